@@ -1,0 +1,38 @@
+// MOS bulletin decoding: model selection, the bulletin-file handle shared
+// by every MOS decoder, the report initialisers and the surface decoder.
+#ifndef ZOR_MOS_READ_H
+#define ZOR_MOS_READ_H
+
+#include "bulletins.h"
+
+// Model selection from the resources model, in_file and parameter.
+int MOS_in_file(void);
+// Printer options taken from the resource parameter ("full", "prdash").
+int MOS_get_output(void);
+int MOS_get_miss_dash(void);
+
+// Bulletin-file handle. MOS_open sets the blank-line end rule and opens the
+// file of date; returns the index (0) or -1.
+int MOS_open(Date* date);
+int MOS_close(int ind);
+int MOS_rewind(int ind);
+int MOS_position(int ind, long pos);
+// Counts the successful MOS_open calls. A decoder that remembers a station
+// number and file position between calls forgets them when this changes,
+// so that no position of an earlier file is read in a new one.
+long MOS_get_open_count(void);
+
+// Report initialisers: every value slot to -9999, identification kept.
+int MOS_initialize(MOS_report* report);
+int MOSU_initialize(MOSU_report* report);
+int MOSM_initialize(MOSM_report* report);
+
+// Surface MOS decoder (NGM, ETA, NAM, AVN, GFS, MRF, GFSX). type 26
+// decodes the rows, other types only locate the station block. Returns 0
+// when a station block was found, -1 when there is none.
+int MOS_read(int ind, MOS_report* report, int type, int* statnum);
+
+// ---- upper-air and extended decoders ----
+// ---- end upper-air and extended decoders ----
+
+#endif

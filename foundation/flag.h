@@ -1,0 +1,24 @@
+// Flag slots and draw switches (Part 1.108).
+#ifndef ZOR_FLAG_H
+#define ZOR_FLAG_H
+
+#include "foundation.h"
+
+int FLAG_get(int flag);
+long FLAG_getl(int flag);
+int FLAG_set(int flag, int value);
+int FLAG_setl(int flag, long value);
+int FLAG_reset(int value);
+int FLAG_resetl(long value);
+int FLAG_batch();
+int FLAG_set_batch(int val);
+int FLAG_help();
+int FLAG_setplot(int type, int val);
+int FLAG_getplot(int type);
+int FLAG_resetplot(int val);
+
+// Test support: slots back to 0 (their state before RES_init), draw
+// switches back to 1.
+void FLAG_reset_module();
+
+#endif

@@ -1,0 +1,305 @@
+// Messages and message levels (Part 1.101).
+#include "foundation/mess.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "foundation/flag.h"
+#include "foundation/system.h"
+#include "foundation/zstring.h"
+
+#define MESS_DEFAULT 0xFFFFFu
+
+static M_type mess_level = MESS_DEFAULT;
+static int mess_set = 0;
+static int mess_out = 1;
+static int page = 1;
+static int max_lines = 22;
+static int lines = 0;
+static FILE* ofile = nullptr;
+static FILE* pfile = nullptr;
+static char filename[160] = "";
+
+static FILE* mess_open(const char* name, const char* access) {
+    return fopen(name, access);
+}
+
+static void mess_date_str(char* str, size_t n) {
+    static const char* const months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                         "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    time_t t = time(nullptr);
+    struct tm g;
+    gmtime_r(&t, &g);
+    snprintf(str, n, "%2.2d %s %2.2d  %2.2d:%2.2d:%2.2dZ", g.tm_year % 100, months[g.tm_mon], g.tm_mday,
+             g.tm_hour, g.tm_min, g.tm_sec);
+}
+
+void MESS_reset_module() {
+    if (ofile) fclose(ofile);
+    if (pfile) fclose(pfile);
+    ofile = pfile = nullptr;
+    mess_level = MESS_DEFAULT;
+    mess_set = 0;
+    mess_out = 1;
+    page = 1;
+    max_lines = 22;
+    lines = 0;
+    filename[0] = '\0';
+}
+
+// Every bit below the highest set bit is set too.
+static M_type fill_down(M_type level) {
+    if (level == 0) return 0;
+    M_type m = level;
+    m |= m >> 1;
+    m |= m >> 2;
+    m |= m >> 4;
+    m |= m >> 8;
+    m |= m >> 16;
+    return m;
+}
+
+int MESS_vprint(M_type type, const char* mess, va_list ap) {
+    if ((type & mess_level) == 0 || mess == nullptr) return 0;
+    if (ofile) {
+        va_list aq;
+        va_copy(aq, ap);
+        vfprintf(ofile, mess, aq);
+        va_end(aq);
+        fflush(ofile);
+    }
+    bool opened = false;
+    if (mess_out == 2 && filename[0] != '\0') {
+        pfile = mess_open(filename, "a");
+        opened = pfile != nullptr;
+    }
+    if (pfile) {
+        if (mess_out == -1) {
+            char date[40];
+            mess_date_str(date, sizeof date);
+            fprintf(pfile, "%s -- ", date);
+        }
+        va_list aq;
+        va_copy(aq, ap);
+        vfprintf(pfile, mess, aq);
+        va_end(aq);
+        fflush(pfile);
+    }
+    if (mess_out == 2 && opened) {
+        fclose(pfile);
+        pfile = nullptr;
+    }
+    if (mess_out == 0) return 0;
+    FILE* out = (type & 0xF0u) ? stderr : stdout;
+    {
+        va_list aq;
+        va_copy(aq, ap);
+        vfprintf(out, mess, aq);
+        va_end(aq);
+        fflush(out);
+    }
+    if (page == 2) {
+        for (const char* p = mess; *p; p++)
+            if (*p == '\n') lines++;
+        if (lines > max_lines) MESS_hold(type, "Press return to continue\n");
+    }
+    return 1;
+}
+
+int MESS_print(M_type type, const char* mess, ...) {
+    va_list ap;
+    va_start(ap, mess);
+    int r = MESS_vprint(type, mess, ap);
+    va_end(ap);
+    return r;
+}
+
+int MESS_hold(M_type type, const char* mess) {
+    if ((type & mess_level) == 0 || mess_out == 0 || FLAG_batch() || page == 0) return 0;
+    if (mess != nullptr) {
+        if ((type & 0x30u) && (type & 0xC0u)) {
+            fputs(mess, stderr);
+            fflush(stderr);
+        } else {
+            fputs(mess, stdout);
+            fflush(stdout);
+        }
+    }
+    int c = getchar();
+    if (c == EOF) {
+        fprintf(stderr, "End of standard input\n");
+        ZOR_exit(1);
+    }
+    lines = 0;
+    return 0;
+}
+
+int MESS_check(M_type level) { return (level & mess_level) ? 1 : 0; }
+
+M_type MESS_get() { return mess_level; }
+
+int MESS_check_set() { return mess_set; }
+
+int MESS_set(int oper, M_type level) {
+    if (oper <= 4) mess_set++;
+    if (oper > 15 && mess_set > 0) return 0;
+    switch (oper) {
+        case 0:
+        case 10:
+        case 20:
+            mess_level = fill_down(level);
+            break;
+        case 1:
+        case 11:
+        case 21:
+            mess_level |= level;
+            break;
+        case -1:
+        case 9:
+        case 19:
+            mess_level &= ~level;
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+// Opens a log file; a file that cannot be opened gives one warning on
+// standard error and the terminal output goes on.
+static void open_log(const char* name, const char* access) {
+    if (pfile) {
+        fclose(pfile);
+        pfile = nullptr;
+    }
+    pfile = mess_open(name, access);
+    if (pfile == nullptr) fprintf(stderr, "MESS: cannot open log file %s\n", name);
+}
+
+// The file name after the keyword and exactly one separator.
+static const char* file_arg(const char* item, size_t klen) {
+    if (strlen(item) <= klen) return "";
+    return item + klen + 1;
+}
+
+int MESS_set_str(const char* str) {
+    mess_set++;
+    int argc = 0;
+    char** argv = nullptr;
+    if (parse_string(str, ',', &argc, &argv) != 0) return 0;
+    for (int i = 0; i < argc; i++) {
+        const char* item = argv[i];
+        size_t n = strlen(item);
+        if (strnicmp(item, "@fi", 3) == 0 && n > 3) {
+            open_log(file_arg(item, 3), "a");
+            if (pfile) mess_out = -1;
+        } else if (strnicmp(item, "+fi", 3) == 0 && n > 3) {
+            open_log(file_arg(item, 3), "a");
+            mess_out = 1;
+        } else if (strnicmp(item, "-fi", 3) == 0 && n > 3) {
+            open_log(file_arg(item, 3), "w");
+            mess_out = 1;
+        } else if (strnicmp(item, "dfi", 3) == 0 && n > 3) {
+            zor_strlcpy(filename, file_arg(item, 3), sizeof filename);
+            mess_out = 2;
+        } else if (strnicmp(item, "fi", 2) == 0 && n > 2) {
+            open_log(file_arg(item, 2), "a");
+            // Never lose every message: without the file the terminal stays.
+            mess_out = pfile ? 0 : 1;
+        } else if (stricmp(item, "nopage") == 0) {
+            page = 0;
+        } else if (stricmp(item, "page") == 0) {
+            page = 2;
+        } else if (strnicmp(item, "line", 4) == 0 && n > 4) {
+            int v = atoi(item + 5);
+            max_lines = v > 0 ? v : 22;
+        } else {
+            int oper = 0;
+            const char* w = item;
+            if (*w == '+') {
+                oper = 1;
+                w++;
+            } else if (*w == '-') {
+                oper = -1;
+                w++;
+            }
+            M_type bits = 0;
+            if (strnicmp(w, "none", 4) == 0)
+                bits = 0;
+            else if (strnicmp(w, "print", 5) == 0)
+                bits = 0xFu;
+            else if (strnicmp(w, "error", 5) == 0)
+                bits = 0x30u;
+            else if (strnicmp(w, "warn", 4) == 0)
+                bits = 0xC0u;
+            else if (strnicmp(w, "mess", 4) == 0)
+                bits = 0xF00u;
+            else if (strnicmp(w, "out1", 4) == 0)
+                bits = 0xF000u;
+            else if (strnicmp(w, "out2", 4) == 0)
+                bits = 0xF0000u;
+            else if (strnicmp(w, "out3", 4) == 0)
+                bits = 0xF00000u;
+            else if (strnicmp(w, "out4", 4) == 0)
+                bits = 0xF000000u;
+            else if (strnicmp(w, "debug", 5) == 0)
+                bits = 0xF0000000u;
+            size_t wl = strlen(w);
+            if (wl > 0) {
+                char last = w[wl - 1];
+                if (last == 'a' || last == 'A')
+                    bits &= 0x11111111u;
+                else if (last == 'b' || last == 'B')
+                    bits &= 0x22222222u;
+                else if (last == 'c' || last == 'C')
+                    bits &= 0x44444444u;
+                else if (last == 'd' || last == 'D')
+                    bits &= 0x88888888u;
+            }
+            if (oper == 1)
+                mess_level |= bits;
+            else if (oper == -1)
+                mess_level &= ~bits;
+            else
+                mess_level = fill_down(bits);
+        }
+    }
+    free_parsed_array(argc, argv);
+    return 0;
+}
+
+int MESS_file(const char* name, const char* access) {
+    if (ofile) {
+        fclose(ofile);
+        ofile = nullptr;
+    }
+    if (name == nullptr) return 0;
+    ofile = mess_open(name, access ? access : "w");
+    if (ofile == nullptr) fprintf(stderr, "MESS: cannot open copy file %s\n", name);
+    return 0;
+}
+
+int MESS_file_close() {
+    if (ofile) fclose(ofile);
+    ofile = nullptr;
+    return 0;
+}
+
+int MESS_set_out(int val) {
+    mess_out = val;
+    return 0;
+}
+
+int MESS_set_page(int val) {
+    page = val;
+    return 0;
+}
+
+int MESS_get_max_lines() { return max_lines; }
+
+int MESS_print_prog(const char* string) {
+    MESS_print(0xF00, "      %s (Ver %s)\n\n", string ? string : "", ZOR_version());
+    return 0;
+}

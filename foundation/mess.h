@@ -1,0 +1,26 @@
+// Messages and message levels (Part 1.101).
+#ifndef ZOR_MESS_H
+#define ZOR_MESS_H
+
+#include <cstdarg>
+#include "foundation.h"
+
+int MESS_print(M_type type, const char* mess, ...) __attribute__((format(printf, 2, 3)));
+int MESS_vprint(M_type type, const char* mess, va_list ap);
+int MESS_hold(M_type type, const char* mess);
+int MESS_check(M_type level);
+M_type MESS_get();
+int MESS_check_set();
+int MESS_set(int oper, M_type level);
+int MESS_set_str(const char* str);
+int MESS_file(const char* filename, const char* access);
+int MESS_file_close();
+int MESS_set_out(int val);
+int MESS_set_page(int val);
+int MESS_get_max_lines();
+int MESS_print_prog(const char* string);
+
+// Test support: every module state back to its initial value (closes files).
+void MESS_reset_module();
+
+#endif

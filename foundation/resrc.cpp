@@ -1,0 +1,470 @@
+// Resource store and typed access (Part 1.102).
+#include "foundation/resrc.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/mess.h"
+#include "foundation/zstring.h"
+
+namespace {
+struct resource {
+    int index;
+    char* name;
+    char* data;
+    DEF_convert cvt;
+    resource* next;
+};
+
+resource root_res{-9999, nullptr, nullptr, CV_none, nullptr};
+resource* last = &root_res;
+int clargc = 0;
+char** clargv = nullptr;
+
+resource* find(const char* name) {
+    if (name == nullptr) return nullptr;
+    for (resource* r = root_res.next; r; r = r->next)
+        if (r->name && strcmp(r->name, name) == 0) return r;
+    return nullptr;
+}
+
+resource* add(int index, const char* name, DEF_convert cvt) {
+    resource* r = (resource*)calloc(1, sizeof(resource));
+    if (r == nullptr) return nullptr;
+    r->index = index;
+    r->name = create_string(name);
+    r->data = nullptr;
+    r->cvt = cvt;
+    last->next = r;
+    last = r;
+    return r;
+}
+}  // namespace
+
+void RES_reset_module() {
+    resource* r = root_res.next;
+    while (r) {
+        resource* n = r->next;
+        free(r->name);
+        free(r->data);
+        free(r);
+        r = n;
+    }
+    root_res.next = nullptr;
+    last = &root_res;
+    clargc = 0;
+    clargv = nullptr;
+}
+
+int RES_new(int index, const char* name, const char* data, DEF_convert cvt) {
+    if (name == nullptr) return -1;
+    resource* r = find(name);
+    // Copy first: the new value may be the old value itself.
+    char* copy = data ? create_string(data) : nullptr;
+    if (r == nullptr) {
+        r = add(index, name, cvt);
+        if (r == nullptr) {
+            free(copy);
+            return -1;
+        }
+    }
+    free(r->data);
+    r->data = copy;
+    r->index = index;
+    r->cvt = cvt;
+    return 0;
+}
+
+int RES_append(int index, const char* name, const char* data, DEF_convert cvt) {
+    if (name == nullptr) return -1;
+    resource* r = find(name);
+    if (r == nullptr) return RES_new(index, name, data, cvt);
+    if (data == nullptr) return 0;
+    char* v = r->data ? create_strcat(r->data, "\n", data) : create_string(data);
+    if (v == nullptr) return -1;
+    free(r->data);
+    r->data = v;
+    return 0;
+}
+
+int RES_put(const char* name, const char* value) { return RES_new(-9999, name, value, CV_string); }
+
+char* RES_get(const char* name) {
+    resource* r = find(name);
+    if (r == nullptr) return nullptr;
+    static char empty[1] = "";
+    return r->data ? r->data : empty;
+}
+
+int RES_getval(const char* name, void* data, DEF_convert cvt) {
+    resource* r = find(name);
+    if (r == nullptr || data == nullptr) return 0;
+    return RES_conv_data(r->data, data, cvt);
+}
+
+int RES_getvals(const char* name, int* paramc, char*** paramv) {
+    if (paramc) *paramc = 0;
+    if (paramv) *paramv = nullptr;
+    resource* r = find(name);
+    if (r == nullptr || r->data == nullptr || paramv == nullptr || paramc == nullptr) return 0;
+    parse_string(r->data, r->cvt == CV_strings ? '\n' : ',', paramc, paramv);
+    return *paramc;
+}
+
+int RES_list() {
+    for (resource* r = root_res.next; r; r = r->next) {
+        if (r->data)
+            MESS_print(8, "%s: %s\n", r->name ? r->name : "", r->data);
+        else
+            MESS_print(8, "%s:\n", r->name ? r->name : "");
+    }
+    return 0;
+}
+
+int RES_count() {
+    int n = 0;
+    for (resource* r = root_res.next; r; r = r->next) n++;
+    return n;
+}
+
+int RES_record(int i, const char** name, const char** data, int* index, DEF_convert* cvt) {
+    resource* r = root_res.next;
+    for (int k = 0; r && k < i; k++) r = r->next;
+    if (r == nullptr || i < 0) return -1;
+    if (name) *name = r->name;
+    if (data) *data = r->data;
+    if (index) *index = r->index;
+    if (cvt) *cvt = r->cvt;
+    return 0;
+}
+
+int RES_setCL(int argc, char** argv) {
+    clargc = argc;
+    clargv = argv;
+    return 1;
+}
+
+char* RES_get_prog() {
+    if (clargc <= 0 || clargv == nullptr) return nullptr;
+    return clargv[0];
+}
+
+// The base name; a caller's buffer holds 30 bytes (29 characters), so the
+// copy into it is bounded.
+char* RES_get_progname(char* prog) {
+    const char* path = RES_get_prog();
+    if (path == nullptr) path = "";
+    const char* base = strrchr(path, '/');
+    base = base ? base + 1 : path;
+    if (prog == nullptr) {
+        prog = (char*)malloc(strlen(path) + 1);
+        if (prog == nullptr) return (char*)"ZOR";
+        strcpy(prog, base);
+        return prog;
+    }
+    zor_strlcpy(prog, base, 30);
+    return prog;
+}
+
+int RES_fill_obj(RES_defobj* obj, const char* def, const char* env, const char* cmd, DEF_convert cvt,
+                 char* out, int* num) {
+    if (obj == nullptr) return 1;
+    obj->def = def;
+    obj->env = env;
+    obj->cmd = cmd;
+    obj->cvt = cvt;
+    obj->out = out;
+    obj->num = num;
+    return 1;
+}
+
+// ---- Part 1.106: resource converters ----
+
+#include "foundation/flag.h"
+#include "plot/region.h"
+
+int RES_set_device(const char* str) {
+    if (str == nullptr) return 1;
+    switch (str[0]) {
+        case 'p':
+        case 'P':
+            return 4;
+        case 'h':
+        case 'H':
+        case 'q':
+        case 'Q':
+            return 5;
+        case 'm':
+        case 'M':
+            return 3;
+        case 'w':
+        case 'W':
+            return 6;
+        default:
+            return 1;
+    }
+}
+
+static int cv_bool(const char* data, int* out) {
+    if (data == nullptr || stricmp(data, "true") == 0 || stricmp(data, "on") == 0 ||
+        stricmp(data, "yes") == 0)
+        *out = 1;
+    else if (stricmp(data, "false") == 0 || stricmp(data, "off") == 0 || stricmp(data, "no") == 0)
+        *out = 0;
+    return 1;
+}
+
+static void cv_plot_type(const char* data) {
+    static const struct {
+        const char* word;
+        int code;
+    } table[] = {{"raw", 0},     {"ln", 12},     {"dln", 13},   {"ndln", 14},  {"cf", 15},
+                 {"lcf", 16},    {"value", 17},  {"gvalue", 17}, {"vect", 21}, {"none", 99},
+                 {"barb", 22},   {"strm", 23},   {"stream", 23}, {"an", 54},   {"number", 54},
+                 {"pm", 55},     {"stuve", 61},  {"skewt", 62}, {"ema", 63},   {"teph", 64},
+                 {"rteph", 65},  {"hodo", 69}};
+    for (const auto& t : table)
+        if (stricmp(data, t.word) == 0) {
+            FLAG_set(FL_plot_type, t.code);
+            return;
+        }
+}
+
+static void cv_file_param(const char* data) {
+    static const struct {
+        const char* word;
+        int code;
+    } table[] = {{"use", 3}, {"over", 1}, {"calc", 1}, {"reuse", 3}, {"recalc", 1}, {"app", 2}};
+    for (const auto& t : table)
+        if (stricmp(data, t.word) == 0) {
+            FLAG_set(FL_file_param, t.code);
+            return;
+        }
+}
+
+static void cv_draw(const char* data) {
+    int argc = 0;
+    char** argv = nullptr;
+    if (parse_string(data, ',', &argc, &argv) != 0) return;
+    for (int i = 0; i < argc; i++) {
+        const char* w = argv[i];
+        int val = 1;
+        if (*w == '+') {
+            w++;
+        } else if (*w == '-') {
+            val = 0;
+            w++;
+        } else if (i == 0) {
+            FLAG_resetplot(0);
+        }
+        if (stricmp(w, "none") == 0)
+            FLAG_setplot(PL_all, 0);
+        else if (stricmp(w, "all") == 0)
+            FLAG_setplot(PL_all, 1);
+        else if (stricmp(w, "text") == 0) {
+            FLAG_setplot(PL_text, val);
+            FLAG_setplot(PL_bord, val);
+        } else if (stricmp(w, "text_ul") == 0)
+            FLAG_setplot(PL_text_ul, val);
+        else if (stricmp(w, "text_uc") == 0)
+            FLAG_setplot(PL_text_uc, val);
+        else if (stricmp(w, "text_ur") == 0)
+            FLAG_setplot(PL_text_ur, val);
+        else if (stricmp(w, "text_ll") == 0)
+            FLAG_setplot(PL_text_ll, val);
+        else if (stricmp(w, "text_lc") == 0)
+            FLAG_setplot(PL_text_lc, val);
+        else if (stricmp(w, "text_lr") == 0)
+            FLAG_setplot(PL_text_lr, val);
+        else if (stricmp(w, "sum") == 0)
+            FLAG_setplot(PL_sum, val);
+        else if (stricmp(w, "data") == 0)
+            FLAG_setplot(PL_data, val);
+        else if (stricmp(w, "grid") == 0)
+            FLAG_setplot(PL_grid, val);
+        else if (stricmp(w, "map") == 0)
+            FLAG_setplot(PL_map, val);
+        else if (stricmp(w, "bord") == 0)
+            FLAG_setplot(PL_bord, val);
+    }
+    free_parsed_array(argc, argv);
+}
+
+// Reads up to n digits as a number while they are digits; returns the
+// number of characters used.
+static int read_digits(const char* s, int n, int* out) {
+    int v = 0, i = 0;
+    for (; i < n && s[i] >= '0' && s[i] <= '9'; i++) v = v * 10 + (s[i] - '0');
+    if (i > 0) *out = v;
+    return i;
+}
+
+int RES_hour_date(const char* data, Date* d);
+
+// The file-time override from an hour value (Part 1.106). Fills the fields
+// of *d that the value gives; returns 0.
+int RES_hour_date(const char* data, Date* d) {
+    d->year = d->month = d->day = d->hour = d->min = -9999;
+    d->jday = d->wday = d->sec = -9999;
+    if (data == nullptr) return 0;
+    size_t len = strlen(data);
+    bool colon = strchr(data, ':') != nullptr;
+    bool digit0 = data[0] >= '0' && data[0] <= '9';
+    if (data[0] == '#') {
+        const char* p = data + 1;
+        int k = read_digits(p, 4, &d->year);
+        if (k == 4) {
+            p += 4;
+            int* f[] = {&d->month, &d->day, &d->hour, &d->min};
+            for (int* fi : f) {
+                int m = read_digits(p, 2, fi);
+                if (m < 2) break;
+                p += 2;
+            }
+        }
+    } else if (len == 6 && !colon) {
+        read_digits(data, 2, &d->month);
+        read_digits(data + 2, 2, &d->day);
+        read_digits(data + 4, 2, &d->hour);
+    } else if (len == 4 && digit0 && !colon) {
+        read_digits(data, 2, &d->day);
+        read_digits(data + 2, 2, &d->hour);
+    } else if (len == 3 && digit0 && !colon) {
+        read_digits(data, 1, &d->day);
+        read_digits(data + 1, 2, &d->hour);
+    } else if (strchr(data, 'd') != nullptr) {
+        int dd = -9999, hh = -9999, mm = -9999;
+        sscanf(data, "%dd%d:%d", &dd, &hh, &mm);
+        d->day = dd;
+        d->hour = hh;
+        d->min = mm;
+    } else if (data[0] == ':') {
+        int mm;
+        if (sscanf(data + 1, "%d", &mm) == 1) d->min = mm;
+    } else if (strncmp(data, "-:", 2) == 0) {
+        int mm;
+        if (sscanf(data + 2, "%d", &mm) == 1) d->min = -mm;
+    } else {
+        int hh = -9999, mm = -9999;
+        sscanf(data, "%d:%d", &hh, &mm);
+        if (data[0] == '-' && hh == 0) {
+            if (mm != -9999) d->min = -mm;
+        } else {
+            d->hour = hh;
+            d->min = mm;
+        }
+    }
+    return 0;
+}
+
+// Hands the override to the file module (FILE_set_time, Part 1.121).
+static int RES_hour_hook(Date* d) {
+    (void)d;
+    return 0;
+}
+
+int RES_conv_data(const char* data, void* out, DEF_convert cvt) {
+    switch (cvt) {
+        case CV_batch:
+            FLAG_set(FL_batch, 1);
+            if (MESS_check_set() == 0) MESS_set(0, 0xFF);
+            return 1;
+        case CV_help:
+            FLAG_set(FL_help, 1);
+            return 1;
+        default:
+            break;
+    }
+    if (cvt == CV_bool && out != nullptr) return cv_bool(data, (int*)out);
+    if (data == nullptr) return 0;
+    switch (cvt) {
+        case CV_mess:
+            MESS_set_str(data);
+            return 1;
+        case CV_hour: {
+            Date d;
+            RES_hour_date(data, &d);
+            RES_hour_hook(&d);
+            return 1;
+        }
+        case CV_file_param:
+            cv_file_param(data);
+            return 1;
+        case CV_plot_type:
+            cv_plot_type(data);
+            return 1;
+        case CV_draw:
+            cv_draw(data);
+            return 1;
+        default:
+            break;
+    }
+    if (out == nullptr) return 0;
+    switch (cvt) {
+        case CV_int:
+            if ((data[0] >= '0' && data[0] <= '9') || data[0] == '-' || data[0] == '+') {
+                if (data[0] != '\0' && (data[1] == 'x' || data[1] == 'X'))
+                    *(int*)out = (int)strtol(data + 2, nullptr, 16);
+                else
+                    *(int*)out = (int)strtol(data, nullptr, 10);
+            }
+            break;
+        case CV_short:
+            if (data[0] >= '0' && data[0] <= '9') *(int16_t*)out = (int16_t)strtol(data, nullptr, 10);
+            break;
+        case CV_long:
+            if (data[0] >= '0' && data[0] <= '9') *(int64_t*)out = (int64_t)strtoll(data, nullptr, 10);
+            break;
+        case CV_float:
+            *(float*)out = (float)atof(data);
+            break;
+        case CV_string:
+            *(const char**)out = data;
+            break;
+        case CV_strcpy:
+            strcpy((char*)out, data);
+            break;
+        case CV_path: {
+            if (stricmp(data, "none") == 0) {
+                char* s = (char*)calloc(1, 1);
+                *(char**)out = s;
+            } else {
+                size_t n = strlen(data);
+                char* s = (char*)malloc(n + 3);
+                if (s) {
+                    memcpy(s, data, n + 1);
+                    if (n > 0 && s[n - 1] != '/') {
+                        s[n] = '/';
+                        s[n + 1] = '\0';
+                    }
+                }
+                *(char**)out = s;
+            }
+            break;
+        }
+        case CV_region:
+        case CV_domain:
+            DOM_decode(data, (Domain*)out);
+            break;
+        case CV_device: {
+            int argc = 0;
+            char** argv = nullptr;
+            parse_string(data, ',', &argc, &argv);
+            FLAG_set(FL_ws_type, argc > 0 ? RES_set_device(argv[0]) : 1);
+            if (argc > 1) {
+                const char* c = strchr(data, ',');
+                *(const char**)out = c + 1;
+            }
+            free_parsed_array(argc, argv);
+            break;
+        }
+        case CV_color:
+            *(int64_t*)out = (int64_t)strtoll(data, nullptr, 10);
+            break;
+        default:
+            break;
+    }
+    return 1;
+}

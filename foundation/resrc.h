@@ -1,0 +1,52 @@
+// Resource store and typed access (Part 1.102), resource converters
+// (Part 1.106), resource table, start-up and help (Part 1.103), resource
+// sources and the command line (Part 1.104).
+#ifndef ZOR_RESRC_H
+#define ZOR_RESRC_H
+
+#include "foundation.h"
+
+// Limits of the working buffers (names 49, values 199 characters).
+#define RES_NAME_MAX 49
+#define RES_VALUE_MAX 199
+// Definition table: at most 74 definitions plus the end record.
+#define RES_DEF_MAX 74
+
+// ---- Part 1.102: the store ----
+int RES_new(int index, const char* name, const char* data, DEF_convert cvt);
+int RES_append(int index, const char* name, const char* data, DEF_convert cvt);
+int RES_put(const char* name, const char* value);
+char* RES_get(const char* name);
+int RES_getval(const char* name, void* data, DEF_convert cvt);
+int RES_getvals(const char* name, int* paramc, char*** paramv);
+int RES_list();
+int RES_setCL(int argc, char** argv);
+char* RES_get_prog();
+char* RES_get_progname(char* prog);
+int RES_fill_obj(RES_defobj* obj, const char* def, const char* env, const char* cmd, DEF_convert cvt,
+                 char* out, int* num);
+
+// Store walking (for start-up): the converter pass visits the records in
+// creation order. Returns the number of records.
+int RES_count();
+// Index-th record (0 based, creation order): name, value (may be NULL),
+// definition index and converter. Returns 0, or -1 when out of range.
+int RES_record(int i, const char** name, const char** data, int* index, DEF_convert* cvt);
+
+// ---- Part 1.106: converters ----
+int RES_conv_data(const char* data, void* out, DEF_convert cvt);
+int RES_set_device(const char* str);
+
+// ---- Part 1.103: resource table, start-up and help ----
+int RES_init(int argc, char** argv, res_type* res_key, res_type* res_pos);
+int RES_enter(RES_defobj* obj, res_type key);
+int RES_help_item(res_type res);
+int RES_help_print(const char* name, res_type* res_key, res_type* res_pos);
+
+// ---- Part 1.104: sources and the command line ----
+int RES_decode(const char* progname, const char* cls, int argc, char** argv, RES_defobj* def_table);
+
+// Test support: the store emptied, the command line forgotten.
+void RES_reset_module();
+
+#endif

@@ -1,0 +1,179 @@
+// Prompts, exit and timing (Part 1.125).
+#include "foundation/system.h"
+
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/mess.h"
+#include "foundation/resrc.h"
+#include "foundation/zstring.h"
+
+static struct timeval start_tv = {0, 0};
+static struct timeval current_tv = {0, 0};
+static float elapse = 0;
+
+void ZOR_reset_module() {
+    start_tv = {0, 0};
+    current_tv = {0, 0};
+    elapse = 0;
+}
+
+// Reads one line of at most 79 characters (the rest of a longer line stays
+// for the next read) and removes its line break. End of the standard input
+// ends the program with a message on standard error and status 1.
+static void read_line(char* line) {
+    if (fgets(line, 80, stdin) == nullptr) {
+        fprintf(stderr, "End of standard input at a prompt\n");
+        ZOR_exit(1);
+    }
+    wstrim_string(line);
+}
+
+int ZOR_set_command(const char* string) {
+    if (string == nullptr) return 0;
+    if (strnicmp(string, "set", 3) == 0 && strlen(string) >= 3) {
+        const char* p = string;
+        while (*p && *p != ' ' && *p != '\t') p++;  // the first word
+        while (*p == ' ' || *p == '\t') p++;
+        char name[24];
+        int n = 0;
+        while (*p && *p != ' ' && *p != '\t' && *p != '=') {
+            if (n < 23) name[n++] = *p;
+            p++;
+        }
+        name[n] = '\0';
+        if (n > 0) {
+            while (*p == ' ' || *p == '\t' || *p == '=') p++;
+            RES_put(name, p);
+        } else {
+            MESS_print(2048, "Set resources\n");
+            RES_list();
+            MESS_print(2048, "\n");
+        }
+        return 1;
+    }
+    if (strnicmp(string, "exit", 4) == 0 && strlen(string) >= 4) ZOR_exit(0);
+    return 0;
+}
+
+// The first word of line, at most max characters, into str.
+static void first_word(const char* line, char* str, int max) {
+    const char* p = line;
+    while (*p == ' ' || *p == '\t') p++;
+    if (*p == '\0') return;  // nothing read: str stays as it was
+    int n = 0;
+    while (*p && *p != ' ' && *p != '\t' && n < max) str[n++] = *p++;
+    str[n] = '\0';
+}
+
+char* ZOR_prompts(const char* prompt, char* str, int length) {
+    if (length < 2) length = 2;
+    if (str == nullptr) {
+        str = (char*)calloc((size_t)length + 1, 1);
+        if (str == nullptr) return nullptr;
+    }
+    char line[81];
+    do {
+        if (prompt) MESS_print(15, "%s", prompt);
+        read_line(line);
+        first_word(line, str, length - 1);
+    } while (ZOR_set_command(line) == 1);
+    return str;
+}
+
+char* ZOR_promptl(const char* prompt, char* str) {
+    if (str == nullptr) {
+        str = (char*)calloc(81, 1);
+        if (str == nullptr) return nullptr;
+    }
+    char line[81];
+    do {
+        if (prompt) MESS_print(15, "%s", prompt);
+        read_line(line);
+        first_word(line, str, 19);
+    } while (ZOR_set_command(str) == 1);
+    return str;
+}
+
+float ZOR_promptf(const char* prompt) {
+    char line[81];
+    for (;;) {
+        if (prompt) MESS_print(15, "%s", prompt);
+        read_line(line);
+        if (ZOR_set_command(line) == 1) continue;
+        if (string_is_blank(line)) return 0;
+        float v;
+        if (sscanf(line, "%f", &v) == 1) return v;
+    }
+}
+
+int ZOR_promptd(const char* prompt) {
+    char line[81];
+    for (;;) {
+        if (prompt) MESS_print(15, "%s", prompt);
+        read_line(line);
+        if (ZOR_set_command(line) == 1) continue;
+        if (string_is_blank(line)) return 0;
+        int v;
+        if (sscanf(line, "%d", &v) == 1) return v;
+    }
+}
+
+void ZOR_exit(int status) { exit(status); }
+
+int ZOR_get_pid() { return (int)getpid(); }
+
+const char* ZOR_version() { return ZOR_VERSION; }
+
+int ZOR_sleep(float secs) {
+    if (secs <= 0) return -1;
+    usleep((useconds_t)(secs * 1e6f));
+    elapse += secs;
+    return 0;
+}
+
+int ZOR_init_time() {
+    gettimeofday(&start_tv, nullptr);
+    elapse = 0;
+    return 0;
+}
+
+float ZOR_elapse_time() {
+    gettimeofday(&current_tv, nullptr);
+    long sec = current_tv.tv_sec - start_tv.tv_sec;
+    long usec = current_tv.tv_usec - start_tv.tv_usec;
+    if (usec < 0) {
+        usec += 1000000;
+        sec -= 1;
+    }
+    return (float)sec + (float)usec / 1e6f;
+}
+
+long ZOR_get_virt_mem() {
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/stat", (int)getpid());
+    FILE* f = fopen(path, "r");
+    if (f == nullptr) return 0;
+    char buf[4096];
+    size_t n = fread(buf, 1, sizeof buf - 1, f);
+    fclose(f);
+    buf[n] = '\0';
+    // The command name (word 2) may hold blanks: words after the last ')'.
+    char* p = strrchr(buf, ')');
+    if (p == nullptr) return 0;
+    p++;
+    // Word 3 follows; the 23rd word is the 21st after the ')'.
+    long val = 0;
+    for (int w = 3; w <= 23; w++) {
+        while (*p == ' ' || *p == '\n' || *p == '\t') p++;
+        if (*p == '\0') return 0;
+        char* e = p;
+        while (*e && *e != ' ' && *e != '\n' && *e != '\t') e++;
+        if (w == 23) val = strtol(p, nullptr, 10);
+        p = e;
+    }
+    return val;
+}

@@ -1,0 +1,463 @@
+// String helpers (Part 1.160).
+#include "foundation/zstring.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+char* zor_strlcpy(char* dst, const char* src, int size) {
+    if (dst == nullptr || size <= 0) return dst;
+    if (src == nullptr) {
+        dst[0] = '\0';
+        return dst;
+    }
+    int i = 0;
+    for (; i < size - 1 && src[i] != '\0'; i++) dst[i] = src[i];
+    dst[i] = '\0';
+    return dst;
+}
+
+// ---- in-place edits ----
+
+int fill_string(char* string, char tar, char fill) {
+    if (string == nullptr) return 0;
+    for (char* p = string; *p; p++)
+        if (*p == tar) *p = fill;
+    return 0;
+}
+
+int strip_string(char* string, char tar) {
+    if (string == nullptr) return 0;
+    char* w = string;
+    for (char* r = string; *r; r++)
+        if (*r != tar) *w++ = *r;
+    *w = '\0';
+    return 0;
+}
+
+int wsstrip_string(char* string) {
+    if (string == nullptr) return 1;
+    char* w = string;
+    for (char* r = string; *r; r++)
+        if (*r != '\n' && *r != '\r') *w++ = *r;
+    *w = '\0';
+    return 1;
+}
+
+int wstrim_string(char* string) {
+    if (string == nullptr) return 1;
+    wsstrip_string(string);
+    trim_string(string);
+    return 1;
+}
+
+int trim_string(char* string) {
+    if (string == nullptr) return 0;
+    size_t n = strlen(string);
+    while (n > 0 && string[n - 1] == ' ') string[--n] = '\0';
+    return 0;
+}
+
+int trim_cr_string(char* string) {
+    if (string == nullptr) return 0;
+    size_t n = strlen(string);
+    while (n > 0 && string[n - 1] == '\r') string[--n] = '\0';
+    return 0;
+}
+
+int strip_spaces(char* string) {
+    if (string == nullptr) return 0;
+    trim_string(string);
+    char* w = string;
+    for (char* r = string; *r; r++) {
+        if (*r == ' ' && w > string && w[-1] == ' ') continue;
+        *w++ = *r;
+    }
+    *w = '\0';
+    return 0;
+}
+
+int strip_escape(char* string) {
+    if (string == nullptr) return 0;
+    char* w = string;
+    for (char* r = string; *r; r++) {
+        if (*r == '\\') {
+            r++;
+            if (*r == '\0') break;
+        }
+        *w++ = *r;
+    }
+    *w = '\0';
+    return 0;
+}
+
+int shift_string(char* string, int num) {
+    if (string == nullptr) return 0;
+    size_t len = strlen(string);
+    if (num < 0) {
+        size_t k = (size_t)(-(long)num);
+        if (k >= len) {
+            string[0] = '\0';
+        } else {
+            memmove(string, string + k, len - k + 1);
+        }
+    } else {
+        if ((size_t)num >= len)
+            string[0] = '\0';
+        else
+            string[len - num] = '\0';
+    }
+    return 0;
+}
+
+int up_string(char* string) {
+    if (string == nullptr || *string == '\0') return 0;
+    for (char* p = string; *p; p++)
+        if (*p >= 'a' && *p <= 'z') *p = (char)(*p - 'a' + 'A');
+    return 1;
+}
+
+int low_string(char* string) {
+    if (string == nullptr || *string == '\0') return 0;
+    for (char* p = string; *p; p++)
+        if (*p >= 'A' && *p <= 'Z') *p = (char)(*p - 'A' + 'a');
+    return 1;
+}
+
+int clean_line(unsigned char* line) {
+    if (line == nullptr || *line == '\0') return 0;
+    long i = (long)strlen((char*)line) - 1;
+    bool trailing = true;
+    for (; i >= 0; i--) {
+        if (trailing) {
+            if (line[i] < 0x20) {
+                line[i] = '\0';
+                continue;
+            }
+            trailing = false;
+            if (line[i] >= 0x80) line[i] = ' ';
+        } else if (line[i] < 0x20 || line[i] >= 0x80) {
+            line[i] = ' ';
+        }
+    }
+    return 1;
+}
+
+// ---- predicates ----
+
+int string_is_float(const char* string) {
+    if (string == nullptr || *string == '\0') return 0;
+    return (strchr(string, '.') != nullptr || strchr(string, 'E') != nullptr) ? 1 : 0;
+}
+
+int string_is_alpha(const char* string) {
+    if (string == nullptr || *string == '\0') return 0;
+    for (const char* p = string; *p; p++)
+        if (!((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z'))) return 0;
+    return 1;
+}
+
+int string_is_num(const char* string) {
+    if (string == nullptr || *string == '\0') return 0;
+    const char* p = string;
+    if (*p == '-') p++;
+    for (; *p; p++)
+        if (*p < '0' || *p > '9') return 0;
+    return 1;
+}
+
+int string_is_num_len(const char* string, int len) {
+    if (string == nullptr || *string == '\0') return 0;
+    for (int i = 0; i < len; i++)
+        if (string[i] < '0' || string[i] > '9') return 0;
+    return 1;
+}
+
+int string_is_blank(const char* string) {
+    if (string == nullptr || *string == '\0') return 1;
+    for (const char* p = string; *p; p++) {
+        signed char c = (signed char)*p;
+        if (c > 0x20) return 0;
+    }
+    return 1;
+}
+
+// ---- allocation, splitting and release ----
+
+char* create_string(const char* string) {
+    if (string == nullptr) return nullptr;
+    size_t n = strlen(string);
+    char* s = (char*)malloc(n + 1);
+    if (s == nullptr) return nullptr;
+    memcpy(s, string, n + 1);
+    return s;
+}
+
+char* create_strcat(const char* oldstr, const char* delim, const char* string) {
+    if (string == nullptr) return nullptr;
+    if (oldstr == nullptr) oldstr = "";
+    if (delim == nullptr) delim = "";
+    size_t a = strlen(oldstr), b = strlen(delim), c = strlen(string);
+    char* s = (char*)malloc(a + b + c + 1);
+    if (s == nullptr) return nullptr;
+    memcpy(s, oldstr, a);
+    memcpy(s + a, delim, b);
+    memcpy(s + a + b, string, c + 1);
+    return s;
+}
+
+// One pass over the working length: every separator ends a field and the
+// next field starts behind it, so the count and the vector always agree.
+// A text made only of separators gives -1 with *argc 0.
+int parse_string(const char* string, char delim, int* argc, char*** argv) {
+    if (argc) *argc = 0;
+    if (argv) *argv = nullptr;
+    if (string == nullptr || *string == '\0' || argc == nullptr || argv == nullptr) return -1;
+    char* copy = create_string(string);
+    if (copy == nullptr) return -1;
+    size_t len = strlen(copy);
+    while (len > 0 && copy[len - 1] == delim) copy[--len] = '\0';
+    if (len == 0) {
+        free(copy);
+        return -1;
+    }
+    int count = 1;
+    for (size_t i = 0; i < len; i++)
+        if (copy[i] == delim) count++;
+    char** vec = (char**)malloc(sizeof(char*) * (size_t)count);
+    if (vec == nullptr) {
+        free(copy);
+        return -1;
+    }
+    int a = 0;
+    vec[a++] = copy;
+    for (size_t i = 0; i < len; i++) {
+        if (copy[i] == delim) {
+            copy[i] = '\0';
+            vec[a++] = copy + i + 1;
+        }
+    }
+    *argc = a;
+    *argv = vec;
+    return 0;
+}
+
+// Splits a buffer (already holding the text, leading blanks skipped) into
+// blank-separated words with double quotes; one pass decides the words,
+// so the vector holds every word and a null entry after the last. A quoted
+// word ends at its closing quote; characters directly behind the closing
+// quote start a new word.
+static int split_command(char* buf, int* argc, char*** argv) {
+    size_t len = strlen(buf);
+    while (len > 0 && buf[len - 1] == ' ') buf[--len] = '\0';
+    // Worst case: every other character starts a word.
+    size_t cap = len / 2 + 2;
+    char** vec = (char**)malloc(sizeof(char*) * (cap + 1));
+    if (vec == nullptr) {
+        free(buf);
+        return -1;
+    }
+    int a = 0;
+    vec[a++] = buf;  // the first word unchanged, even with a quote
+    size_t l = 0;
+    // Skip the first word.
+    while (l < len && buf[l] != ' ') l++;
+    while (l < len) {
+        if (buf[l] == ' ') {
+            buf[l] = '\0';
+            l++;
+            continue;
+        }
+        // A word starts at l.
+        if (buf[l] == '"') {
+            vec[a++] = buf + l + 1;
+            size_t q = l + 1;
+            while (q < len && buf[q] != '"') q++;
+            if (q < len) buf[q] = '\0';
+            l = q + 1;
+        } else {
+            vec[a++] = buf + l;
+            while (l < len && buf[l] != ' ') l++;
+        }
+    }
+    vec[a] = nullptr;
+    *argc = a;
+    *argv = vec;
+    return 0;
+}
+
+int parse_command(const char* string, int* argc, char*** argv) {
+    if (argc) *argc = 0;
+    if (argv) *argv = nullptr;
+    if (string == nullptr || *string == '\0' || argc == nullptr || argv == nullptr) return -1;
+    while (*string == ' ') string++;
+    char* buf = create_string(string);
+    if (buf == nullptr) return -1;
+    if (*buf == '\0') {
+        free(buf);
+        return -1;
+    }
+    return split_command(buf, argc, argv);
+}
+
+int parse_command_line(const char* command, const char* string, int* argc, char*** argv) {
+    if (argc) *argc = 0;
+    if (argv) *argv = nullptr;
+    if (string == nullptr || argc == nullptr || argv == nullptr) return -1;
+    if (command == nullptr) command = "";
+    if (*command == '\0' && *string == '\0') return -1;
+    while (*string == ' ') string++;
+    size_t a = strlen(command), b = strlen(string);
+    char* buf = (char*)malloc(a + b + 2);
+    if (buf == nullptr) return -1;
+    memcpy(buf, command, a);
+    buf[a] = ' ';
+    memcpy(buf + a + 1, string, b + 1);
+    if (*command == '\0') {
+        // Entry 0 is the blank followed by the first word; the first word
+        // of string also becomes entry 1.
+        size_t len = strlen(buf);
+        while (len > 0 && buf[len - 1] == ' ') buf[--len] = '\0';
+        size_t cap = len / 2 + 3;
+        char** vec = (char**)malloc(sizeof(char*) * (cap + 1));
+        if (vec == nullptr) {
+            free(buf);
+            return -1;
+        }
+        int n = 0;
+        vec[n++] = buf;
+        size_t l = 1;
+        bool first = true;
+        while (l < len) {
+            if (buf[l] == ' ') {
+                if (!first) buf[l] = '\0';
+                l++;
+                continue;
+            }
+            if (buf[l] == '"') {
+                vec[n++] = buf + l + 1;
+                size_t q = l + 1;
+                while (q < len && buf[q] != '"') q++;
+                if (q < len) buf[q] = '\0';
+                l = q + 1;
+            } else {
+                vec[n++] = buf + l;
+                while (l < len && buf[l] != ' ') l++;
+                if (first && l < len) buf[l] = '\0', l++;
+            }
+            first = false;
+        }
+        vec[n] = nullptr;
+        *argc = n;
+        *argv = vec;
+        return 0;
+    }
+    return split_command(buf, argc, argv);
+}
+
+int free_parsed_array(int argc, char** argv) {
+    if (argc != 0 && argv != nullptr) {
+        free(argv[0]);
+        free(argv);
+    }
+    return 0;
+}
+
+// ---- search, comparison, bounded copies, formatting ----
+
+int stricmp(const char* s1, const char* s2) {
+    if (s1 == nullptr || s2 == nullptr) return 1;
+    for (;; s1++, s2++) {
+        int c1 = tolower((int)(signed char)*s1);
+        int c2 = tolower((int)(signed char)*s2);
+        if (c1 != c2 || *s1 == '\0' || *s2 == '\0') return c1 - c2;
+    }
+}
+
+int strnicmp(const char* s1, const char* s2, int n) {
+    if (s1 == nullptr || s2 == nullptr) return 1;
+    int i = 0;
+    for (;; i++) {
+        int c1 = tolower((int)(signed char)s1[i]);
+        int c2 = tolower((int)(signed char)s2[i]);
+        if (c1 != c2 || s1[i] == '\0' || s2[i] == '\0' || i >= n - 1) return c1 - c2;
+    }
+}
+
+int searchstr(char** s1, int n, const char* s2) {
+    if (s1 == nullptr) return 0;
+    for (int i = 0; i < n; i++)
+        if (stricmp(s1[i], s2) == 0) return 1;
+    return 0;
+}
+
+char* strlstr(char* s1, const char* s2) {
+    if (s1 == nullptr || s2 == nullptr) return nullptr;
+    size_t l1 = strlen(s1), l2 = strlen(s2);
+    if (l1 == 0) return s1;
+    if (l2 == 0) return s1 + l1 - 1;
+    if (l2 > l1) return nullptr;
+    for (size_t i = l1 - l2 + 1; i-- > 0;)
+        if (strncmp(s1 + i, s2, l2) == 0) return s1 + i;
+    return nullptr;
+}
+
+// Copies n bytes, stopping at the end of a shorter source, then ends the
+// copy with a NUL at position n (bytes between stay NUL).
+int strntcpy(char* str1, const char* str2, int n) {
+    if (str1 == nullptr) return 1;
+    if (n <= 0) {
+        str1[0] = '\0';
+        return 1;
+    }
+    int i = 0;
+    if (str2 != nullptr)
+        for (; i < n && str2[i] != '\0'; i++) str1[i] = str2[i];
+    for (; i <= n; i++) str1[i] = '\0';
+    return 1;
+}
+
+int strmcat(char* s1, const char* s2, int m) {
+    if (s1 == nullptr || s2 == nullptr) return 0;
+    int l1 = (int)strlen(s1);
+    if (l1 >= m) return 0;
+    int room = m - l1;
+    int i = 0;
+    for (; i < room && s2[i] != '\0'; i++) s1[l1 + i] = s2[i];
+    s1[l1 + i] = '\0';
+    return 1;
+}
+
+// The result fits 64 bytes for any float with the clamped width; callers
+// give a buffer of at least that size (the field width is at most 9 and
+// the decimals follow the significant digits).
+char* set_num(char* str, const char* format, float x) {
+    if (str == nullptr) return str;
+    double v = x;
+    if (fabs(v) < 1e-5) v = 0;
+    int m = (v != 0) ? (int)floor(log10(fabs(v))) : 2;
+    int w = 0, s = 0, d0 = 0;
+    if (format != nullptr) sscanf(format, "%d.%d.%d", &w, &s, &d0);
+    if (w <= 0) w = s + 1;
+    if (w > 9) w = 9;
+    int d = s - (m + 1);
+    if (d < d0) d = d0;
+    if (d > 20) d = 20;  // bounded: never more decimals than float holds
+    if (w < d) w = d;
+    char fmt[32];
+    snprintf(fmt, sizeof fmt, "%%%d.%df", w, d);
+    snprintf(str, 64, fmt, v);
+    return str;
+}
+
+int chk_arg(const char* arg, char** items, int num_items) {
+    if (arg == nullptr) return -9999;
+    for (int i = 0; i < num_items; i++)
+        if (items != nullptr && stricmp(arg, items[i]) == 0) return i;
+    int n = 0;
+    if (sscanf(arg, "%d", &n) != 1) return -9999;
+    if (n <= 0 || n > num_items) return -9999;
+    return n;
+}

@@ -1,0 +1,43 @@
+// Current map domain, limits and grid transforms (Part 5.106) and map
+// projections (Part 5.107).
+#ifndef ZOR_MAPTRAN_H
+#define ZOR_MAPTRAN_H
+
+#include "plot.h"
+
+struct MAP_limits {
+    float x_min;
+    float x_max;
+    float y_min;
+    float y_max;
+};
+
+int MAP_domain(Domain* dom);
+Domain* MAP_get_domain(Domain* dom);
+int MAP_print_domain();
+int MAP_proj(int proj);
+int MAP_coord(float rlat, float rlon);
+int MAP_proj_coord(float* value);
+int MAP_get_proj();
+float MAP_get_clat();
+float MAP_get_clon();
+int MAP_tran_center(float* x, float* y);
+int MAP_set_limits();
+int MAP_get_limits(MAP_limits* lim);
+int MAP_set_view(MAP_limits* vp);
+int MAP_get_up_left(float* x, float* y);
+int MAP_in_domain(float x, float y);
+int MAP_in_grid_domain(float x, float y);
+int MAP_grid_tran(float gx, float gy, float* x, float* y);
+int MAP_grid_untran(float x, float y, float* gx, float* gy);
+int MAP_domain_tran(Domain* domain1, Domain* domain2, float x1, float y1, float* x2, float* y2);
+int MAP_proj_str(const char* proj);
+
+// Part 5.107: forward and inverse conversion in the current domain.
+int MAP_tran(float lat, float lon, float* x, float* y);
+int MAP_untran(float x, float y, float* lat, float* lon);
+
+// Test support: no projection current, every state back to its start.
+void MAP_reset_module();
+
+#endif

@@ -1,0 +1,11 @@
+// Plot labels (Part 5.103): the label type (Part 0.5).
+#include "plot/plt_labl.h"
+
+static int label_type = 0;
+
+int PLT_get_label_type() { return label_type; }
+
+int PLT_set_label_type(int val) {
+    label_type = val;
+    return 0;
+}

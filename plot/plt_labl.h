@@ -1,0 +1,8 @@
+// Plot labels (Part 5.103); the label type (Part 0.5).
+#ifndef ZOR_PLT_LABL_H
+#define ZOR_PLT_LABL_H
+
+int PLT_get_label_type();
+int PLT_set_label_type(int val);
+
+#endif

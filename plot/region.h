@@ -1,0 +1,31 @@
+// Domain record and domain strings (Part 5.105) and regions (Part 5.113).
+#ifndef ZOR_REGION_H
+#define ZOR_REGION_H
+
+#include "foundation.h"
+#include "plot.h"
+
+int DOM_init(Domain* domain);
+int DOM_decode(const char* str, Domain* domain);
+int DOM_set_params(int paramc, char** paramv, Domain* domain, int i1, int i2, int i3, int i4, int i5,
+                   int i6, int i7, int i8);
+int DOM_proj_str(const char* proj);
+int DOM_print(M_type mess, Domain* domain);
+int DOM_comp(Domain* dom1, Domain* dom2);
+int DOM_comp_proj(Domain* dom1, Domain* dom2);
+float DOM_aspect(Domain* domain);
+int DOM_set_base_prior(float size);
+int DOM_set_prior(int prior);
+int DOM_get_prior();
+int DOM_set_loc_prior(int prior);
+int DOM_get_loc_prior();
+
+// Built-in regions (Part 5.113): fills *domain for a built-in region name;
+// returns 0 when the name is built in, else -1 (the domain then holds the
+// 25 x 17 default with spacing 1.2 and a missing centre and projection -1).
+int DOM_get_def_region(const char* name, Domain* domain);
+
+// Test support: thresholds back to their initial values.
+void DOM_reset_module();
+
+#endif

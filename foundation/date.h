@@ -1,0 +1,51 @@
+// Dates and times: the calendar record, seconds and day numbers, month and
+// weekday names, the current time and the label time zone.
+#ifndef ZOR_DATE_H
+#define ZOR_DATE_H
+
+#include <ctime>
+#include "foundation.h"
+
+// Names and tables.
+char* DATE_month(int month);
+char* DATE_month_lower(int month);
+char* DATE_month_long(int month);
+// Weekday abbreviation "SUN".."SAT" for wday 0..6, otherwise "".
+char* DATE_weekday(int wday);
+int DATE_decode_month(const char* str);
+int DATE_init(Date* date);
+int DATE_print(M_type level, Date* date);
+
+// Current time (UTC).
+long DATE_get_time(long* secs);
+int DATE_get_current_gmdate(Date* date);
+int DATE_get_current_str(char* str);
+int DATE_print_current(M_type level);
+int DATE_get_simple_current_str(char* str);
+
+// Conversions.
+long DATE_num_sec(Date* date);
+long DATE_num_sec_tm(struct tm* datim);
+int DATE_get_gmdate(long* secs, Date* date);
+int DATE_get_localdate(long* secs, Date* date);
+struct tm* DATE_get_gmtime(long* secs);
+struct tm* DATE_get_localtime(long* secs);
+Date* DATE_to_struct(int year, int month, int day, int hour, int min);
+int DATE_is_leap(int year);
+int DATE_date_days(int year, int month, int day);
+int DATE_days_date(int days, int* year, int* month, int* day);
+int DATE_time_date(int rsecs, int* hour, int* min, int* sec);
+int DATE_julian_monday(int year, int julian, int* month, int* day);
+int DATE_monday_julian(int year, int month, int day, int* julian);
+
+// Label time zone (dates stay UTC; only labels are shifted).
+int DATE_set_TZ(const char* str);
+int DATE_get_tz_off();
+char* DATE_get_tz_str();
+// Clock style of labels: 0 24-hour, 1 12-hour, -1 12-hour with UTC in brackets.
+int DATE_get_tz_pm();
+
+// ---- labels and decoding window ----
+// ---- end labels and decoding window ----
+
+#endif

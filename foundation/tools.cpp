@@ -1,0 +1,208 @@
+// Line readers, byte swapping for the binary formats, linear interpolation
+// and the packing of a real number into an integer code.
+#include "foundation/tools.h"
+#include "foundation/tools_internal.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// 1 when the swap operations reverse bytes.
+unsigned int swap = 1;
+
+bool host_little_endian() {
+    unsigned int one = 1;
+    unsigned char first;
+    std::memcpy(&first, &one, 1);
+    return first == 1;
+}
+
+void reverse(unsigned char* p, int n) {
+    for (int i = 0, j = n - 1; i < j; ++i, --j) {
+        unsigned char t = p[i];
+        p[i] = p[j];
+        p[j] = t;
+    }
+}
+
+}  // namespace
+
+void TOOLS_reset_module() { swap = 1; }
+
+// ---- line readers ----
+
+int fgetnline(FILE* ifile, char* string, int len) {
+    if (ifile == nullptr || string == nullptr || len < 1) return -1;
+    int c = std::getc(ifile);
+    if (c == EOF) return -1;
+    // A newline here ends the line read before.
+    if (c == '\n') {
+        c = std::getc(ifile);
+        if (c == EOF) return -1;
+    }
+    int n = 0;
+    while (c != EOF && c != '\n' && n < len) {
+        string[n++] = static_cast<char>(c);
+        if (n < len) c = std::getc(ifile);
+    }
+    if (n < len) {
+        // The newline (or end of file) that ended the text stays for the
+        // next call.
+        if (c != EOF) std::ungetc(c, ifile);
+    }
+    string[n] = '\0';
+    return n;
+}
+
+int fgetline(FILE* ifile, char* string) { return fgetnline(ifile, string, 160); }
+
+int fgetstring(FILE* ifile, char* string, int len) {
+    int n = fgetnline(ifile, string, len);
+    if (n < 0) return -1;
+    return n > 0 ? 1 : 0;
+}
+
+int fget_rawstring(FILE* ifile, char* string, int len) {
+    int status = fgetstring(ifile, string, len);
+    if (status < 0) return status;
+    for (int i = static_cast<int>(std::strlen(string)) - 1; i >= 0; --i) {
+        if (string[i] == '\r')
+            string[i] = '\0';
+        else if (static_cast<signed char>(string[i]) <= 32)
+            string[i] = ' ';
+    }
+    return status;
+}
+
+int fskipline(FILE* ifile) {
+    if (ifile == nullptr) return -1;
+    int c = std::getc(ifile);
+    if (c == EOF) return -1;
+    if (c == '\n') {
+        // Standing at the end of a line: nothing to skip.
+        std::ungetc(c, ifile);
+        return 0;
+    }
+    while (c != EOF && c != '\n') c = std::getc(ifile);
+    return 0;
+}
+
+// ---- byte order ----
+
+int swap_setup(int flag) {
+    swap = 1;
+    bool little = host_little_endian();
+    if (flag == -1)
+        swap = 0;
+    else if (flag == 1 && !little)
+        swap = 0;
+    else if (flag == 2 && little)
+        swap = 0;
+    return 0;
+}
+
+int swap_long(unsigned char* ptr) {
+    if (!swap || ptr == nullptr) return -1;
+    reverse(ptr, 4);
+    return 0;
+}
+
+int swap_longs(unsigned char* ptr, int num) {
+    if (!swap || ptr == nullptr) return -1;
+    for (int i = 0; i < num; ++i) reverse(ptr + 4 * i, 4);
+    return 0;
+}
+
+int swap_double(unsigned char* ptr) {
+    if (!swap || ptr == nullptr) return -1;
+    reverse(ptr, 8);
+    return 0;
+}
+
+int swap_short(unsigned char* ptr) {
+    if (!swap || ptr == nullptr) return -1;
+    reverse(ptr, 2);
+    return 0;
+}
+
+int swap_shorts(unsigned char* ptr, int num) {
+    if (!swap || ptr == nullptr) return -1;
+    for (int i = 0; i < num; ++i) reverse(ptr + 2 * i, 2);
+    return 0;
+}
+
+int fread_long_swap(unsigned char* data, FILE* ifile) {
+    if (data == nullptr || ifile == nullptr) return 0;
+    int n = static_cast<int>(std::fread(data, 4, 1, ifile));
+    if (n == 1) swap_long(data);
+    return n;
+}
+
+int fread_short_swap(unsigned char* data, FILE* ifile) {
+    if (data == nullptr || ifile == nullptr) return 0;
+    int n = static_cast<int>(std::fread(data, 2, 1, ifile));
+    if (n == 1) swap_short(data);
+    return n;
+}
+
+int fread_double_swap(unsigned char* data, FILE* ifile) {
+    if (data == nullptr || ifile == nullptr) return 0;
+    int n = static_cast<int>(std::fread(data, 8, 1, ifile));
+    if (n == 1) swap_double(data);
+    return n;
+}
+
+int fwrite_long_swap(const unsigned char* data, FILE* ofile) {
+    if (data == nullptr || ofile == nullptr) return 0;
+    // The caller's value is left as it was; only the written bytes are swapped.
+    unsigned char copy[4];
+    std::memcpy(copy, data, 4);
+    swap_long(copy);
+    return static_cast<int>(std::fwrite(copy, 4, 1, ofile));
+}
+
+int fwrite_short_swap(const unsigned char* data, FILE* ofile) {
+    if (data == nullptr || ofile == nullptr) return 0;
+    unsigned char copy[2];
+    std::memcpy(copy, data, 2);
+    swap_short(copy);
+    return static_cast<int>(std::fwrite(copy, 2, 1, ofile));
+}
+
+// ---- numbers ----
+
+float linear_interp(float x, float x1, float x2, float y1, float y2) {
+    float num = (x - x1) * (y2 - y1);
+    return num / (x2 - x1) + y1;
+}
+
+int fswap(float* x, float* y) {
+    if (x == nullptr || y == nullptr) return -1;
+    float t = *x;
+    *x = *y;
+    *y = t;
+    return 0;
+}
+
+int float2int(float x) {
+    if (x == 0.0f) return 0;
+    if (!std::isfinite(x)) return -9999;
+    bool negative = x < 0.0f;
+    float ax = negative ? -x : x;
+    int e = static_cast<int>(std::trunc(std::log10(static_cast<double>(ax)) + 5.0)) - 5;
+    int m;
+    if (e < 0) {
+        for (int i = 0; i < 2 - e; ++i) ax *= 10.0f;
+        m = static_cast<int>(std::trunc(ax)) % 100;
+        e += 10;
+    } else if (e == 0) {
+        float t = 10.0f * ax;
+        m = static_cast<int>(std::trunc(t)) % 100;
+    } else {
+        for (int i = 0; i < e - 1; ++i) ax /= 10.0f;
+        m = static_cast<int>(std::trunc(ax)) % 100;
+    }
+    return negative ? -100 * e - m : 100 * e + m;
+}

@@ -1,0 +1,195 @@
+// The variable table: its 60 entries, the default plot type, the context
+// stack that lends time, level and type to nested items, the context texts
+// of the menu display conditions, and the predicates the plotting code asks.
+#include "variables/var_tool.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/mess.h"
+#include "variables/var_tool_internal.h"
+
+namespace {
+
+VAR_data var[VAR_MAX];
+int varnum = 0;
+VAR_base base[VAR_BASE_MAX];
+int base_ind = -1;
+int def_type = VT_VALUE;
+char model_str[20] = "";
+char level_str[20] = "";
+char time_str[20] = "";
+char level_key[12] = "";
+char time_key[12] = "";
+
+int kind(int ind) { return var[ind].flag % 10; }
+int type_in(int ind, int lo, int hi) { return var[ind].type >= lo && var[ind].type <= hi; }
+
+}  // namespace
+
+void VAR_copy_field(char* dst, const char* src, int size, const char* what) {
+    if (dst == nullptr || size <= 0) return;
+    if (src == nullptr) src = "";
+    size_t len = std::strlen(src);
+    if (len >= static_cast<size_t>(size)) {
+        std::memcpy(dst, src, size - 1);
+        dst[size - 1] = '\0';
+        if (what != nullptr)
+            MESS_print(0x40, "Variable %s cut to %d characters: %s\n", what, size - 1, src);
+        return;
+    }
+    std::memcpy(dst, src, len + 1);
+}
+
+VAR_base* VAR_base_top() { return base_ind >= 0 ? &base[base_ind] : nullptr; }
+int VAR_base_index() { return base_ind; }
+void VAR_base_set_index(int ind) { base_ind = ind; }
+VAR_base* VAR_base_rec(int i) { return (i >= 0 && i < VAR_BASE_MAX) ? &base[i] : nullptr; }
+
+void VAR_reset_module() {
+    for (auto& v : var) {
+        std::memset(&v, 0, sizeof v);
+        VAR_data_init(&v);
+    }
+    varnum = 0;
+    for (auto& b : base) b = VAR_base{-9999, -9999, -9999, -9999, -9999, -9999};
+    base_ind = -1;
+    def_type = VT_VALUE;
+    model_str[0] = level_str[0] = time_str[0] = '\0';
+    level_key[0] = time_key[0] = '\0';
+    VAR_file_reset();
+    VAR_parse_reset();
+}
+
+int VAR_init() {
+    for (auto& v : var) VAR_data_init(&v);
+    return 0;
+}
+
+int VAR_data_init(VAR_data* data) {
+    if (data == nullptr) return 0;
+    data->name[0] = '\0';
+    data->units[0] = '\0';
+    data->format[0] = '\0';
+    data->type = -9999;
+    data->time = -9999;
+    data->ltype = -9999;
+    data->level = -9999;
+    for (int& c : data->var) c = -9999;
+    data->tstat = 0;
+    data->lstat = 0;
+    data->flag = 0;
+    return 0;
+}
+
+int VAR_copy(VAR_data* dat2, const VAR_data* dat1) {
+    if (dat2 == nullptr || dat1 == nullptr) return 0;
+    if (dat2 != dat1) std::memcpy(dat2, dat1, sizeof *dat2);
+    dat2->type = 0;
+    dat2->format[0] = '\0';
+    dat2->units[0] = '\0';
+    return 0;
+}
+
+int VAR_set_def_type(int val) {
+    def_type = val;
+    return 0;
+}
+int VAR_get_def_type() { return def_type; }
+
+VAR_data* VAR_get_vars() { return var; }
+VAR_data* VAR_get_var(int ind) { return &var[ind]; }
+int VAR_get_num() { return varnum; }
+int VAR_set_num(int num) {
+    varnum = num;
+    return 0;
+}
+int VAR_reset() {
+    varnum = 0;
+    return 0;
+}
+
+char* VAR_get_name(int ind) { return var[ind].name; }
+char* VAR_get_units(int ind) { return var[ind].units; }
+char* VAR_get_format(int ind) { return var[ind].format; }
+int VAR_get_time(int ind) { return var[ind].time; }
+int VAR_get_type(int ind) { return var[ind].type; }
+int VAR_set_type(int ind, int val) {
+    var[ind].type = val;
+    return 1;
+}
+int VAR_get_flag(int ind) { return var[ind].flag; }
+int VAR_set_flag(int ind, int val) {
+    var[ind].flag = val;
+    return 1;
+}
+
+char* VAR_get_level_key(int ind) {
+    std::snprintf(level_key, sizeof level_key, "%d", var[ind].level);
+    return level_key;
+}
+
+char* VAR_get_time_key(int ind) {
+    std::snprintf(time_key, sizeof time_key, "%d", var[ind].time);
+    return time_key;
+}
+
+int VAR_set_model_str(const char* str) {
+    VAR_copy_field(model_str, str, sizeof model_str, "model text");
+    return 0;
+}
+int VAR_set_level_str(const char* str) {
+    VAR_copy_field(level_str, str, sizeof level_str, "level text");
+    return 0;
+}
+int VAR_set_time_str(const char* str) {
+    VAR_copy_field(time_str, str, sizeof time_str, "time text");
+    return 0;
+}
+char* VAR_get_model_str() { return model_str; }
+char* VAR_get_level_str() { return level_str; }
+char* VAR_get_time_str() { return time_str; }
+
+int VAR_is_REG(int ind) { return kind(ind) == VK_REG; }
+int VAR_is_SUBREG(int ind) { return kind(ind) == VK_SUBREG; }
+int VAR_is_FUNC(int ind) { return kind(ind) == VK_FUNC; }
+int VAR_is_SUBFUNC(int ind) { return kind(ind) == VK_SUBFUNC; }
+int VAR_is_FUNC_VECT(int ind) {
+    if (kind(ind) == VK_FUNC_VECT) return 1;
+    return kind(ind) == VK_FUNC && ind + 1 < VAR_MAX && kind(ind + 1) == VK_FUNC_VECT;
+}
+int VAR_is_SUBFUNC_VECT(int ind) { return kind(ind) == VK_SUBFUNC_VECT; }
+int VAR_is_COMP(int ind) { return kind(ind) == VK_COMP; }
+int VAR_is_VECT(int ind) { return kind(ind) == VK_VECT; }
+int VAR_is_LABEL(int ind) {
+    int f = var[ind].flag;
+    return f == 0 || f == 2 || f == 5 || f == 6;
+}
+int VAR_is_PLOT(int ind) { return var[ind].flag < 5; }
+int VAR_is_SUBPLOT(int ind) {
+    int f = var[ind].flag;
+    return f == 0 || f == 1 || f == 2 || f == 10;
+}
+int VAR_is_DATA(int ind) { return var[ind].flag <= 10 && !type_in(ind, 20, 23); }
+int VAR_is_CALC(int ind) { return kind(ind) == 0 || kind(ind) == 1; }
+int VAR_is_SUBCALC(int ind) { return kind(ind) == 0 || kind(ind) == 1; }
+int VAR_is_type_MAP(int ind) { return var[ind].type == VT_MAP; }
+int VAR_is_FRAME(int ind) { return var[ind].type == VT_FRAME; }
+int VAR_is_PANEL(int ind) { return var[ind].type == VT_PANEL; }
+int VAR_is_type_PLOT(int ind) {
+    int t = var[ind].type;
+    return t != VT_MAP && t != VT_FRAME && t != VT_PANEL && !(t >= 10 && t <= 23);
+}
+int VAR_is_type_GRID(int ind) { return type_in(ind, 10, 23) && kind(ind) <= 3; }
+int VAR_is_type_CONT(int ind) { return type_in(ind, 10, 17); }
+int VAR_is_type_VECT(int ind) { return type_in(ind, 20, 23); }
+int VAR_is_plot_PLOT(int ind) { return VAR_is_PLOT(ind) && VAR_is_type_PLOT(ind); }
+int VAR_is_plot_VECT(int ind) { return var[ind].flag <= 9 && kind(ind) == VK_VECT; }
+int VAR_is_plot_FUNC(int ind) { return var[ind].flag <= 9 && kind(ind) == VK_FUNC; }
+int VAR_is_plot_FUNC_VECT(int ind) { return var[ind].flag <= 9 && VAR_is_FUNC_VECT(ind); }
+int VAR_is_plot_GRID(int ind) { return var[ind].flag < 5 && type_in(ind, 10, 23); }
+int VAR_is_subplot_GRID(int ind) { return VAR_is_SUBPLOT(ind) && type_in(ind, 11, 23); }
+int VAR_is_plot_CONT(int ind) { return type_in(ind, 11, 17); }
+int VAR_is_calc_GRID(int ind) { return (kind(ind) == 2 || kind(ind) == 3) && type_in(ind, 10, 23); }
+int VAR_is_fit_GRID(int ind) { return (kind(ind) == 0 || kind(ind) == 1) && type_in(ind, 10, 23); }
+int VAR_is_get_GRID(int ind) { return kind(ind) != 2 && type_in(ind, 10, 23); }

@@ -1,0 +1,43 @@
+// Internal interface of the variable module: the context stack shared by the
+// parser and the word decoders, and the reset used by the unit tests.
+#ifndef ZOR_VAR_TOOL_INTERNAL_H
+#define ZOR_VAR_TOOL_INTERNAL_H
+
+// One record of the context stack.
+struct VAR_base {
+    int type;
+    int time;
+    int tstat;
+    int ltype;
+    int level;
+    int lstat;
+};
+
+// Records of the context stack: the global context plus nine open ones.
+#define VAR_BASE_MAX 10
+
+// The top record, or nullptr when no context is open.
+VAR_base* VAR_base_top();
+// Index of the top record (-1 when none is open).
+int VAR_base_index();
+void VAR_base_set_index(int ind);
+// Record i (0 .. VAR_BASE_MAX - 1).
+VAR_base* VAR_base_rec(int i);
+
+// Copies src into the fixed field dst of size bytes; when src does not fit,
+// it is cut and, if what is given names the field, a warning is printed.
+void VAR_copy_field(char* dst, const char* src, int size, const char* what);
+
+// The loaded "variable.lup" list (loaded on first use) for the decoders.
+int VAR_list_size();
+const struct VAR_desc* VAR_list_get(int i);
+
+// Parts of the module kept in their own source files.
+void VAR_file_reset();
+void VAR_parse_reset();
+
+// Test support: the whole module back to its start state (table, stack,
+// default type, context texts, variable list, open files, menu, caches).
+void VAR_reset_module();
+
+#endif

@@ -118,4 +118,36 @@ static_assert(sizeof(MOSM_report) == 656, "MOSM_report layout");
 
 // ---- city database and station table (CTY_data, CTY_locate) ----
 
+// One record of a city database file (bulletins/cty_read.h).
+struct CTY_data {
+    char name[21];    // one word, at most 20 characters
+    char state[3];    // state or province code
+    char region[3];   // country or region code; "B_" keys by WMO number
+    char id[10];      // station identifier
+    int prior;        // plot priority 0 to 9, smaller is more important
+    char mos;         // '*' for a station with MOS guidance, else ' '
+    char ua;          // '*' for an upper-air station, else ' '
+    float lat;        // degrees, north positive
+    float lon;        // degrees, east positive
+    float el;         // elevation; -9999 missing
+    int wmo;          // WMO block and station number; -9999 unset
+    int num;          // count given by the file; 0 when absent
+};
+
+// What CTY_getinfo tells about the open city file.
+struct CTY_info {
+    int dtype;
+};
+
+// One station of the station table as plotting sees it
+// (bulletins/cty_tool.h).
+struct CTY_locate {
+    char id[11];  // key id
+    int wmo;      // WMO number
+    float x;      // projected position in the domain given at loading
+    float y;
+    float el;     // elevation; -9999 missing
+    int pr;       // plot priority
+};
+
 #endif

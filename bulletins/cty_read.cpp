@@ -1,0 +1,248 @@
+// City database files: reading records, finding the database file and
+// looking single stations up.
+
+#include "bulletins/cty_read.h"
+#include "bulletins/cty_read_internal.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/files.h"
+#include "foundation/mess.h"
+#include "foundation/resrc.h"
+#include "foundation/zstring.h"
+
+namespace {
+
+// The one open city file.
+FILE* city_fp = nullptr;
+bool city_std = false;  // a standard stream: never closed here
+int city_type = 0;
+
+// A record needs its first seven fields (name to longitude); the
+// elevation, WMO number and count may be left out.
+constexpr int kMinFields = 7;
+constexpr int kTokenMax = 4;  // priority token
+
+void close_city() {
+    if (city_fp && !city_std) std::fclose(city_fp);
+    city_fp = nullptr;
+    city_std = false;
+}
+
+// Copies at most width characters of src into dst (dst holds width + 1).
+void copy_field(char* dst, const std::string& src, size_t width) {
+    size_t n = src.size() < width ? src.size() : width;
+    std::memcpy(dst, src.data(), n);
+    dst[n] = '\0';
+}
+
+// Reads one whole line, however long; false at the end of the file.
+bool read_line(FILE* fp, std::string& line) {
+    line.clear();
+    char buf[256];
+    bool any = false;
+    while (std::fgets(buf, sizeof buf, fp)) {
+        any = true;
+        line += buf;
+        if (!line.empty() && line.back() == '\n') break;
+    }
+    return any;
+}
+
+std::vector<std::string> split_words(const std::string& line) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && std::strchr(" \t\r\n\v\f", line[i])) ++i;
+        size_t j = i;
+        while (j < line.size() && !std::strchr(" \t\r\n\v\f", line[j])) ++j;
+        if (j > i) words.push_back(line.substr(i, j - i));
+        i = j;
+    }
+    return words;
+}
+
+bool to_float(const std::string& s, float* out) {
+    errno = 0;
+    char* end = nullptr;
+    float v = std::strtof(s.c_str(), &end);
+    if (end == s.c_str() || *end != '\0' || errno == ERANGE) return false;
+    *out = v;
+    return true;
+}
+
+bool to_int(const std::string& s, int* out) {
+    errno = 0;
+    char* end = nullptr;
+    long v = std::strtol(s.c_str(), &end, 10);
+    if (end == s.c_str() || *end != '\0' || errno == ERANGE || v < -2147483647L || v > 2147483647L)
+        return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+// The priority token: an optional '*' (MOS), one digit, an optional '*'
+// (upper air).
+bool decode_prior(const std::string& tok, CTY_data* city) {
+    if (tok.empty() || tok.size() > static_cast<size_t>(kTokenMax)) return false;
+    size_t k = 0;
+    city->mos = ' ';
+    city->ua = ' ';
+    if (tok[k] == '*') {
+        city->mos = '*';
+        ++k;
+    }
+    if (k >= tok.size() || tok[k] < '0' || tok[k] > '9') return false;
+    city->prior = tok[k] - '0';
+    ++k;
+    if (k < tok.size() && tok[k] == '*') city->ua = '*';
+    return true;
+}
+
+// Decodes the words of one line into city; returns the number of fields
+// read in order, up to the first that does not fit.
+int decode_record(const std::vector<std::string>& w, CTY_data* city) {
+    CTY_data rec;
+    std::memset(&rec, 0, sizeof rec);
+    rec.mos = ' ';
+    rec.ua = ' ';
+    rec.el = -9999;
+    rec.wmo = -9999;
+    rec.num = 0;
+    int n = 0;
+    size_t nw = w.size();
+    if (nw > 0) { copy_field(rec.name, w[0], sizeof rec.name - 1); n = 1; }
+    if (nw > 1) { copy_field(rec.state, w[1], sizeof rec.state - 1); n = 2; }
+    if (nw > 2) { copy_field(rec.region, w[2], sizeof rec.region - 1); n = 3; }
+    if (nw > 3) { copy_field(rec.id, w[3], sizeof rec.id - 1); n = 4; }
+    if (n == 4 && nw > 4 && decode_prior(w[4], &rec)) n = 5;
+    if (n == 5 && nw > 5 && to_float(w[5], &rec.lat)) n = 6;
+    if (n == 6 && nw > 6 && to_float(w[6], &rec.lon)) n = 7;
+    if (n == 7 && nw > 7 && to_float(w[7], &rec.el)) {
+        n = 8;
+        if (rec.el > 9000) rec.el = -9999;
+    }
+    if (n == 8 && nw > 8 && to_int(w[8], &rec.wmo)) n = 9;
+    if (n == 9 && nw > 9 && to_int(w[9], &rec.num)) n = 10;
+    if (n >= kMinFields) *city = rec;
+    return n;
+}
+
+}  // namespace
+
+void CTY_read_reset_module() {
+    close_city();
+    city_type = 0;
+}
+
+int CTY_data_init(CTY_data* data) {
+    if (!data) return 0;
+    data->name[0] = '\0';
+    data->id[0] = '\0';
+    data->wmo = -9999;
+    data->lat = -9999;
+    data->lon = -9999;
+    data->el = -9999;
+    return 0;
+}
+
+int CTY_open(const char* filename, int f_access, int f_type) {
+    if (f_access != 0 && f_access != 1) return -1;
+    if (!filename) return -1;
+    close_city();
+    FILE* fp = FILE_open(filename, f_access == 0 ? "r" : "w");
+    if (!fp) return -1;
+    city_fp = fp;
+    city_std = (fp == stdin || fp == stdout);
+    city_type = f_type;
+    return fileno(fp);
+}
+
+int CTY_getinfo(int /*city_fd*/, CTY_info* info) {
+    if (!city_fp) return -1;
+    std::rewind(city_fp);
+    if (info) info->dtype = city_type;
+    return 0;
+}
+
+int CTY_rewind(int /*city_fd*/) {
+    if (!city_fp) return -1;
+    std::rewind(city_fp);
+    return 0;
+}
+
+int CTY_close(int /*city_fd*/) {
+    if (!city_fp) return -1;
+    close_city();
+    return 0;
+}
+
+int CTY_read(int /*city_fd*/, CTY_data* city) {
+    if (!city_fp || !city) return -1;
+    std::string line;
+    while (read_line(city_fp, line)) {
+        int n = decode_record(split_words(line), city);
+        if (n >= kMinFields) return n;
+        // Not a record (blank, comment or malformed line): the next one.
+    }
+    return -1;
+}
+
+int CTY_open_file(const char* city_file, int* num_stats) {
+    const char* name = RES_get("city_file");
+    if (name && *name) {
+        if (stricmp(name, "none") == 0) return -1;
+    } else if (city_file && *city_file) {
+        name = city_file;
+    } else {
+        name = "sao.cty";
+    }
+    // Keep a copy: the resource text may change while the file is used.
+    std::string base(name);
+    char path[FILE_NAME_LEN];
+    if (!FILE_add_path(RES_get("file_path"), base.c_str(), path)) {
+        MESS_print(M_WARN, "CTY_open_file: Database file not found: %s\n", base.c_str());
+        return -1;
+    }
+    long size = FILE_size(path);
+    int estimate = size > 0 ? static_cast<int>(size / 59 > 4000 ? 4000 : size / 59) : 0;
+    if (num_stats) *num_stats = estimate;
+    int fd = CTY_open(path, 0, 0);
+    if (fd < 0) MESS_print(M_WARN, "CTY_open_file: Database file not found: %s\n", path);
+    return fd;
+}
+
+int CTY_get(const char* city_file, const char* id, CTY_data* data) {
+    if (!id) return 0;
+    int num = 0;
+    int fd = CTY_open_file(city_file, &num);
+    if (fd < 0) return 0;
+    MESS_print(M_MESS, "Searching the city database file for: %s ...\n", id);
+    CTY_rewind(fd);
+    CTY_data rec;
+    int found = 0;
+    while (CTY_read(fd, &rec) > 0) {
+        char wmo[16];
+        std::snprintf(wmo, sizeof wmo, "%05d", rec.wmo);
+        if (stricmp(rec.id, id) == 0 || stricmp(rec.name, id) == 0 || stricmp(wmo, id) == 0) {
+            if (data) *data = rec;
+            found = 1;
+            break;
+        }
+    }
+    CTY_close(fd);
+    return found;
+}
+
+int CTY_get_loc(const char* city_file, const char* id, float* lat, float* lon) {
+    CTY_data rec;
+    if (!CTY_get(city_file, id, &rec)) return 0;
+    if (lat) *lat = rec.lat;
+    if (lon) *lon = rec.lon;
+    return 1;
+}

@@ -1,0 +1,182 @@
+// City database files: record decoding, file lookup and station search.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "bulletins/cty_read.h"
+#include "bulletins/cty_read_internal.h"
+#include "foundation/mess.h"
+#include "foundation/resrc.h"
+
+namespace {
+
+const char* kDataDir = ZOR_TEST_DATA "/bulletins";
+
+class CtyReadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RES_reset_module();
+        MESS_reset_module();
+        CTY_read_reset_module();
+        RES_put("file_path", kDataDir);
+    }
+    void TearDown() override {
+        CTY_read_reset_module();
+        RES_reset_module();
+    }
+};
+
+TEST_F(CtyReadTest, ReadsRecordsAndPassesOverLinesThatHoldNone) {
+    int fd = CTY_open(ZOR_TEST_DATA "/bulletins/stations.cty", 0, 7);
+    ASSERT_GE(fd, 0);
+    CTY_info info{0};
+    EXPECT_EQ(CTY_getinfo(fd, &info), 0);
+    EXPECT_EQ(info.dtype, 7);
+
+    struct Expect {
+        int fields;
+        const char* id;
+        const char* name;
+        int prior;
+        char mos, ua;
+        float el;
+        int wmo, num;
+    };
+    const Expect want[] = {
+        {10, "KMSP", "MINNEAPOLIS", 1, '*', '*', 256, 72658, 3},
+        {10, "KDLH", "DULUTH", 2, '*', '*', 432, 72745, 1},
+        {10, "KRST", "ROCHESTER", 3, '*', ' ', -9999, 72644, 0},       // 9999 is missing
+        {9, "KINL", "INTERNATIONAL_FALLS", 4, ' ', '*', 9000, 72747, 0},  // no count
+        // the line of words in between is passed over
+        {8, "KSTC", "ST_CLOUD", 5, ' ', ' ', 312, -9999, 0},  // no WMO number
+        {10, "KORD", "CHICAGO", 1, '*', ' ', 201, 72530, 2},
+        {10, "ENJA", "JAN_MAYEN", 0, ' ', ' ', 9, 1001, 0},
+        // the line with a latitude that is no number and the blank line are passed over
+        {10, "KFCM", "MINNEAPOLIS_FLYING_C", 6, ' ', ' ', 276, 99999, 0},  // name cut at 20
+    };
+    for (const Expect& e : want) {
+        CTY_data c;
+        std::memset(&c, 0x55, sizeof c);
+        ASSERT_EQ(CTY_read(fd, &c), e.fields) << e.id;
+        EXPECT_STREQ(c.id, e.id);
+        EXPECT_STREQ(c.name, e.name);
+        EXPECT_EQ(c.prior, e.prior) << e.id;
+        EXPECT_EQ(c.mos, e.mos) << e.id;
+        EXPECT_EQ(c.ua, e.ua) << e.id;
+        EXPECT_EQ(c.el, e.el) << e.id;
+        EXPECT_EQ(c.wmo, e.wmo) << e.id;
+        EXPECT_EQ(c.num, e.num) << e.id;
+    }
+    CTY_data c;
+    EXPECT_EQ(CTY_read(fd, &c), -1);
+    // The state of the cut name stays the state, not the rest of the name.
+    EXPECT_EQ(CTY_rewind(fd), 0);
+    for (int i = 0; i < 8; ++i) ASSERT_GT(CTY_read(fd, &c), 0);
+    EXPECT_STREQ(c.state, "MN");
+    EXPECT_STREQ(c.region, "US");
+    EXPECT_FLOAT_EQ(c.lat, 44.83f);
+    EXPECT_FLOAT_EQ(c.lon, -93.46f);
+
+    EXPECT_EQ(CTY_close(fd), 0);
+    EXPECT_EQ(CTY_read(fd, &c), -1);
+    EXPECT_EQ(CTY_close(fd), -1);
+    EXPECT_EQ(CTY_rewind(fd), -1);
+    EXPECT_EQ(CTY_getinfo(fd, &info), -1);
+}
+
+TEST_F(CtyReadTest, OpenClosesThePreviousFileAndRejectsOtherAccess) {
+    int fd1 = CTY_open(ZOR_TEST_DATA "/bulletins/stations.cty", 0, 0);
+    ASSERT_GE(fd1, 0);
+    int fd2 = CTY_open(ZOR_TEST_DATA "/bulletins/stations.cty", 0, 0);
+    ASSERT_GE(fd2, 0);
+    if (fd1 != fd2) {
+        EXPECT_EQ(fcntl(fd1, F_GETFD), -1) << "first stream left open";
+    }
+    EXPECT_EQ(CTY_open(ZOR_TEST_DATA "/bulletins/stations.cty", 2, 0), -1);
+    EXPECT_EQ(CTY_open(ZOR_TEST_DATA "/bulletins/no_such.cty", 0, 0), -1);
+}
+
+TEST_F(CtyReadTest, GetFindsByIdNameOrWmoNumberIgnoringCase) {
+    struct Case {
+        const char* key;
+        const char* id;
+    };
+    const Case cases[] = {
+        {"KMSP", "KMSP"}, {"kdlh", "KDLH"}, {"chicago", "KORD"}, {"01001", "ENJA"}, {"72644", "KRST"},
+    };
+    for (const Case& c : cases) {
+        CTY_data d;
+        ASSERT_EQ(CTY_get("stations.cty", c.key, &d), 1) << c.key;
+        EXPECT_STREQ(d.id, c.id);
+    }
+    CTY_data d;
+    std::strcpy(d.id, "keep");
+    EXPECT_EQ(CTY_get("stations.cty", "1001", &d), 0);  // the number needs five digits
+    EXPECT_EQ(CTY_get("stations.cty", "KXYZ", &d), 0);
+    EXPECT_STREQ(d.id, "keep");
+    // The file is closed after the lookup.
+    EXPECT_EQ(CTY_read(0, &d), -1);
+
+    float lat = 0, lon = 0;
+    EXPECT_EQ(CTY_get_loc("stations.cty", "KORD", &lat, &lon), 1);
+    EXPECT_FLOAT_EQ(lat, 41.98f);
+    EXPECT_FLOAT_EQ(lon, -87.90f);
+}
+
+TEST_F(CtyReadTest, FileChoiceMissingFileAndNone) {
+    int num = -5;
+    // The resource wins over the argument.
+    RES_put("city_file", "stations.cty");
+    EXPECT_GE(CTY_open_file("no_such.cty", &num), 0);
+    EXPECT_EQ(num, 480 / 59);
+    RES_put("city_file", "NONE");
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    num = -5;
+    EXPECT_EQ(CTY_open_file("stations.cty", &num), -1);
+    EXPECT_EQ(num, -5);
+    CTY_data d;
+    EXPECT_EQ(CTY_get("stations.cty", "KMSP", &d), 0);
+    std::string out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "");
+
+    RES_put("city_file", "");
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(CTY_open_file("no_such.cty", &num), -1);
+    out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    EXPECT_NE(out.find("CTY_open_file: Database file not found: " ZOR_TEST_DATA "/bulletins/no_such.cty"),
+              std::string::npos)
+        << out;
+}
+
+TEST_F(CtyReadTest, RecordEstimateIsSizeOver59AtMost4000) {
+    char dir[] = "/tmp/cty_est_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    RES_put("file_path", dir);
+    const struct {
+        long bytes;
+        int want;
+    } cases[] = {{59 * 100 + 58, 100}, {59 * 4000, 4000}, {59 * 5000, 4000}};
+    for (const auto& c : cases) {
+        std::string path = std::string(dir) + "/big.cty";
+        FILE* f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        for (long i = 0; i < c.bytes; ++i) std::fputc(i % 59 == 58 ? '\n' : ' ', f);
+        std::fclose(f);
+        int num = 0;
+        EXPECT_GE(CTY_open_file("big.cty", &num), 0);
+        EXPECT_EQ(num, c.want) << c.bytes;
+        CTY_close(0);
+        std::remove(path.c_str());
+    }
+    rmdir(dir);
+}
+
+}  // namespace

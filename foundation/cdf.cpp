@@ -1,0 +1,508 @@
+// netCDF access wrapper over the library's version-2 interface.
+//
+// One current file (`fd`) and one index vector (`start`, `count`, `ndim`)
+// serve every call. The vector holds either the dimension ids of the next
+// variable definitions (the shape) or the start indices and counts of the
+// next data access (the position).
+//
+// The version-2 calls move raw memory in the variable's external type. So
+// that a caller asking for a float from a double variable (or the other way
+// round) never reads or writes past its value, every data access asks the
+// library for the variable's type and converts when it differs from the
+// caller's type.
+#include "foundation/cdf.h"
+#include "foundation/cdf_internal.h"
+
+#include <netcdf.h>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdarg>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+int fd = 0;
+long start[CDF_MAX_DIM];
+long count[CDF_MAX_DIM];
+int ndim = 0;
+
+// The library's default error mode ends the process on the first failure.
+// Every entry point clears the fatal bit before it reaches the library, so
+// the wrapper's callers always get a status back.
+void lib_ready() { ncopts &= ~NC_FATAL; }
+
+bool no_data(int var) { return fd == -1 || var == -1; }
+
+size_t type_size(nc_type t) {
+    switch (t) {
+    case NC_BYTE:
+    case NC_CHAR:
+        return 1;
+    case NC_SHORT:
+        return 2;
+    case NC_INT:
+    case NC_FLOAT:
+        return 4;
+    case NC_DOUBLE:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+// Value of one element of external type t at p, as a double.
+double load(const unsigned char* p, nc_type t) {
+    switch (t) {
+    case NC_BYTE: {
+        signed char v;
+        std::memcpy(&v, p, 1);
+        return v;
+    }
+    case NC_CHAR: {
+        char v;
+        std::memcpy(&v, p, 1);
+        return v;
+    }
+    case NC_SHORT: {
+        short v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    case NC_INT: {
+        int v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    case NC_FLOAT: {
+        float v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    case NC_DOUBLE: {
+        double v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    default:
+        return 0.0;
+    }
+}
+
+// Integer of range [lo, hi] nearest to v (NaN gives 0), so that narrowing
+// never overflows.
+long clamp_int(double v, long lo, long hi) {
+    if (std::isnan(v)) return 0;
+    if (v <= static_cast<double>(lo)) return lo;
+    if (v >= static_cast<double>(hi)) return hi;
+    return static_cast<long>(v);
+}
+
+float to_float(double v) {
+    if (std::isnan(v) || std::isinf(v)) return static_cast<float>(v);
+    if (v > FLT_MAX) return HUGE_VALF;
+    if (v < -FLT_MAX) return -HUGE_VALF;
+    return static_cast<float>(v);
+}
+
+// Stores v as one element of external type t at p.
+void store(unsigned char* p, nc_type t, double v) {
+    switch (t) {
+    case NC_BYTE: {
+        signed char c = static_cast<signed char>(clamp_int(v, SCHAR_MIN, UCHAR_MAX));
+        std::memcpy(p, &c, 1);
+        break;
+    }
+    case NC_CHAR: {
+        char c = static_cast<char>(clamp_int(v, SCHAR_MIN, UCHAR_MAX));
+        std::memcpy(p, &c, 1);
+        break;
+    }
+    case NC_SHORT: {
+        short s = static_cast<short>(clamp_int(v, SHRT_MIN, SHRT_MAX));
+        std::memcpy(p, &s, sizeof s);
+        break;
+    }
+    case NC_INT: {
+        int i = static_cast<int>(clamp_int(v, INT_MIN, INT_MAX));
+        std::memcpy(p, &i, sizeof i);
+        break;
+    }
+    case NC_FLOAT: {
+        float f = to_float(v);
+        std::memcpy(p, &f, sizeof f);
+        break;
+    }
+    case NC_DOUBLE:
+        std::memcpy(p, &v, sizeof v);
+        break;
+    default:
+        break;
+    }
+}
+
+// Type and rank of a variable of the current file. Fails for variables the
+// index vector cannot address (more than CDF_MAX_DIM dimensions) and for
+// types the wrapper does not move.
+bool var_shape(int var, nc_type* type, int* nd) {
+    if (ncvarinq(fd, var, nullptr, type, nd, nullptr, nullptr) == -1) return false;
+    return *nd >= 0 && *nd <= CDF_MAX_DIM && type_size(*type) > 0;
+}
+
+// Number of elements of the hyperslab at the current position for a
+// variable of nd dimensions.
+size_t slab_size(int nd) {
+    size_t n = 1;
+    for (int i = 0; i < nd; i++) n *= count[i] > 0 ? static_cast<size_t>(count[i]) : 0;
+    return n;
+}
+
+// One value at the current position, converted from the variable's type.
+bool get1(int var, double* out) {
+    lib_ready();
+    nc_type t;
+    int nd;
+    if (!var_shape(var, &t, &nd)) return false;
+    unsigned char buf[8] = {};
+    if (ncvarget1(fd, var, start, buf) == -1) return false;
+    *out = load(buf, t);
+    return true;
+}
+
+// One value at the current position, converted to the variable's type.
+int put1(int var, double v) {
+    lib_ready();
+    nc_type t;
+    int nd;
+    if (!var_shape(var, &t, &nd)) return -1;
+    unsigned char buf[8] = {};
+    store(buf, t, v);
+    return ncvarput1(fd, var, start, buf);
+}
+
+// Whether memory of external type `have` can stand for the caller's type
+// `want` without conversion (bytes and characters share one layout).
+bool same_layout(nc_type have, nc_type want) {
+    if (have == want) return true;
+    bool have_byte = have == NC_BYTE || have == NC_CHAR;
+    bool want_byte = want == NC_BYTE || want == NC_CHAR;
+    return have_byte && want_byte;
+}
+
+template <class T>
+int get_array(int var, T* array, nc_type want) {
+    if (no_data(var)) return -1;
+    if (array == nullptr) return -1;
+    lib_ready();
+    nc_type t;
+    int nd;
+    if (!var_shape(var, &t, &nd)) return -1;
+    if (same_layout(t, want)) return ncvarget(fd, var, start, count, array) == -1 ? -1 : 0;
+    size_t n = slab_size(nd);
+    size_t sz = type_size(t);
+    std::vector<unsigned char> tmp(n * sz + 1);
+    if (ncvarget(fd, var, start, count, tmp.data()) == -1) return -1;
+    for (size_t i = 0; i < n; i++) {
+        double v = load(tmp.data() + i * sz, t);
+        if constexpr (std::is_same_v<T, float>)
+            array[i] = to_float(v);
+        else if constexpr (std::is_same_v<T, double>)
+            array[i] = v;
+        else
+            array[i] = static_cast<T>(clamp_int(v, SCHAR_MIN, UCHAR_MAX));
+    }
+    return 0;
+}
+
+template <class T>
+int put_array(int var, const T* array, nc_type have) {
+    if (no_data(var)) return 0;
+    if (array == nullptr) return -1;
+    lib_ready();
+    nc_type t;
+    int nd;
+    if (!var_shape(var, &t, &nd)) return -1;
+    if (same_layout(t, have)) return ncvarput(fd, var, start, count, array);
+    size_t n = slab_size(nd);
+    size_t sz = type_size(t);
+    std::vector<unsigned char> tmp(n * sz + 1);
+    for (size_t i = 0; i < n; i++) store(tmp.data() + i * sz, t, static_cast<double>(array[i]));
+    return ncvarput(fd, var, start, count, tmp.data());
+}
+
+// A text variable addressed by the position plus one trailing dimension:
+// the string operations write entry `ndim` of the vector, which must exist,
+// and the variable must have exactly that many dimensions so that the
+// library reads no stale count.
+bool str_var(int var) {
+    if (ndim < 0 || ndim >= CDF_MAX_DIM) return false;
+    nc_type t;
+    int nd;
+    if (!var_shape(var, &t, &nd)) return false;
+    return (t == NC_CHAR || t == NC_BYTE) && nd == ndim + 1;
+}
+
+int def_var_ids(const char* name, nc_type type, int n, const int* dims) {
+    lib_ready();
+    if (name == nullptr) return -1;
+    return ncvardef(fd, name, type, n, dims);
+}
+
+int def_shaped(const char* name, nc_type type) {
+    int dims[CDF_MAX_DIM] = {};
+    int n = ndim < 0 ? 0 : (ndim > CDF_MAX_DIM ? CDF_MAX_DIM : ndim);
+    for (int i = 0; i < n; i++) dims[i] = static_cast<int>(start[i]);
+    return def_var_ids(name, type, n, dims);
+}
+
+int put_att(int id, const char* name, nc_type type, int len, const void* data) {
+    lib_ready();
+    return ncattput(fd, id, name, type, len, data);
+}
+
+int put_text_att(int id, const char* name, const char* text) {
+    if (text == nullptr) text = "";
+    return put_att(id, name, NC_CHAR, static_cast<int>(std::strlen(text)), text);
+}
+
+int to_nclong(long v) { return static_cast<int>(clamp_int(static_cast<double>(v), INT_MIN, INT_MAX)); }
+
+}  // namespace
+
+void CDF_reset_module() {
+    fd = 0;
+    std::memset(start, 0, sizeof start);
+    std::memset(count, 0, sizeof count);
+    ndim = 0;
+}
+
+// ---- file and error mode ----
+
+int CDF_open(const char* filename, int access) {
+    lib_ready();
+    if (access != 0 && access != 1) return fd;
+    if (filename == nullptr) {
+        fd = -1;
+        return fd;
+    }
+    int id = access == 0 ? ncopen(filename, NC_NOWRITE) : nccreate(filename, NC_CLOBBER);
+    fd = id < 0 ? -1 : id;
+    return fd;
+}
+
+int CDF_set_fd(int val) {
+    fd = val;
+    return 0;
+}
+
+int CDF_print_errors(int val) {
+    ncopts = val == 1 ? NC_VERBOSE : 0;
+    return 0;
+}
+
+int CDF_end_def() {
+    lib_ready();
+    return ncendef(fd);
+}
+
+int CDF_close() {
+    lib_ready();
+    return ncclose(fd);
+}
+
+// ---- definitions ----
+
+int CDF_def_dim(const char* name, int size) {
+    lib_ready();
+    if (name == nullptr || size < 0) return -1;
+    return ncdimdef(fd, name, size == 0 ? NC_UNLIMITED : size);
+}
+
+int CDF_set_shape(int num, ...) {
+    if (num < 0 || num > CDF_MAX_DIM) return -1;
+    va_list ap;
+    va_start(ap, num);
+    for (int i = 0; i < num; i++) start[i] = va_arg(ap, int);
+    va_end(ap);
+    ndim = num;
+    return 0;
+}
+
+int CDF_def_float_var(const char* name) { return def_shaped(name, NC_FLOAT); }
+int CDF_def_long_var(const char* name) { return def_shaped(name, NC_INT); }
+int CDF_def_short_var(const char* name) { return def_shaped(name, NC_SHORT); }
+int CDF_def_byte_var(const char* name) { return def_shaped(name, NC_BYTE); }
+int CDF_def_char_var(const char* name) { return def_shaped(name, NC_CHAR); }
+
+int CDF_def_var(const char* name, int type, int ndims, ...) {
+    if (ndims < 0 || ndims > CDF_MAX_DIM) return -1;
+    int dims[CDF_MAX_DIM] = {};
+    va_list ap;
+    va_start(ap, ndims);
+    for (int i = 0; i < ndims; i++) dims[i] = va_arg(ap, int);
+    va_end(ap);
+    return def_var_ids(name, static_cast<nc_type>(type), ndims, dims);
+}
+
+int CDF_put_glob_att(const char* name, const char* value) { return put_text_att(NC_GLOBAL, name, value); }
+
+int CDF_put_base_att(int id, const char* long_name, const char* units) {
+    if (long_name != nullptr) put_text_att(id, "long_name", long_name);
+    if (units != nullptr) put_text_att(id, "units", units);
+    return 0;
+}
+
+int CDF_put_float_range_att(int id, float min, float max) {
+    float range[2] = {min, max};
+    return put_att(id, "valid_range", NC_FLOAT, 2, range);
+}
+
+int CDF_put_long_range_att(int id, long min, long max) {
+    int range[2] = {to_nclong(min), to_nclong(max)};
+    return put_att(id, "valid_range", NC_INT, 2, range);
+}
+
+int CDF_put_fill_att(int id) {
+    float fill = -9999.0f;
+    return put_att(id, "_FillValue", NC_FLOAT, 1, &fill);
+}
+
+int CDF_put_long_fill_att(int id, long val) {
+    int fill = to_nclong(val);
+    return put_att(id, "_FillValue", NC_INT, 1, &fill);
+}
+
+// ---- inquiry ----
+
+int CDF_get_dim(const char* name) {
+    lib_ready();
+    if (name == nullptr) return -1;
+    int id = ncdimid(fd, name);
+    return id < 0 ? -1 : id;
+}
+
+int CDF_get_dim_size(int dim) {
+    lib_ready();
+    if (dim == -1) {
+        int unlim = -1;
+        if (ncinquire(fd, nullptr, nullptr, nullptr, &unlim) == -1 || unlim < 0) return -1;
+        dim = unlim;
+    }
+    long len = 0;
+    if (ncdiminq(fd, dim, nullptr, &len) == -1) return -1;
+    return static_cast<int>(len);
+}
+
+int CDF_get_var(const char* name) {
+    lib_ready();
+    if (name == nullptr) return -1;
+    int id = ncvarid(fd, name);
+    return id < 0 ? -1 : id;
+}
+
+int CDF_get_glob_att(const char* name, char* value) {
+    lib_ready();
+    if (name == nullptr || value == nullptr) return -1;
+    return ncattget(fd, NC_GLOBAL, name, value);
+}
+
+// ---- position ----
+
+int CDF_set_pos(int num, ...) {
+    if (num < 0 || num > CDF_MAX_DIM) return -1;
+    va_list ap;
+    va_start(ap, num);
+    for (int i = 0; i < num; i++) {
+        start[i] = va_arg(ap, int);
+        count[i] = 1;
+    }
+    va_end(ap);
+    ndim = num;
+    return 0;
+}
+
+int CDF_set_range(int num, ...) {
+    if (num < 0 || num > CDF_MAX_DIM) return -1;
+    va_list ap;
+    va_start(ap, num);
+    for (int i = 0; i < num; i++) {
+        start[i] = va_arg(ap, int);
+        count[i] = va_arg(ap, int);
+    }
+    va_end(ap);
+    ndim = num;
+    return 0;
+}
+
+// ---- data access ----
+
+int CDF_put_float(int var, float value) { return no_data(var) ? 0 : put1(var, value); }
+int CDF_put_long(int var, long value) { return no_data(var) ? 0 : put1(var, static_cast<double>(value)); }
+int CDF_put_short(int var, short value) { return no_data(var) ? 0 : put1(var, value); }
+int CDF_put_byte(int var, char value) { return no_data(var) ? 0 : put1(var, static_cast<signed char>(value)); }
+int CDF_put_char(int var, char value) { return no_data(var) ? 0 : put1(var, value); }
+
+int CDF_put_float_array(int var, float* array) { return put_array(var, array, NC_FLOAT); }
+int CDF_put_byte_array(int var, char* array) { return put_array(var, array, NC_BYTE); }
+
+int CDF_put_str(int var, const char* str) {
+    if (no_data(var)) return 0;
+    lib_ready();
+    if (str == nullptr || !str_var(var)) return -1;
+    start[ndim] = 0;
+    count[ndim] = static_cast<long>(std::strlen(str)) + 1;
+    return ncvarput(fd, var, start, count, str);
+}
+
+float CDF_get_float(int var) {
+    double v;
+    if (no_data(var) || !get1(var, &v)) return -9999.0f;
+    return to_float(v);
+}
+
+double CDF_get_double(int var) {
+    double v;
+    if (no_data(var) || !get1(var, &v)) return -9999.0;
+    return v;
+}
+
+long int CDF_get_long(int var) {
+    double v;
+    if (no_data(var) || !get1(var, &v)) return -9999;
+    return clamp_int(v, INT_MIN, INT_MAX);
+}
+
+char CDF_get_byte(int var) {
+    double v;
+    if (no_data(var) || !get1(var, &v)) return -1;
+    return static_cast<char>(clamp_int(v, SCHAR_MIN, UCHAR_MAX));
+}
+
+char CDF_get_char(int var) {
+    double v;
+    if (no_data(var) || !get1(var, &v)) return ' ';
+    return static_cast<char>(clamp_int(v, SCHAR_MIN, UCHAR_MAX));
+}
+
+int CDF_get_float_array(int var, float* array) { return get_array(var, array, NC_FLOAT); }
+int CDF_get_double_array(int var, double* array) { return get_array(var, array, NC_DOUBLE); }
+int CDF_get_byte_array(int var, char* array) { return get_array(var, array, NC_BYTE); }
+
+int CDF_get_str(int var, int len, char* str) {
+    if (str == nullptr || len < 0) return 0;
+    str[0] = '\0';
+    if (no_data(var)) return 0;
+    lib_ready();
+    if (!str_var(var)) return 0;
+    start[ndim] = 0;
+    count[ndim] = len;
+    if (ncvarget(fd, var, start, count, str) == -1) {
+        str[0] = '\0';
+        return 0;
+    }
+    str[len] = '\0';
+    return 1;
+}

@@ -30,6 +30,12 @@ int fswap(float* x, float* y);
 int float2int(float x);
 
 // ---- WMO station numbers ----
+// Station id of a WMO number into `id` (at least 7 bytes); numbers outside
+// 0 to 99999 are written as the missing number. Returns 0.
+int wmo_to_id(char* id, int wmo);
+// WMO number of a prefixed station id: 0 when found; -1 with 99999 when no
+// number maps to the id, or -1 with the number itself for five digits.
+int id_to_wmo(const char* id, int* wmo);
 // ---- end WMO station numbers ----
 
 #endif

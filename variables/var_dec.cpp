@@ -1,0 +1,654 @@
+// Words of a variable specification item turned into numbers: time words into
+// time codes, variable words into names, codes and plot types, plot type
+// words into codes and back, and level words into level types and levels.
+#include <cctype>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "foundation/flag.h"
+#include "foundation/mess.h"
+#include "foundation/tools.h"
+#include "foundation/zstring.h"
+#include "grid/grd_tool.h"
+#include "variables/var_tool.h"
+#include "variables/var_tool_internal.h"
+
+namespace {
+
+struct TypeWord {
+    const char* word;
+    int code;
+};
+
+// Words read as plot types.
+const TypeWord kTypeWords[] = {
+    {"data", 1},   {"value", 2},  {"text", 3},   {"mark", 4},    {"mk", 4},     {"plot", 30},
+    {"cont", 11},  {"ln", 12},    {"dln", 13},   {"ndln", 14},   {"cf", 15},    {"lcf", 16},
+    {"gvalue", 17}, {"wind", 20}, {"vect", 21},  {"barb", 22},   {"strm", 23},  {"track", 23},
+    {"cloud", 31}, {"wbarb", 32}, {"cbarb", 33}, {"dbarb", 34},  {"vbarb", 35}, {"symb", 36},
+    {"wx", 36},    {"line", 37},
+};
+
+// Words printed for plot types.
+const TypeWord kTypeNames[] = {
+    {"data", 1},   {"value", 2},  {"text", 3},   {"mark", 4},   {"int", 5},    {"map", 6},
+    {"frame", 7},  {"panel", 8},  {"grid", 10},  {"cont", 11},  {"lcont", 12}, {"dln", 13},
+    {"ndln", 14},  {"fcont", 15}, {"bcont", 16}, {"gvalue", 17}, {"wind", 20}, {"vect", 21},
+    {"barb", 22},  {"strm", 23},  {"plot", 30},  {"cloud", 31}, {"wbarb", 32}, {"cbarb", 33},
+    {"dbarb", 34}, {"vbarb", 35}, {"symb", 36},  {"line", 37},  {"const", 40},
+};
+
+// Statistic numbers of time words; any other word is a range (2).
+int stat_code(const std::string& w) {
+    static const TypeWord stats[] = {{"rng", 2}, {"avg", 3},  {"acc", 4},   {"dif", 5},  {"max", 6},
+                                     {"min", 7}, {"iavg", 13}, {"var", 18}, {"uavg", 23}};
+    for (const auto& s : stats)
+        if (stricmp(w.c_str(), s.word) == 0) return s.code;
+    return 2;
+}
+
+// Leading integer of s (digits only) at pos; false when there is none.
+bool read_int(const std::string& s, size_t& pos, int& value) {
+    size_t start = pos;
+    long v = 0;
+    while (pos < s.size() && std::isdigit(static_cast<unsigned char>(s[pos]))) {
+        if (v < 100000000) v = v * 10 + (s[pos] - '0');
+        pos++;
+    }
+    if (pos == start) return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+int flag_or_miss(int slot) { return FLAG_get(slot); }
+
+bool in_range(int v, int lo, int hi) { return v >= lo && v <= hi; }
+
+// Level keywords that stand alone.
+const TypeWord kLevelWords[] = {
+    {"none", 0},        {"snd", 0},         {"sfc", 1},         {"sf", 1},          {"frz", 4},
+    {"lcl", 5},         {"sea", 1},         {"se", 1},          {"sl", 102},        {"mwnd", 6},
+    {"trop", 7},        {"whole", 200},     {"top_frz", 204},   {"gcld_bot", 206},  {"gcld_top", 207},
+    {"blcld_bot", 209}, {"blcld_top", 210}, {"blcld_lyr", 211}, {"lcld_bot", 212},  {"lcld_top", 213},
+    {"lcld_lyr", 214},  {"cld_ceil", 215},  {"mcld_bot", 222},  {"mcld_top", 223},  {"mcld_lyr", 224},
+    {"hcld_bot", 232},  {"hcld_top", 233},  {"hcld_lyr", 234},  {"conv_bot", 242},  {"conv_top", 243},
+    {"conv_lyr", 244},  {"wbzero", 245},    {"maxepot", 246},   {"equilib", 247},   {"sconv_bot", 248},
+    {"sconv_top", 249}, {"dconv_bot", 251}, {"dconv_top", 252}, {"sclw_bot", 253},  {"sclw_top", 254},
+};
+
+// A real number at the start of s: optional sign, digits, optional point and
+// digits. Sets unit to the text behind it. False when no digit was read.
+bool read_real(const std::string& s, float& value, std::string& unit) {
+    size_t pos = 0;
+    if (pos < s.size() && (s[pos] == '-' || s[pos] == '+')) pos++;
+    size_t digits = 0;
+    while (pos < s.size() && std::isdigit(static_cast<unsigned char>(s[pos]))) pos++, digits++;
+    if (pos < s.size() && s[pos] == '.') {
+        pos++;
+        while (pos < s.size() && std::isdigit(static_cast<unsigned char>(s[pos]))) pos++, digits++;
+    }
+    if (digits == 0) {
+        unit = s;
+        return false;
+    }
+    value = std::strtof(s.substr(0, pos).c_str(), nullptr);
+    unit = s.substr(pos);
+    return true;
+}
+
+// 'sfc[N]': true with N (0 without a number).
+bool sfc_bracket(const std::string& s, int& n) {
+    if (s.size() < 5 || strnicmp(s.c_str(), "sfc[", 4) != 0 || s.back() != ']') return false;
+    n = std::atoi(s.substr(4, s.size() - 5).c_str());
+    return true;
+}
+
+// One number or two joined by '-' behind a prefix letter.
+bool prefix_numbers(const std::string& s, bool real, float& a, float& b, bool& two) {
+    size_t dash = s.find('-');
+    std::string first = s.substr(0, dash);
+    auto is_num = [real](const std::string& t) {
+        if (t.empty()) return false;
+        int dots = 0;
+        for (char c : t) {
+            if (c == '.' && real) {
+                if (++dots > 1) return false;
+            } else if (!std::isdigit(static_cast<unsigned char>(c))) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (!is_num(first)) return false;
+    a = std::strtof(first.c_str(), nullptr);
+    two = dash != std::string::npos;
+    if (two) {
+        std::string second = s.substr(dash + 1);
+        if (!is_num(second)) return false;
+        b = std::strtof(second.c_str(), nullptr);
+    }
+    return true;
+}
+
+int trunc_i(float v) { return static_cast<int>(v); }
+
+// Pressure layer: the smaller pressure (top) in the thousands.
+int pack_pressure(int a, int b) {
+    int lo = a < b ? a : b, hi = a < b ? b : a;
+    return (lo / 10) * 1000 + hi / 10;
+}
+
+// Decodes steps 3 to 6 of a level word; false when nothing reads it.
+bool decode_level_word(const std::string& w, int& lt, int& lv) {
+    for (const auto& k : kLevelWords)
+        if (stricmp(w.c_str(), k.word) == 0) {
+            lt = k.code;
+            lv = 0;
+            return true;
+        }
+    if (stricmp(w.c_str(), "miss") == 0) {
+        lt = -9999;
+        lv = -9999;
+        return true;
+    }
+    // Prefix letters, lower case only.
+    if (w.size() >= 2 && std::strchr("phaks", w[0]) != nullptr && std::isdigit(static_cast<unsigned char>(w[1]))) {
+        float a = 0, b = 0;
+        bool two = false;
+        char p = w[0];
+        if (prefix_numbers(w.substr(1), p == 's', a, b, two)) {
+            int ia = trunc_i(a), ib = trunc_i(b);
+            switch (p) {
+                case 'p':
+                    lt = two ? 101 : 100;
+                    lv = two ? pack_pressure(ia, ib) : ia;
+                    break;
+                case 'h':
+                    lt = two ? 104 : 103;
+                    lv = two ? (ib / 100) * 1000 + ia / 100 : ia;
+                    break;
+                case 'a':
+                    lt = two ? 106 : 105;
+                    lv = two ? (ib / 100) * 1000 + ia / 100 : ia;
+                    break;
+                case 'k':
+                    lt = two ? 114 : 113;
+                    lv = two ? ib * 1000 + ia : ia;
+                    break;
+                default:
+                    lt = two ? 108 : 107;
+                    lv = two ? trunc_i(b * 100.0f) * 1000 + trunc_i(a * 100.0f) : trunc_i(a * 10000.0f);
+                    break;
+            }
+            return true;
+        }
+    }
+    if (w == "-") {
+        lt = 9;
+        lv = 0;
+        return true;
+    }
+    // A layer of two parts joined by '-' or '+' (a leading sign is no joint).
+    size_t split = w.find_first_of("-+", 1);
+    if (split != std::string::npos && split + 1 < w.size()) {
+        std::string p1 = w.substr(0, split), p2 = w.substr(split + 1);
+        char joint = w[split];
+        float v1 = -9999, v2 = -9999;
+        std::string u1, u2;
+        bool n1 = read_real(p1, v1, u1), n2 = read_real(p2, v2, u2);
+        if (!n1) v1 = -9999;
+        if (!n2) v2 = -9999;
+        auto has = [&](const char* u) { return stricmp(u1.c_str(), u) == 0 || stricmp(u2.c_str(), u) == 0; };
+        auto feet = [](float& v) {
+            if (v != -9999) v = static_cast<float>(trunc_i(v * 0.3048f));
+        };
+        int type = -9999;
+        if (has("ft")) {
+            type = 104;
+            if (stricmp(u1.c_str(), "ft") == 0) feet(v1);
+            if (stricmp(u2.c_str(), "ft") == 0) feet(v2);
+        }
+        if (has("m")) type = 104;
+        if (has("ft_ag")) {
+            type = 106;
+            if (stricmp(u1.c_str(), "ft_ag") == 0) feet(v1);
+            if (stricmp(u2.c_str(), "ft_ag") == 0) feet(v2);
+        }
+        if (has("m_ag")) type = 106;
+        if (has("mb_ag")) type = 116;
+        if (has("k")) type = 114;
+        if (has("mb")) type = 101;
+        if (has("sig")) type = 108;
+        if (has("eta")) type = 120;
+        if (type == -9999 && n1 && n2 && u1.empty() && u2.empty()) type = 101;
+        if (type == -9999) return false;
+        int ia = trunc_i(v1), ib = trunc_i(v2);
+        if (type == 101) {
+            int mark = -9999, n = 0;
+            if (stricmp(p1.c_str(), "sfc") == 0)
+                mark = 190;
+            else if (sfc_bracket(p1, n))
+                mark = 200 + n / 10;
+            else if (stricmp(p1.c_str(), "maxt") == 0)
+                mark = 191;
+            else if (stricmp(p1.c_str(), "trop") == 0)
+                mark = 195;
+            if (mark != -9999) {
+                if (!n2) return false;
+                lt = 101;
+                lv = (ib / 10) * 1000 + mark;
+                return true;
+            }
+            if (!n1 || !n2) return false;
+            lt = 101;
+            lv = pack_pressure(ia, ib);
+            return true;
+        }
+        if (type == 104 && stricmp(p1.c_str(), "trop") == 0) {
+            if (!n2) return false;
+            lt = 104;
+            lv = (ib / 100) * 1000 + (joint == '+' ? 995 : 996);
+            return true;
+        }
+        if (!n1 || !n2) return false;
+        lt = type;
+        if (type == 104 || type == 106)
+            lv = (ib / 100) * 1000 + ia / 100;
+        else if (type == 108 || type == 120)
+            lv = trunc_i(v2 * 100.0f) * 1000 + trunc_i(v1 * 100.0f);
+        else
+            lv = ib * 1000 + ia;
+        return true;
+    }
+    // A single value.
+    int n = 0;
+    if (sfc_bracket(w, n)) {
+        lt = 1;
+        lv = n;
+        return true;
+    }
+    float v = 0;
+    std::string u;
+    if (!read_real(w, v, u)) return false;
+    struct UnitType {
+        const char* unit;
+        int type;
+        float scale;
+    };
+    static const UnitType units[] = {{"ft", 103, 0.3048f}, {"ft_ag", 105, 0.3048f}, {"m", 103, 1},
+                                     {"m_ag", 105, 1},     {"k", 113, 1},           {"mb", 100, 1},
+                                     {"mb_ag", 115, 1},    {"sig", 107, 10000},     {"lev", 109, 1},
+                                     {"pv", 117, 1},       {"eta", 119, 10000},     {"", 100, 1}};
+    for (const auto& ut : units)
+        if (stricmp(u.c_str(), ut.unit) == 0) {
+            lt = ut.type;
+            lv = trunc_i(v * ut.scale);
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+int VAR_dec_time(const char* str, int* time) {
+    if (time == nullptr) return 0;
+    VAR_base* ctx = VAR_base_top();
+    if (str == nullptr || str[0] == '\0') {
+        if (ctx != nullptr) {
+            *time = ctx->time;
+            return ctx->tstat;
+        }
+        int f6 = flag_or_miss(FL_fhour);
+        if (f6 != -9999) {
+            *time = f6;
+            return 1;
+        }
+        *time = 0;
+        return 2;
+    }
+    std::string w = str;
+    size_t dash = w.find('-');
+    std::string head = w.substr(0, dash);
+    int num = 0;
+    bool has_num = false;
+    std::string stat_word;
+    if (dash != std::string::npos) {
+        size_t pos = dash + 1;
+        has_num = read_int(w, pos, num);
+        if (has_num) stat_word = w.substr(pos);
+    }
+    bool period = has_num && !stat_word.empty();
+    int stat = period ? stat_code(stat_word) : 0;
+    auto period_code = [&](int end) { return VAR_time_code(stat, end - num, end); };
+
+    if (stricmp(head.c_str(), "time") == 0) {
+        int t = 0;
+        if (ctx != nullptr)
+            t = ctx->time;
+        else if (flag_or_miss(FL_fhour) != -9999)
+            t = flag_or_miss(FL_fhour);
+        if (dash == std::string::npos || !has_num)
+            *time = t;
+        else if (!period)
+            *time = (t % 1000) - num;
+        else
+            *time = period_code(t % 1000);
+        return 1;
+    }
+    if (stricmp(head.c_str(), "anal") == 0) {
+        *time = period ? VAR_time_code(stat, num, 0) : 0;
+        return 2;
+    }
+    if (stricmp(head.c_str(), "miss") == 0) {
+        *time = -9999;
+        return 2;
+    }
+    if (stricmp(head.c_str(), "init") == 0 || stricmp(head.c_str(), "in") == 0) {
+        *time = 0;
+        return 2;
+    }
+    if (head.size() >= 2 && std::isdigit(static_cast<unsigned char>(head[1])) &&
+        (head[0] == 'h' || head[0] == 'd' || head[0] == 'e')) {
+        int v = std::atoi(head.c_str() + 1);
+        if (head[0] == 'h')
+            *time = period ? period_code(v) : v;
+        else if (head[0] == 'd')
+            *time = v * 24;
+        else
+            *time = v * 24 + 12;
+        return 2;
+    }
+    if (!head.empty() && std::isdigit(static_cast<unsigned char>(head[0]))) {
+        size_t pos = 0;
+        int v = 0;
+        read_int(head, pos, v);
+        std::string unit = head.substr(pos);
+        if (stricmp(unit.c_str(), "day") == 0 || unit == "d")
+            v *= 24;
+        else if (stricmp(unit.c_str(), ".5day") == 0 || unit == "e")
+            v = v * 24 + 12;
+        *time = period ? period_code(v) : v;
+        return 2;
+    }
+    return 0;
+}
+
+int VAR_dec_type(const char* str) {
+    if (str == nullptr) return -1;
+    for (const auto& t : kTypeWords)
+        if (stricmp(str, t.word) == 0) return t.code;
+    return -1;
+}
+
+const char* VAR_print_type(int type) {
+    for (const auto& t : kTypeNames)
+        if (t.code == type) return t.word;
+    return "----";
+}
+
+int VAR_dec_units(const char* str, VAR_data* data) {
+    if (str != nullptr && str[0] != '\0' && data != nullptr)
+        VAR_copy_field(data->units, str, sizeof data->units, "units");
+    return 0;
+}
+
+int VAR_dec_format(const char* str, VAR_data* data) {
+    if (data == nullptr) return 0;
+    int res = 0;
+    int code = VAR_dec_type(str);
+    if (code >= 0) {
+        data->type = code;
+        res = 2;
+    }
+    int t = data->type;
+    if (t != 30 && t != 20 && t != 21 && t != 23) {
+        int f11 = FLAG_get(FL_plot_type);
+        if (f11 != -9999 && f11 != 0 && f11 != 99) {
+            data->type = 11;
+            res = 1;
+        }
+    }
+    return res;
+}
+
+int VAR_dec_var(const char* str, VAR_data* data) {
+    if (data == nullptr) return 0;
+    std::string word = str != nullptr ? str : "";
+    VAR_copy_field(data->name, word.c_str(), sizeof data->name, "name");
+    if (!word.empty() && word[0] == '#') {
+        data->type = VT_CONST;
+        return 1;
+    }
+
+    // Plot type by the entry's kind and the plot type resource.
+    int f11 = FLAG_get(FL_plot_type);
+    int kind = data->flag % 10;
+    bool f11_grid = in_range(f11, 10, 23);
+    bool f11_cont = in_range(f11, 12, 17) || in_range(f11, 21, 23);
+    int math = kind == VK_FUNC ? GRD_is_math_func(word.c_str()) : 0;
+    VAR_base* ctx = VAR_base_top();
+    if (kind == VK_VECT) {
+        data->type = f11_grid ? f11 : VT_GRID;
+    } else if (kind == VK_FUNC && math != 0) {
+        data->type = f11_grid ? f11 : math;
+    } else if (ctx == nullptr || !in_range(ctx->type, 10, 23)) {
+        if (f11_cont)
+            data->type = f11;
+        else if (data->type == -9999)
+            data->type = VAR_get_def_type();
+    } else {
+        data->type = f11_cont ? f11 : VT_GRID;
+    }
+    if (word.empty()) return 0;
+
+    // The name part: behind 'function-', then behind an ensemble prefix.
+    std::string name = word;
+    size_t dash = word.find('-');
+    if (dash != std::string::npos && dash + 1 < word.size()) name = word.substr(dash + 1);
+
+    enum { ENS_NONE, ENS_MEAN, ENS_DEV, ENS_PROB, ENS_MEMBER } ens = ENS_NONE;
+    char member_kind = 'c', relation = '<';
+    int member = 0;
+    float threshold = 0;
+    if (strnicmp(name.c_str(), "ensmean[]", 9) == 0) {
+        ens = ENS_MEAN;
+        name = name.substr(9);
+    } else if (strnicmp(name.c_str(), "ensdev[]", 8) == 0) {
+        ens = ENS_DEV;
+        name = name.substr(8);
+    } else if (strnicmp(name.c_str(), "ensprob[", 8) == 0) {
+        size_t close = name.find(']', 8);
+        if (close != std::string::npos && close > 9 && std::strchr("<>^", name[8]) != nullptr) {
+            std::string val = name.substr(9, close - 9);
+            char* end = nullptr;
+            float v = std::strtof(val.c_str(), &end);
+            if (end != val.c_str() && *end == '\0') {
+                ens = ENS_PROB;
+                relation = name[8];
+                threshold = v;
+                name = name.substr(close + 1);
+            }
+        }
+    } else if (strnicmp(name.c_str(), "ens[", 4) == 0) {
+        size_t close = name.find(']', 4);
+        if (close != std::string::npos) {
+            std::string inside = name.substr(4, close - 4);
+            char k = 'c';
+            if (!inside.empty() && (inside[0] == '-' || inside[0] == '+' || inside[0] == 'c')) {
+                k = inside[0];
+                inside = inside.substr(1);
+            }
+            size_t pos = 0;
+            int m = 0;
+            if (read_int(inside, pos, m) && pos == inside.size()) {
+                ens = ENS_MEMBER;
+                member_kind = k;
+                member = m;
+                name = name.substr(close + 1);
+            }
+        }
+    }
+
+    int number = 0;
+    if (ens == ENS_NONE && !name.empty() && std::isdigit(static_cast<unsigned char>(name[0]))) {
+        size_t pos = 0;
+        read_int(name, pos, number);
+    }
+    data->var[0] = number;
+
+    const char* abbr = name.c_str();
+    if (*abbr == '+') abbr++;
+    int n = VAR_list_size();
+    for (int i = 0; i < n; i++) {
+        const VAR_desc* d = VAR_list_get(i);
+        if (number != 0 && d->ind[0] == number) {
+            VAR_copy_field(data->name, d->name, sizeof data->name, nullptr);
+            break;
+        }
+        if (stricmp(d->abbr, abbr) == 0) {
+            for (int k = 0; k < VAR_CODES; k++) data->var[k] = d->ind[k];
+            break;
+        }
+    }
+
+    long long code = data->var[0];
+    switch (ens) {
+        case ENS_MEAN:
+            code += 19000000;
+            break;
+        case ENS_DEV:
+            code += 19001000;
+            break;
+        case ENS_MEMBER:
+            // Every member form carries its member number, so that members
+            // of one variable have distinct codes.
+            if (member_kind == '-')
+                code += 19320000LL + member * 1000LL;
+            else if (member_kind == '+')
+                code += 19340000LL + member * 1000LL;
+            else
+                code += 19300000LL + member * 1000LL;
+            break;
+        case ENS_PROB: {
+            int p = float2int(threshold);
+            int rel = relation == '<' ? 1 : relation == '>' ? 2 : 3;
+            long long basev = 1910000000LL + rel * 1000LL;
+            if (threshold < 0) {
+                basev += 5000;
+                p = -p;
+            }
+            code = code * 10000 + basev + p;
+            break;
+        }
+        default:
+            break;
+    }
+    if (code > INT_MAX || code < INT_MIN) {
+        MESS_print(64, "VAR_dec_var: code of %s out of range\n", word.c_str());
+    } else {
+        data->var[0] = static_cast<int>(code);
+    }
+    return data->var[0];
+}
+
+int VAR_dec_level(const char* str, int* ltype, int* level) {
+    if (ltype == nullptr || level == nullptr) return 2;
+    if (str == nullptr || str[0] == '\0') {
+        VAR_base* ctx = VAR_base_top();
+        if (ctx != nullptr) {
+            *ltype = ctx->ltype;
+            *level = ctx->level;
+            return ctx->lstat;
+        }
+        if (FLAG_get(FL_level_type) != -9999) {
+            *ltype = FLAG_get(FL_level_type);
+            *level = FLAG_get(FL_level);
+            return 1;
+        }
+        return 2;
+    }
+    if (stricmp(str, "level") == 0) {
+        *ltype = FLAG_get(FL_level_type);
+        *level = FLAG_get(FL_level);
+        return 1;
+    }
+    int lt = *ltype, lv = *level;
+    if (decode_level_word(str, lt, lv)) {
+        *ltype = lt;
+        *level = lv;
+        MESS_print(0x40000000, "Level: %s = %d %ld\n", str, *ltype, static_cast<long>(*level));
+    } else {
+        *level = -9999;
+        MESS_print(64, "VAR_dec_level: Unknown level: %s\n", str);
+    }
+    return 2;
+}
+
+int VAR_enc_level(int coord, float l1, float l2, int* ltype, int* level) {
+    if (ltype == nullptr || level == nullptr) return 0;
+    int a = static_cast<int>(l1);
+    *ltype = coord;
+    *level = a;
+    if (l2 == -9999) return 0;
+    int b = static_cast<int>(l2);
+    switch (coord) {
+        case 100:
+        case 101:
+            *ltype = 101;
+            *level = (b / 10) * 1000 + a / 10;
+            break;
+        case 103:
+        case 104:
+            *ltype = 104;
+            *level = (b / 100) * 1000 + a / 100;
+            break;
+        case 105:
+        case 106:
+            *ltype = 106;
+            *level = (b / 100) * 1000 + a / 100;
+            break;
+        case 113:
+        case 114:
+            *ltype = 114;
+            *level = b * 1000 + a;
+            break;
+        case 107:
+        case 108:
+            *ltype = 108;
+            *level = b * 1000 + a;
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+int VAR_get_level(int ltype, int level, float* l1, float* l2) {
+    if (l1 == nullptr || l2 == nullptr) return 0;
+    float scale = 0;
+    switch (ltype) {
+        case 101:
+            scale = 10;
+            break;
+        case 104:
+        case 106:
+            scale = 100;
+            break;
+        case 114:
+        case 116:
+            scale = 1;
+            break;
+        default:
+            *l1 = static_cast<float>(level);
+            *l2 = -9999;
+            return 0;
+    }
+    float a = static_cast<float>(level % 1000) * scale;
+    float b = static_cast<float>(level / 1000) * scale;
+    *l1 = a > b ? a : b;
+    *l2 = a > b ? b : a;
+    return 0;
+}

@@ -41,6 +41,69 @@ int FILE_type(const char* filename);
 int FILE_overwrite(const char* filename, int flag);
 
 // ---- naming conventions, matching and selection ----
+// One current naming convention (file-name template, header template,
+// minimum size, extension), one current file name and the date it encodes,
+// and the file time override, shared by the whole process. Name buffers
+// passed in or out hold FILE_NAME_LEN bytes; expanded names are cut (with a
+// warning) at FILE_NAME_LEN - 1 characters.
+struct Date;
+
+// Template keys hold at most 29 characters (buffers of 30).
+#define FILE_KEY_LEN 30
+// FILE_get_name_conv writes at most this many bytes.
+#define FILE_NAME_CONV_LEN (2 * FILE_NAME_LEN + 16)
+// FILE_get_ext_info: at most 39 characters.
+#define FILE_EXT_INFO_LEN 40
+
+// Naming conventions and templates.
+int FILE_set_name(const char* type);
+int FILE_set_date(Date* datim, char* out_file);
+int FILE_hdr_set_date(Date* datim, char* out_file);
+int FILE_set_date_off(Date* datim, int offset, char* out_file);
+int FILE_get_offset();
+int FILE_set_filename(const char* str);
+char* FILE_get_filename(char* str);
+int FILE_set_name_conv(const char* str);
+int FILE_get_name_conv(char* str);
+int FILE_save_name_conv();
+int FILE_restore_name_conv();
+int FILE_set_late_off(int val);
+int FILE_get_late_off();
+int FILE_set_min_size(int val);
+int FILE_get_min_size();
+int FILE_set_time(Date* datim);
+int FILE_get_time(Date* datim);
+int FILE_reset_time();
+int FILE_set_key(char key, const char* str);
+int FILE_get_key(char key, char* str);
+int FILE_set_type(int type);
+char* FILE_get_ext_info();
+int FILE_set_ext_info(const char* str);
+
+// Matching file specs and listing data files.
+int FILE_set_file(const char* file, char* out_file);
+int FILE_list_file();
+int FILE_extract_extra_info(char* file);
+
+// Current and latest files, file sequences.
+long FILE_set_current(const char* cur, char* filename);
+int FILE_get_date(Date* date);
+int FILE_set_def_hours(int hour);
+int FILE_num_hour();
+int FILE_get_skip();
+int FILE_first(Date* datim);
+int FILE_get_next(char* file);
+int FILE_next_file(char* file);
+int FILE_prev_file(char* file);
+int FILE_get_num_file();
+int FILE_get_nsecs();
+int FILE_set_nsecs(int val);
+int FILE_get_num_hour();
+int FILE_print_first_date(const char* str);
+
+// Input file selection.
+int FILE_get_file(const char* prompt, char* outfile);
+int FILE_get_file_only(const char* prompt, char* outfile);
 // ---- end naming conventions, matching and selection ----
 
 #endif

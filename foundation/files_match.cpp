@@ -1,0 +1,801 @@
+// Matching file specs against the current naming convention, listing the
+// data files of a convention, current and latest files found from the
+// clock, and file sequences over a span of hours or a list of names.
+#include <glob.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation.h"
+#include "foundation/date.h"
+#include "foundation/files.h"
+#include "foundation/files_name_internal.h"
+#include "foundation/mess.h"
+#include "foundation/resrc.h"
+#include "foundation/system.h"
+#include "foundation/zstring.h"
+
+using zor_files::NameState;
+using zor_files::state;
+
+namespace {
+
+constexpr M_type kDebug = 0xf0000000u;
+
+bool starts_with_nocase(const std::string& text, const char* word) {
+    size_t n = std::strlen(word);
+    if (text.size() < n) return false;
+    for (size_t i = 0; i < n; i++)
+        if (std::tolower((unsigned char)text[i]) != std::tolower((unsigned char)word[i])) return false;
+    return true;
+}
+
+bool equals_nocase(const std::string& text, const char* word) {
+    return text.size() == std::strlen(word) && starts_with_nocase(text, word);
+}
+
+// ---- template matching ----
+
+// Walks the template of the current convention along the spec and builds
+// the file name; the date fields read from the spec go into file_date.
+std::string match_template(const std::string& spec) {
+    NameState& s = state();
+    const std::string tmpl = s.header ? s.hconv : s.conv;
+    const Date& o = s.set;
+    Date& fd = s.file_date;
+    std::string out;
+    s.late_off = -9999;
+    int where = 0;  // 1 path or braced text placed, 2 date read, 3 spec used up after that
+    bool braces = false;
+    const bool nodir = spec.find('/') == std::string::npos;
+    const bool spec_full = FILE_fullpath(spec.c_str()) != 0;
+    size_t sp = 0;
+    size_t t = 0;
+    bool done = false;
+
+    auto take_rest = [&]() {
+        if (sp < spec.size()) out += spec.substr(sp);
+        sp = spec.size();
+        done = true;
+    };
+    // Reads a numeric date field of w characters; false (the rest taken)
+    // when the spec does not go on with a digit there.
+    auto number_field = [&](size_t w, int* value) {
+        if (sp >= spec.size() || !std::isdigit((unsigned char)spec[sp])) {
+            take_rest();
+            return false;
+        }
+        std::string chunk = spec.substr(sp, w);
+        out += chunk;
+        *value = std::atoi(chunk.c_str());
+        sp += chunk.size();
+        where = 2;
+        return true;
+    };
+
+    while (!done && t < tmpl.size()) {
+        char c = tmpl[t];
+        if (braces && c != '%') {
+            while (t < tmpl.size() && tmpl[t] != '}' && tmpl[t] != '%') out += tmpl[t++];
+            if (t < tmpl.size() && tmpl[t] == '}') {
+                t++;
+                braces = false;
+                where = 1;
+            }
+            continue;
+        }
+        if (c == '*') {
+            take_rest();
+            break;
+        }
+        if (c == '{') {
+            t++;
+            while (t < tmpl.size() && tmpl[t] != '}' && tmpl[t] != '%') out += tmpl[t++];
+            if (t < tmpl.size() && tmpl[t] == '}') {
+                t++;
+                braces = false;
+                where = 1;
+            } else {
+                braces = true;
+            }
+            continue;
+        }
+        if (c == '%') {
+            size_t code_start = t;
+            t++;
+            bool has_width = false;
+            int n = 0;
+            while (t < tmpl.size() && std::isdigit((unsigned char)tmpl[t])) {
+                has_width = true;
+                if (n < 1000) n = n * 10 + (tmpl[t] - '0');
+                t++;
+            }
+            if (t >= tmpl.size()) {
+                out += tmpl.substr(code_start);
+                break;
+            }
+            char code = tmpl[t++];
+            int nr = n < 1 ? 1 : n;
+            int v = 0;
+            switch (code) {
+                case '%':
+                    out += '%';
+                    break;
+                case 'Y':
+                    if (number_field(4, &v)) fd.year = v;
+                    break;
+                case 'y':
+                    if (number_field(2, &v)) fd.year = v < 50 ? v + 2000 : v + 1900;
+                    break;
+                case 'm':
+                    if (number_field(2, &v)) fd.month = v;
+                    break;
+                case 'b': {
+                    std::string chunk = sp < spec.size() ? spec.substr(sp, 3) : std::string();
+                    int month = chunk.size() == 3 ? DATE_decode_month(chunk.c_str()) : 0;
+                    if (month == 0) {
+                        take_rest();
+                    } else {
+                        out += chunk;
+                        sp += 3;
+                        fd.month = month;
+                        where = 2;
+                    }
+                    break;
+                }
+                case 'd':
+                    if (number_field(2, &v)) fd.day = v;
+                    zor_files::note_period(o.day, nr, 86400, true);
+                    break;
+                case 'j':
+                    if (number_field(3, &v)) {
+                        int month = 0, day = 0;
+                        DATE_julian_monday(fd.year, v, &month, &day);
+                        fd.jday = v;
+                        fd.month = month;
+                        fd.day = day;
+                    }
+                    zor_files::note_period(o.day, nr, 86400, true);
+                    break;
+                case 'h':
+                    if (number_field(2, &v)) fd.hour = v;
+                    zor_files::note_period(o.hour, nr, 3600, false);
+                    break;
+                case 'n':
+                    if (number_field(2, &v)) fd.min = v;
+                    zor_files::note_period(o.min, nr, 60, false);
+                    break;
+                case 'e': {
+                    std::string rest = tmpl.substr(t);
+                    size_t pos = rest.empty() ? spec.size() : spec.find(rest, sp);
+                    if (!s.ext.empty()) {
+                        out += s.ext;
+                        if (pos != std::string::npos) sp = pos;
+                    } else if (pos != std::string::npos) {
+                        std::string ext = spec.substr(sp, pos - sp);
+                        out += ext;
+                        s.ext = ext.substr(0, 19);
+                        sp = pos;
+                    } else {
+                        take_rest();
+                    }
+                    break;
+                }
+                default: {
+                    const char* res = zor_files::dir_resource(code);
+                    if (res != nullptr) {
+                        if (!spec_full) {
+                            const char* value = RES_get(res);
+                            out += (value != nullptr && value[0] != '\0') ? value : ".";
+                            if (t < tmpl.size() && tmpl[t] == '/') {
+                                out += '/';
+                                t++;
+                            }
+                        } else {
+                            // The spec's own directory stands for the code.
+                            int count = 0;
+                            for (size_t i = code_start; i < tmpl.size(); i++)
+                                if (tmpl[i] == '/' || tmpl[i] == '\\' || tmpl[i] == ':') count++;
+                            long mark = -1;
+                            for (long i = (long)spec.size() - 1; i >= 0 && count > 0; --i) {
+                                if (spec[i] == '/' || (spec[i] == ':' && i == 1)) {
+                                    count--;
+                                    mark = i;
+                                }
+                            }
+                            if (mark >= (long)sp) {
+                                out += spec.substr(sp, (size_t)mark - sp);
+                                sp = (size_t)mark;
+                            }
+                        }
+                        where = 1;
+                        break;
+                    }
+                    const std::string& k = zor_files::key(code);
+                    if (k.empty()) {
+                        take_rest();
+                    } else if (has_width && n >= 1) {
+                        int width = n > (int)zor_files::kNameMax ? (int)zor_files::kNameMax : n;
+                        out += zor_files::key_text(code, true, width);
+                        sp = std::min(spec.size(), sp + (size_t)width);
+                    } else {
+                        out += k;
+                        sp = std::min(spec.size(), sp + k.size());
+                    }
+                    break;
+                }
+            }
+            continue;
+        }
+
+        // A literal character of the template.
+        bool used_up = sp >= spec.size();
+        if (where >= 1 && !used_up && spec[sp] == c) {
+            out += c;
+            t++;
+            sp++;
+            if (sp >= spec.size()) where = 3;
+        } else if (where >= 2 && !used_up) {
+            take_rest();
+        } else if (where == 0 && (used_up || spec[sp] != c)) {
+            take_rest();
+        } else {
+            out += c;
+            t++;
+            if (!used_up && (where >= 2 || nodir)) sp++;
+        }
+        if (out.size() > 4 * FILE_NAME_LEN) break;
+    }
+    MESS_print(0x80000000u, "FILES:%s:%s:%d\n", spec.c_str(), out.c_str(), where);
+    if (MESS_check(kDebug)) DATE_print(kDebug, &fd);
+    return out;
+}
+
+// ---- listing ----
+
+// Glob text of a literal value: every character that glob reads specially
+// is escaped, so that resource values and keys match only themselves.
+std::string glob_literal(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// The wildcard pattern of the current file template.
+std::string list_pattern() {
+    NameState& s = state();
+    const std::string& tmpl = s.conv;
+    std::string pat;
+    size_t t = 0;
+    while (t < tmpl.size()) {
+        char c = tmpl[t++];
+        if (c == '{' || c == '}') continue;
+        if (c != '%') {
+            if (c == ' ')
+                pat += '_';  // blanks are written as '_' in expanded names
+            else if (c == '[' || c == ']' || c == '\\')
+                pat += std::string("\\") + c;
+            else
+                pat += c;  // '*' and '?' of the template stay wildcards
+            continue;
+        }
+        bool has_width = false;
+        int n = 0;
+        while (t < tmpl.size() && std::isdigit((unsigned char)tmpl[t])) {
+            has_width = true;
+            if (n < 1000) n = n * 10 + (tmpl[t] - '0');
+            t++;
+        }
+        if (t >= tmpl.size()) {
+            pat += '%';
+            break;
+        }
+        char code = tmpl[t++];
+        switch (code) {
+            case '%': pat += '%'; break;
+            case 'e': pat += s.ext.empty() ? std::string("*") : glob_literal(s.ext); break;
+            case 'Y': pat += "?[0-9]??"; break;
+            case 'y':
+            case 'm':
+            case 'd':
+            case 'h':
+            case 'n': pat += "[0-9]?"; break;
+            case 'b': pat += "?[a-z]?"; break;
+            case 'j': pat += "?[0-9]?"; break;
+            case '{': {
+                // A braced resource name, as the expansion writes it.
+                size_t close = tmpl.find('}', t);
+                std::string name = tmpl.substr(t, close == std::string::npos ? std::string::npos : close - t);
+                t = close == std::string::npos ? tmpl.size() : close + 1;
+                const char* value = RES_get(name.c_str());
+                if (value != nullptr) pat += glob_literal(value);
+                break;
+            }
+            default: {
+                const char* res = zor_files::dir_resource(code);
+                if (res != nullptr) {
+                    const char* value = RES_get(res);
+                    pat += (value != nullptr && value[0] != '\0') ? glob_literal(value) : std::string(".");
+                    break;
+                }
+                const std::string& k = zor_files::key(code);
+                if (!k.empty()) {
+                    int width = n > (int)zor_files::kNameMax ? (int)zor_files::kNameMax : n;
+                    pat += glob_literal(has_width && n >= 1 ? zor_files::key_text(code, true, width) : k);
+                } else if (has_width && n >= 1) {
+                    pat += std::string((size_t)std::min(n, (int)zor_files::kNameMax), '?');
+                } else {
+                    pat += '*';
+                }
+                break;
+            }
+        }
+    }
+    return pat;
+}
+
+int line_width() {
+    const char* cols = std::getenv("COLUMNS");
+    if (cols != nullptr) {
+        int w = std::atoi(cols);
+        if (w > 0) return w;
+    }
+    struct winsize ws;
+    if (isatty(STDOUT_FILENO) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
+    return 80;
+}
+
+// Prints names across in columns: as many columns as fit the line, each as
+// wide as its longest name plus two blanks (the last column unpadded).
+void print_columns(const std::vector<std::string>& names) {
+    if (names.empty()) return;
+    const size_t count = names.size();
+    const size_t width = (size_t)line_width();
+    size_t max_cols = std::max<size_t>(1, std::min(count, width / 3));
+    size_t ncols = 1;
+    std::vector<size_t> col_width;
+    for (size_t cols = max_cols; cols >= 1; --cols) {
+        std::vector<size_t> w(cols, 0);
+        for (size_t i = 0; i < count; i++) {
+            size_t c = i % cols;
+            size_t len = names[i].size() + (c == cols - 1 ? 0 : 2);
+            w[c] = std::max(w[c], len);
+        }
+        size_t total = 0;
+        for (size_t x : w) total += x;
+        if (total < width || cols == 1) {
+            ncols = cols;
+            col_width = w;
+            break;
+        }
+    }
+    std::string line;
+    for (size_t i = 0; i < count; i++) {
+        size_t c = i % ncols;
+        line += names[i];
+        bool last = c == ncols - 1 || i == count - 1;
+        if (last) {
+            MESS_print(1, "%s\n", line.c_str());
+            line.clear();
+        } else {
+            line.append(col_width[c] - names[i].size(), ' ');
+        }
+    }
+}
+
+// ---- current and latest files ----
+
+// Reads a base time "YYYY[MM[DD[HH[MM]]]]"; fields not given are the first
+// of their range (month and day 1, hour and minute 0). False without a year.
+bool read_base_time(const char* text, long* t, int* used) {
+    Date d;
+    DATE_init(&d);
+    *used = zor_files::read_date_digits(text, &d);
+    if (d.year == -9999) return false;
+    if (d.month == -9999) d.month = 1;
+    if (d.day == -9999) d.day = 1;
+    if (d.hour == -9999) d.hour = 0;
+    if (d.min == -9999) d.min = 0;
+    d.sec = 0;
+    *t = DATE_num_sec(&d);
+    return true;
+}
+
+long read_count(const char*& p) {
+    long v = 0;
+    while (std::isdigit((unsigned char)*p)) {
+        if (v < 1000000) v = v * 10 + (*p - '0');
+        p++;
+    }
+    return v;
+}
+
+// An offset: an optional sign ('+' later, '-' or none earlier), then days
+// 'd' with optional hours and ':' minutes, or hours with optional ':'
+// minutes. Moves p past it; false (p unchanged) when none stands there.
+bool read_offset(const char*& p, long* delta) {
+    const char* q = p;
+    int sign = -1;
+    if (*q == '+') {
+        sign = 1;
+        q++;
+    } else if (*q == '-') {
+        q++;
+    }
+    if (!std::isdigit((unsigned char)*q) && !(*q == ':' && std::isdigit((unsigned char)q[1]))) return false;
+    long days = 0, hours = 0, mins = 0;
+    long first = read_count(q);
+    if (*q == 'd' || *q == 'D') {
+        days = first;
+        q++;
+        hours = read_count(q);
+    } else {
+        hours = first;
+    }
+    if (*q == ':' && std::isdigit((unsigned char)q[1])) {
+        q++;
+        mins = read_count(q);
+    }
+    *delta = sign * (days * 86400 + hours * 3600 + mins * 60);
+    p = q;
+    return true;
+}
+
+long align_to_override(long t) {
+    const Date& o = state().set;
+    Date d;
+    DATE_get_gmdate(&t, &d);
+    if (o.month >= 0 && o.month != -9999 && d.month < o.month) {
+        d.year -= 1;
+        d.month = o.month;
+        t = DATE_num_sec(&d);
+        DATE_get_gmdate(&t, &d);
+    }
+    if (o.day >= 0 && d.day < o.day) {
+        if (d.month == 1) {
+            d.month = 12;
+            d.year -= 1;
+        } else {
+            d.month -= 1;
+        }
+        d.day = o.day;
+        t = DATE_num_sec(&d);
+        DATE_get_gmdate(&t, &d);
+    }
+    if (o.hour >= 0) {
+        if (d.hour < o.hour) t -= 86400;
+        DATE_get_gmdate(&t, &d);
+        d.hour = o.hour;
+        t = DATE_num_sec(&d);
+        DATE_get_gmdate(&t, &d);
+    }
+    if (o.min >= 0) {
+        if (d.min < o.min) t -= 3600;
+        DATE_get_gmdate(&t, &d);
+        d.min = o.min;
+        t = DATE_num_sec(&d);
+    }
+    return t;
+}
+
+void expand_time(long t, char* filename) {
+    Date d;
+    DATE_get_gmdate(&t, &d);
+    FILE_set_date(&d, filename);
+}
+
+// ---- sequences ----
+
+struct Sequence {
+    Date first_date;
+    int num_hour = 0;
+    int skip = 0;
+    int offset = 0;
+    int secs = 0;
+    int nsecs = 0;
+    int def_hours = 0;
+    std::vector<std::string> files;
+    size_t file_ind = 0;
+};
+
+Sequence g_seq;
+
+// Hours, ':' and minutes; ':' and minutes alone are minutes only.
+void read_hours_minutes(const std::string& text, long* hours, long* mins) {
+    const char* p = text.c_str();
+    while (*p == ' ') p++;
+    char* end = nullptr;
+    *hours = std::strtol(p, &end, 10);
+    if (end == p) *hours = 0;
+    p = end;
+    *mins = 0;
+    if (*p == ':') *mins = std::strtol(p + 1, nullptr, 10);
+}
+
+int clamp_int(long v) { return v > INT_MAX ? INT_MAX : v < INT_MIN + 1 ? INT_MIN + 1 : (int)v; }
+
+bool list_sequence() {
+    return !g_seq.files.empty() && !(g_seq.files.size() == 1 && g_seq.num_hour != 0);
+}
+
+}  // namespace
+
+void zor_files::reset_sequence() { g_seq = Sequence(); }
+
+int FILE_extract_extra_info(char* file) {
+    if (file == nullptr) return 0;
+    size_t len = std::strlen(file);
+    for (size_t i = 2; i < len; i++) {
+        char c = file[i];
+        if (c == '#' || c == '-' || c == '+' || c == ':') {
+            zor_strlcpy(state().ext_info, file + i, FILE_EXT_INFO_LEN);
+            file[i] = '\0';
+            break;
+        }
+    }
+    return 0;
+}
+
+int FILE_set_file(const char* file, char* out_file) {
+    NameState& s = state();
+    std::string spec = file != nullptr ? file : "";
+    if (spec.size() > zor_files::kNameMax) spec.resize(zor_files::kNameMax);
+    s.file_date.year = s.file_date.month = s.file_date.day = -9999;
+    s.file_date.hour = s.file_date.min = -9999;
+
+    if (s.file_type == 0) {
+        size_t hash = spec.size() > 1 ? spec.find('#', 1) : std::string::npos;
+        if (hash != std::string::npos) {
+            zor_files::read_date_digits(spec.c_str() + hash + 1, &s.set);
+            spec.resize(hash);
+        }
+    } else if (s.file_type == 1 && spec.size() > 1) {
+        char buf[FILE_NAME_LEN];
+        zor_strlcpy(buf, spec.c_str() + 1, sizeof buf);
+        FILE_extract_extra_info(buf);
+        spec = spec.substr(0, 1) + buf;
+    }
+    s.file_date = s.set;
+
+    const char* who = "FILE_set_file";
+    if (equals_nocase(spec, "exit")) ZOR_exit(0);
+    if (!spec.empty() && spec[0] == '@') {
+        zor_files::put_name(out_file, spec.substr(1), who);
+        s.filename_type = 1;
+    } else if (FILE_is_stdio(spec.c_str()) || (!s.conv.empty() && FILE_is_stdio(s.conv.c_str()))) {
+        zor_files::put_name(out_file, "-", who);
+    } else if (s.conv.empty()) {
+        zor_files::put_name(out_file, spec, who);
+        zor_files::set_current(spec, who);
+        s.filename_type = 1;
+    } else if (spec[0] == '#' || starts_with_nocase(spec, "cu") || starts_with_nocase(spec, "la")) {
+        const char* cur = starts_with_nocase(spec, "cu") ? spec.c_str() + 2 : spec.c_str();
+        char name[FILE_NAME_LEN];
+        FILE_set_current(cur, name);
+        zor_files::put_name(out_file, name, who);
+        MESS_print(0xF00, "Current filename: %s\n", name);
+    } else if (equals_nocase(spec, "none")) {
+        zor_files::put_name(out_file, "none", who);
+    } else if (FILE_fullpath(s.conv.c_str()) && FILE_fullpath(spec.c_str())) {
+        zor_files::put_name(out_file, spec, who);
+    } else {
+        zor_files::put_name(out_file, match_template(spec), who);
+    }
+    return 0;
+}
+
+int FILE_list_file() {
+    std::string pattern = list_pattern();
+    MESS_print(kDebug, "SEARCH: %s\n", pattern.c_str());
+    if (pattern.empty()) return 0;
+    glob_t g;
+    std::memset(&g, 0, sizeof g);
+    int rc = glob(pattern.c_str(), GLOB_TILDE, nullptr, &g);
+    std::vector<std::string> names;
+    if (rc == 0)
+        for (size_t i = 0; i < g.gl_pathc; i++) names.emplace_back(g.gl_pathv[i]);
+    globfree(&g);
+    std::sort(names.begin(), names.end());
+    print_columns(names);
+    return 0;
+}
+
+long FILE_set_current(const char* cur_in, char* filename) {
+    NameState& s = state();
+    std::string cur = cur_in != nullptr ? cur_in : "la";
+    char local[FILE_NAME_LEN];
+    char* out = filename != nullptr ? filename : local;
+    s.filename_type = 0;
+
+    const char* p = cur.c_str();
+    long t = 0;
+    int used = 0;
+    bool have_base = false;
+    if (*p == '#') {
+        p++;
+        have_base = read_base_time(p, &t, &used);
+        p += used;
+    }
+    if (!have_base) {
+        const char* env = std::getenv("zorcurtime");
+        if (env != nullptr) {
+            if (*env == '#') env++;
+            have_base = read_base_time(env, &t, &used);
+        }
+    }
+    if (!have_base) DATE_get_time(&t);
+    MESS_print(kDebug, "Base time: %ld\n", t);
+
+    t = align_to_override(t);
+
+    long delta = 0;
+    if (read_offset(p, &delta)) {
+        t += delta;
+        MESS_print(kDebug, "Offset: %ld\n", delta);
+    }
+
+    const char* q = p;
+    int dir = -1;
+    if (*q == '+') {
+        dir = 1;
+        q++;
+    } else if (*q == '-') {
+        q++;
+    }
+    if (*q == 'l' || *q == 'L') {
+        q++;
+        if (*q == 'a' || *q == 'A') q++;
+        long tries = 500;
+        if (*q == '#' && std::isdigit((unsigned char)q[1])) {
+            q++;
+            tries = 0;
+            for (int i = 0; i < 4 && std::isdigit((unsigned char)*q); i++) tries = tries * 10 + (*q++ - '0');
+            while (std::isdigit((unsigned char)*q)) q++;
+            if (tries < 1) tries = 1;
+        }
+        p = q;
+        long min_size = s.rmin_size > 0 ? s.rmin_size : s.min_size;
+        for (long k = 0; k < tries; k++) {
+            expand_time(t, out);
+            MESS_print(kDebug, "Candidate: %s\n", out);
+            if (FILE_size(out) > min_size) break;
+            // A template without date codes names one file only.
+            if (s.late_off <= 0) break;
+            t += dir * (long)s.late_off;
+        }
+        MESS_print(kDebug, "Latest: %s\n", out);
+    }
+
+    if (read_offset(p, &delta)) {
+        t += delta;
+        MESS_print(kDebug, "Offset: %ld\n", delta);
+    }
+
+    expand_time(t, out);
+    s.filename_type = 0;
+    return s.late_off > 0 ? (t / s.late_off) * s.late_off : t;
+}
+
+int FILE_set_def_hours(int hour) {
+    g_seq.def_hours = clamp_int((long)hour * 3600);
+    return 0;
+}
+
+int FILE_num_hour() {
+    const char* value = RES_get("num_hour");
+    if (value == nullptr || value[0] == '\0') return g_seq.def_hours;
+    std::string text = value;
+    size_t comma = text.find(',');
+    if (comma != std::string::npos) text.resize(comma);
+    long hours = 0, mins = 0;
+    read_hours_minutes(text, &hours, &mins);
+    size_t lead = text.find_first_not_of(' ');
+    if ((hours == 0 && lead != std::string::npos && text[lead] == '-') || hours < 0) mins = -mins;
+    return clamp_int(hours * 3600 + mins * 60);
+}
+
+int FILE_get_skip() {
+    const char* value = RES_get("num_hour");
+    if (value == nullptr) return state().late_off;
+    std::string text = value;
+    size_t comma = text.find(',');
+    if (comma == std::string::npos) return state().late_off;
+    long hours = 0, mins = 0;
+    read_hours_minutes(text.substr(comma + 1), &hours, &mins);
+    return clamp_int(hours * 3600 + mins * 60);
+}
+
+int FILE_first(Date* datim) {
+    g_seq.files.clear();
+    int argc = 0;
+    char** argv = nullptr;
+    if (RES_getvals("filename", &argc, &argv) > 0) {
+        for (int i = 0; i < argc; i++) g_seq.files.emplace_back(argv[i] != nullptr ? argv[i] : "");
+    }
+    free_parsed_array(argc, argv);
+    if (!g_seq.files.empty() &&
+        (starts_with_nocase(g_seq.files[0], "la") || starts_with_nocase(g_seq.files[0], "cu")))
+        g_seq.files.clear();
+    g_seq.file_ind = 0;
+    g_seq.first_date = datim != nullptr ? *datim : state().file_date;
+    g_seq.num_hour = FILE_num_hour();
+    g_seq.skip = FILE_get_skip();
+    g_seq.offset = FILE_get_offset();
+    if (g_seq.skip > 0 && g_seq.skip >= g_seq.offset) g_seq.offset *= g_seq.skip / g_seq.offset;
+    if (g_seq.num_hour < 0)
+        g_seq.secs = clamp_int((long)g_seq.offset *
+                               (((long)g_seq.num_hour - g_seq.offset + 1) / g_seq.offset));
+    else
+        g_seq.secs = 0;
+    g_seq.nsecs = g_seq.secs;
+    return 0;
+}
+
+int FILE_get_next(char* file) {
+    char local[FILE_NAME_LEN];
+    char* out = file != nullptr ? file : local;
+    if (list_sequence()) {
+        if (g_seq.file_ind >= g_seq.files.size()) return 0;
+        FILE_set_file(g_seq.files[g_seq.file_ind++].c_str(), out);
+        return 1;
+    }
+    int last = g_seq.num_hour < 0 ? 0 : g_seq.num_hour;
+    if (g_seq.nsecs > last) return 0;
+    if (g_seq.num_hour == 0) {
+        zor_files::put_name(out, state().filename, "FILE_get_next");
+    } else {
+        if (MESS_check(kDebug)) {
+            MESS_print(kDebug, " in: ");
+            DATE_print(kDebug, &g_seq.first_date);
+        }
+        FILE_set_date_off(&g_seq.first_date, g_seq.nsecs, out);
+        if (MESS_check(kDebug)) {
+            Date d;
+            FILE_get_date(&d);
+            MESS_print(kDebug, "out: ");
+            DATE_print(kDebug, &d);
+        }
+        MESS_print(0x40000000u, "NEXT: %d %d %d %d %d %s\n", g_seq.secs, g_seq.nsecs, g_seq.num_hour,
+                   g_seq.offset, g_seq.skip, out);
+    }
+    g_seq.nsecs = clamp_int((long)g_seq.nsecs + g_seq.offset);
+    return 1;
+}
+
+int FILE_next_file(char* file) {
+    FILE_set_date_off(&g_seq.first_date, clamp_int((long)g_seq.secs + g_seq.offset), file);
+    return 1;
+}
+
+int FILE_prev_file(char* file) {
+    FILE_set_date_off(&g_seq.first_date, clamp_int((long)g_seq.secs - g_seq.offset), file);
+    return 1;
+}
+
+int FILE_get_num_file() { return list_sequence() ? (int)g_seq.files.size() - 1 : g_seq.num_hour; }
+
+int FILE_get_nsecs() { return g_seq.nsecs; }
+
+int FILE_set_nsecs(int val) {
+    g_seq.nsecs = val;
+    return 0;
+}
+
+int FILE_get_num_hour() { return g_seq.num_hour; }
+
+int FILE_print_first_date(const char* str) {
+    MESS_print(kDebug, "%s", str != nullptr ? str : "");
+    DATE_print(kDebug, &g_seq.first_date);
+    return 0;
+}

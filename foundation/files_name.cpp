@@ -1,0 +1,643 @@
+// Naming conventions and file-name templates: selecting the convention of a
+// data type from the "name_conv" file, expanding its template for a date
+// into a file name, template keys, the file time override and the one-deep
+// save slot of the convention.
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "foundation.h"
+#include "foundation/date.h"
+#include "foundation/files.h"
+#include "foundation/files_name_internal.h"
+#include "foundation/mess.h"
+#include "foundation/resrc.h"
+#include "foundation/zstring.h"
+
+namespace zor_files {
+
+namespace {
+
+Date unset_date() {
+    Date d;
+    d.year = d.month = d.day = d.jday = d.wday = d.hour = d.min = d.sec = -9999;
+    return d;
+}
+
+NameState make_state() {
+    NameState s;
+    s.filename[0] = '\0';
+    s.filename_type = 0;
+    s.header = 0;
+    s.late_off = 3600;
+    s.min_size = 0;
+    s.rmin_size = 0;
+    s.ext_info[0] = '\0';
+    s.file_type = 0;
+    s.set = unset_date();
+    s.set.sec = 0;
+    s.file_date = unset_date();
+    s.key_init = 0;
+    s.slate_off = 3600;
+    s.sfilename_type = 0;
+    return s;
+}
+
+NameState g_state = make_state();
+
+}  // namespace
+
+NameState& state() { return g_state; }
+
+void put_name(char* out, const std::string& name, const char* who) {
+    if (out == nullptr) return;
+    if (name.size() > kNameMax) {
+        MESS_print(192, "%s: file name longer than %d characters, cut: %s\n", who, (int)kNameMax,
+                   name.c_str());
+    }
+    size_t n = name.size() > kNameMax ? kNameMax : name.size();
+    std::memmove(out, name.data(), n);
+    out[n] = '\0';
+}
+
+void set_current(const std::string& name, const char* who) { put_name(g_state.filename, name, who); }
+
+const std::string& key(char k) { return g_state.keys[(unsigned char)k]; }
+
+const char* dir_resource(char code) {
+    switch (code) {
+        case 'C': return "con_path";
+        case 'D': return "data_path";
+        case 'F': return "file_path";
+        case 'R': return "raw_path";
+        case 'G': return "grid_path";
+        case 'W': return "watch_path";
+        case 'I': return "image_path";
+        case 'T': return "text_path";
+        case 'M': return "model_path";
+        case 'S': return "sat_path";
+        default: return nullptr;
+    }
+}
+
+int read_date_digits(const char* text, Date* d) {
+    int* fields[5] = {&d->year, &d->month, &d->day, &d->hour, &d->min};
+    const int widths[5] = {4, 2, 2, 2, 2};
+    int used = 0;
+    for (int f = 0; f < 5; f++) {
+        if (!std::isdigit((unsigned char)text[used])) break;
+        int v = 0;
+        for (int i = 0; i < widths[f] && std::isdigit((unsigned char)text[used]); i++)
+            v = v * 10 + (text[used++] - '0');
+        *fields[f] = v;
+    }
+    return used;
+}
+
+namespace {
+int override_step_of(int over) {
+    int step = (-over) % 100;
+    return step < 1 ? 1 : step;
+}
+}  // namespace
+
+// late_off follows the finest day, hour or minute code of the template.
+void note_period(int over, int n, int unit, bool day_code) {
+    NameState& s = state();
+    if ((over != -9999 && over < 0)) {
+        int step = day_code ? -over : override_step_of(over);
+        s.late_off = step * unit;
+    } else if (s.late_off == -9999 || n * unit < s.late_off) {
+        s.late_off = n * unit;
+    }
+}
+
+// Key text of a key code: the whole key, "0" when empty; with an explicit
+// width exactly that many characters (a short key is filled with '_').
+std::string key_text(char k, bool has_width, int width) {
+    const std::string& value = key(k);
+    if (!has_width) return value.empty() ? std::string("0") : value;
+    if (value.empty()) return std::string((size_t)width, '0');
+    std::string t = value.substr(0, (size_t)width);
+    t.resize((size_t)width, '_');
+    return t;
+}
+
+}  // namespace zor_files
+
+using zor_files::NameState;
+using zor_files::state;
+
+namespace {
+
+constexpr M_type kTrace = 0x10000000u;
+constexpr M_type kDebug = 0x80000000u;
+
+int round_down(int v, int n) { return n > 1 ? (v / n) * n : v; }
+
+// Step of a negative hour or minute override: -(offset * 100 + step).
+int override_step(int over) {
+    int step = (-over) % 100;
+    return step < 1 ? 1 : step;
+}
+int override_offset(int over) { return (-over) / 100; }
+bool negative_override(int over) { return over != -9999 && over < 0; }
+
+std::string two(int v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%2.2d", v);
+    return buf;
+}
+
+// Expands the template of the current convention (the header template while
+// `header` is set) for datim (NULL: file_date) into out_file.
+int expand(Date* datim, char* out_file, const char* who) {
+    NameState& s = state();
+    if (s.conv.empty()) {
+        std::string name = s.filename[0] != '\0' ? std::string(s.filename) : std::string("filename");
+        zor_files::put_name(out_file, name, who);
+        s.filename_type = 1;
+        return 1;
+    }
+    if (FILE_is_stdio(s.conv.c_str())) {
+        zor_files::put_name(out_file, "-", who);
+        s.filename_type = 0;
+        return 1;
+    }
+
+    // A name that the user gave with a directory keeps that directory for
+    // every later name of the convention.
+    bool has_extracted = false;
+    std::string extracted;
+    if (s.filename_type == 1 && FILE_fullpath(s.filename)) {
+        int count = 0;
+        for (char c : s.conv)
+            if (c == '/' || c == ':') count++;
+        std::string name = s.filename;
+        long mark = -1;
+        for (long i = (long)name.size() - 1; i >= 0 && count > 0; --i) {
+            if (name[i] == '/' || (name[i] == ':' && i == 1)) {
+                count--;
+                mark = i;
+            }
+        }
+        if (mark >= 0) {
+            extracted = name.substr(0, (size_t)mark);
+            has_extracted = true;
+            MESS_print(0x40000000u, "Extracted path: %s\n", extracted.c_str());
+        }
+    }
+
+    const std::string tmpl = s.header ? s.hconv : s.conv;
+    s.late_off = -9999;
+    Date d;
+    if (datim == nullptr) {
+        d = s.file_date;
+    } else {
+        d = *datim;
+        s.file_date.year = s.file_date.month = s.file_date.day = -9999;
+        s.file_date.hour = s.file_date.min = -9999;
+    }
+    if (d.year == -9999 && s.filename[0] != '\0') {
+        zor_files::put_name(out_file, s.filename, who);
+        s.filename_type = 1;
+        return 1;
+    }
+
+    const Date& o = s.set;
+    Date& fd = s.file_date;
+    std::string out;
+    size_t t = 0;
+    while (t < tmpl.size()) {
+        char c = tmpl[t++];
+        if (c == ' ') {
+            out += '_';
+            continue;
+        }
+        if (c == '{' || c == '}') continue;
+        if (c != '%') {
+            out += c;
+            continue;
+        }
+        size_t code_start = t - 1;
+        bool has_width = false;
+        int n = 0;
+        while (t < tmpl.size() && std::isdigit((unsigned char)tmpl[t])) {
+            has_width = true;
+            if (n < 1000) n = n * 10 + (tmpl[t] - '0');
+            t++;
+        }
+        if (t >= tmpl.size()) {
+            out += tmpl.substr(code_start);
+            break;
+        }
+        char code = tmpl[t++];
+        int nr = n < 1 ? 1 : n;
+        switch (code) {
+            case '%':
+                out += '%';
+                break;
+            case 'Y': {
+                int v = o.year != -9999 ? o.year : (d.year < 0 ? -1 : round_down(d.year, nr));
+                if (v < 0) {
+                    out += "0000";
+                    fd.year = -9999;
+                } else {
+                    char buf[16];
+                    std::snprintf(buf, sizeof buf, "%4.4d", v);
+                    out += buf;
+                    fd.year = v;
+                }
+                break;
+            }
+            case 'y': {
+                if (o.year != -9999) {
+                    out += two(((o.year % 100) + 100) % 100);
+                    fd.year = o.year;
+                } else if (d.year < 0) {
+                    out += "00";
+                    fd.year = -9999;
+                } else {
+                    int yy = round_down(d.year % 100, nr);
+                    out += two(yy);
+                    fd.year = (d.year / 100) * 100 + yy;
+                }
+                break;
+            }
+            case 'm':
+            case 'b': {
+                int v = o.month != -9999 ? o.month : (d.month < 0 ? -1 : round_down(d.month, nr));
+                const char* name = v >= 0 ? DATE_month_lower(v) : "";
+                if (v < 0) {
+                    out += code == 'm' ? "00" : "xxx";
+                    fd.month = -9999;
+                } else {
+                    if (code == 'm')
+                        out += two(v);
+                    else
+                        out += (name != nullptr && name[0] != '\0') ? name : "xxx";
+                    fd.month = v;
+                }
+                break;
+            }
+            case 'd':
+            case 'j': {
+                int v;
+                if (o.day >= 0)
+                    v = o.day;
+                else if (negative_override(o.day))
+                    v = d.day < 0 ? -1 : round_down(d.day, -o.day);
+                else
+                    v = d.day < 0 ? -1 : round_down(d.day, nr);
+                if (code == 'd') {
+                    if (v < 0) {
+                        out += "00";
+                        fd.day = -9999;
+                    } else {
+                        out += two(v);
+                        fd.day = v;
+                    }
+                } else {
+                    if (v < 0 || d.year < 0 || d.month < 0) {
+                        out += "000";
+                        fd.jday = -9999;
+                    } else {
+                        int julian = 0;
+                        DATE_monday_julian(d.year, d.month, v, &julian);
+                        char buf[16];
+                        std::snprintf(buf, sizeof buf, "%3.3d", julian);
+                        out += buf;
+                        fd.jday = julian;
+                        fd.month = d.month;
+                        fd.day = o.day >= 0 ? o.day : d.day;
+                    }
+                }
+                zor_files::note_period(o.day, nr, 86400, true);
+                break;
+            }
+            case 'h':
+            case 'n': {
+                int over = code == 'h' ? o.hour : o.min;
+                int have = code == 'h' ? d.hour : d.min;
+                int v;
+                if (over >= 0)
+                    v = round_down(over, nr);
+                else if (negative_override(over))
+                    v = have < 0 ? -1 : round_down(have, override_step(over)) + override_offset(over);
+                else
+                    v = have < 0 ? -1 : round_down(have, nr);
+                int& store = code == 'h' ? fd.hour : fd.min;
+                if (v < 0) {
+                    out += "00";
+                    store = -9999;
+                } else {
+                    out += two(v);
+                    store = v;
+                }
+                zor_files::note_period(over, nr, code == 'h' ? 3600 : 60, false);
+                break;
+            }
+            case 'e':
+                out += s.ext;
+                break;
+            case '{': {
+                size_t close = tmpl.find('}', t);
+                std::string name = tmpl.substr(t, close == std::string::npos ? std::string::npos : close - t);
+                t = close == std::string::npos ? tmpl.size() : close + 1;
+                if (has_extracted) {
+                    out += extracted;
+                } else {
+                    const char* v = RES_get(name.c_str());
+                    if (v != nullptr) out += v;
+                }
+                break;
+            }
+            default: {
+                const char* res = zor_files::dir_resource(code);
+                if (res != nullptr) {
+                    if (has_extracted) {
+                        out += extracted;
+                    } else {
+                        const char* v = RES_get(res);
+                        out += (v != nullptr && v[0] != '\0') ? v : ".";
+                    }
+                } else {
+                    int width = n > (int)zor_files::kNameMax ? (int)zor_files::kNameMax : n;
+                    out += zor_files::key_text(code, has_width && n >= 1, width);
+                }
+                break;
+            }
+        }
+        if (out.size() > 4 * FILE_NAME_LEN) break;  // cut below anyway
+    }
+    zor_files::put_name(out_file, out, who);
+    zor_files::set_current(out, who);
+    return 0;
+}
+
+void copy_text(char* out, const std::string& text, size_t size) {
+    if (out == nullptr) return;
+    size_t n = text.size() < size ? text.size() : size - 1;
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+}
+
+struct FileCloser {
+    void operator()(FILE* f) const {
+        if (f != nullptr) std::fclose(f);
+    }
+};
+
+bool read_line(FILE* fp, std::string& line) {
+    line.clear();
+    int c;
+    bool any = false;
+    while ((c = std::fgetc(fp)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        line += (char)c;
+    }
+    return any;
+}
+
+}  // namespace
+
+void FILE_reset_name_module() {
+    zor_files::g_state = zor_files::make_state();
+    zor_files::reset_sequence();
+}
+
+int FILE_set_key(char key, const char* str) {
+    std::string v = str != nullptr ? str : "";
+    if (v.size() > FILE_KEY_LEN - 1) v.resize(FILE_KEY_LEN - 1);
+    for (char& c : v)
+        if (c == ' ') c = '_';
+    state().keys[(unsigned char)key] = v;
+    return 0;
+}
+
+int FILE_get_key(char key, char* str) {
+    if (str != nullptr) copy_text(str, state().keys[(unsigned char)key], FILE_KEY_LEN);
+    return 0;
+}
+
+int FILE_set_name(const char* type_in) {
+    NameState& s = state();
+    if (!s.key_init) {
+        for (auto& k : s.keys) k.clear();
+        s.key_init = 1;
+    }
+    s.filename[0] = '\0';
+    std::string type = type_in != nullptr ? type_in : "";
+    if (type.size() > zor_files::kNameMax) type.resize(zor_files::kNameMax);
+
+    if (stricmp(type.c_str(), "none") == 0) {
+        s.conv.clear();
+        return 0;
+    }
+    if (!type.empty() && type[0] == '@') {
+        s.conv = type.substr(1);
+        return 1;
+    }
+
+    // Key suffixes ":K=value" set template keys and are cut off the type.
+    size_t cut = std::string::npos;
+    for (size_t i = 0; i < type.size(); i++) {
+        if (type[i] != ':') continue;
+        if (i + 3 < type.size() && type[i + 2] == '=' && type[i + 3] != ':') {
+            size_t end = type.find(':', i + 3);
+            std::string value = type.substr(i + 3, end == std::string::npos ? std::string::npos : end - i - 3);
+            FILE_set_key(type[i + 1], value.c_str());
+            MESS_print(kDebug, "KEY: %c = %s\n", type[i + 1], value.c_str());
+            if (cut == std::string::npos) cut = i;
+        }
+    }
+    if (cut != std::string::npos) type.resize(cut);
+
+    const char* res = RES_get("name_conv");
+    const char* conv_name = (res != nullptr && res[0] != '\0') ? res : "name_conv";
+    char path[FILE_NAME_LEN];
+    std::unique_ptr<FILE, FileCloser> fp;
+    if (FILE_add_path(RES_get("file_path"), conv_name, path) != nullptr)
+        fp.reset(FILE_open(path, "r"));
+    else
+        std::snprintf(path, sizeof path, "%s", conv_name);
+    if (!fp || FILE_is_stdio(path)) {
+        if (fp && FILE_is_stdio(path)) fp.release();  // never close a standard stream
+        MESS_print(192, "FILE_set_name: No file name convention file: %s\n", path);
+        s.conv = type;
+        return 0;
+    }
+    MESS_print(kTrace, "Opening name convention file: %s\n", path);
+    s.ext.clear();
+    std::string line;
+    while (read_line(fp.get(), line)) {
+        if (line.size() > FILE_NAME_LEN) line.resize(FILE_NAME_LEN);
+        if (line.empty() || line[0] == '#' || string_is_blank(line.c_str())) continue;
+        std::istringstream in(line);
+        std::string ltype, ltmpl, lhdr, lsize;
+        in >> ltype >> ltmpl >> lhdr >> lsize;
+        if (ltype.size() > 31) ltype.resize(31);
+        s.conv = ltmpl;
+        s.hconv = (lhdr.empty() || lhdr[0] == '-') ? std::string() : lhdr;
+        s.min_size = lsize.empty() ? 0 : std::atoi(lsize.c_str());
+        if (stricmp(ltype.c_str(), type.c_str()) == 0) {
+            MESS_print(kTrace, "File name match for: %s\n", type.c_str());
+            return 1;
+        }
+        if (!ltype.empty() && strnicmp(ltype.c_str(), type.c_str(), (int)ltype.size()) == 0) {
+            size_t us = type.rfind('_');
+            s.ext = us == std::string::npos ? std::string() : type.substr(us + 1);
+            if (s.ext.size() > 19) s.ext.resize(19);
+            MESS_print(kTrace, "File name partial match for: %s-%s ext: %s\n", type.c_str(), ltype.c_str(),
+                       s.ext.c_str());
+            return 1;
+        }
+    }
+    // No line names the type: the type is a template of its own, without a
+    // header template or minimum size.
+    s.conv = type;
+    s.hconv.clear();
+    s.min_size = 0;
+    MESS_print(kTrace, "No file name conversion for: %s\n", type.c_str());
+    return 0;
+}
+
+int FILE_set_date(Date* datim, char* out_file) { return expand(datim, out_file, "FILE_set_date"); }
+
+int FILE_hdr_set_date(Date* datim, char* out_file) {
+    NameState& s = state();
+    Date d = datim != nullptr ? *datim : s.file_date;
+    if (d.year == -9999) return 0;
+    // Without a header template there is no header name; the current name
+    // (the data file's) stays.
+    if (s.hconv.empty() || s.conv.empty()) {
+        if (out_file != nullptr) out_file[0] = '\0';
+        return 0;
+    }
+    char name[FILE_NAME_LEN];
+    s.header = 1;
+    expand(&d, name, "FILE_hdr_set_date");
+    s.header = 0;
+    zor_files::put_name(out_file, name, "FILE_hdr_set_date");
+    return name[0] != '\0' ? 1 : 0;
+}
+
+int FILE_set_date_off(Date* datim, int offset, char* out_file) {
+    NameState& s = state();
+    Date d = datim != nullptr ? *datim : s.file_date;
+    if (MESS_check(0xf0000000u)) DATE_print(0xf0000000u, &d);
+    long secs = DATE_num_sec(&d) + offset;
+    Date when;
+    DATE_get_gmdate(&secs, &when);
+    MESS_print(0xf0000000u, "%d %d = %d %d %d %d\n", offset, s.late_off, when.year, when.month, when.day,
+               when.hour);
+    expand(&when, out_file, "FILE_set_date_off");
+    return s.late_off > 0 ? offset / s.late_off : offset / 100000;
+}
+
+int FILE_get_offset() { return state().late_off > 0 ? state().late_off : 100000; }
+
+int FILE_set_filename(const char* str) {
+    zor_files::set_current(str != nullptr ? str : "", "FILE_set_filename");
+    state().filename_type = 1;
+    return 0;
+}
+
+char* FILE_get_filename(char* str) {
+    NameState& s = state();
+    if (str != nullptr && str != s.filename) zor_strlcpy(str, s.filename, FILE_NAME_LEN);
+    return s.filename;
+}
+
+int FILE_set_name_conv(const char* str) {
+    NameState& s = state();
+    s.hconv.clear();
+    std::istringstream in(str != nullptr ? str : "");
+    std::string off, tmpl, hdr;
+    in >> off >> tmpl >> hdr;
+    if (!off.empty()) s.late_off = std::atoi(off.c_str());
+    if (tmpl.size() > zor_files::kNameMax) tmpl.resize(zor_files::kNameMax);
+    if (hdr.size() > zor_files::kNameMax) hdr.resize(zor_files::kNameMax);
+    s.conv = tmpl;
+    s.hconv = hdr;
+    return 0;
+}
+
+int FILE_get_name_conv(char* str) {
+    NameState& s = state();
+    if (str != nullptr)
+        std::snprintf(str, FILE_NAME_CONV_LEN, "%d %s %s", s.late_off, s.conv.c_str(), s.hconv.c_str());
+    return 0;
+}
+
+int FILE_save_name_conv() {
+    NameState& s = state();
+    s.slate_off = s.late_off;
+    s.sconv = s.conv;
+    s.shconv = s.hconv;
+    s.sfilename = s.filename;
+    s.sfilename_type = s.filename_type;
+    return 0;
+}
+
+int FILE_restore_name_conv() {
+    NameState& s = state();
+    s.late_off = s.slate_off;
+    s.conv = s.sconv;
+    s.hconv = s.shconv;
+    zor_files::set_current(s.sfilename, "FILE_restore_name_conv");
+    s.filename_type = s.sfilename_type;
+    return 0;
+}
+
+int FILE_set_late_off(int val) {
+    state().late_off = val;
+    return 0;
+}
+
+int FILE_get_late_off() { return state().late_off; }
+
+int FILE_set_min_size(int val) {
+    state().rmin_size = val;
+    return 0;
+}
+
+int FILE_get_min_size() { return state().rmin_size != 0 ? state().rmin_size : state().min_size; }
+
+int FILE_set_time(Date* datim) {
+    if (datim != nullptr) state().set = *datim;
+    return 0;
+}
+
+int FILE_get_time(Date* datim) {
+    if (datim != nullptr) *datim = state().set;
+    return 0;
+}
+
+int FILE_reset_time() {
+    Date& o = state().set;
+    o.year = o.month = o.day = o.hour = o.min = -9999;
+    return 0;
+}
+
+int FILE_set_type(int type) {
+    state().file_type = type;
+    return 0;
+}
+
+char* FILE_get_ext_info() { return state().ext_info; }
+
+int FILE_set_ext_info(const char* str) {
+    zor_strlcpy(state().ext_info, str != nullptr ? str : "", FILE_EXT_INFO_LEN);
+    return 0;
+}
+
+int FILE_get_date(Date* date) {
+    if (date != nullptr) *date = state().file_date;
+    return 0;
+}

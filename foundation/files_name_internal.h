@@ -1,0 +1,70 @@
+// Shared state of the naming-convention, matching and selection files of the
+// file module, and their test support.
+#ifndef ZOR_FILES_NAME_INTERNAL_H
+#define ZOR_FILES_NAME_INTERNAL_H
+
+#include <array>
+#include <string>
+
+#include "foundation.h"
+#include "foundation/files.h"
+
+namespace zor_files {
+
+struct NameState {
+    char filename[FILE_NAME_LEN];  // the current file name
+    int filename_type;             // 1 literal, 0 built from the template
+    std::string conv;              // file-name template ("" none)
+    std::string hconv;             // header template ("" none)
+    int header;                    // 1 while the header template is expanded
+    int late_off;                  // seconds between files of the convention
+    int min_size;                  // minimum size from the convention line
+    int rmin_size;                 // minimum size imposed by a caller
+    std::string ext;               // extension of the data type (%e)
+    char ext_info[FILE_EXT_INFO_LEN];
+    int file_type;                 // 0: "#date" suffix, 1: qualifier tail
+    Date set;                      // file time override
+    Date file_date;                // date of the last name expanded or matched
+    int key_init;
+    std::array<std::string, 256> keys;
+    int slate_off;
+    std::string sconv, shconv;
+    std::string sfilename;
+    int sfilename_type;
+};
+
+NameState& state();
+
+// Longest file name kept.
+constexpr size_t kNameMax = FILE_NAME_LEN - 1;
+
+// Copies name into out (FILE_NAME_LEN bytes), cut with a warning naming
+// `who` when it is too long. out may be the module's current-name text.
+void put_name(char* out, const std::string& name, const char* who);
+// Sets the current file name (cut with a warning when too long).
+void set_current(const std::string& name, const char* who);
+
+// Value of a template key ("" when empty).
+const std::string& key(char k);
+// Directory resource of a template code letter (C D F R G W I T M S), NULL
+// when the letter is no directory code.
+const char* dir_resource(char code);
+// Reads a date suffix "YYYY[MM[DD[HH[MM]]]]" (each field only while digits
+// follow) into the fields of d that were read; returns the characters used.
+int read_date_digits(const char* text, Date* d);
+// Sequence state back to the start.
+void reset_sequence();
+// Updates late_off for a day (unit 86400), hour (3600) or minute (60) code
+// of spacing n; a negative override of that field sets it to its step.
+void note_period(int over, int n, int unit, bool day_code);
+// Text of a key code: the whole key ("0" when empty) or, with a width,
+// exactly `width` characters.
+std::string key_text(char k, bool has_width, int width);
+
+}  // namespace zor_files
+
+// Test support: every naming, matching and selection state back to its
+// value at program start (no convention, no keys, no override).
+void FILE_reset_name_module();
+
+#endif

@@ -1,0 +1,311 @@
+// File paths, "~" expansion, standard streams, pipes, directory creation,
+// file kinds by magic and the output-file decision.
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "foundation.h"
+#include "foundation/files.h"
+#include "foundation/files_internal.h"
+#include "foundation/flag.h"
+
+namespace {
+
+class FilesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        FILE_reset_module();
+        FLAG_reset_module();
+        char tmpl[] = "/tmp/zor_files_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        ASSERT_NE(getcwd(old_cwd_, sizeof(old_cwd_)), nullptr);
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+    }
+    void TearDown() override {
+        ASSERT_EQ(chdir(old_cwd_), 0);
+        std::string cmd = "rm -rf '" + dir_ + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        FLAG_reset_module();
+    }
+    static void write(const std::string& name, const std::string& text) {
+        std::ofstream(name, std::ios::binary) << text;
+    }
+    static std::string read(const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string dir_;
+    char old_cwd_[4096];
+};
+
+std::string home_of_me() {
+    struct passwd* pw = getpwuid(getuid());
+    return pw ? pw->pw_dir : "";
+}
+
+TEST_F(FilesTest, AddPathJoinsOnlyRelativeNames) {
+    struct {
+        const char* path;
+        const char* file;
+        const char* expect;
+    } cases[] = {
+        {"data", "x.grd", "data/x.grd"}, {"data/", "x.grd", "data/x.grd"}, {nullptr, "x.grd", "x.grd"},
+        {"", "x.grd", "x.grd"},         {"data", "/tmp/x", "/tmp/x"},      {"data", "./x", "./x"},
+        {"data", "~/x", "~/x"},         {"data", "-", "-"},                {"data", "", ""},
+        {"data", "STD", "STD"},         {"data", "stdout", "data/stdout"}, {"data", "--", "data/--"},
+    };
+    for (auto& c : cases) {
+        char out[FILE_NAME_LEN];
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(FILE_add_path(c.path, c.file, out), out);
+        EXPECT_STREQ(out, c.expect);
+    }
+    // The result may land in the buffer that holds the file name.
+    char same[FILE_NAME_LEN] = "x.grd";
+    EXPECT_STREQ(FILE_add_path("data", same, same), "data/x.grd");
+
+    char path[FILE_NAME_LEN] = "data";
+    FILE_add_path_delim(path);
+    EXPECT_STREQ(path, "data/");
+    FILE_add_path_delim(path);
+    EXPECT_STREQ(path, "data/");
+    path[0] = '\0';
+    FILE_add_path_delim(path);
+    EXPECT_STREQ(path, "");
+}
+
+TEST_F(FilesTest, AddPathRefusesNamesThatDoNotFit) {
+    std::string path(150, 'p');
+    char out[FILE_NAME_LEN + 16];
+    std::memset(out, 'Z', sizeof(out));
+    // 150 + '/' + 8 = 159 characters fits exactly.
+    ASSERT_NE(FILE_add_path(path.c_str(), "12345678", out), nullptr);
+    EXPECT_EQ(std::strlen(out), 159u);
+    std::memset(out, 'Z', sizeof(out));
+    EXPECT_EQ(FILE_add_path(path.c_str(), "123456789", out), nullptr);
+    EXPECT_STREQ(out, "");
+    EXPECT_EQ(out[FILE_NAME_LEN], 'Z');  // nothing written past the name
+    std::string longfile = "/" + std::string(170, 'f');
+    EXPECT_EQ(FILE_add_path("data", longfile.c_str(), out), nullptr);
+}
+
+TEST_F(FilesTest, StandardStreamNamesAndFullPaths) {
+    struct {
+        const char* name;
+        int is_std;
+        int full;
+    } cases[] = {{"", 1, 0},    {"-", 1, 0},      {"std", 1, 0},     {"STD", 1, 0},   {"Stdn", 1, 0},
+                 {"stdout", 0, 0}, {"--", 0, 0}, {"/x", 0, 1},      {".x", 0, 1},    {"~x", 0, 1},
+                 {"x", 0, 0},   {"std ", 0, 0}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FILE_is_stdio(c.name), c.is_std);
+        EXPECT_EQ(FILE_fullpath(c.name), c.full);
+    }
+    EXPECT_EQ(FILE_exist(""), 1);
+    EXPECT_EQ(FILE_exist("-"), 1);
+    EXPECT_EQ(FILE_open("", "r"), stdin);
+    EXPECT_EQ(FILE_open("-", "w"), stdout);
+    EXPECT_EQ(FILE_open("STDN", "a"), stdout);
+}
+
+TEST_F(FilesTest, TildeExpansion) {
+    char out[FILE_NAME_LEN];
+    std::string home = home_of_me();
+    ASSERT_FALSE(home.empty());
+    ASSERT_EQ(FILE_add_user_path("~", out), 0);
+    EXPECT_EQ(out, home);
+    ASSERT_EQ(FILE_add_user_path("~/a/b", out), 0);
+    EXPECT_EQ(out, home + "/a/b");
+    struct passwd* root = getpwnam("root");
+    if (root != nullptr) {
+        ASSERT_EQ(FILE_add_user_path("~root/x", out), 0);
+        EXPECT_EQ(out, std::string(root->pw_dir) + "/x");
+    }
+    ASSERT_EQ(FILE_add_user_path("~no_such_user_zq/x", out), 0);
+    EXPECT_STREQ(out, "~no_such_user_zq/x");
+    ASSERT_EQ(FILE_add_user_path("plain/name", out), 0);
+    EXPECT_STREQ(out, "plain/name");
+
+    // An expansion that would not fit fails cleanly.
+    std::string tail = "~/" + std::string(158, 'n');
+    char big[FILE_NAME_LEN + 16];
+    std::memset(big, 'Z', sizeof(big));
+    EXPECT_EQ(FILE_add_user_path(tail.c_str(), big), -1);
+    EXPECT_STREQ(big, "");
+    EXPECT_EQ(big[FILE_NAME_LEN], 'Z');
+    EXPECT_EQ(FILE_exist(tail.c_str()), 0);
+}
+
+TEST_F(FilesTest, FileTests) {
+    write("f.txt", "12345");
+    ASSERT_EQ(mkdir("d", 0755), 0);
+    ASSERT_EQ(mkfifo("p", 0644), 0);
+    struct {
+        const char* name;
+        int exist, dir, file, fifo, dev;
+    } cases[] = {{"f.txt", 1, 0, 1, 0, 0}, {"d", 1, 1, 0, 0, 0},         {"p", 1, 0, 0, 1, 0},
+                 {"/dev/null", 1, 0, 0, 0, 1}, {"missing", 0, 0, 0, 0, 0}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FILE_exist(c.name), c.exist);
+        EXPECT_EQ(FILE_is_dir(c.name), c.dir);
+        EXPECT_EQ(FILE_is_file(c.name), c.file);
+        EXPECT_EQ(FILE_is_fifo(c.name), c.fifo);
+        EXPECT_EQ(FILE_is_device(c.name), c.dev);
+    }
+    EXPECT_EQ(FILE_size("f.txt"), 5);
+    EXPECT_EQ(FILE_size("missing"), -1);
+    EXPECT_GT(FILE_modtime("f.txt"), 1000000000L);
+    EXPECT_EQ(FILE_modtime("missing"), -1);
+    FILE_delete("f.txt");
+    EXPECT_EQ(FILE_exist("f.txt"), 0);
+}
+
+TEST_F(FilesTest, OpenForWritingCreatesDirectories) {
+    FILE* f = FILE_open("a\\b\\c.dat", "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("hello", f);
+    std::fclose(f);
+    EXPECT_EQ(read("a/b/c.dat"), "hello");
+    EXPECT_EQ(FILE_is_dir("a/b"), 1);
+
+    // Reading keeps back-slashes: the name is taken as it stands.
+    EXPECT_EQ(FILE_open("a\\b\\c.dat", "r"), nullptr);
+    write("x\\y", "raw");
+    f = FILE_open("x\\y", "r");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+
+    // Appending is chosen by the access mode, never by a '+' in the name.
+    f = FILE_open("+plus", "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_EQ(FILE_is_file("+plus"), 1);
+    f = FILE_open("deep/er/log.txt", "a");
+    ASSERT_NE(f, nullptr);
+    std::fputs("1", f);
+    std::fclose(f);
+    f = FILE_open("deep/er/log.txt", "a");
+    std::fputs("2", f);
+    std::fclose(f);
+    EXPECT_EQ(read("deep/er/log.txt"), "12");
+
+    // An absolute path with a doubled separator.
+    std::string abs = dir_ + "//abs/dir/file.txt";
+    f = FILE_open(abs.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_EQ(FILE_is_file((dir_ + "/abs/dir/file.txt").c_str()), 1);
+}
+
+TEST_F(FilesTest, MakeDirWorksOnACopy) {
+    // A literal: rewriting it in place would fault.
+    EXPECT_EQ(FILE_make_dir("m\\n\\o.dat", 1), 0);
+    EXPECT_EQ(FILE_is_dir("m/n"), 1);
+    EXPECT_EQ(FILE_exist("m/n/o.dat"), 0);
+    EXPECT_EQ(FILE_make_dir("m\\n\\o.dat", 1), 1);  // parent exists now
+    EXPECT_EQ(FILE_make_dir("q/r/s", 0), 0);
+    EXPECT_EQ(FILE_is_dir("q/r/s"), 1);
+}
+
+TEST_F(FilesTest, Pipes) {
+    FILE* f = FILE_open("|cat > piped.txt", "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("through a pipe\n", f);
+    pclose(f);
+    EXPECT_EQ(read("piped.txt"), "through a pipe\n");
+
+    f = FILE_open("|echo from-command", "r");
+    ASSERT_NE(f, nullptr);
+    char line[64] = "";
+    ASSERT_NE(std::fgets(line, sizeof(line), f), nullptr);
+    pclose(f);
+    EXPECT_STREQ(line, "from-command\n");
+}
+
+TEST_F(FilesTest, KindsByMagic) {
+    ASSERT_EQ(mkdir("my-dir", 0755), 0);
+    write("sfc", "ZORSFC 1");
+    write("upa", "ZORUPA+xyz");
+    write("upx", "ZORUPAx");
+    write("raw", "ZORRAW\n");
+    write("grid.dat", "ZORGRID4 header");
+    write("my-dir/grid.dat", "ZORGRID\n");
+    write("meta", "ZORMETA");
+    write("img", "ZORIMGZ....");
+    write("short", "ZORGR");
+    write("shortsfc", "ZORSF");
+    write("empty", "");
+    write("other", "P6 image");
+    struct {
+        const char* name;
+        int kind;
+    } cases[] = {{"sfc", 11},
+                 {"upa", 12},
+                 {"upx", 12},
+                 {"raw", 5},
+                 {"grid.dat", 6},
+                 {"meta", 8},
+                 {"img", 9},
+                 {"short", -1},
+                 {"shortsfc", -1},
+                 {"empty", -1},
+                 {"other", -1},
+                 {"missing", -1},
+                 // A field spec after the last '-' of the base name.
+                 {"grid.dat-500", 6},
+                 {"my-dir/grid.dat-500", 6},
+                 {"my-dir/grid.dat", 6},
+                 {"my-dir/none", -1},
+                 {"-", -1}};
+    for (auto& c : cases) EXPECT_EQ(FILE_type(c.name), c.kind) << c.name;
+}
+
+TEST_F(FilesTest, OverwriteWithoutPrompt) {
+    write("out.dat", "x");
+    EXPECT_EQ(FILE_overwrite("new.dat", 1), 1);
+    EXPECT_EQ(FILE_overwrite("-", 1), 1);
+    EXPECT_EQ(FILE_overwrite("out.dat", 7), 0);
+    FLAG_set(FL_file_param, 2);
+    EXPECT_EQ(FILE_overwrite("out.dat", 1), 2);  // a given policy wins
+    FLAG_set(FL_file_param, 0);
+    FLAG_set_batch(1);
+    EXPECT_EQ(FILE_overwrite("out.dat", 1), 3);
+    EXPECT_EQ(FILE_overwrite("out.dat", 2), 3);
+}
+
+// The prompt reads the standard input: each answer runs in a child whose
+// exit status carries the decision.
+TEST_F(FilesTest, OverwritePromptAnswers) {
+    write("out.dat", "x");
+    struct {
+        int flag;
+        const char* answer;
+        int decision;
+    } cases[] = {{2, "y", 1}, {2, "N", 3}, {2, "over", 1}, {2, "u", 3}, {2, "App", 2}, {2, "", 3}, {2, "x", 3},
+                 {1, "Y", 1}, {1, "o", 1}, {1, "a", 3},    {1, "n", 3}};
+    std::string full = dir_ + "/out.dat";
+    std::string answers = dir_ + "/answer.txt";
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::string(c.answer) + " flag " + std::to_string(c.flag));
+        write(answers, std::string(c.answer) + "\n");
+        EXPECT_EXIT(
+            {
+                if (std::freopen(answers.c_str(), "r", stdin) == nullptr) std::_Exit(99);
+                std::_Exit(FILE_overwrite(full.c_str(), c.flag));
+            },
+            ::testing::ExitedWithCode(c.decision), "");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,518 @@
+// MOS decoding: model selection from the resources, the bulletin-file
+// handle every MOS decoder shares, the report initialisers and the surface
+// MOS decoder.
+//
+// Surface MOS bulletins of the current models (ETA/NAM, AVN/GFS, MRF/GFSX)
+// are tables of right-aligned cells: 3 characters wide from column 4 for
+// the 3-hourly guidance, 4 characters wide (a '|' between days) from
+// column 4 for the 12-hourly guidance. Every row is read cell by cell, so
+// a value sits in the slot of the column it is printed under, whatever the
+// cycle of the product puts there (12-hour periods end at other columns in
+// Pacific and 12 UTC products). The old NGM layout is read by its own
+// column table.
+
+#include "bulletins/mos_read.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "bulletins/mos_read_internal.h"
+#include "bulletins/par_tool.h"
+#include "bulletins/scanp.h"
+#include "foundation/files.h"
+#include "foundation/flag.h"
+#include "foundation/mess.h"
+#include "foundation/resrc.h"
+#include "foundation/zstring.h"
+#include "variables/var_tool.h"
+
+namespace {
+
+constexpr int kModelStrMax = 19;
+constexpr M_type kTraceId = 0x10000000u;
+
+struct State {
+    int output = 0;
+    int miss_dash = 0;
+    int num = -1;   // station number of the previous MOS_read call
+    long pos = 0;   // position of the tag line that call found
+    long open_count = 0;
+};
+
+State st;
+
+// Model words of the resource `model`.
+struct ModelWord {
+    const char* word;
+    int code;
+};
+const ModelWord kModelWords[] = {{"ngm", 2},   {"ngm_ua", 4}, {"mrf", 5},  {"mrfx", 6},
+                                 {"eta", 7},   {"eta_ua", 8}, {"nam", 9},  {"nam_ua", 10},
+                                 {"avn", 11},  {"gfs", 12},   {"gfsx", 13}};
+// Substrings of an `in_file` entry, longer names before the names they contain.
+const ModelWord kFileWords[] = {{"ngm_ua", 4}, {"ngm", 2},  {"eta_ua", 8}, {"eta", 7},
+                                {"nam_ua", 10}, {"nam", 9}, {"avn", 11},   {"mrfx", 6},
+                                {"mrf", 5},    {"gfsx", 13}, {"gfs", 12}};
+
+void set_model_str(const char* str) {
+    if ((int)std::strlen(str) > kModelStrMax)
+        MESS_print(M_WARN, "Model name cut to %d characters: %s\n", kModelStrMax, str);
+    char buf[kModelStrMax + 1];
+    zor_strlcpy(buf, str, sizeof buf);
+    VAR_set_model_str(buf);
+}
+
+// ---- row tables ----
+
+using Field = int (MOS_report::*)[25];
+
+enum class Kind {
+    num,      // one number per field
+    pair,     // two numbers separated by '/'
+    letter,   // one character of the field, at `letter`
+    tstorm,   // thunderstorm pair cells: number, then '/' at the start of the slot's cell
+    typ,      // precipitation type letter anywhere in the cell
+    obv,      // obstruction code of one or two letters
+};
+
+enum Rule { none = 0, r999, r99, r9, dir };
+
+struct Row {
+    const char* label;
+    const char* alt;  // second accepted label, or nullptr
+    int len;          // characters compared
+    Field f1;
+    Field f2;
+    int n;  // fields; 0 takes the model's column count
+    int col0, cstep;
+    int slot0, sstep;
+    Kind kind;
+    const char* pat;
+    Rule rule1, rule2;
+    int letter;       // position within the field for Kind::letter
+    char from, to;    // letter replaced ('\0': none)
+    bool closing;
+};
+
+// Old NGM layout: each quantity at its own columns.
+const Row kNgmRows[] = {
+    {"MX/MN", "MN/MX", 5, &MOS_report::ext_t, nullptr, 4, 24, 12, 6, 4, Kind::num, "%<3D", r999, none, 0, 0, 0, false},
+    {"TEMP", nullptr, 4, &MOS_report::t, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", r999, none, 0, 0, 0, false},
+    {"DEWPT", nullptr, 5, &MOS_report::td, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", r999, none, 0, 0, 0, false},
+    {"CLDS", nullptr, 4, &MOS_report::cover, nullptr, 19, 6, 3, 0, 1, Kind::letter, "%<3S", none, none, 1, 'X', ' ', false},
+    {"WDIR", nullptr, 4, &MOS_report::w_dir, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", dir, none, 0, 0, 0, false},
+    {"WSPD", nullptr, 4, &MOS_report::w_spd, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", r99, none, 0, 0, 0, false},
+    {"POP06", nullptr, 5, &MOS_report::pop6, nullptr, 9, 12, 6, 2, 2, Kind::num, "%<3!   !D", r999, none, 0, 0, 0, false},
+    {"POP12", nullptr, 5, &MOS_report::pop12, nullptr, 9, 12, 6, 2, 2, Kind::num, "%<3!   !D", r999, none, 0, 0, 0, false},
+    {"QPF", nullptr, 3, &MOS_report::qpf6, &MOS_report::qpf12, 9, 12, 6, 2, 2, Kind::pair, "%1! !D/%1! !D", none, none, 0, 0, 0, false},
+    {"TSV06", nullptr, 5, &MOS_report::pot6, &MOS_report::post6, 9, 9, 6, 2, 2, Kind::pair, "%<3D/%<2D", r999, r99, 0, 0, 0, false},
+    {"TSV12", nullptr, 5, &MOS_report::pot12, &MOS_report::post12, 4, 15, 12, 4, 4, Kind::pair, "%<3D/%<2D", r999, r99, 0, 0, 0, false},
+    {"PTYPE", nullptr, 5, &MOS_report::ptype, nullptr, 19, 8, 3, 0, 1, Kind::letter, "%<1S", none, none, 0, 0, 0, false},
+    {"SNOW", nullptr, 3, &MOS_report::qsf6, &MOS_report::qsf12, 9, 12, 6, 2, 2, Kind::pair, "%1D/%1D", none, none, 0, 0, 0, false},
+    {"CIG", nullptr, 3, &MOS_report::hght, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", r9, none, 0, 0, 0, false},
+    {"VIS", nullptr, 3, &MOS_report::vis, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", r9, none, 0, 0, 0, false},
+    {"OBVIS", nullptr, 5, &MOS_report::obvis, nullptr, 19, 6, 3, 0, 1, Kind::letter, "%<3S", none, none, 2, 0, 0, true},
+};
+
+// 3-hourly guidance of ETA, NAM, AVN and GFS: every row cell by cell,
+// cells of 3 characters from column 4, one per forecast column.
+#define CELL3 0, 4, 3, 0, 1
+const Row kEtaRows[] = {
+    {"X/N", "N/X", 3, &MOS_report::ext_t, nullptr, CELL3, Kind::num, "%<3D", r999, none, 0, 0, 0, false},
+    {"TMP ", nullptr, 4, &MOS_report::t, nullptr, CELL3, Kind::num, "%<3D", r999, none, 0, 0, 0, false},
+    {"DPT ", nullptr, 4, &MOS_report::td, nullptr, CELL3, Kind::num, "%<3D", r999, none, 0, 0, 0, false},
+    {"CLD ", nullptr, 4, &MOS_report::cover, nullptr, CELL3, Kind::letter, "%<3S", none, none, 1, 'X', ' ', false},
+    {"WDR ", nullptr, 4, &MOS_report::w_dir, nullptr, CELL3, Kind::num, "%<3D", dir, none, 0, 0, 0, false},
+    {"WSP ", nullptr, 4, &MOS_report::w_spd, nullptr, CELL3, Kind::num, "%<3D", r99, none, 0, 0, 0, false},
+    {"P06 ", nullptr, 4, &MOS_report::pop6, nullptr, CELL3, Kind::num, "%<3!   !D", r999, none, 0, 0, 0, false},
+    {"P12 ", nullptr, 4, &MOS_report::pop12, nullptr, CELL3, Kind::num, "%<3!   !D", r999, none, 0, 0, 0, false},
+    {"Q06", nullptr, 3, &MOS_report::qpf6, nullptr, CELL3, Kind::num, "%<3!   !D", r999, none, 0, 0, 0, false},
+    {"Q12", nullptr, 3, &MOS_report::qpf12, nullptr, CELL3, Kind::num, "%<3!   !D", r999, none, 0, 0, 0, false},
+    {"T06", nullptr, 3, &MOS_report::pot6, &MOS_report::post6, CELL3, Kind::tstorm, "%<3D/%<2D", r999, r99, 0, 0, 0, false},
+    {"T12", nullptr, 3, &MOS_report::pot12, &MOS_report::post12, CELL3, Kind::tstorm, "%<3D/%<2D", r999, r99, 0, 0, 0, false},
+    {"SNW", nullptr, 3, &MOS_report::qsf12, nullptr, CELL3, Kind::num, "%<3D", none, none, 0, 0, 0, false},
+    {"CIG", nullptr, 3, &MOS_report::hght, nullptr, CELL3, Kind::num, "%<3D", r9, none, 0, 0, 0, false},
+    {"VIS", nullptr, 3, &MOS_report::vis, nullptr, CELL3, Kind::num, "%<3D", r9, none, 0, 0, 0, false},
+    {"OBV ", nullptr, 4, &MOS_report::obvis, nullptr, CELL3, Kind::obv, "%<3S", none, none, 0, 0, 0, true},
+};
+// AVN and GFS read the same rows and the precipitation type.
+const Row kTypRow3 = {"TYP ", nullptr, 4, &MOS_report::ptype, nullptr, CELL3, Kind::typ, "%<3S", none, none, 0, 0, 0, false};
+
+// 12-hourly guidance of MRF and GFSX: cells of 4 characters from column 4.
+#define CELL4 0, 4, 4, 0, 1
+const Row kMrfRows[] = {
+    {"X/N", "N/X", 3, &MOS_report::ext_t, nullptr, CELL4, Kind::num, "%<3D", r999, none, 0, 0, 0, false},
+    {"TMP ", nullptr, 4, &MOS_report::t, nullptr, CELL4, Kind::num, "%<3D", r999, none, 0, 0, 0, false},
+    {"DPT ", nullptr, 4, &MOS_report::td, nullptr, CELL4, Kind::num, "%<3D", r999, none, 0, 0, 0, false},
+    {"CLD ", nullptr, 4, &MOS_report::cover, nullptr, CELL4, Kind::letter, "%<3S", none, none, 1, 'P', 'S', false},
+    {"WND ", nullptr, 4, &MOS_report::w_spd, nullptr, 0, 5, 4, 0, 1, Kind::num, "%<2D", r99, none, 0, 0, 0, false},
+    {"P12 ", nullptr, 4, &MOS_report::pop12, nullptr, CELL4, Kind::num, "%<3!   !D", r999, none, 0, 0, 0, false},
+    {"Q12", nullptr, 3, &MOS_report::qpf12, nullptr, CELL4, Kind::num, "%<3!   !D", r999, none, 0, 0, 0, false},
+    {"TYP ", nullptr, 4, &MOS_report::ptype, nullptr, CELL4, Kind::typ, "%<3S", none, none, 0, 0, 0, false},
+};
+// GFSX only: snowfall category.
+const Row kSnwRow4 = {"SNW", nullptr, 3, &MOS_report::qsf12, nullptr, CELL4, Kind::num, "%<3D", none, none, 0, 0, 0, false};
+
+struct Model {
+    int code;
+    const char* pattern;
+    const char* tag;
+    int ncol;
+    int first_hour, step;  // hour of column i: first + step * i (AVN/GFS: 66, 72 after 60)
+};
+
+const Model kModels[] = {
+    {2, "(FOUS14|FOAK2[56789])", "NGM MOS", 19, 6, 3},
+    {7, "(FOUS4[456789]|FOPA40|FOAK4[789])", "ETA MOS", 19, 6, 3},
+    {9, "(FOUS4[456789]|FOPA40|FOAK4[789])", "NAM MOS", 19, 6, 3},
+    {11, "(FOPA21|FOUS2[123456]|FOAK3[789]|FOCN20)", "AVN MOS", 21, 6, 3},
+    {12, "(FOPA21|FOUS2[123456]|FOAK3[789]|FOCN20)", "GFS MOS", 21, 6, 3},
+    {5, "(FEPA20|FEUS2[123456])", "MRF MOS", 15, 24, 12},
+    {13, "(FEPA20|FEUS2[123456])", "GFSX MOS", 15, 24, 12},
+};
+
+const Model* find_model(int code) {
+    for (const Model& m : kModels)
+        if (m.code == code) return &m;
+    return nullptr;
+}
+
+int apply_rule(Rule r, int v) {
+    if (v == ZOR_MISS) return v;
+    switch (r) {
+        case r999: return v == 999 ? ZOR_MISS : v;
+        case r99: return v == 99 ? ZOR_MISS : v;
+        case r9: return v == 9 ? ZOR_MISS : v;
+        case dir: return v > 98 ? ZOR_MISS : v * 10;
+        default: return v;
+    }
+}
+
+// The text of a cell with its blanks removed.
+std::string cell_text(const char* line, int len, int col, int width) {
+    std::string s;
+    for (int k = col; k < col + width && k < len; k++)
+        if (line[k] != ' ') s += line[k];
+    return s;
+}
+
+// Obstruction to vision: one-letter codes as they stand; the two-letter
+// codes of the current guidance by their meaning (fog and mist 'F', haze
+// 'H', blowing phenomena 'B'), others by their first letter.
+int obv_code(const std::string& s) {
+    if (s.empty()) return ' ';
+    if (s.size() == 1) return (unsigned char)s[0];
+    if (s == "FG" || s == "BR") return 'F';
+    if (s == "HZ") return 'H';
+    if (s == "BL") return 'B';
+    return (unsigned char)s[0];
+}
+
+void decode_row(const Row& row, int ncol, char* line, MOS_report* rep) {
+    parse_param pp;
+    scanp_set(&pp, line);
+    const int len = pp.length;
+    const int n = row.n > 0 ? row.n : ncol;
+    for (int i = 0; i < n; i++) {
+        const int col = row.col0 + row.cstep * i;
+        const int slot = row.slot0 + row.sstep * i;
+        if (slot < 0 || slot >= 25) continue;
+        int* v1 = &(rep->*row.f1)[slot];
+        int* v2 = row.f2 != nullptr ? &(rep->*row.f2)[slot] : nullptr;
+        switch (row.kind) {
+            case Kind::num: {
+                int v = ZOR_MISS;
+                scanp_off(&pp, col);
+                if (scanp(&pp, row.pat, &v) == 1) *v1 = apply_rule(row.rule1, v);
+                break;
+            }
+            case Kind::pair: {
+                int a = ZOR_MISS, b = ZOR_MISS;
+                scanp_off(&pp, col);
+                scanp(&pp, row.pat, &a, &b);
+                *v1 = apply_rule(row.rule1, a);
+                *v2 = apply_rule(row.rule2, b);
+                break;
+            }
+            case Kind::tstorm: {
+                // The pair's '/' stands at the first character of the
+                // slot's cell; the first number is right-aligned before it.
+                if (col >= len || line[col] != '/' || col < 3 + 3) break;
+                int a = ZOR_MISS, b = ZOR_MISS;
+                scanp_off(&pp, col - 3);
+                scanp(&pp, row.pat, &a, &b);
+                *v1 = apply_rule(row.rule1, a);
+                *v2 = apply_rule(row.rule2, b);
+                break;
+            }
+            case Kind::letter: {
+                int at = col + row.letter;
+                if (at >= len) break;
+                char c = line[at];
+                if (row.from != '\0' && c == row.from) c = row.to;
+                *v1 = (unsigned char)c;
+                break;
+            }
+            case Kind::typ: {
+                if (col >= len) break;
+                std::string s = cell_text(line, len, col, 3);
+                *v1 = s.empty() ? ' ' : (unsigned char)s[0];
+                break;
+            }
+            case Kind::obv: {
+                if (col >= len) break;
+                *v1 = obv_code(cell_text(line, len, col, 3));
+                break;
+            }
+        }
+    }
+}
+
+bool label_is(const Row& row, const char* line) {
+    if (std::strncmp(line, row.label, (size_t)row.len) == 0) return true;
+    return row.alt != nullptr && std::strncmp(line, row.alt, (size_t)row.len) == 0;
+}
+
+// Decodes one line of a station block; returns true for the closing row.
+bool decode_line(int code, int ncol, char* line, MOS_report* rep) {
+    auto walk = [&](const Row* rows, size_t nrows) {
+        bool closing = false;
+        for (size_t r = 0; r < nrows; r++) {
+            if (!label_is(rows[r], line)) continue;
+            decode_row(rows[r], ncol, line, rep);
+            closing = closing || rows[r].closing;
+        }
+        return closing;
+    };
+    switch (code) {
+        case 2:
+            return walk(kNgmRows, sizeof kNgmRows / sizeof kNgmRows[0]);
+        case 7:
+        case 9:
+        case 11:
+        case 12: {
+            bool closing = false;
+            for (const Row& row : kEtaRows) {
+                if (row.f1 == &MOS_report::qsf12 && code != 12 && code != 7 && code != 9) continue;
+                if (!label_is(row, line)) continue;
+                decode_row(row, ncol, line, rep);
+                closing = closing || row.closing;
+            }
+            if ((code == 11 || code == 12) && label_is(kTypRow3, line))
+                decode_row(kTypRow3, ncol, line, rep);
+            return closing;
+        }
+        case 5:
+        case 13:
+            walk(kMrfRows, sizeof kMrfRows / sizeof kMrfRows[0]);
+            if (code == 13 && label_is(kSnwRow4, line)) decode_row(kSnwRow4, ncol, line, rep);
+            if (label_is(kMrfRows[0], line)) {
+                // The normal minimum and maximum follow the fifteen columns.
+                parse_param pp;
+                scanp_set(&pp, line);
+                const int cols[2] = {63, 66};
+                for (int k = 0; k < 2; k++) {
+                    int v = ZOR_MISS;
+                    scanp_off(&pp, cols[k]);
+                    if (scanp(&pp, "%<3D", &v) == 1) rep->ext_t[15 + k] = apply_rule(r999, v);
+                }
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+// Station id: the first word of the tag line, at most 4 characters, after
+// any indent or control characters that a feed puts before it.
+void read_id(const char* line, MOS_report* rep) {
+    const char* p = line;
+    while (*p != '\0' && !std::isalnum((unsigned char)*p)) p++;
+    char id[5] = "";
+    if (std::sscanf(p, "%4s", id) == 1) zor_strlcpy(rep->id, id, sizeof rep->id);
+}
+
+}  // namespace
+
+// ---- model selection ----
+
+int MOS_in_file(void) {
+    FILE_set_name("mos_dat");
+    PAR_set_in_file("mos_dat");
+    FLAG_set(FL_data_class, 40);
+    FLAG_set(FL_in_kind, 2);
+    VAR_set_model_str("ngm");
+
+    const char* model = RES_get("model");
+    if (model != nullptr && *model != '\0') {
+        for (const ModelWord& w : kModelWords)
+            if (stricmp(model, w.word) == 0) FLAG_set(FL_in_kind, w.code);
+        set_model_str(model);
+    }
+
+    int argc = 0;
+    char** argv = nullptr;
+    RES_getvals("in_file", &argc, &argv);
+    for (int i = 0; i < argc; i++) {
+        const char* entry = argv[i];
+        if (entry == nullptr) continue;
+        const ModelWord* hit = nullptr;
+        for (const ModelWord& w : kFileWords)
+            if (std::strstr(entry, w.word) != nullptr) {
+                hit = &w;
+                break;
+            }
+        if (hit != nullptr) FLAG_set(FL_in_kind, hit->code);
+        FILE_set_name(entry);
+        PAR_set_in_file(entry);
+        set_model_str(hit != nullptr ? hit->word : entry);
+    }
+    free_parsed_array(argc, argv);
+
+    argc = 0;
+    argv = nullptr;
+    RES_getvals("parameter", &argc, &argv);
+    for (int i = 0; i < argc; i++) {
+        if (argv[i] == nullptr) continue;
+        if (stricmp(argv[i], "full") == 0) st.output = 1;
+        if (stricmp(argv[i], "prdash") == 0) st.miss_dash = 1;
+    }
+    free_parsed_array(argc, argv);
+    return 0;
+}
+
+int MOS_get_output(void) { return st.output; }
+
+int MOS_get_miss_dash(void) { return st.miss_dash; }
+
+// ---- bulletin-file handle ----
+
+int MOS_open(Date* date) {
+    PAR_set_end(256);
+    int ind = PAR_open(date);
+    if (ind >= 0) {
+        // A new file: a remembered position belongs to the old one.
+        st.open_count++;
+        st.num = -1;
+        st.pos = 0;
+    }
+    return ind;
+}
+
+int MOS_close(int ind) {
+    if (ind == -1) return 0;
+    return PAR_close(ind);
+}
+
+int MOS_rewind(int ind) {
+    if (ind == -1) return 0;
+    return PAR_rewind(ind);
+}
+
+int MOS_position(int ind, long pos) {
+    if (ind == -1) return 0;
+    return PAR_seek(ind, pos);
+}
+
+long MOS_get_open_count(void) { return st.open_count; }
+
+// ---- report initialisers ----
+
+int MOS_initialize(MOS_report* report) {
+    report->num = 0;
+    Field fields[] = {&MOS_report::hour,   &MOS_report::t,     &MOS_report::td,     &MOS_report::w_dir,
+                      &MOS_report::w_spd,  &MOS_report::pop6,  &MOS_report::pop12,  &MOS_report::pot6,
+                      &MOS_report::pot12,  &MOS_report::post6, &MOS_report::post12, &MOS_report::ptype,
+                      &MOS_report::ext_t,  &MOS_report::cover, &MOS_report::hght,   &MOS_report::vis,
+                      &MOS_report::obvis,  &MOS_report::qpf6,  &MOS_report::qpf12,  &MOS_report::qsf6,
+                      &MOS_report::qsf12};
+    for (Field f : fields)
+        for (int i = 0; i < 25; i++) (report->*f)[i] = ZOR_MISS;
+    return 0;
+}
+
+int MOSU_initialize(MOSU_report* report) {
+    for (int i = 0; i < 13; i++) {
+        report->prec[i] = report->vert[i] = report->li[i] = report->psl[i] = ZOR_MISS;
+        report->dir[i] = report->spd[i] = report->hght[i] = ZOR_MISS;
+        for (int j = 0; j < 4; j++) report->t[i][j] = report->rh[i][j] = ZOR_MISS;
+    }
+    return 0;
+}
+
+int MOSM_initialize(MOSM_report* report) {
+    for (int i = 0; i < 9; i++) {
+        report->max[i] = report->nmax[i] = report->min[i] = report->nmin[i] = ZOR_MISS;
+        report->pop24[i] = ZOR_MISS;
+        for (int j = 0; j < 2; j++) {
+            report->t[i][j] = report->td[i][j] = report->cover[i][j] = ZOR_MISS;
+            report->w_spd[i][j] = report->pop12[i][j] = report->pos12[i][j] = ZOR_MISS;
+        }
+    }
+    return 0;
+}
+
+// ---- surface decoder ----
+
+int MOS_read(int ind, MOS_report* report, int type, int* statnum) {
+    const int code = FLAG_get(FL_in_kind);
+    const Model* m = find_model(code);
+    if (m == nullptr || report == nullptr) return -1;
+    MOS_initialize(report);
+    report->num = m->ncol;
+    report->model = code;
+    if (ind == -1 || statnum == nullptr) return -1;
+
+    char line[PAR_LINE_MAX + 1] = "";
+    int k = 0;
+
+    if (*statnum == 0) PAR_rewind(ind);
+    if (*statnum == st.num) {
+        // The block of the previous call again: its tag line is at pos.
+        PAR_seek(ind, st.pos);
+        if (PAR_read(ind, 0, 2, line) != 1) return -1;
+        k = 3;
+    } else {
+        int status = PAR_get_status(ind);
+        if (*statnum == 0 || (status & 4)) {
+            int r = PAR_search(ind, m->pattern);
+            if (r != 1) {
+                // A file without any heading of the model, such as a
+                // bulletin body saved on its own, is read from its start.
+                if (*statnum != 0 || r != -1) return -1;
+                PAR_rewind(ind);
+            }
+        }
+        while (std::strstr(line, m->tag) == nullptr) {
+            int r = PAR_read(ind, 0, k++, line);
+            if (r == -1) return -1;
+            if (r == 0) line[0] = '\0';
+            if (PAR_get_status(ind) & 4) {
+                line[0] = '\0';
+                if (PAR_search(ind, m->pattern) != 1) return -1;
+            }
+        }
+        st.pos = PAR_get_pos(ind);
+    }
+    st.num = *statnum;
+
+    MESS_print(kTraceId, "ID: %s\n", line);
+    read_id(line, report);
+    for (int i = 0; i < m->ncol; i++) report->hour[i] = m->first_hour + m->step * i;
+    if (code == 11 || code == 12) {
+        report->hour[19] = 66;
+        report->hour[20] = 72;
+    }
+
+    while (PAR_read(ind, 0, k++, line) == 1) {
+        if (type != 26) continue;
+        if (decode_line(code, m->ncol, line, report)) return 0;
+    }
+    return 0;
+}
+
+// ---- test support ----
+
+void MOS_reset_module() { st = State{}; }

@@ -1,0 +1,650 @@
+// Bulletin files: the single file slot, the product search by heading
+// pattern, and the line reader that decides where a product ends.
+//
+// A product's end line is never lost: it stays in the slot as the pending
+// heading (a "** " line) or the pending line, so that the next search or
+// read sees it first. Headings and lines are kept whole up to 128
+// characters; longer lines are cut there and the rest of the line dropped.
+
+#include "bulletins/par_tool.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "bulletins/par_tool_internal.h"
+#include "foundation/date.h"
+#include "foundation/files.h"
+#include "foundation/mess.h"
+#include "foundation/system.h"
+#include "foundation/zstring.h"
+
+namespace {
+
+constexpr int kLine = PAR_LINE_MAX + 1;
+constexpr int kInfileMax = 29;
+constexpr long kMaxWaits = 100000;  // one-second waits of mode "cont"
+constexpr int kSearchLoop = 100000; // line requests that deliver nothing
+constexpr M_type kTrace = 0x40000000u;
+constexpr M_type kWarn = 192;
+
+struct Slot {
+    FILE* ifile = nullptr;
+    bool ifile_std = false;   // standard input: never closed here
+    bool ifile_pipe = false;  // opened with popen
+    FILE* hfile = nullptr;
+    Date date{};
+    long pos = 0;
+    char header[kLine] = "";
+    char header2[kLine] = "";
+    char line[kLine] = "";
+    unsigned long cur = 0;
+};
+
+struct Saved {
+    long pos = -1;
+    Date date{};
+    char header[kLine] = "";
+    char line[kLine] = "";
+};
+
+struct State {
+    Slot slot;
+    unsigned long end = 0;
+    unsigned long skip = 0;
+    int which = 0;
+    int output = 3;
+    char infile[kInfileMax + 1] = "";
+    Saved product;
+    int cur_lines = 0;
+    int blank_lines = 0;
+    int max_lines = 0;
+    int skip_lines = 0;
+};
+
+State st;
+
+bool slot_open(int ind) { return ind == 0 && st.slot.ifile != nullptr; }
+
+void copy_line(char* dst, const char* src) { zor_strlcpy(dst, src, kLine); }
+
+// Reads one line of at most PAR_LINE_MAX characters; the rest of a longer
+// line is dropped, the newline consumed, carriage returns removed. Returns
+// the length, or -1 at the end of the file.
+int read_line(FILE* f, char* out) {
+    int n = 0;
+    int c = std::getc(f);
+    if (c == EOF) {
+        out[0] = '\0';
+        return -1;
+    }
+    while (c != EOF && c != '\n') {
+        if (n < PAR_LINE_MAX) out[n++] = (char)c;
+        c = std::getc(f);
+    }
+    out[n] = '\0';
+    wsstrip_string(out);
+    return (int)std::strlen(out);
+}
+
+void trace(const char* tag, const char* cand) {
+    MESS_print(kTrace, "%s:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:\n", tag, st.slot.cur,
+               st.slot.pos, cand, st.slot.header, st.slot.line);
+}
+
+void close_slot() {
+    Slot& s = st.slot;
+    if (s.ifile != nullptr && !s.ifile_std) {
+        if (s.ifile_pipe)
+            pclose(s.ifile);
+        else
+            std::fclose(s.ifile);
+    }
+    if (s.hfile != nullptr) std::fclose(s.hfile);
+    s.ifile = nullptr;
+    s.hfile = nullptr;
+    s.ifile_std = false;
+    s.ifile_pipe = false;
+}
+
+// ---- heading pattern comparison ----
+
+// One element inside an alternative: literal, '.', '?' or a set. Returns
+// 1 matched, 0 not matched, -1 the heading ended. *j moves past it.
+int alt_element(const char* pat, int* j, int end, char h) {
+    char pc = pat[*j];
+    if (pc == '[') {
+        int k = *j + 1;
+        bool neg = false;
+        if (k < end && pat[k] == '^') {
+            neg = true;
+            k++;
+        }
+        bool in = false;
+        while (k < end && pat[k] != ']') {
+            if (pat[k] == h) in = true;
+            k++;
+        }
+        *j = (k < end) ? k + 1 : end;
+        if (h == '\0') return -1;
+        return (in != neg) ? 1 : 0;
+    }
+    (*j)++;
+    if (h == '\0') return -1;
+    if (pc == '.' || pc == '?') return 1;
+    return pc == h ? 1 : 0;
+}
+
+// Position of the ')' closing the group that opens at pat[j] == '(',
+// skipping over sets; -1 when it is not closed.
+int group_end(const char* pat, int j) {
+    for (int k = j + 1; pat[k] != '\0'; k++) {
+        if (pat[k] == '[') {
+            while (pat[k] != '\0' && pat[k] != ']') k++;
+            if (pat[k] == '\0') return -1;
+        } else if (pat[k] == ')') {
+            return k;
+        }
+    }
+    return -1;
+}
+
+int grib_compare(const char* rest) {
+    const char* p = rest;
+    while (*p != '\0') {
+        char letter;
+        int value, used = 0;
+        if (std::sscanf(p, "%c%d%n", &letter, &value, &used) < 2 || used == 0) break;
+        p += used;
+        int field;
+        switch (letter) {
+            case 'M': field = pdb.model; break;
+            case 'G': field = pdb.type; break;
+            case 'L': field = pdb.ltype; break;
+            case 'H': field = pdb.level; break;
+            case 'T': field = pdb.time; break;
+            case 'V': field = pdb.var; break;
+            default: continue;
+        }
+        if (field != value) return 1;
+    }
+    return 0;
+}
+
+int compare(const char* hdr, const char* line, const char* pat) {
+    if (hdr == nullptr) hdr = "";
+    if (line == nullptr) line = "";
+    if (pat == nullptr) pat = "";
+    MESS_print(kTrace, "CMP:%s:%s:%s:\n", hdr, line, pat);
+    if (*pat == '\0') return 0;
+    if (*hdr == '\0') return 1;
+    const char* h = hdr;
+    if (std::strncmp(h, "**", 2) == 0) h += (std::strlen(h) >= 3) ? 3 : std::strlen(h);
+    while (*h == ' ') h++;
+    if (stricmp(pat, "all") == 0) return *h != '\0' ? 0 : 1;
+
+    int i = 0, j = 0;
+    while (pat[j] != '\0') {
+        MESS_print(kTrace, "  1 CMP:%s:%s:%s:\n", h + i, line, pat + j);
+        char pc = pat[j];
+        if (pc == '/') {
+            h = line;
+            while (*h == ' ') h++;
+            i = 0;
+            j++;
+            if (std::strncmp(h, "GRIB", 4) == 0) {
+                int r = grib_compare(pat + j);
+                MESS_print(kTrace, "%d G CMP:%s:%s:%s:\n", r, h, line, pat + j);
+                return r;
+            }
+            continue;
+        }
+        if (pc == '-' || pc == '*') {
+            char nc = pat[j + 1];
+            if (nc == '\0') return 0;
+            char target = (nc == '_') ? ' ' : nc;
+            while (h[i] != '\0' && h[i] != target) i++;
+            if (h[i] == '\0') return 1;
+            j++;
+            continue;
+        }
+        if (h[i] == '\0') {
+            MESS_print(kTrace, "0 E CMP:%s:%s:%s:\n", h + i, line, pat + j);
+            return 1;
+        }
+        if (pc == '.' || pc == '?') {
+            i++;
+            j++;
+        } else if (pc == '_') {
+            if (h[i] != ' ' && h[i] != '_') return 1;
+            i++;
+            j++;
+        } else if (pc == '[') {
+            int k = j + 1;
+            bool neg = false;
+            if (pat[k] == '^') {
+                neg = true;
+                k++;
+            }
+            bool in = false;
+            while (pat[k] != '\0' && pat[k] != ']') {
+                if (pat[k] == h[i]) in = true;
+                k++;
+            }
+            if (in == neg) {
+                MESS_print(kTrace, "1 ] CMP:%s:%s:%s:\n", h + i, line, pat + j);
+                return 1;
+            }
+            i++;
+            j = (pat[k] == ']') ? k + 1 : k;
+        } else if (pc == '(') {
+            int end = group_end(pat, j);
+            if (end < 0) end = (int)std::strlen(pat);
+            int a = j + 1;
+            bool matched = false;
+            bool last_ran_out = false;
+            while (a <= end && !matched) {
+                int b = a;
+                // the alternative runs to the next '|' outside a set
+                while (b < end && pat[b] != '|') {
+                    if (pat[b] == '[')
+                        while (b < end && pat[b] != ']') b++;
+                    if (b < end) b++;
+                }
+                int k = a, ii = i, r = 1;
+                while (k < b) {
+                    r = alt_element(pat, &k, b, h[ii]);
+                    if (r != 1) break;
+                    ii++;
+                }
+                if (r == 1) {
+                    matched = true;
+                    i = ii;
+                } else {
+                    last_ran_out = (r == -1);
+                }
+                a = b + 1;
+            }
+            if (!matched) {
+                if (last_ran_out) {
+                    MESS_print(kTrace, "1 ) CMP:%s:%s:%s:\n", h + i, line, pat + j);
+                    return 0;
+                }
+                MESS_print(kTrace, "0 ) CMP:%s:%s:%s:\n", h + i, line, pat + j);
+                return 1;
+            }
+            j = (pat[end] == ')') ? end + 1 : end;
+        } else {
+            if (h[i] != pc) return 1;
+            i++;
+            j++;
+        }
+    }
+    MESS_print(kTrace, "- E CMP:%s:%s:%s:\n", h + i, line, pat);
+    return 0;
+}
+
+// Examines `line` by the end rules; `line` is cleaned in place.
+unsigned long end_rules(char* line) {
+    Slot& s = st.slot;
+    st.cur_lines++;
+    s.cur = 0;
+    if (line == nullptr || s.ifile == nullptr) return s.cur = 4;
+    unsigned char c0 = (unsigned char)line[0];
+    if (c0 == 0x01 || c0 == 0x03) return s.cur = 4;
+    if (std::strncmp(line, "** ", 3) == 0) return s.cur = 5;
+    clean_line((unsigned char*)line);
+    if (string_is_blank(line))
+        st.blank_lines++;
+    else
+        st.blank_lines = 0;
+    if ((st.end & 0x10) && st.cur_lines > st.max_lines) return s.cur = 16;
+    if ((st.skip & 0x10) && st.cur_lines > st.skip_lines) return 16;
+    if ((st.end & 0x100) && st.blank_lines > 0) return s.cur = 256;
+    if ((st.skip & 0x100) && st.blank_lines > 0) return 256;
+    if ((st.end & 0x200) && st.blank_lines > 2) return s.cur = 512;
+    if ((st.end & 0x400) && std::strncmp(line, "$$", 2) == 0) return s.cur = 1024;
+    size_t n = std::strlen(line);
+    if ((st.end & 0x800) && n > 0 && line[n - 1] == '=') return s.cur = 2048;
+    return 0;
+}
+
+}  // namespace
+
+// ---- settings ----
+
+int PAR_set_flag(int flag) {
+    st.which = flag;
+    return 0;
+}
+
+int PAR_set_end(int flag) {
+    st.end = (unsigned long)flag;
+    return 0;
+}
+
+int PAR_set_output(int flag) {
+    st.output = flag;
+    return 0;
+}
+
+int PAR_set_in_file(const char* str) {
+    if (str == nullptr) str = "";
+    if ((int)std::strlen(str) > kInfileMax)
+        MESS_print(M_WARN, "Bulletin file template cut to %d characters: %s\n", kInfileMax, str);
+    zor_strlcpy(st.infile, str, sizeof st.infile);
+    return 0;
+}
+
+// ---- the file slot ----
+
+int PAR_open(Date* date) {
+    // One file at a time: a file still open in the slot is closed first.
+    close_slot();
+    FILE_save_name_conv();
+    char name[FILE_NAME_LEN];
+    FILE_get_filename(name);
+    // A standard stream is read as it is; the template stays for later
+    // opens of regular files.
+    bool use_template = st.infile[0] != '\0' && !FILE_is_stdio(name);
+    if (use_template) {
+        FILE_set_name(st.infile);
+        FILE_set_date(date, name);
+    }
+    FILE_get_filename(name);
+    MESS_print(M_MESS, "Parsing: %s\n", name);
+    FILE* f = FILE_open(name, "r");
+    if (f == nullptr) {
+        FILE_restore_name_conv();
+        return -1;
+    }
+    Slot& s = st.slot;
+    s.ifile = f;
+    s.ifile_std = FILE_is_stdio(name) != 0;
+    s.ifile_pipe = name[0] == '|';
+    s.hfile = nullptr;
+    if (use_template) {
+        char hname[FILE_NAME_LEN] = "";
+        if (FILE_hdr_set_date(date, hname) == 1 && hname[0] != '\0')
+            s.hfile = FILE_open(hname, "r");
+        if (s.hfile == stdin) s.hfile = nullptr;
+    }
+    if (date != nullptr)
+        s.date = *date;
+    else
+        DATE_init(&s.date);
+    s.header[0] = s.header2[0] = s.line[0] = '\0';
+    s.cur = 0;
+    s.pos = 0;
+    FILE_restore_name_conv();
+    return 0;
+}
+
+long PAR_tell(int ind) {
+    if (!slot_open(ind)) return -1;
+    return std::ftell(st.slot.ifile);
+}
+
+long PAR_get_pos(int ind) {
+    if (!slot_open(ind)) return -1;
+    return st.slot.pos;
+}
+
+int PAR_seek(int ind, long pos) {
+    if (!slot_open(ind)) return 0;
+    std::clearerr(st.slot.ifile);
+    std::fseek(st.slot.ifile, pos, SEEK_SET);
+    st.slot.cur = 0;
+    st.slot.pos = pos;
+    return 1;
+}
+
+int PAR_rewind(int ind) {
+    if (!slot_open(ind)) return 0;
+    std::rewind(st.slot.ifile);
+    if (st.slot.hfile != nullptr) std::rewind(st.slot.hfile);
+    st.slot.cur = 0;
+    st.slot.pos = 0;
+    return 1;
+}
+
+int PAR_close(int ind) {
+    if (!slot_open(ind)) return 0;
+    close_slot();
+    return 1;
+}
+
+int PAR_cmp(const char* hdr, const char* line, const char* pat) { return compare(hdr, line, pat); }
+
+int PAR_search(int ind, const char* rhdr) {
+    if (!slot_open(ind)) return -1;
+    Slot& s = st.slot;
+    // The caller's pattern may be a literal: upper-case a private copy.
+    std::string pat = rhdr != nullptr ? rhdr : "";
+    up_string(pat.data());
+    trace("SE--", "----");
+
+    long waits = 0;
+    char buf[kLine];
+    for (;;) {
+        if (s.hfile != nullptr) {
+            char iline[2 * kLine + 32];
+            int n = read_line(s.hfile, iline);
+            if (n < 0) {
+                s.line[0] = '\0';
+                if (st.which == 2 && waits < kMaxWaits) {
+                    std::clearerr(s.hfile);
+                    ZOR_sleep(1.0f);
+                    waits++;
+                    continue;
+                }
+                if (st.which == 2) break;
+                s.header[0] = '\0';
+                return -1;
+            }
+            long off = 0;
+            char text[kLine] = "";
+            if (std::sscanf(iline, "%ld %128[^\n]", &off, text) < 1) continue;
+            std::string heading = text, second;
+            size_t slash = heading.find('/');
+            if (slash != std::string::npos) {
+                second = heading.substr(slash + 1);
+                heading.resize(slash);
+            }
+            if (compare(heading.c_str(), second.c_str(), pat.c_str()) == 0) {
+                std::clearerr(s.ifile);
+                std::fseek(s.ifile, off, SEEK_SET);
+                s.pos = off;
+                if (read_line(s.ifile, buf) < 0) buf[0] = '\0';
+                copy_line(s.header, buf);
+                s.line[0] = '\0';
+                s.cur = 1;
+                trace("SE-1", buf);
+                return 1;
+            }
+            continue;
+        }
+
+        const char* cand;
+        if (s.header[0] != '\0') {
+            cand = s.header;
+        } else {
+            s.pos = std::ftell(s.ifile);
+            int n = read_line(s.ifile, buf);
+            if (n < 0) {
+                s.cur = 4;
+                if (st.which == 2 && waits < kMaxWaits) {
+                    std::clearerr(s.ifile);
+                    ZOR_sleep(1.0f);
+                    waits++;
+                    continue;
+                }
+                if (st.which == 2) break;
+                s.line[0] = '\0';
+                s.header[0] = '\0';
+                trace("SE-2", "----");
+                return -1;
+            }
+            trace("SE-2", buf);
+            cand = buf;
+        }
+        if (compare(cand, "", pat.c_str()) == 0) {
+            if (cand != s.header) copy_line(s.header, cand);
+            s.line[0] = '\0';
+            s.cur = 1;
+            trace("SE-$", s.header);
+            return 1;
+        }
+        s.header[0] = '\0';
+    }
+    MESS_print(kWarn, "Caught in search loop\n");
+    MESS_print(kWarn, "SE-!:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:\n", s.cur, s.pos, "----",
+               s.header, s.line);
+    return 0;
+}
+
+// ---- reading products ----
+
+unsigned long PAR_end(int ind, char* line) {
+    if (ind != 0) return 4;
+    return end_rules(line);
+}
+
+int PAR_get_status(int ind) {
+    if (ind != 0) return 0;
+    return (int)st.slot.cur;
+}
+
+int PAR_get_header(int ind, char* header) {
+    if (header == nullptr) return 0;
+    if (ind != 0 || st.slot.header[0] == '\0') {
+        header[0] = '\0';
+        return 0;
+    }
+    copy_line(header, st.slot.header);
+    return 1;
+}
+
+int PAR_read(int ind, int flag, int num, char* line) {
+    Slot& s = st.slot;
+    MESS_print(kTrace, "RD--:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:%d:\n", s.cur, s.pos, "----",
+               s.header, s.line, num);
+
+    if (st.which == 1) {
+        if (ind == -1) return -1;
+        if (flag != 1) {
+            // Keep this product as the latest that matched.
+            if (!slot_open(ind)) return -1;
+            st.product.date = s.date;
+            st.product.pos = std::ftell(s.ifile);
+            copy_line(st.product.header, s.header);
+            copy_line(st.product.line, s.line);
+            s.header[0] = s.line[0] = '\0';
+            s.cur = 0;
+            return 1;
+        }
+        if (!slot_open(ind)) {
+            if (st.product.pos < 0) return -1;
+            Date d = st.product.date;
+            if (PAR_open(&d) < 0) return -1;
+            std::fseek(s.ifile, st.product.pos, SEEK_SET);
+            s.date = st.product.date;
+            copy_line(s.header, st.product.header);
+            copy_line(s.line, st.product.line);
+        }
+    }
+
+    if (!slot_open(ind) || line == nullptr) return -1;
+    st.cur_lines = 0;
+    st.blank_lines = 0;
+    int o = 0;
+    line[0] = '\0';
+
+    if ((st.output & 1) && s.header[0] != '\0') {
+        if (num == o) {
+            copy_line(line, s.header);
+            return 1;
+        }
+        o = 1;
+    }
+
+    const int start_mark = st.skip ? 0 : 1;
+    int mark = start_mark;
+    if (s.line[0] != '\0') {
+        char tmp[kLine];
+        copy_line(tmp, s.line);
+        unsigned long status = end_rules(tmp);
+        if (status & st.skip)
+            mark = 1;
+        else if (status != 0)
+            mark = -1;
+        if (mark == 1 && (st.output & 2)) {
+            if (num == o) {
+                copy_line(line, s.line);
+                return 1;
+            }
+            o++;
+            st.cur_lines++;
+        }
+    }
+
+    char buf[kLine] = "";
+    bool read = false;
+    if (num >= o) {
+        s.pos = std::ftell(s.ifile);
+        if (read_line(s.ifile, buf) < 0) {
+            s.cur = 4;
+            if (st.which == 2) {
+                std::clearerr(s.ifile);
+                ZOR_sleep(1.0f);
+                return 0;
+            }
+            return -1;
+        }
+        read = true;
+        unsigned long status = end_rules(buf);
+        s.header[0] = '\0';
+        MESS_print(kTrace, "RD-1:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:\n", s.cur, s.pos, buf,
+                   s.header, s.line);
+        if (status & st.skip)
+            mark = 1;
+        else if (status != 0)
+            mark = -1;
+        else if (mark == -1)
+            mark = start_mark;
+        if (mark == 1 && (st.output & 2)) {
+            copy_line(line, buf);
+            return 1;
+        }
+    }
+
+    if (num == kSearchLoop) {
+        MESS_print(kWarn, "Caught in search loop\n");
+        MESS_print(kWarn, "RD-*:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:\n", s.cur, s.pos, buf,
+                   s.header, s.line);
+        return 0;
+    }
+    if (!read) return 0;
+    if (mark != 0 && s.cur == 2048) {
+        copy_line(line, buf);
+        return 0;
+    }
+    if (s.cur & 1) {
+        copy_line(s.header, buf);
+        s.line[0] = '\0';
+    } else {
+        copy_line(s.line, buf);
+        s.header[0] = '\0';
+    }
+    if (flag == 1) PAR_close(ind);
+    MESS_print(kTrace, "RD-$:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:\n", s.cur, s.pos, buf,
+               s.header, s.line);
+    return 0;
+}
+
+// ---- test support ----
+
+void PAR_reset_module() {
+    close_slot();
+    st = State{};
+}

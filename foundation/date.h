@@ -46,6 +46,25 @@ char* DATE_get_tz_str();
 int DATE_get_tz_pm();
 
 // ---- labels and decoding window ----
+// Every label writer writes at most DATE_LABEL_LEN bytes (terminator
+// included) into `str`; the fixed forms stay well below (about 70).
+#define DATE_LABEL_LEN 100
+int DATE_make_label(const Date* date, char* str);
+int DATE_make_seq(Date* date, char* str);
+int DATE_decode_seq(const char* str, Date* date);
+int DATE_decode_label(const char* str, Date* date);
+char* DATE_fhour_label(char* str, int fhour, int flag);
+int DATE_make_label_for(int fhour, int model, time_t seconds, char* str);
+int DATE_make_label_for_time(int fhour, int model, const Date* date, char* str);
+int DATE_make_label_for_time_mod(int fhour, const char* model, const Date* date, char* str);
+int DATE_make_label_valid_time(int fhour, const Date* date, char* str);
+int DATE_format_label(char* str, const char* format, int fhour, const char* model, const Date* date);
+
+// Decoding reference time and window (resource decode_hour).
+int DATE_set_datim(const Date* date);
+int DATE_get_datim(Date* date);
+int DATE_set_range(int pre, int post);
+int DATE_chk_range(int date);
 // ---- end labels and decoding window ----
 
 #endif

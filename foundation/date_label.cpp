@@ -1,0 +1,692 @@
+// Date and forecast-time labels, and the decoding reference time with its
+// window.
+//
+// Labels are written in the label time zone of the date module: a moment is
+// shifted by the zone offset before it is broken down, and the clock style
+// chooses 24-hour ("12Z"), 12-hour ("7 AM EST") or 12-hour with the UTC time
+// in brackets ("7 AM EST [12Z]"). Every writer builds its text in a
+// std::string and copies at most DATE_LABEL_LEN - 1 characters out.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "foundation/date.h"
+#include "foundation/date_label_internal.h"
+#include "foundation/files.h"
+#include "foundation/mess.h"
+#include "foundation/resrc.h"
+#include "foundation/zstring.h"
+#include "variables/var_tool.h"
+
+namespace {
+
+constexpr int kMiss = -9999;
+constexpr size_t kModelMax = 9;  // model names are used up to 9 characters
+
+// ---- decoding reference and window ----
+Date file_date = {0, 0, 0, 0, 0, 0, 0, 0};
+long long base_sec = 0;
+long long begin_sec = 0;
+long long end_sec = 0;
+int min_pre = -15;
+int min_post = 10;
+
+// ---- small text helpers ----
+
+void appendf(std::string& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void appendf(std::string& out, const char* fmt, ...)
+{
+    char buf[128];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    out += buf;
+}
+
+int put(char* str, const std::string& text)
+{
+    if (text.size() >= static_cast<size_t>(DATE_LABEL_LEN))
+        MESS_print(0x40, "Date label cut to %d characters: %.40s...\n", DATE_LABEL_LEN - 1, text.c_str());
+    zor_strlcpy(str, text.c_str(), DATE_LABEL_LEN);
+    return 0;
+}
+
+std::string model_text(const char* model)
+{
+    if (!model) return "";
+    std::string m(model);
+    if (m.size() > kModelMax) m.resize(kModelMax);
+    return m;
+}
+
+// Field cleaning of the label writers.
+void clean_date(Date& d)
+{
+    if (d.year < 0) d.year = 1980;
+    if (d.month < 1 || d.month > 12) d.month = 1;
+    if (d.day < 0 || d.day > 31) d.day = 1;
+    if (d.hour < 0 || d.hour > 23) d.hour = 0;
+    if (d.min < 0 || d.min > 59) d.min = 0;
+}
+
+int yy(int year) { return ((year % 100) + 100) % 100; }
+
+// Hour text of a label hour; `minute_form` adds the minute. `pad` writes the
+// 24-hour form with two digits ("06Z") rather than "%d" ("6Z").
+std::string hour_text(int hour, int min, bool minute_form, bool pad, int utc_hour, int utc_min)
+{
+    const char* tz = DATE_get_tz_str();
+    const int pm = DATE_get_tz_pm();
+    std::string out;
+    if (pm == 0) {
+        if (minute_form)
+            appendf(out, "%2.2d%2.2d%s", hour, min, tz);
+        else
+            appendf(out, pad ? "%2.2d%s" : "%d%s", hour, tz);
+        return out;
+    }
+    const char* half = hour >= 12 ? "PM" : "AM";
+    int h12 = hour > 12 ? hour - 12 : (hour == 0 ? 12 : hour);
+    if (minute_form)
+        appendf(out, "%d:%2.2d %s%s", h12, min, half, tz);
+    else
+        appendf(out, "%d %s%s", h12, half, tz);
+    if (pm == -1) {
+        if (minute_form)
+            appendf(out, " [%2.2d%2.2dZ]", utc_hour, utc_min);
+        else
+            appendf(out, " [%2.2dZ]", utc_hour);
+    }
+    return out;
+}
+
+// Breakdown of a moment in the label zone, with the UTC hour and minute of
+// the moment for the bracket. `shift` false labels the moment as it is.
+struct LabelTime {
+    Date local;
+    int utc_hour;
+    int utc_min;
+};
+
+LabelTime label_time(long long secs, bool shift)
+{
+    LabelTime lt;
+    long s = static_cast<long>(secs);
+    Date utc;
+    DATE_get_gmdate(&s, &utc);
+    lt.utc_hour = utc.hour;
+    lt.utc_min = utc.min;
+    if (shift && DATE_get_tz_off() != 0) {
+        long t = static_cast<long>(secs + DATE_get_tz_off());
+        DATE_get_gmdate(&t, &lt.local);
+    } else {
+        lt.local = utc;
+    }
+    return lt;
+}
+
+// The time-code split of forecast labels.
+struct TimeCode {
+    int t1, t2, t3, t4;
+};
+
+TimeCode split_code(int code)
+{
+    TimeCode tc;
+    if (code == kMiss) {
+        tc.t1 = 0;
+        tc.t2 = 0;
+        tc.t3 = kMiss;
+    } else {
+        tc.t1 = code / 1000000;
+        tc.t2 = (code % 1000000) / 1000;
+        tc.t3 = code % 1000;
+        if (tc.t2 == 900 || tc.t2 == 800) tc.t2 = 0;
+        if (tc.t3 == 900 || tc.t3 == 800) tc.t3 = 0;
+    }
+    tc.t4 = tc.t1 > 5 ? tc.t2 : tc.t3;
+    return tc;
+}
+
+std::string fhour_text(int fhour, int flag)
+{
+    std::string out;
+    if (fhour > 900) {
+        appendf(out, "%d month", fhour - 900);
+    } else if (fhour > 800) {
+        appendf(out, "%d day", fhour - 800);
+    } else if (flag != 0 && (fhour == 12 || fhour == 24 || fhour == 36 || fhour == 48 || fhour == 60)) {
+        static const char* const days[] = {"0.5 day", "1 day", "1.5 day", "2 day", "2.5 day"};
+        out = days[fhour / 12 - 1];
+    } else if (fhour > 60 && fhour % 24 == 0) {
+        appendf(out, "%d day", fhour / 24);
+    } else if (fhour > 60 && fhour % 24 == 12) {
+        appendf(out, "%d.5 day", fhour / 24);
+    } else if (fhour != 0 && fhour != kMiss) {
+        appendf(out, "%d hour", fhour);
+    }
+    return out;
+}
+
+// Whether a date has every field a shift in time needs. Dates without an
+// hour (or day or month) are labelled as they are: a month label must not
+// turn into the last day of the month before.
+bool shiftable(const Date& d) { return d.month != kMiss && d.day != kMiss && d.hour != kMiss; }
+
+std::string date_label(const Date& in)
+{
+    Date d = in;
+    int utc_hour = d.hour, utc_min = d.min;
+    if (DATE_get_tz_off() != 0 && shiftable(d)) {
+        long secs = DATE_num_sec(&d);
+        LabelTime lt = label_time(secs, true);
+        d = lt.local;
+        utc_hour = lt.utc_hour;
+        utc_min = lt.utc_min;
+    }
+    const bool month_unset = d.month == kMiss, day_unset = d.day == kMiss;
+    const bool hour_unset = d.hour == kMiss, min_unset = d.min == kMiss;
+    clean_date(d);
+    if (utc_hour < 0 || utc_hour > 23) utc_hour = 0;
+    if (utc_min < 0 || utc_min > 59) utc_min = 0;
+
+    std::string out;
+    if (month_unset) {
+        appendf(out, "%2.2d", yy(d.year));
+    } else if (day_unset) {
+        appendf(out, "%3s %2.2d", DATE_month(d.month), yy(d.year));
+    } else if (hour_unset) {
+        appendf(out, "%2d %3s %2.2d", d.day, DATE_month(d.month), yy(d.year));
+    } else {
+        std::string ht = hour_text(d.hour, d.min, !min_unset, true, utc_hour, utc_min);
+        appendf(out, "%s %2d %3s %2.2d", ht.c_str(), d.day, DATE_month(d.month), yy(d.year));
+    }
+    return out;
+}
+
+// Copy of a base date cleaned for the forecast writers.
+Date forecast_base(const Date* date)
+{
+    Date d;
+    if (date)
+        d = *date;
+    else
+        DATE_init(&d);
+    if (d.hour != kMiss && (d.hour < 0 || d.hour > 23)) d.hour = 0;
+    if (d.day < 1 || d.day > 31) d.day = 1;
+    if (d.month < 1 || d.month > 12) d.month = 1;
+    if (d.year < 0) d.year = 1980;
+    return d;
+}
+
+long long base_seconds(Date d)
+{
+    if (d.min == kMiss) d.min = 0;
+    if (d.hour == kMiss) d.hour = 0;
+    return DATE_num_sec(&d);
+}
+
+// ---- decoding window helpers ----
+
+// Resolves a step value -(100 * OO + SS) against a reference value: the
+// largest multiple of SS not above the reference, plus OO. A step of 0 has
+// no multiple: it is ignored with a warning and the reference kept.
+int resolve_step(int value, int ref)
+{
+    int v = -value;
+    int oo = v / 100, ss = v % 100;
+    if (ss == 0) {
+        MESS_print(0x40, "Decoding step %d has no interval: ignored\n", value);
+        return ref;
+    }
+    return (ref / ss) * ss + oo;
+}
+
+bool starts_cu(const char* s) { return strnicmp(s, "cu", 2) == 0 && std::strlen(s) >= 2; }
+
+}  // namespace
+
+void DATE_label_reset_module()
+{
+    file_date = Date{0, 0, 0, 0, 0, 0, 0, 0};
+    base_sec = begin_sec = end_sec = 0;
+    min_pre = -15;
+    min_post = 10;
+}
+
+// ---- date labels ----
+
+int DATE_make_label(const Date* date, char* str)
+{
+    if (!str) return -1;
+    Date d;
+    if (date)
+        d = *date;
+    else
+        DATE_init(&d);
+    return put(str, date_label(d));
+}
+
+int DATE_make_seq(Date* date, char* str)
+{
+    if (!str) return -1;
+    if (!date) {
+        str[0] = '\0';
+        return -1;
+    }
+    clean_date(*date);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%4.4d%2.2d%2.2d%2.2d%2.2d", date->year, date->month, date->day, date->hour,
+                  date->min);
+    return put(str, buf);
+}
+
+int DATE_decode_seq(const char* str, Date* date)
+{
+    if (!str || !date) return -1;
+    int* fields[5] = {&date->year, &date->month, &date->day, &date->hour, &date->min};
+    int v[5];
+    int n = std::sscanf(str, "%4d%2d%2d%2d%2d", &v[0], &v[1], &v[2], &v[3], &v[4]);
+    for (int i = 0; i < n && i < 5; ++i) *fields[i] = v[i];
+    return 0;
+}
+
+int DATE_decode_label(const char* str, Date* date)
+{
+    if (!date) return -1;
+    DATE_init(date);
+    if (!str) return 0;
+    const size_t len = std::strlen(str);
+    int hour = kMiss, min = kMiss, sec = kMiss, day = kMiss, year = kMiss;
+    char mon[4] = "";
+    bool found = false;
+
+    if (std::sscanf(str, "%2dZ %2d %3s %2d", &hour, &day, mon, &year) == 4) {
+        found = true;
+    }
+    if (!found && len >= 15) {
+        const char* p = str + len - 15;
+        if (std::sscanf(p, "%2d%2dZ %2d %3s %2d", &hour, &min, &day, mon, &year) == 5) {
+            found = true;
+            if (p[0] == ' ') std::sscanf(p, "%1d%2d", &hour, &min);  // three-digit time " 930Z"
+        }
+    }
+    if (!found && len >= 19) {
+        if (std::sscanf(str + len - 19, "%2d:%2d:%2dZ %2d %3s %2d", &hour, &min, &sec, &day, mon, &year) == 6)
+            found = true;
+    }
+    if (!found && len >= 13) {
+        min = sec = kMiss;
+        if (std::sscanf(str + len - 13, "%2dZ %2d %3s %2d", &hour, &day, mon, &year) == 4) found = true;
+    }
+    if (!found) return 0;
+
+    if (year <= 49) year += 2000;
+    if (year <= 199) year += 1900;
+    date->year = year;
+    date->month = DATE_decode_month(mon);
+    date->day = day;
+    date->hour = hour;
+    date->min = found ? min : kMiss;
+    date->sec = sec;
+    return 0;
+}
+
+char* DATE_fhour_label(char* str, int fhour, int flag)
+{
+    if (!str) return nullptr;
+    put(str, fhour_text(fhour, flag));
+    return str;
+}
+
+// ---- forecast labels ----
+
+int DATE_make_label_for_time_mod(int fhour, const char* model, const Date* date, char* str)
+{
+    if (!str) return -1;
+    const TimeCode tc = split_code(fhour);
+    const bool hour_unset = !date || date->hour == kMiss;
+    const std::string name = model_text(model);
+    const bool has_model = !name.empty();
+
+    std::string out = fhour_text(tc.t4, hour_unset ? 1 : 0);
+    if (tc.t4 != 0 && tc.t4 != kMiss) out += " ";
+    out += name;
+
+    Date d = forecast_base(date);
+    if (tc.t1 == 0 && (tc.t4 == 0 || tc.t4 == kMiss)) {
+        out += has_model ? " analysis for " : "Analysis for ";
+        out += date_label(d);
+        return put(str, out);
+    }
+    const bool analysis_valid = tc.t2 > 0 && tc.t3 == 0;
+    if (analysis_valid)
+        out += has_model ? " analysis valid" : "Analysis valid";
+    else
+        out += " valid";
+
+    long long secs = base_seconds(d) + 3600LL * (analysis_valid || tc.t3 == kMiss ? 0 : tc.t3);
+    LabelTime lt = label_time(secs, !hour_unset);
+    const Date& v = lt.local;
+    if (hour_unset) {
+        if (analysis_valid)
+            appendf(out, " %2d %3s %2d", v.day, DATE_month(v.month), yy(v.year));
+        else
+            appendf(out, " %3s %2d %3s %2d", DATE_weekday(v.wday), v.day, DATE_month(v.month), yy(v.year));
+    } else {
+        std::string ht = hour_text(v.hour, v.min, false, false, lt.utc_hour, lt.utc_min);
+        if (analysis_valid)
+            appendf(out, " %s %2d %3s %2.2d", ht.c_str(), v.day, DATE_month(v.month), yy(v.year));
+        else
+            appendf(out, " %s %3s %2d %3s %2.2d", ht.c_str(), DATE_weekday(v.wday), v.day, DATE_month(v.month),
+                    yy(v.year));
+    }
+    return put(str, out);
+}
+
+int DATE_make_label_for_time(int fhour, int model, const Date* date, char* str)
+{
+    char name[VAR_MODEL_LEN + 1] = "";
+    if (!VAR_model(name, model)) name[0] = '\0';
+    return DATE_make_label_for_time_mod(fhour, name, date, str);
+}
+
+int DATE_make_label_for(int fhour, int model, time_t seconds, char* str)
+{
+    if (!str) return -1;
+    const TimeCode tc = split_code(fhour);
+    char name[VAR_MODEL_LEN + 1] = "";
+    if (!VAR_model(name, model)) name[0] = '\0';
+
+    std::string out = fhour_text(tc.t4, 0);
+    if (tc.t4 != 0 && tc.t4 != kMiss) out += " ";
+    out += model_text(name);
+
+    if (seconds == 0) {
+        if (tc.t4 == 0) out += " analysis";
+        put(str, out);
+        return -1;
+    }
+    bool forecast = false;
+    if (tc.t2 > 5 && tc.t3 == 0) {
+        out += " analysis valid";
+    } else if (tc.t4 == 0) {
+        out += " analysis for";
+    } else {
+        out += " valid";
+        forecast = true;
+    }
+    long long secs = static_cast<long long>(seconds) + (tc.t3 == kMiss ? 0 : 3600LL * tc.t3);
+    LabelTime lt = label_time(secs, true);
+    const Date& v = lt.local;
+    std::string ht = hour_text(v.hour, v.min, false, true, lt.utc_hour, lt.utc_min);
+    if (forecast)
+        appendf(out, " %s %3s %2d %3s %2.2d", ht.c_str(), DATE_weekday(v.wday), v.day, DATE_month(v.month),
+                yy(v.year));
+    else
+        appendf(out, " %s %2d %3s %2.2d", ht.c_str(), v.day, DATE_month(v.month), yy(v.year));
+    return put(str, out);
+}
+
+int DATE_make_label_valid_time(int fhour, const Date* date, char* str)
+{
+    if (!str) return -1;
+    const TimeCode tc = split_code(fhour);
+    const bool hour_unset = !date || date->hour == kMiss;
+    Date d = forecast_base(date);
+    long long secs = base_seconds(d) + (tc.t3 == kMiss ? 0 : 3600LL * tc.t3);
+    LabelTime lt = label_time(secs, !hour_unset);
+    const Date& v = lt.local;
+    std::string out;
+    if (hour_unset) {
+        appendf(out, "%3s %2d %3s %2.2d", DATE_weekday(v.wday), v.day, DATE_month(v.month), yy(v.year));
+    } else {
+        std::string ht = hour_text(v.hour, v.min, false, false, lt.utc_hour, lt.utc_min);
+        appendf(out, "%s %3s %2d %3s %2.2d", ht.c_str(), DATE_weekday(v.wday), v.day, DATE_month(v.month),
+                yy(v.year));
+    }
+    return put(str, out);
+}
+
+int DATE_format_label(char* str, const char* format, int fhour, const char* model, const Date* date)
+{
+    if (!str || !format) return -1;
+    Date d;
+    if (date)
+        d = *date;
+    else
+        DATE_init(&d);
+    const TimeCode tc = split_code(fhour);
+    std::string out;
+    for (const char* p = format; *p; ++p) {
+        if (*p != '%') {
+            out += *p;
+            continue;
+        }
+        ++p;
+        if (!*p) break;  // a lone '%' at the end is dropped
+        switch (*p) {
+        case 'F':
+            out += fhour_text(tc.t4, d.hour == kMiss ? 1 : 0);
+            break;
+        case 'f':
+            appendf(out, "%d", fhour);
+            break;
+        case 'x':
+            if (model) out += model;
+            break;
+        // Unset or impossible fields write fillers of the field's width.
+        case 'y':
+            if (d.year >= 0)
+                appendf(out, "%2.2d", d.year % 100);
+            else
+                out += "--";
+            break;
+        case 'm':
+            if (d.month >= 1 && d.month <= 12)
+                appendf(out, "%2.2d", d.month);
+            else
+                out += "--";
+            break;
+        case 'M':
+            if (d.month >= 1 && d.month <= 12)
+                appendf(out, "%3.3s", DATE_month(d.month));
+            else
+                out += "---";
+            break;
+        case 'd':
+            if (d.day >= 1 && d.day <= 31)
+                appendf(out, "%2.2d", d.day);
+            else
+                out += "--";
+            break;
+        case 'h':
+            if (d.hour >= 0 && d.hour <= 23) appendf(out, "%2.2d", d.hour);
+            break;
+        case 'n':
+            if (d.min >= 0 && d.min <= 59) appendf(out, "%2.2d", d.min);
+            break;
+        default:
+            out += *p;  // "%" before any other character is dropped
+            break;
+        }
+    }
+    return put(str, out);
+}
+
+// ---- decoding reference and window ----
+
+int DATE_set_range(int pre, int post)
+{
+    min_pre = pre;
+    min_post = post;
+    return 0;
+}
+
+int DATE_get_datim(Date* date)
+{
+    if (!date) return -1;
+    *date = file_date;
+    return 0;
+}
+
+int DATE_set_datim(const Date* date)
+{
+    if (!date) return -1;
+    file_date = *date;
+    Date ovr;
+    DATE_init(&ovr);
+    FILE_get_time(&ovr);
+
+    const char* res = RES_get("decode_hour");
+    if (res && *res) {
+        enum Kind { NONE, HM, HM_P, HM_PQ, H, H_P, H_PQ, PQ, CUCU, CUCU_PQ, CU, CU_PQ, CU_N, CU_N_PQ, CUM, CUM_PQ, BAD };
+        Kind kind = NONE;
+        int a = 0, b = 0, c = 0, e = 0;
+        int n;
+        if ((n = std::sscanf(res, "%d:%d-%d+%d", &a, &b, &c, &e)) >= 2) {
+            kind = n == 2 ? HM : n == 3 ? HM_P : HM_PQ;
+        } else if ((n = std::sscanf(res, "%d-%d+%d", &a, &b, &c)) >= 1) {
+            kind = n == 1 ? H : n == 2 ? H_P : H_PQ;
+        } else if (res[0] == ':') {
+            n = std::sscanf(res, ":-%d+%d", &b, &c);
+            kind = n == 2 ? PQ : BAD;
+        } else if (strnicmp(res, "cu:cu", 5) == 0 && std::strlen(res) >= 5) {
+            n = std::sscanf(res + 5, "-%d+%d", &b, &c);
+            kind = n == 0 || n == EOF ? CUCU : n == 2 ? CUCU_PQ : BAD;
+        } else if (starts_cu(res)) {
+            const char* r = res + 2;
+            if (r[0] == ':') {
+                n = std::sscanf(r, ":%d-%d+%d", &a, &b, &c);
+                kind = n == 1 ? CUM : n == 3 ? CUM_PQ : BAD;
+            } else {
+                int x = 0, y = 0, z = 0, u = 0, w = 0;
+                int n3 = std::sscanf(r, "-%d-%d+%d", &x, &y, &z);
+                int n2 = std::sscanf(r, "-%d+%d", &u, &w);
+                if (n3 == EOF) n3 = 0;
+                if (n2 == EOF) n2 = 0;
+                if (n3 == 0 && n2 == 0) {
+                    kind = CU;
+                } else if (n3 == 1 && n2 == 2) {
+                    kind = CU_PQ;
+                    b = u;
+                    c = w;
+                } else if (n3 == 1 && n2 == 1) {
+                    kind = CU_N;
+                    a = x;
+                } else if (n3 == 3) {
+                    kind = CU_N_PQ;
+                    a = x;
+                    b = y;
+                    c = z;
+                } else {
+                    kind = BAD;
+                }
+            }
+        }
+
+        if (kind == BAD) {
+            // A window given by halves would apply only part of what was asked.
+            MESS_print(0x40, "decode_hour: incomplete window in %s: ignored (use -P+Q)\n", res);
+        } else if (kind != NONE) {
+            int h = 0, m = 0;
+            const int ref_hour = file_date.hour == kMiss ? 0 : file_date.hour;
+            const int ref_min = file_date.min == kMiss ? 0 : file_date.min;
+            switch (kind) {
+            case HM: case HM_P: case HM_PQ:
+                h = a;
+                m = b;
+                if (kind != HM) min_pre = -c;
+                if (kind == HM_PQ) min_post = e;
+                break;
+            case H: case H_P: case H_PQ:
+                h = a;
+                m = 0;
+                if (kind != H) min_pre = -b;
+                if (kind == H_PQ) min_post = c;
+                break;
+            case PQ:
+                min_pre = -b;
+                min_post = c;
+                break;
+            case CUCU: case CUCU_PQ:
+                h = ref_hour;
+                m = ref_min;
+                if (kind == CUCU_PQ) {
+                    min_pre = -b;
+                    min_post = c;
+                }
+                break;
+            case CU: case CU_PQ:
+                h = ref_hour;
+                m = 0;
+                if (kind == CU_PQ) {
+                    min_pre = -b;
+                    min_post = c;
+                }
+                break;
+            case CU_N: case CU_N_PQ: {
+                Date t = file_date;
+                long secs = DATE_num_sec(&t) - 3600L * a;
+                DATE_get_gmdate(&secs, &file_date);
+                h = file_date.hour;
+                m = file_date.min;
+                if (kind == CU_N_PQ) {
+                    min_pre = -b;
+                    min_post = c;
+                }
+                break;
+            }
+            case CUM: case CUM_PQ:
+                h = ref_hour;
+                m = a;
+                if (kind == CUM_PQ) {
+                    min_pre = -b;
+                    min_post = c;
+                }
+                break;
+            default:
+                break;
+            }
+            if (kind != PQ) {
+                if (h < 0 && file_date.hour != kMiss) h = resolve_step(h, file_date.hour);
+                if (m < 0 && file_date.min != kMiss) m = resolve_step(m, file_date.min);
+                ovr.hour = h;
+                ovr.min = m;
+                MESS_print(0xF00, "Decoding for: %2.2d:%2.2dZ\n", h, m);
+            }
+            if (kind != HM && kind != H && kind != CUCU && kind != CU && kind != CU_N)
+                MESS_print(0xF00, "Decoding range: %d +%d mins\n", min_pre, min_post);
+        }
+        DATE_set_range(min_pre, min_post);
+    }
+
+    if (ovr.hour != kMiss) {
+        file_date.hour = ovr.hour < 0 && file_date.hour != kMiss ? resolve_step(ovr.hour, file_date.hour) : ovr.hour;
+    }
+    if (ovr.min != kMiss) {
+        file_date.min = ovr.min < 0 && file_date.min != kMiss ? resolve_step(ovr.min, file_date.min) : ovr.min;
+    }
+    if (file_date.min == kMiss) file_date.min = 0;
+
+    base_sec = DATE_num_sec(&file_date);
+    begin_sec = base_sec + 60LL * min_pre;
+    end_sec = base_sec + 60LL * min_post;
+    return 0;
+}
+
+int DATE_chk_range(int date)
+{
+    if (date == kMiss) return 0;
+    int hh = date / 100, mm = date % 100;
+    int d = hh - file_date.hour;
+    if (d > 11) d -= 24;
+    if (d < -11) d += 24;
+    long long rtime = base_sec + 3600LL * d + 60LL * (mm - file_date.min);
+    int result = (begin_sec <= rtime && rtime <= end_sec) ? 1 : 0;
+    MESS_print(0x40000000, "%d %lld %lld-%lld = %d\n", date, rtime - base_sec, begin_sec - base_sec,
+               end_sec - base_sec, result);
+    return result;
+}

@@ -1,0 +1,29 @@
+// Unit conversion: single values between units named by short texts
+// ("K", "100 Pa", "10^3 m", "-K"), by numeric prefixes and the rules of
+// "units.lup" in the file_path directory; unit parts of "name (units)"
+// labels.
+#ifndef ZOR_UNITTOOL_H
+#define ZOR_UNITTOOL_H
+
+// A unit text holds at most 14 characters (buffers of 15).
+#define UNIT_LEN 15
+// The name part of a label holds at most 49 characters (buffers of 50).
+#define UNIT_NAME_LEN 50
+// A whole "name (units)" label: name, " (", units, ")" and the terminator.
+#define UNIT_LABEL_LEN (UNIT_NAME_LEN + UNIT_LEN + 3)
+
+// value converted from iunit to ounit; value itself when nothing is to be
+// converted (equal units, empty ounit); -9999 for a missing value, and,
+// with a warning, when the rule file cannot be opened or no prefix or rule
+// relates the two units.
+float UNIT_cvt(float value, const char* iunit, const char* ounit);
+// Writes into out (UNIT_LEN bytes) the unit text of `in` multiplied by
+// scale, followed by mstr ("%.0e %s%s"). Returns 0.
+int UNIT_scale(const char* in, float scale, const char* mstr, char* out);
+// Splits "name (units)" into var (UNIT_NAME_LEN bytes) and units
+// (UNIT_LEN bytes). Returns 0.
+int UNIT_parse(const char* str, char* var, char* units);
+// Rewrites str (UNIT_LABEL_LEN bytes) as "name (units)". Returns 0.
+int UNIT_change(char* str, const char* units);
+
+#endif

@@ -98,5 +98,66 @@ inline int VAR_time_start(int time) { return (time % 1000000) / 1000; }
 inline int VAR_time_end(int time) { return time % 1000; }
 
 // ---- surface reports (SFC_report, SFC_info) ----
+#define SFC_NUM_CLD 5      // cloud layers of a report
+#define SFC_ID_LEN 11      // id and area texts, with the terminator
+#define SFC_WX_LEN 21      // weather text, with the terminator
+#define SFC_COMMENT_LEN 100
+
+// One surface observation of one station at one time. Numbers are -9999
+// and codes blank when not reported (SFC_initialize).
+struct SFC_report {
+    char id[SFC_ID_LEN];              // station identifier
+    char area[SFC_ID_LEN];            // area text of the station
+    int type;                         // bits: 1 "SA", 2 "SP", both "RS"; 4 marker "*"
+    int wmo;                          // WMO block and station number
+    float lat;                        // degrees north
+    float lon;                        // degrees east
+    float elev;                       // m
+    int prior;                        // station priority
+    int time;                         // hhmm UTC
+    float cld_height[SFC_NUM_CLD];    // feet above ground, lowest layer first
+    char cld_cover[SFC_NUM_CLD];      // cover code of each layer
+    int num_cld;                      // layers in use, 0..5
+    float vis;                        // statute miles
+    char weather[SFC_WX_LEN];         // WMO number, '!' and METAR groups, or letter code
+    float pmb;                        // sea-level pressure, mb
+    float t;                          // temperature, F
+    float td;                         // dew point, F
+    float w_dir;                      // degrees
+    float w_spd;                      // knots
+    float w_gust;                     // knots
+    float alt;                        // altimeter setting, inches of mercury
+    int ptend_t;                      // pressure tendency characteristic 0..9
+    float ptend;                      // pressure tendency, mb
+    float rain1;                      // precipitation amounts, inches
+    float rain3;
+    float rain6;
+    float rain12;
+    float rain24;
+    float rain;                       // amount of the period rain_per
+    int rain_per;
+    char cld_low;                     // amount of low cloud
+    char cld_type[3];                 // low, middle and high cloud types
+    float max_t;                      // extreme temperatures, F
+    float min_t;
+    float max6_t;
+    float min6_t;
+    float scover;                     // snow cover depth, inches
+    float solar;                      // sunshine duration, minutes
+    float sst;                        // sea surface temperature, C
+    float wav_per;                    // wave period, s
+    float wav_hgt;                    // wave height, m
+    char comment[SFC_COMMENT_LEN];    // remarks
+    int flag;                         // bit 1: t and td win a merge
+};
+
+// Header of a set of surface reports.
+struct SFC_info {
+    char datim[40];   // date-time label
+    char file[20];    // file name
+    char* cmdline;    // command-line text
+    Date date;        // date and time of the set
+    int num_stat;     // number of stations
+};
 
 #endif

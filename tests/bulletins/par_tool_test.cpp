@@ -1,0 +1,356 @@
+// Bulletin files: heading patterns, product search, the header index file,
+// and reading products up to their ends.
+
+#include "bulletins/par_tool.h"
+
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bulletins/par_tool_internal.h"
+#include "foundation/files.h"
+#include "foundation/files_name_internal.h"
+#include "foundation/mess.h"
+#include "foundation/resrc.h"
+
+namespace {
+
+class ParTest : public testing::Test {
+protected:
+    std::string dir;
+
+    void SetUp() override {
+        PAR_reset_module();
+        RES_reset_module();
+        FILE_reset_name_module();
+        char tmpl[] = "/tmp/zor_par_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override {
+        PAR_reset_module();
+        RES_reset_module();
+        FILE_reset_name_module();
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+
+    std::string write(const std::string& name, const std::string& text) {
+        std::string path = dir + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    // Opens `text` as the bulletin file, without a template.
+    int open_text(const std::string& text) {
+        std::string path = write("bull.txt", text);
+        FILE_set_filename(path.c_str());
+        return PAR_open(nullptr);
+    }
+
+    // Reads the current product the way the decoders do: num counts the
+    // lines received. Returns the lines up to the result 0 or -1.
+    std::vector<std::string> read_product(int* last) {
+        std::vector<std::string> out;
+        char line[PAR_LINE_MAX + 1];
+        int r;
+        for (int num = 0; (r = PAR_read(0, 0, num, line)) == 1; num++) out.push_back(line);
+        *last = r;
+        return out;
+    }
+};
+
+int open_fds() {
+    int n = 0;
+    DIR* d = opendir("/proc/self/fd");
+    if (d == nullptr) return -1;
+    while (readdir(d) != nullptr) n++;
+    closedir(d);
+    return n;
+}
+
+TEST(ParCmp, HeadingPatterns) {
+    struct {
+        const char* hdr;
+        const char* line;
+        const char* pat;
+        bool match;
+    } cases[] = {
+        {"FOUS14 KWNO 121200", "", "(FOUS14|FOAK2[56789])", true},
+        {"FOAK27 PAFC 121200", "", "(FOUS14|FOAK2[56789])", true},
+        {"FOAK24 PAFC 121200", "", "(FOUS14|FOAK2[56789])", false},
+        {"** FOUS14 KWNO 121200", "", "(FOUS14|FOAK2[56789])", true},
+        {"   FOUS14", "", "FOUS14", true},
+        {"FOUS61 KWNO 121200", "", "FOUS[67]._KWNO", true},
+        {"FOUS61 KWBC 121200", "", "FOUS[67]._KWNO", false},
+        {"FOUS12 KWNO 121200", "", "FOUS1.*KWNO", true},
+        {"FOUS12 KWBC 121200", "", "FOUS1.*KWNO", false},
+        {"FOUS14", "", "FO[^A]", true},
+        {"FOAK25", "", "FO[^A]", false},
+        {"FOUS1?", "", "FOUS1?", true},
+        {"ANYTHING", "", "all", true},
+        {"ANYTHING", "", "ALL", true},
+        {"", "", "all", false},
+        {"", "", "FOUS", false},
+        {"FOUS", "", "", true},
+        // The heading ends inside the last alternative: it matches; ending
+        // in a literal character it does not.
+        {"FOAK2", "", "(FOUS14|FOAK2[56789])", true},
+        {"FOUS1", "", "FOUS14", false},
+        {"FOUS14 KWNO", "", "FOUS14-", true},
+        {"FOUS14", "", "FOUS14-_KWNO", false},
+        // Second line after "/".
+        {"FOUS14 KWNO", "  MAVUSA", "FOUS14/MAV", true},
+        {"FOUS14 KWNO", "METUSA", "FOUS14/MAV", false},
+        {"FOUS14 KWNO", "", "FOUS14/MAV", false},
+        {"GRIB HDR", "GRIB 3", "GRIB/M0G0", true},
+        {"GRIB HDR", "GRIB 3", "GRIB/M7", false},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(PAR_cmp(c.hdr, c.line, c.pat) == 0, c.match)
+            << "'" << c.hdr << "' '" << c.line << "' '" << c.pat << "'";
+}
+
+TEST_F(ParTest, SearchFindsHeadingsAndKeepsThemPending) {
+    std::string text =
+        "junk line\n"
+        "FOAK24 PAFC 121200\n"
+        "text a\n"
+        "FOAK27 PAFC 121200\n"
+        "text b\n"
+        "** FOUS14 KWNO 121200\n"
+        "text c\n";
+    ASSERT_EQ(open_text(text), 0);
+    // A literal lower-case pattern: the search upper-cases a private copy.
+    EXPECT_EQ(PAR_search(0, "(fous14|foak2[56789])"), 1);
+    char hdr[PAR_LINE_MAX + 1];
+    EXPECT_EQ(PAR_get_header(0, hdr), 1);
+    EXPECT_STREQ(hdr, "FOAK27 PAFC 121200");
+    EXPECT_EQ(PAR_get_pos(0), (long)text.find("FOAK27"));
+    EXPECT_EQ(PAR_get_status(0), 1);
+    // Nothing read in between: the pending heading is found again.
+    EXPECT_EQ(PAR_search(0, "(FOUS14|FOAK2[56789])"), 1);
+    EXPECT_EQ(PAR_get_pos(0), (long)text.find("FOAK27"));
+    // The product's lines, then the "** " heading ends it and is pending.
+    int last;
+    auto lines = read_product(&last);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "FOAK27 PAFC 121200");
+    EXPECT_EQ(lines[1], "text b");
+    EXPECT_EQ(last, 0);
+    EXPECT_EQ(PAR_get_status(0), 5);
+    EXPECT_EQ(PAR_get_header(0, hdr), 1);
+    EXPECT_STREQ(hdr, "** FOUS14 KWNO 121200");
+    EXPECT_EQ(PAR_search(0, "FOUS14"), 1);
+    EXPECT_EQ(PAR_search(0, "FOAK99"), -1);
+    EXPECT_EQ(PAR_get_header(0, hdr), 0);
+    EXPECT_EQ(PAR_get_status(0), 4);
+
+    PAR_rewind(0);
+    EXPECT_EQ(PAR_search(0, "all"), 1);
+    PAR_get_header(0, hdr);
+    EXPECT_STREQ(hdr, "junk line");
+}
+
+TEST_F(ParTest, ClosedSlotIsRefused) {
+    char line[PAR_LINE_MAX + 1];
+    EXPECT_EQ(PAR_search(0, "all"), -1);
+    EXPECT_EQ(PAR_read(0, 0, 0, line), -1);
+    EXPECT_EQ(PAR_tell(0), -1);
+    EXPECT_EQ(PAR_get_pos(0), -1);
+    EXPECT_EQ(PAR_seek(0, 0), 0);
+    EXPECT_EQ(PAR_rewind(0), 0);
+    EXPECT_EQ(PAR_close(0), 0);
+    ASSERT_EQ(open_text("x\n"), 0);
+    EXPECT_EQ(PAR_search(-1, "all"), -1);
+    EXPECT_EQ(PAR_read(-1, 0, 0, line), -1);
+    EXPECT_EQ(PAR_close(-1), 0);
+    EXPECT_EQ(PAR_close(0), 1);
+    FILE_set_filename((dir + "/missing.txt").c_str());
+    EXPECT_EQ(PAR_open(nullptr), -1);
+}
+
+// The MOS setting: a blank line ends each station block.
+TEST_F(ParTest, BlankLineEndsEachBlock) {
+    ASSERT_EQ(open_text("HEAD 1\nl1\nl2\nl3\n\nm1\nm2\n\n\nn1\n"), 0);
+    PAR_set_end(256);
+    ASSERT_EQ(PAR_search(0, "HEAD"), 1);
+    char line[PAR_LINE_MAX + 1];
+    // num 0 returns the heading and reads nothing, as often as asked.
+    EXPECT_EQ(PAR_read(0, 0, 0, line), 1);
+    EXPECT_STREQ(line, "HEAD 1");
+    EXPECT_EQ(PAR_read(0, 0, 0, line), 1);
+    EXPECT_STREQ(line, "HEAD 1");
+    int num = 1;
+    for (const char* want : {"l1", "l2", "l3"}) {
+        EXPECT_EQ(PAR_read(0, 0, num++, line), 1);
+        EXPECT_STREQ(line, want);
+    }
+    EXPECT_EQ(PAR_read(0, 0, num++, line), 0);
+    EXPECT_EQ(PAR_get_status(0), 256);
+    // The line after the blank line comes on the next call, whatever num is.
+    EXPECT_EQ(PAR_read(0, 0, 7, line), 1);
+    EXPECT_STREQ(line, "m1");
+    EXPECT_EQ(PAR_read(0, 0, 0, line), 1);
+    EXPECT_STREQ(line, "m2");
+    // Two blank lines give two ends.
+    EXPECT_EQ(PAR_read(0, 0, 0, line), 0);
+    EXPECT_EQ(PAR_read(0, 0, 0, line), 0);
+    EXPECT_EQ(PAR_get_status(0), 256);
+    EXPECT_EQ(PAR_read(0, 0, 0, line), 1);
+    EXPECT_STREQ(line, "n1");
+    EXPECT_EQ(PAR_read(0, 0, 0, line), -1);
+    EXPECT_EQ(PAR_get_status(0), 4);
+}
+
+TEST_F(ParTest, EndRules) {
+    struct {
+        int end;
+        const char* text;
+        int lines;   // lines delivered with 1
+        int last;    // result that ended
+        int status;
+        const char* end_line;  // line given with the result 0, if any
+    } cases[] = {
+        {0, "H\na\n\x03\nb\n", 2, 0, 4, ""},
+        {0, "H\na\n\x01\x0d\x0d\nb\n", 2, 0, 4, ""},
+        {0, "H\na\n** NEXT\n", 2, 0, 5, ""},
+        {0x800, "H\na\nlast=\nb\n", 2, 0, 2048, "last="},
+        {0x800, "H\na\n\nb=\n", 3, 0, 2048, "b="},
+        {0x400, "H\na\n$\n$$\nb\n", 3, 0, 1024, ""},
+        {0x200, "H\na\n\n\n\nb\n", 6, -1, 4, ""},  // blank runs are counted per call
+        {0, "H\na\nb\n", 3, -1, 4, ""},
+    };
+    for (auto& c : cases) {
+        PAR_reset_module();
+        ASSERT_EQ(open_text(c.text), 0);
+        PAR_set_end(c.end);
+        ASSERT_EQ(PAR_search(0, "H"), 1);
+        char line[PAR_LINE_MAX + 1];
+        int num = 0, r;
+        while ((r = PAR_read(0, 0, num, line)) == 1) num++;
+        EXPECT_EQ(num, c.lines) << c.text;
+        EXPECT_EQ(r, c.last) << c.text;
+        EXPECT_EQ(PAR_get_status(0), c.status) << c.text;
+        EXPECT_STREQ(line, c.end_line) << c.text;
+    }
+}
+
+TEST_F(ParTest, OutputChoosesHeadingsAndTextLines) {
+    ASSERT_EQ(open_text("HEAD\nfirst\nsecond\n"), 0);
+    PAR_set_output(2);
+    ASSERT_EQ(PAR_search(0, "HEAD"), 1);
+    char line[PAR_LINE_MAX + 1];
+    EXPECT_EQ(PAR_read(0, 0, 0, line), 1);
+    EXPECT_STREQ(line, "first");
+    EXPECT_EQ(PAR_read(0, 0, 1, line), 1);
+    EXPECT_STREQ(line, "second");
+}
+
+// Control characters of the wire framing: CRs go, a leading RS byte
+// becomes a blank, trailing control characters are cut.
+TEST_F(ParTest, WireFramingIsCleaned) {
+    ASSERT_EQ(open_text("\x01\r\r\n520 \r\r\nFEUS23 KWNO 101200\r\r\n\x1eKY63   GFSX MOS\r\r\nrow\x07\r\r\n"), 0);
+    ASSERT_EQ(PAR_search(0, "FEUS2[123456]"), 1);
+    char line[PAR_LINE_MAX + 1];
+    EXPECT_EQ(PAR_read(0, 0, 0, line), 1);
+    EXPECT_STREQ(line, "FEUS23 KWNO 101200");
+    EXPECT_EQ(PAR_read(0, 0, 1, line), 1);
+    EXPECT_STREQ(line, " KY63   GFSX MOS");
+    EXPECT_EQ(PAR_read(0, 0, 2, line), 1);
+    EXPECT_STREQ(line, "row");
+}
+
+// Lines are kept whole up to 128 characters; the rest of a longer line is
+// dropped and does not come back as a line of its own.
+TEST_F(ParTest, LongLinesAreCutAt128) {
+    std::string head = "FOUS14 " + std::string(140, 'A');
+    std::string body = std::string(100, 'b') + std::string(60, 'c');
+    ASSERT_EQ(open_text(head + "\n" + body + "\nnext\n"), 0);
+    ASSERT_EQ(PAR_search(0, "FOUS14"), 1);
+    char hdr[PAR_LINE_MAX + 1];
+    PAR_get_header(0, hdr);
+    EXPECT_EQ(std::string(hdr), head.substr(0, 128));
+    char line[PAR_LINE_MAX + 1];
+    EXPECT_EQ(PAR_read(0, 0, 0, line), 1);
+    EXPECT_EQ(PAR_read(0, 0, 1, line), 1);
+    EXPECT_EQ(std::string(line), body.substr(0, 128));
+    EXPECT_EQ(PAR_read(0, 0, 2, line), 1);
+    EXPECT_STREQ(line, "next");
+}
+
+// A feed file longer than the search loop cap is searched to its end.
+TEST_F(ParTest, LongFileIsSearchedToItsEnd) {
+    std::string text;
+    text.reserve(120000 * 6);
+    for (int i = 0; i < 120000; i++) text += "line\n";
+    text += "FOUS14 KWNO\n";
+    ASSERT_EQ(open_text(text), 0);
+    EXPECT_EQ(PAR_search(0, "FOUS14"), 1);
+    EXPECT_EQ(PAR_get_pos(0), (long)text.find("FOUS14"));
+}
+
+// Mode "cont" waits at the end of the file and reads what is appended.
+TEST_F(ParTest, ContinuousModeWaitsForAppendedData) {
+    ASSERT_EQ(open_text("HEAD\na\n"), 0);
+    PAR_set_flag(2);
+    ASSERT_EQ(PAR_search(0, "HEAD"), 1);
+    char line[PAR_LINE_MAX + 1];
+    EXPECT_EQ(PAR_read(0, 0, 0, line), 1);
+    EXPECT_EQ(PAR_read(0, 0, 1, line), 1);
+    EXPECT_EQ(PAR_read(0, 0, 2, line), 0);  // one-second wait
+    EXPECT_EQ(PAR_get_status(0), 4);
+    std::ofstream(dir + "/bull.txt", std::ios::app) << "b\n";
+    EXPECT_EQ(PAR_read(0, 0, 2, line), 1);
+    EXPECT_STREQ(line, "b");
+}
+
+TEST_F(ParTest, HeaderIndexFileAndTemplates) {
+    std::string prod =
+        "FOUS14 KWNO 101200\nngm text\n\n"
+        "FOUS46 KWNO 101200\nnam text\n";
+    write("26121012.mos", prod);
+    long off46 = (long)prod.find("FOUS46");
+    write("26121012.idx",
+          "0 FOUS14 KWNO 101200/NGMUSA\n"
+          "not an offset line\n" +
+              std::to_string(off46) + " FOUS46 KWNO 101200/METUSA\n");
+    write("name_conv", "bull " + dir + "/%y%m%d%h.mos " + dir + "/%y%m%d%h.idx 0\n");
+    RES_put("name_conv", (dir + "/name_conv").c_str());
+    PAR_set_in_file("bull");
+    Date d = {2026, 12, 10, -9999, -9999, 12, 0, 0};
+    FILE_set_filename((dir + "/26121012.mos").c_str());
+    ASSERT_EQ(PAR_open(&d), 0);
+    // The second line of the index is searched too.
+    EXPECT_EQ(PAR_search(0, "FOUS4./MET"), 1);
+    EXPECT_EQ(PAR_get_pos(0), off46);
+    char hdr[PAR_LINE_MAX + 1];
+    PAR_get_header(0, hdr);
+    EXPECT_STREQ(hdr, "FOUS46 KWNO 101200");
+    EXPECT_EQ(PAR_search(0, "FOUS14"), -1);
+    PAR_rewind(0);
+    EXPECT_EQ(PAR_search(0, "FOUS14"), 1);
+    EXPECT_EQ(PAR_get_pos(0), 0);
+
+    // Opening again closes the file still open in the slot.
+    int fds = open_fds();
+    ASSERT_EQ(PAR_open(&d), 0);
+    ASSERT_EQ(PAR_open(&d), 0);
+    EXPECT_EQ(open_fds(), fds);
+
+    // A standard stream is read without the template; a regular file
+    // opened afterwards uses the template again.
+    FILE_set_filename("-");
+    ASSERT_EQ(PAR_open(&d), 0);
+    FILE_set_filename((dir + "/other.mos").c_str());
+    ASSERT_EQ(PAR_open(&d), 0);
+    EXPECT_EQ(PAR_search(0, "FOUS4./MET"), 1);  // index file in use
+    PAR_close(0);
+}
+
+}  // namespace

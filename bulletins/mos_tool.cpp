@@ -1,0 +1,221 @@
+// MOS category decoders.
+
+#include "bulletins/mos_tool.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kMiss = -9999;
+constexpr int kCols = 25;  // slots of a MOS_report column array
+constexpr int kDays = 9;   // slots of a MOSM_report day array
+
+bool col_ok(const MOS_report* r, int ind) { return r && ind >= 0 && ind < kCols; }
+
+// Slot ind of a column array, missing outside the record.
+int slot(const int* a, int ind) { return ind >= 0 && ind < kCols ? a[ind] : kMiss; }
+
+// Value of category cat (1 based) from a table of n values.
+float by_category(int cat, const float* table, int n) {
+    if (cat < 1 || cat > n) return kMiss;
+    return table[cat - 1];
+}
+
+// A cold column: temperature or extreme temperature known and at most 31 F.
+bool cold(const MOS_report* r, int ind) {
+    return (r->t[ind] != kMiss && r->t[ind] <= 31) || (r->ext_t[ind] != kMiss && r->ext_t[ind] <= 31);
+}
+
+// Precipitation kind of a column: 0 freezing rain, 1 snow, 2 rain. Model 1
+// codes the type as 1, 2 and 3; the others as 'Z', 'S' and 'R'. Without a
+// type, a cold column snows.
+int precip_kind(const MOS_report* r, int ind) {
+    int p = r->ptype[ind];
+    if (r->model == 1) {
+        if (p == 1) return 0;
+        if (p == 2) return 1;
+        if (p == 3) return 2;
+    } else {
+        if (p == 'Z') return 0;
+        if (p == 'S') return 1;
+        if (p == 'R') return 2;
+    }
+    return cold(r, ind) ? 1 : 2;
+}
+
+// Texts by intensity step (light, moderate, heavy, heaviest) and kind.
+// Snow and freezing rain take a heavier intensity than rain at the same
+// amount.
+const char* const kPrecipText[4][3] = {
+    {"ZR-", "S-", "R-"},
+    {"ZR", "S", "R-"},
+    {"ZR+", "S+", "R"},
+    {"ZR+", "S+", "R+"},
+};
+
+void put(char* wx, const char* text) {
+    if (wx) std::snprintf(wx, 5, "%s", text);
+}
+
+// Weather text of a column from its probability, thunderstorm values,
+// amount category and the intensity step that category gives.
+void precip_text(const MOS_report* r, int ind, int step, char* wx) {
+    put(wx, kPrecipText[step][precip_kind(r, ind)]);
+}
+
+}  // namespace
+
+float MOS_cld_hght(MOS_report* report, int ind) {
+    if (!col_ok(report, ind)) return kMiss;
+    if (report->cover[ind] == 'C') return kMiss;
+    static const float old_tab[9] = {1, 3, 7, 20, 50, 100, 250, kMiss, 500};
+    static const float new_tab[9] = {1, 3, 7, 15, 25, 50, 100, 250, 500};
+    int cat = report->hght[ind];
+    if (report->model == 1 || report->model == 2) {
+        if (cat == 5) return report->model == 1 ? 60 : 50;
+        return by_category(cat, old_tab, 9);
+    }
+    return by_category(cat, new_tab, 9);
+}
+
+float MOS_vis(MOS_report* report, int ind) {
+    if (!col_ok(report, ind)) return kMiss;
+    static const float m1[7] = {0.25f, 0.75f, 2, 4, 6, 10, kMiss};
+    static const float m2[7] = {0.25f, 0.75f, 2, 4, 10, kMiss, kMiss};
+    static const float other[7] = {0.125f, 0.375f, 0.75f, 2, 4, 6, 10};
+    int cat = report->vis[ind];
+    if (report->model == 1) return by_category(cat, m1, 7);
+    if (report->model == 2) return by_category(cat, m2, 7);
+    return by_category(cat, other, 7);
+}
+
+namespace {
+float quant_prec(const MOS_report* r, int cat) {
+    static const float m1[6] = {0.12f, 0.37f, 0.75f, 1.5f, 3, kMiss};
+    static const float other[6] = {0.05f, 0.15f, 0.37f, 0.75f, 1.5f, 3};
+    return by_category(cat, r->model == 1 ? m1 : other, 6);
+}
+}  // namespace
+
+float MOS_quant_prec6(MOS_report* report, int ind) {
+    if (!col_ok(report, ind)) return kMiss;
+    return quant_prec(report, report->qpf6[ind]);
+}
+
+float MOS_quant_prec12(MOS_report* report, int ind) {
+    if (!col_ok(report, ind)) return kMiss;
+    return quant_prec(report, report->qpf12[ind]);
+}
+
+float MOS_snow6(MOS_report* report, int ind) {
+    if (!col_ok(report, ind)) return kMiss;
+    if (report->model != 1 && report->model != 2) return kMiss;
+    int v = report->qsf6[ind];
+    return v > 0 ? static_cast<float>(v) : kMiss;
+}
+
+float MOS_snow12(MOS_report* report, int ind) {
+    if (!col_ok(report, ind)) return kMiss;
+    int m = report->model;
+    if (m != 1 && m != 2 && m != 12 && m != 13) return kMiss;
+    int v = report->qsf12[ind];
+    return v > 0 ? static_cast<float>(v) : kMiss;
+}
+
+int MOS_weather6(MOS_report* report, int ind, char* wx6) {
+    put(wx6, "");
+    if (!col_ok(report, ind)) return 0;
+    const MOS_report* r = report;
+    int vis = r->vis[ind];
+    if (r->model == 1) {
+        if (r->pop6[ind] <= 24) {
+            if (vis == 1 || vis == 2) put(wx6, "F");
+            return 0;
+        }
+        if (slot(r->pot12, ind) > 30 || slot(r->pot12, ind + 2) > 30) {
+            put(wx6, "TRW-");
+            return 0;
+        }
+        int q = r->qpf6[ind];
+        precip_text(r, ind, q == 2 ? 1 : q == 3 ? 2 : q == 4 ? 3 : 0, wx6);
+        return 0;
+    }
+    if (r->pop6[ind] <= 24) {
+        if (vis >= 1 && vis <= 3 && r->obvis[ind] == 'F')
+            put(wx6, "F");
+        else if (vis >= 1 && vis <= 4 && r->obvis[ind] == 'H')
+            put(wx6, "H");
+        return 0;
+    }
+    if (r->post6[ind] > 20) {
+        put(wx6, "TRW+");
+        return 0;
+    }
+    if (slot(r->pot6, ind) > 30 || slot(r->pot6, ind + 2) > 30) {
+        put(wx6, "TRW-");
+        return 0;
+    }
+    int q = r->qpf6[ind];
+    precip_text(r, ind, q == 3 ? 1 : q == 4 ? 2 : q == 5 ? 3 : 0, wx6);
+    return 0;
+}
+
+int MOS_weather12(MOS_report* report, int ind, char* wx12) {
+    put(wx12, "");
+    if (!col_ok(report, ind)) return 0;
+    const MOS_report* r = report;
+    int vis = r->vis[ind];
+    if (r->model == 1) {
+        if (r->pop12[ind] <= 24) {
+            if (vis == 1) put(wx12, "F");
+            return 0;
+        }
+        if (r->pot12[ind] > 30) {
+            put(wx12, "TRW-");
+            return 0;
+        }
+        int q = r->qpf12[ind];
+        precip_text(r, ind, q == 3 ? 1 : q == 4 ? 2 : q == 5 ? 3 : 0, wx12);
+        return 0;
+    }
+    if (r->pop12[ind] <= 24) {
+        if (vis >= 1 && vis <= 3 && r->obvis[ind] == 'F')
+            put(wx12, "F");
+        else if (vis >= 1 && vis <= 4 && r->obvis[ind] == 'H')
+            put(wx12, "H");
+        return 0;
+    }
+    if (r->post12[ind] > 20) {
+        put(wx12, "TRW+");
+        return 0;
+    }
+    if (slot(r->pot12, ind) > 30 || slot(r->pot12, ind + 2) > 30) {
+        put(wx12, "TRW-");
+        return 0;
+    }
+    int q = r->qpf12[ind];
+    precip_text(r, ind, q == 4 ? 1 : q == 5 ? 2 : q == 6 ? 3 : 0, wx12);
+    return 0;
+}
+
+int MOSM_weather(MOSM_report* report, int ind, char* wx) {
+    put(wx, "");
+    if (!report || ind < 0 || ind >= kDays) return 0;
+    if (report->pop24[ind] > 29) {
+        int a = report->pos12[ind][0], b = report->pos12[ind][1];
+        int mean = (a == kMiss || b == kMiss) ? kMiss : (a + b) / 2;
+        put(wx, mean != kMiss && mean >= 50 ? "S-" : "R-");
+    }
+    return 0;
+}
+
+int MOS_initial(MOS_report* report, int ind) {
+    if (!col_ok(report, ind)) return 0;
+    if (report->pop6[ind] <= 24) {
+        report->ptype[ind] = kMiss;
+        report->qpf6[ind] = kMiss;
+    }
+    if (report->pop12[ind] <= 24) report->qpf12[ind] = kMiss;
+    if (report->cover[ind] == 'C') report->hght[ind] = kMiss;
+    return 0;
+}

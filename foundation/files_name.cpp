@@ -433,7 +433,11 @@ int FILE_set_name(const char* type_in) {
     }
     s.filename[0] = '\0';
     std::string type = type_in != nullptr ? type_in : "";
-    if (type.size() > zor_files::kNameMax) type.resize(zor_files::kNameMax);
+    if (type.size() > zor_files::kNameMax) {
+        MESS_print(192, "FILE_set_name: type longer than %d characters, cut: %s\n", (int)zor_files::kNameMax,
+                   type.c_str());
+        type.resize(zor_files::kNameMax);
+    }
 
     if (stricmp(type.c_str(), "none") == 0) {
         s.conv.clear();

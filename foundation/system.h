@@ -23,6 +23,28 @@ long ZOR_get_virt_mem();
 void ZOR_reset_module();
 
 // ---- child processes ----
+// Process table of background programs: 10 slots, each with the program
+// name (at most 14 characters) and its process id (-1: free slot).
+#define ZOR_MAX_PROC 10
+#define ZOR_PROC_NAME_LEN 15
+// ZOR_run flag bits: change to the directory `filename` first; run in the
+// background.
+#define ZOR_RUN_CHDIR 1
+#define ZOR_RUN_BACK 2
+
+int ZOR_add_proc(int pid, const char* name);
+int ZOR_numproc();
+int ZOR_proc(int pid);
+int ZOR_proc_id(int proc);
+const char* ZOR_proc_name(int proc);
+int ZOR_set_proc(int proc, int value);
+int ZOR_clr_proc(int proc);
+int ZOR_chk_proc(int proc);
+int ZOR_set_infile(const char* name);
+int ZOR_set_outfile(const char* name);
+int ZOR_run(const char* filename, char** argv, char** env, int flag);
+int ZOR_run_func(int (*func)(int), int arg);
+int ZOR_back_proc();
 // ---- end child processes ----
 
 #endif

@@ -1,0 +1,101 @@
+// mos_dump: prints the surface MOS reports decoded from a bulletin file.
+//
+//   mos_dump MODEL FILE
+//
+// MODEL is a model word (ngm, eta, nam, avn, gfs, mrf, gfsx). Each station
+// prints its id and forecast hours, then one line per quantity with the
+// value of every forecast column ("." where the bulletin gives none;
+// letter codes as their letter).
+
+#include <cstdio>
+#include <cstring>
+
+#include "bulletins/mos_read.h"
+#include "foundation/files.h"
+#include "foundation/flag.h"
+#include "foundation/zstring.h"
+
+namespace {
+
+struct Word {
+    const char* word;
+    int code;
+};
+const Word kWords[] = {{"ngm", 2}, {"mrf", 5}, {"eta", 7}, {"nam", 9},
+                       {"avn", 11}, {"gfs", 12}, {"gfsx", 13}};
+
+struct Quantity {
+    const char* name;
+    int (MOS_report::*field)[25];
+    bool letter;
+};
+const Quantity kQuantities[] = {
+    {"hour", &MOS_report::hour, false},   {"t", &MOS_report::t, false},
+    {"td", &MOS_report::td, false},       {"ext_t", &MOS_report::ext_t, false},
+    {"w_dir", &MOS_report::w_dir, false}, {"w_spd", &MOS_report::w_spd, false},
+    {"cover", &MOS_report::cover, true},  {"pop6", &MOS_report::pop6, false},
+    {"pop12", &MOS_report::pop12, false}, {"qpf6", &MOS_report::qpf6, false},
+    {"qpf12", &MOS_report::qpf12, false}, {"pot6", &MOS_report::pot6, false},
+    {"post6", &MOS_report::post6, false}, {"pot12", &MOS_report::pot12, false},
+    {"post12", &MOS_report::post12, false}, {"ptype", &MOS_report::ptype, true},
+    {"qsf6", &MOS_report::qsf6, false},   {"qsf12", &MOS_report::qsf12, false},
+    {"hght", &MOS_report::hght, false},   {"vis", &MOS_report::vis, false},
+    {"obvis", &MOS_report::obvis, true},
+};
+
+void print_report(const MOS_report& r) {
+    std::printf("%s model %d columns %d\n", r.id, r.model, r.num);
+    // MRF and GFSX keep the normal minimum and maximum behind the columns.
+    int width = (r.model == 5 || r.model == 13) ? r.num + 2 : r.num;
+    for (const Quantity& q : kQuantities) {
+        const int* v = r.*q.field;
+        bool any = false;
+        for (int i = 0; i < width; i++) any = any || v[i] != ZOR_MISS;
+        if (!any) continue;
+        std::printf("%-7s", q.name);
+        int n = (q.field == &MOS_report::ext_t) ? width : r.num;
+        for (int i = 0; i < n; i++) {
+            if (v[i] == ZOR_MISS)
+                std::printf("    .");
+            else if (q.letter)
+                std::printf("    %c", (char)v[i]);
+            else
+                std::printf(" %4d", v[i]);
+        }
+        std::printf("\n");
+    }
+    std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s MODEL FILE\n", argv[0]);
+        return 2;
+    }
+    int code = -1;
+    for (const Word& w : kWords)
+        if (stricmp(argv[1], w.word) == 0) code = w.code;
+    if (code < 0) {
+        std::fprintf(stderr, "%s: unknown model: %s\n", argv[0], argv[1]);
+        return 2;
+    }
+    FLAG_set(FL_in_kind, code);
+    FILE_set_filename(argv[2]);
+    int ind = MOS_open(nullptr);
+    if (ind < 0) {
+        std::fprintf(stderr, "%s: cannot open %s\n", argv[0], argv[2]);
+        return 1;
+    }
+    MOS_report rep;
+    std::memset(&rep, 0, sizeof rep);
+    int count = 0;
+    for (int statnum = 0; MOS_read(ind, &rep, 26, &statnum) == 0; statnum++) {
+        print_report(rep);
+        count++;
+    }
+    MOS_close(ind);
+    std::printf("%d stations\n", count);
+    return 0;
+}

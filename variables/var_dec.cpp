@@ -445,8 +445,18 @@ int VAR_dec_var(const char* str, VAR_data* data) {
     if (word.empty()) return 0;
 
     // The name part: behind 'function-', then behind an ensemble prefix.
+    // The first '-' outside square brackets (ensemble members and
+    // thresholds carry signs inside them).
     std::string name = word;
-    size_t dash = word.find('-');
+    size_t dash = std::string::npos;
+    for (size_t i = 0, depth = 0; i < word.size(); i++) {
+        if (word[i] == '[') depth++;
+        if (word[i] == ']' && depth > 0) depth--;
+        if (word[i] == '-' && depth == 0) {
+            dash = i;
+            break;
+        }
+    }
     if (dash != std::string::npos && dash + 1 < word.size()) name = word.substr(dash + 1);
 
     enum { ENS_NONE, ENS_MEAN, ENS_DEV, ENS_PROB, ENS_MEMBER } ens = ENS_NONE;

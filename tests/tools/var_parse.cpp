@@ -1,11 +1,12 @@
 // Parses a variable specification into the variable table and prints the
 // table, one line per entry, with each entry's label.
 //
-//   var_parse [-p file_path] [-f var_file] [-t hour] [-b] [specification]
+//   var_parse [-p file_path] [-f var_file] [-t hour] [-m model] [-s time_text] [-b] [specification]
 //
 // Without a specification the variable is chosen from the "Variable Menu"
 // read from the var file (answers on standard input), the way the MOS
-// plotting program asks for it. -b answers the menu as in batch mode.
+// plotting program asks for it. -m and -s set the model and forecast-time
+// texts the menu's display conditions match; -b answers as in batch mode.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,12 +30,16 @@ int main(int argc, char** argv) {
             var_file = argv[++i];
         } else if (std::strcmp(argv[i], "-t") == 0 && i + 1 < argc) {
             hour = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "-m") == 0 && i + 1 < argc) {
+            VAR_set_model_str(argv[++i]);
+        } else if (std::strcmp(argv[i], "-s") == 0 && i + 1 < argc) {
+            VAR_set_time_str(argv[++i]);
         } else if (std::strcmp(argv[i], "-b") == 0) {
             batch = true;
         } else if (spec == nullptr) {
             spec = argv[i];
         } else {
-            std::fprintf(stderr, "usage: var_parse [-p file_path] [-f var_file] [-t hour] [-b] [specification]\n");
+            std::fprintf(stderr, "usage: var_parse [-p file_path] [-f var_file] [-t hour] [-m model] [-s time_text] [-b] [spec]\n");
             return 2;
         }
     }

@@ -1,0 +1,546 @@
+// MOS report records, model selection and the surface MOS decoder, on our
+// own fixtures of every layout and on real current products.
+
+#include "bulletins/mos_read.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bulletins/mos_read_internal.h"
+#include "bulletins/par_tool_internal.h"
+#include "foundation/files.h"
+#include "foundation/files_name_internal.h"
+#include "foundation/flag.h"
+#include "foundation/resrc.h"
+#include "variables/var_tool.h"
+
+namespace {
+
+const std::string kData = std::string(ZOR_TEST_DATA) + "/bulletins/";
+const std::string kReal = std::string(ZOR_REALDATA) + "/mos/";
+
+bool exists(const std::string& path) {
+    struct stat sb;
+    return stat(path.c_str(), &sb) == 0;
+}
+
+class MosTest : public testing::Test {
+protected:
+    void SetUp() override { reset(); }
+    void TearDown() override { reset(); }
+    static void reset() {
+        PAR_reset_module();
+        MOS_reset_module();
+        FLAG_reset_module();
+        RES_reset_module();
+        FILE_reset_name_module();
+    }
+
+    // Opens `path` as the bulletin file of model `code`.
+    int open(const std::string& path, int code) {
+        FLAG_set(FL_in_kind, code);
+        FILE_set_filename(path.c_str());
+        return MOS_open(nullptr);
+    }
+
+    // Every station of the open file, decoded with `type`.
+    std::vector<MOS_report> read_all(int ind, int type = 26) {
+        std::vector<MOS_report> out;
+        MOS_report rep;
+        std::memset(&rep, 0, sizeof rep);
+        for (int n = 0; n < 1000 && MOS_read(ind, &rep, type, &n) == 0; n++) out.push_back(rep);
+        return out;
+    }
+};
+
+std::vector<int> slots(const int* a, std::initializer_list<int> idx) {
+    std::vector<int> v;
+    for (int i : idx) v.push_back(a[i]);
+    return v;
+}
+
+TEST(MosRecords, InitialisersClearValuesAndKeepIdentification) {
+    MOS_report r;
+    std::memset(&r, 0x11, sizeof r);
+    std::strcpy(r.id, "KXYZ");
+    r.elev = 12.5f;
+    r.model = 12;
+    EXPECT_EQ(MOS_initialize(&r), 0);
+    EXPECT_STREQ(r.id, "KXYZ");
+    EXPECT_FLOAT_EQ(r.elev, 12.5f);
+    EXPECT_EQ(r.model, 12);
+    EXPECT_EQ(r.num, 0);
+    // Every slot of the 21 column arrays, hour to qsf12, is missing.
+    const int* first = r.hour;
+    for (int i = 0; i < 21 * 25; i++) EXPECT_EQ(first[i], ZOR_MISS) << i;
+
+    MOSU_report u;
+    std::memset(&u, 0x11, sizeof u);
+    u.hour[3] = 18;
+    MOSU_initialize(&u);
+    EXPECT_EQ(u.hour[3], 18);
+    for (int i = 0; i < 13; i++) {
+        for (int j = 0; j < 4; j++) EXPECT_EQ(u.t[i][j] + u.rh[i][j], 2 * ZOR_MISS);
+        EXPECT_EQ(u.prec[i], ZOR_MISS);
+        EXPECT_EQ(u.psl[i], ZOR_MISS);
+    }
+
+    MOSM_report m;
+    std::memset(&m, 0x11, sizeof m);
+    m.day[2] = 2;
+    MOSM_initialize(&m);
+    EXPECT_EQ(m.day[2], 2);
+    for (int i = 0; i < 9; i++) {
+        EXPECT_EQ(m.nmax[i], ZOR_MISS);
+        EXPECT_EQ(m.pop24[i], ZOR_MISS);
+        EXPECT_EQ(m.pos12[i][1], ZOR_MISS);
+    }
+}
+
+TEST_F(MosTest, ModelSelectionFromResources) {
+    struct {
+        const char* model;
+        const char* in_file;
+        const char* parameter;
+        int code;
+        const char* model_str;
+        int output, miss_dash;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, 2, "ngm", 0, 0},
+        {"GFSX", nullptr, nullptr, 13, "GFSX", 0, 0},
+        {"nam_ua", nullptr, nullptr, 10, "nam_ua", 0, 0},
+        {"unknown", nullptr, nullptr, 2, "unknown", 0, 0},
+        {nullptr, "mos_gfsx", nullptr, 13, "gfsx", 0, 0},
+        {nullptr, "mos_mrfx", nullptr, 6, "mrfx", 0, 0},
+        {nullptr, "mos_ngm_ua", nullptr, 4, "ngm_ua", 0, 0},
+        {"eta", "mydata", nullptr, 7, "mydata", 0, 0},
+        {"eta", "mos_avn,mos_gfs", nullptr, 12, "gfs", 0, 0},
+        {nullptr, nullptr, "FULL,other,prdash", 2, "ngm", 1, 1},
+        {nullptr, nullptr, "full", 2, "ngm", 1, 0},
+    };
+    for (auto& c : cases) {
+        reset();
+        if (c.model) RES_put("model", c.model);
+        if (c.in_file) RES_put("in_file", c.in_file);
+        if (c.parameter) RES_put("parameter", c.parameter);
+        EXPECT_EQ(MOS_in_file(), 0);
+        EXPECT_EQ(FLAG_get(FL_in_kind), c.code) << (c.model ? c.model : "") << " " << (c.in_file ? c.in_file : "");
+        EXPECT_EQ(FLAG_get(FL_data_class), 40);
+        EXPECT_STREQ(VAR_get_model_str(), c.model_str);
+        EXPECT_EQ(MOS_get_output(), c.output);
+        EXPECT_EQ(MOS_get_miss_dash(), c.miss_dash);
+    }
+}
+
+TEST_F(MosTest, NgmLayout) {
+    int ind = open(kData + "ngm_mos.txt", 2);
+    ASSERT_EQ(ind, 0);
+    auto reps = read_all(ind);
+    ASSERT_EQ(reps.size(), 2u);
+    // The tag line inside the product before the NGM heading is not read.
+    const MOS_report& r = reps[0];
+    EXPECT_STREQ(r.id, "DCA");
+    EXPECT_STREQ(reps[1].id, "BWI");
+    EXPECT_EQ(r.model, 2);
+    EXPECT_EQ(r.num, 19);
+    EXPECT_EQ(r.hour[0], 6);
+    EXPECT_EQ(r.hour[18], 60);
+    EXPECT_EQ(r.hour[19], ZOR_MISS);
+    EXPECT_EQ(r.t[0], 40);
+    EXPECT_EQ(r.t[18], 58);
+    EXPECT_EQ(r.td[5], 35);
+    EXPECT_EQ(slots(r.ext_t, {6, 10, 14, 18, 7}), (std::vector<int>{50, 35, 52, ZOR_MISS, ZOR_MISS}));
+    EXPECT_EQ(slots(r.w_dir, {0, 1, 2, 3}), (std::vector<int>{360, ZOR_MISS, 0, 270}));
+    EXPECT_EQ(r.w_spd[3], ZOR_MISS);
+    EXPECT_EQ(slots(r.cover, {0, 1, 2, 3, 4}), (std::vector<int>{'C', 'S', 'B', 'O', ' '}));
+    EXPECT_EQ(slots(r.pop6, {1, 2, 4, 18}), (std::vector<int>{ZOR_MISS, 0, 10, 80}));
+    EXPECT_EQ(slots(r.pop12, {2, 4, 6, 18}), (std::vector<int>{20, ZOR_MISS, 30, 60}));
+    // QPF: "0/ " stores 0 and a missing 12-hour amount.
+    EXPECT_EQ(slots(r.qpf6, {2, 4, 6, 8, 10}), (std::vector<int>{0, 1, 2, ZOR_MISS, 3}));
+    EXPECT_EQ(slots(r.qpf12, {2, 4, 6, 8, 10}), (std::vector<int>{ZOR_MISS, 1, ZOR_MISS, ZOR_MISS, 4}));
+    EXPECT_EQ(slots(r.pot6, {2, 18}), (std::vector<int>{10, 18}));
+    EXPECT_EQ(slots(r.post6, {2, 18}), (std::vector<int>{20, 28}));
+    EXPECT_EQ(slots(r.pot12, {4, 16}), (std::vector<int>{30, 33}));
+    EXPECT_EQ(slots(r.post12, {4, 16}), (std::vector<int>{40, ZOR_MISS}));
+    EXPECT_EQ(slots(r.ptype, {0, 1, 2}), (std::vector<int>{'R', 'S', 'Z'}));
+    EXPECT_EQ(slots(r.qsf6, {2, 4, 6}), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(slots(r.qsf12, {2, 4, 6}), (std::vector<int>{0, 2, 3}));
+    EXPECT_EQ(slots(r.hght, {0, 7, 8}), (std::vector<int>{1, 8, ZOR_MISS}));
+    EXPECT_EQ(slots(r.obvis, {0, 1, 2}), (std::vector<int>{'N', 'F', 'H'}));
+    EXPECT_EQ(reps[1].t[0], 30);
+    EXPECT_EQ(read_all(ind).size(), 2u);  // station 0 rewinds
+    MOS_close(ind);
+}
+
+// ETA: a NAM-layout product of 21 columns read as 19; a 0x1E byte before
+// the station id; the 12 UTC "N/X" row; thunderstorm pairs whose first
+// number has two digits.
+TEST_F(MosTest, EtaLayout) {
+    int ind = open(kData + "eta_mos.txt", 7);
+    ASSERT_EQ(ind, 0);
+    auto reps = read_all(ind);
+    ASSERT_EQ(reps.size(), 2u);
+    const MOS_report& r = reps[0];
+    EXPECT_STREQ(r.id, "KBOS");
+    EXPECT_STREQ(reps[1].id, "KJFK");
+    EXPECT_EQ(r.num, 19);
+    EXPECT_EQ(r.t[0], 50);
+    EXPECT_EQ(r.t[18], 68);
+    EXPECT_EQ(r.t[19], ZOR_MISS);
+    EXPECT_EQ(r.t[20], ZOR_MISS);
+    EXPECT_EQ(slots(r.ext_t, {6, 10, 14, 18, 20}), (std::vector<int>{40, 58, 38, 56, ZOR_MISS}));
+    EXPECT_EQ(slots(r.w_dir, {0, 1, 2, 3}), (std::vector<int>{360, ZOR_MISS, 0, 90}));
+    EXPECT_EQ(r.w_spd[3], ZOR_MISS);
+    EXPECT_EQ(slots(r.cover, {0, 1, 4, 5}), (std::vector<int>{'C', 'F', 'O', ' '}));
+    EXPECT_EQ(slots(r.pop6, {1, 2, 6, 18}), (std::vector<int>{ZOR_MISS, 5, 100, 70}));
+    EXPECT_EQ(slots(r.pop12, {2, 6, 18}), (std::vector<int>{ZOR_MISS, 15, 75}));
+    EXPECT_EQ(slots(r.qpf6, {2, 4, 16}), (std::vector<int>{0, 1, 0}));
+    EXPECT_EQ(slots(r.qpf12, {6, 10, 18}), (std::vector<int>{2, 4, 1}));
+    EXPECT_EQ(slots(r.pot6, {2, 4, 6, 8}), (std::vector<int>{3, 14, 2, 25}));
+    EXPECT_EQ(slots(r.post6, {2, 4, 6, 8}), (std::vector<int>{0, 1, ZOR_MISS, 7}));
+    EXPECT_EQ(slots(r.pot12, {4, 8, 19}), (std::vector<int>{16, 26, ZOR_MISS}));
+    EXPECT_EQ(slots(r.qsf12, {6, 14}), (std::vector<int>{0, 2}));
+    EXPECT_EQ(r.ptype[0], ZOR_MISS);  // no precipitation type for ETA
+    EXPECT_EQ(slots(r.obvis, {0, 1, 2, 3, 4}), (std::vector<int>{'N', 'F', 'F', 'H', 'B'}));
+    EXPECT_EQ(reps[1].t[0], 60);
+    MOS_close(ind);
+}
+
+// AVN: 21 columns with three-character values in the last two, the
+// precipitation type, and no snow row.
+TEST_F(MosTest, AvnLayout) {
+    int ind = open(kData + "avn_mos.txt", 11);
+    ASSERT_EQ(ind, 0);
+    auto reps = read_all(ind);
+    ASSERT_EQ(reps.size(), 2u);
+    const MOS_report& r = reps[0];
+    EXPECT_STREQ(r.id, "KMSP");
+    EXPECT_EQ(r.num, 21);
+    EXPECT_EQ(slots(r.hour, {18, 19, 20}), (std::vector<int>{60, 66, 72}));
+    EXPECT_EQ(slots(r.t, {18, 19, 20}), (std::vector<int>{38, 102, 103}));
+    EXPECT_EQ(slots(r.td, {0, 19, 20}), (std::vector<int>{-10, -12, -5}));
+    EXPECT_EQ(r.ext_t[20], 104);
+    EXPECT_EQ(slots(r.w_dir, {19, 20}), (std::vector<int>{360, ZOR_MISS}));
+    EXPECT_EQ(slots(r.w_spd, {19, 20}), (std::vector<int>{100, ZOR_MISS}));
+    EXPECT_EQ(slots(r.pop6, {18, 19, 20}), (std::vector<int>{9, 100, 11}));
+    EXPECT_EQ(slots(r.pop12, {18, 19, 20}), (std::vector<int>{15, ZOR_MISS, 100}));
+    EXPECT_EQ(slots(r.qpf12, {10, 20}), (std::vector<int>{1, 2}));
+    EXPECT_EQ(slots(r.pot6, {6, 20}), (std::vector<int>{12, 10}));
+    EXPECT_EQ(r.post6[20], 18);
+    EXPECT_EQ(slots(r.pot12, {8, 19}), (std::vector<int>{20, 11}));
+    EXPECT_EQ(r.post12[19], 4);
+    EXPECT_EQ(slots(r.ptype, {0, 1, 2, 20}), (std::vector<int>{'R', 'S', 'Z', 'Z'}));
+    for (int i = 0; i < 25; i++) EXPECT_EQ(r.qsf12[i], ZOR_MISS);
+    EXPECT_EQ(slots(r.obvis, {1, 2, 3, 4}), (std::vector<int>{'F', 'F', 'H', 'B'}));
+    MOS_close(ind);
+
+    // The same bulletin as GFS guidance reads the snow row too.
+    std::string text;
+    {
+        std::ifstream in(kData + "avn_mos.txt");
+        std::stringstream ss;
+        ss << in.rdbuf();
+        text = ss.str();
+    }
+    for (size_t p; (p = text.find("AVN MOS")) != std::string::npos;) text.replace(p, 3, "GFS");
+    std::string tmp = testing::TempDir() + "gfs_from_avn.txt";
+    std::ofstream(tmp) << text;
+    ind = open(tmp, 12);
+    reps = read_all(ind);
+    ASSERT_EQ(reps.size(), 2u);
+    EXPECT_EQ(slots(reps[0].qsf12, {10, 18, 6}), (std::vector<int>{0, 4, ZOR_MISS}));
+    MOS_close(ind);
+    std::remove(tmp.c_str());
+}
+
+TEST_F(MosTest, MrfLayout) {
+    int ind = open(kData + "mrf_mos.txt", 5);
+    ASSERT_EQ(ind, 0);
+    auto reps = read_all(ind);
+    ASSERT_EQ(reps.size(), 2u);
+    const MOS_report& r = reps[0];
+    EXPECT_STREQ(r.id, "KMSP");
+    EXPECT_EQ(r.num, 15);
+    EXPECT_EQ(slots(r.hour, {0, 14, 15}), (std::vector<int>{24, 192, ZOR_MISS}));
+    EXPECT_EQ(slots(r.t, {0, 14}), (std::vector<int>{30, 44}));
+    // Fifteen extremes, then the normal minimum and maximum.
+    EXPECT_EQ(slots(r.ext_t, {0, 1, 14, 15, 16}), (std::vector<int>{40, 21, 54, 22, 39}));
+    EXPECT_EQ(slots(r.cover, {0, 1, 2}), (std::vector<int>{'O', 'S', 'C'}));
+    EXPECT_EQ(slots(r.w_spd, {0, 12, 14}), (std::vector<int>{18, ZOR_MISS, 10}));
+    EXPECT_EQ(slots(r.pop12, {0, 14}), (std::vector<int>{4, 100}));
+    EXPECT_EQ(slots(r.qpf12, {8, 12}), (std::vector<int>{4, ZOR_MISS}));
+    EXPECT_EQ(slots(r.ptype, {0, 1, 2}), (std::vector<int>{'R', 'S', 'Z'}));
+    EXPECT_EQ(r.qsf12[2], ZOR_MISS);  // no snow row for MRF
+    EXPECT_EQ(r.w_dir[0], ZOR_MISS);
+    EXPECT_EQ(reps[1].ext_t[16], 29);
+    MOS_close(ind);
+}
+
+// The reading protocol: the same station number reads the same block
+// again; type 25 only locates the block.
+TEST_F(MosTest, SameStationAgainAndLocateOnly) {
+    int ind = open(kData + "ngm_mos.txt", 2);
+    ASSERT_EQ(ind, 0);
+    MOS_report a, b;
+    std::memset(&a, 0, sizeof a);
+    std::memset(&b, 0, sizeof b);
+    int n = 0;
+    ASSERT_EQ(MOS_read(ind, &a, 25, &n), 0);
+    EXPECT_STREQ(a.id, "DCA");
+    EXPECT_EQ(a.num, 19);
+    EXPECT_EQ(a.hour[1], 9);
+    EXPECT_EQ(a.t[0], ZOR_MISS);
+    ASSERT_EQ(MOS_read(ind, &b, 26, &n), 0);
+    EXPECT_STREQ(b.id, "DCA");
+    EXPECT_EQ(b.t[0], 40);
+    n = 1;
+    ASSERT_EQ(MOS_read(ind, &a, 25, &n), 0);
+    EXPECT_STREQ(a.id, "BWI");
+    ASSERT_EQ(MOS_read(ind, &b, 26, &n), 0);
+    EXPECT_STREQ(b.id, "BWI");
+    EXPECT_EQ(b.t[0], 30);
+    n = 2;
+    EXPECT_EQ(MOS_read(ind, &a, 26, &n), -1);
+    // A rewind keeps the remembered station: station 1 again is BWI.
+    MOS_rewind(ind);
+    n = 1;
+    ASSERT_EQ(MOS_read(ind, &b, 26, &n), 0);
+    EXPECT_STREQ(b.id, "BWI");
+    MOS_close(ind);
+}
+
+// Opening a file forgets the station and position of the previous file,
+// so the first station of the new file is read, not the old offset.
+TEST_F(MosTest, OpeningAFileForgetsThePreviousPosition) {
+    std::string tmp = testing::TempDir() + "short_ngm.txt";
+    std::ofstream(tmp) << "FOUS14 KWBC 100000\nXYZ   NGM MOS GUIDANCE\nTEMP   11 12\n\n";
+    int ind = open(kData + "ngm_mos.txt", 2);
+    MOS_report r;
+    std::memset(&r, 0, sizeof r);
+    int n = 0;
+    ASSERT_EQ(MOS_read(ind, &r, 26, &n), 0);
+    EXPECT_STREQ(r.id, "DCA");
+    long before = MOS_get_open_count();
+    MOS_close(ind);
+    ind = open(tmp, 2);
+    EXPECT_EQ(MOS_get_open_count(), before + 1);
+    ASSERT_EQ(MOS_read(ind, &r, 26, &n), 0);
+    EXPECT_STREQ(r.id, "XYZ");
+    EXPECT_EQ(slots(r.t, {0, 1, 2}), (std::vector<int>{11, 12, ZOR_MISS}));
+    MOS_close(ind);
+    std::remove(tmp.c_str());
+}
+
+TEST_F(MosTest, FailuresReturnMinusOne) {
+    MOS_report r;
+    std::memset(&r, 0, sizeof r);
+    std::strcpy(r.id, "KEEP");
+    r.num = 77;
+    int n = 0;
+    // An unknown model code leaves the record untouched.
+    FLAG_set(FL_in_kind, 4);
+    EXPECT_EQ(MOS_read(0, &r, 26, &n), -1);
+    EXPECT_EQ(r.num, 77);
+    // No file open.
+    FLAG_set(FL_in_kind, 2);
+    EXPECT_EQ(MOS_read(-1, &r, 26, &n), -1);
+    EXPECT_EQ(r.num, 19);
+    EXPECT_STREQ(r.id, "KEEP");
+    EXPECT_EQ(MOS_close(-1), 0);
+    EXPECT_EQ(MOS_rewind(-1), 0);
+    EXPECT_EQ(MOS_position(-1, 0), 0);
+    FILE_set_filename((kData + "does_not_exist.txt").c_str());
+    EXPECT_EQ(MOS_open(nullptr), -1);
+    // A file of another model holds no station.
+    int ind = open(kData + "mrf_mos.txt", 12);
+    ASSERT_EQ(ind, 0);
+    EXPECT_EQ(MOS_read(ind, &r, 26, &n), -1);
+    EXPECT_EQ(r.hour[0], ZOR_MISS);
+    MOS_close(ind);
+}
+
+// ---- real current products ----
+
+struct RealFile {
+    const char* file;
+    int code;
+    std::vector<std::string> ids;
+};
+
+TEST_F(MosTest, RealProductsDecode) {
+    if (!exists(kReal)) GTEST_SKIP() << "no real data at " << kReal;
+    const RealFile files[] = {
+        {"pyiem_MAVWC0.txt", 12, {"KEED", "KELN", "KEPH"}},
+        {"pyiem_METNC1.txt", 9, {"KFOZ", "KFPK", "KFRM", "KFSD"}},
+        {"pyiem_MET_empty.txt", 9, {"PHSF", "PHTO", "PMDY"}},
+        {"pyiem_MEXNC1.txt", 13, {"KY63", "KY70", "KYIP", "KYKN"}},
+        {"pyiem_MEXNC1_winter.txt", 13, {"KTVK", "KTWM"}},
+        {"avwx_mav_KJFK.txt", 12, {"KJFK"}},
+        {"avwx_mav_PHNL.txt", 12, {"PHNL"}},
+        {"avwx_mex_KJFK.txt", 13, {"KJFK"}},
+        {"avwx_mex_KMCO.txt", 13, {"KMCO"}},
+        // LAMP guidance is not MOS: nothing is found.
+        {"pyiem_LAVUSA.txt", 12, {}},
+        {"pyiem_LEVUSA.txt", 13, {}},
+    };
+    for (const RealFile& f : files) {
+        reset();
+        int ind = open(kReal + f.file, f.code);
+        ASSERT_EQ(ind, 0) << f.file;
+        auto reps = read_all(ind);
+        MOS_close(ind);
+        ASSERT_EQ(reps.size(), f.ids.size()) << f.file;
+        for (size_t s = 0; s < reps.size(); s++) {
+            EXPECT_STREQ(reps[s].id, f.ids[s].c_str()) << f.file;
+            if (f.ids[s] == "PMDY") {
+                EXPECT_EQ(reps[s].t[0], ZOR_MISS);  // a block of its heading rows only
+                continue;
+            }
+            for (int i = 0; i < reps[s].num; i++)
+                EXPECT_NE(reps[s].t[i], ZOR_MISS) << f.file << " " << f.ids[s] << " column " << i;
+        }
+    }
+}
+
+// Cells of the real products that the fixed column rules of the old
+// layout read wrongly.
+TEST_F(MosTest, RealProductCells) {
+    if (!exists(kReal)) GTEST_SKIP() << "no real data at " << kReal;
+    // "T06      3/ 0  1/ 0  1/ 0  3/ 0 14/ 0  2/ 0 ..." and
+    // "T12            3/ 0        3/ 0       16/ 0 ...": two-digit numbers.
+    int ind = open(kReal + "pyiem_METNC1.txt", 9);
+    auto met = read_all(ind);
+    MOS_close(ind);
+    ASSERT_EQ(met.size(), 4u);
+    EXPECT_EQ(slots(met[0].pot6, {2, 10}), (std::vector<int>{3, 14}));
+    EXPECT_EQ(met[0].pot12[12], 16);
+    EXPECT_EQ(met[1].pot6[2], 25);  // "T06     25/ 7 ..."
+    // "OBV   N  N ... N FG FG BR": fog and mist.
+    EXPECT_EQ(slots(met[0].obvis, {0, 13, 15}), (std::vector<int>{'N', 'F', 'F'}));
+    // "N/X                    47          68 ...": the 12 UTC order.
+    EXPECT_EQ(slots(met[0].ext_t, {6, 10}), (std::vector<int>{47, 68}));
+
+    // "TYP   R  S  S  S  S  R ...": the letter is right-aligned in its cell.
+    reset();
+    ind = open(kReal + "pyiem_MAVWC0.txt", 12);
+    auto mav = read_all(ind);
+    MOS_close(ind);
+    ASSERT_EQ(mav.size(), 3u);
+    EXPECT_EQ(slots(mav[1].ptype, {0, 1, 5}), (std::vector<int>{'R', 'S', 'R'}));
+
+    // "N/X  62  73| 61  78| ... | 60 59 82": 12 UTC extended guidance.
+    reset();
+    ind = open(kReal + "pyiem_MEXNC1.txt", 13);
+    auto mex = read_all(ind);
+    MOS_close(ind);
+    ASSERT_EQ(mex.size(), 4u);
+    EXPECT_EQ(slots(mex[0].ext_t, {0, 1, 14, 15, 16}), (std::vector<int>{62, 73, 60, 59, 82}));
+    // "SNW    |      0|      0|": snowfall of the winter product.
+    reset();
+    ind = open(kReal + "pyiem_MEXNC1_winter.txt", 13);
+    auto win = read_all(ind);
+    MOS_close(ind);
+    ASSERT_EQ(win.size(), 2u);
+    EXPECT_EQ(slots(win[0].qsf12, {1, 2, 4, 12}), (std::vector<int>{ZOR_MISS, 0, 0, ZOR_MISS}));
+    EXPECT_EQ(slots(win[0].ptype, {0, 14}), (std::vector<int>{'R', 'R'}));
+}
+
+// Another decoder's values of the same bulletins, compared column by
+// column. The expected values are extracted from its JSON by Python.
+TEST_F(MosTest, RealProductsMatchAnotherDecoder) {
+    if (!exists(kReal + "avwx_expected")) GTEST_SKIP() << "no real data at " << kReal;
+    const char* script = R"PY(
+import json, sys, datetime
+d = json.load(open(sys.argv[1]))
+mex = sys.argv[2] == 'mex'
+ref = datetime.datetime.fromisoformat(d['data']['time']['dt'])
+def num(c, key):
+    v = c.get(key)
+    if v is None: return -9999
+    try: return int(v['repr'])
+    except (ValueError, TypeError, KeyError): return -9999
+def letter(c, key, fix):
+    v = c.get(key)
+    if v is None: return -9999
+    r = v['repr'].strip()
+    return ord(fix(r)) if r else 32
+def obv(r):
+    return {'FG': 'F', 'BR': 'F', 'HZ': 'H', 'BL': 'B'}.get(r, r[0])
+for i, c in enumerate(d['data']['forecast']):
+    t = datetime.datetime.fromisoformat(c['time']['dt'])
+    print('hour', i, int((t - ref).total_seconds()) // 3600)
+    print('t', i, num(c, 'temperature'))
+    print('td', i, num(c, 'dewpoint'))
+    print('pop12', i, num(c, 'precip_chance_12'))
+    print('qpf12', i, num(c, 'precip_amount_12'))
+    print('ptype', i, letter(c, 'precip_type', lambda r: r[0]))
+    if mex:
+        print('cover', i, letter(c, 'cloud', lambda r: 'S' if r[0] == 'P' else r[0]))
+        print('qsf12', i, num(c, 'snow_amount_24'))
+        continue
+    print('cover', i, letter(c, 'cloud', lambda r: ' ' if r[0] == 'X' else r[0]))
+    wd = c.get('wind_direction')
+    print('w_dir', i, wd['value'] if wd else -9999)
+    print('w_spd', i, num(c, 'wind_speed'))
+    print('pop6', i, num(c, 'precip_chance_6'))
+    print('qpf6', i, num(c, 'precip_amount_6'))
+    print('pot6', i, num(c, 'thunderstorm_6'))
+    print('post6', i, num(c, 'severe_storm_6'))
+    print('pot12', i, num(c, 'thunderstorm_12'))
+    print('post12', i, num(c, 'severe_storm_12'))
+    print('hght', i, num(c, 'ceiling'))
+    print('vis', i, num(c, 'visibility'))
+    print('obvis', i, letter(c, 'vis_obstruction', obv))
+)PY";
+    std::string script_path = testing::TempDir() + "avwx_expected.py";
+    std::ofstream(script_path) << script;
+
+    const std::map<std::string, int (MOS_report::*)[25]> fields = {
+        {"hour", &MOS_report::hour},   {"t", &MOS_report::t},           {"td", &MOS_report::td},
+        {"pop12", &MOS_report::pop12}, {"qpf12", &MOS_report::qpf12},   {"ptype", &MOS_report::ptype},
+        {"cover", &MOS_report::cover}, {"qsf12", &MOS_report::qsf12},   {"w_dir", &MOS_report::w_dir},
+        {"w_spd", &MOS_report::w_spd}, {"pop6", &MOS_report::pop6},     {"qpf6", &MOS_report::qpf6},
+        {"pot6", &MOS_report::pot6},   {"post6", &MOS_report::post6},   {"pot12", &MOS_report::pot12},
+        {"post12", &MOS_report::post12}, {"hght", &MOS_report::hght},   {"vis", &MOS_report::vis},
+        {"obvis", &MOS_report::obvis}};
+
+    for (const char* name : {"mav_KJFK", "mav_PHNL", "mex_KJFK", "mex_KMCO"}) {
+        reset();
+        bool mex = std::strncmp(name, "mex", 3) == 0;
+        int ind = open(kReal + "avwx_" + name + ".txt", mex ? 13 : 12);
+        ASSERT_EQ(ind, 0) << name;
+        auto reps = read_all(ind);
+        MOS_close(ind);
+        ASSERT_EQ(reps.size(), 1u) << name;
+        const MOS_report& r = reps[0];
+
+        std::string cmd = "/usr/bin/python3 " + script_path + " " + kReal + "avwx_expected/" + name +
+                          ".json " + (mex ? "mex" : "mav");
+        FILE* p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char field[32];
+        int i, want, compared = 0, columns = 0;
+        while (std::fscanf(p, "%31s %d %d", field, &i, &want) == 3) {
+            ASSERT_TRUE(fields.count(field)) << field;
+            ASSERT_LT(i, r.num) << name;
+            columns = std::max(columns, i + 1);
+            EXPECT_EQ((r.*fields.at(field))[i], want) << name << " " << field << " column " << i;
+            compared++;
+        }
+        EXPECT_EQ(pclose(p), 0);
+        EXPECT_EQ(columns, r.num) << name;
+        EXPECT_GT(compared, 100) << name;
+    }
+    std::remove(script_path.c_str());
+}
+
+}  // namespace

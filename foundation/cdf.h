@@ -40,6 +40,8 @@ int CDF_put_long_fill_att(int id, long val);
 
 // Inquiry.
 int CDF_get_dim(const char* name);
+// Length of dimension dim (-1: the record dimension, i.e. the number of
+// records written); -1 when the library cannot tell.
 int CDF_get_dim_size(int dim);
 int CDF_get_var(const char* name);
 // The attribute's bytes go into value without a terminator; the caller
@@ -50,7 +52,11 @@ int CDF_get_glob_att(const char* name, char* value);
 int CDF_set_pos(int num, ...);
 int CDF_set_range(int num, ...);
 
-// Data access at the current position.
+// Data access at the current position. Without a file (fd -1) or with a
+// variable id of -1 nothing is called: puts give 0, single gets -9999 (bytes
+// -1, characters a blank), array gets -1, string gets 0. A read the library
+// refuses gives the same values; a refused write gives the library's -1.
+// Values are converted between the caller's type and the variable's.
 int CDF_put_float(int var, float value);
 int CDF_put_long(int var, long value);
 int CDF_put_short(int var, short value);

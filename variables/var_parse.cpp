@@ -176,7 +176,7 @@ int VAR_process_var(const char* str, int flag) {
     int ind = VAR_get_num();
     bool decode = true;
     if (!word.empty() && word[0] == '+') {
-        e->flag = func_depth * 10 + group_depth;
+        if (flag == 1) e->flag = func_depth * 10 + group_depth;
         VAR_dec_var(word.c_str() + 1, e);
         decode = false;
     } else if (flag == 1 && word != e->name) {

@@ -22,8 +22,19 @@ char time_str[20] = "";
 char level_key[12] = "";
 char time_key[12] = "";
 
-int kind(int ind) { return var[ind].flag % 10; }
-int type_in(int ind, int lo, int hi) { return var[ind].type >= lo && var[ind].type <= hi; }
+// Entry ind; an index outside the table gives a cleared scratch entry, so
+// that a wrong index never reaches memory outside the table.
+VAR_data& at(int ind) {
+    if (ind >= 0 && ind < VAR_MAX) return var[ind];
+    static VAR_data scratch;
+    std::memset(&scratch, 0, sizeof scratch);
+    scratch.type = scratch.time = scratch.ltype = scratch.level = -9999;
+    for (int& c : scratch.var) c = -9999;
+    return scratch;
+}
+
+int kind(int ind) { return at(ind).flag % 10; }
+int type_in(int ind, int lo, int hi) { return at(ind).type >= lo && at(ind).type <= hi; }
 
 }  // namespace
 
@@ -98,7 +109,7 @@ int VAR_set_def_type(int val) {
 int VAR_get_def_type() { return def_type; }
 
 VAR_data* VAR_get_vars() { return var; }
-VAR_data* VAR_get_var(int ind) { return &var[ind]; }
+VAR_data* VAR_get_var(int ind) { return &at(ind); }
 int VAR_get_num() { return varnum; }
 int VAR_set_num(int num) {
     varnum = num;
@@ -109,28 +120,28 @@ int VAR_reset() {
     return 0;
 }
 
-char* VAR_get_name(int ind) { return var[ind].name; }
-char* VAR_get_units(int ind) { return var[ind].units; }
-char* VAR_get_format(int ind) { return var[ind].format; }
-int VAR_get_time(int ind) { return var[ind].time; }
-int VAR_get_type(int ind) { return var[ind].type; }
+char* VAR_get_name(int ind) { return at(ind).name; }
+char* VAR_get_units(int ind) { return at(ind).units; }
+char* VAR_get_format(int ind) { return at(ind).format; }
+int VAR_get_time(int ind) { return at(ind).time; }
+int VAR_get_type(int ind) { return at(ind).type; }
 int VAR_set_type(int ind, int val) {
-    var[ind].type = val;
+    at(ind).type = val;
     return 1;
 }
-int VAR_get_flag(int ind) { return var[ind].flag; }
+int VAR_get_flag(int ind) { return at(ind).flag; }
 int VAR_set_flag(int ind, int val) {
-    var[ind].flag = val;
+    at(ind).flag = val;
     return 1;
 }
 
 char* VAR_get_level_key(int ind) {
-    std::snprintf(level_key, sizeof level_key, "%d", var[ind].level);
+    std::snprintf(level_key, sizeof level_key, "%d", at(ind).level);
     return level_key;
 }
 
 char* VAR_get_time_key(int ind) {
-    std::snprintf(time_key, sizeof time_key, "%d", var[ind].time);
+    std::snprintf(time_key, sizeof time_key, "%d", at(ind).time);
     return time_key;
 }
 
@@ -162,32 +173,32 @@ int VAR_is_SUBFUNC_VECT(int ind) { return kind(ind) == VK_SUBFUNC_VECT; }
 int VAR_is_COMP(int ind) { return kind(ind) == VK_COMP; }
 int VAR_is_VECT(int ind) { return kind(ind) == VK_VECT; }
 int VAR_is_LABEL(int ind) {
-    int f = var[ind].flag;
+    int f = at(ind).flag;
     return f == 0 || f == 2 || f == 5 || f == 6;
 }
-int VAR_is_PLOT(int ind) { return var[ind].flag < 5; }
+int VAR_is_PLOT(int ind) { return at(ind).flag < 5; }
 int VAR_is_SUBPLOT(int ind) {
-    int f = var[ind].flag;
+    int f = at(ind).flag;
     return f == 0 || f == 1 || f == 2 || f == 10;
 }
-int VAR_is_DATA(int ind) { return var[ind].flag <= 10 && !type_in(ind, 20, 23); }
+int VAR_is_DATA(int ind) { return at(ind).flag <= 10 && !type_in(ind, 20, 23); }
 int VAR_is_CALC(int ind) { return kind(ind) == 0 || kind(ind) == 1; }
 int VAR_is_SUBCALC(int ind) { return kind(ind) == 0 || kind(ind) == 1; }
-int VAR_is_type_MAP(int ind) { return var[ind].type == VT_MAP; }
-int VAR_is_FRAME(int ind) { return var[ind].type == VT_FRAME; }
-int VAR_is_PANEL(int ind) { return var[ind].type == VT_PANEL; }
+int VAR_is_type_MAP(int ind) { return at(ind).type == VT_MAP; }
+int VAR_is_FRAME(int ind) { return at(ind).type == VT_FRAME; }
+int VAR_is_PANEL(int ind) { return at(ind).type == VT_PANEL; }
 int VAR_is_type_PLOT(int ind) {
-    int t = var[ind].type;
+    int t = at(ind).type;
     return t != VT_MAP && t != VT_FRAME && t != VT_PANEL && !(t >= 10 && t <= 23);
 }
 int VAR_is_type_GRID(int ind) { return type_in(ind, 10, 23) && kind(ind) <= 3; }
 int VAR_is_type_CONT(int ind) { return type_in(ind, 10, 17); }
 int VAR_is_type_VECT(int ind) { return type_in(ind, 20, 23); }
 int VAR_is_plot_PLOT(int ind) { return VAR_is_PLOT(ind) && VAR_is_type_PLOT(ind); }
-int VAR_is_plot_VECT(int ind) { return var[ind].flag <= 9 && kind(ind) == VK_VECT; }
-int VAR_is_plot_FUNC(int ind) { return var[ind].flag <= 9 && kind(ind) == VK_FUNC; }
-int VAR_is_plot_FUNC_VECT(int ind) { return var[ind].flag <= 9 && VAR_is_FUNC_VECT(ind); }
-int VAR_is_plot_GRID(int ind) { return var[ind].flag < 5 && type_in(ind, 10, 23); }
+int VAR_is_plot_VECT(int ind) { return at(ind).flag <= 9 && kind(ind) == VK_VECT; }
+int VAR_is_plot_FUNC(int ind) { return at(ind).flag <= 9 && kind(ind) == VK_FUNC; }
+int VAR_is_plot_FUNC_VECT(int ind) { return at(ind).flag <= 9 && VAR_is_FUNC_VECT(ind); }
+int VAR_is_plot_GRID(int ind) { return at(ind).flag < 5 && type_in(ind, 10, 23); }
 int VAR_is_subplot_GRID(int ind) { return VAR_is_SUBPLOT(ind) && type_in(ind, 11, 23); }
 int VAR_is_plot_CONT(int ind) { return type_in(ind, 11, 17); }
 int VAR_is_calc_GRID(int ind) { return (kind(ind) == 2 || kind(ind) == 3) && type_in(ind, 10, 23); }

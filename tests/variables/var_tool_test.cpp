@@ -711,6 +711,11 @@ TEST_F(Var, TableAccessKeepsEntriesOverReset) {
     VAR_reset();
     EXPECT_EQ(VAR_get_num(), 0);
     EXPECT_STREQ(VAR_get_name(0), "t");
+    // An index outside the table reads a cleared entry, never other memory.
+    EXPECT_STREQ(VAR_get_name(VAR_MAX), "");
+    EXPECT_EQ(VAR_get_type(-1), -9999);
+    VAR_set_type(VAR_MAX + 5, 11);
+    EXPECT_EQ(VAR_get_type(VAR_MAX + 5), -9999);
     VAR_data copy;
     VAR_copy(&copy, VAR_get_var(0));
     EXPECT_EQ(copy.type, 0);

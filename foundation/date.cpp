@@ -132,7 +132,10 @@ int DATE_get_current_gmdate(Date* date) { return DATE_get_gmdate(nullptr, date);
 int DATE_get_current_str(char* str) {
     if (str == nullptr) return -1;
     Date d;
-    DATE_get_gmdate(nullptr, &d);
+    if (DATE_get_gmdate(nullptr, &d) != 0) {
+        str[0] = '\0';
+        return -1;
+    }
     std::sprintf(str, "%2.2d %s %2.2d  %2.2d:%2.2d:%2.2dZ", d.year % 100, months[d.month - 1], d.day, d.hour, d.min,
                  d.sec);
     return 0;
@@ -148,7 +151,10 @@ int DATE_print_current(M_type level) {
 int DATE_get_simple_current_str(char* str) {
     if (str == nullptr) return -1;
     Date d;
-    DATE_get_gmdate(nullptr, &d);
+    if (DATE_get_gmdate(nullptr, &d) != 0) {
+        str[0] = '\0';
+        return -1;
+    }
     std::sprintf(str, "%2.2d-%2.2d:%2.2dZ", d.day, d.hour, d.min);
     return 0;
 }

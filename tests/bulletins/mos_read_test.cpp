@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -541,6 +542,39 @@ for i, c in enumerate(d['data']['forecast']):
         EXPECT_GT(compared, 100) << name;
     }
     std::remove(script_path.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+std::string run_tool(const std::string& args, int* status) {
+    std::string cmd = std::string(ZOR_BINARY_DIR) + "/tests/mos_dump " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[512];
+    while (p != nullptr && std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
+    int rc = p != nullptr ? pclose(p) : -1;
+    *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return out;
+}
+
+// The driver prints what was decoded, station by station.
+TEST(MosDump, PrintsDecodedReports) {
+    if (!exists(std::string(ZOR_BINARY_DIR) + "/tests/mos_dump")) GTEST_SKIP() << "mos_dump not built";
+    int status;
+    std::string out = run_tool("avn " + kData + "avn_mos.txt", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(out.find("KMSP model 11 columns 21\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("t         20   21"), std::string::npos) << out;
+    EXPECT_NE(out.find("  102  103\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("2 stations\n"), std::string::npos) << out;
+    out = run_tool("xyz " + kData + "avn_mos.txt", &status);
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(out.find("unknown model: xyz"), std::string::npos) << out;
+    out = run_tool("gfs " + kData + "missing.txt", &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find("cannot open"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -314,7 +315,11 @@ int VAR_read_varfile() {
             MESS_print(64, "VAR_read_varfile: description of %s cut to %d characters\n", abbr.c_str(),
                        static_cast<int>(sizeof d.name) - 1);
         VAR_copy_field(d.name, desc.c_str(), sizeof d.name, nullptr);
-        var_list.push_back(d);
+        try {
+            var_list.push_back(d);
+        } catch (const std::bad_alloc&) {
+            return -1;
+        }
     }
     return 1;
 }

@@ -33,6 +33,12 @@ int MOSM_initialize(MOSM_report* report);
 int MOS_read(int ind, MOS_report* report, int type, int* statnum);
 
 // ---- upper-air and extended decoders ----
+// Upper-air MOS decoder (codes 4, 8, 10): two stations side by side on each
+// line group, the even station number from column 0, the odd one from
+// column 36. Extended-range MOS decoder (codes 5, 6). Arguments and results
+// as MOS_read.
+int MOSU_read(int ind, MOSU_report* report, int type, int* statnum);
+int MOSM_read(int ind, MOSM_report* report, int type, int* statnum);
 // ---- end upper-air and extended decoders ----
 
 #endif

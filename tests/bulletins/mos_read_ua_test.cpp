@@ -1,0 +1,289 @@
+// Upper-air and extended-range MOS decoders on bulletins in their layouts.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "bulletins/mos_read.h"
+#include "bulletins/mos_read_internal.h"
+#include "bulletins/mos_read_ua_internal.h"
+#include "bulletins/mos_tool.h"
+#include "bulletins/par_tool_internal.h"
+#include "foundation/files.h"
+#include "foundation/files_name_internal.h"
+#include "foundation/flag.h"
+#include "foundation/mess.h"
+#include "foundation/resrc.h"
+
+namespace {
+
+const int M = -9999;
+
+class MosReadUaTest : public ::testing::Test {
+protected:
+    int ind = -1;
+    std::string dir;
+
+    void SetUp() override {
+        RES_reset_module();
+        MESS_reset_module();
+        MESS_set(0, 0xC0);
+        FLAG_reset_module();
+        FILE_reset_name_module();
+        PAR_reset_module();
+        MOS_reset_module();
+        MOS_ua_reset_module();
+    }
+    void TearDown() override {
+        if (ind >= 0) MOS_close(ind);
+        PAR_reset_module();
+        FILE_reset_name_module();
+        RES_reset_module();
+        FLAG_reset_module();
+        if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
+    }
+    void open(const std::string& path, int code) {
+        FLAG_set(FL_in_kind, code);
+        if (ind >= 0) MOS_close(ind);
+        FILE_set_filename(path.c_str());
+        ind = MOS_open(nullptr);
+        ASSERT_EQ(ind, 0) << path;
+    }
+    std::string temp_file(const std::string& name, const std::string& text) {
+        if (dir.empty()) {
+            char tmpl[] = "/tmp/zor_mosua_XXXXXX";
+            EXPECT_NE(mkdtemp(tmpl), nullptr);
+            dir = tmpl;
+        }
+        std::string path = dir + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+};
+
+struct UaRow {
+    int prec, rh1, rh2, rh3, vert, li, psl, dir, spd, hght, t1, t2, t3;
+};
+
+void expect_row(const MOSU_report& r, int i, const UaRow& w, const char* what) {
+    SCOPED_TRACE(std::string(what) + " row " + std::to_string(i));
+    EXPECT_EQ(r.prec[i], w.prec);
+    EXPECT_EQ(r.rh[i][1], w.rh1);
+    EXPECT_EQ(r.rh[i][2], w.rh2);
+    EXPECT_EQ(r.rh[i][3], w.rh3);
+    EXPECT_EQ(r.vert[i], w.vert);
+    EXPECT_EQ(r.li[i], w.li);
+    EXPECT_EQ(r.psl[i], w.psl);
+    EXPECT_EQ(r.dir[i], w.dir);
+    EXPECT_EQ(r.spd[i], w.spd);
+    EXPECT_EQ(r.hght[i], w.hght);
+    EXPECT_EQ(r.t[i][1], w.t1);
+    EXPECT_EQ(r.t[i][2], w.t2);
+    EXPECT_EQ(r.t[i][3], w.t3);
+    EXPECT_EQ(r.t[i][0], M);
+    EXPECT_EQ(r.rh[i][0], M);
+}
+
+TEST_F(MosReadUaTest, UpperAirStationsInPairsAndTheirGroups) {
+    open(ZOR_TEST_DATA "/bulletins/ua_mos.txt", MOS_ETA_UA);
+    MOSU_report r;
+    std::memset(&r, 0, sizeof r);
+    const char* ids[] = {"OUN", "MPX", "DEN", "ABQ", "INL", ""};
+    MOSU_report got[6];
+    for (int n = 0; n < 6; ++n) {
+        int statnum = n;
+        ASSERT_EQ(MOSU_read(ind, &got[n], 26, &statnum), 0) << n;
+        EXPECT_STREQ(got[n].id, ids[n]);
+        EXPECT_EQ(statnum, n);
+    }
+    int statnum = 6;
+    EXPECT_EQ(MOSU_read(ind, &r, 26, &statnum), -1);
+
+    // Eleven rows for this model, 6 hours apart.
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(got[0].hour[i], 6 * i);
+
+    // Coded groups: pressure 12 is 1012, 98 is 998, 50 is 1050 and 51 is
+    // 951; direction in tens; lifted index above 50 is negative;
+    // temperatures from 51 to 99 are negative; thickness by the layer-1
+    // temperature. Row 4 stops at a lifted index that is no number.
+    expect_row(got[0], 0, {M, 85, 70, 45, 12, -3, 1012, 270, 15, 5400, -5, -20, -45}, "OUN");
+    expect_row(got[0], 1, {5, 80, 65, 40, -5, 3, 998, 360, 20, 4850, -20, -40, -45}, "OUN");
+    expect_row(got[0], 2, {10, 75, 60, 35, 0, -45, 1050, 90, 5, 5850, 5, -40, -45}, "OUN");
+    expect_row(got[0], 3, {0, 70, 55, 30, 1, 1, 951, 180, 10, 5400, 10, 5, -49}, "OUN");
+    expect_row(got[0], 4, {0, 60, 50, 25, 5, M, M, M, M, M, M, M, M}, "OUN");
+    expect_row(got[0], 10, {110, 50, 40, 30, 20, 12, 1020, 300, 20, 5400, 20, 10, -30}, "OUN");
+    expect_row(got[0], 11, {M, M, M, M, M, M, M, M, M, M, M, M, M}, "OUN");
+
+    // The right-hand station is read from column 36 of the same lines.
+    expect_row(got[1], 0, {M, 90, 80, 70, 20, 2, 1008, 310, 25, 5300, -1, -15, -40}, "MPX");
+    expect_row(got[1], 1, {201, 41, 31, 21, 11, 3, 1011, 210, 11, 5310, 11, 1, -39}, "MPX");
+
+    // DEN has row 0 on its first line; ABQ, beside it, only its id, so
+    // that its rows start two lines on: each station tests its own part.
+    expect_row(got[2], 0, {M, 50, 40, 30, 3, 4, 1015, 220, 12, 5450, 2, -10, -35}, "DEN");
+    expect_row(got[3], 0, {400, 40, 30, 20, 10, 2, 1010, 200, 10, 5300, 10, 0, -40}, "ABQ");
+    expect_row(got[3], 10, {410, 50, 40, 30, 20, 12, 1020, 300, 20, 5400, 20, 10, -30}, "ABQ");
+    expect_row(got[4], 0, {M, 60, 50, 40, 1, 5, 1020, 40, 8, 5200, -30, -25, -20}, "INL");
+    // The odd station of the last group has no part of the lines.
+    for (int i = 0; i < 13; ++i) expect_row(got[5], i, {M, M, M, M, M, M, M, M, M, M, M, M, M}, "odd");
+}
+
+TEST_F(MosReadUaTest, UpperAirSameNumberAgainAndLocateOnly) {
+    open(ZOR_TEST_DATA "/bulletins/ua_mos.txt", MOS_NAM_UA);
+    MOSU_report a, b;
+    int n0 = 0, n1 = 1, n2 = 2;
+    ASSERT_EQ(MOSU_read(ind, &a, 25, &n0), 0);
+    EXPECT_STREQ(a.id, "OUN");
+    EXPECT_EQ(a.psl[0], M);  // located only
+    ASSERT_EQ(MOSU_read(ind, &a, 26, &n0), 0);
+    EXPECT_STREQ(a.id, "OUN");
+    EXPECT_EQ(a.psl[0], 1012);
+    ASSERT_EQ(MOSU_read(ind, &b, 26, &n1), 0);
+    ASSERT_EQ(MOSU_read(ind, &b, 26, &n1), 0);
+    EXPECT_STREQ(b.id, "MPX");
+    EXPECT_EQ(b.psl[0], 1008);
+    ASSERT_EQ(MOSU_read(ind, &b, 26, &n2), 0);
+    EXPECT_STREQ(b.id, "DEN");
+
+    EXPECT_EQ(MOSU_read(-1, &b, 26, &n0), -1);
+}
+
+TEST_F(MosReadUaTest, RememberedPositionIsForgottenWhenAFileIsOpened) {
+    std::ifstream in(ZOR_TEST_DATA "/bulletins/ua_mos.txt");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string text = ss.str();
+    text.replace(text.find("OUN"), 3, "TOP");
+    std::string other = temp_file("other.txt", "SOME OTHER PRODUCT\nWITH LINES\n\n" + text);
+
+    open(ZOR_TEST_DATA "/bulletins/ua_mos.txt", MOS_ETA_UA);
+    MOSU_report r;
+    int n0 = 0;
+    ASSERT_EQ(MOSU_read(ind, &r, 26, &n0), 0);
+    EXPECT_STREQ(r.id, "OUN");
+    open(other, MOS_ETA_UA);
+    ASSERT_EQ(MOSU_read(ind, &r, 26, &n0), 0);
+    EXPECT_STREQ(r.id, "TOP");
+    EXPECT_EQ(r.psl[0], 1012);
+}
+
+TEST_F(MosReadUaTest, ExtendedRowsDaysAndMissingValues) {
+    open(ZOR_TEST_DATA "/bulletins/ext_mos.txt", MOS_MRFX);
+    MOSM_report r;
+    std::memset(&r, 0, sizeof r);
+    int n0 = 0;
+    ASSERT_EQ(MOSM_read(ind, &r, 26, &n0), 0);
+    EXPECT_STREQ(r.id, "KMSP");
+    for (int d = 0; d < 8; ++d) EXPECT_EQ(r.day[d], d);
+
+    // X/N: maximum of day 0, then minimum and maximum of days 1 to 7, then
+    // the normals, copied into every day.
+    EXPECT_EQ(r.max[0], 52);
+    EXPECT_EQ(r.min[0], M);
+    EXPECT_EQ(r.min[1], 38);
+    EXPECT_EQ(r.max[1], 55);
+    EXPECT_EQ(r.min[7], 46);
+    EXPECT_EQ(r.max[7], 67);
+    EXPECT_EQ(r.max[8], M);
+    for (int d = 0; d < 9; ++d) {
+        EXPECT_EQ(r.nmin[d], 30) << d;
+        EXPECT_EQ(r.nmax[d], 50) << d;
+    }
+    // Pair rows: half 1 of day 0, then both halves of days 1 to 8; 999 is
+    // missing in every row, temperatures included.
+    EXPECT_EQ(r.t[0][0], M);
+    EXPECT_EQ(r.t[0][1], 45);
+    EXPECT_EQ(r.t[1][0], 40);
+    EXPECT_EQ(r.t[1][1], 50);
+    EXPECT_EQ(r.t[2][0], 42);
+    EXPECT_EQ(r.t[2][1], M);
+    EXPECT_EQ(r.td[2][1], M);
+    EXPECT_EQ(r.t[8][1], 57);
+    EXPECT_EQ(r.cover[5][1], M);
+    EXPECT_EQ(r.cover[5][0], 100);
+    EXPECT_EQ(r.w_spd[8][1], 21);
+    EXPECT_EQ(r.pop12[0][1], 10);
+    EXPECT_EQ(r.pop12[8][0], 25);
+    EXPECT_EQ(r.pos12[1][0], 60);
+    EXPECT_EQ(r.pos12[1][1], 39);
+    // POP24: days 1 to 8.
+    EXPECT_EQ(r.pop24[0], M);
+    EXPECT_EQ(r.pop24[1], 30);
+    EXPECT_EQ(r.pop24[2], 30);
+    EXPECT_EQ(r.pop24[3], M);
+    EXPECT_EQ(r.pop24[8], 50);
+    char wx[8];
+    MOSM_weather(&r, 1, wx);
+    EXPECT_STREQ(wx, "R-");  // snow chance 49 on average
+    MOSM_weather(&r, 2, wx);
+    EXPECT_STREQ(wx, "S-");
+
+    // The second station: "MN/MX", "CLD " and "P12" rows; a row stops at
+    // the first group that is no number.
+    int n1 = 1;
+    ASSERT_EQ(MOSM_read(ind, &r, 26, &n1), 0);
+    EXPECT_STREQ(r.id, "KDLH");
+    EXPECT_EQ(r.max[0], 41);
+    EXPECT_EQ(r.min[2], 22);
+    EXPECT_EQ(r.max[2], 46);
+    EXPECT_EQ(r.t[0][1], 20);
+    EXPECT_EQ(r.t[1][0], 18);
+    EXPECT_EQ(r.t[1][1], M);
+    EXPECT_EQ(r.t[2][0], M);
+    EXPECT_EQ(r.pop12[1][1], 30);
+    EXPECT_EQ(r.cover[1][0], 50);
+    EXPECT_EQ(r.nmax[0], M);
+
+    // The same number again gives the same station; then the end.
+    ASSERT_EQ(MOSM_read(ind, &r, 26, &n1), 0);
+    EXPECT_STREQ(r.id, "KDLH");
+    int n2 = 2;
+    EXPECT_EQ(MOSM_read(ind, &r, 26, &n2), -1);
+    // After a rewind the heading is searched again.
+    MOS_rewind(ind);
+    int n5 = 5;
+    ASSERT_EQ(MOSM_read(ind, &r, 26, &n5), 0);
+    EXPECT_STREQ(r.id, "KMSP");
+
+    // Only the extended codes have a layout here.
+    FLAG_set(FL_in_kind, MOS_GFS);
+    std::strcpy(r.id, "keep");
+    EXPECT_EQ(MOSM_read(ind, &r, 26, &n0), -1);
+    EXPECT_STREQ(r.id, "keep");
+}
+
+TEST_F(MosReadUaTest, ExtendedRealBulletin) {
+    std::string path = ZOR_REALDATA "/mos/pyiem_MEXNC1_winter.txt";
+    if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "real bulletins absent";
+    open(path, MOS_MRF);
+    MOSM_report r;
+    int n = 0;
+    ASSERT_EQ(MOSM_read(ind, &r, 26, &n), 0);
+    EXPECT_STREQ(r.id, "KTVK");
+    EXPECT_EQ(r.max[0], 69);
+    EXPECT_EQ(r.min[1], 57);
+    EXPECT_EQ(r.max[1], 83);
+    EXPECT_EQ(r.min[7], 47);
+    EXPECT_EQ(r.max[7], 66);
+    EXPECT_EQ(r.t[0][1], 67);
+    EXPECT_EQ(r.t[1][0], 59);
+    EXPECT_EQ(r.t[1][1], 78);
+    EXPECT_EQ(r.td[7][1], 47);
+    EXPECT_EQ(r.pop12[0][1], 85);
+    EXPECT_EQ(r.pop12[7][0], 23);
+    EXPECT_EQ(r.pop12[7][1], M);  // "33999999" runs into the climate column
+    n = 1;
+    ASSERT_EQ(MOSM_read(ind, &r, 26, &n), 0);
+    EXPECT_STREQ(r.id, "KTWM");
+    EXPECT_EQ(r.max[0], 71);
+    n = 2;
+    EXPECT_EQ(MOSM_read(ind, &r, 26, &n), -1);
+}
+
+}  // namespace

@@ -134,6 +134,8 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
 class LoopWindow : public ::testing::TestWithParam<int> {
   protected:
     void SetUp() override {
+        ASSERT_EQ(access(ZOR_BINARY_DIR "/tests/loop_peer", X_OK), 0)
+            << "the loop_peer tool is not built in " ZOR_BINARY_DIR "/tests";
         MQ_reset_module();
         MQ_timeout(2);
     }

@@ -344,9 +344,11 @@ int PAR_open(Date* date) {
     FILE_save_name_conv();
     char name[FILE_NAME_LEN];
     FILE_get_filename(name);
-    // A standard stream is read as it is; the template stays for later
-    // opens of regular files.
-    bool use_template = st.infile[0] != '\0' && !FILE_is_stdio(name);
+    // A standard stream named by the user ("-", "std") is read as it is;
+    // the template stays for later opens of regular files. A name not yet
+    // set is built from the template rather than read from the terminal.
+    bool named_stdio = name[0] != '\0' && FILE_is_stdio(name);
+    bool use_template = st.infile[0] != '\0' && !named_stdio;
     if (use_template) {
         FILE_set_name(st.infile);
         FILE_set_date(date, name);

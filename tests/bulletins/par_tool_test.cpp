@@ -350,6 +350,10 @@ TEST_F(ParTest, HeaderIndexFileAndTemplates) {
     FILE_set_filename((dir + "/other.mos").c_str());
     ASSERT_EQ(PAR_open(&d), 0);
     EXPECT_EQ(PAR_search(0, "FOUS4./MET"), 1);  // index file in use
+    // No name yet: the template builds it, nothing waits on the terminal.
+    FILE_set_filename("");
+    ASSERT_EQ(PAR_open(&d), 0);
+    EXPECT_EQ(PAR_search(0, "FOUS14"), 1);
     PAR_close(0);
 }
 

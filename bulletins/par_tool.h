@@ -26,7 +26,7 @@ int PAR_close(int ind);
 int PAR_search(int ind, const char* rhdr);
 int PAR_cmp(const char* hdr, const char* line, const char* pat);
 
-// Reading products.
+// Reading products. `line` and `header` hold PAR_LINE_MAX + 1 characters.
 int PAR_read(int ind, int flag, int num, char* line);
 unsigned long PAR_end(int ind, char* line);
 int PAR_get_status(int ind);

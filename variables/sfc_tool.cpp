@@ -187,7 +187,14 @@ int SFC_set_print_str(float val, const char* iunits, const char* ounits, const c
         return 0;
     }
     double v = val;
-    if (ounits && *ounits) v = UNIT_cvt(val, iunits ? iunits : "", ounits);
+    if (ounits && *ounits) {
+        v = UNIT_cvt(val, iunits ? iunits : "", ounits);
+        if (v == kMiss) {
+            // Units that do not convert leave no value to show.
+            zor_strlcpy(str, miss_dash ? " -" : "", SFC_PRINT_STR_LEN);
+            return 0;
+        }
+    }
     const char* fmt = "%4.0f";
     if (format && format[0] == '%') {
         if (float_format(format))

@@ -100,16 +100,18 @@ int read_date_digits(const char* text, Date* d) {
 
 namespace {
 int override_step_of(int over) {
-    int step = (-over) % 100;
+    int step = (int)((-(long)over) % 100);
     return step < 1 ? 1 : step;
 }
+// Day step of a negative day override, kept within a sane range.
+int day_step_of(int over) { return over < -10000 ? 10000 : -over; }
 }  // namespace
 
 // late_off follows the finest day, hour or minute code of the template.
 void note_period(int over, int n, int unit, bool day_code) {
     NameState& s = state();
     if ((over != -9999 && over < 0)) {
-        int step = day_code ? -over : override_step_of(over);
+        int step = day_code ? day_step_of(over) : override_step_of(over);
         s.late_off = step * unit;
     } else if (s.late_off == -9999 || n * unit < s.late_off) {
         s.late_off = n * unit;
@@ -141,10 +143,11 @@ int round_down(int v, int n) { return n > 1 ? (v / n) * n : v; }
 
 // Step of a negative hour or minute override: -(offset * 100 + step).
 int override_step(int over) {
-    int step = (-over) % 100;
+    int step = (int)((-(long)over) % 100);
     return step < 1 ? 1 : step;
 }
-int override_offset(int over) { return (-over) / 100; }
+int override_offset(int over) { return (int)((-(long)over) / 100 % 10000); }
+int day_step(int over) { return over < -10000 ? 10000 : -over; }
 bool negative_override(int over) { return over != -9999 && over < 0; }
 
 std::string two(int v) {
@@ -290,7 +293,7 @@ int expand(Date* datim, char* out_file, const char* who) {
                 if (o.day >= 0)
                     v = o.day;
                 else if (negative_override(o.day))
-                    v = d.day < 0 ? -1 : round_down(d.day, -o.day);
+                    v = d.day < 0 ? -1 : round_down(d.day, day_step(o.day));
                 else
                     v = d.day < 0 ? -1 : round_down(d.day, nr);
                 if (code == 'd') {

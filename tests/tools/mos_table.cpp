@@ -1,0 +1,159 @@
+// mos_table: prints the MOS table of one station from a bulletin file.
+//
+//   mos_table [-full] [-dash] FILE STATION [MODEL [YYYYMMDDHH]]
+//
+// MODEL is a model word (ngm, eta, nam, avn, gfs, mrf, gfsx for surface
+// MOS; ngm_ua, eta_ua, nam_ua for upper-air MOS; mrfx for extended-range
+// MOS); the default is gfs. The valid times of the table count from the
+// reference time YYYYMMDDHH, by default the date on the station's
+// "... MOS GUIDANCE MM/DD/YYYY HHMM UTC" line. -full prints every column of
+// a surface table (else every other one), -dash prints missing values as
+// dashes. The exit status is 0 when the station was found, 1 when not, 2
+// for a usage error.
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "bulletins/mos_print.h"
+#include "bulletins/mos_read.h"
+#include "bulletins/par_tool.h"
+#include "foundation/date.h"
+#include "foundation/files.h"
+#include "foundation/flag.h"
+#include "foundation/mess.h"
+#include "foundation/resrc.h"
+#include "foundation/zstring.h"
+
+namespace {
+
+struct Word {
+    const char* word;
+    int code;
+};
+const Word kWords[] = {{"ngm", 2},     {"ngm_ua", 4}, {"mrf", 5},     {"mrfx", 6},
+                       {"eta", 7},     {"eta_ua", 8}, {"nam", 9},     {"nam_ua", 10},
+                       {"avn", 11},    {"gfs", 12},   {"gfsx", 13}};
+
+int usage(const char* prog) {
+    std::fprintf(stderr, "usage: %s [-full] [-dash] FILE STATION [MODEL [YYYYMMDDHH]]\n", prog);
+    return 2;
+}
+
+// The date of the station's guidance line, as "MM/DD/YY[YY] HHMM".
+bool date_from_file(const char* file, const char* station, Date* date) {
+    FILE* f = std::fopen(file, "r");
+    if (f == nullptr) return false;
+    char line[512];
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, f) != nullptr) {
+        const char* p = line;
+        while (*p != '\0' && (std::isspace((unsigned char)*p) || std::iscntrl((unsigned char)*p))) p++;
+        size_t n = std::strlen(station);
+        if (strnicmp(p, station, (int)n) != 0 || !std::isspace((unsigned char)p[n])) continue;
+        const char* g = std::strstr(p, "GUIDANCE");
+        if (g == nullptr) continue;
+        int month, day, year, hhmm;
+        if (std::sscanf(g + 8, "%d/%d/%d %d", &month, &day, &year, &hhmm) != 4) continue;
+        DATE_init(date);
+        date->year = year;
+        date->month = month;
+        date->day = day;
+        date->hour = hhmm / 100;
+        date->min = hhmm % 100;
+        date->sec = 0;
+        found = true;
+    }
+    std::fclose(f);
+    return found;
+}
+
+bool date_from_arg(const char* arg, Date* date) {
+    int y, m, d, h;
+    if (std::strlen(arg) != 10 || std::sscanf(arg, "%4d%2d%2d%2d", &y, &m, &d, &h) != 4)
+        return false;
+    DATE_init(date);
+    date->year = y;
+    date->month = m;
+    date->day = d;
+    date->hour = h;
+    date->min = 0;
+    date->sec = 0;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool full = false, dash = false;
+    int a = 1;
+    for (; a < argc && argv[a][0] == '-' && argv[a][1] != '\0'; a++) {
+        if (std::strcmp(argv[a], "-full") == 0)
+            full = true;
+        else if (std::strcmp(argv[a], "-dash") == 0)
+            dash = true;
+        else
+            return usage(argv[0]);
+    }
+    if (argc - a < 2 || argc - a > 4) return usage(argv[0]);
+    const char* file = argv[a];
+    const char* station = argv[a + 1];
+    const char* model = argc - a > 2 ? argv[a + 2] : "gfs";
+    int code = -1;
+    for (const Word& w : kWords)
+        if (stricmp(model, w.word) == 0) code = w.code;
+    if (code < 0) {
+        std::fprintf(stderr, "%s: unknown model %s\n", argv[0], model);
+        return 2;
+    }
+    Date date;
+    DATE_init(&date);
+    if (argc - a > 3) {
+        if (!date_from_arg(argv[a + 3], &date)) {
+            std::fprintf(stderr, "%s: reference time must be YYYYMMDDHH: %s\n", argv[0], argv[a + 3]);
+            return 2;
+        }
+    } else if (!date_from_file(file, station, &date)) {
+        std::fprintf(stderr, "%s: no guidance date for %s in %s; valid times count from 1980\n",
+                     argv[0], station, file);
+    }
+
+    // Only the tables and errors are printed.
+    MESS_set(0, 0);
+    if (full) {
+        // The printer takes "full" from the model selection; its naming
+        // convention is not used here.
+        RES_put("parameter", "full");
+        MOS_in_file();
+    }
+    MESS_set(1, 15 | 0x30);
+    if (dash) MOS_set_miss_dash();
+    FLAG_set(FL_in_kind, code);
+    PAR_set_in_file("");
+    FILE_set_filename(file);
+
+    int found = 0;
+    if (code == 4 || code == 8 || code == 10) {
+        MOSU_report r;
+        std::memset(&r, 0, sizeof r);
+        found = MOSU_get_station(&date, station, &r);
+        if (found) MOSU_print(&date, &r);
+    } else if (code == 6) {
+        MOSM_report r;
+        std::memset(&r, 0, sizeof r);
+        found = MOSM_get_station(&date, station, &r);
+        if (found) MOSM_print(&date, &r);
+    } else {
+        MOS_report r;
+        std::memset(&r, 0, sizeof r);
+        found = MOS_get_station(&date, station, &r);
+        if (found) MOS_print(&date, &r);
+    }
+    if (!found) {
+        std::fprintf(stderr, "%s: station %s not found in %s (model %s)\n", argv[0], station, file,
+                     model);
+        return 1;
+    }
+    return 0;
+}

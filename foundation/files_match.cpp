@@ -554,7 +554,13 @@ int FILE_set_file(const char* file, char* out_file) {
     s.file_date.year = s.file_date.month = s.file_date.day = -9999;
     s.file_date.hour = s.file_date.min = -9999;
 
-    if (s.file_type == 0) {
+    // A current-time text ("#date...", "cu...", "la#N") carries its own '#'
+    // and signs: no date suffix or qualifier is split off it.
+    const bool current_text =
+        (!spec.empty() && spec[0] == '#') || starts_with_nocase(spec, "cu") || starts_with_nocase(spec, "la");
+    if (current_text) {
+        // taken whole below
+    } else if (s.file_type == 0) {
         size_t hash = spec.size() > 1 ? spec.find('#', 1) : std::string::npos;
         if (hash != std::string::npos) {
             zor_files::read_date_digits(spec.c_str() + hash + 1, &s.set);

@@ -355,10 +355,24 @@ TEST_F(FilesMatchTest, LatestFileSearch) {
     }
     FILE_set_min_size(0);
 
+    // A current-time text as a file spec keeps its own '#' and signs: no
+    // date suffix or qualifier is split off it.
+    setenv("zorcurtime", "2026121014", 1);
+    for (int type : {0, 1}) {
+        FILE_set_type(type);
+        FILE_set_ext_info("");
+        EXPECT_EQ(set_file("#2026121014la#24"), in_dir("26121009.dat"));
+        EXPECT_EQ(set_file("la#3-1"), in_dir("26121010.dat"));
+        Date over;
+        FILE_get_time(&over);
+        EXPECT_EQ(over.year, -9999) << "file type " << type;
+        EXPECT_STREQ(FILE_get_ext_info(), "");
+    }
+    FILE_set_type(0);
+
     // The convention's minimum size, and la as a file spec.
     std::ofstream(dir / "name_conv") << "hourly %D/%y%m%d%h.dat - 1000\n";
     EXPECT_EQ(FILE_set_name("hourly"), 1);
-    setenv("zorcurtime", "2026121014", 1);
     EXPECT_EQ(set_file("la"), in_dir("26121008.dat"));
     EXPECT_EQ(current(nullptr), in_dir("26121008.dat"));
 

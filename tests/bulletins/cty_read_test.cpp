@@ -179,4 +179,67 @@ TEST_F(CtyReadTest, RecordEstimateIsSizeOver59AtMost4000) {
     rmdir(dir);
 }
 
+// The converter that builds the installed city databases writes records
+// that read back with their missing values.
+TEST_F(CtyReadTest, ConverterOutputReadsBack) {
+    if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/python3";
+    char dir[] = "/tmp/cty_conv_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string src = std::string(dir) + "/stations";
+    FILE* f = std::fopen(src.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    // Positions in radians, as the source gives them.
+    std::fputs("# comment\n"
+               "[kmsp]\ndescription = Minneapolis-St Paul International, MN, United States\n"
+               "location = (0.7830711, -1.6269378)\n\n"
+               "[kfcm]\ndescription = Flying Cloud Airport, Eden Prairie, MN, US\n"
+               "location = (0.7825000, -1.6400000)\n\n"
+               "[egll]\ndescription = London / Heathrow Airport, United Kingdom\n"
+               "location = (0.8985000, -0.0078500)\n\n"
+               "[aggg]\ndescription = unknown station in Solomon Islands\nlocation = None\n",
+               f);
+    std::fclose(f);
+    std::string out = std::string(dir) + "/etc";
+    std::string cmd = "/usr/bin/python3 " ZOR_SOURCE_DIR "/tools/make_cty.py " + std::string(dir) + " " + out +
+                      " >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+
+    struct Want {
+        const char* id;
+        const char* name;
+        const char* state;
+        const char* region;
+        int prior;
+    };
+    const Want sao[] = {{"EGLL", "LONDON", "--", "EG", 1},
+                        {"KFCM", "FLYING_CLOUD_AIRPORT", "MN", "US", 5},
+                        {"KMSP", "MINNEAPOLIS-ST_PAUL", "MN", "US", 1}};
+    for (const char* file : {"sao.cty", "upa.cty", "mos.cty"}) {
+        bool mos = std::strcmp(file, "mos.cty") == 0;
+        ASSERT_GE(CTY_open((out + "/" + file).c_str(), 0, 0), 0) << file;
+        CTY_data c;
+        for (const Want& w : sao) {
+            if (mos && std::strcmp(w.region, "US") != 0) continue;
+            ASSERT_EQ(CTY_read(0, &c), 10) << file << " " << w.id;
+            EXPECT_STREQ(c.id, w.id);
+            EXPECT_STREQ(c.name, w.name);
+            EXPECT_STREQ(c.state, w.state);
+            EXPECT_STREQ(c.region, w.region);
+            EXPECT_EQ(c.prior, w.prior) << w.id;
+            EXPECT_EQ(c.mos, mos ? '*' : ' ');
+            EXPECT_EQ(c.el, -9999);
+            EXPECT_EQ(c.wmo, 99999);
+            EXPECT_EQ(c.num, 0);
+        }
+        EXPECT_EQ(CTY_read(0, &c), -1) << file;  // no station without a position
+        CTY_close(0);
+    }
+    CTY_data c;
+    RES_put("file_path", out.c_str());
+    ASSERT_EQ(CTY_get("mos.cty", "KMSP", &c), 1);
+    EXPECT_NEAR(c.lat, 44.8667, 1e-3);
+    EXPECT_NEAR(c.lon, -93.2167, 1e-3);
+    std::system(("rm -rf '" + std::string(dir) + "'").c_str());
+}
+
 }  // namespace

@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
+#include "foundation/date.h"
+#include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/system.h"
 #include "foundation/zstring.h"
@@ -22,24 +23,30 @@ static FILE* ofile = nullptr;
 static FILE* pfile = nullptr;
 static char filename[160] = "";
 
-static FILE* mess_open(const char* name, const char* access) {
-    return fopen(name, access);
+static bool ofile_pipe = false;
+static bool pfile_pipe = false;
+
+// Files are opened through FILE_open (standard-stream names, pipes "|cmd",
+// "~" paths).
+static FILE* mess_open(const char* name, const char* access, bool* pipe) {
+    *pipe = name != nullptr && name[0] == '|';
+    return FILE_open(name, access);
 }
 
-static void mess_date_str(char* str, size_t n) {
-    static const char* const months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                         "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-    time_t t = time(nullptr);
-    struct tm g;
-    gmtime_r(&t, &g);
-    snprintf(str, n, "%2.2d %s %2.2d  %2.2d:%2.2d:%2.2dZ", g.tm_year % 100, months[g.tm_mon], g.tm_mday,
-             g.tm_hour, g.tm_min, g.tm_sec);
+static void mess_close(FILE*& f, bool pipe) {
+    if (f == nullptr) return;
+    if (f == stdout || f == stderr || f == stdin)
+        fflush(f);
+    else if (pipe)
+        pclose(f);
+    else
+        fclose(f);
+    f = nullptr;
 }
 
 void MESS_reset_module() {
-    if (ofile) fclose(ofile);
-    if (pfile) fclose(pfile);
-    ofile = pfile = nullptr;
+    mess_close(ofile, ofile_pipe);
+    mess_close(pfile, pfile_pipe);
     mess_level = MESS_DEFAULT;
     mess_set = 0;
     mess_out = 1;
@@ -72,13 +79,13 @@ int MESS_vprint(M_type type, const char* mess, va_list ap) {
     }
     bool opened = false;
     if (mess_out == 2 && filename[0] != '\0') {
-        pfile = mess_open(filename, "a");
+        pfile = mess_open(filename, "a", &pfile_pipe);
         opened = pfile != nullptr;
     }
     if (pfile) {
         if (mess_out == -1) {
-            char date[40];
-            mess_date_str(date, sizeof date);
+            char date[64];
+            DATE_get_current_str(date);
             fprintf(pfile, "%s -- ", date);
         }
         va_list aq;
@@ -87,10 +94,7 @@ int MESS_vprint(M_type type, const char* mess, va_list ap) {
         va_end(aq);
         fflush(pfile);
     }
-    if (mess_out == 2 && opened) {
-        fclose(pfile);
-        pfile = nullptr;
-    }
+    if (mess_out == 2 && opened) mess_close(pfile, pfile_pipe);
     if (mess_out == 0) return 0;
     FILE* out = (type & 0xF0u) ? stderr : stdout;
     {
@@ -170,11 +174,8 @@ int MESS_set(int oper, M_type level) {
 // Opens a log file; a file that cannot be opened gives one warning on
 // standard error and the terminal output goes on.
 static void open_log(const char* name, const char* access) {
-    if (pfile) {
-        fclose(pfile);
-        pfile = nullptr;
-    }
-    pfile = mess_open(name, access);
+    mess_close(pfile, pfile_pipe);
+    pfile = mess_open(name, access, &pfile_pipe);
     if (pfile == nullptr) fprintf(stderr, "MESS: cannot open log file %s\n", name);
 }
 
@@ -271,19 +272,15 @@ int MESS_set_str(const char* str) {
 }
 
 int MESS_file(const char* name, const char* access) {
-    if (ofile) {
-        fclose(ofile);
-        ofile = nullptr;
-    }
+    mess_close(ofile, ofile_pipe);
     if (name == nullptr) return 0;
-    ofile = mess_open(name, access ? access : "w");
+    ofile = mess_open(name, access ? access : "w", &ofile_pipe);
     if (ofile == nullptr) fprintf(stderr, "MESS: cannot open copy file %s\n", name);
     return 0;
 }
 
 int MESS_file_close() {
-    if (ofile) fclose(ofile);
-    ofile = nullptr;
+    mess_close(ofile, ofile_pipe);
     return 0;
 }
 

@@ -182,6 +182,7 @@ int RES_fill_obj(RES_defobj* obj, const char* def, const char* env, const char* 
 
 // ---- Part 1.106: resource converters ----
 
+#include "foundation/files.h"
 #include "foundation/flag.h"
 #include "plot/region.h"
 
@@ -360,10 +361,7 @@ int RES_hour_date(const char* data, Date* d) {
 }
 
 // Hands the override to the file module (FILE_set_time, Part 1.121).
-static int RES_hour_hook(Date* d) {
-    (void)d;
-    return 0;
-}
+static int RES_hour_hook(Date* d) { return FILE_set_time(d); }
 
 int RES_conv_data(const char* data, void* out, DEF_convert cvt) {
     switch (cvt) {
@@ -435,10 +433,7 @@ int RES_conv_data(const char* data, void* out, DEF_convert cvt) {
                 char* s = (char*)malloc(n + 3);
                 if (s) {
                     memcpy(s, data, n + 1);
-                    if (n > 0 && s[n - 1] != '/') {
-                        s[n] = '/';
-                        s[n + 1] = '\0';
-                    }
+                    FILE_add_path_delim(s);
                 }
                 *(char**)out = s;
             }

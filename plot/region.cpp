@@ -1,11 +1,20 @@
-// Domain record and domain strings (Part 5.105), regions (Part 5.113).
+// Domain record and domain strings (Part 5.105), region file and built-in
+// regions (Part 5.113).
 #include "plot/region.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "bulletins/cty_read.h"
+#include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
+#include "foundation/resrc.h"
 #include "foundation/zstring.h"
+
+// Item codes of the domain-string templates.
+enum { I_PROJ = 1, I_PLON = 3, I_ID = 4, I_CLAT = 5, I_CLON = 6, I_NX = 7, I_NY = 8, I_DX = 9, I_DY = 10, I_REG = 11 };
 
 static int base_prior = 3;
 static int loc_prior = 4;
@@ -27,24 +36,97 @@ int DOM_init(Domain* domain) {
     return 0;
 }
 
-int DOM_decode(const char* str, Domain* domain) {
-    DOM_init(domain);
-    if (str == nullptr || *str == '\0' || stricmp(str, "miss") == 0) return -9999;
-    MESS_print(192, "DOM_decode: Invalid plot domain\n");
-    FLAG_set(FL_region, -1);
+// ---- projection words ----
+
+int DOM_proj_str(const char* proj) {
+    if (proj == nullptr) return -1;
+    // Tests the word's beginning over n characters; a shorter word must
+    // equal the entry.
+    auto is = [proj](const char* entry, int n) {
+        int len = (int)strlen(proj);
+        if (len < n) return stricmp(proj, entry) == 0;
+        return strnicmp(proj, entry, n) == 0;
+    };
+    if (is("ll", 2) || is("lat", 3)) return 2;
+    if (is("polar", 5) || is("ps", 2)) return 1;
+    if (is("sat", 3)) return 9;
+    if (is("lamb", 4) || is("lc", 2)) return 4;
+    if (is("la", 2)) return 8;
+    if (is("gn", 2)) return 6;
+    if (is("or", 2)) return 5;
+    if (is("mo", 2)) return 7;
+    if (is("me", 2)) return 3;
+    if (is("pix", 3)) return 99;
+    if (is("xy", 2)) return 20;
+    if (is("xlogy", 5) || is("xlogp", 5)) return 22;
+    if (is("cat", 3)) return 24;
+    if (is("skewt", 5)) return 40;
+    if (is("ema", 3)) return 42;
+    if (is("teph", 4)) return 43;
+    if (is("rteph", 5)) return 44;
+    if (is("therm", 5)) return 40;
+    if (is("stuve", 5)) return 41;
+    if (is("hodo", 4)) return 23;
+    if (is("vert", 4)) return 22;
+    if (stricmp(proj, "xp") == 0) return 25;
+    if (is("zoom", 4)) return 50;
+    if (is("size", 4)) return 51;
+    if (stricmp(proj, "miss") == 0) return -9999;
     return -1;
 }
 
-int DOM_set_params(int, char**, Domain*, int, int, int, int, int, int, int, int) { return -1; }
-int DOM_proj_str(const char*) { return -1; }
-int DOM_print(M_type, Domain*) { return 0; }
-int DOM_comp(Domain*, Domain*) { return 0; }
-int DOM_comp_proj(Domain*, Domain*) { return 0; }
-float DOM_aspect(Domain* d) {
-    if (d && d->nx > 1 && d->ny > 1) return (float)(d->nx - 1) / (float)(d->ny - 1);
-    return 1;
+static const char* proj_name(int proj) {
+    switch (proj) {
+        case 1: return "pstereo";
+        case 2: return "latlon";
+        case 3: return "merc";
+        case 4: return "lamb";
+        case 8: return "lambaz";
+        case 5: return "ortho";
+        case 7: return "moll";
+        case 6: return "gnom";
+        case 9: return "sat";
+        case 99: return "pixel";
+        case 20: return "xy";
+        case 21: return "xz";
+        case 22: return "xlogp";
+        case 23: return "polar";
+        case 24: return "cat";
+        case 40: return "skewt";
+        case 42: return "ema";
+        case 41: return "stuve";
+        case 50: return "zoom";
+        default: return "";
+    }
 }
-int DOM_set_base_prior(float) { return 0; }
+
+// ---- station priority threshold ----
+
+int DOM_set_base_prior(float size) {
+    if (size > 50)
+        base_prior = 1;
+    else if (size > 25)
+        base_prior = 2;
+    else if (size > 12.5f)
+        base_prior = 3;
+    else if (size > 6.25f)
+        base_prior = 4;
+    else if (size > 3)
+        base_prior = 5;
+    else
+        base_prior = 6;
+    const char* sp = RES_get("stat_prior");
+    if (sp != nullptr) {
+        if (sp[0] == '+' && sp[1] >= '0' && sp[1] <= '9')
+            base_prior += sp[1] - '0';
+        else if (sp[0] == '-' && sp[1] >= '0' && sp[1] <= '9')
+            base_prior -= sp[1] - '0';
+        else if (sp[0] >= '0' && sp[0] <= '9')
+            base_prior = sp[0] - '0';
+    }
+    return 0;
+}
+
 int DOM_set_prior(int prior) {
     base_prior = prior;
     return 0;
@@ -55,7 +137,384 @@ int DOM_set_loc_prior(int prior) {
     return 0;
 }
 int DOM_get_loc_prior() { return loc_prior; }
-int DOM_get_def_region(const char*, Domain* domain) {
+
+// ---- built-in regions and region files ----
+
+namespace {
+struct BuiltIn {
+    const char* abbr;
+    const char* name;
+    float clat, clon, spacing;
+};
+const BuiltIn builtin[] = {
+    {"us", "Contiguous US", 39, -97, 2.3f},  {"ne", "New England", 42, -76, 0.9f},
+    {"at", "Atlantic", 37, -82, 0.9f},        {"se", "Southeastern", 31, -88, 1.1f},
+    {"mw", "Midwestern", 43, -93, 1.1f},      {"sp", "Southern Plains", 32.5f, -100, 1.2f},
+    {"nw", "Northwestern", 44, -112, 1.0f},   {"sw", "Southwestern", 37, -112, 1.0f},
+    {"var", "Variable", -9999, -9999, 1.2f},
+};
+}  // namespace
+
+float ZOR_promptf(const char* prompt);
+
+int DOM_get_def_region(const char* region, Domain* domain) {
+    if (domain == nullptr) return 0;
+    domain->proj = 1;
+    domain->nx = 25;
+    domain->ny = 17;
+    domain->dx = domain->dy = 1.2f;
+    if (region == nullptr) return 0;
+    for (const BuiltIn& b : builtin) {
+        if (stricmp(region, b.abbr) != 0) continue;
+        domain->dx = domain->dy = b.spacing;
+        if (strcmp(b.abbr, "var") == 0) {
+            domain->clat = ZOR_promptf("Enter the central latitude: ");
+            domain->clon = ZOR_promptf("Enter the central longitude: ");
+        } else {
+            domain->clat = b.clat;
+            domain->clon = b.clon;
+        }
+        domain->plon = domain->clon;
+        DOM_set_base_prior((float)(domain->ny - 1) * domain->dy);
+        FLAG_set(FL_region, 1);
+        return 1;
+    }
+    return 0;
+}
+
+// Region file lookup: the file under the resource file_path.
+static FILE* region_open(const char* file, char* full) {
+    full[0] = '\0';
+    if (file == nullptr) return nullptr;
+    if (FILE_add_path(RES_get("file_path"), file, full) == nullptr) return nullptr;
+    FILE* f = FILE_open(full, "r");
+    if (f == nullptr) MESS_print(0x80000000u, "Unable to open region file: %s\n", full);
+    return f;
+}
+
+int DOM_search_file(const char* file, const char* str, char* domstr) {
+    char full[160];
+    FILE* f = region_open(file, full);
+    if (f == nullptr) return 0;
+    char line[502];
+    while (fgets(line, sizeof line, f) != nullptr) {
+        wstrim_string(line);
+        if (line[0] == '\0') break;
+        if (line[0] == '#') continue;
+        char w1[80] = "", w2[80] = "", w4[80] = "";
+        int sw = 0;
+        int n = sscanf(line, "%79s %79s %d %79s", w1, w2, &sw, w4);
+        if (n <= 0) continue;
+        if (n == 1) {
+            zor_strlcpy(domstr, w1, 80);
+            fclose(f);
+            return 1;
+        }
+        if (n >= 4 && (str == nullptr || stricmp(str, w1) == 0)) {
+            zor_strlcpy(domstr, w4, 80);
+            fclose(f);
+            return 1;
+        }
+    }
+    fclose(f);
+    return 0;
+}
+
+// ---- template matching ----
+
+// Reads a float or int item; an empty item leaves the field missing.
+static int read_float(const char* item, float* out) {
+    if (item[0] == '\0') return 0;
+    float v;
+    if (sscanf(item, "%f", &v) != 1) return -1;
+    *out = v;
+    return 0;
+}
+static int read_int(const char* item, int* out) {
+    if (item[0] == '\0') return 0;
+    int v;
+    if (sscanf(item, "%d", &v) != 1) return -1;
+    *out = v;
+    return 0;
+}
+
+static int decode_proj(const char* item, Domain* domain) {
+    int code = DOM_proj_str(item);
+    if (code == -1) {
+        domain->proj = 1;
+        return 1;
+    }
+    domain->proj = code;
+    int fc = 0;
+    char** fv = nullptr;
+    if (parse_string(item, ':', &fc, &fv) != 0) return 0;
+    if (fc == 2) {
+        domain->plon = (float)atof(fv[1]);
+    } else {
+        int k = 1;
+        if (fc >= 2 && strcmp(fv[1], "e") == 0) {
+            domain->ellipse = 1;
+            k++;
+        }
+        if (k < fc) domain->plat = (float)atof(fv[k++]);
+        if (k < fc) domain->plon = (float)atof(fv[k++]);
+        for (int p = 0; p < 4 && k < fc; p++, k++)
+            if (fv[k][0] != '\0') domain->param[p] = (float)atof(fv[k]);
+    }
+    free_parsed_array(fc, fv);
+    return 0;
+}
+
+// Station lookup of an id item in a city database ("id:station", or
+// "id:file:station"); a station that cannot be found fails the item.
+static int decode_id(const char* item, Domain* domain) {
+    if (strnicmp(item, "id:", 3) != 0 || strlen(item) < 3) return 1;
+    const char* rest = item + 3;
+    const char* colon = strchr(rest, ':');
+    char file[160] = "sao.cty";
+    const char* station = rest;
+    if (colon != nullptr) {
+        int n = (int)(colon - rest);
+        if (n > 159) n = 159;
+        memcpy(file, rest, (size_t)n);
+        file[n] = '\0';
+        station = colon + 1;
+    }
+    float lat = -9999, lon = -9999;
+    if (CTY_get_loc(file, station, &lat, &lon) != 1) return 1;
+    domain->clat = lat;
+    domain->clon = lon;
+    return 0;
+}
+
+static int decode_region(const char* item, Domain* domain) {
+    if (strncmp(item, "id:", 3) == 0) return 1;
+    int res = 0;
+    char domstr[80];
+    if (strnicmp(item, "fi:", 3) == 0 && strlen(item) > 3) {
+        if (DOM_search_file(item + 3, nullptr, domstr)) res = DOM_decode(domstr, domain);
+    } else if (const char* colon = strchr(item, ':')) {
+        char file[160];
+        int n = (int)(colon - item);
+        if (n > 159) n = 159;
+        memcpy(file, item, (size_t)n);
+        file[n] = '\0';
+        if (colon[1] != '\0') {
+            if (DOM_search_file(file, colon + 1, domstr)) res = DOM_decode(domstr, domain);
+        }
+        // A file name and ':' alone would load the region menu (Part 5.113).
+    } else {
+        if (DOM_search_file("zor.reg", item, domstr))
+            res = DOM_decode(domstr, domain);
+        else
+            DOM_get_def_region(item, domain);
+    }
+    FLAG_set(FL_region, res);
+    return 0;
+}
+
+int DOM_set_params(int paramc, char** paramv, Domain* domain, int i1, int i2, int i3, int i4, int i5,
+                   int i6, int i7, int i8) {
+    int codes[9] = {i1, i2, i3, i4, i5, i6, i7, i8, 0};
+    int len = 0;
+    while (len < 8 && codes[len] != 0) len++;
+    // Id substitution.
+    for (int p = 0; p < len; p++) {
+        if (codes[p] == I_CLAT && p < paramc && strnicmp(paramv[p], "id:", 3) == 0 &&
+            strlen(paramv[p]) >= 3) {
+            codes[p] = I_ID;
+            if (p + 1 < len && codes[p + 1] == I_CLON) {
+                for (int q = p + 1; q < 8; q++) codes[q] = codes[q + 1];
+                codes[8] = 0;
+                len--;
+            }
+        }
+    }
+    if (len != paramc) return -1;
     DOM_init(domain);
-    return -1;
+    if (stricmp(paramv[0], "miss") == 0 || stricmp(paramv[0], "none") == 0) return 0;
+    int k = 0;
+    for (; k < len; k++) {
+        const char* item = paramv[k];
+        int bad = 0;
+        switch (codes[k]) {
+            case I_PROJ: bad = decode_proj(item, domain); break;
+            case I_PLON: bad = read_float(item, &domain->plon); break;
+            case I_CLAT:
+                bad = read_float(item, &domain->clat);
+                break;
+            case I_CLON: bad = read_float(item, &domain->clon); break;
+            case I_DX: bad = read_float(item, &domain->dx); break;
+            case I_DY: bad = read_float(item, &domain->dy); break;
+            case I_NX: bad = read_int(item, &domain->nx); break;
+            case I_NY: bad = read_int(item, &domain->ny); break;
+            case I_ID: bad = decode_id(item, domain); break;
+            case I_REG: bad = decode_region(item, domain); break;
+            default: bad = 1; break;
+        }
+        if (bad) return codes[k];
+    }
+    if (k < paramc) return k - paramc;
+    return 0;
+}
+
+int DOM_decode(const char* str, Domain* domain) {
+    Domain dummy;
+    if (domain == nullptr) domain = &dummy;
+    DOM_init(domain);
+    if (str == nullptr || *str == '\0' || stricmp(str, "miss") == 0) return -9999;
+    int pc = 0;
+    char** pv = nullptr;
+    if (parse_string(str, ',', &pc, &pv) != 0) {
+        // Only separators: nothing fits.
+        pc = 0;
+    }
+    MESS_print(0x40000000u, "******** PARSING DOMAIN: %d %s\n", pc, str);
+    int res = -1;
+    auto dbg = [](const char* m) { MESS_print(0x40000000u, m, 0); };
+    if (pc > 0 && stricmp(pv[0], "size") == 0) {
+        if (DOM_set_params(pc, pv, domain, I_PROJ, I_NX, I_NY, 0, 0, 0, 0, 0) == 0) {
+            res = 1;
+            dbg("%2d proj,nx,ny\n");
+        }
+    } else if (pc > 0) {
+        if (DOM_set_params(pc, pv, domain, I_PROJ, I_PLON, I_CLAT, I_CLON, I_NX, I_NY, I_DX, I_DY) == 0) {
+            res = 1;
+            dbg("%2d proj,plon,clat,clon,nx,ny,dx,dy\n");
+        } else if (DOM_set_params(pc, pv, domain, I_PROJ, I_CLAT, I_CLON, I_NX, I_NY, I_DX, I_DY, 0) == 0) {
+            res = 1;
+            dbg("%2d proj,clat,clon,nx,ny,dx,dy\n");
+        } else if (DOM_set_params(pc, pv, domain, I_PROJ, I_PLON, I_CLAT, I_CLON, I_DX, I_DY, 0, 0) == 0) {
+            res = 1;
+            domain->nx = 25;
+            domain->ny = 17;
+            dbg("%2d proj,plon,clat,clon,dx,dy\n");
+        } else if (DOM_set_params(pc, pv, domain, I_PROJ, I_CLAT, I_CLON, I_NX, I_NY, I_DX, 0, 0) == 0) {
+            res = 1;
+            domain->dy = domain->dx;
+            dbg("%2d proj,clat,clon,nx,ny,dx\n");
+        } else if (DOM_set_params(pc, pv, domain, I_CLAT, I_CLON, I_NX, I_NY, I_DX, I_DY, 0, 0) == 0) {
+            res = 1;
+            domain->proj = 1;
+            dbg("%2d clat,clon,nx,ny,dx,dy\n");
+        } else if (DOM_set_params(pc, pv, domain, I_PROJ, I_CLAT, I_CLON, I_DX, I_DY, 0, 0, 0) == 0) {
+            res = 1;
+            domain->nx = 25;
+            domain->ny = 17;
+            dbg("%2d proj,clat,clon,dx,dy\n");
+        } else if (DOM_set_params(pc, pv, domain, I_CLAT, I_CLON, I_NX, I_NY, I_DX, 0, 0, 0) == 0) {
+            res = 1;
+            domain->proj = 1;
+            domain->dy = domain->dx;
+            dbg("%2d clat,clon,nx,ny,dx\n");
+        } else if (DOM_set_params(pc, pv, domain, I_PROJ, I_CLAT, I_CLON, I_DX, 0, 0, 0, 0) == 0) {
+            res = 1;
+            domain->nx = 25;
+            domain->ny = 17;
+            domain->dy = domain->dx;
+            dbg("%2d proj,clat,clon,dx\n");
+        } else if (DOM_set_params(pc, pv, domain, I_CLAT, I_CLON, I_NX, I_NY, 0, 0, 0, 0) == 0) {
+            res = 1;
+            domain->proj = 1;
+            domain->dx = domain->dy = 1.2f;
+            dbg("%2d clat,clon,nx,ny\n");
+        } else if (DOM_set_params(pc, pv, domain, I_CLAT, I_CLON, I_DX, 0, 0, 0, 0, 0) == 0) {
+            res = 1;
+            domain->proj = 1;
+            domain->nx = 25;
+            domain->ny = 17;
+            domain->dy = domain->dx;
+            dbg("%2d clat,clon,dx\n");
+        } else if (DOM_set_params(pc, pv, domain, I_PROJ, I_CLAT, I_CLON, 0, 0, 0, 0, 0) == 0) {
+            res = 1;
+            if (domain->proj == 51) {
+                domain->nx = (int)domain->clat;
+                domain->ny = (int)domain->clon;
+                domain->clat = domain->clon = -9999;
+            } else if (domain->proj == 50) {
+                domain->dx = domain->dy = 1;
+                domain->nx = 25;
+                domain->ny = 17;
+            } else {
+                domain->dx = domain->dy = 1.2f;
+                domain->nx = 25;
+                domain->ny = 17;
+            }
+            dbg("%2d proj,clat,clon\n");
+        } else if (DOM_set_params(pc, pv, domain, I_CLAT, I_CLON, 0, 0, 0, 0, 0, 0) == 0) {
+            res = 1;
+            domain->proj = 1;
+            domain->nx = 25;
+            domain->ny = 17;
+            domain->dx = domain->dy = 1.2f;
+            dbg("%2d clat,clon\n");
+        } else if (DOM_set_params(pc, pv, domain, I_ID, 0, 0, 0, 0, 0, 0, 0) == 0) {
+            res = 1;
+            domain->proj = 1;
+            domain->nx = 25;
+            domain->ny = 17;
+            domain->dx = domain->dy = 1.2f;
+            dbg("%2d id:###\n");
+        } else if (DOM_set_params(pc, pv, domain, I_REG, 0, 0, 0, 0, 0, 0, 0) == 0) {
+            res = 2;
+            dbg("%2d reg:REG\n");
+        }
+    }
+    free_parsed_array(pc, pv);
+    if (res == -1) MESS_print(192, "DOM_decode: Invalid plot domain\n");
+    FLAG_set(FL_region, res);
+    FILE_set_key('r', str);
+    DOM_set_base_prior((float)(domain->ny - 1) * domain->dy);
+    return res;
+}
+
+// ---- printing and comparing ----
+
+int DOM_print(M_type mess, Domain* domain) {
+    if (domain == nullptr || !MESS_check(mess)) return 0;
+    MESS_print(mess, "%s", proj_name(domain->proj));
+    if (domain->ellipse) MESS_print(mess, ":e");
+    float f[5] = {domain->plat, domain->plon, domain->param[0], domain->param[1], domain->param[2]};
+    for (float v : f) {
+        if (v != -9999)
+            MESS_print(mess, ":%3.3f", v);
+        else
+            MESS_print(mess, ":");
+    }
+    MESS_print(mess, ",%3.3f,%3.3f,%d,%d,%4.4f,%4.4f\n", domain->clat, domain->clon, domain->nx, domain->ny,
+               domain->dx, domain->dy);
+    return 0;
+}
+
+static bool pole_equal(float p1, float c1, float p2, float c2) {
+    float a = p1 == -9999 ? c1 : p1;
+    float b = p2 == -9999 ? c2 : p2;
+    return a == b;
+}
+
+int DOM_comp_proj(Domain* d1, Domain* d2) {
+    if (d1 == nullptr || d2 == nullptr) return 0;
+    if (d1->proj != d2->proj) return 0;
+    if (!pole_equal(d1->plat, d1->clat, d2->plat, d2->clat)) return 0;
+    if (!pole_equal(d1->plon, d1->clon, d2->plon, d2->clon)) return 0;
+    for (int i = 0; i < 5; i++)
+        if (d1->param[i] != d2->param[i]) return 0;
+    return d1->ellipse == d2->ellipse ? 1 : 0;
+}
+
+int DOM_comp(Domain* d1, Domain* d2) {
+    if (d1 == nullptr || d2 == nullptr) return 0;
+    if (d1->proj != d2->proj || d1->clat != d2->clat) return 0;
+    if (!pole_equal(d1->plat, d1->clat, d2->plat, d2->clat)) return 0;
+    if (d1->clon != d2->clon) return 0;
+    if (!pole_equal(d1->plon, d1->clon, d2->plon, d2->clon)) return 0;
+    if (d1->dx != d2->dx || d1->dy != d2->dy || d1->nx != d2->nx || d1->ny != d2->ny) return 0;
+    for (int i = 0; i < 5; i++)
+        if (d1->param[i] != d2->param[i]) return 0;
+    return d1->ellipse == d2->ellipse ? 1 : 0;
+}
+
+float DOM_aspect(Domain* d) {
+    if (d && d->nx > 1 && d->ny > 1) return (float)(d->nx - 1) / (float)(d->ny - 1);
+    return 1;
 }

@@ -20,10 +20,12 @@ int DOM_get_prior();
 int DOM_set_loc_prior(int prior);
 int DOM_get_loc_prior();
 
-// Built-in regions (Part 5.113): fills *domain for a built-in region name;
-// returns 0 when the name is built in, else -1 (the domain then holds the
-// 25 x 17 default with spacing 1.2 and a missing centre and projection -1).
-int DOM_get_def_region(const char* name, Domain* domain);
+// Region file and built-in regions (Part 5.113).
+// Built-in region: 1 and the built-in domain; 0 when the name is not built in.
+int DOM_get_def_region(const char* region, Domain* domain);
+// Copies the domain string of region str (NULL: the first entry) of region
+// file file into domstr (80 bytes); 1 found, 0 not.
+int DOM_search_file(const char* file, const char* str, char* domstr);
 
 // Test support: thresholds back to their initial values.
 void DOM_reset_module();

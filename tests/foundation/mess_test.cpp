@@ -1,0 +1,295 @@
+// Messages and message levels (Part 1.101).
+#include "foundation/mess.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "foundation/flag.h"
+
+using testing::internal::CaptureStderr;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStderr;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+std::string slurp(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+class Mess : public ::testing::Test {
+protected:
+    std::string dir;
+    void SetUp() override {
+        MESS_reset_module();
+        FLAG_reset_module();
+        char tmpl[] = "/tmp/zor_mess_XXXXXX";
+        dir = mkdtemp(tmpl);
+    }
+    void TearDown() override {
+        MESS_reset_module();
+        std::string cmd = "rm -rf " + dir;
+        if (system(cmd.c_str()) != 0) ADD_FAILURE();
+    }
+};
+}  // namespace
+
+TEST_F(Mess, DefaultMask) {
+    EXPECT_EQ(MESS_get(), 0xFFFFFu);
+    EXPECT_EQ(MESS_check_set(), 0);
+    CaptureStdout();
+    EXPECT_EQ(MESS_print(0x100000, "out3\n"), 0);
+    EXPECT_EQ(MESS_print(0x10000000, "debug\n"), 0);
+    EXPECT_EQ(MESS_print(0x1000, "out1 %d\n", 7), 1);
+    EXPECT_EQ(GetCapturedStdout(), "out1 7\n");
+}
+
+TEST_F(Mess, ErrorsAndWarningsGoToStderr) {
+    CaptureStdout();
+    CaptureStderr();
+    MESS_print(48, "error\n");
+    MESS_print(0x40, "warn\n");
+    MESS_print(15, "prompt\n");
+    MESS_print(0xF00, "info\n");
+    EXPECT_EQ(GetCapturedStderr(), "error\nwarn\n");
+    EXPECT_EQ(GetCapturedStdout(), "prompt\ninfo\n");
+}
+
+TEST_F(Mess, LevelWords) {
+    MESS_set_str("+debug");
+    EXPECT_EQ(MESS_get(), 0xF00FFFFFu);
+    MESS_reset_module();
+    MESS_set_str("-warn");
+    EXPECT_EQ(MESS_get(), 0xFFF3Fu);
+    MESS_reset_module();
+    MESS_set_str("warn,+out1a");
+    EXPECT_EQ(MESS_get(), 0x10FFu);
+    MESS_set_str("warn");
+    EXPECT_EQ(MESS_get(), 0xFFu);
+    MESS_set_str("mess");
+    EXPECT_EQ(MESS_get(), 0xFFFu);
+    MESS_set_str("debug");
+    EXPECT_EQ(MESS_get(), 0xFFFFFFFFu);
+    MESS_set_str("out2b");
+    EXPECT_EQ(MESS_get(), 0x3FFFFu);
+    MESS_set_str("warnc");
+    EXPECT_EQ(MESS_get(), 0x7Fu);  // 0x40 filled downwards
+    MESS_set_str("errorc");
+    EXPECT_EQ(MESS_get(), 0u);
+    MESS_set_str("print");
+    MESS_set_str("+errora");
+    EXPECT_EQ(MESS_get(), 0x1Fu);
+    MESS_set_str("bogus");
+    EXPECT_EQ(MESS_get(), 0u);
+    EXPECT_EQ(MESS_check_set(), 10);
+}
+
+TEST_F(Mess, NoneShowsNothing) {
+    MESS_set_str("none");
+    EXPECT_EQ(MESS_get(), 0u);
+    CaptureStdout();
+    CaptureStderr();
+    EXPECT_EQ(MESS_print(15, "prompt"), 0);
+    EXPECT_EQ(MESS_print(48, "error"), 0);
+    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_EQ(GetCapturedStderr(), "");
+}
+
+TEST_F(Mess, SetOperations) {
+    MESS_set(20, 0xF00);  // only while nothing explicit
+    EXPECT_EQ(MESS_get(), 0xFFFu);
+    EXPECT_EQ(MESS_check_set(), 0);
+    MESS_set(11, 0x10000000);
+    EXPECT_EQ(MESS_get(), 0x10000FFFu);
+    MESS_set(9, 0x10000000);
+    EXPECT_EQ(MESS_get(), 0xFFFu);
+    MESS_set(1, 0x1000);
+    EXPECT_EQ(MESS_check_set(), 1);
+    MESS_set(21, 0xF0000000);  // ignored after an explicit setting
+    EXPECT_EQ(MESS_get(), 0x1FFFu);
+    MESS_set(-1, 0xF);
+    EXPECT_EQ(MESS_get(), 0x1FF0u);
+    MESS_set(0, 0x20000);
+    EXPECT_EQ(MESS_get(), 0x3FFFFu);
+    MESS_set(0, 0);
+    EXPECT_EQ(MESS_get(), 0u);
+    EXPECT_EQ(MESS_check_set(), 4);
+}
+
+TEST_F(Mess, FileOnly) {
+    std::string log = dir + "/run.log";
+    MESS_set_str(("fi=" + log).c_str());
+    CaptureStdout();
+    EXPECT_EQ(MESS_print(0xF00, "hello %s\n", "world"), 0);
+    EXPECT_EQ(GetCapturedStdout(), "");
+    MESS_reset_module();  // closes the log
+    EXPECT_EQ(slurp(log), "hello world\n");
+}
+
+TEST_F(Mess, TerminalAndTimeStampedLog) {
+    std::string log = dir + "/run.log";
+    MESS_set_str(("@fi=" + log).c_str());
+    CaptureStdout();
+    EXPECT_EQ(MESS_print(0xF00, "hello\n"), 1);
+    EXPECT_EQ(GetCapturedStdout(), "hello\n");
+    MESS_reset_module();
+    std::string text = slurp(log);
+    // "26 DEC 10  12:13:26Z -- hello\n"
+    ASSERT_GE(text.size(), 21u);
+    EXPECT_EQ(text.substr(20), " -- hello\n");
+    EXPECT_EQ(text[19], 'Z');
+}
+
+TEST_F(Mess, AppendAndWriteLogs) {
+    std::string log = dir + "/a.log";
+    {
+        std::ofstream f(log);
+        f << "old\n";
+    }
+    MESS_set_str(("+fi:" + log).c_str());
+    CaptureStdout();
+    MESS_print(0xF00, "new\n");
+    EXPECT_EQ(GetCapturedStdout(), "new\n");
+    MESS_reset_module();
+    EXPECT_EQ(slurp(log), "old\nnew\n");
+    MESS_set_str(("-fi=" + log).c_str());
+    CaptureStdout();
+    MESS_print(0xF00, "fresh\n");
+    GetCapturedStdout();
+    MESS_reset_module();
+    EXPECT_EQ(slurp(log), "fresh\n");
+}
+
+TEST_F(Mess, DelayedLogOpensPerMessage) {
+    std::string log = dir + "/d.log";
+    MESS_set_str(("dfi=" + log).c_str());
+    CaptureStdout();
+    MESS_print(0xF00, "one\n");
+    EXPECT_EQ(slurp(log), "one\n");  // closed again after each message
+    MESS_print(0xF00, "two\n");
+    EXPECT_EQ(GetCapturedStdout(), "one\ntwo\n");
+    EXPECT_EQ(slurp(log), "one\ntwo\n");
+}
+
+TEST_F(Mess, UnopenableLogWarnsOnceAndTerminalGoesOn) {
+    {
+        std::ofstream f(dir + "/plain");  // a file where a directory would be
+    }
+    std::string log = dir + "/plain/run.log";
+    CaptureStderr();
+    MESS_set_str(("fi=" + log).c_str());
+    std::string err = GetCapturedStderr();
+    EXPECT_NE(err.find(log), std::string::npos);
+    CaptureStdout();
+    CaptureStderr();
+    EXPECT_EQ(MESS_print(0xF00, "still here\n"), 1);
+    EXPECT_EQ(GetCapturedStdout(), "still here\n");
+    EXPECT_EQ(GetCapturedStderr(), "");
+}
+
+TEST_F(Mess, ThreeSinksHoldTheSameText) {
+    std::string log = dir + "/run.log", copy = dir + "/copy.txt";
+    MESS_set_str(("+fi=" + log).c_str());
+    MESS_file(copy.c_str(), "w");
+    CaptureStdout();
+    MESS_print(0x1000, "%s=%d %5.2f|%c\n", "x", 42, 3.14159, 'z');
+    EXPECT_EQ(GetCapturedStdout(), "x=42  3.14|z\n");
+    MESS_file_close();
+    MESS_reset_module();
+    EXPECT_EQ(slurp(log), "x=42  3.14|z\n");
+    EXPECT_EQ(slurp(copy), "x=42  3.14|z\n");
+}
+
+TEST_F(Mess, PageLengthItems) {
+    MESS_set_str("line=0");
+    EXPECT_EQ(MESS_get_max_lines(), 22);
+    MESS_set_str("line=x");
+    EXPECT_EQ(MESS_get_max_lines(), 22);
+    MESS_set_str("line=40");
+    EXPECT_EQ(MESS_get_max_lines(), 40);
+    // File and paging items still count as one explicit setting.
+    EXPECT_EQ(MESS_get(), 0xFFFFFu);
+    EXPECT_EQ(MESS_check_set(), 3);
+}
+
+// Paging reads one character from standard input; the tests give it a file.
+static void stdin_from(const std::string& path, const char* text) {
+    {
+        std::ofstream f(path);
+        f << text;
+    }
+    ASSERT_NE(freopen(path.c_str(), "r", stdin), nullptr);
+}
+
+TEST_F(Mess, PagePausesAfter22Lines) {
+    stdin_from(dir + "/in", "\n\n");
+    MESS_set_str("page");
+    CaptureStdout();
+    for (int i = 0; i < 22; i++) MESS_print(15, "line\n");
+    std::string before = GetCapturedStdout();
+    EXPECT_EQ(before.find("Press return"), std::string::npos);
+    CaptureStdout();
+    MESS_print(15, "line\n");
+    EXPECT_EQ(GetCapturedStdout(), "line\nPress return to continue\n");
+}
+
+TEST_F(Mess, NoPauseInBatchOrNopage) {
+    stdin_from(dir + "/in", "");
+    MESS_set_str("page");
+    FLAG_set_batch(1);
+    CaptureStdout();
+    for (int i = 0; i < 30; i++) MESS_print(15, "line\n");
+    EXPECT_EQ(GetCapturedStdout().find("Press return"), std::string::npos);
+    FLAG_set_batch(0);
+    MESS_set_str("nopage");
+    CaptureStdout();
+    for (int i = 0; i < 30; i++) MESS_print(15, "line\n");
+    EXPECT_EQ(GetCapturedStdout().find("Press return"), std::string::npos);
+}
+
+TEST_F(Mess, HoldAfterErrorPromptsOnStdout) {
+    stdin_from(dir + "/in", "x");
+    CaptureStdout();
+    CaptureStderr();
+    MESS_hold(0x30, "Press\n");
+    EXPECT_EQ(GetCapturedStdout(), "Press\n");
+    EXPECT_EQ(GetCapturedStderr(), "");
+}
+
+TEST_F(Mess, HoldMixedLevelOnStderr) {
+    stdin_from(dir + "/in", "x");
+    CaptureStdout();
+    CaptureStderr();
+    MESS_hold(0xF0, "Press\n");
+    EXPECT_EQ(GetCapturedStderr(), "Press\n");
+    EXPECT_EQ(GetCapturedStdout(), "");
+}
+
+TEST_F(Mess, HoldAtEndOfInputEnds) {
+    EXPECT_EXIT(
+        {
+            stdin_from(dir + "/in", "");
+            MESS_hold(15, "Press\n");
+        },
+        testing::ExitedWithCode(1), "");
+}
+
+TEST_F(Mess, Banner) {
+    CaptureStdout();
+    MESS_print_prog("ZID AVER AZIZEZOD");
+    EXPECT_EQ(GetCapturedStdout(), "      ZID AVER AZIZEZOD (Ver 5.60.2-LINUX-X11)\n\n");
+}
+
+TEST_F(Mess, OutputModeZeroShowsNothingOnTerminal) {
+    MESS_set_out(0);
+    CaptureStdout();
+    EXPECT_EQ(MESS_print(15, "x\n"), 0);
+    EXPECT_EQ(GetCapturedStdout(), "");
+}

@@ -1,0 +1,346 @@
+// Resource store and typed access (Part 1.102), converters (Part 1.106).
+#include "foundation/resrc.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "foundation/flag.h"
+#include "foundation/mess.h"
+#include "foundation/zstring.h"
+#include "plot.h"
+
+class Resrc : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RES_reset_module();
+        MESS_reset_module();
+        FLAG_reset_module();
+        FLAG_reset(-9999);
+    }
+    void TearDown() override { RES_reset_module(); }
+};
+
+TEST_F(Resrc, GetMissingAndBare) {
+    EXPECT_EQ(RES_get("never"), nullptr);
+    RES_new(-9999, "bare", nullptr, CV_string);
+    ASSERT_NE(RES_get("bare"), nullptr);
+    EXPECT_STREQ(RES_get("bare"), "");
+}
+
+TEST_F(Resrc, NewAndAppend) {
+    RES_new(3, "filename", "a", CV_strings);
+    RES_append(9, "filename", "b", CV_string);
+    EXPECT_STREQ(RES_get("filename"), "a\nb");
+    int c = 0;
+    char** v = nullptr;
+    EXPECT_EQ(RES_getvals("filename", &c, &v), 2);
+    EXPECT_STREQ(v[0], "a");
+    EXPECT_STREQ(v[1], "b");
+    free_parsed_array(c, v);
+    // The index and converter of an existing record stay.
+    int index = 0;
+    DEF_convert cvt = CV_none;
+    RES_record(0, nullptr, nullptr, &index, &cvt);
+    EXPECT_EQ(index, 3);
+    EXPECT_EQ(cvt, CV_strings);
+    RES_new(-9999, "other", "a", CV_string);
+    RES_append(-9999, "other", "b", CV_string);
+    EXPECT_EQ(RES_getvals("other", &c, &v), 1);
+    free_parsed_array(c, v);
+    RES_append(-9999, "other", nullptr, CV_string);
+    EXPECT_STREQ(RES_get("other"), "a\nb");
+    RES_new(-9999, "novalue", nullptr, CV_string);
+    RES_append(-9999, "novalue", "x", CV_string);
+    EXPECT_STREQ(RES_get("novalue"), "x");
+}
+
+TEST_F(Resrc, GetvalsCommaRules) {
+    RES_put("list", "a,,b");
+    int c = 0;
+    char** v = nullptr;
+    EXPECT_EQ(RES_getvals("list", &c, &v), 3);
+    EXPECT_STREQ(v[1], "");
+    free_parsed_array(c, v);
+    RES_put("list", "a,b,");
+    EXPECT_EQ(RES_getvals("list", &c, &v), 2);
+    free_parsed_array(c, v);
+    EXPECT_EQ(RES_getvals("never", &c, &v), 0);
+    EXPECT_EQ(v, nullptr);
+    RES_put("bare", nullptr);
+    EXPECT_EQ(RES_getvals("bare", &c, &v), 0);
+    EXPECT_EQ(RES_getvals("list", &c, nullptr), 0);
+}
+
+TEST_F(Resrc, StoringOwnValueIsSafe) {
+    RES_put("self", "value-of-some-length");
+    RES_new(-9999, "self", RES_get("self"), CV_string);
+    EXPECT_STREQ(RES_get("self"), "value-of-some-length");
+}
+
+TEST_F(Resrc, CreationOrderAndList) {
+    RES_put("b", "1");
+    RES_put("a", nullptr);
+    RES_put("b", "2");  // keeps its place
+    RES_put("c", "3");
+    testing::internal::CaptureStdout();
+    RES_list();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "b: 2\na:\nc: 3\n");
+    EXPECT_EQ(RES_count(), 3);
+}
+
+TEST_F(Resrc, TypedInt) {
+    int v = 7;
+    RES_put("n", "0x1F");
+    EXPECT_EQ(RES_getval("n", &v, CV_int), 1);
+    EXPECT_EQ(v, 31);
+    RES_put("n", "-12");
+    RES_getval("n", &v, CV_int);
+    EXPECT_EQ(v, -12);
+    RES_put("n", "abc");
+    EXPECT_EQ(RES_getval("n", &v, CV_int), 1);
+    EXPECT_EQ(v, -12);
+    EXPECT_EQ(RES_getval("never", &v, CV_int), 0);
+    EXPECT_EQ(RES_getval("n", nullptr, CV_int), 0);
+    RES_put("n", nullptr);
+    EXPECT_EQ(RES_getval("n", &v, CV_int), 0);
+}
+
+TEST_F(Resrc, TypedBool) {
+    int b = 5;
+    RES_put("sw", nullptr);
+    EXPECT_EQ(RES_getval("sw", &b, CV_bool), 1);
+    EXPECT_EQ(b, 1);
+    RES_put("sw", "OFF");
+    RES_getval("sw", &b, CV_bool);
+    EXPECT_EQ(b, 0);
+    RES_put("sw", "Yes");
+    RES_getval("sw", &b, CV_bool);
+    EXPECT_EQ(b, 1);
+    RES_put("sw", "maybe");
+    RES_getval("sw", &b, CV_bool);
+    EXPECT_EQ(b, 1);
+}
+
+TEST_F(Resrc, TypedOthers) {
+    RES_put("f", "2.5mb");
+    float f = 0;
+    RES_getval("f", &f, CV_float);
+    EXPECT_FLOAT_EQ(f, 2.5f);
+    RES_put("f", "x");
+    RES_getval("f", &f, CV_float);
+    EXPECT_FLOAT_EQ(f, 0);
+    int16_t s = 0;
+    RES_put("s", "123");
+    RES_getval("s", &s, CV_short);
+    EXPECT_EQ(s, 123);
+    int64_t l = 0;
+    RES_put("l", "123456789012");
+    RES_getval("l", &l, CV_long);
+    EXPECT_EQ(l, 123456789012LL);
+    RES_getval("l", &l, CV_color);
+    EXPECT_EQ(l, 123456789012LL);
+    char* str = nullptr;
+    RES_getval("l", &str, CV_string);
+    EXPECT_EQ(str, RES_get("l"));
+    char buf[40];
+    RES_getval("l", buf, CV_strcpy);
+    EXPECT_STREQ(buf, "123456789012");
+    EXPECT_EQ(RES_getval("l", buf, CV_none), 1);
+}
+
+TEST_F(Resrc, TypedPath) {
+    char* p = nullptr;
+    RES_put("dir", "/data/x");
+    RES_getval("dir", &p, CV_path);
+    EXPECT_STREQ(p, "/data/x/");
+    free(p);
+    RES_put("dir", "/data/y/");
+    RES_getval("dir", &p, CV_path);
+    EXPECT_STREQ(p, "/data/y/");
+    free(p);
+    RES_put("dir", "NONE");
+    RES_getval("dir", &p, CV_path);
+    EXPECT_STREQ(p, "");
+    free(p);
+}
+
+TEST_F(Resrc, DeviceConverter) {
+    char* conn = nullptr;
+    RES_put("device", "p,out.ps");
+    RES_getval("device", &conn, CV_device);
+    EXPECT_EQ(FLAG_get(FL_ws_type), 4);
+    EXPECT_STREQ(conn, "out.ps");
+    conn = nullptr;
+    RES_put("device", "x");
+    RES_getval("device", &conn, CV_device);
+    EXPECT_EQ(FLAG_get(FL_ws_type), 1);
+    EXPECT_EQ(conn, nullptr);
+    EXPECT_EQ(RES_set_device("Hp"), 5);
+    EXPECT_EQ(RES_set_device("q"), 5);
+    EXPECT_EQ(RES_set_device("meta"), 3);
+    EXPECT_EQ(RES_set_device("w"), 6);
+    EXPECT_EQ(RES_set_device("d"), 1);
+}
+
+TEST_F(Resrc, PlotTypeAndFileParam) {
+    RES_conv_data("CF", nullptr, CV_plot_type);
+    EXPECT_EQ(FLAG_get(FL_plot_type), 15);
+    RES_conv_data("none", nullptr, CV_plot_type);
+    EXPECT_EQ(FLAG_get(FL_plot_type), 99);
+    FLAG_reset(-9999);
+    RES_conv_data("bogus", nullptr, CV_plot_type);
+    EXPECT_EQ(FLAG_get(FL_plot_type), -9999);
+    RES_conv_data("reuse", nullptr, CV_file_param);
+    EXPECT_EQ(FLAG_get(FL_file_param), 3);
+    RES_conv_data("app", nullptr, CV_file_param);
+    EXPECT_EQ(FLAG_get(FL_file_param), 2);
+    RES_conv_data("Over", nullptr, CV_file_param);
+    EXPECT_EQ(FLAG_get(FL_file_param), 1);
+}
+
+TEST_F(Resrc, BatchLowersMaskUnlessSet) {
+    EXPECT_EQ(RES_conv_data(nullptr, nullptr, CV_batch), 1);
+    EXPECT_EQ(FLAG_get(FL_batch), 1);
+    EXPECT_EQ(MESS_get(), 0xFFu);
+    MESS_reset_module();
+    RES_conv_data("none", nullptr, CV_mess);
+    RES_conv_data(nullptr, nullptr, CV_batch);
+    EXPECT_EQ(MESS_get(), 0u);
+    MESS_reset_module();
+    // A message value of file or paging items only, stored before batch.
+    RES_conv_data("nopage", nullptr, CV_mess);
+    RES_conv_data(nullptr, nullptr, CV_batch);
+    EXPECT_EQ(MESS_get(), 0xFFFFFu);
+    // Batch first, then the same message value.
+    MESS_reset_module();
+    RES_conv_data(nullptr, nullptr, CV_batch);
+    RES_conv_data("nopage", nullptr, CV_mess);
+    EXPECT_EQ(MESS_get(), 0xFFu);
+    EXPECT_EQ(RES_conv_data(nullptr, nullptr, CV_help), 1);
+    EXPECT_EQ(FLAG_get(FL_help), 1);
+    EXPECT_EQ(RES_conv_data(nullptr, nullptr, CV_mess), 0);
+}
+
+static std::string switches() {
+    std::string s;
+    for (int i = 0; i < PLOT_NUM; i++) s += (i ? " " : "") + std::to_string(FLAG_getplot(i));
+    return s;
+}
+
+TEST_F(Resrc, DrawList) {
+    RES_conv_data("map,data", nullptr, CV_draw);
+    EXPECT_EQ(switches(), "0 0 0 0 0 0 0 1 1 0 0 0 2");
+    FLAG_resetplot(1);
+    FLAG_setplot(12, 1);
+    RES_conv_data("-text", nullptr, CV_draw);
+    EXPECT_EQ(switches(), "0 0 0 0 0 0 0 1 1 1 1 0 4");
+    RES_conv_data("none", nullptr, CV_draw);
+    EXPECT_EQ(FLAG_getplot(12), 0);
+    RES_conv_data("text_ul", nullptr, CV_draw);
+    EXPECT_EQ(switches(), "1 1 0 0 0 0 0 0 0 0 0 0 2");
+    RES_conv_data("all", nullptr, CV_draw);
+    EXPECT_EQ(FLAG_getplot(0), 6);
+    EXPECT_EQ(FLAG_getplot(12), 17);
+    RES_conv_data("+sum,-grid,bord,what", nullptr, CV_draw);
+    EXPECT_EQ(FLAG_getplot(PL_grid), 0);
+}
+
+TEST_F(Resrc, HourForms) {
+    Date d;
+    extern int RES_hour_date(const char*, Date*);
+    RES_hour_date("121518", &d);
+    EXPECT_EQ(d.month, 12);
+    EXPECT_EQ(d.day, 15);
+    EXPECT_EQ(d.hour, 18);
+    EXPECT_EQ(d.year, -9999);
+    RES_hour_date("1218", &d);
+    EXPECT_EQ(d.day, 12);
+    EXPECT_EQ(d.hour, 18);
+    EXPECT_EQ(d.month, -9999);
+    RES_hour_date("218", &d);
+    EXPECT_EQ(d.day, 2);
+    EXPECT_EQ(d.hour, 18);
+    RES_hour_date("2d6:30", &d);
+    EXPECT_EQ(d.day, 2);
+    EXPECT_EQ(d.hour, 6);
+    EXPECT_EQ(d.min, 30);
+    RES_hour_date(":45", &d);
+    EXPECT_EQ(d.min, 45);
+    EXPECT_EQ(d.hour, -9999);
+    RES_hour_date("18", &d);
+    EXPECT_EQ(d.hour, 18);
+    EXPECT_EQ(d.min, -9999);
+    RES_hour_date("-:15", &d);
+    EXPECT_EQ(d.min, -15);
+    RES_hour_date("-0:30", &d);
+    EXPECT_EQ(d.hour, -9999);
+    EXPECT_EQ(d.min, -30);
+    RES_hour_date("-3:30", &d);
+    EXPECT_EQ(d.hour, -3);
+    EXPECT_EQ(d.min, 30);
+    RES_hour_date("#2024", &d);
+    EXPECT_EQ(d.year, 2024);
+    EXPECT_EQ(d.month, -9999);
+    RES_hour_date("#202403151230", &d);
+    EXPECT_EQ(d.year, 2024);
+    EXPECT_EQ(d.month, 3);
+    EXPECT_EQ(d.day, 15);
+    EXPECT_EQ(d.hour, 12);
+    EXPECT_EQ(d.min, 30);
+}
+
+TEST_F(Resrc, Program) {
+    EXPECT_EQ(RES_get_prog(), nullptr);
+    char a0[] = "/usr/local/bin/zormos", a1[] = "-h";
+    char* argv[] = {a0, a1};
+    EXPECT_EQ(RES_setCL(2, argv), 1);
+    EXPECT_STREQ(RES_get_prog(), a0);
+    char buf[30];
+    EXPECT_STREQ(RES_get_progname(buf), "zormos");
+    char* p = RES_get_progname(nullptr);
+    EXPECT_STREQ(p, "zormos");
+    free(p);
+    std::string longname = "/x/" + std::string(100, 'a');
+    char* argv2[] = {longname.data()};
+    RES_setCL(1, argv2);
+    RES_get_progname(buf);
+    EXPECT_EQ(strlen(buf), 29u);
+}
+
+TEST_F(Resrc, FillObj) {
+    RES_defobj o;
+    char out[4];
+    int num = 0;
+    EXPECT_EQ(RES_fill_obj(&o, "name", "env", "-na", CV_string, out, &num), 1);
+    EXPECT_STREQ(o.def, "name");
+    EXPECT_STREQ(o.env, "env");
+    EXPECT_STREQ(o.cmd, "-na");
+    EXPECT_EQ(o.cvt, CV_string);
+    EXPECT_EQ(o.out, out);
+    EXPECT_EQ(o.num, &num);
+}
+
+TEST_F(Resrc, DomainConverter) {
+    Domain d;
+    RES_put("region", "us");
+    EXPECT_EQ(RES_getval("region", &d, CV_region), 1);
+    EXPECT_EQ(d.proj, 1);
+    EXPECT_FLOAT_EQ(d.clat, 39);
+    RES_put("plot_domain", "bogus,,x");
+    EXPECT_EQ(RES_getval("plot_domain", &d, CV_domain), 1);
+}
+
+#include "foundation/files.h"
+
+TEST_F(Resrc, HourSetsFileTimeOverride) {
+    EXPECT_EQ(RES_conv_data("2d6:30", nullptr, CV_hour), 1);
+    Date d;
+    FILE_get_time(&d);
+    EXPECT_EQ(d.day, 2);
+    EXPECT_EQ(d.hour, 6);
+    EXPECT_EQ(d.min, 30);
+    EXPECT_EQ(d.month, -9999);
+}

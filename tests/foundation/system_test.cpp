@@ -1,0 +1,197 @@
+// Prompts, exit and timing (Part 1.125).
+#include "foundation/system.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "foundation/flag.h"
+#include "foundation/mess.h"
+#include "foundation/resrc.h"
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+class System : public ::testing::Test {
+protected:
+    std::string path;
+    void SetUp() override {
+        RES_reset_module();
+        MESS_reset_module();
+        FLAG_reset_module();
+        ZOR_reset_module();
+        char tmpl[] = "/tmp/zor_sys_XXXXXX";
+        int fd = mkstemp(tmpl);
+        close(fd);
+        path = tmpl;
+    }
+    void TearDown() override {
+        unlink(path.c_str());
+        RES_reset_module();
+    }
+    void input(const char* text) {
+        {
+            std::ofstream f(path);
+            f << text;
+        }
+        ASSERT_NE(freopen(path.c_str(), "r", stdin), nullptr);
+    }
+};
+}  // namespace
+
+TEST_F(System, Version) { EXPECT_STREQ(ZOR_version(), "5.60.2-LINUX-X11"); }
+
+TEST_F(System, PromptsFirstWord) {
+    input("  hello world\n");
+    char buf[20] = "old";
+    CaptureStdout();
+    EXPECT_EQ(ZOR_prompts("Enter: ", buf, 20), buf);
+    EXPECT_EQ(GetCapturedStdout(), "Enter: ");
+    EXPECT_STREQ(buf, "hello");
+}
+
+TEST_F(System, PromptsLengthLimits) {
+    input("abcdefghijkl\nxyz\n");
+    char buf[20];
+    ZOR_prompts("", buf, 9);
+    EXPECT_STREQ(buf, "abcdefgh");
+    ZOR_prompts("", buf, 1);
+    EXPECT_STREQ(buf, "x");
+}
+
+TEST_F(System, PromptsEmptyLineKeepsWord) {
+    input("\n");
+    char buf[20] = "kept";
+    ZOR_prompts("", buf, 20);
+    EXPECT_STREQ(buf, "kept");
+}
+
+TEST_F(System, PromptsAllocates) {
+    input("word\n");
+    char* s = ZOR_prompts("", nullptr, 10);
+    ASSERT_NE(s, nullptr);
+    EXPECT_STREQ(s, "word");
+    free(s);
+    input("menu\n");
+    s = ZOR_promptl("", nullptr);
+    EXPECT_STREQ(s, "menu");
+    free(s);
+}
+
+TEST_F(System, PromptShowsUserTextVerbatim) {
+    input("x\n");
+    char buf[8];
+    CaptureStdout();
+    ZOR_prompts("file %s %d: ", buf, 8);
+    EXPECT_EQ(GetCapturedStdout(), "file %s %d: ");
+}
+
+TEST_F(System, SetStoresAndAsksAgain) {
+    input("set hour=12\nset  model   gfs x\nanswer\n");
+    char buf[20];
+    CaptureStdout();
+    ZOR_prompts("Q: ", buf, 20);
+    EXPECT_EQ(GetCapturedStdout(), "Q: Q: Q: ");
+    EXPECT_STREQ(buf, "answer");
+    EXPECT_STREQ(RES_get("hour"), "12");
+    EXPECT_STREQ(RES_get("model"), "gfs x");
+}
+
+TEST_F(System, SetAloneLists) {
+    RES_put("a", "1");
+    input("SET\nok\n");
+    char buf[20];
+    CaptureStdout();
+    ZOR_prompts("Q: ", buf, 20);
+    EXPECT_EQ(GetCapturedStdout(), "Q: Set resources\na: 1\n\nQ: ");
+}
+
+TEST_F(System, MenuPromptSetOnlyLists) {
+    input("set hour=12\n3\n");
+    char buf[81];
+    CaptureStdout();
+    ZOR_promptl("M: ", buf);
+    std::string out = GetCapturedStdout();
+    EXPECT_NE(out.find("Set resources"), std::string::npos);
+    EXPECT_EQ(RES_get("hour"), nullptr);
+    EXPECT_STREQ(buf, "3");
+}
+
+TEST_F(System, SetNameBoundedTo23) {
+    std::string line = "set " + std::string(60, 'n') + "=v\nok\n";
+    input(line.c_str());
+    char buf[20];
+    ZOR_prompts("", buf, 20);
+    EXPECT_STREQ(RES_get(std::string(23, 'n').c_str()), "v");
+}
+
+TEST_F(System, NumberPrompts) {
+    input("\nabc\n2.5mb\n");
+    CaptureStdout();
+    EXPECT_FLOAT_EQ(ZOR_promptf("N: "), 0);
+    EXPECT_FLOAT_EQ(ZOR_promptf("N: "), 2.5f);
+    EXPECT_EQ(GetCapturedStdout(), "N: N: N: ");
+    input("x\n-42 \n\n");
+    EXPECT_EQ(ZOR_promptd(""), -42);
+    EXPECT_EQ(ZOR_promptd(""), 0);
+}
+
+TEST_F(System, ExitWordEndsWithZero) {
+    EXPECT_EXIT(
+        {
+            input("Exit\n");
+            char buf[10];
+            ZOR_prompts("", buf, 10);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            input("exitnow\n");
+            ZOR_promptf("");
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST_F(System, EndOfInputEndsWithError) {
+    EXPECT_EXIT(
+        {
+            input("");
+            char buf[10];
+            ZOR_prompts("", buf, 10);
+        },
+        testing::ExitedWithCode(1), "End of standard input");
+    EXPECT_EXIT(
+        {
+            input("abc\n");
+            ZOR_promptf("");
+        },
+        testing::ExitedWithCode(1), "End of standard input");
+}
+
+TEST_F(System, ZorExit) { EXPECT_EXIT(ZOR_exit(7), testing::ExitedWithCode(7), ""); }
+
+TEST_F(System, SetCommand) {
+    EXPECT_EQ(ZOR_set_command("hello"), 0);
+    EXPECT_EQ(ZOR_set_command("set a b"), 1);
+    EXPECT_STREQ(RES_get("a"), "b");
+    EXPECT_EQ(ZOR_set_command(nullptr), 0);
+}
+
+TEST_F(System, SleepAndElapsed) {
+    EXPECT_EQ(ZOR_sleep(0), -1);
+    EXPECT_EQ(ZOR_init_time(), 0);
+    EXPECT_EQ(ZOR_sleep(0.05f), 0);
+    float e = ZOR_elapse_time();
+    EXPECT_GE(e, 0.05f);
+    EXPECT_LT(e, 5.0f);
+}
+
+TEST_F(System, VirtualMemoryAndPid) {
+    EXPECT_EQ(ZOR_get_pid(), (int)getpid());
+    long vm = ZOR_get_virt_mem();
+    EXPECT_GT(vm, 1000000);
+}

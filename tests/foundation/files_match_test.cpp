@@ -376,6 +376,26 @@ TEST_F(FilesMatchTest, LatestFileSearch) {
     EXPECT_EQ(set_file("la"), in_dir("26121008.dat"));
     EXPECT_EQ(current(nullptr), in_dir("26121008.dat"));
 
+    // The search tries 500 file periods unless told otherwise.
+    FILE_set_name("@%D/%y%m%d%h.old");
+    long when = secs_of(2026, 12, 10, 14, 0) - 499 * 3600L;
+    Date far;
+    DATE_get_gmdate(&when, &far);
+    char name[FILE_NAME_LEN];
+    FILE_set_date(&far, name);
+    write_file(name, 2000);
+    EXPECT_EQ(current("#2026121014la"), name);
+    fs::remove(name);
+    MESS_set(1, 0xF0000000u);
+    testing::internal::CaptureStdout();
+    current("#2026121014la");
+    std::string trace = testing::internal::GetCapturedStdout();
+    MESS_set(-1, 0xF0000000u);
+    size_t tried = 0;
+    for (size_t at = trace.find("Candidate: "); at != std::string::npos; at = trace.find("Candidate: ", at + 1))
+        tried++;
+    EXPECT_EQ(tried, 500u);
+
     // A template without date codes names one file: one candidate.
     FILE_set_name("@%D/fixed.dat");
     EXPECT_EQ(current("la"), in_dir("fixed.dat"));

@@ -167,6 +167,52 @@ TEST_F(SfcTest, ClearedRecordIsMissingEverywhereAndValid)
     EXPECT_EQ(std::memcmp(&r, &v, sizeof r), 0);
 }
 
+TEST_F(SfcTest, EveryValidatedFieldKeepsItsBounds)
+{
+    struct { const char* name; float SFC_report::*field; float lo, hi; } floats[] = {
+        {"t", &SFC_report::t, -100, 150},          {"td", &SFC_report::td, -100, 150},
+        {"pmb", &SFC_report::pmb, 900, 1150},      {"alt", &SFC_report::alt, 26, 33},
+        {"w_dir", &SFC_report::w_dir, 0, 360},     {"w_spd", &SFC_report::w_spd, 0, 100},
+        {"w_gust", &SFC_report::w_gust, 0, 150},   {"vis", &SFC_report::vis, 0, 150},
+        {"ptend", &SFC_report::ptend, -10, 10},    {"rain3", &SFC_report::rain3, 0, 10},
+        {"rain6", &SFC_report::rain6, 0, 15},      {"rain12", &SFC_report::rain12, 0, 20},
+        {"rain24", &SFC_report::rain24, 0, 20},    {"max_t", &SFC_report::max_t, -100, 150},
+        {"min_t", &SFC_report::min_t, -100, 150},  {"max6_t", &SFC_report::max6_t, -100, 150},
+        {"min6_t", &SFC_report::min6_t, -100, 150}, {"scover", &SFC_report::scover, -100, 150},
+        {"solar", &SFC_report::solar, -100, 150},  {"sst", &SFC_report::sst, -100, 150},
+        {"wav_per", &SFC_report::wav_per, 0, 10},  {"wav_hgt", &SFC_report::wav_hgt, 0, 20}};
+    for (auto& f : floats) {
+        for (float v : {f.lo, f.hi, (f.lo + f.hi) / 2}) {
+            SFC_report r = blank();
+            r.*f.field = v;
+            SFC_check_valid(&r, 0);
+            EXPECT_EQ(r.*f.field, v) << f.name << " " << v;
+        }
+        for (float v : {f.lo - 0.01f, f.hi + 0.01f}) {
+            SFC_report r = blank();
+            r.*f.field = v;
+            SFC_check_valid(&r, 0);
+            EXPECT_EQ(r.*f.field, M) << f.name << " " << v;
+        }
+    }
+    for (int i = 0; i < SFC_NUM_CLD; ++i) {
+        SFC_report r = blank();
+        r.cld_height[i] = 35000;
+        SFC_check_valid(&r, 0);
+        EXPECT_EQ(r.cld_height[i], 35000);
+        r.cld_height[i] = 35001;
+        SFC_check_valid(&r, 0);
+        EXPECT_EQ(r.cld_height[i], M) << i;
+    }
+    SFC_report r = blank();
+    r.ptend_t = 9;
+    SFC_check_valid(&r, 0);
+    EXPECT_EQ(r.ptend_t, 9);
+    r.ptend_t = -1;
+    SFC_check_valid(&r, 0);
+    EXPECT_EQ(r.ptend_t, -9999);
+}
+
 TEST_F(SfcTest, ValidationRanges)
 {
     using Set = std::function<void(SFC_report&)>;

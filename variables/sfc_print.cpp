@@ -94,7 +94,7 @@ void header5(Line& l)
 
 void line5(Line& l, const SFC_report* r)
 {
-    l.add("%5s ", r->id);
+    l.add("%5.10s ", r->id);
     if (reported(r->t)) l.add(" %3.0f ", r->t); else l.add(" --- ");
     if (reported(r->td)) l.add(" %3.0f ", r->td); else l.add(" --- ");
     if (!reported(r->w_dir))
@@ -173,7 +173,7 @@ void layer1(Line& l, float h, char c)
 void line1(Line& l, const SFC_report* r)
 {
     const bool d = dash();
-    if (!d || r->id[0]) l.add("%4s ", r->id); else l.add(" -   ");
+    if (!d || r->id[0]) l.add("%4.10s ", r->id); else l.add(" -   ");
     const bool sa = r->type & 1, sp = r->type & 2;
     l.add("%s", sa && sp ? "RS" : sa ? "SA" : sp ? "SP" : "--");
     l.add("%s", (r->type & 4) ? "*" : d ? "-" : " ");
@@ -226,7 +226,7 @@ void line1(Line& l, const SFC_report* r)
 void line4(Line& l, const SFC_report* r)
 {
     const bool d = dash();
-    if (!d || r->id[0]) l.add("%-5s ", r->id); else l.add(" -    ");
+    if (!d || r->id[0]) l.add("%-5.10s ", r->id); else l.add(" -    ");
     if (layers(r) >= 1) {
         if (r->cld_height[0] >= 0)
             l.add(" %3.0f %c ", r->cld_height[0] / 100, r->cld_cover[0]);
@@ -236,7 +236,7 @@ void line4(Line& l, const SFC_report* r)
         l.add("       ");
     }
     if (r->vis >= 0) l.add("%5.1f  ", r->vis); else l.add(d ? "    -  " : "       ");
-    if (r->weather[0] != ' ') l.add("%4s", r->weather); else l.add(d ? "  - " : "    ");
+    if (r->weather[0] != ' ') l.add("%4.20s", r->weather); else l.add(d ? "  - " : "    ");
     if (r->pmb >= 0) l.add(" %6.1f ", r->pmb); else l.add(d ? "      - " : "        ");
     if (reported(r->t)) l.add("%3.0f ", r->t); else l.add(d ? "  - " : "    ");
     if (reported(r->td)) l.add("%3.0f ", r->td); else l.add(d ? "  - " : "    ");

@@ -53,7 +53,7 @@ bool float_format(const char* f)
             ++p;
             while (*p >= '0' && *p <= '9') ++p;
         }
-        if (*p == 'l' || *p == 'L') ++p;
+        if (*p == 'l') ++p;  // "%lf" is a double too; "%Lf" would not be
         if (!*p || !std::strchr("fFeEgGaA", *p)) return false;
         ++conversions;
     }

@@ -265,7 +265,7 @@ TEST_F(SfcTest, ValueTexts)
     EXPECT_STREQ(buf, "") << "units that do not convert leave no value";
 
     // Formats that would read something other than one number are refused.
-    for (const char* bad : {"%s", "%d", "%n", "%5.1f %s", "%f%f", "%*f", "%"}) {
+    for (const char* bad : {"%s", "%d", "%n", "%5.1f %s", "%f%f", "%*f", "%", "%Lf", "%hf"}) {
         std::string o = out([&] { SFC_set_print_str(7.0f, "F", "", bad, buf); });
         EXPECT_STREQ(buf, "   7") << bad;
         EXPECT_NE(o.find("does not print one number"), std::string::npos) << bad;

@@ -269,7 +269,10 @@ int MOSU_read(int ind, MOSU_report* report, int type, int* statnum) {
     int i = 0;
     if (len < c + 10 || line[c + 9] == ' ') {
         // The first line holds only the id: the rows follow on later lines.
-        if (PAR_read(ind, 0, k++, line) == -1) return -1;
+        // A product end right after it ends the station.
+        int r = PAR_read(ind, 0, k++, line);
+        if (r == -1) return -1;
+        if (r == 0) i = rows;
     } else {
         if (type == 26) scan_ua(line, c, true, report, 0);
         i = 1;

@@ -173,6 +173,28 @@ TEST_F(MosReadUaTest, RememberedPositionIsForgottenWhenAFileIsOpened) {
     EXPECT_EQ(r.psl[0], 1012);
 }
 
+TEST_F(MosReadUaTest, IdLineBeforeAProductEndEndsTheStation) {
+    std::ifstream in(ZOR_TEST_DATA "/bulletins/ua_mos.txt");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string text = ss.str();
+    // A line group of two ids and nothing else before the first group.
+    size_t at = text.find("OUN");
+    text.insert(at, std::string("AAA") + std::string(33, ' ') + "BBB\n\n");
+    open(temp_file("ids.txt", text), MOS_ETA_UA);
+    MOSU_report r;
+    const char* ids[] = {"AAA", "BBB", "OUN", "MPX"};
+    for (int n = 0; n < 4; ++n) {
+        int statnum = n;
+        ASSERT_EQ(MOSU_read(ind, &r, 26, &statnum), 0) << n;
+        EXPECT_STREQ(r.id, ids[n]);
+        if (n < 2) {
+            for (int i = 0; i < 13; ++i) EXPECT_EQ(r.psl[i], M) << ids[n];
+        }
+    }
+    EXPECT_EQ(r.psl[0], 1008);
+}
+
 TEST_F(MosReadUaTest, ExtendedRowsDaysAndMissingValues) {
     open(ZOR_TEST_DATA "/bulletins/ext_mos.txt", MOS_MRFX);
     MOSM_report r;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <sstream>
@@ -385,6 +387,36 @@ TEST_F(MosPrintTest, RealGfsStationCheckedByHand) {
     EXPECT_FLOAT_EQ(sfc[10].min_t, 48);
     EXPECT_FLOAT_EQ(sfc[20].max_t, 67);
     EXPECT_FLOAT_EQ(sfc[20].t, 66);
+}
+
+// ---- the table tool ----
+
+// Runs the mos_table tool; returns its exit status and output.
+int run_tool(const std::string& args, std::string* output) {
+    std::string cmd = std::string(ZOR_BINARY_DIR) + "/tests/mos_table " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (p == nullptr) return -1;
+    char buf[512];
+    output->clear();
+    while (std::fgets(buf, sizeof buf, p) != nullptr) *output += buf;
+    int status = pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(MosTableTool, PrintsOneStationOrSaysWhyNot) {
+    if (!exists(std::string(ZOR_BINARY_DIR) + "/tests/mos_table")) GTEST_SKIP() << "mos_table not built";
+    std::string o;
+    // The reference time comes from the station's guidance line.
+    EXPECT_EQ(run_tool("-full " + kData + "ngm_mos.txt bwi ngm", &o), 0) << o;
+    std::vector<std::string> l = lines_of(o);
+    ASSERT_EQ(l.size(), 20u) << o;
+    EXPECT_EQ(l[1].substr(0, 20), "   6   10/06Z    30 ");
+    EXPECT_EQ(run_tool(kData + "ext_mos.txt KMSP mrfx 2026121200", &o), 0) << o;
+    EXPECT_NE(o.find("  1   13 DEC   55  50 ( +5)"), std::string::npos) << o;
+    EXPECT_EQ(run_tool(kData + "ngm_mos.txt KZZZ ngm 2026121000", &o), 1);
+    EXPECT_NE(o.find("station KZZZ not found"), std::string::npos) << o;
+    EXPECT_EQ(run_tool(kData + "ngm_mos.txt DCA xyz", &o), 2);
+    EXPECT_EQ(run_tool("only_one_argument", &o), 2);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Station table: selectors, loading filters, searches and text buffers.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cmath>
@@ -299,6 +300,25 @@ TEST_F(CtyToolTest, NearestStation) {
     ASSERT_EQ(CTY_store("table.cty", 2, nullptr, 9), 1);
     CTY_locate loc;
     EXPECT_EQ(CTY_search_loc(44.88f, -93.22f, &loc), 0);
+}
+
+TEST_F(CtyToolTest, TinyDatabaseStillGetsBuckets) {
+    // Fewer than 59 bytes estimate no record at all.
+    char dir[] = "/tmp/cty_tiny_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string path = std::string(dir) + "/tiny.cty";
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("ONE MN US KONE 1 45 -93 300 72000 0\n", f);
+    std::fclose(f);
+    RES_put("file_path", dir);
+    ASSERT_EQ(CTY_store("tiny.cty", 3, nullptr, 9), 1);
+    CTY_locate loc;
+    ASSERT_EQ(CTY_search("KONE", &loc), 1);
+    EXPECT_EQ(CTY_search_loc(45.05f, -93.05f, &loc), 1);
+    CTY_clear();
+    std::remove(path.c_str());
+    rmdir(dir);
 }
 
 int entered = 0;

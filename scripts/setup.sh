@@ -13,3 +13,9 @@ if [ -n "$missing" ]; then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $missing
 fi
+
+# City databases built from the station list of weather-util-data.
+cd "$(dirname "$0")/.."
+if [ ! -s etc/mos.cty ] || [ tools/make_cty.py -nt etc/mos.cty ]; then
+  /usr/bin/python3 tools/make_cty.py /usr/share/weather-util etc/
+fi

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "bulletins/cty_read.h"
 #include "foundation/files.h"
@@ -19,9 +20,12 @@ enum { I_PROJ = 1, I_PLON = 3, I_ID = 4, I_CLAT = 5, I_CLON = 6, I_NX = 7, I_NY 
 static int base_prior = 3;
 static int loc_prior = 4;
 
+void DOM_reset_regions();
+
 void DOM_reset_module() {
     base_prior = 3;
     loc_prior = 4;
+    DOM_reset_regions();
 }
 
 int DOM_init(Domain* domain) {
@@ -517,4 +521,115 @@ int DOM_comp(Domain* d1, Domain* d2) {
 float DOM_aspect(Domain* d) {
     if (d && d->nx > 1 && d->ny > 1) return (float)(d->nx - 1) / (float)(d->ny - 1);
     return 1;
+}
+
+// ---- region menu and plot domain choice (Part 5.113) ----
+
+namespace {
+const int MENU_SIZE = 23;
+MENU_item region_menu[MENU_SIZE];
+char menu_abbr[MENU_SIZE][6];
+char menu_name[MENU_SIZE][21];
+bool menu_ready = false;
+int loaded_regions = 0;
+int prompt_switch = 1;
+
+void menu_builtin() {
+    for (int i = 0; i < MENU_SIZE; i++) region_menu[i] = MENU_item{nullptr, nullptr, 0, {0}};
+    region_menu[0] = MENU_item{"Return to previous menu", "back", 0, {1}};
+    int i = 1;
+    for (const BuiltIn& b : builtin) region_menu[i++] = MENU_item{b.name, b.abbr, 1, {1}};
+    menu_ready = true;
+}
+
+void menu_init() {
+    if (!menu_ready) menu_builtin();
+}
+}  // namespace
+
+void DOM_reset_regions() {
+    menu_ready = false;
+    loaded_regions = 0;
+    prompt_switch = 1;
+}
+
+int DOM_set_prompt_region(int val) {
+    prompt_switch = val;
+    return 0;
+}
+
+int DOM_read_menu(const char* file) {
+    menu_init();
+    char full[160];
+    FILE* f = region_open(file, full);
+    if (f == nullptr) return 0;
+    if (loaded_regions == 0)
+        for (int i = 1; i < 20; i++) region_menu[i] = MENU_item{nullptr, nullptr, 0, {0}};
+    int entry = 1;
+    char line[502];
+    while (entry < 20 && fgets(line, sizeof line, f) != nullptr) {
+        wstrim_string(line);
+        if (line[0] == '#' || string_is_blank(line)) continue;
+        char abbr[80] = "", name[80] = "", dom[80] = "";
+        int sw = 0;
+        if (sscanf(line, "%79s %79s %d %79s", abbr, name, &sw, dom) < 3) continue;
+        if (sw == 0) continue;  // searchable, not shown
+        zor_strlcpy(menu_abbr[entry], abbr, sizeof menu_abbr[entry]);
+        zor_strlcpy(menu_name[entry], name, sizeof menu_name[entry]);
+        fill_string(menu_name[entry], '_', ' ');
+        region_menu[entry] = MENU_item{menu_name[entry], menu_abbr[entry], entry, {sw}};
+        entry++;
+    }
+    region_menu[entry] = MENU_item{nullptr, nullptr, 0, {0}};
+    loaded_regions = entry;
+    fclose(f);
+    return 1;
+}
+
+int DOM_print_file(const char* file) {
+    char full[160];
+    FILE* f = region_open(file, full);
+    if (f == nullptr) return 0;
+    MESS_print(15, " Abbr    Description\n");
+    char line[502];
+    while (fgets(line, sizeof line, f) != nullptr) {
+        wstrim_string(line);
+        if (line[0] == '#') continue;
+        char a[80] = "", n[80] = "";
+        if (sscanf(line, "%79s %79s", a, n) < 1) continue;
+        MESS_print(15, "%-8s %-50s\n", a, n);
+    }
+    fclose(f);
+    return 0;
+}
+
+const char* DOM_get_region_name(int region) {
+    menu_init();
+    if (region < 0 || region >= MENU_SIZE) return nullptr;
+    for (int i = 0; i <= region; i++)
+        if (region_menu[i].name == nullptr) return nullptr;
+    return region_menu[region].name;
+}
+
+int DOM_get_region(Domain* domain, int flag) {
+    DOM_init(domain);
+    const char* pd = RES_get("plot_domain");
+    const char* re = RES_get("region");
+    if ((flag == 1 || flag == 3 || flag == 4) && pd != nullptr) return DOM_decode(pd, domain);
+    if (re != nullptr) return DOM_decode(re, domain);
+    if (flag == 4) {
+        menu_init();
+        if (loaded_regions == 0) DOM_read_menu("zor.reg");
+        if (region_menu[1].abbr != nullptr) return DOM_decode(region_menu[1].abbr, domain);
+    }
+    return 0;
+}
+
+int DOM_get_grid_domain(Domain* domain) {
+    DOM_init(domain);
+    for (const char* name : {"grid_domain", "region", "plot_domain"}) {
+        const char* v = RES_get(name);
+        if (v != nullptr) return DOM_decode(v, domain);
+    }
+    return 0;
 }

@@ -27,6 +27,19 @@ int DOM_get_def_region(const char* region, Domain* domain);
 // file file into domstr (80 bytes); 1 found, 0 not.
 int DOM_search_file(const char* file, const char* str, char* domstr);
 
+// The plot domain from the resources plot_domain or region, else (flag 4)
+// the first entry of the region menu; DOM_decode's result, or 0.
+int DOM_get_region(Domain* domain, int flag);
+// The grid domain from grid_domain, region or plot_domain; DOM_decode's
+// result, or 0.
+int DOM_get_grid_domain(Domain* domain);
+int DOM_set_prompt_region(int val);
+// Loads a region file into the region menu; 1, or 0 when it cannot be opened.
+int DOM_read_menu(const char* file);
+int DOM_print_file(const char* file);
+// The name of region menu entry region (NULL beyond the menu's end).
+const char* DOM_get_region_name(int region);
+
 // Test support: thresholds back to their initial values.
 void DOM_reset_module();
 

@@ -1,28 +1,52 @@
-// zormos: plots MOS forecast bulletins.
-#include <cstdio>
-#include <cstdlib>
-
+// zormos: the MOS plotting program (Part 8.101): start-up and set-up.
+#include "bulletins/mos_read.h"
+#include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
 #include "foundation/system.h"
-#include "foundation/zstring.h"
+#include "plot/region.h"
+#include "station.h"
+#include "variables/var_tool.h"
 
-// First start-up: the message resource from "-me"/"-message" or the
-// environment variable "zormessage", then a leveled message.
+// The program's keyed resources, in the order of its option help.
+static res_type res_key[] = {
+    RES_help,         RES_batch,        RES_message,     RES_file_path,   RES_data_path,    RES_con_path,
+    RES_grid_path,    RES_raw_path,     RES_image_path,  RES_watch_path,  RES_text_path,    RES_model_path,
+    RES_sat_path,     RES_city_file,    RES_map_file,    RES_name_conv,   RES_in_file,      RES_out_file,
+    RES_file_param,   RES_model,        RES_current,     RES_hour,        RES_num_hour,     RES_plot_domain,
+    RES_grid_domain,  RES_region,       RES_stat_prior,  RES_time,        RES_variable,     RES_grid_num,
+    RES_grid_type,    RES_object_param, RES_plot_type,   RES_plot_scale,  RES_plot_format,  RES_plot_param,
+    RES_draw,         RES_label,        RES_con_interval, RES_con_base,   RES_font_list,    RES_color_table,
+    RES_color_text,   RES_color_data,   RES_color_map,   RES_color_grid,  RES_color_line,   RES_color_cmap,
+    RES_color_cont,   RES_color_fill,   RES_color_label, RES_color_clabel, RES_color_wind,  RES_color_cloud,
+    RES_color_wx,     RES_color_pop,    RES_device,      RES_title,       RES_icon,         RES_background,
+    RES_geometry,     RES_null};
+
+// The one positional resource: every file name, joined by newlines.
+static res_type res_pos[] = {RES_filenames, RES_null};
+
 int main(int argc, char** argv) {
-    RES_setCL(argc, argv);
-    FLAG_reset(-9999);
-    for (int i = 1; i < argc; i++) {
-        if ((stricmp(argv[i], "-me") == 0 || stricmp(argv[i], "-message") == 0) && i + 1 < argc)
-            RES_new(-9999, "message", argv[++i], CV_mess);
+    // 1. Collect the settings.
+    if (RES_init(argc, argv, res_key, res_pos) != 1) ZOR_exit(1);
+
+    // 2. Help.
+    if (FLAG_help()) {
+        char prog[30];
+        RES_get_progname(prog);
+        MESS_print(15, "%s: This program plots various types of MOS data\n", prog);
+        RES_help_print(prog, res_key, res_pos);
+        ZOR_exit(0);
     }
-    if (RES_get("message") == nullptr) {
-        const char* e = getenv("zormessage");
-        if (e) RES_new(-9999, "message", e, CV_mess);
-    }
-    if (RES_get("message")) RES_conv_data(RES_get("message"), nullptr, CV_mess);
+
+    // 3 to 7. Model, default variable type, plot domain, banner and the
+    // bulletin file; the prompt loops follow with the MOS plot driver.
+    MOS_in_file();
+    VAR_set_def_type(2);
+    Domain plot_domain;
+    DOM_get_region(&plot_domain, 4);
     MESS_print_prog("ZID AVER AZIZEZOD");
-    MESS_print(0xF00, "zormos: This program plots various types of MOS data\n");
+    char file[FILE_NAME_LEN] = "";
+    FILE_get_file("Enter the surface filename: ", file);
     return 0;
 }

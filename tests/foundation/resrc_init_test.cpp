@@ -1,0 +1,226 @@
+// Resource table, start-up and help (Part 1.103); sources and the command
+// line (Part 1.104), in process.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "foundation/flag.h"
+#include "foundation/mess.h"
+#include "foundation/resrc.h"
+#include "foundation/zstring.h"
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+class ResInit : public ::testing::Test {
+protected:
+    std::string dir;
+    std::vector<std::string> args;
+    std::vector<char*> argv;
+    void SetUp() override {
+        RES_reset_module();
+        MESS_reset_module();
+        FLAG_reset_module();
+        char tmpl[] = "/tmp/zor_resinit_XXXXXX";
+        dir = mkdtemp(tmpl);
+        setenv("zordefault", dir.c_str(), 1);
+        unsetenv("zorplot");
+        unsetenv("zortz");
+    }
+    void TearDown() override {
+        RES_reset_module();
+        std::string cmd = "rm -rf " + dir;
+        if (system(cmd.c_str()) != 0) ADD_FAILURE();
+    }
+    int init(std::vector<std::string> a, res_type* keys, res_type* pos) {
+        args = a;
+        args.insert(args.begin(), "/usr/bin/zormos");
+        argv.clear();
+        for (auto& s : args) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        return RES_init((int)args.size(), argv.data(), keys, pos);
+    }
+    std::string val(const char* name) {
+        const char* v = RES_get(name);
+        return v ? v : "<unset>";
+    }
+};
+
+res_type mos_keys[] = {RES_help, RES_batch, RES_message, RES_file_path, RES_in_file, RES_plot_type,
+                       RES_con_interval, RES_time, RES_icon, RES_draw, RES_file_param, RES_null};
+res_type mos_pos[] = {RES_filenames, RES_null};
+}  // namespace
+
+TEST_F(ResInit, FlagsResetAndCommandLine) {
+    FLAG_set(FL_plot_type, 3);
+    ASSERT_EQ(init({"-ba", "-pl", "CF", "-in", "5", "x", "y", "z"}, mos_keys, mos_pos), 1);
+    EXPECT_EQ(FLAG_get(FL_batch), 1);
+    EXPECT_EQ(FLAG_get(FL_plot_type), 15);
+    EXPECT_EQ(FLAG_get(FL_help), -9999);
+    EXPECT_EQ(FLAG_get(FL_file_param), -9999);
+    EXPECT_EQ(MESS_get(), 0xFFu);
+    float ci = 0;
+    RES_getval("con_interval", &ci, CV_float);
+    EXPECT_FLOAT_EQ(ci, 5);
+    EXPECT_EQ(val("filename"), "x\ny\nz");
+    int c = 0;
+    char** v = nullptr;
+    EXPECT_EQ(RES_getvals("filename", &c, &v), 3);
+    free_parsed_array(c, v);
+}
+
+TEST_F(ResInit, MessageNoneWithBatch) {
+    init({"-me", "none", "-ba"}, mos_keys, mos_pos);
+    EXPECT_EQ(MESS_get(), 0u);
+    RES_reset_module();
+    MESS_reset_module();
+    init({"-ba", "-me", "mess"}, mos_keys, mos_pos);
+    EXPECT_EQ(MESS_get(), 0xFFFu);
+}
+
+TEST_F(ResInit, SwitchOptions) {
+    init({"-ic", "no"}, mos_keys, mos_pos);
+    EXPECT_EQ(val("icon"), "");
+    EXPECT_EQ(val("filename"), "no");
+    RES_reset_module();
+    init({"-ic=no", "-b", "f"}, mos_keys, mos_pos);
+    EXPECT_EQ(val("icon"), "no");
+    EXPECT_EQ(val("batch"), "");
+    EXPECT_EQ(val("filename"), "f");
+    EXPECT_EQ(FLAG_batch(), 1);
+}
+
+TEST_F(ResInit, OptionSearchPasses) {
+    // Option text, then resource name, then resource-name prefix.
+    init({"-plot_type", "ln", "-con", "2", "-TI", "6", "-zz", "7", "--dr=map"}, mos_keys, mos_pos);
+    EXPECT_EQ(val("plot_type"), "ln");
+    EXPECT_EQ(val("con_interval"), "2");
+    EXPECT_EQ(val("time"), "6");
+    EXPECT_EQ(val("zz"), "7");  // no definition: a resource of its own
+    EXPECT_EQ(val("draw"), "map");
+    EXPECT_EQ(FLAG_getplot(PL_map), 1);
+    EXPECT_EQ(FLAG_getplot(PL_data), 0);
+}
+
+TEST_F(ResInit, InputAndConIntervalShareIn) {
+    res_type a[] = {RES_input, RES_con_interval, RES_null};
+    init({"-in", "grib"}, a, nullptr);
+    EXPECT_EQ(val("input"), "grib");
+    EXPECT_EQ(val("con_interval"), "<unset>");
+    RES_reset_module();
+    res_type b[] = {RES_inputg, RES_null};
+    init({"-in", "grib"}, b, nullptr);
+    EXPECT_EQ(val("input"), "grib");
+}
+
+TEST_F(ResInit, PositionalSlots) {
+    res_type pos[] = {RES_filename, RES_values, RES_null};
+    init({"a", "b", "c"}, nullptr, pos);
+    EXPECT_EQ(val("filename"), "a");
+    EXPECT_EQ(val("value"), "b\nc");
+    RES_reset_module();
+    res_type only1[] = {RES_filename, RES_null};
+    init({"a", "b"}, nullptr, only1);
+    EXPECT_EQ(val("filename"), "a");
+}
+
+TEST_F(ResInit, FilenameOptionIsNotPositional) {
+    init({"-filename", "a,b"}, mos_keys, mos_pos);
+    int c = 0;
+    char** v = nullptr;
+    EXPECT_EQ(RES_getvals("filename", &c, &v), 2);
+    free_parsed_array(c, v);
+}
+
+TEST_F(ResInit, DoubleDashDfHasNoEffect) {
+    {
+        std::ofstream f(dir + "/other.def");
+        f << "*.time 99\n";
+    }
+    init({"--df", dir + "/other.def", "-ft", "3"}, mos_keys, mos_pos);
+    EXPECT_EQ(val("time"), "3");
+    EXPECT_EQ(val("default"), dir);
+    EXPECT_EQ(val("filename"), "<unset>");
+    RES_reset_module();
+    init({"-df=" + dir + "/other.def"}, mos_keys, mos_pos);
+    EXPECT_EQ(val("time"), "99");
+}
+
+TEST_F(ResInit, DefaultsFileThenEnvironmentThenCommandLine) {
+    {
+        std::ofstream f(dir + "/.zordef");
+        f << "*.plot_type ln\n*.time 6\nzormos.extra yes\nother.extra2 no\n";
+    }
+    setenv("zorplot", "dln", 1);
+    init({"-ft", "12"}, mos_keys, mos_pos);
+    EXPECT_EQ(val("plot_type"), "dln");
+    EXPECT_EQ(val("time"), "12");
+    EXPECT_EQ(val("extra"), "yes");
+    EXPECT_EQ(val("extra2"), "<unset>");
+    EXPECT_EQ(FLAG_get(FL_plot_type), 13);
+    unsetenv("zorplot");
+}
+
+TEST_F(ResInit, ConvertersRunInFirstStoredOrder) {
+    {
+        std::ofstream f(dir + "/.zordef");
+        f << "*.message nopage\n";
+    }
+    // message (file items only) stored before batch: the mask stays.
+    init({"-ba"}, mos_keys, mos_pos);
+    EXPECT_EQ(MESS_get(), 0xFFFFFu);
+}
+
+TEST_F(ResInit, KeyWithoutRowPrintsItsNumber) {
+    res_type keys[] = {RES_age, RES_time, RES_null};
+    CaptureStdout();
+    init({"-ft", "6"}, keys, nullptr);
+    EXPECT_EQ(GetCapturedStdout(), "1\n");
+    EXPECT_EQ(val("time"), "6");
+    CaptureStdout();
+    RES_help_print("prog", keys, nullptr);
+    std::string out = GetCapturedStdout();
+    EXPECT_NE(out.find("Keyed options...\n -df file    Resource/defaults file name\n -na name    Program "
+                       "name\n1\n -ft time    Forecast time to be plotted or contoured\nPositional options...\n"),
+              std::string::npos)
+        << out;
+}
+
+TEST_F(ResInit, TooManyKeysRefused) {
+    std::vector<res_type> keys;
+    for (int i = 0; i < 80; i++) keys.push_back(RES_time);
+    keys.push_back(RES_null);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(init({"-ft", "6"}, keys.data(), mos_pos), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("exceed the definition table"), std::string::npos);
+    EXPECT_EQ(val("time"), "<unset>");
+    // 74 keys together still fit.
+    keys.resize(73);
+    keys.push_back(RES_null);
+    EXPECT_EQ(init({"-ft", "6"}, keys.data(), mos_pos), 1);
+    EXPECT_EQ(val("time"), "6");
+}
+
+TEST_F(ResInit, EnterAndHelpItem) {
+    RES_defobj o;
+    RES_enter(&o, RES_filenames);
+    EXPECT_STREQ(o.def, "filename");
+    EXPECT_STREQ(o.env, "zorfilename");
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(o.cmd), 10u);
+    EXPECT_EQ(o.cvt, CV_strings);
+    RES_enter(&o, RES_plot_type);
+    EXPECT_STREQ(o.cmd, "pl");
+    EXPECT_EQ(o.cvt, CV_plot_type);
+    EXPECT_EQ(o.out, nullptr);
+    CaptureStdout();
+    RES_help_item(RES_object_param);
+    RES_help_item(RES_filenames);
+    EXPECT_EQ(GetCapturedStdout(),
+              " -oa smooth[,radinf,pass,conv,min]\n             Objective analysis parameters\n"
+              " file [file...]  Input file names\n");
+}

@@ -1,0 +1,353 @@
+// The zormos program's start-up (Parts 1.103, 1.104, 8.101), run as a
+// child process: the whole help text, and who wins among defaults files,
+// the environment, the command line and a loop window.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/mqueue.h"
+
+extern char** environ;
+
+namespace {
+
+std::string binary() {
+    const char* dir = getenv("ZOR_BINARY_DIR");
+    return std::string(dir != nullptr ? dir : ZOR_BINARY_DIR) + "/zormos";
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs zormos in directory cwd with the arguments, the parent's environment
+// less every zor* variable plus env, and stdin text as standard input.
+Result run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+           const std::string& cwd, const std::string& stdin_text) {
+    char in_tmpl[] = "/tmp/zormos_in_XXXXXX", out_tmpl[] = "/tmp/zormos_out_XXXXXX",
+         err_tmpl[] = "/tmp/zormos_err_XXXXXX";
+    int in = mkstemp(in_tmpl), out = mkstemp(out_tmpl), err = mkstemp(err_tmpl);
+    if (write(in, stdin_text.data(), stdin_text.size()) != (ssize_t)stdin_text.size()) ADD_FAILURE();
+    lseek(in, 0, SEEK_SET);
+    std::vector<std::string> envs;
+    for (char** e = environ; *e != nullptr; e++)
+        if (strncmp(*e, "zor", 3) != 0) envs.push_back(*e);
+    for (const auto& [k, v] : env) envs.push_back(k + "=" + v);
+    std::string bin = binary();
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        std::vector<char*> argv{bin.data()};
+        std::vector<std::string> a = args;
+        for (auto& s : a) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (auto& s : envs) envp.push_back(s.data());
+        envp.push_back(nullptr);
+        execve(bin.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    Result r;
+    int st = 0;
+    waitpid(pid, &st, 0);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.out = slurp(out_tmpl);
+    r.err = slurp(err_tmpl);
+    close(in);
+    close(out);
+    close(err);
+    unlink(in_tmpl);
+    unlink(out_tmpl);
+    unlink(err_tmpl);
+    return r;
+}
+
+// The value of a resource in the listing that "set" prints at a prompt.
+std::string listed(const std::string& out, const std::string& name) {
+    std::istringstream s(out);
+    std::string line;
+    std::string found = "<unset>";
+    bool in_list = false;
+    while (std::getline(s, line)) {
+        if (line.find("Set resources") != std::string::npos) {
+            in_list = true;
+            continue;
+        }
+        if (!in_list) continue;
+        if (line.empty()) break;
+        if (line == name + ":") found = "";
+        if (line.rfind(name + ": ", 0) == 0) found = line.substr(name.size() + 2);
+    }
+    return found;
+}
+
+class Zormos : public ::testing::Test {
+protected:
+    std::string dir;
+    void SetUp() override {
+        ASSERT_EQ(access(binary().c_str(), X_OK), 0) << binary();
+        char tmpl[] = "/tmp/zormos_cwd_XXXXXX";
+        dir = mkdtemp(tmpl);
+    }
+    void TearDown() override {
+        std::string cmd = "rm -rf " + dir;
+        if (system(cmd.c_str()) != 0) ADD_FAILURE();
+    }
+    void file(const std::string& name, const std::string& text) {
+        std::ofstream f(dir + "/" + name);
+        f << text;
+    }
+    // Start-up, then "set" at the first prompt lists the store and "exit"
+    // ends the program with status 0.
+    Result listing(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
+        return run(args, env, dir, "set\nexit\n");
+    }
+};
+
+}  // namespace
+
+TEST_F(Zormos, HelpTextWhole) {
+    Result r = run({"-h"}, {}, dir, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, slurp(ZOR_TEST_DATA "/station/zormos_help.txt"));
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Zormos, HelpFromDefaultsFileAndEnvironment) {
+    file(".zordef", "zormos.help on\n");
+    Result r = run({}, {}, dir, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, slurp(ZOR_TEST_DATA "/station/zormos_help.txt"));
+    std::string sub = dir + "/sub";
+    ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+    r = run({}, {{"zorhelp", ""}}, sub, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, slurp(ZOR_TEST_DATA "/station/zormos_help.txt"));
+}
+
+TEST_F(Zormos, DefaultsEnvironmentCommandLinePrecedence) {
+    file(".zordef", "*.plot_type ln\n*.variable temp\nzormos.time 12\n");
+    Result r = listing({}, {});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(listed(r.out, "plot_type"), "ln");
+    EXPECT_EQ(listed(r.out, "variable"), "temp");
+    EXPECT_EQ(listed(r.out, "time"), "12");
+    r = listing({}, {{"zorplot", "dln"}});
+    EXPECT_EQ(listed(r.out, "plot_type"), "dln");
+    EXPECT_EQ(listed(r.out, "variable"), "temp");
+    r = listing({"-pl", "CF", "-va=dewp"}, {{"zorplot", "dln"}, {"zorzormos.time", "24"}});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(listed(r.out, "plot_type"), "CF");
+    EXPECT_EQ(listed(r.out, "variable"), "dewp");
+    EXPECT_EQ(listed(r.out, "time"), "24");
+}
+
+TEST_F(Zormos, DefaultsPathOptionAndLaterFileWins) {
+    std::string a = dir + "/a", b = dir + "/b";
+    ASSERT_EQ(mkdir(a.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(b.c_str(), 0755), 0);
+    file("a/.zordef", "*.plot_type ln\n*.model gfs\n");
+    file("b/.zordef", "*.plot_type cf\n");
+    Result r = listing({"-df", a + ":" + b}, {});
+    EXPECT_EQ(listed(r.out, "plot_type"), "cf");
+    EXPECT_EQ(listed(r.out, "model"), "gfs");
+    EXPECT_EQ(listed(r.out, "default"), a + ":" + b);
+    // zordefault gives the path; -df=x wins over it.
+    r = listing({}, {{"zordefault", a}});
+    EXPECT_EQ(listed(r.out, "plot_type"), "ln");
+    r = listing({"-df=" + b}, {{"zordefault", a}});
+    EXPECT_EQ(listed(r.out, "plot_type"), "cf");
+    EXPECT_EQ(listed(r.out, "model"), "<unset>");
+}
+
+TEST_F(Zormos, ProgramNameForPatterns) {
+    file(".zordef", "zormos.plot_type ln\nother.plot_type cf\nother.model nam\n");
+    Result r = listing({}, {});
+    EXPECT_EQ(listed(r.out, "plot_type"), "ln");
+    r = listing({"-na", "other"}, {});
+    EXPECT_EQ(listed(r.out, "plot_type"), "cf");
+    EXPECT_EQ(listed(r.out, "model"), "nam");
+    EXPECT_EQ(listed(r.out, "name"), "other");
+    // In capitals the option is neither the title nor a resource.
+    r = listing({"-NA", "other"}, {});
+    EXPECT_EQ(listed(r.out, "plot_type"), "ln");
+    EXPECT_EQ(listed(r.out, "NA"), "<unset>");
+}
+
+TEST_F(Zormos, CommandLineForms) {
+    Result r = listing({"-pl", "CF", "-in", "5", "--time", "6", "-ic=no", "-ta", "-unknown", "val", "--", "-me=+out1"},
+                       {});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(listed(r.out, "plot_type"), "CF");
+    EXPECT_EQ(listed(r.out, "con_interval"), "5");
+    EXPECT_EQ(listed(r.out, "time"), "6");
+    EXPECT_EQ(listed(r.out, "icon"), "no");
+    EXPECT_EQ(listed(r.out, "ta"), "");  // no definition of the program: a resource of its own
+    EXPECT_EQ(listed(r.out, "unknown"), "val");
+    EXPECT_EQ(listed(r.out, "message"), "+out1");
+    EXPECT_EQ(listed(r.out, "filename"), "<unset>");
+    // Mask 0: nothing at all, not even prompts.
+    r = run({"-ic=no", "-mes", "none"}, {}, dir, "exit\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(Zormos, SwitchOptionsLeaveTheNextArgumentPositional) {
+    // In batch mode without a file name the program ends with status 10
+    // (no bulletin file); a positional name is taken unchecked.
+    EXPECT_EQ(run({"-ba"}, {}, dir, "").status, 10);
+    EXPECT_EQ(run({"-ba", "x"}, {}, dir, "").status, 0);
+    EXPECT_EQ(run({"-b", "-ic", "no"}, {}, dir, "").status, 0);
+    EXPECT_EQ(run({"-b", "-ic=no"}, {}, dir, "").status, 10);
+    EXPECT_EQ(run({"-ba", "-pl", "CF", "-in", "5", "x", "y", "z"}, {}, dir, "").status, 0);
+}
+
+TEST_F(Zormos, BatchLowersMaskUnlessMessageSet) {
+    // Batch: only print, error and warn; the banner (0xF00) is not shown.
+    Result r = run({"-ba", "x"}, {}, dir, "");
+    EXPECT_EQ(r.out.find("ZID AVER AZIZEZOD"), std::string::npos) << r.out;
+    r = run({"x"}, {}, dir, "");
+    EXPECT_NE(r.out.find("ZID AVER AZIZEZOD"), std::string::npos) << r.out;
+    r = run({"-me", "mess", "-ba", "x"}, {}, dir, "");
+    EXPECT_NE(r.out.find("ZID AVER AZIZEZOD"), std::string::npos) << r.out;
+    r = run({"-me", "none", "-ba", "x"}, {}, dir, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Zormos, EndOfInputAtPromptFails) {
+    Result r = run({}, {}, dir, "");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("End of standard input"), std::string::npos);
+}
+
+// ---- loop window ----
+
+namespace {
+std::string peer_binary() {
+    const char* dir = getenv("ZOR_BINARY_DIR");
+    return std::string(dir != nullptr ? dir : ZOR_BINARY_DIR) + "/tests/loop_peer";
+}
+
+// The loop-window peer of the messaging tests, serving window N (offset 0,
+// the only one zormos reaches) on a System V queue.
+struct Peer {
+    pid_t pid = -1;
+    int window = -1;
+    ~Peer() { stop(); }
+    bool start(const std::vector<std::string>& values) {
+        for (int attempt = 0; attempt < 20; attempt++) {
+            int n = 30000 + (int)((getpid() * 53 + attempt * 997) % 20000);
+            int fds[2];
+            if (pipe(fds) != 0) return false;
+            std::vector<std::string> args = {peer_binary(), std::to_string(n), "0", "queue"};
+            args.insert(args.end(), values.begin(), values.end());
+            pid = fork();
+            if (pid == 0) {
+                dup2(fds[1], 1);
+                close(fds[0]);
+                close(fds[1]);
+                std::vector<char*> argv;
+                for (auto& a : args) argv.push_back(a.data());
+                argv.push_back(nullptr);
+                execv(argv[0], argv.data());
+                _exit(127);
+            }
+            close(fds[1]);
+            std::string line;
+            struct pollfd pfd = {fds[0], POLLIN, 0};
+            char c;
+            while (poll(&pfd, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') line += c;
+            close(fds[0]);
+            if (line == "ready") {
+                window = n;
+                return true;
+            }
+            stop();
+        }
+        return false;
+    }
+    void stop() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        pid = -1;
+    }
+    // The window's value of a resource, asked as a client.
+    std::string query(const std::string& name) {
+        MQ_offset(0);
+        MQ_timeout(5);
+        int q = MQ_open(window);
+        if (q < 0) return "<no queue>";
+        int conn = MQ_connect(q);
+        if (conn < 0) return "<no connection>";
+        MQ_put(q, conn, "query res %s", name.c_str());
+        std::string value = "<none>";
+        char item[MQ_TEXT_MAX];
+        for (;;) {
+            int st = MQ_get(q, conn, item);
+            if (st != 0) break;
+            if (item[0] != '\0' && item[0] != '!' && item[0] != '\n') {
+                value = item;
+                value.pop_back();
+            }
+        }
+        MQ_put(q, conn, "%s", "quit");
+        MQ_get(q, conn, item);
+        return value;
+    }
+};
+}  // namespace
+
+TEST_F(Zormos, LoopWindowExchange) {
+    ASSERT_EQ(access(peer_binary().c_str(), X_OK), 0) << peer_binary();
+    Peer peer;
+    ASSERT_TRUE(peer.start({"plot_type=ln", "variable=temp", "model=nam"}));
+    file(".zordef", "*.draw map\n*.model gfs\n");
+    std::string path = ".:#" + std::to_string(peer.window);
+    Result r = listing({"-df", path, "-pl", "CF", "-ft", "12"}, {});
+    EXPECT_EQ(r.status, 0) << r.err;
+    // The window's values replace the file's; the command line wins last.
+    EXPECT_EQ(listed(r.out, "variable"), "temp");
+    EXPECT_EQ(listed(r.out, "model"), "nam");
+    EXPECT_EQ(listed(r.out, "draw"), "map");
+    EXPECT_EQ(listed(r.out, "plot_type"), "CF");
+    EXPECT_EQ(listed(r.out, "time"), "12");
+    // Local values the window lacked, and every command-line setting, were sent.
+    EXPECT_EQ(peer.query("draw"), "map");
+    EXPECT_EQ(peer.query("plot_type"), "CF");
+    EXPECT_EQ(peer.query("time"), "12");
+    EXPECT_EQ(peer.query("model"), "nam");
+}
+
+TEST_F(Zormos, LoopWindowNotRunning) {
+    Result r = listing({"-df", "#31999", "-pl", "CF"}, {});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("VERadid window: 31999 not running or no message queue exists"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(listed(r.out, "plot_type"), "CF");
+}

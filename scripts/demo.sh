@@ -1,9 +1,15 @@
 #!/bin/sh
 # Installs what is missing, builds the optimised program and runs its main
-# job on the bundled sample data.
+# job on the bundled sample data: the bulletin file is found as the latest
+# file of the "mos_dat" naming convention under data/sample, and the
+# variable specification is parsed into the variable table. Then one
+# station's MOS table is printed from the same bulletin.
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh
-cmake -S . -B build/demo -DCMAKE_BUILD_TYPE=Release -DZOR_TESTS=OFF >/dev/null
-cmake --build build/demo -j "$(nproc)"
-./build/demo/zormos -h
+cmake -S . -B build/demo -DCMAKE_BUILD_TYPE=Release -DZOR_TESTS=ON >/dev/null
+cmake --build build/demo -j "$(nproc)" --target zormos mos_table
+export zorcurtime=2026121012
+set -x
+./build/demo/zormos -ba -me mess -fp etc -dp data/sample -va "map,t[F:value],td,wind<u,v>"
+./build/demo/tests/mos_table -full data/sample/26121000.mos KMSP gfs

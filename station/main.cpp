@@ -1,4 +1,4 @@
-// zormos: the MOS plotting program (Part 8.101): start-up and set-up.
+// zormos: the MOS plotting program: start-up, set-up and the prompt loops.
 #include "bulletins/mos_read.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
@@ -7,6 +7,7 @@
 #include "foundation/system.h"
 #include "plot/region.h"
 #include "station.h"
+#include "station/mos_prompt.h"
 #include "variables/var_tool.h"
 
 // The program's keyed resources, in the order of its option help.
@@ -46,7 +47,15 @@ int main(int argc, char** argv) {
     Domain plot_domain;
     DOM_get_region(&plot_domain, 4);
     MESS_print_prog("ZID AVER AZIZEZOD");
-    char file[FILE_NAME_LEN] = "";
-    FILE_get_file("Enter the surface filename: ", file);
+    FILE_get_file("Enter the surface filename: ", nullptr);
+
+    // The variable loop: each specification is parsed into the variable
+    // table. Drawing comes with the plot driver; until then the program
+    // shows the table it would draw.
+    MOS_set_prompt_variable(1);
+    while (MOS_prompt_variable()) {
+        MESS_print(0xF00, "Variable table (%d entries):\n", VAR_get_num());
+        VAR_print_all(0xF00);
+    }
     return 0;
 }

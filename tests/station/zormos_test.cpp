@@ -1,6 +1,6 @@
-// The zormos program's start-up (Parts 1.103, 1.104, 8.101), run as a
-// child process: the whole help text, and who wins among defaults files,
-// the environment, the command line and a loop window.
+// The zormos program run as a child process: the whole help text, who wins
+// among defaults files, the environment, the command line and a loop window,
+// and the variable taken from a resource or the variable menu.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -350,4 +350,27 @@ TEST_F(Zormos, LoopWindowNotRunning) {
     EXPECT_NE(r.err.find("VERadid window: 31999 not running or no message queue exists"), std::string::npos)
         << r.err;
     EXPECT_EQ(listed(r.out, "plot_type"), "CF");
+}
+
+// The variable comes from the resource `variable` (one pass) or from the
+// "Variable Menu" on standard input, and is parsed into the variable table.
+TEST_F(Zormos, VariableFromResourceOrMenu) {
+    const std::string etc = ZOR_SOURCE_DIR "/etc";
+    Result r = run({"-ba", "-me", "mess", "-fp", etc, "x", "-va", "map,t[F:value],wind<u,v>"}, {}, dir, "");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Variable table (5 entries):"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("V: t          U: F"), std::string::npos) << r.out;
+
+    // Row 2 of the shipped menu is the dew point; "0" goes back and ends the
+    // loop, and the program ends with status 0.
+    r = run({"-fp", etc, "x"}, {}, dir, "2\n0\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Variable Menu"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Enter the variable: "), std::string::npos);
+    EXPECT_NE(r.out.find("Variable table (1 entries):"), std::string::npos) << r.out;
+
+    // "exit" at the menu ends the program with status 0 without a table.
+    r = run({"-fp", etc, "x"}, {}, dir, "exit\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.find("Variable table"), std::string::npos) << r.out;
 }

@@ -1,4 +1,4 @@
-// Flag slots and draw switches (Part 1.108).
+// Flag slots and draw switches.
 #include "foundation/flag.h"
 
 static long flags[FLAG_NUM];

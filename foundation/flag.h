@@ -1,4 +1,4 @@
-// Flag slots and draw switches (Part 1.108).
+// Flag slots and draw switches.
 #ifndef ZOR_FLAG_H
 #define ZOR_FLAG_H
 

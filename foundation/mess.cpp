@@ -1,4 +1,4 @@
-// Messages and message levels (Part 1.101).
+// Messages and message levels.
 #include "foundation/mess.h"
 
 #include <cstdio>

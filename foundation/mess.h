@@ -1,4 +1,4 @@
-// Messages and message levels (Part 1.101).
+// Messages and message levels.
 #ifndef ZOR_MESS_H
 #define ZOR_MESS_H
 

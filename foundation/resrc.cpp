@@ -1,4 +1,4 @@
-// Resource store and typed access (Part 1.102).
+// Resource store and typed access.
 #include "foundation/resrc.h"
 
 #include <cstdint>
@@ -180,7 +180,7 @@ int RES_fill_obj(RES_defobj* obj, const char* def, const char* env, const char* 
     return 1;
 }
 
-// ---- Part 1.106: resource converters ----
+// ---- resource converters ----
 
 #include "foundation/files.h"
 #include "foundation/flag.h"
@@ -304,7 +304,7 @@ static int read_digits(const char* s, int n, int* out) {
 
 int RES_hour_date(const char* data, Date* d);
 
-// The file-time override from an hour value (Part 1.106). Fills the fields
+// The file-time override from an hour value. Fills the fields
 // of *d that the value gives; returns 0.
 int RES_hour_date(const char* data, Date* d) {
     d->year = d->month = d->day = d->hour = d->min = -9999;
@@ -360,7 +360,7 @@ int RES_hour_date(const char* data, Date* d) {
     return 0;
 }
 
-// Hands the override to the file module (FILE_set_time, Part 1.121).
+// Hands the override to the file module (FILE_set_time).
 static int RES_hour_hook(Date* d) { return FILE_set_time(d); }
 
 int RES_conv_data(const char* data, void* out, DEF_convert cvt) {

@@ -1,6 +1,5 @@
-// Resource store and typed access (Part 1.102), resource converters
-// (Part 1.106), resource table, start-up and help (Part 1.103), resource
-// sources and the command line (Part 1.104).
+// Resource store and typed access, resource converters, resource table,
+// start-up and help, resource sources and the command line.
 #ifndef ZOR_RESRC_H
 #define ZOR_RESRC_H
 
@@ -12,7 +11,7 @@
 // Definition table: at most 74 definitions plus the end record.
 #define RES_DEF_MAX 74
 
-// ---- Part 1.102: the store ----
+// ---- the store ----
 int RES_new(int index, const char* name, const char* data, DEF_convert cvt);
 int RES_append(int index, const char* name, const char* data, DEF_convert cvt);
 int RES_put(const char* name, const char* value);
@@ -33,17 +32,17 @@ int RES_count();
 // definition index and converter. Returns 0, or -1 when out of range.
 int RES_record(int i, const char** name, const char** data, int* index, DEF_convert* cvt);
 
-// ---- Part 1.106: converters ----
+// ---- converters ----
 int RES_conv_data(const char* data, void* out, DEF_convert cvt);
 int RES_set_device(const char* str);
 
-// ---- Part 1.103: resource table, start-up and help ----
+// ---- resource table, start-up and help ----
 int RES_init(int argc, char** argv, res_type* res_key, res_type* res_pos);
 int RES_enter(RES_defobj* obj, res_type key);
 int RES_help_item(res_type res);
 int RES_help_print(const char* name, res_type* res_key, res_type* res_pos);
 
-// ---- Part 1.104: sources and the command line ----
+// ---- sources and the command line ----
 int RES_decode(const char* progname, const char* cls, int argc, char** argv, RES_defobj* def_table);
 
 // Test support: the store emptied, the command line forgotten.

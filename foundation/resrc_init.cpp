@@ -1,5 +1,5 @@
-// Resource table, start-up and help text (Part 1.103); resource sources and
-// the command line (Part 1.104).
+// Resource table, start-up and help text; resource sources and
+// the command line.
 #include <cctype>
 #include <cstdint>
 #include <cstdio>

@@ -1,4 +1,4 @@
-// Prompts, exit and timing (Part 1.125).
+// Prompts, exit and timing.
 #include "foundation/system.h"
 
 #include <sys/time.h>

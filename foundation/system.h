@@ -1,4 +1,4 @@
-// Prompts, exit and timing (Part 1.125); child processes (Part 1.126).
+// Prompts, exit and timing; child processes.
 #ifndef ZOR_SYSTEM_H
 #define ZOR_SYSTEM_H
 

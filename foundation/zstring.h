@@ -1,4 +1,4 @@
-// String helpers (Part 1.160): in-place edits, predicates, splitting,
+// String helpers: in-place edits, predicates, splitting,
 // case-insensitive comparisons, bounded copies and number formatting.
 #ifndef ZOR_ZSTRING_H
 #define ZOR_ZSTRING_H

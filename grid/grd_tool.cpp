@@ -1,4 +1,4 @@
-// Grid tools (subsystem 6): the function-name tests (Part 0.6).
+// Grid tools: the function-name tests.
 #include "grid/grd_tool.h"
 
 #include <cstring>

@@ -1,4 +1,4 @@
-// Grid tools (subsystem 6); the function-name tests (Part 0.6).
+// Grid tools; the function-name tests.
 #ifndef ZOR_GRD_TOOL_H
 #define ZOR_GRD_TOOL_H
 

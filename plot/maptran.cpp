@@ -1,5 +1,5 @@
-// Current map domain, limits and grid transforms (Part 5.106), map
-// projections (Part 5.107). Projections built so far: none (-9999),
+// Current map domain, limits and grid transforms, map
+// projections. Projections built so far: none (-9999),
 // polar stereographic (1), latitude/longitude (2), Mercator (3) and
 // Lambert conformal (4); the other codes write nothing and return 1.
 #include "plot/maptran.h"

@@ -1,5 +1,5 @@
-// Current map domain, limits and grid transforms (Part 5.106) and map
-// projections (Part 5.107).
+// Current map domain, limits and grid transforms and map
+// projections.
 #ifndef ZOR_MAPTRAN_H
 #define ZOR_MAPTRAN_H
 
@@ -33,7 +33,7 @@ int MAP_grid_untran(float x, float y, float* gx, float* gy);
 int MAP_domain_tran(Domain* domain1, Domain* domain2, float x1, float y1, float* x2, float* y2);
 int MAP_proj_str(const char* proj);
 
-// Part 5.107: forward and inverse conversion in the current domain.
+// Forward and inverse conversion in the current domain.
 int MAP_tran(float lat, float lon, float* x, float* y);
 int MAP_untran(float x, float y, float* lat, float* lon);
 

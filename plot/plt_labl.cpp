@@ -1,4 +1,4 @@
-// Plot labels (Part 5.103): the label type (Part 0.5).
+// Plot labels: the label type.
 #include "plot/plt_labl.h"
 
 static int label_type = 0;

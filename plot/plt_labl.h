@@ -1,4 +1,4 @@
-// Plot labels (Part 5.103); the label type (Part 0.5).
+// Plot labels; the label type.
 #ifndef ZOR_PLT_LABL_H
 #define ZOR_PLT_LABL_H
 

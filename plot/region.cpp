@@ -1,5 +1,5 @@
-// Domain record and domain strings (Part 5.105), region file and built-in
-// regions (Part 5.113).
+// Domain record and domain strings, region file and built-in
+// regions.
 #include "plot/region.h"
 
 #include <cstdio>
@@ -306,7 +306,7 @@ static int decode_region(const char* item, Domain* domain) {
         if (colon[1] != '\0') {
             if (DOM_search_file(file, colon + 1, domstr)) res = DOM_decode(domstr, domain);
         }
-        // A file name and ':' alone would load the region menu (Part 5.113).
+        // A file name and ':' alone would load the region menu.
     } else {
         if (DOM_search_file("zor.reg", item, domstr))
             res = DOM_decode(domstr, domain);
@@ -523,7 +523,7 @@ float DOM_aspect(Domain* d) {
     return 1;
 }
 
-// ---- region menu and plot domain choice (Part 5.113) ----
+// ---- region menu and plot domain choice ----
 
 namespace {
 const int MENU_SIZE = 23;

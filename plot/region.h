@@ -1,4 +1,4 @@
-// Domain record and domain strings (Part 5.105) and regions (Part 5.113).
+// Domain record and domain strings and regions.
 #ifndef ZOR_REGION_H
 #define ZOR_REGION_H
 
@@ -20,7 +20,7 @@ int DOM_get_prior();
 int DOM_set_loc_prior(int prior);
 int DOM_get_loc_prior();
 
-// Region file and built-in regions (Part 5.113).
+// Region file and built-in regions.
 // Built-in region: 1 and the built-in domain; 0 when the name is not built in.
 int DOM_get_def_region(const char* region, Domain* domain);
 // Copies the domain string of region str (NULL: the first entry) of region

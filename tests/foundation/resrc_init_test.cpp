@@ -1,5 +1,5 @@
-// Resource table, start-up and help (Part 1.103); sources and the command
-// line (Part 1.104), in process.
+// Resource table, start-up and help; sources and the command
+// line, in process.
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-// Resource store and typed access (Part 1.102), converters (Part 1.106).
+// Resource store and typed access, converters.
 #include "foundation/resrc.h"
 
 #include <gtest/gtest.h>

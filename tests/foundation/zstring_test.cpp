@@ -1,4 +1,4 @@
-// String helpers (Part 1.160).
+// String helpers.
 #include "foundation/zstring.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// Grid function names (Part 0.6) and the label type (Part 0.5).
+// Grid function names and the label type.
 #include "grid/grd_tool.h"
 
 #include <gtest/gtest.h>

@@ -111,18 +111,11 @@ std::string match_template(const std::string& spec) {
         if (c == '%') {
             size_t code_start = t;
             t++;
-            bool has_width = false;
-            int n = 0;
-            while (t < tmpl.size() && std::isdigit((unsigned char)tmpl[t])) {
-                has_width = true;
-                if (n < 1000) n = n * 10 + (tmpl[t] - '0');
-                t++;
-            }
-            if (t >= tmpl.size()) {
+            const auto [has_width, n, code, complete] = zor_files::read_code(tmpl, &t);
+            if (!complete) {
                 out += tmpl.substr(code_start);
                 break;
             }
-            char code = tmpl[t++];
             int nr = n < 1 ? 1 : n;
             int v = 0;
             switch (code) {
@@ -204,13 +197,7 @@ std::string match_template(const std::string& spec) {
                             int count = 0;
                             for (size_t i = code_start; i < tmpl.size(); i++)
                                 if (tmpl[i] == '/' || tmpl[i] == '\\' || tmpl[i] == ':') count++;
-                            long mark = -1;
-                            for (long i = (long)spec.size() - 1; i >= 0 && count > 0; --i) {
-                                if (spec[i] == '/' || (spec[i] == ':' && i == 1)) {
-                                    count--;
-                                    mark = i;
-                                }
-                            }
+                            long mark = zor_files::directory_mark(spec, count);
                             if (mark >= (long)sp) {
                                 out += spec.substr(sp, (size_t)mark - sp);
                                 sp = (size_t)mark;
@@ -223,7 +210,7 @@ std::string match_template(const std::string& spec) {
                     if (k.empty()) {
                         take_rest();
                     } else if (has_width && n >= 1) {
-                        int width = n > (int)zor_files::kNameMax ? (int)zor_files::kNameMax : n;
+                        int width = zor_files::key_width(n);
                         out += zor_files::key_text(code, true, width);
                         sp = std::min(spec.size(), sp + (size_t)width);
                     } else {
@@ -290,18 +277,11 @@ std::string list_pattern() {
                 pat += c;  // '*' and '?' of the template stay wildcards
             continue;
         }
-        bool has_width = false;
-        int n = 0;
-        while (t < tmpl.size() && std::isdigit((unsigned char)tmpl[t])) {
-            has_width = true;
-            if (n < 1000) n = n * 10 + (tmpl[t] - '0');
-            t++;
-        }
-        if (t >= tmpl.size()) {
+        const auto [has_width, n, code, complete] = zor_files::read_code(tmpl, &t);
+        if (!complete) {
             pat += '%';
             break;
         }
-        char code = tmpl[t++];
         switch (code) {
             case '%': pat += '%'; break;
             case 'e': pat += s.ext.empty() ? std::string("*") : glob_literal(s.ext); break;
@@ -331,10 +311,10 @@ std::string list_pattern() {
                 }
                 const std::string& k = zor_files::key(code);
                 if (!k.empty()) {
-                    int width = n > (int)zor_files::kNameMax ? (int)zor_files::kNameMax : n;
-                    pat += glob_literal(has_width && n >= 1 ? zor_files::key_text(code, true, width) : k);
+                    pat += glob_literal(has_width && n >= 1 ? zor_files::key_text(code, true, zor_files::key_width(n))
+                                                            : k);
                 } else if (has_width && n >= 1) {
-                    pat += std::string((size_t)std::min(n, (int)zor_files::kNameMax), '?');
+                    pat += std::string((size_t)zor_files::key_width(n), '?');
                 } else {
                     pat += '*';
                 }
@@ -452,6 +432,16 @@ bool read_offset(const char*& p, long* delta) {
     return true;
 }
 
+// Sets the hour or minute field of the time *t (d its date) to `over`,
+// going back one period first when the field is still before it.
+void set_field_back(long* t, Date* d, int Date::*field, int over, long period) {
+    if (d->*field < over) *t -= period;
+    DATE_get_gmdate(t, d);
+    d->*field = over;
+    *t = DATE_num_sec(d);
+    DATE_get_gmdate(t, d);
+}
+
 long align_to_override(long t) {
     const Date& o = state().set;
     Date d;
@@ -473,19 +463,8 @@ long align_to_override(long t) {
         t = DATE_num_sec(&d);
         DATE_get_gmdate(&t, &d);
     }
-    if (o.hour >= 0) {
-        if (d.hour < o.hour) t -= 86400;
-        DATE_get_gmdate(&t, &d);
-        d.hour = o.hour;
-        t = DATE_num_sec(&d);
-        DATE_get_gmdate(&t, &d);
-    }
-    if (o.min >= 0) {
-        if (d.min < o.min) t -= 3600;
-        DATE_get_gmdate(&t, &d);
-        d.min = o.min;
-        t = DATE_num_sec(&d);
-    }
+    if (o.hour >= 0) set_field_back(&t, &d, &Date::hour, o.hour, 86400);
+    if (o.min >= 0) set_field_back(&t, &d, &Date::min, o.min, 3600);
     return t;
 }
 

@@ -99,19 +99,20 @@ int read_date_digits(const char* text, Date* d) {
 }
 
 namespace {
-int override_step_of(int over) {
+// Step of a negative hour or minute override: -(offset * 100 + step).
+int override_step(int over) {
     int step = (int)((-(long)over) % 100);
     return step < 1 ? 1 : step;
 }
 // Day step of a negative day override, kept within a sane range.
-int day_step_of(int over) { return over < -10000 ? 10000 : -over; }
+int day_step(int over) { return over < -10000 ? 10000 : -over; }
 }  // namespace
 
 // late_off follows the finest day, hour or minute code of the template.
 void note_period(int over, int n, int unit, bool day_code) {
     NameState& s = state();
     if ((over != -9999 && over < 0)) {
-        int step = day_code ? day_step_of(over) : override_step_of(over);
+        int step = day_code ? day_step(over) : override_step(over);
         s.late_off = step * unit;
     } else if (s.late_off == -9999 || n * unit < s.late_off) {
         s.late_off = n * unit;
@@ -129,6 +130,33 @@ std::string key_text(char k, bool has_width, int width) {
     return t;
 }
 
+TemplateCode read_code(const std::string& tmpl, size_t* t) {
+    TemplateCode c{false, 0, '\0', false};
+    while (*t < tmpl.size() && std::isdigit((unsigned char)tmpl[*t])) {
+        c.has_width = true;
+        if (c.n < 1000) c.n = c.n * 10 + (tmpl[*t] - '0');
+        (*t)++;
+    }
+    if (*t < tmpl.size()) {
+        c.code = tmpl[(*t)++];
+        c.complete = true;
+    }
+    return c;
+}
+
+int key_width(int n) { return n > (int)kNameMax ? (int)kNameMax : n; }
+
+long directory_mark(const std::string& name, int count) {
+    long mark = -1;
+    for (long i = (long)name.size() - 1; i >= 0 && count > 0; --i) {
+        if (name[i] == '/' || (name[i] == ':' && i == 1)) {
+            count--;
+            mark = i;
+        }
+    }
+    return mark;
+}
+
 }  // namespace zor_files
 
 using zor_files::NameState;
@@ -141,13 +169,11 @@ constexpr M_type kDebug = 0x80000000u;
 
 int round_down(int v, int n) { return n > 1 ? (v / n) * n : v; }
 
-// Step of a negative hour or minute override: -(offset * 100 + step).
-int override_step(int over) {
-    int step = (int)((-(long)over) % 100);
-    return step < 1 ? 1 : step;
-}
+using zor_files::day_step;
+using zor_files::override_step;
+
+// Offset of a negative hour or minute override: -(offset * 100 + step).
 int override_offset(int over) { return (int)((-(long)over) / 100 % 10000); }
-int day_step(int over) { return over < -10000 ? 10000 : -over; }
 bool negative_override(int over) { return over != -9999 && over < 0; }
 
 std::string two(int v) {
@@ -181,13 +207,7 @@ int expand(Date* datim, char* out_file, const char* who) {
         for (char c : s.conv)
             if (c == '/' || c == ':') count++;
         std::string name = s.filename;
-        long mark = -1;
-        for (long i = (long)name.size() - 1; i >= 0 && count > 0; --i) {
-            if (name[i] == '/' || (name[i] == ':' && i == 1)) {
-                count--;
-                mark = i;
-            }
-        }
+        long mark = zor_files::directory_mark(name, count);
         if (mark >= 0) {
             extracted = name.substr(0, (size_t)mark);
             has_extracted = true;
@@ -227,18 +247,11 @@ int expand(Date* datim, char* out_file, const char* who) {
             continue;
         }
         size_t code_start = t - 1;
-        bool has_width = false;
-        int n = 0;
-        while (t < tmpl.size() && std::isdigit((unsigned char)tmpl[t])) {
-            has_width = true;
-            if (n < 1000) n = n * 10 + (tmpl[t] - '0');
-            t++;
-        }
-        if (t >= tmpl.size()) {
+        const auto [has_width, n, code, complete] = zor_files::read_code(tmpl, &t);
+        if (!complete) {
             out += tmpl.substr(code_start);
             break;
         }
-        char code = tmpl[t++];
         int nr = n < 1 ? 1 : n;
         switch (code) {
             case '%':
@@ -369,8 +382,7 @@ int expand(Date* datim, char* out_file, const char* who) {
                         out += (v != nullptr && v[0] != '\0') ? v : ".";
                     }
                 } else {
-                    int width = n > (int)zor_files::kNameMax ? (int)zor_files::kNameMax : n;
-                    out += zor_files::key_text(code, has_width && n >= 1, width);
+                    out += zor_files::key_text(code, has_width && n >= 1, zor_files::key_width(n));
                 }
                 break;
             }

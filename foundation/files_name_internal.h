@@ -61,6 +61,23 @@ void note_period(int over, int n, int unit, bool day_code);
 // exactly `width` characters.
 std::string key_text(char k, bool has_width, int width);
 
+// One "%[width]code" of a template.
+struct TemplateCode {
+    bool has_width;  // digits stood between '%' and the code
+    int n;           // the width (0 without digits; kept below 10000)
+    char code;       // the code letter
+    bool complete;   // false when the template ended before the code letter
+};
+// Reads the code whose '%' stands just before tmpl[*t]; *t moves past the
+// code letter (to the end when the template ends before it).
+TemplateCode read_code(const std::string& tmpl, size_t* t);
+// Width of a key code of width n, at most the longest file name.
+int key_width(int n);
+// Position of the directory part of name that holds `count` separators
+// ('/', or ':' as the second character), counted from its end; -1 when
+// count is 0 or the name has no separator.
+long directory_mark(const std::string& name, int count);
+
 }  // namespace zor_files
 
 // Test support: every naming, matching and selection state back to its

@@ -98,29 +98,28 @@ char* ZOR_promptl(const char* prompt, char* str) {
     return str;
 }
 
-float ZOR_promptf(const char* prompt) {
+// Reads a number of the type asked for from the start of line.
+static bool scan_number(const char* line, float* v) { return sscanf(line, "%f", v) == 1; }
+static bool scan_number(const char* line, int* v) { return sscanf(line, "%d", v) == 1; }
+
+// Prompts until the answer is a command (run, then asked again), blank (0)
+// or starts with a number; any other answer is asked again.
+template <typename T>
+static T prompt_number(const char* prompt) {
     char line[81];
     for (;;) {
         if (prompt) MESS_print(15, "%s", prompt);
         read_line(line);
         if (ZOR_set_command(line) == 1) continue;
         if (string_is_blank(line)) return 0;
-        float v;
-        if (sscanf(line, "%f", &v) == 1) return v;
+        T v;
+        if (scan_number(line, &v)) return v;
     }
 }
 
-int ZOR_promptd(const char* prompt) {
-    char line[81];
-    for (;;) {
-        if (prompt) MESS_print(15, "%s", prompt);
-        read_line(line);
-        if (ZOR_set_command(line) == 1) continue;
-        if (string_is_blank(line)) return 0;
-        int v;
-        if (sscanf(line, "%d", &v) == 1) return v;
-    }
-}
+float ZOR_promptf(const char* prompt) { return prompt_number<float>(prompt); }
+
+int ZOR_promptd(const char* prompt) { return prompt_number<int>(prompt); }
 
 void ZOR_exit(int status) { exit(status); }
 

@@ -1,6 +1,7 @@
 // Messages and message levels.
 #include "foundation/mess.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -179,6 +180,32 @@ static void open_log(const char* name, const char* access) {
     if (pfile == nullptr) fprintf(stderr, "MESS: cannot open log file %s\n", name);
 }
 
+// Message bits of a level word ("print", "error", "warn", "mess", "out1"
+// to "out4", "debug"; "none" and unknown words none); a last letter a, b,
+// c or d keeps only that one of the four bits of each group.
+static M_type level_bits(const char* w) {
+    static const struct {
+        const char* word;
+        M_type bits;
+    } kLevels[] = {{"none", 0},          {"print", 0xFu},       {"error", 0x30u},     {"warn", 0xC0u},
+                   {"mess", 0xF00u},     {"out1", 0xF000u},     {"out2", 0xF0000u},   {"out3", 0xF00000u},
+                   {"out4", 0xF000000u}, {"debug", 0xF0000000u}};
+    M_type bits = 0;
+    for (const auto& level : kLevels) {
+        if (strnicmp(w, level.word, strlen(level.word)) == 0) {
+            bits = level.bits;
+            break;
+        }
+    }
+    size_t wl = strlen(w);
+    if (wl > 0) {
+        static const char kSubLevels[] = "abcd";
+        const char* sub = strchr(kSubLevels, tolower((unsigned char)w[wl - 1]));
+        if (sub != nullptr) bits &= 0x11111111u << (sub - kSubLevels);
+    }
+    return bits;
+}
+
 // The file name after the keyword and exactly one separator.
 static const char* file_arg(const char* item, size_t klen) {
     if (strlen(item) <= klen) return "";
@@ -226,39 +253,7 @@ int MESS_set_str(const char* str) {
                 oper = -1;
                 w++;
             }
-            M_type bits = 0;
-            if (strnicmp(w, "none", 4) == 0)
-                bits = 0;
-            else if (strnicmp(w, "print", 5) == 0)
-                bits = 0xFu;
-            else if (strnicmp(w, "error", 5) == 0)
-                bits = 0x30u;
-            else if (strnicmp(w, "warn", 4) == 0)
-                bits = 0xC0u;
-            else if (strnicmp(w, "mess", 4) == 0)
-                bits = 0xF00u;
-            else if (strnicmp(w, "out1", 4) == 0)
-                bits = 0xF000u;
-            else if (strnicmp(w, "out2", 4) == 0)
-                bits = 0xF0000u;
-            else if (strnicmp(w, "out3", 4) == 0)
-                bits = 0xF00000u;
-            else if (strnicmp(w, "out4", 4) == 0)
-                bits = 0xF000000u;
-            else if (strnicmp(w, "debug", 5) == 0)
-                bits = 0xF0000000u;
-            size_t wl = strlen(w);
-            if (wl > 0) {
-                char last = w[wl - 1];
-                if (last == 'a' || last == 'A')
-                    bits &= 0x11111111u;
-                else if (last == 'b' || last == 'B')
-                    bits &= 0x22222222u;
-                else if (last == 'c' || last == 'C')
-                    bits &= 0x44444444u;
-                else if (last == 'd' || last == 'D')
-                    bits &= 0x88888888u;
-            }
+            M_type bits = level_bits(w);
             if (oper == 1)
                 mess_level |= bits;
             else if (oper == -1)

@@ -159,9 +159,13 @@ const Row rows[] = {
     {RES_values, "value", "zorvalue", nullptr, 10, CV_strings, "val1 val2 ...", "Input values:", H_LINE},
 };
 
+// The row of a key; an unknown key's number is printed on stdout (and NULL
+// returned).
 const Row* find_row(res_type key) {
     for (const Row& r : rows)
         if (r.key == key) return &r;
+    fprintf(stdout, "%d\n", static_cast<int>(key));
+    fflush(stdout);
     return nullptr;
 }
 
@@ -178,6 +182,13 @@ int slot_of(const RES_defobj& d) {
 }
 
 bool has_name(const RES_defobj& d) { return d.def != nullptr && d.def[0] != '\0'; }
+
+// Index of the first named definition of positional slot `slot`, -1 none.
+int find_slot(const RES_defobj* table, int slot) {
+    for (int k = 0; table[k].def != nullptr; k++)
+        if (has_name(table[k]) && slot_of(table[k]) == slot) return k;
+    return -1;
+}
 
 int count_keys(const res_type* list) {
     int n = 0;
@@ -283,8 +294,6 @@ std::string path_copy;  // the defaults path; tags point into it
 int RES_enter(RES_defobj* obj, res_type key) {
     const Row* r = find_row(key);
     if (r == nullptr) {
-        fprintf(stdout, "%d\n", static_cast<int>(key));
-        fflush(stdout);
         RES_fill_obj(obj, "", "", nullptr, CV_none, nullptr, nullptr);
         return 1;
     }
@@ -296,8 +305,6 @@ int RES_enter(RES_defobj* obj, res_type key) {
 int RES_help_item(res_type res) {
     const Row* r = find_row(res);
     if (r == nullptr) {
-        fprintf(stdout, "%d\n", static_cast<int>(res));
-        fflush(stdout);
         return 1;
     }
     const char* b13 = "             ";
@@ -473,18 +480,8 @@ int RES_decode(const char*, const char*, int argc, char** argv, RES_defobj* def_
         }
         // A positional argument.
         posnum++;
-        int take = -1;
-        for (int k = 0; def_table[k].def != nullptr; k++)
-            if (has_name(def_table[k]) && slot_of(def_table[k]) == posnum) {
-                take = k;
-                break;
-            }
-        if (take < 0)
-            for (int k = 0; def_table[k].def != nullptr; k++)
-                if (has_name(def_table[k]) && slot_of(def_table[k]) == 10) {
-                    take = k;
-                    break;
-                }
+        int take = find_slot(def_table, posnum);
+        if (take < 0) take = find_slot(def_table, 10);
         if (take < 0) continue;
         const RES_defobj& d = def_table[take];
         if (slot_of(d) == 10 && posnum > 1)

@@ -54,39 +54,29 @@ size_t type_size(nc_type t) {
     }
 }
 
+// One element of type T at p (which may be unaligned).
+template <class T>
+double load_as(const unsigned char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return static_cast<double>(v);
+}
+
 // Value of one element of external type t at p, as a double.
 double load(const unsigned char* p, nc_type t) {
     switch (t) {
-    case NC_BYTE: {
-        signed char v;
-        std::memcpy(&v, p, 1);
-        return v;
-    }
-    case NC_CHAR: {
-        char v;
-        std::memcpy(&v, p, 1);
-        return v;
-    }
-    case NC_SHORT: {
-        short v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    }
-    case NC_INT: {
-        int v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    }
-    case NC_FLOAT: {
-        float v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    }
-    case NC_DOUBLE: {
-        double v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    }
+    case NC_BYTE:
+        return load_as<signed char>(p);
+    case NC_CHAR:
+        return load_as<char>(p);
+    case NC_SHORT:
+        return load_as<short>(p);
+    case NC_INT:
+        return load_as<int>(p);
+    case NC_FLOAT:
+        return load_as<float>(p);
+    case NC_DOUBLE:
+        return load_as<double>(p);
     default:
         return 0.0;
     }
@@ -108,36 +98,32 @@ float to_float(double v) {
     return static_cast<float>(v);
 }
 
+// Stores v at p (which may be unaligned).
+template <class T>
+void store_as(unsigned char* p, T v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
 // Stores v as one element of external type t at p.
 void store(unsigned char* p, nc_type t, double v) {
     switch (t) {
-    case NC_BYTE: {
-        signed char c = static_cast<signed char>(clamp_int(v, SCHAR_MIN, UCHAR_MAX));
-        std::memcpy(p, &c, 1);
+    case NC_BYTE:
+        store_as(p, static_cast<signed char>(clamp_int(v, SCHAR_MIN, UCHAR_MAX)));
         break;
-    }
-    case NC_CHAR: {
-        char c = static_cast<char>(clamp_int(v, SCHAR_MIN, UCHAR_MAX));
-        std::memcpy(p, &c, 1);
+    case NC_CHAR:
+        store_as(p, static_cast<char>(clamp_int(v, SCHAR_MIN, UCHAR_MAX)));
         break;
-    }
-    case NC_SHORT: {
-        short s = static_cast<short>(clamp_int(v, SHRT_MIN, SHRT_MAX));
-        std::memcpy(p, &s, sizeof s);
+    case NC_SHORT:
+        store_as(p, static_cast<short>(clamp_int(v, SHRT_MIN, SHRT_MAX)));
         break;
-    }
-    case NC_INT: {
-        int i = static_cast<int>(clamp_int(v, INT_MIN, INT_MAX));
-        std::memcpy(p, &i, sizeof i);
+    case NC_INT:
+        store_as(p, static_cast<int>(clamp_int(v, INT_MIN, INT_MAX)));
         break;
-    }
-    case NC_FLOAT: {
-        float f = to_float(v);
-        std::memcpy(p, &f, sizeof f);
+    case NC_FLOAT:
+        store_as(p, to_float(v));
         break;
-    }
     case NC_DOUBLE:
-        std::memcpy(p, &v, sizeof v);
+        store_as(p, v);
         break;
     default:
         break;

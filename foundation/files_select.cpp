@@ -95,21 +95,34 @@ bool current_file(const char* cur, char* outfile) {
     return current_exists();
 }
 
+// Takes the file named on the command line as the current file ("list"
+// lists the files of the convention and ends the program); 1 when it
+// exists. `literal` marks the name as given literally.
+int take_command_line_file(const std::string& value, bool literal, char* outfile) {
+    NameState& s = state();
+    if (stricmp(value.c_str(), "list") == 0) {
+        FILE_list_file();
+        ZOR_exit(0);
+    }
+    if (literal) s.filename_type = 1;
+    FILE_set_file(value.c_str(), s.filename);
+    copy_out(outfile);
+    return current_exists() ? 1 : 0;
+}
+
+// Asks once for a file name and handles the answer.
+Answer ask(const char* prompt, char* answer, char* outfile) {
+    state().filename_type = 1;
+    ZOR_prompts(prompt != nullptr ? prompt : "", answer, kAnswerLen);
+    return handle_answer(answer, outfile);
+}
+
 }  // namespace
 
 int FILE_get_file(const char* prompt, char* outfile) {
     NameState& s = state();
     std::string value;
-    if (command_line_file(value)) {
-        if (stricmp(value.c_str(), "list") == 0) {
-            FILE_list_file();
-            ZOR_exit(0);
-        }
-        s.filename_type = 1;
-        FILE_set_file(value.c_str(), s.filename);
-        copy_out(outfile);
-        return current_exists() ? 1 : 0;
-    }
+    if (command_line_file(value)) return take_command_line_file(value, true, outfile);
 
     const char* cur = RES_get("current");
     if (cur != nullptr || FLAG_batch()) {
@@ -125,9 +138,7 @@ int FILE_get_file(const char* prompt, char* outfile) {
     char answer[kAnswerLen + 1] = "";
     int attempts = 0;
     while (attempts < kRetry) {
-        s.filename_type = 1;
-        ZOR_prompts(prompt != nullptr ? prompt : "", answer, kAnswerLen);
-        Answer result = handle_answer(answer, outfile);
+        Answer result = ask(prompt, answer, outfile);
         if (result == Answer::again) continue;
         if (result == Answer::found) return 1;
         if (answer[0] != '\0') MESS_print(192, "File not found: %s\n", s.filename);
@@ -137,17 +148,8 @@ int FILE_get_file(const char* prompt, char* outfile) {
 }
 
 int FILE_get_file_only(const char* prompt, char* outfile) {
-    NameState& s = state();
     std::string value;
-    if (command_line_file(value)) {
-        if (stricmp(value.c_str(), "list") == 0) {
-            FILE_list_file();
-            ZOR_exit(0);
-        }
-        FILE_set_file(value.c_str(), s.filename);
-        copy_out(outfile);
-        return current_exists() ? 1 : 0;
-    }
+    if (command_line_file(value)) return take_command_line_file(value, false, outfile);
 
     const char* cur = RES_get("current");
     if (cur != nullptr || FLAG_batch()) return current_file(cur != nullptr ? cur : "la", outfile) ? 1 : 0;
@@ -155,9 +157,7 @@ int FILE_get_file_only(const char* prompt, char* outfile) {
     list_files();
     char answer[kAnswerLen + 1] = "";
     for (;;) {
-        s.filename_type = 1;
-        ZOR_prompts(prompt != nullptr ? prompt : "", answer, kAnswerLen);
-        Answer result = handle_answer(answer, outfile);
+        Answer result = ask(prompt, answer, outfile);
         if (result != Answer::again) return result == Answer::found ? 1 : 0;
     }
 }

@@ -192,6 +192,43 @@ void decode_ext_line(const char* line, MOSM_report* r) {
 
 int miss_above_900(int v) { return v > 900 ? kMiss : v; }
 
+// Reads the remembered first line of a station again (line number 2 of
+// the read); the next line number is 3.
+bool reread_station(int ind, const Memory& m, char* line, int* k) {
+    PAR_seek(ind, m.pos);
+    if (PAR_read(ind, 0, 2, line) != 1) return false;
+    *k = 3;
+    return true;
+}
+
+// Moves on to the next line group. With `search` the product heading is
+// searched at once; otherwise the blank line that ended the previous group
+// is read past, and the heading searched when a product ended there. After
+// a heading, `heading_lines` lines lead to the first station line. *k is
+// the line number of the next read; false at the end of the data.
+bool next_group(int ind, const char* pattern, bool search, int heading_lines, char* line, int* k) {
+    int found = 0;
+    if (search) {
+        found = PAR_search(ind, pattern);
+        if (found != 1) return false;
+    }
+    *k = 2;
+    if (!search) {
+        do {
+            if (PAR_read(ind, 0, (*k)++, line) == -1) return false;
+        } while (PAR_get_status(ind) == 256);
+        if (PAR_get_status(ind) & 4) {
+            found = PAR_search(ind, pattern);
+            if (found != 1) return false;
+        }
+    }
+    if (found == 1) {
+        for (int n = 0; n < heading_lines; ++n)
+            if (PAR_read(ind, 0, (*k)++, line) == -1) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void MOS_ua_reset_module() {
@@ -222,38 +259,14 @@ int MOSU_read(int ind, MOSU_report* report, int type, int* statnum) {
 
     if (*statnum == 0) PAR_rewind(ind);
     if (*statnum == ua_mem.num) {
-        PAR_seek(ind, ua_mem.pos);
-        if (PAR_read(ind, 0, 2, line) != 1) return -1;
-        k = 3;
+        if (!reread_station(ind, ua_mem, line, &k)) return -1;
     } else if (*statnum % 2 == 0) {
-        int found = 0;
-        bool searched = false;
-        if (*statnum == 0 || (PAR_get_status(ind) & 4)) {
-            found = PAR_search(ind, pattern);
-            if (found != 1) return -1;
-            searched = true;
-        }
-        k = 2;
-        if (!searched) {
-            // Past the blank line that ended the previous line group.
-            do {
-                if (PAR_read(ind, 0, k++, line) == -1) return -1;
-            } while (PAR_get_status(ind) == 256);
-            if (PAR_get_status(ind) & 4) {
-                found = PAR_search(ind, pattern);
-                if (found != 1) return -1;
-            }
-        }
-        if (found == 1) {
-            // The heading, two more lines, then the first station line.
-            for (int n = 0; n < 3; ++n)
-                if (PAR_read(ind, 0, k++, line) == -1) return -1;
-        }
+        // After a heading: two more lines, then the first station line.
+        bool search = *statnum == 0 || (PAR_get_status(ind) & 4);
+        if (!next_group(ind, pattern, search, 3, line, &k)) return -1;
     } else {
         // The odd station shares the lines of the even one before it.
-        PAR_seek(ind, ua_mem.pos);
-        if (PAR_read(ind, 0, 2, line) != 1) return -1;
-        k = 3;
+        if (!reread_station(ind, ua_mem, line, &k)) return -1;
     }
 
     ua_mem.num = *statnum;
@@ -304,35 +317,13 @@ int MOSM_read(int ind, MOSM_report* report, int type, int* statnum) {
     int k = 0;
     if (*statnum == 0) PAR_rewind(ind);
     if (*statnum == ext_mem.num) {
-        PAR_seek(ind, ext_mem.pos);
-        if (PAR_read(ind, 0, 2, line) != 1) return -1;
-        k = 3;
+        if (!reread_station(ind, ext_mem, line, &k)) return -1;
     } else {
-        int status = PAR_get_status(ind);
-        int found = 0;
-        bool searched = false;
         // Nothing read yet since the file was opened, rewound or
         // positioned, or a new product is due: search the heading.
-        if (status == 0 || (status & 4)) {
-            found = PAR_search(ind, pattern);
-            if (found != 1) return -1;
-            searched = true;
-        }
-        k = 2;
-        if (!searched) {
-            do {
-                if (PAR_read(ind, 0, k++, line) == -1) return -1;
-            } while (PAR_get_status(ind) == 256);
-            if (PAR_get_status(ind) & 4) {
-                found = PAR_search(ind, pattern);
-                if (found != 1) return -1;
-            }
-        }
-        if (found == 1) {
-            int n = code == 5 ? 2 : 3;
-            for (int j = 0; j < n; ++j)
-                if (PAR_read(ind, 0, k++, line) == -1) return -1;
-        }
+        int status = PAR_get_status(ind);
+        bool search = status == 0 || (status & 4);
+        if (!next_group(ind, pattern, search, code == 5 ? 2 : 3, line, &k)) return -1;
     }
     ext_mem.num = *statnum;
     ext_mem.pos = PAR_get_pos(ind);

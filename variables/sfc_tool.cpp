@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "foundation/files.h"
 #include "foundation/flag.h"
@@ -24,17 +25,32 @@ int metric = 0;
 int miss_dash = 0;
 int print_type = 2;
 
-bool reported(float v) { return v != kMiss; }
-bool reported(int v) { return v != kIMiss; }
-
-void keep_in(float& v, float lo, float hi)
+// The missing value of a float or int field.
+template <class T>
+constexpr T missing()
 {
-    if (v < lo || v > hi) v = kMiss;
+    return static_cast<T>(kIMiss);
 }
 
-void keep_in(int& v, int lo, int hi)
+template <class T>
+bool reported(T v)
 {
-    if (v < lo || v > hi) v = kIMiss;
+    return v != missing<T>();
+}
+
+// A value outside [lo, hi] becomes missing.
+template <class T>
+void keep_in(T& v, std::type_identity_t<T> lo, std::type_identity_t<T> hi)
+{
+    if (v < lo || v > hi) v = missing<T>();
+}
+
+// Copies a text field of `size` bytes, cut and terminated.
+void copy_field(char* dst, const char* src, size_t size)
+{
+    char text[SFC_COMMENT_LEN > SFC_WX_LEN ? SFC_COMMENT_LEN : SFC_WX_LEN] = {};
+    zor_strlcpy(text, src, (int)size);
+    std::memcpy(dst, text, size);
 }
 
 // Whether a format is one printf conversion of a floating value, with
@@ -182,18 +198,12 @@ int SFC_set_in_file(void)
 int SFC_set_print_str(float val, const char* iunits, const char* ounits, const char* format, char* str)
 {
     if (!str) return -1;
-    if (val == kMiss) {
+    double v = val;
+    if (val != kMiss && ounits && *ounits) v = UNIT_cvt(val, iunits ? iunits : "", ounits);
+    if (v == kMiss) {
+        // A missing value, or units that do not convert, leave no value to show.
         zor_strlcpy(str, miss_dash ? " -" : "", SFC_PRINT_STR_LEN);
         return 0;
-    }
-    double v = val;
-    if (ounits && *ounits) {
-        v = UNIT_cvt(val, iunits ? iunits : "", ounits);
-        if (v == kMiss) {
-            // Units that do not convert leave no value to show.
-            zor_strlcpy(str, miss_dash ? " -" : "", SFC_PRINT_STR_LEN);
-            return 0;
-        }
     }
     const char* fmt = "%4.0f";
     if (format && format[0] == '%') {
@@ -221,46 +231,45 @@ int SFC_compare(const SFC_report* r1, const SFC_report* r2)
         MESS_print(kMergeLevel, "%s", msg);
         if (result == 0) result = cat;
     };
-    auto both_f = [](float a, float b) { return reported(a) && reported(b) && a != b; };
-    auto both_i = [](int a, int b) { return reported(a) && reported(b) && a != b; };
+    auto both = [](auto a, auto b) { return reported(a) && reported(b) && a != b; };
 
     if (r1->type != 0 && r2->type != 0 && r1->type != r2->type) {
         MESS_print(kMergeLevel, "Different types: %d %d\n", r1->type, r2->type);
         if (result == 0) result = 1;
     }
-    diff(both_i(r1->time, r2->time), 2, "Different times\n");
-    diff(both_f(r1->t, r2->t), 3, "Different temperatures\n");
-    diff(both_f(r1->td, r2->td), 3, "Different dewpoints\n");
-    diff(both_f(r1->pmb, r2->pmb), 4, "Different SLP pressures\n");
-    diff(both_f(r1->alt, r2->alt), 4, "Different altimeter settings\n");
-    diff(both_f(r1->w_dir, r2->w_dir), 5, "Different wind direction\n");
-    diff(both_f(r1->w_spd, r2->w_spd), 5, "Different wind speed\n");
-    diff(both_f(r1->w_gust, r2->w_gust), 5, "Different wind gusts\n");
+    diff(both(r1->time, r2->time), 2, "Different times\n");
+    diff(both(r1->t, r2->t), 3, "Different temperatures\n");
+    diff(both(r1->td, r2->td), 3, "Different dewpoints\n");
+    diff(both(r1->pmb, r2->pmb), 4, "Different SLP pressures\n");
+    diff(both(r1->alt, r2->alt), 4, "Different altimeter settings\n");
+    diff(both(r1->w_dir, r2->w_dir), 5, "Different wind direction\n");
+    diff(both(r1->w_spd, r2->w_spd), 5, "Different wind speed\n");
+    diff(both(r1->w_gust, r2->w_gust), 5, "Different wind gusts\n");
     diff(r1->weather[0] != ' ' && r2->weather[0] != ' ' &&
              std::strncmp(r1->weather, r2->weather, SFC_WX_LEN) != 0,
          6, "Different weather\n");
     for (int i = 0; i < SFC_NUM_CLD; ++i) {
-        diff(both_f(r1->cld_height[i], r2->cld_height[i]), 7, "Different cloud heights\n");
+        diff(both(r1->cld_height[i], r2->cld_height[i]), 7, "Different cloud heights\n");
         diff(r1->cld_cover[i] != ' ' && r2->cld_cover[i] != ' ' && r1->cld_cover[i] != r2->cld_cover[i], 7,
              "Different cloud covers\n");
     }
-    diff(both_f(r1->vis, r2->vis), 8, "Different visibility\n");
-    diff(both_i(r1->ptend_t, r2->ptend_t), 9, "Different pressure tendency type\n");
-    diff(both_f(r1->ptend, r2->ptend), 9, "Different pressure tendencies\n");
+    diff(both(r1->vis, r2->vis), 8, "Different visibility\n");
+    diff(both(r1->ptend_t, r2->ptend_t), 9, "Different pressure tendency type\n");
+    diff(both(r1->ptend, r2->ptend), 9, "Different pressure tendencies\n");
     // A precipitation amount reported on one side only is a difference too.
     diff(r1->rain3 != r2->rain3, 10, "Different 3 hr precip\n");
     diff(r1->rain6 != r2->rain6, 10, "Different 6 hr precip\n");
     diff(r1->rain12 != r2->rain12, 10, "Different 12 hr precip\n");
     diff(r1->rain24 != r2->rain24, 10, "Different 24 hr precip\n");
-    diff(both_f(r1->max_t, r2->max_t), 11, "Different max temp\n");
-    diff(both_f(r1->min_t, r2->min_t), 11, "Different min temp\n");
-    diff(both_f(r1->max6_t, r2->max6_t), 11, "Different 6 hr max temp\n");
-    diff(both_f(r1->min6_t, r2->min6_t), 11, "Different 6 hr min temp\n");
-    diff(both_f(r1->scover, r2->scover), 12, "Different snow cover\n");
-    diff(both_f(r1->solar, r2->solar), 13, "Different solar duration\n");
-    diff(both_f(r1->sst, r2->sst), 14, "Different sea surface temperatures\n");
-    diff(both_f(r1->wav_per, r2->wav_per), 14, "Different wave period\n");
-    diff(both_f(r1->wav_hgt, r2->wav_hgt), 14, "Different wave height\n");
+    diff(both(r1->max_t, r2->max_t), 11, "Different max temp\n");
+    diff(both(r1->min_t, r2->min_t), 11, "Different min temp\n");
+    diff(both(r1->max6_t, r2->max6_t), 11, "Different 6 hr max temp\n");
+    diff(both(r1->min6_t, r2->min6_t), 11, "Different 6 hr min temp\n");
+    diff(both(r1->scover, r2->scover), 12, "Different snow cover\n");
+    diff(both(r1->solar, r2->solar), 13, "Different solar duration\n");
+    diff(both(r1->sst, r2->sst), 14, "Different sea surface temperatures\n");
+    diff(both(r1->wav_per, r2->wav_per), 14, "Different wave period\n");
+    diff(both(r1->wav_hgt, r2->wav_hgt), 14, "Different wave height\n");
     for (int k = 0; k < 3; ++k)
         diff(r1->cld_type[k] != ' ' && r2->cld_type[k] != ' ' && r1->cld_type[k] != r2->cld_type[k], 15,
              "Different cloud types\n");
@@ -273,12 +282,7 @@ int SFC_compare(const SFC_report* r1, const SFC_report* r2)
 int SFC_update(SFC_report* r1, const SFC_report* r2, int lev)
 {
     if (!r1 || !r2) return 0;
-    auto upd_f = [](float& dst, float src, const char* msg) {
-        if (!reported(src)) return;
-        MESS_print(kMergeLevel, "%s", msg);
-        dst = src;
-    };
-    auto upd_i = [](int& dst, int src, const char* msg) {
+    auto upd = [](auto& dst, auto src, const char* msg) {
         if (!reported(src)) return;
         MESS_print(kMergeLevel, "%s", msg);
         dst = src;
@@ -288,30 +292,28 @@ int SFC_update(SFC_report* r1, const SFC_report* r2, int lev)
         MESS_print(kMergeLevel, "Updated type\n");
         r1->type = r2->type;
     }
-    if (lev >= 2) upd_i(r1->time, r2->time, "Updated time\n");
+    if (lev >= 2) upd(r1->time, r2->time, "Updated time\n");
     if (lev >= 3) {
         // A report marked as holding the better temperatures keeps them
         // against one that is not.
         const bool keep = (r1->flag & 1) && !(r2->flag & 1);
         if (!keep) {
-            upd_f(r1->t, r2->t, "Updated temp\n");
-            upd_f(r1->td, r2->td, "Updated dewpoint\n");
+            upd(r1->t, r2->t, "Updated temp\n");
+            upd(r1->td, r2->td, "Updated dewpoint\n");
         }
     }
     if (lev >= 4) {
-        upd_f(r1->pmb, r2->pmb, "Updated SL pressure\n");
-        upd_f(r1->alt, r2->alt, "Updated altimeter setting\n");
+        upd(r1->pmb, r2->pmb, "Updated SL pressure\n");
+        upd(r1->alt, r2->alt, "Updated altimeter setting\n");
     }
     if (lev >= 5) {
-        upd_f(r1->w_dir, r2->w_dir, "Updated wind direction\n");
-        upd_f(r1->w_spd, r2->w_spd, "Updated wind speed\n");
-        upd_f(r1->w_gust, r2->w_gust, "Updated wind gust\n");
+        upd(r1->w_dir, r2->w_dir, "Updated wind direction\n");
+        upd(r1->w_spd, r2->w_spd, "Updated wind speed\n");
+        upd(r1->w_gust, r2->w_gust, "Updated wind gust\n");
     }
     if (lev >= 6 && r2->weather[0] != ' ') {
         MESS_print(kMergeLevel, "Updated weather\n");
-        char wx[SFC_WX_LEN];
-        zor_strlcpy(wx, r2->weather, SFC_WX_LEN);
-        std::memcpy(r1->weather, wx, SFC_WX_LEN);
+        copy_field(r1->weather, r2->weather, SFC_WX_LEN);
     }
     if (lev >= 7) {
         for (int i = 0; i < SFC_NUM_CLD; ++i) {
@@ -327,7 +329,7 @@ int SFC_update(SFC_report* r1, const SFC_report* r2, int lev)
             }
         }
     }
-    if (lev >= 8) upd_f(r1->vis, r2->vis, "Updated visibility\n");
+    if (lev >= 8) upd(r1->vis, r2->vis, "Updated visibility\n");
 
     const bool extra = reported(r2->ptend_t) || reported(r2->ptend) || reported(r2->rain3) ||
                        reported(r2->rain6) || reported(r2->rain12) || reported(r2->rain24) ||
@@ -337,8 +339,8 @@ int SFC_update(SFC_report* r1, const SFC_report* r2, int lev)
                        r2->cld_type[0] != ' ' || r2->cld_type[1] != ' ' || r2->cld_type[2] != ' ';
 
     if (lev >= 9) {
-        upd_i(r1->ptend_t, r2->ptend_t, "Updated pressure tendency type\n");
-        upd_f(r1->ptend, r2->ptend, "Updated pressure tendency\n");
+        upd(r1->ptend_t, r2->ptend_t, "Updated pressure tendency type\n");
+        upd(r1->ptend, r2->ptend, "Updated pressure tendency\n");
     }
     if (lev >= 10) {
         struct { float* dst; float src; const char* hours; } amounts[] = {
@@ -356,17 +358,17 @@ int SFC_update(SFC_report* r1, const SFC_report* r2, int lev)
         }
     }
     if (lev >= 11) {
-        upd_f(r1->max_t, r2->max_t, "Updated max temp\n");
-        upd_f(r1->min_t, r2->min_t, "Updated min temp\n");
-        upd_f(r1->max6_t, r2->max6_t, "Updated 6 hr max temp\n");
-        upd_f(r1->min6_t, r2->min6_t, "Updated 6 hr min temp\n");
+        upd(r1->max_t, r2->max_t, "Updated max temp\n");
+        upd(r1->min_t, r2->min_t, "Updated min temp\n");
+        upd(r1->max6_t, r2->max6_t, "Updated 6 hr max temp\n");
+        upd(r1->min6_t, r2->min6_t, "Updated 6 hr min temp\n");
     }
-    if (lev >= 12) upd_f(r1->scover, r2->scover, "Updated snow cover\n");
-    if (lev >= 13) upd_f(r1->solar, r2->solar, "Updated solar duration\n");
+    if (lev >= 12) upd(r1->scover, r2->scover, "Updated snow cover\n");
+    if (lev >= 13) upd(r1->solar, r2->solar, "Updated solar duration\n");
     if (lev >= 14) {
-        upd_f(r1->sst, r2->sst, "Updated sea surface temperatures\n");
-        upd_f(r1->wav_per, r2->wav_per, "Updated wave period\n");
-        upd_f(r1->wav_hgt, r2->wav_hgt, "Updated wave height\n");
+        upd(r1->sst, r2->sst, "Updated sea surface temperatures\n");
+        upd(r1->wav_per, r2->wav_per, "Updated wave period\n");
+        upd(r1->wav_hgt, r2->wav_hgt, "Updated wave height\n");
     }
     if (lev >= 15) {
         for (int k = 0; k < 3; ++k) {
@@ -378,9 +380,7 @@ int SFC_update(SFC_report* r1, const SFC_report* r2, int lev)
     }
     if (lev <= 16 && r2->comment[0] != '\0') {
         MESS_print(kMergeLevel, "Updated comments\n");
-        char c[SFC_COMMENT_LEN];
-        zor_strlcpy(c, r2->comment, SFC_COMMENT_LEN);
-        std::memcpy(r1->comment, c, SFC_COMMENT_LEN);
+        copy_field(r1->comment, r2->comment, SFC_COMMENT_LEN);
     }
     return 0;
 }

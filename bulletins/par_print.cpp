@@ -1,14 +1,11 @@
 // Product extraction: setup from the resources, the output file, the
 // identifier test with zone lists, and the product printer.
 //
-// The bulletin-file layer (par_tool) owns the file slot. This module reads
-// the slot's lines through PAR_read and keeps its own view of the slot's
-// pending heading, pending line and status beside it: the identifier test
-// must keep a product's heading while it scans the lines for a match, and
-// the printer applies end rules that the line reader does not count across
-// calls (the line limit, three blank lines in a row) and the skip rules.
-// The view is trusted only while nobody else has moved the slot since this
-// module last used it; a fresh search always resets it.
+// The bulletin-file layer (par_tool) owns the file slot and every reading
+// setting: the setup here sets them there, the identifier test reads the
+// slot's lines and leaves its pending heading and line there, and the
+// printer prints what the slot's line reader delivers, so the end rules,
+// the line limit and the skip rules are applied in one place.
 
 #include "bulletins/par_print.h"
 
@@ -27,7 +24,6 @@
 #include "foundation/files.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
-#include "foundation/system.h"
 #include "foundation/zstring.h"
 
 namespace {
@@ -37,9 +33,9 @@ constexpr M_type kWarn = 192;
 constexpr M_type kInfo = 0xF00u;
 constexpr M_type kPrint = 1;
 constexpr long kMaxWaits = 100000;   // one-second waits of mode "cont"
-constexpr long kMaxLines = 100000;   // lines (and waits) of one printed product
 constexpr int kWordMax = 31;         // words of "parse.lup"
 constexpr int kInfileMax = PAR_INFILE_LEN - 1;
+constexpr int kLine = PAR_LINE_MAX + 1;
 
 struct FileCloser {
     void operator()(FILE* f) const {
@@ -47,166 +43,26 @@ struct FileCloser {
     }
 };
 
-// One line taken from the slot.
-struct Line {
-    std::string text;
-    bool delivered = true;        // the reader handed the text over
-    unsigned long par_status = 0; // the reader's status when it kept the line
-};
-
-// This module's view of the slot.
-struct View {
-    std::string header;
-    std::string line;
-    unsigned long cur = 0;
-    bool valid = false;
-    long tell = -1, pos = -1;
-    int par_status = -1;
-};
-
-struct Saved {
-    bool valid = false;
-    long offset = -1;
-    std::string header;
-    std::string line;
-};
-
 struct State {
-    // Settings; the line reader gets what it can apply itself.
-    unsigned long end = 0;
-    unsigned long skip = 0;
-    int which = 0;
-    int output = 3;
-    int max_lines = 0;
-    int skip_lines = 0;
-    int cur_lines = 0;
-    int blank_lines = 0;
-
     int numid = -1;
     std::vector<std::string> ids;
 
     std::unique_ptr<FILE, FileCloser> ofile;
     bool output_opened = false;
     char zone[4] = "";
-
-    View view;
-    Saved saved;
-    bool has_pushback = false;
-    Line pushback;
 };
 
 State st;
 
-void trace(const char* tag, const char* cand, long pos) {
-    MESS_print(kTrace, "%s:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:\n", tag, st.view.cur, pos,
-               cand, st.view.header.c_str(), st.view.line.c_str());
+void trace(const char* tag, const char* cand, int ind) {
+    char header[kLine], line[kLine];
+    PAR_get_header(ind, header);
+    PAR_get_line(ind, line);
+    MESS_print(kTrace, "%s:%3X:%6ld:%-20.20s:%-10.10s:%-10.10s:\n", tag, (unsigned)PAR_get_status(ind),
+               PAR_get_pos(ind), cand, header, line);
 }
 
 bool slot_open(int ind) { return ind == 0 && PAR_tell(ind) >= 0; }
-
-// ---- the view of the slot ----
-
-// Takes the slot as it is when another caller has moved it (or a search
-// has just found a product: no pending line then).
-void sync(int ind) {
-    View& v = st.view;
-    int status = PAR_get_status(ind);
-    long tell = PAR_tell(ind), pos = PAR_get_pos(ind);
-    if (status != 1 && v.valid && tell == v.tell && pos == v.pos && status == v.par_status) return;
-    char hdr[PAR_LINE_MAX + 1] = "";
-    PAR_get_header(ind, hdr);
-    v.header = hdr;
-    v.line.clear();
-    v.cur = (unsigned long)status;
-    st.has_pushback = false;
-}
-
-void record(int ind) {
-    View& v = st.view;
-    v.tell = PAR_tell(ind);
-    v.pos = PAR_get_pos(ind);
-    v.par_status = PAR_get_status(ind);
-    v.valid = true;
-}
-
-// Runs f with the line reader set to deliver every text line and never to
-// save a product, then puts this module's settings back.
-template <typename F>
-auto with_reader(int which, int output, F f) {
-    PAR_set_flag(which);
-    PAR_set_output(output);
-    auto r = f();
-    PAR_set_flag(st.which);
-    PAR_set_output(st.output);
-    return r;
-}
-
-// Reads the next line of the slot. Returns 1 with *out filled, 0 after a
-// one-second wait at the end of the file (mode "cont"), -1 at the end of
-// the file.
-int read_line(int ind, Line* out) {
-    if (st.has_pushback) {
-        *out = st.pushback;
-        st.has_pushback = false;
-        return 1;
-    }
-    char buf[PAR_LINE_MAX + 1] = "";
-    long before = PAR_tell(ind);
-    int r = with_reader(st.which == 2 ? 2 : 0, 3, [&] { return PAR_read(ind, 0, 2, buf); });
-    if (r < 0) return -1;
-    if (r == 0 && PAR_tell(ind) == before) return 0;
-    out->text = buf;
-    out->delivered = r == 1;
-    out->par_status = r == 1 ? 0 : (unsigned long)PAR_get_status(ind);
-    if (r == 0 && buf[0] == '\0') {
-        // The reader kept an end line: a heading it holds as pending, the
-        // other ends are known by their kind.
-        if (out->par_status == 5) {
-            char hdr[PAR_LINE_MAX + 1] = "";
-            PAR_get_header(ind, hdr);
-            out->text = hdr;
-        } else if (out->par_status == 1024) {
-            out->text = "$$";
-        }
-    }
-    return 1;
-}
-
-// The end rules over one line, counted across the lines of a product. The
-// skip rules are not end rules: they only hold back the first lines.
-unsigned long examine(const Line& l) {
-    st.cur_lines++;
-    unsigned long status = 0;
-    unsigned char c0 = l.text.empty() ? 0 : (unsigned char)l.text[0];
-    if ((!l.delivered && l.par_status == 4) || c0 == 0x01 || c0 == 0x03) return st.view.cur = 4;
-    if (l.text.compare(0, 3, "** ") == 0 || (!l.delivered && l.par_status == 5))
-        return st.view.cur = 5;
-    std::string text = l.text;
-    clean_line((unsigned char*)text.data());
-    text.resize(std::strlen(text.c_str()));
-    if (string_is_blank(text.c_str()))
-        st.blank_lines++;
-    else
-        st.blank_lines = 0;
-    if ((st.end & 0x10) && st.cur_lines > st.max_lines)
-        status = 16;
-    else if ((st.end & 0x100) && st.blank_lines > 0)
-        status = 256;
-    else if ((st.end & 0x200) && st.blank_lines > 2)
-        status = 512;
-    else if ((st.end & 0x400) && text.compare(0, 2, "$$") == 0)
-        status = 1024;
-    else if ((st.end & 0x800) && !text.empty() && text.back() == '=')
-        status = 2048;
-    // An end that the reader's own rules found stays an end.
-    if (status == 0 && !l.delivered) status = l.par_status;
-    return st.view.cur = status;
-}
-
-bool skip_passed() {
-    return ((st.skip & 0x10) && st.cur_lines > st.skip_lines) ||
-           ((st.skip & 0x100) && st.blank_lines > 0);
-}
 
 // ---- identifiers ----
 
@@ -280,42 +136,40 @@ void emit(const std::string& text) {
 }
 
 // The parameter words that choose end rules, skip rules, the search mode
-// and what is printed.
-void parameter_word(const char* w, bool* reader_changed) {
+// and what is delivered; they set the bulletin-file layer's settings.
+void parameter_word(const char* w) {
     int n = (int)std::strlen(w);
     auto number_after = [&](int def) { return n == 4 ? def : std::atoi(w + (n > 5 ? 5 : n)); };
     if (stricmp(w, "dollar") == 0) {
-        st.end |= 0x400;
+        PAR_set_end(PAR_get_end() | 0x400);
     } else if (stricmp(w, "blank") == 0) {
-        st.end |= 0x100;
+        PAR_set_end(PAR_get_end() | 0x100);
     } else if (stricmp(w, "3blank") == 0) {
-        st.end |= 0x200;
+        PAR_set_end(PAR_get_end() | 0x200);
     } else if (stricmp(w, "equal") == 0) {
-        st.end |= 0x800;
+        PAR_set_end(PAR_get_end() | 0x800);
     } else if (strnicmp(w, "line", 4) == 0 && n >= 4) {
-        st.end |= 0x10;
-        st.max_lines = number_after(1);
+        PAR_set_end(PAR_get_end() | 0x10);
+        PAR_set_max_lines(number_after(1));
     } else if (stricmp(w, "skip_blank") == 0) {
-        st.skip |= 0x100;
+        PAR_set_skip(PAR_get_skip() | 0x100);
     } else if (strnicmp(w, "skip", 4) == 0 && n >= 4) {
-        st.skip |= 0x10;
-        st.skip_lines = number_after(1);
+        PAR_set_skip(PAR_get_skip() | 0x10);
+        PAR_set_skip_lines(number_after(1));
     } else if (stricmp(w, "first") == 0) {
-        st.which = -1;
+        PAR_set_flag(-1);
     } else if (stricmp(w, "last") == 0) {
-        st.which = 1;
+        PAR_set_flag(1);
     } else if (stricmp(w, "cont") == 0) {
-        st.which = 2;
+        PAR_set_flag(2);
     } else if (stricmp(w, "hdr") == 0) {
-        st.output = 1;
+        PAR_set_output(1);
     } else if (stricmp(w, "prod") == 0) {
-        st.output = 2;
+        PAR_set_output(2);
     } else if (stricmp(w, "hdr+prod") == 0) {
-        st.output = 3;
-    } else {
-        return;  // a word of another module
+        PAR_set_output(3);
     }
-    *reader_changed = true;
+    // Other words belong to other modules.
 }
 
 void select_infile(const char* name) {
@@ -346,17 +200,9 @@ int PAR_in_file(const char* in) {
     argc = 0;
     argv = nullptr;
     RES_getvals("parameter", &argc, &argv);
-    bool changed = false;
     for (int i = 0; i < argc; i++)
-        if (argv[i] != nullptr) parameter_word(argv[i], &changed);
+        if (argv[i] != nullptr) parameter_word(argv[i]);
     free_parsed_array(argc, argv);
-    if (changed) {
-        // The line reader counts its lines per call: the line limit is
-        // applied here, by the printer, not by the reader.
-        PAR_set_end((int)(st.end & ~0x10UL));
-        PAR_set_flag(st.which);
-        PAR_set_output(st.output);
-    }
     return 0;
 }
 
@@ -493,23 +339,17 @@ int PAR_identifier(int ind) {
         free_parsed_array(argc, argv);
         take_identifiers(entries);
     }
-    sync(ind);
-    View& v = st.view;
-    trace("ID--", "----", PAR_get_pos(ind));
-    if (st.numid == 0) return (v.cur & 4) ? 0 : 1;
+    trace("ID--", "----", ind);
+    if (st.numid == 0) return (PAR_get_status(ind) & 4) ? 0 : 1;
 
     long waits = 0;
+    char cand[kLine];
     for (;;) {
-        Line l;
-        if (!v.line.empty()) {
-            l.text = v.line;
-        } else {
-            int r = read_line(ind, &l);
+        if (PAR_get_line(ind, cand) == 0) {
+            int r = PAR_read_line(ind, cand);
             if (r < 0) {
-                v.cur = 4;
-                v.line.clear();
-                v.header.clear();
-                record(ind);
+                PAR_set_line(ind, "");
+                PAR_set_header(ind, "");
                 return -1;
             }
             if (r == 0) {
@@ -517,156 +357,116 @@ int PAR_identifier(int ind) {
                 // count towards giving up.
                 if (++waits >= kMaxWaits) {
                     MESS_print(kWarn, "Caught in identifier loop\n");
-                    trace("ID-$", "----", PAR_get_pos(ind));
-                    record(ind);
+                    trace("ID-$", "----", ind);
                     return 0;
                 }
                 continue;
             }
-            trace("ID-1", l.text.c_str(), PAR_get_pos(ind));
+            trace("ID-1", cand, ind);
         }
-        unsigned long status = examine(l);
-        trace("ID-A", l.text.c_str(), PAR_get_pos(ind));
+        PAR_end(ind, cand);
+        trace("ID-A", cand, ind);
+        const int status = PAR_get_status(ind);
         if (status == 5) {
-            v.header = l.text;
-            v.line.clear();
-            record(ind);
+            // The heading of the next product: the next search finds it.
+            PAR_set_header(ind, cand);
+            PAR_set_line(ind, "");
             return 0;
         }
         if (status == 4) {
-            v.header.clear();
-            v.line.clear();
-            record(ind);
+            PAR_set_header(ind, "");
+            PAR_set_line(ind, "");
             return 0;
         }
+        // Other ends do not stop the scan. A matching line is left pending,
+        // so that the printer prints it first.
         for (const std::string& e : st.ids) {
-            if (id_match(l.text.c_str(), e)) {
-                v.line = l.text;
-                record(ind);
+            if (id_match(cand, e)) {
+                PAR_set_line(ind, cand);
                 return 1;
             }
         }
-        v.line.clear();
+        PAR_set_line(ind, "");
     }
 }
 
 // ---- printing ----
 
 int PAR_print(int ind, int flag) {
+    trace("PR--", "----", ind);
     if (ind == -1) return -1;
-    if (slot_open(ind)) sync(ind);
-    View& v = st.view;
-    trace("PR--", "----", PAR_get_pos(ind));
 
-    if (st.which == 1) {
+    if (PAR_get_flag() == 1) {
         if (flag != 1) {
-            // Keep this product as the latest that matched.
-            if (!slot_open(ind)) return -1;
-            char buf[PAR_LINE_MAX + 1] = "";
-            if (with_reader(1, st.output, [&] { return PAR_read(ind, 0, 0, buf); }) < 0) return -1;
-            st.saved.valid = true;
-            st.saved.offset = PAR_tell(ind);
-            st.saved.header = v.header;
-            st.saved.line = v.line;
-            v.header.clear();
-            v.line.clear();
-            v.cur = 4;
-            record(ind);
+            // Mode "last": reading keeps this product as the latest that
+            // matched; it is printed by a later call with flag 1.
+            char buf[kLine];
+            if (PAR_read(ind, 0, 0, buf) < 0) return -1;
+            PAR_set_status(ind, 4);
             return 1;
         }
-        if (!st.saved.valid) return -1;
-        // Reopen the file of the saved product at its place. The reader may
-        // hand over the first line of the product while doing so.
-        PAR_close(ind);
-        char buf[PAR_LINE_MAX + 1] = "";
-        int r = with_reader(1, 3, [&] { return PAR_read(ind, 1, 0, buf); });
-        if (r < 0 || !slot_open(ind)) return -1;
-        st.has_pushback = false;
-        if (PAR_tell(ind) != st.saved.offset) {
-            Line l;
-            l.text = buf;
-            l.delivered = r == 1;
-            l.par_status = r == 1 ? 0 : (unsigned long)PAR_get_status(ind);
-            st.pushback = l;
-            st.has_pushback = true;
-        }
-        v.header = st.saved.header;
-        v.line = st.saved.line;
-        v.cur = 0;
+        if (PAR_reopen_saved() < 0) return -1;
     }
 
     if (!slot_open(ind)) return -1;
-    st.cur_lines = 0;
-    st.blank_lines = 0;
+    PAR_reset_counts(ind);
 
     if (!st.output_opened) {
         st.output_opened = true;
         Date d;
-        FILE_get_date(&d);
+        PAR_get_date(ind, &d);
         PAR_out_file(&d);
     }
 
-    if ((st.output & 1) && !v.header.empty()) emit(v.header);
+    const int output = PAR_get_output();
+    char text[kLine];
 
-    // The mark: 0 while the first lines are skipped, 1 printing, -1 the
-    // product has ended.
-    int mark = st.skip ? 0 : 1;
-    Line last;
-    bool have_last = false;
-    auto step = [&](const Line& l) {
-        unsigned long status = examine(l);
-        bool printable = mark == 1 || (status != 4 && status != 5 && skip_passed());
-        if (status != 0) {
-            // A line ending in "=" is the product's last line.
-            if (status == 2048 && printable && (st.output & 2)) emit(l.text);
-            mark = -1;
-            return;
+    // A pending line that ends a product (the end of one printed before)
+    // leaves nothing to print but the heading; without identifiers the
+    // status then asks for a new search.
+    if (PAR_get_line(ind, text) == 1) {
+        PAR_end(ind, text);
+        if (PAR_get_status(ind) != 0) {
+            if ((output & 1) && PAR_get_header(ind, text) == 1) emit(text);
+            if (st.numid == 0) PAR_set_status(ind, 4);
+            if (flag == 1) PAR_close(ind);
+            trace("PR-$", "----", ind);
+            return 1;
         }
-        if (printable) mark = 1;
-        if (mark == 1 && (st.output & 2)) emit(l.text);
-    };
-
-    if (!v.line.empty()) {
-        last.text = v.line;
-        have_last = true;
-        step(last);
-        if (mark == -1 && st.numid == 0) v.cur = 4;
     }
 
-    long count = 0;
+    // The line reader delivers the heading, the pending line and the text
+    // lines as the settings ask, and keeps the line that ends the product.
     int result = 1;
-    while (mark != -1) {
-        if (++count > kMaxLines) {
-            MESS_print(kWarn, "Caught in search loop\n");
-            break;
+    long waits = 0;
+    for (int num = 0;;) {
+        int r = PAR_read(ind, flag, num, text);
+        if (r == 1) {
+            emit(text);
+            num++;
+            continue;
         }
-        Line l;
-        int r = read_line(ind, &l);
         if (r < 0) {
-            v.cur = 4;
             result = -1;
             break;
         }
-        if (r == 0) continue;
-        v.header.clear();
-        trace("PR-1", l.text.c_str(), PAR_get_pos(ind));
-        step(l);
-        last = l;
-        have_last = true;
+        // A wait of mode "cont" reads nothing: the last line read begins
+        // where the file stands. Only waits count towards giving up.
+        if (PAR_get_flag() == 2 && PAR_get_status(ind) == 4 && PAR_tell(ind) >= 0 &&
+            PAR_get_pos(ind) == PAR_tell(ind)) {
+            if (++waits >= kMaxWaits) {
+                MESS_print(kWarn, "Caught in search loop\n");
+                break;
+            }
+            continue;
+        }
+        // The product ended; a last line ending in "=" comes with the end.
+        if (text[0] != '\0' && (output & 2)) emit(text);
+        break;
     }
 
-    if (result == 1 && have_last) {
-        if (v.cur == 5) {
-            v.header = last.text;
-            v.line.clear();
-        } else {
-            v.line = last.text;
-            v.header.clear();
-        }
-    }
     if (flag == 1) PAR_close(ind);
-    trace("PR-$", "----", PAR_get_pos(ind));
-    record(ind);
+    trace("PR-$", "----", ind);
     return result;
 }
 

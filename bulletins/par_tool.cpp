@@ -5,6 +5,12 @@
 // heading (a "** " line) or the pending line, so that the next search or
 // read sees it first. Headings and lines are kept whole up to 128
 // characters; longer lines are cut there and the rest of the line dropped.
+//
+// The line reader counts a product's lines and blank-line runs, and holds
+// back its first lines by the skip rules, across the calls that read it,
+// so that line-by-line readers get the line limit and the skip rules as a
+// whole-product printer does. The end rules are tested before the skip
+// rules: skipping only holds lines back, it never keeps a product going.
 
 #include "bulletins/par_tool.h"
 
@@ -24,7 +30,6 @@ namespace {
 constexpr int kLine = PAR_LINE_MAX + 1;
 constexpr int kInfileMax = 29;
 constexpr long kMaxWaits = 100000;  // one-second waits of mode "cont"
-constexpr int kSearchLoop = 100000; // line requests that deliver nothing
 constexpr M_type kTrace = 0x40000000u;
 constexpr M_type kWarn = 192;
 
@@ -48,8 +53,16 @@ struct Saved {
     char line[kLine] = "";
 };
 
+// The product being read line by line.
+struct Reading {
+    bool fresh = true;         // the next read starts a product
+    bool delivering = true;    // the skip rules no longer hold lines back
+    bool pending_slot = false; // the pending line is this product's first line
+};
+
 struct State {
     Slot slot;
+    Reading rd;
     unsigned long end = 0;
     unsigned long skip = 0;
     int which = 0;
@@ -85,6 +98,21 @@ int read_line(FILE* f, char* out) {
     out[n] = '\0';
     wsstrip_string(out);
     return (int)std::strlen(out);
+}
+
+// The next line of the slot's file into `out`; pos = where it begins.
+// 1 read; at the end of the file the status is 4 and the result -1, or 0
+// after a one-second wait in mode "cont" (the end-of-file state cleared so
+// that data appended later is read).
+int next_line(char* out) {
+    Slot& s = st.slot;
+    s.pos = std::ftell(s.ifile);
+    if (read_line(s.ifile, out) >= 0) return 1;
+    s.cur = 4;
+    if (st.which != 2) return -1;
+    std::clearerr(s.ifile);
+    ZOR_sleep(1.0f);
+    return 0;
 }
 
 void trace(const char* tag, const char* cand) {
@@ -284,9 +312,12 @@ int compare(const char* hdr, const char* line, const char* pat) {
     return 0;
 }
 
-// Examines `line` by the end rules; `line` is cleaned in place.
-unsigned long end_rules(char* line) {
+// Examines `line` (cleaned in place) by the end rules, which give the
+// slot's status, then by the skip rules: *passed is true when a skip rule
+// lets the line through. Returns the status, 0 when the line ends nothing.
+unsigned long examine(char* line, bool* passed) {
     Slot& s = st.slot;
+    *passed = false;
     st.cur_lines++;
     s.cur = 0;
     if (line == nullptr || s.ifile == nullptr) return s.cur = 4;
@@ -298,15 +329,55 @@ unsigned long end_rules(char* line) {
         st.blank_lines++;
     else
         st.blank_lines = 0;
+    *passed = ((st.skip & 0x10) && st.cur_lines > st.skip_lines) ||
+              ((st.skip & 0x100) && st.blank_lines > 0);
     if ((st.end & 0x10) && st.cur_lines > st.max_lines) return s.cur = 16;
-    if ((st.skip & 0x10) && st.cur_lines > st.skip_lines) return 16;
     if ((st.end & 0x100) && st.blank_lines > 0) return s.cur = 256;
-    if ((st.skip & 0x100) && st.blank_lines > 0) return 256;
     if ((st.end & 0x200) && st.blank_lines > 2) return s.cur = 512;
     if ((st.end & 0x400) && std::strncmp(line, "$$", 2) == 0) return s.cur = 1024;
     size_t n = std::strlen(line);
     if ((st.end & 0x800) && n > 0 && line[n - 1] == '=') return s.cur = 2048;
     return 0;
+}
+
+// Marks the slot so that the next read starts a product.
+void restart() { st.rd.fresh = true; }
+
+// Starts the product that the next lines belong to: counts from zero and
+// the skip rules from the start. A pending line is examined once: a line
+// that still ends a product belongs to the product before and is not
+// counted; any other is this product's first line.
+void begin_product() {
+    Reading& rd = st.rd;
+    Slot& s = st.slot;
+    rd.fresh = false;
+    st.cur_lines = st.blank_lines = 0;
+    rd.delivering = st.skip == 0;
+    rd.pending_slot = false;
+    if (s.line[0] == '\0') return;
+    char tmp[kLine];
+    copy_line(tmp, s.line);
+    bool passed;
+    if (examine(tmp, &passed) != 0) {
+        st.cur_lines = st.blank_lines = 0;
+        return;
+    }
+    if (passed) rd.delivering = true;
+    rd.pending_slot = rd.delivering;
+}
+
+// Mode "last": keeps the slot's product as the latest that matched.
+int save_product(int ind) {
+    if (!slot_open(ind)) return -1;
+    Slot& s = st.slot;
+    st.product.date = s.date;
+    st.product.pos = std::ftell(s.ifile);
+    copy_line(st.product.header, s.header);
+    copy_line(st.product.line, s.line);
+    s.header[0] = s.line[0] = '\0';
+    s.cur = 0;
+    restart();
+    return 1;
 }
 
 }  // namespace
@@ -335,6 +406,29 @@ int PAR_set_in_file(const char* str) {
     zor_strlcpy(st.infile, str, sizeof st.infile);
     return 0;
 }
+
+int PAR_set_skip(int flag) {
+    st.skip = (unsigned long)flag;
+    return 0;
+}
+
+int PAR_set_skip_lines(int n) {
+    st.skip_lines = n;
+    return 0;
+}
+
+int PAR_set_max_lines(int n) {
+    st.max_lines = n;
+    return 0;
+}
+
+int PAR_get_flag() { return st.which; }
+
+int PAR_get_end() { return (int)st.end; }
+
+int PAR_get_output() { return st.output; }
+
+int PAR_get_skip() { return (int)st.skip; }
 
 // ---- the file slot ----
 
@@ -378,6 +472,7 @@ int PAR_open(Date* date) {
     s.header[0] = s.header2[0] = s.line[0] = '\0';
     s.cur = 0;
     s.pos = 0;
+    restart();
     FILE_restore_name_conv();
     return 0;
 }
@@ -398,6 +493,7 @@ int PAR_seek(int ind, long pos) {
     std::fseek(st.slot.ifile, pos, SEEK_SET);
     st.slot.cur = 0;
     st.slot.pos = pos;
+    restart();
     return 1;
 }
 
@@ -407,12 +503,14 @@ int PAR_rewind(int ind) {
     if (st.slot.hfile != nullptr) std::rewind(st.slot.hfile);
     st.slot.cur = 0;
     st.slot.pos = 0;
+    restart();
     return 1;
 }
 
 int PAR_close(int ind) {
     if (!slot_open(ind)) return 0;
     close_slot();
+    restart();
     return 1;
 }
 
@@ -421,6 +519,7 @@ int PAR_cmp(const char* hdr, const char* line, const char* pat) { return compare
 int PAR_search(int ind, const char* rhdr) {
     if (!slot_open(ind)) return -1;
     Slot& s = st.slot;
+    restart();
     // The caller's pattern may be a literal: upper-case a private copy.
     std::string pat = rhdr != nullptr ? rhdr : "";
     up_string(pat.data());
@@ -505,11 +604,24 @@ int PAR_search(int ind, const char* rhdr) {
     return 0;
 }
 
+int PAR_get_date(int ind, Date* date) {
+    if (date == nullptr) return 0;
+    if (!slot_open(ind)) {
+        DATE_init(date);
+        return 0;
+    }
+    *date = st.slot.date;
+    return 1;
+}
+
 // ---- reading products ----
 
 unsigned long PAR_end(int ind, char* line) {
     if (ind != 0) return 4;
-    return end_rules(line);
+    bool passed;
+    unsigned long status = examine(line, &passed);
+    if (status != 0 || !passed) return status;
+    return ((st.skip & 0x10) && st.cur_lines > st.skip_lines) ? 16 : 256;
 }
 
 int PAR_get_status(int ind) {
@@ -527,41 +639,82 @@ int PAR_get_header(int ind, char* header) {
     return 1;
 }
 
+int PAR_get_line(int ind, char* line) {
+    if (line == nullptr) return 0;
+    if (ind != 0 || st.slot.line[0] == '\0') {
+        line[0] = '\0';
+        return 0;
+    }
+    copy_line(line, st.slot.line);
+    return 1;
+}
+
+int PAR_set_header(int ind, const char* header) {
+    if (ind != 0) return 0;
+    copy_line(st.slot.header, header != nullptr ? header : "");
+    restart();
+    return 1;
+}
+
+int PAR_set_line(int ind, const char* line) {
+    if (ind != 0) return 0;
+    copy_line(st.slot.line, line != nullptr ? line : "");
+    restart();
+    return 1;
+}
+
+int PAR_set_status(int ind, int status) {
+    if (ind != 0) return 0;
+    st.slot.cur = (unsigned long)status;
+    return 1;
+}
+
+int PAR_read_line(int ind, char* line) {
+    if (line != nullptr) line[0] = '\0';
+    if (!slot_open(ind) || line == nullptr) return -1;
+    return next_line(line);
+}
+
+int PAR_reset_counts(int ind) {
+    if (ind != 0) return 0;
+    st.cur_lines = st.blank_lines = 0;
+    restart();
+    return 1;
+}
+
+int PAR_reopen_saved() {
+    if (st.product.pos < 0) return -1;
+    Date d = st.product.date;
+    if (PAR_open(&d) < 0) return -1;
+    Slot& s = st.slot;
+    std::fseek(s.ifile, st.product.pos, SEEK_SET);
+    s.date = st.product.date;
+    copy_line(s.header, st.product.header);
+    copy_line(s.line, st.product.line);
+    return 0;
+}
+
 int PAR_read(int ind, int flag, int num, char* line) {
     Slot& s = st.slot;
+    Reading& rd = st.rd;
     MESS_print(kTrace, "RD--:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:%d:\n", s.cur, s.pos, "----",
                s.header, s.line, num);
 
     if (st.which == 1) {
         if (ind == -1) return -1;
-        if (flag != 1) {
-            // Keep this product as the latest that matched.
-            if (!slot_open(ind)) return -1;
-            st.product.date = s.date;
-            st.product.pos = std::ftell(s.ifile);
-            copy_line(st.product.header, s.header);
-            copy_line(st.product.line, s.line);
-            s.header[0] = s.line[0] = '\0';
-            s.cur = 0;
-            return 1;
-        }
-        if (!slot_open(ind)) {
-            if (st.product.pos < 0) return -1;
-            Date d = st.product.date;
-            if (PAR_open(&d) < 0) return -1;
-            std::fseek(s.ifile, st.product.pos, SEEK_SET);
-            s.date = st.product.date;
-            copy_line(s.header, st.product.header);
-            copy_line(s.line, st.product.line);
-        }
+        if (flag != 1) return save_product(ind);
+        if (!slot_open(ind) && PAR_reopen_saved() < 0) return -1;
     }
 
     if (!slot_open(ind) || line == nullptr) return -1;
-    st.cur_lines = 0;
-    st.blank_lines = 0;
-    int o = 0;
     line[0] = '\0';
-
+    if (num < 0) {
+        MESS_print(kWarn, "PAR_read: line number %d is negative\n", num);
+        return -1;
+    }
+    // o: the places before the first line to read, taken by the pending
+    // heading and the pending line; num counts the lines already received.
+    int o = 0;
     if ((st.output & 1) && s.header[0] != '\0') {
         if (num == o) {
             copy_line(line, s.header);
@@ -569,69 +722,48 @@ int PAR_read(int ind, int flag, int num, char* line) {
         }
         o = 1;
     }
-
-    const int start_mark = st.skip ? 0 : 1;
-    int mark = start_mark;
-    if (s.line[0] != '\0') {
-        char tmp[kLine];
-        copy_line(tmp, s.line);
-        unsigned long status = end_rules(tmp);
-        if (status & st.skip)
-            mark = 1;
-        else if (status != 0)
-            mark = -1;
-        if (mark == 1 && (st.output & 2)) {
-            if (num == o) {
-                copy_line(line, s.line);
-                return 1;
-            }
-            o++;
-            st.cur_lines++;
+    if (rd.fresh) begin_product();
+    if (rd.pending_slot && (st.output & 2)) {
+        if (num == o) {
+            copy_line(line, s.line);
+            return 1;
         }
+        o++;
     }
 
     char buf[kLine] = "";
-    bool read = false;
-    if (num >= o) {
-        s.pos = std::ftell(s.ifile);
-        if (read_line(s.ifile, buf) < 0) {
-            s.cur = 4;
-            if (st.which == 2) {
-                std::clearerr(s.ifile);
-                ZOR_sleep(1.0f);
-                return 0;
-            }
+    for (;;) {
+        int r = next_line(buf);
+        if (r < 0) {
+            restart();
             return -1;
         }
-        read = true;
-        unsigned long status = end_rules(buf);
+        if (r == 0) return 0;  // mode "cont": waited for the file to grow
+        // Like the heading, the pending line takes its place only before
+        // the first line read.
+        rd.pending_slot = false;
+        bool passed;
+        unsigned long status = examine(buf, &passed);
         s.header[0] = '\0';
         MESS_print(kTrace, "RD-1:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:\n", s.cur, s.pos, buf,
                    s.header, s.line);
-        if (status & st.skip)
-            mark = 1;
-        else if (status != 0)
-            mark = -1;
-        else if (mark == -1)
-            mark = start_mark;
-        if (mark == 1 && (st.output & 2)) {
+        if (passed) rd.delivering = true;
+        if (status != 0) break;
+        if (rd.delivering && (st.output & 2)) {
             copy_line(line, buf);
             return 1;
         }
+        // Held back by the skip rules, or text lines are not delivered:
+        // read on to the next line of the product.
     }
 
-    if (num == kSearchLoop) {
-        MESS_print(kWarn, "Caught in search loop\n");
-        MESS_print(kWarn, "RD-*:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:\n", s.cur, s.pos, buf,
-                   s.header, s.line);
-        return 0;
-    }
-    if (!read) return 0;
-    if (mark != 0 && s.cur == 2048) {
+    // The line ended the product.
+    restart();
+    if (rd.delivering && s.cur == 2048) {
+        // The product's last line, given with the end; nothing is pending.
         copy_line(line, buf);
-        return 0;
-    }
-    if (s.cur & 1) {
+        s.line[0] = '\0';
+    } else if (s.cur & 1) {
         copy_line(s.header, buf);
         s.line[0] = '\0';
     } else {

@@ -1,6 +1,10 @@
 // Bulletin files: one file slot (index 0) holding a text file of WMO
 // products, the product search by heading pattern and the line reader
-// that applies the product-end rules.
+// that applies the product-end and skip rules.
+//
+// This module owns the slot (file, date, position, pending heading,
+// pending line, status) and every reading setting; the product printer
+// (par_print) works through the accessors below.
 #ifndef ZOR_PAR_TOOL_H
 #define ZOR_PAR_TOOL_H
 
@@ -12,9 +16,16 @@
 
 // Module settings.
 int PAR_set_flag(int flag);     // search mode: -1 first, 1 last, 2 cont
-int PAR_set_end(int flag);      // end-rule bits
+int PAR_set_end(int flag);      // end-rule bits (replaces every bit)
 int PAR_set_output(int flag);   // 1 deliver headings, 2 deliver text lines
 int PAR_set_in_file(const char* str);
+int PAR_set_skip(int flag);     // skip-rule bits: 0x10 first lines, 0x100 up to a blank line
+int PAR_set_skip_lines(int n);  // lines held back by skip bit 0x10
+int PAR_set_max_lines(int n);   // line limit of end bit 0x10
+int PAR_get_flag();
+int PAR_get_end();
+int PAR_get_output();
+int PAR_get_skip();
 
 // The file slot.
 int PAR_open(Date* date);
@@ -25,11 +36,46 @@ int PAR_rewind(int ind);
 int PAR_close(int ind);
 int PAR_search(int ind, const char* rhdr);
 int PAR_cmp(const char* hdr, const char* line, const char* pat);
+// Copies the date the slot's file was opened for. 1; 0 (date cleared)
+// when ind is -1 or the slot is closed.
+int PAR_get_date(int ind, Date* date);
 
 // Reading products. `line` and `header` hold PAR_LINE_MAX + 1 characters.
+//
+// PAR_read counts lines and blank-line runs, and applies the skip rules,
+// across the calls of one product: a product starts at a search, after a
+// product end, and at PAR_open, PAR_seek, PAR_rewind, PAR_set_line,
+// PAR_set_header and PAR_reset_counts. Lines held back by the skip rules,
+// and every text line when text lines are not delivered, are read past
+// within the call. The end rules end a product whatever the skip rules.
 int PAR_read(int ind, int flag, int num, char* line);
+// Applies the end rules, then the skip rules, to `line` (which it cleans)
+// and sets the slot's status to the end rule's value, 0 when none
+// applies. Returns that value; for a line that ends nothing, 16 or 256
+// when a skip rule lets it through, else 0.
 unsigned long PAR_end(int ind, char* line);
 int PAR_get_status(int ind);
 int PAR_get_header(int ind, char* header);
+
+// Slot access for the product printer.
+// Copies the pending line into `line`. 1 when there was one, 0 when not.
+int PAR_get_line(int ind, char* line);
+// Replace the pending heading, pending line or status. 1; 0 when ind is
+// not 0.
+int PAR_set_header(int ind, const char* header);
+int PAR_set_line(int ind, const char* line);
+int PAR_set_status(int ind, int status);
+// The next line of the file as it is, examined by no rule; the slot's
+// position is where it begins. 1 read; at the end of the file the status
+// is 4 and the result -1, or 0 after a one-second wait in mode "cont".
+// -1 also when ind is -1 or the slot is closed.
+int PAR_read_line(int ind, char* line);
+// Starts a product afresh: line count and blank-line run 0, skip rules
+// from the start. 1; 0 when ind is not 0.
+int PAR_reset_counts(int ind);
+// Reopens the product saved in mode "last" at its place, with its date,
+// pending heading and pending line. 0 (the slot index); -1 when nothing
+// was saved or its file cannot be opened.
+int PAR_reopen_saved();
 
 #endif

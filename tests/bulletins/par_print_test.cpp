@@ -13,6 +13,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bulletins/par_print_internal.h"
@@ -72,6 +73,14 @@ protected:
         testing::internal::CaptureStdout();
         f();
         return testing::internal::GetCapturedStdout();
+    }
+    // The printed lines of one PAR_print call, each followed by '|'.
+    static std::string printed(int flag) {
+        std::string o = out([&] { EXPECT_EQ(PAR_print(0, flag), 1); });
+        std::string joined;
+        std::istringstream in(o);
+        for (std::string l; std::getline(in, l);) joined += l + "|";
+        return joined;
     }
 };
 
@@ -328,6 +337,70 @@ TEST_F(ParPrintTest, OutputFileAndModeLast) {
     EXPECT_EQ(o.find("LINE ONE"), std::string::npos) << "only the last product";
     EXPECT_EQ(slurp(outname), last);
     EXPECT_EQ(PAR_tell(0), -1) << "flag 1 closes the file";
+}
+
+// End rules, what is printed and the search mode set directly on the
+// bulletin-file layer hold for the printer and the identifier test, and
+// stay as they were set.
+TEST_F(ParPrintTest, OptionsSetDirectlyHoldForPrinting) {
+    open(nullptr);
+    PAR_set_end(0x400);
+    PAR_set_output(2);
+    ASSERT_EQ(PAR_search(0, "FXUS63"), 1);
+    EXPECT_EQ(printed(0), "AFDMPX|LINE ONE|LINE TWO||LINE FOUR=|LINE FIVE|");
+
+    PAR_set_identifier("KMSP");
+    ASSERT_EQ(PAR_search(0, "WFUS53"), 1);
+    EXPECT_EQ(PAR_identifier(0), 1);
+    EXPECT_EQ(printed(0), "kmsp airport line|THE NATIONAL WEATHER SERVICE HAS ISSUED A TORNADO WARNING|");
+    EXPECT_EQ(PAR_get_output(), 2);
+    EXPECT_EQ(PAR_get_end(), 0x400);
+
+    // Mode "last" set directly: each print keeps the product, flag 1
+    // prints the last one kept.
+    PAR_set_identifier(nullptr);
+    PAR_set_flag(1);
+    PAR_rewind(0);
+    while (PAR_search(0, "FXUS63") == 1) EXPECT_EQ(printed(0), "");
+    EXPECT_EQ(printed(1), "AFDMPX|SECOND DISCUSSION||||AFTER THREE BLANKS|");
+    EXPECT_EQ(PAR_get_flag(), 1);
+    EXPECT_EQ(PAR_get_output(), 2);
+}
+
+// The output file is named for the date of the bulletin file in the slot.
+TEST_F(ParPrintTest, OutputFileIsNamedForTheSlotsDate) {
+    RES_put("file_path", dir.c_str());
+    write("name_conv", "");
+    RES_put("out_file", (dir + "/%y%m%d%h.out").c_str());
+    RES_put("parameter", "dollar");
+    PAR_in_file("");
+    FILE_set_filename(kProducts.c_str());
+    Date d = {2026, 12, 10, -9999, -9999, 12, 0, 0};
+    ASSERT_EQ(PAR_open(&d), 0);
+    Date got;
+    ASSERT_EQ(PAR_get_date(0, &got), 1);
+    EXPECT_EQ(got.year, 2026);
+    EXPECT_EQ(got.hour, 12);
+    ASSERT_EQ(PAR_search(0, "FXUS63"), 1);
+    EXPECT_EQ(printed(0), "FXUS63 KMPX 121200|AFDMPX|LINE ONE|LINE TWO||LINE FOUR=|LINE FIVE|");
+    EXPECT_EQ(slurp(dir + "/26121012.out"),
+              "FXUS63 KMPX 121200\nAFDMPX\nLINE ONE\nLINE TWO\n\nLINE FOUR=\nLINE FIVE\n");
+}
+
+// Mode "cont": the printer waits at the end of the file and prints the
+// lines appended to the product.
+TEST_F(ParPrintTest, ContinuousModePrintsAppendedLines) {
+    write("feed.txt", "FXUS63 KMPX 121200\nfirst\n");
+    open("cont,dollar", dir + "/feed.txt");
+    ASSERT_EQ(PAR_search(0, "FXUS63"), 1);
+    std::thread feed([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        std::ofstream(dir + "/feed.txt", std::ios::app) << "second\n$$\n";
+    });
+    std::string o = printed(0);
+    feed.join();
+    EXPECT_EQ(o, "FXUS63 KMPX 121200|first|second|");
+    EXPECT_EQ(PAR_get_status(0), 1024);
 }
 
 }  // namespace

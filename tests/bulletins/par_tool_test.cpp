@@ -169,6 +169,7 @@ TEST_F(ParTest, ClosedSlotIsRefused) {
     ASSERT_EQ(open_text("x\n"), 0);
     EXPECT_EQ(PAR_search(-1, "all"), -1);
     EXPECT_EQ(PAR_read(-1, 0, 0, line), -1);
+    EXPECT_EQ(PAR_read(0, 0, -1, line), -1) << "negative line number";
     EXPECT_EQ(PAR_close(-1), 0);
     EXPECT_EQ(PAR_close(0), 1);
     FILE_set_filename((dir + "/missing.txt").c_str());
@@ -223,7 +224,7 @@ TEST_F(ParTest, EndRules) {
         {0x800, "H\na\nlast=\nb\n", 2, 0, 2048, "last="},
         {0x800, "H\na\n\nb=\n", 3, 0, 2048, "b="},
         {0x400, "H\na\n$\n$$\nb\n", 3, 0, 1024, ""},
-        {0x200, "H\na\n\n\n\nb\n", 6, -1, 4, ""},  // blank runs are counted per call
+        {0x200, "H\na\n\n\n\nb\n", 4, 0, 512, ""},  // runs counted across calls
         {0, "H\na\nb\n", 3, -1, 4, ""},
     };
     for (auto& c : cases) {
@@ -239,6 +240,79 @@ TEST_F(ParTest, EndRules) {
         EXPECT_EQ(PAR_get_status(0), c.status) << c.text;
         EXPECT_STREQ(line, c.end_line) << c.text;
     }
+}
+
+// Line-by-line reading gets the line limit and the skip rules over the
+// whole product; skipping only holds the first lines back, the end rules
+// still end the product.
+TEST_F(ParTest, LineLimitAndSkipRulesWhenReadingLineByLine) {
+    struct {
+        int end, max_lines, skip, skip_lines;
+        const char* text;
+        const char* delivered;  // lines given with 1, each followed by '|'
+        int last;               // result that ended
+        int status;
+        const char* end_line;   // line given with the result 0
+    } cases[] = {
+        {0x10, 2, 0, 0, "H\na\nb\nc\nd\n", "H|a|b|", 0, 16, ""},
+        {0, 2, 0, 0, "H\na\nb\nc\nd\n", "H|a|b|c|d|", -1, 4, ""},  // no end bit: no limit
+        {0, 0, 0x10, 2, "H\na\nb\nc\nd\n", "H|c|d|", -1, 4, ""},
+        {0x400, 0, 0x10, 2, "H\na\nb\nc\n$$\nd\n", "H|c|", 0, 1024, ""},
+        {0x400, 0, 0x10, 2, "H\na\n$$\nb\n", "H|", 0, 1024, ""},
+        {0x100, 0, 0x10, 1, "H\na\nb\n\nc\n", "H|b|", 0, 256, ""},
+        {0x400, 0, 0x100, 0, "H\na\n\nb\n$$\n", "H||b|", 0, 1024, ""},
+        {0x800, 0, 0x10, 2, "H\nx=\nb\n", "H|", 0, 2048, ""},  // "=" line still held back
+        {0x800, 0, 0x10, 1, "H\na\nb=\nc\n", "H|", 0, 2048, "b="},
+        {0x10, 3, 0x10, 2, "H\na\nb\nc\nd\ne\n", "H|c|", 0, 16, ""},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        PAR_reset_module();
+        ASSERT_EQ(open_text(c.text), 0);
+        PAR_set_end(c.end);
+        PAR_set_max_lines(c.max_lines);
+        PAR_set_skip(c.skip);
+        PAR_set_skip_lines(c.skip_lines);
+        ASSERT_EQ(PAR_search(0, "H"), 1);
+        char line[PAR_LINE_MAX + 1];
+        std::string joined;
+        int num = 0, r;
+        for (; (r = PAR_read(0, 0, num, line)) == 1; num++) joined += std::string(line) + "|";
+        EXPECT_EQ(joined, c.delivered);
+        EXPECT_EQ(r, c.last);
+        EXPECT_EQ(PAR_get_status(0), c.status);
+        EXPECT_STREQ(line, c.end_line);
+        if (c.end_line[0] != '\0') {
+            PAR_get_line(0, line);
+            EXPECT_STREQ(line, "");  // given with the end, not pending
+        }
+    }
+
+    // After a line-limit end the line that ended it starts the next part.
+    PAR_reset_module();
+    ASSERT_EQ(open_text("H\na\nb\nc\nd\ne\n"), 0);
+    PAR_set_end(0x10);
+    PAR_set_max_lines(2);
+    ASSERT_EQ(PAR_search(0, "H"), 1);
+    std::string parts;
+    int last = 0;
+    while (last == 0) {
+        for (const std::string& l : read_product(&last)) parts += l + " ";
+        parts += "|";
+    }
+    EXPECT_EQ(parts, "H a b |c d |e |");
+
+    // PAR_end: an end rule gives the status; a skip rule answers only for
+    // a line that ends nothing, with the status left 0.
+    PAR_reset_module();
+    ASSERT_EQ(open_text("H\n"), 0);
+    PAR_set_end(0x400);
+    PAR_set_skip(0x10);
+    char dollars[] = "$$", text[] = "text";
+    EXPECT_EQ(PAR_end(0, dollars), 1024u);
+    EXPECT_EQ(PAR_get_status(0), 1024);
+    EXPECT_EQ(PAR_end(0, text), 16u);
+    EXPECT_EQ(PAR_get_status(0), 0);
 }
 
 TEST_F(ParTest, OutputChoosesHeadingsAndTextLines) {

@@ -63,6 +63,33 @@ void precip_text(const MOS_report* r, int ind, int step, char* wx) {
     put(wx, kPrecipText[step][precip_kind(r, ind)]);
 }
 
+// Weather of a 6- or 12-hour period for the models after the first, from
+// the period's probability, severe and thunderstorm values and amount
+// category: fog or haze when precipitation is unlikely, thunderstorms,
+// else precipitation; amount categories light_cat and the two above it
+// are light, moderate and heavy.
+void period_weather(const MOS_report* r, int ind, const int* pop, const int* post, const int* pot,
+                    const int* qpf, int light_cat, char* wx) {
+    int vis = r->vis[ind];
+    if (pop[ind] <= 24) {
+        if (vis >= 1 && vis <= 3 && r->obvis[ind] == 'F')
+            put(wx, "F");
+        else if (vis >= 1 && vis <= 4 && r->obvis[ind] == 'H')
+            put(wx, "H");
+        return;
+    }
+    if (post[ind] > 20) {
+        put(wx, "TRW+");
+        return;
+    }
+    if (slot(pot, ind) > 30 || slot(pot, ind + 2) > 30) {
+        put(wx, "TRW-");
+        return;
+    }
+    int step = qpf[ind] - light_cat + 1;
+    precip_text(r, ind, step >= 1 && step <= 3 ? step : 0, wx);
+}
+
 }  // namespace
 
 float MOS_cld_hght(MOS_report* report, int ind) {
@@ -140,23 +167,7 @@ int MOS_weather6(MOS_report* report, int ind, char* wx6) {
         precip_text(r, ind, q == 2 ? 1 : q == 3 ? 2 : q == 4 ? 3 : 0, wx6);
         return 0;
     }
-    if (r->pop6[ind] <= 24) {
-        if (vis >= 1 && vis <= 3 && r->obvis[ind] == 'F')
-            put(wx6, "F");
-        else if (vis >= 1 && vis <= 4 && r->obvis[ind] == 'H')
-            put(wx6, "H");
-        return 0;
-    }
-    if (r->post6[ind] > 20) {
-        put(wx6, "TRW+");
-        return 0;
-    }
-    if (slot(r->pot6, ind) > 30 || slot(r->pot6, ind + 2) > 30) {
-        put(wx6, "TRW-");
-        return 0;
-    }
-    int q = r->qpf6[ind];
-    precip_text(r, ind, q == 3 ? 1 : q == 4 ? 2 : q == 5 ? 3 : 0, wx6);
+    period_weather(r, ind, r->pop6, r->post6, r->pot6, r->qpf6, 3, wx6);
     return 0;
 }
 
@@ -178,23 +189,7 @@ int MOS_weather12(MOS_report* report, int ind, char* wx12) {
         precip_text(r, ind, q == 3 ? 1 : q == 4 ? 2 : q == 5 ? 3 : 0, wx12);
         return 0;
     }
-    if (r->pop12[ind] <= 24) {
-        if (vis >= 1 && vis <= 3 && r->obvis[ind] == 'F')
-            put(wx12, "F");
-        else if (vis >= 1 && vis <= 4 && r->obvis[ind] == 'H')
-            put(wx12, "H");
-        return 0;
-    }
-    if (r->post12[ind] > 20) {
-        put(wx12, "TRW+");
-        return 0;
-    }
-    if (slot(r->pot12, ind) > 30 || slot(r->pot12, ind + 2) > 30) {
-        put(wx12, "TRW-");
-        return 0;
-    }
-    int q = r->qpf12[ind];
-    precip_text(r, ind, q == 4 ? 1 : q == 5 ? 2 : q == 6 ? 3 : 0, wx12);
+    period_weather(r, ind, r->pop12, r->post12, r->pot12, r->qpf12, 4, wx12);
     return 0;
 }
 

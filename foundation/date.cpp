@@ -205,39 +205,36 @@ void fill_from_tm(const struct tm& t, Date* date) {
     date->sec = t.tm_sec;
 }
 
+// The time of *secs, or the clock without secs.
+time_t time_of(const long* secs) { return secs != nullptr ? static_cast<time_t>(*secs) : std::time(nullptr); }
+
+// The date of *secs (the clock without secs) broken down by `convert`
+// (UTC or local time); an unset date and -1 when it cannot be.
+int date_of(const long* secs, Date* date, struct tm* (*convert)(const time_t*, struct tm*)) {
+    if (date == nullptr) return -1;
+    time_t t = time_of(secs);
+    struct tm tmv;
+    if (convert(&t, &tmv) == nullptr) {
+        DATE_init(date);
+        return -1;
+    }
+    fill_from_tm(tmv, date);
+    return 0;
+}
+
 }  // namespace
 
-int DATE_get_gmdate(long* secs, Date* date) {
-    if (date == nullptr) return -1;
-    time_t t = (secs != nullptr) ? static_cast<time_t>(*secs) : std::time(nullptr);
-    struct tm tmv;
-    if (gmtime_r(&t, &tmv) == nullptr) {
-        DATE_init(date);
-        return -1;
-    }
-    fill_from_tm(tmv, date);
-    return 0;
-}
+int DATE_get_gmdate(long* secs, Date* date) { return date_of(secs, date, gmtime_r); }
 
-int DATE_get_localdate(long* secs, Date* date) {
-    if (date == nullptr) return -1;
-    time_t t = (secs != nullptr) ? static_cast<time_t>(*secs) : std::time(nullptr);
-    struct tm tmv;
-    if (localtime_r(&t, &tmv) == nullptr) {
-        DATE_init(date);
-        return -1;
-    }
-    fill_from_tm(tmv, date);
-    return 0;
-}
+int DATE_get_localdate(long* secs, Date* date) { return date_of(secs, date, localtime_r); }
 
 struct tm* DATE_get_gmtime(long* secs) {
-    time_t t = (secs != nullptr) ? static_cast<time_t>(*secs) : std::time(nullptr);
+    time_t t = time_of(secs);
     return std::gmtime(&t);
 }
 
 struct tm* DATE_get_localtime(long* secs) {
-    time_t t = (secs != nullptr) ? static_cast<time_t>(*secs) : std::time(nullptr);
+    time_t t = time_of(secs);
     return std::localtime(&t);
 }
 

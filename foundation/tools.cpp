@@ -27,6 +27,33 @@ void reverse(unsigned char* p, int n) {
     }
 }
 
+// Reverses the bytes of num items of `size` bytes at ptr; -1 when the
+// byte order needs no swapping or there is no data.
+int swap_items(unsigned char* ptr, int num, int size) {
+    if (!swap || ptr == nullptr) return -1;
+    for (int i = 0; i < num; ++i) reverse(ptr + size * i, size);
+    return 0;
+}
+
+// Reads one item of `size` bytes and puts it in host order; the number of
+// items read.
+int fread_swap(unsigned char* data, int size, FILE* ifile) {
+    if (data == nullptr || ifile == nullptr) return 0;
+    int n = static_cast<int>(std::fread(data, (size_t)size, 1, ifile));
+    if (n == 1) swap_items(data, 1, size);
+    return n;
+}
+
+// Writes one item of `size` bytes (at most 8) in the file's order; the
+// caller's value is left as it was, only the written bytes are swapped.
+int fwrite_swap(const unsigned char* data, int size, FILE* ofile) {
+    if (data == nullptr || ofile == nullptr) return 0;
+    unsigned char copy[8];
+    std::memcpy(copy, data, (size_t)size);
+    swap_items(copy, 1, size);
+    return static_cast<int>(std::fwrite(copy, (size_t)size, 1, ofile));
+}
+
 }  // namespace
 
 void TOOLS_reset_module() { swap = 1; }
@@ -103,73 +130,25 @@ int swap_setup(int flag) {
     return 0;
 }
 
-int swap_long(unsigned char* ptr) {
-    if (!swap || ptr == nullptr) return -1;
-    reverse(ptr, 4);
-    return 0;
-}
+int swap_long(unsigned char* ptr) { return swap_items(ptr, 1, 4); }
 
-int swap_longs(unsigned char* ptr, int num) {
-    if (!swap || ptr == nullptr) return -1;
-    for (int i = 0; i < num; ++i) reverse(ptr + 4 * i, 4);
-    return 0;
-}
+int swap_longs(unsigned char* ptr, int num) { return swap_items(ptr, num, 4); }
 
-int swap_double(unsigned char* ptr) {
-    if (!swap || ptr == nullptr) return -1;
-    reverse(ptr, 8);
-    return 0;
-}
+int swap_double(unsigned char* ptr) { return swap_items(ptr, 1, 8); }
 
-int swap_short(unsigned char* ptr) {
-    if (!swap || ptr == nullptr) return -1;
-    reverse(ptr, 2);
-    return 0;
-}
+int swap_short(unsigned char* ptr) { return swap_items(ptr, 1, 2); }
 
-int swap_shorts(unsigned char* ptr, int num) {
-    if (!swap || ptr == nullptr) return -1;
-    for (int i = 0; i < num; ++i) reverse(ptr + 2 * i, 2);
-    return 0;
-}
+int swap_shorts(unsigned char* ptr, int num) { return swap_items(ptr, num, 2); }
 
-int fread_long_swap(unsigned char* data, FILE* ifile) {
-    if (data == nullptr || ifile == nullptr) return 0;
-    int n = static_cast<int>(std::fread(data, 4, 1, ifile));
-    if (n == 1) swap_long(data);
-    return n;
-}
+int fread_long_swap(unsigned char* data, FILE* ifile) { return fread_swap(data, 4, ifile); }
 
-int fread_short_swap(unsigned char* data, FILE* ifile) {
-    if (data == nullptr || ifile == nullptr) return 0;
-    int n = static_cast<int>(std::fread(data, 2, 1, ifile));
-    if (n == 1) swap_short(data);
-    return n;
-}
+int fread_short_swap(unsigned char* data, FILE* ifile) { return fread_swap(data, 2, ifile); }
 
-int fread_double_swap(unsigned char* data, FILE* ifile) {
-    if (data == nullptr || ifile == nullptr) return 0;
-    int n = static_cast<int>(std::fread(data, 8, 1, ifile));
-    if (n == 1) swap_double(data);
-    return n;
-}
+int fread_double_swap(unsigned char* data, FILE* ifile) { return fread_swap(data, 8, ifile); }
 
-int fwrite_long_swap(const unsigned char* data, FILE* ofile) {
-    if (data == nullptr || ofile == nullptr) return 0;
-    // The caller's value is left as it was; only the written bytes are swapped.
-    unsigned char copy[4];
-    std::memcpy(copy, data, 4);
-    swap_long(copy);
-    return static_cast<int>(std::fwrite(copy, 4, 1, ofile));
-}
+int fwrite_long_swap(const unsigned char* data, FILE* ofile) { return fwrite_swap(data, 4, ofile); }
 
-int fwrite_short_swap(const unsigned char* data, FILE* ofile) {
-    if (data == nullptr || ofile == nullptr) return 0;
-    unsigned char copy[2];
-    std::memcpy(copy, data, 2);
-    swap_short(copy);
-    return static_cast<int>(std::fwrite(copy, 2, 1, ofile));
-}
+int fwrite_short_swap(const unsigned char* data, FILE* ofile) { return fwrite_swap(data, 2, ofile); }
 
 // ---- numbers ----
 

@@ -249,16 +249,38 @@ int parse_string(const char* string, char delim, int* argc, char*** argv) {
 // so the vector holds every word and a null entry after the last. A quoted
 // word ends at its closing quote; characters directly behind the closing
 // quote start a new word.
-static int split_command(char* buf, int* argc, char*** argv) {
-    size_t len = strlen(buf);
-    while (len > 0 && buf[len - 1] == ' ') buf[--len] = '\0';
-    // Worst case: every other character starts a word.
-    size_t cap = len / 2 + 2;
+// Cuts the trailing blanks of buf (*len its length then) and allocates a
+// word vector for it: every other character may start a word, and `extra`
+// entries more. Frees buf and gives NULL when there is no memory.
+static char** word_vector(char* buf, size_t* len, size_t extra) {
+    *len = strlen(buf);
+    while (*len > 0 && buf[*len - 1] == ' ') buf[--*len] = '\0';
+    size_t cap = *len / 2 + extra;
     char** vec = (char**)malloc(sizeof(char*) * (cap + 1));
-    if (vec == nullptr) {
-        free(buf);
-        return -1;
+    if (vec == nullptr) free(buf);
+    return vec;
+}
+
+// Enters the word that starts at buf[l] into vec[*n]: a quoted word without
+// its quotes (its closing quote cut), any other up to the next blank.
+// Returns the position after the word (its closing quote).
+static size_t take_word(char* buf, size_t len, size_t l, char** vec, int* n) {
+    if (buf[l] == '"') {
+        vec[(*n)++] = buf + l + 1;
+        size_t q = l + 1;
+        while (q < len && buf[q] != '"') q++;
+        if (q < len) buf[q] = '\0';
+        return q + 1;
     }
+    vec[(*n)++] = buf + l;
+    while (l < len && buf[l] != ' ') l++;
+    return l;
+}
+
+static int split_command(char* buf, int* argc, char*** argv) {
+    size_t len = 0;
+    char** vec = word_vector(buf, &len, 2);
+    if (vec == nullptr) return -1;
     int a = 0;
     vec[a++] = buf;  // the first word unchanged, even with a quote
     size_t l = 0;
@@ -271,16 +293,7 @@ static int split_command(char* buf, int* argc, char*** argv) {
             continue;
         }
         // A word starts at l.
-        if (buf[l] == '"') {
-            vec[a++] = buf + l + 1;
-            size_t q = l + 1;
-            while (q < len && buf[q] != '"') q++;
-            if (q < len) buf[q] = '\0';
-            l = q + 1;
-        } else {
-            vec[a++] = buf + l;
-            while (l < len && buf[l] != ' ') l++;
-        }
+        l = take_word(buf, len, l, vec, &a);
     }
     vec[a] = nullptr;
     *argc = a;
@@ -318,14 +331,9 @@ int parse_command_line(const char* command, const char* string, int* argc, char*
     if (*command == '\0') {
         // Entry 0 is the blank followed by the first word; the first word
         // of string also becomes entry 1.
-        size_t len = strlen(buf);
-        while (len > 0 && buf[len - 1] == ' ') buf[--len] = '\0';
-        size_t cap = len / 2 + 3;
-        char** vec = (char**)malloc(sizeof(char*) * (cap + 1));
-        if (vec == nullptr) {
-            free(buf);
-            return -1;
-        }
+        size_t len = 0;
+        char** vec = word_vector(buf, &len, 3);
+        if (vec == nullptr) return -1;
         int n = 0;
         vec[n++] = buf;
         size_t l = 1;
@@ -336,17 +344,9 @@ int parse_command_line(const char* command, const char* string, int* argc, char*
                 l++;
                 continue;
             }
-            if (buf[l] == '"') {
-                vec[n++] = buf + l + 1;
-                size_t q = l + 1;
-                while (q < len && buf[q] != '"') q++;
-                if (q < len) buf[q] = '\0';
-                l = q + 1;
-            } else {
-                vec[n++] = buf + l;
-                while (l < len && buf[l] != ' ') l++;
-                if (first && l < len) buf[l] = '\0', l++;
-            }
+            bool quoted = buf[l] == '"';
+            l = take_word(buf, len, l, vec, &n);
+            if (first && !quoted && l < len) buf[l] = '\0', l++;
             first = false;
         }
         vec[n] = nullptr;

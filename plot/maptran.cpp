@@ -25,6 +25,16 @@ double c_s = 0, c_F = 0, c_n = 0, c_M = 0;
 
 void clear_const() { have_const = false; }
 
+// v moved by one whole turn (2 * half) into [-half, half] when it lies
+// beyond one side.
+double wrap_once(double v, double half) {
+    if (v > half)
+        v -= 2 * half;
+    else if (v < -half)
+        v += 2 * half;
+    return v;
+}
+
 void make_const() {
     if (have_const) return;
     switch (cur.proj) {
@@ -236,21 +246,12 @@ int MAP_tran(float lat, float lon, float* x, float* y) {
             return 1;
         }
         case 2: {
-            double xx = lo - cur.plon;
-            if (xx > 180)
-                xx -= 360;
-            else if (xx < -180)
-                xx += 360;
-            *x = (float)xx;
+            *x = (float)wrap_once(lo - cur.plon, 180);
             *y = lat;
             return 1;
         }
         case 3: {
-            double xx = EARTH_R * (lo - cur.plon) * D2R;
-            if (xx > 180 * EARTH_R * D2R)
-                xx -= 360 * EARTH_R * D2R;
-            else if (xx < -180 * EARTH_R * D2R)
-                xx += 360 * EARTH_R * D2R;
+            double xx = wrap_once(EARTH_R * (lo - cur.plon) * D2R, 180 * EARTH_R * D2R);
             if (la > 89.9) la = 89.9;
             if (la < -89.9) la = -89.9;
             *x = (float)xx;
@@ -290,21 +291,13 @@ int MAP_untran(float x, float y, float* lat, float* lon) {
             return 1;
         }
         case 2: {
-            double lo = cur.plon + x;
-            if (lo > 180)
-                lo -= 360;
-            else if (lo < -180)
-                lo += 360;
+            double lo = wrap_once(cur.plon + x, 180);
             *lat = y;
             *lon = (float)lo;
             return 1;
         }
         case 3: {
-            double lo = cur.plon + x / (EARTH_R * D2R);
-            if (lo > 180)
-                lo -= 360;
-            else if (lo < -180)
-                lo += 360;
+            double lo = wrap_once(cur.plon + x / (EARTH_R * D2R), 180);
             *lon = (float)lo;
             *lat = (float)(90 - 114.59155902616439 * atan(1 / exp(y / EARTH_R)));
             return 1;

@@ -19,22 +19,13 @@
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
+#include "tests/common/files_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-Date date_of(int year, int month, int day, int hour, int min) {
-    Date d;
-    DATE_init(&d);
-    d.year = year;
-    d.month = month;
-    d.day = day;
-    d.hour = hour;
-    d.min = min;
-    d.sec = 0;
-    return d;
-}
+using zor_test::date_of;
 
 long secs_of(int year, int month, int day, int hour, int min) {
     Date d = date_of(year, month, day, hour, min);
@@ -43,25 +34,15 @@ long secs_of(int year, int month, int day, int hour, int min) {
 
 void write_file(const fs::path& path, size_t size) { std::ofstream(path) << std::string(size, 'x'); }
 
-class FilesMatchTest : public testing::Test {
+class FilesMatchTest : public zor_test::NamingTest {
   protected:
-    fs::path dir;
-
     void SetUp() override {
-        MESS_reset_module();
-        RES_reset_module();
-        FLAG_reset_module();
-        FILE_reset_name_module();
         unsetenv("zorcurtime");
-        char tmpl[] = "/tmp/files_matchXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        RES_put("file_path", dir.c_str());
-        RES_put("data_path", "/data");
+        NamingTest::SetUp();
     }
     void TearDown() override {
         unsetenv("zorcurtime");
-        fs::remove_all(dir);
+        NamingTest::TearDown();
     }
 
     std::string set_file(const char* spec) {

@@ -18,41 +18,18 @@
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
+#include "tests/common/files_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-Date date_of(int year, int month, int day, int hour, int min) {
-    Date d;
-    DATE_init(&d);
-    d.year = year;
-    d.month = month;
-    d.day = day;
-    d.hour = hour;
-    d.min = min;
-    d.sec = 0;
-    return d;
-}
+using zor_test::date_of;
 
 const Date kWhen = date_of(2026, 12, 10, 14, 37);
 
-class FilesNameTest : public testing::Test {
+class FilesNameTest : public zor_test::NamingTest {
   protected:
-    fs::path dir;
-
-    void SetUp() override {
-        MESS_reset_module();
-        RES_reset_module();
-        FLAG_reset_module();
-        FILE_reset_name_module();
-        char tmpl[] = "/tmp/files_nameXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        RES_put("file_path", dir.c_str());
-        RES_put("data_path", "/data");
-    }
-    void TearDown() override { fs::remove_all(dir); }
 
     void write_conv(const std::string& text) { std::ofstream(dir / "name_conv") << text; }
 

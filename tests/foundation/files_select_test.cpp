@@ -15,6 +15,7 @@
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
+#include "tests/common/files_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -22,22 +23,15 @@ namespace {
 
 constexpr const char* kPrompt = "Enter the surface filename: ";
 
-class FilesSelectTest : public testing::Test {
+class FilesSelectTest : public zor_test::NamingTest {
   protected:
-    fs::path dir;
     fs::path input;
 
     void SetUp() override {
-        MESS_reset_module();
-        RES_reset_module();
-        FLAG_reset_module();
-        FILE_reset_name_module();
-        char tmpl[] = "/tmp/files_selectXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        NamingTest::SetUp();
+        if (HasFatalFailure()) return;
         input = dir / "stdin.txt";
         setenv("zorcurtime", "2026121014", 1);
-        RES_put("file_path", dir.c_str());
         RES_put("data_path", dir.c_str());
         FILE_set_name("@%D/%y%m%d%h.dat");
         std::ofstream(dir / "26121012.dat") << "bulletins\n";
@@ -45,7 +39,7 @@ class FilesSelectTest : public testing::Test {
     }
     void TearDown() override {
         unsetenv("zorcurtime");
-        fs::remove_all(dir);
+        NamingTest::TearDown();
     }
 
     std::string in_dir(const char* name) { return (dir / name).string(); }

@@ -22,6 +22,7 @@
 #include "foundation/mqueue.h"
 #include "foundation/mqueue_internal.h"
 #include "foundation/resrc.h"
+#include "tests/common/test_util.h"
 
 namespace {
 
@@ -38,40 +39,17 @@ class Peer {
     bool start(int type, const std::vector<std::string>& extra) {
         for (int attempt = 0; attempt < 10; ++attempt) {
             offset = offset_for(attempt);
-            int fds[2];
-            if (pipe(fds) != 0) return false;
             std::vector<std::string> args = {ZOR_BINARY_DIR "/tests/loop_peer", std::to_string(WINDOW),
                                              std::to_string(offset), type == 1 ? "sock" : "queue"};
             args.insert(args.end(), extra.begin(), extra.end());
-            pid_ = fork();
-            if (pid_ == 0) {
-                dup2(fds[1], 1);
-                close(fds[0]);
-                close(fds[1]);
-                std::vector<char*> argv;
-                for (auto& a : args) argv.push_back(a.data());
-                argv.push_back(nullptr);
-                execv(argv[0], argv.data());
-                _exit(127);
-            }
-            close(fds[1]);
             std::string line;
-            struct pollfd pfd = {fds[0], POLLIN, 0};
-            char c;
-            while (poll(&pfd, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') line += c;
-            close(fds[0]);
+            pid_ = zor_test::start_reading_line(args, &line);
             if (line == "ready") return true;
             stop();
         }
         return false;
     }
-    void stop() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        pid_ = -1;
-    }
+    void stop() { zor_test::stop_child(&pid_); }
     int offset = 0;
 
   private:

@@ -17,22 +17,15 @@
 #include <vector>
 
 #include "foundation/mqueue.h"
+#include "tests/common/test_util.h"
 
 extern char** environ;
 
 namespace {
 
-std::string binary() {
-    const char* dir = getenv("ZOR_BINARY_DIR");
-    return std::string(dir != nullptr ? dir : ZOR_BINARY_DIR) + "/zormos";
-}
+using zor_test::slurp;
 
-std::string slurp(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+std::string binary() { return zor_test::binary_dir() + "/zormos"; }
 
 struct Result {
     int status = -1;
@@ -109,8 +102,8 @@ protected:
     std::string dir;
     void SetUp() override {
         ASSERT_EQ(access(binary().c_str(), X_OK), 0) << binary();
-        char tmpl[] = "/tmp/zormos_cwd_XXXXXX";
-        dir = mkdtemp(tmpl);
+        dir = zor_test::make_temp_dir("zormos_cwd_");
+        ASSERT_FALSE(dir.empty());
     }
     void TearDown() override {
         std::string cmd = "rm -rf " + dir;
@@ -247,10 +240,7 @@ TEST_F(Zormos, EndOfInputAtPromptFails) {
 // ---- loop window ----
 
 namespace {
-std::string peer_binary() {
-    const char* dir = getenv("ZOR_BINARY_DIR");
-    return std::string(dir != nullptr ? dir : ZOR_BINARY_DIR) + "/tests/loop_peer";
-}
+std::string peer_binary() { return zor_test::binary_dir() + "/tests/loop_peer"; }
 
 // The loop-window peer of the messaging tests, serving window N (offset 0,
 // the only one zormos reaches) on a System V queue.
@@ -261,27 +251,10 @@ struct Peer {
     bool start(const std::vector<std::string>& values) {
         for (int attempt = 0; attempt < 20; attempt++) {
             int n = 30000 + (int)((getpid() * 53 + attempt * 997) % 20000);
-            int fds[2];
-            if (pipe(fds) != 0) return false;
             std::vector<std::string> args = {peer_binary(), std::to_string(n), "0", "queue"};
             args.insert(args.end(), values.begin(), values.end());
-            pid = fork();
-            if (pid == 0) {
-                dup2(fds[1], 1);
-                close(fds[0]);
-                close(fds[1]);
-                std::vector<char*> argv;
-                for (auto& a : args) argv.push_back(a.data());
-                argv.push_back(nullptr);
-                execv(argv[0], argv.data());
-                _exit(127);
-            }
-            close(fds[1]);
             std::string line;
-            struct pollfd pfd = {fds[0], POLLIN, 0};
-            char c;
-            while (poll(&pfd, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') line += c;
-            close(fds[0]);
+            pid = zor_test::start_reading_line(args, &line);
             if (line == "ready") {
                 window = n;
                 return true;
@@ -290,13 +263,7 @@ struct Peer {
         }
         return false;
     }
-    void stop() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-        pid = -1;
-    }
+    void stop() { zor_test::stop_child(&pid); }
     // The window's value of a resource, asked as a client.
     std::string query(const std::string& name) {
         MQ_offset(0);

@@ -26,28 +26,16 @@
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
+#include "tests/common/test_util.h"
 
 namespace {
 
 const std::string kData = std::string(ZOR_TEST_DATA) + "/bulletins/";
 const std::string kReal = std::string(ZOR_REALDATA) + "/mos/";
 
-bool exists(const std::string& path) {
-    struct stat sb;
-    return stat(path.c_str(), &sb) == 0;
-}
+using zor_test::exists;
 
-Date make_date(int year, int month, int day, int hour) {
-    Date d;
-    DATE_init(&d);
-    d.year = year;
-    d.month = month;
-    d.day = day;
-    d.hour = hour;
-    d.min = 0;
-    d.sec = 0;
-    return d;
-}
+Date make_date(int year, int month, int day, int hour) { return zor_test::date_of(year, month, day, hour); }
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> out;
@@ -393,14 +381,7 @@ TEST_F(MosPrintTest, RealGfsStationCheckedByHand) {
 
 // Runs the mos_table tool; returns its exit status and output.
 int run_tool(const std::string& args, std::string* output) {
-    std::string cmd = std::string(ZOR_BINARY_DIR) + "/tests/mos_table " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr) return -1;
-    char buf[512];
-    output->clear();
-    while (std::fgets(buf, sizeof buf, p) != nullptr) *output += buf;
-    int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return zor_test::run_command(std::string(ZOR_BINARY_DIR) + "/tests/mos_table " + args + " 2>&1", output);
 }
 
 TEST(MosTableTool, PrintsOneStationOrSaysWhyNot) {

@@ -22,6 +22,7 @@
 #include "foundation/files_name_internal.h"
 #include "foundation/flag.h"
 #include "foundation/resrc.h"
+#include "tests/common/test_util.h"
 #include "variables/var_tool.h"
 
 namespace {
@@ -29,10 +30,7 @@ namespace {
 const std::string kData = std::string(ZOR_TEST_DATA) + "/bulletins/";
 const std::string kReal = std::string(ZOR_REALDATA) + "/mos/";
 
-bool exists(const std::string& path) {
-    struct stat sb;
-    return stat(path.c_str(), &sb) == 0;
-}
+using zor_test::exists;
 
 class MosTest : public testing::Test {
 protected:
@@ -549,13 +547,8 @@ for i, c in enumerate(d['data']['forecast']):
 namespace {
 
 std::string run_tool(const std::string& args, int* status) {
-    std::string cmd = std::string(ZOR_BINARY_DIR) + "/tests/mos_dump " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
     std::string out;
-    char buf[512];
-    while (p != nullptr && std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
-    int rc = p != nullptr ? pclose(p) : -1;
-    *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    *status = zor_test::run_command(std::string(ZOR_BINARY_DIR) + "/tests/mos_dump " + args + " 2>&1", &out);
     return out;
 }
 

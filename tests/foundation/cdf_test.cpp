@@ -10,6 +10,7 @@
 
 #include "foundation/cdf.h"
 #include "foundation/cdf_internal.h"
+#include "tests/common/test_util.h"
 
 namespace {
 
@@ -18,12 +19,7 @@ const char* kNcgen = "/usr/bin/ncgen";
 
 std::string run_output(const std::string& cmd) {
     std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
+    zor_test::run_command(cmd, &out);
     return out;
 }
 
@@ -31,9 +27,8 @@ class CdfTest : public ::testing::Test {
 protected:
     void SetUp() override {
         CDF_reset_module();
-        char tmpl[] = "/tmp/zor_cdf_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = zor_test::make_temp_dir("zor_cdf_");
+        ASSERT_FALSE(dir_.empty());
     }
     void TearDown() override {
         CDF_print_errors(1);

@@ -16,6 +16,7 @@
 #include "foundation/def_read_internal.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
+#include "tests/common/test_util.h"
 
 namespace {
 
@@ -25,9 +26,8 @@ class DefReadTest : public ::testing::Test {
   protected:
     void SetUp() override {
         DEF_reset_module();
-        char tmpl[] = "/tmp/zor_def_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = zor_test::make_temp_dir("zor_def_");
+        ASSERT_FALSE(dir_.empty());
         set_program("/usr/local/bin/plot");
     }
     void TearDown() override {

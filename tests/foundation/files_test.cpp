@@ -16,6 +16,7 @@
 #include "foundation/files.h"
 #include "foundation/files_internal.h"
 #include "foundation/flag.h"
+#include "tests/common/test_util.h"
 
 namespace {
 
@@ -24,9 +25,8 @@ class FilesTest : public ::testing::Test {
     void SetUp() override {
         FILE_reset_module();
         FLAG_reset_module();
-        char tmpl[] = "/tmp/zor_files_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = zor_test::make_temp_dir("zor_files_");
+        ASSERT_FALSE(dir_.empty());
         ASSERT_NE(getcwd(old_cwd_, sizeof(old_cwd_)), nullptr);
         ASSERT_EQ(chdir(dir_.c_str()), 0);
     }

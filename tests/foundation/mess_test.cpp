@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foundation/flag.h"
+#include "tests/common/test_util.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
@@ -17,12 +18,7 @@ using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
 
 namespace {
-std::string slurp(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using zor_test::slurp;
 
 class Mess : public ::testing::Test {
 protected:
@@ -30,8 +26,8 @@ protected:
     void SetUp() override {
         MESS_reset_module();
         FLAG_reset_module();
-        char tmpl[] = "/tmp/zor_mess_XXXXXX";
-        dir = mkdtemp(tmpl);
+        dir = zor_test::make_temp_dir("zor_mess_");
+        ASSERT_FALSE(dir.empty());
     }
     void TearDown() override {
         MESS_reset_module();

@@ -12,6 +12,7 @@
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
 #include "foundation/zstring.h"
+#include "tests/common/test_util.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -26,8 +27,8 @@ protected:
         RES_reset_module();
         MESS_reset_module();
         FLAG_reset_module();
-        char tmpl[] = "/tmp/zor_resinit_XXXXXX";
-        dir = mkdtemp(tmpl);
+        dir = zor_test::make_temp_dir("zor_resinit_");
+        ASSERT_FALSE(dir.empty());
         setenv("zordefault", dir.c_str(), 1);
         unsetenv("zorplot");
         unsetenv("zortz");

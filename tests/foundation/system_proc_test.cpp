@@ -23,18 +23,14 @@
 #include "foundation/mess.h"
 #include "foundation/system.h"
 #include "foundation/system_proc_internal.h"
+#include "tests/common/test_util.h"
 
 namespace {
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using zor_test::slurp;
 
 // Waits up to ten seconds for pred.
 template <class F>
@@ -62,9 +58,8 @@ protected:
     void SetUp() override {
         ZOR_proc_reset_module();
         MESS_reset_module();
-        char tmpl[] = "/tmp/zor_proc_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = zor_test::make_temp_dir("zor_proc_");
+        ASSERT_FALSE(dir_.empty());
     }
     void TearDown() override {
         ZOR_proc_reset_module();

@@ -13,6 +13,7 @@
 #include "foundation/resrc.h"
 #include "foundation/unittool.h"
 #include "foundation/unittool_internal.h"
+#include "tests/common/test_util.h"
 
 namespace {
 
@@ -31,9 +32,8 @@ protected:
         RES_reset_module();
         MESS_reset_module();
         UNIT_reset_module();
-        char tmpl[] = "/tmp/zor_unit_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = zor_test::make_temp_dir("zor_unit_");
+        ASSERT_FALSE(dir_.empty());
     }
     void TearDown() override {
         std::filesystem::remove_all(dir_);

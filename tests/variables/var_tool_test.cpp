@@ -16,6 +16,7 @@
 #include "plot/plt_labl.h"
 #include "variables/var_tool.h"
 #include "variables/var_tool_internal.h"
+#include "tests/common/test_util.h"
 
 namespace fs = std::filesystem;
 
@@ -734,11 +735,7 @@ TEST_F(Var, MenuOnStandardInputChoosesAndParses) {
     auto run = [&](const std::string& input, const std::string& args) {
         std::string cmd = "printf '" + input + "' | " + tool + " -p " + kEtc + " -t 12 " + args + " 2>&1";
         std::string out;
-        FILE* p = popen(cmd.c_str(), "r");
-        if (p == nullptr) return out;
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, p)) out += buf;
-        pclose(p);
+        zor_test::run_command(cmd, &out);
         return out;
     };
     // The model and time texts select the rows shown.

@@ -83,21 +83,10 @@ std::string match_template(const std::string& spec) {
 
     while (!done && t < tmpl.size()) {
         char c = tmpl[t];
-        if (braces && c != '%') {
-            while (t < tmpl.size() && tmpl[t] != '}' && tmpl[t] != '%') out += tmpl[t++];
-            if (t < tmpl.size() && tmpl[t] == '}') {
-                t++;
-                braces = false;
-                where = 1;
-            }
-            continue;
-        }
-        if (c == '*') {
-            take_rest();
-            break;
-        }
-        if (c == '{') {
-            t++;
+        if ((braces && c != '%') || c == '{') {
+            // Braced text is placed as it stands, up to its '}' or a code;
+            // a '{' inside it is text.
+            if (!braces) t++;
             while (t < tmpl.size() && tmpl[t] != '}' && tmpl[t] != '%') out += tmpl[t++];
             if (t < tmpl.size() && tmpl[t] == '}') {
                 t++;
@@ -107,6 +96,10 @@ std::string match_template(const std::string& spec) {
                 braces = true;
             }
             continue;
+        }
+        if (c == '*') {
+            take_rest();
+            break;
         }
         if (c == '%') {
             size_t code_start = t;

@@ -243,13 +243,7 @@ TEST_F(MosTest, AvnLayout) {
     MOS_close(ind);
 
     // The same bulletin as GFS guidance reads the snow row too.
-    std::string text;
-    {
-        std::ifstream in(kData + "avn_mos.txt");
-        std::stringstream ss;
-        ss << in.rdbuf();
-        text = ss.str();
-    }
+    std::string text = zor_test::slurp(kData + "avn_mos.txt");
     for (size_t p; (p = text.find("AVN MOS")) != std::string::npos;) text.replace(p, 3, "GFS");
     std::string tmp = testing::TempDir() + "gfs_from_avn.txt";
     std::ofstream(tmp) << text;

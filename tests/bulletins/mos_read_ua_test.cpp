@@ -20,6 +20,7 @@
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
+#include "tests/common/test_util.h"
 
 namespace {
 
@@ -57,9 +58,8 @@ protected:
     }
     std::string temp_file(const std::string& name, const std::string& text) {
         if (dir.empty()) {
-            char tmpl[] = "/tmp/zor_mosua_XXXXXX";
-            EXPECT_NE(mkdtemp(tmpl), nullptr);
-            dir = tmpl;
+            dir = zor_test::make_temp_dir("zor_mosua_");
+            EXPECT_FALSE(dir.empty());
         }
         std::string path = dir + "/" + name;
         std::ofstream(path, std::ios::binary) << text;
@@ -155,10 +155,7 @@ TEST_F(MosReadUaTest, UpperAirSameNumberAgainAndLocateOnly) {
 }
 
 TEST_F(MosReadUaTest, RememberedPositionIsForgottenWhenAFileIsOpened) {
-    std::ifstream in(ZOR_TEST_DATA "/bulletins/ua_mos.txt");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
+    std::string text = zor_test::slurp(ZOR_TEST_DATA "/bulletins/ua_mos.txt");
     text.replace(text.find("OUN"), 3, "TOP");
     std::string other = temp_file("other.txt", "SOME OTHER PRODUCT\nWITH LINES\n\n" + text);
 
@@ -174,10 +171,7 @@ TEST_F(MosReadUaTest, RememberedPositionIsForgottenWhenAFileIsOpened) {
 }
 
 TEST_F(MosReadUaTest, IdLineBeforeAProductEndEndsTheStation) {
-    std::ifstream in(ZOR_TEST_DATA "/bulletins/ua_mos.txt");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
+    std::string text = zor_test::slurp(ZOR_TEST_DATA "/bulletins/ua_mos.txt");
     // A line group of two ids and nothing else before the first group.
     size_t at = text.find("OUN");
     text.insert(at, std::string("AAA") + std::string(33, ' ') + "BBB\n\n");

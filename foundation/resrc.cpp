@@ -217,32 +217,36 @@ static int cv_bool(const char* data, int* out) {
     return 1;
 }
 
+// A word of a converter's table and the code it stands for.
+struct WordCode {
+    const char* word;
+    int code;
+};
+
+// The code of `data` in a word table (compared without case); -1 when it
+// is none of the words.
+template <size_t N>
+static int word_code(const char* data, const WordCode (&table)[N]) {
+    for (const auto& t : table)
+        if (stricmp(data, t.word) == 0) return t.code;
+    return -1;
+}
+
 static void cv_plot_type(const char* data) {
-    static const struct {
-        const char* word;
-        int code;
-    } table[] = {{"raw", 0},     {"ln", 12},     {"dln", 13},   {"ndln", 14},  {"cf", 15},
+    static const WordCode table[] = {{"raw", 0},     {"ln", 12},     {"dln", 13},   {"ndln", 14},  {"cf", 15},
                  {"lcf", 16},    {"value", 17},  {"gvalue", 17}, {"vect", 21}, {"none", 99},
                  {"barb", 22},   {"strm", 23},   {"stream", 23}, {"an", 54},   {"number", 54},
                  {"pm", 55},     {"stuve", 61},  {"skewt", 62}, {"ema", 63},   {"teph", 64},
                  {"rteph", 65},  {"hodo", 69}};
-    for (const auto& t : table)
-        if (stricmp(data, t.word) == 0) {
-            FLAG_set(FL_plot_type, t.code);
-            return;
-        }
+    int code = word_code(data, table);
+    if (code >= 0) FLAG_set(FL_plot_type, code);
 }
 
 static void cv_file_param(const char* data) {
-    static const struct {
-        const char* word;
-        int code;
-    } table[] = {{"use", 3}, {"over", 1}, {"calc", 1}, {"reuse", 3}, {"recalc", 1}, {"app", 2}};
-    for (const auto& t : table)
-        if (stricmp(data, t.word) == 0) {
-            FLAG_set(FL_file_param, t.code);
-            return;
-        }
+    static const WordCode table[] = {{"use", 3},   {"over", 1},   {"calc", 1},
+                                     {"reuse", 3}, {"recalc", 1}, {"app", 2}};
+    int code = word_code(data, table);
+    if (code >= 0) FLAG_set(FL_file_param, code);
 }
 
 static void cv_draw(const char* data) {
@@ -260,35 +264,22 @@ static void cv_draw(const char* data) {
         } else if (i == 0) {
             FLAG_resetplot(0);
         }
-        if (stricmp(w, "none") == 0)
+        static const WordCode parts[] = {{"text_ul", PL_text_ul}, {"text_uc", PL_text_uc}, {"text_ur", PL_text_ur},
+                                         {"text_ll", PL_text_ll}, {"text_lc", PL_text_lc}, {"text_lr", PL_text_lr},
+                                         {"sum", PL_sum},         {"data", PL_data},       {"grid", PL_grid},
+                                         {"map", PL_map},         {"bord", PL_bord}};
+        int part = word_code(w, parts);
+        if (stricmp(w, "none") == 0) {
             FLAG_setplot(PL_all, 0);
-        else if (stricmp(w, "all") == 0)
+        } else if (stricmp(w, "all") == 0) {
             FLAG_setplot(PL_all, 1);
-        else if (stricmp(w, "text") == 0) {
+        } else if (stricmp(w, "text") == 0) {
+            // The text takes its border along.
             FLAG_setplot(PL_text, val);
             FLAG_setplot(PL_bord, val);
-        } else if (stricmp(w, "text_ul") == 0)
-            FLAG_setplot(PL_text_ul, val);
-        else if (stricmp(w, "text_uc") == 0)
-            FLAG_setplot(PL_text_uc, val);
-        else if (stricmp(w, "text_ur") == 0)
-            FLAG_setplot(PL_text_ur, val);
-        else if (stricmp(w, "text_ll") == 0)
-            FLAG_setplot(PL_text_ll, val);
-        else if (stricmp(w, "text_lc") == 0)
-            FLAG_setplot(PL_text_lc, val);
-        else if (stricmp(w, "text_lr") == 0)
-            FLAG_setplot(PL_text_lr, val);
-        else if (stricmp(w, "sum") == 0)
-            FLAG_setplot(PL_sum, val);
-        else if (stricmp(w, "data") == 0)
-            FLAG_setplot(PL_data, val);
-        else if (stricmp(w, "grid") == 0)
-            FLAG_setplot(PL_grid, val);
-        else if (stricmp(w, "map") == 0)
-            FLAG_setplot(PL_map, val);
-        else if (stricmp(w, "bord") == 0)
-            FLAG_setplot(PL_bord, val);
+        } else if (part >= 0) {
+            FLAG_setplot(part, val);
+        }
     }
     free_parsed_array(argc, argv);
 }

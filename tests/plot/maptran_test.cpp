@@ -1,4 +1,4 @@
-// Current map domain and projections (Parts 0.5, 5.106, 5.107).
+// Current map domain and projections.
 #include "plot/maptran.h"
 
 #include <gtest/gtest.h>

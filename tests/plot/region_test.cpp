@@ -1,4 +1,4 @@
-// Domain strings and built-in regions (Parts 0.5, 5.105, 5.113).
+// Domain strings and built-in regions.
 #include "plot/region.h"
 
 #include <gtest/gtest.h>

@@ -222,7 +222,7 @@ int MESS_set_str(const char* str) {
         size_t n = strlen(item);
         if (strnicmp(item, "@fi", 3) == 0 && n > 3) {
             open_log(file_arg(item, 3), "a");
-            if (pfile) mess_out = -1;
+            mess_out = -1;  // terminal and stamped log; the terminal stays without the file
         } else if (strnicmp(item, "+fi", 3) == 0 && n > 3) {
             open_log(file_arg(item, 3), "a");
             mess_out = 1;
@@ -230,6 +230,8 @@ int MESS_set_str(const char* str) {
             open_log(file_arg(item, 3), "w");
             mess_out = 1;
         } else if (strnicmp(item, "dfi", 3) == 0 && n > 3) {
+            // The per-message log replaces a log file that is open.
+            mess_close(pfile, pfile_pipe);
             zor_strlcpy(filename, file_arg(item, 3), sizeof filename);
             mess_out = 2;
         } else if (strnicmp(item, "fi", 2) == 0 && n > 2) {

@@ -190,6 +190,30 @@ TEST_F(Mess, UnopenableLogWarnsOnceAndTerminalGoesOn) {
     EXPECT_EQ(GetCapturedStderr(), "");
 }
 
+// A later file item replaces the log: a stamped log that cannot be opened
+// after a file-only log leaves the terminal on; a per-message log closes
+// the open one.
+TEST_F(Mess, LaterLogItemsReplaceTheLog) {
+    {
+        std::ofstream f(dir + "/plain");
+    }
+    std::string a = dir + "/a.log", b = dir + "/b.log";
+    CaptureStderr();
+    MESS_set_str(("fi=" + a + ",@fi=" + dir + "/plain/x.log").c_str());
+    GetCapturedStderr();
+    CaptureStdout();
+    EXPECT_EQ(MESS_print(0xF00, "shown\n"), 1);
+    EXPECT_EQ(GetCapturedStdout(), "shown\n");
+
+    MESS_reset_module();
+    MESS_set_str(("fi=" + a + ",dfi=" + b).c_str());
+    CaptureStdout();
+    MESS_print(0xF00, "later\n");
+    EXPECT_EQ(GetCapturedStdout(), "later\n");
+    EXPECT_EQ(slurp(a), "");
+    EXPECT_EQ(slurp(b), "later\n");
+}
+
 TEST_F(Mess, ThreeSinksHoldTheSameText) {
     std::string log = dir + "/run.log", copy = dir + "/copy.txt";
     MESS_set_str(("+fi=" + log).c_str());

@@ -437,7 +437,8 @@ char* set_num(char* str, const char* format, float x) {
     if (str == nullptr) return str;
     double v = x;
     if (fabs(v) < 1e-5) v = 0;
-    int m = (v != 0) ? (int)floor(log10(fabs(v))) : 2;
+    // Infinities and NaN have no magnitude: they take that of zero.
+    int m = (v != 0 && std::isfinite(v)) ? (int)floor(log10(fabs(v))) : 2;
     int w = 0, s = 0, d0 = 0;
     if (format != nullptr) sscanf(format, "%d.%d.%d", &w, &s, &d0);
     if (w <= 0) w = s + 1;
@@ -445,6 +446,7 @@ char* set_num(char* str, const char* format, float x) {
     int d = s - (m + 1);
     if (d < d0) d = d0;
     if (d > 20) d = 20;  // bounded: never more decimals than float holds
+    if (d < 0) d = 0;    // a negative minimum would make no conversion
     if (w < d) w = d;
     char fmt[32];
     snprintf(fmt, sizeof fmt, "%%%d.%df", w, d);

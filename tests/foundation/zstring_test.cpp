@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 TEST(Zstring, StricmpRules) {
@@ -277,6 +278,11 @@ TEST(Zstring, SetNumHugeValueStaysBounded) {
     EXPECT_LT(strlen(buf), sizeof buf);
     set_num(buf, "5.30.30", 1e-4f);
     EXPECT_LT(strlen(buf), sizeof buf);
+    // Values without a magnitude and a negative minimum of decimals still
+    // give a plain number text.
+    EXPECT_STREQ(set_num(buf, "5.3.1", std::numeric_limits<float>::infinity()), "  inf");
+    EXPECT_STREQ(set_num(buf, "5.3.1", -std::numeric_limits<float>::infinity()), " -inf");
+    EXPECT_STREQ(set_num(buf, "5.1.-1", 1234.0f), " 1234");
 }
 
 TEST(Zstring, ChkArg) {

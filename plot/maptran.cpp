@@ -227,6 +227,14 @@ int MAP_proj_str(const char* proj) { return DOM_proj_str(proj); }
 int MAP_tran(float lat, float lon, float* x, float* y) {
     int p = cur.proj;
     if (is_map(p)) {
+        // A point without a finite position cannot be shown; a far-out
+        // longitude is first brought within one turn so that the steps
+        // below always end.
+        if (!std::isfinite(lat) || !std::isfinite(lon)) {
+            *x = *y = -9999;
+            return 0;
+        }
+        if (lon < -720 || lon > 720) lon = std::fmod(lon, 360.0f);
         while (lon < -180) lon += 360;
         while (lon > 180) lon -= 360;
     }

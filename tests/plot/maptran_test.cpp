@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "foundation/flag.h"
 #include "foundation/resrc.h"
 #include "plot/region.h"
@@ -73,6 +75,29 @@ TEST_F(Maptran, LatLon) {
     MAP_domain(&d);
     MAP_untran(170, 0, &lat, &lon);
     EXPECT_FLOAT_EQ(lon, -90);
+}
+
+// Longitudes far outside one turn are wrapped, and a position that is not
+// finite cannot be shown; neither hangs the conversion.
+TEST_F(Maptran, FarAndNonFiniteLongitudes) {
+    Domain d;
+    DOM_decode("ll,40,-100,41,21,0.5,0.5", &d);
+    MAP_domain(&d);
+    float x, y;
+    EXPECT_EQ(MAP_tran(30, 100 + 3 * 360, &x, &y), 1);
+    EXPECT_FLOAT_EQ(x, -160);
+    EXPECT_EQ(MAP_tran(30, -260 - 5 * 360, &x, &y), 1);
+    EXPECT_FLOAT_EQ(x, -160);
+    EXPECT_EQ(MAP_tran(30, 1e30f, &x, &y), 1);
+    EXPECT_GE(x, -180);
+    EXPECT_LE(x, 180);
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float lon : {inf, -inf, std::numeric_limits<float>::quiet_NaN()}) {
+        EXPECT_EQ(MAP_tran(30, lon, &x, &y), 0);
+        EXPECT_FLOAT_EQ(x, -9999);
+        EXPECT_FLOAT_EQ(y, -9999);
+    }
+    EXPECT_EQ(MAP_tran(inf, 10, &x, &y), 0);
 }
 
 TEST_F(Maptran, PolarStereographic) {

@@ -98,9 +98,16 @@ char* ZOR_promptl(const char* prompt, char* str) {
     return str;
 }
 
-// Reads a number of the type asked for from the start of line.
-static bool scan_number(const char* line, float* v) { return sscanf(line, "%f", v) == 1; }
-static bool scan_number(const char* line, int* v) { return sscanf(line, "%d", v) == 1; }
+// Reads a number of the type asked for from the start of line. Words such
+// as "inf" or "nan", which the library would read as numbers, are none.
+static bool starts_number(const char* line) {
+    while (*line == ' ' || *line == '\t') line++;
+    if (*line == '-' || *line == '+') line++;
+    if (*line == '.') line++;
+    return *line >= '0' && *line <= '9';
+}
+static bool scan_number(const char* line, float* v) { return starts_number(line) && sscanf(line, "%f", v) == 1; }
+static bool scan_number(const char* line, int* v) { return starts_number(line) && sscanf(line, "%d", v) == 1; }
 
 // Prompts until the answer is a command (run, then asked again), blank (0)
 // or starts with a number; any other answer is asked again.

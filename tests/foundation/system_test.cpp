@@ -138,6 +138,11 @@ TEST_F(System, NumberPrompts) {
     input("x\n-42 \n\n");
     EXPECT_EQ(ZOR_promptd(""), -42);
     EXPECT_EQ(ZOR_promptd(""), 0);
+    // Words that merely read as infinity or not-a-number are asked again.
+    input("inf\nNaN\n-infinity\n.5\n");
+    CaptureStdout();
+    EXPECT_FLOAT_EQ(ZOR_promptf("N: "), 0.5f);
+    EXPECT_EQ(GetCapturedStdout(), "N: N: N: N: ");
 }
 
 TEST_F(System, ExitWordEndsWithZero) {

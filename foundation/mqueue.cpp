@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,6 +97,7 @@ bool wait_readable(int fd) {
 // the armed alarm. Returns n, 0 when the other side closed, -1 on error or
 // time-out.
 ssize_t read_full(int fd, unsigned char* buf, size_t n) {
+    if (fd < 0) return -1;  // nothing open: no point waiting for the time-out
     size_t got = 0;
     while (got < n) {
         if (!wait_readable(fd)) return -1;
@@ -173,6 +175,25 @@ void copy_item(char* item, const std::string& text) {
 void close_sock(int& fd) {
     if (fd >= 0) close(fd);
     fd = -1;
+}
+
+// Queue key of window num: false for key 0, which the system reserves for
+// private queues (msgget would create a new, unreachable queue instead of
+// finding the window's), and for keys beyond the key range.
+bool queue_key(int num, key_t* key) {
+    long long k = static_cast<long long>(num) + offset;
+    if (k == IPC_PRIVATE || k < INT32_MIN || k > INT32_MAX) return false;
+    *key = static_cast<key_t>(k);
+    return true;
+}
+
+// TCP port of window num: false outside 1 to 65535, where a cut number
+// would reach some other port.
+bool sock_port(int num, uint16_t* port) {
+    long long p = static_cast<long long>(num) + offset;
+    if (p < 1 || p > 65535) return false;
+    *port = static_cast<uint16_t>(p);
+    return true;
 }
 
 }  // namespace
@@ -259,12 +280,17 @@ void MQ_intrp(int) {
 int MQ_open(int num) {
     if (type == 1) {
         close_sock(sock1);
+        uint16_t port = 0;
+        if (!sock_port(num, &port)) {
+            errno = ECONNREFUSED;
+            return -1;
+        }
         int fd = socket(AF_INET, SOCK_STREAM, 0);
         if (fd < 0) return -1;
         struct sockaddr_in addr;
         std::memset(&addr, 0, sizeof(addr));
         addr.sin_family = AF_INET;
-        addr.sin_port = htons(static_cast<uint16_t>(num + offset));
+        addr.sin_port = htons(port);
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         MESS_print(TRACE, "Opened socket\n");
         if (connect(fd, reinterpret_cast<struct sockaddr*>(&addr), sizeof(addr)) < 0) {
@@ -276,7 +302,12 @@ int MQ_open(int num) {
         return 1;
     }
     install_handler();
-    int id = msgget(static_cast<key_t>(num + offset), 0);
+    key_t key = 0;
+    if (!queue_key(num, &key)) {
+        errno = ENOENT;
+        return -1;
+    }
+    int id = msgget(key, 0);
     if (id < 0) return errno == ENOENT ? -1 : 0;
     msgqid = id;
     return id;
@@ -368,6 +399,8 @@ int MQ_create(int num) {
     if (type == 1) {
         close_sock(sock1);
         close_sock(sock2);
+        uint16_t port = 0;
+        if (!sock_port(num, &port)) return -1;
         int fd = socket(AF_INET, SOCK_STREAM, 0);
         if (fd < 0) return -1;
         int on = 1;
@@ -375,13 +408,13 @@ int MQ_create(int num) {
         struct sockaddr_in addr;
         std::memset(&addr, 0, sizeof(addr));
         addr.sin_family = AF_INET;
-        addr.sin_port = htons(static_cast<uint16_t>(num + offset));
+        addr.sin_port = htons(port);
         addr.sin_addr.s_addr = htonl(INADDR_ANY);
         if (bind(fd, reinterpret_cast<struct sockaddr*>(&addr), sizeof(addr)) < 0) {
             close(fd);
             return -1;
         }
-        MESS_print(TRACE, "Socket bind on port: %d - %d\n", num + offset, fd);
+        MESS_print(TRACE, "Socket bind on port: %d - %d\n", static_cast<int>(port), fd);
         if (listen(fd, 100) < 0) {
             close(fd);
             return -1;
@@ -391,7 +424,9 @@ int MQ_create(int num) {
         sock1 = fd;
         return 1;
     }
-    int id = msgget(static_cast<key_t>(num + offset), IPC_CREAT | IPC_EXCL | 0600);
+    key_t key = 0;
+    if (!queue_key(num, &key)) return -1;
+    int id = msgget(key, IPC_CREAT | IPC_EXCL | 0600);
     if (id < 0) return -1;
     msgqid = id;
     return id;

@@ -308,6 +308,31 @@ TEST_F(LoopWindowWire, MissingQueueAndServerArguments) {
     EXPECT_EQ(MQ_sput(0, 5, 0, "x"), -1);  // connection 5 is not open
 }
 
+// Window numbers whose key or port cannot name a window: key 0 would make a
+// new private queue (and the client wait for it until the time-out), and a
+// port beyond 65535 would be cut to some other port.
+TEST_F(LoopWindowWire, WindowNumbersOutsideTheKeyOrPortRange) {
+    struct {
+        int type, num, offset;
+    } cases[] = {{0, 0, 0}, {0, 5, -5}, {1, 0, 0}, {1, 65536, 0}, {1, 60000, 10000}, {1, -3, 0}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + ": " + std::to_string(c.num) + "+" + std::to_string(c.offset));
+        MQ_reset_module();
+        MQ_settype(c.type);
+        MQ_offset(c.offset);
+        EXPECT_EQ(MQ_open(c.num), -1);
+        EXPECT_EQ(MQ_create(c.num), -1);
+    }
+    // A socket that was never opened fails at once instead of waiting.
+    MQ_reset_module();
+    MQ_settype(1);
+    MQ_timeout(30);
+    char item[MQ_TEXT_MAX];
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_LT(MQ_get(1, 3, item), 0);
+    EXPECT_LT(seconds_since(t0), 1.0);
+}
+
 TEST_F(LoopWindowWire, QueueServerHandsOutNumbers) {
     int qid = make_queues(1);
     ASSERT_GE(qid, 0);

@@ -509,7 +509,9 @@ int DATE_format_label(char* str, const char* format, int fhour, const char* mode
             if (d.min >= 0 && d.min <= 59) appendf(out, "%2.2d", d.min);
             break;
         default:
-            out += *p;  // "%" before any other character is dropped
+            // A '%' before any other character is dropped; that character is
+            // read again as ordinary text, so a second '%' starts an escape.
+            --p;
             break;
         }
     }

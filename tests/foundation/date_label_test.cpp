@@ -251,7 +251,10 @@ TEST_F(DateLabelTest, FormatTemplates)
         {"%x %F (%f) %M", 24, "NGM", &full, "NGM 24 hour (24) MAR"},
         {"%F", 24, nullptr, &bare, "1 day"},
         {"[%x]", 0, nullptr, &full, "[]"},
-        {"100%% %q%", 0, nullptr, &full, "100% q"},
+        // A '%' before a non-escape character is dropped and the character
+        // read again, so a doubled '%' still starts an escape.
+        {"100%% %q%", 0, nullptr, &full, "100 q"},
+        {"%%y|%%%m", 0, nullptr, &full, "26|03"},
         // Unset fields write fillers of their width, never -9999.
         {"%y/%m/%d %M|%h%n|", 0, nullptr, &bare, "--/--/-- ---||"},
     };

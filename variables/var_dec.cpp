@@ -99,10 +99,19 @@ bool read_real(const std::string& s, float& value, std::string& unit) {
     return true;
 }
 
+// Truncates toward zero. Values are kept within +-1e12 so that packing
+// them in 64 bits cannot overflow; results beyond an int are refused later.
+long long trunc_i(float v) {
+    if (!(v == v)) return 0;
+    if (v > 1e12f) return 1000000000000LL;
+    if (v < -1e12f) return -1000000000000LL;
+    return static_cast<long long>(v);
+}
+
 // 'sfc[N]': true with N (0 without a number).
-bool sfc_bracket(const std::string& s, int& n) {
+bool sfc_bracket(const std::string& s, long long& n) {
     if (s.size() < 5 || strnicmp(s.c_str(), "sfc[", 4) != 0 || s.back() != ']') return false;
-    n = std::atoi(s.substr(4, s.size() - 5).c_str());
+    n = trunc_i(std::strtof(s.substr(4, s.size() - 5).c_str(), nullptr));
     return true;
 }
 
@@ -133,16 +142,15 @@ bool prefix_numbers(const std::string& s, bool real, float& a, float& b, bool& t
     return true;
 }
 
-int trunc_i(float v) { return static_cast<int>(v); }
-
 // Pressure layer: the smaller pressure (top) in the thousands.
-int pack_pressure(int a, int b) {
-    int lo = a < b ? a : b, hi = a < b ? b : a;
+long long pack_pressure(long long a, long long b) {
+    long long lo = a < b ? a : b, hi = a < b ? b : a;
     return (lo / 10) * 1000 + hi / 10;
 }
 
-// Decodes steps 3 to 6 of a level word; false when nothing reads it.
-bool decode_level_word(const std::string& w, int& lt, int& lv) {
+// Decodes steps 3 to 6 of a level word; false when nothing reads it. The
+// level is worked out in 64 bits; the caller checks that it fits an int.
+bool decode_level_word(const std::string& w, int& lt, long long& lv) {
     for (const auto& k : kLevelWords)
         if (stricmp(w.c_str(), k.word) == 0) {
             lt = k.code;
@@ -160,7 +168,7 @@ bool decode_level_word(const std::string& w, int& lt, int& lv) {
         bool two = false;
         char p = w[0];
         if (prefix_numbers(w.substr(1), p == 's', a, b, two)) {
-            int ia = trunc_i(a), ib = trunc_i(b);
+            long long ia = trunc_i(a), ib = trunc_i(b);
             switch (p) {
                 case 'p':
                     lt = two ? 101 : 100;
@@ -225,9 +233,9 @@ bool decode_level_word(const std::string& w, int& lt, int& lv) {
         if (has("eta")) type = 120;
         if (type == -9999 && n1 && n2 && u1.empty() && u2.empty()) type = 101;
         if (type == -9999) return false;
-        int ia = trunc_i(v1), ib = trunc_i(v2);
+        long long ia = trunc_i(v1), ib = trunc_i(v2);
         if (type == 101) {
-            int mark = -9999, n = 0;
+            long long mark = -9999, n = 0;
             if (stricmp(p1.c_str(), "sfc") == 0)
                 mark = 190;
             else if (sfc_bracket(p1, n))
@@ -264,7 +272,7 @@ bool decode_level_word(const std::string& w, int& lt, int& lv) {
         return true;
     }
     // A single value.
-    int n = 0;
+    long long n = 0;
     if (sfc_bracket(w, n)) {
         lt = 1;
         lv = n;
@@ -322,56 +330,55 @@ int VAR_dec_time(const char* str, int* time) {
     }
     bool period = has_num && !stat_word.empty();
     int stat = period ? stat_code(stat_word) : 0;
-    auto period_code = [&](int end) { return VAR_time_code(stat, end - num, end); };
+    // Codes are worked out in 64 bits: a number too large for a time code
+    // gives a missing time with a warning instead of an overflow.
+    auto period_code = [&](long long end) {
+        return static_cast<long long>(stat) * 1000000 + (end - num) * 1000 + end;
+    };
+    auto store = [&](long long code, int result) {
+        if (code < INT_MIN || code > INT_MAX) {
+            MESS_print(64, "VAR_dec_time: time out of range: %s\n", str);
+            code = -9999;
+        }
+        *time = static_cast<int>(code);
+        return result;
+    };
 
     if (stricmp(head.c_str(), "time") == 0) {
-        int t = 0;
+        long long t = 0;
         if (ctx != nullptr)
             t = ctx->time;
         else if (flag_or_miss(FL_fhour) != -9999)
             t = flag_or_miss(FL_fhour);
-        if (dash == std::string::npos || !has_num)
-            *time = t;
-        else if (!period)
-            *time = (t % 1000) - num;
-        else
-            *time = period_code(t % 1000);
-        return 1;
+        if (dash == std::string::npos || !has_num) return store(t, 1);
+        if (!period) return store(t % 1000 - num, 1);
+        return store(period_code(t % 1000), 1);
     }
-    if (stricmp(head.c_str(), "anal") == 0) {
-        *time = period ? VAR_time_code(stat, num, 0) : 0;
-        return 2;
-    }
-    if (stricmp(head.c_str(), "miss") == 0) {
-        *time = -9999;
-        return 2;
-    }
-    if (stricmp(head.c_str(), "init") == 0 || stricmp(head.c_str(), "in") == 0) {
-        *time = 0;
-        return 2;
-    }
+    if (stricmp(head.c_str(), "anal") == 0)
+        return store(period ? static_cast<long long>(stat) * 1000000 + static_cast<long long>(num) * 1000 : 0, 2);
+    if (stricmp(head.c_str(), "miss") == 0) return store(-9999, 2);
+    if (stricmp(head.c_str(), "init") == 0 || stricmp(head.c_str(), "in") == 0) return store(0, 2);
     if (head.size() >= 2 && std::isdigit(static_cast<unsigned char>(head[1])) &&
         (head[0] == 'h' || head[0] == 'd' || head[0] == 'e')) {
-        int v = std::atoi(head.c_str() + 1);
-        if (head[0] == 'h')
-            *time = period ? period_code(v) : v;
-        else if (head[0] == 'd')
-            *time = v * 24;
-        else
-            *time = v * 24 + 12;
-        return 2;
+        size_t pos = 1;
+        int n = 0;
+        read_int(head, pos, n);
+        long long v = n;
+        if (head[0] == 'h') return store(period ? period_code(v) : v, 2);
+        if (head[0] == 'd') return store(v * 24, 2);
+        return store(v * 24 + 12, 2);
     }
     if (!head.empty() && std::isdigit(static_cast<unsigned char>(head[0]))) {
         size_t pos = 0;
-        int v = 0;
-        read_int(head, pos, v);
+        int n = 0;
+        read_int(head, pos, n);
+        long long v = n;
         std::string unit = head.substr(pos);
         if (stricmp(unit.c_str(), "day") == 0 || unit == "d")
             v *= 24;
         else if (stricmp(unit.c_str(), ".5day") == 0 || unit == "e")
             v = v * 24 + 12;
-        *time = period ? period_code(v) : v;
-        return 2;
+        return store(period ? period_code(v) : v, 2);
     }
     return 0;
 }
@@ -585,10 +592,11 @@ int VAR_dec_level(const char* str, int* ltype, int* level) {
         *level = FLAG_get(FL_level);
         return 1;
     }
-    int lt = *ltype, lv = *level;
-    if (decode_level_word(str, lt, lv)) {
+    int lt = *ltype;
+    long long lv = *level;
+    if (decode_level_word(str, lt, lv) && lv >= INT_MIN && lv <= INT_MAX) {
         *ltype = lt;
-        *level = lv;
+        *level = static_cast<int>(lv);
         MESS_print(0x40000000, "Level: %s = %d %ld\n", str, *ltype, static_cast<long>(*level));
     } else {
         *level = -9999;
@@ -599,40 +607,43 @@ int VAR_dec_level(const char* str, int* ltype, int* level) {
 
 int VAR_enc_level(int coord, float l1, float l2, int* ltype, int* level) {
     if (ltype == nullptr || level == nullptr) return 0;
-    int a = static_cast<int>(l1);
+    long long a = trunc_i(l1);
+    long long lv = a;
     *ltype = coord;
-    *level = a;
-    if (l2 == -9999) return 0;
-    int b = static_cast<int>(l2);
-    switch (coord) {
-        case 100:
-        case 101:
-            *ltype = 101;
-            *level = (b / 10) * 1000 + a / 10;
-            break;
-        case 103:
-        case 104:
-            *ltype = 104;
-            *level = (b / 100) * 1000 + a / 100;
-            break;
-        case 105:
-        case 106:
-            *ltype = 106;
-            *level = (b / 100) * 1000 + a / 100;
-            break;
-        case 113:
-        case 114:
-            *ltype = 114;
-            *level = b * 1000 + a;
-            break;
-        case 107:
-        case 108:
-            *ltype = 108;
-            *level = b * 1000 + a;
-            break;
-        default:
-            break;
+    if (l2 != -9999) {
+        long long b = trunc_i(l2);
+        switch (coord) {
+            case 100:
+            case 101:
+                *ltype = 101;
+                lv = (b / 10) * 1000 + a / 10;
+                break;
+            case 103:
+            case 104:
+                *ltype = 104;
+                lv = (b / 100) * 1000 + a / 100;
+                break;
+            case 105:
+            case 106:
+                *ltype = 106;
+                lv = (b / 100) * 1000 + a / 100;
+                break;
+            case 113:
+            case 114:
+                *ltype = 114;
+                lv = b * 1000 + a;
+                break;
+            case 107:
+            case 108:
+                *ltype = 108;
+                lv = b * 1000 + a;
+                break;
+            default:
+                break;
+        }
     }
+    // A level that does not fit an int is missing.
+    *level = lv >= INT_MIN && lv <= INT_MAX ? static_cast<int>(lv) : -9999;
     return 0;
 }
 

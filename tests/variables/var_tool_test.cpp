@@ -105,6 +105,30 @@ TEST_F(Var, UnreadableLevelWordGivesMissingLevelWithMessage) {
     }
 }
 
+// Numbers too large for a level or time code give a missing value with a
+// warning; they never overflow (the sanitizers of the test build catch it).
+TEST_F(Var, OversizedNumbersGiveMissingCodes) {
+    for (const char* word : {"h1000-300000000000", "99999999999mb", "s99999999", "p99999999999-3",
+                             "k3000000000-5", "sfc[99999999999]-500mb", "sfc-99999999999mb"}) {
+        int lt = 100, lv = 500;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(VAR_dec_level(word, &lt, &lv), 2) << word;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(word), std::string::npos) << word;
+        EXPECT_EQ(lv, -9999) << word;
+    }
+    for (const char* word : {"12-99999999avg", "h12-99999999max", "d3000000000", "e999999999", "anal-99999999avg"}) {
+        int t = 5;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(VAR_dec_time(word, &t), 2) << word;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(word), std::string::npos) << word;
+        EXPECT_EQ(t, -9999) << word;
+    }
+    int lt, lv;
+    VAR_enc_level(100, 3e10f, 5e10f, &lt, &lv);
+    EXPECT_EQ(lt, 101);
+    EXPECT_EQ(lv, -9999);
+}
+
 TEST_F(Var, EmptyAndLevelWordsFollowTheLevelFlags) {
     int lt = 5, lv = 6;
     EXPECT_EQ(VAR_dec_level("", &lt, &lv), 2);  // no context, flag 7 unset

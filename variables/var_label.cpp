@@ -305,11 +305,15 @@ int VAR_print_info(M_type lev, const VAR_data* data) {
 char* VAR_time(char* str, int time) {
     if (str == nullptr) return nullptr;
     TimeParts t = time_parts(time);
+    // The word gives the end as it is coded, so its period is counted in the
+    // same way (not in days or months as in labels): the word reads back to
+    // the same start hour.
+    int period = t.stat < 10 ? std::abs(t.end - t.start) : t.end;
     std::string s;
     if (t.stat < 2)
         s = t.end == 0 ? "init" : fmt("%dhr", t.end);
     else
-        s = fmt("%dhr-%d", t.end, t.period) + stat_word(t.stat);
+        s = fmt("%dhr-%d", t.end, period) + stat_word(t.stat);
     put(str, s, VAR_WORD_LEN);
     return str;
 }

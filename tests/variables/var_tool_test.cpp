@@ -375,6 +375,13 @@ TEST_F(Var, ShortLevelWordsReadBackToTheSameLevel) {
     char word[VAR_WORD_LEN];
     EXPECT_STREQ(VAR_time(word, 12), "12hr");
     EXPECT_STREQ(VAR_time(word, 0), "init");
+    // Period words give the period in the hours of the coded end, so that
+    // they read back to the same start; labels count days instead.
+    struct TimeCase {
+        int time;
+        const char* word;
+    } times[] = {{3006012, "12hr-6avg "}, {4000824, "824hr-824acc "}, {13006012, "12hr-12iavg "}};
+    for (const auto& c : times) EXPECT_STREQ(VAR_time(word, c.time), c.word);
 }
 
 // ---- lookup files ----

@@ -389,6 +389,12 @@ int expand(Date* datim, char* out_file, const char* who) {
         }
         if (out.size() > 4 * FILE_NAME_LEN) break;  // cut below anyway
     }
+    // Cut once here, so that the name and the current name carry one warning.
+    if (out.size() > zor_files::kNameMax) {
+        MESS_print(192, "%s: file name longer than %d characters, cut: %s\n", who, (int)zor_files::kNameMax,
+                   out.c_str());
+        out.resize(zor_files::kNameMax);
+    }
     zor_files::put_name(out_file, out, who);
     zor_files::set_current(out, who);
     return 0;

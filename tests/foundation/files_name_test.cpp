@@ -146,6 +146,7 @@ TEST_F(FilesNameTest, LongNamesAreCutWithAWarning) {
     EXPECT_EQ(name.size(), 159u);
     EXPECT_EQ(name.substr(0, 15), "/data/26121014_");
     EXPECT_NE(warned.find("cut"), std::string::npos);
+    EXPECT_EQ(warned.find("cut"), warned.rfind("cut")) << "one warning: " << warned;
     EXPECT_EQ(std::string(FILE_get_filename(nullptr)), name);
 }
 

@@ -64,6 +64,18 @@ std::string wmo_text(const CTY_data& d) {
     return buf;
 }
 
+// Text of key 2 (the WMO key) under which a station is entered: its WMO
+// text. A station without a WMO number (99999, or none given) is entered
+// under a text of its own, "#" and its place in the table, which no search
+// forms: under their common number all such stations (every station of a
+// database made from a source without WMO numbers) would share one hash
+// chain, which makes loading slow, and a search for a number that names no
+// station would find the first of them.
+std::string wmo_key(const CTY_data& d, long place) {
+    if (d.wmo == 99999 || d.wmo == -9999) return "#" + std::to_string(place);
+    return wmo_text(d);
+}
+
 bool has_no_id(const CTY_data& d) { return d.id[0] == '\0' || d.id[1] == '-'; }
 
 // Key id of a located station by the id rule.
@@ -326,9 +338,10 @@ int CTY_store(const char* city_file, int type, Domain* domain, int prior) {
     store = type;
 
     CTY_data c;
+    long entered = 0;  // stations entered so far
     while (CTY_read(fd, &c) > 0) {
         if (c.prior > prior) continue;
-        std::string wtext = wmo_text(c);
+        std::string wtext = wmo_key(c, entered);
         if (CTY_data_cmp(nids, ids, &c) == -1) continue;
         float x = -9999, y = -9999;
         if (!MAP_tran(c.lat, c.lon, &x, &y)) continue;
@@ -368,6 +381,7 @@ int CTY_store(const char* city_file, int type, Domain* domain, int prior) {
             MESS_print(M_WARN, "CTY_store: Out of memory for station %s\n", c.id);
             break;
         }
+        ++entered;
     }
     free_parsed_array(nids, ids);
     CTY_close(fd);
@@ -408,7 +422,12 @@ int CTY_search(const char* id, void* data) {
 
 int CTY_search_loc(float lat, float lon, CTY_locate* data) {
     if (!have_table || store != 3) return 0;
-    float L = 10 * lat, M = 10 * lon;
+    // The cell of the point, rounded as the stations' cells are; the rings
+    // step whole cells from it. Stepping from the unrounded position would
+    // skip a cell whenever the position lies halfway between two cells
+    // (452.5 + 1 rounds to 454, so cell 453 would never be probed).
+    const float L = static_cast<float>(std::rint(static_cast<double>(10 * lat)));
+    const float M = static_cast<float>(std::rint(static_cast<double>(10 * lon)));
     std::vector<char*> hits(kCellMax);
     for (int i = 0; i < kRings; ++i) {
         CTY_loc_rec* best = nullptr;

@@ -21,6 +21,7 @@
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
 #include "foundation/table.h"
+#include "foundation/tools.h"
 #include "plot/maptran.h"
 #include "plot/region.h"
 
@@ -68,6 +69,7 @@ protected:
         CTY_read_reset_module();
         CTY_tool_reset_module();
         MAP_reset_module();
+        DOM_reset_module();
         RES_put("file_path", ZOR_TEST_DATA "/bulletins");
     }
     void TearDown() override {
@@ -75,6 +77,7 @@ protected:
         CTY_read_reset_module();
         RES_reset_module();
         MAP_reset_module();
+        DOM_reset_module();
     }
     // A latitude/longitude domain of 4 by 4 degrees around 45 N, 93 W;
     // with the margin of three spacings it reaches 41.5 to 48.5 N and
@@ -224,6 +227,16 @@ TEST_F(CtyToolTest, SearchByIdWmoNumberAndKeyForms) {
     EXPECT_EQ(loc.pr, 1);
     EXPECT_EQ(CTY_search("KXYZ", &loc), 0);
     EXPECT_EQ(CTY_search("01234", &loc), 0);  // the B_ station's key is "b01234"
+    // 99999 names no station: neither the number nor an id that converts
+    // to no number finds one of the stations without a WMO number.
+    int wmo = 0;
+    ASSERT_EQ(id_to_wmo("QQ123", &wmo), -1);
+    ASSERT_EQ(wmo, 99999);
+    EXPECT_EQ(CTY_search("99999", &loc), 0);
+    EXPECT_EQ(CTY_search("QQ123", &loc), 0);
+    EXPECT_EQ(CTY_get_data("99999"), nullptr);
+    ASSERT_EQ(CTY_search("KFCM", &loc), 1);  // found by its id
+    EXPECT_EQ(loc.wmo, 99999);
 
     // Id rule 1: WMO texts, but the id for number 99999.
     CTY_set_id_type(1);
@@ -283,6 +296,10 @@ TEST_F(CtyToolTest, NearestStation) {
         {40.0f, -100.0f, "KCRN"},
         // Cells next to the equator are one cell, from either side.
         {0.0f, 10.0f, "EQST"},
+        // Halfway between two cells (352.5 tenths): ring 1 holds the
+        // station 0.05 degrees north; the one 0.25 degrees south lies in
+        // ring 2.
+        {35.25f, -105.0f, "TIEN"},
         {-30.0f, -30.0f, nullptr},
     };
     for (const Case& c : cases) {
@@ -387,6 +404,37 @@ std::map<std::string, std::pair<double, double>> reference_positions(const std::
         }
     }
     return pos;
+}
+
+// The installed MOS database, as the converter builds it, loads for a map
+// of the United States the way the MOS plot loads it (priority 7 or less,
+// inside the domain), and the priorities it assigns thin that set for the
+// wide map's threshold.
+TEST_F(CtyToolTest, GeneratedMosDatabaseLoadsForTheUsMap) {
+    const std::string etc = ZOR_SOURCE_DIR "/etc";
+    if (!std::filesystem::exists(etc + "/mos.cty")) GTEST_SKIP() << "etc/mos.cty not built (tools/make_cty.py)";
+    RES_put("file_path", etc.c_str());
+    Domain us;
+    DOM_init(&us);
+    ASSERT_EQ(DOM_get_def_region("us", &us), 1);
+    const int threshold = DOM_get_prior();
+    ASSERT_EQ(CTY_store("mos.cty", 3, &us, 7), 1);
+    int all = 0, shown = 0;
+    TAB_table* t = CTY_get_table();
+    TAB_first(t);
+    while (char* rec = TAB_next(t)) {
+        const CTY_locate& loc = reinterpret_cast<CTY_loc_rec*>(rec)->loc;
+        EXPECT_LE(loc.pr, 7) << loc.id;
+        ++all;
+        if (loc.pr <= threshold) ++shown;
+    }
+    EXPECT_GT(all, 1000);
+    EXPECT_GE(shown, 30) << "threshold " << threshold;
+    EXPECT_LE(shown, all / 5) << "threshold " << threshold;
+    for (const char* id : {"KMSP", "KORD", "KJFK", "KDEN", "KSEA", "KMIA"}) {
+        CTY_locate loc;
+        EXPECT_EQ(CTY_search(id, &loc), 1) << id;
+    }
 }
 
 TEST_F(CtyToolTest, EveryStationOfTheRealMosBulletinsIsInMosDatabase) {

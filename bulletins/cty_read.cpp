@@ -56,6 +56,7 @@ bool read_line(FILE* fp, std::string& line) {
 
 std::vector<std::string> split_words(const std::string& line) {
     std::vector<std::string> words;
+    words.reserve(12);  // a record's ten fields and a little more: one allocation per line
     size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && std::strchr(" \t\r\n\v\f", line[i])) ++i;

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
@@ -289,9 +291,17 @@ TEST_F(SfcTest, InputKindFromInFile)
     RES_put("in_file", "CDF");
     EXPECT_EQ(SFC_set_in_file(), 1);
     EXPECT_EQ(FLAG_get(FL_grid_kind), 12);
+    char conv[FILE_NAME_CONV_LEN];
+    FILE_get_name_conv(conv);
+    EXPECT_NE(std::string(conv).find("%D/%y%m%d%h.sfc"), std::string::npos) << conv;
     RES_put("in_file", "zor,sao,cdfx");
     EXPECT_EQ(SFC_set_in_file(), 1);
     EXPECT_EQ(FLAG_get(FL_grid_kind), 12) << "a later kind replaces an earlier one";
+    RES_put("in_file", "zor,@%y%m%d.syn");
+    EXPECT_EQ(SFC_set_in_file(), 1);
+    EXPECT_EQ(FLAG_get(FL_grid_kind), 3);
+    FILE_get_name_conv(conv);
+    EXPECT_NE(std::string(conv).find(" %y%m%d.syn"), std::string::npos) << "a later convention replaces sfc_cvt";
 }
 
 // ---- comparing and merging ----
@@ -678,6 +688,44 @@ TEST_F(SfcTest, DispatchByTypeAndLevel)
 
 // ---- columns chosen by the resource `variable` ----
 
+TEST_F(SfcTest, FlightRules)
+{
+    // Broken and overcast skies are ceilings, in letters or in eighths;
+    // clear, few and scattered skies are not, however low.
+    struct L { char c; float h; };
+    struct { std::initializer_list<L> layers; float vis; const char* fr; } cases[] = {
+        {{{'O', 800}}, M, "   IFR "},
+        {{{'S', 800}, {'S', 900}}, 4, "  MVFR "},
+        {{}, M, "   VFR "},
+        {{}, 2.5f, "   IFR "},
+        {{}, 5, "  MVFR "},
+        {{{'B', 3000}}, 10, "  MVFR "},
+        {{{'B', 3100}}, 10, "   VFR "},
+        {{{'0', 500}}, 10, "   VFR "},
+        {{{'3', 500}}, 10, "   VFR "},
+        {{{'4', 500}}, 10, "   IFR "},
+        {{{'8', 2000}}, 10, "  MVFR "},
+        {{{'9', 200}}, 10, "   VFR "},
+        {{{'F', 500}, {'B', 900}}, M, "   IFR "},
+        {{{'X', 200}, {'C', M}}, 10, "   VFR "},
+    };
+    RES_put("variable", "fr");
+    SFC_set_print(6);
+    for (auto& c : cases) {
+        SFC_report r = blank();
+        for (const L& l : c.layers) {
+            r.cld_cover[r.num_cld] = l.c;
+            r.cld_height[r.num_cld] = l.h;
+            r.num_cld++;
+        }
+        r.vis = c.vis;
+        testing::internal::CaptureStdout();
+        SFC_print_line(kOut, &r);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(c.fr) + "\n")
+            << c.layers.size() << " layers, first " << (c.layers.size() ? c.layers.begin()->c : ' ');
+    }
+}
+
 TEST_F(SfcTest, GoldenColumns)
 {
     RES_put("variable", "city,temp[C],dewd,cldcv,fr");
@@ -691,13 +739,18 @@ TEST_F(SfcTest, GoldenColumns)
 
 TEST_F(SfcTest, ColumnsUseAPrivateTable)
 {
-    ASSERT_EQ(VAR_setup(nullptr, "wspd"), 1);
+    ASSERT_EQ(VAR_setup(nullptr, "wspd,temp[C:%5.1f],anal-6acc:sfc:prec"), 1);
     const int num = VAR_get_num();
-    const std::string name = VAR_get_name(0);
-    RES_put("variable", "city,temp,dewp,wdir,wspd,wgst");
-    table(6, {storm()});
+    std::vector<VAR_data> plots(VAR_get_vars(), VAR_get_vars() + VAR_MAX);
+    RES_put("variable", "city,temp,dewp,wdir,wspd,wgst,fr,cldcv");
+    std::string o = table(6, {storm()});
+    EXPECT_EQ(o.substr(0, 14), "  city   temp ") << "the columns come from the resource";
     EXPECT_EQ(VAR_get_num(), num) << "the plots' variable table is left alone";
-    EXPECT_EQ(VAR_get_name(0), name);
+    EXPECT_EQ(std::memcmp(plots.data(), VAR_get_vars(), sizeof(VAR_data) * VAR_MAX), 0);
+    EXPECT_EQ(VAR_base_index(), -1) << "no parse context is left open";
+    // A later rebuild of the plots' table leaves the columns as they were.
+    ASSERT_EQ(VAR_setup(nullptr, "dewp"), 1);
+    EXPECT_EQ(table(6, {}).substr(0, 14), "  city   temp ");
 }
 
 TEST_F(SfcTest, ColumnDetails)

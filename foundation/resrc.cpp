@@ -413,7 +413,11 @@ int RES_conv_data(const char* data, void* out, DEF_convert cvt) {
             *(const char**)out = data;
             break;
         case CV_strcpy:
-            strcpy((char*)out, data);
+            // The one copied resource is a file name: the caller's buffer
+            // is a file-name buffer, so the copy is cut to fit it.
+            if (strlen(data) >= FILE_NAME_LEN)
+                MESS_print(0xC0, "RES_getval: value cut to %d characters: %s\n", FILE_NAME_LEN - 1, data);
+            zor_strlcpy((char*)out, data, FILE_NAME_LEN);
             break;
         case CV_path: {
             if (stricmp(data, "none") == 0) {

@@ -149,6 +149,14 @@ TEST_F(Resrc, TypedOthers) {
     RES_getval("l", buf, CV_strcpy);
     EXPECT_STREQ(buf, "123456789012");
     EXPECT_EQ(RES_getval("l", buf, CV_none), 1);
+    // A copied file name longer than a file-name buffer is cut to fit it.
+    std::string longname(300, 'n');
+    RES_put("filename", longname.c_str());
+    char name[160];
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RES_getval("filename", name, CV_strcpy), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("cut to 159"), std::string::npos);
+    EXPECT_EQ(std::string(name), longname.substr(0, 159));
 }
 
 TEST_F(Resrc, TypedPath) {

@@ -148,6 +148,7 @@ TEST_F(MenuTest, AnswersChooseRowsByNumberAbbreviationOrName) {
         {2, "Main\n", 0, "Main"},       // the main-menu answer
         {0, "nothing\n", -9999, "nothing"},
         {0, "\n", -9999, ""},           // an empty answer chooses nothing
+        {0, "set\nr4\n", 104, "r4"},    // "set" lists the resources and asks again
         {0, "9999999999999999999\n", -9999, "9999999999999999999"},
     };
     for (const Case& c : cases) {
@@ -157,6 +158,8 @@ TEST_F(MenuTest, AnswersChooseRowsByNumberAbbreviationOrName) {
     }
     // Variant 1 shows the hidden row: 3 is now r3.
     EXPECT_EQ(choose(rows.menu(), 1, 0, "3\n").result, 103);
+    // "exit" ends the program at a menu, whatever the flags.
+    EXPECT_EXIT(choose(rows.menu(), 0, 0, "Exit\n"), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(MenuTest, QuestionMarkListsTheShortWordsAndAsksAgain) {

@@ -325,6 +325,19 @@ bool decode_line(int code, int ncol, char* line, MOS_report* rep) {
     }
 }
 
+// ETA and NAM guidance are laid out for 19 columns, but the current NAM
+// products go on to hours 66 and 72 as the GFS guidance does. A block whose
+// hour row (or, without one, its temperature row) has a cell behind the
+// 19th carries those columns, and the record has room for them.
+constexpr int kEtaCols = 19;
+constexpr int kEtaExtCols = 21;
+
+bool has_extra_columns(const char* line) {
+    if (std::strncmp(line, "HR ", 3) != 0 && std::strncmp(line, "TMP ", 4) != 0) return false;
+    const int len = (int)std::strlen(line);
+    return !cell_text(line, len, 4 + 3 * kEtaCols, 3).empty();
+}
+
 // Station id: the first word of the tag line, at most 4 characters, after
 // any indent or control characters that a feed puts before it.
 void read_id(const char* line, MOS_report* rep) {
@@ -501,14 +514,21 @@ int MOS_read(int ind, MOS_report* report, int type, int* statnum) {
     MESS_print(kTraceId, "ID: %s\n", line);
     read_id(line, report);
     for (int i = 0; i < m->ncol; i++) report->hour[i] = m->first_hour + m->step * i;
-    if (code == 11 || code == 12) {
+    auto add_late_hours = [report]() {
+        report->num = kEtaExtCols;
         report->hour[19] = 66;
         report->hour[20] = 72;
-    }
+    };
+    if (code == 11 || code == 12) add_late_hours();
+    const bool eta = code == 7 || code == 9;
 
     while (PAR_read(ind, 0, k++, line) == 1) {
+        if (eta && report->num == kEtaCols && has_extra_columns(line)) add_late_hours();
         if (type != 26) continue;
-        if (decode_line(code, m->ncol, line, report)) return 0;
+        // ETA and NAM rows are read over every cell the record has room
+        // for; the record's column count tells whether the late ones are
+        // part of the block.
+        if (decode_line(code, eta ? kEtaExtCols : m->ncol, line, report)) return 0;
     }
     return 0;
 }

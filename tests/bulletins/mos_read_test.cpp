@@ -180,9 +180,9 @@ TEST_F(MosTest, NgmLayout) {
     MOS_close(ind);
 }
 
-// ETA: a NAM-layout product of 21 columns read as 19; a 0x1E byte before
-// the station id; the 12 UTC "N/X" row; thunderstorm pairs whose first
-// number has two digits.
+// ETA: a NAM-layout product whose 21 columns (hours 66 and 72 after 60)
+// are all read; a 0x1E byte before the station id; the 12 UTC "N/X" row;
+// thunderstorm pairs whose first number has two digits.
 TEST_F(MosTest, EtaLayout) {
     int ind = open(kData + "eta_mos.txt", 7);
     ASSERT_EQ(ind, 0);
@@ -191,12 +191,11 @@ TEST_F(MosTest, EtaLayout) {
     const MOS_report& r = reps[0];
     EXPECT_STREQ(r.id, "KBOS");
     EXPECT_STREQ(reps[1].id, "KJFK");
-    EXPECT_EQ(r.num, 19);
+    EXPECT_EQ(r.num, 21);
+    EXPECT_EQ(slots(r.hour, {18, 19, 20, 21}), (std::vector<int>{60, 66, 72, ZOR_MISS}));
     EXPECT_EQ(r.t[0], 50);
-    EXPECT_EQ(r.t[18], 68);
-    EXPECT_EQ(r.t[19], ZOR_MISS);
-    EXPECT_EQ(r.t[20], ZOR_MISS);
-    EXPECT_EQ(slots(r.ext_t, {6, 10, 14, 18, 20}), (std::vector<int>{40, 58, 38, 56, ZOR_MISS}));
+    EXPECT_EQ(slots(r.t, {18, 19, 20, 21}), (std::vector<int>{68, 69, 70, ZOR_MISS}));
+    EXPECT_EQ(slots(r.ext_t, {6, 10, 14, 18, 20}), (std::vector<int>{40, 58, 38, 56, 41}));
     EXPECT_EQ(slots(r.w_dir, {0, 1, 2, 3}), (std::vector<int>{360, ZOR_MISS, 0, 90}));
     EXPECT_EQ(r.w_spd[3], ZOR_MISS);
     EXPECT_EQ(slots(r.cover, {0, 1, 4, 5}), (std::vector<int>{'C', 'F', 'O', ' '}));
@@ -206,12 +205,34 @@ TEST_F(MosTest, EtaLayout) {
     EXPECT_EQ(slots(r.qpf12, {6, 10, 18}), (std::vector<int>{2, 4, 1}));
     EXPECT_EQ(slots(r.pot6, {2, 4, 6, 8}), (std::vector<int>{3, 14, 2, 25}));
     EXPECT_EQ(slots(r.post6, {2, 4, 6, 8}), (std::vector<int>{0, 1, ZOR_MISS, 7}));
-    EXPECT_EQ(slots(r.pot12, {4, 8, 19}), (std::vector<int>{16, 26, ZOR_MISS}));
+    EXPECT_EQ(slots(r.pot12, {4, 8, 19}), (std::vector<int>{16, 26, 9}));
     EXPECT_EQ(slots(r.qsf12, {6, 14}), (std::vector<int>{0, 2}));
     EXPECT_EQ(r.ptype[0], ZOR_MISS);  // no precipitation type for ETA
     EXPECT_EQ(slots(r.obvis, {0, 1, 2, 3, 4}), (std::vector<int>{'N', 'F', 'F', 'H', 'B'}));
     EXPECT_EQ(reps[1].t[0], 60);
     MOS_close(ind);
+
+    // A block of 19 columns keeps 19, whether or not an hour row says so;
+    // type 25 counts the columns as type 26 does.
+    std::string tmp = testing::TempDir() + "eta19.txt";
+    const std::string row19 = "  1  2  3  4  5  6  7  8  9 10 11 12 13 14 15 16 17 18 19";
+    std::ofstream(tmp) << "FOUS44 KWNO 101200\n"
+                       << "KBOS   ETA MOS GUIDANCE\nHR " << row19 << "\nTMP " << row19 << "\n\n"
+                       << "KJFK   ETA MOS GUIDANCE\nTMP " << row19 << "\n\n";
+    reset();
+    ind = open(tmp, 7);
+    for (int type : {25, 26}) {
+        reps = read_all(ind, type);
+        ASSERT_EQ(reps.size(), 2u);
+        for (const MOS_report& e : reps) {
+            EXPECT_EQ(e.num, 19) << e.id;
+            EXPECT_EQ(slots(e.hour, {18, 19}), (std::vector<int>{60, ZOR_MISS})) << e.id;
+        }
+    }
+    EXPECT_EQ(reps[1].t[18], 19);
+    EXPECT_EQ(reps[1].t[19], ZOR_MISS);
+    MOS_close(ind);
+    std::remove(tmp.c_str());
 }
 
 // AVN: 21 columns with three-character values in the last two, the
@@ -420,7 +441,17 @@ TEST_F(MosTest, RealProductCells) {
     // "OBV   N  N ... N FG FG BR": fog and mist.
     EXPECT_EQ(slots(met[0].obvis, {0, 13, 15}), (std::vector<int>{'N', 'F', 'F'}));
     // "N/X                    47          68 ...": the 12 UTC order.
-    EXPECT_EQ(slots(met[0].ext_t, {6, 10}), (std::vector<int>{47, 68}));
+    EXPECT_EQ(slots(met[0].ext_t, {6, 10, 20}), (std::vector<int>{47, 68, 47}));
+    // "HR   18 21 00 ... 21 00 06 12": the product goes on to hours 66 and 72.
+    for (const MOS_report& r : met) {
+        EXPECT_EQ(r.num, 21) << r.id;
+        EXPECT_EQ(slots(r.hour, {19, 20}), (std::vector<int>{66, 72})) << r.id;
+    }
+    // "TMP ... 68 52 49", "P06 ...  3  5 10", "OBV ...  N  N FG".
+    EXPECT_EQ(slots(met[0].t, {18, 19, 20}), (std::vector<int>{68, 52, 49}));
+    EXPECT_EQ(slots(met[0].pop6, {18, 19, 20}), (std::vector<int>{3, 5, 10}));
+    EXPECT_EQ(slots(met[0].pop12, {18, 20}), (std::vector<int>{8, 13}));
+    EXPECT_EQ(slots(met[0].obvis, {19, 20}), (std::vector<int>{'N', 'F'}));
 
     // "TYP   R  S  S  S  S  R ...": the letter is right-aligned in its cell.
     reset();

@@ -457,7 +457,8 @@ long align_to_override(long t) {
         DATE_get_gmdate(&t, &d);
     }
     if (o.hour >= 0) set_field_back(&t, &d, &Date::hour, o.hour, 86400);
-    if (o.min >= 0) set_field_back(&t, &d, &Date::min, o.min, 3600);
+    // With the hour fixed as well, the last such minute lies a day back.
+    if (o.min >= 0) set_field_back(&t, &d, &Date::min, o.min, o.hour >= 0 ? 86400 : 3600);
     return t;
 }
 

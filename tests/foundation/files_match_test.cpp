@@ -311,6 +311,14 @@ TEST_F(FilesMatchTest, CurrentFileFromABaseTimeAndOffsets) {
     long t = 0;
     EXPECT_EQ(current("#2026121008", &t), "/data/26120912.dat");
     EXPECT_EQ(t, secs_of(2026, 12, 9, 12, 0));
+    // Hour and minute: 12:30 of the day before, also in the time returned.
+    over.min = 30;
+    FILE_set_time(&over);
+    FILE_set_name("@%D/%y%m%d%h%n.dat");
+    EXPECT_EQ(current("#202612101215", &t), "/data/2612091230.dat");
+    EXPECT_EQ(t, secs_of(2026, 12, 9, 12, 30));
+    EXPECT_EQ(current("#202612101245", &t), "/data/2612101230.dat");
+    EXPECT_EQ(t, secs_of(2026, 12, 10, 12, 30));
 }
 
 TEST_F(FilesMatchTest, LatestFileSearch) {

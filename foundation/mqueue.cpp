@@ -325,6 +325,9 @@ int MQ_connect(int qid) {
         if (num > 0) MQ_clear(qid, num);
     }
     MQ_disable_alarm();
+    // A refused client lets go of the socket: the window serves one socket
+    // client at a time and would otherwise keep every later client waiting.
+    if (num < 0 && type == 1) close_sock(sock1);
     return num;
 }
 

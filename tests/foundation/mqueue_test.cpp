@@ -178,6 +178,17 @@ TEST_P(LoopWindow, FullConnectionTableIsRefused) {
     EXPECT_EQ(MQ_connect(q), -1);
     EXPECT_LT(seconds_since(t0), 1.5);  // refused, not timed out
 
+    // Another program is refused as quickly: the refused client does not
+    // keep the window's one socket client busy.
+    EXPECT_EXIT(
+        {
+            int other = MQ_open(WINDOW);
+            std::_Exit(other >= 0 && MQ_connect(other) == -1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+
+    q = MQ_open(WINDOW);
+    ASSERT_GE(q, 0);
     int end = 0;
     MQ_put(q, 5, "quit");
     reply(q, 5, &end);

@@ -277,6 +277,13 @@ int VAR_process(const char* str) {
             int ind = VAR_get_num();
             e->flag = func_depth * 10 + kind;
             VAR_process_var(name.c_str(), 0);
+            if (e->name[0] == '\0') {
+                // A name of empty parts only (such as "::") names nothing.
+                MESS_print(64, "VAR_process: no name before '%c', skipped\n", c);
+                VAR_data_init(e);
+                if (!skip()) return 0;
+                continue;
+            }
             VAR_base_push();
             VAR_set_num(ind + 1);
             last = ind;

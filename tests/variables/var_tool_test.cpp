@@ -638,6 +638,24 @@ TEST_F(Var, UnmatchedBracketKeepsTheEntriesMade) {
     EXPECT_EQ(VAR_get_num(), 1);
 }
 
+TEST_F(Var, BracketsWithoutANameAreSkippedWithAMessage) {
+    worked_flags();
+    struct Case {
+        const char* spec;
+        int entries;
+    } cases[] = {{"(t),td", 1}, {"::(t),td", 1}, {"::{t},td", 1}, {"[F],td", 1}, {"(t", 0}};
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        VAR_setup(nullptr, c.spec);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("VAR_process: "), std::string::npos) << c.spec;
+        ASSERT_EQ(VAR_get_num(), c.entries) << c.spec;
+        if (c.entries == 1) {
+            EXPECT_STREQ(VAR_get_name(0), "td") << c.spec;
+        }
+    }
+}
+
 TEST_F(Var, AliasesExpandInPlace) {
     worked_flags();
     ASSERT_EQ(VAR_open_file(kTestVar.c_str()), 1);

@@ -220,6 +220,26 @@ TEST_F(Var, PlotTypeWordsAndNames) {
     EXPECT_STREQ(VAR_print_type(15), "fcont");
     EXPECT_STREQ(VAR_print_type(40), "const");
     EXPECT_STREQ(VAR_print_type(9), "----");
+
+    // A format word types the entry; a set plot_type makes it a contour
+    // unless the entry is a plot, wind, vector or streamline item.
+    struct FormatCase {
+        int flag11;
+        const char* word;
+        int type_before, result, type_after;
+    } formats[] = {
+        {-9999, "barb", 2, 2, 22}, {-9999, "%3.0f", 2, 0, 2}, {12, "%3.0f", 2, 1, 11},
+        {12, "wind", 2, 2, 20},    {0, "cf", 2, 2, 15},       {99, "%3.0f", 2, 0, 2},
+        {12, "%3.0f", 30, 0, 30},
+    };
+    for (const auto& c : formats) {
+        FLAG_set(FL_plot_type, c.flag11);
+        VAR_data d;
+        VAR_data_init(&d);
+        d.type = c.type_before;
+        EXPECT_EQ(VAR_dec_format(c.word, &d), c.result) << c.word << " " << c.flag11;
+        EXPECT_EQ(d.type, c.type_after) << c.word << " " << c.flag11;
+    }
 }
 
 // ---- variable words ----

@@ -825,6 +825,12 @@ TEST_F(Var, MenuOnStandardInputChoosesAndParses) {
     EXPECT_NE(out.find("T: fcont"), std::string::npos) << out;
     EXPECT_NE(out.find("label: Surface Temperature (F)"), std::string::npos) << out;
 
+    // Rows of variables that a model's bulletins do not carry are hidden.
+    out = run("?\\nback\\n", "-f zormos.var -m gfsx");
+    EXPECT_NE(out.find("back,temp,tanal,tcont,pop12,pop24,popa,cldcv,maxt,mint\n"), std::string::npos) << out;
+    out = run("?\\nback\\n", "-f zormos.var -m ngm_ua");
+    EXPECT_NE(out.find("back,temp,tanal,tcont,winds\n"), std::string::npos) << out;
+
     out = run("back\\n", "-f zormos.var");
     EXPECT_EQ(out.find("entries:"), std::string::npos) << out;
 }

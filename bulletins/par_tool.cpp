@@ -343,6 +343,19 @@ unsigned long examine(char* line, bool* passed) {
 // Marks the slot so that the next read starts a product.
 void restart() { st.rd.fresh = true; }
 
+// True when `date` is the date of the current file name (the date the
+// name encodes): no date asked for, a name that encodes none, or the same
+// year, month, day and hour wherever both are known.
+bool is_current_file_date(const Date* date) {
+    if (date == nullptr || date->year == ZOR_MISS) return true;
+    Date cur;
+    FILE_get_date(&cur);
+    if (cur.year == ZOR_MISS) return true;
+    auto same = [](int a, int b) { return a == ZOR_MISS || b == ZOR_MISS || a == b; };
+    return same(date->year % 100, cur.year % 100) && same(date->month, cur.month) &&
+           same(date->day, cur.day) && same(date->hour, cur.hour);
+}
+
 // Starts the product that the next lines belong to: counts from zero and
 // the skip rules from the start. A pending line is examined once: a line
 // that still ends a product belongs to the product before and is not
@@ -441,11 +454,23 @@ int PAR_open(Date* date) {
     // A standard stream named by the user ("-", "std") is read as it is;
     // the template stays for later opens of regular files. A name not yet
     // set is built from the template rather than read from the terminal.
+    // The current name, when it is the file of `date`, is the file opened
+    // even where it does not follow the template: selecting the template
+    // empties the name, so it is given back before the expansion, which
+    // then also takes its directory.
     bool named_stdio = name[0] != '\0' && FILE_is_stdio(name);
     bool use_template = st.infile[0] != '\0' && !named_stdio;
+    bool keep_name = name[0] != '\0' && is_current_file_date(date);
+    bool template_file = !keep_name;
     if (use_template) {
+        char tname[FILE_NAME_LEN] = "";
         FILE_set_name(st.infile);
-        FILE_set_date(date, name);
+        if (keep_name) FILE_set_filename(name);
+        FILE_set_date(date, tname);
+        if (keep_name) {
+            template_file = std::strcmp(tname, name) == 0;
+            FILE_set_filename(name);
+        }
     }
     FILE_get_filename(name);
     MESS_print(M_MESS, "Parsing: %s\n", name);
@@ -459,7 +484,8 @@ int PAR_open(Date* date) {
     s.ifile_std = FILE_is_stdio(name) != 0;
     s.ifile_pipe = name[0] == '|';
     s.hfile = nullptr;
-    if (use_template) {
+    // The header index file belongs to the template's file of the date.
+    if (use_template && template_file) {
         char hname[FILE_NAME_LEN] = "";
         if (FILE_hdr_set_date(date, hname) == 1 && hname[0] != '\0')
             s.hfile = FILE_open(hname, "r");

@@ -27,7 +27,10 @@ int PAR_get_end();
 int PAR_get_output();
 int PAR_get_skip();
 
-// The file slot.
+// The file slot. PAR_open opens the current file name when it is the file
+// of `date` (or encodes no date), else the bulletin template's file of
+// `date`; the header index file only beside the template's file. 0, or -1
+// when the file cannot be opened.
 int PAR_open(Date* date);
 long PAR_tell(int ind);
 long PAR_get_pos(int ind);

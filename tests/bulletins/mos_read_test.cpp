@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -352,6 +354,61 @@ TEST_F(MosTest, OpeningAFileForgetsThePreviousPosition) {
     EXPECT_EQ(slots(r.t, {0, 1, 2}), (std::vector<int>{11, 12, ZOR_MISS}));
     MOS_close(ind);
     std::remove(tmp.c_str());
+}
+
+// The program's road: the bulletin file chosen at start-up (named on the
+// command line, or the latest file in batch mode) is the file that
+// MOS_open opens for the file's date, whether or not its name follows the
+// bulletin naming convention and wherever it lies.
+TEST_F(MosTest, TheSelectedFileIsTheFileOpened) {
+    std::string dir = zor_test::make_temp_dir("zor_mos_sel_");
+    ASSERT_FALSE(dir.empty());
+    std::filesystem::create_directories(dir + "/data");
+    std::filesystem::create_directories(dir + "/other");
+    std::ofstream(dir + "/name_conv") << "mos_dat %D/%y%m%d%6h.mos - 100\n";
+    const std::string body = "   GFS MOS GUIDANCE\nTMP  50 51\n" + std::string(120, ' ') + "\n\n";
+    std::ofstream(dir + "/data/26121000.mos") << "FOUS21 KWNO 100000\nKDAT" << body;
+    std::ofstream(dir + "/other/26121000.mos") << "FOUS21 KWNO 100000\nKOTH" << body;
+    std::ofstream(dir + "/other/my_bulletin.txt") << "FOUS21 KWNO 100000\nKMIN" << body;
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+
+    struct {
+        std::string filename;  // positional argument; empty: batch, latest file
+        const char* id;
+    } cases[] = {
+        {"./other/26121000.mos", "KOTH"},
+        {dir + "/other/my_bulletin.txt", "KMIN"},
+        {"", "KDAT"},
+    };
+    for (const auto& c : cases) {
+        reset();
+        RES_put("file_path", dir.c_str());
+        RES_put("data_path", (dir + "/data").c_str());
+        RES_put("model", "gfs");
+        if (!c.filename.empty())
+            RES_put("filename", c.filename.c_str());
+        else
+            FLAG_set(FL_batch, 1);
+        setenv("zorcurtime", "202612100300", 1);
+        MOS_in_file();
+        ASSERT_EQ(FILE_get_file("Enter the surface filename: ", nullptr), 1) << c.id;
+        unsetenv("zorcurtime");
+        Date file_date;
+        FILE_get_date(&file_date);
+        char name[FILE_NAME_LEN];
+        FILE_set_date(&file_date, name);
+        int ind = MOS_open(&file_date);
+        ASSERT_EQ(ind, 0) << c.id;
+        auto reps = read_all(ind);
+        MOS_close(ind);
+        ASSERT_EQ(reps.size(), 1u) << c.id;
+        EXPECT_STREQ(reps[0].id, c.id);
+        EXPECT_EQ(reps[0].t[1], 51) << c.id;
+    }
+    ASSERT_EQ(chdir(cwd), 0);
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(MosTest, FailuresReturnMinusOne) {

@@ -421,9 +421,32 @@ TEST_F(ParTest, HeaderIndexFileAndTemplates) {
     // opened afterwards uses the template again.
     FILE_set_filename("-");
     ASSERT_EQ(PAR_open(&d), 0);
-    FILE_set_filename((dir + "/other.mos").c_str());
+    FILE_set_filename((dir + "/26121012.mos").c_str());
     ASSERT_EQ(PAR_open(&d), 0);
     EXPECT_EQ(PAR_search(0, "FOUS4./MET"), 1);  // index file in use
+
+    // A file named by the user is the file opened, even where its name
+    // does not follow the template; the template's index file is not its
+    // index. A missing named file is not replaced by another one.
+    write("mine.txt", "FOUS46 KWNO 101200\nmine\n");
+    FILE_set_filename((dir + "/mine.txt").c_str());
+    ASSERT_EQ(PAR_open(&d), 0);
+    EXPECT_EQ(PAR_search(0, "FOUS4./MET"), -1);
+    PAR_rewind(0);
+    ASSERT_EQ(PAR_search(0, "FOUS46"), 1);
+    char line[PAR_LINE_MAX + 1];
+    ASSERT_EQ(PAR_read(0, 0, 1, line), 1);
+    EXPECT_STREQ(line, "mine");
+    FILE_set_filename((dir + "/missing.txt").c_str());
+    EXPECT_EQ(PAR_open(&d), -1);
+    // Another date than the named file's opens that date's file.
+    FILE_set_filename((dir + "/26121012.mos").c_str());
+    write("26121112.mos", "FOUS14 KWNO 111200\nnext day\n");
+    Date next = {2026, 12, 11, -9999, -9999, 12, 0, 0};
+    ASSERT_EQ(PAR_open(&next), 0);
+    ASSERT_EQ(PAR_search(0, "FOUS14"), 1);
+    PAR_get_header(0, hdr);
+    EXPECT_STREQ(hdr, "FOUS14 KWNO 111200");
     // No name yet: the template builds it, nothing waits on the terminal.
     FILE_set_filename("");
     ASSERT_EQ(PAR_open(&d), 0);

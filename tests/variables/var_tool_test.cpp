@@ -433,6 +433,28 @@ TEST_F(Var, OverlongLookupLinesAreSkippedOrCut) {
     EXPECT_STREQ(VAR_str(str, 12, ""), "v12");
 }
 
+TEST_F(Var, OverlongVarFileFieldsAreCutWithWarnings) {
+    std::string name(40, 'n'), cond = "mo=" + std::string(250, '*'), def;
+    for (int i = 0; i < 300; i++) def += "t,td";
+    scratch({{"long.var", "abcdefghijkl " + name + " " + cond + " " + def + "\nshort Short 1 t\n"}});
+    ASSERT_EQ(VAR_open_file("long.var"), 1);
+    VAR_set_model_str("ngm");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(VAR_read_menu(), 1);
+    char def_out[VAR_DEF_LEN];
+    EXPECT_EQ(VAR_lookup("abcdefghijkl", def_out), 1);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("cut"), std::string::npos) << err;
+    EXPECT_EQ(std::strlen(def_out), static_cast<size_t>(VAR_DEF_LEN - 1));
+    char answer[80];
+    FLAG_set_batch(1);
+    EXPECT_EQ(VAR_menu("Menu", "? ", answer, 3), 1);
+    EXPECT_STREQ(answer, "abcdefgh");
+    char row_name[VAR_MENU_NAME_LEN];
+    EXPECT_EQ(VAR_search_name_file("abcdefghi", row_name), 1);
+    EXPECT_EQ(std::string(row_name), std::string(30, 'n'));
+}
+
 TEST_F(Var, MissingVariableListIsReportedAndRetried) {
     scratch({});
     char str[VAR_LABEL_LEN];

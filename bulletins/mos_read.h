@@ -29,7 +29,10 @@ int MOSM_initialize(MOSM_report* report);
 
 // Surface MOS decoder (NGM, ETA, NAM, AVN, GFS, MRF, GFSX). type 26
 // decodes the rows, other types only locate the station block. Returns 0
-// when a station block was found, -1 when there is none.
+// when a station block was found, -1 when there is none. Reports have 19
+// columns for NGM, 21 for AVN and GFS, 15 for MRF and GFSX; ETA and NAM
+// have 19, or 21 (hours 66 and 72) when the block's hour or temperature
+// row goes on behind the 19th column.
 int MOS_read(int ind, MOS_report* report, int type, int* statnum);
 
 // ---- upper-air and extended decoders ----

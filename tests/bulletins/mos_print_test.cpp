@@ -394,6 +394,22 @@ TEST(MosTableTool, PrintsOneStationOrSaysWhyNot) {
     EXPECT_EQ(l[1].substr(0, 20), "   6   10/06Z    30 ");
     EXPECT_EQ(run_tool(kData + "ext_mos.txt KMSP mrfx 2026121200", &o), 0) << o;
     EXPECT_NE(o.find("  1   13 DEC   55  50 ( +5)"), std::string::npos) << o;
+    // A station id behind marks of the feed still gives the reference time.
+    std::string marked = testing::TempDir() + "marked_eta.txt";
+    {
+        std::string text = zor_test::slurp(kData + "eta_mos.txt");
+        size_t at = text.find("KJFK   ETA MOS");
+        ASSERT_NE(at, std::string::npos);
+        text.insert(at, "^^");
+        std::FILE* f = std::fopen(marked.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+    }
+    EXPECT_EQ(run_tool(marked + " KJFK eta", &o), 0) << o;
+    EXPECT_EQ(o.find("no guidance date"), std::string::npos) << o;
+    EXPECT_NE(o.find("   6   10/18Z    60 "), std::string::npos) << o;
+    std::remove(marked.c_str());
     EXPECT_EQ(run_tool(kData + "ngm_mos.txt KZZZ ngm 2026121000", &o), 1);
     EXPECT_NE(o.find("station KZZZ not found"), std::string::npos) << o;
     EXPECT_EQ(run_tool(kData + "ngm_mos.txt DCA xyz", &o), 2);

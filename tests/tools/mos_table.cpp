@@ -48,8 +48,10 @@ bool date_from_file(const char* file, const char* station, Date* date) {
     char line[512];
     bool found = false;
     while (!found && std::fgets(line, sizeof line, f) != nullptr) {
+        // Feeds put blanks, control characters or marks such as "^^"
+        // before a station id.
         const char* p = line;
-        while (*p != '\0' && (std::isspace((unsigned char)*p) || std::iscntrl((unsigned char)*p))) p++;
+        while (*p != '\0' && !std::isalnum((unsigned char)*p)) p++;
         size_t n = std::strlen(station);
         if (strnicmp(p, station, (int)n) != 0 || !std::isspace((unsigned char)p[n])) continue;
         const char* g = std::strstr(p, "GUIDANCE");

@@ -172,7 +172,9 @@ int MOS_to_SFC(Date* date, MOS_report* mos, MOSU_report* mosu, SFC_report* sfc,
         r.vis = MOS_vis(mos, pos);
         char wx[16] = "";
         MOS_weather6(mos, pos, wx);
-        zor_strlcpy(r.weather, wx, sizeof r.weather);
+        // No weather keeps the cleared record's blank, which the surface
+        // printers read as "no weather".
+        if (wx[0] != '\0') zor_strlcpy(r.weather, wx, sizeof r.weather);
     }
 
     // Pressure and precipitation of the upper-air rows go to the surface
@@ -299,10 +301,8 @@ int MOSU_print(Date* date, MOSU_report* report) {
         int vert = report->vert[i];
         fpiece(kBase, vert != kMiss, vert / 10.0, " %4.1f", "   - ", "     ");
         for (int layer = 1; layer <= 3; layer++) {
-            int t = report->t[i][layer];
-            // Layer temperatures are coded with 100 added below zero.
-            if (t != kMiss && t > 50) t -= 100;
-            ipiece(kOut3, t, " %3d", "   - ", "     ");
+            // The decoder delivers real (signed) layer temperatures.
+            ipiece(kOut3, report->t[i][layer], " %3d", "   - ", "     ");
         }
         MESS_print(kBase, "%s", "\n");
     }

@@ -6,6 +6,7 @@
 
 #include "foundation.h"
 #include "foundation/flag.h"
+#include "foundation/mess.h"
 #include "foundation/resrc.h"
 #include "foundation/system.h"
 #include "station/mos_prompt_internal.h"
@@ -39,7 +40,8 @@ int MOS_prompt_variable() {
     int res;
     const char* v = RES_get("variable");
     if (v != nullptr && *v != '\0') {
-        std::snprintf(variable, sizeof variable, "%s", v);
+        if (std::snprintf(variable, sizeof variable, "%s", v) >= (int)sizeof variable)
+            MESS_print(0xC0, "MOS_prompt_variable: variable cut to %d characters\n", (int)sizeof variable - 1);
         variable_prompt = 0;
         res = 1;
     } else {

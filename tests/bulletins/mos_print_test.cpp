@@ -161,6 +161,13 @@ TEST_F(MosPrintTest, SurfaceConversionOfNgmWithUpperAir) {
     EXPECT_EQ(sfc[4].num_cld, 0) << "an X cover is no layer";
     EXPECT_FLOAT_EQ(sfc[0].vis, 0.25f);
     EXPECT_FLOAT_EQ(sfc[4].scover, 2) << "12-hour snowfall category";
+    // A column without weather keeps the blank that means "no weather".
+    int no_wx = 0;
+    for (int i = 0; i < 19; i++) {
+        EXPECT_NE(sfc[i].weather[0], '\0') << i;
+        if (sfc[i].weather[0] == ' ') no_wx++;
+    }
+    EXPECT_GT(no_wx, 0);
 
     // Upper-air rows of hours 6, 12, ... 60 land on the columns of the same
     // hour; the 3-hourly columns between get the mean pressure.
@@ -276,15 +283,15 @@ TEST_F(MosPrintTest, UpperAirAndExtendedTables) {
     u.spd[1] = 15;
     u.hght[1] = 5400;
     u.vert[1] = 12;
-    u.t[1][1] = 97;
+    u.t[1][1] = -3;
     u.t[1][2] = 5;
     MOS_set_miss_dash();
     std::string o = out(15 | 0xF00000, [&] { MOSU_print(&d, &u); });
     std::vector<std::string> l = lines_of(o);
     ASSERT_EQ(l.size(), 11u) << o;
     EXPECT_EQ(l[0], " HOUR   TIME    PSL   PREC  DIR  SPD  THK    LI  VERT  T1  T2  T3");
-    // A coded layer temperature of 97 is -3; a missing lifted index stays
-    // blank even with dashes.
+    // Layer temperatures print as the decoder delivers them (signed); a
+    // missing lifted index stays blank even with dashes.
     EXPECT_EQ(l[2], std::string("   6   12/06Z  ") + " 1012 " + " 0.25 " + " 270 " + "  15 " +
                         " 5400 " + "     " + "  1.2" + "  -3" + "   5" + "   - ");
     EXPECT_EQ(l[10], "Total:                0.30");

@@ -37,13 +37,17 @@ def block(sid, tmean, dd, wdir, wspd, k):
     lines.append(row("TMP", tmp))
     lines.append(row("DPT", dpt))
     clds = ["CL", "FW", "SC", "BK", "OV"]
-    lines.append(row("CLD", [clds[(i // 3 + k) % 5] for i in range(21)]))
+    cld = [clds[(i // 3 + k) % 5] for i in range(21)]
+    lines.append(row("CLD", cld))
     lines.append(row("WDR", [f"{(wdir + (i % 5) - 2) % 36:02d}" for i in range(21)]))
     lines.append(row("WSP", [f"{max(0, wspd + (i % 4) - 2):02d}" for i in range(21)]))
     p06 = [str((k * 7 + i * 5) % 60) if (i >= 2 and i % 2 == 0) or i >= 18 else "" for i in range(21)]
     lines.append(row("P06", p06).rstrip() + " ")
+    p12 = [str((k * 11 + i * 4) % 70) if i in (6, 10, 14, 18, 20) else "" for i in range(21)]
+    lines.append(row("P12", p12).rstrip() + " ")
     lines.append(row("TYP", ["S" if t < 33 else "R" for t in tmp]))
-    lines.append(row("CIG", [str(4 + (i + k) % 5) for i in range(21)]))
+    # No ceiling (category 8) under clear, few or scattered skies.
+    lines.append(row("CIG", ["8" if cld[i] in ("CL", "FW", "SC") else str(4 + (i + k) % 4) for i in range(21)]))
     lines.append(row("VIS", [str(5 + (i + k) % 3) for i in range(21)]))
     lines.append(row("OBV", ["N" if (i + k) % 4 else "BR" for i in range(21)]))
     return "\n".join(lines)

@@ -1,5 +1,6 @@
 // Flag slots and draw switches.
 #include "foundation/flag.h"
+#include "foundation/flag_internal.h"
 
 static long flags[FLAG_NUM];
 static int plot_it[PLOT_NUM] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};

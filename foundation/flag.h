@@ -17,8 +17,4 @@ int FLAG_setplot(int type, int val);
 int FLAG_getplot(int type);
 int FLAG_resetplot(int val);
 
-// Test support: slots back to 0 (their state before RES_init), draw
-// switches back to 1.
-void FLAG_reset_module();
-
 #endif

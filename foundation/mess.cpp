@@ -1,5 +1,6 @@
 // Messages and message levels.
 #include "foundation/mess.h"
+#include "foundation/mess_internal.h"
 
 #include <cctype>
 #include <cstdio>

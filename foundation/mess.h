@@ -20,7 +20,4 @@ int MESS_set_page(int val);
 int MESS_get_max_lines();
 int MESS_print_prog(const char* string);
 
-// Test support: every module state back to its initial value (closes files).
-void MESS_reset_module();
-
 #endif

@@ -1,5 +1,6 @@
 // Resource store and typed access.
 #include "foundation/resrc.h"
+#include "foundation/resrc_internal.h"
 
 #include <cstdint>
 #include <cstdio>

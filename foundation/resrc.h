@@ -45,7 +45,4 @@ int RES_help_print(const char* name, res_type* res_key, res_type* res_pos);
 // ---- sources and the command line ----
 int RES_decode(const char* progname, const char* cls, int argc, char** argv, RES_defobj* def_table);
 
-// Test support: the store emptied, the command line forgotten.
-void RES_reset_module();
-
 #endif

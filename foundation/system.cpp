@@ -1,5 +1,6 @@
 // Prompts, exit and timing.
 #include "foundation/system.h"
+#include "foundation/system_internal.h"
 
 #include <sys/time.h>
 #include <unistd.h>

@@ -19,9 +19,6 @@ int ZOR_init_time();
 float ZOR_elapse_time();
 long ZOR_get_virt_mem();
 
-// Test support: timing state cleared.
-void ZOR_reset_module();
-
 // ---- child processes ----
 // Process table of background programs: 10 slots, each with the program
 // name (at most 14 characters) and its process id (-1: free slot).

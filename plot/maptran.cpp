@@ -3,6 +3,7 @@
 // polar stereographic (1), latitude/longitude (2), Mercator (3) and
 // Lambert conformal (4); the other codes write nothing and return 1.
 #include "plot/maptran.h"
+#include "plot/maptran_internal.h"
 
 #include <cmath>
 

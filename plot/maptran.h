@@ -37,7 +37,4 @@ int MAP_proj_str(const char* proj);
 int MAP_tran(float lat, float lon, float* x, float* y);
 int MAP_untran(float x, float y, float* lat, float* lon);
 
-// Test support: no projection current, every state back to its start.
-void MAP_reset_module();
-
 #endif

@@ -1,7 +1,12 @@
 // Plot labels: the label type.
 #include "plot/plt_labl.h"
+#include "plot/plt_labl_internal.h"
 
-static int label_type = 0;
+namespace {
+int label_type = 0;
+}  // namespace
+
+void PLT_reset_module() { label_type = 0; }
 
 int PLT_get_label_type() { return label_type; }
 

@@ -1,6 +1,7 @@
 // Domain record and domain strings, region file and built-in
 // regions.
 #include "plot/region.h"
+#include "plot/region_internal.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -40,7 +40,4 @@ int DOM_print_file(const char* file);
 // The name of region menu entry region (NULL beyond the menu's end).
 const char* DOM_get_region_name(int region);
 
-// Test support: thresholds back to their initial values.
-void DOM_reset_module();
-
 #endif

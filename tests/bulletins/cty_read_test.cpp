@@ -12,7 +12,9 @@
 #include "bulletins/cty_read.h"
 #include "bulletins/cty_read_internal.h"
 #include "foundation/mess.h"
+#include "foundation/mess_internal.h"
 #include "foundation/resrc.h"
+#include "foundation/resrc_internal.h"
 
 namespace {
 

@@ -19,11 +19,15 @@
 #include "bulletins/cty_tool.h"
 #include "bulletins/cty_tool_internal.h"
 #include "foundation/mess.h"
+#include "foundation/mess_internal.h"
 #include "foundation/resrc.h"
+#include "foundation/resrc_internal.h"
 #include "foundation/table.h"
 #include "foundation/tools.h"
 #include "plot/maptran.h"
+#include "plot/maptran_internal.h"
 #include "plot/region.h"
+#include "plot/region_internal.h"
 
 namespace {
 

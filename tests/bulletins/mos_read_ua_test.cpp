@@ -18,8 +18,11 @@
 #include "foundation/files.h"
 #include "foundation/files_name_internal.h"
 #include "foundation/flag.h"
+#include "foundation/flag_internal.h"
 #include "foundation/mess.h"
+#include "foundation/mess_internal.h"
 #include "foundation/resrc.h"
+#include "foundation/resrc_internal.h"
 #include "tests/common/test_util.h"
 
 namespace {

@@ -22,7 +22,9 @@
 #include "foundation/files.h"
 #include "foundation/files_name_internal.h"
 #include "foundation/mess.h"
+#include "foundation/mess_internal.h"
 #include "foundation/resrc.h"
+#include "foundation/resrc_internal.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "foundation/files_name_internal.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
+#include "foundation/resrc_internal.h"
 
 namespace {
 

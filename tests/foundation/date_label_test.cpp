@@ -12,6 +12,7 @@
 #include "foundation/files.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
+#include "foundation/resrc_internal.h"
 #include "variables/var_tool_internal.h"
 
 namespace {

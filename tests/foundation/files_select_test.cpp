@@ -15,6 +15,7 @@
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
+#include "foundation/resrc_internal.h"
 #include "tests/common/files_fixture.h"
 
 namespace fs = std::filesystem;

@@ -16,6 +16,7 @@
 #include "foundation/files.h"
 #include "foundation/files_internal.h"
 #include "foundation/flag.h"
+#include "foundation/flag_internal.h"
 #include "tests/common/test_util.h"
 
 namespace {

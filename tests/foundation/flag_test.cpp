@@ -1,5 +1,6 @@
 // Flag slots and draw switches.
 #include "foundation/flag.h"
+#include "foundation/flag_internal.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 
 #include "foundation/menu.h"
 #include "foundation/mess.h"
+#include "foundation/mess_internal.h"
 
 namespace {
 

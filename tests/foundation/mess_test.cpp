@@ -1,5 +1,6 @@
 // Messages and message levels.
 #include "foundation/mess.h"
+#include "foundation/mess_internal.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "foundation/flag.h"
+#include "foundation/flag_internal.h"
 #include "tests/common/test_util.h"
 
 using testing::internal::CaptureStderr;

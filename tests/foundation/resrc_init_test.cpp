@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "foundation/flag.h"
+#include "foundation/flag_internal.h"
 #include "foundation/mess.h"
+#include "foundation/mess_internal.h"
 #include "foundation/resrc.h"
+#include "foundation/resrc_internal.h"
 #include "foundation/zstring.h"
 #include "tests/common/test_util.h"
 

@@ -1,5 +1,6 @@
 // Resource store and typed access, converters.
 #include "foundation/resrc.h"
+#include "foundation/resrc_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,9 @@
 #include <string>
 
 #include "foundation/flag.h"
+#include "foundation/flag_internal.h"
 #include "foundation/mess.h"
+#include "foundation/mess_internal.h"
 #include "foundation/zstring.h"
 #include "plot.h"
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "foundation/mess.h"
+#include "foundation/mess_internal.h"
 #include "foundation/system.h"
 #include "foundation/system_proc_internal.h"
 #include "tests/common/test_util.h"

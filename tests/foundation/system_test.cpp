@@ -1,5 +1,6 @@
 // Prompts, exit and timing.
 #include "foundation/system.h"
+#include "foundation/system_internal.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,8 +10,11 @@
 #include <string>
 
 #include "foundation/flag.h"
+#include "foundation/flag_internal.h"
 #include "foundation/mess.h"
+#include "foundation/mess_internal.h"
 #include "foundation/resrc.h"
+#include "foundation/resrc_internal.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;

@@ -10,7 +10,9 @@
 #include <string>
 
 #include "foundation/mess.h"
+#include "foundation/mess_internal.h"
 #include "foundation/resrc.h"
+#include "foundation/resrc_internal.h"
 #include "foundation/unittool.h"
 #include "foundation/unittool_internal.h"
 #include "tests/common/test_util.h"

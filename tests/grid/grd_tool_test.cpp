@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "plot/plt_labl.h"
+#include "plot/plt_labl_internal.h"
 
 TEST(GrdTool, VectFunc) {
     EXPECT_EQ(GRD_is_vect_func("grad"), 1);
@@ -28,9 +29,12 @@ TEST(GrdTool, MathFunc) {
 }
 
 TEST(PltLabl, LabelType) {
+    PLT_reset_module();
     EXPECT_EQ(PLT_get_label_type(), 0);
     EXPECT_EQ(PLT_set_label_type(-2), 0);
     EXPECT_EQ(PLT_get_label_type(), -2);
     PLT_set_label_type(7);
     EXPECT_EQ(PLT_get_label_type(), 7);
+    PLT_reset_module();
+    EXPECT_EQ(PLT_get_label_type(), 0);
 }

@@ -1,12 +1,15 @@
 // Current map domain and projections.
 #include "plot/maptran.h"
+#include "plot/maptran_internal.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
 #include "foundation/flag.h"
+#include "foundation/flag_internal.h"
 #include "foundation/resrc.h"
+#include "foundation/resrc_internal.h"
 #include "plot/region.h"
 
 namespace {

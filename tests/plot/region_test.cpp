@@ -1,5 +1,6 @@
 // Domain strings and built-in regions.
 #include "plot/region.h"
+#include "plot/region_internal.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,8 +9,11 @@
 #include <string>
 
 #include "foundation/flag.h"
+#include "foundation/flag_internal.h"
 #include "foundation/mess.h"
+#include "foundation/mess_internal.h"
 #include "foundation/resrc.h"
+#include "foundation/resrc_internal.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;

@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "foundation/flag.h"
+#include "foundation/flag_internal.h"
 #include "foundation/mess.h"
+#include "foundation/mess_internal.h"
 #include "foundation/resrc.h"
+#include "foundation/resrc_internal.h"
 #include "plot/plt_labl.h"
 #include "variables/var_tool.h"
 #include "variables/var_tool_internal.h"

@@ -6,7 +6,7 @@
 #include "foundation.h"
 
 int MESS_print(M_type type, const char* mess, ...) __attribute__((format(printf, 2, 3)));
-int MESS_vprint(M_type type, const char* mess, va_list ap);
+int MESS_vprint(M_type type, const char* mess, va_list ap) __attribute__((format(printf, 2, 0)));
 int MESS_hold(M_type type, const char* mess);
 int MESS_check(M_type level);
 M_type MESS_get();

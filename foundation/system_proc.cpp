@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -49,10 +50,15 @@ std::string proc_outfile;
 
 bool valid_slot(int proc) { return proc >= 0 && proc < ZOR_MAX_PROC; }
 
-// In a child: the system error with prefix on the standard error.
-void child_error(const char* what, const char* name) {
+// In a child: the system error on the standard error, after a prefix
+// formatted from what and the arguments.
+void child_error(const char* what, ...) __attribute__((format(printf, 1, 2)));
+void child_error(const char* what, ...) {
     char prefix[256];
-    std::snprintf(prefix, sizeof prefix, what, name);
+    va_list ap;
+    va_start(ap, what);
+    std::vsnprintf(prefix, sizeof prefix, what, ap);
+    va_end(ap);
     std::perror(prefix);
 }
 

@@ -376,60 +376,60 @@ int DOM_decode(const char* str, Domain* domain) {
     }
     MESS_print(0x40000000u, "******** PARSING DOMAIN: %d %s\n", pc, str);
     int res = -1;
-    auto dbg = [](const char* m) { MESS_print(0x40000000u, m, 0); };
+    auto dbg = [](const char* m) { MESS_print(0x40000000u, "%2d %s", 0, m); };
     if (pc > 0 && stricmp(pv[0], "size") == 0) {
         if (DOM_set_params(pc, pv, domain, I_PROJ, I_NX, I_NY, 0, 0, 0, 0, 0) == 0) {
             res = 1;
-            dbg("%2d proj,nx,ny\n");
+            dbg("proj,nx,ny\n");
         }
     } else if (pc > 0) {
         if (DOM_set_params(pc, pv, domain, I_PROJ, I_PLON, I_CLAT, I_CLON, I_NX, I_NY, I_DX, I_DY) == 0) {
             res = 1;
-            dbg("%2d proj,plon,clat,clon,nx,ny,dx,dy\n");
+            dbg("proj,plon,clat,clon,nx,ny,dx,dy\n");
         } else if (DOM_set_params(pc, pv, domain, I_PROJ, I_CLAT, I_CLON, I_NX, I_NY, I_DX, I_DY, 0) == 0) {
             res = 1;
-            dbg("%2d proj,clat,clon,nx,ny,dx,dy\n");
+            dbg("proj,clat,clon,nx,ny,dx,dy\n");
         } else if (DOM_set_params(pc, pv, domain, I_PROJ, I_PLON, I_CLAT, I_CLON, I_DX, I_DY, 0, 0) == 0) {
             res = 1;
             domain->nx = 25;
             domain->ny = 17;
-            dbg("%2d proj,plon,clat,clon,dx,dy\n");
+            dbg("proj,plon,clat,clon,dx,dy\n");
         } else if (DOM_set_params(pc, pv, domain, I_PROJ, I_CLAT, I_CLON, I_NX, I_NY, I_DX, 0, 0) == 0) {
             res = 1;
             domain->dy = domain->dx;
-            dbg("%2d proj,clat,clon,nx,ny,dx\n");
+            dbg("proj,clat,clon,nx,ny,dx\n");
         } else if (DOM_set_params(pc, pv, domain, I_CLAT, I_CLON, I_NX, I_NY, I_DX, I_DY, 0, 0) == 0) {
             res = 1;
             domain->proj = 1;
-            dbg("%2d clat,clon,nx,ny,dx,dy\n");
+            dbg("clat,clon,nx,ny,dx,dy\n");
         } else if (DOM_set_params(pc, pv, domain, I_PROJ, I_CLAT, I_CLON, I_DX, I_DY, 0, 0, 0) == 0) {
             res = 1;
             domain->nx = 25;
             domain->ny = 17;
-            dbg("%2d proj,clat,clon,dx,dy\n");
+            dbg("proj,clat,clon,dx,dy\n");
         } else if (DOM_set_params(pc, pv, domain, I_CLAT, I_CLON, I_NX, I_NY, I_DX, 0, 0, 0) == 0) {
             res = 1;
             domain->proj = 1;
             domain->dy = domain->dx;
-            dbg("%2d clat,clon,nx,ny,dx\n");
+            dbg("clat,clon,nx,ny,dx\n");
         } else if (DOM_set_params(pc, pv, domain, I_PROJ, I_CLAT, I_CLON, I_DX, 0, 0, 0, 0) == 0) {
             res = 1;
             domain->nx = 25;
             domain->ny = 17;
             domain->dy = domain->dx;
-            dbg("%2d proj,clat,clon,dx\n");
+            dbg("proj,clat,clon,dx\n");
         } else if (DOM_set_params(pc, pv, domain, I_CLAT, I_CLON, I_NX, I_NY, 0, 0, 0, 0) == 0) {
             res = 1;
             domain->proj = 1;
             domain->dx = domain->dy = 1.2f;
-            dbg("%2d clat,clon,nx,ny\n");
+            dbg("clat,clon,nx,ny\n");
         } else if (DOM_set_params(pc, pv, domain, I_CLAT, I_CLON, I_DX, 0, 0, 0, 0, 0) == 0) {
             res = 1;
             domain->proj = 1;
             domain->nx = 25;
             domain->ny = 17;
             domain->dy = domain->dx;
-            dbg("%2d clat,clon,dx\n");
+            dbg("clat,clon,dx\n");
         } else if (DOM_set_params(pc, pv, domain, I_PROJ, I_CLAT, I_CLON, 0, 0, 0, 0, 0) == 0) {
             res = 1;
             if (domain->proj == 51) {
@@ -445,24 +445,24 @@ int DOM_decode(const char* str, Domain* domain) {
                 domain->nx = 25;
                 domain->ny = 17;
             }
-            dbg("%2d proj,clat,clon\n");
+            dbg("proj,clat,clon\n");
         } else if (DOM_set_params(pc, pv, domain, I_CLAT, I_CLON, 0, 0, 0, 0, 0, 0) == 0) {
             res = 1;
             domain->proj = 1;
             domain->nx = 25;
             domain->ny = 17;
             domain->dx = domain->dy = 1.2f;
-            dbg("%2d clat,clon\n");
+            dbg("clat,clon\n");
         } else if (DOM_set_params(pc, pv, domain, I_ID, 0, 0, 0, 0, 0, 0, 0) == 0) {
             res = 1;
             domain->proj = 1;
             domain->nx = 25;
             domain->ny = 17;
             domain->dx = domain->dy = 1.2f;
-            dbg("%2d id:###\n");
+            dbg("id:###\n");
         } else if (DOM_set_params(pc, pv, domain, I_REG, 0, 0, 0, 0, 0, 0, 0) == 0) {
             res = 2;
-            dbg("%2d reg:REG\n");
+            dbg("reg:REG\n");
         }
     }
     free_parsed_array(pc, pv);

@@ -1,6 +1,6 @@
 // Numbered text menus: printing a variant of a menu in one or two columns
 // and reading the user's choice.
-#include "foundation/menu.h"
+#include "foundation/zmenu.h"
 
 #include <cerrno>
 #include <climits>

@@ -5,7 +5,7 @@
 // handshake on type 2) or on a TCP connection to 127.0.0.1, where each
 // message is a length byte followed by the lead character and the text.
 // Every wait for the other side is bounded by the time-out.
-#include "foundation/mqueue.h"
+#include "foundation/zmqueue.h"
 #include "foundation/mqueue_internal.h"
 
 #include <arpa/inet.h>

@@ -12,7 +12,7 @@
 #include "foundation/def_read.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
-#include "foundation/mqueue.h"
+#include "foundation/zmqueue.h"
 #include "foundation/resrc.h"
 #include "foundation/system.h"
 #include "foundation/zstring.h"

@@ -13,7 +13,7 @@
 
 #include "foundation/files.h"
 #include "foundation/flag.h"
-#include "foundation/menu.h"
+#include "foundation/zmenu.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
 #include "foundation/zstring.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/menu.h"
+#include "foundation/zmenu.h"
 #include "foundation/mess.h"
 #include "foundation/mess_internal.h"
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/mqueue.h"
+#include "foundation/zmqueue.h"
 #include "foundation/mqueue_internal.h"
 #include "foundation/resrc.h"
 #include "tests/common/test_util.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/mqueue.h"
+#include "foundation/zmqueue.h"
 #include "tests/common/test_util.h"
 
 extern char** environ;

@@ -17,7 +17,7 @@
 
 #include <unistd.h>
 
-#include "foundation/mqueue.h"
+#include "foundation/zmqueue.h"
 
 namespace {
 

@@ -432,7 +432,7 @@ int CDF_put_byte(int var, char value) { return no_data(var) ? 0 : put1(var, stat
 int CDF_put_char(int var, char value) { return no_data(var) ? 0 : put1(var, value); }
 
 int CDF_put_float_array(int var, float* array) { return put_array(var, array, NC_FLOAT); }
-int CDF_put_byte_array(int var, char* array) { return put_array(var, array, NC_BYTE); }
+int CDF_put_byte_array(int var, const char* array) { return put_array(var, array, NC_BYTE); }
 
 int CDF_put_str(int var, const char* str) {
     if (no_data(var)) return 0;

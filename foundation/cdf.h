@@ -63,7 +63,7 @@ int CDF_put_short(int var, short value);
 int CDF_put_byte(int var, char value);
 int CDF_put_char(int var, char value);
 int CDF_put_float_array(int var, float* array);
-int CDF_put_byte_array(int var, char* array);
+int CDF_put_byte_array(int var, const char* array);
 int CDF_put_str(int var, const char* str);
 float CDF_get_float(int var);
 double CDF_get_double(int var);

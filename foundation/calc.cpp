@@ -4,7 +4,7 @@
 // the result to float once; the few intermediates that are deliberately kept
 // in single precision are marked. Missing values (-9999) and input outside a
 // formula's domain give -9999 instead of an infinite, NaN or meaningless
-// result; functions documented to give 0 for non-positive input keep that.
+// result; the functions whose result for non-positive input is 0 keep that.
 #include "foundation/calc.h"
 
 #include <algorithm>

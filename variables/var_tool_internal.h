@@ -32,7 +32,8 @@ void VAR_copy_field(char* dst, const char* src, int size, const char* what);
 int VAR_list_size();
 const struct VAR_desc* VAR_list_get(int i);
 
-// Parts of the module kept in their own source files.
+// State resets of the module's other source files (var_file.cpp,
+// var_parse.cpp), called by VAR_reset_module.
 void VAR_file_reset();
 void VAR_parse_reset();
 

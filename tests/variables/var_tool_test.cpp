@@ -46,7 +46,7 @@ protected:
         PLT_set_label_type(0);
         if (!tmp.empty()) fs::remove_all(tmp);
     }
-    // The flags of the parser's worked examples: hour 12, surface level.
+    // The flags the parser cases below assume: hour 12, surface level.
     void worked_flags() {
         FLAG_setl(FL_fhour, 12);
         FLAG_set(FL_level_type, 1);

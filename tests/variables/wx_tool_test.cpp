@@ -168,7 +168,7 @@ TEST(WxTool, MetarGroupsToWords)
     EXPECT_EQ(WX_metar_weather_text("XX", buf), nullptr);
     EXPECT_STREQ(buf, "");
 
-    // Every test at once stays inside the documented size.
+    // Every test at once stays inside WX_METAR_TEXT_LEN.
     const char* all = "-NSWVCMIBCDRBLTSRATSSHFZDZRASNSGGSPEICBRFGHZSADUFU";
     char big[WX_METAR_TEXT_LEN + 8];
     std::memset(big, '#', sizeof big);

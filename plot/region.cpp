@@ -295,9 +295,14 @@ static int decode_id(const char* item, Domain* domain) {
 static int decode_region(const char* item, Domain* domain) {
     if (strncmp(item, "id:", 3) == 0) return 1;
     int res = 0;
+    // A region that no region file and no built-in region knows is not a
+    // domain: the caller reports it as invalid instead of plotting on a
+    // domain without a centre.
+    bool found = true;
     char domstr[80];
     if (strnicmp(item, "fi:", 3) == 0 && strlen(item) > 3) {
-        if (DOM_search_file(item + 3, nullptr, domstr)) res = DOM_decode(domstr, domain);
+        found = DOM_search_file(item + 3, nullptr, domstr) != 0;
+        if (found) res = DOM_decode(domstr, domain);
     } else if (const char* colon = strchr(item, ':')) {
         char file[160];
         int n = (int)(colon - item);
@@ -305,15 +310,17 @@ static int decode_region(const char* item, Domain* domain) {
         memcpy(file, item, (size_t)n);
         file[n] = '\0';
         if (colon[1] != '\0') {
-            if (DOM_search_file(file, colon + 1, domstr)) res = DOM_decode(domstr, domain);
+            found = DOM_search_file(file, colon + 1, domstr) != 0;
+            if (found) res = DOM_decode(domstr, domain);
         }
         // A file name and ':' alone would load the region menu.
     } else {
         if (DOM_search_file("zor.reg", item, domstr))
             res = DOM_decode(domstr, domain);
         else
-            DOM_get_def_region(item, domain);
+            found = DOM_get_def_region(item, domain) != 0;
     }
+    if (!found) return 1;
     FLAG_set(FL_region, res);
     return 0;
 }

@@ -150,11 +150,17 @@ TEST_F(Region, BuiltInUs) {
     EXPECT_EQ(e.nx, 25);
 }
 
-TEST_F(Region, UnknownRegionName) {
-    // Neither in zor.reg nor built in: the region template still fits.
-    EXPECT_EQ(DOM_decode("nowhere", &d), 2);
-    EXPECT_EQ(d.proj, 1);
-    EXPECT_FLOAT_EQ(d.clat, -9999);
+TEST_F(Region, UnknownRegionNameIsInvalid) {
+    // Neither in zor.reg nor built in, or not in the named region file: the
+    // user is told, instead of getting a domain without a centre.
+    for (const char* name : {"nowhere", "zor.reg:nowhere", "fi:no_such_file"}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(DOM_decode(name, &d), -1) << name;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("DOM_decode: Invalid plot domain"),
+                  std::string::npos)
+            << name;
+        EXPECT_EQ(FLAG_get(FL_region), -1) << name;
+    }
 }
 
 TEST_F(Region, RegionFile) {

@@ -237,7 +237,12 @@ int ZOR_share(int mode) {
 FILE* FILE_open(const char* file, const char* access) {
     if (file == nullptr || access == nullptr) return nullptr;
     if (FILE_is_stdio(file)) return access[0] == 'r' ? stdin : stdout;
-    if (file[0] == '|') return popen(file + 1, access);
+    if (file[0] == '|') {
+        // A pipe is read or written as text: the stream call knows only "r"
+        // and "w", so a binary or append letter becomes plain writing.
+        const char* mode = access[0] == 'r' ? "r" : "w";
+        return popen(file + 1, mode);
+    }
 
     char name[FILE_NAME_LEN];
     if (FILE_add_user_path(file, name) != 0) return nullptr;

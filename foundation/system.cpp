@@ -5,8 +5,11 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
@@ -137,7 +140,14 @@ const char* ZOR_version() { return ZOR_VERSION; }
 
 int ZOR_sleep(float secs) {
     if (secs <= 0) return -1;
-    usleep((useconds_t)(secs * 1e6f));
+    // Whole seconds and the rest apart, so long sleeps don't overflow the
+    // microsecond count.
+    double whole = std::floor((double)secs);
+    struct timespec ts;
+    ts.tv_sec = whole > 1e9 ? (time_t)1000000000 : (time_t)whole;
+    ts.tv_nsec = (long)(((double)secs - whole) * 1e9);
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
     elapse += secs;
     return 0;
 }

@@ -226,7 +226,16 @@ TEST_F(FilesTest, Pipes) {
     pclose(f);
     EXPECT_EQ(read("piped.txt"), "through a pipe\n");
 
-    f = FILE_open("|echo from-command", "r");
+    // Binary and append modes on a pipe write as plain text.
+    for (const char* mode : {"wb", "a"}) {
+        f = FILE_open("|cat >> piped.txt", mode);
+        ASSERT_NE(f, nullptr) << mode;
+        std::fputs(mode, f);
+        pclose(f);
+    }
+    EXPECT_EQ(read("piped.txt"), "through a pipe\nwba");
+
+    f = FILE_open("|echo from-command", "rb");
     ASSERT_NE(f, nullptr);
     char line[64] = "";
     ASSERT_NE(std::fgets(line, sizeof(line), f), nullptr);

@@ -11,5 +11,5 @@ cmake -S . -B build/demo -DCMAKE_BUILD_TYPE=Release -DZOR_TESTS=ON >/dev/null
 cmake --build build/demo -j "$(nproc)" --target zormos mos_table
 export zorcurtime=2026121012
 set -x
-./build/demo/zormos -ba -me mess -fp etc -dp data/sample -va "map,t[F:value],td,wind<u,v>"
+./build/demo/zormos -ba -me mess -fp etc -dp data/sample -mo gfs -va "map,t[F:value],td,wind<u,v>"
 ./build/demo/tests/mos_table -full data/sample/26121000.mos KMSP gfs

@@ -200,7 +200,7 @@ int MOS_to_SFC(Date* date, MOS_report* mos, MOSU_report* mosu, SFC_report* sfc,
             float a = sfc[pos - 1].pmb, b = sfc[pos + 1].pmb;
             if (sfc[pos].pmb != (float)kMiss || a == (float)kMiss || b == (float)kMiss) continue;
             int h0 = mos->hour[pos - 1], h = mos->hour[pos], h1 = mos->hour[pos + 1];
-            if (h0 == kMiss || h == kMiss || h1 == kMiss || 2 * h != h0 + h1) continue;
+            if (h0 == kMiss || h == kMiss || h1 == kMiss || 2L * h != (long)h0 + h1) continue;
             sfc[pos].pmb = (a + b) / 2.0f;
         }
     }
@@ -318,7 +318,7 @@ int MOSM_print(Date* date, MOSM_report* report) {
     const long ref = ref_seconds(date);
     auto departure = [](int v, int normal) {
         if (v != kMiss && normal != kMiss)
-            MESS_print(kBase, "(%+3d) ", v - normal);
+            MESS_print(kBase, "(%+3ld) ", (long)v - normal);  // widened: no overflow
         else
             MESS_print(kBase, "%s", dashes() ? "    - " : "      ");
     };

@@ -86,8 +86,9 @@ void period_weather(const MOS_report* r, int ind, const int* pop, const int* pos
         put(wx, "TRW-");
         return;
     }
-    int step = qpf[ind] - light_cat + 1;
-    precip_text(r, ind, step >= 1 && step <= 3 ? step : 0, wx);
+    // Widened so that no category value, however large, overflows.
+    long step = (long)qpf[ind] - light_cat + 1;
+    precip_text(r, ind, step >= 1 && step <= 3 ? (int)step : 0, wx);
 }
 
 }  // namespace
@@ -198,7 +199,7 @@ int MOSM_weather(MOSM_report* report, int ind, char* wx) {
     if (!report || ind < 0 || ind >= kDays) return 0;
     if (report->pop24[ind] > 29) {
         int a = report->pos12[ind][0], b = report->pos12[ind][1];
-        int mean = (a == kMiss || b == kMiss) ? kMiss : (a + b) / 2;
+        long mean = (a == kMiss || b == kMiss) ? kMiss : ((long)a + b) / 2;
         put(wx, mean != kMiss && mean >= 50 ? "S-" : "R-");
     }
     return 0;

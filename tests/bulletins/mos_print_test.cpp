@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -314,6 +315,43 @@ TEST_F(MosPrintTest, UpperAirAndExtendedTables) {
     EXPECT_EQ(l[2], std::string("  1   13 DEC ") + "  55 " + " 50 " + "( +5) " + "  30 " + "  - " +
                         "    - " + " 40 " + "  - " + "  - " + "  - " + "  - " + "  - ");
     EXPECT_EQ(l[8].substr(0, 13), "  7   19 DEC ");
+}
+
+// Extreme values in a report (a damaged or hand-made one) print and
+// convert without any arithmetic overflow.
+TEST_F(MosPrintTest, ExtremeValuesPrintAndConvertWithoutOverflow) {
+    Date d = make_date(2026, 12, 12, 0);
+    MOSM_report m;
+    std::memset(&m, 0, sizeof m);
+    MOSM_initialize(&m);
+    for (int i = 0; i < 9; i++) m.day[i] = i;
+    m.max[1] = INT_MIN;
+    m.nmax[1] = 50;
+    m.min[1] = INT_MAX;
+    m.nmin[1] = -5;
+    std::string o = out(15, [&] { MOSM_print(&d, &m); });
+    EXPECT_NE(o.find("(-2147483698) "), std::string::npos) << o;
+    EXPECT_NE(o.find("(+2147483652) "), std::string::npos) << o;
+
+    MOS_report r;
+    std::memset(&r, 0, sizeof r);
+    MOS_initialize(&r);
+    std::strcpy(r.id, "KXYZ");
+    r.num = 3;
+    r.hour[0] = 6;
+    r.hour[1] = INT_MAX;
+    r.hour[2] = 12;
+    MOSU_report u;
+    std::memset(&u, 0, sizeof u);
+    MOSU_initialize(&u);
+    u.psl[1] = 1010;
+    u.psl[2] = 1020;
+    SFC_report sfc[19];
+    SFC_info info[19];
+    ASSERT_EQ(MOS_to_SFC(&d, &r, &u, sfc, info), 3);
+    EXPECT_FLOAT_EQ(sfc[0].pmb, 1010);
+    EXPECT_FLOAT_EQ(sfc[1].pmb, -9999);  // not halfway between its neighbours
+    EXPECT_FLOAT_EQ(sfc[2].pmb, 1020);
 }
 
 // ---- real products ----

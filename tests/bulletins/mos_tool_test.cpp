@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -248,6 +249,48 @@ TEST(MosTool, ExtendedWeatherFromSnowProbability) {
     char wx[8] = "junk";
     MOSM_weather(&r, 9, wx);
     EXPECT_STREQ(wx, "");
+}
+
+// Slot values far outside any category (as a damaged or hand-made report
+// may hold) give no weather or the plain texts, without any overflow.
+TEST(MosTool, ExtremeSlotValuesGiveNoOverflow) {
+    struct Case {
+        int qpf;
+        const char* want6;
+        const char* want12;
+    } cases[] = {
+        {INT_MIN, "R-", "R-"},
+        {INT_MAX, "R-", "R-"},
+        {INT_MIN + 1, "R-", "R-"},
+    };
+    for (const Case& c : cases) {
+        MOS_report r = report(MOS_GFS);
+        r.pop6[2] = r.pop12[2] = 80;
+        r.qpf6[2] = r.qpf12[2] = c.qpf;
+        r.ptype[2] = 'R';
+        char wx[8] = "junk";
+        MOS_weather6(&r, 2, wx);
+        EXPECT_STREQ(wx, c.want6) << c.qpf;
+        MOS_weather12(&r, 2, wx);
+        EXPECT_STREQ(wx, c.want12) << c.qpf;
+    }
+    struct MCase {
+        int pos0, pos1;
+        const char* want;
+    } mcases[] = {
+        {INT_MAX, INT_MAX, "S-"},
+        {INT_MIN, INT_MIN, "R-"},
+        {INT_MAX, 1, "S-"},
+    };
+    for (const MCase& c : mcases) {
+        MOSM_report m = ext_report();
+        m.pop24[4] = 90;
+        m.pos12[4][0] = c.pos0;
+        m.pos12[4][1] = c.pos1;
+        char wx[8] = "junk";
+        MOSM_weather(&m, 4, wx);
+        EXPECT_STREQ(wx, c.want) << c.pos0 << " " << c.pos1;
+    }
 }
 
 TEST(MosTool, InitialClearsMeaninglessValues) {

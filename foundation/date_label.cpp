@@ -235,8 +235,9 @@ long long base_seconds(Date d)
 // no multiple: it is ignored with a warning and the reference kept.
 int resolve_step(int value, int ref)
 {
-    int v = -value;
-    int oo = v / 100, ss = v % 100;
+    // Negated in 64 bits: the most negative int has no int opposite.
+    long long v = -static_cast<long long>(value);
+    int oo = static_cast<int>(v / 100), ss = static_cast<int>(v % 100);
     if (ss == 0) {
         MESS_print(0x40, "Decoding step %d has no interval: ignored\n", value);
         return ref;
@@ -589,9 +590,17 @@ int DATE_set_datim(const Date* date)
             }
         }
 
+        // Hours, minutes and window widths far beyond any calendar use are
+        // typing errors; they would also overflow when negated or scaled.
+        const int kMaxValue = 99999;
+        const bool too_big = kind != NONE && kind != BAD &&
+                             (a < -kMaxValue || a > kMaxValue || b < -kMaxValue || b > kMaxValue ||
+                              c < -kMaxValue || c > kMaxValue || e < -kMaxValue || e > kMaxValue);
         if (kind == BAD) {
             // A window given by halves would apply only part of what was asked.
             MESS_print(0x40, "decode_hour: incomplete window in %s: ignored (use -P+Q)\n", res);
+        } else if (too_big) {
+            MESS_print(0x40, "decode_hour: value out of range in %s: ignored\n", res);
         } else if (kind != NONE) {
             int h = 0, m = 0;
             const int ref_hour = file_date.hour == kMiss ? 0 : file_date.hour;

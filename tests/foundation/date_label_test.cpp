@@ -428,6 +428,27 @@ TEST_F(DecodeWindowTest, BadStepsAndPartialWindowsAreRejected)
     }
 }
 
+TEST_F(DecodeWindowTest, OutOfRangeValuesAreRejected)
+{
+    // The most negative int as an hour step, minute step or window width
+    // used to overflow when negated; such values are refused with a message.
+    for (const char* value : {"-2147483648", "12:-2147483648", "-2147483648-20+30", ":-2147483648+5",
+                              "12:00-30+2147483647"}) {
+        SCOPED_TRACE(value);
+        RES_reset_module();
+        DATE_label_reset_module();
+        std::string out = set(mk(2026, 12, 10, 14, 20), value);
+        EXPECT_NE(out.find("value out of range"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Decoding for"), std::string::npos) << out;
+        Date r = ref();
+        EXPECT_EQ(r.hour, 14);
+        EXPECT_EQ(r.min, 20);
+        EXPECT_EQ(DATE_chk_range(1405), 1);
+        EXPECT_EQ(DATE_chk_range(1404), 0);
+        EXPECT_EQ(DATE_chk_range(1430), 1);
+    }
+}
+
 TEST_F(DecodeWindowTest, FileTimeOverride)
 {
     Date o = mk(U, U, U, 9, 15);

@@ -331,6 +331,12 @@ int DATE_set_TZ(const char* str) {
         MESS_print(0xC0, "Unknown time zone: %s (expected NAME:hours)\n", str);
         return -1;
     }
+    // Offsets beyond a day (or not a number) fit no zone and would not fit
+    // the offset in seconds either.
+    if (!(hours >= -24.0f && hours <= 24.0f)) {
+        MESS_print(0xC0, "Time zone offset out of range: %s (at most 24 hours)\n", str);
+        return -1;
+    }
     std::snprintf(tz_str, sizeof(tz_str), " %s", name);
     tz_pm = pm;
     tz_off = static_cast<int>(3600.0f * hours);

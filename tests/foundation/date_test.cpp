@@ -217,7 +217,10 @@ TEST_F(DateTest, LabelTimeZone) {
     EXPECT_EQ(DATE_get_tz_off(), 19800);
 
     // Unreadable zones keep the zone in force, clock style included.
-    const char* bad[] = {"EST", "", ":5", "TOOLONG:3", "+ABC", "-"};
+    // Offsets beyond a day, infinite or not a number used to overflow the
+    // offset in seconds.
+    const char* bad[] = {"EST", "", ":5", "TOOLONG:3", "+ABC", "-", "ABC:1e20", "ABC:-7.2e5", "ABC:25",
+                         "ABC:inf", "ABC:nan"};
     for (const char* b : bad) {
         SCOPED_TRACE(b);
         EXPECT_EQ(DATE_set_TZ(b), -1);

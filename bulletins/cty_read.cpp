@@ -41,17 +41,20 @@ void copy_field(char* dst, const std::string& src, size_t width) {
     dst[n] = '\0';
 }
 
-// Reads one whole line, however long; false at the end of the file.
+// Reads one whole line, however long; false at the end of the file. The
+// line is read byte by byte up to its newline, so that a NUL byte in a
+// damaged line can neither hide the newline nor glue the next record to
+// this line; it counts as a blank.
 bool read_line(FILE* fp, std::string& line) {
     line.clear();
-    char buf[256];
-    bool any = false;
-    while (std::fgets(buf, sizeof buf, fp)) {
-        any = true;
-        line += buf;
-        if (!line.empty() && line.back() == '\n') break;
+    int c = std::getc(fp);
+    if (c == EOF) return false;
+    while (c != EOF) {
+        line += c == '\0' ? ' ' : static_cast<char>(c);
+        if (c == '\n') break;
+        c = std::getc(fp);
     }
-    return any;
+    return true;
 }
 
 std::vector<std::string> split_words(const std::string& line) {

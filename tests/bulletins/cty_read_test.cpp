@@ -181,6 +181,43 @@ TEST_F(CtyReadTest, RecordEstimateIsSizeOver59AtMost4000) {
     rmdir(dir);
 }
 
+// A NUL byte in a damaged line neither hides the line's end nor glues
+// the next record to it: it counts as a blank.
+TEST_F(CtyReadTest, NulBytesDoNotMergeLines) {
+    char dir[] = "/tmp/cty_nul_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string rec = "DULUTH MN US KDLH *2* 46.84 -92.19 432 72745 0\n";
+    const struct {
+        std::string text;
+        int fields;
+        const char* name;
+        const char* id;
+    } cases[] = {
+        {std::string("BAD\0LINE MN US\n", 15) + rec, 10, "DULUTH", "KDLH"},
+        {std::string("\0\n", 2) + rec, 10, "DULUTH", "KDLH"},
+        {std::string("DULUTH\0MN US KDLH *2* 46.84 -92.19 432 72745 0\n", 47), 10, "DULUTH", "KDLH"},
+        {std::string("DULUTH MN US KDLH *2* 46.84 -92.19 432 72745 0\0\n", 48), 10, "DULUTH", "KDLH"},
+    };
+    const std::string path = std::string(dir) + "/nul.cty";
+    for (const auto& c : cases) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(c.text.data(), 1, c.text.size(), f);
+        std::fclose(f);
+        int fd = CTY_open(path.c_str(), 0, 0);
+        ASSERT_GE(fd, 0);
+        CTY_data d;
+        EXPECT_EQ(CTY_read(fd, &d), c.fields) << c.text.size();
+        EXPECT_STREQ(d.name, c.name);
+        EXPECT_STREQ(d.id, c.id);
+        EXPECT_EQ(d.wmo, 72745);
+        EXPECT_EQ(CTY_read(fd, &d), -1);
+        CTY_close(fd);
+    }
+    std::remove(path.c_str());
+    rmdir(dir);
+}
+
 // The converter that builds the installed city databases writes records
 // that read back with their missing values.
 TEST_F(CtyReadTest, ConverterOutputReadsBack) {

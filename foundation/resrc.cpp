@@ -2,10 +2,12 @@
 #include "foundation/resrc.h"
 #include "foundation/resrc_internal.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "foundation/mess.h"
 #include "foundation/zstring.h"
@@ -296,6 +298,10 @@ static int read_digits(const char* s, int n, int* out) {
 
 int RES_hour_date(const char* data, Date* d);
 
+// -v, kept inside int: the most negative int has no int opposite and maps
+// to the largest int, which the range check of RES_hour_date refuses.
+static int negate(int v) { return v == INT_MIN ? INT_MAX : -v; }
+
 // The file-time override from an hour value. Fills the fields
 // of *d that the value gives; returns 0.
 int RES_hour_date(const char* data, Date* d) {
@@ -338,15 +344,26 @@ int RES_hour_date(const char* data, Date* d) {
         if (sscanf(data + 1, "%d", &mm) == 1) d->min = mm;
     } else if (strncmp(data, "-:", 2) == 0) {
         int mm;
-        if (sscanf(data + 2, "%d", &mm) == 1) d->min = -mm;
+        if (sscanf(data + 2, "%d", &mm) == 1) d->min = negate(mm);
     } else {
         int hh = -9999, mm = -9999;
         sscanf(data, "%d:%d", &hh, &mm);
         if (data[0] == '-' && hh == 0) {
-            if (mm != -9999) d->min = -mm;
+            if (mm != -9999) d->min = negate(mm);
         } else {
             d->hour = hh;
             d->min = mm;
+        }
+    }
+    // Days, hours and minutes far beyond any calendar use are typing
+    // errors, and would overflow where the override is resolved: the whole
+    // override is dropped.
+    const int kMaxValue = 99999;
+    for (int v : {d->day, d->hour, d->min}) {
+        if (v < -kMaxValue || v > kMaxValue) {
+            MESS_print(0xC0, "hour: value out of range: %s: ignored\n", data);
+            d->year = d->month = d->day = d->hour = d->min = -9999;
+            break;
         }
     }
     return 0;

@@ -303,6 +303,25 @@ TEST_F(Resrc, HourForms) {
     EXPECT_EQ(d.min, 30);
 }
 
+TEST_F(Resrc, HourValuesOutOfRangeAreDropped) {
+    // Negating the most negative int used to overflow; such values, and any
+    // far beyond a calendar's, drop the whole override with a message.
+    extern int RES_hour_date(const char*, Date*);
+    for (const char* text : {"-:-2147483648", "-0:-2147483648", "2147483647", "5:-2147483648",
+                             "2147483647d1:0", "1d-2147483648:0"}) {
+        SCOPED_TRACE(text);
+        Date d;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        RES_hour_date(text, &d);
+        std::string out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_NE(out.find("value out of range"), std::string::npos) << out;
+        EXPECT_EQ(d.day, -9999);
+        EXPECT_EQ(d.hour, -9999);
+        EXPECT_EQ(d.min, -9999);
+    }
+}
+
 TEST_F(Resrc, Program) {
     EXPECT_EQ(RES_get_prog(), nullptr);
     char a0[] = "/usr/local/bin/zormos", a1[] = "-h";

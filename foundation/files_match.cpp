@@ -494,6 +494,11 @@ void read_hours_minutes(const std::string& text, long* hours, long* mins) {
     p = end;
     *mins = 0;
     if (*p == ':') *mins = std::strtol(p + 1, nullptr, 10);
+    // Far beyond any int of seconds: bounded so that negating and scaling
+    // them to seconds cannot overflow; the callers clamp the seconds.
+    const long kBound = 1000000000L;
+    *hours = std::clamp(*hours, -kBound, kBound);
+    *mins = std::clamp(*mins, -kBound, kBound);
 }
 
 int clamp_int(long v) { return v > INT_MAX ? INT_MAX : v < INT_MIN + 1 ? INT_MIN + 1 : (int)v; }

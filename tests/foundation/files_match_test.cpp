@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -418,6 +419,23 @@ TEST_F(FilesMatchTest, TimeSequences) {
     RES_put("num_hour", "-1:30,:20");
     EXPECT_EQ(FILE_num_hour(), -5400);
     EXPECT_EQ(FILE_get_skip(), 1200);
+
+    // Hours and minutes beyond a long used to overflow when negated or
+    // turned into seconds; the seconds are clamped to an int instead.
+    struct Huge {
+        const char* value;
+        int hours;
+        int skip;
+    };
+    for (const Huge& h : {Huge{"99999999999999999999,99999999999999999999", INT_MAX, INT_MAX},
+                          Huge{"-99999999999999999999,-99999999999999999999", INT_MIN + 1, INT_MIN + 1},
+                          Huge{"-0:-9223372036854775808,:-9223372036854775808", INT_MAX, INT_MIN + 1},
+                          Huge{"5:9223372036854775807", INT_MAX, 3600}}) {
+        SCOPED_TRACE(h.value);
+        RES_put("num_hour", h.value);
+        EXPECT_EQ(FILE_num_hour(), h.hours);
+        EXPECT_EQ(FILE_get_skip(), h.skip);
+    }
 
     // Ten-minute files stepped by 30 minutes.
     FILE_set_name("@%y%m%d%h%10n");

@@ -3,6 +3,7 @@
 #include "plot/region.h"
 #include "plot/region_internal.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -439,7 +440,14 @@ int DOM_decode(const char* str, Domain* domain) {
             dbg("clat,clon,dx\n");
         } else if (DOM_set_params(pc, pv, domain, I_PROJ, I_CLAT, I_CLON, 0, 0, 0, 0, 0) == 0) {
             res = 1;
-            if (domain->proj == 51) {
+            // A size domain reads its two sizes from the centre slots; a
+            // size that is no number of points (missing, not finite or far
+            // beyond any plot) makes the domain invalid.
+            auto is_size = [](float v) { return std::isfinite(v) && v >= 0 && v <= 1.0e6f; };
+            if (domain->proj == 51 && !(is_size(domain->clat) && is_size(domain->clon))) {
+                DOM_init(domain);
+                res = -1;
+            } else if (domain->proj == 51) {
                 domain->nx = (int)domain->clat;
                 domain->ny = (int)domain->clon;
                 domain->clat = domain->clon = -9999;

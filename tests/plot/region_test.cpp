@@ -200,6 +200,24 @@ TEST_F(Region, Invalid) {
     GetCapturedStderr();
 }
 
+TEST_F(Region, SizeBeyondAnIntIsInvalid) {
+    // A size domain spelt with a longer word takes its sizes as numbers;
+    // sizes that fit no int used to be converted regardless.
+    for (const char* text : {"size),1e30,480", "sizes,640,1e30", "size:,640,inf", "sizes,640,-1e12", "sizes,nan,5"}) {
+        SCOPED_TRACE(text);
+        CaptureStderr();
+        EXPECT_EQ(DOM_decode(text, &d), -1);
+        EXPECT_EQ(GetCapturedStderr(), "DOM_decode: Invalid plot domain\n");
+        EXPECT_EQ(FLAG_get(FL_region), -1);
+        EXPECT_EQ(d.nx, -9999);
+        EXPECT_EQ(d.ny, -9999);
+    }
+    EXPECT_EQ(DOM_decode("sizes,640,480", &d), 1);
+    EXPECT_EQ(d.proj, 51);
+    EXPECT_EQ(d.nx, 640);
+    EXPECT_EQ(d.ny, 480);
+}
+
 TEST_F(Region, ProjWords) {
     EXPECT_EQ(DOM_proj_str("ll"), 2);
     EXPECT_EQ(DOM_proj_str("LATLON"), 2);

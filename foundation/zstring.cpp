@@ -1,6 +1,7 @@
 // String helpers.
 #include "foundation/zstring.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -441,6 +442,12 @@ char* set_num(char* str, const char* format, float x) {
     int m = (v != 0 && std::isfinite(v)) ? (int)floor(log10(fabs(v))) : 2;
     int w = 0, s = 0, d0 = 0;
     if (format != nullptr) sscanf(format, "%d.%d.%d", &w, &s, &d0);
+    // Widths and digit counts are cut to +-100 before any arithmetic: the
+    // results below are bounded far tighter, and extreme numbers in the
+    // format text would overflow.
+    w = std::clamp(w, -100, 100);
+    s = std::clamp(s, -100, 100);
+    d0 = std::clamp(d0, -100, 100);
     if (w <= 0) w = s + 1;
     if (w > 9) w = 9;
     int d = s - (m + 1);

@@ -283,6 +283,18 @@ TEST(Zstring, SetNumHugeValueStaysBounded) {
     EXPECT_STREQ(set_num(buf, "5.3.1", std::numeric_limits<float>::infinity()), "  inf");
     EXPECT_STREQ(set_num(buf, "5.3.1", -std::numeric_limits<float>::infinity()), " -inf");
     EXPECT_STREQ(set_num(buf, "5.1.-1", 1234.0f), " 1234");
+    // Extreme widths and digit counts in the format used to overflow.
+    struct Extreme {
+        const char* format;
+        const char* want;
+    };
+    for (const Extreme& e : {Extreme{"-2147483648.1.0", "12"}, Extreme{"0.-2147483648.0", "12"},
+                             Extreme{"0.2147483647.0", "12.50000000000000000000"},
+                             Extreme{"5.-2147483648.2147483647", "12.50000000000000000000"},
+                             Extreme{"5.3.-2147483648", " 12.5"}}) {
+        SCOPED_TRACE(e.format);
+        EXPECT_STREQ(set_num(buf, e.format, 12.5f), e.want);
+    }
 }
 
 TEST(Zstring, ChkArg) {

@@ -82,8 +82,11 @@ bool slot_open(int ind) { return ind == 0 && st.slot.ifile != nullptr; }
 void copy_line(char* dst, const char* src) { zor_strlcpy(dst, src, kLine); }
 
 // Reads one line of at most PAR_LINE_MAX characters; the rest of a longer
-// line is dropped, the newline consumed, carriage returns removed. Returns
-// the length, or -1 at the end of the file.
+// line is dropped, the newline consumed, carriage returns removed. A NUL
+// byte would end the text early and lose the rest of the line: at the
+// line's end it is dropped like the other trailing control characters,
+// inside the line it counts as a blank. Returns the length, or -1 at the
+// end of the file.
 int read_line(FILE* f, char* out) {
     int n = 0;
     int c = std::getc(f);
@@ -95,6 +98,9 @@ int read_line(FILE* f, char* out) {
         if (n < PAR_LINE_MAX) out[n++] = (char)c;
         c = std::getc(f);
     }
+    while (n > 0 && (out[n - 1] == '\0' || out[n - 1] == '\r')) n--;
+    for (int k = 0; k < n; k++)
+        if (out[k] == '\0') out[k] = ' ';
     out[n] = '\0';
     wsstrip_string(out);
     return (int)std::strlen(out);

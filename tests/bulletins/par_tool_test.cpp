@@ -341,6 +341,34 @@ TEST_F(ParTest, WireFramingIsCleaned) {
     EXPECT_STREQ(line, "row");
 }
 
+// A NUL byte inside a line counts as a blank, so neither the rest of the
+// line nor (for a NUL at its start) the rest of the block is lost; at the
+// line's end it is dropped like the other trailing control characters.
+TEST_F(ParTest, NulBytesDoNotCutLinesOrBlocks) {
+    const struct {
+        std::string text;
+        std::vector<std::string> want;
+        int status;  // after the last line delivered
+    } cases[] = {
+        {std::string("HEAD\nTMP 12\0 13 14\nnext\n", 24), {"TMP 12  13 14", "next"}, 4},
+        {std::string("HEAD\n\0TMP 12\nnext\n", 18), {" TMP 12", "next"}, 4},
+        {std::string("HEAD\nrow=\0\r\r\nnext\n", 19), {}, 2048},
+        {std::string("HEAD\n\0\nnext\n", 12), {}, 256},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(open_text(c.text), 0);
+        PAR_set_end(256 | 0x800);
+        ASSERT_EQ(PAR_search(0, "HEAD"), 1);
+        char line[PAR_LINE_MAX + 1];
+        ASSERT_EQ(PAR_read(0, 0, 0, line), 1);
+        std::vector<std::string> got;
+        for (int num = 1; PAR_read(0, 0, num, line) == 1 && num < 10; num++) got.push_back(line);
+        EXPECT_EQ(got, c.want) << c.text.size();
+        EXPECT_EQ(PAR_get_status(0), c.status) << c.text.size();
+        PAR_close(0);
+    }
+}
+
 // Lines are kept whole up to 128 characters; the rest of a longer line is
 // dropped and does not come back as a line of its own.
 TEST_F(ParTest, LongLinesAreCutAt128) {

@@ -767,7 +767,13 @@ int PAR_read(int ind, int flag, int num, char* line) {
     for (;;) {
         int r = next_line(buf);
         if (r < 0) {
+            // The file's end ends the product: its heading is no longer
+            // pending, or the next search would find the same product
+            // again (a file ending with a heading line would be read
+            // forever by a search-and-read loop).
             restart();
+            s.header[0] = '\0';
+            s.line[0] = '\0';
             return -1;
         }
         if (r == 0) return 0;  // mode "cont": waited for the file to grow

@@ -358,6 +358,30 @@ TEST_F(MosTest, OpeningAFileForgetsThePreviousPosition) {
     std::remove(tmp.c_str());
 }
 
+// A file that ends with a heading line holding the model's tag gives that
+// one station once; later station numbers find nothing, where the file's
+// last heading used to be found again for every number.
+TEST_F(MosTest, FileEndingWithATaggedHeadingGivesOneStation) {
+    const struct {
+        const char* text;
+        int stations;
+    } cases[] = {
+        {"FOUS26 KWNO GFS MOS GUIDANCE    1/01/2014  0000 UTC\n", 1},
+        {"FOUS26 KWNO GFS MOS GUIDANCE    1/01/2014  0000 UTC", 1},
+        {"FOUS26 KWNO\nKXYZ   GFS MOS GUIDANCE\nTMP  1 2 3\n\nFOUS26 KWNO GFS MOS GUIDANCE\n", 2},
+    };
+    std::string tmp = testing::TempDir() + "tagged_heading.txt";
+    for (const auto& c : cases) {
+        std::ofstream(tmp) << c.text;
+        int ind = open(tmp, MOS_GFS);
+        ASSERT_EQ(ind, 0);
+        EXPECT_EQ((int)read_all(ind).size(), c.stations) << c.text;
+        EXPECT_EQ((int)read_all(ind, 25).size(), c.stations) << c.text;
+        MOS_close(ind);
+    }
+    std::remove(tmp.c_str());
+}
+
 // The program's road: the bulletin file chosen at start-up (named on the
 // command line, or the latest file in batch mode) is the file that
 // MOS_open opens for the file's date, whether or not its name follows the

@@ -369,6 +369,40 @@ TEST_F(ParTest, NulBytesDoNotCutLinesOrBlocks) {
     }
 }
 
+// A product that runs to the end of the file is over once read there: the
+// next search does not find its heading again, also when the heading is
+// the file's last line (which a search-and-read loop would read forever).
+TEST_F(ParTest, ProductReadToTheFileEndIsNotFoundAgain) {
+    const struct {
+        const char* text;
+        std::vector<std::string> headings;
+    } cases[] = {
+        {"A 1\nx\n\nA 2\n", {"A 1", "A 2"}},
+        {"A 1\nx\n** A 2\n", {"A 1", "** A 2"}},
+        {"A 1\n", {"A 1"}},
+        {"A 1", {"A 1"}},
+        {"A 1\nx\n", {"A 1"}},
+        {"junk\nA 1\n\nA 2", {"A 1", "A 2"}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(open_text(c.text), 0);
+        PAR_set_end(256);  // a blank line ends a product
+        std::vector<std::string> got;
+        char hdr[PAR_LINE_MAX + 1];
+        int r = 0;
+        for (int n = 0; n < 10 && (r = PAR_search(0, "A")) == 1; n++) {
+            PAR_get_header(0, hdr);
+            got.push_back(hdr);
+            int last;
+            read_product(&last);
+        }
+        EXPECT_EQ(r, -1) << c.text;
+        EXPECT_EQ(got, c.headings) << c.text;
+        EXPECT_EQ(PAR_get_header(0, hdr), 0) << c.text;
+        PAR_close(0);
+    }
+}
+
 // Lines are kept whole up to 128 characters; the rest of a longer line is
 // dropped and does not come back as a line of its own.
 TEST_F(ParTest, LongLinesAreCutAt128) {

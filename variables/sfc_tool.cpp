@@ -64,10 +64,16 @@ bool float_format(const char* f)
         ++p;
         if (*p == '%') continue;
         while (*p && std::strchr("-+ #0", *p)) ++p;
+        // Width and precision of at most three digits: larger ones would
+        // have the C library build a text of that size for one value.
+        const char* digits = p;
         while (*p >= '0' && *p <= '9') ++p;
+        if (p - digits > 3) return false;
         if (*p == '.') {
             ++p;
+            digits = p;
             while (*p >= '0' && *p <= '9') ++p;
+            if (p - digits > 3) return false;
         }
         if (*p == 'l') ++p;  // "%lf" is a double too; "%Lf" would not be
         if (!*p || !std::strchr("fFeEgGaA", *p)) return false;

@@ -279,6 +279,15 @@ TEST_F(SfcTest, ValueTexts)
     // A wide format stays inside the buffer.
     SFC_set_print_str(1.0f, "F", "", "%200.1f", buf);
     EXPECT_EQ(std::strlen(buf), static_cast<size_t>(SFC_PRINT_STR_LEN - 1));
+    SFC_set_print_str(1.0f, "F", "", "%999.999f", buf);
+    EXPECT_EQ(std::strlen(buf), static_cast<size_t>(SFC_PRINT_STR_LEN - 1));
+    // Widths and precisions of more digits used to have the whole text
+    // built (up to gigabytes) before it was cut; they are refused.
+    for (const char* huge : {"%.999999999f", "%2147483647f", "%1000.1f", "%5.1000f"}) {
+        std::string o = out([&] { SFC_set_print_str(7.0f, "F", "", huge, buf); });
+        EXPECT_STREQ(buf, "   7") << huge;
+        EXPECT_NE(o.find("does not print one number"), std::string::npos) << huge;
+    }
 
     SFC_set_miss_dash();
     SFC_set_print_str(M, "F", "", "%5.1f", buf);

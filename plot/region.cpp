@@ -3,6 +3,7 @@
 #include "plot/region.h"
 #include "plot/region_internal.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -236,11 +237,15 @@ static int read_float(const char* item, float* out) {
     *out = v;
     return 0;
 }
+// Numbers of points beyond a million fit no plot (and the most negative
+// ints would overflow in the sizes worked out from them): no match.
 static int read_int(const char* item, int* out) {
     if (item[0] == '\0') return 0;
-    int v;
-    if (sscanf(item, "%d", &v) != 1) return -1;
-    *out = v;
+    char* end = nullptr;
+    errno = 0;
+    long v = strtol(item, &end, 10);
+    if (end == item || errno != 0 || v < -1000000 || v > 1000000) return -1;
+    *out = (int)v;
     return 0;
 }
 

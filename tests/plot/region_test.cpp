@@ -200,7 +200,7 @@ TEST_F(Region, Invalid) {
     GetCapturedStderr();
 }
 
-TEST_F(Region, SizeBeyondAnIntIsInvalid) {
+TEST_F(Region, SizesBeyondAnyPlotAreInvalid) {
     // A size domain spelt with a longer word takes its sizes as numbers;
     // sizes that fit no int used to be converted regardless.
     for (const char* text : {"size),1e30,480", "sizes,640,1e30", "size:,640,inf", "sizes,640,-1e12", "sizes,nan,5"}) {
@@ -212,6 +212,17 @@ TEST_F(Region, SizeBeyondAnIntIsInvalid) {
         EXPECT_EQ(d.nx, -9999);
         EXPECT_EQ(d.ny, -9999);
     }
+    // Point counts beyond a million: the most negative int used to
+    // overflow in the plot size worked out from it.
+    for (const char* text : {"ll,40,-100,-2147483648,-2147483648,1,1", "ps,40,-100,99999999999,5,1,1",
+                             "size,2147483647,5", "ll,40,-100,41,1000001,0.5,0.5"}) {
+        SCOPED_TRACE(text);
+        CaptureStderr();
+        EXPECT_EQ(DOM_decode(text, &d), -1);
+        EXPECT_EQ(GetCapturedStderr(), "DOM_decode: Invalid plot domain\n");
+    }
+    EXPECT_EQ(DOM_decode("ll,40,-100,1000000,21,0.5,0.5", &d), 1);
+    EXPECT_EQ(d.nx, 1000000);
     EXPECT_EQ(DOM_decode("sizes,640,480", &d), 1);
     EXPECT_EQ(d.proj, 51);
     EXPECT_EQ(d.nx, 640);

@@ -44,8 +44,8 @@ bool equals_nocase(const std::string& text, const char* word) {
 
 // ---- template matching ----
 
-// Walks the template of the current convention along the spec and builds
-// the file name; the date fields read from the spec go into file_date.
+// Walks the template of the current convention along the given name and builds
+// the file name; the date fields read from the given name go into file_date.
 std::string match_template(const std::string& spec) {
     NameState& s = state();
     const std::string tmpl = s.header ? s.hconv : s.conv;
@@ -67,7 +67,7 @@ std::string match_template(const std::string& spec) {
         done = true;
     };
     // Reads a numeric date field of w characters; false (the rest taken)
-    // when the spec does not go on with a digit there.
+    // when the given name does not go on with a digit there.
     auto number_field = [&](size_t w, int* value) {
         if (sp >= spec.size() || !std::isdigit((unsigned char)spec[sp])) {
             take_rest();
@@ -186,7 +186,7 @@ std::string match_template(const std::string& spec) {
                                 t++;
                             }
                         } else {
-                            // The spec's own directory stands for the code.
+                            // The given name's own directory stands for the code.
                             int count = 0;
                             for (size_t i = code_start; i < tmpl.size(); i++)
                                 if (tmpl[i] == '/' || tmpl[i] == '\\' || tmpl[i] == ':') count++;

@@ -2,7 +2,7 @@
 # Installs what is missing, builds the optimised program and runs its main
 # job on the bundled sample data: the bulletin file is found as the latest
 # file of the "mos_dat" naming convention under data/sample, and the
-# variable specification is parsed into the variable table. Then one
+# variable text is parsed into the variable table. Then one
 # station's MOS table is printed from the same bulletin.
 set -e
 cd "$(dirname "$0")/.."

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     MESS_print_prog("ZID AVER AZIZEZOD");
     FILE_get_file("Enter the surface filename: ", nullptr);
 
-    // The variable loop: each specification is parsed into the variable
+    // The variable loop: each variable text is parsed into the variable
     // table. Drawing comes with the plot driver; until then the program
     // shows the table it would draw.
     MOS_set_prompt_variable(1);

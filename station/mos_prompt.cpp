@@ -1,4 +1,4 @@
-// The variable prompt of the MOS plotting program: the specification comes
+// The variable prompt of the MOS plotting program: the variable text comes
 // from the resource `variable`, else from the "Variable Menu".
 #include "station/mos_prompt.h"
 

@@ -331,7 +331,7 @@ void line2(Line& l, const SFC_report* r)
 
 // ---- print type 6: columns from the resource `variable` ----
 
-// Parses the specification into the private column table. The variable
+// Parses the variable text into the private column table. The variable
 // table of the program is saved around the parse and put back whole.
 void load_columns(const char* spec)
 {

@@ -1,4 +1,4 @@
-// Words of a variable specification item turned into numbers: time words into
+// Words of a variable text item turned into numbers: time words into
 // time codes, variable words into names, codes and plot types, plot type
 // words into codes and back, and level words into level types and levels.
 #include <cctype>

@@ -1,4 +1,4 @@
-// The variable specification parser: a comma-separated list of items, with
+// The variable text parser: a comma-separated list of items, with
 // functions name(...), groups name{...}, vectors name<...>, parameters [...]
 // and aliases from the var file, flattened into the variable table. Nested
 // items inherit time, level and plot type through the context stack.

@@ -1,5 +1,5 @@
 // The variable table and everything that fills and labels it: table access
-// and predicates, the variable specification parser, time, level, variable
+// and predicates, the variable text parser, time, level, variable
 // and plot type words, the lookup files and the variable menu, and labels.
 #ifndef ZOR_VAR_TOOL_H
 #define ZOR_VAR_TOOL_H
@@ -86,7 +86,7 @@ int VAR_is_calc_GRID(int ind);
 int VAR_is_fit_GRID(int ind);
 int VAR_is_get_GRID(int ind);
 
-// ---- the specification parser ----
+// ---- the variable text parser ----
 // The caller's text is never written: the parser works on its own copy.
 int VAR_setup(const char* filename, const char* var_str);
 int VAR_process(const char* str);

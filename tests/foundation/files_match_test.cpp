@@ -109,10 +109,10 @@ TEST_F(FilesMatchTest, SpecsCompleteTheTemplate) {
     expect_date("month name and day of year", 2026, 12, 10, 14, 30);
     EXPECT_EQ(FILE_get_late_off(), 60);
 
-    // A full template and a full spec: the spec is the name.
+    // A full template and a full file spec: the file spec is the name.
     FILE_set_name("@/data/%y%m%d");
     EXPECT_EQ(set_file("/other/x"), "/other/x");
-    // Without a template the spec becomes the current name.
+    // Without a template the file spec becomes the current name.
     FILE_set_name("none");
     EXPECT_EQ(set_file("plain.txt"), "plain.txt");
     EXPECT_STREQ(FILE_get_filename(nullptr), "plain.txt");
@@ -125,7 +125,7 @@ TEST_F(FilesMatchTest, ExtensionIsLearntFromTheSpec) {
     char out[FILE_NAME_LEN];
     FILE_set_date(&d, out);
     EXPECT_STREQ(out, "26121100_eta.grd");
-    // Without anything after %e the rest of the spec is the extension. (A
+    // Without anything after %e the rest of the file spec is the extension. (A
     // selection through the "name_conv" file forgets the extension.)
     std::ofstream(dir / "name_conv") << "other x\n";
     EXPECT_EQ(FILE_set_name("%y%m%d%h_%e"), 0);

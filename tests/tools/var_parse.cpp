@@ -1,9 +1,9 @@
-// Parses a variable specification into the variable table and prints the
+// Parses a variable text into the variable table and prints the
 // table, one line per entry, with each entry's label.
 //
-//   var_parse [-p file_path] [-f var_file] [-t hour] [-m model] [-s time_text] [-b] [specification]
+//   var_parse [-p file_path] [-f var_file] [-t hour] [-m model] [-s time_text] [-b] [variable]
 //
-// Without a specification the variable is chosen from the "Variable Menu"
+// Without a variable text the variable is chosen from the "Variable Menu"
 // read from the var file (answers on standard input), the way the MOS
 // plotting program asks for it. -m and -s set the model and forecast-time
 // texts the menu's display conditions match; -b answers as in batch mode.

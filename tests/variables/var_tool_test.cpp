@@ -1,5 +1,5 @@
 // Tests of the variable table: word decoders, level and time codes, labels,
-// lookup files, the variable menu and the specification parser.
+// lookup files, the variable menu and the variable text parser.
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -1,7 +1,26 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, when missing.
 set -e
-PKGS="cmake g++ make pkg-config libgtest-dev libnetcdf-dev netcdf-bin libx11-dev libpng-dev zlib1g-dev libopenjp2-7-dev xvfb xauth x11-utils xdotool python3-numpy weather-util-data"
+# One package a line, so that additions merge cleanly.
+PKGS="
+  cmake
+  g++
+  make
+  pkg-config
+  libgtest-dev
+  libnetcdf-dev
+  netcdf-bin
+  libx11-dev
+  libpng-dev
+  zlib1g-dev
+  libopenjp2-7-dev
+  xvfb
+  xauth
+  x11-utils
+  xdotool
+  python3-numpy
+  weather-util-data
+"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

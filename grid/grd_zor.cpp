@@ -408,7 +408,11 @@ Status read_record(GRD_file* gf, GRD_report* grd, bool identity, const std::stri
         bool ok = read_word(f, word, sizeof word - 1);
         if (ok) {
             getc(f);
+            // A bad domain string is reported once, naming the file.
+            const M_type warn = MESS_get() & 0xC0u;
+            MESS_set(9, warn);
             ok = DOM_decode(word, &grd->domain) >= 1;
+            MESS_set(11, warn);
         }
         if (!ok) {
             MESS_print(0xC0, "GRD_read: Invalid domain in grid file: %s\n", file_name(gf));

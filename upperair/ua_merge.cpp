@@ -360,7 +360,7 @@ int UPA_calc_press(UPA_level* lev, int num) {
             if (has_end && press_ok(s) && known(lev[end].h)) {
                 const UPA_level& e = lev[end];
                 double T = known(s.t) && known(e.t) ? (static_cast<double>(s.t) + e.t) / 2 + kFreeze : kFreeze;
-                s.h = static_cast<float>(e.h + thickness(s.p, e.p, T));
+                s.h = static_cast<float>(e.h - thickness(s.p, e.p, T));
             } else if (start == 0) {
                 s.h = 0;
             }

@@ -692,12 +692,12 @@ TEST_F(GrdSearch, SearchModes) {
     for (auto& g : out) std::free(g.grid);
 }
 
-TEST_F(GrdSearch, ReadFileDateUsesTheNamingConvention) {
-    FILE_set_name("@g%y%m%d%h.zor");
+TEST_F(GrdSearch, DatedFilesUseTheNamingConvention) {
+    FILE_set_name(("@" + dir + "/g%y%m%d%h.zor").c_str());
     Date d = zor_test::date_of(2024, 1, 15, 12);
     char name[FILE_NAME_LEN];
     FILE_set_date(&d, name);
-    std::filesystem::copy_file(path("four.zor"), path(name));
+    std::filesystem::copy_file(path("four.zor"), name);
     GRD_report g = empty_grid();
     int type = 0;
     CaptureStdout();
@@ -705,6 +705,20 @@ TEST_F(GrdSearch, ReadFileDateUsesTheNamingConvention) {
     EXPECT_EQ(GetCapturedStdout(), std::string("Reading from grid file: ") + name + "\n");
     EXPECT_FLOAT_EQ(g.grid[0], 1500);
     std::free(g.grid);
+    // The domain of the file of a date, or of the module file date.
+    Domain dom;
+    CaptureStdout();
+    EXPECT_EQ(GRD_get_file_date_domain(&d, &dom), 1);
+    EXPECT_TRUE(DOM_comp(&dom, &grids[0].domain));
+    GRD_set_date(&d);
+    DOM_init(&dom);
+    EXPECT_EQ(GRD_get_file_date_domain(nullptr, &dom), 1);
+    GetCapturedStdout();
+    EXPECT_TRUE(DOM_comp(&dom, &grids[0].domain));
+    Date other = zor_test::date_of(2024, 1, 16, 0);
+    CaptureStderr();
+    EXPECT_EQ(GRD_get_file_date_domain(&other, &dom), -1);
+    EXPECT_NE(GetCapturedStderr().find("GRD_get_file_date_domain: Unable to open grid file:"), std::string::npos);
 }
 
 TEST_F(GrdSearch, FileDomain) {
@@ -796,6 +810,16 @@ TEST_F(GrdSearch, ReadCheckReusesOnlyTheSameDomain) {
     EXPECT_EQ(g.source, 0);
     EXPECT_EQ(GRD_read_check(path("absent").c_str(), &g, &info, &type, &same), 0);
     EXPECT_EQ(GRD_read_check("-", &g, &info, &type, &same), 0);
+    // With flag 15 at 0 the user is asked: yes computes again, no reuses.
+    FLAG_set(FL_file_param, 0);
+    put("answers", "y\nno\n");
+    ASSERT_NE(std::freopen(path("answers").c_str(), "r", stdin), nullptr);
+    CaptureStdout();
+    EXPECT_EQ(GRD_read_check(file.c_str(), &g, &info, &type, &same), 0);
+    EXPECT_EQ(GRD_read_check(file.c_str(), &g, &info, &type, &same), 1);
+    EXPECT_EQ(GetCapturedStdout(), file + ": exists overwrite (Y/N): " + file + ": exists overwrite (Y/N): ");
+    std::freopen("/dev/null", "r", stdin);
+    std::free(g.grid);
 }
 
 TEST_F(GrdSearch, ListToolPrintsEveryGrid) {

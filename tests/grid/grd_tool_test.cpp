@@ -416,6 +416,42 @@ TEST_F(Grd, CutoffScaleOffset) {
     EXPECT_EQ(GRD_remap(&out, &g->domain, &none), -1);
 }
 
+TEST_F(Grd, PrintedValuesAtPlotPositions) {
+    GRD_report* a = grid(3, 3, {0, 1, 2, 3, 4, 5, 6, 7, 8});
+    GRD_report* b = grid(3, 3, {-9999, 10, 20, 30, 40, 50, 60, 70, 80});
+    MAP_domain(&a->domain);
+    struct Case {
+        float gx, gy;
+        std::string one, two;
+    } cases[] = {{1, 1, "Grid:   1.00,  1.00 =   4.00\n", "Grid:   1.00,  1.00 =   4.00, 40.00\n"},
+                 {1.5f, 1.5f, "Grid:   1.50,  1.50 =   6.00\n", "Grid:   1.50,  1.50 =   6.00, 60.00\n"},
+                 {0.5f, 0.5f, "Grid:   0.50,  0.50 =   2.00\n", "Grid:   0.50,  0.50 =   2.00\n"},
+                 {3, 0, "Grid:   3.00,  0.00\n", "Grid:   3.00,  0.00 = \n"}};
+    for (const Case& c : cases) {
+        float x, y;
+        MAP_grid_tran(c.gx, c.gy, &x, &y);
+        CaptureStdout();
+        GRD_print_value(x, y, a);
+        EXPECT_EQ(GetCapturedStdout(), c.one);
+        CaptureStdout();
+        GRD_print_value2(x, y, a, b);
+        EXPECT_EQ(GetCapturedStdout(), c.two);
+    }
+    // A plot position of another domain is converted into the grid's.
+    Domain plot = a->domain;
+    plot.clat = 41;
+    plot.clon = plot.plon = -101;
+    MAP_domain(&plot);
+    float x, y;
+    MAP_grid_tran(1, 1, &x, &y);  // 41N 101W: the grid's point (0, 0)
+    EXPECT_NEAR(GRD_get_value_domain(a, &plot, &x, &y), 0, 1e-3);
+    EXPECT_NEAR(x, 0, 1e-4);
+    EXPECT_NEAR(y, 0, 1e-4);
+    Domain cur;
+    MAP_get_domain(&cur);
+    EXPECT_TRUE(DOM_comp(&cur, &plot));
+}
+
 TEST_F(Grd, EditValueThroughStandardInput) {
     GRD_report* g = grid(3, 3, {0, 1, 2, 3, 4, 5, 6, 7, 8});
     MAP_domain(&g->domain);

@@ -2,6 +2,7 @@
 // for in an open file, one grid from a named or dated file, the domain of a
 // grid file, saving one grid, and whether an existing output file can stand
 // in for a new analysis. Every operation that opens a file closes it.
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -123,7 +124,7 @@ ZOR_RESET_REGISTER(611, GRD_search_reset_module)
 int GRD_search(int grd_fd, GRD_report* grids, VAR_data* params, int type, int num) {
     if (grids == nullptr || params == nullptr || num == 0) return num == 0 ? 1 : 0;
     const bool every = num < 0;
-    const int n = every ? (num < -100000 ? 100000 : -num) : num;
+    const int n = every ? (num == INT_MIN ? INT_MAX : -num) : num;
     // Outside the every-request mode only grids to be read are tested.
     std::vector<char> tested(n), filled(n);
     int count = 0;

@@ -834,8 +834,17 @@ TEST_F(GrdSearch, ListToolPrintsEveryGrid) {
         << out;
     EXPECT_NE(out.find("Grids: 4\n"), std::string::npos);
     // Standard input is read as a text grid file.
-    ASSERT_EQ(zor_test::run_command(tool + " - < " + path("four.zor"), &out), 0);
-    EXPECT_NE(out.find("Grids: 4\n"), std::string::npos) << out;
+    const std::string sample = ZOR_TEST_DATA "/grid/heights.zor";
+    ASSERT_EQ(zor_test::run_command(tool + " - < " + sample, &out), 0);
+    EXPECT_EQ(out,
+              "File: - Type: 2 Date: 12Z 15 JAN 24\n"
+              "Grid 0: 12Z 15 JAN 24 - 500 MB Height (m)\n"
+              "Model: 7 Ltype: 100 Level: 500 Var: 7 [m] Hour: 0 Grid: 2\n"
+              "Proj: 2 Lat: 40.00 Lon: -100.00 NX: 3 NY: 2 DX: 2.50 DY: 2.50\n"
+              "Grid 1: 12Z 15 JAN 24 - 850 MB Temperature (K)\n"
+              "Model: 7 Ltype: 100 Level: 850 Var: 11 [K] Hour: 24 Grid: 2\n"
+              "Proj: 4 Lat: 38.00 Lon: -98.00 NX: 2 NY: 2 DX: 0.40 DY: 0.40\n"
+              "Grids: 2\n");
     EXPECT_EQ(zor_test::run_command(tool + " " + path("absent") + " 2>/dev/null", &out), 1);
 }
 

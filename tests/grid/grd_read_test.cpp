@@ -195,7 +195,8 @@ TEST_F(GrdRead, TextAndBinaryRoundTripExactly) {
     for (float x : v1) {
         char buf[32];
         std::snprintf(buf, sizeof buf, "%.9g", (double)x);
-        want += (want.empty() ? "" : " ") + std::string(buf);
+        if (!want.empty()) want += ' ';
+        want += buf;
     }
     EXPECT_EQ(out, want + "\n");
     std::free(a.grid);
@@ -629,7 +630,10 @@ TEST_F(GrdSearch, ReadFileByNumberRequestAndUnits) {
         EXPECT_EQ(GRD_read_file(c.name, &g, &info, &type), c.res) << c.name;
         std::string err = GetCapturedStderr();
         std::string out = GetCapturedStdout();
-        if (c.res >= 0) EXPECT_EQ(out, "Reading from grid file: " + path(c.name).substr(0, path(c.name).find_first_of("#+")) + "\n");
+        if (c.res >= 0) {
+            const std::string full = path(c.name);
+            EXPECT_EQ(out, "Reading from grid file: " + full.substr(0, full.find_first_of("#+")) + "\n");
+        }
         if (c.res == 1) {
             EXPECT_EQ(type, 2);
             EXPECT_NEAR(g.grid[0], c.v, 1e-3) << c.name;

@@ -228,7 +228,9 @@ TEST_F(Grd, RequestStrings) {
         int type = -9999;
         EXPECT_EQ(GRD_parse_params(c.str, &p, &type), c.res) << c.str;
         EXPECT_EQ(p.time, c.time) << c.str;
-        if (c.ltype != -9999) EXPECT_EQ(p.ltype, c.ltype) << c.str;
+        if (c.ltype != -9999) {
+            EXPECT_EQ(p.ltype, c.ltype) << c.str;
+        }
         EXPECT_EQ(p.level, c.level) << c.str;
         EXPECT_EQ(p.var[0], c.var0) << c.str;
         EXPECT_STREQ(p.units, c.units) << c.str;

@@ -4,6 +4,8 @@
 #include "grid/grd_read.h"
 #include "grid/grd_read_internal.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +46,9 @@ GRD_file* handle(int grd_fd) {
 }
 
 bool is_std_stream(const FILE* f) { return f == stdin || f == stdout || f == stderr; }
+
+// Streams that are read once, in order: FIFOs, terminals and sockets.
+bool is_stream_kind(mode_t mode) { return S_ISFIFO(mode) || S_ISCHR(mode) || S_ISSOCK(mode); }
 
 void close_stream(GRD_file* gf) {
     if (gf->file != nullptr && !is_std_stream(gf->file)) {
@@ -110,6 +115,9 @@ ZOR_RESET_REGISTER(610, GRD_read_reset_module)
 int GRD_chktype(const char* filename) {
     // A standard stream or a command would be consumed by looking at it.
     if (filename == nullptr || FILE_is_stdio(filename) || filename[0] == '|') return -1;
+    struct stat st;
+    char name[FILE_NAME_LEN];
+    if (FILE_add_user_path(filename, name) == 0 && stat(name, &st) == 0 && is_stream_kind(st.st_mode)) return -1;
     FILE* f = FILE_open(filename, "r");
     if (f == nullptr) return -1;
     unsigned char head[200];
@@ -310,5 +318,8 @@ int GRD_set_format(const char* str) {
 const char* GRD_get_format() { return value_format[0] != '\0' ? value_format : "%14.8e"; }
 
 int GRD_is_sequential(const GRD_file* gf) {
-    return gf != nullptr && (gf->pipe || is_std_stream(gf->file)) ? 1 : 0;
+    if (gf == nullptr || gf->file == nullptr) return 0;
+    if (gf->pipe || is_std_stream(gf->file)) return 1;
+    struct stat st;
+    return fstat(fileno(gf->file), &st) == 0 && is_stream_kind(st.st_mode) ? 1 : 0;
 }

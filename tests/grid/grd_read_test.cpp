@@ -1,6 +1,7 @@
 // Grid files: handles and type sniffing, the own text and binary formats,
 // bad input, and grid search, reading and saving by name.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
@@ -368,6 +369,33 @@ TEST_F(GrdRead, StandardInputIsReadInOrder) {
     std::free(g.grid);
     std::free(a.grid);
     std::free(b.grid);
+}
+
+TEST_F(GrdRead, NamedPipesAreReadInOrderAndNotSniffed) {
+    std::vector<GRD_report> grids;
+    for (int i = 0; i < 3; i++) grids.push_back(make_grid(2, 1, {(float)i, 1}));
+    ASSERT_TRUE(write_file(path("three.zor"), {&grids[0], &grids[1], &grids[2]}, 2));
+    const std::string fifo = path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(GRD_chktype(fifo.c_str()), -1);  // looking would consume it
+    ASSERT_EQ(std::system(("timeout 20 cat " + path("three.zor") + " > " + fifo + " &").c_str()), 0);
+    int t = 2;
+    int fd = GRD_open(fifo.c_str(), 0, &t);
+    ASSERT_GE(fd, 0);
+    GRD_getinfo(fd, nullptr);
+    GRD_report g = empty_grid();
+    for (int k : {1, 1, 2}) {
+        int num = k;
+        EXPECT_EQ(GRD_read(fd, &g, 1, &num), 0) << k;
+        EXPECT_EQ(GRD_read(fd, &g, 0, &num), 0) << k;
+        ASSERT_NE(g.grid, nullptr);
+        EXPECT_FLOAT_EQ(g.grid[0], (float)k);
+    }
+    int num = 3;
+    EXPECT_EQ(GRD_read(fd, &g, 0, &num), -1);
+    GRD_close(fd);
+    std::free(g.grid);
+    for (auto& r : grids) std::free(r.grid);
 }
 
 TEST_F(GrdRead, Zorgrid4TextAndBinary) {

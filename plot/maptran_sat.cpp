@@ -37,7 +37,8 @@ bool setup(MapState& st) {
     k.r_h = MAP_EARTH_R / k.H;
     double earth = k.ellipse ? MAP_EARTH_A : MAP_EARTH_R;
     if (!(k.H > earth) || !std::isfinite(k.H)) {
-        MESS_print(M_WARN, "MAP_tran: A satellite radius of %g is not above the earth's (%g)\n", k.H, earth);
+        MESS_print(M_WARN, "MAP_tran: A satellite radius of %g, not above the earth's %g, makes no map\n",
+                   k.H, earth);
         return false;
     }
     return true;

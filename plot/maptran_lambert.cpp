@@ -80,9 +80,13 @@ int inverse(double x, double y, double* lat, double* lon) {
     return 1;
 }
 
-double convergence(double x, double y) { return MAP_R2D * atan2(x, -k.s * y); }
-double dir_adj(double dir, double x, double y) { return dir - convergence(x, y); }
-double undir_adj(double dir, double x, double y) { return dir + convergence(x, y); }
+// Angle of true north on the map, clockwise from up: towards the apex on a
+// northern cone, away from it on a southern one.
+double north_on_map(double x, double y) {
+    return k.s > 0 ? -MAP_R2D * atan2(x, -y) : MAP_R2D * atan2(x, y);
+}
+double dir_adj(double dir, double x, double y) { return dir + north_on_map(x, y); }
+double undir_adj(double dir, double x, double y) { return dir - north_on_map(x, y); }
 double factor(double) { return k.factor; }
 
 }  // namespace

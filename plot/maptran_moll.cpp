@@ -36,8 +36,8 @@ int forward(double lat, double lon, double* x, double* y) {
 // Points outside the ellipse lie off the earth; a point on its rim a little
 // outside by rounding still counts.
 int inverse(double x, double y, double* lat, double* lon) {
-    double v = y / MAP_EARTH_R;
-    if (v < -1 || v > 1) return 0;
+    if (fabs(y) > MAP_EARTH_R + 1e-4) return 0;
+    double v = std::clamp(y / MAP_EARTH_R, -1.0, 1.0);
     double th = asin(v);
     double half_width = 2 * MAP_EARTH_R * cos(th);
     if (fabs(x) > half_width + 1e-4) return 0;

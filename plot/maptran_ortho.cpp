@@ -26,9 +26,10 @@ int forward(double lat, double lon, double* x, double* y) {
 }
 
 int inverse(double x, double y, double* lat, double* lon) {
-    double c = MAP_EARTH_R * MAP_EARTH_R - x * x - y * y;
-    if (c < 0) return 0;
-    double q = sqrt(c);
+    // Points on the rim, a little outside by rounding, still count.
+    double rho = sqrt(x * x + y * y);
+    if (rho > MAP_EARTH_R + 1e-4) return 0;
+    double q = rho < MAP_EARTH_R ? sqrt(MAP_EARTH_R * MAP_EARTH_R - rho * rho) : 0;
     *lat = MAP_R2D * asin(std::clamp((Cx * y + Sx * q) / MAP_EARTH_R, -1.0, 1.0));
     *lon = plon + MAP_R2D * atan2(x, Cx * q - Sx * y);
     return 1;

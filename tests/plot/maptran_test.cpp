@@ -627,3 +627,277 @@ TEST_F(Maptran, DomainTranRestoresCurrentDomain) {
     EXPECT_EQ(x2, -9999);
     EXPECT_EQ(y2, -9999);
 }
+
+// Values worked out by hand for each projection.
+TEST_F(Maptran, WorkedValues) {
+    const double rd = R * D2R;
+    struct Case {
+        const char* label;
+        Domain dom;
+        float lat, lon;
+        int result;
+        double x, y;
+    };
+    const Case cases[] = {
+        {"stere pole", make(1, 60, -100), 90, 0, 1, 0, 0},
+        {"stere true latitude", make(1, 60, -100), 60, -100, 1, 0, -118.8886 * std::tan(15 * D2R)},
+        {"stere south", make(1, -80, 0), -60, 0, 1, 0, 118.8886 * std::tan(15 * D2R)},
+        {"latlon", make(2, 40, -100), 30, 100, 1, -160, 30},
+        {"latlon central", make(2, 40, -100), 30, -100, 1, 0, 30},
+        {"merc 180", make(3, 0, 0), 0, 180, 1, 180 * rd, 0},
+        {"merc 181", make(3, 0, 0), 0, 181, 1, -179 * rd, 0},
+        {"merc pole", make(3, 0, 0), 90, 0, 1, 0, R * std::log(std::tan((45 + 89.9 / 2) * D2R))},
+        {"ortho far side", make(5, 40, -100), -45, 80, 0, -9999, -9999},
+        {"laea antipode", make(8, 30, 0), -30, 180, 0, -9999, -9999},
+        {"sat nadir", make(9, 0, -75), 0, -75, 1, 0, 0},
+        {"sat quarter turn", make(9, 0, -75), 0, 15, 0, -9999, -9999},
+        {"moll rim", make(7, 0, 0), 0, 180, 1, 2 * R, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Domain d = c.dom;
+        MAP_domain(&d);
+        float x, y;
+        EXPECT_EQ(MAP_tran(c.lat, c.lon, &x, &y), c.result);
+        EXPECT_NEAR(x, c.x, 1e-3);
+        EXPECT_NEAR(y, c.y, 1e-3);
+    }
+    // North polar stereographic shows the south down to 75 S.
+    Domain ps = make(1, 60, -100);
+    MAP_domain(&ps);
+    float x1, y1, x2, y2;
+    MAP_tran(-80, -10, &x1, &y1);
+    MAP_tran(-75, -10, &x2, &y2);
+    EXPECT_EQ(x1, x2);
+    EXPECT_EQ(y1, y2);
+
+    // Lambert cone constants: the meridian plon + 90 leans by n times 90.
+    const std::pair<Domain, double> cones[] = {{make(4, 45, 0, 45, 45), 0.7071}, {make(4, 45, 0), 0.7156}};
+    for (auto [d, n] : cones) {
+        MAP_domain(&d);
+        float x, y;
+        MAP_tran(50, 90, &x, &y);
+        EXPECT_NEAR(std::atan2(x, -y) / D2R / 90, n, 1e-4);
+    }
+
+    // Equal-area inverse of the origin; the point pair wrappers.
+    Domain laea = make(8, 45, -100);
+    MAP_domain(&laea);
+    float lat, lon;
+    EXPECT_EQ(MAP_untran(0, 0, &lat, &lon), 1);
+    EXPECT_FLOAT_EQ(lat, 45);
+    EXPECT_FLOAT_EQ(lon, -100);
+    Point pt;
+    EarthPoint ep{50, -90};
+    EXPECT_EQ(MAP_tran_ep(ep, &pt), 1);
+    EXPECT_EQ(MAP_tran(50, -90, &x1, &y1), 1);
+    EXPECT_EQ(pt.x, x1);
+    EXPECT_EQ(pt.y, y1);
+    EXPECT_EQ(MAP_tran_pe(pt, &ep), 1);
+    EXPECT_NEAR(ep.lat, 50, 1e-4);
+    EXPECT_NEAR(ep.lon, -90, 1e-4);
+    EXPECT_EQ(MAP_tran_pe(Point{200, 0}, &ep), 0);
+    EXPECT_EQ(ep.lat, -9999);
+
+    // Mollweide: outside the ellipse is off the earth, its rim is not.
+    Domain moll = make(7, 0, 0);
+    MAP_domain(&moll);
+    EXPECT_EQ(MAP_untran(2 * R - 1e-3, 0, &lat, &lon), 1);
+    EXPECT_NEAR(lon, 180, 1e-2);
+    EXPECT_EQ(MAP_untran(2 * R * std::cos(std::asin(0.5)) + 0.5, 0.5 * R, &lat, &lon), 0);
+    EXPECT_EQ(MAP_untran(0, R, &lat, &lon), 1);
+    EXPECT_FLOAT_EQ(lat, 90);
+    EXPECT_FLOAT_EQ(lon, 0);
+}
+
+// ---- directions, offsets and scale ----
+
+namespace {
+// Convergence and parallel scale that proj -V prints for each point.
+struct Verbose {
+    std::vector<double> convergence, scale;
+};
+
+Verbose read_verbose(const std::string& text) {
+    Verbose v;
+    size_t pos = 0;
+    while ((pos = text.find('\n', pos)) != std::string::npos) {
+        size_t start = ++pos;
+        std::string line = text.substr(start, text.find('\n', start) - start);
+        size_t br = line.find('[');
+        if (line.rfind("Convergence", 0) == 0 && br != std::string::npos)
+            v.convergence.push_back(atof(line.c_str() + br + 1));
+        else if (line.rfind("Parallel scale", 0) == 0)
+            v.scale.push_back(atof(line.c_str() + line.find(':') + 1));
+    }
+    return v;
+}
+}  // namespace
+
+TEST_F(Maptran, DirectionsAgainstProjConvergence) {
+    ASSERT_TRUE(have_proj());
+    struct Case {
+        const char* label;
+        Domain dom;
+        std::string options;
+    };
+    const std::string sph = " +R=63.7122";
+    const Case cases[] = {
+        {"stere north", make(1, 60, -100), "+proj=stere +lat_0=90 +lat_ts=60 +lon_0=-100" + sph},
+        {"stere south", make(1, -70, 40), "+proj=stere +lat_0=-90 +lat_ts=-60 +lon_0=40" + sph},
+        {"lcc north", make(4, 40, -95), "+proj=lcc +lat_1=30 +lat_2=60 +lat_0=90 +lon_0=-95" + sph},
+        {"lcc south", make(4, -40, 140, 20, 50), "+proj=lcc +lat_1=-20 +lat_2=-50 +lat_0=-90 +lon_0=140" + sph},
+    };
+    const std::pair<double, double> points[] = {{10, 20},   {45, -95},  {60, 170}, {-20, -60},
+                                                {-50, 100}, {80, -10},  {30, 0},   {-35, 135}};
+    std::vector<ProjJob> jobs;
+    for (const Case& c : cases) {
+        ProjJob j{"-V " + c.options, {}, {}, {}};
+        for (auto [lat, lon] : points) j.in.emplace_back(lon, lat);
+        jobs.push_back(j);
+    }
+    run_proj(jobs);
+    for (size_t k = 0; k < std::size(cases); k++) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.label);
+        Domain d = c.dom;
+        MAP_domain(&d);
+        Verbose v = read_verbose(jobs[k].text);
+        ASSERT_EQ(v.convergence.size(), std::size(points)) << jobs[k].text.substr(0, 300);
+        ASSERT_EQ(v.scale.size(), std::size(points));
+        for (size_t i = 0; i < std::size(points); i++) {
+            auto [lat, lon] = points[i];
+            SCOPED_TRACE(testing::Message() << lat << " " << lon);
+            float x, y;
+            if (MAP_tran((float)lat, (float)lon, &x, &y) != 1) continue;
+            const bool clamped = d.proj == 1 && (d.plat >= 0 ? lat < -75 : lat > 75);
+            if (clamped) continue;
+            for (float dir : {0.f, 35.f, 270.f}) {
+                float m = MAP_dir_adj(dir, x, y);
+                EXPECT_NEAR(std::remainder(m - (dir - v.convergence[i]), 360.0), 0, 1e-3);
+                EXPECT_NEAR(MAP_undir_adj(m, x, y), dir, 1e-3);
+            }
+            // The scale of a map true at 60 degrees, on either hemisphere.
+            if (d.proj == 1 && std::fabs(lat - (d.plat >= 0 ? -90 : 90)) > 60) {
+                EXPECT_NEAR(MAP_factor((float)lat, (float)lon), v.scale[i], 1e-4);
+            }
+        }
+    }
+}
+
+TEST_F(Maptran, DirectionsFactorsAndOffsets) {
+    Domain ps = make(1, 60, -100);
+    MAP_domain(&ps);
+    EXPECT_FLOAT_EQ(MAP_dir_adj(30, 0, -20), 30);
+    EXPECT_FLOAT_EQ(MAP_dir_adj(30, 20, 0), -60);
+    EXPECT_FLOAT_EQ(MAP_dir_adj(30, 0, 0), 130);
+    EXPECT_FLOAT_EQ(MAP_uvdir_adj(5, 5, 20, 0), -90);
+    EXPECT_FLOAT_EQ(MAP_dir(20, 0, 20, 10), 90);
+    EXPECT_NEAR(MAP_factor(60, 0), 0.99999, 1e-5);
+    EXPECT_NEAR(MAP_factor(0, 0), 1.866, 1e-6);
+    Domain south = make(1, -60, 0);
+    MAP_domain(&south);
+    EXPECT_NEAR(MAP_factor(-70, 0), 1.866 / (1 + std::sin(70 * D2R)), 1e-6);
+
+    // Lambert: the map factor is the domain's third parameter; directions
+    // right after the domain is made current use the finished constants.
+    Domain lc = make(4, 40, -95, 30, 60, 1.25f);
+    MAP_domain(&lc);
+    EXPECT_FLOAT_EQ(MAP_factor(40, 0), 1.25);
+    float m = MAP_dir_adj(10, 15, -40), x, y, x2, y2;
+    EXPECT_NEAR(MAP_undir_adj(m, 15, -40), 10, 1e-4);
+    MAP_tran(45, -80, &x, &y);
+    MAP_domain(&lc);
+    MAP_tran(45, -80, &x2, &y2);
+    EXPECT_EQ(x, x2);
+    EXPECT_EQ(y, y2);
+    EXPECT_FLOAT_EQ(MAP_uvdir_adj(0, 0, 15, -40), 0);
+
+    Domain merc = make(3, 0, 0);
+    MAP_domain(&merc);
+    EXPECT_FLOAT_EQ(MAP_factor(60, 0), 1);
+    EXPECT_FLOAT_EQ(MAP_dir_adj(33, 10, 10), 33);
+
+    // Satellite: a step north at the nadir points up; off the earth -9999.
+    Domain sat = make(9, 0, -75);
+    MAP_domain(&sat);
+    EXPECT_NEAR(MAP_dir_adj(0, 0, 0), 0, 1e-3);
+    EXPECT_NEAR(MAP_dir_adj(90, 0, 0), 90, 1e-3);
+    EXPECT_EQ(MAP_dir_adj(0, 80, 0), -9999);
+    EXPECT_FLOAT_EQ(MAP_undir_adj(25, 80, 0), 25);
+
+    // Offsets: one degree of latitude north; at the pole along the meridian.
+    for (Domain d : {make(1, 60, -100), make(2, 40, -100), make(4, 40, -95)}) {
+        SCOPED_TRACE(d.proj);
+        MAP_domain(&d);
+        float xi, yi, xf, yf, xe, ye;
+        MAP_tran(40, -90, &xi, &yi);
+        MAP_tran(41, -90, &xe, &ye);
+        EXPECT_EQ(MAP_offset(xi, yi, 0, 111.195f, &xf, &yf), 1);
+        EXPECT_NEAR(xf, xe, 1e-4);
+        EXPECT_NEAR(yf, ye, 1e-4);
+    }
+    Domain ll = make(2, 40, -100);
+    MAP_domain(&ll);
+    float xf, yf;
+    EXPECT_EQ(MAP_offset(10, 90, 90, 111.195f, &xf, &yf), 1);
+    EXPECT_FLOAT_EQ(xf, 10);
+    EXPECT_FLOAT_EQ(yf, 90);
+    EXPECT_EQ(MAP_offset(10, 89.9995f, 180, 111.195f, &xf, &yf), 1);
+    EXPECT_FLOAT_EQ(xf, 10);
+    EXPECT_NEAR(yf, 88.9995, 1e-4);
+    Domain ortho = make(5, 40, -100);
+    MAP_domain(&ortho);
+    EXPECT_EQ(MAP_offset(80, 0, 0, 100, &xf, &yf), 0);
+    EXPECT_EQ(xf, -9999);
+    EXPECT_EQ(yf, -9999);
+}
+
+// ---- declutter grid ----
+
+TEST_F(Maptran, DeclutterGrid) {
+    // Latitude/longitude 5 by 4 points one degree apart: x -2..2, y 38.5..41.5.
+    Domain d = make(2, 40, -100);
+    d.nx = 5;
+    d.ny = 4;
+    d.dx = d.dy = 1;
+    struct Step {
+        float gx, gy;
+        int want;
+    };
+    struct Case {
+        const char* label;
+        int limit;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"off", 0, {{0, 0, 1}, {0, 0, 1}, {-5, 0, 1}}},
+        {"one a cell", 1, {{0.2f, 0.2f, 1}, {0.7f, 0.7f, 0}, {1, 0, 1}, {4, 3, 1}, {4, 3, 0}, {4.1f, 0, 0}}},
+        {"four a cell", 2, {{0.2f, 0.2f, 1}, {0.7f, 0.2f, 1}, {0.7f, 0.4f, 0}, {4, 3, 1}}},
+        {"inside only", -1, {{0, 0, 1}, {0, 0, 1}, {4, 3, 1}, {-0.1f, 1, 0}, {1, 3.1f, 0}}},
+        {"two spacings a cell", -2, {{0, 0, 1}, {1.5f, 1.5f, 0}, {2, 0, 1}, {3, 2, 1}, {3.9f, 3, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        MAP_domain(&d);
+        MAP_set_plot_limit(c.limit);
+        MAP_plot_grid_init();
+        for (const Step& s : c.steps) {
+            float x, y;
+            MAP_grid_tran(s.gx, s.gy, &x, &y);
+            EXPECT_EQ(MAP_plot_grid(x, y), s.want) << s.gx << " " << s.gy;
+        }
+    }
+    // The cells keep the grid of their set-up: a larger domain made current
+    // later cannot reach past them.
+    MAP_set_plot_limit(1);
+    MAP_plot_grid_init();
+    Domain big = d;
+    big.nx = big.ny = 200;
+    MAP_domain(&big);
+    float x, y;
+    MAP_grid_tran(150, 150, &x, &y);
+    EXPECT_EQ(MAP_plot_grid(x, y), 0);
+    MAP_grid_tran(4, 3, &x, &y);
+    EXPECT_EQ(MAP_plot_grid(x, y), 1);
+}

@@ -34,6 +34,8 @@ MapState initial_state() {
 
 MapState st = initial_state();
 Constants cstate = Constants::cleared;
+// The table entry whose constants are made (valid while cstate is made).
+const MapProjection* made_entry = nullptr;
 
 void clear_const() { cstate = Constants::cleared; }
 
@@ -46,6 +48,7 @@ const MapProjection* entry() { return MAP_projection(st.dom.proj); }
 void make_const() {
     if (cstate != Constants::cleared) return;
     const MapProjection* e = entry();
+    made_entry = e;
     if (e == nullptr || e->ops == nullptr)
         cstate = Constants::no_map;
     else if (e->ops->setup != nullptr && !e->ops->setup(st))
@@ -74,7 +77,7 @@ const MapState& MAP_state() { return st; }
 
 const MapProjOps* MAP_current_ops() {
     make_const();
-    return cstate == Constants::made ? entry()->ops : nullptr;
+    return cstate == Constants::made ? made_entry->ops : nullptr;
 }
 
 int MAP_domain(Domain* dom) {
@@ -278,7 +281,7 @@ int MAP_domain_tran(Domain* domain1, Domain* domain2, float x1, float y1, float*
 
 int MAP_tran(float lat, float lon, float* x, float* y) {
     make_const();
-    const MapProjection* e = entry();
+    const MapProjection* e = made_entry;
     *x = *y = -9999;
     if (cstate != Constants::made) return 0;
     double la = lat, lo = lon;
@@ -299,7 +302,7 @@ int MAP_tran(float lat, float lon, float* x, float* y) {
 
 int MAP_untran(float x, float y, float* lat, float* lon) {
     make_const();
-    const MapProjection* e = entry();
+    const MapProjection* e = made_entry;
     *lat = *lon = -9999;
     if (cstate != Constants::made) return 0;
     if (e->earth && (missing(x) || missing(y))) return 0;

@@ -544,4 +544,62 @@ TEST_F(Grd, RemapOntoLatLonSubdomains) {
     }
 }
 
+// A latitude/longitude grid whose values are linear in latitude and
+// longitude resampled onto and read at projected domains: every value is
+// the field at the point's own latitude and longitude.
+TEST_F(Grd, ProjectedDomains) {
+    auto field = [](float lat, float lon) { return 2 * lat + lon; };
+    std::vector<float> v(21 * 21);
+    for (int j = 0; j < 21; j++)
+        for (int i = 0; i < 21; i++) v[i + 21 * j] = field(50.0f - j, -110.0f + i);
+    GRD_report* in = grid(21, 21, v);
+    Domain ps, lc;
+    DOM_init(&ps);
+    ps.proj = 1;
+    ps.clat = 40;
+    ps.clon = ps.plon = -100;
+    ps.dx = ps.dy = 0.5f;
+    ps.nx = ps.ny = 9;
+    lc = ps;
+    lc.proj = 4;
+    lc.plat = 25;
+    lc.param[0] = lc.param[1] = 25;
+    for (Domain* target : {&ps, &lc}) {
+        MAP_domain(&in->domain);
+        GRD_report out = empty_grid();
+        ASSERT_EQ(GRD_remap(&out, target, in), 0);
+        Domain cur;
+        MAP_get_domain(&cur);
+        EXPECT_EQ(cur.proj, 2);
+        MAP_domain(target);
+        for (int j = 0, k = 0; j < 9; j++)
+            for (int i = 0; i < 9; i++, k++) {
+                float x, y, lat, lon;
+                MAP_grid_tran((float)i, (float)j, &x, &y);
+                MAP_untran(x, y, &lat, &lon);
+                EXPECT_NEAR(out.grid[k], field(lat, lon), 2e-3) << target->proj << " " << i << "," << j;
+            }
+        // A plot position of the projected domain reads the grid there.
+        float x, y;
+        MAP_tran(41.3f, -99.2f, &x, &y);
+        EXPECT_NEAR(GRD_get_value_domain(in, target, &x, &y), field(41.3f, -99.2f), 2e-3);
+        EXPECT_NEAR(x, 10.8f, 1e-3);
+        EXPECT_NEAR(y, 8.7f, 1e-3);
+        std::free(out.grid);
+    }
+    // Positions of the grid's points in a Lambert domain, top row first.
+    float* gx = nullptr;
+    float* gy = nullptr;
+    ASSERT_EQ(GRD_proj_XY(in, &lc, &gx, &gy), 0);
+    MAP_domain(&lc);
+    for (int k : {0, 20, 220, 440}) {
+        float x, y;
+        MAP_tran(50.0f - (float)(k / 21), -110.0f + (float)(k % 21), &x, &y);
+        EXPECT_NEAR(gx[k], x, 1e-3) << k;
+        EXPECT_NEAR(gy[k], y, 1e-3) << k;
+    }
+    std::free(gx);
+    std::free(gy);
+}
+
 }  // namespace

@@ -86,6 +86,11 @@ TEST_F(GrdRead, SniffingTable) {
     }
     EXPECT_EQ(GRD_chktype(path("absent").c_str()), -1);
     EXPECT_EQ(GRD_chktype("-"), -1);
+    // Real GRIB files of either edition.
+    const std::string real = ZOR_REALDATA "/grib/";
+    if (!zor_test::exists(real + "pygrib_eta.grb")) GTEST_SKIP() << "no real data at " << real;
+    for (const char* f : {"pygrib_eta.grb", "pygrib_regular_latlon_surface.grib2", "cfgrib_lambert_grid.grib"})
+        EXPECT_EQ(GRD_chktype((real + f).c_str()), 21) << f;
 }
 
 TEST_F(GrdRead, HandleTableAndRangeChecks) {

@@ -255,10 +255,9 @@ int GRIB_header(int grd_fd) {
     if (gf == nullptr) return -1;
     st.data[0] = 0;
     const long old_pos = std::ftell(gf->file);
-    if (st.prev != 0) {
-        gf->itype = st.prev;
-        st.prev = 0;
-    }
+    // Another file read in between keeps its own kind.
+    if (st.prev != 0 && st.prev_file == gf) gf->itype = st.prev;
+    st.prev = 0;
     int r = 0;
     switch (gf->itype) {
     case GRIB_HDR_OLD_ZOR:
@@ -273,7 +272,10 @@ int GRIB_header(int grd_fd) {
     if (r == 0 && gf->itype != GRIB_HDR_NONE) {
         // The product lacks the file's header: probe, and try the file's
         // kind again on the next call.
-        if (gf->itype != GRIB_HDR_RAW) st.prev = gf->itype;
+        if (gf->itype != GRIB_HDR_RAW) {
+            st.prev = gf->itype;
+            st.prev_file = gf;
+        }
         gf->itype = GRIB_HDR_NONE;
     }
     if (gf->itype != GRIB_HDR_NONE) return r;

@@ -23,6 +23,7 @@ struct GribState {
     int sect = 0;
     int slen = 0;
     int prev = 0;                    // header kind to restore on the next call
+    const GRD_file* prev_file = nullptr;  // the file whose kind `prev` is
     long prod_start = -1;            // offset of the magic of the product framed last
     long prod_len = -1;              // its length from the indicator; -1 unknown (edition 0)
     long indicator_end = -1;         // offset just after its indicator

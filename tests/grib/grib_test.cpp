@@ -384,6 +384,82 @@ TEST_F(Grib, SizesPastTheFileAndBrokenSectionsAreRefused) {
     GRD_close(fd);
 }
 
+// An edition-2 message of discipline 0 with sections 1, 3, 4 and 7; a
+// section length may be given for section 3.
+std::string edition2(int sect3_len = 10) {
+    auto be = [](unsigned long v, int n) {
+        std::string b;
+        for (int i = n - 1; i >= 0; i--) b += static_cast<char>((v >> (8 * i)) & 0xFF);
+        return b;
+    };
+    std::string body;
+    // Centre 7, reference time 2008-02-06 12:00.
+    body += be(21, 4) + '\1' + be(7, 2) + be(0, 2) + '\2' + '\1' + '\1' + be(2008, 2) + '\2' + '\6' + '\x0C' +
+            std::string(4, '\0');
+    body += be(sect3_len, 4) + '\3' + std::string(5, '\0');
+    body += be(9, 4) + '\4' + std::string(4, '\0');
+    body += be(5, 4) + '\7';
+    body += "7777";
+    return "GRIB" + std::string(2, '\0') + '\0' + '\2' + be(body.size() + 16, 8) + body;
+}
+
+TEST_F(Grib, EditionTwoFramingAndSections) {
+    const std::string msg = edition2();
+    const std::string p = put("ed2.grb", "** KWBC EDTWOXYZ\n" + msg + "\r\r\n\x03" + "** KWBC AGAINXYZ\n" + msg + "\n");
+    int t = GRD_TYPE_GRIB;
+    int fd = GRD_open(p.c_str(), 0, &t);
+    GRD_info info{};
+    ASSERT_EQ(GRD_getinfo(fd, &info), 0);
+    EXPECT_EQ(GRD_get_gfile(fd)->grid, 2);
+    EXPECT_EQ(info.date.year, 2008);
+    EXPECT_EQ(info.date.month, 2);
+    EXPECT_EQ(info.date.day, 6);
+    EXPECT_EQ(info.date.hour, 12);
+
+    // Section by section to the end marker.
+    ASSERT_EQ(GRIB_header(fd), 1);
+    EXPECT_EQ(GRIB_get_version(), 2);
+    EXPECT_EQ(GRIB_get_type(fd), 'B');
+    const int sects[][2] = {{1, 21}, {3, 10}, {4, 9}, {7, 5}};
+    for (const auto& sc : sects) {
+        ASSERT_EQ(GRIB_read_section(fd), 1);
+        EXPECT_EQ(GRIB_get_sect(), sc[0]);
+        EXPECT_EQ(GRIB_get_slen(), sc[1]);
+        GRIB_skip_section(fd);
+    }
+    EXPECT_EQ(GRIB_read_section(fd), 0);
+    EXPECT_EQ(GRIB_get_sect(), -1);
+    // The own header's next product is four bytes past the end marker.
+    std::rewind(GRD_get_gfile(fd)->file);
+    ASSERT_EQ(GRIB_header(fd), 1);
+    EXPECT_EQ(GRIB_next(fd, 0), static_cast<int>(17 + msg.size() + 4));
+
+    // Not decoded yet: the read fails with a message and the next message is
+    // still reached.
+    GRD_report g = empty_grid();
+    for (int k = 0; k < 2; k++) {
+        int num = k;
+        CaptureStderr();
+        EXPECT_EQ(GRD_read(fd, &g, 0, &num), -1);
+        EXPECT_PRED2(contains, GetCapturedStderr(), "product " + std::to_string(k) + ": GRIB edition 2 is not decoded");
+        EXPECT_EQ(GRD_get_gfile(fd)->num, k);
+    }
+    EXPECT_EQ(GRD_get_pos(fd), static_cast<long>(17 + msg.size() + 4));
+    GRD_close(fd);
+
+    // A section length below its header ends the message.
+    const std::string q = put("ed2bad.grb", edition2(3));
+    fd = GRD_open(q.c_str(), 0, &t);
+    ASSERT_EQ(GRIB_header(fd), 1);
+    ASSERT_EQ(GRIB_read_section(fd), 1);
+    GRIB_skip_section(fd);
+    CaptureStderr();
+    EXPECT_EQ(GRIB_read_section(fd), 0);
+    EXPECT_PRED2(contains, GetCapturedStderr(), "section 3 length 3 is below its header");
+    EXPECT_NE(GRIB_get_sect(), -1);
+    GRD_close(fd);
+}
+
 // ---- product definition ----
 
 TEST_F(Grib, ProductDefinitions) {
@@ -545,6 +621,8 @@ TEST_F(Grib, ValuesOfHandMadeProducts) {
         // Points east to west; points along columns first.
         {"scan80.grb", {2.0f, 1.8f, 1.6f, 1.4f, 1.2f, 1.0f}, 100, 500},
         {"scan20.grb", {1.2f, 1.6f, 2.0f, 1.0f, 1.4f, 1.8f}, 100, 500},
+        // Bit 0x02 gives no direction: rows north first.
+        {"scan02.grb", {1.0f, 1.2f, 1.4f, 1.6f, 1.8f, 2.0f}, 100, 500},
         // Vertical coordinates after the grid description.
         {"hybrid.grb", {1.6f, 1.8f, 2.0f, 1.0f, 1.2f, 1.4f}, 109, 5},
         // Thinned rows of 4, 1 and 0 points on nx 4, south first.

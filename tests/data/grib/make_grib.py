@@ -158,6 +158,8 @@ def hand_made(out):
           message(pds(dscale=1), gds_ll(3, 2, 40, -100, 41, -98, 1000, 1000), bds([], 0, e=1, r=10)))
     write(out, 'scan80.grb', message(pds(dscale=1), gds_ll(3, 2, 40, -98, 41, -100, 1000, 1000, scan=0xC0),
                                      bds(list(range(6)), 8, e=1, r=10)))
+    write(out, 'scan02.grb', message(pds(dscale=1), gds_ll(3, 2, 41, -100, 40, -98, 1000, 1000, scan=0x02),
+                                     bds(list(range(6)), 8, e=1, r=10)))
     write(out, 'scan20.grb', message(pds(dscale=1), gds_ll(3, 2, 40, -100, 41, -98, 1000, 1000, scan=0x60),
                                      bds(list(range(6)), 8, e=1, r=10)))
     # A hybrid-level product: its description carries two vertical

@@ -62,6 +62,7 @@ struct RawFile {
     // The line last read: its text, where it began, and its station.
     char line[RAW_LINE_LEN + 1] = "";
     long line_start = -1;
+    bool at_start = true;  // standing before the first record, none read since
     int value_start = 0;  // column where the first value's token may begin
     char id[30] = "";
     bool has_wmo = false;
@@ -308,6 +309,7 @@ void rewind_records(RawFile& f) {
     f.num = 0;
     f.ind = 0;
     f.line_start = -1;
+    f.at_start = true;
 }
 
 // Header text: cut to 49 characters, line ends turned into blanks.
@@ -735,6 +737,7 @@ int RAW_getinfo(int raw_fd, RAW_info* info) {
     f->num = 0;
     f->ind = 0;
     f->line_start = -1;
+    f->at_start = true;
     if (read_header(*f, info, true) != 0) {
         MESS_print(192, "RAW_getinfo: The header lines are missing (magic, date label, description)\n");
         return -1;
@@ -922,8 +925,9 @@ int RAW_read(int raw_fd, RAW_report* report, const char* rep_type, int* statnum)
                 std::fseek(f->file, f->line_start, SEEK_SET);
                 std::clearerr(f->file);
             }
-        } else {
-            f->num++;
+        } else if (!f->at_start) {
+            f->num++;  // the line after the one last read (before the first
+                       // record, record n lies n lines on)
         }
         while (f->num < want && !std::feof(f->file)) {
             skip_line(f->file);
@@ -941,6 +945,7 @@ int RAW_read(int raw_fd, RAW_report* report, const char* rep_type, int* statnum)
             f->ind = 0;
             return -1;
         }
+        f->at_start = false;
         scan_station(*f);
         clear_values(report);
     }

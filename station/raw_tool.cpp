@@ -160,7 +160,8 @@ int RAW_save_station(CTY_locate* data) {
     }
     report.lat = lat;
     report.lon = lon;
-    zor_strlcpy(report.id, data->id, sizeof report.id);
+    std::string id(data->id, strnlen(data->id, sizeof data->id));
+    zor_strlcpy(report.id, id.c_str(), sizeof report.id);
     RAW_write(raw_fd, &report, RAW_field_code(3), &stat_num);
     return 0;
 }

@@ -1001,8 +1001,10 @@ int RAW_write(int raw_fd, RAW_report* report, const char* rep_type, int* /*statn
     std::string value;
     if (kind == 1 || kind == 4) {
         value = value_token(*report, type, num, given);
-        if (report->format[0] != '\0')
-            value += ":" + token_text(std::string(report->format, strnlen(report->format, sizeof report->format)));
+        if (report->format[0] != '\0') {
+            value += ':';
+            value += token_text(std::string(report->format, strnlen(report->format, sizeof report->format)));
+        }
     }
     switch (kind) {
         case 1:

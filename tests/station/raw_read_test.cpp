@@ -44,10 +44,10 @@ std::string value_text(const RAW_report& r) {
     std::string s = std::to_string(r.type) + "=";
     std::string v;
     if (r.value[0] != M) v += num(r.value[0]);
-    if (r.value[1] != M) v += "," + num(r.value[1]);
-    if (r.data[0] != '\0') v += "'" + std::string(r.data) + "'";
+    if (r.value[1] != M) v.append(",").append(num(r.value[1]));
+    if (r.data[0] != '\0') v.append("'").append(r.data).append("'");
     s += v.empty() ? "-" : v;
-    if (r.format[0] != '\0') s += "{" + std::string(r.format) + "}";
+    if (r.format[0] != '\0') s.append("{").append(r.format).append("}");
     return s;
 }
 
@@ -74,7 +74,7 @@ std::string dump(int fd, bool count_every = false) {
         EXPECT_EQ(res, 1);
         if (start) out += std::string(r.id) + "(" + num(r.lat) + " " + num(r.lon) + ")";
         start = false;
-        out += " " + value_text(r);
+        out.append(" ").append(value_text(r));
     }
     return out;
 }
@@ -649,7 +649,7 @@ TEST_F(RawFileTest, FieldIndexesAndSetters) {
 
 TEST_F(RawFileTest, BadInput) {
     std::string long_values = "K001(40 -100)";
-    for (int i = 0; i < 97; i++) long_values += " " + std::to_string(i) + "=123'123'";
+    for (int i = 0; i < 97; i++) long_values.append(" ").append(std::to_string(i)).append("=123'123'");
     long_values += "\nK002(41 -101) 0=7'7'\n";
     struct Case {
         const char* file;

@@ -184,13 +184,35 @@ TEST_F(RawOutput, StationsAreWrittenAsDrawn) {
     RAW_save_data(&t);
     RAW_save_data(&wx);
     RAW_save_end();
+    // Nor does a station off the earth of the map (the far side of an
+    // orthographic view).
+    Domain ortho;
+    DOM_init(&ortho);
+    ortho.proj = 5;
+    ortho.plat = ortho.clat = 40;
+    ortho.plon = ortho.clon = -100;
+    ortho.dx = ortho.dy = 1;
+    ortho.nx = ortho.ny = 11;
+    MAP_domain(&ortho);
+    CTY_locate far = off;
+    std::snprintf(far.id, sizeof far.id, "%s", "XFAR");
+    far.x = 70;
+    far.y = 0;
+    RAW_save_station(&far);
+    RAW_save_data(&t);
+    RAW_save_end();
     EXPECT_EQ(RAW_close_file(), 0);
 
     std::string name = path("ngm24030512_0_t.raw");
     std::string text = zor_test::slurp(name);
-    EXPECT_NE(text.find("\nKDEN  39.86 -104.67 21.500000 RA\nXOFF      -       - 3.000000 SN\n\n"), std::string::npos)
+    EXPECT_NE(text.find("\nKDEN  39.86 -104.67 21.500000 RA\nXOFF      -       - 3.000000 SN\n"
+                        "XFAR      -       - 3.000000\n\n"),
+              std::string::npos)
         << text;
-    EXPECT_EQ(read_back(name), "KDEN 39.86 -104.67 3:21.5:21.500000 4:-9999:RA\nXOFF -9999.00 -9999.00 3:3:3.000000 4:-9999:SN\n");
+    EXPECT_EQ(read_back(name),
+              "KDEN 39.86 -104.67 3:21.5:21.500000 4:-9999:RA\n"
+              "XOFF -9999.00 -9999.00 3:3:3.000000 4:-9999:SN\n"
+              "XFAR -9999.00 -9999.00 3:3:3.000000\n");
 
     // After the group nothing is written until the next one opens.
     EXPECT_EQ(RAW_close_file(), -1);

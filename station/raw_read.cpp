@@ -35,8 +35,9 @@ constexpr int kFmtLen = 40;    // entry plot formats 39
 constexpr int kTokenMax = 79;  // characters of one token
 constexpr int kHeaderLen = 50; // header lines hold 49 characters
 constexpr int kSearchMax = 1000;
-// Field arguments below this pointer value are field codes, not names:
-// no object lives in the first page of the address space.
+// Field arguments below this pointer value are field codes, not names: no
+// object lives in the first page of the address space (nor at the negative
+// values of kernel space).
 constexpr intptr_t kCodeLimit = 4096;
 
 struct RawFile {
@@ -89,8 +90,8 @@ bool field_code(const char* field, int* code) {
         *code = -9999;
         return true;
     }
-    if (v >= 0 && v < kCodeLimit) {
-        *code = static_cast<int>(v);
+    if (v < kCodeLimit) {
+        *code = v >= 0 ? static_cast<int>(v) : -1;  // negative codes match nothing
         return true;
     }
     return false;

@@ -453,6 +453,7 @@ TEST_F(RawFileTest, ByField) {
         {4, "rh", 0, "-"},
         {4, nullptr, 75, "-"},
         {4, nullptr, 5, "-"},
+        {4, nullptr, -3, "-"},
         {1, "temp", 0, "-"},
     };
     for (const Case& c : cases) {
@@ -633,7 +634,7 @@ TEST_F(RawFileTest, FieldIndexesAndSetters) {
         int index;
     } cases[] = {
         {nullptr, -9999, -1}, {nullptr, 6, -1}, {nullptr, 7, 0},   {nullptr, 12, 5}, {nullptr, 75, 68},
-        {nullptr, 76, -1},    {"temp", 0, 5},   {"dewp", 0, 6},    {"-dewp", 0, 6},  {"rh", 0, -1},
+        {nullptr, 76, -1},    {nullptr, -5, -1}, {"temp", 0, 5},   {"dewp", 0, 6},    {"-dewp", 0, 6},  {"rh", 0, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RAW_get_field_ind(fd, c.field != nullptr ? c.field : RAW_field_code(c.code)), c.index)

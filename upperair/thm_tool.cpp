@@ -207,8 +207,10 @@ int THERM_set_data(float pr, UPA_level* smi, int smi_num, UPA_level* wmi, int wm
     THERM_param();
     THERM_init_values(&values);
     UPA_interp(sm, sm_num, 100, pr, &sfc);
-    MESS_print(0x80000000u, "SFCP: %f\n", pr);
-    UPA_print_level(0x80000000u, 0x80000000u, -1, &sfc);
+    if (MESS_check(0x80000000u)) {
+        MESS_print(0x80000000u, "SFCP: %f\n", pr);
+        UPA_print_level(0x80000000u, 0x80000000u, -1, &sfc);
+    }
     calc_storm();
     return 0;
 }

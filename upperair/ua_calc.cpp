@@ -214,9 +214,11 @@ int layer_wind_mean(UPA_level* lev, int num, int coord, float bottom, float top,
             if (wind != nullptr) *wind = {B.dir, B.spd};
             return 1;
         }
-        UPA_print_level(kTraceLevel, kTraceLevel, 1, &B);
         int lt = UPA_interp(lev, num, coord, top, &T);
-        UPA_print_level(kTraceLevel, kTraceLevel, 2, &T);
+        if (MESS_check(kTraceLevel)) {
+            UPA_print_level(kTraceLevel, kTraceLevel, 1, &B);
+            UPA_print_level(kTraceLevel, kTraceLevel, 2, &T);
+        }
         MESS_print(kTrace, "%2d-%2d  %5.1f %5.1f  %5.1f %5.1f\n", lb, lt, B.dir, B.spd, T.dir, T.spd);
 
         double Su = 0, Sv = 0, Ss = 0, D = 0;

@@ -278,6 +278,23 @@ TEST_F(ThmToolTest, CalcFillsEveryValue) {
     EXPECT_EQ(v->shear.neg_shr, 0);  // nothing backs
 }
 
+TEST_F(ThmToolTest, TracesOnlyAtTheDebuggingLevels) {
+    std::vector<UPA_level> s = windy(270, 30);
+    s[2].t = s[5].dir = M;
+    testing::internal::CaptureStdout();
+    THERM_set_data(1000, s.data(), 8, s.data(), 8);
+    THERM_calc();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    MESS_set(1, 0xC0000000u);
+    testing::internal::CaptureStdout();
+    THERM_set_data(1000, s.data(), 8, s.data(), 8);
+    THERM_calc();
+    std::string out = testing::internal::GetCapturedStdout();
+    for (const char* line : {"SFCP: 1000.000000\n", "\nP:1000.0 H:    100 T:   26.0 Td:   16.5 Dir:   270 Spd:    30\n",
+                             "\nLB, 1   30.0, 30.0 1000.0,900.0  30.0, -0.0  30.0, -0.0\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
+}
+
 // ---- Published indices of real soundings ----
 
 // The surface is the first level with a temperature; levels below the

@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -241,7 +242,10 @@ int GRIB_header_old_zor(int grd_fd) {
     int r = std::fscanf(f, "GRIB: %ld\n", &size);
     if (r == EOF) return -1;
     if (r != 1) return 0;
-    st.grid_size = size + std::ftell(f);
+    // A size that no file can hold leaves no end (the next-product step
+    // refuses it).
+    const long here = std::ftell(f);
+    st.grid_size = size >= 0 && size <= LONG_MAX - here ? size + here : -1;
     char text[31] = "";
     if (std::fscanf(f, "\x01\r\r\n%*[^\n]\n%30[^\r\n]\r\r\n", text) != 1) text[0] = '\0';
     set_header(text);
@@ -470,7 +474,7 @@ int GRIB_get_slen() { return st.slen; }
 int GRIB_skip_section(int grd_fd) {
     GRD_file* gf = grib_fetch(grd_fd);
     if (gf == nullptr) return 0;
-    std::fseek(gf->file, st.slen - 5, SEEK_CUR);
+    if (st.slen > 5) std::fseek(gf->file, st.slen - 5, SEEK_CUR);
     MESS_print(GRIB_DETAIL, "skip section: %d - %d\n", st.slen, static_cast<int>(std::ftell(gf->file)));
     return 1;
 }

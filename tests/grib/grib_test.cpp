@@ -255,6 +255,19 @@ TEST_F(Grib, ProductLackingTheFilesHeaderIsProbed) {
     std::free(g.grid);
 }
 
+TEST_F(Grib, OldOwnHeaderFile) {
+    // Old own headers ("GRIB: size" and an SOH block), the second product
+    // without one; each read of the file's kind reports on standard output.
+    std::string out;
+    ASSERT_EQ(zor_test::run_command(tool("grib_dump") + " -p " ZOR_SOURCE_DIR "/etc " + fix("oldzor.grb"), &out), 0)
+        << out;
+    EXPECT_PRED2(contains, out, "old ZOR: 1");
+    EXPECT_PRED2(contains, out, "Product 0: pos 0 header YUXX60 KWBC 020000");
+    EXPECT_PRED2(contains, out, "header GRIB01 KXXX 010000");
+    EXPECT_PRED2(contains, out, "header YUXX61 KWBC 030000");
+    EXPECT_PRED2(contains, out, "Products: 3 read, 0 failed");
+}
+
 TEST_F(Grib, RawCopiesAreTheProductsBytes) {
     struct Case {
         std::string file;
@@ -513,6 +526,25 @@ TEST_F(Grib, ProductDefinitions) {
     }
 }
 
+TEST_F(Grib, ProductsOverTwoMillionBytesAreRead) {
+    const std::string p = fix("quarter.grb");
+    ASSERT_GT(slurp_bin(p).size(), 2000000u);
+    int fd = open_grib(p);
+    GRD_report g = empty_grid();
+    int num = 0;
+    ASSERT_EQ(GRD_read(fd, &g, 0, &num), 0);
+    std::vector<float> v = values_of(g);
+    ASSERT_EQ(v.size(), 1440u * 721u);
+    EXPECT_EQ(v.front(), 258);
+    EXPECT_EQ(v.back(), 258);
+    char* data = nullptr;
+    int size = 0;
+    EXPECT_EQ(GRIB_get_raw(fd, &data, &size), static_cast<int>(slurp_bin(p).size()));
+    std::free(data);
+    GRD_close(fd);
+    std::free(g.grid);
+}
+
 TEST_F(Grib, LongProductDefinitionIsSkippedToTheNextSection) {
     GRD_report big = empty_grid(), plain = empty_grid();
     ASSERT_EQ(read_product(fix("big_pds.grb"), 0, &big), 0);
@@ -535,6 +567,9 @@ TEST_F(Grib, GridDescriptions) {
         // the increments.
         {"global.grb", 2, 144, 73, 2.5f, 2.5f, 0, 178.75f},
         {"global_noinc.grb", 2, 144, 73, 2.5f, 2.5f, 0, 178.75f},
+        // Without increments: dx from the longitudes, dy from the latitudes.
+        {"noinc.grb", 2, 3, 2, 2, 1, 40.5f, -98},
+        {"quarter.grb", 2, 1440, 721, 0.25f, 0.25f, 0, 179.875f},
         {"v3x2.grb", 2, 3, 2, 1, 1, 40.5f, -99},
         {"scan80.grb", 2, 3, 2, 1, 1, 40.5f, -99},
         {"thin.grb", 2, 73, 2, 1.25f, 1, 0.5f, 45},

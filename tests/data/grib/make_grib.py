@@ -143,6 +143,10 @@ def hand_made(out):
           b'\x01\r\r\n123\r\r\nYTXX50 KWBC 010000\r\r\n' + m[1] + b'\r\r\n\x03' +
           b'GRIB: %d\n' % len(soh + m[2]) + soh + m[2] + b'\n' +
           b'some junk text before a raw product\n' + m[3])
+    soh2 = b'\x01\r\r\n789\r\r\nYUXX61 KWBC 030000\r\r\n'
+    write(out, 'oldzor.grb',
+          b'GRIB: %d\n' % len(soh + m[0]) + soh + m[0] + b'\n' + m[1] +
+          b'GRIB: %d\n' % len(soh2 + m[2]) + soh2 + m[2] + b'\n')
     write(out, 'lacking.grb', b'** ABCDEFG\n' + m[0] + b'\n' + m[1] + b'\n** KWBC SECONDXYZ\n' + m[2] + b'\n')
     write(out, 'raw.grb', m[0] + m[1] + m[2])
     write(out, 'ggrib.grb', b'junk G' + m[0])
@@ -188,6 +192,11 @@ def hand_made(out):
                                      bds([], 0, r=1)))
     write(out, 'global_noinc.grb', message(pds(), gds_ll(144, 73, 90, 0, -90, 357.5, 0, 0, scan=0, res=0),
                                            bds([], 0, r=1)))
+    write(out, 'noinc.grb', message(pds(), gds_ll(3, 2, 40, -100, 41, -96, 0, 0, res=0), bds([], 0, r=1)))
+    # A 0.25-degree global product of 16 bits (over 2,000,000 bytes), every
+    # packed value 0x0102.
+    write(out, 'quarter.grb', message(pds(), gds_ll(1440, 721, 90, 0, -90, 359.75, 250, 250, scan=0),
+                                      bds([], 16, raw=b'\x01\x02' * (1440 * 721))))
     write(out, 'ny2001.grb', message(pds(), gds_ll(2, 2001, 90, 0, -90, 1, 1000, 90, scan=0), bds([], 0, r=1)))
     write(out, 'lambert.grb', message(pds(), gds_lambert(94, 66, 12.19, -133.459, 265, 81271, 81271, 25, 25),
                                       bds([], 0, r=1)))

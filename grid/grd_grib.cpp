@@ -22,15 +22,15 @@ int handle_of(const GRD_file* gf) {
 }
 
 // The decoder seeks and reads ahead, which a pipe or terminal cannot give.
-bool positionable(GRD_file* gf) {
+bool positionable(GRD_file* gf, const char* fn) {
     if (!GRD_is_sequential(gf)) return true;
-    MESS_print(192, "GRD_read: %s: GRIB files are read only from files that can be positioned\n", file_name(gf));
+    MESS_print(192, "%s: %s: GRIB files are read only from files that can be positioned\n", fn, file_name(gf));
     return false;
 }
 
 int grib_getinfo(GRD_file* gf, GRD_info* info) {
     const int fd = handle_of(gf);
-    if (fd < 0 || !positionable(gf)) return -1;
+    if (fd < 0 || !positionable(gf, "GRD_getinfo")) return -1;
     info->grid_type = 0;
     if (GRIB_header(fd) < 0 || GRIB_get_info(fd, info) < 0) {
         MESS_print(192, "GRD_getinfo: %s: no GRIB product\n", file_name(gf));
@@ -64,7 +64,7 @@ bool step(int fd, GRD_file* gf) {
 int grib_read(GRD_file* gf, GRD_report* grd, int rep_type, int* grdnum) {
     const int fd = handle_of(gf);
     const int k = *grdnum;
-    if (fd < 0 || k < 0 || !positionable(gf)) return -1;
+    if (fd < 0 || k < 0 || !positionable(gf, "GRD_read")) return -1;
     FILE* f = gf->file;
     const int was_num = gf->num;
     const long was_pos = gf->cur_pos;

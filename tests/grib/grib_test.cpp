@@ -395,6 +395,17 @@ TEST_F(Grib, SizesPastTheFileAndBrokenSectionsAreRefused) {
     EXPECT_EQ(GRD_read(fd, &g, 1, &num), -1);
     EXPECT_PRED2(contains, GetCapturedStderr(), "Invalid product size: 190");
     GRD_close(fd);
+
+    // A pipe cannot be positioned: refused at its header.
+    int t = GRD_TYPE_GRIB;
+    const std::string cmd = "|cat " + fix("v3x2.grb");
+    fd = GRD_open(cmd.c_str(), 0, &t);
+    ASSERT_GE(fd, 0);
+    GRD_info info{};
+    CaptureStderr();
+    EXPECT_EQ(GRD_getinfo(fd, &info), -1);
+    EXPECT_PRED2(contains, GetCapturedStderr(), "GRIB files are read only from files that can be positioned");
+    GRD_close(fd);
 }
 
 // An edition-2 message of discipline 0 with sections 1, 3, 4 and 7; a

@@ -5,6 +5,8 @@
 #include "grid/grd_calc_internal.h"
 #include "grid/grd_tool_internal.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -63,11 +65,29 @@ int GRD_init(GRD_report* grid) {
     return 0;
 }
 
+namespace {
+
+// A value array (released with free). Large arrays sit on 2 MB boundaries
+// and ask for huge pages, so that a fresh array costs a few page faults
+// instead of one per 4 kB page: on some machines the faults of a new
+// 1000 x 1000 grid otherwise cost more than computing its values.
+float* alloc_values(size_t n) {
+    const size_t bytes = n * sizeof(float);
+    const size_t huge = (size_t)2 << 20;
+    if (bytes < huge) return static_cast<float*>(std::malloc(bytes));
+    const size_t rounded = (bytes + huge - 1) & ~(huge - 1);
+    void* p = std::aligned_alloc(huge, rounded);
+    if (p != nullptr) madvise(p, rounded, MADV_HUGEPAGE);
+    return static_cast<float*>(p);
+}
+
+}  // namespace
+
 int GRD_alloc(GRD_report* grid) {
     if (grid == nullptr) return 0;
     const Domain& d = grid->domain;
     if (d.nx > 0 && d.ny > 0 && (long long)d.nx * d.ny <= GRD_MAX_POINTS) {
-        grid->grid = static_cast<float*>(std::malloc((size_t)d.nx * d.ny * sizeof(float)));
+        grid->grid = alloc_values((size_t)d.nx * d.ny);
         if (grid->grid != nullptr) return 1;
     } else {
         grid->grid = nullptr;

@@ -321,6 +321,10 @@ int GRD_cdf_model_getinfo(GRD_file* gf, GRD_cdf_state* st, GRD_info* info) {
     }
     gf->cur_var = -1;
     gf->max_num = 0;
+    if (gf->var_num == 0) {
+        MESS_print(0xC0, "GRD_getinfo: No grid variables in grid file: %s\n", GRD_cdf_name(gf));
+        return -1;
+    }
 
     gf->lat1_id = CDF_get_var("lat");
     gf->lon1_id = CDF_get_var("lon");

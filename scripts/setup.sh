@@ -21,6 +21,8 @@ PKGS="
   python3-numpy
   weather-util-data
   proj-bin
+  python3-netcdf4
+  libxml2-utils
 "
 missing=""
 for p in $PKGS; do

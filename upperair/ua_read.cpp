@@ -242,7 +242,7 @@ bool sig_pressure(Words& in, const char* w, float* p) {
 // A significant level (its pressure word already in hand) into s.
 bool sig_entry(Words& in, const char* pw, UPA_sig* s) {
     char w[kWordLen + 1];
-    float p;
+    float p = 0;
     if (!sig_pressure(in, pw, &p)) return false;
     if (!in.group(w, td_form, "significant temperature group")) return false;
     s->p = p;

@@ -712,7 +712,7 @@ TEST_F(UaReadTest, WyomingListingsThroughTheVariableLayout) {
         zor_test::WyomingSounding s;
         if (!zor_test::read_wyoming(zor_test::wyoming_dir() + f, &s)) GTEST_SKIP() << "no listing " << f;
         soundings.push_back(s);
-        cmd += " " + zor_test::wyoming_dir() + f;
+        cmd.append(" ").append(zor_test::wyoming_dir()).append(f);
     }
     std::string out;
     ASSERT_EQ(zor_test::run_command(cmd, &out), 0);

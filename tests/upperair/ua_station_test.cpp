@@ -345,7 +345,11 @@ TEST_F(UaStationTest, LevelMenuFile) {
         "odd      Odd_condition   mo=eta&le=500\n"
         "longabbreviation A_name_of_more_than_thirty_characters__ 1\n"
         "trail    Trailing___     1\n";
-    for (int i = 0; i < 40; i++) lev += "r" + std::to_string(i) + " Row_" + std::to_string(i) + " 1\n";
+    for (int i = 0; i < 40; i++) {
+        char row[40];
+        std::snprintf(row, sizeof row, "r%d Row_%d 1\n", i, i);
+        lev += row;
+    }
     lev += "partial Entry\n";
     write_lev(lev);
     EXPECT_EQ(UPA_read_level_menu(), 1);

@@ -779,7 +779,9 @@ int UPA_chktype(const char* filename) {
 }
 
 int UPA_open(const char* filename, int f_access, int* f_type) {
-    file_access = f_access;
+    // The access is remembered also when the open fails, unless a file is
+    // still open: that one stays readable as it was.
+    if (file_type == 0) file_access = f_access;
     if (filename == nullptr || f_type == nullptr || (f_access != 0 && f_access != 1)) return -1;
     int type = *f_type;
     if (type == 0) {
@@ -789,28 +791,29 @@ int UPA_open(const char* filename, int f_access, int* f_type) {
     bool text = is_text(type) || type == 51;
     if (!text && type != 41 && !is_cdf(type)) return -1;
 
-    // One file at a time: the one still open is closed first.
-    if (file_type != 0) {
-        int keep = f_access;
-        UPA_close(cdf_handle);
-        file_access = keep;
-    }
     int handle;
+    FILE* f = nullptr;
     if (is_cdf(type)) {
         handle = UPA_cdf_open(filename, f_access);
         if (handle < 0) return -1;
-        cdf_handle = handle;
     } else {
         const char* mode = text ? (f_access == 0 ? "r" : "w") : (f_access == 0 ? "rb" : "wb");
-        FILE* f = FILE_open(filename, mode);
+        f = FILE_open(filename, mode);
         if (f == nullptr) return -1;
+        handle = fileno(f);
+    }
+    // One file at a time: the one still open is closed.
+    if (file_type != 0) UPA_close(cdf_handle);
+    if (is_cdf(type)) {
+        cdf_handle = handle;
+    } else {
         stream = f;
         stream_kind = filename[0] == '|' ? StreamKind::pipe
                       : FILE_is_stdio(filename) ? StreamKind::std_stream
                                                 : StreamKind::file;
-        handle = fileno(f);
     }
     file_type = type;
+    file_access = f_access;
     *f_type = type;
     stat_num = 0;
     cur_pos = -1;
@@ -872,7 +875,7 @@ int UPA_rewind(int cvt_fd) {
         stat_num = 0;
         return 0;
     }
-    if (!is_text(file_type)) return -1;
+    if (!is_text(file_type) || file_access != 0) return -1;
     return text_rewind();
 }
 

@@ -162,7 +162,6 @@ bool put_levels(int var, int n, std::vector<float>& v) {
 void UPA_cdf_reset() { forget_file(); }
 
 int UPA_cdf_open(const char* filename, int f_access) {
-    forget_file();
     CDF_print_errors(0);
     int fd = CDF_open(filename, f_access);
     if (fd < 0) return -1;

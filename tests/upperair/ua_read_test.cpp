@@ -272,6 +272,16 @@ TEST_F(UaReadTest, TypeDetection) {
     r.type = 0;
     int n = 0;
     EXPECT_EQ(UPA_read(0, &r, 30, &n), -1);  // nothing open
+
+    // A file that does not open leaves the open one readable.
+    int fd = open_read(data("rich.t4"), 4);
+    t = 0;
+    EXPECT_EQ(UPA_open(path("none").c_str(), 0, &t), -1);
+    t = 4;
+    EXPECT_EQ(UPA_open((put("plain", "") + "/x").c_str(), 1, &t), -1);
+    EXPECT_EQ(UPA_read(fd, &r, 31, &n), 0);
+    EXPECT_STREQ(r.id, "ABQ");
+    EXPECT_EQ(UPA_close(fd), 0);
     EXPECT_EQ(UPA_write(0, &r, 30, &n), -1);
     EXPECT_EQ(UPA_close(0), -1);
 }

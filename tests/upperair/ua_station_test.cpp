@@ -384,6 +384,17 @@ TEST_F(UaStationTest, LevelMenuFile) {
     EXPECT_STREQ(menu[2].name, "A name of more than thirty cha");
 }
 
+TEST_F(UaStationTest, ToolCopiesAndPrints) {
+    std::string tool = zor_test::binary_dir() + "/tests/upa_file";
+    std::string out;
+    ASSERT_EQ(zor_test::run_command(tool + " -to 12 " + dir + "/copy.nc " + file, &out), 0) << out;
+    EXPECT_NE(out.find("17 stations written"), std::string::npos) << out;
+    ASSERT_EQ(zor_test::run_command(tool + " " + dir + "/copy.nc 72357", &out), 0) << out;
+    EXPECT_NE(out.find("500.0     5740"), std::string::npos) << out;
+    EXPECT_EQ(zor_test::run_command(tool + " " + dir + "/copy.nc NONE 2>/dev/null", &out), 1);
+    EXPECT_EQ(zor_test::run_command(tool + " 2>/dev/null", &out), 2);
+}
+
 TEST_F(UaStationTest, InputNamingConvention) {
     RES_put("file_path", ZOR_SOURCE_DIR "/etc");
     const struct {

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "foundation/zstring.h"
 #include "plot/plt_labl_internal.h"
 
 namespace {
@@ -15,7 +16,7 @@ char empty[1] = "";
 
 // Stores the text of a slot when it fits.
 int label_strcpy(int lab, const char* str) {
-    if (str != nullptr && std::strlen(str) < kLabelLen) std::strcpy(labels[lab], str);
+    if (str != nullptr && std::strlen(str) < kLabelLen) zor_strlcpy(labels[lab], str, kLabelLen);
     return 0;
 }
 

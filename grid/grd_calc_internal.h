@@ -151,10 +151,7 @@ int GRD_calc_thermo(GRD_calc_call& call);
 bool GRD_calc_chill_check(const GRD_calc_call& call);
 bool GRD_calc_moist_check(const GRD_calc_call& call);
 
-// Shared by the implementations: the number of operands present, before
-// preparation; the output record that preparation will use (the output, or
-// the first grid operand when the output has neither values nor a domain).
+// The number of operands present, for checks made before preparation.
 int GRD_calc_present(const GRD_calc_call& call);
-const GRD_report* GRD_calc_target(const GRD_calc_call& call);
 
 #endif

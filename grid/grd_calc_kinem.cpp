@@ -86,17 +86,6 @@ int GRD_calc_present(const GRD_calc_call& c) {
     return GRD_find_num_data(c.grids + c.first - 1, c.values + c.first - 1);
 }
 
-const GRD_report* GRD_calc_target(const GRD_calc_call& c) {
-    const GRD_report* o = c.out();
-    if (o->grid != nullptr || (o->domain.nx > 0 && o->domain.ny > 0)) return o;
-    const int n = GRD_calc_present(c);
-    for (int k = 1; k <= n; k++) {
-        const GRD_report* g = c.grid(k);
-        if (g != nullptr && g->source != 0 && g->grid != nullptr) return g;
-    }
-    return o;
-}
-
 int GRD_calc_deriv(GRD_calc_call& c) {
     GRD_report* o = c.out();
     GRD_report* f = c.grid(1);
@@ -154,8 +143,7 @@ int GRD_calc_kinem(GRD_calc_call& c) {
 // level above 0.
 bool GRD_calc_geos_check(const GRD_calc_call& c) {
     if (c.func->op != GRD_OP_UQ && c.func->op != GRD_OP_VQ) return true;
-    const GRD_report* t = GRD_calc_target(c);
-    return t->ltype == 100 && t->level > 0;
+    return c.out()->ltype == 100 && c.out()->level > 0;
 }
 
 int GRD_calc_geos(GRD_calc_call& c) {

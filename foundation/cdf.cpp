@@ -424,6 +424,15 @@ int CDF_get_att_text(int var, const char* name, char* str, int len) {
     return 1;
 }
 
+int CDF_get_glob_att_len(const char* name) {
+    lib_ready();
+    if (name == nullptr) return -1;
+    nc_type type;
+    int len = 0;
+    if (ncattinq(fd, NC_GLOBAL, name, &type, &len) == -1) return -1;
+    return len;
+}
+
 // ---- position ----
 
 int CDF_set_pos(int num, ...) {

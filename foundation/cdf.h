@@ -54,6 +54,8 @@ long CDF_get_att_long(int var, const char* name);
 // A text attribute of variable var into str (at most len - 1 characters,
 // terminated); 1, or 0 with str empty when it is missing or not text.
 int CDF_get_att_text(int var, const char* name, char* str, int len);
+// Number of values of the global attribute; -1 when it is absent.
+int CDF_get_glob_att_len(const char* name);
 
 // Position.
 int CDF_set_pos(int num, ...);

@@ -23,6 +23,9 @@ PKGS="
   python3-eccodes
   weather-util-data
   proj-bin
+  python3-netcdf4
+  python3-xarray
+  libxml2-utils
 "
 missing=""
 for p in $PKGS; do

@@ -112,13 +112,34 @@ void set_next(GRD_file* gf, Walk* w, Next next) {
 
 // ---- framing ----
 
-enum Open { OPENED, END, BROKEN };
+// A product opened; nothing more in the file; a product whose length does
+// not fit the file; the start of a product cut off by the end of the file.
+enum Open { OPENED, END, BROKEN, CUT };
+
+// Whether the bytes from `at` to the end of the file hold a magic: then a
+// product header that cannot be read is a product cut off, not the end.
+bool magic_after(FILE* f, long at) {
+    if (std::fseek(f, at, SEEK_SET) != 0) return false;
+    char buf[4096];
+    size_t keep = 0;
+    for (long total = 0; total < (1L << 20);) {
+        const size_t n = std::fread(buf + keep, 1, sizeof buf - keep, f);
+        if (n == 0) return false;
+        const size_t have = keep + n;
+        for (size_t i = 0; i + 4 <= have; i++)
+            if (std::memcmp(buf + i, "GRIB", 4) == 0) return true;
+        keep = have < 3 ? have : 3;
+        std::memmove(buf, buf + have - keep, keep);
+        total += static_cast<long>(n);
+    }
+    return false;
+}
 
 // Reads the header and indicator of the product at `at`; the stream is
 // left after the indicator. The edition goes to *edition.
 Open open_product(int fd, GRD_file* gf, Walk* w, long at, int* edition) {
     if (std::fseek(gf->file, at, SEEK_SET) != 0) return END;
-    if (GRIB_header(fd) < 1) return END;
+    if (GRIB_header(fd) < 1) return magic_after(gf->file, at) ? CUT : END;
     *edition = GRIB_get_version();
     // A length the file cannot hold is reported once, by the caller.
     const M_type warn = MESS_get() & 0xC0u;
@@ -130,11 +151,14 @@ Open open_product(int fd, GRD_file* gf, Walk* w, long at, int* edition) {
     return OPENED;
 }
 
-// A product whose length does not fit the file, reported once.
-void report_broken(GRD_file* gf, Walk* w) {
+// A product whose length does not fit the file, or that is cut off,
+// reported once.
+void report_broken(GRD_file* gf, Walk* w, Open how = BROKEN) {
     if (w->reported == gf->cur_pos) return;
     w->reported = gf->cur_pos;
-    refuse(gf, "GRD_read", "the product length runs past the end of the file");
+    refuse(gf, "GRD_read",
+           how == CUT ? "the product is cut off by the end of the file"
+                      : "the product length runs past the end of the file");
 }
 
 // How the walk of one field ended.
@@ -202,7 +226,7 @@ bool find_next(int fd, GRD_file* gf, Walk* w) {
     FieldEnd how = LAST;
     bool failed = false;
     const Open o = open_product(fd, gf, w, gf->cur_pos, &edition);
-    if (o == BROKEN) report_broken(gf, w);
+    if (o == BROKEN || o == CUT) report_broken(gf, w, o);
     // An unreadable or oversized product, or a message that lost fields,
     // ends the stream.
     if (o != OPENED || (edition == 2 && !walk_fields(fd, gf, w->field, PASS, nullptr, &how, &failed))) {
@@ -379,6 +403,12 @@ int decode(int fd, GRD_file* gf, Walk* w, GRD_report* grd, int rep_type) {
         std::fseek(f, at, SEEK_SET);
         return kNoProduct;
     }
+    if (o == CUT) {
+        set_next(gf, w, NONE);
+        report_broken(gf, w, CUT);
+        std::fseek(f, at, SEEK_SET);
+        return -1;
+    }
     grd->datim[0] = '\0';
     grd->info[0] = '\0';
     // A product whose length does not fit the file cannot be passed: it is
@@ -416,6 +446,10 @@ int decode(int fd, GRD_file* gf, Walk* w, GRD_report* grd, int rep_type) {
                 result = -1;
             }
         }
+    } else if (broken && w->reported == at) {
+        // Reported already, when it was passed.
+        set_next(gf, w, NONE);
+        result = -1;
     } else {
         set_next(gf, w, !broken && w->msg_next > 0 ? NEXT_PRODUCT : NONE);
         // Fields the product does not give are missing, never those of the
@@ -488,7 +522,9 @@ int grib_read(GRD_file* gf, GRD_report* grd, int rep_type, int* grdnum) {
     const int was_num = gf->num;
     const long was_pos = gf->cur_pos, was_new_pos = gf->new_pos;
     auto stay = [&]() {
+        const long reported = w->reported;
         *w = was;
+        w->reported = reported;
         gf->num = was_num;
         gf->cur_pos = was_pos;
         gf->new_pos = was_new_pos;

@@ -490,7 +490,8 @@ int GRD_cdf_model_read(GRD_file* gf, GRD_cdf_state* st, GRD_report* grd, int rep
     tm.tm_mon = (v[1] < 1 || v[1] > 12 ? 1 : v[1]) - 1;
     tm.tm_mday = v[2] < 1 || v[2] > 31 ? 1 : v[2];
     tm.tm_hour = v[3] < 0 || v[3] > 23 ? 0 : v[3];
-    const long secs = DATE_num_sec_tm(&tm);
+    long secs = DATE_num_sec_tm(&tm);
+    DATE_get_gmdate(&secs, &grd->date);
 
     if (code == 50) {
         const char* qp = std::getenv("GRIBQP");

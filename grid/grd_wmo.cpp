@@ -293,7 +293,8 @@ int wmo_read(GRD_file* gf, GRD_report* grd, int rep_type, int* grdnum) {
     tm.tm_mon = (b.month < 1 || b.month > 12 ? 1 : b.month) - 1;
     tm.tm_mday = b.day < 1 || b.day > 31 ? 1 : b.day;
     tm.tm_hour = b.hour < 0 || b.hour > 23 ? 0 : b.hour;
-    const long secs = DATE_num_sec_tm(&tm);
+    long secs = DATE_num_sec_tm(&tm);
+    DATE_get_gmdate(&secs, &grd->date);
 
     Domain& d = grd->domain;
     DOM_init(&d);

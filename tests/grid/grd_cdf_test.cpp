@@ -550,6 +550,7 @@ TEST_F(GrdCdf, ModelFileKindsVariablesAndTimes) {
         char label[DATE_LABEL_LEN];
         DATE_make_label_for(g.time, 96, DATE_num_sec_tm(&tm), label);
         EXPECT_STREQ(g.datim, label);
+        EXPECT_EQ(g.date.year * 1000000 + g.date.month * 10000 + g.date.day * 100 + g.date.hour, 2024022906);
         std::free(g.grid);
         num = c.gridvar == nullptr ? 4 : 8;
         EXPECT_EQ(GRD_read(fd, &g, 1, &num), -1);

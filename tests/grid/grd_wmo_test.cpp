@@ -99,6 +99,7 @@ TEST_F(GrdWmo, WindGridsAreReadAsUThenV) {
         EXPECT_EQ(g.ltype, 10);
         EXPECT_EQ(g.level, 500);
         EXPECT_EQ(g.time, 24);
+        EXPECT_EQ(g.date.year * 1000000 + g.date.month * 10000 + g.date.day * 100 + g.date.hour, 2024011512);
         EXPECT_NEAR(g.grid[0], c.first, 1e-5);
         EXPECT_NEAR(g.grid[18], c.first, 1e-5);
         // The single-value row holds its value at every point, also for winds.

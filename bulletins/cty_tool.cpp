@@ -16,6 +16,7 @@
 #include "bulletins/cty_read.h"
 #include "foundation/calc.h"
 #include "foundation/mess.h"
+#include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/table.h"
 #include "foundation/tools.h"
@@ -530,3 +531,5 @@ int CTY_make_entry_simple(const char* id, const char* wmo) {
         std::free(rec.buffer);
     return 0;
 }
+
+ZOR_RESET_REGISTER(304, CTY_tool_reset_module)

@@ -24,6 +24,7 @@
 #include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
+#include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/zstring.h"
 #include "variables/var_tool.h"
@@ -536,3 +537,5 @@ int MOS_read(int ind, MOS_report* report, int type, int* statnum) {
 // ---- test support ----
 
 void MOS_reset_module() { st = State{}; }
+
+ZOR_RESET_REGISTER(305, MOS_reset_module)

@@ -18,6 +18,7 @@
 #include "bulletins/scanp.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
+#include "foundation/reset_internal.h"
 
 namespace {
 
@@ -357,3 +358,5 @@ int MOSM_read(int ind, MOSM_report* report, int type, int* statnum) {
     }
     return 0;
 }
+
+ZOR_RESET_REGISTER(306, MOS_ua_reset_module)

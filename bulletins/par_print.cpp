@@ -23,6 +23,7 @@
 #include "bulletins/scanp.h"
 #include "foundation/files.h"
 #include "foundation/mess.h"
+#include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/zstring.h"
 
@@ -473,3 +474,5 @@ int PAR_print(int ind, int flag) {
 // ---- test support ----
 
 void PAR_print_reset_module() { st = State{}; }
+
+ZOR_RESET_REGISTER(302, PAR_print_reset_module)

@@ -22,6 +22,7 @@
 #include "foundation/date.h"
 #include "foundation/files.h"
 #include "foundation/mess.h"
+#include "foundation/reset_internal.h"
 #include "foundation/system.h"
 #include "foundation/zstring.h"
 
@@ -820,3 +821,5 @@ void PAR_reset_module() {
     close_slot();
     st = State{};
 }
+
+ZOR_RESET_REGISTER(301, PAR_reset_module)

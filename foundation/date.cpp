@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "foundation/mess.h"
+#include "foundation/reset_internal.h"
 #include "foundation/zstring.h"
 
 namespace {
@@ -350,3 +351,5 @@ char* DATE_get_tz_str() { return tz_str; }
 int DATE_get_tz_pm() { return tz_pm; }
 
 // ---- labels and decoding window: see date_label.cpp ----
+
+ZOR_RESET_REGISTER(107, DATE_reset_module)

@@ -15,6 +15,7 @@
 #include "foundation/date_label_internal.h"
 #include "foundation/files.h"
 #include "foundation/mess.h"
+#include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/zstring.h"
 #include "variables/var_tool.h"
@@ -701,3 +702,5 @@ int DATE_chk_range(int date)
                end_sec - base_sec, result);
     return result;
 }
+
+ZOR_RESET_REGISTER(108, DATE_label_reset_module)

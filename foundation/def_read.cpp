@@ -15,6 +15,7 @@
 
 #include "foundation/files.h"
 #include "foundation/mess.h"
+#include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/tools.h"
 #include "foundation/zstring.h"
@@ -301,3 +302,5 @@ int DEF_env(const char* resrc, const char* env, char* value) {
     }
     return 0;
 }
+
+ZOR_RESET_REGISTER(103, DEF_reset_module)

@@ -19,6 +19,7 @@
 #include "foundation.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
+#include "foundation/reset_internal.h"
 #include "foundation/system.h"
 
 namespace {
@@ -321,3 +322,5 @@ int FILE_overwrite(const char* filename, int flag) {
     }
     return 0;
 }
+
+ZOR_RESET_REGISTER(105, FILE_reset_module)

@@ -15,6 +15,7 @@
 #include "foundation/files.h"
 #include "foundation/files_name_internal.h"
 #include "foundation/mess.h"
+#include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/zstring.h"
 
@@ -666,3 +667,5 @@ int FILE_get_date(Date* date) {
     if (date != nullptr) *date = state().file_date;
     return 0;
 }
+
+ZOR_RESET_REGISTER(106, FILE_reset_name_module)

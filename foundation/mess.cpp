@@ -10,6 +10,7 @@
 #include "foundation/date.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
+#include "foundation/reset_internal.h"
 #include "foundation/system.h"
 #include "foundation/zstring.h"
 
@@ -298,3 +299,5 @@ int MESS_print_prog(const char* string) {
     MESS_print(0xF00, "      %s (Ver %s)\n\n", string ? string : "", ZOR_version());
     return 0;
 }
+
+ZOR_RESET_REGISTER(101, MESS_reset_module)

@@ -28,6 +28,7 @@
 #include <string>
 
 #include "foundation/mess.h"
+#include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/system.h"
 #include "foundation/zstring.h"
@@ -545,3 +546,5 @@ int MQ_find(int ind) {
     }
     return -1;
 }
+
+ZOR_RESET_REGISTER(113, MQ_reset_module)

@@ -1,6 +1,7 @@
 // Resource store and typed access.
 #include "foundation/resrc.h"
 #include "foundation/resrc_internal.h"
+#include "foundation/reset_internal.h"
 
 #include <climits>
 #include <cstdint>
@@ -476,3 +477,5 @@ int RES_conv_data(const char* data, void* out, DEF_convert cvt) {
     }
     return 1;
 }
+
+ZOR_RESET_REGISTER(102, RES_reset_module)

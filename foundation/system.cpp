@@ -1,6 +1,7 @@
 // Prompts, exit and timing.
 #include "foundation/system.h"
 #include "foundation/system_internal.h"
+#include "foundation/reset_internal.h"
 
 #include <sys/time.h>
 #include <unistd.h>
@@ -194,3 +195,5 @@ long ZOR_get_virt_mem() {
     }
     return val;
 }
+
+ZOR_RESET_REGISTER(111, ZOR_reset_module)

@@ -4,6 +4,7 @@
 // Lambert conformal (4); the other codes write nothing and return 1.
 #include "plot/maptran.h"
 #include "plot/maptran_internal.h"
+#include "foundation/reset_internal.h"
 
 #include <cmath>
 
@@ -322,3 +323,5 @@ int MAP_untran(float x, float y, float* lat, float* lon) {
             return 1;
     }
 }
+
+ZOR_RESET_REGISTER(503, MAP_reset_module)

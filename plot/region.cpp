@@ -2,6 +2,7 @@
 // regions.
 #include "plot/region.h"
 #include "plot/region_internal.h"
+#include "foundation/reset_internal.h"
 
 #include <cerrno>
 #include <cmath>
@@ -654,3 +655,5 @@ int DOM_get_grid_domain(Domain* domain) {
     }
     return 0;
 }
+
+ZOR_RESET_REGISTER(502, DOM_reset_module)

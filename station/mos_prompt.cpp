@@ -7,6 +7,7 @@
 #include "foundation.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
+#include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/system.h"
 #include "station/mos_prompt_internal.h"
@@ -54,3 +55,5 @@ int MOS_prompt_variable() {
     VAR_setup(nullptr, variable);
     return res;
 }
+
+ZOR_RESET_REGISTER(801, MOS_reset_prompt_module)

@@ -2,6 +2,7 @@
 // naming convention, value texts, and comparing and merging two reports.
 #include "variables/sfc_tool.h"
 #include "variables/sfc_tool_internal.h"
+#include "foundation/reset_internal.h"
 
 #include <cstdio>
 #include <cstring>
@@ -390,3 +391,5 @@ int SFC_update(SFC_report* r1, const SFC_report* r2, int lev)
     }
     return 0;
 }
+
+ZOR_RESET_REGISTER(202, SFC_reset_module)

@@ -13,6 +13,7 @@
 #include "bulletins/cty_read_internal.h"
 #include "foundation/mess.h"
 #include "foundation/mess_internal.h"
+#include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/resrc_internal.h"
 
@@ -23,14 +24,11 @@ const char* kDataDir = ZOR_TEST_DATA "/bulletins";
 class CtyReadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RES_reset_module();
-        MESS_reset_module();
-        CTY_read_reset_module();
+        ZOR_reset_all();
         RES_put("file_path", kDataDir);
     }
     void TearDown() override {
-        CTY_read_reset_module();
-        RES_reset_module();
+        ZOR_reset_all();
     }
 };
 

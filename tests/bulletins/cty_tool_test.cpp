@@ -20,6 +20,7 @@
 #include "bulletins/cty_tool_internal.h"
 #include "foundation/mess.h"
 #include "foundation/mess_internal.h"
+#include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/resrc_internal.h"
 #include "foundation/table.h"
@@ -67,21 +68,13 @@ struct Ids {
 class CtyToolTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RES_reset_module();
-        MESS_reset_module();
+        ZOR_reset_all();
         MESS_set(0, 0xC0);  // warnings only
-        CTY_read_reset_module();
-        CTY_tool_reset_module();
-        MAP_reset_module();
-        DOM_reset_module();
+        ZOR_reset_all();
         RES_put("file_path", ZOR_TEST_DATA "/bulletins");
     }
     void TearDown() override {
-        CTY_tool_reset_module();
-        CTY_read_reset_module();
-        RES_reset_module();
-        MAP_reset_module();
-        DOM_reset_module();
+        ZOR_reset_all();
     }
     // A latitude/longitude domain of 4 by 4 degrees around 45 N, 93 W;
     // with the margin of three spacings it reaches 41.5 to 48.5 N and

@@ -3,6 +3,7 @@
 // project.
 
 #include "bulletins/mos_print.h"
+#include "foundation/reset_internal.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -53,14 +54,7 @@ protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
     static void reset() {
-        PAR_reset_module();
-        MOS_reset_module();
-        MOS_ua_reset_module();
-        MOS_print_reset_module();
-        FLAG_reset_module();
-        RES_reset_module();
-        FILE_reset_name_module();
-        MESS_reset_module();
+        ZOR_reset_all();
     }
     // Makes `path` the bulletin file of model `code`.
     static void use(const std::string& path, int code) {

@@ -2,6 +2,7 @@
 // own fixtures of every layout and on real current products.
 
 #include "bulletins/mos_read.h"
+#include "foundation/reset_internal.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -41,11 +42,7 @@ protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
     static void reset() {
-        PAR_reset_module();
-        MOS_reset_module();
-        FLAG_reset_module();
-        RES_reset_module();
-        FILE_reset_name_module();
+        ZOR_reset_all();
     }
 
     // Opens `path` as the bulletin file of model `code`.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/reset_internal.h"
 #include "foundation/zmenu.h"
 #include "foundation/mess.h"
 #include "foundation/mess_internal.h"
@@ -79,7 +80,7 @@ Choice choose(MENU_item* menu, int variant, int flag, const std::string& input) 
 
 class MenuTest : public testing::Test {
   protected:
-    void SetUp() override { MESS_reset_module(); }
+    void SetUp() override { ZOR_reset_all(); }
 };
 
 TEST_F(MenuTest, OneColumnWithSeparatorAndEveryFlagLine) {

@@ -1,4 +1,5 @@
 // Resource store and typed access, converters.
+#include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/resrc_internal.h"
 
@@ -18,12 +19,10 @@
 class Resrc : public ::testing::Test {
 protected:
     void SetUp() override {
-        RES_reset_module();
-        MESS_reset_module();
-        FLAG_reset_module();
+        ZOR_reset_all();
         FLAG_reset(-9999);
     }
-    void TearDown() override { RES_reset_module(); }
+    void TearDown() override { ZOR_reset_all(); }
 };
 
 TEST_F(Resrc, GetMissingAndBare) {

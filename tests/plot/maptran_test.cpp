@@ -1,4 +1,5 @@
 // Current map domain and projections.
+#include "foundation/reset_internal.h"
 #include "plot/maptran.h"
 #include "plot/maptran_internal.h"
 
@@ -16,9 +17,7 @@ namespace {
 class Maptran : public ::testing::Test {
 protected:
     void SetUp() override {
-        MAP_reset_module();
-        RES_reset_module();
-        FLAG_reset_module();
+        ZOR_reset_all();
     }
 };
 }  // namespace

@@ -1,4 +1,5 @@
 // Domain strings and built-in regions.
+#include "foundation/reset_internal.h"
 #include "plot/region.h"
 #include "plot/region_internal.h"
 
@@ -25,13 +26,10 @@ class Region : public ::testing::Test {
 protected:
     Domain d;
     void SetUp() override {
-        RES_reset_module();
-        MESS_reset_module();
-        FLAG_reset_module();
+        ZOR_reset_all();
         FLAG_reset(-9999);
-        DOM_reset_module();
     }
-    void TearDown() override { RES_reset_module(); }
+    void TearDown() override { ZOR_reset_all(); }
 };
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/mess_internal.h"
+#include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/resrc_internal.h"
 #include "variables/sfc_tool.h"
@@ -118,10 +119,7 @@ protected:
     void TearDown() override { reset(); }
     static void reset()
     {
-        SFC_reset_module();
-        VAR_reset_module();
-        MESS_reset_module();
-        RES_reset_module();
+        ZOR_reset_all();
         RES_put("file_path", ZOR_SOURCE_DIR "/etc");
     }
     // Everything printed (both streams) while `f` runs.

@@ -186,31 +186,12 @@ int RES_fill_obj(RES_defobj* obj, const char* def, const char* env, const char* 
 
 // ---- resource converters ----
 
+#include "foundation/device.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
 #include "plot/region.h"
 
-int RES_set_device(const char* str) {
-    if (str == nullptr) return 1;
-    switch (str[0]) {
-        case 'p':
-        case 'P':
-            return 4;
-        case 'h':
-        case 'H':
-        case 'q':
-        case 'Q':
-            return 5;
-        case 'm':
-        case 'M':
-            return 3;
-        case 'w':
-        case 'W':
-            return 6;
-        default:
-            return 1;
-    }
-}
+int RES_set_device(const char* str) { return DEV_word_of(str)->kind; }
 
 static int cv_bool(const char* data, int* out) {
     if (data == nullptr || stricmp(data, "true") == 0 || stricmp(data, "on") == 0 ||
@@ -461,7 +442,7 @@ int RES_conv_data(const char* data, void* out, DEF_convert cvt) {
             int argc = 0;
             char** argv = nullptr;
             parse_string(data, ',', &argc, &argv);
-            FLAG_set(FL_ws_type, argc > 0 ? RES_set_device(argv[0]) : 1);
+            FLAG_set(FL_ws_type, argc > 0 ? RES_set_device(argv[0]) : DEV_DISPLAY);
             if (argc > 1) {
                 const char* c = strchr(data, ',');
                 *(const char**)out = c + 1;

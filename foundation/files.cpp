@@ -255,6 +255,14 @@ FILE* FILE_open(const char* file, const char* access) {
     return std::fopen(name, access);
 }
 
+FILE* FILE_open_data(const char* file, const char* access) {
+    if (file != nullptr && file[0] == '|') {
+        MESS_print(M_ERROR, "A file named in data is never run as a command: %s\n", file);
+        return nullptr;
+    }
+    return FILE_open(file, access);
+}
+
 int FILE_type(const char* filename) {
     // Standard streams are not examined: reading them would consume input.
     if (filename == nullptr || FILE_is_stdio(filename)) return -1;

@@ -190,12 +190,13 @@ int DOM_get_def_region(const char* region, Domain* domain) {
     return 0;
 }
 
-// Region file lookup: the file under the resource file_path.
+// Region file lookup: the file under the resource file_path. Region file
+// names come from domain texts and region files: never a command.
 static FILE* region_open(const char* file, char* full) {
     full[0] = '\0';
     if (file == nullptr) return nullptr;
     if (FILE_add_path(RES_get("file_path"), file, full) == nullptr) return nullptr;
-    FILE* f = FILE_open(full, "r");
+    FILE* f = FILE_open_data(full, "r");
     if (f == nullptr) MESS_print(0x80000000u, "Unable to open region file: %s\n", full);
     return f;
 }

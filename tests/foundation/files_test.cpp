@@ -243,6 +243,23 @@ TEST_F(FilesTest, Pipes) {
     EXPECT_STREQ(line, "from-command\n");
 }
 
+// Names that come from data open files only: a leading "|" is refused and
+// no command runs; any other name opens as FILE_open opens it.
+TEST_F(FilesTest, DataNamesNeverRunCommands) {
+    for (const char* mode : {"r", "w"}) {
+        EXPECT_EQ(FILE_open_data("|touch ran.txt", mode), nullptr) << mode;
+        EXPECT_FALSE(FILE_exist("ran.txt")) << mode;
+    }
+    FILE* f = FILE_open_data("plain.txt", "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("data\n", f);
+    std::fclose(f);
+    f = FILE_open_data("plain.txt", "r");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_EQ(FILE_open_data("-", "r"), stdin);
+}
+
 TEST_F(FilesTest, KindsByMagic) {
     ASSERT_EQ(mkdir("my-dir", 0755), 0);
     write("sfc", "ZORSFC 1");

@@ -231,6 +231,25 @@ TEST_F(Zormos, BatchLowersMaskUnlessMessageSet) {
     EXPECT_EQ(r.err, "");
 }
 
+// Region-file names in domain texts and in region files open files only: a
+// name beginning with "|" is refused with a message and runs nothing.
+TEST_F(Zormos, DomainTextsNeverRunCommands) {
+    file("reg.txt", "x 0 0 |touch${IFS}ran:us\n");
+    const std::vector<std::vector<std::string>> cases = {
+        {"-pd", "|touch ran:us"}, {"-re", "|touch ran:us"},
+        {"-pd", "fi:|touch ran"}, {"-pd", "reg.txt:x"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"-ba"};
+        args.insert(args.end(), c.begin(), c.end());
+        args.push_back("x");
+        Result r = run(args, {}, dir, "");
+        SCOPED_TRACE(c[0] + " " + c[1]);
+        EXPECT_NE((r.out + r.err).find("never run as a command"), std::string::npos) << r.out << r.err;
+        EXPECT_NE(access((dir + "/ran").c_str(), F_OK), 0);
+    }
+}
+
 TEST_F(Zormos, EndOfInputAtPromptFails) {
     Result r = run({}, {}, dir, "");
     EXPECT_NE(r.status, 0);

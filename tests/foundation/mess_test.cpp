@@ -84,9 +84,14 @@ TEST_F(Mess, LevelWords) {
     MESS_set_str("print");
     MESS_set_str("+errora");
     EXPECT_EQ(MESS_get(), 0x1Fu);
-    MESS_set_str("bogus");
-    EXPECT_EQ(MESS_get(), 0u);
-    EXPECT_EQ(MESS_check_set(), 10);
+    // An unknown word is reported on the terminal and keeps the mask.
+    CaptureStderr();
+    for (const char* w : {"bogus", "+bogus", "-bogus"}) {
+        MESS_set_str(w);
+        EXPECT_EQ(MESS_get(), 0x1Fu) << w;
+    }
+    EXPECT_NE(GetCapturedStderr().find("unknown message level -bogus"), std::string::npos);
+    EXPECT_EQ(MESS_check_set(), 12);
 }
 
 TEST_F(Mess, NoneShowsNothing) {

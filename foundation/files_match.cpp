@@ -371,11 +371,16 @@ void print_columns(const std::vector<std::string>& names) {
 
 // Reads a base time "YYYY[MM[DD[HH[MM]]]]"; fields not given are the first
 // of their range (month and day 1, hour and minute 0). False without a year.
+// A base time "YYYY[MM[DD[HH[MM]]]]": false when the text does not start
+// with four year digits or a field is out of its range (month 13, hour 24,
+// ...), which would otherwise wrap into some other date.
 bool read_base_time(const char* text, long* t, int* used) {
     Date d;
     DATE_init(&d);
     *used = zor_files::read_date_digits(text, &d);
-    if (d.year == -9999) return false;
+    if (*used < 4) return false;
+    auto in = [](int v, int lo, int hi) { return v == -9999 || (v >= lo && v <= hi); };
+    if (!in(d.month, 1, 12) || !in(d.day, 1, 31) || !in(d.hour, 0, 23) || !in(d.min, 0, 59)) return false;
     if (d.month == -9999) d.month = 1;
     if (d.day == -9999) d.day = 1;
     if (d.hour == -9999) d.hour = 0;
@@ -385,19 +390,27 @@ bool read_base_time(const char* text, long* t, int* used) {
     return true;
 }
 
+// Largest count of days, hours or minutes an offset takes (over 2,700
+// years in days); a longer number is refused, not cut.
+constexpr long kCountMax = 999999;
+
+// Reads digits into a count; -1 when the number exceeds kCountMax.
 long read_count(const char*& p) {
     long v = 0;
+    bool over = false;
     while (std::isdigit((unsigned char)*p)) {
-        if (v < 1000000) v = v * 10 + (*p - '0');
+        if (v <= kCountMax) v = v * 10 + (*p - '0');
+        over = over || v > kCountMax;
         p++;
     }
-    return v;
+    return over ? -1 : v;
 }
 
 // An offset: an optional sign ('+' later, '-' or none earlier), then days
 // 'd' with optional hours and ':' minutes, or hours with optional ':'
 // minutes. Moves p past it; false (p unchanged) when none stands there.
-bool read_offset(const char*& p, long* delta) {
+// *too_big is set when a count is longer than any date can take.
+bool read_offset(const char*& p, long* delta, bool* too_big) {
     const char* q = p;
     int sign = -1;
     if (*q == '+') {
@@ -419,6 +432,10 @@ bool read_offset(const char*& p, long* delta) {
     if (*q == ':' && std::isdigit((unsigned char)q[1])) {
         q++;
         mins = read_count(q);
+    }
+    if (days < 0 || hours < 0 || mins < 0) {
+        *too_big = true;
+        days = hours = mins = 0;
     }
     *delta = sign * (days * 86400 + hours * 3600 + mins * 60);
     p = q;
@@ -568,7 +585,7 @@ int FILE_set_file(const char* file, char* out_file) {
         char name[FILE_NAME_LEN];
         FILE_set_current(cur, name);
         zor_files::put_name(out_file, name, who);
-        MESS_print(0xF00, "Current filename: %s\n", name);
+        if (name[0] != '\0') MESS_print(0xF00, "Current filename: %s\n", name);
     } else if (equals_nocase(spec, "none")) {
         zor_files::put_name(out_file, "none", who);
     } else if (FILE_fullpath(s.conv.c_str()) && FILE_fullpath(spec.c_str())) {
@@ -595,12 +612,32 @@ int FILE_list_file() {
     return 0;
 }
 
+namespace {
+
+// Refuses a current-time text: the message names it, the name is emptied.
+long refuse_current(const char* what, const std::string& text, char* out) {
+    MESS_print(M_ERROR, "%s: %s\n", what, text.c_str());
+    out[0] = '\0';
+    zor_files::set_current("", "FILE_set_current");
+    return -1;
+}
+
+// Years a file date may have; beyond them a text or offset gives no date.
+bool plausible_time(long t) {
+    Date d;
+    DATE_get_gmdate(&t, &d);
+    return d.year >= 1000 && d.year <= 9999;
+}
+
+}  // namespace
+
 long FILE_set_current(const char* cur_in, char* filename) {
     NameState& s = state();
     std::string cur = cur_in != nullptr ? cur_in : "la";
     char local[FILE_NAME_LEN];
     char* out = filename != nullptr ? filename : local;
     s.filename_type = 0;
+    const char* kNoTime = "Not a current time, offset or latest-file text";
 
     const char* p = cur.c_str();
     long t = 0;
@@ -609,13 +646,16 @@ long FILE_set_current(const char* cur_in, char* filename) {
     if (*p == '#') {
         p++;
         have_base = read_base_time(p, &t, &used);
+        if (!have_base) return refuse_current(kNoTime, cur, out);
         p += used;
     }
     if (!have_base) {
         const char* env = std::getenv("zorcurtime");
         if (env != nullptr) {
-            if (*env == '#') env++;
-            have_base = read_base_time(env, &t, &used);
+            const char* digits = *env == '#' ? env + 1 : env;
+            have_base = read_base_time(digits, &t, &used);
+            if (!have_base || digits[used] != '\0')
+                return refuse_current("zorcurtime is not a date", env, out);
         }
     }
     if (!have_base) DATE_get_time(&t);
@@ -624,7 +664,8 @@ long FILE_set_current(const char* cur_in, char* filename) {
     t = align_to_override(t);
 
     long delta = 0;
-    if (read_offset(p, &delta)) {
+    bool too_big = false;
+    if (read_offset(p, &delta, &too_big)) {
         t += delta;
         MESS_print(kDebug, "Offset: %ld\n", delta);
     }
@@ -649,6 +690,7 @@ long FILE_set_current(const char* cur_in, char* filename) {
             if (tries < 1) tries = 1;
         }
         p = q;
+        if (too_big || !plausible_time(t)) return refuse_current(kNoTime, cur, out);
         long min_size = s.rmin_size > 0 ? s.rmin_size : s.min_size;
         for (long k = 0; k < tries; k++) {
             expand_time(t, out);
@@ -661,10 +703,12 @@ long FILE_set_current(const char* cur_in, char* filename) {
         MESS_print(kDebug, "Latest: %s\n", out);
     }
 
-    if (read_offset(p, &delta)) {
+    if (read_offset(p, &delta, &too_big)) {
         t += delta;
         MESS_print(kDebug, "Offset: %ld\n", delta);
     }
+    // Whatever is left is no part of a current-time text.
+    if (*p != '\0' || too_big || !plausible_time(t)) return refuse_current(kNoTime, cur, out);
 
     expand_time(t, out);
     s.filename_type = 0;

@@ -73,12 +73,10 @@ Answer handle_answer(char* answer, char* outfile) {
         MESS_print(192, "No file name given\n");
         return Answer::missing;
     }
-    if (answer[0] == '#' || starts_with_nocase(answer, "la")) {
-        FILE_set_current(answer, s.filename);
-        MESS_print(0xF00, "Current filename: %s\n", s.filename);
-    } else if (starts_with_nocase(answer, "cu")) {
-        FILE_set_current(answer + 2, s.filename);
-        MESS_print(0xF00, "Current filename: %s\n", s.filename);
+    if (answer[0] == '#' || starts_with_nocase(answer, "la") || starts_with_nocase(answer, "cu")) {
+        // A refused text leaves no name; the refusal said why.
+        FILE_set_current(answer[0] == '#' || starts_with_nocase(answer, "la") ? answer : answer + 2, s.filename);
+        if (s.filename[0] != '\0') MESS_print(0xF00, "Current filename: %s\n", s.filename);
     } else {
         FILE_set_file(answer, s.filename);
     }
@@ -130,7 +128,7 @@ int FILE_get_file(const char* prompt, char* outfile) {
             MESS_print(0xF00, "Current filename: %s\n", s.filename);
             return 1;
         }
-        MESS_print(192, "File not found: %s\n", s.filename);
+        if (s.filename[0] != '\0') MESS_print(192, "File not found: %s\n", s.filename);
         ZOR_exit(10);
     }
 
@@ -141,7 +139,7 @@ int FILE_get_file(const char* prompt, char* outfile) {
         Answer result = ask(prompt, answer, outfile);
         if (result == Answer::again) continue;
         if (result == Answer::found) return 1;
-        if (answer[0] != '\0') MESS_print(192, "File not found: %s\n", s.filename);
+        if (answer[0] != '\0' && s.filename[0] != '\0') MESS_print(192, "File not found: %s\n", s.filename);
         attempts++;
     }
     ZOR_exit(10);

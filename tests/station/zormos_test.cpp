@@ -250,6 +250,30 @@ TEST_F(Zormos, DomainTextsNeverRunCommands) {
     }
 }
 
+// A current-time text or a zorcurtime that is no date ends a batch run
+// with status 10 and a message naming the text, not with the clock's file.
+TEST_F(Zormos, CurrentTimesThatAreNoDateEndTheRun) {
+    const std::string etc = ZOR_SOURCE_DIR "/etc";
+    const std::string data = ZOR_SOURCE_DIR "/data/sample";
+    const struct {
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        const char* named;
+    } cases[] = {
+        {{"-cu", "bogus"}, {{"zorcurtime", "2026121012"}}, "bogus"},
+        {{"-cu", "#2147483648"}, {}, "#2147483648"},
+        {{}, {{"zorcurtime", "#1+99999999999d"}}, "#1+99999999999d"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"-ba", "-fp", etc, "-dp", data, "-mo", "gfs"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = run(args, c.env, dir, "");
+        SCOPED_TRACE(c.named);
+        EXPECT_EQ(r.status, 10);
+        EXPECT_NE((r.out + r.err).find(c.named), std::string::npos) << r.out << r.err;
+    }
+}
+
 TEST_F(Zormos, EndOfInputAtPromptFails) {
     Result r = run({}, {}, dir, "");
     EXPECT_NE(r.status, 0);

@@ -39,11 +39,12 @@ bool reported(T v)
     return v != missing<T>();
 }
 
-// A value outside [lo, hi] becomes missing.
+// A value outside [lo, hi] becomes missing; so does a value that is not a
+// number (every comparison with it is false).
 template <class T>
 void keep_in(T& v, std::type_identity_t<T> lo, std::type_identity_t<T> hi)
 {
-    if (v < lo || v > hi) v = missing<T>();
+    if (!(v >= lo && v <= hi)) v = missing<T>();
 }
 
 // Copies a text field of `size` bytes, cut and terminated.

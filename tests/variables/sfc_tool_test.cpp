@@ -4,6 +4,7 @@
 // IFR case and a calm clear night).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -190,7 +191,8 @@ TEST_F(SfcTest, EveryValidatedFieldKeepsItsBounds)
             SFC_check_valid(&r, 0);
             EXPECT_EQ(r.*f.field, v) << f.name << " " << v;
         }
-        for (float v : {f.lo - 0.01f, f.hi + 0.01f}) {
+        // Out of range, and values that are not finite.
+        for (float v : {f.lo - 0.01f, f.hi + 0.01f, std::nanf(""), HUGE_VALF, -HUGE_VALF}) {
             SFC_report r = blank();
             r.*f.field = v;
             SFC_check_valid(&r, 0);

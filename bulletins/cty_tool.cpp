@@ -110,15 +110,6 @@ std::string loc_text(float tlat, float tlon) {
     return buf;
 }
 
-// Great-circle distance in km, robust for equal points.
-double distance_km(double lat1, double lon1, double lat2, double lon2) {
-    const double r = M_PI / 180.0;
-    double s1 = std::sin((lat2 - lat1) * r / 2), s2 = std::sin((lon2 - lon1) * r / 2);
-    double h = s1 * s1 + std::cos(lat1 * r) * std::cos(lat2 * r) * s2 * s2;
-    if (h > 1) h = 1;
-    return 2 * 6371.3 * std::asin(std::sqrt(h));
-}
-
 char** buffer_slot(char* rec) {
     if (store == 1) return &reinterpret_cast<CTY_full_rec*>(rec)->buffer;
     return &reinterpret_cast<CTY_loc_rec*>(rec)->buffer;
@@ -440,7 +431,7 @@ int CTY_search_loc(float lat, float lon, CTY_locate* data) {
                 int n = TAB_searches(&table, 3, key.c_str(), hits.data(), kCellMax);
                 for (int k = 0; k < n; ++k) {
                     auto* r = reinterpret_cast<CTY_loc_rec*>(hits[k]);
-                    double d = distance_km(lat, lon, r->lat, r->lon);
+                    double d = earth_dist_km(lat, lon, r->lat, r->lon);
                     if (!best || d < best_d) {
                         best = r;
                         best_d = d;

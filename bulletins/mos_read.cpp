@@ -16,8 +16,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
+#include "bulletins/mos_model.h"
 #include "bulletins/mos_read_internal.h"
 #include "bulletins/par_tool.h"
 #include "bulletins/scanp.h"
@@ -43,19 +45,6 @@ struct State {
 };
 
 State st;
-
-// Model words of the resource `model`.
-struct ModelWord {
-    const char* word;
-    int code;
-};
-const ModelWord kModelWords[] = {{"ngm", 2},   {"ngm_ua", 4}, {"mrf", 5},  {"mrfx", 6},
-                                 {"eta", 7},   {"eta_ua", 8}, {"nam", 9},  {"nam_ua", 10},
-                                 {"avn", 11},  {"gfs", 12},   {"gfsx", 13}};
-// Substrings of an `in_file` entry, longer names before the names they contain.
-const ModelWord kFileWords[] = {{"ngm_ua", 4}, {"ngm", 2},  {"eta_ua", 8}, {"eta", 7},
-                                {"nam_ua", 10}, {"nam", 9}, {"avn", 11},   {"mrfx", 6},
-                                {"mrf", 5},    {"gfsx", 13}, {"gfs", 12}};
 
 void set_model_str(const char* str) {
     if ((int)std::strlen(str) > kModelStrMax)
@@ -156,30 +145,6 @@ const Row kMrfRows[] = {
 // GFSX only: snowfall category.
 const Row kSnwRow4 = {"SNW", nullptr, 3, &MOS_report::qsf12, nullptr, CELL4, Kind::num, "%<3D", none, none, 0, 0, 0, false};
 
-struct Model {
-    int code;
-    const char* pattern;
-    const char* tag;
-    int ncol;
-    int first_hour, step;  // hour of column i: first + step * i (AVN/GFS: 66, 72 after 60)
-};
-
-const Model kModels[] = {
-    {2, "(FOUS14|FOAK2[56789])", "NGM MOS", 19, 6, 3},
-    {7, "(FOUS4[456789]|FOPA40|FOAK4[789])", "ETA MOS", 19, 6, 3},
-    {9, "(FOUS4[456789]|FOPA40|FOAK4[789])", "NAM MOS", 19, 6, 3},
-    {11, "(FOPA21|FOUS2[123456]|FOAK3[789]|FOCN20)", "AVN MOS", 21, 6, 3},
-    {12, "(FOPA21|FOUS2[123456]|FOAK3[789]|FOCN20)", "GFS MOS", 21, 6, 3},
-    {5, "(FEPA20|FEUS2[123456])", "MRF MOS", 15, 24, 12},
-    {13, "(FEPA20|FEUS2[123456])", "GFSX MOS", 15, 24, 12},
-};
-
-const Model* find_model(int code) {
-    for (const Model& m : kModels)
-        if (m.code == code) return &m;
-    return nullptr;
-}
-
 int apply_rule(Rule r, int v) {
     if (v == ZOR_MISS) return v;
     switch (r) {
@@ -276,8 +241,9 @@ bool label_is(const Row& row, const char* line) {
     return row.alt != nullptr && std::strncmp(line, row.alt, (size_t)row.len) == 0;
 }
 
-// Decodes one line of a station block; returns true for the closing row.
-bool decode_line(int code, int ncol, char* line, MOS_report* rep) {
+// Decodes one line of a station block by the rows of the model's layout;
+// returns true for the closing row.
+bool decode_line(const MOS_model& m, int ncol, char* line, MOS_report* rep) {
     auto walk = [&](const Row* rows, size_t nrows) {
         bool closing = false;
         for (size_t r = 0; r < nrows; r++) {
@@ -287,37 +253,32 @@ bool decode_line(int code, int ncol, char* line, MOS_report* rep) {
         }
         return closing;
     };
-    switch (code) {
-        case 2:
-            return walk(kNgmRows, sizeof kNgmRows / sizeof kNgmRows[0]);
-        case 7:
-        case 9:
-        case 11:
-        case 12: {
+    switch (m.layout) {
+        case MOS_LAYOUT_NGM:
+            return walk(kNgmRows, std::size(kNgmRows));
+        case MOS_LAYOUT_3HOUR: {
             bool closing = false;
             for (const Row& row : kEtaRows) {
-                if (row.f1 == &MOS_report::qsf12 && code != 12 && code != 7 && code != 9) continue;
+                if (row.f1 == &MOS_report::qsf12 && !m.snow_row) continue;
                 if (!label_is(row, line)) continue;
                 decode_row(row, ncol, line, rep);
                 closing = closing || row.closing;
             }
-            if ((code == 11 || code == 12) && label_is(kTypRow3, line))
-                decode_row(kTypRow3, ncol, line, rep);
+            if (m.type_row && label_is(kTypRow3, line)) decode_row(kTypRow3, ncol, line, rep);
             return closing;
         }
-        case 5:
-        case 13:
-            walk(kMrfRows, sizeof kMrfRows / sizeof kMrfRows[0]);
-            if (code == 13 && label_is(kSnwRow4, line)) decode_row(kSnwRow4, ncol, line, rep);
+        case MOS_LAYOUT_12HOUR:
+            walk(kMrfRows, std::size(kMrfRows));
+            if (m.snow_row && label_is(kSnwRow4, line)) decode_row(kSnwRow4, ncol, line, rep);
             if (label_is(kMrfRows[0], line)) {
                 // The normal minimum and maximum follow the fifteen columns.
                 parse_param pp;
                 scanp_set(&pp, line);
                 const int cols[2] = {63, 66};
-                for (int k = 0; k < 2; k++) {
+                for (int k = 0; k < m.normals; k++) {
                     int v = ZOR_MISS;
                     scanp_off(&pp, cols[k]);
-                    if (scanp(&pp, "%<3D", &v) == 1) rep->ext_t[15 + k] = apply_rule(r999, v);
+                    if (scanp(&pp, "%<3D", &v) == 1) rep->ext_t[m.columns + k] = apply_rule(r999, v);
                 }
             }
             return false;
@@ -329,14 +290,12 @@ bool decode_line(int code, int ncol, char* line, MOS_report* rep) {
 // ETA and NAM guidance are laid out for 19 columns, but the current NAM
 // products go on to hours 66 and 72 as the GFS guidance does. A block whose
 // hour row (or, without one, its temperature row) has a cell behind the
-// 19th carries those columns, and the record has room for them.
-constexpr int kEtaCols = 19;
-constexpr int kEtaExtCols = 21;
-
-bool has_extra_columns(const char* line) {
+// model's columns carries those late columns, and the record has room for
+// them.
+bool has_late_columns(const MOS_model& m, const char* line) {
     if (std::strncmp(line, "HR ", 3) != 0 && std::strncmp(line, "TMP ", 4) != 0) return false;
     const int len = (int)std::strlen(line);
-    return !cell_text(line, len, 4 + 3 * kEtaCols, 3).empty();
+    return !cell_text(line, len, 4 + 3 * m.columns, 3).empty();
 }
 
 // Station id: the first word of the tag line, at most 4 characters, after
@@ -356,13 +315,12 @@ int MOS_in_file(void) {
     FILE_set_name("mos_dat");
     PAR_set_in_file("mos_dat");
     FLAG_set(FL_data_class, 40);
-    FLAG_set(FL_in_kind, 2);
-    VAR_set_model_str("ngm");
+    FLAG_set(FL_in_kind, MOS_NGM);
+    VAR_set_model_str(MOS_model_of_code(MOS_NGM)->word);
 
     const char* model = RES_get("model");
     if (model != nullptr && *model != '\0') {
-        for (const ModelWord& w : kModelWords)
-            if (stricmp(model, w.word) == 0) FLAG_set(FL_in_kind, w.code);
+        if (const MOS_model* m = MOS_model_of_word(model)) FLAG_set(FL_in_kind, m->code);
         set_model_str(model);
     }
 
@@ -372,12 +330,7 @@ int MOS_in_file(void) {
     for (int i = 0; i < argc; i++) {
         const char* entry = argv[i];
         if (entry == nullptr) continue;
-        const ModelWord* hit = nullptr;
-        for (const ModelWord& w : kFileWords)
-            if (std::strstr(entry, w.word) != nullptr) {
-                hit = &w;
-                break;
-            }
+        const MOS_model* hit = MOS_model_in_text(entry);
         if (hit != nullptr) FLAG_set(FL_in_kind, hit->code);
         FILE_set_name(entry);
         PAR_set_in_file(entry);
@@ -472,10 +425,10 @@ int MOSM_initialize(MOSM_report* report) {
 
 int MOS_read(int ind, MOS_report* report, int type, int* statnum) {
     const int code = FLAG_get(FL_in_kind);
-    const Model* m = find_model(code);
-    if (m == nullptr || report == nullptr) return -1;
+    const MOS_model* m = MOS_model_of_code(code);
+    if (m == nullptr || m->kind != MOS_KIND_SURFACE || report == nullptr) return -1;
     MOS_initialize(report);
-    report->num = m->ncol;
+    report->num = m->columns;
     report->model = code;
     if (ind == -1 || statnum == nullptr) return -1;
 
@@ -491,7 +444,7 @@ int MOS_read(int ind, MOS_report* report, int type, int* statnum) {
     } else {
         int status = PAR_get_status(ind);
         if (*statnum == 0 || (status & 4)) {
-            int r = PAR_search(ind, m->pattern);
+            int r = PAR_search(ind, m->heading);
             if (r != 1) {
                 // A file without any heading of the model, such as a
                 // bulletin body saved on its own, is read from its start.
@@ -505,7 +458,7 @@ int MOS_read(int ind, MOS_report* report, int type, int* statnum) {
             if (r == 0) line[0] = '\0';
             if (PAR_get_status(ind) & 4) {
                 line[0] = '\0';
-                if (PAR_search(ind, m->pattern) != 1) return -1;
+                if (PAR_search(ind, m->heading) != 1) return -1;
             }
         }
         st.pos = PAR_get_pos(ind);
@@ -514,22 +467,18 @@ int MOS_read(int ind, MOS_report* report, int type, int* statnum) {
 
     MESS_print(kTraceId, "ID: %s\n", line);
     read_id(line, report);
-    for (int i = 0; i < m->ncol; i++) report->hour[i] = m->first_hour + m->step * i;
-    auto add_late_hours = [report]() {
-        report->num = kEtaExtCols;
-        report->hour[19] = 66;
-        report->hour[20] = 72;
-    };
-    if (code == 11 || code == 12) add_late_hours();
-    const bool eta = code == 7 || code == 9;
+    for (int i = 0; i < m->columns; i++) report->hour[i] = MOS_model_hour(m, i);
 
     while (PAR_read(ind, 0, k++, line) == 1) {
-        if (eta && report->num == kEtaCols && has_extra_columns(line)) add_late_hours();
+        if (report->num < m->late_columns && has_late_columns(*m, line)) {
+            for (int i = report->num; i < m->late_columns; i++) report->hour[i] = MOS_model_hour(m, i);
+            report->num = m->late_columns;
+        }
         if (type != 26) continue;
-        // ETA and NAM rows are read over every cell the record has room
-        // for; the record's column count tells whether the late ones are
-        // part of the block.
-        if (decode_line(code, eta ? kEtaExtCols : m->ncol, line, report)) return 0;
+        // Rows are read over every cell the record has room for; the
+        // record's column count tells whether the late ones are part of
+        // the block.
+        if (decode_line(*m, m->late_columns, line, report)) return 0;
     }
     return 0;
 }

@@ -124,6 +124,13 @@ TEST_F(MosTest, ModelSelectionFromResources) {
         {nullptr, "mos_ngm_ua", nullptr, 4, "ngm_ua", 0, 0},
         {"eta", "mydata", nullptr, 7, "mydata", 0, 0},
         {"eta", "mos_avn,mos_gfs", nullptr, 12, "gfs", 0, 0},
+        // Several model words in one entry: families in the order ngm, eta,
+        // nam, avn, mrf, gfs, the longer word of a family first.
+        {nullptr, "eta_ngm_ua", nullptr, 4, "ngm_ua", 0, 0},
+        {nullptr, "nam_eta_ua", nullptr, 8, "eta_ua", 0, 0},
+        {nullptr, "gfs_mrfx", nullptr, 6, "mrfx", 0, 0},
+        {nullptr, "gfsx_avn", nullptr, 11, "avn", 0, 0},
+        {nullptr, "gfsx_mrf", nullptr, 5, "mrf", 0, 0},
         {nullptr, nullptr, "FULL,other,prdash", 2, "ngm", 1, 1},
         {nullptr, nullptr, "full", 2, "ngm", 1, 0},
     };
@@ -502,6 +509,45 @@ TEST_F(MosTest, RealProductsDecode) {
             for (int i = 0; i < reps[s].num; i++)
                 EXPECT_NE(reps[s].t[i], ZOR_MISS) << f.file << " " << f.ids[s] << " column " << i;
         }
+    }
+}
+
+// Extended GFS feeds carry the Alaska products under FEAK37 to FEAK39 beside
+// the FEUS ones: in a feed of several products the Alaska stations are
+// found, whichever product comes first.
+TEST_F(MosTest, AlaskaExtendedProductsInAFeed) {
+    if (!exists(kReal + "pyiem_MEXNC1.txt")) GTEST_SKIP() << "no real data at " << kReal;
+    const std::string real = zor_test::slurp(kReal + "pyiem_MEXNC1.txt");
+    const std::string alaska =
+        "\001\r\r\n521 \r\r\nFEAK39 KWNO 101200\r\r\nMEXAK3\r\r\n"
+        "PANC   GFSX MOS GUIDANCE   7/10/2020  1200 UTC\r\r\n"
+        "FHR  24  36| 48  60| 72  84| 96 108|120 132|144 156|168 180|192\r\r\n"
+        "     SAT 11| SUN 12| MON 13| TUE 14| WED 15| THU 16| FRI 17|SAT CLIMO\r\r\n"
+        "N/X  52  63| 51  64| 50  62| 49  61| 50  60| 48  59| 47  60| 49 50 65\r\r\n"
+        "TMP  54  61| 53  62| 52  60| 51  59| 52  58| 50  57| 49  58| 51\r\r\n"
+        "DPT  48  47| 47  48| 46  47| 45  46| 46  45| 44  44| 43  45| 44\r\r\n"
+        "\r\r\n\003";
+    const std::vector<std::string> nc = {"KY63", "KY70", "KYIP", "KYKN"};
+    for (bool alaska_first : {false, true}) {
+        SCOPED_TRACE(alaska_first ? "Alaska first" : "Alaska last");
+        const std::string path = ::testing::TempDir() + "mex_feed.txt";
+        std::ofstream(path, std::ios::binary) << (alaska_first ? alaska + real : real + alaska);
+        reset();
+        int ind = open(path, MOS_GFSX);
+        ASSERT_EQ(ind, 0);
+        auto reps = read_all(ind);
+        MOS_close(ind);
+        std::vector<std::string> ids;
+        for (const MOS_report& r : reps) ids.push_back(r.id);
+        std::vector<std::string> want = nc;
+        want.insert(alaska_first ? want.begin() : want.end(), "PANC");
+        EXPECT_EQ(ids, want);
+        for (const MOS_report& r : reps)
+            if (std::string(r.id) == "PANC") {
+                EXPECT_EQ(slots(r.t, {0, 1, 14}), (std::vector<int>{54, 61, 51}));
+                EXPECT_EQ(slots(r.ext_t, {0, 14, 15, 16}), (std::vector<int>{52, 49, 50, 65}));
+            }
+        std::remove(path.c_str());
     }
 }
 

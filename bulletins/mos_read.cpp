@@ -357,7 +357,7 @@ int MOS_get_miss_dash(void) { return st.miss_dash; }
 // ---- bulletin-file handle ----
 
 int MOS_open(Date* date) {
-    PAR_set_end(256);
+    PAR_set_end(PAR_ST_BLANK);
     int ind = PAR_open(date);
     if (ind >= 0) {
         // A new file: a remembered position belongs to the old one.
@@ -443,7 +443,7 @@ int MOS_read(int ind, MOS_report* report, int type, int* statnum) {
         k = 3;
     } else {
         int status = PAR_get_status(ind);
-        if (*statnum == 0 || (status & 4)) {
+        if (*statnum == 0 || (status & PAR_ST_NEW)) {
             int r = PAR_search(ind, m->heading);
             if (r != 1) {
                 // A file without any heading of the model, such as a
@@ -456,7 +456,7 @@ int MOS_read(int ind, MOS_report* report, int type, int* statnum) {
             int r = PAR_read(ind, 0, k++, line);
             if (r == -1) return -1;
             if (r == 0) line[0] = '\0';
-            if (PAR_get_status(ind) & 4) {
+            if (PAR_get_status(ind) & PAR_ST_NEW) {
                 line[0] = '\0';
                 if (PAR_search(ind, m->heading) != 1) return -1;
             }

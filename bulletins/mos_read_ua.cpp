@@ -226,8 +226,8 @@ bool next_group(int ind, const char* pattern, bool search, int heading_lines, ch
     if (!search) {
         do {
             if (PAR_read(ind, 0, (*k)++, line) == -1) return false;
-        } while (PAR_get_status(ind) == 256);
-        if (PAR_get_status(ind) & 4) {
+        } while (PAR_get_status(ind) == PAR_ST_BLANK);
+        if (PAR_get_status(ind) & PAR_ST_NEW) {
             found = PAR_search(ind, pattern);
             if (found != 1) return false;
         }
@@ -270,7 +270,7 @@ int MOSU_read(int ind, MOSU_report* report, int type, int* statnum) {
         if (!reread_station(ind, ua_mem, line, &k)) return -1;
     } else if (*statnum % 2 == 0) {
         // After a heading: two more lines, then the first station line.
-        bool search = *statnum == 0 || (PAR_get_status(ind) & 4);
+        bool search = *statnum == 0 || (PAR_get_status(ind) & PAR_ST_NEW);
         if (!next_group(ind, pattern, search, 3, line, &k)) return -1;
     } else {
         // The odd station shares the lines of the even one before it.
@@ -330,7 +330,7 @@ int MOSM_read(int ind, MOSM_report* report, int type, int* statnum) {
         // Nothing read yet since the file was opened, rewound or
         // positioned, or a new product is due: search the heading.
         int status = PAR_get_status(ind);
-        bool search = status == 0 || (status & 4);
+        bool search = status == PAR_ST_LINE || (status & PAR_ST_NEW);
         if (!next_group(ind, pattern, search, code == MOS_MRF ? 2 : 3, line, &k)) return -1;
     }
     ext_mem.num = *statnum;

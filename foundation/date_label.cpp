@@ -667,10 +667,10 @@ int DATE_set_datim(const Date* date)
                 if (m < 0 && file_date.min != kMiss) m = resolve_step(m, file_date.min);
                 ovr.hour = h;
                 ovr.min = m;
-                MESS_print(0xF00, "Decoding for: %2.2d:%2.2dZ\n", h, m);
+                MESS_print(M_MESS, "Decoding for: %2.2d:%2.2dZ\n", h, m);
             }
             if (kind != HM && kind != H && kind != CUCU && kind != CU && kind != CU_N)
-                MESS_print(0xF00, "Decoding range: %d +%d mins\n", min_pre, min_post);
+                MESS_print(M_MESS, "Decoding range: %d +%d mins\n", min_pre, min_post);
         }
         DATE_set_range(min_pre, min_post);
     }

@@ -120,7 +120,7 @@ char* FILE_add_path(const char* path, const char* file, char* filename) {
         result += f;
     }
     if (!copy_name(filename, result)) {
-        MESS_print(0xC0, "File name too long (more than %d characters): %s\n", static_cast<int>(NAME_MAX_LEN),
+        MESS_print(M_WARN, "File name too long (more than %d characters): %s\n", static_cast<int>(NAME_MAX_LEN),
                    result.c_str());
         return nullptr;
     }
@@ -131,7 +131,7 @@ int FILE_add_user_path(const char* file, char* filename) {
     if (filename == nullptr) return -1;
     std::string result = expand_user(file);
     if (!copy_name(filename, result)) {
-        MESS_print(0xC0, "File name too long (more than %d characters): %s\n", static_cast<int>(NAME_MAX_LEN),
+        MESS_print(M_WARN, "File name too long (more than %d characters): %s\n", static_cast<int>(NAME_MAX_LEN),
                    result.c_str());
         return -1;
     }

@@ -28,7 +28,7 @@ using zor_files::state;
 
 namespace {
 
-constexpr M_type kDebug = 0xf0000000u;
+constexpr M_type kDebug = M_DEBUG;
 
 bool starts_with_nocase(const std::string& text, const char* word) {
     size_t n = std::strlen(word);
@@ -585,7 +585,7 @@ int FILE_set_file(const char* file, char* out_file) {
         char name[FILE_NAME_LEN];
         FILE_set_current(cur, name);
         zor_files::put_name(out_file, name, who);
-        if (name[0] != '\0') MESS_print(0xF00, "Current filename: %s\n", name);
+        if (name[0] != '\0') MESS_print(M_MESS, "Current filename: %s\n", name);
     } else if (equals_nocase(spec, "none")) {
         zor_files::put_name(out_file, "none", who);
     } else if (FILE_fullpath(s.conv.c_str()) && FILE_fullpath(spec.c_str())) {

@@ -57,7 +57,7 @@ NameState& state() { return g_state; }
 void put_name(char* out, const std::string& name, const char* who) {
     if (out == nullptr) return;
     if (name.size() > kNameMax) {
-        MESS_print(192, "%s: file name longer than %d characters, cut: %s\n", who, (int)kNameMax,
+        MESS_print(M_WARN, "%s: file name longer than %d characters, cut: %s\n", who, (int)kNameMax,
                    name.c_str());
     }
     size_t n = name.size() > kNameMax ? kNameMax : name.size();
@@ -392,7 +392,7 @@ int expand(Date* datim, char* out_file, const char* who) {
     }
     // Cut once here, so that the name and the current name carry one warning.
     if (out.size() > zor_files::kNameMax) {
-        MESS_print(192, "%s: file name longer than %d characters, cut: %s\n", who, (int)zor_files::kNameMax,
+        MESS_print(M_WARN, "%s: file name longer than %d characters, cut: %s\n", who, (int)zor_files::kNameMax,
                    out.c_str());
         out.resize(zor_files::kNameMax);
     }
@@ -456,7 +456,7 @@ int FILE_set_name(const char* type_in) {
     s.filename[0] = '\0';
     std::string type = type_in != nullptr ? type_in : "";
     if (type.size() > zor_files::kNameMax) {
-        MESS_print(192, "FILE_set_name: type longer than %d characters, cut: %s\n", (int)zor_files::kNameMax,
+        MESS_print(M_WARN, "FILE_set_name: type longer than %d characters, cut: %s\n", (int)zor_files::kNameMax,
                    type.c_str());
         type.resize(zor_files::kNameMax);
     }
@@ -494,7 +494,7 @@ int FILE_set_name(const char* type_in) {
         std::snprintf(path, sizeof path, "%s", conv_name);
     if (!fp || FILE_is_stdio(path)) {
         if (fp && FILE_is_stdio(path)) fp.release();  // never close a standard stream
-        MESS_print(192, "FILE_set_name: No file name convention file: %s\n", path);
+        MESS_print(M_WARN, "FILE_set_name: No file name convention file: %s\n", path);
         s.conv = type;
         return 0;
     }

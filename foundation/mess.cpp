@@ -307,7 +307,7 @@ int MESS_set_page(int val) {
 int MESS_get_max_lines() { return max_lines; }
 
 int MESS_print_prog(const char* string) {
-    MESS_print(0xF00, "      %s (Ver %s)\n\n", string ? string : "", ZOR_version());
+    MESS_print(M_MESS, "      %s (Ver %s)\n\n", string ? string : "", ZOR_version());
     return 0;
 }
 

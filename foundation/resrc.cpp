@@ -343,7 +343,7 @@ int RES_hour_date(const char* data, Date* d) {
     const int kMaxValue = 99999;
     for (int v : {d->day, d->hour, d->min}) {
         if (v < -kMaxValue || v > kMaxValue) {
-            MESS_print(0xC0, "hour: value out of range: %s: ignored\n", data);
+            MESS_print(M_WARN, "hour: value out of range: %s: ignored\n", data);
             d->year = d->month = d->day = d->hour = d->min = -9999;
             break;
         }
@@ -416,7 +416,7 @@ int RES_conv_data(const char* data, void* out, DEF_convert cvt) {
             // The one copied resource is a file name: the caller's buffer
             // is a file-name buffer, so the copy is cut to fit it.
             if (strlen(data) >= FILE_NAME_LEN)
-                MESS_print(0xC0, "RES_getval: value cut to %d characters: %s\n", FILE_NAME_LEN - 1, data);
+                MESS_print(M_WARN, "RES_getval: value cut to %d characters: %s\n", FILE_NAME_LEN - 1, data);
             zor_strlcpy((char*)out, data, FILE_NAME_LEN);
             break;
         case CV_path: {

@@ -488,7 +488,7 @@ int DOM_decode(const char* str, Domain* domain) {
         }
     }
     free_parsed_array(pc, pv);
-    if (res == -1) MESS_print(192, "DOM_decode: Invalid plot domain\n");
+    if (res == -1) MESS_print(M_WARN, "DOM_decode: Invalid plot domain\n");
     FLAG_set(FL_region, res);
     FILE_set_key('r', str);
     DOM_set_base_prior((float)(domain->ny - 1) * domain->dy);
@@ -613,14 +613,14 @@ int DOM_print_file(const char* file) {
     char full[160];
     FILE* f = region_open(file, full);
     if (f == nullptr) return 0;
-    MESS_print(15, " Abbr    Description\n");
+    MESS_print(M_PRINT, " Abbr    Description\n");
     char line[502];
     while (fgets(line, sizeof line, f) != nullptr) {
         wstrim_string(line);
         if (line[0] == '#') continue;
         char a[80] = "", n[80] = "";
         if (sscanf(line, "%79s %79s", a, n) < 1) continue;
-        MESS_print(15, "%-8s %-50s\n", a, n);
+        MESS_print(M_PRINT, "%-8s %-50s\n", a, n);
     }
     fclose(f);
     return 0;

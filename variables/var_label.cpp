@@ -13,6 +13,7 @@
 #include "plot/plt_labl.h"
 #include "variables/var_tool.h"
 #include "variables/var_tool_internal.h"
+#include "variables/var_tool_internal.h"
 
 namespace {
 
@@ -28,19 +29,10 @@ std::string fmt(const char* f, ...) {
 
 void put(char* str, const std::string& s, int size) { VAR_copy_field(str, s.c_str(), size, nullptr); }
 
-const char* stat_word(int stat) {
-    switch (stat) {
-        case 2: return "rng ";
-        case 3: return "avg ";
-        case 4: return "acc ";
-        case 5: return "dif ";
-        case 6: return "max ";
-        case 7: return "min ";
-        case 13: return "iavg ";
-        case 23: return "uavg ";
-        case 18: return "var ";
-        default: return "";
-    }
+// The statistic word of a label with its blank ("avg "), empty for none.
+std::string stat_word(int stat) {
+    const char* w = VAR_stat_word_of(stat);
+    return w != nullptr ? std::string(w) + " " : std::string();
 }
 
 // The parts of a time code, and the length of its period. End hours of 800
@@ -202,7 +194,7 @@ std::string datalevel(int time, int ltype, int level) {
         s += stat_word(t.stat);
     }
     std::string lev;
-    if (!level_label(ltype, level, lev)) MESS_print(192, "VAR_make_datatype: no ltype: %d\n", ltype);
+    if (!level_label(ltype, level, lev)) MESS_print(M_WARN, "VAR_make_datatype: no ltype: %d\n", ltype);
     s += lev;
     return s;
 }
@@ -369,7 +361,7 @@ char* VAR_level(char* str, int ltype, int level) {
             } else if (n != nullptr) {
                 s = n->word;
             } else if (ltype > 0) {
-                MESS_print(192, "VAR_make_datatype: no ltype: %d\n", ltype);
+                MESS_print(M_WARN, "VAR_make_datatype: no ltype: %d\n", ltype);
                 return str;
             }
             break;

@@ -226,7 +226,7 @@ const char* WX_metar_weather_text(const char* wx, char* wx_str)
         if (take(ob[0])) word(ob[1]);
     if (!trailer.empty()) word(trailer.c_str());
 
-    MESS_print(0xF0000000, "WX: %s = %s\n", wx, words.c_str());
+    MESS_print(M_DEBUG, "WX: %s = %s\n", wx, words.c_str());
     if (wx_str) zor_strlcpy(wx_str, words.c_str(), WX_METAR_TEXT_LEN);
     return recognised ? p : nullptr;
 }

@@ -111,55 +111,57 @@ std::string match_template(const std::string& spec) {
             }
             int nr = n < 1 ? 1 : n;
             int v = 0;
-            switch (code) {
-                case '%':
+            const zor_files::CodeInfo& ci = zor_files::code_info(code);
+            const size_t w = (size_t)ci.width;
+            switch (ci.kind) {
+                case zor_files::Code::percent:
                     out += '%';
                     break;
-                case 'Y':
-                    if (number_field(4, &v)) fd.year = v;
+                case zor_files::Code::year:
+                    if (number_field(w, &v)) fd.year = v;
                     break;
-                case 'y':
-                    if (number_field(2, &v)) fd.year = v < 50 ? v + 2000 : v + 1900;
+                case zor_files::Code::year2:
+                    if (number_field(w, &v)) fd.year = v < 50 ? v + 2000 : v + 1900;
                     break;
-                case 'm':
-                    if (number_field(2, &v)) fd.month = v;
+                case zor_files::Code::month:
+                    if (number_field(w, &v)) fd.month = v;
                     break;
-                case 'b': {
-                    std::string chunk = sp < spec.size() ? spec.substr(sp, 3) : std::string();
-                    int month = chunk.size() == 3 ? DATE_decode_month(chunk.c_str()) : 0;
+                case zor_files::Code::month_name: {
+                    std::string chunk = sp < spec.size() ? spec.substr(sp, w) : std::string();
+                    int month = chunk.size() == w ? DATE_decode_month(chunk.c_str()) : 0;
                     if (month == 0) {
                         take_rest();
                     } else {
                         out += chunk;
-                        sp += 3;
+                        sp += w;
                         fd.month = month;
                         where = 2;
                     }
                     break;
                 }
-                case 'd':
-                    if (number_field(2, &v)) fd.day = v;
-                    zor_files::note_period(o.day, nr, 86400, true);
+                case zor_files::Code::day:
+                    if (number_field(w, &v)) fd.day = v;
+                    zor_files::note_period(o.day, nr, ci.unit, true);
                     break;
-                case 'j':
-                    if (number_field(3, &v)) {
+                case zor_files::Code::julian:
+                    if (number_field(w, &v)) {
                         int month = 0, day = 0;
                         DATE_julian_monday(fd.year, v, &month, &day);
                         fd.jday = v;
                         fd.month = month;
                         fd.day = day;
                     }
-                    zor_files::note_period(o.day, nr, 86400, true);
+                    zor_files::note_period(o.day, nr, ci.unit, true);
                     break;
-                case 'h':
-                    if (number_field(2, &v)) fd.hour = v;
-                    zor_files::note_period(o.hour, nr, 3600, false);
+                case zor_files::Code::hour:
+                    if (number_field(w, &v)) fd.hour = v;
+                    zor_files::note_period(o.hour, nr, ci.unit, false);
                     break;
-                case 'n':
-                    if (number_field(2, &v)) fd.min = v;
-                    zor_files::note_period(o.min, nr, 60, false);
+                case zor_files::Code::minute:
+                    if (number_field(w, &v)) fd.min = v;
+                    zor_files::note_period(o.min, nr, ci.unit, false);
                     break;
-                case 'e': {
+                case zor_files::Code::ext: {
                     std::string rest = tmpl.substr(t);
                     size_t pos = rest.empty() ? spec.size() : spec.find(rest, sp);
                     if (!s.ext.empty()) {
@@ -175,30 +177,30 @@ std::string match_template(const std::string& spec) {
                     }
                     break;
                 }
-                default: {
-                    const char* res = zor_files::dir_resource(code);
-                    if (res != nullptr) {
-                        if (!spec_full) {
-                            const char* value = RES_get(res);
-                            out += (value != nullptr && value[0] != '\0') ? value : ".";
-                            if (t < tmpl.size() && tmpl[t] == '/') {
-                                out += '/';
-                                t++;
-                            }
-                        } else {
-                            // The given name's own directory stands for the code.
-                            int count = 0;
-                            for (size_t i = code_start; i < tmpl.size(); i++)
-                                if (tmpl[i] == '/' || tmpl[i] == '\\' || tmpl[i] == ':') count++;
-                            long mark = zor_files::directory_mark(spec, count);
-                            if (mark >= (long)sp) {
-                                out += spec.substr(sp, (size_t)mark - sp);
-                                sp = (size_t)mark;
-                            }
+                case zor_files::Code::directory: {
+                    if (!spec_full) {
+                        const char* value = RES_get(ci.resource);
+                        out += (value != nullptr && value[0] != '\0') ? value : ".";
+                        if (t < tmpl.size() && tmpl[t] == '/') {
+                            out += '/';
+                            t++;
                         }
-                        where = 1;
-                        break;
+                    } else {
+                        // The given name's own directory stands for the code.
+                        int count = 0;
+                        for (size_t i = code_start; i < tmpl.size(); i++)
+                            if (tmpl[i] == '/' || tmpl[i] == '\\' || tmpl[i] == ':') count++;
+                        long mark = zor_files::directory_mark(spec, count);
+                        if (mark >= (long)sp) {
+                            out += spec.substr(sp, (size_t)mark - sp);
+                            sp = (size_t)mark;
+                        }
                     }
+                    where = 1;
+                    break;
+                }
+                case zor_files::Code::resource:  // "{" after '%' is a key letter here
+                case zor_files::Code::key: {
                     const std::string& k = zor_files::key(code);
                     if (k.empty()) {
                         take_rest();
@@ -275,18 +277,23 @@ std::string list_pattern() {
             pat += '%';
             break;
         }
-        switch (code) {
-            case '%': pat += '%'; break;
-            case 'e': pat += s.ext.empty() ? std::string("*") : glob_literal(s.ext); break;
-            case 'Y': pat += "?[0-9]??"; break;
-            case 'y':
-            case 'm':
-            case 'd':
-            case 'h':
-            case 'n': pat += "[0-9]?"; break;
-            case 'b': pat += "?[a-z]?"; break;
-            case 'j': pat += "?[0-9]?"; break;
-            case '{': {
+        const zor_files::CodeInfo& ci = zor_files::code_info(code);
+        switch (ci.kind) {
+            case zor_files::Code::percent:
+            case zor_files::Code::year:
+            case zor_files::Code::year2:
+            case zor_files::Code::month:
+            case zor_files::Code::month_name:
+            case zor_files::Code::day:
+            case zor_files::Code::julian:
+            case zor_files::Code::hour:
+            case zor_files::Code::minute:
+                pat += ci.glob;
+                break;
+            case zor_files::Code::ext:
+                pat += s.ext.empty() ? std::string("*") : glob_literal(s.ext);
+                break;
+            case zor_files::Code::resource: {
                 // A braced resource name, as the expansion writes it.
                 size_t close = tmpl.find('}', t);
                 std::string name = tmpl.substr(t, close == std::string::npos ? std::string::npos : close - t);
@@ -295,13 +302,12 @@ std::string list_pattern() {
                 if (value != nullptr) pat += glob_literal(value);
                 break;
             }
-            default: {
-                const char* res = zor_files::dir_resource(code);
-                if (res != nullptr) {
-                    const char* value = RES_get(res);
-                    pat += (value != nullptr && value[0] != '\0') ? glob_literal(value) : std::string(".");
-                    break;
-                }
+            case zor_files::Code::directory: {
+                const char* value = RES_get(ci.resource);
+                pat += (value != nullptr && value[0] != '\0') ? glob_literal(value) : std::string(".");
+                break;
+            }
+            case zor_files::Code::key: {
                 const std::string& k = zor_files::key(code);
                 if (!k.empty()) {
                     pat += glob_literal(has_width && n >= 1 ? zor_files::key_text(code, true, zor_files::key_width(n))

@@ -470,3 +470,36 @@ int chk_arg(const char* arg, char** items, int num_items) {
     if (n <= 0 || n > num_items) return -9999;
     return n;
 }
+
+void zor_vappendf(std::string& out, const char* fmt, va_list ap) {
+    char buf[256];
+    va_list again;
+    va_copy(again, ap);
+    const int n = vsnprintf(buf, sizeof buf, fmt, ap);
+    if (n >= 0 && static_cast<size_t>(n) < sizeof buf) {
+        out += buf;
+    } else if (n > 0) {
+        // Longer than the buffer: written again into room of its own size.
+        const size_t at = out.size();
+        out.resize(at + static_cast<size_t>(n) + 1);
+        vsnprintf(out.data() + at, static_cast<size_t>(n) + 1, fmt, again);
+        out.resize(at + static_cast<size_t>(n));
+    }
+    va_end(again);
+}
+
+void zor_appendf(std::string& out, const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    zor_vappendf(out, fmt, ap);
+    va_end(ap);
+}
+
+std::string zor_format(const char* fmt, ...) {
+    std::string out;
+    va_list ap;
+    va_start(ap, fmt);
+    zor_vappendf(out, fmt, ap);
+    va_end(ap);
+    return out;
+}

@@ -313,3 +313,15 @@ TEST(Zstring, Searchstr) {
     EXPECT_EQ(searchstr(items, 2, "BETA"), 1);
     EXPECT_EQ(searchstr(items, 1, "beta"), 0);
 }
+
+// Formatted text is appended whole, short or longer than any buffer.
+TEST(Zstring, FormatAndAppend) {
+    EXPECT_EQ(zor_format("%s-%03d", "ab", 7), "ab-007");
+    std::string out = "x";
+    zor_appendf(out, "%d", 42);
+    EXPECT_EQ(out, "x42");
+    const std::string big(1000, 'q');
+    zor_appendf(out, "[%s]", big.c_str());
+    EXPECT_EQ(out, "x42[" + big + "]");
+    EXPECT_EQ(zor_format("%s", ""), "");
+}

@@ -156,6 +156,29 @@ long long pack_layer(long long first, long long second, long long unit) {
     return (second / unit) * 1000 + first / unit;
 }
 
+// The vertical coordinates a level word names by a prefix letter: the
+// level type of one level and of a layer, and the step a layer's bounds are
+// packed in.
+struct LevelCoord {
+    char prefix;
+    int single;
+    int layer;
+    long long unit;
+};
+const LevelCoord kLevelCoords[] = {
+    {'p', 100, 101, 10},  // pressure, mb
+    {'h', 103, 104, 100}, // height above sea level, m
+    {'a', 105, 106, 100}, // height above ground, m
+    {'k', 113, 114, 1},   // potential temperature, K
+    {'s', 107, 108, 1},   // sigma
+};
+
+const LevelCoord* coord_of_prefix(char prefix) {
+    for (const LevelCoord& c : kLevelCoords)
+        if (c.prefix == prefix) return &c;
+    return nullptr;
+}
+
 // Pressure layer: the smaller pressure (top) in the thousands.
 long long pack_pressure(long long a, long long b) {
     long long lo = a < b ? a : b, hi = a < b ? b : a;
@@ -177,34 +200,20 @@ bool decode_level_word(const std::string& w, int& lt, long long& lv) {
         return true;
     }
     // Prefix letters, lower case only.
-    if (w.size() >= 2 && std::strchr("phaks", w[0]) != nullptr && std::isdigit(static_cast<unsigned char>(w[1]))) {
+    const LevelCoord* c = w.size() >= 2 ? coord_of_prefix(w[0]) : nullptr;
+    if (c != nullptr && std::isdigit(static_cast<unsigned char>(w[1]))) {
         float a = 0, b = 0;
         bool two = false;
-        char p = w[0];
-        if (prefix_numbers(w.substr(1), p == 's', a, b, two)) {
+        const bool sigma = c->prefix == 's';
+        if (prefix_numbers(w.substr(1), sigma, a, b, two)) {
             long long ia = trunc_i(a), ib = trunc_i(b);
-            switch (p) {
-                case 'p':
-                    lt = two ? 101 : 100;
-                    lv = two ? pack_pressure(ia, ib) : ia;
-                    break;
-                case 'h':
-                    lt = two ? 104 : 103;
-                    lv = two ? pack_layer(ia, ib, 100) : ia;
-                    break;
-                case 'a':
-                    lt = two ? 106 : 105;
-                    lv = two ? pack_layer(ia, ib, 100) : ia;
-                    break;
-                case 'k':
-                    lt = two ? 114 : 113;
-                    lv = two ? pack_layer(ia, ib, 1) : ia;
-                    break;
-                default:
-                    lt = two ? 108 : 107;
-                    lv = two ? pack_layer(trunc_i(a * 100.0f), trunc_i(b * 100.0f), 1) : trunc_i(a * 10000.0f);
-                    break;
-            }
+            lt = two ? c->layer : c->single;
+            if (sigma)  // sigma in hundredths in a layer, ten-thousandths alone
+                lv = two ? pack_layer(trunc_i(a * 100.0f), trunc_i(b * 100.0f), c->unit) : trunc_i(a * 10000.0f);
+            else if (c->prefix == 'p')
+                lv = two ? pack_pressure(ia, ib) : ia;
+            else
+                lv = two ? pack_layer(ia, ib, c->unit) : ia;
             return true;
         }
     }
@@ -632,35 +641,11 @@ int VAR_enc_level(int coord, float l1, float l2, int* ltype, int* level) {
     *ltype = coord;
     if (l2 != -9999) {
         long long b = trunc_i(l2);
-        switch (coord) {
-            case 100:
-            case 101:
-                *ltype = 101;
-                lv = pack_layer(a, b, 10);
-                break;
-            case 103:
-            case 104:
-                *ltype = 104;
-                lv = pack_layer(a, b, 100);
-                break;
-            case 105:
-            case 106:
-                *ltype = 106;
-                lv = pack_layer(a, b, 100);
-                break;
-            case 113:
-            case 114:
-                *ltype = 114;
-                lv = pack_layer(a, b, 1);
-                break;
-            case 107:
-            case 108:
-                *ltype = 108;
-                lv = pack_layer(a, b, 1);
-                break;
-            default:
-                break;
-        }
+        for (const LevelCoord& c : kLevelCoords)
+            if (coord == c.single || coord == c.layer) {
+                *ltype = c.layer;
+                lv = pack_layer(a, b, c.unit);
+            }
     }
     // A level that does not fit an int is missing.
     *level = lv >= INT_MIN && lv <= INT_MAX ? static_cast<int>(lv) : -9999;

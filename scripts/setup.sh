@@ -20,6 +20,7 @@ PKGS="
   xdotool
   python3-numpy
   weather-util-data
+  proj-bin
 "
 missing=""
 for p in $PKGS; do

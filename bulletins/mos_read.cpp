@@ -18,6 +18,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "bulletins/mos_model.h"
 #include "bulletins/mos_read_internal.h"
@@ -156,24 +157,78 @@ int apply_rule(Rule r, int v) {
     }
 }
 
-// The text of a cell with its blanks removed.
-std::string cell_text(const char* line, int len, int col, int width) {
-    std::string s;
-    for (int k = col; k < col + width && k < len; k++)
-        if (line[k] != ' ') s += line[k];
-    return s;
+// The text of a cell (at most 3 characters) with its blanks removed.
+struct Cell {
+    char text[4] = "";
+    int size = 0;
+    bool empty() const { return size == 0; }
+};
+
+Cell cell_text(const char* line, int len, int col, int width) {
+    Cell c;
+    for (int k = col; k < col + width && k < len && c.size < 3; k++)
+        if (line[k] != ' ') c.text[c.size++] = line[k];
+    c.text[c.size] = '\0';
+    return c;
 }
 
 // Obstruction to vision: one-letter codes as they stand; the two-letter
 // codes of the current guidance by their meaning (fog and mist 'F', haze
 // 'H', blowing phenomena 'B'), others by their first letter.
-int obv_code(const std::string& s) {
-    if (s.empty()) return ' ';
-    if (s.size() == 1) return (unsigned char)s[0];
+int obv_code(const Cell& c) {
+    if (c.empty()) return ' ';
+    if (c.size == 1) return (unsigned char)c.text[0];
+    const std::string_view s(c.text, (size_t)c.size);
     if (s == "FG" || s == "BR") return 'F';
     if (s == "HZ") return 'H';
     if (s == "BL") return 'B';
-    return (unsigned char)s[0];
+    return (unsigned char)c.text[0];
+}
+
+// A row pattern that the fast number reader reads: "%<wD", "%<w!   !D"
+// (blanks for missing) or the pair "%<3D/%<2D". Width 0: read by scanp.
+struct FastPattern {
+    int width = 0;
+    bool blank = false;
+    int width2 = 0;  // the second number of a pair
+};
+
+FastPattern fast_pattern(const char* pat) {
+    if (std::strcmp(pat, "%<3D") == 0) return {3, false, 0};
+    if (std::strcmp(pat, "%<2D") == 0) return {2, false, 0};
+    if (std::strcmp(pat, "%<3!   !D") == 0) return {3, true, 0};
+    if (std::strcmp(pat, "%<3D/%<2D") == 0) return {3, false, 2};
+    return {};
+}
+
+// Scans a pair "number/number" from column col as scanp does with the
+// pair's pattern: the second number only after the first and a '/'.
+void scan_pair(parse_param* pp, int col, const FastPattern& fp, const char* pat, int* a, int* b) {
+    scanp_off(pp, col);
+    if (fp.width2 == 0) {
+        scanp(pp, pat, a, b);
+        return;
+    }
+    if (scanp_int(pp, fp.width, fp.blank, a) != 1) return;
+    const int slash = col + pp->len;
+    if (slash >= pp->length || pp->ptr[slash] != '/') return;
+    scanp_off(pp, slash + 1);
+    scanp_int(pp, fp.width2, false, b);
+}
+
+// The numbers of a row, `width` columns each, with or without blank
+// missing values, into the row's slots of `out`.
+template <int width, bool blank>
+void read_numbers(const Row& row, int n, parse_param* pp, int* out) {
+    for (int i = 0; i < n; i++) {
+        const int col = row.col0 + row.cstep * i;
+        if (col >= pp->length) break;  // the later cells lie further right
+        const int slot = row.slot0 + row.sstep * i;
+        if (slot < 0 || slot >= 25) continue;
+        int v = ZOR_MISS;
+        pp->off = col;
+        if (scanp_int(pp, width, blank, &v) == 1) out[slot] = apply_rule(row.rule1, v);
+    }
 }
 
 void decode_row(const Row& row, int ncol, char* line, MOS_report* rep) {
@@ -181,6 +236,14 @@ void decode_row(const Row& row, int ncol, char* line, MOS_report* rep) {
     scanp_set(&pp, line);
     const int len = pp.length;
     const int n = row.n > 0 ? row.n : ncol;
+    const FastPattern fp = fast_pattern(row.pat);
+    if (row.kind == Kind::num && fp.width2 == 0) {
+        // Numbers of a fixed width: most cells of a block, read by a loop
+        // made for the row's width.
+        if (fp.width == 3 && !fp.blank) return read_numbers<3, false>(row, n, &pp, rep->*row.f1);
+        if (fp.width == 3 && fp.blank) return read_numbers<3, true>(row, n, &pp, rep->*row.f1);
+        if (fp.width == 2 && !fp.blank) return read_numbers<2, false>(row, n, &pp, rep->*row.f1);
+    }
     for (int i = 0; i < n; i++) {
         const int col = row.col0 + row.cstep * i;
         const int slot = row.slot0 + row.sstep * i;
@@ -191,13 +254,14 @@ void decode_row(const Row& row, int ncol, char* line, MOS_report* rep) {
             case Kind::num: {
                 int v = ZOR_MISS;
                 scanp_off(&pp, col);
-                if (scanp(&pp, row.pat, &v) == 1) *v1 = apply_rule(row.rule1, v);
+                const int r = fp.width > 0 && fp.width2 == 0 ? scanp_int(&pp, fp.width, fp.blank, &v)
+                                                            : scanp(&pp, row.pat, &v);
+                if (r == 1) *v1 = apply_rule(row.rule1, v);
                 break;
             }
             case Kind::pair: {
                 int a = ZOR_MISS, b = ZOR_MISS;
-                scanp_off(&pp, col);
-                scanp(&pp, row.pat, &a, &b);
+                scan_pair(&pp, col, fp, row.pat, &a, &b);
                 *v1 = apply_rule(row.rule1, a);
                 *v2 = apply_rule(row.rule2, b);
                 break;
@@ -207,8 +271,7 @@ void decode_row(const Row& row, int ncol, char* line, MOS_report* rep) {
                 // slot's cell; the first number is right-aligned before it.
                 if (col >= len || line[col] != '/' || col < 3 + 3) break;
                 int a = ZOR_MISS, b = ZOR_MISS;
-                scanp_off(&pp, col - 3);
-                scanp(&pp, row.pat, &a, &b);
+                scan_pair(&pp, col - 3, fp, row.pat, &a, &b);
                 *v1 = apply_rule(row.rule1, a);
                 *v2 = apply_rule(row.rule2, b);
                 break;
@@ -223,8 +286,8 @@ void decode_row(const Row& row, int ncol, char* line, MOS_report* rep) {
             }
             case Kind::typ: {
                 if (col >= len) break;
-                std::string s = cell_text(line, len, col, 3);
-                *v1 = s.empty() ? ' ' : (unsigned char)s[0];
+                const Cell c = cell_text(line, len, col, 3);
+                *v1 = c.empty() ? ' ' : (unsigned char)c.text[0];
                 break;
             }
             case Kind::obv: {
@@ -237,6 +300,8 @@ void decode_row(const Row& row, int ncol, char* line, MOS_report* rep) {
 }
 
 bool label_is(const Row& row, const char* line) {
+    // Most rows differ in the first letter already.
+    if (line[0] != row.label[0] && (row.alt == nullptr || line[0] != row.alt[0])) return false;
     if (std::strncmp(line, row.label, (size_t)row.len) == 0) return true;
     return row.alt != nullptr && std::strncmp(line, row.alt, (size_t)row.len) == 0;
 }
@@ -278,7 +343,7 @@ bool decode_line(const MOS_model& m, int ncol, char* line, MOS_report* rep) {
                 for (int k = 0; k < m.normals; k++) {
                     int v = ZOR_MISS;
                     scanp_off(&pp, cols[k]);
-                    if (scanp(&pp, "%<3D", &v) == 1) rep->ext_t[m.columns + k] = apply_rule(r999, v);
+                    if (scanp_int(&pp, 3, false, &v) == 1) rep->ext_t[m.columns + k] = apply_rule(r999, v);
                 }
             }
             return false;

@@ -15,6 +15,7 @@
 #include "bulletins/par_tool.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -81,6 +82,15 @@ bool slot_open(int ind) { return ind == 0 && st.slot.ifile != nullptr; }
 
 void copy_line(char* dst, const char* src) { zor_strlcpy(dst, src, kLine); }
 
+// The whole line as the file holds it, kept between reads so that reading
+// allocates only when a line is longer than any before.
+struct LineBuffer {
+    char* data = nullptr;
+    size_t size = 0;
+    ~LineBuffer() { std::free(data); }
+};
+LineBuffer line_buf;
+
 // Reads one line of at most PAR_LINE_MAX characters; the rest of a longer
 // line is dropped, the newline consumed, carriage returns removed. A NUL
 // byte would end the text early and lose the rest of the line: at the
@@ -88,22 +98,28 @@ void copy_line(char* dst, const char* src) { zor_strlcpy(dst, src, kLine); }
 // inside the line it counts as a blank. Returns the length, or -1 at the
 // end of the file.
 int read_line(FILE* f, char* out) {
-    int n = 0;
-    int c = std::getc(f);
-    if (c == EOF) {
+    const ssize_t got = getline(&line_buf.data, &line_buf.size, f);
+    if (got < 0) {
         out[0] = '\0';
         return -1;
     }
-    while (c != EOF && c != '\n') {
-        if (n < PAR_LINE_MAX) out[n++] = (char)c;
-        c = std::getc(f);
+    const char* in = line_buf.data;
+    size_t n = (size_t)got;
+    if (n > 0 && in[n - 1] == '\n') n--;
+    if (n > PAR_LINE_MAX) n = PAR_LINE_MAX;
+    while (n > 0 && (in[n - 1] == '\0' || in[n - 1] == '\r')) n--;
+    if (std::memchr(in, '\r', n) == nullptr && std::memchr(in, '\0', n) == nullptr) {
+        std::memcpy(out, in, n);
+        out[n] = '\0';
+        return (int)n;
     }
-    while (n > 0 && (out[n - 1] == '\0' || out[n - 1] == '\r')) n--;
-    for (int k = 0; k < n; k++)
-        if (out[k] == '\0') out[k] = ' ';
-    out[n] = '\0';
-    wsstrip_string(out);
-    return (int)std::strlen(out);
+    int w = 0;
+    for (size_t k = 0; k < n; k++) {
+        if (in[k] == '\r') continue;
+        out[w++] = in[k] == '\0' ? ' ' : in[k];
+    }
+    out[w] = '\0';
+    return w;
 }
 
 // The next line of the slot's file into `out`; pos = where it begins.
@@ -729,8 +745,9 @@ int PAR_reopen_saved() {
 int PAR_read(int ind, int flag, int num, char* line) {
     Slot& s = st.slot;
     Reading& rd = st.rd;
-    MESS_print(kTrace, "RD--:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:%d:\n", s.cur, s.pos, "----",
-               s.header, s.line, num);
+    if (MESS_check(kTrace))
+        MESS_print(kTrace, "RD--:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:%d:\n", s.cur, s.pos, "----", s.header,
+                   s.line, num);
 
     if (st.which == 1) {
         if (ind == -1) return -1;
@@ -783,8 +800,9 @@ int PAR_read(int ind, int flag, int num, char* line) {
         bool passed;
         unsigned long status = examine(buf, &passed);
         s.header[0] = '\0';
-        MESS_print(kTrace, "RD-1:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:\n", s.cur, s.pos, buf,
-                   s.header, s.line);
+        if (MESS_check(kTrace))
+            MESS_print(kTrace, "RD-1:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:\n", s.cur, s.pos, buf, s.header,
+                       s.line);
         if (passed) rd.delivering = true;
         if (status != 0) break;
         if (rd.delivering && (st.output & 2)) {

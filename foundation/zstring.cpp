@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,9 +15,9 @@ char* zor_strlcpy(char* dst, const char* src, int size) {
         dst[0] = '\0';
         return dst;
     }
-    int i = 0;
-    for (; i < size - 1 && src[i] != '\0'; i++) dst[i] = src[i];
-    dst[i] = '\0';
+    const size_t n = strnlen(src, static_cast<size_t>(size) - 1);
+    memmove(dst, src, n);
+    dst[n] = '\0';
     return dst;
 }
 
@@ -129,7 +130,20 @@ int low_string(char* string) {
 
 int clean_line(unsigned char* line) {
     if (line == nullptr || *line == '\0') return 0;
-    long i = (long)strlen((char*)line) - 1;
+    // Most lines hold printable characters (0x20 to 0x7f) only: nothing to
+    // do. Eight at a time: a byte below 0x80 plus 0x60 stays below 0x80
+    // exactly when it is below 0x20.
+    const size_t n = strlen((char*)line);
+    size_t k = 0;
+    constexpr uint64_t kHigh = 0x8080808080808080ull, kAdd = 0x6060606060606060ull;
+    for (; k + 8 <= n; k += 8) {
+        uint64_t x;
+        memcpy(&x, line + k, 8);
+        if (((x | ~(x + kAdd)) & kHigh) != 0) break;
+    }
+    while (k < n && line[k] >= 0x20 && line[k] < 0x80) k++;
+    if (k == n) return 1;
+    long i = (long)n - 1;
     bool trailing = true;
     for (; i >= 0; i--) {
         if (trailing) {

@@ -39,8 +39,19 @@ using zor_test::exists;
 
 class MosTest : public testing::Test {
 protected:
-    void SetUp() override { reset(); }
-    void TearDown() override { reset(); }
+    // Files a test writes go to a directory of its own, so that runs of
+    // the suite at the same time do not share them.
+    std::string tmpdir;
+    void SetUp() override {
+        reset();
+        tmpdir = zor_test::make_temp_dir("zor_mos_");
+        ASSERT_FALSE(tmpdir.empty());
+    }
+    void TearDown() override {
+        reset();
+        std::filesystem::remove_all(tmpdir);
+    }
+    std::string temp(const char* name) const { return tmpdir + "/" + name; }
     static void reset() {
         ZOR_reset_all();
     }
@@ -222,7 +233,7 @@ TEST_F(MosTest, EtaLayout) {
 
     // A block of 19 columns keeps 19, whether or not an hour row says so;
     // type 25 counts the columns as type 26 does.
-    std::string tmp = testing::TempDir() + "eta19.txt";
+    std::string tmp = temp("eta19.txt");
     const std::string row19 = "  1  2  3  4  5  6  7  8  9 10 11 12 13 14 15 16 17 18 19";
     std::ofstream(tmp) << "FOUS44 KWNO 101200\n"
                        << "KBOS   ETA MOS GUIDANCE\nHR " << row19 << "\nTMP " << row19 << "\n\n"
@@ -274,7 +285,7 @@ TEST_F(MosTest, AvnLayout) {
     // The same bulletin as GFS guidance reads the snow row too.
     std::string text = zor_test::slurp(kData + "avn_mos.txt");
     for (size_t p; (p = text.find("AVN MOS")) != std::string::npos;) text.replace(p, 3, "GFS");
-    std::string tmp = testing::TempDir() + "gfs_from_avn.txt";
+    std::string tmp = temp("gfs_from_avn.txt");
     std::ofstream(tmp) << text;
     ind = open(tmp, 12);
     reps = read_all(ind);
@@ -343,7 +354,7 @@ TEST_F(MosTest, SameStationAgainAndLocateOnly) {
 // Opening a file forgets the station and position of the previous file,
 // so the first station of the new file is read, not the old offset.
 TEST_F(MosTest, OpeningAFileForgetsThePreviousPosition) {
-    std::string tmp = testing::TempDir() + "short_ngm.txt";
+    std::string tmp = temp("short_ngm.txt");
     std::ofstream(tmp) << "FOUS14 KWBC 100000\nXYZ   NGM MOS GUIDANCE\nTEMP   11 12\n\n";
     int ind = open(kData + "ngm_mos.txt", 2);
     MOS_report r;
@@ -374,7 +385,7 @@ TEST_F(MosTest, FileEndingWithATaggedHeadingGivesOneStation) {
         {"FOUS26 KWNO GFS MOS GUIDANCE    1/01/2014  0000 UTC", 1},
         {"FOUS26 KWNO\nKXYZ   GFS MOS GUIDANCE\nTMP  1 2 3\n\nFOUS26 KWNO GFS MOS GUIDANCE\n", 2},
     };
-    std::string tmp = testing::TempDir() + "tagged_heading.txt";
+    std::string tmp = temp("tagged_heading.txt");
     for (const auto& c : cases) {
         std::ofstream(tmp) << c.text;
         int ind = open(tmp, MOS_GFS);
@@ -530,7 +541,7 @@ TEST_F(MosTest, AlaskaExtendedProductsInAFeed) {
     const std::vector<std::string> nc = {"KY63", "KY70", "KYIP", "KYKN"};
     for (bool alaska_first : {false, true}) {
         SCOPED_TRACE(alaska_first ? "Alaska first" : "Alaska last");
-        const std::string path = ::testing::TempDir() + "mex_feed.txt";
+        const std::string path = temp("mex_feed.txt");
         std::ofstream(path, std::ios::binary) << (alaska_first ? alaska + real : real + alaska);
         reset();
         int ind = open(path, MOS_GFSX);
@@ -651,7 +662,7 @@ for i, c in enumerate(d['data']['forecast']):
     print('vis', i, num(c, 'visibility'))
     print('obvis', i, letter(c, 'vis_obstruction', obv))
 )PY";
-    std::string script_path = testing::TempDir() + "avwx_expected.py";
+    std::string script_path = temp("avwx_expected.py");
     std::ofstream(script_path) << script;
 
     const std::map<std::string, int (MOS_report::*)[25]> fields = {

@@ -73,7 +73,7 @@ std::string wmo_text(const CTY_data& d) {
 // chain, which makes loading slow, and a search for a number that names no
 // station would find the first of them.
 std::string wmo_key(const CTY_data& d, long place) {
-    if (d.wmo == 99999 || d.wmo == -9999) return "#" + std::to_string(place);
+    if (d.wmo == 99999 || d.wmo == -9999) return zor_format("#%ld", place);
     return wmo_text(d);
 }
 

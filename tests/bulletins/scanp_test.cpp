@@ -50,12 +50,11 @@ std::string run(const Case& c, parse_param* p) {
     EXPECT_EQ(r, c.result) << c.pat << " on '" << c.text << "'";
     std::string out;
     for (int k = 0; k < n; k++) {
-        char buf[128];
+        char buf[32] = "";
         if (c.kinds[k] == 'i') std::snprintf(buf, sizeof buf, "%d", iv[k]);
         if (c.kinds[k] == 'f') std::snprintf(buf, sizeof buf, "%g", fv[k]);
-        if (c.kinds[k] == 's' || c.kinds[k] == 'c') std::snprintf(buf, sizeof buf, "%s", sv[k]);
         if (k) out += "|";
-        out += buf;
+        out += (c.kinds[k] == 's' || c.kinds[k] == 'c') ? std::string(sv[k]) : std::string(buf);
     }
     return out;
 }

@@ -19,6 +19,8 @@ PKGS="
   x11-utils
   xdotool
   python3-numpy
+  libeccodes-tools
+  python3-eccodes
   weather-util-data
   proj-bin
 "

@@ -12,6 +12,7 @@
 #include "foundation/zmenu.h"
 #include "foundation/mess.h"
 #include "foundation/mess_internal.h"
+#include "foundation/zstring.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ struct Rows {
         names.push_back(main_name);
         abbrs.push_back(main_abbr);
         for (int k = 1; k <= n; k++) {
-            names.push_back(k == separator_at ? "-" : "Row number " + std::to_string(k));
-            abbrs.push_back("r" + std::to_string(k));
+            names.push_back(k == separator_at ? std::string("-") : zor_format("Row number %d", k));
+            abbrs.push_back(zor_format("r%d", k));
         }
         for (int k = 0; k <= n; k++) {
             MENU_item it{};

@@ -282,7 +282,7 @@ TEST_F(LoopWindowWire, QueueMessages) {
     std::string longtext(300, 'x');
     ASSERT_EQ(MQ_put(qid, 3, "%s", longtext.c_str()), 0);
     ASSERT_EQ(msgrcv(qid, &buf, sizeof(buf.mtext), 1, IPC_NOWAIT), 120);
-    EXPECT_EQ(std::string(buf.mtext), "3" + std::string(118, 'x'));
+    EXPECT_EQ(std::string(buf.mtext), std::string("3").append(118, 'x'));
 
     // Replies come typed by the connection number.
     mqueuebuf reply;

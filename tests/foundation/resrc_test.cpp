@@ -255,7 +255,7 @@ TEST_F(Resrc, BatchLowersMaskUnlessSet) {
 
 static std::string switches() {
     std::string s;
-    for (int i = 0; i < PLOT_NUM; i++) s += (i ? " " : "") + std::to_string(FLAG_getplot(i));
+    for (int i = 0; i < PLOT_NUM; i++) zor_appendf(s, "%s%d", i ? " " : "", FLAG_getplot(i));
     return s;
 }
 

@@ -131,14 +131,14 @@ bool latlon(const GribSection& sec, Domain& dv, CodeParts& code) {
                deg(la2), deg(lo2), deg(east), nx, ny);
     MESS_print(GRIB_DETAIL, "Grid locate: %3.2f N, %3.2f E\n", dv.clat, dv.clon);
     MESS_print(GRIB_DETAIL, "Grid size: %3.2fx%3.2f\n", dv.dx, dv.dy);
-    // The code's spacing: the increment from the first to the last column
-    // (the last moved a turn east when it is not east of the first), in
-    // tenths of a degree.
-    long last = lo2;
-    if (last <= lo1) last += kFullCircle;
+    // The code's spacing: the increment from the western to the eastern
+    // column (the eastern moved a turn east when it is not east of the
+    // western), in tenths of a degree.
+    long east_c = s.xdir == 1 ? lo2 : lo1;
+    if (east_c <= west) east_c += kFullCircle;
     code.la1 = la1;
     code.lo1 = lo1;
-    code.step = nx > 1 ? (last - lo1) * 10 / (kMicro * (nx - 1)) : 0;
+    code.step = nx > 1 ? (east_c - west) * 10 / (kMicro * (nx - 1)) : 0;
     return true;
 }
 

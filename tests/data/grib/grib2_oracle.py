@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Independent check of the identities and grids of GRIB edition-2 fields.
 
-    grib2_oracle.py ETC_DIR GRIB_FILE DUMP_TEXT
+    grib2_oracle.py ETC_DIR GRIB_FILE DUMP_TEXT [GRIB_FILE DUMP_TEXT ...]
 
 DUMP_TEXT is what the grib_dump tool printed (identities only) for
 GRIB_FILE: one product per message, or one per field when it lists every
@@ -277,9 +277,10 @@ def grid_code(h):
             lo2 = micro(h, 'longitudeOfLastGridPoint')
             if lo2 > 180000000:
                 lo2 -= 360000000
-            if lo2 <= lo1:
-                lo2 += 360000000
-            step = (lo2 - lo1) * 10 // (1000000 * (nx - 1)) if nx > 1 else 0
+            west, east = (lo2, lo1) if codes_get(h, 'iScansNegatively') else (lo1, lo2)
+            if east <= west:
+                east += 360000000
+            step = (east - west) * 10 // (1000000 * (nx - 1)) if nx > 1 else 0
         elif tmpl == 10:
             step = codes_get(h, 'Di', int) // 1000000
         else:
@@ -409,29 +410,32 @@ def count(path, multi):
     return n
 
 
-def main():
-    etc, grib_path, dump_path = sys.argv[1:4]
-    params, codes = read_tables(etc)
+def check_file(grib_path, dump_path, params, codes, faults):
     products = parse_dump(open(dump_path).read())
     n_fields, n_messages = count(grib_path, True), count(grib_path, False)
-    faults = []
     multi = len(products) == n_fields
     if not multi and len(products) != n_messages:
-        faults.append('%d products read, ecCodes reads %d messages and %d fields'
-                      % (len(products), n_messages, n_fields))
+        faults.append('%s: %d products read, ecCodes reads %d messages and %d fields'
+                      % (grib_path, len(products), n_messages, n_fields))
     centre_cache = {}
     for k, h in enumerate(fields(grib_path, multi)):
-        if k >= len(products):
-            codes_release(h)
-            continue
-        where = '%s product %d' % (grib_path.rsplit('/', 1)[-1], k)
-        p = products[k]
-        if codes_get(h, 'edition', int) == 2:
+        if k < len(products) and codes_get(h, 'edition', int) == 2:
+            where = '%s product %d' % (grib_path.rsplit('/', 1)[-1], k)
+            p = products[k]
             for key, v in identity(h, params, codes, faults, where).items():
                 if p.get(key) != v:
                     faults.append('%s: %s %s, expected %s' % (where, key, p.get(key), v))
             check_domain(where, p, h, faults, centre_cache)
         codes_release(h)
+
+
+def main():
+    etc = sys.argv[1]
+    params, codes = read_tables(etc)
+    faults = []
+    pairs = sys.argv[2:]
+    for i in range(0, len(pairs) - 1, 2):
+        check_file(pairs[i], pairs[i + 1], params, codes, faults)
     for line in faults:
         print(line)
     sys.exit(1 if faults else 0)

@@ -2,11 +2,13 @@
 """Writes the GRIB fixtures of the decoder tests into a directory.
 
     make_grib.py OUTDIR [REALDATA_GRIB_DIR]
+    make_grib.py --edition2 OUTDIR
 
 Products of editions 0 and 1 are assembled octet by octet from their
 sections; the values they hold are given to the tests by hand, not from
-here. Edition-2 fields of every product definition template the decoder
-reads, and a message of three fields, are written with python3-eccodes.
+here. With --edition2, fields of every edition-2 product definition
+template the decoder reads, and a message of three fields, are written
+with python3-eccodes instead.
 With the directory of the real GRIB files, fixtures derived from them are
 made as well (edition-1 copies of an NGM file, one without its grid
 description, and a second-order packed copy), with ecCodes' tools.
@@ -367,10 +369,14 @@ def real_derived(out, real):
 
 
 def main():
+    if sys.argv[1] == '--edition2':
+        out = sys.argv[2]
+        os.makedirs(out, exist_ok=True)
+        edition2(out)
+        return
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     hand_made(out)
-    edition2(out)
     if len(sys.argv) > 2 and os.path.isdir(sys.argv[2]):
         real_derived(out, sys.argv[2])
 

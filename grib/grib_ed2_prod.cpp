@@ -482,7 +482,13 @@ int GRIB_PDS(int grd_fd, GRD_report* grd) {
         grd->level = 0;
         grd->time = 0;
         break;
-    default: break;
+    default: {
+        // What the field is cannot be told: its description says so.
+        char text[40];
+        std::snprintf(text, sizeof text, "Product template %d", tmpl);
+        s.param_name = text;
+        break;
+    }
     }
     switch (tmpl) {
     case 1:

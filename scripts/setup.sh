@@ -20,6 +20,7 @@ PKGS="
   xdotool
   python3-numpy
   libeccodes-tools
+  libeccodes-data
   python3-eccodes
   weather-util-data
   proj-bin

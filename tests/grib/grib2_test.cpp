@@ -316,6 +316,11 @@ TEST_F(Grib2, UnlistedGridTemplateAndMapDomainKept) {
     EXPECT_EQ(g.type, 400001900);
     EXPECT_EQ(g.source, 7);
     EXPECT_EQ(g.ltype, 100);
+    // A template number whose code would not fit an int: no code.
+    Sect big(3, 40);
+    big.u(13, 65000, 2).u(31, 10, 4).u(35, 10, 4);
+    ASSERT_EQ(read_message("big.grb2", field(big.s, product(0).s), &g), 0);
+    EXPECT_EQ(g.type, -9999);
 
     // Projecting a grid leaves the current map domain as it was.
     Domain map;
@@ -339,15 +344,22 @@ TEST_F(Grib2, UnlistedGridTemplateAndMapDomainKept) {
     EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
 }
 
-TEST_F(Grib2, GridsThatCannotBeTakenAreRefused) {
+TEST_F(Grib2, SectionsAndGridsThatCannotBeTakenAreRefused) {
     Sect short3(3, 60);
     short3.u(13, 0, 2);
     struct Case {
         const char* what;
         std::string grid;
         const char* says;
+        std::string prod = product(0).s;
     };
     const Case cases[] = {
+        {"product definition shorter than its template", kGlobal,
+         "product definition template 8 of 34 octets is shorter than its 53", product(8).s},
+        {"product definition past the end of the message", kGlobal, "section 4 length 9000 runs past the end",
+         product(0).u(1, 9000, 4).s},
+        {"section length below its header", kGlobal, "section 4 length 4 is below its header",
+         product(0).u(1, 4, 4).s},
         {"10,001 rows", latlon(2, 10001, 0, 0, 1000000, 1000000, 0x40), "grid of 10001 rows is larger"},
         {"2001 Lambert rows", lambert(93, 2001, 12190000, 226541000, 265000000, 81270500, 25000000, 25000000),
          "grid of 2001 rows is larger"},
@@ -361,7 +373,7 @@ TEST_F(Grib2, GridsThatCannotBeTakenAreRefused) {
         SCOPED_TRACE(c.what);
         GRD_report g = empty_grid();
         std::string err;
-        EXPECT_EQ(read_message("bad.grb2", field(c.grid, product(0).s), &g, &err), -1);
+        EXPECT_EQ(read_message("bad.grb2", field(c.grid, c.prod), &g, &err), -1);
         EXPECT_PRED2(contains, err, std::string("bad.grb2, product 0: ") + c.says);
     }
 }
@@ -434,6 +446,7 @@ TEST_F(Grib2, ProductDefinitionTemplates) {
         {"mean maximum", p(12, 55).u(35, 1, 1).u(49, 2, 1).u(51, 1, 1).u(52, 6, 4), 6012018, 100, 850, 19000011, "K",
          "Ens mean "},
         {"local template 50008", Sect(4, 20).u(8, 50008, 2), 0, 1, 0, 11, "K", ""},
+        {"unlisted template", Sect(4, 40).u(8, 15, 2), -9999, -9999, -9999, -9999, "", "Product template 15"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -52,7 +52,10 @@ void scanning(int scan) {
 // the caller. False (after a message) for a grid that cannot be taken.
 bool grid_size(uint32_t ni, uint32_t nj, uint32_t max_rows, bool thinned) {
     if (nj == 0 || nj > max_rows) {
-        grib_refuse(kFn, "grid of %u rows is %s", nj, nj == 0 ? "empty" : "larger than the rows read");
+        if (nj == 0)
+            grib_refuse(kFn, "grid without rows");
+        else
+            grib_refuse(kFn, "grid of %u rows is larger than %u", nj, max_rows);
         return false;
     }
     if (!thinned && (ni == 0 || static_cast<uint64_t>(ni) * nj > INT_MAX)) {

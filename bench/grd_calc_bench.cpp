@@ -1,8 +1,10 @@
-// Grid calculator benchmark: "add", "mul" and "sqrt" through GRD_math and
-// the derived item sqrt(add(mul(u,u),mul(v,v))) through GRD_calc_var, on
-// 1000 by 1000 grids with scattered missing values, beside the numpy
-// expressions with the same mask (bench/grd_calc_bench.py) on the same
-// input. Prints both times (best of several runs) and their ratio.
+// Grid calculator benchmark: "add", "mul", "sqrt" and the relative
+// vorticity "rvort" through GRD_math and the derived item
+// sqrt(add(mul(u,u),mul(v,v))) through GRD_calc_var, on 1000 by 1000
+// latitude/longitude grids with scattered missing values, beside the numpy
+// expressions with the same mask (bench/grd_calc_bench.py; np.gradient for
+// the vorticity) on the same input. Prints both times (best of several
+// runs) and their ratio.
 #include <unistd.h>
 
 #include <chrono>
@@ -97,7 +99,7 @@ int main() {
     GRD_init(&out);
     DOM_init(&out.domain);
     std::map<std::string, double> ours;
-    for (const char* f : {"add", "mul", "sqrt"}) {
+    for (const char* f : {"add", "mul", "sqrt", "rvort"}) {
         GRD_report* grids[] = {&out, &gu, std::strcmp(f, "sqrt") == 0 ? nullptr : &gv, nullptr};
         float values[] = {MISS, MISS, MISS, MISS};
         ours[f] = best([&] { GRD_math(f, grids, values); });
@@ -127,7 +129,7 @@ int main() {
     std::printf("grid calculator, %d x %d points, best of %d runs\n", N, N, RUNS);
     std::printf("%-8s %12s %12s %8s\n", "function", "ours (ms)", "numpy (ms)", "ratio");
     int status = 0;
-    for (const char* f : {"add", "mul", "sqrt", "speed"}) {
+    for (const char* f : {"add", "mul", "sqrt", "rvort", "speed"}) {
         const double o = ours[f] * 1e3;
         if (ref.count(f) == 0) {
             std::printf("%-8s %12.2f %12s %8s\n", f, o, "-", "-");

@@ -395,6 +395,15 @@ int CDF_get_glob_att(const char* name, char* value) {
     return ncattget(fd, NC_GLOBAL, name, value);
 }
 
+int CDF_get_glob_att_len(const char* name) {
+    lib_ready();
+    if (name == nullptr) return -1;
+    nc_type type;
+    int len = 0;
+    if (ncattinq(fd, NC_GLOBAL, name, &type, &len) == -1) return -1;
+    return len;
+}
+
 // ---- position ----
 
 int CDF_set_pos(int num, ...) {

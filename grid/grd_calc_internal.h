@@ -47,7 +47,18 @@ enum GRD_calc_op {
     GRD_OP_COPY, GRD_OP_SQRT, GRD_OP_EXP, GRD_OP_LOG, GRD_OP_LOG10, GRD_OP_ABS,
     GRD_OP_SIN, GRD_OP_COS, GRD_OP_TAN, GRD_OP_ASIN, GRD_OP_ACOS, GRD_OP_ATAN, GRD_OP_ATAN2,
     GRD_OP_ADD, GRD_OP_SUB, GRD_OP_MUL, GRD_OP_DIV, GRD_OP_MOD, GRD_OP_POW,
-    GRD_OP_MAX, GRD_OP_MIN, GRD_OP_SUM, GRD_OP_AVG
+    GRD_OP_MAX, GRD_OP_MIN, GRD_OP_SUM, GRD_OP_AVG,
+    // derivatives, kinematics, geostrophic wind and Q-vector
+    GRD_OP_DX, GRD_OP_DY, GRD_OP_LAPL, GRD_OP_GRAD,
+    GRD_OP_CONV, GRD_OP_DIVERG, GRD_OP_VCONV, GRD_OP_RVORT, GRD_OP_AVORT, GRD_OP_DEF1, GRD_OP_DEF2, GRD_OP_ADV,
+    GRD_OP_UGEOS, GRD_OP_VGEOS, GRD_OP_UQ, GRD_OP_VQ,
+    // wind and vectors
+    GRD_OP_SPEED, GRD_OP_SPD, GRD_OP_WDIR, GRD_OP_EWDIR, GRD_OP_UWND, GRD_OP_VWND, GRD_OP_UWNDG, GRD_OP_VWNDG,
+    GRD_OP_DOT, GRD_OP_CROSS, GRD_OP_VDIFF,
+    // thermodynamics and moisture
+    GRD_OP_DEWP, GRD_OP_RHUM, GRD_OP_WETBLB, GRD_OP_SHOW, GRD_OP_WCHILL, GRD_OP_WCHILL2, GRD_OP_HEAT,
+    GRD_OP_THETA, GRD_OP_THETAE, GRD_OP_VTEMP, GRD_OP_THETAV, GRD_OP_VAPOR, GRD_OP_PR_ALT, GRD_OP_SHUM,
+    GRD_OP_MIXRAT
 };
 
 struct GRD_calc_call;
@@ -124,5 +135,23 @@ int GRD_calc_interp(GRD_calc_call& call);
 int GRD_calc_smooth(GRD_calc_call& call);
 bool GRD_calc_smooth_check(const GRD_calc_call& call);
 int GRD_calc_point(GRD_calc_call& call);
+
+// Derivatives, kinematics, geostrophic wind and Q-vector on the
+// finite-difference operators (grd_calc_kinem.cpp).
+int GRD_calc_deriv(GRD_calc_call& call);
+int GRD_calc_kinem(GRD_calc_call& call);
+int GRD_calc_geos(GRD_calc_call& call);
+bool GRD_calc_geos_check(const GRD_calc_call& call);
+
+// Wind and vector functions (grd_calc_wind.cpp).
+int GRD_calc_wind(GRD_calc_call& call);
+
+// Thermodynamic and moisture functions (grd_calc_thermo.cpp).
+int GRD_calc_thermo(GRD_calc_call& call);
+bool GRD_calc_chill_check(const GRD_calc_call& call);
+bool GRD_calc_moist_check(const GRD_calc_call& call);
+
+// The number of operands present, for checks made before preparation.
+int GRD_calc_present(const GRD_calc_call& call);
 
 #endif

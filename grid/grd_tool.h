@@ -99,6 +99,26 @@ int GRD_find_param_grids(int start, int num, int level, GRD_report** grds, float
 // Computes every derived grid of the variable table still empty. Returns 1.
 int GRD_calc_var();
 
+// ---- finite-difference operators ----
+// Derivatives per 100 km on the first input's domain, written into the last
+// argument (its array, or a new one; its identity is not touched). 0, or -1
+// (with a warning) when an input has no values or another number of points
+// than the first, the output is one of the inputs, the spacing is not
+// positive and finite, or the output array cannot be allocated.
+int GRD_dx(GRD_report* grid, GRD_report* ogrid);
+int GRD_dy(GRD_report* grid, GRD_report* ogrid);
+int GRD_laplacian(GRD_report* agrid, GRD_report* bgrid);
+// -(du/dx + dv/dy), times z when zgrid is not NULL.
+int GRD_converge(GRD_report* ugrid, GRD_report* vgrid, GRD_report* zgrid, GRD_report* ogrid);
+// dv/dx - du/dy
+int GRD_vorticity(GRD_report* ugrid, GRD_report* vgrid, GRD_report* ogrid);
+// du/dx - dv/dy
+int GRD_deformation1(GRD_report* ugrid, GRD_report* vgrid, GRD_report* ogrid);
+// -dv/dx - du/dy
+int GRD_deformation2(GRD_report* ugrid, GRD_report* vgrid, GRD_report* ogrid);
+// -(u dz/dx + v dz/dy)
+int GRD_advection(GRD_report* ugrid, GRD_report* vgrid, GRD_report* zgrid, GRD_report* agrid);
+
 // ---- point fields, Coriolis and wind rotation ----
 // "lat", "lon", "projx" or "projy" of every point that is not missing.
 int GRD_point_locate(GRD_report* grid, const char* oper);

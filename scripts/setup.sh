@@ -24,6 +24,8 @@ PKGS="
   python3-eccodes
   weather-util-data
   proj-bin
+  python3-netcdf4
+  libxml2-utils
 "
 missing=""
 for p in $PKGS; do

@@ -22,6 +22,7 @@ PKGS="
   python3
   python3-numpy
   libeccodes-tools
+  libeccodes-data
   python3-eccodes
   weather-util-data
   iso-codes

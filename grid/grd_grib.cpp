@@ -28,26 +28,6 @@
 
 namespace {
 
-// ---- edition-2 section decoders ----
-
-// The decoders of the edition-2 sections by section number; a section
-// without one is passed over.
-using SectionDecoder = int (*)(int grd_fd, GRD_report* grd);
-const SectionDecoder kSection2[8] = {
-    nullptr,  // 0 indicator (read by the framing)
-    nullptr,  // 1 identification
-    nullptr,  // 2 local use: never decoded
-    nullptr,  // 3 grid definition
-    nullptr,  // 4 product definition
-    nullptr,  // 5 data representation
-    nullptr,  // 6 bit map
-    nullptr,  // 7 data
-};
-
-// Sections decoded while passing a field: what a later field of the same
-// message may take over (identification, grid, bit map).
-bool kept_for_later(int sect) { return sect == 1 || sect == 3 || sect == 6; }
-
 // ---- walking state of one file ----
 
 // What follows the product the file stands at.
@@ -162,17 +142,24 @@ void report_broken(GRD_file* gf, Walk* w, Open how = BROKEN) {
 }
 
 // How the walk of one field ended.
-enum FieldEnd { MORE, LAST, NO_FIELD };
+// MORE: a further field of the message follows; LAST: the message ends
+// after the field; NO_FIELD: the message ends without a data section;
+// DAMAGED: its sections break off before one.
+enum FieldEnd { MORE, LAST, NO_FIELD, DAMAGED };
 
-enum Mode { PASS, IDENTITY, WHOLE };
+// Decodes the sections that a later field of the same message takes
+// over: identification, grid and bit map.
+void take_over(int fd, int sect, GRD_report* grd) {
+    if (sect == 1) GRIB_IDS(fd, grd);
+    if (sect == 3) GRIB_GDS(fd, grd);
+    if (sect == 6) GRIB_BMS(fd);
+}
 
-// Walks the sections of one field from the stream's position: in PASS mode
-// only the sections a later field takes over are decoded; IDENTITY decodes
-// all but the bit map and the data; WHOLE decodes everything. The stream
-// is left at the next field's first section or after the message. *failed
-// is set when a decoder refused its section (the walk still finds the
-// field's end by the section lengths).
-FieldEnd walk_field(int fd, GRD_file* gf, Mode mode, GRD_report* grd, bool* failed) {
+// Walks the sections of one field from the stream's position by their
+// lengths; with `pass` the sections a later field takes over are decoded
+// into grd. The stream is left at the next field's first section or after
+// the message.
+FieldEnd walk_field(int fd, GRD_file* gf, bool pass, GRD_report* grd) {
     FILE* f = gf->file;
     bool found = false;
     while (GRIB_read_section(fd) == 1) {
@@ -185,36 +172,35 @@ FieldEnd walk_field(int fd, GRD_file* gf, Mode mode, GRD_report* grd, bool* fail
             return sect <= 7 ? MORE : LAST;
         }
         const long end = start + GRIB_get_slen();
-        const SectionDecoder dec = sect >= 0 && sect < 8 ? kSection2[sect] : nullptr;
-        bool decode = dec != nullptr && !*failed;
-        if (mode == PASS) decode = decode && kept_for_later(sect);
-        if (mode == IDENTITY) decode = decode && sect != 6 && sect != 7;
-        if (decode) {
-            const int r = dec(fd, grd);
-            // A bit map section answers 0 when no bit map is in force.
-            if (r < 1 && sect != 6 && mode != PASS) *failed = true;
-        }
+        if (pass) take_over(fd, sect, grd);
         std::fseek(f, end, SEEK_SET);
         if (sect == 7) found = true;
     }
-    return found ? LAST : NO_FIELD;
+    if (found) return LAST;
+    return GRIB_get_sect() == -1 ? NO_FIELD : DAMAGED;
 }
 
 // With the stream after the indicator of an edition-2 message, passes
-// fields 0 to field - 1 and walks field `field` in `mode`; false when the
-// message holds fewer fields (it changed since they were counted).
-bool walk_fields(int fd, GRD_file* gf, int field, Mode mode, GRD_report* grd, FieldEnd* how, bool* failed) {
+// fields 0 to field - 1 (decoding what later fields take over into grd)
+// and walks field `field` without decoding; *at receives where that field
+// begins. false when the message holds fewer fields (it changed since they
+// were counted, or broke off).
+bool walk_fields(int fd, GRD_file* gf, int field, GRD_report* grd, FieldEnd* how, long* at) {
+    // Quietly: refusals are left to the read of the field that meets them.
+    const M_type warn = MESS_get() & 0xC0u;
+    MESS_set(9, warn);
     GRD_report scratch{};
     GRD_init(&scratch);
     DOM_init(&scratch.domain);
     GRD_report* into = grd != nullptr ? grd : &scratch;
     bool ok = true;
-    for (int i = 0; i < field && ok; i++) {
-        bool pass_failed = false;
-        ok = walk_field(fd, gf, PASS, into, &pass_failed) == MORE;
+    for (int i = 0; i < field && ok; i++) ok = walk_field(fd, gf, true, into) == MORE;
+    if (ok) {
+        *at = std::ftell(gf->file);
+        *how = walk_field(fd, gf, false, into);
     }
-    if (ok) *how = walk_field(fd, gf, mode, into, failed);
     std::free(scratch.grid);
+    MESS_set(11, warn);
     return ok;
 }
 
@@ -224,12 +210,12 @@ bool find_next(int fd, GRD_file* gf, Walk* w) {
     if (w->next != UNKNOWN) return w->next != NONE;
     int edition = 0;
     FieldEnd how = LAST;
-    bool failed = false;
+    long at = 0;
     const Open o = open_product(fd, gf, w, gf->cur_pos, &edition);
     if (o == BROKEN || o == CUT) report_broken(gf, w, o);
     // An unreadable or oversized product, or a message that lost fields,
     // ends the stream.
-    if (o != OPENED || (edition == 2 && !walk_fields(fd, gf, w->field, PASS, nullptr, &how, &failed))) {
+    if (o != OPENED || (edition == 2 && !walk_fields(fd, gf, w->field, nullptr, &how, &at))) {
         set_next(gf, w, NONE);
         return false;
     }
@@ -416,18 +402,22 @@ int decode(int fd, GRD_file* gf, Walk* w, GRD_report* grd, int rep_type) {
     const bool broken = o == BROKEN;
     int result = 0;
     if (edition == 2) {
-        const bool values = rep_type != 1;
+        const bool values = whole;
         if (values) {
             std::free(grd->grid);
             grd->grid = nullptr;
         }
+        // Fields the product does not give are missing, never those of the
+        // product read before.
+        grd->time = grd->ltype = grd->level = grd->var = grd->model = -9999;
+        grd->units[0] = '\0';
         FieldEnd how = LAST;
-        bool failed = false;
+        long field_at = 0;
         if (broken) {
             set_next(gf, w, NONE);
             report_broken(gf, w);
             result = -1;
-        } else if (!walk_fields(fd, gf, w->field, values ? WHOLE : IDENTITY, grd, &how, &failed)) {
+        } else if (!walk_fields(fd, gf, w->field, grd, &how, &field_at)) {
             set_next(gf, w, NONE);
             refuse(gf, "GRD_read", "the message holds fewer fields than counted");
             result = -1;
@@ -436,14 +426,15 @@ int decode(int fd, GRD_file* gf, Walk* w, GRD_report* grd, int rep_type) {
             if (how == NO_FIELD) {
                 MESS_print(0xC0, "No product found\n");
                 result = 1;
-            } else if (kSection2[4] == nullptr || (values && kSection2[7] == nullptr)) {
-                refuse(gf, "GRD_read", "GRIB edition 2 is not decoded");
-                result = -1;
-            } else if (failed) {
-                result = -1;
-            } else if (values && grd->grid == nullptr) {
-                refuse(gf, "GRD_read", "no values were decoded");
-                result = -1;
+            } else {
+                // A damaged field is read all the same, to say what is wrong.
+                std::fseek(f, field_at, SEEK_SET);
+                if (GRIB_read_field(fd, grd, rep_type) < 1) {
+                    result = -1;
+                } else if (values && grd->grid == nullptr) {
+                    refuse(gf, "GRD_read", "no values were decoded");
+                    result = -1;
+                }
             }
         }
     } else if (broken && w->reported == at) {

@@ -191,6 +191,12 @@ TEST_F(GrdGrib, FieldsOfAMessageAreProducts) {
         const std::string err = GetCapturedStderr();
         EXPECT_EQ(GRD_get_gfile(fd)->num, c.k);
         EXPECT_EQ(pos, c.pos) << c.k;
+        // Each field's own identity on the message's grid.
+        GRD_report id = empty_grid();
+        ASSERT_EQ(read_at(fd, c.k, &id, 1), 0) << c.k;
+        EXPECT_EQ(id.level, c.level) << c.k;
+        EXPECT_EQ(id.ltype, 100) << c.k;
+        EXPECT_EQ(id.domain.nx, 3);
         if (r == 0) {
             EXPECT_EQ(g.level, c.level) << c.k;
             EXPECT_EQ(g.grid[0], c.first) << c.k;

@@ -257,11 +257,10 @@ int ginit_tran(int type) {
         init_state((float)width, (float)height);
     }
     fit_plt();
-    if (type == 0 || type == 1 || type == 10) {
-        set_clip_rect();
-    } else if (type >= 2 && type <= 4) {
-        apply_clip();
-    }
+    set_clip_rect();
+    // A paper or metafile device writes its clipping itself; the X devices'
+    // contexts take the rectangle when their modules are initialised.
+    if (type >= 2 && type <= 4 && gks_dev()->init_kind == type) apply_clip();
     return 0;
 }
 

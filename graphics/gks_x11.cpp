@@ -765,7 +765,11 @@ const GKS_dev* gks_dev() {
 }
 
 void gks_x11_reset_module() {
-    if (display != nullptr) XCloseDisplay(display);
+    if (display != nullptr) {
+        free_attr_contexts();
+        free_open_resources();
+        XCloseDisplay(display);
+    }
     display = nullptr;
     display_name.clear();
     std::memcpy(zor_bits, default_icon, sizeof zor_bits);

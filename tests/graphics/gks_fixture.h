@@ -16,6 +16,7 @@
 #include "foundation/flag_internal.h"
 #include "foundation/mess_internal.h"
 #include "foundation/reset_internal.h"
+#include "foundation/resrc.h"
 #include "foundation/resrc_internal.h"
 #include "graphics/gks_colr.h"
 #include "graphics/gks_fill.h"

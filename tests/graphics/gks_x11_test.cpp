@@ -524,3 +524,26 @@ TEST_F(GksForeign, UnansweredHandshakeGivesUp) {
     EXPECT_NE(err.find("gopen_ws: no answer to the new frame request"), std::string::npos) << err;
     EXPECT_EQ(gchk_graphics(), 1);
 }
+
+// ---- the drawing tool ----
+
+TEST_F(GksWindow, DrawingToolHoldsItsPictureUntilReturn) {
+    Child draw;
+    ASSERT_TRUE(draw.start({tool("gks_draw"), "-device", "x," + x.name(), "-hold"}));
+    ASSERT_EQ(draw.line(), "drawn");
+    std::string dir = zor_test::make_temp_dir("gks_draw");
+    std::string png = dir + "/draw.png";
+    ASSERT_TRUE(x.capture(png, 105, 105, 640, 512));
+    std::string out;
+    // The triangle's inside is orange (1, 0.5, 0), the corner black, the
+    // border white.
+    zor_test::run_command("/usr/bin/convert " + png +
+                              " -format '%[hex:p{180,400}] %[hex:p{1,1}] %[hex:p{12,100}]\\n' info:",
+                          &out);
+    EXPECT_EQ(out, "FF7F00 000000 FFFFFF\n");
+    x.run("xdotool mousemove 300 300 key Return");
+    EXPECT_EQ(draw.line(), "") << "the tool ends";
+    Child bad;
+    ASSERT_TRUE(bad.start({tool("gks_draw"), "-device", "x,:4095"}));
+    EXPECT_EQ(bad.line(), "");
+}

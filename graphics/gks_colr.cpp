@@ -22,6 +22,7 @@
 #include "graphics/gks_obj.h"
 #include "graphics/gks_text.h"
 #include "graphics/gks_x11.h"
+#include "plot/colors.h"
 
 namespace {
 
@@ -54,8 +55,14 @@ unsigned short x_comp(float intensity) {
     return (unsigned short)(65535 * intensity);
 }
 
-// Intensities of a colour-table name; false when the name is not one.
-bool colr_table_rgb(const char* /*name*/, float* /*r*/, float* /*g*/, float* /*b*/) { return false; }
+// Intensities of a colour of the colour table (a name, a "#" code or an
+// index); false when the text names none.
+bool colr_table_rgb(const char* name, float* r, float* g, float* b) {
+    int ind = CLR_get_ind(name);
+    if (ind < 0 || ind >= CLR_MAX_COLORS) return false;
+    CLR_get_rgb(ind, r, g, b);
+    return true;
+}
 
 // The server's colour of `pixel`, printed on the debugging level.
 void print_server_colr(const char* what, int ind, unsigned long pixel, const XColor& req) {

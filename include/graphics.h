@@ -120,16 +120,16 @@ struct Gcenter {
     Gint y;  // 2 centre, 3 top
 };
 
-// One attribute record for lines, fills, markers and text. -9999 in a
-// field means "not given"; colour -1 draws nothing, -2 ends a colour list.
+// How a line, fill, marker or text is drawn. -9999 in a field (-9999.0 in
+// the real ones) means not given: the setting is left alone.
 struct Gattribs {
-    int color;
-    float width;
-    float height;
-    float expan;
-    int style;
-    int fill_pat;
-    int font;
+    int color;     // colour index; -1 nothing is drawn, -2 ends a colour list
+    float width;   // line, marker or stroke width
+    float height;  // text height or marker size before the caller's scale
+    float expan;   // text expansion
+    int style;     // line type 1 to 5, or marker type
+    int fill_pat;  // 0 solid, 1 to 19 patterns
+    int font;      // font number
 };
 
 // Colour indices: 0..255 the colour table, 256 the background (for which

@@ -9,27 +9,52 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "bulletins/cty_read.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
+#include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
+#include "foundation/system.h"
+#include "foundation/zmenu.h"
 #include "foundation/zstring.h"
 
 // Item codes of the domain-string templates.
 enum { I_PROJ = 1, I_PLON = 3, I_ID = 4, I_CLAT = 5, I_CLON = 6, I_NX = 7, I_NY = 8, I_DX = 9, I_DY = 10, I_REG = 11 };
 
-static int base_prior = 3;
-static int loc_prior = 4;
+namespace {
+int base_prior = 3;
+int loc_prior = 4;
+// Region names nested inside the domain strings of regions (a region
+// naming itself, a region file whose first entry names the file again)
+// end here as an invalid domain.
+constexpr int kMaxNest = 8;
+int nest_depth = 0;
 
-void DOM_reset_regions();
+const int MENU_SIZE = 23;
+MENU_item region_menu[MENU_SIZE];
+char menu_abbr[MENU_SIZE][6];
+char menu_name[MENU_SIZE][21];
+bool menu_ready = false;
+int loaded_regions = 0;
+int prompt_switch = 1;
+int menu_variant = 0;
+}  // namespace
 
 void DOM_reset_module() {
     base_prior = 3;
     loc_prior = 4;
-    DOM_reset_regions();
+    nest_depth = 0;
+    menu_ready = false;
+    loaded_regions = 0;
+    prompt_switch = 1;
+    menu_variant = 0;
 }
+ZOR_RESET_REGISTER(505, DOM_reset_module)
 
 int DOM_init(Domain* domain) {
     if (domain == nullptr) return 0;
@@ -162,8 +187,6 @@ const BuiltIn builtin[] = {
 };
 }  // namespace
 
-float ZOR_promptf(const char* prompt);
-
 int DOM_get_def_region(const char* region, Domain* domain) {
     if (domain == nullptr) return 0;
     domain->proj = 1;
@@ -175,6 +198,11 @@ int DOM_get_def_region(const char* region, Domain* domain) {
         if (stricmp(region, b.abbr) != 0) continue;
         domain->dx = domain->dy = b.spacing;
         if (strcmp(b.abbr, "var") == 0) {
+            // Batch mode has no terminal to ask for the centre.
+            if (FLAG_batch()) {
+                MESS_print(M_WARN, "The region var asks for its centre, which batch mode cannot answer\n");
+                return 0;
+            }
             domain->clat = ZOR_promptf("Enter the central latitude: ");
             domain->clon = ZOR_promptf("Enter the central longitude: ");
         } else {
@@ -199,32 +227,99 @@ static FILE* region_open(const char* file, char* full) {
     return f;
 }
 
+namespace {
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+
+// Region file lines hold at most this many characters and their fields at
+// most kFieldLen.
+constexpr int kLineLen = 500;
+constexpr int kFieldLen = 79;
+// The region menu shows abbreviations of at most this many characters.
+constexpr int kMenuAbbrLen = 5;
+
+enum class LineKind { End, Skip, Bare, Entry };
+
+// One line of a region file: abbreviation, name, menu switch, domain
+// string; a bare domain string has only the abbreviation field.
+struct RegionLine {
+    std::string abbr, name, domain;
+    int sw = 0;
+};
+
+// Reads the next line of a region file: End at the end of the file or at
+// the first empty line, Skip for comments and for lines that are no region
+// (with a warning naming the file and line), Bare for a single field (a
+// bare domain string), Entry for a region.
+LineKind next_line(FILE* f, const char* file, int* line_no, RegionLine* out) {
+    std::string line;
+    bool cut = false;
+    int c;
+    while ((c = std::getc(f)) != EOF && c != '\n') {
+        if ((int)line.size() < kLineLen)
+            line += (char)c;
+        else
+            cut = true;
+    }
+    if (c == EOF && line.empty()) return LineKind::End;
+    ++*line_no;
+    while (!line.empty() && (unsigned char)line.back() <= ' ') line.pop_back();
+    if (line.empty()) return LineKind::End;
+    if (line[0] == '#') return LineKind::Skip;
+    auto bad = [&](const char* why) {
+        MESS_print(M_WARN, "Region file %s line %d: %s; line skipped\n", file, *line_no, why);
+        return LineKind::Skip;
+    };
+    if (cut) return bad("longer than 500 characters");
+    std::vector<std::string> fields;
+    size_t i = 0;
+    while (fields.size() < 4) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) i++;
+        if (i >= line.size()) break;
+        size_t j = i;
+        while (j < line.size() && line[j] != ' ' && line[j] != '\t') j++;
+        fields.push_back(line.substr(i, j - i));
+        i = j;
+    }
+    for (const std::string& field : fields)
+        if ((int)field.size() > kFieldLen) return bad("a field longer than 79 characters");
+    if (fields.size() == 1) {
+        out->abbr = out->domain = fields[0];
+        out->name.clear();
+        out->sw = 0;
+        return LineKind::Bare;
+    }
+    if (fields.size() < 4) return bad("not an abbreviation, a name, a menu switch and a domain string");
+    char* end = nullptr;
+    errno = 0;
+    long sw = strtol(fields[2].c_str(), &end, 10);
+    if (*end != '\0' || errno != 0 || sw < -1000000 || sw > 1000000) return bad("the menu switch is no integer");
+    out->abbr = fields[0];
+    out->name = fields[1];
+    out->sw = (int)sw;
+    out->domain = fields[3];
+    return LineKind::Entry;
+}
+
+}  // namespace
+
 int DOM_search_file(const char* file, const char* str, char* domstr) {
     char full[160];
-    FILE* f = region_open(file, full);
-    if (f == nullptr) return 0;
-    char line[502];
-    while (fgets(line, sizeof line, f) != nullptr) {
-        wstrim_string(line);
-        if (line[0] == '\0') break;
-        if (line[0] == '#') continue;
-        char w1[80] = "", w2[80] = "", w4[80] = "";
-        int sw = 0;
-        int n = sscanf(line, "%79s %79s %d %79s", w1, w2, &sw, w4);
-        if (n <= 0) continue;
-        if (n == 1) {
-            zor_strlcpy(domstr, w1, 80);
-            fclose(f);
-            return 1;
-        }
-        if (n >= 4 && (str == nullptr || stricmp(str, w1) == 0)) {
-            zor_strlcpy(domstr, w4, 80);
-            fclose(f);
+    std::unique_ptr<FILE, FileCloser> f(region_open(file, full));
+    if (!f) return 0;
+    int line_no = 0;
+    RegionLine r;
+    for (;;) {
+        LineKind kind = next_line(f.get(), full, &line_no, &r);
+        if (kind == LineKind::End) return 0;
+        if (kind == LineKind::Skip) continue;
+        if (kind == LineKind::Bare || str == nullptr || stricmp(str, r.abbr.c_str()) == 0) {
+            zor_strlcpy(domstr, r.domain.c_str(), 80);
             return 1;
         }
     }
-    fclose(f);
-    return 0;
 }
 
 // ---- template matching ----
@@ -298,17 +393,28 @@ static int decode_id(const char* item, Domain* domain) {
     return 0;
 }
 
+// Decodes the domain string of a region one level deeper; -1 when it does
+// not decode or the regions nest too deeply.
+static int decode_nested(const char* domstr, Domain* domain) {
+    if (nest_depth >= kMaxNest) return -1;
+    nest_depth++;
+    int res = DOM_decode(domstr, domain);
+    nest_depth--;
+    return res;
+}
+
 static int decode_region(const char* item, Domain* domain) {
     if (strncmp(item, "id:", 3) == 0) return 1;
+    if (nest_depth >= kMaxNest) return 1;
     int res = 0;
-    // A region that no region file and no built-in region knows is not a
-    // domain: the caller reports it as invalid instead of plotting on a
-    // domain without a centre.
+    // A region that no region file and no built-in region knows, or whose
+    // domain string does not decode, is not a domain: the caller reports
+    // it as invalid instead of plotting on a domain without a centre.
     bool found = true;
     char domstr[80];
     if (strnicmp(item, "fi:", 3) == 0 && strlen(item) > 3) {
         found = DOM_search_file(item + 3, nullptr, domstr) != 0;
-        if (found) res = DOM_decode(domstr, domain);
+        if (found) res = decode_nested(domstr, domain);
     } else if (const char* colon = strchr(item, ':')) {
         char file[160];
         int n = (int)(colon - item);
@@ -317,16 +423,18 @@ static int decode_region(const char* item, Domain* domain) {
         file[n] = '\0';
         if (colon[1] != '\0') {
             found = DOM_search_file(file, colon + 1, domstr) != 0;
-            if (found) res = DOM_decode(domstr, domain);
+            if (found) res = decode_nested(domstr, domain);
+        } else {
+            // A file name and ':' alone load that file as the region menu.
+            found = DOM_read_menu(file) != 0;
         }
-        // A file name and ':' alone would load the region menu.
     } else {
         if (DOM_search_file("zor.reg", item, domstr))
-            res = DOM_decode(domstr, domain);
+            res = decode_nested(domstr, domain);
         else
             found = DOM_get_def_region(item, domain) != 0;
     }
-    if (!found) return 1;
+    if (!found || res == -1) return 1;
     FLAG_set(FL_region, res);
     return 0;
 }
@@ -486,10 +594,17 @@ int DOM_decode(const char* str, Domain* domain) {
         }
     }
     free_parsed_array(pc, pv);
-    if (res == -1) MESS_print(192, "DOM_decode: Invalid plot domain\n");
+    if (res == -1) {
+        // Nothing of the templates that were tried stays behind; a region
+        // nested inside another is reported once, by the outermost decode.
+        DOM_init(domain);
+        if (nest_depth == 0) MESS_print(192, "DOM_decode: Invalid plot domain\n");
+    }
     FLAG_set(FL_region, res);
     FILE_set_key('r', str);
-    DOM_set_base_prior((float)(domain->ny - 1) * domain->dy);
+    // A domain without a height (invalid, or a size only) leaves the
+    // threshold alone.
+    if (domain->ny != -9999 && domain->dy != -9999) DOM_set_base_prior((float)(domain->ny - 1) * domain->dy);
     return res;
 }
 
@@ -547,13 +662,6 @@ float DOM_aspect(Domain* d) {
 // ---- region menu and plot domain choice ----
 
 namespace {
-const int MENU_SIZE = 23;
-MENU_item region_menu[MENU_SIZE];
-char menu_abbr[MENU_SIZE][6];
-char menu_name[MENU_SIZE][21];
-bool menu_ready = false;
-int loaded_regions = 0;
-int prompt_switch = 1;
 
 void menu_builtin() {
     for (int i = 0; i < MENU_SIZE; i++) region_menu[i] = MENU_item{nullptr, nullptr, 0, {0}};
@@ -566,13 +674,8 @@ void menu_builtin() {
 void menu_init() {
     if (!menu_ready) menu_builtin();
 }
-}  // namespace
 
-void DOM_reset_regions() {
-    menu_ready = false;
-    loaded_regions = 0;
-    prompt_switch = 1;
-}
+}  // namespace
 
 int DOM_set_prompt_region(int val) {
     prompt_switch = val;
@@ -582,45 +685,46 @@ int DOM_set_prompt_region(int val) {
 int DOM_read_menu(const char* file) {
     menu_init();
     char full[160];
-    FILE* f = region_open(file, full);
-    if (f == nullptr) return 0;
+    std::unique_ptr<FILE, FileCloser> f(region_open(file, full));
+    if (!f) return 0;
     if (loaded_regions == 0)
         for (int i = 1; i < 20; i++) region_menu[i] = MENU_item{nullptr, nullptr, 0, {0}};
     int entry = 1;
-    char line[502];
-    while (entry < 20 && fgets(line, sizeof line, f) != nullptr) {
-        wstrim_string(line);
-        if (line[0] == '#' || string_is_blank(line)) continue;
-        char abbr[80] = "", name[80] = "", dom[80] = "";
-        int sw = 0;
-        if (sscanf(line, "%79s %79s %d %79s", abbr, name, &sw, dom) < 3) continue;
-        if (sw == 0) continue;  // searchable, not shown
-        zor_strlcpy(menu_abbr[entry], abbr, sizeof menu_abbr[entry]);
-        zor_strlcpy(menu_name[entry], name, sizeof menu_name[entry]);
+    int line_no = 0;
+    RegionLine r;
+    while (entry < 20) {
+        LineKind kind = next_line(f.get(), full, &line_no, &r);
+        if (kind == LineKind::End) break;
+        if (kind != LineKind::Entry || r.sw == 0) continue;  // a switch of 0: searchable, not shown
+        if ((int)r.abbr.size() > kMenuAbbrLen) {
+            MESS_print(M_WARN, "Region file %s line %d: abbreviation %s longer than %d characters, not shown\n", full,
+                       line_no, r.abbr.c_str(), kMenuAbbrLen);
+            continue;
+        }
+        zor_strlcpy(menu_abbr[entry], r.abbr.c_str(), sizeof menu_abbr[entry]);
+        zor_strlcpy(menu_name[entry], r.name.c_str(), sizeof menu_name[entry]);
         fill_string(menu_name[entry], '_', ' ');
-        region_menu[entry] = MENU_item{menu_name[entry], menu_abbr[entry], entry, {sw}};
+        region_menu[entry] = MENU_item{menu_name[entry], menu_abbr[entry], entry, {r.sw}};
         entry++;
     }
     region_menu[entry] = MENU_item{nullptr, nullptr, 0, {0}};
     loaded_regions = entry;
-    fclose(f);
     return 1;
 }
 
 int DOM_print_file(const char* file) {
     char full[160];
-    FILE* f = region_open(file, full);
-    if (f == nullptr) return 0;
+    std::unique_ptr<FILE, FileCloser> f(region_open(file, full));
+    if (!f) return 0;
     MESS_print(15, " Abbr    Description\n");
-    char line[502];
-    while (fgets(line, sizeof line, f) != nullptr) {
-        wstrim_string(line);
-        if (line[0] == '#') continue;
-        char a[80] = "", n[80] = "";
-        if (sscanf(line, "%79s %79s", a, n) < 1) continue;
-        MESS_print(15, "%-8s %-50s\n", a, n);
+    int line_no = 0;
+    RegionLine r;
+    for (;;) {
+        LineKind kind = next_line(f.get(), full, &line_no, &r);
+        if (kind == LineKind::End) break;
+        if (kind == LineKind::Skip) continue;
+        MESS_print(15, "%-8s %-50s\n", r.abbr.c_str(), r.name.c_str());
     }
-    fclose(f);
     return 0;
 }
 
@@ -653,4 +757,51 @@ int DOM_get_grid_domain(Domain* domain) {
         if (v != nullptr) return DOM_decode(v, domain);
     }
     return 0;
+}
+
+// A domain given beforehand (resource or batch default) must decode: the
+// program cannot ask again.
+static int decode_given(const char* str, Domain* domain) {
+    // A private copy: decoding may look resources up again.
+    std::string text = str != nullptr ? str : "";
+    int res = DOM_decode(str != nullptr ? text.c_str() : nullptr, domain);
+    prompt_switch = 0;
+    if (res == -1) {
+        MESS_print(M_ERROR, "Invalid domain\n");
+        ZOR_exit(43);
+    }
+    return res;
+}
+
+int DOM_prompt_region(Domain* domain, int flag) {
+    if (prompt_switch == 0) return 0;
+    const char* pd = RES_get("plot_domain");
+    if (flag == 1 && pd != nullptr) {
+        DOM_init(domain);
+        int res = decode_given(pd, domain);
+        if (res > 0) return res;
+    }
+    const char* re = RES_get("region");
+    if (re != nullptr) {
+        int res = decode_given(re, domain);
+        if (res > 0) return res;
+    }
+    menu_init();
+    if (loaded_regions == 0) DOM_read_menu("zor.reg");
+    if (FLAG_batch()) return decode_given(region_menu[1].abbr, domain);
+    for (int attempt = 0; attempt < 5; attempt++) {
+        char answer[81] = "";
+        int choice = MENU_process("\n        Region Menu\n", region_menu, menu_variant, "Enter the region: ", answer,
+                                  MENU_EXIT | MENU_MAIN);
+        if (stricmp(answer, "list") == 0) {
+            DOM_print_file("zor.reg");
+            continue;
+        }
+        if (choice == -1) ZOR_exit(0);
+        if (choice == 0) return 0;
+        int res = DOM_decode(answer, domain);
+        if (res != -1) return res;
+        MESS_print(M_WARN, "Invalid domain\n");
+    }
+    return -1;
 }

@@ -33,6 +33,10 @@ int DOM_get_region(Domain* domain, int flag);
 // The grid domain from grid_domain, region or plot_domain; DOM_decode's
 // result, or 0.
 int DOM_get_grid_domain(Domain* domain);
+// The plot domain from the resources, else asked on the terminal with the
+// region menu (batch mode: its first entry). A given domain that does not
+// decode ends the program with status 43; five bad answers give -1.
+int DOM_prompt_region(Domain* domain, int flag);
 int DOM_set_prompt_region(int val);
 // Loads a region file into the region menu; 1, or 0 when it cannot be opened.
 int DOM_read_menu(const char* file);

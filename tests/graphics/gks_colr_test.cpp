@@ -5,6 +5,7 @@
 
 #include "graphics/gks_colr_internal.h"
 #include "graphics/gks_tran.h"
+#include "plot/colors.h"
 
 #include <cstdio>
 #include <string>
@@ -170,12 +171,16 @@ TEST_F(GksColr, Backgrounds) {
         {"over", nullptr, false, "#000000"},
         {"NONE", nullptr, true, "#FFFFFF"},
         {"nosuchcolour", nullptr, false, "#000000"},
+        {"zorblue", nullptr, false, "#336699"},  // a name of the colour table
     };
     int n = 0;
     for (const Case& c : cases) {
         gset_background(c.setting != nullptr ? c.setting : "");
         if (c.resource != nullptr) RES_put("background", c.resource);
         if (c.inverse) setenv("zorinverse", "", 1);
+        CaptureStderr();  // no workstation yet for the table's new colour
+        CLR_add("zorblue", 0.2f, 0.4f, 0.6f);
+        GetCapturedStderr();
         ASSERT_EQ(open_own(), 0);
         std::string png = capture("back" + std::to_string(n++));
         EXPECT_EQ(differ(png, 0, 0, 640, 512, c.hex), 0) << (c.setting ? c.setting : "") << " " << c.hex;

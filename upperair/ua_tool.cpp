@@ -1,0 +1,86 @@
+// Sounding records and the state of the current upper-air file.
+#include "upperair/ua_tool.h"
+
+#include <cstring>
+
+#include "foundation/files.h"
+#include "foundation/mess.h"
+#include "foundation/reset_internal.h"
+#include "foundation/zstring.h"
+#include "upperair/ua_tool_internal.h"
+
+namespace {
+
+constexpr float kMiss = -9999.0f;
+
+UPA_info info;   // the current file's information
+Date file_date;  // the current file's date
+int miss_dash = 0;
+
+// Mandatory pressures in the order of their slots, from slot 1.
+constexpr float kMandatory[] = {1000, 925, 850, 700, 500, 400, 300, 250, 200, 150, 100, 70, 50, 30, 20, 10};
+
+}  // namespace
+
+void UPA_reset_module() {
+    std::memset(&info, 0, sizeof info);
+    std::memset(&file_date, 0, sizeof file_date);
+    miss_dash = 0;
+}
+ZOR_RESET_REGISTER(1001, UPA_reset_module)
+
+int UPA_get_miss_dash() { return miss_dash; }
+
+int UPA_initialize(UPA_report* report) {
+    if (report == nullptr) return -1;
+    report->id[0] = '\0';
+    report->area[0] = '\0';
+    report->wmo = MISSING;
+    report->time = MISSING;
+    report->lat = report->lon = report->elev = kMiss;
+    for (UPA_man& m : report->man) m = {kMiss, kMiss, kMiss, kMiss, kMiss, kMiss};
+    for (UPA_sig& s : report->sig) s = {kMiss, kMiss, kMiss};
+    for (UPA_wnd& w : report->wnd) w = {kMiss, kMiss, kMiss};
+    report->numman = report->numsig = report->numwnd = 0;
+    return 0;
+}
+
+int UPA_level_init(UPA_level* lev) {
+    if (lev == nullptr) return -1;
+    *lev = {kMiss, kMiss, kMiss, kMiss, kMiss, kMiss};
+    return 0;
+}
+
+int UPA_mandatory(float p) {
+    for (int i = 0; i < static_cast<int>(sizeof kMandatory / sizeof kMandatory[0]); i++)
+        if (p == kMandatory[i]) return i + 1;
+    return 0;
+}
+
+char* UPA_get_datim() { return info.datim; }
+
+int UPA_set_datim(const char* str) {
+    if (str == nullptr) str = "";
+    zor_strlcpy(info.datim, str, UPA_DATIM_LEN);
+    if (std::strlen(str) >= UPA_DATIM_LEN)
+        MESS_print(64, "UPA_set_datim: date label cut to %d characters: %s\n", UPA_DATIM_LEN - 1, info.datim);
+    return 0;
+}
+
+int UPA_set_date(const Date* datim) {
+    if (datim != nullptr)
+        file_date = *datim;
+    else
+        FILE_get_date(&file_date);
+    return 0;
+}
+
+int UPA_get_date(Date* datim) {
+    if (datim != nullptr) *datim = file_date;
+    return 0;
+}
+
+int UPA_set_miss_dash() {
+    miss_dash = 1;
+    return 0;
+}

@@ -18,6 +18,8 @@ PKGS="
   xauth
   x11-utils
   xdotool
+  x11-apps
+  imagemagick
   python3-numpy
   weather-util-data
 "

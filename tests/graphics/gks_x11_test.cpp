@@ -547,3 +547,20 @@ TEST_F(GksWindow, DrawingToolHoldsItsPictureUntilReturn) {
     ASSERT_TRUE(bad.start({tool("gks_draw"), "-device", "x,:4095"}));
     EXPECT_EQ(bad.line(), "");
 }
+
+TEST_F(GksForeign, DrawingToolDrawsIntoTheOwnersPixmap) {
+    start_owner();
+    Child draw;
+    ASSERT_TRUE(draw.start({tool("gks_draw"), "-device", "w," + x.name() + ",w3", "-file_path", dir}));
+    ASSERT_EQ(draw.line(), "drawn");
+    EXPECT_EQ(draw.line(), "");
+    Display* dpy = XOpenDisplay(x.name().c_str());
+    ASSERT_NE(dpy, nullptr);
+    XColor c;
+    c.pixel = pixel_of(x.name(), pix, 180, 400);
+    XQueryColor(dpy, DefaultColormap(dpy, DefaultScreen(dpy)), &c);
+    XCloseDisplay(dpy);
+    EXPECT_EQ(c.red >> 8, 255);
+    EXPECT_EQ(c.green >> 8, 127);
+    EXPECT_EQ(c.blue >> 8, 0);
+}

@@ -5,12 +5,14 @@
 // a border, the line types 1 to 5, a coloured triangle and a pattern
 // square.
 //
-//   gks_draw [-device text] [-geometry text] [-background text] [-hold]
+//   gks_draw [-device text] [-geometry text] [-background text]
+//            [-file_path dir] [-hold]
 //
 // It prints "drawn" when the picture is complete; with -hold the own
 // window then waits until Return is pressed in it.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "foundation/flag.h"
 #include "foundation/resrc.h"
@@ -86,6 +88,13 @@ void draw() {
     gsync();
 }
 
+// The resources the tool takes as options.
+bool is_option(const char* arg) {
+    for (const char* name : {"-device", "-geometry", "-background", "-file_path"})
+        if (std::strcmp(arg, name) == 0) return true;
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,12 +103,13 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "-hold") == 0) {
             hold = true;
-        } else if (i + 1 < argc && (std::strcmp(argv[i], "-device") == 0 || std::strcmp(argv[i], "-geometry") == 0 ||
-                                    std::strcmp(argv[i], "-background") == 0)) {
+        } else if (i + 1 < argc && is_option(argv[i])) {
             RES_put(argv[i] + 1, argv[i + 1]);
             i++;
         } else {
-            std::fprintf(stderr, "usage: gks_draw [-device text] [-geometry text] [-background text] [-hold]\n");
+            std::fprintf(stderr,
+                         "usage: gks_draw [-device text] [-geometry text] [-background text] [-file_path dir] "
+                         "[-hold]\n");
             return 2;
         }
     }

@@ -4,6 +4,7 @@
 #include "gks_fixture.h"
 
 #include "graphics/gks_colr_internal.h"
+#include "graphics/gks_x11_internal.h"
 #include "graphics/gks_tran.h"
 #include "plot/colors.h"
 
@@ -221,4 +222,42 @@ TEST_F(GksPseudo, RedefiningAnIndexRecoloursWhatWasDrawn) {
                           &child);
     ASSERT_TRUE(x.capture(png, ix, iy, 640, 512));  // no redraw, no update
     EXPECT_EQ(differ(png, 22, 22, 36, 36, "#0000FF"), 0);
+}
+
+TEST_F(GksPseudo, FullColormapFallsBackToBlackOrWhite) {
+    ASSERT_EQ(open_own(), 0);
+    // Distinct colours until the server has no cell left, read-write or
+    // shared: the rest are drawn black or white by their intensity.
+    CaptureStderr();
+    for (int i = 0; i < 256; i++) {
+        float v = (float)i / 255.0f;
+        galloc_colr(i, v, 1 - v, i % 2 ? 0.25f : 0.75f);
+    }
+    std::string err = GetCapturedStderr();
+    EXPECT_EQ(gget_rw_colors(), 0);
+    EXPECT_NE(err.find("refused, drawn black"), std::string::npos) << err.substr(0, 300);
+    EXPECT_NE(err.find("refused, drawn white"), std::string::npos) << err.substr(0, 300);
+    unsigned long black = BlackPixel(gget_display(), gget_screen());
+    unsigned long white = WhitePixel(gget_display(), gget_screen());
+    int last = gget_color_ind(255);
+    EXPECT_TRUE((unsigned long)last == black || (unsigned long)last == white);
+    EXPECT_EQ(gks_num_error(), 0);
+    gclose_ws(1);
+    EXPECT_EQ(gks_num_error(), 0);
+}
+
+TEST_F(GksColr, WindowOfItsOwnColormap) {
+    gset_local_colormap(1);
+    ASSERT_EQ(open_own(), 0);
+    Colormap cmap = gget_user_cmap();
+    ASSERT_NE(cmap, 0u);
+    EXPECT_EQ(gget_colormap(), cmap);
+    XWindowAttributes wa;
+    XGetWindowAttributes(gget_display(), gget_root_window(), &wa);
+    EXPECT_EQ(wa.colormap, cmap);
+    define(2, 0.2f, 0.4f, 0.6f);
+    EXPECT_NE(gget_color_ind(2), -1);
+    EXPECT_EQ(gclose_ws(1), 0);
+    EXPECT_EQ(gget_user_cmap(), 0u);
+    EXPECT_EQ(gks_num_error(), 0);
 }

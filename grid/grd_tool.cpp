@@ -1,7 +1,302 @@
-// Grid tools: the function-name tests.
+// Grid tools: the grid record and its operations, the grid table beside the
+// variable table, the module file date, the output grid file type, and the
+// calculator's function-name tests.
 #include "grid/grd_tool.h"
+#include "grid/grd_tool_internal.h"
 
+#include <cstdlib>
 #include <cstring>
+
+#include "foundation/date.h"
+#include "foundation/files.h"
+#include "foundation/flag.h"
+#include "foundation/mess.h"
+#include "foundation/reset_internal.h"
+#include "foundation/resrc.h"
+#include "foundation/unittool.h"
+#include "foundation/zstring.h"
+#include "plot/region.h"
+#include "variables/var_tool.h"
+
+namespace {
+
+GRD_report grids[GRD_MAX_GRIDS];
+Date file_date;
+int grid_factor = 1;
+
+void start_table() {
+    std::memset(grids, 0, sizeof grids);
+    grids[0].type = -9999;
+}
+
+GRD_report* slot(int ind) { return ind >= 0 && ind < GRD_MAX_GRIDS ? &grids[ind] : nullptr; }
+
+// The table, cleared on first use.
+void ensure_table() {
+    if (grids[0].type == -9999) GRD_init_grids();
+}
+
+}  // namespace
+
+void GRD_tool_reset_module() {
+    start_table();
+    DATE_init(&file_date);
+    grid_factor = 1;
+}
+ZOR_RESET_REGISTER(620, GRD_tool_reset_module)
+
+namespace {
+// The table starts uninitialised (slot 0's type -9999), as at program start.
+[[maybe_unused]] const int table_started = (GRD_tool_reset_module(), 0);
+}  // namespace
+
+// ---- records ----
+
+int GRD_init(GRD_report* grid) {
+    if (grid == nullptr) return 0;
+    grid->grid = nullptr;
+    grid->datim[0] = '\0';
+    grid->info[0] = '\0';
+    grid->source = grid->model = grid->type = 0;
+    grid->time = grid->ltype = grid->level = grid->var = -9999;
+    return 0;
+}
+
+int GRD_alloc(GRD_report* grid) {
+    if (grid == nullptr) return 0;
+    const Domain& d = grid->domain;
+    if (d.nx > 0 && d.ny > 0 && (long long)d.nx * d.ny <= GRD_MAX_POINTS) {
+        grid->grid = static_cast<float*>(std::malloc((size_t)d.nx * d.ny * sizeof(float)));
+        if (grid->grid != nullptr) return 1;
+    } else {
+        grid->grid = nullptr;
+    }
+    MESS_print(192, "GRD_alloc: No memory for grid field\n");
+    return 0;
+}
+
+int GRD_free(GRD_report* grid) {
+    if (grid == nullptr) return 0;
+    std::free(grid->grid);
+    grid->grid = nullptr;
+    grid->source = 0;
+    DOM_init(&grid->domain);
+    return 0;
+}
+
+int GRD_copy(GRD_report* grid2, GRD_report* grid1) {
+    if (grid2 != nullptr && grid1 != nullptr && grid2 != grid1) *grid2 = *grid1;
+    return 0;
+}
+
+int GRD_move(GRD_report* grid2, GRD_report* grid1) {
+    if (grid2 == nullptr || grid1 == nullptr || grid2 == grid1) return 0;
+    *grid2 = *grid1;
+    GRD_init(grid1);
+    return 0;
+}
+
+int GRD_copy_info(GRD_report* grid2, GRD_report* grid1) {
+    if (grid2 == nullptr || grid1 == nullptr) return 0;
+    if (grid2 != grid1) {
+        std::memcpy(grid2->datim, grid1->datim, sizeof grid2->datim);
+        std::memcpy(grid2->units, grid1->units, sizeof grid2->units);
+        grid2->date = grid1->date;
+        grid2->domain = grid1->domain;
+        grid2->source = grid1->source;
+        grid2->version = grid1->version;
+        grid2->model = grid1->model;
+        grid2->type = grid1->type;
+    }
+    grid2->grid = nullptr;
+    return 0;
+}
+
+int GRD_units(GRD_report* grid, const char* unit_out) {
+    if (grid == nullptr || grid->grid == nullptr) return -1;
+    const char* out = unit_out != nullptr ? unit_out : "";
+    MESS_print(0xF0000000u, "GRD_units: %s -> %s\n", grid->units, out);
+    // Units that no rule relates would turn every value missing: the grid
+    // is left as it is.
+    if (UNIT_cvt(1.0f, grid->units, out) == -9999 && UNIT_cvt(2.0f, grid->units, out) == -9999) return -1;
+    const size_t n = (size_t)grid->domain.nx * grid->domain.ny;
+    if (grid->domain.nx > 0 && grid->domain.ny > 0)
+        for (size_t i = 0; i < n; i++) grid->grid[i] = UNIT_cvt(grid->grid[i], grid->units, out);
+    if (out[0] != '\0') zor_strlcpy(grid->units, out, sizeof grid->units);
+    char label[UNIT_LABEL_LEN];
+    zor_strlcpy(label, grid->info, sizeof label);
+    UNIT_change(label, grid->units);
+    zor_strlcpy(grid->info, label, sizeof grid->info);
+    return 0;
+}
+
+// ---- the grid table ----
+
+GRD_report* GRD_get_grids() {
+    ensure_table();
+    return grids;
+}
+
+GRD_report* GRD_get_grid(int ind) {
+    ensure_table();
+    return slot(ind);
+}
+
+int GRD_init_grids() {
+    for (GRD_report& g : grids) GRD_init(&g);
+    return 0;
+}
+
+int GRD_set_grid(int ind, GRD_report* grd) {
+    GRD_report* g = slot(ind);
+    if (g == nullptr || grd == nullptr) return -1;
+    *g = *grd;
+    return 0;
+}
+
+int GRD_set_grid_info(int ind, const char* str) {
+    GRD_report* g = slot(ind);
+    if (g == nullptr) return -1;
+    zor_strlcpy(g->info, str != nullptr ? str : "", sizeof g->info);
+    return 0;
+}
+
+char* GRD_get_grid_info(int ind) {
+    GRD_report* g = slot(ind);
+    return g != nullptr ? g->info : nullptr;
+}
+
+int GRD_set_grid_date(int ind, Date* date, const char* str) {
+    GRD_report* g = slot(ind);
+    if (g == nullptr) return -1;
+    if (date != nullptr) g->date = *date;
+    zor_strlcpy(g->datim, str != nullptr ? str : "", sizeof g->datim);
+    return 0;
+}
+
+int GRD_set_grid_factor(int fact) {
+    if (fact > 0) grid_factor = fact;
+    return 0;
+}
+
+int GRD_get_grid_factor() { return grid_factor; }
+
+int GRD_set_grid_domain(int ind, Domain* dom) {
+    GRD_report* g = slot(ind);
+    if (g == nullptr || dom == nullptr) return -1;
+    g->source = 0;
+    g->version = 0;
+    g->domain = *dom;
+    const long long f = grid_factor;
+    if (f != 1) {
+        const long long nx = ((long long)dom->nx - 1) * f + 1, ny = ((long long)dom->ny - 1) * f + 1;
+        if (dom->nx < 1 || dom->ny < 1 || nx > GRD_MAX_POINTS || ny > GRD_MAX_POINTS || nx * ny > GRD_MAX_POINTS) {
+            MESS_print(192, "GRD_set_grid_domain: Grid of %d x %d points refined %d times is too large\n", dom->nx,
+                       dom->ny, grid_factor);
+        } else {
+            g->domain.nx = (int)nx;
+            g->domain.ny = (int)ny;
+            g->domain.dx = dom->dx / (float)f;
+            g->domain.dy = dom->dy / (float)f;
+        }
+    }
+    return 0;
+}
+
+int GRD_get_grid_domain(int ind, Domain* dom) {
+    GRD_report* g = slot(ind);
+    if (g == nullptr || dom == nullptr) return -1;
+    *dom = g->domain;
+    return 0;
+}
+
+int GRD_set_var(int ind) {
+    GRD_report* g = slot(ind);
+    VAR_data* v = g != nullptr ? VAR_get_var(ind) : nullptr;
+    if (v == nullptr) return -1;
+    g->time = v->time;
+    g->ltype = v->ltype;
+    g->level = v->level;
+    g->var = v->var[0];
+    zor_strlcpy(g->units, v->units, sizeof g->units);
+    return 0;
+}
+
+int GRD_alloc_grid(int ind) {
+    GRD_report* g = slot(ind);
+    if (g == nullptr) return -1;
+    GRD_alloc(g);
+    return 0;
+}
+
+// ---- module file date and saving support ----
+
+int GRD_set_date(Date* datim) {
+    if (datim != nullptr)
+        file_date = *datim;
+    else
+        FILE_get_date(&file_date);
+    return 0;
+}
+
+int GRD_get_date(Date* datim) {
+    if (datim != nullptr) *datim = file_date;
+    return 0;
+}
+
+int GRD_set_info(GRD_info* info, Date* date, Domain* domain) {
+    if (info == nullptr) return 0;
+    info->grid_type = 0;
+    if (date != nullptr) info->date = *date;
+    if (domain != nullptr) {
+        info->max_x = domain->nx;
+        info->max_y = domain->ny;
+    }
+    return 0;
+}
+
+int GRD_out_file(int type) {
+    FILE_set_name("grd_grd");
+    int argc = 0;
+    char** argv = nullptr;
+    RES_getvals("out_file", &argc, &argv);
+    int result = type;
+    bool taken = false, grid_word = false;
+    // The naming convention named after a grid word's prefix, else the default.
+    auto convention = [](const char* word, size_t prefix, const char* def) {
+        FILE_set_name(std::strlen(word) > prefix ? word + prefix + 1 : def);
+    };
+    for (int i = 0; i < argc; i++) {
+        const char* w = argv[i];
+        if (stricmp(w, "none") == 0 || strnicmp(w, "gif", 3) == 0) continue;
+        taken = true;
+        if (strnicmp(w, "zorb", 4) == 0) {
+            result = GRD_TYPE_ZORB;
+            grid_word = true;
+            convention(w, 4, "grd_zor");
+        } else if (strnicmp(w, "zor", 3) == 0) {
+            result = GRD_TYPE_ZOR;
+            grid_word = true;
+            convention(w, 3, "grd_zor");
+        } else if (strnicmp(w, "cdf", 3) == 0) {
+            result = GRD_TYPE_CDF;
+            grid_word = true;
+            convention(w, 3, "grd_cdf");
+        } else if (strnicmp(w, "grib", 4) == 0) {
+            result = GRD_TYPE_GRIB;
+            grid_word = true;
+            convention(w, 4, "grd_grib");
+        } else {
+            FILE_set_name(w);
+        }
+    }
+    free_parsed_array(argc, argv);
+    if (taken && !grid_word) result = GRD_TYPE_ZOR;
+    if (result != 0) FLAG_set(FL_grid_kind, result);
+    return result;
+}
+
+// ---- calculator function names ----
 
 // The text of str before its first '-', at most 9 characters.
 static void func_name(const char* str, char* name) {

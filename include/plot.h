@@ -18,6 +18,18 @@ struct Domain {
     int ellipse;
 };
 
+// A single point on the earth (degrees) and in projected units, as the
+// GRIB grid geometry passes them.
+struct EarthPoint {
+    float lat;
+    float lon;
+};
+
+struct Point {
+    float x;
+    float y;
+};
+
 // Projection codes.
 enum {
     PROJ_POLAR = 1,

@@ -33,8 +33,29 @@ int MAP_grid_untran(float x, float y, float* gx, float* gy);
 int MAP_domain_tran(Domain* domain1, Domain* domain2, float x1, float y1, float* x2, float* y2);
 int MAP_proj_str(const char* proj);
 
-// Forward and inverse conversion in the current domain.
+// Forward and inverse conversion in the current domain: 1, or 0 with
+// -9999 in both outputs when the point cannot be shown or lies off the
+// earth.
 int MAP_tran(float lat, float lon, float* x, float* y);
 int MAP_untran(float x, float y, float* lat, float* lon);
+int MAP_tran_ep(EarthPoint ept, Point* pt);
+int MAP_tran_pe(Point pt, EarthPoint* ept);
+
+// Directions in degrees clockwise from true north or from the map's up
+// direction at a projected point.
+float MAP_dir_adj(float dir, float x, float y);
+float MAP_undir_adj(float dir, float x, float y);
+float MAP_uvdir_adj(float u, float v, float x, float y);
+float MAP_dir(float x1, float y1, float x2, float y2);
+// The projected point rad km from (xi, yi) on bearing dir: 1, or 0 with
+// -9999 when it cannot be shown.
+int MAP_offset(float xi, float yi, float dir, float rad, float* xf, float* yf);
+float MAP_factor(float lat, float lon);
+
+// Declutter grid: items of a station plot keep apart on cells of the
+// current domain's grid.
+int MAP_set_plot_limit(int val);
+int MAP_plot_grid_init();
+int MAP_plot_grid(float x, float y);
 
 #endif

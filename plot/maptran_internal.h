@@ -5,4 +5,8 @@
 // Test support: no projection current, every state back to its start.
 void MAP_reset_module();
 
+// The declutter grid back to its start (no cells, limit 0); part of
+// MAP_reset_module.
+void MAP_reset_plot_grid();
+
 #endif

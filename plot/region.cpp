@@ -22,6 +22,7 @@
 #include "foundation/system.h"
 #include "foundation/zmenu.h"
 #include "foundation/zstring.h"
+#include "plot/maptran_proj.h"
 
 // Item codes of the domain-string templates.
 enum { I_PROJ = 1, I_PLON = 3, I_ID = 4, I_CLAT = 5, I_CLON = 6, I_NX = 7, I_NY = 8, I_DX = 9, I_DY = 10, I_REG = 11 };
@@ -70,67 +71,11 @@ int DOM_init(Domain* domain) {
 
 // ---- projection words ----
 
-int DOM_proj_str(const char* proj) {
-    if (proj == nullptr) return -1;
-    // Tests the word's beginning over n characters; a shorter word must
-    // equal the entry.
-    auto is = [proj](const char* entry, int n) {
-        int len = (int)strlen(proj);
-        if (len < n) return stricmp(proj, entry) == 0;
-        return strnicmp(proj, entry, n) == 0;
-    };
-    if (is("ll", 2) || is("lat", 3)) return 2;
-    if (is("polar", 5) || is("ps", 2)) return 1;
-    if (is("sat", 3)) return 9;
-    if (is("lamb", 4) || is("lc", 2)) return 4;
-    if (is("la", 2)) return 8;
-    if (is("gn", 2)) return 6;
-    if (is("or", 2)) return 5;
-    if (is("mo", 2)) return 7;
-    if (is("me", 2)) return 3;
-    if (is("pix", 3)) return 99;
-    if (is("xy", 2)) return 20;
-    if (is("xlogy", 5) || is("xlogp", 5)) return 22;
-    if (is("cat", 3)) return 24;
-    if (is("skewt", 5)) return 40;
-    if (is("ema", 3)) return 42;
-    if (is("teph", 4)) return 43;
-    if (is("rteph", 5)) return 44;
-    if (is("therm", 5)) return 40;
-    if (is("stuve", 5)) return 41;
-    if (is("hodo", 4)) return 23;
-    if (is("vert", 4)) return 22;
-    if (stricmp(proj, "xp") == 0) return 25;
-    if (is("zoom", 4)) return 50;
-    if (is("size", 4)) return 51;
-    if (stricmp(proj, "miss") == 0) return -9999;
-    return -1;
-}
+// The words and printed names of the projection codes are those of the map
+// module's projection table.
+int DOM_proj_str(const char* proj) { return MAP_proj_str(proj); }
 
-static const char* proj_name(int proj) {
-    switch (proj) {
-        case 1: return "pstereo";
-        case 2: return "latlon";
-        case 3: return "merc";
-        case 4: return "lamb";
-        case 8: return "lambaz";
-        case 5: return "ortho";
-        case 7: return "moll";
-        case 6: return "gnom";
-        case 9: return "sat";
-        case 99: return "pixel";
-        case 20: return "xy";
-        case 21: return "xz";
-        case 22: return "xlogp";
-        case 23: return "polar";
-        case 24: return "cat";
-        case 40: return "skewt";
-        case 42: return "ema";
-        case 41: return "stuve";
-        case 50: return "zoom";
-        default: return "";
-    }
-}
+static const char* proj_name(int proj) { return MAP_proj_name(proj); }
 
 // ---- station priority threshold ----
 

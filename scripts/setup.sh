@@ -22,6 +22,7 @@ PKGS="
   imagemagick
   python3-numpy
   weather-util-data
+  proj-bin
 "
 missing=""
 for p in $PKGS; do

@@ -1,0 +1,278 @@
+// Grid requests: request strings after file names, matching a grid to a
+// request; grid descriptions built from their identity, and the printed
+// identity lines of a grid.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/date.h"
+#include "foundation/mess.h"
+#include "foundation/resrc.h"
+#include "foundation/unittool.h"
+#include "foundation/zstring.h"
+#include "grid/grd_tool.h"
+#include "plot/region.h"
+#include "variables/var_tool.h"
+
+namespace {
+
+// Capacities of the request words (characters).
+const size_t kTimeMax = 9;
+const size_t kLevelMax = 19;
+const size_t kVarMax = 39;
+const size_t kUnitsMax = 14;
+const size_t kTypeMax = 9;
+const int kRefused = -2;
+
+// Two-letter variable words of request strings.
+struct VarWord {
+    const char* word;
+    int code;
+};
+const VarWord var_words[] = {{"pr", 1},   {"hh", 7},  {"st", 11}, {"rh", 52}, {"li", 131}, {"uw", 33},
+                             {"vw", 34},  {"vv", 39}, {"qp", 61}, {"sc", 66}, {"wh", 100}, {"wp", 108},
+                             {"wd", 107}, {"ss", 80}};
+
+int refuse(const char* what, const std::string& word) {
+    MESS_print(192, "GRD_parse_params: %s: %s\n", what, word.c_str());
+    return kRefused;
+}
+
+bool fits(const std::string& word, size_t max) { return word.size() <= max; }
+
+// The variable word into the request's codes: the table above ("pr" in
+// lower case only), else the variable word of the variable texts.
+void decode_var(const std::string& word, VAR_data* params) {
+    for (const VarWord& v : var_words) {
+        bool same = v.code == 1 ? word == v.word : stricmp(word.c_str(), v.word) == 0;
+        if (same) {
+            params->var[0] = v.code;
+            return;
+        }
+    }
+    VAR_data tmp;
+    VAR_data_init(&tmp);
+    VAR_dec_var(word.c_str(), &tmp);
+    for (int i = 0; i < VAR_CODES; i++) params->var[i] = tmp.var[i];
+}
+
+// The time, level and variable words of a search request.
+int decode_words(const std::string& t, const std::string& l, const std::string& v, VAR_data* params) {
+    if (!fits(t, kTimeMax)) return refuse("Request time word too long", t);
+    if (!fits(l, kLevelMax)) return refuse("Request level word too long", l);
+    if (!fits(v, kVarMax)) return refuse("Request variable word too long", v);
+    VAR_dec_time(t.c_str(), &params->time);
+    VAR_dec_level(l.c_str(), &params->ltype, &params->level);
+    decode_var(v, params);
+    return 0;
+}
+
+int set_req_units(const std::string& units, VAR_data* params) {
+    if (!fits(units, kUnitsMax)) return refuse("Request units too long", units);
+    zor_strlcpy(params->units, units.c_str(), sizeof params->units);
+    return 0;
+}
+
+// The "-" form: three words of at most two characters, then ":units".
+int parse_short(const char* s, VAR_data* params) {
+    std::string words[3];
+    for (std::string& w : words) {
+        while (*s == ' ' || *s == '\t') s++;
+        while (*s != '\0' && *s != ':' && *s != ' ' && *s != '\t' && w.size() < 2) w += *s++;
+    }
+    while (*s == ' ' || *s == '\t') s++;
+    if (*s == ':' && set_req_units(s + 1, params) != 0) return kRefused;
+    return decode_words(words[0], words[1], words[2], params);
+}
+
+// The "+" form: time:level:variable:units:grid type.
+int parse_long(const char* s, VAR_data* params, int* type) {
+    std::vector<std::string> f;
+    std::string cur;
+    for (; *s != '\0'; s++) {
+        if (*s == ':') {
+            f.push_back(cur);
+            cur.clear();
+        } else {
+            cur += *s;
+        }
+    }
+    f.push_back(cur);
+    f.resize(f.size() < 5 ? 5 : f.size());
+    if (set_req_units(f[3], params) != 0) return kRefused;
+    if (!f[4].empty()) {
+        if (!fits(f[4], kTypeMax)) return refuse("Request grid type too long", f[4]);
+        char* end = nullptr;
+        errno = 0;
+        long t = std::strtol(f[4].c_str(), &end, 10);
+        if (*end != '\0' || errno == ERANGE) return refuse("Invalid request grid type", f[4]);
+        if (type != nullptr) *type = (int)t;
+    }
+    return decode_words(f[0], f[1], f[2], params);
+}
+
+}  // namespace
+
+int GRD_parse_params(const char* str, VAR_data* params, int* type) {
+    if (params == nullptr) return -9999;
+    params->time = params->ltype = params->level = -9999;
+    for (int& c : params->var) c = -9999;
+    params->units[0] = '\0';
+    if (type != nullptr) RES_getval("grid_type", type, CV_int);
+    if (str == nullptr || str[0] == '\0' || std::strcmp(str, "-") == 0) return -9999;
+
+    int result = -9999;
+    switch (str[0]) {
+        case '#': {
+            const char* p = str + 1;
+            char* end = nullptr;
+            errno = 0;
+            long n = std::strtol(p, &end, 10);
+            if (end == p || *p == '-' || *p == '+' || errno == ERANGE || n > 0x7fffffffL ||
+                (*end != '\0' && *end != ':'))
+                return refuse("Invalid grid number", str);
+            if (*end == ':' && set_req_units(end + 1, params) != 0) return kRefused;
+            result = (int)n;
+            break;
+        }
+        case ':':
+            if (set_req_units(str + 1, params) != 0) return kRefused;
+            break;
+        case '-':
+            if (parse_short(str + 1, params) != 0) return kRefused;
+            result = -1;
+            break;
+        case '+':
+            if (parse_long(str + 1, params, type) != 0) return kRefused;
+            result = -1;
+            break;
+        default:
+            return -9999;
+    }
+    MESS_print(0x40000000u, "GRD_parse: %d %d %d %d\n", params->time, params->ltype, params->level, params->var[0]);
+    return result;
+}
+
+int GRD_test(GRD_report* grid, VAR_data* params, int type) {
+    if (grid == nullptr || params == nullptr) return 0;
+    bool var_ok = false;
+    for (int c : params->var)
+        if (c != -9999 && c == grid->var) var_ok = true;
+    const bool ltype_ok = params->ltype == -9999 || params->ltype == grid->ltype;
+    const bool level_ok = params->level == -9999 || params->level == grid->level;
+    bool time_ok = true;
+    if (params->time > 1000)
+        time_ok = params->time == grid->time;
+    else if (params->time != -9999)
+        time_ok = params->time == grid->time % 1000;
+    const bool type_ok = type == -9999 || type == grid->type;
+    const int res = var_ok && ltype_ok && level_ok && time_ok && type_ok ? 1 : 0;
+    if (MESS_check(0x80000000u))
+        MESS_print(0x80000000u, "Searching: T-%d:%d LT-%d:%d L-%d:%d V-%d,%d,%d,%d,%d:%d G-%d:%d = %d\n", params->time,
+                   grid->time, params->ltype, grid->ltype, params->level, grid->level, params->var[0],
+                   params->var[1], params->var[2], params->var[3], params->var[4], grid->var, type, grid->type, res);
+    return res;
+}
+
+int GRD_set_params(VAR_data* params, int time, int ltype, int level, int var) {
+    if (params == nullptr) return 0;
+    params->ltype = ltype;
+    params->level = level;
+    params->time = time;
+    params->var[0] = var;
+    for (int i = 1; i < VAR_CODES; i++) params->var[i] = 0;
+    return 0;
+}
+
+int GRD_make_datatype(GRD_report* grid) {
+    if (grid == nullptr) return 0;
+    char label[VAR_LABEL_LEN] = "";
+    VAR_make_datatype(grid->time, grid->ltype, grid->level, grid->var, grid->units, label);
+    zor_strlcpy(grid->info, label, sizeof grid->info);
+    return 0;
+}
+
+int GRD_make_devtype(GRD_report* ogrid, GRD_report* igrid, const char* str) {
+    if (ogrid == nullptr || igrid == nullptr) return 0;
+    const char* what = str != nullptr ? str : "";
+    char var[VAR_LABEL_LEN] = "";
+    if (igrid->var != 0) {
+        VAR_str(var, igrid->var, "");
+    } else {
+        char name[UNIT_NAME_LEN];
+        UNIT_parse(what, name, nullptr);
+        zor_strlcpy(var, name, sizeof var);
+    }
+    std::string part = std::string(var) + " " + what;
+    char label[VAR_LABEL_LEN] = "";
+    VAR_make_devtype(ogrid->time, ogrid->ltype, ogrid->level, part.c_str(), ogrid->units, label);
+    zor_strlcpy(ogrid->info, label, sizeof ogrid->info);
+    return 0;
+}
+
+namespace {
+
+// An empty description or date label is built from the grid's identity;
+// with_base: the label counts from the grid's base time.
+void fill_labels(GRD_report* grid, int model, bool with_base) {
+    if (grid->info[0] == '\0') GRD_make_datatype(grid);
+    if (grid->datim[0] == '\0') {
+        char label[DATE_LABEL_LEN] = "";
+        if (with_base)
+            DATE_make_label_for_time(grid->time, model, &grid->date, label);
+        else
+            DATE_make_label_for(grid->time, model, 0, label);
+        zor_strlcpy(grid->datim, label, sizeof grid->datim);
+    }
+}
+
+}  // namespace
+
+int GRD_print_info(int level, GRD_report* grid, int type) {
+    const M_type lev = static_cast<M_type>(level);
+    if (grid == nullptr || !MESS_check(lev)) return 0;
+    switch (type) {
+        case 0:
+            fill_labels(grid, grid->source * 1000 + grid->model, true);
+            MESS_print(lev, "%s-%s\n", grid->datim, grid->info);
+            break;
+        case 1:
+            MESS_print(lev, "Model: %d Ltype: %d Level: %d Var: %d [%s] Hour: %d Grid: %d\n", grid->model,
+                       grid->ltype, grid->level, grid->var, grid->units, grid->time, grid->type);
+            break;
+        case 2:
+            if (grid->domain.proj != -9999)
+                MESS_print(lev, "Proj: %d Lat: %3.2f Lon: %3.2f NX: %d NY: %d DX: %3.2f DY: %3.2f\n",
+                           grid->domain.proj, grid->domain.clat, grid->domain.clon, grid->domain.nx,
+                           grid->domain.ny, grid->domain.dx, grid->domain.dy);
+            break;
+        case 3:
+            GRD_make_datatype(grid);
+            MESS_print(lev, "%s\n", grid->info);
+            break;
+        case -1:
+            fill_labels(grid, grid->model, true);
+            MESS_print(lev, "%s - %s\n", grid->datim, grid->info);
+            break;
+        case -2:
+            fill_labels(grid, grid->model, false);
+            MESS_print(lev, "%s - %s\n", grid->datim, grid->info);
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+int GRD_print(int level, GRD_report* grid) {
+    const M_type lev = static_cast<M_type>(level);
+    if (!MESS_check(lev)) return -1;
+    if (grid == nullptr) return 0;
+    GRD_print_info(level, grid, 1);
+    GRD_print_info(level, grid, 2);
+    MESS_print(lev, "Domain: ");
+    DOM_print(lev, &grid->domain);
+    return 0;
+}

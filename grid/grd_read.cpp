@@ -1,0 +1,325 @@
+// Grid file handles: the table of open grid files, type sniffing, open,
+// rewind and close, and the dispatch of header and record operations to the
+// back end of each grid file kind.
+#include "grid/grd_read.h"
+#include "grid/grd_read_internal.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <new>
+
+#include "foundation/files.h"
+#include "foundation/mess.h"
+#include "foundation/reset_internal.h"
+#include "foundation/zstring.h"
+
+namespace {
+
+// The grid file kinds this build reads or writes. Adding a kind is its
+// back-end file and one entry here.
+const GRD_backend* const backends[] = {
+    &GRD_backend_old,
+    &GRD_backend_zor,
+    &GRD_backend_zorb,
+    &GRD_backend_zor4,
+};
+
+GRD_file* gfile[GRD_MAX_FILES] = {};
+
+char value_format[15] = "";
+int use_hdrfile = 1;
+
+const GRD_backend* backend_of(int type) {
+    for (const GRD_backend* b : backends)
+        if (b->type == type) return b;
+    return nullptr;
+}
+
+// The open file of a handle, NULL for a free slot or a handle out of range.
+GRD_file* handle(int grd_fd) {
+    if (grd_fd < 0 || grd_fd >= GRD_MAX_FILES) return nullptr;
+    return gfile[grd_fd];
+}
+
+bool is_std_stream(const FILE* f) { return f == stdin || f == stdout || f == stderr; }
+
+// Streams that are read once, in order: FIFOs, terminals and sockets.
+bool is_stream_kind(mode_t mode) { return S_ISFIFO(mode) || S_ISCHR(mode) || S_ISSOCK(mode); }
+
+void close_stream(GRD_file* gf) {
+    if (gf->file != nullptr && !is_std_stream(gf->file)) {
+        if (gf->pipe)
+            pclose(gf->file);
+        else
+            fclose(gf->file);
+    }
+    gf->file = nullptr;
+    if (gf->hfile != nullptr) fclose(gf->hfile);
+    gf->hfile = nullptr;
+}
+
+void release(int slot) {
+    GRD_file* gf = gfile[slot];
+    if (gf == nullptr) return;
+    const GRD_backend* b = backend_of(gf->type);
+    if (b != nullptr && b->close != nullptr) b->close(gf);
+    close_stream(gf);
+    delete gf;
+    gfile[slot] = nullptr;
+}
+
+// ---- type sniffing ----
+
+// One case of the sniffing table: the first case whose test holds on the
+// first bytes of a file gives its type.
+struct Sniff {
+    int type;
+    bool (*test)(const unsigned char* b, size_t n);
+};
+
+bool starts(const unsigned char* b, size_t n, const char* magic) {
+    size_t len = std::strlen(magic);
+    return n >= len && std::memcmp(b, magic, len) == 0;
+}
+
+const Sniff sniff_table[] = {
+    {GRD_TYPE_OLD, [](const unsigned char* b, size_t) { return b[0] == ' ' || std::isdigit(b[0]) != 0; }},
+    {GRD_TYPE_ZOR4, [](const unsigned char* b, size_t n) { return starts(b, n, "ZORGRID4"); }},
+    {GRD_TYPE_ZOR, [](const unsigned char* b, size_t n) { return starts(b, n, "ZORGRID"); }},
+    {GRD_TYPE_CDF, [](const unsigned char* b, size_t n) { return starts(b, n, "CDF"); }},
+    {GRD_TYPE_GRIB,
+     [](const unsigned char* b, size_t n) { return starts(b, n, "GRIB") || b[0] == '*' || b[0] == 1; }},
+    {GRD_TYPE_WMO, [](const unsigned char* b, size_t n) { return starts(b, n, "GRID"); }},
+    // A GRIB product behind a text header somewhere in the first bytes.
+    {GRD_TYPE_GRIB,
+     [](const unsigned char* b, size_t n) {
+         for (size_t i = 0; i + 4 <= n; i++)
+             if (std::memcmp(b + i, "GRIB", 4) == 0) return true;
+         return false;
+     }},
+};
+
+}  // namespace
+
+void GRD_read_reset_module() {
+    for (int i = 0; i < GRD_MAX_FILES; i++) release(i);
+    value_format[0] = '\0';
+    use_hdrfile = 1;
+}
+ZOR_RESET_REGISTER(610, GRD_read_reset_module)
+
+int GRD_chktype(const char* filename) {
+    // A standard stream or a command would be consumed by looking at it.
+    if (filename == nullptr || FILE_is_stdio(filename) || filename[0] == '|') return -1;
+    struct stat st;
+    char name[FILE_NAME_LEN];
+    if (FILE_add_user_path(filename, name) == 0 && stat(name, &st) == 0 && is_stream_kind(st.st_mode)) return -1;
+    FILE* f = FILE_open(filename, "r");
+    if (f == nullptr) return -1;
+    unsigned char head[200];
+    size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    if (n == 0) return -1;
+    for (const Sniff& s : sniff_table)
+        if (s.test(head, n)) return s.type;
+    return -1;
+}
+
+int GRD_open(const char* filename, int f_access, int* f_type) {
+    if (f_type == nullptr || (f_access != 0 && f_access != 1)) return -1;
+    int slot = 0;
+    while (slot < GRD_MAX_FILES && gfile[slot] != nullptr) slot++;
+    if (slot == GRD_MAX_FILES) return -1;
+
+    const char* name = filename != nullptr ? filename : "";
+    if (FILE_is_stdio(name) && *f_type != GRD_TYPE_ZOR && *f_type != GRD_TYPE_ZORB && *f_type != GRD_TYPE_GRIB)
+        *f_type = GRD_TYPE_ZOR;
+    if (*f_type == GRD_TYPE_SNIFF) {
+        if (f_access != 0) return -1;
+        int t = GRD_chktype(name);
+        if (t < 0) return -1;
+        *f_type = t;
+    }
+    const GRD_backend* b = backend_of(*f_type);
+    if (b == nullptr) return -1;
+    // A kind that cannot be written is refused before the file is touched.
+    if (f_access == 1 && !b->writable) return -1;
+
+    GRD_file* gf = new (std::nothrow) GRD_file{};
+    if (gf == nullptr) return -1;
+    gf->fd = -1;
+    gf->cur_var = -1;
+    gf->cur_pos = 0;
+    gf->new_pos = -1;
+    zor_strlcpy(gf->name, name, sizeof gf->name);
+    for (int* id : {&gf->x_coord_id, &gf->y_coord_id, &gf->proj_id, &gf->lat1_id, &gf->lat2_id, &gf->lon1_id,
+                    &gf->lon2_id, &gf->datim_id, &gf->info_id, &gf->source_id, &gf->version_id, &gf->model_id,
+                    &gf->type_id, &gf->ltype_id, &gf->level_id, &gf->time_id, &gf->var_id, &gf->dx_id,
+                    &gf->dy_id, &gf->nx_id, &gf->ny_id})
+        *id = -1;
+    for (int& id : gf->values_id) id = -1;
+
+    if (b->stream) {
+        gf->file = FILE_open(name, f_access == 0 ? "r" : "w");
+        if (gf->file == nullptr) {
+            delete gf;
+            return -1;
+        }
+        gf->pipe = name[0] == '|' ? 1 : 0;
+        gf->fd = 1;
+    } else if (b->open == nullptr || b->open(gf, name, f_access) != 0) {
+        delete gf;
+        return -1;
+    }
+    gf->type = *f_type;
+    gfile[slot] = gf;
+    return slot;
+}
+
+int GRD_hdr_open(int grd_fd, const char* filename) {
+    GRD_file* gf = handle(grd_fd);
+    if (!use_hdrfile || gf == nullptr || gf->type != GRD_TYPE_GRIB || filename == nullptr || filename[0] == '\0')
+        return -1;
+    if (gf->hfile != nullptr) fclose(gf->hfile);
+    gf->hfile = FILE_open(filename, "r");
+    if (gf->hfile != nullptr && is_std_stream(gf->hfile)) gf->hfile = nullptr;
+    return gf->hfile != nullptr ? 0 : -1;
+}
+
+int GRD_getinfo(int grd_fd, GRD_info* info) {
+    GRD_file* gf = handle(grd_fd);
+    if (gf == nullptr) return -1;
+    GRD_info local{};
+    if (info == nullptr) info = &local;
+    const GRD_backend* b = backend_of(gf->type);
+    return b->getinfo != nullptr ? b->getinfo(gf, info) : 0;
+}
+
+int GRD_putinfo(int grd_fd, GRD_info* info) {
+    GRD_file* gf = handle(grd_fd);
+    if (gf == nullptr) return -1;
+    const GRD_backend* b = backend_of(gf->type);
+    if (!b->writable) return -1;
+    GRD_info local{};
+    if (info == nullptr) info = &local;
+    return b->putinfo != nullptr ? b->putinfo(gf, info) : 0;
+}
+
+int GRD_read(int grd_fd, GRD_report* grd, int rep_type, int* grdnum) {
+    GRD_file* gf = handle(grd_fd);
+    if (gf == nullptr || grd == nullptr || grdnum == nullptr) return -1;
+    const GRD_backend* b = backend_of(gf->type);
+    return b->read != nullptr ? b->read(gf, grd, rep_type, grdnum) : -1;
+}
+
+int GRD_write(int grd_fd, GRD_report* grd, int rep_type, int* grd_num) {
+    GRD_file* gf = handle(grd_fd);
+    if (gf == nullptr || grd == nullptr || grd->grid == nullptr) return -1;
+    const GRD_backend* b = backend_of(gf->type);
+    if (!b->writable || b->write == nullptr) return -1;
+    int dummy = 0;
+    return b->write(gf, grd, rep_type, grd_num != nullptr ? grd_num : &dummy);
+}
+
+int GRD_rewind(int grd_fd) {
+    GRD_file* gf = handle(grd_fd);
+    if (gf == nullptr) return -1;
+    const GRD_backend* b = backend_of(gf->type);
+    if (b->stream) {
+        // Standard streams and pipes cannot go back: they stay where they are.
+        if (GRD_is_sequential(gf)) return 0;
+        std::rewind(gf->file);
+        if (gf->hfile != nullptr) std::rewind(gf->hfile);
+        gf->num = 0;
+    }
+    if (b->rewind != nullptr) b->rewind(gf);
+    return 0;
+}
+
+int GRD_close(int grd_fd) {
+    if (grd_fd < 0 || grd_fd >= GRD_MAX_FILES) return -1;
+    release(grd_fd);
+    return 0;
+}
+
+GRD_file* GRD_get_gfile(int ind) { return handle(ind); }
+
+int GRD_get_header(int grd_fd, char* header) {
+    GRD_file* gf = handle(grd_fd);
+    if (gf == nullptr || gf->file == nullptr || header == nullptr || GRD_is_sequential(gf)) return -1;
+    if (std::fseek(gf->file, gf->cur_pos, SEEK_SET) != 0) return -1;
+    size_t n = std::fread(header, 1, 160, gf->file);
+    if (n < 160) std::memset(header + n, 0, 160 - n);
+    std::fseek(gf->file, gf->cur_pos, SEEK_SET);
+    return 0;
+}
+
+long GRD_get_pos(int grd_fd) {
+    GRD_file* gf = handle(grd_fd);
+    return gf != nullptr ? gf->cur_pos : -1;
+}
+
+int GRD_setpos(int grd_fd, long offset, int grdnum) {
+    GRD_file* gf = handle(grd_fd);
+    if (gf != nullptr && gf->type == GRD_TYPE_GRIB && gf->file != nullptr && !GRD_is_sequential(gf)) {
+        std::fseek(gf->file, offset, SEEK_SET);
+        gf->new_pos = offset;
+        gf->num = grdnum;
+    }
+    return 1;
+}
+
+int GRD_use_hdr_file(int val) {
+    use_hdrfile = val;
+    return 0;
+}
+
+namespace {
+
+// One float conversion ("%", flags, up to two width digits, "." and up to
+// two precision digits, one of e f g E G) and no other '%'.
+bool valid_format(const char* s) {
+    const char* p = std::strchr(s, '%');
+    if (p == nullptr) return false;
+    p++;
+    while (*p != '\0' && std::strchr("-+ #0", *p) != nullptr) p++;
+    int digits = 0;
+    while (std::isdigit(static_cast<unsigned char>(*p))) p++, digits++;
+    if (digits > 2) return false;
+    if (*p == '.') {
+        p++;
+        digits = 0;
+        while (std::isdigit(static_cast<unsigned char>(*p))) p++, digits++;
+        if (digits > 2) return false;
+    }
+    if (*p == '\0' || std::strchr("efgEG", *p) == nullptr) return false;
+    return std::strchr(p + 1, '%') == nullptr;
+}
+
+}  // namespace
+
+int GRD_set_format(const char* str) {
+    if (str == nullptr || str[0] == '\0') {
+        value_format[0] = '\0';
+        return 0;
+    }
+    if (std::strlen(str) >= sizeof value_format || !valid_format(str)) {
+        MESS_print(0xC0, "GRD_set_format: Invalid value format: %s\n", str);
+        return -1;
+    }
+    zor_strlcpy(value_format, str, sizeof value_format);
+    return 0;
+}
+
+const char* GRD_get_format() { return value_format[0] != '\0' ? value_format : "%14.8e"; }
+
+int GRD_is_sequential(const GRD_file* gf) {
+    if (gf == nullptr || gf->file == nullptr) return 0;
+    if (gf->pipe || is_std_stream(gf->file)) return 1;
+    struct stat st;
+    return fstat(fileno(gf->file), &st) == 0 && is_stream_kind(st.st_mode) ? 1 : 0;
+}

@@ -1,0 +1,45 @@
+// Inside the grid file layer: the back-end interface that every grid file
+// kind implements, and the test reset.
+#ifndef ZOR_GRD_READ_INTERNAL_H
+#define ZOR_GRD_READ_INTERNAL_H
+
+#include "grid.h"
+
+// One grid file kind. The handle layer opens the stream of a stream kind
+// (or calls `open` for the others), then passes the open handle to the
+// operations; each operation works on that handle's own positions. An
+// operation left NULL does nothing and returns 0.
+struct GRD_backend {
+    int type;       // grid file type served
+    int stream;     // 1: the handle holds a stdio stream opened by the layer
+    int writable;   // 0: opening for writing is refused before the file is touched
+    // Opens a non-stream kind (access 0 or 1); 0, or -1.
+    int (*open)(GRD_file* gf, const char* filename, int access);
+    int (*getinfo)(GRD_file* gf, GRD_info* info);
+    int (*putinfo)(GRD_file* gf, GRD_info* info);
+    int (*read)(GRD_file* gf, GRD_report* grd, int rep_type, int* grdnum);
+    int (*write)(GRD_file* gf, GRD_report* grd, int rep_type, int* grd_num);
+    // Called after the layer rewound a stream (or instead, for other kinds).
+    int (*rewind)(GRD_file* gf);
+    // Releases what the back end keeps in gf->priv (and closes a non-stream
+    // kind); the layer closes the stream.
+    int (*close)(GRD_file* gf);
+};
+
+// The own text and binary formats, types 1 to 4.
+extern const GRD_backend GRD_backend_old;
+extern const GRD_backend GRD_backend_zor;
+extern const GRD_backend GRD_backend_zorb;
+extern const GRD_backend GRD_backend_zor4;
+
+// The value format of text records ("%14.8e" when none is set).
+const char* GRD_get_format();
+// 1 when the stream cannot be positioned (standard input, a pipe).
+int GRD_is_sequential(const GRD_file* gf);
+
+// Test support: closes every open handle and puts the settings back.
+void GRD_read_reset_module();
+// Test support: the module header record back to zero.
+void GRD_search_reset_module();
+
+#endif

@@ -1,0 +1,338 @@
+// Grid file search, reading and saving: the grids a list of requests asks
+// for in an open file, one grid from a named or dated file, the domain of a
+// grid file, saving one grid, and whether an existing output file can stand
+// in for a new analysis. Every operation that opens a file closes it.
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "foundation/files.h"
+#include "foundation/flag.h"
+#include "foundation/mess.h"
+#include "foundation/reset_internal.h"
+#include "foundation/resrc.h"
+#include "foundation/system.h"
+#include "foundation/zstring.h"
+#include "grid/grd_read.h"
+#include "grid/grd_read_internal.h"
+#include "grid/grd_tool.h"
+#include "plot/region.h"
+#include "variables/var_tool.h"
+
+namespace {
+
+// Header of the grid file last opened for its domain.
+GRD_info module_info;
+
+int grid_type_resource(int def) {
+    int t = def;
+    RES_getval("grid_type", &t, CV_int);
+    return t;
+}
+
+// name under the directory of the resource grid_path into full (160 bytes).
+bool under_grid_path(const char* name, char* full) { return FILE_add_path(RES_get("grid_path"), name, full) != nullptr; }
+
+// A work record without values or identity.
+GRD_report empty_record() {
+    GRD_report g{};
+    GRD_init(&g);
+    DOM_init(&g.domain);
+    return g;
+}
+
+// Reads one grid of an opened file: grid `req` (0 or more) or the first
+// grid that matches `params`. 1, or 0 with the not-found message; the
+// file is closed either way.
+int read_from_open(const char* who, int fd, int req, VAR_data* params, int gtype, GRD_report* grid,
+                   GRD_info* info) {
+    GRD_info local{};
+    bool found = GRD_getinfo(fd, info != nullptr ? info : &local) == 0;
+    grid->source = 0;
+    if (found && req >= 0) {
+        int k = req;
+        found = GRD_read(fd, grid, 0, &k) == 0;
+        if (found && params->units[0] != '\0') GRD_units(grid, params->units);
+    } else if (found) {
+        found = GRD_search(fd, grid, params, gtype, -1) == 1;
+    }
+    GRD_close(fd);
+    if (!found) {
+        MESS_print(192, "%s: Grid not found in file\n", who);
+        return 0;
+    }
+    return 1;
+}
+
+// The first grid of an opened file whose grid type is gtype (-9999 any),
+// identity only, into work; true when one was found.
+bool first_of_type(int fd, int gtype, GRD_report* work, int* num) {
+    for (int k = 0;; k++) {
+        int kk = k;
+        if (GRD_read(fd, work, 1, &kk) != 0) return false;
+        if (gtype == -9999 || work->type == gtype) {
+            *num = k;
+            return true;
+        }
+    }
+}
+
+// Opens an output file under the existing-file policy; the handle or -1.
+int open_output(const char* who, const char* full, int type) {
+    int policy = FILE_overwrite(full, 1);
+    int t = type;
+    int fd;
+    if (policy == 0 || policy == 1) {
+        fd = GRD_open(full, 1, &t);
+        if (fd < 0) {
+            MESS_print(64, "%s: Unable to create grid file: %s\n", who, full);
+            return -1;
+        }
+        MESS_print(0xF00, "Creating grid file: %s\n", full);
+    } else if (policy == 2) {
+        // No grid file kind can be appended to.
+        fd = GRD_open(full, 2, &t);
+        if (fd < 0) {
+            MESS_print(64, std::strcmp(who, "GRD_save_file") == 0 ? "%s: Unable to open grid file: %s\n"
+                                                                   : "%s: Unable to create grid file: %s\n",
+                       who, full);
+            return -1;
+        }
+        MESS_print(0xF00, "Appending to grid file: %s\n", full);
+    } else {
+        MESS_print(64, "%s: Unable to overwrite grid file: %s\n", who, full);
+        return -1;
+    }
+    return fd;
+}
+
+// Writes the header and the grid as record 0 and closes the handle.
+bool write_and_close(int fd, GRD_report* grid, GRD_info* info) {
+    GRD_info local{};
+    int k = 0;
+    bool ok = GRD_putinfo(fd, info != nullptr ? info : &local) == 0 && GRD_write(fd, grid, 0, &k) == 0;
+    GRD_close(fd);
+    return ok;
+}
+
+}  // namespace
+
+void GRD_search_reset_module() { module_info = GRD_info{}; }
+ZOR_RESET_REGISTER(611, GRD_search_reset_module)
+
+int GRD_search(int grd_fd, GRD_report* grids, VAR_data* params, int type, int num) {
+    if (grids == nullptr || params == nullptr || num == 0) return num == 0 ? 1 : 0;
+    const bool every = num < 0;
+    const int n = every ? (num == INT_MIN ? INT_MAX : -num) : num;
+    // Outside the every-request mode only grids to be read are tested.
+    std::vector<char> tested(n), filled(n);
+    int count = 0;
+    for (int i = 0; i < n; i++) {
+        tested[i] = every || VAR_is_get_GRID(i);
+        filled[i] = grids[i].source != 0;
+        if (filled[i] || !tested[i]) count++;
+    }
+    GRD_report work = empty_record();
+    for (int k = 0; count < n; k++) {
+        int kk = k;
+        if (GRD_read(grd_fd, &work, 1, &kk) != 0) break;
+        for (int i = 0; i < n; i++) {
+            if (filled[i] || !tested[i] || !GRD_test(&work, &params[i], type)) continue;
+            int kf = k;
+            if (GRD_read(grd_fd, &grids[i], 0, &kf) != 0) continue;
+            if (params[i].units[0] != '\0') GRD_units(&grids[i], params[i].units);
+            filled[i] = 1;
+            count++;
+        }
+    }
+    std::free(work.grid);
+    return count >= n ? 1 : 0;
+}
+
+int GRD_read_file(const char* filename, GRD_report* grid, GRD_info* info, int* type) {
+    const char* who = "GRD_read_file";
+    if (grid == nullptr) return -1;
+    int gtype = grid_type_resource(-9999);
+    char name[FILE_NAME_LEN];
+    zor_strlcpy(name, filename != nullptr ? filename : "", sizeof name);
+    FILE_extract_extra_info(name);
+    VAR_data params;
+    VAR_data_init(&params);
+    int req = GRD_parse_params(FILE_get_ext_info(), &params, &gtype);
+    if (req == -9999) req = 0;
+    GRD_init(grid);
+    if (req < -1) return 0;  // a refused request, reported by the parser
+
+    char full[FILE_NAME_LEN];
+    int t = type != nullptr ? *type : 0;
+    int fd = under_grid_path(name, full) ? GRD_open(full, 0, &t) : -1;
+    if (type != nullptr) *type = t;
+    if (fd < 0) {
+        MESS_print(192, "%s: Unable to open grid file: %s\n", who, full);
+        return -1;
+    }
+    MESS_print(0xF00, "Reading from grid file: %s\n", full);
+    return read_from_open(who, fd, req, &params, gtype, grid, info);
+}
+
+int GRD_read_file_date(Date* date, const char* extra, GRD_report* grid, GRD_info* info, int* type) {
+    const char* who = "GRD_read_file_date";
+    if (grid == nullptr) return -1;
+    int gtype = grid_type_resource(-9999);
+    VAR_data params;
+    VAR_data_init(&params);
+    int req = GRD_parse_params(extra, &params, &gtype);
+    if (req == -9999) req = 0;
+    GRD_init(grid);
+    if (req < -1) return 0;
+
+    char name[FILE_NAME_LEN] = "", full[FILE_NAME_LEN] = "";
+    FILE_set_date(date, name);
+    int t = type != nullptr ? *type : 0;
+    int fd = under_grid_path(name, full) ? GRD_open(full, 0, &t) : -1;
+    if (type != nullptr) *type = t;
+    if (fd < 0) {
+        MESS_print(192, "%s: Unable to open grid file: %s\n", who, full);
+        return -1;
+    }
+    MESS_print(0xF00, "Reading from grid file: %s\n", name);
+    char hdr[FILE_NAME_LEN] = "";
+    if (FILE_hdr_set_date(date, hdr) != 0) GRD_hdr_open(fd, hdr);
+    return read_from_open(who, fd, req, &params, gtype, grid, info);
+}
+
+int GRD_get_file_domain(const char* filename, Domain* domain) {
+    const char* name = filename != nullptr ? filename : "";
+    int gtype = grid_type_resource(-9999);
+    int t = FLAG_get(FL_grid_kind) == 23 ? GRD_TYPE_GRIB : 0;
+    int fd = GRD_open(name, 0, &t);
+    if (fd < 0) {
+        MESS_print(192, "GRD_get_file_domain: Unable to open grid file:%s\n", name);
+        return -1;
+    }
+    MESS_print(0xF00, "Getting domain from grid file:%s\n", name);
+    GRD_getinfo(fd, &module_info);
+    GRD_report work = empty_record();
+    int k = 0;
+    bool found = first_of_type(fd, gtype, &work, &k);
+    GRD_close(fd);
+    std::free(work.grid);
+    if (domain != nullptr) {
+        if (found)
+            *domain = work.domain;
+        else
+            DOM_init(domain);
+    }
+    return found ? 1 : 0;
+}
+
+int GRD_get_file_date_domain(Date* date, Domain* domain) {
+    Date d;
+    if (date != nullptr)
+        d = *date;
+    else
+        GRD_get_date(&d);
+    int gtype = grid_type_resource(-9999);
+    char name[FILE_NAME_LEN] = "";
+    FILE_set_date(&d, name);
+    int t = FLAG_get(FL_grid_kind) == 23 ? GRD_TYPE_GRIB : 0;
+    int fd = GRD_open(name, 0, &t);
+    if (fd < 0) {
+        MESS_print(192, "GRD_get_file_date_domain: Unable to open grid file:%s\n", name);
+        return -1;
+    }
+    MESS_print(0xF00, "Getting domain from grid file:%s\n", name);
+    char hdr[FILE_NAME_LEN] = "";
+    if (FILE_hdr_set_date(&d, hdr) != 0) GRD_hdr_open(fd, hdr);
+    GRD_info own{};
+    GRD_getinfo(fd, &own);
+    GRD_report work = empty_record();
+    int k = 0;
+    bool found = first_of_type(fd, gtype, &work, &k) && GRD_read(fd, &work, 0, &k) == 0;
+    GRD_close(fd);
+    std::free(work.grid);
+    if (domain != nullptr) {
+        if (found)
+            *domain = work.domain;
+        else
+            DOM_init(domain);
+    }
+    return found ? 1 : 0;
+}
+
+int GRD_save_file(const char* filename, GRD_report* grid, GRD_info* info, int type) {
+    if (type == 0 || grid == nullptr) return 0;
+    char full[FILE_NAME_LEN];
+    if (!under_grid_path(filename != nullptr ? filename : "", full)) {
+        MESS_print(64, "GRD_save_file: Unable to create grid file: %s\n", filename != nullptr ? filename : "");
+        return 0;
+    }
+    int fd = open_output("GRD_save_file", full, type);
+    if (fd < 0) return 0;
+    if (!write_and_close(fd, grid, info)) {
+        MESS_print(64, "GRD_save_file: Unable to write grid file: %s\n", full);
+        return 0;
+    }
+    return 1;
+}
+
+int GRD_open_out_file(const char* filename, int type) {
+    if (type == 0) return -1;
+    char full[FILE_NAME_LEN];
+    if (!under_grid_path(filename != nullptr ? filename : "", full)) {
+        MESS_print(64, "GRD_open_out_file: Unable to create grid file: %s\n", filename != nullptr ? filename : "");
+        return -1;
+    }
+    return open_output("GRD_open_out_file", full, type);
+}
+
+int GRD_save_grid(int grd_fd, GRD_report* grid, GRD_info* info) {
+    GRD_file* gf = GRD_get_gfile(grd_fd);
+    if (gf == nullptr) return -1;
+    char name[sizeof gf->name];
+    std::memcpy(name, gf->name, sizeof name);
+    if (grid == nullptr || !write_and_close(grd_fd, grid, info)) {
+        if (grid == nullptr) GRD_close(grd_fd);
+        MESS_print(64, "GRD_save_grid: Unable to write grid file: %s\n", name);
+        return -1;
+    }
+    return 0;
+}
+
+int GRD_read_check(const char* filename, GRD_report* grid, GRD_info* info, int* type, Domain* domain) {
+    if (filename == nullptr || filename[0] == '\0' || grid == nullptr || !FILE_exist(filename) ||
+        FILE_is_stdio(filename) || FLAG_get(FL_file_param) == 1)
+        return 0;
+    if (FLAG_get(FL_file_param) == 0 && !FLAG_batch()) {
+        char prompt[FILE_NAME_LEN + 32];
+        std::snprintf(prompt, sizeof prompt, "%s: exists overwrite (Y/N): ", filename);
+        char answer[4] = "";
+        ZOR_prompts(prompt, answer, 4);
+        if (answer[0] == 'Y' || answer[0] == 'y') return 0;
+    }
+    int t = 0;
+    int fd = GRD_open(filename, 0, &t);
+    if (type != nullptr) *type = t;
+    if (fd < 0) {
+        MESS_print(192, "GRD_read_check: Grid file does not exist: %s\n", filename);
+        return 0;
+    }
+    GRD_info local{};
+    GRD_getinfo(fd, info != nullptr ? info : &local);
+    grid->source = 0;
+    int k = 0;
+    bool read = GRD_read(fd, grid, 0, &k) == 0;
+    GRD_close(fd);
+    if (!read) {
+        grid->source = 0;
+        MESS_print(192, "GRD_read_check: No grid in file: %s\n", filename);
+        return 0;
+    }
+    if (DOM_comp(&grid->domain, domain) != 0) return 1;
+    MESS_print(192, "GRD_read_check: %s file does not correspond to selected region\n", filename);
+    std::free(grid->grid);
+    grid->grid = nullptr;
+    grid->source = 0;
+    return 0;
+}

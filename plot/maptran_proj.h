@@ -1,0 +1,109 @@
+// The projections behind MAP_tran and MAP_untran. Each projection is one
+// small file with its private constants, forward and inverse conversion and
+// a set-up that checks its parameters when the constants are made; the
+// table in maptran_table.cpp lists them by projection code and is the one
+// place that knows the codes, the words that name them in domain strings
+// and the names printed for them.
+#ifndef ZOR_MAPTRAN_PROJ_H
+#define ZOR_MAPTRAN_PROJ_H
+
+#include "plot.h"
+#include "plot/maptran.h"
+
+// Earth figure, in 100 km: the sphere's radius and the ellipsoid's
+// semi-axes.
+constexpr double MAP_EARTH_R = 63.7122;
+constexpr double MAP_EARTH_A = 63.78137;
+constexpr double MAP_EARTH_B = 63.56752;
+constexpr double MAP_D2R = 0.017453292519943334;
+constexpr double MAP_R2D = 57.295779513082195;
+constexpr double MAP_PI = 3.1415926535898;
+// Distance from the earth's centre of a satellite when the domain gives
+// none, in 100 km.
+constexpr double MAP_SAT_RADIUS = 421.61;
+
+// The current map domain and what belongs to it.
+struct MapState {
+    Domain dom;           // pole filled in from the centre
+    MAP_limits lim;       // projected limits
+    MAP_limits view;      // viewport set by MAP_set_view
+    double true_lat1;     // standard parallels (polar stereographic: 1 only)
+    double true_lat2;
+    double sat_r;         // satellite distance from the earth's centre
+    double sat_r2;        // its square
+    double sat_r4;        // its fourth power
+    double sat_t;         // its square minus the major semi-axis squared
+    double axis_ratio2;   // (minor / major semi-axis) squared
+    double fx, fy;        // diagram scale factors
+};
+
+// Conversions of one projection. Angles in degrees, lengths in the
+// projection's units; every function may assume its constants are made.
+struct MapProjOps {
+    // Takes this projection's parameters of a domain just made current
+    // into the shared state (true latitudes, satellite radius); may be null.
+    void (*take)(MapState& st);
+    // Makes the constants from the current domain; false (after one
+    // warning) when its parameters make no map.
+    bool (*setup)(MapState& st);
+    // 1 with the projected point, 0 when the point cannot be shown.
+    int (*forward)(double lat, double lon, double* x, double* y);
+    // 1 with the position, 0 when the point lies off the earth.
+    int (*inverse)(double x, double y, double* lat, double* lon);
+    // True direction to map-relative and back at a projected point; null:
+    // unchanged.
+    double (*dir_adj)(double dir, double x, double y);
+    double (*undir_adj)(double dir, double x, double y);
+    // True direction of the segment from (x1, y1) whose map direction is c;
+    // null: c.
+    double (*seg_dir)(double c, double x1, double y1);
+    // Angle by which map directions differ from true ones at (x, y), as
+    // MAP_uvdir_adj reports it; null: 0.
+    double (*uvdir)(double x, double y);
+    // Map scale factor at a latitude; null: 1.
+    double (*factor)(double lat);
+    // New standard parallels (MAP_proj_coord); null: not taken.
+    void (*proj_coord)(MapState& st, const float* value);
+};
+
+// How MAP_set_limits finds the limits of a code.
+enum MapLimitRule {
+    MAP_LIM_CONVERT,  // conversions of (clat, clon) and (clat + dx, clon + dy)
+    MAP_LIM_EARTH,    // projected centre and half extents
+    MAP_LIM_PLAIN,    // clat..clat + dx, clon..clon + dy without conversion
+    MAP_LIM_COUNTS,   // clat..clat + nx, clon..clon + ny; factors nx/dx, ny/dy
+    MAP_LIM_REVERSED, // clat..clat + nx, -clon..ny - clon; factors as above
+    MAP_LIM_AXES      // conversions of the plain axis values (factors 0)
+};
+
+struct MapProjection {
+    int code;
+    const char* name;     // printed by DOM_print; "" none
+    bool earth;           // latitude and longitude of the earth: longitudes
+                          // brought into -180..180, missing refused
+    MapLimitRule limits;
+    const MapProjOps* ops;  // nullptr: no conversion
+};
+
+// The entry of a code, or nullptr for a code the table does not know.
+const MapProjection* MAP_projection(int code);
+// The printed name of a code ("" none).
+const char* MAP_proj_name(int code);
+
+// The current domain's state, and its conversions with the constants made
+// (nullptr when the code has none or its parameters make no map).
+const MapState& MAP_state();
+const MapProjOps* MAP_current_ops();
+
+// The conversions of each projection file.
+extern const MapProjOps MAP_OPS_NONE;
+extern const MapProjOps MAP_OPS_STERE;
+extern const MapProjOps MAP_OPS_LATLON;
+extern const MapProjOps MAP_OPS_MERC;
+extern const MapProjOps MAP_OPS_LAMBERT;
+extern const MapProjOps MAP_OPS_ORTHO;
+extern const MapProjOps MAP_OPS_MOLL;
+extern const MapProjOps MAP_OPS_LAEA;
+extern const MapProjOps MAP_OPS_SAT;
+
+#endif

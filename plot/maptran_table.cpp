@@ -1,0 +1,99 @@
+// The table of projection codes: their printed names, how their limits are
+// found, their conversions, and the words that name them in domain strings.
+#include "plot/maptran_proj.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "foundation/zstring.h"
+
+namespace {
+
+// No projection: the pair passes through unchanged.
+int none_forward(double lat, double lon, double* x, double* y) {
+    *x = lat;
+    *y = lon;
+    return 1;
+}
+
+int none_inverse(double x, double y, double* lat, double* lon) {
+    *lat = x;
+    *lon = y;
+    return 1;
+}
+
+const MapProjection TABLE[] = {
+    {-9999, "", false, MAP_LIM_CONVERT, &MAP_OPS_NONE},
+    {PROJ_POLAR, "pstereo", true, MAP_LIM_EARTH, &MAP_OPS_STERE},
+    {PROJ_LATLON, "latlon", true, MAP_LIM_EARTH, &MAP_OPS_LATLON},
+    {PROJ_MERCATOR, "merc", true, MAP_LIM_EARTH, &MAP_OPS_MERC},
+    {PROJ_LAMBERT, "lamb", true, MAP_LIM_EARTH, &MAP_OPS_LAMBERT},
+    {PROJ_ORTHO, "ortho", true, MAP_LIM_EARTH, &MAP_OPS_ORTHO},
+    {6, "gnom", true, MAP_LIM_EARTH, nullptr},
+    {PROJ_MOLLWEIDE, "moll", true, MAP_LIM_EARTH, &MAP_OPS_MOLL},
+    {PROJ_LAMBERT_EA, "lambaz", true, MAP_LIM_EARTH, &MAP_OPS_LAEA},
+    {PROJ_SATELLITE, "sat", true, MAP_LIM_EARTH, &MAP_OPS_SAT},
+    {PROJ_PIXEL, "pixel", false, MAP_LIM_CONVERT, nullptr},
+    {20, "xy", false, MAP_LIM_COUNTS, nullptr},
+    {21, "xz", false, MAP_LIM_CONVERT, nullptr},
+    {22, "xlogp", false, MAP_LIM_CONVERT, nullptr},
+    {23, "polar", false, MAP_LIM_PLAIN, nullptr},
+    {24, "cat", false, MAP_LIM_COUNTS, nullptr},
+    {25, "", false, MAP_LIM_REVERSED, nullptr},
+    {40, "skewt", false, MAP_LIM_AXES, nullptr},
+    {41, "stuve", false, MAP_LIM_CONVERT, nullptr},
+    {42, "ema", false, MAP_LIM_CONVERT, nullptr},
+    {43, "", false, MAP_LIM_AXES, nullptr},
+    {44, "", false, MAP_LIM_AXES, nullptr},
+    {50, "zoom", false, MAP_LIM_CONVERT, nullptr},
+    {51, "", false, MAP_LIM_CONVERT, nullptr},
+};
+
+// Words of domain strings, tried in this order. A word matches an entry
+// when its first n characters equal the entry's (case-insensitively); a
+// word shorter than n must equal the entry; n 0 asks for the whole word.
+struct Word {
+    const char* word;
+    int n;
+    int code;
+};
+
+const Word WORDS[] = {
+    {"ll", 2, PROJ_LATLON},      {"lat", 3, PROJ_LATLON},  {"polar", 5, PROJ_POLAR},
+    {"ps", 2, PROJ_POLAR},       {"sat", 3, PROJ_SATELLITE}, {"lamb", 4, PROJ_LAMBERT},
+    {"lc", 2, PROJ_LAMBERT},     {"la", 2, PROJ_LAMBERT_EA}, {"gn", 2, 6},
+    {"or", 2, PROJ_ORTHO},       {"mo", 2, PROJ_MOLLWEIDE}, {"me", 2, PROJ_MERCATOR},
+    {"pix", 3, PROJ_PIXEL},      {"xy", 2, 20},            {"xlogy", 5, 22},
+    {"xlogp", 5, 22},            {"cat", 3, 24},           {"skewt", 5, 40},
+    {"ema", 3, 42},              {"teph", 4, 43},          {"rteph", 5, 44},
+    {"therm", 5, 40},            {"stuve", 5, 41},         {"hodo", 4, 23},
+    {"vert", 4, 22},             {"xp", 4, 25},            {"zoom", 4, 50},
+    {"size", 4, 51},             {"miss", 0, -9999},
+};
+
+}  // namespace
+
+const MapProjOps MAP_OPS_NONE = {nullptr, nullptr, none_forward, none_inverse, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr};
+
+const MapProjection* MAP_projection(int code) {
+    for (const MapProjection& p : TABLE)
+        if (p.code == code) return &p;
+    return nullptr;
+}
+
+const char* MAP_proj_name(int code) {
+    const MapProjection* p = MAP_projection(code);
+    return p != nullptr ? p->name : "";
+}
+
+int MAP_proj_str(const char* proj) {
+    if (proj == nullptr) return -1;
+    const int len = (int)strlen(proj);
+    for (const Word& w : WORDS) {
+        bool match = (w.n == 0 || len < w.n) ? stricmp(proj, w.word) == 0
+                                             : strnicmp(proj, w.word, w.n) == 0;
+        if (match) return w.code;
+    }
+    return -1;
+}

@@ -1,0 +1,64 @@
+// Prints the identity lines of every grid of a grid file: the file's type
+// and date, then for each grid its number, date and description, its
+// identity and its projection.
+//
+//   grd_list [-p file_path] [-t type] file
+//
+// -t gives the grid file type (default: sniffed); -p the directory of the
+// lookup files used to describe grids that carry no description. Exit
+// status 0, or 1 when the file cannot be opened.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/flag.h"
+#include "foundation/mess.h"
+#include "foundation/resrc.h"
+#include "grid/grd_read.h"
+#include "grid/grd_tool.h"
+#include "plot/region.h"
+
+int main(int argc, char** argv) {
+    const char* file = nullptr;
+    int type = 0;
+    FLAG_reset(-9999);
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "-p") == 0 && i + 1 < argc) {
+            RES_put("file_path", argv[++i]);
+        } else if (std::strcmp(argv[i], "-t") == 0 && i + 1 < argc) {
+            type = std::atoi(argv[++i]);
+        } else if (file == nullptr) {
+            file = argv[i];
+        } else {
+            std::fprintf(stderr, "usage: grd_list [-p file_path] [-t type] file\n");
+            return 2;
+        }
+    }
+    if (file == nullptr) {
+        std::fprintf(stderr, "usage: grd_list [-p file_path] [-t type] file\n");
+        return 2;
+    }
+    int fd = GRD_open(file, 0, &type);
+    if (fd < 0) {
+        MESS_print(192, "grd_list: Unable to open grid file: %s\n", file);
+        return 1;
+    }
+    GRD_info info{};
+    GRD_getinfo(fd, &info);
+    MESS_print(15, "File: %s Type: %d Date: %s\n", file, type, info.datim);
+    GRD_report grid{};
+    GRD_init(&grid);
+    DOM_init(&grid.domain);
+    int k = 0;
+    for (;; k++) {
+        int num = k;
+        if (GRD_read(fd, &grid, 1, &num) != 0) break;
+        MESS_print(15, "Grid %d: ", k);
+        GRD_print_info(15, &grid, -1);
+        GRD_print_info(15, &grid, 1);
+        GRD_print_info(15, &grid, 2);
+    }
+    MESS_print(15, "Grids: %d\n", k);
+    GRD_close(fd);
+    return 0;
+}

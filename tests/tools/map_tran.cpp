@@ -1,0 +1,36 @@
+// Prints map conversions of the domain given as a domain string: each input
+// line "lat lon" becomes "result x y" (with -i, "x y" becomes
+// "result lat lon").
+//
+// Usage: map_tran DOMAIN [-i] < points
+// Exits with status 1 when the domain string is invalid.
+#include <cstdio>
+#include <cstring>
+
+#include "plot/maptran.h"
+#include "plot/region.h"
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3 || (argc == 3 && strcmp(argv[2], "-i") != 0)) {
+        fprintf(stderr, "Usage: map_tran DOMAIN [-i] < points\n");
+        return 1;
+    }
+    Domain d;
+    if (DOM_decode(argv[1], &d) != 1) {
+        fprintf(stderr, "map_tran: Not an explicit domain: %s\n", argv[1]);
+        return 1;
+    }
+    MAP_domain(&d);
+    const bool inverse = argc == 3;
+    char line[256];
+    while (fgets(line, sizeof line, stdin) != nullptr) {
+        float a, b, c, e;
+        if (sscanf(line, "%f %f", &a, &b) != 2) {
+            fprintf(stderr, "map_tran: Not two numbers: %s", line);
+            continue;
+        }
+        int r = inverse ? MAP_untran(a, b, &c, &e) : MAP_tran(a, b, &c, &e);
+        printf("%d %.6f %.6f\n", r, c, e);
+    }
+    return 0;
+}

@@ -592,17 +592,17 @@ int foreign_open(int argc, char** argv) {
     gset_cache(0);
     gset_redraw(0);
 
-    const char* spec = argc >= 2 ? argv[1] : getenv("zorwindow");
-    if (spec == nullptr) spec = getenv("WINDOW");
-    if (spec == nullptr) {
+    const char* id_text = argc >= 2 ? argv[1] : getenv("zorwindow");
+    if (id_text == nullptr) id_text = getenv("WINDOW");
+    if (id_text == nullptr) {
         MESS_print(192, "gopen_ws: window parameters not specified\n");
         return -1;
     }
     win_width = 640;
     win_height = 512;
     win_x = win_y = 0;
-    GKS_foreign_spec fs;
-    if (gks_foreign_spec(spec, &fs) != 0) return -1;
+    GKS_foreign_id fs;
+    if (gks_foreign_id(id_text, &fs) != 0) return -1;
     root_width = fs.width;
     root_height = fs.height;
     base_window = draw_window = fs.drawable;
@@ -813,15 +813,15 @@ void gks_set_handshake_limit(float secs) { handshake_limit = secs; }
 
 int gks_num_error() { return num_error; }
 
-int gks_foreign_spec(const char* spec, GKS_foreign_spec* out) {
-    if (spec == nullptr || spec[0] == '\0' || std::strlen(spec) > 79) {
+int gks_foreign_id(const char* id_text, GKS_foreign_id* out) {
+    if (id_text == nullptr || id_text[0] == '\0' || std::strlen(id_text) > 79) {
         MESS_print(192, "gopen_ws: window id not specified\n");
         return -1;
     }
     char text[80];
-    zor_strlcpy(text, spec, (int)sizeof text);
+    zor_strlcpy(text, id_text, (int)sizeof text);
     if (!std::isdigit((unsigned char)text[0]) && text[0] != '+') {
-        // A window-id file whose first word is the spec.
+        // A window-id file whose first word is the id.
         char file[FILE_NAME_LEN];
         if ((text[0] == 'w' || text[0] == 'W') && std::isdigit((unsigned char)text[1]))
             std::snprintf(file, sizeof file, "veradid.%d", std::atoi(text + 1));

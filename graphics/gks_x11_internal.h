@@ -11,19 +11,19 @@ void gks_x11_reset_module();
 // for its answer (20 by default).
 void gks_set_handshake_limit(float secs);
 
-// A foreign window as its window spec names it.
-struct GKS_foreign_spec {
+// A foreign window as its window id names it.
+struct GKS_foreign_id {
     Window window;      // the window shown
     Drawable drawable;  // where drawing goes
     int width;
     int height;
     Colormap colormap;
-    bool has_colormap;  // the spec carried a colormap field
+    bool has_colormap;  // the id carried a colormap field
 };
 
-// Resolves a window spec (reading a window-id file where the spec names
+// Resolves a window id (reading a window-id file where the text names
 // one) and parses it. 0, or -1 after the message of the failure.
-int gks_foreign_spec(const char* spec, GKS_foreign_spec* out);
+int gks_foreign_id(const char* id_text, GKS_foreign_id* out);
 
 // Number of reported X protocol errors.
 int gks_num_error();

@@ -1,6 +1,6 @@
 // The kernel's device state and workstations: kernel open and close, the
 // own window (placement, titles, hold loop, resize, open/close cycles), a
-// window of another process (window specs, id files, handshake, panels)
+// window of another process (window ids, id files, handshake, panels)
 // and the X error handlers.
 // GoogleTest comes before the kernel headers: Xlib defines names (None)
 // that GoogleTest declares itself.
@@ -418,7 +418,7 @@ TEST_F(GksForeign, WindowSpecsAndIdFiles) {
     write_file("empty.id", "\n");
     write_file("zero.id", "+0:0:10x10:0\n");
     struct Case {
-        const char* spec;
+        const char* id_text;
         int result;
         unsigned long window, drawable;
         int width, height;
@@ -440,23 +440,23 @@ TEST_F(GksForeign, WindowSpecsAndIdFiles) {
         {"0x0:640x480:0", -1, 0, 0, 0, 0, 0, "gopen_ws: window id not specified\n"},
     };
     for (const Case& c : cases) {
-        GKS_foreign_spec fs = {};
+        GKS_foreign_id fs = {};
         CaptureStderr();
-        EXPECT_EQ(gks_foreign_spec(c.spec, &fs), c.result) << c.spec;
-        EXPECT_EQ(GetCapturedStderr(), c.message) << c.spec;
+        EXPECT_EQ(gks_foreign_id(c.id_text, &fs), c.result) << c.id_text;
+        EXPECT_EQ(GetCapturedStderr(), c.message) << c.id_text;
         if (c.result != 0) continue;
-        EXPECT_EQ(fs.window, c.window) << c.spec;
-        EXPECT_EQ(fs.drawable, c.drawable) << c.spec;
-        EXPECT_EQ(fs.width, c.width) << c.spec;
-        EXPECT_EQ(fs.height, c.height) << c.spec;
-        EXPECT_TRUE(fs.has_colormap) << c.spec;
-        EXPECT_EQ(fs.colormap, c.cmap) << c.spec;
+        EXPECT_EQ(fs.window, c.window) << c.id_text;
+        EXPECT_EQ(fs.drawable, c.drawable) << c.id_text;
+        EXPECT_EQ(fs.width, c.width) << c.id_text;
+        EXPECT_EQ(fs.height, c.height) << c.id_text;
+        EXPECT_TRUE(fs.has_colormap) << c.id_text;
+        EXPECT_EQ(fs.colormap, c.cmap) << c.id_text;
     }
-    // A spec longer than 79 characters is refused, not cut.
+    // An id longer than 79 characters is refused, not cut.
     std::string overlong = "+12:34:800x600:0" + std::string(70, '0');
-    GKS_foreign_spec fs;
+    GKS_foreign_id fs;
     CaptureStderr();
-    EXPECT_EQ(gks_foreign_spec(overlong.c_str(), &fs), -1);
+    EXPECT_EQ(gks_foreign_id(overlong.c_str(), &fs), -1);
     EXPECT_EQ(GetCapturedStderr(), "gopen_ws: window id not specified\n");
 }
 

@@ -1,6 +1,6 @@
 // Owns a window that another process draws into, the way a loop-window
 // program does: makes a window and a pixmap of its size, writes the window
-// spec "+W:D:WxH:0" into the window-id file "veradid.N" of a directory,
+// id "+W:D:WxH:0" into the window-id file "veradid.N" of a directory,
 // and answers client messages: request 2 (new frame) by showing the title
 // extra "+" and then the plain title again, request 9 (quit) by printing
 // "quit" and ending.

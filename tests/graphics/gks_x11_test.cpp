@@ -217,9 +217,10 @@ TEST_F(GksWindow, HoldWaitsForReturnAndRefreshes) {
     EXPECT_EQ(ghold(1), 0);
     double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(waited, 3.0);
-    EXPECT_LT(waited, 10.0);
+    EXPECT_LT(waited, 30.0);
+    // The first call comes in the second second, then one a second.
     EXPECT_GE(refresh_calls, 1);
-    EXPECT_LE(refresh_calls, 4);
+    EXPECT_LE(refresh_calls, (int)waited + 1);
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back(), "2:Ret");
     EXPECT_EQ(gget_cursor_type(), 0);

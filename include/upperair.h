@@ -88,4 +88,93 @@ struct UPA_info {
     Date date;                  // decoded from the label
 };
 
+// Theta-e index: the largest fall of equivalent potential temperature (K)
+// over one layer of falling values at or below 700 mb, the layer's base
+// and top (mb), and the largest and smallest values met with their
+// pressures.
+struct THETAE_params {
+    float index;
+    float base;
+    float top;
+    float max;
+    float maxp;
+    float min;
+    float minp;
+};
+
+// A lifted parcel: the saturated adiabat (K) above the condensation level,
+// the condensation level (mb, K), the cap (degrees), the levels of free
+// convection, equilibrium and maximum parcel height (mb), the net energies
+// at the last two, the positive and negative areas (J/kg) and the largest
+// updraft (m/s).
+struct PARCEL_params {
+    float Satad;
+    float plcl;
+    float tlcl;
+    float cap;
+    float lfc;
+    float el;
+    float mpl;
+    float Bel;
+    float Bmpl;
+    float Bplus;
+    float Bminus;
+    float wmax;
+};
+
+// Storm-relative helicity of a layer: turning of the storm-relative wind
+// (degrees), positive, negative, total (m2/s2) and mean (m/s2) helicity,
+// relative helicity and the mean total and streamwise shears (1/s).
+struct HELICITY_params {
+    float dir_shr;
+    float pos_hel;
+    float neg_hel;
+    float tot_hel;
+    float ave_hel;
+    float rel_hel;
+    float hor_vort;
+    float stm_vort;
+};
+
+// Hodograph shear of a layer split into veering and other steps (1/s).
+struct SHEAR_params {
+    float pos_shr;
+    float neg_shr;
+};
+
+// Every index of the analysed sounding; -9999 marks a missing value.
+struct THERM_values {
+    int wmo;
+    float lat;
+    float lon;
+    float elev;
+    float plcl;     // mb, lifting condensation level of the surface air
+    float tlcl;     // K
+    float frz;      // mb freezing level, -1 when the surface is below freezing
+    float wb0;      // mb wet-bulb zero, -1 when below ground
+    float lapse57;  // degrees Celsius per km, 700 to 500 mb
+    float max_t;    // degrees Celsius
+    float precip;   // inches
+    float mean_rh;  // %, surface to 500 mb
+    float thick;    // m, 1000 to 500 mb
+    THETAE_params thetae;
+    float ccl;      // mb, -1 none
+    float wbar;     // g/kg, lowest 100 mb
+    float ct;       // K convective temperature
+    float li;       // degrees Celsius
+    float cap;      // degrees Celsius
+    float si;       // degrees Celsius
+    float tt;
+    float k;
+    float sweat;
+    float ei;
+    UPA_level par_lev;  // not filled by the analysis
+    PARCEL_params parcel;
+    HELICITY_params helicity;  // lowest 3000 m
+    SHEAR_params shear;        // lowest 3000 m
+    float brn;
+    float bshear;  // m/s
+    float ehi;
+};
+
 #endif

@@ -36,4 +36,23 @@ float THERM_get_sfc_level(int ltype);
 int UPA_sm_interp(int coord, const float* values, UPA_level* result, int num_result);
 int UPA_wm_interp(int coord, const float* values, UPA_level* result, int num_result);
 
+// The analysis driver.
+// Station id (at most 19 characters kept), WMO number and file-name key i.
+int THERM_set_id(const char* str, int val);
+int THERM_get_wmo();
+// Sets the station fields, plcl, precip, thick, li, si, tt, k and sweat
+// missing; the others stay.
+int THERM_init_values(THERM_values* values);
+THERM_values* THERM_get_values();
+// Installs a sounding (the arrays are not copied) with surface pressure pr,
+// reads the parcel words of plot_param, and derives the surface level and
+// the storm motion.
+int THERM_set_data(float pr, UPA_level* smi, int smi_num, UPA_level* wmi, int wmi_num);
+int THERM_calc_storm();
+// Computes every index of the current sounding into the values record.
+int THERM_calc();
+// Reads the plot_param words "page", "nopage" and "par=..." (sfc, maxt,
+// layer:depth, or pressure:temperature:dew point).
+int THERM_param();
+
 #endif

@@ -95,6 +95,10 @@ void interp_at(const UPA_level* lev, const double* c, int usable, Group g, float
         float r;
         if (!has_lo && has_hi && c[hi] == req) {
             r = lev[hi].*m;
+        } else if (has_lo && !has_hi && c[lo] == req) {
+            // A request exactly at the only level with this field (a
+            // one-level sounding included) takes its value.
+            r = lev[lo].*m;
         } else if (!has_lo || !has_hi || !known(c[lo]) || !known(c[hi])) {
             r = kMiss;
         } else if (c[lo] == req || c[lo] == c[hi]) {

@@ -126,6 +126,17 @@ TEST_F(UaMergeTest, InterpolatesInPressure) {
     // The caller's array is left as it was.
     std::vector<UPA_level> again = sounding();
     EXPECT_EQ(std::memcmp(s.data(), again.data(), s.size() * sizeof(UPA_level)), 0);
+
+    // A one-level sounding at its own pressure, and a dew point known only
+    // at the bottom level asked for there.
+    UPA_level r;
+    EXPECT_EQ(UPA_interp(s.data(), 1, 100, 1000, &r), 1);
+    expect_level(r, level(1000, 100, 20, 15, 350, 10), 1e-6, "one level");
+    s[1].td = s[2].td = s[3].td = M;
+    UPA_interp(s.data(), 5, 100, 1000, &r);
+    EXPECT_EQ(r.td, 15);
+    UPA_interp(s.data(), 5, 100, 990, &r);
+    EXPECT_EQ(r.td, M);
 }
 
 TEST_F(UaMergeTest, SeveralRequestsAndUnusableOnes) {

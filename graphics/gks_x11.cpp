@@ -21,6 +21,7 @@
 #include <ctime>
 #include <string>
 
+#include "foundation/device.h"
 #include "foundation/files.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
@@ -700,7 +701,8 @@ int foreign_close() {
 
 const GKS_dev null_dev = {};
 
-// The back ends, by device type.
+// The back ends built so far, by the device kind of the device words'
+// table that each serves.
 const GKS_dev* const devices[] = {&gks_dev_own_window, &gks_dev_foreign_window};
 
 const GKS_dev* find_dev(int type) {
@@ -978,9 +980,13 @@ Gint gopen_ws(Gint /*ws_id*/, Gconn_id conn_id, Gws_type ws_type) {
         const char* print = getenv("zorprint");
         if (print != nullptr && stricmp(print, "hpgl") == 0) ws_type = GWS_HPGL;
     }
-    const GKS_dev* dev = find_dev(ws_type);
+    const DEV_word* row = DEV_kind_row(ws_type);
+    const GKS_dev* dev = row != nullptr ? find_dev(row->kind) : nullptr;
     if (dev == nullptr) {
-        MESS_print(192, "gopen_ws: device type %d not available\n", ws_type);
+        if (row == nullptr)
+            MESS_print(192, "gopen_ws: unknown device type: %d\n", ws_type);
+        else
+            MESS_print(192, "gopen_ws: device not available: %s\n", row->name);
         free_parsed_array(argc, argv);
         return -1;
     }

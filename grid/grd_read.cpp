@@ -26,6 +26,7 @@ const GRD_backend* const backends[] = {
     &GRD_backend_zor,
     &GRD_backend_zorb,
     &GRD_backend_zor4,
+    &GRD_backend_grib,
 };
 
 GRD_file* gfile[GRD_MAX_FILES] = {};

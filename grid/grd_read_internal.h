@@ -31,6 +31,8 @@ extern const GRD_backend GRD_backend_old;
 extern const GRD_backend GRD_backend_zor;
 extern const GRD_backend GRD_backend_zorb;
 extern const GRD_backend GRD_backend_zor4;
+// GRIB, type 21, read through the GRIB decoder.
+extern const GRD_backend GRD_backend_grib;
 
 // The value format of text records ("%14.8e" when none is set).
 const char* GRD_get_format();

@@ -2,7 +2,10 @@
 // variable table, the module file date, the output grid file type, and the
 // calculator's function-name tests.
 #include "grid/grd_tool.h"
+#include "grid/grd_calc_internal.h"
 #include "grid/grd_tool_internal.h"
+
+#include <sys/mman.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -62,11 +65,29 @@ int GRD_init(GRD_report* grid) {
     return 0;
 }
 
+namespace {
+
+// A value array (released with free). Large arrays sit on 2 MB boundaries
+// and ask for huge pages, so that a fresh array costs a few page faults
+// instead of one per 4 kB page: on some machines the faults of a new
+// 1000 x 1000 grid otherwise cost more than computing its values.
+float* alloc_values(size_t n) {
+    const size_t bytes = n * sizeof(float);
+    const size_t huge = (size_t)2 << 20;
+    if (bytes < huge) return static_cast<float*>(std::malloc(bytes));
+    const size_t rounded = (bytes + huge - 1) & ~(huge - 1);
+    void* p = std::aligned_alloc(huge, rounded);
+    if (p != nullptr) madvise(p, rounded, MADV_HUGEPAGE);
+    return static_cast<float*>(p);
+}
+
+}  // namespace
+
 int GRD_alloc(GRD_report* grid) {
     if (grid == nullptr) return 0;
     const Domain& d = grid->domain;
     if (d.nx > 0 && d.ny > 0 && (long long)d.nx * d.ny <= GRD_MAX_POINTS) {
-        grid->grid = static_cast<float*>(std::malloc((size_t)d.nx * d.ny * sizeof(float)));
+        grid->grid = alloc_values((size_t)d.nx * d.ny);
         if (grid->grid != nullptr) return 1;
     } else {
         grid->grid = nullptr;
@@ -296,37 +317,19 @@ int GRD_out_file(int type) {
     return result;
 }
 
-// ---- calculator function names ----
-
-// The text of str before its first '-', at most 9 characters.
-static void func_name(const char* str, char* name) {
-    int i = 0;
-    if (str != nullptr)
-        for (; i < 9 && str[i] != '\0' && str[i] != '-'; i++) name[i] = str[i];
-    name[i] = '\0';
-}
+// ---- calculator function names, from the calculator's function table ----
 
 int GRD_is_vect_func(const char* str) {
-    char name[10];
-    func_name(str, name);
-    return (strcmp(name, "grad") == 0 || strcmp(name, "vdiff") == 0) ? 1 : 0;
+    const GRD_calc_func* f = GRD_calc_lookup(str);
+    return f != nullptr && f->outputs == 2 ? 1 : 0;
 }
 
 int GRD_is_math_func(const char* str) {
-    static const char* const math[] = {
-        "copy",   "max",    "min",    "add",   "sum",    "avg",   "interp", "sub",   "thick",
-        "mul",    "mod",    "sqrt",   "pow",   "exp",    "log",   "log10",  "abs",   "div",
-        "sin",    "cos",    "tan",    "asin",  "acos",   "atan",  "atan2",  "dx",    "dy",
-        "dewp",   "rhum",   "wetblb", "show",  "wchill", "wchill2", "heat", "theta", "thetae",
-        "vtemp",  "thetav", "vapor",  "shum",  "mixrat", "wspd",  "spd",    "mag",   "wdir",
-        "dir",    "dot",    "cross",  "ugeos", "vgeos",  "uq",    "vq",     "lapl",  "conv",
-        "diverg", "def1",   "def2",   "vconv", "rvort",  "avort", "adv"};
-    char name[10];
-    func_name(str, name);
-    if (strcmp(name, "wind") == 0) return 20;
-    if (strcmp(name, "vect") == 0) return 21;
-    if (strcmp(name, "stream") == 0 || strcmp(name, "strm") == 0) return 23;
-    for (const char* m : math)
-        if (strcmp(name, m) == 0) return 10;
-    return 0;
+    const GRD_calc_func* f = GRD_calc_lookup(str);
+    return f != nullptr ? f->math_code : 0;
+}
+
+int GRD_is_plot_func(const char* str) {
+    const GRD_calc_func* f = GRD_calc_lookup(str);
+    return f != nullptr && f->family == GRD_FAM_PLOT ? 1 : 0;
 }

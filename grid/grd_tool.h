@@ -1,6 +1,7 @@
 // Grid tools: the grid record and the grid table, grid requests, labels and
 // printing, point values, projection, remapping and statistics, and the
-// calculator's function-name tests.
+// grid calculator: function names, the evaluator, derived variables, point
+// fields, Coriolis and wind rotation.
 #ifndef ZOR_GRD_TOOL_H
 #define ZOR_GRD_TOOL_H
 
@@ -68,7 +69,64 @@ int GRD_scale(GRD_report* grid, float scale);
 int GRD_offset(GRD_report* grid, float offset);
 
 // ---- calculator function names ----
+// A function word is func or func-result. The plot type code of a function
+// item (20, 21, 23 the vector plots, 10 a grid, 0 any other word); 1 when
+// the function yields two grids; 1 when it only says how two grids are drawn.
 int GRD_is_vect_func(const char* str);
 int GRD_is_math_func(const char* str);
+int GRD_is_plot_func(const char* str);
+
+// ---- grid calculator ----
+// Operand lists are two parallel arrays: grids[0] the output (grids[1] the
+// second output of a two-grid function), then the operands, each a grid or,
+// with its grid entry NULL, the constant in values; the list ends at the
+// first entry with neither a grid nor a value other than -9999.
+// Evaluates one function word: 1 done, 0 refused (with a warning).
+int GRD_math(const char* str, GRD_report** grids, float* values);
+// Checks the num operands of func, prepares the output(s) and hands out the
+// value pointers (ptr[0] the output, a constant operand NULL). 1, or 0 when
+// an operand is absent, a grid operand's size differs from the output's, or
+// the output cannot be given an identity or values (nothing changed then).
+int GRD_math_setup(float** ptr, int* nx, int* ny, int num, GRD_report** grids, float* values, const char* func,
+                   const char* type, const char* units);
+float GRD_get_math_val(int ind, float** ptr, float* values);
+// The number of operands present (at most 20).
+int GRD_find_num_data(GRD_report** grids, float* values);
+// Collects the operands at depth level of the variable table from entry
+// start on into grds (and constants into values when given); num operands
+// at most (negative: all). Returns the entry index where it stopped.
+int GRD_find_param_grids(int start, int num, int level, GRD_report** grds, float* values);
+// Computes every derived grid of the variable table still empty. Returns 1.
+int GRD_calc_var();
+
+// ---- finite-difference operators ----
+// Derivatives per 100 km on the first input's domain, written into the last
+// argument (its array, or a new one; its identity is not touched). 0, or -1
+// (with a warning) when an input has no values or another number of points
+// than the first, the output is one of the inputs, the spacing is not
+// positive and finite, or the output array cannot be allocated.
+int GRD_dx(GRD_report* grid, GRD_report* ogrid);
+int GRD_dy(GRD_report* grid, GRD_report* ogrid);
+int GRD_laplacian(GRD_report* agrid, GRD_report* bgrid);
+// -(du/dx + dv/dy), times z when zgrid is not NULL.
+int GRD_converge(GRD_report* ugrid, GRD_report* vgrid, GRD_report* zgrid, GRD_report* ogrid);
+// dv/dx - du/dy
+int GRD_vorticity(GRD_report* ugrid, GRD_report* vgrid, GRD_report* ogrid);
+// du/dx - dv/dy
+int GRD_deformation1(GRD_report* ugrid, GRD_report* vgrid, GRD_report* ogrid);
+// -dv/dx - du/dy
+int GRD_deformation2(GRD_report* ugrid, GRD_report* vgrid, GRD_report* ogrid);
+// -(u dz/dx + v dz/dy)
+int GRD_advection(GRD_report* ugrid, GRD_report* vgrid, GRD_report* zgrid, GRD_report* agrid);
+
+// ---- point fields, Coriolis and wind rotation ----
+// "lat", "lon", "projx" or "projy" of every point that is not missing.
+int GRD_point_locate(GRD_report* grid, const char* oper);
+// Combines every value with the Coriolis parameter (1e-5/s): "add", "sub",
+// "sub-", "mul", "div", "div-".
+int GRD_coriolis(GRD_report* grid, const char* oper);
+// Turns true-north-relative winds into components along the grid's axes.
+// 0, or -1 (with a warning) when the grids have no values or differ in size.
+int GRD_correct_UV(GRD_report* ugrid, GRD_report* vgrid);
 
 #endif

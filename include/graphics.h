@@ -2,19 +2,22 @@
 #ifndef ZOR_GRAPHICS_H
 #define ZOR_GRAPHICS_H
 
+#include "foundation.h"
+
 typedef int Gint;
 typedef float Gfloat;
 typedef char Gchar;
 
-// Device types of a workstation (also the kernel's `win_type`).
+// Device types of a workstation (also the kernel's `win_type`): the device
+// kinds that the device words select (foundation/device.h).
 typedef int Gws_type;
 enum {
     GWS_NONE = 0,
-    GWS_WIN = 1,     // the program's own X window
-    GWS_META = 3,    // text metafile or binary CGM
-    GWS_PS = 4,      // PostScript or EPS
-    GWS_HPGL = 5,    // HPGL or PCL
-    GWS_PIX = 6      // a window of another process
+    GWS_WIN = DEV_DISPLAY,      // the program's own X window
+    GWS_META = DEV_METAFILE,    // text metafile or binary CGM
+    GWS_PS = DEV_POSTSCRIPT,    // PostScript or EPS
+    GWS_HPGL = DEV_HPGL,        // HPGL or PCL
+    GWS_PIX = DEV_WINDOW        // a window of another process
 };
 
 // Connection string of gopen_ws: the device resource's text after the

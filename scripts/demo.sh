@@ -3,14 +3,15 @@
 # job on the bundled sample data: the bulletin file is found as the latest
 # file of the "mos_dat" naming convention under data/sample, and the
 # variable text is parsed into the variable table. Then one
-# station's MOS table is printed from the same bulletin. Last the graphics
-# kernel draws its test picture into its own window on an X server that the
-# demo starts; the capture is kept as build/demo/gks_draw.png.
+# station's MOS table is printed from the same bulletin. The program and the
+# tools stay in build/demo for use by path (build/demo/zormos -h). Last the
+# graphics kernel draws its test picture into its own window on an X server
+# that the demo starts; the capture is kept as build/demo/gks_draw.png.
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh
 cmake -S . -B build/demo -DCMAKE_BUILD_TYPE=Release -DZOR_TESTS=ON >/dev/null
-cmake --build build/demo -j "$(nproc)" --target zormos mos_table gks_draw
+cmake --build build/demo -j "$(nproc)" --target zormos mos_table mos_dump gks_draw
 export zorcurtime=2026121012
 set -x
 ./build/demo/zormos -ba -me mess -fp etc -dp data/sample -mo gfs -va "map,t[F:value],td,wind<u,v>"

@@ -306,9 +306,19 @@ TEST_F(GksWindow, UnreachableDisplay) {
     EXPECT_EQ(gopen_ws(1, ":4095", GWS_WIN), -1);
     EXPECT_EQ(GetCapturedStderr(), "gopen_ws: unable to connect to display\n");
     EXPECT_EQ(gchk_graphics(), 0);
-    CaptureStderr();
-    EXPECT_EQ(gopen_ws(1, nullptr, GWS_PS), -1);
-    EXPECT_EQ(GetCapturedStderr(), "gopen_ws: device type 4 not available\n");
+    struct Case {
+        int type;
+        const char* message;
+    } cases[] = {
+        {GWS_PS, "gopen_ws: device not available: PostScript\n"},
+        {2, "gopen_ws: unknown device type: 2\n"},
+        {0, "gopen_ws: unknown device type: 0\n"},
+    };
+    for (const Case& c : cases) {
+        CaptureStderr();
+        EXPECT_EQ(gopen_ws(1, nullptr, c.type), -1);
+        EXPECT_EQ(GetCapturedStderr(), c.message);
+    }
 }
 
 // ---- X errors ----

@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
         }
     }
     const char* conn = nullptr;
-    int type = 1;
+    int type = DEV_DISPLAY;
     if (RES_getval("device", (char*)&conn, CV_device) == 1) type = FLAG_get(FL_ws_type);
     if (gopen_gks(nullptr, 0) != 0) {
         std::fprintf(stderr, "gks_draw: unable to open the kernel\n");

@@ -1,0 +1,482 @@
+// GRIB product framing: the decoder state, product headers before the
+// magic, the indicator section, where the next product begins, the file's
+// reference date, raw product copies and edition-2 section stepping.
+//
+// The stream belongs to the open GRIB grid file; every operation fetches it
+// through the grid file handle. Lengths read from the data are checked
+// against the bytes the file holds before anything is read or sought with
+// them.
+#include "grib/grib.h"
+#include "grib/grib_internal.h"
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "foundation/date.h"
+#include "foundation/mess.h"
+#include "foundation/reset_internal.h"
+#include "foundation/zstring.h"
+#include "grid/grd_read.h"
+
+namespace {
+
+GribState st;
+
+// Where the indicator is kept in the buffer: the magic at byte 40.
+constexpr int kInd = 40;
+
+bool magic_is(const unsigned char* m, const char* word) { return std::memcmp(m, word, 4) == 0; }
+
+bool is_magic(const unsigned char* m) {
+    return magic_is(m, "GRIB") || magic_is(m, "GRID") || magic_is(m, "BUFR");
+}
+
+long be(const unsigned char* p, int n) {
+    long v = 0;
+    for (int i = 0; i < n; i++) v = (v << 8) | p[i];
+    return v;
+}
+
+FILE* stream() { return st.gfile != nullptr ? st.gfile->file : nullptr; }
+
+void set_header(const char* text) {
+    std::memset(st.wmo_header, 0, sizeof st.wmo_header);
+    zor_strlcpy(st.wmo_header, text, sizeof st.wmo_header);
+}
+
+// Reads the four octets behind a magic already in the buffer, and the
+// rest of an edition-2 indicator; records where the product lies. The byte
+// count of the last read, 0 when the indicator is cut off.
+int read_indicator(FILE* f) {
+    unsigned char* m = st.data + kInd;
+    st.prod_start = std::ftell(f) - 4;
+    st.prod_len = -1;
+    if (std::fread(m + 4, 1, 4, f) < 4) return 0;
+    st.new_pos = std::ftell(f);
+    st.indicator_end = st.new_pos;
+    const bool grib = magic_is(m, "GRIB");
+    if (m[7] == 2 && grib) {
+        if (std::fread(m + 8, 1, 8, f) < 8) return 0;
+        st.indicator_end = std::ftell(f);
+        st.discipline = m[6];
+        st.version = 2;
+        // A new message: its fields take nothing from an earlier one.
+        st.have_ids = st.have_gds = false;
+        // Lengths beyond what a long holds cannot fit any file.
+        st.prod_len = be(m + 8, 4) != 0 ? -2 : be(m + 12, 4);
+        return 8;
+    }
+    if (m[7] == 1 && (grib || magic_is(m, "BUFR"))) {
+        st.version = 1;
+        st.prod_len = be(m + 4, 3);
+    } else if (grib) {
+        // Edition 0: no length; the product definition follows the magic.
+        st.version = 0;
+    }
+    return 4;
+}
+
+// The end of an edition-0 product from its section lengths (the
+// offset after its "7777"), or -1 when they do not make a product that
+// fits the file.
+long edition0_end(FILE* f) {
+    const long size = grib_file_size();
+    const long here = std::ftell(f);
+    long pos = st.prod_start + 4;
+    long result = -1;
+    unsigned char b[8];
+    auto read_at = [&](long at, int n) {
+        return at >= 0 && at + n <= size && std::fseek(f, at, SEEK_SET) == 0 &&
+               std::fread(b, 1, n, f) == static_cast<size_t>(n);
+    };
+    if (read_at(pos, 8)) {
+        const int flag = b[7];
+        long len = be(b, 3);
+        bool ok = len >= 24;
+        pos += len;
+        const int mins[3] = {32, 6, 11};
+        const int bits[3] = {0x80, 0x40, -1};
+        for (int i = 0; ok && i < 3; i++) {
+            if (bits[i] > 0 && (flag & bits[i]) == 0) continue;
+            ok = read_at(pos, 3) && (len = be(b, 3)) >= mins[i];
+            pos += len;
+        }
+        if (ok && read_at(pos, 4) && std::memcmp(b, "7777", 4) == 0) result = pos + 4;
+    }
+    std::fseek(f, here, SEEK_SET);
+    return result;
+}
+
+}  // namespace
+
+GribState& grib_state() { return st; }
+
+void GRIB_reset_module() { st = GribState{}; }
+ZOR_RESET_REGISTER(900, GRIB_reset_module)
+
+GRD_file* grib_fetch(int grd_fd) {
+    GRD_file* gf = GRD_get_gfile(grd_fd);
+    if (gf != nullptr && gf->file == nullptr) gf = nullptr;
+    st.gfile = gf;
+    return gf;
+}
+
+void grib_refuse(const char* fn, const char* fmt, ...) {
+    char reason[200];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(reason, sizeof reason, fmt, ap);
+    va_end(ap);
+    const char* name = st.gfile != nullptr && st.gfile->name[0] != '\0' ? st.gfile->name : "-";
+    const int num = st.gfile != nullptr ? st.gfile->num : -1;
+    MESS_print(192, "%s: %s, product %d: %s\n", fn, name, num, reason);
+}
+
+long grib_file_size() {
+    FILE* f = stream();
+    struct stat sb;
+    if (f == nullptr || fstat(fileno(f), &sb) != 0 || !S_ISREG(sb.st_mode)) return -1;
+    return static_cast<long>(sb.st_size);
+}
+
+long grib_product_end() {
+    const long size = grib_file_size();
+    if (st.prod_len >= 0 && st.prod_start >= 0) {
+        const long end = st.prod_start + st.prod_len;
+        return size >= 0 && end > size ? size : end;
+    }
+    return size;
+}
+
+bool grib_read_bytes(unsigned char* buf, long n, const char* fn, const char* what) {
+    FILE* f = stream();
+    if (f == nullptr) return false;
+    const long pos = std::ftell(f);
+    const long end = grib_product_end();
+    if (n < 0 || (end >= 0 && pos + n > end)) {
+        grib_refuse(fn, "%s runs past the end of the %s", what,
+                    st.prod_len >= 0 && st.prod_start + st.prod_len <= grib_file_size() ? "product" : "file");
+        return false;
+    }
+    if (n > 0 && std::fread(buf, 1, static_cast<size_t>(n), f) != static_cast<size_t>(n)) {
+        grib_refuse(fn, "%s is cut off", what);
+        return false;
+    }
+    return true;
+}
+
+// ---- product headers ----
+
+int GRIB_search(int grd_fd) {
+    GRD_file* gf = grib_fetch(grd_fd);
+    if (gf == nullptr) return 0;
+    FILE* f = gf->file;
+    unsigned char* m = st.data + kInd;
+    if (std::fread(m, 1, 4, f) < 4) return 0;
+    // Slide a four-byte window over the stream, one byte at a time, so
+    // that a magic overlapping a near miss ("GGRIB") is found.
+    while (!is_magic(m)) {
+        std::memmove(m, m + 1, 3);
+        int c = std::getc(f);
+        if (c == EOF) return 0;
+        m[3] = static_cast<unsigned char>(c);
+    }
+    return read_indicator(f);
+}
+
+int GRIB_header_zor(int grd_fd) {
+    GRD_file* gf = grib_fetch(grd_fd);
+    if (gf == nullptr) return -1;
+    char text[31] = "";
+    int r = std::fscanf(gf->file, "%*[\r\n\x03]** %30[^\n]\n", text);
+    if (r == EOF) return -1;
+    if (r != 1) {
+        r = std::fscanf(gf->file, "** %30[^\n]\n", text);
+        if (r == EOF) return -1;
+        if (r != 1) return 0;
+    }
+    const size_t len = std::strlen(text);
+    text[len > 3 ? len - 3 : 0] = '\0';
+    set_header(text);
+    GRIB_search(grd_fd);
+    gf->itype = GRIB_HDR_ZOR;
+    return 1;
+}
+
+int GRIB_header_ldm(int grd_fd, long old_pos) {
+    GRD_file* gf = grib_fetch(grd_fd);
+    if (gf == nullptr) return -1;
+    FILE* f = gf->file;
+    if (std::ftell(f) != old_pos) return 0;
+    char text[31] = "";
+    int r = std::fscanf(f, "\x01\r\r\n%*d\r\r\n%30[^\r\n]\r\r\n", text);
+    if (r != 1 && std::ftell(f) == old_pos) r = std::fscanf(f, "\n\x03\x01\r\r\n%*d\r\r\n%30[^\r\n]\r\r\n", text);
+    if (r == EOF) return -1;
+    if (r != 1) return 0;
+    set_header(text);
+    GRIB_search(grd_fd);
+    gf->itype = GRIB_HDR_LDM;
+    return 1;
+}
+
+int GRIB_header_raw(int grd_fd, long old_pos) {
+    GRD_file* gf = grib_fetch(grd_fd);
+    if (gf == nullptr) return -1;
+    gf->itype = GRIB_HDR_RAW;
+    set_header(GRIB_RAW_HEADER);
+    // A failed old own-header try has taken the magic of a raw product:
+    // start again where the try began.
+    if (std::ftell(gf->file) - old_pos == 4) std::fseek(gf->file, old_pos, SEEK_SET);
+    return GRIB_search(grd_fd) > 0 ? 1 : 0;
+}
+
+int GRIB_header_old_zor(int grd_fd) {
+    GRD_file* gf = grib_fetch(grd_fd);
+    if (gf == nullptr) return -1;
+    FILE* f = gf->file;
+    long size = 0;
+    int r = std::fscanf(f, "GRIB: %ld\n", &size);
+    if (r == EOF) return -1;
+    if (r != 1) return 0;
+    // A size that no file can hold leaves no end (the next-product step
+    // refuses it).
+    const long here = std::ftell(f);
+    st.grid_size = size >= 0 && size <= LONG_MAX - here ? size + here : -1;
+    char text[31] = "";
+    if (std::fscanf(f, "\x01\r\r\n%*[^\n]\n%30[^\r\n]\r\r\n", text) != 1) text[0] = '\0';
+    set_header(text);
+    gf->itype = GRIB_HDR_OLD_ZOR;
+    GRIB_search(grd_fd);
+    return 1;
+}
+
+int GRIB_header(int grd_fd) {
+    GRD_file* gf = grib_fetch(grd_fd);
+    if (gf == nullptr) return -1;
+    st.data[0] = 0;
+    const long old_pos = std::ftell(gf->file);
+    // Another file read in between keeps its own kind.
+    if (st.prev != 0 && st.prev_file == gf) gf->itype = st.prev;
+    st.prev = 0;
+    int r = 0;
+    switch (gf->itype) {
+    case GRIB_HDR_OLD_ZOR:
+        r = GRIB_header_old_zor(grd_fd);
+        std::printf("old ZOR: %d\n", r);
+        break;
+    case GRIB_HDR_ZOR: r = GRIB_header_zor(grd_fd); break;
+    case GRIB_HDR_LDM: r = GRIB_header_ldm(grd_fd, old_pos); break;
+    case GRIB_HDR_RAW: r = GRIB_header_raw(grd_fd, old_pos); break;
+    default: break;
+    }
+    if (r == 0 && gf->itype != GRIB_HDR_NONE) {
+        // The product lacks the file's header: probe, and try the file's
+        // kind again on the next call.
+        if (gf->itype != GRIB_HDR_RAW) {
+            st.prev = gf->itype;
+            st.prev_file = gf;
+        }
+        gf->itype = GRIB_HDR_NONE;
+    }
+    if (gf->itype != GRIB_HDR_NONE) return r;
+    // The old own header comes before the raw scan, which would otherwise
+    // take the "GRIB" of its "GRIB: " line for a magic.
+    if ((r = GRIB_header_zor(grd_fd)) != 0) return r;
+    if ((r = GRIB_header_ldm(grd_fd, old_pos)) != 0) return r;
+    if ((r = GRIB_header_old_zor(grd_fd)) != 0) return r;
+    return GRIB_header_raw(grd_fd, old_pos);
+}
+
+// ---- where the next product begins ----
+
+int GRIB_next(int grd_fd, int where) {
+    GRD_file* gf = grib_fetch(grd_fd);
+    if (gf == nullptr) return -1;
+    FILE* f = gf->file;
+    const long here = std::ftell(f);
+    const long size = grib_file_size();
+    const unsigned char* m = st.data + kInd;
+    const bool grib = magic_is(m, "GRIB");
+    long next;
+    if (gf->itype == GRIB_HDR_OLD_ZOR) {
+        if (st.grid_size < here || (size >= 0 && st.grid_size > size)) {
+            MESS_print(192, "Invalid product size: %ld\n", st.grid_size - here);
+            return -1;
+        }
+        next = st.grid_size + 1;
+    } else if ((m[7] == 2 && grib) || (m[7] == 1 && (grib || magic_is(m, "BUFR")))) {
+        const long len = st.prod_len;
+        // The product must hold its indicator and end marker and lie within
+        // the file; anything else would step backwards or past the data.
+        if (len < 16 || st.prod_start < 0 || (size >= 0 && st.prod_start + len > size)) {
+            MESS_print(192, "Invalid product size: %ld\n", len);
+            return 0;
+        }
+        next = st.prod_start + len;
+        if (gf->itype == GRIB_HDR_ZOR) next += m[7] == 2 ? 4 : 1;
+        if (gf->itype == GRIB_HDR_LDM) next += 4;
+    } else {
+        // Edition 0 ends where its sections end; any other kind is scanned
+        // for its end marker. Then the next header or magic is looked for.
+        long end = grib ? edition0_end(f) : -1;
+        std::fseek(f, end >= 0 ? end : here, SEEK_SET);
+        int c = 0;
+        if (end < 0) {
+            int run = 0;
+            while ((c = std::getc(f)) != EOF) {
+                if (c == '7') {
+                    run++;
+                } else if (run >= 3) {
+                    break;
+                } else {
+                    run = 0;
+                }
+            }
+        } else {
+            c = std::getc(f);
+        }
+        while (c != EOF && c != '*' && c != 0x03 && c != 'G' && c != 'B') c = std::getc(f);
+        st.version = 0;
+        if (c == EOF) {
+            next = -1;
+        } else {
+            next = std::ftell(f);
+            // An own header is read from its first '*'; an LDM trailer's ETX
+            // is passed.
+            if (c != 0x03) next--;
+        }
+        if (where == 0 || next < 0) std::fseek(f, here, SEEK_SET);
+        else std::fseek(f, next, SEEK_SET);
+        return static_cast<int>(next);
+    }
+    if (where != 0) std::fseek(f, next, SEEK_SET);
+    return static_cast<int>(next);
+}
+
+int GRIB_get_version() { return st.version; }
+
+// ---- reference date, raw copies, header text ----
+
+int GRIB_get_info(int grd_fd, GRD_info* info) {
+    GRD_file* gf = grib_fetch(grd_fd);
+    if (gf == nullptr || info == nullptr) return -1;
+    unsigned char b[40];
+    if (std::fread(b, 1, sizeof b, gf->file) < sizeof b) return -1;
+    const int edition = st.data[kInd + 7];
+    gf->grid = edition;
+    DATE_init(&info->date);
+    Date& d = info->date;
+    if (edition == 2) {
+        d.year = b[12] * 256 + b[13];
+        d.month = b[14];
+        d.day = b[15];
+        d.hour = b[16];
+        d.min = b[17];
+    } else {
+        // Octet k of the product definition: edition 1 read it from octet
+        // 1 on, edition 0 (whose first four octets follow the magic) from 5.
+        const int first = edition == 1 ? 1 : 5;
+        auto oct = [&](int k) { return static_cast<int>(b[k - first]); };
+        if (edition != 1 && oct(5) == 98) gf->grid = 10;
+        int year = oct(13);
+        if (year < 50) year += 2000;
+        if (year < 200) year += 1900;
+        d.year = year;
+        d.month = oct(14) > 12 ? 1 : oct(14);
+        d.day = oct(15);
+        d.hour = oct(16);
+        d.min = 0;
+    }
+    d.sec = 0;
+    char label[DATE_LABEL_LEN] = "";
+    DATE_make_label(&d, label);
+    zor_strlcpy(info->datim, label, sizeof info->datim);
+    return 0;
+}
+
+int GRIB_get_raw(int grd_fd, char** data, int* size) {
+    GRD_file* gf = grib_fetch(grd_fd);
+    if (gf == nullptr || data == nullptr || size == nullptr) return -1;
+    FILE* f = gf->file;
+    st.cur_pos = GRD_get_pos(grd_fd);
+    if (st.cur_pos < 0 || std::fseek(f, st.cur_pos, SEEK_SET) != 0) return -1;
+    if (GRIB_header(grd_fd) < 0) return -1;
+    st.new_pos = GRIB_next(grd_fd, 1);
+    // Without a header the product begins at its magic: bytes before it
+    // (padding after the previous product) are not part of it.
+    long from = st.cur_pos;
+    if (gf->itype == GRIB_HDR_RAW && st.prod_start > from) from = st.prod_start;
+    std::fseek(f, from, SEEK_SET);
+    const long n = st.new_pos - from;
+    const long left = grib_file_size() - from;
+    if (st.new_pos <= 0 || n <= 0 || n > left || n > 0x7fffffffL) return -1;
+    *size = static_cast<int>(n);
+    if (*data == nullptr) {
+        *data = static_cast<char*>(std::malloc(static_cast<size_t>(n)));
+        if (*data == nullptr) return -1;
+    }
+    const size_t got = std::fread(*data, 1, static_cast<size_t>(n), f);
+    // The stream goes back to the product, where the grid file reader
+    // expects it.
+    std::fseek(f, st.cur_pos, SEEK_SET);
+    return got > 0 ? static_cast<int>(got) : -1;
+}
+
+int GRIB_get_WMO_header(int, char* header) {
+    if (header != nullptr) std::memcpy(header, st.wmo_header, GRIB_WMO_HEADER_LEN);
+    return 0;
+}
+
+char GRIB_get_type(int) { return static_cast<char>(st.data[kInd + 3]); }
+
+// ---- edition 2 sections ----
+
+int GRIB_read_section(int grd_fd) {
+    GRD_file* gf = grib_fetch(grd_fd);
+    if (gf == nullptr) return 0;
+    FILE* f = gf->file;
+    const long start = std::ftell(f);
+    size_t n = std::fread(st.data, 1, 4, f);
+    if (n == 0) return 0;
+    if (n >= 2 && st.data[0] == '7' && st.data[1] == '7') {
+        st.sect = -1;
+        return 0;
+    }
+    // A cut-off header or a length that does not hold the header or runs
+    // past the message ends the message with a section number that is no
+    // section.
+    if (n < 4 || std::fread(st.data + 4, 1, 1, f) != 1) {
+        st.sect = 99;
+        grib_refuse("GRIB_read_section", "section header is cut off");
+        return 0;
+    }
+    st.slen = static_cast<int>(be(st.data, 4) > 0x7fffffffL ? 0x7fffffffL : be(st.data, 4));
+    st.sect = st.data[4];
+    MESS_print(GRIB_DETAIL, "section: %d %d - %d\n", st.sect, st.slen, static_cast<int>(std::ftell(f)));
+    const long end = grib_product_end();
+    if (st.slen < 5 || (end >= 0 && start + st.slen > end)) {
+        grib_refuse("GRIB_read_section", "section %d length %d %s", st.sect, st.slen,
+                    st.slen < 5 ? "is below its header" : "runs past the end of the product");
+        st.sect = 99;
+        return 0;
+    }
+    return st.sect <= 8 ? 1 : 0;
+}
+
+int GRIB_get_sect() { return st.sect; }
+
+int GRIB_get_slen() { return st.slen; }
+
+int GRIB_skip_section(int grd_fd) {
+    GRD_file* gf = grib_fetch(grd_fd);
+    if (gf == nullptr) return 0;
+    if (st.slen > 5) std::fseek(gf->file, st.slen - 5, SEEK_CUR);
+    MESS_print(GRIB_DETAIL, "skip section: %d - %d\n", st.slen, static_cast<int>(std::ftell(gf->file)));
+    return 1;
+}

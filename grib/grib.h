@@ -1,0 +1,115 @@
+// GRIB decoding: product framing and headers of editions 0 to 2, the bit
+// reader and number formats, the edition 0 and 1 product definition, grid
+// description, bit map and data sections, parameter units, and the
+// edition-2 fields: identification, grid and product definitions, the
+// parameter table and the data sections. The decoder
+// reads the stream of an open GRIB grid file (type 21) through its handle;
+// one product is decoded at a time.
+#ifndef ZOR_GRIB_MOD_H
+#define ZOR_GRIB_MOD_H
+
+// The shared constants (include/grib.h): this header has the same name.
+#include <grib.h>
+
+#include "grid.h"
+
+// ---- framing and product headers ----
+// Reads the product header (if any) and the indicator of the next product:
+// 1 found, 0 not recognised, -1 end of the file.
+int GRIB_header(int grd_fd);
+int GRIB_header_zor(int grd_fd);
+int GRIB_header_ldm(int grd_fd, long old_pos);
+int GRIB_header_raw(int grd_fd, long old_pos);
+int GRIB_header_old_zor(int grd_fd);
+// Scans to the next magic and reads the indicator; the byte count of the
+// last read (0 at the end of the file).
+int GRIB_search(int grd_fd);
+// Where the product after the current one begins (called right after
+// GRIB_header); seeks there when `where` is non-zero. 0 for a product
+// length that does not fit the file, -1 at the end of the input.
+int GRIB_next(int grd_fd, int where);
+int GRIB_get_version();
+// The reference date of the file's first product; 0, or -1 on a short read.
+int GRIB_get_info(int grd_fd, GRD_info* info);
+// The raw bytes of the product at GRD_get_pos, header included, into *data
+// (allocated with malloc when NULL); the count read, or -1.
+int GRIB_get_raw(int grd_fd, char** data, int* size);
+// Copies the first 18 characters of the header text (no terminator).
+int GRIB_get_WMO_header(int grd_fd, char* header);
+// Fourth letter of the magic last read ('B', 'D' or 'R').
+char GRIB_get_type(int grd_fd);
+
+// ---- edition 2 section stepping ----
+int GRIB_read_section(int grd_fd);
+int GRIB_get_sect();
+int GRIB_get_slen();
+int GRIB_skip_section(int grd_fd);
+
+// ---- bit reading and number formats ----
+// The next packed value of the current width; -1 when the stream ends.
+int GRIB_bit_read(int grd_fd);
+// 1 when the next grid point has a value (always without a bit map).
+int GRIB_BMB_read();
+float GRIB_flt_conv(unsigned char* pc);
+float GRIB_scl_conv(unsigned char* pc);
+float GRIB_ieee_float_conv(unsigned char* pc);
+// Number of jumps between packed values in one row above which the data
+// are judged corrupt (-1 or 0: no test). Returns 0.
+int GRIB_set_max_bad(int val);
+
+// ---- edition 0 and 1 sections ----
+// Product definition: 1, or -1 on a short or broken section.
+int GRIB_PDB(int grd_fd, GRD_report* grd, int rep_type);
+// Decodes a product definition held in data (index m holds octet m; at
+// least 56 bytes). Returns 1.
+int GRIB_decode_PDB(unsigned char* data, GRD_report* grd);
+int GRIB_set_var(GRD_report* grd);
+// Grid description: 1 (also without one), 0 for a grid that cannot be
+// taken, -1 on a short read.
+int GRIB_GDB(int grd_fd, GRD_report* grd);
+// Fills the domain of a predefined grid number; others leave it. Returns 1.
+int GRIB_set_domain(int type, Domain* domain);
+// Bit map: 1 (also without one), 0 without memory or for a broken section,
+// -1 on a short read.
+int GRIB_BMB(int grd_fd, GRD_report* grd);
+// Binary data into grd->grid: 1, 0 for a product that cannot be unpacked,
+// -1 when the section header cannot be read.
+int GRIB_BDB(int grd_fd, GRD_report* grd);
+
+// ---- edition 2 fields ----
+// Reads one field of an edition-2 message from the section header the
+// stream stands at (the first section after the indicator, or the first
+// section of a later field of the same message) through its data section;
+// rep_type 1 or 2 asks for the identity only (bit map and data sections
+// skipped). After the data section one more section header is read:
+// GRIB_get_sect() is then -1 when the message ended with "7777", or the
+// number of the section that begins the next field, whose header lies five
+// bytes before the stream position. 1 read; 0 or -1 when the field cannot
+// be read (with a message).
+int GRIB_read_field(int grd_fd, GRD_report* grd, int rep_type);
+// Section 1 (centre and reference time): 1, or 0 when it cannot be read.
+int GRIB_IDS(int grd_fd, GRD_report* grd);
+// Section 3 (grid): 1 (also for a grid template that is not read: its
+// domain is then all missing), or 0 when it cannot be read or the grid is
+// too large.
+int GRIB_GDS(int grd_fd, GRD_report* grd);
+// Section 4 (what the field is): 1, or 0 when it cannot be read.
+int GRIB_PDS(int grd_fd, GRD_report* grd);
+// Section 5 (data representation): 1, or 0 when it cannot be read.
+int GRIB_DRS(int grd_fd, GRD_report* grd);
+// Section 6: 1 when a bit map is in force, 0 when there is none.
+int GRIB_BMS(int grd_fd);
+// Section 7 into grd->grid: 1, or 0 when the values cannot be decoded.
+int GRIB_DS(int grd_fd, GRD_report* grd);
+int GribParam_init(GribParam* param);
+// The parameter table entry of a parameter of centre src (read once from
+// "grib2_var.lup" of the file_path directory); without an entry its code
+// is discipline * 1,000,000 + category * 1000 + number, without the file
+// -9999.
+GribParam GRIB_get_ver2_param(int src, int disc, int cat, int param);
+
+// ---- parameter units ----
+int GRIB_units(GRD_report* grd);
+const char* GRIB_cdf_units(int var_id);
+
+#endif

@@ -1,0 +1,118 @@
+// GRIB bit reading: packed unsigned values of any width up to 32 bits, the
+// test that judges packed data corrupt by the jumps between successive
+// values of a row, the bit-map reader, and the number formats of the
+// sections (IBM and IEEE single precision, binary scale factors).
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+
+#include "foundation/mess.h"
+#include "grib/grib.h"
+#include "grib/grib_internal.h"
+
+void grib_bits_from_memory(const unsigned char* p, const unsigned char* end) {
+    GribState& s = grib_state();
+    s.mem = p;
+    s.mem_end = end;
+    s.overrun = false;
+    s.temp_data = 0;
+    s.data_bits = 0;
+}
+
+void grib_bits_from_stream() {
+    GribState& s = grib_state();
+    s.mem = nullptr;
+    s.mem_end = nullptr;
+}
+
+void grib_set_bits(int bpval) {
+    GribState& s = grib_state();
+    s.bpval = bpval;
+    s.bit_mask = bpval >= 64 ? ~uint64_t{0} : (uint64_t{1} << bpval) - 1;
+    s.temp_data = 0;
+    s.data_bits = 0;
+}
+
+void grib_new_row() {
+    GribState& s = grib_state();
+    for (int& v : s.valid_data) v = 0;
+    s.bad_test = 0;
+}
+
+void grib_bad_test(GribState& s, int64_t value) {
+    const int slot = s.bad_test % 20;
+    s.valid_data[slot] = 0;
+    if (s.bad_test > 0 && s.prev_val >= 0 && std::llabs(s.prev_val - value) > s.bad_limit) {
+        s.valid_data[slot] = 1;
+        int count = 0;
+        for (int v : s.valid_data) count += v;
+        if (count > s.bad_max) s.bad = 1;
+        MESS_print(GRIB_DETAIL, "BAD: %6d %6d %6d %2d %2d\n", static_cast<int>(s.bad_limit),
+                   static_cast<int>(s.prev_val), static_cast<int>(value), count, s.bad);
+    }
+    s.bad_test++;
+}
+
+namespace {
+
+// A double as a float; values beyond the float range become infinite
+// (the callers refuse them) rather than an undefined conversion.
+float to_float(double v) {
+    if (v > FLT_MAX) return HUGE_VALF;
+    if (v < -FLT_MAX) return -HUGE_VALF;
+    return static_cast<float>(v);
+}
+
+}  // namespace
+
+int GRIB_bit_read(int grd_fd) {
+    GribState& s = grib_state();
+    FILE* f = nullptr;
+    if (s.mem == nullptr) {
+        GRD_file* gf = grib_fetch(grd_fd);
+        if (gf == nullptr) return -1;
+        f = gf->file;
+    }
+    return static_cast<int>(grib_read_bits(s, f));
+}
+
+int GRIB_BMB_read() {
+    GribState& s = grib_state();
+    if (!s.have_bmb) return 1;
+    const long byte = s.bmoff / 8;
+    const int bit = 7 - static_cast<int>(s.bmoff % 8);
+    s.bmoff++;
+    if (byte >= static_cast<long>(s.bmb.size())) {
+        // The map ends before the grid: the point is taken as absent and the
+        // product is refused by its decoder.
+        s.bmb_overrun = true;
+        return 0;
+    }
+    return (s.bmb[byte] >> bit) & 1;
+}
+
+float GRIB_flt_conv(unsigned char* pc) {
+    if (pc == nullptr || pc[0] == 0) return 0;
+    const double frac = pc[1] / 256.0 + pc[2] / 65536.0 + pc[3] / 16777216.0;
+    const double v = std::ldexp(frac, 4 * ((pc[0] & 0x7f) - 64));
+    return to_float((pc[0] & 0x80) != 0 ? -v : v);
+}
+
+float GRIB_scl_conv(unsigned char* pc) {
+    if (pc == nullptr || (pc[0] == 0 && pc[1] == 0)) return 1;
+    const int mag = ((pc[0] & 0x7f) << 8) | pc[1];
+    return to_float(std::ldexp(1.0, (pc[0] & 0x80) != 0 ? -mag : mag));
+}
+
+float GRIB_ieee_float_conv(unsigned char* pc) {
+    if (pc == nullptr || pc[0] == 0) return 0;
+    const int exp = (((pc[0] & 0x7f) << 1) | (pc[1] >> 7)) - 127;
+    const double frac = (((pc[1] & 0x7f) << 16) | (pc[2] << 8) | pc[3]) / 8388608.0 + 1;
+    const double v = std::ldexp(frac, exp);
+    return to_float((pc[0] & 0x80) != 0 ? -v : v);
+}
+
+int GRIB_set_max_bad(int val) {
+    grib_state().bad_max = val;
+    return 0;
+}

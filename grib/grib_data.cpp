@@ -1,0 +1,274 @@
+// GRIB editions 0 and 1: the bit map section and the simple-packed binary
+// data section into the values of a grid record, first row the northern
+// one, -9999 where a value is absent, with the layouts of the predefined
+// grids (pole rows, the wrap-around column of grids 25 and 26, the rows of
+// varying length of grid 50) and of thinned grids, whose rows are
+// interpolated to the full row length.
+//
+// The data section is read into memory whole and every packed value is
+// checked against its end, so a product that claims more values than it
+// holds is refused instead of being filled with what follows it.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "foundation/mess.h"
+#include "grib/grib.h"
+#include "grib/grib_internal.h"
+
+namespace {
+
+constexpr float kMiss = -9999.0f;
+
+bool spectral_type(int type) { return type == 50 || type == 60 || type == 70 || type == 80; }
+
+// Drops what belongs to one product when the data decoder is left.
+struct ProductEnd {
+    ~ProductEnd() {
+        GribState& s = grib_state();
+        s.have_bmb = false;
+        std::vector<unsigned char>().swap(s.bmb);
+        s.thin = 0;
+        std::vector<int>().swap(s.thin_rows);
+        grib_bits_from_stream();
+    }
+};
+
+}  // namespace
+
+int GRIB_BMB(int grd_fd, GRD_report*) {
+    GribState& s = grib_state();
+    GRD_file* gf = grib_fetch(grd_fd);
+    if (gf == nullptr) return -1;
+    const char* fn = "GRIB_BMB";
+    s.have_bmb = false;
+    std::vector<unsigned char>().swap(s.bmb);
+    s.bmoff = 0;
+    s.bmb_overrun = false;
+    if ((s.pds_flag & 0x40) == 0) return 1;
+    MESS_print(GRIB_DETAIL, "Bit Map section\n");
+    unsigned char h[6];
+    if (!grib_read_bytes(h, 6, fn, "bit map")) return -1;
+    const long len = (static_cast<long>(h[0]) << 16) | (h[1] << 8) | h[2];
+    if (len < 6) {
+        grib_refuse(fn, "bit map length %ld is below its 6 octets", len);
+        return 0;
+    }
+    if (len == 6 && (h[4] != 0 || h[5] != 0)) {
+        grib_refuse(fn, "the bit map is predefined (%d) and not included", (h[4] << 8) | h[5]);
+        return 0;
+    }
+    try {
+        s.bmb.resize(static_cast<size_t>(len - 6));
+    } catch (const std::bad_alloc&) {
+        grib_refuse(fn, "no memory for the bit map");
+        return 0;
+    }
+    if (!grib_read_bytes(s.bmb.data(), len - 6, fn, "bit map")) return -1;
+    s.have_bmb = true;
+    return 1;
+}
+
+int GRIB_BDB(int grd_fd, GRD_report* grd) {
+    GribState& s = grib_state();
+    GRD_file* gf = grib_fetch(grd_fd);
+    if (gf == nullptr || grd == nullptr) return -1;
+    const ProductEnd product_end;
+    const char* fn = "GRIB_BDB";
+    s.bmoff = 0;
+    s.bmb_overrun = false;
+
+    unsigned char h[11];
+    const long start = std::ftell(gf->file);
+    if (!grib_read_bytes(h, 11, fn, "data section header")) return -1;
+    const long len = (static_cast<long>(h[0]) << 16) | (h[1] << 8) | h[2];
+    const int flags = h[3];
+    const long end = grib_product_end();
+    if (len < 11) {
+        grib_refuse(fn, "data section length %ld is below its 11 octets", len);
+        return 0;
+    }
+    if (end >= 0 && start + len > end) {
+        grib_refuse(fn, "data section length %ld runs past the end of the %s", len,
+                    s.prod_len >= 0 ? "product" : "file");
+        return 0;
+    }
+    if ((flags & 0x80) != 0 || spectral_type(s.gds_type)) {
+        grib_refuse(fn, "spherical harmonic (spectral) data are not decoded");
+        return 0;
+    }
+    if ((flags & 0x40) != 0) {
+        grib_refuse(fn, "second-order packing is not decoded");
+        return 0;
+    }
+    s.sfac = GRIB_scl_conv(h + 4);
+    s.ref = GRIB_flt_conv(h + 6);
+    const int bpval = h[10];
+    if (bpval > 32) {
+        grib_refuse(fn, "%d bits per value are more than 32", bpval);
+        return 0;
+    }
+    const Domain& dom = grd->domain;
+    const int nx = dom.nx, ny = dom.ny;
+    if (nx == -9999 || ny == -9999 || nx < 1 || ny < 1 || dom.proj == -9999) {
+        if (s.gds_type >= 0)
+            grib_refuse(fn, "no domain for grid type %d", s.gds_type);
+        else
+            grib_refuse(fn, "grid %d is not a predefined grid and the product has no grid description", s.grid_id);
+        return 0;
+    }
+    if (static_cast<long long>(nx) * ny > GRD_MAX_POINTS) {
+        grib_refuse(fn, "grid of %dx%d points is too large", nx, ny);
+        return 0;
+    }
+    if (!std::isfinite(s.sfac) || !std::isfinite(s.ref) || !std::isfinite(s.dscale)) {
+        grib_refuse(fn, "scale factors out of range");
+        return 0;
+    }
+
+    // Bad-value test: jumps above half the range of the packed values (the
+    // whole range for level types 6, 7 and 90 on) count.
+    const int lt = s.pds_ltype;
+    const bool wide = lt == 6 || lt == 7 || lt >= 90;
+    s.bad_limit = bpval == 0 ? 0 : int64_t{1} << (wide ? bpval : bpval - 1);
+    s.bad = 0;
+    grib_new_row();
+    MESS_print(GRIB_DETAIL, "Decimal Scale factor: %f\n", s.dscale);
+    MESS_print(GRIB_DETAIL, "Scale factor: %f\n", s.sfac);
+    MESS_print(GRIB_DETAIL, "Reference value: %f\n", s.ref);
+    MESS_print(GRIB_DETAIL, "Bits per value: %d\n", bpval);
+    MESS_print(GRIB_DETAIL, "Bad limit value: %d\n", static_cast<int>(s.bad_limit));
+
+    std::vector<unsigned char> body;
+    try {
+        body.resize(static_cast<size_t>(len - 11));
+    } catch (const std::bad_alloc&) {
+        grib_refuse(fn, "no memory for the data section");
+        return 0;
+    }
+    if (!grib_read_bytes(body.data(), len - 11, fn, "data section")) return -1;
+    grib_bits_from_memory(body.data(), body.data() + body.size());
+    grib_set_bits(bpval);
+
+    const size_t npts = static_cast<size_t>(nx) * ny;
+    float* g = grd->grid != nullptr ? static_cast<float*>(std::realloc(grd->grid, npts * sizeof(float)))
+                                    : static_cast<float*>(std::malloc(npts * sizeof(float)));
+    if (g == nullptr) {
+        grib_refuse(fn, "no memory for %zu values", npts);
+        return 0;
+    }
+    grd->grid = g;
+    std::fill(g, g + npts, kMiss);
+
+    const double ref = s.ref, sfac = s.sfac, dscale = s.dscale;
+    const bool bitmap = s.have_bmb;
+    bool range_error = false;
+    auto value = [&]() -> float {
+        if (bitmap && GRIB_BMB_read() == 0) return kMiss;
+        const int64_t x = grib_read_bits(s, nullptr);
+        if (x < 0 || s.bad == 1) return kMiss;
+        const double v = (ref + static_cast<double>(x) * sfac) * dscale;
+        if (!(std::fabs(v) <= FLT_MAX)) {
+            range_error = true;
+            return kMiss;
+        }
+        return static_cast<float>(v);
+    };
+    // Row i in product order into its array row, turned when points run
+    // east to west.
+    auto store = [&](int i, const float* row) {
+        float* dst = g + static_cast<size_t>(s.ydir == 1 ? ny - 1 - i : i) * nx;
+        if (s.xdir == 1)
+            std::copy(row, row + nx, dst);
+        else
+            std::reverse_copy(row, row + nx, dst);
+    };
+    std::vector<float> row(nx);
+
+    if (s.grid_id == 50 && nx == 36 && ny == 33 && !s.thin) {
+        // Rows shorten towards the north, centred in their 36 slots.
+        for (int r = 32; r >= 0; r--) {
+            const int p = r >= 1 ? (r - 1) / 4 : 0;
+            grib_new_row();
+            float* dst = g + static_cast<size_t>(r) * nx;
+            for (int k = p; k < 36 - p; k++) dst[k] = value();
+        }
+    } else if (s.thin) {
+        for (int i = 0; i < ny; i++) {
+            const int n = s.thin_rows[i];
+            grib_new_row();
+            if (n <= 1) {
+                std::fill(row.begin(), row.end(), n == 1 ? value() : kMiss);
+            } else {
+                float p0 = value();
+                float p1 = value();
+                grib_new_row();
+                // The position along the row in steps of (n - 1)/(nx - 1),
+                // kept as a whole numerator so that it meets each point
+                // exactly.
+                const long den = nx - 1;
+                long fnum = 0;
+                int c = 2;
+                for (int k = 0; k < nx; k++) {
+                    if (fnum >= den && c < n) {
+                        p0 = p1;
+                        p1 = value();
+                        fnum -= den;
+                        c++;
+                    }
+                    const double f = static_cast<double>(fnum) / den;
+                    row[k] = p0 == kMiss || p1 == kMiss ? kMiss : static_cast<float>(f * p1 + (1 - f) * p0);
+                    fnum += n - 1;
+                }
+                for (; c < n; c++) value();
+            }
+            store(i, row.data());
+        }
+    } else if (s.col_major) {
+        // Points run along columns first.
+        for (int i = 0; i < nx; i++) {
+            grib_new_row();
+            const int col = s.xdir == 1 ? i : nx - 1 - i;
+            for (int j = 0; j < ny; j++) g[static_cast<size_t>(s.ydir == 1 ? ny - 1 - j : j) * nx + col] = value();
+        }
+    } else {
+        double lat = s.lat;
+        const double step = s.ydir * static_cast<double>(dom.dy);
+        auto at_pole = [&] { return s.pole && std::fabs(std::fabs(lat) - 90) < 1e-3; };
+        const bool wrap = (s.grid_id == 25 || s.grid_id == 26) && nx > 1;
+        int i = 0;
+        if (at_pole()) {
+            grib_new_row();
+            std::fill(row.begin(), row.end(), value());
+            store(i++, row.data());
+            lat += step;
+        }
+        while (i < ny && !at_pole()) {
+            grib_new_row();
+            for (int k = 0; k < nx; k++) row[k] = wrap && k == nx - 1 ? row[0] : value();
+            store(i++, row.data());
+            lat += step;
+        }
+        if (i < ny) {
+            grib_new_row();
+            std::fill(row.begin(), row.end(), value());
+            store(i, row.data());
+        }
+    }
+
+    const char* fault = s.overrun       ? "packed values run past the end of the data section"
+                        : s.bmb_overrun ? "the bit map is shorter than the grid"
+                        : range_error   ? "values out of range"
+                                        : nullptr;
+    if (fault != nullptr) {
+        grib_refuse(fn, "%s", fault);
+        std::free(grd->grid);
+        grd->grid = nullptr;
+        return 0;
+    }
+    return 1;
+}

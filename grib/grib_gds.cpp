@@ -1,0 +1,303 @@
+// GRIB editions 0 and 1: the grid description section into the domain of a
+// grid record (latitude/longitude, Mercator, Lambert conformal and polar
+// stereographic grids), the scanning directions and thinned-row lengths the
+// data decoder needs, and the table of predefined grids.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "foundation/mess.h"
+#include "grib/grib.h"
+#include "grib/grib_internal.h"
+#include "plot/maptran.h"
+
+namespace {
+
+constexpr int kMaxPoints = 2000;  // rows or columns of a grid description
+
+// Octet k (from 1) of the section.
+struct Octets {
+    const std::vector<unsigned char>& v;
+    int u(int k) const { return v[k - 1]; }
+    int u16(int k) const { return (u(k) << 8) | u(k + 1); }
+    long u24(int k) const { return (static_cast<long>(u(k)) << 16) | (u(k + 1) << 8) | u(k + 2); }
+    // Latitude or longitude: sign bit and 23-bit magnitude, thousandths of
+    // a degree.
+    float deg(int k) const {
+        const long m = u24(k) & 0x7fffff;
+        return static_cast<float>(((u(k) & 0x80) != 0 ? -m : m) / 1000.0);
+    }
+};
+
+float wrap180(float lon) {
+    if (lon > 180) lon -= 360;
+    if (lon < -180) lon += 360;
+    return lon;
+}
+
+// Projected grids: the first grid point is projected in the grid's own
+// domain, the spacing comes from the section, and the centre is the
+// middle of the grid taken back to the earth. The current map domain is
+// kept.
+bool centre_from_corner(Domain* dom, float la1, float lo1, long dx_m, long dy_m) {
+    const GribState& s = grib_state();
+    Domain saved;
+    MAP_get_domain(&saved);
+    MAP_domain(dom);
+    float x1, y1;
+    bool ok = MAP_tran(la1, lo1, &x1, &y1) == 1;
+    dom->dx = static_cast<float>(dx_m / 100000.0);
+    dom->dy = static_cast<float>(dy_m / 100000.0);
+    MESS_print(GRIB_DETAIL, "Grid locate: %3.2f N, %3.2f E - %3.2f E %f %f\n", la1, lo1, dom->plon, x1, y1);
+    if (ok) {
+        const float xc = x1 + dom->dx * s.xdir * (dom->nx - 1) / 2.0f;
+        const float yc = y1 + dom->dy * s.ydir * (dom->ny - 1) / 2.0f;
+        ok = MAP_untran(xc, yc, &dom->clat, &dom->clon) == 1;
+        MESS_print(GRIB_DETAIL, "Grid locate: %3.2f N, %3.2f E - %3.2f E %f %f\n", dom->clat, dom->clon, dom->plon,
+                   xc, yc);
+    }
+    MAP_domain(&saved);
+    return ok;
+}
+
+}  // namespace
+
+int GRIB_GDB(int grd_fd, GRD_report* grd) {
+    GribState& s = grib_state();
+    GRD_file* gf = grib_fetch(grd_fd);
+    if (gf == nullptr || grd == nullptr) return -1;
+    const char* fn = "GRIB_GDB";
+    s.thin = 0;
+    s.thin_rows.clear();
+    s.gds_type = -1;
+    if ((s.pds_flag & 0x80) == 0) return 1;
+    MESS_print(GRIB_DETAIL, "Grid description block\n");
+
+    unsigned char head[3];
+    if (!grib_read_bytes(head, 3, fn, "grid description")) return -1;
+    const long len = (static_cast<long>(head[0]) << 16) | (head[1] << 8) | head[2];
+    if (len < 32) {
+        grib_refuse(fn, "grid description length %ld is below its 32 octets", len);
+        return 0;
+    }
+    std::vector<unsigned char> v;
+    try {
+        v.resize(static_cast<size_t>(len));
+    } catch (const std::bad_alloc&) {
+        grib_refuse(fn, "no memory for the grid description");
+        return 0;
+    }
+    std::copy(head, head + 3, v.begin());
+    // The whole section is read, so the next one is read from where it
+    // begins whatever this one holds.
+    if (!grib_read_bytes(v.data() + 3, len - 3, fn, "grid description")) return -1;
+    const Octets o{v};
+    if (MESS_check(GRIB_DETAIL)) {
+        std::string line;
+        for (int i = 0; i < 32; i++) {
+            char b[8];
+            std::snprintf(b, sizeof b, "[%2.2X]", v[i]);
+            line += b;
+            if (i % 8 == 7) line += "\n";
+        }
+        MESS_print(GRIB_DETAIL, "%s", line.c_str());
+    }
+    const int type = o.u(6);
+    s.gds_type = type;
+    MESS_print(GRIB_DETAIL, "Grid type: %d\n", type);
+
+    // Scanning: 0x80 points run east to west, 0x40 rows run south to north,
+    // 0x20 points run along columns first.
+    const int scan = o.u(28);
+    s.ydir = (scan & 0x40) != 0 ? 1 : -1;
+    s.xdir = (scan & 0x80) != 0 ? -1 : 1;
+    s.col_major = (scan & 0x20) != 0 ? 1 : 0;
+    MESS_print(GRIB_DETAIL, "Gridpoint direction: %x : %s\n", scan,
+               s.ydir == 1 ? "south to north" : "north to south");
+
+    Domain& dom = grd->domain;
+    int nx = o.u16(7);
+    const int ny = o.u16(9);
+    if (ny > kMaxPoints) {
+        grib_refuse(fn, "grid of %d rows is larger than %d", ny, kMaxPoints);
+        return 0;
+    }
+    if (ny < 1) {
+        grib_refuse(fn, "grid without rows");
+        return 0;
+    }
+    // A thinned grid has no row length of its own; its rows' lengths are
+    // listed after the vertical coordinates, if any.
+    if (nx == 0xFFFF) {
+        MESS_print(GRIB_DETAIL, "Thinning grid\n");
+        const int nv = o.u(4), pv = o.u(5);
+        const long at = nv > 0 ? pv + 4L * nv : pv;
+        if (pv == 0 || pv == 255 || at + 2L * ny - 1 > len) {
+            grib_refuse(fn, "thinned grid without a list of its %d row lengths", ny);
+            return 0;
+        }
+        if (s.col_major) {
+            grib_refuse(fn, "thinned grid scanned by columns");
+            return 0;
+        }
+        s.thin = 1;
+        s.thin_rows.resize(ny);
+        nx = 0;
+        for (int j = 0; j < ny; j++) {
+            s.thin_rows[j] = o.u16(static_cast<int>(at) + 2 * j);
+            nx = std::max(nx, s.thin_rows[j]);
+        }
+    }
+    if (nx > kMaxPoints) {
+        grib_refuse(fn, "grid of %d columns is larger than %d", nx, kMaxPoints);
+        return 0;
+    }
+    if (nx < 1) {
+        grib_refuse(fn, "grid without columns");
+        return 0;
+    }
+    MESS_print(GRIB_DETAIL, "Number of gridpoints: %dx%d\n", nx, ny);
+
+    const float la1 = o.deg(11), lo1 = o.deg(14);
+    switch (type) {
+    case 0: {
+        MESS_print(GRIB_DETAIL, "Lat-Lon Grid\n");
+        const int res = o.u(17);
+        const float la2 = o.deg(18), lo2 = o.deg(21);
+        const int di = o.u16(24), dj = o.u16(26);
+        dom.proj = 2;
+        dom.nx = nx;
+        dom.ny = ny;
+        s.lat = la1;
+        // Increments when given; otherwise (or where one is missing) the
+        // spacing of the first and last points.
+        if ((res & 0x80) != 0 && di != 0xFFFF) {
+            dom.dx = di / 1000.0f;
+        } else {
+            float span = (lo2 - lo1) * s.xdir;
+            if (span < 0) span += 360;
+            dom.dx = nx > 1 ? span / (nx - 1) : 0;
+        }
+        if ((res & 0x80) != 0 && dj != 0xFFFF)
+            dom.dy = dj / 1000.0f;
+        else
+            dom.dy = ny > 1 ? (la2 - la1) * s.ydir / (ny - 1) : 0;
+        if (s.grid_id >= 37 && s.grid_id <= 44 && dom.dx > 30) dom.dx = 1.25f;
+        dom.clon = wrap180(lo1 + dom.dx * s.xdir * (nx - 1) / 2.0f);
+        dom.clat = la1 + dom.dy * s.ydir * (ny - 1) / 2.0f;
+        MESS_print(GRIB_DETAIL, "Res/comp flag: %X\n", res);
+        MESS_print(GRIB_DETAIL, "Grid locate: %3.2f N, %3.2f E\n", dom.clat, dom.clon);
+        MESS_print(GRIB_DETAIL, "Grid size: %3.2fx%3.2f\n", dom.dx, dom.dy);
+        break;
+    }
+    case 1: {
+        MESS_print(GRIB_DETAIL, "Mercator Grid\n");
+        if (len < 42) {
+            grib_refuse(fn, "Mercator grid description length %ld is below its 42 octets", len);
+            return 0;
+        }
+        const float la2 = o.deg(18), lo2 = o.deg(21);
+        dom.proj = 3;
+        dom.nx = nx;
+        dom.ny = ny;
+        float plon = lo1 <= lo2 ? (lo1 + lo2) / 2 : (lo1 - 360 + lo2) / 2;
+        if (plon < -180) plon += 360;
+        dom.plon = plon;
+        dom.plat = 0;
+        Domain saved;
+        MAP_get_domain(&saved);
+        MAP_domain(&dom);
+        float x1, y1, x2, y2;
+        bool ok = MAP_tran(la1, lo1, &x1, &y1) == 1 && MAP_tran(la2, lo2, &x2, &y2) == 1;
+        if (ok) {
+            dom.dx = nx > 1 ? (x2 - x1) * s.xdir / (nx - 1) : 0;
+            dom.dy = ny > 1 ? (y2 - y1) * s.ydir / (ny - 1) : 0;
+            ok = MAP_untran((x1 + x2) / 2, (y1 + y2) / 2, &dom.clat, &dom.clon) == 1;
+        }
+        MAP_domain(&saved);
+        if (!ok) {
+            grib_refuse(fn, "the corners of the Mercator grid cannot be projected");
+            return 0;
+        }
+        break;
+    }
+    case 3:
+    case 5: {
+        if (type == 3 && len < 42) {
+            grib_refuse(fn, "Lambert conformal grid description length %ld is below its 42 octets", len);
+            return 0;
+        }
+        MESS_print(GRIB_DETAIL, type == 3 ? "Lambert Conformal Grid\n" : "Polar Stereographic Grid\n");
+        const float lov = o.deg(18);
+        const long dx_m = o.u24(21), dy_m = o.u24(24);
+        const bool south = (o.u(27) & 0x80) != 0;
+        dom.proj = type == 3 ? 4 : 1;
+        dom.nx = nx;
+        dom.ny = ny;
+        dom.plon = lov > 180 ? lov - 360 : lov;
+        dom.plat = south ? -90 : 90;
+        if (type == 3) {
+            dom.param[0] = o.deg(29);
+            dom.param[1] = o.deg(32);
+            dom.param[2] = 1;
+            MESS_print(GRIB_DETAIL, "Grid parallels: %3.2f N, %3.2f N\n", dom.param[0], dom.param[1]);
+        } else {
+            if (grd->source == 98 && s.grid_id == 45) dom.plon = 0;
+            dom.param[0] = south ? -60 : 60;
+        }
+        if (!centre_from_corner(&dom, la1, lo1, dx_m, dy_m)) {
+            grib_refuse(fn, "the first point of the grid cannot be projected");
+            return 0;
+        }
+        break;
+    }
+    default:
+        // No domain for this grid type: the predefined grid, if any, stays.
+        break;
+    }
+    return 1;
+}
+
+int GRIB_set_domain(int type, Domain* domain) {
+    struct Predefined {
+        int first, last;  // grid numbers
+        int proj, nx, ny;
+        float dx, dy;
+        float centre[4][2];  // (clat, clon) of each number from first
+    };
+    static const Predefined grids[] = {
+        {21, 24, 2, 37, 37, 5.0f, 2.5f, {{45, 90}, {45, -90}, {-45, 90}, {-45, -90}}},
+        {25, 26, 2, 73, 19, 5.0f, 5.0f, {{45, 180}, {-45, 180}}},
+        // Thinned grids of 1.25 degrees from the equator to a pole (their
+        // descriptions give the row lengths).
+        {37, 40, 2, 73, 73, 1.25f, 1.25f, {{45, 15}, {45, 105}, {45, -165}, {45, -75}}},
+        {41, 44, 2, 73, 73, 1.25f, 1.25f, {{-45, 15}, {-45, 105}, {-45, -165}, {-45, -75}}},
+        {50, 50, 2, 36, 33, 2.5f, 1.25f, {{40, -96.25f}}},
+        {61, 64, 2, 91, 46, 2.0f, 2.0f, {{45, 90}, {45, -90}, {-45, 90}, {-45, -90}}},
+        {211, 211, 4, 93, 65, 0.8127f, 0.8127f, {{40.607f, -100.553f}}},
+        {212, 212, 4, 185, 129, 0.4063f, 0.4063f, {{40.606f, -100.554f}}},
+        {215, 215, 4, 369, 257, 0.2032f, 0.2032f, {{40.607f, -100.553f}}},
+    };
+    if (domain == nullptr) return 1;
+    for (const Predefined& g : grids) {
+        if (type < g.first || type > g.last) continue;
+        domain->proj = g.proj;
+        domain->nx = g.nx;
+        domain->ny = g.ny;
+        domain->dx = g.dx;
+        domain->dy = g.dy;
+        domain->clat = g.centre[type - g.first][0];
+        domain->clon = g.centre[type - g.first][1];
+        if (g.proj == 4) {
+            domain->plon = -95;
+            domain->param[0] = 25;
+            domain->param[1] = 25;
+            domain->param[2] = 1;
+        }
+        break;
+    }
+    return 1;
+}

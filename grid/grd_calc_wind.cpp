@@ -1,0 +1,180 @@
+// Grid calculator implementations of the wind and vector functions: speed
+// and direction from components, components from direction and speed
+// (relative to true north or to the grid's axes), dot and cross products and
+// vector differences. Directions are where the wind blows from, in degrees
+// clockwise from north (or from the grid's up direction). Each point reads
+// its operands before its result is written, so an output that is also an
+// operand works in place.
+#include <cfloat>
+#include <cmath>
+
+#include "contour/vecttool.h"
+#include "grid/grd_calc_internal.h"
+#include "grid/grd_tool.h"
+#include "plot/maptran.h"
+
+namespace {
+
+const float MISS = -9999.0f;
+const double R2D = 57.295779513082195;
+
+inline float keep(double r) { return std::fabs(r) <= FLT_MAX ? (float)r : MISS; }
+
+// Operand k at point i: a grid's value or the constant.
+inline float at(const GRD_calc_call& c, int k, size_t i) {
+    const float* d = c.data(k);
+    return d != nullptr ? d[i] : c.value(k);
+}
+
+void to_units(const GRD_calc_call& c, int k, const char* units) {
+    if (c.grid(k) != nullptr) GRD_units(c.grid(k), units);
+}
+
+// Direction the wind (u, v) blows from, 0 to 360; 0 for a calm.
+double direction(float u, float v) {
+    if (u == 0 && v == 0) return 0;
+    double d = std::atan2(-(double)u, -(double)v) * R2D;
+    if (d < 0) d += 360;
+    return d;
+}
+
+double into_circle(double d) {
+    if (d < 0) d += 360;
+    if (d > 360) d -= 360;
+    return d;
+}
+
+// The output's domain current for the life of the object, so that grid
+// positions and direction adjustments refer to it; the previous domain
+// current again afterwards.
+class OutputDomain {
+  public:
+    explicit OutputDomain(const GRD_report* out) {
+        MAP_get_domain(&saved_);
+        Domain d = out->domain;
+        MAP_domain(&d);
+    }
+    ~OutputDomain() { MAP_domain(&saved_); }
+    OutputDomain(const OutputDomain&) = delete;
+    OutputDomain& operator=(const OutputDomain&) = delete;
+
+  private:
+    Domain saved_;
+};
+
+// Calls f(i, x, y) at every point with its map position.
+template <class F>
+void each_position(const GRD_calc_call& c, F f) {
+    size_t i = 0;
+    for (int j = 0; j < c.ny; j++) {
+        for (int k = 0; k < c.nx; k++, i++) {
+            float x = MISS, y = MISS;
+            if (MAP_grid_tran((float)k, (float)j, &x, &y) != 0) x = y = MISS;
+            f(i, x, y);
+        }
+    }
+}
+
+// Speed, direction or products of the wind (operands 1 and 2) at each point.
+template <class F>
+void walk_uv(const GRD_calc_call& c, F f) {
+    float* o = c.ptr[0];
+    const size_t n = c.points();
+    for (size_t i = 0; i < n; i++) {
+        const float u = at(c, 1, i), v = at(c, 2, i);
+        o[i] = u == MISS || v == MISS ? MISS : f(u, v);
+    }
+}
+
+// Components from direction (operand 1) and speed (operand 2); grid-relative
+// ones take the direction turned onto the grid at each point.
+void components(const GRD_calc_call& c, bool u_part, bool grid_relative) {
+    float* o = c.ptr[0];
+    auto one = [&](size_t i, float dir) {
+        const float spd = at(c, 2, i);
+        float u = MISS, v = MISS;
+        if (dir != MISS && spd != MISS) wind2vect(dir, spd, &u, &v);
+        o[i] = u_part ? u : v;
+    };
+    if (!grid_relative) {
+        for (size_t i = 0; i < c.points(); i++) one(i, at(c, 1, i));
+        return;
+    }
+    OutputDomain scope(c.out());
+    each_position(c, [&](size_t i, float x, float y) {
+        const float d = at(c, 1, i);
+        one(i, d == MISS || x == MISS ? MISS : MAP_dir_adj(d, x, y));
+    });
+}
+
+}  // namespace
+
+int GRD_calc_wind(GRD_calc_call& c) {
+    GRD_report* o = c.out();
+    const bool own = c.type[0] == '\0';
+    switch (c.func->op) {
+        case GRD_OP_SPEED:
+        case GRD_OP_SPD:
+            to_units(c, 1, "m/s");
+            to_units(c, 2, "m/s");
+            if (c.func->op == GRD_OP_SPD && own && c.grid(1) != nullptr) GRD_make_devtype(o, c.grid(1), "Speed");
+            walk_uv(c, [](float u, float v) { return keep(std::sqrt((double)u * u + (double)v * v)); });
+            break;
+        case GRD_OP_WDIR:
+            to_units(c, 1, "m/s");
+            to_units(c, 2, "m/s");
+            walk_uv(c, [](float u, float v) { return (float)into_circle(direction(u, v)); });
+            break;
+        case GRD_OP_EWDIR: {
+            to_units(c, 1, "m/s");
+            to_units(c, 2, "m/s");
+            OutputDomain scope(o);
+            float* out = c.ptr[0];
+            each_position(c, [&](size_t i, float x, float y) {
+                const float u = at(c, 1, i), v = at(c, 2, i);
+                if (u == MISS || v == MISS || x == MISS) {
+                    out[i] = MISS;
+                    return;
+                }
+                const float d = MAP_undir_adj((float)direction(u, v), x, y);
+                out[i] = d == MISS ? MISS : (float)into_circle(d);
+            });
+            break;
+        }
+        case GRD_OP_UWND:
+        case GRD_OP_VWND:
+        case GRD_OP_UWNDG:
+        case GRD_OP_VWNDG: {
+            const int op = c.func->op;
+            to_units(c, 2, "m/s");
+            components(c, op == GRD_OP_UWND || op == GRD_OP_UWNDG, op == GRD_OP_UWNDG || op == GRD_OP_VWNDG);
+            break;
+        }
+        case GRD_OP_DOT:
+        case GRD_OP_CROSS: {
+            const bool dot = c.func->op == GRD_OP_DOT;
+            float* out = c.ptr[0];
+            for (size_t i = 0; i < c.points(); i++) {
+                const float ua = at(c, 1, i), va = at(c, 2, i), ub = at(c, 3, i), vb = at(c, 4, i);
+                if (ua == MISS || va == MISS || ub == MISS || vb == MISS)
+                    out[i] = MISS;
+                else
+                    out[i] = keep(dot ? (double)ua * ub + (double)va * vb : (double)ua * vb - (double)va * ub);
+            }
+            break;
+        }
+        case GRD_OP_VDIFF: {
+            if (own && c.grid(1) != nullptr) GRD_make_devtype(o, c.grid(1), "Vector Diff");
+            float *ox = c.ptr[0], *oy = c.ptr[1];
+            for (size_t i = 0; i < c.points(); i++) {
+                const float ua = at(c, 1, i), va = at(c, 2, i), ub = at(c, 3, i), vb = at(c, 4, i);
+                const bool miss = ua == MISS || va == MISS || ub == MISS || vb == MISS;
+                ox[i] = miss ? MISS : keep((double)ua - ub);
+                oy[i] = miss ? MISS : keep((double)va - vb);
+            }
+            break;
+        }
+        default: return 0;
+    }
+    return 1;
+}

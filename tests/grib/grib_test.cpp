@@ -1,0 +1,894 @@
+// GRIB editions 0 and 1 through the grid file handle: framing and product
+// headers, bit reading and number formats, product definitions, grid
+// descriptions, bit maps and values, and parameter units. Hand-made
+// products come from tests/data/grib/make_grib.py; real files are checked
+// against ecCodes by tests/data/grib/grib_oracle.py.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/tools.h"
+#include "grib/grib.h"
+#include "grib/grib_internal.h"
+#include "plot/maptran.h"
+#include "tests/common/grid_fixture.h"
+
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+using zor_test::empty_grid;
+
+namespace {
+
+const std::string kReal = ZOR_REALDATA "/grib/";
+
+// The real edition-1 files whose every product is decoded.
+const char* const kRealFiles[] = {
+    "cfgrib_fields_with_missing_values.grib",
+    "cfgrib_scanning_mode_64.grib",
+    "cfgrib_lambert_grid.grib",
+    "cfgrib_ncep-seasonal-monthly.grib",
+    "pygrib_CMC_reg_WIND_ISBL_300_ps60km_2010052400_P012.grib",
+    "pygrib_regular_latlon_surface.grib1",
+};
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+bool have_real() { return zor_test::exists(kReal + "pygrib_regular_latlon_surface.grib1"); }
+
+std::string tool(const std::string& name) { return zor_test::binary_dir() + "/tests/" + name; }
+
+std::string slurp_bin(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class Grib : public zor_test::GridTest {
+  protected:
+    static std::string fixtures;
+
+    // The hand-made products, made once for all tests.
+    static void SetUpTestSuite() {
+        fixtures = zor_test::make_temp_dir("zor_grib_fix_");
+        std::string out;
+        const std::string cmd = "/usr/bin/python3 " ZOR_SOURCE_DIR "/tests/data/grib/make_grib.py " + fixtures +
+                                " " + kReal + " 2>&1";
+        ASSERT_EQ(zor_test::run_command(cmd, &out), 0) << out;
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(fixtures); }
+
+    static std::string fix(const std::string& name) { return fixtures + "/" + name; }
+
+    // A GRIB file opened and its header read; -1 when that fails.
+    static int open_grib(const std::string& path) {
+        int t = GRD_TYPE_GRIB;
+        int fd = GRD_open(path.c_str(), 0, &t);
+        GRD_info info{};
+        if (fd >= 0 && GRD_getinfo(fd, &info) != 0) {
+            GRD_close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    // Product k of a file, whole; the result of the read.
+    static int read_product(const std::string& path, int k, GRD_report* g, int rep_type = 0) {
+        int fd = open_grib(path);
+        if (fd < 0) return -2;
+        int num = k;
+        int r = GRD_read(fd, g, rep_type, &num);
+        GRD_close(fd);
+        return r;
+    }
+
+    static std::vector<float> values_of(const GRD_report& g) {
+        if (g.grid == nullptr) return {};
+        return std::vector<float>(g.grid, g.grid + static_cast<size_t>(g.domain.nx) * g.domain.ny);
+    }
+};
+
+std::string Grib::fixtures;
+
+// Offsets and lengths of the messages ecCodes finds in a file.
+std::vector<std::pair<long, long>> grib_ls(const std::string& path) {
+    std::string out;
+    zor_test::run_command("grib_ls -p offset,totalLength " + path + " 2>/dev/null", &out);
+    std::vector<std::pair<long, long>> r;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        long a, b;
+        char extra;
+        if (std::sscanf(line.c_str(), " %ld %ld %c", &a, &b, &extra) == 2) r.emplace_back(a, b);
+    }
+    return r;
+}
+
+// ---- number formats and bits ----
+
+TEST_F(Grib, NumberFormats) {
+    struct Case {
+        float (*conv)(unsigned char*);
+        unsigned char b[4];
+        float want;
+    };
+    const Case cases[] = {
+        {GRIB_flt_conv, {0x41, 0x10, 0x00, 0x00}, 1.0f},
+        {GRIB_flt_conv, {0xC2, 0x76, 0xA0, 0x00}, -118.625f},
+        {GRIB_flt_conv, {0x00, 0xFF, 0xFF, 0xFF}, 0.0f},
+        {GRIB_scl_conv, {0x80, 0x03}, 0.125f},
+        {GRIB_scl_conv, {0x00, 0x04}, 16.0f},
+        {GRIB_scl_conv, {0x00, 0x00}, 1.0f},
+        {GRIB_ieee_float_conv, {0x3F, 0x80, 0x00, 0x00}, 1.0f},
+        {GRIB_ieee_float_conv, {0xC0, 0x00, 0x00, 0x00}, -2.0f},
+    };
+    for (const Case& c : cases) {
+        unsigned char b[4];
+        std::memcpy(b, c.b, 4);
+        EXPECT_EQ(c.conv(b), c.want) << int(b[0]) << " " << int(b[1]);
+    }
+    // A scale beyond the float range is infinite (the data decoder refuses it).
+    unsigned char huge[2] = {0x7F, 0xFF};
+    EXPECT_TRUE(std::isinf(GRIB_scl_conv(huge)));
+}
+
+TEST_F(Grib, BitReaderWidthsBitMapAndBadValues) {
+    // Packed streams: widths 12 and 3 take their bits across bytes; width 0
+    // reads nothing.
+    struct Case {
+        int bits;
+        std::string bytes;
+        std::vector<int> want;
+        long consumed;
+    };
+    const Case cases[] = {
+        {12, "\xAB\xCD\xEF", {0xABC, 0xDEF}, 3},
+        {3, "\x05\x39\x77", {0, 1, 2, 3, 4, 5, 6, 7}, 3},
+        {0, "", {0, 0, 0}, 0},
+        {8, "\x01", {1, -1}, 1},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        std::string p = put("bits" + std::to_string(i++), c.bytes);
+        int t = GRD_TYPE_GRIB;
+        int fd = GRD_open(p.c_str(), 0, &t);
+        ASSERT_GE(fd, 0);
+        grib_bits_from_stream();
+        grib_set_bits(c.bits);
+        std::vector<int> got;
+        for (size_t k = 0; k < c.want.size(); k++) got.push_back(GRIB_bit_read(fd));
+        EXPECT_EQ(got, c.want) << "width " << c.bits;
+        EXPECT_EQ(std::ftell(GRD_get_gfile(fd)->file), c.consumed) << "width " << c.bits;
+        GRD_close(fd);
+    }
+
+    // Bit map 0xA0: points 0 and 2 present.
+    GribState& s = grib_state();
+    s.have_bmb = true;
+    s.bmb = {0xA0};
+    s.bmoff = 0;
+    std::vector<int> present;
+    for (int k = 0; k < 8; k++) present.push_back(GRIB_BMB_read());
+    EXPECT_EQ(present, (std::vector<int>{1, 0, 1, 0, 0, 0, 0, 0}));
+    s.have_bmb = false;
+    EXPECT_EQ(GRIB_BMB_read(), 1);
+
+    // With max_bad 2, three jumps above the limit in one row judge the data
+    // corrupt; jumps in separate rows never add up.
+    const std::string jumps("\x00\xC8\x00\xC8\x00\xC8", 6);
+    for (bool rows : {false, true}) {
+        std::string p = put(rows ? "rows" : "row", jumps);
+        int t = GRD_TYPE_GRIB;
+        int fd = GRD_open(p.c_str(), 0, &t);
+        GRIB_set_max_bad(2);
+        grib_bits_from_stream();
+        grib_set_bits(8);
+        s.bad_limit = 128;
+        s.bad = 0;
+        // One row of four values (three jumps), or three rows of two.
+        for (int k = 0; k < (rows ? 6 : 4); k++) {
+            if (k == 0 || (rows && k % 2 == 0)) grib_new_row();
+            GRIB_bit_read(fd);
+        }
+        EXPECT_EQ(s.bad, rows ? 0 : 1) << (rows ? "separate rows" : "one row");
+        GRD_close(fd);
+    }
+}
+
+// ---- framing and headers ----
+
+TEST_F(Grib, MixedHeadersFrameLikeEcCodes) {
+    // Own header, LDM block, old own header, junk before a raw product.
+    const std::string p = fix("mixed.grb");
+    const auto ecc = grib_ls(p);
+    ASSERT_EQ(ecc.size(), 4u);
+    const char* headers[] = {"KWBC HDR1", "YTXX50 KWBC 010000", "YUXX60 KWBC 020000", "GRIB01 KXXX 010000"};
+    // What follows each product before the next product's header: the own
+    // header's newline, the LDM trailer, the old header's newline.
+    const long trailer[] = {1, 4, 1};
+    int fd = open_grib(p);
+    ASSERT_GE(fd, 0);
+    GRD_report g = empty_grid();
+    for (int k = 0; k < 4; k++) {
+        int num = k;
+        ASSERT_EQ(GRD_read(fd, &g, 1, &num), 0) << k;
+        EXPECT_EQ(GRD_get_pos(fd), k == 0 ? 0 : ecc[k - 1].first + ecc[k - 1].second + trailer[k - 1]) << k;
+        char h[GRIB_WMO_HEADER_LEN + 1] = "";
+        GRIB_get_WMO_header(fd, h);
+        EXPECT_STREQ(h, headers[k]);
+        // The product itself as the decoder framed it.
+        EXPECT_EQ(grib_state().prod_start, ecc[k].first) << k;
+        EXPECT_EQ(grib_state().prod_len, ecc[k].second) << k;
+    }
+    int num = 4;
+    EXPECT_EQ(GRD_read(fd, &g, 1, &num), -1);
+    GRD_close(fd);
+    std::free(g.grid);
+}
+
+TEST_F(Grib, ProductLackingTheFilesHeaderIsProbed) {
+    int fd = open_grib(fix("lacking.grb"));
+    ASSERT_GE(fd, 0);
+    GRD_report g = empty_grid();
+    // A seven-character header keeps four; the product without a header is
+    // raw for that read only.
+    const char* headers[] = {"ABCD", "GRIB01 KXXX 010000", "KWBC SECOND"};
+    const int kinds[] = {GRIB_HDR_ZOR, GRIB_HDR_RAW, GRIB_HDR_ZOR};
+    const int vars[] = {11, 33, 34};
+    for (int k = 0; k < 3; k++) {
+        int num = k;
+        ASSERT_EQ(GRD_read(fd, &g, 0, &num), 0) << k;
+        char h[GRIB_WMO_HEADER_LEN + 1] = "";
+        GRIB_get_WMO_header(fd, h);
+        EXPECT_STREQ(h, headers[k]);
+        EXPECT_EQ(GRD_get_gfile(fd)->itype, kinds[k]) << k;
+        EXPECT_EQ(g.var, vars[k]);
+    }
+    GRD_close(fd);
+    std::free(g.grid);
+}
+
+TEST_F(Grib, OldOwnHeaderFile) {
+    // Old own headers ("GRIB: size" and an SOH block), the second product
+    // without one; each read of the file's kind reports on standard output.
+    std::string out;
+    ASSERT_EQ(zor_test::run_command(tool("grib_dump") + " -p " ZOR_SOURCE_DIR "/etc " + fix("oldzor.grb"), &out), 0)
+        << out;
+    EXPECT_PRED2(contains, out, "old ZOR: 1");
+    EXPECT_PRED2(contains, out, "Product 0: pos 0 header YUXX60 KWBC 020000");
+    EXPECT_PRED2(contains, out, "header GRIB01 KXXX 010000");
+    EXPECT_PRED2(contains, out, "header YUXX61 KWBC 030000");
+    EXPECT_PRED2(contains, out, "Products: 3 read, 0 failed");
+}
+
+TEST_F(Grib, RawCopiesAreTheProductsBytes) {
+    struct Case {
+        std::string file;
+        std::vector<int> products;
+    };
+    std::vector<Case> cases = {{fix("raw.grb"), {0, 2, 1}}};
+    if (have_real()) cases.push_back({kReal + "cfgrib_ncep-seasonal-monthly.grib", {0, 1, 371}});
+    for (const Case& c : cases) {
+        int fd = open_grib(c.file);
+        ASSERT_GE(fd, 0);
+        GRD_report g = empty_grid();
+        for (int k : c.products) {
+            int num = k;
+            ASSERT_EQ(GRD_read(fd, &g, 1, &num), 0);
+            char* data = nullptr;
+            int size = 0;
+            int n = GRIB_get_raw(fd, &data, &size);
+            ASSERT_EQ(n, size);
+            std::string ours = path("ours.grb"), theirs = path("theirs.grb");
+            std::ofstream(ours, std::ios::binary).write(data, n);
+            std::free(data);
+            std::string out;
+            zor_test::run_command("grib_copy -w count=" + std::to_string(k + 1) + " " + c.file + " " + theirs, &out);
+            EXPECT_EQ(zor_test::run_command("cmp " + ours + " " + theirs, &out), 0) << c.file << " " << k << out;
+            // The file stays at the product for the next read.
+            num = k;
+            EXPECT_EQ(GRD_read(fd, &g, 1, &num), 0);
+        }
+        GRD_close(fd);
+        std::free(g.grid);
+    }
+}
+
+TEST_F(Grib, FileDates) {
+    struct Case {
+        const char* file;
+        int year, month;
+    };
+    for (const Case& c : {Case{"info_99.grb", 1999, 1}, Case{"info_05.grb", 2005, 1}, Case{"info_m13.grb", 1999, 1}}) {
+        int t = GRD_TYPE_GRIB;
+        int fd = GRD_open(fix(c.file).c_str(), 0, &t);
+        GRD_info info{};
+        ASSERT_EQ(GRD_getinfo(fd, &info), 0);
+        EXPECT_EQ(info.date.year, c.year) << c.file;
+        EXPECT_EQ(info.date.month, c.month) << c.file;
+        EXPECT_EQ(info.date.day, 15);
+        EXPECT_EQ(info.date.hour, 12);
+        EXPECT_EQ(GRD_get_gfile(fd)->grid, 1);
+        EXPECT_STRNE(info.datim, "");
+        GRD_close(fd);
+    }
+}
+
+TEST_F(Grib, ScanAndEditionZeroFraming) {
+    // A magic right after a near miss ("GGRIB") is found.
+    GRD_report g = empty_grid();
+    ASSERT_EQ(read_product(fix("ggrib.grb"), 0, &g), 0);
+    EXPECT_EQ(g.var, 11);
+
+    // Edition 0 behind own headers: the first product's packed data hold
+    // "7777B"; it ends where its sections end, and the second product keeps
+    // its header.
+    const std::string p = fix("ed0.grb");
+    int fd = open_grib(p);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(GRD_get_gfile(fd)->grid, 0);
+    const char* headers[] = {"ED0 FIRST", "ED0 SECOND"};
+    long pos[2] = {};
+    for (int k = 0; k < 2; k++) {
+        int num = k;
+        ASSERT_EQ(GRD_read(fd, &g, 0, &num), 0) << k;
+        char h[GRIB_WMO_HEADER_LEN + 1] = "";
+        GRIB_get_WMO_header(fd, h);
+        EXPECT_STREQ(h, headers[k]);
+        pos[k] = GRD_get_pos(fd);
+    }
+    // The raw copy of the first product runs up to the second's header.
+    int num = 0;
+    ASSERT_EQ(GRD_read(fd, &g, 0, &num), 0);
+    char* data = nullptr;
+    int size = 0;
+    EXPECT_EQ(GRIB_get_raw(fd, &data, &size), pos[1]);
+    EXPECT_EQ(std::string(data, size), slurp_bin(p).substr(0, pos[1]));
+    std::free(data);
+    // Its identity and values: centre 7 parameter 4 is temperature in C;
+    // R 10, E 1, packed 55 55 55 55 66 1, rows south first.
+    EXPECT_EQ(g.version, 0);
+    EXPECT_EQ(g.var, 11);
+    EXPECT_STREQ(g.units, "C");
+    EXPECT_EQ(g.date.year, 1985);
+    EXPECT_EQ(values_of(g), (std::vector<float>{120, 142, 12, 120, 120, 120}));
+    GRD_close(fd);
+    std::free(g.grid);
+}
+
+TEST_F(Grib, SizesPastTheFileAndBrokenSectionsAreRefused) {
+    struct Case {
+        const char* file;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"len_past_end.grb", "product length 190 runs past the end of the file"},
+        {"pds_short.grb", "product definition length 12 is below its 28 octets"},
+        {"gds_past.grb", "grid description runs past the end of the product"},
+        {"ny2001.grb", "grid of 2001 rows is larger than 2000"},
+        {"bds_len5.grb", "data section length 5 is below its 11 octets"},
+        {"short_bds.grb", "packed values run past the end of the data section"},
+        {"bits33.grb", "33 bits per value are more than 32"},
+        {"spectral_flag.grb", "spherical harmonic (spectral) data are not decoded"},
+        {"nogrid.grb", "grid 6 is not a predefined grid and the product has no grid description"},
+    };
+    for (const Case& c : cases) {
+        GRD_report g = empty_grid();
+        CaptureStderr();
+        EXPECT_EQ(read_product(fix(c.file), 0, &g), -1) << c.file;
+        std::string err = GetCapturedStderr();
+        EXPECT_PRED2(contains, err, std::string(c.file) + ", product 0: " + c.says) << err;
+        EXPECT_EQ(g.grid, nullptr) << c.file;
+    }
+    // The stepping over a product whose length runs past the file ends.
+    int fd = open_grib(fix("len_past_end.grb"));
+    GRD_report g = empty_grid();
+    int num = 1;
+    CaptureStderr();
+    EXPECT_EQ(GRD_read(fd, &g, 1, &num), -1);
+    EXPECT_PRED2(contains, GetCapturedStderr(), "Invalid product size: 190");
+    GRD_close(fd);
+
+    // A pipe cannot be positioned: refused at its header.
+    int t = GRD_TYPE_GRIB;
+    const std::string cmd = "|cat " + fix("v3x2.grb");
+    fd = GRD_open(cmd.c_str(), 0, &t);
+    ASSERT_GE(fd, 0);
+    GRD_info info{};
+    CaptureStderr();
+    EXPECT_EQ(GRD_getinfo(fd, &info), -1);
+    EXPECT_PRED2(contains, GetCapturedStderr(), "GRIB files are read only from files that can be positioned");
+    GRD_close(fd);
+}
+
+// An edition-2 message of discipline 0 with sections 1, 3, 4 and 7; a
+// section length may be given for section 3.
+std::string edition2(int sect3_len = 10) {
+    auto be = [](unsigned long v, int n) {
+        std::string b;
+        for (int i = n - 1; i >= 0; i--) b += static_cast<char>((v >> (8 * i)) & 0xFF);
+        return b;
+    };
+    std::string body;
+    // Centre 7, reference time 2008-02-06 12:00.
+    body += be(21, 4) + '\1' + be(7, 2) + be(0, 2) + '\2' + '\1' + '\1' + be(2008, 2) + '\2' + '\6' + '\x0C' +
+            std::string(4, '\0');
+    body += be(sect3_len, 4) + '\3' + std::string(5, '\0');
+    body += be(9, 4) + '\4' + std::string(4, '\0');
+    body += be(5, 4) + '\7';
+    body += "7777";
+    return "GRIB" + std::string(2, '\0') + '\0' + '\2' + be(body.size() + 16, 8) + body;
+}
+
+TEST_F(Grib, EditionTwoFramingAndSections) {
+    const std::string msg = edition2();
+    const std::string p = put("ed2.grb", "** KWBC EDTWOXYZ\n" + msg + "\r\r\n\x03" + "** KWBC AGAINXYZ\n" + msg + "\n");
+    int t = GRD_TYPE_GRIB;
+    int fd = GRD_open(p.c_str(), 0, &t);
+    GRD_info info{};
+    ASSERT_EQ(GRD_getinfo(fd, &info), 0);
+    EXPECT_EQ(GRD_get_gfile(fd)->grid, 2);
+    EXPECT_EQ(info.date.year, 2008);
+    EXPECT_EQ(info.date.month, 2);
+    EXPECT_EQ(info.date.day, 6);
+    EXPECT_EQ(info.date.hour, 12);
+
+    // Section by section to the end marker.
+    ASSERT_EQ(GRIB_header(fd), 1);
+    EXPECT_EQ(GRIB_get_version(), 2);
+    EXPECT_EQ(GRIB_get_type(fd), 'B');
+    const int sects[][2] = {{1, 21}, {3, 10}, {4, 9}, {7, 5}};
+    for (const auto& sc : sects) {
+        ASSERT_EQ(GRIB_read_section(fd), 1);
+        EXPECT_EQ(GRIB_get_sect(), sc[0]);
+        EXPECT_EQ(GRIB_get_slen(), sc[1]);
+        GRIB_skip_section(fd);
+    }
+    EXPECT_EQ(GRIB_read_section(fd), 0);
+    EXPECT_EQ(GRIB_get_sect(), -1);
+    // The own header's next product is four bytes past the end marker.
+    std::rewind(GRD_get_gfile(fd)->file);
+    ASSERT_EQ(GRIB_header(fd), 1);
+    EXPECT_EQ(GRIB_next(fd, 0), static_cast<int>(17 + msg.size() + 4));
+
+    // A grid definition too short for its template: the read fails with a
+    // message and the next message is still reached.
+    GRD_report g = empty_grid();
+    for (int k = 0; k < 2; k++) {
+        int num = k;
+        CaptureStderr();
+        EXPECT_EQ(GRD_read(fd, &g, 0, &num), -1);
+        EXPECT_PRED2(contains, GetCapturedStderr(),
+                     "product " + std::to_string(k) + ": section 3 (grid definition) of 10 octets is shorter than its 14");
+        EXPECT_EQ(GRD_get_gfile(fd)->num, k);
+    }
+    EXPECT_EQ(GRD_get_pos(fd), static_cast<long>(17 + msg.size() + 4));
+    GRD_close(fd);
+
+    // A section length below its header ends the message.
+    const std::string q = put("ed2bad.grb", edition2(3));
+    fd = GRD_open(q.c_str(), 0, &t);
+    ASSERT_EQ(GRIB_header(fd), 1);
+    ASSERT_EQ(GRIB_read_section(fd), 1);
+    GRIB_skip_section(fd);
+    CaptureStderr();
+    EXPECT_EQ(GRIB_read_section(fd), 0);
+    EXPECT_PRED2(contains, GetCapturedStderr(), "section 3 length 3 is below its header");
+    EXPECT_NE(GRIB_get_sect(), -1);
+    GRD_close(fd);
+}
+
+// ---- product definition ----
+
+TEST_F(Grib, ProductDefinitions) {
+    // Octet edits on a base definition (centre 7, process 96, parameter 7,
+    // level type 100 at 500, analysis of 15 Jan 1999 12Z) and what they give.
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> octets;
+        int time, ltype, level, var, year;
+        const char* info_part;
+    };
+    const Case cases[] = {
+        {"P1 6 hours", {{19, 6}}, 6, 100, 500, 7, 1999, ""},
+        {"P1 2 days", {{18, 2}, {19, 2}}, 802, 100, 500, 7, 1999, ""},
+        {"P1 1 month", {{18, 3}, {19, 1}}, 901, 100, 500, 7, 1999, ""},
+        {"accumulation", {{21, 4}, {20, 12}}, 4000012, 100, 500, 7, 1999, ""},
+        {"one long period", {{21, 10}, {19, 1}, {20, 44}}, 300, 100, 500, 7, 1999, ""},
+        {"average of N", {{21, 113}, {20, 24}, {23, 10}}, 13000240, 100, 500, 7, 1999, ""},
+        {"pressure layer", {{10, 101}, {11, 50}, {12, 100}}, 0, 101, 50100, 7, 1999, ""},
+        {"parameter 177", {{9, 177}}, 0, 100, 500, 571, 1999, ""},
+        {"table 129", {{4, 129}, {9, 212}}, 0, 100, 500, 491, 1999, ""},
+        {"surface height of model 44", {{6, 44}, {10, 1}}, 0, 1, 0, 161, 1999, ""},
+        {"year 0", {{13, 0}}, 0, 100, 500, 7, 2000, ""},
+        {"year 49", {{13, 49}}, 0, 100, 500, 7, 2049, ""},
+        {"ensemble member", {{26, 2}, {42, 3}, {43, 2}, {44, 1}}, 0, 100, 500, 19342007, 1999, "Ens[+2] "},
+        {"probability",
+         {{26, 2}, {9, 191}, {46, 61}, {47, 2}, {52, 0x40}, {53, 0x41}, {54, 0x06}, {55, 0x25}},
+         0, 100, 500, 1910612000 + float2int(0.254f), 1999, "Ens prob (%) "},
+    };
+    for (const Case& c : cases) {
+        unsigned char d[64] = {};
+        const int base[][2] = {{1, 0},  {2, 0},  {3, 28},  {4, 2},   {5, 7},  {6, 96}, {7, 255},
+                               {8, 128}, {9, 7}, {10, 100}, {11, 1}, {12, 244}, {13, 99}, {14, 1},
+                               {15, 15}, {16, 12}, {18, 1}};
+        for (const auto& b : base) d[b[0]] = static_cast<unsigned char>(b[1]);
+        for (const auto& o : c.octets) d[o.first] = static_cast<unsigned char>(o.second);
+        GRD_report g = empty_grid();
+        g.version = 1;
+        ASSERT_EQ(GRIB_decode_PDB(d, &g), 1);
+        GRIB_set_var(&g);
+        EXPECT_EQ(g.time, c.time) << c.what;
+        EXPECT_EQ(g.ltype, c.ltype) << c.what;
+        EXPECT_EQ(g.level, c.level) << c.what;
+        EXPECT_EQ(g.var, c.var) << c.what;
+        EXPECT_EQ(g.date.year, c.year) << c.what;
+        EXPECT_PRED2(contains, std::string(g.info), c.info_part) << c.what;
+        if (std::strcmp(c.what, "probability") == 0) {
+            EXPECT_STREQ(g.units, "%");
+            EXPECT_PRED2(contains, std::string(g.info), " above 0.25");
+        }
+    }
+}
+
+TEST_F(Grib, ProductsOverTwoMillionBytesAreRead) {
+    const std::string p = fix("quarter.grb");
+    ASSERT_GT(slurp_bin(p).size(), 2000000u);
+    int fd = open_grib(p);
+    GRD_report g = empty_grid();
+    int num = 0;
+    ASSERT_EQ(GRD_read(fd, &g, 0, &num), 0);
+    std::vector<float> v = values_of(g);
+    ASSERT_EQ(v.size(), 1440u * 721u);
+    EXPECT_EQ(v.front(), 258);
+    EXPECT_EQ(v.back(), 258);
+    char* data = nullptr;
+    int size = 0;
+    EXPECT_EQ(GRIB_get_raw(fd, &data, &size), static_cast<int>(slurp_bin(p).size()));
+    std::free(data);
+    GRD_close(fd);
+    std::free(g.grid);
+}
+
+TEST_F(Grib, LongProductDefinitionIsSkippedToTheNextSection) {
+    GRD_report big = empty_grid(), plain = empty_grid();
+    ASSERT_EQ(read_product(fix("big_pds.grb"), 0, &big), 0);
+    ASSERT_EQ(read_product(fix("v3x2.grb"), 0, &plain), 0);
+    EXPECT_EQ(values_of(big), values_of(plain));
+    std::free(big.grid);
+    std::free(plain.grid);
+}
+
+// ---- grid descriptions ----
+
+TEST_F(Grib, GridDescriptions) {
+    struct Case {
+        const char* file;
+        int proj, nx, ny;
+        float dx, dy, clat, clon;
+    };
+    const Case cases[] = {
+        // 2.5-degree global grid from 90N 0E, north first, with and without
+        // the increments.
+        {"global.grb", 2, 144, 73, 2.5f, 2.5f, 0, 178.75f},
+        {"global_noinc.grb", 2, 144, 73, 2.5f, 2.5f, 0, 178.75f},
+        // Without increments: dx from the longitudes, dy from the latitudes.
+        {"noinc.grb", 2, 3, 2, 2, 1, 40.5f, -98},
+        {"quarter.grb", 2, 1440, 721, 0.25f, 0.25f, 0, 179.875f},
+        {"v3x2.grb", 2, 3, 2, 1, 1, 40.5f, -99},
+        {"scan80.grb", 2, 3, 2, 1, 1, 40.5f, -99},
+        {"thin.grb", 2, 73, 2, 1.25f, 1, 0.5f, 45},
+    };
+    for (const Case& c : cases) {
+        GRD_report g = empty_grid();
+        ASSERT_EQ(read_product(fix(c.file), 0, &g, 1), 0) << c.file;
+        const Domain& d = g.domain;
+        EXPECT_EQ(d.proj, c.proj) << c.file;
+        EXPECT_EQ(d.nx, c.nx) << c.file;
+        EXPECT_EQ(d.ny, c.ny) << c.file;
+        EXPECT_FLOAT_EQ(d.dx, c.dx) << c.file;
+        EXPECT_FLOAT_EQ(d.dy, c.dy) << c.file;
+        EXPECT_NEAR(d.clat, c.clat, 1e-4) << c.file;
+        EXPECT_NEAR(d.clon, c.clon, 1e-4) << c.file;
+    }
+
+    // Lambert conformal 94 x 66 from its first point, rows south first: the
+    // centre is 46.5 and 32.5 grid lengths from it.
+    GRD_report g = empty_grid();
+    ASSERT_EQ(read_product(fix("lambert.grb"), 0, &g, 1), 0);
+    Domain d = g.domain;
+    EXPECT_EQ(d.proj, 4);
+    EXPECT_FLOAT_EQ(d.dx, 0.81271f);
+    EXPECT_FLOAT_EQ(d.plon, -95);
+    EXPECT_FLOAT_EQ(d.param[0], 25);
+    Domain saved;
+    MAP_get_domain(&saved);
+    MAP_domain(&d);
+    float x1, y1, xc, yc;
+    ASSERT_EQ(MAP_tran(12.19f, -133.459f, &x1, &y1), 1);
+    ASSERT_EQ(MAP_tran(d.clat, d.clon, &xc, &yc), 1);
+    MAP_domain(&saved);
+    EXPECT_NEAR(xc, x1 + 46.5f * d.dx, 1e-3);
+    EXPECT_NEAR(yc, y1 + 32.5f * d.dy, 1e-3);
+
+    // Predefined grids.
+    struct Pre {
+        int grid, proj, nx, ny;
+        float dx, clat, clon, plon;
+    };
+    const Pre pre[] = {
+        {50, 2, 36, 33, 2.5f, 40, -96.25f, -9999},
+        {37, 2, 73, 73, 1.25f, 45, 15, -9999},
+        {211, 4, 93, 65, 0.8127f, 40.607f, -100.553f, -95},
+        {212, 4, 185, 129, 0.4063f, 40.606f, -100.554f, -95},
+        {215, 4, 369, 257, 0.2032f, 40.607f, -100.553f, -95},
+    };
+    for (const Pre& p : pre) {
+        DOM_init(&d);
+        EXPECT_EQ(GRIB_set_domain(p.grid, &d), 1);
+        EXPECT_EQ(d.proj, p.proj) << p.grid;
+        EXPECT_EQ(d.nx, p.nx) << p.grid;
+        EXPECT_EQ(d.ny, p.ny) << p.grid;
+        EXPECT_FLOAT_EQ(d.dx, p.dx) << p.grid;
+        EXPECT_FLOAT_EQ(d.clat, p.clat) << p.grid;
+        EXPECT_FLOAT_EQ(d.clon, p.clon) << p.grid;
+        EXPECT_FLOAT_EQ(d.plon, p.plon) << p.grid;
+        if (p.proj == 4) {
+            EXPECT_FLOAT_EQ(d.param[1], 25);
+        }
+    }
+    DOM_init(&d);
+    GRIB_set_domain(3, &d);
+    EXPECT_EQ(d.proj, -9999);
+    EXPECT_EQ(d.nx, -9999);
+}
+
+// ---- values ----
+
+TEST_F(Grib, ValuesOfHandMadeProducts) {
+    const float M = -9999;
+    struct Case {
+        const char* file;
+        std::vector<float> want;  // top row first
+        int ltype, level;
+    };
+    const Case cases[] = {
+        // R 10, E 1, D 1, packed 0..5, rows south first.
+        {"v3x2.grb", {1.6f, 1.8f, 2.0f, 1.0f, 1.2f, 1.4f}, 100, 500},
+        // Bit map 0xD0: points 0, 1 and 3 present, packed 0, 1, 2.
+        {"v3x2_bitmap.grb", {1.4f, M, M, 1.0f, 1.2f, M}, 100, 500},
+        {"v_zero.grb", {1, 1, 1, 1, 1, 1}, 100, 500},
+        // Points east to west; points along columns first.
+        {"scan80.grb", {2.0f, 1.8f, 1.6f, 1.4f, 1.2f, 1.0f}, 100, 500},
+        {"scan20.grb", {1.2f, 1.6f, 2.0f, 1.0f, 1.4f, 1.8f}, 100, 500},
+        // Bit 0x02 gives no direction: rows north first.
+        {"scan02.grb", {1.0f, 1.2f, 1.4f, 1.6f, 1.8f, 2.0f}, 100, 500},
+        // Vertical coordinates after the grid description.
+        {"hybrid.grb", {1.6f, 1.8f, 2.0f, 1.0f, 1.2f, 1.4f}, 109, 5},
+        // Thinned rows of 4, 1 and 0 points on nx 4, south first.
+        {"thin01.grb", {M, M, M, M, 9, 9, 9, 9, 1, 2, 3, 4}, 100, 500},
+    };
+    for (const Case& c : cases) {
+        GRD_report g = empty_grid();
+        ASSERT_EQ(read_product(fix(c.file), 0, &g), 0) << c.file;
+        std::vector<float> got = values_of(g);
+        ASSERT_EQ(got.size(), c.want.size()) << c.file;
+        for (size_t i = 0; i < got.size(); i++) EXPECT_NEAR(got[i], c.want[i], 1e-5) << c.file << " " << i;
+        EXPECT_EQ(g.ltype, c.ltype) << c.file;
+        EXPECT_EQ(g.level, c.level) << c.file;
+        std::free(g.grid);
+    }
+}
+
+TEST_F(Grib, ValuesOfPredefinedAndThinnedLayouts) {
+    // Packed values are their own index (11 bits, no scaling).
+    auto at = [](const std::vector<float>& v, int nx, int row, int col) { return v[row * nx + col]; };
+    GRD_report g = empty_grid();
+
+    // Grid 21: 36 rows of 37 from the equator north, then one value fills
+    // the northern row.
+    ASSERT_EQ(read_product(fix("g21.grb"), 0, &g), 0);
+    std::vector<float> v = values_of(g);
+    EXPECT_EQ(at(v, 37, 36, 0), 0);
+    EXPECT_EQ(at(v, 37, 36, 36), 36);
+    EXPECT_EQ(at(v, 37, 1, 0), 35 * 37);
+    for (int c = 0; c < 37; c++) EXPECT_EQ(at(v, 37, 0, c), 1332);
+
+    // Grid 23: the first value fills the southern (pole) row.
+    ASSERT_EQ(read_product(fix("g23.grb"), 0, &g), 0);
+    v = values_of(g);
+    for (int c = 0; c < 37; c++) EXPECT_EQ(at(v, 37, 36, c), 0);
+    EXPECT_EQ(at(v, 37, 35, 0), 1);
+    EXPECT_EQ(at(v, 37, 0, 36), 1332);
+
+    // Grid 25: 72 values a row, the 73rd repeats the first; the pole row last.
+    ASSERT_EQ(read_product(fix("g25.grb"), 0, &g), 0);
+    v = values_of(g);
+    EXPECT_EQ(g.domain.nx, 73);
+    EXPECT_EQ(at(v, 73, 18, 71), 71);
+    EXPECT_EQ(at(v, 73, 18, 72), 0);
+    EXPECT_EQ(at(v, 73, 17, 72), 72);
+    EXPECT_EQ(at(v, 73, 0, 5), 1296);
+
+    // Grid 50: 964 values; the southern row has 7 missing points each end.
+    ASSERT_EQ(read_product(fix("g50.grb"), 0, &g), 0);
+    v = values_of(g);
+    for (int c = 0; c < 7; c++) {
+        EXPECT_EQ(at(v, 36, 32, c), -9999);
+        EXPECT_EQ(at(v, 36, 32, 35 - c), -9999);
+    }
+    EXPECT_EQ(at(v, 36, 32, 7), 0);
+    EXPECT_EQ(at(v, 36, 32, 28), 21);
+    EXPECT_EQ(at(v, 36, 0, 0), 964 - 36);
+    EXPECT_EQ(at(v, 36, 0, 35), 963);
+
+    // A thinned row of 37 points (0, 2, ... 72) on nx 73: every second point
+    // is a product value, the others the means of their neighbours.
+    ASSERT_EQ(read_product(fix("thin.grb"), 0, &g), 0);
+    v = values_of(g);
+    for (int c = 0; c < 73; c++) {
+        EXPECT_EQ(at(v, 73, 0, c), c);
+        EXPECT_EQ(at(v, 73, 1, c), c);
+    }
+    std::free(g.grid);
+}
+
+// ---- real files against ecCodes ----
+
+TEST_F(Grib, RealFilesEqualEcCodes) {
+    if (!have_real()) GTEST_SKIP() << "no real data at " << kReal;
+    std::vector<std::string> files;
+    for (const char* f : kRealFiles) files.push_back(kReal + f);
+    // An NGM file turned into edition 1 by ecCodes.
+    files.push_back(fix("ngm1.grb"));
+    for (const std::string& f : files) {
+        const std::string txt = path("dump.txt"), bin = path("values.bin");
+        std::string out;
+        EXPECT_EQ(zor_test::run_command(tool("grib_dump") + " -p " ZOR_SOURCE_DIR "/etc -o " + bin + " " + f +
+                                            " > " + txt + " 2>/dev/null",
+                                        &out),
+                  0)
+            << f;
+        EXPECT_EQ(zor_test::run_command("/usr/bin/python3 " ZOR_SOURCE_DIR "/tests/data/grib/grib_oracle.py " + f +
+                                            " " + txt + " " + bin,
+                                        &out),
+                  0)
+            << f << "\n"
+            << out;
+    }
+    std::string dump = zor_test::slurp(path("dump.txt"));
+    EXPECT_PRED2(contains, dump, "Products: 1 read, 0 failed");
+    std::string out;
+    zor_test::run_command(tool("grib_dump") + " -i -p " ZOR_SOURCE_DIR "/etc " + kReal + kRealFiles[3], &out);
+    EXPECT_PRED2(contains, out, "Products: 372 read, 0 failed");
+}
+
+TEST_F(Grib, ProductsWithoutADomainOrWithOtherPackingAreRefused) {
+    if (!have_real()) GTEST_SKIP() << "no real data at " << kReal;
+    struct Case {
+        std::string file;
+        const char* says;
+    };
+    const Case cases[] = {
+        {kReal + "pygrib_spherical_pressure_level.grib1", "spherical harmonic (spectral) data are not decoded"},
+        {kReal + "pygrib_rotated_ll.grib1", "no domain for grid type 10"},
+        {fix("second_order.grb"), "second-order packing is not decoded"},
+        {fix("ngm1_nogds.grb"), "grid 6 is not a predefined grid and the product has no grid description"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        int rc = zor_test::run_command(tool("grib_dump") + " -p " ZOR_SOURCE_DIR "/etc " + c.file + " 2>&1", &out);
+        EXPECT_EQ(rc, 1) << c.file;
+        const std::string name = c.file.substr(c.file.rfind('/') + 1);
+        EXPECT_PRED2(contains, out, name + ", product 0: " + c.says) << out;
+        EXPECT_PRED2(contains, out, "Product 0: failed") << out;
+    }
+    // The refused product does not stop the ones after it.
+    GRD_report both = empty_grid(), alone = empty_grid();
+    CaptureStderr();
+    EXPECT_EQ(read_product(fix("ngm1_both.grb"), 0, &both), -1);
+    GetCapturedStderr();
+    ASSERT_EQ(read_product(fix("ngm1_both.grb"), 1, &both), 0);
+    ASSERT_EQ(read_product(fix("ngm1.grb"), 0, &alone), 0);
+    EXPECT_EQ(values_of(both), values_of(alone));
+    std::free(both.grid);
+    std::free(alone.grid);
+}
+
+TEST_F(Grib, DamagedCopiesFailCleanly) {
+    if (!have_real()) GTEST_SKIP() << "no real data at " << kReal;
+    std::mt19937 rng(35);
+    std::vector<std::string> files;
+    for (const char* f : kRealFiles) files.push_back(kReal + f);
+    files.push_back(kReal + "pygrib_spherical_pressure_level.grib1");
+    files.push_back(kReal + "pygrib_rotated_ll.grib1");
+    const std::string env = "ASAN_OPTIONS=detect_leaks=0:exitcode=99 UBSAN_OPTIONS=halt_on_error=1:exitcode=98 ";
+    for (const std::string& f : files) {
+        const std::string data = slurp_bin(f);
+        const auto ecc = grib_ls(f);
+        ASSERT_FALSE(ecc.empty()) << f;
+        const long last = ecc.back().first, len = ecc.back().second;
+        for (int copy = 0; copy < 6; copy++) {
+            std::string d = data;
+            const bool cut = copy < 2;
+            if (cut) {
+                // Cut inside the last product: that product fails.
+                d.resize(last + 1 + rng() % (len - 2));
+            } else {
+                // Bytes flipped in the section headers and anywhere.
+                for (int i = 0; i < 12; i++) {
+                    size_t at = i < 8 ? rng() % std::min<size_t>(d.size(), 200) : rng() % d.size();
+                    d[at] = static_cast<char>(d[at] ^ (1 + rng() % 255));
+                }
+            }
+            const std::string p = put("damaged.grb", d);
+            std::string out;
+            int rc = zor_test::run_command(env + "timeout 60 " + tool("grib_dump") + " -p " ZOR_SOURCE_DIR "/etc " +
+                                               p + " 2>&1",
+                                           &out);
+            EXPECT_TRUE(rc == 0 || rc == 1) << f << " copy " << copy << " status " << rc << "\n"
+                                            << out.substr(0, 2000);
+            if (cut) {
+                EXPECT_EQ(rc, 1) << f << " cut";
+                EXPECT_PRED2(contains, out, "damaged.grb") << out.substr(0, 2000);
+            }
+        }
+    }
+}
+
+// ---- units ----
+
+TEST_F(Grib, ParameterUnits) {
+    struct Case {
+        int source, version, var, ltype, level;
+        int want_var, want_ltype, want_level;
+        const char* units;
+    };
+    const Case cases[] = {
+        {7, 1, 11, 100, 500, 11, 100, 500, "K"},
+        {7, 1, 1011, 100, 500, 1011, 100, 500, "K"},
+        {7, 1, 4, 100, 500, 4, 100, 500, "-"},
+        {7, 1, 491, 100, 500, 491, 100, 500, "dBZ"},
+        {98, 1, 167, 1, 0, 11, 105, 2, "K"},
+        {98, 1, 151, 1, 7, 1, 102, 7, "Pa"},
+        {98, 1, 164, 1, 7, 71, 200, 0, "%"},
+        {7, 0, 4, 100, 500, 11, 100, 500, "C"},
+        {98, 0, 50, 100, 500, 50, 100, 500, ""},
+        {7, 2, 11, 100, 500, 11, 100, 500, ""},
+    };
+    for (const Case& c : cases) {
+        GRD_report g = empty_grid();
+        g.source = c.source;
+        g.version = c.version;
+        g.var = c.var;
+        g.ltype = c.ltype;
+        g.level = c.level;
+        EXPECT_EQ(GRIB_units(&g), 0);
+        EXPECT_EQ(g.var, c.want_var) << c.source << "/" << c.var;
+        EXPECT_EQ(g.ltype, c.want_ltype) << c.source << "/" << c.var;
+        EXPECT_EQ(g.level, c.want_level) << c.source << "/" << c.var;
+        EXPECT_STREQ(g.units, c.units) << c.source << "/" << c.var;
+    }
+    GRD_report g = empty_grid();
+    g.source = 98;
+    g.version = 1;
+    g.var = 200;
+    CaptureStderr();
+    GRIB_units(&g);
+    EXPECT_EQ(GetCapturedStderr(), "Invalid GRIB variable: 200\n");
+    EXPECT_STREQ(g.units, "");
+    EXPECT_EQ(g.var, 200);
+
+    EXPECT_STREQ(GRIB_cdf_units(15), "celsius");
+    EXPECT_STREQ(GRIB_cdf_units(102), "geopotential meters");
+    EXPECT_EQ(GRIB_cdf_units(3), nullptr);
+}
+
+}  // namespace

@@ -43,20 +43,28 @@ std::string slurp_bin(const std::string& path) {
 // One product as ecCodes lists it.
 struct Listed {
     long offset;
-    int centre, date, hour;
+    int centre, date, hour, model, level;
+    bool isobaric;  // a pressure level in hPa
 };
 
 std::vector<Listed> grib_ls(const std::string& path) {
     std::string out;
-    zor_test::run_command("grib_ls -p offset,centre:i,dataDate,dataTime " + path + " 2>/dev/null", &out);
+    zor_test::run_command("grib_ls -p offset,centre:i,dataDate,dataTime,generatingProcessIdentifier:i,level:i,"
+                          "typeOfLevel " +
+                              path + " 2>/dev/null",
+                          &out);
     std::vector<Listed> r;
     std::istringstream in(out);
     std::string line;
     while (std::getline(in, line)) {
         Listed l;
+        char level_type[64];
         char extra;
-        if (std::sscanf(line.c_str(), " %ld %d %d %d %c", &l.offset, &l.centre, &l.date, &l.hour, &extra) == 4)
+        if (std::sscanf(line.c_str(), " %ld %d %d %d %d %d %63s %c", &l.offset, &l.centre, &l.date, &l.hour,
+                        &l.model, &l.level, level_type, &extra) == 7) {
+            l.isobaric = std::strcmp(level_type, "isobaricInhPa") == 0;
             r.push_back(l);
+        }
     }
     return r;
 }
@@ -118,7 +126,7 @@ std::string GrdGrib::fixtures;
 
 TEST_F(GrdGrib, ProductsAreNumberedInStreamOrderLikeEcCodes) {
     if (!zor_test::exists(kReal + "pygrib_eta.grb")) GTEST_SKIP() << "no real data at " << kReal;
-    int files = 0;
+    int files = 0, isobaric = 0;
     for (const auto& entry : std::filesystem::directory_iterator(kReal)) {
         const std::string f = entry.path().string();
         const std::vector<Listed> ecc = grib_ls(f);
@@ -156,6 +164,12 @@ TEST_F(GrdGrib, ProductsAreNumberedInStreamOrderLikeEcCodes) {
                 EXPECT_EQ(g.source, ecc[k].centre) << f << " " << k;
                 EXPECT_EQ(g.date.year * 10000 + g.date.month * 100 + g.date.day, ecc[k].date) << f << " " << k;
                 EXPECT_EQ(g.date.hour, ecc[k].hour / 100) << f << " " << k;
+                EXPECT_EQ(g.model, ecc[k].model) << f << " " << k;
+                if (ecc[k].isobaric) {
+                    isobaric++;
+                    EXPECT_EQ(g.ltype, 100) << f << " " << k;
+                    EXPECT_EQ(g.level, ecc[k].level) << f << " " << k;
+                }
             }
         }
         // Past the last product the file stays where it stood.
@@ -169,6 +183,7 @@ TEST_F(GrdGrib, ProductsAreNumberedInStreamOrderLikeEcCodes) {
         GRD_close(fd);
     }
     EXPECT_GE(files, 20);
+    EXPECT_GE(isobaric, 119);
 }
 
 TEST_F(GrdGrib, FieldsOfAMessageAreProducts) {
@@ -347,6 +362,45 @@ TEST_F(GrdGrib, RawCopiesAreTheProducts) {
         std::string out;
         EXPECT_EQ(zor_test::run_command("cmp " + want + " " + path("copy.grb"), &out), 0) << c.file << out;
     }
+}
+
+// A position set from outside makes the product there the given number:
+// reading it, the next one, or an earlier one (from the start again).
+TEST_F(GrdGrib, SetPositionPlacesTheWalkAtAProduct) {
+    // raw.grb: three products, variables 11, 33 and 34.
+    const int vars[] = {11, 33, 34};
+    int fd = open_grib(fix("raw.grb"));
+    ASSERT_GE(fd, 0);
+    GRD_report g = empty_grid();
+    std::vector<std::vector<float>> want;
+    std::vector<long> at;
+    for (int k = 0; k < 3; k++) {
+        long pos;
+        EXPECT_EQ(read_at(fd, k, &g, 0, &pos), 0);
+        EXPECT_EQ(g.var, vars[k]);
+        want.push_back(values(g));
+        at.push_back(pos);
+    }
+    struct Case {
+        int set;  // product placed at, -1: none
+        int k;    // product read, -1: the one the file stands at
+    } cases[] = {{2, 2}, {1, 2}, {1, 1}, {2, 0}, {-1, 1}, {0, -1}};
+    GRD_info info{};
+    EXPECT_EQ(GRD_getinfo(fd, &info), 0);
+    for (const Case& c : cases) {
+        if (c.set >= 0) {
+            EXPECT_EQ(GRD_setpos(fd, at[c.set], c.set), 1);
+        }
+        const int want_k = c.k == -1 ? c.set : c.k;
+        long pos;
+        EXPECT_EQ(read_at(fd, c.k, &g, 0, &pos), 0) << c.set << " " << c.k;
+        EXPECT_EQ(g.var, vars[want_k]) << c.set << " " << c.k;
+        EXPECT_EQ(values(g), want[want_k]) << c.set << " " << c.k;
+        EXPECT_EQ(pos, at[want_k]);
+        EXPECT_EQ(GRD_get_gfile(fd)->num, want_k);
+    }
+    std::free(g.grid);
+    GRD_close(fd);
 }
 
 // Prefixes of a file of three products: every product that is whole reads

@@ -286,7 +286,7 @@ bool index_line(GRD_file* gf, Walk* w, int k) {
         w->idx_field = off == w->idx_prev_off ? w->idx_field + 1 : 0;
         w->idx_prev_off = off;
         w->idx_off = off;
-        MESS_print(GRIB_TRACE, "GRIB HDR%d: %ld %s\n", w->idx_no == k ? 1 : 3, off, w->idx_text);
+        MESS_print(GRIB_TRACE, "GRIB HDR%d: %ld %s\n", w->idx_no != k ? 3 : k == 0 ? 2 : 1, off, w->idx_text);
     }
     return true;
 }

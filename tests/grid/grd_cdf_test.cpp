@@ -583,8 +583,10 @@ TEST_F(GrdCdf, ModelFileWithTheWrapColumn) {
 TEST_F(GrdCdf, ModelVariablesThatAreNoGridsAreRefused) {
     std::string dims, names;
     for (int i = 0; i < 9; i++) {
-        dims += "\td" + std::to_string(i) + " = 1 ;\n";
-        names += "d" + std::to_string(i) + ", ";
+        std::string d = "d";
+        d += std::to_string(i);
+        dims += "\t" + d + " = 1 ;\n";
+        names += d + ", ";
     }
     const std::string head = "netcdf m {\ndimensions:\n\tlat = 2 ;\n\tlon = 2 ;\n" + dims + "variables:\n";
     const std::string tail = "// global attributes:\n\t\t:title = \"x\" ;\n}\n";

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -20,6 +21,13 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak)
 namespace {
 
 const float M = -9999;
+
+// The file name of piece n (from 0): "p", n + 1 and tail.
+std::string piece_name(int n, const char* tail) {
+    char b[64];
+    std::snprintf(b, sizeof b, "p%d%s", n + 1, tail);
+    return b;
+}
 
 // Values of the 4 by 3 grid f1.zor: 1 to 12, rows of 41N, 40N and 39N,
 // columns from 101.5W to 98.5W.
@@ -47,7 +55,7 @@ class GrdCommand : public zor_test::GridTest {
         write("rh.zor", 4, 3, [](int i) { return 40.0f + 5.0f * (float)i; }, 52, "%");
         // Pieces of 3 by 3 points of a 2 by 2 mosaic centred at 40N 100W.
         for (int n = 0; n < 4; n++)
-            write("p" + std::to_string(n + 1) + ".zor", 3, 3, [n](int i) { return 100.0f * (n + 1) + (float)i; }, 7,
+            write(piece_name(n, ".zor"), 3, 3, [n](int i) { return 100.0f * (n + 1) + (float)i; }, 7,
                   "m", 41 - 2 * (n / 2), -101 + 2 * (n % 2));
     }
 
@@ -157,6 +165,7 @@ TEST_F(GrdCommand, Forms) {
         {"cutoff f1.zor below 1 2", "", 1, nullptr, {}, "", "cutoff needs lower or higher"},
         {"unit f1.zor K", "", 1, nullptr, {}, "", "m cannot be converted to K"},
         {"f1.zor add absent.zor", "", 1, nullptr, {}, "", "Unable to open grid file"},
+        {"f1.zor add f2.zor = /proc/none/o.zor", "", 1, nullptr, {}, "", "Unable to create grid file"},
         {"f1.zor", "", 1, nullptr, {}, "", "At least two words"},
     };
     for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 // files of the grid items.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +27,13 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak)
 namespace {
 
 const float M = -9999;
+
+// The file name of piece n (from 0): "p", n + 1 and tail.
+std::string piece_name(int n, const char* tail) {
+    char b[64];
+    std::snprintf(b, sizeof b, "p%d%s", n + 1, tail);
+    return b;
+}
 
 class GrdFill : public zor_test::GridTest {
   protected:
@@ -176,7 +184,7 @@ TEST_F(GrdFill, MosaicWithAnAbsentPiece) {
     RES_put("file_path", ZOR_SOURCE_DIR "/etc");
     // Pieces of 3 by 3 points; the third file is absent.
     for (int n : {0, 1, 3})
-        write(path("p" + std::to_string(n + 1) + "_24011512.zor"),
+        write(path(piece_name(n, "_24011512.zor")),
               {field(7, 1000.0f * (n + 1), 3, 3, 41 - 2 * (n / 2), -101 + 2 * (n % 2))});
     ASSERT_EQ(VAR_setup(nullptr, "24:500:hght"), 1);
     Date d = zor_test::date_of(2024, 1, 15, 12);

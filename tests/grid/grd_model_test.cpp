@@ -3,6 +3,7 @@
 // search that assembles mosaic grids.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -22,6 +23,13 @@ using zor_test::empty_grid;
 namespace {
 
 const float M = -9999;
+
+// The file name of piece n (from 0): "p", n + 1 and tail.
+std::string piece_name(int n, const char* tail) {
+    char b[64];
+    std::snprintf(b, sizeof b, "p%d%s", n + 1, tail);
+    return b;
+}
 const int IM = -9999;  // unset grid type
 
 class GrdModel : public zor_test::GridTest {
@@ -227,7 +235,7 @@ TEST_F(GrdModel, MosaicFilesAndPieceSearch) {
         std::strcpy(t.units, "K");
         std::vector<GRD_report*> grids = {&h};
         if (n != 2) grids.push_back(&t);
-        ASSERT_TRUE(write_file(path("p" + std::to_string(n + 1) + "_24011512.zor"), grids, 2));
+        ASSERT_TRUE(write_file(path(piece_name(n, "_24011512.zor")), grids, 2));
         std::free(h.grid);
         std::free(t.grid);
     }

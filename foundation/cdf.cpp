@@ -12,6 +12,7 @@
 // caller's type.
 #include "foundation/cdf.h"
 #include "foundation/cdf_internal.h"
+#include "foundation/reset_internal.h"
 
 #include <netcdf.h>
 
@@ -395,6 +396,15 @@ int CDF_get_glob_att(const char* name, char* value) {
     return ncattget(fd, NC_GLOBAL, name, value);
 }
 
+int CDF_get_glob_att_len(const char* name) {
+    lib_ready();
+    if (name == nullptr) return -1;
+    nc_type type;
+    int len = 0;
+    if (ncattinq(fd, NC_GLOBAL, name, &type, &len) == -1) return -1;
+    return len;
+}
+
 // ---- position ----
 
 int CDF_set_pos(int num, ...) {
@@ -492,3 +502,5 @@ int CDF_get_str(int var, int len, char* str) {
     str[len] = '\0';
     return 1;
 }
+
+ZOR_RESET_REGISTER(114, CDF_reset_module)

@@ -47,6 +47,8 @@ int CDF_get_var(const char* name);
 // The attribute's bytes go into value without a terminator; the caller
 // terminates and must provide room for the whole attribute.
 int CDF_get_glob_att(const char* name, char* value);
+// Number of values of the global attribute; -1 when it is absent.
+int CDF_get_glob_att_len(const char* name);
 
 // Position.
 int CDF_set_pos(int num, ...);

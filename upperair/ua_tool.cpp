@@ -31,6 +31,8 @@ ZOR_RESET_REGISTER(1001, UPA_reset_module)
 
 int UPA_get_miss_dash() { return miss_dash; }
 
+UPA_info* UPA_get_info() { return &info; }
+
 int UPA_initialize(UPA_report* report) {
     if (report == nullptr) return -1;
     report->id[0] = '\0';

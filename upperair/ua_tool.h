@@ -1,6 +1,7 @@
 // Sounding records: clearing reports and levels, the mandatory-level table,
-// the current upper-air file's date label and date, and the printed
-// reports and level and wind tables of soundings.
+// the current upper-air file's date label and date, the printed reports and
+// level and wind tables of soundings, and the station access and prompts of
+// a sounding program.
 #ifndef ZOR_UA_TOOL_H
 #define ZOR_UA_TOOL_H
 
@@ -30,5 +31,20 @@ int UPA_print_sig(M_type mess, const UPA_report* report);
 int UPA_print_wnd(M_type mess, const UPA_report* report);
 int UPA_print_level(M_type mess1, M_type mess2, int ind, const UPA_level* level);
 int UPA_print_wind(M_type mess1, M_type mess2, int ind, const UPA_level* level, const WIND* storm);
+
+// Station access and prompts (ua_station.cpp): the current upper-air input
+// file, its stations, and the station and level prompts.
+int UPA_in_file();
+int UPA_open_file(const char* filename);
+int UPA_rewind_file();
+int UPA_close_file();
+int UPA_list_stations();
+int UPA_read_station(UPA_report* report);
+int UPA_get_station(const char* id, UPA_report* report);
+int UPA_set_prompt(int val);
+int UPA_set_prompt_level(int val);
+int UPA_prompt_station(UPA_report* report);
+int UPA_read_level_menu();
+int UPA_prompt_level();
 
 #endif

@@ -1,0 +1,80 @@
+// upa_file: lists, prints and copies the soundings of an upper-air file.
+//
+//   upa_file FILE                 the file's date and its stations
+//   upa_file FILE STATION         the station's report (identifier or WMO
+//                                 number)
+//   upa_file -to TYPE OUT FILE    every station of FILE written to OUT as a
+//                                 file of TYPE (1 to 5, 11, 12, 41 or 51)
+//
+// The type of FILE is detected. The exit status is 0 when done, 1 when the
+// file does not open or the station is not found, 2 for a usage error.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "foundation/mess.h"
+#include "upperair/ua_read.h"
+#include "upperair/ua_tool.h"
+
+namespace {
+
+int usage(const char* prog) {
+    std::fprintf(stderr, "usage: %s FILE [STATION]\n       %s -to TYPE OUT FILE\n", prog, prog);
+    return 2;
+}
+
+int copy(int type, const char* out, const char* in) {
+    if (UPA_open_file(in) != 1) return 1;
+    UPA_info info;
+    std::memset(&info, 0, sizeof info);
+    std::snprintf(info.datim, sizeof info.datim, "%s", UPA_get_datim());
+    UPA_get_date(&info.date);
+    if (info.date.year != -9999 && info.date.month != -9999 && info.date.day != -9999 && info.date.hour != -9999)
+        std::snprintf(info.file, sizeof info.file, "%02d%02d%02d%02d", info.date.year % 100, info.date.month,
+                      info.date.day, info.date.hour);
+    // Read all first: the layer holds one file at a time.
+    auto reports = std::make_unique<UPA_report[]>(1000);
+    int num = 0;
+    while (num < 1000) {
+        reports[num].type = 0;
+        if (UPA_read_station(&reports[num]) != 0) break;
+        num++;
+    }
+    UPA_close_file();
+    int t = type;
+    int fd = UPA_open(out, 1, &t);
+    if (fd < 0 || UPA_putinfo(fd, &info) != 0) {
+        std::fprintf(stderr, "Unable to write %s as type %d\n", out, type);
+        return 1;
+    }
+    for (int i = 0; i < num; i++) {
+        int statnum = i;  // the record number of the netCDF types
+        if (UPA_write(fd, &reports[i], 30, &statnum) != 0) return 1;
+    }
+    UPA_close(fd);
+    std::printf("%d stations written to %s\n", num, out);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "-to") == 0) {
+        if (argc != 5) return usage(argv[0]);
+        return copy(std::atoi(argv[2]), argv[3], argv[4]);
+    }
+    if (argc < 2 || argc > 3) return usage(argv[0]);
+    if (UPA_open_file(argv[1]) != 1) return 1;
+    if (argc == 2) {
+        UPA_list_stations();
+        UPA_close_file();
+        return 0;
+    }
+    auto report = std::make_unique<UPA_report>();
+    report->type = 0;
+    int found = UPA_get_station(argv[2], report.get());
+    if (found == 1) UPA_print_report(0xF000, report.get());
+    UPA_close_file();
+    return found == 1 ? 0 : 1;
+}

@@ -1,0 +1,934 @@
+// Upper-air file handles and the coded text layouts (types 1 to 5).
+//
+// One file is open at a time. Text records are addressed by number: the
+// layer remembers the number of the record at the read position and where
+// the record last read began, so that callers read forward or repeat the
+// last record, and a lower number starts again from the first record.
+//
+// Every text record is read word by word by one parser, also when it is
+// passed over or only part of it is asked for (the parser then reads into a
+// scratch report), so that records of any length keep the reader in step.
+// A malformed record (a short, over-long or non-numeric group, a missing
+// end mark, a record cut short) gives a message and -1, and the next
+// request starts again from the first record.
+#include "upperair/ua_read.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "foundation/date.h"
+#include "foundation/files.h"
+#include "foundation/mess.h"
+#include "foundation/reset_internal.h"
+#include "foundation/zstring.h"
+#include "upperair/ua_read_internal.h"
+#include "upperair/ua_tool.h"
+
+namespace {
+
+constexpr float kMiss = -9999.0f;
+constexpr int kWordLen = 39;  // longest word of a record
+constexpr int kIdLen = 10;    // longest identifier
+
+// How the open stream is closed.
+enum class StreamKind { file, pipe, std_stream };
+
+FILE* stream = nullptr;
+StreamKind stream_kind = StreamKind::file;
+int file_type = 0;     // 0: nothing open
+int file_access = 0;   // 0 read, 1 write
+int cdf_handle = -1;   // netCDF identifier of types 11 and 12
+int stat_num = 0;      // number of the record at the read position
+long cur_pos = -1;     // where the record last read began; -1: none read
+bool in_step = true;   // false after a malformed record
+
+bool is_text(int type) { return type >= 1 && type <= 5; }
+bool is_cdf(int type) { return type == 11 || type == 12; }
+bool is_old(int type) { return type == 1 || type == 2; }
+
+// ---- layouts of the old coded text ----
+
+constexpr int kOld1Slots[] = {1, 3, 4, 5};
+constexpr int kOld2Slots[] = {1, 3, 4, 5, 6, 7, 9, 11};
+// Wind slot heights, thousands of feet.
+constexpr int kOld1Wind[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 14, 15, 16, 18};
+constexpr int kOld2Wind[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 14, 16, 20, 25, 30, 35, 40, 45, 50};
+
+struct OldLayout {
+    const int* slots;
+    int num_slots;
+    const int* wind;
+    int num_wind;
+    int max_sig;
+    float sig_floor;  // lowest pressure of a written significant level
+    int numman;       // slots the layout spans
+};
+
+OldLayout old_layout(int type) {
+    if (type == 1) return {kOld1Slots, 4, kOld1Wind, 16, 14, 500, 6};
+    return {kOld2Slots, 8, kOld2Wind, 21, 21, 100, 12};
+}
+
+// ---- words ----
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool all_digits(const char* s, int n) {
+    for (int i = 0; i < n; i++)
+        if (!is_digit(s[i])) return false;
+    return true;
+}
+bool is_x(const char* w) { return std::strcmp(w, "X") == 0; }
+
+// Pressure-height group: PP or -P, then three digits or "/".
+bool ph_form(const char* w) {
+    size_t n = std::strlen(w);
+    if (is_x(w)) return true;
+    if (n != 3 && n != 5) return false;
+    bool pres = all_digits(w, 2) || (w[0] == '-' && is_digit(w[1]));
+    return pres && (n == 3 ? w[2] == '/' : all_digits(w + 2, 3));
+}
+// Temperature-dew-point group: TTT, then two digits or "-" and one digit.
+bool td_form(const char* w) {
+    if (is_x(w)) return true;
+    return std::strlen(w) == 5 && all_digits(w, 3) && (all_digits(w + 3, 2) || (w[3] == '-' && is_digit(w[4])));
+}
+// Wind group: five digits.
+bool wd_form(const char* w) { return is_x(w) || (std::strlen(w) == 5 && all_digits(w, 5)); }
+
+bool int_word(const char* w, long* v) {
+    if (w[0] == '\0') return false;
+    errno = 0;
+    char* end = nullptr;
+    long x = std::strtol(w, &end, 10);
+    if (*end != '\0' || errno != 0) return false;
+    *v = x;
+    return true;
+}
+bool float_word(const char* w, float* v) {
+    if (w[0] == '\0') return false;
+    char* end = nullptr;
+    double x = std::strtod(w, &end);
+    if (*end != '\0' || !std::isfinite(x) || std::fabs(x) > 1e7) return false;
+    *v = static_cast<float>(x);
+    return true;
+}
+
+// The words of one record. The first failure prints its message; later
+// calls fail silently.
+class Words {
+public:
+    Words(FILE* f, int rec) : f_(f), rec_(rec) {}
+
+    // Skips blanks; false at the end of the file.
+    bool more() {
+        int c;
+        while ((c = std::getc(f_)) != EOF)
+            if (!std::isspace(c)) {
+                std::ungetc(c, f_);
+                return true;
+            }
+        return false;
+    }
+
+    // The next word into w (kWordLen + 1 bytes); `what` names it for the
+    // message.
+    bool next(char* w, const char* what) {
+        if (bad_) return false;
+        if (!more()) return fail("ends before its %s", what);
+        int n = 0, c;
+        while ((c = std::getc(f_)) != EOF && !std::isspace(c)) {
+            if (n == kWordLen) return fail("has a word longer than %d characters at its %s", kWordLen, what);
+            w[n++] = static_cast<char>(c);
+        }
+        if (c != EOF) std::ungetc(c, f_);
+        w[n] = '\0';
+        return true;
+    }
+
+    // The next word, which must have the form `ok`.
+    bool group(char* w, bool (*ok)(const char*), const char* what) {
+        if (!next(w, what)) return false;
+        if (!ok(w)) return bad_word(w, what);
+        return true;
+    }
+
+    bool bad_word(const char* w, const char* what) { return fail("has a bad %s \"%s\"", what, w); }
+
+    // Passes over the rest of the line.
+    void end_line() {
+        int c;
+        while ((c = std::getc(f_)) != EOF && c != '\n') {
+        }
+    }
+
+    bool bad() const { return bad_; }
+
+    bool fail(const char* form, ...) __attribute__((format(printf, 2, 3))) {
+        if (!bad_) {
+            char text[160];
+            va_list ap;
+            va_start(ap, form);
+            std::vsnprintf(text, sizeof text, form, ap);
+            va_end(ap);
+            MESS_print(48, "UPA_read: record %d %s\n", rec_, text);
+        }
+        bad_ = true;
+        return false;
+    }
+
+private:
+    FILE* f_;
+    int rec_;
+    bool bad_ = false;
+};
+
+// ---- reading a whole record ----
+
+// The station word into the report's station fields.
+bool station_word(int type, const char* w, UPA_report* r) {
+    if (type != 5) {
+        zor_strlcpy(r->id, w, kIdLen + 1);
+        return true;
+    }
+    // WMO number ":" identifier, optionally ":" latitude ":" longitude.
+    std::string word = w;
+    size_t c1 = word.find(':');
+    long wmo = 0;
+    if (c1 == std::string::npos || !int_word(word.substr(0, c1).c_str(), &wmo) || wmo < -9999 || wmo > 9999999)
+        return false;
+    r->wmo = static_cast<int>(wmo);
+    size_t c2 = word.find(':', c1 + 1);
+    zor_strlcpy(r->id, word.substr(c1 + 1, c2 == std::string::npos ? std::string::npos : c2 - c1 - 1).c_str(),
+                kIdLen + 1);
+    if (c2 == std::string::npos) return true;
+    size_t c3 = word.find(':', c2 + 1);
+    float lat = 0, lon = 0;
+    if (!float_word(word.substr(c2 + 1, c3 == std::string::npos ? std::string::npos : c3 - c2 - 1).c_str(), &lat))
+        return false;
+    r->lat = lat;
+    if (c3 == std::string::npos) return true;
+    if (!float_word(word.substr(c3 + 1).c_str(), &lon)) return false;
+    r->lon = lon;
+    return true;
+}
+
+// One pressure-height, temperature-dew-point and wind triple into a slot.
+bool triple(Words& in, UPA_man* m) {
+    char w[kWordLen + 1];
+    if (!in.group(w, ph_form, "pressure-height group")) return false;
+    decd_ph(w, &m->p, &m->h);
+    if (!in.group(w, td_form, "temperature group")) return false;
+    decd_td(w, &m->t, &m->td);
+    if (!in.group(w, wd_form, "wind group")) return false;
+    decd_wd(w, &m->dir, &m->spd);
+    return true;
+}
+
+// A significant level's pressure word: three digits led by "0" are
+// 1000 mb and more.
+bool sig_pressure(Words& in, const char* w, float* p) {
+    if (!float_word(w, p)) return in.bad_word(w, "significant pressure");
+    if (std::strlen(w) == 3 && w[0] == '0' && all_digits(w, 3)) *p += 1000;
+    return true;
+}
+
+// A significant level (its pressure word already in hand) into s.
+bool sig_entry(Words& in, const char* pw, UPA_sig* s) {
+    char w[kWordLen + 1];
+    float p = 0;
+    if (!sig_pressure(in, pw, &p)) return false;
+    if (!in.group(w, td_form, "significant temperature group")) return false;
+    s->p = p;
+    decd_td(w, &s->t, &s->td);
+    return true;
+}
+
+// A wind level (its height word in hand) into v.
+bool wind_entry(Words& in, const char* hw, UPA_wnd* v) {
+    char w[kWordLen + 1];
+    long h;
+    if (!int_word(hw, &h) || h < -9999 || h > 9999) return in.bad_word(hw, "wind height");
+    if (!in.group(w, wd_form, "wind group")) return false;
+    v->h = static_cast<float>(h * 1000);
+    decd_wd(w, &v->dir, &v->spd);
+    return true;
+}
+
+bool read_old(int type, Words& in, UPA_report* r) {
+    OldLayout lay = old_layout(type);
+    char w[kWordLen + 1];
+    for (int i = 0; i < lay.num_slots; i++)
+        if (!triple(in, &r->man[lay.slots[i]])) return false;
+    r->numman = lay.numman;
+    long count;
+    if (!in.next(w, "significant count")) return false;
+    if (!int_word(w, &count) || count < 0 || count > lay.max_sig) return in.bad_word(w, "significant count");
+    for (int i = 0; i < lay.max_sig; i++) {
+        if (!in.next(w, "significant pressure")) return false;
+        UPA_sig s;
+        if (!sig_entry(in, w, &s)) return false;
+        if (i < count) r->sig[i] = s;
+    }
+    r->numsig = static_cast<int>(count);
+    for (int i = 0; i < lay.num_wind; i++) {
+        if (!in.group(w, wd_form, "wind group")) return false;
+        r->wnd[i].h = static_cast<float>(lay.wind[i] * 1000);
+        decd_wd(w, &r->wnd[i].dir, &r->wnd[i].spd);
+    }
+    r->numwnd = lay.num_wind;
+    return true;
+}
+
+// The tropopause or maximum-wind group: "X" or the lead digits and the
+// pressure's three digits.
+bool special_group(Words& in, const char* w, const char* lead, const char* what, float* p) {
+    *p = kMiss;
+    if (is_x(w)) return true;
+    if (std::strlen(w) != 5 || std::strncmp(w, lead, 2) != 0 || !all_digits(w + 2, 3)) return in.bad_word(w, what);
+    *p = static_cast<float>(std::atoi(w + 2));
+    return true;
+}
+
+bool read_own(int type, Words& in, UPA_report* r) {
+    char w[kWordLen + 1];
+    for (int slot = 1; slot <= 16; slot++) {
+        if (type == 3 && slot == 2) {
+            // A type-3 file may lack 925 mb: the group in its place is then
+            // the 850 mb group.
+            UPA_man m = r->man[2];
+            if (!triple(in, &m)) return false;
+            if (m.p == 850 || m.p == kMiss) {
+                m.p = 850;
+                r->man[3] = m;
+                slot = 3;
+            } else {
+                r->man[2] = m;
+            }
+            continue;
+        }
+        if (!triple(in, &r->man[slot])) return false;
+    }
+    r->numman = 19;
+    if (!in.next(w, "tropopause group")) return false;
+    for (int k = 0; w[0] == '-' && k < 5; k++) {
+        UPA_man* m = &r->man[17 + k];
+        if (!ph_form(w)) return in.bad_word(w, "pressure-height group");
+        decd_ph(w, &m->p, &m->h);
+        if (!in.group(w, td_form, "temperature group")) return false;
+        decd_td(w, &m->t, &m->td);
+        if (!in.group(w, wd_form, "wind group")) return false;
+        decd_wd(w, &m->dir, &m->spd);
+        r->numman++;
+        if (!in.next(w, "tropopause group")) return false;
+    }
+    UPA_man* trop = &r->man[UPA_MAN_TROP];
+    if (!special_group(in, w, "88", "tropopause group", &trop->p)) return false;
+    trop->h = kMiss;
+    if (!in.group(w, td_form, "tropopause temperature group")) return false;
+    decd_td(w, &trop->t, &trop->td);
+    if (!in.group(w, wd_form, "tropopause wind group")) return false;
+    decd_wd(w, &trop->dir, &trop->spd);
+    UPA_man* mw = &r->man[UPA_MAN_MWND];
+    if (!in.next(w, "maximum wind group")) return false;
+    if (!special_group(in, w, "77", "maximum wind group", &mw->p)) return false;
+    mw->h = mw->t = mw->td = kMiss;
+    if (!in.group(w, wd_form, "maximum wind group")) return false;
+    decd_wd(w, &mw->dir, &mw->spd);
+
+    // Significant levels: type 3 has 28 places, filled with "X"; types 4
+    // and 5 end the list with "X".
+    int n = 0;
+    bool ended = false;
+    for (int i = 0; type != 3 || i < 28; i++) {
+        if (!in.next(w, "significant pressure")) return false;
+        if (ended || is_x(w)) {
+            if (!is_x(w)) return in.bad_word(w, "filling word");
+            if (type != 3) break;
+            ended = true;
+            continue;
+        }
+        UPA_sig s;
+        if (!sig_entry(in, w, &s)) return false;
+        if (n < UPA_SIG_NUM) r->sig[n] = s;
+        n++;
+    }
+    r->numsig = std::min(n, UPA_SIG_NUM);
+
+    // Wind levels: the same in type 3; types 4 and 5 end the record with
+    // "$".
+    n = 0;
+    ended = false;
+    bool dollar = false;
+    for (int i = 0; type != 3 || i < 28; i++) {
+        if (!in.next(w, "wind height")) return false;
+        if (type != 3 && std::strcmp(w, "$") == 0) {
+            dollar = true;
+            break;
+        }
+        if (ended || is_x(w)) {
+            if (!is_x(w)) return in.bad_word(w, "filling word");
+            if (type != 3) break;
+            ended = true;
+            continue;
+        }
+        UPA_wnd v;
+        if (!wind_entry(in, w, &v)) return false;
+        if (n < UPA_WND_NUM) r->wnd[n] = v;
+        n++;
+    }
+    r->numwnd = std::min(n, UPA_WND_NUM);
+    if (type != 3 && !dollar) {
+        if (!in.next(w, "end mark \"$\"")) return false;
+        if (std::strcmp(w, "$") != 0) return in.bad_word(w, "end mark");
+    }
+    return true;
+}
+
+// Reads one whole record into r (cleared by the caller): 1 done, 0 at the
+// end of the file, -1 for a malformed record.
+int read_record(int type, int rec, UPA_report* r) {
+    Words in(stream, rec);
+    if (!in.more()) return 0;
+    char w[kWordLen + 1];
+    if (!in.next(w, "station word")) return -1;
+    if (!station_word(type, w, r)) return in.bad_word(w, "station word"), -1;
+    bool ok = is_old(type) ? read_old(type, in, r) : read_own(type, in, r);
+    if (!ok) return -1;
+    in.end_line();
+
+    // The first significant level below 500 mb is also the surface, a wind
+    // at height 0 the surface wind.
+    if (r->numsig > 0 && r->sig[0].p > 500) {
+        r->man[0].p = r->sig[0].p;
+        r->man[0].t = r->sig[0].t;
+        r->man[0].td = r->sig[0].td;
+    }
+    if (r->numwnd > 0 && r->wnd[0].h == 0) {
+        r->man[0].dir = r->wnd[0].dir;
+        r->man[0].spd = r->wnd[0].spd;
+    }
+    if (r->numsig == 0) {
+        if (r->man[1].t == kMiss)
+            r->man[0].p = r->man[1].p;
+        else if (r->man[2].t == kMiss)
+            r->man[0].p = r->man[2].p;
+    }
+    return 1;
+}
+
+void copy_station(const UPA_report* from, UPA_report* to) {
+    std::memcpy(to->id, from->id, sizeof to->id);
+    to->wmo = from->wmo;
+    to->lat = from->lat;
+    to->lon = from->lon;
+}
+
+// Fills the request from the whole record in `all`.
+void take_request(int type, int rep_type, const UPA_report* all, UPA_report* r) {
+    copy_station(all, r);
+    if (rep_type == UPA_REQ_STATION) return;
+    UPA_man* m0 = &r->man[0];
+    *m0 = {kMiss, kMiss, kMiss, kMiss, kMiss, kMiss};
+    if (rep_type == UPA_REQ_SFC) {
+        if (all->numsig > 0 && all->sig[0].p >= 500) {
+            m0->p = all->sig[0].p;
+            m0->t = all->sig[0].t;
+            m0->td = all->sig[0].td;
+        }
+        if (all->numwnd > 0 && (is_old(type) || all->wnd[0].h == 0)) {
+            m0->dir = all->wnd[0].dir;
+            m0->spd = all->wnd[0].spd;
+        }
+        return;
+    }
+    r->numman = 1;
+    bool slot = (rep_type >= 1 && rep_type <= 16) || (!is_old(type) && (rep_type == 22 || rep_type == 23));
+    if (slot) *m0 = all->man[rep_type];
+}
+
+// ---- positioning ----
+
+bool skip_line(FILE* f) {
+    int c;
+    while ((c = std::getc(f)) != EOF && c != '\n') {
+    }
+    return c != EOF;
+}
+
+int text_rewind() {
+    stat_num = 0;
+    cur_pos = -1;
+    in_step = true;
+    if (std::fseek(stream, 0, SEEK_SET) != 0) {
+        in_step = false;
+        return -1;
+    }
+    if (file_type >= 3) skip_line(stream);
+    skip_line(stream);
+    return 0;
+}
+
+int text_read(UPA_report* report, int rep_type, int n) {
+    if (n < 0) return -1;
+    if (!in_step || n < stat_num || n == 0) {
+        if (text_rewind() != 0) return -1;
+    } else if (n == stat_num && cur_pos >= 0) {
+        if (std::fseek(stream, cur_pos, SEEK_SET) != 0) return -1;
+        cur_pos = -1;
+    } else if (cur_pos >= 0) {
+        stat_num++;  // the record last read has been passed
+        cur_pos = -1;
+    }
+    UPA_report scratch;
+    scratch.type = 0;
+    while (stat_num < n) {
+        UPA_initialize(&scratch);
+        int got = read_record(file_type, stat_num, &scratch);
+        if (got <= 0) {
+            in_step = got == 0;
+            return -1;
+        }
+        stat_num++;
+    }
+    UPA_initialize(report);
+    long start = std::ftell(stream);
+    UPA_report* into = rep_type == UPA_REQ_ALL ? report : &scratch;
+    if (into == &scratch) UPA_initialize(&scratch);
+    int got = read_record(file_type, n, into);
+    if (got <= 0) {
+        in_step = got == 0;
+        return -1;
+    }
+    cur_pos = start;
+    if (into == &scratch) take_request(file_type, rep_type, &scratch, report);
+    return 0;
+}
+
+// ---- writing ----
+
+// Writes the group last encoded and a separator.
+void put_group(const char* sep) { std::fprintf(stream, "%s%s", UPA_encd_str(), sep); }
+
+void put_triple(const UPA_man& m, const char* sep) {
+    encd_ph(m.p, m.h);
+    put_group(" ");
+    encd_td(m.t, m.td);
+    put_group(" ");
+    encd_wd(m.dir, m.spd);
+    put_group(sep);
+}
+
+int whole(double x) { return static_cast<int>(x); }
+
+// Whether a significant level after the first is left out: its pressure is
+// mandatory and its mandatory slot has a height.
+bool dropped_sig(const UPA_report* r, int i) {
+    if (i == 0) return false;
+    int slot = UPA_mandatory(r->sig[i].p);
+    return slot != 0 && r->man[slot].h != kMiss;
+}
+
+int clamp_count(int n, int max) { return std::clamp(n, 0, max); }
+
+void write_old(int type, UPA_report* r) {
+    OldLayout lay = old_layout(type);
+    std::fprintf(stream, "%s ", r->id);
+    for (int i = 0; i < lay.num_slots; i++) {
+        int slot = lay.slots[i];
+        put_triple(r->man[slot], slot == 5 || slot == 11 ? "\n" : " ");
+    }
+
+    // Significant levels down to the layout's floor.
+    int nsig = clamp_count(r->numsig, UPA_SIG_NUM);
+    UPA_sig kept[21];
+    int count = 0;
+    for (int i = 0; i < nsig && count < lay.max_sig; i++) {
+        const UPA_sig& s = r->sig[i];
+        if (s.p == kMiss || s.p < lay.sig_floor || dropped_sig(r, i)) continue;
+        kept[count++] = s;
+    }
+    if (count == 0 && r->man[0].p != kMiss) {
+        kept[count++] = {r->man[0].p, r->man[0].t, r->man[0].td};
+        // An empty list takes the surface; a list of levels that the layout
+        // cannot hold stays as it is.
+        if (nsig == 0) {
+            r->sig[0] = kept[0];
+            r->numsig = 1;
+        }
+    }
+    std::fprintf(stream, "%2d ", count);
+    for (int i = 0; i < lay.max_sig; i++) {
+        if (i < count) {
+            encd_td(kept[i].t, kept[i].td);
+            std::fprintf(stream, "%3.3d %s", whole(kept[i].p) % 1000, UPA_encd_str());
+        } else {
+            std::fprintf(stream, "000 00000");
+        }
+        std::fputs(i % 7 == 6 ? "\n" : " ", stream);
+    }
+
+    // Winds in their height slots; the last one of a slot wins.
+    UPA_wnd slot_wind[21];
+    for (int i = 0; i < lay.num_wind; i++) slot_wind[i] = {kMiss, kMiss, kMiss};
+    int nwnd = clamp_count(r->numwnd, UPA_WND_NUM);
+    for (int i = 0; i < nwnd; i++) {
+        float h = r->wnd[i].h;
+        if (h == kMiss || h < 0) continue;
+        int slot = -1;
+        if (h <= 10000) {
+            slot = whole(h / 1000);
+        } else {
+            for (int k = 0; k < lay.num_wind; k++)
+                if (h == lay.wind[k] * 1000.0f) slot = k;
+        }
+        if (slot >= 0) slot_wind[slot] = r->wnd[i];
+    }
+    for (int i = 0; i < lay.num_wind; i++) {
+        encd_wd(slot_wind[i].dir, slot_wind[i].spd);
+        put_group(i == 10 || i == 20 || (type == 1 && i == 15) ? "\n" : " ");
+    }
+}
+
+void put_sig_pressure(float p) {
+    if (p >= 1000)
+        std::fprintf(stream, "%3.3d ", whole(p) % 1000);
+    else if (p >= 10)
+        std::fprintf(stream, "%3d ", whole(p));
+    else
+        std::fprintf(stream, "%3.1f ", p);
+}
+
+void write_own(int type, UPA_report* r) {
+    if (type == 5) {
+        std::fprintf(stream, "%5.5d:%s", r->wmo, r->id);
+        if (r->lat != kMiss) std::fprintf(stream, ":%.2f:%.2f", r->lat, r->lon);
+        std::fputc(' ', stream);
+    } else {
+        std::fprintf(stream, "%s ", r->id);
+    }
+    for (int slot = 1; slot <= 16; slot++) {
+        if (type == 3 && slot == 2 && r->man[2].p == kMiss) continue;
+        bool end = type == 3 ? (slot == 5 || slot == 9 || slot == 13) : slot % 4 == 0;
+        put_triple(r->man[slot], end ? "\n" : " ");
+    }
+    // Levels above 10 mb, while their pressures are known; a pressure that
+    // the one-digit form cannot carry ends them.
+    auto high = [r](int k) { return k <= 21 && r->man[k].p != kMiss && r->man[k].p >= 1 && r->man[k].p < 10; };
+    for (int k = 17; high(k); k++) put_triple(r->man[k], high(k + 1) ? " " : "\n");
+
+    const UPA_man& trop = r->man[UPA_MAN_TROP];
+    if (trop.p != kMiss) {
+        std::fprintf(stream, "88%3.3d ", whole(trop.p) % 1000);
+        encd_td(trop.t, trop.td);
+        put_group(" ");
+        encd_wd(trop.dir, trop.spd);
+        put_group(" ");
+    } else {
+        std::fputs("X X X ", stream);
+    }
+    const UPA_man& mw = r->man[UPA_MAN_MWND];
+    if (mw.p != kMiss) {
+        std::fprintf(stream, "77%3.3d ", whole(mw.p) % 1000);
+        encd_wd(mw.dir, mw.spd);
+        put_group("\n");
+    } else {
+        std::fputs("X X\n", stream);
+    }
+
+    UPA_fill_sig_sfc(r);
+    int nsig = clamp_count(r->numsig, UPA_SIG_NUM);
+    int count = 0;
+    for (int i = 0; i < nsig && (type != 3 || count < 28); i++) {
+        if (dropped_sig(r, i)) continue;
+        bool last = true;
+        for (int k = i + 1; k < nsig && last; k++) last = dropped_sig(r, k);
+        put_sig_pressure(r->sig[i].p);
+        encd_td(r->sig[i].t, r->sig[i].td);
+        put_group(count % 7 == 6 && (type == 3 || !last) ? "\n" : " ");
+        count++;
+    }
+    if (type == 3) {
+        for (; count < 28; count++) std::fputs(count % 7 == 6 ? "X\n" : "X ", stream);
+    } else {
+        std::fputs("X\n", stream);
+    }
+
+    // Winds at known heights, in thousands of feet.
+    int nwnd = clamp_count(r->numwnd, UPA_WND_NUM);
+    int written[UPA_WND_NUM];
+    int nw = 0;
+    for (int i = 0; i < nwnd && (type != 3 || nw < 28); i++)
+        if (r->wnd[i].h != kMiss) written[nw++] = i;
+    for (int k = 0; k < nw; k++) {
+        const UPA_wnd& v = r->wnd[written[k]];
+        std::fprintf(stream, "%2.2d ", whole((v.h + 1) / 1000));
+        encd_wd(v.dir, v.spd);
+        if (type == 3)
+            put_group(k % 7 == 6 ? "\n " : " ");
+        else
+            put_group(k % 7 == 6 && k != nw - 1 ? "\n" : " ");
+    }
+    if (type == 3) {
+        for (int k = nw; k < 28; k++) std::fputs(k % 7 == 6 ? "X\n" : "X ", stream);
+    } else {
+        std::fputs("$\n", stream);
+    }
+}
+
+// Whether the identifier can be one word of a text record.
+bool id_writable(int type, const char* id) {
+    if (id[0] == '\0') return false;
+    for (const char* p = id; *p; p++)
+        if (std::isspace(static_cast<unsigned char>(*p)) || (type == 5 && *p == ':')) return false;
+    return true;
+}
+
+void close_stream() {
+    if (stream == nullptr) return;
+    switch (stream_kind) {
+    case StreamKind::pipe:
+        pclose(stream);
+        break;
+    case StreamKind::std_stream:
+        std::fflush(stream);
+        break;
+    case StreamKind::file:
+        std::fclose(stream);
+        break;
+    }
+    stream = nullptr;
+}
+
+}  // namespace
+
+void UPA_reset_read_module() {
+    if (is_cdf(file_type)) UPA_cdf_close(cdf_handle);
+    close_stream();
+    UPA_cdf_reset();
+    stream_kind = StreamKind::file;
+    file_type = 0;
+    file_access = 0;
+    cdf_handle = -1;
+    stat_num = 0;
+    cur_pos = -1;
+    in_step = true;
+}
+ZOR_RESET_REGISTER(1010, UPA_reset_read_module)
+
+int UPA_file_type() { return file_type; }
+
+void UPA_fill_sig_sfc(UPA_report* r) {
+    if (r->man[0].p != kMiss && r->numsig == 0) {
+        r->sig[0] = {r->man[0].p, r->man[0].t, r->man[0].td};
+        r->numsig = 1;
+    }
+}
+
+void UPA_fill_wnd_sfc(UPA_report* r) {
+    if (r->man[0].p != kMiss && r->numwnd == 0) {
+        r->wnd[0] = {0, r->man[0].dir, r->man[0].spd};
+        r->numwnd = 1;
+    }
+}
+
+int UPA_chktype(const char* filename) {
+    // Pipes and standard streams cannot be looked at without consuming them.
+    if (filename == nullptr || filename[0] == '|' || FILE_is_stdio(filename)) return -1;
+    FILE* f = FILE_open(filename, "rb");
+    if (f == nullptr) return -1;
+    // The first word of line 1, at most 9 characters.
+    char word[10] = "";
+    int n = 0, c;
+    while ((c = std::getc(f)) == ' ' || c == '\t') {
+    }
+    while (c != EOF && !std::isspace(c)) {
+        if (n < 9) word[n++] = static_cast<char>(c);
+        c = std::getc(f);
+    }
+    word[n] = '\0';
+    if (c != '\n') skip_line(f);
+    // The number at the start of line 3: -1 without a line 3, -2 when it
+    // has no number.
+    int line3 = -1;
+    if (skip_line(f)) {
+        char start[8] = "";
+        if (std::fgets(start, sizeof start, f) != nullptr && std::sscanf(start, "%2d", &line3) != 1) line3 = -2;
+    }
+    std::fclose(f);
+
+    if (std::strncmp(word, "ZORUPA", 6) == 0) {
+        if (n == 7 && word[6] == '+') return 4;
+        if (n == 7 && word[6] == 'x') return 5;
+        return 3;
+    }
+    if (word[0] == '0' || word[0] == '1' || word[0] == '2') {
+        // A file of the header alone is of either type.
+        if (line3 == -1) return 1;
+        if (line3 == -2) return -1;
+        return line3 < 22 ? 1 : 2;
+    }
+    if (word[0] == 'C') return UPA_cdf_kind(filename);
+    return -1;
+}
+
+int UPA_open(const char* filename, int f_access, int* f_type) {
+    // The access is remembered also when the open fails, unless a file is
+    // still open: that one stays readable as it was.
+    if (file_type == 0) file_access = f_access;
+    if (filename == nullptr || f_type == nullptr || (f_access != 0 && f_access != 1)) return -1;
+    int type = *f_type;
+    if (type == 0) {
+        if (f_access != 0) return -1;
+        type = UPA_chktype(filename);
+    }
+    bool text = is_text(type) || type == 51;
+    if (!text && type != 41 && !is_cdf(type)) return -1;
+
+    int handle;
+    FILE* f = nullptr;
+    if (is_cdf(type)) {
+        handle = UPA_cdf_open(filename, f_access);
+        if (handle < 0) return -1;
+    } else {
+        const char* mode = text ? (f_access == 0 ? "r" : "w") : (f_access == 0 ? "rb" : "wb");
+        f = FILE_open(filename, mode);
+        if (f == nullptr) return -1;
+        handle = fileno(f);
+    }
+    // One file at a time: the one still open is closed.
+    if (file_type != 0) UPA_close(cdf_handle);
+    if (is_cdf(type)) {
+        cdf_handle = handle;
+    } else {
+        stream = f;
+        stream_kind = filename[0] == '|' ? StreamKind::pipe
+                      : FILE_is_stdio(filename) ? StreamKind::std_stream
+                                                : StreamKind::file;
+    }
+    file_type = type;
+    file_access = f_access;
+    *f_type = type;
+    stat_num = 0;
+    cur_pos = -1;
+    in_step = true;
+    return handle;
+}
+
+int UPA_getinfo(int cvt_fd, UPA_info* info) {
+    (void)cvt_fd;
+    if (info == nullptr) return 1;
+    if (is_cdf(file_type)) return UPA_cdf_getinfo(cdf_handle, file_type, info);
+    if (!is_text(file_type) || file_access != 0) return 1;
+    info->datim[0] = '\0';
+    if (std::fseek(stream, 0, SEEK_SET) == 0) {
+        if (file_type >= 3) skip_line(stream);
+        int n = 0, c;
+        while ((c = std::getc(stream)) != EOF && c != '\n')
+            if (c != '\r' && n < UPA_DATIM_LEN - 1) info->datim[n++] = static_cast<char>(c);
+        info->datim[n] = '\0';
+    }
+    DATE_decode_label(info->datim, &info->date);
+    stat_num = 0;
+    cur_pos = -1;
+    in_step = true;
+    return 0;
+}
+
+int UPA_putinfo(int cvt_fd, UPA_info* info) {
+    (void)cvt_fd;
+    if (info == nullptr || file_type == 0 || file_access != 1) return -1;
+    char datim[UPA_DATIM_LEN];
+    std::snprintf(datim, sizeof datim, "%.*s", UPA_DATIM_LEN - 1, info->datim);
+    switch (file_type) {
+    case 1:
+    case 2:
+        std::fprintf(stream, "%s\n", datim);
+        break;
+    case 3:
+    case 4:
+    case 5:
+        std::fprintf(stream, "%s\n%s\n", file_type == 3 ? "ZORUPA" : file_type == 4 ? "ZORUPA+" : "ZORUPAx", datim);
+        break;
+    case 41:
+        return UPA_bin_putinfo(stream, info);
+    case 51:
+        return UPA_xml_putinfo(stream, info);
+    case 11:
+    case 12:
+        return UPA_cdf_putinfo(cdf_handle, file_type, info);
+    default:
+        return -1;
+    }
+    return std::ferror(stream) ? -1 : 0;
+}
+
+int UPA_rewind(int cvt_fd) {
+    (void)cvt_fd;
+    if (is_cdf(file_type)) {
+        stat_num = 0;
+        return 0;
+    }
+    if (!is_text(file_type) || file_access != 0) return -1;
+    return text_rewind();
+}
+
+int UPA_read(int cvt_fd, UPA_report* report, int rep_type, const int* statnum) {
+    (void)cvt_fd;
+    if (report == nullptr || statnum == nullptr || file_access != 0) return -1;
+    if (is_cdf(file_type)) return UPA_cdf_read(cdf_handle, file_type, report, rep_type, *statnum);
+    if (!is_text(file_type)) return -1;
+    return text_read(report, rep_type, *statnum);
+}
+
+int UPA_write(int cvt_fd, UPA_report* report, int rep_type, int* statnum) {
+    (void)cvt_fd;
+    (void)rep_type;
+    if (report == nullptr || statnum == nullptr || file_type == 0 || file_access != 1) return -1;
+    if (is_cdf(file_type)) return UPA_cdf_write(cdf_handle, file_type, report, *statnum);
+    if (file_type == 41) return UPA_bin_write(stream, report);
+    if (file_type == 51) {
+        UPA_fill_wnd_sfc(report);
+        if (UPA_xml_write(stream, report) != 0) return -1;
+        (*statnum)++;
+        return 0;
+    }
+    if (!id_writable(file_type, report->id)) {
+        MESS_print(48, "UPA_write: station identifier \"%s\" cannot be written as one word\n", report->id);
+        return -1;
+    }
+    UPA_fill_wnd_sfc(report);
+    if (is_old(file_type))
+        write_old(file_type, report);
+    else
+        write_own(file_type, report);
+    if (std::ferror(stream)) {
+        MESS_print(48, "UPA_write: write error\n");
+        return -1;
+    }
+    (*statnum)++;
+    return 0;
+}
+
+int UPA_close(int cvt_fd) {
+    if (file_type == 0) return -1;
+    (void)cvt_fd;
+    if (is_cdf(file_type)) {
+        UPA_cdf_close(cdf_handle);
+        cdf_handle = -1;
+    } else {
+        if (file_type == 51 && file_access == 1) UPA_xml_close(stream);
+        close_stream();
+    }
+    file_type = 0;
+    stat_num = 0;
+    cur_pos = -1;
+    in_step = true;
+    return 0;
+}

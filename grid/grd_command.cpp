@@ -260,6 +260,10 @@ int arithmetic(Command& c) {
     float values[GRD_MATH_MAX + 2];
     for (float& v : values) v = MISS;
     bool ok = true;
+    if (a[0] == '#' && b[0] == '#') {
+        MESS_print(64, "%s: %s needs a grid file operand, not two constants\n", WHO, op.c_str());
+        return 0;
+    }
     if (a[0] == '#' || b[0] == '#') {
         const bool first = a[0] == '#';
         const char* number = first ? a : b;

@@ -153,6 +153,7 @@ TEST_F(GrdCommand, Forms) {
         {"piece 2x2 p1.zor p2.zor p3.zor p4.zor = o.zor", "", 0, "o.zor", mosaic, "", ""},
         // Failures name their cause and write nothing.
         {"f1.zor mod '#cor' = o.zor", "", 1, nullptr, {}, "", "not mod"},
+        {"'#cor' add '#5'", "", 1, nullptr, {}, "", "add needs a grid file operand"},
         {"thetae t.zor rh.zor '#500' t.zor = o.zor", "", 1, nullptr, {}, "", "at most 3 operands"},
         {"thetae f1.zor = o.zor", "", 1, nullptr, {}, "", "thetae could not be computed"},
         {"max f1.zor g.zor = o.zor", "", 1, nullptr, {}, "", "has 2 x 2 points, not 4 x 3"},

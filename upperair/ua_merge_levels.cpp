@@ -255,7 +255,9 @@ int UPA_sm_merge(UPA_report* r, UPA_level* merge, int* man_index) {
         }
         while (i < r->numsig && r->sig[i].p > m.p) {
             const UPA_sig& s = r->sig[i];
-            merge[j] = {s.p, i == 0 && s.p > 700 ? sfc.h : kMiss, s.t, s.td, kMiss, kMiss};
+            // The first level stands for the ground only while the surface
+            // has no entry of its own.
+            merge[j] = {s.p, i == 0 && s.p > 700 && !sfc_placed ? sfc.h : kMiss, s.t, s.td, kMiss, kMiss};
             MESS_print(kTrace, "PS: %d = %1.0f\n", j, s.p);
             i++;
             j++;

@@ -32,6 +32,16 @@ void above_feature(float base, float second, float* lev1, float* lev2) {
     *lev2 = second;
 }
 
+// The bounds of a decoded layer as bottom and top: the larger pressure, or
+// the smaller height or potential temperature, is the bottom. Decoding
+// gives the larger value first, which for heights is the top.
+void bottom_top(int coord, float lev1, float lev2, float* bottom, float* top) {
+    bool pressure = coord == 100 || coord == 101 || coord == 102 || coord == 115 || coord == 116;
+    bool swap = known(lev1) && known(lev2) && (pressure ? lev1 < lev2 : lev1 > lev2);
+    *bottom = swap ? lev2 : lev1;
+    *top = swap ? lev1 : lev2;
+}
+
 }  // namespace
 
 int UPA_level_decode(VAR_data* var, int* coord, float* lev1, float* lev2, float* thick) {
@@ -141,7 +151,9 @@ int UPA_calc_layer(VAR_data* var, RAW_data* data) {
     int coord;
     float lev1, lev2, thick;
     UPA_level_decode(var, &coord, &lev1, &lev2, &thick);
-    data->value[0] = mean_value(var->name, THERM_get_SM(), THERM_get_SM_num(), coord, lev1, lev2);
+    float bottom, top;
+    bottom_top(coord, lev1, lev2, &bottom, &top);
+    data->value[0] = mean_value(var->name, THERM_get_SM(), THERM_get_SM_num(), coord, bottom, top);
     return 0;
 }
 
@@ -152,6 +164,8 @@ int UPA_calc_wind_layer(VAR_data* var, WIND* wind) {
     int coord;
     float lev1, lev2, thick;
     UPA_level_decode(var, &coord, &lev1, &lev2, &thick);
-    if (layer_wind_mean(THERM_get_WM(), THERM_get_WM_num(), coord, lev1, lev2, wind) != 1) *wind = {kMiss, kMiss};
+    float bottom, top;
+    bottom_top(coord, lev1, lev2, &bottom, &top);
+    if (layer_wind_mean(THERM_get_WM(), THERM_get_WM_num(), coord, bottom, top, wind) != 1) *wind = {kMiss, kMiss};
     return 0;
 }

@@ -28,6 +28,8 @@ int UPA_is_maxt(VAR_data* var);
 int UPA_make_layer(VAR_data* var, int* coord, float* lev1, float* lev2, float delta);
 // The layer mean of the quantity named by the item (a name of mean_value)
 // over the current significant-level sounding, into data->value[0]; 0.
+// Both means take the lower end of the layer as its bottom, whichever
+// bound the decoding gives first.
 int UPA_calc_layer(VAR_data* var, RAW_data* data);
 // The layer mean wind of the current wind sounding (missing when it cannot
 // be computed); 0.

@@ -34,8 +34,8 @@
 
 namespace {
 
-res_type res_key[] = {RES_help,     RES_batch,    RES_message,    RES_file_path, RES_raw_path, RES_city_file,
-                      RES_name_conv, RES_out_file, RES_plot_param, RES_identifier, RES_null};
+res_type res_key[] = {RES_help,      RES_batch,    RES_message,    RES_file_path,  RES_raw_path, RES_city_file,
+                      RES_name_conv, RES_in_file,  RES_out_file,   RES_plot_param, RES_identifier, RES_null};
 res_type res_pos[] = {RES_filename, RES_null};
 
 bool given(const char* res) { return res != nullptr && res[0] != '\0'; }
@@ -85,6 +85,9 @@ int main(int argc, char** argv) {
         RES_help_print(argv[0], res_key, res_pos);
         ZOR_exit(0);
     }
+    // The input naming convention (resource in_file) starts the file-name
+    // keys that the station's key joins later.
+    UPA_in_file();
     const char* file = RES_get("filename");
     if (!given(file)) {
         MESS_print(48, "usage: %s [-identifier STATION] [-message MASK] [-plot_param WORDS] [-out_file WORDS] FILE\n",

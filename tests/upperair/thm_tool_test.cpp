@@ -533,6 +533,21 @@ TEST_F(ThmToolTest, MergeReportInstallsTheSounding) {
     EXPECT_NE(testing::internal::GetCapturedStdout().find("SFCP: 1000.000000\n"), std::string::npos);
     EXPECT_EQ(upper.lat, 10);
     EXPECT_EQ(upper.elev, M);
+
+    // The set-up's "upa.cty" knows the position of KOUN but neither its
+    // elevation nor its WMO number, which stay the report's.
+    RES_put("city_file", "");
+    RES_put("file_path", ZOR_SOURCE_DIR "/etc");
+    if (zor_test::exists(ZOR_SOURCE_DIR "/etc/upa.cty")) {
+        UPA_report koun = oun_report();
+        std::snprintf(koun.id, sizeof koun.id, "KOUN");
+        koun.wmo = 72357;
+        ASSERT_EQ(UPA_merge_report(&koun), 1);
+        EXPECT_NEAR(koun.lat, 35.2167, 1e-4);
+        EXPECT_NEAR(koun.lon, -97.45, 1e-4);
+        EXPECT_EQ(koun.wmo, 72357);
+        EXPECT_EQ(koun.elev, M);
+    }
     std::filesystem::remove_all(dir);
 }
 

@@ -497,7 +497,9 @@ TEST_F(ThmToolTest, MergeReportInstallsTheSounding) {
     EXPECT_GT(wn, 6);
     for (int i = 0; i < wn; i++) {
         EXPECT_NE(wm[i].p, M) << i;
-        if (i > 0) EXPECT_GT(wm[i].h, wm[i - 1].h) << i;
+        if (i > 0) {
+            EXPECT_GT(wm[i].h, wm[i - 1].h) << i;
+        }
     }
     EXPECT_EQ(THERM_get_trop()->p, 250);
     EXPECT_EQ(THERM_get_trop()->h, r.man[22].h);

@@ -13,6 +13,7 @@
 
 #include "foundation/files.h"
 #include "foundation/mess.h"
+#include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/zstring.h"
 
@@ -250,3 +251,5 @@ int CTY_get_loc(const char* city_file, const char* id, float* lat, float* lon) {
     if (lon) *lon = rec.lon;
     return 1;
 }
+
+ZOR_RESET_REGISTER(303, CTY_read_reset_module)

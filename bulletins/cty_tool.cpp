@@ -16,6 +16,7 @@
 #include "bulletins/cty_read.h"
 #include "foundation/calc.h"
 #include "foundation/mess.h"
+#include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/table.h"
 #include "foundation/tools.h"
@@ -72,7 +73,7 @@ std::string wmo_text(const CTY_data& d) {
 // chain, which makes loading slow, and a search for a number that names no
 // station would find the first of them.
 std::string wmo_key(const CTY_data& d, long place) {
-    if (d.wmo == 99999 || d.wmo == -9999) return "#" + std::to_string(place);
+    if (d.wmo == 99999 || d.wmo == -9999) return zor_format("#%ld", place);
     return wmo_text(d);
 }
 
@@ -107,15 +108,6 @@ std::string loc_text(float tlat, float tlon) {
     char buf[48];
     std::snprintf(buf, sizeof buf, "%5.0f%6.0f", a, b);
     return buf;
-}
-
-// Great-circle distance in km, robust for equal points.
-double distance_km(double lat1, double lon1, double lat2, double lon2) {
-    const double r = M_PI / 180.0;
-    double s1 = std::sin((lat2 - lat1) * r / 2), s2 = std::sin((lon2 - lon1) * r / 2);
-    double h = s1 * s1 + std::cos(lat1 * r) * std::cos(lat2 * r) * s2 * s2;
-    if (h > 1) h = 1;
-    return 2 * 6371.3 * std::asin(std::sqrt(h));
 }
 
 char** buffer_slot(char* rec) {
@@ -439,7 +431,7 @@ int CTY_search_loc(float lat, float lon, CTY_locate* data) {
                 int n = TAB_searches(&table, 3, key.c_str(), hits.data(), kCellMax);
                 for (int k = 0; k < n; ++k) {
                     auto* r = reinterpret_cast<CTY_loc_rec*>(hits[k]);
-                    double d = distance_km(lat, lon, r->lat, r->lon);
+                    double d = earth_dist_km(lat, lon, r->lat, r->lon);
                     if (!best || d < best_d) {
                         best = r;
                         best_d = d;
@@ -530,3 +522,5 @@ int CTY_make_entry_simple(const char* id, const char* wmo) {
         std::free(rec.buffer);
     return 0;
 }
+
+ZOR_RESET_REGISTER(304, CTY_tool_reset_module)

@@ -15,6 +15,7 @@
 #include "bulletins/mos_tool.h"
 #include "foundation/date.h"
 #include "foundation/mess.h"
+#include "foundation/reset_internal.h"
 #include "foundation/zstring.h"
 #include "variables/sfc_tool.h"
 
@@ -343,3 +344,5 @@ int MOSM_print(Date* date, MOSM_report* report) {
 // ---- test support ----
 
 void MOS_print_reset_module() { st = State{}; }
+
+ZOR_RESET_REGISTER(307, MOS_print_reset_module)

@@ -16,14 +16,18 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <string_view>
 
+#include "bulletins/mos_model.h"
 #include "bulletins/mos_read_internal.h"
 #include "bulletins/par_tool.h"
 #include "bulletins/scanp.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
+#include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/zstring.h"
 #include "variables/var_tool.h"
@@ -42,19 +46,6 @@ struct State {
 };
 
 State st;
-
-// Model words of the resource `model`.
-struct ModelWord {
-    const char* word;
-    int code;
-};
-const ModelWord kModelWords[] = {{"ngm", 2},   {"ngm_ua", 4}, {"mrf", 5},  {"mrfx", 6},
-                                 {"eta", 7},   {"eta_ua", 8}, {"nam", 9},  {"nam_ua", 10},
-                                 {"avn", 11},  {"gfs", 12},   {"gfsx", 13}};
-// Substrings of an `in_file` entry, longer names before the names they contain.
-const ModelWord kFileWords[] = {{"ngm_ua", 4}, {"ngm", 2},  {"eta_ua", 8}, {"eta", 7},
-                                {"nam_ua", 10}, {"nam", 9}, {"avn", 11},   {"mrfx", 6},
-                                {"mrf", 5},    {"gfsx", 13}, {"gfs", 12}};
 
 void set_model_str(const char* str) {
     if ((int)std::strlen(str) > kModelStrMax)
@@ -155,30 +146,6 @@ const Row kMrfRows[] = {
 // GFSX only: snowfall category.
 const Row kSnwRow4 = {"SNW", nullptr, 3, &MOS_report::qsf12, nullptr, CELL4, Kind::num, "%<3D", none, none, 0, 0, 0, false};
 
-struct Model {
-    int code;
-    const char* pattern;
-    const char* tag;
-    int ncol;
-    int first_hour, step;  // hour of column i: first + step * i (AVN/GFS: 66, 72 after 60)
-};
-
-const Model kModels[] = {
-    {2, "(FOUS14|FOAK2[56789])", "NGM MOS", 19, 6, 3},
-    {7, "(FOUS4[456789]|FOPA40|FOAK4[789])", "ETA MOS", 19, 6, 3},
-    {9, "(FOUS4[456789]|FOPA40|FOAK4[789])", "NAM MOS", 19, 6, 3},
-    {11, "(FOPA21|FOUS2[123456]|FOAK3[789]|FOCN20)", "AVN MOS", 21, 6, 3},
-    {12, "(FOPA21|FOUS2[123456]|FOAK3[789]|FOCN20)", "GFS MOS", 21, 6, 3},
-    {5, "(FEPA20|FEUS2[123456])", "MRF MOS", 15, 24, 12},
-    {13, "(FEPA20|FEUS2[123456])", "GFSX MOS", 15, 24, 12},
-};
-
-const Model* find_model(int code) {
-    for (const Model& m : kModels)
-        if (m.code == code) return &m;
-    return nullptr;
-}
-
 int apply_rule(Rule r, int v) {
     if (v == ZOR_MISS) return v;
     switch (r) {
@@ -190,24 +157,78 @@ int apply_rule(Rule r, int v) {
     }
 }
 
-// The text of a cell with its blanks removed.
-std::string cell_text(const char* line, int len, int col, int width) {
-    std::string s;
-    for (int k = col; k < col + width && k < len; k++)
-        if (line[k] != ' ') s += line[k];
-    return s;
+// The text of a cell (at most 3 characters) with its blanks removed.
+struct Cell {
+    char text[4] = "";
+    int size = 0;
+    bool empty() const { return size == 0; }
+};
+
+Cell cell_text(const char* line, int len, int col, int width) {
+    Cell c;
+    for (int k = col; k < col + width && k < len && c.size < 3; k++)
+        if (line[k] != ' ') c.text[c.size++] = line[k];
+    c.text[c.size] = '\0';
+    return c;
 }
 
 // Obstruction to vision: one-letter codes as they stand; the two-letter
 // codes of the current guidance by their meaning (fog and mist 'F', haze
 // 'H', blowing phenomena 'B'), others by their first letter.
-int obv_code(const std::string& s) {
-    if (s.empty()) return ' ';
-    if (s.size() == 1) return (unsigned char)s[0];
+int obv_code(const Cell& c) {
+    if (c.empty()) return ' ';
+    if (c.size == 1) return (unsigned char)c.text[0];
+    const std::string_view s(c.text, (size_t)c.size);
     if (s == "FG" || s == "BR") return 'F';
     if (s == "HZ") return 'H';
     if (s == "BL") return 'B';
-    return (unsigned char)s[0];
+    return (unsigned char)c.text[0];
+}
+
+// A row pattern that the fast number reader reads: "%<wD", "%<w!   !D"
+// (blanks for missing) or the pair "%<3D/%<2D". Width 0: read by scanp.
+struct FastPattern {
+    int width = 0;
+    bool blank = false;
+    int width2 = 0;  // the second number of a pair
+};
+
+FastPattern fast_pattern(const char* pat) {
+    if (std::strcmp(pat, "%<3D") == 0) return {3, false, 0};
+    if (std::strcmp(pat, "%<2D") == 0) return {2, false, 0};
+    if (std::strcmp(pat, "%<3!   !D") == 0) return {3, true, 0};
+    if (std::strcmp(pat, "%<3D/%<2D") == 0) return {3, false, 2};
+    return {};
+}
+
+// Scans a pair "number/number" from column col as scanp does with the
+// pair's pattern: the second number only after the first and a '/'.
+void scan_pair(parse_param* pp, int col, const FastPattern& fp, const char* pat, int* a, int* b) {
+    scanp_off(pp, col);
+    if (fp.width2 == 0) {
+        scanp(pp, pat, a, b);
+        return;
+    }
+    if (scanp_int(pp, fp.width, fp.blank, a) != 1) return;
+    const int slash = col + pp->len;
+    if (slash >= pp->length || pp->ptr[slash] != '/') return;
+    scanp_off(pp, slash + 1);
+    scanp_int(pp, fp.width2, false, b);
+}
+
+// The numbers of a row, `width` columns each, with or without blank
+// missing values, into the row's slots of `out`.
+template <int width, bool blank>
+void read_numbers(const Row& row, int n, parse_param* pp, int* out) {
+    for (int i = 0; i < n; i++) {
+        const int col = row.col0 + row.cstep * i;
+        if (col >= pp->length) break;  // the later cells lie further right
+        const int slot = row.slot0 + row.sstep * i;
+        if (slot < 0 || slot >= 25) continue;
+        int v = ZOR_MISS;
+        pp->off = col;
+        if (scanp_int(pp, width, blank, &v) == 1) out[slot] = apply_rule(row.rule1, v);
+    }
 }
 
 void decode_row(const Row& row, int ncol, char* line, MOS_report* rep) {
@@ -215,6 +236,14 @@ void decode_row(const Row& row, int ncol, char* line, MOS_report* rep) {
     scanp_set(&pp, line);
     const int len = pp.length;
     const int n = row.n > 0 ? row.n : ncol;
+    const FastPattern fp = fast_pattern(row.pat);
+    if (row.kind == Kind::num && fp.width2 == 0) {
+        // Numbers of a fixed width: most cells of a block, read by a loop
+        // made for the row's width.
+        if (fp.width == 3 && !fp.blank) return read_numbers<3, false>(row, n, &pp, rep->*row.f1);
+        if (fp.width == 3 && fp.blank) return read_numbers<3, true>(row, n, &pp, rep->*row.f1);
+        if (fp.width == 2 && !fp.blank) return read_numbers<2, false>(row, n, &pp, rep->*row.f1);
+    }
     for (int i = 0; i < n; i++) {
         const int col = row.col0 + row.cstep * i;
         const int slot = row.slot0 + row.sstep * i;
@@ -225,13 +254,14 @@ void decode_row(const Row& row, int ncol, char* line, MOS_report* rep) {
             case Kind::num: {
                 int v = ZOR_MISS;
                 scanp_off(&pp, col);
-                if (scanp(&pp, row.pat, &v) == 1) *v1 = apply_rule(row.rule1, v);
+                const int r = fp.width > 0 && fp.width2 == 0 ? scanp_int(&pp, fp.width, fp.blank, &v)
+                                                            : scanp(&pp, row.pat, &v);
+                if (r == 1) *v1 = apply_rule(row.rule1, v);
                 break;
             }
             case Kind::pair: {
                 int a = ZOR_MISS, b = ZOR_MISS;
-                scanp_off(&pp, col);
-                scanp(&pp, row.pat, &a, &b);
+                scan_pair(&pp, col, fp, row.pat, &a, &b);
                 *v1 = apply_rule(row.rule1, a);
                 *v2 = apply_rule(row.rule2, b);
                 break;
@@ -241,8 +271,7 @@ void decode_row(const Row& row, int ncol, char* line, MOS_report* rep) {
                 // slot's cell; the first number is right-aligned before it.
                 if (col >= len || line[col] != '/' || col < 3 + 3) break;
                 int a = ZOR_MISS, b = ZOR_MISS;
-                scanp_off(&pp, col - 3);
-                scanp(&pp, row.pat, &a, &b);
+                scan_pair(&pp, col - 3, fp, row.pat, &a, &b);
                 *v1 = apply_rule(row.rule1, a);
                 *v2 = apply_rule(row.rule2, b);
                 break;
@@ -257,8 +286,8 @@ void decode_row(const Row& row, int ncol, char* line, MOS_report* rep) {
             }
             case Kind::typ: {
                 if (col >= len) break;
-                std::string s = cell_text(line, len, col, 3);
-                *v1 = s.empty() ? ' ' : (unsigned char)s[0];
+                const Cell c = cell_text(line, len, col, 3);
+                *v1 = c.empty() ? ' ' : (unsigned char)c.text[0];
                 break;
             }
             case Kind::obv: {
@@ -271,12 +300,15 @@ void decode_row(const Row& row, int ncol, char* line, MOS_report* rep) {
 }
 
 bool label_is(const Row& row, const char* line) {
+    // Most rows differ in the first letter already.
+    if (line[0] != row.label[0] && (row.alt == nullptr || line[0] != row.alt[0])) return false;
     if (std::strncmp(line, row.label, (size_t)row.len) == 0) return true;
     return row.alt != nullptr && std::strncmp(line, row.alt, (size_t)row.len) == 0;
 }
 
-// Decodes one line of a station block; returns true for the closing row.
-bool decode_line(int code, int ncol, char* line, MOS_report* rep) {
+// Decodes one line of a station block by the rows of the model's layout;
+// returns true for the closing row.
+bool decode_line(const MOS_model& m, int ncol, char* line, MOS_report* rep) {
     auto walk = [&](const Row* rows, size_t nrows) {
         bool closing = false;
         for (size_t r = 0; r < nrows; r++) {
@@ -286,37 +318,32 @@ bool decode_line(int code, int ncol, char* line, MOS_report* rep) {
         }
         return closing;
     };
-    switch (code) {
-        case 2:
-            return walk(kNgmRows, sizeof kNgmRows / sizeof kNgmRows[0]);
-        case 7:
-        case 9:
-        case 11:
-        case 12: {
+    switch (m.layout) {
+        case MOS_LAYOUT_NGM:
+            return walk(kNgmRows, std::size(kNgmRows));
+        case MOS_LAYOUT_3HOUR: {
             bool closing = false;
             for (const Row& row : kEtaRows) {
-                if (row.f1 == &MOS_report::qsf12 && code != 12 && code != 7 && code != 9) continue;
+                if (row.f1 == &MOS_report::qsf12 && !m.snow_row) continue;
                 if (!label_is(row, line)) continue;
                 decode_row(row, ncol, line, rep);
                 closing = closing || row.closing;
             }
-            if ((code == 11 || code == 12) && label_is(kTypRow3, line))
-                decode_row(kTypRow3, ncol, line, rep);
+            if (m.type_row && label_is(kTypRow3, line)) decode_row(kTypRow3, ncol, line, rep);
             return closing;
         }
-        case 5:
-        case 13:
-            walk(kMrfRows, sizeof kMrfRows / sizeof kMrfRows[0]);
-            if (code == 13 && label_is(kSnwRow4, line)) decode_row(kSnwRow4, ncol, line, rep);
+        case MOS_LAYOUT_12HOUR:
+            walk(kMrfRows, std::size(kMrfRows));
+            if (m.snow_row && label_is(kSnwRow4, line)) decode_row(kSnwRow4, ncol, line, rep);
             if (label_is(kMrfRows[0], line)) {
                 // The normal minimum and maximum follow the fifteen columns.
                 parse_param pp;
                 scanp_set(&pp, line);
                 const int cols[2] = {63, 66};
-                for (int k = 0; k < 2; k++) {
+                for (int k = 0; k < m.normals; k++) {
                     int v = ZOR_MISS;
                     scanp_off(&pp, cols[k]);
-                    if (scanp(&pp, "%<3D", &v) == 1) rep->ext_t[15 + k] = apply_rule(r999, v);
+                    if (scanp_int(&pp, 3, false, &v) == 1) rep->ext_t[m.columns + k] = apply_rule(r999, v);
                 }
             }
             return false;
@@ -328,14 +355,12 @@ bool decode_line(int code, int ncol, char* line, MOS_report* rep) {
 // ETA and NAM guidance are laid out for 19 columns, but the current NAM
 // products go on to hours 66 and 72 as the GFS guidance does. A block whose
 // hour row (or, without one, its temperature row) has a cell behind the
-// 19th carries those columns, and the record has room for them.
-constexpr int kEtaCols = 19;
-constexpr int kEtaExtCols = 21;
-
-bool has_extra_columns(const char* line) {
+// model's columns carries those late columns, and the record has room for
+// them.
+bool has_late_columns(const MOS_model& m, const char* line) {
     if (std::strncmp(line, "HR ", 3) != 0 && std::strncmp(line, "TMP ", 4) != 0) return false;
     const int len = (int)std::strlen(line);
-    return !cell_text(line, len, 4 + 3 * kEtaCols, 3).empty();
+    return !cell_text(line, len, 4 + 3 * m.columns, 3).empty();
 }
 
 // Station id: the first word of the tag line, at most 4 characters, after
@@ -355,13 +380,12 @@ int MOS_in_file(void) {
     FILE_set_name("mos_dat");
     PAR_set_in_file("mos_dat");
     FLAG_set(FL_data_class, 40);
-    FLAG_set(FL_in_kind, 2);
-    VAR_set_model_str("ngm");
+    FLAG_set(FL_in_kind, MOS_NGM);
+    VAR_set_model_str(MOS_model_of_code(MOS_NGM)->word);
 
     const char* model = RES_get("model");
     if (model != nullptr && *model != '\0') {
-        for (const ModelWord& w : kModelWords)
-            if (stricmp(model, w.word) == 0) FLAG_set(FL_in_kind, w.code);
+        if (const MOS_model* m = MOS_model_of_word(model)) FLAG_set(FL_in_kind, m->code);
         set_model_str(model);
     }
 
@@ -371,12 +395,7 @@ int MOS_in_file(void) {
     for (int i = 0; i < argc; i++) {
         const char* entry = argv[i];
         if (entry == nullptr) continue;
-        const ModelWord* hit = nullptr;
-        for (const ModelWord& w : kFileWords)
-            if (std::strstr(entry, w.word) != nullptr) {
-                hit = &w;
-                break;
-            }
+        const MOS_model* hit = MOS_model_in_text(entry);
         if (hit != nullptr) FLAG_set(FL_in_kind, hit->code);
         FILE_set_name(entry);
         PAR_set_in_file(entry);
@@ -403,7 +422,7 @@ int MOS_get_miss_dash(void) { return st.miss_dash; }
 // ---- bulletin-file handle ----
 
 int MOS_open(Date* date) {
-    PAR_set_end(256);
+    PAR_set_end(PAR_ST_BLANK);
     int ind = PAR_open(date);
     if (ind >= 0) {
         // A new file: a remembered position belongs to the old one.
@@ -471,10 +490,10 @@ int MOSM_initialize(MOSM_report* report) {
 
 int MOS_read(int ind, MOS_report* report, int type, int* statnum) {
     const int code = FLAG_get(FL_in_kind);
-    const Model* m = find_model(code);
-    if (m == nullptr || report == nullptr) return -1;
+    const MOS_model* m = MOS_model_of_code(code);
+    if (m == nullptr || m->kind != MOS_KIND_SURFACE || report == nullptr) return -1;
     MOS_initialize(report);
-    report->num = m->ncol;
+    report->num = m->columns;
     report->model = code;
     if (ind == -1 || statnum == nullptr) return -1;
 
@@ -489,8 +508,8 @@ int MOS_read(int ind, MOS_report* report, int type, int* statnum) {
         k = 3;
     } else {
         int status = PAR_get_status(ind);
-        if (*statnum == 0 || (status & 4)) {
-            int r = PAR_search(ind, m->pattern);
+        if (*statnum == 0 || (status & PAR_ST_NEW)) {
+            int r = PAR_search(ind, m->heading);
             if (r != 1) {
                 // A file without any heading of the model, such as a
                 // bulletin body saved on its own, is read from its start.
@@ -502,9 +521,9 @@ int MOS_read(int ind, MOS_report* report, int type, int* statnum) {
             int r = PAR_read(ind, 0, k++, line);
             if (r == -1) return -1;
             if (r == 0) line[0] = '\0';
-            if (PAR_get_status(ind) & 4) {
+            if (PAR_get_status(ind) & PAR_ST_NEW) {
                 line[0] = '\0';
-                if (PAR_search(ind, m->pattern) != 1) return -1;
+                if (PAR_search(ind, m->heading) != 1) return -1;
             }
         }
         st.pos = PAR_get_pos(ind);
@@ -513,22 +532,18 @@ int MOS_read(int ind, MOS_report* report, int type, int* statnum) {
 
     MESS_print(kTraceId, "ID: %s\n", line);
     read_id(line, report);
-    for (int i = 0; i < m->ncol; i++) report->hour[i] = m->first_hour + m->step * i;
-    auto add_late_hours = [report]() {
-        report->num = kEtaExtCols;
-        report->hour[19] = 66;
-        report->hour[20] = 72;
-    };
-    if (code == 11 || code == 12) add_late_hours();
-    const bool eta = code == 7 || code == 9;
+    for (int i = 0; i < m->columns; i++) report->hour[i] = MOS_model_hour(m, i);
 
     while (PAR_read(ind, 0, k++, line) == 1) {
-        if (eta && report->num == kEtaCols && has_extra_columns(line)) add_late_hours();
+        if (report->num < m->late_columns && has_late_columns(*m, line)) {
+            for (int i = report->num; i < m->late_columns; i++) report->hour[i] = MOS_model_hour(m, i);
+            report->num = m->late_columns;
+        }
         if (type != 26) continue;
-        // ETA and NAM rows are read over every cell the record has room
-        // for; the record's column count tells whether the late ones are
-        // part of the block.
-        if (decode_line(code, eta ? kEtaExtCols : m->ncol, line, report)) return 0;
+        // Rows are read over every cell the record has room for; the
+        // record's column count tells whether the late ones are part of
+        // the block.
+        if (decode_line(*m, m->late_columns, line, report)) return 0;
     }
     return 0;
 }
@@ -536,3 +551,5 @@ int MOS_read(int ind, MOS_report* report, int type, int* statnum) {
 // ---- test support ----
 
 void MOS_reset_module() { st = State{}; }
+
+ZOR_RESET_REGISTER(305, MOS_reset_module)

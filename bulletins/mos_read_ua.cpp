@@ -12,18 +12,28 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bulletins/mos_model.h"
 #include "bulletins/mos_read.h"
 #include "bulletins/mos_read_ua_internal.h"
 #include "bulletins/par_tool.h"
 #include "bulletins/scanp.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
+#include "foundation/reset_internal.h"
 
 namespace {
 
 constexpr int kMiss = -9999;
 constexpr M_type kTraceId = 0x10000000u;
 constexpr int kStationWidth = 36;  // columns of one upper-air station
+constexpr int kUaStep = 6;         // hours between upper-air rows
+
+// Upper-air headings read for a code that is no upper-air model, and their
+// row count.
+constexpr const char* kOtherUaHeading = "FOUS[67]._KW(BC|NO)";
+constexpr int kOtherUaRows = 9;
+// The extended-range products read for the MRF code.
+constexpr const char* kMrfExtendedHeading = "(FEPA21|FEUS2[123456]|FEAK3[789])";
 
 // What each decoder remembers between calls: the station number of its
 // previous call and the position of the line it found then, for the file
@@ -216,8 +226,8 @@ bool next_group(int ind, const char* pattern, bool search, int heading_lines, ch
     if (!search) {
         do {
             if (PAR_read(ind, 0, (*k)++, line) == -1) return false;
-        } while (PAR_get_status(ind) == 256);
-        if (PAR_get_status(ind) & 4) {
+        } while (PAR_get_status(ind) == PAR_ST_BLANK);
+        if (PAR_get_status(ind) & PAR_ST_NEW) {
             found = PAR_search(ind, pattern);
             if (found != 1) return false;
         }
@@ -239,16 +249,14 @@ void MOS_ua_reset_module() {
 int MOSU_read(int ind, MOSU_report* report, int type, int* statnum) {
     if (!report || !statnum) return -1;
     const int code = FLAG_get(FL_in_kind);
+    const MOS_model* m = MOS_model_of_code(code);
+    // The surface codes of ETA and NAM read their upper-air products; any
+    // other code that is no upper-air model the older headings.
+    if (m != nullptr && m->kind != MOS_KIND_UPPER_AIR)
+        m = code == MOS_ETA || code == MOS_NAM ? MOS_model_of_code(MOS_ETA_UA) : nullptr;
     char pattern[40];
-    int rows = 9;
-    if (code == 4) {
-        copy_pattern(pattern, sizeof pattern, "FO[UC][ENMW][678]");
-    } else if (code >= 7 && code <= 10) {
-        copy_pattern(pattern, sizeof pattern, "FOUS[67]._KWNO");
-        rows = 11;
-    } else {
-        copy_pattern(pattern, sizeof pattern, "FOUS[67]._KW(BC|NO)");
-    }
+    copy_pattern(pattern, sizeof pattern, m != nullptr ? m->heading : kOtherUaHeading);
+    const int rows = m != nullptr ? m->columns : kOtherUaRows;
     MOSU_initialize(report);
     if (ind == -1 || *statnum < 0) return -1;
     check_file(ua_mem);
@@ -262,7 +270,7 @@ int MOSU_read(int ind, MOSU_report* report, int type, int* statnum) {
         if (!reread_station(ind, ua_mem, line, &k)) return -1;
     } else if (*statnum % 2 == 0) {
         // After a heading: two more lines, then the first station line.
-        bool search = *statnum == 0 || (PAR_get_status(ind) & 4);
+        bool search = *statnum == 0 || (PAR_get_status(ind) & PAR_ST_NEW);
         if (!next_group(ind, pattern, search, 3, line, &k)) return -1;
     } else {
         // The odd station shares the lines of the even one before it.
@@ -277,7 +285,7 @@ int MOSU_read(int ind, MOSU_report* report, int type, int* statnum) {
     report->id[0] = '\0';
     std::sscanf(part, "%3s", report->id);
 
-    for (int i = 0; i < rows; ++i) report->hour[i] = 6 * i;
+    for (int i = 0; i < rows; ++i) report->hour[i] = kUaStep * i;
 
     int i = 0;
     if (len < c + 10 || line[c + 9] == ' ') {
@@ -303,10 +311,10 @@ int MOSM_read(int ind, MOSM_report* report, int type, int* statnum) {
     if (!report || !statnum) return -1;
     const int code = FLAG_get(FL_in_kind);
     char pattern[48];
-    if (code == 6)
-        copy_pattern(pattern, sizeof pattern, "(FOX|FOUS20)");
-    else if (code == 5)
-        copy_pattern(pattern, sizeof pattern, "(FEPA21|FEUS2[123456]|FEAK3[789])");
+    if (code == MOS_MRFX)
+        copy_pattern(pattern, sizeof pattern, MOS_model_of_code(MOS_MRFX)->heading);
+    else if (code == MOS_MRF)
+        copy_pattern(pattern, sizeof pattern, kMrfExtendedHeading);
     else
         return -1;
     MOSM_initialize(report);
@@ -322,8 +330,8 @@ int MOSM_read(int ind, MOSM_report* report, int type, int* statnum) {
         // Nothing read yet since the file was opened, rewound or
         // positioned, or a new product is due: search the heading.
         int status = PAR_get_status(ind);
-        bool search = status == 0 || (status & 4);
-        if (!next_group(ind, pattern, search, code == 5 ? 2 : 3, line, &k)) return -1;
+        bool search = status == PAR_ST_LINE || (status & PAR_ST_NEW);
+        if (!next_group(ind, pattern, search, code == MOS_MRF ? 2 : 3, line, &k)) return -1;
     }
     ext_mem.num = *statnum;
     ext_mem.pos = PAR_get_pos(ind);
@@ -357,3 +365,5 @@ int MOSM_read(int ind, MOSM_report* report, int type, int* statnum) {
     }
     return 0;
 }
+
+ZOR_RESET_REGISTER(306, MOS_ua_reset_module)

@@ -9,6 +9,7 @@ namespace {
 constexpr int kMiss = -9999;
 constexpr int kCols = 25;  // slots of a MOS_report column array
 constexpr int kDays = 9;   // slots of a MOSM_report day array
+constexpr int kOldModel = 1;  // the first surface model, older than the NGM
 
 bool col_ok(const MOS_report* r, int ind) { return r && ind >= 0 && ind < kCols; }
 
@@ -31,7 +32,7 @@ bool cold(const MOS_report* r, int ind) {
 // type, a cold column snows.
 int precip_kind(const MOS_report* r, int ind) {
     int p = r->ptype[ind];
-    if (r->model == 1) {
+    if (r->model == kOldModel) {
         if (p == 1) return 0;
         if (p == 2) return 1;
         if (p == 3) return 2;
@@ -63,34 +64,6 @@ void precip_text(const MOS_report* r, int ind, int step, char* wx) {
     put(wx, kPrecipText[step][precip_kind(r, ind)]);
 }
 
-// Weather of a 6- or 12-hour period for the models after the first, from
-// the period's probability, severe and thunderstorm values and amount
-// category: fog or haze when precipitation is unlikely, thunderstorms,
-// else precipitation; amount categories light_cat and the two above it
-// are light, moderate and heavy.
-void period_weather(const MOS_report* r, int ind, const int* pop, const int* post, const int* pot,
-                    const int* qpf, int light_cat, char* wx) {
-    int vis = r->vis[ind];
-    if (pop[ind] <= 24) {
-        if (vis >= 1 && vis <= 3 && r->obvis[ind] == 'F')
-            put(wx, "F");
-        else if (vis >= 1 && vis <= 4 && r->obvis[ind] == 'H')
-            put(wx, "H");
-        return;
-    }
-    if (post[ind] > 20) {
-        put(wx, "TRW+");
-        return;
-    }
-    if (slot(pot, ind) > 30 || slot(pot, ind + 2) > 30) {
-        put(wx, "TRW-");
-        return;
-    }
-    // Widened so that no category value, however large, overflows.
-    long step = (long)qpf[ind] - light_cat + 1;
-    precip_text(r, ind, step >= 1 && step <= 3 ? (int)step : 0, wx);
-}
-
 }  // namespace
 
 float MOS_cld_hght(MOS_report* report, int ind) {
@@ -99,8 +72,8 @@ float MOS_cld_hght(MOS_report* report, int ind) {
     static const float old_tab[9] = {1, 3, 7, 20, 50, 100, 250, kMiss, 500};
     static const float new_tab[9] = {1, 3, 7, 15, 25, 50, 100, 250, 500};
     int cat = report->hght[ind];
-    if (report->model == 1 || report->model == 2) {
-        if (cat == 5) return report->model == 1 ? 60 : 50;
+    if (report->model == kOldModel || report->model == MOS_NGM) {
+        if (cat == 5) return report->model == kOldModel ? 60 : 50;
         return by_category(cat, old_tab, 9);
     }
     return by_category(cat, new_tab, 9);
@@ -112,8 +85,8 @@ float MOS_vis(MOS_report* report, int ind) {
     static const float m2[7] = {0.25f, 0.75f, 2, 4, 10, kMiss, kMiss};
     static const float other[7] = {0.125f, 0.375f, 0.75f, 2, 4, 6, 10};
     int cat = report->vis[ind];
-    if (report->model == 1) return by_category(cat, m1, 7);
-    if (report->model == 2) return by_category(cat, m2, 7);
+    if (report->model == kOldModel) return by_category(cat, m1, 7);
+    if (report->model == MOS_NGM) return by_category(cat, m2, 7);
     return by_category(cat, other, 7);
 }
 
@@ -121,7 +94,7 @@ namespace {
 float quant_prec(const MOS_report* r, int cat) {
     static const float m1[6] = {0.12f, 0.37f, 0.75f, 1.5f, 3, kMiss};
     static const float other[6] = {0.05f, 0.15f, 0.37f, 0.75f, 1.5f, 3};
-    return by_category(cat, r->model == 1 ? m1 : other, 6);
+    return by_category(cat, r->model == kOldModel ? m1 : other, 6);
 }
 }  // namespace
 
@@ -137,7 +110,7 @@ float MOS_quant_prec12(MOS_report* report, int ind) {
 
 float MOS_snow6(MOS_report* report, int ind) {
     if (!col_ok(report, ind)) return kMiss;
-    if (report->model != 1 && report->model != 2) return kMiss;
+    if (report->model != kOldModel && report->model != MOS_NGM) return kMiss;
     int v = report->qsf6[ind];
     return v > 0 ? static_cast<float>(v) : kMiss;
 }
@@ -145,54 +118,86 @@ float MOS_snow6(MOS_report* report, int ind) {
 float MOS_snow12(MOS_report* report, int ind) {
     if (!col_ok(report, ind)) return kMiss;
     int m = report->model;
-    if (m != 1 && m != 2 && m != 12 && m != 13) return kMiss;
+    if (m != kOldModel && m != MOS_NGM && m != MOS_GFS && m != MOS_GFSX) return kMiss;
     int v = report->qsf12[ind];
     return v > 0 ? static_cast<float>(v) : kMiss;
 }
 
-int MOS_weather6(MOS_report* report, int ind, char* wx6) {
-    put(wx6, "");
-    if (!col_ok(report, ind)) return 0;
-    const MOS_report* r = report;
-    int vis = r->vis[ind];
-    if (r->model == 1) {
-        if (r->pop6[ind] <= 24) {
-            if (vis == 1 || vis == 2) put(wx6, "F");
+namespace {
+
+// What the weather of a 6- or 12-hour period reads: the period's fields and
+// the thresholds that tell the weather from them.
+struct Period {
+    int (MOS_report::*pop)[25];    // probability of precipitation
+    int (MOS_report::*post)[25];   // severe thunderstorm probability
+    int (MOS_report::*pot)[25];    // thunderstorm probability
+    int (MOS_report::*qpf)[25];    // amount category
+    int light_cat;                 // amount category of light precipitation
+    // The first model: fog up to this visibility category, thunderstorms
+    // from the 12-hour probability of this column and, with `pot_next`,
+    // the next 12-hour period's, and light precipitation from this amount
+    // category.
+    int old_fog_vis;
+    bool old_pot_next;
+    int old_light_cat;
+};
+
+const Period k6Hour = {&MOS_report::pop6, &MOS_report::post6, &MOS_report::pot6, &MOS_report::qpf6, 3, 2, true, 2};
+const Period k12Hour = {&MOS_report::pop12, &MOS_report::post12, &MOS_report::pot12, &MOS_report::qpf12, 4, 1,
+                        false, 3};
+
+// Intensity step of an amount category: light_cat and the two above it are
+// light, moderate and heavy; anything else counts as the lightest. Widened
+// so that no category value, however large, overflows.
+int intensity(int qpf, int light_cat) {
+    long step = (long)qpf - light_cat + 1;
+    return step >= 1 && step <= 3 ? (int)step : 0;
+}
+
+int period_weather(const MOS_report* r, int ind, const Period& p, char* wx) {
+    put(wx, "");
+    if (!col_ok(r, ind)) return 0;
+    const int* pop = r->*p.pop;
+    const int vis = r->vis[ind];
+    if (r->model == kOldModel) {
+        if (pop[ind] <= 24) {
+            if (vis >= 1 && vis <= p.old_fog_vis) put(wx, "F");
             return 0;
         }
-        if (slot(r->pot12, ind) > 30 || slot(r->pot12, ind + 2) > 30) {
-            put(wx6, "TRW-");
+        if (slot(r->pot12, ind) > 30 || (p.old_pot_next && slot(r->pot12, ind + 2) > 30)) {
+            put(wx, "TRW-");
             return 0;
         }
-        int q = r->qpf6[ind];
-        precip_text(r, ind, q == 2 ? 1 : q == 3 ? 2 : q == 4 ? 3 : 0, wx6);
+        precip_text(r, ind, intensity((r->*p.qpf)[ind], p.old_light_cat), wx);
         return 0;
     }
-    period_weather(r, ind, r->pop6, r->post6, r->pot6, r->qpf6, 3, wx6);
+    // Fog or haze when precipitation is unlikely, thunderstorms, else
+    // precipitation.
+    if (pop[ind] <= 24) {
+        if (vis >= 1 && vis <= 3 && r->obvis[ind] == 'F')
+            put(wx, "F");
+        else if (vis >= 1 && vis <= 4 && r->obvis[ind] == 'H')
+            put(wx, "H");
+        return 0;
+    }
+    if ((r->*p.post)[ind] > 20) {
+        put(wx, "TRW+");
+        return 0;
+    }
+    const int* pot = r->*p.pot;
+    if (slot(pot, ind) > 30 || slot(pot, ind + 2) > 30) {
+        put(wx, "TRW-");
+        return 0;
+    }
+    precip_text(r, ind, intensity((r->*p.qpf)[ind], p.light_cat), wx);
     return 0;
 }
 
-int MOS_weather12(MOS_report* report, int ind, char* wx12) {
-    put(wx12, "");
-    if (!col_ok(report, ind)) return 0;
-    const MOS_report* r = report;
-    int vis = r->vis[ind];
-    if (r->model == 1) {
-        if (r->pop12[ind] <= 24) {
-            if (vis == 1) put(wx12, "F");
-            return 0;
-        }
-        if (r->pot12[ind] > 30) {
-            put(wx12, "TRW-");
-            return 0;
-        }
-        int q = r->qpf12[ind];
-        precip_text(r, ind, q == 3 ? 1 : q == 4 ? 2 : q == 5 ? 3 : 0, wx12);
-        return 0;
-    }
-    period_weather(r, ind, r->pop12, r->post12, r->pot12, r->qpf12, 4, wx12);
-    return 0;
-}
+}  // namespace
+
+int MOS_weather6(MOS_report* report, int ind, char* wx6) { return period_weather(report, ind, k6Hour, wx6); }
+
+int MOS_weather12(MOS_report* report, int ind, char* wx12) { return period_weather(report, ind, k12Hour, wx12); }
 
 int MOSM_weather(MOSM_report* report, int ind, char* wx) {
     put(wx, "");

@@ -23,13 +23,13 @@
 #include "bulletins/scanp.h"
 #include "foundation/files.h"
 #include "foundation/mess.h"
+#include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/zstring.h"
 
 namespace {
 
 constexpr M_type kTrace = 0x40000000u;
-constexpr M_type kWarn = 192;
 constexpr M_type kInfo = 0xF00u;
 constexpr M_type kPrint = 1;
 constexpr long kMaxWaits = 100000;   // one-second waits of mode "cont"
@@ -141,20 +141,20 @@ void parameter_word(const char* w) {
     int n = (int)std::strlen(w);
     auto number_after = [&](int def) { return n == 4 ? def : std::atoi(w + (n > 5 ? 5 : n)); };
     if (stricmp(w, "dollar") == 0) {
-        PAR_set_end(PAR_get_end() | 0x400);
+        PAR_set_end(PAR_get_end() | PAR_ST_DOLLAR);
     } else if (stricmp(w, "blank") == 0) {
-        PAR_set_end(PAR_get_end() | 0x100);
+        PAR_set_end(PAR_get_end() | PAR_ST_BLANK);
     } else if (stricmp(w, "3blank") == 0) {
-        PAR_set_end(PAR_get_end() | 0x200);
+        PAR_set_end(PAR_get_end() | PAR_ST_BLANK3);
     } else if (stricmp(w, "equal") == 0) {
-        PAR_set_end(PAR_get_end() | 0x800);
+        PAR_set_end(PAR_get_end() | PAR_ST_EQUAL);
     } else if (strnicmp(w, "line", 4) == 0 && n >= 4) {
-        PAR_set_end(PAR_get_end() | 0x10);
+        PAR_set_end(PAR_get_end() | PAR_ST_LIMIT);
         PAR_set_max_lines(number_after(1));
     } else if (stricmp(w, "skip_blank") == 0) {
-        PAR_set_skip(PAR_get_skip() | 0x100);
+        PAR_set_skip(PAR_get_skip() | PAR_ST_BLANK);
     } else if (strnicmp(w, "skip", 4) == 0 && n >= 4) {
-        PAR_set_skip(PAR_get_skip() | 0x10);
+        PAR_set_skip(PAR_get_skip() | PAR_ST_LIMIT);
         PAR_set_skip_lines(number_after(1));
     } else if (stricmp(w, "first") == 0) {
         PAR_set_flag(-1);
@@ -225,11 +225,11 @@ int PAR_lookup(const char* product, char* infile) {
         std::string prefix, name;
         if (!(in >> prefix >> name)) continue;
         if ((int)prefix.size() > kWordMax) {
-            MESS_print(kWarn, "parse.lup: prefix cut to %d characters: %s\n", kWordMax, prefix.c_str());
+            MESS_print(M_WARN, "parse.lup: prefix cut to %d characters: %s\n", kWordMax, prefix.c_str());
             prefix.resize(kWordMax);
         }
         if ((int)name.size() > kInfileMax) {
-            MESS_print(kWarn, "parse.lup: file name cut to %d characters: %s\n", kInfileMax,
+            MESS_print(M_WARN, "parse.lup: file name cut to %d characters: %s\n", kInfileMax,
                        name.c_str());
             name.resize(kInfileMax);
         }
@@ -252,7 +252,7 @@ int PAR_out_file(Date* date) {
     FILE_restore_name_conv();
     MESS_print(kInfo, "Writing to: %s\n", name);
     st.ofile.reset(FILE_open(name, "w"));
-    if (!st.ofile) MESS_print(kWarn, "Cannot open the output file: %s\n", name);
+    if (!st.ofile) MESS_print(M_WARN, "Cannot open the output file: %s\n", name);
     return 0;
 }
 
@@ -340,7 +340,7 @@ int PAR_identifier(int ind) {
         take_identifiers(entries);
     }
     trace("ID--", "----", ind);
-    if (st.numid == 0) return (PAR_get_status(ind) & 4) ? 0 : 1;
+    if (st.numid == 0) return (PAR_get_status(ind) & PAR_ST_NEW) ? 0 : 1;
 
     long waits = 0;
     char cand[kLine];
@@ -356,7 +356,7 @@ int PAR_identifier(int ind) {
                 // Mode "cont" waits for the file to grow; only the waits
                 // count towards giving up.
                 if (++waits >= kMaxWaits) {
-                    MESS_print(kWarn, "Caught in identifier loop\n");
+                    MESS_print(M_WARN, "Caught in identifier loop\n");
                     trace("ID-$", "----", ind);
                     return 0;
                 }
@@ -367,13 +367,13 @@ int PAR_identifier(int ind) {
         PAR_end(ind, cand);
         trace("ID-A", cand, ind);
         const int status = PAR_get_status(ind);
-        if (status == 5) {
+        if (status == PAR_ST_HEADING) {
             // The heading of the next product: the next search finds it.
             PAR_set_header(ind, cand);
             PAR_set_line(ind, "");
             return 0;
         }
-        if (status == 4) {
+        if (status == PAR_ST_NEW) {
             PAR_set_header(ind, "");
             PAR_set_line(ind, "");
             return 0;
@@ -402,7 +402,7 @@ int PAR_print(int ind, int flag) {
             // matched; it is printed by a later call with flag 1.
             char buf[kLine];
             if (PAR_read(ind, 0, 0, buf) < 0) return -1;
-            PAR_set_status(ind, 4);
+            PAR_set_status(ind, PAR_ST_NEW);
             return 1;
         }
         if (PAR_reopen_saved() < 0) return -1;
@@ -428,7 +428,7 @@ int PAR_print(int ind, int flag) {
         PAR_end(ind, text);
         if (PAR_get_status(ind) != 0) {
             if ((output & 1) && PAR_get_header(ind, text) == 1) emit(text);
-            if (st.numid == 0) PAR_set_status(ind, 4);
+            if (st.numid == 0) PAR_set_status(ind, PAR_ST_NEW);
             if (flag == 1) PAR_close(ind);
             trace("PR-$", "----", ind);
             return 1;
@@ -452,10 +452,10 @@ int PAR_print(int ind, int flag) {
         }
         // A wait of mode "cont" reads nothing: the last line read begins
         // where the file stands. Only waits count towards giving up.
-        if (PAR_get_flag() == 2 && PAR_get_status(ind) == 4 && PAR_tell(ind) >= 0 &&
+        if (PAR_get_flag() == 2 && PAR_get_status(ind) == PAR_ST_NEW && PAR_tell(ind) >= 0 &&
             PAR_get_pos(ind) == PAR_tell(ind)) {
             if (++waits >= kMaxWaits) {
-                MESS_print(kWarn, "Caught in search loop\n");
+                MESS_print(M_WARN, "Caught in search loop\n");
                 break;
             }
             continue;
@@ -473,3 +473,5 @@ int PAR_print(int ind, int flag) {
 // ---- test support ----
 
 void PAR_print_reset_module() { st = State{}; }
+
+ZOR_RESET_REGISTER(302, PAR_print_reset_module)

@@ -15,6 +15,7 @@
 #include "bulletins/par_tool.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -22,6 +23,7 @@
 #include "foundation/date.h"
 #include "foundation/files.h"
 #include "foundation/mess.h"
+#include "foundation/reset_internal.h"
 #include "foundation/system.h"
 #include "foundation/zstring.h"
 
@@ -31,7 +33,6 @@ constexpr int kLine = PAR_LINE_MAX + 1;
 constexpr int kInfileMax = 29;
 constexpr long kMaxWaits = 100000;  // one-second waits of mode "cont"
 constexpr M_type kTrace = 0x40000000u;
-constexpr M_type kWarn = 192;
 
 struct Slot {
     FILE* ifile = nullptr;
@@ -81,6 +82,15 @@ bool slot_open(int ind) { return ind == 0 && st.slot.ifile != nullptr; }
 
 void copy_line(char* dst, const char* src) { zor_strlcpy(dst, src, kLine); }
 
+// The whole line as the file holds it, kept between reads so that reading
+// allocates only when a line is longer than any before.
+struct LineBuffer {
+    char* data = nullptr;
+    size_t size = 0;
+    ~LineBuffer() { std::free(data); }
+};
+LineBuffer line_buf;
+
 // Reads one line of at most PAR_LINE_MAX characters; the rest of a longer
 // line is dropped, the newline consumed, carriage returns removed. A NUL
 // byte would end the text early and lose the rest of the line: at the
@@ -88,22 +98,28 @@ void copy_line(char* dst, const char* src) { zor_strlcpy(dst, src, kLine); }
 // inside the line it counts as a blank. Returns the length, or -1 at the
 // end of the file.
 int read_line(FILE* f, char* out) {
-    int n = 0;
-    int c = std::getc(f);
-    if (c == EOF) {
+    const ssize_t got = getline(&line_buf.data, &line_buf.size, f);
+    if (got < 0) {
         out[0] = '\0';
         return -1;
     }
-    while (c != EOF && c != '\n') {
-        if (n < PAR_LINE_MAX) out[n++] = (char)c;
-        c = std::getc(f);
+    const char* in = line_buf.data;
+    size_t n = (size_t)got;
+    if (n > 0 && in[n - 1] == '\n') n--;
+    if (n > PAR_LINE_MAX) n = PAR_LINE_MAX;
+    while (n > 0 && (in[n - 1] == '\0' || in[n - 1] == '\r')) n--;
+    if (std::memchr(in, '\r', n) == nullptr && std::memchr(in, '\0', n) == nullptr) {
+        std::memcpy(out, in, n);
+        out[n] = '\0';
+        return (int)n;
     }
-    while (n > 0 && (out[n - 1] == '\0' || out[n - 1] == '\r')) n--;
-    for (int k = 0; k < n; k++)
-        if (out[k] == '\0') out[k] = ' ';
-    out[n] = '\0';
-    wsstrip_string(out);
-    return (int)std::strlen(out);
+    int w = 0;
+    for (size_t k = 0; k < n; k++) {
+        if (in[k] == '\r') continue;
+        out[w++] = in[k] == '\0' ? ' ' : in[k];
+    }
+    out[w] = '\0';
+    return w;
 }
 
 // The next line of the slot's file into `out`; pos = where it begins.
@@ -114,7 +130,7 @@ int next_line(char* out) {
     Slot& s = st.slot;
     s.pos = std::ftell(s.ifile);
     if (read_line(s.ifile, out) >= 0) return 1;
-    s.cur = 4;
+    s.cur = PAR_ST_NEW;
     if (st.which != 2) return -1;
     std::clearerr(s.ifile);
     ZOR_sleep(1.0f);
@@ -325,24 +341,24 @@ unsigned long examine(char* line, bool* passed) {
     Slot& s = st.slot;
     *passed = false;
     st.cur_lines++;
-    s.cur = 0;
-    if (line == nullptr || s.ifile == nullptr) return s.cur = 4;
+    s.cur = PAR_ST_LINE;
+    if (line == nullptr || s.ifile == nullptr) return s.cur = PAR_ST_NEW;
     unsigned char c0 = (unsigned char)line[0];
-    if (c0 == 0x01 || c0 == 0x03) return s.cur = 4;
-    if (std::strncmp(line, "** ", 3) == 0) return s.cur = 5;
+    if (c0 == 0x01 || c0 == 0x03) return s.cur = PAR_ST_NEW;
+    if (std::strncmp(line, "** ", 3) == 0) return s.cur = PAR_ST_HEADING;
     clean_line((unsigned char*)line);
     if (string_is_blank(line))
         st.blank_lines++;
     else
         st.blank_lines = 0;
-    *passed = ((st.skip & 0x10) && st.cur_lines > st.skip_lines) ||
-              ((st.skip & 0x100) && st.blank_lines > 0);
-    if ((st.end & 0x10) && st.cur_lines > st.max_lines) return s.cur = 16;
-    if ((st.end & 0x100) && st.blank_lines > 0) return s.cur = 256;
-    if ((st.end & 0x200) && st.blank_lines > 2) return s.cur = 512;
-    if ((st.end & 0x400) && std::strncmp(line, "$$", 2) == 0) return s.cur = 1024;
+    *passed = ((st.skip & PAR_ST_LIMIT) && st.cur_lines > st.skip_lines) ||
+              ((st.skip & PAR_ST_BLANK) && st.blank_lines > 0);
+    if ((st.end & PAR_ST_LIMIT) && st.cur_lines > st.max_lines) return s.cur = PAR_ST_LIMIT;
+    if ((st.end & PAR_ST_BLANK) && st.blank_lines > 0) return s.cur = PAR_ST_BLANK;
+    if ((st.end & PAR_ST_BLANK3) && st.blank_lines > 2) return s.cur = PAR_ST_BLANK3;
+    if ((st.end & PAR_ST_DOLLAR) && std::strncmp(line, "$$", 2) == 0) return s.cur = PAR_ST_DOLLAR;
     size_t n = std::strlen(line);
-    if ((st.end & 0x800) && n > 0 && line[n - 1] == '=') return s.cur = 2048;
+    if ((st.end & PAR_ST_EQUAL) && n > 0 && line[n - 1] == '=') return s.cur = PAR_ST_EQUAL;
     return 0;
 }
 
@@ -394,7 +410,7 @@ int save_product(int ind) {
     copy_line(st.product.header, s.header);
     copy_line(st.product.line, s.line);
     s.header[0] = s.line[0] = '\0';
-    s.cur = 0;
+    s.cur = PAR_ST_LINE;
     restart();
     return 1;
 }
@@ -502,7 +518,7 @@ int PAR_open(Date* date) {
     else
         DATE_init(&s.date);
     s.header[0] = s.header2[0] = s.line[0] = '\0';
-    s.cur = 0;
+    s.cur = PAR_ST_LINE;
     s.pos = 0;
     restart();
     FILE_restore_name_conv();
@@ -523,7 +539,7 @@ int PAR_seek(int ind, long pos) {
     if (!slot_open(ind)) return 0;
     std::clearerr(st.slot.ifile);
     std::fseek(st.slot.ifile, pos, SEEK_SET);
-    st.slot.cur = 0;
+    st.slot.cur = PAR_ST_LINE;
     st.slot.pos = pos;
     restart();
     return 1;
@@ -533,7 +549,7 @@ int PAR_rewind(int ind) {
     if (!slot_open(ind)) return 0;
     std::rewind(st.slot.ifile);
     if (st.slot.hfile != nullptr) std::rewind(st.slot.hfile);
-    st.slot.cur = 0;
+    st.slot.cur = PAR_ST_LINE;
     st.slot.pos = 0;
     restart();
     return 1;
@@ -591,7 +607,7 @@ int PAR_search(int ind, const char* rhdr) {
                 if (read_line(s.ifile, buf) < 0) buf[0] = '\0';
                 copy_line(s.header, buf);
                 s.line[0] = '\0';
-                s.cur = 1;
+                s.cur = PAR_ST_FOUND;
                 trace("SE-1", buf);
                 return 1;
             }
@@ -605,7 +621,7 @@ int PAR_search(int ind, const char* rhdr) {
             s.pos = std::ftell(s.ifile);
             int n = read_line(s.ifile, buf);
             if (n < 0) {
-                s.cur = 4;
+                s.cur = PAR_ST_NEW;
                 if (st.which == 2 && waits < kMaxWaits) {
                     std::clearerr(s.ifile);
                     ZOR_sleep(1.0f);
@@ -624,14 +640,14 @@ int PAR_search(int ind, const char* rhdr) {
         if (compare(cand, "", pat.c_str()) == 0) {
             if (cand != s.header) copy_line(s.header, cand);
             s.line[0] = '\0';
-            s.cur = 1;
+            s.cur = PAR_ST_FOUND;
             trace("SE-$", s.header);
             return 1;
         }
         s.header[0] = '\0';
     }
-    MESS_print(kWarn, "Caught in search loop\n");
-    MESS_print(kWarn, "SE-!:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:\n", s.cur, s.pos, "----",
+    MESS_print(M_WARN, "Caught in search loop\n");
+    MESS_print(M_WARN, "SE-!:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:\n", s.cur, s.pos, "----",
                s.header, s.line);
     return 0;
 }
@@ -653,7 +669,7 @@ unsigned long PAR_end(int ind, char* line) {
     bool passed;
     unsigned long status = examine(line, &passed);
     if (status != 0 || !passed) return status;
-    return ((st.skip & 0x10) && st.cur_lines > st.skip_lines) ? 16 : 256;
+    return ((st.skip & PAR_ST_LIMIT) && st.cur_lines > st.skip_lines) ? PAR_ST_LIMIT : PAR_ST_BLANK;
 }
 
 int PAR_get_status(int ind) {
@@ -729,8 +745,9 @@ int PAR_reopen_saved() {
 int PAR_read(int ind, int flag, int num, char* line) {
     Slot& s = st.slot;
     Reading& rd = st.rd;
-    MESS_print(kTrace, "RD--:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:%d:\n", s.cur, s.pos, "----",
-               s.header, s.line, num);
+    if (MESS_check(kTrace))
+        MESS_print(kTrace, "RD--:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:%d:\n", s.cur, s.pos, "----", s.header,
+                   s.line, num);
 
     if (st.which == 1) {
         if (ind == -1) return -1;
@@ -741,7 +758,7 @@ int PAR_read(int ind, int flag, int num, char* line) {
     if (!slot_open(ind) || line == nullptr) return -1;
     line[0] = '\0';
     if (num < 0) {
-        MESS_print(kWarn, "PAR_read: line number %d is negative\n", num);
+        MESS_print(M_WARN, "PAR_read: line number %d is negative\n", num);
         return -1;
     }
     // o: the places before the first line to read, taken by the pending
@@ -783,8 +800,9 @@ int PAR_read(int ind, int flag, int num, char* line) {
         bool passed;
         unsigned long status = examine(buf, &passed);
         s.header[0] = '\0';
-        MESS_print(kTrace, "RD-1:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:\n", s.cur, s.pos, buf,
-                   s.header, s.line);
+        if (MESS_check(kTrace))
+            MESS_print(kTrace, "RD-1:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:\n", s.cur, s.pos, buf, s.header,
+                       s.line);
         if (passed) rd.delivering = true;
         if (status != 0) break;
         if (rd.delivering && (st.output & 2)) {
@@ -820,3 +838,5 @@ void PAR_reset_module() {
     close_slot();
     st = State{};
 }
+
+ZOR_RESET_REGISTER(301, PAR_reset_module)

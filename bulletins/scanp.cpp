@@ -267,9 +267,10 @@ int scan_run(parse_param* param, const char* pat, va_list* ap) {
     s.pat = pat;
     s.ap = ap;
     bool failed = false;
+    const bool tracing = MESS_check(kTrace) != 0;
 
     while (s.pat[s.q] != '\0') {
-        MESS_print(kTrace, "     :%s:%.50s:\n", s.pat + s.q, s.text + s.p);
+        if (tracing) MESS_print(kTrace, "     :%s:%.50s:\n", s.pat + s.q, s.text + s.p);
         char pc = s.pat[s.q];
         if (pc == ' ') {
             if (s.p >= s.tlen || !is_ws(s.text[s.p])) {
@@ -402,8 +403,9 @@ int scan_run(parse_param* param, const char* pat, va_list* ap) {
     param->matched = s.matched;
     param->assigned = s.assigned;
     param->done = failed ? 0 : 1;
-    MESS_print(kTrace, "SCANP:%.50s:%s:%d:%d:%d:%d:%d\n", param->ptr + param->off, pat,
-               param->off, param->len, param->done, param->assigned, param->matched);
+    if (tracing)
+        MESS_print(kTrace, "SCANP:%.50s:%s:%d:%d:%d:%d:%d\n", param->ptr + param->off, pat, param->off, param->len,
+                   param->done, param->assigned, param->matched);
     return param->matched;
 }
 

@@ -332,15 +332,18 @@ float interp_temp(float t1, float t2, float p1, float p2, float pr)
     return static_cast<float>(t1 - std::log(static_cast<double>(pr) / p1) * (t2 - t1) / std::log(static_cast<double>(p1) / p2));
 }
 
+double earth_dist_km(double lat1, double lon1, double lat2, double lon2)
+{
+    // Haversine: the half-chord stays exact for near points, where the
+    // cosine of the arc rounds to 1.
+    const double s1 = std::sin((lat2 - lat1) * kDegToRad / 2);
+    const double s2 = std::sin((lon2 - lon1) * kDegToRad / 2);
+    const double h = s1 * s1 + std::cos(lat1 * kDegToRad) * std::cos(lat2 * kDegToRad) * s2 * s2;
+    return 2 * 100.0 * kEarthRadius * std::asin(std::sqrt(std::clamp(h, 0.0, 1.0)));
+}
+
 float calc_earth_dist(float lat1, float lon1, float lat2, float lon2)
 {
     if (missing(lat1) || missing(lon1) || missing(lat2) || missing(lon2)) return static_cast<float>(kMiss);
-    if (lat1 == lat2 && lon1 == lon2) return 0.0f;
-    double a1 = lat1 * kDegToRad, o1 = lon1 * kDegToRad, a2 = lat2 * kDegToRad, o2 = lon2 * kDegToRad;
-    float px = static_cast<float>(std::cos(a1) * std::cos(o1) * std::cos(a2) * std::cos(o2));
-    float py = static_cast<float>(std::cos(a1) * std::sin(o1) * std::cos(a2) * std::sin(o2));
-    float pz = static_cast<float>(std::sin(a1) * std::sin(a2));
-    // Rounding can carry the sum just past 1 for (nearly) identical points.
-    double c = std::clamp(static_cast<double>(px) + py + pz, -1.0, 1.0);
-    return static_cast<float>(100.0 * std::acos(c) * kEarthRadius);
+    return static_cast<float>(earth_dist_km(lat1, lon1, lat2, lon2));
 }

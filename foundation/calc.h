@@ -43,5 +43,7 @@ float wet_bulb_pot_temp(float temp, float dewp, float pr);
 // Interpolation and distance.
 float interp_temp(float t1, float t2, float p1, float p2, float pr);
 float calc_earth_dist(float lat1, float lon1, float lat2, float lon2);
+// Great-circle distance in km between two points in degrees, in double.
+double earth_dist_km(double lat1, double lon1, double lat2, double lon2);
 
 #endif

@@ -12,6 +12,7 @@
 // caller's type.
 #include "foundation/cdf.h"
 #include "foundation/cdf_internal.h"
+#include "foundation/reset_internal.h"
 
 #include <netcdf.h>
 
@@ -501,3 +502,5 @@ int CDF_get_str(int var, int len, char* str) {
     str[len] = '\0';
     return 1;
 }
+
+ZOR_RESET_REGISTER(114, CDF_reset_module)

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "foundation/mess.h"
+#include "foundation/reset_internal.h"
 #include "foundation/zstring.h"
 
 namespace {
@@ -328,13 +329,13 @@ int DATE_set_TZ(const char* str) {
     float hours = 0.0f;
     if (std::sscanf(p, "%4[^:]:%f", name, &hours) != 2) {
         // The previous zone stays in force.
-        MESS_print(0xC0, "Unknown time zone: %s (expected NAME:hours)\n", str);
+        MESS_print(M_WARN, "Unknown time zone: %s (expected NAME:hours)\n", str);
         return -1;
     }
     // Offsets beyond a day (or not a number) fit no zone and would not fit
     // the offset in seconds either.
     if (!(hours >= -24.0f && hours <= 24.0f)) {
-        MESS_print(0xC0, "Time zone offset out of range: %s (at most 24 hours)\n", str);
+        MESS_print(M_WARN, "Time zone offset out of range: %s (at most 24 hours)\n", str);
         return -1;
     }
     std::snprintf(tz_str, sizeof(tz_str), " %s", name);
@@ -350,3 +351,5 @@ char* DATE_get_tz_str() { return tz_str; }
 int DATE_get_tz_pm() { return tz_pm; }
 
 // ---- labels and decoding window: see date_label.cpp ----
+
+ZOR_RESET_REGISTER(107, DATE_reset_module)

@@ -6,7 +6,6 @@
 // chooses 24-hour ("12Z"), 12-hour ("7 AM EST") or 12-hour with the UTC time
 // in brackets ("7 AM EST [12Z]"). Every writer builds its text in a
 // std::string and copies at most DATE_LABEL_LEN - 1 characters out.
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +14,7 @@
 #include "foundation/date_label_internal.h"
 #include "foundation/files.h"
 #include "foundation/mess.h"
+#include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/zstring.h"
 #include "variables/var_tool.h"
@@ -33,17 +33,6 @@ int min_pre = -15;
 int min_post = 10;
 
 // ---- small text helpers ----
-
-void appendf(std::string& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-void appendf(std::string& out, const char* fmt, ...)
-{
-    char buf[128];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    out += buf;
-}
 
 int put(char* str, const std::string& text)
 {
@@ -82,22 +71,22 @@ std::string hour_text(int hour, int min, bool minute_form, bool pad, int utc_hou
     std::string out;
     if (pm == 0) {
         if (minute_form)
-            appendf(out, "%2.2d%2.2d%s", hour, min, tz);
+            zor_appendf(out, "%2.2d%2.2d%s", hour, min, tz);
         else
-            appendf(out, pad ? "%2.2d%s" : "%d%s", hour, tz);
+            zor_appendf(out, pad ? "%2.2d%s" : "%d%s", hour, tz);
         return out;
     }
     const char* half = hour >= 12 ? "PM" : "AM";
     int h12 = hour > 12 ? hour - 12 : (hour == 0 ? 12 : hour);
     if (minute_form)
-        appendf(out, "%d:%2.2d %s%s", h12, min, half, tz);
+        zor_appendf(out, "%d:%2.2d %s%s", h12, min, half, tz);
     else
-        appendf(out, "%d %s%s", h12, half, tz);
+        zor_appendf(out, "%d %s%s", h12, half, tz);
     if (pm == -1) {
         if (minute_form)
-            appendf(out, " [%2.2d%2.2dZ]", utc_hour, utc_min);
+            zor_appendf(out, " [%2.2d%2.2dZ]", utc_hour, utc_min);
         else
-            appendf(out, " [%2.2dZ]", utc_hour);
+            zor_appendf(out, " [%2.2dZ]", utc_hour);
     }
     return out;
 }
@@ -154,18 +143,18 @@ std::string fhour_text(int fhour, int flag)
 {
     std::string out;
     if (fhour > 900) {
-        appendf(out, "%d month", fhour - 900);
+        zor_appendf(out, "%d month", fhour - 900);
     } else if (fhour > 800) {
-        appendf(out, "%d day", fhour - 800);
+        zor_appendf(out, "%d day", fhour - 800);
     } else if (flag != 0 && (fhour == 12 || fhour == 24 || fhour == 36 || fhour == 48 || fhour == 60)) {
         static const char* const days[] = {"0.5 day", "1 day", "1.5 day", "2 day", "2.5 day"};
         out = days[fhour / 12 - 1];
     } else if (fhour > 60 && fhour % 24 == 0) {
-        appendf(out, "%d day", fhour / 24);
+        zor_appendf(out, "%d day", fhour / 24);
     } else if (fhour > 60 && fhour % 24 == 12) {
-        appendf(out, "%d.5 day", fhour / 24);
+        zor_appendf(out, "%d.5 day", fhour / 24);
     } else if (fhour != 0 && fhour != kMiss) {
-        appendf(out, "%d hour", fhour);
+        zor_appendf(out, "%d hour", fhour);
     }
     return out;
 }
@@ -194,14 +183,14 @@ std::string date_label(const Date& in)
 
     std::string out;
     if (month_unset) {
-        appendf(out, "%2.2d", yy(d.year));
+        zor_appendf(out, "%2.2d", yy(d.year));
     } else if (day_unset) {
-        appendf(out, "%3s %2.2d", DATE_month(d.month), yy(d.year));
+        zor_appendf(out, "%3s %2.2d", DATE_month(d.month), yy(d.year));
     } else if (hour_unset) {
-        appendf(out, "%2d %3s %2.2d", d.day, DATE_month(d.month), yy(d.year));
+        zor_appendf(out, "%2d %3s %2.2d", d.day, DATE_month(d.month), yy(d.year));
     } else {
         std::string ht = hour_text(d.hour, d.min, !min_unset, true, utc_hour, utc_min);
-        appendf(out, "%s %2d %3s %2.2d", ht.c_str(), d.day, DATE_month(d.month), yy(d.year));
+        zor_appendf(out, "%s %2d %3s %2.2d", ht.c_str(), d.day, DATE_month(d.month), yy(d.year));
     }
     return out;
 }
@@ -373,15 +362,15 @@ int DATE_make_label_for_time_mod(int fhour, const char* model, const Date* date,
     const Date& v = lt.local;
     if (hour_unset) {
         if (analysis_valid)
-            appendf(out, " %2d %3s %2d", v.day, DATE_month(v.month), yy(v.year));
+            zor_appendf(out, " %2d %3s %2d", v.day, DATE_month(v.month), yy(v.year));
         else
-            appendf(out, " %3s %2d %3s %2d", DATE_weekday(v.wday), v.day, DATE_month(v.month), yy(v.year));
+            zor_appendf(out, " %3s %2d %3s %2d", DATE_weekday(v.wday), v.day, DATE_month(v.month), yy(v.year));
     } else {
         std::string ht = hour_text(v.hour, v.min, false, false, lt.utc_hour, lt.utc_min);
         if (analysis_valid)
-            appendf(out, " %s %2d %3s %2.2d", ht.c_str(), v.day, DATE_month(v.month), yy(v.year));
+            zor_appendf(out, " %s %2d %3s %2.2d", ht.c_str(), v.day, DATE_month(v.month), yy(v.year));
         else
-            appendf(out, " %s %3s %2d %3s %2.2d", ht.c_str(), DATE_weekday(v.wday), v.day, DATE_month(v.month),
+            zor_appendf(out, " %s %3s %2d %3s %2.2d", ht.c_str(), DATE_weekday(v.wday), v.day, DATE_month(v.month),
                     yy(v.year));
     }
     return put(str, out);
@@ -424,10 +413,10 @@ int DATE_make_label_for(int fhour, int model, time_t seconds, char* str)
     const Date& v = lt.local;
     std::string ht = hour_text(v.hour, v.min, false, true, lt.utc_hour, lt.utc_min);
     if (forecast)
-        appendf(out, " %s %3s %2d %3s %2.2d", ht.c_str(), DATE_weekday(v.wday), v.day, DATE_month(v.month),
+        zor_appendf(out, " %s %3s %2d %3s %2.2d", ht.c_str(), DATE_weekday(v.wday), v.day, DATE_month(v.month),
                 yy(v.year));
     else
-        appendf(out, " %s %2d %3s %2.2d", ht.c_str(), v.day, DATE_month(v.month), yy(v.year));
+        zor_appendf(out, " %s %2d %3s %2.2d", ht.c_str(), v.day, DATE_month(v.month), yy(v.year));
     return put(str, out);
 }
 
@@ -442,10 +431,10 @@ int DATE_make_label_valid_time(int fhour, const Date* date, char* str)
     const Date& v = lt.local;
     std::string out;
     if (hour_unset) {
-        appendf(out, "%3s %2d %3s %2.2d", DATE_weekday(v.wday), v.day, DATE_month(v.month), yy(v.year));
+        zor_appendf(out, "%3s %2d %3s %2.2d", DATE_weekday(v.wday), v.day, DATE_month(v.month), yy(v.year));
     } else {
         std::string ht = hour_text(v.hour, v.min, false, false, lt.utc_hour, lt.utc_min);
-        appendf(out, "%s %3s %2d %3s %2.2d", ht.c_str(), DATE_weekday(v.wday), v.day, DATE_month(v.month),
+        zor_appendf(out, "%s %3s %2d %3s %2.2d", ht.c_str(), DATE_weekday(v.wday), v.day, DATE_month(v.month),
                 yy(v.year));
     }
     return put(str, out);
@@ -473,7 +462,7 @@ int DATE_format_label(char* str, const char* format, int fhour, const char* mode
             out += fhour_text(tc.t4, d.hour == kMiss ? 1 : 0);
             break;
         case 'f':
-            appendf(out, "%d", fhour);
+            zor_appendf(out, "%d", fhour);
             break;
         case 'x':
             if (model) out += model;
@@ -481,33 +470,33 @@ int DATE_format_label(char* str, const char* format, int fhour, const char* mode
         // Unset or impossible fields write fillers of the field's width.
         case 'y':
             if (d.year >= 0)
-                appendf(out, "%2.2d", d.year % 100);
+                zor_appendf(out, "%2.2d", d.year % 100);
             else
                 out += "--";
             break;
         case 'm':
             if (d.month >= 1 && d.month <= 12)
-                appendf(out, "%2.2d", d.month);
+                zor_appendf(out, "%2.2d", d.month);
             else
                 out += "--";
             break;
         case 'M':
             if (d.month >= 1 && d.month <= 12)
-                appendf(out, "%3.3s", DATE_month(d.month));
+                zor_appendf(out, "%3.3s", DATE_month(d.month));
             else
                 out += "---";
             break;
         case 'd':
             if (d.day >= 1 && d.day <= 31)
-                appendf(out, "%2.2d", d.day);
+                zor_appendf(out, "%2.2d", d.day);
             else
                 out += "--";
             break;
         case 'h':
-            if (d.hour >= 0 && d.hour <= 23) appendf(out, "%2.2d", d.hour);
+            if (d.hour >= 0 && d.hour <= 23) zor_appendf(out, "%2.2d", d.hour);
             break;
         case 'n':
-            if (d.min >= 0 && d.min <= 59) appendf(out, "%2.2d", d.min);
+            if (d.min >= 0 && d.min <= 59) zor_appendf(out, "%2.2d", d.min);
             break;
         default:
             // A '%' before any other character is dropped; that character is
@@ -666,10 +655,10 @@ int DATE_set_datim(const Date* date)
                 if (m < 0 && file_date.min != kMiss) m = resolve_step(m, file_date.min);
                 ovr.hour = h;
                 ovr.min = m;
-                MESS_print(0xF00, "Decoding for: %2.2d:%2.2dZ\n", h, m);
+                MESS_print(M_MESS, "Decoding for: %2.2d:%2.2dZ\n", h, m);
             }
             if (kind != HM && kind != H && kind != CUCU && kind != CU && kind != CU_N)
-                MESS_print(0xF00, "Decoding range: %d +%d mins\n", min_pre, min_post);
+                MESS_print(M_MESS, "Decoding range: %d +%d mins\n", min_pre, min_post);
         }
         DATE_set_range(min_pre, min_post);
     }
@@ -701,3 +690,5 @@ int DATE_chk_range(int date)
                end_sec - base_sec, result);
     return result;
 }
+
+ZOR_RESET_REGISTER(108, DATE_label_reset_module)

@@ -15,6 +15,7 @@
 
 #include "foundation/files.h"
 #include "foundation/mess.h"
+#include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/tools.h"
 #include "foundation/zstring.h"
@@ -214,7 +215,7 @@ int DEF_get(char* resrc, char* value) {
         if (name == "IF") {
             if (words < 2) continue;
             if (excess > 0 || match.size() >= LEVEL_NUM) {
-                MESS_print(0xC0, "DEF_get: more than %d nested IF levels, section skipped\n",
+                MESS_print(M_WARN, "DEF_get: more than %d nested IF levels, section skipped\n",
                            static_cast<int>(LEVEL_NUM));
                 ++excess;
             } else {
@@ -233,11 +234,11 @@ int DEF_get(char* resrc, char* value) {
             }
             if (match.empty()) {
                 if (name == "ELSE")
-                    MESS_print(0xC0, "DEF_get: else without an if\n");
+                    MESS_print(M_WARN, "DEF_get: else without an if\n");
                 else if (name == "ELIF")
-                    MESS_print(0xC0, "DEF_get: elif without an if\n");
+                    MESS_print(M_WARN, "DEF_get: elif without an if\n");
                 else
-                    MESS_print(0xC0, "DEF_get: end without an if\n");
+                    MESS_print(M_WARN, "DEF_get: end without an if\n");
                 continue;
             }
             int& top = match.back();
@@ -301,3 +302,5 @@ int DEF_env(const char* resrc, const char* env, char* value) {
     }
     return 0;
 }
+
+ZOR_RESET_REGISTER(103, DEF_reset_module)

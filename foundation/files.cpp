@@ -19,6 +19,7 @@
 #include "foundation.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
+#include "foundation/reset_internal.h"
 #include "foundation/system.h"
 
 namespace {
@@ -119,7 +120,7 @@ char* FILE_add_path(const char* path, const char* file, char* filename) {
         result += f;
     }
     if (!copy_name(filename, result)) {
-        MESS_print(0xC0, "File name too long (more than %d characters): %s\n", static_cast<int>(NAME_MAX_LEN),
+        MESS_print(M_WARN, "File name too long (more than %d characters): %s\n", static_cast<int>(NAME_MAX_LEN),
                    result.c_str());
         return nullptr;
     }
@@ -130,7 +131,7 @@ int FILE_add_user_path(const char* file, char* filename) {
     if (filename == nullptr) return -1;
     std::string result = expand_user(file);
     if (!copy_name(filename, result)) {
-        MESS_print(0xC0, "File name too long (more than %d characters): %s\n", static_cast<int>(NAME_MAX_LEN),
+        MESS_print(M_WARN, "File name too long (more than %d characters): %s\n", static_cast<int>(NAME_MAX_LEN),
                    result.c_str());
         return -1;
     }
@@ -254,6 +255,14 @@ FILE* FILE_open(const char* file, const char* access) {
     return std::fopen(name, access);
 }
 
+FILE* FILE_open_data(const char* file, const char* access) {
+    if (file != nullptr && file[0] == '|') {
+        MESS_print(M_ERROR, "A file named in data is never run as a command: %s\n", file);
+        return nullptr;
+    }
+    return FILE_open(file, access);
+}
+
 int FILE_type(const char* filename) {
     // Standard streams are not examined: reading them would consume input.
     if (filename == nullptr || FILE_is_stdio(filename)) return -1;
@@ -321,3 +330,5 @@ int FILE_overwrite(const char* filename, int flag) {
     }
     return 0;
 }
+
+ZOR_RESET_REGISTER(105, FILE_reset_module)

@@ -37,6 +37,11 @@ int FILE_delete(const char* file);
 int FILE_make_dir(const char* dir, int flag);
 int ZOR_share(int mode);
 FILE* FILE_open(const char* file, const char* access);
+// Opens a file whose name comes from data (a region, colour, map-list,
+// symbol or font file, a raw file named in a map list, a domain text): as
+// FILE_open, but only ever a file: a name beginning with "|" is refused
+// with a message and NULL, never run as a command.
+FILE* FILE_open_data(const char* file, const char* access);
 int FILE_type(const char* filename);
 int FILE_overwrite(const char* filename, int flag);
 

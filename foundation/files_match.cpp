@@ -28,7 +28,7 @@ using zor_files::state;
 
 namespace {
 
-constexpr M_type kDebug = 0xf0000000u;
+constexpr M_type kDebug = M_DEBUG;
 
 bool starts_with_nocase(const std::string& text, const char* word) {
     size_t n = std::strlen(word);
@@ -111,55 +111,57 @@ std::string match_template(const std::string& spec) {
             }
             int nr = n < 1 ? 1 : n;
             int v = 0;
-            switch (code) {
-                case '%':
+            const zor_files::CodeInfo& ci = zor_files::code_info(code);
+            const size_t w = (size_t)ci.width;
+            switch (ci.kind) {
+                case zor_files::Code::percent:
                     out += '%';
                     break;
-                case 'Y':
-                    if (number_field(4, &v)) fd.year = v;
+                case zor_files::Code::year:
+                    if (number_field(w, &v)) fd.year = v;
                     break;
-                case 'y':
-                    if (number_field(2, &v)) fd.year = v < 50 ? v + 2000 : v + 1900;
+                case zor_files::Code::year2:
+                    if (number_field(w, &v)) fd.year = v < 50 ? v + 2000 : v + 1900;
                     break;
-                case 'm':
-                    if (number_field(2, &v)) fd.month = v;
+                case zor_files::Code::month:
+                    if (number_field(w, &v)) fd.month = v;
                     break;
-                case 'b': {
-                    std::string chunk = sp < spec.size() ? spec.substr(sp, 3) : std::string();
-                    int month = chunk.size() == 3 ? DATE_decode_month(chunk.c_str()) : 0;
+                case zor_files::Code::month_name: {
+                    std::string chunk = sp < spec.size() ? spec.substr(sp, w) : std::string();
+                    int month = chunk.size() == w ? DATE_decode_month(chunk.c_str()) : 0;
                     if (month == 0) {
                         take_rest();
                     } else {
                         out += chunk;
-                        sp += 3;
+                        sp += w;
                         fd.month = month;
                         where = 2;
                     }
                     break;
                 }
-                case 'd':
-                    if (number_field(2, &v)) fd.day = v;
-                    zor_files::note_period(o.day, nr, 86400, true);
+                case zor_files::Code::day:
+                    if (number_field(w, &v)) fd.day = v;
+                    zor_files::note_period(o.day, nr, ci.unit, true);
                     break;
-                case 'j':
-                    if (number_field(3, &v)) {
+                case zor_files::Code::julian:
+                    if (number_field(w, &v)) {
                         int month = 0, day = 0;
                         DATE_julian_monday(fd.year, v, &month, &day);
                         fd.jday = v;
                         fd.month = month;
                         fd.day = day;
                     }
-                    zor_files::note_period(o.day, nr, 86400, true);
+                    zor_files::note_period(o.day, nr, ci.unit, true);
                     break;
-                case 'h':
-                    if (number_field(2, &v)) fd.hour = v;
-                    zor_files::note_period(o.hour, nr, 3600, false);
+                case zor_files::Code::hour:
+                    if (number_field(w, &v)) fd.hour = v;
+                    zor_files::note_period(o.hour, nr, ci.unit, false);
                     break;
-                case 'n':
-                    if (number_field(2, &v)) fd.min = v;
-                    zor_files::note_period(o.min, nr, 60, false);
+                case zor_files::Code::minute:
+                    if (number_field(w, &v)) fd.min = v;
+                    zor_files::note_period(o.min, nr, ci.unit, false);
                     break;
-                case 'e': {
+                case zor_files::Code::ext: {
                     std::string rest = tmpl.substr(t);
                     size_t pos = rest.empty() ? spec.size() : spec.find(rest, sp);
                     if (!s.ext.empty()) {
@@ -175,30 +177,30 @@ std::string match_template(const std::string& spec) {
                     }
                     break;
                 }
-                default: {
-                    const char* res = zor_files::dir_resource(code);
-                    if (res != nullptr) {
-                        if (!spec_full) {
-                            const char* value = RES_get(res);
-                            out += (value != nullptr && value[0] != '\0') ? value : ".";
-                            if (t < tmpl.size() && tmpl[t] == '/') {
-                                out += '/';
-                                t++;
-                            }
-                        } else {
-                            // The given name's own directory stands for the code.
-                            int count = 0;
-                            for (size_t i = code_start; i < tmpl.size(); i++)
-                                if (tmpl[i] == '/' || tmpl[i] == '\\' || tmpl[i] == ':') count++;
-                            long mark = zor_files::directory_mark(spec, count);
-                            if (mark >= (long)sp) {
-                                out += spec.substr(sp, (size_t)mark - sp);
-                                sp = (size_t)mark;
-                            }
+                case zor_files::Code::directory: {
+                    if (!spec_full) {
+                        const char* value = RES_get(ci.resource);
+                        out += (value != nullptr && value[0] != '\0') ? value : ".";
+                        if (t < tmpl.size() && tmpl[t] == '/') {
+                            out += '/';
+                            t++;
                         }
-                        where = 1;
-                        break;
+                    } else {
+                        // The given name's own directory stands for the code.
+                        int count = 0;
+                        for (size_t i = code_start; i < tmpl.size(); i++)
+                            if (tmpl[i] == '/' || tmpl[i] == '\\' || tmpl[i] == ':') count++;
+                        long mark = zor_files::directory_mark(spec, count);
+                        if (mark >= (long)sp) {
+                            out += spec.substr(sp, (size_t)mark - sp);
+                            sp = (size_t)mark;
+                        }
                     }
+                    where = 1;
+                    break;
+                }
+                case zor_files::Code::resource:  // "{" after '%' is a key letter here
+                case zor_files::Code::key: {
                     const std::string& k = zor_files::key(code);
                     if (k.empty()) {
                         take_rest();
@@ -275,18 +277,23 @@ std::string list_pattern() {
             pat += '%';
             break;
         }
-        switch (code) {
-            case '%': pat += '%'; break;
-            case 'e': pat += s.ext.empty() ? std::string("*") : glob_literal(s.ext); break;
-            case 'Y': pat += "?[0-9]??"; break;
-            case 'y':
-            case 'm':
-            case 'd':
-            case 'h':
-            case 'n': pat += "[0-9]?"; break;
-            case 'b': pat += "?[a-z]?"; break;
-            case 'j': pat += "?[0-9]?"; break;
-            case '{': {
+        const zor_files::CodeInfo& ci = zor_files::code_info(code);
+        switch (ci.kind) {
+            case zor_files::Code::percent:
+            case zor_files::Code::year:
+            case zor_files::Code::year2:
+            case zor_files::Code::month:
+            case zor_files::Code::month_name:
+            case zor_files::Code::day:
+            case zor_files::Code::julian:
+            case zor_files::Code::hour:
+            case zor_files::Code::minute:
+                pat += ci.glob;
+                break;
+            case zor_files::Code::ext:
+                pat += s.ext.empty() ? std::string("*") : glob_literal(s.ext);
+                break;
+            case zor_files::Code::resource: {
                 // A braced resource name, as the expansion writes it.
                 size_t close = tmpl.find('}', t);
                 std::string name = tmpl.substr(t, close == std::string::npos ? std::string::npos : close - t);
@@ -295,13 +302,12 @@ std::string list_pattern() {
                 if (value != nullptr) pat += glob_literal(value);
                 break;
             }
-            default: {
-                const char* res = zor_files::dir_resource(code);
-                if (res != nullptr) {
-                    const char* value = RES_get(res);
-                    pat += (value != nullptr && value[0] != '\0') ? glob_literal(value) : std::string(".");
-                    break;
-                }
+            case zor_files::Code::directory: {
+                const char* value = RES_get(ci.resource);
+                pat += (value != nullptr && value[0] != '\0') ? glob_literal(value) : std::string(".");
+                break;
+            }
+            case zor_files::Code::key: {
                 const std::string& k = zor_files::key(code);
                 if (!k.empty()) {
                     pat += glob_literal(has_width && n >= 1 ? zor_files::key_text(code, true, zor_files::key_width(n))
@@ -371,11 +377,16 @@ void print_columns(const std::vector<std::string>& names) {
 
 // Reads a base time "YYYY[MM[DD[HH[MM]]]]"; fields not given are the first
 // of their range (month and day 1, hour and minute 0). False without a year.
+// A base time "YYYY[MM[DD[HH[MM]]]]": false when the text does not start
+// with four year digits or a field is out of its range (month 13, hour 24,
+// ...), which would otherwise wrap into some other date.
 bool read_base_time(const char* text, long* t, int* used) {
     Date d;
     DATE_init(&d);
     *used = zor_files::read_date_digits(text, &d);
-    if (d.year == -9999) return false;
+    if (*used < 4) return false;
+    auto in = [](int v, int lo, int hi) { return v == -9999 || (v >= lo && v <= hi); };
+    if (!in(d.month, 1, 12) || !in(d.day, 1, 31) || !in(d.hour, 0, 23) || !in(d.min, 0, 59)) return false;
     if (d.month == -9999) d.month = 1;
     if (d.day == -9999) d.day = 1;
     if (d.hour == -9999) d.hour = 0;
@@ -385,19 +396,27 @@ bool read_base_time(const char* text, long* t, int* used) {
     return true;
 }
 
+// Largest count of days, hours or minutes an offset takes (over 2,700
+// years in days); a longer number is refused, not cut.
+constexpr long kCountMax = 999999;
+
+// Reads digits into a count; -1 when the number exceeds kCountMax.
 long read_count(const char*& p) {
     long v = 0;
+    bool over = false;
     while (std::isdigit((unsigned char)*p)) {
-        if (v < 1000000) v = v * 10 + (*p - '0');
+        if (v <= kCountMax) v = v * 10 + (*p - '0');
+        over = over || v > kCountMax;
         p++;
     }
-    return v;
+    return over ? -1 : v;
 }
 
 // An offset: an optional sign ('+' later, '-' or none earlier), then days
 // 'd' with optional hours and ':' minutes, or hours with optional ':'
 // minutes. Moves p past it; false (p unchanged) when none stands there.
-bool read_offset(const char*& p, long* delta) {
+// *too_big is set when a count is longer than any date can take.
+bool read_offset(const char*& p, long* delta, bool* too_big) {
     const char* q = p;
     int sign = -1;
     if (*q == '+') {
@@ -419,6 +438,10 @@ bool read_offset(const char*& p, long* delta) {
     if (*q == ':' && std::isdigit((unsigned char)q[1])) {
         q++;
         mins = read_count(q);
+    }
+    if (days < 0 || hours < 0 || mins < 0) {
+        *too_big = true;
+        days = hours = mins = 0;
     }
     *delta = sign * (days * 86400 + hours * 3600 + mins * 60);
     p = q;
@@ -568,7 +591,7 @@ int FILE_set_file(const char* file, char* out_file) {
         char name[FILE_NAME_LEN];
         FILE_set_current(cur, name);
         zor_files::put_name(out_file, name, who);
-        MESS_print(0xF00, "Current filename: %s\n", name);
+        if (name[0] != '\0') MESS_print(M_MESS, "Current filename: %s\n", name);
     } else if (equals_nocase(spec, "none")) {
         zor_files::put_name(out_file, "none", who);
     } else if (FILE_fullpath(s.conv.c_str()) && FILE_fullpath(spec.c_str())) {
@@ -595,12 +618,32 @@ int FILE_list_file() {
     return 0;
 }
 
+namespace {
+
+// Refuses a current-time text: the message names it, the name is emptied.
+long refuse_current(const char* what, const std::string& text, char* out) {
+    MESS_print(M_ERROR, "%s: %s\n", what, text.c_str());
+    out[0] = '\0';
+    zor_files::set_current("", "FILE_set_current");
+    return -1;
+}
+
+// Years a file date may have; beyond them a text or offset gives no date.
+bool plausible_time(long t) {
+    Date d;
+    DATE_get_gmdate(&t, &d);
+    return d.year >= 1000 && d.year <= 9999;
+}
+
+}  // namespace
+
 long FILE_set_current(const char* cur_in, char* filename) {
     NameState& s = state();
     std::string cur = cur_in != nullptr ? cur_in : "la";
     char local[FILE_NAME_LEN];
     char* out = filename != nullptr ? filename : local;
     s.filename_type = 0;
+    const char* kNoTime = "Not a current time, offset or latest-file text";
 
     const char* p = cur.c_str();
     long t = 0;
@@ -609,13 +652,16 @@ long FILE_set_current(const char* cur_in, char* filename) {
     if (*p == '#') {
         p++;
         have_base = read_base_time(p, &t, &used);
+        if (!have_base) return refuse_current(kNoTime, cur, out);
         p += used;
     }
     if (!have_base) {
         const char* env = std::getenv("zorcurtime");
         if (env != nullptr) {
-            if (*env == '#') env++;
-            have_base = read_base_time(env, &t, &used);
+            const char* digits = *env == '#' ? env + 1 : env;
+            have_base = read_base_time(digits, &t, &used);
+            if (!have_base || digits[used] != '\0')
+                return refuse_current("zorcurtime is not a date", env, out);
         }
     }
     if (!have_base) DATE_get_time(&t);
@@ -624,7 +670,8 @@ long FILE_set_current(const char* cur_in, char* filename) {
     t = align_to_override(t);
 
     long delta = 0;
-    if (read_offset(p, &delta)) {
+    bool too_big = false;
+    if (read_offset(p, &delta, &too_big)) {
         t += delta;
         MESS_print(kDebug, "Offset: %ld\n", delta);
     }
@@ -649,6 +696,7 @@ long FILE_set_current(const char* cur_in, char* filename) {
             if (tries < 1) tries = 1;
         }
         p = q;
+        if (too_big || !plausible_time(t)) return refuse_current(kNoTime, cur, out);
         long min_size = s.rmin_size > 0 ? s.rmin_size : s.min_size;
         for (long k = 0; k < tries; k++) {
             expand_time(t, out);
@@ -661,10 +709,12 @@ long FILE_set_current(const char* cur_in, char* filename) {
         MESS_print(kDebug, "Latest: %s\n", out);
     }
 
-    if (read_offset(p, &delta)) {
+    if (read_offset(p, &delta, &too_big)) {
         t += delta;
         MESS_print(kDebug, "Offset: %ld\n", delta);
     }
+    // Whatever is left is no part of a current-time text.
+    if (*p != '\0' || too_big || !plausible_time(t)) return refuse_current(kNoTime, cur, out);
 
     expand_time(t, out);
     s.filename_type = 0;

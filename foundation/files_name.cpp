@@ -15,6 +15,7 @@
 #include "foundation/files.h"
 #include "foundation/files_name_internal.h"
 #include "foundation/mess.h"
+#include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/zstring.h"
 
@@ -56,7 +57,7 @@ NameState& state() { return g_state; }
 void put_name(char* out, const std::string& name, const char* who) {
     if (out == nullptr) return;
     if (name.size() > kNameMax) {
-        MESS_print(192, "%s: file name longer than %d characters, cut: %s\n", who, (int)kNameMax,
+        MESS_print(M_WARN, "%s: file name longer than %d characters, cut: %s\n", who, (int)kNameMax,
                    name.c_str());
     }
     size_t n = name.size() > kNameMax ? kNameMax : name.size();
@@ -68,20 +69,42 @@ void set_current(const std::string& name, const char* who) { put_name(g_state.fi
 
 const std::string& key(char k) { return g_state.keys[(unsigned char)k]; }
 
+namespace {
+const CodeInfo kCodes[] = {
+    {'%', Code::percent, 0, "%", 0, nullptr},
+    {'Y', Code::year, 4, "?[0-9]??", 0, nullptr},
+    {'y', Code::year2, 2, "[0-9]?", 0, nullptr},
+    {'m', Code::month, 2, "[0-9]?", 0, nullptr},
+    {'b', Code::month_name, 3, "?[a-z]?", 0, nullptr},
+    {'d', Code::day, 2, "[0-9]?", 86400, nullptr},
+    {'j', Code::julian, 3, "?[0-9]?", 86400, nullptr},
+    {'h', Code::hour, 2, "[0-9]?", 3600, nullptr},
+    {'n', Code::minute, 2, "[0-9]?", 60, nullptr},
+    {'e', Code::ext, 0, nullptr, 0, nullptr},
+    {'{', Code::resource, 0, nullptr, 0, nullptr},
+    {'C', Code::directory, 0, nullptr, 0, "con_path"},
+    {'D', Code::directory, 0, nullptr, 0, "data_path"},
+    {'F', Code::directory, 0, nullptr, 0, "file_path"},
+    {'R', Code::directory, 0, nullptr, 0, "raw_path"},
+    {'G', Code::directory, 0, nullptr, 0, "grid_path"},
+    {'W', Code::directory, 0, nullptr, 0, "watch_path"},
+    {'I', Code::directory, 0, nullptr, 0, "image_path"},
+    {'T', Code::directory, 0, nullptr, 0, "text_path"},
+    {'M', Code::directory, 0, nullptr, 0, "model_path"},
+    {'S', Code::directory, 0, nullptr, 0, "sat_path"},
+};
+const CodeInfo kKeyCode = {'\0', Code::key, 0, nullptr, 0, nullptr};
+}  // namespace
+
+const CodeInfo& code_info(char letter) {
+    for (const CodeInfo& c : kCodes)
+        if (c.letter == letter) return c;
+    return kKeyCode;
+}
+
 const char* dir_resource(char code) {
-    switch (code) {
-        case 'C': return "con_path";
-        case 'D': return "data_path";
-        case 'F': return "file_path";
-        case 'R': return "raw_path";
-        case 'G': return "grid_path";
-        case 'W': return "watch_path";
-        case 'I': return "image_path";
-        case 'T': return "text_path";
-        case 'M': return "model_path";
-        case 'S': return "sat_path";
-        default: return nullptr;
-    }
+    const CodeInfo& c = code_info(code);
+    return c.kind == Code::directory ? c.resource : nullptr;
 }
 
 int read_date_digits(const char* text, Date* d) {
@@ -176,9 +199,10 @@ using zor_files::override_step;
 int override_offset(int over) { return (int)((-(long)over) / 100 % 10000); }
 bool negative_override(int over) { return over != -9999 && over < 0; }
 
-std::string two(int v) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%2.2d", v);
+// v written with at least `width` digits.
+std::string digits(int v, int width) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%.*d", width, v);
     return buf;
 }
 
@@ -253,55 +277,57 @@ int expand(Date* datim, char* out_file, const char* who) {
             break;
         }
         int nr = n < 1 ? 1 : n;
-        switch (code) {
-            case '%':
+        const zor_files::CodeInfo& ci = zor_files::code_info(code);
+        // A date field the date does not give is written as zeros.
+        const std::string zeros((size_t)ci.width, '0');
+        switch (ci.kind) {
+            case zor_files::Code::percent:
                 out += '%';
                 break;
-            case 'Y': {
+            case zor_files::Code::year: {
                 int v = o.year != -9999 ? o.year : (d.year < 0 ? -1 : round_down(d.year, nr));
                 if (v < 0) {
-                    out += "0000";
+                    out += zeros;
                     fd.year = -9999;
                 } else {
-                    char buf[16];
-                    std::snprintf(buf, sizeof buf, "%4.4d", v);
-                    out += buf;
+                    out += digits(v, ci.width);
                     fd.year = v;
                 }
                 break;
             }
-            case 'y': {
+            case zor_files::Code::year2: {
                 if (o.year != -9999) {
-                    out += two(((o.year % 100) + 100) % 100);
+                    out += digits(((o.year % 100) + 100) % 100, ci.width);
                     fd.year = o.year;
                 } else if (d.year < 0) {
-                    out += "00";
+                    out += zeros;
                     fd.year = -9999;
                 } else {
                     int yy = round_down(d.year % 100, nr);
-                    out += two(yy);
+                    out += digits(yy, ci.width);
                     fd.year = (d.year / 100) * 100 + yy;
                 }
                 break;
             }
-            case 'm':
-            case 'b': {
+            case zor_files::Code::month:
+            case zor_files::Code::month_name: {
+                const bool by_name = ci.kind == zor_files::Code::month_name;
                 int v = o.month != -9999 ? o.month : (d.month < 0 ? -1 : round_down(d.month, nr));
                 const char* name = v >= 0 ? DATE_month_lower(v) : "";
                 if (v < 0) {
-                    out += code == 'm' ? "00" : "xxx";
+                    out += by_name ? "xxx" : zeros;
                     fd.month = -9999;
                 } else {
-                    if (code == 'm')
-                        out += two(v);
+                    if (!by_name)
+                        out += digits(v, ci.width);
                     else
                         out += (name != nullptr && name[0] != '\0') ? name : "xxx";
                     fd.month = v;
                 }
                 break;
             }
-            case 'd':
-            case 'j': {
+            case zor_files::Code::day:
+            case zor_files::Code::julian: {
                 int v;
                 if (o.day >= 0)
                     v = o.day;
@@ -309,36 +335,35 @@ int expand(Date* datim, char* out_file, const char* who) {
                     v = d.day < 0 ? -1 : round_down(d.day, day_step(o.day));
                 else
                     v = d.day < 0 ? -1 : round_down(d.day, nr);
-                if (code == 'd') {
+                if (ci.kind == zor_files::Code::day) {
                     if (v < 0) {
-                        out += "00";
+                        out += zeros;
                         fd.day = -9999;
                     } else {
-                        out += two(v);
+                        out += digits(v, ci.width);
                         fd.day = v;
                     }
                 } else {
                     if (v < 0 || d.year < 0 || d.month < 0) {
-                        out += "000";
+                        out += zeros;
                         fd.jday = -9999;
                     } else {
                         int julian = 0;
                         DATE_monday_julian(d.year, d.month, v, &julian);
-                        char buf[16];
-                        std::snprintf(buf, sizeof buf, "%3.3d", julian);
-                        out += buf;
+                        out += digits(julian, ci.width);
                         fd.jday = julian;
                         fd.month = d.month;
                         fd.day = o.day >= 0 ? o.day : d.day;
                     }
                 }
-                zor_files::note_period(o.day, nr, 86400, true);
+                zor_files::note_period(o.day, nr, ci.unit, true);
                 break;
             }
-            case 'h':
-            case 'n': {
-                int over = code == 'h' ? o.hour : o.min;
-                int have = code == 'h' ? d.hour : d.min;
+            case zor_files::Code::hour:
+            case zor_files::Code::minute: {
+                const bool hour = ci.kind == zor_files::Code::hour;
+                int over = hour ? o.hour : o.min;
+                int have = hour ? d.hour : d.min;
                 int v;
                 if (over >= 0)
                     v = round_down(over, nr);
@@ -346,21 +371,21 @@ int expand(Date* datim, char* out_file, const char* who) {
                     v = have < 0 ? -1 : round_down(have, override_step(over)) + override_offset(over);
                 else
                     v = have < 0 ? -1 : round_down(have, nr);
-                int& store = code == 'h' ? fd.hour : fd.min;
+                int& store = hour ? fd.hour : fd.min;
                 if (v < 0) {
-                    out += "00";
+                    out += zeros;
                     store = -9999;
                 } else {
-                    out += two(v);
+                    out += digits(v, ci.width);
                     store = v;
                 }
-                zor_files::note_period(over, nr, code == 'h' ? 3600 : 60, false);
+                zor_files::note_period(over, nr, ci.unit, false);
                 break;
             }
-            case 'e':
+            case zor_files::Code::ext:
                 out += s.ext;
                 break;
-            case '{': {
+            case zor_files::Code::resource: {
                 size_t close = tmpl.find('}', t);
                 std::string name = tmpl.substr(t, close == std::string::npos ? std::string::npos : close - t);
                 t = close == std::string::npos ? tmpl.size() : close + 1;
@@ -372,26 +397,23 @@ int expand(Date* datim, char* out_file, const char* who) {
                 }
                 break;
             }
-            default: {
-                const char* res = zor_files::dir_resource(code);
-                if (res != nullptr) {
-                    if (has_extracted) {
-                        out += extracted;
-                    } else {
-                        const char* v = RES_get(res);
-                        out += (v != nullptr && v[0] != '\0') ? v : ".";
-                    }
+            case zor_files::Code::directory:
+                if (has_extracted) {
+                    out += extracted;
                 } else {
-                    out += zor_files::key_text(code, has_width && n >= 1, zor_files::key_width(n));
+                    const char* v = RES_get(ci.resource);
+                    out += (v != nullptr && v[0] != '\0') ? v : ".";
                 }
                 break;
-            }
+            case zor_files::Code::key:
+                out += zor_files::key_text(code, has_width && n >= 1, zor_files::key_width(n));
+                break;
         }
         if (out.size() > 4 * FILE_NAME_LEN) break;  // cut below anyway
     }
     // Cut once here, so that the name and the current name carry one warning.
     if (out.size() > zor_files::kNameMax) {
-        MESS_print(192, "%s: file name longer than %d characters, cut: %s\n", who, (int)zor_files::kNameMax,
+        MESS_print(M_WARN, "%s: file name longer than %d characters, cut: %s\n", who, (int)zor_files::kNameMax,
                    out.c_str());
         out.resize(zor_files::kNameMax);
     }
@@ -455,7 +477,7 @@ int FILE_set_name(const char* type_in) {
     s.filename[0] = '\0';
     std::string type = type_in != nullptr ? type_in : "";
     if (type.size() > zor_files::kNameMax) {
-        MESS_print(192, "FILE_set_name: type longer than %d characters, cut: %s\n", (int)zor_files::kNameMax,
+        MESS_print(M_WARN, "FILE_set_name: type longer than %d characters, cut: %s\n", (int)zor_files::kNameMax,
                    type.c_str());
         type.resize(zor_files::kNameMax);
     }
@@ -493,7 +515,7 @@ int FILE_set_name(const char* type_in) {
         std::snprintf(path, sizeof path, "%s", conv_name);
     if (!fp || FILE_is_stdio(path)) {
         if (fp && FILE_is_stdio(path)) fp.release();  // never close a standard stream
-        MESS_print(192, "FILE_set_name: No file name convention file: %s\n", path);
+        MESS_print(M_WARN, "FILE_set_name: No file name convention file: %s\n", path);
         s.conv = type;
         return 0;
     }
@@ -666,3 +688,5 @@ int FILE_get_date(Date* date) {
     if (date != nullptr) *date = state().file_date;
     return 0;
 }
+
+ZOR_RESET_REGISTER(106, FILE_reset_name_module)

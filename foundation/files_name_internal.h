@@ -46,6 +46,35 @@ void set_current(const std::string& name, const char* who);
 
 // Value of a template key ("" when empty).
 const std::string& key(char k);
+// What a code letter of a file-name template stands for.
+enum class Code {
+    percent,     // %% : "%"
+    year,        // %Y : four-digit year
+    year2,       // %y : two-digit year
+    month,       // %m : two-digit month
+    month_name,  // %b : "jan" .. "dec"
+    day,         // %d : day of month
+    julian,      // %j : day of year
+    hour,        // %h
+    minute,      // %n
+    ext,         // %e : extension of the data type
+    resource,    // %{name} : value of a resource
+    directory,   // %C %D %F ... : a directory resource
+    key          // any other letter: a template key
+};
+
+// One row of the table of template codes, which the expansion, the matching
+// of given names and the listing of files all read.
+struct CodeInfo {
+    char letter;
+    Code kind;
+    int width;             // characters of a date field, written and read
+    const char* glob;      // wildcard that stands for the field in a listing
+    int unit;              // seconds of a file period per count of the code (d j h n), else 0
+    const char* resource;  // the resource of a directory code
+};
+// The row of a code letter; the key row for a letter that no row holds.
+const CodeInfo& code_info(char letter);
 // Directory resource of a template code letter (C D F R G W I T M S), NULL
 // when the letter is no directory code.
 const char* dir_resource(char code);

@@ -53,9 +53,9 @@ bool current_exists() {
 }
 
 void list_files() {
-    MESS_print(15, "List of available files:\n");
+    MESS_print(M_PRINT, "List of available files:\n");
     FILE_list_file();
-    MESS_print(15, "\n");
+    MESS_print(M_PRINT, "\n");
 }
 
 enum class Answer { found, missing, again };
@@ -70,15 +70,13 @@ Answer handle_answer(char* answer, char* outfile) {
         return Answer::again;
     }
     if (answer[0] == '\0') {
-        MESS_print(192, "No file name given\n");
+        MESS_print(M_WARN, "No file name given\n");
         return Answer::missing;
     }
-    if (answer[0] == '#' || starts_with_nocase(answer, "la")) {
-        FILE_set_current(answer, s.filename);
-        MESS_print(0xF00, "Current filename: %s\n", s.filename);
-    } else if (starts_with_nocase(answer, "cu")) {
-        FILE_set_current(answer + 2, s.filename);
-        MESS_print(0xF00, "Current filename: %s\n", s.filename);
+    if (answer[0] == '#' || starts_with_nocase(answer, "la") || starts_with_nocase(answer, "cu")) {
+        // A refused text leaves no name; the refusal said why.
+        FILE_set_current(answer[0] == '#' || starts_with_nocase(answer, "la") ? answer : answer + 2, s.filename);
+        if (s.filename[0] != '\0') MESS_print(M_MESS, "Current filename: %s\n", s.filename);
     } else {
         FILE_set_file(answer, s.filename);
     }
@@ -127,10 +125,10 @@ int FILE_get_file(const char* prompt, char* outfile) {
     const char* cur = RES_get("current");
     if (cur != nullptr || FLAG_batch()) {
         if (current_file(cur != nullptr ? cur : "la", outfile)) {
-            MESS_print(0xF00, "Current filename: %s\n", s.filename);
+            MESS_print(M_MESS, "Current filename: %s\n", s.filename);
             return 1;
         }
-        MESS_print(192, "File not found: %s\n", s.filename);
+        if (s.filename[0] != '\0') MESS_print(M_WARN, "File not found: %s\n", s.filename);
         ZOR_exit(10);
     }
 
@@ -141,7 +139,7 @@ int FILE_get_file(const char* prompt, char* outfile) {
         Answer result = ask(prompt, answer, outfile);
         if (result == Answer::again) continue;
         if (result == Answer::found) return 1;
-        if (answer[0] != '\0') MESS_print(192, "File not found: %s\n", s.filename);
+        if (answer[0] != '\0' && s.filename[0] != '\0') MESS_print(M_WARN, "File not found: %s\n", s.filename);
         attempts++;
     }
     ZOR_exit(10);

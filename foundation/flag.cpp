@@ -1,6 +1,7 @@
 // Flag slots and draw switches.
 #include "foundation/flag.h"
 #include "foundation/flag_internal.h"
+#include "foundation/reset_internal.h"
 
 static long flags[FLAG_NUM];
 static int plot_it[PLOT_NUM] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
@@ -77,3 +78,5 @@ int FLAG_resetplot(int val) {
     for (int& p : plot_it) p = val;
     return 0;
 }
+
+ZOR_RESET_REGISTER(104, FLAG_reset_module)

@@ -10,6 +10,7 @@
 #include "foundation/date.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
+#include "foundation/reset_internal.h"
 #include "foundation/system.h"
 #include "foundation/zstring.h"
 
@@ -182,9 +183,10 @@ static void open_log(const char* name, const char* access) {
 }
 
 // Message bits of a level word ("print", "error", "warn", "mess", "out1"
-// to "out4", "debug"; "none" and unknown words none); a last letter a, b,
-// c or d keeps only that one of the four bits of each group.
-static M_type level_bits(const char* w) {
+// to "out4", "debug"; "none" none); a last letter a, b, c or d keeps only
+// that one of the four bits of each group. False for a word that is none
+// of them.
+static bool level_bits(const char* w, M_type* out) {
     static const struct {
         const char* word;
         M_type bits;
@@ -192,19 +194,23 @@ static M_type level_bits(const char* w) {
                    {"mess", 0xF00u},     {"out1", 0xF000u},     {"out2", 0xF0000u},   {"out3", 0xF00000u},
                    {"out4", 0xF000000u}, {"debug", 0xF0000000u}};
     M_type bits = 0;
+    bool known = false;
     for (const auto& level : kLevels) {
         if (strnicmp(w, level.word, strlen(level.word)) == 0) {
             bits = level.bits;
+            known = true;
             break;
         }
     }
+    if (!known) return false;
     size_t wl = strlen(w);
     if (wl > 0) {
         static const char kSubLevels[] = "abcd";
         const char* sub = strchr(kSubLevels, tolower((unsigned char)w[wl - 1]));
         if (sub != nullptr) bits &= 0x11111111u << (sub - kSubLevels);
     }
-    return bits;
+    *out = bits;
+    return true;
 }
 
 // The file name after the keyword and exactly one separator.
@@ -256,7 +262,13 @@ int MESS_set_str(const char* str) {
                 oper = -1;
                 w++;
             }
-            M_type bits = level_bits(w);
+            M_type bits = 0;
+            if (!level_bits(w, &bits)) {
+                // A mistyped word must not switch every message off, the
+                // errors included: say so and keep the mask.
+                fprintf(stderr, "MESS: unknown message level %s; the message mask is kept\n", item);
+                continue;
+            }
             if (oper == 1)
                 mess_level |= bits;
             else if (oper == -1)
@@ -295,6 +307,8 @@ int MESS_set_page(int val) {
 int MESS_get_max_lines() { return max_lines; }
 
 int MESS_print_prog(const char* string) {
-    MESS_print(0xF00, "      %s (Ver %s)\n\n", string ? string : "", ZOR_version());
+    MESS_print(M_MESS, "      %s (Ver %s)\n\n", string ? string : "", ZOR_version());
     return 0;
 }
+
+ZOR_RESET_REGISTER(101, MESS_reset_module)

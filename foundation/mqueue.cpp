@@ -28,6 +28,7 @@
 #include <string>
 
 #include "foundation/mess.h"
+#include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/system.h"
 #include "foundation/zstring.h"
@@ -73,7 +74,7 @@ std::string format_text(const char* format, va_list ap, size_t max) {
     std::vsnprintf(buf, sizeof(buf), format ? format : "", ap);
     std::string s = buf;
     if (s.size() > max) {
-        MESS_print(0xC0, "Loop window message cut to %d characters: %s\n", static_cast<int>(max), s.c_str());
+        MESS_print(M_WARN, "Loop window message cut to %d characters: %s\n", static_cast<int>(max), s.c_str());
         s.resize(max);
     }
     return s;
@@ -215,7 +216,7 @@ void MQ_reset_module() {
 
 int MQ_timeout(int val) {
     if (val < 1) {
-        MESS_print(0xC0, "Loop window time-out must be at least 1 second: %d ignored\n", val);
+        MESS_print(M_WARN, "Loop window time-out must be at least 1 second: %d ignored\n", val);
         return -1;
     }
     timeout = val;
@@ -271,7 +272,7 @@ int MQ_disable_alarm() {
 }
 
 void MQ_intrp(int) {
-    MESS_print(0xC0, "Queue not responding!!\n");
+    MESS_print(M_WARN, "Queue not responding!!\n");
     ZOR_exit(7);
 }
 
@@ -545,3 +546,5 @@ int MQ_find(int ind) {
     }
     return -1;
 }
+
+ZOR_RESET_REGISTER(113, MQ_reset_module)

@@ -1,6 +1,7 @@
 // Resource store and typed access.
 #include "foundation/resrc.h"
 #include "foundation/resrc_internal.h"
+#include "foundation/reset_internal.h"
 
 #include <climits>
 #include <cstdint>
@@ -185,31 +186,12 @@ int RES_fill_obj(RES_defobj* obj, const char* def, const char* env, const char* 
 
 // ---- resource converters ----
 
+#include "foundation/device.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
 #include "plot/region.h"
 
-int RES_set_device(const char* str) {
-    if (str == nullptr) return 1;
-    switch (str[0]) {
-        case 'p':
-        case 'P':
-            return 4;
-        case 'h':
-        case 'H':
-        case 'q':
-        case 'Q':
-            return 5;
-        case 'm':
-        case 'M':
-            return 3;
-        case 'w':
-        case 'W':
-            return 6;
-        default:
-            return 1;
-    }
-}
+int RES_set_device(const char* str) { return DEV_word_of(str)->kind; }
 
 static int cv_bool(const char* data, int* out) {
     if (data == nullptr || stricmp(data, "true") == 0 || stricmp(data, "on") == 0 ||
@@ -361,7 +343,7 @@ int RES_hour_date(const char* data, Date* d) {
     const int kMaxValue = 99999;
     for (int v : {d->day, d->hour, d->min}) {
         if (v < -kMaxValue || v > kMaxValue) {
-            MESS_print(0xC0, "hour: value out of range: %s: ignored\n", data);
+            MESS_print(M_WARN, "hour: value out of range: %s: ignored\n", data);
             d->year = d->month = d->day = d->hour = d->min = -9999;
             break;
         }
@@ -434,7 +416,7 @@ int RES_conv_data(const char* data, void* out, DEF_convert cvt) {
             // The one copied resource is a file name: the caller's buffer
             // is a file-name buffer, so the copy is cut to fit it.
             if (strlen(data) >= FILE_NAME_LEN)
-                MESS_print(0xC0, "RES_getval: value cut to %d characters: %s\n", FILE_NAME_LEN - 1, data);
+                MESS_print(M_WARN, "RES_getval: value cut to %d characters: %s\n", FILE_NAME_LEN - 1, data);
             zor_strlcpy((char*)out, data, FILE_NAME_LEN);
             break;
         case CV_path: {
@@ -460,7 +442,7 @@ int RES_conv_data(const char* data, void* out, DEF_convert cvt) {
             int argc = 0;
             char** argv = nullptr;
             parse_string(data, ',', &argc, &argv);
-            FLAG_set(FL_ws_type, argc > 0 ? RES_set_device(argv[0]) : 1);
+            FLAG_set(FL_ws_type, argc > 0 ? RES_set_device(argv[0]) : DEV_DISPLAY);
             if (argc > 1) {
                 const char* c = strchr(data, ',');
                 *(const char**)out = c + 1;
@@ -476,3 +458,5 @@ int RES_conv_data(const char* data, void* out, DEF_convert cvt) {
     }
     return 1;
 }
+
+ZOR_RESET_REGISTER(102, RES_reset_module)

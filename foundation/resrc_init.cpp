@@ -255,12 +255,12 @@ void window_element(const char* text, RES_defobj* table) {
     int num = atoi(text);
     int q = MQ_open(num);
     if (q == -1) {
-        MESS_print(0xC0, "VERadid window: %s not running or no message queue exists\n", text);
+        MESS_print(M_WARN, "VERadid window: %s not running or no message queue exists\n", text);
         return;
     }
     int conn = MQ_connect(q);
     if (conn < 0) {
-        MESS_print(0xC0, "VERadid window: %s unable to connect\n", text);
+        MESS_print(M_WARN, "VERadid window: %s unable to connect\n", text);
         return;
     }
     window_q = q;
@@ -282,7 +282,7 @@ void window_element(const char* text, RES_defobj* table) {
                 sets++;
             }
         }
-        if (st == -3) MESS_print(0xC0, "VERadid not running!\n");
+        if (st == -3) MESS_print(M_WARN, "VERadid not running!\n");
     }
     for (int k = 0; k < sets; k++) read_reply(table, -1, nullptr);
 }
@@ -312,11 +312,11 @@ int RES_help_item(res_type res) {
     const char* b18 = "                  ";
     switch (r->help) {
         case H_LINE:
-            MESS_print(15, " %-10s  %s\n", r->help_opt, r->help_text);
+            MESS_print(M_PRINT, " %-10s  %s\n", r->help_opt, r->help_text);
             break;
         case H_MESSAGE:
-            MESS_print(15, " %-10s  Message level to be displayed:\n", r->help_opt);
-            MESS_print(15, "%snone,print,error,warn,mess,out1,*out2,out3,out4,debug\n", b15);
+            MESS_print(M_PRINT, " %-10s  Message level to be displayed:\n", r->help_opt);
+            MESS_print(M_PRINT, "%snone,print,error,warn,mess,out1,*out2,out3,out4,debug\n", b15);
             break;
         case H_PLOT_DOMAIN:
         case H_GRID_DOMAIN:
@@ -324,18 +324,18 @@ int RES_help_item(res_type res) {
             const char* second = r->help == H_PLOT_DOMAIN   ? "Output plot domain"
                                  : r->help == H_GRID_DOMAIN ? "Grid domain"
                                                             : "Region to be used for plotting and gridding";
-            MESS_print(15, " %-10s\n", r->help_opt);
-            MESS_print(15, "%s%s\n", b13, second);
-            MESS_print(15, "%sregion=predefined region:\n", b15);
-            MESS_print(15, "%sus,ne,at,se,mw,sp,nw,sw,etc\n", b18);
-            MESS_print(15, "%sproj=projection, clat=central latitude, clon=central longitude,\n", b15);
-            MESS_print(15, "%snx,ny=number of gridpoints and dx,dy=grid spacing\n", b15);
-            if (r->help == H_REGION) MESS_print(15, "%sus,ne,at,se,mw,sp,nw,sw,var\n", b15);
+            MESS_print(M_PRINT, " %-10s\n", r->help_opt);
+            MESS_print(M_PRINT, "%s%s\n", b13, second);
+            MESS_print(M_PRINT, "%sregion=predefined region:\n", b15);
+            MESS_print(M_PRINT, "%sus,ne,at,se,mw,sp,nw,sw,etc\n", b18);
+            MESS_print(M_PRINT, "%sproj=projection, clat=central latitude, clon=central longitude,\n", b15);
+            MESS_print(M_PRINT, "%snx,ny=number of gridpoints and dx,dy=grid spacing\n", b15);
+            if (r->help == H_REGION) MESS_print(M_PRINT, "%sus,ne,at,se,mw,sp,nw,sw,var\n", b15);
             break;
         }
         case H_OBJECT:
-            MESS_print(15, " %-10s\n", r->help_opt);
-            MESS_print(15, "%sObjective analysis parameters\n", b13);
+            MESS_print(M_PRINT, " %-10s\n", r->help_opt);
+            MESS_print(M_PRINT, "%sObjective analysis parameters\n", b13);
             break;
     }
     return 1;
@@ -343,13 +343,13 @@ int RES_help_item(res_type res) {
 
 int RES_help_print(const char* name, res_type* res_key, res_type* res_pos) {
     if (name == nullptr) name = "";
-    MESS_print(15, "%s syntax (version:%s)\n", name, ZOR_version());
-    MESS_print(15, "   %s [options...]\n", name);
-    MESS_print(15, "Keyed options...\n");
-    MESS_print(15, " %-10s  Resource/defaults file name\n", "-df file");
-    MESS_print(15, " %-10s  Program name\n", "-na name");
+    MESS_print(M_PRINT, "%s syntax (version:%s)\n", name, ZOR_version());
+    MESS_print(M_PRINT, "   %s [options...]\n", name);
+    MESS_print(M_PRINT, "Keyed options...\n");
+    MESS_print(M_PRINT, " %-10s  Resource/defaults file name\n", "-df file");
+    MESS_print(M_PRINT, " %-10s  Program name\n", "-na name");
     for (int i = 0; res_key != nullptr && res_key[i] != RES_null; i++) RES_help_item(res_key[i]);
-    MESS_print(15, "Positional options...\n");
+    MESS_print(M_PRINT, "Positional options...\n");
     for (int i = 0; res_pos != nullptr && res_pos[i] != RES_null; i++) RES_help_item(res_pos[i]);
     return 1;
 }
@@ -526,7 +526,7 @@ int RES_init(int argc, char** argv, res_type* res_key, res_type* res_pos) {
     FLAG_reset(-9999);
     int nkey = count_keys(res_key), npos = count_keys(res_pos);
     if (nkey + npos > RES_DEF_MAX) {
-        MESS_print(48, "RES_init: %d resource keys exceed the definition table (at most %d)\n", nkey + npos,
+        MESS_print(M_ERROR, "RES_init: %d resource keys exceed the definition table (at most %d)\n", nkey + npos,
                    RES_DEF_MAX);
         return 0;
     }

@@ -1,6 +1,7 @@
 // Prompts, exit and timing.
 #include "foundation/system.h"
 #include "foundation/system_internal.h"
+#include "foundation/reset_internal.h"
 
 #include <sys/time.h>
 #include <unistd.h>
@@ -81,7 +82,7 @@ char* ZOR_prompts(const char* prompt, char* str, int length) {
     }
     char line[81];
     do {
-        if (prompt) MESS_print(15, "%s", prompt);
+        if (prompt) MESS_print(M_PRINT, "%s", prompt);
         read_line(line);
         first_word(line, str, length - 1);
     } while (ZOR_set_command(line) == 1);
@@ -95,7 +96,7 @@ char* ZOR_promptl(const char* prompt, char* str) {
     }
     char line[81];
     do {
-        if (prompt) MESS_print(15, "%s", prompt);
+        if (prompt) MESS_print(M_PRINT, "%s", prompt);
         read_line(line);
         first_word(line, str, 19);
     } while (ZOR_set_command(str) == 1);
@@ -119,7 +120,7 @@ template <typename T>
 static T prompt_number(const char* prompt) {
     char line[81];
     for (;;) {
-        if (prompt) MESS_print(15, "%s", prompt);
+        if (prompt) MESS_print(M_PRINT, "%s", prompt);
         read_line(line);
         if (ZOR_set_command(line) == 1) continue;
         if (string_is_blank(line)) return 0;
@@ -194,3 +195,5 @@ long ZOR_get_virt_mem() {
     }
     return val;
 }
+
+ZOR_RESET_REGISTER(111, ZOR_reset_module)

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "foundation/mess.h"
+#include "foundation/reset_internal.h"
 #include "foundation/system.h"
 #include "foundation/system_proc_internal.h"
 #include "foundation/zstring.h"
@@ -267,3 +268,5 @@ int ZOR_back_proc() {
     setpgid(0, 0);
     return 1;
 }
+
+ZOR_RESET_REGISTER(112, ZOR_proc_reset_module)

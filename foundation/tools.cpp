@@ -2,6 +2,7 @@
 // and the packing of a real number into an integer code.
 #include "foundation/tools.h"
 #include "foundation/tools_internal.h"
+#include "foundation/reset_internal.h"
 
 #include <cmath>
 #include <cstdio>
@@ -185,3 +186,5 @@ int float2int(float x) {
     }
     return negative ? -100 * e - m : 100 * e + m;
 }
+
+ZOR_RESET_REGISTER(109, TOOLS_reset_module)

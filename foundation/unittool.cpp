@@ -10,6 +10,7 @@
 // file once.
 #include "foundation/unittool.h"
 #include "foundation/unittool_internal.h"
+#include "foundation/reset_internal.h"
 
 #include <cctype>
 #include <cmath>
@@ -348,3 +349,5 @@ int UNIT_change(char* str, const char* units) {
     std::snprintf(str, UNIT_LABEL_LEN, "%s (%s)", nbuf, ubuf);
     return 0;
 }
+
+ZOR_RESET_REGISTER(110, UNIT_reset_module)

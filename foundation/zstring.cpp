@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,9 +15,9 @@ char* zor_strlcpy(char* dst, const char* src, int size) {
         dst[0] = '\0';
         return dst;
     }
-    int i = 0;
-    for (; i < size - 1 && src[i] != '\0'; i++) dst[i] = src[i];
-    dst[i] = '\0';
+    const size_t n = strnlen(src, static_cast<size_t>(size) - 1);
+    memmove(dst, src, n);
+    dst[n] = '\0';
     return dst;
 }
 
@@ -129,7 +130,20 @@ int low_string(char* string) {
 
 int clean_line(unsigned char* line) {
     if (line == nullptr || *line == '\0') return 0;
-    long i = (long)strlen((char*)line) - 1;
+    // Most lines hold printable characters (0x20 to 0x7f) only: nothing to
+    // do. Eight at a time: a byte below 0x80 plus 0x60 stays below 0x80
+    // exactly when it is below 0x20.
+    const size_t n = strlen((char*)line);
+    size_t k = 0;
+    constexpr uint64_t kHigh = 0x8080808080808080ull, kAdd = 0x6060606060606060ull;
+    for (; k + 8 <= n; k += 8) {
+        uint64_t x;
+        memcpy(&x, line + k, 8);
+        if (((x | ~(x + kAdd)) & kHigh) != 0) break;
+    }
+    while (k < n && line[k] >= 0x20 && line[k] < 0x80) k++;
+    if (k == n) return 1;
+    long i = (long)n - 1;
     bool trailing = true;
     for (; i >= 0; i--) {
         if (trailing) {
@@ -469,4 +483,37 @@ int chk_arg(const char* arg, char** items, int num_items) {
     if (sscanf(arg, "%d", &n) != 1) return -9999;
     if (n <= 0 || n > num_items) return -9999;
     return n;
+}
+
+void zor_vappendf(std::string& out, const char* fmt, va_list ap) {
+    char buf[256];
+    va_list again;
+    va_copy(again, ap);
+    const int n = vsnprintf(buf, sizeof buf, fmt, ap);
+    if (n >= 0 && static_cast<size_t>(n) < sizeof buf) {
+        out += buf;
+    } else if (n > 0) {
+        // Longer than the buffer: written again into room of its own size.
+        const size_t at = out.size();
+        out.resize(at + static_cast<size_t>(n) + 1);
+        vsnprintf(out.data() + at, static_cast<size_t>(n) + 1, fmt, again);
+        out.resize(at + static_cast<size_t>(n));
+    }
+    va_end(again);
+}
+
+void zor_appendf(std::string& out, const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    zor_vappendf(out, fmt, ap);
+    va_end(ap);
+}
+
+std::string zor_format(const char* fmt, ...) {
+    std::string out;
+    va_list ap;
+    va_start(ap, fmt);
+    zor_vappendf(out, fmt, ap);
+    va_end(ap);
+    return out;
 }

@@ -3,6 +3,9 @@
 #ifndef ZOR_ZSTRING_H
 #define ZOR_ZSTRING_H
 
+#include <cstdarg>
+#include <string>
+
 // In-place edits.
 int fill_string(char* string, char tar, char fill);
 int strip_string(char* string, char tar);
@@ -45,5 +48,11 @@ int chk_arg(const char* arg, char** items, int num_items);
 // Bounded copy helper: copies at most size-1 bytes and always terminates
 // (size > 0). Returns dst.
 char* zor_strlcpy(char* dst, const char* src, int size);
+
+// printf-formatted text appended to out, whole however long it is.
+void zor_appendf(std::string& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void zor_vappendf(std::string& out, const char* fmt, va_list ap) __attribute__((format(printf, 2, 0)));
+// printf-formatted text as a string.
+std::string zor_format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 #endif

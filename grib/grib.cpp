@@ -66,6 +66,8 @@ int read_indicator(FILE* f) {
         st.indicator_end = std::ftell(f);
         st.discipline = m[6];
         st.version = 2;
+        // A new message: its fields take nothing from an earlier one.
+        st.have_ids = st.have_gds = false;
         // Lengths beyond what a long holds cannot fit any file.
         st.prod_len = be(m + 8, 4) != 0 ? -2 : be(m + 12, 4);
         return 8;

@@ -1,6 +1,8 @@
 // GRIB decoding: product framing and headers of editions 0 to 2, the bit
 // reader and number formats, the edition 0 and 1 product definition, grid
-// description, bit map and data sections, and parameter units. The decoder
+// description, bit map and data sections, parameter units, and the
+// edition-2 fields: identification, grid and product definitions, the
+// parameter table and the data sections. The decoder
 // reads the stream of an open GRIB grid file (type 21) through its handle;
 // one product is decoded at a time.
 #ifndef ZOR_GRIB_MOD_H
@@ -73,6 +75,38 @@ int GRIB_BMB(int grd_fd, GRD_report* grd);
 // Binary data into grd->grid: 1, 0 for a product that cannot be unpacked,
 // -1 when the section header cannot be read.
 int GRIB_BDB(int grd_fd, GRD_report* grd);
+
+// ---- edition 2 fields ----
+// Reads one field of an edition-2 message from the section header the
+// stream stands at (the first section after the indicator, or the first
+// section of a later field of the same message) through its data section;
+// rep_type 1 or 2 asks for the identity only (bit map and data sections
+// skipped). After the data section one more section header is read:
+// GRIB_get_sect() is then -1 when the message ended with "7777", or the
+// number of the section that begins the next field, whose header lies five
+// bytes before the stream position. 1 read; 0 or -1 when the field cannot
+// be read (with a message).
+int GRIB_read_field(int grd_fd, GRD_report* grd, int rep_type);
+// Section 1 (centre and reference time): 1, or 0 when it cannot be read.
+int GRIB_IDS(int grd_fd, GRD_report* grd);
+// Section 3 (grid): 1 (also for a grid template that is not read: its
+// domain is then all missing), or 0 when it cannot be read or the grid is
+// too large.
+int GRIB_GDS(int grd_fd, GRD_report* grd);
+// Section 4 (what the field is): 1, or 0 when it cannot be read.
+int GRIB_PDS(int grd_fd, GRD_report* grd);
+// Section 5 (data representation): 1, or 0 when it cannot be read.
+int GRIB_DRS(int grd_fd, GRD_report* grd);
+// Section 6: 1 when a bit map is in force, 0 when there is none.
+int GRIB_BMS(int grd_fd);
+// Section 7 into grd->grid: 1, or 0 when the values cannot be decoded.
+int GRIB_DS(int grd_fd, GRD_report* grd);
+int GribParam_init(GribParam* param);
+// The parameter table entry of a parameter of centre src (read once from
+// "grib2_var.lup" of the file_path directory); without an entry its code
+// is discipline * 1,000,000 + category * 1000 + number, without the file
+// -9999.
+GribParam GRIB_get_ver2_param(int src, int disc, int cat, int param);
 
 // ---- parameter units ----
 int GRIB_units(GRD_report* grd);

@@ -228,7 +228,7 @@ int GRIB_BDB(int grd_fd, GRD_report* grd) {
             }
             store(i, row.data());
         }
-    } else if (s.xalt) {
+    } else if (s.col_major) {
         // Points run along columns first.
         for (int i = 0; i < nx; i++) {
             grib_new_row();

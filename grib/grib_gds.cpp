@@ -114,7 +114,7 @@ int GRIB_GDB(int grd_fd, GRD_report* grd) {
     const int scan = o.u(28);
     s.ydir = (scan & 0x40) != 0 ? 1 : -1;
     s.xdir = (scan & 0x80) != 0 ? -1 : 1;
-    s.xalt = (scan & 0x20) != 0 ? 1 : 0;
+    s.col_major = (scan & 0x20) != 0 ? 1 : 0;
     MESS_print(GRIB_DETAIL, "Gridpoint direction: %x : %s\n", scan,
                s.ydir == 1 ? "south to north" : "north to south");
 
@@ -139,7 +139,7 @@ int GRIB_GDB(int grd_fd, GRD_report* grd) {
             grib_refuse(fn, "thinned grid without a list of its %d row lengths", ny);
             return 0;
         }
-        if (s.xalt) {
+        if (s.col_major) {
             grib_refuse(fn, "thinned grid scanned by columns");
             return 0;
         }

@@ -5,7 +5,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
+
+// The shared records (include/grib.h).
+#include <grib.h>
 
 #include "grid.h"
 
@@ -62,7 +66,8 @@ struct GribState {
     float dscale = 1;
     int ydir = 1;                    // 1 rows south to north, -1 north to south
     int xdir = 1;                    // 1 points west to east, -1 east to west
-    int xalt = 0;                    // 1 points run along columns first
+    int col_major = 0;               // 1 points run along columns first
+    int xalt = 0;                    // 1 rows alternate in direction
     int pole = 0;
     float lat = 0;
     int ens = 0, ens_type = 0, ens_id = 0, ens_prod = 0, ens_smooth = 0;
@@ -77,6 +82,25 @@ struct GribState {
     // ---- data ----
     float sfac = 1;
     float ref = 0;
+
+    // ---- edition 2: what a message's later fields take from its earlier ones ----
+    bool have_ids = false;           // section 1 read in the current message
+    bool have_gds = false;           // section 3 read in the current message
+    int source = -1;                 // originating centre
+    Date date = {-9999, -9999, -9999, -9999, -9999, -9999, -9999, -9999};  // reference time
+    Domain dv = {-9999, -9999, -9999, {-9999, -9999, -9999, -9999, -9999}, -9999, -9999, -9999, -9999,
+                 -9999, -9999, -9999};  // grid of section 3
+    int grid_code = -9999;           // grid code of section 3
+    int gdt = -1;                    // grid definition template
+
+    // ---- edition 2: the field ----
+    std::string param_name;          // description of a parameter without a variable code
+
+    // ---- edition 2 parameter table, read once per directory ----
+    bool param_table_read = false;
+    bool param_table_found = false;
+    std::string param_table_path;
+    std::vector<GribParam> param_table;
 };
 
 GribState& grib_state();
@@ -135,6 +159,30 @@ inline int64_t grib_read_bits(GribState& s, FILE* f) {
     s.prev_val = value;
     return value;
 }
+
+// A reference time, completed with its day of the year and weekday when
+// it is a calendar date.
+void grib_set_date(Date* date, int year, int month, int day, int hour, int min);
+
+// An edition-2 section read whole: its five-octet header (from the section
+// buffer) and the rest, sized by the section's own length.
+struct GribSection {
+    std::vector<unsigned char> v;
+    int len() const { return static_cast<int>(v.size()); }
+    // Octet k (from 1); 0 past the end of the section.
+    unsigned u(int k) const { return k >= 1 && k <= len() ? v[k - 1] : 0; }
+    unsigned u16(int k) const { return (u(k) << 8) | u(k + 1); }
+    uint32_t u32(int k) const { return (uint32_t{u16(k)} << 16) | u16(k + 2); }
+    // Sign bit and 31-bit magnitude.
+    long s32(int k) const {
+        const long m = static_cast<long>(u32(k) & 0x7fffffffu);
+        return (u(k) & 0x80) != 0 ? -m : m;
+    }
+};
+// Reads the rest of the section whose header GRIB_read_section has just
+// read. A section shorter than min_len octets, or one that runs past the
+// product, is refused with a message naming `what`; false then.
+bool grib_read_section_body(GribSection& sec, int min_len, const char* fn, const char* what);
 
 // Units of an edition-1 variable code modulo 1000 ("-" when unlisted).
 const char* grib_units_ed1(int code);

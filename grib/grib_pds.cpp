@@ -4,6 +4,7 @@
 // facts later sections need, and the description texts and variable codes
 // of ensemble and probability products.
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "foundation/zstring.h"
 #include "grib/grib.h"
 #include "grib/grib_internal.h"
+#include "plot/plt_labl.h"
 #include "plot/region.h"
 #include "variables/var_tool.h"
 
@@ -85,24 +87,6 @@ int level_of(int ltype, int a, int b, int current) {
     }
 }
 
-// The reference date, completed with its day of the year and weekday when
-// it is a calendar date.
-void set_date(Date* date, int year, int month, int day, int hour, int min) {
-    DATE_init(date);
-    date->year = year;
-    date->month = month;
-    date->day = day;
-    date->hour = hour;
-    date->min = min;
-    date->sec = 0;
-    if (month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour < 24 && min < 60) {
-        long secs = DATE_num_sec(date);
-        Date full;
-        DATE_init(&full);
-        if (DATE_get_gmdate(&secs, &full) == 0 && full.day == day) *date = full;
-    }
-}
-
 void debug_bytes(const unsigned char* p, int n) {
     if (!MESS_check(GRIB_DETAIL)) return;
     std::string line;
@@ -116,6 +100,25 @@ void debug_bytes(const unsigned char* p, int n) {
 }
 
 }  // namespace
+
+// The reference date, completed with its day of the year and weekday when
+// it is a calendar date.
+void grib_set_date(Date* date, int year, int month, int day, int hour, int min) {
+    DATE_init(date);
+    date->year = year;
+    date->month = month;
+    date->day = day;
+    date->hour = hour;
+    date->min = min;
+    date->sec = 0;
+    if (year >= 1900 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour < 24 &&
+        min < 60) {
+        long secs = DATE_num_sec(date);
+        Date full;
+        DATE_init(&full);
+        if (DATE_get_gmdate(&secs, &full) == 0 && full.day == day) *date = full;
+    }
+}
 
 int GRIB_PDB(int grd_fd, GRD_report* grd, int) {
     GribState& s = grib_state();
@@ -180,7 +183,7 @@ int GRIB_decode_PDB(unsigned char* d, GRD_report* grd) {
     int year = d[13];
     if (year < 50) year += 2000;
     if (year < 200) year += 1900;
-    set_date(&grd->date, year, d[14], d[15], d[16], d[17]);
+    grib_set_date(&grd->date, year, d[14], d[15], d[16], d[17]);
     grd->ltype = d[10];
 
     MESS_print(GRIB_TRACE, "Source: %d\n", grd->source);
@@ -207,6 +210,7 @@ int GRIB_decode_PDB(unsigned char* d, GRD_report* grd) {
     GRIB_units(grd);
 
     s.dscale = 1;
+    s.param_name.clear();
     s.ens = 0;
     s.ens_type = s.ens_id = s.ens_prod = s.ens_smooth = 0;
     s.ens_prob_var = s.ens_prob_type = 0;
@@ -244,6 +248,7 @@ int GRIB_decode_PDB(unsigned char* d, GRD_report* grd) {
     MESS_print(GRIB_TRACE, "Variable: [%d] %d %s\n", d[9], grd->var, grd->units);
     s.ydir = 1;
     s.xdir = 1;
+    s.col_major = 0;
     s.xalt = 0;
     s.pole = 0;
     s.lat = 0;
@@ -274,23 +279,31 @@ int GRIB_set_var(GRD_report* grd) {
         std::snprintf(b, sizeof b, f, args...);
         return std::string(b);
     };
+    // A parameter without a variable code is named by its own description,
+    // not by the variable its code happens to end in.
+    auto var_text = [&](int var, const char* units) {
+        if (s.param_name.empty()) return std::string(VAR_str(buf, var, units));
+        std::string t = s.param_name;
+        if (units != nullptr && units[0] != '\0') t += fmt(" (%s)", units);
+        return t;
+    };
 
     if (s.ens == 1 && s.ens_prod == 1) {
         level_part();
         static const char* const kinds[] = {"Ens[%d] ", "Ens[-%d] ", "Ens[+%d] ", "Ens[c%d] ", "Ens[w%d] "};
         if (s.ens_type >= 1 && s.ens_type <= 5) out += fmt(kinds[s.ens_type - 1], s.ens_id);
-        out += VAR_str(buf, grd->var, grd->units);
+        out += var_text(grd->var, grd->units);
         grd->var = 19280000 + s.ens_type * 20000 + s.ens_id * 1000 + grd->var;
     } else if (s.ens == 1 && s.ens_prod == 2) {
         level_part();
         out += "Ens mean ";
         grd->var += 19000000;
-        out += VAR_str(buf, grd->var, grd->units);
+        out += var_text(grd->var, grd->units);
     } else if (s.ens == 1 && (s.ens_prod == 11 || s.ens_prod == 12)) {
         level_part();
         out += "Ens std dev ";
         grd->var += 19001000;
-        out += VAR_str(buf, grd->var, grd->units);
+        out += var_text(grd->var, grd->units);
     } else if (grd->var == 191 || grd->var == 192) {
         level_part();
         const int type = s.ens_prob_type;
@@ -298,7 +311,7 @@ int GRIB_set_var(GRD_report* grd) {
             out += grd->var == 191 ? "Ens prob (%) " : "Ens norm prob (%) ";
         else
             out += "Prob (%) ";
-        out += VAR_str(buf, s.ens_prob_var, nullptr);
+        out += var_text(s.ens_prob_var, nullptr);
         float last = 0;
         bool printed = true;
         switch (type) {
@@ -315,11 +328,22 @@ int GRIB_set_var(GRD_report* grd) {
         if (grd->units[0] != '\0') out += fmt(" %s", grd->units);
         int t = printed ? float2int(last) : 0;
         if (t < 0) t = 5000 - t;
-        grd->var = grd->var * 10000000 + s.ens_prob_var * 10000 + type * 1000 + t;
+        // A code that does not fit stays the plain probability code; the
+        // description still names the variable and its limits.
+        const long long code = grd->var * 10000000LL + s.ens_prob_var * 10000LL + type * 1000LL + t;
+        if (code <= INT_MAX && code >= INT_MIN)
+            grd->var = static_cast<int>(code);
+        else
+            MESS_print(GRIB_TRACE, "Probability code of variable %d does not fit: %d kept\n", s.ens_prob_var,
+                       grd->var);
         zor_strlcpy(grd->units, "%", sizeof grd->units);
-    } else {
+    } else if (s.param_name.empty()) {
         VAR_make_datatype(grd->time, grd->ltype, grd->level, grd->var, grd->units, buf);
         out = buf;
+    } else {
+        const int lt = PLT_get_label_type();
+        if (lt >= -1 && lt <= 1) level_part();
+        out += var_text(grd->var, grd->units);
     }
     zor_strlcpy(grd->info, out.c_str(), sizeof grd->info);
     return 0;

@@ -88,14 +88,16 @@ int grib_read(GRD_file* gf, GRD_report* grd, int rep_type, int* grdnum) {
     }
     grd->datim[0] = '\0';
     grd->info[0] = '\0';
+    // Fields the product does not give are missing, never those of the
+    // product read before.
+    grd->time = grd->ltype = grd->level = grd->var = -9999;
     int r = 1;
     if (GRIB_get_version() == 2) {
-        MESS_print(192, "GRD_read: %s, product %d: GRIB edition 2 is not decoded\n", file_name(gf), gf->num);
-        r = 0;
+        // The first field of the message.
+        grd->model = -9999;
+        grd->units[0] = '\0';
+        r = GRIB_read_field(fd, grd, rep_type);
     } else {
-        // Fields the product does not give are missing, never those of the
-        // product read before.
-        grd->time = grd->ltype = grd->level = grd->var = -9999;
         r = GRIB_PDB(fd, grd, rep_type);
         if (r >= 1) r = GRIB_GDB(fd, grd);
         if (r >= 1 && rep_type != 1 && rep_type != 2) {

@@ -48,6 +48,16 @@ enum {
     FL_help = 20
 };
 #define FLAG_NUM 30
+
+// Device kinds: the workstation types that a device word of the resource
+// "device" selects (flag slot FL_ws_type; foundation/device.h).
+enum {
+    DEV_DISPLAY = 1,     // the program's own X window
+    DEV_METAFILE = 3,    // text metafile or binary CGM
+    DEV_POSTSCRIPT = 4,  // PostScript or EPS
+    DEV_HPGL = 5,        // HPGL, optionally inside PCL
+    DEV_WINDOW = 6       // a window of another process
+};
 #define PLOT_NUM 13
 
 // Draw switches (FLAG_getplot / FLAG_setplot).

@@ -1,6 +1,6 @@
-// Shared constants of the GRIB decoder: the product-header kinds kept in
-// the `itype` field of an open GRIB grid file, and the decoder's trace
-// levels.
+// Shared constants and records of the GRIB decoder: the product-header
+// kinds kept in the `itype` field of an open GRIB grid file, the decoder's
+// trace levels, and one entry of the edition-2 parameter table.
 #ifndef ZOR_GRIB_H
 #define ZOR_GRIB_H
 
@@ -22,5 +22,21 @@ enum {
 // Trace levels of the decoder: identity lines and section details.
 #define GRIB_TRACE 0x40000000u
 #define GRIB_DETAIL 0x80000000u
+
+// The edition-2 parameter table file of the file_path directory.
+#define GRIB2_VAR_FILE "grib2_var.lup"
+
+// One entry of the edition-2 parameter table.
+struct GribParam {
+    int ind;         // variable code
+    int ver;         // not used
+    int src;         // originating centre; 0 any
+    int disc;        // discipline
+    int cat;         // parameter category
+    int param;       // parameter number
+    char name[20];   // variable abbreviation of the variable table file
+    char units[30];
+    char lname[80];  // long name
+};
 
 #endif

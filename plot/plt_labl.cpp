@@ -5,6 +5,7 @@
 
 #include "foundation/zstring.h"
 #include "plot/plt_labl_internal.h"
+#include "foundation/reset_internal.h"
 
 namespace {
 
@@ -40,3 +41,5 @@ char* PLT_get_label(int lab, int over) {
     if (lab < 0 || lab >= PLT_LABEL_NUM || over != 0) return empty;
     return labels[lab];
 }
+
+ZOR_RESET_REGISTER(501, PLT_reset_module)

@@ -2,6 +2,7 @@
 // regions.
 #include "plot/region.h"
 #include "plot/region_internal.h"
+#include "foundation/reset_internal.h"
 
 #include <cerrno>
 #include <cmath>
@@ -162,12 +163,13 @@ int DOM_get_def_region(const char* region, Domain* domain) {
     return 0;
 }
 
-// Region file lookup: the file under the resource file_path.
+// Region file lookup: the file under the resource file_path. Region file
+// names come from domain texts and region files: never a command.
 static FILE* region_open(const char* file, char* full) {
     full[0] = '\0';
     if (file == nullptr) return nullptr;
     if (FILE_add_path(RES_get("file_path"), file, full) == nullptr) return nullptr;
-    FILE* f = FILE_open(full, "r");
+    FILE* f = FILE_open_data(full, "r");
     if (f == nullptr) MESS_print(0x80000000u, "Unable to open region file: %s\n", full);
     return f;
 }
@@ -543,7 +545,7 @@ int DOM_decode(const char* str, Domain* domain) {
         // Nothing of the templates that were tried stays behind; a region
         // nested inside another is reported once, by the outermost decode.
         DOM_init(domain);
-        if (nest_depth == 0) MESS_print(192, "DOM_decode: Invalid plot domain\n");
+        if (nest_depth == 0) MESS_print(M_WARN, "DOM_decode: Invalid plot domain\n");
     }
     FLAG_set(FL_region, res);
     FILE_set_key('r', str);
@@ -661,14 +663,14 @@ int DOM_print_file(const char* file) {
     char full[160];
     std::unique_ptr<FILE, FileCloser> f(region_open(file, full));
     if (!f) return 0;
-    MESS_print(15, " Abbr    Description\n");
+    MESS_print(M_PRINT, " Abbr    Description\n");
     int line_no = 0;
     RegionLine r;
     for (;;) {
         LineKind kind = next_line(f.get(), full, &line_no, &r);
         if (kind == LineKind::End) break;
         if (kind == LineKind::Skip) continue;
-        MESS_print(15, "%-8s %-50s\n", r.abbr.c_str(), r.name.c_str());
+        MESS_print(M_PRINT, "%-8s %-50s\n", r.abbr.c_str(), r.name.c_str());
     }
     return 0;
 }

@@ -1,5 +1,7 @@
 #!/bin/sh
-# Installs the Debian packages the build and the tests need, when missing.
+# Installs the Debian packages the build, the tests, the demo and the
+# benchmarks use, when missing (as root, or through sudo), and builds the
+# city databases.
 set -e
 # One package a line, so that additions merge cleanly.
 PKGS="
@@ -15,13 +17,17 @@ PKGS="
   zlib1g-dev
   libopenjp2-7-dev
   xvfb
-  xauth
   x11-utils
   xdotool
+  x11-apps
+  imagemagick
+  python3
   python3-numpy
   libeccodes-tools
+  libeccodes-data
   python3-eccodes
   weather-util-data
+  iso-codes
   proj-bin
   python3-netcdf4
   libxml2-utils
@@ -31,11 +37,20 @@ for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
 if [ -n "$missing" ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    SUDO=""
+  elif command -v sudo >/dev/null 2>&1; then
+    SUDO=sudo
+  else
+    echo "setup: these Debian packages are missing:$missing" >&2
+    echo "setup: installing them needs root, and sudo is not installed. As root, run" >&2
+    echo "  apt-get update && apt-get install -y$missing" >&2
+    echo "setup: then run this command again." >&2
+    exit 1
+  fi
   echo "Installing:$missing"
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO=sudo
   $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $missing
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
 fi
 
 # City databases built from the station list of weather-util-data.

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     if (FLAG_help()) {
         char prog[30];
         RES_get_progname(prog);
-        MESS_print(15, "%s: This program plots various types of MOS data\n", prog);
+        MESS_print(M_PRINT, "%s: This program plots various types of MOS data\n", prog);
         RES_help_print(prog, res_key, res_pos);
         ZOR_exit(0);
     }
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     // 3 to 7. Model, default variable type, plot domain, banner and the
     // bulletin file; the prompt loops follow with the MOS plot driver.
     MOS_in_file();
-    VAR_set_def_type(2);
+    VAR_set_def_type(VT_VALUE);
     Domain plot_domain;
     DOM_get_region(&plot_domain, 4);
     MESS_print_prog("ZID AVER AZIZEZOD");
@@ -54,8 +54,8 @@ int main(int argc, char** argv) {
     // shows the table it would draw.
     MOS_set_prompt_variable(1);
     while (MOS_prompt_variable()) {
-        MESS_print(0xF00, "Variable table (%d entries):\n", VAR_get_num());
-        VAR_print_all(0xF00);
+        MESS_print(M_MESS, "Variable table (%d entries):\n", VAR_get_num());
+        VAR_print_all(M_MESS);
     }
     return 0;
 }

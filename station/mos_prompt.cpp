@@ -7,6 +7,7 @@
 #include "foundation.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
+#include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/system.h"
 #include "station/mos_prompt_internal.h"
@@ -41,7 +42,7 @@ int MOS_prompt_variable() {
     const char* v = RES_get("variable");
     if (v != nullptr && *v != '\0') {
         if (std::snprintf(variable, sizeof variable, "%s", v) >= (int)sizeof variable)
-            MESS_print(0xC0, "MOS_prompt_variable: variable cut to %d characters\n", (int)sizeof variable - 1);
+            MESS_print(M_WARN, "MOS_prompt_variable: variable cut to %d characters\n", (int)sizeof variable - 1);
         variable_prompt = 0;
         res = 1;
     } else {
@@ -54,3 +55,5 @@ int MOS_prompt_variable() {
     VAR_setup(nullptr, variable);
     return res;
 }
+
+ZOR_RESET_REGISTER(801, MOS_reset_prompt_module)

@@ -21,8 +21,16 @@ airports are the ones that show on wide maps.
 does not tell which stations launch soundings); "mos.cty" holds the
 stations of the United States and its territories, the area of the MOS
 bulletins, each marked as a MOS station ("*" before the priority).
+
+The region is the two-letter code of the country that ends the station's
+description (an ISO 3166 code, or a country name looked up in the ISO 3166
+list of Debian's iso-codes, or in the table of the source's own spellings
+below); "--" when the description names no known country. The ICAO letters
+of the id are never taken for it: they are no country code ("US..." ids are
+Russian stations).
 """
 import gzip
+import json
 import math
 import os
 import re
@@ -30,6 +38,54 @@ import sys
 
 SPACING = [6.0, 3.0, 1.5, 0.75, 0.375]  # degrees, priorities 1 to 5
 US_NAMES = ("United States", "United States of America", "US")
+ISO_3166 = "/usr/share/iso-codes/json/iso_3166-1.json"
+
+# Country names as the source spells them where the ISO list names the
+# country otherwise.
+SOURCE_COUNTRIES = {
+    "Russia": "RU",
+    "Turkey": "TR",
+    "Korea, South": "KR",
+    "Korea, North": "KP",
+    "Swaziland": "SZ",
+    "Cote D'Ivoire": "CI",
+    "Cape Verde": "CV",
+    "Reunion": "RE",
+    "Macau": "MO",
+    "Brunei": "BN",
+    "Saint Helena": "SH",
+    "Islas Malvinas": "FK",
+    "Micronesia, Federated States Of": "FM",
+    "Congo, Democratic Republic Of The": "CD",
+    "Congo, Republic Of The": "CG",
+}
+
+# Known errors of the source, corrected field by field.
+CORRECTIONS = {
+    # Northway Airport, Alaska, lies at 141.93 W; the source gives an
+    # eastern longitude, which puts it in Siberia.
+    "PAOR": {"lon": -141.929},
+}
+
+
+def country_codes(path=ISO_3166):
+    """Lower-case country names of the ISO 3166 list to their codes."""
+    codes = {}
+    try:
+        with open(path, encoding="utf-8") as f:
+            for c in json.load(f)["3166-1"]:
+                for key in ("name", "common_name", "official_name"):
+                    if key in c:
+                        codes[c[key].lower()] = c["alpha_2"]
+    except (OSError, ValueError, KeyError):
+        sys.stderr.write("make_cty.py: no ISO 3166 country list at %s; countries named in full are unknown\n"
+                         % path)
+    for name, code in SOURCE_COUNTRIES.items():
+        codes[name.lower()] = code
+    return codes
+
+
+COUNTRIES = {}
 
 
 def read_stations(path):
@@ -76,20 +132,38 @@ def describe(sid, desc):
     name = word(parts[0].split("/")[0], 20) if parts else ""
     if not name or desc.lower().startswith("unknown station"):
         name = sid
-    country = parts[-1] if parts else ""
     state = "--"
-    if country in US_NAMES:
-        region = "US"
-        if len(parts) >= 3 and re.fullmatch(r"[A-Z]{2}", parts[-2]):
-            state = parts[-2]
-    elif re.fullmatch(r"[A-Z]{2}", country):
-        region = country
-        if len(parts) >= 3 and re.fullmatch(r"[A-Z]{2}", parts[-2]):
-            state = parts[-2]
-    else:
-        # No code for the country: the ICAO nationality letters.
-        region = sid[:2] if re.fullmatch(r"[A-Z]{2}", sid[:2]) else "--"
+    region = country_of(desc, parts)
+    if region != "--" and len(parts) >= 3 and re.fullmatch(r"[A-Z]{2}", parts[-2]):
+        state = parts[-2]
     return name, state, region, region == "US"
+
+
+def country_of(desc, parts):
+    """The two-letter code of the country a description ends with."""
+    m = re.match(r"(?i)^unknown station in (.+)$", desc.strip())
+    if m:
+        candidates = [m.group(1).strip()]
+    else:
+        # "Korea, South": the country's name may hold a comma itself.
+        candidates = [", ".join(parts[-2:])] if len(parts) >= 2 else []
+        candidates += parts[-1:]
+    for country in candidates:
+        if country in US_NAMES:
+            return "US"
+        if re.fullmatch(r"[A-Z]{2}", country):
+            return country
+        code = COUNTRIES.get(country.lower())
+        if code:
+            return code
+    return "--"
+
+
+def correct(station):
+    """The station with the known errors of the source corrected."""
+    sid, desc, lat, lon = station
+    fix = CORRECTIONS.get(sid, {})
+    return sid, desc, fix.get("lat", lat), fix.get("lon", lon)
 
 
 def priorities(stations):
@@ -152,7 +226,8 @@ def main(argv):
         return 1
     out = argv[2]
     os.makedirs(out, exist_ok=True)
-    stations = [s for s in read_stations(src) if len(s[0]) <= 9]
+    COUNTRIES.update(country_codes())
+    stations = [correct(s) for s in read_stations(src) if len(s[0]) <= 9]
     mos = [s for s in stations if describe(s[0], s[1])[3]]
     n_sao = write_cty(os.path.join(out, "sao.cty"), stations, False)
     n_upa = write_cty(os.path.join(out, "upa.cty"), stations, False)

@@ -37,12 +37,10 @@ class Line {
 public:
     void add(const char* fmt, ...) __attribute__((format(printf, 2, 3)))
     {
-        char buf[256];
         va_list ap;
         va_start(ap, fmt);
-        std::vsnprintf(buf, sizeof buf, fmt, ap);
+        zor_vappendf(text_, fmt, ap);
         va_end(ap);
-        text_ += buf;
     }
     void text(const std::string& s) { text_ += s; }
     void print(M_type level)

@@ -2,6 +2,7 @@
 // naming convention, value texts, and comparing and merging two reports.
 #include "variables/sfc_tool.h"
 #include "variables/sfc_tool_internal.h"
+#include "foundation/reset_internal.h"
 
 #include <cstdio>
 #include <cstring>
@@ -38,11 +39,12 @@ bool reported(T v)
     return v != missing<T>();
 }
 
-// A value outside [lo, hi] becomes missing.
+// A value outside [lo, hi] becomes missing; so does a value that is not a
+// number (every comparison with it is false).
 template <class T>
 void keep_in(T& v, std::type_identity_t<T> lo, std::type_identity_t<T> hi)
 {
-    if (v < lo || v > hi) v = missing<T>();
+    if (!(v >= lo && v <= hi)) v = missing<T>();
 }
 
 // Copies a text field of `size` bytes, cut and terminated.
@@ -228,6 +230,93 @@ int SFC_set_print_str(float val, const char* iunits, const char* ounits, const c
 
 // ---- comparing and merging ----
 
+namespace {
+
+// The fields compared and merged, in the order of their categories: the
+// category is what SFC_compare returns for the first difference and the
+// update level from which SFC_update takes the field.
+enum class Merge {
+    value,        // a number, missing when not reported
+    amount,       // a precipitation amount: a one-sided report differs too
+    weather,      // the weather text
+    clouds,       // the cloud layers, height and cover
+    cloud_types,  // the three cloud type letters
+    comment,      // the comment text
+};
+
+struct MergeField {
+    int cat;
+    Merge kind;
+    float SFC_report::*real;  // the field of a float value or amount
+    int SFC_report::*whole;   // the field of an int value
+    const char* differs;      // SFC_compare's message
+    const char* updated;      // SFC_update's message; for amounts the hours
+};
+
+constexpr int kTempCat = 3;   // the temperatures, kept by a report flagged as better
+constexpr int kExtraCat = 9;  // groups from here to the cloud types are extra groups
+
+const MergeField kMergeFields[] = {
+    {2, Merge::value, nullptr, &SFC_report::time, "Different times\n", "Updated time\n"},
+    {kTempCat, Merge::value, &SFC_report::t, nullptr, "Different temperatures\n", "Updated temp\n"},
+    {kTempCat, Merge::value, &SFC_report::td, nullptr, "Different dewpoints\n", "Updated dewpoint\n"},
+    {4, Merge::value, &SFC_report::pmb, nullptr, "Different SLP pressures\n", "Updated SL pressure\n"},
+    {4, Merge::value, &SFC_report::alt, nullptr, "Different altimeter settings\n", "Updated altimeter setting\n"},
+    {5, Merge::value, &SFC_report::w_dir, nullptr, "Different wind direction\n", "Updated wind direction\n"},
+    {5, Merge::value, &SFC_report::w_spd, nullptr, "Different wind speed\n", "Updated wind speed\n"},
+    {5, Merge::value, &SFC_report::w_gust, nullptr, "Different wind gusts\n", "Updated wind gust\n"},
+    {6, Merge::weather, nullptr, nullptr, "Different weather\n", "Updated weather\n"},
+    {7, Merge::clouds, nullptr, nullptr, nullptr, nullptr},
+    {8, Merge::value, &SFC_report::vis, nullptr, "Different visibility\n", "Updated visibility\n"},
+    {9, Merge::value, nullptr, &SFC_report::ptend_t, "Different pressure tendency type\n",
+     "Updated pressure tendency type\n"},
+    {9, Merge::value, &SFC_report::ptend, nullptr, "Different pressure tendencies\n", "Updated pressure tendency\n"},
+    {10, Merge::amount, &SFC_report::rain3, nullptr, "Different 3 hr precip\n", "3"},
+    {10, Merge::amount, &SFC_report::rain6, nullptr, "Different 6 hr precip\n", "6"},
+    {10, Merge::amount, &SFC_report::rain12, nullptr, "Different 12 hr precip\n", "12"},
+    {10, Merge::amount, &SFC_report::rain24, nullptr, "Different 24 hr precip\n", "24"},
+    {11, Merge::value, &SFC_report::max_t, nullptr, "Different max temp\n", "Updated max temp\n"},
+    {11, Merge::value, &SFC_report::min_t, nullptr, "Different min temp\n", "Updated min temp\n"},
+    {11, Merge::value, &SFC_report::max6_t, nullptr, "Different 6 hr max temp\n", "Updated 6 hr max temp\n"},
+    {11, Merge::value, &SFC_report::min6_t, nullptr, "Different 6 hr min temp\n", "Updated 6 hr min temp\n"},
+    {12, Merge::value, &SFC_report::scover, nullptr, "Different snow cover\n", "Updated snow cover\n"},
+    {13, Merge::value, &SFC_report::solar, nullptr, "Different solar duration\n", "Updated solar duration\n"},
+    {14, Merge::value, &SFC_report::sst, nullptr, "Different sea surface temperatures\n",
+     "Updated sea surface temperatures\n"},
+    {14, Merge::value, &SFC_report::wav_per, nullptr, "Different wave period\n", "Updated wave period\n"},
+    {14, Merge::value, &SFC_report::wav_hgt, nullptr, "Different wave height\n", "Updated wave height\n"},
+    {15, Merge::cloud_types, nullptr, nullptr, "Different cloud types\n", nullptr},
+    {16, Merge::comment, nullptr, nullptr, "Different comments\n", "Updated comments\n"},
+};
+
+// Both reports give the field, with different values.
+bool both_differ(const MergeField& f, const SFC_report* r1, const SFC_report* r2)
+{
+    if (f.whole != nullptr) {
+        const int a = r1->*f.whole, b = r2->*f.whole;
+        return reported(a) && reported(b) && a != b;
+    }
+    const float a = r1->*f.real, b = r2->*f.real;
+    return reported(a) && reported(b) && a != b;
+}
+
+// The second report gives the field.
+bool gives(const MergeField& f, const SFC_report* r2)
+{
+    switch (f.kind) {
+        case Merge::value:
+            return f.whole != nullptr ? reported(r2->*f.whole) : reported(r2->*f.real);
+        case Merge::amount:
+            return reported(r2->*f.real);
+        case Merge::cloud_types:
+            return r2->cld_type[0] != ' ' || r2->cld_type[1] != ' ' || r2->cld_type[2] != ' ';
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 int SFC_compare(const SFC_report* r1, const SFC_report* r2)
 {
     if (!r1 || !r2) return 0;
@@ -237,156 +326,122 @@ int SFC_compare(const SFC_report* r1, const SFC_report* r2)
         MESS_print(kMergeLevel, "%s", msg);
         if (result == 0) result = cat;
     };
-    auto both = [](auto a, auto b) { return reported(a) && reported(b) && a != b; };
 
     if (r1->type != 0 && r2->type != 0 && r1->type != r2->type) {
         MESS_print(kMergeLevel, "Different types: %d %d\n", r1->type, r2->type);
         if (result == 0) result = 1;
     }
-    diff(both(r1->time, r2->time), 2, "Different times\n");
-    diff(both(r1->t, r2->t), 3, "Different temperatures\n");
-    diff(both(r1->td, r2->td), 3, "Different dewpoints\n");
-    diff(both(r1->pmb, r2->pmb), 4, "Different SLP pressures\n");
-    diff(both(r1->alt, r2->alt), 4, "Different altimeter settings\n");
-    diff(both(r1->w_dir, r2->w_dir), 5, "Different wind direction\n");
-    diff(both(r1->w_spd, r2->w_spd), 5, "Different wind speed\n");
-    diff(both(r1->w_gust, r2->w_gust), 5, "Different wind gusts\n");
-    diff(r1->weather[0] != ' ' && r2->weather[0] != ' ' &&
-             std::strncmp(r1->weather, r2->weather, SFC_WX_LEN) != 0,
-         6, "Different weather\n");
-    for (int i = 0; i < SFC_NUM_CLD; ++i) {
-        diff(both(r1->cld_height[i], r2->cld_height[i]), 7, "Different cloud heights\n");
-        diff(r1->cld_cover[i] != ' ' && r2->cld_cover[i] != ' ' && r1->cld_cover[i] != r2->cld_cover[i], 7,
-             "Different cloud covers\n");
+    for (const MergeField& f : kMergeFields) {
+        switch (f.kind) {
+            case Merge::value:
+                diff(both_differ(f, r1, r2), f.cat, f.differs);
+                break;
+            case Merge::amount:
+                // An amount reported on one side only is a difference too.
+                diff(r1->*f.real != r2->*f.real, f.cat, f.differs);
+                break;
+            case Merge::weather:
+                diff(r1->weather[0] != ' ' && r2->weather[0] != ' ' &&
+                         std::strncmp(r1->weather, r2->weather, SFC_WX_LEN) != 0,
+                     f.cat, f.differs);
+                break;
+            case Merge::clouds:
+                for (int i = 0; i < SFC_NUM_CLD; ++i) {
+                    diff(reported(r1->cld_height[i]) && reported(r2->cld_height[i]) &&
+                             r1->cld_height[i] != r2->cld_height[i],
+                         f.cat, "Different cloud heights\n");
+                    diff(r1->cld_cover[i] != ' ' && r2->cld_cover[i] != ' ' && r1->cld_cover[i] != r2->cld_cover[i],
+                         f.cat, "Different cloud covers\n");
+                }
+                break;
+            case Merge::cloud_types:
+                for (int k = 0; k < 3; ++k)
+                    diff(r1->cld_type[k] != ' ' && r2->cld_type[k] != ' ' && r1->cld_type[k] != r2->cld_type[k],
+                         f.cat, f.differs);
+                break;
+            case Merge::comment:
+                diff(r1->comment[0] != '\0' && r2->comment[0] != '\0' &&
+                         std::strncmp(r1->comment, r2->comment, SFC_COMMENT_LEN) != 0,
+                     f.cat, f.differs);
+                break;
+        }
     }
-    diff(both(r1->vis, r2->vis), 8, "Different visibility\n");
-    diff(both(r1->ptend_t, r2->ptend_t), 9, "Different pressure tendency type\n");
-    diff(both(r1->ptend, r2->ptend), 9, "Different pressure tendencies\n");
-    // A precipitation amount reported on one side only is a difference too.
-    diff(r1->rain3 != r2->rain3, 10, "Different 3 hr precip\n");
-    diff(r1->rain6 != r2->rain6, 10, "Different 6 hr precip\n");
-    diff(r1->rain12 != r2->rain12, 10, "Different 12 hr precip\n");
-    diff(r1->rain24 != r2->rain24, 10, "Different 24 hr precip\n");
-    diff(both(r1->max_t, r2->max_t), 11, "Different max temp\n");
-    diff(both(r1->min_t, r2->min_t), 11, "Different min temp\n");
-    diff(both(r1->max6_t, r2->max6_t), 11, "Different 6 hr max temp\n");
-    diff(both(r1->min6_t, r2->min6_t), 11, "Different 6 hr min temp\n");
-    diff(both(r1->scover, r2->scover), 12, "Different snow cover\n");
-    diff(both(r1->solar, r2->solar), 13, "Different solar duration\n");
-    diff(both(r1->sst, r2->sst), 14, "Different sea surface temperatures\n");
-    diff(both(r1->wav_per, r2->wav_per), 14, "Different wave period\n");
-    diff(both(r1->wav_hgt, r2->wav_hgt), 14, "Different wave height\n");
-    for (int k = 0; k < 3; ++k)
-        diff(r1->cld_type[k] != ' ' && r2->cld_type[k] != ' ' && r1->cld_type[k] != r2->cld_type[k], 15,
-             "Different cloud types\n");
-    diff(r1->comment[0] != '\0' && r2->comment[0] != '\0' &&
-             std::strncmp(r1->comment, r2->comment, SFC_COMMENT_LEN) != 0,
-         16, "Different comments\n");
     return result;
 }
 
 int SFC_update(SFC_report* r1, const SFC_report* r2, int lev)
 {
     if (!r1 || !r2) return 0;
-    auto upd = [](auto& dst, auto src, const char* msg) {
-        if (!reported(src)) return;
-        MESS_print(kMergeLevel, "%s", msg);
-        dst = src;
-    };
-
     if (lev >= 1 && r2->type != 0) {
         MESS_print(kMergeLevel, "Updated type\n");
         r1->type = r2->type;
     }
-    if (lev >= 2) upd(r1->time, r2->time, "Updated time\n");
-    if (lev >= 3) {
-        // A report marked as holding the better temperatures keeps them
-        // against one that is not.
-        const bool keep = (r1->flag & 1) && !(r2->flag & 1);
-        if (!keep) {
-            upd(r1->t, r2->t, "Updated temp\n");
-            upd(r1->td, r2->td, "Updated dewpoint\n");
-        }
-    }
-    if (lev >= 4) {
-        upd(r1->pmb, r2->pmb, "Updated SL pressure\n");
-        upd(r1->alt, r2->alt, "Updated altimeter setting\n");
-    }
-    if (lev >= 5) {
-        upd(r1->w_dir, r2->w_dir, "Updated wind direction\n");
-        upd(r1->w_spd, r2->w_spd, "Updated wind speed\n");
-        upd(r1->w_gust, r2->w_gust, "Updated wind gust\n");
-    }
-    if (lev >= 6 && r2->weather[0] != ' ') {
-        MESS_print(kMergeLevel, "Updated weather\n");
-        copy_field(r1->weather, r2->weather, SFC_WX_LEN);
-    }
-    if (lev >= 7) {
-        for (int i = 0; i < SFC_NUM_CLD; ++i) {
-            if (reported(r2->cld_height[i])) {
-                MESS_print(kMergeLevel, "Updated cloud height: %d\n", i);
-                r1->cld_height[i] = r2->cld_height[i];
-                r1->num_cld = i + 1;
-            }
-            if (r2->cld_cover[i] != ' ') {
-                MESS_print(kMergeLevel, "Updated cloud cover: %d\n", i);
-                r1->cld_cover[i] = r2->cld_cover[i];
-                r1->num_cld = i + 1;
-            }
-        }
-    }
-    if (lev >= 8) upd(r1->vis, r2->vis, "Updated visibility\n");
+    // A report marked as holding the better temperatures keeps them against
+    // one that is not.
+    const bool keep_temps = (r1->flag & 1) && !(r2->flag & 1);
+    // A report with extra groups that lacks an amount withdraws it.
+    bool extra = false;
+    for (const MergeField& f : kMergeFields)
+        if (f.cat >= kExtraCat) extra = extra || gives(f, r2);
 
-    const bool extra = reported(r2->ptend_t) || reported(r2->ptend) || reported(r2->rain3) ||
-                       reported(r2->rain6) || reported(r2->rain12) || reported(r2->rain24) ||
-                       reported(r2->max_t) || reported(r2->min_t) || reported(r2->max6_t) ||
-                       reported(r2->min6_t) || reported(r2->scover) || reported(r2->solar) ||
-                       reported(r2->sst) || reported(r2->wav_per) || reported(r2->wav_hgt) ||
-                       r2->cld_type[0] != ' ' || r2->cld_type[1] != ' ' || r2->cld_type[2] != ' ';
-
-    if (lev >= 9) {
-        upd(r1->ptend_t, r2->ptend_t, "Updated pressure tendency type\n");
-        upd(r1->ptend, r2->ptend, "Updated pressure tendency\n");
-    }
-    if (lev >= 10) {
-        struct { float* dst; float src; const char* hours; } amounts[] = {
-            {&r1->rain3, r2->rain3, "3"}, {&r1->rain6, r2->rain6, "6"},
-            {&r1->rain12, r2->rain12, "12"}, {&r1->rain24, r2->rain24, "24"}};
-        for (auto& a : amounts) {
-            if (reported(a.src)) {
-                MESS_print(kMergeLevel, "Updated %s hr precip\n", a.hours);
-                *a.dst = a.src;
-            } else if (extra && reported(*a.dst)) {
-                // A report with extra groups that lacks an amount withdraws it.
-                MESS_print(kMergeLevel, "Deleted %s hr precip\n", a.hours);
-                *a.dst = kMiss;
-            }
+    for (const MergeField& f : kMergeFields) {
+        // The comment is taken up to level 16, every other field from its
+        // category on.
+        if (f.kind == Merge::comment ? lev > f.cat : lev < f.cat) continue;
+        switch (f.kind) {
+            case Merge::value:
+                if (f.cat == kTempCat && keep_temps) break;
+                if (!gives(f, r2)) break;
+                MESS_print(kMergeLevel, "%s", f.updated);
+                if (f.whole != nullptr)
+                    r1->*f.whole = r2->*f.whole;
+                else
+                    r1->*f.real = r2->*f.real;
+                break;
+            case Merge::amount:
+                if (reported(r2->*f.real)) {
+                    MESS_print(kMergeLevel, "Updated %s hr precip\n", f.updated);
+                    r1->*f.real = r2->*f.real;
+                } else if (extra && reported(r1->*f.real)) {
+                    MESS_print(kMergeLevel, "Deleted %s hr precip\n", f.updated);
+                    r1->*f.real = kMiss;
+                }
+                break;
+            case Merge::weather:
+                if (r2->weather[0] == ' ') break;
+                MESS_print(kMergeLevel, "%s", f.updated);
+                copy_field(r1->weather, r2->weather, SFC_WX_LEN);
+                break;
+            case Merge::clouds:
+                for (int i = 0; i < SFC_NUM_CLD; ++i) {
+                    if (reported(r2->cld_height[i])) {
+                        MESS_print(kMergeLevel, "Updated cloud height: %d\n", i);
+                        r1->cld_height[i] = r2->cld_height[i];
+                        r1->num_cld = i + 1;
+                    }
+                    if (r2->cld_cover[i] != ' ') {
+                        MESS_print(kMergeLevel, "Updated cloud cover: %d\n", i);
+                        r1->cld_cover[i] = r2->cld_cover[i];
+                        r1->num_cld = i + 1;
+                    }
+                }
+                break;
+            case Merge::cloud_types:
+                for (int k = 0; k < 3; ++k) {
+                    if (r2->cld_type[k] != ' ') {
+                        MESS_print(kMergeLevel, "Updated cloud type: %d\n", k);
+                        r1->cld_type[k] = r2->cld_type[k];
+                    }
+                }
+                break;
+            case Merge::comment:
+                if (r2->comment[0] == '\0') break;
+                MESS_print(kMergeLevel, "%s", f.updated);
+                copy_field(r1->comment, r2->comment, SFC_COMMENT_LEN);
+                break;
         }
-    }
-    if (lev >= 11) {
-        upd(r1->max_t, r2->max_t, "Updated max temp\n");
-        upd(r1->min_t, r2->min_t, "Updated min temp\n");
-        upd(r1->max6_t, r2->max6_t, "Updated 6 hr max temp\n");
-        upd(r1->min6_t, r2->min6_t, "Updated 6 hr min temp\n");
-    }
-    if (lev >= 12) upd(r1->scover, r2->scover, "Updated snow cover\n");
-    if (lev >= 13) upd(r1->solar, r2->solar, "Updated solar duration\n");
-    if (lev >= 14) {
-        upd(r1->sst, r2->sst, "Updated sea surface temperatures\n");
-        upd(r1->wav_per, r2->wav_per, "Updated wave period\n");
-        upd(r1->wav_hgt, r2->wav_hgt, "Updated wave height\n");
-    }
-    if (lev >= 15) {
-        for (int k = 0; k < 3; ++k) {
-            if (r2->cld_type[k] != ' ') {
-                MESS_print(kMergeLevel, "Updated cloud type: %d\n", k);
-                r1->cld_type[k] = r2->cld_type[k];
-            }
-        }
-    }
-    if (lev <= 16 && r2->comment[0] != '\0') {
-        MESS_print(kMergeLevel, "Updated comments\n");
-        copy_field(r1->comment, r2->comment, SFC_COMMENT_LEN);
     }
     return 0;
 }
+
+ZOR_RESET_REGISTER(202, SFC_reset_module)

@@ -25,29 +25,36 @@ struct TypeWord {
 
 // Words read as plot types.
 const TypeWord kTypeWords[] = {
-    {"data", 1},   {"value", 2},  {"text", 3},   {"mark", 4},    {"mk", 4},     {"plot", 30},
-    {"cont", 11},  {"ln", 12},    {"dln", 13},   {"ndln", 14},   {"cf", 15},    {"lcf", 16},
-    {"gvalue", 17}, {"wind", 20}, {"vect", 21},  {"barb", 22},   {"strm", 23},  {"track", 23},
-    {"cloud", 31}, {"wbarb", 32}, {"cbarb", 33}, {"dbarb", 34},  {"vbarb", 35}, {"symb", 36},
-    {"wx", 36},    {"line", 37},
+    {"data", VT_DATA},     {"value", VT_VALUE},  {"text", VT_TEXT},   {"mark", VT_MARK},
+    {"mk", VT_MARK},       {"plot", VT_PLOT},    {"cont", VT_CONT},   {"ln", VT_LCONT},
+    {"dln", VT_DLN},       {"ndln", VT_NDLN},    {"cf", VT_FCONT},    {"lcf", VT_BCONT},
+    {"gvalue", VT_GVALUE}, {"wind", VT_WIND},    {"vect", VT_VECT},   {"barb", VT_BARB},
+    {"strm", VT_STRM},     {"track", VT_STRM},   {"cloud", VT_CLOUD}, {"wbarb", VT_WBARB},
+    {"cbarb", VT_CBARB},   {"dbarb", VT_DBARB},  {"vbarb", VT_VBARB}, {"symb", VT_SYMB},
+    {"wx", VT_SYMB},       {"line", VT_LINE},
 };
 
 // Words printed for plot types.
 const TypeWord kTypeNames[] = {
-    {"data", 1},   {"value", 2},  {"text", 3},   {"mark", 4},   {"int", 5},    {"map", 6},
-    {"frame", 7},  {"panel", 8},  {"grid", 10},  {"cont", 11},  {"lcont", 12}, {"dln", 13},
-    {"ndln", 14},  {"fcont", 15}, {"bcont", 16}, {"gvalue", 17}, {"wind", 20}, {"vect", 21},
-    {"barb", 22},  {"strm", 23},  {"plot", 30},  {"cloud", 31}, {"wbarb", 32}, {"cbarb", 33},
-    {"dbarb", 34}, {"vbarb", 35}, {"symb", 36},  {"line", 37},  {"const", 40},
+    {"data", VT_DATA},     {"value", VT_VALUE}, {"text", VT_TEXT},   {"mark", VT_MARK},   {"int", VT_INT},
+    {"map", VT_MAP},       {"frame", VT_FRAME}, {"panel", VT_PANEL}, {"grid", VT_GRID},   {"cont", VT_CONT},
+    {"lcont", VT_LCONT},   {"dln", VT_DLN},     {"ndln", VT_NDLN},   {"fcont", VT_FCONT}, {"bcont", VT_BCONT},
+    {"gvalue", VT_GVALUE}, {"wind", VT_WIND},   {"vect", VT_VECT},   {"barb", VT_BARB},   {"strm", VT_STRM},
+    {"plot", VT_PLOT},     {"cloud", VT_CLOUD}, {"wbarb", VT_WBARB}, {"cbarb", VT_CBARB}, {"dbarb", VT_DBARB},
+    {"vbarb", VT_VBARB},   {"symb", VT_SYMB},   {"line", VT_LINE},   {"const", VT_CONST},
 };
 
-// Statistic numbers of time words; any other word is a range (2).
+// Words of the time statistics, read in time words and printed in labels.
+const VAR_stat_word kStatWords[] = {
+    {"rng", VS_RNG}, {"avg", VS_AVG},   {"acc", VS_ACC}, {"dif", VS_DIF},   {"max", VS_MAX},
+    {"min", VS_MIN}, {"iavg", VS_IAVG}, {"var", VS_VAR}, {"uavg", VS_UAVG},
+};
+
+// Statistic numbers of time words; any other word is a range.
 int stat_code(const std::string& w) {
-    static const TypeWord stats[] = {{"rng", 2}, {"avg", 3},  {"acc", 4},   {"dif", 5},  {"max", 6},
-                                     {"min", 7}, {"iavg", 13}, {"var", 18}, {"uavg", 23}};
-    for (const auto& s : stats)
+    for (const auto& s : kStatWords)
         if (stricmp(w.c_str(), s.word) == 0) return s.code;
-    return 2;
+    return VS_RNG;
 }
 
 // Leading integer of s (digits only) at pos; false when there is none.
@@ -142,10 +149,40 @@ bool prefix_numbers(const std::string& s, bool real, float& a, float& b, bool& t
     return true;
 }
 
+// A layer packed into one level: the second bound in the thousands and the
+// first below them, each counted in steps of `unit` (10 mb for pressures,
+// 100 m for heights, 1 for the other coordinates).
+long long pack_layer(long long first, long long second, long long unit) {
+    return (second / unit) * 1000 + first / unit;
+}
+
+// The vertical coordinates a level word names by a prefix letter: the
+// level type of one level and of a layer, and the step a layer's bounds are
+// packed in.
+struct LevelCoord {
+    char prefix;
+    int single;
+    int layer;
+    long long unit;
+};
+const LevelCoord kLevelCoords[] = {
+    {'p', 100, 101, 10},  // pressure, mb
+    {'h', 103, 104, 100}, // height above sea level, m
+    {'a', 105, 106, 100}, // height above ground, m
+    {'k', 113, 114, 1},   // potential temperature, K
+    {'s', 107, 108, 1},   // sigma
+};
+
+const LevelCoord* coord_of_prefix(char prefix) {
+    for (const LevelCoord& c : kLevelCoords)
+        if (c.prefix == prefix) return &c;
+    return nullptr;
+}
+
 // Pressure layer: the smaller pressure (top) in the thousands.
 long long pack_pressure(long long a, long long b) {
     long long lo = a < b ? a : b, hi = a < b ? b : a;
-    return (lo / 10) * 1000 + hi / 10;
+    return pack_layer(hi, lo, 10);
 }
 
 // Decodes steps 3 to 6 of a level word; false when nothing reads it. The
@@ -163,34 +200,20 @@ bool decode_level_word(const std::string& w, int& lt, long long& lv) {
         return true;
     }
     // Prefix letters, lower case only.
-    if (w.size() >= 2 && std::strchr("phaks", w[0]) != nullptr && std::isdigit(static_cast<unsigned char>(w[1]))) {
+    const LevelCoord* c = w.size() >= 2 ? coord_of_prefix(w[0]) : nullptr;
+    if (c != nullptr && std::isdigit(static_cast<unsigned char>(w[1]))) {
         float a = 0, b = 0;
         bool two = false;
-        char p = w[0];
-        if (prefix_numbers(w.substr(1), p == 's', a, b, two)) {
+        const bool sigma = c->prefix == 's';
+        if (prefix_numbers(w.substr(1), sigma, a, b, two)) {
             long long ia = trunc_i(a), ib = trunc_i(b);
-            switch (p) {
-                case 'p':
-                    lt = two ? 101 : 100;
-                    lv = two ? pack_pressure(ia, ib) : ia;
-                    break;
-                case 'h':
-                    lt = two ? 104 : 103;
-                    lv = two ? (ib / 100) * 1000 + ia / 100 : ia;
-                    break;
-                case 'a':
-                    lt = two ? 106 : 105;
-                    lv = two ? (ib / 100) * 1000 + ia / 100 : ia;
-                    break;
-                case 'k':
-                    lt = two ? 114 : 113;
-                    lv = two ? ib * 1000 + ia : ia;
-                    break;
-                default:
-                    lt = two ? 108 : 107;
-                    lv = two ? trunc_i(b * 100.0f) * 1000 + trunc_i(a * 100.0f) : trunc_i(a * 10000.0f);
-                    break;
-            }
+            lt = two ? c->layer : c->single;
+            if (sigma)  // sigma in hundredths in a layer, ten-thousandths alone
+                lv = two ? pack_layer(trunc_i(a * 100.0f), trunc_i(b * 100.0f), c->unit) : trunc_i(a * 10000.0f);
+            else if (c->prefix == 'p')
+                lv = two ? pack_pressure(ia, ib) : ia;
+            else
+                lv = two ? pack_layer(ia, ib, c->unit) : ia;
             return true;
         }
     }
@@ -247,7 +270,7 @@ bool decode_level_word(const std::string& w, int& lt, long long& lv) {
             if (mark != -9999) {
                 if (!n2) return false;
                 lt = 101;
-                lv = (ib / 10) * 1000 + mark;
+                lv = pack_layer(0, ib, 10) + mark;
                 return true;
             }
             if (!n1 || !n2) return false;
@@ -258,17 +281,17 @@ bool decode_level_word(const std::string& w, int& lt, long long& lv) {
         if (type == 104 && stricmp(p1.c_str(), "trop") == 0) {
             if (!n2) return false;
             lt = 104;
-            lv = (ib / 100) * 1000 + (joint == '+' ? 995 : 996);
+            lv = pack_layer(0, ib, 100) + (joint == '+' ? 995 : 996);
             return true;
         }
         if (!n1 || !n2) return false;
         lt = type;
         if (type == 104 || type == 106)
-            lv = (ib / 100) * 1000 + ia / 100;
+            lv = pack_layer(ia, ib, 100);
         else if (type == 108 || type == 120)
-            lv = trunc_i(v2 * 100.0f) * 1000 + trunc_i(v1 * 100.0f);
+            lv = pack_layer(trunc_i(v1 * 100.0f), trunc_i(v2 * 100.0f), 1);
         else
-            lv = ib * 1000 + ia;
+            lv = pack_layer(ia, ib, 1);
         return true;
     }
     // A single value.
@@ -300,6 +323,12 @@ bool decode_level_word(const std::string& w, int& lt, long long& lv) {
 }
 
 }  // namespace
+
+const char* VAR_stat_word_of(int stat) {
+    for (const auto& s : kStatWords)
+        if (s.code == stat) return s.word;
+    return nullptr;
+}
 
 int VAR_dec_time(const char* str, int* time) {
     if (time == nullptr) return 0;
@@ -411,10 +440,10 @@ int VAR_dec_format(const char* str, VAR_data* data) {
         res = 2;
     }
     int t = data->type;
-    if (t != 30 && t != 20 && t != 21 && t != 23) {
+    if (t != VT_PLOT && t != VT_WIND && t != VT_VECT && t != VT_STRM) {
         int f11 = FLAG_get(FL_plot_type);
         if (f11 != -9999 && f11 != 0 && f11 != 99) {
-            data->type = 11;
+            data->type = VT_CONT;
             res = 1;
         }
     }
@@ -612,35 +641,11 @@ int VAR_enc_level(int coord, float l1, float l2, int* ltype, int* level) {
     *ltype = coord;
     if (l2 != -9999) {
         long long b = trunc_i(l2);
-        switch (coord) {
-            case 100:
-            case 101:
-                *ltype = 101;
-                lv = (b / 10) * 1000 + a / 10;
-                break;
-            case 103:
-            case 104:
-                *ltype = 104;
-                lv = (b / 100) * 1000 + a / 100;
-                break;
-            case 105:
-            case 106:
-                *ltype = 106;
-                lv = (b / 100) * 1000 + a / 100;
-                break;
-            case 113:
-            case 114:
-                *ltype = 114;
-                lv = b * 1000 + a;
-                break;
-            case 107:
-            case 108:
-                *ltype = 108;
-                lv = b * 1000 + a;
-                break;
-            default:
-                break;
-        }
+        for (const LevelCoord& c : kLevelCoords)
+            if (coord == c.single || coord == c.layer) {
+                *ltype = c.layer;
+                lv = pack_layer(a, b, c.unit);
+            }
     }
     // A level that does not fit an int is missing.
     *level = lv >= INT_MIN && lv <= INT_MAX ? static_cast<int>(lv) : -9999;

@@ -569,9 +569,9 @@ int VAR_menu_display(const char* fstr, const char* ustr) {
 int VAR_print_file() {
     if (var_file == nullptr) return -1;
     std::rewind(var_file);
-    MESS_print(15, " Abbr    Description\n");
+    MESS_print(M_PRINT, " Abbr    Description\n");
     VarLine vl;
-    while (read_var_line(var_file, vl)) MESS_print(15, "%-8s %-50s\n", vl.abbr.c_str(), vl.name.c_str());
+    while (read_var_line(var_file, vl)) MESS_print(M_PRINT, "%-8s %-50s\n", vl.abbr.c_str(), vl.name.c_str());
     return -1;
 }
 

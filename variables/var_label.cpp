@@ -1,7 +1,6 @@
 // Labels of plotted items: the time and level part, the variable text with
 // units and format, diagnostic lines of table entries, the short time and
 // level words, and the label style read from plot_param.
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,34 +12,16 @@
 #include "plot/plt_labl.h"
 #include "variables/var_tool.h"
 #include "variables/var_tool_internal.h"
+#include "variables/var_tool_internal.h"
 
 namespace {
 
-std::string fmt(const char* f, ...) __attribute__((format(printf, 1, 2)));
-std::string fmt(const char* f, ...) {
-    char buf[VAR_LABEL_LEN];
-    va_list ap;
-    va_start(ap, f);
-    std::vsnprintf(buf, sizeof buf, f, ap);
-    va_end(ap);
-    return buf;
-}
-
 void put(char* str, const std::string& s, int size) { VAR_copy_field(str, s.c_str(), size, nullptr); }
 
-const char* stat_word(int stat) {
-    switch (stat) {
-        case 2: return "rng ";
-        case 3: return "avg ";
-        case 4: return "acc ";
-        case 5: return "dif ";
-        case 6: return "max ";
-        case 7: return "min ";
-        case 13: return "iavg ";
-        case 23: return "uavg ";
-        case 18: return "var ";
-        default: return "";
-    }
+// The statistic word of a label with its blank ("avg "), empty for none.
+std::string stat_word(int stat) {
+    const char* w = VAR_stat_word_of(stat);
+    return w != nullptr ? std::string(w) + " " : std::string();
 }
 
 // The parts of a time code, and the length of its period. End hours of 800
@@ -135,24 +116,24 @@ bool level_label(int ltype, int level, std::string& out) {
             return true;
         case 1:
             if (level > 2000)
-                out = fmt("Surface[%d]", level - 2000);
+                out = zor_format("Surface[%d]", level - 2000);
             else if (level >= 1)
-                out = fmt("Surface[%d]", level);
+                out = zor_format("Surface[%d]", level);
             else
                 out = "Surface";
             return true;
-        case 100: out = fmt("%d mb", level); return true;
+        case 100: out = zor_format("%d mb", level); return true;
         case 101:
             if (level > 1000) {
                 int l = lo * 10, h = hi * 10;
                 if (l == 1900 || l == 2000)
-                    out = fmt("sfc-%d mb", h);
+                    out = zor_format("sfc-%d mb", h);
                 else if (l == 1950)
-                    out = fmt("trop-%d mb", h);
+                    out = zor_format("trop-%d mb", h);
                 else if (l <= 2000)
-                    out = fmt("%d-%d mb", l, h);
+                    out = zor_format("%d-%d mb", l, h);
                 else
-                    out = fmt("sfc[%d]-%d mb", l - 2000, h);
+                    out = zor_format("sfc[%d]-%d mb", l - 2000, h);
             } else if (level == 510) {
                 out = "1000-500 mb";
             } else if (level == 508) {
@@ -161,29 +142,29 @@ bool level_label(int ltype, int level, std::string& out) {
                 out = "SFC-500 mb";
             }
             return true;
-        case 103: out = fmt("%d m", level); return true;
+        case 103: out = zor_format("%d m", level); return true;
         case 104:
             if (lo == 995)
-                out = fmt("trop+%d m", hi * 100);
+                out = zor_format("trop+%d m", hi * 100);
             else if (lo == 996)
-                out = fmt("trop-%d m", hi * 100);
+                out = zor_format("trop-%d m", hi * 100);
             else
-                out = fmt("%d-%d m", lo * 100, hi * 100);
+                out = zor_format("%d-%d m", lo * 100, hi * 100);
             return true;
-        case 105: out = fmt("%d m AG", level); return true;
-        case 106: out = fmt("%d-%d m AG", lo * 100, hi * 100); return true;
-        case 107: out = fmt("%3.2f sigma", level / 10000.0); return true;
-        case 108: out = fmt("%3.2f-%3.2f sigma", lo / 100.0, hi / 100.0); return true;
-        case 109: out = fmt("%d lev", level); return true;
-        case 111: out = fmt("%d cm BG", level); return true;
-        case 112: out = fmt("%d-%d cm BG", lo, hi); return true;
-        case 113: out = fmt("%d K", level); return true;
-        case 114: out = fmt("%3.0f-%3.0f K", static_cast<double>(lo), static_cast<double>(hi)); return true;
-        case 115: out = fmt("%d mb AG", level); return true;
-        case 116: out = fmt("%d-%d mb AG", lo, hi); return true;
-        case 117: out = fmt("%d*10^-6 Km2/kgs", level); return true;
-        case 119: out = fmt("%3.2f Eta", level / 10000.0); return true;
-        case 120: out = fmt("%3.2f-%3.2f Eta", lo / 100.0, hi / 100.0); return true;
+        case 105: out = zor_format("%d m AG", level); return true;
+        case 106: out = zor_format("%d-%d m AG", lo * 100, hi * 100); return true;
+        case 107: out = zor_format("%3.2f sigma", level / 10000.0); return true;
+        case 108: out = zor_format("%3.2f-%3.2f sigma", lo / 100.0, hi / 100.0); return true;
+        case 109: out = zor_format("%d lev", level); return true;
+        case 111: out = zor_format("%d cm BG", level); return true;
+        case 112: out = zor_format("%d-%d cm BG", lo, hi); return true;
+        case 113: out = zor_format("%d K", level); return true;
+        case 114: out = zor_format("%3.0f-%3.0f K", static_cast<double>(lo), static_cast<double>(hi)); return true;
+        case 115: out = zor_format("%d mb AG", level); return true;
+        case 116: out = zor_format("%d-%d mb AG", lo, hi); return true;
+        case 117: out = zor_format("%d*10^-6 Km2/kgs", level); return true;
+        case 119: out = zor_format("%3.2f Eta", level / 10000.0); return true;
+        case 120: out = zor_format("%3.2f-%3.2f Eta", lo / 100.0, hi / 100.0); return true;
         default:
             break;
     }
@@ -198,11 +179,11 @@ std::string datalevel(int time, int ltype, int level) {
     std::string s;
     TimeParts t = time_parts(time);
     if (t.stat >= 2) {
-        s = fmt("%d %s ", t.period, t.unit);
+        s = zor_format("%d %s ", t.period, t.unit);
         s += stat_word(t.stat);
     }
     std::string lev;
-    if (!level_label(ltype, level, lev)) MESS_print(192, "VAR_make_datatype: no ltype: %d\n", ltype);
+    if (!level_label(ltype, level, lev)) MESS_print(M_WARN, "VAR_make_datatype: no ltype: %d\n", ltype);
     s += lev;
     return s;
 }
@@ -276,7 +257,7 @@ int VAR_make_devtype(int time, int ltype, int level, const char* variable, const
         s = datalevel(time, ltype, level);
         if (!s.empty()) s += ' ';
     }
-    s += fmt("%s (%s)", variable ? variable : "", units ? units : "");
+    s += zor_format("%s (%s)", variable ? variable : "", units ? units : "");
     put(str, s, VAR_LABEL_LEN);
     return 0;
 }
@@ -311,9 +292,9 @@ char* VAR_time(char* str, int time) {
     int period = t.stat < 10 ? std::abs(t.end - t.start) : t.end;
     std::string s;
     if (t.stat < 2)
-        s = t.end == 0 ? "init" : fmt("%dhr", t.end);
+        s = t.end == 0 ? "init" : zor_format("%dhr", t.end);
     else
-        s = fmt("%dhr-%d", t.end, period) + stat_word(t.stat);
+        s = zor_format("%dhr-%d", t.end, period) + stat_word(t.stat);
     put(str, s, VAR_WORD_LEN);
     return str;
 }
@@ -328,40 +309,40 @@ char* VAR_level(char* str, int ltype, int level) {
         case 10: break;
         case 1:
             if (level > 2000)
-                s = fmt("sfc[%d]", level - 2000);
+                s = zor_format("sfc[%d]", level - 2000);
             else if (level >= 1)
-                s = fmt("sfc[%d]", level);
+                s = zor_format("sfc[%d]", level);
             else
                 s = "sfc";
             break;
-        case 100: s = fmt("%dmb", level); break;
+        case 100: s = zor_format("%dmb", level); break;
         case 101:
             if (level > 1000) {
                 int a = hi * 10, b = lo * 10;
                 if (a == 1900 || a == 2000)
-                    s = fmt("sfc-%dmb", b);
+                    s = zor_format("sfc-%dmb", b);
                 else if (a <= 2000)
-                    s = fmt("%d-%dmb", a, b);
+                    s = zor_format("%d-%dmb", a, b);
                 else
-                    s = fmt("sfc[%d]-%dmb", a - 2000, b);
+                    s = zor_format("sfc[%d]-%dmb", a - 2000, b);
             }
             break;
-        case 103: s = fmt("%dm", level); break;
-        case 104: s = fmt("%d-%dm", lo * 100, hi * 100); break;
-        case 105: s = fmt("%dm_ag", level); break;
-        case 106: s = fmt("%d-%dm_ag", lo * 100, hi * 100); break;
-        case 107: s = fmt("%3.2fsig", level / 10000.0); break;
-        case 108: s = fmt("%3.2f-%3.2fsig", lo / 100.0, hi / 100.0); break;
-        case 109: s = fmt("%dlev", level); break;
-        case 111: s = fmt("%dcm_bg", level); break;
-        case 112: s = fmt("%d-%dcm_bg", lo, hi); break;
-        case 113: s = fmt("%dK", level); break;
-        case 114: s = fmt("%3.0f-%3.0fK", static_cast<double>(lo), static_cast<double>(hi)); break;
-        case 115: s = fmt("%dmb_ag", level); break;
-        case 116: s = fmt("%d-%dmb_ag", lo, hi); break;
-        case 117: s = fmt("%d*10^-6Km2/kgs", level); break;
-        case 119: s = fmt("%3.2feta", level / 10000.0); break;
-        case 120: s = fmt("%3.2f-%3.2feta", lo / 100.0, hi / 100.0); break;
+        case 103: s = zor_format("%dm", level); break;
+        case 104: s = zor_format("%d-%dm", lo * 100, hi * 100); break;
+        case 105: s = zor_format("%dm_ag", level); break;
+        case 106: s = zor_format("%d-%dm_ag", lo * 100, hi * 100); break;
+        case 107: s = zor_format("%3.2fsig", level / 10000.0); break;
+        case 108: s = zor_format("%3.2f-%3.2fsig", lo / 100.0, hi / 100.0); break;
+        case 109: s = zor_format("%dlev", level); break;
+        case 111: s = zor_format("%dcm_bg", level); break;
+        case 112: s = zor_format("%d-%dcm_bg", lo, hi); break;
+        case 113: s = zor_format("%dK", level); break;
+        case 114: s = zor_format("%3.0f-%3.0fK", static_cast<double>(lo), static_cast<double>(hi)); break;
+        case 115: s = zor_format("%dmb_ag", level); break;
+        case 116: s = zor_format("%d-%dmb_ag", lo, hi); break;
+        case 117: s = zor_format("%d*10^-6Km2/kgs", level); break;
+        case 119: s = zor_format("%3.2feta", level / 10000.0); break;
+        case 120: s = zor_format("%3.2f-%3.2feta", lo / 100.0, hi / 100.0); break;
         default: {
             const LevelName* n = ltype != 102 ? named(ltype) : nullptr;
             if (ltype == 102) {
@@ -369,7 +350,7 @@ char* VAR_level(char* str, int ltype, int level) {
             } else if (n != nullptr) {
                 s = n->word;
             } else if (ltype > 0) {
-                MESS_print(192, "VAR_make_datatype: no ltype: %d\n", ltype);
+                MESS_print(M_WARN, "VAR_make_datatype: no ltype: %d\n", ltype);
                 return str;
             }
             break;

@@ -8,6 +8,7 @@
 
 #include "foundation/mess.h"
 #include "variables/var_tool_internal.h"
+#include "foundation/reset_internal.h"
 
 namespace {
 
@@ -204,3 +205,5 @@ int VAR_is_plot_CONT(int ind) { return type_in(ind, 11, 17); }
 int VAR_is_calc_GRID(int ind) { return (kind(ind) == 2 || kind(ind) == 3) && type_in(ind, 10, 23); }
 int VAR_is_fit_GRID(int ind) { return (kind(ind) == 0 || kind(ind) == 1) && type_in(ind, 10, 23); }
 int VAR_is_get_GRID(int ind) { return kind(ind) != 2 && type_in(ind, 10, 23); }
+
+ZOR_RESET_REGISTER(201, VAR_reset_module)

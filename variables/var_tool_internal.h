@@ -28,6 +28,15 @@ VAR_base* VAR_base_rec(int i);
 // it is cut and, if what is given names the field, a warning is printed.
 void VAR_copy_field(char* dst, const char* src, int size, const char* what);
 
+// Words of the time statistics (VS_*), shared by the time-word reader and
+// the labels.
+struct VAR_stat_word {
+    const char* word;
+    int code;
+};
+// The word of a statistic, NULL for none.
+const char* VAR_stat_word_of(int stat);
+
 // The loaded "variable.lup" list (loaded on first use) for the decoders.
 int VAR_list_size();
 const struct VAR_desc* VAR_list_get(int i);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "foundation/mess.h"
 #include "foundation/zstring.h"
@@ -92,10 +93,11 @@ int WX_metar_weather(const char* wx, char* wx_str)
     const char* p = wx;
     if (*p == '!') ++p;
 
-    std::string intensity, descriptor, precip, obscuration;
+    // Views of constant texts and of wx itself.
+    std::string_view intensity, descriptor, precip, obscuration;
     for (;;) {
         if (*p == '-' || *p == '+') {
-            intensity = std::string(1, *p);
+            intensity = std::string_view(p, 1);
             ++p;
             continue;
         }
@@ -160,9 +162,9 @@ int WX_metar_weather(const char* wx, char* wx_str)
     else if (precip.empty() && descriptor == "T")
         code = "T";
     else if (descriptor == "W")
-        code = precip + descriptor + intensity;
+        code.append(precip).append(descriptor).append(intensity);
     else
-        code = descriptor + precip + intensity;
+        code.append(descriptor).append(precip).append(intensity);
     if (code.size() > 5) code.resize(5);
     put_code(wx_str, code);
     return 0;
@@ -226,7 +228,7 @@ const char* WX_metar_weather_text(const char* wx, char* wx_str)
         if (take(ob[0])) word(ob[1]);
     if (!trailer.empty()) word(trailer.c_str());
 
-    MESS_print(0xF0000000, "WX: %s = %s\n", wx, words.c_str());
+    MESS_print(M_DEBUG, "WX: %s = %s\n", wx, words.c_str());
     if (wx_str) zor_strlcpy(wx_str, words.c_str(), WX_METAR_TEXT_LEN);
     return recognised ? p : nullptr;
 }

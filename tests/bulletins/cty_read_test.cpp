@@ -13,6 +13,7 @@
 #include "bulletins/cty_read_internal.h"
 #include "foundation/mess.h"
 #include "foundation/mess_internal.h"
+#include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/resrc_internal.h"
 
@@ -23,14 +24,11 @@ const char* kDataDir = ZOR_TEST_DATA "/bulletins";
 class CtyReadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RES_reset_module();
-        MESS_reset_module();
-        CTY_read_reset_module();
+        ZOR_reset_all();
         RES_put("file_path", kDataDir);
     }
     void TearDown() override {
-        CTY_read_reset_module();
-        RES_reset_module();
+        ZOR_reset_all();
     }
 };
 
@@ -235,6 +233,14 @@ TEST_F(CtyReadTest, ConverterOutputReadsBack) {
                "location = (0.7825000, -1.6400000)\n\n"
                "[egll]\ndescription = London / Heathrow Airport, United Kingdom\n"
                "location = (0.8985000, -0.0078500)\n\n"
+               // The source's own errors: Northway, Alaska, with an eastern
+               // longitude; a Russian station whose ICAO letters read "US".
+               "[paor]\ndescription = Northway Airport, AK, United States\n"
+               "location = (1.0989757, 2.4772040)\n\n"
+               "[uscc]\ndescription = Chelyabinsk-Balandino, Russia\n"
+               "location = (0.9628400, 1.0716322)\n\n"
+               "[rkjk]\ndescription = Kunsan Ab, Korea, South\n"
+               "location = (0.6268000, 2.2099000)\n\n"
                "[aggg]\ndescription = unknown station in Solomon Islands\nlocation = None\n",
                f);
     std::fclose(f);
@@ -250,9 +256,14 @@ TEST_F(CtyReadTest, ConverterOutputReadsBack) {
         const char* region;
         int prior;
     };
-    const Want sao[] = {{"EGLL", "LONDON", "--", "EG", 1},
+    // The region is the country the description names, never the ICAO
+    // letters of the id.
+    const Want sao[] = {{"EGLL", "LONDON", "--", "GB", 1},
                         {"KFCM", "FLYING_CLOUD_AIRPORT", "MN", "US", 5},
-                        {"KMSP", "MINNEAPOLIS-ST_PAUL", "MN", "US", 1}};
+                        {"KMSP", "MINNEAPOLIS-ST_PAUL", "MN", "US", 1},
+                        {"PAOR", "NORTHWAY_AIRPORT", "AK", "US", 1},
+                        {"RKJK", "KUNSAN_AB", "--", "KR", 1},
+                        {"USCC", "CHELYABINSK-BALANDIN", "--", "RU", 1}};
     for (const char* file : {"sao.cty", "upa.cty", "mos.cty"}) {
         bool mos = std::strcmp(file, "mos.cty") == 0;
         ASSERT_GE(CTY_open((out + "/" + file).c_str(), 0, 0), 0) << file;
@@ -278,6 +289,9 @@ TEST_F(CtyReadTest, ConverterOutputReadsBack) {
     ASSERT_EQ(CTY_get("mos.cty", "KMSP", &c), 1);
     EXPECT_NEAR(c.lat, 44.8667, 1e-3);
     EXPECT_NEAR(c.lon, -93.2167, 1e-3);
+    ASSERT_EQ(CTY_get("mos.cty", "PAOR", &c), 1);
+    EXPECT_NEAR(c.lat, 62.97, 0.01);
+    EXPECT_NEAR(c.lon, -141.93, 0.01);
     std::system(("rm -rf '" + std::string(dir) + "'").c_str());
 }
 

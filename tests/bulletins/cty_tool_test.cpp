@@ -11,6 +11,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -20,6 +21,7 @@
 #include "bulletins/cty_tool_internal.h"
 #include "foundation/mess.h"
 #include "foundation/mess_internal.h"
+#include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/resrc_internal.h"
 #include "foundation/table.h"
@@ -67,21 +69,13 @@ struct Ids {
 class CtyToolTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RES_reset_module();
-        MESS_reset_module();
+        ZOR_reset_all();
         MESS_set(0, 0xC0);  // warnings only
-        CTY_read_reset_module();
-        CTY_tool_reset_module();
-        MAP_reset_module();
-        DOM_reset_module();
+        ZOR_reset_all();
         RES_put("file_path", ZOR_TEST_DATA "/bulletins");
     }
     void TearDown() override {
-        CTY_tool_reset_module();
-        CTY_read_reset_module();
-        RES_reset_module();
-        MAP_reset_module();
-        DOM_reset_module();
+        ZOR_reset_all();
     }
     // A latitude/longitude domain of 4 by 4 degrees around 45 N, 93 W;
     // with the margin of three spacings it reaches 41.5 to 48.5 N and
@@ -439,6 +433,45 @@ TEST_F(CtyToolTest, GeneratedMosDatabaseLoadsForTheUsMap) {
         CTY_locate loc;
         EXPECT_EQ(CTY_search(id, &loc), 1) << id;
     }
+}
+
+// Every station that the generated database marks as a US MOS station lies
+// in the United States or its territories; the source's errors (a station
+// with the wrong sign of longitude, Russian stations whose ICAO letters
+// read "US") must not put one elsewhere.
+TEST(GeneratedCityDatabase, UsMosStationsLieInTheUs) {
+    const std::string path = ZOR_SOURCE_DIR "/etc/mos.cty";
+    std::ifstream in(path);
+    if (!in) GTEST_SKIP() << "etc/mos.cty not built (tools/make_cty.py)";
+    struct Box {
+        const char* name;
+        double lat0, lat1, lon0, lon1;
+    };
+    const Box boxes[] = {
+        {"CONUS", 24, 50, -125, -66},        {"Alaska", 51, 72, -180, -129},
+        {"Aleutians", 51, 54, 172, 180},     {"Hawaii", 18, 23, -161, -154},
+        {"Puerto Rico", 17.5, 18.8, -68, -64.4}, {"Guam and Marianas", 13, 21, 144, 146.5},
+        {"American Samoa", -15, -11, -171, -168}, {"Wake", 19, 19.5, 166, 167},
+        {"Midway", 28, 28.5, -177.5, -177},
+    };
+    std::string line;
+    int us = 0;
+    std::set<std::string> ids;
+    while (std::getline(in, line)) {
+        std::istringstream f(line);
+        std::string name, state, region, id, prior;
+        double lat = 0, lon = 0;
+        ASSERT_TRUE(f >> name >> state >> region >> id >> prior >> lat >> lon) << line;
+        if (region != "US" || prior[0] != '*') continue;
+        ++us;
+        ids.insert(id);
+        bool inside = false;
+        for (const Box& b : boxes) inside = inside || (lat >= b.lat0 && lat <= b.lat1 && lon >= b.lon0 && lon <= b.lon1);
+        EXPECT_TRUE(inside) << line;
+    }
+    EXPECT_GT(us, 1000);
+    EXPECT_TRUE(ids.count("PAOR")) << "Northway, Alaska";
+    for (const char* russian : {"USCC", "USHH", "USNN", "USPP", "USRR", "USSS"}) EXPECT_FALSE(ids.count(russian)) << russian;
 }
 
 TEST_F(CtyToolTest, EveryStationOfTheRealMosBulletinsIsInMosDatabase) {

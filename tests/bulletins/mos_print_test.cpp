@@ -3,10 +3,12 @@
 // project.
 
 #include "bulletins/mos_print.h"
+#include "foundation/reset_internal.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
@@ -53,14 +55,7 @@ protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
     static void reset() {
-        PAR_reset_module();
-        MOS_reset_module();
-        MOS_ua_reset_module();
-        MOS_print_reset_module();
-        FLAG_reset_module();
-        RES_reset_module();
-        FILE_reset_name_module();
-        MESS_reset_module();
+        ZOR_reset_all();
     }
     // Makes `path` the bulletin file of model `code`.
     static void use(const std::string& path, int code) {
@@ -443,7 +438,11 @@ TEST(MosTableTool, PrintsOneStationOrSaysWhyNot) {
     EXPECT_EQ(run_tool(kData + "ext_mos.txt KMSP mrfx 2026121200", &o), 0) << o;
     EXPECT_NE(o.find("  1   13 DEC   55  50 ( +5)"), std::string::npos) << o;
     // A station id behind marks of the feed still gives the reference time.
-    std::string marked = testing::TempDir() + "marked_eta.txt";
+    // In a directory of its own: runs of the suite at the same time must
+    // not share the file.
+    const std::string dir = zor_test::make_temp_dir("zor_mos_table_");
+    ASSERT_FALSE(dir.empty());
+    std::string marked = dir + "/marked_eta.txt";
     {
         std::string text = zor_test::slurp(kData + "eta_mos.txt");
         size_t at = text.find("KJFK   ETA MOS");
@@ -458,6 +457,7 @@ TEST(MosTableTool, PrintsOneStationOrSaysWhyNot) {
     EXPECT_EQ(o.find("no guidance date"), std::string::npos) << o;
     EXPECT_NE(o.find("   6   10/18Z    60 "), std::string::npos) << o;
     std::remove(marked.c_str());
+    rmdir(dir.c_str());
     EXPECT_EQ(run_tool(kData + "ngm_mos.txt KZZZ ngm 2026121000", &o), 1);
     EXPECT_NE(o.find("station KZZZ not found"), std::string::npos) << o;
     EXPECT_EQ(run_tool(kData + "ngm_mos.txt DCA xyz", &o), 2);

@@ -2,6 +2,7 @@
 // own fixtures of every layout and on real current products.
 
 #include "bulletins/mos_read.h"
+#include "foundation/reset_internal.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -38,14 +39,21 @@ using zor_test::exists;
 
 class MosTest : public testing::Test {
 protected:
-    void SetUp() override { reset(); }
-    void TearDown() override { reset(); }
+    // Files a test writes go to a directory of its own, so that runs of
+    // the suite at the same time do not share them.
+    std::string tmpdir;
+    void SetUp() override {
+        reset();
+        tmpdir = zor_test::make_temp_dir("zor_mos_");
+        ASSERT_FALSE(tmpdir.empty());
+    }
+    void TearDown() override {
+        reset();
+        std::filesystem::remove_all(tmpdir);
+    }
+    std::string temp(const char* name) const { return tmpdir + "/" + name; }
     static void reset() {
-        PAR_reset_module();
-        MOS_reset_module();
-        FLAG_reset_module();
-        RES_reset_module();
-        FILE_reset_name_module();
+        ZOR_reset_all();
     }
 
     // Opens `path` as the bulletin file of model `code`.
@@ -127,6 +135,13 @@ TEST_F(MosTest, ModelSelectionFromResources) {
         {nullptr, "mos_ngm_ua", nullptr, 4, "ngm_ua", 0, 0},
         {"eta", "mydata", nullptr, 7, "mydata", 0, 0},
         {"eta", "mos_avn,mos_gfs", nullptr, 12, "gfs", 0, 0},
+        // Several model words in one entry: families in the order ngm, eta,
+        // nam, avn, mrf, gfs, the longer word of a family first.
+        {nullptr, "eta_ngm_ua", nullptr, 4, "ngm_ua", 0, 0},
+        {nullptr, "nam_eta_ua", nullptr, 8, "eta_ua", 0, 0},
+        {nullptr, "gfs_mrfx", nullptr, 6, "mrfx", 0, 0},
+        {nullptr, "gfsx_avn", nullptr, 11, "avn", 0, 0},
+        {nullptr, "gfsx_mrf", nullptr, 5, "mrf", 0, 0},
         {nullptr, nullptr, "FULL,other,prdash", 2, "ngm", 1, 1},
         {nullptr, nullptr, "full", 2, "ngm", 1, 0},
     };
@@ -218,7 +233,7 @@ TEST_F(MosTest, EtaLayout) {
 
     // A block of 19 columns keeps 19, whether or not an hour row says so;
     // type 25 counts the columns as type 26 does.
-    std::string tmp = testing::TempDir() + "eta19.txt";
+    std::string tmp = temp("eta19.txt");
     const std::string row19 = "  1  2  3  4  5  6  7  8  9 10 11 12 13 14 15 16 17 18 19";
     std::ofstream(tmp) << "FOUS44 KWNO 101200\n"
                        << "KBOS   ETA MOS GUIDANCE\nHR " << row19 << "\nTMP " << row19 << "\n\n"
@@ -270,7 +285,7 @@ TEST_F(MosTest, AvnLayout) {
     // The same bulletin as GFS guidance reads the snow row too.
     std::string text = zor_test::slurp(kData + "avn_mos.txt");
     for (size_t p; (p = text.find("AVN MOS")) != std::string::npos;) text.replace(p, 3, "GFS");
-    std::string tmp = testing::TempDir() + "gfs_from_avn.txt";
+    std::string tmp = temp("gfs_from_avn.txt");
     std::ofstream(tmp) << text;
     ind = open(tmp, 12);
     reps = read_all(ind);
@@ -339,7 +354,7 @@ TEST_F(MosTest, SameStationAgainAndLocateOnly) {
 // Opening a file forgets the station and position of the previous file,
 // so the first station of the new file is read, not the old offset.
 TEST_F(MosTest, OpeningAFileForgetsThePreviousPosition) {
-    std::string tmp = testing::TempDir() + "short_ngm.txt";
+    std::string tmp = temp("short_ngm.txt");
     std::ofstream(tmp) << "FOUS14 KWBC 100000\nXYZ   NGM MOS GUIDANCE\nTEMP   11 12\n\n";
     int ind = open(kData + "ngm_mos.txt", 2);
     MOS_report r;
@@ -370,7 +385,7 @@ TEST_F(MosTest, FileEndingWithATaggedHeadingGivesOneStation) {
         {"FOUS26 KWNO GFS MOS GUIDANCE    1/01/2014  0000 UTC", 1},
         {"FOUS26 KWNO\nKXYZ   GFS MOS GUIDANCE\nTMP  1 2 3\n\nFOUS26 KWNO GFS MOS GUIDANCE\n", 2},
     };
-    std::string tmp = testing::TempDir() + "tagged_heading.txt";
+    std::string tmp = temp("tagged_heading.txt");
     for (const auto& c : cases) {
         std::ofstream(tmp) << c.text;
         int ind = open(tmp, MOS_GFS);
@@ -508,6 +523,45 @@ TEST_F(MosTest, RealProductsDecode) {
     }
 }
 
+// Extended GFS feeds carry the Alaska products under FEAK37 to FEAK39 beside
+// the FEUS ones: in a feed of several products the Alaska stations are
+// found, whichever product comes first.
+TEST_F(MosTest, AlaskaExtendedProductsInAFeed) {
+    if (!exists(kReal + "pyiem_MEXNC1.txt")) GTEST_SKIP() << "no real data at " << kReal;
+    const std::string real = zor_test::slurp(kReal + "pyiem_MEXNC1.txt");
+    const std::string alaska =
+        "\001\r\r\n521 \r\r\nFEAK39 KWNO 101200\r\r\nMEXAK3\r\r\n"
+        "PANC   GFSX MOS GUIDANCE   7/10/2020  1200 UTC\r\r\n"
+        "FHR  24  36| 48  60| 72  84| 96 108|120 132|144 156|168 180|192\r\r\n"
+        "     SAT 11| SUN 12| MON 13| TUE 14| WED 15| THU 16| FRI 17|SAT CLIMO\r\r\n"
+        "N/X  52  63| 51  64| 50  62| 49  61| 50  60| 48  59| 47  60| 49 50 65\r\r\n"
+        "TMP  54  61| 53  62| 52  60| 51  59| 52  58| 50  57| 49  58| 51\r\r\n"
+        "DPT  48  47| 47  48| 46  47| 45  46| 46  45| 44  44| 43  45| 44\r\r\n"
+        "\r\r\n\003";
+    const std::vector<std::string> nc = {"KY63", "KY70", "KYIP", "KYKN"};
+    for (bool alaska_first : {false, true}) {
+        SCOPED_TRACE(alaska_first ? "Alaska first" : "Alaska last");
+        const std::string path = temp("mex_feed.txt");
+        std::ofstream(path, std::ios::binary) << (alaska_first ? alaska + real : real + alaska);
+        reset();
+        int ind = open(path, MOS_GFSX);
+        ASSERT_EQ(ind, 0);
+        auto reps = read_all(ind);
+        MOS_close(ind);
+        std::vector<std::string> ids;
+        for (const MOS_report& r : reps) ids.push_back(r.id);
+        std::vector<std::string> want = nc;
+        want.insert(alaska_first ? want.begin() : want.end(), "PANC");
+        EXPECT_EQ(ids, want);
+        for (const MOS_report& r : reps)
+            if (std::string(r.id) == "PANC") {
+                EXPECT_EQ(slots(r.t, {0, 1, 14}), (std::vector<int>{54, 61, 51}));
+                EXPECT_EQ(slots(r.ext_t, {0, 14, 15, 16}), (std::vector<int>{52, 49, 50, 65}));
+            }
+        std::remove(path.c_str());
+    }
+}
+
 // Cells of the real products that the fixed column rules of the old
 // layout read wrongly.
 TEST_F(MosTest, RealProductCells) {
@@ -608,7 +662,7 @@ for i, c in enumerate(d['data']['forecast']):
     print('vis', i, num(c, 'visibility'))
     print('obvis', i, letter(c, 'vis_obstruction', obv))
 )PY";
-    std::string script_path = testing::TempDir() + "avwx_expected.py";
+    std::string script_path = temp("avwx_expected.py");
     std::ofstream(script_path) << script;
 
     const std::map<std::string, int (MOS_report::*)[25]> fields = {

@@ -21,6 +21,7 @@
 #include "foundation/flag_internal.h"
 #include "foundation/mess.h"
 #include "foundation/mess_internal.h"
+#include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/resrc_internal.h"
 #include "tests/common/test_util.h"
@@ -35,21 +36,13 @@ protected:
     std::string dir;
 
     void SetUp() override {
-        RES_reset_module();
-        MESS_reset_module();
+        ZOR_reset_all();
         MESS_set(0, 0xC0);
-        FLAG_reset_module();
-        FILE_reset_name_module();
-        PAR_reset_module();
-        MOS_reset_module();
-        MOS_ua_reset_module();
+        ZOR_reset_all();
     }
     void TearDown() override {
         if (ind >= 0) MOS_close(ind);
-        PAR_reset_module();
-        FILE_reset_name_module();
-        RES_reset_module();
-        FLAG_reset_module();
+        ZOR_reset_all();
         if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
     }
     void open(const std::string& path, int code) {

@@ -2,6 +2,7 @@
 // identifiers and the product printer, on a small file of products.
 
 #include "bulletins/par_print.h"
+#include "foundation/reset_internal.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -55,11 +56,7 @@ protected:
         std::system(("rm -rf '" + dir + "'").c_str());
     }
     static void reset() {
-        PAR_print_reset_module();
-        PAR_reset_module();
-        RES_reset_module();
-        FILE_reset_name_module();
-        MESS_reset_module();
+        ZOR_reset_all();
     }
     void write(const std::string& name, const std::string& text) {
         std::ofstream(dir + "/" + name, std::ios::binary) << text;

@@ -2,6 +2,7 @@
 // and reading products up to their ends.
 
 #include "bulletins/par_tool.h"
+#include "foundation/reset_internal.h"
 
 #include <gtest/gtest.h>
 #include <dirent.h>
@@ -27,17 +28,13 @@ protected:
     std::string dir;
 
     void SetUp() override {
-        PAR_reset_module();
-        RES_reset_module();
-        FILE_reset_name_module();
+        ZOR_reset_all();
         char tmpl[] = "/tmp/zor_par_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
     }
     void TearDown() override {
-        PAR_reset_module();
-        RES_reset_module();
-        FILE_reset_name_module();
+        ZOR_reset_all();
         std::system(("rm -rf '" + dir + "'").c_str());
     }
 

@@ -50,12 +50,11 @@ std::string run(const Case& c, parse_param* p) {
     EXPECT_EQ(r, c.result) << c.pat << " on '" << c.text << "'";
     std::string out;
     for (int k = 0; k < n; k++) {
-        char buf[128];
+        char buf[32] = "";
         if (c.kinds[k] == 'i') std::snprintf(buf, sizeof buf, "%d", iv[k]);
         if (c.kinds[k] == 'f') std::snprintf(buf, sizeof buf, "%g", fv[k]);
-        if (c.kinds[k] == 's' || c.kinds[k] == 'c') std::snprintf(buf, sizeof buf, "%s", sv[k]);
         if (k) out += "|";
-        out += buf;
+        out += (c.kinds[k] == 's' || c.kinds[k] == 'c') ? std::string(sv[k]) : std::string(buf);
     }
     return out;
 }
@@ -201,3 +200,42 @@ TEST(Scanp, StateHelpers) {
 }
 
 }  // namespace
+
+// The fast number reader gives what the pattern "%<wD" (or, with blank
+// missing values, "%<w!   !D") gives: result, value and every field of
+// the state, on cells of blanks, signs, digits and other characters, at
+// every start column and near the end of the text.
+TEST(Scanp, FastNumberReaderAgreesWithThePattern) {
+    const char alphabet[] = {' ', ' ', '-', '0', '4', '9', '7', 'X', '/', '\t', '.'};
+    unsigned seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7fff;
+    };
+    for (int trial = 0; trial < 20000; trial++) {
+        char text[16];
+        const int len = (int)(next() % 9);
+        for (int i = 0; i < len; i++) text[i] = alphabet[next() % sizeof alphabet];
+        text[len] = '\0';
+        const int width = 1 + (int)(next() % 4);
+        const int off = (int)(next() % 10) - 1;
+        const bool blank = next() % 2 == 0;
+        char pat[16];
+        std::snprintf(pat, sizeof pat, blank ? "%%<%d!%*s!D" : "%%<%dD", width, width, "");
+        parse_param a, b;
+        scanp_set(&a, text);
+        scanp_set(&b, text);
+        scanp_off(&a, off);
+        scanp_off(&b, off);
+        int va = -1, vb = -1;
+        const int ra = scanp(&a, pat, &va);
+        const int rb = scanp_int(&b, width, blank, &vb);
+        SCOPED_TRACE(std::string("'") + text + "' from " + std::to_string(off) + " with " + pat);
+        ASSERT_EQ(rb, ra);
+        ASSERT_EQ(vb, va);
+        ASSERT_EQ(b.len, a.len);
+        ASSERT_EQ(b.matched, a.matched);
+        ASSERT_EQ(b.assigned, a.assigned);
+        ASSERT_EQ(b.done, a.done);
+    }
+}

@@ -13,6 +13,7 @@
 #include "foundation/flag_internal.h"
 #include "foundation/mess.h"
 #include "foundation/mess_internal.h"
+#include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/resrc_internal.h"
 #include "tests/common/test_util.h"
@@ -24,10 +25,7 @@ class NamingTest : public testing::Test {
     std::filesystem::path dir;  // the file path ("file_path"); data_path is "/data"
 
     void SetUp() override {
-        MESS_reset_module();
-        RES_reset_module();
-        FLAG_reset_module();
-        FILE_reset_name_module();
+        ZOR_reset_all();
         std::string made = make_temp_dir("zor_files_");
         ASSERT_FALSE(made.empty());
         dir = made;

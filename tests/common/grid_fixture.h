@@ -37,16 +37,7 @@ namespace zor_test {
 
 inline void reset_all_modules() {
     ZOR_reset_all();
-    MESS_reset_module();
-    RES_reset_module();
-    FLAG_reset_module();
     FLAG_reset(-9999);
-    FILE_reset_module();
-    FILE_reset_name_module();
-    UNIT_reset_module();
-    MAP_reset_module();
-    DOM_reset_module();
-    VAR_reset_module();
 }
 
 class GridTest : public testing::Test {

@@ -233,4 +233,29 @@ TEST(CalcDistance, GreatCircle)
     EXPECT_EQ(calc_earth_dist(kMiss, 0, 10, 10), kMiss);
 }
 
+// From 10 m to half the globe the distance holds to 0.01 %: near points
+// must not lose their precision. References: PROJ's geodesic on a sphere
+// of radius 6371.3 km, for the same single-precision points.
+TEST(CalcDistance, PreciseFromMetresToTheAntipodes)
+{
+    const struct {
+        float lat1, lon1, lat2, lon2;
+        double km;
+    } cases[] = {
+        {45.000000f, -93.000000f, 45.000092f, -93.000000f, 0.010181},
+        {45.000000f, -93.000000f, 45.000000f, -92.998726f, 0.100184},
+        {30.000000f, 10.000000f, 30.003815f, 10.004406f, 0.599974},
+        {64.800003f, -147.899994f, 64.784248f, -147.836014f, 3.500135},
+        {-33.900002f, 151.199997f, -34.322384f, 151.013794f, 49.999782},
+        {40.639999f, -73.779999f, 38.972942f, -79.217361f, 500.000290},
+        {0.000000f, 0.000000f, 20.691187f, 40.857731f, 5000.000045},
+        {51.500000f, -0.100000f, -19.380209f, -139.529816f, 15000.000055},
+        {10.000000f, 20.000000f, -9.875156f, -160.073151f, 20000.000407},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(calc_earth_dist(c.lat1, c.lon1, c.lat2, c.lon2), c.km, c.km * 1e-4) << c.km;
+        EXPECT_NEAR(calc_earth_dist(c.lat2, c.lon2, c.lat1, c.lon1), c.km, c.km * 1e-4) << c.km;
+    }
+}
+
 }  // namespace

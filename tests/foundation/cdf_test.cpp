@@ -10,6 +10,7 @@
 
 #include "foundation/cdf.h"
 #include "foundation/cdf_internal.h"
+#include "foundation/reset_internal.h"
 #include "tests/common/test_util.h"
 
 namespace {
@@ -26,7 +27,7 @@ std::string run_output(const std::string& cmd) {
 class CdfTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        CDF_reset_module();
+        ZOR_reset_all();
         dir_ = zor_test::make_temp_dir("zor_cdf_");
         ASSERT_FALSE(dir_.empty());
     }

@@ -11,6 +11,7 @@
 #include "foundation/date_label_internal.h"
 #include "foundation/files.h"
 #include "foundation/mess.h"
+#include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/resrc_internal.h"
 #include "variables/var_tool_internal.h"
@@ -35,19 +36,12 @@ class DateLabelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RES_reset_module();
-        DATE_reset_module();
-        DATE_label_reset_module();
-        VAR_reset_module();
-        FILE_reset_time();
+        ZOR_reset_all();
         RES_put("file_path", ZOR_TEST_DATA "/foundation");
     }
     void TearDown() override
     {
-        DATE_reset_module();
-        DATE_label_reset_module();
-        VAR_reset_module();
-        RES_reset_module();
+        ZOR_reset_all();
     }
     // A sentinel past the label's end shows any write beyond the bound.
     struct Buf {
@@ -388,8 +382,7 @@ TEST_F(DecodeWindowTest, FormsOfDecodeHour)
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.value);
-        RES_reset_module();
-        DATE_label_reset_module();
+        ZOR_reset_all();
         std::string out = set(mk(2026, 12, 10, 14, 20), c.value);
         Date r = ref();
         EXPECT_EQ(r.hour, c.hour);
@@ -413,8 +406,7 @@ TEST_F(DecodeWindowTest, BadStepsAndPartialWindowsAreRejected)
 
     for (const char* value : {"cu:cu-20", "cu:30-20", "cu-3-20", ":-20"}) {
         SCOPED_TRACE(value);
-        RES_reset_module();
-        DATE_label_reset_module();
+        ZOR_reset_all();
         out = set(mk(2026, 12, 10, 14, 20), value);
         EXPECT_NE(out.find("incomplete window"), std::string::npos) << out;
         EXPECT_EQ(out.find("Decoding for"), std::string::npos) << out;
@@ -435,8 +427,7 @@ TEST_F(DecodeWindowTest, OutOfRangeValuesAreRejected)
     for (const char* value : {"-2147483648", "12:-2147483648", "-2147483648-20+30", ":-2147483648+5",
                               "12:00-30+2147483647"}) {
         SCOPED_TRACE(value);
-        RES_reset_module();
-        DATE_label_reset_module();
+        ZOR_reset_all();
         std::string out = set(mk(2026, 12, 10, 14, 20), value);
         EXPECT_NE(out.find("value out of range"), std::string::npos) << out;
         EXPECT_EQ(out.find("Decoding for"), std::string::npos) << out;

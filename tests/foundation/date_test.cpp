@@ -10,13 +10,14 @@
 
 #include "foundation/date.h"
 #include "foundation/date_internal.h"
+#include "foundation/reset_internal.h"
 
 namespace {
 
 class DateTest : public ::testing::Test {
   protected:
-    void SetUp() override { DATE_reset_module(); }
-    void TearDown() override { DATE_reset_module(); }
+    void SetUp() override { ZOR_reset_all(); }
+    void TearDown() override { ZOR_reset_all(); }
 };
 
 Date make(int y, int mo, int d, int h, int mi, int s) { return Date{y, mo, d, -9999, -9999, h, mi, s}; }

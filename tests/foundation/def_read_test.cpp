@@ -15,6 +15,7 @@
 #include "foundation/def_read.h"
 #include "foundation/def_read_internal.h"
 #include "foundation/mess.h"
+#include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "tests/common/test_util.h"
 
@@ -25,13 +26,13 @@ using Settings = std::vector<std::pair<std::string, std::string>>;
 class DefReadTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        DEF_reset_module();
+        ZOR_reset_all();
         dir_ = zor_test::make_temp_dir("zor_def_");
         ASSERT_FALSE(dir_.empty());
         set_program("/usr/local/bin/plot");
     }
     void TearDown() override {
-        DEF_reset_module();
+        ZOR_reset_all();
         RES_setCL(0, nullptr);
         std::string cmd = "rm -rf '" + dir_ + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);

@@ -322,6 +322,52 @@ TEST_F(FilesMatchTest, CurrentFileFromABaseTimeAndOffsets) {
     EXPECT_EQ(t, secs_of(2026, 12, 10, 12, 30));
 }
 
+// Texts that are no current time, dates whose fields are out of range and
+// offsets longer than any date can take are refused with a message naming
+// the text: no name, result -1. So is a base time from zorcurtime that is
+// no date.
+TEST_F(FilesMatchTest, CurrentTimeTextsThatAreNoDateAreRefused) {
+    hourly();
+    const struct {
+        const char* env;  // zorcurtime, or nullptr
+        const char* cur;
+        const char* named;
+    } cases[] = {
+        {nullptr, "bogus", "bogus"},
+        {nullptr, "#abc", "#abc"},
+        {nullptr, "#26", "#26"},
+        {nullptr, "#2147483648", "#2147483648"},
+        {nullptr, "#202613", "#202613"},
+        {nullptr, "#2026121024", "#2026121024"},
+        {nullptr, "#1+99999999999d", "#1+99999999999d"},
+        {nullptr, "#2026121012+99999999999d", "#2026121012+99999999999d"},
+        {nullptr, "#2026121012-999999d", "#2026121012-999999d"},
+        {nullptr, "#2026121012la#x", "#2026121012la#x"},
+        {nullptr, "-6x", "-6x"},
+        {"bogus", "-6", "zorcurtime is not a date: bogus"},
+        {"2026121014x", "", "zorcurtime is not a date: 2026121014x"},
+        {"#2147483648", "la", "zorcurtime is not a date: #2147483648"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cur);
+        if (c.env != nullptr)
+            setenv("zorcurtime", c.env, 1);
+        else
+            unsetenv("zorcurtime");
+        long t = 0;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        std::string name = current(c.cur, &t);
+        std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_EQ(name, "");
+        EXPECT_EQ(t, -1);
+        EXPECT_NE(said.find(c.named), std::string::npos) << said;
+    }
+    // The same texts in range are taken.
+    unsetenv("zorcurtime");
+    EXPECT_EQ(current("#2026121023-999d"), in_dir("24031623.dat"));
+}
+
 TEST_F(FilesMatchTest, LatestFileSearch) {
     hourly();
     write_file(in_dir("26121010.dat"), 0);

@@ -17,6 +17,7 @@
 #include "foundation/files_internal.h"
 #include "foundation/flag.h"
 #include "foundation/flag_internal.h"
+#include "foundation/reset_internal.h"
 #include "tests/common/test_util.h"
 
 namespace {
@@ -24,8 +25,7 @@ namespace {
 class FilesTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        FILE_reset_module();
-        FLAG_reset_module();
+        ZOR_reset_all();
         dir_ = zor_test::make_temp_dir("zor_files_");
         ASSERT_FALSE(dir_.empty());
         ASSERT_NE(getcwd(old_cwd_, sizeof(old_cwd_)), nullptr);
@@ -35,7 +35,7 @@ class FilesTest : public ::testing::Test {
         ASSERT_EQ(chdir(old_cwd_), 0);
         std::string cmd = "rm -rf '" + dir_ + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
-        FLAG_reset_module();
+        ZOR_reset_all();
     }
     static void write(const std::string& name, const std::string& text) {
         std::ofstream(name, std::ios::binary) << text;
@@ -241,6 +241,23 @@ TEST_F(FilesTest, Pipes) {
     ASSERT_NE(std::fgets(line, sizeof(line), f), nullptr);
     pclose(f);
     EXPECT_STREQ(line, "from-command\n");
+}
+
+// Names that come from data open files only: a leading "|" is refused and
+// no command runs; any other name opens as FILE_open opens it.
+TEST_F(FilesTest, DataNamesNeverRunCommands) {
+    for (const char* mode : {"r", "w"}) {
+        EXPECT_EQ(FILE_open_data("|touch ran.txt", mode), nullptr) << mode;
+        EXPECT_FALSE(FILE_exist("ran.txt")) << mode;
+    }
+    FILE* f = FILE_open_data("plain.txt", "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("data\n", f);
+    std::fclose(f);
+    f = FILE_open_data("plain.txt", "r");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_EQ(FILE_open_data("-", "r"), stdin);
 }
 
 TEST_F(FilesTest, KindsByMagic) {

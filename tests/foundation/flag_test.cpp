@@ -1,12 +1,13 @@
 // Flag slots and draw switches.
 #include "foundation/flag.h"
 #include "foundation/flag_internal.h"
+#include "foundation/reset_internal.h"
 
 #include <gtest/gtest.h>
 
 class Flag : public ::testing::Test {
 protected:
-    void SetUp() override { FLAG_reset_module(); }
+    void SetUp() override { ZOR_reset_all(); }
 };
 
 TEST_F(Flag, SlotsStartZeroAndResetToMissing) {

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "foundation/reset_internal.h"
 #include "foundation/zmenu.h"
 #include "foundation/mess.h"
 #include "foundation/mess_internal.h"
+#include "foundation/zstring.h"
 
 namespace {
 
@@ -25,8 +27,8 @@ struct Rows {
         names.push_back(main_name);
         abbrs.push_back(main_abbr);
         for (int k = 1; k <= n; k++) {
-            names.push_back(k == separator_at ? "-" : "Row number " + std::to_string(k));
-            abbrs.push_back("r" + std::to_string(k));
+            names.push_back(k == separator_at ? std::string("-") : zor_format("Row number %d", k));
+            abbrs.push_back(zor_format("r%d", k));
         }
         for (int k = 0; k <= n; k++) {
             MENU_item it{};
@@ -79,7 +81,7 @@ Choice choose(MENU_item* menu, int variant, int flag, const std::string& input) 
 
 class MenuTest : public testing::Test {
   protected:
-    void SetUp() override { MESS_reset_module(); }
+    void SetUp() override { ZOR_reset_all(); }
 };
 
 TEST_F(MenuTest, OneColumnWithSeparatorAndEveryFlagLine) {

@@ -1,6 +1,7 @@
 // Messages and message levels.
 #include "foundation/mess.h"
 #include "foundation/mess_internal.h"
+#include "foundation/reset_internal.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -26,13 +27,12 @@ class Mess : public ::testing::Test {
 protected:
     std::string dir;
     void SetUp() override {
-        MESS_reset_module();
-        FLAG_reset_module();
+        ZOR_reset_all();
         dir = zor_test::make_temp_dir("zor_mess_");
         ASSERT_FALSE(dir.empty());
     }
     void TearDown() override {
-        MESS_reset_module();
+        ZOR_reset_all();
         std::string cmd = "rm -rf " + dir;
         if (system(cmd.c_str()) != 0) ADD_FAILURE();
     }
@@ -84,9 +84,14 @@ TEST_F(Mess, LevelWords) {
     MESS_set_str("print");
     MESS_set_str("+errora");
     EXPECT_EQ(MESS_get(), 0x1Fu);
-    MESS_set_str("bogus");
-    EXPECT_EQ(MESS_get(), 0u);
-    EXPECT_EQ(MESS_check_set(), 10);
+    // An unknown word is reported on the terminal and keeps the mask.
+    CaptureStderr();
+    for (const char* w : {"bogus", "+bogus", "-bogus"}) {
+        MESS_set_str(w);
+        EXPECT_EQ(MESS_get(), 0x1Fu) << w;
+    }
+    EXPECT_NE(GetCapturedStderr().find("unknown message level -bogus"), std::string::npos);
+    EXPECT_EQ(MESS_check_set(), 12);
 }
 
 TEST_F(Mess, NoneShowsNothing) {

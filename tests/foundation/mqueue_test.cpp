@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/reset_internal.h"
 #include "foundation/zmqueue.h"
 #include "foundation/mqueue_internal.h"
 #include "foundation/resrc.h"
@@ -114,10 +115,10 @@ class LoopWindow : public ::testing::TestWithParam<int> {
     void SetUp() override {
         ASSERT_EQ(access(ZOR_BINARY_DIR "/tests/loop_peer", X_OK), 0)
             << "the loop_peer tool is not built in " ZOR_BINARY_DIR "/tests";
-        MQ_reset_module();
+        ZOR_reset_all();
         MQ_timeout(2);
     }
-    void TearDown() override { MQ_reset_module(); }
+    void TearDown() override { ZOR_reset_all(); }
     // Starts the peer and opens its window as a client.
     int open_peer(const std::vector<std::string>& extra) {
         if (!peer_.start(GetParam(), extra)) return -100;
@@ -238,10 +239,10 @@ INSTANTIATE_TEST_SUITE_P(Transports, LoopWindow, ::testing::Values(0, 1),
 
 class LoopWindowWire : public ::testing::Test {
   protected:
-    void SetUp() override { MQ_reset_module(); }
+    void SetUp() override { ZOR_reset_all(); }
     void TearDown() override {
         for (int id : queues_) msgctl(id, IPC_RMID, nullptr);
-        MQ_reset_module();
+        ZOR_reset_all();
     }
     // A queue with key WINDOW + i plus a free offset (module offset set).
     int make_queues(int count) {
@@ -281,7 +282,7 @@ TEST_F(LoopWindowWire, QueueMessages) {
     std::string longtext(300, 'x');
     ASSERT_EQ(MQ_put(qid, 3, "%s", longtext.c_str()), 0);
     ASSERT_EQ(msgrcv(qid, &buf, sizeof(buf.mtext), 1, IPC_NOWAIT), 120);
-    EXPECT_EQ(std::string(buf.mtext), "3" + std::string(118, 'x'));
+    EXPECT_EQ(std::string(buf.mtext), std::string("3").append(118, 'x'));
 
     // Replies come typed by the connection number.
     mqueuebuf reply;

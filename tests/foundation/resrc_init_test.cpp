@@ -12,6 +12,7 @@
 #include "foundation/flag_internal.h"
 #include "foundation/mess.h"
 #include "foundation/mess_internal.h"
+#include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/resrc_internal.h"
 #include "foundation/zstring.h"
@@ -27,9 +28,7 @@ protected:
     std::vector<std::string> args;
     std::vector<char*> argv;
     void SetUp() override {
-        RES_reset_module();
-        MESS_reset_module();
-        FLAG_reset_module();
+        ZOR_reset_all();
         dir = zor_test::make_temp_dir("zor_resinit_");
         ASSERT_FALSE(dir.empty());
         setenv("zordefault", dir.c_str(), 1);
@@ -37,7 +36,7 @@ protected:
         unsetenv("zortz");
     }
     void TearDown() override {
-        RES_reset_module();
+        ZOR_reset_all();
         std::string cmd = "rm -rf " + dir;
         if (system(cmd.c_str()) != 0) ADD_FAILURE();
     }
@@ -81,8 +80,7 @@ TEST_F(ResInit, FlagsResetAndCommandLine) {
 TEST_F(ResInit, MessageNoneWithBatch) {
     init({"-me", "none", "-ba"}, mos_keys, mos_pos);
     EXPECT_EQ(MESS_get(), 0u);
-    RES_reset_module();
-    MESS_reset_module();
+    ZOR_reset_all();
     init({"-ba", "-me", "mess"}, mos_keys, mos_pos);
     EXPECT_EQ(MESS_get(), 0xFFFu);
 }

@@ -1,4 +1,5 @@
 // Resource store and typed access, converters.
+#include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/resrc_internal.h"
 
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/device.h"
 #include "foundation/flag.h"
 #include "foundation/flag_internal.h"
 #include "foundation/mess.h"
@@ -18,12 +20,10 @@
 class Resrc : public ::testing::Test {
 protected:
     void SetUp() override {
-        RES_reset_module();
-        MESS_reset_module();
-        FLAG_reset_module();
+        ZOR_reset_all();
         FLAG_reset(-9999);
     }
-    void TearDown() override { RES_reset_module(); }
+    void TearDown() override { ZOR_reset_all(); }
 };
 
 TEST_F(Resrc, GetMissingAndBare) {
@@ -189,11 +189,29 @@ TEST_F(Resrc, DeviceConverter) {
     RES_getval("device", &conn, CV_device);
     EXPECT_EQ(FLAG_get(FL_ws_type), 1);
     EXPECT_EQ(conn, nullptr);
-    EXPECT_EQ(RES_set_device("Hp"), 5);
-    EXPECT_EQ(RES_set_device("q"), 5);
-    EXPECT_EQ(RES_set_device("meta"), 3);
-    EXPECT_EQ(RES_set_device("w"), 6);
-    EXPECT_EQ(RES_set_device("d"), 1);
+}
+
+// Device words select a kind by their first letter, any case; anything
+// else is the own window. Every kind has one row of the table.
+TEST_F(Resrc, DeviceWords) {
+    const struct {
+        const char* word;
+        int kind;
+    } cases[] = {
+        {"Hp", DEV_HPGL},      {"q", DEV_HPGL},       {"meta", DEV_METAFILE}, {"Ps", DEV_POSTSCRIPT},
+        {"w", DEV_WINDOW},     {"d", DEV_DISPLAY},    {"x", DEV_DISPLAY},     {"", DEV_DISPLAY},
+        {nullptr, DEV_DISPLAY}, {"9", DEV_DISPLAY},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RES_set_device(c.word), c.kind) << (c.word ? c.word : "NULL");
+    int n = 0;
+    const DEV_word* rows = DEV_words(&n);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(rows[0].kind, DEV_DISPLAY);
+    for (int i = 0; i < n; i++) {
+        EXPECT_EQ(DEV_kind_row(rows[i].kind), &rows[i]);
+        for (const char* l = rows[i].letters; *l; l++) EXPECT_EQ(DEV_word_of(std::string(1, *l).c_str()), &rows[i]);
+    }
+    EXPECT_EQ(DEV_kind_row(2), nullptr);
 }
 
 TEST_F(Resrc, PlotTypeAndFileParam) {
@@ -237,7 +255,7 @@ TEST_F(Resrc, BatchLowersMaskUnlessSet) {
 
 static std::string switches() {
     std::string s;
-    for (int i = 0; i < PLOT_NUM; i++) s += (i ? " " : "") + std::to_string(FLAG_getplot(i));
+    for (int i = 0; i < PLOT_NUM; i++) zor_appendf(s, "%s%d", i ? " " : "", FLAG_getplot(i));
     return s;
 }
 

@@ -22,6 +22,7 @@
 
 #include "foundation/mess.h"
 #include "foundation/mess_internal.h"
+#include "foundation/reset_internal.h"
 #include "foundation/system.h"
 #include "foundation/system_proc_internal.h"
 #include "tests/common/test_util.h"
@@ -57,13 +58,12 @@ struct Shell {
 class ProcTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ZOR_proc_reset_module();
-        MESS_reset_module();
+        ZOR_reset_all();
         dir_ = zor_test::make_temp_dir("zor_proc_");
         ASSERT_FALSE(dir_.empty());
     }
     void TearDown() override {
-        ZOR_proc_reset_module();
+        ZOR_reset_all();
         std::filesystem::remove_all(dir_);
     }
     int sh(const std::string& script, int flag = 0, char** env = nullptr) {

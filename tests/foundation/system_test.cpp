@@ -1,4 +1,5 @@
 // Prompts, exit and timing.
+#include "foundation/reset_internal.h"
 #include "foundation/system.h"
 #include "foundation/system_internal.h"
 
@@ -24,10 +25,7 @@ class System : public ::testing::Test {
 protected:
     std::string path;
     void SetUp() override {
-        RES_reset_module();
-        MESS_reset_module();
-        FLAG_reset_module();
-        ZOR_reset_module();
+        ZOR_reset_all();
         char tmpl[] = "/tmp/zor_sys_XXXXXX";
         int fd = mkstemp(tmpl);
         close(fd);
@@ -35,7 +33,7 @@ protected:
     }
     void TearDown() override {
         unlink(path.c_str());
-        RES_reset_module();
+        ZOR_reset_all();
     }
     void input(const char* text) {
         {

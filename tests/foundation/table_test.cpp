@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/table.h"
+#include "foundation/zstring.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ TEST_F(TableTest, ClearResetsTheTable)
     ASSERT_EQ(TAB_create(&tab, 4, sizeof(Rec), 2), 0);
     for (int i = 0; i < 20; ++i) {
         Rec r = make("S", i);
-        std::string k1 = "S" + std::to_string(i), k2 = std::to_string(i % 3);
+        std::string k1 = zor_format("S%d", i), k2 = std::to_string(i % 3);
         ASSERT_EQ(TAB_enter(&tab, reinterpret_cast<char*>(&r), k1.c_str(), k2.c_str()), 0);
     }
     ASSERT_EQ(TAB_clear(&tab), 0);

@@ -11,6 +11,7 @@
 
 #include "foundation/mess.h"
 #include "foundation/mess_internal.h"
+#include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/resrc_internal.h"
 #include "foundation/unittool.h"
@@ -31,16 +32,13 @@ int count_of(const std::string& text, const std::string& what) {
 class UnitTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RES_reset_module();
-        MESS_reset_module();
-        UNIT_reset_module();
+        ZOR_reset_all();
         dir_ = zor_test::make_temp_dir("zor_unit_");
         ASSERT_FALSE(dir_.empty());
     }
     void TearDown() override {
         std::filesystem::remove_all(dir_);
-        RES_reset_module();
-        UNIT_reset_module();
+        ZOR_reset_all();
     }
     void use_installed_rules() { RES_put("file_path", ZOR_SOURCE_DIR "/etc"); }
     void use_own_rules(const std::string& text) {

@@ -196,6 +196,22 @@ TEST(Zstring, CleanLine) {
     EXPECT_EQ(clean_line(l), 1);
     EXPECT_STREQ(reinterpret_cast<char*>(l), "a b c ");
     EXPECT_EQ(clean_line(nullptr), 0);
+
+    // Long lines are checked several characters at a time: a control or
+    // high character anywhere, in any position of such a group, is found.
+    const std::string plain = "TMP  48 46 45 44 56 65 67 59 56 53 51 ~~";
+    EXPECT_EQ(clean_line(reinterpret_cast<unsigned char*>(std::string(plain).data())), 1);
+    for (size_t at = 0; at < plain.size(); at++) {
+        for (unsigned char bad : {0x01, 0x1F, 0x7F, 0x80, 0xFF}) {
+            std::string t = plain;
+            t[at] = static_cast<char>(bad);
+            std::string want = plain;
+            want[at] = bad == 0x7F ? static_cast<char>(bad) : ' ';
+            if (bad < 0x20 && at == plain.size() - 1) want.pop_back();  // trailing controls go
+            clean_line(reinterpret_cast<unsigned char*>(t.data()));
+            EXPECT_STREQ(t.c_str(), want.c_str()) << at << " " << int(bad);
+        }
+    }
 }
 
 TEST(Zstring, Predicates) {
@@ -312,4 +328,16 @@ TEST(Zstring, Searchstr) {
     char* items[] = {a, b};
     EXPECT_EQ(searchstr(items, 2, "BETA"), 1);
     EXPECT_EQ(searchstr(items, 1, "beta"), 0);
+}
+
+// Formatted text is appended whole, short or longer than any buffer.
+TEST(Zstring, FormatAndAppend) {
+    EXPECT_EQ(zor_format("%s-%03d", "ab", 7), "ab-007");
+    std::string out = "x";
+    zor_appendf(out, "%d", 42);
+    EXPECT_EQ(out, "x42");
+    const std::string big(1000, 'q');
+    zor_appendf(out, "[%s]", big.c_str());
+    EXPECT_EQ(out, "x42[" + big + "]");
+    EXPECT_EQ(zor_format("%s", ""), "");
 }

@@ -458,14 +458,15 @@ TEST_F(Grib, EditionTwoFramingAndSections) {
     ASSERT_EQ(GRIB_header(fd), 1);
     EXPECT_EQ(GRIB_next(fd, 0), static_cast<int>(17 + msg.size() + 4));
 
-    // Not decoded yet: the read fails with a message and the next message is
-    // still reached.
+    // A grid definition too short for its template: the read fails with a
+    // message and the next message is still reached.
     GRD_report g = empty_grid();
     for (int k = 0; k < 2; k++) {
         int num = k;
         CaptureStderr();
         EXPECT_EQ(GRD_read(fd, &g, 0, &num), -1);
-        EXPECT_PRED2(contains, GetCapturedStderr(), "product " + std::to_string(k) + ": GRIB edition 2 is not decoded");
+        EXPECT_PRED2(contains, GetCapturedStderr(),
+                     "product " + std::to_string(k) + ": section 3 (grid definition) of 10 octets is shorter than its 14");
         EXPECT_EQ(GRD_get_gfile(fd)->num, k);
     }
     EXPECT_EQ(GRD_get_pos(fd), static_cast<long>(17 + msg.size() + 4));

@@ -24,11 +24,9 @@ class Colors : public ::testing::Test {
 protected:
     void SetUp() override {
         ZOR_reset_all();
-        RES_reset_module();
-        MESS_reset_module();
         RES_put("file_path", ZOR_TEST_DATA "/plot");
     }
-    void TearDown() override { RES_reset_module(); }
+    void TearDown() override { ZOR_reset_all(); }
 
     // Loads a list quietly and returns what CLR_read_table returned.
     static int load(const char* list, bool by_resource = false) {

@@ -1,4 +1,5 @@
 // Current map domain and projections.
+#include "foundation/reset_internal.h"
 #include "plot/maptran.h"
 #include "plot/maptran_internal.h"
 
@@ -28,10 +29,6 @@ class Maptran : public ::testing::Test {
 protected:
     void SetUp() override {
         ZOR_reset_all();
-        MAP_reset_module();
-        RES_reset_module();
-        FLAG_reset_module();
-        MESS_reset_module();
         MESS_set(0, M_WARN);
     }
 };

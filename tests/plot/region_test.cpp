@@ -33,14 +33,10 @@ protected:
     Domain d;
     void SetUp() override {
         ZOR_reset_all();
-        RES_reset_module();
-        MESS_reset_module();
-        FLAG_reset_module();
         FLAG_reset(-9999);
-        DOM_reset_module();
         DOM_init(&d);
     }
-    void TearDown() override { RES_reset_module(); }
+    void TearDown() override { ZOR_reset_all(); }
 
     // The answers typed at the terminal come from text.
     static void answer(const std::string& text) {

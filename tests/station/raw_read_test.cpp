@@ -84,18 +84,13 @@ class RawFileTest : public testing::Test {
     std::filesystem::path dir;
     void SetUp() override {
         ZOR_reset_all();
-        RES_reset_module();
-        MESS_reset_module();
-        FLAG_reset_module();
         FLAG_reset(-9999);
-        RAW_reset_read_module();
         std::string made = zor_test::make_temp_dir("zor_raw_");
         ASSERT_FALSE(made.empty());
         dir = made;
     }
     void TearDown() override {
-        RAW_reset_read_module();
-        RES_reset_module();
+        ZOR_reset_all();
         std::filesystem::remove_all(dir);
     }
 

@@ -45,15 +45,7 @@ class RawOutput : public testing::Test {
 
     void SetUp() override {
         ZOR_reset_all();
-        RES_reset_module();
-        MESS_reset_module();
-        FLAG_reset_module();
         FLAG_reset(-9999);
-        FILE_reset_name_module();
-        VAR_reset_module();
-        MAP_reset_module();
-        RAW_reset_read_module();
-        RAW_reset_tool_module();
         std::string made = zor_test::make_temp_dir("zor_rawout_");
         ASSERT_FALSE(made.empty());
         dir = made;
@@ -66,8 +58,7 @@ class RawOutput : public testing::Test {
         MAP_domain(&d);
     }
     void TearDown() override {
-        RAW_reset_read_module();
-        RES_reset_module();
+        ZOR_reset_all();
         std::filesystem::remove_all(dir);
     }
 

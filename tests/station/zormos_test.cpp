@@ -231,6 +231,49 @@ TEST_F(Zormos, BatchLowersMaskUnlessMessageSet) {
     EXPECT_EQ(r.err, "");
 }
 
+// Region-file names in domain texts and in region files open files only: a
+// name beginning with "|" is refused with a message and runs nothing.
+TEST_F(Zormos, DomainTextsNeverRunCommands) {
+    file("reg.txt", "x 0 0 |touch${IFS}ran:us\n");
+    const std::vector<std::vector<std::string>> cases = {
+        {"-pd", "|touch ran:us"}, {"-re", "|touch ran:us"},
+        {"-pd", "fi:|touch ran"}, {"-pd", "reg.txt:x"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"-ba"};
+        args.insert(args.end(), c.begin(), c.end());
+        args.push_back("x");
+        Result r = run(args, {}, dir, "");
+        SCOPED_TRACE(c[0] + " " + c[1]);
+        EXPECT_NE((r.out + r.err).find("never run as a command"), std::string::npos) << r.out << r.err;
+        EXPECT_NE(access((dir + "/ran").c_str(), F_OK), 0);
+    }
+}
+
+// A current-time text or a zorcurtime that is no date ends a batch run
+// with status 10 and a message naming the text, not with the clock's file.
+TEST_F(Zormos, CurrentTimesThatAreNoDateEndTheRun) {
+    const std::string etc = ZOR_SOURCE_DIR "/etc";
+    const std::string data = ZOR_SOURCE_DIR "/data/sample";
+    const struct {
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        const char* named;
+    } cases[] = {
+        {{"-cu", "bogus"}, {{"zorcurtime", "2026121012"}}, "bogus"},
+        {{"-cu", "#2147483648"}, {}, "#2147483648"},
+        {{}, {{"zorcurtime", "#1+99999999999d"}}, "#1+99999999999d"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"-ba", "-fp", etc, "-dp", data, "-mo", "gfs"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = run(args, c.env, dir, "");
+        SCOPED_TRACE(c.named);
+        EXPECT_EQ(r.status, 10);
+        EXPECT_NE((r.out + r.err).find(c.named), std::string::npos) << r.out << r.err;
+    }
+}
+
 TEST_F(Zormos, EndOfInputAtPromptFails) {
     Result r = run({}, {}, dir, "");
     EXPECT_NE(r.status, 0);

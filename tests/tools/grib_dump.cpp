@@ -1,17 +1,18 @@
-// Reads every product of a GRIB file through the grid file handle and
-// prints its identity and domain; with -o also writes the values of every
-// product read (nx*ny host-order floats each, first row the northern one)
-// one after the other into a file.
+// Reads every product of GRIB files through the grid file handle and
+// prints its identity and domain (an inventory); with -o also writes the
+// values of every product read (nx*ny host-order floats each, first row
+// the northern one) one after the other into a file.
 //
-//   grib_dump [-p file_path] [-i] [-m max_bad] [-o values_file] file
+//   grib_dump [-p file_path] [-i] [-m max_bad] [-o values_file] file...
 //
 // -i reads identities only (no values); -m sets the bad-value test; -p the
-// directory of the lookup files used for descriptions. Exit status 0 when
-// every product was read, 1 when one failed or the file cannot be opened,
-// 2 for a wrong command line.
+// directory of the lookup files used for descriptions and parameters. Exit
+// status 0 when every product was read, 1 when one failed or a file cannot
+// be opened, 2 for a wrong command line.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "foundation/flag.h"
 #include "foundation/mess.h"
@@ -24,7 +25,7 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: grib_dump [-p file_path] [-i] [-m max_bad] [-o values_file] file\n");
+    std::fprintf(stderr, "usage: grib_dump [-p file_path] [-i] [-m max_bad] [-o values_file] file...\n");
     return 2;
 }
 
@@ -42,46 +43,21 @@ void print_product(int k, long pos, const GRD_report& g) {
     std::printf("  info %s\n  datim %s\n", g.info, g.datim);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const char* file = nullptr;
-    const char* out = nullptr;
-    int rep_type = 0;
-    FLAG_reset(-9999);
-    for (int i = 1; i < argc; i++) {
-        if (std::strcmp(argv[i], "-p") == 0 && i + 1 < argc)
-            RES_put("file_path", argv[++i]);
-        else if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc)
-            out = argv[++i];
-        else if (std::strcmp(argv[i], "-m") == 0 && i + 1 < argc)
-            GRIB_set_max_bad(std::atoi(argv[++i]));
-        else if (std::strcmp(argv[i], "-i") == 0)
-            rep_type = 1;
-        else if (file == nullptr)
-            file = argv[i];
-        else
-            return usage();
-    }
-    if (file == nullptr) return usage();
+// Prints every product of one file; false when a product failed or the
+// file cannot be read.
+bool dump_file(const char* file, int rep_type, FILE* values) {
     int type = GRD_TYPE_GRIB;
     const int fd = GRD_open(file, 0, &type);
     if (fd < 0) {
         MESS_print(192, "grib_dump: Unable to open grid file: %s\n", file);
-        return 1;
+        return false;
     }
     GRD_info info{};
     if (GRD_getinfo(fd, &info) != 0) {
         GRD_close(fd);
-        return 1;
+        return false;
     }
     std::printf("File: %s Date: %s\n", file, info.datim);
-    FILE* values = nullptr;
-    if (out != nullptr && (values = std::fopen(out, "wb")) == nullptr) {
-        MESS_print(192, "grib_dump: Unable to write %s\n", out);
-        GRD_close(fd);
-        return 1;
-    }
     GRD_report grid{};
     GRD_init(&grid);
     DOM_init(&grid.domain);
@@ -102,7 +78,37 @@ int main(int argc, char** argv) {
     }
     std::printf("Products: %d read, %d failed\n", read, failed);
     std::free(grid.grid);
-    if (values != nullptr) std::fclose(values);
     GRD_close(fd);
-    return failed > 0 ? 1 : 0;
+    return failed == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<const char*> files;
+    const char* out = nullptr;
+    int rep_type = 0;
+    FLAG_reset(-9999);
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "-p") == 0 && i + 1 < argc)
+            RES_put("file_path", argv[++i]);
+        else if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc)
+            out = argv[++i];
+        else if (std::strcmp(argv[i], "-m") == 0 && i + 1 < argc)
+            GRIB_set_max_bad(std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "-i") == 0)
+            rep_type = 1;
+        else
+            files.push_back(argv[i]);
+    }
+    if (files.empty()) return usage();
+    FILE* values = nullptr;
+    if (out != nullptr && (values = std::fopen(out, "wb")) == nullptr) {
+        MESS_print(192, "grib_dump: Unable to write %s\n", out);
+        return 1;
+    }
+    bool ok = true;
+    for (const char* f : files) ok = dump_file(f, rep_type, values) && ok;
+    if (values != nullptr) std::fclose(values);
+    return ok ? 0 : 1;
 }

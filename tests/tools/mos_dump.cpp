@@ -10,19 +10,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bulletins/mos_model.h"
 #include "bulletins/mos_read.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/zstring.h"
 
 namespace {
-
-struct Word {
-    const char* word;
-    int code;
-};
-const Word kWords[] = {{"ngm", 2}, {"mrf", 5}, {"eta", 7}, {"nam", 9},
-                       {"avn", 11}, {"gfs", 12}, {"gfsx", 13}};
 
 struct Quantity {
     const char* name;
@@ -46,7 +40,8 @@ const Quantity kQuantities[] = {
 void print_report(const MOS_report& r) {
     std::printf("%s model %d columns %d\n", r.id, r.model, r.num);
     // MRF and GFSX keep the normal minimum and maximum behind the columns.
-    int width = (r.model == 5 || r.model == 13) ? r.num + 2 : r.num;
+    const MOS_model* m = MOS_model_of_code(r.model);
+    int width = r.num + (m != nullptr ? m->normals : 0);
     for (const Quantity& q : kQuantities) {
         const int* v = r.*q.field;
         bool any = false;
@@ -74,14 +69,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s MODEL FILE\n", argv[0]);
         return 2;
     }
-    int code = -1;
-    for (const Word& w : kWords)
-        if (stricmp(argv[1], w.word) == 0) code = w.code;
-    if (code < 0) {
+    const MOS_model* model = MOS_model_of_word(argv[1]);
+    if (model == nullptr || model->kind != MOS_KIND_SURFACE) {
         std::fprintf(stderr, "%s: unknown model: %s\n", argv[0], argv[1]);
         return 2;
     }
-    FLAG_set(FL_in_kind, code);
+    FLAG_set(FL_in_kind, model->code);
     FILE_set_filename(argv[2]);
     int ind = MOS_open(nullptr);
     if (ind < 0) {

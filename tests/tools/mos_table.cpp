@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "bulletins/mos_model.h"
 #include "bulletins/mos_print.h"
 #include "bulletins/mos_read.h"
 #include "bulletins/par_tool.h"
@@ -27,14 +28,6 @@
 #include "foundation/zstring.h"
 
 namespace {
-
-struct Word {
-    const char* word;
-    int code;
-};
-const Word kWords[] = {{"ngm", 2},     {"ngm_ua", 4}, {"mrf", 5},     {"mrfx", 6},
-                       {"eta", 7},     {"eta_ua", 8}, {"nam", 9},     {"nam_ua", 10},
-                       {"avn", 11},    {"gfs", 12},   {"gfsx", 13}};
 
 int usage(const char* prog) {
     std::fprintf(stderr, "usage: %s [-full] [-dash] FILE STATION [MODEL [YYYYMMDDHH]]\n", prog);
@@ -102,10 +95,8 @@ int main(int argc, char** argv) {
     const char* file = argv[a];
     const char* station = argv[a + 1];
     const char* model = argc - a > 2 ? argv[a + 2] : "gfs";
-    int code = -1;
-    for (const Word& w : kWords)
-        if (stricmp(model, w.word) == 0) code = w.code;
-    if (code < 0) {
+    const MOS_model* m = MOS_model_of_word(model);
+    if (m == nullptr) {
         std::fprintf(stderr, "%s: unknown model %s\n", argv[0], model);
         return 2;
     }
@@ -131,17 +122,17 @@ int main(int argc, char** argv) {
     }
     MESS_set(1, 15 | 0x30);
     if (dash) MOS_set_miss_dash();
-    FLAG_set(FL_in_kind, code);
+    FLAG_set(FL_in_kind, m->code);
     PAR_set_in_file("");
     FILE_set_filename(file);
 
     int found = 0;
-    if (code == 4 || code == 8 || code == 10) {
+    if (m->kind == MOS_KIND_UPPER_AIR) {
         MOSU_report r;
         std::memset(&r, 0, sizeof r);
         found = MOSU_get_station(&date, station, &r);
         if (found) MOSU_print(&date, &r);
-    } else if (code == 6) {
+    } else if (m->kind == MOS_KIND_EXTENDED) {
         MOSM_report r;
         std::memset(&r, 0, sizeof r);
         found = MOSM_get_station(&date, station, &r);

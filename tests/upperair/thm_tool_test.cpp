@@ -39,9 +39,6 @@ protected:
     void TearDown() override { reset(); }
     static void reset() {
         ZOR_reset_all();
-        MESS_reset_module();
-        RES_reset_module();
-        FILE_reset_name_module();
     }
 };
 

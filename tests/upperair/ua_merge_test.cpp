@@ -35,7 +35,6 @@ protected:
     void TearDown() override { reset(); }
     static void reset() {
         ZOR_reset_all();
-        MESS_reset_module();
     }
 };
 

@@ -33,8 +33,6 @@ protected:
     void TearDown() override { reset(); }
     static void reset() {
         ZOR_reset_all();
-        MESS_reset_module();
-        FILE_reset_name_module();
     }
     // What f prints on standard output with the message mask `mask`.
     static std::string out(M_type mask, const std::function<void()>& f) {

@@ -4,6 +4,7 @@
 // IFR case and a calm clear night).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/mess_internal.h"
+#include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/resrc_internal.h"
 #include "variables/sfc_tool.h"
@@ -118,10 +120,7 @@ protected:
     void TearDown() override { reset(); }
     static void reset()
     {
-        SFC_reset_module();
-        VAR_reset_module();
-        MESS_reset_module();
-        RES_reset_module();
+        ZOR_reset_all();
         RES_put("file_path", ZOR_SOURCE_DIR "/etc");
     }
     // Everything printed (both streams) while `f` runs.
@@ -192,7 +191,8 @@ TEST_F(SfcTest, EveryValidatedFieldKeepsItsBounds)
             SFC_check_valid(&r, 0);
             EXPECT_EQ(r.*f.field, v) << f.name << " " << v;
         }
-        for (float v : {f.lo - 0.01f, f.hi + 0.01f}) {
+        // Out of range, and values that are not finite.
+        for (float v : {f.lo - 0.01f, f.hi + 0.01f, std::nanf(""), HUGE_VALF, -HUGE_VALF}) {
             SFC_report r = blank();
             r.*f.field = v;
             SFC_check_valid(&r, 0);

@@ -14,6 +14,7 @@
 #include "foundation/flag_internal.h"
 #include "foundation/mess.h"
 #include "foundation/mess_internal.h"
+#include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/resrc_internal.h"
 #include "plot/plt_labl.h"
@@ -32,17 +33,14 @@ const std::string kTestVar = kData + "/test.var";
 class Var : public ::testing::Test {
 protected:
     void SetUp() override {
-        MESS_reset_module();
-        RES_reset_module();
-        FLAG_reset_module();
+        ZOR_reset_all();
         FLAG_reset(-9999);
-        VAR_reset_module();
         PLT_set_label_type(0);
         VAR_set_def_type(VT_VALUE);
         RES_put("file_path", kEtc.c_str());
     }
     void TearDown() override {
-        VAR_reset_module();
+        ZOR_reset_all();
         PLT_set_label_type(0);
         if (!tmp.empty()) fs::remove_all(tmp);
     }

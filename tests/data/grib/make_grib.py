@@ -2,11 +2,15 @@
 """Writes the GRIB fixtures of the decoder tests into a directory.
 
     make_grib.py OUTDIR [REALDATA_GRIB_DIR]
+    make_grib.py --edition2 OUTDIR
 
 Products of editions 0 and 1 are assembled octet by octet from their
 sections; the values they hold are given to the tests by hand, not from
-here. With the directory of the real GRIB files, fixtures derived from them
-are made as well (edition-1 copies of an NGM file, one without its grid
+here. With --edition2, fields of every edition-2 product definition
+template the decoder reads, and a message of three fields, are written
+with python3-eccodes instead.
+With the directory of the real GRIB files, fixtures derived from them are
+made as well (edition-1 copies of an NGM file, one without its grid
 description, and a second-order packed copy), with ecCodes' tools.
 """
 import os
@@ -231,6 +235,114 @@ def hand_made(out):
                                             bds(list(range(6)), 8, flag=0x80)))
 
 
+def edition2(out):
+    """Edition-2 fields of the product definition templates, one message
+    each, in ed2_templates.grb2; a message of three fields sharing sections
+    1 and 3 in ed2_multi.grb2."""
+    from eccodes import (codes_get_message, codes_grib_multi_append, codes_grib_multi_new,
+                         codes_grib_multi_release, codes_grib_multi_write, codes_grib_new_from_samples,
+                         codes_release, codes_set, codes_set_missing)
+
+    def field(tmpl, keys, missing=()):
+        h = codes_grib_new_from_samples('GRIB2')
+        codes_set(h, 'centre', 7)
+        codes_set(h, 'productDefinitionTemplateNumber', tmpl)
+        for key, value in keys:
+            codes_set(h, key, value)
+        for key in missing:
+            codes_set_missing(h, key)
+        return h
+
+    pl = [('typeOfFirstFixedSurface', 100), ('scaleFactorOfFirstFixedSurface', 0),
+          ('scaledValueOfFirstFixedSurface', 85000)]
+    t850 = [('discipline', 0), ('parameterCategory', 0), ('parameterNumber', 0)] + pl
+    stat = [('indicatorOfUnitOfTimeRange', 1), ('forecastTime', 6), ('indicatorOfUnitForTimeRange', 1),
+            ('lengthOfTimeRange', 6)]
+    cases = [
+        # Surfaces: 2 m; a soil layer whose second depth has its own scale;
+        # a layer of pressure differences; a sigma layer; ground.
+        (0, [('typeOfFirstFixedSurface', 103), ('scaleFactorOfFirstFixedSurface', 0),
+             ('scaledValueOfFirstFixedSurface', 2)], ()),
+        # (ecCodes clears the first surface when the second one's type is
+        # set, so that comes first.)
+        (0, [('typeOfSecondFixedSurface', 106), ('typeOfFirstFixedSurface', 106),
+             ('scaleFactorOfFirstFixedSurface', 1), ('scaledValueOfFirstFixedSurface', 0),
+             ('scaleFactorOfSecondFixedSurface', 2), ('scaledValueOfSecondFixedSurface', 10)], ()),
+        (0, [('typeOfSecondFixedSurface', 108), ('typeOfFirstFixedSurface', 108),
+             ('scaleFactorOfFirstFixedSurface', 0), ('scaledValueOfFirstFixedSurface', 3000),
+             ('scaleFactorOfSecondFixedSurface', 0), ('scaledValueOfSecondFixedSurface', 0)], ()),
+        (0, [('typeOfSecondFixedSurface', 104), ('typeOfFirstFixedSurface', 104),
+             ('scaleFactorOfFirstFixedSurface', 2), ('scaledValueOfFirstFixedSurface', 47),
+             ('scaleFactorOfSecondFixedSurface', 0), ('scaledValueOfSecondFixedSurface', 1)], ()),
+        (0, [('typeOfFirstFixedSurface', 1)], ('scaleFactorOfFirstFixedSurface', 'scaledValueOfFirstFixedSurface')),
+        # Forecast times in days, seconds and 12-hour units.
+        (0, t850 + [('indicatorOfUnitOfTimeRange', 2), ('forecastTime', 2)], ()),
+        (0, t850 + [('indicatorOfUnitOfTimeRange', 13), ('forecastTime', 7200)], ()),
+        (0, t850 + [('indicatorOfUnitOfTimeRange', 12), ('forecastTime', 3)], ()),
+        # Members: control, negative and positive perturbations, another kind.
+        (1, t850 + [('typeOfEnsembleForecast', 0), ('perturbationNumber', 0)], ()),
+        (1, t850 + [('typeOfEnsembleForecast', 2), ('perturbationNumber', 3), ('parameterCategory', 3),
+                    ('parameterNumber', 5)], ()),
+        (1, t850 + [('typeOfEnsembleForecast', 3), ('perturbationNumber', 12)], ()),
+        (1, t850 + [('typeOfEnsembleForecast', 192), ('perturbationNumber', 4)], ()),
+        # Derived products: unweighted and weighted means, deviation, spread.
+        (2, t850 + [('derivedForecast', 0)], ()),
+        (2, t850 + [('derivedForecast', 1)], ()),
+        (2, t850 + [('derivedForecast', 2)], ()),
+        (2, t850 + [('derivedForecast', 4)], ()),
+        # Probabilities.
+        (5, t850 + [('typeOfGeneratingProcess', 5), ('probabilityType', 1), ('scaleFactorOfUpperLimit', 2),
+                    ('scaledValueOfUpperLimit', 254)], ()),
+        (5, t850 + [('typeOfGeneratingProcess', 4), ('probabilityType', 0), ('scaleFactorOfLowerLimit', 1),
+                    ('scaledValueOfLowerLimit', -5)], ()),
+        (5, t850 + [('typeOfGeneratingProcess', 2), ('probabilityType', 2), ('scaleFactorOfLowerLimit', 0),
+                    ('scaledValueOfLowerLimit', 1), ('scaleFactorOfUpperLimit', 0),
+                    ('scaledValueOfUpperLimit', 3)], ()),
+        (5, t850 + [('typeOfGeneratingProcess', 0), ('probabilityType', 1), ('scaleFactorOfUpperLimit', 0),
+                    ('scaledValueOfUpperLimit', 7)], ()),
+        # Statistics: accumulation over 6 h; the same in 6-hour units; an
+        # average in minutes; an unknown process.
+        (8, t850 + stat + [('typeOfStatisticalProcessing', 1)], ()),
+        (8, t850 + [('indicatorOfUnitOfTimeRange', 11), ('forecastTime', 1), ('indicatorOfUnitForTimeRange', 11),
+                    ('lengthOfTimeRange', 1), ('typeOfStatisticalProcessing', 1)], ()),
+        (8, t850 + [('indicatorOfUnitOfTimeRange', 0), ('forecastTime', 45), ('indicatorOfUnitForTimeRange', 0),
+                    ('lengthOfTimeRange', 15), ('typeOfStatisticalProcessing', 0)], ()),
+        (8, t850 + stat + [('typeOfStatisticalProcessing', 192)], ()),
+        (8, t850 + [('indicatorOfUnitOfTimeRange', 1), ('forecastTime', 6), ('indicatorOfUnitForTimeRange', 0),
+                    ('lengthOfTimeRange', 90), ('typeOfStatisticalProcessing', 2)], ()),
+        # Probabilities over a period.
+        (9, t850 + stat + [('typeOfStatisticalProcessing', 1), ('typeOfGeneratingProcess', 5),
+                           ('probabilityType', 2), ('scaleFactorOfLowerLimit', 0), ('scaledValueOfLowerLimit', 1),
+                           ('scaleFactorOfUpperLimit', 1), ('scaledValueOfUpperLimit', 25)], ()),
+        (9, t850 + stat + [('typeOfStatisticalProcessing', 1), ('typeOfGeneratingProcess', 2),
+                           ('probabilityType', 3), ('scaleFactorOfLowerLimit', 0), ('scaledValueOfLowerLimit', 10)],
+         ()),
+        (9, t850 + stat + [('typeOfStatisticalProcessing', 192), ('typeOfGeneratingProcess', 4),
+                           ('probabilityType', 1), ('scaleFactorOfUpperLimit', 0), ('scaledValueOfUpperLimit', 5)],
+         ()),
+        # Members and derived products over a period.
+        (11, t850 + stat + [('typeOfStatisticalProcessing', 2), ('typeOfEnsembleForecast', 3),
+                            ('perturbationNumber', 2)], ()),
+        (12, t850 + stat + [('typeOfStatisticalProcessing', 0), ('derivedForecast', 1)], ()),
+    ]
+    with open(os.path.join(out, 'ed2_templates.grb2'), 'wb') as f:
+        for tmpl, keys, missing in cases:
+            h = field(tmpl, keys, missing)
+            f.write(codes_get_message(h))
+            codes_release(h)
+
+    mh = codes_grib_multi_new()
+    for cat, num, level in ((0, 0, 85000), (2, 2, 50000), (3, 5, 30000)):
+        h = field(0, [('parameterCategory', cat), ('parameterNumber', num), ('typeOfFirstFixedSurface', 100),
+                      ('scaleFactorOfFirstFixedSurface', 0), ('scaledValueOfFirstFixedSurface', level),
+                      ('forecastTime', 12)])
+        codes_grib_multi_append(h, 4, mh)
+        codes_release(h)
+    with open(os.path.join(out, 'ed2_multi.grb2'), 'wb') as f:
+        codes_grib_multi_write(mh, f)
+    codes_grib_multi_release(mh)
+
+
 def real_derived(out, real):
     ngm = os.path.join(real, 'pygrib_ngm.grb')
     if os.path.exists(ngm) and shutil.which('grib_set') and shutil.which('grib_copy'):
@@ -257,6 +369,11 @@ def real_derived(out, real):
 
 
 def main():
+    if sys.argv[1] == '--edition2':
+        out = sys.argv[2]
+        os.makedirs(out, exist_ok=True)
+        edition2(out)
+        return
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     hand_made(out)

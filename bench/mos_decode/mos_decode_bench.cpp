@@ -1,0 +1,81 @@
+// Time of decoding a large GFS MOS collective (every station, every row)
+// beside a plain line-by-line read of the same file: milliseconds, MB/s and
+// their ratio, the best of several rounds.
+//
+//   mos_decode_bench FILE [ROUNDS]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "bulletins/mos_read.h"
+#include "foundation/files.h"
+#include "foundation/flag.h"
+#include "foundation/mess.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// Reads the file line by line as the bulletin layer does; the bytes read.
+long plain_read(const char* file) {
+    FILE* f = std::fopen(file, "r");
+    if (f == nullptr) return -1;
+    char line[512];
+    long bytes = 0;
+    while (std::fgets(line, sizeof line, f) != nullptr) bytes += (long)std::strlen(line);
+    std::fclose(f);
+    return bytes;
+}
+
+// Decodes every station of the file; the number of stations.
+int decode(const char* file) {
+    FLAG_set(FL_in_kind, MOS_GFS);
+    FILE_set_filename(file);
+    int ind = MOS_open(nullptr);
+    if (ind < 0) return -1;
+    MOS_report rep;
+    int n = 0;
+    for (int statnum = 0; MOS_read(ind, &rep, 26, &statnum) == 0; statnum++) n++;
+    MOS_close(ind);
+    return n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int rounds = argc == 3 ? std::atoi(argv[2]) : 15;
+    if (argc < 2 || argc > 3 || rounds < 1) {
+        std::fprintf(stderr, "usage: %s FILE [ROUNDS]\n", argv[0]);
+        return 2;
+    }
+    const char* file = argv[1];
+    MESS_set(0, M_ERROR);
+    long bytes = plain_read(file);
+    if (bytes < 0) {
+        std::fprintf(stderr, "%s: cannot read %s\n", argv[0], file);
+        return 1;
+    }
+    int stations = decode(file);
+    double best_read = 1e30, best_decode = 1e30;
+    for (int r = 0; r < rounds; r++) {
+        auto t0 = Clock::now();
+        plain_read(file);
+        double t = ms_since(t0);
+        if (t < best_read) best_read = t;
+        t0 = Clock::now();
+        decode(file);
+        t = ms_since(t0);
+        if (t < best_decode) best_decode = t;
+    }
+    const double mb = (double)bytes / 1e6;
+    std::printf("file %s: %.2f MB, %d stations\n", file, mb, stations);
+    std::printf("plain read  %8.2f ms  %8.1f MB/s\n", best_read, mb / (best_read / 1000));
+    std::printf("MOS decode  %8.2f ms  %8.1f MB/s\n", best_decode, mb / (best_decode / 1000));
+    std::printf("ratio decode/read %.1f\n", best_decode / best_read);
+    return 0;
+}

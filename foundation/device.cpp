@@ -1,0 +1,37 @@
+// The table of device words.
+#include "foundation/device.h"
+
+#include <cctype>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+const DEV_word kWords[] = {
+    {DEV_DISPLAY, "X window", "d"},
+    {DEV_METAFILE, "metafile", "m"},
+    {DEV_POSTSCRIPT, "PostScript", "p"},
+    {DEV_HPGL, "HPGL", "hq"},
+    {DEV_WINDOW, "foreign window", "w"},
+};
+
+}  // namespace
+
+const DEV_word* DEV_words(int* count) {
+    if (count != nullptr) *count = static_cast<int>(std::size(kWords));
+    return kWords;
+}
+
+const DEV_word* DEV_word_of(const char* word) {
+    if (word == nullptr || word[0] == '\0') return &kWords[0];
+    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(word[0])));
+    for (const DEV_word& w : kWords)
+        if (std::strchr(w.letters, c) != nullptr) return &w;
+    return &kWords[0];
+}
+
+const DEV_word* DEV_kind_row(int kind) {
+    for (const DEV_word& w : kWords)
+        if (w.kind == kind) return &w;
+    return nullptr;
+}

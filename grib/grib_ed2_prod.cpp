@@ -1,0 +1,532 @@
+// GRIB edition 2: the product definition section into the identity of a
+// grid record in the system's edition-1 terms (variable code and units
+// from the parameter table "grib2_var.lup", level type and level from the
+// fixed surfaces, the time code from the forecast time and the statistical
+// period, ensemble members, derived ensemble products and probabilities),
+// and the parameter table itself.
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "foundation/date.h"
+#include "foundation/files.h"
+#include "foundation/mess.h"
+#include "foundation/resrc.h"
+#include "foundation/zstring.h"
+#include "grib/grib.h"
+#include "grib/grib_internal.h"
+#include "variables/var_tool.h"
+
+namespace {
+
+const char* const kFn = "GRIB_PDS";
+constexpr int kMiss = -9999;
+
+// ---- parameter table ----
+
+struct FileCloser {
+    void operator()(FILE* f) const {
+        if (f != nullptr) std::fclose(f);
+    }
+};
+
+bool to_int(const std::string& word, int* out) {
+    if (word.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(word.c_str(), &end, 10);
+    if (*end != '\0' || errno != 0 || v < INT_MIN || v > INT_MAX) return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+// The next blank-separated word of a line from pos.
+std::string next_word(const std::string& line, size_t& pos) {
+    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) pos++;
+    const size_t start = pos;
+    while (pos < line.size() && line[pos] != ' ' && line[pos] != '\t') pos++;
+    return line.substr(start, pos - start);
+}
+
+// Reads the table of the file_path directory when it has not been read
+// from there yet. Lines are read up to 200 characters; "#" lines are
+// comments and the first empty line ends the table.
+void load_table() {
+    GribState& s = grib_state();
+    char filename[FILE_NAME_LEN] = "";
+    const char* dir = RES_get("file_path");
+    const std::string path = FILE_add_path(dir, GRIB2_VAR_FILE, filename) != nullptr ? filename : GRIB2_VAR_FILE;
+    if (s.param_table_read && path == s.param_table_path) return;
+    s.param_table_read = true;
+    s.param_table_path = path;
+    s.param_table.clear();
+    std::unique_ptr<FILE, FileCloser> f(FILE_open(path.c_str(), "r"));
+    s.param_table_found = f != nullptr;
+    if (!f) {
+        MESS_print(GRIB_TRACE, "GRIB_get_ver2_param: no parameter table %s\n", path.c_str());
+        return;
+    }
+    char raw[202];
+    int lineno = 0;
+    while (std::fgets(raw, sizeof raw, f.get()) != nullptr) {
+        lineno++;
+        std::string line(raw);
+        const bool whole = !line.empty() && line.back() == '\n';
+        // The rest of a line over 200 characters is not read.
+        if (!whole) {
+            int c;
+            while ((c = std::fgetc(f.get())) != EOF && c != '\n') {
+            }
+        }
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        if (line.empty()) break;
+        if (line[0] == '#') continue;
+        size_t pos = 0;
+        GribParam p;
+        GribParam_init(&p);
+        const std::string w[4] = {next_word(line, pos), next_word(line, pos), next_word(line, pos),
+                                  next_word(line, pos)};
+        const std::string name = next_word(line, pos), units = next_word(line, pos);
+        if (!to_int(w[0], &p.src) || !to_int(w[1], &p.disc) || !to_int(w[2], &p.cat) || !to_int(w[3], &p.param) ||
+            units.empty()) {
+            if (line.find_first_not_of(" \t") != std::string::npos)
+                MESS_print(64, "GRIB_get_ver2_param: line %d of %s skipped: not centre, discipline, category, "
+                               "number, name and units\n",
+                           lineno, path.c_str());
+            continue;
+        }
+        while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) pos++;
+        zor_strlcpy(p.name, name.c_str(), sizeof p.name);
+        zor_strlcpy(p.units, units.c_str(), sizeof p.units);
+        zor_strlcpy(p.lname, line.c_str() + pos, sizeof p.lname);
+        s.param_table.push_back(p);
+    }
+}
+
+// ---- times ----
+
+// Seconds in one unit of time (code table of the forecast time units); 0
+// for units without a fixed length (months, years, ...).
+int64_t unit_seconds(int unit) {
+    switch (unit) {
+    case 0: return 60;
+    case 1: return 3600;
+    case 2: return 86400;
+    case 10: return 3 * 3600;
+    case 11: return 6 * 3600;
+    case 12: return 12 * 3600;
+    case 13: return 1;
+    default: return 0;
+    }
+}
+
+// A time of the given unit as an hour field of the time code: whole hours
+// (a part of an hour is dropped), days plus 800, months plus 900; other
+// units as they are.
+int64_t hour_field(int unit, int64_t t) {
+    if (unit == 2) return t + 800;
+    if (unit == 3) return t + 900;
+    const int64_t sec = unit_seconds(unit);
+    return sec == 0 ? t : t * sec / 3600;
+}
+
+// The start and end fields of a period from t (unit ut) lasting len (unit
+// ul). A period begun in days ends in whole days; otherwise both ends are
+// in hours when both units have a length, else the length is taken in the
+// start's unit.
+void period(int ut, int64_t t, int ul, int64_t len, int64_t* start, int64_t* end) {
+    *start = hour_field(ut, t);
+    const int64_t st = unit_seconds(ut), sl = unit_seconds(ul);
+    if (ut == 2 && sl != 0)
+        *end = (t * 86400 + len * sl) / 86400 + 800;
+    else if (st != 0 && sl != 0)
+        *end = (t * st + len * sl) / 3600;
+    else
+        *end = hour_field(ut, t + len);
+}
+
+int fit(int64_t code) { return code >= INT_MIN && code <= INT_MAX ? static_cast<int>(code) : kMiss; }
+
+// The statistic of the time code for a statistical process; 0 when the
+// process has none.
+int statistic(int process) {
+    static const int stat[] = {3, 4, 6, 7, 5};
+    return process >= 0 && process <= 4 ? stat[process] : 0;
+}
+
+int period_code(int stat, int64_t start, int64_t end) {
+    return fit(stat * int64_t{1000000} + start * 1000 + end);
+}
+
+// ---- fixed surfaces ----
+
+struct Surface {
+    int type;
+    double value;
+    bool missing;
+};
+
+// The surface whose type is octet k: scale factor and scaled value follow,
+// both sign and magnitude. A scale factor octet of all ones or a value
+// whose first two octets are all ones is missing.
+Surface surface(const GribSection& sec, int k) {
+    Surface f{static_cast<int>(sec.u(k)), 0, false};
+    const int sf = static_cast<int>(sec.u(k + 1));
+    f.missing = sf == 0xFF || (sec.u(k + 2) == 0xFF && sec.u(k + 3) == 0xFF);
+    if (f.missing) return f;
+    const int scale = (sf & 0x80) != 0 ? -(sf & 0x7F) : sf;
+    if (scale != 0) MESS_print(GRIB_TRACE, "Scale: %d\n", scale);
+    f.value = static_cast<double>(sec.s32(k + 2)) * std::pow(10.0, -scale);
+    return f;
+}
+
+// A level field: the value truncated; missing when it is, or does not fit.
+int64_t trunc_field(const Surface& f, double x) {
+    if (f.missing || !std::isfinite(x) || std::fabs(x) > INT_MAX) return INT64_MIN;
+    return static_cast<int64_t>(std::trunc(x));
+}
+
+int single_level(int64_t v) { return v == INT64_MIN ? kMiss : fit(v); }
+
+int layer_level(int64_t top, int64_t bottom) {
+    return top == INT64_MIN || bottom == INT64_MIN ? kMiss : fit(top * 1000 + bottom);
+}
+
+// Level type and level of the two fixed surfaces in the system's
+// edition-1 terms. A level made from a missing value is missing.
+void levels(const Surface& a, const Surface& b, int* ltype, int* level) {
+    const bool single = b.type == 255;
+    const double s1 = a.value, s2 = b.value;
+    auto in = [&](const Surface& f, double x) { return trunc_field(f, x); };
+    switch (a.type) {
+    case 100:
+        *ltype = single ? 100 : 101;
+        *level = single ? single_level(in(a, s1 / 100)) : layer_level(in(a, s1 / 1000), in(b, s2 / 1000));
+        break;
+    case 101:
+        *ltype = 102;
+        *level = 0;
+        break;
+    case 102:
+        *ltype = single ? 103 : 104;
+        *level = single ? single_level(in(a, s1)) : layer_level(in(a, s1 / 100), in(b, s2 / 100));
+        break;
+    case 103:
+        *ltype = single ? 105 : 106;
+        *level = single ? single_level(in(a, s1 + 0.5)) : layer_level(in(a, s1 / 100), in(b, s2 / 100));
+        break;
+    case 104:
+        *ltype = single ? 107 : 108;
+        *level = single ? single_level(in(a, s1 * 10000 + 0.01))
+                        : layer_level(in(a, s1 * 100 + 0.01), in(b, s2 * 100 + 0.01));
+        break;
+    case 105:
+        *ltype = 109;
+        *level = single_level(in(a, s1));
+        break;
+    case 106:
+        *ltype = single ? 111 : 112;
+        *level = single ? single_level(in(a, s1 * 100 + 0.01))
+                        : layer_level(in(a, s1 * 100 + 0.01), in(b, s2 * 100 + 0.01));
+        break;
+    case 107:
+        *ltype = single ? 113 : 114;
+        *level = single_level(in(a, s1));
+        break;
+    case 108:
+        *ltype = single ? 115 : 116;
+        *level = single ? single_level(in(a, s1 / 100)) : layer_level(in(a, s1 / 100), in(b, s2 / 100));
+        break;
+    case 109:
+        *ltype = 117;
+        *level = single_level(in(a, s1 * 1000000 + (s1 > 0 ? 0.01 : -0.01)));
+        break;
+    case 111:
+        *ltype = single ? 119 : 120;
+        *level = single_level(in(a, s1));
+        break;
+    default:
+        *ltype = a.type;
+        *level = single_level(in(a, s1));
+        break;
+    }
+    MESS_print(GRIB_TRACE, "LEV %d %d %f %f\n", a.type, b.type, a.missing ? -9999.0 : s1, b.missing ? -9999.0 : s2);
+}
+
+// ---- templates ----
+
+// Octets each template reads.
+int needed_length(int tmpl) {
+    switch (tmpl) {
+    case 0: return 34;
+    case 1: return 36;
+    case 2: return 35;
+    case 5: return 47;
+    case 8: return 53;
+    case 9: return 66;
+    case 11: return 56;
+    case 12: return 55;
+    case 50008: return 11;
+    default: return 9;
+    }
+}
+
+const char* template_title(int tmpl) {
+    switch (tmpl) {
+    case 0: return "4.0: Analysis or forecast on horizontal level at a fixed time\n";
+    case 1: return "4.1: Individual ensemble member, horizontal level, fixed time\n";
+    case 2: return "4.2: Derived forecast based on all ensemble members, horizontal level, fixed time\n";
+    case 5: return "4.5: Probability forecast, horizontal level, fixed time\n";
+    case 8: return "4.8: Average, accumulation or extreme value on horizontal level at a fixed time\n";
+    case 9: return "4.9: Probability forecast, horizontal level/layer, time range\n";
+    case 11: return "4.11: Individual ensemble member, horizontal level, time range\n";
+    case 12: return "4.12: Derived forecast based on all ensemble members, horizontal level, time range\n";
+    case 50008: return "JMA local sect 50008\n";
+    default: return nullptr;
+    }
+}
+
+// The parameter of octets 10 and 11 into the record: its variable code and
+// units; a parameter without a variable code is described by its table
+// entry's long name (or its numbers).
+void parameter(const GribSection& sec, GRD_report* grd) {
+    GribState& s = grib_state();
+    const int disc = s.discipline, cat = static_cast<int>(sec.u(10)), num = static_cast<int>(sec.u(11));
+    const GribParam p = GRIB_get_ver2_param(grd->source, disc, cat, num);
+    grd->var = p.ind;
+    zor_strlcpy(grd->units, p.units, sizeof grd->units);
+    if (p.ind == kMiss || p.ind == disc * 1000000 + cat * 1000 + num) {
+        char text[100];
+        if (p.lname[0] != '\0')
+            std::snprintf(text, sizeof text, "%s", p.lname);
+        else
+            std::snprintf(text, sizeof text, "Parameter %d-%d-%d", disc, cat, num);
+        s.param_name = text;
+    }
+}
+
+// Member kind of an ensemble forecast type (0 none).
+int member_kind(int type) {
+    switch (type) {
+    case 0:
+    case 1: return 1;  // control forecasts
+    case 2: return 2;  // negative perturbation
+    case 3: return 3;  // positive perturbation
+    default: return 0;
+    }
+}
+
+// Product kind of a derived forecast type (0 none): the means of all
+// members, weighted or not, and their standard deviation.
+int derived_kind(int type) {
+    switch (type) {
+    case 0:
+    case 1: return 2;
+    case 2: return 11;
+    default: return 0;
+    }
+}
+
+// A probability limit: scale factor and scaled value, both sign and
+// magnitude; missing when either is all ones.
+float limit(const GribSection& sec, int k) {
+    const int sf = static_cast<int>(sec.u(k));
+    if (sf == 0xFF || (sec.u(k + 1) == 0xFF && sec.u(k + 2) == 0xFF)) return kMiss;
+    const int scale = (sf & 0x80) != 0 ? -(sf & 0x7F) : sf;
+    return static_cast<float>(static_cast<double>(sec.s32(k + 1)) * std::pow(10.0, -scale));
+}
+
+// The probability of a template 4.5 or 4.9 field: variable 191 of the
+// parameter's variable, with its type and limits.
+void probability(const GribSection& sec, GRD_report* grd, bool ranged) {
+    GribState& s = grib_state();
+    s.ens = 1;
+    s.ens_type = 5;
+    s.ens_id = 0;
+    s.ens_prod = 0;
+    s.ens_prob_var = grd->var;
+    grd->var = 191;
+    const int process = static_cast<int>(sec.u(12)), type = static_cast<int>(sec.u(37));
+    int kind = 0;
+    if (!ranged) {
+        if ((process == 4 || process == 5 || process == 2) && type <= 2) kind = type + 1;
+    } else if (process == 4) {
+        if (type <= 2) kind = type + 1;
+    } else if (process == 5 || process == 2) {
+        if (type <= 2) kind = type + 4;
+        if (process == 2 && (type == 3 || type == 4)) kind = type + 4;
+    }
+    s.ens_prob_type = kind;
+    s.ens_prob_low = limit(sec, 38);
+    s.ens_prob_up = limit(sec, 43);
+    MESS_print(GRIB_TRACE, "%d %d %f %f\n", s.ens_prob_var, s.ens_prob_type, s.ens_prob_low, s.ens_prob_up);
+}
+
+// Time code of a statistical period: the process at octet p, the unit of
+// the range at octet p + 2 and its length at p + 3. Processes without a
+// statistic give `other` (0: the time code is left).
+void ranged_time(const GribSection& sec, GRD_report* grd, int p, int other) {
+    const int process = static_cast<int>(sec.u(p));
+    int stat = statistic(process);
+    if (stat == 0) stat = other;
+    if (stat == 0) return;
+    int64_t start, end;
+    period(static_cast<int>(sec.u(18)), sec.u32(19), static_cast<int>(sec.u(p + 2)), sec.u32(p + 3), &start, &end);
+    grd->time = period_code(stat, start, end);
+    MESS_print(GRIB_TRACE, "TIM %d %d %d\n", process, static_cast<int>(start), static_cast<int>(end));
+}
+
+// Template 4.8: an average, accumulation or extreme. A missing process
+// with an hourly range longer than 250 hours runs to the end of the
+// overall interval.
+void statistical_time(const GribSection& sec, GRD_report* grd) {
+    const GribState& s = grib_state();
+    const int process = static_cast<int>(sec.u(47));
+    const int unit = static_cast<int>(sec.u(18)), range_unit = static_cast<int>(sec.u(49));
+    const int64_t t = sec.u32(19);
+    int64_t len = sec.u32(50);
+    if (process == 255 && unit == 1 && range_unit == 1 && len > 250) {
+        Date end, ref = s.date;
+        grib_set_date(&end, static_cast<int>(sec.u16(35)), static_cast<int>(sec.u(37)), static_cast<int>(sec.u(38)),
+                      static_cast<int>(sec.u(39)), static_cast<int>(sec.u(40)));
+        end.sec = static_cast<int>(sec.u(41));
+        len = (DATE_num_sec(&end) - DATE_num_sec(&ref)) / 3600 - t;
+    }
+    int stat = statistic(process);
+    if (stat == 0) stat = 2;
+    int64_t start, stop;
+    period(unit, t, range_unit, len, &start, &stop);
+    grd->time = period_code(stat, start, stop);
+    MESS_print(GRIB_TRACE, "TIM %d %d %d\n", process, static_cast<int>(start), static_cast<int>(stop));
+}
+
+}  // namespace
+
+int GribParam_init(GribParam* param) {
+    if (param == nullptr) return 1;
+    param->ind = param->src = param->disc = param->cat = param->param = kMiss;
+    param->ver = 0;
+    param->name[0] = param->units[0] = param->lname[0] = '\0';
+    return 1;
+}
+
+GribParam GRIB_get_ver2_param(int src, int disc, int cat, int param) {
+    GribState& s = grib_state();
+    GribParam p;
+    GribParam_init(&p);
+    load_table();
+    if (!s.param_table_found) return p;
+    MESS_print(GRIB_TRACE, "get_ver2_param %d %d %d %d\n", src, disc, cat, param);
+    for (const GribParam& e : s.param_table) {
+        if ((e.src == 0 || e.src == src) && e.disc == disc && e.cat == cat && e.param == param) {
+            p = e;
+            p.ind = VAR_search_var_num(p.name);
+            break;
+        }
+    }
+    if (p.ind == kMiss || p.ind == 0) {
+        MESS_print(GRIB_TRACE, "VER2: %d %d %d %d\n", src, disc, cat, param);
+        p.ind = disc * 1000000 + cat * 1000 + param;
+    }
+    MESS_print(GRIB_TRACE, "GPARAM: %s %s %d\n", p.name, p.units, p.ind);
+    return p;
+}
+
+int GRIB_PDS(int grd_fd, GRD_report* grd) {
+    GribState& s = grib_state();
+    if (grib_fetch(grd_fd) == nullptr || grd == nullptr) return 0;
+    GribSection sec;
+    if (!grib_read_section_body(sec, 9, kFn, "product definition")) return 0;
+    const int tmpl = static_cast<int>(sec.u16(8));
+    if (sec.len() < needed_length(tmpl)) {
+        grib_refuse(kFn, "product definition template %d of %d octets is shorter than its %d", tmpl, sec.len(),
+                    needed_length(tmpl));
+        return 0;
+    }
+    // Nothing of an earlier field's product stays.
+    s.ens = s.ens_type = s.ens_id = s.ens_prod = s.ens_smooth = 0;
+    s.ens_prob_var = s.ens_prob_type = 0;
+    s.ens_prob_low = s.ens_prob_up = 0;
+    s.param_name.clear();
+    // The message's centre, date and grid.
+    grd->version = s.version;
+    grd->source = s.source;
+    grd->date = s.date;
+    grd->domain = s.dv;
+    grd->type = s.grid_code;
+
+    if (const char* title = template_title(tmpl)) MESS_print(GRIB_TRACE, "%s", title);
+    switch (tmpl) {
+    case 0:
+    case 1:
+    case 2:
+    case 5:
+    case 8:
+    case 9:
+    case 11:
+    case 12:
+        parameter(sec, grd);
+        grd->model = static_cast<int>(sec.u(14));
+        grd->time = fit(hour_field(static_cast<int>(sec.u(18)), sec.u32(19)));
+        levels(surface(sec, 23), surface(sec, 29), &grd->ltype, &grd->level);
+        break;
+    case 50008:
+        parameter(sec, grd);
+        grd->ltype = 1;
+        grd->level = 0;
+        grd->time = 0;
+        break;
+    default: {
+        // What the field is cannot be told: its description says so.
+        char text[40];
+        std::snprintf(text, sizeof text, "Product template %d", tmpl);
+        s.param_name = text;
+        break;
+    }
+    }
+    switch (tmpl) {
+    case 1:
+    case 11:
+        s.ens = 1;
+        s.ens_type = member_kind(static_cast<int>(sec.u(35)));
+        s.ens_id = static_cast<int>(sec.u(36));
+        s.ens_prod = 1;
+        if (tmpl == 11) ranged_time(sec, grd, 50, 0);
+        break;
+    case 2:
+    case 12:
+        s.ens = 1;
+        if (tmpl == 2) s.ens_type = 5;
+        s.ens_prod = derived_kind(static_cast<int>(sec.u(35)));
+        if (tmpl == 12) ranged_time(sec, grd, 49, 0);
+        break;
+    case 5: probability(sec, grd, false); break;
+    case 8: statistical_time(sec, grd); break;
+    case 9:
+        probability(sec, grd, true);
+        ranged_time(sec, grd, 60, 0);
+        break;
+    default: break;
+    }
+
+    MESS_print(GRIB_TRACE, "Source: %d\n", grd->source);
+    MESS_print(GRIB_TRACE, "Model: %d\n", grd->model);
+    MESS_print(GRIB_TRACE, "Init time: %d/%d/%d %2.2d:%2.2d\n", grd->date.month, grd->date.day, grd->date.year,
+               grd->date.hour, grd->date.min);
+    MESS_print(GRIB_TRACE, "Grid type: %d\n", grd->type);
+    MESS_print(GRIB_TRACE, "Grid time: %d\n", grd->time);
+    MESS_print(GRIB_TRACE, "Level type: %d\n", grd->ltype);
+    MESS_print(GRIB_TRACE, "Level: %d\n", grd->level);
+    MESS_print(GRIB_TRACE, "Variable: %d %s\n", grd->var, grd->units);
+    GRIB_set_var(grd);
+    char label[DATE_LABEL_LEN] = "";
+    DATE_make_label_for_time(grd->time, grd->source * 1000 + grd->model, &grd->date, label);
+    zor_strlcpy(grd->datim, label, sizeof grd->datim);
+    return 1;
+}

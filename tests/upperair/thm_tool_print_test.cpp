@@ -12,9 +12,7 @@
 #include <vector>
 
 #include "foundation/mess.h"
-#include "foundation/mess_internal.h"
 #include "foundation/reset_internal.h"
-#include "foundation/resrc_internal.h"
 #include "foundation/tools.h"
 #include "tests/common/test_util.h"
 #include "tests/common/wyoming.h"
@@ -33,8 +31,6 @@ protected:
     void TearDown() override { reset(); }
     static void reset() {
         ZOR_reset_all();
-        MESS_reset_module();
-        RES_reset_module();
         MESS_set_page(0);
     }
 

@@ -11,12 +11,9 @@
 
 #include "foundation/date.h"
 #include "foundation/files.h"
-#include "foundation/files_name_internal.h"
 #include "foundation/mess.h"
-#include "foundation/mess_internal.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
-#include "foundation/resrc_internal.h"
 #include "tests/common/test_util.h"
 #include "upperair/thm_tool.h"
 #include "upperair/thm_tool_internal.h"
@@ -43,9 +40,6 @@ protected:
     }
     static void reset() {
         ZOR_reset_all();
-        MESS_reset_module();
-        RES_reset_module();
-        FILE_reset_name_module();
     }
 
     // A five-level sounding (one temperature missing, the surface without

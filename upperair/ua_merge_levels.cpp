@@ -243,11 +243,18 @@ int UPA_sm_merge(UPA_report* r, UPA_level* merge, int* man_index) {
         // while no significant level has been taken.
         bool at_sfc = false;
         if (!sfc_placed && i == 0 && known(sfc.p) && m.p <= sfc.p) {
+            // Significant levels below the ground go beneath the surface
+            // entry rather than over it.
+            for (; i < r->numsig && r->sig[i].p > sfc.p; i++, j++) {
+                const UPA_sig& s = r->sig[i];
+                merge[j] = {s.p, kMiss, s.t, s.td, kMiss, kMiss};
+                MESS_print(kTrace, "PS: %d = %1.0f\n", j, s.p);
+            }
             merge[j] = level_of(sfc);
             MESS_print(kTrace, "P-: %d = %1.0f\n", j, sfc.p);
             man_index[0] = j;
             sfc_placed = true;
-            if (r->numsig > 0 && r->sig[0].p == sfc.p) i = 1;
+            if (i < r->numsig && r->sig[i].p == sfc.p) i++;
             if (m.p < sfc.p)
                 j++;
             else

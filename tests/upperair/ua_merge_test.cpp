@@ -511,6 +511,13 @@ TEST_F(UaMergeTest, SignificantLevelMerge) {
                 {{1000, 20, 15}, {900, 5, 0}, {800, M, M}}),
          {{1000, 100, 20, 15, M, M}, {850, 1500, 12, 8, M, M}, {700, 3100, 2, -5, M, M}},
          {{0, 0}, {3, 1}, {4, 2}}},
+        // A significant level below the ground goes beneath the surface
+        // entry without overwriting it.
+        {"significant level below ground",
+         report({{0, {1000, 100, 20, 15, M, M}}, {1, {1000, 110, 20.5f, 15, 185, 12}}, {3, {850, 1500, 12, 8, M, M}}},
+                {{1005, 20.5f, 15}, {1000, 20, 15}, {900, 16, 12}}),
+         {{1005, M, 20.5f, 15, M, M}, {1000, 100, 20, 15, M, M}, {900, M, 16, 12, M, M}, {850, 1500, 12, 8, M, M}},
+         {{0, 1}, {1, 1}, {3, 3}}},
         // The first significant level lies above the surface: the surface
         // goes in once and the level keeps its own (missing) height.
         {"surface placed once",

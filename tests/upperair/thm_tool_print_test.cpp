@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/tools.h"
@@ -215,14 +217,15 @@ TEST_F(ThmPrintTest, SignificantLevelTablePages) {
     std::vector<UPA_level> many;
     for (int i = 0; i < 70; i++) many.push_back({1000.0f - 10 * i, 100.0f + 90 * i, 20.0f - 0.6f * i, M, M, M});
     THERM_set_data(1000, many.data(), 70, many.data(), 70);
-    std::string dir = zor_test::make_temp_dir("zor_page_");
-    ASSERT_FALSE(dir.empty());
-    std::string in = dir + "/returns";
-    FILE* f = std::fopen(in.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs(std::string(10, '\n').c_str(), f);
-    std::fclose(f);
-    ASSERT_NE(std::freopen(in.c_str(), "r", stdin), nullptr);
+    // Return pressed ten times, fed on a pipe.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], std::string(10, '\n').data(), 10), 10);
+    close(fds[1]);
+    int saved = dup(0);
+    ASSERT_GE(dup2(fds[0], 0), 0);
+    close(fds[0]);
+    clearerr(stdin);
     MESS_set_page(1);
     std::string out = printed(0x1000, THERM_sig_table);
     EXPECT_EQ(count_of(out, "Press return to continue\n"), 4);
@@ -236,7 +239,9 @@ TEST_F(ThmPrintTest, SignificantLevelTablePages) {
         EXPECT_EQ(out.compare(next + 1, 24, "Press return to continue"), 0) << level;
     }
     EXPECT_EQ(out.substr(out.size() - 25), "Press return to continue\n");
-    std::filesystem::remove_all(dir);
+    dup2(saved, 0);
+    close(saved);
+    clearerr(stdin);
 }
 
 // ---- The analysis tool ----
@@ -320,6 +325,50 @@ TEST_F(ThmPrintTest, ToolEndToEndOnTheWyomingSounding) {
     ASSERT_NE(b, std::string::npos);
     size_t end = out.find("Written raw file to:");
     expect_same_analysis(out.substr(a, end - a), again.substr(b));
+    std::filesystem::remove_all(dir);
+}
+
+// The other two listings, merged from one file of all three by WMO number,
+// print the archive's thickness and totals indices.
+TEST_F(ThmPrintTest, ToolOnTheOtherWyomingSoundings) {
+    std::vector<std::string> listings;
+    for (const std::string& name : zor_test::wyoming_files()) {
+        listings.push_back(zor_test::wyoming_dir() + name);
+        if (!zor_test::exists(listings.back())) GTEST_SKIP() << "real data absent: " << listings.back();
+    }
+    std::string dir = zor_test::make_temp_dir("zor_snd_");
+    ASSERT_FALSE(dir.empty());
+    std::string upa = dir + "/all.upa", out;
+    ASSERT_EQ(zor_test::run_command("/usr/bin/python3 " ZOR_SOURCE_DIR "/tests/upperair/wyoming_upa.py " + upa + " " +
+                                        listings[0] + " " + listings[1] + " " + listings[2],
+                                    &out),
+              0);
+    const struct {
+        const char* station;
+        const char* thick;
+        const char* tt;
+        const char* vt;
+        const char* ct;
+        const char* k;
+        const char* sweat;
+    } cases[] = {
+        {"72349", "5592.00", "55.80", "28.10", "27.70", "39.70", "493.70"},
+        {"82244", "5806.00", "43.40", "22.70", "20.70", "31.50", "239.60"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(zor_test::run_command(tool() + " -message out1 -plot_param nopage -file_path " ZOR_SOURCE_DIR
+                                                 "/etc -identifier " + c.station + " " + upa + " </dev/null",
+                                        &out),
+                  0)
+            << out;
+        const std::pair<const char*, const char*> lines[] = {
+            {"1000-500 mb thick:", c.thick}, {"Total Totals Index:", c.tt}, {"  Vertical Totals Index:", c.vt},
+            {"  Cross Totals Index:", c.ct},  {"K Index:", c.k},            {"Sweat Index:", c.sweat}};
+        for (const auto& [label, value] : lines) {
+            std::string line = line_of(out, label);
+            EXPECT_NE(line.find(std::string(" ") + value + " "), std::string::npos) << c.station << ": " << line;
+        }
+    }
     std::filesystem::remove_all(dir);
 }
 

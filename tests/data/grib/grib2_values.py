@@ -13,12 +13,19 @@ same missing points. Rows of a thinned grid are first interpolated to the
 longest row: output point k of a row of n points lies at k (n - 1) / (nx - 1)
 between the row's points, linearly, missing when either neighbour is.
 
+The fields of small latitude/longitude and Mercator grids are also
+compared with grib_get_data's values placed by the latitude and longitude
+it gives each point, which checks the scanning order independently
+(ecCodes 2.28 places alternating rows on Mercator grids only, so
+latitude/longitude grids with them are left to the first comparison).
+
 WGRIB2_XZ, an xz-compressed dump of the first field by wgrib2 (float32,
 little-endian, the file's scan order), is a second reference for it.
 
 Prints one line per disagreement and exits 1 when there is any.
 """
 import lzma
+import subprocess
 import sys
 
 import numpy as np
@@ -85,6 +92,40 @@ def compare(k, mine, want, tol_step, faults, what='ecCodes', rel=2.4e-7):
                       % (k, int(bad.sum()), what, float(mine[ok][i]), float(want[ok][i])))
 
 
+def get_data(path):
+    """Every message's (latitude, longitude, value) rows as grib_get_data
+    prints them, -9999 missing."""
+    out = subprocess.run(['grib_get_data', '-m', '-9999', path], capture_output=True, text=True,
+                         check=True).stdout
+    msgs, cur = [], None
+    for line in out.splitlines():
+        if line.startswith('Latitude'):
+            cur = []
+            msgs.append(cur)
+        elif line.strip():
+            cur.append([float(w) for w in line.split()[:3]])
+    return [np.array(m) for m in msgs]
+
+
+def by_location(h, points, nx, ny):
+    """Values placed by the latitude and longitude ecCodes gives each
+    point: on latitude/longitude and Mercator grids every row has one
+    latitude and every column one longitude."""
+    west = codes_get(h, 'longitudeOfLastGridPointInDegrees' if codes_get(h, 'iScansNegatively')
+                     else 'longitudeOfFirstGridPointInDegrees')
+    lats = np.round(points[:, 0], 3)
+    east_of = (points[:, 1] - west) % 360
+    east_of[east_of > 360 - 1e-3] -= 360  # the western column printed a little west of its key
+    lons = np.round(east_of, 3)
+    ulat, rows = np.unique(-lats, return_inverse=True)
+    ulon, cols = np.unique(lons, return_inverse=True)
+    if ulat.size != ny or ulon.size != nx:
+        return None
+    a = np.full((ny, nx), np.nan)
+    a[rows, cols] = points[:, 2]
+    return a.ravel()
+
+
 def main():
     grib_path, values_path = sys.argv[1:3]
     wgrib2 = sys.argv[3] if len(sys.argv) > 3 else None
@@ -92,6 +133,7 @@ def main():
     faults = []
     offset = 0
     k = 0
+    located = None
     with open(grib_path, 'rb') as f:
         while True:
             h = codes_grib_new_from_file(f)
@@ -113,6 +155,18 @@ def main():
             offset += nx * ny
             want = to_rows(values, h, nx, ny).ravel()
             compare(k, mine, want, step / 2, faults, rel=rel)
+            kind = codes_get(h, 'gridType')
+            # The placement once more from where ecCodes puts each point
+            # (its latitude/longitude grids do not alternate rows).
+            if (kind == 'mercator' or (kind == 'regular_ll' and not codes_get(h, 'alternativeRowScanning'))) and \
+                    nx * ny <= 200000:
+                if located is None:
+                    located = get_data(grib_path)
+                placed = by_location(h, located[k], nx, ny)
+                if placed is None:
+                    faults.append('field %d: ecCodes locations do not form the grid' % k)
+                else:
+                    compare(k, mine, placed, step / 2, faults, 'ecCodes locations')
             if wgrib2 is not None and k == 0:
                 raw = np.frombuffer(lzma.open(wgrib2).read(), dtype='<f4').astype(np.float64)
                 raw[raw > 9e20] = MISS

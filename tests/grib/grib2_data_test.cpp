@@ -6,6 +6,7 @@
 // tests/data/grib/grib2_values.py.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -396,44 +397,28 @@ TEST_F(Grib2Data, FieldsThatCannotBeUnpackedAreRefused) {
 
 // ---- fixtures and real files against ecCodes ----
 
-TEST_F(Grib2Data, FieldsEqualEcCodes) {
-    struct File {
-        std::string path;
-        std::string wgrib2;  // a second reference
-    };
-    std::vector<File> files = {{fix("ed2_values.grb2"), ""}};
+// Reads every field of a file with grib_dump and compares the values with
+// ecCodes' (and a wgrib2 dump when given) with grib2_values.py.
+void expect_values_of_eccodes(const std::string& file, const std::string& wgrib2, const std::string& vals) {
+    SCOPED_TRACE(file);
+    std::string out;
+    ASSERT_EQ(zor_test::run_command(tool("grib_dump") + " -p " ZOR_SOURCE_DIR "/etc -o " + vals + " " + file +
+                                        " 2>&1 | tail -3",
+                                    &out),
+              0)
+        << out;
+    EXPECT_PRED2(contains, out, " 0 failed");
+    EXPECT_EQ(zor_test::run_command("/usr/bin/python3 " ZOR_SOURCE_DIR "/tests/data/grib/grib2_values.py " + file + " " +
+                                        vals + " " + wgrib2 + " 2>&1",
+                                    &out),
+              0)
+        << out.substr(0, 3000);
+}
+
+TEST_F(Grib2Data, FixturesEqualEcCodes) {
+    expect_values_of_eccodes(fix("ed2_values.grb2"), "", path("values.f32"));
     const std::string thinned = "/usr/share/eccodes/samples/reduced_ll_sfc_grib2.tmpl";
-    if (zor_test::exists(thinned)) files.push_back({thinned, ""});
-    if (have_real()) {
-        const std::string w = kReal + "wgrib2_reference/";
-        files.push_back({kReal + "gribrs_CMC_glb_TMP_ISBL_1_latlon.24x.24_2021051800_P000.grib2",
-                         w + "cmc-glb-wgrib2-le.bin.xz"});
-        files.push_back({kReal + "gribrs_gdas.t12z.pgrb2.0p25.f000.46.grib2", w + "gdas-46-wgrib2-le.bin.xz"});
-        for (const char* f : {"pygrib_dspr.temp.bin", "cfgrib_ds.waveh.5.grib", "pygrib_eta.grb", "pygrib_ngm.grb",
-                              "cfgrib_regular_ll_msl.grib", "cfgrib_cfrzr_and_cprat.grib", "pyiem_hrrr_srad.grib2",
-                              "pygrib_no-radius-shapeOfEarth-7.grb2", "pygrib_regular_latlon_surface.grib2",
-                              "pygrib_scanning_mode.grib2", "pygrib_scanning_mode_with_bitmap.grib2",
-                              "ncl_wafsgfs_L_t06z_intdsk60.grib2"})
-            files.push_back({kReal + f, ""});
-    } else {
-        std::printf("no real data at %s: fixtures only\n", kReal.c_str());
-    }
-    for (const File& f : files) {
-        SCOPED_TRACE(f.path);
-        const std::string vals = path("values.f32");
-        std::string out;
-        ASSERT_EQ(zor_test::run_command(tool("grib_dump") + " -p " ZOR_SOURCE_DIR "/etc -o " + vals + " " + f.path +
-                                            " 2>&1 | tail -3",
-                                        &out),
-                  0)
-            << out;
-        EXPECT_PRED2(contains, out, " 0 failed");
-        EXPECT_EQ(zor_test::run_command("/usr/bin/python3 " ZOR_SOURCE_DIR "/tests/data/grib/grib2_values.py " + f.path +
-                                            " " + vals + " " + f.wgrib2 + " 2>&1",
-                                        &out),
-                  0)
-            << out.substr(0, 3000);
-    }
+    if (zor_test::exists(thinned)) expect_values_of_eccodes(thinned, "", path("values.f32"));
 
     // Run lengths, which ecCodes does not read: the values the generator
     // packed.
@@ -446,6 +431,41 @@ TEST_F(Grib2Data, FieldsEqualEcCodes) {
     EXPECT_EQ(g.domain.ny, 4);
     std::free(g.grid);
 }
+
+// A real file and, for some, a wgrib2 dump of its first field.
+struct RealFile {
+    const char* name;
+    const char* wgrib2;
+};
+
+void PrintTo(const RealFile& f, std::ostream* os) { *os << f.name; }
+
+class Grib2RealValues : public zor_test::GridTest, public testing::WithParamInterface<RealFile> {};
+
+TEST_P(Grib2RealValues, EqualEcCodes) {
+    if (!have_real()) GTEST_SKIP() << "no real data at " << kReal;
+    const RealFile& f = GetParam();
+    expect_values_of_eccodes(kReal + f.name, *f.wgrib2 != 0 ? kReal + "wgrib2_reference/" + f.wgrib2 : "",
+                             path("values.f32"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Grib2RealValues,
+    testing::Values(RealFile{"gribrs_CMC_glb_TMP_ISBL_1_latlon.24x.24_2021051800_P000.grib2", "cmc-glb-wgrib2-le.bin.xz"},
+                    RealFile{"gribrs_gdas.t12z.pgrb2.0p25.f000.46.grib2", "gdas-46-wgrib2-le.bin.xz"},
+                    RealFile{"pygrib_dspr.temp.bin", ""}, RealFile{"cfgrib_ds.waveh.5.grib", ""},
+                    RealFile{"pygrib_eta.grb", ""}, RealFile{"pygrib_ngm.grb", ""},
+                    RealFile{"cfgrib_regular_ll_msl.grib", ""}, RealFile{"cfgrib_cfrzr_and_cprat.grib", ""},
+                    RealFile{"pyiem_hrrr_srad.grib2", ""}, RealFile{"pygrib_no-radius-shapeOfEarth-7.grb2", ""},
+                    RealFile{"pygrib_regular_latlon_surface.grib2", ""}, RealFile{"pygrib_scanning_mode.grib2", ""},
+                    RealFile{"pygrib_scanning_mode_with_bitmap.grib2", ""},
+                    RealFile{"ncl_wafsgfs_L_t06z_intdsk60.grib2", ""}),
+    [](const testing::TestParamInfo<RealFile>& info) {
+        std::string n;
+        for (const char* c = info.param.name; *c != 0; c++)
+            n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return n;
+    });
 
 TEST_F(Grib2Data, OtherPackingsAndGridsAreRefusedByName) {
     struct Case {

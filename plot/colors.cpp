@@ -15,6 +15,7 @@
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/zstring.h"
+#include "graphics/gks_tool.h"
 
 namespace {
 
@@ -47,15 +48,8 @@ constexpr int kFirstPrint = 500;
 constexpr int kLastPrint = 508;
 
 // Defines a new colour on the open workstation, so that it can be drawn at
-// once. The kernel's GPH_set_color(ind, red, grn, blu) is called here once
-// the graphics kernel is linked in; until then there is no workstation to
-// define it on.
-void define_on_workstation(int ind, float red, float grn, float blu) {
-    (void)ind;
-    (void)red;
-    (void)grn;
-    (void)blu;
-}
+// once.
+void define_on_workstation(int ind, float red, float grn, float blu) { GPH_set_color(ind, red, grn, blu); }
 
 // The font number of a "fo=" font name: the kernel's font list lookup
 // gget_font_index(name) is called here once the graphics kernel is linked

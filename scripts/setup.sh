@@ -19,6 +19,8 @@ PKGS="
   xvfb
   x11-utils
   xdotool
+  x11-apps
+  imagemagick
   python3
   python3-numpy
   libeccodes-tools

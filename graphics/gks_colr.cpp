@@ -1,0 +1,414 @@
+// The kernel's colour table and the allocation of X colours.
+//
+// Each of the 257 entries holds intensities 0..1 and, on the X devices,
+// the pixel that draws it (-1: none yet). Colours are private read-write
+// cells while the server grants them (so redefining an index recolours
+// what was drawn), else shared read-only colours.
+#include "graphics/gks_colr.h"
+#include "graphics/gks_colr_internal.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "foundation/mess.h"
+#include "foundation/reset_internal.h"
+#include "foundation/resrc.h"
+#include "foundation/zstring.h"
+#include "graphics/gks_dev.h"
+#include "graphics/gks_fill.h"
+#include "graphics/gks_line.h"
+#include "graphics/gks_loop.h"
+#include "graphics/gks_mark.h"
+#include "graphics/gks_obj.h"
+#include "graphics/gks_text.h"
+#include "graphics/gks_x11.h"
+#include "plot/colors.h"
+
+namespace {
+
+constexpr M_type DEBUG_COLR = 0x40000000;
+constexpr int NUM_COLR = G_MAX_COLR + 1;
+
+float red[NUM_COLR];
+float grn[NUM_COLR];
+float blu[NUM_COLR];
+int color_ind[NUM_COLR];
+int max_color_ind = 0;
+int rw_colors = 1;
+int local_cmap = 0;
+int inverse = 0;
+char background[50] = "";
+Colormap def_colormap = 0;
+Colormap user_colormap = 0;
+// The index that the last galloc_colr defined (an any-index request
+// resolves to it).
+int last_ind = 0;
+
+// -1 stands for the background entry in the getters.
+int entry(int ind) { return ind == -1 ? G_BACK_COLR : ind; }
+
+bool in_table(int ind) { return ind >= 0 && ind <= G_BACK_COLR; }
+
+unsigned short x_comp(float intensity) {
+    if (!(intensity > 0)) return 0;
+    if (intensity >= 1) return 65535;
+    return (unsigned short)(65535 * intensity);
+}
+
+// Intensities of a colour of the colour table (a name, a "#" code or an
+// index); false when the text names none.
+bool colr_table_rgb(const char* name, float* r, float* g, float* b) {
+    int ind = CLR_get_ind(name);
+    if (ind < 0 || ind >= CLR_MAX_COLORS) return false;
+    CLR_get_rgb(ind, r, g, b);
+    return true;
+}
+
+// The server's colour of `pixel`, printed on the debugging level.
+void print_server_colr(const char* what, int ind, unsigned long pixel, const XColor& req) {
+    if (!MESS_check(DEBUG_COLR)) return;
+    XColor got;
+    got.pixel = pixel;
+    XQueryColor(gget_display(), gget_colormap(), &got);
+    MESS_print(DEBUG_COLR, "%s: %d %d (%.2f %.2f %.2f) (%5d %5d %5d)\n", what, ind, (int)pixel, req.red / 65535.0,
+               req.green / 65535.0, req.blue / 65535.0, got.red, got.green, got.blue);
+}
+
+// A shared colour for `c`; when the server refuses it, the screen's black
+// or white pixel by the colour's intensity, with a warning.
+unsigned long alloc_shared(int ind, XColor* c) {
+    Display* dpy = gget_display();
+    if (XAllocColor(dpy, gget_colormap(), c)) return c->pixel;
+    bool light = (c->red + c->green + c->blue) / 3.0 >= 32768;
+    MESS_print(192, "galloc_colr: color %d (%5d %5d %5d) refused, drawn %s\n", ind, c->red, c->green, c->blue,
+               light ? "white" : "black");
+    c->pixel = light ? WhitePixel(dpy, gget_screen()) : BlackPixel(dpy, gget_screen());
+    return c->pixel;
+}
+
+// The existing colour of 0..max nearest to the intensities.
+int nearest_colr(float r, float g, float b) {
+    int best = 0;
+    float best_d = INFINITY;
+    for (int i = 0; i <= max_color_ind && i < G_MAX_COLR; i++) {
+        float d = std::fabs(r - red[i]) + std::fabs(g - grn[i]) + std::fabs(b - blu[i]);
+        if (d < best_d) {
+            best_d = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+void gks_colr_reset_module() {
+    for (int i = 0; i < NUM_COLR; i++) {
+        red[i] = grn[i] = blu[i] = 0;
+        color_ind[i] = 0;
+    }
+    max_color_ind = 0;
+    rw_colors = 1;
+    local_cmap = 0;
+    inverse = 0;
+    background[0] = '\0';
+    def_colormap = user_colormap = 0;
+    last_ind = 0;
+}
+ZOR_RESET_REGISTER(405, gks_colr_reset_module)
+
+int gget_rw_colors() { return rw_colors; }
+
+Gint gset_colr_rep(Gint /*ws_id*/, Gint colr_ind, Gcolr_rep* colr_rep) {
+    if (!gchk_graphics()) {
+        gerr_printf("gset_colr_rep", "GKS not opened\n");
+        return -1;
+    }
+    if (colr_ind >= G_PRINT_COLR_MIN && colr_ind <= G_PRINT_COLR_MAX) return 0;
+    if (!gis_valid_colr(colr_ind)) {
+        gerr_printf("gset_colr_rep", "invalid color index: %d\n", colr_ind);
+        return -1;
+    }
+    if (colr_rep == nullptr) {
+        gerr_printf("gset_colr_rep", "no color representation given\n");
+        return -1;
+    }
+    const GKS_dev* dev = gks_dev();
+    if (dev->records) gnew_obj(OBJ_COLR_REP, colr_ind, (int)sizeof(Gcolr_rep), colr_rep);
+    galloc_colr(colr_ind, colr_rep->red, colr_rep->green, colr_rep->blue);
+    if (dev->recolor) dev->recolor(last_ind);
+    return 0;
+}
+
+int galloc_colr(int ind, float ired, float igrn, float iblu) {
+    if (ind < -1 || ind > G_BACK_COLR) return -1;
+    if (ind > max_color_ind) max_color_ind = ind;
+    if (ind == -1) {
+        for (int i = 0; i < max_color_ind && i < G_MAX_COLR; i++)
+            if (gis_color_near(i, ired, igrn, iblu, 0)) ind = i;
+        if (ind != -1) {
+            MESS_print(DEBUG_COLR, "Used existing ind: %d (%.2f %.2f %.2f)\n", ind, ired, igrn, iblu);
+        } else if (max_color_ind + 1 < G_MAX_COLR) {
+            ind = ++max_color_ind;
+            MESS_print(DEBUG_COLR, "Allocated new ind: %d (%.2f %.2f %.2f)\n", ind, ired, igrn, iblu);
+        } else {
+            // The table is full: the nearest colour it has, unchanged.
+            last_ind = nearest_colr(ired, igrn, iblu);
+            MESS_print(DEBUG_COLR, "Used nearest ind: %d (%.2f %.2f %.2f)\n", last_ind, ired, igrn, iblu);
+            return gtype_is_WIN_PIX() ? color_ind[last_ind] : 1;
+        }
+    }
+    last_ind = ind;
+    red[ind] = ired;
+    grn[ind] = igrn;
+    blu[ind] = iblu;
+    const GKS_dev* dev = gks_dev();
+    return dev->alloc_color ? dev->alloc_color(ind) : 1;
+}
+
+int gx_alloc_colr(int ind) {
+    Display* dpy = gget_display();
+    if (dpy == nullptr || !in_table(ind)) return 1;
+    Colormap cmap = gget_colormap();
+    XColor c;
+    c.red = x_comp(red[ind]);
+    c.green = x_comp(grn[ind]);
+    c.blue = x_comp(blu[ind]);
+    c.flags = DoRed | DoGreen | DoBlue;
+    if (color_ind[ind] < 0) {
+        unsigned long pixel = 0;
+        if (rw_colors) {
+            Status st = XAllocColorCells(dpy, cmap, False, nullptr, 0, &pixel, 1);
+            XSync(dpy, False);
+            MESS_print(DEBUG_COLR, "Allocated RW Cells: %d\n", (int)st);
+            if (st == 0) rw_colors = 0;
+        }
+        if (rw_colors) {
+            c.pixel = pixel;
+            XStoreColor(dpy, cmap, &c);
+            XSync(dpy, False);
+            print_server_colr("Stored new RW Cells", ind, pixel, c);
+        } else {
+            pixel = alloc_shared(ind, &c);
+            XSync(dpy, False);
+            print_server_colr("Allocated new RW Cells", ind, pixel, c);
+        }
+        color_ind[ind] = (int)pixel;
+    } else if (rw_colors) {
+        c.pixel = (unsigned long)color_ind[ind];
+        XStoreColor(dpy, cmap, &c);
+        XSync(dpy, False);
+        print_server_colr("Stored RW Cells", ind, c.pixel, c);
+    } else {
+        color_ind[ind] = (int)alloc_shared(ind, &c);
+        XSync(dpy, False);
+        print_server_colr("Allocated RW Cells", ind, c.pixel, c);
+    }
+    return color_ind[ind];
+}
+
+int gx_recolor(int ind) {
+    Display* dpy = gget_display();
+    if (dpy == nullptr || !in_table(ind) || color_ind[ind] < 0) return 0;
+    unsigned long pixel = (unsigned long)color_ind[ind];
+    auto follow = [&](int current, GC gc) {
+        if (entry(current) == ind && gc != nullptr) XSetForeground(dpy, gc, pixel);
+    };
+    follow(gget_line_colr(), gget_line_gc());
+    follow(gget_text_colr(), gget_text_gc());
+    follow(gget_marker_colr(), gget_marker_gc());
+    follow(gget_fill_colr(), gget_fill_gc());
+    return 0;
+}
+
+int gis_color_near(int ind, float ired, float igrn, float iblu, int flag) {
+    if (ind == -1) return 0;
+    if (flag == 1) {
+        int found = -1;
+        for (int i = 0; i < NUM_COLR; i++)
+            if (color_ind[i] == ind) found = i;
+        if (found < 0) return 0;
+        ind = found;
+    }
+    if (!in_table(ind)) return 0;
+    return std::fabs(ired - red[ind]) + std::fabs(igrn - grn[ind]) + std::fabs(iblu - blu[ind]) < 0.01f ? 1 : 0;
+}
+
+int ginit_xcolr() {
+    Display* dpy = gget_display();
+    if (gtype_is_WIN() && dpy != nullptr) {
+        if (local_cmap || getenv("LOCAL_CMAP") != nullptr || getenv("zorlocal_cmap") != nullptr)
+            user_colormap = XCreateColormap(dpy, RootWindow(dpy, gget_screen()), gget_visual(), AllocNone);
+        if (user_colormap != 0) XSetWindowColormap(dpy, gget_root_window(), user_colormap);
+    }
+    for (int& c : color_ind) c = -1;
+    return 0;
+}
+
+int ginit_background() {
+    const char* text = RES_get("background");
+    if (background[0] != '\0') text = background;
+    if (text == nullptr && gget_display() != nullptr) text = XGetDefault(gget_display(), gget_prog_name(), "background");
+    bool keep = false;
+    if (text != nullptr && (stricmp(text, "none") == 0 || stricmp(text, "def") == 0 || stricmp(text, "over") == 0)) {
+        keep = true;
+        text = nullptr;
+    }
+    if (text != nullptr && text[0] == '\0') text = nullptr;
+    const GKS_dev* dev = gks_dev();
+    if (dev->background) dev->background(text, keep);
+    return 1;
+}
+
+int gx_background(const char* text, bool keep_picture) {
+    Display* dpy = gget_display();
+    if (dpy == nullptr) return 0;
+    int scr = gget_screen();
+    Colormap cmap = gget_colormap();
+    XColor c;
+    float r, g, b;
+    bool found = false;
+    if (text != nullptr && colr_table_rgb(text, &r, &g, &b)) {
+        c.red = x_comp(r);
+        c.green = x_comp(g);
+        c.blue = x_comp(b);
+        found = true;
+    } else if (text != nullptr) {
+        found = XParseColor(dpy, cmap, text, &c) != 0;
+        if (!found) MESS_print(192, "ginit_background: unknown background color: %s\n", text);
+    }
+    if (!found) {
+        c.pixel = inverse ? WhitePixel(dpy, scr) : BlackPixel(dpy, scr);
+        XQueryColor(dpy, DefaultColormap(dpy, scr), &c);
+    }
+    c.flags = DoRed | DoGreen | DoBlue;
+    if (!XAllocColor(dpy, cmap, &c)) c.pixel = inverse ? WhitePixel(dpy, scr) : BlackPixel(dpy, scr);
+    MESS_print(DEBUG_COLR, "Allocated BG Color: %d (%5d %5d %5d)\n", (int)c.pixel, c.red, c.green, c.blue);
+    XQueryColor(dpy, cmap, &c);
+    MESS_print(DEBUG_COLR, "Queried BG Color: %d (%5d %5d %5d)\n", (int)c.pixel, c.red, c.green, c.blue);
+    color_ind[G_BACK_COLR] = (int)c.pixel;
+    red[G_BACK_COLR] = c.red / 65535.0f;
+    grn[G_BACK_COLR] = c.green / 65535.0f;
+    blu[G_BACK_COLR] = c.blue / 65535.0f;
+    if (!keep_picture && gtype_is_WIN()) gclear_frame(-3);
+    return 0;
+}
+
+int gis_valid_colr(int ind) {
+    return (ind >= -1 && ind <= G_BACK_COLR) || (ind >= G_PRINT_COLR_MIN && ind <= G_PRINT_COLR_MAX) ? 1 : 0;
+}
+
+int gget_color_ind(int ind) {
+    ind = entry(ind);
+    return in_table(ind) ? color_ind[ind] : -1;
+}
+
+int gget_back_color() { return color_ind[G_BACK_COLR]; }
+
+int gget_color_rgb(int ind, float* r, float* g, float* b) {
+    ind = entry(ind);
+    if (!in_table(ind)) return 1;
+    if (r) *r = red[ind];
+    if (g) *g = grn[ind];
+    if (b) *b = blu[ind];
+    return 1;
+}
+
+int gget_color_rgb256(int ind, int* r, int* g, int* b) {
+    ind = entry(ind);
+    if (!in_table(ind)) return 1;
+    if (r) *r = (int)(red[ind] * 255);
+    if (g) *g = (int)(grn[ind] * 255);
+    if (b) *b = (int)(blu[ind] * 255);
+    return 1;
+}
+
+int gget_color_rgb_Xval(int r, int g, int b) {
+    int depth = gget_win_depth();
+    const int masks[3] = {gget_red_mask(), gget_grn_mask(), gget_blu_mask()};
+    const int comps[3] = {r, g, b};
+    int shift[3], width[3];
+    unsigned long pixel = 0;
+    for (int i = 0; i < 3; i++) {
+        unsigned long m = (unsigned int)masks[i];
+        int s = 0;
+        while (s < depth && !(m & (1ul << s))) s++;
+        int w = 0;
+        while (s + w < depth && (m & (1ul << (s + w)))) w++;
+        shift[i] = s;
+        width[i] = w;
+        if (w > 0) pixel |= ((unsigned long)(comps[i] & 0xffff) >> (16 - w)) << s;
+    }
+    MESS_print(DEBUG_COLR, "mask: %d-%d-%d %d-%d-%d %d-%d-%d\n", shift[0], 16 - width[0], (1 << width[0]) - 1, shift[1],
+               16 - width[1], (1 << width[1]) - 1, shift[2], 16 - width[2], (1 << width[2]) - 1);
+    return (int)pixel;
+}
+
+int gquery_xcolor(int ind) {
+    ind = entry(ind);
+    Display* dpy = gget_display();
+    if (!rw_colors || dpy == nullptr || !in_table(ind) || color_ind[ind] < 0) return 0;
+    XColor c;
+    c.pixel = (unsigned long)color_ind[ind];
+    XQueryColor(dpy, gget_colormap(), &c);
+    MESS_print(DEBUG_COLR, "Query X Color: %d=%d (%.2f %.2f %.2f) (%5d %5d %5d)\n", ind, color_ind[ind], red[ind],
+               grn[ind], blu[ind], c.red, c.green, c.blue);
+    return 0;
+}
+
+int gget_max_colr() { return max_color_ind; }
+
+int gset_rw_colors(int ind) {
+    rw_colors = ind;
+    return 0;
+}
+
+int gset_local_colormap(int val) {
+    local_cmap = val;
+    return 1;
+}
+
+int gset_background(const char* back) {
+    zor_strlcpy(background, back != nullptr ? back : "", (int)sizeof background);
+    return 1;
+}
+
+int gset_inverse(int val) {
+    inverse = val;
+    return 0;
+}
+
+int gget_inverse() { return inverse; }
+
+int gset_def_cmap(Colormap map) {
+    def_colormap = map;
+    return 0;
+}
+
+Colormap gget_def_cmap() { return def_colormap; }
+
+int gset_user_cmap(Colormap map) {
+    user_colormap = map;
+    return 0;
+}
+
+Colormap gget_user_cmap() { return user_colormap; }
+
+Colormap gget_colormap() { return user_colormap != 0 ? user_colormap : def_colormap; }
+
+int gcheck_attr_colr(const char* func, int* ind) {
+    if (!gis_valid_colr(*ind)) {
+        gerr_printf(func, "invalid color index: %d\n", *ind);
+        return -1;
+    }
+    bool print = *ind >= G_PRINT_COLR_MIN && *ind <= G_PRINT_COLR_MAX;
+    if (print && !gks_dev()->print_colors) {
+        *ind = 1;
+        print = false;
+    }
+    if (!print && gget_color_ind(*ind) == -1) {
+        gerr_printf(func, "color index not initialized\n");
+        return -1;
+    }
+    return 0;
+}

@@ -1,0 +1,34 @@
+// The kernel's colour table (257 entries: 0..255 and the background 256)
+// and the allocation of X colours.
+#ifndef ZOR_GKS_COLR_H
+#define ZOR_GKS_COLR_H
+
+#include <X11/Xlib.h>
+
+#include "graphics.h"
+
+Gint gset_colr_rep(Gint ws_id, Gint colr_ind, Gcolr_rep* colr_rep);
+int galloc_colr(int ind, float ired, float igrn, float iblu);
+int gis_color_near(int ind, float ired, float igrn, float iblu, int flag);
+int ginit_xcolr();
+int ginit_background();
+int gis_valid_colr(int ind);
+int gget_color_ind(int ind);
+int gget_back_color();
+int gget_color_rgb(int ind, float* r, float* g, float* b);
+int gget_color_rgb256(int ind, int* r, int* g, int* b);
+int gget_color_rgb_Xval(int red, int grn, int blu);
+int gquery_xcolor(int ind);
+int gget_max_colr();
+int gset_rw_colors(int ind);
+int gset_local_colormap(int val);
+int gset_background(const char* back);
+int gset_inverse(int val);
+int gget_inverse();
+int gset_def_cmap(Colormap map);
+Colormap gget_def_cmap();
+int gset_user_cmap(Colormap map);
+Colormap gget_user_cmap();
+Colormap gget_colormap();
+
+#endif

@@ -1,0 +1,74 @@
+// The workstation interface inside the kernel: one table of operations per
+// device kind. A primitive or attribute setter does its common work once
+// (checks, bounding-box test, display-list record, stored value) and then
+// calls the operation of the back end that the device type names at that
+// moment; an operation left null does nothing on that device.
+#ifndef ZOR_GKS_DEV_H
+#define ZOR_GKS_DEV_H
+
+#include "graphics.h"
+
+struct GKS_dev {
+    int type;           // the device type (`win_type`) served
+    int init_kind;      // kind of re-initialisation after the open (ginit_plot)
+    bool records;       // primitives and setters record display-list objects
+    bool print_colors;  // draws the print colours 500..508 itself (else they become 1)
+
+    // Device part of gopen_ws with the connection items; 0, or -1 after a
+    // message.
+    int (*open)(int argc, char** argv);
+    // Device part of gclose_ws.
+    int (*close)();
+    // gclear_ws: start a new picture.
+    int (*clear)();
+    // ghold: wait for the user.
+    int (*hold)();
+
+    // Primitives in world coordinates of the current transformation.
+    int (*polyline)(int num_pt, const Gpt* pts);
+    int (*fill_area)(int num_pt, const Gpt* pts);
+    int (*clear_region)(const Glim* lim);
+
+    // Attributes, given after they were checked and stored.
+    int (*line_color)(int ind);
+    int (*line_width)(float width);
+    int (*line_type)(int type);
+    int (*fill_color)(int ind);
+    int (*fill_style)(int style);
+    int (*fill_index)(int ind);
+
+    // Colour index `ind` has new intensities in the table: give it its
+    // device colour. Returns the pixel (or what galloc_colr returns there).
+    int (*alloc_color)(int ind);
+    // Colour index `ind` changed: attributes drawn in it follow at once.
+    int (*recolor)(int ind);
+    // The background colour, from its text (NULL: the default).
+    int (*background)(const char* text, bool keep_picture);
+
+    // Clipping of the current viewport changed.
+    int (*clip)();
+};
+
+// The back end of the current device type; a back end without operations
+// when none is open.
+const GKS_dev* gks_dev();
+
+// Back ends of the X window devices (gks_x11.cpp).
+extern const GKS_dev gks_dev_own_window;
+extern const GKS_dev gks_dev_foreign_window;
+
+// X colour allocation of the X back ends (gks_colr.cpp).
+int gx_alloc_colr(int ind);
+int gx_recolor(int ind);
+int gx_background(const char* text, bool keep_picture);
+
+// Checks the colour index `*ind` that an attribute setter named `func`
+// was given: a valid index, print colours turned into 1 where the device
+// does not draw them, and a colour assigned. 0, or -1 after a message
+// (gks_colr.cpp).
+int gcheck_attr_colr(const char* func, int* ind);
+
+// Foreground pixel of the X devices (gks_x11.cpp).
+int gget_fore_colr();
+
+#endif

@@ -1,0 +1,42 @@
+// Display list of drawing objects: the recording and event switches and
+// the object count. The list itself records nothing yet.
+#ifndef ZOR_GKS_OBJ_H
+#define ZOR_GKS_OBJ_H
+
+#include "graphics.h"
+
+// Object codes of the calls that record themselves.
+enum {
+    OBJ_MESSAGE = 5,
+    OBJ_WS_VP = 10,
+    OBJ_WS_WIN = 11,
+    OBJ_SEL_TRAN = 15,
+    OBJ_VP = 16,
+    OBJ_WIN = 17,
+    OBJ_COLR_REP = 20,
+    OBJ_CLEAR_REGION = 25,
+    OBJ_POLYLINE = 30,
+    OBJ_LINE_TYPE = 33,
+    OBJ_LINE_WIDTH = 34,
+    OBJ_LINE_COLR = 35,
+    OBJ_LINE_BOLD = 36,
+    OBJ_FILL_AREA = 70,
+    OBJ_FILL_INT = 73,
+    OBJ_FILL_STYLE = 74,
+    OBJ_FILL_COLR = 75,
+    OBJ_FILL_SOLID = 76,
+    OBJ_SEG_CREATE = 81,
+    OBJ_SEG_CLOSE = 82
+};
+
+int ginit_objs();
+int gset_cache(int val);
+int gget_cache();
+int gset_redraw(int val);
+int gget_redraw();
+// Appends an object while recording; returns its data block or NULL.
+void* gnew_obj(int type, int values, int size, void* data);
+int gclear_objs();
+int gdel_seg_objs(Gint seg_name);
+
+#endif

@@ -1,0 +1,344 @@
+// Normalisation transformations, the workstation transformation and the
+// coordinate conversions.
+//
+// Six transformations map a window in world units onto a viewport in NDC;
+// the workstation transformation maps the workstation window (NDC) onto the
+// device rectangle `plt`, fitted into the workstation viewport (device
+// units) with the window's shape kept: the unused strip lies at the right,
+// or at the bottom of a window.
+#include "graphics/gks_tran.h"
+#include "graphics/gks_tran_internal.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "foundation/reset_internal.h"
+#include "graphics/gks_dev.h"
+#include "graphics/gks_obj.h"
+#include "graphics/gks_x11.h"
+
+namespace {
+
+constexpr float PIXEL_LIMIT = 30000;
+constexpr float PAPER_LIMIT = 100000;
+
+struct Scale {
+    float x;
+    float y;
+};
+
+Gcoords wn[G_NUM_TRAN];
+Gcoords vp[G_NUM_TRAN];
+int cur_trans = 0;
+Gcoords cur_wn;
+Gcoords cur_vp;
+Scale wn_vp;     // viewport / window extents of the current transformation
+Gcoords wkwn;    // workstation window, NDC
+Gcoords wkvp;    // workstation viewport, device units
+Gcoords plt;     // device rectangle used
+Scale wkwn_plt;  // device / workstation window extents
+XRectangle clip_rect;
+
+Gcoords coords(float x_min, float x_max, float y_min, float y_max) {
+    return {x_min, y_min, x_max, y_max, x_max - x_min, y_max - y_min};
+}
+
+Gcoords coords(const Glim& lim) { return coords(lim.x_min, lim.x_max, lim.y_min, lim.y_max); }
+
+Glim lim_of(const Gcoords& c) { return {c.x_min, c.x_max, c.y_min, c.y_max}; }
+
+const Gcoords unit_square = {0, 0, 1, 1, 1, 1};
+
+bool valid_tran(int t) { return t >= 0 && t < G_NUM_TRAN; }
+
+// A rectangle whose extents would make a scale infinite or undefined.
+bool degenerate(const Glim* lim) {
+    float x_ext = lim->x_max - lim->x_min;
+    float y_ext = lim->y_max - lim->y_min;
+    return !(x_ext != 0 && y_ext != 0 && std::isfinite(x_ext) && std::isfinite(y_ext));
+}
+
+void set_wn_vp() {
+    wn_vp.x = cur_vp.x_ext / cur_wn.x_ext;
+    wn_vp.y = cur_vp.y_ext / cur_wn.y_ext;
+}
+
+float clamp(float v, float limit) {
+    if (v > limit) return limit;
+    if (v < -limit) return -limit;
+    return v;
+}
+
+// The device rectangle from the workstation window and viewport.
+void fit_plt() {
+    int win_x = 0, win_y = 0;
+    gget_win_offset(&win_x, &win_y);
+    plt.x_min = win_x + wkvp.x_min;
+    plt.y_min = win_y + wkvp.y_min;
+    if (wkvp.x_ext / wkwn.x_ext > wkvp.y_ext / wkwn.y_ext) {
+        plt.y_ext = wkvp.y_ext;
+        plt.x_ext = wkwn.x_ext * wkvp.y_ext / wkwn.y_ext;
+    } else {
+        plt.x_ext = wkvp.x_ext;
+        plt.y_ext = wkwn.y_ext * wkvp.x_ext / wkwn.x_ext;
+    }
+    plt.x_max = plt.x_min + plt.x_ext;
+    plt.y_max = plt.y_min + plt.y_ext;
+    wkwn_plt.x = plt.x_ext / wkwn.x_ext;
+    wkwn_plt.y = plt.y_ext / wkwn.y_ext;
+    set_wn_vp();
+}
+
+float ndc_px(float nx) { return plt.x_min + (nx - wkwn.x_min) * wkwn_plt.x; }
+float ndc_py(float ny) { return plt.y_min + (wkwn.y_max - ny) * wkwn_plt.y; }
+float ndc_paper_y(float ny) { return plt.y_min + (ny - wkwn.y_min) * wkwn_plt.y; }
+
+// A pixel extent of the clip rectangle: an inverted viewport gives 0, not
+// a wrapped width.
+unsigned short extent(float v) {
+    if (!(v > 0)) return 0;
+    return v > 65535 ? 65535 : (unsigned short)v;
+}
+
+// The X clip rectangle of the current viewport.
+void set_clip_rect() {
+    short x = (short)(0.5f + xNDC_p(cur_vp.x_min));
+    short y = (short)(0.5f + yNDC_p(cur_vp.y_max));
+    clip_rect.x = x;
+    clip_rect.y = y;
+    clip_rect.width = extent(xNDC_p(cur_vp.x_max) - x + 1.5f);
+    clip_rect.height = extent(yNDC_p(cur_vp.y_min) - y + 1.5f);
+}
+
+// The clip rectangle follows the current viewport on the open device.
+void apply_clip() {
+    set_clip_rect();
+    const GKS_dev* dev = gks_dev();
+    if (dev->clip) dev->clip();
+}
+
+void record_lim(int code, int values, const Glim* lim) {
+    gnew_obj(code, values, (int)sizeof(Glim), (void*)lim);
+}
+
+void init_state(float width, float height) {
+    wkwn = unit_square;
+    wkvp = coords(0, width - 1, 0, height - 1);
+    for (int i = 0; i < G_NUM_TRAN; i++) wn[i] = vp[i] = unit_square;
+    cur_trans = 0;
+    cur_wn = wn[0];
+    cur_vp = vp[0];
+}
+
+}  // namespace
+
+void gks_tran_reset_module() {
+    init_state(640, 512);
+    fit_plt();
+    set_clip_rect();
+}
+ZOR_RESET_REGISTER(402, gks_tran_reset_module)
+
+namespace {
+// The state as at program start.
+const int tran_started = (gks_tran_reset_module(), 0);
+}  // namespace
+
+Gint gset_win(Gint tran_num, Glim* win_lim) {
+    if (!valid_tran(tran_num)) {
+        gerr_printf("gset_win", "invalid transformation number: %d\n", tran_num);
+        return -1;
+    }
+    if (win_lim == nullptr || degenerate(win_lim)) {
+        gerr_printf("gset_win", "invalid window: zero width or height\n");
+        return -1;
+    }
+    record_lim(OBJ_WIN, tran_num, win_lim);
+    wn[tran_num] = coords(*win_lim);
+    if (tran_num == cur_trans) {
+        cur_wn = wn[tran_num];
+        set_wn_vp();
+    }
+    return 0;
+}
+
+Gint gset_vp(Gint tran_num, Glim* vp_lim) {
+    if (!valid_tran(tran_num)) {
+        gerr_printf("gset_vp", "invalid transformation number: %d\n", tran_num);
+        return -1;
+    }
+    if (vp_lim == nullptr || degenerate(vp_lim)) {
+        gerr_printf("gset_vp", "invalid viewport: zero width or height\n");
+        return -1;
+    }
+    record_lim(OBJ_VP, tran_num, vp_lim);
+    vp[tran_num] = coords(*vp_lim);
+    if (tran_num == cur_trans) {
+        cur_vp = vp[tran_num];
+        set_wn_vp();
+        apply_clip();
+    }
+    return 0;
+}
+
+Gint gsel_norm_tran(Gint tran_num) {
+    if (!valid_tran(tran_num)) {
+        gerr_printf("gsel_norm_tran", "invalid transformation number: %d\n", tran_num);
+        return -1;
+    }
+    if (tran_num == cur_trans) return 0;
+    gnew_obj(OBJ_SEL_TRAN, tran_num, 0, nullptr);
+    cur_trans = tran_num;
+    cur_wn = wn[tran_num];
+    cur_vp = vp[tran_num];
+    set_wn_vp();
+    apply_clip();
+    return 0;
+}
+
+Gint gset_ws_win(Gint ws_id, Glim* ws_win_lim) {
+    if (ws_win_lim == nullptr || degenerate(ws_win_lim)) {
+        gerr_printf("gset_ws_win", "invalid window: zero width or height\n");
+        return -1;
+    }
+    record_lim(OBJ_WS_WIN, ws_id, ws_win_lim);
+    wkwn = coords(*ws_win_lim);
+    fit_plt();
+    apply_clip();
+    return 0;
+}
+
+Gint gset_ws_vp(Gint ws_id, Glim* ws_vp_lim) {
+    if (ws_vp_lim == nullptr || degenerate(ws_vp_lim)) {
+        gerr_printf("gset_ws_vp", "invalid viewport: zero width or height\n");
+        return -1;
+    }
+    record_lim(OBJ_WS_VP, ws_id, ws_vp_lim);
+    wkvp = coords(*ws_vp_lim);
+    fit_plt();
+    apply_clip();
+    return 0;
+}
+
+Gint ginq_norm_tran(Gint norm_tran, Gint* err_ind, Gtran* tran) {
+    if (!valid_tran(norm_tran) || tran == nullptr) return -1;
+    tran->win = lim_of(wn[norm_tran]);
+    tran->vp = lim_of(vp[norm_tran]);
+    if (err_ind) *err_ind = 0;
+    return 0;
+}
+
+Gint ginq_cur_norm_tran_num(Gint* err_ind, Gint* norm_tran) {
+    if (err_ind) *err_ind = 0;
+    if (norm_tran) *norm_tran = cur_trans;
+    return 0;
+}
+
+Gint ginq_disp_space_size(Gws_type /*ws_type*/, Gint* err_ind, Gdsp_size* dsp_size) {
+    int width = 0, height = 0;
+    gget_win_size(&width, &height);
+    if (dsp_size != nullptr) {
+        dsp_size->units = GOTHER_UNIT;
+        dsp_size->device.x = (float)(width - 1);
+        dsp_size->device.y = (float)(height - 1);
+        dsp_size->raster.x = width;
+        dsp_size->raster.y = height;
+    }
+    if (err_ind) *err_ind = 0;
+    return 0;
+}
+
+int ginit_tran(int type) {
+    int width = 0, height = 0;
+    gget_win_size(&width, &height);
+    if (type == 10) {
+        wkvp = coords(0, (float)width - 1, 0, (float)height - 1);
+    } else {
+        init_state((float)width, (float)height);
+    }
+    fit_plt();
+    set_clip_rect();
+    // A paper or metafile device writes its clipping itself; the X devices'
+    // contexts take the rectangle when their modules are initialised.
+    if (type >= 2 && type <= 4 && gks_dev()->init_kind == type) apply_clip();
+    return 0;
+}
+
+Gint gpts_in_win(Gint num_pt, Gpt* array_pt) {
+    if (num_pt <= 0 || array_pt == nullptr) return 0;
+    float x_min = array_pt[0].x, x_max = x_min;
+    float y_min = array_pt[0].y, y_max = y_min;
+    for (int i = 1; i < num_pt; i++) {
+        x_min = std::fmin(x_min, array_pt[i].x);
+        x_max = std::fmax(x_max, array_pt[i].x);
+        y_min = std::fmin(y_min, array_pt[i].y);
+        y_max = std::fmax(y_max, array_pt[i].y);
+    }
+    if (x_max < cur_wn.x_min || x_min > cur_wn.x_max || y_max < cur_wn.y_min || y_min > cur_wn.y_max) return 0;
+    return 1;
+}
+
+int gget_xviewport(XRectangle* rect) {
+    if (rect) *rect = clip_rect;
+    return 0;
+}
+
+int gget_gviewport(Grectangle* rect) {
+    if (rect == nullptr) return 0;
+    if (gtype_is_WIN_PIX()) {
+        *rect = {clip_rect.x, clip_rect.y, clip_rect.width, clip_rect.height};
+    } else if (gtype_is_PS() || gtype_is_HPGL()) {
+        rect->x = (int)xNDC_ps(cur_vp.x_min);
+        rect->width = (int)(xNDC_ps(cur_vp.x_max) - rect->x + 1.5f);
+        rect->y = (int)yNDC_ps(cur_vp.y_min);
+        rect->height = (int)(yNDC_ps(cur_vp.y_max) - rect->y + 1.5f);
+    }
+    return 0;
+}
+
+int gprint_win() {
+    std::printf("C-%d: %7.3f %7.3f %7.3f %7.3f\n", cur_trans, cur_wn.x_min, cur_wn.x_max, cur_wn.y_min,
+                cur_wn.y_max);
+    for (int i = 0; i <= 3; i++)
+        std::printf("W-%d: %7.3f %7.3f %7.3f %7.3f\n", i, wn[i].x_min, wn[i].x_max, wn[i].y_min, wn[i].y_max);
+    return 0;
+}
+
+float xW_NDC(float x) { return cur_vp.x_min + (x - cur_wn.x_min) * wn_vp.x; }
+float yW_NDC(float y) { return cur_vp.y_min + (y - cur_wn.y_min) * wn_vp.y; }
+
+float xNDC_p(float x) { return clamp(ndc_px(x), PIXEL_LIMIT); }
+float yNDC_p(float y) { return clamp(ndc_py(y), PIXEL_LIMIT); }
+float xNDC_ps(float x) { return clamp(ndc_px(x), PAPER_LIMIT); }
+float yNDC_ps(float y) { return clamp(ndc_paper_y(y), PAPER_LIMIT); }
+
+float xW_p(float x) { return clamp(ndc_px(xW_NDC(x)), PIXEL_LIMIT); }
+float yW_p(float y) { return clamp(ndc_py(yW_NDC(y)), PIXEL_LIMIT); }
+float xW_ps(float x) { return clamp(ndc_px(xW_NDC(x)), PAPER_LIMIT); }
+float yW_ps(float y) { return clamp(ndc_paper_y(yW_NDC(y)), PAPER_LIMIT); }
+
+float xp_W(float x) {
+    return cur_wn.x_min + (wkwn.x_min + (x - plt.x_min) / wkwn_plt.x - cur_vp.x_min) / wn_vp.x;
+}
+
+float yp_W(float y) {
+    return cur_wn.y_min + (wkwn.y_max - (y - plt.y_min) / wkwn_plt.y - cur_vp.y_min) / wn_vp.y;
+}
+
+float xW_trans(float x, int t1, int t2) {
+    if (!valid_tran(t1) || !valid_tran(t2)) {
+        gerr_printf("xW_trans", "invalid transformation number: %d\n", valid_tran(t1) ? t2 : t1);
+        return x;
+    }
+    float n = vp[t1].x_min + (x - wn[t1].x_min) * vp[t1].x_ext / wn[t1].x_ext;
+    return wn[t2].x_min + (n - vp[t2].x_min) / vp[t2].x_ext * wn[t2].x_ext;
+}
+
+float yW_trans(float y, int t1, int t2) {
+    if (!valid_tran(t1) || !valid_tran(t2)) {
+        gerr_printf("yW_trans", "invalid transformation number: %d\n", valid_tran(t1) ? t2 : t1);
+        return y;
+    }
+    float n = vp[t1].y_min + (y - wn[t1].y_min) * vp[t1].y_ext / wn[t1].y_ext;
+    return wn[t2].y_min + (n - vp[t2].y_min) / vp[t2].y_ext * wn[t2].y_ext;
+}

@@ -1,0 +1,45 @@
+// Normalisation transformations, the workstation transformation and the
+// coordinate conversions every device uses.
+#ifndef ZOR_GKS_TRAN_H
+#define ZOR_GKS_TRAN_H
+
+#include <X11/Xlib.h>
+
+#include "graphics.h"
+
+Gint gset_win(Gint tran_num, Glim* win_lim);
+Gint gset_vp(Gint tran_num, Glim* vp_lim);
+Gint gsel_norm_tran(Gint tran_num);
+Gint gset_ws_win(Gint ws_id, Glim* ws_win_lim);
+Gint gset_ws_vp(Gint ws_id, Glim* ws_vp_lim);
+Gint ginq_norm_tran(Gint norm_tran, Gint* err_ind, Gtran* tran);
+Gint ginq_cur_norm_tran_num(Gint* err_ind, Gint* norm_tran);
+Gint ginq_disp_space_size(Gws_type ws_type, Gint* err_ind, Gdsp_size* dsp_size);
+int ginit_tran(int type);
+Gint gpts_in_win(Gint num_pt, Gpt* array_pt);
+int gget_xviewport(XRectangle* clip_rect);
+int gget_gviewport(Grectangle* clip_rect);
+int gprint_win();
+
+// World (current transformation) to NDC.
+float xW_NDC(float x);
+float yW_NDC(float y);
+// World to device pixels, rows downwards, held within -30000..30000.
+float xW_p(float x);
+float yW_p(float y);
+// Device pixels to world.
+float xp_W(float x);
+float yp_W(float y);
+// World to paper device units, y upwards, held within -100000..100000.
+float xW_ps(float x);
+float yW_ps(float y);
+// NDC to device pixels and to paper units.
+float xNDC_p(float x);
+float yNDC_p(float y);
+float xNDC_ps(float x);
+float yNDC_ps(float y);
+// World of transformation t1 to world of transformation t2.
+float xW_trans(float x, int t1, int t2);
+float yW_trans(float y, int t1, int t2);
+
+#endif

@@ -1,0 +1,1302 @@
+// The kernel's device state and the workstation as a whole.
+//
+// One workstation is open at a time. Its device type (`win_type`) names
+// the back end that the primitives and setters call (gks_dev.h); this file
+// holds the back ends of the X devices: the program's own window, whose
+// picture lives in a base pixmap copied onto the window, and a window of
+// another process, whose pixmap is drawn into directly.
+#include "graphics/gks_x11.h"
+#include "graphics/gks_x11_internal.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <sys/select.h>
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "foundation/device.h"
+#include "foundation/files.h"
+#include "foundation/mess.h"
+#include "foundation/reset_internal.h"
+#include "foundation/resrc.h"
+#include "foundation/system.h"
+#include "foundation/zstring.h"
+#include "graphics/gks_colr.h"
+#include "graphics/gks_dev.h"
+#include "graphics/gks_evnt.h"
+#include "graphics/gks_fill.h"
+#include "graphics/gks_line.h"
+#include "graphics/gks_loop.h"
+#include "graphics/gks_mark.h"
+#include "graphics/gks_obj.h"
+#include "graphics/gks_text.h"
+#include "graphics/gks_tran.h"
+#include "graphics/gks_zoom.h"
+
+namespace {
+
+// 48 x 48 one-bit icon of the own window, rows of 6 bytes.
+const unsigned char default_icon[288] = {
+    0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+    0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+    0x03, 0x00, 0x00, 0x00, 0x00, 0xc0,
+    0x03, 0x00, 0x00, 0x00, 0x00, 0xc0,
+    0x03, 0x00, 0x00, 0x00, 0x00, 0xc0,
+    0x03, 0x00, 0x00, 0x00, 0x00, 0xc0,
+    0x03, 0x00, 0x00, 0x00, 0x00, 0xc0,
+    0x03, 0x00, 0x00, 0x00, 0x00, 0xc0,
+    0x03, 0x00, 0x00, 0x00, 0x00, 0xc0,
+    0x03, 0x00, 0x00, 0x00, 0x00, 0xc0,
+    0x03, 0xfc, 0xff, 0xff, 0x3f, 0xc0,
+    0x03, 0xfc, 0xff, 0xff, 0x3f, 0xc0,
+    0x03, 0xfc, 0xff, 0xff, 0x3f, 0xc0,
+    0x03, 0xfc, 0xff, 0xff, 0x3f, 0xc0,
+    0x03, 0x00, 0x00, 0x00, 0xf8, 0xc0,
+    0x03, 0x00, 0x00, 0x00, 0x7c, 0xc0,
+    0x03, 0x00, 0x00, 0x00, 0x1f, 0xc0,
+    0x03, 0x00, 0x00, 0x80, 0x0f, 0xc0,
+    0x03, 0x00, 0x00, 0xe0, 0x03, 0xc0,
+    0x03, 0x00, 0x00, 0xf0, 0x01, 0xc0,
+    0x03, 0x00, 0x00, 0x7c, 0x00, 0xc0,
+    0x03, 0x00, 0x00, 0x3e, 0x00, 0xc0,
+    0x03, 0x00, 0x00, 0x1f, 0x00, 0xc0,
+    0x03, 0x00, 0xc0, 0x07, 0x00, 0xc0,
+    0x03, 0x00, 0xe0, 0x03, 0x00, 0xc0,
+    0x03, 0x00, 0xf8, 0x00, 0x00, 0xc0,
+    0x03, 0x00, 0x7c, 0x00, 0x00, 0xc0,
+    0x03, 0x00, 0x3e, 0x00, 0x00, 0xc0,
+    0x03, 0x80, 0x0f, 0x00, 0x00, 0xc0,
+    0x03, 0xc0, 0x07, 0x00, 0x00, 0xc0,
+    0x03, 0xf0, 0x01, 0x00, 0x00, 0xc0,
+    0x03, 0xf8, 0x00, 0x00, 0x00, 0xc0,
+    0x03, 0x3e, 0x00, 0x00, 0x00, 0xc0,
+    0x03, 0x1f, 0x00, 0x00, 0x00, 0xc0,
+    0x03, 0xfc, 0xff, 0xff, 0x3f, 0xc0,
+    0x03, 0xfc, 0xff, 0xff, 0x3f, 0xc0,
+    0x03, 0xfc, 0xff, 0xff, 0x3f, 0xc0,
+    0x03, 0xfc, 0xff, 0xff, 0x3f, 0xc0,
+    0x03, 0x00, 0x00, 0x00, 0x00, 0xc0,
+    0x03, 0x00, 0x00, 0x00, 0x00, 0xc0,
+    0x03, 0x00, 0x00, 0x00, 0x00, 0xc0,
+    0x03, 0x00, 0x00, 0x00, 0x00, 0xc0,
+    0x03, 0x00, 0x00, 0x00, 0x00, 0xc0,
+    0x03, 0x00, 0x00, 0x00, 0x00, 0xc0,
+    0x03, 0x00, 0x00, 0x00, 0x00, 0xc0,
+    0x03, 0x00, 0x00, 0x00, 0x00, 0xc0,
+    0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+    0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+};
+
+// The nine pointer shapes, by cursor type.
+const unsigned int cursor_shapes[9] = {XC_X_cursor, XC_left_ptr, XC_fleur,  XC_exchange, XC_dot,
+                                       XC_pencil,   XC_tcross,   XC_xterm,  XC_watch};
+
+// Client-message requests to a foreign window's owner.
+constexpr int REQ_NEW_FRAME = 2;
+constexpr int REQ_QUIT = 9;
+
+constexpr int MAX_ERRORS = 25;
+
+unsigned char zor_bits[288];
+char prog_name[20] = "Z11_Edare";
+char win_title[60] = "Z11_Edare";
+Display* display = nullptr;
+std::string display_name;  // the name the display was opened under
+int screen = 0;
+Window root_window = 0;
+Drawable base_window = 0;
+Drawable draw_window = 0;
+Visual* visual = nullptr;
+int depth = 0;
+GC root_gc = nullptr;
+Pixmap icon_pixmap = 0;
+Cursor cursors[9] = {};
+int cursor = 0;
+int fore_colr = 0;
+int back_colr = 0;
+int red_mask = 0, grn_mask = 0, blu_mask = 0;
+int win_type = 0;
+int fixed_size = 0;
+int root_width = 640, root_height = 512;
+int win_width = 640, win_height = 512;
+int win_x = 0, win_y = 0;
+int icon = 0;
+int pix_mode = 0;
+FILE* err_file = nullptr;
+bool err_pipe = false;
+int Xerror = 0;
+int Xerror_print = 1;
+int open_graphics = 0;
+char geometry[40] = "";
+int num_error = 0;
+void (*refresh_CB)() = nullptr;
+int refresh = 0;
+float handshake_limit = 20;
+
+bool is_x() { return win_type == GWS_WIN || win_type == GWS_PIX; }
+bool shown() { return display != nullptr && root_window != 0; }
+
+// ---- display connection ----
+
+// Frees what an open made on the display besides the window and the
+// attribute contexts: the copying context and the cursors.
+void free_open_resources() {
+    if (display == nullptr) return;
+    if (root_gc != nullptr) XFreeGC(display, root_gc);
+    root_gc = nullptr;
+    if (icon_pixmap != 0) XFreePixmap(display, icon_pixmap);
+    icon_pixmap = 0;
+    for (Cursor& c : cursors) {
+        if (c != 0) XFreeCursor(display, c);
+        c = 0;
+    }
+}
+
+// Connects to the display named `name` (NULL or "": the default). An open
+// connection to the same display is reused.
+int connect_display(const char* name) {
+    XSetErrorHandler(Xerror_handler);
+    XSetIOErrorHandler(XerrorIO_handler);
+    if (name != nullptr && name[0] == '\0') name = nullptr;
+    std::string wanted = XDisplayName(name);
+    if (display != nullptr && wanted != display_name) {
+        free_open_resources();
+        XCloseDisplay(display);
+        display = nullptr;
+    }
+    if (display == nullptr) {
+        display = XOpenDisplay(name);
+        if (display == nullptr) {
+            MESS_print(192, "gopen_ws: unable to connect to display\n");
+            return -1;
+        }
+        display_name = wanted;
+    }
+    free_open_resources();
+    screen = DefaultScreen(display);
+    depth = DefaultDepth(display, screen);
+    visual = DefaultVisual(display, screen);
+    gset_def_cmap(DefaultColormap(display, screen));
+    return 0;
+}
+
+// Sends request `req` to the owner of the shown window.
+void send_request(int req) {
+    XEvent ev;
+    std::memset(&ev, 0, sizeof ev);
+    ev.xclient.type = ClientMessage;
+    ev.xclient.send_event = True;
+    ev.xclient.display = display;
+    ev.xclient.window = root_window;
+    ev.xclient.message_type = XA_NOTICE;
+    ev.xclient.format = 8;
+    ev.xclient.data.b[0] = (char)req;
+    XSendEvent(display, root_window, True, 0, &ev);
+    XSync(display, False);
+}
+
+// Waits (at most ten seconds) until the window has its first exposure or
+// structure event; the event stays queued.
+Bool first_event(Display*, XEvent* ev, XPointer arg) {
+    Window w = *reinterpret_cast<Window*>(arg);
+    switch (ev->type) {
+        case Expose:
+            return ev->xexpose.window == w;
+        case MapNotify:
+        case ConfigureNotify:
+        case ReparentNotify:
+            return ev->xany.window == w;
+        default:
+            return False;
+    }
+}
+
+void wait_first_event(Window w) {
+    for (int i = 0; i < 100; i++) {
+        XEvent ev;
+        if (XCheckIfEvent(display, &ev, first_event, reinterpret_cast<XPointer>(&w))) {
+            XPutBackEvent(display, &ev);
+            return;
+        }
+        int fd = ConnectionNumber(display);
+        fd_set fds;
+        FD_ZERO(&fds);
+        FD_SET(fd, &fds);
+        struct timeval tv = {0, 100000};
+        select(fd + 1, &fds, nullptr, nullptr, &tv);
+    }
+}
+
+// ---- pixel points ----
+
+// World points converted to pixels, in room for ten points at hand or in
+// allocated room for more.
+class PixelPoints {
+public:
+    PixelPoints(int num_pt, const Gpt* pts) : n_(num_pt) {
+        if (num_pt > LOCAL) {
+            heap_ = static_cast<XPoint*>(std::malloc(sizeof(XPoint) * (size_t)num_pt));
+            if (heap_ == nullptr) return;
+        }
+        XPoint* p = data();
+        for (int i = 0; i < num_pt; i++) {
+            p[i].x = (short)(xW_p(pts[i].x) + 0.5f);
+            p[i].y = (short)(yW_p(pts[i].y) + 0.5f);
+        }
+        ok_ = true;
+    }
+    ~PixelPoints() { std::free(heap_); }
+    PixelPoints(const PixelPoints&) = delete;
+    PixelPoints& operator=(const PixelPoints&) = delete;
+    bool ok() const { return ok_; }
+    XPoint* data() { return heap_ != nullptr ? heap_ : local_; }
+    int size() const { return n_; }
+
+private:
+    static constexpr int LOCAL = 10;
+    XPoint local_[LOCAL];
+    XPoint* heap_ = nullptr;
+    int n_;
+    bool ok_ = false;
+};
+
+// ---- the X back ends ----
+
+int x_polyline(int num_pt, const Gpt* pts) {
+    GC gc = gget_line_gc();
+    if (display == nullptr || gc == nullptr || draw_window == 0) return 0;
+    PixelPoints p(num_pt, pts);
+    if (!p.ok()) {
+        gerr_printf("gpolyline", "malloc error\n");
+        return -1;
+    }
+    XDrawLines(display, draw_window, gc, p.data(), p.size(), CoordModeOrigin);
+    return 0;
+}
+
+int x_fill_area(int num_pt, const Gpt* pts) {
+    GC gc = gget_fill_gc();
+    if (display == nullptr || gc == nullptr || draw_window == 0) return 0;
+    PixelPoints p(num_pt, pts);
+    if (!p.ok()) {
+        gerr_printf("gfill_area", "malloc error\n");
+        return -1;
+    }
+    XFillPolygon(display, draw_window, gc, p.data(), p.size(), Complex, CoordModeOrigin);
+    XDrawLines(display, draw_window, gc, p.data(), p.size(), CoordModeOrigin);
+    return 0;
+}
+
+int x_clear_region(const Glim* lim) {
+    if (display == nullptr || root_gc == nullptr || draw_window == 0) return 0;
+    float left = xW_p(lim->x_min), top = yW_p(lim->y_max);
+    float right = xW_p(lim->x_max), bottom = yW_p(lim->y_min);
+    int x = (int)(left + 0.5f), y = (int)(top + 0.5f);
+    int width = (int)(right - x + 0.5f), height = (int)(bottom - y + 0.5f);
+    if (width <= 0 || height <= 0) return 0;
+    XSetForeground(display, root_gc, (unsigned long)gget_back_color());
+    XFillRectangle(display, draw_window, root_gc, x, y, (unsigned)width, (unsigned)height);
+    XSetForeground(display, root_gc, (unsigned long)fore_colr);
+    return 0;
+}
+
+void set_foreground(GC gc, int ind) {
+    if (display != nullptr && gc != nullptr) XSetForeground(display, gc, (unsigned long)gget_color_ind(ind));
+}
+
+int x_line_color(int ind) {
+    set_foreground(gget_line_gc(), ind);
+    return 0;
+}
+
+int x_line_width(float width) {
+    GC gc = gget_line_gc();
+    if (display == nullptr || gc == nullptr) return 0;
+    XGCValues v;
+    v.line_width = (int)width;
+    XChangeGC(display, gc, GCLineWidth, &v);
+    return 0;
+}
+
+int x_line_type(int type) {
+    GC gc = gget_line_gc();
+    if (display == nullptr || gc == nullptr) return 0;
+    static const char dash2[] = {6, 6}, dash3[] = {3, 6}, dash4[] = {6, 6, 3, 6}, dash5[] = {2, 2};
+    XGCValues v;
+    v.line_style = type == 1 ? LineSolid : LineOnOffDash;
+    XChangeGC(display, gc, GCLineStyle, &v);
+    switch (type) {
+        case 2: XSetDashes(display, gc, 0, dash2, 2); break;
+        case 3: XSetDashes(display, gc, 0, dash3, 2); break;
+        case 4: XSetDashes(display, gc, 0, dash4, 4); break;
+        case 5: XSetDashes(display, gc, 0, dash5, 2); break;
+        default: break;
+    }
+    return 0;
+}
+
+int x_fill_color(int ind) {
+    set_foreground(gget_fill_gc(), ind);
+    return 0;
+}
+
+int x_fill_style(int style) {
+    GC gc = gget_fill_gc();
+    if (display == nullptr || gc == nullptr) return 0;
+    if (style == GSOLID) {
+        XSetFillStyle(display, gc, FillSolid);
+    } else if (style == GPAT) {
+        Pixmap pat = gget_fill_pat(gget_fill_style_ind());
+        if (pat != 0) XSetStipple(display, gc, pat);
+        XSetFillStyle(display, gc, FillStippled);
+    }
+    return 0;
+}
+
+int x_fill_index(int ind) {
+    GC gc = gget_fill_gc();
+    Pixmap pat = gget_fill_pat(ind);
+    if (display != nullptr && gc != nullptr && pat != 0) XSetStipple(display, gc, pat);
+    return 0;
+}
+
+int x_clip() {
+    if (display == nullptr) return 0;
+    XRectangle clip;
+    gget_xviewport(&clip);
+    for (GC gc : {gget_line_gc(), gget_marker_gc(), gget_fill_gc(), gget_text_gc()})
+        if (gc != nullptr) XSetClipRectangles(display, gc, 0, 0, &clip, 1, Unsorted);
+    return 0;
+}
+
+// Frees the attribute contexts and patterns of an X workstation.
+void free_attr_contexts() {
+    gdel_line_gc();
+    gdel_marker_gc();
+    gdel_fill_gc();
+    gdel_text_gc();
+    gdel_fill_pat();
+}
+
+// ---- own window ----
+
+// The colours that an own window gave its indices go back to the server
+// (a pixel that was not ours to free raises no report).
+void free_own_colors() {
+    Colormap cmap = gget_colormap();
+    XSync(display, False);
+    Xerror_print = 0;
+    for (int i = 0; i <= G_MAX_COLR; i++) {
+        int pixel = gget_color_ind(i);
+        if (pixel < 0) continue;
+        unsigned long p = (unsigned long)pixel;
+        XFreeColors(display, cmap, &p, 1, 0);
+    }
+    XSync(display, False);
+    Xerror_print = 1;
+}
+
+int own_open(int argc, char** argv) {
+    if (connect_display(argc > 0 ? argv[0] : nullptr) != 0) return -1;
+    win_type = GWS_WIN;
+    gset_cache(1);
+
+    XSizeHints hints;
+    std::memset(&hints, 0, sizeof hints);
+    int x = 100, y = 100;
+    unsigned int width = win_width != 0 ? (unsigned)win_width : 640;
+    unsigned int height = win_height != 0 ? (unsigned)win_height : 512;
+    hints.flags = PPosition | PSize;
+
+    const char* geom = RES_get("geometry");
+    if (geometry[0] != '\0') geom = geometry;
+    if (geom == nullptr) geom = XGetDefault(display, prog_name, "geometry");
+    if (geom != nullptr) {
+        int gx = 0, gy = 0;
+        unsigned int gw = 0, gh = 0;
+        int mask = XParseGeometry(geom, &gx, &gy, &gw, &gh);
+        if ((mask & WidthValue) && (mask & HeightValue) && gw > 0 && gh > 0) {
+            width = gw;
+            height = gh;
+            hints.flags |= USSize;
+        }
+        if ((mask & XValue) && (mask & YValue)) {
+            x = gx;
+            y = gy;
+            if (mask & XNegative) x += DisplayWidth(display, screen) - (int)width;
+            if (mask & YNegative) y += DisplayHeight(display, screen) - (int)height;
+            hints.flags |= USPosition;
+        }
+    }
+    hints.x = x;
+    hints.y = y;
+    hints.width = (int)width;
+    hints.height = (int)height;
+    if (fixed_size) {
+        hints.min_width = hints.max_width = (int)width;
+        hints.min_height = hints.max_height = (int)height;
+        hints.flags |= PMinSize | PMaxSize;
+    }
+
+    if (getenv("zorinverse") != nullptr) gset_inverse(1);
+    unsigned long black = BlackPixel(display, screen), white = WhitePixel(display, screen);
+    back_colr = (int)(gget_inverse() ? white : black);
+    fore_colr = (int)(gget_inverse() ? black : white);
+
+    Xerror_print = 0;
+    Xerror = 0;
+    XSetWindowAttributes attrs;
+    attrs.background_pixel = (unsigned long)back_colr;
+    attrs.border_pixel = (unsigned long)fore_colr;
+    attrs.backing_store = Always;
+    attrs.colormap = DefaultColormap(display, screen);
+    attrs.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask |
+                       LeaveWindowMask | ButtonMotionMask | ExposureMask | StructureNotifyMask | FocusChangeMask;
+    Window win = XCreateWindow(display, RootWindow(display, screen), x, y, width, height, 5, depth, InputOutput,
+                               visual, CWBackPixel | CWBorderPixel | CWBackingStore | CWColormap | CWEventMask, &attrs);
+    XSync(display, False);
+    if (Xerror || win == 0) {
+        Xerror_print = 1;
+        MESS_print(192, "gopen_ws: unable to open window\n");
+        return -1;
+    }
+    Xerror_print = 1;
+    root_window = win;
+
+    fill_string(win_title, '_', ' ');
+    XSetStandardProperties(display, win, win_title, win_title, None, nullptr, 0, &hints);
+
+    const char* iconic = XGetDefault(display, prog_name, "iconic");
+    if (iconic != nullptr && stricmp(iconic, "on") == 0) icon = 1;
+    int res_icon = -9999;
+    if (RES_getval("icon", &res_icon, CV_bool) == 1 && res_icon != -9999) icon = res_icon;
+    XWMHints wm;
+    std::memset(&wm, 0, sizeof wm);
+    wm.flags = InputHint | StateHint | IconPixmapHint;
+    wm.input = True;
+    wm.initial_state = icon ? IconicState : NormalState;
+    icon_pixmap = XCreatePixmapFromBitmapData(display, win, reinterpret_cast<char*>(zor_bits), 48, 48, black, white, 1);
+    wm.icon_pixmap = icon_pixmap;
+    XSetWMHints(display, win, &wm);
+
+    XClassHint class_hint;
+    class_hint.res_name = prog_name;
+    char class_name[] = "Zor";
+    class_hint.res_class = class_name;
+    XSetClassHint(display, win, &class_hint);
+    root_gc = XCreateGC(display, win, 0, nullptr);
+
+    base_window = draw_window = XCreatePixmap(display, win, width, height, (unsigned)depth);
+
+    XMapWindow(display, win);
+    XSync(display, False);
+    wait_first_event(win);
+
+    ginit_xcolr();
+
+    XWindowAttributes wa;
+    if (XGetWindowAttributes(display, win, &wa)) {
+        win_width = root_width = wa.width;
+        win_height = root_height = wa.height;
+        red_mask = (int)wa.visual->red_mask;
+        grn_mask = (int)wa.visual->green_mask;
+        blu_mask = (int)wa.visual->blue_mask;
+    }
+    win_x = win_y = 0;
+
+    XClearWindow(display, win);
+    XSetForeground(display, root_gc, (unsigned long)back_colr);
+    XFillRectangle(display, base_window, root_gc, 0, 0, width, height);
+    XSetForeground(display, root_gc, (unsigned long)fore_colr);
+
+    for (int i = 0; i < 9; i++) cursors[i] = XCreateFontCursor(display, cursor_shapes[i]);
+    XSync(display, False);
+    return 0;
+}
+
+int own_close() {
+    if (display == nullptr) return 0;
+    gdelete_all_frames();
+    if (root_window != 0) {
+        XUnmapWindow(display, root_window);
+        XDestroyWindow(display, root_window);
+    }
+    if (base_window != 0) XFreePixmap(display, base_window);
+    root_window = base_window = draw_window = 0;
+    free_attr_contexts();
+    if (gget_user_cmap() != 0) {
+        XFreeColormap(display, gget_user_cmap());
+        gset_user_cmap(0);
+    } else {
+        free_own_colors();
+    }
+    free_open_resources();
+    XSync(display, False);
+    gclear_objs();
+    return 0;
+}
+
+int own_clear() {
+    if (display == nullptr || root_gc == nullptr || base_window == 0) return 0;
+    XSetForeground(display, root_gc, (unsigned long)gget_back_color());
+    XFillRectangle(display, base_window, root_gc, 0, 0, (unsigned)root_width, (unsigned)root_height);
+    XSetForeground(display, root_gc, (unsigned long)fore_colr);
+    gclear_objs();
+    return 0;
+}
+
+int own_hold() {
+    gcheck_event();
+    gsync();
+    gset_input_mode(1);
+    time_t due = time(nullptr) + refresh;
+    int quiet = 0;
+    while (gget_input_mode()) {
+        bool several = gget_num_images() >= 2;
+        if (refresh > 0) {
+            gset_cursor(several ? 4 : 6);
+            if (quiet <= 49) {
+                ZOR_sleep(0.1f);
+                quiet++;
+            } else {
+                ZOR_sleep(0.5f);
+            }
+            if (gcheck_event() > 0) quiet = 0;
+        } else {
+            gset_cursor(several ? 4 : 6);
+            gwait_event();
+        }
+        if (refresh > 0 && refresh_CB != nullptr && due < time(nullptr)) {
+            refresh_CB();
+            due += refresh;
+        }
+    }
+    gset_input_mode(0);
+    gbell(50);
+    gset_cursor(0);
+    gsync();
+    return 0;
+}
+
+// ---- foreign window ----
+
+int foreign_open(int argc, char** argv) {
+    if (connect_display(argc > 0 ? argv[0] : nullptr) != 0) return -1;
+    win_type = GWS_PIX;
+    gset_cache(0);
+    gset_redraw(0);
+
+    const char* id_text = argc >= 2 ? argv[1] : getenv("zorwindow");
+    if (id_text == nullptr) id_text = getenv("WINDOW");
+    if (id_text == nullptr) {
+        MESS_print(192, "gopen_ws: window parameters not specified\n");
+        return -1;
+    }
+    win_width = 640;
+    win_height = 512;
+    win_x = win_y = 0;
+    GKS_foreign_id fs;
+    if (gks_foreign_id(id_text, &fs) != 0) return -1;
+    root_width = fs.width;
+    root_height = fs.height;
+    base_window = draw_window = fs.drawable;
+    root_window = fs.window;
+    if (fs.has_colormap) gset_user_cmap(fs.colormap);
+
+    char* name = nullptr;
+    if (XFetchName(display, root_window, &name) && name != nullptr) {
+        char* cut = std::strstr(name, " [");
+        if (cut != nullptr) *cut = '\0';
+        zor_strlcpy(win_title, name, (int)sizeof win_title);
+        XFree(name);
+    }
+
+    root_gc = XCreateGC(display, root_window, 0, nullptr);
+    unsigned long black = BlackPixel(display, screen), white = WhitePixel(display, screen);
+    back_colr = (int)(gget_inverse() ? white : black);
+    fore_colr = (int)(gget_inverse() ? black : white);
+    XSetForeground(display, root_gc, (unsigned long)fore_colr);
+    XSetBackground(display, root_gc, (unsigned long)back_colr);
+
+    if (pix_mode == REQ_NEW_FRAME) {
+        send_request(REQ_NEW_FRAME);
+        float waited = 0;
+        for (;;) {
+            if (waited >= handshake_limit) {
+                MESS_print(192, "gopen_ws: no answer to the new frame request of window %lu\n",
+                           (unsigned long)root_window);
+                break;
+            }
+            ZOR_sleep(0.2f);
+            waited += 0.2f;
+            char extra[80];
+            if (gget_win_title_extra(extra) != 0 || extra[0] != '+') break;
+        }
+    }
+
+    ginit_xcolr();
+
+    const char* geom = RES_get("geometry");
+    if (geometry[0] != '\0') geom = geometry;
+    if (geom != nullptr && (geom[0] == 'P' || geom[0] == 'p')) {
+        float sx = 1, sy = 1, ox = 0, oy = 0;
+        std::sscanf(geom + 1, "%fx%f+%f+%f", &sx, &sy, &ox, &oy);
+        float fx, fy, fw, fh;
+        auto clampf = [](float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); };
+        if (sx > 1) {
+            // A grid of sx by sy panels; the area is column ox, row oy.
+            sx = clampf(sx, 1, 8);
+            sy = clampf(sy, 1, 8);
+            ox = clampf(ox, 0, sx - 1);
+            oy = clampf(oy, 0, sy - 1);
+            fx = ox / sx;
+            fy = oy / sy;
+            fw = 1 / sx;
+            fh = 1 / sy;
+        } else {
+            // Size and offset as fractions of the window, kept inside it.
+            fw = sx > 0 ? clampf(sx, 0, 1) : 1;
+            fh = sy > 0 ? clampf(sy, 0, 1) : 1;
+            fx = clampf(ox, 0, 1 - fw);
+            fy = clampf(oy, 0, 1 - fh);
+        }
+        win_x = (int)(fx * (float)root_width);
+        win_y = (int)(fy * (float)root_height);
+        win_width = (int)(fw * (float)root_width);
+        win_height = (int)(fh * (float)root_height);
+    } else if (geom != nullptr) {
+        int w = 0, h = 0, gx = 0, gy = 0;
+        int n = std::sscanf(geom, "%dx%d+%d+%d", &w, &h, &gx, &gy);
+        if (n >= 2 && w > 0 && h > 0) {
+            win_width = w < root_width ? w : root_width;
+            win_height = h < root_height ? h : root_height;
+            if (n == 4) {
+                win_x = gx;
+                win_y = gy;
+            }
+        }
+    }
+    return 0;
+}
+
+int foreign_close() {
+    if (display == nullptr) return 0;
+    free_attr_contexts();
+    XSync(display, False);
+    if (pix_mode == REQ_QUIT && root_window != 0) send_request(REQ_QUIT);
+    free_open_resources();
+    // The windows, pixmap and colormap belong to the owner.
+    root_window = base_window = draw_window = 0;
+    gset_user_cmap(0);
+    XSync(display, False);
+    return 0;
+}
+
+const GKS_dev null_dev = {};
+
+// The back ends built so far, by the device kind of the device words'
+// table that each serves.
+const GKS_dev* const devices[] = {&gks_dev_own_window, &gks_dev_foreign_window};
+
+const GKS_dev* find_dev(int type) {
+    for (const GKS_dev* d : devices)
+        if (d->type == type) return d;
+    return nullptr;
+}
+
+}  // namespace
+
+const GKS_dev gks_dev_own_window = {
+    .type = GWS_WIN,
+    .init_kind = 0,
+    .records = true,
+    .print_colors = false,
+    .open = own_open,
+    .close = own_close,
+    .clear = own_clear,
+    .hold = own_hold,
+    .polyline = x_polyline,
+    .fill_area = x_fill_area,
+    .clear_region = x_clear_region,
+    .line_color = x_line_color,
+    .line_width = x_line_width,
+    .line_type = x_line_type,
+    .fill_color = x_fill_color,
+    .fill_style = x_fill_style,
+    .fill_index = x_fill_index,
+    .alloc_color = gx_alloc_colr,
+    .recolor = gx_recolor,
+    .background = gx_background,
+    .clip = x_clip,
+};
+
+const GKS_dev gks_dev_foreign_window = {
+    .type = GWS_PIX,
+    .init_kind = 0,
+    .records = true,
+    .print_colors = false,
+    .open = foreign_open,
+    .close = foreign_close,
+    .clear = nullptr,
+    .hold = nullptr,
+    .polyline = x_polyline,
+    .fill_area = x_fill_area,
+    .clear_region = x_clear_region,
+    .line_color = x_line_color,
+    .line_width = x_line_width,
+    .line_type = x_line_type,
+    .fill_color = x_fill_color,
+    .fill_style = x_fill_style,
+    .fill_index = x_fill_index,
+    .alloc_color = gx_alloc_colr,
+    .recolor = gx_recolor,
+    .background = gx_background,
+    .clip = x_clip,
+};
+
+const GKS_dev* gks_dev() {
+    const GKS_dev* d = find_dev(win_type);
+    return d != nullptr ? d : &null_dev;
+}
+
+void gks_x11_reset_module() {
+    if (display != nullptr) {
+        free_attr_contexts();
+        free_open_resources();
+        XCloseDisplay(display);
+    }
+    display = nullptr;
+    display_name.clear();
+    std::memcpy(zor_bits, default_icon, sizeof zor_bits);
+    zor_strlcpy(prog_name, "Z11_Edare", (int)sizeof prog_name);
+    zor_strlcpy(win_title, "Z11_Edare", (int)sizeof win_title);
+    screen = 0;
+    root_window = base_window = draw_window = 0;
+    visual = nullptr;
+    depth = 0;
+    root_gc = nullptr;
+    icon_pixmap = 0;
+    for (Cursor& c : cursors) c = 0;
+    cursor = 0;
+    fore_colr = back_colr = 0;
+    red_mask = grn_mask = blu_mask = 0;
+    win_type = 0;
+    fixed_size = 0;
+    root_width = win_width = 640;
+    root_height = win_height = 512;
+    win_x = win_y = 0;
+    icon = 0;
+    pix_mode = 0;
+    if (err_file != nullptr && err_file != stderr) gclose_gks();
+    err_file = nullptr;
+    Xerror = 0;
+    Xerror_print = 1;
+    open_graphics = 0;
+    geometry[0] = '\0';
+    num_error = 0;
+    refresh_CB = nullptr;
+    refresh = 0;
+    handshake_limit = 20;
+}
+ZOR_RESET_REGISTER(401, gks_x11_reset_module)
+
+namespace {
+const int icon_loaded = (std::memcpy(zor_bits, default_icon, sizeof zor_bits), 0);
+}  // namespace
+
+void gks_set_handshake_limit(float secs) { handshake_limit = secs; }
+
+int gks_num_error() { return num_error; }
+
+int gks_foreign_id(const char* id_text, GKS_foreign_id* out) {
+    if (id_text == nullptr || id_text[0] == '\0' || std::strlen(id_text) > 79) {
+        MESS_print(192, "gopen_ws: window id not specified\n");
+        return -1;
+    }
+    char text[80];
+    zor_strlcpy(text, id_text, (int)sizeof text);
+    if (!std::isdigit((unsigned char)text[0]) && text[0] != '+') {
+        // A window-id file whose first word is the id.
+        char file[FILE_NAME_LEN];
+        if ((text[0] == 'w' || text[0] == 'W') && std::isdigit((unsigned char)text[1]))
+            std::snprintf(file, sizeof file, "veradid.%d", std::atoi(text + 1));
+        else if (text[0] == 'w' || text[0] == 'W')
+            zor_strlcpy(file, "veradid.win", (int)sizeof file);
+        else
+            zor_strlcpy(file, text, (int)sizeof file);
+        char path[FILE_NAME_LEN];
+        FILE* f = nullptr;
+        if (file[0] != '|' && FILE_add_path(RES_get("file_path"), file, path) != nullptr) f = FILE_open(path, "r");
+        if (f == nullptr) {
+            MESS_print(192, "gopen_ws: unable to open window id file\n");
+            return -1;
+        }
+        char word[80] = "";
+        int n = std::fscanf(f, "%79s", word);
+        std::fclose(f);
+        if (n != 1) word[0] = '\0';
+        zor_strlcpy(text, word, (int)sizeof text);
+    }
+    unsigned long window = 0, drawable = 0, cmap = 0;
+    int width = 640, height = 512;
+    int n = 0;
+    int fields = 0;  // position of the colormap field
+    if (text[0] == '+') {
+        n = std::sscanf(text + 1, "%lu:%lu:%dx%d:%lu", &window, &drawable, &width, &height, &cmap);
+        fields = 5;
+        if (n < 2) drawable = 0;
+    } else if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        n = std::sscanf(text + 2, "%lx:%dx%d:%lu", &drawable, &width, &height, &cmap);
+        window = drawable;
+        fields = 4;
+    } else if (std::isdigit((unsigned char)text[0])) {
+        n = std::sscanf(text, "%lu:%dx%d:%lu", &drawable, &width, &height, &cmap);
+        window = drawable;
+        fields = 4;
+    }
+    if (n < 1 || drawable == 0 || width <= 0 || height <= 0) {
+        MESS_print(192, "gopen_ws: window id not specified\n");
+        return -1;
+    }
+    if (window == 0) window = drawable;
+    out->window = window;
+    out->drawable = drawable;
+    out->width = width;
+    out->height = height;
+    out->has_colormap = n >= fields;
+    out->colormap = out->has_colormap ? cmap : 0;
+    return 0;
+}
+
+// ---- kernel open and close, errors ----
+
+Gint gopen_gks(const Gchar* err_f, Gint /*mem*/) {
+    if (err_file != nullptr && err_file != stderr) gclose_gks();
+    if (err_f == nullptr) {
+        err_file = stderr;
+        return 0;
+    }
+    FILE* f = FILE_open(err_f, "w");
+    if (f == nullptr) return 1;
+    err_file = f;
+    err_pipe = err_f[0] == '|';
+    return 0;
+}
+
+Gint gclose_gks() {
+    if (err_file != nullptr && err_file != stderr) {
+        if (err_pipe)
+            pclose(err_file);
+        else if (err_file != stdout)
+            std::fclose(err_file);
+        err_file = nullptr;
+        err_pipe = false;
+    }
+    return 0;
+}
+
+Gint gemergency_close_gks() { return 0; }
+
+int ginit_plot(int type) {
+    if (type < 0 || type > 4) return -1;
+    greset_text();
+    greset_line();
+    greset_marker();
+    greset_fill();
+    ginit_loop();
+    ginit_tran(type);
+    ginit_text(type);
+    ginit_line(type);
+    ginit_marker(type);
+    ginit_fill(type);
+    if (type == 0) {
+        Xerror = 0;
+        Xerror_print = 1;
+        if (win_type == GWS_PIX) gset_rw_colors(0);
+    }
+    if ((type == 0 || type == 1) && display != nullptr) {
+        ginit_event(type);
+        XGCValues v;
+        v.line_width = 0;
+        v.line_style = LineSolid;
+        v.join_style = JoinBevel;
+        for (GC gc : {gget_line_gc(), gget_marker_gc(), gget_text_gc(), gget_fill_gc()})
+            if (gc != nullptr) XChangeGC(display, gc, GCLineWidth | GCLineStyle | GCJoinStyle, &v);
+        XSync(display, False);
+    }
+    return 0;
+}
+
+int Xerror_handler(Display* dpy, XErrorEvent* error) {
+    Xerror = 1;
+    if (!Xerror_print) return 0;
+    char text[80] = "";
+    char request[60] = "";
+    char number[16];
+    XGetErrorText(dpy, error->error_code, text, (int)sizeof text);
+    std::snprintf(number, sizeof number, "%d", error->request_code);
+    XGetErrorDatabaseText(dpy, "XRequest", number, "", request, (int)sizeof request);
+    MESS_print(192, "X11 error: %s in %s\n", text, request);
+    if (++num_error >= MAX_ERRORS) {
+        MESS_print(48, "X11 error: too many errors\n");
+        if (win_type == GWS_WIN) gdelete_all_frames();
+        ZOR_exit(4);
+    }
+    return 0;
+}
+
+int XerrorIO_handler(Display* /*dpy*/) {
+    // The connection is gone: the frames' pixmaps went with it, and no
+    // further request can be made to free them.
+    MESS_print(48, "Fatal X11 Error\n");
+    ZOR_exit(4);
+}
+
+int gerr_printf(const char* func, const char* mess, ...) {
+    if (err_file == nullptr) return 0;
+    MESS_print(192, "%s: ", func != nullptr ? func : "");
+    va_list ap;
+    va_start(ap, mess);
+    MESS_vprint(192, mess, ap);
+    va_end(ap);
+    MESS_print(192, "\n");
+    return 0;
+}
+
+// ---- workstation calls ----
+
+Gint gopen_ws(Gint /*ws_id*/, Gconn_id conn_id, Gws_type ws_type) {
+    int argc = 0;
+    char** argv = nullptr;
+    if (conn_id != nullptr && conn_id[0] != '\0') parse_string(conn_id, ',', &argc, &argv);
+    if (ws_type == GWS_PS) {
+        const char* print = getenv("zorprint");
+        if (print != nullptr && stricmp(print, "hpgl") == 0) ws_type = GWS_HPGL;
+    }
+    const DEV_word* row = DEV_kind_row(ws_type);
+    const GKS_dev* dev = row != nullptr ? find_dev(row->kind) : nullptr;
+    if (dev == nullptr) {
+        if (row == nullptr)
+            MESS_print(192, "gopen_ws: unknown device type: %d\n", ws_type);
+        else
+            MESS_print(192, "gopen_ws: device not available: %s\n", row->name);
+        free_parsed_array(argc, argv);
+        return -1;
+    }
+    int st = dev->open(argc, argv);
+    free_parsed_array(argc, argv);
+    if (st != 0) return -1;
+
+    open_graphics = 1;
+    ginit_objs();
+    ginit_plot(dev->init_kind);
+    ginit_background();
+    if (win_type == GWS_PIX && pix_mode == 1) gclear_frame(-3);
+    if (is_x()) {
+        gsync();
+        gcheck_event();
+    }
+    gset_cursor(8);
+    return 0;
+}
+
+Gint gactivate_ws(Gint /*ws_id*/) { return 0; }
+Gint gdeactivate_ws(Gint /*ws_id*/) { return 0; }
+
+Gint gclose_ws(Gint /*ws_id*/) {
+    if (!open_graphics) return -1;
+    const GKS_dev* dev = gks_dev();
+    if (dev->close) dev->close();
+    win_width = win_height = 0;
+    open_graphics = 0;
+    return 0;
+}
+
+Gint gclear_ws(Gint /*ws_id*/, Gclear_flag /*clear_flag*/) {
+    const GKS_dev* dev = gks_dev();
+    if (dev->clear) dev->clear();
+    return 0;
+}
+
+Gint gmessage(Gint ws_id, const char* message) {
+    if (message == nullptr) message = "";
+    if (gks_dev()->records) gnew_obj(OBJ_MESSAGE, ws_id, (int)std::strlen(message) + 1, (void*)message);
+    return 0;
+}
+
+Gint ghold(Gint /*ws_id*/) {
+    const GKS_dev* dev = gks_dev();
+    return dev->hold ? dev->hold() : 0;
+}
+
+Gint gcreate_seg(Gint seg_name) {
+    if (gks_dev()->records) gnew_obj(OBJ_SEG_CREATE, seg_name, 0, nullptr);
+    return 0;
+}
+
+Gint gclose_seg(Gint seg_name) {
+    if (gks_dev()->records) gnew_obj(OBJ_SEG_CLOSE, seg_name, 0, nullptr);
+    return 0;
+}
+
+Gint gdel_seg(Gint seg_name) {
+    gdel_seg_objs(seg_name);
+    return 0;
+}
+
+// ---- size and drawing area ----
+
+int gset_win_size(int width, int height) {
+    win_width = width;
+    win_height = height;
+    ginit_tran(10);
+    return 0;
+}
+
+int gget_win_size(int* width, int* height) {
+    if (width) *width = win_width;
+    if (height) *height = win_height;
+    return 0;
+}
+
+int gget_root_size(int* width, int* height) {
+    if (width) *width = root_width;
+    if (height) *height = root_height;
+    return 0;
+}
+
+int gget_win_offset(int* x, int* y) {
+    if (x) *x = win_x;
+    if (y) *y = win_y;
+    return 0;
+}
+
+int gset_xsize(int x, int y) {
+    win_width = x;
+    win_height = y;
+    if (shown() && x > 0 && y > 0) {
+        XResizeWindow(display, root_window, (unsigned)x, (unsigned)y);
+        XSync(display, False);
+    }
+    return 0;
+}
+
+int gset_xoff(int x, int y) {
+    win_x = x;
+    win_y = y;
+    return 0;
+}
+
+int gget_window_width() { return win_width; }
+int gget_window_height() { return win_height; }
+
+namespace {
+// A new base pixmap of the given size, filled with the background, with
+// the old picture (copy_w by copy_h from the top left) copied in; it
+// becomes the base and the drawing target.
+void replace_base(int width, int height, int copy_w, int copy_h) {
+    Pixmap p = XCreatePixmap(display, root_window, (unsigned)width, (unsigned)height, (unsigned)depth);
+    XSetForeground(display, root_gc, (unsigned long)gget_back_color());
+    XFillRectangle(display, p, root_gc, 0, 0, (unsigned)width, (unsigned)height);
+    XSetForeground(display, root_gc, (unsigned long)fore_colr);
+    if (base_window != 0) {
+        XCopyArea(display, base_window, p, root_gc, 0, 0, (unsigned)copy_w, (unsigned)copy_h, 0, 0);
+        XFreePixmap(display, base_window);
+    }
+    base_window = draw_window = p;
+}
+}  // namespace
+
+int gresize_window(int width, int height) {
+    if (win_type != GWS_WIN || !shown() || root_gc == nullptr) return 0;
+    if (width > 0) {
+        if (height <= 0) return 0;
+        XClearWindow(display, root_window);
+        win_width = root_width = width;
+        win_height = root_height = height;
+        XResizeWindow(display, root_window, (unsigned)width, (unsigned)height);
+        replace_base(width, height, width, height);
+    } else {
+        XWindowAttributes wa;
+        if (!XGetWindowAttributes(display, root_window, &wa)) return 0;
+        if (wa.width == win_width && wa.height == win_height) return 0;
+        XClearWindow(display, root_window);
+        if (width == -1) replace_base(wa.width, wa.height, root_width, root_height);
+        win_width = root_width = wa.width;
+        win_height = root_height = wa.height;
+    }
+    greset_zoom();
+    gdelete_all_frames();
+    return 1;
+}
+
+int gupdate_window() {
+    if (!shown() || base_window == 0 || root_gc == nullptr) return -1;
+    XCopyArea(display, base_window, root_window, root_gc, 0, 0, (unsigned)root_width, (unsigned)root_height, 0, 0);
+    XSync(display, False);
+    return 0;
+}
+
+int gclear_region(Glim* lim) {
+    if (lim == nullptr) return 0;
+    const GKS_dev* dev = gks_dev();
+    if (dev->records) gnew_obj(OBJ_CLEAR_REGION, 1, (int)sizeof(Glim), lim);
+    if (dev->clear_region) dev->clear_region(lim);
+    return 0;
+}
+
+// ---- titles, names and window-manager settings ----
+
+int gset_prog_name(const char* str) {
+    zor_strlcpy(prog_name, str != nullptr ? str : "", (int)sizeof prog_name);
+    return 0;
+}
+
+char* gget_prog_name() { return prog_name; }
+
+int gset_win_title(const char* str) {
+    zor_strlcpy(win_title, str != nullptr ? str : "", (int)sizeof win_title);
+    if (!shown()) return -1;
+    XStoreName(display, root_window, win_title);
+    XSetIconName(display, root_window, win_title);
+    XSync(display, False);
+    return 0;
+}
+
+char* gget_win_title() { return win_title; }
+
+int gset_win_title_extra(const char* str) {
+    if (!shown()) return -1;
+    char name[80];
+    if (str != nullptr && str[0] != '\0')
+        std::snprintf(name, sizeof name, "%s %s", win_title, str);
+    else
+        zor_strlcpy(name, win_title, (int)sizeof name);
+    XStoreName(display, root_window, name);
+    XSync(display, False);
+    return 0;
+}
+
+int gget_win_title_extra(char* str) {
+    if (str == nullptr) return -1;
+    str[0] = '\0';
+    if (!shown()) return -1;
+    char* name = nullptr;
+    if (!XFetchName(display, root_window, &name) || name == nullptr) return -1;
+    size_t title = std::strlen(win_title);
+    if (std::strlen(name) > title + 1) zor_strlcpy(str, name + title + 1, 80);
+    XFree(name);
+    return 0;
+}
+
+int gset_geometry(const char* geom) {
+    zor_strlcpy(geometry, geom != nullptr ? geom : "", (int)sizeof geometry);
+    return 1;
+}
+
+int gset_iconic(int iconic) {
+    icon = iconic;
+    return 1;
+}
+
+int gset_fixed_size() {
+    fixed_size = 1;
+    return 1;
+}
+
+int gset_icon_bitmap(const unsigned char* bits) {
+    if (bits != nullptr) std::memcpy(zor_bits, bits, sizeof zor_bits);
+    return 0;
+}
+
+int gset_pix_mode(int mode) {
+    pix_mode = mode;
+    return 0;
+}
+
+int gset_refresh_callback(int val, void (*func)()) {
+    refresh = val;
+    refresh_CB = func;
+    return 0;
+}
+
+// ---- cursors ----
+
+int gset_cursor_type(int type) {
+    int prev = cursor;
+    if (type >= 0 && type < 9 && cursors[type] != 0 && shown()) XDefineCursor(display, root_window, cursors[type]);
+    cursor = type;
+    return prev;
+}
+
+int gset_cursor(int type) {
+    if (!is_x() || display == nullptr) return cursor;
+    int prev = gset_cursor_type(type);
+    XSync(display, False);
+    return prev;
+}
+
+int gget_cursor_type() { return cursor; }
+
+// ---- device tests and accessors ----
+
+int gchk_graphics() { return open_graphics; }
+int gget_ws_id() { return 1; }
+
+int gset_win_type(int val) {
+    win_type = val;
+    return 0;
+}
+
+int gget_win_type() { return win_type; }
+int gtype_is_WIN() { return win_type == GWS_WIN; }
+int gtype_is_PIX() { return win_type == GWS_PIX; }
+int gtype_is_WIN_PIX() { return is_x() ? 1 : 0; }
+int gtype_is_PS() { return win_type == GWS_PS; }
+int gtype_is_HPGL() { return win_type == GWS_HPGL; }
+int gtype_is_META() { return win_type == GWS_META; }
+Display* gget_display() { return display; }
+int gget_screen() { return screen; }
+Visual* gget_visual() { return visual; }
+int gget_win_depth() { return depth; }
+Window gget_root_window() { return root_window; }
+Window gget_base_window() { return base_window; }
+Window gget_draw_window() { return draw_window; }
+
+int gset_base_window(Pixmap win) {
+    base_window = win;
+    return 0;
+}
+
+int gset_draw_window(Window win) {
+    draw_window = win != 0 ? win : base_window;
+    return 0;
+}
+
+GC gget_root_gc() { return root_gc; }
+int gget_red_mask() { return red_mask; }
+int gget_grn_mask() { return grn_mask; }
+int gget_blu_mask() { return blu_mask; }
+int gget_fore_colr() { return fore_colr; }
+
+int gsync() {
+    if (is_x() && display != nullptr) XSync(display, False);
+    return 0;
+}
+
+int gbell(int len) {
+    if (!is_x() || display == nullptr) return 0;
+    if (len == 0) len = 50;
+    if (len > 100) len = 100;
+    if (len < -100) len = -100;
+    XBell(display, len);
+    XSync(display, False);
+    return 0;
+}

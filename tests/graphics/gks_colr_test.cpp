@@ -1,0 +1,263 @@
+// The colour table and X colours: exact colours on a true-colour screen,
+// recolouring through read-write cells on a pseudo-colour screen, the
+// any-index requests and the background.
+#include "gks_fixture.h"
+
+#include "graphics/gks_colr_internal.h"
+#include "graphics/gks_x11_internal.h"
+#include "graphics/gks_tran.h"
+#include "plot/colors.h"
+
+#include <cstdio>
+#include <string>
+
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+namespace {
+
+class GksColr : public GksWindow {
+protected:
+    std::string dir;
+    void SetUp() override {
+        GksWindow::SetUp();
+        dir = zor_test::make_temp_dir("gks_colr");
+        ASSERT_FALSE(dir.empty());
+    }
+    // The window's inside on the screen, captured into dir/name.png.
+    std::string capture(const std::string& name) {
+        gupdate_window();
+        int ix = 0, iy = 0, w = 0, h = 0;
+        Window child;
+        XTranslateCoordinates(gget_display(), gget_root_window(), DefaultRootWindow(gget_display()), 0, 0, &ix, &iy,
+                              &child);
+        gget_win_size(&w, &h);
+        std::string png = dir + "/" + name + ".png";
+        EXPECT_TRUE(x.capture(png, ix, iy, w, h));
+        return png;
+    }
+    // A part of a capture, compared with a plain colour: pixels that differ.
+    long differ(const std::string& png, int x0, int y0, int w, int h, const char* colour) {
+        std::string part = png + "-" + std::to_string(x0) + "-" + std::to_string(y0) + ".png";
+        std::string plain = part + ".plain.png";
+        std::string out;
+        char geom[64];
+        std::snprintf(geom, sizeof geom, "%dx%d+%d+%d", w, h, x0, y0);
+        zor_test::run_command("/usr/bin/convert " + png + " -crop " + geom + " +repage " + part, &out);
+        zor_test::run_command("/usr/bin/convert -size " + std::to_string(w) + "x" + std::to_string(h) + " 'xc:" +
+                                  colour + "' " + plain,
+                              &out);
+        return zor_test::image_diff(part, plain);
+    }
+};
+
+// Pixel rectangle of side 40 number i in a row from (20, 20).
+void fill_box(int i) {
+    float x0 = (20.0f + 50.0f * (float)i) / 511.0f;
+    fill_rect(x0, 1 - 60.0f / 511.0f, x0 + 40.0f / 511.0f, 1 - 20.0f / 511.0f);
+}
+
+}  // namespace
+
+TEST_F(GksColr, EveryIndexDrawsItsExactColour) {
+    ASSERT_EQ(open_own(), 0);
+    struct Case {
+        int r, g, b;  // 8-bit components
+        const char* hex;
+    } cases[] = {
+        {255, 0, 0, "#FF0000"},   {0, 255, 0, "#00FF00"},   {0, 0, 255, "#0000FF"},  {51, 102, 153, "#336699"},
+        {1, 128, 254, "#0180FE"}, {200, 17, 99, "#C81163"}, {255, 255, 255, "#FFFFFF"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        define(10 + n, (float)c.r / 255.0f, (float)c.g / 255.0f, (float)c.b / 255.0f);
+        gset_fill_colr_ind(10 + n);
+        fill_box(n);
+        n++;
+    }
+    EXPECT_EQ(gget_rw_colors(), 0) << "a true-colour screen grants no read-write cell";
+    std::string png = capture("exact");
+    n = 0;
+    for (const Case& c : cases) {
+        // The inside of each box, away from its outline.
+        EXPECT_EQ(differ(png, 20 + 50 * n + 2, 22, 36, 36, c.hex), 0) << c.hex;
+        n++;
+    }
+    EXPECT_EQ(differ(png, 0, 100, 640, 400, "#000000"), 0) << "background";
+    // The true-colour pixel of 16-bit components, from the visual's masks.
+    EXPECT_EQ(gget_color_rgb_Xval(0xffff, 0x8000, 0x1234), 0xff8012);
+}
+
+TEST_F(GksColr, SharedColoursKeepWhatWasDrawn) {
+    ASSERT_EQ(open_own(), 0);
+    define(2, 1, 0, 0);
+    gset_fill_colr_ind(2);
+    fill_box(0);
+    define(2, 0, 0, 1);
+    fill_box(1);
+    EXPECT_EQ(gget_rw_colors(), 0);
+    std::string png = capture("shared");
+    EXPECT_EQ(differ(png, 22, 22, 36, 36, "#FF0000"), 0);
+    EXPECT_EQ(differ(png, 72, 22, 36, 36, "#0000FF"), 0);
+}
+
+TEST_F(GksColr, PrintAndInvalidIndices) {
+    Gcolr_rep rep = {1, 1, 0};
+    CaptureStderr();
+    EXPECT_EQ(gset_colr_rep(1, 2, &rep), -1);
+    EXPECT_EQ(GetCapturedStderr(), "gset_colr_rep: GKS not opened\n\n");
+    ASSERT_EQ(open_own(), 0);
+    int max = gget_max_colr();
+    EXPECT_EQ(gset_colr_rep(1, 503, &rep), 0);
+    EXPECT_EQ(gget_max_colr(), max);
+    CaptureStderr();
+    EXPECT_EQ(gset_colr_rep(1, 300, &rep), -1);
+    EXPECT_EQ(GetCapturedStderr(), "gset_colr_rep: invalid color index: 300\n\n");
+    EXPECT_EQ(gget_color_ind(5), -1);
+    EXPECT_EQ(gis_valid_colr(-1), 1);
+    EXPECT_EQ(gis_valid_colr(508), 1);
+    EXPECT_EQ(gis_valid_colr(257), 0);
+    EXPECT_EQ(gis_valid_colr(-2), 0);
+}
+
+TEST_F(GksColr, AnyIndexRequests) {
+    ASSERT_EQ(open_own(), 0);
+    for (int i = 0; i <= 5; i++) define(i, 0.1f * (float)i, 0.5f, 0.2f);
+    EXPECT_EQ(gget_max_colr(), 5);
+    // Within 0.01 (sum of the differences) of index 4: stored there again,
+    // its pixel returned.
+    int near = galloc_colr(-1, 0.402f, 0.503f, 0.2f);
+    EXPECT_EQ(near, gget_color_ind(4));
+    EXPECT_EQ(gget_max_colr(), 5);
+    EXPECT_TRUE(gis_color_near(4, 0.402f, 0.503f, 0.2f, 0));
+    EXPECT_TRUE(gis_color_near(gget_color_ind(4), 0.4f, 0.5f, 0.2f, 1));
+    EXPECT_FALSE(gis_color_near(4, 0.41f, 0.5f, 0.2f, 0));
+    // Nothing near: one above the highest so far.
+    int pixel = galloc_colr(-1, 0.9f, 0.1f, 0.9f);
+    EXPECT_EQ(gget_max_colr(), 6);
+    EXPECT_EQ(gget_color_ind(6), pixel);
+    float r, g, b;
+    gget_color_rgb(6, &r, &g, &b);
+    EXPECT_FLOAT_EQ(r, 0.9f);
+    int r8, g8, b8;
+    gget_color_rgb256(6, &r8, &g8, &b8);
+    EXPECT_EQ(g8, 25);
+
+    // A full table gives the nearest colour it has and changes nothing.
+    define(255, 1, 1, 1);
+    float br, bg, bb;
+    gget_color_rgb(-1, &br, &bg, &bb);
+    pixel = galloc_colr(-1, 0.88f, 0.12f, 0.95f);
+    EXPECT_EQ(gget_max_colr(), 255);
+    EXPECT_EQ(pixel, gget_color_ind(6));
+    gget_color_rgb(6, &r, &g, &b);
+    EXPECT_FLOAT_EQ(r, 0.9f);
+    float br2, bg2, bb2;
+    gget_color_rgb(-1, &br2, &bg2, &bb2);
+    EXPECT_FLOAT_EQ(br2, br);
+}
+
+TEST_F(GksColr, Backgrounds) {
+    struct Case {
+        const char* setting;  // gset_background text; NULL: none
+        const char* resource;
+        bool inverse;
+        const char* hex;
+    } cases[] = {
+        {nullptr, nullptr, false, "#000000"},
+        {nullptr, nullptr, true, "#FFFFFF"},
+        {"#336699", nullptr, false, "#336699"},
+        {nullptr, "#102030", false, "#102030"},
+        {"#336699", "#102030", false, "#336699"},  // the setting wins
+        {"over", nullptr, false, "#000000"},
+        {"NONE", nullptr, true, "#FFFFFF"},
+        {"nosuchcolour", nullptr, false, "#000000"},
+        {"zorblue", nullptr, false, "#336699"},  // a name of the colour table
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        gset_background(c.setting != nullptr ? c.setting : "");
+        if (c.resource != nullptr) RES_put("background", c.resource);
+        if (c.inverse) setenv("zorinverse", "", 1);
+        CaptureStderr();  // no workstation yet for the table's new colour
+        CLR_add("zorblue", 0.2f, 0.4f, 0.6f);
+        GetCapturedStderr();
+        ASSERT_EQ(open_own(), 0);
+        std::string png = capture("back" + std::to_string(n++));
+        EXPECT_EQ(differ(png, 0, 0, 640, 512, c.hex), 0) << (c.setting ? c.setting : "") << " " << c.hex;
+        gclose_ws(1);
+        reset_all();
+        ASSERT_EQ(gopen_gks(nullptr, 0), 0);
+    }
+}
+
+class GksPseudo : public GksColr {
+protected:
+    void SetUp() override {
+        reset_all();
+        ASSERT_TRUE(x.start("800x600x8"));
+        ASSERT_EQ(gopen_gks(nullptr, 0), 0);
+        dir = zor_test::make_temp_dir("gks_colr");
+        alarm(60);
+    }
+};
+
+TEST_F(GksPseudo, RedefiningAnIndexRecoloursWhatWasDrawn) {
+    ASSERT_EQ(open_own(), 0);
+    ASSERT_EQ(gget_visual()->c_class, PseudoColor);
+    define(2, 1, 0, 0);
+    gset_fill_colr_ind(2);
+    fill_box(0);
+    EXPECT_EQ(gget_rw_colors(), 1);
+    int pixel = gget_color_ind(2);
+    std::string png = capture("pseudo_red");
+    EXPECT_EQ(differ(png, 22, 22, 36, 36, "#FF0000"), 0);
+    define(2, 0, 0, 1);
+    EXPECT_EQ(gget_color_ind(2), pixel) << "the same cell";
+    XSync(gget_display(), False);
+    png = dir + "/pseudo_blue.png";
+    int ix = 0, iy = 0;
+    Window child;
+    XTranslateCoordinates(gget_display(), gget_root_window(), DefaultRootWindow(gget_display()), 0, 0, &ix, &iy,
+                          &child);
+    ASSERT_TRUE(x.capture(png, ix, iy, 640, 512));  // no redraw, no update
+    EXPECT_EQ(differ(png, 22, 22, 36, 36, "#0000FF"), 0);
+}
+
+TEST_F(GksPseudo, FullColormapFallsBackToBlackOrWhite) {
+    ASSERT_EQ(open_own(), 0);
+    // Distinct colours until the server has no cell left, read-write or
+    // shared: the rest are drawn black or white by their intensity.
+    CaptureStderr();
+    for (int i = 0; i < 256; i++) {
+        float v = (float)i / 255.0f;
+        galloc_colr(i, v, 1 - v, i % 2 ? 0.25f : 0.75f);
+    }
+    std::string err = GetCapturedStderr();
+    EXPECT_EQ(gget_rw_colors(), 0);
+    EXPECT_NE(err.find("refused, drawn black"), std::string::npos) << err.substr(0, 300);
+    EXPECT_NE(err.find("refused, drawn white"), std::string::npos) << err.substr(0, 300);
+    unsigned long black = BlackPixel(gget_display(), gget_screen());
+    unsigned long white = WhitePixel(gget_display(), gget_screen());
+    int last = gget_color_ind(255);
+    EXPECT_TRUE((unsigned long)last == black || (unsigned long)last == white);
+    EXPECT_EQ(gks_num_error(), 0);
+    gclose_ws(1);
+    EXPECT_EQ(gks_num_error(), 0);
+}
+
+TEST_F(GksColr, WindowOfItsOwnColormap) {
+    gset_local_colormap(1);
+    ASSERT_EQ(open_own(), 0);
+    Colormap cmap = gget_user_cmap();
+    ASSERT_NE(cmap, 0u);
+    EXPECT_EQ(gget_colormap(), cmap);
+    XWindowAttributes wa;
+    XGetWindowAttributes(gget_display(), gget_root_window(), &wa);
+    EXPECT_EQ(wa.colormap, cmap);
+    define(2, 0.2f, 0.4f, 0.6f);
+    EXPECT_NE(gget_color_ind(2), -1);
+    EXPECT_EQ(gclose_ws(1), 0);
+    EXPECT_EQ(gget_user_cmap(), 0u);
+    EXPECT_EQ(gks_num_error(), 0);
+}

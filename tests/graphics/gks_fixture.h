@@ -1,0 +1,86 @@
+// Fixture of the window tests: a clean kernel with its error stream open
+// on an X server of the test's own, and helpers that draw and read back.
+#ifndef ZOR_TESTS_GRAPHICS_GKS_FIXTURE_H
+#define ZOR_TESTS_GRAPHICS_GKS_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "../common/x_fixture.h"
+#include "foundation/flag_internal.h"
+#include "foundation/mess_internal.h"
+#include "foundation/reset_internal.h"
+#include "foundation/resrc.h"
+#include "foundation/resrc_internal.h"
+#include "graphics/gks_colr.h"
+#include "graphics/gks_fill.h"
+#include "graphics/gks_x11.h"
+
+namespace {
+
+inline void reset_all() {
+    ZOR_reset_all();
+    MESS_reset_module();
+    RES_reset_module();
+    FLAG_reset_module();
+    unsetenv("zorinverse");
+    unsetenv("zorwindow");
+    unsetenv("WINDOW");
+}
+
+class GksWindow : public ::testing::Test {
+protected:
+    zor_test::Xvfb x;
+    void SetUp() override {
+        reset_all();
+        ASSERT_TRUE(x.start()) << "Xvfb did not start";
+        ASSERT_EQ(gopen_gks(nullptr, 0), 0);
+        // A hang fails the test instead of stopping the suite.
+        alarm(60);
+    }
+    void TearDown() override {
+        alarm(0);
+        reset_all();
+        x.stop();
+    }
+    int open_own() { return gopen_ws(1, x.name().c_str(), GWS_WIN); }
+
+    // Position of the window's inside on the screen.
+    void inside(int* ix, int* iy) {
+        Window child;
+        XTranslateCoordinates(gget_display(), gget_root_window(), DefaultRootWindow(gget_display()), 0, 0, ix, iy,
+                              &child);
+    }
+    std::string window_id() { return std::to_string(gget_root_window()); }
+};
+
+// Pixel (x, y) of a drawable, through a connection of its own.
+inline unsigned long pixel_of(const std::string& display, Drawable d, int x, int y) {
+    Display* dpy = XOpenDisplay(display.c_str());
+    if (dpy == nullptr) return ~0ul;
+    XImage* img = XGetImage(dpy, d, x, y, 1, 1, AllPlanes, ZPixmap);
+    unsigned long p = img != nullptr ? XGetPixel(img, 0, 0) : ~0ul;
+    if (img) XDestroyImage(img);
+    XCloseDisplay(dpy);
+    return p;
+}
+
+inline void fill_rect(float x0, float y0, float x1, float y1) {
+    Gpt p[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    gfill_area(4, p);
+}
+
+inline void define(int ind, float r, float g, float b) {
+    Gcolr_rep rep = {r, g, b};
+    ASSERT_EQ(gset_colr_rep(1, ind, &rep), 0);
+}
+
+}  // namespace
+
+#endif

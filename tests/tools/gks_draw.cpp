@@ -1,0 +1,134 @@
+// Draws a fixed test picture through the graphics kernel on the device
+// named by the resource "device" (as the plotting programs take it: a
+// device letter, then after a comma the connection, e.g. "x,:5" for the
+// own window on display :5 or "w,:5,w3" for a window of another process):
+// a border, the line types 1 to 5, a coloured triangle and a pattern
+// square.
+//
+//   gks_draw [-device text] [-geometry text] [-background text]
+//            [-file_path dir] [-hold]
+//
+// It prints "drawn" when the picture is complete; with -hold the own
+// window then waits until Return is pressed in it.
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "foundation/flag.h"
+#include "foundation/resrc.h"
+#include "graphics/gks_colr.h"
+#include "graphics/gks_fill.h"
+#include "graphics/gks_line.h"
+#include "graphics/gks_tran.h"
+#include "graphics/gks_x11.h"
+
+namespace {
+
+struct Colour {
+    int ind;
+    float r, g, b;
+};
+
+const Colour colours[] = {
+    {0, 0, 0, 0},    {1, 1, 1, 1},       {2, 1, 0, 0},       {3, 0, 0.8f, 0},   {4, 0.2f, 0.4f, 1},
+    {5, 1, 1, 0},    {6, 0, 1, 1},       {7, 1, 0, 1},       {8, 1, 0.5f, 0},   {9, 0.6f, 0.6f, 0.6f},
+};
+
+void line(float x1, float y1, float x2, float y2) {
+    Gpt p[2] = {{x1, y1}, {x2, y2}};
+    gpolyline(2, p);
+}
+
+void draw() {
+    for (const Colour& c : colours) {
+        Gcolr_rep rep = {c.r, c.g, c.b};
+        gset_colr_rep(1, c.ind, &rep);
+    }
+    // The picture is 1 by 0.8 in NDC and fills a window of that shape.
+    Glim ws = {0, 1, 0, 0.8f};
+    gset_ws_win(1, &ws);
+    Glim win = {0, 100, 0, 80};
+    Glim vp = {0, 1, 0, 0.8f};
+    gset_win(1, &win);
+    gset_vp(1, &vp);
+    gsel_norm_tran(1);
+
+    // Border.
+    gset_line_colr_ind(1);
+    gset_linewidth(2);
+    Gpt border[5] = {{2, 2}, {98, 2}, {98, 78}, {2, 78}, {2, 2}};
+    gpolyline(5, border);
+
+    // Line types 1 to 5, each in its own colour.
+    gset_linewidth(0);
+    for (int t = 1; t <= 5; t++) {
+        gset_linetype(t);
+        gset_line_colr_ind(t + 1);
+        float y = 70 - 6 * (float)(t - 1);
+        line(8, y, 92, y);
+    }
+    gset_linetype(1);
+
+    // Coloured triangle.
+    gset_fill_int_style(GSOLID);
+    gset_fill_colr_ind(8);
+    Gpt tri[3] = {{10, 8}, {45, 8}, {27.5f, 38}};
+    gfill_area(3, tri);
+
+    // Pattern square: crosses over a grey square outline.
+    gset_fill_colr_ind(6);
+    gset_fill_int_style(GPAT);
+    gset_fill_style_ind(9);
+    Gpt sq[5] = {{55, 8}, {90, 8}, {90, 38}, {55, 38}, {55, 8}};
+    gfill_area(5, sq);
+    gset_fill_int_style(GSOLID);
+    gset_line_colr_ind(9);
+    gpolyline(5, sq);
+    gupdate_window();
+    gsync();
+}
+
+// The resources the tool takes as options.
+bool is_option(const char* arg) {
+    for (const char* name : {"-device", "-geometry", "-background", "-file_path"})
+        if (std::strcmp(arg, name) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool hold = false;
+    FLAG_reset(-9999);
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "-hold") == 0) {
+            hold = true;
+        } else if (i + 1 < argc && is_option(argv[i])) {
+            RES_put(argv[i] + 1, argv[i + 1]);
+            i++;
+        } else {
+            std::fprintf(stderr,
+                         "usage: gks_draw [-device text] [-geometry text] [-background text] [-file_path dir] "
+                         "[-hold]\n");
+            return 2;
+        }
+    }
+    const char* conn = nullptr;
+    int type = DEV_DISPLAY;
+    if (RES_getval("device", (char*)&conn, CV_device) == 1) type = FLAG_get(FL_ws_type);
+    if (gopen_gks(nullptr, 0) != 0) {
+        std::fprintf(stderr, "gks_draw: unable to open the kernel\n");
+        return 4;
+    }
+    if (gopen_ws(1, conn, type) != 0) {
+        std::fprintf(stderr, "gks_draw: unable to open the workstation\n");
+        return 4;
+    }
+    draw();
+    std::printf("drawn\n");
+    std::fflush(stdout);
+    if (hold) ghold(1);
+    gclose_ws(1);
+    gclose_gks();
+    return 0;
+}

@@ -212,13 +212,11 @@ TEST_F(GrdGrib, FieldsOfAMessageAreProducts) {
         EXPECT_EQ(id.level, c.level) << c.k;
         EXPECT_EQ(id.ltype, 100) << c.k;
         EXPECT_EQ(id.domain.nx, 3);
-        if (r == 0) {
-            EXPECT_EQ(g.level, c.level) << c.k;
-            EXPECT_EQ(g.grid[0], c.first) << c.k;
-        } else {
-            EXPECT_EQ(r, -1);
-            EXPECT_PRED2(contains, err, "three.grb2, product " + std::to_string(c.k) + ": GRIB edition 2");
-        }
+        // And its own values.
+        EXPECT_EQ(r, 0) << c.k << ": " << err;
+        EXPECT_EQ(g.level, c.level) << c.k;
+        const std::vector<float> want = {c.first, c.first + 1, c.first + 2, c.first + 3, c.first + 4, c.first + 5};
+        EXPECT_EQ(values(g), want) << c.k;
     }
     EXPECT_EQ(read_at(fd, 4, &g, 1), -1);
     EXPECT_EQ(GRD_get_gfile(fd)->num, 3);

@@ -559,7 +559,10 @@ void animation_step() {
     gset_cursor(3);
     if (gloop_sleep() < 0) ZOR_sleep(0.1f);
     if (!gget_input_mode()) return;
-    if (gis_mapped()) gdisplay_frame(ginc_frame(0));
+    if (gis_mapped())
+        gdisplay_frame(ginc_frame(0));
+    else
+        ZOR_sleep(0.1f);  // nothing to show: no busy loop at short delays
     ZOR_init_time();
     gcheck_event();
 }

@@ -222,6 +222,13 @@ TEST_F(GksZoom, FramesAreMagnifiedFromTheirOwnPixels) {
     gunzoom();
     EXPECT_EQ(grab(gget_root_window()), frame[1]);
     EXPECT_EQ(gget_cur_frame(), 1);
+
+    // At the limit another frame is still shown: that is no further zoom.
+    ASSERT_EQ(gzoom(-2, 0, 0, 1024, 0), 1);
+    CaptureStderr();
+    gdisplay_frame(0);
+    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_EQ(grab(gget_root_window()), std::vector<unsigned long>(frame[0].size(), frame[0][0]));
 }
 
 TEST_F(GksZoom, WithoutACurrentFrameThePictureIsZoomed) {

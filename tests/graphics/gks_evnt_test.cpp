@@ -669,8 +669,9 @@ TEST_F(GksTool, ZoomKeysAndTheEndOfTheHold) {
 TEST_F(GksTool, FramesLoopInTheTitle) {
     start({"--frames", "3"});
     EXPECT_EQ(title(), "Z11 Edare [2]");
-    // Alt-l starts the loop: the title shows the frames in turn.
-    xdo(300, 300, "key alt+l");
+    // Alt-l starts the loop: the title shows the frames in turn. Alt-[
+    // makes it slower (each frame a second), so that no title is missed.
+    xdo(300, 300, "key alt+l alt+bracketleft alt+bracketleft alt+bracketleft alt+bracketleft alt+bracketleft");
     std::vector<std::string> seen;
     for (int i = 0; i < 300 && seen.size() < 4; i++) {
         std::string t = title();
@@ -686,6 +687,7 @@ TEST_F(GksTool, FramesLoopInTheTitle) {
         EXPECT_EQ(now, (before + 1) % 3) << seen[i - 1] << " then " << seen[i];
     }
     EXPECT_EQ(event().text, "l-Alt");
+    for (int i = 0; i < 5; i++) EXPECT_EQ(event().text, "[-Alt");
     // Return gives its text at the pointer's world position and ends the
     // hold; the tool's picture is 100 x 80 units.
     xdo(320, 256, "key Return");

@@ -249,8 +249,11 @@ TEST_F(GksZoom, AWindowOfAnotherProcessNeverZooms) {
     ASSERT_NE(dpy, nullptr);
     Pixmap pix = XCreatePixmap(dpy, DefaultRootWindow(dpy), 200, 100, (unsigned)DefaultDepth(dpy, 0));
     XSync(dpy, False);
-    std::string spec = "," + std::to_string(pix) + ":200x100:0";
-    ASSERT_EQ(gopen_ws(1, (x.name() + spec).c_str(), GWS_PIX), 0);
+    std::string conn = x.name();
+    conn += ",";
+    conn += std::to_string(pix);
+    conn += ":200x100:0";
+    ASSERT_EQ(gopen_ws(1, conn.c_str(), GWS_PIX), 0);
     EXPECT_EQ(gzoom(-2, 10, 10, -2, 0), 0);
     EXPECT_EQ(gzoom(-2, 10, 10, 4, 0), 0);
     EXPECT_EQ(gget_zoom(), 1);

@@ -437,4 +437,20 @@ TEST_F(Data, NoReports) {
     for (int k = 0; k < g->domain.nx * g->domain.ny; k++) ASSERT_EQ(g->grid[k], M);
 }
 
+// A "miss" word in a grid item's format counts missing station values as
+// that number.
+TEST_F(Data, FormatMissWord) {
+    fake.grid_type = 0;
+    ASSERT_EQ(VAR_setup(nullptr, "t[:cont:miss=0]"), 1);
+    ASSERT_NE(std::strstr(VAR_get_format(0), "miss=0"), nullptr) << VAR_get_format(0);
+    CaptureStdout();
+    ASSERT_EQ(DATA_setup_grid(&data), 1);
+    DATA_get_data(&data);
+    DATA_object_analyze();
+    GetCapturedStdout();
+    RAW_data r;
+    ASSERT_EQ(DATA_get_raw(2, 0, &r), 1);  // station CCC, reported without a value
+    EXPECT_EQ(r.value[0], 0);
+}
+
 }  // namespace

@@ -284,6 +284,22 @@ TEST_F(Data, GridDataOncePerFrameOnlyForFittedItems) {
     EXPECT_EQ(fake.grid_calls, 2);  // a new frame grids again
 }
 
+// Frames of an animation grid again into the same slots; the values of
+// the frame before are released, not lost (the leak checker watches).
+TEST_F(Data, FramesReuseTheirSlots) {
+    fake.grid_type = 0;
+    ASSERT_EQ(VAR_setup(nullptr, "t::cont"), 1);
+    CaptureStdout();
+    for (int frame = 0; frame < 3; frame++) {
+        DATA_new_grid();
+        DATA_fit_grid(&data);
+        ASSERT_NE(GRD_get_grid(0)->grid, nullptr);
+        EXPECT_EQ(GRD_get_grid(0)->source, 1);
+    }
+    GetCapturedStdout();
+    EXPECT_EQ(fake.grid_calls, 3);
+}
+
 // Every used report is one station, values missing or not; positions go
 // from the plot domain to the grid domain; the analysis fills the slot.
 TEST_F(Data, ReportsIntoStations) {

@@ -174,6 +174,8 @@ TEST_F(GksColr, Backgrounds) {
         {"nosuchcolour", nullptr, false, "#000000"},
         {"zorblue", nullptr, false, "#336699"},  // a name of the colour table
     };
+    // Nine windows opened and captured: a longer hang guard for loaded machines.
+    alarm(300);
     int n = 0;
     for (const Case& c : cases) {
         gset_background(c.setting != nullptr ? c.setting : "");

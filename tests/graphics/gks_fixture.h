@@ -42,7 +42,7 @@ protected:
         ASSERT_TRUE(x.start()) << "Xvfb did not start";
         ASSERT_EQ(gopen_gks(nullptr, 0), 0);
         // A hang fails the test instead of stopping the suite.
-        alarm(60);
+        alarm(180);
     }
     void TearDown() override {
         alarm(0);

@@ -1,0 +1,353 @@
+// Map line files: the converter that makes them and their drawing.
+#include "plot/map.h"
+#include "plot/map_internal.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/mess.h"
+#include "foundation/reset_internal.h"
+#include "plot/maptran.h"
+#include "plot/region.h"
+
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+namespace {
+
+struct LL {
+    float lat, lon;
+};
+using Seg = std::vector<LL>;
+
+std::vector<std::vector<Gpt>> drawn;
+std::vector<bool> filled;
+
+int record(int n, Gpt* pts, bool fill) {
+    drawn.emplace_back(pts, pts + n);
+    filled.push_back(fill);
+    return 0;
+}
+
+class Map : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ZOR_reset_all();
+        MESS_set(0, M_WARN);
+        MAP_set_line_sink(record);
+        drawn.clear();
+        filled.clear();
+        char tmpl[] = "/tmp/zor_map_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
+
+    std::string path(const char* name) const { return dir + "/" + name; }
+
+    // A domain made current: code proj centred at (clat, clon) with plon,
+    // 101 by 101 points of spacing d.
+    static void domain(int proj, float clat, float clon, float d, float plat = -9999, float plon = -9999) {
+        Domain dom;
+        DOM_init(&dom);
+        dom.proj = proj;
+        dom.clat = clat;
+        dom.clon = clon;
+        dom.plat = plat;
+        dom.plon = plon;
+        dom.dx = dom.dy = d;
+        dom.nx = dom.ny = 101;
+        MAP_domain(&dom);
+    }
+
+    std::string dir;
+};
+
+uint32_t be(uint32_t v) {
+    return (v >> 24) | ((v >> 8) & 0xff00) | ((v << 8) & 0xff0000) | (v << 24);
+}
+
+void put_u32(std::string& out, uint32_t v) {
+    v = be(v);
+    out.append(reinterpret_cast<const char*>(&v), 4);
+}
+
+void put_f(std::string& out, float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    put_u32(out, u);
+}
+
+// A binary map line file of the segments, with a zero-count segment at the
+// end when terminate is set.
+std::string binary(const std::vector<Seg>& segs, bool terminate) {
+    std::string out;
+    for (const Seg& s : segs) {
+        out += (char)(s.size() >> 8);
+        out += (char)(s.size() & 0xff);
+        for (int i = 0; i < 4; i++) put_f(out, 0);
+        put_u32(out, 0);
+        for (const LL& p : s) {
+            put_f(out, p.lat);
+            put_f(out, p.lon);
+        }
+    }
+    if (terminate) out.append(22, '\0');
+    return out;
+}
+
+void write(const std::string& file, const std::string& bytes) {
+    FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+// Draws a file with MAP_map; its result.
+int draw_file(const std::string& file) {
+    FILE* f = std::fopen(file.c_str(), "rb");
+    if (f == nullptr) return -99;
+    int r = MAP_map(f);
+    std::fclose(f);
+    return r;
+}
+
+// Reads a binary map line file independently of the module: the segments,
+// checking each header's box and offset; *terminated tells whether a
+// zero-count segment ended it.
+std::vector<Seg> read_binary(const std::string& file, bool* terminated) {
+    std::vector<Seg> segs;
+    *terminated = false;
+    FILE* f = std::fopen(file.c_str(), "rb");
+    if (f == nullptr) return segs;
+    unsigned char h[22];
+    auto f32 = [](const unsigned char* b) {
+        uint32_t u = (uint32_t)b[0] << 24 | (uint32_t)b[1] << 16 | (uint32_t)b[2] << 8 | b[3];
+        float v;
+        std::memcpy(&v, &u, 4);
+        return v;
+    };
+    for (long pos = std::ftell(f); std::fread(h, 1, 22, f) == 22; pos = std::ftell(f)) {
+        int n = h[0] << 8 | h[1];
+        if (n == 0) {
+            *terminated = true;
+            break;
+        }
+        EXPECT_EQ((long)((uint32_t)h[18] << 24 | h[19] << 16 | h[20] << 8 | h[21]), pos);
+        Seg s(n);
+        std::vector<unsigned char> b(8 * (size_t)n);
+        if (std::fread(b.data(), 8, n, f) != (size_t)n) break;
+        float maxlat = -999, minlat = 999, maxlon = -999, minlon = 999;
+        for (int i = 0; i < n; i++) {
+            s[i] = {f32(&b[8 * i]), f32(&b[8 * i + 4])};
+            maxlat = std::max(maxlat, s[i].lat);
+            minlat = std::min(minlat, s[i].lat);
+            maxlon = std::max(maxlon, s[i].lon);
+            minlon = std::min(minlon, s[i].lon);
+        }
+        EXPECT_EQ(f32(h + 2), maxlat);
+        EXPECT_EQ(f32(h + 6), minlat);
+        EXPECT_EQ(f32(h + 10), maxlon);
+        EXPECT_EQ(f32(h + 14), minlon);
+        segs.push_back(s);
+    }
+    std::fclose(f);
+    return segs;
+}
+
+int run_converter(const std::string& args) {
+    std::string cmd = "/usr/bin/python3 " ZOR_SOURCE_DIR "/tools/make_maps.py " + args + " >/dev/null 2>&1";
+    int st = std::system(cmd.c_str());
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+}  // namespace
+
+// The converter on a small topology of two squares sharing one edge, with
+// quantised, delta-encoded arcs and one arc used reversed.
+TEST_F(Map, ConverterCoastsAndBorders) {
+    const std::string topo = ZOR_TEST_DATA "/plot/two_squares.topojson";
+    struct Case {
+        const char* kind;
+        const char* box;
+        std::vector<Seg> want;
+    } cases[] = {
+        {"coasts", "",
+         {{{30, -99}, {30.5f, -99}, {30.5f, -100}, {30, -100}, {30, -99}},
+          {{30, -99}, {30, -98}, {30.5f, -98}, {30.5f, -99}, {30, -99}}}},
+        {"borders", "", {{{30, -99}, {30.5f, -99}}}},
+        // The run inside the box keeps the points just outside it.
+        {"coasts", " 29,31,-98.5,-97",
+         {{{30, -99}, {30, -98}, {30.5f, -98}, {30.5f, -99}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + c.box);
+        std::string out = path("out.map");
+        ASSERT_EQ(run_converter("--one " + topo + " areas " + c.kind + " " + out + c.box), 0);
+        bool term;
+        std::vector<Seg> got = read_binary(out, &term);
+        EXPECT_TRUE(term);
+        ASSERT_EQ(got.size(), c.want.size());
+        for (size_t i = 0; i < got.size(); i++) {
+            ASSERT_EQ(got[i].size(), c.want[i].size());
+            for (size_t j = 0; j < got[i].size(); j++) {
+                EXPECT_FLOAT_EQ(got[i][j].lat, c.want[i][j].lat);
+                EXPECT_FLOAT_EQ(got[i][j].lon, c.want[i][j].lon);
+            }
+        }
+    }
+    // Bad input fails with a status and leaves no file behind.
+    const std::string bad[] = {"--one " + topo + " nothing coasts " + path("x.map"),
+                               "--one " + topo + " areas rivers " + path("x.map"),
+                               "--one " + topo + " areas coasts " + path("x.map") + " 1,2,3",
+                               "--one " ZOR_TEST_DATA "/plot/basic.clr areas coasts " + path("x.map"),
+                               "--one /nonexistent.json areas coasts " + path("x.map")};
+    for (const std::string& args : bad) {
+        SCOPED_TRACE(args);
+        EXPECT_EQ(run_converter(args), 1);
+        EXPECT_NE(access(path("x.map").c_str(), F_OK), 0);
+    }
+}
+
+// The us-atlas states converted: the Colorado-Utah border runs along
+// 109.05 W from 37 to 41 N (south of 37 the same meridian parts Arizona and
+// New Mexico).
+TEST_F(Map, ConverterStateBorders) {
+    const std::string states = ZOR_REALDATA "/maps/us-atlas_states-10m.json";
+    if (access(states.c_str(), R_OK) != 0) GTEST_SKIP() << "no " << states;
+    std::string out = path("states.map");
+    ASSERT_EQ(run_converter("--one " + states + " states borders " + out), 0);
+    bool term;
+    std::vector<Seg> segs = read_binary(out, &term);
+    EXPECT_TRUE(term);
+    float lo = 90, hi = -90;
+    for (const Seg& s : segs)
+        for (size_t i = 1; i < s.size(); i++)
+            if (std::fabs(s[i].lon + 109.05f) < 0.01f && std::fabs(s[i - 1].lon + 109.05f) < 0.01f &&
+                std::min(s[i].lat, s[i - 1].lat) > 36.99f) {
+                lo = std::min({lo, s[i].lat, s[i - 1].lat});
+                hi = std::max({hi, s[i].lat, s[i - 1].lat});
+            }
+    EXPECT_NEAR(lo, 37, 0.02);
+    EXPECT_NEAR(hi, 41, 0.02);
+}
+
+// The text and binary layouts draw the same polyline; the end of a file
+// without a zero-count segment gives -1; a non-map code reads nothing.
+TEST_F(Map, FileLayouts) {
+    write(path("a.txt"), "3 10 0 10 0 0\n0 0\n5 5\n10 10\n0 0 0 0 0 0\n");
+    write(path("a.bin"), binary({{{0, 0}, {5, 5}, {10, 10}}}, true));
+    write(path("open.bin"), binary({{{0, 0}, {5, 5}, {10, 10}}}, false));
+    write(path("open.txt"), "3 10 0 10 0 0 0 0 5 5 10 10");
+    domain(2, 0, 0, 1, -9999, 0);
+    struct Case {
+        const char* file;
+        int result;
+    } cases[] = {{"a.txt", 0}, {"a.bin", 0}, {"open.bin", -1}, {"open.txt", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        drawn.clear();
+        EXPECT_EQ(draw_file(path(c.file)), c.result);
+        ASSERT_EQ(drawn.size(), 1u);
+        ASSERT_EQ(drawn[0].size(), 3u);
+        EXPECT_FLOAT_EQ(drawn[0][1].x, 5);
+        EXPECT_FLOAT_EQ(drawn[0][2].y, 10);
+        EXPECT_FALSE(filled[0]);
+    }
+    MAP_set_fill_lines(true);
+    drawn.clear();
+    filled.clear();
+    EXPECT_EQ(draw_file(path("a.bin")), 0);
+    ASSERT_EQ(filled.size(), 1u);
+    EXPECT_TRUE(filled[0]);
+
+    for (int proj : {20, 99, 23}) {
+        domain(proj, 0, 0, 1);
+        FILE* f = std::fopen(path("a.bin").c_str(), "rb");
+        EXPECT_EQ(MAP_map(f), 1);
+        EXPECT_EQ(std::ftell(f), 0);
+        std::fclose(f);
+    }
+}
+
+// Lines break where they wrap round the projection or cannot be shown.
+TEST_F(Map, LineBreaks) {
+    Seg across = {{10, 178}, {10, 179}, {10, -179}, {10, -178}};
+    Seg rim;
+    for (int lon = -62; lon <= 298; lon += 5) rim.push_back({0, (float)lon});
+    Seg long_line;
+    for (int i = 0; i < 1500; i++) long_line.push_back({45, -120 + i * 0.02f});
+    struct Case {
+        const char* what;
+        int proj;
+        float clat, clon, d, plat, plon;
+        Seg seg;
+        std::vector<size_t> sizes;  // points of each drawn line
+    } cases[] = {
+        // 179 to -179 on plon 0: a piece from x 179 to 181, then anew at -179.
+        {"lat/lon", 2, 0, 0, 1, -9999, 0, across, {3, 2}},
+        // Lambert conformal centred at 100 W: the cut lies at 80 E.
+        {"lambert", 4, 40, -100, 1, 40, -100, {{40, 70}, {40, 75}, {40, 85}, {40, 90}}, {3, 2}},
+        // Orthographic seen from 0, 0: the far side is not drawn.
+        {"ortho", 5, 0, 0, 1, 0, 0, rim, {31, 6}},
+        {"long segment", 2, 45, -100, 1, -9999, -100, long_line, {1500}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        domain(c.proj, c.clat, c.clon, c.d, c.plat, c.plon);
+        write(path("l.bin"), binary({c.seg}, true));
+        drawn.clear();
+        EXPECT_EQ(draw_file(path("l.bin")), 0);
+        ASSERT_EQ(drawn.size(), c.sizes.size());
+        for (size_t i = 0; i < drawn.size(); i++) EXPECT_EQ(drawn[i].size(), c.sizes[i]);
+    }
+    domain(2, 0, 0, 1, -9999, 0);
+    write(path("l.bin"), binary({across}, true));
+    drawn.clear();
+    draw_file(path("l.bin"));
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_FLOAT_EQ(drawn[0][2].x, 181);
+    EXPECT_FLOAT_EQ(drawn[1][0].x, -179);
+}
+
+// A file cut short inside a segment stops with a warning naming the file
+// and draws nothing of that segment; random bytes never crash or hang.
+TEST_F(Map, DamagedFiles) {
+    domain(2, 0, 0, 1, -9999, 0);
+    std::string whole = binary({{{0, 0}, {1, 1}}, {{2, 2}, {3, 3}, {4, 4}}}, true);
+    write(path("cut.bin"), whole.substr(0, 22 + 16 + 22 + 12));
+    MAP_set_map_name("cut.bin");
+    CaptureStderr();
+    EXPECT_EQ(draw_file(path("cut.bin")), -1);
+    std::string err = GetCapturedStderr();
+    EXPECT_NE(err.find("cut.bin"), std::string::npos) << err;
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].size(), 2u);
+
+    write(path("cut.txt"), "3 10 0 10 0 0 0 0 5 5 10");
+    drawn.clear();
+    CaptureStderr();
+    EXPECT_EQ(draw_file(path("cut.txt")), -1);
+    GetCapturedStderr();
+    EXPECT_TRUE(drawn.empty());
+
+    srand(7);
+    for (int round = 0; round < 20; round++) {
+        std::string bytes(200 + rand() % 2000, '\0');
+        for (char& ch : bytes) ch = (char)(rand() & 0xff);
+        write(path("rand.bin"), bytes);
+        CaptureStderr();
+        int r = draw_file(path("rand.bin"));
+        GetCapturedStderr();
+        EXPECT_TRUE(r == 0 || r == -1);
+    }
+}

@@ -10,4 +10,17 @@
 // without reading when the current code is not a map projection.
 int MAP_map(FILE* map_file);
 
+// Draws latitude circles every dlat degrees and meridians every dlon with
+// their labels (and the crosses and extra labels of MAP_latlon); on a
+// diagram its axis grid. 0 on maps; -1 on diagrams, when a spacing is
+// missing (-9999) and when a spacing is 0 or below on a map (with a
+// warning), which draw nothing.
+int MAP_lines(float dlat, float dlon);
+
+// Latitude and longitude spacing of the lines every map list draws, the
+// spacing of a grid of small crosses and of extra labels along the lines
+// (0 none; below 0 is ignored with a warning); 0.
+int MAP_latlon(float lat, float lon, int dt, int ex);
+int MAP_get_latlon(float* lat, float* lon);
+
 #endif

@@ -11,6 +11,10 @@ void MAP_set_fill_lines(bool fill);
 // test puts its own recorder here (nullptr: the kernel again).
 using MapLineSink = int (*)(int n, Gpt* pts, bool fill);
 void MAP_set_line_sink(MapLineSink sink);
+// Where labels of the latitude/longitude lines go, with their alignment
+// (GPH_text_align numbers); nullptr: nowhere yet.
+using MapLabelSink = int (*)(float x, float y, const char* text, int hor, int ver);
+void MAP_set_label_sink(MapLabelSink sink);
 // The name of the file MAP_map reads next, for its messages.
 void MAP_set_map_name(const char* name);
 

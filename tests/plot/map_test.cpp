@@ -351,3 +351,127 @@ TEST_F(Map, DamagedFiles) {
         EXPECT_TRUE(r == 0 || r == -1);
     }
 }
+
+namespace {
+struct Label {
+    float x, y;
+    std::string text;
+    int hor, ver;
+};
+std::vector<Label> labels;
+int record_label(float x, float y, const char* text, int hor, int ver) {
+    labels.push_back({x, y, text, hor, ver});
+    return 0;
+}
+bool has_label(const std::string& t) {
+    for (const Label& l : labels)
+        if (l.text == t) return true;
+    return false;
+}
+}  // namespace
+
+// The graticule on a north polar stereographic map: circles 0 to 80 N and
+// south from 10 S, meridians from 80 S to 80 N, labels along the lines.
+TEST_F(Map, Graticule) {
+    MAP_set_label_sink(record_label);
+    labels.clear();
+    domain(1, 90, 0, 1, 90, 0);
+    MAP_latlon(10, 10, 0, 30);
+    EXPECT_EQ(MAP_lines(10, 10), 0);
+    float lo = 90, hi = -90;
+    for (const auto& l : drawn)
+        for (const Gpt& p : l) {
+            float lat, lon;
+            ASSERT_EQ(MAP_untran(p.x, p.y, &lat, &lon), 1);
+            lo = std::min(lo, lat);
+            hi = std::max(hi, lat);
+        }
+    EXPECT_NEAR(hi, 80, 1e-3);
+    // The southern lines stop at the projection's limit of 75 S.
+    EXPECT_NEAR(lo, -75, 1e-3);
+    for (const char* t : {"EQ", "10N", "80N", "10S", "20S", "PM", "DL", "30E", "30W", "170W"})
+        EXPECT_TRUE(has_label(t)) << t;
+    for (const char* t : {"90N", "0N", "-30W", "180W"}) EXPECT_FALSE(has_label(t)) << t;
+
+    // Crosses every 10 degrees: latitudes -70 to 70, longitudes -170 to 180.
+    domain(2, 0, 0, 1, -9999, 0);
+    MAP_latlon(10, 10, 10, 0);
+    drawn.clear();
+    MAP_lines(30, 30);
+    float clat_lo = 90, clat_hi = -90, clon_lo = 180, clon_hi = -180;
+    int crosses = 0;
+    for (const auto& l : drawn)
+        if (std::hypot(l[1].x - l[0].x, l[1].y - l[0].y) < 0.25f) {
+            crosses++;
+            float cy = (l[0].y + l[1].y) / 2, cx = (l[0].x + l[1].x) / 2;
+            clat_lo = std::min(clat_lo, cy);
+            clat_hi = std::max(clat_hi, cy);
+            clon_lo = std::min(clon_lo, cx);
+            clon_hi = std::max(clon_hi, cx);
+        }
+    // At 180 the piece along the circle would cross the edge: left out.
+    EXPECT_EQ(crosses, 2 * 15 * 36 - 15);
+    EXPECT_NEAR(clat_lo, -70, 1e-3);
+    EXPECT_NEAR(clat_hi, 70, 1e-3);
+    EXPECT_NEAR(clon_lo, -170, 1e-3);
+    EXPECT_NEAR(clon_hi, 180, 1e-3);
+}
+
+// Spacings of 0 or below draw nothing and never loop without end: ignored
+// with a warning on maps, refused on diagrams.
+TEST_F(Map, BadSpacings) {
+    struct Case {
+        int proj;
+        float dlat, dlon;
+    } cases[] = {{2, 0, 10}, {2, 10, 0}, {2, -5, 10}, {1, 10, -1}, {20, 0, 5}, {20, 5, 0}, {20, 1e-7f, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.proj << " " << c.dlat << "," << c.dlon);
+        if (c.proj == 20) {
+            Domain d;
+            DOM_init(&d);
+            d.proj = 20;
+            d.clat = d.clon = 0;
+            d.dx = d.dy = 10;
+            d.nx = d.ny = 5;
+            MAP_domain(&d);
+        } else {
+            domain(c.proj, c.proj == 1 ? 90 : 0, 0, 1, c.proj == 1 ? 90 : -9999, 0);
+        }
+        drawn.clear();
+        CaptureStderr();
+        EXPECT_EQ(MAP_lines(c.dlat, c.dlon), -1);
+        EXPECT_NE(GetCapturedStderr(), "");
+        EXPECT_TRUE(drawn.empty());
+    }
+    CaptureStderr();
+    MAP_latlon(10, 10, -5, -2);
+    EXPECT_NE(GetCapturedStderr(), "");
+    domain(2, 0, 0, 1, -9999, 0);
+    drawn.clear();
+    EXPECT_EQ(MAP_lines(90, 90), 0);
+    for (const auto& l : drawn) EXPECT_GT(std::hypot(l[1].x - l[0].x, l[1].y - l[0].y), 1);
+}
+
+// The axis grid of diagrams; a category diagram writes no values under
+// its horizontal axis.
+TEST_F(Map, DiagramGrid) {
+    MAP_set_label_sink(record_label);
+    for (int proj : {20, 24}) {
+        SCOPED_TRACE(proj);
+        Domain d;
+        DOM_init(&d);
+        d.proj = proj;
+        d.clat = d.clon = 0;
+        d.dx = d.dy = 10;
+        d.nx = d.ny = 5;
+        MAP_setup(&d);
+        drawn.clear();
+        labels.clear();
+        EXPECT_EQ(MAP_lines(2, 5), -1);
+        EXPECT_EQ(drawn.size(), 6u + 2u);
+        int below = 0, left = 0;
+        for (const Label& l : labels) (l.hor == 2 ? below : left)++;
+        EXPECT_EQ(below, proj == 24 ? 0 : 6);
+        EXPECT_EQ(left, 3);
+    }
+}

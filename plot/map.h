@@ -23,4 +23,16 @@ int MAP_lines(float dlat, float dlon);
 int MAP_latlon(float lat, float lon, int dt, int ex);
 int MAP_get_latlon(float* lat, float* lon);
 
+// Map lists. MAP_draw draws the map list (the resource map_file, else the
+// list set, else the default chosen once) for the pass mask flag (1 items
+// led by '-', 2 by '+', 4 the others), then the latitude/longitude lines;
+// 0. MAP_process draws one item: 0, or -1 when it drew nothing.
+int MAP_draw(int flag);
+int MAP_process(const char* str);
+// The map list (at most 249 characters) and the default attributes of map
+// line files (at most 39); a longer text is refused with a warning (-1).
+int MAP_file(const char* file);
+int MAP_set_format(const char* str);
+int MAP_fill_cont(int value);
+
 #endif

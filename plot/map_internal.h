@@ -5,6 +5,7 @@
 #include "graphics.h"
 
 void MAP_reset_map_module();
+void MAP_reset_list_module();
 // Draws map lines as polygons (true) or polylines (false).
 void MAP_set_fill_lines(bool fill);
 // Where finished lines go: the kernel's polyline or fill area unless a

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "foundation/mess.h"
+#include "foundation/resrc.h"
 #include "foundation/reset_internal.h"
+#include "plot/colors.h"
 #include "plot/maptran.h"
 #include "plot/region.h"
 
@@ -473,5 +475,165 @@ TEST_F(Map, DiagramGrid) {
         for (const Label& l : labels) (l.hor == 2 ? below : left)++;
         EXPECT_EQ(below, proj == 24 ? 0 : 6);
         EXPECT_EQ(left, 3);
+    }
+}
+
+namespace {
+// Which files a map list drew: each test map file holds one line along a
+// latitude of its own, so on a lat/lon domain the drawn y names the file.
+const struct {
+    const char* name;
+    float lat;
+} kFiles[] = {{"a.map", 1}, {"b.map", 2}, {"zor.map", 3}, {"cont.map", 4},
+              {"country.map", 5}, {"x.map", 6}, {"county.map", 7}};
+
+std::string drawn_files() {
+    std::string out;
+    for (const auto& l : drawn)
+        for (const auto& f : kFiles)
+            if (l.size() == 2 && l[0].y == f.lat && l[1].y == f.lat) out += std::string(out.empty() ? "" : " ") + f.name;
+    return out;
+}
+}  // namespace
+
+class MapList : public Map {
+protected:
+    void SetUp() override {
+        Map::SetUp();
+        for (const auto& f : kFiles) write(path(f.name), binary({{{f.lat, 0}, {f.lat, 1}}}, true));
+        write(path("list"), "[20,50,-130,-60,100] a.map\n  [0,90,-180,180]\tb.map\n");
+        // A block of fewer than four numbers matches; after the matching
+        // block no later one does.
+        write(path("blocks1"), "[10,20] a.map");
+        write(path("blocks2"), "[10,20,30,40] a.map [10,-10,10,-10] b.map [0,0,0,0] x.map");
+        RES_put("file_path", dir.c_str());
+        CLR_read_table(ZOR_SOURCE_DIR "/etc/zor.clr");
+    }
+    // A lat/lon domain centred at (clat, clon) whose plot is vert high.
+    static void plot_domain(float clat, float clon, float vert) {
+        Domain d;
+        DOM_init(&d);
+        d.proj = 2;
+        d.clat = clat;
+        d.clon = clon;
+        d.plon = clon;
+        d.dx = d.dy = vert / 100;
+        d.nx = d.ny = 101;
+        MAP_setup(&d);
+    }
+};
+
+// Map lists as a table: the list (nullptr: none), the domain, the pass
+// mask and the files drawn; each case starts a run anew.
+TEST_F(MapList, Items) {
+    struct Case {
+        const char* list;
+        float clat, clon, vert;
+        int mask;
+        const char* want;
+        const char* warning;  // part of the message, or nullptr
+    } cases[] = {
+        {nullptr, 40, -100, 40, 5, "zor.map", nullptr},
+        {nullptr, 25, -100, 40, 5, "cont.map country.map", nullptr},
+        {nullptr, 40, -100, 80, 5, "cont.map country.map", nullptr},
+        {"fi:list", 40, -100, 30, 5, "a.map", nullptr},
+        {"fi:list", 60, -100, 30, 5, "b.map", nullptr},
+        {"fi:list", 40, -100, 200, 5, "b.map", nullptr},
+        {"-cont.map", 0, 0, 40, 5, "cont.map", nullptr},
+        {"-cont.map", 0, 0, 40, 2, "", nullptr},
+        {"+cont.map", 0, 0, 40, 2, "cont.map", nullptr},
+        {"+cont.map", 0, 0, 40, 5, "", nullptr},
+        {"s-20:county.map", 0, 0, 20, 4, "county.map", nullptr},
+        {"s-20:county.map", 0, 0, 30, 4, "", nullptr},
+        {">5<50:x.map", 0, 0, 30, 4, "x.map", nullptr},
+        {">5<50:x.map", 0, 0, 60, 4, "", nullptr},
+        {">5<50:x.map", 0, 0, 4, 4, "", nullptr},
+        {"s+10:x.map,<20>10:a.map", 0, 0, 15, 4, "x.map a.map", nullptr},
+        {"nothere.map,cont.map", 0, 0, 40, 4, "cont.map", "Map file not found: "},
+        {"fi:nolist,b.map", 0, 0, 40, 4, "b.map", "Unable to open map list file: "},
+        {"s+20country.map,a.map", 0, 0, 40, 4, "a.map", "Malformed size guard"},
+        {"fi:blocks1", 0, 0, 40, 4, "a.map", nullptr},
+        {"fi:blocks2", 0, 0, 40, 4, "b.map", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list != nullptr ? c.list : "(default)");
+        ZOR_reset_all();
+        MESS_set(0, M_WARN);
+        MAP_set_line_sink(record);
+        RES_put("file_path", dir.c_str());
+        CLR_read_table(ZOR_SOURCE_DIR "/etc/zor.clr");
+        if (c.list != nullptr) RES_put("map_file", c.list);
+        plot_domain(c.clat, c.clon, c.vert);
+        drawn.clear();
+        CaptureStderr();
+        EXPECT_EQ(MAP_draw(c.mask), 0);
+        std::string err = GetCapturedStderr();
+        EXPECT_EQ(drawn_files(), c.want);
+        if (c.warning != nullptr)
+            EXPECT_NE(err.find(c.warning), std::string::npos) << err;
+        else
+            EXPECT_EQ(err, "");
+    }
+}
+
+// The default, once chosen, holds for the rest of the run; latitude and
+// longitude lines come on every pass; fills and outlines; refused lengths.
+TEST_F(MapList, RunState) {
+    plot_domain(40, -100, 40);
+    MAP_draw(5);
+    EXPECT_EQ(drawn_files(), "zor.map");
+    plot_domain(0, 0, 180);
+    drawn.clear();
+    MAP_draw(5);
+    EXPECT_EQ(drawn_files(), "zor.map");
+
+    RES_put("map_file", "cont.map:red:fp=0,country.map");
+    drawn.clear();
+    filled.clear();
+    MAP_draw(4);
+    EXPECT_EQ(drawn_files(), "cont.map country.map");
+    ASSERT_EQ(filled.size(), 2u);
+    EXPECT_TRUE(filled[0]);
+    EXPECT_FALSE(filled[1]);
+
+    RES_put("map_file", "none.map");
+    MAP_latlon(30, 30, 0, 0);
+    for (int mask : {5, 2}) {
+        drawn.clear();
+        CaptureStderr();
+        MAP_draw(mask);
+        GetCapturedStderr();
+        EXPECT_GT(drawn.size(), 100u) << mask;
+    }
+
+    CaptureStderr();
+    EXPECT_EQ(MAP_file(std::string(250, 'm').c_str()), -1);
+    EXPECT_EQ(MAP_set_format(std::string(40, 'r').c_str()), -1);
+    EXPECT_EQ(MAP_set_format(std::string(39, 'r').c_str()), 0);
+    MAP_set_format("blue");
+    RES_put("map_file", std::string(250, 'm').c_str());
+    write(path("longlist"), std::string(100, 'w') + " a.map\n");
+    MAP_file("fi:longlist");
+    MAP_latlon(0, 0, 0, 0);
+    drawn.clear();
+    MAP_draw(4);
+    std::string err = GetCapturedStderr();
+    EXPECT_NE(err.find("longer than 249"), std::string::npos) << err;
+    EXPECT_NE(err.find("longer than 39"), std::string::npos) << err;
+    EXPECT_NE(err.find("longer than 79"), std::string::npos) << err;
+    EXPECT_EQ(drawn_files(), "a.map") << err;
+}
+
+// "lalo" items: every 5 degrees alone, every 10 with ":10".
+TEST_F(MapList, LaloItems) {
+    for (const auto& [item, step] : {std::pair<const char*, float>{"lalo", 5}, {"lalo:10:blue", 10}, {"lalo:10:20", 10}}) {
+        SCOPED_TRACE(item);
+        plot_domain(0, 0, 180);
+        drawn.clear();
+        EXPECT_EQ(MAP_process(item), 0);
+        float lowest = 90;
+        for (const auto& l : drawn)
+            if (l[0].y == l[1].y && l[0].y > 0) lowest = std::min(lowest, l[0].y);
+        EXPECT_FLOAT_EQ(lowest, step);
     }
 }

@@ -448,6 +448,24 @@ int MAP_lines(float dlat, float dlon) {
     return 0;
 }
 
+int MAP_draw_circle(float x, float y, float rad) {
+    if (x == -9999 || y == -9999 || rad == -9999 || !std::isfinite(rad)) return 0;
+    std::vector<Gpt> line;
+    line.reserve(49);
+    for (int i = 0; i <= 48; i++) {
+        Gpt p;
+        if (MAP_offset(x, y, 7.5f * i, rad, &p.x, &p.y) != 1 || p.x == -9999 || p.y == -9999) {
+            // A point that cannot be shown breaks the ring.
+            draw(line);
+            line.clear();
+            continue;
+        }
+        line.push_back(p);
+    }
+    draw(line);
+    return 0;
+}
+
 void MAP_reset_map_module() {
     fill_lines = false;
     sink = nullptr;

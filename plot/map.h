@@ -23,6 +23,11 @@ int MAP_lines(float dlat, float dlon);
 int MAP_latlon(float lat, float lon, int dt, int ex);
 int MAP_get_latlon(float* lat, float* lon);
 
+// A range ring of rad km around projected (x, y): 49 points on bearings
+// 0 to 360, broken where a point cannot be shown; no ring for a missing
+// radius; 0.
+int MAP_draw_circle(float x, float y, float rad);
+
 // Map lists. MAP_draw draws the map list (the resource map_file, else the
 // list set, else the default chosen once) for the pass mask flag (1 items
 // led by '-', 2 by '+', 4 the others), then the latitude/longitude lines;

@@ -637,3 +637,50 @@ TEST_F(MapList, LaloItems) {
         EXPECT_FLOAT_EQ(lowest, step);
     }
 }
+
+// Range rings: 49 points at the radius; broken where points cannot be
+// shown; none without a radius; a ring round a pole ends.
+TEST_F(Map, RangeRings) {
+    auto km = [](float lat1, float lon1, float lat2, float lon2) {
+        const double d = 0.017453292519943334;
+        double h = std::pow(std::sin((lat2 - lat1) * d / 2), 2) +
+                   std::cos(lat1 * d) * std::cos(lat2 * d) * std::pow(std::sin((lon2 - lon1) * d / 2), 2);
+        return 2 * 6371.22 * std::asin(std::sqrt(h));
+    };
+    domain(4, 40, -100, 1, 40, -100);
+    float x, y;
+    ASSERT_EQ(MAP_tran(40, -100, &x, &y), 1);
+    EXPECT_EQ(MAP_draw_circle(x, y, 1.852f * 100), 0);
+    ASSERT_EQ(drawn.size(), 1u);
+    ASSERT_EQ(drawn[0].size(), 49u);
+    for (const Gpt& p : drawn[0]) {
+        float lat, lon;
+        ASSERT_EQ(MAP_untran(p.x, p.y, &lat, &lon), 1);
+        EXPECT_NEAR(km(40, -100, lat, lon), 185.2, 1.5);
+    }
+    EXPECT_NEAR(drawn[0][0].x, drawn[0][48].x, 1e-3);
+
+    drawn.clear();
+    EXPECT_EQ(MAP_draw_circle(x, y, -9999), 0);
+    EXPECT_TRUE(drawn.empty());
+
+    // Near the rim of an orthographic map part of the ring lies behind.
+    domain(5, 0, 0, 1, 0, 0);
+    ASSERT_EQ(MAP_tran(0, 88, &x, &y), 1);
+    drawn.clear();
+    MAP_draw_circle(x, y, 1000);
+    ASSERT_FALSE(drawn.empty());
+    size_t n = 0;
+    for (const auto& l : drawn) {
+        n += l.size();
+        for (const Gpt& p : l) EXPECT_NE(p.x, -9999);
+    }
+    EXPECT_LT(n, 49u);
+
+    for (int proj : {1, 2}) {
+        domain(proj, 90, 0, 1, 90, 0);
+        ASSERT_EQ(MAP_tran(90, 0, &x, &y), 1);
+        drawn.clear();
+        EXPECT_EQ(MAP_draw_circle(x, y, 500), 0);
+    }
+}

@@ -32,6 +32,7 @@ PKGS="
   proj-bin
   python3-netcdf4
   libxml2-utils
+  python3-pyproj
 "
 missing=""
 for p in $PKGS; do

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "foundation/reset_internal.h"
+#include "graphics/gks_tran.h"
 #include "plot/region.h"
 
 namespace {
@@ -95,6 +96,23 @@ int MAP_domain(Domain* dom) {
     clear_const();
     MAP_set_limits();
     return 0;
+}
+
+int MAP_setup(Domain* dom) {
+    MAP_domain(dom);
+    if (st.lim.x_min != -9999 && st.lim.x_max > st.lim.x_min && st.lim.y_max > st.lim.y_min) {
+        Glim win{st.lim.x_min, st.lim.x_max, st.lim.y_min, st.lim.y_max};
+        gset_win(2, &win);
+    }
+    gsel_norm_tran(2);
+    return 0;
+}
+
+float MAP_get_vert() {
+    Gtran tr;
+    Gint err = 0;
+    if (ginq_norm_tran(2, &err, &tr) != 0) return 0;
+    return tr.win.y_max - tr.win.y_min;
 }
 
 Domain* MAP_get_domain(Domain* dom) {

@@ -13,6 +13,12 @@ struct MAP_limits {
 };
 
 int MAP_domain(Domain* dom);
+// MAP_domain, then the limits become the window of transformation 2,
+// which is selected; 0.
+int MAP_setup(Domain* dom);
+// Height of transformation 2's window: the plot's vertical extent in
+// projected units.
+float MAP_get_vert();
 Domain* MAP_get_domain(Domain* dom);
 int MAP_print_domain();
 int MAP_proj(int proj);

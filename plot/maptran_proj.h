@@ -105,5 +105,15 @@ extern const MapProjOps MAP_OPS_ORTHO;
 extern const MapProjOps MAP_OPS_MOLL;
 extern const MapProjOps MAP_OPS_LAEA;
 extern const MapProjOps MAP_OPS_SAT;
+// Diagrams and pixel positions.
+extern const MapProjOps MAP_OPS_PIXEL;
+extern const MapProjOps MAP_OPS_XY;
+extern const MapProjOps MAP_OPS_XREV;
+extern const MapProjOps MAP_OPS_LOGP;
+extern const MapProjOps MAP_OPS_POLARDIAG;
+extern const MapProjOps MAP_OPS_STUVE;
+extern const MapProjOps MAP_OPS_SKEWT;
+extern const MapProjOps MAP_OPS_TEPH;
+extern const MapProjOps MAP_OPS_RTEPH;
 
 #endif

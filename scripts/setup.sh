@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages the build, the tests, the demo and the
 # benchmarks use, when missing (as root, or through sudo), and builds the
-# city databases.
+# city databases and the map line files.
 set -e
 # One package a line, so that additions merge cleanly.
 PKGS="
@@ -33,6 +33,7 @@ PKGS="
   python3-netcdf4
   python3-xarray
   libxml2-utils
+  python3-pyproj
 "
 missing=""
 for p in $PKGS; do
@@ -59,4 +60,29 @@ fi
 cd "$(dirname "$0")/.."
 if [ ! -s etc/mos.cty ] || [ tools/make_cty.py -nt etc/mos.cty ]; then
   /usr/bin/python3 tools/make_cty.py /usr/share/weather-util etc/
+fi
+
+# Map line files from the npm packages world-atlas and us-atlas (Natural
+# Earth and US Census outlines, public domain), fetched once into a cache
+# outside the tree.
+MAP_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/zormos/npm"
+if [ ! -s etc/zor.map ] || [ ! -s etc/cont.map ] || [ ! -s etc/country.map ] || [ tools/make_maps.py -nt etc/zor.map ]; then
+  if ! command -v npm >/dev/null 2>&1; then
+    # npm may come with a nodejs of another origin; the Debian package only
+    # when there is none.
+    echo "Installing: npm"
+    if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO=sudo; fi
+    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq npm
+  fi
+  mkdir -p "$MAP_CACHE"
+  for pkg in world-atlas@2.0.2 us-atlas@3.0.1; do
+    dir="$MAP_CACHE/${pkg%@*}-${pkg#*@}"
+    if [ ! -d "$dir" ]; then
+      (cd "$MAP_CACHE" && npm pack --silent "$pkg" >/dev/null)
+      mkdir -p "$dir.tmp" && tar xzf "$MAP_CACHE/${pkg%@*}-${pkg#*@}.tgz" -C "$dir.tmp" --strip-components=1
+      mv "$dir.tmp" "$dir"
+    fi
+  done
+  echo "Map line files from Natural Earth (world-atlas 2.0.2) and US Census (us-atlas 3.0.1) outlines"
+  /usr/bin/python3 tools/make_maps.py "$MAP_CACHE/world-atlas-2.0.2" "$MAP_CACHE/us-atlas-3.0.1" etc/
 fi

@@ -898,3 +898,99 @@ TEST_F(Maptran, DeclutterGrid) {
     MAP_grid_tran(4, 3, &x, &y);
     EXPECT_EQ(MAP_plot_grid(x, y), 1);
 }
+
+// Diagram and pixel coordinates: each case converts (a, b) forward, checks
+// the projected point, and converts it back.
+TEST_F(Maptran, DiagramCoordinates) {
+    struct Case {
+        const char* what;
+        int proj;
+        float clat, clon, dx, dy;
+        int nx, ny;
+        float a, b;       // data pair
+        float x, y;       // expected projected point
+        float tol;
+    } cases[] = {
+        {"x/y", 20, 0, 0, 10, 10, 5, 5, 10, 4, 5, 2, 1e-5f},
+        {"category", 24, 0, 0, 10, 20, 5, 10, 3, 8, 1.5f, 4, 1e-5f},
+        {"reversed y", 25, 0, 0, 10, 10, 5, 5, 4, 2, 2, -1, 1e-5f},
+        {"log pressure", 22, -40, 1000, 80, -900, 1, 1, 10, 500, 10, -6.2146f, 1e-4f},
+        {"polar", 23, -30, -30, 60, 60, 1, 1, 90, 20, 20, 0, 1e-5f},
+        {"emagram", 42, -40, 1000, 80, -900, 1, 1, 0, 1000, 0, -6.9078f, 1e-4f},
+        {"Stuve", 41, -40, 1000, 80, -900, 1, 1, 0, 1000, 0, -7.1968f, 1e-4f},
+        {"pixel", 99, 0, 0, 100, 100, 1, 1, 30, 40, 30, -40, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Domain d;
+        DOM_init(&d);
+        d.proj = c.proj;
+        d.clat = c.clat;
+        d.clon = c.clon;
+        d.dx = c.dx;
+        d.dy = c.dy;
+        d.nx = c.nx;
+        d.ny = c.ny;
+        MAP_domain(&d);
+        float x, y, a, b;
+        ASSERT_EQ(MAP_tran(c.a, c.b, &x, &y), 1);
+        EXPECT_NEAR(x, c.x, c.tol);
+        EXPECT_NEAR(y, c.y, c.tol);
+        ASSERT_EQ(MAP_untran(x, y, &a, &b), 1);
+        EXPECT_NEAR(a, c.a, 1e-4 * std::max(1.0f, std::fabs(c.a)));
+        EXPECT_NEAR(b, c.b, 1e-5 * std::max(1.0f, std::fabs(c.b)) * 10);
+    }
+    // The inverse of the polar diagram counts directions clockwise from up.
+    Domain d;
+    DOM_init(&d);
+    d.proj = 23;
+    d.clat = d.clon = -30;
+    d.dx = d.dy = 60;
+    MAP_domain(&d);
+    const float inv[][4] = {{0, -5, 180, 5}, {-5, 0, 270, 5}, {0, 0, 0, 0}};
+    for (const auto& r : inv) {
+        float a, b;
+        ASSERT_EQ(MAP_untran(r[0], r[1], &a, &b), 1);
+        EXPECT_NEAR(a, r[2], 1e-4);
+        EXPECT_NEAR(b, r[3], 1e-4);
+    }
+}
+
+// Thermodynamic diagrams: a pressure or temperature that is not positive
+// has no place; skew-T and tephigram work without a view set (scaled by
+// transformation 2's viewport) and round trip once one is set.
+TEST_F(Maptran, ThermodynamicDiagrams) {
+    for (int proj : {40, 41, 42, 43, 44, 22}) {
+        SCOPED_TRACE(proj);
+        Domain d;
+        DOM_init(&d);
+        d.proj = proj;
+        d.clat = -40;
+        d.clon = 1050;
+        d.dx = 80;
+        d.dy = -950;
+        MAP_domain(&d);
+        MAP_limits lim;
+        MAP_get_limits(&lim);
+        EXPECT_NE(lim.x_min, -9999);
+        float x, y, a, b;
+        for (int pass = 0; pass < 2; pass++) {
+            for (const float p : {1000.0f, 700.0f, 250.0f}) {
+                ASSERT_EQ(MAP_tran(-10, p, &x, &y), 1);
+                EXPECT_TRUE(std::isfinite(x) && std::isfinite(y));
+                ASSERT_EQ(MAP_untran(x, y, &a, &b), 1);
+                EXPECT_NEAR(a, -10, 1e-3);
+                EXPECT_NEAR(b, p, 1e-3 * p);
+            }
+            MAP_limits view{0.1f, 0.9f, 0.05f, 0.95f};
+            MAP_set_view(&view);
+        }
+        EXPECT_EQ(MAP_tran(10, 0, &x, &y), 0);
+        EXPECT_EQ(x, -9999);
+        EXPECT_EQ(MAP_tran(10, -5, &x, &y), 0);
+        if (proj == 43 || proj == 44) {
+            EXPECT_EQ(MAP_tran(-300, 500, &x, &y), 0);
+            EXPECT_EQ(y, -9999);
+        }
+    }
+}

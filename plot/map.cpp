@@ -1,0 +1,477 @@
+// Map line files: latitude/longitude polylines in a text or a big-endian
+// binary layout, drawn on the current map projection with breaks where a
+// point cannot be shown and where a line wraps round the projection's edge.
+#include "plot/map.h"
+#include "plot/map_internal.h"
+
+#include <cmath>
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/mess.h"
+#include "foundation/reset_internal.h"
+#include "foundation/zstring.h"
+#include "graphics/gks_fill.h"
+#include "graphics/gks_line.h"
+#include "graphics/gks_tran.h"
+#include "plot/maptran.h"
+
+namespace {
+
+// Lines are built in a buffer of this many points; only longer segments
+// make it grow.
+constexpr size_t BUF_POINTS = 1000;
+// A horizontal step longer than this between two points of a line is a
+// jump across the projection's edge.
+constexpr float JUMP = 20;
+
+bool fill_lines = false;
+MapLineSink sink = nullptr;
+// The name of the file being drawn, for messages.
+std::string map_name;
+
+int draw(std::vector<Gpt>& line) {
+    if (line.size() < 2) return 0;
+    int n = (int)line.size();
+    if (sink != nullptr) return sink(n, line.data(), fill_lines);
+    return fill_lines ? gfill_area(n, line.data()) : gpolyline(n, line.data());
+}
+
+bool is_map_code(int proj) { return proj >= 1 && proj <= 9; }
+
+// The shift that carries a point across the projection's edge, at the
+// point's projected height y.
+float wrap_shift(int proj, float y) {
+    switch (proj) {
+        case 2: return 360;
+        case 3: return 400.31555892808814f;
+        case 4: return 1000;
+        case 7: {
+            double r = y / 63.713;
+            return r >= 1 || r <= -1 ? 0 : (float)(254.852 * std::sqrt(1 - r * r));
+        }
+        default: return 0;
+    }
+}
+
+uint32_t be32(const unsigned char* b) {
+    return (uint32_t)b[0] << 24 | (uint32_t)b[1] << 16 | (uint32_t)b[2] << 8 | (uint32_t)b[3];
+}
+
+float be_float(const unsigned char* b) {
+    uint32_t u = be32(b);
+    float f;
+    static_assert(sizeof f == sizeof u);
+    std::memcpy(&f, &u, sizeof f);
+    return f;
+}
+
+struct LatLon {
+    float lat;
+    float lon;
+};
+
+// Reads the file's segments one at a time in the layout found at its start.
+class Reader {
+public:
+    explicit Reader(FILE* f) : f_(f) {
+        unsigned short count;
+        float box[4];
+        long offset;
+        text_ = std::fscanf(f, "%hu %f %f %f %f %ld", &count, &box[0], &box[1], &box[2], &box[3], &offset) == 6;
+        std::rewind(f);
+    }
+
+    // The next header's point count; -1 when no header can be read.
+    long header() {
+        if (text_) {
+            unsigned short count;
+            float box[4];
+            long offset;
+            if (std::fscanf(f_, "%hu %f %f %f %f %ld", &count, &box[0], &box[1], &box[2], &box[3], &offset) != 6)
+                return -1;
+            return count;
+        }
+        unsigned char b[22];
+        if (std::fread(b, 1, sizeof b, f_) != sizeof b) return -1;
+        return (long)b[0] << 8 | b[1];
+    }
+
+    // Reads n points into pts; false when the file ends first.
+    bool points(long n, std::vector<LatLon>& pts) {
+        pts.resize((size_t)n);
+        if (text_) {
+            for (LatLon& p : pts)
+                if (std::fscanf(f_, "%f %f", &p.lat, &p.lon) != 2) return false;
+            return true;
+        }
+        unsigned char b[8 * 256];
+        for (long i = 0; i < n;) {
+            long k = std::min<long>(n - i, 256);
+            if (std::fread(b, 8, (size_t)k, f_) != (size_t)k) return false;
+            for (long j = 0; j < k; j++) pts[(size_t)(i + j)] = {be_float(b + 8 * j), be_float(b + 8 * j + 4)};
+            i += k;
+        }
+        return true;
+    }
+
+private:
+    FILE* f_;
+    bool text_;
+};
+
+// Draws one segment: lines break at points that cannot be shown and at
+// jumps across the projection's edge, where the point is drawn shifted by
+// the wrap width to finish the line and starts the next one in place.
+void draw_segment(const std::vector<LatLon>& pts, int proj, std::vector<Gpt>& line) {
+    line.clear();
+    bool have = false;
+    for (const LatLon& p : pts) {
+        Gpt q;
+        if (MAP_tran(p.lat, p.lon, &q.x, &q.y) != 1 || q.x == -9999) {
+            if (have) draw(line);
+            line.clear();
+            have = false;
+            continue;
+        }
+        if (!have) {
+            line.push_back(q);
+            have = true;
+            continue;
+        }
+        float step = q.x - line.back().x;
+        if (step < -JUMP || step > JUMP) {
+            float w = wrap_shift(proj, q.y);
+            line.push_back({step < 0 ? q.x + w : q.x - w, q.y});
+            draw(line);
+            line.clear();
+        }
+        line.push_back(q);
+    }
+    if (have) draw(line);
+}
+
+}  // namespace
+
+
+void MAP_set_fill_lines(bool fill) { fill_lines = fill; }
+void MAP_set_line_sink(MapLineSink s) { sink = s; }
+void MAP_set_map_name(const char* name) { map_name = name != nullptr ? name : ""; }
+
+int MAP_map(FILE* map_file) {
+    const int proj = MAP_get_proj();
+    if (map_file == nullptr || !is_map_code(proj)) return 1;
+    Reader rd(map_file);
+    std::vector<LatLon> pts;
+    std::vector<Gpt> line;
+    pts.reserve(BUF_POINTS);
+    line.reserve(BUF_POINTS);
+    for (;;) {
+        long n = rd.header();
+        if (n < 0) return -1;
+        if (n == 0) return 0;
+        if (!rd.points(n, pts)) {
+            MESS_print(192, "MAP_map: Map file %s cut short inside a segment of %ld points\n",
+                       map_name.empty() ? "(unnamed)" : map_name.c_str(), n);
+            return -1;
+        }
+        draw_segment(pts, proj, line);
+        // A long segment's buffers go back to their usual size.
+        if (pts.capacity() > BUF_POINTS) {
+            std::vector<LatLon>().swap(pts);
+            std::vector<Gpt>().swap(line);
+            pts.reserve(BUF_POINTS);
+            line.reserve(BUF_POINTS);
+        }
+    }
+}
+
+// ---- latitude and longitude lines ----
+
+namespace {
+
+float lalo_lat = 0, lalo_lon = 0;
+int dot_space = 0, label_space = 0;
+MapLabelSink label_sink = nullptr;
+
+void put_label(float x, float y, const char* text, int hor, int ver) {
+    if (label_sink != nullptr) label_sink(x, y, text, hor, ver);
+}
+
+// A straight piece of a graticule line, always a line.
+void segment(Gpt a, Gpt b) {
+    std::vector<Gpt> two{a, b};
+    const bool f = fill_lines;
+    fill_lines = false;
+    draw(two);
+    fill_lines = f;
+}
+
+bool tran(double lat, double lon, Gpt* p) {
+    return MAP_tran((float)lat, (float)lon, &p->x, &p->y) == 1 && p->x != -9999;
+}
+
+// Labels every e degrees along a line: start is the first position.
+void extra_labels(double start, double end, bool lat_varies, double fixed, const char* text, bool inclusive) {
+    for (double v = start; inclusive ? v <= end : v < end; v += label_space) {
+        Gpt p;
+        if (lat_varies ? tran(v, fixed, &p) : tran(fixed, v, &p)) put_label(p.x, p.y, text, 2, 3);
+    }
+}
+
+// One latitude circle with its label where it crosses the left edge.
+void circle(double lat, const char* text, const MAP_limits& l, float o, int proj, float dlon) {
+    const float w = proj == 7 ? 0 : wrap_shift(proj, 0);
+    Gpt p0{};
+    bool ok0 = tran(lat, -180, &p0);
+    for (int i = 0;; i++) {
+        const double lon = -175 + 2.5 * i;
+        if (lon > 180) break;
+        Gpt p1{};
+        const bool ok1 = tran(lat, lon, &p1);
+        if (ok0 && ok1) {
+            Gpt a = p0, b = p1;
+            if (b.x - a.x < -50) {
+                segment(a, {b.x + w, b.y});
+                a.x -= w;
+            } else if (b.x - a.x > 50) {
+                segment({a.x + w, a.y}, b);
+                b.x -= w;
+            }
+            segment(a, b);
+            const float t = b.x == a.x ? -1 : (l.x_min - a.x) / (b.x - a.x);
+            if (t >= 0 && t < 1) {
+                const float y = b.y == a.y ? a.y : a.y + (b.y - a.y) * (l.x_min + o - a.x) / (b.x - a.x);
+                if (y > l.y_min && y < l.y_max) put_label(l.x_min + o, y, text, 1, 3);
+            }
+        }
+        p0 = p1;
+        ok0 = ok1;
+    }
+    if (label_space != 0) {
+        const int e = label_space;
+        const double start = std::trunc((e * (-179 / e) - e / 2) / dlon) * dlon - dlon / 2;
+        extra_labels(start, 180, false, lat, text, true);
+    }
+}
+
+// One meridian with its label where it crosses the bottom edge.
+void meridian(double lon, const char* text, const MAP_limits& l, float o, double lat_lo, double lat_hi,
+              float dlat) {
+    Gpt p0{};
+    bool ok0 = tran(lat_lo, lon, &p0);
+    for (int i = 1;; i++) {
+        const double lat = lat_lo + (double)dlat * i;
+        if (lat > lat_hi + 1e-4) break;
+        Gpt p1{};
+        const bool ok1 = tran(lat, lon, &p1);
+        if (ok0 && ok1) {
+            segment(p0, p1);
+            const float t = p1.y == p0.y ? -1 : (l.y_min - p0.y) / (p1.y - p0.y);
+            if (t >= 0 && t < 1) {
+                const float x = p1.x == p0.x ? p0.x : p0.x + (p1.x - p0.x) * (l.y_min + o - p0.y) / (p1.y - p0.y);
+                if (x > l.x_min && x < l.x_max) put_label(x, l.y_min + o, text, 2, 4);
+            }
+        }
+        p0 = p1;
+        ok0 = ok1;
+    }
+    if (label_space != 0) {
+        const int e = label_space;
+        const double start = std::trunc((e * (-89 / e) - e / 2) / dlat) * dlat - dlat / 2;
+        extra_labels(start, 90, true, lon, text, false);
+    }
+}
+
+// Small crosses every k degrees; a piece whose ends lie far apart crosses
+// the projection's edge and is left out.
+void crosses(int k) {
+    for (int i = -79 / k;; i++) {
+        const double lat = (double)k * i;
+        if (lat >= 80) break;
+        for (int j = -179 / k;; j++) {
+            const double lon = (double)k * j;
+            if (lon > 180) break;
+            Gpt a{}, b{};
+            if (tran(lat, lon - 0.1, &a) && tran(lat, lon + 0.1, &b) && std::fabs(b.x - a.x) < 5) segment(a, b);
+            if (tran(lat - 0.1, lon, &a) && tran(lat + 0.1, lon, &b) && std::fabs(b.x - a.x) < 5) segment(a, b);
+        }
+    }
+}
+
+// The axis grid of a diagram: lines every p along the first value and q
+// along the second across the domain's box, labelled below and left of
+// the plot area; -1.
+int MAP_diagram_grid(float p, float q) {
+    if (!(p != 0) || !(q != 0) || !std::isfinite(p) || !std::isfinite(q)) {
+        MESS_print(192, "MAP_lines: Diagram spacing %g,%g refused: it must not be 0\n", p, q);
+        return -1;
+    }
+    Domain d;
+    MAP_get_domain(&d);
+    const int proj = d.proj;
+    double a0 = d.clat, a1 = (double)d.clat + d.dx, b0 = d.clon, b1 = (double)d.clon + d.dy;
+    if (p < 0) {
+        p = -p;
+        a0 = p * std::trunc(d.clat / p);
+    }
+    if (q < 0) {
+        q = -q;
+        b0 = q * std::trunc(d.clon / q);
+    }
+    // The second value runs downwards where it is a pressure.
+    const int sigma = (proj == 22 || proj == 40 || proj == 41 || proj == 42 || proj == 43 || proj == 44) ? -1 : 1;
+    constexpr double MAX_LINES = 10000;
+    if (!std::isfinite(a1 - a0) || !std::isfinite(b1 - b0) || (a1 - a0) / p > MAX_LINES ||
+        std::fabs(b1 - b0) / q > MAX_LINES) {
+        MESS_print(192, "MAP_lines: Diagram spacing %g,%g refused: too many lines\n", p, q);
+        return -1;
+    }
+    auto a_at = [&](int i) { return a0 + (double)p * i; };
+    auto b_at = [&](int i) { return b0 + sigma * (double)q * i; };
+    gsel_norm_tran(2);
+    Gpt u{}, v{};
+    for (int i = 0; a_at(i) <= a1; i++)
+        if (tran(a_at(i), b0, &u) && tran(a_at(i), b1, &v)) segment(u, v);
+    for (int i = 0; sigma * b_at(i) < sigma * b1; i++)
+        if (tran(a0, b_at(i), &u) && tran(a1, b_at(i), &v)) segment(u, v);
+    // Labels in transformation 1, around the plot area.
+    MAP_limits l;
+    MAP_get_limits(&l);
+    const float px0 = xW_trans(l.x_min, 2, 1), px1 = xW_trans(l.x_max, 2, 1);
+    const float py0 = yW_trans(l.y_min, 2, 1), py1 = yW_trans(l.y_max, 2, 1);
+    char text[40];
+    if (proj != 24)
+        for (int i = 0; a_at(i) <= a1; i++) {
+            if (!tran(a_at(i), b0, &u)) continue;
+            const float x = xW_trans(u.x, 2, 1);
+            if (x >= std::min(px0, px1) && x <= std::max(px0, px1))
+                put_label(x, std::min(py0, py1) - 0.01f, set_num(text, "2.2.0", (float)a_at(i)), 2, 2);
+        }
+    for (int i = 0; sigma * b_at(i) <= sigma * b1; i++) {
+        if (!tran(a0, b_at(i), &u)) continue;
+        const float y = yW_trans(u.y, 2, 1);
+        if (y >= std::min(py0, py1) && y <= std::max(py0, py1))
+            put_label(std::min(px0, px1) - 0.01f, y, set_num(text, "2.2.0", (float)b_at(i)), 3, 3);
+    }
+    gsel_norm_tran(1);
+    return -1;
+}
+
+bool bad_spacing(float v) { return v != -9999 && !(v > 0); }
+
+}  // namespace
+
+void MAP_set_label_sink(MapLabelSink s) { label_sink = s; }
+
+int MAP_latlon(float lat, float lon, int dt, int ex) {
+    if (bad_spacing(lat) && lat != 0) {
+        MESS_print(192, "MAP_latlon: Latitude spacing %g ignored\n", lat);
+        lat = 0;
+    }
+    if (bad_spacing(lon) && lon != 0) {
+        MESS_print(192, "MAP_latlon: Longitude spacing %g ignored\n", lon);
+        lon = 0;
+    }
+    if (dt < 0) {
+        MESS_print(192, "MAP_latlon: Dot spacing %d ignored\n", dt);
+        dt = 0;
+    }
+    if (ex < 0) {
+        MESS_print(192, "MAP_latlon: Label spacing %d ignored\n", ex);
+        ex = 0;
+    }
+    lalo_lat = lat;
+    lalo_lon = lon;
+    dot_space = dt;
+    label_space = ex;
+    return 0;
+}
+
+int MAP_get_latlon(float* lat, float* lon) {
+    if (lat) *lat = lalo_lat;
+    if (lon) *lon = lalo_lon;
+    return 0;
+}
+
+int MAP_lines(float dlat, float dlon) {
+    if (dlat == -9999 || dlon == -9999) return -1;
+    const int proj = MAP_get_proj();
+    if (!is_map_code(proj)) return MAP_diagram_grid(dlat, dlon);
+    if (!(dlat > 0) || !(dlon > 0)) {
+        MESS_print(192, "MAP_lines: Spacing %g,%g ignored: it must be above 0\n", dlat, dlon);
+        return -1;
+    }
+    gsel_norm_tran(2);
+    MAP_limits l;
+    MAP_get_limits(&l);
+    const float o = 0.01f * (l.x_max - l.x_min);
+    char text[32];
+    for (int i = 0;; i++) {
+        const double lat = (double)dlat * i;
+        if (lat >= 90) break;
+        if (i == 0)
+            std::snprintf(text, sizeof text, "EQ");
+        else
+            std::snprintf(text, sizeof text, "%1.0fN", lat);
+        circle(lat, text, l, o, proj, dlon);
+    }
+    for (int i = 1;; i++) {
+        const double lat = -(double)dlat * i;
+        if (lat <= -90) break;
+        std::snprintf(text, sizeof text, "%1.0fS", -lat);
+        circle(lat, text, l, o, proj, dlon);
+    }
+    double lat_hi = 90;
+    if (proj == 1 || proj == 4 || proj == 9) lat_hi = std::trunc(89 / dlat) * dlat;
+    for (int i = 0;; i++) {
+        const double lon = (double)dlon * i;
+        if (lon > 180) break;
+        if (i == 0)
+            std::snprintf(text, sizeof text, "PM");
+        else if (lon == 180)
+            std::snprintf(text, sizeof text, "DL");
+        else
+            std::snprintf(text, sizeof text, "%1.0fE", lon);
+        meridian(lon, text, l, o, -lat_hi, lat_hi, dlat);
+    }
+    for (int i = 1;; i++) {
+        const double lon = -(double)dlon * i;
+        if (lon <= -180) break;
+        std::snprintf(text, sizeof text, "%1.0fW", -lon);
+        meridian(lon, text, l, o, -lat_hi, lat_hi, dlat);
+    }
+    if (dot_space > 0) crosses(dot_space);
+    return 0;
+}
+
+int MAP_draw_circle(float x, float y, float rad) {
+    if (x == -9999 || y == -9999 || rad == -9999 || !std::isfinite(rad)) return 0;
+    std::vector<Gpt> line;
+    line.reserve(49);
+    for (int i = 0; i <= 48; i++) {
+        Gpt p;
+        if (MAP_offset(x, y, 7.5f * i, rad, &p.x, &p.y) != 1 || p.x == -9999 || p.y == -9999) {
+            // A point that cannot be shown breaks the ring.
+            draw(line);
+            line.clear();
+            continue;
+        }
+        line.push_back(p);
+    }
+    draw(line);
+    return 0;
+}
+
+void MAP_reset_map_module() {
+    fill_lines = false;
+    sink = nullptr;
+    map_name.clear();
+    lalo_lat = lalo_lon = 0;
+    dot_space = label_space = 0;
+    label_sink = nullptr;
+}
+ZOR_RESET_REGISTER(512, MAP_reset_map_module)

@@ -31,6 +31,7 @@ PKGS="
   proj-bin
   python3-netcdf4
   libxml2-utils
+  ghostscript
 "
 missing=""
 for p in $PKGS; do

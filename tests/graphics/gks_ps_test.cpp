@@ -457,6 +457,25 @@ TEST_F(GksPs, ZeroLineWidthIsOne) {
     EXPECT_EQ(gclose_ws(1), 0);
 }
 
+TEST_F(GksPs, ColoursCountAsDefinedOnceGiven) {
+    ASSERT_EQ(open(path("c.ps")), 0);
+    // As after an X workstation: no index has a colour.
+    ginit_xcolr();
+    define(5, 0.2f, 0.4f, 0.6f);
+    EXPECT_EQ(gget_color_ind(5), -2);
+    EXPECT_EQ(gset_line_colr_ind(5), 0);
+    CaptureStderr();
+    EXPECT_EQ(gset_line_colr_ind(6), -1);
+    EXPECT_EQ(GetCapturedStderr(), "gset_line_colr_ind: color index not initialized\n\n");
+    // Print colours are drawn as they are; the background is the paper.
+    EXPECT_EQ(gset_line_colr_ind(505), 0);
+    EXPECT_EQ(gget_line_colr(), 505);
+    float r = 0, g = 0, b = 0;
+    gget_color_rgb(-1, &r, &g, &b);
+    EXPECT_EQ(r + g + b, 3);
+    EXPECT_EQ(gclose_ws(1), 0);
+}
+
 TEST_F(GksPs, GrayLevels) {
     struct Case {
         float r, g, b;

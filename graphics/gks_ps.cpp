@@ -74,12 +74,28 @@ locale_t c_numeric() {
     return loc;
 }
 
+// Numbers are read and written in the "C" form while it lives, whatever
+// locale the program runs in: a decimal comma breaks PostScript.
+class CNumeric {
+public:
+    CNumeric() {
+        locale_t loc = c_numeric();
+        if (loc != (locale_t)0) old_ = uselocale(loc);
+    }
+    ~CNumeric() {
+        if (old_ != (locale_t)0) uselocale(old_);
+    }
+    CNumeric(const CNumeric&) = delete;
+    CNumeric& operator=(const CNumeric&) = delete;
+
+private:
+    locale_t old_ = (locale_t)0;
+};
+
 void vwrite(const char* mess, va_list ap) {
     if (output == nullptr) return;
-    locale_t loc = c_numeric();
-    locale_t old = loc != (locale_t)0 ? uselocale(loc) : (locale_t)0;
+    CNumeric c;
     std::vfprintf(output, mess, ap);
-    if (old != (locale_t)0) uselocale(old);
 }
 
 void put(const char* mess, ...) __attribute__((format(printf, 1, 2)));
@@ -357,6 +373,7 @@ void apply_geometry(const char* geom) {
 }
 
 int ps_open(int argc, char** argv) {
+    CNumeric c;  // option and geometry numbers
     gset_cache(0);
     gset_redraw(0);
     const char* name = argc > 0 && argv[0][0] != '\0' ? argv[0] : nullptr;

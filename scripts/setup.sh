@@ -32,6 +32,7 @@ PKGS="
   python3-netcdf4
   libxml2-utils
   ghostscript
+  locales
 "
 missing=""
 for p in $PKGS; do

@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <clocale>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -698,6 +700,29 @@ TEST_F(GksPs, TitleControlCharactersBecomeBlanks) {
     EXPECT_NE(text.find("%%ZOR Plot: Map showpage %x\n"), std::string::npos);
     EXPECT_EQ(text.find("\nshowpage\r"), std::string::npos);
     render(path("t.ps"), "png16m", path("t.png"));
+}
+
+TEST_F(GksPs, NumbersKeepTheDecimalPointUnderAnyLocale) {
+    // A locale with a decimal comma, built into the test's directory.
+    std::string out;
+    if (run_command("localedef -i de_DE -f UTF-8 " + path("de_DE.UTF-8") + " 2>&1", &out) > 1 ||
+        !zor_test::exists(path("de_DE.UTF-8"))) {
+        GTEST_SKIP() << "no locale with a decimal comma can be built: " << out;
+    }
+    setenv("LOCPATH", dir.c_str(), 1);
+    const char* set = setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    std::string text;
+    if (set != nullptr) text = picture("l.ps", "scale=0.5", [] { rect(0.1f, 0.1f, 0.9f, 0.9f, false); });
+    setlocale(LC_NUMERIC, "C");
+    unsetenv("LOCPATH");
+    if (set == nullptr) GTEST_SKIP() << "the built locale cannot be set";
+    ASSERT_STREQ(probe, "1,5");
+    EXPECT_NE(text.find("0.50 0.50 scale\n"), std::string::npos);
+    EXPECT_NE(text.find("57.50 57.50 mv\n"), std::string::npos);
+    EXPECT_EQ(text.find(','), std::string::npos);
+    render(path("l.ps"), "png16m", path("l.png"));
 }
 
 TEST_F(GksPs, HoldAndUpdateReturnAtOnce) {

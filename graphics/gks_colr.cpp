@@ -20,6 +20,7 @@
 #include "graphics/gks_loop.h"
 #include "graphics/gks_mark.h"
 #include "graphics/gks_obj.h"
+#include "graphics/gks_ps.h"
 #include "graphics/gks_text.h"
 #include "graphics/gks_x11.h"
 #include "plot/colors.h"
@@ -162,6 +163,8 @@ int galloc_colr(int ind, float ired, float igrn, float iblu) {
     red[ind] = ired;
     grn[ind] = igrn;
     blu[ind] = iblu;
+    // The PostScript gray table follows every definition, on every device.
+    gps_set_color_rep(ind, ired, igrn, iblu);
     const GKS_dev* dev = gks_dev();
     return dev->alloc_color ? dev->alloc_color(ind) : 1;
 }
@@ -205,6 +208,19 @@ int gx_alloc_colr(int ind) {
         print_server_colr("Allocated RW Cells", ind, c.pixel, c);
     }
     return color_ind[ind];
+}
+
+int gpaper_alloc_colr(int ind) {
+    if (in_table(ind) && color_ind[ind] == -1) color_ind[ind] = -2;
+    return 1;
+}
+
+int gpaper_background(float r, float g, float b) {
+    red[G_BACK_COLR] = r;
+    grn[G_BACK_COLR] = g;
+    blu[G_BACK_COLR] = b;
+    gps_set_color_rep(G_BACK_COLR, r, g, b);
+    return 0;
 }
 
 int gx_recolor(int ind) {

@@ -47,6 +47,9 @@ struct GKS_dev {
 
     // Clipping of the current viewport changed.
     int (*clip)();
+
+    // gmessage: a message text into the picture.
+    int (*message)(const char* text);
 };
 
 // The back end of the current device type; a back end without operations
@@ -57,10 +60,19 @@ const GKS_dev* gks_dev();
 extern const GKS_dev gks_dev_own_window;
 extern const GKS_dev gks_dev_foreign_window;
 
+// Back end of PostScript and EPS output (gks_ps.cpp).
+extern const GKS_dev gks_dev_postscript;
+
 // X colour allocation of the X back ends (gks_colr.cpp).
 int gx_alloc_colr(int ind);
 int gx_recolor(int ind);
 int gx_background(const char* text, bool keep_picture);
+
+// Colours of the paper devices (gks_colr.cpp): an index without a colour
+// counts as defined once it has one; the background is the paper's
+// colour, given by its intensities.
+int gpaper_alloc_colr(int ind);
+int gpaper_background(float red, float green, float blue);
 
 // Checks the colour index `*ind` that an attribute setter named `func`
 // was given: a valid index, print colours turned into 1 where the device

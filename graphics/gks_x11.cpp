@@ -727,7 +727,7 @@ const GKS_dev null_dev = {};
 
 // The back ends built so far, by the device kind of the device words'
 // table that each serves.
-const GKS_dev* const devices[] = {&gks_dev_own_window, &gks_dev_foreign_window};
+const GKS_dev* const devices[] = {&gks_dev_own_window, &gks_dev_foreign_window, &gks_dev_postscript};
 
 const GKS_dev* find_dev(int type) {
     for (const GKS_dev* d : devices)
@@ -759,6 +759,7 @@ const GKS_dev gks_dev_own_window = {
     .recolor = gx_recolor,
     .background = gx_background,
     .clip = x_clip,
+    .message = nullptr,
 };
 
 const GKS_dev gks_dev_foreign_window = {
@@ -783,6 +784,7 @@ const GKS_dev gks_dev_foreign_window = {
     .recolor = gx_recolor,
     .background = gx_background,
     .clip = x_clip,
+    .message = nullptr,
 };
 
 const GKS_dev* gks_dev() {
@@ -1037,10 +1039,11 @@ Gint gdeactivate_ws(Gint /*ws_id*/) { return 0; }
 Gint gclose_ws(Gint /*ws_id*/) {
     if (!open_graphics) return -1;
     const GKS_dev* dev = gks_dev();
-    if (dev->close) dev->close();
+    int st = dev->close ? dev->close() : 0;
     win_width = win_height = 0;
     open_graphics = 0;
-    return 0;
+    // An output that could not be written is a failed close.
+    return st < 0 ? -1 : 0;
 }
 
 Gint gclear_ws(Gint /*ws_id*/, Gclear_flag /*clear_flag*/) {
@@ -1051,7 +1054,9 @@ Gint gclear_ws(Gint /*ws_id*/, Gclear_flag /*clear_flag*/) {
 
 Gint gmessage(Gint ws_id, const char* message) {
     if (message == nullptr) message = "";
-    if (gks_dev()->records) gnew_obj(OBJ_MESSAGE, ws_id, (int)std::strlen(message) + 1, (void*)message);
+    const GKS_dev* dev = gks_dev();
+    if (dev->records) gnew_obj(OBJ_MESSAGE, ws_id, (int)std::strlen(message) + 1, (void*)message);
+    if (dev->message) dev->message(message);
     return 0;
 }
 
@@ -1280,6 +1285,12 @@ int gset_win_type(int val) {
 }
 
 int gget_win_type() { return win_type; }
+
+int gset_win_depth(int val) {
+    depth = val;
+    return 0;
+}
+
 int gtype_is_WIN() { return win_type == GWS_WIN; }
 int gtype_is_PIX() { return win_type == GWS_PIX; }
 int gtype_is_WIN_PIX() { return is_x() ? 1 : 0; }

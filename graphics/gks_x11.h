@@ -68,6 +68,7 @@ int gchk_graphics();
 int gget_ws_id();
 int gset_win_type(int val);
 int gget_win_type();
+int gset_win_depth(int val);
 int gtype_is_WIN();
 int gtype_is_PIX();
 int gtype_is_WIN_PIX();

@@ -6,7 +6,9 @@
 # station's MOS table is printed from the same bulletin. The program and the
 # tools stay in build/demo for use by path (build/demo/zormos -h). Last the
 # graphics kernel draws its test picture into its own window on an X server
-# that the demo starts; the capture is kept as build/demo/gks_draw.png.
+# that the demo starts; the capture is kept as build/demo/gks_draw.png. The
+# same picture is written as PostScript (build/demo/gks_draw.ps) and
+# rendered by Ghostscript to build/demo/gks_draw_ps.png.
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh
@@ -35,3 +37,8 @@ DISPLAY=$display xwd -root -silent | /usr/bin/convert xwd:- -crop 640x512+105+10
 DISPLAY=$display xdotool mousemove 300 300 key Return
 wait $draw
 echo "Test picture of the graphics kernel: $out.png"
+
+# The test picture as PostScript, rendered by Ghostscript.
+./build/demo/tests/gks_draw -device "p,$out.ps,color" >/dev/null
+gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r72 -sOutputFile="${out}_ps.png" "$out.ps"
+echo "Test picture as PostScript: $out.ps, rendered: ${out}_ps.png"

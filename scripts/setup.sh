@@ -34,6 +34,8 @@ PKGS="
   python3-xarray
   libxml2-utils
   python3-pyproj
+  ghostscript
+  locales
 "
 missing=""
 for p in $PKGS; do

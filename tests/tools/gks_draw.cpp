@@ -1,9 +1,9 @@
 // Draws a fixed test picture through the graphics kernel on the device
 // named by the resource "device" (as the plotting programs take it: a
 // device letter, then after a comma the connection, e.g. "x,:5" for the
-// own window on display :5 or "w,:5,w3" for a window of another process):
-// a border, the line types 1 to 5, a coloured triangle and a pattern
-// square.
+// own window on display :5, "w,:5,w3" for a window of another process or
+// "p,FILE,options" for PostScript): a border, the line types 1 to 5, a
+// coloured triangle and a pattern square.
 //
 //   gks_draw [-device text] [-geometry text] [-background text]
 //            [-file_path dir] [-hold] [--frames N] [--events]
@@ -211,7 +211,11 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
     if (hold) ghold(1);
-    gclose_ws(1);
+    int st = gclose_ws(1);
     gclose_gks();
+    if (st != 0) {
+        std::fprintf(stderr, "gks_draw: the picture could not be written\n");
+        return 4;
+    }
     return 0;
 }

@@ -1,0 +1,769 @@
+// PostScript and Encapsulated PostScript output (device 4).
+//
+// One output stream at a time: a file, the end of a file or a command's
+// standard input. The driver remembers the gray (or RGB colour), width and
+// dash it last wrote, so that a state line is written only when it
+// changes. Plot units are points, 72 to the inch, y upwards from the lower
+// left corner of the drawing area, which the prologue's rotation and
+// translation place a quarter inch inside the page corner (at the corner
+// for EPS).
+//
+// Plain PostScript resets its clip with "initclip" at each viewport change.
+// An EPS file is included in other documents, whose clip "initclip" would
+// throw away: there each clip lives inside a gsave/grestore pair that is
+// reopened at the next change, and whatever state the grestore brings back
+// is written again when next needed.
+#include "graphics/gks_ps.h"
+#include "graphics/gks_ps_internal.h"
+
+#include <locale.h>
+#include <sys/wait.h>
+
+#include <cctype>
+#include <cmath>
+#include <csignal>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "foundation/files.h"
+#include "foundation/mess.h"
+#include "foundation/reset_internal.h"
+#include "foundation/resrc.h"
+#include "foundation/zstring.h"
+#include "graphics/gks_colr.h"
+#include "graphics/gks_dev.h"
+#include "graphics/gks_fill.h"
+#include "graphics/gks_line.h"
+#include "graphics/gks_obj.h"
+#include "graphics/gks_tran.h"
+#include "graphics/gks_x11.h"
+
+namespace {
+
+constexpr int NUM_GRAY = G_BACK_COLR + 1;
+// A remembered value that matches no request: the next one is written.
+constexpr float FORGOTTEN = -9999;
+constexpr int FORGOTTEN_IND = -9999;
+
+FILE* output = nullptr;
+bool pipe_out = false;           // output is a command's standard input
+void (*old_sigpipe)(int) = nullptr;  // the handler while a pipe is open
+int append = 0;
+float gray[NUM_GRAY];
+float cur_gray = 0;
+int cur_rgb = -1;
+float base_width = 1;
+float cur_width = 1;
+float cur_type = 1;
+int color_ps = 0;
+int reverse = 0;
+int portrait = 0;
+int eps = 0;
+float scale = 1.0f;
+float page_width = 11;
+float page_height = 8.5f;
+bool clip_saved = false;  // an EPS clip's gsave is open
+
+// ---- output ----
+
+locale_t c_numeric() {
+    static locale_t loc = newlocale(LC_NUMERIC_MASK, "C", (locale_t)0);
+    return loc;
+}
+
+// Numbers are read and written in the "C" form while it lives, whatever
+// locale the program runs in: a decimal comma breaks PostScript.
+class CNumeric {
+public:
+    CNumeric() {
+        locale_t loc = c_numeric();
+        if (loc != (locale_t)0) old_ = uselocale(loc);
+    }
+    ~CNumeric() {
+        if (old_ != (locale_t)0) uselocale(old_);
+    }
+    CNumeric(const CNumeric&) = delete;
+    CNumeric& operator=(const CNumeric&) = delete;
+
+private:
+    locale_t old_ = (locale_t)0;
+};
+
+void vwrite(const char* mess, va_list ap) {
+    if (output == nullptr) return;
+    CNumeric c;
+    std::vfprintf(output, mess, ap);
+}
+
+void put(const char* mess, ...) __attribute__((format(printf, 1, 2)));
+void put(const char* mess, ...) {
+    va_list ap;
+    va_start(ap, mess);
+    vwrite(mess, ap);
+    va_end(ap);
+}
+
+// A text for a comment line: control characters become blanks, so that
+// the text cannot end the comment and start PostScript of its own.
+std::string comment_text(const char* text) {
+    std::string s = text != nullptr ? text : "";
+    for (char& c : s)
+        if (std::iscntrl((unsigned char)c)) c = ' ';
+    return s;
+}
+
+// Closes the stream without writing; true when everything written reached
+// the file or the command, and the command ended well.
+bool close_stream() {
+    bool ok = std::ferror(output) == 0;
+    if (pipe_out) {
+        int st = pclose(output);
+        if (st == -1 || !WIFEXITED(st) || WEXITSTATUS(st) != 0) ok = false;
+        std::signal(SIGPIPE, old_sigpipe != nullptr ? old_sigpipe : SIG_DFL);
+        old_sigpipe = nullptr;
+    } else if (output == stdout) {
+        if (std::fflush(output) != 0) ok = false;
+    } else if (std::fclose(output) != 0) {
+        ok = false;
+    }
+    output = nullptr;
+    pipe_out = false;
+    clip_saved = false;
+    return ok;
+}
+
+void forget_state() {
+    cur_gray = FORGOTTEN;
+    cur_rgb = FORGOTTEN_IND;
+    cur_width = FORGOTTEN;
+    cur_type = FORGOTTEN;
+}
+
+// ---- colours ----
+
+bool is_print(int color) { return color >= G_PRINT_COLR_MIN && color <= G_PRINT_COLR_MAX; }
+
+// Gray of a print colour's group: black, white or gray.
+float print_gray(int color) {
+    if (color <= 502) return 0;
+    if (color <= 505) return 1;
+    return 0.7f;
+}
+
+void set_gray(float g, const char* line) {
+    if (cur_gray == g) return;
+    put("%s", line);
+    cur_gray = g;
+}
+
+void set_rgb(int color) {
+    if (color == cur_rgb && cur_gray < 0) return;
+    float r, g, b;
+    if (is_print(color)) {
+        r = g = b = print_gray(color);
+    } else {
+        r = g = b = 0;
+        gget_color_rgb(color, &r, &g, &b);
+    }
+    put("%4.2f %4.2f %4.2f setrgbcolor\n", r, g, b);
+    cur_rgb = color;
+    cur_gray = -1;
+}
+
+// ---- plot units ----
+
+float dev_x(float ndc) { return xNDC_ps(ndc); }
+float dev_y(float ndc) { return yNDC_ps(ndc); }
+
+// Where the prologue places a plot point on the page (points).
+void placed(float x, float y, double* px, double* py) {
+    // The page height as the prologue writes it, to two decimals.
+    double h = std::round((double)page_height * 100) / 100;
+    if (portrait) {
+        double off = eps ? 0 : 18;
+        *px = off + scale * x;
+        *py = off + scale * y;
+    } else {
+        double tx = eps ? 0 : 18;
+        double ty = -(eps ? h : h - 0.25) * 72;
+        *px = -(scale * y + ty);
+        *py = scale * x + tx;
+    }
+}
+
+void write_bounding_box() {
+    int wx = 0, wy = 0, ww = 0, wh = 0;
+    gget_win_offset(&wx, &wy);
+    gget_win_size(&ww, &wh);
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    const float cx[2] = {(float)wx, (float)(wx + ww)};
+    const float cy[2] = {(float)wy, (float)(wy + wh)};
+    for (float x : cx)
+        for (float y : cy) {
+            double px, py;
+            placed(x, y, &px, &py);
+            x0 = std::fmin(x0, px);
+            x1 = std::fmax(x1, px);
+            y0 = std::fmin(y0, py);
+            y1 = std::fmax(y1, py);
+        }
+    // Outward to whole points; a hair of rounding error does not widen it.
+    constexpr double eps_round = 1e-4;
+    put("%%%%BoundingBox: %d %d %d %d\n", (int)std::floor(x0 + eps_round), (int)std::floor(y0 + eps_round),
+        (int)std::ceil(x1 - eps_round), (int)std::ceil(y1 - eps_round));
+}
+
+// ---- the back end ----
+
+int ps_polyline(int num_pt, const Gpt* pts) {
+    int color = gget_line_colr();
+    put("%%%%PL:%d\n", num_pt);
+    gps_set_width(color, gget_line_width());
+    gps_set_color(color);
+    gps_set_type(gget_line_type());
+    put("np\n");
+    gps_move(pts[0].x, pts[0].y);
+    for (int i = 1; i < num_pt; i++) gps_line(pts[i].x, pts[i].y);
+    put("stroke\n");
+    return 0;
+}
+
+int ps_fill_area(int num_pt, const Gpt* pts) {
+    if (gget_fill_int_style() != GSOLID) return 0;
+    put("%%%%FA:%d\n", num_pt);
+    put("np\n");
+    gps_move(pts[0].x, pts[0].y);
+    for (int i = 1; i < num_pt; i++) gps_line(pts[i].x, pts[i].y);
+    put("cp\n");
+    gps_set_fill_color(gget_fill_colr());
+    put("fill\n");
+    return 0;
+}
+
+int ps_clear_region(const Glim* lim) {
+    put("%%%%CLR\n");
+    put("np\n");
+    gps_move(lim->x_min, lim->y_min);
+    gps_line(lim->x_min, lim->y_max);
+    gps_line(lim->x_max, lim->y_max);
+    gps_line(lim->x_max, lim->y_min);
+    gps_line(lim->x_min, lim->y_min);
+    put("cp\n");
+    gps_set_fill_color(-1);
+    put("fill\n");
+    return 0;
+}
+
+int ps_message(const char* text) {
+    put("%%%%Message: %s\n", comment_text(text).c_str());
+    return 0;
+}
+
+// The clip path: the current viewport widened by 0.1 point on each side.
+int ps_clip() {
+    if (output == nullptr) return 0;
+    int tran = 0;
+    ginq_cur_norm_tran_num(nullptr, &tran);
+    Gtran t;
+    if (ginq_norm_tran(tran, nullptr, &t) != 0) return 0;
+    float x0 = dev_x(t.vp.x_min) - 0.1f, x1 = dev_x(t.vp.x_max) + 0.1f;
+    float y0 = dev_y(t.vp.y_min) - 0.1f, y1 = dev_y(t.vp.y_max) + 0.1f;
+    if (eps) {
+        if (clip_saved) {
+            put("grestore\n");
+            forget_state();
+        }
+        put("gsave\n");
+        clip_saved = true;
+    } else {
+        put("initclip\n");
+    }
+    put("np\n");
+    gps_move_abs(x0, y0);
+    gps_line_abs(x0, y1);
+    gps_line_abs(x1, y1);
+    gps_line_abs(x1, y0);
+    put("cp\n");
+    put("clip\n");
+    return 0;
+}
+
+int ps_background(const char* /*text*/, bool /*keep_picture*/) {
+    gpaper_background(1, 1, 1);
+    return 0;
+}
+
+int ps_close() { return gps_close_file(); }
+
+// Applies the PostScript option words of the comma list `words`
+// (`count` of them from `list`).
+void apply_options(int count, char** list, float* width, float* height) {
+    for (int i = 0; i < count; i++) {
+        const char* w = list[i];
+        const char* value = nullptr;
+        float pw, ph;
+        if (stricmp(w, "port") == 0) {
+            gps_set_orient(1);
+        } else if (stricmp(w, "land") == 0) {
+            gps_set_orient(0);
+        } else if (stricmp(w, "eps") == 0) {
+            gps_set_EPS(1);
+        } else if (stricmp(w, "noeps") == 0) {
+            gps_set_EPS(0);
+        } else if (stricmp(w, "color") == 0) {
+            gps_set_colorPS(1);
+            gset_inverse(1);
+        } else if (stricmp(w, "gray") == 0) {
+            gps_set_colorPS(0);
+        } else if (gks_option_value(w, "scale", &value)) {
+            gps_set_scale((float)std::atof(value));
+        } else if (gks_option_value(w, "lwidth", &value)) {
+            gps_set_base_width(std::atoi(value));
+        } else if (gks_option_value(w, "sz", &value)) {
+            if (std::sscanf(value, "%fx%f", &pw, &ph) == 2 && pw > 0 && ph > 0) {
+                *width = pw;
+                *height = ph;
+            }
+        } else if (gks_page_size(w, &pw, &ph)) {
+            *width = pw;
+            *height = ph;
+        }
+    }
+}
+
+void apply_option_text(const char* text, float* width, float* height) {
+    if (text == nullptr || text[0] == '\0') return;
+    int n = 0;
+    char** words = nullptr;
+    parse_string(text, ',', &n, &words);
+    apply_options(n, words, width, height);
+    free_parsed_array(n, words);
+}
+
+// Geometry of the drawing area: panel form, or hundredths of an inch.
+void apply_geometry(const char* geom) {
+    if (geom == nullptr || geom[0] == '\0') return;
+    int x = 0, y = 0, w = 0, h = 0;
+    gget_win_offset(&x, &y);
+    gget_win_size(&w, &h);
+    if (geom[0] == 'P' || geom[0] == 'p') {
+        gks_panel_geometry(geom, &x, &y, &w, &h);
+    } else {
+        int a = 0, b = 0, c = 0, d = 0;
+        int n = std::sscanf(geom, "%dx%d%d%d", &a, &b, &c, &d);
+        if (n == 4 || n == 2) {
+            if (a > 0 && b > 0) {
+                w = (int)(a * 0.72);
+                h = (int)(b * 0.72);
+            }
+            if (n == 4) {
+                x = (int)(c * 0.72);
+                y = (int)(d * 0.72);
+            }
+        } else if (std::sscanf(geom, "%d%d", &a, &b) == 2) {
+            x = (int)(a * 0.72);
+            y = (int)(b * 0.72);
+        }
+    }
+    gset_xsize(w, h);
+    gset_xoff(x, y);
+}
+
+int ps_open(int argc, char** argv) {
+    CNumeric c;  // option and geometry numbers
+    gset_cache(0);
+    gset_redraw(0);
+    const char* name = argc > 0 && argv[0][0] != '\0' ? argv[0] : nullptr;
+    if (name == nullptr) name = getenv("zorps_print");
+    if (name == nullptr) name = getenv("PSPRINT");
+    if (name == nullptr) name = "zor.ps";
+    if (gps_open_file(name) == nullptr) {
+        gerr_printf("gopen_ws", "unable to open postscript file\n");
+        return -1;
+    }
+    gset_win_type(GWS_PS);
+    gset_win_depth(10);
+
+    float width = 11, height = 8.5f;
+    gps_init();
+    apply_option_text(getenv("zorps_param"), &width, &height);
+    if (argc > 1) apply_options(argc - 1, argv + 1, &width, &height);
+
+    // Landscape: the long side is the width; portrait: the short one.
+    int long_side = (int)(72 * ((double)width - 0.5));
+    int short_side = (int)(72 * ((double)height - 0.5));
+    if (portrait)
+        gset_xsize(short_side, long_side);
+    else
+        gset_xsize(long_side, short_side);
+    gset_xoff(0, 0);
+    gps_set_size(width, height);
+
+    // The geometry comes before the prologue, whose EPS bounding box is
+    // the drawing area as placed.
+    const char* geom = RES_get("geometry");
+    if (geom == nullptr) geom = getenv("zorps_geometry");
+    if (geom == nullptr) geom = getenv("PSGEOMETRY");
+    apply_geometry(geom);
+    gps_init_file();
+    return 0;
+}
+
+}  // namespace
+
+const GKS_dev gks_dev_postscript = {
+    .type = GWS_PS,
+    .init_kind = 2,
+    .records = true,
+    .print_colors = true,
+    .open = ps_open,
+    .close = ps_close,
+    .clear = nullptr,
+    .hold = nullptr,
+    .polyline = ps_polyline,
+    .fill_area = ps_fill_area,
+    .clear_region = ps_clear_region,
+    .line_color = nullptr,
+    .line_width = nullptr,
+    .line_type = nullptr,
+    .fill_color = nullptr,
+    .fill_style = nullptr,
+    .fill_index = nullptr,
+    .alloc_color = gpaper_alloc_colr,
+    .recolor = nullptr,
+    .background = ps_background,
+    .clip = ps_clip,
+    .message = ps_message,
+};
+
+void gks_ps_reset_module() {
+    if (output != nullptr) close_stream();
+    append = 0;
+    for (float& g : gray) g = 0;
+    cur_gray = 0;
+    cur_rgb = -1;
+    base_width = 1;
+    cur_width = 1;
+    cur_type = 1;
+    color_ps = 0;
+    reverse = 0;
+    portrait = 0;
+    eps = 0;
+    scale = 1.0f;
+    page_width = 11;
+    page_height = 8.5f;
+    clip_saved = false;
+}
+ZOR_RESET_REGISTER(414, gks_ps_reset_module)
+
+FILE* gps_open_file(const char* filename) {
+    if (output != nullptr) close_stream();
+    append = 0;
+    clip_saved = false;
+    if (getenv("PSCOLOR") != nullptr) color_ps = 1;
+    if (filename == nullptr) return nullptr;
+    if (filename[0] == '|') {
+        MESS_print(M_MESS, "Spooling to: %s\n", filename + 1);
+        // A command that ends early must not end the program: its pipe's
+        // write error is reported when the output is closed.
+        old_sigpipe = std::signal(SIGPIPE, SIG_IGN);
+        output = FILE_open(filename, "w");
+        pipe_out = output != nullptr;
+        if (output == nullptr) {
+            std::signal(SIGPIPE, old_sigpipe);
+            old_sigpipe = nullptr;
+        }
+    } else if (filename[0] == '+') {
+        append = 1;
+        MESS_print(M_MESS, "Appending to: %s\n", filename + 1);
+        output = filename[1] == '|' ? nullptr : FILE_open(filename + 1, "a");
+    } else {
+        MESS_print(M_MESS, "Creating: %s\n", filename);
+        output = FILE_open(filename, "w");
+    }
+    return output;
+}
+
+int gps_init() {
+    cur_gray = 0;
+    cur_rgb = -1;
+    cur_width = 1;
+    cur_type = 1;
+    return 0;
+}
+
+int gps_set_size(float x, float y) {
+    page_width = x;
+    page_height = y;
+    return 0;
+}
+
+int gps_set_color_rep(int ind, float red, float green, float blue) {
+    if (ind == -1) ind = G_BACK_COLR;
+    if (ind < 0 || ind >= NUM_GRAY) return 0;
+    double g = (0.9 * red + green + 0.8 * blue) / 2.7;
+    gray[ind] = (float)(reverse ? 1 - g : g);
+    // A redefined colour that is current is written anew at its next use.
+    if (ind == cur_rgb || (ind == G_BACK_COLR && cur_rgb == -1)) cur_rgb = FORGOTTEN_IND;
+    return 0;
+}
+
+float gps_get_gray(int ind) {
+    if (is_print(ind)) return print_gray(ind);
+    if (ind == -1) ind = G_BACK_COLR;
+    if (ind < 0 || ind >= NUM_GRAY) return 0;
+    return gray[ind];
+}
+
+int gps_set_color(int color) {
+    if (color >= 500 && color <= 502) {
+        set_gray(0, "0 setgray\n");
+    } else if (color >= 503 && color <= 505) {
+        set_gray(1, "1 setgray\n");
+    } else if (color >= 506 && color <= 508) {
+        set_gray(0.7f, ".7 setgray\n");
+    } else if (color_ps) {
+        set_rgb(color);
+    } else {
+        set_gray(0, "0 setgray\n");
+    }
+    return 0;
+}
+
+int gps_set_fill_color(int color) {
+    if (color_ps) {
+        set_rgb(color);
+    } else if (gget_fill_print_solid()) {
+        put("0 setgray\n");
+        cur_gray = 0;
+    } else if (color == -1) {
+        set_gray(1, "1 setgray\n");
+    } else {
+        float g = gps_get_gray(color);
+        if (g != cur_gray) {
+            put("%3.3f setgray\n", g);
+            cur_gray = g;
+        }
+    }
+    return 0;
+}
+
+int gps_set_base_width(int width) {
+    base_width = (float)width;
+    return 0;
+}
+
+int gps_set_width(int color, float width) {
+    int factor = 0;
+    if (color == 501 || color == 504 || color == 507) factor = 2;
+    if (color == 502 || color == 505 || color == 508) factor = 4;
+    if (factor != 0) {
+        float eff = (float)factor * width;
+        if (eff != cur_width) put("%d dot lw\n", (int)(width * base_width * (float)factor));
+        cur_width = eff;
+    } else {
+        float bold = (float)gget_line_print_bold();
+        float eff = bold * width;
+        if (eff != cur_width) put("%2.1f dot lw\n", base_width * width * bold);
+        cur_width = eff;
+    }
+    return 0;
+}
+
+int gps_set_type(int type) {
+    if ((float)type == cur_type) return 0;
+    switch (type) {
+        case 1: put("[] 0 setdash\n"); break;
+        case 2: put("[6] 0 setdash\n"); break;
+        case 3: put("[3 6] 0 setdash\n"); break;
+        case 4: put("[6 6 3 6] 0 setdash\n"); break;
+        case 5: put("[2] 0 setdash\n"); break;
+        default: break;
+    }
+    cur_type = (float)type;
+    return 0;
+}
+
+int gps_printf(const char* mess, ...) {
+    va_list ap;
+    va_start(ap, mess);
+    vwrite(mess, ap);
+    va_end(ap);
+    return 0;
+}
+
+int gps_move(float x, float y) { return gps_move_abs(xW_ps(x), yW_ps(y)); }
+int gps_line(float x, float y) { return gps_line_abs(xW_ps(x), yW_ps(y)); }
+
+int gps_move_abs(float x, float y) {
+    put("%3.2f %3.2f mv\n", x, y);
+    return 0;
+}
+
+int gps_line_abs(float x, float y) {
+    put("%3.2f %3.2f ln\n", x, y);
+    return 0;
+}
+
+int gps_set_EPS(int val) {
+    eps = val;
+    return 1;
+}
+
+int gps_set_orient(int val) {
+    portrait = val;
+    return 1;
+}
+
+int gps_set_scale(float val) {
+    if (!(val > 0) || !std::isfinite(val)) {
+        MESS_print(M_WARN, "gps_set_scale: invalid scale ignored, %.2f kept\n", scale);
+        return -1;
+    }
+    scale = val;
+    return 1;
+}
+
+int gps_set_colorPS(int val) {
+    color_ps = val;
+    return 1;
+}
+
+int gps_set_reverse(int val) {
+    reverse = val;
+    return 1;
+}
+
+int gps_get_colorPS() { return color_ps; }
+
+int gps_init_file() {
+    if (output == nullptr) return 0;
+    std::string title = comment_text(gget_win_title());
+    if (!append) {
+        if (eps) {
+            put("%%!PS-Adobe-3.0 EPSF-3.0\n");
+            write_bounding_box();
+        } else {
+            put("%%!PS-Adobe-1.0\n");
+        }
+        put("%%%%Title: ZOR Graphics Display: %s\n", title.c_str());
+        put("%%%%Creator: ZOR Postscript Processor-2.0\n");
+        std::time_t now = std::time(nullptr);
+        char date[64];
+        struct tm tm_now;
+        localtime_r(&now, &tm_now);
+        if (std::strftime(date, sizeof date, "%a %b %e %H:%M:%S %Y", &tm_now) == 0) date[0] = '\0';
+        put("%%%%CreationDate: %s\n", date);
+        put("%%%%EndComments\n");
+        put("%%%%Postscript initialization\n");
+        if (!eps) put("30 dict begin\n/saveobj save def\n");
+        put("/inch {72 mul} def\n/dot {.33 mul} def\n/mv {moveto} def\n/ln {lineto} def\n");
+        put("/lw {setlinewidth} def\n/np {newpath} def\n/cp {closepath} def\n");
+        if (!portrait) {
+            put("90 rotate\n");
+            if (eps)
+                put("0. inch -%.2f inch translate\n", page_height);
+            else
+                put(".25 inch -%.2f inch translate\n", page_height - 0.25);
+        } else if (!eps) {
+            put(".25 inch .25 inch translate\n");
+        }
+        put(color_ps ? "0 0 0 setrgbcolor\n" : "0 setgray\n");
+        put("2 setlinejoin\n1 dot lw\n[] 0 setdash\n");
+        if (scale != 1) put("%.2f %.2f scale\n", scale, scale);
+        put("%%%%Begin plot\n");
+    } else {
+        put(color_ps ? "0 0 0 setrgbcolor\n" : "0 setgray\n");
+        put("1 dot lw\n[] 0 setdash\n");
+    }
+    put("%%%%ZOR Plot: %s\n", title.c_str());
+    // The state the prologue wrote; a base width other than 1 makes the
+    // first line write its width.
+    cur_gray = 0;
+    cur_rgb = -1;
+    cur_width = base_width == 1 ? 1 : FORGOTTEN;
+    cur_type = 1;
+    return 0;
+}
+
+int gps_close_file() {
+    if (output == nullptr) return -1;
+    if (clip_saved) put("grestore\n");
+    put("%%%%End of plot\n");
+    if (!append) {
+        if (!eps) put("saveobj restore\n");
+        put("showpage\n");
+        if (!eps) put("end\n");
+        put("%%%%EOF\n");
+    }
+    if (!close_stream()) {
+        gerr_printf("gclose_ws", "unable to write postscript file\n");
+        return -1;
+    }
+    MESS_print(M_MESS, "Created Postscript file\n");
+    return 0;
+}
+
+// ---- rules shared by the file devices ----
+
+namespace {
+struct Page {
+    const char* name;
+    float width, height;
+};
+const Page pages[] = {
+    {"letter", 11, 8.5f},      {"legal", 14, 8.5f},       {"11x17", 17, 11},         {"a4", 11.69f, 8.26f},
+    {"a3", 16.54f, 11.69f},    {"a2", 23.39f, 16.54f},    {"a1", 33.11f, 23.39f},    {"b4", 14.33f, 10.12f},
+    {"b3", 20.27f, 14.33f},    {"b2", 28.66f, 20.27f},    {"b1", 40.55f, 28.66f},    {"ansid", 34, 22},
+};
+}  // namespace
+
+bool gks_page_size(const char* word, float* width, float* height) {
+    if (word == nullptr) return false;
+    for (const Page& p : pages)
+        if (stricmp(word, p.name) == 0) {
+            *width = p.width;
+            *height = p.height;
+            return true;
+        }
+    return false;
+}
+
+bool gks_option_value(const char* word, const char* key, const char** value) {
+    int n = (int)std::strlen(key);
+    if (word == nullptr || strnicmp(word, key, n) != 0 || word[n] == '\0' || word[n + 1] == '\0') return false;
+    *value = word + n + 1;
+    return true;
+}
+
+void gks_panel_geometry(const char* geom, int* x, int* y, int* width, int* height) {
+    float sx = 1, sy = 1, ox = 0, oy = 0;
+    std::sscanf(geom + 1, "%fx%f+%f+%f", &sx, &sy, &ox, &oy);
+    auto clampf = [](float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); };
+    float fx, fy, fw, fh;
+    if (sx > 1) {
+        // A grid of sx by sy panels; the area is column ox and row oy,
+        // rows counted from the top.
+        sx = clampf(sx, 1, 8);
+        sy = clampf(sy, 1, 8);
+        ox = clampf(ox, 0, sx - 1);
+        oy = clampf(oy, 0, sy - 1);
+        fw = 1 / sx;
+        fh = 1 / sy;
+        fx = ox / sx;
+        fy = 1 - (1 + oy) / sy;
+    } else {
+        // Fractions of the drawing area; an empty size stands for all.
+        fw = sx > 0 ? sx : 1;
+        fh = sy > 0 ? sy : 1;
+        fx = ox;
+        fy = oy;
+    }
+    *x = (int)(fx * (float)*width);
+    *y = (int)(fy * (float)*height);
+    *width = (int)(fw * (float)*width);
+    *height = (int)(fh * (float)*height);
+}

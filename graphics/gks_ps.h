@@ -1,0 +1,65 @@
+// PostScript and Encapsulated PostScript output (device 4): the driver
+// calls that write the picture, and the option, page and geometry rules
+// that the file devices share.
+#ifndef ZOR_GKS_PS_H
+#define ZOR_GKS_PS_H
+
+#include <cstdio>
+
+#include "graphics.h"
+
+// Opens the output: "|command" feeds a command, "+name" appends to a
+// file, any other name creates the file. The stream, or NULL.
+FILE* gps_open_file(const char* filename);
+// Resets the remembered state of a new file (black, width 1, solid).
+int gps_init();
+// Page size in inches, the longer side first.
+int gps_set_size(float x, float y);
+// Gray level of colour `ind` from its intensities (0..1).
+int gps_set_color_rep(int ind, float red, float green, float blue);
+float gps_get_gray(int ind);
+// Line, marker and text colour; fill colour (-1 the background).
+int gps_set_color(int color);
+int gps_set_fill_color(int color);
+// Dots per width unit.
+int gps_set_base_width(int width);
+// Line width for lines drawn in colour `color`.
+int gps_set_width(int color, float width);
+// Dash pattern of line type `type`.
+int gps_set_type(int type);
+// Writes to the output when one is open, numbers in the "C" form.
+int gps_printf(const char* mess, ...) __attribute__((format(printf, 1, 2)));
+// A world point of the current transformation, or a point already in
+// plot units, as a move or a line.
+int gps_move(float x, float y);
+int gps_line(float x, float y);
+int gps_move_abs(float x, float y);
+int gps_line_abs(float x, float y);
+int gps_set_EPS(int val);
+int gps_set_orient(int val);
+int gps_set_scale(float val);
+int gps_set_colorPS(int val);
+int gps_set_reverse(int val);
+int gps_get_colorPS();
+// Writes the prologue; then the picture may be drawn.
+int gps_init_file();
+// Writes the trailer and closes; -1 when nothing was open or the output
+// could not be written.
+int gps_close_file();
+
+// ---- rules shared by the file devices ----
+
+// Page `word` (a page name, any case): its width and height in inches.
+// False for a word that names no page.
+bool gks_page_size(const char* word, float* width, float* height);
+
+// When `word` is `key` followed by one separator character and a value,
+// points `*value` at the value. A word that ends right after the key
+// carries no value and gives false.
+bool gks_option_value(const char* word, const char* key, const char** value);
+
+// A panel geometry ("P" or "p" and SX x SY + OX + OY) applied to the
+// drawing area (y counted upwards).
+void gks_panel_geometry(const char* geom, int* x, int* y, int* width, int* height);
+
+#endif

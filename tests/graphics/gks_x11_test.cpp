@@ -378,6 +378,8 @@ protected:
         dir = zor_test::make_temp_dir("gks_foreign");
         ASSERT_FALSE(dir.empty());
         RES_put("file_path", dir.c_str());
+        // The workstation loads its font from the test data, not from dir.
+        RES_put("font_list", ZOR_TEST_DATA "/graphics/old.fnt");
     }
     void TearDown() override {
         owner.stop();

@@ -66,6 +66,10 @@ ZOR_RESET_REGISTER(420, gks_tool_reset_module)
 
 int gks_tool_ws_open() { return ws_open; }
 int gks_tool_wk_type() { return wk_type; }
+int gks_tool_circle(float x, float y, float rad, Gpt* pts) {
+    circle_points(x, y, rad, pts);
+    return kCirclePoints;
+}
 
 // ---- device set-up ----
 

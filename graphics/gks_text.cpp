@@ -73,6 +73,7 @@ int font_index[256];
 unsigned char font_size[256];
 
 void (*stroke_hook)(int npt, const Gpt* pts, const unsigned char* up) = nullptr;
+void (*begin_hook)(float x, float y, const char* text) = nullptr;
 
 void empty_tables() {
     for (int i = 0; i < 256; i++) {
@@ -264,6 +265,7 @@ void gks_text_reset_module() {
     num_fonts = 0;
     font_list[0] = '\0';
     stroke_hook = nullptr;
+    begin_hook = nullptr;
     empty_tables();
 }
 ZOR_RESET_REGISTER(408, gks_text_reset_module)
@@ -271,6 +273,8 @@ ZOR_RESET_REGISTER(408, gks_text_reset_module)
 void gks_text_set_stroke_hook(void (*hook)(int npt, const Gpt* pts, const unsigned char* up)) {
     stroke_hook = hook;
 }
+
+void gks_text_set_begin_hook(void (*hook)(float x, float y, const char* text)) { begin_hook = hook; }
 
 int gks_text_font_type() { return font_type; }
 int gks_text_num_fonts() { return num_fonts; }
@@ -524,8 +528,19 @@ int text(float ox, float oy, const unsigned char* string) {
         default: break;
     }
 
+    // The device may write the text into a one-line comment (PostScript):
+    // a line feed or other control character would end the comment and let
+    // the rest run as commands, so it goes as a blank.
     const GKS_dev* dev = gks_dev();
-    if (stroke_hook == nullptr && dev->text_begin) dev->text_begin(ox, oy, reinterpret_cast<const char*>(string));
+    if (dev->text_begin || begin_hook != nullptr) {
+        std::string line(reinterpret_cast<const char*>(string));
+        for (char& ch : line)
+            if ((unsigned char)ch < 32 || ch == 127) ch = ' ';
+        if (begin_hook != nullptr)
+            begin_hook(ox, oy, line.c_str());
+        else if (stroke_hook == nullptr)
+            dev->text_begin(ox, oy, line.c_str());
+    }
 
     const float scale = text_height / 105;
     std::vector<Gpt> pts;

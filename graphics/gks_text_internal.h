@@ -13,6 +13,9 @@ void gks_text_reset_module();
 // While set, the strokes of each character (world points, pen-up flags)
 // go to `hook` instead of the device; NULL restores the device.
 void gks_text_set_stroke_hook(void (*hook)(int npt, const Gpt* pts, const unsigned char* up));
+// While set, the device set-up of each stroke text (its point and the
+// text as the device's comment gets it) goes to `hook` instead.
+void gks_text_set_begin_hook(void (*hook)(float x, float y, const char* text));
 
 // The loaded font and the font list.
 int gks_text_font_type();

@@ -34,6 +34,9 @@ void hook(int npt, const Gpt* pts, const unsigned char* up) {
     drawn.push_back({std::vector<Gpt>(pts, pts + npt), std::vector<unsigned char>(up, up + npt)});
 }
 
+std::string begun;
+void begin(float, float, const char* text) { begun = text; }
+
 // Bounding box of the pixels of one value in the picture.
 struct Box {
     int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
@@ -330,6 +333,15 @@ TEST_F(GksText, StrokeGeometryFollowsAlignmentAndUpVector) {
     drawn.clear();
     gtext(&p, "AB");
     EXPECT_NEAR(drawn[1].pts[0].y - drawn[0].pts[0].y, -k * 75, 1e-5);
+
+    // The device's comment line gets control characters as blanks, so a
+    // line break cannot end it; the strokes are those of the text.
+    gks_text_set_begin_hook(begin);
+    drawn.clear();
+    gtext(&p, "A\nB\r\x7f");
+    EXPECT_EQ(begun, "A B  ");
+    EXPECT_EQ(drawn.size(), 2u);
+    gks_text_set_begin_hook(nullptr);
 
     // An empty text draws nothing.
     drawn.clear();

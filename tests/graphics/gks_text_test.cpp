@@ -459,3 +459,36 @@ TEST_F(GksText, ServerFontAlignsOnItsWidthAndAscent) {
     EXPECT_EQ(read_font("#no-such-font-here"), -1);
     EXPECT_EQ(GetCapturedStderr(), "read_font: unable to load font: no-such-font-here\n");
 }
+
+TEST_F(GksText, ShippedFontsLoad) {
+    if (!zor_test::exists(ZOR_SOURCE_DIR "/etc/zor.fnl")) GTEST_SKIP() << "no shipped fonts: run scripts/setup.sh";
+    RES_put("file_path", ZOR_SOURCE_DIR "/etc");
+    CaptureStderr();
+    ASSERT_EQ(open_own(), 0);
+    EXPECT_EQ(GetCapturedStderr(), "");
+    ASSERT_GE(gks_text_num_fonts(), 1);
+    EXPECT_STREQ(gks_text_font_name(1), "modern.fnt");
+    EXPECT_EQ(gget_font_index("modern"), 1);
+    for (int f = 1; f <= gks_text_num_fonts(); f++) {
+        Gfontprec fp = {f, GSTROKE_PREC};
+        CaptureStderr();
+        EXPECT_EQ(gset_fontprec(&fp), 0);
+        EXPECT_EQ(GetCapturedStderr(), "") << gks_text_font_name(f);
+        for (int c = 'A'; c <= 'Z'; c++) EXPECT_GE(gks_text_font_start(c), 0) << gks_text_font_name(f) << " " << c;
+    }
+    // The first font: every printable character; "H" stands on the
+    // baseline and reaches the cap line.
+    Gfontprec one = {1, GSTROKE_PREC};
+    gset_fontprec(&one);
+    for (int c = 33; c < 127; c++) {
+        EXPECT_GE(gks_text_font_start(c), 0) << c;
+        EXPECT_LE(gks_text_font_width(c), 125) << c;
+    }
+    int lo = 255, hi = 0;
+    for (int i = gks_text_font_start('H'); gks_text_font_value(i) != 255; i += 2) {
+        lo = std::min(lo, gks_text_font_value(i + 1));
+        hi = std::max(hi, gks_text_font_value(i + 1));
+    }
+    EXPECT_EQ(lo, 35);
+    EXPECT_EQ(hi, 140);
+}

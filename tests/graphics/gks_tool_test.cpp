@@ -316,3 +316,30 @@ TEST_F(GphSetup, ShapesAndFormattedText) {
     }
     gks_text_set_stroke_hook(nullptr);
 }
+
+// "p" answers the question with PostScript: flag 2 holds 4 whether or not
+// the PostScript device can then be opened here (the child reports the
+// flag as it ends, whichever way it ends). GPH_device_prompt asks alike.
+TEST(GphBegin, AnswerPChoosesPostScript) {
+    reset_all();
+    const std::string dir = zor_test::make_temp_dir("gph_answer");
+    auto asked = [&] {
+        if (chdir(dir.c_str()) != 0) std::exit(2);
+        FILE* in = std::fopen("answer", "w");
+        std::fputs("p Print p\n", in);
+        std::fclose(in);
+        if (std::freopen("answer", "r", stdin) == nullptr) std::exit(3);
+        int t = 0;
+        GPH_device_prompt(&t);
+        int u = 0;
+        GPH_device_prompt(&u);
+        std::fprintf(stderr, "prompt %d %d\n", t, u);
+        std::atexit([] { std::fprintf(stderr, "flag %d\n", (int)FLAG_get(FL_ws_type)); });
+        int id;
+        Gws_type w = 0;
+        GPH_begin(&id, nullptr, &w);
+        std::exit(0);
+    };
+    EXPECT_EXIT(asked(), [](int) { return true; }, "prompt 4 4\n(.|\n)*flag 4\n");
+    std::system(("rm -rf " + dir).c_str());
+}

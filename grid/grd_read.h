@@ -35,11 +35,21 @@ int GRD_set_format(const char* str);
 
 // ---- search, reading and saving ----
 int GRD_search(int grd_fd, GRD_report* grids, VAR_data* params, int type, int num);
+// As GRD_search for piece file ind of the mosaic: each matching grid is
+// placed into its mosaic grid (made on the first match); the grids still
+// empty afterwards are reported. 1 when every request was found here.
+int GRD_search_piece(int grd_fd, int ind, GRD_report* grids, VAR_data* params, int num);
 int GRD_read_file(const char* filename, GRD_report* grid, GRD_info* info, int* type);
 int GRD_read_file_date(Date* date, const char* extra, GRD_report* grid, GRD_info* info, int* type);
 int GRD_get_file_domain(const char* filename, Domain* domain);
 int GRD_get_file_date_domain(Date* date, Domain* domain);
 int GRD_save_file(const char* filename, GRD_report* grid, GRD_info* info, int type);
+// Fill the grid table for every item of the variable table from a grid
+// file, or from the file (or the mosaic's piece files) of a date; derived
+// items are computed and every grid item is saved when out_file asks for
+// grid output. 1, or -1 when the (single) file cannot be opened.
+int GRD_search_file(const char* filename);
+int GRD_search_file_date(Date* date);
 // The open handle, or -1 when nothing was opened.
 int GRD_open_out_file(const char* filename, int type);
 int GRD_save_grid(int grd_fd, GRD_report* grid, GRD_info* info);

@@ -39,6 +39,10 @@ const char* GRD_get_format();
 // 1 when the stream cannot be positioned (standard input, a pipe).
 int GRD_is_sequential(const GRD_file* gf);
 
+// The module header record: the header of the grid file last opened for
+// its domain, for filling the grid table or for a file series.
+GRD_info* GRD_module_info();
+
 // Test support: closes every open handle and puts the settings back.
 void GRD_read_reset_module();
 // Test support: the module header record back to zero.

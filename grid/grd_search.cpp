@@ -15,6 +15,8 @@
 #include "foundation/system.h"
 #include "foundation/zstring.h"
 #include "grid/grd_read.h"
+#include "grid/grd_model.h"
+#include "grid/grd_model_internal.h"
 #include "grid/grd_read_internal.h"
 #include "grid/grd_tool.h"
 #include "plot/region.h"
@@ -121,6 +123,8 @@ bool write_and_close(int fd, GRD_report* grid, GRD_info* info) {
 void GRD_search_reset_module() { module_info = GRD_info{}; }
 ZOR_RESET_REGISTER(611, GRD_search_reset_module)
 
+GRD_info* GRD_module_info() { return &module_info; }
+
 int GRD_search(int grd_fd, GRD_report* grids, VAR_data* params, int type, int num) {
     if (grids == nullptr || params == nullptr || num == 0) return num == 0 ? 1 : 0;
     const bool every = num < 0;
@@ -147,6 +151,58 @@ int GRD_search(int grd_fd, GRD_report* grids, VAR_data* params, int type, int nu
         }
     }
     std::free(work.grid);
+    return count >= n ? 1 : 0;
+}
+
+int GRD_search_piece(int grd_fd, int ind, GRD_report* grids, VAR_data* params, int num) {
+    const GRD_piece_spec* piece = GRD_piece_get(ind);
+    if (grids == nullptr || params == nullptr || piece == nullptr || num == 0) return num == 0 ? 1 : 0;
+    const bool every = num < 0;
+    const int n = every ? (num == INT_MIN ? INT_MAX : -num) : num;
+    int across = 1, down = 1;
+    GRD_piece_size(&across, &down);
+    // Outside the every-request mode only grids to be read are tested;
+    // the others count as found.
+    std::vector<char> tested(n), mark(n);
+    int count = 0;
+    for (int i = 0; i < n; i++) {
+        tested[i] = every || VAR_is_get_GRID(i);
+        if (!tested[i]) count++;
+    }
+    GRD_report id = empty_record(), work = empty_record();
+    for (int k = 0; count < n; k++) {
+        int kk = k;
+        if (GRD_read(grd_fd, &id, 1, &kk) != 0) break;
+        for (int i = 0; i < n; i++) {
+            if (!tested[i] || !GRD_test(&id, &params[i], piece->type)) continue;
+            int kf = k;
+            std::free(work.grid);
+            work = empty_record();
+            if (GRD_read(grd_fd, &work, 0, &kf) != 0) continue;
+            if (params[i].units[0] != '\0') GRD_units(&work, params[i].units);
+            GRD_report& g = grids[i];
+            if (g.source == 0 || g.grid == nullptr) {
+                std::free(g.grid);
+                g.grid = nullptr;
+                if (GRD_piece_setup(&g, across, down, &work) != 0) continue;
+            }
+            if (GRD_piece_grid(&g, piece->x, piece->y, &work) != 0) {
+                MESS_print(192, "GRD_search_piece: Piece %d does not fit grid %d\n", ind, i);
+                continue;
+            }
+            const int before = mark[i];
+            if (!mark[i]) count++;
+            MESS_print(0x10000000, "Found: %d T-%d LT-%d L-%d V-%d G-%d = %d %d - %d\n", i, g.time, g.ltype, g.level,
+                       g.var, g.type, before, count, n);
+            mark[i] = 1;
+        }
+    }
+    std::free(id.grid);
+    std::free(work.grid);
+    for (int i = 0; i < n; i++)
+        if (tested[i] && (grids[i].source == 0 || grids[i].grid == nullptr))
+            MESS_print(192, "Grid missing: %d %d %d %d\n", params[i].time, params[i].ltype, params[i].level,
+                       params[i].var[0]);
     return count >= n ? 1 : 0;
 }
 
@@ -233,7 +289,14 @@ int GRD_get_file_date_domain(Date* date, Domain* domain) {
         d = *date;
     else
         GRD_get_date(&d);
-    int gtype = grid_type_resource(-9999);
+    // A mosaic is looked at through its first piece, widened to the whole.
+    const bool mosaic = GRD_piece_count() != 0;
+    int gtype = -9999;
+    if (mosaic) {
+        FILE_set_name(GRD_piece_get(0)->name);
+        gtype = GRD_piece_get(0)->type;
+    }
+    gtype = grid_type_resource(gtype);
     char name[FILE_NAME_LEN] = "";
     FILE_set_date(&d, name);
     int t = FLAG_get(FL_grid_kind) == 23 ? GRD_TYPE_GRIB : 0;
@@ -252,6 +315,12 @@ int GRD_get_file_date_domain(Date* date, Domain* domain) {
     bool found = first_of_type(fd, gtype, &work, &k) && GRD_read(fd, &work, 0, &k) == 0;
     GRD_close(fd);
     std::free(work.grid);
+    work.grid = nullptr;
+    if (found && mosaic) {
+        int across = 1, down = 1;
+        GRD_piece_size(&across, &down);
+        GRD_piece_setup(&work, across, down, nullptr);
+    }
     if (domain != nullptr) {
         if (found)
             *domain = work.domain;

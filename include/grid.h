@@ -18,6 +18,15 @@
 #define GRD_MAX_GRIDS 60
 #define GRD_MAX_FILES 15
 
+// Mosaic models: at most this many piece files per model, each named by a
+// naming convention of at most GRD_PIECE_NAME_LEN - 1 characters.
+#define GRD_MAX_PIECES 12
+#define GRD_PIECE_NAME_LEN 20
+
+// Levels of a sounding built from grids: the finest pressure ladder (40
+// levels) plus the spare level for the surface and the surface level read.
+#define GRD_SOUND_LEVELS 42
+
 // Largest number of points (nx times ny) of a grid read from a file,
 // allocated or refined: 2^26 values, 256 MB of floats. Larger sizes are
 // refused with a warning instead of being allocated.

@@ -1,0 +1,51 @@
+// Runs the grid calculator command on the words after the options: reads
+// grid files, computes, and saves the result (standard output by default)
+// or prints values.
+//
+//   grd_math [-r name=value]... [-l level] [--] word...
+//
+// -r sets a resource (file_path, grid_path, out_file, current, city_file,
+// plot_format, parameter, grid_type, ...); -l sets the message level (for
+// example "warn" keeps information lines off standard output when a grid
+// file is written there). Exit status 0 when the command succeeded, 1 when
+// it failed, 2 for a usage error.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "foundation/flag.h"
+#include "foundation/mess.h"
+#include "foundation/resrc.h"
+#include "grid/grd_command.h"
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "usage: grd_math [-r name=value]... [-l level] [--] word...\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    FLAG_reset(-9999);
+    int i = 1;
+    for (; i < argc; i++) {
+        if (std::strcmp(argv[i], "--") == 0) {
+            i++;
+            break;
+        }
+        if (std::strcmp(argv[i], "-r") == 0 && i + 1 < argc) {
+            const std::string setting = argv[++i];
+            const size_t eq = setting.find('=');
+            if (eq == std::string::npos || eq == 0) return usage();
+            RES_put(setting.substr(0, eq).c_str(), setting.substr(eq + 1).c_str());
+        } else if (std::strcmp(argv[i], "-l") == 0 && i + 1 < argc) {
+            MESS_set_str(argv[++i]);
+        } else {
+            break;
+        }
+    }
+    if (i >= argc) return usage();
+    return GRD_math_command(argc - i, argv + i) == 1 ? 0 : 1;
+}

@@ -52,7 +52,9 @@ struct GKS_dev {
     // stroke text at world point (x, y): comment, width, colour, solid.
     int (*text_begin)(float x, float y, const char* text);
     // The strokes of one character as world points; up[i] is nonzero where
-    // point i starts a new stroke (pen up).
+    // point i starts a new stroke (pen up). The device draws each stroke as
+    // connected lines, at most 30 points at a time (a longer stroke goes on
+    // from its last point).
     int (*text_char)(int npt, const Gpt* pts, const unsigned char* up);
     // The text in the loaded server font at world point (x, y), aligned,
     // with its drop shadow (X devices).

@@ -239,8 +239,8 @@ TEST_F(GksText, FontListChoosesTheLoadedFont) {
 TEST_F(GksText, FontListsKeepToTheirLimits) {
     copy("old.fnt", "a.fnt");
     std::string lines, list_file;
-    for (int i = 0; i < 45; i++) lines += "f" + std::to_string(i) + " a.fnt\n";
-    for (int i = 0; i < 12; i++) list_file += "g" + std::to_string(i) + " a.fnt\n";
+    for (int i = 0; i < 45; i++) lines.append(1, 'f').append(std::to_string(i)).append(" a.fnt\n");
+    for (int i = 0; i < 12; i++) list_file.append(1, 'g').append(std::to_string(i)).append(" a.fnt\n");
     lines += std::string(30, 'n') + " " + std::string(300, 'x') + "\n";
     write("zor.fnl", lines);
     write("ten.lst", list_file);

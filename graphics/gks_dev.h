@@ -50,6 +50,38 @@ struct GKS_dev {
 
     // gmessage: a message text into the picture.
     int (*message)(const char* text);
+    // Text (gks_text.cpp works out the strokes). Device set-up of one
+    // stroke text at world point (x, y): comment, width, colour, solid.
+    int (*text_begin)(float x, float y, const char* text);
+    // The strokes of one character as world points; up[i] is nonzero where
+    // point i starts a new stroke (pen up). The device draws each stroke as
+    // connected lines, at most 30 points at a time (a longer stroke goes on
+    // from its last point).
+    int (*text_char)(int npt, const Gpt* pts, const unsigned char* up);
+    // The text in the loaded server font at world point (x, y), aligned,
+    // with its drop shadow (X devices).
+    int (*server_text)(float x, float y, const char* text);
+    // Shadow copies of stroke text and markers are drawn in black (on 1)
+    // and the attribute's own colour comes back (on 0).
+    int (*text_shadow)(int on);
+    int (*text_color)(int ind);
+    int (*text_width)(float width);
+
+    // Markers (gks_mark.cpp works out the shapes in device units). Device
+    // units of marker size 1: 10 pixels, 7.2 points, 101.5 plotter units.
+    float marker_unit;
+    // Device set-up of a polymarker of num_pt points.
+    int (*marker_begin)(int num_pt);
+    // Device centre of a marker at world point (x, y).
+    int (*marker_center)(float x, float y, float* cx, float* cy);
+    // One stroke list of a marker in device units.
+    int (*marker_stroke)(int npt, const Gpt* pts);
+    int (*marker_shadow)(int on);
+    int (*marker_color)(int ind);
+    int (*marker_width)(float width);
+
+    // A text or marker width of 0 is drawn 1 wide.
+    bool zero_width_is_one;
 };
 
 // The back end of the current device type; a back end without operations
@@ -79,6 +111,19 @@ int gpaper_background(float red, float green, float blue);
 // does not draw them, and a colour assigned. 0, or -1 after a message
 // (gks_colr.cpp).
 int gcheck_attr_colr(const char* func, int* ind);
+
+// Text and marker operations of the X back ends (gks_text.cpp,
+// gks_mark.cpp).
+int gx_text_char(int npt, const Gpt* pts, const unsigned char* up);
+int gx_server_text(float x, float y, const char* text);
+int gx_text_shadow(int on);
+int gx_text_color(int ind);
+int gx_text_width(float width);
+int gx_marker_center(float x, float y, float* cx, float* cy);
+int gx_marker_stroke(int npt, const Gpt* pts);
+int gx_marker_shadow(int on);
+int gx_marker_color(int ind);
+int gx_marker_width(float width);
 
 // Foreground pixel of the X devices (gks_x11.cpp).
 int gget_fore_colr();

@@ -1,4 +1,4 @@
-// Marker attributes and the marker context.
+// Polymarkers and marker attributes.
 #ifndef ZOR_GKS_MARK_H
 #define ZOR_GKS_MARK_H
 
@@ -6,6 +6,13 @@
 
 #include "graphics.h"
 
+Gint gpolymarker(Gint num_pt, Gpt* array_pt);
+int draw_marker(float x, float y, float size);
+int mark_draw(int npt, Gpt* pts);
+Gint gset_marker_type(Gint markertype);
+Gint gset_marker_size(Gfloat marker_size);
+Gint gset_marker_width(Gfloat markwidth);
+Gint gset_marker_colr_ind(Gint marker_colr_ind);
 int ginit_marker(int type);
 int greset_marker();
 int gget_marker_colr();

@@ -1,12 +1,45 @@
-// Text attributes and the X context that text is drawn with.
+// Text: attributes, the text primitive, the stroke renderer, stroke-font
+// files, X server fonts and the font list. The strokes are worked out here
+// in world units; the device's back end draws them.
 #include "graphics/gks_text.h"
 #include "graphics/gks_text_internal.h"
 
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/files.h"
+#include "foundation/mess.h"
 #include "foundation/reset_internal.h"
+#include "foundation/resrc.h"
+#include "foundation/zstring.h"
+#include "graphics/gks_colr.h"
+#include "graphics/gks_dev.h"
+#include "graphics/gks_obj.h"
 #include "graphics/gks_tran.h"
 #include "graphics/gks_x11.h"
 
 namespace {
+
+constexpr int kMaxFontDb = 15000;  // values of a stroke table
+constexpr int kMaxFonts = 40;      // entries of a font list
+constexpr int kMaxListFile = 10;   // entries of a "fi:" list file
+constexpr int kAbbrLen = 10;       // short name and its terminator
+constexpr int kNameLen = 100;      // file name and its terminator
+constexpr int kFontListLen = 80;
+constexpr int kPenUp = 128;   // x of 128 or more: pen up
+constexpr int kEndChar = 255;  // x of 255: end of the character
+constexpr int kBlankWidth = 40;
+constexpr int kMaxXPoints = 30;  // points drawn at once
+
+// Text attributes.
 int text_color = 1;
 float text_width = 1.0f;
 float text_height = 0.01f;
@@ -17,14 +50,251 @@ Gtext_hor horiz_align = GNORMAL_HOR;
 Gtext_ver vert_align = GNORMAL_VERT;
 float upx = 0, upy = 1;
 int font_ind = 1;
+int drop_shadow = 0;
+int drop_color = 1;
 GC text_gc = nullptr;
+
+// The font list.
+struct FontEntry {
+    char abbr[kAbbrLen];
+    char name[kNameLen];
+    int type;
+};
+FontEntry fonts[kMaxFonts];
+int num_fonts = 0;
+char font_list[kFontListLen] = "";
+
+// The loaded font.
+int font_type = 0;  // 0 none, 1 stroke font, 2 server font
+XFontStruct* font_info = nullptr;
+unsigned char font_db[kMaxFontDb];
+int font_db_len = 0;
+int font_index[256];
+unsigned char font_size[256];
+
+void (*stroke_hook)(int npt, const Gpt* pts, const unsigned char* up) = nullptr;
+void (*begin_hook)(float x, float y, const char* text) = nullptr;
+
+void empty_tables() {
+    for (int i = 0; i < 256; i++) {
+        font_index[i] = -1;
+        font_size[i] = 0;
+    }
+    font_db_len = 0;
+}
+
+void free_server_font() {
+    if (font_info != nullptr && gget_display() != nullptr) XFreeFont(gget_display(), font_info);
+    font_info = nullptr;
+}
+
+bool not_open(const char* func) {
+    if (gchk_graphics()) return false;
+    gerr_printf(func, "GKS not opened\n");
+    return true;
+}
+
+// Reads whitespace-separated tokens from a font file.
+class Tokens {
+public:
+    explicit Tokens(FILE* f) : f_(f) {}
+    // The next word; false at the end of the file.
+    bool word(std::string& w) {
+        w.clear();
+        int c;
+        while ((c = std::getc(f_)) != EOF && std::isspace(c)) {
+        }
+        while (c != EOF && !std::isspace(c)) {
+            if (w.size() < 64) w += (char)c;
+            c = std::getc(f_);
+        }
+        return !w.empty();
+    }
+    // The next integer; false at the end of the file or for a word that
+    // is not a whole number.
+    bool integer(long* v) {
+        std::string w;
+        if (!word(w)) return false;
+        char* end = nullptr;
+        errno = 0;
+        long n = std::strtol(w.c_str(), &end, 10);
+        if (end == w.c_str() || *end != '\0' || errno != 0) return false;
+        *v = n;
+        return true;
+    }
+
+private:
+    FILE* f_;
+};
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+// Reads the stroke table and the start positions of a font file into the
+// tables; false for a damaged file (the tables are then emptied again).
+bool read_stroke_font(FILE* f) {
+    Tokens tok(f);
+    long v;
+    if (!tok.integer(&v)) return false;
+    const bool labelled = v != kEndChar;
+    std::string label;
+    int n = 0;
+    if (labelled) {
+        if (!tok.word(label)) return false;
+    } else {
+        font_db[n++] = kEndChar;
+    }
+    bool ended = false;
+    while (!ended) {
+        if (!tok.integer(&v) || v < 0 || v > 255) return false;
+        if (v == 254) {
+            v = kEndChar;
+            ended = true;
+        }
+        if (n >= kMaxFontDb) return false;
+        font_db[n++] = (unsigned char)v;
+        if (labelled && v == kEndChar && !ended && !tok.word(label)) return false;
+    }
+    font_db_len = n;
+    for (int c = 0; c < 256; c++) {
+        if (!tok.integer(&v)) return false;
+        if (v != -1 && (v < 0 || v >= n)) return false;
+        font_index[c] = (int)v;
+    }
+    // A character's width is its largest x; its pairs end at an x of 255.
+    for (int c = 0; c < 256; c++) {
+        if (font_index[c] < 0) continue;
+        int width = 0;
+        for (int i = font_index[c]; i + 1 < n && font_db[i] != kEndChar; i += 2) {
+            int x = font_db[i] >= kPenUp ? font_db[i] - kPenUp : font_db[i];
+            if (x > width) width = x;
+        }
+        font_size[c] = (unsigned char)width;
+    }
+    font_size[(unsigned char)' '] = kBlankWidth;
+    return true;
+}
+
+// Adds a font list entry, cutting overlong names with a warning.
+void add_font(const char* abbr, const char* name) {
+    if (num_fonts >= kMaxFonts) return;
+    FontEntry& e = fonts[num_fonts++];
+    if (std::strlen(abbr) >= (size_t)kAbbrLen)
+        MESS_print(M_WARN, "gsetup_fonts: font name cut to %d characters: %s\n", kAbbrLen - 1, abbr);
+    if (std::strlen(name) >= (size_t)kNameLen)
+        MESS_print(M_WARN, "gsetup_fonts: font file name cut to %d characters: %s\n", kNameLen - 1, name);
+    zor_strlcpy(e.abbr, abbr, kAbbrLen);
+    zor_strlcpy(e.name, name, kNameLen);
+    e.type = 0;
+}
+
+File open_in_path(const char* name, std::string* full) {
+    char path[FILE_NAME_LEN];
+    if (FILE_add_path(RES_get("file_path"), name, path) == nullptr) {
+        *full = name;
+        return nullptr;
+    }
+    *full = path;
+    return File(FILE_open_data(path, "r"));
+}
+
+// Reads a list file: at most `limit` entries of a short name and a file
+// name. With `rest_of_line` the file name runs to the end of the line,
+// else it is one word.
+void read_list_file(FILE* f, int limit, bool rest_of_line) {
+    char line[512];
+    bool warned = false;
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+        size_t len = std::strlen(line);
+        if (len > 0 && line[len - 1] != '\n') {  // pass over the rest of a long line
+            int c;
+            while ((c = std::getc(f)) != EOF && c != '\n') {
+            }
+        }
+        char* p = line;
+        while (*p == ' ' || *p == '\t') p++;
+        if (*p == '\0' || *p == '\n' || *p == '\r') continue;
+        char* abbr = p;
+        while (*p != '\0' && !std::isspace((unsigned char)*p)) p++;
+        if (*p != '\0') *p++ = '\0';
+        while (*p == ' ' || *p == '\t') p++;
+        char* name = p;
+        if (rest_of_line) {
+            wstrim_string(name);
+        } else {
+            while (*p != '\0' && !std::isspace((unsigned char)*p)) p++;
+            *p = '\0';
+        }
+        if (num_fonts >= limit) {
+            if (!warned) MESS_print(M_WARN, "gsetup_fonts: font list holds more than %d fonts\n", limit);
+            warned = true;
+            continue;
+        }
+        add_font(abbr, name);
+    }
+}
+
+void x_points_draw(const XPoint* pts, int n) {
+    if (n >= 2) XDrawLines(gget_display(), gget_draw_window(), text_gc, const_cast<XPoint*>(pts), n, CoordModeOrigin);
+}
+
+short pixel(float v) { return (short)(int)(v + 0.5f); }
+
+// Hands one character's strokes to the device (or to a test's hook).
+void emit_char(int npt, const Gpt* pts, const unsigned char* up) {
+    if (npt <= 0) return;
+    if (stroke_hook != nullptr) {
+        stroke_hook(npt, pts, up);
+        return;
+    }
+    const GKS_dev* dev = gks_dev();
+    if (dev->text_char) dev->text_char(npt, pts, up);
+}
+
 }  // namespace
 
 void gks_text_reset_module() {
     greset_text();
+    drop_shadow = 0;
+    drop_color = 1;
     text_gc = nullptr;
+    font_info = nullptr;
+    font_type = 0;
+    num_fonts = 0;
+    font_list[0] = '\0';
+    stroke_hook = nullptr;
+    begin_hook = nullptr;
+    empty_tables();
 }
 ZOR_RESET_REGISTER(408, gks_text_reset_module)
+
+void gks_text_set_stroke_hook(void (*hook)(int npt, const Gpt* pts, const unsigned char* up)) {
+    stroke_hook = hook;
+}
+
+void gks_text_set_begin_hook(void (*hook)(float x, float y, const char* text)) { begin_hook = hook; }
+
+int gks_text_font_type() { return font_type; }
+int gks_text_num_fonts() { return num_fonts; }
+const char* gks_text_font_name(int i) { return i >= 1 && i <= num_fonts ? fonts[i - 1].name : nullptr; }
+int gks_text_font_width(int c) { return c >= 0 && c < 256 ? font_size[c] : 0; }
+int gks_text_font_start(int c) { return c >= 0 && c < 256 ? font_index[c] : -1; }
+int gks_text_font_value(int i) { return i >= 0 && i < font_db_len ? font_db[i] : -1; }
+int gks_text_font_len() { return font_db_len; }
+int gks_text_font_ind() { return font_ind; }
+float gks_text_height() { return text_height; }
+float gks_text_expan() { return text_expan; }
+float gks_text_width() { return text_width; }
+float gks_text_space() { return text_space; }
+void gks_text_up(float* x, float* y) {
+    *x = upx;
+    *y = upy;
+}
+XFontStruct* gks_text_server_font() { return font_info; }
+
+// ---- attributes ----
 
 int greset_text() {
     text_color = 1;
@@ -62,7 +332,414 @@ int gget_text_colr() { return text_color; }
 GC gget_text_gc() { return text_gc; }
 
 int gdel_text_gc() {
+    free_server_font();
+    if (font_type == 2) font_type = 0;
     if (text_gc != nullptr && gget_display() != nullptr) XFreeGC(gget_display(), text_gc);
     text_gc = nullptr;
+    return 0;
+}
+
+Gint gset_char_ht(Gfloat char_ht) {
+    if (not_open("gset_char_ht")) return -1;
+    if (!(char_ht >= 0)) {
+        gerr_printf("gset_char_ht", "invalid character height: %f\n", char_ht);
+        return -1;
+    }
+    if (char_ht == text_height) return 0;
+    text_height = char_ht;
+    if (gks_dev()->records) gnew_obj(OBJ_TEXT_HGHT, 1, (int)sizeof(float), &text_height);
+    return 0;
+}
+
+Gint gset_expan(Gfloat expansion) {
+    if (not_open("gset_expan")) return -1;
+    if (!(expansion >= 0)) {
+        gerr_printf("gset_expan", "invalid expansion factor: %f\n", expansion);
+        return -1;
+    }
+    if (expansion == text_expan) return 0;
+    text_expan = expansion;
+    if (gks_dev()->records) gnew_obj(OBJ_TEXT_EXPAN, 1, (int)sizeof(float), &text_expan);
+    return 0;
+}
+
+Gint gset_text_width(Gfloat textwidth) {
+    if (not_open("gset_text_width")) return -1;
+    if (!(textwidth >= 0)) {
+        gerr_printf("gset_text_width", "invalid text width: %f\n", textwidth);
+        return -1;
+    }
+    const GKS_dev* dev = gks_dev();
+    if (textwidth == 0 && dev->zero_width_is_one) textwidth = 1;
+    if (textwidth == text_width) return 0;
+    text_width = textwidth;
+    if (dev->records) gnew_obj(OBJ_TEXT_WIDTH, 1, (int)sizeof(float), &text_width);
+    if (dev->text_width) dev->text_width(textwidth);
+    return 0;
+}
+
+Gint gset_space(Gfloat space) {
+    if (not_open("gset_space")) return -1;
+    if (space == text_space) return 0;
+    text_space = space;
+    if (gks_dev()->records) gnew_obj(OBJ_TEXT_SPACE, 1, (int)sizeof(float), &text_space);
+    return 0;
+}
+
+Gint gset_char_space(Gfloat space) {
+    if (not_open("gset_char_space")) return -1;
+    if (space == text_char_space) return 0;
+    text_char_space = space;
+    if (gks_dev()->records) gnew_obj(OBJ_TEXT_CSPACE, 1, (int)sizeof(float), &text_char_space);
+    return 0;
+}
+
+Gint gset_char_up_vec(Gpt* char_up_vec) {
+    if (not_open("gset_char_up_vec")) return -1;
+    if (char_up_vec == nullptr) {
+        gerr_printf("gset_char_up_vec", "no character up vector\n");
+        return -1;
+    }
+    const float len = std::hypot(char_up_vec->x, char_up_vec->y);
+    if (!(len > 0) || !std::isfinite(len)) {
+        gerr_printf("gset_char_up_vec", "invalid character up vector: %f,%f\n", char_up_vec->x, char_up_vec->y);
+        return -1;
+    }
+    const float x = char_up_vec->x / len, y = char_up_vec->y / len;
+    if (x == upx && y == upy) return 0;
+    if (gks_dev()->records) gnew_obj(OBJ_TEXT_UP, 2, (int)sizeof(Gpt), char_up_vec);
+    upx = x;
+    upy = y;
+    return 0;
+}
+
+Gint gset_text_align(Gtext_align* text_align) {
+    if (not_open("gset_text_align")) return -1;
+    if (text_align == nullptr) return -1;
+    if (text_align->hor == horiz_align && text_align->ver == vert_align) return 0;
+    horiz_align = text_align->hor;
+    vert_align = text_align->ver;
+    if (gks_dev()->records) gnew_obj(OBJ_TEXT_ALIGN, 2, (int)sizeof(Gtext_align), text_align);
+    return 0;
+}
+
+Gint ginq_text_align(Gint* err, Gtext_align* text_align) {
+    if (err != nullptr) *err = 0;
+    if (text_align != nullptr) {
+        text_align->hor = horiz_align;
+        text_align->ver = vert_align;
+    }
+    return 0;
+}
+
+Gint gset_text_path(Gtext_path /*text_path*/) { return 0; }
+
+Gint gset_text_colr_ind(Gint text_colr_ind) {
+    if (not_open("gset_text_colr_ind")) return -1;
+    int ind = text_colr_ind;
+    if (gcheck_attr_colr("gset_text_colr_ind", &ind) != 0) return -1;
+    if (ind == text_color) return 0;
+    text_color = ind;
+    const GKS_dev* dev = gks_dev();
+    if (dev->records) gnew_obj(OBJ_TEXT_COLR, ind, 0, nullptr);
+    if (dev->text_color) dev->text_color(ind);
+    return 0;
+}
+
+int gset_font_drop(int ind) {
+    drop_shadow = ind;
+    return 0;
+}
+
+int gget_font_drop() { return drop_shadow; }
+
+int gset_font_drop_color(int ind) {
+    drop_color = ind;
+    return 0;
+}
+
+// ---- the text primitive ----
+
+Gint gtext(Gpt* text_pos, const Gchar* char_string) {
+    if (not_open("gtext")) return -1;
+    if (char_string == nullptr || char_string[0] == '\0') return 0;
+    if (text_pos == nullptr) {
+        gerr_printf("gtext", "no text position\n");
+        return -1;
+    }
+    const GKS_dev* dev = gks_dev();
+    if (dev->records) {
+        const size_t len = std::strlen(char_string) + 1;
+        char* block = (char*)gnew_obj(OBJ_TEXT, 1, (int)(sizeof(Gpt) + len), nullptr);
+        if (block != nullptr) {
+            std::memcpy(block, text_pos, sizeof(Gpt));
+            std::memcpy(block + sizeof(Gpt), char_string, len);
+        }
+    }
+    const float x = text_pos->x, y = text_pos->y;
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(char_string);
+    if (font_type == 1) {
+        if (drop_shadow > 0 && dev->text_shadow) {
+            const float dx = xW_p(x + 1) - xW_p(x), dy = yW_p(y + 1) - yW_p(y);
+            dev->text_shadow(1);
+            for (int i = 0; i < drop_shadow; i++) {
+                // One pixel in world units on each axis: right and down.
+                float wx = dx != 0 ? (float)i / dx : 0;
+                float wy = dy != 0 ? (float)i / dy : 0;
+                text(x + wx, y + wy, s);
+            }
+            dev->text_shadow(0);
+        }
+        text(x, y, s);
+    } else if (font_type == 2 && dev->server_text) {
+        dev->server_text(x, y, char_string);
+    }
+    return 0;
+}
+
+int text(float ox, float oy, const unsigned char* string) {
+    if (string == nullptr) return 0;
+    const int nchar = (int)std::strlen(reinterpret_cast<const char*>(string));
+    if (nchar == 0) return 0;
+    const bool fixed = text_char_space > 0;
+    const float pitch = (100 * text_space + 100) * text_char_space;
+    auto advance = [&](unsigned char c) { return fixed ? pitch : 100 * text_space + font_size[c]; };
+
+    // Length: the advances of all but the last, plus the last's width.
+    float len = 0;
+    for (int i = 0; i < nchar; i++) {
+        float add = i < nchar - 1 ? advance(string[i]) : fixed ? 100 * text_char_space : (float)font_size[string[i]];
+        len = std::trunc(len + add);
+    }
+    len = std::trunc(len * text_expan);
+    const long L = (long)len;
+
+    float pen = 0;
+    if (horiz_align == GCENTER_HOR)
+        pen = (float)-(L / 2);
+    else if (horiz_align == GRIGHT_HOR)
+        pen = (float)-L;
+    float voff = -35;
+    switch (vert_align) {
+        case GTOP_VERT: voff = -160; break;
+        case GCAP_VERT: voff = -140; break;
+        case GHALF_VERT: voff = -85; break;
+        case GBOTTOM_VERT: voff = 0; break;
+        default: break;
+    }
+
+    // The device may write the text into a one-line comment (PostScript):
+    // a line feed or other control character would end the comment and let
+    // the rest run as commands, so it goes as a blank.
+    const GKS_dev* dev = gks_dev();
+    if (dev->text_begin || begin_hook != nullptr) {
+        std::string line(reinterpret_cast<const char*>(string));
+        for (char& ch : line)
+            if ((unsigned char)ch < 32 || ch == 127) ch = ' ';
+        if (begin_hook != nullptr)
+            begin_hook(ox, oy, line.c_str());
+        else if (stroke_hook == nullptr)
+            dev->text_begin(ox, oy, line.c_str());
+    }
+
+    const float scale = text_height / 105;
+    std::vector<Gpt> pts;
+    std::vector<unsigned char> up;
+    for (int i = 0; i < nchar; i++) {
+        const unsigned char c = string[i];
+        const int start = font_index[c];
+        if (start >= 0) {
+            pts.clear();
+            up.clear();
+            for (int k = start; k + 1 < font_db_len && font_db[k] != kEndChar; k += 2) {
+                const bool pen_up = font_db[k] >= kPenUp;
+                const float a = (float)(pen_up ? font_db[k] - kPenUp : font_db[k]);
+                const float b = (float)font_db[k + 1];
+                const float xx = scale * (a * text_expan + pen);
+                const float yy = scale * (b + voff);
+                pts.push_back({ox + upy * xx + upx * yy, oy - upx * xx + upy * yy});
+                up.push_back(pen_up ? 1 : 0);
+            }
+            emit_char((int)pts.size(), pts.data(), up.data());
+            pen = std::trunc(pen + text_expan * advance(c));
+        } else if (c == ' ') {
+            const float step = fixed ? pitch : 100 * text_space + kBlankWidth;
+            pen = std::trunc(pen + text_expan * step);
+        }
+    }
+    return 0;
+}
+
+// ---- X back end of text ----
+
+int gx_text_char(int npt, const Gpt* pts, const unsigned char* up) {
+    if (gget_display() == nullptr || text_gc == nullptr || gget_draw_window() == 0) return 0;
+    XPoint list[kMaxXPoints];
+    int n = 0;
+    for (int i = 0; i < npt; i++) {
+        XPoint p = {pixel(xW_p(pts[i].x)), pixel(yW_p(pts[i].y))};
+        if (up[i]) {
+            x_points_draw(list, n);
+            list[0] = p;
+            n = 1;
+        } else {
+            list[n++] = p;
+            if (n == kMaxXPoints) {
+                x_points_draw(list, n);
+                list[0] = list[n - 1];
+                n = 1;
+            }
+        }
+    }
+    x_points_draw(list, n);
+    return 0;
+}
+
+int gx_server_text(float x, float y, const char* str) {
+    Display* dpy = gget_display();
+    if (dpy == nullptr || text_gc == nullptr || font_info == nullptr || gget_draw_window() == 0) return 0;
+    int px = (int)(xW_p(x) + 0.5f), py = (int)(yW_p(y) + 0.5f);
+    const int len = (int)std::strlen(str);
+    const int w = XTextWidth(font_info, str, len);
+    if (horiz_align == GCENTER_HOR)
+        px -= w / 2;
+    else if (horiz_align == GRIGHT_HOR)
+        px -= w;
+    switch (vert_align) {
+        case GTOP_VERT:
+        case GCAP_VERT: py += font_info->ascent; break;
+        case GHALF_VERT: py += font_info->ascent / 2; break;
+        case GBOTTOM_VERT: py -= font_info->descent; break;
+        default: break;
+    }
+    if (drop_shadow > 0) {
+        XSetForeground(dpy, text_gc, BlackPixel(dpy, gget_screen()));
+        for (int i = 0; i < drop_shadow; i++) XDrawString(dpy, gget_draw_window(), text_gc, px + i, py + i, str, len);
+        gx_text_color(text_color);
+    }
+    XDrawString(dpy, gget_draw_window(), text_gc, px, py, str, len);
+    return 0;
+}
+
+int gx_text_shadow(int on) {
+    Display* dpy = gget_display();
+    if (dpy == nullptr || text_gc == nullptr) return 0;
+    if (on)
+        XSetForeground(dpy, text_gc, BlackPixel(dpy, gget_screen()));
+    else
+        gx_text_color(text_color);
+    return 0;
+}
+
+int gx_text_color(int ind) {
+    if (gget_display() != nullptr && text_gc != nullptr)
+        XSetForeground(gget_display(), text_gc, (unsigned long)gget_color_ind(ind));
+    return 0;
+}
+
+int gx_text_width(float width) {
+    if (gget_display() == nullptr || text_gc == nullptr) return 0;
+    XGCValues v;
+    v.line_width = (int)width;
+    XChangeGC(gget_display(), text_gc, GCLineWidth, &v);
+    return 0;
+}
+
+// ---- fonts ----
+
+int read_font(const char* name) {
+    if (!gchk_graphics() || name == nullptr) return -1;
+    empty_tables();
+    if (name[0] == '#') {
+        Display* dpy = gget_display();
+        XFontStruct* f = dpy != nullptr ? XLoadQueryFont(dpy, name + 1) : nullptr;
+        if (f == nullptr) {
+            MESS_print(192, "read_font: unable to load font: %s\n", name + 1);
+            return -1;
+        }
+        free_server_font();
+        font_info = f;
+        if (text_gc != nullptr) XSetFont(dpy, text_gc, f->fid);
+        font_type = 2;
+        return 0;
+    }
+    std::string full;
+    File f = open_in_path(name, &full);
+    if (!f) {
+        MESS_print(192, "read_font: unable to load font file: %s\n", full.c_str());
+        return -1;
+    }
+    const int previous = font_type;
+    font_type = 1;
+    if (!read_stroke_font(f.get())) {
+        empty_tables();
+        font_type = previous;
+        MESS_print(192, "read_font: unable to load font file: %s\n", full.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+int gsetup_fonts() {
+    num_fonts = 0;
+    const char* list = RES_get("font_list");
+    if (font_list[0] != '\0') list = font_list;
+    if (list == nullptr && gget_display() != nullptr)
+        list = XGetDefault(gget_display(), gget_prog_name(), "font_list");
+    if (list != nullptr && list[0] == '\0') list = nullptr;
+
+    if (list != nullptr && strnicmp(list, "fi:", 3) == 0) {
+        std::string full;
+        File f = open_in_path(list + 3, &full);
+        if (!f)
+            MESS_print(192, "gsetup_fonts: unable to load font list file: %s\n", full.c_str());
+        else
+            read_list_file(f.get(), kMaxListFile, false);
+    } else if (list != nullptr) {
+        int argc = 0;
+        char** argv = nullptr;
+        parse_string(list, ',', &argc, &argv);
+        if (argc > kMaxFonts) MESS_print(M_WARN, "gsetup_fonts: font list holds more than %d fonts\n", kMaxFonts);
+        for (int i = 0; i < argc && i < kMaxFonts; i++) add_font("", argv[i]);
+        free_parsed_array(argc, argv);
+    } else {
+        std::string full;
+        File f = open_in_path("zor.fnl", &full);
+        if (f) read_list_file(f.get(), kMaxFonts, true);
+    }
+
+    if (num_fonts > 0) {
+        int i = font_ind >= 1 && font_ind <= num_fonts ? font_ind : 1;
+        return read_font(fonts[i - 1].name);
+    }
+    return read_font("modern.fnt");
+}
+
+int gset_font_list(const char* list) {
+    zor_strlcpy(font_list, list != nullptr ? list : "", kFontListLen);
+    return 1;
+}
+
+int gget_font_index(const char* str) {
+    if (str == nullptr) return 1;
+    if (std::isdigit((unsigned char)str[0])) return std::atoi(str);
+    for (int i = 0; i < num_fonts; i++)
+        if (stricmp(fonts[i].abbr, str) == 0) return i + 1;
+    return 1;
+}
+
+Gint gset_fontprec(Gfontprec* fontprec) {
+    if (not_open("gset_fontprec")) return -1;
+    if (fontprec == nullptr) return -1;
+    if (fontprec->font == font_ind) return 0;
+    font_ind = fontprec->font;
+    if (gks_dev()->records) gnew_obj(OBJ_TEXT_FONT, 2, (int)sizeof(Gfontprec), fontprec);
+    if (num_fonts > 0) {
+        if (font_ind < 1 || font_ind > num_fonts) {
+            gerr_printf("gset_fontprec", "invalid font id: %d\n", font_ind);
+            return -1;
+        }
+        read_font(fonts[font_ind - 1].name);
+    }
     return 0;
 }

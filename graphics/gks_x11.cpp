@@ -760,6 +760,20 @@ const GKS_dev gks_dev_own_window = {
     .background = gx_background,
     .clip = x_clip,
     .message = nullptr,
+    .text_begin = nullptr,
+    .text_char = gx_text_char,
+    .server_text = gx_server_text,
+    .text_shadow = gx_text_shadow,
+    .text_color = gx_text_color,
+    .text_width = gx_text_width,
+    .marker_unit = 10.0f,
+    .marker_begin = nullptr,
+    .marker_center = gx_marker_center,
+    .marker_stroke = gx_marker_stroke,
+    .marker_shadow = gx_marker_shadow,
+    .marker_color = gx_marker_color,
+    .marker_width = gx_marker_width,
+    .zero_width_is_one = false,
 };
 
 const GKS_dev gks_dev_foreign_window = {
@@ -785,6 +799,20 @@ const GKS_dev gks_dev_foreign_window = {
     .background = gx_background,
     .clip = x_clip,
     .message = nullptr,
+    .text_begin = nullptr,
+    .text_char = gx_text_char,
+    .server_text = gx_server_text,
+    .text_shadow = gx_text_shadow,
+    .text_color = gx_text_color,
+    .text_width = gx_text_width,
+    .marker_unit = 10.0f,
+    .marker_begin = nullptr,
+    .marker_center = gx_marker_center,
+    .marker_stroke = gx_marker_stroke,
+    .marker_shadow = gx_marker_shadow,
+    .marker_color = gx_marker_color,
+    .marker_width = gx_marker_width,
+    .zero_width_is_one = false,
 };
 
 const GKS_dev* gks_dev() {
@@ -1024,6 +1052,7 @@ Gint gopen_ws(Gint /*ws_id*/, Gconn_id conn_id, Gws_type ws_type) {
     ginit_objs();
     ginit_plot(dev->init_kind);
     ginit_background();
+    gsetup_fonts();
     if (win_type == GWS_PIX && pix_mode == 1) gclear_frame(-3);
     if (is_x()) {
         gsync();

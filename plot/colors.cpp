@@ -15,6 +15,7 @@
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/zstring.h"
+#include "graphics/gks_text.h"
 #include "graphics/gks_tool.h"
 
 namespace {
@@ -51,14 +52,9 @@ constexpr int kLastPrint = 508;
 // once.
 void define_on_workstation(int ind, float red, float grn, float blu) { GPH_set_color(ind, red, grn, blu); }
 
-// The font number of a "fo=" font name: the kernel's font list lookup
-// gget_font_index(name) is called here once the graphics kernel is linked
-// in. Until then only numbers name fonts; any other name is font 1, as it
-// is for a name the font list does not hold.
-int font_index(const char* name) {
-    if (std::isdigit(static_cast<unsigned char>(name[0]))) return std::atoi(name);
-    return 1;
-}
+// The font number of a "fo=" font name: a number, or the short name of an
+// entry of the kernel's font list (font 1 for a name the list lacks).
+int font_index(const char* name) { return gget_font_index(name); }
 
 struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }

@@ -29,7 +29,7 @@ trap 'kill $xvfb 2>/dev/null' EXIT
 i=0
 while [ ! -s "$out.display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
 display=":$(head -n 1 "$out.display")"
-./build/demo/tests/gks_draw -device "x,$display" -hold >"$out.log" &
+./build/demo/tests/gks_draw --gph -device "x,$display" -file_path etc -hold >"$out.log" &
 draw=$!
 i=0
 while ! grep -q drawn "$out.log" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done

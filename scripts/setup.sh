@@ -36,6 +36,8 @@ PKGS="
   python3-pyproj
   ghostscript
   locales
+  hershey-fonts-data
+  xfonts-base
 "
 missing=""
 for p in $PKGS; do
@@ -58,8 +60,14 @@ if [ -n "$missing" ]; then
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
 fi
 
-# City databases built from the station list of weather-util-data.
+# Stroke fonts and the font list built from the Hershey fonts of
+# hershey-fonts-data.
 cd "$(dirname "$0")/.."
+if [ ! -s etc/zor.fnl ] || [ tools/make_fonts.py -nt etc/zor.fnl ]; then
+  /usr/bin/python3 tools/make_fonts.py /usr/share/hershey-fonts etc/
+fi
+
+# City databases built from the station list of weather-util-data.
 if [ ! -s etc/mos.cty ] || [ tools/make_cty.py -nt etc/mos.cty ]; then
   /usr/bin/python3 tools/make_cty.py /usr/share/weather-util etc/
 fi

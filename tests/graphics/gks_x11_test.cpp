@@ -378,6 +378,8 @@ protected:
         dir = zor_test::make_temp_dir("gks_foreign");
         ASSERT_FALSE(dir.empty());
         RES_put("file_path", dir.c_str());
+        // The workstation loads its font from the test data, not from dir.
+        RES_put("font_list", ZOR_TEST_DATA "/graphics/old.fnt");
     }
     void TearDown() override {
         owner.stop();
@@ -557,6 +559,31 @@ TEST_F(GksWindow, DrawingToolHoldsItsPictureUntilReturn) {
     Child bad;
     ASSERT_TRUE(bad.start({tool("gks_draw"), "-device", "x,:4095"}));
     EXPECT_EQ(bad.line(), "");
+}
+
+TEST_F(GksWindow, DrawingToolThroughTheGphLayerWithMarkersAndText) {
+    if (!zor_test::exists(ZOR_SOURCE_DIR "/etc/zor.fnl")) GTEST_SKIP() << "no shipped fonts: run scripts/setup.sh";
+    Child draw;
+    ASSERT_TRUE(draw.start(
+        {tool("gks_draw"), "--gph", "-device", "x," + x.name(), "-file_path", ZOR_SOURCE_DIR "/etc", "-hold"}));
+    ASSERT_EQ(draw.line(), "drawn");
+    std::string dir = zor_test::make_temp_dir("gks_draw_gph");
+    std::string png = dir + "/draw.png";
+    ASSERT_TRUE(x.capture(png, 105, 105, 640, 512));
+    // The colours found in the row of markers (white) and around "AB"
+    // (yellow).
+    struct Area {
+        const char* crop;
+        const char* colour;
+    } areas[] = {{"220x26+70+230", "FFFFFF"}, {"70x40+440+222", "FFFF00"}};
+    for (const Area& a : areas) {
+        std::string out;
+        zor_test::run_command("/usr/bin/convert " + png + " -crop " + a.crop + " -unique-colors txt:", &out);
+        EXPECT_NE(out.find(a.colour), std::string::npos) << a.crop << "\n" << out;
+    }
+    x.run("xdotool mousemove 300 300 key Return");
+    EXPECT_EQ(draw.line(), "") << "the tool ends";
+    std::system(("rm -rf " + dir).c_str());
 }
 
 TEST_F(GksForeign, DrawingToolDrawsIntoTheOwnersPixmap) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,8 @@
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/resrc_internal.h"
+#include "graphics/gks_x11.h"
+#include "../common/x_fixture.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
@@ -306,4 +310,37 @@ TEST_F(Colors, MarkerNames) {
                  {"#", 6},    {"tri", 7},    {"^", 7},    {"itri", 9}, {"v", 9},   {"dot", 8},
                  {"DOT", 8},  {"Plus", 2},   {"3", 3},    {"zz", 0}};
     for (const auto& c : cases) EXPECT_EQ(ATTR_parse_marker(c.str), c.type) << c.str;
+}
+
+// "fo=" names a font by number or by a short name of the kernel's font
+// list, which a workstation reads when it opens.
+TEST(ColorsFont, FontNamesFromTheFontList) {
+    ZOR_reset_all();
+    zor_test::Xvfb x;
+    ASSERT_TRUE(x.start()) << "Xvfb did not start";
+    const std::string dir = zor_test::make_temp_dir("colors_font");
+    {
+        FILE* f = std::fopen((dir + "/fonts.lst").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "plain %s/graphics/old.fnt\nbold %s/graphics/new.fnt\n", ZOR_TEST_DATA, ZOR_TEST_DATA);
+        std::fclose(f);
+    }
+    RES_put("file_path", dir.c_str());
+    RES_put("font_list", "fi:fonts.lst");
+    ASSERT_EQ(gopen_gks(nullptr, 0), 0);
+    ASSERT_EQ(gopen_ws(1, x.name().c_str(), GWS_WIN), 0);
+    const struct {
+        const char* str;
+        int font;
+    } cases[] = {{"fo=bold", 2}, {"fo=PLAIN", 1}, {"fo=other", 1}, {"fo=7", 7}};
+    for (const auto& c : cases) {
+        Gattribs a;
+        ATTRIB_init(&a);
+        EXPECT_EQ(ATTRIB_parse(c.str, &a), 0);
+        EXPECT_EQ(a.font, c.font) << c.str;
+    }
+    gclose_ws(1);
+    ZOR_reset_all();
+    x.stop();
+    std::system(("rm -rf " + dir).c_str());
 }

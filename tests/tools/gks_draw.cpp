@@ -3,14 +3,19 @@
 // device letter, then after a comma the connection, e.g. "x,:5" for the
 // own window on display :5, "w,:5,w3" for a window of another process or
 // "p,FILE,options" for PostScript): a border, the line types 1 to 5, a
-// coloured triangle and a pattern square.
+// coloured triangle, a pattern square, the markers 1 to 9 and the text "AB"
+// in the first font of the font list (the resource "file_path" names where
+// the fonts are).
 //
 //   gks_draw [-device text] [-geometry text] [-background text]
-//            [-file_path dir] [-hold] [--frames N] [--events]
+//            [-file_path dir] [-hold] [--gph] [--frames N] [--events]
 //            [--publish file] [--pix-mode N]
 //
 // It prints "drawn" when the picture is complete; with -hold the own
 // window then waits until Return is pressed in it.
+//   --gph         opens the device through the GPH layer (GPH_setup, which
+//                 also asks for the device when none is given and loads
+//                 the colour table) instead of the kernel's calls.
 //   --frames N    draws the picture into N animation frames (1 to 128),
 //                 each with a bar of its own colour at the left, and shows
 //                 the last one; looping stays off.
@@ -34,6 +39,9 @@
 #include "graphics/gks_fill.h"
 #include "graphics/gks_line.h"
 #include "graphics/gks_loop.h"
+#include "graphics/gks_mark.h"
+#include "graphics/gks_text.h"
+#include "graphics/gks_tool.h"
 #include "graphics/gks_tran.h"
 #include "graphics/gks_x11.h"
 
@@ -99,6 +107,21 @@ void draw() {
     gset_fill_int_style(GSOLID);
     gset_line_colr_ind(9);
     gpolyline(5, sq);
+
+    // Markers 1 to 9 in a row, and "AB" beside them.
+    gset_marker_colr_ind(1);
+    gset_marker_size(0.8f);
+    for (int t = 1; t <= 9; t++) {
+        gset_marker_type(t);
+        Gpt m = {8 + 4.0f * (float)t, 42};
+        gpolymarker(1, &m);
+    }
+    gset_text_colr_ind(5);
+    gset_char_ht(3);
+    Gtext_align align = {GLEFT_HOR, GHALF_VERT};
+    gset_text_align(&align);
+    Gpt at = {70, 42};
+    gtext(&at, "AB");
     gupdate_window();
     gsync();
 }
@@ -145,7 +168,7 @@ bool is_option(const char* arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool hold = false, events = false;
+    bool hold = false, events = false, gph = false;
     int frames = 0, pix_mode = -9999;
     const char* publish_file = nullptr;
     FLAG_reset(-9999);
@@ -153,6 +176,8 @@ int main(int argc, char** argv) {
         bool more = i + 1 < argc;
         if (std::strcmp(argv[i], "-hold") == 0) {
             hold = true;
+        } else if (std::strcmp(argv[i], "--gph") == 0) {
+            gph = true;
         } else if (std::strcmp(argv[i], "--events") == 0) {
             events = true;
         } else if (more && std::strcmp(argv[i], "--frames") == 0 && number(argv[i + 1], 1, G_MAX_FRAMES, &frames)) {
@@ -167,9 +192,21 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr,
                          "usage: gks_draw [-device text] [-geometry text] [-background text] [-file_path dir] "
-                         "[-hold] [--frames N] [--events] [--publish file] [--pix-mode N]\n");
+                         "[-hold] [--gph] [--frames N] [--events] [--publish file] [--pix-mode N]\n");
             return 2;
         }
+    }
+    if (gph) {
+        Gint ws_id = 0;
+        Gws_type ws_type = 0;
+        Glim margins = {0, 0, 0, 0};
+        GPH_setup(&ws_id, &ws_type, 0, &margins);
+        draw();
+        std::printf("drawn\n");
+        std::fflush(stdout);
+        if (hold) GPH_hold(ws_id);
+        GPH_end(ws_id);
+        return 0;
     }
     const char* conn = nullptr;
     int type = DEV_DISPLAY;

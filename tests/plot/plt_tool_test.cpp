@@ -404,21 +404,30 @@ TEST_F(PltCall, ZoomRefusals) {
 }
 
 TEST_F(PltCall, DiagramZoomsByCorners) {
+    // Diagram domains zoom by their corners in data values; a corner that
+    // cannot be converted is refused rather than replotted at -9999.
     Domain pix;
     DOM_init(&pix);
     pix.proj = PROJ_PIXEL;
-    pix.clat = 0;
-    pix.clon = 0;
-    pix.dx = 100;
-    pix.dy = 100;
+    pix.clat = pix.clon = 0;
+    pix.dx = pix.dy = 100;
     pix.nx = pix.ny = 100;
     MAP_domain(&pix);
-    PLT_plot_zoom("B1-P-Shft", 40, -10);
-    ASSERT_EQ(PLT_plot_zoom("B1-R", 10, -30), 0);
-    ASSERT_EQ(replots.size(), 1u);
     float a, b, au, bu;
-    MAP_untran(10, -30, &a, &b);
-    MAP_untran(40, -10, &au, &bu);
+    int ll = MAP_untran(10, -30, &a, &b), ur = MAP_untran(40, -10, &au, &bu);
+    PLT_plot_zoom("B1-P-Shft", 40, -10);
+    MESS_set(0, 0xC0);
+    CaptureStderr();
+    int r = PLT_plot_zoom("B1-R", 10, -30);
+    std::string err = GetCapturedStderr();
+    if (!ll || !ur) {
+        EXPECT_EQ(r, -1);
+        EXPECT_NE(err.find("cannot be converted"), std::string::npos) << err;
+        EXPECT_TRUE(replots.empty());
+        return;
+    }
+    ASSERT_EQ(r, 0);
+    ASSERT_EQ(replots.size(), 1u);
     EXPECT_FLOAT_EQ(replots[0].clat, a);
     EXPECT_FLOAT_EQ(replots[0].clon, b);
     EXPECT_FLOAT_EQ(replots[0].dx, au - a);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/test_util.h"
 #include "contour/cont.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
@@ -278,6 +279,40 @@ TEST_F(PltTool, CloseInBatchDetachesFirst) {
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(PltTool, PostScriptPlotOpensLabelsAndCloses) {
+    std::string dir = zor_test::make_temp_dir("plt_ps");
+    ASSERT_FALSE(dir.empty());
+    std::string file = dir + "/plot.ps";
+    RES_put("device", ("p," + file).c_str());
+    MESS_set(0, 0);
+    ASSERT_EQ(PLT_open(1.0f), 0);
+    EXPECT_EQ(gchk_graphics(), 1);
+    Glim area;
+    PLT_get_view(&area);
+    EXPECT_LT(area.x_min, area.x_max);
+    EXPECT_LT(area.y_min, area.y_max);
+    PLT_label_up_left("Upper left");
+    PLT_label_low_right("Lower right");
+    EXPECT_EQ(PLT_labels(), 0);
+    EXPECT_EQ(PLT_close(), 0);
+    EXPECT_EQ(gchk_graphics(), 0);
+    EXPECT_STREQ(PLT_get_label(0, 0), "");  // cleared at the close
+    std::string out;
+    ASSERT_EQ(zor_test::run_command("gs -q -dNOPAUSE -dBATCH -sDEVICE=bbox " + file + " 2>&1", &out), 0) << out;
+    float x0, y0, x1, y1;
+    ASSERT_EQ(std::sscanf(out.c_str(), "%%%%BoundingBox: %f %f %f %f", &x0, &y0, &x1, &y1), 4) << out;
+    EXPECT_GE(x0, 0);
+    EXPECT_GE(y0, 0);
+    EXPECT_LE(x1, 612);
+    EXPECT_LE(y1, 842);
+    EXPECT_EQ(zor_test::run_command("gs -q -dNOPAUSE -dBATCH -sDEVICE=png16m -sOutputFile=" + dir +
+                                        "/plot.png " + file + " 2>&1",
+                                    &out),
+              0)
+        << out;
+    zor_test::run_command("rm -rf " + dir, &out);
 }
 
 // ---- window callbacks ----

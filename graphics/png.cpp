@@ -1,6 +1,6 @@
 // PNG image files: the window dump. The writer is not part of this build
 // yet: a dump reports that and fails.
-#include "graphics/png.h"
+#include "graphics/zpng.h"
 
 #include "foundation/mess.h"
 

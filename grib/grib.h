@@ -56,6 +56,7 @@ float GRIB_ieee_float_conv(unsigned char* pc);
 // Number of jumps between packed values in one row above which the data
 // are judged corrupt (-1 or 0: no test). Returns 0.
 int GRIB_set_max_bad(int val);
+int GRIB_get_max_bad();
 
 // ---- edition 0 and 1 sections ----
 // Product definition: 1, or -1 on a short or broken section.

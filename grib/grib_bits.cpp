@@ -116,3 +116,5 @@ int GRIB_set_max_bad(int val) {
     grib_state().bad_max = val;
     return 0;
 }
+
+int GRIB_get_max_bad() { return grib_state().bad_max; }

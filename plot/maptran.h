@@ -61,6 +61,7 @@ float MAP_factor(float lat, float lon);
 // Declutter grid: items of a station plot keep apart on cells of the
 // current domain's grid.
 int MAP_set_plot_limit(int val);
+int MAP_get_plot_limit();
 int MAP_plot_grid_init();
 int MAP_plot_grid(float x, float y);
 

@@ -87,6 +87,8 @@ int MAP_set_plot_limit(int val) {
     return 0;
 }
 
+int MAP_get_plot_limit() { return plot_limit; }
+
 int MAP_plot_grid_init() {
     cells.clear();
     cell_nx = cell_ny = 0;

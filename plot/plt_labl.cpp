@@ -1,31 +1,110 @@
-// Plot labels: the label type and the corner label texts.
+// Corner labels: the label table, label formats and the drawing of the six
+// corner slots around the plot area.
 #include "plot/plt_labl.h"
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
-#include "foundation/zstring.h"
-#include "plot/plt_labl_internal.h"
+#include "foundation/date.h"
+#include "foundation/flag.h"
+#include "foundation/resrc.h"
 #include "foundation/reset_internal.h"
+#include "foundation/zstring.h"
+#include "graphics/gks_colr.h"
+#include "graphics/gks_tool.h"
+#include "graphics/gks_tran.h"
+#include "contour/cont.h"
+#include "contour/vect.h"
+#include "plot/colors.h"
+#include "plot/plt_labl_internal.h"
+#include "plot/plt_tool.h"
 
 namespace {
 
-constexpr int kLabelLen = 69;  // 68 characters and the terminator
+constexpr int kLabelLen = 70;     // room of one row
+constexpr int kMaxStored = 68;    // longest text a row takes
+constexpr int kAppendLimit = 60;  // appended text plus position stays below
+constexpr int kFormatLen = 80;    // an expanded format: 79 characters
 
+char labels[PLT_LABEL_NUM][PLT_OVER_NUM][kLabelLen];
+int append_pos[PLT_LABEL_NUM];
+int cur_over = 0;
+int num_over = 0;
+int over_base = 0;
 int label_type = 0;
-char labels[PLT_LABEL_NUM][kLabelLen];
+Date label_datim{-9999, -9999, -9999, -9999, -9999, -9999, -9999, -9999};
+long label_time = 0;
 char empty[1] = "";
 
-// Stores the text of a slot when it fits.
-int label_strcpy(int lab, const char* str) {
-    if (str != nullptr && std::strlen(str) < kLabelLen) zor_strlcpy(labels[lab], str, kLabelLen);
+bool slot_ok(int lab) { return lab >= 0 && lab < PLT_LABEL_NUM; }
+
+// Slot setter: appends for later overlays of a negative label type, else
+// copies into the current overlay's row.
+int label_set(int lab, const char* str) {
+    if (label_type < 0 && cur_over > 0) return PLT_label_strcat(lab, str);
+    if (cur_over >= 0) return PLT_label_strcpy(lab, str);
     return 0;
+}
+
+// Appends a two-digit field, nothing when it is missing.
+void put2(std::string& out, int val) {
+    if (val == -9999) return;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%2.2d", val);
+    out += buf;
 }
 
 }  // namespace
 
 void PLT_reset_module() {
-    label_type = 0;
     std::memset(labels, 0, sizeof labels);
+    std::memset(append_pos, 0, sizeof append_pos);
+    cur_over = num_over = over_base = label_type = 0;
+    label_datim = Date{-9999, -9999, -9999, -9999, -9999, -9999, -9999, -9999};
+    label_time = 0;
+}
+
+int PLT_init_labels() {
+    std::memset(labels, 0, sizeof labels);
+    std::memset(append_pos, 0, sizeof append_pos);
+    num_over = 0;
+    return 0;
+}
+
+int PLT_set_overlay(int ind) {
+    cur_over = ind > 5 ? 5 : ind;
+    if (num_over < ind) num_over = ind;
+    return 0;
+}
+
+int PLT_set_overlay_base(int ind) {
+    over_base = ind > 5 ? 5 : ind;
+    if (num_over < ind) num_over = ind;
+    return 0;
+}
+
+int PLT_get_overlay_base() { return over_base; }
+
+int PLT_set_num_overlay(int ind) {
+    if (ind < 0)
+        num_over = -ind;
+    else if (num_over < ind)
+        num_over = ind;
+    return 0;
+}
+
+int PLT_get_num_over() { return num_over; }
+
+int PLT_next_overlay() {
+    if (cur_over > 5) return -1;
+    cur_over++;
+    if (label_type > 0) label_type++;
+    if (label_type < 0) label_type--;
+    for (int s = 0; s < PLT_LABEL_NUM; s++) append_pos[s] = static_cast<int>(std::strlen(labels[s][0]));
+    if (num_over < cur_over) num_over = cur_over;
+    return cur_over;
 }
 
 int PLT_get_label_type() { return label_type; }
@@ -35,11 +114,177 @@ int PLT_set_label_type(int val) {
     return 0;
 }
 
-int PLT_label_up_right(const char* str) { return label_strcpy(PLT_LABEL_UR, str); }
+int PLT_label_up_left(const char* str) { return label_set(PLT_LABEL_UL, str); }
+int PLT_label_up_center(const char* str) { return label_set(PLT_LABEL_UC, str); }
+int PLT_label_up_right(const char* str) { return label_set(PLT_LABEL_UR, str); }
+int PLT_label_low_left(const char* str) { return label_set(PLT_LABEL_LL, str); }
+int PLT_label_low_center(const char* str) { return label_set(PLT_LABEL_LC, str); }
+int PLT_label_low_right(const char* str) { return label_set(PLT_LABEL_LR, str); }
+
+int PLT_label_strcpy(int lab, const char* str) {
+    if (!slot_ok(lab) || str == nullptr || cur_over < 0 || cur_over > 5) return 0;
+    if (std::strlen(str) <= static_cast<size_t>(kMaxStored)) zor_strlcpy(labels[lab][cur_over], str, kLabelLen);
+    return 0;
+}
+
+int PLT_label_strcat(int lab, const char* str) {
+    if (!slot_ok(lab) || str == nullptr) return 0;
+    int pos = append_pos[lab];
+    if (static_cast<int>(std::strlen(str)) + pos < kAppendLimit) {
+        char* row = labels[lab][0];
+        row[pos] = ' ';
+        zor_strlcpy(row + pos + 1, str, static_cast<size_t>(kLabelLen - pos - 1));
+    }
+    return 0;
+}
 
 char* PLT_get_label(int lab, int over) {
-    if (lab < 0 || lab >= PLT_LABEL_NUM || over != 0) return empty;
-    return labels[lab];
+    if (!slot_ok(lab) || over < 0 || over >= PLT_OVER_NUM) return empty;
+    return labels[lab][over];
+}
+
+int PLT_label_date(Date* datim) {
+    if (datim != nullptr) label_datim = *datim;
+    return 0;
+}
+
+int PLT_label_for_time(long val) {
+    label_time = val;
+    return 0;
+}
+
+int PLT_label_format(const char* form, char* str) {
+    std::string out;
+    char buf[DATE_LABEL_LEN];
+    for (const char* p = form != nullptr ? form : ""; *p != '\0'; p++) {
+        if (*p == '_') {
+            out += ' ';
+            continue;
+        }
+        if (*p != '%') {
+            out += *p;
+            continue;
+        }
+        if (*++p == '\0') break;
+        buf[0] = '\0';
+        switch (*p) {
+            case 'D':
+                DATE_make_label(&label_datim, buf);
+                out += buf;
+                break;
+            case 'V':
+                DATE_make_label_valid_time(static_cast<int>(label_time), &label_datim, buf);
+                out += buf;
+                break;
+            case 'W': {
+                // The day only: the hour is cleared in a copy, so a later
+                // escape still shows it.
+                Date day = label_datim;
+                day.hour = -9999;
+                DATE_make_label_valid_time(static_cast<int>(label_time), &day, buf);
+                out += buf;
+                break;
+            }
+            case 'y':
+                put2(out, label_datim.year == -9999 ? -9999 : label_datim.year % 100);
+                break;
+            case 'm': put2(out, label_datim.month); break;
+            case 'h': put2(out, label_datim.hour); break;
+            case 'd': put2(out, label_datim.day); break;
+            case 'n': put2(out, label_datim.min); break;
+            case 'b':
+                if (label_datim.month >= 1 && label_datim.month <= 12) out += DATE_month(label_datim.month);
+                break;
+            case 'f':
+            case 'F':
+                out += DATE_fhour_label(buf, static_cast<int>(label_time), *p == 'F' ? 1 : 0);
+                break;
+            case '%': out += '%'; break;
+            default: break;
+        }
+    }
+    zor_strlcpy(str, out.c_str(), kFormatLen);
+    return 0;
+}
+
+int PLT_labels() {
+    // Texts of the resource "label": "ul:text" fixes a slot to its first
+    // row, "ul2:text" sets the text of overlay 2.
+    static const char* const kSlots[PLT_LABEL_NUM] = {"ul", "uc", "ur", "ll", "lc", "lr"};
+    bool fixed[PLT_LABEL_NUM] = {};
+    int paramc = 0;
+    char** paramv = nullptr;
+    if (RES_getvals("label", &paramc, &paramv) > 0) {
+        for (int i = 0; i < paramc; i++) {
+            const char* item = paramv[i];
+            size_t len = std::strlen(item);
+            PLT_set_overlay(0);
+            const char* text = len > 3 ? item + (item[2] == ':' ? 3 : 4) : "";
+            char form[kFormatLen];
+            PLT_label_format(text, form);
+            for (int s = 0; s < PLT_LABEL_NUM; s++) {
+                if (len < 2 || strncasecmp(item, kSlots[s], 2) != 0) continue;
+                if (len > 2 && item[2] == ':') {
+                    PLT_label_strcpy(s, form);
+                    fixed[s] = true;
+                } else if (len > 2 && std::isdigit(static_cast<unsigned char>(item[2]))) {
+                    PLT_set_overlay(item[2] - '0');
+                    PLT_label_strcpy(s, form);
+                    PLT_set_overlay(0);
+                }
+                break;
+            }
+        }
+        free_parsed_array(paramc, paramv);
+    }
+
+    GPH_line_attr(nullptr);
+    GPH_text_attr(nullptr, 0);
+    GPH_text_font(nullptr);
+    Gattribs attr;
+    ATTRIB_get("color_text", gget_inverse() ? "black" : "white", &attr);
+    GPH_line_attr(&attr);
+    PLT_mess("Labels");
+
+    gsel_norm_tran(1);
+    Glim area, panel;
+    PLT_get_view(&area);
+    GPH_get_view_size(&panel);
+    float ysize = area.y_max - area.y_min;
+    float xsize = area.x_max - area.x_min;
+    float psize = PLT_get_full_lab() ? 0.06f : area.y_min - panel.y_min;
+    if (PLT_get_border() && FLAG_getplot(11)) GPH_border(&area);
+    if (psize < 0.005f) return -1;
+    if (!FLAG_getplot(0)) return 0;
+
+    int n = (label_type >= 0 && num_over != 0) ? num_over : 1;
+    if (n > 6) n = 6;
+    float s = psize / static_cast<float>(n);
+    if (s > 0.03f * ysize) s = 0.03f * ysize;
+    GPH_text_attr(&attr, 0.75f * s);
+    float g = PLT_get_full_lab() ? -(0.2f * s + static_cast<float>(n) * s) : 0.2f * s;
+
+    const float xs[3] = {area.x_min + 0.01f * xsize, (area.x_min + area.x_max) / 2.0f,
+                         area.x_max - 0.01f * xsize};
+    for (int slot = 0; slot < PLT_LABEL_NUM; slot++) {
+        if (!FLAG_getplot(slot + 1)) continue;
+        bool upper = slot < 3;
+        if ((slot == PLT_LABEL_LL || slot == PLT_LABEL_LC) && CONT_get_bar() >= 1) continue;
+        if (slot == PLT_LABEL_LR && VECT_get_vect() >= 1) continue;
+        int col = slot % 3;
+        GPH_text_align(col + 1, upper ? 4 : 2);
+        int rows = fixed[slot] ? 1 : PLT_OVER_NUM;
+        for (int r = 0; r < rows; r++) {
+            if (labels[slot][r][0] == '\0') continue;
+            Gpt pt;
+            pt.x = xs[col];
+            float shift = static_cast<float>(over_base + r) * s;
+            pt.y = upper ? area.y_max + g + shift
+                         : area.y_min - g - static_cast<float>(n - 1) * s + shift;
+            GPH_pprint(&pt, labels[slot][r]);
+        }
+    }
+    return 0;
 }
 
 ZOR_RESET_REGISTER(501, PLT_reset_module)

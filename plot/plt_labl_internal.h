@@ -1,8 +1,9 @@
-// Test support for the plot-label module.
+// Test support for the corner-label module.
 #ifndef ZOR_PLT_LABL_INTERNAL_H
 #define ZOR_PLT_LABL_INTERNAL_H
 
-// Test support: the label type back to 0 (names, not abbreviations).
+// Empties the label table and puts overlay, base, type and date back to
+// the start.
 void PLT_reset_module();
 
 #endif

@@ -1,0 +1,428 @@
+// The plot layer: open, reset, panels and close of every plot, the plot
+// parameters and the image dumps of finished frames.
+#include "plot/plt_tool.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "bulletins/cty_tool.h"
+#include "contour/cont.h"
+#include "foundation/date.h"
+#include "foundation/files.h"
+#include "foundation/flag.h"
+#include "foundation/mess.h"
+#include "foundation/reset_internal.h"
+#include "foundation/resrc.h"
+#include "foundation/system.h"
+#include "foundation/zstring.h"
+#include "graphics/gif.h"
+#include "graphics/gks_colr.h"
+#include "graphics/gks_loop.h"
+#include "graphics/gks_obj.h"
+#include "graphics/gks_ps.h"
+#include "graphics/gks_text.h"
+#include "graphics/gks_tool.h"
+#include "graphics/gks_tran.h"
+#include "graphics/gks_x11.h"
+#include "graphics/img_tool.h"
+#include "graphics/zpng.h"
+#include "graphics/xdump.h"
+#include "grib/grib.h"
+#include "grid/grd_read.h"
+#include "grid/grd_tool.h"
+#include "plot/map.h"
+#include "plot/maptran.h"
+#include "plot/plt_labl.h"
+#include "plot/plt_tool_internal.h"
+#include "plot/region.h"
+
+namespace {
+
+constexpr Glim kDefaultOffsets{0.0f, 0.0f, 0.04f, 0.04f};
+
+struct State {
+    Gint work_id = 0;
+    Gws_type wk_type = 0;
+    Glim view_off = kDefaultOffsets;
+    float view_offset = 0.0f;
+    Glim dis_view = kDefaultOffsets;
+    int border = 1;
+    int dump = PLT_DUMP_NONE;
+    char dump_file[PLT_DUMP_NAME_LEN + 1] = "";
+    int full_lab = 0;
+    int bar = 0;
+};
+
+State st;
+
+bool plotting_off() { return FLAG_getplot(12) == 0 || FLAG_get(FL_plot_type) == 99; }
+
+bool is(const char* item, const char* word) { return strcasecmp(item, word) == 0; }
+bool starts(const char* item, const char* word) { return strncasecmp(item, word, std::strlen(word)) == 0; }
+
+// The text from character pos on ("" when the item is shorter).
+const char* from(const char* item, size_t pos) {
+    size_t len = std::strlen(item);
+    return item + (pos < len ? pos : len);
+}
+
+// Two numbers "a:b": nothing read leaves both outputs unchanged, one read
+// copies it into the second.
+template <typename T>
+void read_pair(const char* text, const char* fmt, T* a, T* b) {
+    T x, y;
+    int n = std::sscanf(text, fmt, &x, &y);
+    if (n < 1) return;
+    *a = x;
+    *b = n >= 2 ? y : x;
+}
+
+// A dump keyword: its kind, the name from the fifth character on.
+void set_dump_item(int kind, const char* item) {
+    PLT_set_dump(kind, std::strlen(item) > 3 ? from(item, 4) : "");
+}
+
+void decode_item(const char* item) {
+    size_t len = std::strlen(item);
+    if (is(item, "full")) {
+        PLT_set_view_offset(0);
+    } else if (is(item, "fullab")) {
+        PLT_set_view_offset(0);
+        st.full_lab = 1;
+    } else if (is(item, "nopage")) {
+        MESS_set_page(0);
+    } else if (is(item, "page")) {
+        MESS_set_page(1);
+    } else if (is(item, "noredraw")) {
+        gset_redraw(0);
+    } else if (is(item, "id")) {
+        CTY_set_id_type(0);
+    } else if (is(item, "wmo")) {
+        CTY_set_id_type(1);
+    } else if (is(item, "cod_wmo")) {
+        CTY_set_id_type(2);
+    } else if (starts(item, "tz")) {
+        DATE_set_TZ(from(item, 3));
+    } else if (starts(item, "over")) {
+        int base, count;
+        int n = std::sscanf(from(item, 5), "%d:%d", &base, &count);
+        if (n >= 1) PLT_set_overlay_base(base);
+        if (n >= 2) PLT_set_num_overlay(count);
+    } else if (starts(item, "lalo")) {
+        float dlat, dlon;
+        int dot = 0, lab = 0;
+        int n = std::sscanf(from(item, 5), "%f:%f:%d:%d", &dlat, &dlon, &dot, &lab);
+        if (n >= 1) {
+            if (n < 2) dlon = dlat;
+            if (n < 3) dot = 0;
+            if (n < 4) lab = 0;
+            MAP_latlon(dlat, dlon, dot, lab);
+        }
+    } else if (starts(item, "gridx")) {
+        if (len > 5) GRD_set_grid_factor(std::atoi(item + 5));
+    } else if (starts(item, "plt_skip")) {
+        int x = 1, y = 1;
+        CONT_get_skip(&x, &y);
+        read_pair(from(item, 9), "%d:%d", &x, &y);
+        CONT_set_skip(x, y);
+    } else if (starts(item, "plt_off")) {
+        float x = 0, y = 0;
+        CONT_get_plot_offset(&x, &y);
+        read_pair(from(item, 8), "%f:%f", &x, &y);
+        CONT_set_plot_offset(x, y);
+    } else if (starts(item, "plt_grid")) {
+        MAP_set_plot_limit(len > 8 ? std::atoi(from(item, 9)) : 1);
+    } else if (starts(item, "loc_pr")) {
+        if (len > 6) DOM_set_loc_prior(std::atoi(from(item, 7)));
+    } else if (starts(item, "vp_size")) {
+        PLT_panel_decode(from(item, 8));
+    } else if (starts(item, "font")) {
+        GPH_set_def_font(from(item, 5));
+    } else if (is(item, "gif_inter")) {
+        GIF_interlace(1);
+    } else if (is(item, "gif_norm")) {
+        GIF_interlace(0);
+    } else if (is(item, "gif_trans")) {
+        GIF_transparent(1);
+    } else if (is(item, "inv")) {
+        gset_inverse(1);
+    } else if (is(item, "lcmap")) {
+        gset_local_colormap(1);
+    } else if (is(item, "nolcmap")) {
+        gset_local_colormap(0);
+    } else if (is(item, "rwclr")) {
+        gset_rw_colors(1);
+    } else if (is(item, "norwclr")) {
+        gset_rw_colors(0);
+    } else if (is(item, "nolooptitle")) {
+        gset_loop_title(0);
+    } else if (is(item, "pscolor")) {
+        gps_set_colorPS(1);
+        gset_inverse(1);
+    } else if (is(item, "psrev")) {
+        gps_set_reverse(1);
+    } else if (is(item, "clear")) {
+        gset_pix_mode(1);
+    } else if (is(item, "new")) {
+        gset_pix_mode(2);
+    } else if (is(item, "kill")) {
+        gset_pix_mode(9);
+    } else if (starts(item, "bar")) {
+        CONT_set_bar(2);
+        if (len > 3) {
+            float mx = -9999, mn = -9999;
+            CONT_get_bar_range(&mx, &mn);
+            read_pair(from(item, 4), "%f:%f", &mn, &mx);
+            CONT_set_bar_range(mx, mn);
+        }
+    } else if (is(item, "nobar")) {
+        CONT_set_bar(-2);
+    } else if (is(item, "nohdr")) {
+        GRD_use_hdr_file(0);
+    } else if (starts(item, "shadow")) {
+        int v = std::atoi(from(item, 7));
+        gset_font_drop(v < 1 ? 4 : v);
+    } else if (starts(item, "max_bad")) {
+        int v = std::atoi(from(item, 8));
+        GRIB_set_max_bad(v < 1 ? 5 : v);
+    } else if (starts(item, "min_size")) {
+        int v = std::atoi(from(item, 9));
+        FILE_set_min_size(v < 1 ? 0 : v);
+    } else if (starts(item, "grdfmt")) {
+        if (len > 7) GRD_set_format(item + 7);
+    } else if (starts(item, "gif")) {
+        set_dump_item(PLT_DUMP_GIF, item);
+    } else if (starts(item, "png")) {
+        set_dump_item(PLT_DUMP_PNG, item);
+    } else if (starts(item, "img")) {
+        set_dump_item(PLT_DUMP_IMG, item);
+    } else if (starts(item, "xwd")) {
+        set_dump_item(PLT_DUMP_XWD, item);
+    }
+}
+
+// Builds the file name of one dump with template key 'i' and the window
+// title as key 'p' under the resource "image_path"; false when it does not
+// fit.
+bool dump_name(const Date& date, const char* key_i, char* full) {
+    FILE_set_name(st.dump_file);
+    FILE_set_key('i', key_i);
+    const char* title = gget_win_title();
+    FILE_set_key('p', title != nullptr ? title : "");
+    char out[FILE_NAME_LEN] = "";
+    Date d = date;
+    FILE_set_date(&d, out);
+    if (out[0] == '\0') zor_strlcpy(out, st.dump_file, sizeof out);
+    if (FILE_add_path(RES_get("image_path"), out, full) == nullptr) {
+        MESS_print(0xC0, "PLT_dump: File name too long: %s\n", out);
+        return false;
+    }
+    return true;
+}
+
+// Writes one file of the dump kind and reports it.
+void write_dump(const char* name) {
+    static const char* const kWhat[] = {"xdump", "xdump", "GIF", "IMG", "PNG"};
+    int ok = 0;
+    switch (st.dump) {
+        case PLT_DUMP_GIF: ok = GIF_dump(name); break;
+        case PLT_DUMP_IMG: ok = IMG_dump(name); break;
+        case PLT_DUMP_PNG: ok = PNG_dump(name); break;
+        default: ok = XWD_dump(name); break;
+    }
+    const char* what = st.dump >= 0 && st.dump <= 4 ? kWhat[st.dump] : "xdump";
+    if (ok)
+        MESS_print(0xF00, "Wrote %s file: %s\n", what, name);
+    else
+        MESS_print(0xC0, "PLT_dump: Unable to write %s file: %s\n", what, name);
+}
+
+}  // namespace
+
+void PLT_reset_tool() { st = State{}; }
+
+int PLT_open(float aspect) {
+    PLT_param_decode();
+    st.dis_view = st.view_off;
+    if (plotting_off()) return -1;
+    GPH_setup(&st.work_id, &st.wk_type, aspect, &st.dis_view);
+    return 0;
+}
+
+int PLT_reset(float aspect) {
+    st.dis_view = st.view_off;
+    int type = PLT_get_label_type();
+    if (type < 0) PLT_set_label_type(-1);
+    if (type > 0) PLT_set_label_type(1);
+    if (plotting_off()) return -1;
+    GPH_reset(&st.work_id, &st.wk_type, aspect, &st.dis_view);
+    return 0;
+}
+
+int PLT_panel(float aspect) {
+    if (aspect == 0.0f) {
+        float h = st.dis_view.y_max - st.dis_view.y_min;
+        aspect = h != 0.0f ? (st.dis_view.x_max - st.dis_view.x_min) / h : 1.0f;
+    }
+    st.dis_view = st.view_off;
+    GPH_panel(&st.work_id, &st.wk_type, aspect, &st.dis_view);
+    return 0;
+}
+
+int PLT_close() {
+    if (FLAG_batch() && ZOR_back_proc() == 0) ZOR_exit(1);
+    if (FLAG_get(FL_plot_type) == 99) return -1;
+    if (gchk_graphics()) {
+        gsel_norm_tran(2);
+        if (st.dump == PLT_DUMP_NONE) GPH_hold(st.work_id);
+        gclear_ws(st.work_id, GALWAYS);
+        GPH_end(st.work_id);
+    }
+    PLT_init_labels();
+    return 0;
+}
+
+void PLT_exit(int val) {
+    if (gchk_graphics()) GPH_end(st.work_id);
+    ZOR_exit(val);
+}
+
+int PLT_mess(const char* mess, ...) {
+    char buf[80];
+    va_list ap;
+    va_start(ap, mess);
+    std::vsnprintf(buf, sizeof buf, mess, ap);
+    va_end(ap);
+    if (gchk_graphics()) gmessage(st.work_id, buf);
+    return 0;
+}
+
+int PLT_border(int val) {
+    st.border = val;
+    return 0;
+}
+
+int PLT_get_border() { return st.border; }
+
+int PLT_set_view_offset(float offset) {
+    st.view_offset = offset;
+    st.view_off = Glim{0.0f, 0.0f, offset, offset};
+    return 0;
+}
+
+int PLT_set_view_offsets(float xn, float xx, float yn, float yx) {
+    st.view_off = Glim{xn, xx, yn, yx};
+    return 0;
+}
+
+float PLT_get_view_offset() { return st.view_offset; }
+
+int PLT_get_view_offsets(Glim* view) {
+    if (view != nullptr) *view = st.view_off;
+    return 0;
+}
+
+int PLT_get_view(Glim* view) {
+    if (view != nullptr) *view = st.dis_view;
+    return 0;
+}
+
+int PLT_get_work_type() { return st.wk_type; }
+int PLT_get_full_lab() { return st.full_lab; }
+
+int PLT_set_bar(int val) {
+    st.bar = val;
+    return 0;
+}
+
+int PLT_bar() {
+    if (st.bar || CONT_get_bar() <= 0) return 0;
+    st.bar = 1;
+    return 1;
+}
+
+int PLT_set_dump(int type, const char* filename) {
+    if (filename != nullptr && std::strlen(filename) > PLT_DUMP_NAME_LEN) {
+        MESS_print(0xC0, "PLT_set_dump: Dump name longer than %d characters: %s\n", PLT_DUMP_NAME_LEN,
+                   filename);
+        return -1;
+    }
+    st.dump = type;
+    if (filename != nullptr && filename[0] != '\0')
+        zor_strlcpy(st.dump_file, filename, sizeof st.dump_file);
+    else
+        zor_strlcpy(st.dump_file,
+                    type == PLT_DUMP_GIF ? "zor.gif" : type == PLT_DUMP_PNG ? "zor.png" : "zor.xwd",
+                    sizeof st.dump_file);
+    return 0;
+}
+
+int PLT_get_dump(char* filename) {
+    if (filename != nullptr) zor_strlcpy(filename, st.dump_file, sizeof st.dump_file);
+    return st.dump;
+}
+
+int PLT_dump(int frame) {
+    if (st.dump == PLT_DUMP_NONE) return -1;
+    Date date{-9999, -9999, -9999, -9999, -9999, -9999, -9999, -9999};
+    FILE_get_date(&date);
+    FILE_save_name_conv();
+    char full[FILE_NAME_LEN];
+    char key[16];
+    int frames = gget_num_images();
+    if (frame == -4 && frames > 1) {
+        for (int i = 0; i < frames; i++) {
+            gselect_frame(i);
+            std::snprintf(key, sizeof key, "%2.2d", i);
+            if (dump_name(date, key, full)) write_dump(full);
+        }
+    } else if (frames > 0) {
+        std::snprintf(key, sizeof key, "%2.2d", gget_cur_frame());
+        bool named = dump_name(date, key, full);
+        gselect_frame(frame);
+        if (named) write_dump(full);
+    } else if (dump_name(date, "win", full)) {
+        write_dump(full);
+    }
+    FILE_restore_name_conv();
+    return 0;
+}
+
+int PLT_panel_decode(const char* str) {
+    if (str == nullptr) return 0;
+    float sx = 1, sy = 1, ox = 0, oy = 0;
+    int n = std::sscanf(str, "%fx%f+%f+%f", &sx, &sy, &ox, &oy);
+    if (n < 4) return 0;
+    if (sx > 1) {
+        sx = sx > 8 ? 8 : sx;
+        sy = sy < 1 ? 1 : sy > 8 ? 8 : sy;
+        GPH_set_view_size(1 / sx, 1 / sy, ox / sx, 1 - (1 + oy) / sy);
+    } else {
+        GPH_set_view_size(sx, sy, ox, oy);
+    }
+    return 0;
+}
+
+int PLT_param_decode() {
+    int paramc = 0;
+    char** paramv = nullptr;
+    if (RES_getvals("plot_param", &paramc, &paramv) > 0) {
+        for (int i = 0; i < paramc; i++) decode_item(paramv[i]);
+        free_parsed_array(paramc, paramv);
+    }
+    paramc = 0;
+    paramv = nullptr;
+    if (RES_getvals("out_file", &paramc, &paramv) > 0) {
+        for (int i = 0; i < paramc; i++) {
+            if (starts(paramv[i], "gif")) set_dump_item(PLT_DUMP_GIF, paramv[i]);
+            if (starts(paramv[i], "png")) set_dump_item(PLT_DUMP_PNG, paramv[i]);
+        }
+        free_parsed_array(paramc, paramv);
+    }
+    return 0;
+}
+
+ZOR_RESET_REGISTER(502, PLT_reset_tool)

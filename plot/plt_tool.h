@@ -1,0 +1,78 @@
+// The plot layer: the frame of every plot (open, reset, panels, close),
+// the plot parameters, image dumps of finished frames, and the window
+// callbacks of a finished plot (location and values, zoom, resize,
+// refresh).
+#ifndef ZOR_PLT_TOOL_H
+#define ZOR_PLT_TOOL_H
+
+#include "graphics.h"
+#include "plot.h"
+
+// Dump kinds.
+#define PLT_DUMP_NONE 0
+#define PLT_DUMP_XWD 1
+#define PLT_DUMP_GIF 2
+#define PLT_DUMP_IMG 3
+#define PLT_DUMP_PNG 4
+// Longest dump name (the terminator not counted).
+#define PLT_DUMP_NAME_LEN 159
+
+// First picture of a driver run: 0, or -1 (nothing opened) when plotting is
+// off (draw switch 12 is 0 or flag 11 is 99).
+int PLT_open(float aspect);
+// Next picture on the open device: 0, or -1 when plotting is off.
+int PLT_reset(float aspect);
+// Next panel of a multi-panel page (aspect 0: the current area's). 0.
+int PLT_panel(float aspect);
+// End of a driver run: 0, or -1 when the plot type code is 99. In batch
+// mode the process first detaches (status 1 when that fails).
+int PLT_close();
+[[noreturn]] void PLT_exit(int val);
+// Hands a formatted message (at most 79 characters) to the workstation. 0.
+int PLT_mess(const char* mess, ...) __attribute__((format(printf, 1, 2)));
+int PLT_border(int val);
+int PLT_get_border();
+int PLT_set_view_offset(float offset);
+int PLT_set_view_offsets(float xn, float xx, float yn, float yx);
+float PLT_get_view_offset();
+int PLT_get_view_offsets(Glim* view);
+int PLT_get_view(Glim* view);
+int PLT_get_work_type();
+int PLT_get_full_lab();
+int PLT_set_bar(int val);
+// Claims the colour bar: 1 for the first call after PLT_set_bar(0) while a
+// colour bar is on, else 0.
+int PLT_bar();
+// Dump kind and name (empty: "zor.gif", "zor.png" or "zor.xwd"); a name
+// longer than 159 characters is refused with a warning (-1). 0.
+int PLT_set_dump(int type, const char* filename);
+int PLT_get_dump(char* filename);
+// Writes the image file(s) of frame (-4 every animation frame): 0, or -1
+// without a dump kind.
+int PLT_dump(int frame);
+// Panel layout "SXxSY+OX+OY" (a grid of panels when SX is above 1). 0.
+int PLT_panel_decode(const char* str);
+// Applies the resource "plot_param" (and the dump items of "out_file"). 0.
+int PLT_param_decode();
+
+// Window callbacks.
+int PLT_set_callback(void (*func)(int, char*, float, float));
+int PLT_set_zoom_func(int (*func)(Domain*));
+int PLT_set_resize_func(int (*func)(Domain*));
+int PLT_set_refresh_func(int sec, int (*func)(Domain*));
+int PLT_set_zoom(int val);
+int PLT_get_zoom();
+// "v-Alt": the position under the pointer at level 8. 0.
+int PLT_print_location(const char* event, float x, float y);
+// "v-Alt": position, nearest station and the plotted values; "e-Alt":
+// edits the grid value of the one variable. 0.
+int PLT_print_values(const char* event, float x, float y);
+// Rubber-band zoom ("B1-P-Shft" then "B1-R"), "u-Alt" back to the domain
+// before the first zoom, "r-Alt" replot: 0, or -1 for an empty box or a
+// box centre off the earth.
+int PLT_plot_zoom(const char* event, float x, float y);
+// "size": replots the current domain with the resize function. 0.
+int PLT_plot_resize(const char* event, float x, float y);
+void PLT_plot_refresh();
+
+#endif

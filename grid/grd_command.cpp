@@ -79,7 +79,7 @@ std::string default_request;
 
 // A file word: the name selects a naming convention and is turned into a
 // file name for the current time (resource current) or as a file
-// specification; "+" and the request follow. The convention in force is
+// name text; "+" and the request follow. The convention in force is
 // put back unless keep is set; *date receives the date of the name.
 std::string resolve(const char* word, bool keep, Date* date) {
     std::string w = word != nullptr ? word : "";

@@ -9,7 +9,7 @@
 #include "bulletins.h"
 #include "station.h"
 
-// Splits the specification `file` in place into a name, a field (*ind: a
+// Splits the raw-file text `file` in place into a name, a field (*ind: a
 // field name, or a field code as in raw_read.h; code 1 for every value) and
 // plot-format words (*fmt, NULL for none), joins the name to the resource
 // raw_path and opens it with access `mode`. Returns the handle, -1 when the

@@ -4,7 +4,7 @@
 //
 //   raw_list [-p raw_path] spec
 //
-// spec is a raw-file specification: a file name, optionally "-" and a
+// spec is a raw-file text: a file name, optionally "-" and a
 // field (a name or a value column number from 0) and ":" and plot-format
 // words. With a field only that field of each station is listed. Exit
 // status 0, 1 when the file cannot be opened, 2 for a usage error.

@@ -1,18 +1,298 @@
-// GIF files: the writer's settings and the window dump. The encoder is not
-// part of this build yet: a dump reports that and fails.
+// GIF reader and writer with an LZW coder of our own: the decoder keeps a
+// 4096-entry string table and a pixel stack; the encoder a hashed
+// 4096-slot table whose collisions chain into a pool of 4096 nodes.
 #include "graphics/gif.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "foundation/files.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
+#include "foundation/zstring.h"
+#include "graphics/gif_internal.h"
+#include "graphics/gks_colr.h"
+#include "graphics/gks_img.h"
+#include "graphics/img_tool.h"
 
 namespace {
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+constexpr int kTable = 4096;
+constexpr int kStack = 5000;
+constexpr M_type kDebug = 0xF0000000;
 
 int use_inter = 0;
 int trans = 0;
 
-void gif_reset_module() { use_inter = trans = 0; }
+// ---- decoder ----
+
+struct Entry {
+    int prefix;  // -1 none
+    int pixel;
+};
+
+class Decoder {
+public:
+    Decoder(FILE* f, int code_size) : f_(f), code_size_(code_size) {
+        for (int i = 0; i < kTable; ++i) table_[i] = {-1, i};
+        clear_ = 1 << code_size;
+        end_ = clear_ + 1;
+        reset();
+    }
+
+    // Next code, or -1 when there are no more codes.
+    int read_code() {
+        while (bits_ < coded_size_) {
+            if (pos_ >= len_) {
+                if (done_) return -1;
+                int n = std::getc(f_);
+                if (n == EOF || n == 0) {
+                    done_ = true;
+                    return -1;
+                }
+                len_ = static_cast<int>(std::fread(block_, 1, static_cast<size_t>(n), f_));
+                pos_ = 0;
+                if (len_ < n) {
+                    done_ = true;
+                    if (len_ == 0) return -1;
+                }
+            }
+            acc_ |= static_cast<unsigned long>(block_[pos_++]) << bits_;
+            bits_ += 8;
+        }
+        int code = static_cast<int>(acc_ & ((1ul << coded_size_) - 1));
+        acc_ >>= coded_size_;
+        bits_ -= coded_size_;
+        return code;
+    }
+
+    // Decodes codes until the end, pushing each string's pixels to out.
+    // False when the data are damaged (a code that names no string).
+    template <typename Out>
+    bool decode(Out out) {
+        for (;;) {
+            int code = read_code();
+            if (code < 0 || code == end_) return true;
+            if (code == clear_) {
+                reset();
+                continue;
+            }
+            int first;
+            if (prev_ < 0) {
+                if (code >= clear_) return false;
+                push_string(code);
+                prev_ = code;
+                flush(out);
+                continue;
+            }
+            if (code < next_) {
+                first = push_string(code);
+            } else if (code == next_ && next_ < kTable) {
+                first = first_pixel(prev_);
+                push(first);
+                push_string_after(prev_);
+            } else {
+                return false;
+            }
+            flush(out);
+            // A full table adds nothing more until the next clear code.
+            if (next_ < kTable) {
+                table_[next_] = {prev_, first};
+                if (next_ == mask() && coded_size_ <= 11) ++coded_size_;
+                ++next_;
+            }
+            prev_ = code;
+        }
+    }
+
+private:
+    void reset() {
+        coded_size_ = code_size_ + 1;
+        next_ = end_ + 1;
+        prev_ = -1;
+    }
+    int mask() const { return (1 << coded_size_) - 1; }
+    int first_pixel(int code) const {
+        int guard = 0;
+        while (table_[code].prefix >= 0 && guard++ < kTable) code = table_[code].prefix;
+        return table_[code].pixel;
+    }
+    void push(int p) {
+        if (sp_ < kStack) stack_[sp_++] = p;
+    }
+    // Pushes the string of code, last pixel first; returns its first pixel.
+    int push_string(int code) {
+        int guard = 0;
+        while (table_[code].prefix >= 0 && guard++ < kTable) {
+            push(table_[code].pixel);
+            code = table_[code].prefix;
+        }
+        push(table_[code].pixel);
+        return table_[code].pixel;
+    }
+    // The string of code pushed below what is on the stack already.
+    void push_string_after(int code) { push_string(code); }
+    template <typename Out>
+    void flush(Out& out) {
+        while (sp_ > 0) out(stack_[--sp_]);
+    }
+
+    FILE* f_;
+    int code_size_;
+    int clear_ = 0, end_ = 0, coded_size_ = 0, next_ = 0, prev_ = -1;
+    Entry table_[kTable];
+    int stack_[kStack];
+    int sp_ = 0;
+    unsigned char block_[256];
+    int len_ = 0, pos_ = 0;
+    bool done_ = false;
+    unsigned long acc_ = 0;
+    int bits_ = 0;
+};
+
+// Skips data sub-blocks up to and including the zero-length one.
+void skip_sub_blocks(FILE* f) {
+    for (;;) {
+        int n = std::getc(f);
+        if (n == EOF || n == 0) return;
+        if (std::fseek(f, n, SEEK_CUR) != 0) return;
+    }
+}
+
+int u16(const unsigned char* p) { return p[0] | (p[1] << 8); }
+
+// ---- encoder ----
+
+struct HashSlot {
+    int key;   // -1 free
+    int code;
+    int next;  // pool node of the chain, -1 none
+};
+
+class Encoder {
+public:
+    Encoder(FILE* f, int code_size) : f_(f), code_size_(code_size) {
+        clear_ = 1 << code_size;
+        end_ = clear_ + 1;
+        coded_size_ = code_size_ + 1;
+        clear_table();
+    }
+
+    void encode(const unsigned char* px, size_t n) {
+        if (n == 0) {
+            out_code(end_);
+            return;
+        }
+        int prefix = px[0];
+        for (size_t k = 1; k < n; ++k) {
+            int c = px[k];
+            int key = prefix + c * kTable;
+            int slot = prefix ^ (c << 4);
+            int found = -1;
+            if (slots_[slot].key == key) {
+                found = slots_[slot].code;
+            } else {
+                for (int nd = slots_[slot].next; nd >= 0; nd = nodes_[nd].next)
+                    if (nodes_[nd].key == key) {
+                        found = nodes_[nd].code;
+                        break;
+                    }
+            }
+            if (found >= 0) {
+                prefix = found;
+                continue;
+            }
+            out_code(prefix);
+            prefix = c;
+            if (next_ >= kTable || used_nodes_ >= kTable) {
+                clear_table();
+            } else if (slots_[slot].key == -1) {
+                slots_[slot] = {key, next_++, slots_[slot].next};
+            } else {
+                nodes_[used_nodes_] = {key, next_++, slots_[slot].next};
+                slots_[slot].next = used_nodes_++;
+            }
+        }
+        out_code(prefix);
+        out_code(end_);
+    }
+
+private:
+    void clear_table() {
+        out_code(clear_);
+        for (auto& s : slots_) s = {-1, 0, -1};
+        coded_size_ = code_size_ + 1;
+        next_ = end_ + 1;
+        used_nodes_ = 0;
+    }
+    void out_code(int code) {
+        acc_ |= static_cast<unsigned long>(code) << bits_;
+        bits_ += coded_size_;
+        while (bits_ >= 8) {
+            put_byte(static_cast<unsigned char>(acc_ & 0xFF));
+            acc_ >>= 8;
+            bits_ -= 8;
+        }
+        if (next_ > (1 << coded_size_) - 1 && coded_size_ <= 11) ++coded_size_;
+        if (code == end_) {
+            if (bits_ > 0) put_byte(static_cast<unsigned char>(acc_ & 0xFF));
+            acc_ = 0;
+            bits_ = 0;
+            if (len_ > 0) write_block();
+        }
+    }
+    void put_byte(unsigned char b) {
+        block_[1 + len_++] = b;
+        if (len_ == 254) write_block();
+    }
+    void write_block() {
+        block_[0] = static_cast<unsigned char>(len_);
+        std::fwrite(block_, 1, static_cast<size_t>(len_) + 1, f_);
+        len_ = 0;
+    }
+
+    FILE* f_;
+    int code_size_;
+    int clear_ = 0, end_ = 0, coded_size_ = 0, next_ = 0;
+    HashSlot slots_[kTable];
+    HashSlot nodes_[kTable];
+    int used_nodes_ = 0;
+    unsigned long acc_ = 0;
+    int bits_ = 0;
+    unsigned char block_[256];
+    int len_ = 0;
+};
+
+// Rows of an image in the order they are stored: the four passes of an
+// interlaced image, else top to bottom.
+std::vector<int> row_order(int height, bool interlaced) {
+    std::vector<int> rows;
+    rows.reserve(static_cast<size_t>(height));
+    if (!interlaced) {
+        for (int r = 0; r < height; ++r) rows.push_back(r);
+        return rows;
+    }
+    const int start[4] = {0, 4, 2, 1};
+    const int step[4] = {8, 8, 4, 2};
+    for (int p = 0; p < 4; ++p)
+        for (int r = start[p]; r < height; r += step[p]) rows.push_back(r);
+    return rows;
+}
 
 }  // namespace
+
+void gif_reset_module() {
+    use_inter = 0;
+    trans = 0;
+}
 
 int GIF_interlace(int val) {
     use_inter = val;
@@ -25,11 +305,308 @@ int GIF_transparent(int val) {
 }
 
 int GIF_get_interlace() { return use_inter; }
+
 int GIF_get_transparent() { return trans; }
 
+int GIF_read(const char* filename, IMG_report* image, int type) {
+    FILE* raw = FILE_open(filename, "rb");
+    if (raw == nullptr) {
+        MESS_print(192, "GIF_read: Unable to open file\n");
+        return 0;
+    }
+    File file(raw);
+    FILE* f = file.get();
+    unsigned char buf[16];
+    if (std::fread(buf, 1, 3, f) == 3 && std::memcmp(buf, "** ", 3) == 0) {
+        int c;
+        while ((c = std::getc(f)) != EOF && c != '\n') {
+        }
+        if (std::fread(buf, 1, 3, f) != 3) buf[0] = 0;
+    }
+    if (std::memcmp(buf, "GIF", 3) != 0) {
+        MESS_print(192, "GIF_read: Not a GIF file\n");
+        return 0;
+    }
+    if (std::fread(buf, 1, 3, f) != 3 || std::fread(buf, 1, 7, f) != 7) {
+        MESS_print(192, "GIF_read: Truncated header\n");
+        return 0;
+    }
+    const int width = u16(buf), height = u16(buf + 2);
+    const bool global = (buf[4] & 0x80) != 0;
+    const int table_size = 1 << ((buf[4] & 7) + 1);
+    if (!img_size_ok("GIF_read", width, height, width)) return 0;
+    image->width = width;
+    image->height = height;
+    image->num_colors = global ? table_size : 0;
+    image->depth = 8;
+    image->bytes_line = width;
+    image->color_type = 1;
+    zor_strlcpy(image->info, "GIF", sizeof image->info);
+    MESS_print(kDebug, "type: %s\n", "GIF");
+    MESS_print(kDebug, "width: %d\n", width);
+    MESS_print(kDebug, "height: %d\n", height);
+    MESS_print(kDebug, "depth: %d\n", image->depth);
+    MESS_print(kDebug, "bytes_per_line: %d\n", image->bytes_line);
+    if (type == 1) return 1;
+
+    // Reads a colour table of n entries into the record.
+    auto read_colors = [&](int n) -> bool {
+        std::vector<unsigned char> rgb(static_cast<size_t>(n) * 3);
+        if (std::fread(rgb.data(), 1, rgb.size(), f) != rgb.size()) return false;
+        MESS_print(kDebug, "color table size: %d\n", n);
+        std::free(image->colors);
+        image->colors = static_cast<IMG_color*>(std::malloc(static_cast<size_t>(n) * sizeof(IMG_color)));
+        if (image->colors == nullptr) return false;
+        for (int i = 0; i < n; ++i)
+            image->colors[i] = {rgb[3 * i] / 255.0f, rgb[3 * i + 1] / 255.0f, rgb[3 * i + 2] / 255.0f};
+        image->num_colors = n;
+        return true;
+    };
+    if (global && !read_colors(table_size)) {
+        MESS_print(192, "GIF_read: Truncated colour table\n");
+        return 0;
+    }
+    const size_t size = static_cast<size_t>(width) * height;
+    image->data = static_cast<unsigned char*>(std::calloc(size, 1));
+    if (image->data == nullptr) {
+        MESS_print(192, "Unable to allocate data buffer.\n");
+        return 0;
+    }
+
+    bool found = false;
+    for (int c; !found && (c = std::getc(f)) != EOF;) {
+        if (c == 0x2C) {
+            found = true;
+        } else if (c == 0x21) {
+            MESS_print(kDebug, "Graphics Control Extension\n");
+            int label = std::getc(f);
+            if (label == EOF) break;
+            MESS_print(kDebug, "Extension Label: %2X\n", label);
+            if (label == 0xF9) {
+                MESS_print(kDebug, "Control Extension\n");
+                unsigned char b[5];
+                if (std::fread(b, 1, 5, f) != 5) break;
+                static const char* disposal[4] = {"No disposal specified\n", "Do not dispose. graphic left in tact\n",
+                                                  "Restore to background color\n", "Restore to previous image\n"};
+                MESS_print(kDebug, "Block size: %d\n", b[0]);
+                int d = (b[1] >> 2) & 7;
+                if (d < 4) MESS_print(kDebug, "%s", disposal[d]);
+                MESS_print(kDebug, "%s", (b[1] & 2) ? "User input expected\n" : "User input not expected\n");
+                MESS_print(kDebug, "%s", (b[1] & 1) ? "Transparent index given\n" : "Transparent index not given\n");
+                MESS_print(kDebug, "Delay time: %d %.2f\n", u16(b + 2), u16(b + 2) / 100.0);
+                MESS_print(kDebug, "Transparent color index: %d\n", b[4]);
+                // The block is 4 bytes long by rule; its size byte says how
+                // much to skip when a writer made it longer.
+                if (b[0] > 4) std::fseek(f, b[0] - 4, SEEK_CUR);
+                skip_sub_blocks(f);
+            } else if (label == 0xFF) {
+                MESS_print(kDebug, "Application Extension\n");
+                unsigned char b[12];
+                if (std::fread(b, 1, 12, f) != 12) break;
+                MESS_print(kDebug, "Block size: %d\n", b[0]);
+                MESS_print(kDebug, "Application identifier: %8.8s\n", reinterpret_cast<char*>(b + 1));
+                MESS_print(kDebug, "Application authentication: %3.3s\n", reinterpret_cast<char*>(b + 9));
+                if (b[0] > 11) std::fseek(f, b[0] - 11, SEEK_CUR);
+                skip_sub_blocks(f);
+            } else {
+                if (label == 0xFE) MESS_print(kDebug, "Comment Data\n");
+                skip_sub_blocks(f);
+            }
+        }
+    }
+    if (!found) {
+        MESS_print(192, "GIF_read: No image in the file\n");
+        return 0;
+    }
+    unsigned char d[9];
+    if (std::fread(d, 1, 9, f) != 9) {
+        MESS_print(192, "GIF_read: Truncated image descriptor\n");
+        return 0;
+    }
+    const int fw = u16(d + 4), fh = u16(d + 6);
+    MESS_print(kDebug, "X: %3d Y: %3d W: %3d H: %3d\n", u16(d), u16(d + 2), fw, fh);
+    if ((d[8] & 0x80) != 0) {
+        const int n = 1 << ((d[8] & 7) + 1);
+        if (global) {
+            if (std::fseek(f, n * 3, SEEK_CUR) != 0) return 0;
+        } else if (!read_colors(n)) {
+            MESS_print(192, "GIF_read: Truncated colour table\n");
+            return 0;
+        }
+    }
+    const int code_size = std::getc(f);
+    if (code_size < 1 || code_size > 11) {
+        MESS_print(192, "GIF_read: Invalid code size %d\n", code_size);
+        return 0;
+    }
+    const std::vector<int> rows = row_order(fh, (d[8] & 0x40) != 0);
+    long long count = 0;
+    const long long expected = static_cast<long long>(fw) * fh;
+    const int ncol = image->num_colors;
+    auto out = [&](int pixel) {
+        if (count >= expected) return;
+        const int row = rows[static_cast<size_t>(count / fw)];
+        const int col = static_cast<int>(count % fw);
+        ++count;
+        if (row >= height || col >= width) return;
+        if ((ncol > 0 && pixel >= ncol) || pixel > 255) pixel = 0;
+        image->data[static_cast<size_t>(row) * width + col] = static_cast<unsigned char>(pixel);
+    };
+    auto dec = std::make_unique<Decoder>(f, code_size);
+    bool ok = dec->decode(out);
+    if (!ok) MESS_print(192, "GIF_read: Damaged image data\n");
+    if (count < expected)
+        MESS_print(192, "GIF_read: Short image data: %lld of %lld pixels, the rest is zero\n", count, expected);
+    return 1;
+}
+
+void GIF_reduce(const IMG_report* image, std::vector<GIF_entry>& pal, std::vector<unsigned char>& idx, int* trans_ind) {
+    pal.clear();
+    *trans_ind = -1;
+    const int per_line = img_line_pixels(image);
+    idx.assign(static_cast<size_t>(std::max(per_line, 0)) * std::max(image->height, 0), 0);
+    int shift[3] = {0, 0, 0}, bits[3] = {0, 0, 0};
+    if (image->color_type == 0) {
+        const unsigned int masks[3] = {image->red, image->grn, image->blu};
+        const int depth = image->bits_pixel == 32 ? 32 : image->depth;
+        for (int k = 0; k < 3; ++k) {
+            int s = 0;
+            while (s < depth && ((masks[k] >> s) & 1) == 0) ++s;
+            int b = 0;
+            while (s + b < depth && ((masks[k] >> (s + b)) & 1) == 1) ++b;
+            shift[k] = s;
+            bits[k] = b;
+        }
+        MESS_print(0x40000000, "mask: %d-%d %d-%d %d-%d\n", shift[0], 8 - bits[0], shift[1], 8 - bits[1], shift[2],
+                   8 - bits[2]);
+    }
+    MESS_print(kDebug, "width: %d\n", image->width);
+    MESS_print(kDebug, "height: %d\n", image->height);
+    MESS_print(kDebug, "depth: %d\n", image->depth);
+    MESS_print(kDebug, "bytes_per_line: %d\n", image->bytes_line);
+    const unsigned int back = static_cast<unsigned int>(gget_color_ind(-1));
+    const unsigned int masks[3] = {image->red, image->grn, image->blu};
+    auto channel = [&](unsigned int v, int k) -> unsigned char {
+        unsigned int c = (v & masks[k]) >> (shift[k] >= 32 ? 31 : shift[k]);
+        if (bits[k] <= 8) return static_cast<unsigned char>(c << (8 - bits[k]));
+        return static_cast<unsigned char>(c >> (bits[k] - 8));
+    };
+    // Last value seen and its index: pictures are mostly runs.
+    unsigned int last_value = 0;
+    int last_index = -1;
+    for (int j = 0; j < image->height; ++j) {
+        const unsigned char* line = image->data + static_cast<size_t>(j) * image->bytes_line;
+        unsigned char* out = idx.data() + static_cast<size_t>(j) * per_line;
+        for (int i = 0; i < per_line; ++i) {
+            const unsigned int v = i < image->width ? img_pixel(image, line, i) : 0;
+            if (last_index >= 0 && v == last_value) {
+                out[i] = static_cast<unsigned char>(last_index);
+                continue;
+            }
+            int found = -1;
+            for (size_t e = 0; e < pal.size(); ++e)
+                if (pal[e].value == v) {
+                    found = static_cast<int>(e);
+                    break;
+                }
+            if (found < 0 && pal.size() < 256) {
+                GIF_entry en{v, 0, 0, 0};
+                if (image->color_type == 0) {
+                    en.r = channel(v, 0);
+                    en.g = channel(v, 1);
+                    en.b = channel(v, 2);
+                } else if (image->colors != nullptr && static_cast<int>(v) < image->num_colors) {
+                    const IMG_color& c = image->colors[v];
+                    en.r = static_cast<unsigned char>(std::clamp(255.0f * c.r, 0.0f, 255.0f));
+                    en.g = static_cast<unsigned char>(std::clamp(255.0f * c.g, 0.0f, 255.0f));
+                    en.b = static_cast<unsigned char>(std::clamp(255.0f * c.b, 0.0f, 255.0f));
+                }
+                found = static_cast<int>(pal.size());
+                if (v == back && *trans_ind < 0) *trans_ind = found;
+                pal.push_back(en);
+            }
+            if (found < 0) found = 0;
+            out[i] = static_cast<unsigned char>(found);
+            last_value = v;
+            last_index = found;
+        }
+    }
+    MESS_print(kDebug, "num_color: %d\n", static_cast<int>(pal.size()));
+}
+
+int GIF_write(const char* filename, IMG_report* image) {
+    FILE* raw = FILE_open(filename, "wb");
+    if (raw == nullptr) {
+        MESS_print(192, "Unable to open GIF file\n");
+        return 0;
+    }
+    File file(raw);
+    FILE* f = file.get();
+    std::vector<GIF_entry> pal;
+    std::vector<unsigned char> idx;
+    int trans_ind = -1;
+    const int width = std::max(image->width, 0), height = std::max(image->height, 0);
+    if (image->data != nullptr) GIF_reduce(image, pal, idx, &trans_ind);
+    const int per_line = img_line_pixels(image);
+    int n = 1;
+    while ((1 << n) < static_cast<int>(pal.size())) ++n;
+    MESS_print(kDebug, "num_color+: %d\n", 1 << n);
+    const int code_size = std::max(n, 2);
+    MESS_print(kDebug, "code_size: %d\n", code_size);
+
+    unsigned char hdr[13] = {'G', 'I', 'F', '8', '9', 'a'};
+    hdr[6] = static_cast<unsigned char>(width & 0xFF);
+    hdr[7] = static_cast<unsigned char>(width >> 8);
+    hdr[8] = static_cast<unsigned char>(height & 0xFF);
+    hdr[9] = static_cast<unsigned char>(height >> 8);
+    hdr[10] = static_cast<unsigned char>(0x80 + (n - 1) * 16 + (n - 1));
+    std::fwrite(hdr, 1, 13, f);
+    std::vector<unsigned char> table(static_cast<size_t>(3) << n, 0);
+    for (size_t e = 0; e < pal.size(); ++e) {
+        table[3 * e] = pal[e].r;
+        table[3 * e + 1] = pal[e].g;
+        table[3 * e + 2] = pal[e].b;
+    }
+    std::fwrite(table.data(), 1, table.size(), f);
+    // The background is marked transparent only when some pixel has it.
+    if (trans && trans_ind >= 0) {
+        const unsigned char gce[8] = {0x21, 0xF9, 0x04, 0x01, 0x0A, 0x00, static_cast<unsigned char>(trans_ind), 0x00};
+        std::fwrite(gce, 1, 8, f);
+    }
+    unsigned char desc[11] = {0x2C, 0, 0, 0, 0};
+    desc[5] = hdr[6];
+    desc[6] = hdr[7];
+    desc[7] = hdr[8];
+    desc[8] = hdr[9];
+    desc[9] = static_cast<unsigned char>(use_inter ? 64 : 0);
+    desc[10] = static_cast<unsigned char>(code_size);
+    std::fwrite(desc, 1, 11, f);
+
+    // Pixels in the order they are stored.
+    std::vector<unsigned char> seq(static_cast<size_t>(width) * height);
+    if (!idx.empty()) {
+        const std::vector<int> rows = row_order(height, use_inter != 0);
+        for (size_t r = 0; r < rows.size(); ++r)
+            std::memcpy(seq.data() + r * width, idx.data() + static_cast<size_t>(rows[r]) * per_line,
+                        static_cast<size_t>(std::min(width, per_line)));
+    }
+    auto enc = std::make_unique<Encoder>(f, code_size);
+    enc->encode(seq.data(), seq.size());
+    const unsigned char tail[2] = {0x00, 0x3B};
+    std::fwrite(tail, 1, 2, f);
+    if (std::ferror(f)) {
+        MESS_print(192, "GIF_write: Unable to write the file\n");
+        return 0;
+    }
+    return 1;
+}
+
 int GIF_dump(const char* filename) {
-    MESS_print(0xC0, "GIF_dump: No GIF writer in this build: %s\n", filename != nullptr ? filename : "");
-    return 0;
+    IMG_report image;
+    if (gget_image(&image) == 0) return 0;
+    int ok = GIF_write(filename, &image);
+    IMG_free(&image);
+    return ok;
 }
 
 ZOR_RESET_REGISTER(420, gif_reset_module)

@@ -16,12 +16,16 @@
 
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
+#include "foundation/files.h"
+#include "foundation/resrc.h"
+#include "graphics/gif.h"
 #include "graphics/gks_line.h"
 #include "graphics/gks_loop.h"
 #include "graphics/gks_obj.h"
 #include "graphics/gks_tran.h"
 #include "graphics/gks_x11.h"
 #include "graphics/gks_zoom.h"
+#include "graphics/xdump.h"
 
 namespace {
 
@@ -157,6 +161,57 @@ void faster_or_on() {
     if (next >= 0) gdisplay_frame(next);
 }
 
+// File name of a window-key image in the "image_path" directory: blanks
+// and slashes of the title become "_", so the file stays in that
+// directory. frame -1: no frame number.
+void image_key_name(const char* ext, int frame, char* path) {
+    const char* title = gget_win_title() != nullptr ? gget_win_title() : "";
+    char name[40];
+    if (frame < 0)
+        std::snprintf(name, sizeof name, "%.5s.%s", title, ext);
+    else
+        std::snprintf(name, sizeof name, "%.5s-%2.2d.%s", title, frame, ext);
+    for (char* c = name; *c != '\0'; ++c)
+        if (*c == ' ' || *c == '/') *c = '_';
+    const char* dir = RES_get("image_path");
+    FILE_add_path(dir != nullptr ? dir : "", name, path);
+}
+
+// Alt-g and Alt-x: an image file of the picture, or one of every frame
+// while looping.
+void image_key_files(bool gif) {
+    const int old_cursor = gget_cursor_type();
+    gset_cursor(8);
+    auto write = [gif](const char* path) { return gif ? GIF_dump(path) : XWD_dump(path); };
+    const char* kind = gif ? "GIF" : "XWD";
+    const char* ext = gif ? "gif" : "xwd";
+    char path[160];
+    const int n = gget_num_images();
+    if (n >= 2 && gget_looping()) {
+        MESS_print(3840, "Creating %s files:\n", kind);
+        for (int i = 0; i < n; ++i) {
+            gselect_frame(i);
+            image_key_name(ext, i, path);
+            if (write(path))
+                MESS_print(3840, "%s\n", path);
+            else
+                MESS_print(192, "gprocess_x11_event: Unable to write %s file: %s\n", kind, path);
+        }
+    } else {
+        int frame = -1;
+        if (n >= 2) {
+            frame = gget_cur_frame();
+            gselect_frame(frame);
+        }
+        image_key_name(ext, frame, path);
+        if (write(path))
+            MESS_print(3840, "Created %s file: %s\n", kind, path);
+        else
+            MESS_print(192, "gprocess_x11_event: Unable to write %s file: %s\n", kind, path);
+    }
+    gset_cursor(old_cursor);
+}
+
 void key_press(XKeyEvent* key) {
     user_event = 1;
     if (!waiting()) return;
@@ -189,6 +244,12 @@ void key_press(XKeyEvent* key) {
                 break;
             case XK_l:
                 gtoggle_loop(-1);
+                break;
+            case XK_g:
+                image_key_files(true);
+                break;
+            case XK_x:
+                image_key_files(false);
                 break;
             case XK_bracketright:
                 faster_or_on();

@@ -437,6 +437,21 @@ const GKS_dev gks_dev_postscript = {
     .background = ps_background,
     .clip = ps_clip,
     .message = ps_message,
+    // Text and markers are not drawn on paper yet.
+    .text_begin = nullptr,
+    .text_char = nullptr,
+    .server_text = nullptr,
+    .text_shadow = nullptr,
+    .text_color = nullptr,
+    .text_width = nullptr,
+    .marker_unit = 7.2f,
+    .marker_begin = nullptr,
+    .marker_center = nullptr,
+    .marker_stroke = nullptr,
+    .marker_shadow = nullptr,
+    .marker_color = nullptr,
+    .marker_width = nullptr,
+    .zero_width_is_one = true,
 };
 
 void gks_ps_reset_module() {

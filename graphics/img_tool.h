@@ -1,8 +1,37 @@
-// IMG image files: the window dump.
+// The raster image record: set-up, printing, copying and release, the
+// format-sniffing reader, the own image files ("ZORIMG", "ZORIMGZ") and
+// the plot dump into one.
 #ifndef ZOR_IMG_TOOL_H
 #define ZOR_IMG_TOOL_H
 
-// Writes the current drawing as an IMG file: 1, or 0 when it cannot.
+#include "graphics.h"
+
+int IMG_init(IMG_report* image);
+int IMG_print(M_type lev, IMG_report* image);
+// image1 becomes a full copy of image2, with pixels and colours of its own.
+int IMG_copy(IMG_report* image1, IMG_report* image2);
+int IMG_free(IMG_report* image);
+
+// Readers: 1 done, 0 failure; type 1 is query mode (header only where the
+// format allows).
+int IMG_read(const char* filename, IMG_report* image, int type);
+int IMG_read_zor(const char* filename, IMG_report* image, int type);
+// type 0 plain, 1 compressed. 1 done, 0 failure.
+int IMG_write(const char* filename, IMG_report* image, int type);
+// Captures the drawing and writes it as a plain own image file.
 int IMG_dump(const char* filename);
+
+// ---- shared by the image modules ----
+
+// Largest pixel buffer a reader allocates (bytes).
+constexpr long long IMG_MAX_BYTES = 1LL << 28;
+
+// Pixels a line of the buffer holds (padding included).
+int img_line_pixels(const IMG_report* image);
+// Value of pixel i of a line by the record's layout.
+unsigned int img_pixel(const IMG_report* image, const unsigned char* line, int i);
+// True when a header's width, height and line size make a buffer of a
+// sane size; otherwise prints "<func>: ..." at level 192.
+bool img_size_ok(const char* func, long long width, long long height, long long bytes_line);
 
 #endif

@@ -1,10 +1,202 @@
-// XWD image files: the window dump. The writer is not part of this build
-// yet: a dump reports that and fails.
+// X Window Dump reader and writer. Messages go to the standard error
+// stream. Colour entries are written in the dump's own 12-byte form; the
+// reader also takes files whose size shows 16-byte entries.
 #include "graphics/xdump.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
 #include "foundation/mess.h"
+#include "foundation/zstring.h"
+#include "graphics/gks_img.h"
+#include "graphics/img_tool.h"
+
+namespace {
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+constexpr M_type kDebug = 0xF0000000;
+constexpr int kWords = 25;
+constexpr long long kMaxName = 4096;     // longest window name accepted
+constexpr long long kMaxColors = 65536;  // most colour entries accepted
+
+enum {
+    W_HEADER_SIZE, W_FILE_VERSION, W_PIXMAP_FORMAT, W_PIXMAP_DEPTH, W_PIXMAP_WIDTH, W_PIXMAP_HEIGHT, W_XOFFSET, W_BYTE_ORDER,
+    W_BITMAP_UNIT, W_BITMAP_BIT_ORDER, W_BITMAP_PAD, W_BITS_PER_PIXEL, W_BYTES_PER_LINE, W_VISUAL_CLASS, W_RED_MASK, W_GREEN_MASK,
+    W_BLUE_MASK, W_BITS_PER_RGB, W_COLORMAP_ENTRIES, W_NCOLORS, W_WINDOW_WIDTH, W_WINDOW_HEIGHT, W_WINDOW_X, W_WINDOW_Y,
+    W_WINDOW_BDRWIDTH
+};
+
+unsigned int get32(const unsigned char* p) {
+    return (static_cast<unsigned int>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+}
+void put32(unsigned char* p, unsigned int v) {
+    p[0] = static_cast<unsigned char>(v >> 24);
+    p[1] = static_cast<unsigned char>(v >> 16);
+    p[2] = static_cast<unsigned char>(v >> 8);
+    p[3] = static_cast<unsigned char>(v);
+}
+int fail(const char* mess) {
+    std::fputs(mess, stderr);
+    return 0;
+}
+
+}  // namespace
+
+int XWD_read(const char* filename, IMG_report* image, int /*type*/) {
+    image->data = nullptr;
+    FILE* raw = filename != nullptr ? std::fopen(filename, "r") : nullptr;
+    if (raw == nullptr) return fail("Unable to open dump file\n");
+    File f(raw);
+    unsigned char buf[100];
+    if (std::fread(buf, 1, 100, f.get()) != 100) return fail("Unable to read dump file header\n");
+    long long h[kWords];
+    for (int i = 0; i < kWords; ++i) h[i] = get32(buf + 4 * i);
+    if (h[W_FILE_VERSION] != 7) return fail("XWD file format version mismatch\n");
+    if (h[W_HEADER_SIZE] < 100) return fail("XWD header size is too small.\n");
+    if (h[W_HEADER_SIZE] > 100 + kMaxName) return fail("XWD header size is too large.\n");
+    if (h[W_PIXMAP_DEPTH] > image->depth) {
+        std::fprintf(stderr, "Incorrect depth: %d > %d\n", static_cast<int>(h[W_PIXMAP_DEPTH]), image->depth);
+        return 0;
+    }
+    const long long width = h[W_PIXMAP_WIDTH], height = h[W_PIXMAP_HEIGHT], bpl = h[W_BYTES_PER_LINE];
+    const long long bits = h[W_BITS_PER_PIXEL];
+    if (width <= 0 || height <= 0 || bits <= 0 || bits > 32 || bpl * 8 < width * bits ||
+        bpl * height > IMG_MAX_BYTES)
+        return fail("XWD image size or line length is invalid.\n");
+    if (h[W_NCOLORS] > kMaxColors) return fail("XWD colour map is too large.\n");
+
+    const size_t name_len = static_cast<size_t>(h[W_HEADER_SIZE] - 100);
+    std::vector<char> name(name_len + 1, '\0');
+    if (std::fread(name.data(), 1, name_len, f.get()) != name_len)
+        return fail("Unable to read window name from dump file.\n");
+    zor_strlcpy(image->info, name.data(), sizeof image->info);
+
+    image->width = static_cast<int>(width);
+    image->height = static_cast<int>(height);
+    image->byte_order = static_cast<int>(h[W_BYTE_ORDER]);
+    image->depth = static_cast<int>(h[W_PIXMAP_DEPTH]);
+    image->bits_pixel = static_cast<int>(bits);
+    image->bytes_line = static_cast<int>(bpl);
+    if (h[W_VISUAL_CLASS] == 4) {
+        image->color_type = 0;
+        image->red = static_cast<unsigned int>(h[W_RED_MASK]);
+        image->grn = static_cast<unsigned int>(h[W_GREEN_MASK]);
+        image->blu = static_cast<unsigned int>(h[W_BLUE_MASK]);
+    } else {
+        image->color_type = 1;
+    }
+    image->num_colors = static_cast<int>(h[W_NCOLORS]);
+    MESS_print(kDebug, "width: %d\n", image->width);
+    MESS_print(kDebug, "height: %d\n", image->height);
+    MESS_print(kDebug, "byte_order: %d\n", image->byte_order);
+    MESS_print(kDebug, "depth: %d\n", image->depth);
+    MESS_print(kDebug, "bytes_per_line: %d\n", image->bytes_line);
+    MESS_print(kDebug, "bits_per_pixel: %d\n", image->bits_pixel);
+    MESS_print(kDebug, "color type: %d\n", image->color_type);
+    MESS_print(kDebug, "num_colors: %d\n", image->num_colors);
+
+    image->colors = nullptr;
+    const long long ncolors = h[W_NCOLORS];
+    if (ncolors > 0) {
+        // Entries are 12 bytes, or 16 when the file's size says so.
+        int entry = 12;
+        struct stat st;
+        if (fstat(fileno(f.get()), &st) == 0 &&
+            st.st_size == h[W_HEADER_SIZE] + ncolors * 16 + bpl * height)
+            entry = 16;
+        image->colors = static_cast<IMG_color*>(std::calloc(static_cast<size_t>(ncolors), sizeof(IMG_color)));
+        if (image->colors == nullptr) return fail("Unable to allocate data buffer.\n");
+        std::vector<unsigned char> cmap(static_cast<size_t>(ncolors * entry));
+        if (std::fread(cmap.data(), 1, cmap.size(), f.get()) != cmap.size())
+            return fail("Unable to read color map from dump file.\n");
+        for (long long i = 0; i < ncolors; ++i) {
+            const unsigned char* e = cmap.data() + i * entry;
+            unsigned int pixel = get32(e);
+            if (pixel >= static_cast<unsigned long long>(ncolors)) continue;
+            const unsigned char* c = e + (entry == 16 ? 8 : 4);
+            image->colors[pixel] = {((c[0] << 8) | c[1]) / 65535.0f, ((c[2] << 8) | c[3]) / 65535.0f,
+                                    ((c[4] << 8) | c[5]) / 65535.0f};
+        }
+    }
+    const size_t size = static_cast<size_t>(bpl * height);
+    image->data = static_cast<unsigned char*>(std::malloc(size));
+    if (image->data == nullptr) return fail("Unable to allocate data buffer.\n");
+    if (std::fread(image->data, 1, size, f.get()) != size) return fail("Unable to read pixmap from dump file.\n");
+    return 1;
+}
+
+int XWD_write(const char* filename, IMG_report* image) {
+    FILE* raw = filename != nullptr ? std::fopen(filename, "w") : nullptr;
+    if (raw == nullptr) return fail("Unable to open dump file\n");
+    File f(raw);
+    const size_t name_len = std::strlen(image->info);
+    unsigned int h[kWords] = {};
+    h[W_HEADER_SIZE] = static_cast<unsigned int>(100 + name_len + 1);
+    h[W_FILE_VERSION] = 7;
+    h[W_PIXMAP_FORMAT] = 2;
+    h[W_PIXMAP_DEPTH] = static_cast<unsigned int>(image->depth);
+    h[W_PIXMAP_WIDTH] = static_cast<unsigned int>(image->width);
+    h[W_PIXMAP_HEIGHT] = static_cast<unsigned int>(image->height);
+    h[W_BYTE_ORDER] = static_cast<unsigned int>(image->byte_order);
+    h[W_BITMAP_UNIT] = 32;
+    h[W_BITMAP_BIT_ORDER] = static_cast<unsigned int>(image->byte_order);
+    h[W_BITMAP_PAD] = 32;
+    h[W_BITS_PER_PIXEL] = static_cast<unsigned int>(image->bits_pixel);
+    h[W_BYTES_PER_LINE] = static_cast<unsigned int>(image->bytes_line);
+    h[W_VISUAL_CLASS] = image->color_type != 0 ? 3 : 4;
+    h[W_RED_MASK] = image->red;
+    h[W_GREEN_MASK] = image->grn;
+    h[W_BLUE_MASK] = image->blu;
+    h[W_BITS_PER_RGB] = 8;
+    h[W_COLORMAP_ENTRIES] = h[W_NCOLORS] = static_cast<unsigned int>(std::max(image->num_colors, 0));
+    h[W_WINDOW_WIDTH] = static_cast<unsigned int>(image->width);
+    h[W_WINDOW_HEIGHT] = static_cast<unsigned int>(image->height);
+    unsigned char buf[100];
+    for (int i = 0; i < kWords; ++i) put32(buf + 4 * i, h[i]);
+    if (std::fwrite(buf, 1, 100, f.get()) != 100) return fail("Unable to write dump file header\n");
+    MESS_print(kDebug, "width: %d\n", image->width);
+    MESS_print(kDebug, "height: %d\n", image->height);
+    MESS_print(kDebug, "byte_order: %d\n", image->byte_order);
+    MESS_print(kDebug, "bits_pixel: %d\n", image->bits_pixel);
+    MESS_print(kDebug, "depth: %d\n", image->depth);
+    MESS_print(kDebug, "bytes_per_line: %d\n", image->bytes_line);
+    MESS_print(kDebug, "num colors: %d\n", image->num_colors);
+    if (std::fwrite(image->info, 1, name_len + 1, f.get()) != name_len + 1)
+        return fail("Unable to write window name to dump file.\n");
+    for (int i = 0; i < image->num_colors && image->colors != nullptr; ++i) {
+        unsigned char e[12] = {};
+        put32(e, static_cast<unsigned int>(i));
+        const float c[3] = {image->colors[i].r, image->colors[i].g, image->colors[i].b};
+        for (int k = 0; k < 3; ++k) {
+            float v = std::min(std::max(c[k], 0.0f), 1.0f);
+            unsigned int s = static_cast<unsigned int>(65535 * v);
+            e[4 + 2 * k] = static_cast<unsigned char>(s >> 8);
+            e[5 + 2 * k] = static_cast<unsigned char>(s);
+        }
+        e[10] = 7;
+        if (std::fwrite(e, 1, 12, f.get()) != 12) return fail("Unable to write color map to dump file.\n");
+    }
+    const size_t size = static_cast<size_t>(std::max(image->bytes_line, 0)) * std::max(image->height, 0);
+    if (size > 0 && (image->data == nullptr || std::fwrite(image->data, 1, size, f.get()) != size))
+        return fail("Unable to write to XWD file.\n");
+    if (std::fflush(f.get()) != 0) return fail("Unable to write to XWD file.\n");
+    return 1;
+}
 
 int XWD_dump(const char* filename) {
-    MESS_print(0xC0, "XWD_dump: No XWD writer in this build: %s\n", filename != nullptr ? filename : "");
-    return 0;
+    IMG_report image;
+    if (gget_image(&image) == 0) return 0;
+    int ok = XWD_write(filename, &image);
+    IMG_free(&image);
+    return ok;
 }

@@ -3,6 +3,7 @@
 #define ZOR_GRAPHICS_H
 
 #include "foundation.h"
+#include "plot.h"
 
 typedef int Gint;
 typedef float Gfloat;
@@ -141,6 +142,47 @@ struct Gattribs {
 #define G_BACK_COLR 256
 #define G_PRINT_COLR_MIN 500
 #define G_PRINT_COLR_MAX 508
+
+// ---- raster images ----
+
+// A colour of an image's table: intensities 0..1.
+struct IMG_color {
+    float r;
+    float g;
+    float b;
+};
+
+// One raster image: read from a file, captured from the window or handed
+// to the display. `data` and `colors` come from malloc and belong to the
+// record (IMG_free releases them). Pixels: height lines of bytes_line
+// bytes, top line first.
+struct IMG_report {
+    int source;        // 0 unset, 50 read from an own image file
+    int type;
+    int version;
+    char datim[50];    // date text
+    Date date;         // date decoded from datim
+    char info[75];     // descriptive text
+    int width;
+    int height;
+    int depth;         // significant bits per pixel
+    float xres;
+    float yres;
+    float xoff;
+    float yoff;
+    int bits_pixel;    // bits each pixel takes in the buffer
+    int bytes_line;
+    int byte_order;    // 1 most significant byte first, 0 least
+    int color_type;    // 1 palette, 0 direct colour under the masks
+    int num_colors;
+    unsigned int red;  // channel masks of a direct-colour image
+    unsigned int grn;
+    unsigned int blu;
+    IMG_color* colors;
+    int trans_color;   // -1 none
+    Domain domain;     // all missing when the image has none
+    unsigned char* data;
+};
 
 // Numbers of the normalisation transformations.
 #define G_NUM_TRAN 6

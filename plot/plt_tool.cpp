@@ -28,7 +28,7 @@
 #include "graphics/gks_tran.h"
 #include "graphics/gks_x11.h"
 #include "graphics/img_tool.h"
-#include "graphics/zpng.h"
+#include "graphics/img_png.h"
 #include "graphics/xdump.h"
 #include "grib/grib.h"
 #include "grid/grd_read.h"

@@ -15,6 +15,10 @@ PKGS="
   libx11-dev
   libpng-dev
   zlib1g-dev
+  giflib-tools
+  pngcheck
+  netpbm
+  python3-pil
   libopenjp2-7-dev
   xvfb
   x11-utils

@@ -1,0 +1,432 @@
+// Raster images and the window. The capture copies the drawable into an
+// image record with its colours; display converts a record to the
+// window's visual in a buffer of its own (the record is never changed, so
+// it can be drawn again) and puts it into the drawable, cut to the
+// viewport; an overlay clips the put with a mask of the pixels that
+// differ from the transparent one.
+#include "graphics/gks_img.h"
+
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "foundation/mess.h"
+#include "foundation/reset_internal.h"
+#include "foundation/zstring.h"
+#include "graphics/gif.h"
+#include "graphics/gks_colr.h"
+#include "graphics/gks_img_internal.h"
+#include "graphics/gks_tran.h"
+#include "graphics/gks_x11.h"
+#include "graphics/img_png.h"
+#include "graphics/img_tool.h"
+#include "graphics/xdump.h"
+#include "plot/colors.h"
+
+namespace {
+
+constexpr M_type kDebug = 0xF0000000;
+int output_type = 56;
+
+bool have_drawable() { return gget_display() != nullptr && gget_draw_window() != 0; }
+
+// Window pixel of every palette index of a palette image on a window of
+// 8 bits or fewer; -1 for indices without a colour.
+std::vector<long> color_map(IMG_report* image, int trans) {
+    std::vector<long> map(256, -1);
+    if (image->num_colors <= 0 || image->colors == nullptr || gget_win_depth() > 8) return map;
+    float tr = 0, tg = 0, tb = 0;
+    bool have_trans = false;
+    if (trans >= 0) {
+        XColor xc;
+        xc.pixel = static_cast<unsigned long>(trans);
+        XWindowAttributes wa;
+        if (XGetWindowAttributes(gget_display(), gget_root_window(), &wa) != 0 && wa.colormap != 0) {
+            XQueryColor(gget_display(), wa.colormap, &xc);
+            tr = xc.red / 65535.0f;
+            tg = xc.green / 65535.0f;
+            tb = xc.blue / 65535.0f;
+            have_trans = true;
+        }
+    }
+    for (int i = 0; i < std::min(image->num_colors, 256); ++i) {
+        const IMG_color& c = image->colors[i];
+        const float d = std::abs(c.r - tr) + std::abs(c.g - tg) + std::abs(c.b - tb);
+        if (have_trans && d < 0.05f)
+            map[i] = trans;
+        else
+            map[i] = galloc_colr(-1, c.r, c.g, c.b);
+    }
+    return map;
+}
+
+// Top-left corner of an image placed at x, y of the viewport.
+void place(const IMG_report* image, int x, int y, const XRectangle& vp, int* left, int* top) {
+    *left = x >= 0 ? vp.x + x : vp.x + vp.width + x - image->width;
+    *top = y >= 0 ? vp.y + y : vp.y + vp.height + y - image->height;
+}
+
+// Prepares the X image of a record; false (nothing to draw) when there is
+// no conversion. The caller frees ximg->data.
+bool prepare(IMG_report* image, int trans, XImage* ximg) {
+    if (image->data == nullptr || image->width <= 0 || image->height <= 0) return false;
+    // Palette images on shallow windows draw their mapped pixels, from a
+    // copy so that the record keeps its indices.
+    IMG_report mapped = *image;
+    std::vector<unsigned char> copy;
+    if (image->color_type == 1 && image->num_colors > 0 && gget_win_depth() <= 8 && image->depth == 8) {
+        std::vector<long> map = color_map(image, trans);
+        copy.assign(image->data, image->data + static_cast<size_t>(image->bytes_line) * image->height);
+        for (auto& b : copy) b = static_cast<unsigned char>(map[b] >= 0 ? map[b] : 0);
+        mapped.data = copy.data();
+    }
+    if (gset_ximage_params(&mapped, ximg) == 0) return false;
+    if (ximg->data == reinterpret_cast<char*>(mapped.data)) {
+        // Never hand out the record's or the local copy's buffer.
+        const size_t n = static_cast<size_t>(ximg->bytes_per_line) * ximg->height;
+        char* own = static_cast<char*>(std::malloc(n));
+        if (own == nullptr) return false;
+        std::memcpy(own, mapped.data, n);
+        ximg->data = own;
+    }
+    return true;
+}
+
+// Puts a prepared image into the drawable at its place, cut to the
+// viewport's size and to the image's.
+void put(const IMG_report* image, XImage* ximg, int x, int y) {
+    XRectangle vp;
+    gget_xviewport(&vp);
+    int left, top;
+    place(image, x, y, vp, &left, &top);
+    const int w = std::min<int>(vp.width, image->width);
+    const int h = std::min<int>(vp.height, image->height);
+    XPutImage(gget_display(), gget_draw_window(), gget_root_gc(), ximg, 0, 0, left, top,
+              static_cast<unsigned>(w), static_cast<unsigned>(h));
+}
+
+}  // namespace
+
+void gks_img_reset_module() { output_type = 56; }
+
+int gread_image_file(const char* filename, IMG_report* image) { return IMG_read(filename, image, 0); }
+int gquery_image_file(const char* filename, IMG_report* image) { return IMG_read(filename, image, 1); }
+
+int gsetup_image_colors(IMG_report* image, int trans) {
+    color_map(image, trans);
+    return 0;
+}
+
+int gset_ximage_params(IMG_report* img, XImage* ximg) {
+    const int wdepth = gget_win_depth();
+    std::memset(ximg, 0, sizeof *ximg);
+    ximg->width = img->width;
+    ximg->height = img->height;
+    ximg->xoffset = 0;
+    ximg->format = ZPixmap;
+    ximg->byte_order = img->byte_order == 1 ? MSBFirst : LSBFirst;
+    ximg->bitmap_bit_order = ximg->byte_order;
+    ximg->bitmap_unit = 32;
+    ximg->bitmap_pad = 32;
+    ximg->depth = wdepth;
+    const int w = img->width;
+    Visual* vis = gget_visual();
+    if (wdepth == 24 && (img->depth == 24 || img->bits_pixel == 32)) {
+        ximg->bits_per_pixel = img->bits_pixel;
+        ximg->bytes_per_line = img->bytes_line;
+        ximg->red_mask = img->red;
+        ximg->green_mask = img->grn;
+        ximg->blue_mask = img->blu;
+        const size_t n = static_cast<size_t>(img->bytes_line) * img->height;
+        char* buf = static_cast<char*>(std::malloc(n));
+        if (buf == nullptr) return 0;
+        std::memcpy(buf, img->data, n);
+        // Red and blue change places when the image's red is the visual's blue.
+        const int bpp = img->bits_pixel == 32 ? 4 : 3;
+        if (vis != nullptr && img->red != vis->red_mask && (img->bits_pixel == 24 || img->bits_pixel == 32)) {
+            for (int j = 0; j < img->height; ++j) {
+                unsigned char* p = reinterpret_cast<unsigned char*>(buf) + static_cast<size_t>(j) * img->bytes_line;
+                const int off = img->bits_pixel == 32 && img->byte_order == 1 ? 1 : 0;
+                for (int i = 0; i < w; ++i) std::swap(p[i * bpp + off], p[i * bpp + off + 2]);
+            }
+            ximg->red_mask = vis->red_mask;
+            ximg->green_mask = vis->green_mask;
+            ximg->blue_mask = vis->blue_mask;
+        }
+        ximg->data = buf;
+    } else if (wdepth == 24 && img->depth == 8) {
+        ximg->bits_per_pixel = 24;
+        ximg->bytes_per_line = w * 3;
+        ximg->red_mask = vis != nullptr ? vis->red_mask : 0xFF0000;
+        ximg->green_mask = vis != nullptr ? vis->green_mask : 0xFF00;
+        ximg->blue_mask = vis != nullptr ? vis->blue_mask : 0xFF;
+        // Pixels are assembled most significant byte first.
+        ximg->byte_order = MSBFirst;
+        const bool rgb = ximg->blue_mask == 0xFF;
+        unsigned char* buf = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(w) * 3 * img->height));
+        if (buf == nullptr) return 0;
+        for (int j = 0; j < img->height; ++j) {
+            const unsigned char* s = img->data + static_cast<size_t>(j) * img->bytes_line;
+            unsigned char* d = buf + static_cast<size_t>(j) * w * 3;
+            for (int i = 0; i < w; ++i, d += 3) {
+                unsigned char c[3] = {s[i], s[i], s[i]};
+                if (img->num_colors > 0 && img->colors != nullptr) {
+                    const int v = s[i] < img->num_colors ? s[i] : 0;
+                    c[0] = static_cast<unsigned char>(255 * std::clamp(img->colors[v].r, 0.0f, 1.0f));
+                    c[1] = static_cast<unsigned char>(255 * std::clamp(img->colors[v].g, 0.0f, 1.0f));
+                    c[2] = static_cast<unsigned char>(255 * std::clamp(img->colors[v].b, 0.0f, 1.0f));
+                }
+                d[0] = rgb ? c[0] : c[2];
+                d[1] = c[1];
+                d[2] = rgb ? c[2] : c[0];
+            }
+        }
+        ximg->data = reinterpret_cast<char*>(buf);
+    } else if ((wdepth == 16 || wdepth == 15) && img->depth == 8) {
+        ximg->bits_per_pixel = 16;
+        ximg->bytes_per_line = w * 2;
+        ximg->byte_order = MSBFirst;
+        const unsigned long masks[3] = {vis ? vis->red_mask : 0, vis ? vis->green_mask : 0, vis ? vis->blue_mask : 0};
+        ximg->red_mask = masks[0];
+        ximg->green_mask = masks[1];
+        ximg->blue_mask = masks[2];
+        int shift[3], maxv[3];
+        for (int k = 0; k < 3; ++k) {
+            int s = 0;
+            while (s < wdepth && ((masks[k] >> s) & 1) == 0) ++s;
+            int b = 0;
+            while (s + b < wdepth && ((masks[k] >> (s + b)) & 1) == 1) ++b;
+            shift[k] = s;
+            maxv[k] = (1 << b) - 1;
+        }
+        unsigned char* buf = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(w) * 2 * img->height));
+        if (buf == nullptr) return 0;
+        for (int j = 0; j < img->height; ++j) {
+            const unsigned char* s = img->data + static_cast<size_t>(j) * img->bytes_line;
+            unsigned char* d = buf + static_cast<size_t>(j) * w * 2;
+            for (int i = 0; i < w; ++i, d += 2) {
+                unsigned int v = s[i] | (s[i] << 8);
+                if (img->num_colors > 0 && img->colors != nullptr) {
+                    const IMG_color& c = img->colors[s[i] < img->num_colors ? s[i] : 0];
+                    v = (static_cast<unsigned>(maxv[0] * c.r) << shift[0]) +
+                        (static_cast<unsigned>(maxv[1] * c.g) << shift[1]) +
+                        (static_cast<unsigned>(maxv[2] * c.b) << shift[2]);
+                }
+                d[0] = static_cast<unsigned char>(v >> 8);
+                d[1] = static_cast<unsigned char>(v);
+            }
+        }
+        ximg->data = reinterpret_cast<char*>(buf);
+    } else if (wdepth == img->depth && wdepth <= 8) {
+        ximg->bits_per_pixel = img->bits_pixel > 0 ? img->bits_pixel : wdepth;
+        ximg->bytes_per_line = img->bytes_line;
+        ximg->data = reinterpret_cast<char*>(img->data);
+    } else {
+        MESS_print(192, "gset_ximage_params: No conversion of a %d-bit image for a %d-bit window\n", img->depth,
+                   wdepth);
+        return 0;
+    }
+    if (XInitImage(ximg) == 0) {
+        if (ximg->data != reinterpret_cast<char*>(img->data)) std::free(ximg->data);
+        ximg->data = nullptr;
+        MESS_print(192, "gset_ximage_params: The window cannot take the image\n");
+        return 0;
+    }
+    MESS_print(kDebug, "width: %d\n", ximg->width);
+    MESS_print(kDebug, "height: %d\n", ximg->height);
+    MESS_print(kDebug, "depth: %d\n", ximg->depth);
+    MESS_print(kDebug, "bits_per_pixel: %d\n", ximg->bits_per_pixel);
+    MESS_print(kDebug, "bytes_per_line: %d\n", ximg->bytes_per_line);
+    return 1;
+}
+
+int gload_image(IMG_report* image, int x, int y) {
+    if (!gtype_is_WIN_PIX() || !have_drawable()) return 0;
+    XImage ximg;
+    if (!prepare(image, -1, &ximg)) return 0;
+    put(image, &ximg, x, y);
+    std::free(ximg.data);
+    return 0;
+}
+
+int gload_image_file(const char* filename, int x, int y) {
+    if (!have_drawable()) return 0;
+    IMG_report image;
+    if (IMG_read(filename, &image, 0) == 0) return 0;
+    gload_image(&image, x, y);
+    IMG_free(&image);
+    return 1;
+}
+
+int goverlay_image(IMG_report* image, const char* background, int x, int y) {
+    if (!have_drawable() || !gtype_is_WIN_PIX()) return 0;
+    Display* dpy = gget_display();
+    long trans;
+    int ind = background != nullptr && background[0] != '\0' ? CLR_get_ind(background) : -9999;
+    if (background == nullptr || background[0] == '\0') {
+        trans = gget_color_ind(-1);
+    } else if (ind >= 0 && ind < G_MAX_COLR) {
+        trans = gget_color_ind(ind);
+    } else {
+        XColor xc;
+        XWindowAttributes wa;
+        XGetWindowAttributes(dpy, gget_root_window(), &wa);
+        if (XParseColor(dpy, wa.colormap, background, &xc) != 0 && XAllocColor(dpy, wa.colormap, &xc) != 0)
+            trans = static_cast<long>(xc.pixel);
+        else
+            trans = gget_color_ind(-1);
+    }
+    XImage ximg;
+    if (!prepare(image, static_cast<int>(trans), &ximg)) return 0;
+    const int w = image->width, h = image->height;
+    const int row = (w + 7) / 8;
+    std::vector<char> bits(static_cast<size_t>(row) * h, 0);
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+            if (static_cast<long>(XGetPixel(&ximg, i, j)) != trans)
+                bits[static_cast<size_t>(j) * row + i / 8] |= static_cast<char>(1 << (i % 8));
+    Pixmap mask = XCreateBitmapFromData(dpy, gget_root_window(), bits.data(), static_cast<unsigned>(w),
+                                        static_cast<unsigned>(h));
+    XRectangle vp;
+    gget_xviewport(&vp);
+    int left, top;
+    place(image, x, y, vp, &left, &top);
+    GC gc = gget_root_gc();
+    XSetClipMask(dpy, gc, mask);
+    XSetClipOrigin(dpy, gc, left, top);
+    put(image, &ximg, x, y);
+    XSetClipMask(dpy, gc, None);
+    XSetClipOrigin(dpy, gc, 0, 0);
+    XFreePixmap(dpy, mask);
+    std::free(ximg.data);
+    return 0;
+}
+
+int goverlay_image_file(const char* filename, const char* background, int x, int y) {
+    if (!have_drawable()) return 0;
+    IMG_report image;
+    if (IMG_read(filename, &image, 0) == 0) return 0;
+    goverlay_image(&image, background, x, y);
+    IMG_free(&image);
+    return 0;
+}
+
+int gset_save_image_type(int val) {
+    output_type = val;
+    return 0;
+}
+
+int gget_save_image_type() { return output_type; }
+
+int gsave_image_file(const char* filename) {
+    IMG_report image;
+    if (gget_image(&image) == 0) return 0;
+    int ok;
+    if (output_type == 56)
+        ok = GIF_write(filename, &image);
+    else if (output_type == 58)
+        ok = PNG_write(filename, &image);
+    else
+        ok = XWD_write(filename, &image);
+    IMG_free(&image);
+    return ok;
+}
+
+int gget_image(IMG_report* image) {
+    IMG_init(image);
+    if (!have_drawable()) return 0;
+    Display* dpy = gget_display();
+    XWindowAttributes wa;
+    if (XGetWindowAttributes(dpy, gget_root_window(), &wa) == 0) {
+        MESS_print(192, "gget_image: Can't get target window attributes\n");
+        return 0;
+    }
+    image->width = wa.width;
+    image->height = wa.height;
+    char* name = nullptr;
+    if (XFetchName(dpy, gget_root_window(), &name) != 0 && name != nullptr && name[0] != '\0')
+        zor_strlcpy(image->info, name, sizeof image->info);
+    else
+        zor_strlcpy(image->info, "xwdump", sizeof image->info);
+    if (name != nullptr) XFree(name);
+    XImage* xi = XGetImage(dpy, gget_draw_window(), 0, 0, static_cast<unsigned>(wa.width),
+                           static_cast<unsigned>(wa.height), AllPlanes, ZPixmap);
+    if (xi == nullptr) {
+        MESS_print(192, "gget_image: Unable to get image at %dx%d+%d+%d\n", wa.width, wa.height, 0, 0);
+        return 0;
+    }
+    image->bits_pixel = xi->bits_per_pixel;
+    image->bytes_line = xi->bytes_per_line;
+    image->byte_order = xi->byte_order == MSBFirst ? 1 : 0;
+    image->depth = xi->depth;
+    image->red = static_cast<unsigned int>(xi->red_mask);
+    image->grn = static_cast<unsigned int>(xi->green_mask);
+    image->blu = static_cast<unsigned int>(xi->blue_mask);
+    const size_t n = static_cast<size_t>(xi->bytes_per_line) * xi->height;
+    image->data = static_cast<unsigned char*>(std::malloc(n));
+    if (image->data == nullptr) {
+        XDestroyImage(xi);
+        MESS_print(192, "gget_image: Unable to allocate data buffer.\n");
+        return 0;
+    }
+    std::memcpy(image->data, xi->data, n);
+    MESS_print(kDebug, "width: %d\n", xi->width);
+    MESS_print(kDebug, "height: %d\n", xi->height);
+    MESS_print(kDebug, "depth: %d\n", xi->depth);
+    MESS_print(kDebug, "bits_per_pixel: %d\n", xi->bits_per_pixel);
+    MESS_print(kDebug, "bytes_per_line: %d\n", xi->bytes_per_line);
+    XDestroyImage(xi);
+
+    Visual* vis = wa.visual;
+    if (wa.colormap == 0 || vis == nullptr) {
+        image->num_colors = 0;
+    } else if (vis->c_class == TrueColor) {
+        image->color_type = 0;
+        image->num_colors = 0;
+        if (image->red == 0) {
+            image->red = static_cast<unsigned int>(vis->red_mask);
+            image->grn = static_cast<unsigned int>(vis->green_mask);
+            image->blu = static_cast<unsigned int>(vis->blue_mask);
+        }
+    } else {
+        image->color_type = 1;
+        const int num = vis->map_entries;
+        std::vector<XColor> xc(static_cast<size_t>(std::max(num, 0)));
+        auto low_bit = [](unsigned long m) { return m & (~m + 1); };
+        unsigned long r = 0, g = 0, b = 0;
+        for (int i = 0; i < num; ++i) {
+            if (vis->c_class == DirectColor) {
+                xc[i].pixel = r | g | b;
+                r += low_bit(vis->red_mask);
+                g += low_bit(vis->green_mask);
+                b += low_bit(vis->blue_mask);
+                if (r > vis->red_mask) r = 0;
+                if (g > vis->green_mask) g = 0;
+                if (b > vis->blue_mask) b = 0;
+            } else {
+                xc[i].pixel = static_cast<unsigned long>(i);
+            }
+            xc[i].flags = DoRed | DoGreen | DoBlue;
+        }
+        image->colors = static_cast<IMG_color*>(std::malloc(sizeof(IMG_color) * std::max(num, 1)));
+        if (image->colors == nullptr) {
+            MESS_print(192, "gget_image: Unable to allocate memory for colors\n");
+            image->num_colors = 0;
+        } else {
+            if (num > 0) XQueryColors(dpy, wa.colormap, xc.data(), num);
+            auto chan = [](unsigned short v) {
+                float f = v / 65535.0f;
+                return f > 0.99f ? 1.0f : f;
+            };
+            for (int i = 0; i < num; ++i) image->colors[i] = {chan(xc[i].red), chan(xc[i].green), chan(xc[i].blue)};
+            image->num_colors = num;
+        }
+    }
+    XFlush(dpy);
+    return 1;
+}
+
+ZOR_RESET_REGISTER(421, gks_img_reset_module)

@@ -1,0 +1,247 @@
+// PNG writer and reader. libpng reports its errors by a long jump back to
+// the calling function; the functions that set the jump point hold only
+// plain locals, so nothing needing a destructor is skipped by the jump.
+#include "graphics/img_png.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "foundation/files.h"
+#include "foundation/mess.h"
+#include "foundation/zstring.h"
+#include "graphics/gif.h"
+#include "graphics/gks_img.h"
+#include "graphics/gks_x11.h"
+#include "graphics/img_tool.h"
+
+namespace {
+
+constexpr M_type kDebug = 0xF0000000;
+
+// Writes the index rows; 1 done, 0 when libpng fails.
+int write_png(FILE* f, int width, int height, png_color* plte, png_text* text, int ntext, png_bytep* rows) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr) return 0;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        return 0;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return 0;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, plte, 256);
+    png_set_text(png, info, text, ntext);
+    png_write_info(png, info);
+    png_write_image(png, rows);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return 1;
+}
+
+// What the reader learns of a file before its pixels.
+struct PngHeader {
+    png_uint_32 width, height;
+    int bit_depth, color_type, interlace, compression, filter;
+    int channels;
+    size_t rowbytes;
+};
+
+// Reads the header (and, with rows, the pixels); 1 done, 0 when libpng
+// fails or the size is refused. colors gets the palette of a palette file.
+int read_png(FILE* f, PngHeader* h, IMG_report* image, int query) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr) return 0;
+    png_infop info = png_create_info_struct(png);
+    png_infop end = png_create_info_struct(png);
+    png_bytep* rows = nullptr;
+    if (info == nullptr || end == nullptr) {
+        png_destroy_read_struct(&png, &info, &end);
+        return 0;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        std::free(rows);
+        png_destroy_read_struct(&png, &info, &end);
+        return 0;
+    }
+    png_init_io(png, f);
+    png_set_sig_bytes(png, 8);
+    png_read_info(png, info);
+    png_get_IHDR(png, info, &h->width, &h->height, &h->bit_depth, &h->color_type, &h->interlace, &h->compression,
+                 &h->filter);
+    MESS_print(kDebug, "%d %d %d - %d %d - %d %d\n", static_cast<int>(h->width), static_cast<int>(h->height),
+               h->bit_depth, h->color_type, h->interlace, h->compression, h->filter);
+    // Samples of 16 bits become 8; grey becomes RGB; palette pixels of 1
+    // or 2 bits become bytes (the record has no 2-bit layout, and its
+    // 1-bit layout counts bits from the least significant).
+    if (h->bit_depth == 16) png_set_strip_16(png);
+    if (h->color_type == PNG_COLOR_TYPE_GRAY || h->color_type == PNG_COLOR_TYPE_GRAY_ALPHA) {
+        if (h->bit_depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+        png_set_gray_to_rgb(png);
+    }
+    if (h->color_type == PNG_COLOR_TYPE_PALETTE && h->bit_depth < 4) png_set_packing(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    h->channels = png_get_channels(png, info);
+    h->rowbytes = png_get_rowbytes(png, info);
+    const int out_type = png_get_color_type(png, info);
+    const int out_depth = png_get_bit_depth(png, info);
+
+    image->width = static_cast<int>(h->width);
+    image->height = static_cast<int>(h->height);
+    image->byte_order = 1;
+    zor_strlcpy(image->info, "PNG", sizeof image->info);
+    if (!img_size_ok("PNG_read", h->width, h->height, static_cast<long long>(h->rowbytes))) {
+        png_destroy_read_struct(&png, &info, &end);
+        return 0;
+    }
+    image->bytes_line = static_cast<int>(h->rowbytes);
+    if (out_type == PNG_COLOR_TYPE_PALETTE) {
+        image->depth = out_depth;
+        image->bits_pixel = out_depth;
+        image->color_type = 1;
+        image->red = image->grn = image->blu = 0;
+    } else {
+        image->depth = 3 * out_depth;
+        image->bits_pixel = static_cast<int>(h->rowbytes / h->width * 8);
+        image->color_type = 0;
+        image->red = 0xFF0000;
+        image->grn = 0xFF00;
+        image->blu = 0xFF;
+    }
+    MESS_print(kDebug, "type: %s\n", "PNG");
+    MESS_print(kDebug, "width: %d\n", image->width);
+    MESS_print(kDebug, "height: %d\n", image->height);
+    MESS_print(kDebug, "depth: %d\n", image->depth);
+    MESS_print(kDebug, "bytes_per_line: %d\n", image->bytes_line);
+    if (out_type == PNG_COLOR_TYPE_PALETTE) {
+        png_colorp plte = nullptr;
+        int num = 0;
+        if (png_get_PLTE(png, info, &plte, &num) != 0 && num > 0) {
+            image->num_colors = num;
+            if (!query) {
+                MESS_print(kDebug, "color table size: %d\n", num);
+                image->colors = static_cast<IMG_color*>(std::malloc(static_cast<size_t>(num) * sizeof(IMG_color)));
+                if (image->colors == nullptr) {
+                    png_destroy_read_struct(&png, &info, &end);
+                    return 0;
+                }
+                for (int i = 0; i < num; ++i)
+                    image->colors[i] = {plte[i].red / 255.0f, plte[i].green / 255.0f, plte[i].blue / 255.0f};
+            }
+        }
+    }
+    if (query) {
+        png_destroy_read_struct(&png, &info, &end);
+        return 1;
+    }
+    image->data = static_cast<unsigned char*>(std::calloc(h->rowbytes * h->height, 1));
+    rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * h->height));
+    if (image->data == nullptr || rows == nullptr) {
+        MESS_print(192, "Unable to allocate data buffer.\n");
+        std::free(rows);
+        png_destroy_read_struct(&png, &info, &end);
+        return 0;
+    }
+    for (png_uint_32 j = 0; j < h->height; ++j) rows[j] = image->data + j * h->rowbytes;
+    png_read_image(png, rows);
+    png_read_end(png, end);
+    std::free(rows);
+    rows = nullptr;
+    png_destroy_read_struct(&png, &info, &end);
+    return 1;
+}
+
+}  // namespace
+
+int PNG_write(const char* filename, IMG_report* image) {
+    MESS_print(kDebug, "width: %d\n", image->width);
+    MESS_print(kDebug, "height: %d\n", image->height);
+    MESS_print(kDebug, "depth: %d\n", image->depth);
+    MESS_print(kDebug, "bytes_per_line: %d\n", image->bytes_line);
+    if (image->data == nullptr || image->width <= 0 || image->height <= 0) {
+        MESS_print(192, "PNG_write: Empty image\n");
+        return 0;
+    }
+    FILE* f = FILE_open(filename, "wb");
+    if (f == nullptr) {
+        MESS_print(192, "Unable to open PNG file\n");
+        return 0;
+    }
+    std::vector<GIF_entry> pal;
+    std::vector<unsigned char> idx;
+    int trans_ind;
+    GIF_reduce(image, pal, idx, &trans_ind);
+    const size_t per_line = static_cast<size_t>(img_line_pixels(image));
+    const size_t width = static_cast<size_t>(image->width);
+    std::vector<unsigned char> px(width * image->height);
+    for (int j = 0; j < image->height; ++j)
+        std::memcpy(px.data() + j * width, idx.data() + j * per_line, std::min(width, per_line));
+    png_color plte[256];
+    std::memset(plte, 0, sizeof plte);
+    for (size_t e = 0; e < pal.size(); ++e) plte[e] = {pal[e].r, pal[e].g, pal[e].b};
+
+    char title[256], soft[] = "ZOR - Tarvex v5.0", when[40];
+    zor_strlcpy(title, gget_win_title() != nullptr ? gget_win_title() : "", sizeof title);
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    std::strftime(when, sizeof when, "%d %b %Y %H:%M:%S GMT", &tm);
+    char k_title[] = "Title", k_soft[] = "Software", k_time[] = "Creation Time";
+    png_text text[3];
+    std::memset(text, 0, sizeof text);
+    text[0] = {PNG_TEXT_COMPRESSION_NONE, k_title, title, std::strlen(title), 0, nullptr, nullptr};
+    text[1] = {PNG_TEXT_COMPRESSION_NONE, k_soft, soft, std::strlen(soft), 0, nullptr, nullptr};
+    text[2] = {PNG_TEXT_COMPRESSION_NONE, k_time, when, std::strlen(when), 0, nullptr, nullptr};
+    std::vector<png_bytep> rows(static_cast<size_t>(image->height));
+    for (int j = 0; j < image->height; ++j) rows[j] = px.data() + j * width;
+    int ok = write_png(f, image->width, image->height, plte, text, 3, rows.data());
+    if (std::fclose(f) != 0) ok = 0;
+    if (!ok) MESS_print(192, "PNG_write: Unable to write PNG file\n");
+    return ok;
+}
+
+int PNG_read(const char* filename, IMG_report* image, int type) {
+    if (filename == nullptr) return 0;
+    FILE* f = std::fopen(filename, "rb");
+    if (f == nullptr) return 0;
+    unsigned char sig[8];
+    if (std::fread(sig, 1, 8, f) != 8 || png_sig_cmp(sig, 0, 8) != 0) {
+        std::fclose(f);
+        return 0;
+    }
+    PngHeader h{};
+    int ok = read_png(f, &h, image, type == 1);
+    std::fclose(f);
+    if (!ok) MESS_print(192, "PNG_read: Unable to read PNG file: %s\n", filename);
+    if (ok && type != 1 && h.channels == 4 && image->bits_pixel == 32) {
+        // R, G, B, A is kept as R, R, G, B.
+        for (int j = 0; j < image->height; ++j) {
+            unsigned char* p = image->data + static_cast<size_t>(j) * image->bytes_line;
+            for (int i = 0; i < image->width; ++i, p += 4) {
+                p[3] = p[2];
+                p[2] = p[1];
+                p[1] = p[0];
+            }
+        }
+    }
+    return ok;
+}
+
+int PNG_dump(const char* filename) {
+    IMG_report image;
+    if (gget_image(&image) == 0) return 0;
+    int ok = PNG_write(filename, &image);
+    IMG_free(&image);
+    return ok;
+}

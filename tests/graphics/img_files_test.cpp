@@ -1,0 +1,620 @@
+// Image files: GIF, PNG, XWD and own image files written from synthetic
+// records and checked by independent readers, files made by other tools
+// read back, and damaged files refused without a crash.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../common/test_util.h"
+#include "foundation/reset_internal.h"
+#include "graphics/gif.h"
+#include "graphics/img_png.h"
+#include "graphics/img_tool.h"
+#include "graphics/xdump.h"
+#include "foundation/zstring.h"
+#include "plot/region.h"
+
+namespace {
+
+using zor_test::run_command;
+
+class ImgFiles : public ::testing::Test {
+protected:
+    std::string dir;
+    void SetUp() override {
+        ZOR_reset_all();
+        dir = zor_test::make_temp_dir("zorimg");
+        ASSERT_FALSE(dir.empty());
+    }
+    void TearDown() override {
+        std::string out;
+        run_command("rm -rf " + dir, &out);
+        ZOR_reset_all();
+    }
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+};
+
+// A palette image whose pixel (i, j) is (i + j * w) % ncol, with a grey
+// ramp of ncol colours (values past 256 keep the table's size).
+IMG_report palette_image(int w, int h, int ncol) {
+    IMG_report im;
+    IMG_init(&im);
+    im.width = w;
+    im.height = h;
+    im.depth = 8;
+    im.bits_pixel = 8;
+    im.bytes_line = w;
+    im.color_type = 1;
+    const int n = std::min(ncol, 256);
+    im.num_colors = n;
+    im.colors = static_cast<IMG_color*>(std::malloc(sizeof(IMG_color) * n));
+    for (int i = 0; i < n; ++i) im.colors[i] = {i / 255.0f, (255 - i) / 255.0f, (i * 7 % 256) / 255.0f};
+    im.data = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(w) * h));
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) im.data[j * w + i] = static_cast<unsigned char>((i + j * w) % ncol);
+    return im;
+}
+
+// A true-colour image of 32 bits per pixel, most significant byte first.
+IMG_report rgb_image(int w, int h) {
+    IMG_report im;
+    IMG_init(&im);
+    im.width = w;
+    im.height = h;
+    im.depth = 24;
+    im.bits_pixel = 32;
+    im.bytes_line = w * 4;
+    im.color_type = 0;
+    im.red = 0xFF0000;
+    im.grn = 0xFF00;
+    im.blu = 0xFF;
+    im.data = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(w) * 4, h));
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            unsigned char* p = im.data + j * w * 4 + i * 4;
+            p[1] = static_cast<unsigned char>(i * 40);
+            p[2] = static_cast<unsigned char>(j * 30);
+            p[3] = static_cast<unsigned char>((i + j) % 3 * 100);
+        }
+    return im;
+}
+
+// RGB bytes of any image file as ImageMagick decodes it.
+std::string decoded_rgb(const std::string& file) {
+    std::string out;
+    run_command("/usr/bin/convert " + file + " -depth 8 rgb:- 2>/dev/null", &out);
+    return out;
+}
+
+// RGB bytes of a palette record's pixels.
+std::string record_rgb(const IMG_report& im) {
+    std::string s;
+    for (int j = 0; j < im.height; ++j)
+        for (int i = 0; i < im.width; ++i) {
+            const IMG_color& c = im.colors[im.data[j * im.bytes_line + i]];
+            s.push_back(static_cast<char>(static_cast<unsigned char>(255 * c.r)));
+            s.push_back(static_cast<char>(static_cast<unsigned char>(255 * c.g)));
+            s.push_back(static_cast<char>(static_cast<unsigned char>(255 * c.b)));
+        }
+    return s;
+}
+
+std::string read_file(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void write_file(const std::string& p, const std::string& s) {
+    std::ofstream out(p, std::ios::binary);
+    out << s;
+}
+
+// ---- GIF ----
+
+TEST_F(ImgFiles, GifWriterTablesAndPixels) {
+    struct Case {
+        int ncol;
+        int interlace;
+        const char* packed;  // giftext's view of the screen descriptor
+        int code_size;
+    };
+    const Case cases[] = {{1, 0, "BitsPerPixel = 1", 2}, {3, 0, "BitsPerPixel = 2", 2}, {3, 1, "BitsPerPixel = 2", 2},
+                          {256, 0, "BitsPerPixel = 8", 8}, {256, 1, "BitsPerPixel = 8", 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ncol);
+        GIF_interlace(c.interlace);
+        IMG_report im = palette_image(40, 20, c.ncol);
+        const std::string f = path("w.gif");
+        ASSERT_EQ(GIF_write(f.c_str(), &im), 1);
+        const std::string bytes = read_file(f);
+        ASSERT_GT(bytes.size(), 13u);
+        const int n = c.ncol == 1 ? 1 : c.ncol == 3 ? 2 : 8;
+        EXPECT_EQ(static_cast<unsigned char>(bytes[10]), 0x80 + (n - 1) * 16 + (n - 1));
+        std::string out;
+        ASSERT_EQ(run_command("giftext " + f + " 2>&1", &out), 0) << out;
+        EXPECT_NE(out.find(c.packed), std::string::npos) << out;
+        EXPECT_NE(out.find(c.interlace ? "Image is Interlaced" : "Image is Non Interlaced"), std::string::npos) << out;
+        // Values after the 256th take index 0, the colour of value 0.
+        IMG_report expect = palette_image(40, 20, c.ncol);
+        for (int k = 0; k < 40 * 20; ++k)
+            if ((k % c.ncol) >= 256) expect.data[k] = 0;
+        EXPECT_EQ(decoded_rgb(f), record_rgb(expect));
+        // Our reader gives the same pixels back.
+        IMG_report back;
+        ASSERT_EQ(IMG_read(f.c_str(), &back, 0), 1);
+        EXPECT_EQ(back.width, 40);
+        EXPECT_EQ(record_rgb(back), record_rgb(expect));
+        IMG_free(&back);
+        IMG_free(&expect);
+        IMG_free(&im);
+    }
+    // The code size byte of a one-colour image.
+    GIF_interlace(0);
+    IMG_report one = palette_image(4, 4, 1);
+    ASSERT_EQ(GIF_write(path("one.gif").c_str(), &one), 1);
+    const std::string b = read_file(path("one.gif"));
+    EXPECT_EQ(b.substr(16, 3), std::string(3, '\0'));  // the second entry is black
+    EXPECT_EQ(static_cast<unsigned char>(b[29]), 2);     // code size after the descriptor
+    IMG_free(&one);
+
+    // 300 distinct values: those after the 256th take index 0.
+    IMG_report many = rgb_image(300, 1);
+    for (int i = 0; i < 300; ++i) {
+        unsigned char* p = many.data + 4 * i;
+        p[1] = static_cast<unsigned char>(i / 256 * 100 + 1);
+        p[2] = static_cast<unsigned char>(i % 256);
+        p[3] = 7;
+    }
+    ASSERT_EQ(GIF_write(path("many.gif").c_str(), &many), 1);
+    std::string want;
+    for (int i = 0; i < 300; ++i) want.append(reinterpret_cast<char*>(many.data) + 4 * (i < 256 ? i : 0) + 1, 3);
+    EXPECT_EQ(decoded_rgb(path("many.gif")), want);
+    IMG_free(&many);
+}
+
+TEST_F(ImgFiles, GifInterlacedRowOrderAndTransparency) {
+    GIF_interlace(1);
+    IMG_report im = palette_image(1, 3, 3);  // rows hold 0, 1, 2
+    ASSERT_EQ(GIF_write(path("i.gif").c_str(), &im), 1);
+    // Rows stored 0, 2, 1: decoding sequentially shows that order.
+    std::string bytes = read_file(path("i.gif"));
+    size_t desc = bytes.find('\x2C', 13 + 12);
+    ASSERT_NE(desc, std::string::npos);
+    bytes[desc + 9] = 0;  // clear the interlace flag
+    write_file(path("s.gif"), bytes);
+    IMG_report seq;
+    ASSERT_EQ(IMG_read(path("s.gif").c_str(), &seq, 0), 1);
+    EXPECT_EQ(seq.data[0], 0);
+    EXPECT_EQ(seq.data[1], 2);
+    EXPECT_EQ(seq.data[2], 1);
+    IMG_free(&seq);
+    IMG_free(&im);
+
+    // Transparency names the palette index of the background's pixel
+    // (0 without a window); none when no pixel has it.
+    GIF_interlace(0);
+    GIF_transparent(1);
+    IMG_report with = palette_image(6, 2, 3);
+    ASSERT_EQ(GIF_write(path("t.gif").c_str(), &with), 1);
+    std::string out;
+    run_command("giftext " + path("t.gif") + " 2>&1", &out);
+    EXPECT_NE(out.find("Transparency on"), std::string::npos) << out;
+    IMG_free(&with);
+    IMG_report without = palette_image(6, 2, 3);
+    for (int k = 0; k < 12; ++k) without.data[k] = 1;
+    ASSERT_EQ(GIF_write(path("n.gif").c_str(), &without), 1);
+    run_command("giftext " + path("n.gif") + " 2>&1", &out);
+    EXPECT_EQ(out.find("Transparency"), std::string::npos) << out;
+    IMG_free(&without);
+}
+
+TEST_F(ImgFiles, GifReaderTakesFilesOfOtherTools) {
+    const std::string src = path("src.png");
+    std::string out;
+    ASSERT_EQ(run_command("/usr/bin/convert -size 37x23 plasma:fractal -seed 4 -colors 40 " + src + " 2>&1", &out), 0);
+    struct Case {
+        const char* name;
+        std::string make;
+    };
+    const Case cases[] = {
+        {"plain", "/usr/bin/convert " + src + " " + path("plain.gif")},
+        {"interlaced", "/usr/bin/convert " + src + " -interlace GIF " + path("interlaced.gif")},
+        {"comment", "/usr/bin/python3 -c \"from PIL import Image; im=Image.open('" + src +
+                        "').convert('P'); im.save('" + path("comment.gif") + "', comment=b'x'*600)\""},
+        {"animated", "/usr/bin/convert " + src + " " + src + " -loop 0 " + path("animated.gif")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(run_command(c.make + " 2>&1", &out), 0) << out;
+        const std::string f = path(std::string(c.name) + ".gif");
+        IMG_report im;
+        ASSERT_EQ(IMG_read(f.c_str(), &im, 0), 1);
+        std::string expect;
+        run_command("/usr/bin/convert '" + f + "[0]' -depth 8 rgb:-", &expect);
+        EXPECT_EQ(record_rgb(im), expect);
+        IMG_free(&im);
+        IMG_report q;
+        ASSERT_EQ(IMG_read(f.c_str(), &q, 1), 1);
+        EXPECT_EQ(q.width, 37);
+        EXPECT_EQ(q.height, 23);
+        EXPECT_EQ(q.depth, 8);
+        EXPECT_GT(q.num_colors, 0);
+        EXPECT_EQ(q.data, nullptr);
+        IMG_free(&q);
+    }
+    // A leading "** " line; a first image smaller than the screen.
+    write_file(path("star.gif"), "** a text line\n" + read_file(path("plain.gif")));
+    IMG_report s;
+    ASSERT_EQ(IMG_read(path("star.gif").c_str(), &s, 0), 1);
+    EXPECT_EQ(s.width, 37);
+    IMG_free(&s);
+    ASSERT_EQ(run_command("/usr/bin/convert " + src + " -crop 10x5+0+0 -page 37x23+0+0 " + path("small.gif"), &out),
+              0);
+    IMG_report sm;
+    ASSERT_EQ(IMG_read(path("small.gif").c_str(), &sm, 0), 1);
+    EXPECT_EQ(sm.width, 37);
+    std::string corner;
+    run_command("/usr/bin/convert " + path("small.gif") + " -depth 8 rgb:-", &corner);
+    corner.resize(30);
+    EXPECT_EQ(record_rgb(sm).substr(0, 30), corner);
+    IMG_free(&sm);
+}
+
+// ---- PNG ----
+
+TEST_F(ImgFiles, PngWriterPaletteAndTexts) {
+    IMG_report im = palette_image(30, 10, 2);
+    const std::string f = path("w.png");
+    ASSERT_EQ(PNG_write(f.c_str(), &im), 1);
+    std::string out;
+    ASSERT_EQ(run_command("pngcheck -vt " + f + " 2>&1", &out), 0) << out;
+    EXPECT_NE(out.find("30 x 10 image, 8-bit palette"), std::string::npos) << out;
+    EXPECT_NE(out.find("256 palette entries"), std::string::npos) << out;
+    EXPECT_NE(out.find("keyword: Software\n    ZOR - Tarvex v5.0"), std::string::npos) << out;
+    EXPECT_NE(out.find("keyword: Creation Time"), std::string::npos) << out;
+    EXPECT_NE(out.find("keyword: Title"), std::string::npos) << out;
+    EXPECT_EQ(decoded_rgb(f), record_rgb(im));
+    // 254 black entries after the two colours.
+    IMG_report back;
+    ASSERT_EQ(IMG_read(f.c_str(), &back, 0), 1);
+    ASSERT_EQ(back.num_colors, 256);
+    int black = 0;
+    for (int i = 2; i < 256; ++i) black += back.colors[i].r == 0 && back.colors[i].g == 0 && back.colors[i].b == 0;
+    EXPECT_EQ(black, 254);
+    EXPECT_EQ(record_rgb(back), record_rgb(im));
+    IMG_free(&back);
+    IMG_free(&im);
+
+    IMG_report rgb = rgb_image(7, 5);
+    ASSERT_EQ(PNG_write(f.c_str(), &rgb), 1);
+    std::string expect;
+    for (int k = 0; k < 35; ++k) expect.append(reinterpret_cast<char*>(rgb.data) + k * 4 + 1, 3);
+    EXPECT_EQ(decoded_rgb(f), expect);
+    IMG_free(&rgb);
+}
+
+TEST_F(ImgFiles, PngReaderKinds) {
+    std::string out;
+    const std::string src = path("src.ppm");
+    ASSERT_EQ(run_command("/usr/bin/convert -size 9x6 gradient:red-blue " + src, &out), 0);
+    const std::string pixels = decoded_rgb(src);
+    struct Case {
+        const char* name;
+        const char* opts;
+        int bits_pixel;
+    };
+    const Case cases[] = {{"rgb", "PNG24:", 24},
+                          {"rgba", "PNG32:", 32},
+                          {"inter", "-interlace PNG PNG24:", 24},
+                          {"grey", "-colorspace Gray PNG8:", 24}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string f = path(std::string(c.name) + ".png");
+        ASSERT_EQ(run_command("/usr/bin/convert " + src + " " + c.opts + f + " 2>&1", &out), 0) << out;
+        IMG_report im;
+        ASSERT_EQ(IMG_read(f.c_str(), &im, 0), 1);
+        EXPECT_EQ(im.width, 9);
+        EXPECT_EQ(im.byte_order, 1);
+        EXPECT_EQ(std::string(im.info), "PNG");
+        const std::string want = decoded_rgb(f);
+        std::string got;
+        if (im.color_type == 1) {
+            got = record_rgb(im);
+        } else {
+            EXPECT_EQ(im.depth, 24);
+            EXPECT_EQ(im.bits_pixel, c.bits_pixel);
+            EXPECT_EQ(im.red, 0xFF0000u);
+            EXPECT_EQ(im.grn, 0xFF00u);
+            EXPECT_EQ(im.blu, 0xFFu);
+            const int bpp = im.bits_pixel / 8;
+            for (int j = 0; j < im.height; ++j)
+                for (int i = 0; i < im.width; ++i)
+                    got.append(reinterpret_cast<char*>(im.data) + j * im.bytes_line + i * bpp + (bpp == 4 ? 1 : 0),
+                               3);
+            if (bpp == 4) {
+                EXPECT_EQ(im.data[0], im.data[1]);  // R, R, G, B
+            }
+        }
+        EXPECT_EQ(got, want);
+        IMG_free(&im);
+    }
+    // Query mode reads the header only.
+    IMG_report q;
+    ASSERT_EQ(IMG_read(path("rgb.png").c_str(), &q, 1), 1);
+    EXPECT_EQ(q.width, 9);
+    EXPECT_EQ(q.height, 6);
+    EXPECT_EQ(q.data, nullptr);
+    IMG_free(&q);
+}
+
+// ---- XWD ----
+
+TEST_F(ImgFiles, XwdTrueColourAndPaletteRoundTrips) {
+    IMG_report im = rgb_image(11, 4);
+    zor_strlcpy(im.info, "plot window", sizeof im.info);
+    const std::string f = path("w.xwd");
+    ASSERT_EQ(XWD_write(f.c_str(), &im), 1);
+    const std::string bytes = read_file(f);
+    auto word = [&](int k) {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data()) + 4 * k;
+        return (p[0] << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+    };
+    EXPECT_EQ(word(0), 100 + 11 + 1);
+    EXPECT_EQ(word(13), 4);  // visual class
+    EXPECT_EQ(word(19), 0);  // colour entries
+    std::string expect, out;
+    for (int k = 0; k < 44; ++k) expect.append(reinterpret_cast<char*>(im.data) + k * 4 + 1, 3);
+    EXPECT_EQ(decoded_rgb("xwd:" + f), expect);
+    ASSERT_EQ(run_command("xwdtopnm " + f + " 2>/dev/null | /usr/bin/convert ppm:- -depth 8 rgb:-", &out), 0);
+    EXPECT_EQ(out, expect);
+
+    IMG_report back;
+    IMG_init(&back);
+    back.depth = 24;
+    ASSERT_EQ(XWD_read(f.c_str(), &back, 0), 1);
+    EXPECT_STREQ(back.info, "plot window");
+    EXPECT_EQ(back.width, 11);
+    EXPECT_EQ(back.bits_pixel, 32);
+    EXPECT_EQ(back.bytes_line, 44);
+    EXPECT_EQ(back.color_type, 0);
+    EXPECT_EQ(back.red, 0xFF0000u);
+    EXPECT_EQ(0, std::memcmp(back.data, im.data, 44 * 4));
+    IMG_free(&back);
+    IMG_free(&im);
+
+    // A palette image: 12-byte colour entries that xwdtopnm reads.
+    IMG_report pal = palette_image(8, 3, 5);
+    pal.bits_pixel = 8;
+    ASSERT_EQ(XWD_write(f.c_str(), &pal), 1);
+    ASSERT_EQ(run_command("xwdtopnm " + f + " 2>/dev/null | /usr/bin/convert ppm:- -depth 8 rgb:-", &out), 0);
+    EXPECT_EQ(out, record_rgb(pal));
+    IMG_init(&back);
+    back.depth = 8;
+    ASSERT_EQ(XWD_read(f.c_str(), &back, 0), 1);
+    EXPECT_EQ(back.num_colors, 5);
+    EXPECT_EQ(record_rgb(back), record_rgb(pal));
+    IMG_free(&back);
+    IMG_free(&pal);
+}
+
+TEST_F(ImgFiles, XwdRefusals) {
+    IMG_report im = rgb_image(3, 2);
+    const std::string f = path("r.xwd");
+    ASSERT_EQ(XWD_write(f.c_str(), &im), 1);
+    IMG_free(&im);
+    std::string good = read_file(f);
+    struct Case {
+        int word;
+        unsigned int value;
+        int depth;
+        const char* message;
+    };
+    const Case cases[] = {{1, 6, 24, "XWD file format version mismatch\n"},
+                          {-1, 0, 8, "Incorrect depth: 24 > 8\n"},
+                          {0, 50, 24, "XWD header size is too small.\n"},
+                          {0, 0x7FFFFFF0, 24, "XWD header size is too large.\n"},
+                          {12, 2, 24, "XWD image size or line length is invalid.\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::string b = good;
+        if (c.word >= 0)
+            for (int k = 0; k < 4; ++k) b[4 * c.word + k] = static_cast<char>(c.value >> (24 - 8 * k));
+        write_file(f, b);
+        IMG_report r;
+        IMG_init(&r);
+        r.depth = c.depth;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(XWD_read(f.c_str(), &r, 0), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+        IMG_free(&r);
+    }
+}
+
+// ---- own image files ----
+
+TEST_F(ImgFiles, OwnFilesCompressedAndSizeLine) {
+    IMG_report im = palette_image(250, 100, 200);
+    im.num_colors = 0;  // plain bytes, compressed as they are
+    std::free(im.colors);
+    im.colors = nullptr;
+    const std::string f = path("z.img");
+    ASSERT_EQ(IMG_write(f.c_str(), &im, 1), 1);
+    std::string out;
+    const std::string check =
+        "/usr/bin/python3 -c \"\nimport zlib\nd=open('" + f +
+        "','rb').read()\nfor i in range(4): d=d[d.index(b'\\\\n')+1:]\nn=[]\nwhile d:\n o=zlib.decompressobj()\n "
+        "n.append(len(o.decompress(d)))\n d=o.unused_data\nprint(n)\"";
+    ASSERT_EQ(run_command(check, &out), 0) << out;
+    EXPECT_EQ(out, "[10000, 10000, 5000]\n");
+    IMG_report back;
+    ASSERT_EQ(IMG_read(f.c_str(), &back, 0), 1);
+    EXPECT_EQ(back.source, 50);
+    EXPECT_EQ(back.width, 250);
+    ASSERT_NE(back.data, nullptr);
+    EXPECT_EQ(0, std::memcmp(back.data, im.data, 25000));
+    IMG_free(&back);
+    IMG_free(&im);
+
+    write_file(f, "ZORIMG\n12Z 1 JAN 2024\nsome info\n640 512\n" + std::string(640 * 512, '\x05'));
+    ASSERT_EQ(IMG_read(f.c_str(), &back, 0), 1);
+    EXPECT_EQ(back.width, 640);
+    EXPECT_EQ(back.bytes_line, 640);
+    EXPECT_EQ(back.domain.nx, 640);
+    EXPECT_EQ(back.domain.ny, 512);
+    EXPECT_EQ(back.domain.proj, -9999);
+    EXPECT_STREQ(back.info, "some info");
+    IMG_free(&back);
+
+    write_file(f, "** header\nZORIMG\n\n\n2 2\nabcd");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(IMG_read(f.c_str(), &back, 0), 0);
+    const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("IMG_read_zor: Invalid image type\n"), std::string::npos) << said;
+}
+
+TEST_F(ImgFiles, OwnFilesProjectionTokens) {
+    struct Case {
+        int proj;
+        float plat, plon, p0;
+        const char* token;
+    };
+    const Case cases[] = {{2, -9999, -9999, -9999, "LL "},         {3, -9999, -9999, -9999, "ME "},
+                          {1, 90, -105, -9999, "PS:-105.000000 "}, {1, 90, -9999, -9999, "PS "},
+                          {4, 25, -95, 25, "LC:25.000000:-95"},    {4, -9999, -95, -9999, "LC:-95.000000 "},
+                          {4, -9999, -9999, -9999, "LC "},         {9, 0, -75, 35786, "SAT:0.000000:-75.000000:35786"},
+                          {7, -9999, -9999, -9999, "64 32"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.token);
+        IMG_report im = palette_image(64, 32, 1);
+        im.num_colors = 0;
+        DOM_init(&im.domain);
+        im.domain = {c.proj, c.plat, c.plon, {c.p0, c.p0 == -9999 ? -9999.f : 25.f, -9999, -9999, -9999},
+                     40, -100, 1.5f, 1.5f, 64, 32, 0};
+        const std::string f = path("p.img");
+        ASSERT_EQ(IMG_write(f.c_str(), &im, 0), 1);
+        EXPECT_NE(read_file(f).find(c.token), std::string::npos) << read_file(f);
+        IMG_report back;
+        ASSERT_EQ(IMG_read(f.c_str(), &back, 0), 1);
+        EXPECT_EQ(back.width, 64);
+        EXPECT_EQ(back.height, 32);
+        if (c.proj != 7) {
+            EXPECT_EQ(back.domain.proj, c.proj);
+            EXPECT_FLOAT_EQ(back.domain.clon, -100);
+            if (c.proj == 4 || (c.proj == 1 && c.plon != -9999)) {
+                EXPECT_FLOAT_EQ(back.domain.plon, c.plon);
+            }
+        }
+        IMG_free(&back);
+        IMG_free(&im);
+    }
+}
+
+TEST_F(ImgFiles, OwnFileCutShortWaitsThenKeepsWhatItHas) {
+    IMG_report im = palette_image(200, 100, 7);
+    im.num_colors = 0;
+    const std::string f = path("c.img");
+    ASSERT_EQ(IMG_write(f.c_str(), &im, 1), 1);
+    std::string b = read_file(f);
+    write_file(f, b.substr(0, b.size() - 20));
+    IMG_report back;
+    const time_t start = time(nullptr);
+    ASSERT_EQ(IMG_read(f.c_str(), &back, 0), 1);
+    EXPECT_GE(time(nullptr) - start, 9);
+    EXPECT_EQ(0, std::memcmp(back.data, im.data, 10000));  // the first stream is whole
+    IMG_free(&back);
+    IMG_free(&im);
+}
+
+TEST_F(ImgFiles, CopyOwnsItsPixelsAndColours) {
+    IMG_report a = palette_image(5, 3, 4);
+    a.bytes_line = 8;  // padded lines
+    a.data = static_cast<unsigned char*>(std::realloc(a.data, 24));
+    std::memset(a.data, 9, 24);
+    IMG_report b;
+    IMG_copy(&b, &a);
+    ASSERT_NE(b.data, a.data);
+    ASSERT_NE(b.colors, a.colors);
+    EXPECT_EQ(0, std::memcmp(b.data, a.data, 24));
+    EXPECT_EQ(b.colors[3].r, a.colors[3].r);
+    IMG_free(&a);
+    IMG_free(&b);  // no double free
+}
+
+// ---- damaged files ----
+
+// Seeded mutations of small valid files of every format: each read ends
+// with 0 or 1, never a crash, a hang or an out-of-bounds read.
+TEST_F(ImgFiles, DamagedFilesAreRefusedOrZeroFilled) {
+    IMG_report im = palette_image(23, 17, 11);
+    ASSERT_EQ(GIF_write(path("g").c_str(), &im), 1);
+    ASSERT_EQ(PNG_write(path("p").c_str(), &im), 1);
+    ASSERT_EQ(XWD_write(path("x").c_str(), &im), 1);
+    im.num_colors = 0;
+    ASSERT_EQ(IMG_write(path("i").c_str(), &im, 0), 1);
+    IMG_free(&im);
+    std::mt19937 rng(23);
+    const std::string damaged = path("d");
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    for (const char* kind : {"g", "p", "x", "i"}) {
+        const std::string good = read_file(path(kind));
+        for (int t = 0; t < 150; ++t) {
+            std::string b = good;
+            switch (t % 3) {
+                case 0:  // cut short
+                    b.resize(rng() % b.size());
+                    break;
+                case 1:  // bytes changed
+                    for (int k = 0; k < 4; ++k) b[rng() % b.size()] = static_cast<char>(rng());
+                    break;
+                default:  // header bytes set large
+                    for (int k = 0; k < 3; ++k) b[rng() % std::min<size_t>(b.size(), 40)] = '\xFF';
+            }
+            // Own files keep a whole header, so no wait for more data.
+            if (kind[0] == 'i' && t % 3 == 0) b.resize(std::max<size_t>(b.size(), 20));
+            write_file(damaged, b);
+            IMG_report r;
+            int res = IMG_read(damaged.c_str(), &r, 0);
+            EXPECT_TRUE(res == 0 || res == 1);
+            if (res == 0) {
+                EXPECT_EQ(r.data, nullptr);
+            }
+            IMG_free(&r);
+        }
+    }
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+}
+
+TEST_F(ImgFiles, TruncatedGifIsZeroFilledWithAWarning) {
+    IMG_report im = palette_image(50, 40, 30);
+    ASSERT_EQ(GIF_write(path("g").c_str(), &im), 1);
+    std::string b = read_file(path("g"));
+    write_file(path("t"), b.substr(0, b.size() / 2));
+    IMG_report r;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(IMG_read(path("t").c_str(), &r, 0), 1);
+    const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("GIF_read: Short image data"), std::string::npos) << said;
+    EXPECT_EQ(r.data[50 * 40 - 1], 0);
+    EXPECT_EQ(0, std::memcmp(r.data, im.data, 50));
+    IMG_free(&r);
+    // No image at all.
+    write_file(path("n"), b.substr(0, 13 + 3 * 32) + ";");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(IMG_read(path("n").c_str(), &r, 0), 0);
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    IMG_free(&im);
+}
+
+}  // namespace

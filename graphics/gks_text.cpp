@@ -58,6 +58,49 @@ int ginit_text(int type) {
     return 0;
 }
 
+Gint gtext(Gpt* text_pos, const Gchar* char_string) {
+    if (!gchk_graphics()) {
+        gerr_printf("gtext", "GKS not opened\n");
+        return -1;
+    }
+    (void)text_pos;
+    (void)char_string;
+    return 0;
+}
+
+Gint gset_char_ht(Gfloat char_ht) {
+    if (!gchk_graphics()) {
+        gerr_printf("gset_char_ht", "GKS not opened\n");
+        return -1;
+    }
+    if (!(char_ht >= 0)) {
+        gerr_printf("gset_char_ht", "invalid character height: %f\n", char_ht);
+        return -1;
+    }
+    text_height = char_ht;
+    return 0;
+}
+
+Gint gset_text_align(Gtext_align* text_align) {
+    if (!gchk_graphics()) {
+        gerr_printf("gset_text_align", "GKS not opened\n");
+        return -1;
+    }
+    if (text_align == nullptr) return -1;
+    horiz_align = text_align->hor;
+    vert_align = text_align->ver;
+    return 0;
+}
+
+Gint ginq_text_align(Gint* err, Gtext_align* text_align) {
+    if (err != nullptr) *err = 0;
+    if (text_align != nullptr) {
+        text_align->hor = horiz_align;
+        text_align->ver = vert_align;
+    }
+    return 0;
+}
+
 int gget_text_colr() { return text_color; }
 GC gget_text_gc() { return text_gc; }
 

@@ -325,6 +325,8 @@ std::vector<std::string> wx_symb_keys() {
 }
 
 int WX_symb(float x, float y, const char* str, float sz) {
+    // A place or size that is no finite number draws nothing.
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(sz)) return 0;
     int i = -1;
     const Symbol* s = find_symbol(str, &i);
     if (s == nullptr) return 0;
@@ -441,6 +443,7 @@ std::vector<WX_stroke> wx_cloud_strokes(float xc, float yc, float rad, char cove
 }
 
 int WX_cloud(float x_center, float y_center, float rad, char cover) {
+    if (!std::isfinite(x_center) || !std::isfinite(y_center) || !std::isfinite(rad)) return 0;
     std::vector<WX_stroke> strokes = wx_cloud_strokes(x_center, y_center, rad, cover);
     bool solid = false;
     for (WX_stroke& st : strokes) {

@@ -518,6 +518,9 @@ TEST_F(WxWindow, SymbolLinesAndNothingForAnEmptyText) {
     EXPECT_EQ(WX_symb(100, 100, "", 100), 0);
     EXPECT_EQ(WX_symb(100, 100, " RASN", 100), 0);
     EXPECT_EQ(WX_symb(100, 100, "XY", 100), 0);
+    EXPECT_EQ(WX_symb(NAN, 100, "RASN", 100), 0);
+    EXPECT_EQ(WX_symb(100, 100, "RASN", INFINITY), 0);
+    WX_cloud(150, 150, NAN, '8');
     grab();
     EXPECT_EQ(count(150, 150, 50, black), 101 * 101);
     // RASN: a vertical line at x 0.5 and a diagonal, in the line colour.

@@ -8,6 +8,7 @@
 #include "contour/wx_symb.h"
 #include "contour/wx_symb_internal.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>

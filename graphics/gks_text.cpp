@@ -66,3 +66,8 @@ int gdel_text_gc() {
     text_gc = nullptr;
     return 0;
 }
+
+Gint gtext(Gpt*, const Gchar*) { return 0; }
+Gint gset_char_ht(Gfloat char_ht) { return char_ht < 0 ? -1 : 0; }
+Gint gset_char_up_vec(Gpt*) { return 0; }
+Gint gset_text_width(Gfloat textwidth) { return textwidth < 0 ? -1 : 0; }

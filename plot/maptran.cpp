@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "foundation/reset_internal.h"
+#include "graphics/gks_tran.h"
 #include "plot/region.h"
 
 namespace {
@@ -316,3 +317,17 @@ int MAP_untran(float x, float y, float* lat, float* lon) {
 int MAP_tran_ep(EarthPoint ept, Point* pt) { return MAP_tran(ept.lat, ept.lon, &pt->x, &pt->y); }
 
 int MAP_tran_pe(Point pt, EarthPoint* ept) { return MAP_untran(pt.x, pt.y, &ept->lat, &ept->lon); }
+
+int MAP_setup(Domain* domain) {
+    MAP_domain(domain);
+    Glim win{st.lim.x_min, st.lim.x_max, st.lim.y_min, st.lim.y_max};
+    gset_win(2, &win);
+    gsel_norm_tran(2);
+    return 0;
+}
+
+float MAP_get_vert() {
+    Gtran tran;
+    if (ginq_norm_tran(2, nullptr, &tran) != 0) return 1;
+    return tran.win.y_max - tran.win.y_min;
+}

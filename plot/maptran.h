@@ -13,6 +13,11 @@ struct MAP_limits {
 };
 
 int MAP_domain(Domain* dom);
+// Makes the domain current, its projected limits the window of
+// transformation 2, and selects transformation 2; 0.
+int MAP_setup(Domain* domain);
+// Height of transformation 2's window: the plot's vertical extent.
+float MAP_get_vert();
 Domain* MAP_get_domain(Domain* dom);
 int MAP_print_domain();
 int MAP_proj(int proj);

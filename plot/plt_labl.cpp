@@ -36,6 +36,10 @@ int PLT_set_label_type(int val) {
 }
 
 int PLT_label_up_right(const char* str) { return label_strcpy(PLT_LABEL_UR, str); }
+int PLT_label_up_left(const char* str) { return label_strcpy(PLT_LABEL_UL, str); }
+int PLT_label_low_left(const char* str) { return label_strcpy(PLT_LABEL_LL, str); }
+int PLT_label_low_right(const char* str) { return label_strcpy(PLT_LABEL_LR, str); }
+int PLT_labels() { return 0; }
 
 char* PLT_get_label(int lab, int over) {
     if (lab < 0 || lab >= PLT_LABEL_NUM || over != 0) return empty;

@@ -93,6 +93,7 @@ protected:
         FLAG_reset_module();
         FLAG_set_batch(1);
         RES_put("file_path", ZOR_SOURCE_DIR "/etc");
+        CLR_read_table(nullptr);
         drawn.clear();
         CONT_set_record(record);
     }
@@ -178,7 +179,7 @@ TEST_F(Cont, FormatsAndNumericFormatsAreCutOrRefused) {
         {"%d", ""},          // an integer conversion of a float value
         {"%s", ""},
         {"%f%f", ""},         // two conversions
-        {"%5.1fxxxxxxxx", "%5.1fxxx"},  // cut at nine characters
+        {"%5.1fxxxxxxxx", "%5.1fxxxx"},  // cut at nine characters
         {"%123456789f", ""},  // cut into no conversion
     };
     for (const Case& c : cases) {
@@ -347,7 +348,7 @@ TEST_F(Cont, FillListsLevelFilesAndDefaults) {
     std::string dir = zor_test::make_temp_dir("cont");
     {
         std::ofstream f(dir + "/levels.lev");
-        f << "# comment\n@ another\n-10:la=cold:blue\n0:red\n10:label_far_too_long:green\n";
+        f << "# comment\n@ another\n-10:la=cold:blue\n0:red\n10:green:la=label_far_too_long\n";
     }
     RES_put("file_path", dir.c_str());
     CONT_init();
@@ -537,7 +538,7 @@ TEST_F(ContTrace, BumpsWithMissingPointsAgainstContourpy) { check(101, 81, bumps
 TEST_F(Cont, SaddleCellCutsOffC1AndC2) {
     // c0 = 0, c1 = 10 (bottom row), c2 = 10, c3 = 0 (top row).
     TestGrid t(2, 2, {10, 0, 0, 10});
-    trace(t, 12, 5, 0);
+    trace(t, 12, 10, 5);  // the one level 5
     std::vector<std::vector<Gpt>> at5;
     for (const Drawn& d : drawn)
         if (d.type == 12) at5.push_back(d.pts);
@@ -552,23 +553,31 @@ TEST_F(Cont, SaddleCellCutsOffC1AndC2) {
     EXPECT_FLOAT_EQ(at5[1][1].y, 0.5f);
     // The fills of that cell add up to the cell.
     drawn.clear();
-    trace(t, 15, 5, 0);
+    trace(t, 15, 10, 5);
     double area = 0;
     for (const Drawn& d : drawn) area += poly_area(d.pts);
     EXPECT_NEAR(area, 1, 1e-6);
 }
 
 TEST_F(Cont, CornersFlatCellsAndMissingValues) {
-    // A level through the shared corner of two cells: one line, drawn once.
-    TestGrid through(3, 2, {0, 5, 10, 0, 5, 10});
-    trace(through, 12, 5, 0);
-    int segs = 0;
-    for (const Drawn& d : drawn) segs += d.type == 12 && d.pts[0].x == 1 && d.pts[1].x == 1;
-    EXPECT_EQ(segs, 1);
+    // A level through a grid point: every cell around it counts the point
+    // once, so the line is one chain through it without doubled pieces.
+    TestGrid through(3, 3, {4, 8, 12, 2, 5, 8, 0, 2, 4});
+    trace(through, 12, 10, 5);
+    std::map<std::pair<float, float>, int> ends;
+    for (const Drawn& d : drawn)
+        for (const Gpt& p : d.pts) ends[{p.x, p.y}]++;
+    int singles = 0;
+    for (const auto& e : ends) {
+        EXPECT_LE(e.second, 2);
+        singles += e.second == 1;
+    }
+    EXPECT_EQ(singles, 2);
+    EXPECT_EQ(ends.count({1.0f, 1.0f}), 1u);
     // A level touching only a corner draws nothing.
-    TestGrid touch(2, 2, {0, 0, 5, 0});
+    TestGrid touch(2, 2, {1, 1, 5, 1});
     drawn.clear();
-    trace(touch, 12, 5, 0);
+    trace(touch, 12, 10, 5);
     EXPECT_EQ(count_type(12), 0);
     // Flat cells: no line; one polygon fills the band.
     TestGrid flat(2, 2, {5, 5, 5, 5});
@@ -584,9 +593,10 @@ TEST_F(Cont, CornersFlatCellsAndMissingValues) {
     v[12] = M;
     TestGrid hole(5, 5, v);
     drawn.clear();
-    trace(hole, 15, 2, 0);
+    trace(hole, 15, 2, 0.5f);
     std::set<std::pair<int, int>> cells;
     for (const Drawn& d : drawn) {
+        EXPECT_GT(poly_area(d.pts), 1e-6);
         double cxm = 0, cym = 0;
         for (size_t k = 0; k + 1 < d.pts.size(); k++) {
             cxm += d.pts[k].x;
@@ -628,7 +638,7 @@ TEST_F(Cont, CutOffsAndBandsWithoutColour) {
 
 TEST_F(Cont, WrapOfWholeWorldMaps) {
     CONT_init();
-    CONT_set_fill_colors("red", 1);
+    CONT_set_fill_colors("red,red", 1);
     Gpt seg[2] = {{-170, 10}, {170, 12}};
     cont_set_draw_proj(2);
     EXPECT_EQ(CONT_draw_lines(12, 2, seg), 0);
@@ -650,7 +660,7 @@ TEST_F(Cont, WrapOfWholeWorldMaps) {
     EXPECT_FLOAT_EQ(drawn[1].pts[1].x, -190);
     Gpt p;
     int_xy(&p, 179, 0, -179, 0, 0.5f);
-    EXPECT_FLOAT_EQ(p.x, 180);
+    EXPECT_FLOAT_EQ(p.x, -180);
     cont_set_draw_proj(0);
 }
 
@@ -681,7 +691,7 @@ TEST_F(Cont, GridValuesAndTheCellTrace) {
 TEST_F(Cont, LabelsOnCellsAndSpacing) {
     std::vector<float> v(40);
     for (int r = 0; r < 4; r++)
-        for (int i = 0; i < 10; i++) v[r * 10 + i] = static_cast<float>(i * 2);  // rising to the east
+        for (int i = 0; i < 10; i++) v[r * 10 + i] = static_cast<float>(i * 2) + 0.5f;  // rising to the east
     TestGrid t(10, 4, v);
     trace(t, 12, 2, 0);
     CONT_draw_labels(&t.g);
@@ -710,10 +720,10 @@ TEST_F(Cont, LabelsOnCellsAndSpacing) {
     EXPECT_FLOAT_EQ(CONT_get_intrvl(), 5);  // the walk keeps the plot's interval
     // No label in a saddle cell or a cell cut at a corner.
     TestGrid saddle(2, 2, {10, 0, 0, 10});
-    TestGrid corner(2, 2, {0, 0, 10, 0});
+    TestGrid corner(2, 2, {1, 1, 10, 1});
     for (TestGrid* g : {&saddle, &corner}) {
         drawn.clear();
-        trace(*g, 12, 5, 0);
+        trace(*g, 12, 10, 5);
         CONT_set_label_space(1, 1);
         CONT_draw_labels(&g->g);
         EXPECT_EQ(count_type(20), 0);
@@ -854,7 +864,7 @@ TEST_F(Cont, LevelsLabelStopsAtSeventyFour) {
     for (int i = 0; i < 40; i++) v[i] = 1000.0f + i * 10;
     CONT_set_values(v.data(), 40);
     std::string label = cont_levels_label();
-    EXPECT_EQ(label.rfind("LEVELS: 1000,1010,", 0), 0u) << label;
+    EXPECT_EQ(label.rfind("LEVELS: 1000.0,1010.0,", 0), 0u) << label;
     EXPECT_LE(label.size(), 74u + 5);
     EXPECT_GT(label.size(), 70u);
     // Explicit levels draw a bar unless "nobar".

@@ -163,9 +163,9 @@ def check_fills(d, nx, ny, z, levels, gen):
         lo, hi = float(levels[k]), float(levels[k + 1])
         if apart_saddles(z, lo) or apart_saddles(z, hi):
             continue
-        filled, _ = gen.filled(lo, hi)
-        ref = sum(abs(area(p)) if False else area(p) for p in filled)
-        ref = abs(ref)
+        # Each polygon is its outer ring and its holes; their signed areas add.
+        points, offsets = gen.filled(lo, hi)
+        ref = abs(sum(area(p[o[i]:o[i + 1]]) for p, o in zip(points, offsets) for i in range(len(o) - 1)))
         compared += 1
         if abs(band_area[k] - ref) > 1e-5 * dom:
             print(f"band {lo} to {hi}: area {band_area[k]:.7f} here, {ref:.7f} in contourpy")
@@ -190,7 +190,7 @@ def main():
     x = np.arange(nx, dtype=np.float64)
     y = np.arange(ny, dtype=np.float64)
     gen = contourpy.contour_generator(x, y, z, name="serial", corner_mask=False,
-                                      line_type="SeparateCode", fill_type="OuterCode")
+                                      line_type="SeparateCode", fill_type="OuterOffset")
     # The tracer works in float: the rounding of a coordinate on this grid.
     tol = 1e-6 + 4 * np.finfo(np.float32).eps * max(nx, ny)
     bad = 0

@@ -29,7 +29,9 @@
 #include "foundation/resrc.h"
 #include "foundation/resrc_internal.h"
 #include "graphics/gks_tran.h"
+#include "grid/grd_read.h"
 #include "grid/grd_tool.h"
+#include <algorithm>
 #include "plot/colors.h"
 #include "plot/plt_labl.h"
 
@@ -458,6 +460,9 @@ protected:
                 float z = field(i, j, with_missing ? &miss : nullptr);
                 v[static_cast<size_t>(ny - 1 - j) * nx + i] = miss ? M : z;
             }
+        check_values(nx, ny, v, intrvl, base);
+    }
+    void check_values(int nx, int ny, const std::vector<float>& v, float intrvl, float base) {
         TestGrid t(nx, ny, v);
         std::string dir = zor_test::make_temp_dir("conttrace");
         {
@@ -532,6 +537,42 @@ TEST_F(ContTrace, SmallFieldAgainstContourpy) {
 TEST_F(ContTrace, BumpsAgainstContourpy) { check(101, 81, bumps, false, 5, 0.123f); }
 
 TEST_F(ContTrace, BumpsWithMissingPointsAgainstContourpy) { check(101, 81, bumps, true, 5, 0.123f); }
+
+// Fields of real GRIB files, read through the grid file layer, at twelve
+// levels that stand off the data values.
+TEST_F(ContTrace, RealGridsAgainstContourpy) {
+    const char* files[] = {"cfgrib_fields_with_missing_values.grib", "cfgrib_lambert_grid.grib",
+                           "pygrib_CMC_reg_WIND_ISBL_300_ps60km_2010052400_P012.grib"};
+    int checked = 0;
+    for (const char* name : files) {
+        SCOPED_TRACE(name);
+        std::string path = std::string(ZOR_REALDATA) + "/grib/" + name;
+        if (!zor_test::exists(path)) continue;
+        int type = 0;
+        int fd = GRD_open(path.c_str(), 0, &type);
+        ASSERT_GE(fd, 0);
+        GRD_report g{};
+        int num = 0;
+        ASSERT_EQ(GRD_read(fd, &g, 0, &num), 0);
+        GRD_close(fd);
+        int nx = g.domain.nx, ny = g.domain.ny;
+        std::vector<float> v(g.grid, g.grid + static_cast<size_t>(nx) * ny);
+        std::free(g.grid);
+        // A large grid is cut to a window to keep the test quick.
+        int wx = nx > 120 ? 120 : nx, wy = ny > 90 ? 90 : ny;
+        std::vector<float> w(static_cast<size_t>(wx) * wy);
+        for (int r = 0; r < wy; r++)
+            for (int i = 0; i < wx; i++) w[static_cast<size_t>(r) * wx + i] = v[static_cast<size_t>(r) * nx + i];
+        float mx = -1e30f, mn = 1e30f;
+        for (float z : w)
+            if (z != M) mx = std::max(mx, z), mn = std::min(mn, z);
+        ASSERT_LT(mn, mx);
+        float intrvl = CONT_calc_intrvl(mx, mn, 12);
+        check_values(wx, wy, w, intrvl, mn + 0.0371f * intrvl);
+        checked++;
+    }
+    if (checked == 0) GTEST_SKIP() << "no real GRIB files beside the project";
+}
 
 // ------------------------------------------------------ tracer, by hand
 

@@ -1,8 +1,10 @@
 // X events of the own window. Exposures refresh the window from the
 // picture once per run, a size change follows the window and tells the
-// input callback, a client message of another process is answered through
-// the title extra, and Return or Alt-q end the wait of the hold loop; every
-// key that arrives while waiting reaches the input callback as its text.
+// input callback, client messages of another process that draws into the
+// window make new frames or end the wait, the kernel's own keys and
+// buttons step through frames, loop, zoom and unzoom, a rubber band
+// follows the pointer while a button is dragged, and every key, button
+// and resize reaches the input callback as an event text.
 #include "graphics/gks_evnt.h"
 #include "graphics/gks_evnt_internal.h"
 
@@ -12,7 +14,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/mess.h"
 #include "foundation/reset_internal.h"
+#include "graphics/gks_line.h"
+#include "graphics/gks_loop.h"
 #include "graphics/gks_obj.h"
 #include "graphics/gks_tran.h"
 #include "graphics/gks_x11.h"
@@ -21,6 +26,11 @@
 namespace {
 
 constexpr int TEXT_LEN = 80;
+// Room the modifier suffixes need at most ("-Alt-Shft-Cntrl").
+constexpr int SUFFIX_LEN = 15;
+constexpr short NO_POINT = -9999;
+constexpr int REQ_NEW_FRAME = 2;
+constexpr int REQ_QUIT = 9;
 
 void (*mouse_CB)(int, char*, float, float) = nullptr;
 int input_mode = 0;  // 0 not waiting, 1 waiting, 2 a key arrived, 3 ended
@@ -28,7 +38,16 @@ int user_event = 0;
 int mapped = 0;
 int Expose_cnt = 0;
 
+int rubber_band = G_RUBBER_OFF;
+int rubber_band_con = 0;
+int rubber_band_num = 0;
+XPoint rubber_band_lim[2] = {{NO_POINT, 0}, {0, 0}};
+XPoint pts[G_RUBBER_POINTS] = {};
+int pt_ind = 0;
+
 bool active() { return gtype_is_WIN() && gget_cache() && gget_display() != nullptr; }
+
+bool waiting() { return input_mode == 1 || input_mode == 2; }
 
 // Appends the suffixes of the held modifiers to an event text.
 void add_modifiers(char* text, unsigned int state) {
@@ -45,33 +64,217 @@ void callback(int type, char* text, float x, float y) {
     gset_cursor(prev);
 }
 
+// Calls the input callback with a window pixel, given in world coordinates
+// of the unzoomed picture.
+void callback_at(int type, char* text, int x, int y) {
+    callback(type, text, xp_W(xZ_p((float)x)), yp_W(yZ_p((float)y)));
+}
+
+short to_pixel(float v) { return (short)(int)(v + 0.5f); }
+
+// ---- rubber band ----
+
+void clamp(int* x, int* y) {
+    if (rubber_band_lim[0].x == NO_POINT) return;
+    if (*x < rubber_band_lim[0].x) *x = rubber_band_lim[0].x;
+    if (*x > rubber_band_lim[1].x) *x = rubber_band_lim[1].x;
+    if (*y < rubber_band_lim[0].y) *y = rubber_band_lim[0].y;
+    if (*y > rubber_band_lim[1].y) *y = rubber_band_lim[1].y;
+}
+
+void figure() {
+    Window win = gget_root_window();
+    switch (rubber_band) {
+        case G_RUBBER_LINE:
+            gxline(win, &pts[0], &pts[1]);
+            break;
+        case G_RUBBER_RECT:
+            gxrect(win, &pts[0], &pts[1]);
+            break;
+        case G_RUBBER_ANCHORS:
+            gxline(win, &pts[0], &pts[1]);
+            if (rubber_band_num > 2) gxline(win, &pts[0], &pts[2]);
+            break;
+        default:
+            break;
+    }
+}
+
+// Removes the figure drawn last (drawing it again in exclusive-or).
+void erase() {
+    if (gget_line_gc_func() == GXcopy) gset_line_gc_func(GXxor);
+    if (pts[1].x != NO_POINT) figure();
+}
+
+// The moving point follows the pointer at window pixel (x, y).
+void follow(int x, int y) {
+    clamp(&x, &y);
+    if (rubber_band == G_RUBBER_ANCHORS) {
+        if (rubber_band_con != 1) pts[0].x = (short)x;
+        if (rubber_band_con != 2) pts[0].y = (short)y;
+    } else {
+        pts[1].x = (short)x;
+        pts[1].y = (short)y;
+    }
+}
+
+void move_band(int x, int y) {
+    erase();
+    follow(x, y);
+    figure();
+    XFlush(gget_display());
+}
+
+// The final figure stays drawn in copy mode; the band is disarmed.
+void finish_band(int x, int y) {
+    erase();
+    gset_line_gc_func(GXcopy);
+    follow(x, y);
+    figure();
+    rubber_band = G_RUBBER_OFF;
+    rubber_band_lim[0].x = NO_POINT;
+}
+
+// ---- window keys and buttons ----
+
+// Alt-[ and button 1: slower while looping, else the previous frame.
+void slower_or_back() {
+    if (gget_looping()) {
+        ginc_loop_delay(gget_loop_delay() < 0.09f ? 0.05f : 0.1f);
+        return;
+    }
+    int next = ginc_frame(-1);
+    if (next >= 0) gdisplay_frame(next);
+}
+
+// Alt-] and button 3: faster while looping, else the next frame.
+void faster_or_on() {
+    if (gget_looping()) {
+        ginc_loop_delay(gget_loop_delay() <= 0.11f ? -0.05f : -0.1f);
+        return;
+    }
+    int next = ginc_frame(1);
+    if (next >= 0) gdisplay_frame(next);
+}
+
 void key_press(XKeyEvent* key) {
     user_event = 1;
-    if (input_mode != 1 && input_mode != 2) return;
-    if (input_mode == 1) input_mode = 2;
-    char text[TEXT_LEN + 1];
+    if (!waiting()) return;
+    input_mode = 2;
+    char text[TEXT_LEN];
     std::memset(text, 0, sizeof text);
     KeySym sym = 0;
-    XLookupString(key, text, TEXT_LEN, &sym, nullptr);
+    // The key's characters leave room for every suffix and the terminator.
+    XLookupString(key, text, TEXT_LEN - SUFFIX_LEN - 1, &sym, nullptr);
+    text[TEXT_LEN - SUFFIX_LEN - 1] = '\0';
+    bool quiet = false;
     if (sym == XK_Return || sym == XK_KP_Enter) {
         input_mode = 3;
         std::snprintf(text, sizeof text, "Ret");
-    } else if ((key->state & Mod1Mask) && sym == XK_q) {
-        input_mode = 3;
+    } else if (key->state & Mod1Mask) {
+        switch (sym) {
+            case XK_q:
+                input_mode = 3;
+                break;
+            case XK_d:
+                gdelete_frame(-2);
+                break;
+            case XK_z:
+                gzoom(-2, key->x, key->y, -2, 0);
+                break;
+            case XK_u:
+                // The plot's own unzoom answers only once the pixels are.
+                quiet = gget_zoom() > 1;
+                gunzoom();
+                break;
+            case XK_l:
+                gtoggle_loop(-1);
+                break;
+            case XK_bracketright:
+                faster_or_on();
+                break;
+            case XK_bracketleft:
+                slower_or_back();
+                break;
+            default:
+                break;
+        }
     }
     Window root, child;
     int root_x, root_y, x = key->x, y = key->y;
     unsigned int mask;
     XQueryPointer(gget_display(), gget_root_window(), &root, &child, &root_x, &root_y, &x, &y, &mask);
     add_modifiers(text, key->state);
-    callback(2, text, xp_W(xZ_p((float)x)), yp_W(yZ_p((float)y)));
+    if (!quiet) callback_at(2, text, x, y);
 }
 
-void client_message(XClientMessageEvent* msg) {
-    if (msg->format == 8) {
-        if (msg->data.b[0] == 9) input_mode = 3;
-        if (msg->data.b[0] == 2) gset_win_title_extra("+");
+void button_press(XButtonEvent* b) {
+    // The wheel (buttons 4 and 5) and further buttons have no text.
+    if (b->button < Button1 || b->button > Button3) return;
+    if (!(b->state & Mod1Mask)) {
+        if (b->button == Button1) slower_or_back();
+        if (b->button == Button2) gtoggle_loop(-1);
+        if (b->button == Button3) faster_or_on();
     }
+    pts[0].x = (short)b->x;
+    pts[0].y = (short)b->y;
+    pts[1].x = pts[1].y = NO_POINT;
+    pt_ind = 1;
+    char text[TEXT_LEN];
+    std::snprintf(text, sizeof text, "B%u-P", b->button);
+    add_modifiers(text, b->state);
+    callback_at(3, text, b->x, b->y);
+}
+
+void button_release(XButtonEvent* b) {
+    if (b->button < Button1 || b->button > Button3) return;
+    user_event = 1;
+    pt_ind = 1;
+    char text[TEXT_LEN];
+    std::snprintf(text, sizeof text, "B%u-R", b->button);
+    add_modifiers(text, b->state);
+    int x = b->x, y = b->y;
+    if (rubber_band != G_RUBBER_OFF) {
+        bool anchors = rubber_band == G_RUBBER_ANCHORS;
+        finish_band(x, y);
+        if (anchors) {
+            x = pts[0].x;
+            y = pts[0].y;
+        }
+    }
+    callback_at(3, text, x, y);
+}
+
+void motion(XMotionEvent* m) {
+    XEvent newer;
+    while (XCheckTypedWindowEvent(gget_display(), m->window, MotionNotify, &newer)) *m = newer.xmotion;
+    if (rubber_band != G_RUBBER_OFF && pt_ind) move_band(m->x, m->y);
+}
+
+// A request of the process that draws into this window.
+void client_message(XClientMessageEvent* msg) {
+    if (msg->format == 8 && msg->data.b[0] == REQ_QUIT) input_mode = 3;
+    if (msg->format == 8 && msg->data.b[0] == REQ_NEW_FRAME) {
+        gset_win_title_extra("+");
+        int n = gget_num_images();
+        if (n >= G_MAX_FRAMES) {
+            MESS_print(192, "gprocess_x11_event: no room for a new frame, %d frames stored\n", n);
+        } else if (n > 0) {
+            // The pixmap being drawn into becomes the newest frame, cleared;
+            // the frame before keeps a copy of the last picture.
+            gcreate_frame(-1);
+            gcopy_frame(n, n - 1);
+            gswitch_frame(n, n - 1);
+            gclear_frame(n);
+            gsync();
+        } else {
+            // The picture drawn so far becomes frame 0.
+            gcreate_frame(0);
+            gset_looping(1);
+            gswitch_frame(0, -3);
+        }
+    }
+    // The plain title tells the sender that the request has been served.
     gset_win_title_extra("");
 }
 
@@ -87,6 +290,13 @@ int handle_pending() {
     return users;
 }
 
+void disarm() {
+    rubber_band = G_RUBBER_OFF;
+    rubber_band_con = 0;
+    rubber_band_num = 0;
+    rubber_band_lim[0].x = NO_POINT;
+}
+
 }  // namespace
 
 void gks_evnt_reset_module() {
@@ -95,6 +305,9 @@ void gks_evnt_reset_module() {
     user_event = 0;
     mapped = 0;
     Expose_cnt = 0;
+    disarm();
+    for (XPoint& p : pts) p = XPoint{0, 0};
+    pt_ind = 0;
 }
 ZOR_RESET_REGISTER(406, gks_evnt_reset_module)
 
@@ -104,6 +317,7 @@ int gset_mouse_callback(void (*func)(int, char*, float, float)) {
 }
 
 int ginit_event(int type) {
+    disarm();
     if (type == 0) input_mode = 0;
     return 1;
 }
@@ -116,6 +330,35 @@ int gset_input_mode(int val) {
 int gget_input_mode() { return input_mode == 3 ? 0 : 1; }
 
 int gis_mapped() { return mapped; }
+
+int gset_rubber_band(int val) {
+    rubber_band = val;
+    return 1;
+}
+
+int gset_rubber_band_points(Gpt* array_pt, int num_pt, int constraint) {
+    if (array_pt == nullptr || num_pt < 0) num_pt = 0;
+    if (num_pt > G_RUBBER_POINTS) num_pt = G_RUBBER_POINTS;
+    for (int i = 0; i < num_pt; i++) {
+        pts[i].x = to_pixel(xW_p(array_pt[i].x));
+        pts[i].y = to_pixel(yW_p(array_pt[i].y));
+    }
+    rubber_band_con = constraint;
+    rubber_band_num = num_pt;
+    return 1;
+}
+
+int gset_rubber_band_limits(Gpt* array_pt) {
+    if (array_pt == nullptr) {
+        rubber_band_lim[0].x = NO_POINT;
+        return 1;
+    }
+    for (int i = 0; i < 2; i++) {
+        rubber_band_lim[i].x = to_pixel(xW_p(array_pt[i].x));
+        rubber_band_lim[i].y = to_pixel(yW_p(array_pt[i].y));
+    }
+    return 1;
+}
 
 int gcheck_event() {
     if (!active()) return 0;
@@ -161,6 +404,15 @@ int gprocess_x11_event(XEvent* event) {
             break;
         case KeyPress:
             key_press(&event->xkey);
+            break;
+        case ButtonPress:
+            button_press(&event->xbutton);
+            break;
+        case ButtonRelease:
+            button_release(&event->xbutton);
+            break;
+        case MotionNotify:
+            motion(&event->xmotion);
             break;
         default:
             break;

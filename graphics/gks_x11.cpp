@@ -523,6 +523,7 @@ int own_open(int argc, char** argv) {
 
 int own_close() {
     if (display == nullptr) return 0;
+    greset_zoom();
     gdelete_all_frames();
     if (root_window != 0) {
         XUnmapWindow(display, root_window);
@@ -552,23 +553,46 @@ int own_clear() {
     return 0;
 }
 
+// One step of the animation: the current frame's delay, then the next
+// frame in the loop direction.
+void animation_step() {
+    gset_cursor(3);
+    if (gloop_sleep() < 0) ZOR_sleep(0.1f);
+    if (!gget_input_mode()) return;
+    if (gis_mapped())
+        gdisplay_frame(ginc_frame(0));
+    else
+        ZOR_sleep(0.1f);  // nothing to show: no busy loop at short delays
+    ZOR_init_time();
+    gcheck_event();
+}
+
 int own_hold() {
     gcheck_event();
     gsync();
+    if (gget_looping()) ZOR_init_time();
     gset_input_mode(1);
     time_t due = time(nullptr) + refresh;
     int quiet = 0;
     while (gget_input_mode()) {
         bool several = gget_num_images() >= 2;
+        bool animate = several && gget_looping() == 1;
         if (refresh > 0) {
-            gset_cursor(several ? 4 : 6);
-            if (quiet <= 49) {
-                ZOR_sleep(0.1f);
-                quiet++;
+            if (animate) {
+                animation_step();
+                quiet = 0;
             } else {
-                ZOR_sleep(0.5f);
+                gset_cursor(several ? 4 : 6);
+                if (quiet <= 49) {
+                    ZOR_sleep(0.1f);
+                    quiet++;
+                } else {
+                    ZOR_sleep(0.5f);
+                }
+                if (gcheck_event() > 0) quiet = 0;
             }
-            if (gcheck_event() > 0) quiet = 0;
+        } else if (animate) {
+            animation_step();
         } else {
             gset_cursor(several ? 4 : 6);
             gwait_event();

@@ -68,6 +68,9 @@ int read_indicator(FILE* f) {
         st.version = 2;
         // A new message: its fields take nothing from an earlier one.
         st.have_ids = st.have_gds = false;
+        st.have_drs = st.bmb_in_message = false;
+        st.have_bmb = false;
+        std::vector<unsigned char>().swap(st.bmb);
         // Lengths beyond what a long holds cannot fit any file.
         st.prod_len = be(m + 8, 4) != 0 ? -2 : be(m + 12, 4);
         return 8;

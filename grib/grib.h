@@ -80,8 +80,8 @@ int GRIB_BDB(int grd_fd, GRD_report* grd);
 // Reads one field of an edition-2 message from the section header the
 // stream stands at (the first section after the indicator, or the first
 // section of a later field of the same message) through its data section;
-// rep_type 1 or 2 asks for the identity only (bit map and data sections
-// skipped). After the data section one more section header is read:
+// rep_type 1 or 2 asks for the identity only (the data section skipped;
+// the bit map is kept for the message's later fields). After the data section one more section header is read:
 // GRIB_get_sect() is then -1 when the message ended with "7777", or the
 // number of the section that begins the next field, whose header lies five
 // bytes before the stream position. 1 read; 0 or -1 when the field cannot

@@ -19,6 +19,7 @@
 #include "foundation/mess.h"
 #include "grib/grib.h"
 #include "grib/grib_internal.h"
+#include "grib/grib_unpack.h"
 
 namespace {
 
@@ -143,15 +144,18 @@ int GRIB_BDB(int grd_fd, GRD_report* grd) {
     MESS_print(GRIB_DETAIL, "Bits per value: %d\n", bpval);
     MESS_print(GRIB_DETAIL, "Bad limit value: %d\n", static_cast<int>(s.bad_limit));
 
+    // The body is followed by eight zero bytes for the whole-word reads of
+    // the fast path below.
+    const size_t body_len = static_cast<size_t>(len - 11);
     std::vector<unsigned char> body;
     try {
-        body.resize(static_cast<size_t>(len - 11));
+        body.resize(body_len + 8);
     } catch (const std::bad_alloc&) {
         grib_refuse(fn, "no memory for the data section");
         return 0;
     }
     if (!grib_read_bytes(body.data(), len - 11, fn, "data section")) return -1;
-    grib_bits_from_memory(body.data(), body.data() + body.size());
+    grib_bits_from_memory(body.data(), body.data() + body_len);
     grib_set_bits(bpval);
 
     const size_t npts = static_cast<size_t>(nx) * ny;
@@ -188,6 +192,30 @@ int GRIB_BDB(int grd_fd, GRD_report* grd) {
             std::reverse_copy(row, row + nx, dst);
     };
     std::vector<float> row(nx);
+
+    // Plain rows with a value at every point, all of them in the data, the
+    // bad-value test off and every value within the float range: unpacked
+    // straight into their rows.
+    const bool plain_rows = !(s.grid_id == 50 && nx == 36 && ny == 33) && !s.thin && !s.col_major && !s.pole &&
+                            !((s.grid_id == 25 || s.grid_id == 26) && nx > 1);
+    const auto in_range = [&](double x) { return std::fabs((ref + x * sfac) * dscale) <= FLT_MAX; };
+    if (plain_rows && !bitmap && s.bad_max <= 0 &&
+        static_cast<uint64_t>(npts) * static_cast<uint64_t>(bpval) <= static_cast<uint64_t>(body_len) * 8 &&
+        in_range(0) && in_range(std::ldexp(1.0, bpval) - 1)) {
+        for (int i = 0; i < ny; i++) {
+            float* dst = g + static_cast<size_t>(s.ydir == 1 ? ny - 1 - i : i) * nx;
+            const uint64_t pos = static_cast<uint64_t>(i) * static_cast<uint64_t>(nx) * static_cast<uint64_t>(bpval);
+            if (s.xdir == 1)
+                grib_unpack::unpack(body.data(), pos, static_cast<size_t>(nx), bpval, [&](size_t k, uint32_t x) {
+                    dst[k] = static_cast<float>((ref + static_cast<double>(x) * sfac) * dscale);
+                });
+            else
+                grib_unpack::unpack(body.data(), pos, static_cast<size_t>(nx), bpval, [&](size_t k, uint32_t x) {
+                    dst[nx - 1 - static_cast<int>(k)] = static_cast<float>((ref + static_cast<double>(x) * sfac) * dscale);
+                });
+        }
+        return 1;
+    }
 
     if (s.grid_id == 50 && nx == 36 && ny == 33 && !s.thin) {
         // Rows shorten towards the north, centred in their 36 slots.

@@ -66,12 +66,9 @@ int GRIB_read_field(int grd_fd, GRD_report* grd, int rep_type) {
             product = r >= 1;
             break;
         case 5: r = GRIB_DRS(grd_fd, grd); break;
-        case 6:
-            if (identity_only)
-                GRIB_skip_section(grd_fd);
-            else
-                GRIB_BMS(grd_fd);
-            break;
+        // The bit map is taken also for an identity: a later field of the
+        // message may reuse it.
+        case 6: GRIB_BMS(grd_fd); break;
         case 7:
             if (!product) {
                 grib_refuse(fn, "data section without a product definition before it");

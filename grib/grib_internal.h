@@ -96,6 +96,30 @@ struct GribState {
     // ---- edition 2: the field ----
     std::string param_name;          // description of a parameter without a variable code
 
+    // ---- edition 2: data representation (section 5), kept for the message's later fields ----
+    bool have_drs = false;           // section 5 read in the current message
+    std::string drs_fault;           // why its values cannot be unpacked; empty when they can
+    long data_pnts = 0;              // number of packed values
+    int drs_temp = -1;               // data representation template
+    int dec_scale = 0;               // D: values times 10 to the power -D
+    int num_bits = 0;                // bits per value (simple packing, run lengths, JPEG 2000)
+    int data_type = 0;               // type of the original values (not used)
+    int num_bits_gref = 0;           // bits per group reference
+    int split_method = 0;            // group splitting method (not used)
+    int miss_type = 0;               // missing values: 0 none, 1 primary, 2 primary and secondary
+    float miss1 = 0, miss2 = 0;      // their substitutes (not used)
+    long num_group = 0;
+    int ref_gwidth = 0, num_bits_gwidth = 0;
+    long ref_glen = 0, last_glen = 0;
+    int inc_glen = 0, num_bits_glen = 0;
+    int order = -1, spat_bytes = 0;  // spatial differencing; -1 without
+    int max_val = 0, num_map = 0;    // run lengths: largest level index, number of levels
+    std::vector<float> map;          // the level values
+
+    // ---- edition 2: bit map (section 6) ----
+    bool bmb_in_message = false;     // a bit map was read in the current message
+    std::string bms_fault;           // why the field's bit map cannot be used; empty when it can
+
     // ---- edition 2 parameter table, read once per directory ----
     bool param_table_read = false;
     bool param_table_found = false;

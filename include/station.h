@@ -2,8 +2,11 @@
 #ifndef ZOR_STATION_H
 #define ZOR_STATION_H
 
+#include "bulletins.h"
 #include "foundation.h"
 #include "graphics.h"
+#include "plot.h"
+#include "variables.h"
 
 // A product description, compared with product headers by the bulletin layer.
 struct PDB {
@@ -64,6 +67,36 @@ struct RAW_data {
     char format[80];  // plot-format string; empty for none
     char data[40];    // text of the item; empty for none
     float value[2];   // value, or direction and speed (knots); -9999 missing
+};
+
+// ---- the station-data layer ----
+
+struct DATA_info;
+
+// A data source: its frame, dates and domains, and the operations through
+// which the station-data layer reads its reports and values.
+struct DATA_info {
+    int plot;          // index of the frame being drawn (0 the first)
+    int model;         // model number of the date labels; -9999: 1
+    Date date;         // reference date: names and dates the grid and raw files
+    int (*out_raw)();  // selects the raw naming convention; non-zero: write raw files
+    int (*out_grid)(); // selects the grid naming convention; the grid file type (0 none)
+    Domain domain;     // the plot domain: station positions are in its map units
+    Domain grd_domain; // the grid domain of the analysis
+    void* report;      // the source's report buffer, handed back to it
+    // Completes a variable-table item for this source; 1 when it knows it.
+    int (*get_var)(VAR_data* item);
+    // Reads the next report and locates its station: 1 use, 0 skip, -1 end.
+    int (*read_report)(void* report, CTY_locate* station);
+    int (*rewind)();
+    // Puts the item's value for the current report into the value record.
+    int (*get_data)(void* report, VAR_data* item, RAW_data* value);
+    // Optional (may be NULL): non-zero when the source drew the item itself.
+    int (*plot_data)(int ind, DATA_info* data);
+    // Makes the grids of the fitted items for the current frame.
+    int (*grid_data)(DATA_info* data);
+    // The plot's event callback.
+    void (*callback)(int type, char* text, float x, float y);
 };
 
 #endif

@@ -25,6 +25,7 @@ PKGS="
   python3-numpy
   libeccodes-tools
   libeccodes-data
+  libeccodes-dev
   python3-eccodes
   weather-util-data
   iso-codes

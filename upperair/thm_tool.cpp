@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "foundation/calc.h"
 #include "foundation/files.h"
@@ -39,6 +41,18 @@ UPA_level par = kEmpty;
 WIND mean6 = {0, 0};
 WIND storm = {0, 0};
 THERM_values values;
+// The module's own sounding arrays, filled by the merge of a report and by
+// the reader of sounding raw files; allocated on first use.
+std::unique_ptr<UPA_level[]> own_sm;
+std::unique_ptr<UPA_level[]> own_wm;
+
+UPA_level* own_buffer(std::unique_ptr<UPA_level[]>& buf, const char* who) {
+    if (!buf) {
+        buf.reset(new (std::nothrow) UPA_level[THERM_MAX_LEVELS]);
+        if (!buf) MESS_print(48, "%s: no memory for %d sounding levels\n", who, THERM_MAX_LEVELS);
+    }
+    return buf.get();
+}
 
 bool known(float x) { return x != kMiss; }
 float kelvin(float c) { return known(c) ? c + 273.15f : kMiss; }
@@ -108,6 +122,8 @@ void THERM_reset_module() {
     par_thick = 100;
     mean6 = storm = {0, 0};
     std::memset(&values, 0, sizeof values);
+    own_sm.reset();
+    own_wm.reset();
 }
 ZOR_RESET_REGISTER(1002, THERM_reset_module)
 
@@ -118,6 +134,11 @@ void THERM_store(const UPA_level* s, UPA_level* smi, int smi_num, UPA_level* wmi
     wm = wmi;
     wm_num = wmi != nullptr && wmi_num > 0 ? wmi_num : 0;
 }
+
+UPA_level* THERM_sm_buffer(const char* who) { return own_buffer(own_sm, who); }
+UPA_level* THERM_wm_buffer(const char* who) { return own_buffer(own_wm, who); }
+const Date* THERM_get_date() { return &file_date; }
+WIND THERM_get_mean6() { return mean6; }
 
 int THERM_get_par_type() { return par_type; }
 float THERM_get_par_thick() { return par_thick; }

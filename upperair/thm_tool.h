@@ -1,8 +1,10 @@
 // The sounding analysis state: one current sounding (the significant-level
 // sounding in pressure order and the wind sounding in height order, owned
 // by whoever installed them), its surface, tropopause, maximum-wind and
-// parcel levels, the parcel choice and the storm motion; and interpolation
-// on the current sounding.
+// parcel levels, the parcel choice and the storm motion; interpolation on
+// the current sounding; the analysis driver (thm_tool.cpp); installing a
+// merged report (thm_tool_merge.cpp); sounding raw files (thm_tool_raw.cpp)
+// and the printed analysis (thm_tool_print.cpp).
 #ifndef ZOR_THM_TOOL_H
 #define ZOR_THM_TOOL_H
 
@@ -54,5 +56,36 @@ int THERM_calc();
 // Reads the plot_param words "page", "nopage" and "par=..." (sfc, maxt,
 // layer:depth, or pressure:temperature:dew point).
 int THERM_param();
+
+// ---- Merged reports (thm_tool_merge.cpp) ----
+// Merges the report into the module's own arrays (station position from
+// "upa.cty", or the resource city_file, when its elevation is missing),
+// fills heights, pressures and winds, writes the surface, tropopause and
+// maximum-wind heights back into the report and installs the sounding.
+// 1 when installed; 0 (the state untouched) for a report without a
+// significant-level sounding, an unusable report or no memory.
+int UPA_merge_report(UPA_report* report);
+// Levels of sm without a wind direction take the wind of wm at their
+// pressure. Returns 0.
+int UPA_calc_wind(UPA_level* sm, int sm_num, UPA_level* wm, int wm_num);
+
+// ---- Sounding raw files (thm_tool_raw.cpp) ----
+// Writes the current sounding as a raw station file named by the resource
+// out_file (naming convention "upa_snd" by default) for the sounding's date
+// and station; 1 when written, 0 when the file cannot be opened.
+int THERM_out_raw();
+// Reads a sounding raw file and installs it. 0 when installed; -1 with a
+// message for a file that is not a sounding raw file or holds more than
+// THERM_MAX_LEVELS levels in a section (the state then stays). A file that
+// cannot be opened ends the program with status 10.
+int THERM_read_raw(const char* filename);
+
+// ---- The printed analysis (thm_tool_print.cpp), after THERM_calc ----
+// Each prints at its own output levels and pauses between pages; 0.
+int THERM_indices();
+int THERM_sig_table();
+int THERM_wind_table();
+int THERM_wind();
+int THERM_storm_table();
 
 #endif

@@ -12,7 +12,18 @@ void THERM_store(const UPA_level* sfc, UPA_level* sm, int sm_num, UPA_level* wm,
 int THERM_get_par_type();
 float THERM_get_par_thick();
 
-// Test support: the state of a program start.
+// Levels of the module's own sounding arrays.
+#define THERM_MAX_LEVELS 300
+// The module's own significant-level and wind arrays of THERM_MAX_LEVELS
+// levels, allocated on first use; NULL (with a message naming `who`) when
+// they cannot be allocated.
+UPA_level* THERM_sm_buffer(const char* who);
+UPA_level* THERM_wm_buffer(const char* who);
+// The date of the sounding and the mean wind of the lowest 6000 m.
+const Date* THERM_get_date();
+WIND THERM_get_mean6();
+
+// Test support: the state of a program start (the own arrays freed).
 void THERM_reset_module();
 
 #endif

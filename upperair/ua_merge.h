@@ -1,6 +1,8 @@
 // Vertical interpolation of soundings in pressure, height or potential
 // temperature, layer bounds, and the hydrostatic filling of missing
-// temperatures, heights and pressures.
+// temperatures, heights and pressures (ua_merge.cpp); merging the
+// mandatory, significant and wind levels of a report into merged soundings
+// (ua_merge_levels.cpp).
 //
 // Coordinate codes: pressure 1, 100, 101, 102, 115, 116 (value -ln p);
 // height 103 to 106 (h in m); potential temperature 113, 114 (K). Code 1 in
@@ -36,5 +38,27 @@ int UPA_interp(UPA_level* levels, int num_level, int coord, float value, UPA_lev
 int UPA_calc_temp(UPA_level* levels, int num);
 int UPA_calc_height(UPA_level* level, int num);
 int UPA_calc_press(UPA_level* level, int num);
+
+// ---- Merging reported levels (ua_merge_levels.cpp) ----
+// man_index holds at least UPA_MERGE_INDEX entries: entry k (0 to 21) is the
+// merged index of mandatory slot k, 22 that of the tropopause, 23 that of
+// the maximum wind; -9999 when the slot is not in the merged array. Every
+// merge traces its steps at 0x80000000.
+#define UPA_MERGE_INDEX 24
+// Room a merged array needs: numsig or numwnd plus UPA_MERGE_EXTRA levels.
+#define UPA_MERGE_EXTRA 24
+
+// The significant-level sounding (pressure order, stability-filtered) and
+// the wind sounding (height order, metres) of a report; return the level
+// count, 0 with a message for a report whose counts are out of range.
+int UPA_sm_merge(UPA_report* report, UPA_level* merge, int* man_index);
+int UPA_wm_merge(UPA_report* report, UPA_level* merge, int* man_index);
+// The wind merge without the standard-atmosphere heights, the tropopause
+// and the maximum wind.
+int UPA_sw_merge(UPA_report* report, UPA_level* merge, int* man_index);
+// Two pressure-ordered (height-ordered) arrays into out, which holds
+// in1_num + in2_num levels; returns the output count.
+int UPA_merge_array(UPA_level* in1, int in1_num, UPA_level* in2, int in2_num, UPA_level* out);
+int UPA_wnd_merge_array(UPA_level* in1, int in1_num, UPA_level* in2, int in2_num, UPA_level* out);
 
 #endif

@@ -6,19 +6,34 @@
 // square.
 //
 //   gks_draw [-device text] [-geometry text] [-background text]
-//            [-file_path dir] [-hold]
+//            [-file_path dir] [-hold] [--frames N] [--events]
+//            [--publish file] [--pix-mode N]
 //
 // It prints "drawn" when the picture is complete; with -hold the own
 // window then waits until Return is pressed in it.
+//   --frames N    draws the picture into N animation frames (1 to 128),
+//                 each with a bar of its own colour at the left, and shows
+//                 the last one; looping stays off.
+//   --events      prints "window ID" after "drawn", and every call of the
+//                 input callback as "type text x y".
+//   --publish f   writes the own window as the window-id file f
+//                 ("+window:pixmap:WxH:0"), so another process can draw
+//                 into it.
+//   --pix-mode N  the pixel mode of a window of another process: 2 asks
+//                 its owner for a new frame at the open, 9 tells it to
+//                 quit at the close.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
 #include "foundation/flag.h"
 #include "foundation/resrc.h"
 #include "graphics/gks_colr.h"
+#include "graphics/gks_evnt.h"
 #include "graphics/gks_fill.h"
 #include "graphics/gks_line.h"
+#include "graphics/gks_loop.h"
 #include "graphics/gks_tran.h"
 #include "graphics/gks_x11.h"
 
@@ -88,6 +103,38 @@ void draw() {
     gsync();
 }
 
+// The bar that tells frame `ind` apart.
+void mark_frame(int ind) {
+    gset_fill_int_style(GSOLID);
+    gset_fill_colr_ind(2 + ind % 8);
+    Gpt bar[4] = {{3, 40}, {7, 40}, {7, 76}, {3, 76}};
+    gfill_area(4, bar);
+}
+
+void print_event(int type, char* text, float x, float y) {
+    std::printf("%d %s %g %g\n", type, text, x, y);
+    std::fflush(stdout);
+}
+
+bool publish(const char* file) {
+    FILE* f = std::fopen(file, "w");
+    if (f == nullptr) return false;
+    int width = 0, height = 0;
+    gget_win_size(&width, &height);
+    std::fprintf(f, "+%lu:%lu:%dx%d:0\n", (unsigned long)gget_root_window(), (unsigned long)gget_base_window(),
+                 width, height);
+    return std::fclose(f) == 0;
+}
+
+// A whole number in lo..hi, or false.
+bool number(const char* text, int lo, int hi, int* value) {
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || v < lo || v > hi) return false;
+    *value = (int)v;
+    return true;
+}
+
 // The resources the tool takes as options.
 bool is_option(const char* arg) {
     for (const char* name : {"-device", "-geometry", "-background", "-file_path"})
@@ -98,18 +145,29 @@ bool is_option(const char* arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool hold = false;
+    bool hold = false, events = false;
+    int frames = 0, pix_mode = -9999;
+    const char* publish_file = nullptr;
     FLAG_reset(-9999);
     for (int i = 1; i < argc; i++) {
+        bool more = i + 1 < argc;
         if (std::strcmp(argv[i], "-hold") == 0) {
             hold = true;
-        } else if (i + 1 < argc && is_option(argv[i])) {
+        } else if (std::strcmp(argv[i], "--events") == 0) {
+            events = true;
+        } else if (more && std::strcmp(argv[i], "--frames") == 0 && number(argv[i + 1], 1, G_MAX_FRAMES, &frames)) {
+            i++;
+        } else if (more && std::strcmp(argv[i], "--pix-mode") == 0 && number(argv[i + 1], 0, 9, &pix_mode)) {
+            i++;
+        } else if (more && std::strcmp(argv[i], "--publish") == 0) {
+            publish_file = argv[++i];
+        } else if (more && is_option(argv[i])) {
             RES_put(argv[i] + 1, argv[i + 1]);
             i++;
         } else {
             std::fprintf(stderr,
                          "usage: gks_draw [-device text] [-geometry text] [-background text] [-file_path dir] "
-                         "[-hold]\n");
+                         "[-hold] [--frames N] [--events] [--publish file] [--pix-mode N]\n");
             return 2;
         }
     }
@@ -120,12 +178,37 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gks_draw: unable to open the kernel\n");
         return 4;
     }
+    if (pix_mode != -9999) gset_pix_mode(pix_mode);
     if (gopen_ws(1, conn, type) != 0) {
         std::fprintf(stderr, "gks_draw: unable to open the workstation\n");
         return 4;
     }
-    draw();
+    if (publish_file != nullptr && !publish(publish_file)) {
+        std::fprintf(stderr, "gks_draw: unable to write the window-id file %s\n", publish_file);
+        gclose_ws(1);
+        return 4;
+    }
+    if (frames > 0) {
+        for (int i = 0; i < frames; i++) {
+            if (gcreate_frame(i) != i) {
+                std::fprintf(stderr, "gks_draw: unable to create frame %d\n", i);
+                gclose_ws(1);
+                return 4;
+            }
+            gselect_frame(i);
+            draw();
+            mark_frame(i);
+            gdisplay_frame(i);
+        }
+        gsync();
+    } else {
+        draw();
+    }
     std::printf("drawn\n");
+    if (events) {
+        std::printf("window %lu\n", (unsigned long)gget_root_window());
+        gset_mouse_callback(print_event);
+    }
     std::fflush(stdout);
     if (hold) ghold(1);
     gclose_ws(1);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/calc.h"
@@ -425,6 +426,128 @@ TEST_F(ThmToolTest, IgraDerivedParameters) {
             EXPECT_NEAR(-v->parcel.Bminus, x.cin, 15) << when;
         }
     }
+}
+
+// ---- Installing a merged report ----
+
+UPA_report oun_report() {
+    UPA_report r;
+    UPA_initialize(&r);
+    std::snprintf(r.id, sizeof r.id, "OUN");
+    const std::pair<int, UPA_man> man[] = {
+        {0, {959, M, 22, 19, 160, 10}},         {3, {850, 1397, 17, 12.5f, 195, 38}},
+        {4, {700, 3028, 7, -10, 220, 37}},      {5, {500, 5670, -14.9f, -18.9f, 225, 36}},
+        {7, {300, 9330, -43.5f, -47.6f, 245, 38}}, {9, {200, 11800, -55, -60, 255, 45}},
+        {22, {250, M, -52, -56, 250, 50}},
+        {23, {269, M, M, M, 250, 70}},
+    };
+    for (const auto& [slot, m] : man) {
+        r.man[slot] = m;
+        if (slot != 0) r.numman++;
+    }
+    const UPA_sig sig[] = {{959, 22.2f, 19}, {900, 18.4f, 16.9f}, {600, -4, -15}};
+    for (const UPA_sig& g : sig) r.sig[r.numsig++] = g;
+    const UPA_wnd wnd[] = {{0, 160, 10}, {2000, 175, 39}, {6000, 205, 37}, {20000, 235, 40}};
+    for (const UPA_wnd& w : wnd) r.wnd[r.numwnd++] = w;
+    return r;
+}
+
+TEST_F(ThmToolTest, MergeReportInstallsTheSounding) {
+    std::string dir = zor_test::make_temp_dir("zor_thm_");
+    ASSERT_FALSE(dir.empty());
+    std::string cty = dir + "/my.cty";
+    FILE* f = std::fopen(cty.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("NORMAN OK US OUN 6 35.22 -97.44 357 72357 0\n", f);
+    std::fclose(f);
+    RES_put("city_file", cty.c_str());
+
+    UPA_report r = oun_report();
+    ASSERT_EQ(UPA_merge_report(&r), 1);
+    // The station from the city file, the heights written back.
+    EXPECT_EQ(r.elev, 357);
+    EXPECT_EQ(r.wmo, 72357);
+    EXPECT_NEAR(r.lat, 35.22, 1e-4);
+    EXPECT_NEAR(r.lon, -97.44, 1e-4);
+    EXPECT_EQ(r.man[0].h, 357);
+    EXPECT_GT(r.man[22].h, 9330);
+    EXPECT_GT(r.man[23].h, 9330);
+    EXPECT_LT(r.man[23].h, r.man[22].h);
+    EXPECT_NEAR(r.man[23].t, interp_temp(-43.5f, -52, 300, 250, 269), 1e-3);
+
+    // The installed soundings: the surface at 959 mb and the station height,
+    // every significant level with a height and a wind, every wind level
+    // with a pressure, the tropopause and the maximum wind.
+    const UPA_level* sm = THERM_get_SM();
+    int n = THERM_get_SM_num();
+    ASSERT_EQ(n, 10);
+    EXPECT_EQ(sm[0].p, 959);
+    EXPECT_EQ(sm[0].h, 357);
+    for (int i = 0; i < n; i++) {
+        EXPECT_NE(sm[i].h, M) << i;
+        EXPECT_NE(sm[i].dir, M) << i;
+    }
+    EXPECT_EQ(THERM_get_sfc()->p, 959);
+    EXPECT_EQ(THERM_get_sfc()->h, 357);
+    const UPA_level* wm = THERM_get_WM();
+    int wn = THERM_get_WM_num();
+    EXPECT_GT(wn, 6);
+    for (int i = 0; i < wn; i++) {
+        EXPECT_NE(wm[i].p, M) << i;
+        if (i > 0) {
+            EXPECT_GT(wm[i].h, wm[i - 1].h) << i;
+        }
+    }
+    EXPECT_EQ(THERM_get_trop()->p, 250);
+    EXPECT_EQ(THERM_get_trop()->h, r.man[22].h);
+    EXPECT_EQ(THERM_get_mwnd()->spd, 70);
+    EXPECT_NE(THERM_get_storm().dir, M);
+
+    // A report without levels leaves the installed sounding as it was; one
+    // whose counts exceed its slots is refused with a message.
+    UPA_report empty;
+    UPA_initialize(&empty);
+    EXPECT_EQ(UPA_merge_report(&empty), 0);
+    EXPECT_EQ(THERM_get_SM(), sm);
+    EXPECT_EQ(THERM_get_SM_num(), n);
+    EXPECT_EQ(THERM_get_SM()[0].p, 959);
+    UPA_report bad = oun_report();
+    bad.numsig = UPA_SIG_NUM + 1;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(UPA_merge_report(&bad), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("at most 200"), std::string::npos);
+    EXPECT_EQ(THERM_get_SM_num(), n);
+
+    // Without a surface the analysis surface is 1000 mb; a station that the
+    // city file lacks keeps its position.
+    UPA_report upper = oun_report();
+    std::snprintf(upper.id, sizeof upper.id, "XYZ");
+    upper.man[0] = {M, M, M, M, M, M};
+    upper.sig[0] = {850, 17, 12.5f};
+    upper.numsig = 1;
+    upper.lat = 10;
+    MESS_set(1, 0x80000000u);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(UPA_merge_report(&upper), 1);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("SFCP: 1000.000000\n"), std::string::npos);
+    EXPECT_EQ(upper.lat, 10);
+    EXPECT_EQ(upper.elev, M);
+
+    // The set-up's "upa.cty" knows the position of KOUN but neither its
+    // elevation nor its WMO number, which stay the report's.
+    RES_put("city_file", "");
+    RES_put("file_path", ZOR_SOURCE_DIR "/etc");
+    if (zor_test::exists(ZOR_SOURCE_DIR "/etc/upa.cty")) {
+        UPA_report koun = oun_report();
+        std::snprintf(koun.id, sizeof koun.id, "KOUN");
+        koun.wmo = 72357;
+        ASSERT_EQ(UPA_merge_report(&koun), 1);
+        EXPECT_NEAR(koun.lat, 35.2167, 1e-4);
+        EXPECT_NEAR(koun.lon, -97.45, 1e-4);
+        EXPECT_EQ(koun.wmo, 72357);
+        EXPECT_EQ(koun.elev, M);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

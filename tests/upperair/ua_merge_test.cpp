@@ -1,16 +1,21 @@
 // Vertical interpolation in pressure, height and potential temperature,
 // layer bounds, and the hydrostatic filling of temperatures, heights and
 // pressures, against hand-worked cases, the ICAO standard atmosphere, the
-// barometric formula and the heights of the Wyoming archive.
+// barometric formula and the heights of the Wyoming archive; and the merges
+// of reported mandatory, significant and wind levels as tables of small
+// reports.
 #include "upperair/ua_merge.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "foundation/calc.h"
 #include "foundation/mess.h"
 #include "foundation/mess_internal.h"
 #include "foundation/reset_internal.h"
@@ -441,6 +446,249 @@ TEST_F(UaMergeTest, CalcPressFirstLevel) {
     std::vector<UPA_level> copy = s;
     ASSERT_EQ(UPA_calc_press(s.data(), 2), 0);
     EXPECT_EQ(std::memcmp(s.data(), copy.data(), sizeof(UPA_level) * 2), 0);
+}
+
+// ---- Merging reported levels ----
+
+// A report of the given mandatory slots (numman counts those above the
+// surface), significant levels and wind levels (heights in feet).
+UPA_report report(std::initializer_list<std::pair<int, UPA_man>> man, std::initializer_list<UPA_sig> sig,
+                  std::initializer_list<UPA_wnd> wnd = {}) {
+    UPA_report r;
+    UPA_initialize(&r);
+    std::snprintf(r.id, sizeof r.id, "TST");
+    for (const auto& [slot, m] : man) {
+        r.man[slot] = m;
+        if (slot != 0) r.numman++;
+    }
+    for (const UPA_sig& g : sig) r.sig[r.numsig++] = g;
+    for (const UPA_wnd& w : wnd) r.wnd[r.numwnd++] = w;
+    return r;
+}
+
+struct MergeCase {
+    const char* what;
+    UPA_report r;
+    std::vector<UPA_level> want;              // p, h, t, td, dir, spd
+    std::vector<std::pair<int, int>> index;   // man_index entries
+};
+
+void check_merge(const MergeCase& c, const UPA_level* got, int n, const int* index) {
+    ASSERT_EQ(n, static_cast<int>(c.want.size())) << c.what;
+    for (int i = 0; i < n; i++) expect_level(got[i], c.want[i], 1e-4, std::string(c.what) + " level " + std::to_string(i));
+    for (const auto& [k, want] : c.index) EXPECT_EQ(index[k], want) << c.what << " man_index " << k;
+}
+
+float standard_height(float p) { return (288.15 - 288.15 * std::pow(p / 1013.25, 0.190263)) / 0.0065; }
+
+TEST_F(UaMergeTest, SignificantLevelMerge) {
+    const float t400 = -15 - 25 * std::log(500.0 / 400) / std::log(500.0 / 300);
+    const MergeCase cases[] = {
+        {"no mandatory levels",
+         report({{0, {M, 300, M, M, M, M}}}, {{950, 20, 15}, {850, 12, 8}, {700, 2, -5}}),
+         {{950, 300, 20, 15, M, M}, {850, M, 12, 8, M, M}, {700, M, 2, -5, M, M}},
+         {{0, M}, {3, M}, {21, M}, {22, M}, {23, M}}},
+        {"no mandatory levels, bottom at 500 mb",
+         report({{0, {M, 300, M, M, M, M}}}, {{500, -15, -25}, {400, -27, -35}}),
+         {{500, M, -15, -25, M, M}, {400, M, -27, -35, M, M}},
+         {{0, M}}},
+        // The mandatory level at the surface pressure is the surface entry;
+        // the significant level at 850 mb gives way to the mandatory one.
+        {"mandatory level at the surface pressure",
+         report({{0, {1000, 100, 20, 15, 180, 10}}, {1, {1000, 110, 20.5f, 15, 185, 12}}, {3, {850, 1500, 12, 8, 200, 20}}},
+                {{1000, 20, 15}, {900, 16, 12}, {850, 11, 7}}),
+         {{1000, 100, 20, 15, 180, 10}, {900, M, 16, 12, M, M}, {850, 1500, 12, 8, 200, 20}},
+         {{0, 0}, {1, 0}, {2, M}, {3, 2}}},
+        {"mandatory level below ground",
+         report({{0, {959, 345, 22, 19, M, M}}, {1, {1000, -7, M, M, 180, 5}}, {3, {850, 1397, 17, 12.5f, 195, 38}}},
+                {{959, 22, 19}, {900, 18, 16}}),
+         {{1000, -7, M, M, 180, 5}, {959, 345, 22, 19, M, M}, {900, M, 18, 16, M, M}, {850, 1397, 17, 12.5f, 195, 38}},
+         {{0, 1}, {1, 0}, {3, 3}}},
+        // 900 mb is 6.5 K colder in theta than the surface and 800 mb has no
+        // temperature: both go, and the entries above come down.
+        {"stability filter",
+         report({{0, {1000, 100, 20, 15, M, M}}, {3, {850, 1500, 12, 8, M, M}}, {4, {700, 3100, 2, -5, M, M}}},
+                {{1000, 20, 15}, {900, 5, 0}, {800, M, M}}),
+         {{1000, 100, 20, 15, M, M}, {850, 1500, 12, 8, M, M}, {700, 3100, 2, -5, M, M}},
+         {{0, 0}, {3, 1}, {4, 2}}},
+        // A significant level below the ground goes beneath the surface
+        // entry without overwriting it.
+        {"significant level below ground",
+         report({{0, {1000, 100, 20, 15, M, M}}, {1, {1000, 110, 20.5f, 15, 185, 12}}, {3, {850, 1500, 12, 8, M, M}}},
+                {{1005, 20.5f, 15}, {1000, 20, 15}, {900, 16, 12}}),
+         {{1005, M, 20.5f, 15, M, M}, {1000, 100, 20, 15, M, M}, {900, M, 16, 12, M, M}, {850, 1500, 12, 8, M, M}},
+         {{0, 1}, {1, 1}, {3, 3}}},
+        // The first significant level lies above the surface: the surface
+        // goes in once and the level keeps its own (missing) height.
+        {"surface placed once",
+         report({{0, {959, 345, 22, 19, M, M}},
+                 {2, {925, 650, 20, 17, M, M}},
+                 {3, {850, 1400, 17, 12, M, M}},
+                 {4, {700, 3030, 7, -10, M, M}}},
+                {{900, 18, 16}, {800, 14, 5}}),
+         {{959, 345, 22, 19, M, M},
+          {925, 650, 20, 17, M, M},
+          {900, M, 18, 16, M, M},
+          {850, 1400, 17, 12, M, M},
+          {800, M, 14, 5, M, M},
+          {700, 3030, 7, -10, M, M}},
+         {{0, 0}, {2, 1}, {3, 3}, {4, 5}}},
+        {"tropopause and maximum wind inserted",
+         report({{0, {1000, 100, 20, 15, M, M}},
+                 {3, {850, 1500, 12, 8, M, M}},
+                 {4, {700, 3100, 2, -5, M, M}},
+                 {5, {500, 5700, -15, -25, M, M}},
+                 {7, {300, 9300, -40, -45, 250, 60}},
+                 {9, {200, 11800, -55, -60, M, M}},
+                 {22, {250, M, -52, -58, 255, 70}},
+                 {23, {400, M, M, M, 245, 90}}},
+                {{1000, 20, 15}}),
+         {{1000, 100, 20, 15, M, M},
+          {850, 1500, 12, 8, M, M},
+          {700, 3100, 2, -5, M, M},
+          {500, 5700, -15, -25, M, M},
+          {400, M, t400, interp_temp(-25, -45, 500, 300, 400), 245, 90},
+          {300, 9300, -40, -45, 250, 60},
+          {250, M, -52, -58, 255, 70},
+          {200, 11800, -55, -60, M, M}},
+         {{0, 0}, {5, 3}, {7, 5}, {9, 7}, {22, 6}, {23, 4}}},
+        // A maximum wind at the top or the bottom takes its one neighbour's
+        // temperature and dew point; a tropopause at a level's pressure
+        // keeps that level's height.
+        {"maximum wind at the top",
+         report({{0, {1000, 100, 20, 15, M, M}}, {3, {850, 1500, 12, 8, M, M}}, {22, {850, M, 11, 7, 230, 50}},
+                 {23, {850, M, M, M, 240, 80}}},
+                {{1000, 20, 15}}),
+         {{1000, 100, 20, 15, M, M}, {850, 1500, 20, 15, 240, 80}},
+         {{3, 1}, {22, 1}, {23, 1}}},
+        {"maximum wind at the bottom",
+         report({{0, {1000, 100, 20, 15, M, M}}, {3, {850, 1500, 12, 8, M, M}}, {23, {1000, M, M, M, 240, 80}}},
+                {{1000, 20, 15}}),
+         {{1000, 100, 12, 8, 240, 80}, {850, 1500, 12, 8, M, M}},
+         {{0, 0}, {23, 0}}},
+    };
+    for (const MergeCase& c : cases) {
+        UPA_report r = c.r;
+        UPA_level merge[UPA_SIG_NUM + UPA_MERGE_EXTRA];
+        int index[UPA_MERGE_INDEX];
+        int n = UPA_sm_merge(&r, merge, index);
+        check_merge(c, merge, n, index);
+    }
+}
+
+TEST_F(UaMergeTest, WindMerge) {
+    const MergeCase cases[] = {
+        {"no mandatory levels",
+         report({{0, {M, 345, M, M, M, M}}}, {}, {{0, 170, 8}, {1000, 180, 10}, {2000, 190, 15}}),
+         {{M, 345, M, M, 170, 8}, {M, 304.8f, M, M, 180, 10}, {M, 609.6f, M, M, 190, 15}},
+         {{0, M}, {23, M}}},
+        // The surface wind at 0 ft and one below the station are overwritten,
+        // one without a direction is dropped; 850 mb has no height and takes
+        // the standard atmosphere's.
+        {"dropped wind levels",
+         report({{0, {1000, 100, 20, 15, 180, 10}}, {3, {850, M, 12, 8, 200, 20}}}, {{1000, 20, 15}},
+                {{0, 170, 8}, {200, 175, 9}, {1000, M, 12}, {2000, 190, 15}, {10000, 220, 30}}),
+         {{1000, 100, 20, 15, 180, 10},
+          {M, 609.6f, M, M, 190, 15},
+          {850, standard_height(850), 12, 8, 200, 20},
+          {M, 3048, M, M, 220, 30}},
+         {{0, 0}, {1, M}, {3, 2}, {22, M}}},
+        {"mandatory level below ground",
+         report({{0, {959, 345, 22, 19, 160, 10}}, {1, {1000, -7, M, M, 180, 5}}, {3, {850, 1397, 17, 12.5f, 195, 38}}},
+                {{959, 22, 19}}),
+         {{959, 345, 22, 19, 160, 10}, {850, 1397, 17, 12.5f, 195, 38}},
+         {{0, 0}, {1, M}, {3, 1}}},
+    };
+    for (const MergeCase& c : cases) {
+        UPA_report r = c.r;
+        UPA_level merge[UPA_WND_NUM + UPA_MERGE_EXTRA];
+        int index[UPA_MERGE_INDEX];
+        int n = UPA_wm_merge(&r, merge, index);
+        check_merge(c, merge, n, index);
+    }
+
+    // The older merge keeps the reported height: a slot without one gets no
+    // wind level below it and stays without a height.
+    UPA_report r = report({{0, {1000, 100, 20, 15, 180, 10}}, {3, {850, M, 12, 8, 200, 20}}}, {{1000, 20, 15}},
+                          {{2000, 190, 15}});
+    UPA_level merge[UPA_WND_NUM + UPA_MERGE_EXTRA];
+    int index[UPA_MERGE_INDEX];
+    index[22] = index[23] = 7;
+    ASSERT_EQ(UPA_sw_merge(&r, merge, index), 3);
+    expect_level(merge[1], {850, M, 12, 8, 200, 20}, 1e-4, "sw 850");
+    expect_level(merge[2], {M, 609.6f, M, M, 190, 15}, 1e-4, "sw trailing wind");
+    EXPECT_EQ(index[22], 7);
+    EXPECT_EQ(index[23], 7);
+}
+
+TEST_F(UaMergeTest, MergeRefusesReportsBeyondTheirSlots) {
+    UPA_report r = report({{0, {1000, 100, 20, 15, M, M}}}, {{1000, 20, 15}});
+    UPA_level merge[UPA_SIG_NUM + UPA_MERGE_EXTRA];
+    int index[UPA_MERGE_INDEX];
+    for (auto bad : {std::pair{UPA_SIG_NUM + 1, 0}, std::pair{-1, 0}, std::pair{1, UPA_WND_NUM + 1}}) {
+        r.numsig = bad.first;
+        r.numwnd = bad.second;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(UPA_sm_merge(&r, merge, index), 0);
+        EXPECT_EQ(UPA_wm_merge(&r, merge, index), 0);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("significant and"), std::string::npos);
+    }
+}
+
+TEST_F(UaMergeTest, TwoArrayMerges) {
+    // By pressure: second-array levels below each first-array level come
+    // first, an equal pressure fills the missing fields, nothing above the
+    // first array's top is copied.
+    std::vector<UPA_level> a = {{1000, 100, 20, M, M, M}, {850, 1500, 12, M, M, M}};
+    std::vector<UPA_level> b = {{925, 700, 16, 10, 190, 15}, {850, 1490, 10, 8, 200, 20}, {700, 3100, 2, -5, 220, 30}};
+    UPA_level out[5];
+    ASSERT_EQ(UPA_merge_array(a.data(), 2, b.data(), 3, out), 3);
+    expect_level(out[0], a[0], 0, "1000");
+    expect_level(out[1], b[0], 0, "925");
+    expect_level(out[2], {850, 1500, 12, 8, 200, 20}, 0, "850 joined");
+
+    // By height: second-array levels without a direction are passed over,
+    // a first-array level without one is skipped, an equal height joins
+    // when the second has a direction and drops the first's level when not.
+    std::vector<UPA_level> w1 = {{M, 100, M, M, 180, 10}, {M, 500, M, M, M, 12}, {M, 900, M, M, 200, M},
+                                 {M, 1500, M, M, 210, 25}};
+    std::vector<UPA_level> w2 = {{M, 300, M, M, M, 5}, {M, 400, M, M, 190, 14}, {900, 900, M, M, 205, 22},
+                                 {M, 1500, M, M, M, 30}, {M, 2000, M, M, 230, 40}};
+    UPA_level wout[9];
+    ASSERT_EQ(UPA_wnd_merge_array(w1.data(), 4, w2.data(), 5, wout), 3);
+    expect_level(wout[0], w1[0], 0, "100 m");
+    expect_level(wout[1], w2[1], 0, "400 m");
+    expect_level(wout[2], {900, 900, M, M, 200, 22}, 0, "900 m joined");
+}
+
+TEST_F(UaMergeTest, MergeTraces) {
+    UPA_report r = report({{0, {1000, 100, 20, 15, 180, 10}},
+                           {1, {1000, 110, 20, 15, 180, 10}},
+                           {3, {850, 1500, 12, 8, 200, 20}},
+                           {4, {700, M, 2, -5, 220, 30}},
+                           {22, {750, M, 6, -8, 215, 28}}},
+                          {{1000, 20, 15}, {900, 5, 0}, {800, 10, 4}}, {{0, 180, 10}, {3000, 205, 25}});
+    MESS_set(0, 0);
+    MESS_set(1, 0x80000000u);
+    UPA_level merge[UPA_SIG_NUM + UPA_MERGE_EXTRA];
+    int index[UPA_MERGE_INDEX];
+    testing::internal::CaptureStdout();
+    UPA_sm_merge(&r, merge, index);
+    r.man[22].h = 2500;
+    UPA_wm_merge(&r, merge, index);
+    std::string out = testing::internal::GetCapturedStdout();
+    // The tropopause (inserted at 750 mb, then at 2500 m) has no trace.
+    EXPECT_NEAR(merge[5].h, standard_height(700), 1e-3);
+    EXPECT_EQ(index[22], 4);
+    std::string want = "SFC: 1000\nP-: 0 = 1000\nPM: 0 = 1000\nbad mand: 2 = -9999\nPS: 1 = 900\nPM: 2 = 850\n"
+                       "PS: 3 = 800\nPM: 4 = 700\n";
+    for (int k = 5; k <= 21; k++) want += "bad mand: " + std::to_string(k) + " = -9999\n";
+    want += "BAD: 1 = 900\n";
+    want += "SFC: 1000\nHW: 0 = 0 180 10\nHM: 0 = 100 180 10\nHM: 1 = 110 180 10\nbad mand: 2 = -9999\n"
+            "HW: 2 = 914 205 25\nHM: 3 = 1500 200 20\n";
+    want += "HM: 4 = " + std::to_string(static_cast<int>(std::lround(standard_height(700)))) + " 220 30\n";
+    for (int k = 5; k <= 21; k++) want += "bad mand: " + std::to_string(k) + " = -9999\n";
+    EXPECT_EQ(out, want);
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 
     make_grib.py OUTDIR [REALDATA_GRIB_DIR]
     make_grib.py --edition2 OUTDIR
+    make_grib.py --edition2-values OUTDIR
 
 Products of editions 0 and 1 are assembled octet by octet from their
 sections; the values they hold are given to the tests by hand, not from
 here. With --edition2, fields of every edition-2 product definition
 template the decoder reads, and a message of three fields, are written
-with python3-eccodes instead.
+with python3-eccodes instead; with --edition2-values, edition-2 fields of
+every packing the decoder reads (see edition2_values).
 With the directory of the real GRIB files, fixtures derived from them are
 made as well (edition-1 copies of an NGM file, one without its grid
 description, and a second-order packed copy), with ecCodes' tools.
@@ -343,6 +345,357 @@ def edition2(out):
     codes_grib_multi_release(mh)
 
 
+# ---- edition-2 values ----
+
+def sections2(msg):
+    """The sections of an edition-2 message after its indicator, as
+    (number, bytes) pairs."""
+    secs, p = [], 16
+    while msg[p:p + 4] != b'7777':
+        n = int.from_bytes(msg[p:p + 4], 'big')
+        secs.append((msg[p + 4], msg[p:p + n]))
+        p += n
+    return secs
+
+
+def message2(msg, *tail):
+    """The message's sections up to 4 (from ecCodes), then tail."""
+    body = b''.join(b for num, b in sections2(msg) if num < 5) + b''.join(tail) + b'7777'
+    return msg[:8] + u(len(body) + 16, 8) + body
+
+
+def sect(num, body):
+    return u(len(body) + 5, 4) + bytes([num]) + body
+
+
+def ieee(x):
+    return struct.pack('>f', x)
+
+
+def bits_for(n):
+    """Bits that hold the integers 0 to n."""
+    return int(n).bit_length()
+
+
+def bitmap6(present):
+    data = bytearray((len(present) + 7) // 8)
+    for i, b in enumerate(present):
+        if b:
+            data[i // 8] |= 0x80 >> (i % 8)
+    return sect(6, b'\0' + bytes(data))
+
+
+def complex_pack(ints, miss, lengths, order=0, mgmt=0, ref=100.0, e=0, d=1, extra_bytes=2):
+    """Sections 5 and 7 of complex packing (5.2, or 5.3 when order > 0) of
+    the integers ints, miss[i] 1 or 2 marking primary or secondary missing
+    values (mgmt 1 or 2), in groups of the given lengths."""
+    n = len(ints)
+    x = list(ints)
+    kept = [i for i in range(n) if not miss[i]]
+    firsts, minimum = [], 0
+    if order:
+        y = [ints[i] for i in kept]
+        if order == 1:
+            diff = [y[i] - y[i - 1] for i in range(1, len(y))]
+        else:
+            diff = [y[i] - 2 * y[i - 1] + y[i - 2] for i in range(2, len(y))]
+        firsts = y[:order]
+        minimum = min(diff)
+        packed = [0] * order + [v - minimum for v in diff]
+        for i, v in zip(kept, packed):
+            x[i] = v
+    groups, at = [], 0
+    for ln in lengths:
+        groups.append(list(range(at, at + ln)))
+        at += ln
+    assert at == n
+    refs, widths = [], []
+    for g in groups:
+        vals = [x[i] for i in g if not miss[i]]
+        if not vals:
+            refs.append(None if any(miss[i] == 1 for i in g) else -1)  # all missing: marked below
+            widths.append(0)
+            continue
+        lo, hi = min(vals), max(vals)
+        has_miss = any(miss[i] for i in g)
+        if hi == lo and not has_miss:
+            refs.append(lo)
+            widths.append(0)
+            continue
+        w = max(1, bits_for(hi - lo + mgmt))
+        refs.append(lo)
+        widths.append(w)
+    top = max([r for r in refs if r is not None and r >= 0] + [0])
+    gref = max(1, bits_for(top + mgmt))
+    refs = [(1 << gref) - 1 if r is None else (1 << gref) - 2 if r == -1 else r for r in refs]
+    out_vals = []
+    for g, r, w in zip(groups, refs, widths):
+        for i in g:
+            if w == 0:
+                continue
+            if miss[i] == 1:
+                out_vals.append(((1 << w) - 1, w))
+            elif miss[i] == 2:
+                out_vals.append(((1 << w) - 2, w))
+            else:
+                out_vals.append((x[i] - r, w))
+    wref = min(widths)
+    lref = min(lengths[:-1]) if len(lengths) > 1 else lengths[0]
+    nbw = bits_for(max(widths) - wref)
+    nbl = bits_for(max(lengths[:-1] or [lref]) - lref)
+
+    def packbits(items):
+        acc, nb, outb = 0, 0, bytearray()
+        for v, w in items:
+            acc = (acc << w) | v
+            nb += w
+        pad = (-nb) % 8
+        acc <<= pad
+        nb += pad
+        return acc.to_bytes(nb // 8, 'big') if nb else b''
+
+    data = b''
+    if order:
+        data = b''.join(signed(v, extra_bytes) for v in firsts + [minimum])
+    data += packbits([(r, gref) for r in refs])
+    data += packbits([(w - wref, nbw) for w in widths])
+    data += packbits([(ln - lref, nbl) for ln in lengths[:-1]] + [(0, nbl)])
+    data += packbits(out_vals)
+    body5 = u(n, 4) + u(3 if order else 2, 2) + ieee(ref) + signed(e, 2) + signed(d, 2) + bytes([gref, 0, 1, mgmt]) + \
+        ieee(9999.0) + ieee(-9999.0 if mgmt == 2 else 0) + u(len(groups), 4) + bytes([wref, nbw]) + u(lref, 4) + \
+        bytes([1]) + u(lengths[-1], 4) + bytes([nbl])
+    if order:
+        body5 += bytes([order, extra_bytes])
+    return sect(5, body5), sect(7, data)
+
+
+def grib_get_data(path):
+    """Every message's values as grib_get_data prints them (-9999 missing)."""
+    out = subprocess.run(['grib_get_data', '-m', '-9999', path], capture_output=True, text=True, check=True).stdout
+    msgs, cur = [], None
+    for line in out.splitlines():
+        if line.startswith('Latitude'):
+            cur = []
+            msgs.append(cur)
+        elif line.strip():
+            cur.append(float(line.split()[2]))
+    return msgs
+
+
+def edition2_values(out):
+    """Fields whose values the decoder tests check against ecCodes, in
+    ed2_values.grb2: simple packing under every scanning mode, also with a
+    bit map; JPEG 2000 with and without bit map and a constant field;
+    complex packing in many groups of varying length, with missing value
+    management 1 and 2, with spatial differencing of orders 1 and 2 (these
+    sections are assembled here: ecCodes writes 5.3 only with order 0), and
+    as ecCodes writes it. Each assembled field is checked with grib_get_data
+    before use. Also: run lengths of level values (5.200, which ecCodes does
+    not read) in ed2_runs.grb2 with the values they hold, north row first,
+    in ed2_runs.f32 (float32, host order); fields that are refused
+    (ed2_ieee.grb2, ed2_ccsds.grb2, ed2_predefined_bitmap.grb2,
+    ed2_reuse_first.grb2); JPEG 2000 code streams with their integers
+    (j2k_known.j2k and .txt, j2k_row.j2k and .txt), and of the integers 0
+    to 5 as 3 x 2 and 6 x 1 images (j2k_3x2.j2k, j2k_6x1.j2k)."""
+    import numpy as np
+    from eccodes import (codes_get, codes_get_message, codes_get_values, codes_grib_new_from_file,
+                         codes_grib_new_from_samples, codes_release, codes_set, codes_set_values)
+
+    rng = np.random.default_rng(37)
+
+    def grid(ni, nj, scan=0x40, packing='grid_simple', bits=16):
+        """A latitude/longitude grid of 1-degree steps; the packing is
+        set by `encoded` once the values are in."""
+        h = codes_grib_new_from_samples('GRIB2')
+        codes_set(h, 'centre', 7)
+        codes_set(h, 'Ni', ni)
+        codes_set(h, 'Nj', nj)
+        codes_set(h, 'iScansNegatively', 1 if scan & 0x80 else 0)
+        codes_set(h, 'jScansPositively', 1 if scan & 0x40 else 0)
+        codes_set(h, 'jPointsAreConsecutive', 1 if scan & 0x20 else 0)
+        codes_set(h, 'alternativeRowScanning', 1 if scan & 0x10 else 0)
+        west, east = (0.0, ni - 1.0) if not scan & 0x80 else (ni - 1.0, 0.0)
+        south, north = 10.0, 10.0 + nj - 1
+        first, last = (south, north) if scan & 0x40 else (north, south)
+        codes_set(h, 'latitudeOfFirstGridPointInDegrees', first)
+        codes_set(h, 'latitudeOfLastGridPointInDegrees', last)
+        codes_set(h, 'longitudeOfFirstGridPointInDegrees', west)
+        codes_set(h, 'longitudeOfLastGridPointInDegrees', east)
+        codes_set(h, 'iDirectionIncrementInDegrees', 1.0)
+        codes_set(h, 'jDirectionIncrementInDegrees', 1.0)
+        codes_set(h, 'bitsPerValue', bits)
+        return h, packing
+
+    def encoded(hp, values, bitmap=False):
+        h, packing = hp
+        if bitmap:
+            codes_set(h, 'bitmapPresent', 1)
+            codes_set(h, 'missingValue', 9999)
+        codes_set_values(h, values)
+        codes_set(h, 'packingType', packing)
+        m = codes_get_message(h)
+        codes_release(h)
+        return m
+
+    msgs = []
+    # Simple packing, every scanning mode, on 5 x 4 points.
+    for scan in (0x00, 0x80, 0x40, 0x20, 0x10, 0xC0, 0x60, 0x50, 0x30, 0xF0):
+        msgs.append(encoded(grid(5, 4, scan), np.arange(20) * 1.5 + 3))
+    with_gaps = np.arange(20) * 1.5 + 3
+    with_gaps[[0, 3, 4, 11, 19]] = 9999
+    msgs.append(encoded(grid(5, 4, 0x50), with_gaps, bitmap=True))
+    # JPEG 2000: 12 x 7 without and with a bit map, a constant field.
+    field = np.round(rng.normal(280, 8, 84), 1)
+    msgs.append(encoded(grid(12, 7, 0x40, 'grid_jpeg', 12), field))
+    gaps = field.copy()
+    gaps[rng.random(84) < 0.25] = 9999
+    msgs.append(encoded(grid(12, 7, 0x00, 'grid_jpeg', 12), gaps, bitmap=True))
+    msgs.append(encoded(grid(12, 7, 0x40, 'grid_jpeg', 12), np.full(84, 7.5)))
+    # Complex packing as ecCodes writes it (5.2 and 5.3 of order 0), with a
+    # bit map.
+    smooth = np.round(np.cumsum(rng.normal(0, 1, 40 * 30)) + 200, 1)
+    msgs.append(encoded(grid(40, 30, 0x40, 'grid_complex', 12), smooth))
+    holes = smooth.copy()
+    holes[rng.random(holes.size) < 0.3] = 9999
+    msgs.append(encoded(grid(40, 30, 0x40, 'grid_complex_spatial_differencing', 12), holes, bitmap=True))
+
+    # Assembled complex packing on 30 x 20 points: many groups of varying
+    # length; missing values of both kinds; spatial differencing.
+    base = encoded(grid(30, 20, 0x40), np.zeros(600))
+    n = 600
+    ints = [int(v) for v in np.round(np.cumsum(rng.integers(-6, 7, n)) + 500)]
+    ints = [v - min(ints) for v in ints]
+
+    def lengths(total):
+        out, left = [], total
+        while left:
+            ln = min(left, int(rng.integers(1, 31)))
+            out.append(ln)
+            left -= ln
+        return out
+
+    none = [0] * n
+    miss1 = [1 if rng.random() < 0.2 else 0 for _ in range(n)]
+    miss1[40:70] = [1] * 30   # whole groups missing
+    miss2 = [int(rng.choice([0, 0, 0, 1, 2])) for _ in range(n)]
+    miss2[100:130] = [2] * 30
+    cases = [dict(miss=none), dict(miss=miss1, mgmt=1), dict(miss=miss2, mgmt=2), dict(miss=none, order=1),
+             dict(miss=none, order=2), dict(miss=miss1, mgmt=1, order=2, extra_bytes=3)]
+    for c in cases:
+        miss = c['miss']
+        lens = lengths(n)
+        if c.get('mgmt'):
+            # The whole-missing runs as groups of their own.
+            lens = []
+            i = 0
+            while i < n:
+                j = i
+                while j < n and j - i < 30 and (miss[j] != 0) == (miss[i] != 0) and (miss[i] == 0 or miss[j] == miss[i]):
+                    j += 1
+                j = max(j, i + 1)
+                if miss[i] == 0:
+                    j = min(j, i + int(rng.integers(1, 31)))
+                lens.append(j - i)
+                i = j
+        s5, s7 = complex_pack(ints, miss, lens, order=c.get('order', 0), mgmt=c.get('mgmt', 0),
+                              extra_bytes=c.get('extra_bytes', 2))
+        msgs.append(message2(base, s5, sect(6, b'\xff'), s7))
+        want = [-9999.0 if miss[i] else (100 + ints[i]) / 10 for i in range(n)]
+        c['want'] = want
+    # Spatial differencing of order 1 under a bit map: the packed values
+    # are those of the present points.
+    present = [0 if rng.random() < 0.3 else 1 for _ in range(n)]
+    sub = [ints[i] for i in range(n) if present[i]]
+    s5, s7 = complex_pack(sub, [0] * len(sub), lengths(len(sub)), order=1)
+    msgs.append(message2(base, s5, bitmap6(present), s7))
+    path = os.path.join(out, 'ed2_values.grb2')
+    with open(path, 'wb') as f:
+        f.write(b''.join(msgs))
+    # The assembled fields read back by ecCodes as they were meant.
+    got = grib_get_data(path)
+    first = len(msgs) - len(cases) - 1
+    for k, c in enumerate(cases):
+        # grib_get_data lists the points south first, as they are stored.
+        if not np.allclose(got[first + k], c['want'], atol=1e-4):
+            sys.exit('ecCodes reads assembled field %d otherwise' % k)
+    want = [(100 + ints[i]) / 10 if present[i] else -9999.0 for i in range(n)]
+    if not np.allclose(got[-1], want, atol=1e-4):
+        sys.exit('ecCodes reads the bit-mapped spatial differencing otherwise')
+
+    # Run lengths of level values on 6 x 4 points, rows south first: levels
+    # 1.5, 2.5 and 10 (D 1), level index 0 missing; 3 bits per value, so
+    # indexes 0 to 3 and run digits 4 to 7 (base 4).
+    levels = [15, 25, 100]
+    runs = [(1, 5), (0, 2), (3, 1), (2, 9), (1, 7)]   # (level index, count): 24 points
+    codes = []
+    for lev, count in runs:
+        codes.append(lev)
+        rest = count - 1
+        while rest:
+            codes.append(4 + rest % 4)
+            rest //= 4
+    pad = (-3 * len(codes)) % 8
+    acc = 0
+    for c in codes:
+        acc = (acc << 3) | c
+    packed = (acc << pad).to_bytes((3 * len(codes) + pad) // 8, 'big')
+    s5 = sect(5, u(24, 4) + u(200, 2) + bytes([3]) + u(3, 2) + u(3, 2) + bytes([1]) + b''.join(u(v, 2) for v in levels))
+    rl_base = encoded(grid(6, 4, 0x40), np.zeros(24))
+    with open(os.path.join(out, 'ed2_runs.grb2'), 'wb') as f:
+        f.write(message2(rl_base, s5, sect(6, b'\xff'), sect(7, packed)))
+    scan = []
+    for lev, count in runs:
+        scan += [-9999.0 if lev == 0 else levels[lev - 1] / 10] * count
+    np.array(scan, dtype=np.float32).reshape(4, 6)[::-1].tofile(os.path.join(out, 'ed2_runs.f32'))
+
+    # Refused: other packings, a predefined bit map, and a bit map reused
+    # (indicator 254) by the first field of a message.
+    for name, packing in (('ed2_ieee.grb2', 'grid_ieee'), ('ed2_ccsds.grb2', 'grid_ccsds')):
+        with open(os.path.join(out, name), 'wb') as f:
+            f.write(encoded(grid(5, 4, 0x40, packing), np.arange(20) * 1.5))
+    simple = encoded(grid(5, 4, 0x40), np.arange(20) * 1.5)
+    s = dict((num, b) for num, b in sections2(simple))
+    with open(os.path.join(out, 'ed2_predefined_bitmap.grb2'), 'wb') as f:
+        f.write(message2(simple, s[5], sect(6, b'\x05'), s[7]))
+    with open(os.path.join(out, 'ed2_reuse_first.grb2'), 'wb') as f:
+        f.write(message2(simple, s[5], sect(6, b'\xfe'), s[7]))
+
+    # JPEG 2000 code streams: ecCodes' of known integers (12-bit 0 to 4095
+    # steps on 16 x 9 samples, R 0, E 0, D 0), and the one-row stream of
+    # its reduced Gaussian sample.
+    ints = [(i * 97) % 4096 for i in range(144)]
+    hp = grid(16, 9, 0x40, 'grid_jpeg', 12)
+    codes_set(hp[0], 'decimalScaleFactor', 0)
+    m = encoded(hp, np.array(ints, dtype=float))
+    s = dict((num, b) for num, b in sections2(m))
+    with open(os.path.join(out, 'j2k_known.j2k'), 'wb') as f:
+        f.write(s[7][5:])
+    with open(os.path.join(out, 'j2k_known.txt'), 'w') as f:
+        f.write('16 9 %s\n' % ' '.join(map(str, ints)))
+    # Small images of the integers 0 to 5: 3 x 2, and one row of 6.
+    for name, ni, nj in (('j2k_3x2', 3, 2), ('j2k_6x1', 6, 1)):
+        hp = grid(ni, nj, 0x40, 'grid_jpeg', 3)
+        codes_set(hp[0], 'decimalScaleFactor', 0)
+        s = dict((num, b) for num, b in sections2(encoded(hp, np.arange(6.0))))
+        with open(os.path.join(out, name + '.j2k'), 'wb') as f:
+            f.write(s[7][5:])
+    sample = '/usr/share/eccodes/samples/reduced_gg_sfc_jpeg_grib2.tmpl'
+    if os.path.exists(sample):
+        with open(sample, 'rb') as f:
+            data = f.read()
+        with open(sample, 'rb') as f:
+            h = codes_grib_new_from_file(f)
+        r, e, d = codes_get(h, 'referenceValue'), codes_get(h, 'binaryScaleFactor'), codes_get(h, 'decimalScaleFactor')
+        v = codes_get_values(h)
+        codes_release(h)
+        x = np.round((v * 10.0 ** d - r) / 2.0 ** e).astype(int)
+        s = dict((num, b) for num, b in sections2(data))
+        with open(os.path.join(out, 'j2k_row.j2k'), 'wb') as f:
+            f.write(s[7][5:])
+        with open(os.path.join(out, 'j2k_row.txt'), 'w') as f:
+            f.write('%d 1 %s\n' % (len(x), ' '.join(map(str, x))))
+
+
 def real_derived(out, real):
     ngm = os.path.join(real, 'pygrib_ngm.grb')
     if os.path.exists(ngm) and shutil.which('grib_set') and shutil.which('grib_copy'):
@@ -373,6 +726,11 @@ def main():
         out = sys.argv[2]
         os.makedirs(out, exist_ok=True)
         edition2(out)
+        return
+    if sys.argv[1] == '--edition2-values':
+        out = sys.argv[2]
+        os.makedirs(out, exist_ok=True)
+        edition2_values(out)
         return
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)

@@ -1,0 +1,58 @@
+// Packed values read straight from a section held in memory: n values of
+// a fixed width in bits, read with one 64-bit load each (the buffer holds
+// eight bytes past the data), with byte-aligned widths read octet by octet.
+#ifndef ZOR_GRIB_UNPACK_H
+#define ZOR_GRIB_UNPACK_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace grib_unpack {
+
+inline uint64_t load_be64(const unsigned char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return __builtin_bswap64(v);
+}
+
+// The value of n bits (1 to 32) at bit position pos.
+inline uint32_t bits_at(const unsigned char* base, uint64_t pos, int n) {
+    return static_cast<uint32_t>((load_be64(base + (pos >> 3)) << (pos & 7)) >> (64 - n));
+}
+
+// Calls out(i, x) for the n values of `bits` bits (0 to 32) that start at
+// bit pos; the caller has checked that they lie in the data.
+template <class Out>
+void unpack(const unsigned char* base, uint64_t pos, size_t n, int bits, Out&& out) {
+    if (bits == 0) {
+        for (size_t i = 0; i < n; i++) out(i, uint32_t{0});
+        return;
+    }
+    if ((pos & 7) == 0) {
+        const unsigned char* p = base + (pos >> 3);
+        switch (bits) {
+        case 8:
+            for (size_t i = 0; i < n; i++) out(i, uint32_t{p[i]});
+            return;
+        case 16:
+            for (size_t i = 0; i < n; i++) out(i, (uint32_t{p[2 * i]} << 8) | p[2 * i + 1]);
+            return;
+        case 24:
+            for (size_t i = 0; i < n; i++)
+                out(i, (uint32_t{p[3 * i]} << 16) | (uint32_t{p[3 * i + 1]} << 8) | p[3 * i + 2]);
+            return;
+        case 32:
+            for (size_t i = 0; i < n; i++)
+                out(i, (uint32_t{p[4 * i]} << 24) | (uint32_t{p[4 * i + 1]} << 16) | (uint32_t{p[4 * i + 2]} << 8) |
+                           p[4 * i + 3]);
+            return;
+        default: break;
+        }
+    }
+    for (size_t i = 0; i < n; i++, pos += static_cast<uint64_t>(bits)) out(i, bits_at(base, pos, bits));
+}
+
+}  // namespace grib_unpack
+
+#endif

@@ -1,0 +1,35 @@
+// The station-data layer: the reports of a data source gathered into
+// growable station arrays, stored grids reused, fields analysed onto the
+// grid table and saved as grid files.
+#ifndef ZOR_DATA_H
+#define ZOR_DATA_H
+
+#include "station.h"
+
+// Capacity lim stations (800 when lim <= 0), dim position components
+// (1 to 3). 0, or -1 when the arrays cannot be allocated.
+int DATA_init(int lim, int dim);
+// Makes slot fld (0..59) a field to fit with a copy of the item. 0 or -1.
+int DATA_add_field(int fld, VAR_data* item);
+int DATA_chk_field(int fld);
+// Position of station sta; arrays grow by 400 stations when sta reaches
+// the capacity. 0, or -1 for a negative index or no memory.
+int DATA_add_loc(int sta, double x, double y = 0, double z = 0);
+// The value pair of field fld at station sta. 0, or -1 when out of range.
+int DATA_add_raw(int sta, int fld, RAW_data* data);
+// 1 with the record filled, 0 when sta or fld is out of range.
+int DATA_get_raw(int sta, int fld, RAW_data* data);
+int DATA_get_num_stats();
+int DATA_inc_num_stats(int inc);
+int DATA_new_grid();
+// 1 when at least one field is to be fitted.
+int DATA_setup_grid(DATA_info* data);
+int DATA_get_data(DATA_info* data);
+// The analysis of the first values of every field; 0, or -1 (OBJ_analyze).
+int DATA_object_analyze();
+int DATA_fit_grid(DATA_info* data);
+int DATA_save_grid(DATA_info* data);
+int DATA_free();
+int DATA_print();
+
+#endif

@@ -1,0 +1,375 @@
+// The printed sounding analysis: golden transcripts of the five tables at
+// chosen message masks, the risk words at their bounds, freezing levels,
+// the level of free convection, the storm table without data or storm
+// motion, paging; and the analysis tool end to end on a real sounding.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "foundation/mess.h"
+#include "foundation/reset_internal.h"
+#include "foundation/tools.h"
+#include "tests/common/test_util.h"
+#include "tests/common/wyoming.h"
+#include "upperair/thm_tool.h"
+#include "upperair/thm_tool_internal.h"
+
+namespace {
+
+constexpr float M = -9999.0f;
+
+class ThmPrintTest : public testing::Test {
+protected:
+    std::vector<UPA_level> s;
+
+    void SetUp() override { reset(); }
+    void TearDown() override { reset(); }
+    static void reset() {
+        ZOR_reset_all();
+        MESS_set_page(0);
+    }
+
+    // A moist, veering sounding from 1000 mb that is its own wind sounding.
+    void install() {
+        s = {{1000, 110, 26, 20, 170, 15},  {950, 560, 23, 18, 180, 20},    {900, 1030, 20, 16, 190, 25},
+             {850, 1510, 17, 13, 200, 30},  {800, 2020, 14, 8, 210, 32},    {700, 3110, 7, -2, 225, 35},
+             {600, 4320, -1, -12, 235, 40}, {500, 5700, -10, -25, 245, 45}, {400, 7320, -21, -35, 250, 55},
+             {300, 9330, -37, -48, 255, 65}, {250, 10580, -47, -58, 260, 70}, {200, 12030, -55, -65, 265, 60}};
+        UPA_level trop = s[10], mwnd = s[10];
+        mwnd.h = M;
+        THERM_set_trop(&trop);
+        THERM_set_mwnd(&mwnd);
+        int n = static_cast<int>(s.size());
+        THERM_set_data(1000, s.data(), n, s.data(), n);
+        THERM_calc();
+    }
+
+    // What fn prints at the message mask.
+    template <typename F>
+    static std::string printed(M_type mask, F fn) {
+        MESS_set(0, 0);
+        MESS_set(1, mask);
+        testing::internal::CaptureStdout();
+        fn();
+        return testing::internal::GetCapturedStdout();
+    }
+};
+
+// Compares with tests/data/upperair/<name>; a differing text is left
+// beside the build for inspection.
+void expect_golden(const std::string& name, const std::string& text) {
+    std::string want = zor_test::slurp(std::string(ZOR_TEST_DATA) + "/upperair/" + name);
+    if (want != text) {
+        std::string actual = zor_test::binary_dir() + "/" + name + ".actual";
+        if (FILE* f = std::fopen(actual.c_str(), "w")) {
+            std::fputs(text.c_str(), f);
+            std::fclose(f);
+        }
+    }
+    EXPECT_EQ(text, want) << name;
+}
+
+// The line of `text` that begins with `prefix` ("" when none does).
+std::string line_of(const std::string& text, const std::string& prefix) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.compare(0, prefix.size(), prefix) == 0) return line;
+    return "";
+}
+
+int count_of(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+    return n;
+}
+
+TEST_F(ThmPrintTest, GoldenTranscripts) {
+    install();
+    expect_golden("snd_indices_all.txt", printed(0xFFFFF, THERM_indices));
+    expect_golden("snd_indices_main.txt", printed(0x14000, THERM_indices));
+    expect_golden("snd_sig_table.txt", printed(0x3000, THERM_sig_table));
+    EXPECT_EQ(printed(0x1000, THERM_sig_table).find("THETA"), std::string::npos);
+    expect_golden("snd_wind_table.txt", printed(0x300000, THERM_wind_table));
+    expect_golden("snd_wind.txt", printed(0xF0000, THERM_wind));
+    expect_golden("snd_storm_table.txt", printed(0x400000, THERM_storm_table));
+    // Nothing outside its levels.
+    EXPECT_EQ(printed(0xFFF, [] {
+                  THERM_indices();
+                  THERM_sig_table();
+                  THERM_wind_table();
+                  THERM_wind();
+                  THERM_storm_table();
+              }),
+              "");
+}
+
+TEST_F(ThmPrintTest, RiskWordsAtTheirBounds) {
+    install();
+    THERM_values& v = *THERM_get_values();
+    const struct {
+        float THERM_values::*field;
+        float value;
+        const char* label;
+        const char* word;
+    } cases[] = {
+        {&THERM_values::li, 2.01f, "Lifted Index:", "None"},
+        {&THERM_values::li, 2, "Lifted Index:", "Showers probable"},
+        {&THERM_values::li, 0, "Lifted Index:", "Thunderstorms probable"},
+        {&THERM_values::li, -3.99f, "Lifted Index:", "Severe thunderstorms possible"},
+        {&THERM_values::li, -4, "Lifted Index:", "Severe thunderstorms probable"},
+        {&THERM_values::si, 3, "Showalter Index:", "Showers probable"},
+        {&THERM_values::si, -6, "Showalter Index:", "Severe thunderstorms probable"},
+        {&THERM_values::tt, 43.99f, "Total Totals Index:", "None"},
+        {&THERM_values::tt, 44, "Total Totals Index:", "Scattered moderate thunderstorms"},
+        {&THERM_values::tt, 49, "Total Totals Index:", "Scattered heavy thunderstorms"},
+        {&THERM_values::tt, 55, "Total Totals Index:", "Severe Thunderstorms probable"},
+        {&THERM_values::k, 14.99f, "K Index:", "None"},
+        {&THERM_values::k, 15, "K Index:", "< 20 % chance of thunderstorms"},
+        {&THERM_values::k, 34.99f, "K Index:", "60-80 % chance of thunderstorms"},
+        {&THERM_values::k, 35, "K Index:", "> 80 % chance of thunderstorms"},
+        {&THERM_values::sweat, 299.99f, "Sweat Index:", "None"},
+        {&THERM_values::sweat, 300, "Sweat Index:", "Showers and thunderstorms possible"},
+        {&THERM_values::sweat, 400, "Sweat Index:", "Severe Thunderstorms possible"},
+        {&THERM_values::ei, 0.01f, "Energy Index:", "None"},
+        {&THERM_values::ei, 0, "Energy Index:", "Scattered severe thunderstorms"},
+        {&THERM_values::ei, -2, "Energy Index:", "Severe Thunderstorms probable"},
+    };
+    const THERM_values saved = v;
+    for (const auto& c : cases) {
+        v = saved;
+        v.*c.field = c.value;
+        std::string line = line_of(printed(0xC000, THERM_indices), c.label);
+        EXPECT_EQ(line.substr(line.find("Risk: ") + 6), c.word) << c.label << " " << c.value;
+        char num[16];
+        std::snprintf(num, sizeof num, "%6.2f", c.value);
+        EXPECT_NE(line.find(num), std::string::npos) << line;
+    }
+    // A missing index prints no line.
+    v = saved;
+    v.k = M;
+    EXPECT_EQ(line_of(printed(0xC000, THERM_indices), "K Index:"), "");
+}
+
+TEST_F(ThmPrintTest, FreezingLevelsAndFreeConvection) {
+    // Frozen at 900 mb, warm again at 800 mb: three crossings.
+    s = {{1000, 110, 5, 2, M, M}, {900, 950, -2, -4, M, M}, {800, 1900, 3, -8, M, M},
+         {700, 3000, -5, -15, M, M}, {500, 5600, -20, -30, M, M}};
+    THERM_set_data(1000, s.data(), 5, s.data(), 5);
+    THERM_calc();
+    std::string out = printed(0x8000, THERM_indices);
+    EXPECT_EQ(count_of(out, "Freezing level:         "), 3) << out;
+    float p = linear_interp(0, 5, -2, 1000, 900);
+    char first[100];
+    std::snprintf(first, sizeof first, "Freezing level:         %7.2f mb = %8.2f m = %8.2f ft", p,
+                  linear_interp(p, 1000, 900, 110, 950), linear_interp(p, 1000, 900, 110, 950) * 3.2808f);
+    EXPECT_EQ(line_of(out, "Freezing level:"), first);
+    EXPECT_EQ(out.find("Surface below freezing"), std::string::npos);
+
+    s[0].t = -3;
+    THERM_set_data(1000, s.data(), 5, s.data(), 5);
+    THERM_calc();
+    out = printed(0x8000, THERM_indices);
+    EXPECT_EQ(line_of(out, "Freezing level:"), "Freezing level:      Surface below freezing");
+    EXPECT_EQ(count_of(out, "Freezing level:"), 3);
+
+    install();
+    THERM_values& v = *THERM_get_values();
+    v.parcel.lfc = -1;
+    EXPECT_EQ(line_of(printed(0x20000, THERM_indices), "Lev Free Conv"), "Lev Free Conv (LFC):     none");
+    v.parcel.lfc = M;
+    EXPECT_EQ(line_of(printed(0x20000, THERM_indices), "Lev Free Conv"), "");
+}
+
+TEST_F(ThmPrintTest, StormTableWithoutDataOrStormMotion) {
+    install();
+    // Winds only up to 2020 m: the deeper layers have no mean wind but
+    // still print their shear and helicity columns.
+    THERM_set_data(1000, s.data(), 12, s.data(), 5);
+    THERM_calc();
+    std::string out = printed(0x400000, THERM_storm_table);
+    EXPECT_EQ(count_of(out, " NO DATA       | "), 6) << out;
+    EXPECT_EQ(line_of(out, "4000"), "4000   NO DATA       |  6.6  0.0  6.6|                              |") << out;
+
+    // Without a storm motion the inflow columns are blank.
+    WIND none = {M, M};
+    THERM_set_storm(&none);
+    out = printed(0x400000, THERM_storm_table);
+    std::string row = line_of(out, " 500");
+    EXPECT_EQ(row.substr(14, 9), "       | ") << row;
+    EXPECT_EQ(row.substr(0, 14), line_of(printed(0x400000, [] {
+                                             WIND storm = THERM_get_storm();
+                                             THERM_calc_storm();
+                                             THERM_storm_table();
+                                             THERM_set_storm(&storm);
+                                         }),
+                                         " 500")
+                                     .substr(0, 14));
+}
+
+TEST_F(ThmPrintTest, SignificantLevelTablePages) {
+    std::vector<UPA_level> many;
+    for (int i = 0; i < 70; i++) many.push_back({1000.0f - 10 * i, 100.0f + 90 * i, 20.0f - 0.6f * i, M, M, M});
+    THERM_set_data(1000, many.data(), 70, many.data(), 70);
+    // Return pressed ten times, fed on a pipe.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], std::string(10, '\n').data(), 10), 10);
+    close(fds[1]);
+    int saved = dup(0);
+    ASSERT_GE(dup2(fds[0], 0), 0);
+    close(fds[0]);
+    clearerr(stdin);
+    MESS_set_page(1);
+    std::string out = printed(0x1000, THERM_sig_table);
+    EXPECT_EQ(count_of(out, "Press return to continue\n"), 4);
+    // A pause follows the rows of levels 18, 40 and 62 and ends the table.
+    for (int level : {18, 40, 62}) {
+        char row[8];
+        std::snprintf(row, sizeof row, "%3d ", level);
+        size_t at = out.find(std::string("\n") + row);
+        ASSERT_NE(at, std::string::npos) << level;
+        size_t next = out.find('\n', at + 1);
+        EXPECT_EQ(out.compare(next + 1, 24, "Press return to continue"), 0) << level;
+    }
+    EXPECT_EQ(out.substr(out.size() - 25), "Press return to continue\n");
+    dup2(saved, 0);
+    close(saved);
+    clearerr(stdin);
+}
+
+// ---- The analysis tool ----
+
+std::string tool() { return zor_test::binary_dir() + "/tests/snd_anal"; }
+
+TEST_F(ThmPrintTest, ToolRefusesBadInput) {
+    std::string dir = zor_test::make_temp_dir("zor_snd_");
+    ASSERT_FALSE(dir.empty());
+    std::string text = dir + "/text";
+    FILE* f = std::fopen(text.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("ZORRAW\n00Z  4 MAY 99\nno field list\n", f);
+    std::fclose(f);
+    const struct {
+        std::string args;
+        int status;
+    } cases[] = {
+        {"", 2},
+        {"-plot_param nopage " + dir + "/none", 1},
+        {"-plot_param nopage " + text, 1},
+        {"-plot_param nopage " + std::string(ZOR_TEST_DATA) + "/upperair/rich.t4", 1},  // no station given
+        {"-plot_param nopage -identifier NONE " + std::string(ZOR_TEST_DATA) + "/upperair/rich.t4", 1},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(zor_test::run_command(tool() + " " + c.args + " 2>&1 </dev/null", &out), c.status) << c.args;
+        EXPECT_EQ(out.find("Sounding variables"), std::string::npos) << c.args;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// Numbers of two printed analyses agree to what the raw file keeps (heights
+// to the metre, so 2 ft; directions to the degree); the words agree exactly.
+void expect_same_analysis(const std::string& a, const std::string& b) {
+    std::istringstream ia(a), ib(b);
+    std::string wa, wb;
+    while (ia >> wa) {
+        ASSERT_TRUE(static_cast<bool>(ib >> wb)) << wa;
+        char* ea = nullptr;
+        char* eb = nullptr;
+        double na = std::strtod(wa.c_str(), &ea), nb = std::strtod(wb.c_str(), &eb);
+        if (*ea == '\0' && *eb == '\0' && ea != wa.c_str() && eb != wb.c_str())
+            EXPECT_NEAR(na, nb, 2.0) << wa << " " << wb;
+        else
+            EXPECT_EQ(wa, wb);
+    }
+    EXPECT_FALSE(static_cast<bool>(ib >> wb)) << wb;
+}
+
+TEST_F(ThmPrintTest, ToolEndToEndOnTheWyomingSounding) {
+    std::string listing = zor_test::wyoming_dir() + zor_test::wyoming_files()[0];
+    if (!zor_test::exists(listing)) GTEST_SKIP() << "real data absent: " << listing;
+    std::string dir = zor_test::make_temp_dir("zor_snd_");
+    ASSERT_FALSE(dir.empty());
+    std::string upa = dir + "/oun.upa", snd = dir + "/oun.snd", out;
+    ASSERT_EQ(zor_test::run_command("/usr/bin/python3 " ZOR_SOURCE_DIR "/tests/upperair/wyoming_upa.py " + upa + " " +
+                                        listing,
+                                    &out),
+              0);
+    const std::string common = " -message out3 -plot_param nopage -file_path " ZOR_SOURCE_DIR "/etc ";
+    ASSERT_EQ(zor_test::run_command(tool() + common + "-identifier OUN -out_file raw:" + snd + " " + upa, &out), 0)
+        << out;
+    // The archive's indices of this sounding.
+    EXPECT_EQ(line_of(out, "1000-500 mb thick:"), "1000-500 mb thick:      5677.00 m");
+    EXPECT_EQ(line_of(out, "Total Totals Index:"), "Total Totals Index:       59.30 C Risk: Severe Thunderstorms probable");
+    EXPECT_EQ(line_of(out, "K Index:"), "K Index:                  27.40   Risk: 40-60 % chance of thunderstorms");
+    EXPECT_EQ(line_of(out, "  Cross Totals Index:"), "  Cross Totals Index:     27.40 C");
+    EXPECT_EQ(line_of(out, "  Vertical Totals Index:"), "  Vertical Totals Index:  31.90 C");
+    // 12 x 12.5 + 20 x 10.3 + 2 x 38 + 36 + 125 (sin 30 + 0.2) = 555.5; the
+    // archive prints 555.49.
+    std::string sweat = line_of(out, "Sweat Index:");
+    EXPECT_NEAR(std::strtof(sweat.substr(13).c_str(), nullptr), 555.49, 0.011) << sweat;
+    EXPECT_NE(out.find("Written raw file to: " + snd), std::string::npos);
+
+    // The raw file analysed again prints the same analysis.
+    std::string again;
+    ASSERT_EQ(zor_test::run_command(tool() + common + snd, &again), 0) << again;
+    size_t a = out.find("\nSounding variables"), b = again.find("\nSounding variables");
+    ASSERT_NE(a, std::string::npos);
+    ASSERT_NE(b, std::string::npos);
+    size_t end = out.find("Written raw file to:");
+    expect_same_analysis(out.substr(a, end - a), again.substr(b));
+    std::filesystem::remove_all(dir);
+}
+
+// The other two listings, merged from one file of all three by WMO number,
+// print the archive's thickness and totals indices.
+TEST_F(ThmPrintTest, ToolOnTheOtherWyomingSoundings) {
+    std::vector<std::string> listings;
+    for (const std::string& name : zor_test::wyoming_files()) {
+        listings.push_back(zor_test::wyoming_dir() + name);
+        if (!zor_test::exists(listings.back())) GTEST_SKIP() << "real data absent: " << listings.back();
+    }
+    std::string dir = zor_test::make_temp_dir("zor_snd_");
+    ASSERT_FALSE(dir.empty());
+    std::string upa = dir + "/all.upa", out;
+    ASSERT_EQ(zor_test::run_command("/usr/bin/python3 " ZOR_SOURCE_DIR "/tests/upperair/wyoming_upa.py " + upa + " " +
+                                        listings[0] + " " + listings[1] + " " + listings[2],
+                                    &out),
+              0);
+    const struct {
+        const char* station;
+        const char* thick;
+        const char* tt;
+        const char* vt;
+        const char* ct;
+        const char* k;
+        const char* sweat;
+    } cases[] = {
+        {"72349", "5592.00", "55.80", "28.10", "27.70", "39.70", "493.70"},
+        {"82244", "5806.00", "43.40", "22.70", "20.70", "31.50", "239.60"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(zor_test::run_command(tool() + " -message out1 -plot_param nopage -file_path " ZOR_SOURCE_DIR
+                                                 "/etc -identifier " + c.station + " " + upa + " </dev/null",
+                                        &out),
+                  0)
+            << out;
+        const std::pair<const char*, const char*> lines[] = {
+            {"1000-500 mb thick:", c.thick}, {"Total Totals Index:", c.tt}, {"  Vertical Totals Index:", c.vt},
+            {"  Cross Totals Index:", c.ct},  {"K Index:", c.k},            {"Sweat Index:", c.sweat}};
+        for (const auto& [label, value] : lines) {
+            std::string line = line_of(out, label);
+            EXPECT_NE(line.find(std::string(" ") + value + " "), std::string::npos) << c.station << ": " << line;
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace

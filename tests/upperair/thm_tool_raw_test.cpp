@@ -1,0 +1,297 @@
+// Sounding raw files: the written layout as a golden text, the output
+// naming, the analysis of a file read back, files without a wind section,
+// and unusable files, with a seeded fuzz of the golden file.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "foundation/date.h"
+#include "foundation/files.h"
+#include "foundation/mess.h"
+#include "foundation/reset_internal.h"
+#include "foundation/resrc.h"
+#include "tests/common/test_util.h"
+#include "upperair/thm_tool.h"
+#include "upperair/thm_tool_internal.h"
+#include "upperair/ua_tool.h"
+
+namespace {
+
+constexpr float M = -9999.0f;
+
+class ThmRawTest : public testing::Test {
+protected:
+    std::string dir;
+    std::vector<UPA_level> sm, wm;
+    Date date = zor_test::date_of(2024, 5, 15, 12);
+
+    void SetUp() override {
+        reset();
+        dir = zor_test::make_temp_dir("zor_snd_");
+        ASSERT_FALSE(dir.empty());
+    }
+    void TearDown() override {
+        reset();
+        std::filesystem::remove_all(dir);
+    }
+    static void reset() {
+        ZOR_reset_all();
+    }
+
+    // A five-level sounding (one temperature missing, the surface without
+    // a wind) with a wind sounding of its own, a tropopause and a maximum
+    // wind.
+    void install() {
+        sm = {{959, 345, 22.2f, 19, M, M},
+              {900, 870, 18.4f, 16.9f, 175, 39},
+              {850, 1397, M, 12.5f, 195, 38},
+              {700, 3028, 7, -10, 220, 37},
+              {500, 5670, -14.9f, -18.9f, 225, 36}};
+        wm = {{959, 345, M, M, 160, 10}, {938, 610, M, M, 175, 39}, {700, 3028, 7, -10, 220, 37},
+              {500, 5670, M, M, 225, M}};
+        UPA_level trop = {250, 10500, -52, -56, 250, 50};
+        UPA_level mwnd = {269, M, -48.6f, M, 250, 70};
+        THERM_set_trop(&trop);
+        THERM_set_mwnd(&mwnd);
+        THERM_set_data(959, sm.data(), 5, wm.data(), 4);
+        // A program selects a naming convention (which starts the file-name
+        // keys) before it names the station.
+        FILE_set_name("upa_snd");
+        THERM_set_id("OUN", 72357);
+        THERM_set_date(&date);
+    }
+
+    std::string label() {
+        char buf[80];
+        DATE_make_label(&date, buf);
+        return buf;
+    }
+
+    std::string write_file(const std::string& name, const std::string& text) {
+        std::string path = dir + "/" + name;
+        FILE* f = std::fopen(path.c_str(), "w");
+        if (f != nullptr) {
+            std::fputs(text.c_str(), f);
+            std::fclose(f);
+        }
+        return path;
+    }
+};
+
+const char* const kRows =
+    " Lev   P     H     T     Td    Dir Spd $\n"
+    " SFC  959   345   22.2  19.0  160  10\n"
+    "   1  900   870   18.4  16.9  175  39\n"
+    "   2  850  1397      -  12.5  195  38\n"
+    "   3  700  3028    7.0 -10.0  220  37\n"
+    "   4  500  5670  -14.9 -18.9  225  36\n"
+    "WIND  959   345      -     -  160  10\n"
+    "   1  938   610      -     -  175  39\n"
+    "   2  700  3028    7.0 -10.0  220  37\n"
+    "   3  500  5670      -     -  225   - \n"
+    "TROP  250 10500  -52.0 -56.0  250  50\n"
+    "MWND  269     -  -48.6     -  250  70\n"
+    "\n";
+
+TEST_F(ThmRawTest, WritesTheGoldenLayout) {
+    install();
+    std::string path = dir + "/mysnd";
+    RES_put("out_file", ("raw:" + path).c_str());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(THERM_out_raw(), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Written raw file to: " + path + "\n");
+    EXPECT_EQ(zor_test::slurp(path), "ZORRAW\n" + label() + "\n!OUN Sounding\n" + kRows);
+    // The surface took the wind of the wind sounding.
+    EXPECT_EQ(THERM_get_SM()[0].dir, 160);
+}
+
+TEST_F(ThmRawTest, OutputNaming) {
+    install();
+    RES_put("file_path", ZOR_SOURCE_DIR "/etc");
+    RES_put("raw_path", dir.c_str());
+    char conv[FILE_NAME_LEN];
+    FILE_set_name("upa_snd");
+    FILE_set_date(&date, conv);
+    const std::string upa_snd = conv;
+    ASSERT_NE(upa_snd.find("/OUN_"), std::string::npos) << upa_snd;
+    const struct {
+        const char* out_file;  // "@" stands for the directory
+        std::string want;
+    } cases[] = {
+        {nullptr, upa_snd},         {"gif,raw", upa_snd},          {"raw", upa_snd},
+        {"raw:@/x", dir + "/x"},    {"@/y", dir + "/y"},           {"raw:@/a,gif,@/b", dir + "/b"},
+        {"GIF:pic,RAW:@/z", dir + "/z"},
+    };
+    for (const auto& c : cases) {
+        if (c.out_file != nullptr) {
+            std::string words = c.out_file;
+            for (size_t at; (at = words.find('@')) != std::string::npos;) words.replace(at, 1, dir);
+            RES_put("out_file", words.c_str());
+        }
+        std::filesystem::remove(c.want);
+        EXPECT_EQ(THERM_out_raw(), 1) << (c.out_file ? c.out_file : "(none)");
+        EXPECT_TRUE(zor_test::exists(c.want)) << (c.out_file ? c.out_file : "(none)") << " " << c.want;
+    }
+
+    // A directory in the way: a plain file of that name.
+    std::string blocked = write_file("plain", "x\n") + "/x";
+    RES_put("out_file", ("raw:" + blocked).c_str());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(THERM_out_raw(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "THERM_out_raw: Unable to open output file: " + blocked + "\n");
+}
+
+TEST_F(ThmRawTest, ReadsBackTheSameAnalysis) {
+    install();
+    std::string path = dir + "/round";
+    RES_put("out_file", ("raw:" + path).c_str());
+    ASSERT_EQ(THERM_out_raw(), 1);
+    THERM_calc();
+    const THERM_values before = *THERM_get_values();
+    const UPA_level trop = *THERM_get_trop();
+    const UPA_level mwnd = *THERM_get_mwnd();
+
+    reset();
+    ASSERT_EQ(THERM_read_raw(path.c_str()), 0);
+    THERM_calc();
+    const THERM_values& after = *THERM_get_values();
+    EXPECT_STREQ(THERM_get_id(), "OUN");
+    EXPECT_EQ(THERM_get_date()->day, 15);
+    EXPECT_STREQ(UPA_get_datim(), label().c_str());
+    ASSERT_EQ(THERM_get_SM_num(), 5);
+    ASSERT_EQ(THERM_get_WM_num(), 4);
+    EXPECT_EQ(THERM_get_SM()[2].t, M);
+    EXPECT_EQ(THERM_get_WM()[3].spd, M);
+    EXPECT_EQ(THERM_get_sfc()->p, 959);
+    EXPECT_EQ(std::memcmp(THERM_get_trop(), &trop, sizeof trop), 0);
+    EXPECT_EQ(THERM_get_mwnd()->p, mwnd.p);
+    EXPECT_EQ(THERM_get_mwnd()->t, mwnd.t);
+    EXPECT_EQ(THERM_get_mwnd()->h, M);
+    const float pairs[][2] = {{before.thick, after.thick},     {before.tt, after.tt},
+                              {before.k, after.k},             {before.sweat, after.sweat},
+                              {before.li, after.li},           {before.plcl, after.plcl},
+                              {before.precip, after.precip},   {before.parcel.Bplus, after.parcel.Bplus},
+                              {before.helicity.pos_hel, after.helicity.pos_hel}};
+    for (const auto& p : pairs) EXPECT_FLOAT_EQ(p[0], p[1]);
+    EXPECT_NE(after.tt, M);
+}
+
+TEST_F(ThmRawTest, FileWithoutWindSection) {
+    std::string path = write_file("nowind", "ZORRAW\n" + label() + "\n!TST Sounding\n" +
+                                                " Lev   P     H     T     Td    Dir Spd $\n"
+                                                "   0  950   500   20.0  15.0  180  10\n"
+                                                "   1  850  1400   14.0     -  200  20\n"
+                                                "   2  700  3000    4.0  -6.0  220  30\n\n");
+    ASSERT_EQ(THERM_read_raw(path.c_str()), 0);
+    EXPECT_EQ(THERM_get_WM(), THERM_get_SM());
+    EXPECT_EQ(THERM_get_WM_num(), 3);
+    EXPECT_EQ(THERM_get_SM()[1].td, M);
+    EXPECT_EQ(THERM_get_sfc()->p, 950);  // no SFC row: the first level's
+    EXPECT_EQ(THERM_get_trop()->p, M);
+    EXPECT_STREQ(THERM_get_id(), "TST");
+}
+
+TEST_F(ThmRawTest, UnusableFiles) {
+    EXPECT_EXIT(THERM_read_raw("/nonexistent_zor_dir/snd"), testing::ExitedWithCode(10),
+                "Unable to open file:/nonexistent_zor_dir/snd");
+
+    install();
+    const std::string head = "ZORRAW\n" + label() + "\n!BIG Sounding\n Lev   P     H     T     Td    Dir Spd $\n";
+    std::string big = head, big_wind = head + "WIND  900   500      -     -  180  10\n";
+    for (int i = 0; i < 301; i++) {
+        big += "   1  900   500   10.0   5.0  180  10\n";
+        big_wind += "   1  900   500      -     -  180  10\n";
+    }
+    const struct {
+        const char* name;
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"big", big, "more than 300 levels in its significant-level section"},
+        {"big_wind", big_wind, "more than 300 levels in its wind section"},
+        {"text", "hello\nworld\n", "is not a raw station file"},
+        {"no_fields", "ZORRAW\n" + label() + "\nstations\nA 40 -100 5\n", "is not a sounding raw file"},
+        {"lat_lon", "ZORRAW\n" + label() + "\n!x\nid lat lon t $\nA 40 -100 5\n", "is not a sounding raw file"},
+    };
+    for (const auto& c : cases) {
+        std::string path = write_file(c.name, c.text);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(THERM_read_raw(path.c_str()), -1) << c.name;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(c.message), std::string::npos) << c.name;
+        // The installed sounding stays.
+        EXPECT_EQ(THERM_get_SM(), sm.data()) << c.name;
+        EXPECT_EQ(THERM_get_SM_num(), 5) << c.name;
+    }
+    // 300 levels fit.
+    std::string fits = head;
+    for (int i = 0; i < 300; i++) fits += "   1  900   500   10.0   5.0  180  10\n";
+    EXPECT_EQ(THERM_read_raw(write_file("fits", fits).c_str()), 0);
+    EXPECT_EQ(THERM_get_SM_num(), 300);
+}
+
+// Mutations of the golden file (changed, dropped and repeated characters
+// and lines, cut ends) are read and analysed without a fault: each is
+// installed or refused with a message.
+TEST_F(ThmRawTest, SeededFuzzOfTheGoldenFile) {
+    const std::string golden = "ZORRAW\n" + label() + "\n!OUN Sounding\n" + kRows;
+    const char specials[] = "\n -:,=$.0123456789eE+SFCWINDTROPMWND\r\t";
+    std::mt19937 rng(20240515);
+    auto pick = [&](size_t n) { return n == 0 ? size_t{0} : std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+    MESS_set(0, 0);  // the analysis runs without printing
+    int installed = 0;
+    for (int iter = 0; iter < 300; iter++) {
+        std::string text = golden;
+        int edits = 1 + static_cast<int>(pick(4));
+        for (int e = 0; e < edits; e++) {
+            switch (pick(5)) {
+                case 0:
+                    if (!text.empty()) text[pick(text.size())] = specials[pick(sizeof specials - 1)];
+                    break;
+                case 1:
+                    if (!text.empty()) text[pick(text.size())] = static_cast<char>(pick(256));
+                    break;
+                case 2: {
+                    size_t at = pick(text.size());
+                    text.erase(at, pick(20));
+                    break;
+                }
+                case 3: {
+                    size_t start = text.find('\n', pick(text.size()));
+                    if (start == std::string::npos) break;
+                    size_t end = text.find('\n', start + 1);
+                    if (end == std::string::npos) break;
+                    std::string line = text.substr(start + 1, end - start);
+                    std::string copies;
+                    for (size_t k = 0, n = pick(2) ? pick(10) : 250 + pick(100); k < n; k++) copies += line;
+                    text.insert(end + 1, copies);
+                    break;
+                }
+                default:
+                    text.resize(pick(text.size() + 1));
+                    break;
+            }
+        }
+        std::string path = write_file("fuzz", text);
+        testing::internal::CaptureStderr();
+        int r = THERM_read_raw(path.c_str());
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(r == 0 || r == -1) << iter;
+        if (r != 0) continue;
+        installed++;
+        ASSERT_LE(THERM_get_SM_num(), THERM_MAX_LEVELS);
+        ASSERT_LE(THERM_get_WM_num(), THERM_MAX_LEVELS);
+        THERM_calc();
+        THERM_indices();
+        THERM_sig_table();
+        THERM_wind_table();
+        THERM_wind();
+        THERM_storm_table();
+    }
+    EXPECT_GT(installed, 50);
+}
+
+}  // namespace

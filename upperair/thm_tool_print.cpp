@@ -1,0 +1,347 @@
+// The printed analysis of the current sounding: its variables and indices
+// with risk words, the significant-level and wind tables, the wind
+// parameters and the storm parameters by depth. Every block goes through
+// MESS_print at its own output level, so the message mask chooses what is
+// shown, and pauses between pages.
+#include <cstdio>
+
+#include "contour/vecttool.h"
+#include "foundation/mess.h"
+#include "foundation/tools.h"
+#include "upperair/thm_tool.h"
+#include "upperair/thm_tool_internal.h"
+#include "upperair/ua_calc.h"
+#include "upperair/ua_merge.h"
+#include "upperair/ua_tool.h"
+
+namespace {
+
+constexpr float kMiss = -9999.0f;
+constexpr float kFeet = 3.2808f;
+constexpr float kKnotToMs = 0.5144f;
+constexpr float kMsToKnot = 1.944f;
+const char* const kPause = "Press return to continue\n";
+
+bool known(float x) { return x != kMiss; }
+float feet(float m) { return known(m) ? m * kFeet : kMiss; }
+float fahrenheit(float c) { return known(c) ? 9 * c / 5 + 32 : kMiss; }
+float milli(float x) { return known(x) ? x * 1000 : kMiss; }
+
+// The significant-level sounding interpolated at pressure p.
+UPA_level at_pres(float p) {
+    UPA_level l;
+    UPA_interp(THERM_get_SM(), THERM_get_SM_num(), 100, p, &l);
+    return l;
+}
+
+// A level line "%7.2f mb = %8.2f m = %8.2f ft" style: pressure, its height
+// and the height in feet.
+void pres_line(M_type level, const char* format, float p) {
+    float h = at_pres(p).h;
+    MESS_print(level, format, p, h, feet(h));
+}
+
+// Risk words: the first row whose bound the index passes, else the last.
+struct Risk {
+    float bound;
+    const char* word;
+};
+
+template <size_t N>
+void risk(M_type level, float value, bool above, const Risk (&rows)[N]) {
+    for (size_t i = 0; i + 1 < N; i++) {
+        if (above ? value > rows[i].bound : value < rows[i].bound) {
+            MESS_print(level, "%s", rows[i].word);
+            return;
+        }
+    }
+    MESS_print(level, "%s", rows[N - 1].word);
+}
+
+const Risk kLifted[] = {{2, "None\n"},
+                        {0, "Showers probable\n"},
+                        {-2, "Thunderstorms probable\n"},
+                        {-4, "Severe thunderstorms possible\n"},
+                        {0, "Severe thunderstorms probable\n"}};
+const Risk kShowalter[] = {{3, "None\n"},
+                           {1, "Showers probable\n"},
+                           {-2, "Thunderstorms probable\n"},
+                           {-6, "Severe thunderstorms possible\n"},
+                           {0, "Severe thunderstorms probable\n"}};
+const Risk kTotals[] = {{44, "None\n"},
+                        {49, "Scattered moderate thunderstorms\n"},
+                        {55, "Scattered heavy thunderstorms\n"},
+                        {0, "Severe Thunderstorms probable\n"}};
+const Risk kK[] = {{15, "None\n"},
+                   {20, "< 20 % chance of thunderstorms\n"},
+                   {25, "20-40 % chance of thunderstorms\n"},
+                   {30, "40-60 % chance of thunderstorms\n"},
+                   {35, "60-80 % chance of thunderstorms\n"},
+                   {0, "> 80 % chance of thunderstorms\n"}};
+const Risk kSweat[] = {
+    {300, "None\n"}, {400, "Showers and thunderstorms possible\n"}, {0, "Severe Thunderstorms possible\n"}};
+const Risk kEnergy[] = {
+    {0, "None\n"}, {-2, "Scattered severe thunderstorms\n"}, {0, "Severe Thunderstorms probable\n"}};
+
+// One line per crossing of 0 degrees Celsius between neighbouring levels
+// with a temperature, upward and downward.
+void freezing_levels() {
+    const UPA_level* sm = THERM_get_SM();
+    int num = THERM_get_SM_num();
+    for (int i = 0; i < num - 1; i++) {
+        if (!known(sm[i].t)) continue;
+        int j = i + 1;
+        while (j < num && !known(sm[j].t)) j++;
+        if (j == num) break;
+        const UPA_level& a = sm[i];
+        const UPA_level& b = sm[j];
+        if ((a.t >= 0 && b.t < 0) || (a.t < 0 && b.t >= 0)) {
+            float p = linear_interp(0, a.t, b.t, a.p, b.p);
+            float h = known(a.h) && known(b.h) && a.p != b.p ? linear_interp(p, a.p, b.p, a.h, b.h) : kMiss;
+            MESS_print(0x8000, "Freezing level:         %7.2f mb = %8.2f m = %8.2f ft\n", p, h, feet(h));
+        }
+    }
+}
+
+void indices(const THERM_values& v) {
+    const UPA_level& sfc = *THERM_get_sfc();
+    UPA_level* sm = THERM_get_SM();
+    int num = THERM_get_SM_num();
+
+    MESS_print(0xF0000, "\nSounding variables and indices\n");
+    if (known(v.thick)) MESS_print(0x4000, "1000-500 mb thick:      %7.2f m\n", v.thick);
+    float tsfc = at_pres(sfc.p).t;
+    if (known(tsfc) && tsfc < 0) MESS_print(0x8000, "Freezing level:      Surface below freezing\n");
+    freezing_levels();
+    if (v.wb0 == -1)
+        MESS_print(0x8000, "Wetbulb zero:        Below ground\n");
+    else if (known(v.wb0))
+        pres_line(0x8000, "Wetbulb zero:           %7.2f mb = %8.2f m = %8.2f ft\n", v.wb0);
+    if (known(v.precip)) MESS_print(0x8000, "Precipitable water:     %7.2f inches\n", v.precip);
+    if (known(v.mean_rh)) MESS_print(0x8000, "Sfc-500 mean rel hum:   %7.2f %%\n", v.mean_rh);
+    if (known(v.max_t))
+        MESS_print(0x8000, "Est. max temperature:   %7.2f C = %7.2f F\n", v.max_t, fahrenheit(v.max_t));
+    if (known(v.plcl) && v.plcl > 0) {
+        UPA_level l = at_pres(v.plcl);
+        MESS_print(0x8000, "Sfc-Lift cond lev (LCL): %6.2f mb = %8.2f m = %8.2f ft T: %7.2f C\n", v.plcl, l.h,
+                   feet(l.h), l.t);
+    }
+    if (known(v.lapse57)) MESS_print(0x8000, "700-500 lapse rate:      %6.2f C/km\n", v.lapse57);
+    if (known(v.thetae.index))
+        MESS_print(0x8000, "ThetaE index:            %6.2f C Layer %6.1f-%6.1f mb\n", v.thetae.index, v.thetae.base,
+                   v.thetae.top);
+    if (v.ccl > 0) {
+        pres_line(0x8000, "Conv cond level (CCL):  %7.2f mb = %8.2f m = %8.2f ft\n", v.ccl);
+        MESS_print(0x8000, "  Mean mixing ratio:    %7.2f g/kg\n", v.wbar);
+        float ct = known(v.ct) ? v.ct - 273.15f : kMiss;
+        MESS_print(0x8000, "  Conv temperature:     %7.2f C = %7.2f F\n", ct, fahrenheit(ct));
+    } else if (v.ccl == -1) {
+        MESS_print(0x8000, "Conv cond level (CCL): None\n");
+    }
+    MESS_hold(0x8000, kPause);
+
+    if (known(v.cap)) MESS_print(0x8000, "Cap Strength:            %6.2f C\n", v.cap);
+    if (known(v.li)) {
+        MESS_print(0x4000, "Lifted Index:            %6.2f C Risk: ", v.li);
+        risk(0x4000, v.li, true, kLifted);
+    }
+    float li300 = lifted_index(sm, num, 100, sfc.p, 100, 300);
+    if (known(li300)) MESS_print(0x8000, "Lifted Index @300 mb:    %6.2f C\n", li300);
+    float li700 = lifted_index(sm, num, 100, sfc.p, 100, 700);
+    if (known(li700)) MESS_print(0x8000, "Lifted Index @700 mb:    %6.2f C\n", li700);
+    if (known(v.si)) {
+        MESS_print(0x4000, "Showalter Index:         %6.2f C Risk: ", v.si);
+        risk(0x4000, v.si, true, kShowalter);
+    }
+    if (known(v.tt)) {
+        MESS_print(0x4000, "Total Totals Index:      %6.2f C Risk: ", v.tt);
+        risk(0x4000, v.tt, false, kTotals);
+        MESS_print(0x8000, "  Vertical Totals Index: %6.2f C\n", vertical_totals(sm, num));
+        MESS_print(0x8000, "  Cross Totals Index:    %6.2f C\n", cross_totals(sm, num));
+    }
+    if (known(v.k)) {
+        MESS_print(0x4000, "K Index:                 %6.2f   Risk: ", v.k);
+        risk(0x4000, v.k, false, kK);
+    }
+    if (known(v.sweat)) {
+        MESS_print(0x8000, "Sweat Index:             %6.2f   Risk: ", v.sweat);
+        risk(0x8000, v.sweat, false, kSweat);
+    }
+    if (known(v.ei)) {
+        MESS_print(0x8000, "Energy Index:            %6.2f   Risk: ", v.ei);
+        risk(0x8000, v.ei, true, kEnergy);
+    }
+    MESS_hold(0x4000, kPause);
+}
+
+void parcel(const THERM_values& v) {
+    const PARCEL_params& pp = v.parcel;
+    MESS_print(0x10000, "\nParcel Indices\n");
+    switch (THERM_get_par_type()) {
+        case 1:
+            MESS_print(0x10000, "Parcel: using surface\n");
+            break;
+        case 2:
+            MESS_print(0x10000, "Parcel: using %1.0f mb layer\n", THERM_get_par_thick());
+            break;
+        case 3:
+            MESS_print(0x10000, "Parcel: using max temp\n");
+            break;
+        case 5: {
+            const UPA_level& par = *THERM_get_parcel();
+            MESS_print(0x10000, "Parcel: using P: %1.0f T: %2.1f TD: %2.1f\n", par.p, par.t, par.td);
+            break;
+        }
+        default:
+            break;
+    }
+    if (known(pp.Bplus)) MESS_print(0x10000, "CAPE (B+):             %8.2f J/kg\n", pp.Bplus);
+    if (known(pp.wmax)) MESS_print(0x20000, "Max Up Vert Vel:       %8.2f m/s\n", pp.wmax);
+    if (known(pp.Bminus)) MESS_print(0x10000, "Conv Inhibition (B-):  %8.2f J/kg\n", pp.Bminus);
+    if (known(pp.cap)) MESS_print(0x10000, "Cap Strength:          %8.2f C\n", pp.cap);
+    if (known(pp.plcl)) pres_line(0x20000, "Lift Cond Lev (LCL):   %8.2f mb = %8.2f m = %8.2f ft\n", pp.plcl);
+    if (pp.lfc == -1)
+        MESS_print(0x20000, "Lev Free Conv (LFC):     none\n");
+    else if (known(pp.lfc))
+        pres_line(0x20000, "Lev Free Conv (LFC):   %8.2f mb = %8.2f m = %8.2f ft\n", pp.lfc);
+    if (known(pp.el)) pres_line(0x20000, "Equ Level (EL):        %8.2f mb = %8.2f m = %8.2f ft\n", pp.el);
+    if (known(pp.Bel)) MESS_print(0x20000, "B at Equ Level:        %8.2f J/kg\n", pp.Bel);
+    if (known(pp.mpl)) pres_line(0x20000, "Max Parcel Lev (MPL):  %8.2f mb = %8.2f m = %8.2f ft\n", pp.mpl);
+    MESS_hold(0x10000, kPause);
+}
+
+}  // namespace
+
+int THERM_indices() {
+    const THERM_values& v = *THERM_get_values();
+    indices(v);
+    parcel(v);
+    return 0;
+}
+
+int THERM_sig_table() {
+    const UPA_level* sm = THERM_get_SM();
+    int num = THERM_get_SM_num();
+    int L = MESS_get_max_lines();
+    auto pause_after = [&](int i) {
+        if (L > 0 && i % L == L - 4) MESS_hold(0x1000, kPause);
+    };
+    float sfc_p = THERM_get_sfc()->p;
+    UPA_print_level(0x1000, 0x2000, 0, nullptr);
+    for (int i = 0; i < num; i++) {
+        UPA_print_level(0x1000, 0x2000, sm[i].p == sfc_p ? -1 : i, &sm[i]);
+        pause_after(i);
+    }
+    UPA_print_level(0x1000, 0x2000, -2, THERM_get_trop());
+    pause_after(num + 1);
+    UPA_print_level(0x1000, 0x2000, -3, THERM_get_mwnd());
+    MESS_hold(0x1000, kPause);
+    return 0;
+}
+
+int THERM_wind_table() {
+    const UPA_level* wm = THERM_get_WM();
+    int num = THERM_get_WM_num();
+    int L = MESS_get_max_lines();
+    WIND storm = THERM_get_storm();
+    UPA_print_wind(0x100000, 0x200000, 0, nullptr, &storm);
+    for (int i = 0; i < num; i++) {
+        UPA_print_wind(0x100000, 0x200000, i, &wm[i], &storm);
+        if (L > 0 && i % L == L - 4) MESS_hold(0x400000, kPause);
+    }
+    if (L <= 0 || num % L != L - 3) MESS_hold(0x400000, kPause);
+    return 0;
+}
+
+int THERM_wind() {
+    const THERM_values& v = *THERM_get_values();
+    const HELICITY_params& hel = v.helicity;
+    WIND mean6 = THERM_get_mean6();
+    WIND storm = THERM_get_storm();
+    MESS_print(0x40000, "\nWind Parameters\n");
+    if (known(mean6.dir))
+        MESS_print(0x40000, "Mean winds (0-6000m):           %6.1f at %6.1f knts\n", mean6.dir, mean6.spd);
+    if (known(storm.dir))
+        MESS_print(0x40000, "Storm direction:                %6.1f at %6.1f knts\n", storm.dir, storm.spd);
+    if (known(v.shear.pos_shr)) {
+        float tot = known(v.shear.neg_shr) ? v.shear.pos_shr + v.shear.neg_shr : kMiss;
+        MESS_print(0x80000, "Shear (0-3000m)              pos: %6.1f neg: %6.1f tot: %6.1f 10-3/s\n",
+                   milli(v.shear.pos_shr), milli(v.shear.neg_shr), milli(tot));
+    }
+    if (known(hel.dir_shr)) MESS_print(0x80000, "Storm rel Dir Shear (0-3000m):    %6.1f deg\n", hel.dir_shr);
+    if (known(hel.pos_hel))
+        MESS_print(0x40000, "Storm rel helicity (0-3000m) pos: %6.1f neg: %6.1f tot: %6.1f m^2/s^2\n", hel.pos_hel,
+                   hel.neg_hel, hel.tot_hel);
+    if (known(hel.ave_hel))
+        MESS_print(0x80000, "                             ave: %6.1f 10^-3 m/s^2 rel: %6.2f\n", milli(hel.ave_hel),
+                   hel.rel_hel);
+    if (known(hel.hor_vort))
+        MESS_print(0x80000, "Storm rel vorticity (0-3000m) horiz: %6.1f stream: %6.1f 10^-3/s\n", milli(hel.hor_vort),
+                   milli(hel.stm_vort));
+    if (known(v.ehi)) MESS_print(0x40000, "Energy-Hel index:       %7.2f\n", v.ehi);
+    if (known(v.brn)) {
+        MESS_print(0x80000, "Bulk Rich Number:       %7.2f\n", v.brn);
+        MESS_print(0x80000, "Bulk Shear:             %7.2f m/s\n", v.bshear);
+    }
+    MESS_hold(0x40000, kPause);
+    return 0;
+}
+
+int THERM_storm_table() {
+    constexpr M_type kLevel = 0x400000;
+    UPA_level* wm = THERM_get_WM();
+    int num = THERM_get_WM_num();
+    float bottom = THERM_get_sfc()->h;
+    WIND storm = THERM_get_storm();
+    bool has_storm = known(storm.dir) && known(storm.spd);
+    float su = kMiss, sv = kMiss;
+    if (has_storm) wind2vect(storm.dir, storm.spd * kKnotToMs, &su, &sv);
+
+    const char* const dashes = "-------------------------------------------------------------------------------\n";
+    MESS_print(kLevel, "\nStorm Parameters\n");
+    MESS_print(kLevel, "%s", dashes);
+    MESS_print(kLevel, "Depth  Mean    Inflow|    Shear      |           Helicity           | Vorticity\n");
+    MESS_print(kLevel, " AGL  Dir Spd Dir Spd|  Pos  Neg  Tot|  Pos   Neg   Tot   Ave   Rel |  Hor Strm\n");
+    MESS_print(kLevel, "  m       knt     knt|     10^-3/s   |       m^2/s^2     m/s^2      | 10^-3/s\n");
+    MESS_print(kLevel, "%s", dashes);
+
+    const float depths[] = {500, 1000, 1500, 2000, 2500, 3000, 4000, 5000, 6000};
+    for (float depth : depths) {
+        float top = known(bottom) ? bottom + depth : kMiss;
+        MESS_print(kLevel, "%4.0f  ", depth);
+        WIND mean;
+        if (layer_wind_mean(wm, num, 103, bottom, top, &mean) == 1) {
+            MESS_print(kLevel, "%3.0f %3.0f ", mean.dir, mean.spd);
+            float mu, mv, dir, spd;
+            wind2vect(mean.dir, mean.spd * kKnotToMs, &mu, &mv);
+            // Without a storm motion there is no inflow.
+            if (has_storm && known(mu) && vect2wind(mu - su, mv - sv, &dir, &spd) >= 0 && known(spd))
+                MESS_print(kLevel, "%3.0f %3.0f| ", dir, spd * kMsToKnot);
+            else
+                MESS_print(kLevel, "       | ");
+        } else {
+            MESS_print(kLevel, " NO DATA       | ");
+        }
+        SHEAR_params sh;
+        if (shear_layer(wm, num, 103, bottom, top, nullptr, &sh) == 1 && known(sh.pos_shr)) {
+            float tot = known(sh.neg_shr) ? sh.pos_shr + sh.neg_shr : kMiss;
+            MESS_print(kLevel, "%4.1f %4.1f %4.1f|", milli(sh.pos_shr), milli(sh.neg_shr), milli(tot));
+        } else {
+            MESS_print(kLevel, "              |");
+        }
+        HELICITY_params hel;
+        if (helicity(wm, num, 103, bottom, top, &storm, &hel) == 1) {
+            MESS_print(kLevel, "%5.1f%6.1f%6.1f ", hel.pos_hel, hel.neg_hel, hel.tot_hel);
+            if (depth <= 3000) {
+                MESS_print(kLevel, "%6.1f %5.2f|", milli(hel.ave_hel), hel.rel_hel);
+                MESS_print(kLevel, "%5.1f%5.1f\n", milli(hel.hor_vort), milli(hel.stm_vort));
+            } else {
+                MESS_print(kLevel, "%6.1f %5.2f| ", milli(hel.ave_hel), hel.rel_hel);
+                MESS_print(kLevel, "%4.1f %4.1f\n", milli(hel.hor_vort), milli(hel.stm_vort));
+            }
+        } else {
+            MESS_print(kLevel, "                              |\n");
+        }
+    }
+    return 0;
+}

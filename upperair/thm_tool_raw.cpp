@@ -1,0 +1,230 @@
+// Sounding raw files: the current sounding written as a raw station file
+// whose records are its levels (label, pressure, height, temperature, dew
+// point, direction, speed), and a sounding read back from such a file into
+// the analysis.
+#include <cstdio>
+#include <cstring>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "foundation/date.h"
+#include "foundation/files.h"
+#include "foundation/mess.h"
+#include "foundation/resrc.h"
+#include "foundation/system.h"
+#include "foundation/zstring.h"
+#include "station/raw_read.h"
+#include "upperair/thm_tool.h"
+#include "upperair/thm_tool_internal.h"
+#include "upperair/ua_tool.h"
+
+namespace {
+
+constexpr float kMiss = -9999.0f;
+
+bool known(float x) { return x != kMiss; }
+
+// The naming convention of the output: "upa_snd" unless a word of out_file
+// names another; "gif" words are for the image, "raw" alone is "upa_snd"
+// and "raw:NAME" is NAME.
+std::string output_convention() {
+    std::string conv = "upa_snd";
+    int n = 0;
+    char** words = nullptr;
+    RES_getvals("out_file", &n, &words);
+    for (int i = 0; i < n; i++) {
+        const char* w = words[i];
+        if (w == nullptr || w[0] == '\0' || strnicmp(w, "gif", 3) == 0) continue;
+        if (strnicmp(w, "raw", 3) == 0)
+            conv = std::strlen(w) <= 4 ? "upa_snd" : w + 4;
+        else
+            conv = w;
+    }
+    free_parsed_array(n, words);
+    return conv;
+}
+
+void write_row(FILE* f, const char* label, const UPA_level& l) {
+    std::fprintf(f, "%s%4.0f ", label, l.p);
+    if (known(l.h)) std::fprintf(f, "%5.0f ", l.h); else std::fputs("    - ", f);
+    if (known(l.t)) std::fprintf(f, " %5.1f ", l.t); else std::fputs("     - ", f);
+    if (known(l.td)) std::fprintf(f, "%5.1f ", l.td); else std::fputs("    - ", f);
+    if (known(l.dir)) std::fprintf(f, "%4.0f ", l.dir); else std::fputs("   - ", f);
+    if (known(l.spd)) std::fprintf(f, "%3.0f", l.spd); else std::fputs("  - ", f);
+    std::fputc('\n', f);
+}
+
+struct RawCloser {
+    int fd;
+    ~RawCloser() {
+        if (fd >= 0) RAW_close(fd);
+    }
+};
+
+// The levels of one file as they are read.
+struct Reading {
+    std::vector<UPA_level> sm;
+    std::vector<UPA_level> wm;
+    bool wind = false;  // inside the wind section
+    UPA_level trop;
+    UPA_level mwnd;
+    float sfc_p = kMiss;
+    UPA_level* cur = nullptr;  // the level of the row being read
+};
+
+UPA_level cleared() {
+    UPA_level l;
+    UPA_level_init(&l);
+    return l;
+}
+
+// Starts the level of a row; false when its section is full.
+bool start_level(Reading& rd, const char* label) {
+    if (stricmp(label, "trop") == 0) {
+        rd.trop = cleared();
+        rd.cur = &rd.trop;
+        return true;
+    }
+    if (stricmp(label, "mwnd") == 0) {
+        rd.mwnd = cleared();
+        rd.cur = &rd.mwnd;
+        return true;
+    }
+    if (stricmp(label, "wind") == 0) rd.wind = true;
+    std::vector<UPA_level>& sec = rd.wind ? rd.wm : rd.sm;
+    if (sec.size() >= THERM_MAX_LEVELS) return false;
+    sec.push_back(cleared());
+    rd.cur = &sec.back();
+    return true;
+}
+
+}  // namespace
+
+int THERM_out_raw() {
+    FILE_set_name(output_convention().c_str());
+    char name[FILE_NAME_LEN] = "";
+    Date date = *THERM_get_date();
+    FILE_set_date(&date, name);
+    FILE* out = FILE_open(name, "w");
+    if (out == nullptr) {
+        MESS_print(0xC0, "THERM_out_raw: Unable to open output file: %s\n", name);
+        return 0;
+    }
+    char label[80] = "";
+    DATE_make_label(&date, label);
+    std::fprintf(out, "ZORRAW\n%s\n!%s Sounding\n", label, THERM_get_id());
+    std::fputs(" Lev   P     H     T     Td    Dir Spd $\n", out);
+
+    UPA_level* sm = THERM_get_SM();
+    int sm_num = THERM_get_SM_num();
+    UPA_level* wm = THERM_get_WM();
+    int wm_num = THERM_get_WM_num();
+    UPA_calc_wind(sm, sm_num, wm, wm_num);
+    float sfc_p = THERM_get_sfc()->p;
+    char buf[16];
+    for (int i = 0; i < sm_num; i++) {
+        std::snprintf(buf, sizeof buf, "%4d ", i);
+        write_row(out, sm[i].p == sfc_p ? " SFC " : buf, sm[i]);
+    }
+    for (int i = 0; i < wm_num; i++) {
+        std::snprintf(buf, sizeof buf, "%4d ", i);
+        write_row(out, i == 0 ? "WIND " : buf, wm[i]);
+    }
+    if (known(THERM_get_trop()->p)) write_row(out, "TROP ", *THERM_get_trop());
+    if (known(THERM_get_mwnd()->p)) write_row(out, "MWND ", *THERM_get_mwnd());
+    std::fputc('\n', out);
+    bool failed = std::ferror(out) != 0;
+    if (out != stdout && out != stderr) failed = std::fclose(out) != 0 || failed;
+    if (failed) {
+        MESS_print(0xC0, "THERM_out_raw: Unable to write output file: %s\n", name);
+        return 0;
+    }
+    MESS_print(0x200, "Written raw file to: %s\n", name);
+    return 1;
+}
+
+int THERM_read_raw(const char* filename) {
+    char name[FILE_NAME_LEN];
+    zor_strlcpy(name, filename != nullptr ? filename : "", sizeof name);
+    int type = 0;
+    RawCloser raw{RAW_open(name, 0, &type)};
+    if (raw.fd < 0) {
+        MESS_print(0x30, "Unable to open file:%s\n", name);
+        ZOR_exit(10);
+    }
+    RAW_info info;
+    std::memset(&info, 0, sizeof info);
+    if (RAW_getinfo(raw.fd, &info) != 0) {
+        MESS_print(0x30, "THERM_read_raw: %s is not a raw station file\n", name);
+        return -1;
+    }
+    MESS_print(0x1000, "ID: %s\n", info.info);
+    MESS_print(0x1000, "Date: %s\n", info.datim);
+    // Sounding files list the level and the pressure first.
+    int num_field = RAW_get_num_field(raw.fd);
+    const char* second = num_field >= 3 ? RAW_get_field_name(raw.fd, RAW_field_code(8)) : nullptr;
+    if (second == nullptr || (stricmp(second, "p") != 0 && stricmp(second, "pres") != 0)) {
+        MESS_print(0x30, "THERM_read_raw: %s is not a sounding raw file (no level and pressure fields)\n", name);
+        return -1;
+    }
+    for (int i = 0; i < num_field; i++) {
+        const char* field = RAW_get_field_name(raw.fd, RAW_field_code(i + 7));
+        MESS_print(0x40000000u, "NAME: %d %s\n", i, field != nullptr ? field : "");
+    }
+
+    Reading rd;
+    rd.trop = rd.mwnd = cleared();
+    RAW_report rep;
+    std::memset(&rep, 0, sizeof rep);
+    for (int statnum = 0;; statnum++) {
+        int got = RAW_read(raw.fd, &rep, RAW_field_code(1), &statnum);
+        if (got == -1) break;
+        if (got != 1) continue;  // the end of a row
+        int field = rep.type;
+        const char* fname = field >= 0 ? RAW_get_field_name(raw.fd, RAW_field_code(field + 7)) : nullptr;
+        MESS_print(0x40000000u, "%d %d %s %f %f %d %s = %f %s\n", static_cast<int>(rd.sm.size()) - 1,
+                   static_cast<int>(rd.wm.size()) - 1, rep.id, rep.lat, rep.lon, field, fname != nullptr ? fname : "",
+                   rep.value[0], rep.data);
+        // Only the five value columns carry a level; a row without values
+        // or with extra columns adds nothing more.
+        if (field < 2 || field > 6) continue;
+        if (stricmp(rep.id, "sfc") == 0) rd.sfc_p = rep.lat;
+        if (field == 2 && !start_level(rd, rep.id)) {
+            MESS_print(0x30, "THERM_read_raw: %s has more than %d levels in its %s section\n", name,
+                       THERM_MAX_LEVELS, rd.wind ? "wind" : "significant-level");
+            return -1;
+        }
+        if (rd.cur == nullptr) continue;  // values before the first level
+        rd.cur->p = rep.lat;
+        float UPA_level::*const fields[] = {&UPA_level::h, &UPA_level::t, &UPA_level::td, &UPA_level::dir,
+                                             &UPA_level::spd};
+        rd.cur->*fields[field - 2] = rep.value[0];
+    }
+
+    UPA_level* sm = THERM_sm_buffer("THERM_read_raw");
+    UPA_level* wm = rd.wind ? THERM_wm_buffer("THERM_read_raw") : sm;
+    if (sm == nullptr || wm == nullptr) return -1;
+    int sm_num = static_cast<int>(rd.sm.size());
+    std::copy(rd.sm.begin(), rd.sm.end(), sm);
+    int wm_num = sm_num;
+    if (rd.wind) {
+        wm_num = static_cast<int>(rd.wm.size());
+        std::copy(rd.wm.begin(), rd.wm.end(), wm);
+    }
+    if (!known(rd.sfc_p)) rd.sfc_p = sm_num > 0 ? sm[0].p : kMiss;
+
+    // The station is the description's first word.
+    char id[THERM_ID_LEN] = "";
+    std::sscanf(info.info, "%19s", id);
+    THERM_set_id(id, -9999);
+    Date date;
+    DATE_init(&date);
+    DATE_decode_label(info.datim, &date);
+    THERM_set_date(&date);
+    UPA_set_datim(info.datim);
+    THERM_set_trop(&rd.trop);
+    THERM_set_mwnd(&rd.mwnd);
+    THERM_set_data(rd.sfc_p, sm, sm_num, wm, wm_num);
+    return 0;
+}

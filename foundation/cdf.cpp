@@ -396,6 +396,35 @@ int CDF_get_glob_att(const char* name, char* value) {
     return ncattget(fd, NC_GLOBAL, name, value);
 }
 
+long CDF_get_att_long(int var, const char* name) {
+    lib_ready();
+    if (name == nullptr) return -9999;
+    nc_type t;
+    int len = 0;
+    if (ncattinq(fd, var, name, &t, &len) == -1 || len < 1 || t == NC_CHAR || type_size(t) == 0) return -9999;
+    std::vector<unsigned char> buf(static_cast<size_t>(len) * type_size(t) + 1);
+    if (ncattget(fd, var, name, buf.data()) == -1) return -9999;
+    return clamp_int(load(buf.data(), t), INT_MIN, INT_MAX);
+}
+
+int CDF_get_att_text(int var, const char* name, char* str, int len) {
+    if (str == nullptr || len < 1) return 0;
+    str[0] = '\0';
+    lib_ready();
+    if (name == nullptr) return 0;
+    nc_type t;
+    int n = 0;
+    if (ncattinq(fd, var, name, &t, &n) == -1 || t != NC_CHAR || n < 0) return 0;
+    std::vector<char> buf(static_cast<size_t>(n) + 1);
+    if (ncattget(fd, var, name, buf.data()) == -1) return 0;
+    buf[static_cast<size_t>(n)] = '\0';
+    size_t k = std::strlen(buf.data());
+    if (k > static_cast<size_t>(len) - 1) k = static_cast<size_t>(len) - 1;
+    std::memcpy(str, buf.data(), k);
+    str[k] = '\0';
+    return 1;
+}
+
 int CDF_get_glob_att_len(const char* name) {
     lib_ready();
     if (name == nullptr) return -1;

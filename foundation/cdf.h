@@ -47,6 +47,13 @@ int CDF_get_var(const char* name);
 // The attribute's bytes go into value without a terminator; the caller
 // terminates and must provide room for the whole attribute.
 int CDF_get_glob_att(const char* name, char* value);
+// A numeric attribute of variable var (NC_GLOBAL for the file) as an
+// integer, converted from the attribute's type; -9999 when the attribute is
+// missing, empty or not numeric.
+long CDF_get_att_long(int var, const char* name);
+// A text attribute of variable var into str (at most len - 1 characters,
+// terminated); 1, or 0 with str empty when it is missing or not text.
+int CDF_get_att_text(int var, const char* name, char* str, int len);
 // Number of values of the global attribute; -1 when it is absent.
 int CDF_get_glob_att_len(const char* name);
 

@@ -1,24 +1,69 @@
-// GRIB grid files (type 21): the file's reference date, and products
-// numbered from 0 in stream order, each reached by re-reading, reading on,
-// restarting or skipping forward product by product and decoded by the
-// GRIB decoder. A product that cannot be decoded fails its read (with the
-// decoder's message) and leaves the file ready for the products after it.
+// GRIB grid files (type 21): the file's reference date; products numbered
+// from 0 in stream order, every field of an edition-2 message counting as
+// one product, each reached by re-reading, reading on, restarting or
+// skipping forward and decoded by the GRIB decoder; identities from a
+// header index file without decoding; and raw copies of whole products.
+//
+// The handle's `cur_pos` is the start of the product (header included)
+// holding the field last positioned, so that raw copies and header texts
+// take the whole message. A field of an edition-2 message is reached by
+// walking the message's sections from its start, so that the identity,
+// grid and bit map of earlier fields are in force whatever was read before.
+// A product that cannot be decoded fails its read (with one message) and
+// leaves the file ready for the products after it.
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
+#include "foundation/date.h"
 #include "foundation/mess.h"
+#include "foundation/zstring.h"
 #include "grib/grib.h"
 #include "grid/grd_read.h"
 #include "grid/grd_read_internal.h"
+#include "grid/grd_tool.h"
+#include "plot/region.h"
+#include "variables/var_tool.h"
 
 namespace {
 
+// ---- walking state of one file ----
+
+// What follows the product the file stands at.
+enum Next { UNKNOWN, SAME_MESSAGE, NEXT_PRODUCT, NONE };
+
+struct Walk {
+    int field = 0;           // field of product `num` within its message
+    Next next = UNKNOWN;
+    long msg_next = -1;      // start of the product after the message; -1 none
+    long seen_new_pos = -1;  // the handle's new_pos as this walk left it
+    long reported = -1;      // product whose length was reported as not fitting
+    // Header index file.
+    const FILE* idx_file = nullptr;  // the index file the lines below belong to
+    long idx_no = -1;                // number of the index line held
+    long idx_off = -1;
+    long idx_prev_off = -1;
+    int idx_field = 0;               // field of that product within its message
+    char idx_text[129] = "";
+};
+
 const char* file_name(const GRD_file* gf) { return gf->name[0] != '\0' ? gf->name : "-"; }
+
+Walk* walk_of(GRD_file* gf) {
+    if (gf->priv == nullptr) gf->priv = new Walk();
+    return static_cast<Walk*>(gf->priv);
+}
 
 // The handle of an open file (the decoder works by handle).
 int handle_of(const GRD_file* gf) {
     for (int i = 0; i < GRD_MAX_FILES; i++)
         if (GRD_get_gfile(i) == gf) return i;
     return -1;
+}
+
+void refuse(const GRD_file* gf, const char* fn, const char* why) {
+    MESS_print(192, "%s: %s, product %d: %s\n", fn, file_name(gf), gf->num, why);
 }
 
 // The decoder seeks and reads ahead, which a pipe or terminal cannot give.
@@ -28,90 +73,530 @@ bool positionable(GRD_file* gf, const char* fn) {
     return false;
 }
 
+void restart(GRD_file* gf, Walk* w) {
+    gf->num = 0;
+    gf->cur_pos = 0;
+    gf->new_pos = -1;
+    w->seen_new_pos = -1;
+    w->field = 0;
+    w->next = UNKNOWN;
+    w->msg_next = -1;
+}
+
+void set_next(GRD_file* gf, Walk* w, Next next) {
+    w->next = next;
+    if (next == SAME_MESSAGE || next == UNKNOWN) gf->new_pos = -1;
+    else gf->new_pos = next == NEXT_PRODUCT ? w->msg_next : -1;
+    w->seen_new_pos = gf->new_pos;
+}
+
+// ---- framing ----
+
+// A product opened; nothing more in the file; a product whose length does
+// not fit the file; the start of a product cut off by the end of the file.
+enum Open { OPENED, END, BROKEN, CUT };
+
+// Whether the bytes from `at` to the end of the file hold a magic: then a
+// product header that cannot be read is a product cut off, not the end.
+bool magic_after(FILE* f, long at) {
+    if (std::fseek(f, at, SEEK_SET) != 0) return false;
+    char buf[4096];
+    size_t keep = 0;
+    for (long total = 0; total < (1L << 20);) {
+        const size_t n = std::fread(buf + keep, 1, sizeof buf - keep, f);
+        if (n == 0) return false;
+        const size_t have = keep + n;
+        for (size_t i = 0; i + 4 <= have; i++)
+            if (std::memcmp(buf + i, "GRIB", 4) == 0) return true;
+        keep = have < 3 ? have : 3;
+        std::memmove(buf, buf + have - keep, keep);
+        total += static_cast<long>(n);
+    }
+    return false;
+}
+
+// Reads the header and indicator of the product at `at`; the stream is
+// left after the indicator. The edition goes to *edition.
+Open open_product(int fd, GRD_file* gf, Walk* w, long at, int* edition) {
+    if (std::fseek(gf->file, at, SEEK_SET) != 0) return END;
+    if (GRIB_header(fd) < 1) return magic_after(gf->file, at) ? CUT : END;
+    *edition = GRIB_get_version();
+    // A length the file cannot hold is reported once, by the caller.
+    const M_type warn = MESS_get() & 0xC0u;
+    MESS_set(9, warn);
+    const long next = GRIB_next(fd, 0);
+    MESS_set(11, warn);
+    if (next == 0 || (next < 0 && gf->itype == GRIB_HDR_OLD_ZOR)) return BROKEN;
+    w->msg_next = next > at ? next : -1;
+    return OPENED;
+}
+
+// A product whose length does not fit the file, or that is cut off,
+// reported once.
+void report_broken(GRD_file* gf, Walk* w, Open how = BROKEN) {
+    if (w->reported == gf->cur_pos) return;
+    w->reported = gf->cur_pos;
+    refuse(gf, "GRD_read",
+           how == CUT ? "the product is cut off by the end of the file"
+                      : "the product length runs past the end of the file");
+}
+
+// How the walk of one field ended.
+// MORE: a further field of the message follows; LAST: the message ends
+// after the field; NO_FIELD: the message ends without a data section;
+// DAMAGED: its sections break off before one.
+enum FieldEnd { MORE, LAST, NO_FIELD, DAMAGED };
+
+// Decodes the sections that a later field of the same message takes
+// over: identification, grid and bit map.
+void take_over(int fd, int sect, GRD_report* grd) {
+    if (sect == 1) GRIB_IDS(fd, grd);
+    if (sect == 3) GRIB_GDS(fd, grd);
+    if (sect == 6) GRIB_BMS(fd);
+}
+
+// Walks the sections of one field from the stream's position by their
+// lengths; with `pass` the sections a later field takes over are decoded
+// into grd. The stream is left at the next field's first section or after
+// the message.
+FieldEnd walk_field(int fd, GRD_file* gf, bool pass, GRD_report* grd) {
+    FILE* f = gf->file;
+    bool found = false;
+    while (GRIB_read_section(fd) == 1) {
+        const int sect = GRIB_get_sect();
+        const long start = std::ftell(f) - 5;
+        MESS_print(GRIB_TRACE, "SECT: %d %d\n", sect, static_cast<int>(start));
+        if (found) {
+            // The section after the data section begins the next field.
+            std::fseek(f, start, SEEK_SET);
+            return sect <= 7 ? MORE : LAST;
+        }
+        const long end = start + GRIB_get_slen();
+        if (pass) take_over(fd, sect, grd);
+        std::fseek(f, end, SEEK_SET);
+        if (sect == 7) found = true;
+    }
+    if (found) return LAST;
+    return GRIB_get_sect() == -1 ? NO_FIELD : DAMAGED;
+}
+
+// With the stream after the indicator of an edition-2 message, passes
+// fields 0 to field - 1 (decoding what later fields take over into grd)
+// and walks field `field` without decoding; *at receives where that field
+// begins. false when the message holds fewer fields (it changed since they
+// were counted, or broke off).
+bool walk_fields(int fd, GRD_file* gf, int field, GRD_report* grd, FieldEnd* how, long* at) {
+    // Quietly: refusals are left to the read of the field that meets them.
+    const M_type warn = MESS_get() & 0xC0u;
+    MESS_set(9, warn);
+    GRD_report scratch{};
+    GRD_init(&scratch);
+    DOM_init(&scratch.domain);
+    GRD_report* into = grd != nullptr ? grd : &scratch;
+    bool ok = true;
+    for (int i = 0; i < field && ok; i++) ok = walk_field(fd, gf, true, into) == MORE;
+    if (ok) {
+        *at = std::ftell(gf->file);
+        *how = walk_field(fd, gf, false, into);
+    }
+    std::free(scratch.grid);
+    MESS_set(11, warn);
+    return ok;
+}
+
+// Finds what follows the product the file stands at; false at the end of
+// the file.
+bool find_next(int fd, GRD_file* gf, Walk* w) {
+    if (w->next != UNKNOWN) return w->next != NONE;
+    int edition = 0;
+    FieldEnd how = LAST;
+    long at = 0;
+    const Open o = open_product(fd, gf, w, gf->cur_pos, &edition);
+    if (o == BROKEN || o == CUT) report_broken(gf, w, o);
+    // An unreadable or oversized product, or a message that lost fields,
+    // ends the stream.
+    if (o != OPENED || (edition == 2 && !walk_fields(fd, gf, w->field, nullptr, &how, &at))) {
+        set_next(gf, w, NONE);
+        return false;
+    }
+    set_next(gf, w, how == MORE ? SAME_MESSAGE : w->msg_next > 0 ? NEXT_PRODUCT : NONE);
+    return w->next != NONE;
+}
+
+// Moves the walk to product k; false when the file holds no product k.
+bool position(int fd, GRD_file* gf, Walk* w, int k) {
+    if (gf->new_pos != w->seen_new_pos) {
+        // Placed from outside at a product's offset.
+        gf->cur_pos = gf->new_pos;
+        w->field = 0;
+        w->next = UNKNOWN;
+        w->seen_new_pos = gf->new_pos;
+    }
+    if (k < gf->num) restart(gf, w);
+    while (gf->num < k) {
+        if (!find_next(fd, gf, w)) return false;
+        if (w->next == SAME_MESSAGE) {
+            w->field++;
+        } else {
+            gf->cur_pos = w->msg_next;
+            w->field = 0;
+        }
+        gf->num++;
+        set_next(gf, w, UNKNOWN);
+    }
+    return true;
+}
+
+// ---- header index file ----
+
+// Reads index line k into the walk; false at the end of the index or for a
+// line without an offset (with a warning).
+bool index_line(GRD_file* gf, Walk* w, int k) {
+    FILE* h = gf->hfile;
+    if (w->idx_file != h || k < w->idx_no || w->idx_no < 0) {
+        std::rewind(h);
+        w->idx_file = h;
+        w->idx_no = -1;
+        w->idx_prev_off = -1;
+        w->idx_field = 0;
+    }
+    while (w->idx_no < k) {
+        char line[512];
+        if (std::fgets(line, sizeof line, h) == nullptr) return false;
+        const size_t len = std::strlen(line);
+        if (len > 0 && line[len - 1] != '\n') {
+            int c;
+            while ((c = std::getc(h)) != EOF && c != '\n') {
+            }
+        }
+        char* p = line;
+        while (*p == ' ' || *p == '\t') p++;
+        if (*p == '\n' || *p == '\r' || *p == '\0') continue;  // blank lines hold no product
+        char* end = nullptr;
+        const long off = std::isdigit(static_cast<unsigned char>(*p)) ? std::strtol(p, &end, 10) : -1;
+        if (off < 0 || end == p || (*end != '\0' && !std::isspace(static_cast<unsigned char>(*end)))) {
+            MESS_print(192, "GRD_read: %s: header index line %ld holds no product offset\n", file_name(gf),
+                       w->idx_no + 1);
+            return false;
+        }
+        while (*end == ' ' || *end == '\t') end++;
+        zor_strlcpy(w->idx_text, end, sizeof w->idx_text);
+        w->idx_text[std::strcspn(w->idx_text, "\r\n")] = '\0';
+        w->idx_no++;
+        w->idx_field = off == w->idx_prev_off ? w->idx_field + 1 : 0;
+        w->idx_prev_off = off;
+        w->idx_off = off;
+        MESS_print(GRIB_TRACE, "GRIB HDR%d: %ld %s\n", w->idx_no != k ? 3 : k == 0 ? 2 : 1, off, w->idx_text);
+    }
+    return true;
+}
+
+// Reads a number at *p (an optional sign and digits); false when none.
+bool number(const char** p, int* v) {
+    char* end = nullptr;
+    const long x = std::strtol(*p, &end, 10);
+    if (end == *p || x > 2147483647L || x < -2147483647L) return false;
+    *v = static_cast<int>(x);
+    *p = end;
+    return true;
+}
+
+// The identity an index line's text carries.
+void index_identity(const char* text, GRD_report* grd, bool* has_source) {
+    const char* g = std::strstr(text, "/ GRIB");
+    if (g != nullptr) {
+        const char* p = g + 6;
+        while (std::isdigit(static_cast<unsigned char>(*p))) p++;
+        while (true) {
+            while (*p == ' ') p++;
+            if (!std::isalpha(static_cast<unsigned char>(*p))) break;
+            const char letter = *p++;
+            if (!std::isdigit(static_cast<unsigned char>(*p)) && *p != '-') break;
+            int v;
+            if (!number(&p, &v) || (*p != '\0' && *p != ' ')) break;
+            switch (letter) {
+            case 'S': grd->source = v, *has_source = true; break;
+            case 'M': grd->model = v; break;
+            case 'G': grd->type = v; break;
+            case 'T': grd->time = v; break;
+            case 'L': grd->ltype = v; break;
+            case 'H': grd->level = v; break;
+            case 'V': grd->var = v; break;
+            default: break;
+            }
+        }
+        return;
+    }
+    const char* p = std::strchr(text, '/');
+    if (p == nullptr) return;
+    p++;
+    int v;
+    if (!number(&p, &v)) return;
+    if (*p == ':') {
+        p++;
+        grd->source = v;
+        *has_source = true;
+        if (!number(&p, &v)) return;
+    }
+    grd->model = v;
+    int* rest[] = {&grd->type, &grd->time, &grd->ltype, &grd->level, &grd->var};
+    for (int* field : rest) {
+        if (!number(&p, &v)) return;
+        *field = v;
+    }
+}
+
+int index_read_identity(GRD_file* gf, Walk* w, GRD_report* grd, int rep_type) {
+    std::free(grd->grid);
+    GRD_init(grd);
+    bool has_source = false;
+    index_identity(w->idx_text, grd, &has_source);
+    grd->version = 1;
+    if (!has_source) grd->source = gf->grid == 10 ? 98 : 7;
+    grd->date = gf->date;
+    GRIB_units(grd);
+    DOM_init(&grd->domain);
+    GRIB_set_domain(grd->type, &grd->domain);
+    MESS_print(GRIB_TRACE, "GRIB HDR--%d %d %d %d %d %d\n", grd->model, grd->type, grd->time, grd->ltype,
+               grd->level, grd->var);
+    if (rep_type == 2) {
+        char label[VAR_LABEL_LEN] = "";
+        VAR_make_datatype(grd->time, grd->ltype, grd->level, grd->var, grd->units, label);
+        zor_strlcpy(grd->info, label, sizeof grd->info);
+        char dlabel[DATE_LABEL_LEN] = "";
+        DATE_make_label_for_time(grd->time, grd->model, &grd->date, dlabel);
+        zor_strlcpy(grd->datim, dlabel, sizeof grd->datim);
+    }
+    return 0;
+}
+
+// ---- decoding one product ----
+
+// Result of decode() when no product stands where the walk expected one.
+constexpr int kNoProduct = -2;
+
+// Decodes product `num` (field w->field of the message at cur_pos): 0,
+// 1 for an edition-2 message without a data section, -1 on failure,
+// kNoProduct when the file holds nothing there.
+int decode(int fd, GRD_file* gf, Walk* w, GRD_report* grd, int rep_type) {
+    FILE* f = gf->file;
+    const bool whole = rep_type != 1 && rep_type != 2;
+    const long old_n = GRD_domain_points(grd->domain);
+    const long at = gf->cur_pos;
+    int edition = 0;
+    const Open o = open_product(fd, gf, w, at, &edition);
+    if (o == END) {
+        std::fseek(f, at, SEEK_SET);
+        return kNoProduct;
+    }
+    if (o == CUT) {
+        set_next(gf, w, NONE);
+        report_broken(gf, w, CUT);
+        std::fseek(f, at, SEEK_SET);
+        return -1;
+    }
+    grd->datim[0] = '\0';
+    grd->info[0] = '\0';
+    // A product whose length does not fit the file cannot be passed: it is
+    // the last one.
+    const bool broken = o == BROKEN;
+    int result = 0;
+    if (edition == 2) {
+        const bool values = whole;
+        if (values) {
+            std::free(grd->grid);
+            grd->grid = nullptr;
+        }
+        // Fields the product does not give are missing, never those of the
+        // product read before.
+        grd->time = grd->ltype = grd->level = grd->var = grd->model = -9999;
+        grd->units[0] = '\0';
+        FieldEnd how = LAST;
+        long field_at = 0;
+        if (broken) {
+            set_next(gf, w, NONE);
+            report_broken(gf, w);
+            result = -1;
+        } else if (!walk_fields(fd, gf, w->field, grd, &how, &field_at)) {
+            set_next(gf, w, NONE);
+            refuse(gf, "GRD_read", "the message holds fewer fields than counted");
+            result = -1;
+        } else {
+            set_next(gf, w, how == MORE ? SAME_MESSAGE : w->msg_next > 0 ? NEXT_PRODUCT : NONE);
+            if (how == NO_FIELD) {
+                MESS_print(0xC0, "No product found\n");
+                result = 1;
+            } else {
+                // A damaged field is read all the same, to say what is wrong.
+                std::fseek(f, field_at, SEEK_SET);
+                if (GRIB_read_field(fd, grd, rep_type) < 1) {
+                    result = -1;
+                } else if (values && grd->grid == nullptr) {
+                    refuse(gf, "GRD_read", "no values were decoded");
+                    result = -1;
+                }
+            }
+        }
+    } else if (broken && w->reported == at) {
+        // Reported already, when it was passed.
+        set_next(gf, w, NONE);
+        result = -1;
+    } else {
+        set_next(gf, w, !broken && w->msg_next > 0 ? NEXT_PRODUCT : NONE);
+        // Fields the product does not give are missing, never those of the
+        // product read before.
+        grd->time = grd->ltype = grd->level = grd->var = -9999;
+        int r = GRIB_PDB(fd, grd, rep_type);
+        if (r >= 1) r = GRIB_GDB(fd, grd);
+        if (r >= 1 && whole) {
+            r = GRIB_BMB(fd, grd);
+            if (r >= 1) r = GRIB_BDB(fd, grd);
+            if (r >= 1 && grd->grid == nullptr) {
+                refuse(gf, "GRD_read", "no values were decoded");
+                r = 0;
+            }
+        }
+        if (broken) {
+            // The decoders may have said so already.
+            if (r >= 1) report_broken(gf, w);
+            w->reported = at;
+            r = 0;
+        }
+        if (r < 1) result = -1;
+    }
+    // An array kept by an identity read must fit the grid it now describes.
+    if (!whole && grd->grid != nullptr && old_n != GRD_domain_points(grd->domain)) {
+        std::free(grd->grid);
+        grd->grid = nullptr;
+    }
+    std::fseek(f, at, SEEK_SET);
+    return result;
+}
+
+// ---- back-end operations ----
+
 int grib_getinfo(GRD_file* gf, GRD_info* info) {
     const int fd = handle_of(gf);
     if (fd < 0 || !positionable(gf, "GRD_getinfo")) return -1;
+    Walk* w = walk_of(gf);
     info->grid_type = 0;
+    std::rewind(gf->file);
     if (GRIB_header(fd) < 0 || GRIB_get_info(fd, info) < 0) {
         MESS_print(192, "GRD_getinfo: %s: no GRIB product\n", file_name(gf));
         return -1;
     }
     gf->date = info->date;
+    zor_strlcpy(gf->datim, info->datim, sizeof gf->datim);
     std::rewind(gf->file);
-    gf->num = 0;
-    gf->cur_pos = 0;
-    gf->new_pos = -1;
+    if (gf->hfile != nullptr) std::rewind(gf->hfile);
+    w->idx_file = nullptr;
+    w->idx_no = -1;
+    restart(gf, w);
     return 0;
 }
 
 int grib_rewind(GRD_file* gf) {
-    gf->cur_pos = 0;
-    gf->new_pos = -1;
+    Walk* w = walk_of(gf);
+    w->idx_file = nullptr;
+    w->idx_no = -1;
+    restart(gf, w);
     return 0;
-}
-
-// Passes the product the stream stands at; false at the end of the file.
-bool step(int fd, GRD_file* gf) {
-    std::fseek(gf->file, gf->cur_pos, SEEK_SET);
-    if (GRIB_header(fd) < 0) return false;
-    const int next = GRIB_next(fd, 0);
-    if (next <= gf->cur_pos) return false;
-    gf->cur_pos = next;
-    gf->num++;
-    return true;
 }
 
 int grib_read(GRD_file* gf, GRD_report* grd, int rep_type, int* grdnum) {
     const int fd = handle_of(gf);
-    const int k = *grdnum;
+    const int k = *grdnum == -1 ? gf->num : *grdnum;
     if (fd < 0 || k < 0 || !positionable(gf, "GRD_read")) return -1;
-    FILE* f = gf->file;
+    Walk* w = walk_of(gf);
+    // Past the last product the file stays at the product it stood at.
+    const Walk was = *w;
     const int was_num = gf->num;
-    const long was_pos = gf->cur_pos;
-    if (k < gf->num) {
-        std::rewind(f);
-        gf->num = 0;
-        gf->cur_pos = 0;
-        gf->new_pos = -1;
-    }
-    while (gf->num < k)
-        if (!step(fd, gf)) return -1;
-
-    std::fseek(f, gf->cur_pos, SEEK_SET);
-    if (GRIB_header(fd) < 0) {
-        // Nothing but the end after the last product: the file stays at
-        // the product it stood at.
+    const long was_pos = gf->cur_pos, was_new_pos = gf->new_pos;
+    auto stay = [&]() {
+        const long reported = w->reported;
+        *w = was;
+        w->reported = reported;
         gf->num = was_num;
         gf->cur_pos = was_pos;
-        std::fseek(f, gf->cur_pos, SEEK_SET);
+        gf->new_pos = was_new_pos;
+        std::fseek(gf->file, gf->cur_pos, SEEK_SET);
+        return -1;
+    };
+    if (gf->hfile != nullptr) {
+        if (!index_line(gf, w, k)) return -1;
+        gf->num = k;
+        gf->cur_pos = w->idx_off;
+        w->field = w->idx_field;
+        set_next(gf, w, UNKNOWN);
+        if (rep_type == 1 || rep_type == 2) {
+            *grdnum = k;
+            return index_read_identity(gf, w, grd, rep_type);
+        }
+    } else if (!position(fd, gf, w, k)) {
+        return stay();
+    }
+    const int r = decode(fd, gf, w, grd, rep_type);
+    if (r == kNoProduct) {
+        if (gf->hfile != nullptr) {
+            refuse(gf, "GRD_read", "no product at the offset of its header index line");
+            return -1;
+        }
+        return stay();
+    }
+    if (r == 0) *grdnum = gf->num;
+    return r;
+}
+
+// The bytes hold one whole product: "GRIB", the length its indicator
+// gives (edition 0: the sections up to an end marker), and "7777".
+bool whole_product(const unsigned char* b, long n) {
+    long m = -1;
+    for (long i = 0; i + 4 <= n; i++)
+        if (std::memcmp(b + i, "GRIB", 4) == 0) {
+            m = i;
+            break;
+        }
+    if (m < 0 || m + 8 > n) return false;
+    const int edition = b[m + 7];
+    long len = -1;
+    if (edition == 1) {
+        len = (long)b[m + 4] << 16 | (long)b[m + 5] << 8 | b[m + 6];
+    } else if (edition == 2) {
+        if (m + 16 > n) return false;
+        unsigned long long l = 0;
+        for (int i = 8; i < 16; i++) l = l << 8 | b[m + i];
+        if (l > static_cast<unsigned long long>(n)) return false;
+        len = static_cast<long>(l);
+    } else {
+        for (long i = m + 8; i + 4 <= n; i++)
+            if (std::memcmp(b + i, "7777", 4) == 0) return true;
+        return false;
+    }
+    return len >= 12 && m + len <= n && std::memcmp(b + m + len - 4, "7777", 4) == 0;
+}
+
+int grib_write(GRD_file* gf, GRD_report* grd, int, int*) {
+    const long n = grd->source;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(grd->grid);
+    if (n <= 0 || !whole_product(bytes, n)) {
+        MESS_print(0xC0, "GRD_write: Record holds no whole GRIB product for grid file: %s\n", file_name(gf));
         return -1;
     }
-    grd->datim[0] = '\0';
-    grd->info[0] = '\0';
-    // Fields the product does not give are missing, never those of the
-    // product read before.
-    grd->time = grd->ltype = grd->level = grd->var = -9999;
-    int r = 1;
-    if (GRIB_get_version() == 2) {
-        // The first field of the message.
-        grd->model = -9999;
-        grd->units[0] = '\0';
-        r = GRIB_read_field(fd, grd, rep_type);
-    } else {
-        r = GRIB_PDB(fd, grd, rep_type);
-        if (r >= 1) r = GRIB_GDB(fd, grd);
-        if (r >= 1 && rep_type != 1 && rep_type != 2) {
-            r = GRIB_BMB(fd, grd);
-            if (r >= 1) r = GRIB_BDB(fd, grd);
-        }
+    if (std::fwrite(bytes, 1, static_cast<size_t>(n), gf->file) != static_cast<size_t>(n) ||
+        std::fflush(gf->file) != 0) {
+        MESS_print(0xC0, "GRD_write: Unable to write grid file: %s\n", file_name(gf));
+        return -1;
     }
-    std::fseek(f, gf->cur_pos, SEEK_SET);
-    if (r < 1) return -1;
-    *grdnum = gf->num;
+    return 0;
+}
+
+int grib_close(GRD_file* gf) {
+    delete static_cast<Walk*>(gf->priv);
+    gf->priv = nullptr;
     return 0;
 }
 
 }  // namespace
 
-const GRD_backend GRD_backend_grib = {GRD_TYPE_GRIB, 1, 0, nullptr, grib_getinfo, nullptr,
-                                      grib_read, nullptr, grib_rewind, nullptr};
+const GRD_backend GRD_backend_grib = {GRD_TYPE_GRIB, 1, 1, nullptr, grib_getinfo, nullptr,
+                                      grib_read, grib_write, grib_rewind, grib_close};

@@ -26,7 +26,9 @@ const GRD_backend* const backends[] = {
     &GRD_backend_zor,
     &GRD_backend_zorb,
     &GRD_backend_zor4,
+    &GRD_backend_cdf,
     &GRD_backend_grib,
+    &GRD_backend_wmo,
 };
 
 GRD_file* gfile[GRD_MAX_FILES] = {};
@@ -317,6 +319,21 @@ int GRD_set_format(const char* str) {
 }
 
 const char* GRD_get_format() { return value_format[0] != '\0' ? value_format : "%14.8e"; }
+
+long GRD_domain_points(const Domain& d) {
+    if (d.nx <= 0 || d.ny <= 0) return 0;
+    return static_cast<long>(d.nx) * d.ny;
+}
+
+float* GRD_fit_values(GRD_report* grd, long old_n) {
+    const long n = GRD_domain_points(grd->domain);
+    if (grd->grid != nullptr && n > 0 && n == old_n) return grd->grid;
+    std::free(grd->grid);
+    grd->grid = nullptr;
+    if (n <= 0 || n > GRD_MAX_POINTS) return nullptr;
+    grd->grid = static_cast<float*>(std::malloc(static_cast<size_t>(n) * sizeof(float)));
+    return grd->grid;
+}
 
 int GRD_is_sequential(const GRD_file* gf) {
     if (gf == nullptr || gf->file == nullptr) return 0;

@@ -31,11 +31,24 @@ extern const GRD_backend GRD_backend_old;
 extern const GRD_backend GRD_backend_zor;
 extern const GRD_backend GRD_backend_zorb;
 extern const GRD_backend GRD_backend_zor4;
-// GRIB, type 21, read through the GRIB decoder.
+// netCDF, type 11: the own layout (read and written) and model files of
+// other producers (read only).
+extern const GRD_backend GRD_backend_cdf;
+// GRIB, type 21, read through the GRIB decoder and copied raw.
 extern const GRD_backend GRD_backend_grib;
+// WMO GRID character code, type 22, read only.
+extern const GRD_backend GRD_backend_wmo;
 
 // The value format of text records ("%14.8e" when none is set).
 const char* GRD_get_format();
+// The value array of grd made ready for its domain's nx times ny values:
+// the array it holds is kept when it held old_n values (nx times ny before
+// the read changed the domain) and the count is unchanged, else it is
+// replaced. NULL (and no array) when the size is not valid or memory runs
+// out.
+float* GRD_fit_values(GRD_report* grd, long old_n);
+// nx times ny of a domain, 0 when either is not positive.
+long GRD_domain_points(const Domain& d);
 // 1 when the stream cannot be positioned (standard input, a pipe).
 int GRD_is_sequential(const GRD_file* gf);
 

@@ -33,6 +33,7 @@ PKGS="
   iso-codes
   proj-bin
   python3-netcdf4
+  python3-xarray
   libxml2-utils
 "
 missing=""

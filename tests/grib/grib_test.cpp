@@ -393,7 +393,8 @@ TEST_F(Grib, SizesPastTheFileAndBrokenSectionsAreRefused) {
     int num = 1;
     CaptureStderr();
     EXPECT_EQ(GRD_read(fd, &g, 1, &num), -1);
-    EXPECT_PRED2(contains, GetCapturedStderr(), "Invalid product size: 190");
+    EXPECT_PRED2(contains, GetCapturedStderr(),
+                 "len_past_end.grb, product 0: the product length runs past the end of the file");
     GRD_close(fd);
 
     // A pipe cannot be positioned: refused at its header.

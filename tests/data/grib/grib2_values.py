@@ -4,10 +4,11 @@
     grib2_values.py GRIB_FILE VALUES_FILE [WGRIB2_XZ]
 
 VALUES_FILE is what the grib_dump tool wrote for GRIB_FILE (float32, host
-order, the first field of every message one after the other, nx * ny
-values each, first row the northern one, -9999 missing). For every message
-ecCodes reads, its values (python3-eccodes, missing points -9999) are
-turned from the file's scanning order into north-first rows and compared
+order, every field of every message one after the other, nx * ny
+values each, first row the northern one, -9999 missing). For every field
+ecCodes reads (the fields of a message one by one), its values
+(python3-eccodes, missing points -9999) are turned from the file's
+scanning order into north-first rows and compared
 within half the packing step (2^E x 10^-D) plus float rounding, with the
 same missing points. Rows of a thinned grid are first interpolated to the
 longest row: output point k of a row of n points lies at k (n - 1) / (nx - 1)
@@ -29,7 +30,8 @@ import subprocess
 import sys
 
 import numpy as np
-from eccodes import codes_get, codes_get_array, codes_get_values, codes_grib_new_from_file, codes_release, codes_set
+from eccodes import (codes_get, codes_get_array, codes_get_values, codes_grib_multi_support_on,
+                     codes_grib_new_from_file, codes_release, codes_set)
 
 MISS = -9999.0
 
@@ -134,6 +136,7 @@ def main():
     offset = 0
     k = 0
     located = None
+    codes_grib_multi_support_on()
     with open(grib_path, 'rb') as f:
         while True:
             h = codes_grib_new_from_file(f)

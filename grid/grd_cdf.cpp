@@ -1,0 +1,404 @@
+// netCDF grid files (type 11): opening and closing the dataset, and the
+// system's own layout, one grid per record of the unlimited dimension
+// "grid", written and read back. Files without that dimension are model
+// files of other producers (grd_cdf_model.cpp).
+//
+// The layout is checked when its header is read, so that a record read
+// never asks the library for something the file cannot give; problems are
+// reported once, naming the file, while the library itself stays quiet.
+#include <netcdf.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "foundation/cdf.h"
+#include "foundation/date.h"
+#include "foundation/mess.h"
+#include "foundation/zstring.h"
+#include "grid/grd_cdf_internal.h"
+#include "grid/grd_read.h"
+#include "grid/grd_read_internal.h"
+
+namespace {
+
+// Length of the text variables "datim" and "info" (the terminator included).
+constexpr int kStringLen = 50;
+
+enum Shape { VALUES, RECORD, TEXT };
+enum Group { ALWAYS, COORDS, PROJECTION };
+
+// One variable of the layout, in the order of definition.
+struct VarDef {
+    const char* name;
+    nc_type type;
+    Shape shape;
+    Group group;
+    const char* att_name;
+    const char* long_name;
+    const char* units;   // NULL: no units attribute
+    bool fill;           // a float _FillValue of -9999
+    int GRD_file::*id;   // NULL: values_id entry 0
+};
+
+const VarDef kVars[] = {
+    {"values", NC_FLOAT, VALUES, ALWAYS, "VALUES", "Grid values", nullptr, true, nullptr},
+    {"x_coord", NC_FLOAT, VALUES, COORDS, "X_COORD", "X coordinate gridpoint locations", "DEG", true,
+     &GRD_file::x_coord_id},
+    {"y_coord", NC_FLOAT, VALUES, COORDS, "Y_COORD", "Y coordinate gridpoint locations", "DEG", true,
+     &GRD_file::y_coord_id},
+    {"proj", NC_SHORT, RECORD, PROJECTION, "PROJ", "Projection", nullptr, false, &GRD_file::proj_id},
+    {"lat1", NC_FLOAT, RECORD, PROJECTION, "CLAT", "Grid central latitude", "DEG", false, &GRD_file::lat1_id},
+    {"lat2", NC_FLOAT, RECORD, PROJECTION, "LAT2", "Grid secondary latitude", "DEG", false, &GRD_file::lat2_id},
+    {"lon1", NC_FLOAT, RECORD, PROJECTION, "CLON", "Grid central longitude", "DEG", false, &GRD_file::lon1_id},
+    {"lon2", NC_FLOAT, RECORD, PROJECTION, "LON2", "Grid secondary longitude", "DEG", false, &GRD_file::lon2_id},
+    {"dx", NC_FLOAT, RECORD, PROJECTION, "DX", "Grid spacing in X direction", "100 KM", false, &GRD_file::dx_id},
+    {"dy", NC_FLOAT, RECORD, PROJECTION, "DY", "Grid spacing in Y direction", "100 KM", false, &GRD_file::dy_id},
+    {"datim", NC_CHAR, TEXT, ALWAYS, "DATETIME", "Grid date/time information", nullptr, false, &GRD_file::datim_id},
+    {"info", NC_CHAR, TEXT, ALWAYS, "INFO", "Grid variable information", nullptr, false, &GRD_file::info_id},
+    // The identity is stored as int: time codes, edition-2 variable codes
+    // and packed layer levels do not fit a short.
+    {"source", NC_INT, RECORD, ALWAYS, "SOURCE", "Grid creation source", nullptr, false, &GRD_file::source_id},
+    {"version", NC_INT, RECORD, ALWAYS, "VERSION", "Grid encoding version", nullptr, false, &GRD_file::version_id},
+    {"model", NC_INT, RECORD, ALWAYS, "MODEL", "Model name", nullptr, false, &GRD_file::model_id},
+    {"type", NC_INT, RECORD, ALWAYS, "TYPE", "Model grid type", nullptr, false, &GRD_file::type_id},
+    {"ltype", NC_INT, RECORD, ALWAYS, "LTYPE", "Vertical level type", nullptr, false, &GRD_file::ltype_id},
+    {"level", NC_INT, RECORD, ALWAYS, "LEVEL", "Vertical level value", nullptr, false, &GRD_file::level_id},
+    {"time", NC_INT, RECORD, ALWAYS, "TIME", "Forecast time", "HOUR", false, &GRD_file::time_id},
+    {"var", NC_INT, RECORD, ALWAYS, "VAR", "Grid variable type", nullptr, false, &GRD_file::var_id},
+    {"nx", NC_INT, RECORD, ALWAYS, "NX", "Gridpoints in X direction", nullptr, false, &GRD_file::nx_id},
+    {"ny", NC_INT, RECORD, ALWAYS, "NY", "Gridpoints in Y direction", nullptr, false, &GRD_file::ny_id},
+};
+
+// The identity fields stored per record, with their variables.
+struct IntField {
+    int GRD_file::*id;
+    int GRD_report::*field;
+};
+const IntField kIntFields[] = {
+    {&GRD_file::source_id, &GRD_report::source}, {&GRD_file::version_id, &GRD_report::version},
+    {&GRD_file::model_id, &GRD_report::model},   {&GRD_file::type_id, &GRD_report::type},
+    {&GRD_file::ltype_id, &GRD_report::ltype},   {&GRD_file::level_id, &GRD_report::level},
+    {&GRD_file::time_id, &GRD_report::time},     {&GRD_file::var_id, &GRD_report::var},
+};
+
+struct FloatField {
+    int GRD_file::*id;
+    float Domain::*field;
+};
+const FloatField kProjFields[] = {
+    {&GRD_file::lat1_id, &Domain::clat}, {&GRD_file::lat2_id, &Domain::plat}, {&GRD_file::lon1_id, &Domain::clon},
+    {&GRD_file::lon2_id, &Domain::plon}, {&GRD_file::dx_id, &Domain::dx},     {&GRD_file::dy_id, &Domain::dy},
+};
+
+bool in_group(const VarDef& v, int grid_type) {
+    return v.group == ALWAYS || (v.group == COORDS) == (grid_type == 1);
+}
+
+int& id_of(GRD_file* gf, const VarDef& v) { return v.id != nullptr ? gf->*(v.id) : gf->values_id[0]; }
+
+GRD_cdf_state* state_of(GRD_file* gf) { return static_cast<GRD_cdf_state*>(gf->priv); }
+
+// ---- open and close ----
+
+int cdf_open(GRD_file* gf, const char* filename, int access) {
+    auto* st = new GRD_cdf_state();
+    st->access = access;
+    // Looked at silently: a file that is not netCDF is the caller's to report.
+    CDF_print_errors(0);
+    int id = CDF_open(filename, access);
+    CDF_print_errors(1);
+    if (id < 0) {
+        delete st;
+        return -1;
+    }
+    gf->fd = id;
+    gf->priv = st;
+    return 0;
+}
+
+int cdf_close(GRD_file* gf) {
+    if (gf->fd >= 0) {
+        GRD_cdf_quiet quiet;
+        CDF_set_fd(gf->fd);
+        CDF_close();
+        CDF_set_fd(-1);
+    }
+    gf->fd = -1;
+    delete state_of(gf);
+    gf->priv = nullptr;
+    return 0;
+}
+
+int cdf_rewind(GRD_file* gf) {
+    gf->cur_var = -1;
+    gf->num = 0;
+    return 0;
+}
+
+// ---- own layout: header in ----
+
+// Whether variable id has exactly the given dimensions (and a text type
+// for text variables, a numeric one otherwise).
+bool has_shape(int fd, int id, const int* dims, int nd, bool text) {
+    nc_type t;
+    int n = 0;
+    int got[NC_MAX_VAR_DIMS];
+    if (ncvarinq(fd, id, nullptr, &t, &n, got, nullptr) == -1 || n != nd) return false;
+    if ((t == NC_CHAR) != text) return false;
+    for (int i = 0; i < nd; i++)
+        if (got[i] != dims[i]) return false;
+    return true;
+}
+
+int refuse_header(const GRD_file* gf, const char* what) {
+    MESS_print(0xC0, "GRD_getinfo: %s in grid file: %s\n", what, GRD_cdf_name(gf));
+    return -1;
+}
+
+int own_getinfo(GRD_file* gf, GRD_cdf_state* st, GRD_info* info, int grid_dim) {
+    const int fd = gf->fd;
+    long records = 0;
+    ncdiminq(fd, grid_dim, nullptr, &records);
+    gf->max_num = records;
+    gf->itype = 0;
+
+    const long gt = CDF_get_att_long(NC_GLOBAL, "grid_type");
+    if (gt == -9999) return refuse_header(gf, "No grid_type attribute");
+    const int x_dim = CDF_get_dim("x"), y_dim = CDF_get_dim("y"), s_dim = CDF_get_dim("string_len");
+    if (x_dim < 0 || y_dim < 0 || s_dim < 0) return refuse_header(gf, "Dimension x, y or string_len missing");
+    ncdiminq(fd, x_dim, nullptr, &st->x_len);
+    ncdiminq(fd, y_dim, nullptr, &st->y_len);
+    ncdiminq(fd, s_dim, nullptr, &st->str_len);
+    if (st->x_len < 1 || st->y_len < 1 || st->str_len < 1)
+        return refuse_header(gf, "Dimension x, y or string_len empty");
+
+    gf->grid = gt == 1 ? 1 : 0;
+    for (const VarDef& v : kVars) {
+        int& id = id_of(gf, v);
+        id = in_group(v, gf->grid) ? CDF_get_var(v.name) : -1;
+        if (id < 0) continue;
+        const int values_dims[] = {grid_dim, x_dim, y_dim};
+        const int record_dims[] = {grid_dim};
+        const int text_dims[] = {grid_dim, s_dim};
+        bool ok = v.shape == VALUES   ? has_shape(fd, id, values_dims, 3, false)
+                  : v.shape == RECORD ? has_shape(fd, id, record_dims, 1, false)
+                                      : has_shape(fd, id, text_dims, 2, true);
+        if (!ok) {
+            std::string what = std::string("Variable ") + v.name + " is not laid out as " +
+                               (v.shape == VALUES ? "(grid, x, y)" : v.shape == RECORD ? "(grid)" : "(grid, string_len)");
+            return refuse_header(gf, what.c_str());
+        }
+    }
+    if (gf->values_id[0] < 0) return refuse_header(gf, "No variable values");
+
+    DATE_init(&info->date);
+    info->grid_type = static_cast<int>(gt);
+    info->date.year = static_cast<int>(CDF_get_att_long(NC_GLOBAL, "year"));
+    info->date.month = static_cast<int>(CDF_get_att_long(NC_GLOBAL, "month"));
+    info->date.day = static_cast<int>(CDF_get_att_long(NC_GLOBAL, "day"));
+    info->date.hour = static_cast<int>(CDF_get_att_long(NC_GLOBAL, "hour"));
+    char label[DATE_LABEL_LEN] = "";
+    DATE_make_label(&info->date, label);
+    zor_strlcpy(info->datim, label, sizeof info->datim);
+    zor_strlcpy(gf->datim, label, sizeof gf->datim);
+    gf->date = info->date;
+    st->ready = true;
+    return 0;
+}
+
+int cdf_getinfo(GRD_file* gf, GRD_info* info) {
+    GRD_cdf_state* st = state_of(gf);
+    if (st == nullptr || st->access != 0) return -1;
+    GRD_cdf_quiet quiet;
+    CDF_set_fd(gf->fd);
+    st->ready = false;
+    gf->num = 0;
+    gf->cur_var = -1;
+    gf->max_num = 0;
+    const int grid_dim = CDF_get_dim("grid");
+    if (grid_dim < 0) return GRD_cdf_model_getinfo(gf, st, info);
+    return own_getinfo(gf, st, info, grid_dim);
+}
+
+// ---- own layout: record in ----
+
+// A text variable of record num into out (size bytes).
+void get_text(const GRD_cdf_state* st, int id, int num, char* out, size_t size) {
+    char buf[kStringLen + 1] = "";
+    if (id >= 0) {
+        CDF_set_pos(1, num);
+        const int len = st->str_len < kStringLen ? static_cast<int>(st->str_len) : kStringLen;
+        CDF_get_str(id, len, buf);
+    }
+    zor_strlcpy(out, buf, static_cast<int>(size));
+}
+
+int own_read(GRD_file* gf, GRD_cdf_state* st, GRD_report* grd, int rep_type, int* grdnum) {
+    const int num = gf->num;
+    if (num < 0 || num >= gf->max_num) return -1;
+    get_text(st, gf->datim_id, num, grd->datim, sizeof grd->datim);
+    get_text(st, gf->info_id, num, grd->info, sizeof grd->info);
+    CDF_set_pos(1, num);
+    Domain& d = grd->domain;
+    if (gf->grid != 1) {
+        if (gf->proj_id >= 0) d.proj = static_cast<int>(CDF_get_long(gf->proj_id));
+        for (const FloatField& f : kProjFields) d.*(f.field) = CDF_get_float(gf->*(f.id));
+    }
+    for (const IntField& f : kIntFields) grd->*(f.field) = static_cast<int>(CDF_get_long(gf->*(f.id)));
+    if (gf->grid != 1 && gf->proj_id < 0) d.proj = grd->model < 10 ? 1 : 2;
+    const long old_n = GRD_domain_points(d);
+    d.nx = static_cast<int>(CDF_get_long(gf->nx_id));
+    d.ny = static_cast<int>(CDF_get_long(gf->ny_id));
+    if (d.nx < 1 || d.ny < 1 || d.nx > st->x_len || d.ny > st->y_len) {
+        MESS_print(0xC0, "GRD_read: Grid %d of %d x %d points does not fit the %ld x %ld of grid file: %s\n", num,
+                   d.nx, d.ny, st->x_len, st->y_len, GRD_cdf_name(gf));
+        std::free(grd->grid);
+        grd->grid = nullptr;
+        return -1;
+    }
+    if (rep_type == 1 || rep_type == 2) {
+        // An array kept for a later full read must fit the new size.
+        if (grd->grid != nullptr && old_n != GRD_domain_points(d)) {
+            std::free(grd->grid);
+            grd->grid = nullptr;
+        }
+        return 0;
+    }
+    if (GRD_fit_values(grd, old_n) == nullptr) return -1;
+    CDF_set_range(3, num, 1, 0, d.nx, 0, d.ny);
+    if (CDF_get_float_array(gf->values_id[0], grd->grid) != 0) {
+        MESS_print(0xC0, "GRD_read: Unable to read the values of grid %d from file: %s\n", num, GRD_cdf_name(gf));
+        std::free(grd->grid);
+        grd->grid = nullptr;
+        return -1;
+    }
+    *grdnum = num;
+    return 0;
+}
+
+int cdf_read(GRD_file* gf, GRD_report* grd, int rep_type, int* grdnum) {
+    GRD_cdf_state* st = state_of(gf);
+    const int k = *grdnum;
+    if (st == nullptr || !st->ready || k < -1) return -1;
+    GRD_cdf_quiet quiet;
+    CDF_set_fd(gf->fd);
+    if (gf->itype != 0) return GRD_cdf_model_read(gf, st, grd, rep_type, grdnum);
+    if (k != -1) gf->num = k;
+    return own_read(gf, st, grd, rep_type, grdnum);
+}
+
+// ---- own layout: header and records out ----
+
+bool put_text_att(int fd, int id, const char* name, const char* text) {
+    return ncattput(fd, id, name, NC_CHAR, static_cast<int>(std::strlen(text)), text) != -1;
+}
+
+bool put_short_att(int fd, const char* name, int value) {
+    const short s = static_cast<short>(value < -32768 ? -32768 : value > 32767 ? 32767 : value);
+    return ncattput(fd, NC_GLOBAL, name, NC_SHORT, 1, &s) != -1;
+}
+
+int cdf_putinfo(GRD_file* gf, GRD_info* info) {
+    GRD_cdf_state* st = state_of(gf);
+    if (st == nullptr || st->access != 1 || st->ready) return -1;
+    if (info->max_x < 1 || info->max_y < 1 ||
+        static_cast<long long>(info->max_x) * info->max_y > GRD_MAX_POINTS) {
+        MESS_print(0xC0, "GRD_putinfo: Invalid grid size %d x %d for grid file: %s\n", info->max_x, info->max_y,
+                   GRD_cdf_name(gf));
+        return -1;
+    }
+    GRD_cdf_quiet quiet;
+    const int fd = gf->fd;
+    CDF_set_fd(fd);
+    gf->grid = info->grid_type == 1 ? 1 : 0;
+    const int grid_dim = CDF_def_dim("grid", 0);
+    const int x_dim = CDF_def_dim("x", info->max_x);
+    const int y_dim = CDF_def_dim("y", info->max_y);
+    const int s_dim = CDF_def_dim("string_len", kStringLen);
+    bool ok = grid_dim >= 0 && x_dim >= 0 && y_dim >= 0 && s_dim >= 0;
+    for (const VarDef& v : kVars) {
+        if (!ok) break;
+        int& id = id_of(gf, v);
+        id = -1;
+        if (!in_group(v, gf->grid)) continue;
+        id = v.shape == VALUES   ? CDF_def_var(v.name, v.type, 3, grid_dim, x_dim, y_dim)
+             : v.shape == RECORD ? CDF_def_var(v.name, v.type, 1, grid_dim)
+                                 : CDF_def_var(v.name, v.type, 2, grid_dim, s_dim);
+        ok = id >= 0;
+    }
+    for (const VarDef& v : kVars) {
+        if (!ok) break;
+        const int id = id_of(gf, v);
+        if (id < 0) continue;
+        ok = put_text_att(fd, id, "name", v.att_name) && put_text_att(fd, id, "long_name", v.long_name) &&
+             (v.units == nullptr || put_text_att(fd, id, "units", v.units)) && (!v.fill || CDF_put_fill_att(id) != -1);
+    }
+    ok = ok && put_text_att(fd, NC_GLOBAL, "source", "ZOR") && put_text_att(fd, NC_GLOBAL, "version", "1.0") &&
+         put_short_att(fd, "grid_type", info->grid_type) && put_short_att(fd, "year", info->date.year) &&
+         put_short_att(fd, "month", info->date.month) && put_short_att(fd, "day", info->date.day) &&
+         put_short_att(fd, "hour", info->date.hour);
+    ok = ok && CDF_end_def() != -1;
+    if (!ok) {
+        MESS_print(0xC0, "GRD_putinfo: Unable to lay out grid file: %s\n", GRD_cdf_name(gf));
+        return -1;
+    }
+    st->x_len = info->max_x;
+    st->y_len = info->max_y;
+    st->str_len = kStringLen;
+    st->ready = true;
+    return 0;
+}
+
+// A text cut to what the string dimension holds with its terminator.
+std::string fitted(const char* s) {
+    std::string t(s, strnlen(s, kStringLen - 1));
+    return t;
+}
+
+int cdf_write(GRD_file* gf, GRD_report* grd, int, int* grd_num) {
+    GRD_cdf_state* st = state_of(gf);
+    if (st == nullptr || st->access != 1) return -1;
+    if (!st->ready) {
+        MESS_print(0xC0, "GRD_write: Grid file is not laid out: %s\n", GRD_cdf_name(gf));
+        return -1;
+    }
+    const int n = *grd_num;
+    const Domain& d = grd->domain;
+    if (n < 0) {
+        MESS_print(0xC0, "GRD_write: Invalid record number %d for grid file: %s\n", n, GRD_cdf_name(gf));
+        return -1;
+    }
+    if (d.nx != st->x_len || d.ny != st->y_len) {
+        MESS_print(0xC0, "GRD_write: Grid of %d x %d points does not match the %ld x %ld of grid file: %s\n", d.nx,
+                   d.ny, st->x_len, st->y_len, GRD_cdf_name(gf));
+        return -1;
+    }
+    GRD_cdf_quiet quiet;
+    CDF_set_fd(gf->fd);
+    CDF_set_range(3, n, 1, 0, d.nx, 0, d.ny);
+    bool ok = CDF_put_float_array(gf->values_id[0], grd->grid) != -1;
+    CDF_set_pos(1, n);
+    ok = ok && CDF_put_str(gf->datim_id, fitted(grd->datim).c_str()) != -1;
+    CDF_set_pos(1, n);
+    ok = ok && CDF_put_str(gf->info_id, fitted(grd->info).c_str()) != -1;
+    CDF_set_pos(1, n);
+    if (gf->grid != 1) {
+        ok = ok && CDF_put_short(gf->proj_id, static_cast<short>(d.proj)) != -1;
+        for (const FloatField& f : kProjFields) ok = ok && CDF_put_float(gf->*(f.id), d.*(f.field)) != -1;
+    }
+    for (const IntField& f : kIntFields) ok = ok && CDF_put_long(gf->*(f.id), grd->*(f.field)) != -1;
+    ok = ok && CDF_put_long(gf->nx_id, d.nx) != -1 && CDF_put_long(gf->ny_id, d.ny) != -1;
+    if (!ok) {
+        MESS_print(0xC0, "GRD_write: Unable to write grid %d to file: %s\n", n, GRD_cdf_name(gf));
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+const char* GRD_cdf_name(const GRD_file* gf) { return gf->name[0] != '\0' ? gf->name : "-"; }
+
+const GRD_backend GRD_backend_cdf = {GRD_TYPE_CDF, 0, 1, cdf_open, cdf_getinfo, cdf_putinfo,
+                                     cdf_read, cdf_write, cdf_rewind, cdf_close};

@@ -1,68 +1,836 @@
-// Contour plot settings read by the plot layer.
+// Contour settings and their sources (formats, plot parameters, prompts),
+// the levels of a plot and the band table with its colour lookups.
 #include "contour/cont.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "contour/cont_internal.h"
+#include "foundation.h"
+#include "foundation/files.h"
+#include "foundation/flag.h"
+#include "foundation/mess.h"
 #include "foundation/reset_internal.h"
+#include "foundation/resrc.h"
+#include "foundation/system.h"
+#include "foundation/zstring.h"
+#include "plot/colors.h"
+#include "plot/plt_labl.h"
 
 namespace {
 
-struct State {
-    int plt_bar = 0;
-    float bar_max = -9999.0f;
-    float bar_min = -9999.0f;
-    int skip_x = 1;
-    int skip_y = 1;
-    float off_x = 0.0f;
-    float off_y = 0.0f;
-};
+constexpr float kMiss = -9999.0f;
+constexpr M_type kWarn = 192;
 
-State state;
+ContState state;
+
+const char* const kDefaultColors =
+    "Magenta,LMagenta,Blue,LBlue,Cyan,LCyan,Green,LGreen,Brown,Yellow,Red,LRed,DGray,LGray,White";
+
+bool set(float v) { return v != kMiss; }
+
+// Copies `src` into a field of `size` bytes; a longer text is cut with a
+// warning naming `what`.
+void copy_cut(char* dst, const char* src, int size, const char* what) {
+    if (src == nullptr) src = "";
+    if (static_cast<int>(std::strlen(src)) >= size)
+        MESS_print(kWarn, "Contour %s cut to %d characters: %s\n", what, size - 1, src);
+    zor_strlcpy(dst, src, size);
+}
+
+// True when `fmt` holds exactly one conversion and it takes a float ("%%"
+// is text); only such a format may print a grid value.
+bool one_float_conversion(const char* fmt) {
+    int count = 0;
+    for (const char* p = fmt; *p != '\0'; p++) {
+        if (*p != '%') continue;
+        p++;
+        if (*p == '%') continue;
+        while (*p != '\0' && std::strchr("-+ #0", *p) != nullptr) p++;
+        while (*p >= '0' && *p <= '9') p++;
+        if (*p == '.') {
+            p++;
+            while (*p >= '0' && *p <= '9') p++;
+        }
+        if (*p == 'l') p++;
+        if (*p == '\0' || std::strchr("feEgGaA", *p) == nullptr) return false;
+        count++;
+    }
+    return count == 1;
+}
+
+// Applies label options: one number n is skip n / 10 and radius n % 10; two
+// give skip and radius; a third sets both spacings, a fourth the row one.
+void apply_lab(int n, const int* v) {
+    if (n <= 0) return;
+    if (n == 1) {
+        state.label_skip = v[0] / 10;
+        state.ext_radius = v[0] % 10;
+        return;
+    }
+    state.label_skip = v[0];
+    state.ext_radius = v[1];
+    if (n == 3) state.x_label_space = state.y_label_space = v[2];
+    if (n >= 4) {
+        state.x_label_space = v[2];
+        state.y_label_space = v[3];
+    }
+}
+
+// Splits a ':'-separated format into its tokens.
+std::vector<std::string> tokens_of(const char* text) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (const char* p = text; *p != '\0'; p++) {
+        if (*p == ':') {
+            out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += *p;
+        }
+    }
+    out.push_back(cur);
+    return out;
+}
+
+// Number of values in the explicit level list.
+int explicit_count() {
+    int n = 0;
+    while (n < CONT_MAX_BANDS && state.cont_value[n] != kMiss) n++;
+    return n;
+}
+
+// Reads a file of fill colour list entries, one a line.
+bool read_level_file(const char* name) {
+    char path[FILE_NAME_LEN];
+    FILE_add_path(RES_get("file_path"), name, path);
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "r"), std::fclose);
+    if (!file) {
+        MESS_print(kWarn, "CONT_set_fill_colors: Unable to read contour level file: %s\n", path);
+        return false;
+    }
+    char line[82];
+    while (state.temp < CONT_MAX_BANDS && std::fgets(line, sizeof line, file.get()) != nullptr) {
+        size_t len = std::strlen(line);
+        bool whole = len > 0 && line[len - 1] == '\n';
+        wstrim_string(line);
+        // The rest of an overlong line is dropped.
+        if (!whole && !std::feof(file.get())) {
+            int c;
+            while ((c = std::fgetc(file.get())) != EOF && c != '\n') {
+            }
+        }
+        if (line[0] == '@' || line[0] == '#') continue;
+        CONT_decode_fill_color(line);
+    }
+    return true;
+}
+
+// Decodes a comma list of entries into the band table.
+void decode_list(const char* list) {
+    std::string text = list;
+    size_t start = 0;
+    while (state.temp < CONT_MAX_BANDS && start <= text.size()) {
+        size_t comma = text.find(',', start);
+        std::string entry = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        CONT_decode_fill_color(entry.c_str());
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+}
+
+// Ends the band table after `temp` bands.
+void close_table() {
+    state.fill_attrib[state.temp].color = -2;
+    state.cont_value[state.temp] = kMiss;
+}
+
+// Fills unset levels between given ones by band position; bands after the
+// last given level continue its last step. Fewer than two given levels are
+// no explicit levels.
+void interpolate_levels(int n) {
+    int given = 0;
+    for (int k = 0; k < n; k++)
+        if (state.cont_value[k] != kMiss) given++;
+    if (given < 2) {
+        state.cont_value[0] = kMiss;
+        return;
+    }
+    int ka = 0;
+    for (int k = 1; k < n; k++) {
+        if (state.cont_value[k] == kMiss) continue;
+        float a = state.cont_value[ka], b = state.cont_value[k];
+        for (int m = ka + 1; m < k; m++) state.cont_value[m] = a + (m - ka) * (b - a) / (k - ka);
+        ka = k;
+    }
+    if (ka < n - 1) {
+        float step = state.cont_value[ka] - state.cont_value[ka - 1];
+        for (int m = ka + 1; m < n; m++) state.cont_value[m] = state.cont_value[m - 1] + step;
+    }
+    state.cont_value[n] = kMiss;
+}
 
 }  // namespace
 
-void CONT_reset_module() { state = State{}; }
+ContState& cont_state() { return state; }
 
+void CONT_reset_module() {
+    std::free(state.grdx);
+    std::free(state.grdy);
+    state = ContState{};
+    for (int i = 0; i < CONT_NUM_VARS; i++) {
+        state.cont_types[i] = -9999;
+        state.intrvls[i] = kMiss;
+        state.dashs[i] = 0;
+        state.bases[i] = kMiss;
+    }
+    for (auto& a : state.fill_attrib) a = Gattribs{-9999, kMiss, kMiss, kMiss, -9999, -9999, -9999};
+    for (float& v : state.cont_value) v = kMiss;
+    std::memset(state.cont_label, 0, sizeof state.cont_label);
+    CONT_set_record(nullptr);
+}
+
+bool cont_explicit() { return state.cont_value[0] != kMiss; }
+
+int cont_band_count() { return state.color_num > 0 ? state.color_num : 15; }
+
+int cont_band_of(float lev, float b) {
+    if (!(state.intrvl > 0) || !std::isfinite(lev) || !std::isfinite(b)) return 0;
+    double i = std::floor((static_cast<double>(lev) - b) / state.intrvl + 0.01);
+    int n = cont_band_count();
+    double m = std::fmod(i, n);
+    if (m < 0) m += n;
+    return static_cast<int>(m);
+}
+
+// ---------------------------------------------------------------- settings
+
+int CONT_init() {
+    state.cont_type = -9999;
+    state.dash = 0;
+    state.intrvl = kMiss;
+    state.base = kMiss;
+    state.min_cut = state.max_cut = kMiss;
+    state.grid_min = state.grid_max = kMiss;
+    state.scale = 1;
+    state.label_skip = 2;
+    state.ext_radius = 2;
+    state.x_label_space = state.y_label_space = -9999;
+    state.over = 0;
+    state.x_skip = state.y_skip = 1;
+    state.num_form[0] = '\0';
+    state.format[0] = '\0';
+    state.fill_pat = -9999;
+    state.color_fill_set = 0;
+    state.cont_value[0] = kMiss;
+    std::memset(state.cont_label, 0, sizeof state.cont_label);
+    return 0;
+}
+
+int CONT_set_type(int ind) {
+    state.cont_type = ind == 52 ? 15 : ind;
+    return 0;
+}
+int CONT_get_type() { return state.cont_type; }
+
+int CONT_set_format(int type, const char* form) {
+    copy_cut(state.format, form, sizeof state.format, "format");
+    switch (type) {
+        case 12:
+        case 15:
+        case 16:
+        case 17:
+            state.cont_type = type;
+            break;
+        case 13:
+            state.cont_type = 12;
+            state.dash = 1;
+            break;
+        case 14:
+            state.cont_type = 12;
+            state.dash = -1;
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+int CONT_set_dash(int ind) {
+    state.dash = ind;
+    return 0;
+}
+int CONT_set_intrvl(float value) {
+    state.intrvl = value;
+    return 0;
+}
+float CONT_get_intrvl() { return state.intrvl; }
+int CONT_set_base(float value) {
+    state.base = value;
+    return 0;
+}
+float CONT_get_base() { return state.base; }
+int CONT_set_range(float max, float min) {
+    state.grid_max = max;
+    state.grid_min = min;
+    return 0;
+}
 int CONT_set_bar_range(float max, float min) {
     state.bar_max = max;
     state.bar_min = min;
     return 0;
 }
-
 int CONT_get_bar_range(float* max, float* min) {
     if (max != nullptr) *max = state.bar_max;
     if (min != nullptr) *min = state.bar_min;
     return 0;
 }
-
+int CONT_set_cutoff(float max, float min) {
+    if (set(max)) state.max_cut = max;
+    if (set(min)) state.min_cut = min;
+    return 0;
+}
 int CONT_set_bar(int value) {
     state.plt_bar = value;
     return 0;
 }
-
 int CONT_get_bar() { return state.plt_bar; }
-
+int CONT_set_scale(float iscale) {
+    state.scale = iscale;
+    return 0;
+}
 int CONT_set_skip(int x, int y) {
-    state.skip_x = x;
-    state.skip_y = y;
+    state.x_skip = x;
+    state.y_skip = y;
     return 0;
 }
-
 int CONT_get_skip(int* x, int* y) {
-    if (x != nullptr) *x = state.skip_x;
-    if (y != nullptr) *y = state.skip_y;
+    if (x != nullptr) *x = state.x_skip;
+    if (y != nullptr) *y = state.y_skip;
     return 0;
 }
-
 int CONT_set_plot_offset(float x, float y) {
-    state.off_x = x;
-    state.off_y = y;
+    state.x_off = x;
+    state.y_off = y;
     return 0;
 }
-
 int CONT_get_plot_offset(float* x, float* y) {
-    if (x != nullptr) *x = state.off_x;
-    if (y != nullptr) *y = state.off_y;
+    if (x != nullptr) *x = state.x_off;
+    if (y != nullptr) *y = state.y_off;
+    return 0;
+}
+int CONT_set_label_type(int skip, int rad) {
+    state.label_skip = skip;
+    state.ext_radius = rad;
+    return 0;
+}
+int CONT_set_label_space(int x, int y) {
+    state.x_label_space = x;
+    state.y_label_space = y;
+    return 0;
+}
+int CONT_set_over(int ind) {
+    state.over = ind;
+    return 0;
+}
+int CONT_draw_grid(int value) {
+    state.draw_grid = value;
+    return 0;
+}
+int CONT_set_fill_pat(int type) {
+    state.fill_pat = type;
+    return 0;
+}
+int CONT_get_fill_pat() { return state.fill_pat; }
+int CONT_reset_fill_set() {
+    state.color_fill_set = 0;
+    return 0;
+}
+int CONT_grid(float* grx, float* gry) {
+    if (state.grdx != grx) std::free(state.grdx);
+    if (state.grdy != gry) std::free(state.grdy);
+    state.grdx = grx;
+    state.grdy = gry;
+    return 0;
+}
+int CONT_get_num_cont() { return state.num_cont; }
+
+int CONT_format_decode_type(const char* format) {
+    if (format == nullptr) return -1;
+    int type = -9999;
+    for (const std::string& tok : tokens_of(format)) {
+        const char* t = tok.c_str();
+        if (stricmp(t, "value") == 0 || stricmp(t, "gvalue") == 0) {
+            type = 17;
+        } else if (stricmp(t, "cf") == 0) {
+            type = 15;
+        } else if (stricmp(t, "lcf") == 0) {
+            type = 16;
+        } else if (stricmp(t, "ln") == 0) {
+            type = 12;
+        } else if (stricmp(t, "dln") == 0) {
+            type = 12;
+            state.dash = 1;
+        } else if (stricmp(t, "ndln") == 0) {
+            type = 12;
+            state.dash = -1;
+        } else if (stricmp(t, "nolr") == 0) {
+            FLAG_setplot(6, 0);
+        } else if (stricmp(t, "bar") == 0) {
+            state.plt_bar = 3;
+        } else if (stricmp(t, "nobar") == 0) {
+            state.plt_bar = -2;
+        } else if (strnicmp(t, "rlab", 4) == 0) {
+            state.rot_label = 1;
+        } else if (strnicmp(t, "hlab", 4) == 0) {
+            state.rot_label = 0;
+        } else if (strnicmp(t, "labs", 4) == 0) {
+            PLT_set_label_type(-1);
+        } else if (strnicmp(t, "in=", 3) == 0) {
+            state.intrvl = static_cast<float>(std::atof(t + 3));
+        } else if (strnicmp(t, "cb=", 3) == 0) {
+            state.base = static_cast<float>(std::atof(t + 3));
+        } else if (strnicmp(t, "mn=", 3) == 0) {
+            state.min_cut = static_cast<float>(std::atof(t + 3));
+        } else if (strnicmp(t, "mx=", 3) == 0) {
+            state.max_cut = static_cast<float>(std::atof(t + 3));
+        } else if (strnicmp(t, "sc=", 3) == 0) {
+            state.scale = static_cast<float>(std::atof(t + 3));
+        } else if (strnicmp(t, "xy=", 3) == 0) {
+            float a, b;
+            int n = std::sscanf(t + 3, "%f%f", &a, &b);
+            if (n >= 1) state.x_off = 0.012f * a;
+            if (n >= 2) state.y_off = 0.02f * b;
+        } else if (strnicmp(t, "sk=", 3) == 0) {
+            int a, b;
+            int n = std::sscanf(t + 3, "%d:%d", &a, &b);
+            if (n == 1) state.x_skip = state.y_skip = a;
+            if (n == 2) {
+                state.x_skip = a;
+                state.y_skip = b;
+            }
+        } else if (strnicmp(t, "cof=", 4) == 0) {
+            CONT_set_fill_colors(t + 4, 1);
+        } else if (strnicmp(t, "fi=", 3) == 0) {
+            state.fill_pat = std::atoi(t + 3);
+        } else if (t[0] == '%') {
+            char form[sizeof state.num_form];
+            copy_cut(form, t, sizeof form, "numeric format");
+            if (one_float_conversion(form))
+                zor_strlcpy(state.num_form, form, sizeof state.num_form);
+            else
+                MESS_print(kWarn, "Contour numeric format needs one numeric conversion: %s\n", t);
+        } else if (strnicmp(t, "lab=", 4) == 0) {
+            int v[4];
+            apply_lab(std::sscanf(t + 4, "%d.%d.%d.%d", &v[0], &v[1], &v[2], &v[3]), v);
+        }
+    }
+    if (type != -9999) CONT_set_type(type);
     return 0;
 }
 
-ZOR_RESET_REGISTER(702, CONT_reset_module)
+int CONT_format_decode_attrib(Gattribs* attr) {
+    if (attr == nullptr) return 0;
+    for (const std::string& tok : tokens_of(state.format)) {
+        const char* t = tok.c_str();
+        if (strnicmp(t, "co=", 3) == 0)
+            attr->color = CLR_get_ind(t + 3);
+        else if (strnicmp(t, "wi=", 3) == 0)
+            attr->width = static_cast<float>(std::atof(t + 3));
+        else if (strnicmp(t, "st=", 3) == 0)
+            attr->style = std::atoi(t + 3);
+        else if (strnicmp(t, "fp=", 3) == 0)
+            attr->fill_pat = ATTR_parse_fill_pat(t + 3);
+    }
+    return 0;
+}
+
+int CONT_param_decode() {
+    int n = 0;
+    char** words = nullptr;
+    if (RES_getvals("plot_param", &n, &words) <= 0) return 0;
+    for (int i = 0; i < n; i++) {
+        const char* w = words[i];
+        while (*w == ' ') w++;
+        size_t len = std::strlen(w);
+        if (strnicmp(w, "fill", 4) == 0) {
+            if (len > 5) state.fill_pat = ATTR_parse_fill_pat(w + 5);
+        } else if (strnicmp(w, "rlab", 4) == 0) {
+            state.rot_label = 1;
+        } else if (strnicmp(w, "hlab", 4) == 0) {
+            state.rot_label = 0;
+        } else if (strnicmp(w, "lab", 3) == 0) {
+            if (len > 4) {
+                int v[4];
+                int k = std::sscanf(w + 4, "%d:%d:%d:%d", &v[0], &v[1], &v[2], &v[3]);
+                if (k == 1) {
+                    int u[4];
+                    int m = std::sscanf(w + 4, "%d.%d.%d.%d", &u[0], &u[1], &u[2], &u[3]);
+                    if (m > 1) {
+                        k = m;
+                        std::memcpy(v, u, sizeof v);
+                    }
+                }
+                apply_lab(k, v);
+            }
+        } else if (strnicmp(w, "maxl", 4) == 0) {
+            if (len > 5) state.max_line_fact = std::atoi(w + 5);
+        } else if (strnicmp(w, "conmin", 6) == 0) {
+            if (len > 7) state.min_cut = static_cast<float>(std::atof(w + 7));
+        } else if (strnicmp(w, "conmax", 6) == 0) {
+            if (len > 7) state.max_cut = static_cast<float>(std::atof(w + 7));
+        } else if (stricmp(w, "grid") == 0) {
+            CONT_draw_grid(1);
+        } else if (stricmp(w, "mapcon") == 0) {
+            state.mapcon = 1;
+        } else if (stricmp(w, "conmap") == 0) {
+            state.mapcon = 0;
+        }
+    }
+    free_parsed_array(n, words);
+    return 0;
+}
+
+float CONT_prompt_intrvl() {
+    float val = 0;
+    if (RES_getval("con_interval", &val, CV_float) == 0 && !FLAG_batch())
+        val = ZOR_promptf("Enter the contour interval: ");
+    if (!(val >= 0)) val = 0;
+    CONT_set_intrvl(val);
+    return val;
+}
+
+int CONT_prompt_type() {
+    if (state.cont_type != -9999) return state.cont_type;
+    int type;
+    int flag = FLAG_get(11);
+    if (flag == 13) {
+        type = 12;
+        state.dash = 1;
+    } else if (flag == 14) {
+        type = 12;
+        state.dash = -1;
+    } else if (flag > 0) {
+        type = flag;
+    } else if (FLAG_batch()) {
+        type = 15;
+    } else {
+        char ans[11] = "";
+        ZOR_prompts("Color fill (C) or Line (L) contours: ", ans, sizeof ans);
+        if (stricmp(ans, "none") == 0) {
+            type = 99;
+        } else if (stricmp(ans, "value") == 0 || stricmp(ans, "gvalue") == 0) {
+            type = 17;
+        } else if (stricmp(ans, "cf") == 0) {
+            type = 15;
+        } else if (stricmp(ans, "lcf") == 0) {
+            type = 16;
+        } else if (stricmp(ans, "ln") == 0) {
+            type = 12;
+        } else if (stricmp(ans, "dln") == 0) {
+            type = 12;
+            state.dash = 1;
+        } else if (stricmp(ans, "ndln") == 0) {
+            type = 12;
+            state.dash = -1;
+        } else if (std::strchr("cCyY", ans[0]) != nullptr && ans[0] != '\0') {
+            type = 15;
+        } else {
+            type = 12;
+        }
+    }
+    CONT_set_type(type);
+    return state.cont_type;
+}
+
+// ------------------------------------------------------------ band table
+
+int CONT_fill_attrib_init(Gattribs* attrib) {
+    if (attrib == nullptr) return 0;
+    attrib->width = attrib->height = attrib->expan = kMiss;
+    attrib->style = attrib->fill_pat = attrib->font = -9999;
+    return 0;
+}
+
+int CONT_decode_fill_color(const char* str) {
+    if (str == nullptr || state.temp >= CONT_MAX_BANDS) return 0;
+    while (*str == ' ') str++;
+    if (*str == '\0') return 0;
+    Gattribs attr;
+    ATTRIB_init(&attr);
+    const char* dash = std::strchr(str + 1, '-');
+    if (dash != nullptr) {
+        // A range of colour indices.
+        std::string first(str, dash - str);
+        ATTRIB_parse(first.c_str(), &attr);
+        Gattribs last;
+        ATTRIB_init(&last);
+        ATTRIB_parse(dash + 1, &last);
+        int c1 = attr.color, c2 = last.color;
+        if (c1 < 0 || c2 < 0) c2 = c1;
+        int step = c2 >= c1 ? 1 : -1;
+        for (int c = c1; state.temp < CONT_MAX_BANDS; c += step) {
+            attr.color = c;
+            state.fill_attrib[state.temp] = attr;
+            state.cont_value[state.temp] = kMiss;
+            state.cont_label[state.temp][0] = '\0';
+            state.temp++;
+            if (c == c2) break;
+        }
+        return 0;
+    }
+    float level;
+    bool number = std::sscanf(str, "%f", &level) == 1;
+    const char* colon = std::strchr(str, ':');
+    char label[CONT_LABEL_LEN] = "";
+    if (number && colon != nullptr) {
+        std::string text(str, colon - str);
+        copy_cut(label, text.c_str(), sizeof label, "level label");
+        if (colon[1] != '\0') ATTRIB_parse(colon + 1, &attr);
+    } else {
+        ATTRIB_parse(str, &attr);
+    }
+    const char* la = std::strstr(str, ":la=");
+    if (la != nullptr) {
+        std::string text = la + 4;
+        text = text.substr(0, text.find(':'));
+        copy_cut(label, text.c_str(), sizeof label, "level label");
+    }
+    state.fill_attrib[state.temp] = attr;
+    state.cont_value[state.temp] = number && std::isfinite(level) ? level : kMiss;
+    zor_strlcpy(state.cont_label[state.temp], label, CONT_LABEL_LEN);
+    state.temp++;
+    return 0;
+}
+
+int CONT_set_fill_colors(const char* string, int flag) {
+    if (state.color_fill_set == 1) return -1;
+    std::string list = string != nullptr ? string : "";
+    if (flag == 0) {
+        const char* r = RES_get("color_fill");
+        if (r != nullptr && r[0] != '\0' && stricmp(r, "miss") != 0 && strnicmp(r, "def", 3) != 0) list = r;
+    }
+    if (list.empty()) {
+        int n = CLR_get_num_fill();
+        if (n > 0) {
+            if (n > CONT_MAX_BANDS) n = CONT_MAX_BANDS;
+            for (int i = 0; i < n; i++) {
+                ATTRIB_init(&state.fill_attrib[i]);
+                state.fill_attrib[i].color = i;
+                state.cont_label[i][0] = '\0';
+            }
+            state.fill_attrib[n].color = -2;
+            state.color_num = state.num_cont = n;
+            state.cont_value[0] = kMiss;
+            state.color_fill_set = 1;
+            return -1;
+        }
+        list = kDefaultColors;
+    }
+    state.color_fill_set = 1;
+    state.temp = 0;
+    state.cont_value[0] = kMiss;
+    if (list.find(',') != std::string::npos || list.find('-') != std::string::npos)
+        decode_list(list.c_str());
+    else
+        read_level_file(list.c_str());
+    if (state.temp == 0) {
+        // Nothing usable: the default colours.
+        decode_list(kDefaultColors);
+    }
+    close_table();
+    int n = state.temp;
+    if (state.cont_value[0] != kMiss) interpolate_levels(n);
+    state.color_num = state.num_cont = n;
+    if (cont_explicit()) {
+        state.intrvl = state.cont_value[1] - state.cont_value[0];
+        state.grid_min = state.cont_value[0];
+        state.grid_max = state.cont_value[n - 1];
+    }
+    return 0;
+}
+
+int CONT_set_fill_attribs(const Gattribs* attrib) {
+    int n = 0;
+    if (attrib != nullptr)
+        while (n < CONT_MAX_BANDS && attrib[n].color >= -1) {
+            state.fill_attrib[n] = attrib[n];
+            n++;
+        }
+    if (n == 0) {
+        ATTRIB_init(&state.fill_attrib[0]);
+        state.fill_attrib[0].color = 1;
+        n = 1;
+    }
+    state.fill_attrib[n].color = -2;
+    state.color_num = n;
+    return 0;
+}
+
+int CONT_get_fill_attrib_ind(int ind, Gattribs* attrib) {
+    if (attrib == nullptr || ind < 0 || ind > CONT_MAX_BANDS) return 0;
+    *attrib = state.fill_attrib[ind];
+    return 0;
+}
+
+int CONT_get_fill_attrib(float value, Gattribs* attrib) {
+    if (attrib == nullptr) return 0;
+    Gattribs none;
+    ATTRIB_init(&none);
+    none.color = -1;
+    if (value == kMiss || !std::isfinite(value) || (set(state.min_cut) && value < state.min_cut) ||
+        (set(state.max_cut) && value > state.max_cut)) {
+        *attrib = none;
+        return 0;
+    }
+    if (!set(state.cbase)) state.cbase = state.base;
+    int n = cont_band_count();
+    int i;
+    if (cont_explicit()) {
+        if (value < state.cont_value[0]) {
+            *attrib = none;
+            return 0;
+        }
+        int num = explicit_count();
+        i = num - 1;
+        for (int k = 0; k < num - 1; k++)
+            if (state.cont_value[k] <= value && value < state.cont_value[k + 1]) {
+                i = k;
+                break;
+            }
+        i %= n;
+    } else {
+        i = cont_band_of(value, set(state.cbase) ? state.cbase : 0.0f);
+    }
+    *attrib = state.fill_attrib[i];
+    return 0;
+}
+
+int CONT_set_values(const float* values, int num) {
+    if (state.color_fill_set == 1 || values == nullptr) return -1;
+    int n = 0;
+    while (n < num && n < CONT_MAX_BANDS && values[n] != kMiss && std::isfinite(values[n])) n++;
+    if (n < 2) return -1;
+    for (int k = 0; k < n; k++) state.cont_value[k] = values[k];
+    state.cont_value[n] = kMiss;
+    state.num_cont = n;
+    state.intrvl = values[1] - values[0];
+    state.grid_min = values[0];
+    state.grid_max = values[n - 1];
+    return 0;
+}
+
+int CONT_reset_values() {
+    if (cont_explicit()) {
+        state.cont_value[0] = kMiss;
+        state.intrvl = kMiss;
+        state.grid_min = state.grid_max = kMiss;
+    }
+    return 0;
+}
+
+int CONT_get_values(float* values) {
+    if (!cont_explicit()) return 0;
+    int n = explicit_count();
+    if (values != nullptr)
+        for (int k = 0; k < n; k++) values[k] = state.cont_value[k];
+    return n;
+}
+
+// --------------------------------------------------------------- levels
+
+float CONT_calc_intrvl(float max, float min, int num) {
+    if (num == 0) num = 1;
+    double x = std::fabs((static_cast<double>(max) - min) / num);
+    if (!std::isfinite(x)) return 1;
+    // A hair below the exact step so that 0.7 stays 0.7.
+    auto up = [](double v, double unit) { return std::ceil(v / unit - 1e-6) * unit; };
+    if (x >= 1000) return static_cast<float>(up(x, 1000));
+    if (x >= 100) return static_cast<float>(up(x, 100));
+    if (x >= 10) return static_cast<float>(up(x, 10));
+    if (x >= 1) return static_cast<float>(up(x, 1));
+    if (x >= 0.1) return static_cast<float>(up(x, 0.1));
+    if (x >= 0.01) return static_cast<float>(up(x, 0.01));
+    if (x >= 0.001) return static_cast<float>(up(x, 0.001));
+    if (x >= 0.0001) return static_cast<float>(up(x, 0.0001));
+    if (x > 0) return static_cast<float>(x);
+    return 1;
+}
+
+// Largest and smallest value that is neither missing nor NaN or infinite.
+int cont_maxmin(const GRD_report* grid, float* max, float* min) {
+    *max = *min = kMiss;
+    if (grid == nullptr || grid->grid == nullptr || grid->domain.nx <= 0 || grid->domain.ny <= 0) return -1;
+    size_t n = static_cast<size_t>(grid->domain.nx) * static_cast<size_t>(grid->domain.ny);
+    bool any = false;
+    float mx = 0, mn = 0;
+    for (size_t i = 0; i < n; i++) {
+        float v = grid->grid[i];
+        if (v == kMiss || !std::isfinite(v)) continue;
+        if (!any) {
+            mx = mn = v;
+            any = true;
+        } else if (v > mx) {
+            mx = v;
+        } else if (v < mn) {
+            mn = v;
+        }
+    }
+    if (any) {
+        *max = mx;
+        *min = mn;
+    }
+    return 0;
+}
+
+int CONT_set_cont_ext(GRD_report* grid) {
+    if (cont_explicit()) {
+        state.conlo = state.cont_value[0];
+        state.num_cont = explicit_count();
+        state.conhi = state.cont_value[state.num_cont - 1];
+        state.cbase = set(state.base) ? state.base : state.conlo;
+        return 0;
+    }
+    if (grid != nullptr && !set(state.grid_max)) cont_maxmin(grid, &state.grid_max, &state.grid_min);
+    if (!set(state.grid_max) || !set(state.grid_min)) return -1;
+    if (!set(state.intrvl)) {
+        RES_getval("con_interval", &state.intrvl, CV_float);
+        if (!set(state.intrvl) && state.cont_type != 17) state.intrvl = 0;
+    }
+    // A grid-value plot without an interval has no levels.
+    if (!set(state.intrvl) || !std::isfinite(state.intrvl)) return -1;
+    float max = state.grid_max, min = state.grid_min;
+    if (state.intrvl <= 0) {
+        int n = cont_band_count() - 1;
+        state.num_cont = n;
+        state.intrvl = CONT_calc_intrvl(max, min, n);
+    }
+    double iv = state.intrvl;
+    double lo, hi;
+    if (max < min) {
+        lo = max;
+        hi = min;
+    } else {
+        double b = set(state.base) ? state.base : 0.0;
+        lo = b + iv * std::floor((min - b) / iv);
+        hi = b + iv * std::floor((max - b) / iv + 1);
+    }
+    double n = std::floor((hi - lo + 0.01) / iv);
+    // An interval far too small for the range would make a walk without end.
+    if (!(n >= 0) || n > 1e6) {
+        MESS_print(kWarn, "CONT_set_cont_ext: interval %g too small for the range %g to %g\n", iv, min, max);
+        return -1;
+    }
+    state.conlo = static_cast<float>(lo);
+    state.conhi = static_cast<float>(hi);
+    state.num_cont = static_cast<int>(n);
+    state.cbase = set(state.base) ? state.base : state.conlo;
+    return 0;
+}
+
+ZOR_RESET_REGISTER(701, CONT_reset_module)

@@ -1,7 +1,104 @@
-// Test support for the contour settings.
+// Internals of the contour module shared by its source files, the reset of
+// its state for tests and the recorder that takes the tracer's primitives
+// in place of the kernel.
 #ifndef ZOR_CONT_INTERNAL_H
 #define ZOR_CONT_INTERNAL_H
 
+#include "graphics.h"
+#include "grid.h"
+
+#include <string>
+
+constexpr int CONT_MAX_BANDS = 256;
+constexpr int CONT_LABEL_LEN = 10;
+constexpr int CONT_NUM_VARS = 60;
+
+// The state of one contour plot (settings, levels, band table, tracer).
+struct ContState {
+    // Settings.
+    int cont_type = -9999;
+    int dash = 0;
+    float intrvl = -9999;
+    float base = -9999;
+    float cbase = -9999;
+    float min_cut = -9999, max_cut = -9999;
+    float grid_min = -9999, grid_max = -9999;
+    float scale = 1;
+    int label_skip = 2;
+    int ext_radius = 2;
+    int x_label_space = -9999, y_label_space = -9999;
+    int over = 0;
+    int rot_label = 0;
+    int draw_grid = 0;
+    int x_skip = 1, y_skip = 1;
+    float x_off = 0, y_off = 0;
+    char num_form[10] = "";
+    char format[100] = "";
+    int fill_pat = -9999;
+    int plt_bar = 0;
+    float bar_min = -9999, bar_max = -9999;
+    int max_line_fact = -2;
+    int mapcon = 0;
+    int color_fill_set = 0;
+    // Per-variable memories.
+    int cont_types[CONT_NUM_VARS];
+    float intrvls[CONT_NUM_VARS];
+    int dashs[CONT_NUM_VARS];
+    float bases[CONT_NUM_VARS];
+    // Levels and bands: one slot more than bands for the end marks.
+    Gattribs fill_attrib[CONT_MAX_BANDS + 1];
+    int color_num = -9999;
+    float cont_value[CONT_MAX_BANDS + 1];
+    char cont_label[CONT_MAX_BANDS + 1][CONT_LABEL_LEN];
+    int num_cont = 0;
+    float conlo = -9999, conhi = -9999;
+    int temp = 0;
+    // Tracer.
+    float* grdx = nullptr;
+    float* grdy = nullptr;
+    float x_min = -9999, x_max = -9999;
+    float vert_size = 1;
+    float offset = 0;
+    int con_off = 0;
+    Gattribs ln_cont_attr{};
+    // Colour bar.
+    Glim bar_lim{0, 0, 0, 0};
+    float bar_inc = 0;
+    // Plot set-up.
+    GRD_report* grd_ptr = nullptr;
+    void (*callback)(int, char*, float, float) = nullptr;
+};
+
+ContState& cont_state();
 void CONT_reset_module();
+
+// True when explicit levels are set.
+bool cont_explicit();
+// Band count, at least 1 (the default colours are taken when none is built).
+int cont_band_count();
+// Band index of regular level `lev` aligned to base `b`.
+int cont_band_of(float lev, float b);
+// Builds the line-label and fill-label attribute records.
+void cont_label_attribs(Gattribs* line_lab, Gattribs* fill_lab);
+// Rebuilds the contour line attributes from color_cont and the fill pattern.
+void cont_line_attribs(Gattribs* attr);
+
+// Largest and smallest value that is neither missing nor NaN or infinite;
+// both -9999 when there is none; -1 without values.
+int cont_maxmin(const GRD_report* grid, float* max, float* min);
+// Projection whose wrap CONT_draw_lines applies (0: none).
+void cont_set_draw_proj(int proj);
+// The lower-left label of explicit levels.
+std::string cont_levels_label();
+
+// Recorder of the tracer: with one installed, CONT_draw_lines hands every
+// segment (type 12) and polygon (type 15) to it with the band index instead
+// of the kernel, and no attribute reaches the kernel. NULL restores drawing.
+using CONT_record_fn = void (*)(int type, int num_pt, const Gpt* pts, int band);
+void CONT_set_record(CONT_record_fn fn);
+bool cont_recording();
+// Hands a text position to the recorder: type 20 a line label (band: the
+// level index), 21 "H", 22 "L", 30 a colour bar number (the box index).
+void cont_record_text(int type, const Gpt* p, int k);
 
 #endif

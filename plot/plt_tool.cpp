@@ -244,6 +244,8 @@ void write_dump(const char* name) {
 
 void PLT_reset_tool() { st = State{}; }
 
+void PLT_set_dis_view(const Glim& view) { st.dis_view = view; }
+
 int PLT_open(float aspect) {
     PLT_param_decode();
     st.dis_view = st.view_off;

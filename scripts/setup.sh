@@ -27,6 +27,8 @@ PKGS="
   imagemagick
   python3
   python3-numpy
+  python3-contourpy
+  python3-scipy
   libeccodes-tools
   libeccodes-data
   libeccodes-dev

@@ -1,0 +1,472 @@
+// The colour bar with its pointer lookup and band blinking, the contour
+// plot set-up, the drawing call and the grid contour driver.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "contour/cont.h"
+#include "contour/cont_internal.h"
+#include "foundation.h"
+#include "foundation/flag.h"
+#include "foundation/mess.h"
+#include "foundation/resrc.h"
+#include "foundation/system.h"
+#include "foundation/zstring.h"
+#include "graphics/gks_colr.h"
+#include "graphics/gks_fill.h"
+#include "graphics/gks_line.h"
+#include "graphics/gks_text.h"
+#include "graphics/gks_tool.h"
+#include "graphics/gks_tran.h"
+#include "graphics/gks_x11.h"
+#include "grid/grd_read.h"
+#include "grid/grd_tool.h"
+#include "plot/colors.h"
+#include "plot/map.h"
+#include "plot/maptran.h"
+#include "plot/plt_labl.h"
+#include "plot/plt_tool.h"
+#include "plot/region.h"
+#include "variables/var_tool.h"
+
+namespace {
+
+constexpr float kMiss = -9999.0f;
+ContState& st = cont_state();
+
+// The grid contour driver: set up once per request; re-entries restore it.
+bool driver_set = false;
+GRD_report* driver_grid = nullptr;
+
+void bar_text(const Gpt& p, const char* text, int k) {
+    Gpt q = p;
+    if (cont_recording())
+        cont_record_text(30, &q, k);
+    else
+        gtext(&q, text);
+}
+
+// Reads con_base: ">" sets base and lower bound, "<" the upper bound, else
+// the base; with `numbers_only` every value is a base.
+void read_con_base(bool numbers_only, float* base, float* min, float* max) {
+    int n = 0;
+    char** vals = nullptr;
+    if (RES_getvals("con_base", &n, &vals) <= 0) return;
+    for (int i = 0; i < n; i++) {
+        const char* v = vals[i];
+        while (*v == ' ') v++;
+        if (!numbers_only && v[0] == '>') {
+            *base = static_cast<float>(std::atof(v + 1));
+            if (min != nullptr) *min = *base;
+        } else if (!numbers_only && v[0] == '<') {
+            if (max != nullptr) *max = static_cast<float>(std::atof(v + 1));
+        } else {
+            if (v[0] == '>' || v[0] == '<') v++;
+            *base = static_cast<float>(std::atof(v));
+        }
+    }
+    free_parsed_array(n, vals);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ colour bar
+
+int CONT_draw_bar(int orient, const char* label) {
+    (void)orient;
+    Gattribs txt;
+    ATTRIB_init(&txt);
+    ATTRIB_get("color_text", gget_inverse() ? "black" : "white", &txt);
+    cont_line_attribs(&st.ln_cont_attr);
+    const bool ranged = st.bar_max != kMiss;
+    float max = ranged ? st.bar_max : st.grid_max;
+    float min = ranged ? st.bar_min : st.grid_min;
+    if (st.intrvl == kMiss) RES_getval("con_interval", &st.intrvl, CV_float);
+    float base = st.base;
+    read_con_base(ranged, &base, ranged ? nullptr : &min, ranged ? nullptr : &max);
+    const bool expl = cont_explicit();
+    if (st.conlo == kMiss || ranged) {
+        if (expl) {
+            st.conlo = st.cont_value[0];
+            int n = 0;
+            while (n < CONT_MAX_BANDS && st.cont_value[n] != kMiss) n++;
+            st.num_cont = n;
+        } else {
+            if (max == kMiss || min == kMiss) return -1;
+            if (st.intrvl == kMiss || !std::isfinite(st.intrvl)) return -1;
+            if (st.intrvl <= 0) {
+                st.num_cont = cont_band_count() - 1;
+                st.intrvl = CONT_calc_intrvl(max, min, st.num_cont);
+            }
+            double iv = st.intrvl;
+            double lo, hi;
+            if (max < min) {
+                lo = max;
+                hi = min;
+            } else {
+                double b = base != kMiss ? base : 0.0;
+                lo = b + iv * std::floor((min - b) / iv);
+                hi = b + iv * std::floor((max - b) / iv + 1);
+            }
+            double n = std::floor((hi - lo + 0.01) / iv);
+            if (!(n >= 0) || n > 1e6) return -1;
+            st.conlo = static_cast<float>(lo);
+            st.conhi = static_cast<float>(hi);
+            st.num_cont = static_cast<int>(n);
+        }
+    }
+    float iv = st.intrvl;
+    if (expl && st.num_cont >= 2) iv = st.cont_value[1] - st.cont_value[0];
+    if (st.num_cont <= 0 || st.num_cont > 200 || iv == 0 || iv == kMiss || st.color_num == 0) return -1;
+    const int step = st.num_cont / 15 + 1;
+
+    Glim view, panel;
+    PLT_get_view(&view);
+    GPH_get_view_size(&panel);
+    const bool full = PLT_get_full_lab() != 0;
+    float space = view.y_min - panel.y_min;
+    float h = space < 0.035f ? space : 0.035f;
+    if (full)
+        h = 0.035f;
+    else if (space < 0.01f)
+        return -1;
+    const float x0 = view.x_min + 0.03f * (view.x_max - view.x_min);
+    const float x1 = (view.x_min + view.x_max) / 2;
+    float ybot, ytop;
+    if (full) {
+        ybot = view.y_min + 0.15f * h;
+        ytop = view.y_min + h;
+    } else {
+        ybot = view.y_min - h;
+        ytop = view.y_min - 0.15f * h;
+    }
+    const float ymid = (ybot + ytop) / 2;
+    st.bar_lim = Glim{x0, x1, ybot, ytop};
+    st.bar_inc = (x1 - x0) / st.num_cont;
+
+    const bool rec = cont_recording();
+    if (!rec) {
+        GPH_text_align(2, 4);
+        GPH_text_attr(&txt, 0.35f * (ytop - ybot));
+        gset_char_ht(0.35f * (ytop - ybot));
+        GPH_line_attr(&txt);
+    }
+    cont_set_draw_proj(0);
+    const int nb = cont_band_count();
+    const float b = st.base != kMiss ? st.base : st.conlo;
+    int band = expl ? 0 : cont_band_of(st.conlo, b);
+    const int type = st.cont_type;
+    const Gattribs& ln = st.ln_cont_attr;
+    for (int k = 0; k < st.num_cont; k++) {
+        float level, kiv = iv;
+        if (expl) {
+            level = st.cont_value[k];
+            kiv = k + 1 < st.num_cont ? st.cont_value[k + 1] - level : 1e6f;
+        } else {
+            level = static_cast<float>(st.conlo + static_cast<double>(k) * iv);
+        }
+        if (k > 0) band = (band + 1) % nb;
+        float upper = type == 12 ? level : level + kiv;
+        const Gattribs& fb = st.fill_attrib[band];
+        const Gattribs& lb = (type == 12 || type == 16) ? st.fill_attrib[(band + 1) % nb] : fb;
+        float xl = x0 + k * st.bar_inc, xr = xl + st.bar_inc;
+        st.con_off = band;
+        if ((type == 15 || type == 16 || type == 17) && fb.color >= 0) {
+            if (!rec) {
+                gset_fill_colr_ind(fb.color);
+                int pat = fb.fill_pat >= 0 && fb.fill_pat != -9999 ? fb.fill_pat : ln.fill_pat;
+                if (pat == 0) {
+                    gset_fill_int_style(GSOLID);
+                } else if (pat > 0 && pat != -9999) {
+                    gset_fill_int_style(GPAT);
+                    gset_fill_style_ind(pat);
+                }
+            }
+            Gpt box[5] = {{xl, ymid}, {xr, ymid}, {xr, ytop}, {xl, ytop}, {xl, ymid}};
+            CONT_draw_lines(15, 5, box);
+        }
+        if (type == 12 || type == 16) {
+            if (!rec) {
+                if (ln.color == -1 && lb.color >= 0) gset_line_colr_ind(lb.color);
+                int lt;
+                if (lb.style != -9999 && lb.style > 0)
+                    lt = lb.style;
+                else if (st.dash == -1)
+                    lt = ((st.base == kMiss || upper >= st.base) && upper >= 0) ? 1 : 2;
+                else if (st.dash == 1)
+                    lt = 2;
+                else
+                    lt = ln.style > 0 ? ln.style : 1;
+                gset_linetype(lt);
+                float w = lb.width != kMiss ? lb.width : (ln.width != kMiss ? ln.width : 1.0f);
+                if (w >= 0) gset_linewidth(w);
+            }
+            Gpt sample[2] = {{xr, ymid}, {xr, ytop}};
+            CONT_draw_lines(12, 2, sample);
+        }
+        if (k % step == 0) {
+            char text[32];
+            if (k < CONT_MAX_BANDS && st.cont_label[k][0] != '\0')
+                zor_strlcpy(text, st.cont_label[k], sizeof text);
+            else
+                set_num(text, "2.2.0", level);
+            bar_text(Gpt{xl, ybot}, text, k);
+        }
+    }
+    if (!expl) {
+        char text[32];
+        if (st.num_cont <= CONT_MAX_BANDS && st.cont_label[st.num_cont][0] != '\0')
+            zor_strlcpy(text, st.cont_label[st.num_cont], sizeof text);
+        else
+            set_num(text, "2.2.0", static_cast<float>(st.conlo + static_cast<double>(st.num_cont) * iv));
+        bar_text(Gpt{x1, ybot}, text, st.num_cont);
+    }
+    if (!rec) {
+        GPH_line_attr(&txt);
+        gset_linetype(1);
+        GPH_rect(x0, ymid, x1, ytop);
+        if (label != nullptr && label[0] != '\0') {
+            GPH_text_align(1, 2);
+            Gpt p{view.x_max, view.y_min - 0.01f};
+            gtext(&p, label);
+        }
+    }
+    return 0;
+}
+
+float CONT_get_bar_value(float x, float y) {
+    if (st.bar_inc == 0) return kMiss;
+    const Glim& b = st.bar_lim;
+    if (x < b.x_min || x > b.x_max || y < b.y_min || y > b.y_max) return kMiss;
+    int idx = static_cast<int>((x - b.x_min) / st.bar_inc);
+    if (cont_explicit()) return idx >= 0 && idx <= CONT_MAX_BANDS ? st.cont_value[idx] : kMiss;
+    return st.conlo + idx * st.intrvl;
+}
+
+int CONT_flash_value(const char* str, float x, float y) {
+    if (str == nullptr || std::strncmp(str, "f-Alt", 4) != 0) return 0;
+    float v = CONT_get_bar_value(xW_trans(x, 2, 1), yW_trans(y, 2, 1));
+    if (v == kMiss) return 0;
+    Gattribs a;
+    CONT_get_fill_attrib(v, &a);
+    if (a.color < 0) return 0;
+    float r, g, b;
+    CLR_get_rgb(a.color, &r, &g, &b);
+    for (int i = 0; i < 4; i++) {
+        ZOR_sleep(0.5f);
+        GPH_set_color(a.color, 0, 0, 0);
+        ZOR_sleep(0.5f);
+        GPH_set_color(a.color, r, g, b);
+    }
+    return 0;
+}
+
+// --------------------------------------------------------------- set-up
+
+// The lower-left label of explicit levels: levels are added while the text
+// is at most 74 characters long.
+std::string cont_levels_label() {
+    std::string text = "LEVELS: ";
+    int n = 0;
+    while (n < CONT_MAX_BANDS && st.cont_value[n] != kMiss) n++;
+    for (int k = 0; k < n; k++) {
+        if (text.size() > 74) break;
+        char num[32];
+        set_num(num, "1.1.1", st.cont_value[k]);
+        if (k > 0) text += ",";
+        text += num;
+    }
+    return text;
+}
+
+int CONT_plot_setup(int plot, int ind, GRD_report* grid, Domain* domain, void (*call)(int, char*, float, float)) {
+    (void)domain;
+    if (FLAG_get(11) == 99) return 0;
+    st.grd_ptr = grid;
+    st.callback = call;
+    CONT_init();
+    GPH_text_font(nullptr);
+    const bool item = ind >= 0 && ind < CONT_NUM_VARS;
+    if (item) CONT_set_format(VAR_get_type(ind), VAR_get_format(ind));
+    if (plot > 0 && item) {
+        st.cont_type = st.cont_types[ind];
+        st.intrvl = st.intrvls[ind];
+        st.dash = st.dashs[ind];
+        st.base = st.bases[ind];
+    }
+    {
+        std::string form = st.format;
+        CONT_format_decode_type(form.c_str());
+    }
+    CONT_param_decode();
+    CONT_set_fill_colors(nullptr, 0);
+    if (grid == nullptr || grid->grid == nullptr) return 0;
+    MESS_print(0xF00, "Contouring data for %s\n\n", grid->info);
+    float max, min;
+    cont_maxmin(grid, &max, &min);
+    if (!cont_explicit()) CONT_set_range(max, min);
+    if (FLAG_get(11) != 17 && st.cont_type != 17 && st.intrvl == kMiss && !cont_explicit()) {
+        float dummy;
+        if (!FLAG_batch() && RES_getval("con_interval", &dummy, CV_float) == 0) {
+            MESS_print(15, "Maximum value: %f\n", max);
+            MESS_print(15, "Minimum value: %f\n\n", min);
+        }
+        CONT_prompt_intrvl();
+    }
+    if (cont_explicit()) st.plt_bar = st.plt_bar == -2 ? 0 : 1;
+    {
+        float base = st.base, lo = st.min_cut, hi = st.max_cut;
+        int n = 0;
+        char** vals = nullptr;
+        if (RES_getvals("con_base", &n, &vals) > 0) {
+            for (int i = 0; i < n; i++) {
+                const char* v = vals[i];
+                while (*v == ' ') v++;
+                if (v[0] == '>') {
+                    lo = base = static_cast<float>(std::atof(v + 1));
+                } else if (v[0] == '<') {
+                    hi = static_cast<float>(std::atof(v + 1));
+                } else {
+                    base = static_cast<float>(std::atof(v));
+                }
+            }
+            free_parsed_array(n, vals);
+            st.base = base;
+            st.min_cut = lo;
+            st.max_cut = hi;
+        }
+    }
+    {
+        float scale;
+        if (RES_getval("plot_scale", &scale, CV_float) == 1) st.scale = scale > 0 ? scale : 1;
+    }
+    if (const char* pf = RES_get("plot_format")) {
+        std::string form = pf;
+        CONT_format_decode_type(form.c_str());
+    }
+    CONT_prompt_type();
+    CONT_set_cont_ext(grid);
+    MAP_fill_cont(st.cont_type == 15 || st.cont_type == 16 ? 1 : 0);
+
+    PLT_label_up_left(grid->info);
+    PLT_label_up_right(grid->datim);
+    char lo[32], hi[32], text[100];
+    set_num(lo, "5.3.1", min);
+    set_num(hi, "5.3.1", max);
+    std::snprintf(text, sizeof text, "LO: %s  HI: %s", lo, hi);
+    PLT_label_low_right(text);
+    if (cont_explicit()) {
+        PLT_label_low_left(cont_levels_label().c_str());
+    } else if (FLAG_get(11) != 17) {
+        char iv[32];
+        set_num(iv, "5.1.1", st.intrvl);
+        std::snprintf(text, sizeof text, "INTERVAL: %s", iv);
+        PLT_label_low_left(text);
+    } else {
+        PLT_label_low_left("");
+    }
+    if (plot == 0 && item) {
+        st.cont_types[ind] = st.cont_type;
+        st.intrvls[ind] = st.intrvl;
+        st.dashs[ind] = st.dash;
+        st.bases[ind] = st.cbase;
+    }
+    return 0;
+}
+
+int CONT_draw(GRD_report* grid) {
+    if (FLAG_getplot(7) == 0) return -1;
+    if (grid == nullptr) {
+        MESS_print(192, "CONT_draw: Invalid grids\n");
+        return -1;
+    }
+    if (grid->grid == nullptr) {
+        MESS_print(192, "CONT_draw: Invalid grid arrays\n");
+        return -1;
+    }
+    float max, min;
+    cont_maxmin(grid, &max, &min);
+    if (max == kMiss) {
+        MESS_print(192, "CONT_draw: No valid values in grid: %s\n", grid->info);
+        return -1;
+    }
+    CONT_draw_contour(grid);
+    if (st.cont_type != 17) {
+        CONT_draw_labels(grid);
+        CONT_draw_maxmin(grid);
+    }
+    return 0;
+}
+
+// ------------------------------------------------------ the grid driver
+
+int CONT_plot_grid(GRD_report* grid, Domain* domain, void (*call)(int, char*, float, float)) {
+    if (FLAG_get(11) == 99) return 0;
+    driver_grid = grid;
+    Domain dom;
+    if (domain == nullptr || domain->clat == kMiss) {
+        if (grid == nullptr) return 0;
+        dom = grid->domain;
+    } else {
+        dom = *domain;
+    }
+    CONT_plot_setup(0, 0, grid, &dom, call);
+    driver_set = true;
+    CONT_plot(&dom);
+    driver_set = false;
+    driver_grid = nullptr;
+    CONT_set_type(-9999);
+    return 0;
+}
+
+int CONT_plot(Domain* domain) {
+    if (FLAG_get(11) == 99 || domain == nullptr) return 0;
+    bool opened = false;
+    float aspect = DOM_aspect(domain);
+    if (gchk_graphics()) {
+        PLT_reset(aspect);
+    } else {
+        if (PLT_open(aspect) != 0) return 0;
+        opened = true;
+        PLT_set_callback(CONT_callback);
+        PLT_set_zoom_func(CONT_plot);
+        PLT_set_resize_func(CONT_plot);
+    }
+    GRD_report* grid = driver_grid != nullptr ? driver_grid : &GRD_get_grids()[0];
+    MAP_setup(domain);
+    // The first set-up of the request stands: re-entries restore it.
+    CONT_plot_setup(driver_set ? 1 : 0, 0, grid, domain, CONT_callback);
+    driver_set = true;
+    if (st.mapcon == 1) {
+        MAP_draw(5);
+        CONT_draw(grid);
+    } else {
+        CONT_draw(grid);
+        MAP_draw(6);
+    }
+    PLT_labels();
+    if (CONT_get_bar() > 0) CONT_draw_bar(1, "");
+    PLT_dump(0);
+    if (opened) PLT_close();
+    return 0;
+}
+
+void CONT_callback(int type, char* str, float x, float y) {
+    (void)type;
+    if (str == nullptr) return;
+    PLT_print_values(str, x, y);
+    PLT_plot_zoom(str, x, y);
+    PLT_plot_resize(str, x, y);
+    CONT_flash_value(str, x, y);
+    if (std::strcmp(str, "s-Alt") == 0) {
+        GRD_report* grid = driver_grid != nullptr ? driver_grid : &GRD_get_grids()[0];
+        if (grid->grid == nullptr) return;
+        GRD_info info;
+        std::memset(&info, 0, sizeof info);
+        GRD_set_info(&info, &grid->date, &grid->domain);
+        zor_strlcpy(info.datim, grid->datim, sizeof info.datim);
+        GRD_save_file("output.grd", grid, &info, 2);
+    }
+}

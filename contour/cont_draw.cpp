@@ -1,0 +1,863 @@
+// The contour tracer: each grid cell on its own, lines as two-point
+// segments and bands as polygons sent to the kernel at once, with the wrap
+// of whole-world maps; the grid-value plot; the line labels and the highs
+// and lows.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "contour/cont.h"
+#include "contour/cont_internal.h"
+#include "foundation.h"
+#include "foundation/mess.h"
+#include "foundation/resrc.h"
+#include "foundation/zstring.h"
+#include "graphics/gks_colr.h"
+#include "graphics/gks_fill.h"
+#include "graphics/gks_line.h"
+#include "graphics/gks_text.h"
+#include "graphics/gks_tool.h"
+#include "graphics/gks_tran.h"
+#include "grid/grd_tool.h"
+#include "plot/colors.h"
+#include "plot/maptran.h"
+#include "plot/plt_tool.h"
+#include "plot/region.h"
+
+namespace {
+
+constexpr float kMiss = -9999.0f;
+constexpr float kMercWidth = 400.31555892808814f;
+constexpr float kMercHalf = 200.16029273816693f;
+
+ContState& st = cont_state();
+
+CONT_record_fn recorder = nullptr;
+
+// The current cell.
+float cx[4], cy[4], cz[4];
+float dz[4];
+int numsides = 0;
+int cross[8];
+float total = 0, ptotal = 0;
+// Projection whose wrap applies to what is drawn (0: none, in grid units).
+int draw_proj = 0;
+
+// Trace of one cell (environment variable gridloc).
+int trace_i = -1, trace_j = -1;
+bool tracing = false;
+
+bool bad(float v) { return v == kMiss || !std::isfinite(v); }
+
+// Side s runs from corner side_a[s] to corner side_b[s].
+constexpr int side_a[4] = {0, 0, 2, 1};
+constexpr int side_b[4] = {1, 2, 3, 3};
+
+// The point at fraction d along side s.
+Gpt side_point(int s, float d) {
+    Gpt p;
+    int a = side_a[s], b = side_b[s];
+    int_xy(&p, cx[a], cy[a], cx[b], cy[b], d);
+    return p;
+}
+
+float side_frac(int s, float level) {
+    float a = cz[side_a[s]], b = cz[side_b[s]];
+    return (level - a) / (b - a);
+}
+
+// ---------------------------------------------------------- band polygons
+
+// A polygon vertex: its point, value and the ring edge it starts (ring c0,
+// c1, c3, c2; edge e runs from ring corner e to ring corner e + 1).
+struct Vert {
+    Gpt p;
+    float z;
+    int edge;
+};
+constexpr int ring_corner[4] = {0, 1, 3, 2};
+constexpr int ring_side[4] = {0, 3, 2, 1};
+constexpr int kMaxVert = 24;
+
+struct Poly {
+    int n = 0;
+    Vert v[kMaxVert];
+};
+
+// True when `level` splits the cell as a saddle (corners alternate round
+// the ring) and its pairing cuts off the corners on the kept side, so that
+// the kept region falls apart into two pieces.
+bool split_kept(float level, bool keep_above) {
+    bool hi0 = cz[0] > level, hi3 = cz[3] > level, lo1 = cz[1] < level, lo2 = cz[2] < level;
+    bool lo0 = cz[0] < level, lo3 = cz[3] < level, hi1 = cz[1] > level, hi2 = cz[2] > level;
+    if (!((hi0 && hi3 && lo1 && lo2) || (lo0 && lo3 && hi1 && hi2))) return false;
+    float d0 = side_frac(0, level), d1 = side_frac(1, level), d2 = side_frac(2, level), d3 = side_frac(3, level);
+    float t = (d0 + d1) + (2 - d2 - d3);
+    // t >= 2 cuts off c1 and c2, else c0 and c3.
+    bool cut_above = t >= 2 ? hi1 : hi0;
+    return cut_above == keep_above;
+}
+
+// Clips polygon `in` to z >= level (keep_above) or z <= level; the pieces go
+// to out[], their number is returned.
+int clip(const Poly& in, float level, bool keep_above, bool split, Poly* out) {
+    Poly seq;
+    int exits[4];
+    int nexit = 0;
+    auto kept = [&](float z) { return keep_above ? z >= level : z <= level; };
+    for (int i = 0; i < in.n; i++) {
+        const Vert& u = in.v[i];
+        const Vert& w = in.v[(i + 1) % in.n];
+        bool ku = kept(u.z), kw = kept(w.z);
+        if (ku && seq.n < kMaxVert) seq.v[seq.n++] = u;
+        if (ku != kw && seq.n < kMaxVert) {
+            int s = ring_side[u.edge];
+            Vert x{side_point(s, side_frac(s, level)), level, u.edge};
+            if (ku && nexit < 4) exits[nexit++] = seq.n;
+            seq.v[seq.n++] = x;
+        }
+    }
+    if (seq.n < 3) return 0;
+    if (!split || nexit != 2) {
+        out[0] = seq;
+        return 1;
+    }
+    // Two runs, each from an entry (just after an exit) to the next exit.
+    int count = 0;
+    for (int r = 0; r < 2; r++) {
+        Poly& p = out[count];
+        p.n = 0;
+        int start = (exits[r] + 1) % seq.n;
+        int end = exits[1 - r];
+        for (int i = start;; i = (i + 1) % seq.n) {
+            p.v[p.n++] = seq.v[i];
+            if (i == end || p.n == kMaxVert) break;
+        }
+        if (p.n >= 3) count++;
+    }
+    return count;
+}
+
+void fill_poly(const Poly& p) {
+    Gpt pts[kMaxVert + 1];
+    for (int i = 0; i < p.n; i++) pts[i] = p.v[i].p;
+    pts[p.n] = pts[0];
+    CONT_draw_lines(15, p.n + 1, pts);
+}
+
+// Fills the part of the cell where lower <= z <= upper; a bound that the
+// cell does not cross is not clipped.
+void fill_band(float lower, bool clip_lower, float upper, bool clip_upper) {
+    Poly ring;
+    ring.n = 4;
+    for (int k = 0; k < 4; k++) {
+        int c = ring_corner[k];
+        ring.v[k] = Vert{{cx[c], cy[c]}, cz[c], k};
+    }
+    Poly a[2], b[2];
+    int na = 1;
+    a[0] = ring;
+    if (clip_lower) na = clip(ring, lower, true, split_kept(lower, true), a);
+    for (int i = 0; i < na; i++) {
+        if (!clip_upper) {
+            fill_poly(a[i]);
+            continue;
+        }
+        int nb = clip(a[i], upper, false, split_kept(upper, false), b);
+        for (int k = 0; k < nb; k++) fill_poly(b[k]);
+    }
+}
+
+// ------------------------------------------------------------ attributes
+
+// Kernel attribute calls, left out while a recorder takes the drawing.
+void set_fill(const Gattribs& band) {
+    if (recorder != nullptr) return;
+    if (band.color != -1 && band.color != -9999) gset_fill_colr_ind(band.color);
+    int pat = band.fill_pat;
+    if (pat == -9999 || pat < 0) pat = st.ln_cont_attr.fill_pat;
+    if (pat == 0) {
+        gset_fill_int_style(GSOLID);
+    } else if (pat > 0 && pat != -9999) {
+        gset_fill_int_style(GPAT);
+        gset_fill_style_ind(pat);
+    }
+}
+
+void set_line(const Gattribs& band, float upper) {
+    if (recorder != nullptr) return;
+    const Gattribs& ln = st.ln_cont_attr;
+    if (ln.color == -1 && band.color != -1 && band.color != -9999) gset_line_colr_ind(band.color);
+    int type;
+    if (band.style != -9999 && band.style > 0) {
+        type = band.style;
+    } else if (st.dash == -1) {
+        bool solid = (st.base == kMiss || upper >= st.base) && upper >= 0;
+        type = solid ? 1 : (ln.style > 0 ? ln.style : 2);
+    } else if (st.dash == 1) {
+        type = ln.style > 0 ? ln.style : 2;
+    } else {
+        type = ln.style > 0 ? ln.style : 1;
+    }
+    gset_linetype(type);
+    float w = band.width != kMiss ? band.width : (ln.width != kMiss ? ln.width : 0.0f);
+    if (w >= 0) gset_linewidth(w);
+}
+
+// ------------------------------------------------------------- the trace
+
+void trace_cross(const char* tag, float level) {
+    if (!tracing) return;
+    std::printf("%s-val: %f side: %.2f %.2f %.2f %.2f nside: %d cross: %d %d %d %d tside: %.2f\n", tag, level, dz[2],
+                dz[3], dz[0], dz[1], numsides, cross[0], cross[1], cross[2], cross[3], total);
+}
+
+// Draws the segments of `level` in the current cell.
+void draw_segments(float level) {
+    Gpt pt[2];
+    auto seg = [&](int s1, int s2) {
+        pt[0] = side_point(s1, dz[s1]);
+        pt[1] = side_point(s2, dz[s2]);
+        CONT_draw_lines(12, 2, pt);
+    };
+    if (numsides == 2) {
+        seg(cross[0], cross[1]);
+    } else if (numsides == 4) {
+        if (total >= 2) {
+            seg(3, 0);
+            seg(2, 1);
+        } else {
+            seg(2, 3);
+            seg(0, 1);
+        }
+    }
+    // Flat sides on the level.
+    auto flat = [&](int s, int a, int b) {
+        if (dz[s] == -3 && cz[a] == level) {
+            pt[0] = Gpt{cx[a], cy[a]};
+            pt[1] = Gpt{cx[b], cy[b]};
+            CONT_draw_lines(12, 2, pt);
+        }
+    };
+    flat(0, 0, 1);
+    flat(1, 0, 2);
+    flat(2, 2, 3);
+    flat(3, 1, 3);
+}
+
+// The walk over the bands of one cell.
+void walk_cell(int type, float zmin, float zmax, int first_band) {
+    const bool fills = type == 15 || type == 16;
+    const bool lines = type == 12 || type == 16;
+    const bool expl = cont_explicit();
+    const int nb = cont_band_count();
+    const double iv0 = st.intrvl;
+    const bool cut_lo = st.min_cut != kMiss, cut_hi = st.max_cut != kMiss;
+    for (int k = 0; k < 4; k++) cross[k] = -1;
+    for (int k = 4; k < 8; k++) cross[k] = -2;
+    int kstart = 0;
+    if (!expl && iv0 > 0) {
+        double f = std::floor((static_cast<double>(zmin) - st.conlo) / iv0) - 1;
+        if (f > 0) kstart = f < st.num_cont ? static_cast<int>(f) : st.num_cont;
+    }
+    st.con_off = expl ? 0 : (first_band + kstart) % nb;
+    // Level k of the walk; the band width stays local.
+    auto level_of = [&](int k) -> float {
+        if (expl) return k < st.num_cont ? st.cont_value[k] : st.cont_value[st.num_cont - 1] + 1e6f;
+        return static_cast<float>(st.conlo + k * iv0);
+    };
+    for (int k = kstart; k < st.num_cont; k++) {
+        if (tracing) std::printf("Loop %d\n", k);
+        float lev = level_of(k);
+        if (expl && k == 0) {
+            compute_dz(lev);
+            trace_cross("AA", lev);
+        }
+        float upper = type == 12 ? lev : level_of(k + 1);
+        if (k > kstart) st.con_off = (st.con_off + 1) % nb;
+        if (zmin > upper) continue;
+        if (type == 12 && lev > zmax) break;
+        float lower = lev;
+        if (cut_lo && lev < st.min_cut) {
+            if (upper < st.min_cut) continue;
+            lower = st.min_cut;
+            compute_dz(lower);
+            trace_cross("BB", lower);
+        }
+        if (cut_hi && st.max_cut < upper) {
+            if (st.max_cut <= lev) break;
+            upper = st.max_cut;
+        }
+        // The current crossing becomes the lower state.
+        for (int s = 0; s < 4; s++) cross[4 + s] = cross[s];
+        const Gattribs& band = st.fill_attrib[st.con_off];
+        if (fills) {
+            set_fill(band);
+            if (zmax <= upper) {
+                // The cell ends in this band.
+                fill_band(lower, zmin < lower, upper, false);
+                return;
+            }
+        }
+        if (lines) set_line(type == 12 ? band : st.fill_attrib[(st.con_off + 1) % nb], upper);
+        compute_dz(upper);
+        trace_cross("CC", upper);
+        compute_lines(upper);
+        if (fills) fill_band(lower, zmin < lower, upper, true);
+    }
+}
+
+// The grid-value plot.
+void draw_values(const GRD_report* grid, const Gattribs& lab) {
+    const int nx = grid->domain.nx, ny = grid->domain.ny;
+    if (recorder == nullptr) {
+        int hor = st.x_off < 0 ? 3 : (st.x_off == 0 ? 2 : 1);
+        GPH_text_align(hor, 3);
+        gset_text_width(0);
+    }
+    const float base_size = st.scale * st.vert_size * 0.015f;
+    const float vert = st.grdx != nullptr ? MAP_get_vert() : st.vert_size;
+    const bool banded = (st.intrvl != kMiss && st.intrvl > 0) || cont_explicit();
+    for (int j = ny - 1; j >= 0; j--) {
+        if (st.y_skip > 0 && j % st.y_skip != 0) continue;
+        for (int i = 0; i < nx; i++) {
+            if (st.x_skip > 0 && i % st.x_skip != 0) continue;
+            size_t idx = static_cast<size_t>(ny - 1 - j) * nx + i;
+            float v = grid->grid[idx];
+            if (bad(v)) continue;
+            Gpt p = st.grdx != nullptr ? Gpt{st.grdx[idx], st.grdy[idx]} : Gpt{static_cast<float>(i), static_cast<float>(j)};
+            if (bad(p.x)) continue;
+            p.x += st.x_off * vert;
+            p.y += st.y_off * vert;
+            int color = lab.color;
+            if (banded) {
+                Gattribs a;
+                CONT_get_fill_attrib(v, &a);
+                color = a.color;
+                if (a.width == kMiss) a.width = 0;
+                if (recorder == nullptr && color != -1) GPH_text_attr(&a, base_size);
+            }
+            if (color == -1) continue;
+            char text[64];
+            if (st.num_form[0] != '\0')
+                std::snprintf(text, sizeof text, st.num_form, static_cast<double>(v));
+            else
+                set_num(text, "1.1.0", v);
+            if (recorder != nullptr)
+                recorder(17, 1, &p, 0);
+            else
+                gtext(&p, text);
+        }
+    }
+}
+
+// Loads the corners of cell (i, j); false when the cell is left out.
+bool load_cell(const GRD_report* grid, int i, int j) {
+    const int nx = grid->domain.nx, ny = grid->domain.ny;
+    size_t r0 = static_cast<size_t>(ny - 1 - j) * nx, r1 = static_cast<size_t>(ny - 2 - j) * nx;
+    size_t idx[4] = {r0 + i, r0 + i + 1, r1 + i, r1 + i + 1};
+    for (int k = 0; k < 4; k++) {
+        cz[k] = grid->grid[idx[k]];
+        if (bad(cz[k])) return false;
+        if (st.grdx != nullptr) {
+            cx[k] = st.grdx[idx[k]];
+            cy[k] = st.grdy[idx[k]];
+            if (bad(cx[k]) || bad(cy[k])) return false;
+        } else {
+            cx[k] = static_cast<float>(i + (k & 1));
+            cy[k] = static_cast<float>(j + (k >> 1));
+        }
+    }
+    return true;
+}
+
+// Draws the polyline of one segment or polygon, or hands it to the recorder.
+void out_line(int n, Gpt* p) {
+    if (recorder != nullptr)
+        recorder(12, n, p, st.con_off);
+    else
+        gpolyline(n, p);
+}
+void out_fill(int n, Gpt* p) {
+    if (recorder != nullptr)
+        recorder(15, n, p, st.con_off);
+    else
+        gfill_area(n, p);
+}
+
+float row_width(float y) {
+    float t = 1 - (y / 63.713f) * (y / 63.713f);
+    return t > 0 ? std::sqrt(t) : 0.0f;
+}
+
+}  // namespace
+
+void CONT_set_record(CONT_record_fn fn) { recorder = fn; }
+void cont_record_text(int type, const Gpt* p, int k) {
+    if (recorder != nullptr) recorder(type, 1, p, k);
+}
+bool cont_recording() { return recorder != nullptr; }
+
+void cont_line_attribs(Gattribs* attr) {
+    ATTRIB_init(attr);
+    ATTRIB_get("color_cont", gget_inverse() ? "black" : "white", attr);
+    if (st.fill_pat != -9999) attr->fill_pat = st.fill_pat;
+}
+
+void cont_label_attribs(Gattribs* line_lab, Gattribs* fill_lab) {
+    const char* def = gget_inverse() ? "black" : "white";
+    const char* cc = RES_get("color_cont");
+    const char* cl = RES_get("color_label");
+    char own[100];
+    if (cl == nullptr && cc != nullptr && stricmp(cc, "off") != 0) {
+        zor_strlcpy(own, cc, sizeof own);
+        def = own;
+    }
+    ATTRIB_init(line_lab);
+    ATTRIB_get("color_label", def, line_lab);
+    CONT_format_decode_attrib(line_lab);
+    ATTRIB_init(fill_lab);
+    ATTRIB_get("color_clabel", "black", fill_lab);
+    CONT_format_decode_attrib(fill_lab);
+}
+
+int int_xy(Gpt* pt, float x1, float y1, float x2, float y2, float d) {
+    switch (draw_proj) {
+        case PROJ_LATLON:
+        case PROJ_MERCATOR: {
+            float w = draw_proj == PROJ_LATLON ? 360.0f : kMercWidth;
+            if (x1 - x2 < -50)
+                x1 += w;
+            else if (x1 - x2 > 50)
+                x1 -= w;
+            break;
+        }
+        case PROJ_MOLLWEIDE:
+            if (x1 < 0 && x2 > 0 && x2 - x1 > 10) x1 += 254.852f * row_width(y1);
+            if (x1 > 0 && x2 < 0 && x1 - x2 > 10) x2 += 254.852f * row_width(y2);
+            break;
+        default:
+            break;
+    }
+    pt->x = x1 + (x2 - x1) * d;
+    pt->y = y1 + (y2 - y1) * d;
+    return 0;
+}
+
+int compute_dz(float level) {
+    static constexpr int excluded[4] = {1, 0, 2, 3};
+    numsides = 0;
+    for (int s = 0; s < 4; s++) {
+        float a = cz[side_a[s]], b = cz[side_b[s]];
+        if (b - a == 0) {
+            dz[s] = -3;
+            continue;
+        }
+        float d = (level - a) / (b - a);
+        if (cz[excluded[s]] == level)
+            d = -1;
+        else if (d < 0 || d > 1)
+            d = -2;
+        dz[s] = d;
+        if (d >= 0) numsides++;
+    }
+    int list[4];
+    int n = 0;
+    for (int s = 0; s < 4; s++)
+        if (dz[s] >= 0) list[n++] = s;
+    if (n == 3) {
+        static constexpr float corner_d[4] = {0, 1, 0, 1};
+        int m = 0;
+        bool dropped = false;
+        for (int k = 0; k < 3; k++) {
+            int s = list[k];
+            if (!dropped && dz[s] == corner_d[s]) {
+                dropped = true;
+                continue;
+            }
+            list[m++] = s;
+        }
+        n = m > 2 ? 2 : m;
+    } else if (n == 1) {
+        n = 0;
+    }
+    numsides = n;
+    for (int k = 0; k < 4; k++) cross[k] = k < n ? list[k] : -1;
+    ptotal = total;
+    total = (dz[0] + dz[1]) + (2 - dz[2] - dz[3]);
+    return 0;
+}
+
+int compute_lines(float level) {
+    if (cross[4] == -2) return 0;
+    if (st.cont_type == 12 || st.cont_type == 16) draw_segments(level);
+    return 0;
+}
+
+int CONT_draw_lines(int type, int num_pt, Gpt* pts) {
+    if (pts == nullptr || num_pt < 2) return -1;
+    int band = st.con_off;
+    if (band < 0 || band > CONT_MAX_BANDS) band = 0;
+    if (st.fill_attrib[band].color == -1) return -1;
+    const int proj = draw_proj;
+    st.offset = proj == PROJ_LATLON ? 360.0f : (proj == PROJ_MERCATOR ? kMercWidth : 0.0f);
+    if (type == 15) {
+        bool split = false;
+        for (int i = 0; i + 1 < num_pt && !split; i++) {
+            float dx = std::fabs(pts[i + 1].x - pts[i].x);
+            if ((proj == PROJ_LATLON || proj == PROJ_MERCATOR || proj == PROJ_LAMBERT) && dx > 50) split = true;
+            if (proj == PROJ_MOLLWEIDE && dx > 10) split = true;
+        }
+        for (int i = 0; i < num_pt && !split; i++) {
+            float x = pts[i].x;
+            if (proj == PROJ_LATLON) {
+                if (st.x_min != kMiss ? (x < st.x_min || x > st.x_max) : (x < -180 || x > 180)) split = true;
+            } else if (proj == PROJ_MERCATOR) {
+                if (x < -kMercHalf || x > kMercHalf) split = true;
+            }
+        }
+        if (!split) {
+            out_fill(num_pt, pts);
+            return 0;
+        }
+        if (proj == PROJ_LAMBERT) return 0;
+        Gpt tmp[kMaxVert + 2];
+        int n = num_pt > kMaxVert + 2 ? kMaxVert + 2 : num_pt;
+        for (int pass = 0; pass < 2; pass++) {
+            for (int i = 0; i < n; i++) {
+                tmp[i] = pts[i];
+                if (proj == PROJ_MOLLWEIDE) {
+                    float w = 2 * 127.426f * row_width(tmp[i].y);
+                    if (pass == 0 && tmp[i].x < 0) tmp[i].x += w;
+                    if (pass == 1 && tmp[i].x > 0) tmp[i].x -= w;
+                } else {
+                    if (pass == 0 && tmp[i].x < -150) tmp[i].x += st.offset;
+                    if (pass == 1 && tmp[i].x > 150) tmp[i].x -= st.offset;
+                }
+            }
+            out_fill(n, tmp);
+        }
+        return 0;
+    }
+    Gpt seg[2] = {pts[0], pts[1]};
+    float dx = seg[1].x - seg[0].x;
+    if ((proj == PROJ_LATLON || proj == PROJ_MERCATOR) && std::fabs(dx) > 50) {
+        int west = seg[0].x < seg[1].x ? 0 : 1;
+        Gpt a[2] = {seg[0], seg[1]};
+        a[west].x += st.offset;
+        out_line(2, a);
+        Gpt b[2] = {seg[0], seg[1]};
+        b[1 - west].x -= st.offset;
+        out_line(2, b);
+        return 0;
+    }
+    if (proj == PROJ_LAMBERT && !(std::fabs(dx) < 50)) return 0;
+    if (proj == PROJ_MOLLWEIDE && seg[0].x * seg[1].x < 0 && std::fabs(dx) > 10) {
+        st.offset = 254.852f * row_width(seg[0].y);
+        int neg = seg[0].x < 0 ? 0 : 1;
+        Gpt a[2] = {seg[0], seg[1]};
+        a[neg].x += st.offset;
+        out_line(2, a);
+        Gpt b[2] = {seg[0], seg[1]};
+        b[1 - neg].x -= st.offset;
+        out_line(2, b);
+        return 0;
+    }
+    out_line(2, seg);
+    return 0;
+}
+
+void cont_set_draw_proj(int proj) { draw_proj = proj; }
+
+int CONT_draw_contour(GRD_report* grid) {
+    if (grid == nullptr || grid->grid == nullptr) return 0;
+    const int nx = grid->domain.nx, ny = grid->domain.ny;
+    if (nx <= 0 || ny <= 0) return 0;
+    Domain* cur = MAP_get_domain(nullptr);
+    if (cur != nullptr && MAP_get_proj() != -9999 && !DOM_comp(cur, &grid->domain)) {
+        if (GRD_proj_XY(grid, cur, &st.grdx, &st.grdy) != 0) {
+            MESS_print(192, "CONT_draw_contours: Unable to allocate grid arrays\n");
+            return -1;
+        }
+    } else {
+        std::free(st.grdx);
+        std::free(st.grdy);
+        st.grdx = st.grdy = nullptr;
+    }
+    Glim view{0, 1, 0, 1};
+    if (recorder == nullptr) PLT_get_view(&view);
+    if (st.color_fill_set != 1) CONT_set_fill_colors(nullptr, 0);
+    if (st.grid_max == kMiss || st.conlo == kMiss) {
+        if (st.grid_max == kMiss) cont_maxmin(grid, &st.grid_max, &st.grid_min);
+        CONT_set_cont_ext(grid);
+    }
+    cont_line_attribs(&st.ln_cont_attr);
+    CONT_format_decode_attrib(&st.ln_cont_attr);
+    if (st.fill_pat != -9999) st.ln_cont_attr.fill_pat = st.fill_pat;
+    Gattribs lab = st.ln_cont_attr;
+    {
+        const char* cc = RES_get("color_cont");
+        const char* def = gget_inverse() ? "black" : "white";
+        char own[100];
+        if (!(RES_get("color_label") != nullptr || cc == nullptr || stricmp(cc, "off") == 0)) {
+            zor_strlcpy(own, cc, sizeof own);
+            def = own;
+        }
+        ATTRIB_get("color_label", def, &lab);
+    }
+    if (st.grdx == nullptr) {
+        st.x_min = 0;
+        st.x_max = static_cast<float>(nx - 1);
+        st.vert_size = static_cast<float>(ny > 1 ? ny - 1 : 1);
+        draw_proj = 0;
+        if (recorder == nullptr) {
+            Glim win{0, static_cast<float>(nx > 1 ? nx - 1 : 1), 0, static_cast<float>(ny > 1 ? ny - 1 : 1)};
+            gset_vp(3, &view);
+            gset_win(3, &win);
+            GPH_trans(3);
+        }
+    } else {
+        st.vert_size = MAP_get_vert();
+        draw_proj = MAP_get_proj();
+    }
+    const int type = st.cont_type;
+    if (recorder == nullptr) {
+        GPH_text_align(2, 3);
+        GPH_text_attr(&lab, st.scale * st.vert_size * 0.015f);
+        if (type == 12 || type == 16) {
+            if (st.ln_cont_attr.color != -1) gset_line_colr_ind(st.ln_cont_attr.color);
+            GPH_line_attr(&st.ln_cont_attr);
+            if (st.dash == 1) gset_linetype(2);
+        }
+        gset_fill_int_style(GSOLID);
+    }
+    int nb = cont_band_count();
+    double max_lines = st.max_line_fact < 0 ? static_cast<double>(nb) * -st.max_line_fact
+                                             : (st.max_line_fact == 0 ? 10000.0 : st.max_line_fact);
+    if (type == 17) {
+        if (lab.color != -1) draw_values(grid, lab);
+        return 0;
+    }
+    if (type != 12 && type != 15 && type != 16) return 0;
+    if (st.num_cont <= 0 || st.conlo == kMiss) return 0;
+    if (!cont_explicit() && !(st.intrvl > 0)) return 0;
+    const bool expl = cont_explicit();
+    const int first_band = expl ? 0 : cont_band_of(st.conlo, st.cbase != kMiss ? st.cbase : st.conlo);
+    const float iv = st.intrvl;
+    trace_i = trace_j = -1;
+    if (const char* loc = std::getenv("gridloc")) std::sscanf(loc, "%d,%d", &trace_i, &trace_j);
+    for (int j = ny - 2; j >= 0; j--) {
+        for (int i = 0; i <= nx - 2; i++) {
+            if (!load_cell(grid, i, j)) continue;
+            float zmin = cz[0], zmax = cz[0];
+            for (int k = 1; k < 4; k++) {
+                zmin = cz[k] < zmin ? cz[k] : zmin;
+                zmax = cz[k] > zmax ? cz[k] : zmax;
+            }
+            if (type == 12 && zmin == zmax) continue;
+            if (!expl && (zmax - zmin) / iv > max_lines) continue;
+            if (st.min_cut != kMiss && st.min_cut > zmax) continue;
+            tracing = i == trace_i && j == trace_j;
+            if (tracing) std::printf("GRIDPOINT: %f %f %f %f\n", cz[0], cz[1], cz[2], cz[3]);
+            walk_cell(type, zmin, zmax, first_band);
+        }
+    }
+    tracing = false;
+    return 0;
+}
+
+// ------------------------------------------------------------------ labels
+
+int CONT_draw_labels(GRD_report* grid) {
+    if (grid == nullptr || grid->grid == nullptr) return 0;
+    const int nx = grid->domain.nx, ny = grid->domain.ny;
+    if (nx < 2 || ny < 2) return 0;
+    if (recorder == nullptr) GPH_line_attr(nullptr);
+    Gattribs line_lab, fill_lab;
+    cont_label_attribs(&line_lab, &fill_lab);
+    if (st.x_label_space == -9999) st.x_label_space = nx / 5 > 1 ? nx / 5 : 1;
+    if (st.y_label_space == -9999) st.y_label_space = ny / 5 > 1 ? ny / 5 : 1;
+    const int xs = st.x_label_space > 0 ? st.x_label_space : 1;
+    const int ys = st.y_label_space > 0 ? st.y_label_space : 1;
+    const double density =
+        st.max_line_fact < 1 ? 10000.0 : static_cast<double>(st.max_line_fact) * cont_band_count();
+    if (st.label_skip <= 0 || fill_lab.color == -1) return 0;
+    const float base_size = st.scale * st.vert_size * 0.015f;
+    float size = base_size;
+    const int type = st.cont_type;
+    const Gattribs* use = nullptr;
+    if (type == 15 || type == 16)
+        use = &fill_lab;
+    else if (line_lab.color != -1)
+        use = &line_lab;
+    if (use != nullptr) {
+        if (recorder == nullptr) GPH_text_attr(const_cast<Gattribs*>(use), base_size);
+        if (use->height != kMiss) size = use->height * base_size;
+    }
+    const bool expl = cont_explicit();
+    if (st.num_cont <= 0 || st.conlo == kMiss) return 0;
+    if (!expl && !(st.intrvl > 0)) return 0;
+    const float iv = st.intrvl;
+    // First label level.
+    int k0 = 0;
+    double first = st.conlo;
+    if (expl) {
+        if (st.base != kMiss)
+            for (int k = 0; k < st.num_cont; k++)
+                if (st.cont_value[k] == st.base) {
+                    k0 = k;
+                    break;
+                }
+    } else if (st.base != kMiss) {
+        double step = static_cast<double>(st.label_skip) * iv;
+        double v = st.base + step * std::ceil((st.conlo - st.base) / step);
+        if (st.base > st.conlo && v == st.conlo) v += step;
+        first = v;
+        k0 = static_cast<int>(std::lround((v - st.conlo) / iv));
+    }
+    for (int j = ny - 2; j >= 0; j--) {
+        for (int i = 0; i <= nx - 2; i++) {
+            bool ok = load_cell(grid, i, j);
+            if (st.draw_grid == 1 && recorder == nullptr && ok) {
+                Gpt o[5] = {{cx[0], cy[0]}, {cx[1], cy[1]}, {cx[3], cy[3]}, {cx[2], cy[2]}, {cx[0], cy[0]}};
+                gpolyline(5, o);
+            }
+            if (!ok) continue;
+            bool col = i % xs == st.over, row = j % ys == st.over;
+            if (!col && !row) continue;
+            float zmin = cz[0], zmax = cz[0];
+            for (int k = 1; k < 4; k++) {
+                zmin = cz[k] < zmin ? cz[k] : zmin;
+                zmax = cz[k] > zmax ? cz[k] : zmax;
+            }
+            float sx = cx[1] - cx[0], sy = cy[1] - cy[0];
+            if (static_cast<double>(size) * size > (static_cast<double>(sx) * sx + static_cast<double>(sy) * sy) * xs * ys)
+                continue;
+            if (!expl && (zmax - zmin) / iv > density) continue;
+            double level = first;
+            for (int k = k0; k < st.num_cont; k += st.label_skip) {
+                if (expl) {
+                    level = st.cont_value[k];
+                } else if (k > k0) {
+                    level += static_cast<double>(st.label_skip) * iv;
+                }
+                float lv = static_cast<float>(level);
+                if (st.min_cut != kMiss && lv < st.min_cut) continue;
+                if (st.max_cut != kMiss && lv > st.max_cut) continue;
+                if (lv < zmin || lv > zmax) continue;
+                float d[4];
+                static constexpr float edge[4] = {1, 0, 0, 1};
+                int list[4], n = 0;
+                for (int s = 0; s < 4; s++) {
+                    float a = cz[side_a[s]], b = cz[side_b[s]];
+                    if (b - a == 0) {
+                        d[s] = -3;
+                        continue;
+                    }
+                    d[s] = (lv - a) / (b - a);
+                    if (d[s] == edge[s])
+                        d[s] = -1;
+                    else if (d[s] < 0 || d[s] > 1)
+                        d[s] = -2;
+                    if (d[s] >= 0) list[n++] = s;
+                }
+                if (n == 3) n = 2;
+                if (n != 2) continue;
+                Gpt p1 = side_point(list[0], d[list[0]]), p2 = side_point(list[1], d[list[1]]);
+                Gpt mid{(p1.x + p2.x) / 2, (p1.y + p2.y) / 2};
+                Gpt up{0, 1};
+                if (list[0] == 0 && list[1] == 2 && row) {
+                    if (st.rot_label == 1) up = Gpt{1, 0};
+                } else if (!(list[0] == 1 && list[1] == 3 && col)) {
+                    continue;
+                }
+                char text[CONT_LABEL_LEN + 16];
+                if (k < CONT_MAX_BANDS && st.cont_label[k][0] != '\0')
+                    zor_strlcpy(text, st.cont_label[k], sizeof text);
+                else
+                    set_num(text, "1.2.0", lv);
+                if (recorder != nullptr) {
+                    recorder(20, 1, &mid, k);
+                } else {
+                    gset_char_up_vec(&up);
+                    gtext(&mid, text);
+                }
+            }
+        }
+    }
+    if (recorder == nullptr) {
+        Gpt up{0, 1};
+        gset_char_up_vec(&up);
+    }
+    return 0;
+}
+
+int CONT_draw_maxmin(GRD_report* grid) {
+    if (grid == nullptr || grid->grid == nullptr || st.ext_radius == 0) return 0;
+    const int nx = grid->domain.nx, ny = grid->domain.ny;
+    if (nx <= 0 || ny <= 0) return 0;
+    if (recorder == nullptr) GPH_line_attr(nullptr);
+    Gattribs line_lab, fill_lab;
+    cont_label_attribs(&line_lab, &fill_lab);
+    if (fill_lab.color == -1) return 0;
+    const int type = st.cont_type;
+    float s = st.vert_size * st.scale;
+    const Gattribs* use = nullptr;
+    if (type == 15 || type == 16)
+        use = &fill_lab;
+    else if (line_lab.color != -1)
+        use = &line_lab;
+    if (use != nullptr) {
+        if (recorder == nullptr) GPH_text_attr(const_cast<Gattribs*>(use), st.scale * st.vert_size * 0.015f);
+        if (use->height != kMiss) s = use->height * st.vert_size * st.scale;
+    }
+    if (recorder == nullptr) {
+        Gpt up{0, 1};
+        gset_char_up_vec(&up);
+    }
+    const int r = st.ext_radius > 0 ? st.ext_radius : -st.ext_radius;
+    const float* g = grid->grid;
+    for (int j = ny - 1; j >= 0; j--) {
+        int row = ny - 1 - j;
+        for (int i = 0; i < nx; i++) {
+            size_t idx = static_cast<size_t>(row) * nx + i;
+            float v = g[idx];
+            if (bad(v)) continue;
+            if (st.min_cut != kMiss && v < st.min_cut) continue;
+            if (st.max_cut != kMiss && v > st.max_cut) continue;
+            bool above = true, below = true;
+            int missing = 0;
+            for (int rr = row - r; rr <= row + r && (above || below); rr++) {
+                if (rr < 0 || rr >= ny) continue;
+                for (int ii = i - r; ii <= i + r; ii++) {
+                    if (ii < 0 || ii >= nx || (rr == row && ii == i)) continue;
+                    float w = g[static_cast<size_t>(rr) * nx + ii];
+                    if (bad(w)) {
+                        missing++;
+                        continue;
+                    }
+                    if (!(v > w)) above = false;
+                    if (!(v < w)) below = false;
+                    if (!above && !below) break;
+                }
+            }
+            if (missing > 1 || (!above && !below)) continue;
+            Gpt p = st.grdx != nullptr ? Gpt{st.grdx[idx], st.grdy[idx]} : Gpt{static_cast<float>(i), static_cast<float>(j)};
+            if (bad(p.x)) continue;
+            const char* mark = above ? "H" : "L";
+            if (recorder != nullptr) {
+                recorder(above ? 21 : 22, 1, &p, 0);
+                continue;
+            }
+            gset_char_ht(0.02f * s);
+            gtext(&p, mark);
+            char text[32];
+            set_num(text, "3.3.0", v);
+            Gpt q{p.x, p.y - 0.02f * s};
+            gset_char_ht(0.015f * s);
+            gtext(&q, text);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,983 @@
+// Contours: settings from formats, plot parameters and prompts; levels and
+// the band table; the tracer against contourpy and on small cells; labels,
+// highs and lows; the colour bar; the plot set-up and the grid driver;
+// degenerate grids.
+#include "contour/cont.h"
+#include "plot/plt_tool_internal.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../common/test_util.h"
+#include "contour/cont_internal.h"
+#include "foundation/flag.h"
+#include "foundation/flag_internal.h"
+#include "foundation/mess_internal.h"
+#include "foundation/reset_internal.h"
+#include "foundation/resrc.h"
+#include "foundation/resrc_internal.h"
+#include "graphics/gks_tran.h"
+#include "grid/grd_read.h"
+#include "grid/grd_tool.h"
+#include <algorithm>
+#include "plot/colors.h"
+#include "plot/plt_labl.h"
+
+namespace {
+
+constexpr float M = -9999.0f;
+
+// What the tracer drew: segments, polygons and text positions.
+struct Drawn {
+    int type;
+    int band;
+    std::vector<Gpt> pts;
+};
+std::vector<Drawn> drawn;
+
+void record(int type, int n, const Gpt* pts, int band) { drawn.push_back({type, band, std::vector<Gpt>(pts, pts + n)}); }
+
+int count_type(int type) {
+    int n = 0;
+    for (const Drawn& d : drawn) n += d.type == type;
+    return n;
+}
+
+double poly_area(const std::vector<Gpt>& p) {
+    double a = 0;
+    for (size_t i = 0; i + 1 < p.size(); i++) a += static_cast<double>(p[i].x) * p[i + 1].y - static_cast<double>(p[i + 1].x) * p[i].y;
+    return std::fabs(a) / 2;
+}
+
+// A grid record over caller-owned values (top row first).
+struct TestGrid {
+    std::vector<float> v;
+    GRD_report g{};
+    TestGrid(int nx, int ny, std::vector<float> values) : v(std::move(values)) {
+        DOM_init_like();
+        g.domain.nx = nx;
+        g.domain.ny = ny;
+        g.grid = v.empty() ? nullptr : v.data();
+        std::snprintf(g.info, sizeof g.info, "test field");
+    }
+    void DOM_init_like() {
+        g.domain.proj = 2;
+        g.domain.clat = 40;
+        g.domain.clon = -100;
+        g.domain.dx = g.domain.dy = 1;
+        g.domain.plat = g.domain.plon = M;
+        for (float& p : g.domain.param) p = M;
+        g.domain.ellipse = 0;
+        for (int* f : {&g.date.year, &g.date.month, &g.date.day, &g.date.jday, &g.date.wday, &g.date.hour, &g.date.min,
+                       &g.date.sec})
+            *f = -9999;
+    }
+};
+
+class Cont : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ZOR_reset_all();
+        MESS_reset_module();
+        RES_reset_module();
+        FLAG_reset_module();
+        FLAG_set_batch(1);
+        RES_put("file_path", ZOR_SOURCE_DIR "/etc");
+        CLR_read_table(nullptr);
+        drawn.clear();
+        CONT_set_record(record);
+    }
+    void TearDown() override {
+        unsetenv("gridloc");
+        ZOR_reset_all();
+        MESS_reset_module();
+        RES_reset_module();
+        FLAG_reset_module();
+    }
+    // Draws a grid of the given type with interval and base through the
+    // recorder, in grid coordinates.
+    void trace(TestGrid& t, int type, float intrvl, float base) {
+        CONT_init();
+        CONT_set_type(type);
+        CONT_set_intrvl(intrvl);
+        CONT_set_base(base);
+        CONT_draw_contour(&t.g);
+    }
+};
+
+// ------------------------------------------------------------- settings
+
+TEST_F(Cont, FormatTokensReadLeftToRight) {
+    struct Case {
+        const char* format;
+        int type, dash;
+        float intrvl, base;
+        int skip, radius;
+    };
+    const Case cases[] = {
+        {"lcf:in=5:cb=2", 16, 0, 5, 2, 2, 2},
+        {"cf:ln", 12, 0, M, M, 2, 2},
+        {"dln", 12, 1, M, M, 2, 2},
+        {"ndln", 12, -1, M, M, 2, 2},
+        {"VALUE", 17, 0, M, M, 2, 2},
+        {"lab=23", -9999, 0, M, M, 2, 3},
+        {"lab=0", -9999, 0, M, M, 0, 0},
+        {"lab=3", -9999, 0, M, M, 0, 3},
+        {"lab=4.1", -9999, 0, M, M, 4, 1},
+        {"unknown:in=x", -9999, 0, 0, M, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        CONT_init();
+        CONT_set_dash(0);
+        EXPECT_EQ(CONT_format_decode_type(c.format), 0);
+        EXPECT_EQ(CONT_get_type(), c.type);
+        EXPECT_EQ(cont_state().dash, c.dash);
+        EXPECT_FLOAT_EQ(CONT_get_intrvl(), c.intrvl);
+        EXPECT_FLOAT_EQ(CONT_get_base(), c.base);
+        EXPECT_EQ(cont_state().label_skip, c.skip);
+        EXPECT_EQ(cont_state().ext_radius, c.radius);
+    }
+    EXPECT_EQ(CONT_format_decode_type(nullptr), -1);
+    CONT_format_decode_type("xy=1 2:sk=2:lab=1.2.3.4");
+    EXPECT_FLOAT_EQ(cont_state().x_off, 0.012f);
+    EXPECT_FLOAT_EQ(cont_state().y_off, 0.04f);
+    EXPECT_EQ(cont_state().x_skip, 2);
+    EXPECT_EQ(cont_state().y_skip, 2);
+    EXPECT_EQ(cont_state().x_label_space, 3);
+    EXPECT_EQ(cont_state().y_label_space, 4);
+    CONT_set_type(52);
+    EXPECT_EQ(CONT_get_type(), 15);
+    CONT_set_cutoff(M, 5);
+    EXPECT_FLOAT_EQ(cont_state().min_cut, 5);
+    EXPECT_FLOAT_EQ(cont_state().max_cut, M);
+}
+
+TEST_F(Cont, FormatsAndNumericFormatsAreCutOrRefused) {
+    std::string longform(150, 'x');
+    CONT_set_format(13, longform.c_str());
+    EXPECT_EQ(std::strlen(cont_state().format), 99u);
+    EXPECT_EQ(CONT_get_type(), 12);
+    EXPECT_EQ(cont_state().dash, 1);
+    struct Case {
+        const char* token;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"%5.1f", "%5.1f"},
+        {"%.0f%%", "%.0f%%"},
+        {"%d", ""},          // an integer conversion of a float value
+        {"%s", ""},
+        {"%f%f", ""},         // two conversions
+        {"%5.1fxxxxxxxx", "%5.1fxxxx"},  // cut at nine characters
+        {"%123456789f", ""},  // cut into no conversion
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.token);
+        CONT_init();
+        CONT_format_decode_type(c.token);
+        EXPECT_STREQ(cont_state().num_form, c.stored);
+    }
+    // Line attributes only from the variable's format.
+    CONT_set_format(0, "co=3:wi=2.5:st=4:fp=sol");
+    Gattribs a;
+    ATTRIB_init(&a);
+    CONT_format_decode_attrib(&a);
+    EXPECT_EQ(a.color, 3);
+    EXPECT_FLOAT_EQ(a.width, 2.5f);
+    EXPECT_EQ(a.style, 4);
+    EXPECT_EQ(a.fill_pat, 0);
+}
+
+TEST_F(Cont, PlotParamWords) {
+    RES_put("plot_param", "maxl=5,conmin=3,conmax=40,mapcon,lab=31,labmin,grid,fill=hat,other");
+    CONT_init();
+    CONT_param_decode();
+    const ContState& s = cont_state();
+    EXPECT_EQ(s.max_line_fact, 5);
+    EXPECT_FLOAT_EQ(s.min_cut, 3);
+    EXPECT_FLOAT_EQ(s.max_cut, 40);
+    EXPECT_EQ(s.mapcon, 1);
+    EXPECT_EQ(s.label_skip, 3);
+    EXPECT_EQ(s.ext_radius, 1);
+    EXPECT_EQ(s.draw_grid, 1);
+    EXPECT_EQ(s.fill_pat, 9);
+    RES_put("plot_param", "labmin,conmap,lab=2:4:5");
+    CONT_param_decode();
+    EXPECT_EQ(s.mapcon, 0);
+    EXPECT_EQ(s.label_skip, 2);
+    EXPECT_EQ(s.ext_radius, 4);
+    EXPECT_EQ(s.x_label_space, 5);
+}
+
+// Runs fn in a child whose standard input holds `input`; the child's exit
+// status is fn's result.
+int with_stdin(const std::string& input, int (*fn)()) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[1]);
+        dup2(fds[0], 0);
+        std::freopen("/dev/null", "w", stdout);
+        std::_Exit(fn());
+    }
+    close(fds[0]);
+    (void)!write(fds[1], input.data(), input.size());
+    close(fds[1]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(Cont, PromptsAnsweredOnStandardInput) {
+    FLAG_set_batch(0);
+    struct Case {
+        const char* answer;
+        int type;
+    };
+    const Case cases[] = {{"yes\n", 15}, {"cf\n", 15}, {"lcf\n", 16}, {"dashed\n", 12}, {"dln\n", 12},
+                          {"value\n", 17}, {"none\n", 99}, {"\n", 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        EXPECT_EQ(with_stdin(c.answer, [] { return CONT_prompt_type(); }), c.type);
+    }
+    EXPECT_EQ(with_stdin("dln\n", [] { return CONT_prompt_type() * 10 + cont_state().dash + 1; }), 122);
+    EXPECT_EQ(with_stdin("7.5\n", [] { return static_cast<int>(CONT_prompt_intrvl() * 10); }), 75);
+    EXPECT_EQ(with_stdin("-3\n", [] { return static_cast<int>(CONT_prompt_intrvl() * 10 + 1); }), 1);
+    // A type already set, or the plot type flag, asks nothing.
+    CONT_set_type(16);
+    EXPECT_EQ(CONT_prompt_type(), 16);
+    CONT_init();
+    FLAG_set(11, 14);
+    EXPECT_EQ(CONT_prompt_type(), 12);
+    EXPECT_EQ(cont_state().dash, -1);
+    // Batch: no prompt, colour fill and an interval from the data.
+    FLAG_set(11, -9999);
+    FLAG_set_batch(1);
+    CONT_init();
+    EXPECT_EQ(CONT_prompt_type(), 15);
+    EXPECT_FLOAT_EQ(CONT_prompt_intrvl(), 0);
+}
+
+// --------------------------------------------------------- levels, bands
+
+TEST_F(Cont, RoundedIntervalsAndLevels) {
+    struct Case {
+        float max, min;
+        int num;
+        float expect;
+    };
+    const Case cases[] = {{1000, 0, 9, 200}, {7, 0, 10, 0.7f}, {5, 5, 3, 1}, {0.05f, 0, 0, 0.05f},
+                          {12345, 0, 1, 13000}, {0.00033f, 0, 1, 0.0004f}, {3e-6f, 0, 1, 3e-6f}, {0, 30, 3, 10}};
+    for (const Case& c : cases) EXPECT_FLOAT_EQ(CONT_calc_intrvl(c.max, c.min, c.num), c.expect) << c.max;
+
+    struct Lev {
+        float base;
+        float lo, hi;
+        int num;
+    };
+    const Lev levs[] = {{M, 0, 30, 6}, {2, 2, 32, 6}, {-1, -1, 29, 6}};
+    for (const Lev& l : levs) {
+        CONT_init();
+        CONT_set_range(27, 3);
+        CONT_set_intrvl(5);
+        CONT_set_base(l.base);
+        ASSERT_EQ(CONT_set_cont_ext(nullptr), 0);
+        EXPECT_FLOAT_EQ(cont_state().conlo, l.lo);
+        EXPECT_FLOAT_EQ(cont_state().conhi, l.hi);
+        EXPECT_EQ(CONT_get_num_cont(), l.num);
+        EXPECT_FLOAT_EQ(cont_state().cbase, l.base != M ? l.base : l.lo);
+    }
+    CONT_init();
+    EXPECT_EQ(CONT_set_cont_ext(nullptr), -1);  // no data range
+    // A grid-value plot without an interval has no levels.
+    CONT_init();
+    CONT_set_type(17);
+    CONT_set_range(27, 3);
+    EXPECT_EQ(CONT_set_cont_ext(nullptr), -1);
+    EXPECT_FLOAT_EQ(CONT_get_intrvl(), M);
+    // An interval far too small is refused instead of walking forever.
+    CONT_init();
+    CONT_set_range(1e6f, 0);
+    CONT_set_intrvl(1e-3f);
+    EXPECT_EQ(CONT_set_cont_ext(nullptr), -1);
+}
+
+TEST_F(Cont, FillListsLevelFilesAndDefaults) {
+    CONT_init();
+    ASSERT_EQ(CONT_set_fill_colors("0:blue,16-18,100:red", 1), 0);
+    float v[CONT_MAX_BANDS];
+    ASSERT_EQ(CONT_get_values(v), 5);
+    const float expect[] = {0, 25, 50, 75, 100};
+    for (int k = 0; k < 5; k++) EXPECT_FLOAT_EQ(v[k], expect[k]);
+    Gattribs a;
+    CONT_get_fill_attrib_ind(2, &a);
+    EXPECT_EQ(a.color, 17);
+    CONT_get_fill_attrib_ind(5, &a);
+    EXPECT_EQ(a.color, -2);
+    EXPECT_FLOAT_EQ(CONT_get_intrvl(), 25);
+    EXPECT_EQ(CONT_set_fill_colors("1,2", 1), -1);  // built once per plot
+
+    // A list beginning with a colour range carries no levels.
+    CONT_init();
+    CONT_set_fill_colors("3-5,50:red", 1);
+    EXPECT_EQ(CONT_get_values(nullptr), 0);
+    EXPECT_EQ(cont_state().color_num, 4);
+
+    // The fifteen default colours.
+    CONT_init();
+    CONT_set_fill_colors(nullptr, 0);
+    EXPECT_EQ(cont_state().color_num, 15);
+    CONT_get_fill_attrib_ind(0, &a);
+    EXPECT_EQ(a.color, CLR_get_ind("Magenta"));
+    CONT_get_fill_attrib_ind(14, &a);
+    EXPECT_EQ(a.color, CLR_get_ind("White"));
+
+    // A level file with comments and labels.
+    std::string dir = zor_test::make_temp_dir("cont");
+    {
+        std::ofstream f(dir + "/levels.lev");
+        f << "# comment\n@ another\n-10:la=cold:blue\n0:red\n10:green:la=label_far_too_long\n";
+    }
+    RES_put("file_path", dir.c_str());
+    CONT_init();
+    ASSERT_EQ(CONT_set_fill_colors("levels.lev", 1), 0);
+    ASSERT_EQ(CONT_get_values(v), 3);
+    EXPECT_FLOAT_EQ(v[0], -10);
+    EXPECT_STREQ(cont_state().cont_label[0], "cold");
+    EXPECT_EQ(std::strlen(cont_state().cont_label[2]), 9u);
+
+    // An unreadable file: the message, and the default colours.
+    testing::internal::CaptureStderr();
+    CONT_init();
+    EXPECT_EQ(CONT_set_fill_colors("missing.lev", 1), 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("CONT_set_fill_colors: Unable to read contour level file: " + dir + "/missing.lev"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(cont_state().color_num, 15);
+    // A list yielding no band.
+    CONT_init();
+    CONT_set_fill_colors(",", 1);
+    EXPECT_EQ(cont_state().color_num, 15);
+}
+
+TEST_F(Cont, BandOfAValue) {
+    Gattribs bands[9];
+    for (int i = 0; i < 8; i++) {
+        ATTRIB_init(&bands[i]);
+        bands[i].color = 10 + i;
+    }
+    bands[8].color = -2;
+    CONT_init();
+    CONT_set_fill_attribs(bands);
+    CONT_set_intrvl(10);
+    CONT_set_base(0);
+    CONT_set_cutoff(200, M);
+    struct Case {
+        float value;
+        int color;
+    };
+    const Case cases[] = {{95, 11}, {-5, 17}, {0, 10}, {9.95f, 11}, {M, -1}, {250, -1},
+                          {std::numeric_limits<float>::quiet_NaN(), -1}};
+    Gattribs a;
+    for (const Case& c : cases) {
+        CONT_get_fill_attrib(c.value, &a);
+        EXPECT_EQ(a.color, c.color) << c.value;
+    }
+    CONT_get_fill_attrib(250, &a);
+    EXPECT_EQ(a.width, M);
+
+    const float levels[] = {0, 10, 20};
+    ASSERT_EQ(CONT_set_values(levels, 3), 0);
+    const Case expl[] = {{25, 12}, {-1, -1}, {0, 10}, {10, 11}};
+    for (const Case& c : expl) {
+        CONT_get_fill_attrib(c.value, &a);
+        EXPECT_EQ(a.color, c.color) << c.value;
+    }
+    // Fewer than two values change nothing; 256 values keep their end mark.
+    const float one[] = {5};
+    EXPECT_EQ(CONT_set_values(one, 1), -1);
+    EXPECT_EQ(CONT_get_values(nullptr), 3);
+    std::vector<float> many(300);
+    for (int i = 0; i < 300; i++) many[i] = static_cast<float>(i);
+    EXPECT_EQ(CONT_set_values(many.data(), 300), 0);
+    EXPECT_EQ(CONT_get_values(nullptr), 256);
+    EXPECT_FLOAT_EQ(cont_state().cont_value[256], M);
+    CONT_reset_values();
+    EXPECT_EQ(CONT_get_values(nullptr), 0);
+    EXPECT_FLOAT_EQ(CONT_get_intrvl(), M);
+    // Without any band table the lookup still has bands.
+    ZOR_reset_all();
+    CONT_set_intrvl(1);
+    CONT_get_fill_attrib(3, &a);
+    EXPECT_EQ(a.color, -9999);
+}
+
+// ----------------------------------------------------- tracer, contourpy
+
+float bumps(int i, int j, bool* missing) {
+    // Twenty Gaussian bumps from a fixed sequence.
+    static std::vector<std::array<double, 4>> b;
+    if (b.empty()) {
+        unsigned s = 12345;
+        auto rnd = [&] {
+            s = s * 1103515245u + 12345u;
+            return ((s >> 8) & 0xFFFF) / 65535.0;
+        };
+        for (int k = 0; k < 20; k++) b.push_back({rnd() * 100, rnd() * 80, (rnd() - 0.4) * 60, 4 + rnd() * 10});
+    }
+    double z = 0;
+    for (const auto& p : b) z += p[2] * std::exp(-((i - p[0]) * (i - p[0]) + (j - p[1]) * (j - p[1])) / (2 * p[3] * p[3]));
+    if (missing != nullptr) {
+        unsigned h = static_cast<unsigned>(i * 7919 + j * 104729) * 2654435761u;
+        *missing = (h >> 16) % 100 < 3;
+    }
+    return static_cast<float>(z);
+}
+
+class ContTrace : public Cont {
+protected:
+    // Traces the field (type 12 or 15) and checks it with contourpy.
+    void check(int nx, int ny, float (*field)(int, int, bool*), bool with_missing, float intrvl, float base) {
+        std::vector<float> v(static_cast<size_t>(nx) * ny);
+        for (int j = 0; j < ny; j++)
+            for (int i = 0; i < nx; i++) {
+                bool miss = false;
+                float z = field(i, j, with_missing ? &miss : nullptr);
+                v[static_cast<size_t>(ny - 1 - j) * nx + i] = miss ? M : z;
+            }
+        check_values(nx, ny, v, intrvl, base);
+    }
+    void check_values(int nx, int ny, const std::vector<float>& v, float intrvl, float base) {
+        TestGrid t(nx, ny, v);
+        std::string dir = zor_test::make_temp_dir("conttrace");
+        {
+            std::ofstream f(dir + "/grid.txt");
+            f << nx << " " << ny << "\n";
+            char buf[32];
+            for (float z : v) {
+                std::snprintf(buf, sizeof buf, "%.9g\n", z);
+                f << buf;
+            }
+        }
+        // Distinct bands for every level.
+        std::vector<Gattribs> bands(200);
+        for (int i = 0; i < 199; i++) {
+            ATTRIB_init(&bands[i]);
+            bands[i].color = i % 200;
+        }
+        bands[199].color = -2;
+        for (int type : {12, 15}) {
+            drawn.clear();
+            CONT_init();
+            CONT_set_fill_attribs(bands.data());
+            cont_state().color_fill_set = 1;
+            CONT_set_type(type);
+            CONT_set_intrvl(intrvl);
+            CONT_set_base(base);
+            ASSERT_EQ(CONT_draw_contour(&t.g), 0);
+            const ContState& s = cont_state();
+            ASSERT_GT(s.num_cont, 3);
+            ASSERT_LT(s.num_cont, 199);
+            int first = cont_band_of(s.conlo, s.cbase);
+            {
+                std::ofstream f(dir + "/levels.txt");
+                char buf[32];
+                for (int k = 0; k <= s.num_cont; k++) {
+                    std::snprintf(buf, sizeof buf, "%.9g\n", static_cast<float>(s.conlo + k * static_cast<double>(intrvl)));
+                    f << buf;
+                }
+            }
+            std::ofstream f(dir + (type == 12 ? "/lines.txt" : "/fills.txt"));
+            char buf[128];
+            for (const Drawn& d : drawn) {
+                int k = (d.band - first + 199) % 199;
+                if (type == 12) {
+                    ASSERT_EQ(d.pts.size(), 2u);
+                    std::snprintf(buf, sizeof buf, "%d %.9g %.9g %.9g %.9g\n", k, d.pts[0].x, d.pts[0].y, d.pts[1].x,
+                                  d.pts[1].y);
+                    f << buf;
+                } else {
+                    f << k << " " << d.pts.size();
+                    for (const Gpt& p : d.pts) {
+                        std::snprintf(buf, sizeof buf, " %.9g %.9g", p.x, p.y);
+                        f << buf;
+                    }
+                    f << "\n";
+                }
+            }
+        }
+        std::string out;
+        int rc = zor_test::run_command(
+            "/usr/bin/python3 " ZOR_SOURCE_DIR "/tests/contour/cont_trace_check.py " + dir + " 2>&1", &out);
+        EXPECT_EQ(rc, 0) << out;
+        EXPECT_NE(out.find("levels compared"), std::string::npos) << out;
+    }
+};
+
+TEST_F(ContTrace, SmallFieldAgainstContourpy) {
+    check(15, 12, [](int i, int j, bool*) { return static_cast<float>(10 * std::sin(i / 3.1) + 7 * std::cos(j / 2.3) + 0.37 * i); },
+          false, 2, 0.123f);
+}
+
+TEST_F(ContTrace, BumpsAgainstContourpy) { check(101, 81, bumps, false, 5, 0.123f); }
+
+TEST_F(ContTrace, BumpsWithMissingPointsAgainstContourpy) { check(101, 81, bumps, true, 5, 0.123f); }
+
+// Fields of real GRIB files, read through the grid file layer, at twelve
+// levels that stand off the data values.
+TEST_F(ContTrace, RealGridsAgainstContourpy) {
+    const char* files[] = {"cfgrib_fields_with_missing_values.grib", "cfgrib_lambert_grid.grib",
+                           "pygrib_CMC_reg_WIND_ISBL_300_ps60km_2010052400_P012.grib"};
+    int checked = 0;
+    for (const char* name : files) {
+        SCOPED_TRACE(name);
+        std::string path = std::string(ZOR_REALDATA) + "/grib/" + name;
+        if (!zor_test::exists(path)) continue;
+        int type = 0;
+        int fd = GRD_open(path.c_str(), 0, &type);
+        ASSERT_GE(fd, 0);
+        GRD_report g{};
+        int num = 0;
+        ASSERT_EQ(GRD_read(fd, &g, 0, &num), 0);
+        GRD_close(fd);
+        int nx = g.domain.nx, ny = g.domain.ny;
+        std::vector<float> v(g.grid, g.grid + static_cast<size_t>(nx) * ny);
+        std::free(g.grid);
+        // A large grid is cut to a window to keep the test quick.
+        int wx = nx > 120 ? 120 : nx, wy = ny > 90 ? 90 : ny;
+        std::vector<float> w(static_cast<size_t>(wx) * wy);
+        for (int r = 0; r < wy; r++)
+            for (int i = 0; i < wx; i++) w[static_cast<size_t>(r) * wx + i] = v[static_cast<size_t>(r) * nx + i];
+        float mx = -1e30f, mn = 1e30f;
+        for (float z : w)
+            if (z != M) mx = std::max(mx, z), mn = std::min(mn, z);
+        ASSERT_LT(mn, mx);
+        float intrvl = CONT_calc_intrvl(mx, mn, 12);
+        check_values(wx, wy, w, intrvl, mn + 0.0371f * intrvl);
+        checked++;
+    }
+    if (checked == 0) GTEST_SKIP() << "no real GRIB files beside the project";
+}
+
+// ------------------------------------------------------ tracer, by hand
+
+TEST_F(Cont, SaddleCellCutsOffC1AndC2) {
+    // c0 = 0, c1 = 10 (bottom row), c2 = 10, c3 = 0 (top row).
+    TestGrid t(2, 2, {10, 0, 0, 10});
+    trace(t, 12, 10, 5);  // the one level 5
+    std::vector<std::vector<Gpt>> at5;
+    for (const Drawn& d : drawn)
+        if (d.type == 12) at5.push_back(d.pts);
+    ASSERT_EQ(at5.size(), 2u);
+    EXPECT_FLOAT_EQ(at5[0][0].x, 1);  // side 3 to side 0: around c1
+    EXPECT_FLOAT_EQ(at5[0][0].y, 0.5f);
+    EXPECT_FLOAT_EQ(at5[0][1].x, 0.5f);
+    EXPECT_FLOAT_EQ(at5[0][1].y, 0);
+    EXPECT_FLOAT_EQ(at5[1][0].x, 0.5f);  // side 2 to side 1: around c2
+    EXPECT_FLOAT_EQ(at5[1][0].y, 1);
+    EXPECT_FLOAT_EQ(at5[1][1].x, 0);
+    EXPECT_FLOAT_EQ(at5[1][1].y, 0.5f);
+    // The fills of that cell add up to the cell.
+    drawn.clear();
+    trace(t, 15, 10, 5);
+    double area = 0;
+    for (const Drawn& d : drawn) area += poly_area(d.pts);
+    EXPECT_NEAR(area, 1, 1e-6);
+}
+
+TEST_F(Cont, CornersFlatCellsAndMissingValues) {
+    // A level through a grid point: every cell around it counts the point
+    // once, so the line is one chain through it without doubled pieces.
+    TestGrid through(3, 3, {4, 8, 12, 2, 5, 8, 0, 2, 4});
+    trace(through, 12, 10, 5);
+    std::map<std::pair<float, float>, int> ends;
+    for (const Drawn& d : drawn)
+        for (const Gpt& p : d.pts) ends[{p.x, p.y}]++;
+    int singles = 0;
+    for (const auto& e : ends) {
+        EXPECT_LE(e.second, 2);
+        singles += e.second == 1;
+    }
+    EXPECT_EQ(singles, 2);
+    EXPECT_EQ(ends.count({1.0f, 1.0f}), 1u);
+    // A level touching only a corner draws nothing.
+    TestGrid touch(2, 2, {1, 1, 5, 1});
+    drawn.clear();
+    trace(touch, 12, 10, 5);
+    EXPECT_EQ(count_type(12), 0);
+    // Flat cells: no line; one polygon fills the band.
+    TestGrid flat(2, 2, {5, 5, 5, 5});
+    drawn.clear();
+    trace(flat, 12, 5, 0);
+    EXPECT_EQ(drawn.size(), 0u);
+    trace(flat, 15, 5, 0);
+    ASSERT_EQ(count_type(15), 1);
+    EXPECT_NEAR(poly_area(drawn[0].pts), 1, 1e-6);
+    // A missing value empties its four cells and no other.
+    std::vector<float> v(25);
+    for (int i = 0; i < 25; i++) v[i] = static_cast<float>(i % 5 * 3 + i / 5);
+    v[12] = M;
+    TestGrid hole(5, 5, v);
+    drawn.clear();
+    trace(hole, 15, 2, 0.5f);
+    std::set<std::pair<int, int>> cells;
+    for (const Drawn& d : drawn) {
+        EXPECT_GT(poly_area(d.pts), 1e-6);
+        double cxm = 0, cym = 0;
+        for (size_t k = 0; k + 1 < d.pts.size(); k++) {
+            cxm += d.pts[k].x;
+            cym += d.pts[k].y;
+        }
+        int n = static_cast<int>(d.pts.size()) - 1;
+        cells.insert({static_cast<int>(std::floor(cxm / n)), static_cast<int>(std::floor(cym / n))});
+    }
+    EXPECT_EQ(cells.size(), 12u);
+    for (auto c : {std::pair{1, 1}, std::pair{2, 1}, std::pair{1, 2}, std::pair{2, 2}}) EXPECT_EQ(cells.count(c), 0u);
+}
+
+TEST_F(Cont, CutOffsAndBandsWithoutColour) {
+    TestGrid ramp(2, 2, {10, 10, 0, 0});  // 0 at the bottom, 10 at the top
+    CONT_init();
+    CONT_set_type(15);
+    CONT_set_intrvl(5);
+    CONT_set_base(0);
+    CONT_set_cutoff(M, 2);
+    CONT_draw_contour(&ramp.g);
+    double area = 0;
+    for (const Drawn& d : drawn) area += poly_area(d.pts);
+    EXPECT_NEAR(area, 0.8, 1e-6);  // from the cut-off up
+    // A band coloured "none" leaves its polygons and its lines out.
+    drawn.clear();
+    CONT_init();
+    CONT_set_fill_colors("red,none,blue", 1);
+    CONT_set_type(16);
+    CONT_set_intrvl(5);
+    CONT_set_base(0);
+    CONT_draw_contour(&ramp.g);
+    area = 0;
+    for (const Drawn& d : drawn) {
+        EXPECT_NE(d.band, 1);
+        if (d.type == 15) area += poly_area(d.pts);
+    }
+    EXPECT_NEAR(area, 0.5, 1e-6);
+}
+
+TEST_F(Cont, WrapOfWholeWorldMaps) {
+    CONT_init();
+    CONT_set_fill_colors("red,red", 1);
+    Gpt seg[2] = {{-170, 10}, {170, 12}};
+    cont_set_draw_proj(2);
+    EXPECT_EQ(CONT_draw_lines(12, 2, seg), 0);
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_FLOAT_EQ(drawn[0].pts[0].x, 190);
+    EXPECT_FLOAT_EQ(drawn[0].pts[1].x, 170);
+    EXPECT_FLOAT_EQ(drawn[1].pts[0].x, -170);
+    EXPECT_FLOAT_EQ(drawn[1].pts[1].x, -190);
+    drawn.clear();
+    cont_set_draw_proj(4);
+    CONT_draw_lines(12, 2, seg);
+    Gpt poly[4] = {{-170, 0}, {170, 0}, {170, 5}, {-170, 0}};
+    CONT_draw_lines(15, 4, poly);
+    EXPECT_EQ(drawn.size(), 0u);  // Lambert: dropped
+    cont_set_draw_proj(2);
+    CONT_draw_lines(15, 4, poly);
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_FLOAT_EQ(drawn[0].pts[0].x, 190);
+    EXPECT_FLOAT_EQ(drawn[1].pts[1].x, -190);
+    Gpt p;
+    int_xy(&p, 179, 0, -179, 0, 0.5f);
+    EXPECT_FLOAT_EQ(p.x, -180);
+    cont_set_draw_proj(0);
+}
+
+TEST_F(Cont, GridValuesAndTheCellTrace) {
+    std::vector<float> v(20);
+    for (int i = 0; i < 20; i++) v[i] = static_cast<float>(i);
+    TestGrid t(5, 4, v);
+    CONT_init();
+    CONT_set_type(17);
+    CONT_set_skip(2, 1);
+    CONT_draw_contour(&t.g);
+    ASSERT_EQ(count_type(17), 12);
+    for (const Drawn& d : drawn) EXPECT_EQ(static_cast<int>(d.pts[0].x) % 2, 0);
+    // A value plot returns 0 from the drawing call.
+    EXPECT_EQ(CONT_draw(&t.g), 0);
+
+    setenv("gridloc", "1,0", 1);
+    testing::internal::CaptureStdout();
+    trace(t, 12, 2, 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("GRIDPOINT: 16.000000 17.000000 11.000000 12.000000"), std::string::npos) << out;
+    EXPECT_NE(out.find("Loop "), std::string::npos);
+    EXPECT_NE(out.find("CC-val: 12.000000"), std::string::npos) << out;
+}
+
+// ------------------------------------------------- labels, highs and lows
+
+TEST_F(Cont, LabelsOnCellsAndSpacing) {
+    std::vector<float> v(40);
+    for (int r = 0; r < 4; r++)
+        for (int i = 0; i < 10; i++) v[r * 10 + i] = static_cast<float>(i * 2) + 0.5f;  // rising to the east
+    TestGrid t(10, 4, v);
+    trace(t, 12, 2, 0);
+    CONT_draw_labels(&t.g);
+    EXPECT_EQ(cont_state().x_label_space, 2);
+    EXPECT_EQ(cont_state().y_label_space, 1);
+    EXPECT_GT(count_type(20), 0);
+    // Explicit 0, 5, 10, 15 with base 5 and skip 2 label 5 and 15.
+    std::vector<float> w(16);
+    for (int r = 0; r < 4; r++)
+        for (int i = 0; i < 4; i++) w[r * 4 + i] = static_cast<float>(i * 6);
+    TestGrid u(4, 4, w);
+    drawn.clear();
+    CONT_init();
+    const float levels[] = {0, 5, 10, 15};
+    CONT_set_values(levels, 4);
+    CONT_set_base(5);
+    CONT_set_type(12);
+    CONT_set_label_space(1, 1);
+    CONT_draw_contour(&u.g);
+    drawn.clear();
+    CONT_draw_labels(&u.g);
+    std::set<int> labelled;
+    for (const Drawn& d : drawn)
+        if (d.type == 20) labelled.insert(d.band);
+    EXPECT_EQ(labelled, (std::set<int>{1, 3}));
+    EXPECT_FLOAT_EQ(CONT_get_intrvl(), 5);  // the walk keeps the plot's interval
+    // No label in a saddle cell or a cell cut at a corner.
+    TestGrid saddle(2, 2, {10, 0, 0, 10});
+    TestGrid corner(2, 2, {1, 1, 10, 1});
+    for (TestGrid* g : {&saddle, &corner}) {
+        drawn.clear();
+        trace(*g, 12, 10, 5);
+        CONT_set_label_space(1, 1);
+        CONT_draw_labels(&g->g);
+        EXPECT_EQ(count_type(20), 0);
+    }
+}
+
+TEST_F(Cont, HighsAndLows) {
+    struct Case {
+        const char* name;
+        std::vector<float> v;
+        int highs, lows;
+    };
+    auto field = [](float centre, std::vector<int> missing) {
+        std::vector<float> v(25, 1);
+        v[12] = centre;
+        for (int m : missing) v[m] = M;
+        return v;
+    };
+    const Case cases[] = {
+        {"plateau", std::vector<float>(25, 3), 0, 0},
+        {"isolated max", field(9, {}), 1, 0},
+        {"one missing", field(9, {0}), 1, 0},
+        {"two missing", field(9, {0, 24}), 0, 0},
+        {"isolated min", field(-9, {}), 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestGrid t(5, 5, c.v);
+        drawn.clear();
+        trace(t, 12, 1, 0);
+        drawn.clear();
+        CONT_draw_maxmin(&t.g);
+        EXPECT_EQ(count_type(21), c.highs);
+        EXPECT_EQ(count_type(22), c.lows);
+    }
+}
+
+// --------------------------------------------------------- colour bar
+
+class ContBar : public Cont {
+protected:
+    // Plot area from y0 up, the panel from 0.
+    void view(float y0) {
+        Glim panel{0, 1, 0, 1}, plot{0.1f, 0.9f, y0, 0.9f};
+        gset_vp(1, &panel);
+        gset_vp(2, &plot);
+        PLT_set_dis_view(plot);
+    }
+    std::vector<int> numbers() {
+        std::vector<int> k;
+        for (const Drawn& d : drawn)
+            if (d.type == 30) k.push_back(d.band);
+        return k;
+    }
+};
+
+TEST_F(ContBar, NumbersBoxesAndSpace) {
+    EXPECT_FLOAT_EQ(CONT_get_bar_value(0.3f, 0.05f), M);
+    view(0.1f);
+    CONT_init();
+    CONT_set_type(15);
+    CONT_set_range(30, 0);
+    CONT_set_intrvl(1);
+    CONT_set_base(0);
+    CONT_set_fill_colors(nullptr, 0);
+    CONT_set_cont_ext(nullptr);
+    ASSERT_EQ(CONT_get_num_cont(), 31);
+    ASSERT_EQ(CONT_draw_bar(1, ""), 0);
+    std::vector<int> k = numbers();
+    ASSERT_FALSE(k.empty());
+    EXPECT_EQ(k[1] - k[0], 3);           // 31 / 15 + 1
+    EXPECT_EQ(k.back(), 31);              // the extra number of regular levels
+    EXPECT_EQ(count_type(15), 31);
+    EXPECT_FLOAT_EQ(CONT_get_bar_value(0.1f, 0.05f), M);  // left of the bar
+    const ContState& s = cont_state();
+    float x = s.bar_lim.x_min + 2.5f * s.bar_inc;
+    EXPECT_FLOAT_EQ(CONT_get_bar_value(x, s.bar_lim.y_max - 0.001f), 2);
+    // 0.02 of space gives a bar 0.02 high; 0.005 none.
+    view(0.02f);
+    EXPECT_EQ(CONT_draw_bar(1, ""), 0);
+    EXPECT_NEAR(s.bar_lim.y_min, 0, 1e-6);
+    view(0.005f);
+    EXPECT_EQ(CONT_draw_bar(1, ""), -1);
+    // Explicit levels: one number per box.
+    view(0.1f);
+    drawn.clear();
+    CONT_init();
+    CONT_set_fill_colors("0:red,10:blue,20:green", 1);
+    CONT_set_type(15);
+    CONT_set_cont_ext(nullptr);
+    ASSERT_EQ(CONT_draw_bar(1, ""), 0);
+    EXPECT_EQ(numbers(), (std::vector<int>{0, 1, 2}));
+    // A bar range overrides the plot's levels.
+    drawn.clear();
+    CONT_init();
+    CONT_set_type(15);
+    CONT_set_range(30, 0);
+    CONT_set_intrvl(10);
+    CONT_set_cont_ext(nullptr);
+    CONT_set_bar_range(100, 0);
+    ASSERT_EQ(CONT_draw_bar(1, ""), 0);
+    EXPECT_EQ(CONT_get_num_cont(), 11);
+    CONT_set_bar_range(M, M);
+}
+
+// --------------------------------------------------- set-up and driver
+
+TEST_F(Cont, SetUpRanksSourcesAndKeepsFrameZero) {
+    std::vector<float> v(16);
+    for (int i = 0; i < 16; i++) v[i] = static_cast<float>(3 + i * 1.6);
+    TestGrid t(4, 4, v);
+    RES_put("con_interval", "5");
+    RES_put("plot_format", "cb=2");
+    ASSERT_EQ(CONT_plot_setup(0, 0, &t.g, &t.g.domain, nullptr), 0);
+    EXPECT_EQ(CONT_get_type(), 15);  // batch
+    EXPECT_FLOAT_EQ(CONT_get_intrvl(), 5);
+    EXPECT_FLOAT_EQ(cont_state().conlo, 2);
+    EXPECT_STREQ(PLT_get_label(PLT_LABEL_LL, 0), "INTERVAL:   5.0");
+    EXPECT_NE(std::string(PLT_get_label(PLT_LABEL_LR, 0)).find("LO:"), std::string::npos);
+    EXPECT_NE(std::string(PLT_get_label(PLT_LABEL_LR, 0)).find("  HI: "), std::string::npos);
+    // Frame 1 of other data keeps frame 0's type, interval and alignment.
+    RES_reset_module();
+    for (float& x : t.v) x += 0.7f;
+    RES_put("plot_param", "lab=11");
+    ASSERT_EQ(CONT_plot_setup(1, 0, &t.g, &t.g.domain, nullptr), 0);
+    EXPECT_EQ(CONT_get_type(), 15);
+    EXPECT_FLOAT_EQ(CONT_get_intrvl(), 5);
+    EXPECT_FLOAT_EQ(cont_state().cbase, 2);
+    EXPECT_EQ(cont_state().label_skip, 1);
+    // The plot type flag 99 does nothing.
+    FLAG_set(11, 99);
+    cont_state().label_skip = 7;
+    EXPECT_EQ(CONT_plot_setup(0, 0, &t.g, &t.g.domain, nullptr), 0);
+    EXPECT_EQ(cont_state().label_skip, 7);
+}
+
+TEST_F(Cont, LevelsLabelStopsAtSeventyFour) {
+    std::vector<float> v(40);
+    for (int i = 0; i < 40; i++) v[i] = 1000.0f + i * 10;
+    CONT_set_values(v.data(), 40);
+    std::string label = cont_levels_label();
+    EXPECT_EQ(label.rfind("LEVELS: 1000.0,1010.0,", 0), 0u) << label;
+    EXPECT_LE(label.size(), 74u + 5);
+    EXPECT_GT(label.size(), 70u);
+    // Explicit levels draw a bar unless "nobar".
+    std::vector<float> g(4, 5);
+    TestGrid t(2, 2, g);
+    CONT_init();
+    RES_put("color_fill", "0:red,10:blue");
+    CONT_plot_setup(0, 0, &t.g, &t.g.domain, nullptr);
+    EXPECT_EQ(CONT_get_bar(), 1);
+}
+
+TEST_F(Cont, SaveKeyWritesOutputGrid) {
+    std::string dir = zor_test::make_temp_dir("contsave");
+    RES_put("grid_path", dir.c_str());
+    GRD_report* g = &GRD_get_grids()[0];
+    g->domain = TestGrid(3, 3, {}).g.domain;
+    g->domain.nx = g->domain.ny = 3;
+    ASSERT_EQ(GRD_alloc(g), 1);
+    for (int i = 0; i < 9; i++) g->grid[i] = static_cast<float>(i);
+    g->source = 1;
+    std::snprintf(g->info, sizeof g->info, "field");
+    char s2[] = "s-Alt2";
+    CONT_callback(2, s2, 0, 0);
+    EXPECT_FALSE(zor_test::exists(dir + "/output.grd"));
+    char s1[] = "s-Alt";
+    CONT_callback(2, s1, 0, 0);
+    EXPECT_TRUE(zor_test::exists(dir + "/output.grd"));
+    GRD_free(g);
+}
+
+// ------------------------------------------------------ degenerate grids
+
+TEST_F(Cont, DegenerateGridsDrawSafely) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    // Constant: no line, one band fills every cell.
+    TestGrid flat(3, 3, std::vector<float>(9, 4));
+    trace(flat, 16, 0, M);
+    EXPECT_EQ(count_type(12), 0);
+    EXPECT_EQ(count_type(15), 4);
+    // All missing: a warning and -1.
+    TestGrid none(3, 3, std::vector<float>(9, M));
+    drawn.clear();
+    CONT_init();
+    CONT_set_type(12);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(CONT_draw(&none.g), -1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("CONT_draw"), std::string::npos);
+    EXPECT_EQ(drawn.size(), 0u);
+    // NaN and infinity are missing everywhere.
+    TestGrid odd(3, 3, {0, 1, 2, 3, nan, 5, 6, inf, -inf});
+    drawn.clear();
+    CONT_init();
+    CONT_set_type(16);
+    CONT_set_intrvl(1);
+    EXPECT_EQ(CONT_draw(&odd.g), 0);
+    EXPECT_EQ(drawn.size(), 0u);  // every cell touches a bad value
+    EXPECT_FLOAT_EQ(cont_state().grid_max, 6);
+    // One row, one column, no points, no values.
+    TestGrid row(5, 1, {1, 2, 3, 4, 5}), col(1, 5, {1, 2, 3, 4, 5}), empty(0, 0, {});
+    for (TestGrid* g : {&row, &col, &empty}) {
+        drawn.clear();
+        CONT_init();
+        CONT_set_type(15);
+        CONT_set_intrvl(1);
+        CONT_draw(&g->g);
+        CONT_draw_maxmin(&g->g);
+        EXPECT_EQ(count_type(15), 0);
+    }
+    EXPECT_EQ(CONT_draw(nullptr), -1);
+}
+
+}  // namespace

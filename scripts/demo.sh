@@ -39,6 +39,6 @@ wait $draw
 echo "Test picture of the graphics kernel: $out.png"
 
 # The test picture as PostScript, rendered by Ghostscript.
-./build/demo/tests/gks_draw -device "p,$out.ps,color" >/dev/null
+./build/demo/tests/gks_draw -device "p,$out.ps,color" -file_path etc >/dev/null
 gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r72 -sOutputFile="${out}_ps.png" "$out.ps"
 echo "Test picture as PostScript: $out.ps, rendered: ${out}_ps.png"

@@ -491,65 +491,6 @@ TEST_F(GksEvnt, FrameKeysAndButtons) {
 
 namespace {
 
-// A tool run as a child, its standard output read line by line.
-class Tool {
-public:
-    ~Tool() { stop(); }
-    bool start(const std::vector<std::string>& args) {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(fds[1], 1);
-            close(fds[0]);
-            close(fds[1]);
-            std::vector<std::string> copy = args;
-            std::vector<char*> argv;
-            for (auto& a : copy) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(fds[1]);
-        fd_ = fds[0];
-        return pid_ > 0;
-    }
-    // The next line, "" after twenty seconds without one.
-    std::string line() {
-        std::string s;
-        struct pollfd pfd = {fd_, POLLIN, 0};
-        char c;
-        while (poll(&pfd, 1, 20000) > 0 && read(fd_, &c, 1) == 1 && c != '\n') s += c;
-        return s;
-    }
-    // The exit status, -1 when the tool has not ended within `secs`.
-    int wait_exit(int secs) {
-        for (int i = 0; i < secs * 20 && pid_ > 0; i++) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            usleep(50000);
-        }
-        return -1;
-    }
-    void stop() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (fd_ >= 0) close(fd_);
-        pid_ = fd_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int fd_ = -1;
-};
-
-std::string tool(const char* name) { return zor_test::binary_dir() + "/tests/" + name; }
-
 // "type text x y" split up.
 struct Printed {
     int type = 0;
@@ -572,7 +513,7 @@ Printed parse(const std::string& line) {
 class GksTool : public GksWindow {
 protected:
     std::string dir;
-    Tool owner;
+    Child owner;
     std::string win;
     void SetUp() override {
         GksWindow::SetUp();
@@ -707,7 +648,7 @@ TEST_F(GksTool, AnotherInstanceDrawsNewFramesAndEndsTheHold) {
     EXPECT_EQ(std::to_string(shown), win);
 
     auto drawer = [&](const std::string& mode) {
-        Tool d;
+        Child d;
         EXPECT_TRUE(d.start({tool("gks_draw"), "-device", "w," + x.name() + ",w5", "-file_path", dir, "--pix-mode",
                              mode}));
         EXPECT_EQ(d.line(), "drawn");

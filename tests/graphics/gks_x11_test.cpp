@@ -40,58 +40,6 @@
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
-namespace {
-
-// A program started with its standard output in a pipe, read line by line.
-class Child {
-public:
-    ~Child() { stop(); }
-    bool start(const std::vector<std::string>& args) {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(fds[1], 1);
-            close(fds[0]);
-            close(fds[1]);
-            std::vector<std::string> copy = args;
-            std::vector<char*> argv;
-            for (auto& a : copy) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(fds[1]);
-        fd_ = fds[0];
-        return pid_ > 0;
-    }
-    // The next line (without its newline), "" after ten seconds without one.
-    std::string line() {
-        std::string s;
-        struct pollfd pfd = {fd_, POLLIN, 0};
-        char c;
-        while (poll(&pfd, 1, 10000) > 0 && read(fd_, &c, 1) == 1 && c != '\n') s += c;
-        return s;
-    }
-    void stop() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (fd_ >= 0) close(fd_);
-        pid_ = -1;
-        fd_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int fd_ = -1;
-};
-
-std::string tool(const char* name) { return zor_test::binary_dir() + "/tests/" + name; }
-
-}  // namespace
-
 // ---- kernel ----
 
 TEST_F(GksWindow, ReinitialisationKinds) {

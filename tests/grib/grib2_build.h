@@ -6,8 +6,12 @@
 #define ZOR_TESTS_GRIB_GRIB2_BUILD_H
 
 #include <cstdint>
+#include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/common/test_util.h"
 
 namespace zor_test::grib2 {
 
@@ -88,6 +92,21 @@ inline std::string field(const std::string& grid, const std::string& prod, int d
 }
 
 inline const std::string kGlobal = latlon(720, 361, 90000000, 0, -90000000, 359500000, 0);
+
+// Offset and length of the last message of a GRIB file, as grib_ls lists
+// them; both 0 when it lists none.
+inline void last_message(const std::string& path, long* last, long* len) {
+    std::string ls;
+    zor_test::run_command("grib_ls -p offset,totalLength " + path + " 2>/dev/null", &ls);
+    *last = *len = 0;
+    std::istringstream in(ls);
+    std::string line;
+    while (std::getline(in, line)) {
+        long a, b;
+        char extra;
+        if (std::sscanf(line.c_str(), " %ld %ld %c", &a, &b, &extra) == 2) *last = a, *len = b;
+    }
+}
 
 }  // namespace zor_test::grib2
 

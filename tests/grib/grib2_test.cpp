@@ -599,16 +599,8 @@ TEST_F(Grib2, DamagedCopiesFailCleanly) {
     const std::string env = "ASAN_OPTIONS=detect_leaks=0:exitcode=99 UBSAN_OPTIONS=halt_on_error=1:exitcode=98 ";
     for (const char* name : names) {
         const std::string data = slurp_bin(kReal + name);
-        std::string ls;
-        zor_test::run_command("grib_ls -p offset,totalLength " + kReal + name + " 2>/dev/null | tail -4", &ls);
         long last = 0, len = 0;
-        std::istringstream in(ls);
-        std::string line;
-        while (std::getline(in, line)) {
-            long a, b;
-            char extra;
-            if (std::sscanf(line.c_str(), " %ld %ld %c", &a, &b, &extra) == 2) last = a, len = b;
-        }
+        zor_test::grib2::last_message(kReal + name, &last, &len);
         ASSERT_GT(len, 2) << name;
         // Two copies cut inside the last message, four with bytes flipped
         // in the first sections and anywhere; all read in one run.

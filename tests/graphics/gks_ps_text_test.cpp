@@ -271,8 +271,9 @@ TEST_F(GksPsText, LongStrokesAndGlyphsWithoutAFirstMove) {
     while (std::getline(in, line)) {
         if (line.rfind("%%TE:", 0) == 0) in_d = line.find(" D") != std::string::npos;
         if (line == "np") points = 0;
-        if (line.size() > 3 && (line.compare(line.size() - 3, 3, " mv") == 0 || line.compare(line.size() - 3, 3, " ln") == 0)) {
-            if (points == 0 && line.compare(line.size() - 3, 3, " mv") != 0) moved_first = false;
+        const std::string op = line.size() > 3 ? line.substr(line.size() - 3) : "";
+        if (op == " mv" || op == " ln") {
+            if (points == 0 && op != " mv") moved_first = false;
             if (points == 0 && !path_points.empty() && !in_d) {
                 EXPECT_EQ(line.substr(0, line.size() - 3), last_point);
             }

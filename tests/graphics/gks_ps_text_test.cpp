@@ -21,6 +21,7 @@
 #include "graphics/gks_ps.h"
 #include "graphics/gks_text.h"
 #include "graphics/gks_text_internal.h"
+#include "graphics/gks_tool.h"
 #include "graphics/gks_tran.h"
 #include "graphics/gks_x11.h"
 
@@ -126,10 +127,11 @@ protected:
     }
     std::string path(const std::string& name) const { return dir + "/" + name; }
     // Opens `name` in portrait (plot points sit 18 points inside the page
-    // corner), with world units of plot points, runs `draw` and closes.
-    std::string picture(const std::string& name, const std::function<void()>& draw) {
+    // corner) with the further options, with world units of plot points,
+    // runs `draw` and closes.
+    std::string picture(const std::string& name, const std::function<void()>& draw, const std::string& options = "") {
         const std::string file = path(name);
-        EXPECT_EQ(gopen_ws(1, (file + ",port").c_str(), GWS_PS), 0);
+        EXPECT_EQ(gopen_ws(1, (file + ",port" + options).c_str(), GWS_PS), 0);
         int w = 0, h = 0;
         gget_win_size(&w, &h);
         const float r = (float)(h - 1) / (float)(w - 1);
@@ -377,4 +379,103 @@ TEST_F(GksPsText, CentredTextOnPaper) {
     EXPECT_NEAR(b.x1 + 1 - b.x0, 115, 3);
     EXPECT_NEAR(b.y1 + 1 - b.y0, 105, 3);
     EXPECT_NEAR(r.height - (b.y0 + b.y1 + 1) / 2.0, 318 + 2.5, 1.5);
+}
+
+// The lines between the first line that begins with `key` at or after
+// `from` and the next line `stop`: the state lines written for one item.
+std::string state_after(const std::string& body, size_t from, const std::string& key, const std::string& stop) {
+    size_t p = body.find("\n" + key, from == 0 ? 0 : from - 1);
+    if (p == std::string::npos) return "<no " + key + ">";
+    p = body.find('\n', p + 1) + 1;
+    size_t e = body.find("\n" + stop + "\n", p - 1);
+    if (e == std::string::npos) return "<no " + stop + ">";
+    return body.substr(p, e + 1 - p);
+}
+
+// The first move after the line that begins with `key`.
+std::string move_after(const std::string& body, size_t from, const std::string& key) {
+    size_t p = body.find("\n" + key, from == 0 ? 0 : from - 1);
+    if (p == std::string::npos) return "<no " + key + ">";
+    p = body.find(" mv\n", p);
+    size_t b = body.rfind('\n', p) + 1;
+    return body.substr(b, p - b);
+}
+
+// Attribute records over a known state, drawn in colour: the state lines
+// of a line, a fill, a marker and a text show what each record applied.
+// Each item writes what differs from the item before it (the text before
+// the line is solid, the line before the marker dashed). A marker of size
+// m has s = trunc(3.6 m) points; B of "AB" starts (100 x spacing + 50) x
+// height / 105 points after A.
+TEST_F(GksPsText, AttributeRecordsShowInTheStateLines) {
+    const Gattribs none = {-9999, -9999, -9999, -9999, -9999, -9999, -9999};
+    struct Case {
+        const char* what;
+        Gattribs a;
+        float scale;
+        const char* line;  // state lines of the line
+        bool filled;       // the fill is drawn (solid), in the line's colour
+        const char* mark;  // state lines of the marker
+        const char* mark_move;  // its first move
+        const char* text;
+        const char* b_move;  // first move of B
+    } cases[] = {
+        {"all missing", none, 0.5f, "[6] 0 setdash\n", false, "[] 0 setdash\n", "49.00 50.00", "", "100.36 50.00"},
+        {"colour -1", {-1, -9999, -9999, -9999, -9999, -9999, -9999}, 1, "[6] 0 setdash\n", false, "[] 0 setdash\n",
+         "47.00 50.00", "", "100.71 50.00"},
+        {"colour -2", {-2, -9999, 4, -9999, -9999, -9999, -9999}, 0.5f, "[6] 0 setdash\n", false, "[] 0 setdash\n",
+         "43.00 50.00", "", "101.43 50.00"},
+        {"solid", {5, 1, 3, -9999, 2, 0, -9999}, 2, "1.0 dot lw\n1.00 1.00 0.00 setrgbcolor\n[6] 0 setdash\n", true,
+         "[] 0 setdash\n", "29.00 50.00", "", "104.29 50.00"},
+        // Width 0 is 1; the marker keeps its size 2 at scale 0 and becomes
+        // an asterisk; the text is 0 high.
+        {"pattern 5", {6, 0, -9999, -9999, 3, 5, -9999}, 0, "1.0 dot lw\n0.00 1.00 1.00 setrgbcolor\n[3 6] 0 setdash\n",
+         false, "[] 0 setdash\n", "43.00 50.00", "", "100.00 50.00"},
+    };
+    for (const Case& c : cases) {
+        const std::string body = drawn(picture(
+            "attr.ps",
+            [&c] {
+                Gcolr_rep reps[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {0, 1, 1}};
+                for (int i = 0; i < 5; i++) gset_colr_rep(1, 2 + i, &reps[i]);
+                // The known state: colour 2, type 2, width 3, pattern 7,
+                // marker size 2 (s = 7) of type 2, height 2, spacing 1.
+                Gattribs start = {2, 3, 2, 1, 2, 7, -9999};
+                GPH_line_attr(&start);
+                GPH_fill_attr(&start);
+                GPH_mark_attr(&start, 1);
+                GPH_text_attr(&start, 1);
+                gset_space(1);
+                auto draw_all = [] {
+                    GPH_line(10, 10, 20, 10);
+                    GPH_frect(30, 10, 40, 20);
+                    GPH_mark(50, 50);
+                    GPH_printf(100, 50, "AB");
+                };
+                draw_all();
+                gmessage(1, "case");
+                Gattribs a = c.a;
+                GPH_line_attr(&a);
+                GPH_fill_attr(&a);
+                GPH_mark_attr(&a, c.scale);
+                EXPECT_EQ(GPH_text_attr(&a, c.scale), 0);
+                draw_all();
+            },
+            ",color"));
+        const size_t from = body.find("%%Message: case");
+        ASSERT_NE(from, std::string::npos) << c.what;
+        EXPECT_EQ(state_after(body, from, "%%PL:", "np"), c.line) << c.what;
+        if (c.filled) {
+            EXPECT_EQ(state_after(body, from, "cp", "fill"), "") << c.what;
+        } else {
+            EXPECT_EQ(body.find("%%FA:", from), std::string::npos) << c.what;
+        }
+        EXPECT_EQ(state_after(body, from, "%%PM:", "np"), c.mark) << c.what;
+        EXPECT_EQ(move_after(body, from, "%%PM:"), c.mark_move) << c.what;
+        EXPECT_EQ(state_after(body, from, "%%TE:", "np"), c.text) << c.what;
+        // B follows A's strokes: the second glyph's first move.
+        const size_t te = body.find("%%TE:", from);
+        const size_t b = body.find("stroke\nnp\n", body.find("stroke\nnp\n", te) + 1);
+        EXPECT_EQ(move_after(body, b, "np"), c.b_move) << c.what << "\n" << body.substr(from);
+    }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../common/test_util.h"
+#include "foundation/flag.h"
 #include "foundation/flag_internal.h"
 #include "foundation/mess_internal.h"
 #include "foundation/reset_internal.h"
@@ -478,4 +479,36 @@ TEST_F(GksPsText, AttributeRecordsShowInTheStateLines) {
         const size_t b = body.find("stroke\nnp\n", body.find("stroke\nnp\n", te) + 1);
         EXPECT_EQ(move_after(body, b, "np"), c.b_move) << c.what << "\n" << body.substr(from);
     }
+}
+
+// The GPH layer opens PostScript from the resource "device", lays the
+// panels out on the landscape page (756 by 576 points), and its text and
+// markers reach the picture.
+TEST_F(GksPsText, GphLayerOnPaper) {
+    const std::string file = path("gph.ps");
+    RES_put("device", ("p," + file).c_str());
+    RES_put("file_path", ZOR_SOURCE_DIR "/etc");
+    FLAG_set_batch(1);
+    Gint ws_id = 0;
+    Gws_type ws_type = 0;
+    Glim m = {0.1f, 0.1f, 0.1f, 0.1f};
+    ASSERT_EQ(GPH_setup(&ws_id, &ws_type, 1, &m), 0);
+    EXPECT_EQ(ws_type, GWS_PS);
+    EXPECT_EQ(gget_win_type(), GWS_PS);
+    // The area within the margins, 1 by 575/755, and a square centred in
+    // it.
+    const float h = 575.0f / 755;
+    EXPECT_NEAR(m.y_min, 0.1f * h, 1e-5);
+    EXPECT_NEAR(m.y_max, 0.9f * h, 1e-5);
+    EXPECT_NEAR(m.x_min, 0.5f - 0.4f * h, 1e-5);
+    EXPECT_NEAR(m.x_max, 0.5f + 0.4f * h, 1e-5);
+    gsel_norm_tran(2);
+    GPH_text_align(GCENTER_HOR, GHALF_VERT);
+    GPH_printf(0.5f, 0.4f, "%s", "AB");
+    GPH_mark(0.5f, 0.2f);
+    GPH_end(ws_id);
+    const std::string body = drawn(slurp(file));
+    EXPECT_NE(body.find("%%TE:0.500000 0.400000 AB\n"), std::string::npos) << body;
+    EXPECT_NE(body.find("%%PM:1\n"), std::string::npos) << body;
+    render(file);
 }

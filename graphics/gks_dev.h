@@ -82,6 +82,11 @@ struct GKS_dev {
 
     // A text or marker width of 0 is drawn 1 wide.
     bool zero_width_is_one;
+
+    // A device that keeps the calls as records of its own (text
+    // metafile): every call that the display list would record as an
+    // object (code, values and data of gks_obj.h) comes here instead.
+    int (*record)(int code, int values, const void* data);
 };
 
 // The back end of the current device type; a back end without operations
@@ -94,6 +99,9 @@ extern const GKS_dev gks_dev_foreign_window;
 
 // Back end of PostScript and EPS output (gks_ps.cpp).
 extern const GKS_dev gks_dev_postscript;
+
+// Back end of the text metafile and CGM (gks_meta.cpp).
+extern const GKS_dev gks_dev_metafile;
 
 // X colour allocation of the X back ends (gks_colr.cpp).
 int gx_alloc_colr(int ind);

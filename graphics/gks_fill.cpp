@@ -66,11 +66,10 @@ Gint gfill_area(Gint num_pt, Gpt* array_pt) {
         return -1;
     }
     if (!gpts_in_win(num_pt, array_pt)) return 0;
+    if (gks_dev()->records) gnew_obj(OBJ_FILL_AREA, num_pt, num_pt * (int)sizeof(Gpt), array_pt);
+    // The event check inside gnew_obj may have run a callback that drew:
+    // the device is taken anew.
     const GKS_dev* dev = gks_dev();
-    if (dev->records) {
-        void* block = gnew_obj(OBJ_FILL_AREA, num_pt, num_pt * (int)sizeof(Gpt), nullptr);
-        if (block != nullptr) std::memcpy(block, array_pt, num_pt * sizeof(Gpt));
-    }
     return dev->fill_area ? dev->fill_area(num_pt, array_pt) : 0;
 }
 

@@ -126,11 +126,10 @@ Gint gpolymarker(Gint num_pt, Gpt* array_pt) {
         gerr_printf("gpolymarker", "invalid number of points: %d\n", num_pt);
         return -1;
     }
+    if (gks_dev()->records) gnew_obj(OBJ_MARKER, num_pt, num_pt * (int)sizeof(Gpt), num_pt > 0 ? array_pt : nullptr);
+    // The event check inside gnew_obj may have run a callback that drew:
+    // the device is taken anew.
     const GKS_dev* dev = gks_dev();
-    if (dev->records) {
-        void* block = gnew_obj(OBJ_MARKER, num_pt, num_pt * (int)sizeof(Gpt), nullptr);
-        if (block != nullptr && num_pt > 0) std::memcpy(block, array_pt, num_pt * sizeof(Gpt));
-    }
     if (num_pt == 0 || !dev->marker_center) return 0;
     if (dev->marker_begin) dev->marker_begin(num_pt);
     const float size = dev->marker_unit * marker_height;

@@ -10,6 +10,7 @@
 
 #include "foundation/reset_internal.h"
 #include "foundation/zstring.h"
+#include "graphics/gks_dev.h"
 #include "graphics/gks_evnt.h"
 #include "graphics/gks_x11.h"
 
@@ -51,7 +52,13 @@ int gset_redraw(int val) {
 
 int gget_redraw() { return redraw; }
 
-void* gnew_obj(int /*type*/, int /*values*/, int /*size*/, void* /*data*/) {
+void* gnew_obj(int type, int values, int /*size*/, void* data) {
+    // A device with records of its own writes the call there instead.
+    const GKS_dev* dev = gks_dev();
+    if (dev->record) {
+        dev->record(type, values, data);
+        return nullptr;
+    }
     if (++obj_count % 500 == 0) gcheck_event();
     return nullptr;
 }

@@ -41,7 +41,9 @@ enum {
     OBJ_FILL_COLR = 75,
     OBJ_FILL_SOLID = 76,
     OBJ_SEG_CREATE = 81,
-    OBJ_SEG_CLOSE = 82
+    OBJ_SEG_CLOSE = 82,
+    // Segment deletion: a metafile record only, never a list object.
+    OBJ_SEG_DELETE = 83
 };
 
 int ginit_objs();

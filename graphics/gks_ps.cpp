@@ -520,6 +520,7 @@ const GKS_dev gks_dev_postscript = {
     .marker_color = nullptr,
     .marker_width = nullptr,
     .zero_width_is_one = true,
+    .record = nullptr,
 };
 
 void gks_ps_reset_module() {

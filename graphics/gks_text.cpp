@@ -467,15 +467,17 @@ Gint gtext(Gpt* text_pos, const Gchar* char_string) {
         gerr_printf("gtext", "no text position\n");
         return -1;
     }
-    const GKS_dev* dev = gks_dev();
-    if (dev->records) {
+    if (gks_dev()->records) {
+        // The position followed by the text and its terminator.
         const size_t len = std::strlen(char_string) + 1;
-        char* block = (char*)gnew_obj(OBJ_TEXT, 1, (int)(sizeof(Gpt) + len), nullptr);
-        if (block != nullptr) {
-            std::memcpy(block, text_pos, sizeof(Gpt));
-            std::memcpy(block + sizeof(Gpt), char_string, len);
-        }
+        std::vector<char> block(sizeof(Gpt) + len);
+        std::memcpy(block.data(), text_pos, sizeof(Gpt));
+        std::memcpy(block.data() + sizeof(Gpt), char_string, len);
+        gnew_obj(OBJ_TEXT, 1, (int)block.size(), block.data());
     }
+    // The event check inside gnew_obj may have run a callback that drew:
+    // the device is taken anew.
+    const GKS_dev* dev = gks_dev();
     const float x = text_pos->x, y = text_pos->y;
     const unsigned char* s = reinterpret_cast<const unsigned char*>(char_string);
     if (font_type == 1) {

@@ -727,7 +727,8 @@ const GKS_dev null_dev = {};
 
 // The back ends built so far, by the device kind of the device words'
 // table that each serves.
-const GKS_dev* const devices[] = {&gks_dev_own_window, &gks_dev_foreign_window, &gks_dev_postscript};
+const GKS_dev* const devices[] = {&gks_dev_own_window, &gks_dev_foreign_window, &gks_dev_postscript,
+                                  &gks_dev_metafile};
 
 const GKS_dev* find_dev(int type) {
     for (const GKS_dev* d : devices)
@@ -774,6 +775,7 @@ const GKS_dev gks_dev_own_window = {
     .marker_color = gx_marker_color,
     .marker_width = gx_marker_width,
     .zero_width_is_one = false,
+    .record = nullptr,
 };
 
 const GKS_dev gks_dev_foreign_window = {
@@ -813,6 +815,7 @@ const GKS_dev gks_dev_foreign_window = {
     .marker_color = gx_marker_color,
     .marker_width = gx_marker_width,
     .zero_width_is_one = false,
+    .record = nullptr,
 };
 
 const GKS_dev* gks_dev() {
@@ -1094,17 +1097,26 @@ Gint ghold(Gint /*ws_id*/) {
     return dev->hold ? dev->hold() : 0;
 }
 
+// A metafile keeps segment marks as records it does not replay: there the
+// calls answer -1.
 Gint gcreate_seg(Gint seg_name) {
-    if (gks_dev()->records) gnew_obj(OBJ_SEG_CREATE, seg_name, 0, nullptr);
-    return 0;
+    const GKS_dev* dev = gks_dev();
+    if (dev->records) gnew_obj(OBJ_SEG_CREATE, seg_name, 0, nullptr);
+    return dev->record ? -1 : 0;
 }
 
 Gint gclose_seg(Gint seg_name) {
-    if (gks_dev()->records) gnew_obj(OBJ_SEG_CLOSE, seg_name, 0, nullptr);
-    return 0;
+    const GKS_dev* dev = gks_dev();
+    if (dev->records) gnew_obj(OBJ_SEG_CLOSE, seg_name, 0, nullptr);
+    return dev->record ? -1 : 0;
 }
 
 Gint gdel_seg(Gint seg_name) {
+    const GKS_dev* dev = gks_dev();
+    if (dev->record) {
+        dev->record(OBJ_SEG_DELETE, seg_name, nullptr);
+        return -1;
+    }
     gdel_seg_objs(seg_name);
     return 0;
 }

@@ -1,0 +1,840 @@
+// Metafile output (device 3): the text metafile and the binary CGM, their
+// workstation open, and the player of the text form.
+//
+// On a text metafile every call that the other devices record in the
+// display list is written as one record instead (the kernel hands the
+// object code and its data to this back end); nothing is drawn. On a CGM
+// only the polylines (stroke text included, as the polylines it is made
+// of) and the clip rectangles of the viewport are written, in plot units.
+#include "graphics/gks_meta.h"
+#include "graphics/gks_meta_internal.h"
+
+#include <locale.h>
+#include <sys/wait.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "foundation/files.h"
+#include "foundation/mess.h"
+#include "foundation/reset_internal.h"
+#include "foundation/resrc.h"
+#include "foundation/zstring.h"
+#include "graphics/gks_colr.h"
+#include "graphics/gks_dev.h"
+#include "graphics/gks_fill.h"
+#include "graphics/gks_line.h"
+#include "graphics/gks_mark.h"
+#include "graphics/gks_obj.h"
+#include "graphics/gks_ps.h"
+#include "graphics/gks_text.h"
+#include "graphics/gks_text_internal.h"
+#include "graphics/gks_tran.h"
+#include "graphics/gks_x11.h"
+
+namespace {
+
+FILE* output = nullptr;
+bool pipe_out = false;
+void (*old_sigpipe)(int) = nullptr;
+int append = 0;
+int meta_type = 0;      // 0 text, 1 CGM
+int cgm_line_type = 0;  // line type last requested of the CGM writer
+
+// Longest CGM polyline element: its long-form length 4 n stays below 32768.
+constexpr int CGM_MAX_POINTS = 8191;
+
+// ---- output ----
+
+locale_t c_numeric() {
+    static locale_t loc = newlocale(LC_NUMERIC_MASK, "C", (locale_t)0);
+    return loc;
+}
+
+// Numbers are written and read in the "C" form while it lives: a decimal
+// comma would break the point syntax "x,y".
+class CNumeric {
+public:
+    CNumeric() {
+        locale_t loc = c_numeric();
+        if (loc != (locale_t)0) old_ = uselocale(loc);
+    }
+    ~CNumeric() {
+        if (old_ != (locale_t)0) uselocale(old_);
+    }
+    CNumeric(const CNumeric&) = delete;
+    CNumeric& operator=(const CNumeric&) = delete;
+
+private:
+    locale_t old_ = (locale_t)0;
+};
+
+bool text_form() { return output != nullptr && meta_type == 0; }
+bool cgm_form() { return output != nullptr && meta_type == 1; }
+
+void put(const char* mess, ...) __attribute__((format(printf, 1, 2)));
+void put(const char* mess, ...) {
+    if (output == nullptr) return;
+    CNumeric c;
+    va_list ap;
+    va_start(ap, mess);
+    std::vfprintf(output, mess, ap);
+    va_end(ap);
+}
+
+// A text that ends its record with the line: control characters become
+// blanks, so that a line feed cannot end the record early.
+std::string record_text(const char* text) {
+    std::string s = text != nullptr ? text : "";
+    for (char& c : s)
+        if (std::iscntrl((unsigned char)c)) c = ' ';
+    return s;
+}
+
+void put_word(int v) {
+    if (output == nullptr) return;
+    unsigned int u = (unsigned int)v & 0xFFFFu;
+    std::fputc((int)(u >> 8), output);
+    std::fputc((int)(u & 0xFF), output);
+}
+
+void put_bytes(std::initializer_list<int> bytes) {
+    if (output == nullptr) return;
+    for (int b : bytes) std::fputc(b & 0xFF, output);
+}
+
+// A plot coordinate as a CGM integer: its whole part, clamped to 16 bits
+// so that a point far outside never wraps round to the other side.
+int cgm_coord(float v) {
+    if (!(v == v)) return 0;
+    double t = std::trunc((double)v);
+    if (t < -32768) return -32768;
+    if (t > 32767) return 32767;
+    return (int)t;
+}
+
+// Closes the stream; true when everything written reached the file or
+// the command, and the command ended well.
+bool close_stream() {
+    bool ok = std::ferror(output) == 0;
+    if (pipe_out) {
+        int st = pclose(output);
+        if (st == -1 || !WIFEXITED(st) || WEXITSTATUS(st) != 0) ok = false;
+        std::signal(SIGPIPE, old_sigpipe != nullptr ? old_sigpipe : SIG_DFL);
+        old_sigpipe = nullptr;
+    } else if (output == stdout) {
+        if (std::fflush(output) != 0) ok = false;
+    } else if (std::fclose(output) != 0) {
+        ok = false;
+    }
+    output = nullptr;
+    pipe_out = false;
+    return ok;
+}
+
+// ---- text records ----
+
+// A point list: "\n   " after every fourth point; `close_last` writes it
+// after the last point too (fill areas and markers), else the last point
+// never gets one (polylines).
+void put_points(const char* key, int n, const Gpt* pts, bool close_last) {
+    put("%s %d ", key, n);
+    for (int i = 0; i < n; i++) {
+        put("%f,%f ", pts[i].x, pts[i].y);
+        if ((i + 1) % 4 == 0 && (close_last || i + 1 < n)) put("\n   ");
+    }
+    if (!close_last || n % 4 != 0) put("\n");
+}
+
+void put_lim(const char* key, int num, const void* data) {
+    if (data == nullptr) return;
+    const Glim* l = static_cast<const Glim*>(data);
+    put("%s %d %f %f %f %f\n", key, num, l->x_min, l->y_min, l->x_max, l->y_max);
+}
+
+float float_of(const void* data) { return data != nullptr ? *static_cast<const float*>(data) : 0; }
+
+// The record of a call that the other devices keep as display-list object
+// `code` (gks_obj.h) with `values` and `data`.
+int meta_record(int code, int values, const void* data) {
+    if (!text_form()) return 0;
+    switch (code) {
+        case OBJ_MESSAGE:
+            put("ME %s\n", record_text(static_cast<const char*>(data)).c_str());
+            break;
+        case OBJ_WS_VP: put_lim("WS_VP", values, data); break;
+        case OBJ_WS_WIN: put_lim("WS_WIN", values, data); break;
+        case OBJ_SEL_TRAN: put("TR %d\n", values); break;
+        case OBJ_VP: put_lim("VP", values, data); break;
+        case OBJ_WIN: put_lim("WIN", values, data); break;
+        case OBJ_COLR_REP:
+            if (data != nullptr) {
+                const Gcolr_rep* r = static_cast<const Gcolr_rep*>(data);
+                put("CLR %d %d %f %f %f\n", 1, values, r->red, r->green, r->blue);
+            }
+            break;
+        case OBJ_CLEAR_REGION:
+            if (data != nullptr) {
+                const Glim* l = static_cast<const Glim*>(data);
+                put("CLR_REG %f %f %f %f\n", l->x_min, l->y_min, l->x_max, l->y_max);
+            }
+            break;
+        case OBJ_POLYLINE:
+            if (data != nullptr && values > 0) put_points("PL", values, static_cast<const Gpt*>(data), false);
+            break;
+        case OBJ_FILL_AREA:
+            if (data != nullptr && values > 0) put_points("FA", values, static_cast<const Gpt*>(data), true);
+            break;
+        case OBJ_MARKER:
+            if (data != nullptr && values > 0) put_points("PM", values, static_cast<const Gpt*>(data), true);
+            break;
+        case OBJ_TEXT:
+            if (data != nullptr) {
+                const Gpt* p = static_cast<const Gpt*>(data);
+                const char* s = static_cast<const char*>(data) + sizeof(Gpt);
+                put("TE %f,%f %s\n", p->x, p->y, record_text(s).c_str());
+            }
+            break;
+        case OBJ_LINE_TYPE: put("PL_TYPE %d\n", values); break;
+        case OBJ_LINE_WIDTH: put("PL_LW %f\n", float_of(data)); break;
+        case OBJ_LINE_COLR: put("PL_CLR %d\n", values); break;
+        case OBJ_MARK_TYPE: put("PM_TYPE %d\n", values); break;
+        case OBJ_MARK_SIZE: put("PM_SIZE %f\n", float_of(data)); break;
+        case OBJ_MARK_COLR: put("PM_CLR %d\n", values); break;
+        case OBJ_MARK_WIDTH: put("PM_WDTH %f\n", float_of(data)); break;
+        case OBJ_TEXT_SPACE: put("TE_SPC %f\n", float_of(data)); break;
+        case OBJ_TEXT_CSPACE: put("TE_CSPC %f\n", float_of(data)); break;
+        case OBJ_TEXT_EXPAN: put("TE_EXP %f\n", float_of(data)); break;
+        case OBJ_TEXT_COLR: put("TE_CLR %d\n", values); break;
+        case OBJ_TEXT_HGHT: put("TE_HGHT %f\n", float_of(data)); break;
+        case OBJ_TEXT_UP:
+            if (data != nullptr) {
+                const Gpt* p = static_cast<const Gpt*>(data);
+                put("TE_UP %f,%f\n", p->x, p->y);
+            }
+            break;
+        case OBJ_TEXT_FONT:
+            if (data != nullptr) {
+                const Gfontprec* f = static_cast<const Gfontprec*>(data);
+                put("TE_FNT %d %d\n", f->font, f->prec);
+            }
+            break;
+        case OBJ_TEXT_ALIGN:
+            if (data != nullptr) {
+                const Gtext_align* a = static_cast<const Gtext_align*>(data);
+                put("TE_ALGN %d %d\n", a->hor, a->ver);
+            }
+            break;
+        case OBJ_TEXT_WIDTH: put("TE_WDTH %f\n", float_of(data)); break;
+        case OBJ_FILL_INT: put("FA_INT %d\n", values); break;
+        case OBJ_FILL_STYLE: put("FA_ST %d\n", values); break;
+        case OBJ_FILL_COLR: put("FA_CLR %d\n", values); break;
+        case OBJ_SEG_CREATE: put("SEG_CR %d\n", values); break;
+        case OBJ_SEG_CLOSE: put("SEG_CL %d\n", values); break;
+        case OBJ_SEG_DELETE: put("SEG_DE %d\n", values); break;
+        default: break;  // no record (print bold, print solid, redraw functions)
+    }
+    return 0;
+}
+
+// ---- CGM drawing ----
+
+// One polyline in plot units, split into elements of at most
+// CGM_MAX_POINTS points that share their end points.
+void cgm_polyline_abs(int n, const Gpt* pts) {
+    int start = 0;
+    while (n - start >= 2) {
+        int count = n - start < CGM_MAX_POINTS ? n - start : CGM_MAX_POINTS;
+        gcgm_control(4, 1, 31, 4 * count);
+        for (int i = 0; i < count; i++) gcgm_ps_point(pts[start + i].x, pts[start + i].y);
+        start += count - 1;
+    }
+}
+
+int meta_polyline(int num_pt, const Gpt* pts) {
+    if (!cgm_form()) return 0;
+    std::vector<Gpt> plot((size_t)num_pt);
+    for (int i = 0; i < num_pt; i++) plot[(size_t)i] = {xW_ps(pts[i].x), yW_ps(pts[i].y)};
+    cgm_polyline_abs(num_pt, plot.data());
+    return 0;
+}
+
+// The clip rectangle: the current viewport's corners in plot units.
+int meta_clip() {
+    if (!cgm_form()) return 0;
+    int tran = 0;
+    ginq_cur_norm_tran_num(nullptr, &tran);
+    Gtran t;
+    if (ginq_norm_tran(tran, nullptr, &t) != 0) return 0;
+    gcgm_control(3, 5, 8, 0);
+    gcgm_ps_point(xNDC_ps(t.vp.x_min), yNDC_ps(t.vp.y_min));
+    gcgm_ps_point(xNDC_ps(t.vp.x_max), yNDC_ps(t.vp.y_max));
+    return 0;
+}
+
+int meta_text_begin(float /*x*/, float /*y*/, const char* /*text*/) {
+    gcgm_set_width(gget_text_colr(), gks_text_width());
+    gcgm_set_color(gget_text_colr());
+    gcgm_set_type(1);
+    return 0;
+}
+
+// Stroke text on CGM: each stroke of a character as a polyline.
+int meta_text_char(int npt, const Gpt* pts, const unsigned char* up) {
+    if (!cgm_form()) return 0;
+    std::vector<Gpt> stroke;
+    auto flush = [&stroke]() {
+        if (stroke.size() >= 2) cgm_polyline_abs((int)stroke.size(), stroke.data());
+        stroke.clear();
+    };
+    for (int i = 0; i < npt; i++) {
+        if (up[i]) flush();
+        stroke.push_back({xW_ps(pts[i].x), yW_ps(pts[i].y)});
+    }
+    flush();
+    return 0;
+}
+
+int meta_background(const char* /*text*/, bool /*keep_picture*/) {
+    gpaper_background(1, 1, 1);
+    return 0;
+}
+
+int meta_close() { return gmeta_close_file(); }
+
+// Geometry of the drawing area: panel form, or whole inches.
+void apply_geometry(const char* geom) {
+    if (geom == nullptr || geom[0] == '\0') return;
+    int x = 0, y = 0, w = 0, h = 0;
+    gget_win_offset(&x, &y);
+    gget_win_size(&w, &h);
+    if (geom[0] == 'P' || geom[0] == 'p') {
+        gks_panel_geometry(geom, &x, &y, &w, &h);
+    } else {
+        int a = 0, b = 0, c = 0, d = 0;
+        int n = std::sscanf(geom, "%dx%d%d%d", &a, &b, &c, &d);
+        if (n == 4 || n == 2) {
+            if (a > 0 && b > 0 && a <= 300 && b <= 300) {
+                w = a * 100;
+                h = b * 100;
+            }
+            if (n == 4 && std::abs(c) <= 300 && std::abs(d) <= 300) {
+                x = c * 100;
+                y = d * 100;
+            }
+        } else if (std::sscanf(geom, "%d%d", &a, &b) == 2 && std::abs(a) <= 300 && std::abs(b) <= 300) {
+            x = a * 100;
+            y = b * 100;
+        }
+    }
+    gset_xsize(w, h);
+    gset_xoff(x, y);
+}
+
+int meta_open(int argc, char** argv) {
+    CNumeric c;
+    gset_cache(0);
+    gset_redraw(0);
+    for (int i = 1; i < argc; i++) {
+        if (stricmp(argv[i], "cgm") == 0)
+            gmeta_set_type(1);
+        else if (stricmp(argv[i], "zor") == 0)
+            gmeta_set_type(0);
+    }
+    gset_xsize(1000, 800);
+    gset_xoff(0, 0);
+    apply_geometry(RES_get("geometry"));
+    const char* name = argc > 0 && argv[0][0] != '\0' ? argv[0] : nullptr;
+    if (name == nullptr) name = getenv("zormeta_out");
+    if (name == nullptr) name = meta_type == 1 ? "zor.cgm" : "zor.meta";
+    if (gmeta_open_file(name) == nullptr) {
+        gerr_printf("gopen_ws", "unable to open metafile\n");
+        return -1;
+    }
+    gset_win_type(GWS_META);
+    gset_win_depth(10);
+    gmeta_init_file();
+    return 0;
+}
+
+}  // namespace
+
+const GKS_dev gks_dev_metafile = {
+    .type = GWS_META,
+    .init_kind = 4,
+    .records = true,
+    .print_colors = true,
+    .open = meta_open,
+    .close = meta_close,
+    .clear = nullptr,
+    .hold = nullptr,
+    .polyline = meta_polyline,
+    .fill_area = nullptr,
+    .clear_region = nullptr,
+    .line_color = nullptr,
+    .line_width = nullptr,
+    .line_type = nullptr,
+    .fill_color = nullptr,
+    .fill_style = nullptr,
+    .fill_index = nullptr,
+    .alloc_color = gpaper_alloc_colr,
+    .recolor = nullptr,
+    .background = meta_background,
+    .clip = meta_clip,
+    .message = nullptr,
+    .text_begin = meta_text_begin,
+    .text_char = meta_text_char,
+    .server_text = nullptr,
+    .text_shadow = nullptr,
+    .text_color = nullptr,
+    .text_width = nullptr,
+    .marker_unit = 10.0f,
+    .marker_begin = nullptr,
+    .marker_center = nullptr,
+    .marker_stroke = nullptr,
+    .marker_shadow = nullptr,
+    .marker_color = nullptr,
+    .marker_width = nullptr,
+    .zero_width_is_one = false,
+    .record = meta_record,
+};
+
+void gks_meta_reset_module() {
+    if (output != nullptr) close_stream();
+    append = 0;
+    meta_type = 0;
+    cgm_line_type = 0;
+}
+ZOR_RESET_REGISTER(416, gks_meta_reset_module)
+
+int gmeta_set_type(int type) {
+    meta_type = type == 1 ? 1 : 0;
+    return 0;
+}
+
+int gmeta_get_type() { return meta_type; }
+
+FILE* gmeta_open_file(const char* filename) {
+    if (output != nullptr) close_stream();
+    append = 0;
+    if (filename == nullptr) return nullptr;
+    MESS_print(M_MESS, "Creating metafile: %s\n", filename);
+    if (filename[0] == '|') {
+        // A command that ends early must not end the program: its pipe's
+        // write error is reported when the output is closed.
+        old_sigpipe = std::signal(SIGPIPE, SIG_IGN);
+        output = FILE_open(filename, "w");
+        pipe_out = output != nullptr;
+        if (output == nullptr) {
+            std::signal(SIGPIPE, old_sigpipe);
+            old_sigpipe = nullptr;
+        }
+    } else if (filename[0] == '+') {
+        append = 1;
+        output = filename[1] == '|' || filename[1] == '\0' ? nullptr : FILE_open(filename + 1, "a");
+    } else {
+        output = FILE_open(filename, "w");
+    }
+    return output;
+}
+
+int gmeta_init_file() {
+    if (output == nullptr) return 0;
+    cgm_line_type = 0;
+    if (meta_type == 0) {
+        put("ZORMETA\n");
+        put("#Title: ZOR Graphics Display: %s\n", record_text(gget_win_title()).c_str());
+        put("#Creator: ZOR Metafile Processor-1.0\n");
+        std::time_t now = std::time(nullptr);
+        char date[64];
+        if (ctime_r(&now, date) == nullptr) std::strcpy(date, "\n");
+        put("#CreationDate: %s", date);
+        return 0;
+    }
+    int x = 0, y = 0, w = 0, h = 0;
+    gget_win_offset(&x, &y);
+    gget_win_size(&w, &h);
+    put_bytes({0x00, 0x20});                                                  // BEGIN METAFILE
+    put_bytes({0x10, 0x22, 0x00, 0x01});                                      // METAFILE VERSION 1
+    put_bytes({0x10, 0x4B, 0x0A});                                            // METAFILE DESCRIPTION
+    std::fputs("ZORCGM-1.0", output);
+    put_bytes({0x00});
+    put_bytes({0x11, 0x66, 0x00, 0x01, 0xFF, 0xFF, 0x00, 0x01});              // METAFILE ELEMENT LIST
+    put_bytes({0x11, 0x21, 0xFF, 0x00});                                      // MAXIMUM COLOUR INDEX 255
+    // VDC EXTENT: from the origin to the far corner of the drawing area.
+    put_bytes({0x20, 0xC8});
+    put_word(0);
+    put_word(0);
+    put_word(cgm_coord((float)(x + w)));
+    put_word(cgm_coord((float)(y + h)));
+    put_bytes({0x00, 0x60});  // BEGIN PICTURE
+    put_bytes({0x00, 0x80});  // BEGIN PICTURE BODY
+    return 0;
+}
+
+int gmeta_printf(const char* mess, ...) {
+    if (!text_form()) return 0;
+    CNumeric c;
+    va_list ap;
+    va_start(ap, mess);
+    std::vfprintf(output, mess, ap);
+    va_end(ap);
+    return 0;
+}
+
+int gmeta_close_file() {
+    if (output == nullptr) return -1;
+    // Every CGM, appended ones too, ends its picture and its metafile:
+    // each append writes a whole metafile of its own.
+    if (meta_type == 1) put_bytes({0x00, 0xA0, 0x00, 0x40});
+    if (!close_stream()) {
+        gerr_printf("gclose_ws", "unable to write metafile\n");
+        return -1;
+    }
+    MESS_print(M_MESS, "Created metafile\n");
+    return 0;
+}
+
+int gcgm_control(int maj, int min, int len, int param) {
+    if (output == nullptr) return -1;
+    put_word(((maj & 0xF) << 12) | ((min & 0x7F) << 5) | (len & 0x1F));
+    if (len == 31 || param > 0) put_word(param);
+    return 0;
+}
+
+int gcgm_ps_point(float x, float y) {
+    put_word(cgm_coord(x));
+    put_word(cgm_coord(y));
+    return 0;
+}
+
+int gcgm_point(float x, float y) { return gcgm_ps_point(xW_ps(x), yW_ps(y)); }
+
+int gcgm_set_color(int /*color*/) { return 0; }
+int gcgm_set_fill_color(int /*color*/) { return 0; }
+int gcgm_set_width(int /*color*/, float /*width*/) { return 0; }
+
+int gcgm_set_type(int type) {
+    if (type == cgm_line_type) return -1;
+    cgm_line_type = type;
+    return 0;
+}
+
+// ---- the player ----
+
+namespace {
+
+// Reads a text metafile held in memory, word by word and number by
+// number, never past its end.
+class Reader {
+public:
+    explicit Reader(std::string text) : s_(std::move(text)) {}
+
+    bool at_end() {
+        skip_space();
+        return p_ >= s_.size();
+    }
+    size_t left() const { return s_.size() - p_; }
+    // Line of the reading position (1 is the first).
+    int line() const { return line_; }
+
+    // Where a record starts, to come back to when it cannot be played.
+    size_t mark() const { return p_; }
+    void rewind(size_t at, int line) {
+        p_ = at;
+        line_ = line;
+    }
+
+    void skip_line() {
+        while (p_ < s_.size() && s_[p_] != '\n') p_++;
+        if (p_ < s_.size()) {
+            p_++;
+            line_++;
+        }
+    }
+
+    // Skips the continuation lines (led by a blank) of a record that
+    // could not be played.
+    void skip_continuation() {
+        while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t')) skip_line();
+    }
+
+    std::string word() {
+        skip_space();
+        size_t b = p_;
+        while (p_ < s_.size() && !std::isspace((unsigned char)s_[p_])) p_++;
+        return s_.substr(b, p_ - b);
+    }
+
+    bool integer(int* v) {
+        skip_space();
+        const char* b = s_.c_str() + p_;
+        char* e = nullptr;
+        errno = 0;
+        long x = std::strtol(b, &e, 10);
+        if (e == b || errno != 0 || x < -2147483647L || x > 2147483647L || !ends_number(e)) return false;
+        p_ += (size_t)(e - b);
+        *v = (int)x;
+        return true;
+    }
+
+    bool real(float* v) {
+        skip_space();
+        return real_here(v);
+    }
+
+    // "x,y": a real, a comma right after it, then a real.
+    bool point(Gpt* pt) {
+        skip_space();
+        float x = 0, y = 0;
+        if (!real_here(&x, true) || p_ >= s_.size() || s_[p_] != ',') return false;
+        p_++;
+        skip_space();
+        if (!real_here(&y)) return false;
+        pt->x = x;
+        pt->y = y;
+        return true;
+    }
+
+    // The rest of the line after leading blanks, at most `max` characters;
+    // *cut tells when more was there (it is passed over).
+    std::string rest_of_line(size_t max, bool* cut) {
+        while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t')) p_++;
+        size_t b = p_;
+        while (p_ < s_.size() && s_[p_] != '\n') p_++;
+        size_t n = p_ - b;
+        *cut = n > max;
+        std::string t = s_.substr(b, n > max ? max : n);
+        skip_line();
+        return t;
+    }
+
+private:
+    void skip_space() {
+        while (p_ < s_.size() && std::isspace((unsigned char)s_[p_])) {
+            if (s_[p_] == '\n') line_++;
+            p_++;
+        }
+    }
+
+    // A number ends at a blank, the end, or (in a point) a comma.
+    bool ends_number(const char* e, bool comma = false) const {
+        return *e == '\0' || std::isspace((unsigned char)*e) || (comma && *e == ',');
+    }
+
+    bool real_here(float* v, bool comma = false) {
+        const char* b = s_.c_str() + p_;
+        char* e = nullptr;
+        float x = std::strtof(b, &e);
+        if (e == b || !std::isfinite(x) || !ends_number(e, comma)) return false;
+        p_ += (size_t)(e - b);
+        *v = x;
+        return true;
+    }
+
+    std::string s_;
+    size_t p_ = 0;
+    int line_ = 1;
+};
+
+enum class Arg { NONE, INT, REAL, POINT, INT2 };
+
+struct Setter {
+    const char* key;
+    Arg arg;
+    Gint (*set_int)(Gint);
+    Gint (*set_real)(Gfloat);
+};
+
+const Setter setters[] = {
+    {"PL_CLR", Arg::INT, gset_line_colr_ind, nullptr},   {"PL_TYPE", Arg::INT, gset_linetype, nullptr},
+    {"PM_CLR", Arg::INT, gset_marker_colr_ind, nullptr}, {"PM_TYPE", Arg::INT, gset_marker_type, nullptr},
+    {"FA_CLR", Arg::INT, gset_fill_colr_ind, nullptr},   {"FA_INT", Arg::INT, gset_fill_int_style, nullptr},
+    {"FA_ST", Arg::INT, gset_fill_style_ind, nullptr},   {"TE_CLR", Arg::INT, gset_text_colr_ind, nullptr},
+    {"PL_LW", Arg::REAL, nullptr, gset_linewidth},       {"PM_SIZE", Arg::REAL, nullptr, gset_marker_size},
+    {"PM_WDTH", Arg::REAL, nullptr, gset_marker_width},  {"TE_HGHT", Arg::REAL, nullptr, gset_char_ht},
+    {"TE_EXP", Arg::REAL, nullptr, gset_expan},          {"TE_WDTH", Arg::REAL, nullptr, gset_text_width},
+    {"TE_SPC", Arg::REAL, nullptr, gset_space},          {"TE_CSPC", Arg::REAL, nullptr, gset_char_space},
+};
+
+// Words whose line is passed over: records that do not draw, comment
+// lines and the header of an appended picture.
+bool passed_over(const std::string& w) {
+    static const char* const words[] = {"ME", "WS_VP", "SEG_CR", "SEG_CL", "SEG_DE", "CLR_REG", "ZORMETA"};
+    if (!w.empty() && w[0] == '#') return true;
+    for (const char* k : words)
+        if (w == k) return true;
+    return false;
+}
+
+// Plays one record of keyword `key`; false when it could not be played
+// (its remaining fields are then passed over) and *why says why.
+bool play(Reader& r, const std::string& key, const char* file, const char** why) {
+    if (key == "VP" || key == "WIN") {
+        int tran = 0;
+        Glim l;
+        if (!r.integer(&tran) || !r.real(&l.x_min) || !r.real(&l.y_min) || !r.real(&l.x_max) || !r.real(&l.y_max))
+            return false;
+        if (key == "VP")
+            gset_vp(tran, &l);
+        else
+            gset_win(tran, &l);
+        return true;
+    }
+    if (key == "TR") {
+        int tran = 0;
+        if (!r.integer(&tran)) return false;
+        gsel_norm_tran(tran);
+        return true;
+    }
+    if (key == "PL" || key == "FA" || key == "PM") {
+        int n = 0;
+        if (!r.integer(&n)) return false;
+        // Each point takes at least four bytes ("0,0 "): a count the rest
+        // of the file cannot hold is refused before anything is allocated.
+        const int least = key == "PL" ? 2 : 1;
+        if (n < least || n > GMETA_MAX_POINTS || (size_t)n > r.left() / 3 + 1) {
+            *why = "invalid point count";
+            return false;
+        }
+        std::vector<Gpt> pts((size_t)n);
+        for (Gpt& p : pts)
+            if (!r.point(&p)) return false;
+        if (key == "PL")
+            gpolyline(n, pts.data());
+        else if (key == "FA")
+            gfill_area(n, pts.data());
+        else
+            gpolymarker(n, pts.data());
+        return true;
+    }
+    if (key == "TE") {
+        Gpt at;
+        if (!r.point(&at)) return false;
+        bool cut = false;
+        std::string text = r.rest_of_line(100, &cut);
+        if (cut) MESS_print(M_WARN, "gread_metafile: %s: line %d: text cut to 100 characters\n", file, r.line() - 1);
+        gtext(&at, text.c_str());
+        return true;
+    }
+    if (key == "CLR") {
+        int ws = 0, ind = 0;
+        Gcolr_rep rep;
+        if (!r.integer(&ws) || !r.integer(&ind) || !r.real(&rep.red) || !r.real(&rep.green) || !r.real(&rep.blue))
+            return false;
+        gset_colr_rep(1, ind, &rep);
+        return true;
+    }
+    if (key == "TE_UP") {
+        Gpt up;
+        if (!r.point(&up)) return false;
+        gset_char_up_vec(&up);
+        return true;
+    }
+    if (key == "TE_ALGN") {
+        Gtext_align a;
+        if (!r.integer(&a.hor) || !r.integer(&a.ver)) return false;
+        gset_text_align(&a);
+        return true;
+    }
+    if (key == "TE_FNT") {
+        Gfontprec f;
+        if (!r.integer(&f.font) || !r.integer(&f.prec)) return false;
+        gset_fontprec(&f);
+        return true;
+    }
+    if (key == "WS_WIN") {
+        r.skip_line();
+        return true;
+    }
+    for (const Setter& s : setters) {
+        if (key != s.key) continue;
+        if (s.arg == Arg::INT) {
+            int v = 0;
+            if (!r.integer(&v)) return false;
+            s.set_int(v);
+        } else {
+            float v = 0;
+            if (!r.real(&v)) return false;
+            s.set_real(v);
+        }
+        return true;
+    }
+    return false;
+}
+
+bool known(const std::string& key) {
+    static const char* const words[] = {"VP", "WIN", "TR", "PL", "FA", "PM", "TE", "CLR", "TE_UP", "TE_ALGN",
+                                        "TE_FNT", "WS_WIN"};
+    for (const char* k : words)
+        if (key == k) return true;
+    for (const Setter& s : setters)
+        if (key == s.key) return true;
+    return false;
+}
+
+}  // namespace
+
+int gread_metafile(const char* filename) {
+    FILE* f = filename != nullptr ? std::fopen(filename, "rb") : nullptr;
+    if (f == nullptr) {
+        MESS_print(M_WARN, "gread_metafile: Unable to open image file: %s\n", filename != nullptr ? filename : "");
+        return -1;
+    }
+    std::string text;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    bool read_error = std::ferror(f) != 0;
+    std::fclose(f);
+    if (read_error) {
+        MESS_print(M_WARN, "gread_metafile: Unable to read file: %s\n", filename);
+        return -1;
+    }
+    // A NUL inside would end the number parsing early; it is no metafile
+    // character anyway.
+    for (char& c : text)
+        if (c == '\0') c = ' ';
+
+    CNumeric c;
+    Reader r(std::move(text));
+    r.skip_line();  // the header line, whatever it holds
+    int result = 0;
+    while (!r.at_end()) {
+        const int line = r.line();
+        const size_t start = r.mark();
+        std::string key = r.word();
+        if (passed_over(key)) {
+            r.skip_line();
+            continue;
+        }
+        if (!known(key)) {
+            MESS_print(M_WARN, "gread_metafile: %s: line %d: unknown record %.20s skipped\n", filename, line,
+                       key.c_str());
+            r.skip_line();
+            r.skip_continuation();
+            result = -1;
+            continue;
+        }
+        const char* why = "its numbers do not parse";
+        if (!play(r, key, filename, &why)) {
+            MESS_print(M_WARN, "gread_metafile: %s: line %d: %s record skipped: %s\n", filename, line, key.c_str(),
+                       why);
+            // Its own line and its continuation lines go, wherever the
+            // reading stopped.
+            r.rewind(start, line);
+            r.skip_line();
+            r.skip_continuation();
+            result = -1;
+        }
+    }
+    return result;
+}

@@ -1,0 +1,483 @@
+// Text metafiles and CGM: the records and bytes written, the open options,
+// and the player, which must draw what the straight drawing drew and skip
+// whatever it cannot play.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../common/meta_records.h"
+#include "../common/test_util.h"
+#include "foundation/flag_internal.h"
+#include "foundation/mess_internal.h"
+#include "foundation/reset_internal.h"
+#include "foundation/resrc.h"
+#include "foundation/resrc_internal.h"
+#include "graphics/gks_colr.h"
+#include "graphics/gks_fill.h"
+#include "graphics/gks_line.h"
+#include "graphics/gks_mark.h"
+#include "graphics/gks_meta.h"
+#include "graphics/gks_meta_internal.h"
+#include "graphics/gks_text.h"
+#include "graphics/gks_tran.h"
+#include "graphics/gks_x11.h"
+
+using testing::internal::CaptureStderr;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStderr;
+using testing::internal::GetCapturedStdout;
+using zor_test::run_command;
+using zor_test::slurp;
+
+namespace {
+
+const char* const meta_env[] = {"zormeta_out", "zorps_print", "PSPRINT", "zorps_param", "zorps_geometry",
+                                "PSGEOMETRY", "PSCOLOR", "zorprint"};
+
+void reset_all() {
+    ZOR_reset_all();
+    MESS_reset_module();
+    RES_reset_module();
+    FLAG_reset_module();
+    for (const char* v : meta_env) unsetenv(v);
+}
+
+// The file with its creation date masked.
+std::string masked(std::string text) {
+    const std::string key = "#CreationDate: ";
+    size_t p = text.find(key);
+    if (p != std::string::npos) {
+        size_t e = text.find('\n', p);
+        text.replace(p + key.size(), e - p - key.size(), "*");
+    }
+    return text;
+}
+
+void write_file(const std::string& path, const std::string& text) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+}
+
+void define(int ind, float r, float g, float b) {
+    Gcolr_rep rep = {r, g, b};
+    ASSERT_EQ(gset_colr_rep(1, ind, &rep), 0);
+}
+
+// Transformation 1 with window 0..100 by 0..80 on the NDC rectangle of
+// the 10 by 8 inch drawing area.
+void unit_tran() {
+    Glim ws = {0, 1, 0, 0.8f};
+    gset_ws_win(1, &ws);
+    Glim win = {0, 100, 0, 80};
+    gset_win(1, &win);
+    gset_vp(1, &ws);
+    gsel_norm_tran(1);
+}
+
+class GksMeta : public ::testing::Test {
+protected:
+    std::string dir;
+    void SetUp() override {
+        reset_all();
+        dir = zor_test::make_temp_dir("gks_meta");
+        ASSERT_FALSE(dir.empty());
+        RES_put("file_path", dir.c_str());  // no fonts: text stays a record
+        ASSERT_EQ(gopen_gks(nullptr, 0), 0);
+    }
+    void TearDown() override {
+        reset_all();
+        std::string out;
+        run_command("rm -rf " + dir, &out);
+    }
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+    int open(const std::string& conn) { return gopen_ws(1, conn.c_str(), GWS_META); }
+    // Opens `name` with the options, runs `draw`, closes, and gives the file.
+    std::string picture(const std::string& name, const std::string& options, const std::function<void()>& draw) {
+        bool add = name[0] == '+';
+        std::string file = path(add ? name.substr(1) : name);
+        std::string conn = (add ? "+" : "") + file + (options.empty() ? "" : "," + options);
+        CaptureStdout();
+        EXPECT_EQ(open(conn), 0) << conn;
+        if (draw) draw();
+        EXPECT_EQ(gclose_ws(1), 0);
+        GetCapturedStdout();
+        return slurp(file);
+    }
+    std::string tool() const { return zor_test::binary_dir() + "/tests/gks_draw"; }
+};
+
+TEST_F(GksMeta, TestPictureAsGoldenText) {
+    std::string out;
+    ASSERT_EQ(run_command(tool() + " -file_path " + dir + " -device m," + path("tool.meta") + " 2>/dev/null", &out),
+              0);
+    std::string golden = slurp(ZOR_SOURCE_DIR "/tests/data/graphics/picture.meta");
+    ASSERT_FALSE(golden.empty());
+    std::string text = slurp(path("tool.meta"));
+    EXPECT_EQ(masked(text), golden);
+    // The date is the local time in the ctime form.
+    zor_test::MetaFile m = zor_test::read_meta(text);
+    EXPECT_TRUE(m.header);
+    EXPECT_EQ(m.error, "");
+    ASSERT_EQ(m.comments.size(), 3u);
+    EXPECT_EQ(m.comments[2].size(), std::string("#CreationDate: Sat Dec 12 21:05:40 2026").size());
+    // Every kind of drawing reached the file.
+    EXPECT_EQ(m.all("PL").size(), 7u);
+    EXPECT_EQ(m.all("FA").size(), 2u);
+    EXPECT_EQ(m.all("PM").size(), 9u);
+    ASSERT_EQ(m.all("TE").size(), 1u);
+    EXPECT_EQ(m.all("TE")[0].text, "AB");
+}
+
+TEST_F(GksMeta, EveryRecordFormat) {
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        const char* record;
+    } cases[] = {
+        {"vp", [] { Glim l = {0.1f, 0.9f, 0.2f, 0.7f}; gset_vp(2, &l); }, "VP 2 0.100000 0.200000 0.900000 0.700000\n"},
+        {"win", [] { Glim l = {-5, 5, 0, 1}; gset_win(3, &l); }, "WIN 3 -5.000000 0.000000 5.000000 1.000000\n"},
+        {"ws_win", [] { Glim l = {0, 1, 0, 0.5f}; gset_ws_win(1, &l); },
+         "WS_WIN 1 0.000000 0.000000 1.000000 0.500000\n"},
+        {"ws_vp", [] { Glim l = {0, 999, 0, 799}; gset_ws_vp(1, &l); },
+         "WS_VP 1 0.000000 0.000000 999.000000 799.000000\n"},
+        {"tr", [] { gsel_norm_tran(2); }, "TR 2\n"},
+        {"pl", [] { Gpt p[2] = {{1, 2}, {3.5f, -4}}; gpolyline(2, p); }, "PL 2 1.000000,2.000000 3.500000,-4.000000 \n"},
+        {"fa", [] { Gpt p[3] = {{0, 0}, {1, 0}, {0, 1}}; gfill_area(3, p); },
+         "FA 3 0.000000,0.000000 1.000000,0.000000 0.000000,1.000000 \n"},
+        {"pm", [] { Gpt p = {0.5f, 0.25f}; gpolymarker(1, &p); }, "PM 1 0.500000,0.250000 \n"},
+        {"te", [] { Gpt p = {1, 2}; gtext(&p, "Hi there"); }, "TE 1.000000,2.000000 Hi there\n"},
+        {"clr", [] { Gcolr_rep r = {1, 0.5f, 0.25f}; gset_colr_rep(1, 7, &r); }, "CLR 1 7 1.000000 0.500000 0.250000\n"},
+        {"pl_clr", [] { gset_line_colr_ind(7); }, "PL_CLR 7\n"},
+        {"pl_lw", [] { gset_linewidth(2.5f); }, "PL_LW 2.500000\n"},
+        {"pl_type", [] { gset_linetype(3); }, "PL_TYPE 3\n"},
+        {"pm_clr", [] { gset_marker_colr_ind(7); }, "PM_CLR 7\n"},
+        {"pm_size", [] { gset_marker_size(1.5f); }, "PM_SIZE 1.500000\n"},
+        {"pm_type", [] { gset_marker_type(4); }, "PM_TYPE 4\n"},
+        {"pm_wdth", [] { gset_marker_width(3); }, "PM_WDTH 3.000000\n"},
+        {"fa_clr", [] { gset_fill_colr_ind(7); }, "FA_CLR 7\n"},
+        {"fa_int", [] { gset_fill_int_style(GPAT); }, "FA_INT 2\n"},
+        {"fa_st", [] { gset_fill_style_ind(5); }, "FA_ST 5\n"},
+        {"te_clr", [] { gset_text_colr_ind(7); }, "TE_CLR 7\n"},
+        {"te_exp", [] { gset_expan(1.25f); }, "TE_EXP 1.250000\n"},
+        {"te_wdth", [] { gset_text_width(2); }, "TE_WDTH 2.000000\n"},
+        {"te_hght", [] { gset_char_ht(0.05f); }, "TE_HGHT 0.050000\n"},
+        {"te_up", [] { Gpt up = {-1, 0}; gset_char_up_vec(&up); }, "TE_UP -1.000000,0.000000\n"},
+        {"te_algn", [] { Gtext_align a = {GCENTER_HOR, GTOP_VERT}; gset_text_align(&a); }, "TE_ALGN 2 1\n"},
+        {"te_spc", [] { gset_space(0.5f); }, "TE_SPC 0.500000\n"},
+        {"te_cspc", [] { gset_char_space(0.75f); }, "TE_CSPC 0.750000\n"},
+        {"me", [] { gmessage(1, "hello"); }, "ME hello\n"},
+        {"seg_cr", [] { EXPECT_EQ(gcreate_seg(4), -1); }, "SEG_CR 4\n"},
+        {"seg_cl", [] { EXPECT_EQ(gclose_seg(4), -1); }, "SEG_CL 4\n"},
+        {"seg_de", [] { EXPECT_EQ(gdel_seg(4), -1); }, "SEG_DE 4\n"},
+        {"clr_reg", [] { Glim l = {1, 2, 3, 4}; gclear_region(&l); }, "CLR_REG 1.000000 3.000000 2.000000 4.000000\n"},
+        // A line feed in a text or message ends no record early.
+        {"te_lf", [] { Gpt p = {0, 0}; gtext(&p, "two\nlines\r"); }, "TE 0.000000,0.000000 two lines \n"},
+        {"me_lf", [] { gmessage(1, "a\nTR 9"); }, "ME a TR 9\n"},
+        // The same value again writes nothing.
+        {"same", [] { gset_line_colr_ind(1); gset_linetype(1); gsel_norm_tran(0); }, ""},
+    };
+    for (const Case& c : cases) {
+        std::string text = picture("r.meta", "", [&] {
+            define(7, 1, 1, 1);
+            Glim big = {-100, 100, -100, 100};
+            gset_win(0, &big);
+            gmeta_printf("@\n");
+            c.call();
+        });
+        size_t at = text.find("@\n");
+        ASSERT_NE(at, std::string::npos) << c.what;
+        EXPECT_EQ(text.substr(at + 2), c.record) << c.what;
+    }
+}
+
+TEST_F(GksMeta, PointListsBreakAfterEveryFourthPoint) {
+    std::vector<Gpt> pts;
+    for (int i = 0; i < 9; i++) pts.push_back({(float)i, 0});
+    const std::string p[9] = {"0.000000,0.000000 ", "1.000000,0.000000 ", "2.000000,0.000000 ",
+                              "3.000000,0.000000 ", "4.000000,0.000000 ", "5.000000,0.000000 ",
+                              "6.000000,0.000000 ", "7.000000,0.000000 ", "8.000000,0.000000 "};
+    struct Case {
+        char kind;
+        int n;
+        std::string expected;
+    } cases[] = {
+        {'L', 5, "PL 5 " + p[0] + p[1] + p[2] + p[3] + "\n   " + p[4] + "\n"},
+        {'L', 4, "PL 4 " + p[0] + p[1] + p[2] + p[3] + "\n"},
+        {'L', 8, "PL 8 " + p[0] + p[1] + p[2] + p[3] + "\n   " + p[4] + p[5] + p[6] + p[7] + "\n"},
+        {'F', 4, "FA 4 " + p[0] + p[1] + p[2] + p[3] + "\n   "},
+        {'F', 5, "FA 5 " + p[0] + p[1] + p[2] + p[3] + "\n   " + p[4] + "\n"},
+        {'M', 9, "PM 9 " + p[0] + p[1] + p[2] + p[3] + "\n   " + p[4] + p[5] + p[6] + p[7] + "\n   " + p[8] + "\n"},
+    };
+    for (const Case& c : cases) {
+        std::string text = picture("p.meta", "", [&] {
+            Glim win = {-1, 10, -1, 10};
+            gset_win(0, &win);
+            gmeta_printf("@\n");
+            if (c.kind == 'L') gpolyline(c.n, pts.data());
+            if (c.kind == 'F') gfill_area(c.n, pts.data());
+            if (c.kind == 'M') gpolymarker(c.n, pts.data());
+        });
+        EXPECT_EQ(text.substr(text.find("@\n") + 2), c.expected) << c.kind << c.n;
+        zor_test::MetaFile m = zor_test::read_meta(text);
+        EXPECT_EQ(m.error, "") << c.kind << c.n;
+        ASSERT_FALSE(m.records.empty());
+        EXPECT_EQ(m.records.back().points.size(), (size_t)c.n) << c.kind << c.n;
+    }
+}
+
+TEST_F(GksMeta, OpeningChoosesFormFileAndGeometry) {
+    struct Case {
+        const char* conn;      // after the directory change
+        const char* env;       // NAME=value, or ""
+        const char* geometry;  // resource, or ""
+        const char* file;      // the file written
+        bool cgm;
+        int width, height, x, y;
+    } cases[] = {
+        {"", "", "", "zor.meta", false, 1000, 800, 0, 0},
+        {"pic.cgm,cgm", "", "", "pic.cgm", true, 1000, 800, 0, 0},
+        // The form is kept from the open before.
+        {"", "", "", "zor.cgm", true, 1000, 800, 0, 0},
+        {",zor", "", "", "zor.meta", false, 1000, 800, 0, 0},
+        {"", "zormeta_out=env.meta", "", "env.meta", false, 1000, 800, 0, 0},
+        {"a.meta", "", "6x4+1+2", "a.meta", false, 600, 400, 100, 200},
+        {"a.meta", "", "5x3", "a.meta", false, 500, 300, 0, 0},
+        {"a.meta", "", "+2+1", "a.meta", false, 1000, 800, 200, 100},
+        {"a.meta", "", "P2x1+1+0", "a.meta", false, 500, 800, 500, 0},
+        {"a.meta,CGM", "", "", "a.meta", true, 1000, 800, 0, 0},
+    };
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    for (const Case& c : cases) {
+        MESS_reset_module();
+        RES_reset_module();
+        for (const char* v : meta_env) unsetenv(v);
+        std::remove(c.file);
+        std::string env = c.env;
+        if (!env.empty()) setenv(env.substr(0, env.find('=')).c_str(), env.substr(env.find('=') + 1).c_str(), 1);
+        if (c.geometry[0] != '\0') RES_put("geometry", c.geometry);
+        CaptureStdout();
+        int st = open(c.conn);
+        int w = 0, h = 0, x = 0, y = 0;
+        gget_win_size(&w, &h);
+        gget_win_offset(&x, &y);
+        EXPECT_EQ(gget_win_type(), GWS_META);
+        EXPECT_EQ(gget_win_depth(), 10);
+        EXPECT_EQ(gclose_ws(1), 0);
+        std::string out = GetCapturedStdout();
+        EXPECT_EQ(st, 0) << c.conn;
+        EXPECT_EQ(out, std::string("Creating metafile: ") + c.file + "\nCreated metafile\n") << c.conn;
+        EXPECT_EQ(w, c.width) << c.conn << " " << c.geometry;
+        EXPECT_EQ(h, c.height) << c.conn << " " << c.geometry;
+        EXPECT_EQ(x, c.x) << c.conn << " " << c.geometry;
+        EXPECT_EQ(y, c.y) << c.conn << " " << c.geometry;
+        std::string text = slurp(c.file);
+        EXPECT_EQ(text.rfind("ZORMETA\n", 0) == 0, !c.cgm) << c.conn;
+        EXPECT_EQ(text.rfind(std::string("\x00\x20\x10\x22", 4), 0) == 0, c.cgm) << c.conn;
+    }
+    ASSERT_EQ(chdir(cwd), 0);
+}
+
+TEST_F(GksMeta, OutputThatCannotBeOpenedOrWritten) {
+    std::string out;
+    run_command("touch " + path("plain"), &out);
+    CaptureStdout();
+    CaptureStderr();
+    EXPECT_EQ(open(path("plain") + "/x.meta"), -1);
+    GetCapturedStdout();
+    EXPECT_EQ(GetCapturedStderr(), "gopen_ws: unable to open metafile\n\n");
+    EXPECT_EQ(gchk_graphics(), 0);
+
+    struct Case {
+        std::string conn;
+        int status;
+    } cases[] = {
+        {"/dev/full", -1},
+        {"/dev/full,cgm", -1},
+        {"|exit 3", -1},
+        {"|cat > /dev/null", 0},
+        {"|cat > /dev/null,cgm", 0},
+    };
+    for (const Case& c : cases) {
+        CaptureStdout();
+        ASSERT_EQ(open(c.conn), 0) << c.conn;
+        Gpt p[2] = {{0.1f, 0.1f}, {0.5f, 0.5f}};
+        gpolyline(2, p);
+        CaptureStderr();
+        EXPECT_EQ(gclose_ws(1), c.status) << c.conn;
+        std::string msg = GetCapturedStdout();
+        std::string err = GetCapturedStderr();
+        EXPECT_EQ(gchk_graphics(), 0);
+        if (c.status != 0) {
+            EXPECT_EQ(err, "gclose_ws: unable to write metafile\n\n") << c.conn;
+            EXPECT_EQ(msg.find("Created"), std::string::npos) << c.conn;
+        } else {
+            EXPECT_NE(msg.find("Created metafile\n"), std::string::npos) << c.conn;
+        }
+        gmeta_set_type(0);
+    }
+}
+
+// ---- the player ----
+
+TEST_F(GksMeta, ReplayDrawsWhatTheStraightDrawingDrew) {
+    // Fonts from the project, so that the text is drawn in both.
+    std::string etc = ZOR_SOURCE_DIR "/etc";
+    std::string out;
+    ASSERT_EQ(run_command(tool() + " -file_path " + etc + " -device m," + path("pic.meta") + " 2>/dev/null", &out), 0);
+    ASSERT_EQ(run_command(tool() + " -file_path " + etc + " -device p," + path("direct.ps") + ",color 2>/dev/null",
+                          &out),
+              0);
+    RES_put("file_path", etc.c_str());
+    CaptureStdout();
+    CaptureStderr();
+    ASSERT_EQ(gopen_ws(1, (path("replay.ps") + ",color").c_str(), GWS_PS), 0);
+    // The replay keeps the workstation window of its workstation: it is
+    // set as the straight drawing set it.
+    Glim ws = {0, 1, 0, 0.8f};
+    gset_ws_win(1, &ws);
+    EXPECT_EQ(gread_metafile(path("pic.meta").c_str()), 0);
+    EXPECT_EQ(gclose_ws(1), 0);
+    GetCapturedStdout();
+    GetCapturedStderr();
+    const std::string gs = "gs -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=letter -r72 -sDEVICE=png16m ";
+    for (const char* f : {"direct", "replay"})
+        ASSERT_EQ(run_command(gs + "-sOutputFile=" + path(f) + ".png " + path(f) + ".ps >/dev/null 2>&1", &out), 0);
+    int st = run_command("/usr/bin/compare -metric AE " + path("direct.png") + " " + path("replay.png") +
+                             " null: 2>&1",
+                         &out);
+    EXPECT_EQ(st, 0) << out;
+    EXPECT_EQ(std::atoi(out.c_str()), 0) << out;
+    // Something was drawn at all: the picture is not blank.
+    ASSERT_EQ(run_command("/usr/bin/convert " + path("replay.png") + " -format '%[fx:minima.r]' info:", &out), 0);
+    EXPECT_LT(std::atof(out.c_str()), 0.5) << out;
+}
+
+// Replays `text` as a metafile into a metafile and gives the records drawn.
+class GksMetaReplay : public GksMeta {
+protected:
+    int status = 0;
+    std::string err;
+    std::string replay(const std::string& text) {
+        write_file(path("in.meta"), text);
+        return picture("out.meta", "", [&] {
+            unit_tran();
+            gmeta_printf("@\n");
+            CaptureStderr();
+            status = gread_metafile(path("in.meta").c_str());
+            err = GetCapturedStderr();
+        });
+    }
+    std::string replayed(const std::string& text) {
+        std::string out = replay(text);
+        size_t at = out.find("@\n");
+        return at == std::string::npos ? "<none>" : out.substr(at + 2);
+    }
+};
+
+TEST_F(GksMetaReplay, HeaderLineIsAlwaysSkipped) {
+    EXPECT_EQ(replayed("PL_CLR 3\nPL_TYPE 2\n"), "PL_TYPE 2\n");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(err, "");
+}
+
+TEST_F(GksMetaReplay, AppendedFilePlaysBothPictures) {
+    picture("two.meta", "", [] {
+        unit_tran();
+        Gpt p[2] = {{1, 1}, {2, 2}};
+        gpolyline(2, p);
+    });
+    picture("+two.meta", "", [] {
+        unit_tran();
+        Gpt p[2] = {{3, 3}, {4, 4}};
+        gpolyline(2, p);
+    });
+    std::string text = slurp(path("two.meta"));
+    std::string out = replayed(text);
+    EXPECT_EQ(status, 0) << err;
+    EXPECT_EQ(err, "");
+    zor_test::MetaFile m = zor_test::read_meta("ZORMETA\n" + out);
+    ASSERT_EQ(m.all("PL").size(), 2u);
+    EXPECT_EQ(m.all("PL")[1].points[0].first, 3);
+}
+
+TEST_F(GksMetaReplay, RecordsPlayAsTheirCalls) {
+    std::string in = "ZORMETA\n#Title: x\n"
+                     "WS_WIN 1 0 0 1 0.5\nWS_VP 1 0 0 9 9\nME hi\nSEG_CR 1\nSEG_CL 1\nSEG_DE 1\nCLR_REG 0 0 1 1\n"
+                     "CLR 1 7 1 0.5 0.25\nPL_CLR 7\nPL_LW 2\nPL_TYPE 3\nPM_CLR 7\nPM_SIZE 1.5\nPM_TYPE 4\n"
+                     "PM_WDTH 3\nFA_CLR 7\nFA_INT 2\nFA_ST 5\nTE_CLR 7\nTE_EXP 1.25\nTE_WDTH 2\nTE_HGHT 0.05\n"
+                     "TE_UP -1.0,0.0\nTE_ALGN 2 1\nTE_SPC 0.5\nTE_CSPC 0.75\nTE_FNT 2 2\n"
+                     "VP 2 0.1 0.2 0.9 0.7\nWIN 2 -5 0 5 1\nTR 2\n"
+                     "PL 5 1,1 2,2 3,3\n   4,4 5,5\nFA 3 0,0 1,0 0,1\nPM 1 0.5,0.25\nTE 1,2 Hi there  \n";
+    std::string out = replayed(in);
+    EXPECT_EQ(status, 0) << err;
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(out,
+              "CLR 1 7 1.000000 0.500000 0.250000\nPL_CLR 7\nPL_LW 2.000000\nPL_TYPE 3\nPM_CLR 7\n"
+              "PM_SIZE 1.500000\nPM_TYPE 4\nPM_WDTH 3.000000\nFA_CLR 7\nFA_INT 2\nFA_ST 5\nTE_CLR 7\n"
+              "TE_EXP 1.250000\nTE_WDTH 2.000000\nTE_HGHT 0.050000\nTE_UP -1.000000,0.000000\nTE_ALGN 2 1\n"
+              "TE_SPC 0.500000\nTE_CSPC 0.750000\nTE_FNT 2 2\n"
+              "VP 2 0.100000 0.200000 0.900000 0.700000\nWIN 2 -5.000000 0.000000 5.000000 1.000000\nTR 2\n"
+              "PL 5 1.000000,1.000000 2.000000,2.000000 3.000000,3.000000 4.000000,4.000000 \n   5.000000,5.000000 \n"
+              "FA 3 0.000000,0.000000 1.000000,0.000000 0.000000,1.000000 \n"
+              "PM 1 0.500000,0.250000 \nTE 1.000000,2.000000 Hi there  \n");
+}
+
+TEST_F(GksMetaReplay, LongTextIsCutTo100Characters) {
+    std::string text(150, 'x');
+    std::string out = replayed("ZORMETA\nTE 1,2 " + text + "\nPL_CLR 3\n");
+    EXPECT_EQ(out, "TE 1.000000,2.000000 " + std::string(100, 'x') + "\nPL_CLR 3\n");
+    EXPECT_NE(err.find("cut to 100"), std::string::npos) << err;
+}
+
+TEST_F(GksMetaReplay, RecordsThatCannotBePlayedAreSkipped) {
+    const std::string huge = std::to_string(GMETA_MAX_POINTS + 1);
+    struct Case {
+        const char* what;
+        std::string in;
+        std::string out;  // what was played
+    } cases[] = {
+        {"negative count", "PL -3 1,1 2,2\nPL_CLR 3\n", "PL_CLR 3\n"},
+        {"huge count", "PL " + huge + " 1,1 2,2\nPL_CLR 3\n", "PL_CLR 3\n"},
+        {"count beyond the data", "FA 2000000 1,1 2,2\nPL_CLR 3\n", "PL_CLR 3\n"},
+        {"missing count", "PL\nPL_CLR 3\n", "PL_CLR 3\n"},
+        {"one point line", "PL 1 1,1\nPL_CLR 3\n", "PL_CLR 3\n"},
+        {"no markers", "PM 0\nPL_CLR 3\n", "PL_CLR 3\n"},
+        {"empty fill", "FA 0\nPL_CLR 3\n", "PL_CLR 3\n"},
+        {"point without comma", "PL 2 1 1 2 2\nPL_CLR 3\n", "PL_CLR 3\n"},
+        {"point that is no number", "PL 5 1,1 2,2 3,3 4,4\n   x,y\nPL_CLR 3\n", "PL_CLR 3\n"},
+        {"continuation of a bad list", "PL 8 1,1 2,b 3,3 4,4\n   5,5 6,6 7,7 8,8\nPL_CLR 3\n", "PL_CLR 3\n"},
+        {"not a number", "PL_LW wide\nPL_CLR 3\n", "PL_CLR 3\n"},
+        {"number with junk", "PL_CLR 3x\nPL_TYPE 2\n", "PL_TYPE 2\n"},
+        {"nan", "PM_SIZE nan\nPL_CLR 3\n", "PL_CLR 3\n"},
+        {"bad rectangle", "VP 1 0 0 1\nPL_CLR 3\n", "PL_CLR 3\n"},
+        {"bad text position", "TE 1;2 hello\nPL_CLR 3\n", "PL_CLR 3\n"},
+        {"unknown keyword", "BOGUS 1 2 3\nPL_CLR 3\n", "PL_CLR 3\n"},
+        {"cut inside a record", "PL_CLR 3\nPL 4 1,1 2,2 3,", "PL_CLR 3\n"},
+        {"cut inside a number list", "PL_CLR 3\nCLR 1 7 1.0", "PL_CLR 3\n"},
+    };
+    for (const Case& c : cases) {
+        std::string out = replayed("ZORMETA\n" + c.in);
+        EXPECT_EQ(out, c.out) << c.what;
+        EXPECT_EQ(status, -1) << c.what;
+        EXPECT_NE(err.find(path("in.meta")), std::string::npos) << c.what << ": " << err;
+    }
+    // An endless text line: one text, cut, nothing read past it.
+    std::string endless = "ZORMETA\nTE 1,1 " + std::string(1 << 20, 'y');
+    EXPECT_EQ(replayed(endless), "TE 1.000000,1.000000 " + std::string(100, 'y') + "\n");
+    // A file that is not there.
+    CaptureStderr();
+    EXPECT_EQ(gread_metafile(path("none.meta").c_str()), -1);
+    EXPECT_EQ(GetCapturedStderr(), "gread_metafile: Unable to open image file: " + path("none.meta") + "\n");
+}
+
+}  // namespace

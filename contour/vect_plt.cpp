@@ -35,6 +35,8 @@
 namespace {
 
 constexpr float kMiss = -9999.0f;
+// Longest text a corner label shows.
+constexpr size_t kLabelFit = 68;
 
 VectState state;
 
@@ -111,9 +113,9 @@ std::string lower_left_text() {
             char num[32];
             set_num(num, "5.1.1", levels[k]);
             std::string piece = (k > 0 ? "," : "") + std::string(num);
-            // The label holds at most 79 characters: stop before a level
-            // that would not fit.
-            if (text.size() + piece.size() > 79) break;
+            // Stop before a level that would not fit a corner label (a
+            // longer text would not be shown at all).
+            if (text.size() + piece.size() > kLabelFit) break;
             text += piece;
         }
         return text;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "contour/cont.h"
+#include "contour/windbarb.h"
 #include "contour/wx_symb.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
@@ -691,6 +692,35 @@ int RAW_plot_data(RAW_data* data) {
                 break;
             case 36:
                 WX_symb(px, py, data->data, 0.03f * V * s);
+                break;
+            case 33:
+                if (v1 == 0)
+                    WX_cloud(px, py, 0.013f * V * s, '0');
+                else if (v0 >= 0)
+                    WIND_barb_map(px, py, v0, v1, 0.05f * V * s, 0.01f * V * s);
+                break;
+            case 34:
+                WX_cloud(px, py, 0.003f * V * s, '0');
+                if (v1 == 0)
+                    WX_cloud(px, py, 0.006f * V * s, '0');
+                else if (v0 >= 0)
+                    WIND_barb_map(px, py, v0, v1, 0.05f * V * s, 0.003f * V * s);
+                break;
+            case 32:
+                if (v1 == 0)
+                    WX_cloud(px, py, 0.003f * V * s, '0');
+                else if (v0 >= 0)
+                    WIND_barb_map(px, py, v0, v1, 0.05f * V * s, 0);
+                break;
+            case 35:
+                // Knots to hundreds of kilometres per hour.
+                if (v1 > 0 && v0 >= 0) WIND_vect_map(px, py, v0, v1 * 1.852f / 100, s, 1);
+                break;
+            case 23:
+                // Two hours of motion, in map units at the plot's centre.
+                if (v1 > 0 && v0 >= 0)
+                    WIND_track(px, py, v0, MAP_factor(MAP_get_clat(), MAP_get_clon()) * v1 * 1.852f * 2 / 100,
+                               0.1f * V * s, 4, 0);
                 break;
             case 37:
                 if (stricmp(data->data, "pre") == 0) {

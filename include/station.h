@@ -69,6 +69,34 @@ struct RAW_data {
     float value[2];   // value, or direction and speed (knots); -9999 missing
 };
 
+// Length of a station's text buffer (the station table's buffer size of
+// the MOS plot) and of a value text (RAW_data_to_string).
+#define RAW_VAR_STRING_LEN 120
+#define RAW_VALUE_TEXT_LEN 100
+
+// How station items are drawn: colour and sizes, plot type, number format,
+// placement, marker, bar, line or constant text, limits and value bands.
+struct RAW_attribs {
+    Gattribs attrib;  // colour, width, height, expansion, style, fill, font
+    float intrvl;     // band interval; -9999 none
+    float scale;      // size factor of text, markers, symbols, barbs, offsets
+    float base;       // band base value
+    float min;        // lower drawing limit; -9999 none
+    float max;        // upper drawing limit; -9999 none
+    int type;         // plot type code chosen by a format
+    char symbol[40];  // weather-symbol file to open; empty none
+    char text[10];    // constant text drawn instead of the item; empty none
+    char format[60];  // number format ("%" form); empty: the built-in one
+    int bar;          // y (plot units) of the bars' base line; -9999 no bars
+    int marker;       // 0 none, marker type 1 to 9, 1001 sky-cover circle
+    int hor;          // horizontal alignment: 1 left, 2 centre, 3 right
+    int vert;         // vertical alignment: 1 top, 2 cap, 3 half, 4 base, 5 bottom
+    float x;          // offset from the station, fraction of the vertical extent
+    float y;
+    int line;         // 1: draw the line from the previous station instead
+    int skip;         // raw-file plots and grids use every skip-th station
+};
+
 // ---- the station-data layer ----
 
 struct DATA_info;

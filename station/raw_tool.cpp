@@ -1,4 +1,5 @@
-// Raw output of station plots and the opening of raw-file specifications.
+// The station plot record and station text; raw output of station plots
+// and the opening of raw-file specifications.
 //
 // The output of one station group goes to its own file: RAW_date_open
 // names it by the current naming convention with the keys v (the first
@@ -19,6 +20,9 @@
 #include "foundation/resrc.h"
 #include "foundation/zstring.h"
 #include "plot/maptran.h"
+#include "plot/colors.h"
+#include "station/raw_plt.h"
+#include "station/raw_plt_internal.h"
 #include "station/raw_read.h"
 #include "station/raw_tool_internal.h"
 #include "variables/var_tool.h"
@@ -68,7 +72,117 @@ bool open_output(int i, Date* date, RAW_info* info) {
     return true;
 }
 
+bool present(float v) { return v != kMiss && std::isfinite(v); }
+
+bool wind_code(int t) { return t == 21 || t == 22 || (t >= 32 && t <= 35); }
+
+// The value text of an item; `written` false when nothing is written.
+std::string value_text(const RAW_data& d, bool* written) {
+    *written = true;
+    const char* fmt = RAW_get_format();
+    switch (d.type) {
+        case 1:
+            if (d.data[0] != '\0') return d.data;
+            return present(d.value[0]) ? RAW_format_value(fmt, d.value[0], false) : "";
+        case 2:
+            if (!present(d.value[0])) break;
+            return RAW_format_value(fmt, d.value[0], false);
+        case 3:
+        case 4:
+        case 31:
+        case 36:
+            return d.data;
+        case 5:
+            return present(d.value[0]) ? RAW_format_value(fmt, d.value[0], true) : "";
+        default:
+            if (wind_code(d.type)) {
+                auto part = [](float v) { return std::isfinite(v) ? zor_format("%1.0f", v) : std::string("-9999"); };
+                return part(d.value[0]) + "-" + part(d.value[1]);
+            }
+            break;
+    }
+    *written = false;
+    return "";
+}
+
 }  // namespace
+
+int RAW_data_init(RAW_data* data) {
+    if (data == nullptr) return 0;
+    data->x = data->y = kMiss;
+    data->value[0] = data->value[1] = kMiss;
+    data->data[0] = '\0';
+    data->format[0] = '\0';
+    ATTRIB_init(&data->attr);
+    return 0;
+}
+
+int RAW_data_init_val(RAW_data* data) {
+    if (data == nullptr) return 0;
+    data->value[0] = data->value[1] = kMiss;
+    data->data[0] = '\0';
+    return 0;
+}
+
+RAW_data* RAW_set(RAW_data* raw, float x, float y, int type, const char* format, const char* data,
+                  const float* value) {
+    if (raw == nullptr) return raw;
+    RAW_data_init(raw);
+    raw->x = x;
+    raw->y = y;
+    raw->type = type;
+    auto copy = [](char* dst, const char* src, size_t size, const char* what) {
+        if (src == nullptr) return;
+        zor_strlcpy(dst, src, static_cast<int>(size));
+        if (std::strlen(src) >= size)
+            MESS_print(192, "RAW_set: The %s is cut to %d characters: %s\n", what, static_cast<int>(size) - 1, src);
+    };
+    copy(raw->format, format, sizeof raw->format, "plot format");
+    copy(raw->data, data, sizeof raw->data, "text");
+    if (value != nullptr) {
+        raw->value[0] = value[0];
+        raw->value[1] = value[1];
+    }
+    return raw;
+}
+
+int RAW_print(int lev, RAW_data* data) {
+    if (data == nullptr) return 0;
+    MESS_print(lev, "Location: %f %f\n", data->x, data->y);
+    MESS_print(lev, "Type: %d\n", data->type);
+    MESS_print(lev, "Format: %s\n", data->format);
+    MESS_print(lev, "Data: %s\n", data->data);
+    MESS_print(lev, "Value: %f\n", data->value[0]);
+    return 0;
+}
+
+int RAW_data_to_string(char* str, RAW_data* data) {
+    if (str == nullptr || data == nullptr) return 0;
+    bool written;
+    std::string t = value_text(*data, &written);
+    if (written) zor_strlcpy(str, t.c_str(), RAW_VALUE_TEXT_LEN);
+    return 0;
+}
+
+int RAW_set_var_string(VAR_data* var, RAW_data* data, char* str) {
+    if (str == nullptr || var == nullptr || data == nullptr) return 0;
+    const bool entry = var->flag <= 4;  // a plain entry, not a group, vector or nested one
+    if (str[0] != '\0' && !entry) return 0;
+    bool written;
+    std::string t = value_text(*data, &written);
+    if (!entry || strnlen(str, RAW_VAR_STRING_LEN) > 109) {
+        zor_strlcpy(str, t.c_str(), RAW_VAR_STRING_LEN);
+        return 0;
+    }
+    // The station's first item met again: a new frame starts the text anew.
+    std::string name(var->name, strnlen(var->name, sizeof var->name));
+    std::string head = name + "=";
+    if (std::strncmp(str, head.c_str(), head.size()) == 0) str[0] = '\0';
+    std::string text(str, strnlen(str, RAW_VAR_STRING_LEN - 1));
+    text += head + t + " ";
+    zor_strlcpy(str, text.c_str(), RAW_VAR_STRING_LEN);
+    return 0;
+}
 
 void RAW_reset_tool_module() {
     raw_fd = -1;

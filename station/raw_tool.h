@@ -1,3 +1,7 @@
+// The station plot record and station text: initialising, setting and
+// printing a RAW_data record, its value text, and the entry it adds to its
+// station's text buffer for the window's value query.
+//
 // Raw output of station plots: the raw file of a station group, named by the
 // current naming convention for the group's date, with one value column per
 // plain variable of the variable table, written station by station as the
@@ -8,6 +12,28 @@
 
 #include "bulletins.h"
 #include "station.h"
+#include "variables.h"
+
+// Position, values, text, format and attributes unset; `type` kept. 0.
+int RAW_data_init(RAW_data* data);
+// Values unset and text empty; position, type, attributes, format kept. 0.
+int RAW_data_init_val(RAW_data* data);
+// RAW_data_init, then the given fields (format cut at 79, data at 39
+// characters with a warning; NULL texts empty, NULL value missing).
+// Returns raw.
+RAW_data* RAW_set(RAW_data* raw, float x, float y, int type, const char* format, const char* data,
+                  const float* value);
+// Location, type, format, text and first value at message level lev. 0.
+int RAW_print(int lev, RAW_data* data);
+// The value text of the item (formatted with the number format of the item
+// being drawn) into str, which holds RAW_VALUE_TEXT_LEN bytes; a value item
+// with a missing value leaves str as it was. 0.
+int RAW_data_to_string(char* str, RAW_data* data);
+// Adds the item's entry "name=value " to the station text str (a buffer of
+// RAW_VAR_STRING_LEN bytes, NULL none). The first item of a station, met
+// again, starts the text anew; a full text is replaced by the value text;
+// an entry that does not fit is cut. 0.
+int RAW_set_var_string(VAR_data* var, RAW_data* data, char* str);
 
 // Splits the raw-file text `file` in place into a name, a field (*ind: a
 // field name, or a field code as in raw_read.h; code 1 for every value) and

@@ -1,4 +1,5 @@
-// Raw output of station plots and raw-file specifications.
+// The station plot record and station text, raw output of station plots
+// and raw-file specifications.
 #include "station/raw_tool.h"
 #include "station/raw_tool_internal.h"
 
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "plot/maptran.h"
 #include "plot/maptran_internal.h"
 #include "plot/region.h"
+#include "station/raw_plt.h"
 #include "station/raw_read.h"
 #include "station/raw_read_internal.h"
 #include "tests/common/test_util.h"
@@ -332,6 +335,177 @@ TEST_F(RawOutput, FileSpecifications) {
         RAW_close(fd);
     }
     EXPECT_EQ(zor_test::slurp(path("new.raw")), "\n") << "created for writing";
+}
+
+
+// ---- the record and the station text ----
+
+class RawRecord : public testing::Test {
+  protected:
+    void SetUp() override {
+        ZOR_reset_all();
+        FLAG_reset(-9999);
+    }
+    void TearDown() override { ZOR_reset_all(); }
+
+    static RAW_data item(int type, float v0, float v1 = M, const char* text = "") {
+        RAW_data d;
+        d.type = type;
+        RAW_data_init(&d);
+        d.value[0] = v0;
+        d.value[1] = v1;
+        std::strcpy(d.data, text);
+        return d;
+    }
+    static VAR_data var(const char* name, int flag = 0) {
+        VAR_data v{};
+        std::strcpy(v.name, name);
+        v.flag = flag;
+        return v;
+    }
+};
+
+TEST_F(RawRecord, InitialisingKeepsWhatItShould) {
+    RAW_data d;
+    std::memset(&d, 0x55, sizeof d);
+    d.type = 36;
+    RAW_data_init(&d);
+    EXPECT_EQ(d.type, 36);
+    EXPECT_EQ(d.x, M);
+    EXPECT_EQ(d.y, M);
+    EXPECT_EQ(d.value[0], M);
+    EXPECT_EQ(d.value[1], M);
+    EXPECT_STREQ(d.data, "");
+    EXPECT_STREQ(d.format, "");
+    EXPECT_EQ(d.attr.color, -9999);
+    EXPECT_EQ(d.attr.height, M);
+    EXPECT_EQ(d.attr.font, -9999);
+
+    float v[2] = {270, 15};
+    RAW_set(&d, 3, 4, 22, "barb:co=red", "wind", v);
+    d.attr.color = 5;
+    RAW_data_init_val(&d);
+    EXPECT_EQ(d.x, 3);
+    EXPECT_EQ(d.y, 4);
+    EXPECT_EQ(d.type, 22);
+    EXPECT_EQ(d.attr.color, 5);
+    EXPECT_STREQ(d.format, "barb:co=red");
+    EXPECT_STREQ(d.data, "");
+    EXPECT_EQ(d.value[0], M);
+    EXPECT_EQ(d.value[1], M);
+}
+
+TEST_F(RawRecord, SetCutsLongTextsWithAWarning) {
+    std::string fmt(100, 'f'), text(60, 't');
+    RAW_data d;
+    CaptureStderr();
+    RAW_set(&d, 1, 2, 3, fmt.c_str(), text.c_str(), nullptr);
+    std::string err = GetCapturedStderr();
+    EXPECT_EQ(std::string(d.format), fmt.substr(0, 79));
+    EXPECT_EQ(std::string(d.data), text.substr(0, 39));
+    EXPECT_EQ(d.value[0], M);
+    EXPECT_NE(err.find("plot format is cut to 79"), std::string::npos) << err;
+    EXPECT_NE(err.find("text is cut to 39"), std::string::npos) << err;
+}
+
+TEST_F(RawRecord, ValueTexts) {
+    struct Case {
+        int type;
+        float v0, v1;
+        const char* text;
+        const char* format;  // number format of the item being drawn
+        const char* expect;  // "(kept)": nothing written
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {2, M, M, "", "", "(kept)"},
+        {2, 21.4f, M, "", "", "21"},
+        {2, 21.46f, M, "", "%.1f", "21.5"},
+        {2, 21.9f, M, "", "%d", "21"},
+        {2, 0.5f, M, "", "%z.1f", ".5"},
+        {2, inf, M, "", "", "(kept)"},
+        {1, M, M, "", "", ""},
+        {1, 3.6f, M, "", "", "4"},
+        {1, 3.6f, M, "KDEN", "", "KDEN"},
+        {3, M, M, "hello", "", "hello"},
+        {4, M, M, "plus", "", "plus"},
+        {31, M, M, "4", "", "4"},
+        {36, M, M, "RA", "", "RA"},
+        {5, 7.9f, M, "", "", "7"},
+        {5, -7.9f, M, "", "", "-7"},
+        {5, 7.9f, M, "", "%.1f", "7.0"},
+        {22, 270, 15, "", "", "270-15"},
+        {35, 90.4f, 5.6f, "", "", "90-6"},
+        {23, 270, 15, "", "", "(kept)"},
+        {17, 1, M, "x", "", "(kept)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + c.format);
+        RAW_set_format(c.format);
+        RAW_data d = item(c.type, c.v0, c.v1, c.text);
+        char str[RAW_VALUE_TEXT_LEN] = "(kept)";
+        EXPECT_EQ(RAW_data_to_string(str, &d), 0);
+        EXPECT_STREQ(str, c.expect);
+    }
+}
+
+TEST_F(RawRecord, StationTextCollectsTheItemsOfAFrame) {
+    char buf[RAW_VAR_STRING_LEN] = "";
+    VAR_data temp = var("temp"), wx = var("wx");
+    RAW_data t = item(2, 21.4f), w = item(36, M, M, "RA");
+    RAW_set_var_string(&temp, &t, buf);
+    RAW_set_var_string(&wx, &w, buf);
+    EXPECT_STREQ(buf, "temp=21 wx=RA ");
+
+    // The next frame starts anew with the first item.
+    t.value[0] = 23;
+    RAW_set_var_string(&temp, &t, buf);
+    EXPECT_STREQ(buf, "temp=23 ");
+
+    // An item whose name only begins another's keeps the text.
+    std::strcpy(buf, "td=5 ");
+    VAR_data tv = var("t");
+    RAW_data t3 = item(2, 3);
+    RAW_set_var_string(&tv, &t3, buf);
+    EXPECT_STREQ(buf, "td=5 t=3 ");
+
+    // A missing value leaves the name alone.
+    buf[0] = '\0';
+    RAW_data none = item(2, M);
+    RAW_set_var_string(&temp, &none, buf);
+    EXPECT_STREQ(buf, "temp= ");
+
+    // Groups and vectors: only into an empty text, as the value text alone.
+    VAR_data group = var("wind", 5);
+    RAW_data barb = item(22, 270, 15);
+    RAW_set_var_string(&group, &barb, buf);
+    EXPECT_STREQ(buf, "temp= ");
+    buf[0] = '\0';
+    RAW_set_var_string(&group, &barb, buf);
+    EXPECT_STREQ(buf, "270-15");
+
+    EXPECT_EQ(RAW_set_var_string(&temp, &t, nullptr), 0);
+}
+
+TEST_F(RawRecord, StationTextStaysInsideItsBuffer) {
+    // Exactly the buffer's size, so that a write past it is caught.
+    std::vector<char> buf(RAW_VAR_STRING_LEN);
+    VAR_data v = var("name");
+    RAW_data longtext = item(3, M, M, "abcdefghijklmnopqrstuvwxyzabcdefghijklm");
+
+    // 110 characters and more: replaced by the next value text.
+    std::string full(110, 'x');
+    std::strcpy(buf.data(), full.c_str());
+    RAW_set_var_string(&v, &longtext, buf.data());
+    EXPECT_STREQ(buf.data(), longtext.data);
+
+    // 109 characters take one more entry, cut at the end of the buffer.
+    std::string almost(109, 'y');
+    std::strcpy(buf.data(), almost.c_str());
+    RAW_set_var_string(&v, &longtext, buf.data());
+    std::string got = buf.data();
+    EXPECT_EQ(got.size(), static_cast<size_t>(RAW_VAR_STRING_LEN - 1));
+    EXPECT_EQ(got, (almost + "name=" + longtext.data).substr(0, RAW_VAR_STRING_LEN - 1));
 }
 
 }  // namespace

@@ -1,0 +1,742 @@
+// Station plot attributes, plot-format strings and the drawing of station
+// items.
+//
+// Two attribute records: `base`, set up once per plot, and `cur`, copied
+// from `base` for every item and adjusted by the item's own attributes and
+// plot-format words. The line memory `pts` keeps the last two stations
+// drawn, so that line items can join consecutive stations.
+#include "station/raw_plt.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "contour/cont.h"
+#include "contour/windbarb.h"
+#include "contour/wx_symb.h"
+#include "foundation/flag.h"
+#include "foundation/mess.h"
+#include "foundation/reset_internal.h"
+#include "foundation/resrc.h"
+#include "foundation/zstring.h"
+#include "graphics/gks_mark.h"
+#include "graphics/gks_text.h"
+#include "graphics/gks_tool.h"
+#include "plot/colors.h"
+#include "plot/maptran.h"
+#include "station/raw_plt_internal.h"
+#include "variables/var_tool.h"
+
+namespace {
+
+constexpr float kMiss = -9999.0f;
+
+RAW_attribs base;          // the plot's attributes
+RAW_attribs cur;           // the attributes of the item being drawn
+float range_max = kMiss;   // highest value drawn by a raw-file plot
+float range_min = kMiss;   // lowest value drawn by a raw-file plot
+Gpt pts[2];                // last station drawn, and the one before it
+int post_line = 0;         // 1: join this station to the next one
+bool align_given = false;  // a "ta=" word set the alignment of the plot
+
+bool present(float v) { return v != kMiss && std::isfinite(v); }
+bool known(const Gpt& p) { return present(p.x) && present(p.y); }
+
+void forget_line() {
+    pts[0] = pts[1] = Gpt{kMiss, kMiss};
+    post_line = 0;
+}
+
+// Copies `src` into a text field of `size` bytes, with a warning when it
+// had to be cut.
+void copy_field(char* dst, const char* src, int size, const char* what) {
+    zor_strlcpy(dst, src, size);
+    if (std::strlen(src) > static_cast<size_t>(size - 1))
+        MESS_print(192, "RAW_parse_format: The %s is cut to %d characters: %s\n", what, size - 1, src);
+}
+
+// A number from a word; false (with a warning) when it is no finite number.
+bool number_of(const char* word, const char* text, float* out) {
+    char* end = nullptr;
+    float v = std::strtof(text, &end);
+    while (end != nullptr && *end == ' ') end++;
+    if (end == text || end == nullptr || *end != '\0' || !std::isfinite(v)) {
+        MESS_print(192, "RAW_parse_format: Not a number, word ignored: %s\n", word);
+        return false;
+    }
+    *out = v;
+    return true;
+}
+
+// ---- number formats ----
+
+// One accepted number format: the text handed to snprintf and how the
+// value is passed to it.
+struct NumConv {
+    std::string text;
+    bool integer = false;
+    bool is_unsigned = false;
+};
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Exactly one conversion of a number with flags, width and precision (each
+// at most three digits); "%%" allowed. A length modifier is replaced by the
+// one that matches the type the value is passed as.
+bool parse_conv(const std::string& in, NumConv* out) {
+    std::string res;
+    int convs = 0;
+    for (size_t i = 0; i < in.size(); i++) {
+        if (in[i] != '%') {
+            res += in[i];
+            continue;
+        }
+        if (i + 1 < in.size() && in[i + 1] == '%') {
+            res += "%%";
+            i++;
+            continue;
+        }
+        std::string spec = "%";
+        size_t j = i + 1;
+        while (j < in.size() && std::strchr("-+ #0", in[j]) != nullptr) spec += in[j++];
+        for (int d = 0; j < in.size() && is_digit(in[j]); d++) {
+            if (d == 3) return false;
+            spec += in[j++];
+        }
+        if (j < in.size() && in[j] == '.') {
+            spec += in[j++];
+            for (int d = 0; j < in.size() && is_digit(in[j]); d++) {
+                if (d == 3) return false;
+                spec += in[j++];
+            }
+        }
+        for (int d = 0; j < in.size() && (in[j] == 'h' || in[j] == 'l' || in[j] == 'L'); d++, j++)
+            if (d == 2) return false;
+        if (j >= in.size()) return false;
+        char conv = in[j];
+        if (std::strchr("diouxX", conv) != nullptr) {
+            out->integer = true;
+            out->is_unsigned = std::strchr("ouxX", conv) != nullptr;
+            spec += "ll";
+        } else if (std::strchr("fFeEgGaA", conv) == nullptr) {
+            return false;
+        }
+        spec += conv;
+        res += spec;
+        convs++;
+        i = j;
+    }
+    if (convs != 1) return false;
+    out->text = res;
+    return true;
+}
+
+// The format proper of a "%z..." format, and whether it is one.
+std::string strip_z(const char* fmt, bool* z) {
+    *z = fmt[0] == '%' && fmt[1] == 'z';
+    return *z ? std::string("%") + (fmt + 2) : std::string(fmt);
+}
+
+std::string run_format(const NumConv& nc, double v) {
+    std::vector<char> buf(4096);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    if (nc.integer) {
+        double t = std::trunc(v);
+        if (!(std::fabs(t) < 9.0e18)) return "";
+        long long iv = static_cast<long long>(t);
+        if (nc.is_unsigned)
+            std::snprintf(buf.data(), buf.size(), nc.text.c_str(), static_cast<unsigned long long>(iv));
+        else
+            std::snprintf(buf.data(), buf.size(), nc.text.c_str(), iv);
+    } else {
+        std::snprintf(buf.data(), buf.size(), nc.text.c_str(), v);
+    }
+#pragma GCC diagnostic pop
+    return buf.data();
+}
+
+// Checks a format given by the user; a refused one is reported and emptied
+// (the built-in one is then used).
+void take_format(char* dst, const char* fmt, const char* func) {
+    char cut[sizeof(RAW_attribs::format)];
+    zor_strlcpy(cut, fmt, sizeof cut);
+    if (std::strlen(fmt) >= sizeof cut)
+        MESS_print(192, "%s: The number format is cut to %d characters: %s\n", func,
+                   static_cast<int>(sizeof cut) - 1, fmt);
+    if (cut[0] != '\0' && !RAW_format_ok(cut)) {
+        MESS_print(192, "%s: Number format refused, the built-in one used: %s\n", func, cut);
+        dst[0] = '\0';
+        return;
+    }
+    zor_strlcpy(dst, cut, sizeof cut);
+}
+
+// ---- plot-format words ----
+
+// Offsets of the position words: row letter and column letter.
+bool position_word(const char* w, float* x, float* y, int* hor) {
+    if (std::strlen(w) != 2) return false;
+    char r = static_cast<char>(std::tolower(static_cast<unsigned char>(w[0])));
+    char c = static_cast<char>(std::tolower(static_cast<unsigned char>(w[1])));
+    float ry;
+    switch (r) {
+        case 'u': ry = 0.02f; break;
+        case 't': ry = 0.012f; break;
+        case 'c': ry = 0; break;
+        case 'b': ry = -0.012f; break;
+        case 'l': ry = -0.02f; break;
+        default: return false;
+    }
+    switch (c) {
+        case 'l': *x = -0.012f; *hor = 3; break;
+        case 'c': *x = 0; *hor = 2; break;
+        case 'r': *x = 0.012f; *hor = 1; break;
+        default: return false;
+    }
+    *y = ry;
+    return true;
+}
+
+// Marker type of a name of a "mk=" word or a mark item's text; `extra`
+// admits the one-character names of mark items.
+int marker_of(const char* s, bool extra) {
+    struct Name {
+        const char* name;
+        int type;
+        bool extra;
+    };
+    static const Name names[] = {
+        {"dot", 8, false},  {"pnt", 1, false},  {".", 1, true},     {"plus", 2, false}, {"+", 2, true},
+        {"star", 3, false}, {"*", 3, true},     {"crcl", 4, false}, {"circle", 4, false},
+        {"o", 4, true},     {"x", 5, false},    {"sqr", 6, false},  {"square", 6, false},
+        {"#", 6, true},     {"tri", 7, false},  {"^", 7, true},     {"itri", 9, false},
+        {"v", 9, true},
+    };
+    for (const Name& n : names)
+        if ((extra || !n.extra) && strnicmp(s, n.name, static_cast<int>(std::strlen(n.name))) == 0) return n.type;
+    return std::atoi(s);
+}
+
+int horizontal_by_sign(float x) { return x < 0 ? 3 : (x > 0 ? 1 : 2); }
+
+// Applies one plot-format word; its result (0 none).
+int apply_word(RAW_attribs* attr, const char* w) {
+    if (w[0] == '%') {
+        take_format(attr->format, w, "RAW_parse_format");
+        return 2;
+    }
+    int type = VAR_dec_type(w);
+    if (type >= 0) return type;
+    float px, py;
+    int hor;
+    if (position_word(w, &px, &py, &hor)) {
+        attr->x = px;
+        attr->y = py;
+        attr->hor = hor;
+        attr->vert = 3;
+        return 0;
+    }
+    if (std::strlen(w) < 3 || w[2] != '=') {
+        if (w[0] != '\0') MESS_print(0x20000000, "RAW_parse_format: Word ignored: %s\n", w);
+        return 0;
+    }
+    const char* rest = w + 3;
+    float v;
+    auto is = [&](const char* p) { return strnicmp(w, p, 3) == 0; };
+    if (is("xy=")) {
+        float a, b;
+        char tail;
+        if (std::sscanf(rest, "%f %f %c", &a, &b, &tail) != 2 || !std::isfinite(a) || !std::isfinite(b)) {
+            MESS_print(192, "RAW_parse_format: Two numbers expected, word ignored: %s\n", w);
+            return 0;
+        }
+        attr->x = 0.012f * a;
+        attr->y = 0.02f * b;
+        attr->vert = 3;
+        attr->hor = horizontal_by_sign(attr->x);
+    } else if (is("rs=")) {
+        if (RES_get(rest) != nullptr) {
+            Gattribs a;
+            ATTRIB_init(&a);
+            ATTRIB_get(rest, "green", &a);
+            ATTRIB_update(&attr->attrib, &a);
+        }
+    } else if (is("co=")) {
+        attr->attrib.color = CLR_get_ind(rest);
+    } else if (is("fm=")) {
+        take_format(attr->format, rest, "RAW_parse_format");
+        return 2;
+    } else if (is("hi=")) {
+        if (number_of(w, rest, &v)) attr->attrib.height = v;
+    } else if (is("sc=")) {
+        if (number_of(w, rest, &v)) attr->scale = (v < 0.01f || v > 1000) ? 1 : v;
+    } else if (is("wi=")) {
+        if (number_of(w, rest, &v)) attr->attrib.width = v;
+    } else if (is("fo=")) {
+        attr->attrib.font = gget_font_index(rest);
+    } else if (is("te=")) {
+        if (number_of(w, rest, &v)) attr->attrib.expan = v;
+    } else if (is("tx=")) {
+        copy_field(attr->text, rest, sizeof attr->text, "constant text");
+    } else if (is("ta=")) {
+        char h = static_cast<char>(std::tolower(static_cast<unsigned char>(rest[0])));
+        char t = rest[0] != '\0' ? static_cast<char>(std::tolower(static_cast<unsigned char>(rest[1]))) : '\0';
+        attr->hor = h == 'l' ? 1 : (h == 'r' ? 3 : 2);
+        attr->vert = t == 't' ? 1 : t == 'c' ? 2 : t == 's' ? 4 : t == 'b' ? 5 : 3;
+        align_given = true;
+    } else if (is("mk=")) {
+        attr->marker = marker_of(rest, false);
+    } else if (is("sf=") || is("wf=")) {
+        copy_field(attr->symbol, rest, sizeof attr->symbol, "symbol file");
+    } else if (is("mn=")) {
+        if (number_of(w, rest, &v)) attr->min = v;
+    } else if (is("mx=")) {
+        if (number_of(w, rest, &v)) attr->max = v;
+    } else if (is("sk=")) {
+        if (number_of(w, rest, &v)) {
+            if (v >= 1 && v <= 1.0e6f)
+                attr->skip = static_cast<int>(v);
+            else
+                MESS_print(192, "RAW_parse_format: A skip of at least 1 expected, word ignored: %s\n", w);
+        }
+    } else {
+        MESS_print(0x20000000, "RAW_parse_format: Word ignored: %s\n", w);
+    }
+    return 0;
+}
+
+// ---- drawing ----
+
+void draw_line(const Gpt& a, const Gpt& b) {
+    if (known(a) && known(b)) GPH_line(a.x, a.y, b.x, b.y);
+}
+
+void draw_text(float x, float y, const char* text) {
+    if (text[0] != '\0') GPH_printf(x, y, "%s", text);
+}
+
+}  // namespace
+
+void RAW_reset_plt_module() {
+    RAW_init_attrib(&base);
+    cur = base;
+    range_max = range_min = kMiss;
+    forget_line();
+    align_given = false;
+}
+ZOR_RESET_REGISTER(822, RAW_reset_plt_module)
+
+bool RAW_format_ok(const char* fmt) {
+    if (fmt == nullptr) return false;
+    bool z;
+    NumConv nc;
+    return parse_conv(strip_z(fmt, &z), &nc);
+}
+
+std::string RAW_format_value(const char* fmt, float value, bool integer) {
+    if (!present(value)) return "";
+    double v = integer ? std::trunc(static_cast<double>(value)) : value;
+    bool z = false;
+    NumConv nc;
+    if (fmt == nullptr || fmt[0] == '\0' || !parse_conv(strip_z(fmt, &z), &nc)) {
+        z = false;
+        parse_conv(integer ? "%d" : "%1.0f", &nc);
+    }
+    std::string s = run_format(nc, v);
+    if (z && s.size() > 1 && s[0] == '0')
+        s.erase(0, 1);
+    else if (z && s.size() > 2 && s[0] == '-' && s[1] == '0')
+        s.erase(1, 1);
+    return s;
+}
+
+const RAW_attribs& RAW_cur_attribs() { return cur; }
+const RAW_attribs& RAW_base_attribs() { return base; }
+
+int RAW_init_attrib(RAW_attribs* attr) {
+    if (attr == nullptr) return 0;
+    std::memset(attr, 0, sizeof *attr);
+    ATTRIB_init(&attr->attrib);
+    attr->intrvl = kMiss;
+    attr->scale = 1;
+    attr->base = 0;
+    attr->min = attr->max = kMiss;
+    attr->type = 1;
+    attr->bar = -9999;
+    attr->marker = 0;
+    attr->hor = 2;
+    attr->vert = 3;
+    attr->x = attr->y = 0;
+    attr->line = 0;
+    attr->skip = 1;
+    return 0;
+}
+
+int RAW_parse_format(RAW_attribs* attr, const char* fmt) {
+    if (attr == nullptr || fmt == nullptr) return 0;
+    int result = 0;
+    std::string all = fmt;
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t end = all.find(':', start);
+        if (end == std::string::npos) end = all.size();
+        std::string word = all.substr(start, end - start);
+        if (!word.empty()) {
+            int r = apply_word(attr, word.c_str());
+            if (r != 0) result = r;
+        }
+        start = end + 1;
+    }
+    return result;
+}
+
+int RAW_plot_param() {
+    int n = 0;
+    char** words = nullptr;
+    if (RES_getvals("plot_param", &n, &words) <= 0) return 0;
+    for (int i = 0; i < n; i++) {
+        const char* w = words[i];
+        while (*w == ' ') w++;
+        size_t len = std::strlen(w);
+        float px, py;
+        int hor;
+        if (strnicmp(w, "skip", 4) == 0) {
+            int v = len > 5 ? std::atoi(w + 5) : 0;
+            if (v >= 1)
+                base.skip = v;
+            else
+                MESS_print(192, "RAW_plot_param: A skip of at least 1 expected, word ignored: %s\n", w);
+        } else if (strnicmp(w, "text", 4) == 0) {
+            if (len > 5) copy_field(base.text, w + 5, sizeof base.text, "constant text");
+        } else if (strnicmp(w, "mark", 4) == 0) {
+            const char* rest = len > 5 ? w + 5 : "";
+            base.marker = stricmp(rest, "cld") == 0 ? 1001 : ATTR_parse_marker(rest);
+        } else if (stricmp(w, "line") == 0) {
+            base.line = 1;
+        } else if (strnicmp(w, "yba", 3) == 0) {
+            float v = len > 4 ? std::strtof(w + 4, nullptr) : 0;
+            base.bar = std::isfinite(v) && std::fabs(v) < 1.0e9f ? static_cast<int>(v) : 0;
+        } else if (strnicmp(w, "xy=", 3) == 0) {
+            float a, b;
+            if (std::sscanf(w + 3, "%f:%f", &a, &b) == 2 && std::isfinite(a) && std::isfinite(b)) {
+                base.x = 0.012f * a;
+                base.y = 0.02f * b;
+            } else {
+                MESS_print(192, "RAW_plot_param: Two numbers expected, word ignored: %s\n", w);
+            }
+        } else if (len == 2 && std::tolower(static_cast<unsigned char>(w[0])) == 'c' &&
+                   position_word(w, &px, &py, &hor)) {
+            base.x = px / 0.012f * 0.015f;
+            base.y = 0;
+        } else if (position_word(w, &px, &py, &hor)) {
+            base.x = px;
+            base.y = py;
+        }
+    }
+    free_parsed_array(n, words);
+    return 0;
+}
+
+int RAW_set_attribs(RAW_attribs* attr) {
+    if (attr == nullptr) return 0;
+    Gattribs a = attr->attrib;
+    if (a.color == -9999) {
+        Gattribs d;
+        ATTRIB_init(&d);
+        ATTRIB_get("color_data", "green", &d);
+        a.color = d.color;
+    }
+    float size = 0.018f * MAP_get_vert() * attr->scale;
+    GPH_text_attr(nullptr, 0);
+    GPH_text_attr(&a, size);
+    GPH_text_align(attr->hor, attr->vert);
+    GPH_line_attr(nullptr);
+    GPH_line_attr(&a);
+    GPH_mark_attr(nullptr, 0);
+    GPH_mark_attr(&a, attr->scale);
+    GPH_fill_attr(nullptr);
+    GPH_fill_attr(&a);
+    if (attr->symbol[0] != '\0') WX_symb_file(attr->symbol);
+    return 0;
+}
+
+int RAW_set_attr(Gattribs* attr) {
+    if (attr != nullptr) ATTRIB_update(&cur.attrib, attr);
+    return 0;
+}
+
+int RAW_set_intrvl(float value) {
+    base.intrvl = value;
+    return 0;
+}
+float RAW_get_intrvl() { return base.intrvl; }
+
+int RAW_set_range(float mx, float mn) {
+    base.max = mx;
+    base.min = mn;
+    return 0;
+}
+
+int RAW_set_marker(int mark) {
+    base.marker = mark;
+    return 0;
+}
+
+int RAW_set_scale(float val) {
+    cur.scale = val;
+    return 0;
+}
+float RAW_get_scale() { return cur.scale; }
+
+int RAW_set_off(float xoff, float yoff) {
+    cur.x = xoff;
+    cur.y = yoff;
+    return 0;
+}
+
+int RAW_set_format(const char* str) {
+    if (str == nullptr) str = "";
+    take_format(cur.format, str, "RAW_set_format");
+    return str[0] != '\0' && cur.format[0] == '\0' ? -1 : 0;
+}
+const char* RAW_get_format() { return cur.format; }
+
+int RAW_get_range(float* mx, float* mn) {
+    if (mx != nullptr) *mx = range_max;
+    if (mn != nullptr) *mn = range_min;
+    return 0;
+}
+
+int RAW_plot_init(Gattribs* attrib, float sc) {
+    if (FLAG_getplot(12) == 0 || FLAG_get(FL_plot_type) == 99) return -1;
+
+    RAW_init_attrib(&base);
+    range_max = range_min = kMiss;
+    base.scale = std::isfinite(sc) && sc > 0 ? sc : 1;
+    if (attrib != nullptr) base.attrib = *attrib;
+    // A new plot never joins its first station to the last one drawn before.
+    forget_line();
+
+    RAW_plot_param();
+
+    GPH_text_attr(nullptr, 0);
+    GPH_line_attr(nullptr);
+    GPH_mark_attr(nullptr, 0);
+    GPH_fill_attr(nullptr);
+    GPH_trans(2);
+
+    CONT_init();
+    CONT_set_fill_colors(nullptr, 0);
+    if (CONT_get_type() == -9999) CONT_set_type(15);
+
+    align_given = false;
+    if (const char* pf = RES_get("plot_format"); pf != nullptr) {
+        int r = RAW_parse_format(&base, pf);
+        if (r != 0) base.type = r;
+    }
+
+    int n = 0;
+    char** words = nullptr;
+    if (RES_getvals("con_base", &n, &words) > 0) {
+        for (int i = 0; i < n; i++) {
+            const char* w = words[i];
+            while (*w == ' ') w++;
+            char kind = (*w == '>' || *w == '<') ? *w++ : ' ';
+            float v;
+            char* end = nullptr;
+            v = std::strtof(w, &end);
+            while (end != nullptr && *end == ' ') end++;
+            if (end == w || end == nullptr || *end != '\0' || !std::isfinite(v)) {
+                MESS_print(192, "RAW_plot_init: Not a number in con_base, word ignored: %s\n", words[i]);
+                continue;
+            }
+            if (kind == '>') {
+                base.min = base.base = v;
+            } else if (kind == '<') {
+                base.max = v;
+            } else {
+                base.base = v;
+            }
+        }
+        CONT_set_base(base.base);
+        CONT_set_cutoff(base.max, base.min);
+    }
+    free_parsed_array(n, words);
+
+    if (const char* ci = RES_get("con_interval"); ci != nullptr) {
+        char* end = nullptr;
+        float v = std::strtof(ci, &end);
+        while (end != nullptr && *end == ' ') end++;
+        if (end == ci || end == nullptr || *end != '\0' || !std::isfinite(v) || v <= 0) {
+            MESS_print(192, "RAW_plot_init: A positive con_interval expected, ignored: %s\n", ci);
+        } else {
+            base.intrvl = v;
+            CONT_set_intrvl(v);
+        }
+    }
+
+    RAW_set_attribs(&base);
+
+    // Text goes away from the station: its alignment follows the offset's
+    // side, unless the plot format named one.
+    if (!align_given) base.hor = horizontal_by_sign(base.x);
+    GPH_text_align(base.hor, base.vert);
+    cur = base;
+    return 0;
+}
+
+int RAW_plot_data(RAW_data* data) {
+    if (FLAG_getplot(7) == 0 || FLAG_get(FL_plot_type) == 99) return -1;
+    if (data == nullptr) return -1;
+
+    cur = base;
+    Gpt here{data->x, data->y};
+    if (here.x != pts[0].x || here.y != pts[0].y) {
+        pts[1] = pts[0];
+        pts[0] = here;
+    }
+    if (post_line) {
+        draw_line(pts[0], pts[1]);
+        post_line = 0;
+    }
+
+    ATTRIB_update(&cur.attrib, &data->attr);
+
+    const int t0 = data->type;
+    const bool wind = t0 == 21 || t0 == 22 || t0 == 23 || (t0 >= 32 && t0 <= 35);
+    // The value that the bands and the drawing limits test: a wind's speed.
+    const float key = wind ? data->value[1] : data->value[0];
+    const bool has_text = data->data[0] != '\0';
+
+    if (CONT_get_values(nullptr) != 0 || present(cur.intrvl)) {
+        if (present(key)) {
+            Gattribs band;
+            ATTRIB_init(&band);
+            CONT_get_fill_attrib(key, &band);
+            ATTRIB_update(&cur.attrib, &band);
+            // Outside the bands or cut-offs: not drawn.
+            if (band.color == -1) return -1;
+        } else if (!has_text) {
+            return -1;
+        }
+    }
+
+    if (present(key)) {
+        if (present(cur.min) && key < cur.min) return -1;
+        if (present(cur.max) && key > cur.max) return -1;
+    }
+
+    int r = RAW_parse_format(&cur, data->format);
+    if (r != 0) data->type = r;
+    // No colour: nothing is drawn (never in the colour of the drawing before).
+    if (cur.attrib.color != -9999 && cur.attrib.color < 0) return -1;
+    RAW_set_attribs(&cur);
+
+    if (!present(data->x) || !present(data->y)) return -1;
+    const float V = MAP_get_vert();
+    const float s = cur.scale;
+    const float px = data->x + s * cur.x * V;
+    const float py = data->y + s * cur.y * V;
+    const float v0 = present(data->value[0]) ? data->value[0] : kMiss;
+    const float v1 = present(data->value[1]) ? data->value[1] : kMiss;
+    MESS_print(0x20000000, "PLOT: %8.3f %8.3f %-5s %-10s %-10s %8.3f\n", data->x, data->y,
+               VAR_print_type(data->type), data->format, data->data, data->value[0]);
+
+    if (cur.text[0] != '\0') {
+        draw_text(px, py, cur.text);
+    } else if (cur.marker != 0 && (has_text || v0 != kMiss)) {
+        if (cur.marker == 1001) {
+            WX_cloud(px, py, 0.01f * V * s, '0');
+        } else {
+            gset_marker_type(cur.marker);
+            GPH_mark(px, py);
+        }
+    } else if (cur.line) {
+        draw_line(pts[0], pts[1]);
+    } else if (cur.bar != -9999) {
+        GPH_line(px, py, px, static_cast<float>(cur.bar));
+        pts[0] = Gpt{px, py};
+        pts[1] = Gpt{px, static_cast<float>(cur.bar)};
+    } else {
+        switch (data->type) {
+            case 1:
+            case 3:
+                draw_text(px, py, data->data);
+                break;
+            case 2:
+                if (v0 != kMiss) {
+                    bool z = cur.format[0] == '%' && cur.format[1] == 'z';
+                    std::string txt = RAW_format_value(cur.format, v0, false);
+                    if (z) zor_strlcpy(data->data, txt.c_str(), sizeof data->data);
+                    draw_text(px, py, txt.c_str());
+                } else {
+                    draw_text(px, py, data->data);
+                }
+                break;
+            case 5:
+                if (v0 != kMiss) draw_text(px, py, RAW_format_value(cur.format, v0, true).c_str());
+                break;
+            case 4:
+                if (int m = marker_of(data->data, true); m >= 1 && m <= 9) {
+                    gset_marker_type(m);
+                    GPH_mark(px, py);
+                }
+                break;
+            case 31:
+                WX_cloud(px, py, 0.01f * V * s, data->data[0]);
+                break;
+            case 36:
+                WX_symb(px, py, data->data, 0.03f * V * s);
+                break;
+            case 33:
+                if (v1 == 0)
+                    WX_cloud(px, py, 0.013f * V * s, '0');
+                else if (v0 >= 0)
+                    WIND_barb_map(px, py, v0, v1, 0.05f * V * s, 0.01f * V * s);
+                break;
+            case 34:
+                WX_cloud(px, py, 0.003f * V * s, '0');
+                if (v1 == 0)
+                    WX_cloud(px, py, 0.006f * V * s, '0');
+                else if (v0 >= 0)
+                    WIND_barb_map(px, py, v0, v1, 0.05f * V * s, 0.003f * V * s);
+                break;
+            case 32:
+                if (v1 == 0)
+                    WX_cloud(px, py, 0.003f * V * s, '0');
+                else if (v0 >= 0)
+                    WIND_barb_map(px, py, v0, v1, 0.05f * V * s, 0);
+                break;
+            case 35:
+                // Knots to hundreds of kilometres per hour.
+                if (v1 > 0 && v0 >= 0) WIND_vect_map(px, py, v0, v1 * 1.852f / 100, s, 1);
+                break;
+            case 23:
+                // Two hours of motion, in map units at the plot's centre.
+                if (v1 > 0 && v0 >= 0)
+                    WIND_track(px, py, v0, MAP_factor(MAP_get_clat(), MAP_get_clon()) * v1 * 1.852f * 2 / 100,
+                               0.1f * V * s, 4, 0);
+                break;
+            case 37:
+                if (stricmp(data->data, "pre") == 0) {
+                    draw_line(pts[0], pts[1]);
+                } else if (stricmp(data->data, "post") == 0) {
+                    post_line = 1;
+                } else {
+                    pts[0] = here;
+                    float x2, y2;
+                    if (v0 != kMiss && v1 != kMiss && MAP_tran(v0, v1, &x2, &y2) != 0) pts[1] = Gpt{x2, y2};
+                    draw_line(pts[0], pts[1]);
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    return 0;
+}

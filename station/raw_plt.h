@@ -1,0 +1,64 @@
+// Station plot attributes, plot-format strings and the drawing of station
+// items.
+//
+// A plot sets up its attributes once (RAW_plot_init: resources, plot
+// parameters, bands); every item drawn (RAW_plot_data) starts from them,
+// lays its own attributes and plot-format words over them and is drawn at
+// its station as a number, text, marker, sky-cover circle, wind barb or
+// arrow, motion track, weather symbol, bar or line.
+//
+// Plot-format words (':'-separated, case-insensitive; prefix words compare
+// three characters): "%..." number format; a plot type word; position words
+// ul uc ur tl tc tr cl cc cr bl bc br ll lc lr; "xy=a b"; "rs=" resource
+// with attributes; "co=" colour; "fm=" number format; "hi=" height; "sc="
+// scale; "wi=" width; "fo=" font; "te=" expansion; "tx=" constant text;
+// "ta=" alignment letters; "mk=" marker; "sf=" or "wf=" symbol file; "mn="
+// and "mx=" limits; "sk=" skip. Other words are ignored.
+//
+// A number format is accepted only with exactly one conversion of a number
+// (d i o u x X f F e E g G a A, with flags, width and precision; "%%"
+// allowed); a "z" right after the "%" drops the number's leading zero.
+// Another format is refused with a warning and the built-in one used.
+#ifndef ZOR_RAW_PLT_H
+#define ZOR_RAW_PLT_H
+
+#include "station.h"
+
+int RAW_init_attrib(RAW_attribs* attr);
+// Sets up the attributes of a plot with `attrib` (may be NULL) and size
+// factor `sc`. 0; -1, doing nothing, when plotting is switched off.
+int RAW_plot_init(Gattribs* attrib, float sc);
+// Applies the station-plot words of the resource plot_param. 0.
+int RAW_plot_param();
+// Applies the words of `fmt` to `attr`: 0 when no word names a plot type,
+// 2 after a number format, else the plot type code of the last such word.
+int RAW_parse_format(RAW_attribs* attr, const char* fmt);
+// Makes `attr` the current drawing state (colour, text, line, marker and
+// fill attributes, symbol file). 0.
+int RAW_set_attribs(RAW_attribs* attr);
+// Lays `attr` over the attributes of the item being drawn. 0.
+int RAW_set_attr(Gattribs* attr);
+
+// Single settings: of the plot (interval, limits, marker) or of the item
+// being drawn (scale, offsets, format), which last until the next item.
+int RAW_set_intrvl(float value);
+float RAW_get_intrvl();
+int RAW_set_range(float mx, float mn);
+int RAW_set_marker(int mark);
+int RAW_set_scale(float val);
+float RAW_get_scale();
+int RAW_set_off(float xoff, float yoff);
+// A refused format (see above) leaves the built-in one. 0, -1 when refused.
+int RAW_set_format(const char* str);
+const char* RAW_get_format();
+// Highest and lowest value drawn by a raw-file plot since RAW_plot_init;
+// -9999 when none. 0.
+int RAW_get_range(float* mx, float* mn);
+
+// Draws one item at its station. 0; -1 when nothing is drawn because
+// station data are switched off, the value is outside the drawing limits or
+// it has no colour in the value bands. The item's type takes a plot type
+// named by its format; a "z" number format leaves the drawn text in `data`.
+int RAW_plot_data(RAW_data* data);
+
+#endif

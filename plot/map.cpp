@@ -16,8 +16,11 @@
 #include "foundation/zstring.h"
 #include "graphics/gks_fill.h"
 #include "graphics/gks_line.h"
+#include "graphics/gks_text.h"
+#include "graphics/gks_tool.h"
 #include "graphics/gks_tran.h"
 #include "plot/maptran.h"
+#include "plot/plt_tool.h"
 
 namespace {
 
@@ -198,7 +201,19 @@ int dot_space = 0, label_space = 0;
 MapLabelSink label_sink = nullptr;
 
 void put_label(float x, float y, const char* text, int hor, int ver) {
-    if (label_sink != nullptr) label_sink(x, y, text, hor, ver);
+    if (label_sink != nullptr) {
+        label_sink(x, y, text, hor, ver);
+        return;
+    }
+    GPH_text_align(hor, ver);
+    Gpt p{x, y};
+    gtext(&p, text);
+}
+
+// Plain lines and text of the current font after the lines are drawn.
+void reset_attributes() {
+    GPH_line_attr(nullptr);
+    GPH_text_attr(nullptr, 1);
 }
 
 // A straight piece of a graticule line, always a line.
@@ -339,10 +354,10 @@ int MAP_diagram_grid(float p, float q) {
     for (int i = 0; sigma * b_at(i) < sigma * b1; i++)
         if (tran(a0, b_at(i), &u) && tran(a1, b_at(i), &v)) segment(u, v);
     // Labels in transformation 1, around the plot area.
-    MAP_limits l;
-    MAP_get_limits(&l);
-    const float px0 = xW_trans(l.x_min, 2, 1), px1 = xW_trans(l.x_max, 2, 1);
-    const float py0 = yW_trans(l.y_min, 2, 1), py1 = yW_trans(l.y_max, 2, 1);
+    Glim area;
+    PLT_get_view(&area);
+    const float px0 = area.x_min, px1 = area.x_max, py0 = area.y_min, py1 = area.y_max;
+    gsel_norm_tran(1);
     char text[40];
     if (proj != 24)
         for (int i = 0; a_at(i) <= a1; i++) {
@@ -357,7 +372,7 @@ int MAP_diagram_grid(float p, float q) {
         if (y >= std::min(py0, py1) && y <= std::max(py0, py1))
             put_label(std::min(px0, px1) - 0.01f, y, set_num(text, "2.2.0", (float)b_at(i)), 3, 3);
     }
-    gsel_norm_tran(1);
+    reset_attributes();
     return -1;
 }
 
@@ -406,6 +421,7 @@ int MAP_lines(float dlat, float dlon) {
         return -1;
     }
     gsel_norm_tran(2);
+    PLT_mess("Map-lalo: %.1f,%.1f", dlat, dlon);
     MAP_limits l;
     MAP_get_limits(&l);
     const float o = 0.01f * (l.x_max - l.x_min);
@@ -445,6 +461,7 @@ int MAP_lines(float dlat, float dlon) {
         meridian(lon, text, l, o, -lat_hi, lat_hi, dlat);
     }
     if (dot_space > 0) crosses(dot_space);
+    reset_attributes();
     return 0;
 }
 

@@ -19,9 +19,12 @@
 #include "foundation/zstring.h"
 #include "graphics/gks_fill.h"
 #include "graphics/gks_line.h"
+#include "graphics/gks_img.h"
+#include "graphics/gks_tool.h"
 #include "graphics/gks_tran.h"
 #include "plot/colors.h"
 #include "plot/maptran.h"
+#include "plot/plt_tool.h"
 
 namespace {
 
@@ -54,18 +57,11 @@ FILE* open_data(const char* file, char* full) {
     return FILE_open_data(full, "r");
 }
 
-// Line and fill settings of an attribute record; fields left unset keep
-// the kernel's current setting.
-void apply_line(const Gattribs& a) {
-    if (a.color != -9999 && a.color >= 0) gset_line_colr_ind(a.color);
-    if (a.width != -9999) gset_linewidth(a.width);
-    if (a.style != -9999) gset_linetype(a.style);
-}
-
-void apply_fill(const Gattribs& a) {
-    if (a.color != -9999 && a.color >= 0) gset_fill_colr_ind(a.color);
-    gset_fill_int_style(a.fill_pat == 0 ? GSOLID : GPAT);
-    if (a.fill_pat > 0) gset_fill_style_ind(a.fill_pat);
+// Line and text settings of the latitude/longitude lines: text height
+// follows the plot's size on maps, a fixed one on diagrams.
+void apply_lines(Gattribs& a) {
+    GPH_line_attr(&a);
+    GPH_text_attr(&a, is_map_code(MAP_get_proj()) ? 0.018f * MAP_get_vert() : 0.015f);
 }
 
 // Reads a number at *p; false (p unchanged) when there is none.
@@ -171,7 +167,8 @@ int lalo_item(const char* rest) {
         ATTRIB_parse(after + 1, &a);
     else
         ATTRIB_get("color_line", "magenta:s4", &a);
-    apply_line(a);
+    PLT_mess("Map-lalo: %.1f,%.1f", dlat, dlon);
+    apply_lines(a);
     if (a.color != -1) MAP_lines(dlat, dlon);
     return 0;
 }
@@ -185,6 +182,9 @@ int map_file_item(const char* item) {
         attrs = name.substr(colon + 1);
         name.resize(colon);
     }
+    GPH_line_attr(nullptr);
+    GPH_fill_attr(nullptr);
+    PLT_mess("Map: %s", item);
     Gattribs a;
     ATTRIB_init(&a);
     if (!attrs.empty())
@@ -195,9 +195,9 @@ int map_file_item(const char* item) {
         ATTRIB_get("color_cmap", "black", &a);
     else
         ATTRIB_get("color_map", "red", &a);
-    apply_line(a);
+    GPH_line_attr(&a);
     const bool fill = a.fill_pat != -9999;
-    if (fill) apply_fill(a);
+    if (fill) GPH_fill_attr(&a);
     char full[160];
     FilePtr f(open_data(name.c_str(), full));
     if (!f) {
@@ -210,6 +210,34 @@ int map_file_item(const char* item) {
         MAP_map(f.get());
         MAP_set_fill_lines(false);
     }
+    return 0;
+}
+
+// A raster image item "im:file[:background[:x[:y]]]" (or "if:" counting
+// the offset from the whole frame): background pixels are transparent.
+int image_item(const char* rest, bool frame) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    const std::string text = rest;
+    for (;;) {
+        size_t colon = text.find(':', start);
+        fields.push_back(text.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    const bool has_background = fields.size() > 1;
+    int x = 0, y = 0;
+    if (fields.size() > 2) x = std::atoi(fields[2].c_str());
+    if (fields.size() > 3) y = std::atoi(fields[3].c_str());
+    char full[FILE_NAME_LEN];
+    if (FILE_add_path(RES_get("image_path"), fields[0].c_str(), full) == nullptr) {
+        MESS_print(192, "MAP_process: Image file name too long: %s\n", fields[0].c_str());
+        return -1;
+    }
+    PLT_mess("Map-image: %s", full);
+    if (frame) GPH_trans(1);
+    goverlay_image_file(full, has_background ? fields[1].c_str() : nullptr, x, y);
+    if (frame) GPH_trans(2);
     return 0;
 }
 
@@ -285,7 +313,8 @@ int MAP_process(const char* str) {
             return -1;
     }
     if (*p == '\0') return -1;
-    if (prefix(p, "im:") || prefix(p, "if:") || prefix(p, "mf:") || prefix(p, "rf:")) {
+    if (prefix(p, "im:") || prefix(p, "if:")) return image_item(p + 3, prefix(p, "if:"));
+    if (prefix(p, "mf:") || prefix(p, "rf:")) {
         MESS_print(192, "MAP_process: Map item kind not available: %s\n", p);
         return -1;
     }
@@ -296,7 +325,9 @@ int MAP_process(const char* str) {
 int MAP_draw(int flag) {
     if (!FLAG_getplot(8)) return 0;
     pass_mask = flag;
-    gsel_norm_tran(2);
+    GPH_trans(2);
+    GPH_line_attr(nullptr);
+    GPH_text_font(nullptr);
     const std::string list = current_list();
     region_state = 1;
     size_t start = 0;
@@ -318,7 +349,7 @@ int MAP_draw(int flag) {
         ATTRIB_init(&a);
         if (map) a.style = 4;
         ATTRIB_get("color_line", map ? "magenta:s4" : "red", &a);
-        apply_line(a);
+        apply_lines(a);
         if (a.color != -1) MAP_lines(dlat, dlon);
     }
     return 0;

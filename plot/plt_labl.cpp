@@ -242,6 +242,7 @@ int PLT_labels() {
     GPH_text_attr(nullptr, 0);
     GPH_text_font(nullptr);
     Gattribs attr;
+    ATTRIB_init(&attr);
     ATTRIB_get("color_text", gget_inverse() ? "black" : "white", &attr);
     GPH_line_attr(&attr);
     PLT_mess("Labels");

@@ -4,17 +4,19 @@
 # file of the "mos_dat" naming convention under data/sample, and the
 # variable text is parsed into the variable table. Then one
 # station's MOS table is printed from the same bulletin. The program and the
-# tools stay in build/demo for use by path (build/demo/zormos -h). Last the
+# tools stay in build/demo for use by path (build/demo/zormos -h). Then the
 # graphics kernel draws its test picture into its own window on an X server
 # that the demo starts; the capture is kept as build/demo/gks_draw.png. The
 # same picture, its markers and stroke text included, is written as
 # PostScript (build/demo/gks_draw.ps) and rendered by Ghostscript to
-# build/demo/gks_draw_ps.png.
+# build/demo/gks_draw_ps.png. Last the map driver draws the US and the
+# world in Mollweide's projection as PostScript (build/demo/map_us.ps,
+# build/demo/map_world.ps), rendered to PNG.
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh
 cmake -S . -B build/demo -DCMAKE_BUILD_TYPE=Release -DZOR_TESTS=ON >/dev/null
-cmake --build build/demo -j "$(nproc)" --target zormos mos_table mos_dump gks_draw
+cmake --build build/demo -j "$(nproc)" --target zormos mos_table mos_dump gks_draw map_plot
 export zorcurtime=2026121012
 set -x
 ./build/demo/zormos -ba -me mess -fp etc -dp data/sample -mo gfs -va "map,t[F:value],td,wind<u,v>"
@@ -43,3 +45,14 @@ echo "Test picture of the graphics kernel: $out.png"
 ./build/demo/tests/gks_draw -device "p,$out.ps,color" -file_path etc >/dev/null
 gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r72 -sOutputFile="${out}_ps.png" "$out.ps"
 echo "Test picture as PostScript: $out.ps, rendered: ${out}_ps.png"
+
+# Maps: the US with lines every 10 degrees, a label, a text, a marker and a
+# range ring, and the world's coasts and borders in Mollweide's projection.
+./build/demo/tests/map_plot -device p,build/demo/map_us.ps -region us -file_path etc -plot_param lalo=10 \
+    ul:Demo text:40:-100:Denver mark:40:-100:square range:40:-100:100 >/dev/null
+./build/demo/tests/map_plot -device p,build/demo/map_world.ps -plot_domain moll,0,0,0,51,26,5.2,5.2 \
+    -file_path etc -map_file cont.map,country.map >/dev/null
+for m in map_us map_world; do
+    gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r72 -sOutputFile="build/demo/$m.png" "build/demo/$m.ps"
+done
+echo "Maps: build/demo/map_us.png, build/demo/map_world.png"

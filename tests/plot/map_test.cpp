@@ -17,8 +17,10 @@
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
 #include "foundation/reset_internal.h"
+#include "graphics/gks_tool.h"
 #include "plot/colors.h"
 #include "plot/maptran.h"
+#include "plot/plt_tool_internal.h"
 #include "plot/region.h"
 
 using testing::internal::CaptureStderr;
@@ -467,6 +469,10 @@ TEST_F(Map, DiagramGrid) {
         d.dx = d.dy = 10;
         d.nx = d.ny = 5;
         MAP_setup(&d);
+        // Labels go around the plot area, here the viewport of the map.
+        Glim area;
+        GPH_get_view(2, &area);
+        PLT_set_dis_view(area);
         drawn.clear();
         labels.clear();
         EXPECT_EQ(MAP_lines(2, 5), -1);

@@ -1,0 +1,239 @@
+// The whole-map plot driver: a map of a domain with the corner labels,
+// texts, markers, range rings, map lists and data files named by the
+// positional arguments, redrawn on the new domain by a zoom or resize in
+// the window.
+#include "plot/map.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "contour/cont.h"
+#include "foundation/files.h"
+#include "foundation/flag.h"
+#include "foundation/mess.h"
+#include "foundation/resrc.h"
+#include "foundation/zstring.h"
+#include "graphics/gks_mark.h"
+#include "graphics/gks_tool.h"
+#include "graphics/gks_tran.h"
+#include "graphics/gks_x11.h"
+#include "plot/colors.h"
+#include "plot/maptran.h"
+#include "plot/plt_labl.h"
+#include "plot/plt_tool.h"
+#include "plot/region.h"
+
+namespace {
+
+// Kilometres in a nautical mile: range rings are given in miles.
+constexpr float KM_PER_NM = 1.852f;
+// Longest text of a "xy:" or "text:" item.
+constexpr int TEXT_LEN = 255;
+
+bool prefix(const char* s, const char* p) { return strnicmp(s, p, (int)std::strlen(p)) == 0; }
+
+// The corner label items and their setters.
+const struct {
+    const char* word;
+    int (*set)(const char*);
+} kCorners[] = {{"ul:", PLT_label_up_left},  {"uc:", PLT_label_up_center}, {"ur:", PLT_label_up_right},
+                {"ll:", PLT_label_low_left}, {"lc:", PLT_label_low_center}, {"lr:", PLT_label_low_right}};
+
+// The setter of a corner label item; nullptr for any other item.
+int (*corner_setter(const char* item))(const char*) {
+    for (const auto& c : kCorners)
+        if (prefix(item, c.word)) return c.set;
+    return nullptr;
+}
+
+// Marker type of a word: the kernel's marker numbers by name or sign,
+// else the word read as a number.
+int marker_type(const char* word) {
+    const struct {
+        const char* word;
+        int type;
+    } names[] = {{"dot", 8},    {"pnt", 1},    {".", 1},      {"plus", 2}, {"+", 2},    {"star", 3},
+                 {"*", 3},      {"crcl", 4},   {"circle", 4}, {"o", 4},    {"x", 5},    {"sqr", 6},
+                 {"square", 6}, {"#", 6},      {"tri", 7},    {"^", 7},    {"itri", 9}, {"v", 9}};
+    for (const auto& n : names)
+        if (prefix(word, n.word)) return n.type;
+    return std::atoi(word);
+}
+
+// A "xy:", "text:" or "mark:" item: two numbers and a text after them.
+bool read_place(const char* rest, float* a, float* b, char* text) {
+    char format[32];
+    std::snprintf(format, sizeof format, "%%f:%%f:%%%d[^\n]", TEXT_LEN);
+    return std::sscanf(rest, format, a, b, text) == 3;
+}
+
+// The projected position of (lat, lon); false when it cannot be shown.
+bool projected(float lat, float lon, float* x, float* y) {
+    return MAP_tran(lat, lon, x, y) == 1 && *x != -9999 && *y != -9999;
+}
+
+void malformed(const char* item) { MESS_print(192, "MAP_plot: Malformed item: %s\n", item); }
+
+// The colour bar once per picture, in the frame's transformation.
+void draw_bar(bool* bar_drawn) {
+    if (*bar_drawn || CONT_get_bar() <= 0) return;
+    GPH_trans(1);
+    CONT_draw_bar(1, "");
+    GPH_trans(2);
+    *bar_drawn = true;
+}
+
+// A data file named by an item: a raw station file, a text metafile, or on
+// contour and vector plot types a grid analysed from a raw file.
+void data_item(const char* item) {
+    const int type = FLAG_get(11);
+    if (type >= 10 && type <= 23) {
+        MESS_print(192, "MAP_plot: Grids from raw files not available: %s\n", item);
+        return;
+    }
+    char full[FILE_NAME_LEN];
+    if (FILE_add_path(RES_get("raw_path"), item, full) == nullptr) {
+        MESS_print(192, "MAP_plot: File name too long: %s\n", item);
+        return;
+    }
+    std::string kind_name = full;
+    size_t colon = kind_name.find(':');
+    if (colon != std::string::npos) kind_name.resize(colon);
+    const bool stream = std::strcmp(item, "-") == 0;
+    const int kind = stream ? FILE_KIND_RAW : FILE_type(kind_name.c_str());
+    if (kind != FILE_KIND_RAW && kind != FILE_KIND_META)
+        MESS_print(192, "File may not be in raw format, trying anyway!\n");
+    MESS_print(192, "MAP_plot: Raw station files not available: %s\n", full);
+}
+
+}  // namespace
+
+int MAP_plot(Domain* domain) {
+    if (domain == nullptr) return 0;
+    const bool replot = gchk_graphics() != 0;
+    float aspect = DOM_aspect(domain);
+    if (replot) {
+        if (PLT_reset(aspect) != 0) return 0;
+    } else {
+        switch (domain->proj) {
+            case 40:
+            case 41:
+                PLT_set_view_offsets(0.05f, 0.04f, 0.05f, 0.04f);
+                aspect = 1.1f;
+                break;
+            case 22:
+                PLT_set_view_offsets(0.06f, 0.05f, 0.05f, 0.035f);
+                aspect = 1.5f;
+                break;
+            case 24: PLT_set_view_offsets(0.06f, 0.05f, 0.05f, 0.035f); break;
+            default: break;
+        }
+        if (PLT_open(aspect) != 0) return 0;
+        PLT_set_callback(MAP_callback);
+        PLT_set_zoom_func(MAP_plot);
+        PLT_set_resize_func(MAP_plot);
+    }
+
+    MAP_setup(domain);
+    MAP_limits l;
+    MAP_get_limits(&l);
+    const struct {
+        const char* format;
+        float x, y;
+    } corners[] = {{"Up  Left: %8.3f,%8.3f Lat: %8.3f Lon: %8.3f\n", l.x_min, l.y_max},
+                   {"Up  Rght: %8.3f,%8.3f Lat: %8.3f Lon: %8.3f\n", l.x_max, l.y_max},
+                   {"Low Left: %8.3f,%8.3f Lat: %8.3f Lon: %8.3f\n", l.x_min, l.y_min},
+                   {"Low Rght: %8.3f,%8.3f Lat: %8.3f Lon: %8.3f\n", l.x_max, l.y_min}};
+    for (const auto& c : corners) {
+        float lat = -9999, lon = -9999;
+        MAP_untran(c.x, c.y, &lat, &lon);
+        MESS_print(0xF000000, c.format, c.x, c.y, lat, lon);
+    }
+
+    MAP_draw(5);
+
+    int nitems = 0;
+    char** items = nullptr;
+    RES_getvals("filename", &nitems, &items);
+    bool labels_only = true;
+    for (int i = 0; i < nitems; i++)
+        if (corner_setter(items[i]) == nullptr) labels_only = false;
+    if (labels_only && (RES_get("stat_prior") != nullptr || RES_get("identifier") != nullptr))
+        MESS_print(192, "MAP_plot: City stations not available\n");
+
+    Gattribs attr;
+    ATTRIB_init(&attr);
+    ATTRIB_get("color_data", "green", &attr);
+    float scale = 1;
+    const char* scale_res = RES_get("plot_scale");
+    if (scale_res != nullptr) {
+        char* end;
+        const float s = std::strtof(scale_res, &end);
+        if (end != scale_res) scale = s;
+    }
+
+    bool bar_drawn = false;
+    GPH_trans(2);
+    for (int i = 0; i < nitems; i++) {
+        const char* item = items[i];
+        char text[TEXT_LEN + 1];
+        float a, b, x, y;
+        if (int (*set)(const char*) = corner_setter(item)) {
+            char label[80];
+            PLT_label_format(item + 3, label);
+            set(label);
+        } else if (prefix(item, "xy:") || prefix(item, "text:")) {
+            const bool xy = prefix(item, "xy:");
+            if (!read_place(item + (xy ? 3 : 5), &a, &b, text)) {
+                malformed(item);
+            } else if (xy || projected(a, b, &a, &b)) {
+                GPH_text_attr(&attr, MAP_get_vert() * scale * 0.018f);
+                GPH_printf(a, b, "%s", text);
+            }
+        } else if (prefix(item, "mark:")) {
+            if (!read_place(item + 5, &a, &b, text)) {
+                malformed(item);
+            } else if (projected(a, b, &x, &y)) {
+                GPH_mark_attr(&attr, 1);
+                gset_marker_type(marker_type(text));
+                GPH_mark(x, y);
+            }
+        } else if (prefix(item, "range:")) {
+            float rad = -9999;
+            if (std::sscanf(item + 6, "%f:%f:%f", &a, &b, &rad) < 2) {
+                malformed(item);
+            } else if (projected(a, b, &x, &y)) {
+                GPH_line_attr(&attr);
+                MAP_draw_circle(x, y, rad == -9999 ? -9999 : KM_PER_NM * rad);
+            }
+        } else if (stricmp(item, "map") == 0) {
+            MAP_draw(4);
+        } else {
+            data_item(item);
+        }
+        draw_bar(&bar_drawn);
+    }
+
+    free_parsed_array(nitems, items);
+
+    MAP_draw(2);
+    PLT_labels();
+    if (!bar_drawn && CONT_get_bar() > 0) {
+        CONT_set_type(15);
+        CONT_set_fill_colors(nullptr, 0);
+        draw_bar(&bar_drawn);
+    }
+    PLT_dump(0);
+    if (!replot) PLT_close();
+    return 0;
+}
+
+void MAP_callback(int type, char* str, float x, float y) {
+    (void)type;
+    if (str == nullptr) return;
+    PLT_print_values(str, x, y);
+    PLT_plot_zoom(str, x, y);
+    PLT_plot_resize(str, x, y);
+}

@@ -1,0 +1,332 @@
+// The whole-map plot driver: its items, the corner lines, a zoom that
+// draws again, and the US and world pictures looked at through
+// Ghostscript.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../common/test_util.h"
+#include "foundation/flag.h"
+#include "foundation/mess.h"
+#include "foundation/reset_internal.h"
+#include "foundation/resrc.h"
+#include "graphics/gks_mark_internal.h"
+#include "graphics/gks_x11.h"
+#include "plot/map.h"
+#include "plot/map_internal.h"
+#include "plot/maptran.h"
+#include "plot/plt_tool.h"
+#include "plot/region.h"
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+const std::string kEtc = ZOR_SOURCE_DIR "/etc";
+
+std::string tool() { return zor_test::binary_dir() + "/tests/map_plot"; }
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+    return n;
+}
+
+std::vector<std::vector<Gpt>> lines;
+int record(int n, Gpt* pts, bool) {
+    lines.emplace_back(pts, pts + n);
+    return 0;
+}
+
+class MapPlot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ZOR_reset_all();
+        FLAG_reset(-9999);
+        MESS_set(0, 0);
+        lines.clear();
+        dir = zor_test::make_temp_dir("map_plot");
+        ASSERT_FALSE(dir.empty());
+    }
+    void TearDown() override {
+        ZOR_reset_all();
+        std::string out;
+        zor_test::run_command("rm -rf " + dir, &out);
+    }
+    // The resources of a run of the program with these options and items.
+    // The resources keep the argument vector: it lives in the fixture.
+    void start(std::vector<std::string> a) {
+        args = a;
+        args.insert(args.begin(), {"map_plot", "-file_path", kEtc});
+        argv.clear();
+        for (std::string& s : args) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        static res_type keys[] = {RES_file_path, RES_device, RES_region, RES_map_file, RES_plot_param, RES_null};
+        static res_type pos[] = {RES_filenames, RES_null};
+        ASSERT_EQ(RES_init((int)args.size(), argv.data(), keys, pos), 1);
+    }
+    std::string dir;
+    std::vector<std::string> args;
+    std::vector<char*> argv;
+};
+
+// Markers by word or number, and a range ring of 100 nautical miles as one
+// closed line of 49 points, 185.2 km from its centre.
+TEST_F(MapPlot, MarkersAndRings) {
+    const struct {
+        const char* word;
+        int type;
+    } cases[] = {{"square", 6}, {"12", 12}, {"dot", 8},  {".", 1},   {"plus", 2}, {"*", 3},
+                 {"circle", 4}, {"x", 5},   {"#", 6},    {"tri", 7}, {"itri", 9}, {"v", 9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        ZOR_reset_all();
+        start({"-device", "p," + dir + "/m.ps", "-region", "us", "-map_file", "none.map",
+               std::string("mark:40:-100:") + c.word, "range:40:-100:100"});
+        MESS_set(0, 0);
+        Domain d;
+        ASSERT_GT(DOM_get_region(&d, 4), 0);
+        ASSERT_EQ(PLT_open(DOM_aspect(&d)), 0);
+        MAP_set_line_sink(record);
+        lines.clear();
+        EXPECT_EQ(MAP_plot(&d), 0);
+        EXPECT_EQ(gchk_graphics(), 1);  // a plot already open stays open
+        EXPECT_EQ(gks_mark_type(), c.type);
+        ASSERT_EQ(lines.size(), 1u);
+        ASSERT_EQ(lines[0].size(), 49u);
+        float cx, cy;
+        MAP_tran(40, -100, &cx, &cy);
+        float ex, ey;
+        MAP_offset(cx, cy, 90, 185.2f, &ex, &ey);
+        EXPECT_NEAR(lines[0][12].x, ex, 1e-3);
+        EXPECT_NEAR(lines[0][12].y, ey, 1e-3);
+        EXPECT_FLOAT_EQ(lines[0][0].x, lines[0][48].x);
+        PLT_close();
+    }
+}
+
+// Items that cannot be read and a ring without radius draw nothing.
+TEST_F(MapPlot, MalformedItems) {
+    start({"-device", "p," + dir + "/m.ps", "-region", "us", "-map_file", "none.map", "range:40:-100",
+           "mark:40", "text:north:-100:A", "xy:1:2"});
+    MESS_set(0, 0);
+    Domain d;
+    ASSERT_GT(DOM_get_region(&d, 4), 0);
+    ASSERT_EQ(PLT_open(DOM_aspect(&d)), 0);
+    MAP_set_line_sink(record);
+    MESS_set(0, 0xC0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MAP_plot(&d), 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(lines.empty());
+    for (const char* item : {"mark:40", "text:north:-100:A", "xy:1:2"})
+        EXPECT_NE(err.find(std::string("MAP_plot: Malformed item: ") + item + "\n"), std::string::npos) << err;
+    PLT_close();
+}
+
+// A zoom in the finished picture draws it again on the zoomed domain on the
+// open device.
+TEST_F(MapPlot, ZoomDrawsAgain) {
+    const std::string ps = dir + "/z.ps";
+    start({"-device", "p," + ps, "-region", "us", "-map_file", "none.map", "ul:First"});
+    MESS_set(0, 0);
+    Domain d;
+    ASSERT_GT(DOM_get_region(&d, 4), 0);
+    ASSERT_EQ(PLT_open(DOM_aspect(&d)), 0);
+    PLT_set_zoom_func(MAP_plot);
+    MESS_set(0, 0xF000000);
+    CaptureStdout();
+    MAP_plot(&d);
+    float cx, cy;
+    MAP_tran(40, -100, &cx, &cy);
+    char press[] = "B1-P-Shft", release[] = "B1-R";
+    MAP_callback(0, press, cx - 5, cy + 3);
+    MAP_callback(0, release, cx + 5, cy - 3);
+    std::string out = GetCapturedStdout();
+    EXPECT_EQ(gchk_graphics(), 1);
+    ASSERT_EQ(count(out, "Up  Left:"), 2u) << out;
+    float x0, y0, x1, y1, lat, lon;
+    ASSERT_EQ(std::sscanf(out.c_str(), "Up  Left: %f,%f Lat: %f Lon: %f", &x0, &y0, &lat, &lon), 4);
+    const char* second = std::strstr(out.c_str() + 1, "Up  Left:");
+    ASSERT_EQ(std::sscanf(second, "Up  Left: %f,%f", &x1, &y1), 2);
+    EXPECT_LT(x0, x1);  // the zoomed picture's corner lies inside the first
+    EXPECT_GT(y0, y1);
+    PLT_close();
+    EXPECT_EQ(count(zor_test::slurp(ps), "%%Message: Labels\n"), 2u);
+}
+
+// The tool, started like the program: the corner lines, the map drawn by
+// the underlay and the "map" item, a ring, and a file of unknown kind.
+TEST_F(MapPlot, ToolDrawsItems) {
+    const std::string ps = dir + "/t.ps", other = dir + "/notes.txt";
+    std::FILE* f = std::fopen(other.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("nothing to plot\n", f);
+    std::fclose(f);
+    std::string out;
+    ASSERT_EQ(zor_test::run_command(tool() + " -device p," + ps + " -region us -file_path " + kEtc +
+                                        " -me +out4 ul:Demo text:40:-100:Denver mark:40:-100:square"
+                                        " range:40:-100:100 map " +
+                                        other + " 2>&1",
+                                    &out),
+              0)
+        << out;
+    for (const char* corner : {"Up  Left: ", "Up  Rght: ", "Low Left: ", "Low Rght: "})
+        EXPECT_EQ(count(out, corner), 1u) << corner << out;
+    float x, y, lat, lon;
+    const char* ul = std::strstr(out.c_str(), "Up  Left: ");
+    ASSERT_NE(ul, nullptr);
+    ASSERT_EQ(std::sscanf(ul, "Up  Left: %f,%f Lat: %f Lon: %f", &x, &y, &lat, &lon), 4);
+    EXPECT_GT(lat, 40);
+    EXPECT_LT(lon, -120);
+    EXPECT_NE(out.find("File may not be in raw format, trying anyway!\n"), std::string::npos) << out;
+    const std::string text = zor_test::slurp(ps);
+    EXPECT_EQ(count(text, "%%Message: Map: zor.map"), 2u);
+    EXPECT_GE(count(text, "%%PL:49\n"), 1u);
+}
+
+// ---- pictures looked at through Ghostscript ----
+
+// A picture rendered by Ghostscript at 100 dots per inch.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    bool dark(int col, int row) const {
+        if (col < 0 || row < 0 || col >= width || row >= height) return false;
+        const unsigned char* p = &rgb[3 * ((size_t)row * width + col)];
+        return p[0] + p[1] + p[2] < 3 * 128;
+    }
+    // A dark pixel within r of (col, row).
+    bool dark_near(int col, int row, int r) const {
+        for (int i = -r; i <= r; i++)
+            for (int j = -r; j <= r; j++)
+                if (dark(col + i, row + j)) return true;
+        return false;
+    }
+};
+
+bool render(const std::string& ps, Picture* pic) {
+    const std::string ppm = ps + ".ppm";
+    std::string out;
+    if (zor_test::run_command("gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=letter -r100 -sDEVICE=ppmraw -sOutputFile=" +
+                                  ppm + " " + ps + " 2>&1",
+                              &out) != 0)
+        return false;
+    std::FILE* f = std::fopen(ppm.c_str(), "rb");
+    if (f == nullptr) return false;
+    // The header's numbers, past the comment lines Ghostscript writes.
+    int fields[3] = {0, 0, 0};
+    bool ok = std::fgetc(f) == 'P' && std::fgetc(f) == '6';
+    for (int i = 0; ok && i < 3; i++) {
+        int c = std::fgetc(f);
+        while (c == '#' || std::isspace(c)) {
+            if (c == '#')
+                while (c != '\n' && c != EOF) c = std::fgetc(f);
+            c = std::fgetc(f);
+        }
+        std::ungetc(c, f);
+        ok = std::fscanf(f, "%d", &fields[i]) == 1;
+    }
+    ok = ok && std::fgetc(f) != EOF;
+    pic->width = fields[0];
+    pic->height = fields[1];
+    if (ok) {
+        pic->rgb.resize((size_t)pic->width * pic->height * 3);
+        ok = std::fread(pic->rgb.data(), 1, pic->rgb.size(), f) == pic->rgb.size();
+    }
+    std::fclose(f);
+    return ok;
+}
+
+// The plot area's frame: the rows and columns nearly filled by its lines.
+void frame(const Picture& pic, int* c0, int* c1, int* r0, int* r1) {
+    std::vector<int> rows(pic.height), cols(pic.width);
+    for (int r = 0; r < pic.height; r++)
+        for (int c = 0; c < pic.width; c++)
+            if (pic.dark(c, r)) {
+                rows[r]++;
+                cols[c]++;
+            }
+    const int rmax = *std::max_element(rows.begin(), rows.end());
+    const int cmax = *std::max_element(cols.begin(), cols.end());
+    *r0 = *r1 = *c0 = *c1 = -1;
+    for (int r = 0; r < pic.height; r++)
+        if (rows[r] >= 0.9 * rmax) (*r0 < 0 ? *r0 : *r1) = r;
+    for (int c = 0; c < pic.width; c++)
+        if (cols[c] >= 0.9 * cmax) (*c0 < 0 ? *c0 : *c1) = c;
+}
+
+// Draws domain with the tool, renders it and finds where projected points
+// lie: the page is landscape, so the plot's x runs up the page and its y to
+// the left.
+class MapPicture : public MapPlot {
+protected:
+    void draw(const std::string& args, const char* domain) {
+        const std::string ps = dir + "/pic.ps";
+        std::string out;
+        ASSERT_EQ(zor_test::run_command(tool() + " -device p," + ps + " -file_path " + kEtc + " -plot_domain " +
+                                            domain + " " + args + " 2>&1",
+                                        &out),
+                  0)
+            << out;
+        ASSERT_TRUE(render(ps, &pic));
+        frame(pic, &c0, &c1, &r0, &r1);
+        ASSERT_GT(c1 - c0, 300);
+        ASSERT_GT(r1 - r0, 300);
+        ASSERT_EQ(zor_test::run_command("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox " + ps + " 2>&1", &out), 0);
+        float bx0, by0, bx1, by1;
+        ASSERT_EQ(std::sscanf(out.c_str(), "%%%%BoundingBox: %f %f %f %f", &bx0, &by0, &bx1, &by1), 4) << out;
+        EXPECT_GE(bx0, 0);
+        EXPECT_GE(by0, 0);
+        EXPECT_LE(bx1, 612);
+        EXPECT_LE(by1, 792);
+        Domain d;
+        ASSERT_EQ(DOM_decode(domain, &d) > 0, true);
+        MAP_setup(&d);
+        MAP_get_limits(&lim);
+    }
+    // The pixel of (lat, lon).
+    void pixel(float lat, float lon, int* col, int* row) {
+        float x, y;
+        MAP_tran(lat, lon, &x, &y);
+        *row = (int)std::lround(r1 - (x - lim.x_min) / (lim.x_max - lim.x_min) * (r1 - r0));
+        *col = (int)std::lround(c1 - (y - lim.y_min) / (lim.y_max - lim.y_min) * (c1 - c0));
+    }
+    bool drawn_at(float lat, float lon) {
+        int c, r;
+        pixel(lat, lon, &c, &r);
+        return pic.dark_near(c, r, 2);
+    }
+    Picture pic;
+    int c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+    MAP_limits lim{};
+};
+
+// The US with the state borders of the default map and lines every 10
+// degrees: the Colorado-Utah border along 109.05 W is drawn, the middle of
+// Kansas is background.
+TEST_F(MapPicture, UnitedStates) {
+    draw("-plot_param lalo=10", "us");
+    for (float lat : {37.5f, 38.5f, 39.5f, 40.5f}) EXPECT_TRUE(drawn_at(lat, -109.05f)) << lat;
+    EXPECT_FALSE(drawn_at(38.5f, -98.5f));
+    EXPECT_TRUE(drawn_at(40, -95));  // the line along 40 N
+}
+
+// The world in Mollweide's projection with coasts and country borders: the
+// Egypt-Sudan border along 22 N is drawn, the middle of the Pacific and of
+// the Sahara are background.
+TEST_F(MapPicture, WorldMollweide) {
+    draw("-map_file cont.map,country.map", "moll,0,0,0,51,26,5.2,5.2");
+    for (float lon : {26.0f, 28.0f, 30.0f}) EXPECT_TRUE(drawn_at(22, lon)) << lon;
+    EXPECT_FALSE(drawn_at(0, -150));
+    EXPECT_FALSE(drawn_at(25, 5));
+}
+
+}  // namespace

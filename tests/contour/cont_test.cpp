@@ -35,6 +35,7 @@
 #include <algorithm>
 #include "plot/colors.h"
 #include "plot/plt_labl.h"
+#include "plot/plt_tool.h"
 
 namespace {
 
@@ -651,6 +652,25 @@ TEST_F(Cont, CornersFlatCellsAndMissingValues) {
     for (auto c : {std::pair{1, 1}, std::pair{2, 1}, std::pair{1, 2}, std::pair{2, 2}}) EXPECT_EQ(cells.count(c), 0u);
 }
 
+// Bands with lines over them: every line comes after every fill (a fill
+// drawn after a line would hide it), and the fills and lines are those of
+// the fill and line plots.
+TEST_F(Cont, LinesStayOverTheirBands) {
+    std::vector<float> v(36);
+    for (int i = 0; i < 36; i++) v[i] = static_cast<float>(std::sin(i * 0.7) * 10 + i % 6);
+    TestGrid t(6, 6, v);
+    trace(t, 15, 3, 0);
+    const size_t fills = drawn.size();
+    drawn.clear();
+    trace(t, 16, 3, 0);
+    ASSERT_GT(count_type(12), 0);
+    EXPECT_EQ(static_cast<size_t>(count_type(15)), fills);
+    size_t first_line = 0;
+    while (first_line < drawn.size() && drawn[first_line].type != 12) first_line++;
+    EXPECT_EQ(first_line, fills);
+    for (size_t k = first_line; k < drawn.size(); k++) EXPECT_EQ(drawn[k].type, 12);
+}
+
 TEST_F(Cont, CutOffsAndBandsWithoutColour) {
     TestGrid ramp(2, 2, {10, 10, 0, 0});  // 0 at the bottom, 10 at the top
     CONT_init();
@@ -849,6 +869,17 @@ TEST_F(ContBar, NumbersBoxesAndSpace) {
     EXPECT_NEAR(s.bar_lim.y_min, 0, 1e-6);
     view(0.005f);
     EXPECT_EQ(CONT_draw_bar(1, ""), -1);
+    // With full labels the bar stands inside the plot area, 0.035 high
+    // whatever the space below.
+    RES_put("plot_param", "fullab");
+    PLT_param_decode();
+    ASSERT_EQ(PLT_get_full_lab(), 1);
+    EXPECT_EQ(CONT_draw_bar(1, ""), 0);
+    EXPECT_NEAR(s.bar_lim.y_min, 0.005 + 0.15 * 0.035, 1e-6);
+    EXPECT_NEAR(s.bar_lim.y_max, 0.005 + 0.035, 1e-6);
+    EXPECT_NEAR(s.bar_lim.x_min, 0.1 + 0.03 * 0.8, 1e-6);
+    EXPECT_NEAR(s.bar_lim.x_max, 0.5, 1e-6);
+    PLT_reset_tool();
     // Explicit levels: one number per box.
     view(0.1f);
     drawn.clear();

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -967,6 +968,179 @@ TEST_F(Cont, SaveKeyWritesOutputGrid) {
     CONT_callback(2, s1, 0, 0);
     EXPECT_TRUE(zor_test::exists(dir + "/output.grd"));
     GRD_free(g);
+}
+
+// ------------------------------------------- end to end through cont_plot
+
+// A picture read back from an image file: w x h pixels of red, green, blue.
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgb;
+    const unsigned char* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * w + x) * 3]; }
+    // Index of the colour at (x, y) in `cols` (r, g, b each 0 or 255), -1 for
+    // any other colour.
+    int colour(int x, int y, const std::vector<std::array<int, 3>>& cols) const {
+        const unsigned char* p = at(x, y);
+        for (size_t k = 0; k < cols.size(); k++)
+            if (p[0] == cols[k][0] && p[1] == cols[k][1] && p[2] == cols[k][2]) return static_cast<int>(k);
+        return -1;
+    }
+};
+
+// Runs a shell command that writes a binary PPM ("P6") on standard output.
+bool read_ppm(const std::string& cmd, Picture* pic) {
+    std::string out;
+    if (zor_test::run_command(cmd, &out) != 0) return false;
+    // The magic and three numbers, each after blanks or "#" comment lines.
+    size_t pos = 2;
+    int num[3];
+    if (out.compare(0, 2, "P6") != 0) return false;
+    for (int& v : num) {
+        while (pos < out.size() && (std::isspace(static_cast<unsigned char>(out[pos])) || out[pos] == '#')) {
+            if (out[pos] == '#') pos = out.find('\n', pos);
+            if (pos == std::string::npos) return false;
+            pos++;
+        }
+        char* end = nullptr;
+        v = static_cast<int>(std::strtol(out.c_str() + pos, &end, 10));
+        pos = static_cast<size_t>(end - out.c_str());
+    }
+    pic->w = num[0];
+    pic->h = num[1];
+    size_t n = static_cast<size_t>(pic->w) * pic->h * 3;
+    if (num[2] != 255 || out.size() < pos + 1 + n) return false;
+    pic->rgb.assign(out.begin() + pos + 1, out.begin() + pos + 1 + n);
+    return true;
+}
+
+// The four explicit bands of the ramp, left to right.
+const std::vector<std::array<int, 3>> kRampColours = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
+
+class ContPlot : public Cont {
+protected:
+    std::string dir, grid_file;
+    void SetUp() override {
+        Cont::SetUp();
+        dir = zor_test::make_temp_dir("contplot");
+        ASSERT_FALSE(dir.empty());
+        // A ramp rising eastward from 0 to 40 on a latitude/longitude grid:
+        // with levels 0, 10, 20, 30 each band is a quarter of the width.
+        grid_file = dir + "/ramp.zor";
+        std::ofstream f(grid_file);
+        f << "ZORGRID\n12Z 15 JAN 24\n2-Ramp (m)\n1 2 7 2 100 500 0 7:m\n"
+             "LL 40.000000 -100.000000 1.000000 1.000000 21 11\n";
+        for (int j = 0; j < 11; j++)
+            for (int i = 0; i < 21; i++) f << 2 * i << "\n";
+    }
+    std::string plot_command(const std::string& device, const std::string& extra) {
+        return "cd " + dir + " && " + tool() + " -file_path " ZOR_SOURCE_DIR "/etc -device " + device +
+               " -color_fill 0:red,10:green,20:blue,30:yellow " + extra + " " + grid_file + " </dev/null 2>&1";
+    }
+    static std::string tool() { return zor_test::binary_dir() + "/tests/cont_plot"; }
+    // Plots the ramp to PostScript and renders the page upright.
+    bool plot_ps(const std::string& extra, Picture* pic) {
+        std::string ps = dir + "/ramp.ps", out;
+        if (zor_test::run_command("export zorps_param=color,land; " + plot_command("p," + ps, extra), &out) != 0) {
+            ADD_FAILURE() << out;
+            return false;
+        }
+        EXPECT_NE(out.find("plotted 21 x 11"), std::string::npos) << out;
+        return read_ppm("/usr/bin/gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=ppmraw -r50 -sOutputFile=- " + ps +
+                            " | /usr/bin/convert ppm:- -rotate 90 ppm:-",
+                        pic);
+    }
+};
+
+// Rows of a picture that hold band colours: the plot area is the first run
+// of rows mostly covered by them, the bar the run that follows below it.
+struct Runs {
+    int plot_top = -1, plot_bottom = -1, bar_top = -1, bar_bottom = -1;
+};
+Runs find_runs(const Picture& pic) {
+    Runs r;
+    for (int y = 0; y < pic.h; y++) {
+        int n = 0;
+        for (int x = 0; x < pic.w; x++) n += pic.colour(x, y, kRampColours) >= 0;
+        if (r.plot_bottom < 0) {
+            if (n > pic.w / 3 && r.plot_top < 0) r.plot_top = y;
+            if (n == 0 && r.plot_top >= 0) r.plot_bottom = y - 1;
+        } else if (n > 0) {
+            if (r.bar_top < 0) r.bar_top = y;
+            r.bar_bottom = y;
+        } else if (r.bar_top >= 0) {
+            break;
+        }
+    }
+    return r;
+}
+
+// The row of the plot area most covered by band colours (one that no map
+// line crosses along its length).
+int clear_row(const Picture& pic, const Runs& r) {
+    int best = r.plot_top, most = -1;
+    for (int y = r.plot_top; y <= r.plot_bottom; y++) {
+        int n = 0;
+        for (int x = 0; x < pic.w; x++) n += pic.colour(x, y, kRampColours) >= 0;
+        if (n > most) {
+            most = n;
+            best = y;
+        }
+    }
+    return best;
+}
+
+// Left and right ends of each colour along row y.
+std::vector<std::pair<int, int>> extents(const Picture& pic, int y) {
+    std::vector<std::pair<int, int>> e(kRampColours.size(), {-1, -1});
+    for (int x = 0; x < pic.w; x++) {
+        int k = pic.colour(x, y, kRampColours);
+        if (k < 0) continue;
+        if (e[k].first < 0) e[k].first = x;
+        e[k].second = x;
+    }
+    return e;
+}
+
+TEST_F(ContPlot, PostScriptPictureHasBandsAndTheBarBelow) {
+    Picture pic;
+    ASSERT_TRUE(plot_ps("-plot_type cf", &pic));
+    Runs r = find_runs(pic);
+    ASSERT_GT(r.plot_top, 0);
+    ASSERT_GT(r.plot_bottom - r.plot_top, pic.h / 4);
+    // Bands left to right in level order, a quarter of the plot each.
+    std::vector<std::pair<int, int>> e = extents(pic, clear_row(pic, r));
+    const int left = e[0].first, right = e[3].second, width = right - left + 1;
+    for (size_t k = 0; k < e.size(); k++) {
+        ASSERT_GE(e[k].first, 0) << "band " << k << " missing";
+        EXPECT_NEAR(e[k].second - e[k].first + 1, width / 4.0, width * 0.02) << "band " << k;
+        if (k > 0) {
+            EXPECT_NEAR(e[k].first, e[k - 1].second + 1, 2) << "band " << k;
+        }
+    }
+    // The bar hangs below the plot area, from 3 % of its width to its middle,
+    // one box per band in the same order.
+    ASSERT_GT(r.bar_top, r.plot_bottom) << "no colour bar below the plot";
+    EXPECT_LT(r.bar_bottom - r.bar_top, pic.h / 20);
+    std::vector<std::pair<int, int>> b = extents(pic, (r.bar_top + r.bar_bottom) / 2);
+    EXPECT_NEAR(b[0].first, left + 0.03 * width, 3);
+    EXPECT_NEAR(b[3].second, left + width / 2.0, 3);
+    for (size_t k = 1; k < b.size(); k++) EXPECT_GT(b[k].first, b[k - 1].second) << "box " << k;
+    // The map's lines lie over the bands, unless "mapcon" draws them first.
+    auto dark_inside = [&](const Picture& p) {
+        Runs q = find_runs(p);
+        std::vector<std::pair<int, int>> f = extents(p, clear_row(p, q));
+        int n = 0;
+        for (int y = q.plot_top + 3; y < q.plot_bottom - 3; y++)
+            for (int x = f[0].first + 3; x < f[3].second - 3; x++) {
+                const unsigned char* c = p.at(x, y);
+                n += c[0] < 80 && c[1] < 80 && c[2] < 80;
+            }
+        return n;
+    };
+    EXPECT_GT(dark_inside(pic), 50);
+    Picture under;
+    ASSERT_TRUE(plot_ps("-plot_type cf -plot_param mapcon", &under));
+    EXPECT_EQ(dark_inside(under), 0);
 }
 
 // ------------------------------------------------------ degenerate grids

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "../common/test_util.h"
+#include "../common/x_fixture.h"
 #include "contour/cont_internal.h"
 #include "foundation/flag.h"
 #include "foundation/flag_internal.h"
@@ -1141,6 +1142,73 @@ TEST_F(ContPlot, PostScriptPictureHasBandsAndTheBarBelow) {
     Picture under;
     ASSERT_TRUE(plot_ps("-plot_type cf -plot_param mapcon", &under));
     EXPECT_EQ(dark_inside(under), 0);
+}
+
+// The same plot in the own window of an X server of the test's own: the
+// picture shows the bands and the bar below, Alt-s saves the grid as
+// "output.grd" (with its date and domain) and Return ends the plot.
+TEST_F(ContPlot, WindowShowsTheBandsAndSavesTheGridOnAltS) {
+    zor_test::Xvfb x;
+    ASSERT_TRUE(x.start()) << "Xvfb did not start";
+    const std::string out = dir + "/tool.out";
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("DISPLAY", x.name().c_str(), 1);
+        execl("/bin/sh", "sh", "-c", (plot_command("d", "-plot_type lcf -grid_path " + dir) + " >" + out).c_str(),
+              (char*)nullptr);
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // Keys count only once the plot waits for them: press until the file is there.
+    const std::string saved = dir + "/output.grd";
+    for (int i = 0; i < 100 && !zor_test::exists(saved); i++) {
+        x.run("xdotool mousemove 300 300 key alt+s");
+        usleep(100000);
+    }
+    EXPECT_TRUE(zor_test::exists(saved));
+    Picture pic;
+    const std::string png = dir + "/window.png";
+    ASSERT_TRUE(x.capture(png, 0, 0, 1024, 768));
+    ASSERT_TRUE(read_ppm("/usr/bin/convert " + png + " ppm:-", &pic));
+    x.run("xdotool mousemove 300 300 key Return");
+    int status = -1;
+    for (int i = 0; i < 200 && waitpid(pid, &status, WNOHANG) == 0; i++) usleep(50000);
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        ADD_FAILURE() << "the plot did not end on Return";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(zor_test::slurp(out).find("plotted 21 x 11"), std::string::npos) << zor_test::slurp(out);
+
+    Runs r = find_runs(pic);
+    ASSERT_GT(r.plot_bottom - r.plot_top, 100);
+    std::vector<std::pair<int, int>> e = extents(pic, clear_row(pic, r));
+    const int width = e[3].second - e[0].first + 1;
+    for (size_t k = 0; k < e.size(); k++) EXPECT_NEAR(e[k].second - e[k].first + 1, width / 4.0, width * 0.02) << k;
+    EXPECT_GT(r.bar_top, r.plot_bottom) << "no colour bar below the plot";
+
+    // The saved grid: the ramp on its own domain and date.
+    int type = 0;
+    int fd = GRD_open(saved.c_str(), 0, &type);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(type, 2);
+    GRD_info info{};
+    GRD_getinfo(fd, &info);
+    EXPECT_STREQ(info.datim, "12Z 15 JAN 24");
+    GRD_report g{};
+    GRD_init(&g);
+    int num = 0;
+    ASSERT_EQ(GRD_read(fd, &g, 0, &num), 0);
+    GRD_close(fd);
+    EXPECT_EQ(g.domain.nx, 21);
+    EXPECT_EQ(g.domain.ny, 11);
+    EXPECT_FLOAT_EQ(g.domain.clat, 40);
+    EXPECT_FLOAT_EQ(g.domain.clon, -100);
+    EXPECT_STREQ(g.datim, "12Z 15 JAN 24");
+    ASSERT_NE(g.grid, nullptr);
+    for (int k = 0; k < 21 * 11; k++) ASSERT_FLOAT_EQ(g.grid[k], 2.0f * (k % 21)) << k;
+    GRD_free(&g);
 }
 
 // ------------------------------------------------------ degenerate grids

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "../common/test_util.h"
+#include "../common/picture.h"
 #include "../common/x_fixture.h"
 #include "contour/cont_internal.h"
 #include "foundation/flag.h"
@@ -973,47 +974,6 @@ TEST_F(Cont, SaveKeyWritesOutputGrid) {
 
 // ------------------------------------------- end to end through cont_plot
 
-// A picture read back from an image file: w x h pixels of red, green, blue.
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<unsigned char> rgb;
-    const unsigned char* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * w + x) * 3]; }
-    // Index of the colour at (x, y) in `cols` (r, g, b each 0 or 255), -1 for
-    // any other colour.
-    int colour(int x, int y, const std::vector<std::array<int, 3>>& cols) const {
-        const unsigned char* p = at(x, y);
-        for (size_t k = 0; k < cols.size(); k++)
-            if (p[0] == cols[k][0] && p[1] == cols[k][1] && p[2] == cols[k][2]) return static_cast<int>(k);
-        return -1;
-    }
-};
-
-// Runs a shell command that writes a binary PPM ("P6") on standard output.
-bool read_ppm(const std::string& cmd, Picture* pic) {
-    std::string out;
-    if (zor_test::run_command(cmd, &out) != 0) return false;
-    // The magic and three numbers, each after blanks or "#" comment lines.
-    size_t pos = 2;
-    int num[3];
-    if (out.compare(0, 2, "P6") != 0) return false;
-    for (int& v : num) {
-        while (pos < out.size() && (std::isspace(static_cast<unsigned char>(out[pos])) || out[pos] == '#')) {
-            if (out[pos] == '#') pos = out.find('\n', pos);
-            if (pos == std::string::npos) return false;
-            pos++;
-        }
-        char* end = nullptr;
-        v = static_cast<int>(std::strtol(out.c_str() + pos, &end, 10));
-        pos = static_cast<size_t>(end - out.c_str());
-    }
-    pic->w = num[0];
-    pic->h = num[1];
-    size_t n = static_cast<size_t>(pic->w) * pic->h * 3;
-    if (num[2] != 255 || out.size() < pos + 1 + n) return false;
-    pic->rgb.assign(out.begin() + pos + 1, out.begin() + pos + 1 + n);
-    return true;
-}
-
 // The four explicit bands of the ramp, left to right.
 const std::vector<std::array<int, 3>> kRampColours = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
 
@@ -1039,14 +999,14 @@ protected:
     }
     static std::string tool() { return zor_test::binary_dir() + "/tests/cont_plot"; }
     // Plots the ramp to PostScript and renders the page upright.
-    bool plot_ps(const std::string& extra, Picture* pic) {
+    bool plot_ps(const std::string& extra, zor_test::Picture* pic) {
         std::string ps = dir + "/ramp.ps", out;
         if (zor_test::run_command("export zorps_param=color,land; " + plot_command("p," + ps, extra), &out) != 0) {
             ADD_FAILURE() << out;
             return false;
         }
         EXPECT_NE(out.find("plotted 21 x 11"), std::string::npos) << out;
-        return read_ppm("/usr/bin/gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=ppmraw -r50 -sOutputFile=- " + ps +
+        return zor_test::read_ppm("/usr/bin/gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=ppmraw -r50 -sOutputFile=- " + ps +
                             " | /usr/bin/convert ppm:- -rotate 90 ppm:-",
                         pic);
     }
@@ -1057,7 +1017,7 @@ protected:
 struct Runs {
     int plot_top = -1, plot_bottom = -1, bar_top = -1, bar_bottom = -1;
 };
-Runs find_runs(const Picture& pic) {
+Runs find_runs(const zor_test::Picture& pic) {
     Runs r;
     for (int y = 0; y < pic.h; y++) {
         int n = 0;
@@ -1077,7 +1037,7 @@ Runs find_runs(const Picture& pic) {
 
 // The row of the plot area most covered by band colours (one that no map
 // line crosses along its length).
-int clear_row(const Picture& pic, const Runs& r) {
+int clear_row(const zor_test::Picture& pic, const Runs& r) {
     int best = r.plot_top, most = -1;
     for (int y = r.plot_top; y <= r.plot_bottom; y++) {
         int n = 0;
@@ -1091,7 +1051,7 @@ int clear_row(const Picture& pic, const Runs& r) {
 }
 
 // Left and right ends of each colour along row y.
-std::vector<std::pair<int, int>> extents(const Picture& pic, int y) {
+std::vector<std::pair<int, int>> extents(const zor_test::Picture& pic, int y) {
     std::vector<std::pair<int, int>> e(kRampColours.size(), {-1, -1});
     for (int x = 0; x < pic.w; x++) {
         int k = pic.colour(x, y, kRampColours);
@@ -1103,7 +1063,7 @@ std::vector<std::pair<int, int>> extents(const Picture& pic, int y) {
 }
 
 TEST_F(ContPlot, PostScriptPictureHasBandsAndTheBarBelow) {
-    Picture pic;
+    zor_test::Picture pic;
     ASSERT_TRUE(plot_ps("-plot_type cf", &pic));
     Runs r = find_runs(pic);
     ASSERT_GT(r.plot_top, 0);
@@ -1127,7 +1087,7 @@ TEST_F(ContPlot, PostScriptPictureHasBandsAndTheBarBelow) {
     EXPECT_NEAR(b[3].second, left + width / 2.0, 3);
     for (size_t k = 1; k < b.size(); k++) EXPECT_GT(b[k].first, b[k - 1].second) << "box " << k;
     // The map's lines lie over the bands, unless "mapcon" draws them first.
-    auto dark_inside = [&](const Picture& p) {
+    auto dark_inside = [&](const zor_test::Picture& p) {
         Runs q = find_runs(p);
         std::vector<std::pair<int, int>> f = extents(p, clear_row(p, q));
         int n = 0;
@@ -1139,7 +1099,7 @@ TEST_F(ContPlot, PostScriptPictureHasBandsAndTheBarBelow) {
         return n;
     };
     EXPECT_GT(dark_inside(pic), 50);
-    Picture under;
+    zor_test::Picture under;
     ASSERT_TRUE(plot_ps("-plot_type cf -plot_param mapcon", &under));
     EXPECT_EQ(dark_inside(under), 0);
 }
@@ -1166,10 +1126,10 @@ TEST_F(ContPlot, WindowShowsTheBandsAndSavesTheGridOnAltS) {
         usleep(100000);
     }
     EXPECT_TRUE(zor_test::exists(saved));
-    Picture pic;
+    zor_test::Picture pic;
     const std::string png = dir + "/window.png";
     ASSERT_TRUE(x.capture(png, 0, 0, 1024, 768));
-    ASSERT_TRUE(read_ppm("/usr/bin/convert " + png + " ppm:-", &pic));
+    ASSERT_TRUE(zor_test::read_ppm("/usr/bin/convert " + png + " ppm:-", &pic));
     x.run("xdotool mousemove 300 300 key Return");
     int status = -1;
     for (int i = 0; i < 200 && waitpid(pid, &status, WNOHANG) == 0; i++) usleep(50000);

@@ -1,9 +1,7 @@
-// Vector plot settings read by the plot layer.
+// Vector plot settings read by the plot layer (the vector plot module).
 #ifndef ZOR_VECT_H
 #define ZOR_VECT_H
 
-// Reference vector: 1 when it is drawn (it takes the lower-right corner). 0.
-int VECT_set_vect(int value);
-int VECT_get_vect();
+#include "contour/vect_plt.h"
 
 #endif

@@ -37,7 +37,11 @@
 #include "graphics/gks_dev.h"
 #include "graphics/gks_fill.h"
 #include "graphics/gks_line.h"
+#include "graphics/gks_mark.h"
+#include "graphics/gks_mark_internal.h"
 #include "graphics/gks_obj.h"
+#include "graphics/gks_text.h"
+#include "graphics/gks_text_internal.h"
 #include "graphics/gks_tran.h"
 #include "graphics/gks_x11.h"
 
@@ -262,6 +266,71 @@ int ps_message(const char* text) {
     return 0;
 }
 
+// Stroke text: the comment with the text's point and the text (which the
+// kernel has freed of control characters), then the text's state. The
+// strokes are lines of the text width, whatever the line type.
+int ps_text_begin(float x, float y, const char* text) {
+    int color = gget_text_colr();
+    put("%%%%TE:%f %f %s\n", x, y, comment_text(text).c_str());
+    gps_set_width(color, gks_text_width());
+    gps_set_color(color);
+    gps_set_type(1);
+    return 0;
+}
+
+// Points drawn in one path before it is stroked and continued.
+constexpr int kMaxPathPoints = 30;
+
+// One character: a path per stroke, a long stroke cut into paths of 30
+// points that go on from the last one.
+int ps_text_char(int npt, const Gpt* pts, const unsigned char* up) {
+    put("np\n");
+    int n = 0;  // points in the path
+    for (int i = 0; i < npt; i++) {
+        if (up[i] || n == 0) {
+            // A character that begins with a pen-down point begins there.
+            if (n >= 2) put("stroke\nnp\n");
+            gps_move(pts[i].x, pts[i].y);
+            n = 1;
+            continue;
+        }
+        gps_line(pts[i].x, pts[i].y);
+        if (++n == kMaxPathPoints) {
+            put("stroke\nnp\n");
+            gps_move(pts[i].x, pts[i].y);
+            n = 1;
+        }
+    }
+    if (n >= 2) put("stroke\n");
+    return 0;
+}
+
+// Markers: the comment with their number, then their state.
+int ps_marker_begin(int num_pt) {
+    int color = gget_marker_colr();
+    put("%%%%PM:%d\n", num_pt);
+    gps_set_width(color, gks_mark_width());
+    gps_set_color(color);
+    gps_set_type(1);
+    return 0;
+}
+
+int ps_marker_center(float x, float y, float* cx, float* cy) {
+    *cx = xW_ps(x);
+    *cy = yW_ps(y);
+    return 0;
+}
+
+// One stroke list of a marker in plot units (y upwards, so shapes that
+// point up on the screen point down here).
+int ps_marker_stroke(int npt, const Gpt* pts) {
+    put("np\n");
+    gps_move_abs(pts[0].x, pts[0].y);
+    for (int i = 1; i < npt; i++) gps_line_abs(pts[i].x, pts[i].y);
+    put("stroke\n");
+    return 0;
+}
+
 // The clip path: the current viewport widened by 0.1 point on each side.
 int ps_clip() {
     if (output == nullptr) return 0;
@@ -437,17 +506,16 @@ const GKS_dev gks_dev_postscript = {
     .background = ps_background,
     .clip = ps_clip,
     .message = ps_message,
-    // Text and markers are not drawn on paper yet.
-    .text_begin = nullptr,
-    .text_char = nullptr,
+    .text_begin = ps_text_begin,
+    .text_char = ps_text_char,
     .server_text = nullptr,
     .text_shadow = nullptr,
     .text_color = nullptr,
     .text_width = nullptr,
     .marker_unit = 7.2f,
-    .marker_begin = nullptr,
-    .marker_center = nullptr,
-    .marker_stroke = nullptr,
+    .marker_begin = ps_marker_begin,
+    .marker_center = ps_marker_center,
+    .marker_stroke = ps_marker_stroke,
     .marker_shadow = nullptr,
     .marker_color = nullptr,
     .marker_width = nullptr,

@@ -7,8 +7,9 @@
 # tools stay in build/demo for use by path (build/demo/zormos -h). Last the
 # graphics kernel draws its test picture into its own window on an X server
 # that the demo starts; the capture is kept as build/demo/gks_draw.png. The
-# same picture is written as PostScript (build/demo/gks_draw.ps) and
-# rendered by Ghostscript to build/demo/gks_draw_ps.png.
+# same picture, its markers and stroke text included, is written as
+# PostScript (build/demo/gks_draw.ps) and rendered by Ghostscript to
+# build/demo/gks_draw_ps.png.
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <limits>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -114,6 +118,64 @@ TEST(VectTool, DotAndCrossProducts) {
     EXPECT_EQ(w.x, M);
     EXPECT_EQ(w.y, M);
     EXPECT_EQ(w.z, M);
+}
+
+// The conversions against their formulas evaluated in double precision,
+// over the whole circle by half degrees.
+TEST(VectTool, ConversionsAgainstTheFormulas) {
+    const double d2r = 3.14159265358979323846 / 180;
+    for (int k = 0; k < 720; k++) {
+        float dir = 0.5f * static_cast<float>(k);
+        for (float spd : {0.1f, 1.0f, 7.3f, 50.0f, 299.9f}) {
+            const double tol = 5e-7 * std::max(static_cast<double>(spd), 1e-3);
+            const double su = std::sin(dir * d2r) * spd, cu = std::cos(dir * d2r) * spd;
+            float u, v, d, s;
+            ASSERT_EQ(wind2vect(dir, spd, &u, &v), 0);
+            EXPECT_NEAR(u, -su, tol) << dir << " " << spd;
+            EXPECT_NEAR(v, -cu, tol) << dir << " " << spd;
+            ASSERT_EQ(vect2wind(u, v, &d, &s), 0);
+            double diff = std::fabs(std::fmod(static_cast<double>(d) - dir + 720.0, 360.0));
+            EXPECT_LT(std::min(diff, 360 - diff), 1e-4) << dir << " " << spd;
+            EXPECT_NEAR(s, spd, spd * 1e-6) << dir << " " << spd;
+
+            ASSERT_EQ(polar2vect(dir, spd, &u, &v), 0);
+            EXPECT_NEAR(u, su, tol) << dir << " " << spd;
+            EXPECT_NEAR(v, cu, tol) << dir << " " << spd;
+            ASSERT_EQ(vect2polar(u, v, &d, &s), 0);
+            EXPECT_GE(d, -180.0f);
+            EXPECT_LE(d, 180.0f);
+            diff = std::fabs(std::fmod(static_cast<double>(d) - dir + 720.0, 360.0));
+            EXPECT_LT(std::min(diff, 360 - diff), 1e-4) << dir << " " << spd;
+            EXPECT_NEAR(s, spd, spd * 1e-6) << dir << " " << spd;
+        }
+    }
+}
+
+// Products of random vectors against numpy.
+TEST(VectTool, ProductsAgainstNumpy) {
+    std::ifstream in(std::string(ZOR_REFERENCE_DIR) + "/products.txt");
+    ASSERT_TRUE(in) << "no reference products";
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+        std::istringstream l(line);
+        double a[10];
+        for (double& x : a) l >> x;
+        VECT u = {static_cast<float>(a[0]), static_cast<float>(a[1]), static_cast<float>(a[2])};
+        VECT v = {static_cast<float>(a[3]), static_cast<float>(a[4]), static_cast<float>(a[5])};
+        // Relative to the size of the terms, as a float sum of products
+        // loses what cancels.
+        const double mag = (std::fabs(a[0]) + std::fabs(a[1]) + std::fabs(a[2])) *
+                           (std::fabs(a[3]) + std::fabs(a[4]) + std::fabs(a[5]));
+        EXPECT_NEAR(dot_product(u, v), a[6], 1e-6 * mag) << line;
+        VECT w;
+        ASSERT_EQ(cross_product(u, v, &w), 0);
+        EXPECT_NEAR(w.x, a[7], 1e-6 * mag) << line;
+        EXPECT_NEAR(w.y, a[8], 1e-6 * mag) << line;
+        EXPECT_NEAR(w.z, a[9], 1e-6 * mag) << line;
+        n++;
+    }
+    EXPECT_EQ(n, 200);
 }
 
 }  // namespace

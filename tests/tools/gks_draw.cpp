@@ -63,8 +63,12 @@ void line(float x1, float y1, float x2, float y2) {
 }
 
 void draw() {
+    // On paper the background is white: the border and the markers are
+    // drawn black there.
+    const bool paper = gget_win_type() == GWS_PS || gget_win_type() == GWS_HPGL;
     for (const Colour& c : colours) {
         Gcolr_rep rep = {c.r, c.g, c.b};
+        if (paper && c.ind <= 1) rep = {1.0f - c.r, 1.0f - c.g, 1.0f - c.b};
         gset_colr_rep(1, c.ind, &rep);
     }
     // The picture is 1 by 0.8 in NDC and fills a window of that shape.

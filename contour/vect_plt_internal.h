@@ -1,0 +1,53 @@
+// State of the vector plot module shared by its source files, and its reset
+// for tests.
+#ifndef ZOR_VECT_PLT_INTERNAL_H
+#define ZOR_VECT_PLT_INTERNAL_H
+
+#include <vector>
+
+#include "graphics.h"
+#include "grid.h"
+
+constexpr int VECT_NUM_VARS = 60;
+
+struct VectState {
+    // Options.
+    int vect_type = -9999;
+    int type_set = 0;
+    int plot_type = -9999;
+    char format[100] = "";
+    float intrvl = -9999;
+    float base = -9999;
+    float min_cut = -9999, max_cut = -9999;
+    float scale = 1;
+    float arrow_scale = 1;
+    float grid_max = -9999;
+    int xskip = 1, yskip = 1;
+    int uvgrid = 1;
+    int plt_vect = 0;
+    int vect_types[VECT_NUM_VARS] = {};
+    float intrvls[VECT_NUM_VARS] = {};
+    float bases[VECT_NUM_VARS] = {};
+    // Drawing.
+    float* grdx = nullptr;  // registered positions (VECT_grid)
+    float* grdy = nullptr;
+    const float* posx = nullptr;  // positions of the current draw
+    const float* posy = nullptr;
+    float vect_size = 1;
+    float vert_size = 1;
+    Glim dis_wind{0, 1, 0, 1};
+    std::vector<int> num;  // streamline occupancy
+    int color = -9999;     // colour of the current attributes
+    Domain plot_dom{};
+    Domain grid_dom{};
+    // Set-up and driver.
+    GRD_report* ugrd_ptr = nullptr;
+    GRD_report* vgrd_ptr = nullptr;
+    void (*callback)(int, char*, float, float) = nullptr;
+    bool driver_set = false;
+};
+
+VectState& vect_state();
+void VECT_reset_module();
+
+#endif

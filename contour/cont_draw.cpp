@@ -48,6 +48,11 @@ int draw_proj = 0;
 int trace_i = -1, trace_j = -1;
 bool tracing = false;
 
+// What a walk over the cells draws. Bands with lines over them walk twice,
+// fills first, so that no later fill covers a line drawn before it.
+constexpr int kDrawFills = 1, kDrawLines = 2;
+int draw_what = kDrawFills | kDrawLines;
+
 bool bad(float v) { return v == kMiss || !std::isfinite(v); }
 
 // Side s runs from corner side_a[s] to corner side_b[s].
@@ -249,7 +254,8 @@ void draw_segments(float level) {
 // The walk over the bands of one cell.
 void walk_cell(int type, float zmin, float zmax, int first_band) {
     const bool fills = type == 15 || type == 16;
-    const bool lines = type == 12 || type == 16;
+    const bool draw_fills = fills && (draw_what & kDrawFills) != 0;
+    const bool lines = (type == 12 || type == 16) && (draw_what & kDrawLines) != 0;
     const bool expl = cont_explicit();
     const int nb = cont_band_count();
     const double iv0 = st.intrvl;
@@ -293,10 +299,10 @@ void walk_cell(int type, float zmin, float zmax, int first_band) {
         for (int s = 0; s < 4; s++) cross[4 + s] = cross[s];
         const Gattribs& band = st.fill_attrib[st.con_off];
         if (fills) {
-            set_fill(band);
+            if (draw_fills) set_fill(band);
             if (zmax <= upper) {
                 // The cell ends in this band.
-                fill_band(lower, zmin < lower, upper, false);
+                if (draw_fills) fill_band(lower, zmin < lower, upper, false);
                 return;
             }
         }
@@ -304,7 +310,7 @@ void walk_cell(int type, float zmin, float zmax, int first_band) {
         compute_dz(upper);
         trace_cross("CC", upper);
         compute_lines(upper);
-        if (fills) fill_band(lower, zmin < lower, upper, true);
+        if (draw_fills) fill_band(lower, zmin < lower, upper, true);
     }
 }
 
@@ -491,7 +497,7 @@ int compute_dz(float level) {
 
 int compute_lines(float level) {
     if (cross[4] == -2) return 0;
-    if (st.cont_type == 12 || st.cont_type == 16) draw_segments(level);
+    if ((st.cont_type == 12 || st.cont_type == 16) && (draw_what & kDrawLines) != 0) draw_segments(level);
     return 0;
 }
 
@@ -647,22 +653,27 @@ int CONT_draw_contour(GRD_report* grid) {
     const float iv = st.intrvl;
     trace_i = trace_j = -1;
     if (const char* loc = std::getenv("gridloc")) std::sscanf(loc, "%d,%d", &trace_i, &trace_j);
-    for (int j = ny - 2; j >= 0; j--) {
-        for (int i = 0; i <= nx - 2; i++) {
-            if (!load_cell(grid, i, j)) continue;
-            float zmin = cz[0], zmax = cz[0];
-            for (int k = 1; k < 4; k++) {
-                zmin = cz[k] < zmin ? cz[k] : zmin;
-                zmax = cz[k] > zmax ? cz[k] : zmax;
+    const int passes = type == 16 ? 2 : 1;
+    for (int pass = 0; pass < passes; pass++) {
+        draw_what = passes == 1 ? (kDrawFills | kDrawLines) : (pass == 0 ? kDrawFills : kDrawLines);
+        for (int j = ny - 2; j >= 0; j--) {
+            for (int i = 0; i <= nx - 2; i++) {
+                if (!load_cell(grid, i, j)) continue;
+                float zmin = cz[0], zmax = cz[0];
+                for (int k = 1; k < 4; k++) {
+                    zmin = cz[k] < zmin ? cz[k] : zmin;
+                    zmax = cz[k] > zmax ? cz[k] : zmax;
+                }
+                if (type == 12 && zmin == zmax) continue;
+                if (!expl && (zmax - zmin) / iv > max_lines) continue;
+                if (st.min_cut != kMiss && st.min_cut > zmax) continue;
+                tracing = pass == 0 && i == trace_i && j == trace_j;
+                if (tracing) std::printf("GRIDPOINT: %f %f %f %f\n", cz[0], cz[1], cz[2], cz[3]);
+                walk_cell(type, zmin, zmax, first_band);
             }
-            if (type == 12 && zmin == zmax) continue;
-            if (!expl && (zmax - zmin) / iv > max_lines) continue;
-            if (st.min_cut != kMiss && st.min_cut > zmax) continue;
-            tracing = i == trace_i && j == trace_j;
-            if (tracing) std::printf("GRIDPOINT: %f %f %f %f\n", cz[0], cz[1], cz[2], cz[3]);
-            walk_cell(type, zmin, zmax, first_band);
         }
     }
+    draw_what = kDrawFills | kDrawLines;
     tracing = false;
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -22,6 +23,8 @@
 #include <vector>
 
 #include "../common/test_util.h"
+#include "../common/picture.h"
+#include "../common/x_fixture.h"
 #include "contour/cont_internal.h"
 #include "foundation/flag.h"
 #include "foundation/flag_internal.h"
@@ -35,6 +38,7 @@
 #include <algorithm>
 #include "plot/colors.h"
 #include "plot/plt_labl.h"
+#include "plot/plt_tool.h"
 
 namespace {
 
@@ -651,6 +655,25 @@ TEST_F(Cont, CornersFlatCellsAndMissingValues) {
     for (auto c : {std::pair{1, 1}, std::pair{2, 1}, std::pair{1, 2}, std::pair{2, 2}}) EXPECT_EQ(cells.count(c), 0u);
 }
 
+// Bands with lines over them: every line comes after every fill (a fill
+// drawn after a line would hide it), and the fills and lines are those of
+// the fill and line plots.
+TEST_F(Cont, LinesStayOverTheirBands) {
+    std::vector<float> v(36);
+    for (int i = 0; i < 36; i++) v[i] = static_cast<float>(std::sin(i * 0.7) * 10 + i % 6);
+    TestGrid t(6, 6, v);
+    trace(t, 15, 3, 0);
+    const size_t fills = drawn.size();
+    drawn.clear();
+    trace(t, 16, 3, 0);
+    ASSERT_GT(count_type(12), 0);
+    EXPECT_EQ(static_cast<size_t>(count_type(15)), fills);
+    size_t first_line = 0;
+    while (first_line < drawn.size() && drawn[first_line].type != 12) first_line++;
+    EXPECT_EQ(first_line, fills);
+    for (size_t k = first_line; k < drawn.size(); k++) EXPECT_EQ(drawn[k].type, 12);
+}
+
 TEST_F(Cont, CutOffsAndBandsWithoutColour) {
     TestGrid ramp(2, 2, {10, 10, 0, 0});  // 0 at the bottom, 10 at the top
     CONT_init();
@@ -849,6 +872,17 @@ TEST_F(ContBar, NumbersBoxesAndSpace) {
     EXPECT_NEAR(s.bar_lim.y_min, 0, 1e-6);
     view(0.005f);
     EXPECT_EQ(CONT_draw_bar(1, ""), -1);
+    // With full labels the bar stands inside the plot area, 0.035 high
+    // whatever the space below.
+    RES_put("plot_param", "fullab");
+    PLT_param_decode();
+    ASSERT_EQ(PLT_get_full_lab(), 1);
+    EXPECT_EQ(CONT_draw_bar(1, ""), 0);
+    EXPECT_NEAR(s.bar_lim.y_min, 0.005 + 0.15 * 0.035, 1e-6);
+    EXPECT_NEAR(s.bar_lim.y_max, 0.005 + 0.035, 1e-6);
+    EXPECT_NEAR(s.bar_lim.x_min, 0.1 + 0.03 * 0.8, 1e-6);
+    EXPECT_NEAR(s.bar_lim.x_max, 0.5, 1e-6);
+    PLT_reset_tool();
     // Explicit levels: one number per box.
     view(0.1f);
     drawn.clear();
@@ -936,6 +970,205 @@ TEST_F(Cont, SaveKeyWritesOutputGrid) {
     CONT_callback(2, s1, 0, 0);
     EXPECT_TRUE(zor_test::exists(dir + "/output.grd"));
     GRD_free(g);
+}
+
+// ------------------------------------------- end to end through cont_plot
+
+// The four explicit bands of the ramp, left to right.
+const std::vector<std::array<int, 3>> kRampColours = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
+
+class ContPlot : public Cont {
+protected:
+    std::string dir, grid_file;
+    void SetUp() override {
+        Cont::SetUp();
+        dir = zor_test::make_temp_dir("contplot");
+        ASSERT_FALSE(dir.empty());
+        // A ramp rising eastward from 0 to 40 on a latitude/longitude grid:
+        // with levels 0, 10, 20, 30 each band is a quarter of the width.
+        grid_file = dir + "/ramp.zor";
+        std::ofstream f(grid_file);
+        f << "ZORGRID\n12Z 15 JAN 24\n2-Ramp (m)\n1 2 7 2 100 500 0 7:m\n"
+             "LL 40.000000 -100.000000 1.000000 1.000000 21 11\n";
+        for (int j = 0; j < 11; j++)
+            for (int i = 0; i < 21; i++) f << 2 * i << "\n";
+    }
+    std::string plot_command(const std::string& device, const std::string& extra) {
+        return "cd " + dir + " && " + tool() + " -file_path " ZOR_SOURCE_DIR "/etc -device " + device +
+               " -color_fill 0:red,10:green,20:blue,30:yellow " + extra + " " + grid_file + " </dev/null 2>&1";
+    }
+    static std::string tool() { return zor_test::binary_dir() + "/tests/cont_plot"; }
+    // Plots the ramp to PostScript and renders the page upright.
+    bool plot_ps(const std::string& extra, zor_test::Picture* pic) {
+        std::string ps = dir + "/ramp.ps", out;
+        if (zor_test::run_command("export zorps_param=color,land; " + plot_command("p," + ps, extra), &out) != 0) {
+            ADD_FAILURE() << out;
+            return false;
+        }
+        EXPECT_NE(out.find("plotted 21 x 11"), std::string::npos) << out;
+        return zor_test::read_ppm("/usr/bin/gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=ppmraw -r50 -sOutputFile=- " + ps +
+                            " | /usr/bin/convert ppm:- -rotate 90 ppm:-",
+                        pic);
+    }
+};
+
+// Rows of a picture that hold band colours: the plot area is the first run
+// of rows mostly covered by them, the bar the run that follows below it.
+struct Runs {
+    int plot_top = -1, plot_bottom = -1, bar_top = -1, bar_bottom = -1;
+};
+Runs find_runs(const zor_test::Picture& pic) {
+    Runs r;
+    for (int y = 0; y < pic.h; y++) {
+        int n = 0;
+        for (int x = 0; x < pic.w; x++) n += pic.colour(x, y, kRampColours) >= 0;
+        if (r.plot_bottom < 0) {
+            if (n > pic.w / 3 && r.plot_top < 0) r.plot_top = y;
+            if (n == 0 && r.plot_top >= 0) r.plot_bottom = y - 1;
+        } else if (n > 0) {
+            if (r.bar_top < 0) r.bar_top = y;
+            r.bar_bottom = y;
+        } else if (r.bar_top >= 0) {
+            break;
+        }
+    }
+    return r;
+}
+
+// The row of the plot area most covered by band colours (one that no map
+// line crosses along its length).
+int clear_row(const zor_test::Picture& pic, const Runs& r) {
+    int best = r.plot_top, most = -1;
+    for (int y = r.plot_top; y <= r.plot_bottom; y++) {
+        int n = 0;
+        for (int x = 0; x < pic.w; x++) n += pic.colour(x, y, kRampColours) >= 0;
+        if (n > most) {
+            most = n;
+            best = y;
+        }
+    }
+    return best;
+}
+
+// Left and right ends of each colour along row y.
+std::vector<std::pair<int, int>> extents(const zor_test::Picture& pic, int y) {
+    std::vector<std::pair<int, int>> e(kRampColours.size(), {-1, -1});
+    for (int x = 0; x < pic.w; x++) {
+        int k = pic.colour(x, y, kRampColours);
+        if (k < 0) continue;
+        if (e[k].first < 0) e[k].first = x;
+        e[k].second = x;
+    }
+    return e;
+}
+
+TEST_F(ContPlot, PostScriptPictureHasBandsAndTheBarBelow) {
+    zor_test::Picture pic;
+    ASSERT_TRUE(plot_ps("-plot_type cf", &pic));
+    Runs r = find_runs(pic);
+    ASSERT_GT(r.plot_top, 0);
+    ASSERT_GT(r.plot_bottom - r.plot_top, pic.h / 4);
+    // Bands left to right in level order, a quarter of the plot each.
+    std::vector<std::pair<int, int>> e = extents(pic, clear_row(pic, r));
+    const int left = e[0].first, right = e[3].second, width = right - left + 1;
+    for (size_t k = 0; k < e.size(); k++) {
+        ASSERT_GE(e[k].first, 0) << "band " << k << " missing";
+        EXPECT_NEAR(e[k].second - e[k].first + 1, width / 4.0, width * 0.02) << "band " << k;
+        if (k > 0) {
+            EXPECT_NEAR(e[k].first, e[k - 1].second + 1, 2) << "band " << k;
+        }
+    }
+    // The bar hangs below the plot area, from 3 % of its width to its middle,
+    // one box per band in the same order.
+    ASSERT_GT(r.bar_top, r.plot_bottom) << "no colour bar below the plot";
+    EXPECT_LT(r.bar_bottom - r.bar_top, pic.h / 20);
+    std::vector<std::pair<int, int>> b = extents(pic, (r.bar_top + r.bar_bottom) / 2);
+    EXPECT_NEAR(b[0].first, left + 0.03 * width, 3);
+    EXPECT_NEAR(b[3].second, left + width / 2.0, 3);
+    for (size_t k = 1; k < b.size(); k++) EXPECT_GT(b[k].first, b[k - 1].second) << "box " << k;
+    // The map's lines lie over the bands, unless "mapcon" draws them first.
+    auto dark_inside = [&](const zor_test::Picture& p) {
+        Runs q = find_runs(p);
+        std::vector<std::pair<int, int>> f = extents(p, clear_row(p, q));
+        int n = 0;
+        for (int y = q.plot_top + 3; y < q.plot_bottom - 3; y++)
+            for (int x = f[0].first + 3; x < f[3].second - 3; x++) {
+                const unsigned char* c = p.at(x, y);
+                n += c[0] < 80 && c[1] < 80 && c[2] < 80;
+            }
+        return n;
+    };
+    EXPECT_GT(dark_inside(pic), 50);
+    zor_test::Picture under;
+    ASSERT_TRUE(plot_ps("-plot_type cf -plot_param mapcon", &under));
+    EXPECT_EQ(dark_inside(under), 0);
+}
+
+// The same plot in the own window of an X server of the test's own: the
+// picture shows the bands and the bar below, Alt-s saves the grid as
+// "output.grd" (with its date and domain) and Return ends the plot.
+TEST_F(ContPlot, WindowShowsTheBandsAndSavesTheGridOnAltS) {
+    zor_test::Xvfb x;
+    ASSERT_TRUE(x.start()) << "Xvfb did not start";
+    const std::string out = dir + "/tool.out";
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("DISPLAY", x.name().c_str(), 1);
+        execl("/bin/sh", "sh", "-c", (plot_command("d", "-plot_type lcf -grid_path " + dir) + " >" + out).c_str(),
+              (char*)nullptr);
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // Keys count only once the plot waits for them: press until the file is there.
+    const std::string saved = dir + "/output.grd";
+    for (int i = 0; i < 100 && !zor_test::exists(saved); i++) {
+        x.run("xdotool mousemove 300 300 key alt+s");
+        usleep(100000);
+    }
+    EXPECT_TRUE(zor_test::exists(saved));
+    zor_test::Picture pic;
+    const std::string png = dir + "/window.png";
+    ASSERT_TRUE(x.capture(png, 0, 0, 1024, 768));
+    ASSERT_TRUE(zor_test::read_ppm("/usr/bin/convert " + png + " ppm:-", &pic));
+    x.run("xdotool mousemove 300 300 key Return");
+    int status = -1;
+    for (int i = 0; i < 200 && waitpid(pid, &status, WNOHANG) == 0; i++) usleep(50000);
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        ADD_FAILURE() << "the plot did not end on Return";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(zor_test::slurp(out).find("plotted 21 x 11"), std::string::npos) << zor_test::slurp(out);
+
+    Runs r = find_runs(pic);
+    ASSERT_GT(r.plot_bottom - r.plot_top, 100);
+    std::vector<std::pair<int, int>> e = extents(pic, clear_row(pic, r));
+    const int width = e[3].second - e[0].first + 1;
+    for (size_t k = 0; k < e.size(); k++) EXPECT_NEAR(e[k].second - e[k].first + 1, width / 4.0, width * 0.02) << k;
+    EXPECT_GT(r.bar_top, r.plot_bottom) << "no colour bar below the plot";
+
+    // The saved grid: the ramp on its own domain and date.
+    int type = 0;
+    int fd = GRD_open(saved.c_str(), 0, &type);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(type, 2);
+    GRD_info info{};
+    GRD_getinfo(fd, &info);
+    EXPECT_STREQ(info.datim, "12Z 15 JAN 24");
+    GRD_report g{};
+    GRD_init(&g);
+    int num = 0;
+    ASSERT_EQ(GRD_read(fd, &g, 0, &num), 0);
+    GRD_close(fd);
+    EXPECT_EQ(g.domain.nx, 21);
+    EXPECT_EQ(g.domain.ny, 11);
+    EXPECT_FLOAT_EQ(g.domain.clat, 40);
+    EXPECT_FLOAT_EQ(g.domain.clon, -100);
+    EXPECT_STREQ(g.datim, "12Z 15 JAN 24");
+    ASSERT_NE(g.grid, nullptr);
+    for (int k = 0; k < 21 * 11; k++) ASSERT_FLOAT_EQ(g.grid[k], 2.0f * (k % 21)) << k;
+    GRD_free(&g);
 }
 
 // ------------------------------------------------------ degenerate grids

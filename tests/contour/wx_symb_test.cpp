@@ -5,9 +5,11 @@
 #include "contour/wx_symb.h"
 #include "contour/wx_symb_internal.h"
 
+#include "../common/picture.h"
 #include "../graphics/gks_fixture.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -540,6 +542,70 @@ TEST_F(WxWindow, SheetToolDrawsEveryShippedSymbol) {
     EXPECT_EQ(st, 0);
     RES_put("file_path", ZOR_SOURCE_DIR "/etc");
     EXPECT_EQ(out, "drawn " + std::to_string(wx_symb_keys().size()) + " symbols\n");
+}
+
+// The sheet on paper: rendered by Ghostscript, every symbol's frame holds
+// a dark drawing (the foreground is black on paper, not white) and the
+// cover circles show their fills.
+TEST(WxSheet, PostScriptSheetShowsEverySymbolOnPaper) {
+    reset_all();
+    std::string dir = zor_test::make_temp_dir("wxsheet");
+    ASSERT_FALSE(dir.empty());
+    std::string ps = dir + "/sheet.ps", out;
+    int st = zor_test::run_command("export zorps_param=color,land; " + zor_test::binary_dir() +
+                                       "/tests/wx_sheet -device p," + ps + " -file_path " ZOR_SOURCE_DIR "/etc",
+                                   &out);
+    ASSERT_EQ(st, 0) << out;
+    RES_put("file_path", ZOR_SOURCE_DIR "/etc");
+    const size_t keys = wx_symb_keys().size();
+    EXPECT_NE(out.find("drawn " + std::to_string(keys) + " symbols"), std::string::npos) << out;
+    zor_test::Picture pic;
+    ASSERT_TRUE(zor_test::read_ppm("/usr/bin/gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=ppmraw -r60 -sOutputFile=- " +
+                                       ps + " | /usr/bin/convert ppm:- -rotate 90 ppm:-",
+                                   &pic));
+    auto near = [&](int x, int y, int r, int g, int b) {
+        const unsigned char* p = pic.at(x, y);
+        return std::abs(p[0] - r) <= 3 && std::abs(p[1] - g) <= 3 && std::abs(p[2] - b) <= 3;
+    };
+    auto dark = [&](int x, int y) {
+        const unsigned char* p = pic.at(x, y);
+        return p[0] < 80 && p[1] < 80 && p[2] < 80;
+    };
+    // Frames: connected pieces of the frame colour, each with its box.
+    std::vector<char> seen(static_cast<size_t>(pic.w) * pic.h, 0);
+    int frames = 0, empty = 0;
+    for (int y0 = 0; y0 < pic.h; y0++)
+        for (int x0 = 0; x0 < pic.w; x0++) {
+            if (seen[static_cast<size_t>(y0) * pic.w + x0] || !near(x0, y0, 128, 204, 255)) continue;
+            int xl = x0, xr = x0, yt = y0, yb = y0;
+            std::vector<std::pair<int, int>> todo = {{x0, y0}};
+            seen[static_cast<size_t>(y0) * pic.w + x0] = 1;
+            while (!todo.empty()) {
+                auto [x, y] = todo.back();
+                todo.pop_back();
+                xl = std::min(xl, x), xr = std::max(xr, x), yt = std::min(yt, y), yb = std::max(yb, y);
+                for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                    int u = x + dx, v = y + dy;
+                    if (u < 0 || v < 0 || u >= pic.w || v >= pic.h) continue;
+                    char& sn = seen[static_cast<size_t>(v) * pic.w + u];
+                    if (sn || !near(u, v, 128, 204, 255)) continue;
+                    sn = 1;
+                    todo.push_back({u, v});
+                }
+            }
+            if (xr - xl < 10 || yb - yt < 10) continue;
+            frames++;
+            int n = 0;
+            for (int y = yt; y <= yb; y++)
+                for (int x = xl; x <= xr; x++) n += dark(x, y);
+            empty += n == 0;
+        }
+    EXPECT_EQ(static_cast<size_t>(frames), keys);
+    EXPECT_EQ(empty, 0);
+    int fill = 0;
+    for (int y = 0; y < pic.h; y++)
+        for (int x = 0; x < pic.w; x++) fill += near(x, y, 255, 217, 51);
+    EXPECT_GT(fill, 500);
 }
 
 }  // namespace

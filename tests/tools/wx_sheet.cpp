@@ -42,9 +42,13 @@ void label(float x, float y, const std::string& text) {
 }
 
 int draw(const char* symbols) {
+    // Background 0 and foreground 1: black and white, the other way round
+    // on an inverse device (paper).
     const float colours[][3] = {{0, 0, 0}, {1, 1, 1}, {1, 0.85f, 0.2f}, {0.5f, 0.8f, 1}};
+    const bool inverse = gget_inverse() != 0;
     for (int i = 0; i < 4; i++) {
-        Gcolr_rep rep = {colours[i][0], colours[i][1], colours[i][2]};
+        const int c = inverse && i < 2 ? 1 - i : i;
+        Gcolr_rep rep = {colours[c][0], colours[c][1], colours[c][2]};
         gset_colr_rep(1, i, &rep);
     }
     Glim ws = {0, 1, 0, 0.8f};

@@ -18,6 +18,7 @@
 #include "foundation/zstring.h"
 #include "graphics/gif.h"
 #include "graphics/gks_colr.h"
+#include "graphics/gks_ps_image.h"
 #include "graphics/gks_img_internal.h"
 #include "graphics/gks_tran.h"
 #include "graphics/gks_x11.h"
@@ -244,7 +245,13 @@ int gset_ximage_params(IMG_report* img, XImage* ximg) {
 }
 
 int gload_image(IMG_report* image, int x, int y) {
-    if (!gtype_is_WIN_PIX() || !have_drawable()) return 0;
+    if (image == nullptr) return 0;
+    if (gtype_is_PS()) {
+        gps_image(image, x, y);
+        return 0;
+    }
+    if (!gtype_is_WIN_PIX()) return 0;
+    if (!have_drawable()) return 0;
     XImage ximg;
     if (!prepare(image, -1, &ximg)) return 0;
     put(image, &ximg, x, y);

@@ -55,8 +55,10 @@ std::vector<long> color_map(IMG_report* image, int trans) {
     }
     for (int i = 0; i < std::min(image->num_colors, 256); ++i) {
         const IMG_color& c = image->colors[i];
+        // Near as the colour table counts it; a transparent pixel that is
+        // no table colour (an X colour name) is compared by its intensities.
         const float d = std::abs(c.r - tr) + std::abs(c.g - tg) + std::abs(c.b - tb);
-        if (have_trans && d < 0.05f)
+        if (have_trans && (gis_color_near(trans, c.r, c.g, c.b, 1) != 0 || d < 0.01f))
             map[i] = trans;
         else
             map[i] = galloc_colr(-1, c.r, c.g, c.b);

@@ -19,6 +19,10 @@
 #include "graphics/gks_tran.h"
 #include "graphics/img_tool.h"
 #include "graphics/xdump.h"
+#include "plot/maptran.h"
+#include "plot/plt_labl.h"
+#include "plot/plt_tool.h"
+#include "plot/region.h"
 
 namespace {
 
@@ -168,6 +172,57 @@ TEST_F(GksWindow, ImageAtANegativeOffsetAndCutToTheViewport) {
     // The record keeps its indices and draws the same again.
     EXPECT_EQ(im.data[99], 1);
     IMG_free(&im);
+}
+
+TEST_F(GksWindow, DumpWithALatLonDomain) {
+    ASSERT_EQ(open_own(), 0);
+    define(2, 1, 0, 0);
+    gset_fill_colr_ind(2);
+    fill_rect(0, 0, 1, 1);
+    gupdate_window();
+    Domain d;
+    DOM_init(&d);
+    d.proj = 2;
+    d.clat = 40;
+    d.clon = -100;
+    d.dx = 0.5f;
+    d.dy = 0.25f;
+    d.nx = 101;
+    d.ny = 81;
+    MAP_domain(&d);
+    PLT_label_strcpy(0, "Surface");
+    PLT_label_strcpy(2, "12Z 5 JUL 2026");
+    PLT_label_strcpy(5, "GFS");
+    const std::string dir = zor_test::make_temp_dir("zordump");
+    const std::string f = dir + "/dump.img";
+    std::string out;
+    // A view offset of at most 0.7 takes the map's domain, fitted to the
+    // window; a larger one writes the size line only.
+    for (float offset : {0.5f, 0.9f}) {
+        PLT_set_view_offset(offset);
+        ASSERT_EQ(IMG_dump(f.c_str()), 1);
+        IMG_report im;
+        ASSERT_EQ(IMG_read(f.c_str(), &im, 0), 1);
+        const int w = gget_window_width(), h = gget_window_height();
+        EXPECT_EQ(im.width, w);
+        EXPECT_EQ(im.height, h);
+        EXPECT_STREQ(im.info, "Surface [GFS]");
+        EXPECT_STREQ(im.datim, "12Z 5 JUL 2026");
+        if (offset < 0.7f) {
+            EXPECT_EQ(im.domain.proj, 2);
+            EXPECT_EQ(im.domain.nx, w);
+            EXPECT_EQ(im.domain.ny, h);
+            EXPECT_NEAR(im.domain.dx, 0.5 * 100 / (w - 1), 1e-5);
+            EXPECT_NEAR(im.domain.dy, 0.25 * 80 / (h - 1), 1e-5);
+            EXPECT_FLOAT_EQ(im.domain.clat, 40);
+        } else {
+            EXPECT_EQ(im.domain.proj, -9999);
+        }
+        // Each pixel is the mean of its three colour bytes.
+        EXPECT_EQ(im.data[static_cast<size_t>(h / 2) * im.bytes_line + w / 2], 85);
+        IMG_free(&im);
+    }
+    zor_test::run_command("rm -rf " + dir, &out);
 }
 
 TEST_F(GksWindow, OverlayLeavesTheBackgroundsPixels) {

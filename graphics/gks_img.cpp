@@ -18,6 +18,7 @@
 #include "foundation/zstring.h"
 #include "graphics/gif.h"
 #include "graphics/gks_colr.h"
+#include "graphics/gks_ps_image.h"
 #include "graphics/gks_img_internal.h"
 #include "graphics/gks_tran.h"
 #include "graphics/gks_x11.h"
@@ -54,8 +55,10 @@ std::vector<long> color_map(IMG_report* image, int trans) {
     }
     for (int i = 0; i < std::min(image->num_colors, 256); ++i) {
         const IMG_color& c = image->colors[i];
+        // Near as the colour table counts it; a transparent pixel that is
+        // no table colour (an X colour name) is compared by its intensities.
         const float d = std::abs(c.r - tr) + std::abs(c.g - tg) + std::abs(c.b - tb);
-        if (have_trans && d < 0.05f)
+        if (have_trans && (gis_color_near(trans, c.r, c.g, c.b, 1) != 0 || d < 0.01f))
             map[i] = trans;
         else
             map[i] = galloc_colr(-1, c.r, c.g, c.b);
@@ -244,7 +247,13 @@ int gset_ximage_params(IMG_report* img, XImage* ximg) {
 }
 
 int gload_image(IMG_report* image, int x, int y) {
-    if (!gtype_is_WIN_PIX() || !have_drawable()) return 0;
+    if (image == nullptr) return 0;
+    if (gtype_is_PS()) {
+        gps_image(image, x, y);
+        return 0;
+    }
+    if (!gtype_is_WIN_PIX()) return 0;
+    if (!have_drawable()) return 0;
     XImage ximg;
     if (!prepare(image, -1, &ximg)) return 0;
     put(image, &ximg, x, y);

@@ -1,17 +1,105 @@
 // Window images: the capture equals what xwd reads from the drawable, an
 // image drawn at a negative offset lands inside the viewport's right
-// edge, and the saving type picks the file format.
+// edge, overlays leave the background's pixels, the saving type picks the
+// file format, the window keys write files equal to their captures, and
+// an 8-bit PseudoColor screen captures and draws through its colormap.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "../common/test_util.h"
+#include "foundation/resrc.h"
 #include "gks_fixture.h"
+#include "graphics/gks_colr.h"
+#include "graphics/gks_evnt.h"
 #include "graphics/gks_img.h"
+#include "graphics/gks_loop.h"
 #include "graphics/gks_tran.h"
 #include "graphics/img_tool.h"
 #include "graphics/xdump.h"
+#include "plot/maptran.h"
+#include "plot/plt_labl.h"
+#include "plot/plt_tool.h"
+#include "plot/region.h"
 
 namespace {
+
+// RGB bytes of a captured record: palette entries or the channels under
+// the masks (8 bits each).
+std::string capture_rgb(const IMG_report& im) {
+    std::string s;
+    auto chan = [](unsigned int v, unsigned int mask) {
+        if (mask == 0) return static_cast<unsigned char>(0);
+        while ((mask & 1) == 0) {
+            mask >>= 1;
+            v >>= 1;
+        }
+        return static_cast<unsigned char>((v & mask) * 255 / mask);
+    };
+    for (int j = 0; j < im.height; ++j) {
+        const unsigned char* line = im.data + static_cast<size_t>(j) * im.bytes_line;
+        for (int i = 0; i < im.width; ++i) {
+            const unsigned int v = img_pixel(&im, line, i);
+            if (im.color_type == 1) {
+                const IMG_color& c = im.colors[v < static_cast<unsigned>(im.num_colors) ? v : 0];
+                for (float f : {c.r, c.g, c.b}) s.push_back(static_cast<char>(static_cast<unsigned char>(255 * f)));
+            } else {
+                for (unsigned int m : {im.red, im.grn, im.blu}) s.push_back(static_cast<char>(chan(v, m)));
+            }
+        }
+    }
+    return s;
+}
+
+// RGB bytes of an image file as an independent reader decodes it (netpbm
+// for XWD, ImageMagick otherwise).
+std::string file_rgb(const std::string& file) {
+    std::string out;
+    const bool xwd = file.size() > 4 && file.compare(file.size() - 4, 4, ".xwd") == 0;
+    zor_test::run_command(xwd ? "xwdtopnm " + file + " 2>/dev/null | /usr/bin/convert ppm:- -depth 8 rgb:-"
+                              : "/usr/bin/convert " + file + " -depth 8 rgb:- 2>/dev/null",
+                          &out);
+    return out;
+}
+
+// A palette image of w x h: index 0 left of the middle, index 1 right.
+IMG_report two_colour_image(int w, int h, IMG_color left, IMG_color right) {
+    IMG_report im;
+    IMG_init(&im);
+    im.width = w;
+    im.height = h;
+    im.depth = im.bits_pixel = 8;
+    im.bytes_line = w;
+    im.color_type = 1;
+    im.num_colors = 2;
+    im.colors = static_cast<IMG_color*>(std::malloc(2 * sizeof(IMG_color)));
+    im.colors[0] = left;
+    im.colors[1] = right;
+    im.data = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(w) * h));
+    for (int k = 0; k < w * h; ++k) im.data[k] = static_cast<unsigned char>(k % w >= w / 2);
+    return im;
+}
+
+// Colour of a window pixel as (r << 16 | g << 8 | b), through the
+// window's colormap on any visual.
+unsigned long rgb_at(const std::string& display, Drawable d, int x, int y) {
+    const Colormap cmap = gget_colormap();
+    Display* dpy = XOpenDisplay(display.c_str());
+    if (dpy == nullptr) return ~0ul;
+    XImage* img = XGetImage(dpy, d, x, y, 1, 1, AllPlanes, ZPixmap);
+    unsigned long rgb = ~0ul;
+    if (img != nullptr) {
+        XColor c;
+        c.pixel = XGetPixel(img, 0, 0);
+        XQueryColor(dpy, cmap, &c);
+        rgb = ((c.red >> 8) << 16) | ((c.green >> 8) << 8) | (c.blue >> 8);
+        XDestroyImage(img);
+    }
+    XCloseDisplay(dpy);
+    return rgb;
+}
 
 TEST_F(GksWindow, CaptureEqualsTheDrawable) {
     ASSERT_EQ(open_own(), 0);
@@ -83,6 +171,258 @@ TEST_F(GksWindow, ImageAtANegativeOffsetAndCutToTheViewport) {
     EXPECT_NE(pixel_of(x.name(), gget_draw_window(), right + 1, vp.y + 5), 0xFFFF00ul);
     // The record keeps its indices and draws the same again.
     EXPECT_EQ(im.data[99], 1);
+    IMG_free(&im);
+}
+
+TEST_F(GksWindow, DumpWithALatLonDomain) {
+    ASSERT_EQ(open_own(), 0);
+    define(2, 1, 0, 0);
+    gset_fill_colr_ind(2);
+    fill_rect(0, 0, 1, 1);
+    gupdate_window();
+    Domain d;
+    DOM_init(&d);
+    d.proj = 2;
+    d.clat = 40;
+    d.clon = -100;
+    d.dx = 0.5f;
+    d.dy = 0.25f;
+    d.nx = 101;
+    d.ny = 81;
+    MAP_domain(&d);
+    PLT_label_strcpy(0, "Surface");
+    PLT_label_strcpy(2, "12Z 5 JUL 2026");
+    PLT_label_strcpy(5, "GFS");
+    const std::string dir = zor_test::make_temp_dir("zordump");
+    const std::string f = dir + "/dump.img";
+    std::string out;
+    // A view offset of at most 0.7 takes the map's domain, fitted to the
+    // window; a larger one writes the size line only.
+    for (float offset : {0.5f, 0.9f}) {
+        PLT_set_view_offset(offset);
+        ASSERT_EQ(IMG_dump(f.c_str()), 1);
+        IMG_report im;
+        ASSERT_EQ(IMG_read(f.c_str(), &im, 0), 1);
+        const int w = gget_window_width(), h = gget_window_height();
+        EXPECT_EQ(im.width, w);
+        EXPECT_EQ(im.height, h);
+        EXPECT_STREQ(im.info, "Surface [GFS]");
+        EXPECT_STREQ(im.datim, "12Z 5 JUL 2026");
+        if (offset < 0.7f) {
+            EXPECT_EQ(im.domain.proj, 2);
+            EXPECT_EQ(im.domain.nx, w);
+            EXPECT_EQ(im.domain.ny, h);
+            EXPECT_NEAR(im.domain.dx, 0.5 * 100 / (w - 1), 1e-5);
+            EXPECT_NEAR(im.domain.dy, 0.25 * 80 / (h - 1), 1e-5);
+            EXPECT_FLOAT_EQ(im.domain.clat, 40);
+        } else {
+            EXPECT_EQ(im.domain.proj, -9999);
+        }
+        // Each pixel is the mean of its three colour bytes.
+        EXPECT_EQ(im.data[static_cast<size_t>(h / 2) * im.bytes_line + w / 2], 85);
+        IMG_free(&im);
+    }
+    zor_test::run_command("rm -rf " + dir, &out);
+}
+
+TEST_F(GksWindow, OverlayLeavesTheBackgroundsPixels) {
+    ASSERT_EQ(open_own(), 0);
+    define(2, 1, 0, 0);
+    gset_fill_colr_ind(2);
+    fill_rect(0, 0, 1, 1);
+    XRectangle vp;
+    gget_xviewport(&vp);
+    // Index 0 has the background's colour, index 1 is yellow.
+    IMG_color back;
+    gget_color_rgb(-1, &back.r, &back.g, &back.b);
+    IMG_report im = two_colour_image(60, 20, back, {1, 1, 0});
+    struct Case {
+        const char* background;
+        unsigned long left, right;  // pixels of the two halves afterwards
+    };
+    const Case cases[] = {{"", 0xFF0000ul, 0xFFFF00ul}, {nullptr, 0xFF0000ul, 0xFFFF00ul}, {"yellow", 0, 0xFF0000ul}};
+    for (const Case& c : cases) {
+        fill_rect(0, 0, 1, 1);
+        goverlay_image(&im, c.background, 5, 5);
+        gsync();
+        const unsigned long left = c.left != 0 ? c.left : static_cast<unsigned long>(gget_color_ind(-1)) & 0xFFFFFF;
+        const std::string what = c.background == nullptr ? "NULL" : c.background;
+        EXPECT_EQ(pixel_of(x.name(), gget_draw_window(), vp.x + 5 + 10, vp.y + 10) & 0xFFFFFF, left) << what;
+        EXPECT_EQ(pixel_of(x.name(), gget_draw_window(), vp.x + 5 + 50, vp.y + 10) & 0xFFFFFF, c.right) << what;
+        EXPECT_EQ(pixel_of(x.name(), gget_draw_window(), vp.x + 5 + 70, vp.y + 10) & 0xFFFFFF, 0xFF0000ul) << what;
+    }
+    // The clip mask is gone: a plain load draws every pixel again.
+    gload_image(&im, 5, 5);
+    gsync();
+    EXPECT_EQ(pixel_of(x.name(), gget_draw_window(), vp.x + 5 + 10, vp.y + 10) & 0xFFFFFF,
+              static_cast<unsigned long>(gget_color_ind(-1)) & 0xFFFFFF);
+    IMG_free(&im);
+}
+
+// ---- window keys ----
+
+class GksImageKeys : public GksWindow {
+protected:
+    std::string dir;
+    void SetUp() override {
+        GksWindow::SetUp();
+        dir = zor_test::make_temp_dir("zorkeys");
+        ASSERT_FALSE(dir.empty());
+        RES_put("image_path", dir.c_str());
+    }
+    void TearDown() override {
+        std::string out;
+        zor_test::run_command("rm -rf " + dir, &out);
+        GksWindow::TearDown();
+    }
+    // Presses `keys` in the window and handles events until `file` exists.
+    bool press_for(const std::string& keys, const std::string& file) {
+        x.run("xdotool mousemove --window " + window_id() + " 30 40 key " + keys);
+        for (int i = 0; i < 200; ++i) {
+            gcheck_event();
+            if (access(file.c_str(), F_OK) == 0) {
+                // The file is complete once the key's work is.
+                for (int k = 0; k < 10; ++k) gcheck_event();
+                return true;
+            }
+            usleep(50000);
+        }
+        return false;
+    }
+};
+
+void ignore_event(int, char*, float, float) {}
+
+TEST_F(GksImageKeys, AltGAndAltXWriteTheirCaptures) {
+    ASSERT_EQ(open_own(), 0);
+    gset_mouse_callback(ignore_event);
+    gset_input_mode(1);
+    define(2, 1, 0, 0);
+    gset_fill_colr_ind(2);
+    fill_rect(0.1f, 0.1f, 0.5f, 0.4f);
+    gupdate_window();
+    struct Case {
+        const char* title;
+        const char* keys;
+        const char* file;
+    };
+    const Case cases[] = {{"Surface Map", "alt+g", "Surfa.gif"},
+                          {"Surface Map", "alt+x", "Surfa.xwd"},
+                          {"a/b c", "alt+g", "a_b_c.gif"}};
+    for (const Case& c : cases) {
+        gset_win_title(c.title);
+        const std::string file = dir + "/" + c.file;
+        ASSERT_TRUE(press_for(c.keys, file)) << c.file;
+        IMG_report cap;
+        ASSERT_EQ(gget_image(&cap), 1);
+        EXPECT_EQ(file_rgb(file), capture_rgb(cap)) << c.file;
+        IMG_free(&cap);
+    }
+    std::string out;
+    zor_test::run_command("ls " + dir, &out);
+    EXPECT_EQ(out, "Surfa.gif\nSurfa.xwd\na_b_c.gif\n") << "nothing outside the image directory";
+}
+
+TEST_F(GksImageKeys, LoopingFramesGiveOneFileEach) {
+    ASSERT_EQ(open_own(), 0);
+    gset_mouse_callback(ignore_event);
+    gset_input_mode(1);
+    gset_win_title("My plot");
+    for (int i = 0; i < 3; ++i) {
+        define(2 + i, i == 0 ? 1.0f : 0, i == 1 ? 1.0f : 0, i == 2 ? 1.0f : 0);
+        ASSERT_EQ(gcreate_frame(i), i);
+        gselect_frame(i);
+        gset_fill_colr_ind(2 + i);
+        fill_rect(0, 0, 0.3f + 0.1f * i, 0.5f);
+    }
+    gdisplay_frame(0);
+    gset_looping(1);
+    for (const char* ext : {"gif", "xwd"}) {
+        const std::string last = dir + "/My_pl-02." + ext;
+        ASSERT_TRUE(press_for(std::string("alt+") + (ext[0] == 'g' ? "g" : "x"), last)) << ext;
+        for (int i = 0; i < 3; ++i) {
+            char name[40];
+            std::snprintf(name, sizeof name, "/My_pl-%02d.%s", i, ext);
+            gselect_frame(i);
+            IMG_report cap;
+            ASSERT_EQ(gget_image(&cap), 1);
+            EXPECT_EQ(file_rgb(dir + name), capture_rgb(cap)) << name;
+            IMG_free(&cap);
+        }
+    }
+    gset_looping(0);
+}
+
+// ---- an 8-bit PseudoColor screen ----
+
+class GksPseudoColor : public ::testing::Test {
+protected:
+    zor_test::Xvfb x;
+    std::string dir;
+    void SetUp() override {
+        reset_all();
+        ASSERT_TRUE(x.start("1024x768x8")) << "Xvfb did not start";
+        ASSERT_EQ(gopen_gks(nullptr, 0), 0);
+        ASSERT_EQ(gopen_ws(1, x.name().c_str(), GWS_WIN), 0);
+        dir = zor_test::make_temp_dir("zorpseudo");
+        alarm(180);
+    }
+    void TearDown() override {
+        alarm(0);
+        std::string out;
+        zor_test::run_command("rm -rf " + dir, &out);
+        reset_all();
+        x.stop();
+    }
+};
+
+TEST_F(GksPseudoColor, CaptureSaveAndDrawThroughTheColormap) {
+    ASSERT_EQ(gget_win_depth(), 8);
+    define(2, 1, 0, 0);
+    gset_fill_colr_ind(2);
+    fill_rect(0, 0.5f, 0.4f, 0.8f);
+    XRectangle vp;
+    gget_xviewport(&vp);
+    // Index 0 blue, index 1 the background's colour.
+    IMG_color back;
+    gget_color_rgb(-1, &back.r, &back.g, &back.b);
+    IMG_report im = two_colour_image(100, 50, {0, 0, 1}, back);
+    gload_image(&im, 0, 0);
+    gload_image(&im, 0, 60);  // drawn twice from one record
+    EXPECT_EQ(im.data[99], 1) << "the record keeps its indices";
+    gsync();
+    for (int y : {10, 70}) {
+        EXPECT_EQ(rgb_at(x.name(), gget_draw_window(), vp.x + 10, vp.y + y), 0x0000FFul) << y;
+    }
+
+    IMG_report cap;
+    ASSERT_EQ(gget_image(&cap), 1);
+    EXPECT_EQ(cap.depth, 8);
+    EXPECT_EQ(cap.color_type, 1);
+    EXPECT_EQ(cap.num_colors, 256);
+    const unsigned int v = img_pixel(&cap, cap.data + static_cast<size_t>(vp.y + 10) * cap.bytes_line, vp.x + 10);
+    EXPECT_EQ(cap.colors[v].b, 1.0f);
+    EXPECT_EQ(cap.colors[v].r, 0.0f);
+    // Saved as GIF and as XWD (12-byte colour entries), both read by
+    // other tools as the capture.
+    struct Case {
+        int type;
+        const char* name;
+    };
+    for (const Case& c : {Case{56, "p.gif"}, Case{58, "p.png"}, Case{3, "p.xwd"}}) {
+        const std::string f = dir + "/" + c.name;
+        gset_save_image_type(c.type);
+        ASSERT_EQ(gsave_image_file(f.c_str()), 1) << c.name;
+        EXPECT_EQ(file_rgb(f), capture_rgb(cap)) << c.name;
+    }
+    IMG_free(&cap);
+
+    // An overlay leaves out the palette colour equal to the background.
+    fill_rect(0, 0, 1, 1);
+    goverlay_image(&im, "", 0, 0);
+    gsync();
+    EXPECT_EQ(rgb_at(x.name(), gget_draw_window(), vp.x + 10, vp.y + 10), 0x0000FFul);
+    EXPECT_EQ(rgb_at(x.name(), gget_draw_window(), vp.x + 90, vp.y + 10), 0xFF0000ul);
     IMG_free(&im);
 }
 

@@ -147,8 +147,10 @@ TEST(CtyPlotRun, EachPlotStartsFromItsOwnParameters) {
     RES_put("color_fill", "red,green,blue");
     gmessage(1, "first");
     EXPECT_EQ(CTY_plot(), 0);
-    RES_put("plot_param", nullptr);
-    RES_put("color_fill", nullptr);
+    RES_reset_module();
+    RES_put("file_path", ZOR_SOURCE_DIR "/etc");
+    RES_put("city_file", ZOR_TEST_DATA "/station/cities.cty");
+    RES_put("stat_prior", "6");
     gmessage(1, "second");
     EXPECT_EQ(CTY_plot(), 0);
     gclose_ws(1);

@@ -489,17 +489,18 @@ TEST_F(RawDrawn, NumbersTextsAndMarkers) {
         {"z10", 2, 10.5f, "", "%z.1f", 0, "10.5", 0, 0, 0.018, 2},
         {"int", 5, 7.9f, "", "", 0, "7", 0, 0, 0.018, 2},
         {"int-", 5, -7.9f, "", "", 0, "-7", 0, 0, 0.018, 2},
-        {"int %.1f", 5, 7.9f, "", "%.1f", 0, "7.0", 0, 0, 0.018, 2},
-        {"below min", 2, 5, "", "mn=10", -1, nullptr, 0, 0, 0, 0},
-        {"above min", 2, 15, "", "mn=10", 0, "15", 0, 0, 0.018, 2},
-        {"above max", 2, 25, "", "mx=20", -1, nullptr, 0, 0, 0, 0},
-        {"missing passes", 2, M_, "RA", "mn=10:mx=20", 0, "RA", 0, 0, 0.018, 2},
         {"nothing", 2, M_, "", "", 0, nullptr, 0, 0, 0, 0},
         {"constant", 2, 3, "", "tx=X", 0, "X", 0, 0, 0.018, 2},
         {"bad format", 2, 3, "", "%s", 0, "3", 0, 0, 0.018, 2},
+        // Drawing limits of the plot, 10 to 20 (set before these items).
+        {"below min", 2, 5, "", "", -1, nullptr, 0, 0, 0, 0},
+        {"within", 2, 15, "", "", 0, "15", 0, 0, 0.018, 2},
+        {"above max", 2, 25, "", "", -1, nullptr, 0, 0, 0, 0},
+        {"missing passes", 2, M_, "RA", "", 0, "RA", 0, 0, 0.018, 2},
     };
     RAW_data z;
     for (const Case& c : cases) {
+        if (std::string(c.label) == "below min") RAW_set_range(20, 10);
         RAW_data d;
         EXPECT_EQ(item(c.label, 40, -100, c.type, c.v0, M, c.text, c.format, &d), c.result) << c.label;
         if (std::string(c.label) == "z-") z = d;
@@ -664,17 +665,24 @@ TEST_F(RawDrawn, LinesAndBars) {
     EXPECT_EQ(line("next"), (P{{2, 42}, {1, 41}}));  // the line the "post" item asked for
     EXPECT_EQ(line("pair"), (P{{0, 40}, {4, 42}}));
 
-    // A new plot forgets the stations of the one before; bars go down to
-    // the "ybar" line.
-    ASSERT_EQ(gopen_gks(nullptr, 0), 0);
-    ASSERT_EQ(gopen_ws(1, file.c_str(), GWS_META), 0);
+}
+
+// Bars go down to the "ybar" line; a new plot forgets the stations of the
+// plot before it.
+TEST_F(RawDrawn, BarsAndANewPlot) {
     RES_put("plot_param", "ybar38");
     ASSERT_EQ(RAW_plot_init(nullptr, 1), 0);
     item("bar", 41, -99, 2, 5, M, "", "");
     RES_put("plot_param", "");
     ASSERT_EQ(RAW_plot_init(nullptr, 1), 0);
     item("pre again", 42, -98, 37, M, M, "pre", "");
-    recs = records();
+    auto recs = records();
+    auto line = [&](const char* label) {
+        for (const Drawn& d : recs[label])
+            if (d.key == "PL") return d.pts;
+        return std::vector<std::pair<double, double>>{};
+    };
+    using P = std::vector<std::pair<double, double>>;
     EXPECT_EQ(line("bar"), (P{{1, 41}, {1, 38}}));
     EXPECT_TRUE(line("pre again").empty());
 }

@@ -674,10 +674,11 @@ protected:
         for (int k = 0; k < nx * ny; k++) f << value << "\n";
         return file;
     }
-    // Runs the tool; its status, and what it said into *out.
+    // Runs the tool without map lines; its status, and what it said into
+    // *out.
     int plot(const std::string& u, const std::string& v, const std::string& resources, std::string* out) {
         return zor_test::run_command("cd " + dir + " && " + zor_test::binary_dir() + "/tests/vect_plot -r file_path=" +
-                                         ZOR_SOURCE_DIR "/etc -r device=m," + dir + "/v.meta " + resources + " " + u +
+                                         ZOR_SOURCE_DIR "/etc -r map_file=no_map_lines -r device=m," + dir + "/v.meta " + resources + " " + u +
                                          " " + v + " </dev/null 2>&1",
                                      out);
     }

@@ -665,14 +665,17 @@ protected:
         std::string out;
         zor_test::run_command("rm -rf " + dir, &out);
     }
-    // A uniform grid of nx x ny points centred on 40N 100W, a degree apart.
-    std::string grid(const std::string& name, float value, int nx = 5, int ny = 4) {
+    // A grid of nx x ny points centred on 40N 100W, a degree apart.
+    std::string grid(const std::string& name, const std::vector<float>& values, int nx, int ny) {
         const std::string file = dir + "/" + name;
         std::ofstream f(file);
         f << "ZORGRID\n12Z 15 JAN 24\n2-Wind (kts)\n1 2 7 2 100 500 0 7:kts\n"
           << "LL 40.000000 -100.000000 1.000000 1.000000 " << nx << " " << ny << "\n";
-        for (int k = 0; k < nx * ny; k++) f << value << "\n";
+        for (float v : values) f << v << "\n";
         return file;
+    }
+    std::string grid(const std::string& name, float value, int nx = 5, int ny = 4) {
+        return grid(name, std::vector<float>(nx * ny, value), nx, ny);
     }
     // Runs the tool without map lines; its status, and what it said into
     // *out.
@@ -799,6 +802,37 @@ TEST_F(VectPlotTool, ReferenceVectorUnderThePlotArea) {
     EXPECT_NEAR(text[0].points[0].first, x1 - 0.02 * xs - len, 1e-5);
     // With the vector shown, "MAX: " is not a corner label.
     EXPECT_EQ(texts(p.after).find("MAX:"), std::string::npos) << texts(p.after);
+}
+
+// Speed bands of con_interval colour the arrows: the same colour within a
+// band, another in the next.
+TEST_F(VectPlotTool, SpeedBandsColourTheArrows) {
+    const std::vector<float> speeds = {5, 8, 15, 25, 28};
+    std::vector<float> u;
+    for (int j = 0; j < 2; j++) u.insert(u.end(), speeds.begin(), speeds.end());
+    std::string out;
+    ASSERT_EQ(plot(grid("u.zor", u, 5, 2), grid("v.zor", 0, 5, 2), "-r plot_type=vect -r con_interval=10", &out), 0)
+        << out;
+    Picture p = read();
+    std::map<int, int> colour;  // column -> colour of its arrows
+    int current = -1;
+    for (const zor_test::MetaRecord& r : p.drawn) {
+        if (r.key == "PL_CLR" && !r.numbers.empty()) current = static_cast<int>(r.numbers[0]);
+        if (r.key != "PL" || r.points.size() != 2 || std::fabs(r.points[1].second - r.points[0].second) > 1e-4) continue;
+        const double i = r.points[0].first;
+        if (std::fabs(i - std::round(i)) > 1e-4 || r.points[1].first <= i) continue;  // a shaft from a point
+        const int col = static_cast<int>(std::lround(i));
+        if (colour.count(col) != 0) {
+            EXPECT_EQ(colour[col], current) << col;
+        }
+        colour[col] = current;
+    }
+    ASSERT_EQ(colour.size(), 5u);
+    EXPECT_EQ(colour[0], colour[1]);
+    EXPECT_NE(colour[1], colour[2]);
+    EXPECT_NE(colour[2], colour[3]);
+    EXPECT_EQ(colour[3], colour[4]);
+    EXPECT_NE(texts(p.after).find("INTERVAL:  10.0"), std::string::npos) << texts(p.after);
 }
 
 TEST_F(VectPlotTool, BadFilesAndPairs) {

@@ -770,6 +770,10 @@ TEST_F(VectPlotTool, ArrowsBarbsAndStreamlinesFromGridFiles) {
     EXPECT_EQ(count_key(p.drawn, "FA"), 0);
     EXPECT_NE(texts(p.after).find("Streamlines (kts)\n"), std::string::npos) << texts(p.after);
     EXPECT_EQ(texts(p.vects), "");
+    // Arrow scales below 0.1 put a head on every segment.
+    const int lines = count_key(p.drawn, "PL");
+    ASSERT_EQ(plot(u, v, "-r plot_type=strm -f ss=0.05", &out), 0) << out;
+    EXPECT_GT(count_key(read().drawn, "PL"), lines);
 }
 
 // The reference vector: an eastward arrow of the length of the fastest

@@ -490,6 +490,8 @@ TEST_F(RawDrawn, NumbersTextsAndMarkers) {
         {"int", 5, 7.9f, "", "", 0, "7", 0, 0, 0.018, 2},
         {"int-", 5, -7.9f, "", "", 0, "-7", 0, 0, 0.018, 2},
         {"nothing", 2, M_, "", "", 0, nullptr, 0, 0, 0, 0},
+        {"not a number", 2, std::nanf(""), "", "", 0, nullptr, 0, 0, 0, 0},
+        {"infinite int", 5, std::numeric_limits<float>::infinity(), "", "", 0, nullptr, 0, 0, 0, 0},
         {"constant", 2, 3, "", "tx=X", 0, "X", 0, 0, 0.018, 2},
         {"bad format", 2, 3, "", "%s", 0, "3", 0, 0, 0.018, 2},
         // Drawing limits of the plot, 10 to 20 (set before these items).
@@ -598,6 +600,7 @@ TEST_F(RawDrawn, WindsAndTracks) {
         {"wbarb", 32, 270, 15, 0, 0, 0},      {"cbarb calm", 33, 270, 0, 0.013, 0, -1},
         {"dbarb calm", 34, 270, 0, 0.006, 0.003, -1}, {"wbarb calm", 32, 270, 0, 0.003, 0, -1},
         {"no direction", 33, M, 15, 0, 0, -1},
+        {"not a number", 33, std::nanf(""), std::nanf(""), 0, 0, -1},
     };
     for (const Case& c : cases) item(c.label, 40, -100, c.type, c.dir, c.spd, "", "");
     item("vbarb", 40, -100, 35, 270, 50, "", "");

@@ -74,7 +74,7 @@ class CtyPlot : public testing::Test {
     Picture draw(const std::string& resources) {
         std::string out;
         const std::string cmd = zor_test::binary_dir() + "/tests/stn_draw meta " + dir + "/c.meta cities file_path=" +
-                                ZOR_SOURCE_DIR "/etc city_file=" ZOR_TEST_DATA "/station/cities.cty " + resources +
+                                ZOR_SOURCE_DIR "/etc city_file=" ZOR_TEST_DATA "/station/cty_plot.cty " + resources +
                                 " </dev/null 2>&1";
         EXPECT_EQ(zor_test::run_command(cmd, &out), 0) << out;
         return picture_of(zor_test::slurp(dir + "/c.meta"));
@@ -134,7 +134,7 @@ TEST(CtyPlotRun, EachPlotStartsFromItsOwnParameters) {
     const std::string dir = zor_test::make_temp_dir("zor_ctyrun_");
     ASSERT_FALSE(dir.empty());
     RES_put("file_path", ZOR_SOURCE_DIR "/etc");
-    RES_put("city_file", ZOR_TEST_DATA "/station/cities.cty");
+    RES_put("city_file", ZOR_TEST_DATA "/station/cty_plot.cty");
     RES_put("stat_prior", "6");
     FLAG_resetplot(1);
     CLR_read_table(nullptr);
@@ -149,7 +149,7 @@ TEST(CtyPlotRun, EachPlotStartsFromItsOwnParameters) {
     EXPECT_EQ(CTY_plot(), 0);
     RES_reset_module();
     RES_put("file_path", ZOR_SOURCE_DIR "/etc");
-    RES_put("city_file", ZOR_TEST_DATA "/station/cities.cty");
+    RES_put("city_file", ZOR_TEST_DATA "/station/cty_plot.cty");
     RES_put("stat_prior", "6");
     gmessage(1, "second");
     EXPECT_EQ(CTY_plot(), 0);

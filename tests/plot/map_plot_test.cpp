@@ -192,6 +192,60 @@ TEST_F(MapPlot, ToolDrawsItems) {
     EXPECT_GE(count(text, "%%PL:49\n"), 1u);
 }
 
+// Text metafiles: as a map list item and as a data file among the items,
+// each played into the picture once.
+TEST_F(MapPlot, MetafilesArePlayed) {
+    const std::string meta = dir + "/line.meta", ps = dir + "/m.ps";
+    std::FILE* f = std::fopen(meta.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("ZORMETA\nPL 4 -10,-60 0,-50 10,-60 20,-50\n", f);
+    std::fclose(f);
+    const struct {
+        const char* what;
+        std::string options;
+        const char* message;
+    } cases[] = {
+        {"map list item", "-map_file mf:" + meta, "%%Message: Map-metafile: "},
+        {"data file", "-map_file none.map " + meta, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string out;
+        EXPECT_EQ(zor_test::run_command(tool() + " -device p," + ps + " -region us -file_path " + kEtc + " " +
+                                            c.options + " 2>&1",
+                                        &out),
+                  0)
+            << out;
+        EXPECT_EQ(out.find("trying anyway"), std::string::npos) << out;
+        const std::string text = zor_test::slurp(ps);
+        EXPECT_EQ(count(text, "%%PL:4\n"), 1u);
+        if (c.message != nullptr) EXPECT_EQ(count(text, c.message + meta + "\n"), 1u) << text.substr(0, 2000);
+    }
+}
+
+// With no items but corner labels and stations selected, the picture
+// holds the map and the cities; a data item leaves the cities out.
+TEST_F(MapPlot, CitiesWithoutItems) {
+    if (!zor_test::exists(kEtc + "/sao.cty")) GTEST_SKIP() << "no city database: run scripts/setup.sh";
+    const std::string ps = dir + "/c.ps";
+    const struct {
+        const char* items;
+        size_t cities;
+    } cases[] = {{"", 2}, {"ul:Cities", 2}, {"text:40:-100:Here", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.items);
+        std::string out;
+        EXPECT_EQ(zor_test::run_command(tool() + " -device p," + ps + " -region us -file_path " + kEtc +
+                                            " -identifier KDEN,KORD -stat_prior 5 " + c.items + " 2>&1",
+                                        &out),
+                  0)
+            << out;
+        const std::string text = zor_test::slurp(ps);
+        EXPECT_EQ(count(text, " KDEN\n") + count(text, " KORD\n"), c.cities);
+        EXPECT_EQ(count(text, "%%Message: Map: zor.map\n"), 1u);
+    }
+}
+
 // ---- pictures looked at through Ghostscript ----
 
 // A picture rendered by Ghostscript at 100 dots per inch.

@@ -16,6 +16,7 @@
 
 #include "../common/test_util.h"
 #include "../common/x_fixture.h"
+#include "bulletins/cty_tool.h"
 #include "contour/cont.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
@@ -643,6 +644,31 @@ TEST_F(PltCall, ValueLines) {
         EXPECT_EQ(lines[0].rfind("Lat:  40.00 Lon: -100.00", 0), 0u) << out;
         for (size_t k = 0; k < c.lines.size(); k++) EXPECT_EQ(lines[k + 1], c.lines[k]);
     }
+    // The nearest station of the table comes before the values.
+    const std::string dir = zor_test::make_temp_dir("plt_values");
+    ASSERT_FALSE(dir.empty());
+    std::FILE* f = std::fopen((dir + "/one.cty").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("ONE CO US KONE 1 40.2 -100.1 300 72000 0\n", f);
+    std::fclose(f);
+    start("t:F:ln,h:m:ln");
+    RES_put("file_path", dir.c_str());
+    Domain grid_dom = GRD_get_grid(0)->domain;
+    ASSERT_EQ(CTY_store("one.cty", 3, &grid_dom, 9), 1);
+    MAP_domain(&grid_dom);
+    float sx, sy;
+    MAP_grid_tran(1, 1, &sx, &sy);
+    MESS_set(0, 0xFFF);
+    CaptureStdout();
+    PLT_print_values("v-Alt", sx, sy);
+    std::string out = GetCapturedStdout();
+    EXPECT_NE(out.find("\nId: KONE Lat:  40.20 Lon: -100.10 \nVar:      t - Grid:   1.00,  1.00 =   4.00\n"),
+              std::string::npos)
+        << out;
+    CTY_clear();
+    std::string rm;
+    zor_test::run_command("rm -rf " + dir, &rm);
+
     // "e-Alt" on one variable edits its grid: off the grid it says so
     // without asking for a value.
     start("t:F:ln");

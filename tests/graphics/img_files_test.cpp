@@ -598,6 +598,23 @@ TEST_F(ImgFiles, OwnFilesCompressedAndSizeLine) {
     IMG_free(&back);
     IMG_free(&im);
 
+    // A palette image with padded lines is converted to one byte a pixel
+    // (its indices) and compressed all the same.
+    im = palette_image(120, 100, 7);
+    im.bytes_line = 128;
+    im.data = static_cast<unsigned char*>(std::realloc(im.data, 128 * 100));
+    for (int j = 99; j >= 0; --j) std::memmove(im.data + j * 128, im.data + j * 120, 120);
+    ASSERT_EQ(IMG_write(f.c_str(), &im, 1), 1);
+    EXPECT_EQ(read_file(f).compare(0, 8, "ZORIMGZ\n"), 0);
+    ASSERT_EQ(run_command(check, &out), 0) << out;
+    EXPECT_EQ(out, "[10000, 2000]\n");
+    ASSERT_EQ(IMG_read(f.c_str(), &back, 0), 1);
+    int wrong = 0;
+    for (int j = 0; j < 100; ++j) wrong += std::memcmp(back.data + j * 120, im.data + j * 128, 120) != 0;
+    EXPECT_EQ(wrong, 0);
+    IMG_free(&back);
+    IMG_free(&im);
+
     write_file(f, "ZORIMG\n12Z 1 JAN 2024\nsome info\n640 512\n" + std::string(640 * 512, '\x05'));
     ASSERT_EQ(IMG_read(f.c_str(), &back, 0), 1);
     EXPECT_EQ(back.width, 640);

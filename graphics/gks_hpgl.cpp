@@ -261,7 +261,9 @@ void apply_option_text(const char* text, bool roll_ok) {
     free_parsed_array(n, words);
 }
 
-int units(int hundredths) { return (int)(hundredths * (UNITS_PER_INCH / 100)); }
+// Plotter units of a length in hundredths of an inch (in double, so that
+// 400 x 10.15 gives 4060, not 4059).
+int units(int hundredths) { return (int)(hundredths * 10.15); }
 
 // Geometry of the drawing area: panel form, or hundredths of an inch.
 void apply_geometry(const char* geom) {

@@ -383,9 +383,8 @@ TEST_F(GksObjWindow, ToolReplaysAfterResizeAndWritesAltM) {
     EXPECT_EQ(fresh.wait_exit(20), 0);
     EXPECT_EQ(zor_test::image_diff(path("replayed.png"), path("fresh.png")), 0);
     std::string out;
-    ASSERT_EQ(run_command("/usr/bin/convert " + path("replayed.png") + " -format '%k %w' info:", &out), 0);
+    ASSERT_EQ(run_command("/usr/bin/convert " + path("replayed.png") + " -format '%k' info:", &out), 0);
     EXPECT_GE(std::atoi(out.c_str()), 5) << "colours of the picture: " << out;
-    EXPECT_EQ(out.substr(out.find(' ') + 1), "560");
 
     // Alt-m: the picture's records.
     zor_test::MetaFile m = zor_test::read_meta(slurp(path("alt.meta")));

@@ -17,6 +17,7 @@
 #include "../common/test_util.h"
 #include "gks_fixture.h"
 #include "graphics/gks_evnt.h"
+#include "graphics/gks_x11_internal.h"
 #include "graphics/gks_line.h"
 #include "graphics/gks_mark.h"
 #include "graphics/gks_meta.h"
@@ -341,6 +342,38 @@ TEST_F(GksObjWindow, CopiesChooseTheirFilesAndTellAnEmptyList) {
     EXPECT_EQ(GetCapturedStderr(), "gprint_meta: unable to open metafile\n\n");
     EXPECT_EQ(gget_win_type(), GWS_WIN);
     ASSERT_EQ(chdir(cwd), 0);
+}
+
+// A resize waiting in the queue is handled by the event check inside a
+// primitive: the window gets a new pixmap there, and the primitive draws
+// into the new one, not into the pixmap that was freed.
+TEST_F(GksObjWindow, PrimitiveDrawsIntoThePixmapOfAResizeHandledInside) {
+    ASSERT_EQ(open_own(), 0);
+    define(2, 1, 0, 0);
+    gset_line_colr_ind(2);
+    Drawable old_base = gget_base_window();
+    XResizeWindow(gget_display(), gget_root_window(), 800, 600);
+    XSync(gget_display(), False);
+    for (int i = 500 - gks_obj_count() % 500; i > 1; i--) gnew_obj(OBJ_LINE_TYPE, 1, 0, nullptr);
+    EXPECT_EQ(gget_base_window(), old_base) << "not handled yet";
+    Gpt p[2] = {{0.1f, 0.5f}, {0.9f, 0.5f}};
+    ASSERT_EQ(gpolyline(2, p), 0);
+    gsync();
+    EXPECT_NE(gget_base_window(), old_base);
+    int w = 0, h = 0;
+    gget_win_size(&w, &h);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(gks_num_error(), 0);
+    // The line is in the new pixmap, across the middle of the new size
+    // (in the colour the re-initialisation of the resize left).
+    const unsigned long back = (unsigned long)gget_back_color();
+    int found = 0;
+    XImage* col = XGetImage(gget_display(), gget_base_window(), 400, 0, 1, 600, AllPlanes, ZPixmap);
+    ASSERT_NE(col, nullptr);
+    for (int y = 0; y < 600; y++)
+        if (XGetPixel(col, 0, y) != back) found++;
+    XDestroyImage(col);
+    EXPECT_GT(found, 0);
 }
 
 // The drawing tool on the own window: a resize replays the list, Alt-m

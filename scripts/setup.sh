@@ -44,6 +44,7 @@ PKGS="
   locales
   hershey-fonts-data
   xfonts-base
+  hp2xx
 "
 missing=""
 for p in $PKGS; do

@@ -391,3 +391,105 @@ TEST_F(MosData, ReportsLocatedInTheStationTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// A GFS report of three columns, hours 6, 9 and 12, every row missing but
+// what a case sets.
+MOS_report gfs_report() {
+    MOS_report r;
+    std::memset(&r, 0, sizeof r);
+    std::strcpy(r.id, "KXYZ");
+    MOS_initialize(&r);
+    r.model = MOS_GFS;
+    r.num = 3;
+    for (int i = 0; i < 3; i++) r.hour[i] = 6 + 3 * i;
+    return r;
+}
+
+// Rows of a surface report that the bulletins at hand do not show:
+// digit cloud covers, high winds, the flight-rule limits, probabilities two
+// columns on, visibility texts, a speed in other units and unknown names.
+TEST_F(MosData, SurfaceValuesOfHandMadeColumns) {
+    struct {
+        const char* what;
+        std::function<void(MOS_report&)> set;
+        const char* name;
+        const char* units;
+        int hour;
+        float v0, v1;
+        const char* text;
+    } cases[] = {
+        {"four eighths", [](MOS_report& r) { r.cover[0] = '4'; }, "cldcv", "", 6, 50, M, "4"},
+        {"sky obscured", [](MOS_report& r) { r.cover[0] = 'X'; }, "cldcv", "", 6, 100, M, "X"},
+        {"few clouds", [](MOS_report& r) { r.cover[0] = 'F'; }, "cldcv", "", 6, M, M, "F"},
+        {"high wind", [](MOS_report& r) { r.w_dir[1] = 200, r.w_spd[1] = 30; }, "hwind", "", 9, 200, 30, ""},
+        {"no speed", [](MOS_report& r) { r.w_dir[1] = 200; }, "hwind", "", 9, 200, 0, ""},
+        {"speed in m/s", [](MOS_report& r) { r.w_dir[1] = 200, r.w_spd[1] = 10; }, "wind", "m/s", 9, 200, 5.144444f, ""},
+        {"calm", [](MOS_report& r) { r.w_dir[1] = 0, r.w_spd[1] = 0; }, "uwnd", "", 9, 0, M, ""},
+        {"no direction", [](MOS_report& r) { r.w_spd[1] = 10; }, "vwnd", "", 9, M, M, ""},
+        // Ceiling code 3 is 700 ft: under a broken sky IFR.
+        {"low ceiling", [](MOS_report& r) { r.cover[0] = 'B', r.hght[0] = 3; }, "fr", "", 6, 2, M, "IFR"},
+        // The same ceiling under a scattered sky does not count; 4 miles.
+        {"scattered", [](MOS_report& r) { r.cover[0] = 'S', r.hght[0] = 3, r.vis[0] = 5; }, "fr", "", 6, 1, M, "MVFR"},
+        {"visibility 2 mi", [](MOS_report& r) { r.vis[0] = 4; }, "fr", "", 6, 2, M, "IFR"},
+        {"nothing known", [](MOS_report&) {}, "fr", "", 6, 0, M, "VFR"},
+        {"pot12 two on", [](MOS_report& r) { r.pot12[2] = 40; }, "pot12", "", 6, 40, M, ""},
+        {"pot12 past the end", [](MOS_report& r) { r.pot12[2] = 40; }, "pot12", "", 9, M, M, ""},
+        {"post next", [](MOS_report& r) { r.post6[2] = 15; }, "post", "", 9, 15, M, ""},
+        {"vis code 1", [](MOS_report& r) { r.vis[0] = 1; }, "vis", "", 6, 0.125f, M, "0.1"},
+        {"vis code 2", [](MOS_report& r) { r.vis[0] = 2; }, "vis", "", 6, 0.375f, M, "0.4"},
+        {"vis code 7", [](MOS_report& r) { r.vis[0] = 7; }, "vis", "", 6, 10, M, "10"},
+        {"ptype", [](MOS_report& r) { r.ptype[0] = 'Z'; }, "ptype", "", 6, M, M, "Z"},
+        {"blank ptype", [](MOS_report& r) { r.ptype[0] = ' '; }, "ptype", "", 6, M, M, ""},
+        {"normals of GFS", [](MOS_report& r) { r.ext_t[16] = 50; }, "nmaxt", "", 6, M, M, ""},
+        {"dew point missing", [](MOS_report& r) { r.t[0] = 50; }, "rhum", "", 6, M, M, ""},
+        {"relative humidity", [](MOS_report& r) { r.t[0] = 50, r.td[0] = 50; }, "rhum", "", 6, 100, M, ""},
+        {"unknown name", [](MOS_report& r) { r.t[0] = 50; }, "nosuch", "", 6, M, M, ""},
+    };
+    mos_plt::model = MOS_GFS;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MOS_report r = gfs_report();
+        c.set(r);
+        const MOS_report before = r;
+        VAR_data var = item(c.name, c.hour, c.units);
+        RAW_data data;
+        RAW_data_init(&data);
+        MOS_get_data(&r, &var, &data);
+        EXPECT_NEAR(data.value[0], c.v0, c.v0 == 100 ? 0.5 : 1e-4);
+        EXPECT_NEAR(data.value[1], c.v1, 1e-4);
+        EXPECT_STREQ(data.data, c.text);
+        EXPECT_EQ(std::memcmp(&before, &r, sizeof r), 0) << "the report changed";
+    }
+    // What the surface kind names, with its default units: every name of
+    // the table but hwind and wchill2.
+    struct {
+        const char* name;
+        int known;
+        const char* units;
+    } names[] = {{"temp", 1, "F"}, {"TEMP-1", 1, "F"}, {"cldcl", 1, "100 ft"}, {"wchilf", 1, "W/m^2"},
+                 {"city", 1, ""},  {"hwind", 0, ""},    {"wchill2", 0, ""},    {"nosuch", 0, ""}};
+    for (const auto& n : names) {
+        VAR_data var = item(n.name, 6);
+        EXPECT_EQ(MOS_get_var(&var), n.known) << n.name;
+        EXPECT_STREQ(var.units, n.units) << n.name;
+        VAR_data asked = item(n.name, 6, "C");
+        MOS_get_var(&asked);
+        EXPECT_STREQ(asked.units, "C") << n.name;
+    }
+    // Upper-air items get the level or time the kind fixes.
+    VAR_data pres = item("pres", 6), cprec = item("cprec", 6), thick = item("thick", 6);
+    EXPECT_EQ(MOSU_get_var(&pres), 1);
+    EXPECT_EQ(pres.ltype, 102);
+    EXPECT_EQ(MOSU_get_var(&cprec), 1);
+    EXPECT_EQ(cprec.time, 4000060);
+    EXPECT_EQ(MOSU_get_var(&thick), 1);
+    EXPECT_EQ(thick.ltype, 101);
+    EXPECT_EQ(thick.level, 100050);
+    VAR_data pos12 = item("pos12", 36);
+    EXPECT_EQ(MOSM_get_var(&pos12), 1);
+    EXPECT_STREQ(pos12.units, "%");
+}
+
+}  // namespace

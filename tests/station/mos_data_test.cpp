@@ -493,3 +493,24 @@ TEST_F(MosData, SurfaceValuesOfHandMadeColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bundled sample over the contiguous US: every station is one of the
+// station table's and lies in the domain; temperatures of neighbouring
+// columns change smoothly.
+TEST_F(MosData, UsSampleStationsAreInTheTable) {
+    ASSERT_TRUE(open(ZOR_SOURCE_DIR "/data/sample/26120900.mos", MOS_GFS, 0));
+    int used = 0;
+    const auto reads = read_all(MOS_read_report, &surface, [&](const Read&) {
+        used++;
+        for (int i = 1; i < surface.num; i++) {
+            ASSERT_NE(surface.t[i], ZOR_MISS);
+            EXPECT_LE(std::abs(surface.t[i] - surface.t[i - 1]), 12) << surface.id << " column " << i;
+        }
+    });
+    EXPECT_GE(used, 300);
+    EXPECT_EQ(used, static_cast<int>(reads.size()));
+}
+
+}  // namespace

@@ -552,8 +552,9 @@ TEST_F(VectDrawn, StreamlinesStartUpwindAndStopInCrossedCells) {
     }
     // Segments are a quarter of a grid interval along the flow.
     for (const Rec& r : recs["east"]) {
-        if (r.pts.size() == 2 && near(r.pts[0], 0, 0, 1e-3))
+        if (r.pts.size() == 2 && near(r.pts[0], 0, 0, 1e-3)) {
             EXPECT_NEAR(std::hypot(r.pts[1].x - r.pts[0].x, r.pts[1].y - r.pts[0].y), 0.25, 1e-3);
+        }
     }
 
     // The line from (0, 0) of the reversing field: segments up to x = 2,

@@ -30,6 +30,7 @@
 #include "station/data.h"
 #include "station/data_plt.h"
 #include "station/mos_plt.h"
+#include "station/mos_plt_driver_internal.h"
 #include "station/mos_plt_internal.h"
 #include "station/mos_prompt.h"
 #include "station/object.h"
@@ -109,6 +110,8 @@ void load_stations(Domain* domain) {
 }
 
 }  // namespace
+
+const DATA_info* MOS_get_data_info() { return &data; }
 
 int MOS_set_date(Date* datim) {
     if (datim != nullptr)

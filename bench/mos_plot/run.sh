@@ -18,7 +18,7 @@ mkdir -p "$work"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZOR_TESTS=OFF >/dev/null
 cmake --build "$build" --target zormos -j4 >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
 zormos=$build/zormos
-bulletin=$work/26120900.mos
+bulletin=$(pwd)/$work/26120900.mos
 /usr/bin/python3 tools/make_sample_mos.py -cty etc/mos.cty -n 2000 "$bulletin"
 
 # The plot domain and the same grid for the script: centre 38 N 97 W,
@@ -70,7 +70,7 @@ def timed(cmd, env=None):
 ours_png = os.path.join(work, "zormos.png")
 ref_png = os.path.join(work, "matplotlib.png")
 ours_cmd = [zormos, "-fp", "etc", "-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-pd", domain,
-            "-va", "temp::cf,temp::value", "-ge", "1000x800", "-ip", work, "-pp", "png=zormos.png", bulletin]
+            "-va", "temp::cf,temp::value", "-de", "d", "-ge", "1000x800", "-ip", work, "-pp", "png=zormos.png", bulletin]
 ref_cmd = ["/usr/bin/python3", "bench/mos_plot/mos_plot.py", bulletin, ref_png, "101", "71", "38", "-97", "0.55",
            "33", "45"]
 ref_env = {k: v for k, v in os.environ.items() if k not in ("OPENBLAS_CORETYPE", "OPENBLAS_L2_SIZE")}

@@ -414,6 +414,50 @@ TEST_F(Program, PostScriptAndEps) {
     EXPECT_LE(y1, ey1 + 1);
 }
 
+// The binary CGM elements of a file, walked by the element header of the
+// standard (class in bits 15-12, id in 11-5, length in 4-0; 31: a long
+// form whose next word holds the length in bits 14-0, bit 15 marking a
+// partition that goes on). Each element as class * 1000 + id; empty when
+// a length runs past the end.
+std::vector<int> cgm_elements(const std::string& b) {
+    std::vector<int> out;
+    size_t pos = 0;
+    auto word = [&](size_t at) { return (static_cast<unsigned char>(b[at]) << 8) | static_cast<unsigned char>(b[at + 1]); };
+    while (pos + 2 <= b.size()) {
+        int h = word(pos);
+        pos += 2;
+        size_t len = h & 31;
+        bool more = false;
+        do {
+            if (len == 31 || more) {
+                if (pos + 2 > b.size()) return {};
+                int l = word(pos);
+                pos += 2;
+                more = (l & 0x8000) != 0;
+                len = l & 0x7FFF;
+            }
+            pos += len + (len & 1);
+            if (pos > b.size()) return {};
+        } while (more);
+        out.push_back((h >> 12) * 1000 + ((h >> 5) & 127));
+    }
+    return out;
+}
+
+// CGM: a well-formed element stream from the begin to the end of the
+// metafile, with the picture's lines.
+TEST_F(Program, Cgm) {
+    RunResult r = zormos(dir, with({"-va", spec, "-de", "m," + dir + "/t.cgm,cgm"}));
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::vector<int> e = cgm_elements(zor_test::slurp(dir + "/t.cgm"));
+    ASSERT_GE(e.size(), 3u);
+    EXPECT_EQ(e.front(), 1);  // BEGIN METAFILE
+    EXPECT_EQ(e.back(), 2);   // END METAFILE
+    int lines = 0;
+    for (int k : e) lines += k == 4001;  // POLYLINE
+    EXPECT_GT(lines, 100);
+}
+
 // The window with three frames dumped as images: one file per frame, read
 // by pngcheck and ImageMagick, giftext, xwdtopnm.
 TEST_F(Program, WindowFramesAsImages) {
@@ -427,6 +471,7 @@ TEST_F(Program, WindowFramesAsImages) {
         {"png=t_%i.png", "t_00.png", "pngcheck -q "},
         {"gif=t_%i.gif", "t_00.gif", "giftext "},
         {"xwd=t_%i.xwd", "t_00.xwd", "xwdtopnm "},
+        {"img=t_%i.img", "t_00.img", "test -s "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.param);
@@ -437,9 +482,11 @@ TEST_F(Program, WindowFramesAsImages) {
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         std::string f = dir + "/" + c.file, out;
         EXPECT_EQ(zor_test::run_command(std::string(c.check) + f + " >/dev/null 2>&1", &out), 0);
-        std::string size;
-        zor_test::run_command("/usr/bin/identify -format %wx%h " + f, &size);
-        EXPECT_EQ(size, "1000x800");
+        if (std::string(c.file).find(".img") == std::string::npos) {
+            std::string size;
+            zor_test::run_command("/usr/bin/identify -format %wx%h " + f, &size);
+            EXPECT_EQ(size, "1000x800");
+        }
         for (const char* other : {"01", "02"}) {
             std::string o = f;
             o.replace(o.find("00"), 2, other);
@@ -482,6 +529,20 @@ TEST_F(Program, WindowEvents) {
         usleep(50000);
     }
     for (const char* f : {"[0]", "[1]", "[2]"}) EXPECT_NE(titles.find(f), std::string::npos) << titles;
+    // The screen shows the bands of the analysis.
+    std::string png = dir + "/screen.png";
+    ASSERT_TRUE(x.capture(png, 0, 0, 1000, 800));
+    zor_test::Picture pic;
+    ASSERT_TRUE(zor_test::read_ppm("/usr/bin/convert " + png + " ppm:-", &pic));
+    std::map<int, int> colours;
+    for (int y = 0; y < pic.h; y++)
+        for (int xx = 0; xx < pic.w; xx++) {
+            const unsigned char* p = pic.at(xx, y);
+            colours[(p[0] << 16) | (p[1] << 8) | p[2]]++;
+        }
+    int big = 0;
+    for (const auto& [c, n] : colours) big += n > 500;
+    EXPECT_GE(big, 5);
 
     auto key = [&](const std::string& k) {
         x.run("xdotool mousemove --window " + win + " 500 400 keydown Alt_L key " + k + " keyup Alt_L");

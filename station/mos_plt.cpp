@@ -30,6 +30,7 @@
 #include "station/data.h"
 #include "station/data_plt.h"
 #include "station/mos_plt.h"
+#include "station/mos_plt_driver_internal.h"
 #include "station/mos_plt_internal.h"
 #include "station/mos_prompt.h"
 #include "station/object.h"
@@ -109,6 +110,8 @@ void load_stations(Domain* domain) {
 }
 
 }  // namespace
+
+const DATA_info* MOS_get_data_info() { return &data; }
 
 int MOS_set_date(Date* datim) {
     if (datim != nullptr)
@@ -211,7 +214,9 @@ void MOS_callback(int type, char* str, float x, float y) {
     if (std::strcmp(str, "s-Alt") != 0) return;
     if (FILE_get_num_file() != 0 || VAR_get_num() != 1) return;
     GRD_report* grid = GRD_get_grid(0);
-    if (grid == nullptr || grid->grid == nullptr || grid->source == 0) {
+    // The values of the frame drawn last stay after an animation, which
+    // only marks the slots for the next analysis.
+    if (grid == nullptr || grid->grid == nullptr) {
         MESS_print(64, "MOS_callback: no grid to save\n");
         return;
     }

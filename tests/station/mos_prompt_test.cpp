@@ -72,7 +72,7 @@ TEST_F(TimePrompt, ResourceGivesOnePass) {
         {"init", {"init"}, 0},
         {"Initial", {"init"}, 0},  // a row's name stands for its abbreviation
         {"12 hour", {"h12"}, 12},
-        {"h06-6acc", {"h06-6acc"}, 4006006},
+        {"h06-6acc", {"h06-6acc"}, 4000006},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.time);

@@ -269,11 +269,12 @@ int DATA_plot_raw(int ind, DATA_info* data) {
     const int end = group_end(ind);
     MESS_print(0x40000000, "PLOT--BEG: %d END: %d\n", ind, end);
 
-    // Raw output of the group. A file that cannot be opened (with its own
-    // warning) costs only the raw output: the values are drawn all the same.
+    // Raw output of the group, in a file of its own named by its first
+    // item. A file that cannot be opened (with its own warning) costs only
+    // the raw output: the values are drawn all the same.
     bool raw = false;
     FILE_save_name_conv();
-    if (data->out_raw != nullptr && data->out_raw() != 0) raw = RAW_date_open(&data->date) > 0;
+    if (data->out_raw != nullptr && data->out_raw() != 0) raw = RAW_date_open_group(&data->date, ind, end) > 0;
     FILE_restore_name_conv();
 
     Gattribs first = attr_of(VAR_get_type(ind));

@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -338,6 +340,49 @@ TEST_F(DataPlt, DeclutteredStationGetsNoValueAndNoRawLine) {
         if (body && !line.empty()) ids.push_back(line.substr(0, line.find(' ')));
     }
     EXPECT_EQ(ids, (std::vector<std::string>{"KAAA", "KBBB", "KCCC", "KDDD"})) << text;
+}
+
+// Each station group of the frame writes a raw file of its own, named by
+// its first item, with one column per item and one line per station that
+// holds the values drawn; no file is asked about twice.
+TEST_F(DataPlt, EachStationGroupWritesItsOwnRawFile) {
+    fake.out_raw = 1;
+    RES_put("con_interval", "4");
+    CaptureStderr();
+    plot("t::value,stn{td::value,wind::wbarb},t::cf");
+    EXPECT_EQ(GetCapturedStderr().find("overwrite"), std::string::npos);
+    std::vector<std::string> raws;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().extension() == ".raw") raws.push_back(e.path().filename().string());
+    std::sort(raws.begin(), raws.end());
+    ASSERT_EQ(raws, (std::vector<std::string>{"026121000_0_t.raw", "026121000_0_td.raw"}));
+
+    // Header field lines between "id lat lon" and "$", then the station lines.
+    auto read = [&](const std::string& name, std::vector<std::string>* fields) {
+        std::vector<std::string> lines;
+        std::istringstream in(zor_test::slurp(dir + "/" + name));
+        std::string line;
+        int part = 0;
+        while (std::getline(in, line)) {
+            if (line == "id lat lon") part = 1;
+            else if (line == "$") part = 2;
+            else if (part == 1) fields->push_back(line.substr(0, line.find(':')));
+            else if (part == 2 && !line.empty()) lines.push_back(line);
+        }
+        return lines;
+    };
+    std::vector<std::string> f1, f2;
+    std::vector<std::string> t = read(raws[0], &f1), td = read(raws[1], &f2);
+    EXPECT_EQ(f1, (std::vector<std::string>{"t"}));
+    EXPECT_EQ(f2, (std::vector<std::string>{"td", "wind"}));
+    ASSERT_EQ(t.size(), 4u);
+    ASSERT_EQ(td.size(), 4u);
+    EXPECT_EQ(t[0], "KAAA  40.00 -100.00 10.000000");
+    std::istringstream words(td[1]);
+    std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
+    ASSERT_EQ(w.size(), 5u) << td[1];
+    EXPECT_EQ(w[0], "KBBB");
+    EXPECT_EQ(std::stof(w[3]), 7.0f);
 }
 
 // A raw file that cannot be opened costs the raw output only: the values

@@ -571,12 +571,26 @@ TEST_F(Program, WindowEvents) {
     EXPECT_NE(out.find("temp"), std::string::npos) << out;
 }
 
-// Batch mode never asks the forecast time: without it, a message naming
-// the option and a failure status.
-TEST_F(Program, BatchNeedsTheTime) {
-    RunResult r = zormos(dir, {"-ba", "-fp", kEtc, "-mo", "gfs", "-va", "temp", kSample});
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find("-ft"), std::string::npos) << r.err;
+// Failures a user meets, each with its message and status: batch mode
+// never asks the forecast time, no bulletin file, an invalid domain, no
+// display for the window.
+TEST_F(Program, FailureStatuses) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* said;
+    } cases[] = {
+        {{"-ba", "-fp", kEtc, "-mo", "gfs", "-va", "temp", kSample}, 1, "-ft"},
+        {{"-ba", "-fp", kEtc, "-dp", "/nonexistent", "-mo", "gfs", "-ft", "h24"}, 10, ""},
+        {{"-fp", kEtc, "-pd", "nonsense", "-ft", "h24", "-va", "temp", kSample}, 43, "Invalid domain"},
+        {{"-fp", kEtc, "-mo", "gfs", "-ft", "h24", "-va", "temp", "-de", "x", kSample}, 4, "GPH_begin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[c.args.size() - 2]);
+        RunResult r = zormos(dir, c.args);
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        EXPECT_NE((r.out + r.err).find(c.said), std::string::npos) << r.out << r.err;
+    }
 }
 
 }  // namespace

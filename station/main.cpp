@@ -46,7 +46,11 @@ int main(int argc, char** argv) {
     MOS_in_file();
     VAR_set_def_type(VT_VALUE);
     Domain plot_domain;
-    DOM_get_region(&plot_domain, 4);
+    // A domain that does not decode cannot be plotted; nothing asks again.
+    if (DOM_get_region(&plot_domain, 4) < 1) {
+        MESS_print(M_ERROR, "Invalid domain\n");
+        ZOR_exit(43);
+    }
     MESS_print_prog("ZID AVER AZIZEZOD");
     FILE_get_file("Enter the surface filename: ", nullptr);
     MOS_set_date(nullptr);

@@ -400,8 +400,8 @@ const ExtendedVar* extended_var(const VAR_data* var) {
 
 int difference(int a, int b) { return a == kMiss || b == kMiss ? kMiss : a - b; }
 
-void reset_module() { file_reads = 0; }
-ZOR_RESET_REGISTER(843, reset_module)
+void MOS_reset_data_module() { file_reads = 0; }
+ZOR_RESET_REGISTER(843, MOS_reset_data_module)
 
 }  // namespace
 

@@ -214,7 +214,9 @@ void MOS_callback(int type, char* str, float x, float y) {
     if (std::strcmp(str, "s-Alt") != 0) return;
     if (FILE_get_num_file() != 0 || VAR_get_num() != 1) return;
     GRD_report* grid = GRD_get_grid(0);
-    if (grid == nullptr || grid->grid == nullptr || grid->source == 0) {
+    // The values of the frame drawn last stay after an animation, which
+    // only marks the slots for the next analysis.
+    if (grid == nullptr || grid->grid == nullptr) {
         MESS_print(64, "MOS_callback: no grid to save\n");
         return;
     }

@@ -263,6 +263,12 @@ int MOS_prompt_time() {
                 int r = menu_row(answer);
                 if (r <= 0) return 0;
             }
+            // A row of another variant named in full stands for its
+            // abbreviation, as in the resource.
+            if (hour == -9999) {
+                int r = menu_row(answer);
+                if (r > 0) zor_strlcpy(answer, tim_menu[r].abbr, sizeof answer);
+            }
             if (take_times(answer)) break;
         }
     }

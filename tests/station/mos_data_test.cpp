@@ -514,3 +514,39 @@ TEST_F(MosData, UsSampleStationsAreInTheTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sample generator: it writes both bundled samples again byte for byte
+// and refuses bad arguments with status 2, a database it cannot read with 1.
+TEST(SampleGenerator, WritesTheBundledSamplesAndRefusesBadArguments) {
+    const std::string tool = "/usr/bin/python3 " ZOR_SOURCE_DIR "/tools/make_sample_mos.py";
+    const std::string cty = ZOR_SOURCE_DIR "/etc/mos.cty";
+    std::string out;
+    ASSERT_EQ(zor_test::run_command(tool, &out), 0);
+    EXPECT_TRUE(out == zor_test::slurp(kSample)) << "the twelve-station sample differs from the generator's";
+    if (zor_test::exists(cty)) {
+        ASSERT_EQ(zor_test::run_command(tool + " -cty " + cty + " -prior 4", &out), 0);
+        EXPECT_TRUE(out == zor_test::slurp(ZOR_SOURCE_DIR "/data/sample/26120900.mos"))
+            << "data/sample/26120900.mos is not what the generator writes from etc/mos.cty";
+        ASSERT_EQ(zor_test::run_command(tool + " -cty " + cty + " -n 3 -date 26120912", &out), 0);
+        // A 12 UTC cycle: three stations with their minima first.
+        size_t blocks = 0;
+        for (size_t at = out.find("GFS MOS GUIDANCE"); at != std::string::npos; at = out.find("GFS MOS GUIDANCE", at + 1))
+            blocks++;
+        EXPECT_EQ(blocks, 3u);
+        EXPECT_NE(out.find("\nN/X "), std::string::npos);
+        EXPECT_NE(out.find("1200 UTC"), std::string::npos);
+    }
+    const struct {
+        std::string args;
+        int status;
+    } cases[] = {
+        {"-n 3", 2},          {"-cty " + cty + " -n 0", 2}, {"-cty " + cty + " -date 26120906", 2},
+        {"-cty", 2},          {"-bogus", 2},                {"a b", 2},
+        {"-cty /nonexistent", 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(zor_test::run_command(tool + " " + c.args + " 2>/dev/null", &out), c.status) << c.args;
+}
+
+}  // namespace

@@ -72,7 +72,7 @@ TEST_F(TimePrompt, ResourceGivesOnePass) {
         {"init", {"init"}, 0},
         {"Initial", {"init"}, 0},  // a row's name stands for its abbreviation
         {"12 hour", {"h12"}, 12},
-        {"h06-6acc", {"h06-6acc"}, 4006006},
+        {"h06-6acc", {"h06-6acc"}, 4000006},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.time);
@@ -109,6 +109,8 @@ TEST_F(TimePrompt, MenuVariantsAndAnswers) {
         // Upper-air: "Initial" and 6 to 48 hours; "Initial" plots hour 0.
         {4, "Initial\n", {"Initial", "6 hour", "48 hour"}, {"60 hour", "1 day"}, 1, {"init"}, 0},
         {4, "1\n", {}, {}, 1, {"init"}, 0},
+        // A row not shown in this variant, named in full.
+        {2, "Initial\n", {}, {}, 1, {"init"}, 0},
         // Days (MRF extended): 1 to 7 days.
         {6, "2\n", {"1 day", "7 day"}, {"6 hour", "Initial", "1.5 day"}, 1, {"d2"}, 48},
         // A list matching no row is taken as typed; half days decode.

@@ -1,9 +1,6 @@
 #!/bin/sh
-# Installs what is missing, builds the optimised program and runs its main
-# job on the bundled sample data: the bulletin file is found as the latest
-# file of the "mos_dat" naming convention under data/sample, and the
-# variable text is parsed into the variable table. Then one
-# station's MOS table is printed from the same bulletin. The program and the
+# Installs what is missing, builds the optimised program and prints one
+# station's MOS table from the bundled sample bulletin. The program and the
 # tools stay in build/demo for use by path (build/demo/zormos -h). Then the
 # graphics kernel draws its test picture into its own window on an X server
 # that the demo starts; the capture is kept as build/demo/gks_draw.png. The
@@ -11,7 +8,11 @@
 # PostScript (build/demo/gks_draw.ps) and rendered by Ghostscript to
 # build/demo/gks_draw_ps.png. Last the map driver draws the US and the
 # world in Mollweide's projection as PostScript (build/demo/map_us.ps,
-# build/demo/map_world.ps), rendered to PNG.
+# build/demo/map_world.ps), rendered to PNG. Last the MOS plot: the batch
+# job on the twelve-station sample as a colour PostScript page
+# (build/demo/mos/t24.ps, rendered to build/demo/mos/t24_ps.png), and three
+# forecast times over the contiguous US on a window of its own Xvfb, each
+# frame written as build/demo/mos/t_00.png to t_02.png.
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh
@@ -19,7 +20,6 @@ cmake -S . -B build/demo -DCMAKE_BUILD_TYPE=Release -DZOR_TESTS=ON >/dev/null
 cmake --build build/demo -j "$(nproc)" --target zormos mos_table mos_dump gks_draw map_plot
 export zorcurtime=2026121012
 set -x
-./build/demo/zormos -ba -me mess -fp etc -dp data/sample -mo gfs -va "map,t[F:value],td,wind<u,v>"
 ./build/demo/tests/mos_table -full data/sample/26121000.mos KMSP gfs
 set +x
 
@@ -56,3 +56,35 @@ for m in map_us map_world; do
     gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r72 -sOutputFile="build/demo/$m.png" "build/demo/$m.ps"
 done
 echo "Maps: build/demo/map_us.png, build/demo/map_world.png"
+
+# The MOS plot: temperature analysed from the stations of the twelve-station
+# sample in bands every 5 F, temperature and dew point at each station, wind
+# barbs, on a colour PostScript page. Batch mode returns at once; its
+# background process ends the page.
+mos=build/demo/mos
+rm -rf "$mos"
+mkdir -p "$mos"
+set -x
+./build/demo/zormos -ba -fp etc -mo gfs -pr 7 -ft h24 -in 5 \
+    -va 'temp::cf,temp::value:ul,dewp::value:ll,wind::wbarb' \
+    -de p,$mos/t24.ps,color ./data/sample/26121000.mos
+set +x
+i=0
+while ! tail -n 1 "$mos/t24.ps" 2>/dev/null | grep -q '%%EOF' && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r72 -sOutputFile="$mos/t24_ps.png" "$mos/t24.ps"
+echo "MOS plot as PostScript: $mos/t24.ps, rendered: $mos/t24_ps.png"
+
+# Three forecast times over the contiguous US (the second sample), one
+# frame each, on the window of an Xvfb of the demo's own; every frame is
+# written as a PNG file with the colour bar under the map.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$mos/display" 2>/dev/null &
+xvfb_mos=$!
+trap 'kill $xvfb $xvfb_mos 2>/dev/null' EXIT
+i=0
+while [ ! -s "$mos/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+set -x
+DISPLAY=":$(head -n 1 "$mos/display")" ./build/demo/zormos -fp etc -mo gfs -pr 7 -ft h12,h24,h36 -in 5 \
+    -va 'temp::cf,temp::value:ul,dewp::value:ll,wind::wbarb' -de x -ge 1000x800 \
+    -ip $mos -pp 'png=t_%i.png,bar' ./data/sample/26120900.mos </dev/null >/dev/null
+set +x
+echo "MOS plot frames: $mos/t_00.png, $mos/t_01.png, $mos/t_02.png"

@@ -29,6 +29,7 @@ PKGS="
   python3-numpy
   python3-contourpy
   python3-scipy
+  python3-matplotlib
   libeccodes-tools
   libeccodes-data
   libeccodes-dev
@@ -44,6 +45,7 @@ PKGS="
   locales
   hershey-fonts-data
   xfonts-base
+  hp2xx
 "
 missing=""
 for p in $PKGS; do

@@ -7,6 +7,7 @@
 #include "foundation/system.h"
 #include "plot/region.h"
 #include "station.h"
+#include "station/mos_plt.h"
 #include "station/mos_prompt.h"
 #include "variables/var_tool.h"
 
@@ -40,22 +41,25 @@ int main(int argc, char** argv) {
         ZOR_exit(0);
     }
 
-    // 3 to 7. Model, default variable type, plot domain, banner and the
-    // bulletin file; the prompt loops follow with the MOS plot driver.
+    // 3 to 8. Model, default variable type, plot domain, banner, the
+    // bulletin file and its date.
     MOS_in_file();
     VAR_set_def_type(VT_VALUE);
     Domain plot_domain;
-    DOM_get_region(&plot_domain, 4);
+    // A domain that does not decode cannot be plotted; nothing asks again.
+    if (DOM_get_region(&plot_domain, 4) < 1) {
+        MESS_print(M_ERROR, "Invalid domain\n");
+        ZOR_exit(43);
+    }
     MESS_print_prog("ZID AVER AZIZEZOD");
     FILE_get_file("Enter the surface filename: ", nullptr);
+    MOS_set_date(nullptr);
 
-    // The variable loop: each variable text is parsed into the variable
-    // table. Drawing comes with the plot driver; until then the program
-    // shows the table it would draw.
-    MOS_set_prompt_variable(1);
-    while (MOS_prompt_variable()) {
-        MESS_print(M_MESS, "Variable table (%d entries):\n", VAR_get_num());
-        VAR_print_all(M_MESS);
+    // 9. The prompt loops: every forecast-time list, then every variable
+    // drawn for it.
+    while (MOS_prompt_time()) {
+        MOS_set_prompt_variable(1);
+        while (MOS_prompt_variable()) MOS_plot(&plot_domain);
     }
     return 0;
 }

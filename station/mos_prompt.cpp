@@ -1,33 +1,282 @@
-// The variable prompt of the MOS plotting program: the variable text comes
-// from the resource `variable`, else from the "Variable Menu".
+// The prompt loops of the MOS plotting program: the forecast-time list
+// comes from the resource `time` or the "Forecast Time Menu" (built in, or
+// read from the program's ".tim" file), the variable text from the
+// resource `variable` or the "Variable Menu".
 #include "station/mos_prompt.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "foundation.h"
+#include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/system.h"
+#include "foundation/zmenu.h"
+#include "foundation/zstring.h"
+#include "station/data.h"
 #include "station/mos_prompt_internal.h"
 #include "variables/var_tool.h"
 
 namespace {
-int var_init = 0;
+
+constexpr int kMenuRows = 40;
+// Rows the time menu file may fill: row 0 is "back" and one row stays
+// free to end the list.
+constexpr int kFileRows = kMenuRows - 2;
+constexpr int kNameLen = 30;
+constexpr int kAbbrLen = 8;
+
+// The built-in forecast-time menu; the marks are those of the menu
+// variants 0 (hours), 1 (days) and 2 (upper-air MOS).
+const MENU_item kBuiltIn[] = {
+    {"Back to previous menu", "back", 0, {1, 1, 1}},
+    {"Initial", "init", 0, {0, 0, 1}},
+    {"6 hour", "h06", 6, {1, 0, 1}},
+    {"12 hour", "h12", 12, {1, 0, 1}},
+    {"18 hour", "h18", 18, {1, 0, 1}},
+    {"24 hour", "h24", 24, {1, 0, 1}},
+    {"30 hour", "h30", 30, {1, 0, 1}},
+    {"36 hour", "h36", 36, {1, 0, 1}},
+    {"42 hour", "h42", 42, {1, 0, 1}},
+    {"48 hour", "h48", 48, {1, 0, 1}},
+    {"60 hour", "h60", 60, {1, 0, 0}},
+    {"1 day", "d1", 24, {0, 1, 0}},
+    {"1.5 day", "e1", 36, {0, 0, 0}},
+    {"2 day", "d2", 48, {0, 1, 0}},
+    {"2.5 day", "e2", 60, {0, 0, 0}},
+    {"3 day", "d3", 72, {0, 1, 0}},
+    {"3.5 day", "e3", 84, {0, 0, 0}},
+    {"4 day", "d4", 96, {0, 1, 0}},
+    {"4.5 day", "e4", 108, {0, 0, 0}},
+    {"5 day", "d5", 120, {0, 1, 0}},
+    {"5.5 day", "e5", 132, {0, 0, 0}},
+    {"6 day", "d6", 144, {0, 1, 0}},
+    {"6.5 day", "e6", 156, {0, 0, 0}},
+    {"7 day", "d7", 168, {0, 1, 0}},
+};
+constexpr int kBuiltInRows = sizeof kBuiltIn / sizeof kBuiltIn[0];
+
+MENU_item tim_menu[kMenuRows];
+// Texts of the rows read from the time menu file.
+char file_names[kMenuRows][kNameLen + 1];
+char file_abbrs[kMenuRows][kAbbrLen + 1];
+
+int time_prompt = 1;
 int variable_prompt = 1;
+int time_init = 0;
+int var_init = 0;
+int tim_menu_type = 0;
+int hour = 0;
+std::vector<std::string> times;
 char variable[512];
+
+void load_built_in() {
+    for (int i = 0; i < kMenuRows; i++) tim_menu[i] = MENU_item{nullptr, nullptr, 0, {}};
+    for (int i = 0; i < kBuiltInRows; i++) tim_menu[i] = kBuiltIn[i];
+}
+
+// Menu variant by MOS model code; -1 for a code of no variant.
+int menu_variant(int model) {
+    switch (model) {
+        case 2: case 7: case 9: case 11: return 0;
+        case 5: case 6: case 12: case 13: return 1;
+        case 4: case 8: case 10: return 2;
+        default: return -1;
+    }
+}
+
+// Whether a time menu file row is shown: "1", "0", or a list whose "mo="
+// entries are model patterns.
+int row_shown(const std::string& vis) {
+    if (vis == "1") return 1;
+    if (vis == "0") return 0;
+    size_t start = 0;
+    while (start <= vis.size()) {
+        size_t end = vis.find(',', start);
+        if (end == std::string::npos) end = vis.size();
+        std::string entry = vis.substr(start, end - start);
+        if (entry.compare(0, 3, "mo=") == 0 && VAR_menu_display(entry.c_str() + 3, VAR_get_model_str())) return 1;
+        start = end + 1;
+    }
+    return 0;
+}
+
+// Copies a token into a row buffer, cut with a warning when too long.
+void copy_token(char* dst, const std::string& src, int len, const char* what) {
+    if ((int)src.size() > len)
+        MESS_print(64, "MOS_read_time_menu: %s cut to %d characters: %s\n", what, len, src.c_str());
+    zor_strlcpy(dst, src.c_str(), len + 1);
+}
+
+// The row whose abbreviation or name is the text, -1 for none.
+int menu_row(const char* text) {
+    for (int i = 0; i < kMenuRows && tim_menu[i].name != nullptr; i++) {
+        if ((tim_menu[i].abbr != nullptr && stricmp(tim_menu[i].abbr, text) == 0) ||
+            stricmp(tim_menu[i].name, text) == 0)
+            return i;
+    }
+    return -1;
+}
+
+// Splits the answer into the forecast-time list; false (with a message)
+// when an entry is no forecast time.
+bool take_times(const char* answer) {
+    std::vector<std::string> list;
+    int n = 0;
+    char** v = nullptr;
+    if (parse_string(answer, ',', &n, &v) == 0) {
+        for (int i = 0; i < n; i++) list.emplace_back(v[i]);
+        free_parsed_array(n, v);
+    }
+    if (list.empty()) return false;
+    for (const std::string& t : list) {
+        int h = -9999;
+        if (VAR_dec_time(t.c_str(), &h) == 0 || h == -9999) {
+            MESS_print(48, "MOS_prompt_time: not a forecast time: %s\n", t.c_str());
+            return false;
+        }
+    }
+    times = list;
+    return true;
+}
+
 }  // namespace
 
 void MOS_reset_prompt_module() {
-    var_init = 0;
+    load_built_in();
+    time_prompt = 1;
     variable_prompt = 1;
+    time_init = 0;
+    var_init = 0;
+    tim_menu_type = 0;
+    hour = 0;
+    times.clear();
     variable[0] = '\0';
+}
+
+int MOS_set_prompt_time(int val) {
+    time_prompt = val;
+    return 0;
 }
 
 int MOS_set_prompt_variable(int val) {
     variable_prompt = val;
     return 0;
+}
+
+int MOS_get_num_times() { return (int)times.size(); }
+
+const char* MOS_get_time(int p) { return p >= 0 && p < (int)times.size() ? times[p].c_str() : nullptr; }
+
+const char* MOS_get_variable() { return variable; }
+
+const MENU_item* MOS_get_time_menu() { return tim_menu; }
+
+int MOS_read_time_menu() {
+    time_init = 1;
+    if (tim_menu[0].name == nullptr) load_built_in();
+    char prog[FILE_NAME_LEN];
+    char name[FILE_NAME_LEN + 8];
+    char full[FILE_NAME_LEN];
+    RES_get_progname(prog);
+    std::snprintf(name, sizeof name, "%s.tim", prog);
+    FILE_add_path(RES_get("file_path"), name, full);
+    FILE* f = FILE_open(full, "r");
+    if (f == nullptr) return 0;
+
+    for (int i = 1; i < kMenuRows; i++) tim_menu[i] = MENU_item{nullptr, nullptr, 0, {}};
+    int row = 1;
+    char line[512];
+    while (row <= kFileRows && std::fgets(line, sizeof line, f) != nullptr) {
+        // A line longer than the buffer: its rest is no row of its own.
+        if (std::strchr(line, '\n') == nullptr && !std::feof(f)) {
+            int c;
+            while ((c = std::fgetc(f)) != EOF && c != '\n') {
+            }
+        }
+        std::vector<std::string> tok;
+        for (char* w = std::strtok(line, " \t\r\n"); w != nullptr; w = std::strtok(nullptr, " \t\r\n"))
+            tok.emplace_back(w);
+        if (tok.empty()) continue;
+        if (tok.size() < 3) {
+            MESS_print(64, "MOS_read_time_menu: %s: line needs abbreviation, name and visibility: %s\n", full,
+                       tok[0].c_str());
+            continue;
+        }
+        if (!row_shown(tok[2])) continue;
+        int h = -9999;
+        if (VAR_dec_time(tok[0].c_str(), &h) == 0 || h == -9999) {
+            MESS_print(64, "MOS_read_time_menu: %s: not a forecast time, row skipped: %s\n", full, tok[0].c_str());
+            continue;
+        }
+        copy_token(file_abbrs[row], tok[0], kAbbrLen, "abbreviation");
+        copy_token(file_names[row], tok[1], kNameLen, "name");
+        fill_string(file_names[row], '_', ' ');
+        trim_string(file_names[row]);
+        char* n = file_names[row];
+        while (*n == ' ') n++;
+        MENU_item& r = tim_menu[row];
+        r.name = n;
+        r.abbr = file_abbrs[row];
+        r.index = 1;
+        // Shown in every variant of the menu: the file replaces the
+        // built-in rows whatever the model.
+        for (int& d : r.disp) d = 1;
+        row++;
+    }
+    std::fclose(f);
+    return 1;
+}
+
+int MOS_prompt_time() {
+    if (!time_init) MOS_read_time_menu();
+    if (!time_prompt) return 0;
+
+    const char* t = RES_get("time");
+    if (t != nullptr && *t != '\0') {
+        time_prompt = 0;
+        hour = MENU_search(t, tim_menu);
+        // A menu row given by its name stands for its abbreviation.
+        int r = menu_row(t);
+        const char* answer = r > 0 ? tim_menu[r].abbr : t;
+        if (!take_times(answer)) ZOR_exit(1);
+    } else {
+        if (FLAG_batch()) {
+            MESS_print(48, "MOS_prompt_time: batch mode asks no forecast time: give it with -ft (resource time)\n");
+            ZOR_exit(1);
+        }
+        int v = menu_variant(FLAG_get(FL_in_kind));
+        if (v >= 0) tim_menu_type = v;
+        for (;;) {
+            char answer[81] = "";
+            hour = MENU_process("\n        Forecast Time Menu\n", tim_menu, tim_menu_type, "Enter the time: ", answer,
+                                MENU_EXIT | MENU_MAIN);
+            if (hour < 0 && hour != -9999) ZOR_exit(0);
+            // 0 is "back", unless the row chosen is a time of its own
+            // ("Initial").
+            if (hour == 0) {
+                int r = menu_row(answer);
+                if (r <= 0) return 0;
+            }
+            // A row of another variant named in full stands for its
+            // abbreviation, as in the resource.
+            if (hour == -9999) {
+                int r = menu_row(answer);
+                if (r > 0) zor_strlcpy(answer, tim_menu[r].abbr, sizeof answer);
+            }
+            if (take_times(answer)) break;
+        }
+    }
+
+    VAR_dec_time(times[0].c_str(), &hour);
+    VAR_set_time_str(times[0].c_str());
+    FLAG_setl(FL_fhour, hour);
+    return 1;
 }
 
 int MOS_prompt_variable() {
@@ -53,6 +302,7 @@ int MOS_prompt_variable() {
     }
     FLAG_set(FL_level_type, 1);  // MOS values are surface values
     VAR_setup(nullptr, variable);
+    DATA_new_grid();
     return res;
 }
 

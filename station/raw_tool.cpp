@@ -237,7 +237,13 @@ int RAW_file_open(char* file, char** ind, char** fmt, int mode) {
     return fd;
 }
 
-int RAW_date_open(Date* date) {
+namespace {
+
+// Opens the raw output named by the first station-plot entry of beg..end
+// that can be written and defines the value columns of the plain entries
+// of that range (only the station-plot ones when `drawn_only`); returns the
+// number of columns.
+int open_range(Date* date, int beg, int end, bool drawn_only) {
     // An output still open from a group that was not closed ends here, so
     // that its file is complete and this group gets its own.
     if (raw_fd >= 0) RAW_close_file();
@@ -245,11 +251,12 @@ int RAW_date_open(Date* date) {
     RAW_info info;
     std::memset(&info, 0, sizeof info);
     int columns = 0;
-    for (int i = 0; i < VAR_get_num(); i++) {
+    for (int i = beg < 0 ? 0 : beg; i <= end && i < VAR_get_num(); i++) {
         if (raw_fd < 0 && VAR_is_type_PLOT(i)) open_output(i, date, &info);
         if (raw_fd < 0) continue;
         int flag = VAR_get_flag(i);
         if (flag != 0 && flag != 1) continue;
+        if (drawn_only && !VAR_is_type_PLOT(i)) continue;
         char label[VAR_LABEL_LEN] = "";
         VAR_make_var_form_datatype(i, label);
         std::string fmt = std::string(VAR_print_type(VAR_get_type(i))) + ":" + VAR_get_format(i);
@@ -262,6 +269,12 @@ int RAW_date_open(Date* date) {
     if (raw_fd >= 0) RAW_putinfo(raw_fd, &info);
     return columns;
 }
+
+}  // namespace
+
+int RAW_date_open(Date* date) { return open_range(date, 0, VAR_get_num() - 1, false); }
+
+int RAW_date_open_group(Date* date, int beg, int end) { return open_range(date, beg, end, true); }
 
 int RAW_save_station(CTY_locate* data) {
     if (raw_fd < 0) return -1;

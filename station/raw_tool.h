@@ -44,6 +44,11 @@ int RAW_file_open(char* file, char** ind, char** fmt, int mode);
 // Opens the raw output of the station group of `date` and defines its value
 // columns; returns the number of columns, 0 when no file could be opened.
 int RAW_date_open(Date* date);
+// The same for the station group of entries beg to end: the file is named
+// by the group's first station-plot entry and its columns are the group's
+// plain station-plot entries, one for each value a station line holds, so
+// that every group of a frame keeps a file of its own.
+int RAW_date_open_group(Date* date, int beg, int end);
 // Start, one value and end of a station's record; 0, -1 while no output is open.
 int RAW_save_station(CTY_locate* data);
 int RAW_save_data(RAW_data* data);

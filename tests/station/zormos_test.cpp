@@ -210,12 +210,17 @@ TEST_F(Zormos, CommandLineForms) {
 
 TEST_F(Zormos, SwitchOptionsLeaveTheNextArgumentPositional) {
     // In batch mode without a file name the program ends with status 10
-    // (no bulletin file); a positional name is taken unchecked.
+    // (no bulletin file); a positional name is taken unchecked, and the
+    // run goes on to the forecast time, which batch mode needs as -ft.
+    auto file_taken = [&](const std::vector<std::string>& args) {
+        Result r = run(args, {}, dir, "");
+        return r.status == 1 && r.err.find("-ft") != std::string::npos;
+    };
     EXPECT_EQ(run({"-ba"}, {}, dir, "").status, 10);
-    EXPECT_EQ(run({"-ba", "x"}, {}, dir, "").status, 0);
-    EXPECT_EQ(run({"-b", "-ic", "no"}, {}, dir, "").status, 0);
+    EXPECT_TRUE(file_taken({"-ba", "x"}));
+    EXPECT_TRUE(file_taken({"-b", "-ic", "no"}));
     EXPECT_EQ(run({"-b", "-ic=no"}, {}, dir, "").status, 10);
-    EXPECT_EQ(run({"-ba", "-pl", "CF", "-in", "5", "x", "y", "z"}, {}, dir, "").status, 0);
+    EXPECT_TRUE(file_taken({"-ba", "-pl", "CF", "-in", "5", "x", "y", "z"}));
 }
 
 TEST_F(Zormos, BatchLowersMaskUnlessMessageSet) {
@@ -363,24 +368,42 @@ TEST_F(Zormos, LoopWindowNotRunning) {
 }
 
 // The variable comes from the resource `variable` (one pass) or from the
-// "Variable Menu" on standard input, and is parsed into the variable table.
+// "Variable Menu" on standard input; each answer is one plot.
 TEST_F(Zormos, VariableFromResourceOrMenu) {
     const std::string etc = ZOR_SOURCE_DIR "/etc";
-    Result r = run({"-ba", "-me", "mess", "-fp", etc, "x", "-va", "map,t[F:value],wind<u,v>"}, {}, dir, "");
+    const std::string sample = ZOR_SOURCE_DIR "/data/sample/26121000.mos";
+    const std::string meta = dir + "/t.meta";
+    const std::vector<std::string> base = {"-fp", etc, "-mo", "gfs", "-ft", "h24", "-de", "m," + meta, sample};
+    // Time and variable given: exactly one plot, then status 0.
+    std::vector<std::string> args = base;
+    args.insert(args.end(), {"-va", "temp::value"});
+    Result r = run(args, {}, dir, "");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("Variable table (5 entries):"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("V: t          U: F"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Variable Menu"), std::string::npos) << r.out;
+    EXPECT_NE(slurp(meta).find("Surface Temperature"), std::string::npos);
 
     // Row 2 of the shipped menu is the dew point; "0" goes back and ends the
     // loop, and the program ends with status 0.
-    r = run({"-fp", etc, "x"}, {}, dir, "2\n0\n");
+    unlink(meta.c_str());
+    r = run(base, {}, dir, "2\n0\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Variable Menu"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Enter the variable: "), std::string::npos);
-    EXPECT_NE(r.out.find("Variable table (1 entries):"), std::string::npos) << r.out;
+    EXPECT_NE(slurp(meta).find("Dew point"), std::string::npos);
 
-    // "exit" at the menu ends the program with status 0 without a table.
-    r = run({"-fp", etc, "x"}, {}, dir, "exit\n");
+    // Both menus answered: a time, a variable, back to the time menu, back.
+    unlink(meta.c_str());
+    std::vector<std::string> no_time = {"-fp", etc, "-mo", "gfs", "-de", "m," + meta, sample};
+    r = run(no_time, {}, dir, "h24\ntemp\n0\n0\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    size_t first = r.out.find("Forecast Time Menu");
+    ASSERT_NE(first, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Forecast Time Menu", first + 1), std::string::npos) << r.out;
+    EXPECT_NE(slurp(meta).find("24 hour"), std::string::npos);
+
+    // "exit" at the menu ends the program with status 0 without a plot.
+    unlink(meta.c_str());
+    r = run(base, {}, dir, "exit\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.find("Variable table"), std::string::npos) << r.out;
+    EXPECT_EQ(access(meta.c_str(), F_OK), -1);
 }

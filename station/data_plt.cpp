@@ -1,0 +1,418 @@
+// Station data plotting. The plot driver calls the item handlers for every
+// item of the variable table in turn; this module keeps what lasts over a
+// plot (fill and map modes, the station attribute records, the scale) and
+// what lasts over a frame (whether the colour bar and the reference vector
+// are drawn).
+#include "station/data_plt.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "bulletins/cty_tool.h"
+#include "contour/cont.h"
+#include "contour/vect_plt.h"
+#include "foundation/date.h"
+#include "foundation/files.h"
+#include "foundation/flag.h"
+#include "foundation/mess.h"
+#include "foundation/reset_internal.h"
+#include "foundation/resrc.h"
+#include "foundation/zstring.h"
+#include "graphics/gks_colr.h"
+#include "graphics/gks_fill.h"
+#include "graphics/gks_tool.h"
+#include "grid/grd_tool.h"
+#include "plot/colors.h"
+#include "plot/map.h"
+#include "plot/maptran.h"
+#include "plot/plt_labl.h"
+#include "plot/plt_tool.h"
+#include "station/data_plt_internal.h"
+#include "station/raw_plt.h"
+#include "station/raw_tool.h"
+#include "variables/var_tool.h"
+
+namespace {
+
+constexpr int kMiss = -9999;
+
+// Map-list passes of MAP_draw: entries led by "-", by "+", and plain ones.
+constexpr int kMapMinus = 1;
+constexpr int kMapPlus = 2;
+constexpr int kMapPlain = 4;
+
+int fill = 0;      // 1: the plot draws colour-filled contours
+int map = 0;       // 1: a map item; -1: a panel item; 0: neither
+int bar = 0;       // 1 once the colour bar is drawn in the frame
+int vbar = 0;      // 1 once the reference vector is drawn in the frame
+int vfunc = 0;     // 1 while a vector function item is drawn
+int panel = 0;     // panels begun
+Gattribs data_attr;  // values and the other station types
+Gattribs wind_attr;  // wind barbs (types 32 to 35)
+Gattribs cld_attr;   // cloud cover (type 31)
+Gattribs wx_attr;    // weather symbols (type 36)
+float scale = 1;     // station plot scale
+int plt_site = 0;    // non-zero: a plus sign on every plotted station
+float plt_dist = 0;  // 10 or more: a circle of this many nautical miles
+
+bool past_table(int ind) { return ind < 0 || ind >= VAR_get_num(); }
+
+bool filled_type(int type) { return type == 15 || type == 16 || type == 52; }
+
+bool vector_type(int type) { return type >= 20 && type <= 23; }
+
+// The attribute record of a station plot type.
+const Gattribs& attr_of(int type) {
+    if (type >= 32 && type <= 35) return wind_attr;
+    if (type == 31) return cld_attr;
+    if (type == 36) return wx_attr;
+    return data_attr;
+}
+
+// The last item of the station group that starts at ind: a regular item
+// stands alone; the members of a group run up to the next item that begins
+// an entry of its own (a regular item, a group or a vector: none of these
+// can sit inside a group), or to the end of the table.
+int group_end(int ind) {
+    if (VAR_is_REG(ind)) return ind;
+    int end = ind;
+    while (end + 1 < VAR_get_num() && !VAR_is_REG(end + 1) && !VAR_is_COMP(end + 1) && !VAR_is_VECT(end + 1))
+        end++;
+    return end;
+}
+
+// The upper-left label and the next overlay of a drawn grid item.
+void label_grid(int ind) {
+    if (!VAR_is_LABEL(ind)) return;
+    char label[VAR_LABEL_LEN] = "";
+    if (vector_type(VAR_get_type(ind)) || PLT_get_label_type() < 0) {
+        VAR_make_var_form_datatype(ind, label);
+    } else if (const char* info = GRD_get_grid_info(ind); info != nullptr) {
+        zor_strlcpy(label, info, sizeof label);
+    }
+    PLT_label_up_left(label);
+    PLT_next_overlay();
+}
+
+}  // namespace
+
+int DATA_plot_init() {
+    fill = filled_type(FLAG_get(11)) ? 1 : 0;
+    map = 0;
+    for (int i = 0; i < VAR_get_num(); i++) {
+        if (VAR_get_type(i) == VT_MAP) {
+            map = 1;
+            break;
+        }
+        if (VAR_get_type(i) == VT_PANEL) map = -1;
+    }
+
+    Gattribs* records[] = {&data_attr, &wind_attr, &cld_attr, &wx_attr};
+    for (Gattribs* a : records) ATTRIB_init(a);
+    const bool inverse = gget_inverse() > 0;
+    ATTRIB_get("color_data", "green", &data_attr);
+    ATTRIB_get("color_wind", inverse ? "black" : "white", &wind_attr);
+    ATTRIB_get("color_cloud", inverse ? "black" : "white", &cld_attr);
+    ATTRIB_get("color_wx", inverse ? "brown" : "yellow", &wx_attr);
+
+    scale = 1;
+    if (const char* text = RES_get("plot_scale"); text != nullptr && text[0] != '\0') {
+        float val = 0;
+        if (RES_getval("plot_scale", &val, CV_float) == 1 && std::isfinite(val) && val > 0)
+            scale = val;
+        else
+            MESS_print(192, "DATA_plot_init: A positive plot_scale expected, 1 used: %s\n", text);
+    }
+    return 0;
+}
+
+int DATA_new_frame() {
+    PLT_set_overlay(0);
+    bar = vbar = 0;
+    return 0;
+}
+
+int DATA_map_underlay() {
+    if (map == 1 || fill != 0)
+        MAP_draw(kMapMinus);
+    else
+        MAP_draw(kMapMinus | kMapPlain);
+    return 0;
+}
+
+int DATA_map_overlay() {
+    if (map != 1 && fill != 0) {
+        MAP_fill_cont(1);
+        MAP_draw(kMapPlus | kMapPlain);
+    } else {
+        MAP_draw(kMapPlus);
+    }
+    return 0;
+}
+
+int DATA_plot_map(int ind) {
+    if (past_table(ind)) return -1;
+    if (VAR_get_type(ind) == VT_MAP) {
+        MAP_set_format(VAR_get_format(ind));
+        MAP_draw(kMapPlain);
+    }
+    return 0;
+}
+
+int DATA_plot_grid(int ind, DATA_info* data) {
+    if (past_table(ind) || data == nullptr) return ind;
+    const int type = VAR_get_type(ind);
+    int last = ind;
+    bool drew = true;
+    if (VAR_is_plot_VECT(ind) && vector_type(type)) {
+        VECT_set_type(type);
+        last = DATA_plot_vect(ind + 1, data, VAR_get_units(ind), VAR_get_format(ind));
+        DATA_plot_bar();
+        DATA_plot_vect_bar();
+    } else if (VAR_is_plot_FUNC_VECT(ind)) {
+        VECT_set_type(type);
+        last = DATA_plot_vect(ind, data, VAR_get_units(ind), VAR_get_format(ind));
+        DATA_plot_bar();
+        DATA_plot_vect_bar();
+    } else if (VAR_is_plot_FUNC(ind) && vector_type(type)) {
+        VECT_set_type(type);
+        if (GRD_is_plot_func(VAR_get_name(ind))) {
+            vfunc = 1;
+            last = DATA_plot_vect(ind + 1, data, VAR_get_units(ind), VAR_get_format(ind));
+            vfunc = 0;
+        } else {
+            last = DATA_plot_vect(ind, data, nullptr, nullptr);
+        }
+        DATA_plot_bar();
+        DATA_plot_vect_bar();
+    } else if (VAR_is_plot_GRID(ind) && vector_type(type)) {
+        last = DATA_plot_vect(ind, data, nullptr, nullptr);
+        DATA_plot_bar();
+        DATA_plot_vect_bar();
+    } else if (VAR_is_plot_GRID(ind) && type >= 10 && type <= 17) {
+        last = DATA_plot_cont(ind, data, nullptr);
+        DATA_plot_bar();
+    } else {
+        drew = false;
+    }
+    if (!drew) return ind;
+    label_grid(ind);
+    MESS_print(0x40000000, "GRID--BEG: %d END: %d\n", ind, last);
+    return last;
+}
+
+int DATA_plot_vect(int ind, DATA_info* data, char* units, char* form) {
+    if (past_table(ind) || data == nullptr) return ind;
+    if (form == nullptr) form = VAR_get_format(ind);
+    PLT_label_date(&data->date);
+    PLT_label_for_time(VAR_get_time(ind));
+    VECT_set_format(VAR_get_type(ind), form);
+
+    GRD_report* grids[3] = {nullptr, nullptr, nullptr};
+    const int last = GRD_find_param_grids(ind, 2, vfunc, grids, nullptr);
+    GRD_report* u = grids[0];
+    GRD_report* v = grids[1];
+    if (u == nullptr || v == nullptr || u->grid == nullptr || v->grid == nullptr) {
+        MESS_print(64, "DATA_plot_vect: No pair of component grids for %s\n", VAR_get_name(ind));
+        return last;
+    }
+    if (units != nullptr) {
+        if (units[0] != '\0') {
+            GRD_units(u, units);
+            GRD_units(v, units);
+        } else {
+            zor_strlcpy(units, u->units, VAR_UNITS_LEN);
+        }
+    }
+    VECT_plot_setup(data->plot, ind, u, v, &data->domain, data->callback);
+    VECT_draw(u, v);
+    return last;
+}
+
+int DATA_plot_cont(int ind, DATA_info* data, char* /*form*/) {
+    if (past_table(ind) || data == nullptr) return ind;
+    GRD_report* grid = GRD_get_grid(ind);
+    if (grid == nullptr) return ind;
+    PLT_label_date(&data->date);
+    PLT_label_for_time(VAR_get_time(ind));
+    CONT_plot_setup(data->plot, ind, grid, &data->domain, data->callback);
+    if (filled_type(CONT_get_type())) fill = 1;
+    CONT_draw(grid);
+    return ind;
+}
+
+int DATA_plot_bar() {
+    if (bar != 0 || CONT_get_bar() <= 0) return -1;
+    GPH_trans(1);
+    CONT_draw_bar(1, "");
+    GPH_trans(2);
+    bar = 1;
+    return 0;
+}
+
+int DATA_plot_vect_bar() {
+    if (vbar != 0 || VECT_get_vect() <= 0) return -1;
+    GPH_trans(1);
+    VECT_draw_vect();
+    GPH_trans(2);
+    vbar = 1;
+    return 0;
+}
+
+int DATA_plot_raw(int ind, DATA_info* data) {
+    if (past_table(ind) || data == nullptr || !VAR_is_type_PLOT(ind)) return ind;
+    if (data->plot_data != nullptr && data->plot_data(ind, data) != 0) return ind;
+    if (VAR_is_COMP(ind)) {
+        DATA_plot_raw_label(ind, ind, data);
+        return ind;
+    }
+    const int end = group_end(ind);
+    MESS_print(0x40000000, "PLOT--BEG: %d END: %d\n", ind, end);
+
+    // Raw output of the group, in a file of its own named by its first
+    // item. A file that cannot be opened (with its own warning) costs only
+    // the raw output: the values are drawn all the same.
+    bool raw = false;
+    FILE_save_name_conv();
+    if (data->out_raw != nullptr && data->out_raw() != 0) raw = RAW_date_open_group(&data->date, ind, end) > 0;
+    FILE_restore_name_conv();
+
+    Gattribs first = attr_of(VAR_get_type(ind));
+    RAW_plot_init(&first, scale);
+    MAP_plot_grid_init();
+    gset_fill_print_solid(1);
+    if (data->rewind != nullptr) data->rewind();
+
+    for (;;) {
+        if (data->read_report == nullptr) break;
+        CTY_locate station;
+        std::memset(&station, 0, sizeof station);
+        station.x = station.y = station.el = kMiss;
+        const int r = data->read_report(data->report, &station);
+        if (r < 0) break;
+        if (r == 0) continue;
+
+        RAW_data value;
+        std::memset(&value, 0, sizeof value);
+        RAW_data_init(&value);
+        if (MAP_plot_grid(station.x, station.y) == 0) continue;
+        value.x = station.x;
+        value.y = station.y;
+        char id[sizeof station.id + 1] = "";
+        zor_strlcpy(id, station.id, sizeof id);
+        char* text = static_cast<char*>(CTY_get_data(id));
+        if (raw) RAW_save_station(&station);
+
+        if (plt_dist >= 10) MAP_draw_circle(value.x, value.y, 1.852f * plt_dist);
+        if (plt_site != 0) {
+            RAW_data site;
+            RAW_set(&site, value.x, value.y, VT_MARK, nullptr, "plus", nullptr);
+            RAW_plot_data(&site);
+        }
+
+        int prev_type = kMiss;
+        for (int j = ind; j <= end; j++) {
+            if (!VAR_is_type_PLOT(j)) continue;
+            const int type = VAR_get_type(j);
+            if (j == ind || type != prev_type) value.attr = attr_of(type);
+            prev_type = type;
+            value.type = type;
+            // Each item starts without a value: one the source leaves
+            // unset must not show the previous item's.
+            RAW_data_init_val(&value);
+            if (data->get_data != nullptr) data->get_data(data->report, VAR_get_var(j), &value);
+            zor_strlcpy(value.format, VAR_get_format(j), sizeof value.format);
+            if (raw) RAW_save_data(&value);
+            RAW_set_var_string(VAR_get_var(j), &value, text);
+            RAW_plot_data(&value);
+        }
+        if (raw) RAW_save_end();
+    }
+
+    gset_fill_print_solid(0);
+    DATA_plot_raw_label(ind, end, data);
+    DATA_plot_bar();
+    if (raw) RAW_close_file();
+    return end;
+}
+
+int DATA_plot_raw_label(int beg, int end, DATA_info* data) {
+    if (data == nullptr) return 0;
+    for (int i = beg < 0 ? 0 : beg; i <= end && i < VAR_get_num(); i++) {
+        if (!VAR_is_type_PLOT(i) || !VAR_is_LABEL(i)) continue;
+        if (data->get_var != nullptr) data->get_var(VAR_get_var(i));
+        char label[VAR_LABEL_LEN] = "";
+        VAR_make_var_form_datatype(i, label);
+        PLT_label_up_left(label);
+        PLT_label_date(&data->date);
+        PLT_label_for_time(VAR_get_time(i));
+        char datim[DATE_LABEL_LEN] = "";
+        DATE_make_label_for_time(VAR_get_time(i), data->model, &data->date, datim);
+        PLT_label_up_right(datim);
+        PLT_next_overlay();
+    }
+    return 0;
+}
+
+int DATA_plot_start() {
+    GPH_trans(2);
+    DATA_new_frame();
+    DATA_map_underlay();
+    panel = 0;
+    return 0;
+}
+
+int DATA_plot_begin() {
+    DATA_new_frame();
+    DATA_map_underlay();
+    return 0;
+}
+
+int DATA_plot_end() {
+    DATA_map_overlay();
+    PLT_labels();
+    return 0;
+}
+
+int DATA_plot_panel(int ind, Domain* domain) {
+    if (panel > 0) DATA_plot_end();
+    PLT_panel_decode(VAR_get_format(ind));
+    PLT_panel(0);
+    if (domain != nullptr) MAP_setup(domain);
+    DATA_plot_begin();
+    panel++;
+    return 0;
+}
+
+int DATA_plot_control(int ind, Domain* domain) {
+    if (past_table(ind)) return -1;
+    if (VAR_get_type(ind) == VT_PANEL) {
+        MESS_print(0xF00, "New panel: %s\n", VAR_get_format(ind));
+        DATA_plot_panel(ind, domain);
+    }
+    return 0;
+}
+
+int DATA_set_site(int val) {
+    plt_site = val;
+    return 0;
+}
+
+int DATA_set_dist(float val) {
+    plt_dist = val;
+    return 0;
+}
+
+int DATA_get_fill() { return fill; }
+int DATA_get_map() { return map; }
+
+void DATA_reset_plt_module() {
+    fill = map = bar = vbar = vfunc = panel = 0;
+    Gattribs* records[] = {&data_attr, &wind_attr, &cld_attr, &wx_attr};
+    for (Gattribs* a : records) ATTRIB_init(a);
+    scale = 1;
+    plt_site = 0;
+    plt_dist = 0;
+}
+
+ZOR_RESET_REGISTER(832, DATA_reset_plt_module)

@@ -1,0 +1,619 @@
+// The MOS data source: the get_var, read_report and get_data operations of
+// the station-data layer for surface, upper-air and extended-range MOS
+// bulletins. read_report reads the next station block of the open bulletin
+// file and finds its station in the station table; get_var names the
+// variables a kind offers with their default units; get_data takes one
+// variable's value, value pair or text for one report out of the decoded
+// record, in the units the variable item asks for.
+#include "station/mos_plt.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "bulletins/cty_tool.h"
+#include "bulletins/mos_read.h"
+#include "bulletins/mos_tool.h"
+#include "bulletins/par_tool.h"
+#include "foundation/calc.h"
+#include "foundation/mess.h"
+#include "foundation/reset_internal.h"
+#include "foundation/unittool.h"
+#include "foundation/zstring.h"
+#include "plot/maptran.h"
+#include "plot/region.h"
+#include "station/mos_plt_internal.h"
+#include "station/raw_tool.h"
+
+namespace {
+
+constexpr int kMiss = ZOR_MISS;
+constexpr float kMissF = -9999.0f;
+constexpr float kKnot = 0.5144f;  // m/s per knot
+
+// Reports read from the open bulletin file since it was last at its start.
+// The bulletin readers take this count, not the running count of the run:
+// a count of 0 makes them search the file from its first product, and the
+// upper-air reader takes the parity of the count for the half of the line
+// group a station stands in, which a count running on across a rewind
+// would get wrong.
+int file_reads = 0;
+
+// ---- helpers shared by the three kinds ----
+
+// The item's variable name: the part before the first "-".
+void item_name(const VAR_data* var, char* out, size_t size) {
+    std::snprintf(out, size, "%.*s", static_cast<int>(std::strcspn(var->name, "-")), var->name);
+}
+
+float f_to_k(int t) { return t == kMiss ? kMissF : (static_cast<float>(t) - 32.0f) * 5.0f / 9.0f + 273.15f; }
+float knt_to_ms(int s) { return s == kMiss ? kMissF : static_cast<float>(s) * kKnot; }
+float as_float(int v) { return v == kMiss ? kMissF : static_cast<float>(v); }
+
+// Wind components from a direction (degrees, from which the wind blows)
+// and a speed in knots; missing unless both are present.
+void wind_uv(float dir, int spd, float* u, float* v) {
+    *u = *v = kMissF;
+    if (dir == kMissF || spd == kMiss) return;
+    const double rad = static_cast<double>(dir) * M_PI / 180.0;
+    *u = static_cast<float>(-kKnot * spd * std::sin(rad));
+    *v = static_cast<float>(-kKnot * spd * std::cos(rad));
+}
+
+// The last of the first n columns whose hour is the item's forecast hour
+// (time code modulo 1000); -1 when the bulletin has no such column.
+int column_of(const int* hours, int n, int time) {
+    if (time == kMiss) return -1;
+    const int hour = time % 1000;
+    int col = -1;
+    for (int i = 0; i < n; i++)
+        if (hours[i] == hour) col = i;
+    return col;
+}
+
+// The value of column c, or, when it is missing, the value `step` columns on.
+int or_later(const int* row, int c, int n, int step) {
+    if (row[c] != kMiss) return row[c];
+    return c + step < n ? row[c + step] : kMiss;
+}
+
+// A letter code as a one-character text; empty for a missing or blank code.
+void letter_text(int code, char* out) {
+    if (code == kMiss || code <= ' ' || code > 126) {
+        out[0] = '\0';
+        return;
+    }
+    out[0] = static_cast<char>(code);
+    out[1] = '\0';
+}
+
+void set_text(RAW_data* data, const char* text) { zor_strlcpy(data->data, text, sizeof data->data); }
+
+// Default units, then conversion to the item's units. A single value is
+// converted from the variable's unit; a wind pair keeps its direction and
+// converts its speed.
+void finish_units(VAR_data* var, RAW_data* data, const char* unit, bool pair) {
+    if (unit[0] == '\0') return;
+    if (var->units[0] == '\0') {
+        zor_strlcpy(var->units, unit, sizeof var->units);
+        return;
+    }
+    if (std::strcmp(var->units, unit) == 0) return;
+    float& v = pair ? data->value[1] : data->value[0];
+    if (v != kMissF) v = UNIT_cvt(v, unit, var->units);
+}
+
+// What the station search found: 1 use the report, 0 skip it.
+int by_priority(const CTY_locate* data) { return data->pr <= DOM_get_prior() ? 1 : 0; }
+
+// Starts the count of reports of the file again when the file stands at
+// its start (just opened or rewound).
+void note_file_start() {
+    if (mos_plt::cvt_fd == -1 || PAR_tell(mos_plt::cvt_fd) == 0) file_reads = 0;
+}
+
+// ---- surface MOS ----
+
+enum class S {
+    city, temp, dewp, dewd, wdir, wspd, wind, hwind, uwnd, vwnd, uwndg, vwndg, pop6, pop12, pop, pot6,
+    pot12, post6, post12, ptype, obvis, wx6, wx12, vis, cldcl, cldcv, extt, maxt, mint, nmaxt, nmint,
+    dmaxt, dmint, prec6, prec12, snwfl6, snwfl12, vpres, wchilt, wchill2, wchilf, heat, humit, rhum, fr
+};
+
+struct SurfaceVar {
+    const char* name;
+    S id;
+    const char* unit;
+    bool known;  // named by MOS_get_var
+};
+
+const SurfaceVar kSurface[] = {
+    {"city", S::city, "", true},       {"temp", S::temp, "F", true},
+    {"dewp", S::dewp, "F", true},      {"dewd", S::dewd, "dF", true},
+    {"wdir", S::wdir, "deg", true},    {"wspd", S::wspd, "knt", true},
+    {"wbrbc", S::wind, "knt", true},   {"wbrb", S::wind, "knt", true},
+    {"wind", S::wind, "knt", true},    {"hwind", S::hwind, "knt", false},
+    {"uwnd", S::uwnd, "m/s", true},    {"vwnd", S::vwnd, "m/s", true},
+    {"uwndg", S::uwndg, "m/s", true},  {"vwndg", S::vwndg, "m/s", true},
+    {"pop6", S::pop6, "%", true},      {"pop12", S::pop12, "%", true},
+    {"pop", S::pop, "%", true},        {"pot6", S::pot6, "%", true},
+    {"pot", S::pot6, "%", true},       {"pot12", S::pot12, "%", true},
+    {"post6", S::post6, "%", true},    {"post", S::post6, "%", true},
+    {"post12", S::post12, "%", true},  {"ptype", S::ptype, "", true},
+    {"obvis", S::obvis, "", true},     {"wx6", S::wx6, "", true},
+    {"wx", S::wx6, "", true},          {"wx12", S::wx12, "", true},
+    {"vis", S::vis, "mi", true},       {"cldcl", S::cldcl, "100 ft", true},
+    {"cldcv", S::cldcv, "%", true},    {"extt", S::extt, "F", true},
+    {"maxt", S::maxt, "F", true},      {"mint", S::mint, "F", true},
+    {"nmaxt", S::nmaxt, "F", true},    {"nmint", S::nmint, "F", true},
+    {"dmaxt", S::dmaxt, "F", true},    {"dmint", S::dmint, "F", true},
+    {"prec6", S::prec6, "in", true},   {"prec", S::prec6, "in", true},
+    {"prec12", S::prec12, "in", true}, {"snwfl6", S::snwfl6, "in", true},
+    {"snwfl", S::snwfl6, "in", true},  {"snwfl12", S::snwfl12, "in", true},
+    {"snwfl24", S::snwfl12, "in", true}, {"vpres", S::vpres, "mb", true},
+    {"wchilt", S::wchilt, "K", true},  {"wchill2", S::wchill2, "K", false},
+    {"wchilf", S::wchilf, "W/m^2", true}, {"heat", S::heat, "K", true},
+    {"humit", S::humit, "F", true},    {"rhum", S::rhum, "%", true},
+    {"fr", S::fr, "", true},
+};
+
+const SurfaceVar* surface_var(const VAR_data* var) {
+    char name[VAR_NAME_LEN];
+    item_name(var, name, sizeof name);
+    for (const auto& s : kSurface)
+        if (stricmp(name, s.name) == 0) return &s;
+    return nullptr;
+}
+
+// Models whose bulletins carry the normal maximum and minimum.
+bool has_normals() { return mos_plt::model == MOS_MRF || mos_plt::model == MOS_GFSX; }
+
+// Whether column c holds the maximum (or, with `max` false, the minimum)
+// of the cycle's days: a 12 UTC cycle has its maxima at forecast hours of
+// 12 modulo 24, a 0 UTC cycle at hours of 0 modulo 24; minima the reverse.
+bool extreme_column(const MOS_report* r, int c, bool max) {
+    const int cycle = mos_plt::file_date.hour;
+    const int h = r->hour[c] % 24;
+    if (max) return (cycle == 12 && h == 12) || (cycle == 0 && h == 0);
+    return (cycle == 12 && h == 0) || (cycle == 0 && h == 12);
+}
+
+float cover_percent(int code) {
+    switch (code) {
+        case 'C': return 0;
+        case 'S': return 33;
+        case 'B': return 67;
+        case 'O':
+        case 'X':
+        case '9': return 100;
+        default: break;
+    }
+    if (code >= '0' && code <= '8') return 12.5f * static_cast<float>(code - '0');
+    return kMissF;
+}
+
+// Visibility text by the visibility code: whole miles from code 3 on, one
+// decimal for codes 1 and 2, tenths after a point below.
+void vis_text(int code, float vis, char* out, size_t size) {
+    out[0] = '\0';
+    if (vis == kMissF) return;
+    if (code >= 3)
+        std::snprintf(out, size, "%.0f", static_cast<double>(vis));
+    else if (code == 1 || code == 2)
+        std::snprintf(out, size, "%.1f", static_cast<double>(vis));
+    else
+        std::snprintf(out, size, ".%.0f", static_cast<double>(vis * 10));
+}
+
+// Flight rules of column c: 2 IFR, 1 MVFR, 0 VFR. The ceiling counts only
+// under broken or overcast skies.
+int flight_rules(MOS_report* r, int c) {
+    const int cover = r->cover[c];
+    float ceiling = MOS_cld_hght(r, c);
+    if (cover != 'B' && cover != 'O') ceiling = kMissF;
+    const float vis = MOS_vis(r, c);
+    if ((ceiling != kMissF && ceiling < 10) || (vis != kMissF && vis < 3)) return 2;
+    if ((ceiling != kMissF && ceiling <= 30) || (vis != kMissF && vis <= 5)) return 1;
+    return 0;
+}
+
+void surface_value(MOS_report* r, const SurfaceVar& sv, int c, RAW_data* data) {
+    const int n = r->num;
+    float* v = data->value;
+    char text[40] = "";
+    switch (sv.id) {
+        case S::city: break;
+        case S::temp: v[0] = as_float(r->t[c]); break;
+        case S::dewp: v[0] = as_float(r->td[c]); break;
+        case S::dewd:
+            if (r->t[c] != kMiss && r->td[c] != kMiss) v[0] = static_cast<float>(r->t[c] - r->td[c]);
+            break;
+        case S::wdir: v[0] = as_float(r->w_dir[c]); break;
+        case S::wspd: v[0] = as_float(r->w_spd[c]); break;
+        case S::wind:
+            v[0] = as_float(r->w_dir[c]);
+            v[1] = as_float(r->w_spd[c]);
+            break;
+        case S::hwind:
+            v[0] = as_float(r->w_dir[c]);
+            v[1] = r->w_spd[c] != kMiss && r->w_spd[c] >= 25 ? static_cast<float>(r->w_spd[c]) : 0;
+            break;
+        case S::uwnd:
+        case S::vwnd:
+        case S::uwndg:
+        case S::vwndg: {
+            float dir = as_float(r->w_dir[c]);
+            if ((sv.id == S::uwndg || sv.id == S::vwndg) && dir != kMissF) dir = MAP_dir_adj(dir, data->x, data->y);
+            float u, vv;
+            wind_uv(dir, r->w_spd[c], &u, &vv);
+            v[0] = sv.id == S::uwnd || sv.id == S::uwndg ? u : vv;
+            break;
+        }
+        case S::pop6: v[0] = as_float(r->pop6[c]); break;
+        case S::pop12: v[0] = as_float(r->pop12[c]); break;
+        case S::pop: v[0] = as_float(or_later(r->pop6, c, n, 1)); break;
+        case S::pot6: v[0] = as_float(or_later(r->pot6, c, n, 1)); break;
+        case S::pot12: v[0] = as_float(or_later(r->pot12, c, n, 2)); break;
+        case S::post6: v[0] = as_float(or_later(r->post6, c, n, 1)); break;
+        case S::post12: v[0] = as_float(or_later(r->post12, c, n, 2)); break;
+        case S::ptype: letter_text(r->ptype[c], text); break;
+        case S::obvis: letter_text(r->obvis[c], text); break;
+        case S::wx6: MOS_weather6(r, c, text); break;
+        case S::wx12: MOS_weather12(r, c, text); break;
+        case S::vis:
+            v[0] = MOS_vis(r, c);
+            vis_text(r->vis[c], v[0], text, sizeof text);
+            break;
+        case S::cldcl:
+            v[0] = MOS_cld_hght(r, c);
+            if (v[0] != kMissF) std::snprintf(text, sizeof text, "%.0f", static_cast<double>(v[0]));
+            break;
+        case S::cldcv:
+            letter_text(r->cover[c], text);
+            if (r->cover[c] != kMiss) v[0] = cover_percent(r->cover[c]);
+            break;
+        case S::extt: v[0] = as_float(r->ext_t[c]); break;
+        case S::maxt:
+            if (extreme_column(r, c, true)) v[0] = as_float(r->ext_t[c]);
+            break;
+        case S::mint:
+            if (extreme_column(r, c, false)) v[0] = as_float(r->ext_t[c]);
+            break;
+        case S::nmaxt:
+            if (has_normals()) v[0] = as_float(r->ext_t[16]);
+            break;
+        case S::nmint:
+            if (has_normals()) v[0] = as_float(r->ext_t[15]);
+            break;
+        case S::dmaxt:
+        case S::dmint: {
+            const bool max = sv.id == S::dmaxt;
+            const int normal = r->ext_t[max ? 16 : 15];
+            if (has_normals() && extreme_column(r, c, max) && r->ext_t[c] != kMiss && normal != kMiss)
+                v[0] = static_cast<float>(r->ext_t[c] - normal);
+            break;
+        }
+        case S::prec6: v[0] = MOS_quant_prec6(r, c); break;
+        case S::prec12: v[0] = MOS_quant_prec12(r, c); break;
+        case S::snwfl6: v[0] = MOS_snow6(r, c); break;
+        case S::snwfl12: v[0] = MOS_snow12(r, c); break;
+        case S::vpres: v[0] = vapor_pr(f_to_k(r->t[c])); break;
+        case S::wchilt: v[0] = wind_chill_temp(f_to_k(r->t[c]), knt_to_ms(r->w_spd[c])); break;
+        case S::wchill2: v[0] = wind_chill_temp2(f_to_k(r->t[c]), knt_to_ms(r->w_spd[c])); break;
+        case S::wchilf: v[0] = wind_chill(f_to_k(r->t[c]), knt_to_ms(r->w_spd[c])); break;
+        case S::heat: v[0] = heat_index(f_to_k(r->t[c]), f_to_k(r->td[c])); break;
+        case S::humit: v[0] = humiture(f_to_k(r->t[c]), f_to_k(r->td[c])); break;
+        case S::rhum: v[0] = rel_hum(f_to_k(r->t[c]), f_to_k(r->td[c])); break;
+        case S::fr: {
+            static const char* const kRules[] = {"VFR", "MVFR", "IFR"};
+            const int rule = flight_rules(r, c);
+            v[0] = static_cast<float>(rule);
+            std::snprintf(text, sizeof text, "%s", kRules[rule]);
+            break;
+        }
+    }
+    if (text[0] != '\0') set_text(data, text);
+}
+
+bool is_wind_pair(S id) { return id == S::wind || id == S::hwind; }
+
+// ---- upper-air MOS ----
+
+enum class U {
+    city, temp, tempb, temp1, temp2, temp3, wdir, wspd, wind, uwnd, vwnd, uwndg, vwndg, pres, prec, cprec,
+    rhum, mrhum, rhum1, rhum2, rhum3, vvel, lift, thick
+};
+
+struct UpperVar {
+    const char* name;
+    U id;
+    const char* unit;
+};
+
+const UpperVar kUpper[] = {
+    {"city", U::city, ""},      {"temp", U::temp, "C"},       {"tempb", U::tempb, "C"},
+    {"temp1", U::temp1, "C"},   {"temp2", U::temp2, "C"},     {"temp3", U::temp3, "C"},
+    {"wdir", U::wdir, "deg"},   {"wspd", U::wspd, "knt"},     {"wbrbc", U::wind, "knt"},
+    {"wbrb", U::wind, "knt"},   {"wind", U::wind, "knt"},     {"uwnd", U::uwnd, "m/s"},
+    {"vwnd", U::vwnd, "m/s"},   {"uwndg", U::uwndg, "m/s"},   {"vwndg", U::vwndg, "m/s"},
+    {"pres", U::pres, "mb"},    {"prec", U::prec, "in"},      {"cprec", U::cprec, "in"},
+    {"rhum", U::rhum, "%"},     {"mrhum", U::mrhum, "%"},     {"rhum1", U::rhum1, "%"},
+    {"rhum2", U::rhum2, "%"},   {"rhum3", U::rhum3, "%"},     {"vvel", U::vvel, "-ub/s"},
+    {"lift", U::lift, "dC"},    {"thick", U::thick, "m"},
+};
+
+// Forecast columns of an upper-air report that a forecast hour is looked
+// for in.
+constexpr int kUpperColumns = 9;
+
+const UpperVar* upper_var(const VAR_data* var) {
+    char name[VAR_NAME_LEN];
+    item_name(var, name, sizeof name);
+    for (const auto& u : kUpper)
+        if (stricmp(name, u.name) == 0) return &u;
+    return nullptr;
+}
+
+// Precipitation of columns 1 to 8 (hundredths of an inch) in inches, over
+// those whose hour lies above `start` and at most `end`; 0 when none.
+float upper_prec_sum(const MOSU_report* r, int start, int end) {
+    float sum = 0;
+    for (int i = 1; i <= 8; i++)
+        if (r->hour[i] > start && r->hour[i] <= end && r->prec[i] != kMiss) sum += r->prec[i] / 100.0f;
+    return sum;
+}
+
+// An accumulation over hours start to end: time code 4, start, end.
+bool accumulation(int time, int* start, int* end) {
+    if (time == kMiss || time / 1000000 != 4) return false;
+    *start = time % 1000000 / 1000;
+    *end = time % 1000;
+    return true;
+}
+
+int level_or_next(const int (*row)[4], int c) { return row[c][0] != kMiss ? row[c][0] : row[c][1]; }
+
+// ---- extended MOS ----
+
+enum class E { city, maxt, nmaxt, dmaxt, mint, nmint, dmint, wspd, pop12, pop24, pos, wx, cldcv };
+
+struct ExtendedVar {
+    const char* name;
+    E id;
+    const char* unit;
+};
+
+const ExtendedVar kExtended[] = {
+    {"city", E::city, ""},     {"temp", E::maxt, "F"},   {"maxt", E::maxt, "F"},   {"nmaxt", E::nmaxt, "F"},
+    {"dmaxt", E::dmaxt, "F"},  {"mint", E::mint, "F"},   {"nmint", E::nmint, "F"}, {"dmint", E::dmint, "F"},
+    {"wspd", E::wspd, "knt"},  {"pop12", E::pop12, "%"}, {"pop24", E::pop24, "%"}, {"pop", E::pop24, "%"},
+    {"pos", E::pos, "%"},      {"pos12", E::pos, "%"},   {"wx", E::wx, ""},        {"cldcv", E::cldcv, "%"},
+};
+
+const ExtendedVar* extended_var(const VAR_data* var) {
+    char name[VAR_NAME_LEN];
+    item_name(var, name, sizeof name);
+    for (const auto& e : kExtended)
+        if (stricmp(name, e.name) == 0) return &e;
+    return nullptr;
+}
+
+int difference(int a, int b) { return a == kMiss || b == kMiss ? kMiss : a - b; }
+
+void MOS_reset_data_module() { file_reads = 0; }
+ZOR_RESET_REGISTER(843, MOS_reset_data_module)
+
+}  // namespace
+
+// ---- surface ----
+
+int MOS_get_var(VAR_data* var) {
+    const SurfaceVar* sv = surface_var(var);
+    if (sv == nullptr || !sv->known) return 0;
+    if (var->units[0] == '\0') zor_strlcpy(var->units, sv->unit, sizeof var->units);
+    return 1;
+}
+
+int MOS_read_report(MOS_report* report, CTY_locate* data) {
+    note_file_start();
+    if (MOS_read(mos_plt::cvt_fd, report, 26, &file_reads) == -1) return -1;
+    file_reads++;
+    mos_plt::stat_num++;
+    bool found = false;
+    if (mos_plt::model == MOS_NGM) {
+        char kid[16];
+        std::snprintf(kid, sizeof kid, "K%s", report->id);
+        found = CTY_search(kid, data) == 1;
+    }
+    if (!found) found = CTY_search(report->id, data) == 1;
+    if (!found) {
+        MESS_print(0x10000000, "Not in database: %s\n", report->id);
+        return 0;
+    }
+    report->elev = data->el;
+    return by_priority(data);
+}
+
+int MOS_get_data(MOS_report* report, VAR_data* var, RAW_data* data) {
+    RAW_data_init_val(data);
+    const SurfaceVar* sv = surface_var(var);
+    if (sv == nullptr) return 1;
+    int result = 1;
+    if (sv->id == S::city) {
+        set_text(data, report->id);
+    } else {
+        const int c = column_of(report->hour, report->num, var->time);
+        if (c >= 0)
+            surface_value(report, *sv, c, data);
+        else
+            result = 0;  // the bulletin has no column for this hour
+    }
+    finish_units(var, data, sv->unit, is_wind_pair(sv->id));
+    return result;
+}
+
+// ---- upper air ----
+
+int MOSU_get_var(VAR_data* var) {
+    const UpperVar* uv = upper_var(var);
+    if (uv == nullptr) return 0;
+    if (var->units[0] == '\0') zor_strlcpy(var->units, uv->unit, sizeof var->units);
+    switch (uv->id) {
+        case U::pres: var->ltype = 102; break;
+        case U::cprec: var->time = 4000060; break;
+        case U::thick:
+            var->ltype = 101;
+            var->level = 100050;
+            break;
+        default: break;
+    }
+    return 1;
+}
+
+int MOSU_read_report(MOSU_report* report, CTY_locate* data) {
+    note_file_start();
+    if (MOSU_read(mos_plt::cvt_fd, report, 26, &file_reads) == -1) return -1;
+    file_reads++;
+    mos_plt::stat_num++;
+    char kid[16];
+    std::snprintf(kid, sizeof kid, "K%s", report->id);
+    if (CTY_search(kid, data) != 1) {
+        MESS_print(0xF0000000, "Not in database: %s\n", kid);
+        return 0;
+    }
+    return by_priority(data);
+}
+
+int MOSU_get_data(MOSU_report* report, VAR_data* var, RAW_data* data) {
+    RAW_data_init_val(data);
+    const UpperVar* uv = upper_var(var);
+    if (uv == nullptr) return 1;
+    float* v = data->value;
+    int start = 0, end = 0;
+    const bool acc = uv->id == U::prec && accumulation(var->time, &start, &end);
+    const int c = column_of(report->hour, kUpperColumns, var->time);
+    int result = 1;
+    if (uv->id == U::city) {
+        set_text(data, report->id);
+    } else if (acc) {
+        v[0] = upper_prec_sum(report, start, end);
+    } else if (uv->id == U::cprec) {
+        v[0] = upper_prec_sum(report, 0, 1000000);
+    } else if (c < 0) {
+        result = 0;  // the bulletin has no column for this hour
+    } else {
+        switch (uv->id) {
+            case U::temp: v[0] = as_float(level_or_next(report->t, c)); break;
+            case U::tempb: v[0] = as_float(report->t[c][0]); break;
+            case U::temp1: v[0] = as_float(report->t[c][1]); break;
+            case U::temp2: v[0] = as_float(report->t[c][2]); break;
+            case U::temp3: v[0] = as_float(report->t[c][3]); break;
+            case U::wdir: v[0] = as_float(report->dir[c]); break;
+            case U::wspd: v[0] = as_float(report->spd[c]); break;
+            case U::wind:
+                v[0] = as_float(report->dir[c]);
+                v[1] = as_float(report->spd[c]);
+                break;
+            case U::uwnd:
+            case U::vwnd:
+            case U::uwndg:
+            case U::vwndg: {
+                float dir = as_float(report->dir[c]);
+                if ((uv->id == U::uwndg || uv->id == U::vwndg) && dir != kMissF)
+                    dir = MAP_dir_adj(dir, data->x, data->y);
+                float u, vv;
+                wind_uv(dir, report->spd[c], &u, &vv);
+                v[0] = uv->id == U::uwnd || uv->id == U::uwndg ? u : vv;
+                break;
+            }
+            case U::pres: v[0] = as_float(report->psl[c]); break;
+            case U::prec:
+                if (report->prec[c] != kMiss) v[0] = report->prec[c] / 100.0f;
+                break;
+            case U::rhum: v[0] = as_float(level_or_next(report->rh, c)); break;
+            case U::mrhum: v[0] = as_float(report->rh[c][0]); break;
+            case U::rhum1: v[0] = as_float(report->rh[c][1]); break;
+            case U::rhum2: v[0] = as_float(report->rh[c][2]); break;
+            case U::rhum3: v[0] = as_float(report->rh[c][3]); break;
+            case U::vvel:
+                if (report->vert[c] != kMiss) v[0] = report->vert[c] / 10.0f;
+                break;
+            case U::lift: v[0] = as_float(report->li[c]); break;
+            case U::thick: v[0] = as_float(report->hght[c]); break;
+            default: break;
+        }
+    }
+    if (uv->id == U::vvel) {
+        var->ltype = 100;
+        var->level = 700;
+    }
+    finish_units(var, data, uv->unit, uv->id == U::wind);
+    return result;
+}
+
+// ---- extended ----
+
+int MOSM_get_var(VAR_data* var) {
+    const ExtendedVar* ev = extended_var(var);
+    if (ev == nullptr) return 0;
+    if (var->units[0] == '\0') zor_strlcpy(var->units, ev->unit, sizeof var->units);
+    return 1;
+}
+
+int MOSM_read_report(MOSM_report* report, CTY_locate* data) {
+    note_file_start();
+    if (MOSM_read(mos_plt::cvt_fd, report, 26, &file_reads) == -1) return -1;
+    file_reads++;
+    mos_plt::stat_num++;
+    if (CTY_search(report->id, data) != 1) {
+        MESS_print(0xF0000000, "Not in database: %s\n", report->id);
+        return 0;
+    }
+    return by_priority(data);
+}
+
+int MOSM_get_data(MOSM_report* report, VAR_data* var, RAW_data* data) {
+    RAW_data_init_val(data);
+    const ExtendedVar* ev = extended_var(var);
+    if (ev == nullptr) return 1;
+    int result = 1;
+    if (ev->id == E::city) {
+        set_text(data, report->id);
+    } else {
+        // Day index and half: hour h lies in day h / 24, first half; a whole
+        // number of days ends the day before, second half.
+        const int h = var->time == kMiss ? -1 : var->time % 1000;
+        int d = h / 24, half = 0;
+        if (h >= 0 && h % 24 == 0) {
+            d = h / 24 - 1;
+            half = 1;
+        }
+        if (h < 0 || d < 0 || d > 7) {
+            result = 0;
+        } else {
+            float* v = data->value;
+            char text[40] = "";
+            switch (ev->id) {
+                case E::maxt: v[0] = as_float(report->max[d]); break;
+                case E::nmaxt: v[0] = as_float(report->nmax[d]); break;
+                case E::dmaxt: v[0] = as_float(difference(report->max[d], report->nmax[d])); break;
+                case E::mint: v[0] = as_float(report->min[d]); break;
+                case E::nmint: v[0] = as_float(report->nmin[d]); break;
+                case E::dmint: v[0] = as_float(difference(report->min[d], report->nmin[d])); break;
+                case E::wspd: v[0] = as_float(report->w_spd[d][half]); break;
+                case E::pop12: v[0] = as_float(report->pop12[d][half]); break;
+                case E::pop24: v[0] = as_float(report->pop24[d]); break;
+                case E::pos: v[0] = as_float(report->pos12[d][half]); break;
+                case E::wx: MOSM_weather(report, d, text); break;
+                case E::cldcv:
+                    v[0] = as_float(report->cover[d][half]);
+                    if (report->cover[d][half] != kMiss) std::snprintf(text, sizeof text, "%d", report->cover[d][half]);
+                    break;
+                case E::city: break;
+            }
+            if (text[0] != '\0') set_text(data, text);
+        }
+    }
+    finish_units(var, data, ev->unit, false);
+    return result;
+}

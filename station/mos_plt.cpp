@@ -1,0 +1,358 @@
+// The MOS plot driver: one variable specification drawn for every
+// forecast time of the current list, one frame each, with the MOS data
+// source plugged into the station-data layer; the window's event
+// callback; the raw and grid output names of the resource `out_file`; the
+// bulletin file handle and date.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "bulletins/cty_tool.h"
+#include "bulletins/mos_read.h"
+#include "contour/cont.h"
+#include "foundation/date.h"
+#include "foundation/files.h"
+#include "foundation/flag.h"
+#include "foundation/mess.h"
+#include "foundation/reset_internal.h"
+#include "foundation/resrc.h"
+#include "foundation/zstring.h"
+#include "graphics/gks_loop.h"
+#include "graphics/gks_tool.h"
+#include "graphics/gks_x11.h"
+#include "grid/grd_read.h"
+#include "grid/grd_tool.h"
+#include "plot/map.h"
+#include "plot/maptran.h"
+#include "plot/plt_labl.h"
+#include "plot/plt_tool.h"
+#include "plot/region.h"
+#include "station/data.h"
+#include "station/data_plt.h"
+#include "station/mos_plt.h"
+#include "station/mos_plt_driver_internal.h"
+#include "station/mos_plt_internal.h"
+#include "station/mos_prompt.h"
+#include "station/object.h"
+#include "variables/var_tool.h"
+
+using mos_plt::cvt_fd;
+using mos_plt::file_date;
+
+namespace {
+
+// The one data-source record of the MOS plot and the report buffers of
+// the three kinds.
+DATA_info data;
+MOS_report mos_report;
+MOSU_report mosu_report;
+MOSM_report mosm_report;
+
+enum class Kind { SURFACE, UPPER_AIR, EXTENDED };
+
+struct ModelRow {
+    int code;
+    Kind kind;
+    int number;  // model number of the date labels
+};
+
+// Report kind and model number by MOS model code (flag 4).
+const ModelRow kModels[] = {
+    {2, Kind::SURFACE, 239},  {4, Kind::UPPER_AIR, 239}, {5, Kind::SURFACE, 278},  {6, Kind::EXTENDED, 278},
+    {7, Kind::SURFACE, 289},  {8, Kind::UPPER_AIR, 289}, {9, Kind::SURFACE, 290},  {10, Kind::UPPER_AIR, 290},
+    {11, Kind::SURFACE, 277}, {12, Kind::SURFACE, 279},  {13, Kind::SURFACE, 279},
+};
+
+// The operations of each kind, typed for the record's slots.
+int read_sfc(void* r, CTY_locate* s) { return MOS_read_report(static_cast<MOS_report*>(r), s); }
+int read_upa(void* r, CTY_locate* s) { return MOSU_read_report(static_cast<MOSU_report*>(r), s); }
+int read_ext(void* r, CTY_locate* s) { return MOSM_read_report(static_cast<MOSM_report*>(r), s); }
+int data_sfc(void* r, VAR_data* v, RAW_data* d) { return MOS_get_data(static_cast<MOS_report*>(r), v, d); }
+int data_upa(void* r, VAR_data* v, RAW_data* d) { return MOSU_get_data(static_cast<MOSU_report*>(r), v, d); }
+int data_ext(void* r, VAR_data* v, RAW_data* d) { return MOSM_get_data(static_cast<MOSM_report*>(r), v, d); }
+
+// Image words of `out_file` are the plot layer's dumps, no data output.
+bool skipped_word(const char* e) {
+    return stricmp(e, "none") == 0 || strnicmp(e, "gif", 3) == 0 || strnicmp(e, "png", 3) == 0 ||
+           strnicmp(e, "xwd", 3) == 0 || strnicmp(e, "img", 3) == 0;
+}
+
+bool starts(const char* e, const char* word) { return strnicmp(e, word, (int)std::strlen(word)) == 0; }
+
+// The naming convention an entry "<word><separator><name>" names: the
+// name, or the default when the entry is the bare word.
+std::string named_conv(const char* e, size_t word_len, const char* def) {
+    return std::strlen(e) > word_len + 1 ? std::string(e + word_len + 1) : std::string(def);
+}
+
+// Calls f with every `out_file` entry that names data output.
+template <typename F>
+void out_file_entries(F f) {
+    int n = 0;
+    char** v = nullptr;
+    if (RES_getvals("out_file", &n, &v) <= 0) return;
+    for (int i = 0; i < n; i++)
+        if (!skipped_word(v[i])) f(v[i]);
+    free_parsed_array(n, v);
+}
+
+// Sets the file-name keys of variable-table item i.
+void set_item_keys(int i) {
+    FILE_set_key('v', VAR_get_name(i));
+    FILE_set_key('l', VAR_get_level_key(i));
+    FILE_set_key('f', VAR_get_time_key(i));
+}
+
+// Loads the station table of the domain, each station with a text buffer.
+void load_stations(Domain* domain) {
+    CTY_data_size(RAW_VAR_STRING_LEN);
+    CTY_store("mos.cty", 3, domain, 7);
+}
+
+}  // namespace
+
+const DATA_info* MOS_get_data_info() { return &data; }
+
+int MOS_set_date(Date* datim) {
+    if (datim != nullptr)
+        file_date = *datim;
+    else
+        FILE_get_date(&file_date);
+    return 0;
+}
+
+int MOS_open_file(char* /*filename*/) {
+    MOS_close_file();
+    cvt_fd = MOS_open(&file_date);
+    if (cvt_fd < 0) {
+        cvt_fd = -1;
+        MESS_print(64, "MOS_open_file: Unable to open file:%s\n", FILE_get_filename(nullptr));
+        return 0;
+    }
+    return 1;
+}
+
+int MOS_rewind_file() {
+    if (cvt_fd != -1) MOS_rewind(cvt_fd);
+    return 0;
+}
+
+int MOS_close_file() {
+    if (cvt_fd != -1) MOS_close(cvt_fd);
+    cvt_fd = -1;
+    return 0;
+}
+
+int MOS_raw_out_file() {
+    FILE_set_name("mos_raw");
+    int taken = 0;
+    out_file_entries([&](const char* e) {
+        std::string conv = e;
+        if (starts(e, "zorb"))
+            conv = named_conv(e, 4, "mos_raw");
+        else if (starts(e, "zor") || starts(e, "raw"))
+            conv = named_conv(e, 3, "mos_raw");
+        FILE_set_name(conv.c_str());
+        taken = 1;
+    });
+    return taken;
+}
+
+int MOS_grd_out_file() {
+    FILE_set_name("mos_grd");
+    int type = 0;
+    bool taken = false;
+    out_file_entries([&](const char* e) {
+        std::string conv = e;
+        if (starts(e, "zorb")) {
+            conv = named_conv(e, 4, "mos_grd_zor");
+            type = 3;
+        } else if (starts(e, "zor")) {
+            conv = named_conv(e, 3, "mos_grd_zor");
+            type = 2;
+        } else if (starts(e, "cdf")) {
+            conv = named_conv(e, 3, "mos_grd_cdf");
+            type = 11;
+        }
+        FILE_set_name(conv.c_str());
+        taken = true;
+    });
+    if (taken && type == 0) type = 2;
+    if (type != 0) FLAG_set(FL_grid_kind, type);
+    return type;
+}
+
+int MOS_plot_param() {
+    // The MOS driver acts on no plot parameter of its own; the plot layer
+    // and the analysis read theirs.
+    int n = 0;
+    char** v = nullptr;
+    if (RES_getvals("plot_param", &n, &v) > 0) free_parsed_array(n, v);
+    return 0;
+}
+
+int MOS_grid_data(DATA_info* d) {
+    if (DATA_setup_grid(d)) {
+        OBJ_set_filter(1);
+        OBJ_set_rad_inf(3);
+        DATA_get_data(d);
+        DATA_object_analyze();
+    }
+    GRD_calc_var();
+    DATA_save_grid(d);
+    DATA_free();
+    return 0;
+}
+
+void MOS_callback(int type, char* str, float x, float y) {
+    (void)type;
+    if (str == nullptr) return;
+    PLT_print_values(str, x, y);
+    PLT_plot_zoom(str, x, y);
+    PLT_plot_resize(str, x, y);
+    CONT_flash_value(str, x, y);
+    if (std::strcmp(str, "s-Alt") != 0) return;
+    if (FILE_get_num_file() != 0 || VAR_get_num() != 1) return;
+    GRD_report* grid = GRD_get_grid(0);
+    // The values of the frame drawn last stay after an animation, which
+    // only marks the slots for the next analysis.
+    if (grid == nullptr || grid->grid == nullptr) {
+        MESS_print(64, "MOS_callback: no grid to save\n");
+        return;
+    }
+    // The naming convention of the bulletin is kept: the grid convention
+    // is chosen inside the bracket.
+    FILE_save_name_conv();
+    int ftype = MOS_grd_out_file();
+    if (ftype == 0) ftype = 2;
+    set_item_keys(0);
+    char name[FILE_NAME_LEN];
+    FILE_set_date(&file_date, name);
+    GRD_info info;
+    std::memset(&info, 0, sizeof info);
+    GRD_set_info(&info, &file_date, &data.domain);
+    GRD_save_file(name, grid, &info, ftype);
+    FILE_restore_name_conv();
+}
+
+int MOS_plot(Domain* domain) {
+    if (domain == nullptr) return 0;
+    const bool reentry = gchk_graphics() != 0;
+    if (reentry) {
+        PLT_reset(DOM_aspect(domain));
+    } else {
+        MOS_plot_param();
+        PLT_open(DOM_aspect(domain));
+        PLT_set_callback(MOS_callback);
+        PLT_set_zoom_func(MOS_plot);
+        PLT_set_resize_func(MOS_plot);
+    }
+    // Plotting off (plot type "none"): the grids are still made and saved.
+    const bool drawing = gchk_graphics() != 0;
+
+    MAP_setup(domain);
+    // The station positions are those of this domain: a zoom or a resize
+    // loads the table again.
+    if (reentry) {
+        CTY_clear_data(0);
+        CTY_clear();
+    }
+    load_stations(domain);
+    CTY_clear_data(1);
+
+    mos_plt::model = FLAG_get(FL_in_kind);
+    DATA_plot_init();
+
+    const ModelRow* row = nullptr;
+    for (const ModelRow& m : kModels)
+        if (m.code == mos_plt::model) row = &m;
+    const Kind kind = row != nullptr ? row->kind : Kind::SURFACE;
+    data.model = row != nullptr ? row->number : -9999;
+    data.date = file_date;
+    data.out_raw = MOS_raw_out_file;
+    data.out_grid = MOS_grd_out_file;
+    data.domain = *domain;
+    switch (kind) {
+        case Kind::SURFACE:
+            data.report = &mos_report;
+            data.get_var = MOS_get_var;
+            data.read_report = read_sfc;
+            data.get_data = data_sfc;
+            break;
+        case Kind::UPPER_AIR:
+            data.report = &mosu_report;
+            data.get_var = MOSU_get_var;
+            data.read_report = read_upa;
+            data.get_data = data_upa;
+            break;
+        case Kind::EXTENDED:
+            data.report = &mosm_report;
+            data.get_var = MOSM_get_var;
+            data.read_report = read_ext;
+            data.get_data = data_ext;
+            break;
+    }
+    data.rewind = MOS_rewind_file;
+    data.plot_data = nullptr;
+    data.grid_data = MOS_grid_data;
+    data.callback = MOS_callback;
+    MAP_fill_cont(0);
+
+    const int ntimes = MOS_get_num_times() > 0 ? MOS_get_num_times() : 1;
+    const bool frames = ntimes > 1;
+    for (int p = 0; p < ntimes; p++) {
+        if (drawing) GPH_trans(2);
+        if (frames && drawing) gselect_frame(gcreate_frame(p));
+        char filename[FILE_NAME_LEN];
+        FILE_set_date(&file_date, filename);
+        if (frames) {
+            int hour = -9999;
+            VAR_dec_time(MOS_get_time(p), &hour);
+            FLAG_setl(FL_fhour, hour);
+            VAR_setup(nullptr, MOS_get_variable());
+        }
+        MOS_open_file(filename);
+        if (drawing) {
+            DATA_new_frame();
+            DATA_map_underlay();
+        }
+        data.plot = p;
+        DATA_fit_grid(&data);
+        if (drawing) {
+            for (int i = 0; i < VAR_get_num(); i++) {
+                i = DATA_plot_grid(i, &data);
+                i = DATA_plot_raw(i, &data);
+                DATA_plot_map(i);
+            }
+            DATA_map_overlay();
+            PLT_labels();
+        }
+        MOS_close_file();
+        if (frames) {
+            if (drawing) gdisplay_frame(p);
+            DATA_new_grid();
+        }
+        if (drawing) PLT_dump(p);
+    }
+    if (frames && drawing) gset_looping(1);
+    if (reentry) return 0;
+
+    PLT_close();
+    for (int i = 0; i < VAR_get_num(); i++)
+        if (VAR_is_type_GRID(i)) GRD_free(GRD_get_grid(i));
+    CTY_clear_data(0);
+    CTY_clear();
+    return 0;
+}
+
+namespace {
+void MOS_reset_plot_module() {
+    MOS_close_file();
+    std::memset(&data, 0, sizeof data);
+    mos_plt::stat_num = 0;
+    mos_plt::model = 0;
+    DATE_init(&file_date);
+}
+}  // namespace
+
+ZOR_RESET_REGISTER(802, MOS_reset_plot_module)

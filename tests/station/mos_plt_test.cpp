@@ -1,0 +1,596 @@
+// The MOS plot driver: the output names of `out_file`, report kind and
+// model number per model code, one bulletin opening per frame, a missing
+// bulletin, the station table of a zoom; then zormos run as a user runs it
+// (synchronous form, every answer a resource, no standard input) on the
+// file devices and its own window, each output read by an outside tool.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bulletins/cty_read.h"
+#include "bulletins/cty_tool.h"
+#include "bulletins/mos_read.h"
+#include "foundation/files.h"
+#include "foundation/flag.h"
+#include "foundation/reset_internal.h"
+#include "foundation/resrc.h"
+#include "plot/maptran.h"
+#include "plot/plt_labl_internal.h"
+#include "plot/plt_tool.h"
+#include "plot/region.h"
+#include "station/mos_plt.h"
+#include "station/mos_plt_driver_internal.h"
+#include "station/mos_prompt.h"
+#include "tests/common/meta_records.h"
+#include "tests/common/picture.h"
+#include "tests/common/test_util.h"
+#include "tests/common/x_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kEtc = ZOR_SOURCE_DIR "/etc";
+const std::string kSample = ZOR_SOURCE_DIR "/data/sample/26121000.mos";
+
+// ---- the driver in this process, drawing into a metafile ----
+
+class Driver : public ::testing::Test {
+protected:
+    std::string dir;
+    std::vector<std::string> args;
+    std::vector<char*> argv;
+    Domain domain;
+
+    void SetUp() override {
+        ZOR_reset_all();
+        PLT_reset_module();
+        dir = zor_test::make_temp_dir("zor_mos_plt_");
+        ASSERT_FALSE(dir.empty());
+        setenv("zordefault", dir.c_str(), 1);
+        args = {"/usr/bin/zormos"};
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        static res_type keys[] = {RES_file_path, RES_device,   RES_model,    RES_out_file,     RES_raw_path,
+                                  RES_grid_path, RES_stat_prior, RES_time,   RES_variable,     RES_con_interval,
+                                  RES_batch,     RES_null};
+        static res_type pos[] = {RES_filenames, RES_null};
+        RES_init(1, argv.data(), keys, pos);
+        RES_put("file_path", kEtc.c_str());
+        RES_put("device", ("m," + dir + "/t.meta").c_str());
+        RES_put("model", "gfs");
+        RES_put("stat_prior", "7");
+        RES_put("con_interval", "5");
+    }
+    void TearDown() override {
+        ZOR_reset_all();
+        PLT_reset_module();
+        unsetenv("zordefault");
+        fs::remove_all(dir);
+    }
+    // Start-up as zormos does it, for the bulletin file and resources set.
+    void start(const std::string& file, const char* time, const char* variable) {
+        RES_put("filename", file.c_str());
+        if (time) RES_put("time", time);
+        RES_put("variable", variable);
+        MOS_in_file();
+        DOM_get_region(&domain, 4);
+        FILE_get_file("Enter the surface filename: ", nullptr);
+        MOS_set_date(nullptr);
+        ASSERT_EQ(MOS_prompt_time(), 1);
+        ASSERT_NE(MOS_prompt_variable(), 0);
+    }
+    zor_test::MetaFile meta() { return zor_test::read_meta(zor_test::slurp(dir + "/t.meta")); }
+};
+
+// The naming conventions and grid file types the `out_file` words select.
+TEST_F(Driver, OutFileWords) {
+    const struct {
+        const char* out_file;
+        int raw;
+        const char* raw_conv;  // part of the selected template
+        int type;
+        const char* grd_conv;
+    } cases[] = {
+        {"zor", 1, "_%v.raw", 2, "_%v.grd"},
+        {"zorb", 1, "_%v.raw", 3, "_%v.grd"},
+        {"zor_mine", 1, " mine ", 2, " mine "},
+        {"zorb_mine", 1, " mine ", 3, " mine "},
+        {"cdf", 1, " cdf ", 11, "_%v.grd"},
+        {"cdf_mine", 1, " cdf_mine ", 11, " mine "},
+        {"raw", 1, "_%v.raw", 2, " raw "},
+        {"other", 1, " other ", 2, " other "},
+        {"none", 0, "_%v.raw", 0, "_%v.grd"},
+        {"gif", 0, "_%v.raw", 0, "_%v.grd"},
+        {"png=t_%i.png", 0, "_%v.raw", 0, "_%v.grd"},
+        {"xwd", 0, "_%v.raw", 0, "_%v.grd"},
+        {"img", 0, "_%v.raw", 0, "_%v.grd"},
+        {"none,zorb,png", 1, "_%v.raw", 3, "_%v.grd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out_file);
+        FLAG_set(FL_grid_kind, -9999);
+        RES_put("out_file", c.out_file);
+        char conv[FILE_NAME_CONV_LEN];
+        EXPECT_EQ(MOS_raw_out_file(), c.raw);
+        FILE_get_name_conv(conv);
+        EXPECT_NE((std::string(conv) + " ").find(c.raw_conv), std::string::npos) << conv;
+        EXPECT_EQ(MOS_grd_out_file(), c.type);
+        FILE_get_name_conv(conv);
+        EXPECT_NE((std::string(conv) + " ").find(c.grd_conv), std::string::npos) << conv;
+        EXPECT_EQ(FLAG_get(FL_grid_kind), c.type != 0 ? c.type : -9999);
+    }
+}
+
+// Report kind and label model number by MOS model code.
+TEST_F(Driver, ReportKindAndModelNumber) {
+    start(kSample, "h24", "map");
+    using GetVar = int (*)(VAR_data*);
+    const struct {
+        int code;
+        GetVar kind;
+        int number;
+    } cases[] = {
+        {2, MOS_get_var, 239},  {4, MOSU_get_var, 239}, {5, MOS_get_var, 278},  {6, MOSM_get_var, 278},
+        {7, MOS_get_var, 289},  {8, MOSU_get_var, 289}, {9, MOS_get_var, 290},  {10, MOSU_get_var, 290},
+        {11, MOS_get_var, 277}, {12, MOS_get_var, 279}, {13, MOS_get_var, 279},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        FLAG_set(FL_in_kind, c.code);
+        EXPECT_EQ(MOS_plot(&domain), 0);
+        const DATA_info* d = MOS_get_data_info();
+        EXPECT_EQ(d->get_var, c.kind);
+        EXPECT_EQ(d->model, c.number);
+        EXPECT_EQ(d->grid_data, MOS_grid_data);
+        EXPECT_EQ(d->plot_data, nullptr);
+        EXPECT_EQ(d->date.day, 10);
+        EXPECT_EQ(d->date.hour, 0);
+    }
+}
+
+// Three forecast times: the bulletin is opened once per frame and every
+// frame is labelled with its own time.
+TEST_F(Driver, OneOpeningAndOneTimePerFrame) {
+    start(kSample, "h12,h24,h36", "temp::value");
+    long opened = MOS_get_open_count();
+    EXPECT_EQ(MOS_plot(&domain), 0);
+    EXPECT_EQ(MOS_get_open_count() - opened, 3);
+    EXPECT_EQ(MOS_get_data_info()->plot, 2);
+    std::string labels;
+    for (const auto& r : meta().all("TE")) labels += r.text + "\n";
+    for (const char* t : {"12 hour", "24 hour", "36 hour"}) EXPECT_NE(labels.find(t), std::string::npos) << labels;
+}
+
+// A bulletin that cannot be opened: a warning naming it, and a frame
+// without station values.
+TEST_F(Driver, MissingBulletinDrawsNoValues) {
+    start(dir + "/26121000.mos", "h24", "temp::value");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MOS_plot(&domain), 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("MOS_open_file: Unable to open file:" + dir + "/26121000.mos"), std::string::npos) << err;
+    for (const auto& r : meta().all("TE")) {
+        bool number = !r.text.empty() && r.text.find_first_not_of("-0123456789") == std::string::npos;
+        EXPECT_FALSE(number) << r.text;
+    }
+}
+
+// A zoom re-enters the driver with the new domain: the stations are
+// placed in the new domain's map units.
+TEST_F(Driver, ZoomPlacesStationsInTheNewDomain) {
+    start(kSample, "h24", "temp::value");
+    Domain zoom = domain;
+    zoom.clat = 45;
+    zoom.clon = -95;
+    zoom.nx = domain.nx / 3 + 1;
+    zoom.ny = domain.ny / 3 + 1;
+    zoom.dx = domain.dx / 2;
+    zoom.dy = domain.dy / 2;
+    ASSERT_EQ(PLT_open(DOM_aspect(&domain)), 0);
+    EXPECT_EQ(MOS_plot(&zoom), 0);  // a re-entry: the graphics are open
+    CTY_data where;
+    ASSERT_EQ(CTY_get("mos.cty", "KMSP", &where), 1);
+    float x, y;
+    MAP_setup(&zoom);
+    MAP_tran(where.lat, where.lon, &x, &y);
+    CTY_locate loc;
+    ASSERT_EQ(CTY_search("KMSP", &loc), 1);
+    EXPECT_NEAR(loc.x, x, 1e-3);
+    EXPECT_NEAR(loc.y, y, 1e-3);
+    PLT_close();
+    CTY_clear_data(0);
+    CTY_clear();
+}
+
+// ---- zormos as a child process ----
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+struct RunResult {
+    int status = -1;
+    std::string out, err;
+};
+
+// The metafile's records. A fill area of a multiple of four points ends
+// with the continuation indent, and the next record follows on that line.
+zor_test::MetaFile read_metafile(const std::string& path) {
+    std::istringstream in(zor_test::slurp(path));
+    std::string line, text;
+    while (std::getline(in, line)) {
+        size_t word = line.find_first_not_of(' ');
+        if (word != 0 && word != std::string::npos && std::isalpha(static_cast<unsigned char>(line[word])))
+            line.erase(0, word);
+        text += line + "\n";
+    }
+    return zor_test::read_meta(text);
+}
+
+// Runs zormos in dir with a clean environment and no standard input.
+RunResult zormos(const std::string& dir, const std::vector<std::string>& args, const std::string& display = "") {
+    std::string cmd = "cd " + quote(dir) + " && env -i PATH=/usr/bin:/bin HOME=" + quote(dir) +
+                      " ASAN_OPTIONS=detect_leaks=0";
+    if (!display.empty()) cmd += " DISPLAY=" + display;
+    cmd += " " + quote(zor_test::binary_dir() + "/zormos");
+    for (const auto& a : args) cmd += " " + quote(a);
+    cmd += " </dev/null >out.txt 2>err.txt";
+    RunResult r;
+    std::string ignored;
+    r.status = zor_test::run_command(cmd, &ignored);
+    r.out = zor_test::slurp(dir + "/out.txt");
+    r.err = zor_test::slurp(dir + "/err.txt");
+    return r;
+}
+
+// The bulletin's values of a row at a forecast hour, by station (a 00 UTC
+// GFS bulletin: the hour row counts the hours of the day).
+std::map<std::string, std::string> bulletin_row(const std::string& row, int fhour) {
+    std::map<std::string, std::string> out;
+    std::istringstream in(zor_test::slurp(kSample));
+    std::string line, id;
+    int col = -1;
+    while (std::getline(in, line)) {
+        std::istringstream w(line);
+        std::string first;
+        w >> first;
+        if (line.find("GFS MOS GUIDANCE") != std::string::npos) {
+            id = first;
+        } else if (first == "HR") {
+            int h, prev = -1, day = 0, k = 0;
+            col = -1;
+            while (w >> h) {
+                if (h <= prev) day++;
+                if (h + 24 * day == fhour) col = k;
+                prev = h;
+                k++;
+            }
+        } else if (first == row && col >= 0) {
+            std::string v;
+            for (int k = 0; k <= col && w >> v; k++) {
+            }
+            out[id] = std::to_string(std::stoi(v));
+        }
+    }
+    return out;
+}
+
+class Program : public ::testing::Test {
+protected:
+    std::string dir;
+    const std::vector<std::string> base = {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5"};
+    const std::string spec = "temp::cf,temp::value:ul,dewp::value:ll,wind::wbarb";
+
+    void SetUp() override {
+        ASSERT_TRUE(zor_test::exists(zor_test::binary_dir() + "/zormos"));
+        if (!zor_test::exists(kEtc + "/mos.cty") || !zor_test::exists(kEtc + "/zor.map"))
+            GTEST_SKIP() << "etc/mos.cty or etc/zor.map missing: run scripts/setup.sh";
+        dir = zor_test::make_temp_dir("zor_zormos_plot_");
+        ASSERT_FALSE(dir.empty());
+    }
+    void TearDown() override {
+        if (!dir.empty()) fs::remove_all(dir);
+    }
+    std::vector<std::string> with(std::vector<std::string> extra) {
+        std::vector<std::string> a = base;
+        a.insert(a.end(), extra.begin(), extra.end());
+        a.push_back(kSample);
+        return a;
+    }
+};
+
+// Every station value of the metafile is the bulletin's value, drawn at
+// its station; the grid and the raw file of -of zor read back.
+TEST_F(Program, MetafileValuesAtTheirStations) {
+    RunResult r = zormos(dir, with({"-va", spec, "-de", "m," + dir + "/t.meta"}));
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    zor_test::MetaFile m = read_metafile(dir + "/t.meta");
+    ASSERT_TRUE(m.header);
+    ASSERT_EQ(m.error, "");
+    std::vector<zor_test::MetaRecord> te = m.all("TE");
+
+    // Station positions in the plot domain, from the station table.
+    ZOR_reset_all();
+    RES_put("file_path", kEtc.c_str());
+    Domain d;
+    DOM_get_region(&d, 4);
+    MAP_setup(&d);
+    const auto temps = bulletin_row("TMP", 24), dews = bulletin_row("DPT", 24);
+    ASSERT_EQ(temps.size(), 12u);
+    for (const auto* row : {&temps, &dews}) {
+        for (const auto& [id, value] : *row) {
+            SCOPED_TRACE(id + " " + value);
+            CTY_data c;
+            ASSERT_EQ(CTY_get("mos.cty", id.c_str(), &c), 1);
+            float x, y;
+            MAP_tran(c.lat, c.lon, &x, &y);
+            int near = 0;
+            for (const auto& t : te)
+                if (t.text == value && std::hypot(t.points[0].first - x, t.points[0].second - y) < 1.0) near++;
+            EXPECT_EQ(near, 1);
+        }
+    }
+    // The analysis bands and the wind barbs were drawn too.
+    EXPECT_FALSE(m.all("FA").empty());
+    EXPECT_GE(m.all("PL").size(), 12u);
+
+    // Grid and raw output of -of zor, one station item.
+    RunResult g = zormos(dir, with({"-va", "temp::cf,temp::value", "-de", "m," + dir + "/g.meta", "-of", "zor", "-rp", dir,
+                              "-gp", dir}));
+    ASSERT_EQ(g.status, 0) << g.out << g.err;
+    std::string raw, grd;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        if (e.path().extension() == ".raw") raw = e.path();
+        if (e.path().extension() == ".grd") grd = e.path();
+    }
+    ASSERT_FALSE(raw.empty());
+    ASSERT_FALSE(grd.empty());
+    EXPECT_NE(grd.find("_24_temp"), std::string::npos) << grd;
+    std::string listing;
+    ASSERT_EQ(zor_test::run_command(zor_test::binary_dir() + "/tests/raw_list " + raw, &listing), 0);
+    for (const auto& [id, value] : temps) {
+        SCOPED_TRACE(id);
+        size_t at = listing.find(id);
+        ASSERT_NE(at, std::string::npos) << listing;
+        std::string line = listing.substr(at, listing.find('\n', at) - at);
+        EXPECT_NE(line.find("=" + value), std::string::npos) << line;
+    }
+}
+
+// PostScript and EPS pages read by Ghostscript: the picture inside the
+// page, the bands of the analysis in the plot area.
+TEST_F(Program, PostScriptAndEps) {
+    RunResult r = zormos(dir, with({"-va", spec, "-de", "p," + dir + "/t.ps,color"}));
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::string ps = zor_test::slurp(dir + "/t.ps");
+    ASSERT_GE(ps.size(), 6u);
+    EXPECT_EQ(ps.substr(ps.rfind("%%EOF")), "%%EOF\n");
+    zor_test::Picture pic;
+    ASSERT_TRUE(zor_test::read_ppm("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r36 -sOutputFile=- " + dir + "/t.ps",
+                                   &pic));
+    // Several colours beyond black and white: the bands.
+    std::map<int, int> colours;
+    for (int y = 0; y < pic.h; y++)
+        for (int x = 0; x < pic.w; x++) {
+            const unsigned char* p = pic.at(x, y);
+            colours[(p[0] << 16) | (p[1] << 8) | p[2]]++;
+        }
+    int big = 0;
+    for (const auto& [c, n] : colours)
+        if (c != 0 && c != 0xFFFFFF && n > 50) big++;
+    EXPECT_GE(big, 4);
+    std::string bbox;
+    zor_test::run_command("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox " + dir + "/t.ps 2>&1", &bbox);
+    float x0, y0, x1, y1;
+    ASSERT_EQ(std::sscanf(bbox.c_str(), "%%%%BoundingBox: %f %f %f %f", &x0, &y0, &x1, &y1), 4) << bbox;
+    EXPECT_GE(x0, 0);
+    EXPECT_GE(y0, 0);
+    EXPECT_LE(x1, 612);
+    EXPECT_LE(y1, 792);
+
+    RunResult e = zormos(dir, with({"-va", spec, "-de", "p," + dir + "/t.eps,eps"}));
+    ASSERT_EQ(e.status, 0) << e.out << e.err;
+    std::string eps = zor_test::slurp(dir + "/t.eps");
+    size_t at = eps.find("%%BoundingBox:");
+    ASSERT_NE(at, std::string::npos);
+    float ex0, ey0, ex1, ey1;
+    ASSERT_EQ(std::sscanf(eps.c_str() + at, "%%%%BoundingBox: %f %f %f %f", &ex0, &ey0, &ex1, &ey1), 4);
+    zor_test::run_command("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox " + dir + "/t.eps 2>&1", &bbox);
+    ASSERT_EQ(std::sscanf(bbox.c_str(), "%%%%BoundingBox: %f %f %f %f", &x0, &y0, &x1, &y1), 4) << bbox;
+    EXPECT_GE(x0 + 1, ex0);
+    EXPECT_GE(y0 + 1, ey0);
+    EXPECT_LE(x1, ex1 + 1);
+    EXPECT_LE(y1, ey1 + 1);
+}
+
+// The binary CGM elements of a file, walked by the element header of the
+// standard (class in bits 15-12, id in 11-5, length in 4-0; 31: a long
+// form whose next word holds the length in bits 14-0, bit 15 marking a
+// partition that goes on). Each element as class * 1000 + id; empty when
+// a length runs past the end.
+std::vector<int> cgm_elements(const std::string& b) {
+    std::vector<int> out;
+    size_t pos = 0;
+    auto word = [&](size_t at) { return (static_cast<unsigned char>(b[at]) << 8) | static_cast<unsigned char>(b[at + 1]); };
+    while (pos + 2 <= b.size()) {
+        int h = word(pos);
+        pos += 2;
+        size_t len = h & 31;
+        bool more = false;
+        do {
+            if (len == 31 || more) {
+                if (pos + 2 > b.size()) return {};
+                int l = word(pos);
+                pos += 2;
+                more = (l & 0x8000) != 0;
+                len = l & 0x7FFF;
+            }
+            pos += len + (len & 1);
+            if (pos > b.size()) return {};
+        } while (more);
+        out.push_back((h >> 12) * 1000 + ((h >> 5) & 127));
+    }
+    return out;
+}
+
+// CGM: a well-formed element stream from the begin to the end of the
+// metafile, with the picture's lines.
+TEST_F(Program, Cgm) {
+    RunResult r = zormos(dir, with({"-va", spec, "-de", "m," + dir + "/t.cgm,cgm"}));
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::vector<int> e = cgm_elements(zor_test::slurp(dir + "/t.cgm"));
+    ASSERT_GE(e.size(), 3u);
+    EXPECT_EQ(e.front(), 1);  // BEGIN METAFILE
+    EXPECT_EQ(e.back(), 2);   // END METAFILE
+    int lines = 0;
+    for (int k : e) lines += k == 4001;  // POLYLINE
+    EXPECT_GT(lines, 100);
+}
+
+// The window with three frames dumped as images: one file per frame, read
+// by pngcheck and ImageMagick, giftext, xwdtopnm.
+TEST_F(Program, WindowFramesAsImages) {
+    zor_test::Xvfb x;
+    if (!x.start("1280x1024x24")) GTEST_SKIP() << "no Xvfb";
+    const struct {
+        const char* param;
+        const char* file;
+        const char* check;
+    } cases[] = {
+        {"png=t_%i.png", "t_00.png", "pngcheck -q "},
+        {"gif=t_%i.gif", "t_00.gif", "giftext "},
+        {"xwd=t_%i.xwd", "t_00.xwd", "xwdtopnm "},
+        {"img=t_%i.img", "t_00.img", "test -s "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.param);
+        std::vector<std::string> a = {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h12,h24,h36", "-in", "5",
+                                      "-va", spec,  "-de", "x",   "-ge", "1000x800", "-ip", dir, "-pp", c.param,
+                                      kSample};
+        RunResult r = zormos(dir, a, x.name());
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        std::string f = dir + "/" + c.file, out;
+        EXPECT_EQ(zor_test::run_command(std::string(c.check) + f + " >/dev/null 2>&1", &out), 0);
+        if (std::string(c.file).find(".img") == std::string::npos) {
+            std::string size;
+            zor_test::run_command("/usr/bin/identify -format %wx%h " + f, &size);
+            EXPECT_EQ(size, "1000x800");
+        }
+        for (const char* other : {"01", "02"}) {
+            std::string o = f;
+            o.replace(o.find("00"), 2, other);
+            EXPECT_TRUE(zor_test::exists(o)) << o;
+        }
+    }
+    // Each frame its own picture.
+    EXPECT_GT(zor_test::image_diff(dir + "/t_00.png", dir + "/t_01.png"), 100);
+}
+
+// The window waits for the user: the title cycles through the frames,
+// "v-Alt" prints the values, "s-Alt" saves the grid, a shift-drag zooms
+// and Return ends the plot; the program then ends with status 0.
+TEST_F(Program, WindowEvents) {
+    zor_test::Xvfb x;
+    if (!x.start("1280x1024x24")) GTEST_SKIP() << "no Xvfb";
+    std::vector<std::string> a = {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h12,h24,h36", "-in", "5",
+                                  "-va", "temp::cf", "-de", "x", "-ge", "1000x800+0+0", "-gp", dir, kSample};
+    std::string cmd = "cd " + quote(dir) + " && env -i PATH=/usr/bin:/bin HOME=" + quote(dir) +
+                      " ASAN_OPTIONS=detect_leaks=0 DISPLAY=" + x.name() + " " +
+                      quote(zor_test::binary_dir() + "/zormos");
+    for (const auto& s : a) cmd += " " + quote(s);
+    cmd += " </dev/null >out.txt 2>err.txt; echo $? > status.txt";
+    FILE* child = popen(("(" + cmd + ") &").c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    pclose(child);
+
+    // The window shows up; its title runs through the frames.
+    std::string win, titles;
+    for (int i = 0; i < 200 && win.empty(); i++) {
+        x.run("xdotool search --onlyvisible --name zormos 2>/dev/null | head -n 1", &win);
+        if (win.empty()) usleep(100000);
+    }
+    ASSERT_FALSE(win.empty()) << zor_test::slurp(dir + "/err.txt");
+    while (!win.empty() && win.back() == '\n') win.pop_back();
+    for (int i = 0; i < 60; i++) {
+        std::string t;
+        x.run("xdotool getwindowname " + win, &t);
+        titles += t;
+        usleep(50000);
+    }
+    for (const char* f : {"[0]", "[1]", "[2]"}) EXPECT_NE(titles.find(f), std::string::npos) << titles;
+    // The screen shows the bands of the analysis.
+    std::string png = dir + "/screen.png";
+    ASSERT_TRUE(x.capture(png, 0, 0, 1000, 800));
+    zor_test::Picture pic;
+    ASSERT_TRUE(zor_test::read_ppm("/usr/bin/convert " + png + " ppm:-", &pic));
+    std::map<int, int> colours;
+    for (int y = 0; y < pic.h; y++)
+        for (int xx = 0; xx < pic.w; xx++) {
+            const unsigned char* p = pic.at(xx, y);
+            colours[(p[0] << 16) | (p[1] << 8) | p[2]]++;
+        }
+    int big = 0;
+    for (const auto& [c, n] : colours) big += n > 500;
+    EXPECT_GE(big, 5);
+
+    auto key = [&](const std::string& k) {
+        x.run("xdotool mousemove --window " + win + " 500 400 keydown Alt_L key " + k + " keyup Alt_L");
+        usleep(300000);
+    };
+    key("v");
+    // One variable: s-Alt saves its grid.
+    key("s");
+    // Zoom: a shift-drag across the middle; every frame is drawn again.
+    x.run("xdotool mousemove --window " + win + " 300 250 keydown Shift_L mousedown 1 mousemove --window " + win +
+          " 700 550 mouseup 1 keyup Shift_L");
+    usleep(1500000);
+    x.run("xdotool mousemove --window " + win + " 500 400 key Return");
+    std::string status;
+    for (int i = 0; i < 100 && status.empty(); i++) {
+        status = zor_test::slurp(dir + "/status.txt");
+        if (status.empty()) usleep(100000);
+    }
+    std::string out = zor_test::slurp(dir + "/out.txt"), err = zor_test::slurp(dir + "/err.txt");
+    EXPECT_EQ(status, "0\n") << out << err;
+    EXPECT_NE(out.find("New domain"), std::string::npos) << out;
+    bool grid = false;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().extension() == ".grd") grid = true;
+    EXPECT_TRUE(grid) << out << err;
+    EXPECT_NE(out.find("temp"), std::string::npos) << out;
+}
+
+// Failures a user meets, each with its message and status: batch mode
+// never asks the forecast time, no bulletin file, an invalid domain, no
+// display for the window.
+TEST_F(Program, FailureStatuses) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* said;
+    } cases[] = {
+        {{"-ba", "-fp", kEtc, "-mo", "gfs", "-va", "temp", kSample}, 1, "-ft"},
+        {{"-ba", "-fp", kEtc, "-dp", "/nonexistent", "-mo", "gfs", "-ft", "h24"}, 10, ""},
+        {{"-fp", kEtc, "-pd", "nonsense", "-ft", "h24", "-va", "temp", kSample}, 43, "Invalid domain"},
+        {{"-fp", kEtc, "-mo", "gfs", "-ft", "h24", "-va", "temp", "-de", "x", kSample}, 4, "GPH_begin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[c.args.size() - 2]);
+        RunResult r = zormos(dir, c.args);
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        EXPECT_NE((r.out + r.err).find(c.said), std::string::npos) << r.out << r.err;
+    }
+}
+
+}  // namespace

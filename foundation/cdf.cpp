@@ -14,7 +14,7 @@
 #include "foundation/cdf_internal.h"
 #include "foundation/reset_internal.h"
 
-#include <netcdf.h>
+#include "foundation/cdf_load.h"
 
 #include <cfloat>
 #include <climits>
@@ -34,7 +34,7 @@ int ndim = 0;
 // The library's default error mode ends the process on the first failure.
 // Every entry point clears the fatal bit before it reaches the library, so
 // the wrapper's callers always get a status back.
-void lib_ready() { ncopts &= ~NC_FATAL; }
+void lib_ready() { zor_ncopts_set(zor_ncopts_get() & ~NC_FATAL); }
 
 bool no_data(int var) { return fd == -1 || var == -1; }
 
@@ -135,7 +135,7 @@ void store(unsigned char* p, nc_type t, double v) {
 // index vector cannot address (more than CDF_MAX_DIM dimensions) and for
 // types the wrapper does not move.
 bool var_shape(int var, nc_type* type, int* nd) {
-    if (ncvarinq(fd, var, nullptr, type, nd, nullptr, nullptr) == -1) return false;
+    if (zor_ncvarinq(fd, var, nullptr, type, nd, nullptr, nullptr) == -1) return false;
     return *nd >= 0 && *nd <= CDF_MAX_DIM && type_size(*type) > 0;
 }
 
@@ -154,7 +154,7 @@ bool get1(int var, double* out) {
     int nd;
     if (!var_shape(var, &t, &nd)) return false;
     unsigned char buf[8] = {};
-    if (ncvarget1(fd, var, start, buf) == -1) return false;
+    if (zor_ncvarget1(fd, var, start, buf) == -1) return false;
     *out = load(buf, t);
     return true;
 }
@@ -167,7 +167,7 @@ int put1(int var, double v) {
     if (!var_shape(var, &t, &nd)) return -1;
     unsigned char buf[8] = {};
     store(buf, t, v);
-    return ncvarput1(fd, var, start, buf);
+    return zor_ncvarput1(fd, var, start, buf);
 }
 
 // Whether memory of external type `have` can stand for the caller's type
@@ -187,11 +187,11 @@ int get_array(int var, T* array, nc_type want) {
     nc_type t;
     int nd;
     if (!var_shape(var, &t, &nd)) return -1;
-    if (same_layout(t, want)) return ncvarget(fd, var, start, count, array) == -1 ? -1 : 0;
+    if (same_layout(t, want)) return zor_ncvarget(fd, var, start, count, array) == -1 ? -1 : 0;
     size_t n = slab_size(nd);
     size_t sz = type_size(t);
     std::vector<unsigned char> tmp(n * sz + 1);
-    if (ncvarget(fd, var, start, count, tmp.data()) == -1) return -1;
+    if (zor_ncvarget(fd, var, start, count, tmp.data()) == -1) return -1;
     for (size_t i = 0; i < n; i++) {
         double v = load(tmp.data() + i * sz, t);
         if constexpr (std::is_same_v<T, float>)
@@ -212,12 +212,12 @@ int put_array(int var, const T* array, nc_type have) {
     nc_type t;
     int nd;
     if (!var_shape(var, &t, &nd)) return -1;
-    if (same_layout(t, have)) return ncvarput(fd, var, start, count, array);
+    if (same_layout(t, have)) return zor_ncvarput(fd, var, start, count, array);
     size_t n = slab_size(nd);
     size_t sz = type_size(t);
     std::vector<unsigned char> tmp(n * sz + 1);
     for (size_t i = 0; i < n; i++) store(tmp.data() + i * sz, t, static_cast<double>(array[i]));
-    return ncvarput(fd, var, start, count, tmp.data());
+    return zor_ncvarput(fd, var, start, count, tmp.data());
 }
 
 // A text variable addressed by the position plus one trailing dimension:
@@ -235,7 +235,7 @@ bool str_var(int var) {
 int def_var_ids(const char* name, nc_type type, int n, const int* dims) {
     lib_ready();
     if (name == nullptr) return -1;
-    return ncvardef(fd, name, type, n, dims);
+    return zor_ncvardef(fd, name, type, n, dims);
 }
 
 int def_shaped(const char* name, nc_type type) {
@@ -247,7 +247,7 @@ int def_shaped(const char* name, nc_type type) {
 
 int put_att(int id, const char* name, nc_type type, int len, const void* data) {
     lib_ready();
-    return ncattput(fd, id, name, type, len, data);
+    return zor_ncattput(fd, id, name, type, len, data);
 }
 
 int put_text_att(int id, const char* name, const char* text) {
@@ -275,7 +275,7 @@ int CDF_open(const char* filename, int access) {
         fd = -1;
         return fd;
     }
-    int id = access == 0 ? ncopen(filename, NC_NOWRITE) : nccreate(filename, NC_CLOBBER);
+    int id = access == 0 ? zor_ncopen(filename, NC_NOWRITE) : zor_nccreate(filename, NC_CLOBBER);
     fd = id < 0 ? -1 : id;
     return fd;
 }
@@ -286,18 +286,18 @@ int CDF_set_fd(int val) {
 }
 
 int CDF_print_errors(int val) {
-    ncopts = val == 1 ? NC_VERBOSE : 0;
+    zor_ncopts_set(val == 1 ? NC_VERBOSE : 0);
     return 0;
 }
 
 int CDF_end_def() {
     lib_ready();
-    return ncendef(fd);
+    return zor_ncendef(fd);
 }
 
 int CDF_close() {
     lib_ready();
-    return ncclose(fd);
+    return zor_ncclose(fd);
 }
 
 // ---- definitions ----
@@ -305,7 +305,7 @@ int CDF_close() {
 int CDF_def_dim(const char* name, int size) {
     lib_ready();
     if (name == nullptr || size < 0) return -1;
-    return ncdimdef(fd, name, size == 0 ? NC_UNLIMITED : size);
+    return zor_ncdimdef(fd, name, size == 0 ? NC_UNLIMITED : size);
 }
 
 int CDF_set_shape(int num, ...) {
@@ -367,7 +367,7 @@ int CDF_put_long_fill_att(int id, long val) {
 int CDF_get_dim(const char* name) {
     lib_ready();
     if (name == nullptr) return -1;
-    int id = ncdimid(fd, name);
+    int id = zor_ncdimid(fd, name);
     return id < 0 ? -1 : id;
 }
 
@@ -375,25 +375,25 @@ int CDF_get_dim_size(int dim) {
     lib_ready();
     if (dim == -1) {
         int unlim = -1;
-        if (ncinquire(fd, nullptr, nullptr, nullptr, &unlim) == -1 || unlim < 0) return -1;
+        if (zor_ncinquire(fd, nullptr, nullptr, nullptr, &unlim) == -1 || unlim < 0) return -1;
         dim = unlim;
     }
     long len = 0;
-    if (ncdiminq(fd, dim, nullptr, &len) == -1) return -1;
+    if (zor_ncdiminq(fd, dim, nullptr, &len) == -1) return -1;
     return static_cast<int>(len);
 }
 
 int CDF_get_var(const char* name) {
     lib_ready();
     if (name == nullptr) return -1;
-    int id = ncvarid(fd, name);
+    int id = zor_ncvarid(fd, name);
     return id < 0 ? -1 : id;
 }
 
 int CDF_get_glob_att(const char* name, char* value) {
     lib_ready();
     if (name == nullptr || value == nullptr) return -1;
-    return ncattget(fd, NC_GLOBAL, name, value);
+    return zor_ncattget(fd, NC_GLOBAL, name, value);
 }
 
 long CDF_get_att_long(int var, const char* name) {
@@ -401,9 +401,9 @@ long CDF_get_att_long(int var, const char* name) {
     if (name == nullptr) return -9999;
     nc_type t;
     int len = 0;
-    if (ncattinq(fd, var, name, &t, &len) == -1 || len < 1 || t == NC_CHAR || type_size(t) == 0) return -9999;
+    if (zor_ncattinq(fd, var, name, &t, &len) == -1 || len < 1 || t == NC_CHAR || type_size(t) == 0) return -9999;
     std::vector<unsigned char> buf(static_cast<size_t>(len) * type_size(t) + 1);
-    if (ncattget(fd, var, name, buf.data()) == -1) return -9999;
+    if (zor_ncattget(fd, var, name, buf.data()) == -1) return -9999;
     return clamp_int(load(buf.data(), t), INT_MIN, INT_MAX);
 }
 
@@ -414,9 +414,9 @@ int CDF_get_att_text(int var, const char* name, char* str, int len) {
     if (name == nullptr) return 0;
     nc_type t;
     int n = 0;
-    if (ncattinq(fd, var, name, &t, &n) == -1 || t != NC_CHAR || n < 0) return 0;
+    if (zor_ncattinq(fd, var, name, &t, &n) == -1 || t != NC_CHAR || n < 0) return 0;
     std::vector<char> buf(static_cast<size_t>(n) + 1);
-    if (ncattget(fd, var, name, buf.data()) == -1) return 0;
+    if (zor_ncattget(fd, var, name, buf.data()) == -1) return 0;
     buf[static_cast<size_t>(n)] = '\0';
     size_t k = std::strlen(buf.data());
     if (k > static_cast<size_t>(len) - 1) k = static_cast<size_t>(len) - 1;
@@ -430,7 +430,7 @@ int CDF_get_glob_att_len(const char* name) {
     if (name == nullptr) return -1;
     nc_type type;
     int len = 0;
-    if (ncattinq(fd, NC_GLOBAL, name, &type, &len) == -1) return -1;
+    if (zor_ncattinq(fd, NC_GLOBAL, name, &type, &len) == -1) return -1;
     return len;
 }
 
@@ -479,7 +479,7 @@ int CDF_put_str(int var, const char* str) {
     if (str == nullptr || !str_var(var)) return -1;
     start[ndim] = 0;
     count[ndim] = static_cast<long>(std::strlen(str)) + 1;
-    return ncvarput(fd, var, start, count, str);
+    return zor_ncvarput(fd, var, start, count, str);
 }
 
 float CDF_get_float(int var) {
@@ -524,7 +524,7 @@ int CDF_get_str(int var, int len, char* str) {
     if (!str_var(var)) return 0;
     start[ndim] = 0;
     count[ndim] = len;
-    if (ncvarget(fd, var, start, count, str) == -1) {
+    if (zor_ncvarget(fd, var, start, count, str) == -1) {
         str[0] = '\0';
         return 0;
     }

@@ -6,7 +6,7 @@
 // The layout is checked when its header is read, so that a record read
 // never asks the library for something the file cannot give; problems are
 // reported once, naming the file, while the library itself stays quiet.
-#include <netcdf.h>
+#include "foundation/cdf_load.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -144,7 +144,7 @@ bool has_shape(int fd, int id, const int* dims, int nd, bool text) {
     nc_type t;
     int n = 0;
     int got[NC_MAX_VAR_DIMS];
-    if (ncvarinq(fd, id, nullptr, &t, &n, got, nullptr) == -1 || n != nd) return false;
+    if (zor_ncvarinq(fd, id, nullptr, &t, &n, got, nullptr) == -1 || n != nd) return false;
     if ((t == NC_CHAR) != text) return false;
     for (int i = 0; i < nd; i++)
         if (got[i] != dims[i]) return false;
@@ -159,7 +159,7 @@ int refuse_header(const GRD_file* gf, const char* what) {
 int own_getinfo(GRD_file* gf, GRD_cdf_state* st, GRD_info* info, int grid_dim) {
     const int fd = gf->fd;
     long records = 0;
-    ncdiminq(fd, grid_dim, nullptr, &records);
+    zor_ncdiminq(fd, grid_dim, nullptr, &records);
     gf->max_num = records;
     gf->itype = 0;
 
@@ -167,9 +167,9 @@ int own_getinfo(GRD_file* gf, GRD_cdf_state* st, GRD_info* info, int grid_dim) {
     if (gt == -9999) return refuse_header(gf, "No grid_type attribute");
     const int x_dim = CDF_get_dim("x"), y_dim = CDF_get_dim("y"), s_dim = CDF_get_dim("string_len");
     if (x_dim < 0 || y_dim < 0 || s_dim < 0) return refuse_header(gf, "Dimension x, y or string_len missing");
-    ncdiminq(fd, x_dim, nullptr, &st->x_len);
-    ncdiminq(fd, y_dim, nullptr, &st->y_len);
-    ncdiminq(fd, s_dim, nullptr, &st->str_len);
+    zor_ncdiminq(fd, x_dim, nullptr, &st->x_len);
+    zor_ncdiminq(fd, y_dim, nullptr, &st->y_len);
+    zor_ncdiminq(fd, s_dim, nullptr, &st->str_len);
     if (st->x_len < 1 || st->y_len < 1 || st->str_len < 1)
         return refuse_header(gf, "Dimension x, y or string_len empty");
 
@@ -291,12 +291,12 @@ int cdf_read(GRD_file* gf, GRD_report* grd, int rep_type, int* grdnum) {
 // ---- own layout: header and records out ----
 
 bool put_text_att(int fd, int id, const char* name, const char* text) {
-    return ncattput(fd, id, name, NC_CHAR, static_cast<int>(std::strlen(text)), text) != -1;
+    return zor_ncattput(fd, id, name, NC_CHAR, static_cast<int>(std::strlen(text)), text) != -1;
 }
 
 bool put_short_att(int fd, const char* name, int value) {
     const short s = static_cast<short>(value < -32768 ? -32768 : value > 32767 ? 32767 : value);
-    return ncattput(fd, NC_GLOBAL, name, NC_SHORT, 1, &s) != -1;
+    return zor_ncattput(fd, NC_GLOBAL, name, NC_SHORT, 1, &s) != -1;
 }
 
 int cdf_putinfo(GRD_file* gf, GRD_info* info) {

@@ -3,7 +3,7 @@
 // numbered over time and level, each grid's identity, projection and date,
 // and its rows turned so that the first row of the array is the northern
 // one.
-#include <netcdf.h>
+#include "foundation/cdf_load.h"
 
 #include <cctype>
 #include <cmath>
@@ -88,7 +88,7 @@ int rank_of(int fd, int id, int* dims = nullptr) {
     if (id < 0) return -1;
     int nd = 0;
     int d[NC_MAX_VAR_DIMS];
-    if (ncvarinq(fd, id, nullptr, nullptr, &nd, d, nullptr) == -1 || nd < 0 || nd > CDF_MAX_DIM) return -1;
+    if (zor_ncvarinq(fd, id, nullptr, nullptr, &nd, d, nullptr) == -1 || nd < 0 || nd > CDF_MAX_DIM) return -1;
     if (dims != nullptr) std::memcpy(dims, d, sizeof(int) * static_cast<size_t>(nd));
     return nd;
 }
@@ -130,7 +130,7 @@ std::string first_text(int fd, int id, int max) {
     const int nd = rank_of(fd, id, dims);
     if (nd < 1) return "";
     long len = 0;
-    ncdiminq(fd, dims[nd - 1], nullptr, &len);
+    zor_ncdiminq(fd, dims[nd - 1], nullptr, &len);
     long p[CDF_MAX_DIM] = {};
     set_pos(nd - 1, p);
     std::vector<char> buf(static_cast<size_t>(max) + 1, '\0');
@@ -215,7 +215,7 @@ bool open_variable(GRD_file* gf, GRD_cdf_state* st, int idx) {
     char name[NC_MAX_NAME + 1] = "";
     int nd = 0;
     int dims[NC_MAX_VAR_DIMS];
-    if (ncvarinq(fd, id, name, nullptr, &nd, dims, nullptr) == -1) return false;
+    if (zor_ncvarinq(fd, id, name, nullptr, &nd, dims, nullptr) == -1) return false;
     if (nd > CDF_MAX_DIM) {
         MESS_print(0xC0, "GRD_read: Variable %s has more than %d dimensions in grid file: %s\n", name, CDF_MAX_DIM,
                    GRD_cdf_name(gf));
@@ -294,13 +294,13 @@ int GRD_cdf_model_getinfo(GRD_file* gf, GRD_cdf_state* st, GRD_info* info) {
         gf->*(d.dim) = CDF_get_dim(d.first);
         if (gf->*(d.dim) < 0) gf->*(d.dim) = CDF_get_dim(d.second);
         long len = 0;
-        if (gf->*(d.dim) >= 0 && ncdiminq(fd, gf->*(d.dim), nullptr, &len) != -1) gf->*(d.size) = len;
+        if (gf->*(d.dim) >= 0 && zor_ncdiminq(fd, gf->*(d.dim), nullptr, &len) != -1) gf->*(d.size) = len;
     }
     const char* env = std::getenv("GRIDVAR");
     zor_strlcpy(gf->var_nm, env != nullptr ? env : "", sizeof gf->var_nm);
 
     int nvars = 0;
-    ncinquire(fd, nullptr, &nvars, nullptr, nullptr);
+    zor_ncinquire(fd, nullptr, &nvars, nullptr, nullptr);
     const int chosen = gf->var_nm[0] != '\0' ? CDF_get_var(gf->var_nm) : -1;
     gf->var_num = 0;
     if (chosen >= 0) {
@@ -310,7 +310,7 @@ int GRD_cdf_model_getinfo(GRD_file* gf, GRD_cdf_state* st, GRD_info* info) {
     }
     for (int id = 0; id < nvars; id++) {
         char name[NC_MAX_NAME + 1] = "";
-        if (ncvarinq(fd, id, name, nullptr, nullptr, nullptr, nullptr) == -1) continue;
+        if (zor_ncvarinq(fd, id, name, nullptr, nullptr, nullptr, nullptr) == -1) continue;
         MESS_print(0x20000000, "VAR: %d %s\n", id, name);
         if (id == chosen || gf->var_num >= GRD_CDF_MAX_VARS) continue;
         const int code = code_of(id, name);

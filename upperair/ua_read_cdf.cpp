@@ -1,7 +1,7 @@
 // Upper-air netCDF files: type 11 (record dimension "station", knots and
 // feet) and type 12 (record dimension "report", metres per second and
 // metres, upper-case level variable names), through the netCDF wrapper.
-#include <netcdf.h>
+#include "foundation/cdf_load.h"
 
 #include <algorithm>
 #include <cstring>
@@ -176,7 +176,7 @@ int UPA_cdf_kind(const char* filename) {
     int type = -1;
     if (fd >= 0) {
         type = CDF_get_dim("station") >= 0 ? 11 : 12;
-        ncclose(fd);
+        zor_ncclose(fd);
     }
     CDF_print_errors(1);
     CDF_set_fd(saved);
@@ -377,5 +377,5 @@ int UPA_cdf_write(int cdf_fd, int type, const UPA_report* r, int n) {
 
 int UPA_cdf_close(int cdf_fd) {
     forget_file();
-    return ncclose(cdf_fd) == -1 ? -1 : 0;
+    return zor_ncclose(cdf_fd) == -1 ? -1 : 0;
 }

@@ -321,3 +321,23 @@ TEST_F(CdfTest, ErrorModeIsNeverFatal) {
 }
 
 }  // namespace
+
+namespace {
+
+// The library is loaded at the first netCDF call, once per process, so the
+// child runs this test alone in a fresh process.
+TEST_F(CdfTest, MissingLibraryFailsEveryCallWithAMessage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string nc = path("made.nc");
+    EXPECT_EXIT(
+        {
+            setenv("ZOR_NETCDF_LIB", "/nonexistent_zor_dir/libnetcdf.so", 1);
+            CDF_print_errors(1);
+            bool failed = CDF_open(nc.c_str(), 1) == -1 && CDF_open(nc.c_str(), 0) == -1 && CDF_close() == -1 &&
+                          CDF_def_dim("x", 2) == -1 && !std::filesystem::exists(nc);
+            std::exit(failed ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "netCDF library not available: /nonexistent_zor_dir/libnetcdf.so");
+}
+
+}  // namespace

@@ -154,6 +154,15 @@ void fill_poly(const Poly& p) {
 // Fills the part of the cell where lower <= z <= upper; a bound that the
 // cell does not cross is not clipped.
 void fill_band(float lower, bool clip_lower, float upper, bool clip_upper) {
+    if (!clip_lower && !clip_upper) {
+        // The whole cell, as the ring c0, c1, c3, c2 closed; most cells of a
+        // fine grid lie in one band, so this path skips the polygon copies.
+        Gpt pts[5];
+        for (int k = 0; k < 4; k++) pts[k] = Gpt{cx[ring_corner[k]], cy[ring_corner[k]]};
+        pts[4] = pts[0];
+        CONT_draw_lines(15, 5, pts);
+        return;
+    }
     Poly ring;
     ring.n = 4;
     for (int k = 0; k < 4; k++) {

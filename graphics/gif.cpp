@@ -31,6 +31,10 @@ constexpr M_type kDebug = 0xF0000000;
 
 int use_inter = 0;
 int trans = 0;
+// Palette indices of the image being written, kept from one write to the
+// next (a looping display writes one file per frame) so that writing
+// allocates no new buffer of the image's size each time.
+std::vector<unsigned char> indices;
 
 // ---- decoder ----
 
@@ -186,39 +190,18 @@ public:
         clear_table();
     }
 
-    void encode(const unsigned char* px, size_t n) {
-        if (n == 0) {
+    // Codes the first width indices of the given rows of base (lines
+    // stride bytes apart), in the order the rows are listed.
+    void encode(const unsigned char* base, size_t stride, int width, const std::vector<int>& rows) {
+        if (width <= 0 || rows.empty()) {
             out_code(end_);
             return;
         }
-        int prefix = px[0];
-        for (size_t k = 1; k < n; ++k) {
-            int c = px[k];
-            int key = prefix + c * kTable;
-            int slot = prefix ^ (c << 4);
-            int found = -1;
-            if (slots_[slot].key == key) {
-                found = slots_[slot].code;
-            } else {
-                for (int nd = slots_[slot].next; nd >= 0; nd = nodes_[nd].next)
-                    if (nodes_[nd].key == key) {
-                        found = nodes_[nd].code;
-                        break;
-                    }
-            }
-            if (found >= 0) {
-                prefix = found;
-                continue;
-            }
-            out_code(prefix);
-            prefix = c;
-            if (next_ >= kTable || used_nodes_ >= kTable) {
-                clear_table();
-            } else if (slots_[slot].key == -1) {
-                slots_[slot] = {key, next_++, slots_[slot].next};
-            } else {
-                nodes_[used_nodes_] = {key, next_++, slots_[slot].next};
-                slots_[slot].next = used_nodes_++;
+        int prefix = base[static_cast<size_t>(rows[0]) * stride];
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const unsigned char* line = base + static_cast<size_t>(rows[r]) * stride;
+            for (int i = r == 0 ? 1 : 0; i < width; ++i) {
+                code_pixel(line[i], prefix);
             }
         }
         out_code(prefix);
@@ -226,6 +209,37 @@ public:
     }
 
 private:
+    // Extends the string of prefix by index c, emitting prefix when the
+    // longer string has no code yet.
+    void code_pixel(int c, int& prefix) {
+        int key = prefix + c * kTable;
+        int slot = prefix ^ (c << 4);
+        int found = -1;
+        if (slots_[slot].key == key) {
+            found = slots_[slot].code;
+        } else {
+            for (int nd = slots_[slot].next; nd >= 0; nd = nodes_[nd].next)
+                if (nodes_[nd].key == key) {
+                    found = nodes_[nd].code;
+                    break;
+                }
+        }
+        if (found >= 0) {
+            prefix = found;
+            return;
+        }
+        out_code(prefix);
+        prefix = c;
+        if (next_ >= kTable || used_nodes_ >= kTable) {
+            clear_table();
+        } else if (slots_[slot].key == -1) {
+            slots_[slot] = {key, next_++, slots_[slot].next};
+        } else {
+            nodes_[used_nodes_] = {key, next_++, slots_[slot].next};
+            slots_[slot].next = used_nodes_++;
+        }
+    }
+
     void clear_table() {
         out_code(clear_);
         for (auto& s : slots_) s = {-1, 0, -1};
@@ -292,6 +306,7 @@ std::vector<int> row_order(int height, bool interlaced) {
 void gif_reset_module() {
     use_inter = 0;
     trans = 0;
+    std::vector<unsigned char>().swap(indices);
 }
 
 int GIF_interlace(int val) {
@@ -464,7 +479,8 @@ void GIF_reduce(const IMG_report* image, std::vector<GIF_entry>& pal, std::vecto
     pal.clear();
     *trans_ind = -1;
     const int per_line = img_line_pixels(image);
-    idx.assign(static_cast<size_t>(std::max(per_line, 0)) * std::max(image->height, 0), 0);
+    // Every index is written below: no need to clear them first.
+    idx.resize(static_cast<size_t>(std::max(per_line, 0)) * std::max(image->height, 0));
     int shift[3] = {0, 0, 0}, bits[3] = {0, 0, 0};
     if (image->color_type == 0) {
         const unsigned int masks[3] = {image->red, image->grn, image->blu};
@@ -543,7 +559,8 @@ int GIF_write(const char* filename, IMG_report* image) {
     File file(raw);
     FILE* f = file.get();
     std::vector<GIF_entry> pal;
-    std::vector<unsigned char> idx;
+    std::vector<unsigned char>& idx = indices;
+    idx.clear();
     int trans_ind = -1;
     const int width = std::max(image->width, 0), height = std::max(image->height, 0);
     if (image->data != nullptr) GIF_reduce(image, pal, idx, &trans_ind);
@@ -582,16 +599,16 @@ int GIF_write(const char* filename, IMG_report* image) {
     desc[10] = static_cast<unsigned char>(code_size);
     std::fwrite(desc, 1, 11, f);
 
-    // Pixels in the order they are stored.
-    std::vector<unsigned char> seq(static_cast<size_t>(width) * height);
-    if (!idx.empty()) {
-        const std::vector<int> rows = row_order(height, use_inter != 0);
-        for (size_t r = 0; r < rows.size(); ++r)
-            std::memcpy(seq.data() + r * width, idx.data() + static_cast<size_t>(rows[r]) * per_line,
-                        static_cast<size_t>(std::min(width, per_line)));
-    }
+    // Rows in the order they are stored. A record without pixels codes
+    // as one of zero indices.
+    const std::vector<int> rows = row_order(height, use_inter != 0);
     auto enc = std::make_unique<Encoder>(f, code_size);
-    enc->encode(seq.data(), seq.size());
+    if (!idx.empty() && per_line >= width) {
+        enc->encode(idx.data(), static_cast<size_t>(per_line), width, rows);
+    } else {
+        const std::vector<unsigned char> zeros(static_cast<size_t>(width), 0);
+        enc->encode(zeros.data(), 0, width, rows);
+    }
     const unsigned char tail[2] = {0x00, 0x3B};
     std::fwrite(tail, 1, 2, f);
     if (std::ferror(f)) {

@@ -100,6 +100,9 @@ extern const GKS_dev gks_dev_foreign_window;
 // Back end of PostScript and EPS output (gks_ps.cpp).
 extern const GKS_dev gks_dev_postscript;
 
+// Back end of HPGL and PCL output (gks_hpgl.cpp).
+extern const GKS_dev gks_dev_hpgl;
+
 // Back end of the text metafile and CGM (gks_meta.cpp).
 extern const GKS_dev gks_dev_metafile;
 

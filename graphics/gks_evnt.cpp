@@ -251,6 +251,14 @@ void key_press(XKeyEvent* key) {
             case XK_x:
                 image_key_files(false);
                 break;
+            case XK_m: {
+                // The display list as a text metafile.
+                const int old_cursor = gget_cursor_type();
+                gset_cursor(8);
+                gobj_print_meta();
+                gset_cursor(old_cursor);
+                break;
+            }
             case XK_bracketright:
                 faster_or_on();
                 break;

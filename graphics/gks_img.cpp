@@ -232,6 +232,11 @@ int gset_ximage_params(IMG_report* img, XImage* ximg) {
                    wdepth);
         return 0;
     }
+    // Rows are bytes_per_line apart as filled above; a pad that divides
+    // them lets the X library take rows of any width (it re-pads them for
+    // the server), where a pad of 32 bits would refuse widths whose rows
+    // are no whole number of 4 bytes.
+    ximg->bitmap_pad = ximg->bytes_per_line % 4 == 0 ? 32 : ximg->bytes_per_line % 2 == 0 ? 16 : 8;
     if (XInitImage(ximg) == 0) {
         if (ximg->data != reinterpret_cast<char*>(img->data)) std::free(ximg->data);
         ximg->data = nullptr;

@@ -1,5 +1,8 @@
-// Display list of drawing objects: the recording and event switches and
-// the object count. The list itself records nothing yet.
+// Display list of drawing objects. While the own window draws with
+// recording switched on, every primitive and attribute call is kept as an
+// object, so that the picture can be replayed into the window (after a
+// resize), into a PostScript file or into a text metafile, and the
+// objects of a segment can be deleted.
 #ifndef ZOR_GKS_OBJ_H
 #define ZOR_GKS_OBJ_H
 
@@ -43,7 +46,17 @@ enum {
     OBJ_SEG_CREATE = 81,
     OBJ_SEG_CLOSE = 82,
     // Segment deletion: a metafile record only, never a list object.
-    OBJ_SEG_DELETE = 83
+    OBJ_SEG_DELETE = 83,
+    OBJ_REDRAW_FUNC = 999
+};
+
+// One object of the list: its code, a count, number or setting, and a
+// block owned by the node (a copy of the call's data) or NULL.
+struct drawobj {
+    int type;
+    drawobj* next;
+    int values;
+    void* data;
 };
 
 int ginit_objs();
@@ -51,9 +64,27 @@ int gset_cache(int val);
 int gget_cache();
 int gset_redraw(int val);
 int gget_redraw();
-// Appends an object while recording; returns its data block or NULL.
+// While recording, appends an object that calls func(data) when the list
+// is replayed. `data` (may be NULL) must come from malloc: the list owns it
+// and frees it with the object.
+int gset_redraw_func(void (*func)(char*), char* data);
+// Appends an object while recording: a copy of `size` bytes of `data`
+// (when given) becomes its block. Returns the block, or NULL (size 0, not
+// recording, or an allocation failed).
 void* gnew_obj(int type, int values, int size, void* data);
+// Releases every object.
 int gclear_objs();
+// Removes the objects of every segment named seg_name; -1 while not
+// recording.
 int gdel_seg_objs(Gint seg_name);
+// Replays one object into the current workstation.
+int gobj_redraw_funcs(drawobj* ptr);
+// Replays the list into the own window; -1 while not recording.
+int gobj_redraw_plot();
+// Writes the list as a PostScript file ("zorps_print", "PSPRINT" or
+// "zor.ps"); 0, or -1 when it could not be written.
+int gobj_print_plot();
+// Writes the list as a metafile ("METAOUT" or "zor.meta"); 0 or -1.
+int gobj_print_meta();
 
 #endif

@@ -728,7 +728,7 @@ const GKS_dev null_dev = {};
 // The back ends built so far, by the device kind of the device words'
 // table that each serves.
 const GKS_dev* const devices[] = {&gks_dev_own_window, &gks_dev_foreign_window, &gks_dev_postscript,
-                                  &gks_dev_metafile};
+                                  &gks_dev_hpgl, &gks_dev_metafile};
 
 const GKS_dev* find_dev(int type) {
     for (const GKS_dev* d : devices)

@@ -24,6 +24,11 @@ namespace {
 
 constexpr M_type kDebug = 0xF0000000;
 
+// Palette indices of the image being written, kept from one write to the
+// next so that writing allocates no new buffer of the image's size each
+// time.
+std::vector<unsigned char> indices;
+
 // Writes the index rows; 1 done, 0 when libpng fails.
 int write_png(FILE* f, int width, int height, png_color* plte, png_text* text, int ntext, png_bytep* rows) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -173,20 +178,21 @@ int PNG_write(const char* filename, IMG_report* image) {
         MESS_print(192, "PNG_write: Empty image\n");
         return 0;
     }
+    if (img_line_pixels(image) < image->width) {
+        MESS_print(192, "PNG_write: Lines of %d bytes hold no %d pixels\n", image->bytes_line, image->width);
+        return 0;
+    }
     FILE* f = FILE_open(filename, "wb");
     if (f == nullptr) {
         MESS_print(192, "Unable to open PNG file\n");
         return 0;
     }
     std::vector<GIF_entry> pal;
-    std::vector<unsigned char> idx;
     int trans_ind;
-    GIF_reduce(image, pal, idx, &trans_ind);
+    GIF_reduce(image, pal, indices, &trans_ind);
+    // Rows of width indices, per_line apart (padding pixels are coded
+    // too, and left out here).
     const size_t per_line = static_cast<size_t>(img_line_pixels(image));
-    const size_t width = static_cast<size_t>(image->width);
-    std::vector<unsigned char> px(width * image->height);
-    for (int j = 0; j < image->height; ++j)
-        std::memcpy(px.data() + j * width, idx.data() + j * per_line, std::min(width, per_line));
     png_color plte[256];
     std::memset(plte, 0, sizeof plte);
     for (size_t e = 0; e < pal.size(); ++e) plte[e] = {pal[e].r, pal[e].g, pal[e].b};
@@ -204,7 +210,7 @@ int PNG_write(const char* filename, IMG_report* image) {
     text[1] = {PNG_TEXT_COMPRESSION_NONE, k_soft, soft, std::strlen(soft), 0, nullptr, nullptr};
     text[2] = {PNG_TEXT_COMPRESSION_NONE, k_time, when, std::strlen(when), 0, nullptr, nullptr};
     std::vector<png_bytep> rows(static_cast<size_t>(image->height));
-    for (int j = 0; j < image->height; ++j) rows[j] = px.data() + j * width;
+    for (int j = 0; j < image->height; ++j) rows[j] = indices.data() + j * per_line;
     int ok = write_png(f, image->width, image->height, plte, text, 3, rows.data());
     if (std::fclose(f) != 0) ok = 0;
     if (!ok) MESS_print(192, "PNG_write: Unable to write PNG file\n");

@@ -511,9 +511,14 @@ int IMG_dump(const char* filename) {
     if (PLT_get_view_offset() <= 0.7f) {
         MAP_get_domain(&image.domain);
         Domain& d = image.domain;
-        if (d.nx != image.width && d.nx > 1 && d.ny > 1 && image.width > 1 && image.height > 1) {
-            d.dx = d.dx * static_cast<float>(d.nx - 1) / static_cast<float>(image.width - 1);
-            d.dy = d.dy * static_cast<float>(d.ny - 1) / static_cast<float>(image.height - 1);
+        // The spacing is fitted to the window's pixels; a window one pixel
+        // wide or high keeps it (there is no spacing to fit). The size is
+        // the window's either way, so the file reads back at its size.
+        if (d.nx != image.width) {
+            if (d.nx > 1 && image.width > 1)
+                d.dx = d.dx * static_cast<float>(d.nx - 1) / static_cast<float>(image.width - 1);
+            if (d.ny > 1 && image.height > 1)
+                d.dy = d.dy * static_cast<float>(d.ny - 1) / static_cast<float>(image.height - 1);
             d.nx = image.width;
             d.ny = image.height;
         }

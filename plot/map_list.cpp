@@ -19,6 +19,7 @@
 #include "foundation/zstring.h"
 #include "graphics/gks_fill.h"
 #include "graphics/gks_line.h"
+#include "graphics/gks_meta.h"
 #include "graphics/gks_img.h"
 #include "graphics/gks_tool.h"
 #include "graphics/gks_tran.h"
@@ -314,7 +315,13 @@ int MAP_process(const char* str) {
     }
     if (*p == '\0') return -1;
     if (prefix(p, "im:") || prefix(p, "if:")) return image_item(p + 3, prefix(p, "if:"));
-    if (prefix(p, "mf:") || prefix(p, "rf:")) {
+    if (prefix(p, "mf:")) {
+        // A text metafile played into the picture; the name is used as it is.
+        PLT_mess("Map-metafile: %s", p + 3);
+        gread_metafile(p + 3);
+        return 0;
+    }
+    if (prefix(p, "rf:")) {
         MESS_print(192, "MAP_process: Map item kind not available: %s\n", p);
         return -1;
     }

@@ -16,6 +16,7 @@
 #include "foundation/resrc.h"
 #include "foundation/zstring.h"
 #include "graphics/gks_mark.h"
+#include "graphics/gks_meta.h"
 #include "graphics/gks_tool.h"
 #include "graphics/gks_tran.h"
 #include "graphics/gks_x11.h"
@@ -24,6 +25,7 @@
 #include "plot/plt_labl.h"
 #include "plot/plt_tool.h"
 #include "plot/region.h"
+#include "station/cty_plt.h"
 
 namespace {
 
@@ -103,8 +105,11 @@ void data_item(const char* item) {
     if (colon != std::string::npos) kind_name.resize(colon);
     const bool stream = std::strcmp(item, "-") == 0;
     const int kind = stream ? FILE_KIND_RAW : FILE_type(kind_name.c_str());
-    if (kind != FILE_KIND_RAW && kind != FILE_KIND_META)
-        MESS_print(192, "File may not be in raw format, trying anyway!\n");
+    if (kind == FILE_KIND_META) {
+        gread_metafile(full);
+        return;
+    }
+    if (kind != FILE_KIND_RAW) MESS_print(192, "File may not be in raw format, trying anyway!\n");
     MESS_print(192, "MAP_plot: Raw station files not available: %s\n", full);
 }
 
@@ -160,8 +165,7 @@ int MAP_plot(Domain* domain) {
     bool labels_only = true;
     for (int i = 0; i < nitems; i++)
         if (corner_setter(items[i]) == nullptr) labels_only = false;
-    if (labels_only && (RES_get("stat_prior") != nullptr || RES_get("identifier") != nullptr))
-        MESS_print(192, "MAP_plot: City stations not available\n");
+    if (labels_only && (RES_get("stat_prior") != nullptr || RES_get("identifier") != nullptr)) CTY_plot();
 
     Gattribs attr;
     ATTRIB_init(&attr);

@@ -45,6 +45,7 @@ PKGS="
   locales
   hershey-fonts-data
   xfonts-base
+  hp2xx
 "
 missing=""
 for p in $PKGS; do

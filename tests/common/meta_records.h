@@ -5,6 +5,7 @@
 #ifndef ZOR_TESTS_COMMON_META_RECORDS_H
 #define ZOR_TESTS_COMMON_META_RECORDS_H
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <sstream>
@@ -70,9 +71,13 @@ inline MetaFile read_meta(const std::string& text) {
             m.comments.push_back(line);
             continue;
         }
+        // A fill area or marker list whose count is a multiple of four ends
+        // with a line break and three blanks: the next record then follows
+        // the blanks on that line.
+        if (open_list == nullptr) line.erase(0, std::min(line.size(), line.find_first_not_of(' ')));
         std::istringstream words(line);
         std::string w;
-        if (!line.empty() && line[0] == ' ') {
+        if (open_list != nullptr && !line.empty() && line[0] == ' ') {
             // Continuation of a point list.
             while (words >> w) {
                 std::pair<double, double> p;

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/meta_records.h"
 #include "../common/test_util.h"
 #include "../common/picture.h"
 #include "../common/x_fixture.h"
@@ -1104,6 +1105,132 @@ TEST_F(ContPlot, PostScriptPictureHasBandsAndTheBarBelow) {
     EXPECT_EQ(dark_inside(under), 0);
 }
 
+// The plot as text metafile records: what the tracer draws in grid units
+// (transformation 3), the map, the corner labels and the bar.
+struct MetaPlot {
+    std::string error;
+    std::map<std::string, double> band_area;  // fill colour "r g b" -> area
+    double fill_area = 0;
+    std::map<double, double> line_length;  // x of a vertical line -> length
+    bool lines_after_fills = true;
+    bool map_before_grid = false, map_after_grid = false;
+    std::vector<std::string> bar_colours, texts;
+};
+
+MetaPlot read_plot(const std::string& text) {
+    MetaPlot m;
+    zor_test::MetaFile f = zor_test::read_meta(text);
+    m.error = f.error;
+    std::map<int, std::string> colour;
+    int tr = 0, fill_colour = 0;
+    bool grid_seen = false, line_seen = false;
+    auto rgb = [&](int ind) { return colour.count(ind) != 0 ? colour[ind] : "?"; };
+    for (const zor_test::MetaRecord& r : f.records) {
+        if (r.key == "CLR" && r.numbers.size() == 5) {
+            char c[40];
+            std::snprintf(c, sizeof c, "%.0f %.0f %.0f", r.numbers[2] * 255, r.numbers[3] * 255, r.numbers[4] * 255);
+            colour[static_cast<int>(r.numbers[1])] = c;
+        } else if (r.key == "TR" && !r.numbers.empty()) {
+            tr = static_cast<int>(r.numbers[0]);
+            grid_seen |= tr == 3;
+        } else if (r.key == "FA_CLR" && !r.numbers.empty()) {
+            fill_colour = static_cast<int>(r.numbers[0]);
+        } else if (r.key == "ME" && r.text.rfind("Map:", 0) == 0) {
+            (grid_seen ? m.map_after_grid : m.map_before_grid) = true;
+        } else if (r.key == "TE") {
+            m.texts.push_back(r.text);
+        } else if (r.key == "FA" && tr == 3) {
+            double a = 0;
+            for (size_t i = 0; i < r.points.size(); i++) {
+                const auto& p = r.points[i];
+                const auto& q = r.points[(i + 1) % r.points.size()];
+                a += p.first * q.second - q.first * p.second;
+            }
+            m.band_area[rgb(fill_colour)] += std::fabs(a) / 2;
+            m.fill_area += std::fabs(a) / 2;
+            if (line_seen) m.lines_after_fills = false;
+        } else if (r.key == "FA" && tr == 1) {
+            m.bar_colours.push_back(rgb(fill_colour));
+        } else if (r.key == "PL" && tr == 3 && r.points.size() == 2) {
+            line_seen = true;
+            const auto& p = r.points[0];
+            const auto& q = r.points[1];
+            if (p.first == q.first)
+                m.line_length[p.first] += std::fabs(q.second - p.second);
+            else
+                m.line_length[-1] += 1;  // not along a column
+        }
+    }
+    return m;
+}
+
+// The ramp plotted to the text metafile: each band fills its quarter of the
+// 20 x 10 grid cells once, the lines stand on the columns of their levels
+// after every fill, the labels and the bar follow, and "mapcon" puts the map
+// before the grid.
+TEST_F(ContPlot, MetafileRecordsOfTheDriver) {
+    const std::string red = "255 0 0", green = "0 255 0", blue = "0 0 255", yellow = "255 255 0";
+    struct Case {
+        const char* extra;
+        std::map<std::string, double> bands;
+        std::map<double, double> lines;
+        std::vector<std::string> bar;
+        const char* lower_left;  // "" for none
+        bool mapcon;
+    };
+    const std::string ramp = "-color_fill 0:red,10:green,20:blue,30:yellow ";
+    const Case cases[] = {
+        {"-plot_type cf", {{red, 50}, {green, 50}, {blue, 50}, {yellow, 50}}, {}, {red, green, blue, yellow}, "", false},
+        {"-plot_type lcf -plot_param mapcon",
+         {{red, 50}, {green, 50}, {blue, 50}, {yellow, 50}},
+         {{5, 10}, {10, 10}, {15, 10}},
+         {red, green, blue, yellow},
+         "",
+         true},
+        {"-plot_type ln -con_interval 10 -con_base 5",
+         {},
+         {{2.5, 10}, {7.5, 10}, {12.5, 10}, {17.5, 10}},
+         {},
+         "INTERVAL:  10.0",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
+        const bool filled = !c.bands.empty();
+        const std::string meta = dir + "/ramp.meta";
+        std::string out;
+        ASSERT_EQ(zor_test::run_command("cd " + dir + " && " + tool() + " -file_path " ZOR_SOURCE_DIR
+                                            "/etc -device m," + meta + " " + (filled ? ramp : "") + c.extra +
+                                            " " + grid_file + " </dev/null 2>&1",
+                                        &out),
+                  0)
+            << out;
+        EXPECT_NE(out.find("plotted 21 x 11"), std::string::npos) << out;
+        MetaPlot m = read_plot(zor_test::slurp(meta));
+        auto has = [&](const std::string& t) { return std::find(m.texts.begin(), m.texts.end(), t) != m.texts.end(); };
+        EXPECT_EQ(m.error, "");
+        ASSERT_EQ(m.band_area.size(), c.bands.size());
+        for (const auto& [rgb, area] : c.bands) EXPECT_NEAR(m.band_area[rgb], area, 1e-3) << rgb;
+        if (filled) {
+            EXPECT_NEAR(m.fill_area, 200, 1e-3);
+            for (const char* n : {"0", "10", "20", "30"}) EXPECT_TRUE(has(n)) << n;
+        }
+        EXPECT_EQ(m.line_length, c.lines);
+        EXPECT_TRUE(m.lines_after_fills);
+        EXPECT_EQ(m.bar_colours, c.bar);
+        EXPECT_TRUE(has("Ramp (m)"));
+        EXPECT_TRUE(has("12Z 15 JAN 24"));
+        EXPECT_TRUE(has("LO:   0.0  HI:  40.0"));
+        if (*c.lower_left != '\0') {
+            EXPECT_TRUE(has(c.lower_left));
+        }
+        if (zor_test::exists(ZOR_SOURCE_DIR "/etc/zor.map")) {
+            EXPECT_EQ(m.map_before_grid, c.mapcon);
+            EXPECT_EQ(m.map_after_grid, !c.mapcon);
+        }
+    }
+}
+
 // The same plot in the own window of an X server of the test's own: the
 // picture shows the bands and the bar below, Alt-s saves the grid as
 // "output.grd" (with its date and domain) and Return ends the plot.
@@ -1169,6 +1296,48 @@ TEST_F(ContPlot, WindowShowsTheBandsAndSavesTheGridOnAltS) {
     ASSERT_NE(g.grid, nullptr);
     for (int k = 0; k < 21 * 11; k++) ASSERT_FLOAT_EQ(g.grid[k], 2.0f * (k % 21)) << k;
     GRD_free(&g);
+}
+
+// A zoom (Shift and a drag of button 1) replots through the driver again:
+// the set-up of the first plot stands, so the interval asked once on
+// standard input is not asked a second time.
+TEST_F(ContPlot, ZoomReplotKeepsTheFirstSetUp) {
+    zor_test::Xvfb x;
+    ASSERT_TRUE(x.start()) << "Xvfb did not start";
+    const std::string out = dir + "/tool.out", in = dir + "/answers";
+    std::ofstream(in) << "5\n";
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("DISPLAY", x.name().c_str(), 1);
+        const std::string cmd = "cd " + dir + " && " + tool() + " -file_path " ZOR_SOURCE_DIR
+                                "/etc -device d -plot_type ln " + grid_file + " <" + in + " >" + out + " 2>&1";
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // Drags count only once the plot waits for them: drag until it zooms.
+    for (int i = 0; i < 100 && zor_test::slurp(out).find("New domain") == std::string::npos; i++) {
+        x.run("xdotool mousemove 300 300 keydown shift mousedown 1 mousemove 320 320 mousemove 450 420 "
+              "mouseup 1 keyup shift");
+        usleep(100000);
+    }
+    x.run("xdotool mousemove 300 300 key Return");
+    int status = -1;
+    for (int i = 0; i < 200 && waitpid(pid, &status, WNOHANG) == 0; i++) usleep(50000);
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        ADD_FAILURE() << "the plot did not end on Return";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string text = zor_test::slurp(out);
+    EXPECT_NE(text.find("New domain"), std::string::npos) << text;
+    size_t asked = 0;
+    for (size_t at = text.find("Enter the contour interval: "); at != std::string::npos;
+         at = text.find("Enter the contour interval: ", at + 1))
+        asked++;
+    EXPECT_EQ(asked, 1u) << text;
+    EXPECT_NE(text.find("plotted 21 x 11"), std::string::npos) << text;
 }
 
 // ------------------------------------------------------ degenerate grids

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -17,6 +18,7 @@
 
 #include "contour/cont.h"
 #include "contour/vect_plt_internal.h"
+#include "../common/meta_records.h"
 #include "../common/test_util.h"
 #include "graphics/gks_line.h"
 #include "graphics/gks_tran.h"
@@ -645,6 +647,207 @@ TEST_F(VectDrawn, FieldsWithoutSpeedsDrawNothing) {
     auto recs = records();
     for (const Case& c : cases)
         for (int type : {21, 22, 23}) EXPECT_TRUE(recs[std::string(c.name) + std::to_string(type)].empty()) << c.name << type;
+}
+
+
+// ------------------------------------------- end to end through vect_plot
+
+// Pairs of grid files plotted by the tool onto the text metafile: the
+// records drawn between the map's set-up and the labels, and the labels.
+class VectPlotTool : public ::testing::Test {
+protected:
+    std::string dir;
+    void SetUp() override {
+        dir = zor_test::make_temp_dir("vect_plot");
+        ASSERT_FALSE(dir.empty());
+    }
+    void TearDown() override {
+        std::string out;
+        zor_test::run_command("rm -rf " + dir, &out);
+    }
+    // A grid of nx x ny points centred on 40N 100W, a degree apart.
+    std::string grid(const std::string& name, const std::vector<float>& values, int nx, int ny) {
+        const std::string file = dir + "/" + name;
+        std::ofstream f(file);
+        f << "ZORGRID\n12Z 15 JAN 24\n2-Wind (kts)\n1 2 7 2 100 500 0 7:kts\n"
+          << "LL 40.000000 -100.000000 1.000000 1.000000 " << nx << " " << ny << "\n";
+        for (float v : values) f << v << "\n";
+        return file;
+    }
+    std::string grid(const std::string& name, float value, int nx = 5, int ny = 4) {
+        return grid(name, std::vector<float>(nx * ny, value), nx, ny);
+    }
+    // Runs the tool without map lines; its status, and what it said into
+    // *out.
+    int plot(const std::string& u, const std::string& v, const std::string& resources, std::string* out) {
+        return zor_test::run_command("cd " + dir + " && " + zor_test::binary_dir() + "/tests/vect_plot -r file_path=" +
+                                         ZOR_SOURCE_DIR "/etc -r map_file=no_map_lines -r device=m," + dir + "/v.meta " + resources + " " + u +
+                                         " " + v + " </dev/null 2>&1",
+                                     out);
+    }
+    struct Picture {
+        std::vector<zor_test::MetaRecord> drawn;  // after the map's "ME Map" record, before "ME Labels"
+        std::vector<zor_test::MetaRecord> after;  // from "ME Labels" on
+        std::vector<zor_test::MetaRecord> vects;  // between the drawing and "ME Labels"
+        std::string error;
+    };
+    Picture read() {
+        zor_test::MetaFile m = zor_test::read_meta(zor_test::slurp(dir + "/v.meta"));
+        Picture p;
+        p.error = m.error;
+        int part = -1;  // -1 before the map, 0 the drawing, 1 after it, 2 labels
+        for (const zor_test::MetaRecord& r : m.records) {
+            if (r.key == "ME" && r.text.rfind("Map", 0) == 0) part = 0;
+            if (r.key == "ME" && r.text == "Labels") part = 2;
+            if (part == 0 && r.key == "TR" && !r.numbers.empty() && r.numbers[0] == 1) part = 1;
+            if (part == 0) p.drawn.push_back(r);
+            if (part == 1) p.vects.push_back(r);
+            if (part == 2) p.after.push_back(r);
+        }
+        return p;
+    }
+};
+
+int count_key(const std::vector<zor_test::MetaRecord>& recs, const std::string& key) {
+    int n = 0;
+    for (const zor_test::MetaRecord& r : recs) n += r.key == key;
+    return n;
+}
+
+std::string texts(const std::vector<zor_test::MetaRecord>& recs) {
+    std::string all;
+    for (const zor_test::MetaRecord& r : recs)
+        if (r.key == "TE") all += r.text + "\n";
+    return all;
+}
+
+TEST_F(VectPlotTool, ArrowsBarbsAndStreamlinesFromGridFiles) {
+    const std::string u = grid("u.zor", 6), v = grid("v.zor", 8);
+    std::string out;
+    // Arrows on the grid's own domain, in grid index space: one per point,
+    // a grid interval long (the fastest speed), along (6, 8).
+    ASSERT_EQ(plot(u, v, "-r plot_type=vect", &out), 0) << out;
+    Picture p = read();
+    ASSERT_EQ(p.error, "");
+    for (int i = 0; i < 5; i++)
+        for (int j = 0; j < 4; j++) {
+            int n = 0;
+            for (const zor_test::MetaRecord& r : p.drawn)
+                n += r.key == "PL" && r.points.size() == 2 && std::fabs(r.points[0].first - i) < 1e-4 &&
+                     std::fabs(r.points[0].second - j) < 1e-4 && std::fabs(r.points[1].first - i - 0.6) < 1e-4 &&
+                     std::fabs(r.points[1].second - j - 0.8) < 1e-4;
+            EXPECT_EQ(n, 1) << i << "," << j;
+        }
+    const std::string labels = texts(p.after);
+    EXPECT_NE(labels.find("Wind (kts)\n"), std::string::npos) << labels;
+    EXPECT_NE(labels.find("MAX:  10.0\n"), std::string::npos) << labels;
+
+    // Barbs of 65 knots from the south on a wider map, where nothing is cut
+    // at the window: each staff points south and carries a filled and
+    // outlined pennant, a full barb and a half barb on its west side.
+    const std::string v65 = grid("v65.zor", 65), u0 = grid("u0.zor", 0);
+    ASSERT_EQ(plot(u0, v65, "-r plot_type=barb -r plot_domain=ll,41.5,-98,11,9,1,1", &out), 0) << out;
+    p = read();
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(count_key(p.drawn, "FA"), 20);
+    EXPECT_EQ(count_key(p.drawn, "PL"), 20 * 4);
+    int south = 0;
+    for (const zor_test::MetaRecord& r : p.drawn) {
+        if (r.key == "FA") {
+            ASSERT_EQ(r.points.size(), 4u);
+            EXPECT_NEAR(r.points[1].first - r.points[0].first, -0.5, 1e-4);  // half the staff to the west
+        }
+        if (r.key == "PL" && r.points.size() == 2 && std::fabs(r.points[1].second - r.points[0].second + 1) < 1e-4 &&
+            std::fabs(r.points[1].first - r.points[0].first) < 1e-4)
+            south++;
+    }
+    EXPECT_EQ(south, 20);
+
+    // Streamlines have their own label and no reference vector.
+    ASSERT_EQ(plot(u, v, "-r plot_type=strm -r plot_param=vect", &out), 0) << out;
+    p = read();
+    EXPECT_GT(count_key(p.drawn, "PL"), 20);
+    EXPECT_EQ(count_key(p.drawn, "FA"), 0);
+    EXPECT_NE(texts(p.after).find("Streamlines (kts)\n"), std::string::npos) << texts(p.after);
+    EXPECT_EQ(texts(p.vects), "");
+    // Arrow scales below 0.1 put a head on every segment.
+    const int lines = count_key(p.drawn, "PL");
+    ASSERT_EQ(plot(u, v, "-r plot_type=strm -f ss=0.05", &out), 0) << out;
+    EXPECT_GT(count_key(read().drawn, "PL"), lines);
+}
+
+// The reference vector: an eastward arrow of the length of the fastest
+// speed, its right end 0.01 of the plot area's width in from the area's
+// right edge and 0.025 of its height below it, the text ending left of it.
+TEST_F(VectPlotTool, ReferenceVectorUnderThePlotArea) {
+    std::string out;
+    ASSERT_EQ(plot(grid("u.zor", 6), grid("v.zor", 8), "-r plot_type=vect -r plot_param=vect", &out), 0) << out;
+    zor_test::MetaFile m = zor_test::read_meta(zor_test::slurp(dir + "/v.meta"));
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    for (const zor_test::MetaRecord& r : m.records)
+        if (r.key == "VP" && r.numbers.size() == 5 && r.numbers[0] == 2) {
+            x0 = r.numbers[1], y0 = r.numbers[2], x1 = r.numbers[3], y1 = r.numbers[4];
+        }
+    ASSERT_GT(x1, x0);
+    const double xs = x1 - x0, ys = y1 - y0, len = xs / 4;  // four grid intervals across
+    Picture p = read();
+    std::vector<zor_test::MetaRecord> lines, text;
+    for (const zor_test::MetaRecord& r : p.vects) {
+        if (r.key == "PL") lines.push_back(r);
+        if (r.key == "TE") text.push_back(r);
+    }
+    ASSERT_EQ(lines.size(), 3u);  // the shaft and its head
+    EXPECT_NEAR(lines[0].points[1].first, x1 - 0.01 * xs, 1e-5);
+    EXPECT_NEAR(lines[0].points[0].first, x1 - 0.01 * xs - len, 1e-5);
+    EXPECT_NEAR(lines[0].points[0].second, y0 - 0.025 * ys, 1e-5);
+    EXPECT_NEAR(lines[0].points[1].second, y0 - 0.025 * ys, 1e-5);
+    ASSERT_EQ(text.size(), 1u);
+    EXPECT_EQ(text[0].text, "MAX VECTOR:  10.0 kts");
+    EXPECT_NEAR(text[0].points[0].first, x1 - 0.02 * xs - len, 1e-5);
+    // With the vector shown, "MAX: " is not a corner label.
+    EXPECT_EQ(texts(p.after).find("MAX:"), std::string::npos) << texts(p.after);
+}
+
+// Speed bands of con_interval colour the arrows: the same colour within a
+// band, another in the next.
+TEST_F(VectPlotTool, SpeedBandsColourTheArrows) {
+    const std::vector<float> speeds = {5, 8, 15, 25, 28};
+    std::vector<float> u;
+    for (int j = 0; j < 2; j++) u.insert(u.end(), speeds.begin(), speeds.end());
+    std::string out;
+    ASSERT_EQ(plot(grid("u.zor", u, 5, 2), grid("v.zor", 0, 5, 2), "-r plot_type=vect -r con_interval=10", &out), 0)
+        << out;
+    Picture p = read();
+    std::map<int, int> colour;  // column -> colour of its arrows
+    int current = -1;
+    for (const zor_test::MetaRecord& r : p.drawn) {
+        if (r.key == "PL_CLR" && !r.numbers.empty()) current = static_cast<int>(r.numbers[0]);
+        if (r.key != "PL" || r.points.size() != 2 || std::fabs(r.points[1].second - r.points[0].second) > 1e-4) continue;
+        const double i = r.points[0].first;
+        if (std::fabs(i - std::round(i)) > 1e-4 || r.points[1].first <= i) continue;  // a shaft from a point
+        const int col = static_cast<int>(std::lround(i));
+        if (colour.count(col) != 0) {
+            EXPECT_EQ(colour[col], current) << col;
+        }
+        colour[col] = current;
+    }
+    ASSERT_EQ(colour.size(), 5u);
+    EXPECT_EQ(colour[0], colour[1]);
+    EXPECT_NE(colour[1], colour[2]);
+    EXPECT_NE(colour[2], colour[3]);
+    EXPECT_EQ(colour[3], colour[4]);
+    EXPECT_NE(texts(p.after).find("INTERVAL:  10.0"), std::string::npos) << texts(p.after);
+}
+
+TEST_F(VectPlotTool, BadFilesAndPairs) {
+    std::string out;
+    EXPECT_EQ(plot(dir + "/none.zor", grid("v.zor", 8), "-r plot_type=vect", &out), 1);
+    EXPECT_NE(out.find("vect_plot: Unable to open grid file: " + dir + "/none.zor"), std::string::npos) << out;
+    // Components of different sizes: a message and nothing drawn.
+    ASSERT_EQ(plot(grid("u.zor", 6), grid("v3.zor", 8, 3, 3), "-r plot_type=vect", &out), 0) << out;
+    EXPECT_NE(out.find("VECT_draw: Grids of different sizes: 5 x 4 and 3 x 3"), std::string::npos) << out;
+    Picture p = read();
+    EXPECT_EQ(count_key(p.drawn, "PL") + count_key(p.drawn, "FA"), 0);
 }
 
 }  // namespace

@@ -573,7 +573,7 @@ TEST(WxSheet, PostScriptSheetShowsEverySymbolOnPaper) {
     };
     // Frames: connected pieces of the frame colour, each with its box.
     std::vector<char> seen(static_cast<size_t>(pic.w) * pic.h, 0);
-    int frames = 0, empty = 0;
+    int frames = 0, empty = 0, unlabelled = 0;
     for (int y0 = 0; y0 < pic.h; y0++)
         for (int x0 = 0; x0 < pic.w; x0++) {
             if (seen[static_cast<size_t>(y0) * pic.w + x0] || !near(x0, y0, 128, 204, 255)) continue;
@@ -599,9 +599,18 @@ TEST(WxSheet, PostScriptSheetShowsEverySymbolOnPaper) {
             for (int y = yt; y <= yb; y++)
                 for (int x = xl; x <= xr; x++) n += dark(x, y);
             empty += n == 0;
+            // The key stands below its frame (1.5 to 3.7 units under a
+            // frame 7 units high), within the symbol's column.
+            const double unit = (yb - yt) / 7.0, xc = (xl + xr) / 2.0;
+            n = 0;
+            for (int y = yb + (int)(1.2 * unit); y <= yb + (int)(4 * unit) && y < pic.h; y++)
+                for (int x = std::max(0, (int)(xc - 6 * unit)); x <= (int)(xc + 6 * unit) && x < pic.w; x++)
+                    n += dark(x, y);
+            unlabelled += n == 0;
         }
     EXPECT_EQ(static_cast<size_t>(frames), keys);
     EXPECT_EQ(empty, 0);
+    EXPECT_EQ(unlabelled, 0);
     int fill = 0;
     for (int y = 0; y < pic.h; y++)
         for (int x = 0; x < pic.w; x++) fill += near(x, y, 255, 217, 51);

@@ -123,6 +123,17 @@ TEST_F(GksWindow, CaptureEqualsTheDrawable) {
                       pixel_of(x.name(), gget_draw_window(), i, j) & 0xFFFFFF)
                 << i << "," << j;
     EXPECT_GT(checked, 100);
+    // The window shows the drawable: xwd's dump of it is the capture.
+    const std::string ours = dir + "/ours.xwd", theirs = dir + "/theirs.xwd";
+    ASSERT_EQ(XWD_write(ours.c_str(), &im), 1);
+    ASSERT_EQ(x.run("xwd -silent -nobdrs -id " + window_id() + " > " + theirs), 0);
+    EXPECT_EQ(zor_test::image_diff("xwd:" + ours, "xwd:" + theirs), 0);
+    EXPECT_STREQ(im.info, gget_win_title());
+    IMG_free(&im);
+    // A window without a name.
+    gset_win_title("");
+    ASSERT_EQ(gget_image(&im), 1);
+    EXPECT_STREQ(im.info, "xwdump");
     IMG_free(&im);
 
     // The saving type: GIF at start, PNG for 58, else XWD.
@@ -172,6 +183,46 @@ TEST_F(GksWindow, ImageAtANegativeOffsetAndCutToTheViewport) {
     // The record keeps its indices and draws the same again.
     EXPECT_EQ(im.data[99], 1);
     IMG_free(&im);
+
+    // An image larger than the viewport is cut to it (its rows of 3 bytes a
+    // pixel, an odd number of pixels, are no whole number of 4 bytes).
+    Glim win = {0, 1, 0, 1}, view = {0.1f, 0.5f, 0.2f, 0.6f};
+    gset_win(1, &win);
+    gset_vp(1, &view);
+    gsel_norm_tran(1);
+    gget_xviewport(&vp);
+    define(2, 1, 0, 0);
+    gset_fill_colr_ind(2);
+    fill_rect(0, 0, 1, 1);
+    IMG_report big = two_colour_image((vp.width + 60) | 1, vp.height + 60, {0, 1, 0}, {0, 1, 0});
+    gload_image(&big, 0, 0);
+    gsync();
+    const int r = vp.x + vp.width, b = vp.y + vp.height;
+    EXPECT_EQ(pixel_of(x.name(), gget_draw_window(), r - 1, b - 1) & 0xFFFFFF, 0x00FF00ul);
+    EXPECT_NE(pixel_of(x.name(), gget_draw_window(), r, vp.y + 5) & 0xFFFFFF, 0x00FF00ul) << "right of it";
+    EXPECT_NE(pixel_of(x.name(), gget_draw_window(), vp.x + 5, b) & 0xFFFFFF, 0x00FF00ul) << "below it";
+    IMG_free(&big);
+
+    // A 16-bit image has no conversion for a 24-bit window: nothing is
+    // drawn, with a warning.
+    fill_rect(0, 0, 1, 1);
+    gsync();
+    const unsigned long before = pixel_of(x.name(), gget_draw_window(), vp.x + 5, vp.y + 5);
+    IMG_report deep;
+    IMG_init(&deep);
+    deep.width = 20;
+    deep.height = 10;
+    deep.depth = deep.bits_pixel = 16;
+    deep.bytes_line = 40;
+    deep.color_type = 0;
+    deep.data = static_cast<unsigned char*>(std::calloc(400, 1));
+    testing::internal::CaptureStderr();
+    gload_image(&deep, 0, 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("No conversion of a 16-bit image for a 24-bit window"), std::string::npos) << said;
+    gsync();
+    EXPECT_EQ(pixel_of(x.name(), gget_draw_window(), vp.x + 5, vp.y + 5), before);
+    IMG_free(&deep);
 }
 
 TEST_F(GksWindow, DumpWithALatLonDomain) {
@@ -222,6 +273,18 @@ TEST_F(GksWindow, DumpWithALatLonDomain) {
         EXPECT_EQ(im.data[static_cast<size_t>(h / 2) * im.bytes_line + w / 2], 85);
         IMG_free(&im);
     }
+    // A window one pixel wide keeps the map's dx and takes its own size.
+    ASSERT_EQ(gresize_window(1, 40), 1);
+    PLT_set_view_offset(0.5f);
+    ASSERT_EQ(IMG_dump(f.c_str()), 1);
+    IMG_report one;
+    ASSERT_EQ(IMG_read(f.c_str(), &one, 0), 1);
+    EXPECT_EQ(one.width, 1);
+    EXPECT_EQ(one.height, 40);
+    EXPECT_EQ(one.domain.nx, 1);
+    EXPECT_FLOAT_EQ(one.domain.dx, 0.5f);
+    EXPECT_NEAR(one.domain.dy, 0.25 * 80 / 39, 1e-5);
+    IMG_free(&one);
     zor_test::run_command("rm -rf " + dir, &out);
 }
 

@@ -327,6 +327,151 @@ TEST_F(GksMeta, OutputThatCannotBeOpenedOrWritten) {
     }
 }
 
+// ---- CGM ----
+
+std::string bytes(std::initializer_list<int> b) {
+    std::string s;
+    for (int v : b) s += (char)v;
+    return s;
+}
+
+int word_at(const std::string& s, size_t at) { return (int16_t)(((unsigned char)s[at] << 8) | (unsigned char)s[at + 1]); }
+
+const std::string CGM_HEADER = bytes({0x00, 0x20, 0x10, 0x22, 0x00, 0x01, 0x10, 0x4B, 0x0A}) + "ZORCGM-1.0" +
+                               bytes({0x00, 0x11, 0x66, 0x00, 0x01, 0xFF, 0xFF, 0x00, 0x01, 0x11, 0x21, 0xFF,
+                                      0x00,
+                                      // VDC extent: the drawing area, (0,0) to (1000,800)
+                                      0x20, 0xC8, 0x00, 0x00, 0x00, 0x00, 0x03, 0xE8, 0x03, 0x20,
+                                      0x00, 0x60, 0x00, 0x80});
+const std::string CGM_END = bytes({0x00, 0xA0, 0x00, 0x40});
+
+// The elements of a CGM body: polylines as their points, clip rectangles
+// skipped; "" when the body holds anything else.
+std::vector<std::vector<std::pair<int, int>>> cgm_polylines(const std::string& s, size_t from, size_t to) {
+    std::vector<std::vector<std::pair<int, int>>> lines;
+    size_t p = from;
+    while (p < to) {
+        if (s.compare(p, 2, bytes({0x30, 0xA8})) == 0) {
+            p += 10;
+        } else if (s.compare(p, 2, bytes({0x40, 0x3F})) == 0) {
+            int len = word_at(s, p + 2);
+            std::vector<std::pair<int, int>> pts;
+            for (int i = 0; i < len; i += 4) pts.push_back({word_at(s, p + 4 + i), word_at(s, p + 6 + i)});
+            lines.push_back(pts);
+            p += 4 + len;
+        } else {
+            ADD_FAILURE() << "unexpected element at " << p;
+            break;
+        }
+    }
+    return lines;
+}
+
+TEST_F(GksMeta, CgmOfOnePolylineIsItsExactElements) {
+    std::string cgm = picture("one.cgm", "cgm", [] {
+        unit_tran();
+        Gpt p[3] = {{0, 0}, {50, 40}, {100, 80}};
+        gpolyline(3, p);
+    });
+    ASSERT_EQ(cgm.substr(0, CGM_HEADER.size()), CGM_HEADER);
+    ASSERT_GE(cgm.size(), CGM_HEADER.size() + 16 + CGM_END.size());
+    EXPECT_EQ(cgm.substr(cgm.size() - CGM_END.size()), CGM_END);
+    size_t line = cgm.size() - CGM_END.size() - 16;
+    EXPECT_EQ(cgm.substr(line, 4), bytes({0x40, 0x3F, 0x00, 0x0C}));
+    // Only clip rectangles between the header and the polyline.
+    auto lines = cgm_polylines(cgm, CGM_HEADER.size(), cgm.size() - CGM_END.size());
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines[0].size(), 3u);
+    EXPECT_EQ(lines[0][0], std::make_pair(0, 0));
+    EXPECT_NEAR(lines[0][1].first, 500, 1);
+    EXPECT_NEAR(lines[0][1].second, 400, 1);
+    EXPECT_NEAR(lines[0][2].first, 1000, 2);
+    EXPECT_NEAR(lines[0][2].second, 800, 2);
+}
+
+TEST_F(GksMeta, CgmLongAndFarLinesTextAndAppending) {
+    std::vector<Gpt> many;
+    for (int i = 0; i < 10000; i++) many.push_back({(float)(i % 100), (float)(i % 80)});
+    RES_put("font_list", ZOR_TEST_DATA "/graphics/old.fnt");
+    std::string cgm = picture("long.cgm", "cgm", [&] {
+        unit_tran();
+        gpolyline((int)many.size(), many.data());
+        // A point far outside is clamped, never wrapped round.
+        Glim far = {0, 1, 0, 1};
+        gset_win(1, &far);
+        Gpt p[2] = {{0.5f, 0.5f}, {1e6f, -1e6f}};
+        gpolyline(2, p);
+    });
+    auto lines = cgm_polylines(cgm, CGM_HEADER.size(), cgm.size() - CGM_END.size());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].size(), 8191u);
+    EXPECT_EQ(lines[1].size(), 10000u - 8190u);
+    EXPECT_EQ(lines[0].back(), lines[1].front()) << "the pieces share their end points";
+    EXPECT_GT(lines[2][1].first, 1000);
+    EXPECT_LT(lines[2][1].second, 0);
+
+    // Stroke text reaches a CGM as the polylines it is made of.
+    std::string text = picture("text.cgm", "cgm", [] {
+        unit_tran();
+        gset_char_ht(5);
+        Gpt at = {10, 10};
+        gtext(&at, "AB");
+    });
+    EXPECT_GE(cgm_polylines(text, CGM_HEADER.size(), text.size() - CGM_END.size()).size(), 3u);
+    EXPECT_EQ(text.find("AB"), std::string::npos);
+
+    // An appended CGM ends its picture and metafile like any other.
+    std::string two = picture("+text.cgm", "cgm", [] {
+        unit_tran();
+        Gpt p[2] = {{1, 1}, {2, 2}};
+        gpolyline(2, p);
+    });
+    ASSERT_GT(two.size(), text.size());
+    std::string added = two.substr(text.size());
+    EXPECT_EQ(added.substr(0, CGM_HEADER.size()), CGM_HEADER);
+    EXPECT_EQ(added.substr(added.size() - CGM_END.size()), CGM_END);
+}
+
+// A checker written from the CGM standard, not from this writer, reads
+// the whole test picture; it rejects a file cut short and points outside
+// the extent.
+TEST_F(GksMeta, CgmCheckerPassesTheTestPicture) {
+    const std::string check = "/usr/bin/python3 " ZOR_SOURCE_DIR "/tests/graphics/cgm_check.py ";
+    std::string out;
+    ASSERT_EQ(run_command(tool() + " -file_path " + dir + " -device m," + path("pic.cgm") + ",cgm 2>/dev/null", &out),
+              0);
+    EXPECT_EQ(run_command(check + path("pic.cgm"), &out), 0) << out;
+    EXPECT_NE(out.find("valid: 1 metafiles 1 pictures 7 polylines"), std::string::npos) << out;
+    // Text and an appended picture.
+    RES_put("font_list", ZOR_TEST_DATA "/graphics/old.fnt");
+    for (const char* name : {"text.cgm", "+text.cgm"})
+        picture(name, "cgm", [] {
+            unit_tran();
+            gset_char_ht(5);
+            Gpt at = {10, 10};
+            gtext(&at, "Zor 12");
+            Gpt p[2] = {{0, 0}, {100, 80}};
+            gpolyline(2, p);
+        });
+    EXPECT_EQ(run_command(check + path("text.cgm"), &out), 0) << out;
+    EXPECT_NE(out.find("valid: 2 metafiles 2 pictures"), std::string::npos) << out;
+
+    std::string cgm = slurp(path("pic.cgm"));
+    struct Bad {
+        const char* what;
+        std::string data;
+    } bad[] = {
+        {"cut short", cgm.substr(0, cgm.size() - 7)},
+        {"no end", cgm.substr(0, cgm.size() - 2)},
+        // The extent of a tenth of the area: the points fall outside.
+        {"small extent", cgm.substr(0, 38) + bytes({0x00, 0x64, 0x00, 0x50}) + cgm.substr(42)},
+    };
+    for (const Bad& b : bad) {
+        write_file(path("bad.cgm"), b.data);
+        EXPECT_EQ(run_command(check + path("bad.cgm"), &out), 1) << b.what << ": " << out;
+    }
+}
+
 // ---- the player ----
 
 TEST_F(GksMeta, ReplayDrawsWhatTheStraightDrawingDrew) {

@@ -258,7 +258,6 @@ TEST_F(GksWindow, UnreachableDisplay) {
         int type;
         const char* message;
     } cases[] = {
-        {GWS_HPGL, "gopen_ws: device not available: HPGL\n"},
         {2, "gopen_ws: unknown device type: 2\n"},
         {0, "gopen_ws: unknown device type: 0\n"},
     };

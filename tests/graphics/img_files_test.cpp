@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "../common/test_util.h"
 #include "foundation/reset_internal.h"
 #include "graphics/gif.h"
@@ -266,6 +268,105 @@ TEST_F(ImgFiles, GifReaderTakesFilesOfOtherTools) {
     IMG_free(&sm);
 }
 
+// A GIF written by hand: screen of w x h, a global and/or a local table
+// of 2^(size + 1) entries, and the pixels coded as literal codes only,
+// never clearing the string table (a decoder keeps going on a full table).
+std::string literal_gif(int w, int h, int size, bool global, bool local, const std::vector<int>& px) {
+    std::string g = "GIF89a";
+    auto u16 = [&g](int v) {
+        g.push_back(static_cast<char>(v & 0xFF));
+        g.push_back(static_cast<char>(v >> 8));
+    };
+    const int entries = 1 << (size + 1);
+    auto table = [&] {
+        for (int i = 0; i < entries; ++i)
+            for (int k = 0; k < 3; ++k) g.push_back(static_cast<char>((i * 50 + k * 90) % 256));
+    };
+    u16(w);
+    u16(h);
+    g.push_back(static_cast<char>((global ? 0x80 : 0) | size));
+    g.push_back(0);
+    g.push_back(0);
+    if (global) table();
+    g.push_back(0x2C);
+    u16(0);
+    u16(0);
+    u16(w);
+    u16(h);
+    g.push_back(static_cast<char>(local ? 0x80 | size : 0));
+    if (local) table();
+    const int code_size = std::max(size + 1, 2);
+    g.push_back(static_cast<char>(code_size));
+    std::string data;
+    unsigned long acc = 0;
+    int bits = 0, width = code_size + 1, next = (1 << code_size) + 2;
+    auto emit = [&](int code) {
+        acc |= static_cast<unsigned long>(code) << bits;
+        for (bits += width; bits >= 8; bits -= 8, acc >>= 8) data.push_back(static_cast<char>(acc & 0xFF));
+    };
+    emit(1 << code_size);
+    for (size_t k = 0; k < px.size(); ++k) {
+        emit(px[k]);
+        // Every code after the first makes the decoder add an entry.
+        if (k > 0 && next < 4096) {
+            if (next == (1 << width) - 1 && width < 12) ++width;
+            ++next;
+        }
+    }
+    emit((1 << code_size) + 1);
+    if (bits > 0) data.push_back(static_cast<char>(acc & 0xFF));
+    for (size_t k = 0; k < data.size(); k += 255) {
+        const size_t n = std::min<size_t>(255, data.size() - k);
+        g.push_back(static_cast<char>(n));
+        g += data.substr(k, n);
+    }
+    g.push_back(0);
+    g.push_back(';');
+    return g;
+}
+
+TEST_F(ImgFiles, GifReaderHandMadeCodeStreams) {
+    struct Case {
+        const char* name;
+        int w, h, size;
+        bool global, local;
+        int values;        // pixel values drawn from 0 .. values - 1
+        int num_colors;    // reported colour count
+        bool magick;       // compare with ImageMagick's pixels
+    };
+    const Case cases[] = {
+        // 6000 literals fill the table: it stops growing and decoding goes on.
+        {"full table", 100, 60, 1, true, false, 4, 4, true},
+        {"local table only", 30, 20, 2, false, true, 8, 8, true},
+        {"no table", 30, 20, 2, false, false, 8, 0, false},
+        // Values 2 and 3 lie past a table of two colours: they take index 0.
+        {"values past the table", 30, 20, 0, true, false, 4, 2, false},
+    };
+    std::mt19937 rng(5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> px(static_cast<size_t>(c.w) * c.h);
+        for (int& v : px) v = static_cast<int>(rng() % c.values);
+        const std::string f = path("hand.gif");
+        write_file(f, literal_gif(c.w, c.h, c.size, c.global, c.local, px));
+        IMG_report im;
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(IMG_read(f.c_str(), &im, 0), 1);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, "") << "a whole image reads without a warning";
+        EXPECT_EQ(im.num_colors, c.num_colors);
+        int wrong = 0;
+        for (size_t k = 0; k < px.size(); ++k) wrong += im.data[k] != (px[k] < c.num_colors || c.num_colors == 0 ? px[k] : 0);
+        EXPECT_EQ(wrong, 0);
+        if (c.magick) {
+            std::string want;
+            run_command("/usr/bin/convert " + f + " -depth 8 rgb:- 2>/dev/null", &want);
+            EXPECT_EQ(record_rgb(im), want);
+        }
+        IMG_free(&im);
+    }
+}
+
 // ---- PNG ----
 
 TEST_F(ImgFiles, PngWriterPaletteAndTexts) {
@@ -308,21 +409,42 @@ TEST_F(ImgFiles, PngReaderKinds) {
         const char* name;
         const char* opts;
         int bits_pixel;
+        const char* kind;  // pngcheck's name of the file's pixels, "" unchecked
+        bool wide;         // 16-bit samples: the high byte of each is kept
     };
-    const Case cases[] = {{"rgb", "PNG24:", 24},
-                          {"rgba", "PNG32:", 32},
-                          {"inter", "-interlace PNG PNG24:", 24},
-                          {"grey", "-colorspace Gray PNG8:", 24}};
+    // Grey (with or without alpha) reads as RGB, 16-bit samples as 8.
+    const Case cases[] = {
+        {"rgb", "PNG24:", 24, "", false},
+        {"rgba", "PNG32:", 32, "", false},
+        {"inter", "-interlace PNG PNG24:", 24, "", false},
+        {"grey", "-colorspace Gray PNG8:", 24, "", false},
+        {"grey8", "-colorspace Gray -define png:color-type=0 -define png:bit-depth=8 PNG:", 24, "8-bit grayscale,",
+         false},
+        {"greyalpha", "-colorspace Gray -alpha set -define png:color-type=4 PNG:", 32, "-bit grayscale+alpha", true},
+        {"grey16", "-colorspace Gray -define png:color-type=0 -define png:bit-depth=16 PNG:", 24, "16-bit grayscale,",
+         true},
+        {"rgb16", "-depth 16 PNG48:", 24, "48-bit RGB", true},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string f = path(std::string(c.name) + ".png");
         ASSERT_EQ(run_command("/usr/bin/convert " + src + " " + c.opts + f + " 2>&1", &out), 0) << out;
+        if (c.kind[0] != '\0') {
+            run_command("pngcheck -v " + f + " 2>&1", &out);
+            EXPECT_NE(out.find(c.kind), std::string::npos) << out;
+        }
         IMG_report im;
         ASSERT_EQ(IMG_read(f.c_str(), &im, 0), 1);
         EXPECT_EQ(im.width, 9);
         EXPECT_EQ(im.byte_order, 1);
         EXPECT_EQ(std::string(im.info), "PNG");
-        const std::string want = decoded_rgb(f);
+        std::string want = decoded_rgb(f);
+        if (c.wide) {
+            std::string w16;
+            run_command("/usr/bin/convert " + f + " -depth 16 -endian MSB rgb:-", &w16);
+            want.clear();
+            for (size_t k = 0; k < w16.size(); k += 2) want.push_back(w16[k]);
+        }
         std::string got;
         if (im.color_type == 1) {
             got = record_rgb(im);
@@ -400,6 +522,21 @@ TEST_F(ImgFiles, XwdTrueColourAndPaletteRoundTrips) {
     EXPECT_EQ(back.num_colors, 5);
     EXPECT_EQ(record_rgb(back), record_rgb(pal));
     IMG_free(&back);
+
+    // The same file with 16-byte colour entries (pixel, a zero word, the
+    // three colours, flags, a pad byte) still reads: its size shows them.
+    std::string twelve = read_file(f), sixteen = twelve.substr(0, 101);
+    for (int i = 0; i < 5; ++i) {
+        const std::string e = twelve.substr(101 + 12 * i, 12);
+        sixteen += e.substr(0, 4) + std::string(4, '\0') + e.substr(4, 8);
+    }
+    sixteen += twelve.substr(101 + 60);
+    write_file(f, sixteen);
+    IMG_init(&back);
+    back.depth = 8;
+    ASSERT_EQ(XWD_read(f.c_str(), &back, 0), 1);
+    EXPECT_EQ(record_rgb(back), record_rgb(pal));
+    IMG_free(&back);
     IMG_free(&pal);
 }
 
@@ -458,6 +595,23 @@ TEST_F(ImgFiles, OwnFilesCompressedAndSizeLine) {
     EXPECT_EQ(back.width, 250);
     ASSERT_NE(back.data, nullptr);
     EXPECT_EQ(0, std::memcmp(back.data, im.data, 25000));
+    IMG_free(&back);
+    IMG_free(&im);
+
+    // A palette image with padded lines is converted to one byte a pixel
+    // (its indices) and compressed all the same.
+    im = palette_image(120, 100, 7);
+    im.bytes_line = 128;
+    im.data = static_cast<unsigned char*>(std::realloc(im.data, 128 * 100));
+    for (int j = 99; j >= 0; --j) std::memmove(im.data + j * 128, im.data + j * 120, 120);
+    ASSERT_EQ(IMG_write(f.c_str(), &im, 1), 1);
+    EXPECT_EQ(read_file(f).compare(0, 8, "ZORIMGZ\n"), 0);
+    ASSERT_EQ(run_command(check, &out), 0) << out;
+    EXPECT_EQ(out, "[10000, 2000]\n");
+    ASSERT_EQ(IMG_read(f.c_str(), &back, 0), 1);
+    int wrong = 0;
+    for (int j = 0; j < 100; ++j) wrong += std::memcmp(back.data + j * 120, im.data + j * 128, 120) != 0;
+    EXPECT_EQ(wrong, 0);
     IMG_free(&back);
     IMG_free(&im);
 
@@ -591,6 +745,116 @@ TEST_F(ImgFiles, DamagedFilesAreRefusedOrZeroFilled) {
     }
     testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
+}
+
+// Big-endian word k of an XWD header set to v.
+std::string with_word(std::string b, int k, unsigned int v) {
+    for (int i = 0; i < 4; ++i) b[4 * k + i] = static_cast<char>(v >> (24 - 8 * i));
+    return b;
+}
+
+// A PNG whose IHDR says width x height, its checksum made good.
+std::string png_sized(std::string b, unsigned int width, unsigned int height) {
+    for (int i = 0; i < 4; ++i) {
+        b[16 + i] = static_cast<char>(width >> (24 - 8 * i));
+        b[20 + i] = static_cast<char>(height >> (24 - 8 * i));
+    }
+    const unsigned long crc = crc32(0, reinterpret_cast<const Bytef*>(b.data() + 12), 17);
+    for (int i = 0; i < 4; ++i) b[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+    return b;
+}
+
+// Damaged files of each format, one fault each: a message naming it, and
+// result 0 with nothing allocated, or 1 with the missing pixels zero.
+TEST_F(ImgFiles, MalformedFilesGiveAMessageAndAResult) {
+    IMG_report im = palette_image(23, 17, 11);
+    zor_strlcpy(im.info, "plot", sizeof im.info);
+    ASSERT_EQ(GIF_write(path("g").c_str(), &im), 1);
+    ASSERT_EQ(PNG_write(path("p").c_str(), &im), 1);
+    ASSERT_EQ(XWD_write(path("x").c_str(), &im), 1);
+    IMG_free(&im);
+    const std::string gif = read_file(path("g")), png = read_file(path("p")), xwd = read_file(path("x"));
+    const size_t desc = 13 + 3 * 16;  // image descriptor of the GIF
+    const size_t xname = 100 + 5, xcolors = xname + 11 * 12;
+    const std::string own = "ZORIMG\n12Z 1 JAN 2024\ninfo\n";
+    // A separate pixel file whose name is the first 159 characters of the
+    // one the header gives.
+    std::string long_name = path("");
+    long_name += std::string(159 - long_name.size(), 'n');
+    write_file(long_name, "wxyz");
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int result;
+        const char* message;  // part of what is said
+        const char* pixels;   // first pixels of a result of 1
+    };
+    const Case cases[] = {
+        {"gif cut in the header", gif.substr(0, 9), 0, "GIF_read: Truncated header", nullptr},
+        {"gif screen too large", gif.substr(0, 6) + "\xFF\xFF\xFF\xFF" + gif.substr(10), 0, "Invalid image size",
+         nullptr},
+        {"gif screen of width 0", gif.substr(0, 6) + std::string(2, '\0') + gif.substr(8), 0, "Invalid image size",
+         nullptr},
+        {"gif cut in the colour table", gif.substr(0, 30), 0, "GIF_read: Truncated colour table", nullptr},
+        {"gif without an image", gif.substr(0, desc) + ";", 0, "GIF_read: No image in the file", nullptr},
+        {"gif cut in the image descriptor", gif.substr(0, desc + 5), 0, "GIF_read: Truncated image descriptor",
+         nullptr},
+        {"gif code size 12", gif.substr(0, desc + 10) + "\x0C" + gif.substr(desc + 11), 0,
+         "GIF_read: Invalid code size 12", nullptr},
+        {"gif image wider than the screen",
+         gif.substr(0, desc + 5) + "\xFF\xFF" + gif.substr(desc + 7), 1, "GIF_read: Short image data", nullptr},
+        {"gif first code past the table", gif.substr(0, desc + 12) + "\xFF\xFF\xFF" + gif.substr(desc + 15), 1,
+         "GIF_read: Damaged image data", nullptr},
+        {"png cut in the header", png.substr(0, 20), 0, "PNG_read: Unable to read PNG file", nullptr},
+        {"png header checksum wrong", png.substr(0, 17) + "\x7F" + png.substr(18), 0,
+         "PNG_read: Unable to read PNG file", nullptr},
+        {"png too large", png_sized(png, 100000, 100000), 0, "Invalid image size", nullptr},
+        {"png cut in the pixels", png.substr(0, png.size() - 30), 0, "PNG_read: Unable to read PNG file", nullptr},
+        {"xwd cut in the header", xwd.substr(0, 60), 0, "Unable to read dump file header", nullptr},
+        {"xwd cut in the name", xwd.substr(0, xname - 2), 0, "Unable to read window name from dump file.", nullptr},
+        {"xwd cut in the colours", xwd.substr(0, xcolors - 5), 0, "Unable to read color map from dump file.",
+         nullptr},
+        {"xwd cut in the pixels", xwd.substr(0, xwd.size() - 1), 0, "Unable to read pixmap from dump file.",
+         nullptr},
+        {"xwd too large", with_word(with_word(with_word(xwd, 4, 0x10000), 5, 0x10000), 12, 0x10000), 0,
+         "XWD image size or line length is invalid.", nullptr},
+        {"xwd width past 31 bits", with_word(xwd, 4, 0xFFFFFFFF), 0, "XWD image size or line length is invalid.",
+         nullptr},
+        {"xwd no bits a pixel", with_word(xwd, 11, 0), 0, "XWD image size or line length is invalid.", nullptr},
+        {"xwd colours past 65536", with_word(xwd, 19, 0x7FFFFFFF), 0, "XWD colour map is too large.", nullptr},
+        {"own not an image", "ZORIMX\n\n\n2 2\nabcd", 0, "IMG_read_zor: Invalid image type", nullptr},
+        {"own size too large", own + "100000 100000\nabcd", 0, "IMG_read_zor: Invalid image size", nullptr},
+        {"own negative size", own + "-2 2\nabcd", 0, "IMG_read_zor: Invalid image size", nullptr},
+        {"own domain too large", own + "LL 40 -100 1 1 99999 99999\nabcd", 0, "IMG_read_zor: Invalid image size",
+         nullptr},
+        {"own no size", own + "\nabcd", 0, "IMG_read_zor: Invalid image size", nullptr},
+        {"own pixels short", own + "3 2\nabcd", 1, "IMG_read_zor: Short pixel data: 4 of 6", "abcd\0\0"},
+        {"own compressed pixels damaged", "ZORIMGZ\n\n\n3 2\nnot zlib", 1, "IMG_read_zor: Short pixel data: 0 of 6",
+         "\0\0\0\0\0\0"},
+        {"own negative skip counts 0", "ZORIMGC\n\n\n2 2\n\x01\x02\x03\xFE" "abcd", 1, "", "abcd"},
+        {"own file name cut at 159", "ZORIMG*\n\n\n2 2\n" + long_name + "more", 1, "", "wxyz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(path("d"), c.bytes);
+        IMG_report r;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        // Query mode: an XWD file is read whole at a depth of 32 bits.
+        const int result = IMG_read(path("d").c_str(), &r, c.name[0] == 'x' ? 1 : 0);
+        const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, c.result);
+        EXPECT_NE(said.find(c.message), std::string::npos) << said;
+        if (c.result == 0) {
+            EXPECT_EQ(r.data, nullptr);
+            EXPECT_EQ(r.colors, nullptr);
+        } else if (c.pixels != nullptr) {
+            ASSERT_NE(r.data, nullptr);
+            EXPECT_EQ(0, std::memcmp(r.data, c.pixels, static_cast<size_t>(r.width) * r.height));
+        }
+        IMG_free(&r);
+    }
 }
 
 TEST_F(ImgFiles, TruncatedGifIsZeroFilledWithAWarning) {

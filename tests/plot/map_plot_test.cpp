@@ -3,6 +3,10 @@
 // Ghostscript.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -12,6 +16,7 @@
 #include <vector>
 
 #include "../common/test_util.h"
+#include "../common/x_fixture.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
@@ -190,6 +195,143 @@ TEST_F(MapPlot, ToolDrawsItems) {
     const std::string text = zor_test::slurp(ps);
     EXPECT_EQ(count(text, "%%Message: Map: zor.map"), 2u);
     EXPECT_GE(count(text, "%%PL:49\n"), 1u);
+}
+
+// Text metafiles: as a map list item and as a data file among the items,
+// each played into the picture once.
+TEST_F(MapPlot, MetafilesArePlayed) {
+    const std::string meta = dir + "/line.meta", ps = dir + "/m.ps";
+    std::FILE* f = std::fopen(meta.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("ZORMETA\nPL 4 -10,-60 0,-50 10,-60 20,-50\n", f);
+    std::fclose(f);
+    const struct {
+        const char* what;
+        std::string options;
+        const char* message;
+    } cases[] = {
+        {"map list item", "-map_file mf:" + meta, "%%Message: Map-metafile: "},
+        {"data file", "-map_file none.map " + meta, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string out;
+        EXPECT_EQ(zor_test::run_command(tool() + " -device p," + ps + " -region us -file_path " + kEtc + " " +
+                                            c.options + " 2>&1",
+                                        &out),
+                  0)
+            << out;
+        EXPECT_EQ(out.find("trying anyway"), std::string::npos) << out;
+        const std::string text = zor_test::slurp(ps);
+        EXPECT_EQ(count(text, "%%PL:4\n"), 1u);
+        if (c.message != nullptr) EXPECT_EQ(count(text, c.message + meta + "\n"), 1u) << text.substr(0, 2000);
+    }
+}
+
+// With no items but corner labels and stations selected, the picture
+// holds the map and the cities; a data item leaves the cities out.
+TEST_F(MapPlot, CitiesWithoutItems) {
+    if (!zor_test::exists(kEtc + "/sao.cty")) GTEST_SKIP() << "no city database: run scripts/setup.sh";
+    const std::string ps = dir + "/c.ps";
+    const struct {
+        const char* items;
+        size_t cities;
+    } cases[] = {{"", 2}, {"ul:Cities", 2}, {"text:40:-100:Here", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.items);
+        std::string out;
+        EXPECT_EQ(zor_test::run_command(tool() + " -device p," + ps + " -region us -file_path " + kEtc +
+                                            " -identifier KDEN,KORD -stat_prior 5 " + c.items + " 2>&1",
+                                        &out),
+                  0)
+            << out;
+        const std::string text = zor_test::slurp(ps);
+        EXPECT_EQ(count(text, " KDEN\n") + count(text, " KORD\n"), c.cities);
+        EXPECT_EQ(count(text, "%%Message: Map: zor.map\n"), 1u);
+    }
+}
+
+// The map in the own window of an X server of the test's own, driven as a
+// user would: Alt-v prints the position, a shift-drag zooms and draws
+// again, Alt-u draws the first domain again, Return ends the wait.
+TEST_F(MapPlot, WindowZoomUnzoomAndValues) {
+    zor_test::Xvfb x;
+    ASSERT_TRUE(x.start()) << "Xvfb did not start";
+    const std::string out = dir + "/win.out";
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("DISPLAY", x.name().c_str(), 1);
+        execl("/bin/sh", "sh", "-c",
+              (tool() + " -device d -geometry 600x450+0+0 -region us -file_path " + kEtc + " -me +out4,+mess >" +
+               out + " 2>&1")
+                  .c_str(),
+              (char*)nullptr);
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // A failed check never leaves the program behind.
+    struct Reaper {
+        pid_t pid;
+        ~Reaper() {
+            if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } reaper{pid};
+    // Waits up to ten seconds for the output to hold `n` copies of `what`,
+    // running `poke` before each look.
+    auto wait_for = [&](const std::string& what, size_t n, const std::string& poke = "") {
+        for (int i = 0; i < 100; i++) {
+            if (!poke.empty()) x.run("xdotool " + poke);
+            if (count(zor_test::slurp(out), what) >= n) return true;
+            usleep(100000);
+        }
+        return false;
+    };
+    std::string win;
+    for (int i = 0; i < 100 && win.empty(); i++) {
+        x.run("xdotool search --classname map_plot 2>/dev/null | head -1", &win);
+        while (!win.empty() && std::isspace((unsigned char)win.back())) win.pop_back();
+        if (win.empty()) usleep(100000);
+    }
+    ASSERT_FALSE(win.empty()) << zor_test::slurp(out);
+    const std::string at = "mousemove --window " + win + " ";
+    // Keys count once the plot waits for them: Alt-v until the line comes.
+    EXPECT_TRUE(wait_for(" Pixel: ", 1, at + "300 225 key alt+v")) << zor_test::slurp(out);
+    ASSERT_TRUE(wait_for("Up  Left: ", 1));
+    x.run("xdotool " + at + "200 150 keydown shift mousedown 1 " + at + "260 190 " + at + "320 230 mouseup 1 keyup shift");
+    EXPECT_TRUE(wait_for("Up  Left: ", 2)) << zor_test::slurp(out);
+    EXPECT_TRUE(wait_for("Up  Left: ", 3, at + "300 225 key alt+u")) << zor_test::slurp(out);
+    x.run("xdotool " + at + "300 225 key Return");
+    int status = -1;
+    pid_t ended = 0;
+    for (int i = 0; i < 100 && (ended = waitpid(pid, &status, WNOHANG)) == 0; i++) usleep(100000);
+    ASSERT_EQ(ended, pid) << "the plot did not end on Return";
+    reaper.pid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string text = zor_test::slurp(out);
+    EXPECT_EQ(count(text, "New domain: "), 1u) << text;
+    EXPECT_EQ(count(text, "Original domain: "), 1u) << text;
+    // The corners: the zoomed picture's lie inside the first; the unzoomed
+    // picture's are the first again.
+    std::vector<std::pair<float, float>> corners;
+    for (size_t at_ = text.find("Up  Left: "); at_ != std::string::npos; at_ = text.find("Up  Left: ", at_ + 1)) {
+        float cx, cy;
+        if (std::sscanf(text.c_str() + at_, "Up  Left: %f,%f", &cx, &cy) == 2) corners.emplace_back(cx, cy);
+    }
+    ASSERT_EQ(corners.size(), 3u) << text;
+    EXPECT_LT(corners[0].first, corners[1].first);
+    EXPECT_GT(corners[0].second, corners[1].second);
+    EXPECT_EQ(corners[2], corners[0]);
+    // The position line of Alt-v near the middle of the US.
+    float lat, lon;
+    const size_t pos = text.rfind("Lat: ", text.find(" Pixel: "));
+    ASSERT_NE(pos, std::string::npos) << text;
+    const char* line = text.c_str() + pos;
+    ASSERT_EQ(std::sscanf(line, "Lat: %f Lon: %f", &lat, &lon), 2);
+    EXPECT_NEAR(lat, 38, 8);
+    EXPECT_NEAR(lon, -97, 10);
 }
 
 // ---- pictures looked at through Ghostscript ----

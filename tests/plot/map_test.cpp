@@ -482,6 +482,28 @@ TEST_F(Map, DiagramGrid) {
         EXPECT_EQ(below, proj == 24 ? 0 : 6);
         EXPECT_EQ(left, 3);
     }
+    // The second axis runs down on pressure diagrams, up on the others.
+    const struct {
+        int proj;
+        float clat, clon, dx, dy, p, q;
+        size_t lines;
+    } axes[] = {{42, -40, 1000, 80, -500, 20, 100, 5 + 5}, {40, -40, 1000, 80, -500, 20, 100, 5 + 5},
+                {25, 0, 0, 10, 10, 2, 5, 6 + 2},          {23, 0, 0, 10, 10, 2, 5, 6 + 2}};
+    for (const auto& c : axes) {
+        SCOPED_TRACE(c.proj);
+        Domain d;
+        DOM_init(&d);
+        d.proj = c.proj;
+        d.clat = c.clat;
+        d.clon = c.clon;
+        d.dx = c.dx;
+        d.dy = c.dy;
+        d.nx = d.ny = 5;
+        MAP_setup(&d);
+        drawn.clear();
+        EXPECT_EQ(MAP_lines(c.p, c.q), -1);
+        EXPECT_EQ(drawn.size(), c.lines);
+    }
 }
 
 namespace {

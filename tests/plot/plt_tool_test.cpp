@@ -8,11 +8,15 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "../common/test_util.h"
+#include "../common/x_fixture.h"
+#include "bulletins/cty_tool.h"
 #include "contour/cont.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
@@ -20,8 +24,12 @@
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "graphics/gif.h"
+#include "graphics/gks_colr.h"
+#include "graphics/gks_fill.h"
+#include "graphics/gks_loop.h"
 #include "graphics/gks_text.h"
 #include "graphics/gks_tool.h"
+#include "graphics/gks_tran.h"
 #include "graphics/gks_x11.h"
 #include "grib/grib.h"
 #include "grid/grd_tool.h"
@@ -29,6 +37,7 @@
 #include "plot/maptran.h"
 #include "plot/plt_labl.h"
 #include "plot/region.h"
+#include "variables/var_tool.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
@@ -315,6 +324,88 @@ TEST_F(PltTool, PostScriptPlotOpensLabelsAndCloses) {
     zor_test::run_command("rm -rf " + dir, &out);
 }
 
+// The colour of pixel (5, 5) of an image file as ImageMagick reads it:
+// "r,g,b" of 0 to 255.
+std::string corner_colour(const std::string& file) {
+    std::string out;
+    zor_test::run_command("/usr/bin/convert " + file +
+                              " -format '%[fx:int(255*p{5,5}.r)],%[fx:int(255*p{5,5}.g)],%[fx:int(255*p{5,5}.b)]'"
+                              " info: 2>&1",
+                          &out);
+    return out;
+}
+
+// Three animation frames in the own window of an X server of the test's
+// own: a dump of every frame writes one file per frame, each holding its
+// own frame; with a dump kind the close does not wait for the user.
+TEST_F(PltTool, DumpsEveryFrameOfTheWindow) {
+    zor_test::Xvfb x;
+    ASSERT_TRUE(x.start()) << "Xvfb did not start";
+    alarm(120);  // a close that waited for the user fails instead of hanging
+    const std::string dir = zor_test::make_temp_dir("plt_dump");
+    ASSERT_FALSE(dir.empty());
+    RES_put("device", ("d," + x.name()).c_str());
+    RES_put("plot_param", "gif=plot%i.gif");
+    RES_put("image_path", dir.c_str());
+    ASSERT_EQ(PLT_open(1.0f), 0);
+    const char* want[3] = {"255,0,0", "0,255,0", "0,0,255"};
+    for (int i = 0; i < 3; i++) {
+        Gcolr_rep rgb = {i == 0 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f, i == 2 ? 1.0f : 0.0f};
+        gset_colr_rep(1, 20 + i, &rgb);
+        ASSERT_EQ(gcreate_frame(i), i);
+        gselect_frame(i);
+        gsel_norm_tran(1);
+        gset_fill_int_style(GSOLID);
+        gset_fill_colr_ind(20 + i);
+        Gpt box[4] = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
+        gfill_area(4, box);
+    }
+    gsync();
+    ASSERT_EQ(gget_num_images(), 3);
+    MESS_set(0, 0xF00);
+    CaptureStdout();
+    EXPECT_EQ(PLT_dump(-4), 0);
+    std::string out = GetCapturedStdout();
+    std::string tool_out;
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(i);
+        const std::string gif = dir + "/plot0" + std::to_string(i) + ".gif";
+        EXPECT_NE(out.find("Wrote GIF file: " + gif + "\n"), std::string::npos) << out;
+        EXPECT_EQ(zor_test::run_command("giftext " + gif + " 2>&1", &tool_out), 0) << tool_out;
+        EXPECT_EQ(corner_colour(gif), want[i]);
+    }
+    // The same as PNG files.
+    PLT_set_dump(PLT_DUMP_PNG, "plot%i.png");
+    CaptureStdout();
+    EXPECT_EQ(PLT_dump(-4), 0);
+    out = GetCapturedStdout();
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(i);
+        const std::string png = dir + "/plot0" + std::to_string(i) + ".png";
+        EXPECT_NE(out.find("Wrote PNG file: " + png + "\n"), std::string::npos) << out;
+        EXPECT_EQ(zor_test::run_command("pngcheck " + png + " 2>&1", &tool_out), 0) << tool_out;
+        EXPECT_EQ(corner_colour(png), want[i]);
+    }
+    // One frame given: the current frame's number names the file.
+    gdisplay_frame(1);
+    CaptureStdout();
+    EXPECT_EQ(PLT_dump(1), 0);
+    EXPECT_NE(GetCapturedStdout().find("Wrote PNG file: " + dir + "/plot01.png\n"), std::string::npos);
+    // A name that cannot be written: a warning, and the run goes on.
+    RES_put("image_path", (dir + "/plot00.gif").c_str());  // a file, no folder
+    MESS_set(0, 0xC0);
+    CaptureStderr();
+    EXPECT_EQ(PLT_dump(-4), 0);
+    std::string err = GetCapturedStderr();
+    EXPECT_NE(err.find("PLT_dump: Unable to write PNG file: " + dir + "/plot00.gif/plot02.png\n"), std::string::npos)
+        << err;
+    EXPECT_EQ(PLT_close(), 0);
+    EXPECT_EQ(gchk_graphics(), 0);
+    alarm(0);
+    ZOR_reset_all();  // before the server goes
+    zor_test::run_command("rm -rf " + dir, &tool_out);
+}
+
 // ---- window callbacks ----
 
 std::vector<Domain> replots;
@@ -480,6 +571,113 @@ TEST_F(PltCall, LocationLine) {
     std::snprintf(want, sizeof want, "Lat: %6.2f Lon: %7.2f XY: %6.2f %6.2f Pixel:", 60.0, -100.0, cx, cy);
     EXPECT_EQ(out.rfind(want, 0), 0u) << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
+}
+
+// The values under the pointer: the grids of the plotted variables, each
+// vector once; "e-Alt" edits only a plot of one variable.
+TEST_F(PltCall, ValueLines) {
+    VAR_set_def_type(VT_GRID);
+    // Every grid holds 3 x 3 values on one domain; slot i's values are
+    // 10 i + the point's index.
+    auto start = [](const char* spec) {
+        ZOR_reset_all();
+        MESS_set(0, 0);
+        VAR_set_def_type(VT_GRID);
+        ASSERT_EQ(VAR_setup(nullptr, spec), 1) << spec;
+        GRD_init_grids();
+        for (int i = 0; i < VAR_get_num(); i++) {
+            GRD_set_var(i);
+            GRD_report g;
+            GRD_init(&g);
+            DOM_init(&g.domain);
+            DOM_decode("ll,40,-100,1.0", &g.domain);
+            g.domain.nx = g.domain.ny = 3;
+            g.grid = static_cast<float*>(std::malloc(9 * sizeof(float)));
+            for (int k = 0; k < 9; k++) g.grid[k] = 10.0f * i + k;
+            GRD_report* slot = GRD_get_grid(i);
+            g.var = slot->var;
+            GRD_set_grid(i, &g);
+        }
+        MAP_domain(&GRD_get_grid(0)->domain);
+    };
+    struct Case {
+        const char* spec;
+        const char* event;
+        std::vector<std::string> lines;  // after the location line
+    } cases[] = {
+        {"t:F:ln", "v-Alt", {"Grid:   1.00,  1.00 =   4.00"}},
+        {"t:F:ln,h:m:ln", "v-Alt", {"Var:      t - Grid:   1.00,  1.00 =   4.00", "Var:      h - Grid:   1.00,  1.00 =  14.00"}},
+        {"vect(u,v),vect(a,b)", "v-Alt", {}},  // filled in below from the entries
+        {"t:F:ln,h:m:ln", "e-Alt", {}},
+        {"t:F:ln", "B1-P", {}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(std::string(c.spec) + " " + c.event);
+        start(c.spec);
+        if (std::string(c.spec).rfind("vect", 0) == 0) {
+            // Each vector's pair: its two components at the point.
+            for (int i = 0; i < VAR_get_num(); i++) {
+                if (!VAR_is_PLOT(i) || !VAR_is_type_VECT(i)) continue;
+                int u = i + 1;
+                while (VAR_get_flag(u) != 10) u++;
+                char line[80];
+                std::snprintf(line, sizeof line, "Var: %6.6s - Grid:   1.00,  1.00 = %6.2f,%6.2f", VAR_get_name(i),
+                              10.0f * u + 4, 10.0f * (u + 1) + 4);
+                c.lines.push_back(line);
+            }
+            ASSERT_EQ(c.lines.size(), 2u);
+        }
+        float x, y;
+        MAP_grid_tran(1, 1, &x, &y);
+        MESS_set(0, 0xFFF);
+        CaptureStdout();
+        EXPECT_EQ(PLT_print_values(c.event, x, y), 0);
+        std::string out = GetCapturedStdout();
+        std::vector<std::string> lines;
+        for (size_t at = 0, nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1)
+            lines.push_back(out.substr(at, nl - at));
+        if (std::string(c.event) != "v-Alt") {
+            EXPECT_EQ(out, "");
+            continue;
+        }
+        ASSERT_EQ(lines.size(), c.lines.size() + 1) << out;
+        EXPECT_EQ(lines[0].rfind("Lat:  40.00 Lon: -100.00", 0), 0u) << out;
+        for (size_t k = 0; k < c.lines.size(); k++) EXPECT_EQ(lines[k + 1], c.lines[k]);
+    }
+    // The nearest station of the table comes before the values.
+    const std::string dir = zor_test::make_temp_dir("plt_values");
+    ASSERT_FALSE(dir.empty());
+    std::FILE* f = std::fopen((dir + "/one.cty").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("ONE CO US KONE 1 40.2 -100.1 300 72000 0\n", f);
+    std::fclose(f);
+    start("t:F:ln,h:m:ln");
+    RES_put("file_path", dir.c_str());
+    Domain grid_dom = GRD_get_grid(0)->domain;
+    ASSERT_EQ(CTY_store("one.cty", 3, &grid_dom, 9), 1);
+    MAP_domain(&grid_dom);
+    float sx, sy;
+    MAP_grid_tran(1, 1, &sx, &sy);
+    MESS_set(0, 0xFFF);
+    CaptureStdout();
+    PLT_print_values("v-Alt", sx, sy);
+    std::string out = GetCapturedStdout();
+    EXPECT_NE(out.find("\nId: KONE Lat:  40.20 Lon: -100.10 \nVar:      t - Grid:   1.00,  1.00 =   4.00\n"),
+              std::string::npos)
+        << out;
+    CTY_clear();
+    std::string rm;
+    zor_test::run_command("rm -rf " + dir, &rm);
+
+    // "e-Alt" on one variable edits its grid: off the grid it says so
+    // without asking for a value.
+    start("t:F:ln");
+    MESS_set(0, 0xFFF);
+    CaptureStdout();
+    float x, y;
+    MAP_grid_tran(5, 5, &x, &y);
+    PLT_print_values("e-Alt", x, y);
+    EXPECT_EQ(GetCapturedStdout(), "Grid:   5,  5 Off grid\n");
 }
 
 }  // namespace

@@ -3,11 +3,15 @@
 // formats.
 #include "station/raw_plt.h"
 #include "station/raw_plt_internal.h"
+#include "station/raw_tool.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <map>
+#include <vector>
 #include <string>
 
 #include "contour/cont.h"
@@ -23,6 +27,7 @@
 #include "plot/colors.h"
 #include "plot/maptran.h"
 #include "plot/region.h"
+#include "tests/common/meta_records.h"
 #include "tests/common/test_util.h"
 
 using testing::internal::CaptureStderr;
@@ -346,6 +351,372 @@ TEST_F(RawPlotInit, BandsLimitsAndSwitches) {
     FLAG_set(FL_plot_type, -9999);
     FLAG_setplot(12, 0);
     EXPECT_EQ(RAW_plot_init(nullptr, 1), -1);
+}
+
+
+// --------------------------------------------------------------- drawing
+
+// One drawn record with the state it was drawn in.
+struct Drawn {
+    std::string key;  // "PL", "FA", "PM", "TE"
+    std::vector<std::pair<double, double>> pts;
+    std::string text;
+    double height = 0;  // text height
+    int hor = 0, ver = 0, colour = -1, marker = 0;
+};
+
+// Station items drawn onto a text metafile over the map of a domain 10
+// degrees high, each under a message naming it; the records per message.
+class RawDrawn : public RawAttribs {
+  protected:
+    std::string dir, file;
+    float V = 0;
+    void SetUp() override {
+        RawAttribs::SetUp();
+        dir = zor_test::make_temp_dir("zor_rawdraw_");
+        ASSERT_FALSE(dir.empty());
+        file = dir + "/d.meta";
+        FLAG_resetplot(1);
+        ASSERT_EQ(gopen_gks(nullptr, 0), 0);
+        ASSERT_EQ(gopen_ws(1, file.c_str(), GWS_META), 0);
+        Domain d;
+        DOM_decode("ll,40,-100,41,21,0.5,0.5", &d);
+        MAP_setup(&d);
+        V = MAP_get_vert();
+    }
+    void TearDown() override {
+        if (gchk_graphics()) {
+            gclose_ws(1);
+            gclose_gks();
+        }
+        RawAttribs::TearDown();
+        std::string out;
+        zor_test::run_command("rm -rf " + dir, &out);
+    }
+    // Draws one item at the station (lat, lon) under the message `label`.
+    int item(const std::string& label, float lat, float lon, int type, float v0, float v1, const char* text,
+             const char* format, RAW_data* out = nullptr) {
+        gmessage(1, label.c_str());
+        float x, y;
+        MAP_tran(lat, lon, &x, &y);
+        RAW_data d;
+        d.type = 1;
+        RAW_data_init(&d);
+        float v[2] = {v0, v1};
+        RAW_set(&d, x, y, type, format, text, v);
+        int r = RAW_plot_data(&d);
+        if (out != nullptr) *out = d;
+        return r;
+    }
+    std::map<std::string, std::vector<Drawn>> records() {
+        gclose_ws(1);
+        gclose_gks();
+        zor_test::MetaFile m = zor_test::read_meta(zor_test::slurp(file));
+        EXPECT_EQ(m.error, "");
+        std::map<std::string, std::vector<Drawn>> out;
+        std::map<std::string, double> state;
+        int hor = 0, ver = 0;
+        std::string label;
+        for (const zor_test::MetaRecord& r : m.records) {
+            if (r.key == "ME") {
+                label = r.text;
+                out[label];
+                continue;
+            }
+            if (r.key == "TE_ALGN" && r.numbers.size() == 2) {
+                hor = static_cast<int>(r.numbers[0]);
+                ver = static_cast<int>(r.numbers[1]);
+            } else if (!r.numbers.empty()) {
+                state[r.key] = r.numbers[0];
+            }
+            if (r.key != "PL" && r.key != "FA" && r.key != "PM" && r.key != "TE") continue;
+            Drawn d;
+            d.key = r.key;
+            d.pts = r.points;
+            d.text = r.text;
+            d.height = state["TE_HGHT"];
+            d.hor = hor;
+            d.ver = ver;
+            d.colour = static_cast<int>(state[r.key + "_CLR"]);
+            d.marker = static_cast<int>(state["PM_TYPE"]);
+            out[label].push_back(d);
+        }
+        return out;
+    }
+};
+
+int count_of(const std::vector<Drawn>& ds, const std::string& key) {
+    int n = 0;
+    for (const Drawn& d : ds) n += d.key == key;
+    return n;
+}
+
+// The centre and radius of a closed 13-point circle.
+bool circle_of(const Drawn& d, double* cx, double* cy, double* r) {
+    if (d.pts.size() != 13) return false;
+    *cx = *cy = 0;
+    for (size_t i = 0; i < 12; i++) {
+        *cx += d.pts[i].first / 12;
+        *cy += d.pts[i].second / 12;
+    }
+    *r = std::hypot(d.pts[0].first - *cx, d.pts[0].second - *cy);
+    return true;
+}
+
+TEST_F(RawDrawn, NumbersTextsAndMarkers) {
+    ASSERT_EQ(RAW_plot_init(nullptr, 1), 0);
+    const float M_ = M;
+    struct Case {
+        const char* label;
+        int type;
+        float v0;
+        const char* text;
+        const char* format;
+        int result;
+        const char* drawn;   // the text drawn, nullptr for none
+        double dx, dy;       // its offset from the station, in V
+        double height;       // in V
+        int hor;
+    };
+    const Case cases[] = {
+        {"plain", 2, 21.4f, "", "", 0, "21", 0, 0, 0.018, 2},
+        {"xy", 2, 21.4f, "", "xy=-1 2", 0, "21", -0.012, 0.04, 0.018, 3},
+        {"half", 2, 21.4f, "", "sc=0.5:xy=-1 2", 0, "21", -0.006, 0.02, 0.009, 3},
+        {"ur", 2, 21.4f, "", "ur", 0, "21", 0.012, 0.02, 0.018, 1},
+        {"lc", 3, M_, "RA", "lc", 0, "RA", 0, -0.02, 0.018, 2},
+        {"z+", 2, 0.5f, "", "%z.1f", 0, ".5", 0, 0, 0.018, 2},
+        {"z-", 2, -0.5f, "", "%z.1f", 0, "-.5", 0, 0, 0.018, 2},
+        {"z10", 2, 10.5f, "", "%z.1f", 0, "10.5", 0, 0, 0.018, 2},
+        {"int", 5, 7.9f, "", "", 0, "7", 0, 0, 0.018, 2},
+        {"int-", 5, -7.9f, "", "", 0, "-7", 0, 0, 0.018, 2},
+        {"nothing", 2, M_, "", "", 0, nullptr, 0, 0, 0, 0},
+        {"not a number", 2, std::nanf(""), "", "", 0, nullptr, 0, 0, 0, 0},
+        {"infinite int", 5, std::numeric_limits<float>::infinity(), "", "", 0, nullptr, 0, 0, 0, 0},
+        {"constant", 2, 3, "", "tx=X", 0, "X", 0, 0, 0.018, 2},
+        {"bad format", 2, 3, "", "%s", 0, "3", 0, 0, 0.018, 2},
+        // Drawing limits of the plot, 10 to 20 (set before these items).
+        {"below min", 2, 5, "", "", -1, nullptr, 0, 0, 0, 0},
+        {"within", 2, 15, "", "", 0, "15", 0, 0, 0.018, 2},
+        {"above max", 2, 25, "", "", -1, nullptr, 0, 0, 0, 0},
+        {"missing passes", 2, M_, "RA", "", 0, "RA", 0, 0, 0.018, 2},
+    };
+    RAW_data z;
+    for (const Case& c : cases) {
+        if (std::string(c.label) == "below min") RAW_set_range(20, 10);
+        RAW_data d;
+        EXPECT_EQ(item(c.label, 40, -100, c.type, c.v0, M, c.text, c.format, &d), c.result) << c.label;
+        if (std::string(c.label) == "z-") z = d;
+    }
+    // The "z" value's text goes into the item.
+    EXPECT_STREQ(z.data, "-.5");
+    auto recs = records();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::vector<Drawn>& ds = recs[c.label];
+        if (c.drawn == nullptr) {
+            EXPECT_TRUE(ds.empty());
+            continue;
+        }
+        ASSERT_EQ(ds.size(), 1u);
+        EXPECT_EQ(ds[0].key, "TE");
+        EXPECT_EQ(ds[0].text, c.drawn);
+        EXPECT_NEAR(ds[0].pts[0].first, c.dx * V, 1e-4);
+        EXPECT_NEAR(ds[0].pts[0].second, 40 + c.dy * V, 1e-4);
+        EXPECT_NEAR(ds[0].height, c.height * V, 1e-4);
+        EXPECT_EQ(ds[0].hor, c.hor);
+        EXPECT_EQ(ds[0].ver, 3);
+    }
+}
+
+TEST_F(RawDrawn, MarkersCloudsAndSymbols) {
+    ASSERT_EQ(RAW_plot_init(nullptr, 1), 0);
+    // A marker instead of the value when the item has a value or a text.
+    item("mark value", 40, -100, 2, 3, M, "", "mk=circle");
+    item("mark text", 40, -100, 3, M, M, "RA", "mk=7");
+    // With neither, the item's own drawing: a calm circle.
+    item("mark calm", 40, -100, 33, M, 0, "", "mk=circle");
+    item("mark item", 40, -100, 4, M, M, "tri", "");
+    item("cloud", 40, -100, 31, M, M, "4", "");
+    item("symbol", 40, -100, 36, M, M, "RA", "");
+    item("no symbol", 40, -100, 36, M, M, "", "");
+    auto recs = records();
+    ASSERT_EQ(recs["mark value"].size(), 1u);
+    EXPECT_EQ(recs["mark value"][0].key, "PM");
+    EXPECT_EQ(recs["mark value"][0].marker, 4);
+    ASSERT_EQ(recs["mark text"].size(), 1u);
+    EXPECT_EQ(recs["mark text"][0].marker, 7);
+    ASSERT_EQ(recs["mark calm"].size(), 1u);
+    EXPECT_EQ(recs["mark calm"][0].key, "PL");
+    ASSERT_EQ(recs["mark item"].size(), 1u);
+    EXPECT_EQ(recs["mark item"][0].marker, 7);
+    // The sky-cover code 4: the outline and the filled east half, radius
+    // 0.01 V.
+    const std::vector<Drawn>& cl = recs["cloud"];
+    EXPECT_EQ(count_of(cl, "PL"), 1);
+    EXPECT_EQ(count_of(cl, "FA"), 1);
+    for (const Drawn& d : cl) {
+        double cx, cy, r;
+        if (d.key != "PL") continue;
+        ASSERT_TRUE(circle_of(d, &cx, &cy, &r));
+        EXPECT_NEAR(cx, 0, 1e-4);
+        EXPECT_NEAR(cy, 40, 1e-4);
+        EXPECT_NEAR(r, 0.01 * V, 1e-4);
+    }
+    // The symbol: 0.03 V across, centred on the station.
+    ASSERT_FALSE(recs["symbol"].empty());
+    for (const Drawn& d : recs["symbol"])
+        for (auto [x, y] : d.pts) {
+            EXPECT_LE(std::fabs(x), 0.015 * V + 1e-4);
+            EXPECT_LE(std::fabs(y - 40), 0.015 * V + 1e-4);
+        }
+    EXPECT_TRUE(recs["no symbol"].empty());
+}
+
+TEST_F(RawDrawn, MarkerParameterAndSkyCoverMarker) {
+    RES_put("plot_param", "mark=cld");
+    ASSERT_EQ(RAW_plot_init(nullptr, 1), 0);
+    item("value", 40, -100, 2, 3, M, "", "");
+    item("none", 40, -100, 2, M, M, "", "");
+    auto recs = records();
+    ASSERT_EQ(recs["value"].size(), 1u);
+    double cx, cy, r;
+    ASSERT_TRUE(circle_of(recs["value"][0], &cx, &cy, &r));
+    EXPECT_NEAR(r, 0.01 * V, 1e-4);
+    EXPECT_TRUE(recs["none"].empty());
+}
+
+TEST_F(RawDrawn, WindsAndTracks) {
+    ASSERT_EQ(RAW_plot_init(nullptr, 1), 0);
+    struct Case {
+        const char* label;
+        int type;
+        float dir, spd;
+        double calm;    // radius of the calm circle in V, 0 none
+        double dot;     // radius of the dot first drawn, 0 none
+        double offset;  // staff offset in V; -1 no barb
+    };
+    const Case cases[] = {
+        {"cbarb", 33, 270, 15, 0, 0, 0.01},   {"dbarb", 34, 270, 15, 0, 0.003, 0.003},
+        {"wbarb", 32, 270, 15, 0, 0, 0},      {"cbarb calm", 33, 270, 0, 0.013, 0, -1},
+        {"dbarb calm", 34, 270, 0, 0.006, 0.003, -1}, {"wbarb calm", 32, 270, 0, 0.003, 0, -1},
+        {"no direction", 33, M, 15, 0, 0, -1},
+        {"not a number", 33, std::nanf(""), std::nanf(""), 0, 0, -1},
+    };
+    for (const Case& c : cases) item(c.label, 40, -100, c.type, c.dir, c.spd, "", "");
+    item("vbarb", 40, -100, 35, 270, 50, "", "");
+    item("track", 40, -100, 23, 270, 20, "", "");
+    item("track calm", 40, -100, 23, 270, 0, "", "");
+    auto recs = records();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::vector<Drawn>& ds = recs[c.label];
+        size_t k = 0;
+        double cx, cy, r;
+        if (c.dot > 0) {
+            ASSERT_GT(ds.size(), k);
+            ASSERT_TRUE(circle_of(ds[k++], &cx, &cy, &r));
+            EXPECT_NEAR(r, c.dot * V, 1e-4);
+        }
+        if (c.calm > 0) {
+            ASSERT_EQ(ds.size(), k + 1);
+            ASSERT_TRUE(circle_of(ds[k], &cx, &cy, &r));
+            EXPECT_NEAR(r, c.calm * V, 1e-4);
+            continue;
+        }
+        if (c.offset < 0) {
+            EXPECT_EQ(ds.size(), k);
+            continue;
+        }
+        // A west wind of 15: the staff 0.05 V long toward the west from the
+        // offset, one full barb and one half barb.
+        ASSERT_EQ(ds.size(), k + 3);
+        EXPECT_NEAR(ds[k].pts[0].first, -c.offset * V, 1e-4);
+        EXPECT_NEAR(ds[k].pts[1].first, -0.05 * V, 1e-4);
+        EXPECT_NEAR(ds[k].pts[1].second, 40, 1e-4);
+        EXPECT_NEAR(ds[k + 1].pts[1].second - 40, 0.5 * 0.05 * V, 1e-4);   // full barb
+        EXPECT_NEAR(ds[k + 2].pts[1].second - 40, 0.25 * 0.05 * V, 1e-4);  // half barb
+    }
+    // An arrow of 50 knots from the west: 0.926 units long with its head.
+    const std::vector<Drawn>& vb = recs["vbarb"];
+    ASSERT_EQ(vb.size(), 3u);
+    EXPECT_NEAR(vb[0].pts[1].first - vb[0].pts[0].first, 50 * 1.852 / 100, 1e-4);
+    // The two-hour track: the line, four ticks and a head.
+    const std::vector<Drawn>& tr = recs["track"];
+    ASSERT_EQ(tr.size(), 7u);
+    const double len = MAP_factor(MAP_get_clat(), MAP_get_clon()) * 20 * 1.852 * 2 / 100;
+    EXPECT_NEAR(tr[0].pts[1].first - tr[0].pts[0].first, len, 1e-4);
+    for (int i = 0; i < 4; i++) EXPECT_NEAR(tr[1 + i].pts[0].first, i * len / 4, 1e-4) << i;
+    EXPECT_TRUE(recs["track calm"].empty());
+}
+
+TEST_F(RawDrawn, LinesAndBars) {
+    ASSERT_EQ(RAW_plot_init(nullptr, 1), 0);
+    item("first", 40, -100, 2, 1, M, "", "");
+    item("pre", 41, -99, 37, M, M, "pre", "");
+    item("post", 41, -99, 37, M, M, "post", "");
+    item("next", 42, -98, 2, 2, M, "", "");
+    item("pair", 40, -100, 37, 42, -96, "", "");
+    auto recs = records();
+    auto line = [&](const char* label) {
+        for (const Drawn& d : recs[label])
+            if (d.key == "PL") return d.pts;
+        return std::vector<std::pair<double, double>>{};
+    };
+    using P = std::vector<std::pair<double, double>>;
+    EXPECT_EQ(line("pre"), (P{{1, 41}, {0, 40}}));
+    EXPECT_TRUE(line("post").empty());
+    EXPECT_EQ(line("next"), (P{{2, 42}, {1, 41}}));  // the line the "post" item asked for
+    EXPECT_EQ(line("pair"), (P{{0, 40}, {4, 42}}));
+
+}
+
+// Bars go down to the "ybar" line; a new plot forgets the stations of the
+// plot before it.
+TEST_F(RawDrawn, BarsAndANewPlot) {
+    RES_put("plot_param", "ybar38");
+    ASSERT_EQ(RAW_plot_init(nullptr, 1), 0);
+    item("bar", 41, -99, 2, 5, M, "", "");
+    RES_put("plot_param", "");
+    ASSERT_EQ(RAW_plot_init(nullptr, 1), 0);
+    item("pre again", 42, -98, 37, M, M, "pre", "");
+    auto recs = records();
+    auto line = [&](const char* label) {
+        for (const Drawn& d : recs[label])
+            if (d.key == "PL") return d.pts;
+        return std::vector<std::pair<double, double>>{};
+    };
+    using P = std::vector<std::pair<double, double>>;
+    EXPECT_EQ(line("bar"), (P{{1, 41}, {1, 38}}));
+    EXPECT_TRUE(line("pre again").empty());
+}
+
+// Value bands from con_base and con_interval: values from 0 to 100 drawn
+// in the colour of their band, others and missing values not at all; a
+// wind is banded and limited by its speed.
+TEST_F(RawDrawn, BandsColourValuesAndLeaveOutTheRest) {
+    RES_put("con_base", ">0,<100");
+    RES_put("con_interval", "10");
+    ASSERT_EQ(RAW_plot_init(nullptr, 1), 0);
+    struct Case {
+        const char* label;
+        int type;
+        float v0, v1;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"0", 2, 0, M, true},         {"5", 2, 5, M, true},          {"15", 2, 15, M, true},
+        {"100", 2, 100, M, true},     {"-1", 2, -1, M, false},       {"101", 2, 101, M, false},
+        {"missing", 2, M, M, false},  {"after missing", 2, 5, M, true}, {"wind", 33, 350, 5, true},
+        {"fast wind", 33, 10, 150, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(item(c.label, 40, -100, c.type, c.v0, c.v1, "", ""), c.drawn ? 0 : -1) << c.label;
+    auto recs = records();
+    for (const Case& c : cases) EXPECT_EQ(recs[c.label].empty(), !c.drawn) << c.label;
+    auto colour = [&](const char* label) { return recs[label].empty() ? -2 : recs[label][0].colour; };
+    EXPECT_EQ(colour("0"), colour("5"));
+    EXPECT_NE(colour("5"), colour("15"));
+    EXPECT_EQ(colour("after missing"), colour("5"));
+    EXPECT_EQ(colour("wind"), colour("5"));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 //
 //   gks_draw [-device text] [-geometry text] [-background text]
 //            [-file_path dir] [-hold] [--gph] [--frames N] [--events]
-//            [--publish file] [--pix-mode N]
+//            [--publish file] [--pix-mode N] [--redraw]
 //
 // It prints "drawn" when the picture is complete; with -hold the own
 // window then waits until Return is pressed in it.
@@ -27,6 +27,9 @@
 //   --pix-mode N  the pixel mode of a window of another process: 2 asks
 //                 its owner for a new frame at the open, 9 tells it to
 //                 quit at the close.
+//   --redraw      switches the display list's recording on after the open
+//                 (gset_redraw(1)); a resize of the waiting window then
+//                 replays the list and prints "redrawn WxH".
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +43,7 @@
 #include "graphics/gks_line.h"
 #include "graphics/gks_loop.h"
 #include "graphics/gks_mark.h"
+#include "graphics/gks_obj.h"
 #include "graphics/gks_text.h"
 #include "graphics/gks_tool.h"
 #include "graphics/gks_tran.h"
@@ -63,9 +67,9 @@ void line(float x1, float y1, float x2, float y2) {
 }
 
 void draw() {
-    // On paper the background is white: the border and the markers are
-    // drawn black there.
-    const bool paper = gget_win_type() == GWS_PS || gget_win_type() == GWS_HPGL;
+    // On paper (and in a metafile, whose background is white paper too)
+    // the border and the markers are drawn black.
+    const bool paper = gget_win_type() == GWS_PS || gget_win_type() == GWS_HPGL || gget_win_type() == GWS_META;
     for (const Colour& c : colours) {
         Gcolr_rep rep = {c.r, c.g, c.b};
         if (paper && c.ind <= 1) rep = {1.0f - c.r, 1.0f - c.g, 1.0f - c.b};
@@ -143,6 +147,18 @@ void print_event(int type, char* text, float x, float y) {
     std::fflush(stdout);
 }
 
+bool events_shown = false;
+
+// A resize replays the display list into the window.
+void redraw_event(int type, char* text, float x, float y) {
+    if (events_shown) print_event(type, text, x, y);
+    if (type == 2 && std::strcmp(text, "size") == 0) {
+        gobj_redraw_plot();
+        std::printf("redrawn %gx%g\n", x, y);
+        std::fflush(stdout);
+    }
+}
+
 bool publish(const char* file) {
     FILE* f = std::fopen(file, "w");
     if (f == nullptr) return false;
@@ -172,7 +188,7 @@ bool is_option(const char* arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool hold = false, events = false, gph = false;
+    bool hold = false, events = false, gph = false, redraw = false;
     int frames = 0, pix_mode = -9999;
     const char* publish_file = nullptr;
     FLAG_reset(-9999);
@@ -184,6 +200,8 @@ int main(int argc, char** argv) {
             gph = true;
         } else if (std::strcmp(argv[i], "--events") == 0) {
             events = true;
+        } else if (std::strcmp(argv[i], "--redraw") == 0) {
+            redraw = true;
         } else if (more && std::strcmp(argv[i], "--frames") == 0 && number(argv[i + 1], 1, G_MAX_FRAMES, &frames)) {
             i++;
         } else if (more && std::strcmp(argv[i], "--pix-mode") == 0 && number(argv[i + 1], 0, 9, &pix_mode)) {
@@ -196,7 +214,8 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr,
                          "usage: gks_draw [-device text] [-geometry text] [-background text] [-file_path dir] "
-                         "[-hold] [--gph] [--frames N] [--events] [--publish file] [--pix-mode N]\n");
+                         "[-hold] [--gph] [--frames N] [--events] [--publish file] [--pix-mode N] "
+                         "[--redraw]\n");
             return 2;
         }
     }
@@ -224,6 +243,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gks_draw: unable to open the workstation\n");
         return 4;
     }
+    if (redraw) gset_redraw(1);
     if (publish_file != nullptr && !publish(publish_file)) {
         std::fprintf(stderr, "gks_draw: unable to write the window-id file %s\n", publish_file);
         gclose_ws(1);
@@ -249,6 +269,10 @@ int main(int argc, char** argv) {
     if (events) {
         std::printf("window %lu\n", (unsigned long)gget_root_window());
         gset_mouse_callback(print_event);
+    }
+    if (redraw) {
+        events_shown = events;
+        gset_mouse_callback(redraw_event);
     }
     std::fflush(stdout);
     if (hold) ghold(1);

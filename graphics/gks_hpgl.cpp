@@ -1,0 +1,572 @@
+// HP-GL/2 and PCL output (device 5).
+//
+// One output stream at a time: a file, the end of a file or a command's
+// standard input. Plot coordinates are plotter units, 1015 to the inch,
+// written as whole numbers; the drawing area sits 10 units inside the
+// page corner. The driver remembers the pen value, fill shading, width and
+// line type it last wrote, so that a state command is written only when
+// it changes.
+#include "graphics/gks_hpgl.h"
+#include "graphics/gks_hpgl_internal.h"
+
+#include <locale.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/files.h"
+#include "foundation/mess.h"
+#include "foundation/reset_internal.h"
+#include "foundation/resrc.h"
+#include "foundation/zstring.h"
+#include "graphics/gks_colr.h"
+#include "graphics/gks_dev.h"
+#include "graphics/gks_fill.h"
+#include "graphics/gks_line.h"
+#include "graphics/gks_mark.h"
+#include "graphics/gks_mark_internal.h"
+#include "graphics/gks_obj.h"
+#include "graphics/gks_ps.h"
+#include "graphics/gks_text.h"
+#include "graphics/gks_text_internal.h"
+#include "graphics/gks_tran.h"
+#include "graphics/gks_x11.h"
+
+namespace {
+
+constexpr float UNITS_PER_INCH = 1015;
+constexpr int OFFSET = 10;  // drawing area offset in plotter units
+
+FILE* output = nullptr;
+bool pipe_out = false;
+void (*old_sigpipe)(int) = nullptr;
+int append = 0;
+int pcl_mode = 1;
+int rotation = 0;
+float base_width = 0.2f;
+float cur_pen = 0;
+float cur_fill = 0;
+float cur_width = 1;
+float cur_type = 1;
+float scale = 1;
+int color_ps = 0;
+int reverse = 0;
+float page_width = 10.5f;
+float page_height = 8;
+
+locale_t c_numeric() {
+    static locale_t loc = newlocale(LC_NUMERIC_MASK, "C", (locale_t)0);
+    return loc;
+}
+
+// Numbers are written in the "C" form while it lives.
+class CNumeric {
+public:
+    CNumeric() {
+        locale_t loc = c_numeric();
+        if (loc != (locale_t)0) old_ = uselocale(loc);
+    }
+    ~CNumeric() {
+        if (old_ != (locale_t)0) uselocale(old_);
+    }
+    CNumeric(const CNumeric&) = delete;
+    CNumeric& operator=(const CNumeric&) = delete;
+
+private:
+    locale_t old_ = (locale_t)0;
+};
+
+void vwrite(const char* mess, va_list ap) {
+    if (output == nullptr) return;
+    CNumeric c;
+    std::vfprintf(output, mess, ap);
+}
+
+void put(const char* mess, ...) __attribute__((format(printf, 1, 2)));
+void put(const char* mess, ...) {
+    va_list ap;
+    va_start(ap, mess);
+    vwrite(mess, ap);
+    va_end(ap);
+}
+
+// Closes the stream without writing; true when everything written reached
+// the file or the command, and the command ended well.
+bool close_stream() {
+    bool ok = std::ferror(output) == 0;
+    if (pipe_out) {
+        int st = pclose(output);
+        if (st == -1 || !WIFEXITED(st) || WEXITSTATUS(st) != 0) ok = false;
+        std::signal(SIGPIPE, old_sigpipe != nullptr ? old_sigpipe : SIG_DFL);
+        old_sigpipe = nullptr;
+    } else if (output == stdout) {
+        if (std::fflush(output) != 0) ok = false;
+    } else if (std::fclose(output) != 0) {
+        ok = false;
+    }
+    output = nullptr;
+    pipe_out = false;
+    return ok;
+}
+
+bool is_print(int color) { return color >= G_PRINT_COLR_MIN && color <= G_PRINT_COLR_MAX; }
+
+// Gray of a print colour's group: black, white or gray.
+float print_gray(int color) {
+    if (color <= 502) return 0;
+    if (color <= 505) return 1;
+    return 0.7f;
+}
+
+// ---- the back end ----
+
+int hp_polyline(int num_pt, const Gpt* pts) {
+    int color = gget_line_colr();
+    ghpgl_set_width(color, gget_line_width());
+    ghpgl_set_color(color);
+    ghpgl_set_type(gget_line_type());
+    ghpgl_move(pts[0].x, pts[0].y);
+    for (int i = 1; i < num_pt; i++) {
+        ghpgl_line(pts[i].x, pts[i].y);
+        if (i % 10 == 9) put("\n");
+    }
+    put("\n");
+    return 0;
+}
+
+// Fills of every style are shaded in the fill colour.
+int hp_fill_area(int num_pt, const Gpt* pts) {
+    ghpgl_set_fill_color(gget_fill_colr());
+    ghpgl_move(pts[0].x, pts[0].y);
+    put("PM0;");
+    for (int i = 1; i < num_pt; i++) ghpgl_line(pts[i].x, pts[i].y);
+    put("PM1;PM2;FP;\n");
+    return 0;
+}
+
+int hp_text_begin(float /*x*/, float /*y*/, const char* /*text*/) {
+    int color = gget_text_colr();
+    ghpgl_set_width(color, gks_text_width());
+    ghpgl_set_color(color);
+    ghpgl_set_type(1);
+    return 0;
+}
+
+// One character: pen-up points move, pen-down points draw; a line feed
+// after every 30 points and at the end of a character of 2 points or more.
+int hp_text_char(int npt, const Gpt* pts, const unsigned char* up) {
+    for (int i = 0; i < npt; i++) {
+        if (up[i] || i == 0)
+            ghpgl_move(pts[i].x, pts[i].y);
+        else
+            ghpgl_line(pts[i].x, pts[i].y);
+        if ((i + 1) % 30 == 0) put("\n");
+    }
+    if (npt >= 2 && npt % 30 != 0) put("\n");
+    return 0;
+}
+
+int hp_marker_begin(int /*num_pt*/) {
+    int color = gget_marker_colr();
+    ghpgl_set_width(color, gks_mark_width());
+    ghpgl_set_color(color);
+    ghpgl_set_type(1);
+    return 0;
+}
+
+int hp_marker_center(float x, float y, float* cx, float* cy) {
+    *cx = xW_ps(x);
+    *cy = yW_ps(y);
+    return 0;
+}
+
+int hp_marker_stroke(int npt, const Gpt* pts) {
+    ghpgl_move_abs(pts[0].x, pts[0].y);
+    for (int i = 1; i < npt; i++) ghpgl_line_abs(pts[i].x, pts[i].y);
+    put("\n");
+    return 0;
+}
+
+// The input window: the current viewport widened by 0.1 unit.
+int hp_clip() {
+    if (output == nullptr) return 0;
+    int tran = 0;
+    ginq_cur_norm_tran_num(nullptr, &tran);
+    Gtran t;
+    if (ginq_norm_tran(tran, nullptr, &t) != 0) return 0;
+    put("IW %.0f,%.0f,%.0f,%.0f;\n", xNDC_ps(t.vp.x_min) - 0.1f, yNDC_ps(t.vp.y_min) - 0.1f,
+        xNDC_ps(t.vp.x_max) + 0.1f, yNDC_ps(t.vp.y_max) + 0.1f);
+    return 0;
+}
+
+int hp_background(const char* /*text*/, bool /*keep_picture*/) {
+    gpaper_background(1, 1, 1);
+    return 0;
+}
+
+int hp_close() { return ghpgl_close_file(); }
+
+// Applies the HPGL option words; "roll" only where `roll_ok` (the
+// variable's words).
+void apply_options(int count, char** list, bool roll_ok) {
+    for (int i = 0; i < count; i++) {
+        const char* w = list[i];
+        const char* value = nullptr;
+        float pw, ph;
+        if (stricmp(w, "pcl") == 0) {
+            ghpgl_set_pcl(1);
+        } else if (stricmp(w, "nopcl") == 0) {
+            ghpgl_set_pcl(0);
+        } else if (stricmp(w, "lj") == 0) {
+            ghpgl_set_pcl(2);
+        } else if (stricmp(w, "port") == 0) {
+            ghpgl_set_rotate(90);
+        } else if (stricmp(w, "land") == 0) {
+            ghpgl_set_rotate(0);
+        } else if (gks_option_value(w, "scale", &value)) {
+            ghpgl_set_scale((float)std::atof(value));
+        } else if (gks_option_value(w, "lwidth", &value)) {
+            float bw = (float)std::atof(value);
+            if (bw > 0 && std::isfinite(bw)) ghpgl_set_base_width(bw);
+        } else if (gks_option_value(w, "rot", &value)) {
+            ghpgl_set_rotate(std::atoi(value));
+        } else if (gks_option_value(w, "sz", &value)) {
+            if (std::sscanf(value, "%fx%f", &pw, &ph) == 2 && pw > 0 && ph > 0 && pw < 1000 && ph < 1000) {
+                page_width = pw;
+                page_height = ph;
+            }
+        } else if (gks_page_size(w, &pw, &ph)) {
+            page_width = pw;
+            page_height = ph;
+        } else if (roll_ok && gks_option_value(w, "roll", &value)) {
+            pw = (float)std::atof(value);
+            if (pw > 0 && pw < 1000) {
+                page_width = pw;
+                page_height = 23.5f;
+            }
+        }
+    }
+}
+
+void apply_option_text(const char* text, bool roll_ok) {
+    if (text == nullptr || text[0] == '\0') return;
+    int n = 0;
+    char** words = nullptr;
+    parse_string(text, ',', &n, &words);
+    apply_options(n, words, roll_ok);
+    free_parsed_array(n, words);
+}
+
+// Plotter units of a length in hundredths of an inch (in double, so that
+// 400 x 10.15 gives 4060, not 4059).
+int units(int hundredths) { return (int)(hundredths * 10.15); }
+
+// Geometry of the drawing area: panel form, or hundredths of an inch.
+void apply_geometry(const char* geom) {
+    if (geom == nullptr || geom[0] == '\0') return;
+    int x = 0, y = 0, w = 0, h = 0;
+    gget_win_offset(&x, &y);
+    gget_win_size(&w, &h);
+    if (geom[0] == 'P' || geom[0] == 'p') {
+        gks_panel_geometry(geom, &x, &y, &w, &h);
+    } else {
+        int a = 0, b = 0, c = 0, d = 0;
+        int n = std::sscanf(geom, "%dx%d+%d+%d", &a, &b, &c, &d);
+        if (n == 4 || n == 2) {
+            if (a > 0 && b > 0 && a < 100000 && b < 100000) {
+                w = units(a);
+                h = units(b);
+            }
+            if (n == 4 && std::abs(c) < 100000 && std::abs(d) < 100000) {
+                x = OFFSET + units(c);
+                y = OFFSET + units(d);
+            }
+        } else if (std::sscanf(geom, "+%d+%d", &a, &b) == 2 && std::abs(a) < 100000 && std::abs(b) < 100000) {
+            x = OFFSET + units(a);
+            y = OFFSET + units(b);
+        }
+    }
+    gset_xsize(w, h);
+    gset_xoff(x, y);
+}
+
+int hp_open(int argc, char** argv) {
+    CNumeric c;
+    gset_cache(0);
+    gset_redraw(0);
+    const char* name = argc > 0 && argv[0][0] != '\0' ? argv[0] : nullptr;
+    if (name == nullptr) name = getenv("zorhp_out");
+    if (name == nullptr) name = "zor.hpgl";
+    if (ghpgl_open_file(name) == nullptr) {
+        gerr_printf("gopen_ws", "unable to open HPGL file\n");
+        return -1;
+    }
+    gset_win_type(GWS_HPGL);
+    gset_win_depth(10);
+
+    page_width = 10.5f;
+    page_height = 8;
+    ghpgl_init();
+    apply_option_text(getenv("zorhp_param"), true);
+    if (argc > 1) apply_options(argc - 1, argv + 1, false);
+
+    gset_xsize((int)(UNITS_PER_INCH * (page_width - 0.5f)), (int)(UNITS_PER_INCH * (page_height - 0.5f)));
+    gset_xoff(OFFSET, OFFSET);
+    const char* geom = RES_get("geometry");
+    if (geom == nullptr) geom = getenv("zorhp_geometry");
+    apply_geometry(geom);
+    ghpgl_init_file();
+    return 0;
+}
+
+}  // namespace
+
+const GKS_dev gks_dev_hpgl = {
+    .type = GWS_HPGL,
+    .init_kind = 3,
+    .records = true,
+    .print_colors = true,
+    .open = hp_open,
+    .close = hp_close,
+    .clear = nullptr,
+    .hold = nullptr,
+    .polyline = hp_polyline,
+    .fill_area = hp_fill_area,
+    .clear_region = nullptr,
+    .line_color = nullptr,
+    .line_width = nullptr,
+    .line_type = nullptr,
+    .fill_color = nullptr,
+    .fill_style = nullptr,
+    .fill_index = nullptr,
+    .alloc_color = nullptr,
+    .recolor = nullptr,
+    .background = hp_background,
+    .clip = hp_clip,
+    .message = nullptr,
+    .text_begin = hp_text_begin,
+    .text_char = hp_text_char,
+    .server_text = nullptr,
+    .text_shadow = nullptr,
+    .text_color = nullptr,
+    .text_width = nullptr,
+    .marker_unit = 10.15f * 10,
+    .marker_begin = hp_marker_begin,
+    .marker_center = hp_marker_center,
+    .marker_stroke = hp_marker_stroke,
+    .marker_shadow = nullptr,
+    .marker_color = nullptr,
+    .marker_width = nullptr,
+    .zero_width_is_one = false,
+    .record = nullptr,
+};
+
+void gks_hpgl_reset_module() {
+    if (output != nullptr) close_stream();
+    append = 0;
+    pcl_mode = 1;
+    rotation = 0;
+    base_width = 0.2f;
+    cur_pen = 0;
+    cur_fill = 0;
+    cur_width = 1;
+    cur_type = 1;
+    scale = 1;
+    color_ps = 0;
+    reverse = 0;
+    page_width = 10.5f;
+    page_height = 8;
+}
+ZOR_RESET_REGISTER(415, gks_hpgl_reset_module)
+
+void gks_hpgl_page(float* width, float* height) {
+    *width = page_width;
+    *height = page_height;
+}
+
+int ghpgl_init() {
+    pcl_mode = 1;
+    cur_pen = 0;
+    cur_fill = 0;
+    cur_width = 1;
+    cur_type = 1;
+    return 0;
+}
+
+FILE* ghpgl_open_file(const char* filename) {
+    if (output != nullptr) close_stream();
+    append = 0;
+    if (getenv("PSCOLOR") != nullptr) color_ps = 1;
+    if (filename == nullptr) return nullptr;
+    if (filename[0] == '|') {
+        MESS_print(M_MESS, "Spooling to: %s\n", filename + 1);
+        // A command that ends early must not end the program: its pipe's
+        // write error is reported when the output is closed.
+        old_sigpipe = std::signal(SIGPIPE, SIG_IGN);
+        output = FILE_open(filename, "w");
+        pipe_out = output != nullptr;
+        if (output == nullptr) {
+            std::signal(SIGPIPE, old_sigpipe);
+            old_sigpipe = nullptr;
+        }
+    } else if (filename[0] == '+') {
+        append = 1;
+        MESS_print(M_MESS, "Appending to: %s\n", filename + 1);
+        output = filename[1] == '|' ? nullptr : FILE_open(filename + 1, "a");
+    } else {
+        MESS_print(M_MESS, "Creating: %s\n", filename);
+        output = FILE_open(filename, "w");
+    }
+    return output;
+}
+
+int ghpgl_set_pcl(int value) {
+    pcl_mode = value;
+    return 0;
+}
+
+int ghpgl_set_rotate(int value) {
+    rotation = value;
+    return 0;
+}
+
+int ghpgl_set_base_width(float width) {
+    base_width = width;
+    return 0;
+}
+
+int ghpgl_set_color(int color) {
+    float pen = 0;
+    const char* cmd = "SV;\n";
+    if (color >= 503 && color <= 505) {
+        pen = 1;
+        cmd = "SV1,0;\n";
+    } else if (color >= 506 && color <= 508) {
+        pen = 0.7f;
+        cmd = "SV1,30;\n";
+    }
+    if (pen != cur_pen) put("%s", cmd);
+    cur_pen = pen;
+    return 0;
+}
+
+int ghpgl_set_fill_color(int color) {
+    if (gget_fill_print_solid()) {
+        put("FT1;\n");
+        cur_fill = 0;
+    } else if (color == -1) {
+        if (cur_fill != 1) put("FT10,0;\n");
+        cur_fill = 1;
+    } else {
+        float g = is_print(color) ? print_gray(color) : gps_get_gray(color);
+        if (g != cur_fill) put("FT10,%.0f;\n", 100 - 100 * g);
+        cur_fill = g;
+    }
+    return 0;
+}
+
+int ghpgl_set_width(int color, float width) {
+    if (width == 0) width = 1;
+    int factor = 0;
+    if (color == 501 || color == 504 || color == 507) factor = 2;
+    if (color == 502 || color == 505 || color == 508) factor = 4;
+    if (factor != 0) {
+        float eff = (float)factor * width;
+        if (eff != cur_width) put("PW%.1f;\n", width * base_width * (float)factor);
+        cur_width = eff;
+    } else {
+        float bold = (float)gget_line_print_bold();
+        float eff = bold * width;
+        if (eff != cur_width) put("PW%.1f;\n", base_width * bold * width);
+        cur_width = eff;
+    }
+    return 0;
+}
+
+int ghpgl_set_type(int type) {
+    if ((float)type == cur_type) return 0;
+    switch (type) {
+        case 1: put("LT;\n"); break;
+        case 2: put("LT2,5,1;\n"); break;
+        case 3: put("LT5,8,1;\n"); break;
+        case 4: put("LT6,10,1;\n"); break;
+        case 5: put("LT2,1,1;\n"); break;
+        default: break;
+    }
+    cur_type = (float)type;
+    return 0;
+}
+
+int ghpgl_printf(const char* mess, ...) {
+    va_list ap;
+    va_start(ap, mess);
+    vwrite(mess, ap);
+    va_end(ap);
+    return 0;
+}
+
+int ghpgl_move(float x, float y) { return ghpgl_move_abs(xW_ps(x), yW_ps(y)); }
+int ghpgl_line(float x, float y) { return ghpgl_line_abs(xW_ps(x), yW_ps(y)); }
+
+int ghpgl_move_abs(float x, float y) {
+    put("PU%.0f,%.0f;", x, y);
+    return 0;
+}
+
+int ghpgl_line_abs(float x, float y) {
+    put("PD%.0f,%.0f;", x, y);
+    return 0;
+}
+
+int ghpgl_init_file() {
+    if (output == nullptr) return 0;
+    if (!append) {
+        if (pcl_mode == 1 || pcl_mode == 2) put("\033E\033%%1B\033&l1O\n");
+        put("IN;SP1;PA;\n");
+        if (pcl_mode == 2) put("RO90;\n");
+        if (rotation == 90) put("RO90;\n");
+        if (rotation == 180) put("RO180;\n");
+        if (rotation == 270) put("RO270;\n");
+    }
+    put("PW%.1f;SV;LT;\n", base_width);
+    cur_pen = 0;
+    cur_fill = 0;
+    cur_width = 1;
+    cur_type = 1;
+    return 0;
+}
+
+int ghpgl_close_file() {
+    if (output == nullptr) return -1;
+    if (!append) {
+        put("SP;PG;\n");
+        if (pcl_mode == 1 || pcl_mode == 2) put("\033%%0A\033E");
+    }
+    if (!close_stream()) {
+        gerr_printf("gclose_ws", "unable to write HPGL file\n");
+        return -1;
+    }
+    MESS_print(M_MESS, "Created HPGL file\n");
+    return 0;
+}
+
+int ghpgl_set_scale(float val) {
+    scale = val;
+    return 0;
+}
+
+int ghpgl_set_colorPS(int val) {
+    color_ps = val;
+    return 1;
+}
+
+int ghpgl_get_colorPS() { return color_ps; }
+
+int ghpgl_set_reverse(int val) {
+    reverse = val;
+    return 1;
+}

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -222,6 +223,36 @@ TEST_F(RawPlotFile, DriverDrawsEachFile) {
     zor_test::MetaFile m = zor_test::read_meta(zor_test::slurp(dir + "/m.meta"));
     EXPECT_EQ(m.error, "");
     EXPECT_FALSE(m.all("PL").empty() && m.all("FA").empty()) << out;
+}
+
+}  // namespace
+
+namespace {
+
+// The whole-map driver: a map-list entry "rf:" draws the values without
+// labels, a data file with them.
+TEST_F(RawPlotFile, OnTheWholeMap) {
+    struct Case {
+        std::string args;
+        bool labelled;
+    } cases[] = {
+        {"-map_file rf:" + dir + "/st.raw-temp", false},
+        {"-map_file none.map -raw_path " + dir + " st.raw-temp", true},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        const std::string cmd = zor_test::binary_dir() + "/tests/map_plot -file_path " ZOR_SOURCE_DIR
+                                "/etc -device m," + dir + "/w.meta -plot_domain " + kDomain + " " + c.args +
+                                " </dev/null 2>&1";
+        EXPECT_EQ(zor_test::run_command(cmd, &out), 0) << out;
+        zor_test::MetaFile m = zor_test::read_meta(zor_test::slurp(dir + "/w.meta"));
+        std::vector<std::string> texts;
+        for (const zor_test::MetaRecord& r : m.all("TE")) texts.push_back(r.text);
+        auto has = [&](const std::string& s) { return std::find(texts.begin(), texts.end(), s) != texts.end(); };
+        EXPECT_TRUE(has("21") && has("15") && has("30") && has("12") && has("18") && has("25")) << c.args;
+        EXPECT_EQ(has("surface-Temperature"), c.labelled) << c.args;
+        EXPECT_EQ(has("12Z  5 MAR 24"), c.labelled) << c.args;
+    }
 }
 
 }  // namespace

@@ -241,9 +241,10 @@ namespace {
 
 // Opens the raw output named by the first station-plot entry of beg..end
 // that can be written and defines the value columns of the plain entries
-// of that range (only the station-plot ones when `drawn_only`); returns the
-// number of columns.
-int open_range(Date* date, int beg, int end, bool drawn_only) {
+// of that range from that entry on; for a station group (`group`) of every
+// plain station-plot entry of the range, one for each value its station
+// lines hold. Returns the number of columns.
+int open_range(Date* date, int beg, int end, bool group) {
     // An output still open from a group that was not closed ends here, so
     // that its file is complete and this group gets its own.
     if (raw_fd >= 0) RAW_close_file();
@@ -251,12 +252,17 @@ int open_range(Date* date, int beg, int end, bool drawn_only) {
     RAW_info info;
     std::memset(&info, 0, sizeof info);
     int columns = 0;
-    for (int i = beg < 0 ? 0 : beg; i <= end && i < VAR_get_num(); i++) {
-        if (raw_fd < 0 && VAR_is_type_PLOT(i)) open_output(i, date, &info);
+    if (beg < 0) beg = 0;
+    if (group) {
+        for (int i = beg; raw_fd < 0 && i <= end && i < VAR_get_num(); i++)
+            if (VAR_is_type_PLOT(i)) open_output(i, date, &info);
+    }
+    for (int i = beg; i <= end && i < VAR_get_num(); i++) {
+        if (!group && raw_fd < 0 && VAR_is_type_PLOT(i)) open_output(i, date, &info);
         if (raw_fd < 0) continue;
         int flag = VAR_get_flag(i);
         if (flag != 0 && flag != 1) continue;
-        if (drawn_only && !VAR_is_type_PLOT(i)) continue;
+        if (group && !VAR_is_type_PLOT(i)) continue;
         char label[VAR_LABEL_LEN] = "";
         VAR_make_var_form_datatype(i, label);
         std::string fmt = std::string(VAR_print_type(VAR_get_type(i))) + ":" + VAR_get_format(i);

@@ -735,7 +735,9 @@ TEST_F(ImgFiles, DamagedFilesAreRefusedOrZeroFilled) {
             if (kind[0] == 'i' && t % 3 == 0) b.resize(std::max<size_t>(b.size(), 20));
             write_file(damaged, b);
             IMG_report r;
-            int res = IMG_read(damaged.c_str(), &r, 0);
+            // Query mode reads an XWD file whole at a depth of 32 bits
+            // (without a window, reading mode refuses every depth).
+            int res = IMG_read(damaged.c_str(), &r, kind[0] == 'x' ? 1 : 0);
             EXPECT_TRUE(res == 0 || res == 1);
             if (res == 0) {
                 EXPECT_EQ(r.data, nullptr);

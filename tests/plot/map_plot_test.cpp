@@ -224,7 +224,9 @@ TEST_F(MapPlot, MetafilesArePlayed) {
         EXPECT_EQ(out.find("trying anyway"), std::string::npos) << out;
         const std::string text = zor_test::slurp(ps);
         EXPECT_EQ(count(text, "%%PL:4\n"), 1u);
-        if (c.message != nullptr) EXPECT_EQ(count(text, c.message + meta + "\n"), 1u) << text.substr(0, 2000);
+        if (c.message != nullptr) {
+            EXPECT_EQ(count(text, c.message + meta + "\n"), 1u) << text.substr(0, 2000);
+        }
     }
 }
 

@@ -158,7 +158,7 @@ TEST(CtyPlotRun, EachPlotStartsFromItsOwnParameters) {
     const std::string meta = zor_test::slurp(dir + "/r.meta");
     const size_t second = meta.find("ME second");
     ASSERT_NE(second, std::string::npos);
-    Picture p = picture_of(meta.substr(0, 0) + "ZORMETA\n" + meta.substr(second));
+    Picture p = picture_of("ZORMETA\n" + meta.substr(second));
     EXPECT_EQ(p.markers, 0);
     ASSERT_EQ(p.texts.size(), 3u);
     // The colour of color_data for every station.

@@ -385,6 +385,23 @@ TEST_F(DataPlt, EachStationGroupWritesItsOwnRawFile) {
     EXPECT_EQ(std::stof(w[3]), 7.0f);
 }
 
+// A group whose first item's file is kept (the policy says use the
+// existing file) is written under its next item's name, still with a
+// column for each value of its lines.
+TEST_F(DataPlt, GroupFileHandedToTheNextItem) {
+    std::ofstream(dir + "/026121000_0_td.raw") << "kept\n";
+    FLAG_set(15, 3);
+    fake.out_raw = 1;
+    CaptureStderr();
+    plot("stn{td::value,t::value}");
+    EXPECT_NE(GetCapturedStderr().find("Unable to overwrite raw file"), std::string::npos);
+    EXPECT_EQ(zor_test::slurp(dir + "/026121000_0_td.raw"), "kept\n");
+    std::string text = zor_test::slurp(dir + "/026121000_0_t.raw");
+    EXPECT_NE(text.find("id lat lon\ntd:"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nt:"), std::string::npos) << text;
+    EXPECT_NE(text.find("KAAA  40.00 -100.00 5.000000 10.000000\n"), std::string::npos) << text;
+}
+
 // A raw file that cannot be opened costs the raw output only: the values
 // are drawn.
 TEST_F(DataPlt, UnopenableRawFileStillDrawsTheValues) {

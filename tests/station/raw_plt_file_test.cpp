@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/flag.h"
 #include "foundation/reset_internal.h"
+#include "foundation/resrc.h"
 #include "plot/maptran.h"
 #include "plot/region.h"
 #include "tests/common/meta_records.h"
@@ -253,6 +255,26 @@ TEST_F(RawPlotFile, OnTheWholeMap) {
         EXPECT_EQ(has("surface-Temperature"), c.labelled) << c.args;
         EXPECT_EQ(has("12Z  5 MAR 24"), c.labelled) << c.args;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RawGridOutput, TypeFromOutFile) {
+    struct Case {
+        const char* out_file;
+        int type;
+    } cases[] = {{"zor", 2}, {"ZORB", 3}, {"cdf:name", 11}, {"none", 0}, {"gif,none", 0},
+                 {"mine", 2}, {"zor,cdf", 11}, {"cdf,zorb:x", 3}};
+    for (const Case& c : cases) {
+        ZOR_reset_all();
+        FLAG_reset(-9999);
+        RES_put("out_file", c.out_file);
+        EXPECT_EQ(RAW_grd_out_file(), c.type) << c.out_file;
+        EXPECT_EQ(FLAG_get(FL_grid_kind), c.type == 0 ? -9999 : c.type) << c.out_file;
+    }
+    ZOR_reset_all();
 }
 
 }  // namespace

@@ -279,6 +279,9 @@ int RAW_grid_file(char* file, int label) {
     MAP_get_domain(&map_dom);
     RAW_get_oa_domain(&grid_dom);
 
+    // Clearing the table drops its value arrays: the analysis of an earlier
+    // file in slot 0 is freed first.
+    GRD_free(GRD_get_grid(0));
     GRD_init_grids();
     RAW_init_oa_data();
     GRD_set_grid_domain(0, &grid_dom);

@@ -70,7 +70,7 @@ def timed(cmd, env=None):
 ours_png = os.path.join(work, "zormos.png")
 ref_png = os.path.join(work, "matplotlib.png")
 ours_cmd = [zormos, "-fp", "etc", "-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-pd", domain,
-            "-va", "temp::cf,temp::value", "-de", "d", "-ge", "1000x800", "-ip", work, "-pp", "png=zormos.png", bulletin]
+            "-va", "temp::cf,temp::value", "-de", "d", "-ge", "1000x800", "-ip", work, "-pp", "png=zormos.png,bar", bulletin]
 ref_cmd = ["/usr/bin/python3", "bench/mos_plot/mos_plot.py", bulletin, ref_png, "101", "71", "38", "-97", "0.55",
            "33", "45"]
 ref_env = {k: v for k, v in os.environ.items() if k not in ("OPENBLAS_CORETYPE", "OPENBLAS_L2_SIZE")}

@@ -345,26 +345,31 @@ TEST_F(Program, MetafileValuesAtTheirStations) {
     EXPECT_FALSE(m.all("FA").empty());
     EXPECT_GE(m.all("PL").size(), 12u);
 
-    // Grid and raw output of -of zor, one station item.
-    RunResult g = zormos(dir, with({"-va", "temp::cf,temp::value", "-de", "m," + dir + "/g.meta", "-of", "zor", "-rp", dir,
-                              "-gp", dir}));
+    // Grid and raw output of -of zor: the grid of the analysis and a raw
+    // file per station item, which reads back to the drawn values.
+    RunResult g = zormos(dir, with({"-va", spec, "-de", "m," + dir + "/g.meta", "-of", "zor", "-rp", dir, "-gp", dir}));
     ASSERT_EQ(g.status, 0) << g.out << g.err;
-    std::string raw, grd;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        if (e.path().extension() == ".raw") raw = e.path();
-        if (e.path().extension() == ".grd") grd = e.path();
-    }
-    ASSERT_FALSE(raw.empty());
-    ASSERT_FALSE(grd.empty());
-    EXPECT_NE(grd.find("_24_temp"), std::string::npos) << grd;
-    std::string listing;
-    ASSERT_EQ(zor_test::run_command(zor_test::binary_dir() + "/tests/raw_list " + raw, &listing), 0);
-    for (const auto& [id, value] : temps) {
-        SCOPED_TRACE(id);
-        size_t at = listing.find(id);
-        ASSERT_NE(at, std::string::npos) << listing;
-        std::string line = listing.substr(at, listing.find('\n', at) - at);
-        EXPECT_NE(line.find("=" + value), std::string::npos) << line;
+    // Output file named by its convention, ending in hour and variable.
+    auto output = [&](const std::string& end) {
+        for (const auto& e : fs::directory_iterator(dir)) {
+            std::string p = e.path();
+            if (p.size() > end.size() && p.compare(p.size() - end.size(), end.size(), end) == 0) return p;
+        }
+        return std::string();
+    };
+    EXPECT_FALSE(output("26121000_24_temp.grd").empty()) << g.out;
+    for (const auto& [name, row] : {std::pair{"temp", &temps}, std::pair{"dewp", &dews}}) {
+        SCOPED_TRACE(name);
+        std::string listing, raw = output(std::string("26121000_24_") + name + ".raw");
+        ASSERT_FALSE(raw.empty());
+        ASSERT_EQ(zor_test::run_command(zor_test::binary_dir() + "/tests/raw_list " + raw, &listing), 0) << raw;
+        for (const auto& [id, value] : *row) {
+            SCOPED_TRACE(id);
+            size_t at = listing.find(id);
+            ASSERT_NE(at, std::string::npos) << listing;
+            std::string line = listing.substr(at, listing.find('\n', at) - at);
+            EXPECT_NE(line.find("=" + value), std::string::npos) << line;
+        }
     }
 }
 

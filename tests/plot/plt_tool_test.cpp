@@ -579,7 +579,14 @@ TEST_F(PltCall, ValueLines) {
     VAR_set_def_type(VT_GRID);
     // Every grid holds 3 x 3 values on one domain; slot i's values are
     // 10 i + the point's index.
-    auto start = [](const char* spec) {
+    // The grids handed to the table are freed before the next set-up.
+    int held = 0;
+    auto release = [&held]() {
+        for (int i = 0; i < held; i++) GRD_free(GRD_get_grid(i));
+        held = 0;
+    };
+    auto start = [&](const char* spec) {
+        release();
         ZOR_reset_all();
         MESS_set(0, 0);
         VAR_set_def_type(VT_GRID);
@@ -597,6 +604,7 @@ TEST_F(PltCall, ValueLines) {
             GRD_report* slot = GRD_get_grid(i);
             g.var = slot->var;
             GRD_set_grid(i, &g);
+            held = i + 1;
         }
         MAP_domain(&GRD_get_grid(0)->domain);
     };
@@ -678,6 +686,7 @@ TEST_F(PltCall, ValueLines) {
     MAP_grid_tran(5, 5, &x, &y);
     PLT_print_values("e-Alt", x, y);
     EXPECT_EQ(GetCapturedStdout(), "Grid:   5,  5 Off grid\n");
+    release();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // file devices and its own window, each output read by an outside tool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -373,6 +374,137 @@ TEST_F(Program, MetafileValuesAtTheirStations) {
     }
 }
 
+// The chain from bulletin to lines: the grid of -of zor is the numpy
+// Barnes analysis of the stations, and the contour lines of the metafile
+// (grid-index coordinates) are contourpy's lines of that grid. An interval
+// of 6.5 keeps the levels off the stations' whole-degree values.
+TEST_F(Program, ContourLinesOfTheAnalysedGrid) {
+    RunResult r = zormos(dir, {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "6.5", "-va", "temp::ln", "-de",
+                               "m," + dir + "/t.meta", "-of", "zor", "-gp", dir, kSample});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::string grd;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().extension() == ".grd") grd = e.path();
+    ASSERT_FALSE(grd.empty()) << r.out;
+
+    // The grid file: five header lines, the last "PS lat lon dx dy nx ny",
+    // then the values, top row first.
+    std::istringstream in(zor_test::slurp(grd));
+    std::string line;
+    for (int k = 0; k < 4; k++) std::getline(in, line);
+    std::string proj;
+    float glat, glon, gdx, gdy;
+    int nx = 0, ny = 0;
+    in >> proj >> glat >> glon >> gdx >> gdy >> nx >> ny;
+    ASSERT_GT(nx, 1);
+    ASSERT_GT(ny, 1);
+    std::vector<float> grid(static_cast<size_t>(nx) * ny);
+    for (float& v : grid) ASSERT_TRUE(in >> v);
+
+    // Stations in grid columns and rows (row 0 at the top), as the
+    // analysis places them.
+    ZOR_reset_all();
+    RES_put("file_path", kEtc.c_str());
+    Domain d;
+    DOM_get_region(&d, 4);
+    ASSERT_EQ(d.nx, nx);
+    ASSERT_EQ(d.ny, ny);
+    MAP_setup(&d);
+    const std::string work = dir + "/chain";
+    fs::create_directories(work);
+    {
+        std::ofstream csv(work + "/stations.csv");
+        for (const auto& [id, value] : bulletin_row("TMP", 24)) {
+            CTY_data c;
+            ASSERT_EQ(CTY_get("mos.cty", id.c_str(), &c), 1);
+            float x, y, gx, gy;
+            MAP_tran(c.lat, c.lon, &x, &y);
+            MAP_grid_untran(x, y, &gx, &gy);
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "%.9g,%.9g,%s\n", gx, gy, value.c_str());
+            csv << buf;
+        }
+    }
+    char spacing[64];
+    std::snprintf(spacing, sizeof spacing, "%.9g %.9g", d.dx, d.dy);
+    std::string out;
+    ASSERT_EQ(zor_test::run_command("/usr/bin/python3 " ZOR_SOURCE_DIR "/tests/station/mos_chain_barnes.py " + work + " " +
+                                        std::to_string(nx) + " " + std::to_string(ny) + " " + spacing + " 1 3 2>&1",
+                                    &out),
+              0)
+        << out;
+    std::istringstream ref(zor_test::slurp(work + "/barnes.ref"));
+    std::vector<float> want;
+    std::vector<char> skip(grid.size(), 0);
+    while (std::getline(ref, line)) {
+        std::istringstream w(line);
+        std::string word;
+        w >> word;
+        if (word == "field") {
+            want.resize(grid.size());
+            for (float& v : want) ref >> v;
+        } else if (word == "near") {
+            int i, j;
+            w >> i >> j;
+            skip[static_cast<size_t>(j) * nx + i] = 1;
+        }
+    }
+    ASSERT_EQ(want.size(), grid.size());
+    int valued = 0;
+    for (size_t k = 0; k < grid.size(); k++) {
+        if (skip[k]) continue;
+        if (grid[k] == -9999 || want[k] == -9999)
+            EXPECT_EQ(grid[k], want[k]) << k;
+        else
+            EXPECT_NEAR(grid[k], want[k], 5e-4) << k;
+        valued += grid[k] != -9999;
+    }
+    EXPECT_GT(valued, 20);
+
+    // The lines after "TR 3", each segment given the level its first end
+    // lies on, checked with contourpy.
+    const float step = 6.5f;
+    auto at = [&](float x, float y) {
+        // Bilinear in the grid, y counted from the bottom row.
+        float row = static_cast<float>(ny - 1) - y;
+        int i0 = std::min(static_cast<int>(x), nx - 2), j0 = std::min(static_cast<int>(row), ny - 2);
+        float fx = x - i0, fy = row - j0;
+        auto g = [&](int i, int j) { return grid[static_cast<size_t>(j) * nx + i]; };
+        return g(i0, j0) * (1 - fx) * (1 - fy) + g(i0 + 1, j0) * fx * (1 - fy) + g(i0, j0 + 1) * (1 - fx) * fy +
+               g(i0 + 1, j0 + 1) * fx * fy;
+    };
+    {
+        std::ofstream gf(work + "/grid.txt"), lf(work + "/levels.txt"), sf(work + "/lines.txt");
+        gf << nx << " " << ny << "\n";
+        char buf[128];
+        for (float v : grid) {
+            std::snprintf(buf, sizeof buf, "%.9g\n", v);
+            gf << buf;
+        }
+        for (int k = 0; k <= 20; k++) lf << k * step << "\n";
+        zor_test::MetaFile m = read_metafile(dir + "/t.meta");
+        ASSERT_EQ(m.error, "");
+        int tran = 0, segs = 0;
+        for (const auto& rec : m.records) {
+            if (rec.key == "TR") tran = static_cast<int>(rec.numbers.at(0));
+            if (rec.key != "PL" || tran != 3) continue;
+            for (size_t p = 1; p < rec.points.size(); p++) {
+                const auto& a = rec.points[p - 1];
+                const auto& b = rec.points[p];
+                std::snprintf(buf, sizeof buf, "%d %.9g %.9g %.9g %.9g\n",
+                              static_cast<int>(std::lround(at(a.first, a.second) / step)), a.first, a.second, b.first,
+                              b.second);
+                sf << buf;
+                segs++;
+            }
+        }
+        ASSERT_GT(segs, 10);
+    }
+    int rc = zor_test::run_command("/usr/bin/python3 " ZOR_SOURCE_DIR "/tests/contour/cont_trace_check.py " + work + " 2>&1", &out);
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find("levels compared"), std::string::npos) << out;
+}
+
 // PostScript and EPS pages read by Ghostscript: the picture inside the
 // page, the bands of the analysis in the plot area.
 TEST_F(Program, PostScriptAndEps) {
@@ -417,6 +549,36 @@ TEST_F(Program, PostScriptAndEps) {
     EXPECT_GE(y0 + 1, ey0);
     EXPECT_LE(x1, ex1 + 1);
     EXPECT_LE(y1, ey1 + 1);
+}
+
+// HPGL: the plain file renders with hp2xx and shows ink; the PCL form
+// starts with the printer's reset and language switch.
+TEST_F(Program, Hpgl) {
+    if (!zor_test::exists("/usr/bin/hp2xx")) GTEST_SKIP() << "hp2xx is not installed (scripts/setup.sh)";
+    const struct {
+        const char* file;
+        const char* option;
+        std::string start;
+    } cases[] = {
+        {"t.hpgl", "nopcl", "IN;"},
+        {"p.hpgl", "pcl", "\033E\033%1B"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        const std::string f = dir + "/" + c.file;
+        RunResult r = zormos(dir, with({"-va", spec, "-de", std::string("h,") + f + "," + c.option}));
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(zor_test::slurp(f).substr(0, c.start.size()), c.start);
+    }
+    std::string out;
+    ASSERT_EQ(zor_test::run_command("/usr/bin/hp2xx -q -m png -f " + dir + "/t.png " + dir + "/t.hpgl 2>&1", &out), 0)
+        << out;
+    zor_test::Picture pic;
+    ASSERT_TRUE(zor_test::read_ppm("/usr/bin/convert " + dir + "/t.png -flatten ppm:-", &pic));
+    int ink = 0;
+    for (int y = 0; y < pic.h; y++)
+        for (int x = 0; x < pic.w; x++) ink += pic.at(x, y)[0] < 128;
+    EXPECT_GT(ink, 1000);
 }
 
 // The binary CGM elements of a file, walked by the element header of the

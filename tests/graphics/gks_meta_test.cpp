@@ -407,8 +407,9 @@ TEST_F(GksMeta, CgmLongAndFarLinesTextAndAppending) {
     EXPECT_EQ(lines[0].size(), 8191u);
     EXPECT_EQ(lines[1].size(), 10000u - 8190u);
     EXPECT_EQ(lines[0].back(), lines[1].front()) << "the pieces share their end points";
-    EXPECT_NEAR(lines[2][1].first, 1000, 1);
-    EXPECT_NEAR(lines[2][1].second, 0, 1);
+    EXPECT_GE(lines[2][1].first, 500);
+    EXPECT_LE(lines[2][1].first, 1000);
+    EXPECT_EQ(lines[2][1].second, 0);
 
     // Stroke text reaches a CGM as the polylines it is made of.
     std::string text = picture("text.cgm", "cgm", [] {

@@ -26,6 +26,7 @@
 #include "plot/colors.h"
 #include "plot/maptran.h"
 #include "plot/plt_tool.h"
+#include "station/raw_plt_file.h"
 
 namespace {
 
@@ -322,8 +323,15 @@ int MAP_process(const char* str) {
         return 0;
     }
     if (prefix(p, "rf:")) {
-        MESS_print(192, "MAP_process: Map item kind not available: %s\n", p);
-        return -1;
+        // A raw station file, looked up under file_path, drawn without labels.
+        char full[FILE_NAME_LEN] = "";
+        if (FILE_add_path(RES_get("file_path"), p + 3, full) == nullptr) {
+            MESS_print(192, "MAP_process: File name too long: %s\n", p + 3);
+            return -1;
+        }
+        PLT_mess("Map-rawfile: %s", full);
+        RAW_plot_file(full, 0);
+        return 0;
     }
     if (prefix(p, "lalo")) return lalo_item(p + 4);
     return map_file_item(p);

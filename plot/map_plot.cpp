@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "contour/cont.h"
 #include "foundation/files.h"
@@ -26,6 +27,8 @@
 #include "plot/plt_tool.h"
 #include "plot/region.h"
 #include "station/cty_plt.h"
+#include "station/raw_plt.h"
+#include "station/raw_plt_file.h"
 
 namespace {
 
@@ -91,8 +94,9 @@ void draw_bar(bool* bar_drawn) {
 // contour and vector plot types a grid analysed from a raw file.
 void data_item(const char* item) {
     const int type = FLAG_get(11);
+    std::vector<char> spec(item, item + std::strlen(item) + 1);
     if (type >= 10 && type <= 23) {
-        MESS_print(192, "MAP_plot: Grids from raw files not available: %s\n", item);
+        RAW_grid_file(spec.data(), 1);
         return;
     }
     char full[FILE_NAME_LEN];
@@ -110,7 +114,7 @@ void data_item(const char* item) {
         return;
     }
     if (kind != FILE_KIND_RAW) MESS_print(192, "File may not be in raw format, trying anyway!\n");
-    MESS_print(192, "MAP_plot: Raw station files not available: %s\n", full);
+    RAW_plot_file(spec.data(), 1);
 }
 
 }  // namespace
@@ -216,6 +220,10 @@ int MAP_plot(Domain* domain) {
             MAP_draw(4);
         } else {
             data_item(item);
+            // The colour bar's levels follow the values just drawn.
+            float mx = -9999, mn = -9999;
+            RAW_get_range(&mx, &mn);
+            CONT_set_range(mx, mn);
         }
         draw_bar(&bar_drawn);
     }

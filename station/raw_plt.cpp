@@ -512,6 +512,12 @@ int RAW_get_range(float* mx, float* mn) {
     return 0;
 }
 
+void RAW_add_range(float value) {
+    if (value == kMiss || !std::isfinite(value)) return;
+    if (range_max == kMiss || value > range_max) range_max = value;
+    if (range_min == kMiss || value < range_min) range_min = value;
+}
+
 int RAW_plot_init(Gattribs* attrib, float sc) {
     if (FLAG_getplot(12) == 0 || FLAG_get(FL_plot_type) == 99) return -1;
 

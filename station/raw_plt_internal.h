@@ -8,6 +8,10 @@
 // Back to the start: attributes, line memory and range.
 void RAW_reset_plt_module();
 
+// Widens the range of values drawn by a raw-file plot (RAW_get_range) to
+// `value`; a missing value changes nothing.
+void RAW_add_range(float value);
+
 // `value` through the number format `fmt` ("%z..." drops the leading zero):
 // `integer` items pass their value truncated toward zero. An empty or
 // refused format gives "%1.0f" (integer items "%d"). A value that is not

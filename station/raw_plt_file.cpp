@@ -1,0 +1,430 @@
+// Raw station files on the map: drawn station by station, or analysed onto
+// slot 0 of the grid table (and written as a grid file when grid output is
+// asked for) and contoured by a small plot driver of their own.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bulletins/cty_tool.h"
+#include "contour/cont.h"
+#include "foundation/files.h"
+#include "foundation/flag.h"
+#include "foundation/mess.h"
+#include "foundation/reset_internal.h"
+#include "foundation/resrc.h"
+#include "foundation/zstring.h"
+#include "graphics/gks_fill.h"
+#include "graphics/gks_x11.h"
+#include "grid/grd_read.h"
+#include "grid/grd_tool.h"
+#include "plot/colors.h"
+#include "graphics/gks_tool.h"
+#include "plot/map.h"
+#include "plot/maptran.h"
+#include "plot/plt_labl.h"
+#include "plot/plt_tool.h"
+#include "plot/region.h"
+#include "station/object.h"
+#include "station/raw_math.h"
+#include "station/raw_plt.h"
+#include "station/raw_plt_file.h"
+#include "station/raw_plt_file_internal.h"
+#include "station/raw_plt_internal.h"
+#include "station/raw_read.h"
+#include "station/raw_tool.h"
+#include "variables/var_tool.h"
+
+namespace {
+
+constexpr float kMiss = -9999.0f;
+constexpr intptr_t kCodeLimit = 4096;  // field arguments below are codes
+
+RAW_info info{};
+GRD_info grd_info{};
+int grd_file_type = 0;
+char grd_filename[160] = "";
+int city_plot = 0;
+int city_grid = 0;
+
+bool missing(float v) { return v == kMiss || !std::isfinite(v); }
+
+// The specification text with the field and format its parts point into,
+// and the open handle, closed when it goes.
+struct Spec {
+    std::vector<char> text;
+    char* field = nullptr;
+    char* fmt = nullptr;
+    int fd = -1;
+
+    explicit Spec(const char* file) {
+        std::string s = file != nullptr ? file : "";
+        text.assign(s.begin(), s.end());
+        text.push_back('\0');
+    }
+    Spec(const Spec&) = delete;
+    Spec& operator=(const Spec&) = delete;
+    ~Spec() {
+        if (fd >= 0) RAW_close(fd);
+    }
+    bool open() {
+        if (text.size() <= 1) return false;
+        fd = RAW_file_open(text.data(), &field, &fmt, 0);
+        return fd >= 0;
+    }
+    bool by_value() const { return field == RAW_field_code(1); }
+    bool by_name() const { return reinterpret_cast<intptr_t>(field) >= kCodeLimit; }
+};
+
+// The upper-left text of a file and field.
+std::string label_text(const Spec& s) {
+    std::string text = info.info;
+    if (s.by_value()) return text;
+    const char* desc = RAW_get_field_info(s.fd, s.field);
+    const char* part = desc != nullptr && desc[0] != '\0' ? desc : (s.by_name() ? s.field : nullptr);
+    if (part == nullptr || part[0] == '\0') return text;
+    return text.empty() ? std::string(part) : text + "-" + part;
+}
+
+void set_labels(const Spec& s) {
+    PLT_label_up_left(label_text(s).c_str());
+    PLT_label_up_right(info.datim);
+}
+
+// The station-table position of a station; loads the table on demand.
+bool table_position(int* city, const char* id, float* x, float* y, float* el) {
+    if (*city == 0) {
+        Domain dom;
+        MAP_get_domain(&dom);
+        if (CTY_store("sao.cty", 3, &dom, 5) == 1) *city = 2;
+        else *city = -1;  // asked once: no table to be had
+    }
+    if (*city <= 0) return false;
+    CTY_locate loc{};
+    if (CTY_search(id, &loc) != 1 || missing(loc.x) || missing(loc.y)) return false;
+    *x = loc.x;
+    *y = loc.y;
+    if (el != nullptr) *el = loc.el;
+    return true;
+}
+
+// The diagram projections put the record number or the pressure on an axis.
+void diagram_position(int proj, int rec, RAW_report* r) {
+    if (proj == 24) {
+        r->lat = static_cast<float>(rec);
+        r->lon = r->value[0];
+    } else if (proj == 22) {
+        r->lon = r->lat;
+        r->lat = r->value[0];
+    }
+}
+
+void note_range(const RAW_report& r) {
+    float v = !missing(r.value[1]) ? r.value[1] : r.value[0];
+    if (!missing(v)) RAW_add_range(v);
+}
+
+struct Selectors {
+    int num = 0;
+    char** ids = nullptr;
+    Selectors() { RES_getvals("identifier", &num, &ids); }
+    ~Selectors() {
+        if (ids != nullptr) free_parsed_array(num, ids);
+    }
+    bool admitted(const char* id) const { return CTY_ids_cmp(num, ids, id) != 0; }
+};
+
+}  // namespace
+
+void RAW_reset_plt_file_module() {
+    info = RAW_info{};
+    grd_info = GRD_info{};
+    grd_file_type = 0;
+    grd_filename[0] = '\0';
+    city_plot = city_grid = 0;
+}
+ZOR_RESET_REGISTER(825, RAW_reset_plt_file_module)
+
+int RAW_plot_file(char* file, int label) {
+    Spec s(file);
+    if (!s.open()) return 0;
+
+    Gattribs attr;
+    ATTRIB_init(&attr);
+    ATTRIB_get("color_data", "green", &attr);
+    gset_fill_print_solid(1);
+    float scale = 1;
+    if (const char* sc = RES_get("plot_scale"); sc != nullptr) {
+        char* end = nullptr;
+        float v = std::strtof(sc, &end);
+        if (end != sc && std::isfinite(v) && v > 0) scale = v;
+    }
+    Selectors sel;
+    RAW_plot_init(&attr, scale);
+    Domain dom;
+    MAP_get_domain(&dom);
+
+    if (label != 0 && city_plot == 0 && (RES_get("city_file") != nullptr || RES_get("stat_prior") != nullptr)) {
+        if (CTY_store("sao.cty", 3, &dom, DOM_get_prior()) == 1) city_plot = 1;
+    }
+
+    // The plot type named by the formats, for every value.
+    RAW_attribs base = RAW_base_attribs();
+    int type = 0;
+    if (const char* pf = RES_get("plot_format"); pf != nullptr) {
+        int t = RAW_parse_format(&base, pf);
+        if (t != 0) type = t;
+    }
+    if (s.fmt != nullptr) {
+        int t = RAW_parse_format(&base, s.fmt);
+        if (t != 0) type = t;
+    }
+    if (type == 0) type = 1;
+
+    RAW_getinfo(s.fd, &info);
+    if (label != 0) set_labels(s);
+
+    const int skip = base.skip;
+    RAW_report r{};
+    int rec = 0;
+    for (int res; (res = RAW_read(s.fd, &r, s.field, &rec)) != -1;) {
+        if (s.by_value() && res == 0) {
+            rec++;
+            continue;
+        }
+        // In value-by-value mode the 0 that ends the record advances it.
+        if ((skip > 1 && rec % skip != 0) || (label != 0 && !sel.admitted(r.id))) {
+            if (!s.by_value()) rec++;
+            continue;
+        }
+        RAW_data d;
+        std::memset(&d, 0, sizeof d);
+        d.type = type;
+        RAW_data_init(&d);
+        diagram_position(dom.proj, rec, &r);
+
+        float x = kMiss, y = kMiss;
+        bool placed = false;
+        if (label != 0 && (city_plot != 0 || missing(r.lat))) {
+            float el = kMiss;
+            placed = table_position(&city_plot, r.id, &x, &y, &el);
+            if (!placed && city_plot == 1) {
+                if (!s.by_value()) rec++;
+                continue;
+            }
+        }
+        if (!placed && !missing(r.lat) && !missing(r.lon)) placed = MAP_tran(r.lat, r.lon, &x, &y) == 1;
+        if (placed && !missing(x) && !missing(y)) {
+            char text[sizeof r.data + 1];
+            std::snprintf(text, sizeof text, "%s", r.data);
+            for (char* p = text; *p != '\0'; ++p)
+                if (*p == '_') *p = ' ';
+            std::string fmt = r.format;
+            if (s.fmt != nullptr && s.fmt[0] != '\0') fmt += std::string(":") + s.fmt;
+            RAW_set(&d, x, y, type, fmt.c_str(), text, r.value);
+            note_range(r);
+            RAW_plot_data(&d);
+        }
+        if (!s.by_value()) rec++;
+    }
+    return 0;
+}
+
+int RAW_get_oa_domain(Domain* grid_domain) {
+    if (DOM_get_grid_domain(grid_domain) < 1) MAP_get_domain(grid_domain);
+    return 0;
+}
+
+int RAW_grd_out_file() {
+    FILE_set_name("raw_grd");
+    int argc = 0;
+    char** argv = nullptr;
+    RES_getvals("out_file", &argc, &argv);
+    int result = 0;
+    for (int i = 0; i < argc; i++) {
+        const char* w = argv[i];
+        if (w == nullptr || stricmp(w, "none") == 0 || strnicmp(w, "gif", 3) == 0) continue;
+        if (strnicmp(w, "zorb", 4) == 0) {
+            result = GRD_TYPE_ZORB;
+            FILE_set_name(std::strlen(w) > 5 ? w + 5 : "raw_grd_zor");
+        } else if (strnicmp(w, "zor", 3) == 0) {
+            result = GRD_TYPE_ZOR;
+            FILE_set_name(std::strlen(w) > 4 ? w + 4 : "raw_grd_zor");
+        } else if (strnicmp(w, "cdf", 3) == 0) {
+            result = GRD_TYPE_CDF;
+            FILE_set_name(std::strlen(w) > 4 ? w + 4 : "raw_grd_cdf");
+        } else {
+            result = GRD_TYPE_ZOR;
+            FILE_set_name(w);
+        }
+        FLAG_set(FL_grid_kind, result);
+    }
+    free_parsed_array(argc, argv);
+    return result;
+}
+
+int RAW_grid_file(char* file, int label) {
+    Spec s(file);
+    if (!s.open()) return 0;
+    Selectors sel;
+    RAW_getinfo(s.fd, &info);
+    VAR_set_num(1);
+    VAR_set_type(0, 11);
+    if (label != 0) set_labels(s);
+
+    Domain map_dom, grid_dom;
+    MAP_get_domain(&map_dom);
+    RAW_get_oa_domain(&grid_dom);
+
+    // Clearing the table drops its value arrays: the analysis of an earlier
+    // file in slot 0 is freed first.
+    GRD_free(GRD_get_grid(0));
+    GRD_init_grids();
+    RAW_init_oa_data();
+    GRD_set_grid_domain(0, &grid_dom);
+    GRD_report* slot = GRD_get_grid(0);
+
+    FILE_save_name_conv();
+    grd_file_type = RAW_grd_out_file();
+    grd_filename[0] = '\0';
+    bool stored = false;
+    if (grd_file_type != 0) {
+        char name[FILE_NAME_LEN] = "";
+        FILE_set_date(&info.date, name);
+        std::snprintf(grd_filename, sizeof grd_filename, "%s", name);
+        int type = 0;
+        stored = name[0] != '\0' && GRD_read_check(name, slot, &grd_info, &type, &grid_dom) == 1;
+    }
+    if (!stored) {
+        GRD_set_grid_info(0, label != 0 ? label_text(s).c_str() : info.info);
+        GRD_set_grid_date(0, &info.date, info.datim);
+        RAW_add_oa_field(0);
+        std::free(slot->grid);
+        slot->grid = nullptr;
+        GRD_set_grid_domain(0, &grid_dom);
+        GRD_alloc(slot);
+    }
+
+    OBJ_set_filter(1);
+    OBJ_set_rad_inf(3);
+    MESS_print(0xF00, "Reading in data from raw file...\n");
+    const int skip = RAW_base_attribs().skip;
+    RAW_report r{};
+    int rec = 0, num = 0;
+    for (int res; (res = RAW_read(s.fd, &r, s.field, &rec)) != -1;) {
+        // In value-by-value mode only the 0 that ends a record advances it.
+        if (!s.by_value() || res == 0) rec++;
+        if (s.by_value() && res == 0) continue;
+        const int cur = s.by_value() ? rec : rec - 1;
+        if ((skip > 1 && cur % skip != 0) || !sel.admitted(r.id)) continue;
+        if (stored) continue;
+        float x = kMiss, y = kMiss;
+        bool placed = false;
+        if (city_grid > 0 || missing(r.lat)) placed = table_position(&city_grid, r.id, &x, &y, nullptr);
+        diagram_position(map_dom.proj, cur, &r);
+        if (!placed && !missing(r.lat) && !missing(r.lon)) placed = MAP_tran(r.lat, r.lon, &x, &y) == 1;
+        if (!placed || missing(x) || missing(y) || missing(r.value[0]) || !MAP_in_grid_domain(x, y)) continue;
+        float gx = kMiss, gy = kMiss;
+        MAP_domain_tran(&map_dom, &grid_dom, x, y, &gx, &gy);
+        if (missing(gx) || missing(gy)) continue;
+        if (RAW_add_oa_loc(num, gx, gy) != 0) break;
+        RAW_add_oa_data(0, num, r.value[0]);
+        num++;
+    }
+
+    if (!stored) {
+        if (num == 0) MESS_print(64, "RAW_grid_file: No stations inside the grid area: %s\n", file);
+        if (RAW_run_oa(GRD_get_grids()) != 0 && slot->grid != nullptr) {
+            // No analysis: the grid stays all missing.
+            long n = static_cast<long>(slot->domain.nx) * slot->domain.ny;
+            for (long i = 0; i < n; i++) slot->grid[i] = kMiss;
+        }
+        GRD_set_info(&grd_info, &info.date, &grid_dom);
+    }
+    if (grd_file_type != 0 && !stored && grd_filename[0] != '\0')
+        GRD_save_file(grd_filename, slot, &grd_info, grd_file_type);
+    FILE_restore_name_conv();
+    RAW_free_oa_data();
+    return 0;
+}
+
+void RAW_callback(int type, char* str, float x, float y) {
+    (void)type;
+    if (str == nullptr) return;
+    PLT_print_values(str, x, y);
+    PLT_plot_zoom(str, x, y);
+    PLT_plot_resize(str, x, y);
+    CONT_flash_value(str, x, y);
+    if (std::strcmp(str, "s-Alt") != 0) return;
+    GRD_report* grid = GRD_get_grid(0);
+    if (grid == nullptr || grid->grid == nullptr || grd_filename[0] == '\0' || grd_file_type == 0) {
+        MESS_print(64, "RAW_callback: no grid to save\n");
+        return;
+    }
+    GRD_save_file(grd_filename, grid, &grd_info, grd_file_type);
+}
+
+namespace {
+bool filled(int t) { return t == 15 || t == 16 || t == 52; }
+}  // namespace
+
+int RAW_plot(Domain* domain) {
+    if (domain == nullptr) return 0;
+    const bool open = gchk_graphics() != 0;
+    if (open) {
+        if (PLT_reset(DOM_aspect(domain)) != 0) return 0;
+    } else {
+        if (PLT_open(DOM_aspect(domain)) != 0) return 0;
+        PLT_set_callback(RAW_callback);
+        PLT_set_zoom_func(RAW_plot);
+        PLT_set_resize_func(RAW_plot);
+    }
+    MAP_setup(domain);
+
+    int nitems = 0;
+    char** items = nullptr;
+    RES_getvals("filename", &nitems, &items);
+    if (nitems == 0) {
+        if (items != nullptr) free_parsed_array(nitems, items);
+        items = nullptr;
+        char cur[FILE_NAME_LEN] = "";
+        FILE_get_filename(cur);
+        if (cur[0] != '\0') parse_string(cur, ',', &nitems, &items);
+    }
+
+    bool fill = filled(FLAG_get(FL_plot_type));
+    MAP_fill_cont(0);
+    MAP_draw(fill ? 1 : 5);
+    bool bar = false;
+    for (int i = 0; i < nitems; i++) {
+        if (stricmp(items[i], "map") == 0) {
+            MAP_draw(4);
+        } else {
+            RAW_grid_file(items[i], 1);
+            GRD_report* grid = GRD_get_grid(0);
+            CONT_plot_setup(0, 0, grid, domain, RAW_callback);
+            if (filled(CONT_get_type())) fill = true;
+            CONT_draw(grid);
+            if (!bar && CONT_get_bar() > 0) {
+                GPH_trans(1);
+                CONT_draw_bar(1, "");
+                GPH_trans(2);
+                bar = true;
+            }
+        }
+        if (fill) {
+            MAP_fill_cont(1);
+            MAP_draw(6);
+        } else {
+            MAP_draw(2);
+        }
+    }
+    if (items != nullptr) free_parsed_array(nitems, items);
+    PLT_labels();
+    PLT_dump(0);
+    if (!open) PLT_close();
+    return 0;
+}

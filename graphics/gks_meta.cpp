@@ -5,13 +5,15 @@
 // display list is written as one record instead (the kernel hands the
 // object code and its data to this back end); nothing is drawn. On a CGM
 // only the polylines (stroke text included, as the polylines it is made
-// of) and the clip rectangles of the viewport are written, in plot units.
+// of) and the clip rectangles of the viewport are written, in plot units;
+// the polylines are cut to the VDC extent.
 #include "graphics/gks_meta.h"
 #include "graphics/gks_meta_internal.h"
 
 #include <locale.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -48,6 +50,9 @@ void (*old_sigpipe)(int) = nullptr;
 int append = 0;
 int meta_type = 0;      // 0 text, 1 CGM
 int cgm_line_type = 0;  // line type last requested of the CGM writer
+// VDC extent of the CGM being written, in plot units: polylines are
+// clipped to it so that every point written lies inside.
+double vdc_x0 = 0, vdc_y0 = 0, vdc_x1 = 1000, vdc_y1 = 800;
 
 // Longest CGM polyline element: its long-form length 4 n stays below 32768.
 constexpr int CGM_MAX_POINTS = 8191;
@@ -249,14 +254,76 @@ int meta_record(int code, int values, const void* data) {
 
 // One polyline in plot units, split into elements of at most
 // CGM_MAX_POINTS points that share their end points.
-void cgm_polyline_abs(int n, const Gpt* pts) {
+void cgm_elements(const std::vector<Gpt>& pts) {
+    int n = (int)pts.size();
     int start = 0;
     while (n - start >= 2) {
         int count = n - start < CGM_MAX_POINTS ? n - start : CGM_MAX_POINTS;
         gcgm_control(4, 1, 31, 4 * count);
-        for (int i = 0; i < count; i++) gcgm_ps_point(pts[start + i].x, pts[start + i].y);
+        for (int i = 0; i < count; i++) gcgm_ps_point(pts[(size_t)(start + i)].x, pts[(size_t)(start + i)].y);
         start += count - 1;
     }
+}
+
+// Cuts the segment a-b to the VDC extent (Liang-Barsky); false when no
+// part of it lies inside. t0 and t1 tell where the kept part starts and
+// ends along the segment (0 and 1 when an end point is inside).
+bool clip_segment(double ax, double ay, double bx, double by, double& t0, double& t1) {
+    double dx = bx - ax, dy = by - ay;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {ax - vdc_x0, vdc_x1 - ax, ay - vdc_y0, vdc_y1 - ay};
+    t0 = 0;
+    t1 = 1;
+    for (int i = 0; i < 4; i++) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;  // parallel to this edge and outside it
+            continue;
+        }
+        double r = q[i] / p[i];
+        if (p[i] < 0) {
+            if (r > t1) return false;
+            if (r > t0) t0 = r;
+        } else {
+            if (r < t0) return false;
+            if (r < t1) t1 = r;
+        }
+    }
+    return true;
+}
+
+Gpt clipped_point(double ax, double ay, double bx, double by, double t) {
+    double x = t == 0 ? ax : t == 1 ? bx : ax + t * (bx - ax);
+    double y = t == 0 ? ay : t == 1 ? by : ay + t * (by - ay);
+    // Rounding must not carry a cut point past the edge it was cut at.
+    x = std::clamp(x, vdc_x0, vdc_x1);
+    y = std::clamp(y, vdc_y0, vdc_y1);
+    return {(float)x, (float)y};
+}
+
+// One polyline in plot units, clipped to the VDC extent: the parts
+// inside become polylines of their own, a run of consecutive segments
+// that stays inside one polyline. Segments with a point that is not a
+// finite number are left out.
+void cgm_polyline_abs(int n, const Gpt* pts) {
+    std::vector<Gpt> piece;
+    auto flush = [&piece]() {
+        if (piece.size() >= 2) cgm_elements(piece);
+        piece.clear();
+    };
+    for (int i = 0; i + 1 < n; i++) {
+        double ax = pts[i].x, ay = pts[i].y, bx = pts[i + 1].x, by = pts[i + 1].y;
+        double t0 = 0, t1 = 1;
+        if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by) ||
+            !clip_segment(ax, ay, bx, by, t0, t1)) {
+            flush();
+            continue;
+        }
+        if (t0 > 0) flush();  // enters from outside: a new piece
+        if (piece.empty()) piece.push_back(clipped_point(ax, ay, bx, by, t0));
+        piece.push_back(clipped_point(ax, ay, bx, by, t1));
+        if (t1 < 1) flush();  // leaves the extent
+    }
+    flush();
 }
 
 int meta_polyline(int num_pt, const Gpt* pts) {
@@ -412,6 +479,9 @@ void gks_meta_reset_module() {
     append = 0;
     meta_type = 0;
     cgm_line_type = 0;
+    vdc_x0 = vdc_y0 = 0;
+    vdc_x1 = 1000;
+    vdc_y1 = 800;
 }
 ZOR_RESET_REGISTER(416, gks_meta_reset_module)
 
@@ -471,10 +541,15 @@ int gmeta_init_file() {
     put_bytes({0x11, 0x21, 0xFF, 0x00});                                      // MAXIMUM COLOUR INDEX 255
     // VDC EXTENT: from the origin to the far corner of the drawing area.
     put_bytes({0x20, 0xC8});
+    int far_x = cgm_coord((float)(x + w)), far_y = cgm_coord((float)(y + h));
     put_word(0);
     put_word(0);
-    put_word(cgm_coord((float)(x + w)));
-    put_word(cgm_coord((float)(y + h)));
+    put_word(far_x);
+    put_word(far_y);
+    vdc_x0 = std::min(0, far_x);
+    vdc_x1 = std::max(0, far_x);
+    vdc_y0 = std::min(0, far_y);
+    vdc_y1 = std::max(0, far_y);
     put_bytes({0x00, 0x60});  // BEGIN PICTURE
     put_bytes({0x00, 0x80});  // BEGIN PICTURE BODY
     return 0;

@@ -396,7 +396,7 @@ TEST_F(GksMeta, CgmLongAndFarLinesTextAndAppending) {
     std::string cgm = picture("long.cgm", "cgm", [&] {
         unit_tran();
         gpolyline((int)many.size(), many.data());
-        // A point far outside is clamped, never wrapped round.
+        // A point far outside is cut at the edge, never wrapped round.
         Glim far = {0, 1, 0, 1};
         gset_win(1, &far);
         Gpt p[2] = {{0.5f, 0.5f}, {1e6f, -1e6f}};
@@ -407,8 +407,9 @@ TEST_F(GksMeta, CgmLongAndFarLinesTextAndAppending) {
     EXPECT_EQ(lines[0].size(), 8191u);
     EXPECT_EQ(lines[1].size(), 10000u - 8190u);
     EXPECT_EQ(lines[0].back(), lines[1].front()) << "the pieces share their end points";
-    EXPECT_GT(lines[2][1].first, 1000);
-    EXPECT_LT(lines[2][1].second, 0);
+    EXPECT_GE(lines[2][1].first, 500);
+    EXPECT_LE(lines[2][1].first, 1000);
+    EXPECT_EQ(lines[2][1].second, 0);
 
     // Stroke text reaches a CGM as the polylines it is made of.
     std::string text = picture("text.cgm", "cgm", [] {
@@ -430,6 +431,49 @@ TEST_F(GksMeta, CgmLongAndFarLinesTextAndAppending) {
     std::string added = two.substr(text.size());
     EXPECT_EQ(added.substr(0, CGM_HEADER.size()), CGM_HEADER);
     EXPECT_EQ(added.substr(added.size() - CGM_END.size()), CGM_END);
+}
+
+// Lines are cut where they cross the VDC extent, (0,0) to (1000,800):
+// the parts inside are written, each run of segments inside as one
+// polyline; fill areas and markers write nothing to a CGM.
+TEST_F(GksMeta, CgmClipsLinesToTheExtent) {
+    using P = std::pair<int, int>;
+    using Lines = std::vector<std::vector<P>>;
+    struct Case {
+        const char* what;
+        std::vector<Gpt> line;  // world units: 10 to the plot's 100
+        Lines want;
+    } cases[] = {
+        {"inside", {{10, 10}, {50, 40}}, {{{100, 100}, {500, 400}}}},
+        {"leaves right", {{50, 40}, {150, 40}}, {{{500, 400}, {1000, 400}}}},
+        {"enters from below, stays in", {{50, -40}, {50, 40}, {60, 40}}, {{{500, 0}, {500, 400}, {600, 400}}}},
+        {"out and back in", {{10, 10}, {10, 100}, {20, 10}}, {{{100, 100}, {100, 800}}, {{122, 800}, {200, 100}}}},
+        {"crosses through", {{-100, 40}, {200, 40}}, {{{0, 400}, {1000, 400}}}},
+        {"corner to corner outside", {{-10, -8}, {110, 88}}, {{{0, 0}, {1000, 800}}}},
+        {"wholly outside", {{-50, -10}, {150, -10}, {150, 90}}, {}},
+    };
+    for (const Case& c : cases) {
+        std::string cgm = picture("clip.cgm", "cgm", [&] {
+            unit_tran();
+            std::vector<Gpt> pts = c.line;
+            gpolyline((int)pts.size(), pts.data());
+            Gpt fill[4] = {{-50, -50}, {150, -50}, {150, 40}, {-50, 40}};
+            gfill_area(4, fill);
+            gpolymarker(4, fill);
+        });
+        Lines got = cgm_polylines(cgm, CGM_HEADER.size(), cgm.size() - CGM_END.size());
+        ASSERT_EQ(got.size(), c.want.size()) << c.what;
+        for (size_t i = 0; i < got.size(); i++) {
+            ASSERT_EQ(got[i].size(), c.want[i].size()) << c.what;
+            for (size_t k = 0; k < got[i].size(); k++) {
+                EXPECT_NEAR(got[i][k].first, c.want[i][k].first, 1) << c.what << " line " << i << " point " << k;
+                EXPECT_NEAR(got[i][k].second, c.want[i][k].second, 1) << c.what << " line " << i << " point " << k;
+                EXPECT_TRUE(got[i][k].first >= 0 && got[i][k].first <= 1000 && got[i][k].second >= 0 &&
+                            got[i][k].second <= 800)
+                    << c.what;
+            }
+        }
+    }
 }
 
 // A checker written from the CGM standard, not from this writer, reads

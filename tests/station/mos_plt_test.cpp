@@ -623,6 +623,11 @@ TEST_F(Program, Cgm) {
     int lines = 0;
     for (int k : e) lines += k == 4001;  // POLYLINE
     EXPECT_GT(lines, 100);
+    // The standard's checker: every point inside the VDC extent too.
+    std::string out;
+    EXPECT_EQ(zor_test::run_command("/usr/bin/python3 " ZOR_SOURCE_DIR "/tests/graphics/cgm_check.py " + dir + "/t.cgm", &out),
+              0)
+        << out;
 }
 
 // The window with three frames dumped as images: one file per frame, read

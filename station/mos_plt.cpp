@@ -1,4 +1,4 @@
-// The MOS plot driver: one variable specification drawn for every
+// The MOS plot driver: one variable text drawn for every
 // forecast time of the current list, one frame each, with the MOS data
 // source plugged into the station-data layer; the window's event
 // callback; the raw and grid output names of the resource `out_file`; the

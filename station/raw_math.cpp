@@ -123,7 +123,7 @@ std::string resolve(const char* word) {
     return out[0] != '\0' ? std::string(out) : std::string(word);
 }
 
-// An open raw file: the specification text its field and format point
+// An open raw file: the file-and-field text its field and format point
 // into, and the handle, closed (and an output finished) when it goes.
 struct RawHandle {
     std::vector<char> text;

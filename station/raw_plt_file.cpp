@@ -52,7 +52,7 @@ int city_grid = 0;
 
 bool missing(float v) { return v == kMiss || !std::isfinite(v); }
 
-// The specification text with the field and format its parts point into,
+// The file-and-field text with the field and format its parts point into,
 // and the open handle, closed when it goes.
 struct Spec {
     std::vector<char> text;

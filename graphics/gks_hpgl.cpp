@@ -6,6 +6,7 @@
 // page corner. The driver remembers the pen value, fill shading, width and
 // line type it last wrote, so that a state command is written only when
 // it changes.
+#include "gks_cnumeric.h"
 #include "graphics/gks_hpgl.h"
 #include "graphics/gks_hpgl_internal.h"
 
@@ -58,27 +59,7 @@ int reverse = 0;
 float page_width = 10.5f;
 float page_height = 8;
 
-locale_t c_numeric() {
-    static locale_t loc = newlocale(LC_NUMERIC_MASK, "C", (locale_t)0);
-    return loc;
-}
-
-// Numbers are written in the "C" form while it lives.
-class CNumeric {
-public:
-    CNumeric() {
-        locale_t loc = c_numeric();
-        if (loc != (locale_t)0) old_ = uselocale(loc);
-    }
-    ~CNumeric() {
-        if (old_ != (locale_t)0) uselocale(old_);
-    }
-    CNumeric(const CNumeric&) = delete;
-    CNumeric& operator=(const CNumeric&) = delete;
-
-private:
-    locale_t old_ = (locale_t)0;
-};
+using zor_gks::CNumeric;
 
 void vwrite(const char* mess, va_list ap) {
     if (output == nullptr) return;

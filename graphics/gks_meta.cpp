@@ -7,6 +7,7 @@
 // only the polylines (stroke text included, as the polylines it is made
 // of) and the clip rectangles of the viewport are written, in plot units;
 // the polylines are cut to the VDC extent.
+#include "gks_cnumeric.h"
 #include "graphics/gks_meta.h"
 #include "graphics/gks_meta_internal.h"
 
@@ -59,28 +60,7 @@ constexpr int CGM_MAX_POINTS = 8191;
 
 // ---- output ----
 
-locale_t c_numeric() {
-    static locale_t loc = newlocale(LC_NUMERIC_MASK, "C", (locale_t)0);
-    return loc;
-}
-
-// Numbers are written and read in the "C" form while it lives: a decimal
-// comma would break the point syntax "x,y".
-class CNumeric {
-public:
-    CNumeric() {
-        locale_t loc = c_numeric();
-        if (loc != (locale_t)0) old_ = uselocale(loc);
-    }
-    ~CNumeric() {
-        if (old_ != (locale_t)0) uselocale(old_);
-    }
-    CNumeric(const CNumeric&) = delete;
-    CNumeric& operator=(const CNumeric&) = delete;
-
-private:
-    locale_t old_ = (locale_t)0;
-};
+using zor_gks::CNumeric;
 
 bool text_form() { return output != nullptr && meta_type == 0; }
 bool cgm_form() { return output != nullptr && meta_type == 1; }

@@ -13,6 +13,7 @@
 // throw away: there each clip lives inside a gsave/grestore pair that is
 // reopened at the next change, and whatever state the grestore brings back
 // is written again when next needed.
+#include "gks_cnumeric.h"
 #include "graphics/gks_ps.h"
 #include "graphics/gks_ps_internal.h"
 
@@ -73,28 +74,7 @@ bool clip_saved = false;  // an EPS clip's gsave is open
 
 // ---- output ----
 
-locale_t c_numeric() {
-    static locale_t loc = newlocale(LC_NUMERIC_MASK, "C", (locale_t)0);
-    return loc;
-}
-
-// Numbers are read and written in the "C" form while it lives, whatever
-// locale the program runs in: a decimal comma breaks PostScript.
-class CNumeric {
-public:
-    CNumeric() {
-        locale_t loc = c_numeric();
-        if (loc != (locale_t)0) old_ = uselocale(loc);
-    }
-    ~CNumeric() {
-        if (old_ != (locale_t)0) uselocale(old_);
-    }
-    CNumeric(const CNumeric&) = delete;
-    CNumeric& operator=(const CNumeric&) = delete;
-
-private:
-    locale_t old_ = (locale_t)0;
-};
+using zor_gks::CNumeric;
 
 void vwrite(const char* mess, va_list ap) {
     if (output == nullptr) return;

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -221,9 +220,9 @@ int PAR_lookup(const char* product, char* infile) {
 
     char raw[512];
     while (std::fgets(raw, sizeof raw, f.get()) != nullptr) {
-        std::istringstream in(raw);
-        std::string prefix, name;
-        if (!(in >> prefix >> name)) continue;
+        std::vector<std::string> words = zor_words(raw);
+        if (words.size() < 2) continue;
+        std::string prefix = words[0], name = words[1];
         if ((int)prefix.size() > kWordMax) {
             MESS_print(M_WARN, "parse.lup: prefix cut to %d characters: %s\n", kWordMax, prefix.c_str());
             prefix.resize(kWordMax);

@@ -2,13 +2,14 @@
 // data type from the "name_conv" file, expanding its template for a date
 // into a file name, template keys, the file time override and the one-deep
 // save slot of the convention.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "foundation.h"
 #include "foundation/date.h"
@@ -525,9 +526,9 @@ int FILE_set_name(const char* type_in) {
     while (read_line(fp.get(), line)) {
         if (line.size() > FILE_NAME_LEN) line.resize(FILE_NAME_LEN);
         if (line.empty() || line[0] == '#' || string_is_blank(line.c_str())) continue;
-        std::istringstream in(line);
-        std::string ltype, ltmpl, lhdr, lsize;
-        in >> ltype >> ltmpl >> lhdr >> lsize;
+        std::vector<std::string> words = zor_words(line.c_str());
+        words.resize(std::max<size_t>(words.size(), 4));
+        std::string ltype = words[0], ltmpl = words[1], lhdr = words[2], lsize = words[3];
         if (ltype.size() > 31) ltype.resize(31);
         s.conv = ltmpl;
         s.hconv = (lhdr.empty() || lhdr[0] == '-') ? std::string() : lhdr;
@@ -604,9 +605,9 @@ char* FILE_get_filename(char* str) {
 int FILE_set_name_conv(const char* str) {
     NameState& s = state();
     s.hconv.clear();
-    std::istringstream in(str != nullptr ? str : "");
-    std::string off, tmpl, hdr;
-    in >> off >> tmpl >> hdr;
+    std::vector<std::string> words = zor_words(str);
+    words.resize(std::max<size_t>(words.size(), 3));
+    std::string off = words[0], tmpl = words[1], hdr = words[2];
     if (!off.empty()) s.late_off = std::atoi(off.c_str());
     if (tmpl.size() > zor_files::kNameMax) tmpl.resize(zor_files::kNameMax);
     if (hdr.size() > zor_files::kNameMax) hdr.resize(zor_files::kNameMax);

@@ -517,3 +517,16 @@ std::string zor_format(const char* fmt, ...) {
     va_end(ap);
     return out;
 }
+
+std::vector<std::string> zor_words(const char* text) {
+    std::vector<std::string> words;
+    if (text == nullptr) return words;
+    const char* p = text;
+    while (*p) {
+        while (*p && std::isspace((unsigned char)*p)) p++;
+        const char* start = p;
+        while (*p && !std::isspace((unsigned char)*p)) p++;
+        if (p > start) words.emplace_back(start, p);
+    }
+    return words;
+}

@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <string>
+#include <vector>
 
 // In-place edits.
 int fill_string(char* string, char tar, char fill);
@@ -54,5 +55,9 @@ void zor_appendf(std::string& out, const char* fmt, ...) __attribute__((format(p
 void zor_vappendf(std::string& out, const char* fmt, va_list ap) __attribute__((format(printf, 2, 0)));
 // printf-formatted text as a string.
 std::string zor_format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// The words of text, split at white space (blanks, tabs, line breaks); none
+// for a null or blank text.
+std::vector<std::string> zor_words(const char* text);
 
 #endif

@@ -103,8 +103,9 @@ int XDefineCursor(Display* a0, Window a1, Cursor a2) {
 int XDestroyWindow(Display* a0, Window a1) {
     ZOR_LIB_FORWARD(x11, XDestroyWindow, a0, a1);
 }
+// Never null: without the library, the name asked for or the empty name.
 char* XDisplayName(const char* a0) {
-    ZOR_LIB_FORWARD(x11, XDisplayName, a0);
+    ZOR_LIB_FORWARD_OR(x11, const_cast<char*>(a0 != nullptr ? a0 : ""), XDisplayName, a0);
 }
 int XDrawLine(Display* a0, Drawable a1, GC a2, int a3, int a4, int a5, int a6) {
     ZOR_LIB_FORWARD(x11, XDrawLine, a0, a1, a2, a3, a4, a5, a6);

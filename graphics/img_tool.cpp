@@ -491,7 +491,11 @@ int IMG_write(const char* filename, IMG_report* image, int type) {
     for (size_t start = 0; start < total; start += kChunk) {
         size_t len = std::min<size_t>(kChunk, total - start);
         z_stream zs{};
-        if (deflateInit(&zs, Z_DEFAULT_COMPRESSION) != Z_OK) break;
+        // Without a compressor the file would hold no pixels: a failure.
+        if (deflateInit(&zs, Z_DEFAULT_COMPRESSION) != Z_OK) {
+            MESS_print(192, "IMG_write: Unable to compress the pixels of: %s\n", filename);
+            return 0;
+        }
         zs.next_in = const_cast<unsigned char*>(src + start);
         zs.avail_in = static_cast<uInt>(len);
         zs.next_out = out.data();

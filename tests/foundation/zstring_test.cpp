@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 TEST(Zstring, StricmpRules) {
     EXPECT_EQ(stricmp("Temp", "TEMP"), 0);
@@ -340,4 +341,22 @@ TEST(Zstring, FormatAndAppend) {
     zor_appendf(out, "[%s]", big.c_str());
     EXPECT_EQ(out, "x42[" + big + "]");
     EXPECT_EQ(zor_format("%s", ""), "");
+}
+
+// Words split at any white space; runs of it and the ends give no empty
+// words.
+TEST(Zstring, Words) {
+    using W = std::vector<std::string>;
+    const struct {
+        const char* text;
+        W words;
+    } cases[] = {
+        {"mos_dat %y%m%d%h.mos - 100", {"mos_dat", "%y%m%d%h.mos", "-", "100"}},
+        {"  \tKWBC\t  gfs.lup\r\n", {"KWBC", "gfs.lup"}},
+        {"one", {"one"}},
+        {"", {}},
+        {" \t\n", {}},
+        {nullptr, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(zor_words(c.text), c.words) << (c.text ? c.text : "(null)");
 }

@@ -3,11 +3,13 @@
 // Loading a shared library and its dependencies costs every run of the
 // program, also the ones that never call it (the option help, a PostScript
 // page). The libraries the program calls only on some paths are therefore
-// not linked: a file beside this one (png_load.cpp, jp2_load.cpp,
-// zlib_load.cpp) defines every function of the library the program calls,
-// under the library's own name and with the type its header declares, and
-// the first call loads the library with dlopen() and forwards to it. The
-// callers include the library's header and call it as usual.
+// not linked: a file beside this one (x11_load.cpp, png_load.cpp,
+// jp2_load.cpp, zlib_load.cpp) defines every function of the library the
+// program calls, under the library's own name and with the type its header
+// declares, and the first call loads the library with dlopen() and
+// forwards to it. The callers include the library's header and call it as
+// usual; a function added to a caller needs its line in that file, or the
+// program does not link.
 //
 // A library that cannot be loaded is reported once; every function of it
 // then does nothing and returns its type's zero (a null pointer, 0) or,

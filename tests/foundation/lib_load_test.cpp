@@ -43,14 +43,18 @@ TEST(LibLoad, MissingLibraryIsReportedAndItsCallsFail) {
         {"PNG", "ZOR_PNG_LIB", "PNG library not available: /nonexistent_zor_dir/lib.so",
          [](const std::string& dir) {
              IMG_report im = small_image();
-             return PNG_write((dir + "/a.png").c_str(), &im) == 0;
+             const bool failed = PNG_write((dir + "/a.png").c_str(), &im) == 0;
+             IMG_free(&im);
+             return failed;
          }},
         {"zlib", "ZOR_ZLIB_LIB", "zlib library not available: /nonexistent_zor_dir/lib.so",
          [](const std::string& dir) {
              // Compressed pixels cannot be written: a failure, not a file
              // without pixels reported as written.
              IMG_report im = small_image();
-             return IMG_write((dir + "/a.img").c_str(), &im, 1) == 0;
+             const bool failed = IMG_write((dir + "/a.img").c_str(), &im, 1) == 0;
+             IMG_free(&im);
+             return failed;
          }},
         {"JPEG 2000", "ZOR_JP2_LIB", "JPEG 2000 library not available: /nonexistent_zor_dir/lib.so",
          [](const std::string&) {

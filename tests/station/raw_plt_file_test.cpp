@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "foundation/flag.h"
+#include "grid/grd_tool.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "plot/maptran.h"
@@ -266,7 +269,7 @@ TEST(RawGridOutput, TypeFromOutFile) {
         const char* out_file;
         int type;
     } cases[] = {{"zor", 2}, {"ZORB", 3}, {"cdf:name", 11}, {"none", 0}, {"gif,none", 0},
-                 {"mine", 2}, {"zor,cdf", 11}, {"cdf,zorb:x", 3}};
+                 {"mine", 2}, {"zor,cdf", 11}, {"cdf,zorb:x", 3}, {"zor,gif", 2}, {"cdf,none", 11}};
     for (const Case& c : cases) {
         ZOR_reset_all();
         FLAG_reset(-9999);
@@ -275,6 +278,258 @@ TEST(RawGridOutput, TypeFromOutFile) {
         EXPECT_EQ(FLAG_get(FL_grid_kind), c.type == 0 ? -9999 : c.type) << c.out_file;
     }
     ZOR_reset_all();
+}
+
+}  // namespace
+
+namespace {
+
+// Diagram projections: the category diagram puts the record number on x
+// and the value on y, with the station id of every n-th record under the
+// plot area (the viewport of the tool is 0.05..0.95); the log-pressure
+// diagram puts the value on x against minus the log of the pressure.
+TEST_F(RawPlotFile, DiagramProjections) {
+    put("ser.raw", "ZORRAW\n12Z\nseries\nR00 40 -100 5\nR01 40 -100 7\nR02 40 -100 9\nR03 40 -100 11\n"
+                   "R04 40 -100 13\nR05 40 -100 15\n");
+    put("prs.raw", "ZORRAW\n12Z\n!sounding\nid pres\ntemp::\n$\nS 1000 20\nS 850 12\nS 500 -15\n");
+    struct Case {
+        std::string args;
+        std::vector<double> values, x, y;  // the values drawn, in order
+        std::vector<int> ids;              // records whose id is written
+        double width;                      // records across the plot area
+    } cases[] = {
+        {"plot ser.raw domain=cat,0,0,6,20,6,20", {5, 7, 9, 11, 13, 15}, {0, 1, 2, 3, 4, 5},
+         {5, 7, 9, 11, 13, 15}, {0, 1, 2, 3, 4, 5}, 6},
+        // Every second record with a latitude-line spacing of 2.
+        {"label ser.raw domain=cat,0,0,6,20,6,20 plot_param=lalo=2", {5, 7, 9, 11, 13, 15}, {0, 1, 2, 3, 4, 5},
+         {5, 7, 9, 11, 13, 15}, {0, 2, 4}, 6},
+        // Without one, every third for dx 30 (30 / 10 rounded up).
+        {"plot ser.raw domain=cat,0,0,30,20,30,20", {5, 7, 9, 11, 13, 15}, {0, 1, 2, 3, 4, 5},
+         {5, 7, 9, 11, 13, 15}, {0, 3}, 30},
+        {"plot prs.raw-temp domain=xlogp,-40,1000,80,-900", {20, 12, -15}, {20, 12, -15},
+         {-std::log(1000.0), -std::log(850.0), -std::log(500.0)}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<Text> t;
+        std::string out = run(c.args, &t);
+        std::vector<Text> values, ids;
+        for (const Text& x : t) (x.text[0] == 'R' ? ids : values).push_back(x);
+        ASSERT_EQ(values.size(), c.values.size()) << c.args << "\n" << out;
+        for (size_t i = 0; i < values.size(); i++) {
+            EXPECT_EQ(std::stod(values[i].text), c.values[i]) << c.args << " " << i;
+            EXPECT_NEAR(values[i].x, c.x[i], 1e-4) << c.args << " " << i;
+            EXPECT_NEAR(values[i].y, c.y[i], 1e-4) << c.args << " " << i;
+        }
+        ASSERT_EQ(ids.size(), c.ids.size()) << c.args;
+        for (size_t i = 0; i < ids.size(); i++) {
+            char want[8];
+            std::snprintf(want, sizeof want, "R%02d", c.ids[i]);
+            EXPECT_EQ(ids[i].text, want) << c.args;
+            EXPECT_NEAR(ids[i].x, 0.05 + 0.9 * c.ids[i] / c.width, 1e-4) << c.args << " " << want;
+            EXPECT_NEAR(ids[i].y, 0.04, 1e-4) << c.args << " " << want;
+        }
+    }
+}
+
+// Stations without a position take the station table's; with labels the
+// table is loaded on demand, after which it places every station it holds;
+// with stat_prior it is loaded first and stations it lacks are left out.
+// A map-list entry never loads it.
+TEST_F(RawPlotFile, PositionsFromTheStationTable) {
+    if (!zor_test::exists(ZOR_SOURCE_DIR "/etc/sao.cty")) GTEST_SKIP() << "etc/sao.cty missing: run scripts/setup.sh";
+    put("tab.raw", "ZORRAW\n12Z\ntable\nKDSM - - 17\nX001 - - 5\nX002 40 -100 3\nKMCI 30 -105 9\n");
+    // KDSM is at 41.5333 N 93.6667 W, KMCI at 39.3 N 94.7333 W.
+    struct Case {
+        const char* args;
+        std::vector<std::vector<double>> drawn;  // value, x, y
+    } cases[] = {
+        {"plot tab.raw", {{3, 0, 40}, {9, -5, 30}}},
+        {"label tab.raw", {{17, 6.3333, 41.5333}, {3, 0, 40}, {9, 5.2667, 39.3}}},
+        {"label tab.raw stat_prior=5", {{17, 6.3333, 41.5333}, {9, 5.2667, 39.3}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Text> t;
+        std::string out = run(c.args, &t);
+        ASSERT_EQ(t.size(), c.drawn.size()) << c.args << "\n" << out;
+        for (size_t i = 0; i < t.size(); i++) {
+            EXPECT_EQ(std::stod(t[i].text), c.drawn[i][0]) << c.args;
+            EXPECT_NEAR(t[i].x, c.drawn[i][1], 1e-3) << c.args;
+            EXPECT_NEAR(t[i].y, c.drawn[i][2], 1e-3) << c.args;
+        }
+    }
+}
+
+// The plot driver with two files: each is analysed on its own (the lines
+// and fills of the first lie around the western stations, of the second
+// around the eastern ones), the colour bar is drawn once, and "map" draws
+// the plain items of the map list once more.
+TEST_F(RawPlotFile, DriverContoursEachAnalysisAndOneBar) {
+    put("west.raw", "ZORRAW\n12Z\nwest\nK001 40 -108 10\nK002 41 -107 14\nK003 39 -106 18\n");
+    put("east.raw", "ZORRAW\n12Z\neast\nK101 40 -92 30\nK102 41 -93 34\nK103 39 -94 38\n");
+    struct Block {
+        double lo = 1e9, hi = -1e9;  // x extent in grid units
+    };
+    auto picture = [&](const std::string& files, std::vector<Block>* grids, int* bar_blocks, int* maps) {
+        std::string out = run("driver " + files + " map_file=none.map con_interval=2 plot_param=bar plot_type=cf");
+        zor_test::MetaFile m = zor_test::read_meta(zor_test::slurp(dir + "/m.meta"));
+        EXPECT_EQ(m.error, "");
+        grids->clear();
+        *bar_blocks = *maps = 0;
+        int tr = 0;
+        bool bar_here = false;
+        for (const zor_test::MetaRecord& r : m.records) {
+            if (r.key == "TR" && !r.numbers.empty()) {
+                tr = static_cast<int>(r.numbers[0]);
+                bar_here = false;
+                if (tr == 3) grids->push_back({});
+            } else if (r.key == "ME" && r.text.rfind("Map: none.map", 0) == 0) {
+                (*maps)++;
+            } else if ((r.key == "FA" || r.key == "PL") && tr == 3) {
+                for (const auto& p : r.points) {
+                    grids->back().lo = std::min(grids->back().lo, p.first);
+                    grids->back().hi = std::max(grids->back().hi, p.first);
+                }
+            } else if (r.key == "FA" && tr == 1 && !bar_here) {
+                bar_here = true;
+                (*bar_blocks)++;
+            }
+        }
+        return out;
+    };
+    std::vector<Block> grids;
+    int bars = 0, maps = 0;
+    std::string out = picture("west.raw east.raw", &grids, &bars, &maps);
+    // The stations lie 4..8 and 32..36 grid units from the west edge; the
+    // radius of influence is 3.
+    ASSERT_EQ(grids.size(), 2u) << out;
+    EXPECT_GE(grids[0].lo, 1);
+    EXPECT_LE(grids[0].hi, 11);
+    EXPECT_GE(grids[1].lo, 29);
+    EXPECT_LE(grids[1].hi, 39);
+    EXPECT_EQ(bars, 1);
+    EXPECT_EQ(maps, 3) << "underlay and after each file";
+
+    out = picture("map", &grids, &bars, &maps);
+    EXPECT_TRUE(grids.empty());
+    EXPECT_EQ(maps, 2) << "underlay and the map item (line mode: no plain items after it)\n" << out;
+}
+
+// Grid output: the file each out_file word names, read back by an outside
+// reader for netCDF; a stored grid of the same domain is taken instead of
+// a new analysis; "s-Alt" saves slot 0 again.
+TEST_F(RawPlotFile, GridFilesWrittenAndTaken) {
+    put("west.raw", "ZORRAW\n12Z  5 MAR 24\nwest\nK001 40 -108 10\nK002 41 -107 14\nK003 39 -106 18\n");
+    auto grid_of = [](const std::string& out) {
+        std::istringstream in(out);
+        std::vector<double> g;
+        bool on = false;
+        for (std::string l; std::getline(in, l);) {
+            if (l.rfind("grid ", 0) == 0) {
+                on = true;
+            } else if (on && !l.empty() && (std::isdigit(static_cast<unsigned char>(l[0])) || l[0] == '-')) {
+                std::istringstream row(l);
+                for (double v; row >> v;) g.push_back(v);
+            } else {
+                on = false;
+            }
+        }
+        return g;
+    };
+    const std::string g = dir + "/g";
+    struct Case {
+        const char* out_file;
+        const char* name;   // file written under grid_path
+        const char* magic;  // its first bytes
+    } cases[] = {
+        {"zor", "24030512_0.zor", "ZORGRID"},
+        {"zorb", "24030512_0.zor", "ZORGRID"},
+        {"cdf", "24030512_0.cdf", "CDF\x01"},
+        {"cdf:name", "name", "CDF\x01"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(g);
+        std::filesystem::create_directory(g);
+        std::string out = run(std::string("grid st.raw-temp out_file=") + c.out_file + " grid_path=" + g);
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(g)) names.push_back(e.path().filename());
+        ASSERT_EQ(names, std::vector<std::string>{c.name}) << c.out_file << "\n" << out;
+        EXPECT_EQ(zor_test::slurp(g + "/" + c.name).substr(0, std::strlen(c.magic)), c.magic) << c.out_file;
+    }
+
+    // The netCDF file holds the analysis and its description; its value
+    // records keep the array's own order (x fastest) under the nominal
+    // dimensions (x, y).
+    std::string out = run("grid st.raw-temp out_file=cdf:name grid_path=" + g);
+    std::vector<double> first = grid_of(out);
+    ASSERT_EQ(first.size(), 41u * 21u) << out;
+    std::string ref;
+    ASSERT_EQ(zor_test::run_command("/usr/bin/python3 -c \"from scipy.io import netcdf_file; "
+                                    "f = netcdf_file('" + g + "/name', 'r', mmap=False); "
+                                    "v = f.variables['values'][0]; print(v.shape[0], v.shape[1]); "
+                                    "print(' '.join(repr(float(x)) for x in v.ravel())); "
+                                    "print(f.variables['info'][0].tobytes().rstrip(b'\\\\0 ').decode())\"",
+                                    &ref),
+              0)
+        << ref;
+    std::istringstream rin(ref);
+    int nx = 0, ny = 0;
+    rin >> nx >> ny;
+    EXPECT_EQ(nx, 41);
+    EXPECT_EQ(ny, 21);
+    std::vector<double> stored(first.size());
+    for (double& v : stored) rin >> v;
+    for (size_t i = 0; i < first.size(); i++) EXPECT_NEAR(stored[i], first[i], 1e-4) << i;
+    std::string info;
+    std::getline(rin >> std::ws, info);
+    EXPECT_EQ(info, "surface-Temperature");
+
+    // Another file of the same date and domain takes the stored grid.
+    out = run("grid west.raw out_file=cdf:name grid_path=" + g);
+    EXPECT_EQ(grid_of(out), first) << out;
+    // A grid of another domain is no match: a new analysis.
+    out = run("grid west.raw out_file=cdf:name grid_path=" + g + " domain=ll,40,-100,21,11,1,1");
+    std::vector<double> other = grid_of(out);
+    EXPECT_EQ(other.size(), 21u * 11u) << out;
+}
+
+}  // namespace
+
+namespace {
+
+// "s-Alt" in the driver's callback writes slot 0 to the grid output again.
+TEST(RawGridOutput, SaveKeyWritesSlot0) {
+    ZOR_reset_all();
+    FLAG_reset(-9999);
+    FLAG_set(FL_batch, 1);
+    const std::string dir = zor_test::make_temp_dir("zor_rawsave_");
+    ASSERT_FALSE(dir.empty());
+    std::ofstream(dir + "/w.raw") << "ZORRAW\n12Z  5 MAR 24\nwest\nK001 40 -108 10\nK002 41 -107 14\n";
+    RES_put("raw_path", dir.c_str());
+    RES_put("grid_path", dir.c_str());
+    RES_put("file_path", ZOR_SOURCE_DIR "/etc");
+    RES_put("out_file", "zor:saved");
+    Domain d;
+    ASSERT_GT(DOM_decode(kDomain, &d), 0);
+    MAP_setup(&d);
+
+    testing::internal::CaptureStderr();
+    RAW_callback(0, const_cast<char*>("s-Alt"), 0, 0);  // nothing gridded yet
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("no grid to save"), std::string::npos);
+    EXPECT_FALSE(zor_test::exists(dir + "/saved"));
+
+    char spec[] = "w.raw";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RAW_grid_file(spec, 1), 0);
+    const std::string written = zor_test::slurp(dir + "/saved");
+    ASSERT_EQ(written.substr(0, 7), "ZORGRID");
+    std::filesystem::remove(dir + "/saved");
+    RAW_callback(0, const_cast<char*>("s-Alt"), 0, 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(zor_test::slurp(dir + "/saved"), written);
+
+    GRD_free(GRD_get_grid(0));
+    ZOR_reset_all();
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

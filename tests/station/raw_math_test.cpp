@@ -253,3 +253,39 @@ TEST_F(RawMath, StationBuffersGrowOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Through the command tool: an extracted field keeps its plot format
+// unless "noattr" is given; a refused command ends with status 1.
+TEST(RawCalcTool, FormatsAndStatus) {
+    const std::string dir = zor_test::make_temp_dir("zor_rawcalc_");
+    ASSERT_FALSE(dir.empty());
+    std::ofstream(dir + "/tt.raw") << "ZORRAW\n12Z  5 MAR 24\n!surface\nid lat lon\ntemp:Temperature:%3.0f\n$\n"
+                                      "K001 40 -100 21.5\n";
+    struct Case {
+        const char* args;
+        int status;
+        const char* record;  // the record written, "" for no output file
+    } cases[] = {
+        {"ext tt.raw-temp - oo.raw", 0, "K001  40.00 -100.00 21.500000:%3.0f"},
+        {"-r parameter=noattr ext tt.raw-temp - oo.raw", 0, "K001  40.00 -100.00 21.500000"},
+        {"tt.raw pow #2 = oo.raw", 1, ""},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir + "/oo.raw");
+        std::string out;
+        const std::string cmd = zor_test::binary_dir() + "/tests/raw_calc -p " + dir + " -r file_path=" ZOR_SOURCE_DIR
+                                "/etc " + c.args + " 2>&1";
+        EXPECT_EQ(zor_test::run_command(cmd, &out), c.status) << c.args << "\n" << out;
+        const std::string written = zor_test::slurp(dir + "/oo.raw");
+        if (c.record[0] == '\0') {
+            EXPECT_EQ(written, "") << c.args;
+        } else {
+            EXPECT_NE(written.find(std::string("\n") + c.record + "\n"), std::string::npos) << c.args << "\n" << written;
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace

@@ -533,3 +533,113 @@ TEST(RawGridOutput, SaveKeyWritesSlot0) {
 }
 
 }  // namespace
+
+namespace {
+
+// The program with a map list that names a raw file: its values are drawn
+// at their stations on the MOS plot's map, without its labels.
+TEST(RawOnTheProgramMap, ValuesAtTheirStations) {
+    const std::string etc = ZOR_SOURCE_DIR "/etc";
+    const std::string sample = ZOR_SOURCE_DIR "/data/sample/26121000.mos";
+    if (!zor_test::exists(etc + "/mos.cty") || !zor_test::exists(etc + "/zor.map"))
+        GTEST_SKIP() << "etc/mos.cty or etc/zor.map missing: run scripts/setup.sh";
+    const std::string dir = zor_test::make_temp_dir("zor_rawprog_");
+    ASSERT_FALSE(dir.empty());
+    std::ofstream(dir + "/pr.raw") << "ZORRAW\n12Z  5 MAR 24\n!program check\nid lat lon\ntemp:Temperature:\n$\n"
+                                      "P001 44 -95 -77.5\nP002 42 -90 123.4\nP003 46 -100 88.25\n";
+    std::string out;
+    const std::string cmd = "cd " + dir + " && env -i PATH=/usr/bin:/bin HOME=" + dir +
+                            " ASAN_OPTIONS=detect_leaks=0 " + zor_test::binary_dir() + "/zormos -fp " + etc +
+                            " -mo gfs -pr 7 -ft h24 -in 5 -va temp::value -de m," + dir + "/z.meta -mf zor.map,rf:" +
+                            dir + "/pr.raw " + sample + " </dev/null 2>&1";
+    ASSERT_EQ(zor_test::run_command(cmd, &out), 0) << out;
+    zor_test::MetaFile m = zor_test::read_meta(zor_test::slurp(dir + "/z.meta"));
+    ASSERT_TRUE(m.header);
+    EXPECT_EQ(m.error, "");
+
+    // Station positions on the program's map: the batch plot domain.
+    ZOR_reset_all();
+    RES_put("file_path", etc.c_str());
+    Domain d;
+    ASSERT_GT(DOM_get_region(&d, 4), 0);
+    MAP_setup(&d);
+    const struct {
+        float lat, lon;
+        const char* value;
+    } stations[] = {{44, -95, "-77.5"}, {42, -90, "123.4"}, {46, -100, "88.25"}};
+    const std::vector<zor_test::MetaRecord> te = m.all("TE");
+    for (const auto& s : stations) {
+        float x, y;
+        ASSERT_EQ(MAP_tran(s.lat, s.lon, &x, &y), 1);
+        int at = 0, anywhere = 0;
+        for (const zor_test::MetaRecord& r : te) {
+            if (r.text != s.value) continue;
+            anywhere++;
+            if (std::hypot(r.points[0].first - x, r.points[0].second - y) < 1e-3) at++;
+        }
+        EXPECT_EQ(at, 1) << s.value;
+        EXPECT_EQ(anywhere, 1) << s.value;
+    }
+    for (const zor_test::MetaRecord& r : te) EXPECT_EQ(r.text.find("program check"), std::string::npos);
+    ZOR_reset_all();
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// The damaged raw files of the reader's tests, drawn with labels, gridded
+// and handed to the calculator: each run ends normally (the sanitizer
+// build turns any memory fault into a failure), a file whose header is
+// broken says so, and a grid without stations is all missing. An
+// unwritable grid output is reported and the analysis still made.
+TEST_F(RawPlotFile, DamagedFiles) {
+    const std::string data = ZOR_TEST_DATA "/station/raw";
+    const struct {
+        const char* file;
+        const char* message;  // part of the output, or NULL
+    } cases[] = {
+        {"bad_binary.raw", nullptr},   {"bad_crlf.raw", nullptr},
+        {"bad_cut1.raw", "The header lines are missing"}, {"bad_cut2.raw", "The header lines are missing"},
+        {"bad_empty.raw", nullptr},    {"bad_longline.raw", nullptr},
+        {"bad_many.raw", "entries beyond 75 left out"},   {"bad_nodollar.raw", "does not end with \"$\""},
+        {"bad_nonfinite.raw", nullptr}, {"bad_tokens.raw", nullptr},
+        {"bad_widths.raw", nullptr},
+    };
+    auto clean = [](const std::string& out) {
+        return out.find("Sanitizer") == std::string::npos && out.find("runtime error") == std::string::npos;
+    };
+    for (const auto& c : cases) {
+        for (const char* mode : {"label", "grid"}) {
+            std::string out;
+            const std::string cmd = zor_test::binary_dir() + "/tests/raw_map " + dir + "/m.meta " + mode + " " +
+                                    c.file + " raw_path=" + data + " file_path=" ZOR_SOURCE_DIR "/etc 2>&1";
+            EXPECT_EQ(zor_test::run_command(cmd, &out), 0) << c.file << " " << mode << "\n" << out;
+            EXPECT_TRUE(clean(out)) << c.file << " " << mode << "\n" << out;
+            if (c.message != nullptr) {
+                EXPECT_NE(out.find(c.message), std::string::npos) << c.file << "\n" << out;
+            }
+            if (std::string(mode) == "grid" && out.find("No stations inside the grid area") != std::string::npos) {
+                std::istringstream in(out.substr(out.find("\ngrid ") + 1));
+                std::string l;
+                std::getline(in, l);
+                for (int j = 0; j < 21 && std::getline(in, l); j++) {
+                    std::istringstream row(l);
+                    for (double v; row >> v;) EXPECT_EQ(v, -9999) << c.file;
+                }
+            }
+        }
+        std::string out;
+        const std::string cmd = zor_test::binary_dir() + "/tests/raw_calc -p " + data + " -r file_path=" ZOR_SOURCE_DIR
+                                "/etc sum " + c.file + " " + c.file + " = " + dir + "/o.raw 2>&1";
+        EXPECT_EQ(zor_test::run_command(cmd, &out), 0) << c.file << "\n" << out;
+        EXPECT_TRUE(clean(out)) << c.file << "\n" << out;
+    }
+
+    std::string out = run("grid st.raw-temp out_file=zor:st.raw/x.grd grid_path=" + dir);
+    EXPECT_NE(out.find("GRD_save_file: Unable to create grid file"), std::string::npos) << out;
+    EXPECT_NE(out.find("grid 41 21"), std::string::npos) << out;
+}
+
+}  // namespace

@@ -98,6 +98,11 @@ TEST_F(RawPlotFile, ValuesAtTheirStations) {
     out = run("label st.raw-temp", &t);
     EXPECT_EQ(line_of(out, "ul"), "surface-Temperature");
     EXPECT_EQ(line_of(out, "ur"), "12Z  5 MAR 24");
+    // A field without a description: by name the name, by number nothing.
+    out = run("label st.raw-wind", &t);
+    EXPECT_EQ(line_of(out, "ul"), "surface-wind");
+    out = run("label st.raw-1", &t);
+    EXPECT_EQ(line_of(out, "ul"), "surface");
     out = run("label miss.raw", &t);
     EXPECT_EQ(line_of(out, "range"), "-9999 -9999");
     EXPECT_EQ(line_of(out, "ul"), "all missing");
@@ -184,6 +189,24 @@ TEST_F(RawPlotFile, GridEqualsReference) {
         if (want[i] != -9999) present++;
     }
     EXPECT_GT(present, 0);
+}
+
+// The identifier filter applies to the gridding with or without labels:
+// one station gives its own value within the radius, missing elsewhere.
+TEST_F(RawPlotFile, GridAppliesIdentifier) {
+    std::string out = run("grid st.raw-temp identifier=K001");
+    std::istringstream in(out.substr(out.find("\ngrid ") + 1));
+    std::string l;
+    std::getline(in, l);
+    int own = 0;
+    for (int j = 0; j < 21 && std::getline(in, l); j++) {
+        std::istringstream row(l);
+        for (double v; row >> v;) {
+            EXPECT_TRUE(v == 21 || v == -9999) << v;
+            if (v == 21) own++;
+        }
+    }
+    EXPECT_GT(own, 0) << out;
 }
 
 TEST_F(RawPlotFile, GridOutputAndBadFiles) {

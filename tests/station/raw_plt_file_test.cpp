@@ -142,53 +142,62 @@ TEST_F(RawPlotFile, FilesThatCannotBeDrawn) {
 // The analysis of a raw file equals the Barnes reference fed with the
 // file's stations in grid units (filter 1, radius 3 grid units, one pass).
 TEST_F(RawPlotFile, GridEqualsReference) {
-    std::string out = run("grid st.raw-temp domain=" + std::string(kDomain));
-    std::istringstream in(out);
-    int nx = 0, ny = 0;
-    std::vector<double> grid;
-    for (std::string l; std::getline(in, l);) {
-        if (l.rfind("grid ", 0) == 0) {
-            std::sscanf(l.c_str(), "grid %d %d", &nx, &ny);
-            for (int j = 0; j < ny && std::getline(in, l); j++) {
-                std::istringstream row(l);
-                for (double v; row >> v;) grid.push_back(v);
+    // The map domain, and a grid domain of its own (positions are carried
+    // from the map over to it).
+    for (const std::string& grid_domain : {std::string(kDomain), std::string("ll,41,-101,21,11,1,1")}) {
+        SCOPED_TRACE(grid_domain);
+        std::string out = run("grid st.raw-temp domain=" + std::string(kDomain) + " grid_domain=" + grid_domain);
+        std::istringstream in(out);
+        int nx = 0, ny = 0;
+        std::vector<double> grid;
+        for (std::string l; std::getline(in, l);) {
+            if (l.rfind("grid ", 0) == 0) {
+                std::sscanf(l.c_str(), "grid %d %d", &nx, &ny);
+                for (int j = 0; j < ny && std::getline(in, l); j++) {
+                    std::istringstream row(l);
+                    for (double v; row >> v;) grid.push_back(v);
+                }
             }
         }
-    }
-    ASSERT_EQ(static_cast<int>(grid.size()), nx * ny) << out;
-    ASSERT_GT(nx, 0);
+        ASSERT_EQ(static_cast<int>(grid.size()), nx * ny) << out;
+        ASSERT_GT(nx, 0);
 
-    // Station positions in grid units, from the map transform.
-    ZOR_reset_all();
-    Domain d;
-    ASSERT_GT(DOM_decode(kDomain, &d), 0);
-    MAP_setup(&d);
-    const double st[][3] = {{40, -100, 21}, {39, -99, 15}, {42, -98, 30}, {38, -102, 12}, {40.5, -97, 18}, {41.5, -103, 25}};
-    std::ofstream csv(dir + "/st.csv");
-    for (const auto& s : st) {
-        float x, y, gx, gy;
-        MAP_tran(static_cast<float>(s[0]), static_cast<float>(s[1]), &x, &y);
-        MAP_grid_untran(x, y, &gx, &gy);
-        csv << gx << "," << gy << "," << s[2] << "\n";
+        // Station positions in grid units, from the transform of the grid
+        // domain.
+        ZOR_reset_all();
+        Domain d;
+        ASSERT_GT(DOM_decode(grid_domain.c_str(), &d), 0);
+        EXPECT_EQ(nx, d.nx);
+        EXPECT_EQ(ny, d.ny);
+        MAP_setup(&d);
+        const double st[][3] = {{40, -100, 21},  {39, -99, 15},  {42, -98, 30},
+                                {38, -102, 12}, {40.5, -97, 18}, {41.5, -103, 25}};
+        std::ofstream csv(dir + "/st.csv");
+        for (const auto& s : st) {
+            float x, y, gx, gy;
+            MAP_tran(static_cast<float>(s[0]), static_cast<float>(s[1]), &x, &y);
+            MAP_grid_untran(x, y, &gx, &gy);
+            csv << gx << "," << gy << "," << s[2] << "\n";
+        }
+        csv.close();
+        const std::string py = "import sys, numpy as np; sys.path.insert(0, '" ZOR_SOURCE_DIR "/tests/station'); "
+                               "import object_test as o; a = np.loadtxt('" + dir + "/st.csv', delimiter=',', ndmin=2); "
+                               "g, r, n = o.analyze(a[:,0], a[:,1], [a[:,2]], " + std::to_string(nx) + ", " +
+                               std::to_string(ny) + ", " + std::to_string(d.dx) + ", " + std::to_string(d.dy) +
+                               ", 1, 3, 1, 0.2, 1, -9999.0); print(' '.join(repr(float(v)) for v in g[0].ravel()))";
+        std::string ref;
+        ASSERT_EQ(zor_test::run_command("/usr/bin/python3 -c \"" + py + "\"", &ref), 0) << ref;
+        std::istringstream rin(ref);
+        std::vector<double> want;
+        for (double v; rin >> v;) want.push_back(v);
+        ASSERT_EQ(want.size(), grid.size());
+        int present = 0;
+        for (size_t i = 0; i < grid.size(); i++) {
+            EXPECT_NEAR(grid[i], want[i], 5e-4) << i;
+            if (want[i] != -9999) present++;
+        }
+        EXPECT_GT(present, 0);
     }
-    csv.close();
-    const std::string py = "import sys, numpy as np; sys.path.insert(0, '" ZOR_SOURCE_DIR "/tests/station'); "
-                           "import object_test as o; a = np.loadtxt('" + dir + "/st.csv', delimiter=',', ndmin=2); "
-                           "g, r, n = o.analyze(a[:,0], a[:,1], [a[:,2]], " + std::to_string(nx) + ", " +
-                           std::to_string(ny) + ", " + std::to_string(d.dx) + ", " + std::to_string(d.dy) +
-                           ", 1, 3, 1, 0.2, 1, -9999.0); print(' '.join(repr(float(v)) for v in g[0].ravel()))";
-    std::string ref;
-    ASSERT_EQ(zor_test::run_command("/usr/bin/python3 -c \"" + py + "\"", &ref), 0) << ref;
-    std::istringstream rin(ref);
-    std::vector<double> want;
-    for (double v; rin >> v;) want.push_back(v);
-    ASSERT_EQ(want.size(), grid.size());
-    int present = 0;
-    for (size_t i = 0; i < grid.size(); i++) {
-        EXPECT_NEAR(grid[i], want[i], 5e-4) << i;
-        if (want[i] != -9999) present++;
-    }
-    EXPECT_GT(present, 0);
 }
 
 // The identifier filter applies to the gridding with or without labels:

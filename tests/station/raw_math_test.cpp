@@ -212,6 +212,7 @@ TEST_F(RawMath, FilesThatCannotBeOpened) {
         std::string out = "o" + std::to_string(i) + ".raw";
         EXPECT_EQ(run("sum aa.raw bb.raw cc.raw = " + out), 1) << i;
         EXPECT_EQ(run("aa.raw sub missing.raw = " + out), 0) << i;
+        EXPECT_EQ(run("series aa.raw missing.raw = s" + out), 0) << i;
         EXPECT_EQ(read_back(out), "12Z  5 MAR 24|file a| K001=111 K002=22 K004=7") << i;
     }
 }

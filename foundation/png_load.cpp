@@ -15,10 +15,11 @@ const char* const kNames[] = {
     "png_create_info_struct", "png_create_read_struct", "png_create_write_struct", "png_destroy_read_struct",
     "png_destroy_write_struct", "png_get_IHDR", "png_get_PLTE", "png_get_bit_depth", "png_get_channels",
     "png_get_color_type", "png_get_rowbytes", "png_init_io", "png_read_end", "png_read_image", "png_read_info",
-    "png_read_update_info", "png_set_IHDR", "png_set_PLTE", "png_set_compression_level",
-    "png_set_compression_strategy", "png_set_expand_gray_1_2_4_to_8", "png_set_filter", "png_set_gray_to_rgb",
-    "png_set_interlace_handling", "png_set_longjmp_fn", "png_set_packing", "png_set_sig_bytes", "png_set_strip_16",
-    "png_set_text", "png_sig_cmp", "png_write_end", "png_write_image", "png_write_info", nullptr};
+    "png_read_update_info", "png_set_IHDR", "png_set_PLTE", "png_set_compression_mem_level",
+    "png_set_compression_strategy", "png_set_compression_window_bits", "png_set_expand_gray_1_2_4_to_8",
+    "png_set_gray_to_rgb", "png_set_interlace_handling", "png_set_longjmp_fn", "png_set_packing",
+    "png_set_sig_bytes", "png_set_strip_16", "png_set_text", "png_sig_cmp", "png_write_end", "png_write_image",
+    "png_write_info", nullptr};
 
 // ZOR_PNG_LIB names another library file to load (the tests use it).
 zor_lib::Lib lib{"PNG", ZOR_PNG_SONAME, "ZOR_PNG_LIB", kNames};
@@ -86,17 +87,17 @@ void png_set_IHDR(png_const_structrp png_ptr, png_inforp info_ptr, png_uint_32 w
 void png_set_PLTE(png_structrp png_ptr, png_inforp info_ptr, png_const_colorp palette, int num_palette) {
     ZOR_LIB_FORWARD(lib, png_set_PLTE, png_ptr, info_ptr, palette, num_palette);
 }
-void png_set_compression_level(png_structrp png_ptr, int level) {
-    ZOR_LIB_FORWARD(lib, png_set_compression_level, png_ptr, level);
+void png_set_compression_mem_level(png_structrp png_ptr, int mem_level) {
+    ZOR_LIB_FORWARD(lib, png_set_compression_mem_level, png_ptr, mem_level);
 }
 void png_set_compression_strategy(png_structrp png_ptr, int strategy) {
     ZOR_LIB_FORWARD(lib, png_set_compression_strategy, png_ptr, strategy);
 }
+void png_set_compression_window_bits(png_structrp png_ptr, int window_bits) {
+    ZOR_LIB_FORWARD(lib, png_set_compression_window_bits, png_ptr, window_bits);
+}
 void png_set_expand_gray_1_2_4_to_8(png_structrp png_ptr) {
     ZOR_LIB_FORWARD(lib, png_set_expand_gray_1_2_4_to_8, png_ptr);
-}
-void png_set_filter(png_structrp png_ptr, int method, int filters) {
-    ZOR_LIB_FORWARD(lib, png_set_filter, png_ptr, method, filters);
 }
 void png_set_gray_to_rgb(png_structrp png_ptr) {
     ZOR_LIB_FORWARD(lib, png_set_gray_to_rgb, png_ptr);

@@ -26,7 +26,7 @@ const char* const kX11Names[] = {
     "XCreateGC", "XCreatePixmap", "XCreatePixmapFromBitmapData", "XCreateWindow", "XDefineCursor", "XDestroyWindow",
     "XDisplayName", "XDrawLine", "XDrawLines", "XDrawPoint", "XDrawRectangle", "XDrawString", "XFetchName",
     "XFillPolygon", "XFillRectangle", "XFlush", "XFree", "XFreeColormap", "XFreeColors", "XFreeCursor", "XFreeFont",
-    "XFreeGC", "XFreePixmap", "XGetDefault", "XGetErrorDatabaseText", "XGetErrorText", "XGetImage",
+    "XFreeGC", "XFreePixmap", "XGetDefault", "XGetErrorDatabaseText", "XGetErrorText", "XGetGeometry", "XGetImage",
     "XGetWindowAttributes", "XInitImage", "XLoadQueryFont", "XLookupString", "XMapWindow", "XNextEvent",
     "XOpenDisplay", "XParseColor", "XParseGeometry", "XPending", "XPutBackEvent", "XPutImage", "XQueryColor",
     "XQueryColors", "XQueryPointer", "XResizeWindow", "XSendEvent", "XSetBackground", "XSetClassHint",
@@ -36,7 +36,7 @@ const char* const kX11Names[] = {
     "XSync", "XTextWidth", "XUnmapWindow", nullptr};
 
 const char* const kXextNames[] = {
-    "XShmQueryExtension", "XShmQueryVersion", "XShmCreateImage", "XShmAttach", "XShmGetImage", "XShmDetach", nullptr};
+    "XShmQueryExtension", "XShmCreateImage", "XShmAttach", "XShmGetImage", "XShmDetach", nullptr};
 
 // ZOR_X11_LIB and ZOR_XEXT_LIB name other library files to load (the tests
 // use them).
@@ -163,6 +163,10 @@ int XGetErrorDatabaseText(Display* a0, const char* a1, const char* a2, const cha
 }
 int XGetErrorText(Display* a0, int a1, char* a2, int a3) {
     ZOR_LIB_FORWARD(x11, XGetErrorText, a0, a1, a2, a3);
+}
+int XGetGeometry(Display* a0, Drawable a1, Window* a2, int* a3, int* a4, unsigned int* a5, unsigned int* a6,
+                 unsigned int* a7, unsigned int* a8) {
+    ZOR_LIB_FORWARD(x11, XGetGeometry, a0, a1, a2, a3, a4, a5, a6, a7, a8);
 }
 XImage* XGetImage(Display* a0, Drawable a1, int a2, int a3, unsigned int a4, unsigned int a5, unsigned long a6,
                   int a7) {
@@ -294,9 +298,6 @@ int XUnmapWindow(Display* a0, Window a1) {
 
 int XShmQueryExtension(Display* a0) {
     ZOR_LIB_FORWARD(xext, XShmQueryExtension, a0);
-}
-int XShmQueryVersion(Display* a0, int* a1, int* a2, int* a3) {
-    ZOR_LIB_FORWARD(xext, XShmQueryVersion, a0, a1, a2, a3);
 }
 XImage* XShmCreateImage(Display* a0, Visual* a1, unsigned int a2, int a3, char* a4, XShmSegmentInfo* a5,
                         unsigned int a6, unsigned int a7) {

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "foundation/date.h"
 #include "foundation/files.h"
@@ -50,7 +51,10 @@ ZOR_RESET_REGISTER(620, GRD_tool_reset_module)
 
 namespace {
 // The table starts uninitialised (slot 0's type -9999), as at program start.
-[[maybe_unused]] const int table_started = (GRD_tool_reset_module(), 0);
+// The rest of the table is zero already; clearing it again would only make
+// every start-up touch its pages.
+static_assert(std::is_trivially_default_constructible_v<GRD_report>, "the table starts zero");
+[[maybe_unused]] const int table_started = (grids[0].type = -9999, DATE_init(&file_date), 0);
 }  // namespace
 
 // ---- records ----

@@ -13,6 +13,7 @@ PKGS="
   libnetcdf-dev
   netcdf-bin
   libx11-dev
+  libxext-dev
   libpng-dev
   zlib1g-dev
   giflib-tools

@@ -44,6 +44,13 @@ bool equals_nocase(const std::string& text, const char* word) {
 
 // ---- template matching ----
 
+// True when a date field of the given name was read into file_date.
+bool date_fields_read(const NameState& s) {
+    const Date& f = s.file_date;
+    const Date& o = s.set;
+    return f.year != o.year || f.month != o.month || f.day != o.day || f.hour != o.hour || f.min != o.min;
+}
+
 // Walks the template of the current convention along the given name and builds
 // the file name; the date fields read from the given name go into file_date.
 std::string match_template(const std::string& spec) {
@@ -597,7 +604,13 @@ int FILE_set_file(const char* file, char* out_file) {
     } else if (FILE_fullpath(s.conv.c_str()) && FILE_fullpath(spec.c_str())) {
         zor_files::put_name(out_file, spec, who);
     } else {
-        zor_files::put_name(out_file, match_template(spec), who);
+        const std::string name = match_template(spec);
+        // A relative name with a directory of its own ("data/26121012.mos")
+        // is placed after the template's directory, so its date fields were
+        // not reached; its file part is read again the way the same name
+        // given as "./data/26121012.mos" is, for the date only.
+        if (!date_fields_read(s) && spec.find('/') != std::string::npos) match_template("./" + spec);
+        zor_files::put_name(out_file, name, who);
     }
     return 0;
 }

@@ -86,6 +86,10 @@ TEST_F(FilesMatchTest, SpecsCompleteTheTemplate) {
         {"26121012.wmo", "/data/26121012.wmo", 2026, 12},
         {"99121012", "/data/99121012.wmo", 1999, 12},
         {"/arch/26121012.wmo", "/arch/26121012.wmo", 2026, 12},  // its own directory
+        // A relative directory is placed after the template's one; the file
+        // part still dates the file.
+        {"arch/26121012.wmo", "/data/arch/26121012.wmo", 2026, 12},
+        {"arch/obs.txt", "/data/arch/obs.txt", -9999, -9999},
         {"obs.txt", "/data/obs.txt", -9999, -9999},
         {"2612", "/data/2612", 2026, -9999},
         {"@26121012", "26121012", -9999, -9999},

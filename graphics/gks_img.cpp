@@ -445,17 +445,15 @@ int note_shm_refusal(Display*, XErrorEvent*) {
 // the segment (not across a network).
 class ShmBand {
 public:
-    ShmBand(Display* dpy, const XWindowAttributes& wa) : dpy_(dpy) {
-        int major = 0, minor = 0;
-        Bool pixmaps = False;
-        if (wa.width <= 0 || wa.height <= 0 || !XShmQueryExtension(dpy) ||
-            !XShmQueryVersion(dpy, &major, &minor, &pixmaps))
-            return;
-        image_ = XShmCreateImage(dpy, wa.visual, static_cast<unsigned>(wa.depth), ZPixmap, nullptr, &info_,
-                                 static_cast<unsigned>(wa.width), 1);
+    // Lines width wide of a drawable of that depth, height lines in all.
+    // Like the connection's reading of a pixmap, the image names no
+    // visual: its channel masks are left unset.
+    ShmBand(Display* dpy, int width, int height, unsigned int depth) : dpy_(dpy) {
+        if (width <= 0 || height <= 0 || depth == 0 || !XShmQueryExtension(dpy)) return;
+        image_ = XShmCreateImage(dpy, nullptr, depth, ZPixmap, nullptr, &info_, static_cast<unsigned>(width), 1);
         if (image_ == nullptr || image_->bytes_per_line <= 0) return;
         // Bands of about 128 kB.
-        rows_ = std::clamp(kBandBytes / image_->bytes_per_line, 1, wa.height);
+        rows_ = std::clamp(kBandBytes / image_->bytes_per_line, 1, height);
         info_.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image_->bytes_per_line) * rows_, IPC_CREAT | 0600);
         if (info_.shmid < 0) return;
         void* at = shmat(info_.shmid, nullptr, 0);
@@ -516,7 +514,12 @@ int gget_image_bands(IMG_report* image, const std::function<void(const IMG_repor
     if (!capture_head(dpy, &wa, image)) return 0;
     const Drawable source = gget_draw_window();
     IMG_report band;
-    ShmBand shm(dpy, wa);
+    // The drawable's own depth, which the shared image must have.
+    Window root = 0;
+    int gx = 0, gy = 0;
+    unsigned int gw = 0, gh = 0, border = 0, source_depth = 0;
+    if (XGetGeometry(dpy, source, &root, &gx, &gy, &gw, &gh, &border, &source_depth) == 0) source_depth = 0;
+    ShmBand shm(dpy, wa.width, wa.height, source_depth);
     const unsigned char* first = shm.usable() ? shm.read(source, 0, std::min(shm.rows(), wa.height)) : nullptr;
     if (first != nullptr) {
         take_layout(shm.image(), image);

@@ -1,6 +1,7 @@
 // Raw station files on the map: drawn station by station, or analysed onto
 // slot 0 of the grid table (and written as a grid file when grid output is
 // asked for) and contoured by a small plot driver of their own.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "foundation/resrc.h"
 #include "foundation/zstring.h"
 #include "graphics/gks_fill.h"
+#include "graphics/gks_tran.h"
 #include "graphics/gks_x11.h"
 #include "grid/grd_read.h"
 #include "grid/grd_tool.h"
@@ -122,6 +124,41 @@ void diagram_position(int proj, int rec, RAW_report* r) {
     }
 }
 
+// On the category diagram the station id of every n-th record is written
+// under the plot area below its value: n is the latitude-line spacing of
+// the plot parameters, else dx/10 rounded up.
+void diagram_id(const Domain& dom, int rec, float x, const char* id) {
+    Glim win{};
+    GPH_get_win(2, &win);
+    if (x < std::min(win.x_min, win.x_max) || x > std::max(win.x_min, win.x_max)) return;
+    float dlat = 0, dlon = 0;
+    MAP_get_latlon(&dlat, &dlon);
+    if (dlat > 0) {
+        const double r = std::fmod(static_cast<double>(rec), dlat);
+        if (r > 1e-4 && dlat - r > 1e-4) return;
+    } else {
+        double n = std::ceil(static_cast<double>(dom.dx) / 10);
+        if (!(n >= 1) || !std::isfinite(n)) n = 1;
+        const double r = std::fmod(static_cast<double>(rec), n);
+        if (r > 0.5 && n - r > 0.5) return;
+    }
+    Gint err = 0, cur = 2;
+    ginq_cur_norm_tran_num(&err, &cur);
+    int hor = 0, ver = 0;
+    GPH_get_text_align(&hor, &ver);
+    Gattribs attr;
+    ATTRIB_init(&attr);
+    ATTRIB_get("color_line", "magenta", &attr);
+    const float xt = xW_trans(x, 2, 1);
+    const float yt = yW_trans(std::min(win.y_min, win.y_max), 2, 1) - 0.01f;
+    GPH_trans(1);
+    GPH_text_attr(&attr, 0.015f);
+    GPH_text_align(2, 2);
+    GPH_printf(xt, yt, "%s", id);
+    GPH_text_align(hor, ver);
+    GPH_trans(cur);
+}
+
 void note_range(const RAW_report& r) {
     float v = !missing(r.value[1]) ? r.value[1] : r.value[0];
     if (!missing(v)) RAW_add_range(v);
@@ -218,6 +255,7 @@ int RAW_plot_file(char* file, int label) {
         }
         if (!placed && !missing(r.lat) && !missing(r.lon)) placed = MAP_tran(r.lat, r.lon, &x, &y) == 1;
         if (placed && !missing(x) && !missing(y)) {
+            if (dom.proj == 24) diagram_id(dom, rec, x, r.id);
             char text[sizeof r.data + 1];
             std::snprintf(text, sizeof text, "%s", r.data);
             for (char* p = text; *p != '\0'; ++p)
@@ -295,8 +333,11 @@ int RAW_grid_file(char* file, int label) {
         char name[FILE_NAME_LEN] = "";
         FILE_set_date(&info.date, name);
         std::snprintf(grd_filename, sizeof grd_filename, "%s", name);
+        // The grid output is written under grid_path: look for it there.
+        char full[FILE_NAME_LEN] = "";
         int type = 0;
-        stored = name[0] != '\0' && GRD_read_check(name, slot, &grd_info, &type, &grid_dom) == 1;
+        stored = name[0] != '\0' && FILE_add_path(RES_get("grid_path"), name, full) != nullptr &&
+                 GRD_read_check(full, slot, &grd_info, &type, &grid_dom) == 1;
     }
     if (!stored) {
         GRD_set_grid_info(0, label != 0 ? label_text(s).c_str() : info.info);

@@ -212,6 +212,7 @@ TEST_F(RawMath, FilesThatCannotBeOpened) {
         std::string out = "o" + std::to_string(i) + ".raw";
         EXPECT_EQ(run("sum aa.raw bb.raw cc.raw = " + out), 1) << i;
         EXPECT_EQ(run("aa.raw sub missing.raw = " + out), 0) << i;
+        EXPECT_EQ(run("series aa.raw missing.raw = s" + out), 0) << i;
         EXPECT_EQ(read_back(out), "12Z  5 MAR 24|file a| K001=111 K002=22 K004=7") << i;
     }
 }
@@ -250,6 +251,42 @@ TEST_F(RawMath, StationBuffersGrowOnce) {
     EXPECT_EQ(RAW_add_oa_loc(-1, 1, 1), -1);
     RAW_free_oa_data();
     EXPECT_EQ(RAW_chk_oa_data(0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Through the command tool: an extracted field keeps its plot format
+// unless "noattr" is given; a refused command ends with status 1.
+TEST(RawCalcTool, FormatsAndStatus) {
+    const std::string dir = zor_test::make_temp_dir("zor_rawcalc_");
+    ASSERT_FALSE(dir.empty());
+    std::ofstream(dir + "/tt.raw") << "ZORRAW\n12Z  5 MAR 24\n!surface\nid lat lon\ntemp:Temperature:%3.0f\n$\n"
+                                      "K001 40 -100 21.5\n";
+    struct Case {
+        const char* args;
+        int status;
+        const char* record;  // the record written, "" for no output file
+    } cases[] = {
+        {"ext tt.raw-temp - oo.raw", 0, "K001  40.00 -100.00 21.500000:%3.0f"},
+        {"-r parameter=noattr ext tt.raw-temp - oo.raw", 0, "K001  40.00 -100.00 21.500000"},
+        {"tt.raw pow #2 = oo.raw", 1, ""},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir + "/oo.raw");
+        std::string out;
+        const std::string cmd = zor_test::binary_dir() + "/tests/raw_calc -p " + dir + " -r file_path=" ZOR_SOURCE_DIR
+                                "/etc " + c.args + " 2>&1";
+        EXPECT_EQ(zor_test::run_command(cmd, &out), c.status) << c.args << "\n" << out;
+        const std::string written = zor_test::slurp(dir + "/oo.raw");
+        if (c.record[0] == '\0') {
+            EXPECT_EQ(written, "") << c.args;
+        } else {
+            EXPECT_NE(written.find(std::string("\n") + c.record + "\n"), std::string::npos) << c.args << "\n" << written;
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

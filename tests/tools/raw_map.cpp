@@ -27,6 +27,7 @@
 #include "plot/colors.h"
 #include "plot/maptran.h"
 #include "plot/plt_labl.h"
+#include "plot/plt_tool.h"
 #include "plot/region.h"
 #include "station/raw_plt.h"
 #include "station/raw_plt_file.h"
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
     Glim vp = {0.05f, 0.95f, 0.05f, 0.95f};
     gset_vp(2, &vp);
     MAP_setup(&d);
+    PLT_param_decode();  // plot_param words, as opening the plot does
     if (mode == "driver") {
         std::string list;
         for (const std::string& f : files) list += (list.empty() ? "" : ",") + f;

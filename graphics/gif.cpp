@@ -475,82 +475,113 @@ int GIF_read(const char* filename, IMG_report* image, int type) {
     return 1;
 }
 
-void GIF_reduce(const IMG_report* image, std::vector<GIF_entry>& pal, std::vector<unsigned char>& idx, int* trans_ind) {
-    pal.clear();
-    *trans_ind = -1;
-    const int per_line = img_line_pixels(image);
-    // Every index is written below: no need to clear them first.
-    idx.resize(static_cast<size_t>(std::max(per_line, 0)) * std::max(image->height, 0));
-    int shift[3] = {0, 0, 0}, bits[3] = {0, 0, 0};
+GIF_reducer::GIF_reducer(const IMG_report* image, std::vector<GIF_entry>& pal, std::vector<unsigned char>& idx,
+                         int* trans_ind)
+    : image_(*image), pal_(pal), idx_(idx), trans_(trans_ind) {
+    image_.data = nullptr;
+    pal_.clear();
+    *trans_ = -1;
+    per_line_ = std::max(img_line_pixels(image), 0);
+    // Every index is written by add: no need to clear them first.
+    idx_.resize(static_cast<size_t>(per_line_) * std::max(image->height, 0));
+    masks_[0] = image->red;
+    masks_[1] = image->grn;
+    masks_[2] = image->blu;
     if (image->color_type == 0) {
-        const unsigned int masks[3] = {image->red, image->grn, image->blu};
         const int depth = image->bits_pixel == 32 ? 32 : image->depth;
         for (int k = 0; k < 3; ++k) {
             int s = 0;
-            while (s < depth && ((masks[k] >> s) & 1) == 0) ++s;
+            while (s < depth && ((masks_[k] >> s) & 1) == 0) ++s;
             int b = 0;
-            while (s + b < depth && ((masks[k] >> (s + b)) & 1) == 1) ++b;
-            shift[k] = s;
-            bits[k] = b;
+            while (s + b < depth && ((masks_[k] >> (s + b)) & 1) == 1) ++b;
+            shift_[k] = s;
+            bits_[k] = b;
         }
-        MESS_print(0x40000000, "mask: %d-%d %d-%d %d-%d\n", shift[0], 8 - bits[0], shift[1], 8 - bits[1], shift[2],
-                   8 - bits[2]);
+        MESS_print(0x40000000, "mask: %d-%d %d-%d %d-%d\n", shift_[0], 8 - bits_[0], shift_[1], 8 - bits_[1],
+                   shift_[2], 8 - bits_[2]);
     }
     MESS_print(kDebug, "width: %d\n", image->width);
     MESS_print(kDebug, "height: %d\n", image->height);
     MESS_print(kDebug, "depth: %d\n", image->depth);
     MESS_print(kDebug, "bytes_per_line: %d\n", image->bytes_line);
-    const unsigned int back = static_cast<unsigned int>(gget_color_ind(-1));
-    const unsigned int masks[3] = {image->red, image->grn, image->blu};
-    auto channel = [&](unsigned int v, int k) -> unsigned char {
-        unsigned int c = (v & masks[k]) >> (shift[k] >= 32 ? 31 : shift[k]);
-        if (bits[k] <= 8) return static_cast<unsigned char>(c << (8 - bits[k]));
-        return static_cast<unsigned char>(c >> (bits[k] - 8));
-    };
-    // Last value seen and its index: pictures are mostly runs.
-    unsigned int last_value = 0;
-    int last_index = -1;
-    for (int j = 0; j < image->height; ++j) {
-        const unsigned char* line = image->data + static_cast<size_t>(j) * image->bytes_line;
-        unsigned char* out = idx.data() + static_cast<size_t>(j) * per_line;
-        for (int i = 0; i < per_line; ++i) {
-            const unsigned int v = i < image->width ? img_pixel(image, line, i) : 0;
-            if (last_index >= 0 && v == last_value) {
-                out[i] = static_cast<unsigned char>(last_index);
-                continue;
-            }
-            int found = -1;
-            for (size_t e = 0; e < pal.size(); ++e)
-                if (pal[e].value == v) {
-                    found = static_cast<int>(e);
-                    break;
-                }
-            if (found < 0 && pal.size() < 256) {
-                GIF_entry en{v, 0, 0, 0};
-                if (image->color_type == 0) {
-                    en.r = channel(v, 0);
-                    en.g = channel(v, 1);
-                    en.b = channel(v, 2);
-                } else if (image->colors != nullptr && static_cast<int>(v) < image->num_colors) {
-                    const IMG_color& c = image->colors[v];
-                    en.r = static_cast<unsigned char>(std::clamp(255.0f * c.r, 0.0f, 255.0f));
-                    en.g = static_cast<unsigned char>(std::clamp(255.0f * c.g, 0.0f, 255.0f));
-                    en.b = static_cast<unsigned char>(std::clamp(255.0f * c.b, 0.0f, 255.0f));
-                }
-                found = static_cast<int>(pal.size());
-                if (v == back && *trans_ind < 0) *trans_ind = found;
-                pal.push_back(en);
-            }
-            if (found < 0) found = 0;
-            out[i] = static_cast<unsigned char>(found);
-            last_value = v;
-            last_index = found;
-        }
-    }
-    MESS_print(kDebug, "num_color: %d\n", static_cast<int>(pal.size()));
+    back_ = static_cast<unsigned int>(gget_color_ind(-1));
 }
 
-int GIF_write(const char* filename, IMG_report* image) {
+GIF_reducer::~GIF_reducer() { MESS_print(kDebug, "num_color: %d\n", static_cast<int>(pal_.size())); }
+
+unsigned char GIF_reducer::channel(unsigned int v, int k) const {
+    unsigned int c = (v & masks_[k]) >> (shift_[k] >= 32 ? 31 : shift_[k]);
+    if (bits_[k] <= 8) return static_cast<unsigned char>(c << (8 - bits_[k]));
+    return static_cast<unsigned char>(c >> (bits_[k] - 8));
+}
+
+int GIF_reducer::index_of(unsigned int v) {
+    int found = -1;
+    for (size_t e = 0; e < pal_.size(); ++e)
+        if (pal_[e].value == v) {
+            found = static_cast<int>(e);
+            break;
+        }
+    if (found < 0 && pal_.size() < 256) {
+        GIF_entry en{v, 0, 0, 0};
+        if (image_.color_type == 0) {
+            en.r = channel(v, 0);
+            en.g = channel(v, 1);
+            en.b = channel(v, 2);
+        } else if (image_.colors != nullptr && static_cast<int>(v) < image_.num_colors) {
+            const IMG_color& c = image_.colors[v];
+            en.r = static_cast<unsigned char>(std::clamp(255.0f * c.r, 0.0f, 255.0f));
+            en.g = static_cast<unsigned char>(std::clamp(255.0f * c.g, 0.0f, 255.0f));
+            en.b = static_cast<unsigned char>(std::clamp(255.0f * c.b, 0.0f, 255.0f));
+        }
+        found = static_cast<int>(pal_.size());
+        if (v == back_ && *trans_ < 0) *trans_ = found;
+        pal_.push_back(en);
+    }
+    return found < 0 ? 0 : found;
+}
+
+void GIF_reducer::add(const IMG_report* band) {
+    const int width = image_.width;
+    // 32-bit pixels, the usual window layout, are read in place.
+    const bool word = band->bits_pixel == 32;
+    const bool msb = band->byte_order == 1;
+    for (int j = 0; j < band->height && row_ < image_.height; ++j, ++row_) {
+        const unsigned char* line = band->data + static_cast<size_t>(j) * band->bytes_line;
+        unsigned char* out = idx_.data() + static_cast<size_t>(row_) * per_line_;
+        for (int i = 0; i < per_line_; ++i) {
+            unsigned int v = 0;
+            if (i < width) {
+                if (word) {
+                    const unsigned char* b = line + static_cast<size_t>(i) * 4;
+                    v = msb ? (b[1] << 16) + (b[2] << 8) + b[3] : b[0] + (b[1] << 8) + (b[2] << 16);
+                } else {
+                    v = img_pixel(band, line, i);
+                }
+            }
+            // Pictures are mostly runs of one value.
+            if (last_index_ >= 0 && v == last_value_) {
+                out[i] = static_cast<unsigned char>(last_index_);
+                continue;
+            }
+            const int found = index_of(v);
+            out[i] = static_cast<unsigned char>(found);
+            last_value_ = v;
+            last_index_ = found;
+        }
+    }
+}
+
+void GIF_reduce(const IMG_report* image, std::vector<GIF_entry>& pal, std::vector<unsigned char>& idx, int* trans_ind) {
+    GIF_reducer reducer(image, pal, idx, trans_ind);
+    if (image->data != nullptr) reducer.add(image);
+}
+
+namespace {
+
+// Writes the reduced picture of image's size as a GIF file.
+int write_gif(const char* filename, const IMG_report* image, const std::vector<GIF_entry>& pal,
+              const std::vector<unsigned char>& idx, int trans_ind) {
     FILE* raw = FILE_open(filename, "wb");
     if (raw == nullptr) {
         MESS_print(192, "Unable to open GIF file\n");
@@ -558,12 +589,7 @@ int GIF_write(const char* filename, IMG_report* image) {
     }
     File file(raw);
     FILE* f = file.get();
-    std::vector<GIF_entry> pal;
-    std::vector<unsigned char>& idx = indices;
-    idx.clear();
-    int trans_ind = -1;
     const int width = std::max(image->width, 0), height = std::max(image->height, 0);
-    if (image->data != nullptr) GIF_reduce(image, pal, idx, &trans_ind);
     const int per_line = img_line_pixels(image);
     int n = 1;
     while ((1 << n) < static_cast<int>(pal.size())) ++n;
@@ -618,12 +644,30 @@ int GIF_write(const char* filename, IMG_report* image) {
     return 1;
 }
 
+}  // namespace
+
+int GIF_write(const char* filename, IMG_report* image) {
+    std::vector<GIF_entry> pal;
+    indices.clear();
+    int trans_ind = -1;
+    if (image->data != nullptr) GIF_reduce(image, pal, indices, &trans_ind);
+    return write_gif(filename, image, pal, indices, trans_ind);
+}
+
 int GIF_dump(const char* filename) {
     IMG_report image;
-    if (gget_image(&image) == 0) return 0;
-    int ok = GIF_write(filename, &image);
+    std::vector<GIF_entry> pal;
+    int trans_ind = -1;
+    std::unique_ptr<GIF_reducer> reducer;
+    const int ok = gget_image_bands(&image, [&](const IMG_report* band) {
+        if (!reducer) reducer = std::make_unique<GIF_reducer>(&image, pal, indices, &trans_ind);
+        reducer->add(band);
+    });
+    if (ok == 0) return 0;
+    reducer.reset();
+    const int written = write_gif(filename, &image, pal, indices, trans_ind);
     IMG_free(&image);
-    return ok;
+    return written;
 }
 
 ZOR_RESET_REGISTER(420, gif_reset_module)

@@ -32,4 +32,34 @@ struct GIF_entry {
 // the first entry whose value is the background's pixel, -1 when none.
 void GIF_reduce(const IMG_report* image, std::vector<GIF_entry>& pal, std::vector<unsigned char>& idx, int* trans);
 
+// The same reduction fed band by band (as the capture hands the drawing
+// over): the picture's record gives the size, layout and colours, and
+// add takes the next lines, in a record of the same layout whose height
+// is the band's.
+class GIF_reducer {
+public:
+    GIF_reducer(const IMG_report* image, std::vector<GIF_entry>& pal, std::vector<unsigned char>& idx, int* trans);
+    ~GIF_reducer();
+    GIF_reducer(const GIF_reducer&) = delete;
+    GIF_reducer& operator=(const GIF_reducer&) = delete;
+    void add(const IMG_report* band);
+
+private:
+    unsigned char channel(unsigned int v, int k) const;
+    int index_of(unsigned int v);
+
+    IMG_report image_;  // the picture's record, without its pixels
+    std::vector<GIF_entry>& pal_;
+    std::vector<unsigned char>& idx_;
+    int* trans_;
+    int per_line_ = 0;
+    unsigned int masks_[3] = {0, 0, 0};
+    int shift_[3] = {0, 0, 0}, bits_[3] = {0, 0, 0};
+    unsigned int back_ = 0;
+    // Last value seen and its index.
+    unsigned int last_value_ = 0;
+    int last_index_ = -1;
+    int row_ = 0;  // next line of the picture
+};
+
 #endif

@@ -7,10 +7,14 @@
 #include "graphics/gks_img.h"
 
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "foundation/mess.h"
@@ -336,42 +340,33 @@ int gset_save_image_type(int val) {
 int gget_save_image_type() { return output_type; }
 
 int gsave_image_file(const char* filename) {
-    IMG_report image;
-    if (gget_image(&image) == 0) return 0;
-    int ok;
-    if (output_type == 56)
-        ok = GIF_write(filename, &image);
-    else if (output_type == 58)
-        ok = PNG_write(filename, &image);
-    else
-        ok = XWD_write(filename, &image);
-    IMG_free(&image);
-    return ok;
+    if (output_type == 56) return GIF_dump(filename);
+    if (output_type == 58) return PNG_dump(filename);
+    return XWD_dump(filename);
 }
 
-int gget_image(IMG_report* image) {
-    IMG_init(image);
-    if (!have_drawable()) return 0;
-    Display* dpy = gget_display();
-    XWindowAttributes wa;
-    if (XGetWindowAttributes(dpy, gget_root_window(), &wa) == 0) {
+namespace {
+
+// The window's size and name for a capture; false (with a message) when
+// its attributes cannot be had.
+bool capture_head(Display* dpy, XWindowAttributes* wa, IMG_report* image) {
+    if (XGetWindowAttributes(dpy, gget_root_window(), wa) == 0) {
         MESS_print(192, "gget_image: Can't get target window attributes\n");
-        return 0;
+        return false;
     }
-    image->width = wa.width;
-    image->height = wa.height;
+    image->width = wa->width;
+    image->height = wa->height;
     char* name = nullptr;
     if (XFetchName(dpy, gget_root_window(), &name) != 0 && name != nullptr && name[0] != '\0')
         zor_strlcpy(image->info, name, sizeof image->info);
     else
         zor_strlcpy(image->info, "xwdump", sizeof image->info);
     if (name != nullptr) XFree(name);
-    XImage* xi = XGetImage(dpy, gget_draw_window(), 0, 0, static_cast<unsigned>(wa.width),
-                           static_cast<unsigned>(wa.height), AllPlanes, ZPixmap);
-    if (xi == nullptr) {
-        MESS_print(192, "gget_image: Unable to get image at %dx%d+%d+%d\n", wa.width, wa.height, 0, 0);
-        return 0;
-    }
+    return true;
+}
+
+// The pixel layout of the X images the capture reads.
+void take_layout(const XImage* xi, IMG_report* image) {
     image->bits_pixel = xi->bits_per_pixel;
     image->bytes_line = xi->bytes_per_line;
     image->byte_order = xi->byte_order == MSBFirst ? 1 : 0;
@@ -379,21 +374,16 @@ int gget_image(IMG_report* image) {
     image->red = static_cast<unsigned int>(xi->red_mask);
     image->grn = static_cast<unsigned int>(xi->green_mask);
     image->blu = static_cast<unsigned int>(xi->blue_mask);
-    const size_t n = static_cast<size_t>(xi->bytes_per_line) * xi->height;
-    image->data = static_cast<unsigned char*>(std::malloc(n));
-    if (image->data == nullptr) {
-        XDestroyImage(xi);
-        MESS_print(192, "gget_image: Unable to allocate data buffer.\n");
-        return 0;
-    }
-    std::memcpy(image->data, xi->data, n);
-    MESS_print(kDebug, "width: %d\n", xi->width);
-    MESS_print(kDebug, "height: %d\n", xi->height);
+    MESS_print(kDebug, "width: %d\n", image->width);
+    MESS_print(kDebug, "height: %d\n", image->height);
     MESS_print(kDebug, "depth: %d\n", xi->depth);
     MESS_print(kDebug, "bits_per_pixel: %d\n", xi->bits_per_pixel);
     MESS_print(kDebug, "bytes_per_line: %d\n", xi->bytes_per_line);
-    XDestroyImage(xi);
+}
 
+// The colours of the captured pixels: the channel masks of a true-colour
+// visual, the colour of every pixel value of any other.
+void take_colors(Display* dpy, const XWindowAttributes& wa, IMG_report* image) {
     Visual* vis = wa.visual;
     if (wa.colormap == 0 || vis == nullptr) {
         image->num_colors = 0;
@@ -439,7 +429,152 @@ int gget_image(IMG_report* image) {
             image->num_colors = num;
         }
     }
+}
+
+// Set while a shared segment is being attached: the server refused it.
+bool shm_refused = false;
+int note_shm_refusal(Display*, XErrorEvent*) {
+    shm_refused = true;
+    return 0;
+}
+
+// A band of lines of the drawable read through a segment of memory shared
+// with the server: the pixels come without passing through the connection,
+// and one small band, read again and again, is all the memory the capture
+// touches. Usable only where the server has the extension and can attach
+// the segment (not across a network).
+class ShmBand {
+public:
+    // Lines width wide of a drawable of that depth, height lines in all.
+    // Like the connection's reading of a pixmap, the image names no
+    // visual: its channel masks are left unset.
+    ShmBand(Display* dpy, int width, int height, unsigned int depth) : dpy_(dpy) {
+        if (width <= 0 || height <= 0 || depth == 0 || !XShmQueryExtension(dpy)) return;
+        image_ = XShmCreateImage(dpy, nullptr, depth, ZPixmap, nullptr, &info_, static_cast<unsigned>(width), 1);
+        if (image_ == nullptr || image_->bytes_per_line <= 0) return;
+        // Bands of about 128 kB.
+        rows_ = std::clamp(kBandBytes / image_->bytes_per_line, 1, height);
+        info_.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image_->bytes_per_line) * rows_, IPC_CREAT | 0600);
+        if (info_.shmid < 0) return;
+        void* at = shmat(info_.shmid, nullptr, 0);
+        if (at == reinterpret_cast<void*>(-1)) {
+            shmctl(info_.shmid, IPC_RMID, nullptr);
+            return;
+        }
+        info_.shmaddr = image_->data = static_cast<char*>(at);
+        info_.readOnly = False;
+        XSync(dpy, False);
+        shm_refused = false;
+        XErrorHandler previous = XSetErrorHandler(note_shm_refusal);
+        const Status sent = XShmAttach(dpy, &info_);
+        XSync(dpy, False);
+        XSetErrorHandler(previous);
+        // Marked for removal now: it goes when the last of the two detaches.
+        shmctl(info_.shmid, IPC_RMID, nullptr);
+        attached_ = sent != 0 && !shm_refused;
+    }
+    ~ShmBand() {
+        if (attached_) XShmDetach(dpy_, &info_);
+        if (info_.shmaddr != nullptr) shmdt(info_.shmaddr);
+        if (image_ != nullptr) {
+            image_->data = nullptr;
+            XDestroyImage(image_);
+        }
+    }
+    ShmBand(const ShmBand&) = delete;
+    ShmBand& operator=(const ShmBand&) = delete;
+
+    bool usable() const { return attached_; }
+    int rows() const { return rows_; }
+    const XImage* image() const { return image_; }
+    // Reads `rows` lines from line y of the drawable; the pixels, or
+    // NULL when the server refuses.
+    const unsigned char* read(Drawable d, int y, int rows) {
+        image_->height = rows;
+        if (XShmGetImage(dpy_, d, image_, 0, y, AllPlanes) == 0) return nullptr;
+        return reinterpret_cast<const unsigned char*>(image_->data);
+    }
+
+private:
+    static constexpr int kBandBytes = 128 * 1024;
+    Display* dpy_;
+    XImage* image_ = nullptr;
+    XShmSegmentInfo info_{};
+    int rows_ = 0;
+    bool attached_ = false;
+};
+
+}  // namespace
+
+int gget_image_bands(IMG_report* image, const std::function<void(const IMG_report* band)>& take) {
+    IMG_init(image);
+    if (!have_drawable()) return 0;
+    Display* dpy = gget_display();
+    XWindowAttributes wa;
+    if (!capture_head(dpy, &wa, image)) return 0;
+    const Drawable source = gget_draw_window();
+    IMG_report band;
+    // The drawable's own depth, which the shared image must have.
+    Window root = 0;
+    int gx = 0, gy = 0;
+    unsigned int gw = 0, gh = 0, border = 0, source_depth = 0;
+    if (XGetGeometry(dpy, source, &root, &gx, &gy, &gw, &gh, &border, &source_depth) == 0) source_depth = 0;
+    ShmBand shm(dpy, wa.width, wa.height, source_depth);
+    const unsigned char* first = shm.usable() ? shm.read(source, 0, std::min(shm.rows(), wa.height)) : nullptr;
+    if (first != nullptr) {
+        take_layout(shm.image(), image);
+        take_colors(dpy, wa, image);
+        band = *image;
+        for (int y = 0; y < wa.height; y += shm.rows()) {
+            const int rows = std::min(shm.rows(), wa.height - y);
+            band.height = rows;
+            band.data = const_cast<unsigned char*>(y == 0 ? first : shm.read(source, y, rows));
+            if (band.data == nullptr) {
+                MESS_print(192, "gget_image: Unable to get image at %dx%d+%d+%d\n", wa.width, rows, 0, y);
+                IMG_free(image);
+                return 0;
+            }
+            take(&band);
+        }
+    } else {
+        // Through the connection, in one piece.
+        XImage* xi = XGetImage(dpy, source, 0, 0, static_cast<unsigned>(wa.width), static_cast<unsigned>(wa.height),
+                               AllPlanes, ZPixmap);
+        if (xi == nullptr) {
+            MESS_print(192, "gget_image: Unable to get image at %dx%d+%d+%d\n", wa.width, wa.height, 0, 0);
+            return 0;
+        }
+        take_layout(xi, image);
+        take_colors(dpy, wa, image);
+        band = *image;
+        band.data = reinterpret_cast<unsigned char*>(xi->data);
+        take(&band);
+        XDestroyImage(xi);
+    }
     XFlush(dpy);
+    return 1;
+}
+
+int gget_image(IMG_report* image) {
+    size_t filled = 0, size = 0;
+    bool no_memory = false;
+    const int ok = gget_image_bands(image, [&](const IMG_report* band) {
+        const size_t n = static_cast<size_t>(band->bytes_line) * band->height;
+        if (image->data == nullptr && !no_memory) {
+            size = static_cast<size_t>(image->bytes_line) * image->height;
+            image->data = static_cast<unsigned char*>(std::malloc(std::max<size_t>(size, 1)));
+            no_memory = image->data == nullptr;
+        }
+        if (no_memory || filled + n > size) return;
+        std::memcpy(image->data + filled, band->data, n);
+        filled += n;
+    });
+    if (ok == 0) return 0;
+    if (no_memory) {
+        MESS_print(192, "gget_image: Unable to allocate data buffer.\n");
+        IMG_free(image);
+        return 0;
+    }
     return 1;
 }
 

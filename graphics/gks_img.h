@@ -6,6 +6,8 @@
 
 #include <X11/Xlib.h>
 
+#include <functional>
+
 #include "graphics.h"
 
 int gread_image_file(const char* filename, IMG_report* image);
@@ -31,5 +33,10 @@ int gget_save_image_type();
 int gsave_image_file(const char* filename);
 // Captures the drawable; 1 done, 0 failure.
 int gget_image(IMG_report* image);
+// Captures the drawable band by band: image gets the picture's size,
+// layout and colours (no pixels), and take gets every band of lines in
+// turn, top first, as a record of that layout holding the band's lines
+// (valid only during the call). 1 done, 0 failure.
+int gget_image_bands(IMG_report* image, const std::function<void(const IMG_report* band)>& take);
 
 #endif

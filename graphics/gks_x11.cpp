@@ -118,6 +118,8 @@ int depth = 0;
 GC root_gc = nullptr;
 Pixmap icon_pixmap = 0;
 Cursor cursors[9] = {};
+// Set while the own window is open: its cursors are made on first use.
+bool own_cursors = false;
 int cursor = 0;
 int fore_colr = 0;
 int back_colr = 0;
@@ -157,6 +159,7 @@ void free_open_resources() {
         if (c != 0) XFreeCursor(display, c);
         c = 0;
     }
+    own_cursors = false;
 }
 
 // Connects to the display named `name` (NULL or "": the default). An open
@@ -516,7 +519,9 @@ int own_open(int argc, char** argv) {
     XFillRectangle(display, base_window, root_gc, 0, 0, width, height);
     XSetForeground(display, root_gc, (unsigned long)fore_colr);
 
-    for (int i = 0; i < 9; i++) cursors[i] = XCreateFontCursor(display, cursor_shapes[i]);
+    // Loading a cursor can mean reading its theme's files: each is made
+    // when it is first shown.
+    own_cursors = true;
     XSync(display, False);
     return 0;
 }
@@ -841,6 +846,7 @@ void gks_x11_reset_module() {
     root_gc = nullptr;
     icon_pixmap = 0;
     for (Cursor& c : cursors) c = 0;
+    own_cursors = false;
     cursor = 0;
     fore_colr = back_colr = 0;
     red_mask = grn_mask = blu_mask = 0;
@@ -1301,7 +1307,10 @@ int gset_refresh_callback(int val, void (*func)()) {
 
 int gset_cursor_type(int type) {
     int prev = cursor;
-    if (type >= 0 && type < 9 && cursors[type] != 0 && shown()) XDefineCursor(display, root_window, cursors[type]);
+    if (type >= 0 && type < 9 && shown()) {
+        if (cursors[type] == 0 && own_cursors) cursors[type] = XCreateFontCursor(display, cursor_shapes[type]);
+        if (cursors[type] != 0) XDefineCursor(display, root_window, cursors[type]);
+    }
     cursor = type;
     return prev;
 }

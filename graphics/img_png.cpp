@@ -4,12 +4,14 @@
 #include "graphics/img_png.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 #include "foundation/files.h"
@@ -43,6 +45,13 @@ int write_png(FILE* f, int width, int height, png_color* plte, png_text* text, i
         return 0;
     }
     png_init_io(png, f);
+    // Drawings are runs of a few flat colours: run-length matching packs
+    // them nearly as tight as the default search, in a third of the time.
+    // It looks back one byte only, so the smallest window and a small
+    // block buffer lose nothing and spare the memory.
+    png_set_compression_strategy(png, Z_RLE);
+    png_set_compression_window_bits(png, 9);
+    png_set_compression_mem_level(png, 4);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, plte, 256);
@@ -169,27 +178,16 @@ int read_png(FILE* f, PngHeader* h, IMG_report* image, int query) {
 
 }  // namespace
 
-int PNG_write(const char* filename, IMG_report* image) {
-    MESS_print(kDebug, "width: %d\n", image->width);
-    MESS_print(kDebug, "height: %d\n", image->height);
-    MESS_print(kDebug, "depth: %d\n", image->depth);
-    MESS_print(kDebug, "bytes_per_line: %d\n", image->bytes_line);
-    if (image->data == nullptr || image->width <= 0 || image->height <= 0) {
-        MESS_print(192, "PNG_write: Empty image\n");
-        return 0;
-    }
-    if (img_line_pixels(image) < image->width) {
-        MESS_print(192, "PNG_write: Lines of %d bytes hold no %d pixels\n", image->bytes_line, image->width);
-        return 0;
-    }
+namespace {
+
+// Writes the reduced picture of image's size as a PNG file; 1 done, 0
+// failure.
+int write_indexed(const char* filename, const IMG_report* image, const std::vector<GIF_entry>& pal) {
     FILE* f = FILE_open(filename, "wb");
     if (f == nullptr) {
         MESS_print(192, "Unable to open PNG file\n");
         return 0;
     }
-    std::vector<GIF_entry> pal;
-    int trans_ind;
-    GIF_reduce(image, pal, indices, &trans_ind);
     // Rows of width indices, per_line apart (padding pixels are coded
     // too, and left out here).
     const size_t per_line = static_cast<size_t>(img_line_pixels(image));
@@ -215,6 +213,33 @@ int PNG_write(const char* filename, IMG_report* image) {
     if (std::fclose(f) != 0) ok = 0;
     if (!ok) MESS_print(192, "PNG_write: Unable to write PNG file\n");
     return ok;
+}
+
+// The checks of a picture before it is written; 1 when it can be.
+int writable(const IMG_report* image, bool has_pixels) {
+    MESS_print(kDebug, "width: %d\n", image->width);
+    MESS_print(kDebug, "height: %d\n", image->height);
+    MESS_print(kDebug, "depth: %d\n", image->depth);
+    MESS_print(kDebug, "bytes_per_line: %d\n", image->bytes_line);
+    if (!has_pixels || image->width <= 0 || image->height <= 0) {
+        MESS_print(192, "PNG_write: Empty image\n");
+        return 0;
+    }
+    if (img_line_pixels(image) < image->width) {
+        MESS_print(192, "PNG_write: Lines of %d bytes hold no %d pixels\n", image->bytes_line, image->width);
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int PNG_write(const char* filename, IMG_report* image) {
+    if (!writable(image, image->data != nullptr)) return 0;
+    std::vector<GIF_entry> pal;
+    int trans_ind;
+    GIF_reduce(image, pal, indices, &trans_ind);
+    return write_indexed(filename, image, pal);
 }
 
 int PNG_read(const char* filename, IMG_report* image, int type) {
@@ -245,9 +270,19 @@ int PNG_read(const char* filename, IMG_report* image, int type) {
 }
 
 int PNG_dump(const char* filename) {
+    // The drawing is reduced band by band as it is read: the whole
+    // picture is never held in its window layout.
     IMG_report image;
-    if (gget_image(&image) == 0) return 0;
-    int ok = PNG_write(filename, &image);
+    std::vector<GIF_entry> pal;
+    int trans_ind = -1;
+    std::unique_ptr<GIF_reducer> reducer;
+    const int ok = gget_image_bands(&image, [&](const IMG_report* band) {
+        if (!reducer) reducer = std::make_unique<GIF_reducer>(&image, pal, indices, &trans_ind);
+        reducer->add(band);
+    });
+    if (ok == 0) return 0;
+    reducer.reset();
+    const int written = writable(&image, true) && write_indexed(filename, &image, pal);
     IMG_free(&image);
-    return ok;
+    return written;
 }

@@ -14,6 +14,7 @@ PKGS="
   netcdf-bin
   libx11-dev
   libxext-dev
+  libxfixes-dev
   libpng-dev
   zlib1g-dev
   giflib-tools

@@ -25,8 +25,13 @@ bulletin=$(pwd)/$work/26120900.mos
 # standard parallels 33 and 45 N, 55 km spacing.
 domain="lamb:38:-97:33:45,38,-97,101,71,0.55,0.55"
 
+# -noreset: by default the server resets itself (a new keymap compiled by
+# a program it starts, the screen made anew) whenever its last client
+# leaves, so every run but the first would wait at its connection for the
+# reset that the run before caused; a display in use has other clients
+# and never does that.
 rm -f "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null' EXIT
 i=0

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "test_util.h"
 
@@ -25,9 +26,10 @@ public:
     Xvfb& operator=(const Xvfb&) = delete;
     ~Xvfb() { stop(); }
 
-    // Starts the server with the screen "WxHxD"; false when it did not come
-    // up within ten seconds.
-    bool start(const std::string& screen = "1024x768x24") {
+    // Starts the server with the screen "WxHxD" and any further options
+    // (such as "-listen", "tcp"); false when it did not come up within ten
+    // seconds.
+    bool start(const std::string& screen = "1024x768x24", const std::vector<std::string>& options = {}) {
         int fds[2];
         if (pipe(fds) != 0) return false;
         pid_ = fork();
@@ -39,9 +41,13 @@ public:
                 dup2(null, 1);
                 dup2(null, 2);
             }
-            std::string fd = std::to_string(fds[1]);
-            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-                  "tcp", "-noreset", (char*)nullptr);
+            std::vector<std::string> args = {"Xvfb",     "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
+                                             "-nolisten", "tcp",        "-noreset"};
+            args.insert(args.end(), options.begin(), options.end());
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv("/usr/bin/Xvfb", argv.data());
             _exit(127);
         }
         close(fds[1]);

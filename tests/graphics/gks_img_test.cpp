@@ -1,13 +1,19 @@
 // Window images: the capture equals what xwd reads from the drawable, an
 // image drawn at a negative offset lands inside the viewport's right
 // edge, overlays leave the background's pixels, the saving type picks the
-// file format, the window keys write files equal to their captures, and
-// an 8-bit PseudoColor screen captures and draws through its colormap.
+// file format, the window keys write files equal to their captures, an
+// 8-bit PseudoColor screen captures and draws through its colormap, and
+// the capture reads the same pixels through shared memory and through the
+// connection.
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "../common/test_util.h"
 #include "foundation/resrc.h"
@@ -23,6 +29,9 @@
 #include "plot/plt_labl.h"
 #include "plot/plt_tool.h"
 #include "plot/region.h"
+
+// After the test framework, whose names Xlib's macros would change.
+#include <X11/extensions/XShm.h>
 
 namespace {
 
@@ -488,5 +497,120 @@ TEST_F(GksPseudoColor, CaptureSaveAndDrawThroughTheColormap) {
     EXPECT_EQ(rgb_at(x.name(), gget_draw_window(), vp.x + 90, vp.y + 10), 0xFF0000ul);
     IMG_free(&im);
 }
+
+// ---- the ways a capture reads the drawing ----
+
+// A capture reads the drawing through memory shared with the server where
+// it can, and through the connection where the server lacks that
+// extension or refuses to attach the memory (a client across a network).
+struct CapturePath {
+    const char* name;
+    std::vector<std::string> options;  // of the server
+    bool tcp;                          // the window's client connects by TCP
+    int shared;                        // 1 when the memory can be attached
+};
+
+void PrintTo(const CapturePath& p, std::ostream* os) { *os << p.name; }
+
+class GksCapturePaths : public ::testing::TestWithParam<CapturePath> {
+protected:
+    zor_test::Xvfb x;
+    std::string dir;
+    void SetUp() override {
+        reset_all();
+        ASSERT_TRUE(x.start("1024x768x24", GetParam().options)) << "Xvfb did not start";
+        ASSERT_EQ(gopen_gks(nullptr, 0), 0);
+        dir = zor_test::make_temp_dir("zorpath");
+        alarm(180);
+    }
+    void TearDown() override {
+        alarm(0);
+        std::string out;
+        zor_test::run_command("rm -rf " + dir, &out);
+        reset_all();
+        x.stop();
+    }
+};
+
+// 1 when a client on `display` can attach a shared segment to the server.
+int can_attach(const std::string& display) {
+    Display* dpy = XOpenDisplay(display.c_str());
+    if (dpy == nullptr) return -1;
+    int ok = 0;
+    if (XShmQueryExtension(dpy)) {
+        XShmSegmentInfo info{};
+        info.shmid = shmget(IPC_PRIVATE, 4096, IPC_CREAT | 0600);
+        info.shmaddr = static_cast<char*>(shmat(info.shmid, nullptr, 0));
+        static bool refused;
+        refused = false;
+        XErrorHandler old = XSetErrorHandler([](Display*, XErrorEvent*) {
+            refused = true;
+            return 0;
+        });
+        XShmAttach(dpy, &info);
+        XSync(dpy, False);
+        XSetErrorHandler(old);
+        ok = refused ? 0 : 1;
+        if (ok) XShmDetach(dpy, &info);
+        XSync(dpy, False);
+        shmdt(info.shmaddr);
+        shmctl(info.shmid, IPC_RMID, nullptr);
+    }
+    XCloseDisplay(dpy);
+    return ok;
+}
+
+TEST_P(GksCapturePaths, EveryPathReadsTheDrawing) {
+    const CapturePath& path = GetParam();
+    const std::string display = (path.tcp ? "127.0.0.1" : "") + x.name();
+    ASSERT_EQ(can_attach(display), path.shared) << "the server is not set up as the case needs";
+    ASSERT_EQ(gopen_ws(1, display.c_str(), GWS_WIN), 0);
+    // Rectangles of colour at heights that fall across the capture's bands.
+    const float rgb[][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {0, 1, 1}, {1, 0, 1}, {0.5f, 0.5f, 0.5f}};
+    for (int k = 0; k < 7; ++k) {
+        define(2 + k, rgb[k][0], rgb[k][1], rgb[k][2]);
+        gset_fill_colr_ind(2 + k);
+        fill_rect(0.1f * k, 0.13f * k, 0.1f * k + 0.35f, 0.13f * k + 0.2f);
+    }
+    gupdate_window();
+    gsync();
+    IMG_report im;
+    ASSERT_EQ(gget_image(&im), 1);
+    ASSERT_EQ(im.width, gget_window_width());
+    ASSERT_EQ(im.height, gget_window_height());
+    // Every pixel agrees with another client's reading of the drawable.
+    Display* other = XOpenDisplay(x.name().c_str());
+    ASSERT_NE(other, nullptr);
+    XImage* theirs = XGetImage(other, gget_draw_window(), 0, 0, static_cast<unsigned>(im.width),
+                               static_cast<unsigned>(im.height), AllPlanes, ZPixmap);
+    ASSERT_NE(theirs, nullptr);
+    long differ = 0;
+    for (int j = 0; j < im.height; ++j)
+        for (int i = 0; i < im.width; ++i)
+            if ((img_pixel(&im, im.data + static_cast<size_t>(j) * im.bytes_line, i) & 0xFFFFFF) !=
+                (XGetPixel(theirs, i, j) & 0xFFFFFF))
+                ++differ;
+    XDestroyImage(theirs);
+    XCloseDisplay(other);
+    EXPECT_EQ(differ, 0);
+    // The dumps, reduced band by band, read back as the capture.
+    struct Dump {
+        int type;
+        const char* name;
+    };
+    for (const Dump& d : {Dump{56, "p.gif"}, Dump{58, "p.png"}, Dump{3, "p.xwd"}}) {
+        const std::string f = dir + "/" + d.name;
+        gset_save_image_type(d.type);
+        ASSERT_EQ(gsave_image_file(f.c_str()), 1) << d.name;
+        EXPECT_EQ(file_rgb(f), capture_rgb(im)) << d.name;
+    }
+    IMG_free(&im);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, GksCapturePaths,
+                         ::testing::Values(CapturePath{"Shared", {}, false, 1},
+                                           CapturePath{"NoExtension", {"-extension", "MIT-SHM"}, false, 0},
+                                           CapturePath{"OverTcp", {"-listen", "tcp"}, true, 0}),
+                         [](const ::testing::TestParamInfo<CapturePath>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The kernel's device state and workstations: kernel open and close, the
 // own window (placement, titles, hold loop, resize, open/close cycles), a
-// window of another process (window ids, id files, handshake, panels)
-// and the X error handlers.
+// window of another process (window ids, id files, handshake, panels),
+// the cursors and the X error handlers.
 // GoogleTest comes before the kernel headers: Xlib defines names (None)
 // that GoogleTest declares itself.
 #include <gtest/gtest.h>
@@ -10,6 +10,8 @@
 #include "graphics/gks_x11_internal.h"
 
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/Xfixes.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -18,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -172,6 +175,41 @@ TEST_F(GksWindow, HoldWaitsForReturnAndRefreshes) {
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back(), "2:Ret");
     EXPECT_EQ(gget_cursor_type(), 0);
+}
+
+// Size, hot spot and pixels of the cursor where the pointer is; the
+// pixels are left out for an animated one, whose frame depends on the time.
+std::string cursor_shown(Display* dpy, bool animated) {
+    XFixesCursorImage* c = XFixesGetCursorImage(dpy);
+    if (c == nullptr) return "none";
+    std::string s = std::to_string(c->width) + "x" + std::to_string(c->height) + "+" + std::to_string(c->xhot) +
+                    "+" + std::to_string(c->yhot);
+    std::string pixels;
+    for (int i = 0; !animated && i < c->width * c->height; ++i) pixels += std::to_string(c->pixels[i]) + " ";
+    XFree(c);
+    return s + " pixels " + std::to_string(std::hash<std::string>{}(pixels));
+}
+
+TEST_F(GksWindow, EveryCursorShowsItsShape) {
+    ASSERT_EQ(open_own(), 0);
+    Display* probe = XOpenDisplay(x.name().c_str());
+    ASSERT_NE(probe, nullptr);
+    XWarpPointer(probe, None, gget_root_window(), 0, 0, 0, 0, 20, 20);
+    XSync(probe, False);
+    const unsigned int shapes[9] = {XC_X_cursor, XC_left_ptr, XC_fleur, XC_exchange, XC_dot,
+                                    XC_pencil,   XC_tcross,   XC_xterm,  XC_watch};
+    // Each type, shown for the first time or again, is the font's shape.
+    for (int type : {1, 8, 2, 3, 4, 5, 6, 7, 0, 1, 8}) {
+        gset_cursor(type);
+        const std::string ours = cursor_shown(probe, type == 8);
+        const Cursor same = XCreateFontCursor(probe, shapes[type]);
+        XDefineCursor(probe, gget_root_window(), same);
+        XSync(probe, False);
+        EXPECT_EQ(ours, cursor_shown(probe, type == 8)) << type;
+        XFreeCursor(probe, same);
+        EXPECT_EQ(gget_cursor_type(), type);
+    }
+    XCloseDisplay(probe);
 }
 
 TEST_F(GksWindow, ResizeKeepsTheOldPictureTopLeft) {

@@ -7,14 +7,13 @@
 // line type it last wrote, so that a state command is written only when
 // it changes.
 #include "gks_cnumeric.h"
+#include "gks_devout.h"
 #include "graphics/gks_hpgl.h"
 #include "graphics/gks_hpgl_internal.h"
 
 #include <locale.h>
-#include <sys/wait.h>
 
 #include <cmath>
-#include <csignal>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -43,8 +42,7 @@ constexpr float UNITS_PER_INCH = 1015;
 constexpr int OFFSET = 10;  // drawing area offset in plotter units
 
 FILE* output = nullptr;
-bool pipe_out = false;
-void (*old_sigpipe)(int) = nullptr;
+zor_gks::DevOut out_stream;
 int append = 0;
 int pcl_mode = 1;
 int rotation = 0;
@@ -77,22 +75,7 @@ void put(const char* mess, ...) {
 
 // Closes the stream without writing; true when everything written reached
 // the file or the command, and the command ended well.
-bool close_stream() {
-    bool ok = std::ferror(output) == 0;
-    if (pipe_out) {
-        int st = pclose(output);
-        if (st == -1 || !WIFEXITED(st) || WEXITSTATUS(st) != 0) ok = false;
-        std::signal(SIGPIPE, old_sigpipe != nullptr ? old_sigpipe : SIG_DFL);
-        old_sigpipe = nullptr;
-    } else if (output == stdout) {
-        if (std::fflush(output) != 0) ok = false;
-    } else if (std::fclose(output) != 0) {
-        ok = false;
-    }
-    output = nullptr;
-    pipe_out = false;
-    return ok;
-}
+bool close_stream() { return out_stream.close(output); }
 
 bool is_print(int color) { return color >= G_PRINT_COLR_MIN && color <= G_PRINT_COLR_MAX; }
 
@@ -385,15 +368,7 @@ FILE* ghpgl_open_file(const char* filename) {
     if (filename == nullptr) return nullptr;
     if (filename[0] == '|') {
         MESS_print(M_MESS, "Spooling to: %s\n", filename + 1);
-        // A command that ends early must not end the program: its pipe's
-        // write error is reported when the output is closed.
-        old_sigpipe = std::signal(SIGPIPE, SIG_IGN);
-        output = FILE_open(filename, "w");
-        pipe_out = output != nullptr;
-        if (output == nullptr) {
-            std::signal(SIGPIPE, old_sigpipe);
-            old_sigpipe = nullptr;
-        }
+        output = out_stream.open_pipe(filename);
     } else if (filename[0] == '+') {
         append = 1;
         MESS_print(M_MESS, "Appending to: %s\n", filename + 1);

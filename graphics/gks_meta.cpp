@@ -8,17 +8,16 @@
 // of) and the clip rectangles of the viewport are written, in plot units;
 // the polylines are cut to the VDC extent.
 #include "gks_cnumeric.h"
+#include "gks_devout.h"
 #include "graphics/gks_meta.h"
 #include "graphics/gks_meta_internal.h"
 
 #include <locale.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -46,8 +45,7 @@
 namespace {
 
 FILE* output = nullptr;
-bool pipe_out = false;
-void (*old_sigpipe)(int) = nullptr;
+zor_gks::DevOut out_stream;
 int append = 0;
 int meta_type = 0;      // 0 text, 1 CGM
 int cgm_line_type = 0;  // line type last requested of the CGM writer
@@ -108,22 +106,7 @@ int cgm_coord(float v) {
 
 // Closes the stream; true when everything written reached the file or
 // the command, and the command ended well.
-bool close_stream() {
-    bool ok = std::ferror(output) == 0;
-    if (pipe_out) {
-        int st = pclose(output);
-        if (st == -1 || !WIFEXITED(st) || WEXITSTATUS(st) != 0) ok = false;
-        std::signal(SIGPIPE, old_sigpipe != nullptr ? old_sigpipe : SIG_DFL);
-        old_sigpipe = nullptr;
-    } else if (output == stdout) {
-        if (std::fflush(output) != 0) ok = false;
-    } else if (std::fclose(output) != 0) {
-        ok = false;
-    }
-    output = nullptr;
-    pipe_out = false;
-    return ok;
-}
+bool close_stream() { return out_stream.close(output); }
 
 // ---- text records ----
 
@@ -478,15 +461,7 @@ FILE* gmeta_open_file(const char* filename) {
     if (filename == nullptr) return nullptr;
     MESS_print(M_MESS, "Creating metafile: %s\n", filename);
     if (filename[0] == '|') {
-        // A command that ends early must not end the program: its pipe's
-        // write error is reported when the output is closed.
-        old_sigpipe = std::signal(SIGPIPE, SIG_IGN);
-        output = FILE_open(filename, "w");
-        pipe_out = output != nullptr;
-        if (output == nullptr) {
-            std::signal(SIGPIPE, old_sigpipe);
-            old_sigpipe = nullptr;
-        }
+        output = out_stream.open_pipe(filename);
     } else if (filename[0] == '+') {
         append = 1;
         output = filename[1] == '|' || filename[1] == '\0' ? nullptr : FILE_open(filename + 1, "a");

@@ -14,15 +14,14 @@
 // reopened at the next change, and whatever state the grestore brings back
 // is written again when next needed.
 #include "gks_cnumeric.h"
+#include "gks_devout.h"
 #include "graphics/gks_ps.h"
 #include "graphics/gks_ps_internal.h"
 
 #include <locale.h>
-#include <sys/wait.h>
 
 #include <cctype>
 #include <cmath>
-#include <csignal>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -54,8 +53,7 @@ constexpr float FORGOTTEN = -9999;
 constexpr int FORGOTTEN_IND = -9999;
 
 FILE* output = nullptr;
-bool pipe_out = false;           // output is a command's standard input
-void (*old_sigpipe)(int) = nullptr;  // the handler while a pipe is open
+zor_gks::DevOut out_stream;
 int append = 0;
 float gray[NUM_GRAY];
 float cur_gray = 0;
@@ -101,23 +99,7 @@ std::string comment_text(const char* text) {
 
 // Closes the stream without writing; true when everything written reached
 // the file or the command, and the command ended well.
-bool close_stream() {
-    bool ok = std::ferror(output) == 0;
-    if (pipe_out) {
-        int st = pclose(output);
-        if (st == -1 || !WIFEXITED(st) || WEXITSTATUS(st) != 0) ok = false;
-        std::signal(SIGPIPE, old_sigpipe != nullptr ? old_sigpipe : SIG_DFL);
-        old_sigpipe = nullptr;
-    } else if (output == stdout) {
-        if (std::fflush(output) != 0) ok = false;
-    } else if (std::fclose(output) != 0) {
-        ok = false;
-    }
-    output = nullptr;
-    pipe_out = false;
-    clip_saved = false;
-    return ok;
-}
+bool close_stream() { return out_stream.close(output); }
 
 void forget_state() {
     cur_gray = FORGOTTEN;
@@ -531,15 +513,7 @@ FILE* gps_open_file(const char* filename) {
     if (filename == nullptr) return nullptr;
     if (filename[0] == '|') {
         MESS_print(M_MESS, "Spooling to: %s\n", filename + 1);
-        // A command that ends early must not end the program: its pipe's
-        // write error is reported when the output is closed.
-        old_sigpipe = std::signal(SIGPIPE, SIG_IGN);
-        output = FILE_open(filename, "w");
-        pipe_out = output != nullptr;
-        if (output == nullptr) {
-            std::signal(SIGPIPE, old_sigpipe);
-            old_sigpipe = nullptr;
-        }
+        output = out_stream.open_pipe(filename);
     } else if (filename[0] == '+') {
         append = 1;
         MESS_print(M_MESS, "Appending to: %s\n", filename + 1);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
@@ -26,15 +27,28 @@ void ZOR_reset_module() {
     elapse = 0;
 }
 
-// Reads one line of at most 79 characters (the rest of a longer line stays
-// for the next read) and removes its line break. End of the standard input
-// ends the program with a message on standard error and status 1.
-static void read_line(char* line) {
-    if (fgets(line, 80, stdin) == nullptr) {
-        fprintf(stderr, "End of standard input at a prompt\n");
-        ZOR_exit(1);
+// Reads one whole line and removes its line break. A line longer than any
+// answer is read to its end, so that its rest never becomes the answer to
+// the next question. End of the standard input ends the program with a
+// message on standard error and status 1.
+static std::string read_line() {
+    std::string line;
+    char buf[256];
+    for (;;) {
+        if (fgets(buf, sizeof buf, stdin) == nullptr) {
+            if (!line.empty()) break;
+            fprintf(stderr, "End of standard input at a prompt\n");
+            ZOR_exit(1);
+        }
+        line += buf;
+        if (!line.empty() && line.back() == '\n') break;
     }
-    wstrim_string(line);
+    // Every line break and carriage return goes, then the trailing blanks.
+    std::string out;
+    for (char c : line)
+        if (c != '\n' && c != '\r') out += c;
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
 }
 
 int ZOR_set_command(const char* string) {
@@ -64,14 +78,39 @@ int ZOR_set_command(const char* string) {
     return 0;
 }
 
-// The first word of line, at most max characters, into str.
-static void first_word(const char* line, char* str, int max) {
-    const char* p = line;
-    while (*p == ' ' || *p == '\t') p++;
-    if (*p == '\0') return;  // nothing read: str stays as it was
-    int n = 0;
-    while (*p && *p != ' ' && *p != '\t' && n < max) str[n++] = *p++;
+// The first word of line; empty for a blank line.
+static std::string first_word(const std::string& line) {
+    size_t b = line.find_first_not_of(" \t");
+    if (b == std::string::npos) return "";
+    size_t e = line.find_first_of(" \t", b);
+    return line.substr(b, e == std::string::npos ? std::string::npos : e - b);
+}
+
+// Copies at most max characters of word into str; a blank answer leaves
+// str as it was.
+static void put_word(const std::string& word, char* str, int max) {
+    if (word.empty()) return;
+    size_t n = word.size() < (size_t)max ? word.size() : (size_t)max;
+    memcpy(str, word.data(), n);
     str[n] = '\0';
+}
+
+// Asks until the first word of the answer has at most max characters; a
+// longer one is refused with a message and asked again, never cut. The
+// escape words apply to the whole line, or with `word_set` to the word.
+static char* prompt_word(const char* prompt, char* str, int max, bool word_set) {
+    for (;;) {
+        if (prompt) MESS_print(M_PRINT, "%s", prompt);
+        std::string line = read_line();
+        std::string word = first_word(line);
+        if (ZOR_set_command(word_set ? word.c_str() : line.c_str()) == 1) continue;
+        if ((int)word.size() > max) {
+            MESS_print(M_WARN, "Answer longer than %d characters, not taken: %.*s...\n", max, 40, word.c_str());
+            continue;
+        }
+        put_word(word, str, max);
+        return str;
+    }
 }
 
 char* ZOR_prompts(const char* prompt, char* str, int length) {
@@ -80,27 +119,26 @@ char* ZOR_prompts(const char* prompt, char* str, int length) {
         str = (char*)calloc((size_t)length + 1, 1);
         if (str == nullptr) return nullptr;
     }
-    char line[81];
+    std::string line;
     do {
         if (prompt) MESS_print(M_PRINT, "%s", prompt);
-        read_line(line);
-        first_word(line, str, length - 1);
-    } while (ZOR_set_command(line) == 1);
+        line = read_line();
+        put_word(first_word(line), str, length - 1);
+    } while (ZOR_set_command(line.c_str()) == 1);
     return str;
+}
+
+char* ZOR_promptw(const char* prompt, char* str, int size) {
+    if (str == nullptr || size < 2) return str;
+    return prompt_word(prompt, str, size - 1, false);
 }
 
 char* ZOR_promptl(const char* prompt, char* str) {
     if (str == nullptr) {
-        str = (char*)calloc(81, 1);
+        str = (char*)calloc(ZOR_MENU_ANSWER_LEN + 1, 1);
         if (str == nullptr) return nullptr;
     }
-    char line[81];
-    do {
-        if (prompt) MESS_print(M_PRINT, "%s", prompt);
-        read_line(line);
-        first_word(line, str, 19);
-    } while (ZOR_set_command(str) == 1);
-    return str;
+    return prompt_word(prompt, str, ZOR_MENU_ANSWER_LEN, true);
 }
 
 // Reads a number of the type asked for from the start of line. Words such
@@ -118,14 +156,13 @@ static bool scan_number(const char* line, int* v) { return starts_number(line) &
 // or starts with a number; any other answer is asked again.
 template <typename T>
 static T prompt_number(const char* prompt) {
-    char line[81];
     for (;;) {
         if (prompt) MESS_print(M_PRINT, "%s", prompt);
-        read_line(line);
-        if (ZOR_set_command(line) == 1) continue;
-        if (string_is_blank(line)) return 0;
+        std::string line = read_line();
+        if (ZOR_set_command(line.c_str()) == 1) continue;
+        if (string_is_blank(line.c_str())) return 0;
         T v;
-        if (scan_number(line, &v)) return v;
+        if (scan_number(line.c_str(), &v)) return v;
     }
 }
 

@@ -6,7 +6,15 @@
 
 #define ZOR_VERSION "5.60.2-LINUX-X11"
 
+// Longest answer a menu prompt takes: its answer buffers hold 81 bytes.
+#define ZOR_MENU_ANSWER_LEN 80
+
 char* ZOR_prompts(const char* prompt, char* str, int length);
+// One word for a buffer of `size` bytes: a longer word is refused with a
+// message and asked again, never cut.
+char* ZOR_promptw(const char* prompt, char* str, int size);
+// One word of at most ZOR_MENU_ANSWER_LEN characters, refused as above
+// when longer; "set" is seen in the word only.
 char* ZOR_promptl(const char* prompt, char* str);
 float ZOR_promptf(const char* prompt);
 int ZOR_promptd(const char* prompt);

@@ -123,6 +123,45 @@ TEST_F(System, MenuPromptSetOnlyLists) {
     EXPECT_STREQ(buf, "3");
 }
 
+// Answers are taken whole up to what they fill: a menu answer of 80
+// characters, a word prompt's of its buffer less one. A longer one is
+// refused with a message and asked again, and the rest of a long line is
+// never read as the next answer.
+TEST_F(System, WordPromptsTakeWholeAnswersOrAskAgain) {
+    const std::string w80(80, 'a'), w81(81, 'b'), w300(300, 'c');
+    const struct {
+        std::string typed;
+        int size;  // 0: the menu prompt
+        std::string taken;
+        int asked;
+    } cases[] = {
+        {w80 + "\n", 0, w80, 1},
+        {"h06,h12,h18,h24,h30,h36 more\n", 0, "h06,h12,h18,h24,h30,h36", 1},
+        {w81 + "\nshort\n", 0, "short", 2},
+        {w300 + " tail\nnext\n", 0, "next", 2},
+        {"abcdefgh\n", 9, "abcdefgh", 1},
+        {"abcdefghi\nabc\n", 9, "abc", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.substr(0, 30));
+        input(c.typed.c_str());
+        char buf[161] = "";
+        CaptureStdout();
+        testing::internal::CaptureStderr();
+        if (c.size == 0)
+            ZOR_promptl("Q: ", buf);
+        else
+            ZOR_promptw("Q: ", buf, c.size);
+        std::string out = GetCapturedStdout();
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::string(buf), c.taken);
+        size_t asked = 0;
+        for (size_t p = out.find("Q: "); p != std::string::npos; p = out.find("Q: ", p + 1)) asked++;
+        EXPECT_EQ((int)asked, c.asked) << out;
+        EXPECT_EQ(err.find("not taken") != std::string::npos, c.asked > 1) << err;
+    }
+}
+
 TEST_F(System, SetNameBoundedTo23) {
     std::string line = "set " + std::string(60, 'n') + "=v\nok\n";
     input(line.c_str());

@@ -564,8 +564,11 @@ int FILE_set_file(const char* file, char* out_file) {
 
     // A current-time text ("#date...", "cu...", "la#N") carries its own '#'
     // and signs: no date suffix or qualifier is split off it.
+    // A file that exists under such a name ("lamp.txt", "current.mos") is
+    // that file.
     const bool current_text =
-        (!spec.empty() && spec[0] == '#') || starts_with_nocase(spec, "cu") || starts_with_nocase(spec, "la");
+        (!spec.empty() && spec[0] == '#') ||
+        ((starts_with_nocase(spec, "cu") || starts_with_nocase(spec, "la")) && !FILE_exist(spec.c_str()));
     if (current_text) {
         // taken whole below
     } else if (s.file_type == 0) {
@@ -593,7 +596,7 @@ int FILE_set_file(const char* file, char* out_file) {
         zor_files::put_name(out_file, spec, who);
         zor_files::set_current(spec, who);
         s.filename_type = 1;
-    } else if (spec[0] == '#' || starts_with_nocase(spec, "cu") || starts_with_nocase(spec, "la")) {
+    } else if (current_text) {
         const char* cur = starts_with_nocase(spec, "cu") ? spec.c_str() + 2 : spec.c_str();
         char name[FILE_NAME_LEN];
         FILE_set_current(cur, name);
@@ -604,12 +607,21 @@ int FILE_set_file(const char* file, char* out_file) {
     } else if (FILE_fullpath(s.conv.c_str()) && FILE_fullpath(spec.c_str())) {
         zor_files::put_name(out_file, spec, who);
     } else {
-        const std::string name = match_template(spec);
-        // A relative name with a directory of its own ("data/26121012.mos")
-        // is placed after the template's directory, so its date fields were
-        // not reached; its file part is read again the way the same name
-        // given as "./data/26121012.mos" is, for the date only.
-        if (!date_fields_read(s) && spec.find('/') != std::string::npos) match_template("./" + spec);
+        std::string name = match_template(spec);
+        if (!FILE_exist(name.c_str()) && FILE_exist(spec.c_str())) {
+            // A file the name names as it stands: one the file listing
+            // shows, the template's directory already in it
+            // ("data/sample/26121000.mos"), or one in the current
+            // directory; read the way "./data/sample/26121000.mos" is.
+            s.file_date = s.set;
+            name = match_template("./" + spec);
+        } else if (!date_fields_read(s) && spec.find('/') != std::string::npos) {
+            // A relative name with a directory of its own ("data/26121012.mos")
+            // is placed after the template's directory, so its date fields
+            // were not reached; its file part is read again the way the same
+            // name given as "./data/26121012.mos" is, for the date only.
+            match_template("./" + spec);
+        }
         zor_files::put_name(out_file, name, who);
     }
     return 0;

@@ -21,8 +21,9 @@ namespace {
 
 // Answers the user may give before the program gives up.
 constexpr int kRetry = 4;
-// One answer word of at most 78 characters.
-constexpr int kAnswerLen = 79;
+// One answer word: a file spec of at most FILE_NAME_LEN - 1 characters. A
+// longer answer is refused and asked again, never cut.
+constexpr int kAnswerLen = FILE_NAME_LEN;
 
 bool starts_with_nocase(const char* text, const char* word) {
     for (; *word; text++, word++)
@@ -73,7 +74,10 @@ Answer handle_answer(char* answer, char* outfile) {
         MESS_print(M_WARN, "No file name given\n");
         return Answer::missing;
     }
-    if (answer[0] == '#' || starts_with_nocase(answer, "la") || starts_with_nocase(answer, "cu")) {
+    // A file that exists under a name beginning "la" or "cu" is that file.
+    const bool current_text = answer[0] == '#' || ((starts_with_nocase(answer, "la") || starts_with_nocase(answer, "cu")) &&
+                                                    !FILE_exist(answer));
+    if (current_text) {
         // A refused text leaves no name; the refusal said why.
         FILE_set_current(answer[0] == '#' || starts_with_nocase(answer, "la") ? answer : answer + 2, s.filename);
         if (s.filename[0] != '\0') MESS_print(M_MESS, "Current filename: %s\n", s.filename);
@@ -111,7 +115,7 @@ int take_command_line_file(const std::string& value, bool literal, char* outfile
 // Asks once for a file name and handles the answer.
 Answer ask(const char* prompt, char* answer, char* outfile) {
     state().filename_type = 1;
-    ZOR_prompts(prompt != nullptr ? prompt : "", answer, kAnswerLen);
+    ZOR_promptw(prompt != nullptr ? prompt : "", answer, kAnswerLen);
     return handle_answer(answer, outfile);
 }
 

@@ -280,6 +280,33 @@ TEST_F(FilesMatchTest, ListingGlobsInProcessAndPrintsColumns) {
     EXPECT_EQ(listing(), "");
 }
 
+// A name as the listing shows it, the template's directory already in it,
+// names the file listed, dated by its name; a name that names no file is
+// still placed after the template's directory.
+TEST_F(FilesMatchTest, ListedNamesAreTakenBack) {
+    const fs::path old = fs::current_path();
+    fs::current_path(dir);
+    fs::create_directories("data/sample");
+    write_file("data/sample/26121000.mos", 10);
+    RES_put("data_path", "data/sample");
+    FILE_set_name("@%D/%y%m%d%h.mos");
+    EXPECT_EQ(listing(), "data/sample/26121000.mos\n");
+    EXPECT_EQ(set_file("data/sample/26121000.mos"), "./data/sample/26121000.mos");
+    EXPECT_TRUE(FILE_exist(FILE_get_filename(nullptr)));
+    expect_date("listed name", 2026, 12, 10, 0, -9999);
+    EXPECT_EQ(set_file("26121000"), "data/sample/26121000.mos");
+    EXPECT_EQ(set_file("data/sample/26121100.mos"), "data/sample/data/sample/26121100.mos");
+    // A bulletin in the current directory, saved under a name of its own,
+    // even one that begins as a latest-file or current-time text does.
+    for (const char* name : {"kmco.txt", "lamp.txt", "current.mos"}) {
+        write_file(name, 10);
+        EXPECT_EQ(set_file(name), std::string("./") + name);
+        expect_date(name, -9999, -9999, -9999, -9999, -9999);
+    }
+    EXPECT_EQ(set_file("obs.txt"), "data/sample/obs.txt");
+    fs::current_path(old);
+}
+
 TEST_F(FilesMatchTest, CurrentFileFromABaseTimeAndOffsets) {
     FILE_set_name("@%D/%y%m%d%h.dat");
     struct Case {

@@ -58,15 +58,17 @@ int stat_code(const std::string& w) {
 }
 
 // Leading integer of s (digits only) at pos; false when there is none.
+// Reads the digits at pos; a number too large for an int reads as
+// INT_MAX, which no time code or level takes.
 bool read_int(const std::string& s, size_t& pos, int& value) {
     size_t start = pos;
-    long v = 0;
+    long long v = 0;
     while (pos < s.size() && std::isdigit(static_cast<unsigned char>(s[pos]))) {
-        if (v < 100000000) v = v * 10 + (s[pos] - '0');
+        if (v <= INT_MAX) v = v * 10 + (s[pos] - '0');
         pos++;
     }
     if (pos == start) return false;
-    value = static_cast<int>(v);
+    value = v > INT_MAX ? INT_MAX : static_cast<int>(v);
     return true;
 }
 
@@ -372,6 +374,15 @@ int VAR_dec_time(const char* str, int* time) {
         *time = static_cast<int>(code);
         return result;
     };
+    // A forecast hour of its own, or the end or length of a period: the
+    // code keeps an hour in three digits, so a larger one would be read
+    // back as another time (h2147483647 as a statistic of hour 647).
+    auto hours_fit = [&](long long end) {
+        if (end >= 0 && end < 1000 && (!period || (num >= 0 && num < 1000))) return true;
+        MESS_print(64, "VAR_dec_time: time out of range: %s\n", str);
+        *time = -9999;
+        return false;
+    };
 
     if (stricmp(head.c_str(), "time") == 0) {
         long long t = 0;
@@ -393,9 +404,11 @@ int VAR_dec_time(const char* str, int* time) {
         int n = 0;
         read_int(head, pos, n);
         long long v = n;
+        if (head[0] == 'd') v *= 24;
+        if (head[0] == 'e') v = v * 24 + 12;
+        if (!hours_fit(v)) return 2;
         if (head[0] == 'h') return store(period ? period_code(v) : v, 2);
-        if (head[0] == 'd') return store(v * 24, 2);
-        return store(v * 24 + 12, 2);
+        return store(v, 2);
     }
     if (!head.empty() && std::isdigit(static_cast<unsigned char>(head[0]))) {
         size_t pos = 0;
@@ -407,6 +420,9 @@ int VAR_dec_time(const char* str, int* time) {
             v *= 24;
         else if (stricmp(unit.c_str(), ".5day") == 0 || unit == "e")
             v = v * 24 + 12;
+        else if (!period)
+            return store(v, 2);  // a number of its own is a time code ("12024")
+        if (!hours_fit(v)) return 2;
         return store(period ? period_code(v) : v, 2);
     }
     return 0;

@@ -117,7 +117,10 @@ TEST_F(Var, OversizedNumbersGiveMissingCodes) {
         EXPECT_NE(testing::internal::GetCapturedStderr().find(word), std::string::npos) << word;
         EXPECT_EQ(lv, -9999) << word;
     }
-    for (const char* word : {"12-99999999avg", "h12-99999999max", "d3000000000", "e999999999", "anal-99999999avg"}) {
+    // An hour of 1000 or more does not fit the time code's three digits:
+    // h2147483647 would be read back as a statistic of hour 647.
+    for (const char* word : {"12-99999999avg", "h12-99999999max", "d3000000000", "e999999999", "anal-99999999avg",
+                             "h2147483647", "h99999999999999", "h1000", "d42", "42day", "h24-1000acc"}) {
         int t = 5;
         testing::internal::CaptureStderr();
         EXPECT_EQ(VAR_dec_time(word, &t), 2) << word;
@@ -184,6 +187,8 @@ TEST_F(Var, TimeWordsDecodeToTimeCodes) {
         {"1.5day", 36, 2},       {"2e", 60, 2},             {"h36", 36, 2},
         {"d2-1avg", 48, 2},      {"anal-12avg", 3012000, 2}, {"anal", 0, 2},
         {"miss", -9999, 2},      {"init", 0, 2},            {"in", 0, 2},
+        {"h999", 999, 2},        {"d41", 984, 2},           {"h999-999acc", 4000999, 2},
+        {"12024", 12024, 2},     {"41day", 984, 2},
     };
     for (const auto& c : cases) {
         int t = 555;

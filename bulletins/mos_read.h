@@ -35,6 +35,13 @@ int MOSM_initialize(MOSM_report* report);
 // row goes on behind the 19th column.
 int MOS_read(int ind, MOS_report* report, int type, int* statnum);
 
+// The dates of a bulletin file's own "GUIDANCE m/d/yyyy hhmm UTC" tag
+// lines of the model (any MOS guidance line for a model without a tag
+// text): *first the first report's, *other the first date that differs
+// from it with the id of its station (year -9999 and "" when all agree).
+// Returns the number of dated tag lines, -1 when the file cannot be read.
+int MOS_guidance_dates(const char* filename, int model, Date* first, Date* other, char* other_id, int id_size);
+
 // ---- upper-air and extended decoders ----
 // Upper-air MOS decoder (codes 4, 8, 10): two stations side by side on each
 // line group, the even station number from column 0, the odd one from

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bulletins/cty_tool.h"
+#include "bulletins/mos_model.h"
 #include "bulletins/mos_read.h"
 #include "contour/cont.h"
 #include "foundation/date.h"
@@ -103,6 +104,44 @@ void set_item_keys(int i) {
     FILE_set_key('f', VAR_get_time_key(i));
 }
 
+// A date as the bulletins write it: "5/18/2020 0000 UTC".
+std::string run_text(const Date& d) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%d/%d/%d %02d%02d UTC", d.month, d.day, d.year, d.hour,
+                  d.min == -9999 ? 0 : d.min);
+    return buf;
+}
+
+// Whether the date the file name gave agrees with the bulletin's in every
+// field the name gave.
+bool agrees(const Date& name, const Date& bulletin) {
+    auto same = [](int a, int b) { return a == -9999 || a == b; };
+    return same(name.year, bulletin.year) && same(name.month, bulletin.month) && same(name.day, bulletin.day) &&
+           same(name.hour, bulletin.hour);
+}
+
+// The bulletin's own date against the one its name gives (see
+// MOS_set_date). A standard stream or a pipe can be read once only: its
+// date is the name's.
+void bulletin_date() {
+    const char* name = mos_plt::file_name;
+    if (name[0] == '\0' || FILE_is_stdio(name) || name[0] == '|') return;
+    Date first, other;
+    char other_id[16];
+    if (MOS_guidance_dates(name, FLAG_get(FL_in_kind), &first, &other, other_id, sizeof other_id) <= 0) return;
+    if (other.year != -9999)
+        MESS_print(M_WARN, "%s: the reports are not all of one run: %s is of %s, the first report of %s; "
+                   "every report is plotted as of %s\n", name, other_id, run_text(other).c_str(),
+                   run_text(first).c_str(), run_text(first).c_str());
+    if (file_date.year == -9999) {
+        file_date = first;
+        MESS_print(M_MESS, "%s: date from the bulletin: %s\n", name, run_text(first).c_str());
+    } else if (!agrees(file_date, first)) {
+        MESS_print(M_WARN, "%s: the file name gives %s, the bulletin %s; the name's date is used\n", name,
+                   run_text(file_date).c_str(), run_text(first).c_str());
+    }
+}
+
 // Loads the station table of the domain, each station with a text buffer.
 void load_stations(Domain* domain) {
     CTY_data_size(RAW_VAR_STRING_LEN);
@@ -114,15 +153,22 @@ void load_stations(Domain* domain) {
 const DATA_info* MOS_get_data_info() { return &data; }
 
 int MOS_set_date(Date* datim) {
-    if (datim != nullptr)
+    if (datim != nullptr) {
         file_date = *datim;
-    else
-        FILE_get_date(&file_date);
+        return 0;
+    }
+    FILE_get_date(&file_date);
+    FILE_get_filename(mos_plt::file_name);
+    bulletin_date();
     return 0;
 }
 
 int MOS_open_file(char* /*filename*/) {
     MOS_close_file();
+    // The file chosen at start-up, not the one its date names: a bulletin
+    // saved under a name of its own, or given with a date after '#', does
+    // not follow the naming convention.
+    if (mos_plt::file_name[0] != '\0') FILE_set_filename(mos_plt::file_name);
     cvt_fd = MOS_open(&file_date);
     if (cvt_fd < 0) {
         cvt_fd = -1;

@@ -19,6 +19,47 @@ int MOS_get_data(MOS_report* report, VAR_data* var, RAW_data* data);
 int MOSU_get_data(MOSU_report* report, VAR_data* var, RAW_data* data);
 int MOSM_get_data(MOSM_report* report, VAR_data* var, RAW_data* data);
 
+// Whether the data of a report kind (MOS_KIND_*) offer the item's
+// variable (its name before any "-"): 1 or 0. MOS_var_names writes the
+// names the kind offers, comma-separated, into out and returns their
+// length.
+int MOS_has_var(int kind, const VAR_data* var);
+int MOS_var_names(int kind, char* out, int size);
+
+// Exit statuses of the MOS plotting program (graphics that do not open
+// end it with status 4).
+enum {
+    MOS_EXIT_USAGE = 1,        // batch mode without a forecast time; end of input at a prompt
+    MOS_EXIT_NO_FILE = 10,     // no bulletin file
+    MOS_EXIT_MODEL = 11,       // a model word the program does not know
+    MOS_EXIT_NO_REPORT = 12,   // the file holds no report of the model
+    MOS_EXIT_NO_STATION = 13,  // no station of the file in the plot domain at the priority
+    MOS_EXIT_TIME = 14,        // batch: a forecast time the bulletin does not hold, or none
+    MOS_EXIT_VARIABLE = 15,    // batch: a variable the MOS data do not have
+    MOS_EXIT_DOMAIN = 43,      // a plot domain that does not decode
+};
+
+// ---- start-up checks ----
+
+// Ends the program with MOS_EXIT_MODEL and a message naming the word and
+// the known model words when the resource `model` names no model; 1.
+int MOS_check_model();
+// Prints the model words and the bulletins they read on a message level.
+void MOS_print_model_words(M_type level);
+// Reads the bulletin file through once before anything is drawn: ends
+// the program with MOS_EXIT_NO_REPORT when it holds no report of the
+// model, with MOS_EXIT_NO_STATION when none of its stations is plotted on
+// the domain at the priority (saying how many were read and what left
+// them out), and notes the forecast hours its reports hold. A standard
+// stream or a pipe, which can be read once only, is not checked. 1.
+int MOS_check_file(Domain* domain);
+// 1 when the reports of the file hold the forecast time of a time code,
+// or when the file was not checked; 0 otherwise.
+int MOS_time_held(int code);
+// The forecast hours the reports hold, as a text ("6,9,...,72"); "" when
+// the file was not checked.
+const char* MOS_held_hours();
+
 // ---- the plot driver ----
 
 // Draws the variable table for every forecast time of the current list,
@@ -35,12 +76,18 @@ int MOS_raw_out_file();
 // Grid output convention from `out_file`: the grid file type (2, 3, 11;
 // 0 none), also stored in flag 17.
 int MOS_grd_out_file();
-// Opens the bulletin file of the file date: 1, or 0 with a message. The
-// argument is not used.
+// Opens the bulletin file chosen at start-up (whatever its name says of
+// its date) for the file date: 1, or 0 with a message. The argument is
+// not used.
 int MOS_open_file(char* filename);
 int MOS_rewind_file();
 int MOS_close_file();
-// The file date: *datim, or for NULL the date of the current file. 0.
+// The file date: *datim, or for NULL the date of the current file, which
+// also becomes the bulletin file the driver opens. When the file name
+// gives no date, the date and cycle come from the bulletin's own "MOS
+// GUIDANCE" line (its first report's, with a warning when later reports
+// differ); when both give one and they disagree, the name's is kept with
+// a warning. 0.
 int MOS_set_date(Date* datim);
 // The grid_data operation of the MOS source. 0.
 int MOS_grid_data(DATA_info* data);

@@ -2,6 +2,7 @@
 #define ZOR_STATION_MOS_PLT_INTERNAL_H
 
 #include "foundation.h"
+#include "foundation/files.h"
 
 // State shared by the driver (which opens the bulletin file and sets the
 // date and model on every entry) and the data source (which reads it).
@@ -10,6 +11,17 @@ extern int cvt_fd;     // the open bulletin file, -1 when none
 extern int stat_num;   // reports read in the run, never reset
 extern Date file_date; // date of the bulletin file; hour = cycle
 extern int model;      // MOS model code (flag 4)
+// The bulletin file chosen at start-up, opened for every frame whatever
+// its name; "" before one is chosen.
+extern char file_name[FILE_NAME_LEN];
+
+// What the last read_report call found of its station: plotted, left out
+// by the priority threshold, or not in the station table of the domain;
+// and the id it was looked for by (with "K" before it when `k_prefix`).
+enum class Found { used, priority, not_in_table };
+extern Found found;
+extern char found_id[16];
+extern bool k_prefix;
 } // namespace mos_plt
 
 #endif

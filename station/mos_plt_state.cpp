@@ -6,4 +6,8 @@ int cvt_fd = -1;
 int stat_num = 0;
 Date file_date{};
 int model = 0;
+char file_name[FILE_NAME_LEN] = "";
+Found found = Found::used;
+char found_id[16] = "";
+bool k_prefix = false;
 } // namespace mos_plt

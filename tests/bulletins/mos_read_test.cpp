@@ -480,6 +480,35 @@ TEST_F(MosTest, FailuresReturnMinusOne) {
     MOS_close(ind);
 }
 
+// The date a bulletin gives itself on its tag lines: the first report's,
+// and the first one of another run with its station; lines of other
+// models and dates that are none are passed over.
+TEST_F(MosTest, GuidanceDatesOfTheTagLines) {
+    const std::string file = temp("dates.txt");
+    std::ofstream(file) << "FOUS21 KWNO 180000\n"
+                           "\x1eKJFK   GFS MOS GUIDANCE    5/18/2020  0000 UTC\n"
+                           "KMCO   GFSX MOS GUIDANCE   5/19/2020  1200 UTC\n"
+                           "KBOS   GFS MOS GUIDANCE    2/30/2020  0000 UTC\n"
+                           "^^KLGA   GFS MOS GUIDANCE    5/18/2020  0000 UTC\n"
+                           "KEWR   GFS MOS GUIDANCE    5/18/2020  1200 UTC\n"
+                           "KDCA   GFS MOS GUIDANCE    5/19/2020  0000 UTC\n";
+    Date first, other;
+    char id[8];
+    EXPECT_EQ(MOS_guidance_dates(file.c_str(), MOS_GFS, &first, &other, id, sizeof id), 4);
+    EXPECT_EQ(std::vector<int>({first.year, first.month, first.day, first.hour, first.min}),
+              std::vector<int>({2020, 5, 18, 0, 0}));
+    EXPECT_EQ(first.wday, 1);  // a Monday
+    EXPECT_EQ(std::vector<int>({other.year, other.month, other.day, other.hour}), std::vector<int>({2020, 5, 18, 12}));
+    EXPECT_STREQ(id, "KEWR");
+    EXPECT_EQ(MOS_guidance_dates(file.c_str(), MOS_GFSX, &first, &other, id, sizeof id), 1);
+    EXPECT_EQ(first.hour, 12);
+    EXPECT_EQ(other.year, ZOR_MISS);
+    EXPECT_STREQ(id, "");
+    EXPECT_EQ(MOS_guidance_dates(file.c_str(), MOS_NAM, &first, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(first.year, ZOR_MISS);
+    EXPECT_EQ(MOS_guidance_dates(temp("none.txt").c_str(), MOS_GFS, &first, nullptr, nullptr, 0), -1);
+}
+
 // ---- real current products ----
 
 struct RealFile {

@@ -15,30 +15,30 @@ constexpr const char* kUaHeading = "FOUS[67]._KWNO";
 
 const MOS_model kModels[] = {
     // word, code, kind, heading, tag, columns, late, first, step, steady, late step, normals,
-    // layout, snow, type
+    // layout, snow, type, products
     {"ngm", MOS_NGM, MOS_KIND_SURFACE, "(FOUS14|FOAK2[56789])", "NGM MOS", 19, 19, 6, 3, 19, 0, 0,
-     MOS_LAYOUT_NGM, true, true},
+     MOS_LAYOUT_NGM, true, true, "NGM MOS: FOUS14, FOAK25-29"},
     {"ngm_ua", MOS_NGM_UA, MOS_KIND_UPPER_AIR, "FO[UC][ENMW][678]", nullptr, 9, 9, 0, 6, 9, 0, 0,
-     MOS_LAYOUT_NONE, false, false},
+     MOS_LAYOUT_NONE, false, false, "NGM upper-air MOS"},
     {"eta", MOS_ETA, MOS_KIND_SURFACE, kEtaHeading, "ETA MOS", 19, 21, 6, 3, 19, 6, 0, MOS_LAYOUT_3HOUR,
-     true, false},
+     true, false, "ETA MOS: the MET under its older name"},
     {"eta_ua", MOS_ETA_UA, MOS_KIND_UPPER_AIR, kUaHeading, nullptr, 11, 11, 0, 6, 11, 0, 0,
-     MOS_LAYOUT_NONE, false, false},
+     MOS_LAYOUT_NONE, false, false, "ETA upper-air MOS"},
     {"nam", MOS_NAM, MOS_KIND_SURFACE, kEtaHeading, "NAM MOS", 19, 21, 6, 3, 19, 6, 0, MOS_LAYOUT_3HOUR,
-     true, false},
+     true, false, "NAM MOS: MET, FOUS44-49, FOPA40, FOAK47-49"},
     {"nam_ua", MOS_NAM_UA, MOS_KIND_UPPER_AIR, kUaHeading, nullptr, 11, 11, 0, 6, 11, 0, 0,
-     MOS_LAYOUT_NONE, false, false},
+     MOS_LAYOUT_NONE, false, false, "NAM upper-air MOS"},
     {"avn", MOS_AVN, MOS_KIND_SURFACE, kGfsHeading, "AVN MOS", 21, 21, 6, 3, 19, 6, 0, MOS_LAYOUT_3HOUR,
-     false, true},
+     false, true, "AVN MOS: the MAV under its older name"},
     {"mrf", MOS_MRF, MOS_KIND_SURFACE, "(FEPA20|FEUS2[123456])", "MRF MOS", 15, 15, 24, 12, 15, 0, 2,
-     MOS_LAYOUT_12HOUR, false, true},
+     MOS_LAYOUT_12HOUR, false, true, "MRF MOS: the MEX under its older name"},
     {"mrfx", MOS_MRFX, MOS_KIND_EXTENDED, "(FOX|FOUS20)", nullptr, 9, 9, 0, 24, 9, 0, 0, MOS_LAYOUT_NONE,
-     false, false},
+     false, false, "MRF extended-range MOS: FOUS20"},
     {"gfs", MOS_GFS, MOS_KIND_SURFACE, kGfsHeading, "GFS MOS", 21, 21, 6, 3, 19, 6, 0, MOS_LAYOUT_3HOUR,
-     true, true},
+     true, true, "GFS MOS: MAV, FOUS21-26, FOPA21, FOAK37-39"},
     // The extended GFS guidance of Alaska comes under FEAK37 to FEAK39.
     {"gfsx", MOS_GFSX, MOS_KIND_SURFACE, "(FEPA20|FEUS2[123456]|FEAK3[789])", "GFSX MOS", 15, 15, 24, 12, 15,
-     0, 2, MOS_LAYOUT_12HOUR, true, true},
+     0, 2, MOS_LAYOUT_12HOUR, true, true, "GFSX MOS: MEX, FEUS21-26, FEPA20, FEAK37-39"},
 };
 
 }  // namespace

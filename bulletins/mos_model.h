@@ -36,6 +36,7 @@ struct MOS_model {
     int layout;           // MOS_LAYOUT_*
     bool snow_row;        // the "SNW" row is read
     bool type_row;        // the "TYP " row is read (3-hourly layout)
+    const char* product;  // the products a user knows the model's bulletins by
 };
 
 // The table; *count receives the number of rows. Rows stand in the order

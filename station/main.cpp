@@ -38,22 +38,35 @@ int main(int argc, char** argv) {
         RES_get_progname(prog);
         MESS_print(M_PRINT, "%s: This program plots various types of MOS data\n", prog);
         RES_help_print(prog, res_key, res_pos);
+        MOS_print_model_words(M_PRINT);
         ZOR_exit(0);
     }
 
     // 3 to 8. Model, default variable type, plot domain, banner, the
     // bulletin file and its date.
     MOS_in_file();
+    MOS_check_model();
     VAR_set_def_type(VT_VALUE);
     Domain plot_domain;
     // A domain that does not decode cannot be plotted; nothing asks again.
     if (DOM_get_region(&plot_domain, 4) < 1) {
         MESS_print(M_ERROR, "Invalid domain\n");
-        ZOR_exit(43);
+        ZOR_exit(MOS_EXIT_DOMAIN);
     }
     MESS_print_prog("ZID AVER AZIZEZOD");
-    FILE_get_file("Enter the surface filename: ", nullptr);
+    if (FILE_get_file("Enter the surface filename: ", nullptr) == 0) {
+        // A file named on the command line that does not exist; a pipe
+        // is read as it comes.
+        char name[FILE_NAME_LEN];
+        FILE_get_filename(name);
+        if (name[0] != '|') {
+            MESS_print(M_ERROR, "File not found: %s\n", name);
+            ZOR_exit(MOS_EXIT_NO_FILE);
+        }
+    }
     MOS_set_date(nullptr);
+    // Reports of the model and stations to plot, before anything is drawn.
+    MOS_check_file(&plot_domain);
 
     // 9. The prompt loops: every forecast-time list, then every variable
     // drawn for it.

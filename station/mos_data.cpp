@@ -10,8 +10,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "bulletins/cty_tool.h"
+#include "bulletins/mos_model.h"
 #include "bulletins/mos_read.h"
 #include "bulletins/mos_tool.h"
 #include "bulletins/par_tool.h"
@@ -104,7 +106,18 @@ void finish_units(VAR_data* var, RAW_data* data, const char* unit, bool pair) {
 }
 
 // What the station search found: 1 use the report, 0 skip it.
-int by_priority(const CTY_locate* data) { return data->pr <= DOM_get_prior() ? 1 : 0; }
+int by_priority(const CTY_locate* data) {
+    const bool used = data->pr <= DOM_get_prior();
+    mos_plt::found = used ? mos_plt::Found::used : mos_plt::Found::priority;
+    return used ? 1 : 0;
+}
+
+// Notes the id a report's station is looked for by, before the search.
+void note_search(const char* id, bool k_prefix) {
+    zor_strlcpy(mos_plt::found_id, id, sizeof mos_plt::found_id);
+    mos_plt::k_prefix = k_prefix;
+    mos_plt::found = mos_plt::Found::not_in_table;
+}
 
 // Starts the count of reports of the file again when the file stands at
 // its start (just opened or rewound).
@@ -400,6 +413,15 @@ const ExtendedVar* extended_var(const VAR_data* var) {
 
 int difference(int a, int b) { return a == kMiss || b == kMiss ? kMiss : a - b; }
 
+// Appends the names of a variable table to out, comma-separated.
+template <typename T, size_t N>
+void append_names(const T (&table)[N], std::string* out) {
+    for (const T& row : table) {
+        if (!out->empty()) *out += ",";
+        *out += row.name;
+    }
+}
+
 void MOS_reset_data_module() { file_reads = 0; }
 ZOR_RESET_REGISTER(843, MOS_reset_data_module)
 
@@ -419,6 +441,7 @@ int MOS_read_report(MOS_report* report, CTY_locate* data) {
     if (MOS_read(mos_plt::cvt_fd, report, 26, &file_reads) == -1) return -1;
     file_reads++;
     mos_plt::stat_num++;
+    note_search(report->id, mos_plt::model == MOS_NGM);
     bool found = false;
     if (mos_plt::model == MOS_NGM) {
         char kid[16];
@@ -475,6 +498,7 @@ int MOSU_read_report(MOSU_report* report, CTY_locate* data) {
     if (MOSU_read(mos_plt::cvt_fd, report, 26, &file_reads) == -1) return -1;
     file_reads++;
     mos_plt::stat_num++;
+    note_search(report->id, true);
     char kid[16];
     std::snprintf(kid, sizeof kid, "K%s", report->id);
     if (CTY_search(kid, data) != 1) {
@@ -565,6 +589,7 @@ int MOSM_read_report(MOSM_report* report, CTY_locate* data) {
     if (MOSM_read(mos_plt::cvt_fd, report, 26, &file_reads) == -1) return -1;
     file_reads++;
     mos_plt::stat_num++;
+    note_search(report->id, false);
     if (CTY_search(report->id, data) != 1) {
         MESS_print(0xF0000000, "Not in database: %s\n", report->id);
         return 0;
@@ -616,4 +641,27 @@ int MOSM_get_data(MOSM_report* report, VAR_data* var, RAW_data* data) {
     }
     finish_units(var, data, ev->unit, false);
     return result;
+}
+
+// ---- the variables of each kind ----
+
+int MOS_has_var(int kind, const VAR_data* var) {
+    switch (kind) {
+        case MOS_KIND_SURFACE: return surface_var(var) != nullptr ? 1 : 0;
+        case MOS_KIND_UPPER_AIR: return upper_var(var) != nullptr ? 1 : 0;
+        case MOS_KIND_EXTENDED: return extended_var(var) != nullptr ? 1 : 0;
+        default: return 0;
+    }
+}
+
+int MOS_var_names(int kind, char* out, int size) {
+    std::string names;
+    switch (kind) {
+        case MOS_KIND_SURFACE: append_names(kSurface, &names); break;
+        case MOS_KIND_UPPER_AIR: append_names(kUpper, &names); break;
+        case MOS_KIND_EXTENDED: append_names(kExtended, &names); break;
+        default: break;
+    }
+    if (out != nullptr && size > 0) zor_strlcpy(out, names.c_str(), size);
+    return (int)names.size();
 }

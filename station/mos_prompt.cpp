@@ -18,7 +18,9 @@
 #include "foundation/system.h"
 #include "foundation/zmenu.h"
 #include "foundation/zstring.h"
+#include "bulletins/mos_model.h"
 #include "station/data.h"
+#include "station/mos_plt.h"
 #include "station/mos_prompt_internal.h"
 #include "variables/var_tool.h"
 
@@ -124,25 +126,54 @@ int menu_row(const char* text) {
 }
 
 // Splits the answer into the forecast-time list; false (with a message)
-// when an entry is no forecast time.
+// when the list is empty, or an entry is empty, no forecast time, or a
+// time the reports of the bulletin do not hold.
 bool take_times(const char* answer) {
     std::vector<std::string> list;
-    int n = 0;
-    char** v = nullptr;
-    if (parse_string(answer, ',', &n, &v) == 0) {
-        for (int i = 0; i < n; i++) list.emplace_back(v[i]);
-        free_parsed_array(n, v);
+    std::string text = answer != nullptr ? answer : "";
+    for (size_t start = 0;;) {
+        size_t comma = text.find(',', start);
+        list.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
     }
-    if (list.empty()) return false;
+    for (const std::string& t : list) {
+        if (t.find_first_not_of(" \t") == std::string::npos) {
+            MESS_print(48, "MOS_prompt_time: no forecast time in \"%s\": name one, such as h24, or a list such as "
+                           "h12,h24\n", text.c_str());
+            return false;
+        }
+    }
     for (const std::string& t : list) {
         int h = -9999;
         if (VAR_dec_time(t.c_str(), &h) == 0 || h == -9999) {
             MESS_print(48, "MOS_prompt_time: not a forecast time: %s\n", t.c_str());
             return false;
         }
+        if (!MOS_time_held(h)) {
+            MESS_print(48, "MOS_prompt_time: the bulletin holds no forecast time %s; its forecast hours: %s\n",
+                       t.c_str(), MOS_held_hours());
+            return false;
+        }
     }
     times = list;
     return true;
+}
+
+// The first item of the variable table that the MOS data of the model do
+// not have; -1 when they have every one.
+int unknown_variable(int kind) {
+    for (int i = 0; i < VAR_get_num(); i++) {
+        if (!VAR_is_REG(i) && !VAR_is_SUBREG(i)) continue;
+        if (!MOS_has_var(kind, VAR_get_var(i))) return i;
+    }
+    return -1;
+}
+
+// The report kind of the current model; surface when the code names none.
+int current_kind() {
+    const MOS_model* m = MOS_model_of_code(FLAG_get(FL_in_kind));
+    return m != nullptr ? m->kind : MOS_KIND_SURFACE;
 }
 
 }  // namespace
@@ -238,22 +269,30 @@ int MOS_prompt_time() {
     if (!time_prompt) return 0;
 
     const char* t = RES_get("time");
+    bool taken = false;
     if (t != nullptr && *t != '\0') {
         time_prompt = 0;
         hour = MENU_search(t, tim_menu);
         // A menu row given by its name stands for its abbreviation.
         int r = menu_row(t);
         const char* answer = r > 0 ? tim_menu[r].abbr : t;
-        if (!take_times(answer)) ZOR_exit(1);
-    } else {
-        if (FLAG_batch()) {
-            MESS_print(48, "MOS_prompt_time: batch mode asks no forecast time: give it with -ft (resource time)\n");
-            ZOR_exit(1);
+        taken = take_times(answer);
+        // Batch mode cannot ask again; on a terminal the menu asks, from
+        // now on at every pass.
+        if (!taken && FLAG_batch()) ZOR_exit(MOS_EXIT_TIME);
+        if (!taken) {
+            RES_put("time", "");
+            time_prompt = 1;
         }
+    } else if (FLAG_batch()) {
+        MESS_print(48, "MOS_prompt_time: batch mode asks no forecast time: give it with -ft (resource time)\n");
+        ZOR_exit(MOS_EXIT_USAGE);
+    }
+    if (!taken) {
         int v = menu_variant(FLAG_get(FL_in_kind));
         if (v >= 0) tim_menu_type = v;
         for (;;) {
-            char answer[81] = "";
+            char answer[ZOR_MENU_ANSWER_LEN + 1] = "";
             hour = MENU_process("\n        Forecast Time Menu\n", tim_menu, tim_menu_type, "Enter the time: ", answer,
                                 MENU_EXIT | MENU_MAIN);
             if (hour < 0 && hour != -9999) ZOR_exit(0);
@@ -287,21 +326,40 @@ int MOS_prompt_variable() {
     VAR_read_menu();
     if (!variable_prompt) return 0;
 
-    int res;
+    int res = 0;
     const char* v = RES_get("variable");
-    if (v != nullptr && *v != '\0') {
+    bool from_resource = v != nullptr && *v != '\0';
+    if (from_resource) {
         if (std::snprintf(variable, sizeof variable, "%s", v) >= (int)sizeof variable)
             MESS_print(M_WARN, "MOS_prompt_variable: variable cut to %d characters\n", (int)sizeof variable - 1);
         variable_prompt = 0;
         res = 1;
-    } else {
-        res = VAR_menu("\n        Variable Menu\n", "Enter the variable: ", variable, 3);
-        if (FLAG_batch()) variable_prompt = 0;  // one pass in batch mode
-        if (res == 0) return 0;
-        if (res < 0 && res != -9999) ZOR_exit(0);
     }
-    FLAG_set(FL_level_type, 1);  // MOS values are surface values
-    VAR_setup(nullptr, variable);
+    for (;;) {
+        if (!from_resource) {
+            res = VAR_menu("\n        Variable Menu\n", "Enter the variable: ", variable, 3);
+            if (FLAG_batch()) variable_prompt = 0;  // one pass in batch mode
+            if (res == 0) return 0;
+            if (res < 0 && res != -9999) ZOR_exit(0);
+        }
+        FLAG_set(FL_level_type, 1);  // MOS values are surface values
+        VAR_setup(nullptr, variable);
+        const int kind = current_kind();
+        const int bad = unknown_variable(kind);
+        if (bad < 0) break;
+        char names[1024];
+        MOS_var_names(kind, names, sizeof names);
+        MESS_print(48, "MOS_prompt_variable: the MOS data have no variable %s; they have: %s\n", VAR_get_name(bad),
+                   names);
+        // Batch mode cannot ask again; on a terminal the menu asks, from
+        // now on at every pass.
+        if (FLAG_batch()) ZOR_exit(MOS_EXIT_VARIABLE);
+        if (from_resource) {
+            RES_put("variable", "");
+            variable_prompt = 1;
+        }
+        from_resource = false;
+    }
     DATA_new_grid();
     return res;
 }

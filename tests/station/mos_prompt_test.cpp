@@ -85,10 +85,40 @@ TEST_F(TimePrompt, ResourceGivesOnePass) {
     }
 }
 
-TEST_F(TimePrompt, BadTimesEndWithAMessage) {
-    RES_put("time", "h12,tomorrow");
-    EXPECT_EXIT(MOS_prompt_time(), ::testing::ExitedWithCode(1), "not a forecast time: tomorrow");
+// A resource that is no forecast-time list: batch mode ends with a
+// message, a terminal asks at the menu, from then on at every pass.
+TEST_F(TimePrompt, BadTimesAreNamed) {
+    const struct {
+        const char* time;
+        const char* said;
+    } cases[] = {
+        {"h12,tomorrow", "not a forecast time: tomorrow"},
+        {"h2147483647", "not a forecast time: h2147483647"},
+        {",,", "no forecast time in \",,\""},
+        {"h12,", "no forecast time in \"h12,\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.time);
+        MOS_reset_prompt_module();
+        FLAG_set_batch(1);
+        RES_put("time", c.time);
+        EXPECT_EXIT(MOS_prompt_time(), ::testing::ExitedWithCode(14), c.said);
+        FLAG_set_batch(0);
+        answers("d3\n");
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(MOS_prompt_time(), 1);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(c.said), std::string::npos);
+        EXPECT_NE(out.find("Forecast Time Menu"), std::string::npos) << out;
+        EXPECT_EQ(times(), std::vector<std::string>{"d3"});
+        answers("0\n");
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(MOS_prompt_time(), 0);  // the menu again, answered "back"
+        testing::internal::GetCapturedStdout();
+    }
     // Batch mode never asks: without the resource it says how to give it.
+    MOS_reset_prompt_module();
     RES_put("time", "");
     FLAG_set_batch(1);
     EXPECT_EXIT(MOS_prompt_time(), ::testing::ExitedWithCode(1), "-ft");

@@ -210,17 +210,17 @@ TEST_F(Zormos, CommandLineForms) {
 
 TEST_F(Zormos, SwitchOptionsLeaveTheNextArgumentPositional) {
     // In batch mode without a file name the program ends with status 10
-    // (no bulletin file); a positional name is taken unchecked, and the
-    // run goes on to the forecast time, which batch mode needs as -ft.
-    auto file_taken = [&](const std::vector<std::string>& args) {
+    // (no bulletin file); a positional name is taken as the bulletin file,
+    // which the program then names as not found, with the same status.
+    auto file_taken = [&](const std::vector<std::string>& args, const std::string& name) {
         Result r = run(args, {}, dir, "");
-        return r.status == 1 && r.err.find("-ft") != std::string::npos;
+        return r.status == 10 && r.err.find("File not found: " + name + "\n") != std::string::npos;
     };
     EXPECT_EQ(run({"-ba"}, {}, dir, "").status, 10);
-    EXPECT_TRUE(file_taken({"-ba", "x"}));
-    EXPECT_TRUE(file_taken({"-b", "-ic", "no"}));
+    EXPECT_TRUE(file_taken({"-ba", "x"}, "x"));
+    EXPECT_TRUE(file_taken({"-b", "-ic", "no"}, "no"));
     EXPECT_EQ(run({"-b", "-ic=no"}, {}, dir, "").status, 10);
-    EXPECT_TRUE(file_taken({"-ba", "-pl", "CF", "-in", "5", "x", "y", "z"}));
+    EXPECT_TRUE(file_taken({"-ba", "-pl", "CF", "-in", "5", "x", "y", "z"}, "x"));
 }
 
 TEST_F(Zormos, BatchLowersMaskUnlessMessageSet) {

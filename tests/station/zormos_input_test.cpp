@@ -1,0 +1,263 @@
+// The zormos program run as a user runs it on real bulletins saved under
+// names of their own (copies made at run time in a temporary directory)
+// and on typed answers: dates from the bulletin, answers taken whole, and
+// failures that say why and end with a status of their own.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/common/test_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zor_test::slurp;
+
+const std::string kReal = std::string(ZOR_REALDATA) + "/mos/";
+const std::string kEtc = ZOR_SOURCE_DIR "/etc";
+
+struct Result {
+    int status = -1;
+    std::string out;  // standard output and standard error together
+};
+
+std::string shell_quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// The corner labels and station texts of a text metafile ("TE" records).
+std::string texts(const std::string& meta) {
+    std::string all, line;
+    std::istringstream in(slurp(meta));
+    while (std::getline(in, line))
+        if (line.rfind("TE ", 0) == 0) all += line.substr(line.find(' ', 3) + 1) + "\n";
+    return all;
+}
+
+class ZormosInput : public ::testing::Test {
+protected:
+    std::string dir;
+    void SetUp() override {
+        if (!zor_test::exists(kReal)) GTEST_SKIP() << "no real data at " << kReal;
+        dir = zor_test::make_temp_dir("zormos_input_");
+        ASSERT_FALSE(dir.empty());
+    }
+    void TearDown() override {
+        if (!dir.empty()) fs::remove_all(dir);
+    }
+    // A copy of a real bulletin under a name of the test's choosing.
+    void copy(const std::string& real, const std::string& name) {
+        fs::copy_file(kReal + real, dir + "/" + name, fs::copy_options::overwrite_existing);
+    }
+    // Runs zormos in the directory with -fp etc, the arguments and the
+    // answers on standard input.
+    Result run(const std::vector<std::string>& args, const std::string& answers = "") {
+        std::ofstream(dir + "/answers") << answers;
+        std::string cmd = "cd " + shell_quoted(dir) + " && " + shell_quoted(zor_test::binary_dir() + "/zormos") + " -fp " +
+                          shell_quoted(kEtc);
+        for (const std::string& a : args) cmd += " " + shell_quoted(a);
+        cmd += " <answers 2>&1";
+        Result r;
+        r.status = zor_test::run_command(cmd, &r.out);
+        return r;
+    }
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+};
+
+// A bulletin saved under a name without a date is dated by its own "MOS
+// GUIDANCE" line: the valid time of the labels, the raw file's name and
+// date line, and the maximum or minimum of the cycle, checked against the
+// bulletin's X/N row.
+TEST_F(ZormosInput, DatesFromTheBulletin) {
+    const struct {
+        const char* real;
+        const char* name;
+        const char* model;
+        const char* time;
+        const char* var;
+        const char* valid;     // the valid-time label
+        const char* raw;       // the raw file written
+        const char* date_line; // its second line
+        const char* station;   // a station and its value of the X/N row
+        const char* value;
+    } cases[] = {
+        // GFS MAV, 00Z: the maximum ends at 00Z, hour 24.
+        {"pyiem_MAVWC0.txt", "mav.txt", "gfs", "h24", "maxt", "24 hour  valid 0Z THU  2 JAN 14",
+         "014010100_24_maxt.raw", "0000Z  1 JAN 14", "KEED", "68.000000"},
+        {"avwx_mav_KJFK.txt", "kjfk.txt", "gfs", "h36", "mint", "36 hour  valid 12Z TUE 19 MAY 20",
+         "020051800_36_mint.raw", "0000Z 18 MAY 20", "KJFK", "50.000000"},
+        // NAM MET, 12Z: the minimum ends at 12Z, hour 24; the maximum at 36.
+        {"pyiem_METNC1.txt", "FOUS46.txt", "nam", "h24", "mint", "24 hour  valid 12Z SUN 13 AUG 17",
+         "017081212_24_mint.raw", "1200Z 12 AUG 17", "KFOZ", "47.000000"},
+        {"pyiem_METNC1.txt", "FOUS46.txt", "nam", "h36", "maxt", "36 hour  valid 0Z MON 14 AUG 17",
+         "017081212_36_maxt.raw", "1200Z 12 AUG 17", "KFOZ", "68.000000"},
+        // NAM MET of the Pacific, 00Z.
+        {"pyiem_MET_empty.txt", "metpa0.txt", "nam", "h24", "maxt", "24 hour  valid 0Z SAT 27 JAN 18",
+         "018012600_24_maxt.raw", "0000Z 26 JAN 18", "PHTO", "79.000000"},
+        // GFSX MEX, 12Z and 00Z.
+        {"pyiem_MEXNC1.txt", "mex.txt", "gfsx", "h36", "maxt", "36 hour  valid 0Z SUN 12 JUL 20",
+         "020071012_36_maxt.raw", "1200Z 10 JUL 20", "KY63", "73.000000"},
+        {"avwx_mex_KMCO.txt", "kmco.txt", "gfsx", "d1", "maxt", "24 hour  valid 0Z TUE 19 MAY 20",
+         "020051800_24_maxt.raw", "0000Z 18 MAY 20", "KMCO", "89.000000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.time);
+        copy(c.real, c.name);
+        const std::string meta = path("p.meta");
+        fs::remove(meta);
+        const std::string region = std::string(c.station)[0] == 'P' ? "hi" : "us";
+        Result r = run({"-mo", c.model, "-pr", "7", "-re", region, "-ft", c.time, "-va",
+                        std::string(c.var) + "::value", "-of", "zor", "-rp", dir, "-de", "m," + meta, c.name});
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find("date from the bulletin"), std::string::npos) << r.out;
+        EXPECT_NE(texts(meta).find(c.valid), std::string::npos) << texts(meta);
+        const std::string raw = slurp(path(c.raw));
+        ASSERT_FALSE(raw.empty()) << c.raw;
+        std::istringstream lines(raw);
+        std::string magic, date_line;
+        std::getline(lines, magic);
+        std::getline(lines, date_line);
+        EXPECT_EQ(date_line, c.date_line);
+        EXPECT_NE(raw.find(std::string(c.station) + " "), std::string::npos) << raw;
+        EXPECT_NE(raw.find(c.value), std::string::npos) << raw;
+        fs::remove(path(c.raw));
+    }
+}
+
+// A name that gives a date keeps it, with a warning when the bulletin
+// says another; reports of another run later in the file are named; a
+// date given after '#' opens the file named, whatever its name.
+TEST_F(ZormosInput, NameAndBulletinDates) {
+    const std::string meta = path("p.meta");
+    // The name's date (2 JAN 14 12Z) against the bulletin's (1 JAN 14 00Z).
+    copy("pyiem_MAVWC0.txt", "14010212.mos");
+    Result r = run({"-mo", "gfs", "-pr", "7", "-ft", "h24", "-va", "temp::value", "-de", "m," + meta,
+                    "./14010212.mos"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("the file name gives 1/2/2014 1200 UTC, the bulletin 1/1/2014 0000 UTC"), std::string::npos)
+        << r.out;
+    EXPECT_NE(texts(meta).find("valid 12Z FRI  3 JAN 14"), std::string::npos) << texts(meta);
+
+    // Two runs in one file: the first report's date, and a warning naming
+    // the station of the other run.
+    std::ofstream(path("two.txt")) << slurp(kReal + "avwx_mav_KJFK.txt") << "\n"
+                                  << slurp(kReal + "pyiem_MAVWC0.txt");
+    r = run({"-mo", "gfs", "-pr", "7", "-ft", "h24", "-va", "temp::value", "-de", "m," + meta, "two.txt"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("not all of one run: KEED is of 1/1/2014 0000 UTC, the first report of 5/18/2020 0000 UTC"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(texts(meta).find("valid 0Z TUE 19 MAY 20"), std::string::npos) << texts(meta);
+
+    // The date after '#': the file named is the one opened.
+    copy("avwx_mav_KJFK.txt", "kjfk.txt");
+    r = run({"-mo", "gfs", "-pr", "7", "-ft", "h24", "-va", "maxt::value", "-de", "m," + meta,
+             "kjfk.txt#2020051800"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("Unable to open"), std::string::npos) << r.out;
+    const std::string t = texts(meta);
+    EXPECT_NE(t.find("24 hour  valid 0Z TUE 19 MAY 20"), std::string::npos) << t;
+    EXPECT_EQ(t.rfind("66\n", 0), 0u) << t;  // KJFK's maximum of the X/N row, its only station text
+}
+
+// Every failure names what was wrong and how to get what was meant, ends
+// with its own status, and draws nothing.
+TEST_F(ZormosInput, FailuresSayWhyAndEndWithAStatus) {
+    copy("pyiem_MAVWC0.txt", "mav.txt");
+    copy("avwx_mav_KJFK.txt", "kjfk.txt");
+    copy("avwx_mav_PHNL.txt", "phnl.txt");
+    copy("pyiem_METNC1.txt", "met.txt");
+    copy("pyiem_LAVUSA.txt", "lamp.txt");
+    const struct {
+        std::vector<std::string> args;
+        const char* file;
+        int status;
+        std::vector<std::string> said;
+    } cases[] = {
+        {{}, "nosuch.txt", 10, {"File not found: ./nosuch.txt"}},
+        {{"-mo", "ecmx"}, "mav.txt", 11, {"Unknown model word: ecmx", "gfsx    GFSX MOS: MEX", "nam     NAM MOS: MET"}},
+        {{}, "met.txt", 12, {"met.txt holds no report of the model gfs", "It holds reports of: nam"}},
+        {{}, "lamp.txt", 12, {"lamp.txt holds no report of the model gfs", "gfs     GFS MOS: MAV"}},
+        // Hawaii on the contiguous US; JFK, of priority 6, on its default 2.
+        {{"-pr", "7"}, "phnl.txt", 13, {"of the 1 read", "outside the plot domain: 1", "-re hi"}},
+        {{}, "kjfk.txt", 13, {"of the 1 read", "above the plot priority 2: 1", "-pr 7"}},
+        {{"-pr", "7", "-ft", "h99"}, "kjfk.txt", 14,
+         {"holds no forecast time h99; its forecast hours: 6,9,12,", ",60,66,72"}},
+        {{"-pr", "7", "-ft", "d4"}, "kjfk.txt", 14, {"holds no forecast time d4"}},
+        {{"-pr", "7", "-ft", "h24,h99"}, "kjfk.txt", 14, {"holds no forecast time h99"}},
+        {{"-pr", "7", "-ft", "h2147483647"}, "kjfk.txt", 14, {"not a forecast time: h2147483647"}},
+        {{"-pr", "7", "-ft", "h99999999999999"}, "kjfk.txt", 14, {"not a forecast time: h99999999999999"}},
+        {{"-pr", "7", "-ft", ",,,,"}, "kjfk.txt", 14, {"no forecast time in \",,,,\""}},
+        {{"-pr", "7", "-ft", "h12,,h24"}, "kjfk.txt", 14, {"no forecast time in \"h12,,h24\""}},
+        {{"-pr", "7", "-va", "foo"}, "kjfk.txt", 15, {"the MOS data have no variable foo", "temp,dewp"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"-ba", "-mo", "gfs", "-ft", "h24", "-va", "temp::value"};
+        args.insert(args.end(), c.args.begin(), c.args.end());  // later options win
+        args.insert(args.end(), {"-de", "m," + path("f.meta"), c.file});
+        SCOPED_TRACE(std::string(c.file) + " " + (c.args.empty() ? "" : c.args.back()));
+        Result r = run(args);
+        EXPECT_EQ(r.status, c.status) << r.out;
+        for (const std::string& s : c.said) EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
+        EXPECT_FALSE(zor_test::exists(path("f.meta")));
+    }
+}
+
+// On a terminal a forecast time the bulletin does not hold and a variable
+// the MOS data do not have are asked again, given as options or typed.
+TEST_F(ZormosInput, TerminalAsksAgain) {
+    copy("avwx_mav_KJFK.txt", "kjfk.txt");
+    const std::string meta = path("p.meta");
+    // Typed: h99, then h24; foo, then temp::value; back twice.
+    Result r = run({"-mo", "gfs", "-pr", "7", "-de", "m," + meta, "kjfk.txt"}, "h99\nh24\nfoo\ntemp::value\n0\n0\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("holds no forecast time h99"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("the MOS data have no variable foo"), std::string::npos) << r.out;
+    EXPECT_NE(texts(meta).find("24 hour  valid 0Z TUE 19 MAY 20"), std::string::npos) << texts(meta);
+    EXPECT_EQ(texts(meta).find(" v0"), std::string::npos) << texts(meta);
+
+    // Given as options: the message, then the menus.
+    fs::remove(meta);
+    r = run({"-mo", "gfs", "-pr", "7", "-ft", "4 day", "-va", "foo", "-de", "m," + meta, "kjfk.txt"},
+            "h12\ndewp::value\n0\n0\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("holds no forecast time d4"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Forecast Time Menu"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("the MOS data have no variable foo"), std::string::npos) << r.out;
+    const std::string t = texts(meta);
+    EXPECT_NE(t.find("Surface Dew point temperature"), std::string::npos) << t;
+    EXPECT_NE(t.find("12 hour  valid 12Z MON 18 MAY 20"), std::string::npos) << t;
+}
+
+// Typed answers are taken whole up to what they fill: six forecast times
+// give six frames, a two-item variable text both items; an answer longer
+// than a menu takes is refused and asked again, never cut. The file
+// prompt takes a name as its listing shows it.
+TEST_F(ZormosInput, TypedAnswersTakenWhole) {
+    copy("pyiem_MAVWC0.txt", "14010100.mos");
+    const std::string meta = path("p.meta");
+    const std::string too_long = "temp::value," + std::string(80, 'x');
+    fs::create_directory(path("data"));
+    fs::rename(path("14010100.mos"), path("data/14010100.mos"));
+    Result r = run({"-mo", "gfs", "-pr", "7", "-in", "5", "-dp", "data", "-de", "m," + meta},
+                   "data/14010100.mos\nh06,h12,h18,h24,h30,h36\n" + too_long + "\ntemp::cf,wind::wbarb\n0\n0\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("data/14010100.mos"), std::string::npos) << r.out;  // listed
+    EXPECT_EQ(r.out.find("File not found"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Answer longer than 80 characters, not taken"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("No pair of component grids"), std::string::npos) << r.out;
+    const std::string t = texts(meta);
+    for (const char* h : {"6 hour", "12 hour", "18 hour", "24 hour", "30 hour", "36 hour"})
+        EXPECT_NE(t.find(std::string(h) + "  valid"), std::string::npos) << h << "\n" << t;
+    EXPECT_NE(t.find("Surface Wind"), std::string::npos) << t;
+}
+
+}  // namespace

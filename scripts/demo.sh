@@ -1,7 +1,8 @@
 #!/bin/sh
-# Installs what is missing, builds the optimised program and prints one
-# station's MOS table from the bundled sample bulletin. The program and the
-# tools stay in build/demo for use by path (build/demo/zormos -h). Then the
+# Installs what running the program and showing its pictures needs, builds
+# the optimised program and its tools and prints one station's MOS table
+# from the bundled sample bulletin. The program stays in build/demo and the
+# tools in build/demo/tests, for use by path (build/demo/zormos -h). Then the
 # graphics kernel draws its test picture into its own window on an X server
 # that the demo starts; the capture is kept as build/demo/gks_draw.png. The
 # same picture, its markers and stroke text included, is written as
@@ -16,8 +17,8 @@
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh
-cmake -S . -B build/demo -DCMAKE_BUILD_TYPE=Release -DZOR_TESTS=ON >/dev/null
-cmake --build build/demo -j "$(nproc)" --target zormos mos_table mos_dump gks_draw map_plot
+cmake -S . -B build/demo -DCMAKE_BUILD_TYPE=Release -DZOR_TESTS=OFF -DZOR_BUILD_TOOLS=ON >/dev/null
+cmake --build build/demo -j "$(nproc)"
 export zorcurtime=2026121012
 set -x
 ./build/demo/tests/mos_table -full data/sample/26121000.mos KMSP gfs

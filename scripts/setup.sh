@@ -1,33 +1,48 @@
 #!/bin/sh
-# Installs the Debian packages the build, the tests, the demo and the
-# benchmarks use, when missing (as root, or through sudo), and builds the
-# city databases and the map line files.
+# Installs the Debian packages that are missing (as root, or through sudo)
+# and builds the city databases, the stroke fonts and the map line files.
+# Without an argument: what building and running the program and showing
+# its pictures needs (the demo). With --test also the reference tools and
+# libraries the tests and benchmarks compare against.
 set -e
 # One package a line, so that additions merge cleanly.
+# Build, run and pictures: compiler and libraries, the X server, window
+# capture and ImageMagick the demo uses, Ghostscript and hp2xx that show
+# the PostScript and HP-GL pages, the netCDF tools, and the packages the
+# converters make the lookup files from.
 PKGS="
   cmake
   g++
   make
   pkg-config
-  libgtest-dev
   libnetcdf-dev
-  netcdf-bin
   libx11-dev
   libxext-dev
-  libxfixes-dev
   libpng-dev
   zlib1g-dev
+  libopenjp2-7-dev
+  xvfb
+  xfonts-base
+  x11-apps
+  xdotool
+  imagemagick
+  ghostscript
+  hp2xx
+  netcdf-bin
+  python3
+  weather-util-data
+  iso-codes
+  hershey-fonts-data
+"
+# The tests: GoogleTest and the independent readers and references.
+TEST_PKGS="
+  libgtest-dev
+  libxfixes-dev
   giflib-tools
   pngcheck
   netpbm
   python3-pil
-  libopenjp2-7-dev
-  xvfb
   x11-utils
-  xdotool
-  x11-apps
-  imagemagick
-  python3
   python3-numpy
   python3-contourpy
   python3-scipy
@@ -36,19 +51,18 @@ PKGS="
   libeccodes-data
   libeccodes-dev
   python3-eccodes
-  weather-util-data
-  iso-codes
   proj-bin
   python3-netcdf4
   python3-xarray
   libxml2-utils
   python3-pyproj
-  ghostscript
   locales
-  hershey-fonts-data
-  xfonts-base
-  hp2xx
 "
+case "$1" in
+  --test) PKGS="$PKGS $TEST_PKGS" ;;
+  "") ;;
+  *) echo "usage: sh scripts/setup.sh [--test]" >&2; exit 2 ;;
+esac
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

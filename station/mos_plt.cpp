@@ -397,6 +397,7 @@ void MOS_reset_plot_module() {
     std::memset(&data, 0, sizeof data);
     mos_plt::stat_num = 0;
     mos_plt::model = 0;
+    mos_plt::file_name[0] = '\0';
     DATE_init(&file_date);
 }
 }  // namespace

@@ -327,6 +327,21 @@ TEST_F(Grib, ScanAndEditionZeroFraming) {
     ASSERT_EQ(read_product(fix("ggrib.grb"), 0, &g), 0);
     EXPECT_EQ(g.var, 11);
 
+    // A "GRID" product first in the file is framed from its first byte, not
+    // passed over for the GRIB product behind it; that one follows.
+    const std::string gp = fix("grid_first.grb");
+    int t = GRD_TYPE_GRIB;
+    int gfd = GRD_open(gp.c_str(), 0, &t);
+    ASSERT_GE(gfd, 0);
+    EXPECT_EQ(GRIB_header(gfd), 1);
+    EXPECT_EQ(GRIB_get_type(gfd), 'D');
+    EXPECT_EQ(grib_state().prod_start, 0);
+    ASSERT_GT(GRIB_next(gfd, 1), 0);
+    EXPECT_EQ(GRIB_header(gfd), 1);
+    EXPECT_EQ(GRIB_get_type(gfd), 'B');
+    EXPECT_EQ(grib_state().prod_start, static_cast<long>(slurp_bin(gp).find("GRIB")));
+    GRD_close(gfd);
+
     // Edition 0 behind own headers: the first product's packed data hold
     // "7777B"; it ends where its sections end, and the second product keeps
     // its header.

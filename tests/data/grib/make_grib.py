@@ -156,6 +156,8 @@ def hand_made(out):
     write(out, 'lacking.grb', b'** ABCDEFG\n' + m[0] + b'\n' + m[1] + b'\n** KWBC SECONDXYZ\n' + m[2] + b'\n')
     write(out, 'raw.grb', m[0] + m[1] + m[2])
     write(out, 'ggrib.grb', b'junk G' + m[0])
+    # A WMO GRID product first, then text, then a GRIB product.
+    write(out, 'grid_first.grb', b'GRID\x00\x00\x10\x01body7777\nsome text\n' + m[1])
     for name, kw in (('info_99.grb', {'yy': 99}), ('info_05.grb', {'yy': 5}), ('info_m13.grb', {'mm': 13})):
         write(out, name, small(**kw))
 

@@ -28,6 +28,7 @@ using zor_test::empty_grid;
 namespace {
 
 const std::string kReal = ZOR_REALDATA "/grib/";
+const float M = -9999;
 
 // The real edition-1 files whose every product is decoded.
 const char* const kRealFiles[] = {
@@ -200,6 +201,24 @@ TEST_F(Grib, BitReaderWidthsBitMapAndBadValues) {
         EXPECT_EQ(s.bad, rows ? 0 : 1) << (rows ? "separate rows" : "one row");
         GRD_close(fd);
     }
+}
+
+TEST_F(Grib, BadValueTestOnEveryLevelType) {
+    // The jumps to and from 250 in the first row judge the data corrupt on
+    // every level type: the rest of the product is missing. The first row
+    // read (the south one) is the bottom row of the grid.
+    const std::vector<float> clean = {7, 9, 11, 3, 51, 5};
+    const std::vector<float> judged = {M, M, M, 3, 51, M};
+    for (const char* name : {"spike_sfc.grb", "spike_500.grb", "spike_msl.grb"}) {
+        for (int max_bad : {-1, 1}) {
+            GRIB_set_max_bad(max_bad);
+            GRD_report g = empty_grid();
+            ASSERT_EQ(read_product(fix(name), 0, &g), 0) << name;
+            EXPECT_EQ(values_of(g), max_bad > 0 ? judged : clean) << name << " max_bad " << max_bad;
+            std::free(g.grid);
+        }
+    }
+    GRIB_set_max_bad(-1);
 }
 
 // ---- framing and headers ----
@@ -669,7 +688,6 @@ TEST_F(Grib, GridDescriptions) {
 // ---- values ----
 
 TEST_F(Grib, ValuesOfHandMadeProducts) {
-    const float M = -9999;
     struct Case {
         const char* file;
         std::vector<float> want;  // top row first

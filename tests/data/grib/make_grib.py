@@ -166,6 +166,11 @@ def hand_made(out):
     write(out, 'v3x2_bitmap.grb',
           message(pds(dscale=1, bms=True), gds_ll(3, 2, 40, -100, 41, -98, 1000, 1000),
                   bms([1, 1, 0, 1, 0, 0]), bds([0, 1, 2], 8, e=1, r=10)))
+    # A bad value (250 between 10 and 20) on the surface and at 500 mb.
+    for name, kw in (('spike_sfc.grb', {'ltype': 1, 'l1': 0, 'l2': 0}), ('spike_500.grb', {'ltype': 100}),
+                     ('spike_msl.grb', {'ltype': 102, 'l1': 0, 'l2': 0})):
+        write(out, name, message(pds(dscale=1, **kw), gds_ll(3, 2, 40, -100, 41, -98, 1000, 1000),
+                                 bds([10, 250, 20, 30, 40, 50], 8, e=1, r=10)))
     write(out, 'v_zero.grb',
           message(pds(dscale=1), gds_ll(3, 2, 40, -100, 41, -98, 1000, 1000), bds([], 0, e=1, r=10)))
     write(out, 'scan80.grb', message(pds(dscale=1), gds_ll(3, 2, 40, -98, 41, -100, 1000, 1000, scan=0xC0),

@@ -217,6 +217,29 @@ long long base_seconds(Date d)
     return DATE_num_sec(&d);
 }
 
+// The valid moment of end hour t3 from a base moment: 801 to 899 are days
+// and 901 to 999 months after it (a month keeps the day of the month, or
+// the month's last day when it has fewer), other values hours; the unset
+// code adds nothing.
+long long valid_seconds(long long base, int t3)
+{
+    if (t3 == kMiss) return base;
+    if (t3 > 800 && t3 < 900) return base + 86400LL * (t3 - 800);
+    if (t3 > 900 && t3 < 1000) {
+        long s = static_cast<long>(base);
+        Date d;
+        DATE_get_gmdate(&s, &d);
+        const int months = d.month - 1 + (t3 - 900);
+        d.year += months / 12;
+        d.month = months % 12 + 1;
+        static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const int last = kDays[d.month - 1] + (d.month == 2 && DATE_is_leap(d.year) ? 1 : 0);
+        if (d.day > last) d.day = last;
+        return DATE_num_sec(&d);
+    }
+    return base + 3600LL * t3;
+}
+
 // ---- decoding window helpers ----
 
 // Resolves a step value -(100 * OO + SS) against a reference value: the
@@ -357,7 +380,7 @@ int DATE_make_label_for_time_mod(int fhour, const char* model, const Date* date,
     else
         out += " valid";
 
-    long long secs = base_seconds(d) + 3600LL * (analysis_valid || tc.t3 == kMiss ? 0 : tc.t3);
+    long long secs = valid_seconds(base_seconds(d), analysis_valid ? 0 : tc.t3);
     LabelTime lt = label_time(secs, !hour_unset);
     const Date& v = lt.local;
     if (hour_unset) {
@@ -408,7 +431,7 @@ int DATE_make_label_for(int fhour, int model, time_t seconds, char* str)
         out += " valid";
         forecast = true;
     }
-    long long secs = static_cast<long long>(seconds) + (tc.t3 == kMiss ? 0 : 3600LL * tc.t3);
+    long long secs = valid_seconds(static_cast<long long>(seconds), tc.t3);
     LabelTime lt = label_time(secs, true);
     const Date& v = lt.local;
     std::string ht = hour_text(v.hour, v.min, false, true, lt.utc_hour, lt.utc_min);
@@ -426,7 +449,7 @@ int DATE_make_label_valid_time(int fhour, const Date* date, char* str)
     const TimeCode tc = split_code(fhour);
     const bool hour_unset = !date || date->hour == kMiss;
     Date d = forecast_base(date);
-    long long secs = base_seconds(d) + (tc.t3 == kMiss ? 0 : 3600LL * tc.t3);
+    long long secs = valid_seconds(base_seconds(d), tc.t3);
     LabelTime lt = label_time(secs, !hour_unset);
     const Date& v = lt.local;
     std::string out;

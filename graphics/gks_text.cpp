@@ -111,20 +111,22 @@ public:
         return !w.empty();
     }
     // The next integer; false at the end of the file or for a word that
-    // is not a whole number.
+    // is not a whole number (kept as last()).
     bool integer(long* v) {
-        std::string w;
-        if (!word(w)) return false;
+        if (!word(last_)) return false;
         char* end = nullptr;
         errno = 0;
-        long n = std::strtol(w.c_str(), &end, 10);
-        if (end == w.c_str() || *end != '\0' || errno != 0) return false;
+        long n = std::strtol(last_.c_str(), &end, 10);
+        if (end == last_.c_str() || *end != '\0' || errno != 0) return false;
         *v = n;
         return true;
     }
+    // The word the last integer() read; empty at the end of the file.
+    const std::string& last() const { return last_; }
 
 private:
     FILE* f_;
+    std::string last_;
 };
 
 struct FileCloser {
@@ -133,34 +135,45 @@ struct FileCloser {
 using File = std::unique_ptr<FILE, FileCloser>;
 
 // Reads the stroke table and the start positions of a font file into the
-// tables; false for a damaged file (the tables are then emptied again).
-bool read_stroke_font(FILE* f) {
+// tables; for a damaged file, what is wrong with it (the caller then empties
+// the tables again), else an empty text.
+std::string read_stroke_font(FILE* f) {
     Tokens tok(f);
     long v;
-    if (!tok.integer(&v)) return false;
+    if (!tok.integer(&v))
+        return tok.last().empty() ? "the file is empty" : "\"" + tok.last() + "\" is not a whole number";
     const bool labelled = v != kEndChar;
     std::string label;
     int n = 0;
     if (labelled) {
-        if (!tok.word(label)) return false;
+        if (!tok.word(label)) return "the file ends before the label of the header";
     } else {
         font_db[n++] = kEndChar;
     }
     bool ended = false;
     while (!ended) {
-        if (!tok.integer(&v) || v < 0 || v > 255) return false;
+        if (!tok.integer(&v))
+            return tok.last().empty() ? "the file ends before the end mark 254 of the stroke table"
+                                      : "\"" + tok.last() + "\" in the stroke table is not a whole number";
+        if (v < 0 || v > 255) return "stroke value " + std::to_string(v) + " is not 0 to 255";
         if (v == 254) {
             v = kEndChar;
             ended = true;
         }
-        if (n >= kMaxFontDb) return false;
+        if (n >= kMaxFontDb) return "the stroke table holds more than " + std::to_string(kMaxFontDb) + " values";
         font_db[n++] = (unsigned char)v;
-        if (labelled && v == kEndChar && !ended && !tok.word(label)) return false;
+        if (labelled && v == kEndChar && !ended && !tok.word(label))
+            return "the file ends before the label of a character";
     }
     font_db_len = n;
     for (int c = 0; c < 256; c++) {
-        if (!tok.integer(&v)) return false;
-        if (v != -1 && (v < 0 || v >= n)) return false;
+        if (!tok.integer(&v))
+            return tok.last().empty()
+                       ? "the file ends after " + std::to_string(c) + " of the 256 start positions"
+                       : "\"" + tok.last() + "\" among the start positions is not a whole number";
+        if (v != -1 && (v < 0 || v >= n))
+            return "start position " + std::to_string(v) + " of character " + std::to_string(c) +
+                   " lies outside the stroke table of " + std::to_string(n) + " values";
         font_index[c] = (int)v;
     }
     // A character's width is its largest x; its pairs end at an x of 255.
@@ -174,7 +187,7 @@ bool read_stroke_font(FILE* f) {
         font_size[c] = (unsigned char)width;
     }
     font_size[(unsigned char)' '] = kBlankWidth;
-    return true;
+    return "";
 }
 
 // Adds a font list entry, cutting overlong names with a warning.
@@ -673,10 +686,11 @@ int read_font(const char* name) {
     }
     const int previous = font_type;
     font_type = 1;
-    if (!read_stroke_font(f.get())) {
+    const std::string damage = read_stroke_font(f.get());
+    if (!damage.empty()) {
         empty_tables();
         font_type = previous;
-        MESS_print(192, "read_font: unable to load font file: %s\n", full.c_str());
+        MESS_print(192, "read_font: damaged font file: %s: %s\n", full.c_str(), damage.c_str());
         return -1;
     }
     return 0;

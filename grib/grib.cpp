@@ -233,9 +233,10 @@ int GRIB_header_raw(int grd_fd, long old_pos) {
     if (gf == nullptr) return -1;
     gf->itype = GRIB_HDR_RAW;
     set_header(GRIB_RAW_HEADER);
-    // A failed old own-header try has taken the magic of a raw product:
-    // start again where the try began.
-    if (std::ftell(gf->file) - old_pos == 4) std::fseek(gf->file, old_pos, SEEK_SET);
+    // A failed header try may have taken the start of a raw product's
+    // magic ("GRI" of "GRID", "GRIB" of "GRIB"): start again where the
+    // try began.
+    if (std::ftell(gf->file) != old_pos) std::fseek(gf->file, old_pos, SEEK_SET);
     return GRIB_search(grd_fd) > 0 ? 1 : 0;
 }
 

@@ -131,11 +131,10 @@ int GRIB_BDB(int grd_fd, GRD_report* grd) {
         return 0;
     }
 
-    // Bad-value test: jumps above half the range of the packed values (the
-    // whole range for level types 6, 7 and 90 on) count.
-    const int lt = s.pds_ltype;
-    const bool wide = lt == 6 || lt == 7 || lt >= 90;
-    s.bad_limit = bpval == 0 ? 0 : int64_t{1} << (wide ? bpval : bpval - 1);
+    // Bad-value test: jumps above half the range of the packed values count,
+    // on every level type (a limit of the whole range could never be passed
+    // by two values of bpval bits).
+    s.bad_limit = bpval == 0 ? 0 : int64_t{1} << (bpval - 1);
     s.bad = 0;
     grib_new_row();
     MESS_print(GRIB_DETAIL, "Decimal Scale factor: %f\n", s.dscale);

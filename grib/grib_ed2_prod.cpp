@@ -126,29 +126,49 @@ int64_t unit_seconds(int unit) {
     }
 }
 
-// A time of the given unit as an hour field of the time code: whole hours
-// (a part of an hour is dropped), days plus 800, months plus 900; other
-// units as they are.
-int64_t hour_field(int unit, int64_t t) {
-    if (unit == 2) return t + 800;
-    if (unit == 3) return t + 900;
-    const int64_t sec = unit_seconds(unit);
-    return sec == 0 ? t : t * sec / 3600;
+// A time or the two ends of a period as fields of the time code: the
+// identity's fields, and the same in whole hours for the texts.
+struct Fields {
+    int64_t start, end;
+    int64_t hour_start, hour_end;
+};
+
+Fields same(int64_t start, int64_t end) { return {start, end, start, end}; }
+
+// The fields of a start and an end given in seconds: whole hours when both
+// are. When a part of an hour would be lost, minutes, so that fields a
+// quarter of an hour apart keep apart, as long as both stay below 800 (the
+// day codes begin there); beyond, whole hours with the part dropped. The
+// texts always read whole hours.
+Fields clock_fields(int64_t s0, int64_t s1) {
+    Fields f = same(s0 / 3600, s1 / 3600);
+    const bool whole_hours = s0 % 3600 == 0 && s1 % 3600 == 0;
+    if (!whole_hours && s0 >= 0 && s1 >= 0 && s0 % 60 == 0 && s1 % 60 == 0 && s0 / 60 < 800 && s1 / 60 < 800) {
+        f.start = s0 / 60;
+        f.end = s1 / 60;
+    }
+    return f;
 }
 
-// The start and end fields of a period from t (unit ut) lasting len (unit
-// ul). A period begun in days ends in whole days; otherwise both ends are
-// in hours when both units have a length, else the length is taken in the
+// A time of the given unit: days plus 800, months plus 900, units of a
+// fixed length by their seconds; other units as they are.
+Fields time_fields(int unit, int64_t t) {
+    if (unit == 2) return same(t + 800, t + 800);
+    if (unit == 3) return same(t + 900, t + 900);
+    const int64_t sec = unit_seconds(unit);
+    return sec == 0 ? same(t, t) : clock_fields(t * sec, t * sec);
+}
+
+// The fields of a period from t (unit ut) lasting len (unit ul). A period
+// begun in days ends in whole days; otherwise both ends are taken by their
+// seconds when both units have a length, else the length is taken in the
 // start's unit.
-void period(int ut, int64_t t, int ul, int64_t len, int64_t* start, int64_t* end) {
-    *start = hour_field(ut, t);
+Fields period(int ut, int64_t t, int ul, int64_t len) {
     const int64_t st = unit_seconds(ut), sl = unit_seconds(ul);
-    if (ut == 2 && sl != 0)
-        *end = (t * 86400 + len * sl) / 86400 + 800;
-    else if (st != 0 && sl != 0)
-        *end = (t * st + len * sl) / 3600;
-    else
-        *end = hour_field(ut, t + len);
+    if (ut == 2 && sl != 0) return same(t + 800, (t * 86400 + len * sl) / 86400 + 800);
+    if (st != 0 && sl != 0) return clock_fields(t * st, t * st + len * sl);
+    const Fields a = time_fields(ut, t), b = time_fields(ut, t + len);
+    return {a.start, b.start, a.hour_start, b.hour_start};
 }
 
 int fit(int64_t code) { return code >= INT_MIN && code <= INT_MAX ? static_cast<int>(code) : kMiss; }
@@ -162,6 +182,12 @@ int statistic(int process) {
 
 int period_code(int stat, int64_t start, int64_t end) {
     return fit(stat * int64_t{1000000} + start * 1000 + end);
+}
+
+// The time code of a period, and in *text the code the texts read.
+int period_code(int stat, const Fields& f, int* text) {
+    *text = period_code(stat, f.hour_start, f.hour_end);
+    return period_code(stat, f.start, f.end);
 }
 
 // ---- fixed surfaces ----
@@ -371,21 +397,21 @@ void probability(const GribSection& sec, GRD_report* grd, bool ranged) {
 // Time code of a statistical period: the process at octet p, the unit of
 // the range at octet p + 2 and its length at p + 3. Processes without a
 // statistic give `other` (0: the time code is left).
-void ranged_time(const GribSection& sec, GRD_report* grd, int p, int other) {
+void ranged_time(const GribSection& sec, GRD_report* grd, int p, int other, int* text) {
     const int process = static_cast<int>(sec.u(p));
     int stat = statistic(process);
     if (stat == 0) stat = other;
     if (stat == 0) return;
-    int64_t start, end;
-    period(static_cast<int>(sec.u(18)), sec.u32(19), static_cast<int>(sec.u(p + 2)), sec.u32(p + 3), &start, &end);
-    grd->time = period_code(stat, start, end);
-    MESS_print(GRIB_TRACE, "TIM %d %d %d\n", process, static_cast<int>(start), static_cast<int>(end));
+    const Fields f =
+        period(static_cast<int>(sec.u(18)), sec.u32(19), static_cast<int>(sec.u(p + 2)), sec.u32(p + 3));
+    grd->time = period_code(stat, f, text);
+    MESS_print(GRIB_TRACE, "TIM %d %d %d\n", process, static_cast<int>(f.start), static_cast<int>(f.end));
 }
 
 // Template 4.8: an average, accumulation or extreme. A missing process
 // with an hourly range longer than 250 hours runs to the end of the
 // overall interval.
-void statistical_time(const GribSection& sec, GRD_report* grd) {
+void statistical_time(const GribSection& sec, GRD_report* grd, int* text) {
     const GribState& s = grib_state();
     const int process = static_cast<int>(sec.u(47));
     const int unit = static_cast<int>(sec.u(18)), range_unit = static_cast<int>(sec.u(49));
@@ -400,10 +426,9 @@ void statistical_time(const GribSection& sec, GRD_report* grd) {
     }
     int stat = statistic(process);
     if (stat == 0) stat = 2;
-    int64_t start, stop;
-    period(unit, t, range_unit, len, &start, &stop);
-    grd->time = period_code(stat, start, stop);
-    MESS_print(GRIB_TRACE, "TIM %d %d %d\n", process, static_cast<int>(start), static_cast<int>(stop));
+    const Fields f = period(unit, t, range_unit, len);
+    grd->time = period_code(stat, f, text);
+    MESS_print(GRIB_TRACE, "TIM %d %d %d\n", process, static_cast<int>(f.start), static_cast<int>(f.end));
 }
 
 }  // namespace
@@ -461,6 +486,9 @@ int GRIB_PDS(int grd_fd, GRD_report* grd) {
     grd->domain = s.dv;
     grd->type = s.grid_code;
 
+    // The time code the description and the date label read: whole hours
+    // where the identity keeps minutes.
+    int text_time = grd->time;
     if (const char* title = template_title(tmpl)) MESS_print(GRIB_TRACE, "%s", title);
     switch (tmpl) {
     case 0:
@@ -473,14 +501,18 @@ int GRIB_PDS(int grd_fd, GRD_report* grd) {
     case 12:
         parameter(sec, grd);
         grd->model = static_cast<int>(sec.u(14));
-        grd->time = fit(hour_field(static_cast<int>(sec.u(18)), sec.u32(19)));
+        {
+            const Fields f = time_fields(static_cast<int>(sec.u(18)), sec.u32(19));
+            grd->time = fit(f.start);
+            text_time = fit(f.hour_start);
+        }
         levels(surface(sec, 23), surface(sec, 29), &grd->ltype, &grd->level);
         break;
     case 50008:
         parameter(sec, grd);
         grd->ltype = 1;
         grd->level = 0;
-        grd->time = 0;
+        grd->time = text_time = 0;
         break;
     default: {
         // What the field is cannot be told: its description says so.
@@ -497,20 +529,20 @@ int GRIB_PDS(int grd_fd, GRD_report* grd) {
         s.ens_type = member_kind(static_cast<int>(sec.u(35)));
         s.ens_id = static_cast<int>(sec.u(36));
         s.ens_prod = 1;
-        if (tmpl == 11) ranged_time(sec, grd, 50, 0);
+        if (tmpl == 11) ranged_time(sec, grd, 50, 0, &text_time);
         break;
     case 2:
     case 12:
         s.ens = 1;
         if (tmpl == 2) s.ens_type = 5;
         s.ens_prod = derived_kind(static_cast<int>(sec.u(35)));
-        if (tmpl == 12) ranged_time(sec, grd, 49, 0);
+        if (tmpl == 12) ranged_time(sec, grd, 49, 0, &text_time);
         break;
     case 5: probability(sec, grd, false); break;
-    case 8: statistical_time(sec, grd); break;
+    case 8: statistical_time(sec, grd, &text_time); break;
     case 9:
         probability(sec, grd, true);
-        ranged_time(sec, grd, 60, 0);
+        ranged_time(sec, grd, 60, 0, &text_time);
         break;
     default: break;
     }
@@ -524,9 +556,12 @@ int GRIB_PDS(int grd_fd, GRD_report* grd) {
     MESS_print(GRIB_TRACE, "Level type: %d\n", grd->ltype);
     MESS_print(GRIB_TRACE, "Level: %d\n", grd->level);
     MESS_print(GRIB_TRACE, "Variable: %d %s\n", grd->var, grd->units);
+    const int identity = grd->time;
+    grd->time = text_time;
     GRIB_set_var(grd);
     char label[DATE_LABEL_LEN] = "";
     DATE_make_label_for_time(grd->time, grd->source * 1000 + grd->model, &grd->date, label);
     zor_strlcpy(grd->datim, label, sizeof grd->datim);
+    grd->time = identity;
     return 1;
 }

@@ -61,7 +61,6 @@ struct GribState {
     // ---- product definition ----
     int edition = 1;                 // indicator octet 8 of the product decoded
     int pds_flag = 0;                // 0x80 grid description, 0x40 bit map
-    int pds_ltype = 0;               // level type octet
     int grid_id = 0;
     float dscale = 1;
     int ydir = 1;                    // 1 rows south to north, -1 north to south

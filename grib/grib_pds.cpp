@@ -175,7 +175,6 @@ int GRIB_decode_PDB(unsigned char* d, GRD_report* grd) {
     grd->model = d[6];
     s.grid_id = grd->type = d[7];
     s.pds_flag = d[8];
-    s.pds_ltype = d[10];
 
     const int range = d[21];
     grd->time = time_code(d, grd->time);

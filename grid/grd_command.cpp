@@ -4,6 +4,7 @@
 // step's result is examined: a failure is reported and nothing is saved.
 #include "grid/grd_command.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -77,14 +78,28 @@ bool is_coriolis(const char* word) { return word[0] == '#' && stricmp(word + 1, 
 // one word does not carry over to the next.
 std::string default_request;
 
+// The request joined to a file word: from its first "+" (a request in
+// the "+" form) or from a "#" after the name (a grid number, "#3"). A word
+// that is itself a current-time text ("#...", "cu...", "la#N") keeps its
+// own '#'. The index where the request starts, npos without one.
+size_t request_start(const std::string& w) {
+    const size_t plus = w.find('+');
+    const bool current = (!w.empty() && w[0] == '#') || strnicmp(w.c_str(), "cu", 2) == 0 ||
+                         strnicmp(w.c_str(), "la", 2) == 0;
+    const size_t hash = current ? std::string::npos : w.find('#', 1);
+    return std::min(plus, hash);
+}
+
 // A file word: the name selects a naming convention and is turned into a
 // file name for the current time (resource current) or as a file
-// name text; "+" and the request follow. The convention in force is
-// put back unless keep is set; *date receives the date of the name.
-std::string resolve(const char* word, bool keep, Date* date) {
+// name text; the request joined to the word goes to *request. The
+// convention in force is put back unless keep is set; *date receives the
+// date of the name.
+std::string resolve(const char* word, bool keep, Date* date, std::string* request) {
     std::string w = word != nullptr ? word : "";
-    const size_t plus = w.find('+');
-    const std::string name = w.substr(0, plus);
+    const size_t cut = request_start(w);
+    const std::string name = w.substr(0, cut);
+    *request = cut == std::string::npos ? "" : w.substr(cut);
     FILE_save_name_conv();
     FILE_set_name(name.c_str());
     char out[FILE_NAME_LEN] = "";
@@ -95,28 +110,29 @@ std::string resolve(const char* word, bool keep, Date* date) {
         FILE_set_file(name.c_str(), out);
     if (date != nullptr) FILE_get_date(date);
     if (!keep) FILE_restore_name_conv();
-    std::string file = out;
-    if (plus != std::string::npos) file += w.substr(plus);
-    return file;
+    return out;
 }
 
-// Reads the grid of a file word into g (header into info).
+// Reads the grid of a file word into g (header into info). The request
+// joined to the word comes before the default request (resource grid_num).
 bool read_word(const char* word, GRD_report* g, GRD_info* info) {
-    const std::string name = resolve(word, false, nullptr);
+    std::string request;
+    const std::string name = resolve(word, false, nullptr, &request);
     FILE_set_ext_info(default_request.c_str());
     int type = 0;
-    return GRD_read_file(name.c_str(), g, info, &type) == 1;
+    return GRD_read_file((name + request).c_str(), g, info, &type) == 1;
 }
 
 // Reads the grid of a file word by the date its name gives, under the
-// naming convention the word selects.
+// naming convention the word selects; the request joined to the word, else
+// the default request.
 bool read_word_by_date(const char* word, GRD_report* g, GRD_info* info) {
     Date d;
-    const std::string name = resolve(word, true, &d);
-    const size_t plus = name.find('+');
-    const std::string extra = plus == std::string::npos ? "" : name.substr(plus);
+    std::string request;
+    resolve(word, true, &d, &request);
+    if (request.empty()) request = default_request;
     int type = 0;
-    const int res = GRD_read_file_date(&d, extra.c_str(), g, info, &type);
+    const int res = GRD_read_file_date(&d, request.c_str(), g, info, &type);
     FILE_restore_name_conv();
     return res == 1;
 }

@@ -225,8 +225,13 @@ int GRD_in_file() {
     }
     free_parsed_array(argc, argv);
 
+    // A bare number is the index of the grid in the file, as "#" and the
+    // number would be: taken as a request string it would be ignored.
     const char* num = RES_get("grid_num");
-    if (num != nullptr) FILE_set_ext_info(num);
+    if (num != nullptr) {
+        const bool digits = num[0] != '\0' && std::strspn(num, "0123456789") == std::strlen(num);
+        FILE_set_ext_info(digits ? ("#" + std::string(num)).c_str() : num);
+    }
     return 0;
 }
 

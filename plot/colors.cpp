@@ -278,8 +278,12 @@ int CLR_get_ind(const char* name) {
     if (std::isdigit(static_cast<unsigned char>(name[0]))) {
         errno = 0;
         long v = std::strtol(name, nullptr, 10);
-        if (errno != 0) return -1;
-        if ((v >= 0 && v < num_colors) || (v >= kFirstPrint && v <= kLastPrint)) return (int)v;
+        if (errno == 0 && ((v >= 0 && v < num_colors) || (v >= kFirstPrint && v <= kLastPrint))) return (int)v;
+        // An index past the table names no colour: the workstation has none
+        // defined there (or one of an earlier table), and the table's
+        // lookups would give its last entry instead. Refused, with a word,
+        // since the result -1 draws nothing.
+        MESS_print(M_WARN, "CLR_get_ind: colour %s is not in the colour table of %d colours\n", name, num_colors);
         return -1;
     }
     return -1;

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "foundation/reset_internal.h"
+#include "graphics/gks_tool.h"
 #include "graphics/gks_tran.h"
 #include "plot/region.h"
 
@@ -108,11 +109,23 @@ int MAP_setup(Domain* dom) {
     return 0;
 }
 
+int MAP_get_window(Glim* wind) {
+    if (wind != nullptr) GPH_get_win(2, wind);
+    return 0;
+}
+
 float MAP_get_vert() {
     Gtran tr;
     Gint err = 0;
     if (ginq_norm_tran(2, &err, &tr) != 0) return 0;
     return tr.win.y_max - tr.win.y_min;
+}
+
+float MAP_get_hor() {
+    Gtran tr;
+    Gint err = 0;
+    if (ginq_norm_tran(2, &err, &tr) != 0) return 0;
+    return tr.win.x_max - tr.win.x_min;
 }
 
 Domain* MAP_get_domain(Domain* dom) {

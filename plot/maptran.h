@@ -3,6 +3,7 @@
 #ifndef ZOR_MAPTRAN_H
 #define ZOR_MAPTRAN_H
 
+#include "graphics.h"
 #include "plot.h"
 
 struct MAP_limits {
@@ -16,9 +17,14 @@ int MAP_domain(Domain* dom);
 // MAP_domain, then the limits become the window of transformation 2,
 // which is selected; 0.
 int MAP_setup(Domain* dom);
+// The window of transformation 2 (the plot area in projected units, the
+// zoomed part after a zoom); 0.
+int MAP_get_window(Glim* wind);
 // Height of transformation 2's window: the plot's vertical extent in
 // projected units.
 float MAP_get_vert();
+// Width of transformation 2's window.
+float MAP_get_hor();
 Domain* MAP_get_domain(Domain* dom);
 int MAP_print_domain();
 int MAP_proj(int proj);

@@ -160,6 +160,7 @@ TEST_F(DateLabelTest, ForecastLabelsFromADate)
 {
     const Date base = mk(2026, 12, 10, 12);
     const Date nohour = mk(2026, 12, 10);
+    const Date may99 = mk(1999, 5, 4, 0), jan31 = mk(2024, 1, 31, 12);
     struct { int fhour, model; const Date* date; const char* text; } cases[] = {
         {24, 2, &base, "24 hour NGM valid 12Z FRI 11 DEC 26"},
         {6, 2, &base, "6 hour NGM valid 18Z THU 10 DEC 26"},
@@ -172,6 +173,13 @@ TEST_F(DateLabelTest, ForecastLabelsFromADate)
         {6012800, 2, &nohour, "0.5 day NGM analysis valid 10 DEC 26"},
         {U, 12, &base, "GFS analysis for 12Z 10 DEC 26"},
         {24, 99, &base, "24 hour ENSEMBLEM valid 12Z FRI 11 DEC 26"},  // names cut at 9
+        // Day and month codes move the valid time by days and months.
+        {802, 2, &may99, "2 day NGM valid 0Z THU  6 MAY 99"},
+        {901, 2, &may99, "1 month NGM valid 0Z FRI  4 JUN 99"},
+        {3801802, 2, &may99, "2 day NGM valid 0Z THU  6 MAY 99"},
+        {901, 2, &jan31, "1 month NGM valid 12Z THU 29 FEB 24"},  // the month's last day
+        {913, 2, &jan31, "13 month NGM valid 12Z FRI 28 FEB 25"},
+        {999, 2, &jan31, "99 month NGM valid 12Z FRI 30 APR 32"},
     };
     for (auto& c : cases) {
         Buf b;
@@ -209,6 +217,8 @@ TEST_F(DateLabelTest, ForecastLabelsFromSeconds)
         {18, secs, 0, "18 hour NGM valid 06Z FRI 11 DEC 26"},  // two-digit hour here
         {0, 0, -1, "NGM analysis"},
         {24, 0, -1, "24 hour NGM"},
+        {802, secs, 0, "2 day NGM valid 12Z SAT 12 DEC 26"},
+        {901, secs, 0, "1 month NGM valid 12Z SUN 10 JAN 27"},
     };
     for (auto& c : cases) {
         Buf b;
@@ -227,6 +237,10 @@ TEST_F(DateLabelTest, ValidTime)
     EXPECT_STREQ(b.s, "6Z FRI 11 DEC 26");
     DATE_make_label_valid_time(U, &base, b.s);
     EXPECT_STREQ(b.s, "12Z THU 10 DEC 26");
+    DATE_make_label_valid_time(802, &base, b.s);
+    EXPECT_STREQ(b.s, "12Z SAT 12 DEC 26");
+    DATE_make_label_valid_time(902, &base, b.s);
+    EXPECT_STREQ(b.s, "12Z WED 10 FEB 27");
     Date nohour = mk(2026, 12, 10);
     DATE_make_label_valid_time(24, &nohour, b.s);
     EXPECT_STREQ(b.s, "FRI 11 DEC 26");

@@ -145,27 +145,40 @@ TEST_F(GksText, DamagedFontFilesAreRefused) {
     std::string big = "255";
     for (int i = 0; i < 15000; i++) big += " 10";
     big += " 254\n" + index_lines(1, 2);
+    const std::string old_font = zor_test::slurp(dir + "/old.fnt");
     struct Case {
         const char* name;
         std::string text;
+        const char* says;
     } cases[] = {
-        {"start_past_end", table + index_lines(1, 40)},
-        {"start_negative", table + index_lines(1, -5)},
-        {"no_end_mark", "255 128 35 25 140 50 35 255 128 35\n"},
-        {"short_index", table + "1 8 -1 -1\n"},
-        {"value_too_large", "255 128 35 300 140 254\n" + index_lines(1, -1)},
-        {"not_a_number", "255 128 35 x 140 254\n" + index_lines(1, -1)},
-        {"label_missing", "3 word 255"},
-        {"over_15000_values", big},
-        {"empty", ""},
+        {"start_past_end", table + index_lines(1, 40),
+         "start position 40 of character 66 lies outside the stroke table of 13 values"},
+        {"start_negative", table + index_lines(1, -5),
+         "start position -5 of character 66 lies outside the stroke table of 13 values"},
+        {"no_end_mark", "255 128 35 25 140 50 35 255 128 35\n",
+         "the file ends before the end mark 254 of the stroke table"},
+        {"short_index", table + "1 8 -1 -1\n", "the file ends after 4 of the 256 start positions"},
+        {"bad_index", table + "1 8 -1 y\n", "\"y\" among the start positions is not a whole number"},
+        {"value_too_large", "255 128 35 300 140 254\n" + index_lines(1, -1), "stroke value 300 is not 0 to 255"},
+        {"not_a_number", "255 128 35 x 140 254\n" + index_lines(1, -1),
+         "\"x\" in the stroke table is not a whole number"},
+        {"label_missing", "3 word 255", "the file ends before the label of a character"},
+        {"header_label_missing", "3", "the file ends before the label of the header"},
+        {"over_15000_values", big, "the stroke table holds more than 15000 values"},
+        {"empty", "", "the file is empty"},
+        {"text", "<html>\n", "\"<html>\" is not a whole number"},
+        {"cut_in_the_index", old_font.substr(0, old_font.size() - 40), "of the 256 start positions"},
     };
     for (const Case& c : cases) {
         write(c.name, c.text);
         ASSERT_EQ(read_font("old.fnt"), 0);
         CaptureStderr();
         EXPECT_EQ(read_font(c.name), -1) << c.name;
-        EXPECT_EQ(GetCapturedStderr(), "read_font: unable to load font file: " + dir + "/" + c.name + "\n")
-            << c.name;
+        const std::string err = GetCapturedStderr();
+        const std::string head = "read_font: damaged font file: " + dir + "/" + c.name + ": ";
+        EXPECT_EQ(err.substr(0, head.size()), head) << err;
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_EQ(err.back(), '\n') << c.name;
         EXPECT_EQ(gks_text_font_start('A'), -1) << c.name;
         EXPECT_EQ(gks_text_font_width('A'), 0) << c.name;
         EXPECT_EQ(gks_text_font_len(), 0) << c.name;

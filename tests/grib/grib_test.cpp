@@ -28,6 +28,7 @@ using zor_test::empty_grid;
 namespace {
 
 const std::string kReal = ZOR_REALDATA "/grib/";
+const float M = -9999;
 
 // The real edition-1 files whose every product is decoded.
 const char* const kRealFiles[] = {
@@ -202,6 +203,24 @@ TEST_F(Grib, BitReaderWidthsBitMapAndBadValues) {
     }
 }
 
+TEST_F(Grib, BadValueTestOnEveryLevelType) {
+    // The jumps to and from 250 in the first row judge the data corrupt on
+    // every level type: the rest of the product is missing. The first row
+    // read (the south one) is the bottom row of the grid.
+    const std::vector<float> clean = {7, 9, 11, 3, 51, 5};
+    const std::vector<float> judged = {M, M, M, 3, 51, M};
+    for (const char* name : {"spike_sfc.grb", "spike_500.grb", "spike_msl.grb"}) {
+        for (int max_bad : {-1, 1}) {
+            GRIB_set_max_bad(max_bad);
+            GRD_report g = empty_grid();
+            ASSERT_EQ(read_product(fix(name), 0, &g), 0) << name;
+            EXPECT_EQ(values_of(g), max_bad > 0 ? judged : clean) << name << " max_bad " << max_bad;
+            std::free(g.grid);
+        }
+    }
+    GRIB_set_max_bad(-1);
+}
+
 // ---- framing and headers ----
 
 TEST_F(Grib, MixedHeadersFrameLikeEcCodes) {
@@ -326,6 +345,21 @@ TEST_F(Grib, ScanAndEditionZeroFraming) {
     GRD_report g = empty_grid();
     ASSERT_EQ(read_product(fix("ggrib.grb"), 0, &g), 0);
     EXPECT_EQ(g.var, 11);
+
+    // A "GRID" product first in the file is framed from its first byte, not
+    // passed over for the GRIB product behind it; that one follows.
+    const std::string gp = fix("grid_first.grb");
+    int t = GRD_TYPE_GRIB;
+    int gfd = GRD_open(gp.c_str(), 0, &t);
+    ASSERT_GE(gfd, 0);
+    EXPECT_EQ(GRIB_header(gfd), 1);
+    EXPECT_EQ(GRIB_get_type(gfd), 'D');
+    EXPECT_EQ(grib_state().prod_start, 0);
+    ASSERT_GT(GRIB_next(gfd, 1), 0);
+    EXPECT_EQ(GRIB_header(gfd), 1);
+    EXPECT_EQ(GRIB_get_type(gfd), 'B');
+    EXPECT_EQ(grib_state().prod_start, static_cast<long>(slurp_bin(gp).find("GRIB")));
+    GRD_close(gfd);
 
     // Edition 0 behind own headers: the first product's packed data hold
     // "7777B"; it ends where its sections end, and the second product keeps
@@ -654,7 +688,6 @@ TEST_F(Grib, GridDescriptions) {
 // ---- values ----
 
 TEST_F(Grib, ValuesOfHandMadeProducts) {
-    const float M = -9999;
     struct Case {
         const char* file;
         std::vector<float> want;  // top row first

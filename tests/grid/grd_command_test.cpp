@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "grid/grd_command.h"
 #include "tests/common/grid_fixture.h"
 
@@ -252,20 +254,67 @@ TEST_F(GrdCommand, OutputWordsAndInformation) {
 }
 
 TEST_F(GrdCommand, RequestsBelongToTheirOwnWord) {
-    // A file of two grids: the request of the first word picks the second
-    // grid, and does not carry over to the next word.
-    GRD_report a = make_grid(2, 1, {1, 2}, 1.0f), b = make_grid(2, 1, {10, 20}, 1.0f);
+    // A file of three grids. The request joined to a word ("+" form, or "#"
+    // and the grid's number) picks its grid and does not carry over to the
+    // next word; the resource grid_num is the request of words without one.
+    GRD_report a = make_grid(2, 1, {1, 2}, 1.0f), b = make_grid(2, 1, {10, 20}, 1.0f),
+               c = make_grid(2, 1, {100, 200}, 1.0f);
     b.level = 850;
-    ASSERT_TRUE(write_file(path("two.zor"), {&a, &b}, 2));
-    std::free(a.grid);
-    std::free(b.grid);
-    Result r = run("two.zor+0:850:hght add two.zor = o.zor");
+    c.level = 700;
+    ASSERT_TRUE(write_file(path("three.zor"), {&a, &b, &c}, 2));
+    for (GRD_report* g : {&a, &b, &c}) std::free(g->grid);
+    struct Case {
+        const char* words;
+        const char* resources;
+        int rc;
+        std::vector<float> values;  // of o.zor; none: no file written
+        const char* printed;
+        const char* err;
+    } cases[] = {
+        {"three.zor+0:850:hght add three.zor = o.zor", "", 0, {11, 22}, "", ""},
+        {"three.zor#2 add '#0' = o.zor", "", 0, {100, 200}, "", ""},
+        {"three.zor#1 add three.zor = o.zor", "", 0, {11, 22}, "", ""},
+        {"'#5' mul three.zor#2 = o.zor", "", 0, {500, 1000}, "", ""},
+        {"three.zor#9 add '#0' = o.zor", "", 1, {}, "", "Grid not found in file"},
+        {"three.zor#x add '#0' = o.zor", "", 1, {}, "", "Invalid grid number"},
+        {"max three.zor#1", "", 0, {}, "20.000000 \n", ""},
+        {"max three.zor#9", "", 1, {}, "", "Grid not found in file"},
+        {"three.zor add '#0' = o.zor", "-r grid_num=2", 0, {100, 200}, "", ""},
+        {"three.zor add '#0' = o.zor", "-r grid_num=#1", 0, {10, 20}, "", ""},
+        {"three.zor#0 add three.zor = o.zor", "-r grid_num=2", 0, {101, 202}, "", ""},
+        {"max three.zor", "-r grid_num=2", 0, {}, "200.000000 \n", ""},
+    };
+    for (const Case& k : cases) {
+        const Result r = run(k.words, k.resources);
+        EXPECT_EQ(r.rc, k.rc) << k.words << " " << k.resources << "\n" << r.err;
+        EXPECT_EQ(r.out, k.printed) << k.words << " " << k.resources;
+        if (k.err[0] != '\0') {
+            EXPECT_NE(r.err.find(k.err), std::string::npos) << k.words << "\n" << r.err;
+        }
+        GRD_report g = read_back(path("o.zor"));
+        EXPECT_EQ(g.grid != nullptr, !k.values.empty()) << k.words << " " << k.resources;
+        if (g.grid != nullptr && !k.values.empty()) {
+            EXPECT_EQ(std::vector<float>(g.grid, g.grid + 2), k.values) << k.words << " " << k.resources;
+        }
+        std::free(g.grid);
+    }
+}
+
+TEST_F(GrdCommand, RequestJoinedToARealGribFile) {
+    // The NGM file's grid 3 is surface pressure, grid 0 precipitable water.
+    const std::string real = ZOR_REALDATA "/grib";
+    if (!zor_test::exists(real + "/pygrib_ngm.grb")) GTEST_SKIP() << "no real data at " << real;
+    // Linked into the scratch directory: the output goes beside it.
+    ASSERT_EQ(symlink((real + "/pygrib_ngm.grb").c_str(), path("ngm.grb").c_str()), 0);
+    Result r = run("'ngm.grb#3' add '#0' = o.zor");
     EXPECT_EQ(r.rc, 0) << r.err;
     GRD_report g = read_back(path("o.zor"));
-    ASSERT_NE(g.grid, nullptr);
-    EXPECT_EQ(g.grid[0], 11);
-    EXPECT_EQ(g.grid[1], 22);
+    EXPECT_STREQ(g.info, "Surface Pressure (Pa)");
     std::free(g.grid);
+    r = run("'ngm.grb#99' add '#0' = o.zor");
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.err.find("Grid not found in file"), std::string::npos) << r.err;
+    EXPECT_FALSE(zor_test::exists(path("o.zor")));
 }
 
 TEST_F(GrdCommand, InProcessCallsReleaseTheirSlots) {

@@ -22,6 +22,7 @@
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/resrc_internal.h"
+#include "graphics/gks_tran.h"
 #include "plot/region.h"
 
 namespace {
@@ -520,6 +521,34 @@ TEST_F(Maptran, GridTransformsAndLimits) {
         EXPECT_EQ(gx, -9999);
         EXPECT_EQ(gy, -9999);
     }
+}
+
+// The window of the map transformation: the domain's limits after the
+// set-up, the zoomed part after a zoom; its width and height follow it.
+TEST_F(Maptran, WindowWidthAndHeight) {
+    Domain d = make(1, 60, -100);
+    d.nx = 25;
+    d.ny = 17;
+    d.dx = d.dy = 1.2f;
+    MAP_setup(&d);
+    MAP_limits l;
+    MAP_get_limits(&l);
+    Glim w{};
+    EXPECT_EQ(MAP_get_window(&w), 0);
+    EXPECT_FLOAT_EQ(w.x_min, l.x_min);
+    EXPECT_FLOAT_EQ(w.x_max, l.x_max);
+    EXPECT_FLOAT_EQ(w.y_min, l.y_min);
+    EXPECT_FLOAT_EQ(w.y_max, l.y_max);
+    EXPECT_NEAR(MAP_get_hor(), 28.8, 1e-4);
+    EXPECT_NEAR(MAP_get_vert(), 19.2, 1e-4);
+
+    Glim zoom{w.x_min + 1, w.x_min + 5, w.y_min + 2, w.y_min + 4};
+    ASSERT_EQ(gset_win(2, &zoom), 0);
+    EXPECT_EQ(MAP_get_window(&w), 0);
+    EXPECT_FLOAT_EQ(w.x_min, zoom.x_min);
+    EXPECT_FLOAT_EQ(w.y_max, zoom.y_max);
+    EXPECT_NEAR(MAP_get_hor(), 4, 1e-4);
+    EXPECT_NEAR(MAP_get_vert(), 2, 1e-4);
 }
 
 // Codes the table has no conversion for, and unknown codes, convert

@@ -5,7 +5,7 @@
 //   grd_math [-r name=value]... [-l level] [--] word...
 //
 // -r sets a resource (file_path, grid_path, out_file, current, city_file,
-// plot_format, parameter, grid_type, ...); -l sets the message level (for
+// plot_format, parameter, grid_type, grid_num, ...); -l sets the message level (for
 // example "warn" keeps information lines off standard output when a grid
 // file is written there). Exit status 0 when the command succeeded, 1 when
 // it failed, 2 for a usage error.
@@ -17,6 +17,7 @@
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
 #include "grid/grd_command.h"
+#include "grid/grd_model.h"
 
 namespace {
 
@@ -47,5 +48,8 @@ int main(int argc, char** argv) {
         }
     }
     if (i >= argc) return usage();
+    // The grid input set-up of the program: model, input kind and the
+    // default request (grid_num).
+    GRD_in_file();
     return GRD_math_command(argc - i, argv + i) == 1 ? 0 : 1;
 }

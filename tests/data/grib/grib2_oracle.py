@@ -88,25 +88,30 @@ def fit(v):
 SECONDS = {0: 60, 1: 3600, 2: 86400, 10: 10800, 11: 21600, 12: 43200, 13: 1}
 
 
+def clock(s0, s1):
+    """Fields of a start and end in seconds: whole hours when both are,
+    else minutes when both are whole minutes below 800, else hours."""
+    if (s0 % 3600 or s1 % 3600) and s0 % 60 == 0 and s1 % 60 == 0 and 0 <= s0 < 48000 and 0 <= s1 < 48000:
+        return s0 // 60, s1 // 60
+    return s0 // 3600, s1 // 3600
+
+
 def hour_field(unit, t):
     if unit == 2:
         return t + 800
     if unit == 3:
         return t + 900
     if unit in SECONDS:
-        return t * SECONDS[unit] // 3600
+        return clock(t * SECONDS[unit], t * SECONDS[unit])[0]
     return t
 
 
 def period(ut, t, ul, length):
-    start = hour_field(ut, t)
     if ut == 2 and ul in SECONDS:
-        end = (t * 86400 + length * SECONDS[ul]) // 86400 + 800
-    elif ut in SECONDS and ul in SECONDS:
-        end = (t * SECONDS[ut] + length * SECONDS[ul]) // 3600
-    else:
-        end = hour_field(ut, t + length)
-    return start, end
+        return t + 800, (t * 86400 + length * SECONDS[ul]) // 86400 + 800
+    if ut in SECONDS and ul in SECONDS:
+        return clock(t * SECONDS[ut], t * SECONDS[ut] + length * SECONDS[ul])
+    return hour_field(ut, t), hour_field(ut, t + length)
 
 
 STAT = {0: 3, 1: 4, 2: 6, 3: 7, 4: 5}

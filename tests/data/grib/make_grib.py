@@ -156,6 +156,8 @@ def hand_made(out):
     write(out, 'lacking.grb', b'** ABCDEFG\n' + m[0] + b'\n' + m[1] + b'\n** KWBC SECONDXYZ\n' + m[2] + b'\n')
     write(out, 'raw.grb', m[0] + m[1] + m[2])
     write(out, 'ggrib.grb', b'junk G' + m[0])
+    # A WMO GRID product first, then text, then a GRIB product.
+    write(out, 'grid_first.grb', b'GRID\x00\x00\x10\x01body7777\nsome text\n' + m[1])
     for name, kw in (('info_99.grb', {'yy': 99}), ('info_05.grb', {'yy': 5}), ('info_m13.grb', {'mm': 13})):
         write(out, name, small(**kw))
 
@@ -164,6 +166,11 @@ def hand_made(out):
     write(out, 'v3x2_bitmap.grb',
           message(pds(dscale=1, bms=True), gds_ll(3, 2, 40, -100, 41, -98, 1000, 1000),
                   bms([1, 1, 0, 1, 0, 0]), bds([0, 1, 2], 8, e=1, r=10)))
+    # A bad value (250 between 10 and 20) on the surface and at 500 mb.
+    for name, kw in (('spike_sfc.grb', {'ltype': 1, 'l1': 0, 'l2': 0}), ('spike_500.grb', {'ltype': 100}),
+                     ('spike_msl.grb', {'ltype': 102, 'l1': 0, 'l2': 0})):
+        write(out, name, message(pds(dscale=1, **kw), gds_ll(3, 2, 40, -100, 41, -98, 1000, 1000),
+                                 bds([10, 250, 20, 30, 40, 50], 8, e=1, r=10)))
     write(out, 'v_zero.grb',
           message(pds(dscale=1), gds_ll(3, 2, 40, -100, 41, -98, 1000, 1000), bds([], 0, e=1, r=10)))
     write(out, 'scan80.grb', message(pds(dscale=1), gds_ll(3, 2, 40, -98, 41, -100, 1000, 1000, scan=0xC0),

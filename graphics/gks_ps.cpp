@@ -414,6 +414,8 @@ void begin_new_page() {
         gps_init_file();
     } else {
         write_page_end();
+        // An appended picture has no page end of its own; its pages do.
+        if (append) put("showpage\n");
         write_page_setup(comment_text(gget_win_title()));
     }
     ps_clip();

@@ -412,7 +412,10 @@ int CTY_search(const char* id, void* data) {
     return 1;
 }
 
-int CTY_search_loc(float lat, float lon, CTY_locate* data) {
+namespace {
+// The nearest station to lat, lon by rings of cells (see CTY_search_loc);
+// with `plotted`, only stations whose text buffer holds text.
+int search_near(float lat, float lon, CTY_locate* data, bool plotted) {
     if (!have_table || store != 3) return 0;
     // The cell of the point, rounded as the stations' cells are; the rings
     // step whole cells from it. Stepping from the unrounded position would
@@ -431,6 +434,7 @@ int CTY_search_loc(float lat, float lon, CTY_locate* data) {
                 int n = TAB_searches(&table, 3, key.c_str(), hits.data(), kCellMax);
                 for (int k = 0; k < n; ++k) {
                     auto* r = reinterpret_cast<CTY_loc_rec*>(hits[k]);
+                    if (plotted && (r->buffer == nullptr || r->buffer[0] == '\0')) continue;
                     double d = earth_dist_km(lat, lon, r->lat, r->lon);
                     if (!best || d < best_d) {
                         best = r;
@@ -446,6 +450,11 @@ int CTY_search_loc(float lat, float lon, CTY_locate* data) {
     }
     return 0;
 }
+}  // namespace
+
+int CTY_search_loc(float lat, float lon, CTY_locate* data) { return search_near(lat, lon, data, false); }
+
+int CTY_search_loc_data(float lat, float lon, CTY_locate* data) { return search_near(lat, lon, data, true); }
 
 void* CTY_get_data(const char* id) {
     if (!have_table || !id) return nullptr;

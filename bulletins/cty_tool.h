@@ -39,6 +39,9 @@ int CTY_store(const char* city_file, int type, Domain* domain, int prior);
 int CTY_search(const char* id, void* data);
 // Nearest station to lat, lon within 4.9 degrees (kind-3 tables). 1 or 0.
 int CTY_search_loc(float lat, float lon, CTY_locate* data);
+// The same among the stations whose text buffer holds text: the nearest
+// station that a plot drew values at. 1 or 0.
+int CTY_search_loc_data(float lat, float lon, CTY_locate* data);
 void* CTY_get_data(const char* id);
 void* CTY_next_data(int next);
 // Frees every station's buffer (flag 0) or empties its text (other flag).

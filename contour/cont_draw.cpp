@@ -2,6 +2,7 @@
 // segments and bands as polygons sent to the kernel at once, with the wrap
 // of whole-world maps; the grid-value plot; the line labels and the highs
 // and lows.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -395,10 +396,12 @@ void out_line(int n, Gpt* p) {
         gpolyline(n, p);
 }
 void out_fill(int n, Gpt* p) {
-    if (recorder != nullptr)
+    if (recorder != nullptr) {
         recorder(15, n, p, st.con_off);
-    else
-        gfill_area(n, p);
+        return;
+    }
+    gfill_area(n, p);
+    if (gget_fill_int_style() == GSOLID) PLT_cover_fill(n, p, gget_fill_colr());
 }
 
 float row_width(float y) {
@@ -870,11 +873,18 @@ int CONT_draw_maxmin(GRD_report* grid) {
                 recorder(above ? 21 : 22, 1, &p, 0);
                 continue;
             }
-            gset_char_ht(0.02f * s);
-            gtext(&p, mark);
             char text[32];
             set_num(text, "3.3.0", v);
             Gpt q{p.x, p.y - 0.02f * s};
+            if (use != nullptr && use->color >= 0) {
+                // The mark and its value, centred on the point and the one
+                // below it, stand out from the bands under them.
+                float half = 0.6f * std::max(0.02f * s, 0.015f * s * static_cast<float>(std::strlen(text)));
+                Glim box{p.x - half, p.x + half, q.y - 0.01f * s, p.y + 0.012f * s};
+                gset_text_colr_ind(PLT_stand_out(use->color, &box));
+            }
+            gset_char_ht(0.02f * s);
+            gtext(&p, mark);
             gset_char_ht(0.015f * s);
             gtext(&q, text);
         }

@@ -13,13 +13,16 @@ struct GKS_dev {
     int init_kind;      // kind of re-initialisation after the open (ginit_plot)
     bool records;       // primitives and setters record display-list objects
     bool print_colors;  // draws the print colours 500..508 itself (else they become 1)
+    bool pages;         // keeps no frames: a new frame is a new page or picture (clear)
 
     // Device part of gopen_ws with the connection items; 0, or -1 after a
     // message.
     int (*open)(int argc, char** argv);
     // Device part of gclose_ws.
     int (*close)();
-    // gclear_ws: start a new picture.
+    // gclear_ws: start a new picture. The file devices begin it (a new
+    // page, file or picture) with the next drawing, and only when the
+    // current one holds any.
     int (*clear)();
     // ghold: wait for the user.
     int (*hold)();

@@ -56,6 +56,13 @@ int color_ps = 0;
 int reverse = 0;
 float page_width = 10.5f;
 float page_height = 8;
+// Pages: a clear of the workstation asks for a new page, which the next
+// drawing begins, so that a clear of an empty page or one at the end
+// leaves no blank page.
+bool page_drawn = false;
+bool page_pending = false;
+
+void start_drawing();
 
 using zor_gks::CNumeric;
 
@@ -89,6 +96,7 @@ float print_gray(int color) {
 // ---- the back end ----
 
 int hp_polyline(int num_pt, const Gpt* pts) {
+    start_drawing();
     int color = gget_line_colr();
     ghpgl_set_width(color, gget_line_width());
     ghpgl_set_color(color);
@@ -104,6 +112,7 @@ int hp_polyline(int num_pt, const Gpt* pts) {
 
 // Fills of every style are shaded in the fill colour.
 int hp_fill_area(int num_pt, const Gpt* pts) {
+    start_drawing();
     ghpgl_set_fill_color(gget_fill_colr());
     ghpgl_move(pts[0].x, pts[0].y);
     put("PM0;");
@@ -113,6 +122,7 @@ int hp_fill_area(int num_pt, const Gpt* pts) {
 }
 
 int hp_text_begin(float /*x*/, float /*y*/, const char* /*text*/) {
+    start_drawing();
     int color = gget_text_colr();
     ghpgl_set_width(color, gks_text_width());
     ghpgl_set_color(color);
@@ -135,6 +145,7 @@ int hp_text_char(int npt, const Gpt* pts, const unsigned char* up) {
 }
 
 int hp_marker_begin(int /*num_pt*/) {
+    start_drawing();
     int color = gget_marker_colr();
     ghpgl_set_width(color, gks_mark_width());
     ghpgl_set_color(color);
@@ -164,6 +175,38 @@ int hp_clip() {
     if (ginq_norm_tran(tran, nullptr, &t) != 0) return 0;
     put("IW %.0f,%.0f,%.0f,%.0f;\n", xNDC_ps(t.vp.x_min) - 0.1f, yNDC_ps(t.vp.y_min) - 0.1f,
         xNDC_ps(t.vp.x_max) + 0.1f, yNDC_ps(t.vp.y_max) + 0.1f);
+    return 0;
+}
+
+// The state a page starts with: the base width, solid black, line type 1.
+void write_page_state() {
+    put("PW%.1f;SV;LT;\n", base_width);
+    cur_pen = 0;
+    cur_fill = 0;
+    cur_width = 1;
+    cur_type = 1;
+}
+
+// Begins the page a clear asked for: PG advances the page of a plotter;
+// a PCL printer ignores it and ejects the page on a form feed given in
+// its own language. The input window is set again on the new page.
+void start_drawing() {
+    if (page_pending && output != nullptr) {
+        page_pending = false;
+        put("PG;\n");
+        if (pcl_mode == 1 || pcl_mode == 2) put("\033%%0A\f\033%%1B\n");
+        write_page_state();
+        hp_clip();
+    }
+    page_drawn = true;
+}
+
+// A clear: the next drawing begins a new page, when this one has any.
+int hp_clear() {
+    if (page_drawn) {
+        page_pending = true;
+        page_drawn = false;
+    }
     return 0;
 }
 
@@ -294,9 +337,10 @@ const GKS_dev gks_dev_hpgl = {
     .init_kind = 3,
     .records = true,
     .print_colors = true,
+    .pages = true,
     .open = hp_open,
     .close = hp_close,
-    .clear = nullptr,
+    .clear = hp_clear,
     .hold = nullptr,
     .polyline = hp_polyline,
     .fill_area = hp_fill_area,
@@ -344,6 +388,7 @@ void gks_hpgl_reset_module() {
     reverse = 0;
     page_width = 10.5f;
     page_height = 8;
+    page_drawn = page_pending = false;
 }
 ZOR_RESET_REGISTER(415, gks_hpgl_reset_module)
 
@@ -364,6 +409,7 @@ int ghpgl_init() {
 FILE* ghpgl_open_file(const char* filename) {
     if (output != nullptr) close_stream();
     append = 0;
+    page_drawn = page_pending = false;
     if (getenv("PSCOLOR") != nullptr) color_ps = 1;
     if (filename == nullptr) return nullptr;
     if (filename[0] == '|') {
@@ -488,11 +534,7 @@ int ghpgl_init_file() {
         if (rotation == 180) put("RO180;\n");
         if (rotation == 270) put("RO270;\n");
     }
-    put("PW%.1f;SV;LT;\n", base_width);
-    cur_pen = 0;
-    cur_fill = 0;
-    cur_width = 1;
-    cur_type = 1;
+    write_page_state();
     return 0;
 }
 

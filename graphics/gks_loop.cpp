@@ -109,6 +109,12 @@ int ginit_loop() {
 }
 
 int gcreate_frame(int ind) {
+    // A file device keeps no frames: each frame starts a new page or
+    // picture there.
+    if (const GKS_dev* dev = gks_dev(); dev->pages) {
+        if (dev->clear) dev->clear();
+        return 0;
+    }
     if (!ready() || ind < -4) return 0;
     if (ind < 0) ind = num_images;
     if (ind >= G_MAX_FRAMES) return 0;

@@ -52,9 +52,20 @@ int cgm_line_type = 0;  // line type last requested of the CGM writer
 // VDC extent of the CGM being written, in plot units: polylines are
 // clipped to it so that every point written lies inside.
 double vdc_x0 = 0, vdc_y0 = 0, vdc_x1 = 1000, vdc_y1 = 800;
+// The part of the VDC extent inside the current clip rectangle: polylines
+// are cut to it in the file, since viewers that ignore the clip rectangle
+// would draw past the plot area.
+double cut_x0 = 0, cut_y0 = 0, cut_x1 = 1000, cut_y1 = 800;
 
 // Longest CGM polyline element: its long-form length 4 n stays below 32768.
 constexpr int CGM_MAX_POINTS = 8191;
+// Pictures: a clear of the workstation asks for a new picture, which the
+// next drawing begins, so that a clear of an empty picture or one at the
+// end leaves no empty picture.
+bool picture_drawn = false;
+bool picture_pending = false;
+
+void start_drawing();
 
 // ---- output ----
 
@@ -134,6 +145,9 @@ float float_of(const void* data) { return data != nullptr ? *static_cast<const f
 // `code` (gks_obj.h) with `values` and `data`.
 int meta_record(int code, int values, const void* data) {
     if (!text_form()) return 0;
+    if (code == OBJ_POLYLINE || code == OBJ_FILL_AREA || code == OBJ_MARKER || code == OBJ_TEXT ||
+        code == OBJ_CLEAR_REGION)
+        start_drawing();
     switch (code) {
         case OBJ_MESSAGE:
             put("ME %s\n", record_text(static_cast<const char*>(data)).c_str());
@@ -228,13 +242,13 @@ void cgm_elements(const std::vector<Gpt>& pts) {
     }
 }
 
-// Cuts the segment a-b to the VDC extent (Liang-Barsky); false when no
+// Cuts the segment a-b to the VDC extent and clip rectangle (Liang-Barsky); false when no
 // part of it lies inside. t0 and t1 tell where the kept part starts and
 // ends along the segment (0 and 1 when an end point is inside).
 bool clip_segment(double ax, double ay, double bx, double by, double& t0, double& t1) {
     double dx = bx - ax, dy = by - ay;
     const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {ax - vdc_x0, vdc_x1 - ax, ay - vdc_y0, vdc_y1 - ay};
+    const double q[4] = {ax - cut_x0, cut_x1 - ax, ay - cut_y0, cut_y1 - ay};
     t0 = 0;
     t1 = 1;
     for (int i = 0; i < 4; i++) {
@@ -258,8 +272,8 @@ Gpt clipped_point(double ax, double ay, double bx, double by, double t) {
     double x = t == 0 ? ax : t == 1 ? bx : ax + t * (bx - ax);
     double y = t == 0 ? ay : t == 1 ? by : ay + t * (by - ay);
     // Rounding must not carry a cut point past the edge it was cut at.
-    x = std::clamp(x, vdc_x0, vdc_x1);
-    y = std::clamp(y, vdc_y0, vdc_y1);
+    x = std::clamp(x, cut_x0, cut_x1);
+    y = std::clamp(y, cut_y0, cut_y1);
     return {(float)x, (float)y};
 }
 
@@ -268,6 +282,7 @@ Gpt clipped_point(double ax, double ay, double bx, double by, double t) {
 // that stays inside one polyline. Segments with a point that is not a
 // finite number are left out.
 void cgm_polyline_abs(int n, const Gpt* pts) {
+    if (cut_x0 > cut_x1 || cut_y0 > cut_y1) return;
     std::vector<Gpt> piece;
     auto flush = [&piece]() {
         if (piece.size() >= 2) cgm_elements(piece);
@@ -291,6 +306,7 @@ void cgm_polyline_abs(int n, const Gpt* pts) {
 
 int meta_polyline(int num_pt, const Gpt* pts) {
     if (!cgm_form()) return 0;
+    start_drawing();
     std::vector<Gpt> plot((size_t)num_pt);
     for (int i = 0; i < num_pt; i++) plot[(size_t)i] = {xW_ps(pts[i].x), yW_ps(pts[i].y)};
     cgm_polyline_abs(num_pt, plot.data());
@@ -304,9 +320,22 @@ int meta_clip() {
     ginq_cur_norm_tran_num(nullptr, &tran);
     Gtran t;
     if (ginq_norm_tran(tran, nullptr, &t) != 0) return 0;
+    const float x0 = xNDC_ps(t.vp.x_min), y0 = yNDC_ps(t.vp.y_min);
+    const float x1 = xNDC_ps(t.vp.x_max), y1 = yNDC_ps(t.vp.y_max);
     gcgm_control(3, 5, 8, 0);
-    gcgm_ps_point(xNDC_ps(t.vp.x_min), yNDC_ps(t.vp.y_min));
-    gcgm_ps_point(xNDC_ps(t.vp.x_max), yNDC_ps(t.vp.y_max));
+    gcgm_ps_point(x0, y0);
+    gcgm_ps_point(x1, y1);
+    // The rectangle as written, within the extent.
+    const double a = cgm_coord(x0), b = cgm_coord(x1), c = cgm_coord(y0), d = cgm_coord(y1);
+    cut_x0 = std::max(vdc_x0, std::min(a, b));
+    cut_x1 = std::min(vdc_x1, std::max(a, b));
+    cut_y0 = std::max(vdc_y0, std::min(c, d));
+    cut_y1 = std::min(vdc_y1, std::max(c, d));
+    if (cut_x0 > cut_x1 || cut_y0 > cut_y1) {
+        // No overlap: nothing is drawn until the next clip.
+        cut_x0 = cut_y0 = 1;
+        cut_x1 = cut_y1 = 0;
+    }
     return 0;
 }
 
@@ -320,6 +349,7 @@ int meta_text_begin(float /*x*/, float /*y*/, const char* /*text*/) {
 // Stroke text on CGM: each stroke of a character as a polyline.
 int meta_text_char(int npt, const Gpt* pts, const unsigned char* up) {
     if (!cgm_form()) return 0;
+    start_drawing();
     std::vector<Gpt> stroke;
     auto flush = [&stroke]() {
         if (stroke.size() >= 2) cgm_polyline_abs((int)stroke.size(), stroke.data());
@@ -330,6 +360,75 @@ int meta_text_char(int npt, const Gpt* pts, const unsigned char* up) {
         stroke.push_back({xW_ps(pts[i].x), yW_ps(pts[i].y)});
     }
     flush();
+    return 0;
+}
+
+// The header lines of a text metafile, which also begin each further
+// picture in the file (the player passes over them as over those of an
+// appended file).
+void write_text_header() {
+    put("ZORMETA\n");
+    put("#Title: ZOR Graphics Display: %s\n", record_text(gget_win_title()).c_str());
+    put("#Creator: ZOR Metafile Processor-1.0\n");
+    std::time_t now = std::time(nullptr);
+    char date[64];
+    if (ctime_r(&now, date) == nullptr) std::strcpy(date, "\n");
+    put("#CreationDate: %s", date);
+}
+
+// The start of a CGM picture: BEGIN PICTURE (an empty name), the picture
+// descriptor and BEGIN PICTURE BODY, then the line state of the picture.
+// The descriptor gives the VDC extent, which belongs to the picture, not
+// to the metafile; colours given directly and line widths in VDC units,
+// with a white background: the lines are drawn black, one plot unit
+// (1/100 inch) wide, as on paper, where a viewer's defaults (a black
+// background, lines in colour index 1, of a nominal width that may be
+// none) would show nothing.
+void write_cgm_picture_start() {
+    int x = 0, y = 0, w = 0, h = 0;
+    gget_win_offset(&x, &y);
+    gget_win_size(&w, &h);
+    put_bytes({0x00, 0x61, 0x00, 0x00});  // BEGIN PICTURE ""
+    put_bytes({0x20, 0x42, 0x00, 0x01});  // COLOUR SELECTION MODE direct
+    put_bytes({0x20, 0x62, 0x00, 0x00});  // LINE WIDTH SPECIFICATION MODE absolute
+    // VDC EXTENT: from the origin to the far corner of the drawing area.
+    put_bytes({0x20, 0xC8});
+    int far_x = cgm_coord((float)(x + w)), far_y = cgm_coord((float)(y + h));
+    put_word(0);
+    put_word(0);
+    put_word(far_x);
+    put_word(far_y);
+    vdc_x0 = cut_x0 = std::min(0, far_x);
+    vdc_x1 = cut_x1 = std::max(0, far_x);
+    vdc_y0 = cut_y0 = std::min(0, far_y);
+    vdc_y1 = cut_y1 = std::max(0, far_y);
+    put_bytes({0x20, 0xE3, 0xFF, 0xFF, 0xFF, 0x00});  // BACKGROUND COLOUR white
+    put_bytes({0x00, 0x80});                          // BEGIN PICTURE BODY
+    put_bytes({0x50, 0x83, 0x00, 0x00, 0x00, 0x00});  // LINE COLOUR black
+    put_bytes({0x50, 0x62, 0x00, 0x01});              // LINE WIDTH 1
+}
+
+// Begins the picture a clear asked for, and sets the current clip on it.
+void start_drawing() {
+    if (picture_pending && output != nullptr) {
+        picture_pending = false;
+        if (meta_type == 1) {
+            put_bytes({0x00, 0xA0});  // END PICTURE
+            write_cgm_picture_start();
+        } else {
+            write_text_header();
+        }
+        meta_clip();
+    }
+    picture_drawn = true;
+}
+
+// A clear: the next drawing begins a new picture, when this one has any.
+int meta_clear() {
+    if (picture_drawn) {
+        picture_pending = true;
+        picture_drawn = false;
+    }
     return 0;
 }
 
@@ -402,9 +501,10 @@ const GKS_dev gks_dev_metafile = {
     .init_kind = 4,
     .records = true,
     .print_colors = true,
+    .pages = true,
     .open = meta_open,
     .close = meta_close,
-    .clear = nullptr,
+    .clear = meta_clear,
     .hold = nullptr,
     .polyline = meta_polyline,
     .fill_area = nullptr,
@@ -442,9 +542,10 @@ void gks_meta_reset_module() {
     append = 0;
     meta_type = 0;
     cgm_line_type = 0;
-    vdc_x0 = vdc_y0 = 0;
-    vdc_x1 = 1000;
-    vdc_y1 = 800;
+    vdc_x0 = vdc_y0 = cut_x0 = cut_y0 = 0;
+    vdc_x1 = cut_x1 = 1000;
+    vdc_y1 = cut_y1 = 800;
+    picture_drawn = picture_pending = false;
 }
 ZOR_RESET_REGISTER(416, gks_meta_reset_module)
 
@@ -458,6 +559,7 @@ int gmeta_get_type() { return meta_type; }
 FILE* gmeta_open_file(const char* filename) {
     if (output != nullptr) close_stream();
     append = 0;
+    picture_drawn = picture_pending = false;
     if (filename == nullptr) return nullptr;
     MESS_print(M_MESS, "Creating metafile: %s\n", filename);
     if (filename[0] == '|') {
@@ -475,38 +577,21 @@ int gmeta_init_file() {
     if (output == nullptr) return 0;
     cgm_line_type = 0;
     if (meta_type == 0) {
-        put("ZORMETA\n");
-        put("#Title: ZOR Graphics Display: %s\n", record_text(gget_win_title()).c_str());
-        put("#Creator: ZOR Metafile Processor-1.0\n");
-        std::time_t now = std::time(nullptr);
-        char date[64];
-        if (ctime_r(&now, date) == nullptr) std::strcpy(date, "\n");
-        put("#CreationDate: %s", date);
+        write_text_header();
         return 0;
     }
-    int x = 0, y = 0, w = 0, h = 0;
-    gget_win_offset(&x, &y);
-    gget_win_size(&w, &h);
-    put_bytes({0x00, 0x20});                                                  // BEGIN METAFILE
-    put_bytes({0x10, 0x22, 0x00, 0x01});                                      // METAFILE VERSION 1
-    put_bytes({0x10, 0x4B, 0x0A});                                            // METAFILE DESCRIPTION
+    put_bytes({0x00, 0x21, 0x00, 0x00});                          // BEGIN METAFILE ""
+    put_bytes({0x10, 0x22, 0x00, 0x01});                          // METAFILE VERSION 1
+    put_bytes({0x10, 0x4B, 0x0A});                                // METAFILE DESCRIPTION
     std::fputs("ZORCGM-1.0", output);
     put_bytes({0x00});
-    put_bytes({0x11, 0x66, 0x00, 0x01, 0xFF, 0xFF, 0x00, 0x01});              // METAFILE ELEMENT LIST
-    put_bytes({0x11, 0x21, 0xFF, 0x00});                                      // MAXIMUM COLOUR INDEX 255
-    // VDC EXTENT: from the origin to the far corner of the drawing area.
-    put_bytes({0x20, 0xC8});
-    int far_x = cgm_coord((float)(x + w)), far_y = cgm_coord((float)(y + h));
-    put_word(0);
-    put_word(0);
-    put_word(far_x);
-    put_word(far_y);
-    vdc_x0 = std::min(0, far_x);
-    vdc_x1 = std::max(0, far_x);
-    vdc_y0 = std::min(0, far_y);
-    vdc_y1 = std::max(0, far_y);
-    put_bytes({0x00, 0x60});  // BEGIN PICTURE
-    put_bytes({0x00, 0x80});  // BEGIN PICTURE BODY
+    put_bytes({0x11, 0x66, 0x00, 0x01, 0xFF, 0xFF, 0x00, 0x01});  // METAFILE ELEMENT LIST
+    // MAXIMUM COLOUR INDEX 255, with the colour index precision stated:
+    // a reader that takes the default one-byte index as signed refuses
+    // 255 there.
+    put_bytes({0x11, 0x02, 0x00, 0x10});  // COLOUR INDEX PRECISION 16
+    put_bytes({0x11, 0x22, 0x00, 0xFF});  // MAXIMUM COLOUR INDEX 255
+    write_cgm_picture_start();
     return 0;
 }
 

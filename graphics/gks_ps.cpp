@@ -69,6 +69,17 @@ float scale = 1.0f;
 float page_width = 11;
 float page_height = 8.5f;
 bool clip_saved = false;  // an EPS clip's gsave is open
+// Pages: a clear of the workstation asks for a new page, which is begun
+// by the next drawing, so that a clear of an empty page or one at the end
+// leaves no blank page. An EPS file holds one picture: each further one
+// goes to a file of its own, numbered after the first one's name.
+bool page_drawn = false;    // something is drawn on the current page
+bool page_pending = false;  // the next drawing begins a new page
+int picture_num = 0;        // pictures begun before the current one
+std::string file_name;      // the output as named at the open
+
+void start_drawing();
+int ps_clip();
 
 // ---- output ----
 
@@ -185,6 +196,7 @@ void write_bounding_box() {
 // ---- the back end ----
 
 int ps_polyline(int num_pt, const Gpt* pts) {
+    start_drawing();
     int color = gget_line_colr();
     put("%%%%PL:%d\n", num_pt);
     gps_set_width(color, gget_line_width());
@@ -199,6 +211,7 @@ int ps_polyline(int num_pt, const Gpt* pts) {
 
 int ps_fill_area(int num_pt, const Gpt* pts) {
     if (gget_fill_int_style() != GSOLID) return 0;
+    start_drawing();
     put("%%%%FA:%d\n", num_pt);
     put("np\n");
     gps_move(pts[0].x, pts[0].y);
@@ -210,6 +223,7 @@ int ps_fill_area(int num_pt, const Gpt* pts) {
 }
 
 int ps_clear_region(const Glim* lim) {
+    start_drawing();
     put("%%%%CLR\n");
     put("np\n");
     gps_move(lim->x_min, lim->y_min);
@@ -232,6 +246,7 @@ int ps_message(const char* text) {
 // kernel has freed of control characters), then the text's state. The
 // strokes are lines of the text width, whatever the line type.
 int ps_text_begin(float x, float y, const char* text) {
+    start_drawing();
     int color = gget_text_colr();
     put("%%%%TE:%f %f %s\n", x, y, comment_text(text).c_str());
     gps_set_width(color, gks_text_width());
@@ -269,6 +284,7 @@ int ps_text_char(int npt, const Gpt* pts, const unsigned char* up) {
 
 // Markers: the comment with their number, then their state.
 int ps_marker_begin(int num_pt) {
+    start_drawing();
     int color = gget_marker_colr();
     put("%%%%PM:%d\n", num_pt);
     gps_set_width(color, gks_mark_width());
@@ -319,6 +335,101 @@ int ps_clip() {
     gps_line_abs(x1, y0);
     put("cp\n");
     put("clip\n");
+    return 0;
+}
+
+// The page set-up of the prologue: from the save object to the plot line.
+void write_page_setup(const std::string& title) {
+    if (!append) {
+        if (!eps) put("/saveobj save def\n");
+        put("/inch {72 mul} def\n/dot {.33 mul} def\n/mv {moveto} def\n/ln {lineto} def\n");
+        put("/lw {setlinewidth} def\n/np {newpath} def\n/cp {closepath} def\n");
+        if (!portrait) {
+            put("90 rotate\n");
+            if (eps)
+                put("0. inch -%.2f inch translate\n", page_height);
+            else
+                put(".25 inch -%.2f inch translate\n", page_height - 0.25);
+        } else if (!eps) {
+            put(".25 inch .25 inch translate\n");
+        }
+        put(color_ps ? "0 0 0 setrgbcolor\n" : "0 setgray\n");
+        put("2 setlinejoin\n1 dot lw\n[] 0 setdash\n");
+        if (scale != 1) put("%.2f %.2f scale\n", scale, scale);
+        put("%%%%Begin plot\n");
+    } else {
+        put(color_ps ? "0 0 0 setrgbcolor\n" : "0 setgray\n");
+        put("1 dot lw\n[] 0 setdash\n");
+    }
+    put("%%%%ZOR Plot: %s\n", title.c_str());
+    // The state the set-up wrote; a base width other than 1 makes the
+    // first line write its width.
+    cur_gray = 0;
+    cur_rgb = -1;
+    cur_width = base_width == 1 ? 1 : FORGOTTEN;
+    cur_type = 1;
+}
+
+// The end of a page: the trailer without the end of the file.
+void write_page_end() {
+    if (clip_saved) put("grestore\n");
+    clip_saved = false;
+    put("%%%%End of plot\n");
+    if (!append) {
+        if (!eps) put("saveobj restore\n");
+        put("showpage\n");
+    }
+}
+
+// The name of EPS picture n (counted from 0) of the output `name`: the
+// first keeps it, a later one has "_NN" before the extension.
+std::string numbered_name(const std::string& name, int n) {
+    if (n == 0 || name.empty() || name[0] == '|') return name;
+    size_t slash = name.rfind('/');
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1 ||
+        (name[0] == '+' && dot == 1))
+        dot = name.size();
+    char num[16];
+    std::snprintf(num, sizeof num, "_%02d", n);
+    return name.substr(0, dot) + num + name.substr(dot);
+}
+
+// Begins the page a clear asked for: a new page of the same file, or for
+// EPS a new file. The current clip is set again on it.
+void begin_new_page() {
+    page_pending = false;
+    page_drawn = false;
+    picture_num++;
+    if (eps) {
+        gps_close_file();
+        std::string name = numbered_name(file_name, picture_num);
+        int n = picture_num;
+        if (gps_open_file(name.c_str()) == nullptr) {
+            gerr_printf("gclear_ws", "unable to open postscript file\n");
+            return;
+        }
+        picture_num = n;
+        gps_init();
+        gps_init_file();
+    } else {
+        write_page_end();
+        // An appended picture has no page end of its own; its pages do.
+        if (append) put("showpage\n");
+        write_page_setup(comment_text(gget_win_title()));
+    }
+    ps_clip();
+}
+
+// Before each drawing: the new page a clear asked for.
+void start_drawing() {
+    if (page_pending && output != nullptr) begin_new_page();
+    page_drawn = true;
+}
+
+// A clear: the next drawing begins a new page, when this one has any.
+int ps_clear() {
+    if (page_drawn) page_pending = true;
     return 0;
 }
 
@@ -415,6 +526,8 @@ int ps_open(int argc, char** argv) {
         gerr_printf("gopen_ws", "unable to open postscript file\n");
         return -1;
     }
+    file_name = name;
+    picture_num = 0;
     gset_win_type(GWS_PS);
     gset_win_depth(10);
 
@@ -450,9 +563,10 @@ const GKS_dev gks_dev_postscript = {
     .init_kind = 2,
     .records = true,
     .print_colors = true,
+    .pages = true,
     .open = ps_open,
     .close = ps_close,
-    .clear = nullptr,
+    .clear = ps_clear,
     .hold = nullptr,
     .polyline = ps_polyline,
     .fill_area = ps_fill_area,
@@ -502,6 +616,9 @@ void gks_ps_reset_module() {
     page_width = 11;
     page_height = 8.5f;
     clip_saved = false;
+    page_drawn = page_pending = false;
+    picture_num = 0;
+    file_name.clear();
 }
 ZOR_RESET_REGISTER(414, gks_ps_reset_module)
 
@@ -509,6 +626,7 @@ FILE* gps_open_file(const char* filename) {
     if (output != nullptr) close_stream();
     append = 0;
     clip_saved = false;
+    page_drawn = page_pending = false;
     if (getenv("PSCOLOR") != nullptr) color_ps = 1;
     if (filename == nullptr) return nullptr;
     if (filename[0] == '|') {
@@ -697,51 +815,30 @@ int gps_init_file() {
         put("%%%%CreationDate: %s\n", date);
         put("%%%%EndComments\n");
         put("%%%%Postscript initialization\n");
-        if (!eps) put("30 dict begin\n/saveobj save def\n");
-        put("/inch {72 mul} def\n/dot {.33 mul} def\n/mv {moveto} def\n/ln {lineto} def\n");
-        put("/lw {setlinewidth} def\n/np {newpath} def\n/cp {closepath} def\n");
-        if (!portrait) {
-            put("90 rotate\n");
-            if (eps)
-                put("0. inch -%.2f inch translate\n", page_height);
-            else
-                put(".25 inch -%.2f inch translate\n", page_height - 0.25);
-        } else if (!eps) {
-            put(".25 inch .25 inch translate\n");
-        }
-        put(color_ps ? "0 0 0 setrgbcolor\n" : "0 setgray\n");
-        put("2 setlinejoin\n1 dot lw\n[] 0 setdash\n");
-        if (scale != 1) put("%.2f %.2f scale\n", scale, scale);
-        put("%%%%Begin plot\n");
-    } else {
-        put(color_ps ? "0 0 0 setrgbcolor\n" : "0 setgray\n");
-        put("1 dot lw\n[] 0 setdash\n");
+        if (!eps) put("30 dict begin\n");
     }
-    put("%%%%ZOR Plot: %s\n", title.c_str());
-    // The state the prologue wrote; a base width other than 1 makes the
-    // first line write its width.
-    cur_gray = 0;
-    cur_rgb = -1;
-    cur_width = base_width == 1 ? 1 : FORGOTTEN;
-    cur_type = 1;
+    write_page_setup(title);
     return 0;
 }
 
 int gps_close_file() {
     if (output == nullptr) return -1;
-    if (clip_saved) put("grestore\n");
-    put("%%%%End of plot\n");
+    write_page_end();
     if (!append) {
-        if (!eps) put("saveobj restore\n");
-        put("showpage\n");
         if (!eps) put("end\n");
         put("%%%%EOF\n");
     }
+    page_drawn = page_pending = false;
     if (!close_stream()) {
         gerr_printf("gclose_ws", "unable to write postscript file\n");
         return -1;
     }
     MESS_print(M_MESS, "Created Postscript file\n");
+    return 0;
+}
+
+int gps_start_drawing() {
+    start_drawing();
     return 0;
 }
 

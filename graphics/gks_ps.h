@@ -43,6 +43,10 @@ int gps_set_reverse(int val);
 int gps_get_colorPS();
 // Writes the prologue; then the picture may be drawn.
 int gps_init_file();
+// Before a drawing that is written outside the driver's primitives (a
+// raster image): begins the new page that a clear of the workstation
+// asked for. 0.
+int gps_start_drawing();
 // Writes the trailer and closes; -1 when nothing was open or the output
 // could not be written.
 int gps_close_file();

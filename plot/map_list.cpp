@@ -5,6 +5,7 @@
 #include "plot/map_internal.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -189,14 +190,21 @@ int map_file_item(const char* item) {
     PLT_mess("Map: %s", item);
     Gattribs a;
     ATTRIB_init(&a);
-    if (!attrs.empty())
+    // Over colour-filled bands the map is black where the background is
+    // light; on a dark background (the window) it is white, so that it
+    // shows outside the bands, and drawn over a black casing, so that it
+    // shows over light bands too.
+    bool casing = false;
+    if (!attrs.empty()) {
         ATTRIB_parse(attrs.c_str(), &a);
-    else if (!def_format.empty())
+    } else if (!def_format.empty()) {
         ATTRIB_parse(def_format.c_str(), &a);
-    else if (fill_cont != 0)
-        ATTRIB_get("color_cmap", "black", &a);
-    else
+    } else if (fill_cont != 0) {
+        casing = PLT_background_dark() != 0;
+        ATTRIB_get("color_cmap", casing ? "white" : "black", &a);
+    } else {
         ATTRIB_get("color_map", "red", &a);
+    }
     GPH_line_attr(&a);
     const bool fill = a.fill_pat != -9999;
     if (fill) GPH_fill_attr(&a);
@@ -209,6 +217,16 @@ int map_file_item(const char* item) {
     if (a.color != -1) {
         MAP_set_fill_lines(fill);
         MAP_set_map_name(full);
+        if (casing && !fill && CLR_get_ind("black") >= 0) {
+            Gattribs c = a;
+            c.color = CLR_get_ind("black");
+            c.width = (a.width != -9999 && a.width > 0 ? a.width : 1) + 2;
+            GPH_line_attr(&c);
+            MAP_map(f.get());
+            std::rewind(f.get());
+            GPH_line_attr(&a);
+            if (a.width == -9999) gset_linewidth(0);
+        }
         MAP_map(f.get());
         MAP_set_fill_lines(false);
     }

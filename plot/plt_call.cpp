@@ -144,8 +144,10 @@ int PLT_print_values(const char* event, float x, float y) {
     PLT_print_location(event, x, y);
     float lat, lon;
     MAP_untran(x, y, &lat, &lon);
+    // The nearest station that the plot drew values at; without such a
+    // station near, the nearest station of the table.
     CTY_locate loc{};
-    bool found = CTY_search_loc(lat, lon, &loc) == 1;
+    bool found = CTY_search_loc_data(lat, lon, &loc) == 1 || CTY_search_loc(lat, lon, &loc) == 1;
     if (found) {
         float slat, slon;
         MAP_untran(loc.x, loc.y, &slat, &slon);

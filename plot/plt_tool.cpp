@@ -247,6 +247,7 @@ void PLT_reset_tool() { st = State{}; }
 void PLT_set_dis_view(const Glim& view) { st.dis_view = view; }
 
 int PLT_open(float aspect) {
+    PLT_cover_clear();
     PLT_param_decode();
     st.dis_view = st.view_off;
     if (plotting_off()) return -1;
@@ -255,6 +256,7 @@ int PLT_open(float aspect) {
 }
 
 int PLT_reset(float aspect) {
+    PLT_cover_clear();
     st.dis_view = st.view_off;
     int type = PLT_get_label_type();
     if (type < 0) PLT_set_label_type(-1);

@@ -55,6 +55,26 @@ int PLT_panel_decode(const char* str);
 // Applies the resource "plot_param" (and the dump items of "out_file"). 0.
 int PLT_param_decode();
 
+// What the colour-filled areas of the picture cover, so that values and
+// marks drawn over them can stand out. A new picture or frame (PLT_open,
+// PLT_reset, or the driver at each frame) forgets them (0).
+int PLT_cover_clear();
+// Lays a solid fill of colour `color` (world points of the current
+// transformation) into the cover. 0.
+int PLT_cover_fill(int num_pt, const Gpt* pts, int color);
+// The distinct colours under a box of the current transformation's world
+// (-1 where nothing is filled), at most `max` of them; 0 when the picture
+// has no fill.
+int PLT_cover_colors(const Glim* box, int* colors, int max);
+// The colour in which something of colour `color` covering `box` stands
+// out from the fills under it (and the background beside them): `color`
+// where its contrast against all of them suffices, else black or white,
+// whichever contrasts more; `color` itself in a picture without fills.
+int PLT_stand_out(int color, const Glim* box);
+// 1 when the background of the picture is dark (black on the window), 0
+// when it is light (white on paper).
+int PLT_background_dark();
+
 // Window callbacks.
 int PLT_set_callback(void (*func)(int, char*, float, float));
 int PLT_set_zoom_func(int (*func)(Domain*));

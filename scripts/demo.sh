@@ -11,9 +11,11 @@
 # world in Mollweide's projection as PostScript (build/demo/map_us.ps,
 # build/demo/map_world.ps), rendered to PNG. Last the MOS plot: the batch
 # job on the twelve-station sample as a colour PostScript page
-# (build/demo/mos/t24.ps, rendered to build/demo/mos/t24_ps.png), and three
-# forecast times over the contiguous US on a window of its own Xvfb, each
-# frame written as build/demo/mos/t_00.png to t_02.png.
+# (build/demo/mos/t24.ps, rendered to build/demo/mos/t24_ps.png), the same
+# for three forecast times on three pages (build/demo/mos/t3.ps, rendered to
+# t3_ps_1.png to t3_ps_3.png), and three forecast times over the contiguous
+# US on a window of its own Xvfb, each frame written as
+# build/demo/mos/t_00.png to t_02.png.
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh
@@ -74,6 +76,13 @@ i=0
 while ! tail -n 1 "$mos/t24.ps" 2>/dev/null | grep -q '%%EOF' && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
 gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r72 -sOutputFile="$mos/t24_ps.png" "$mos/t24.ps"
 echo "MOS plot as PostScript: $mos/t24.ps, rendered: $mos/t24_ps.png"
+
+# The same for three forecast times: one page each, rendered one PNG a page.
+./build/demo/zormos -fp etc -mo gfs -pr 7 -ft h12,h24,h36 -in 5 \
+    -va 'temp::cf,temp::value:ul,dewp::value:ll,wind::wbarb' \
+    -de p,$mos/t3.ps,color ./data/sample/26121000.mos </dev/null >/dev/null
+gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r72 -sOutputFile="$mos/t3_ps_%d.png" "$mos/t3.ps"
+echo "Three forecast times as PostScript: $mos/t3.ps, one page each: $mos/t3_ps_1.png to t3_ps_3.png"
 
 # Three forecast times over the contiguous US (the second sample), one
 # frame each, on the window of an Xvfb of the demo's own; every frame is

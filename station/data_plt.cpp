@@ -128,6 +128,7 @@ int DATA_plot_init() {
 
 int DATA_new_frame() {
     PLT_set_overlay(0);
+    PLT_cover_clear();
     bar = vbar = 0;
     return 0;
 }

@@ -23,11 +23,14 @@
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/zstring.h"
+#include "graphics/gks_fill.h"
+#include "graphics/gks_line.h"
 #include "graphics/gks_mark.h"
 #include "graphics/gks_text.h"
 #include "graphics/gks_tool.h"
 #include "plot/colors.h"
 #include "plot/maptran.h"
+#include "plot/plt_tool.h"
 #include "station/raw_plt_internal.h"
 #include "variables/var_tool.h"
 
@@ -318,6 +321,71 @@ void draw_line(const Gpt& a, const Gpt& b) {
 
 void draw_text(float x, float y, const char* text) {
     if (text[0] != '\0') GPH_printf(x, y, "%s", text);
+}
+
+// The box a text of `n` characters covers at (x, y) in the text height
+// and alignment of `cur` (the width an estimate: stroke characters with
+// their spacing are about 1.2 heights wide).
+Glim text_box(float x, float y, size_t n, float size) {
+    const float h = cur.attrib.height != -9999 ? cur.attrib.height * size : size;
+    const float w = static_cast<float>(n) * 1.2f * h * (cur.attrib.expan != -9999 ? cur.attrib.expan : 1.0f);
+    Glim b{x, x, y, y};
+    b.x_min = cur.hor == 1 ? x : (cur.hor == 3 ? x - w : x - w / 2);
+    b.x_max = b.x_min + w;
+    switch (cur.vert) {
+        case 1:
+        case 2: b.y_min = y - h; break;
+        case 3: b.y_min = y - h / 2; break;
+        case 4: b.y_min = y - 0.2f * h; break;
+        default: b.y_min = y; break;
+    }
+    b.y_max = b.y_min + h;
+    return b;
+}
+
+// The text that the drawing step gives the item, empty for other kinds.
+std::string label_of(const RAW_data& d) {
+    if (cur.text[0] != '\0') return cur.text;
+    const bool has_text = d.data[0] != '\0';
+    const float v0 = present(d.value[0]) ? d.value[0] : kMiss;
+    if (cur.marker != 0 && (has_text || v0 != kMiss)) return "";
+    if (cur.line || cur.bar != -9999) return "";
+    switch (d.type) {
+        case 1:
+        case 3: return d.data;
+        case 2: return v0 != kMiss ? RAW_format_value(cur.format, v0, false) : std::string(d.data);
+        case 5: return v0 != kMiss ? RAW_format_value(cur.format, v0, true) : "";
+        default: return "";
+    }
+}
+
+// Over colour-filled bands an item must stand out from what lies under
+// it: the colour set for it is kept where it does, else it is drawn in
+// black or white (the cover of the bands decides). Lines between
+// stations and bars are left as they are.
+void stand_out(const RAW_data& d, float px, float py, float V) {
+    const float s = cur.scale;
+    Glim box;
+    std::string label = label_of(d);
+    if (!label.empty()) {
+        box = text_box(px, py, label.size(), 0.018f * V * s);
+    } else if (cur.line || cur.bar != -9999 || d.type == 37) {
+        return;
+    } else {
+        // Markers, circles, barbs, arrows and symbols: a square about the
+        // point of their size (a barb's length).
+        float half = 0.01f * V * s;
+        if (d.type == 36) half = 0.015f * V * s;
+        if ((d.type >= 32 && d.type <= 35) || d.type == 23) half = 0.05f * V * s;
+        box = Glim{px - half, px + half, py - half, py + half};
+    }
+    const int color = gget_text_colr();
+    const int use = PLT_stand_out(color, &box);
+    if (use == color) return;
+    gset_text_colr_ind(use);
+    gset_line_colr_ind(use);
+    gset_marker_colr_ind(use);
+    gset_fill_colr_ind(use);
 }
 
 }  // namespace
@@ -652,6 +720,7 @@ int RAW_plot_data(RAW_data* data) {
     const float v1 = present(data->value[1]) ? data->value[1] : kMiss;
     MESS_print(0x20000000, "PLOT: %8.3f %8.3f %-5s %-10s %-10s %8.3f\n", data->x, data->y,
                VAR_print_type(data->type), data->format, data->data, data->value[0]);
+    stand_out(*data, px, py, V);
 
     if (cur.text[0] != '\0') {
         draw_text(px, py, cur.text);

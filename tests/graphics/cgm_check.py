@@ -15,14 +15,21 @@ standard's rules, independently of any writer:
   pictures (BEGIN PICTURE, picture descriptor, BEGIN PICTURE BODY, the
   body, END PICTURE), then END METAFILE. Several metafiles may follow one
   another (a file that was appended to).
+- BEGIN METAFILE and BEGIN PICTURE carry their identifier, a string (a
+  length byte and that many characters; an empty name is the byte 0).
 - The metafile descriptor holds METAFILE VERSION and MAXIMUM COLOUR INDEX;
-  the picture descriptor gives the VDC EXTENT. The standard places VDC
-  EXTENT (class 2) only in a picture descriptor; one met in the metafile
-  descriptor, as some writers put it, is taken as the extent of the
-  pictures that follow and reported with a warning line.
-- With the default precisions (16-bit signed integer VDC, 8-bit colour
-  index, 16-bit integers), every POLYLINE has at least two points, and
-  every point lies inside the VDC extent.
+  COLOUR INDEX PRECISION (8, 16, 24 or 32 bits, unsigned; 8 by default)
+  sets the size of every colour index after it, the maximum's too. The
+  picture descriptor gives the VDC EXTENT; the standard places it (class
+  2) only there, so one met in the metafile descriptor is a fault.
+- The picture descriptor's COLOUR SELECTION MODE (indexed by default, or
+  direct) and LINE WIDTH SPECIFICATION MODE (scaled by default, or
+  absolute) decide the form of LINE COLOUR (a colour index, or three
+  8-bit components) and LINE WIDTH (a 32-bit fixed-point real, or a VDC);
+  BACKGROUND COLOUR is always three components.
+- With the default precisions (16-bit signed integer VDC, 16-bit
+  integers), every POLYLINE has at least two points, and every point lies
+  inside the VDC extent.
 
 Usage: cgm_check.py FILE. Prints a summary and exits 0 when the file is
 valid; prints the first fault and exits 1 otherwise.
@@ -38,11 +45,17 @@ BEGIN_PICTURE_BODY = (0, 4)
 END_PICTURE = (0, 5)
 METAFILE_VERSION = (1, 1)
 METAFILE_DESCRIPTION = (1, 2)
+COLOUR_INDEX_PRECISION = (1, 8)
 MAXIMUM_COLOUR_INDEX = (1, 9)
 METAFILE_ELEMENT_LIST = (1, 11)
+COLOUR_SELECTION_MODE = (2, 2)
+LINE_WIDTH_SPECIFICATION_MODE = (2, 3)
 VDC_EXTENT = (2, 6)
+BACKGROUND_COLOUR = (2, 7)
 CLIP_RECTANGLE = (3, 5)
 POLYLINE = (4, 1)
+LINE_WIDTH = (5, 3)
+LINE_COLOUR = (5, 4)
 
 
 class Fault(Exception):
@@ -94,24 +107,32 @@ def ints(params, offset, count):
     return list(struct.unpack_from(">%dh" % count, params, offset))
 
 
+def name_string(p, where, what):
+    """The identifier string of a delimiter: a length byte, the characters."""
+    if len(p) < 1 or p[0] + 1 > len(p):
+        raise Fault("%s: %s without its identifier string" % (where, what))
+
+
 def check(data):
     state = "start"  # start, mf_desc, pic_desc, body, after_pic, done
     summary = {"metafiles": 0, "pictures": 0, "polylines": 0, "points": 0, "clips": 0, "warnings": []}
     extent = None
     # No METAFILE DEFAULTS REPLACEMENT is read: pictures start from the
-    # standard's default extent.
+    # standard's default extent and modes.
     default_extent = None
     seen_version = seen_max_colour = False
+    ci_bytes = 1
+    direct = absolute = False
     for off, cls, eid, p in elements(data):
         key = (cls, eid)
         where = "offset %d: element (%d,%d)" % (off, cls, eid)
         if state in ("start", "done"):
             if key != BEGIN_METAFILE:
                 raise Fault("%s where BEGIN METAFILE must come" % where)
-            if len(p) > 0 and p[0] + 1 > len(p):
-                raise Fault("%s: metafile name longer than its parameters" % where)
+            name_string(p, where, "BEGIN METAFILE")
             state = "mf_desc"
             seen_version = seen_max_colour = False
+            ci_bytes = 1
             default_extent = None
             summary["metafiles"] += 1
             continue
@@ -128,24 +149,28 @@ def check(data):
                     n = ints(p, 0, 1)[0]
                     if len(p) != 2 + 4 * n:
                         raise Fault("%s: element list of %d entries in %d bytes" % (where, n, len(p)))
+                elif key == COLOUR_INDEX_PRECISION:
+                    bits = ints(p, 0, 1)[0]
+                    if len(p) != 2 or bits not in (8, 16, 24, 32):
+                        raise Fault("%s: colour index precision %d" % (where, bits))
+                    ci_bytes = bits // 8
                 elif key == MAXIMUM_COLOUR_INDEX:
-                    if len(p) != 1:
-                        raise Fault("%s: colour index of %d bytes, 1 expected" % (where, len(p)))
+                    if len(p) != ci_bytes:
+                        raise Fault("%s: colour index of %d bytes, %d expected" % (where, len(p), ci_bytes))
+                    summary["max_colour_index"] = int.from_bytes(p, "big")
                     seen_max_colour = True
                 continue
             if key == VDC_EXTENT:
-                if len(p) != 8:
-                    raise Fault("%s: VDC extent of %d bytes, 8 expected" % (where, len(p)))
-                default_extent = ints(p, 0, 4)
-                summary["warnings"].append("%s: VDC EXTENT in the metafile descriptor" % where)
-                continue
+                raise Fault("%s: VDC EXTENT in the metafile descriptor (a picture descriptor element)" % where)
             if key == BEGIN_PICTURE:
+                name_string(p, where, "BEGIN PICTURE")
                 if not seen_version:
                     raise Fault("%s: metafile descriptor without METAFILE VERSION" % where)
                 if not seen_max_colour:
                     raise Fault("%s: metafile descriptor without MAXIMUM COLOUR INDEX" % where)
                 state = "pic_desc"
                 extent = default_extent
+                direct = absolute = False
                 summary["pictures"] += 1
                 continue
             if key == END_METAFILE:
@@ -158,6 +183,17 @@ def check(data):
                     if len(p) != 8:
                         raise Fault("%s: VDC extent of %d bytes, 8 expected" % (where, len(p)))
                     extent = ints(p, 0, 4)
+                elif key in (COLOUR_SELECTION_MODE, LINE_WIDTH_SPECIFICATION_MODE):
+                    mode = ints(p, 0, 1)[0]
+                    if len(p) != 2 or not 0 <= mode <= (1 if key == COLOUR_SELECTION_MODE else 3):
+                        raise Fault("%s: mode %d" % (where, mode))
+                    if key == COLOUR_SELECTION_MODE:
+                        direct = mode == 1
+                    else:
+                        absolute = mode == 0
+                elif key == BACKGROUND_COLOUR:
+                    if len(p) != 3:
+                        raise Fault("%s: background colour of %d bytes, 3 expected" % (where, len(p)))
                 continue
             if key == BEGIN_PICTURE_BODY:
                 if extent is None:
@@ -188,11 +224,21 @@ def check(data):
                     raise Fault("%s: clip rectangle of %d bytes" % (where, len(p)))
                 ints(p, 0, 4)
                 summary["clips"] += 1
+            elif key == LINE_COLOUR:
+                want = 3 if direct else ci_bytes
+                if len(p) != want:
+                    raise Fault("%s: line colour of %d bytes, %d expected" % (where, len(p), want))
+            elif key == LINE_WIDTH:
+                want = 2 if absolute else 4
+                if len(p) != want:
+                    raise Fault("%s: line width of %d bytes, %d expected" % (where, len(p), want))
             continue
         if state == "after_pic":
             if key == BEGIN_PICTURE:
+                name_string(p, where, "BEGIN PICTURE")
                 state = "pic_desc"
                 extent = default_extent
+                direct = absolute = False
                 summary["pictures"] += 1
                 continue
             if key == END_METAFILE:

@@ -282,7 +282,7 @@ TEST_F(GksMeta, OpeningChoosesFormFileAndGeometry) {
         EXPECT_EQ(y, c.y) << c.conn << " " << c.geometry;
         std::string text = slurp(c.file);
         EXPECT_EQ(text.rfind("ZORMETA\n", 0) == 0, !c.cgm) << c.conn;
-        EXPECT_EQ(text.rfind(std::string("\x00\x20\x10\x22", 4), 0) == 0, c.cgm) << c.conn;
+        EXPECT_EQ(text.rfind(std::string("\x00\x21\x00\x00\x10\x22", 6), 0) == 0, c.cgm) << c.conn;
     }
     ASSERT_EQ(chdir(cwd), 0);
 }
@@ -337,12 +337,17 @@ std::string bytes(std::initializer_list<int> b) {
 
 int word_at(const std::string& s, size_t at) { return (int16_t)(((unsigned char)s[at] << 8) | (unsigned char)s[at + 1]); }
 
-const std::string CGM_HEADER = bytes({0x00, 0x20, 0x10, 0x22, 0x00, 0x01, 0x10, 0x4B, 0x0A}) + "ZORCGM-1.0" +
-                               bytes({0x00, 0x11, 0x66, 0x00, 0x01, 0xFF, 0xFF, 0x00, 0x01, 0x11, 0x21, 0xFF,
-                                      0x00,
-                                      // VDC extent: the drawing area, (0,0) to (1000,800)
-                                      0x20, 0xC8, 0x00, 0x00, 0x00, 0x00, 0x03, 0xE8, 0x03, 0x20,
-                                      0x00, 0x60, 0x00, 0x80});
+// The metafile descriptor (names given as empty strings; the colour
+// index precision stated for the maximum colour index 255), then the
+// picture: its descriptor with the VDC extent of the drawing area, (0,0)
+// to (1000,800), direct colours, absolute line widths and a white
+// background; the body begins with black lines one unit wide.
+const std::string CGM_HEADER =
+    bytes({0x00, 0x21, 0x00, 0x00, 0x10, 0x22, 0x00, 0x01, 0x10, 0x4B, 0x0A}) + "ZORCGM-1.0" +
+    bytes({0x00, 0x11, 0x66, 0x00, 0x01, 0xFF, 0xFF, 0x00, 0x01, 0x11, 0x02, 0x00, 0x10, 0x11, 0x22, 0x00, 0xFF,
+           0x00, 0x61, 0x00, 0x00, 0x20, 0x42, 0x00, 0x01, 0x20, 0x62, 0x00, 0x00,
+           0x20, 0xC8, 0x00, 0x00, 0x00, 0x00, 0x03, 0xE8, 0x03, 0x20,
+           0x20, 0xE3, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x80, 0x50, 0x83, 0x00, 0x00, 0x00, 0x00, 0x50, 0x62, 0x00, 0x01});
 const std::string CGM_END = bytes({0x00, 0xA0, 0x00, 0x40});
 
 // The elements of a CGM body: polylines as their points, clip rectangles
@@ -433,9 +438,12 @@ TEST_F(GksMeta, CgmLongAndFarLinesTextAndAppending) {
     EXPECT_EQ(added.substr(added.size() - CGM_END.size()), CGM_END);
 }
 
-// Lines are cut where they cross the VDC extent, (0,0) to (1000,800):
-// the parts inside are written, each run of segments inside as one
-// polyline; fill areas and markers write nothing to a CGM.
+// Lines are cut where they leave the clip rectangle, the viewport of the
+// drawing area (about (0,0) to (998,799) in plot units, inside the VDC extent
+// (0,0) to (1000,800)): viewers that ignore the clip rectangle show the
+// lines as the other devices draw them. The parts inside are written,
+// each run of segments inside as one polyline; fill areas and markers
+// write nothing to a CGM.
 TEST_F(GksMeta, CgmClipsLinesToTheExtent) {
     using P = std::pair<int, int>;
     using Lines = std::vector<std::vector<P>>;
@@ -445,11 +453,11 @@ TEST_F(GksMeta, CgmClipsLinesToTheExtent) {
         Lines want;
     } cases[] = {
         {"inside", {{10, 10}, {50, 40}}, {{{100, 100}, {500, 400}}}},
-        {"leaves right", {{50, 40}, {150, 40}}, {{{500, 400}, {1000, 400}}}},
+        {"leaves right", {{50, 40}, {150, 40}}, {{{500, 400}, {998, 400}}}},
         {"enters from below, stays in", {{50, -40}, {50, 40}, {60, 40}}, {{{500, 0}, {500, 400}, {600, 400}}}},
-        {"out and back in", {{10, 10}, {10, 100}, {20, 10}}, {{{100, 100}, {100, 800}}, {{122, 800}, {200, 100}}}},
-        {"crosses through", {{-100, 40}, {200, 40}}, {{{0, 400}, {1000, 400}}}},
-        {"corner to corner outside", {{-10, -8}, {110, 88}}, {{{0, 0}, {1000, 800}}}},
+        {"out and back in", {{10, 10}, {10, 100}, {20, 10}}, {{{100, 100}, {100, 798}}, {{122, 798}, {200, 100}}}},
+        {"crosses through", {{-100, 40}, {200, 40}}, {{{0, 400}, {998, 400}}}},
+        {"corner to corner outside", {{-10, -8}, {110, 88}}, {{{0, 0}, {998, 798}}}},
         {"wholly outside", {{-50, -10}, {150, -10}, {150, 90}}, {}},
     };
     for (const Case& c : cases) {
@@ -463,14 +471,21 @@ TEST_F(GksMeta, CgmClipsLinesToTheExtent) {
         });
         Lines got = cgm_polylines(cgm, CGM_HEADER.size(), cgm.size() - CGM_END.size());
         ASSERT_EQ(got.size(), c.want.size()) << c.what;
+        // The clip rectangle in force: the last one before the body's end.
+        size_t clip = cgm.rfind(bytes({0x30, 0xA8}));
+        ASSERT_NE(clip, std::string::npos);
+        const int cx0 = word_at(cgm, clip + 2), cy0 = word_at(cgm, clip + 4);
+        const int cx1 = word_at(cgm, clip + 6), cy1 = word_at(cgm, clip + 8);
+        EXPECT_LE(cx1, 1000);
+        EXPECT_LE(cy1, 800);
         for (size_t i = 0; i < got.size(); i++) {
             ASSERT_EQ(got[i].size(), c.want[i].size()) << c.what;
             for (size_t k = 0; k < got[i].size(); k++) {
                 EXPECT_NEAR(got[i][k].first, c.want[i][k].first, 1) << c.what << " line " << i << " point " << k;
                 EXPECT_NEAR(got[i][k].second, c.want[i][k].second, 1) << c.what << " line " << i << " point " << k;
-                EXPECT_TRUE(got[i][k].first >= 0 && got[i][k].first <= 1000 && got[i][k].second >= 0 &&
-                            got[i][k].second <= 800)
-                    << c.what;
+                EXPECT_TRUE(got[i][k].first >= cx0 && got[i][k].first <= cx1 && got[i][k].second >= cy0 &&
+                            got[i][k].second <= cy1)
+                    << c.what << " " << got[i][k].first << "," << got[i][k].second;
             }
         }
     }
@@ -501,6 +516,11 @@ TEST_F(GksMeta, CgmCheckerPassesTheTestPicture) {
     EXPECT_NE(out.find("valid: 2 metafiles 2 pictures"), std::string::npos) << out;
 
     std::string cgm = slurp(path("pic.cgm"));
+    const size_t extent = cgm.find(bytes({0x20, 0xC8})), first_picture = cgm.find(bytes({0x00, 0x61, 0x00, 0x00}));
+    const size_t max_colour = cgm.find(bytes({0x11, 0x22, 0x00, 0xFF}));
+    ASSERT_NE(extent, std::string::npos);
+    ASSERT_LT(first_picture, extent);
+    ASSERT_NE(max_colour, std::string::npos);
     struct Bad {
         const char* what;
         std::string data;
@@ -508,7 +528,15 @@ TEST_F(GksMeta, CgmCheckerPassesTheTestPicture) {
         {"cut short", cgm.substr(0, cgm.size() - 7)},
         {"no end", cgm.substr(0, cgm.size() - 2)},
         // The extent of a tenth of the area: the points fall outside.
-        {"small extent", cgm.substr(0, 38) + bytes({0x00, 0x64, 0x00, 0x50}) + cgm.substr(42)},
+        {"small extent", cgm.substr(0, extent + 6) + bytes({0x00, 0x64, 0x00, 0x50}) + cgm.substr(extent + 10)},
+        // The extent in the metafile descriptor, where the standard has no
+        // place for it.
+        {"extent before the picture", cgm.substr(0, first_picture) + cgm.substr(extent, 10) +
+                                          cgm.substr(first_picture, extent - first_picture) + cgm.substr(extent + 10)},
+        // A metafile without its name string.
+        {"unnamed", bytes({0x00, 0x20}) + cgm.substr(4)},
+        // The maximum colour index in one byte while two are stated.
+        {"short colour index", cgm.substr(0, max_colour) + bytes({0x11, 0x21, 0xFF, 0x00}) + cgm.substr(max_colour + 4)},
     };
     for (const Bad& b : bad) {
         write_file(path("bad.cgm"), b.data);

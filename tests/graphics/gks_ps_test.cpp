@@ -637,6 +637,50 @@ TEST_F(GksPs, PipedAndAppendedPicturesRender) {
     render(path("app.eps"), "png16m", path("app.png"));
 }
 
+// A clear of the workstation begins a new page with the next drawing:
+// neither a clear before anything is drawn nor one at the end leaves a
+// blank page, and Ghostscript counts the pages. An EPS file holds one
+// picture: the next goes to a file numbered after the first one's name.
+TEST_F(GksPs, ClearBeginsANewPageBeforeTheNextDrawing) {
+    auto draw = [] { rect(0.2f, 0.2f, 0.4f, 0.4f, true); };
+    auto clear = [] { gclear_ws(1, GALWAYS); };
+    auto pages = [this](const std::string& file) {
+        std::string out;
+        run_command("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox " + file + " 2>&1", &out);
+        int n = 0;
+        for (size_t at = out.find("%%BoundingBox:"); at != std::string::npos; at = out.find("%%BoundingBox:", at + 1)) n++;
+        return n;
+    };
+    const struct {
+        const char* steps;  // d draw, c clear
+        int pages;
+    } cases[] = {{"cd", 1}, {"dc", 1}, {"dcdccd", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.steps);
+        std::string text = picture("pages.ps", "", [&] {
+            for (const char* k = c.steps; *k != '\0'; k++) (*k == 'd' ? draw : clear)();
+        });
+        int showpages = 0;
+        for (size_t at = text.find("\nshowpage\n"); at != std::string::npos; at = text.find("\nshowpage\n", at + 1))
+            showpages++;
+        EXPECT_EQ(showpages, c.pages);
+        EXPECT_EQ(pages(path("pages.ps")), c.pages);
+    }
+    picture("frames.eps", "eps", [&] {
+        draw();
+        clear();
+        draw();
+        clear();
+    });
+    for (const char* f : {"frames.eps", "frames_01.eps"}) {
+        SCOPED_TRACE(f);
+        std::string text = slurp(path(f));
+        EXPECT_EQ(text.rfind("%!PS-Adobe-3.0 EPSF-3.0", 0), 0u);
+        EXPECT_EQ(pages(path(f)), 1);
+    }
+    EXPECT_FALSE(zor_test::exists(path("frames_02.eps")));
+}
+
 TEST_F(GksPs, ScaleThatIsNoPositiveNumberIsIgnored) {
     struct Case {
         const char* options;

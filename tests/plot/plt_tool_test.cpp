@@ -674,6 +674,29 @@ TEST_F(PltCall, ValueLines) {
               std::string::npos)
         << out;
     CTY_clear();
+
+    // With values plotted, the query names the nearest station that holds
+    // them, not a nearer one of the table that the plot left empty.
+    f = std::fopen((dir + "/two.cty").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("ONE CO US KONE 1 40.2 -100.1 300 72000 0\nTWO CO US KTWO 1 40.02 -99.99 300 72001 0\n", f);
+    std::fclose(f);
+    start("t::value");
+    RES_put("file_path", dir.c_str());
+    CTY_data_size(40);
+    ASSERT_EQ(CTY_store("two.cty", 3, &grid_dom, 9), 1);
+    MAP_domain(&grid_dom);
+    char* text = static_cast<char*>(CTY_get_data("KONE"));
+    ASSERT_NE(text, nullptr);
+    std::strcpy(text, "t=21 ");
+    MAP_grid_tran(1, 1, &sx, &sy);
+    MESS_set(0, 0xFFF);
+    CaptureStdout();
+    PLT_print_values("v-Alt", sx, sy);
+    out = GetCapturedStdout();
+    EXPECT_NE(out.find("\nId: KONE Lat:  40.20 Lon: -100.10 = t=21 \n"), std::string::npos) << out;
+    CTY_clear_data(0);
+    CTY_clear();
     std::string rm;
     zor_test::run_command("rm -rf " + dir, &rm);
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -239,14 +240,21 @@ zor_test::MetaFile read_metafile(const std::string& path) {
     return zor_test::read_meta(text);
 }
 
-// Runs zormos in dir with a clean environment and no standard input.
-RunResult zormos(const std::string& dir, const std::vector<std::string>& args, const std::string& display = "") {
+// Runs zormos in dir with a clean environment and no standard input, or
+// the answers of `input`.
+RunResult zormos(const std::string& dir, const std::vector<std::string>& args, const std::string& display = "",
+                 const std::string& input = "") {
     std::string cmd = "cd " + quote(dir) + " && env -i PATH=/usr/bin:/bin HOME=" + quote(dir) +
                       " ASAN_OPTIONS=detect_leaks=0";
     if (!display.empty()) cmd += " DISPLAY=" + display;
     cmd += " " + quote(zor_test::binary_dir() + "/zormos");
     for (const auto& a : args) cmd += " " + quote(a);
-    cmd += " </dev/null >out.txt 2>err.txt";
+    if (!input.empty()) {
+        std::ofstream(dir + "/in.txt") << input;
+        cmd += " <in.txt >out.txt 2>err.txt";
+    } else {
+        cmd += " </dev/null >out.txt 2>err.txt";
+    }
     RunResult r;
     std::string ignored;
     r.status = zor_test::run_command(cmd, &ignored);
@@ -741,6 +749,211 @@ TEST_F(Program, WindowEvents) {
         if (e.path().extension() == ".grd") grid = true;
     EXPECT_TRUE(grid) << out << err;
     EXPECT_NE(out.find("temp"), std::string::npos) << out;
+}
+
+// Several forecast times on a paper device: each frame its own page,
+// file or picture, read by the outside tools; one time gives one page.
+TEST_F(Program, OnePagePerForecastTime) {
+    const std::string three = "h12,h24,h36";
+    auto run = [&](const std::string& times, const std::string& device) {
+        std::vector<std::string> a = {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", times, "-in", "5",
+                                      "-va", spec, "-de", device, kSample};
+        RunResult r = zormos(dir, a);
+        EXPECT_EQ(r.status, 0) << device << r.out << r.err;
+    };
+    auto count = [](const std::string& text, const std::string& what) {
+        int n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) n++;
+        return n;
+    };
+    std::string out;
+    // PostScript: Ghostscript's bounding-box device reports each page.
+    for (const auto& [times, pages] : {std::pair{three, 3}, std::pair{std::string("h24"), 1}}) {
+        SCOPED_TRACE(times);
+        run(times, "p," + dir + "/m.ps,color");
+        zor_test::run_command("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox " + dir + "/m.ps 2>&1", &out);
+        EXPECT_EQ(count(out, "%%BoundingBox:"), pages) << out;
+    }
+    // EPS holds one picture: the second and third go to numbered files.
+    run(three, "p," + dir + "/m.eps,eps");
+    for (const char* f : {"m.eps", "m_01.eps", "m_02.eps"}) {
+        SCOPED_TRACE(f);
+        std::string eps = zor_test::slurp(dir + "/" + f);
+        EXPECT_EQ(eps.rfind("%!PS-Adobe-3.0 EPSF-3.0", 0), 0u);
+        EXPECT_EQ(count(eps, "showpage"), 1);
+        zor_test::run_command("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox " + dir + "/" + f + " 2>&1", &out);
+        EXPECT_EQ(count(out, "%%BoundingBox:"), 1) << out;
+    }
+    EXPECT_FALSE(zor_test::exists(dir + "/m_03.eps"));
+    // HP-GL: a PG ends each page; hp2xx writes one picture per page.
+    run(three, "h," + dir + "/m.hpgl,nopcl");
+    EXPECT_EQ(count(zor_test::slurp(dir + "/m.hpgl"), "PG;"), 3);
+    if (zor_test::exists("/usr/bin/hp2xx")) {
+        zor_test::run_command("cd " + dir + " && /usr/bin/hp2xx -q -m png -f h.png m.hpgl 2>&1", &out);
+        for (const char* f : {"h.png", "h.1.png", "h.2.png"}) EXPECT_TRUE(zor_test::exists(dir + "/" + f)) << f;
+        EXPECT_FALSE(zor_test::exists(dir + "/h.3.png"));
+    }
+    // The text metafile: a header block begins each picture.
+    run(three, "m," + dir + "/m.meta");
+    EXPECT_EQ(count(zor_test::slurp(dir + "/m.meta"), "ZORMETA\n#Title"), 3);
+    // CGM: one picture per frame in one metafile, checked by the standard.
+    run(three, "m," + dir + "/m.cgm,cgm");
+    EXPECT_EQ(zor_test::run_command("/usr/bin/python3 " ZOR_SOURCE_DIR "/tests/graphics/cgm_check.py " + dir + "/m.cgm", &out),
+              0)
+        << out;
+    EXPECT_NE(out.find("valid: 1 metafiles 3 pictures"), std::string::npos) << out;
+}
+
+// Relative luminance of an sRGB colour and the contrast ratio of two.
+double luminance(const std::array<double, 3>& c) {
+    double l[3];
+    for (int k = 0; k < 3; k++) l[k] = c[k] <= 0.04045 ? c[k] / 12.92 : std::pow((c[k] + 0.055) / 1.055, 2.4);
+    return 0.2126 * l[0] + 0.7152 * l[1] + 0.0722 * l[2];
+}
+double contrast(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+    double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The values, highs and lows of the main job stand out from the band
+// filled under them: from the metafile's own records (colours, viewports
+// and windows of the transformations, fills, texts), every number and
+// mark over a band is drawn in a colour of a contrast ratio of at least 2
+// to that band's colour at its point. Both samples, the 548 stations of
+// the second one crowding the bands.
+TEST_F(Program, StationValuesStandOutFromTheBands) {
+    int marks = 0;
+    for (const std::string& sample : {kSample, std::string(ZOR_SOURCE_DIR "/data/sample/26120900.mos")}) {
+        SCOPED_TRACE(sample);
+        std::vector<std::string> a = {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5",
+                                      "-va", spec, "-de", "m," + dir + "/v.meta", sample};
+        RunResult r = zormos(dir, a);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        zor_test::MetaFile m = read_metafile(dir + "/v.meta");
+        ASSERT_EQ(m.error, "");
+        std::map<int, std::array<double, 3>> rgb;
+        std::map<int, std::array<double, 4>> vp, win;
+        struct Fill {
+            std::vector<std::pair<double, double>> ndc;
+            int colour;
+        };
+        std::vector<Fill> fills;
+        int tran = 0, fill_colour = -1, text_colour = -1, fill_style = 1, checked = 0;
+        auto ndc = [&](std::pair<double, double> p) {
+            const auto& v = vp[tran];
+            const auto& w = win[tran];
+            return std::pair{v[0] + (p.first - w[0]) / (w[2] - w[0]) * (v[2] - v[0]),
+                             v[1] + (p.second - w[1]) / (w[3] - w[1]) * (v[3] - v[1])};
+        };
+        auto inside = [](const std::vector<std::pair<double, double>>& poly, std::pair<double, double> p) {
+            bool in = false;
+            for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+                const auto& a = poly[i];
+                const auto& b = poly[j];
+                if ((a.second > p.second) != (b.second > p.second) &&
+                    p.first < (b.first - a.first) * (p.second - a.second) / (b.second - a.second) + a.first)
+                    in = !in;
+            }
+            return in;
+        };
+        for (const auto& rec : m.records) {
+            const auto& n = rec.numbers;
+            if (rec.key == "CLR" && n.size() >= 5) rgb[static_cast<int>(n[1])] = {n[2], n[3], n[4]};
+            if ((rec.key == "VP" || rec.key == "WIN") && n.size() >= 5)
+                (rec.key == "VP" ? vp : win)[static_cast<int>(n[0])] = {n[1], n[2], n[3], n[4]};
+            if (rec.key == "TR") tran = static_cast<int>(n.at(0));
+            if (rec.key == "FA_CLR") fill_colour = static_cast<int>(n.at(0));
+            if (rec.key == "FA_INT") fill_style = static_cast<int>(n.at(0));
+            if (rec.key == "TE_CLR") text_colour = static_cast<int>(n.at(0));
+            if (rec.key == "FA" && fill_style == 1 && tran == 3) {
+                Fill f{{}, fill_colour};
+                for (const auto& p : rec.points) f.ndc.push_back(ndc(p));
+                fills.push_back(f);
+            }
+            if (rec.key != "TE" || rec.text.empty()) continue;
+            const bool mark = rec.text == "H" || rec.text == "L";
+            if (!mark && rec.text.find_first_not_of("-.0123456789") != std::string::npos) continue;
+            const auto p = ndc(rec.points.at(0));
+            const Fill* under = nullptr;
+            for (const Fill& f : fills)
+                if (inside(f.ndc, p)) under = &f;
+            if (under == nullptr) continue;
+            ASSERT_TRUE(rgb.count(text_colour) && rgb.count(under->colour)) << text_colour << " " << under->colour;
+            EXPECT_GE(contrast(rgb[text_colour], rgb[under->colour]), 2.0)
+                << "'" << rec.text << "' in colour " << text_colour << " over band colour " << under->colour;
+            checked++;
+            marks += mark;
+        }
+        EXPECT_GE(checked, 20);
+    }
+    // The highs and lows of the analysis (the second sample has some).
+    EXPECT_GE(marks, 1);
+}
+
+// The station plot of the variable menu places its items around the
+// station as the main job does: the temperature above and to the left,
+// the dew point below and to the left.
+TEST_F(Program, StationPlotPlacesItsItems) {
+    RunResult r = zormos(dir, {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h24", "-de", "m," + dir + "/s.meta", kSample},
+                         "", "19\n0\n");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("19: Station plot"), std::string::npos) << r.out;
+    zor_test::MetaFile m = read_metafile(dir + "/s.meta");
+    ASSERT_EQ(m.error, "");
+    std::vector<zor_test::MetaRecord> te = m.all("TE");
+    ZOR_reset_all();
+    RES_put("file_path", kEtc.c_str());
+    Domain d;
+    DOM_get_region(&d, 4);
+    MAP_setup(&d);
+    const float V = MAP_get_vert();
+    const auto temps = bulletin_row("TMP", 24), dews = bulletin_row("DPT", 24);
+    ASSERT_EQ(temps.size(), 12u);
+    for (const auto& [row, dy] : {std::pair{&temps, 0.02f}, std::pair{&dews, -0.02f}}) {
+        for (const auto& [id, value] : *row) {
+            SCOPED_TRACE(id + " " + value);
+            CTY_data c;
+            ASSERT_EQ(CTY_get("mos.cty", id.c_str(), &c), 1);
+            float x, y;
+            MAP_tran(c.lat, c.lon, &x, &y);
+            int at = 0;
+            for (const auto& t : te)
+                if (t.text == value && std::fabs(t.points[0].first - (x - 0.012f * V)) < 0.01 * V &&
+                    std::fabs(t.points[0].second - (y + dy * V)) < 0.01 * V)
+                    at++;
+            EXPECT_EQ(at, 1);
+        }
+    }
+}
+
+// On the window's black background the map shows outside the analysed
+// area too: white map lines beside black background in the frame's dump,
+// where the bands do not reach.
+TEST_F(Program, WindowShowsTheMapOutsideTheBands) {
+    zor_test::Xvfb x;
+    if (!x.start("1280x1024x24")) GTEST_SKIP() << "no Xvfb";
+    std::vector<std::string> a = {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-va", spec,
+                                  "-de", "x", "-ge", "1000x800", "-ip", dir, "-pp", "png=w.png", kSample};
+    RunResult r = zormos(dir, a, x.name());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    zor_test::Picture pic;
+    ASSERT_TRUE(zor_test::read_ppm("/usr/bin/convert " + dir + "/w.png ppm:-", &pic));
+    ASSERT_EQ(pic.w, 1000);
+    // Inside the map frame, below the labels: light pixels with a black
+    // neighbour (the twelve stations' bands cover only the middle).
+    int map_pixels = 0;
+    auto black = [&](int xx, int yy) {
+        const unsigned char* p = pic.at(xx, yy);
+        return p[0] == 0 && p[1] == 0 && p[2] == 0;
+    };
+    for (int yy = 120; yy < 680; yy++)
+        for (int xx = 20; xx < 980; xx++) {
+            const unsigned char* p = pic.at(xx, yy);
+            if (p[0] > 200 && p[1] > 200 && p[2] > 200 && (black(xx - 1, yy) || black(xx + 1, yy)) &&
+                (black(xx, yy - 1) || black(xx, yy + 1)))
+                map_pixels++;
+        }
+    EXPECT_GT(map_pixels, 2000);
 }
 
 // Failures a user meets, each with its message and status: batch mode

@@ -1,0 +1,180 @@
+// What the colour-filled areas of the picture being drawn cover, and the
+// colour that makes a value or mark drawn over them stand out.
+//
+// Every solid fill that a driver hands over (the bands of an analysis) is laid into a raster over the unit square of
+// normalised device coordinates (one cell a little smaller than a pixel
+// of a 1000-pixel window), each cell holding the colour filled there last.
+// A value drawn later asks which colours lie under the box it covers; its
+// own colour is kept when it stands out from all of them, else it is
+// drawn in black or white, whichever stands out more.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "plot/plt_tool.h"
+#include "plot/plt_tool_internal.h"
+#include "foundation/reset_internal.h"
+#include "graphics/gks_colr.h"
+#include "graphics/gks_tran.h"
+#include "plot/colors.h"
+
+namespace {
+
+constexpr int kCells = 1024;
+// The contrast ratio a colour needs against what lies under it: the
+// smallest one asked of large text and of graphical objects by the usual
+// accessibility rules (1 is no contrast, 21 black on white).
+constexpr double kMinContrast = 3.0;
+
+// Colour index + 1 of each cell; 0 where nothing is filled. Empty while
+// no fill is recorded in the picture.
+std::vector<std::uint16_t> cells;
+
+int cell_of(double ndc) { return static_cast<int>(std::floor(ndc * kCells)); }
+
+// The cells of the current transformation's viewport: fills and the
+// things drawn over them are cut at it.
+void viewport_cells(int* c0, int* c1, int* r0, int* r1) {
+    *c0 = *r0 = 0;
+    *c1 = *r1 = kCells - 1;
+    int tran = 0;
+    ginq_cur_norm_tran_num(nullptr, &tran);
+    Gtran t;
+    if (ginq_norm_tran(tran, nullptr, &t) != 0) return;
+    *c0 = std::max(*c0, cell_of(t.vp.x_min));
+    *c1 = std::min(*c1, cell_of(t.vp.x_max));
+    *r0 = std::max(*r0, cell_of(t.vp.y_min));
+    *r1 = std::min(*r1, cell_of(t.vp.y_max));
+}
+
+// Relative luminance of colour index `ind` (sRGB components).
+double luminance(int ind) {
+    float c[3] = {0, 0, 0};
+    gget_color_rgb(ind, &c[0], &c[1], &c[2]);
+    double l[3];
+    for (int k = 0; k < 3; k++) {
+        double v = std::clamp(static_cast<double>(c[k]), 0.0, 1.0);
+        l[k] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    }
+    return 0.2126 * l[0] + 0.7152 * l[1] + 0.0722 * l[2];
+}
+
+double contrast(double la, double lb) { return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05); }
+
+// The smallest contrast of colour index `ind` against the colours under.
+double least_contrast(int ind, const std::vector<int>& under) {
+    double least = 21;
+    double l = luminance(ind);
+    for (int u : under) least = std::min(least, contrast(l, luminance(u)));
+    return least;
+}
+
+}  // namespace
+
+void PLT_reset_cover() { cells.clear(); }
+ZOR_RESET_REGISTER(514, PLT_reset_cover)
+
+int PLT_cover_clear() {
+    cells.clear();
+    return 0;
+}
+
+int PLT_cover_fill(int num_pt, const Gpt* pts, int color) {
+    if (num_pt < 3 || pts == nullptr || color < 0 || color > 65534) return 0;
+    std::vector<double> x(num_pt), y(num_pt);
+    double ymin = INFINITY, ymax = -INFINITY;
+    for (int i = 0; i < num_pt; i++) {
+        x[i] = xW_NDC(pts[i].x);
+        y[i] = yW_NDC(pts[i].y);
+        if (!std::isfinite(x[i]) || !std::isfinite(y[i])) return 0;
+        ymin = std::min(ymin, y[i]);
+        ymax = std::max(ymax, y[i]);
+    }
+    int c0, c1, r0, r1;
+    viewport_cells(&c0, &c1, &r0, &r1);
+    r0 = std::max(r0, cell_of(ymin));
+    r1 = std::min(r1, cell_of(ymax));
+    if (r0 > r1) return 0;
+    if (cells.empty()) cells.assign(static_cast<size_t>(kCells) * kCells, 0);
+    // Rows by their centres; a cell belongs to the polygon when its centre
+    // lies inside (even-odd rule), so that neighbouring polygons share no
+    // cell and leave none between them.
+    std::vector<double> cross;
+    for (int r = r0; r <= r1; r++) {
+        const double yc = (r + 0.5) / kCells;
+        cross.clear();
+        for (int i = 0; i < num_pt; i++) {
+            int j = (i + 1) % num_pt;
+            if ((y[i] <= yc && yc < y[j]) || (y[j] <= yc && yc < y[i]))
+                cross.push_back(x[i] + (yc - y[i]) * (x[j] - x[i]) / (y[j] - y[i]));
+        }
+        std::sort(cross.begin(), cross.end());
+        for (size_t k = 0; k + 1 < cross.size(); k += 2) {
+            int a = std::max(c0, static_cast<int>(std::ceil(cross[k] * kCells - 0.5)));
+            int b = std::min(c1, static_cast<int>(std::ceil(cross[k + 1] * kCells - 0.5)) - 1);
+            for (int c = a; c <= b; c++) cells[static_cast<size_t>(r) * kCells + c] = static_cast<std::uint16_t>(color + 1);
+        }
+    }
+    return 0;
+}
+
+int PLT_cover_colors(const Glim* box, int* colors, int max) {
+    if (cells.empty() || box == nullptr) return 0;
+    double x0 = xW_NDC(box->x_min), x1 = xW_NDC(box->x_max);
+    double y0 = yW_NDC(box->y_min), y1 = yW_NDC(box->y_max);
+    if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1)) return 0;
+    if (x0 > x1) std::swap(x0, x1);
+    if (y0 > y1) std::swap(y0, y1);
+    int c0, c1, r0, r1;
+    viewport_cells(&c0, &c1, &r0, &r1);
+    // The cells whose centres lie in the box; a box smaller than a cell
+    // takes the cell of its centre.
+    int a = static_cast<int>(std::ceil(x0 * kCells - 0.5)), b = static_cast<int>(std::ceil(x1 * kCells - 0.5)) - 1;
+    int lo = static_cast<int>(std::ceil(y0 * kCells - 0.5)), hi = static_cast<int>(std::ceil(y1 * kCells - 0.5)) - 1;
+    if (a > b) a = b = cell_of((x0 + x1) / 2);
+    if (lo > hi) lo = hi = cell_of((y0 + y1) / 2);
+    a = std::max(a, c0);
+    b = std::min(b, c1);
+    lo = std::max(lo, r0);
+    hi = std::min(hi, r1);
+    int n = 0;
+    auto add = [&](int color) {
+        for (int k = 0; k < n; k++)
+            if (colors[k] == color) return;
+        if (n < max) colors[n++] = color;
+    };
+    for (int r = lo; r <= hi; r++)
+        for (int c = a; c <= b; c++) add(static_cast<int>(cells[static_cast<size_t>(r) * kCells + c]) - 1);
+    return n;
+}
+
+int PLT_background_dark() {
+    // Darker than the gray that contrasts equally with black and white.
+    return contrast(luminance(-1), 1.0) > contrast(luminance(-1), 0.0) ? 1 : 0;
+}
+
+int PLT_stand_out(int color, const Glim* box) {
+    if (color < 0 || cells.empty()) return color;
+    int under[64];
+    int n = PLT_cover_colors(box, under, 64);
+    if (n == 0) return color;
+    // Cells that no fill covers show the background.
+    std::vector<int> colors(under, under + n);
+    for (int& c : colors)
+        if (c < 0) c = -1;
+    double own = least_contrast(color, colors);
+    if (own >= kMinContrast) return color;
+    int best = color;
+    double best_contrast = own;
+    for (const char* name : {"black", "white"}) {
+        int ind = CLR_get_ind(name);
+        if (ind < 0) continue;
+        double c = least_contrast(ind, colors);
+        if (c > best_contrast) {
+            best = ind;
+            best_contrast = c;
+        }
+    }
+    return best;
+}

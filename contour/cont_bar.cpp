@@ -211,7 +211,7 @@ int CONT_draw_bar(int orient, const char* label) {
             if (k < CONT_MAX_BANDS && st.cont_label[k][0] != '\0')
                 zor_strlcpy(text, st.cont_label[k], sizeof text);
             else
-                set_num(text, "2.2.0", level);
+                set_num(text, "2.2.0", level, sizeof text);
             bar_text(Gpt{xl, ybot}, text, k);
         }
     }
@@ -220,7 +220,7 @@ int CONT_draw_bar(int orient, const char* label) {
         if (st.num_cont <= CONT_MAX_BANDS && st.cont_label[st.num_cont][0] != '\0')
             zor_strlcpy(text, st.cont_label[st.num_cont], sizeof text);
         else
-            set_num(text, "2.2.0", static_cast<float>(st.conlo + static_cast<double>(st.num_cont) * iv));
+            set_num(text, "2.2.0", static_cast<float>(st.conlo + static_cast<double>(st.num_cont) * iv), sizeof text);
         bar_text(Gpt{x1, ybot}, text, st.num_cont);
     }
     if (!rec) {
@@ -274,7 +274,7 @@ std::string cont_levels_label() {
     for (int k = 0; k < n; k++) {
         if (text.size() > 74) break;
         char num[32];
-        set_num(num, "1.1.1", st.cont_value[k]);
+        set_num(num, "1.1.1", st.cont_value[k], sizeof num);
         if (k > 0) text += ",";
         text += num;
     }
@@ -353,15 +353,15 @@ int CONT_plot_setup(int plot, int ind, GRD_report* grid, Domain* domain, void (*
     PLT_label_up_left(grid->info);
     PLT_label_up_right(grid->datim);
     char lo[32], hi[32], text[100];
-    set_num(lo, "5.3.1", min);
-    set_num(hi, "5.3.1", max);
+    set_num(lo, "5.3.1", min, sizeof lo);
+    set_num(hi, "5.3.1", max, sizeof hi);
     std::snprintf(text, sizeof text, "LO: %s  HI: %s", lo, hi);
     PLT_label_low_right(text);
     if (cont_explicit()) {
         PLT_label_low_left(cont_levels_label().c_str());
     } else if (FLAG_get(11) != 17) {
         char iv[32];
-        set_num(iv, "5.1.1", st.intrvl);
+        set_num(iv, "5.1.1", st.intrvl, sizeof iv);
         std::snprintf(text, sizeof text, "INTERVAL: %s", iv);
         PLT_label_low_left(text);
     } else {

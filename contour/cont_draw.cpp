@@ -359,7 +359,7 @@ void draw_values(const GRD_report* grid, const Gattribs& lab) {
             if (st.num_form[0] != '\0')
                 std::snprintf(text, sizeof text, st.num_form, static_cast<double>(v));
             else
-                set_num(text, "1.1.0", v);
+                set_num(text, "1.1.0", v, sizeof text);
             if (recorder != nullptr)
                 recorder(17, 1, &p, 0);
             else
@@ -799,7 +799,7 @@ int CONT_draw_labels(GRD_report* grid) {
                 if (k < CONT_MAX_BANDS && st.cont_label[k][0] != '\0')
                     zor_strlcpy(text, st.cont_label[k], sizeof text);
                 else
-                    set_num(text, "1.2.0", lv);
+                    set_num(text, "1.2.0", lv, sizeof text);
                 if (recorder != nullptr) {
                     recorder(20, 1, &mid, k);
                 } else {
@@ -874,7 +874,7 @@ int CONT_draw_maxmin(GRD_report* grid) {
                 continue;
             }
             char text[32];
-            set_num(text, "3.3.0", v);
+            set_num(text, "3.3.0", v, sizeof text);
             Gpt q{p.x, p.y - 0.02f * s};
             if (use != nullptr && use->color >= 0) {
                 // The mark and its value, centred on the point and the one

@@ -111,7 +111,7 @@ std::string lower_left_text() {
         std::string text = "LEVELS: ";
         for (int k = 0; k < n; k++) {
             char num[32];
-            set_num(num, "5.1.1", levels[k]);
+            set_num(num, "5.1.1", levels[k], sizeof num);
             std::string piece = (k > 0 ? "," : "") + std::string(num);
             // Stop before a level that would not fit a corner label (a
             // longer text would not be shown at all).
@@ -123,7 +123,7 @@ std::string lower_left_text() {
     if (set(state.intrvl)) {
         CONT_set_intrvl(state.intrvl);
         char num[32];
-        set_num(num, "5.1.1", state.intrvl);
+        set_num(num, "5.1.1", state.intrvl, sizeof num);
         return std::string("INTERVAL: ") + num;
     }
     return "";
@@ -372,7 +372,7 @@ int VECT_plot_setup(int plot, int ind, GRD_report* ugrid, GRD_report* vgrid, Dom
     PLT_label_up_left(label);
     PLT_label_up_right(ugrid->datim);
     char num[32], text[100];
-    set_num(num, "5.3.1", fmx);
+    set_num(num, "5.3.1", fmx, sizeof num);
     std::snprintf(text, sizeof text, "MAX: %s", num);
     if (plot_type_flag() == 23 || VECT_get_vect() == 0) PLT_label_low_right(text);
     std::string low_left = lower_left_text();
@@ -405,7 +405,7 @@ int VECT_draw_vect() {
     const float y = view.y_min - 0.025f * ysize;
     WIND_vect(view.x_max - 0.01f * xsize - len, y, 270, 1, len, 1);
     char num[32];
-    set_num(num, "5.3.1", state.grid_max);
+    set_num(num, "5.3.1", state.grid_max, sizeof num);
     const char* units = state.ugrd_ptr != nullptr ? state.ugrd_ptr->units : "";
     Gpt at = {view.x_max - 0.02f * xsize - len, y};
     if (units[0] != '\0')

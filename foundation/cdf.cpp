@@ -16,13 +16,19 @@
 
 #include "foundation/cdf_load.h"
 
+#include <sys/stat.h>
+
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <type_traits>
 #include <vector>
+
+#include "foundation/mess.h"
 
 namespace {
 
@@ -257,6 +263,146 @@ int put_text_att(int id, const char* name, const char* text) {
 
 int to_nclong(long v) { return static_cast<int>(clamp_int(static_cast<double>(v), INT_MIN, INT_MAX)); }
 
+// ---- the header of a classic file, checked before the library sees it ----
+
+// The library allocates what a classic header promises (dimensions,
+// attributes and variables, name lengths, attribute values) before it has
+// read it, so a damaged count in a short file asks for gigabytes. The
+// header is walked here against the file's size first: every count must
+// fit in the bytes that follow it.
+class HeaderWalk {
+public:
+    HeaderWalk(FILE* f, unsigned long long size) : f_(f), size_(size) {}
+
+    // Empty when the header fits its file or the file is no classic
+    // netCDF file (netCDF-4 files are HDF5 files, left to the library);
+    // else what is wrong.
+    std::string fault() {
+        unsigned char magic[4];
+        if (!bytes(magic, 4) || std::memcmp(magic, "CDF", 3) != 0) return "";
+        const int version = magic[3];
+        if (version != 1 && version != 2 && version != 5) return "";
+        count_ = version == 5 ? 8 : 4;
+        offset_ = version == 1 ? 4 : 8;
+        unsigned long long v;
+        if (!number(count_, &v)) return cut();                     // numrecs
+        if (!dims() || !atts() || !vars()) return why_.empty() ? cut() : why_;
+        return "";
+    }
+
+private:
+    static constexpr unsigned kDimension = 10, kVariable = 11, kAttribute = 12;
+    FILE* f_;
+    unsigned long long size_, pos_ = 0;
+    int count_ = 4, offset_ = 4;  // bytes of a count and of a data offset
+    std::string why_;
+
+    std::string cut() { return "its header runs past the end of its " + std::to_string(size_) + " bytes"; }
+    unsigned long long left() const { return size_ - pos_; }
+
+    bool bytes(unsigned char* out, int n) {
+        if (left() < static_cast<unsigned long long>(n) || std::fread(out, 1, n, f_) != static_cast<size_t>(n))
+            return false;
+        pos_ += n;
+        return true;
+    }
+    bool number(int n, unsigned long long* v) {
+        unsigned char b[8];
+        if (!bytes(b, n)) return false;
+        *v = 0;
+        for (int i = 0; i < n; i++) *v = (*v << 8) | b[i];
+        return true;
+    }
+    bool skip(unsigned long long n) {
+        if (n > left() || std::fseek(f_, static_cast<long>(pos_ + n), SEEK_SET) != 0) return false;
+        pos_ += n;
+        return true;
+    }
+    // A count of things each at least `least` bytes long must fit in the
+    // rest of the file.
+    bool fits(unsigned long long n, unsigned long long least, const char* what) {
+        if (n <= left() / least) return true;
+        why_ = "its header promises " + std::to_string(n) + " " + what + " in a file of " + std::to_string(size_) +
+               " bytes";
+        return false;
+    }
+    bool name() {
+        unsigned long long n;
+        return number(count_, &n) && fits(n, 1, "name characters") && skip((n + 3) / 4 * 4);
+    }
+    // The tag and count of a list; false when it is neither absent nor of
+    // the kind expected.
+    bool list(unsigned tag, unsigned long long least, const char* what, unsigned long long* n) {
+        unsigned long long t;
+        if (!number(4, &t) || !number(count_, n)) return false;
+        if (t == 0 && *n == 0) return true;
+        if (t != tag) {
+            why_ = "its header has no list of " + std::string(what) + " where one belongs";
+            return false;
+        }
+        return fits(*n, least, what);
+    }
+    static int type_size(unsigned long long type) {
+        static const int kSizes[] = {0, 1, 1, 2, 4, 4, 8, 1, 2, 4, 8, 8};
+        return type < sizeof kSizes / sizeof kSizes[0] ? kSizes[type] : 0;
+    }
+    bool type(int* size) {
+        unsigned long long t;
+        if (!number(4, &t)) return false;
+        *size = type_size(t);
+        if (*size == 0) {
+            why_ = "its header names an unknown type " + std::to_string(t);
+            return false;
+        }
+        return true;
+    }
+    bool dims() {
+        unsigned long long n;
+        if (!list(kDimension, 2ULL * count_, "dimensions", &n)) return false;
+        unsigned long long len;
+        for (unsigned long long i = 0; i < n; i++)
+            if (!name() || !number(count_, &len)) return false;
+        return true;
+    }
+    bool atts() {
+        unsigned long long n;
+        if (!list(kAttribute, 2ULL * count_ + 4, "attributes", &n)) return false;
+        for (unsigned long long i = 0; i < n; i++) {
+            int size;
+            unsigned long long values;
+            if (!name() || !type(&size) || !number(count_, &values) || !fits(values, size, "attribute values") ||
+                !skip((values * size + 3) / 4 * 4))
+                return false;
+        }
+        return true;
+    }
+    bool vars() {
+        unsigned long long n;
+        if (!list(kVariable, 3ULL * count_ + 4 + 4 + count_ + offset_, "variables", &n)) return false;
+        for (unsigned long long i = 0; i < n; i++) {
+            unsigned long long rank, vsize, begin;
+            int size;
+            if (!name() || !number(count_, &rank) || !fits(rank, count_, "dimension ids") || !skip(rank * count_) ||
+                !atts() || !type(&size) || !number(count_, &vsize) || !number(offset_, &begin))
+                return false;
+        }
+        return true;
+    }
+};
+
+// What is wrong with the header of the file to be read; empty when nothing
+// is, or when the file cannot be looked at here (the library then says).
+std::string header_fault(const char* filename) {
+    FILE* f = std::fopen(filename, "rb");
+    if (f == nullptr) return "";
+    struct stat st;
+    std::string fault;
+    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode))
+        fault = HeaderWalk(f, static_cast<unsigned long long>(st.st_size)).fault();
+    std::fclose(f);
+    return fault;
+}
+
 }  // namespace
 
 void CDF_reset_module() {
@@ -274,6 +420,16 @@ int CDF_open(const char* filename, int access) {
     if (filename == nullptr) {
         fd = -1;
         return fd;
+    }
+    if (access == 0) {
+        const std::string fault = header_fault(filename);
+        if (!fault.empty()) {
+            // Said as the library says its failures: only while errors are on.
+            if (zor_ncopts_get() & NC_VERBOSE)
+                MESS_print(M_ERROR, "CDF_open: %s is a damaged netCDF file: %s\n", filename, fault.c_str());
+            fd = -1;
+            return fd;
+        }
     }
     int id = access == 0 ? zor_ncopen(filename, NC_NOWRITE) : zor_nccreate(filename, NC_CLOBBER);
     fd = id < 0 ? -1 : id;

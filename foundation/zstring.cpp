@@ -445,11 +445,8 @@ int strmcat(char* s1, const char* s2, int m) {
     return 1;
 }
 
-// The result fits 64 bytes for any float with the clamped width; callers
-// give a buffer of at least that size (the field width is at most 9 and
-// the decimals follow the significant digits).
-char* set_num(char* str, const char* format, float x) {
-    if (str == nullptr) return str;
+char* set_num(char* str, const char* format, float x, int size) {
+    if (str == nullptr || size <= 0) return str;
     double v = x;
     if (fabs(v) < 1e-5) v = 0;
     // Infinities and NaN have no magnitude: they take that of zero.
@@ -469,11 +466,22 @@ char* set_num(char* str, const char* format, float x) {
     if (d > 20) d = 20;  // bounded: never more decimals than float holds
     if (d < 0) d = 0;    // a negative minimum would make no conversion
     if (w < d) w = d;
-    char fmt[32];
-    snprintf(fmt, sizeof fmt, "%%%d.%df", w, d);
-    snprintf(str, 64, fmt, v);
+    int n = snprintf(str, (size_t)size, "%*.*f", w, d, v);
+    if (n >= 0 && n < size) return str;
+    // Too long for the buffer (a magnitude of 1e30 has 31 digits before
+    // the point): exponent form with the significant digits asked for, as
+    // few as it takes to fit, the field width kept where there is room.
+    for (int p = std::clamp(s - 1, 0, 8); p >= 0; p--) {
+        n = snprintf(str, (size_t)size, "%*.*e", std::min({w, 9, size - 1}), p, v);
+        if (n >= 0 && n < size) return str;
+    }
+    // Not even one digit and its exponent fit: no number rather than a
+    // cut one.
+    str[0] = '\0';
     return str;
 }
+
+char* set_num(char* str, const char* format, float x) { return set_num(str, format, x, SET_NUM_LEN); }
 
 int chk_arg(const char* arg, char** items, int num_items) {
     if (arg == nullptr) return -9999;

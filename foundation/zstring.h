@@ -43,6 +43,12 @@ int stricmp(const char* s1, const char* s2);
 int strnicmp(const char* s1, const char* s2, int n);
 int strntcpy(char* str1, const char* str2, int n);
 int strmcat(char* s1, const char* s2, int m);
+// set_num writes at most size bytes, the terminator included: a number
+// whose fixed-point text does not fit is written in exponent form, and one
+// that does not fit even so leaves an empty text. Without a size the
+// buffer must hold SET_NUM_LEN bytes.
+constexpr int SET_NUM_LEN = 32;
+char* set_num(char* str, const char* format, float x, int size);
 char* set_num(char* str, const char* format, float x);
 int chk_arg(const char* arg, char** items, int num_items);
 

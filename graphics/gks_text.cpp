@@ -527,13 +527,18 @@ int text(float ox, float oy, const unsigned char* string) {
         len = std::trunc(len + add);
     }
     len = std::trunc(len * text_expan);
-    const long L = (long)len;
+    // An expansion that takes the text's length past every number range
+    // leaves nowhere to draw it.
+    if (!std::isfinite(len)) {
+        gerr_printf("gtext", "text too long to draw at expansion %g\n", static_cast<double>(text_expan));
+        return -1;
+    }
 
     float pen = 0;
     if (horiz_align == GCENTER_HOR)
-        pen = (float)-(L / 2);
+        pen = -std::trunc(len / 2);
     else if (horiz_align == GRIGHT_HOR)
-        pen = (float)-L;
+        pen = -len;
     float voff = -35;
     switch (vert_align) {
         case GTOP_VERT: voff = -160; break;

@@ -78,7 +78,9 @@ int read_png(FILE* f, PngHeader* h, IMG_report* image, int query) {
     if (png == nullptr) return 0;
     png_infop info = png_create_info_struct(png);
     png_infop end = png_create_info_struct(png);
-    png_bytep* rows = nullptr;
+    // Set after setjmp and freed when libpng jumps back: volatile, so that
+    // the jump finds the table and not a copy kept in a register.
+    png_bytep* volatile rows = nullptr;
     if (info == nullptr || end == nullptr) {
         png_destroy_read_struct(&png, &info, &end);
         return 0;

@@ -257,6 +257,12 @@ int own_read(GRD_file* gf, GRD_cdf_state* st, GRD_report* grd, int rep_type, int
         grd->grid = nullptr;
         return -1;
     }
+    if (gf->grid != 1 && !GRD_domain_possible(d)) {
+        GRD_print_impossible(d, GRD_cdf_name(gf));
+        std::free(grd->grid);
+        grd->grid = nullptr;
+        return -1;
+    }
     if (rep_type == 1 || rep_type == 2) {
         // An array kept for a later full read must fit the new size.
         if (grd->grid != nullptr && old_n != GRD_domain_points(d)) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -323,6 +324,24 @@ const char* GRD_get_format() { return value_format[0] != '\0' ? value_format : "
 long GRD_domain_points(const Domain& d) {
     if (d.nx <= 0 || d.ny <= 0) return 0;
     return static_cast<long>(d.nx) * d.ny;
+}
+
+bool GRD_domain_possible(const Domain& d) {
+    // A missing field is unknown rather than impossible (files of other
+    // writers may lack them); a spacing matters only along a side of more
+    // than one point.
+    auto given = [](float v) { return v != -9999; };
+    auto spacing_ok = [&](float s, int n) { return !given(s) || (std::isfinite(s) && (n <= 1 || s > 0)); };
+    const bool map = d.proj >= 1 && d.proj <= 9;
+    if (!map) return std::isfinite(d.dx) && std::isfinite(d.dy);
+    return (!given(d.clat) || (d.clat >= -90 && d.clat <= 90)) &&
+           (!given(d.clon) || (d.clon >= -360 && d.clon <= 360)) && spacing_ok(d.dx, d.nx) && spacing_ok(d.dy, d.ny);
+}
+
+void GRD_print_impossible(const Domain& d, const char* name) {
+    MESS_print(0xC0, "GRD_read: Invalid grid geometry (centre %g %g, spacing %g %g) in grid file: %s\n",
+               static_cast<double>(d.clat), static_cast<double>(d.clon), static_cast<double>(d.dx),
+               static_cast<double>(d.dy), name);
 }
 
 float* GRD_fit_values(GRD_report* grd, long old_n) {

@@ -49,6 +49,14 @@ const char* GRD_get_format();
 float* GRD_fit_values(GRD_report* grd, long old_n);
 // nx times ny of a domain, 0 when either is not positive.
 long GRD_domain_points(const Domain& d);
+// False for a geometry no grid can have: on a map projection a centre off
+// the globe (latitude beyond 90, longitude beyond a whole turn) or a
+// spacing that is not a positive number along a side of more than one
+// point; on other domains a spacing that is not a finite number. Missing
+// fields (-9999) are unknown, not impossible.
+bool GRD_domain_possible(const Domain& d);
+// The warning that refuses such a record, naming the file.
+void GRD_print_impossible(const Domain& d, const char* name);
 // 1 when the stream cannot be positioned (standard input, a pipe).
 int GRD_is_sequential(const GRD_file* gf);
 

@@ -427,6 +427,10 @@ Status read_record(GRD_file* gf, GRD_report* grd, bool identity, const std::stri
                    file_name(gf));
         return BAD;
     }
+    if (!GRD_domain_possible(grd->domain)) {
+        GRD_print_impossible(grd->domain, file_name(gf));
+        return BAD;
+    }
     const size_t n = (size_t)grd->domain.nx * grd->domain.ny;
 
     if (version == 4) {

@@ -74,6 +74,14 @@ struct UPA_level {
     float spd;  // knots
 };
 
+// The heights (m) and pressures (mb) a sounding level can have: from below
+// the deepest land depressions to far above any balloon's burst, and up to
+// above the highest sea-level pressure ever measured (pressures also
+// above 0). Readers take values outside as missing.
+constexpr float UPA_MIN_HEIGHT = -1000.0f;
+constexpr float UPA_MAX_HEIGHT = 100000.0f;
+constexpr float UPA_MAX_PRES = 1100.0f;
+
 // A bare wind: direction degrees, speed knots unless a caller says otherwise.
 struct WIND {
     float dir;

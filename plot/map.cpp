@@ -364,13 +364,13 @@ int MAP_diagram_grid(float p, float q) {
             if (!tran(a_at(i), b0, &u)) continue;
             const float x = xW_trans(u.x, 2, 1);
             if (x >= std::min(px0, px1) && x <= std::max(px0, px1))
-                put_label(x, std::min(py0, py1) - 0.01f, set_num(text, "2.2.0", (float)a_at(i)), 2, 2);
+                put_label(x, std::min(py0, py1) - 0.01f, set_num(text, "2.2.0", (float)a_at(i), sizeof text), 2, 2);
         }
     for (int i = 0; sigma * b_at(i) <= sigma * b1; i++) {
         if (!tran(a0, b_at(i), &u)) continue;
         const float y = yW_trans(u.y, 2, 1);
         if (y >= std::min(py0, py1) && y <= std::max(py0, py1))
-            put_label(std::min(px0, px1) - 0.01f, y, set_num(text, "2.2.0", (float)b_at(i)), 3, 3);
+            put_label(std::min(px0, px1) - 0.01f, y, set_num(text, "2.2.0", (float)b_at(i), sizeof text), 3, 3);
     }
     reset_attributes();
     return -1;

@@ -75,6 +75,27 @@ bool number_of(const char* word, const char* text, float* out) {
     return true;
 }
 
+// Sizes and offsets (text height, line width, expansion, position) are
+// multiples of the plot's own sizes: beyond this the drawing's extent
+// leaves every number range a device can take.
+constexpr float kMaxSize = 1000;
+
+bool fits(float v) { return v >= -kMaxSize && v <= kMaxSize; }
+
+// A size from a word; false (with a warning) when it is no number or too
+// large to draw.
+bool size_of(const char* word, const char* text, float* out) {
+    float v;
+    if (!number_of(word, text, &v)) return false;
+    if (!fits(v)) {
+        MESS_print(192, "RAW_parse_format: A number from %g to %g expected, word ignored: %s\n",
+                   static_cast<double>(-kMaxSize), static_cast<double>(kMaxSize), word);
+        return false;
+    }
+    *out = v;
+    return true;
+}
+
 // ---- number formats ----
 
 // One accepted number format: the text handed to snprintf and how the
@@ -258,6 +279,11 @@ int apply_word(RAW_attribs* attr, const char* w) {
             MESS_print(192, "RAW_parse_format: Two numbers expected, word ignored: %s\n", w);
             return 0;
         }
+        if (!fits(a) || !fits(b)) {
+            MESS_print(192, "RAW_parse_format: Two numbers from %g to %g expected, word ignored: %s\n",
+                       static_cast<double>(-kMaxSize), static_cast<double>(kMaxSize), w);
+            return 0;
+        }
         attr->x = 0.012f * a;
         attr->y = 0.02f * b;
         attr->vert = 3;
@@ -275,15 +301,15 @@ int apply_word(RAW_attribs* attr, const char* w) {
         take_format(attr->format, rest, "RAW_parse_format");
         return 2;
     } else if (is("hi=")) {
-        if (number_of(w, rest, &v)) attr->attrib.height = v;
+        if (size_of(w, rest, &v)) attr->attrib.height = v;
     } else if (is("sc=")) {
         if (number_of(w, rest, &v)) attr->scale = (v < 0.01f || v > 1000) ? 1 : v;
     } else if (is("wi=")) {
-        if (number_of(w, rest, &v)) attr->attrib.width = v;
+        if (size_of(w, rest, &v)) attr->attrib.width = v;
     } else if (is("fo=")) {
         attr->attrib.font = gget_font_index(rest);
     } else if (is("te=")) {
-        if (number_of(w, rest, &v)) attr->attrib.expan = v;
+        if (size_of(w, rest, &v)) attr->attrib.expan = v;
     } else if (is("tx=")) {
         copy_field(attr->text, rest, sizeof attr->text, "constant text");
     } else if (is("ta=")) {

@@ -99,6 +99,22 @@ bool start_level(Reading& rd, const char* label) {
     return true;
 }
 
+// A height or pressure outside what the atmosphere holds becomes missing,
+// with a warning: the analysis steps through heights and would otherwise
+// walk up to whatever a damaged file says.
+void drop_wild(const char* name, const char* what, UPA_level& l) {
+    if (known(l.p) && !(l.p > 0 && l.p <= UPA_MAX_PRES)) {
+        MESS_print(0x30, "THERM_read_raw: %s: pressure %g of a %s level is out of range, taken as missing\n", name,
+                   static_cast<double>(l.p), what);
+        l.p = kMiss;
+    }
+    if (known(l.h) && !(l.h >= UPA_MIN_HEIGHT && l.h <= UPA_MAX_HEIGHT)) {
+        MESS_print(0x30, "THERM_read_raw: %s: height %g of a %s level is out of range, taken as missing\n", name,
+                   static_cast<double>(l.h), what);
+        l.h = kMiss;
+    }
+}
+
 }  // namespace
 
 int THERM_out_raw() {
@@ -201,6 +217,12 @@ int THERM_read_raw(const char* filename) {
                                              &UPA_level::spd};
         rd.cur->*fields[field - 2] = rep.value[0];
     }
+
+    for (UPA_level& l : rd.sm) drop_wild(name, "significant", l);
+    for (UPA_level& l : rd.wm) drop_wild(name, "wind", l);
+    drop_wild(name, "tropopause", rd.trop);
+    drop_wild(name, "maximum-wind", rd.mwnd);
+    if (known(rd.sfc_p) && !(rd.sfc_p > 0 && rd.sfc_p <= UPA_MAX_PRES)) rd.sfc_p = kMiss;
 
     UPA_level* sm = THERM_sm_buffer("THERM_read_raw");
     UPA_level* wm = rd.wind ? THERM_wm_buffer("THERM_read_raw") : sm;

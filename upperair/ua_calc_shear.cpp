@@ -31,21 +31,37 @@ float wrap(float d) {
     return d;
 }
 
+// The highest height of a sounding's levels, at most the highest an
+// atmosphere holds; -9999 when no level has one.
+double sounding_top(const UPA_level* lev, int num) {
+    double top = kMiss;
+    for (int i = 0; i < num; i++)
+        if (known(lev[i].h) && lev[i].h >= UPA_MIN_HEIGHT && lev[i].h > top) top = lev[i].h;
+    return top > UPA_MAX_HEIGHT ? UPA_MAX_HEIGHT : top;
+}
+
 // Top height of the stepped layer: 10 m above T, else for heights the
 // layer's depth above B (the result then 0). False when there is none.
-bool top_height(const UPA_level& B, const UPA_level& T, int coord, float bottom, float top, double* H,
-                int* result) {
+// Steps above the sounding's top find no wind: the layer ends 10 m above
+// it, so that a top far above the sounding (or a wild height in it) does
+// not step on without end.
+bool top_height(const UPA_level* lev, int num, const UPA_level& B, const UPA_level& T, int coord, float bottom,
+                float top, double* H, int* result) {
     if (known(T.h)) {
         *H = static_cast<double>(T.h) + 10;
-        return true;
-    }
-    if (coord == 103 && known(top) && known(bottom)) {
+    } else if (coord == 103 && known(top) && known(bottom)) {
         *H = static_cast<double>(B.h) + top - bottom;
         *result = 0;
-        return true;
+    } else {
+        return false;
     }
-    return false;
+    const double limit = sounding_top(lev, num) + 10;
+    if (!(*H <= limit)) *H = limit;
+    return true;
 }
+
+// A bottom height the steps can start from.
+bool bottom_ok(const UPA_level& B) { return known(B.h) && B.h >= UPA_MIN_HEIGHT && B.h <= UPA_MAX_HEIGHT; }
 
 }  // namespace
 
@@ -91,9 +107,9 @@ int helicity(UPA_level* lev, int num, int coord, float bottom, float top, const 
     vect2wind(ub, vb, &dirb, &spdb);
     if (known(dirb) && known(dira)) r.dir_shr = wrap(dirb - dira);
 
-    if (!known(B.h)) return done(-1);
+    if (!bottom_ok(B)) return done(-1);
     double H;
-    if (!top_height(B, T, coord, bottom, top, &H, &result)) return done(-1);
+    if (!top_height(lev, num, B, T, coord, bottom, top, &H, &result)) return done(-1);
 
     double pos = 0, neg = 0;
     int n = 0;
@@ -162,9 +178,9 @@ int shear_layer(UPA_level* lev, int num, int coord, float bottom, float top, con
     UPA_interp(lev, num, coord, top, &T);
     float ua, va;
     level_vector(B, &ua, &va);
-    if (!known(B.h)) return done(-1);
+    if (!bottom_ok(B)) return done(-1);
     double H;
-    if (!top_height(B, T, coord, bottom, top, &H, &result)) return done(-1);
+    if (!top_height(lev, num, B, T, coord, bottom, top, &H, &result)) return done(-1);
 
     UPA_level prev = B, S = B;
     for (int k = 1;; k++) {

@@ -937,6 +937,20 @@ TEST_F(Cont, SetUpRanksSourcesAndKeepsFrameZero) {
     EXPECT_EQ(cont_state().label_skip, 7);
 }
 
+// Corner labels of numbers too long for their text: an interval of 1e30
+// and grid extremes of 1e24 and more are written in exponent form instead
+// of running past the label buffers.
+TEST_F(Cont, HugeNumbersInCornerLabelsTakeExponentForm) {
+    std::vector<float> v(16);
+    for (int i = 0; i < 16; i++) v[i] = (i % 2 ? 1.0f : -1.0f) * (3e38f / 16) * static_cast<float>(i + 1);
+    TestGrid t(4, 4, v);
+    RES_put("con_interval", "1e30");
+    RES_put("plot_format", "cb=2");
+    ASSERT_EQ(CONT_plot_setup(0, 0, &t.g, &t.g.domain, nullptr), 0);
+    EXPECT_STREQ(PLT_get_label(PLT_LABEL_LL, 0), "INTERVAL: 1e+30");
+    EXPECT_STREQ(PLT_get_label(PLT_LABEL_LR, 0), "LO: -2.81e+38  HI: 3.00e+38");
+}
+
 TEST_F(Cont, LevelsLabelStopsAtSeventyFour) {
     std::vector<float> v(40);
     for (int i = 0; i < 40; i++) v[i] = 1000.0f + i * 10;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 #include "foundation/cdf.h"
@@ -13,7 +14,18 @@
 #include "foundation/reset_internal.h"
 #include "tests/common/test_util.h"
 
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*)) __attribute__((weak));
+
 namespace {
+
+// The largest single allocation while `watching` is set.
+bool watching = false;
+size_t largest = 0;
+void note_malloc(const volatile void*, size_t n) {
+    if (watching && n > largest) largest = n;
+}
+void note_free(const volatile void*) {}
 
 const char* kNcdump = "/usr/bin/ncdump";
 const char* kNcgen = "/usr/bin/ncgen";
@@ -307,6 +319,72 @@ TEST_F(CdfTest, LibraryFailuresAreReportedNotSwallowed) {
     EXPECT_EQ(CDF_put_str(v_stn, "abc"), -1);
     EXPECT_EQ(CDF_get_str(v_stn, 3, s), 0);
     EXPECT_EQ(CDF_close(), 0);
+}
+
+// Headers whose counts promise more than the file holds are refused before
+// the library sees them (it allocates what they promise: 16 GB for the
+// attribute values of a 45-byte file); every classic kind and netCDF-4
+// still open.
+TEST_F(CdfTest, DamagedHeadersAreRefusedBeforeTheLibraryAllocates) {
+    if (access(kNcgen, X_OK) != 0) GTEST_SKIP() << "ncgen not installed";
+    for (const char* kind : {"classic", "64-bit-offset", "64-bit-data", "nc4"}) {
+        SCOPED_TRACE(kind);
+        std::string nc = path("good.nc");
+        std::string cmd = std::string(kNcgen) + " -k " + kind + " -o " + nc + " " ZOR_TEST_DATA
+                          "/foundation/cdf_sounding.cdl";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ASSERT_GE(CDF_open(nc.c_str(), 0), 0);
+        EXPECT_GE(CDF_get_var("prMan"), 0);
+        EXPECT_EQ(CDF_close(), 0);
+    }
+
+    auto be = [](std::initializer_list<unsigned> words) {
+        std::string out;
+        for (unsigned w : words)
+            for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((w >> shift) & 0xFF);
+        return out;
+    };
+    const std::string good = zor_test::slurp(make_sounding());
+    ASSERT_GT(good.size(), 200u);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* said;
+    } cases[] = {
+        {"attribute values",
+         std::string("CDF\x01", 4) + be({0, 0, 0, 12, 1, 1}) + std::string("a\0\0\0", 4) + be({6, 0x78000000}) +
+             std::string(5, '\0'),
+         "promises 2013265920 attribute values in a file of 45 bytes"},
+        {"dimensions", std::string("CDF\x01", 4) + be({0, 10, 0x7FFFFFFF, 1}) + std::string("x\0\0\0", 4) + be({3}),
+         "promises 2147483647 dimensions"},
+        {"name", std::string("CDF\x01", 4) + be({0, 10, 1, 0x7FFFFFF0}) + std::string("x\0\0\0", 4), "name characters"},
+        {"variables", std::string("CDF\x02", 4) + be({0, 0, 0, 0, 0, 11, 0x7FFFFFFF, 1}) + std::string("v\0\0\0", 4),
+         "promises 2147483647 variables"},
+        {"cut header", good.substr(0, 100), "its header runs past the end of its 100 bytes"},
+        {"wrong list", std::string("CDF\x01", 4) + be({0, 12, 1}), "no list of dimensions"},
+    };
+    if (__sanitizer_install_malloc_and_free_hooks != nullptr)
+        __sanitizer_install_malloc_and_free_hooks(note_malloc, note_free);
+    CDF_print_errors(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string nc = path("bad.nc");
+        {
+            FILE* f = std::fopen(nc.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+            std::fclose(f);
+        }
+        testing::internal::CaptureStderr();
+        largest = 0;
+        watching = true;
+        EXPECT_EQ(CDF_open(nc.c_str(), 0), -1);
+        watching = false;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("CDF_open: " + nc + " is a damaged netCDF file: "), std::string::npos) << err;
+        EXPECT_NE(err.find(c.said), std::string::npos) << err;
+        EXPECT_LT(largest, size_t{64} << 20);
+    }
 }
 
 TEST_F(CdfTest, ErrorModeIsNeverFatal) {

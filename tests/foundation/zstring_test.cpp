@@ -314,6 +314,39 @@ TEST(Zstring, SetNumHugeValueStaysBounded) {
     }
 }
 
+// Texts that do not fit the buffer: exponent form with as many of the
+// significant digits as fit, else nothing; no byte past the buffer.
+TEST(Zstring, SetNumStaysInsideItsBuffer) {
+    struct Case {
+        float x;
+        const char* format;
+        int size;
+        const char* want;
+    };
+    const Case cases[] = {
+        {1234.5f, "5.3.1", 32, "1234.5"},
+        {1e30f, "5.1.1", 32, "1e+30"},
+        {-3e38f, "5.3.1", 32, "-3.00e+38"},
+        {1e24f, "5.3.1", 8, "1.0e+24"},
+        {123456.0f, "5.3.1", 6, "1e+05"},
+        {1e24f, "5.3.1", 4, ""},
+        {12.5f, "0.2147483647.0", 16, "1.25000000e+01"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.size));
+        char buf[64];
+        std::memset(buf, 'x', sizeof buf);
+        EXPECT_STREQ(set_num(buf, c.format, c.x, c.size), c.want);
+        for (size_t k = static_cast<size_t>(c.size); k < sizeof buf; k++) ASSERT_EQ(buf[k], 'x') << k;
+    }
+    // Without a size the text holds at most SET_NUM_LEN bytes.
+    char buf[64];
+    std::memset(buf, 'x', sizeof buf);
+    set_num(buf, "9.3.1", 3.0e38f);
+    EXPECT_LT(strlen(buf), static_cast<size_t>(SET_NUM_LEN));
+    EXPECT_EQ(buf[SET_NUM_LEN], 'x');
+}
+
 TEST(Zstring, ChkArg) {
     char a[] = "alpha", b[] = "beta";
     char* items[] = {a, b};

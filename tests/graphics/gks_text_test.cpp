@@ -322,6 +322,17 @@ TEST_F(GksText, StrokeGeometryFollowsAlignmentAndUpVector) {
     gtext(&p, "AB");
     EXPECT_NEAR(drawn[0].pts[2].x, k * 100, 1e-5);  // A's x 50, doubled
     EXPECT_NEAR(drawn[1].pts[0].x, k * 150, 1e-5);
+    // An expansion that takes the text's length past every number range
+    // draws nothing and says so.
+    ASSERT_EQ(gset_expan(1e38f), 0);
+    Gtext_align centre = {GCENTER_HOR, GBASE_VERT};
+    gset_text_align(&centre);
+    drawn.clear();
+    CaptureStderr();
+    gtext(&p, "AB");
+    EXPECT_NE(GetCapturedStderr().find("gtext: text too long to draw at expansion 1e+38"), std::string::npos);
+    EXPECT_TRUE(drawn.empty());
+    gset_text_align(&left);
     gset_expan(1);
 
     // Up vectors turn the text: (-1, 0) runs upwards, (0, -1) upside down,

@@ -23,6 +23,8 @@
 #include "foundation/zstring.h"
 #include "plot/region.h"
 
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+
 namespace {
 
 using zor_test::run_command;
@@ -857,6 +859,29 @@ TEST_F(ImgFiles, MalformedFilesGiveAMessageAndAResult) {
         }
         IMG_free(&r);
     }
+}
+
+// A PNG that fails in its pixels frees what the reading took: the row
+// table of a tall picture (40 kB here) does not stay behind each time.
+TEST_F(ImgFiles, DamagedPngKeepsNoMemory) {
+    IMG_report im = palette_image(8, 5000, 7);
+    ASSERT_EQ(PNG_write(path("p").c_str(), &im), 1);
+    IMG_free(&im);
+    const std::string png = read_file(path("p"));
+    write_file(path("d"), png.substr(0, png.size() / 2));
+    auto read_damaged = [&] {
+        IMG_report r;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(IMG_read(path("d").c_str(), &r, 0), 0);
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        IMG_free(&r);
+    };
+    read_damaged();
+    const size_t before = __sanitizer_get_current_allocated_bytes();
+    for (int i = 0; i < 10; i++) read_damaged();
+    EXPECT_LT(__sanitizer_get_current_allocated_bytes(), before + 100000);
 }
 
 TEST_F(ImgFiles, TruncatedGifIsZeroFilledWithAWarning) {

@@ -355,6 +355,8 @@ TEST_F(GrdCdf, MalformedFilesFailWithOneWarning) {
         {"nox", own_cdl("\ty = 2 ;\n\tstring_len = 50 ;\n", "\tfloat values(grid, y) ;\n", " values = 1, 2 ;\n")},
         {"datim", own_cdl(kDims, full + "\tchar datim(grid) ;\n", with_nx("3") + " datim = \"a\" ;\n")},
         {"novalues", own_cdl(kDims, "\tshort nx(grid) ;\n", " nx = 3 ;\n")},
+        {"geometry", own_cdl(kDims, full + "\tfloat lat1(grid) ;\n\tfloat lon1(grid) ;\n\tfloat dx(grid) ;\n",
+                             with_nx("3") + " lat1 = 95 ;\n lon1 = -500 ;\n dx = -2.5 ;\n")},
     };
     for (const Case& c : cases) {
         std::string f = from_cdl(c.name, c.cdl);
@@ -374,6 +376,9 @@ TEST_F(GrdCdf, MalformedFilesFailWithOneWarning) {
         EXPECT_EQ(res, -1) << c.name;
         EXPECT_EQ(lines(err), 1) << c.name << ": " << err;
         EXPECT_NE(err.find(f), std::string::npos) << err;
+        if (c.name == "geometry") {
+            EXPECT_NE(err.find("Invalid grid geometry (centre 95 -500"), std::string::npos) << err;
+        }
         EXPECT_EQ(g.grid, nullptr);
     }
 }

@@ -561,6 +561,47 @@ TEST_F(GrdRead, MalformedRecordsFailWithOneWarning) {
     }
 }
 
+// Headers of a geometry no grid can have are refused like oversized ones;
+// missing fields, a pole, a whole turn of longitude and the spacing of a
+// single row are possible.
+TEST_F(GrdRead, ImpossibleGeometryIsRefused) {
+    const std::string head = "ZORGRID\n12Z\n2-x\n1 2 1 0 1 0 0 7\n";
+    struct Case {
+        int type;
+        std::string text;
+        bool read;
+    } cases[] = {
+        {2, head + "LL 95 -500 -2.5 0 2 2\n1 2 3 4\n", false},
+        {2, head + "LL 40 -100 -2.5 1 2 2\n1 2 3 4\n", false},
+        {2, head + "PS 40 -100 1 0 2 2\n1 2 3 4\n", false},
+        {2, head + "LC:25 -91 -100 1 1 2 2\n1 2 3 4\n", false},
+        {2, head + "ME 40 361 1 1 2 2\n1 2 3 4\n", false},
+        {1, " 12Z\nx\n95 -100 1.5 2 1\n1 2\n", false},
+        {3, "ZORGRID\n12Z\n3-x\n1 3 1 0 1 0 0 7\nLL 40 -500 1 1 2 1\n" + std::string(8, '\0'), false},
+        {4, "ZORGRID4\n12Z\nx\nlatlon,40,-100,2,1,-2.5,1\n1 2\n", false},
+        {2, head + "LL 90 -360 1 0 2 1\n1 2\n", true},
+        {2, head + "LL -9999 -9999 -9999 -9999 2 1\n1 2\n", true},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string p = put("geo" + std::to_string(i++), c.text);
+        GRD_report g = empty_grid();
+        CaptureStderr();
+        EXPECT_EQ(read_one(p, c.type, 0, &g), c.read ? 0 : -1);
+        std::string err = GetCapturedStderr();
+        if (c.read) {
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_EQ(lines(err), 1) << err;
+            EXPECT_NE(err.find("GRD_read: Invalid grid geometry (centre "), std::string::npos) << err;
+            EXPECT_NE(err.find(p), std::string::npos) << err;
+            EXPECT_EQ(g.grid, nullptr);
+        }
+        std::free(g.grid);
+    }
+}
+
 TEST_F(GrdRead, WritesThatCannotSucceedGiveFailure) {
     GRD_report g = make_grid(2, 1, {1, 2});
     // Projections the format has no word for, and a polar stereographic

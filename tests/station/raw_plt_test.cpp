@@ -85,6 +85,7 @@ TEST_F(RawAttribs, FormatWords) {
         {"ta=x", 0, "", 1, 0, 0, 2, 3, 0, nullptr},
         {"xy=-1 2", 0, "", 1, -0.012f, 0.04f, 3, 3, 0, nullptr},
         {"xy=1", 0, "", 1, 0, 0, 2, 3, 0, "Two numbers expected"},
+        {"xy=1e38 0", 0, "", 1, 0, 0, 2, 3, 0, "Two numbers from -1000 to 1000 expected, word ignored: xy=1e38 0"},
         {"ur", 0, "", 1, 0.012f, 0.02f, 1, 3, 0, nullptr},
         {"ll", 0, "", 1, -0.012f, -0.02f, 3, 3, 0, nullptr},
         {"bc", 0, "", 1, 0, -0.012f, 2, 3, 0, nullptr},
@@ -118,6 +119,33 @@ TEST_F(RawAttribs, FormatWords) {
         else
             EXPECT_NE(err.find(c.warning), std::string::npos) << err;
     }
+}
+
+// Sizes that no drawing can take are refused like words that are no
+// number: the attribute keeps its value.
+TEST_F(RawAttribs, SizesBeyondDrawingAreRefused) {
+    RAW_attribs a;
+    RAW_init_attrib(&a);
+    const Gattribs before = a.attrib;
+    for (const char* fmt : {"te=1e38", "hi=1e38", "wi=-1e38", "te=1001", "te=inf"}) {
+        SCOPED_TRACE(fmt);
+        CaptureStderr();
+        EXPECT_EQ(RAW_parse_format(&a, fmt), 0);
+        const std::string err = GetCapturedStderr();
+        const bool number = std::strstr(fmt, "inf") == nullptr;
+        EXPECT_NE(err.find(number ? std::string("A number from -1000 to 1000 expected, word ignored: ") + fmt
+                                  : std::string("Not a number, word ignored: ") + fmt),
+                  std::string::npos)
+            << err;
+    }
+    EXPECT_EQ(a.attrib.expan, before.expan);
+    EXPECT_EQ(a.attrib.height, before.height);
+    EXPECT_EQ(a.attrib.width, before.width);
+    CaptureStderr();
+    RAW_parse_format(&a, "te=1000:hi=-1000");
+    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_EQ(a.attrib.expan, 1000);
+    EXPECT_EQ(a.attrib.height, -1000);
 }
 
 TEST_F(RawAttribs, FormatWordsSetAttributesAndCutTexts) {

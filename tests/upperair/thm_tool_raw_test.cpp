@@ -3,6 +3,9 @@
 // and unusable files, with a seeded fuzz of the golden file.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -231,6 +234,51 @@ TEST_F(ThmRawTest, UnusableFiles) {
     for (int i = 0; i < 300; i++) fits += "   1  900   500   10.0   5.0  180  10\n";
     EXPECT_EQ(THERM_read_raw(write_file("fits", fits).c_str()), 0);
     EXPECT_EQ(THERM_get_SM_num(), 300);
+}
+
+// Heights and pressures that no atmosphere holds are read as missing, with
+// a warning; the analysis of the rest completes. (A surface height of 1e34
+// m made the analysis step 500 m at a time up to it.)
+TEST_F(ThmRawTest, WildHeightsAndPressuresAreMissing) {
+    const std::string path = write_file("wild", "ZORRAW\n" + label() + "\n!OUN Sounding\n" +
+                                                    " Lev   P     H     T     Td    Dir Spd $\n"
+                                                    " SFC  900  1e34   22.2  19.0  160  10\n"
+                                                    "   1  850 -5000      -  12.5  195  38\n"
+                                                    "   2 1e30  3028    7.0 -10.0  220  37\n"
+                                                    "   3  500  5670  -14.9 -18.9  225  36\n"
+                                                    "WIND  900  1000      -     -  160  10\n"
+                                                    "   1  850  1500      -     -  175  39\n"
+                                                    "   2  700  3028    7.0 -10.0  220  37\n"
+                                                    "TROP   -3 10500  -52.0 -56.0  250  50\n\n");
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(THERM_read_raw(path.c_str()), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    for (const char* m : {"height 1e+34 of a significant level is out of range, taken as missing",
+                          "height -5000 of a significant level", "pressure 1e+30 of a significant level",
+                          "pressure -3 of a tropopause level"})
+        EXPECT_NE(err.find(m), std::string::npos) << m << "\n" << err;
+    ASSERT_EQ(THERM_get_SM_num(), 4);
+    const UPA_level* sm = THERM_get_SM();
+    EXPECT_EQ(sm[0].p, 900);
+    EXPECT_EQ(sm[0].h, M);
+    EXPECT_EQ(sm[1].h, M);
+    EXPECT_EQ(sm[2].p, M);
+    EXPECT_EQ(sm[2].h, 3028);
+    EXPECT_EQ(sm[3].h, 5670);
+    EXPECT_EQ(THERM_get_WM_num(), 3);
+    EXPECT_EQ(THERM_get_trop()->p, M);
+    // The analysis ends (in a child with an alarm, so that a loop without
+    // end fails rather than holds the test).
+    auto analyse = [] {
+        alarm(60);
+        MESS_set(0, 0);
+        THERM_calc();
+        THERM_indices();
+        THERM_wind_table();
+        THERM_storm_table();
+        std::exit(0);
+    };
+    EXPECT_EXIT(analyse(), testing::ExitedWithCode(0), "");
 }
 
 // Mutations of the golden file (changed, dropped and repeated characters

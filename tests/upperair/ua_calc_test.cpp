@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "foundation/calc.h"
@@ -499,6 +502,32 @@ TEST_F(UaCalcTest, ShearLayerSplitsVeeringAndBacking) {
     EXPECT_EQ(shear_layer(calm.data(), 2, 103, 0, 500, nullptr, &sp), 1);
     EXPECT_EQ(sp.pos_shr, M);
     EXPECT_EQ(sp.neg_shr, M);
+}
+
+// A wild height inside the layer (1e34 m at 900 mb) puts the top far above
+// any atmosphere: the steps end at the sounding's top (at most 100 km)
+// instead of running on for ever. Run in a child with an alarm, so that a
+// loop without end fails the test rather than holding it.
+TEST_F(UaCalcTest, HeightStepsEndAtTheSoundingsTop) {
+    auto run = [] {
+        alarm(20);
+        Sounding s = {{1000, 0, M, M, 180, 20}, {900, 1e34f, M, M, 200, 25}, {800, 2000, M, M, 220, 30}};
+        WIND storm = {240, 20};
+        HELICITY_params hp;
+        SHEAR_params sp;
+        helicity(s.data(), n(s), 100, 1000, 850, &storm, &hp);
+        shear_layer(s.data(), n(s), 100, 1000, 850, &storm, &sp);
+        // A top far above in height, the last level without one.
+        Sounding noh = {{1000, 0, M, M, 180, 20}, {900, 1000, M, M, 200, 25}, {800, M, M, M, M, M}};
+        helicity(noh.data(), n(noh), 103, 0, 1e30f, &storm, &hp);
+        shear_layer(noh.data(), n(noh), 103, 0, 1e30f, &storm, &sp);
+        // A bottom far below any ground has no steps.
+        Sounding deep = {{1000, -1e30f, M, M, 180, 20}, {900, 1000, M, M, 200, 25}};
+        bool refused = helicity(deep.data(), n(deep), 100, 1000, 900, &storm, &hp) == -1 &&
+                       shear_layer(deep.data(), n(deep), 100, 1000, 900, &storm, &sp) == -1;
+        std::exit(refused ? 0 : 1);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(UaCalcTest, BulkRichardsonAndEnergyHelicity) {

@@ -880,8 +880,21 @@ int CONT_draw_contour(GRD_report* grid) {
             keys.assign((size_t)st.num_cont + 1, KeyInfo{});
             joining = true;
             for (int j = ny - 2; j >= 0; j--) {
+                const float* r0 = grid->grid + (size_t)(ny - 1 - j) * nx;
+                const float* r1 = grid->grid + (size_t)(ny - 2 - j) * nx;
                 for (int i = 0; i <= nx - 2; i++) {
                     float zmin, zmax;
+                    if (fill_pass && st.grdx == nullptr && trace_i < 0) {
+                        // A quick look at the values first: most cells of a
+                        // fine grid add nothing.
+                        if (joinable[(size_t)j * cells_x + i] == 0) continue;
+                        zmin = std::min(std::min(r0[i], r0[i + 1]), std::min(r1[i], r1[i + 1]));
+                        zmax = std::max(std::max(r0[i], r0[i + 1]), std::max(r1[i], r1[i + 1]));
+                        cell_i = i;
+                        cell_j = j;
+                        cell_joins = true;
+                        if (quiet_cell(zmin, zmax, true)) continue;
+                    }
                     if (!cell_drawn(i, j, &zmin, &zmax)) continue;
                     if (type == 12 && zmin == zmax) continue;
                     cell_i = i;

@@ -67,9 +67,16 @@ def sparse(x, y, v, nx, ny, filt, rad, npass):
     """Pairs inside the radius from the k-d trees; sums by bincount."""
     jj, ii = np.mgrid[0:ny, 0:nx]
     grid_pts = np.column_stack([ii.ravel(), jj.ravel()]).astype(np.float64)
-    m = cKDTree(grid_pts).sparse_distance_matrix(cKDTree(np.column_stack([x, y])), float(rad),
+    # A hair wider than the radius, then the plain test d^2 <= R^2 as the
+    # program makes it, so that both take the same pairs.
+    r = float(np.float32(rad))
+    m = cKDTree(grid_pts).sparse_distance_matrix(cKDTree(np.column_stack([x, y])), r * (1 + 1e-9),
                                                  output_type="coo_matrix")
-    gi, si, d2 = m.row, m.col, m.data * m.data
+    ex = x[m.col] - grid_pts[m.row, 0]
+    ey = y[m.col] - grid_pts[m.row, 1]
+    d2 = ex * ex + ey * ey
+    keep = d2 <= r * r
+    gi, si, d2 = m.row[keep], m.col[keep], d2[keep]
 
     def weighted(obs, valid, f):
         ok = valid[si]
@@ -85,7 +92,7 @@ def sparse(x, y, v, nx, ny, filt, rad, npass):
 
 def dense(x, y, v, nx, ny, filt, rad, npass):
     """Every pair's d^2, row by row."""
-    r2 = float(rad) ** 2
+    r2 = float(np.float32(rad)) ** 2
     ii = np.arange(nx, dtype=np.float64)
 
     def weighted(obs, valid, f):

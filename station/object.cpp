@@ -288,12 +288,11 @@ void run_kernel(const Run* runs, size_t nruns, const float* v, float* sum, float
 }
 
 // The runs of every sorted station: the columns of each row that the exact
-// test keeps. Going away from the station's row the kept columns of a row
-// lie within those of the row before, so each row's bounds move in from
-// the last row's.
+// test keeps. The bounds come from the circle; only where one lies within
+// a hair of a grid column does the exact test decide.
 [[gnu::always_inline]] inline size_t make_runs_body(const Bins& b, int nx, int ny, double dx, double dy, double r2,
                                                     std::vector<Run>& runs) {
-    const double ry = std::sqrt(r2) / dy, rx = std::sqrt(r2) / dx;
+    const double ry = std::sqrt(r2) / dy, rx = std::sqrt(r2) / dx, inv_dx = 1 / dx;
     const size_t rows = (size_t)std::min(2 * ry + 3, (double)ny);
     // Grown, never shrunk: resizing would clear what is overwritten anyway.
     if (runs.size() < b.sx.size() * rows) runs.resize(b.sx.size() * rows);
@@ -301,28 +300,35 @@ void run_kernel(const Run* runs, size_t nruns, const float* v, float* sum, float
     const double last_col = nx - 1, last_row = ny - 1;
     for (size_t k = 0; k < b.sx.size(); k++) {
         const double x = b.sx[k], y = b.sy[k];
-        if (x + rx + 1 < 0 || x - rx - 1 > last_col || y + ry + 1 < 0 || y - ry - 1 > last_row) continue;
-        // The widest columns any row can have, and the row nearest the
-        // station (inside the grid).
-        const double wl = std::max(0.0, std::floor(x - rx) - 1), wr = std::min(last_col, std::ceil(x + rx) + 1);
-        const double mid = std::min(last_row, std::max(0.0, std::round(y)));
-        // Rows from the middle up, then from the middle down: the kept
-        // columns of each row lie within those of the row before it.
-        for (int dir = -1; dir <= 1; dir += 2) {
-            double c0 = wl, c1 = wr;
-            for (double j = dir < 0 ? mid : mid + 1; j >= 0 && j <= last_row; j += dir) {
-                const double ey = dy * (y - j), ey2 = ey * ey;
-                if (ey2 > r2) break;
-                auto in = [&](double i) {
-                    const double ex = dx * (x - i);
-                    return ex * ex + ey2 <= r2;
-                };
-                while (c0 <= c1 && !in(c0)) c0++;
-                while (c1 >= c0 && !in(c1)) c1--;
-                if (c0 > c1) break;
-                const int i0 = (int)c0;
-                runs[nruns++] = {(int)j * nx + i0, (int)c1 - i0 + 1, (int)k, (float)(dx * (x - c0)), (float)ey2};
+        // Past every rounding of the bounds below.
+        const double hair = 1e-9 * (1 + std::fabs(x) + std::fabs(y) + rx + ry);
+        const double top = std::ceil(y - ry - hair), bottom = std::floor(y + ry + hair);
+        const int j0 = top <= 0 ? 0 : top > last_row ? ny : (int)top;
+        const int j1 = bottom >= last_row ? ny - 1 : (int)bottom;
+        for (int j = j0; j <= j1; j++) {
+            const double ey = dy * (y - j), ey2 = ey * ey;
+            const double rem = r2 - ey2;
+            if (rem < 0) continue;
+            auto in = [&](double i) {
+                const double ex = dx * (x - i);
+                return ex * ex + ey2 <= r2;
+            };
+            const double h = std::sqrt(rem) * inv_dx, lo = x - h, hi = x + h;
+            if (lo > last_col || hi < 0) continue;
+            double c0 = 0, c1 = last_col;
+            if (lo > 0) {
+                c0 = std::ceil(lo);
+                if (c0 - lo < hair && !in(c0)) c0++;
+                if (lo - (c0 - 1) < hair && in(c0 - 1)) c0--;
             }
+            if (hi < last_col) {
+                c1 = std::floor(hi);
+                if (hi - c1 < hair && !in(c1)) c1--;
+                if (c1 + 1 - hi < hair && in(c1 + 1)) c1++;
+            }
+            if (c0 > c1) continue;
+            const int i0 = (int)c0;
+            runs[nruns++] = {j * nx + i0, (int)c1 - i0 + 1, (int)k, (float)(dx * (x - c0)), (float)ey2};
         }
     }
     return nruns;

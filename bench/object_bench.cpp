@@ -96,9 +96,12 @@ int main() {
         std::vector<float> st, mx, my, val;
         for (int s = 0; s < c.nsta; s++) {
             const float col = ux(rng), row = uy(rng), v = 280 + 10 * std::sin(col / 3) * std::cos(row / 4);
-            float x, y;
+            float x, y, c2, r2;
             MAP_grid_tran(col, row, &x, &y);
-            st.insert(st.end(), {col, row, v});
+            // The reference takes the grid position the analysis works
+            // with: the map position taken back to the grid.
+            MAP_grid_untran(x, y, &c2, &r2);
+            st.insert(st.end(), {c2, r2, v});
             mx.push_back(x);
             my.push_back(y);
             val.push_back(v);

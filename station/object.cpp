@@ -404,7 +404,7 @@ void pass(const Run* runs, size_t nruns, const std::vector<std::vector<float>>& 
             float& g = out[at];
             // Every weight under e^-745 is 0 in double precision: no value.
             if (wsum[at] == 0 || (!cnt.empty() && cnt[at] < minsta) || (!first && g == kMiss) ||
-                (scaled && std::exp(-(double)d2min[at] / filt) == 0)) {
+                (scaled && d2min[at] > 700 * filt && std::exp(-(double)d2min[at] / filt) == 0)) {
                 g = kMiss;
                 continue;
             }

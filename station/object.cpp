@@ -170,6 +170,11 @@ std::vector<Run> work_runs;
 // much longer than the grid.
 constexpr int kMaxLanes = 8;
 
+// The eight-lane helpers below pass vectors by value; they are always
+// inlined into the kernel compiled for the wider vectors, so the calling
+// convention the compiler warns about is never used.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 // Vectors of W floats and of W ints.
 template <int W>
 struct Vec;
@@ -189,9 +194,10 @@ struct Vec<8> {
 // e^x for x <= 0 in W lanes, to a few units in the last place; below -87
 // the result is e^-87, above 0 it is 1.
 template <int W>
-[[gnu::always_inline]] inline auto exp_neg(auto x) {
+[[gnu::always_inline]] inline auto exp_neg(const typename Vec<W>::F& arg) {
     typedef typename Vec<W>::F V;
     typedef typename Vec<W>::U U;
+    V x = arg;
     const V lowest = V{} - 87.0f, zero = V{};
     x = x < lowest ? lowest : x;
     x = x > zero ? zero : x;
@@ -219,7 +225,7 @@ template <class T>
     return x;
 }
 template <class T>
-[[gnu::always_inline]] inline void storev(float* p, T x) {
+[[gnu::always_inline]] inline void storev(float* p, const T& x) {
     std::memcpy(p, &x, sizeof x);
 }
 

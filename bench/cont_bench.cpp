@@ -1,18 +1,22 @@
 // The contour tracer beside contourpy: one 1000 x 1000 sum-of-Gaussians
-// field with 20 levels, traced as lines and as filled bands into an
-// in-memory recorder; contourpy's serial lines() over every level and
-// filled() over every band on the same field. Prints both times, their
-// ratios and the closed and open line counts per level on both sides.
+// field with 20 levels, traced as lines and as filled bands into a
+// recorder that copies every point it is handed into a kept buffer (what
+// a writer would take); contourpy's serial lines() over every level and
+// filled() over every band on the same field, in a Python process that
+// answers in turn (bench/cont_bench.py). First both sides' closed and open
+// lines per level and band areas are compared and their point counts
+// printed; then both are timed in turn, best of several rounds.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "contour/cont.h"
 #include "contour/cont_internal.h"
 #include "foundation/reset_internal.h"
@@ -20,48 +24,26 @@
 namespace {
 
 constexpr int N = 1000;
+constexpr int kRounds = 5;
 
-// Segments of one level, for the line counts.
-std::vector<std::pair<Gpt, Gpt>> segs[256];
-long primitives = 0;
+// What reaches the recorder.
+std::vector<Gpt> handed;
+long points = 0;
+// Lines per level and band areas, kept on the checking run.
 bool keep = false;
+std::vector<std::vector<Gpt>> lines_of[256];
+double area_of[256];
 
 void record(int type, int n, const Gpt* p, int band) {
-    primitives++;
-    if (keep && type == 12 && n == 2 && band >= 0 && band < 256) segs[band].push_back({p[0], p[1]});
-}
-
-// Closed and open chains of segments joined at equal end points.
-std::pair<int, int> chains(const std::vector<std::pair<Gpt, Gpt>>& s) {
-    std::map<std::pair<float, float>, std::vector<int>> at;
-    for (size_t i = 0; i < s.size(); i++) {
-        at[{s[i].first.x, s[i].first.y}].push_back(static_cast<int>(i));
-        at[{s[i].second.x, s[i].second.y}].push_back(static_cast<int>(i));
+    handed.insert(handed.end(), p, p + n);
+    points += n;
+    if (!keep || band < 0 || band >= 256) return;
+    if (type == 12) lines_of[band].emplace_back(p, p + n);
+    if (type == 15) {
+        double a = 0;
+        for (int i = 0; i + 1 < n; i++) a += (double)p[i].x * p[i + 1].y - (double)p[i + 1].x * p[i].y;
+        area_of[band] += std::fabs(a) / 2;
     }
-    std::vector<bool> used(s.size());
-    int closed = 0, open = 0;
-    for (size_t i = 0; i < s.size(); i++) {
-        if (used[i]) continue;
-        used[i] = true;
-        std::pair<float, float> ends[2];
-        for (int e = 0; e < 2; e++) {
-            Gpt cur = e == 0 ? s[i].first : s[i].second;
-            for (;;) {
-                int next = -1;
-                for (int j : at[{cur.x, cur.y}])
-                    if (!used[j]) next = j;
-                if (next < 0) break;
-                used[next] = true;
-                cur = (s[next].first.x == cur.x && s[next].first.y == cur.y) ? s[next].second : s[next].first;
-            }
-            ends[e] = {cur.x, cur.y};
-        }
-        if (ends[0] == ends[1])
-            closed++;
-        else
-            open++;
-    }
-    return {closed, open};
 }
 
 double run(GRD_report* g, int type, float intrvl, float base) {
@@ -70,9 +52,11 @@ double run(GRD_report* g, int type, float intrvl, float base) {
     CONT_set_type(type);
     CONT_set_intrvl(intrvl);
     CONT_set_base(base);
-    auto t0 = std::chrono::steady_clock::now();
+    handed.clear();
+    points = 0;
+    auto t0 = bench::Clock::now();
     CONT_draw_contour(g);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return bench::seconds_since(t0);
 }
 
 }  // namespace
@@ -107,15 +91,15 @@ int main() {
     bands[63].color = -2;
     CONT_set_fill_attribs(bands.data());
 
-    double tl = 1e9, tf = 1e9;
-    for (int r = 0; r < 5; r++) {
-        tl = std::min(tl, run(&g, 12, intrvl, base));
-        tf = std::min(tf, run(&g, 15, intrvl, base));
-    }
+    // The checking runs.
     keep = true;
     run(&g, 12, intrvl, base);
+    const long line_points = points;
+    run(&g, 15, intrvl, base);
+    const long fill_points = points;
+    keep = false;
     const ContState& st = cont_state();
-    int first = cont_band_of(st.conlo, st.cbase);
+    const int first = cont_band_of(st.conlo, st.cbase);
 
     char dir[] = "/tmp/zor_bench_XXXXXX";
     if (mkdtemp(dir) == nullptr) return 1;
@@ -130,28 +114,62 @@ int main() {
     std::fwrite(levels.data(), sizeof(float), levels.size(), f);
     std::fclose(f);
 
-    std::string cmd = "/usr/bin/python3 " ZOR_SOURCE_DIR "/bench/cont_bench.py " + d;
-    FILE* p = popen(cmd.c_str(), "r");
-    double rl = 0, rf = 0;
-    std::vector<std::string> counts;
-    char line[256];
-    while (p != nullptr && std::fgets(line, sizeof line, p) != nullptr) {
-        if (std::sscanf(line, "lines %lf", &rl) == 1 || std::sscanf(line, "fills %lf", &rf) == 1) continue;
-        counts.push_back(line);
-    }
-    if (p != nullptr) pclose(p);
-    std::printf("contour lines: ours %.4f s, contourpy %.4f s, ratio %.2f\n", tl, rl, rl > 0 ? tl / rl : 0);
-    std::printf("contour fills: ours %.4f s, contourpy %.4f s, ratio %.2f\n", tf, rf, rf > 0 ? tf / rf : 0);
+    bench::Reference ref;
+    if (!ref.start({"/usr/bin/python3", ZOR_SOURCE_DIR "/bench/cont_bench.py", d})) return 1;
+    std::istringstream check(ref.ask("check"));
+    int status = 0;
+    std::printf("Contours of a 1000 x 1000 field, %zu levels\n", levels.size());
     std::printf("level         ours closed/open   contourpy closed/open\n");
     for (size_t k = 0; k < levels.size(); k++) {
-        int band = (first + static_cast<int>(k) + 1) % 63;
-        auto c = chains(segs[band]);
-        float lv;
+        const int band = (first + static_cast<int>(k) + 1) % 63;
+        int closed = 0, open = 0;
+        for (const auto& l : lines_of[band]) {
+            const bool c = l.size() > 2 && l.front().x == l.back().x && l.front().y == l.back().y;
+            closed += c;
+            open += !c;
+        }
         int cc = -1, co = -1;
-        if (k < counts.size()) std::sscanf(counts[k].c_str(), "%f %d %d", &lv, &cc, &co);
-        std::printf("%-12g  %5d %5d            %5d %5d\n", levels[k], c.first, c.second, cc, co);
+        check >> cc >> co;
+        if (cc != closed || co != open) status = 1;
+        std::printf("%-12g  %5d %5d            %5d %5d\n", levels[k], closed, open, cc, co);
     }
+    double worst_area = 0;
+    for (size_t k = 0; k + 1 < levels.size(); k++) {
+        double want = 0;
+        check >> want;
+        const double got = area_of[(first + static_cast<int>(k) + 1) % 63];
+        worst_area = std::max(worst_area, std::fabs(got - want) / ((double)(N - 1) * (N - 1)));
+    }
+    std::string word;
+    long cp_lines = 0, cp_fills = 0;
+    check >> word >> cp_lines >> cp_fills;
+    std::printf("band areas agree with contourpy's to %.2g of the field's area\n", worst_area);
+    if (worst_area > 1e-5) status = 1;
+
+    double tl = 1e9, tf = 1e9, rl = 1e9, rf = 1e9;
+    for (int r = 0; r < kRounds; r++) {
+        tl = std::min(tl, run(&g, 12, intrvl, base));
+        rl = std::min(rl, std::atof(ref.ask("lines").c_str()));
+        tf = std::min(tf, run(&g, 15, intrvl, base));
+        rf = std::min(rf, std::atof(ref.ask("fills").c_str()));
+    }
+    ref.ask("quit");
+    if (!ref.finish()) status = 1;
+    bench::header();
+    bench::row("contour lines", tl * 1e3, rl * 1e3, "ms",
+               bench::format("joined polylines of every level handed over; points: ours %ld, contourpy %ld (%.2f x)",
+                             line_points, cp_lines, (double)line_points / cp_lines));
+    bench::row("contour fills", tf * 1e3, rf * 1e3, "ms",
+               bench::format("polygons of every band handed over; points: ours %ld, contourpy %ld (%.2f x)",
+                             fill_points, cp_fills, (double)fill_points / cp_fills));
+    const double lp = (double)line_points / cp_lines, fp = (double)fill_points / cp_fills;
+    bench::summary("contour lines", bench::format("%.1f ms, %ld points", tl * 1e3, line_points),
+                   bench::format("contourpy %.1f ms, %ld points", rl * 1e3, cp_lines), tl / rl,
+                   "<= 0.5 x time, <= 1.5 x points", tl <= 0.5 * rl && lp <= 1.5 && status == 0);
+    bench::summary("contour fills", bench::format("%.1f ms, %ld points", tf * 1e3, fill_points),
+                   bench::format("contourpy %.1f ms, %ld points", rf * 1e3, cp_fills), tf / rf,
+                   "<= 0.5 x time, <= 2 x points", tf <= 0.5 * rf && fp <= 2 && status == 0);
     std::string rm = "rm -rf " + d;
     if (std::system(rm.c_str()) != 0) return 1;
-    return 0;
+    return status;
 }

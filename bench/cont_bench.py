@@ -3,10 +3,17 @@
 
 Reads the raw float32 field (native byte order, 1000 by 1000, first row the
 bottom row) and the levels (float32) that the benchmark program wrote into
-the directory given as the first argument; times contourpy's serial lines()
-over every level and filled() over every band, best of several runs, and
-prints "lines seconds", "fills seconds" and one line "level closed open" per
-level.
+the directory given as the first argument, then answers one line of its
+standard input with one line:
+
+  check     per level "closed open" of the lines, then per band its area,
+            all on one line; then the point counts "lines N fills M"
+  lines     seconds of serial lines() over every level
+  fills     seconds of serial filled() over every band
+  quit
+
+Lines are joined polylines (SeparateCode), fills outer rings with their
+holes (OuterCode), as contourpy makes them.
 """
 import sys
 import time
@@ -17,13 +24,9 @@ import contourpy
 N = 1000
 
 
-def best(f, runs=5):
-    t = float("inf")
-    for _ in range(runs):
-        s = time.perf_counter()
-        f()
-        t = min(t, time.perf_counter() - s)
-    return t
+def area(p):
+    x, y = p[:, 0], p[:, 1]
+    return 0.5 * (np.dot(x, np.roll(y, -1)) - np.dot(y, np.roll(x, -1)))
 
 
 def main():
@@ -32,12 +35,39 @@ def main():
     levels = [float(v) for v in np.fromfile(d + "/levels.f32", dtype=np.float32)]
     x = np.arange(N, dtype=np.float64)
     gen = contourpy.contour_generator(x, x, z, name="serial", line_type="SeparateCode", fill_type="OuterCode")
-    print("lines", best(lambda: [gen.lines(v) for v in levels]))
-    print("fills", best(lambda: [gen.filled(levels[k], levels[k + 1]) for k in range(len(levels) - 1)]))
-    for v in levels:
-        lines, codes = gen.lines(v)
-        closed = sum(1 for c in codes if len(c) and c[-1] == 79)
-        print(v, closed, len(lines) - closed)
+    for line in sys.stdin:
+        w = line.split()
+        if not w or w[0] == "quit":
+            break
+        if w[0] == "check":
+            out = []
+            npl = 0
+            for v in levels:
+                lines, codes = gen.lines(v)
+                closed = sum(1 for c in codes if len(c) and c[-1] == 79)
+                out.append("%d %d" % (closed, len(lines) - closed))
+                npl += sum(len(p) for p in lines)
+            npf = 0
+            for k in range(len(levels) - 1):
+                pts, codes = gen.filled(levels[k], levels[k + 1])
+                a = 0.0
+                for p, c in zip(pts, codes):
+                    starts = list(np.nonzero(c == 1)[0]) + [len(c)]
+                    for i in range(len(starts) - 1):
+                        a += area(p[starts[i]:starts[i + 1]])
+                    npf += len(p)
+                out.append("%.6f" % abs(a))
+            print(" ".join(out) + " points %d %d" % (npl, npf), flush=True)
+        elif w[0] == "lines":
+            s = time.perf_counter()
+            for v in levels:
+                gen.lines(v)
+            print("%.9f" % (time.perf_counter() - s), flush=True)
+        elif w[0] == "fills":
+            s = time.perf_counter()
+            for k in range(len(levels) - 1):
+                gen.filled(levels[k], levels[k + 1])
+            print("%.9f" % (time.perf_counter() - s), flush=True)
 
 
 if __name__ == "__main__":

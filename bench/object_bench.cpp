@@ -1,11 +1,16 @@
-// Objective analysis benchmark: 2,000 random stations analysed onto a 101
-// by 71 grid with the filter 1 and a radius of 3 grid intervals, for one
-// and for three passes, beside the plain numpy analysis of the same
-// stations (bench/object_bench.py). Prints the times per station-grid point
-// pair and per pass, their ratio and the largest difference of the grids.
+// Objective analysis benchmark: random stations (500, 2,000 and 10,000)
+// analysed onto 100 x 100 and 400 x 400 grids with the usual choice for
+// a mean station spacing D (in grid intervals): filter 5.052 (2D/pi)^2 and
+// a radius of 3D, for one and for three passes; and the 2,000 stations of
+// the MOS plot's 101 x 71 grid with its radius 3 and filter 1. Beside it, in a Python
+// process that answers in turn (bench/object_bench.py), the same analysis
+// in float64 over the pairs inside the radius only (scipy's
+// cKDTree.sparse_distance_matrix, then numpy.bincount) and, where the
+// pairs fit in memory, numpy over every pair. The grids are compared
+// first; then both sides are timed in turn, best of several rounds. Times
+// are per station-grid pair inside the radius and per pass.
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "foundation/mess.h"
-#include "foundation/resrc.h"
 #include "grid/grd_tool.h"
 #include "plot/maptran.h"
 #include "plot/region.h"
@@ -23,19 +28,12 @@
 
 namespace {
 
-const int NX = 101, NY = 71, NSTA = 2000, RUNS = 7;
-const float FILTER = 1, RADIUS = 3;
+constexpr int kRounds = 5;
 
-template <class F>
-double best(F f) {
-    double t = 1e30;
-    for (int r = 0; r < RUNS; r++) {
-        auto s = std::chrono::steady_clock::now();
-        f();
-        t = std::min(t, std::chrono::duration<double>(std::chrono::steady_clock::now() - s).count());
-    }
-    return t;
-}
+struct Case {
+    int nx, ny, nsta;
+    float radius, filter;
+};
 
 bool write(const std::string& path, const float* v, size_t n) {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -44,83 +42,129 @@ bool write(const std::string& path, const float* v, size_t n) {
     return std::fclose(f) == 0 && ok;
 }
 
+// The mesh: latitude/longitude with its top left point at 0N 0E and one
+// degree spacing, so that grid positions and map units agree.
+bool set_mesh(int nx, int ny) {
+    GRD_report* grids = GRD_get_grids();
+    GRD_free(&grids[0]);
+    Domain d;
+    DOM_init(&d);
+    d.proj = PROJ_LATLON;
+    d.nx = nx;
+    d.ny = ny;
+    d.dx = d.dy = 1;
+    d.plon = 0;
+    d.clon = (nx - 1) / 2.0f;
+    d.clat = -(ny - 1) / 2.0f;
+    GRD_set_grid_domain(0, &d);
+    if (GRD_alloc(&grids[0]) != 1) return false;
+    MAP_domain(&d);
+    return true;
+}
+
 }  // namespace
 
 int main() {
     char tmpl[] = "/tmp/zor_obj_benchXXXXXX";
     if (mkdtemp(tmpl) == nullptr) return 1;
     const std::string dir = tmpl;
-
-    // The mesh: latitude/longitude with its top left point at 0N 0E, so that
-    // grid positions are exact.
-    Domain d;
-    DOM_init(&d);
-    d.proj = PROJ_LATLON;
-    d.nx = NX;
-    d.ny = NY;
-    d.dx = d.dy = 1;
-    d.plon = 0;
-    d.clon = (NX - 1) / 2.0f;
-    d.clat = -(NY - 1) / 2.0f;
-    GRD_set_grid_domain(0, &d);
-    GRD_report* grids = GRD_get_grids();
-    if (GRD_alloc(&grids[0]) != 1) return 1;
-    MAP_domain(&d);
-
-    std::mt19937 rng(20240612);
-    std::uniform_real_distribution<float> ux(0, NX - 1), uy(0, NY - 1);
-    std::vector<float> st, mx, my, val;
-    for (int s = 0; s < NSTA; s++) {
-        const float c = ux(rng), r = uy(rng), v = 280 + 10 * std::sin(c / 3) * std::cos(r / 4);
-        float x, y;
-        MAP_grid_tran(c, r, &x, &y);
-        st.insert(st.end(), {c, r, v});
-        mx.push_back(x);
-        my.push_back(y);
-        val.push_back(v);
-    }
-    if (!write(dir + "/stations.f32", st.data(), st.size())) return 1;
-
     MESS_set_str("error");
-    double ours[4] = {0, 0, 0, 0};
-    for (int passes : {1, 3}) {
+
+    std::vector<Case> cases;
+    for (int n : {100, 400})
+        for (int s : {500, 2000, 10000}) {
+            const float spacing = std::sqrt((float)n * n / s), k = 2 * spacing / 3.14159265f;
+            cases.push_back({n, n, s, std::round(30 * spacing) / 10, std::round(50.52f * k * k) / 10});
+        }
+    cases.push_back({101, 71, 2000, 3, 1});
+
+    bench::Reference ref;
+    if (!ref.start({"/usr/bin/python3", ZOR_SOURCE_DIR "/bench/object_bench.py"})) {
+        std::fprintf(stderr, "object_bench: cannot start the reference\n");
+        return 1;
+    }
+    std::printf("Barnes analysis: ns per station-grid pair inside the radius and per pass, best of %d rounds\n",
+                kRounds);
+    bench::header();
+    int status = 0;
+    double worst = 0, worst_ref = 0, worst_rel = 0;
+    std::mt19937 rng(20240612);
+    for (const Case& c : cases) {
+        if (!set_mesh(c.nx, c.ny)) return 1;
+        GRD_report* grids = GRD_get_grids();
+        std::uniform_real_distribution<float> ux(0, c.nx - 1), uy(0, c.ny - 1);
+        std::vector<float> st, mx, my, val;
+        for (int s = 0; s < c.nsta; s++) {
+            const float col = ux(rng), row = uy(rng), v = 280 + 10 * std::sin(col / 3) * std::cos(row / 4);
+            float x, y, c2, r2;
+            MAP_grid_tran(col, row, &x, &y);
+            // The reference takes the grid position the analysis works
+            // with: the map position taken back to the grid.
+            MAP_grid_untran(x, y, &c2, &r2);
+            st.insert(st.end(), {c2, r2, v});
+            mx.push_back(x);
+            my.push_back(y);
+            val.push_back(v);
+        }
+        if (!write(dir + "/stations.f32", st.data(), st.size())) return 1;
         std::vector<float> x, y, v;
-        ours[passes] = best([&] {
+        auto ours = [&](int passes) {
             x = mx;
             y = my;
             v = val;
             float* z[1] = {v.data()};
             OBJ_initialize();
-            OBJ_set_filter(FILTER);
-            OBJ_set_rad_inf(RADIUS);
+            OBJ_set_filter(c.filter);
+            OBJ_set_rad_inf(c.radius);
             OBJ_set_num_pass(passes);
-            OBJ_analyze(x.data(), y.data(), z, NSTA, 1, grids);
-        });
-        if (!write(dir + "/grid" + std::to_string(passes) + ".f32", grids[0].grid, (size_t)NX * NY)) return 1;
-    }
-
-    std::string cmd = "/usr/bin/python3 " ZOR_SOURCE_DIR "/bench/object_bench.py " + dir + " " + std::to_string(NX) +
-                      " " + std::to_string(NY) + " 1 3";
-    FILE* p = popen(cmd.c_str(), "r");
-    int status = 1;
-    if (p != nullptr) {
-        const double pairs = (double)NX * NY * NSTA;
-        std::printf("Barnes analysis, %d stations onto %d x %d, filter %g, radius %g grid intervals\n", NSTA, NX, NY,
-                    (double)FILTER, (double)RADIUS);
-        std::printf("%-8s %12s %12s %12s %12s %8s %10s\n", "passes", "ours ms", "numpy ms", "ours ns/pr", "numpy ns/pr",
-                    "ratio", "max diff");
-        int passes;
-        double secs, diff;
-        int lines = 0;
-        while (std::fscanf(p, "%d %lf %lf", &passes, &secs, &diff) == 3 && (passes == 1 || passes == 3)) {
-            const double o = ours[passes], per = pairs * passes;
-            std::printf("%-8d %12.3f %12.3f %12.3f %12.3f %8.1f %10.3g\n", passes, o * 1e3, secs * 1e3, o / per * 1e9,
-                        secs / per * 1e9, secs / o, diff);
-            lines++;
+            auto t0 = bench::Clock::now();
+            OBJ_analyze(x.data(), y.data(), z, c.nsta, 1, grids);
+            return bench::seconds_since(t0);
+        };
+        for (int passes : {1, 3}) {
+            ours(passes);
+            if (!write(dir + "/grid" + std::to_string(passes) + ".f32", grids[0].grid, (size_t)c.nx * c.ny)) return 1;
         }
-        status = pclose(p) == 0 && lines == 2 ? 0 : 1;
+        // The outputs agree first: pairs inside the radius, largest
+        // difference against the largest value, on both references.
+        const std::string name = bench::format("%d stations onto %d x %d, radius %g", c.nsta, c.nx, c.ny, c.radius);
+        std::string answer = ref.ask(bench::format("case %s %d %d %g %g", dir.c_str(), c.nx, c.ny, c.filter, c.radius));
+        long pairs = 0;
+        double rel_sparse = 1, rel_dense = -1;
+        int dense = 0;
+        if (std::sscanf(answer.c_str(), "ok %ld %lf %d %lf", &pairs, &rel_sparse, &dense, &rel_dense) < 3 || pairs <= 0) {
+            std::printf("%s | reference failed: %s\n", name.c_str(), answer.c_str());
+            status = 1;
+            continue;
+        }
+        const bool same = rel_sparse <= 1e-5 && (!dense || rel_dense <= 1e-5);
+        if (!same) status = 1;
+        if (rel_sparse > worst_rel) worst_rel = rel_sparse;
+        for (int passes : {1, 3}) {
+            double t = 1e30, ts = 1e30, td = 1e30;
+            for (int r = 0; r < kRounds; r++) {
+                t = std::min(t, ours(passes));
+                ts = std::min(ts, std::atof(ref.ask(bench::format("time sparse %d", passes)).c_str()));
+                if (dense) td = std::min(td, std::atof(ref.ask(bench::format("time dense %d", passes)).c_str()));
+            }
+            const double per = 1e9 / ((double)pairs * passes);
+            const std::string label = bench::format("%s, %d pass%s", name.c_str(), passes, passes > 1 ? "es" : "");
+            const std::string agree =
+                bench::format("%ld pairs; grids agree to %.2g of the largest value", pairs, rel_sparse);
+            bench::row(label, t * per, ts * per, "ns/pair", "float64 over the pairs inside the radius (cKDTree + bincount); " + agree);
+            if (dense) bench::row(label, t * per, td * per, "ns/pair", "float64 numpy over every pair");
+            if (t * per > worst) {
+                worst = t * per;
+                worst_ref = ts * per;
+            }
+        }
     }
-    GRD_free(&grids[0]);
+    ref.ask("quit");
+    if (!ref.finish()) status = 1;
+    bench::summary("barnes", bench::format("%.2f ns/pair (slowest case)", worst),
+                   bench::format("kd-tree float64 %.1f ns/pair", worst_ref), worst_ref > 0 ? worst / worst_ref : 0,
+                   "<= 3 ns/pair, grids within 1e-5", worst <= 3 && worst_rel <= 1e-5 && status == 0);
+    GRD_free(&GRD_get_grids()[0]);
     std::string rm = "rm -rf " + dir;
     if (std::system(rm.c_str()) != 0) status = 1;
     return status;

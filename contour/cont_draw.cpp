@@ -1,15 +1,18 @@
-// The contour tracer: each grid cell on its own, lines as two-point
-// segments and bands as polygons sent to the kernel at once, with the wrap
-// of whole-world maps; the grid-value plot; the line labels and the highs
-// and lows.
+// The contour tracer: each grid cell on its own, its level segments and
+// band polygons joined across cells into polylines and polygons that go
+// to the kernel once the walk is done, with the wrap of whole-world maps;
+// the grid-value plot; the line labels and the highs and lows.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "contour/cont.h"
 #include "contour/cont_internal.h"
+#include "contour/cont_join.h"
 #include "foundation.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
@@ -49,6 +52,29 @@ int draw_proj = 0;
 int trace_i = -1, trace_j = -1;
 bool tracing = false;
 
+// Joining: while a walk runs, the segments of every level and the band
+// polygons of every cell that can be joined (corners with values, drawn,
+// no wrap) go to `join` under the walk's level index, to be drawn when
+// the walk is done. Parts of a cell side are left out where the cell on
+// the other side is joined too: its polygons have the same parts, the
+// other way round, and the two cancel.
+ContJoin join;
+bool joining = false;
+bool cell_joins = false;  // the current cell's polygons are joined
+int join_key = 0;         // the walk's level index
+int cell_i = 0, cell_j = 0;
+float band_lower = 0, band_upper = 0;  // bounds of the band being filled
+std::vector<unsigned char> joinable;   // per cell, row j at j * (nx - 1)
+int cells_x = 0, cells_y = 0;
+// What each level index draws with.
+struct KeyInfo {
+    bool set = false;
+    int band = 0;        // con_off
+    Gattribs line_band{};  // the band whose line attributes its line takes
+    float upper = 0;
+};
+std::vector<KeyInfo> keys;
+
 // What a walk over the cells draws. Bands with lines over them walk twice,
 // fills first, so that no later fill covers a line drawn before it.
 constexpr int kDrawFills = 1, kDrawLines = 2;
@@ -81,6 +107,7 @@ struct Vert {
     Gpt p;
     float z;
     int edge;
+    bool corner;  // a corner of the cell, else a crossing on ring edge `edge`
 };
 constexpr int ring_corner[4] = {0, 1, 3, 2};
 constexpr int ring_side[4] = {0, 3, 2, 1};
@@ -119,14 +146,15 @@ int clip(const Poly& in, float level, bool keep_above, bool split, Poly* out) {
         if (ku && seq.n < kMaxVert) seq.v[seq.n++] = u;
         if (ku != kw && seq.n < kMaxVert) {
             int s = ring_side[u.edge];
-            Vert x{side_point(s, side_frac(s, level)), level, u.edge};
+            Vert x{side_point(s, side_frac(s, level)), level, u.edge, false};
             if (ku && nexit < 4) exits[nexit++] = seq.n;
             seq.v[seq.n++] = x;
         }
     }
     if (seq.n < 3) return 0;
     if (!split || nexit != 2) {
-        out[0] = seq;
+        out[0].n = seq.n;
+        std::copy(seq.v, seq.v + seq.n, out[0].v);
         return 1;
     }
     // Two runs, each from an entry (just after an exit) to the next exit.
@@ -145,7 +173,44 @@ int clip(const Poly& in, float level, bool keep_above, bool split, Poly* out) {
     return count;
 }
 
+// Whether the cell across side s of the current cell is joined.
+bool neighbour_joins(int s) {
+    static constexpr int di[4] = {0, -1, 0, 1}, dj[4] = {-1, 0, 1, 0};
+    const int i = cell_i + di[s], j = cell_j + dj[s];
+    return i >= 0 && j >= 0 && i < cells_x && j < cells_y && joinable[(size_t)j * cells_x + i] != 0;
+}
+
+// An edge of the current cell's band polygon along ring edge e (-1: an
+// edge inside the cell), to be joined.
+void join_edge(Gpt a, Gpt b, int e) {
+    if (e < 0) {
+        join.edge(join_key, a, b);
+        return;
+    }
+    const int s = ring_side[e];
+    if (!neighbour_joins(s)) {
+        join.edge(join_key, a, b);
+        return;
+    }
+    // A flat side on a bound of the band: the cell across may end its
+    // walk below the band and have no part of it.
+    const float z = cz[side_a[s]];
+    if (z == cz[side_b[s]] && (z == band_lower || z == band_upper)) join.maybe_edge(join_key, a, b);
+}
+
+// The ring edges a vertex lies on, as bits.
+unsigned on_edges(const Vert& v) { return v.corner ? (1u << v.edge) | (1u << ((v.edge + 3) & 3)) : 1u << v.edge; }
+
 void fill_poly(const Poly& p) {
+    if (cell_joins) {
+        for (int i = 0; i < p.n; i++) {
+            const Vert& u = p.v[i];
+            const Vert& w = p.v[(i + 1) % p.n];
+            const unsigned common = on_edges(u) & on_edges(w);
+            join_edge(u.p, w.p, common == 0 ? -1 : __builtin_ctz(common));
+        }
+        return;
+    }
     Gpt pts[kMaxVert + 1];
     for (int i = 0; i < p.n; i++) pts[i] = p.v[i].p;
     pts[p.n] = pts[0];
@@ -161,6 +226,10 @@ void fill_band(float lower, bool clip_lower, float upper, bool clip_upper) {
         Gpt pts[5];
         for (int k = 0; k < 4; k++) pts[k] = Gpt{cx[ring_corner[k]], cy[ring_corner[k]]};
         pts[4] = pts[0];
+        if (cell_joins) {
+            for (int e = 0; e < 4; e++) join_edge(pts[e], pts[e + 1], e);
+            return;
+        }
         CONT_draw_lines(15, 5, pts);
         return;
     }
@@ -168,18 +237,21 @@ void fill_band(float lower, bool clip_lower, float upper, bool clip_upper) {
     ring.n = 4;
     for (int k = 0; k < 4; k++) {
         int c = ring_corner[k];
-        ring.v[k] = Vert{{cx[c], cy[c]}, cz[c], k};
+        ring.v[k] = Vert{{cx[c], cy[c]}, cz[c], k, true};
     }
     Poly a[2], b[2];
     int na = 1;
-    a[0] = ring;
-    if (clip_lower) na = clip(ring, lower, true, split_kept(lower, true), a);
+    const Poly* lowered = &ring;
+    if (clip_lower) {
+        na = clip(ring, lower, true, split_kept(lower, true), a);
+        lowered = a;
+    }
     for (int i = 0; i < na; i++) {
         if (!clip_upper) {
-            fill_poly(a[i]);
+            fill_poly(lowered[i]);
             continue;
         }
-        int nb = clip(a[i], upper, false, split_kept(upper, false), b);
+        int nb = clip(lowered[i], upper, false, split_kept(upper, false), b);
         for (int k = 0; k < nb; k++) fill_poly(b[k]);
     }
 }
@@ -308,15 +380,20 @@ void walk_cell(int type, float zmin, float zmax, int first_band) {
         // The current crossing becomes the lower state.
         for (int s = 0; s < 4; s++) cross[4 + s] = cross[s];
         const Gattribs& band = st.fill_attrib[st.con_off];
+        const Gattribs& line_band = type == 12 ? band : st.fill_attrib[(st.con_off + 1) % nb];
+        join_key = k;
+        band_lower = lower;
+        band_upper = upper;
+        if (joining && (size_t)k < keys.size() && !keys[(size_t)k].set) keys[(size_t)k] = {true, st.con_off, line_band, upper};
         if (fills) {
-            if (draw_fills) set_fill(band);
+            if (draw_fills && !cell_joins) set_fill(band);
             if (zmax <= upper) {
                 // The cell ends in this band.
                 if (draw_fills) fill_band(lower, zmin < lower, upper, false);
                 return;
             }
         }
-        if (lines) set_line(type == 12 ? band : st.fill_attrib[(st.con_off + 1) % nb], upper);
+        if (lines && !joining) set_line(line_band, upper);
         compute_dz(upper);
         trace_cross("CC", upper);
         compute_lines(upper);
@@ -390,6 +467,10 @@ bool load_cell(const GRD_report* grid, int i, int j) {
 
 // Draws the polyline of one segment or polygon, or hands it to the recorder.
 void out_line(int n, Gpt* p) {
+    if (joining) {
+        join.segment(join_key, p[0], p[n - 1]);
+        return;
+    }
     if (recorder != nullptr)
         recorder(12, n, p, st.con_off);
     else
@@ -402,6 +483,87 @@ void out_fill(int n, Gpt* p) {
     }
     gfill_area(n, p);
     if (gget_fill_int_style() == GSOLID) PLT_cover_fill(n, p, gget_fill_colr());
+}
+
+// True when the wrap of a whole-world map leaves every polygon of the
+// current cell as it is.
+bool cell_unwrapped() {
+    if (st.grdx == nullptr || draw_proj == 0) return true;
+    float lo = cx[0], hi = cx[0];
+    for (int k = 1; k < 4; k++) {
+        lo = cx[k] < lo ? cx[k] : lo;
+        hi = cx[k] > hi ? cx[k] : hi;
+    }
+    switch (draw_proj) {
+        case PROJ_LATLON:
+            if (st.x_min != kMiss ? (lo < st.x_min || hi > st.x_max) : (lo < -180 || hi > 180)) return false;
+            return hi - lo <= 50;
+        case PROJ_MERCATOR:
+            if (lo < -kMercHalf || hi > kMercHalf) return false;
+            return hi - lo <= 50;
+        case PROJ_LAMBERT: return hi - lo <= 50;
+        case PROJ_MOLLWEIDE: return hi - lo <= 10;
+        default: return true;
+    }
+}
+
+// True when the current cell adds nothing to what is joined: it lies
+// below the first level, or strictly between two regular levels with,
+// when bands are filled, joined cells all round (its whole-cell polygon
+// then cancels against theirs).
+struct QuietBand {
+    bool regular = false;
+    float first = 0;   // the lowest level
+    float lo = 1, hi = 0;  // the levels around the last quiet cell
+};
+QuietBand quiet;
+
+void quiet_setup() {
+    quiet = QuietBand{};
+    quiet.regular = !cont_explicit() && st.min_cut == kMiss && st.max_cut == kMiss && st.intrvl > 0;
+    quiet.first = st.conlo;
+}
+
+bool quiet_cell(float zmin, float zmax, bool fill_pass) {
+    if (!quiet.regular) return false;
+    if (zmax < quiet.first) return true;
+    if (!(quiet.lo < zmin && zmax < quiet.hi)) {
+        // Another band than the last cell's: its levels, as the walk has
+        // them.
+        const double iv = st.intrvl;
+        const double f = std::floor((static_cast<double>(zmin) - st.conlo) / iv);
+        if (!(f >= 0 && f < st.num_cont)) return false;
+        const int k = static_cast<int>(f);
+        const float lo = static_cast<float>(st.conlo + k * iv), hi = static_cast<float>(st.conlo + (k + 1) * iv);
+        if (!(lo < zmin && zmax < hi)) return false;
+        quiet.lo = lo;
+        quiet.hi = hi;
+    }
+    if (!fill_pass) return true;
+    if (!cell_joins) return false;
+    for (int side = 0; side < 4; side++)
+        if (!neighbour_joins(side)) return false;
+    return true;
+}
+
+// Draws what the walk joined, level by level: the polygons of each band
+// in its fill attributes, the lines of each level in theirs.
+void draw_joined(bool fills, bool lines) {
+    for (size_t k = 0; k < keys.size(); k++) {
+        const KeyInfo& info = keys[k];
+        if (!info.set) continue;
+        st.con_off = info.band;
+        const Gattribs& band = st.fill_attrib[info.band];
+        if (fills && join.has_fills((int)k) && band.color != -1) {
+            set_fill(band);
+            join.polygons((int)k, [](int n, Gpt* p) { out_fill(n, p); });
+        }
+        if (lines && join.has_lines((int)k)) {
+            set_line(info.line_band, info.upper);
+            join.lines((int)k, [](int n, Gpt* p) { out_line(n, p); });
+        }
+    }
+    join.begin(0);
 }
 
 float row_width(float y) {
@@ -666,24 +828,95 @@ int CONT_draw_contour(GRD_report* grid) {
     trace_i = trace_j = -1;
     if (const char* loc = std::getenv("gridloc")) std::sscanf(loc, "%d,%d", &trace_i, &trace_j);
     const int passes = type == 16 ? 2 : 1;
-    for (int pass = 0; pass < passes; pass++) {
-        draw_what = passes == 1 ? (kDrawFills | kDrawLines) : (pass == 0 ? kDrawFills : kDrawLines);
-        for (int j = ny - 2; j >= 0; j--) {
-            for (int i = 0; i <= nx - 2; i++) {
-                if (!load_cell(grid, i, j)) continue;
-                float zmin = cz[0], zmax = cz[0];
-                for (int k = 1; k < 4; k++) {
-                    zmin = cz[k] < zmin ? cz[k] : zmin;
-                    zmax = cz[k] > zmax ? cz[k] : zmax;
+    // A cell is left out when a corner has no value or position, when it
+    // holds too many lines or lies below the lower cut-off. Spreads up to
+    // spread_limit hold few enough lines without the division.
+    const float spread_limit = static_cast<float>(static_cast<double>(iv) * max_lines * 0.999);
+    auto cell_drawn = [&](int i, int j, float* zmin, float* zmax) {
+        if (!load_cell(grid, i, j)) return false;
+        float lo = cz[0], hi = cz[0];
+        for (int k = 1; k < 4; k++) {
+            lo = cz[k] < lo ? cz[k] : lo;
+            hi = cz[k] > hi ? cz[k] : hi;
+        }
+        *zmin = lo;
+        *zmax = hi;
+        if (!expl && hi - lo > spread_limit && (hi - lo) / iv > max_lines) return false;
+        return !(st.min_cut != kMiss && st.min_cut > hi);
+    };
+    const bool fills = type == 15 || type == 16;
+    try {
+        if (fills) {
+            // Which cells' polygons are joined: those drawn whose polygons
+            // the wrap leaves as they are.
+            cells_x = nx - 1;
+            cells_y = ny - 1;
+            joinable.assign((size_t)cells_x * cells_y, 0);
+            const float* z = grid->grid;
+            for (int j = 0; j < cells_y; j++) {
+                unsigned char* row = joinable.data() + (size_t)j * cells_x;
+                if (st.grdx != nullptr) {
+                    for (int i = 0; i < cells_x; i++) {
+                        float zmin, zmax;
+                        row[i] = cell_drawn(i, j, &zmin, &zmax) && cell_unwrapped();
+                    }
+                    continue;
                 }
-                if (type == 12 && zmin == zmax) continue;
-                if (!expl && (zmax - zmin) / iv > max_lines) continue;
-                if (st.min_cut != kMiss && st.min_cut > zmax) continue;
-                tracing = pass == 0 && i == trace_i && j == trace_j;
-                if (tracing) std::printf("GRIDPOINT: %f %f %f %f\n", cz[0], cz[1], cz[2], cz[3]);
-                walk_cell(type, zmin, zmax, first_band);
+                // In grid coordinates, straight from the values.
+                const float* r0 = z + (size_t)(ny - 1 - j) * nx;
+                const float* r1 = z + (size_t)(ny - 2 - j) * nx;
+                for (int i = 0; i < cells_x; i++) {
+                    const float a = r0[i], b = r0[i + 1], c = r1[i], e = r1[i + 1];
+                    if (bad(a) || bad(b) || bad(c) || bad(e)) continue;
+                    const float lo = std::min(std::min(a, b), std::min(c, e)), hi = std::max(std::max(a, b), std::max(c, e));
+                    row[i] = (expl || hi - lo <= spread_limit || !((hi - lo) / iv > max_lines)) &&
+                             !(st.min_cut != kMiss && st.min_cut > hi);
+                }
             }
         }
+        quiet_setup();
+        for (int pass = 0; pass < passes; pass++) {
+            draw_what = passes == 1 ? (kDrawFills | kDrawLines) : (pass == 0 ? kDrawFills : kDrawLines);
+            const bool fill_pass = fills && (draw_what & kDrawFills) != 0;
+            join.begin(st.num_cont + 1);
+            keys.assign((size_t)st.num_cont + 1, KeyInfo{});
+            joining = true;
+            for (int j = ny - 2; j >= 0; j--) {
+                const float* r0 = grid->grid + (size_t)(ny - 1 - j) * nx;
+                const float* r1 = grid->grid + (size_t)(ny - 2 - j) * nx;
+                for (int i = 0; i <= nx - 2; i++) {
+                    float zmin, zmax;
+                    if (fill_pass && st.grdx == nullptr && trace_i < 0) {
+                        // A quick look at the values first: most cells of a
+                        // fine grid add nothing.
+                        if (joinable[(size_t)j * cells_x + i] == 0) continue;
+                        zmin = std::min(std::min(r0[i], r0[i + 1]), std::min(r1[i], r1[i + 1]));
+                        zmax = std::max(std::max(r0[i], r0[i + 1]), std::max(r1[i], r1[i + 1]));
+                        cell_i = i;
+                        cell_j = j;
+                        cell_joins = true;
+                        if (quiet_cell(zmin, zmax, true)) continue;
+                    }
+                    if (!cell_drawn(i, j, &zmin, &zmax)) continue;
+                    if (type == 12 && zmin == zmax) continue;
+                    cell_i = i;
+                    cell_j = j;
+                    cell_joins = fill_pass && joinable[(size_t)j * cells_x + i] != 0;
+                    tracing = pass == 0 && i == trace_i && j == trace_j;
+                    if (quiet_cell(zmin, zmax, fill_pass) && !tracing) continue;
+                    if (tracing) std::printf("GRIDPOINT: %f %f %f %f\n", cz[0], cz[1], cz[2], cz[3]);
+                    walk_cell(type, zmin, zmax, first_band);
+                }
+            }
+            joining = cell_joins = false;
+            draw_joined(fill_pass, (type == 12 || type == 16) && (draw_what & kDrawLines) != 0);
+        }
+    } catch (const std::bad_alloc&) {
+        joining = cell_joins = false;
+        draw_what = kDrawFills | kDrawLines;
+        tracing = false;
+        MESS_print(192, "CONT_draw_contour: No memory to join the contours\n");
+        return -1;
     }
     draw_what = kDrawFills | kDrawLines;
     tracing = false;

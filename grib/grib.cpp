@@ -55,6 +55,7 @@ void set_header(const char* text) {
 // count of the last read, 0 when the indicator is cut off.
 int read_indicator(FILE* f) {
     unsigned char* m = st.data + kInd;
+    st.size_of = nullptr;  // a new product: the file's size taken anew
     st.prod_start = std::ftell(f) - 4;
     st.prod_len = -1;
     if (std::fread(m + 4, 1, 4, f) < 4) return 0;
@@ -127,6 +128,7 @@ GRD_file* grib_fetch(int grd_fd) {
     GRD_file* gf = GRD_get_gfile(grd_fd);
     if (gf != nullptr && gf->file == nullptr) gf = nullptr;
     st.gfile = gf;
+    st.size_of = nullptr;  // each call takes the file's size anew, once
     return gf;
 }
 
@@ -143,9 +145,12 @@ void grib_refuse(const char* fn, const char* fmt, ...) {
 
 long grib_file_size() {
     FILE* f = stream();
+    if (f != nullptr && f == st.size_of) return st.size;
     struct stat sb;
     if (f == nullptr || fstat(fileno(f), &sb) != 0 || !S_ISREG(sb.st_mode)) return -1;
-    return static_cast<long>(sb.st_size);
+    st.size_of = f;
+    st.size = static_cast<long>(sb.st_size);
+    return st.size;
 }
 
 long grib_product_end() {
@@ -304,6 +309,7 @@ int GRIB_next(int grd_fd, int where) {
     if (gf == nullptr) return -1;
     FILE* f = gf->file;
     const long here = std::ftell(f);
+    st.size_of = nullptr;
     const long size = grib_file_size();
     const unsigned char* m = st.data + kInd;
     const bool grib = magic_is(m, "GRIB");

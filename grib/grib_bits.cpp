@@ -9,6 +9,44 @@
 #include "foundation/mess.h"
 #include "grib/grib.h"
 #include "grib/grib_internal.h"
+#include "grib/grib_unpack.h"
+
+namespace {
+
+[[gnu::always_inline]] inline void scale_body(const int32_t* x, size_t n, const grib_unpack::Scaling& sc,
+                                              float* out) {
+    if (sc.two_step) {
+        const double ref = sc.ref, sfac = sc.sfac, dscale = sc.dscale;
+        for (size_t i = 0; i < n; i++) out[i] = static_cast<float>((ref + static_cast<double>(x[i]) * sfac) * dscale);
+    } else {
+        const double a = sc.a, b = sc.b;
+        for (size_t i = 0; i < n; i++) out[i] = static_cast<float>(a + static_cast<double>(x[i]) * b);
+    }
+}
+
+void scale_any(const int32_t* x, size_t n, const grib_unpack::Scaling& sc, float* out) { scale_body(x, n, sc, out); }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Wider vectors where the processor has them; no fused multiply-add, so
+// that every value rounds as in the plain loop.
+__attribute__((target("avx2"))) void scale_avx2(const int32_t* x, size_t n, const grib_unpack::Scaling& sc,
+                                                float* out) {
+    scale_body(x, n, sc, out);
+}
+bool has_avx2() {
+    static const bool yes = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return yes;
+}
+#endif
+
+}  // namespace
+
+void grib_unpack::scale_values(const int32_t* x, size_t n, const Scaling& sc, float* out) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (has_avx2()) return scale_avx2(x, n, sc, out);
+#endif
+    scale_any(x, n, sc, out);
+}
 
 void grib_bits_from_memory(const unsigned char* p, const unsigned char* end) {
     GribState& s = grib_state();

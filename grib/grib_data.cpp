@@ -145,15 +145,18 @@ int GRIB_BDB(int grd_fd, GRD_report* grd) {
 
     // The body is followed by eight zero bytes for the whole-word reads of
     // the fast path below.
+    // The buffer is kept from one message to the next: memory taken anew
+    // and cleared costs more than the unpacking.
     const size_t body_len = static_cast<size_t>(len - 11);
-    std::vector<unsigned char> body;
+    static std::vector<unsigned char> body;
     try {
-        body.resize(body_len + 8);
+        if (body.size() < body_len + 8) body.resize(body_len + 8);
     } catch (const std::bad_alloc&) {
         grib_refuse(fn, "no memory for the data section");
         return 0;
     }
     if (!grib_read_bytes(body.data(), len - 11, fn, "data section")) return -1;
+    std::memset(body.data() + body_len, 0, 8);
     grib_bits_from_memory(body.data(), body.data() + body_len);
     grib_set_bits(bpval);
 
@@ -165,7 +168,6 @@ int GRIB_BDB(int grd_fd, GRD_report* grd) {
         return 0;
     }
     grd->grid = g;
-    std::fill(g, g + npts, kMiss);
 
     const double ref = s.ref, sfac = s.sfac, dscale = s.dscale;
     const bool bitmap = s.have_bmb;
@@ -204,7 +206,10 @@ int GRIB_BDB(int grd_fd, GRD_report* grd) {
         for (int i = 0; i < ny; i++) {
             float* dst = g + static_cast<size_t>(s.ydir == 1 ? ny - 1 - i : i) * nx;
             const uint64_t pos = static_cast<uint64_t>(i) * static_cast<uint64_t>(nx) * static_cast<uint64_t>(bpval);
-            if (s.xdir == 1)
+            if (s.xdir == 1 && bpval >= 1 && bpval <= 31)
+                grib_unpack::unpack_scaled(body.data(), pos, static_cast<size_t>(nx), bpval,
+                                           {true, ref, sfac, dscale, 0, 0}, dst);
+            else if (s.xdir == 1)
                 grib_unpack::unpack(body.data(), pos, static_cast<size_t>(nx), bpval, [&](size_t k, uint32_t x) {
                     dst[k] = static_cast<float>((ref + static_cast<double>(x) * sfac) * dscale);
                 });
@@ -216,6 +221,7 @@ int GRIB_BDB(int grd_fd, GRD_report* grd) {
         return 1;
     }
 
+    std::fill(g, g + npts, kMiss);
     if (s.grid_id == 50 && nx == 36 && ny == 33 && !s.thin) {
         // Rows shorten towards the north, centred in their 36 slots.
         for (int r = 32; r >= 0; r--) {

@@ -260,8 +260,11 @@ Fault simple(const GribState& s, const Packed& d, float* out) {
     Scale sc(s);
     if (sc.fits(std::ldexp(1.0, bits) - 1)) {
         const double a = sc.a, b = sc.b;
-        unpack(d.p(), 0, static_cast<size_t>(n), bits,
-               [&](size_t i, uint32_t x) { out[i] = static_cast<float>(a + static_cast<double>(x) * b); });
+        if (bits >= 1 && bits <= 31)
+            grib_unpack::unpack_scaled(d.p(), 0, static_cast<size_t>(n), bits, {false, 0, 0, 0, a, b}, out);
+        else
+            unpack(d.p(), 0, static_cast<size_t>(n), bits,
+                   [&](size_t i, uint32_t x) { out[i] = static_cast<float>(a + static_cast<double>(x) * b); });
         return {};
     }
     unpack(d.p(), 0, static_cast<size_t>(n), bits, [&](size_t i, uint32_t x) { out[i] = sc(x); });
@@ -678,14 +681,17 @@ int GRIB_DS(int grd_fd, GRD_report* grd) {
     }
     if (!std::isfinite(s.ref)) return refuse("reference value out of range");
 
-    Packed d;
+    // The section's buffer is kept from one message to the next: memory
+    // taken anew and cleared costs more than the unpacking.
+    static Packed d;
     const long len = GRIB_get_slen() - 5L;
     try {
-        d.buf.assign(static_cast<size_t>(len) + 8, 0);
+        if (d.buf.size() < static_cast<size_t>(len) + 8) d.buf.resize(static_cast<size_t>(len) + 8);
     } catch (const std::bad_alloc&) {
         return refuse("no memory for the data section");
     }
     d.len = static_cast<size_t>(len);
+    std::memset(d.buf.data() + len, 0, 8);
     if (!grib_read_bytes(d.buf.data(), len, kDs, "data section")) {
         std::free(grd->grid);
         grd->grid = nullptr;

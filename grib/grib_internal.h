@@ -31,6 +31,10 @@ struct GribState {
     long prod_start = -1;            // offset of the magic of the product framed last
     long prod_len = -1;              // its length from the indicator; -1 unknown (edition 0)
     long indicator_end = -1;         // offset just after its indicator
+    // The size of the file, taken once for each product framed (the
+    // section reads ask for it many times).
+    const FILE* size_of = nullptr;
+    long size = -1;
 
     // ---- bit reader ----
     int bpval = 0;

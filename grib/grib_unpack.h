@@ -53,6 +53,33 @@ void unpack(const unsigned char* base, uint64_t pos, size_t n, int bits, Out&& o
     for (size_t i = 0; i < n; i++, pos += static_cast<uint64_t>(bits)) out(i, bits_at(base, pos, bits));
 }
 
+// How packed integers become values: (ref + x sfac) dscale (edition 1)
+// or a + x b (edition 2), in double precision, rounded to float.
+struct Scaling {
+    bool two_step;
+    double ref, sfac, dscale;  // (ref + x sfac) dscale
+    double a, b;               // a + x b
+};
+
+// Scales n integers below 2^31 into out.
+void scale_values(const int32_t* x, size_t n, const Scaling& sc, float* out);
+
+// The n values of `bits` bits (1 to 31) from bit pos, scaled into out:
+// the integers of a block at a time, then the block scaled in a loop the
+// compiler turns into vector instructions.
+inline void unpack_scaled(const unsigned char* base, uint64_t pos, size_t n, int bits, const Scaling& sc,
+                          float* out) {
+    constexpr size_t kBlock = 512;
+    int32_t x[kBlock];
+    for (size_t done = 0; done < n;) {
+        const size_t m = n - done < kBlock ? n - done : kBlock;
+        unpack(base, pos + static_cast<uint64_t>(done) * static_cast<uint64_t>(bits), m, bits,
+               [&](size_t i, uint32_t v) { x[i] = static_cast<int32_t>(v); });
+        scale_values(x, m, sc, out + done);
+        done += m;
+    }
+}
+
 }  // namespace grib_unpack
 
 #endif

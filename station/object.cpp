@@ -5,10 +5,11 @@
 // residuals (station value minus the grid interpolated to the station) with
 // a sharper weight and adds the correction.
 //
-// Stations are sorted into bins one grid interval wide, so that a grid
-// point visits only the stations of the bins its radius can reach; the
-// distance test itself is the plain one (d² <= R², in double precision),
-// so exactly the same stations count as in a loop over all of them.
+// Stations are sorted into bins one grid interval wide, so that stations
+// near each other are taken one after the other; each station reaches the
+// grid points that the plain distance test (d² <= R², in double
+// precision) keeps, so exactly the same stations count as in a loop over
+// all of them.
 #include "station/object.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -77,13 +79,6 @@ struct Bins {
     std::vector<int> index;  // station number of every sorted station
 };
 
-// The bins of a window [c - h, c + h] along one axis: first and last.
-void bin_range(double c, double h, double origin, double cs, int n, int* b0, int* b1) {
-    double lo = std::floor((c - h - origin) / cs), hi = std::floor((c + h - origin) / cs);
-    *b0 = lo < 0 ? 0 : (lo > n - 1 ? n - 1 : (int)lo);
-    *b1 = hi < 0 ? 0 : (hi > n - 1 ? n - 1 : (int)hi);
-}
-
 // Sorts the usable stations (grid position present and within reach of
 // the grid) into bins. R/dx and R/dy, the search half-widths, are widened
 // a little so that no station with d² <= R² is ever left out.
@@ -141,53 +136,287 @@ bool make_bins(Bins& b, const float* gx, const float* gy, int numdata, int nx, i
     return true;
 }
 
+// ------------------------------------------------------- the weights
+//
+// A pass adds every station's weighted value to the grid points within
+// its radius: row by row, over the run of columns that the plain distance
+// test (d² <= R², in double precision, as for every pair) keeps, so that
+// the inner loop runs over contiguous grid points, several at a time. The
+// runs are found once per analysis; the weights are computed in single
+// precision with an exponential of its own that vectorises. Where the
+// sharpest weight of a pass can fall below what single precision holds,
+// every grid point's weights are divided by the weight of its nearest
+// station, which leaves the weighted mean as it is.
+
+// Work arrays kept from one analysis to the next: an animation analyses
+// many times over, and memory taken anew each time costs more than the
+// arithmetic.
+struct Work {
+    std::vector<float> sum, wsum, d2min, shifted;
+    std::vector<int> cnt;
+} work;
+
+// The grid points of one station on one row: n points from grid index g,
+// the first at column offset ex0 (map units, station minus point), ey2 the
+// squared row offset.
+struct Run {
+    int g, n, k;
+    float ex0, ey2;
+};
+
+std::vector<Run> work_runs;
+
+// The widest lane count of the kernels; the arrays they add into are that
+// much longer than the grid.
+constexpr int kMaxLanes = 8;
+
+// The eight-lane helpers below pass vectors by value; they are always
+// inlined into the kernel compiled for the wider vectors, so the calling
+// convention the compiler warns about is never used.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// Vectors of W floats and of W ints.
+template <int W>
+struct Vec;
+template <>
+struct Vec<4> {
+    typedef float F __attribute__((vector_size(16)));
+    typedef int I __attribute__((vector_size(16)));
+    typedef unsigned U __attribute__((vector_size(16)));
+};
+template <>
+struct Vec<8> {
+    typedef float F __attribute__((vector_size(32)));
+    typedef int I __attribute__((vector_size(32)));
+    typedef unsigned U __attribute__((vector_size(32)));
+};
+
+// e^x for x <= 0 in W lanes, to a few units in the last place; below -87
+// the result is e^-87, above 0 it is 1.
+template <int W>
+[[gnu::always_inline]] inline auto exp_neg(const typename Vec<W>::F& arg) {
+    typedef typename Vec<W>::F V;
+    typedef typename Vec<W>::U U;
+    V x = arg;
+    const V lowest = V{} - 87.0f, zero = V{};
+    x = x < lowest ? lowest : x;
+    x = x > zero ? zero : x;
+    const V magic = V{} + 12582912.0f;  // 1.5 * 2^23: adding it rounds to an integer
+    const V t = x * 1.44269504f + magic;
+    const V k = t - magic;
+    const U ki = (U)t - 0x4B400000u;  // k, in two's complement
+    const V r = x - k * 0.693359375f + k * 2.12194440e-4f;
+    V p = V{} + 1.9875691500e-4f;
+    p = p * r + 1.3981999507e-3f;
+    p = p * r + 8.3334519073e-3f;
+    p = p * r + 4.1665795894e-2f;
+    p = p * r + 1.6666665459e-1f;
+    p = p * r + 5.0000001201e-1f;
+    p = p * r * r + r + 1.0f;
+    return (V)((U)p + (ki << 23));
+}
+
+// Unaligned vector loads and stores (inlined: the vectors must not cross a
+// call, whose convention may differ in a kernel of wider vectors).
+template <class T>
+[[gnu::always_inline]] inline T loadv(const float* p) {
+    T x;
+    std::memcpy(&x, p, sizeof x);
+    return x;
+}
+template <class T>
+[[gnu::always_inline]] inline void storev(float* p, const T& x) {
+    std::memcpy(p, &x, sizeof x);
+}
+
+// The kernel of a pass, W lanes at a time: for every run of a station with
+// a value, the weights of its points added into wsum and the weighted
+// value into sum. With `scaled` the weights are divided by that of each
+// point's nearest station (squared distance d2min); without, d2min is
+// unused. In `nearest` mode it stores the squared distance of each point's
+// nearest station into d2min instead.
+template <int W>
+[[gnu::always_inline]] inline void kernel(const Run* runs, size_t nruns, const float* v, float* sum, float* wsum,
+                                          float* d2min, float dx, float inv, bool scaled, bool nearest) {
+    typedef typename Vec<W>::F V;
+    typedef typename Vec<W>::I I;
+    V lane;
+    for (int l = 0; l < W; l++) lane[l] = (float)l;
+    const V step = lane * dx;
+    for (size_t q = 0; q < nruns; q++) {
+        const Run& r = runs[q];
+        const float val = v[(size_t)r.k];
+        if (val == kMiss) continue;
+        V ex = r.ex0 - step;
+        for (int c = 0; c < r.n; c += W) {
+            const I in = lane < (float)(r.n - c);
+            const V d2 = ex * ex + r.ey2;
+            ex -= dx * W;
+            float* m = d2min + r.g + c;
+            if (nearest) {
+                const V old = loadv<V>(m);
+                storev<V>(m, (in & (d2 < old)) != 0 ? d2 : old);
+                continue;
+            }
+            const V arg = scaled ? (loadv<V>(m) - d2) * inv : d2 * -inv;
+            const V wt = (V)((I)exp_neg<W>(arg) & in);  // lanes past the run: 0
+            float* s = sum + r.g + c;
+            float* w = wsum + r.g + c;
+            storev<V>(s, loadv<V>(s) + wt * val);
+            storev<V>(w, loadv<V>(w) + wt);
+        }
+    }
+}
+
+void kernel_any(const Run* runs, size_t nruns, const float* v, float* sum, float* wsum, float* d2min, float dx,
+                float inv, bool scaled, bool nearest) {
+    kernel<4>(runs, nruns, v, sum, wsum, d2min, dx, inv, scaled, nearest);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void kernel_avx2(const Run* runs, size_t nruns, const float* v, float* sum,
+                                                   float* wsum, float* d2min, float dx, float inv, bool scaled,
+                                                   bool nearest) {
+    kernel<8>(runs, nruns, v, sum, wsum, d2min, dx, inv, scaled, nearest);
+}
+bool has_avx2() {
+    static const bool yes = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return yes;
+}
+#endif
+
+void run_kernel(const Run* runs, size_t nruns, const float* v, float* sum, float* wsum, float* d2min, float dx,
+                float inv, bool scaled, bool nearest) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (has_avx2()) return kernel_avx2(runs, nruns, v, sum, wsum, d2min, dx, inv, scaled, nearest);
+#endif
+    kernel_any(runs, nruns, v, sum, wsum, d2min, dx, inv, scaled, nearest);
+}
+
+// The runs of every sorted station: the columns of each row that the exact
+// test keeps. The bounds come from the circle; only where one lies within
+// a hair of a grid column does the exact test decide.
+[[gnu::always_inline]] inline size_t make_runs_body(const Bins& b, int nx, int ny, double dx, double dy, double r2,
+                                                    std::vector<Run>& runs) {
+    const double ry = std::sqrt(r2) / dy, rx = std::sqrt(r2) / dx, inv_dx = 1 / dx;
+    const size_t rows = (size_t)std::min(2 * ry + 3, (double)ny);
+    // Grown, never shrunk: resizing would clear what is overwritten anyway.
+    if (runs.size() < b.sx.size() * rows) runs.resize(b.sx.size() * rows);
+    size_t nruns = 0;
+    const double last_col = nx - 1, last_row = ny - 1;
+    for (size_t k = 0; k < b.sx.size(); k++) {
+        const double x = b.sx[k], y = b.sy[k];
+        // Past every rounding of the bounds below.
+        const double hair = 1e-9 * (1 + std::fabs(x) + std::fabs(y) + rx + ry);
+        const double top = std::ceil(y - ry - hair), bottom = std::floor(y + ry + hair);
+        const int j0 = top <= 0 ? 0 : top > last_row ? ny : (int)top;
+        const int j1 = bottom >= last_row ? ny - 1 : (int)bottom;
+        for (int j = j0; j <= j1; j++) {
+            const double ey = dy * (y - j), ey2 = ey * ey;
+            const double rem = r2 - ey2;
+            if (rem < 0) continue;
+            auto in = [&](double i) {
+                const double ex = dx * (x - i);
+                return ex * ex + ey2 <= r2;
+            };
+            const double h = std::sqrt(rem) * inv_dx, lo = x - h, hi = x + h;
+            if (lo > last_col || hi < 0) continue;
+            double c0 = 0, c1 = last_col;
+            if (lo > 0) {
+                c0 = std::ceil(lo);
+                if (c0 - lo < hair && !in(c0)) c0++;
+                if (lo - (c0 - 1) < hair && in(c0 - 1)) c0--;
+            }
+            if (hi < last_col) {
+                c1 = std::floor(hi);
+                if (hi - c1 < hair && !in(c1)) c1--;
+                if (c1 + 1 - hi < hair && in(c1 + 1)) c1++;
+            }
+            if (c0 > c1) continue;
+            const int i0 = (int)c0;
+            runs[nruns++] = {j * nx + i0, (int)c1 - i0 + 1, (int)k, (float)(dx * (x - c0)), (float)ey2};
+        }
+    }
+    return nruns;
+}
+
+// The runs of every sorted station; their number.
+size_t make_runs_any(const Bins& b, int nx, int ny, double dx, double dy, double r2, std::vector<Run>& runs) {
+    return make_runs_body(b, nx, ny, dx, dy, r2, runs);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) size_t make_runs_avx2(const Bins& b, int nx, int ny, double dx, double dy, double r2,
+                                                      std::vector<Run>& runs) {
+    return make_runs_body(b, nx, ny, dx, dy, r2, runs);
+}
+#endif
+
+size_t make_runs(const Bins& b, int nx, int ny, double dx, double dy, double r2, std::vector<Run>& runs) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (has_avx2()) return make_runs_avx2(b, nx, ny, dx, dy, r2, runs);
+#endif
+    return make_runs_any(b, nx, ny, dx, dy, r2, runs);
+}
+
 // One pass over every grid point. vals[f] holds the sorted stations' values
 // (pass 1) or residuals (later passes) of field fields[f], -9999 missing.
 // The first pass stores the weighted mean, later passes add it to the grid.
-void pass(const Bins& b, const std::vector<std::vector<float>>& vals, const std::vector<int>& fields,
-          GRD_report* grid, int nx, int ny, double dx, double dy, double r2, double filt, int minsta, bool first) {
-    const size_t nf = fields.size();
-    std::vector<double> sum(nf), wsum(nf);
-    std::vector<int> cnt(nf);
-    std::vector<float*> out(nf);
-    for (size_t f = 0; f < nf; f++) out[f] = grid[fields[f]].grid;
-    const bool binned = b.nbx > 1 || b.nby > 1;
-    for (int j = 0; j < ny; j++) {
-        int by0 = 0, by1 = 0;
-        if (binned) bin_range(j, b.hy, b.y0, b.cs, b.nby, &by0, &by1);
-        for (int i = 0; i < nx; i++) {
-            int bx0 = 0, bx1 = 0;
-            if (binned) bin_range(i, b.hx, b.x0, b.cs, b.nbx, &bx0, &bx1);
-            std::fill(sum.begin(), sum.end(), 0.0);
-            std::fill(wsum.begin(), wsum.end(), 0.0);
-            std::fill(cnt.begin(), cnt.end(), 0);
-            for (int by = by0; by <= by1; by++) {
-                const int k0 = b.start[(size_t)by * b.nbx + bx0], k1 = b.start[(size_t)by * b.nbx + bx1 + 1];
-                for (int k = k0; k < k1; k++) {
-                    const double ex = dx * (b.sx[(size_t)k] - i), ey = dy * (b.sy[(size_t)k] - j);
-                    const double d2 = ex * ex + ey * ey;
-                    if (d2 > r2) continue;
-                    const double w = std::exp(-d2 / filt);
-                    for (size_t f = 0; f < nf; f++) {
-                        const float v = vals[f][(size_t)k];
-                        if (v == kMiss) continue;
-                        sum[f] += w * v;
-                        wsum[f] += w;
-                        cnt[f]++;
-                    }
-                }
+void pass(const Run* runs, size_t nruns, const std::vector<std::vector<float>>& vals, const std::vector<int>& fields,
+          GRD_report* grid, int nx, int ny, float dx, double r2, double filt, int minsta, bool first) {
+    const size_t npts = (size_t)nx * ny, pad = npts + kMaxLanes;
+    // Weights past e^-30 are divided by the nearest station's.
+    const bool scaled = r2 / filt > 30;
+    const float inv = (float)(1 / filt);
+    std::vector<float>& sum = work.sum;
+    std::vector<float>& wsum = work.wsum;
+    std::vector<float>& d2min = work.d2min;
+    std::vector<int>& cnt = work.cnt;
+    sum.resize(pad);
+    wsum.resize(pad);
+    d2min.resize(pad);
+    cnt.resize(minsta > 1 ? npts : 0);
+    for (size_t f = 0; f < fields.size(); f++) {
+        // The values less their mean: single-precision sums of small
+        // numbers lose less.
+        const std::vector<float>& raw = vals[f];
+        double ref = 0;
+        size_t nref = 0;
+        for (float x : raw)
+            if (x != kMiss) ref += x, nref++;
+        ref = nref > 0 ? ref / nref : 0;
+        std::vector<float>& shifted = work.shifted;
+        shifted.resize(raw.size());
+        for (size_t k = 0; k < raw.size(); k++) {
+            float x = raw[k] == kMiss ? kMiss : (float)(raw[k] - ref);
+            if (x == kMiss && raw[k] != kMiss) x = std::nextafter(kMiss, 0.0f);  // a value, not the mark
+            shifted[k] = x;
+        }
+        const float* v = shifted.data();
+        std::fill(sum.begin(), sum.end(), 0.0f);
+        std::fill(wsum.begin(), wsum.end(), 0.0f);
+        std::fill(cnt.begin(), cnt.end(), 0);
+        if (scaled) {
+            std::fill(d2min.begin(), d2min.end(), HUGE_VALF);
+            run_kernel(runs, nruns, v, sum.data(), wsum.data(), d2min.data(), dx, inv, false, true);
+        }
+        run_kernel(runs, nruns, v, sum.data(), wsum.data(), d2min.data(), dx, inv, scaled, false);
+        if (!cnt.empty())
+            for (const Run& r : std::span<const Run>(runs, nruns))
+                if (v[(size_t)r.k] != kMiss)
+                    for (int i = 0; i < r.n; i++) cnt[(size_t)(r.g + i)]++;
+        float* out = grid[fields[f]].grid;
+        for (size_t at = 0; at < npts; at++) {
+            float& g = out[at];
+            // Every weight under e^-745 is 0 in double precision: no value.
+            if (wsum[at] == 0 || (!cnt.empty() && cnt[at] < minsta) || (!first && g == kMiss) ||
+                (scaled && d2min[at] > 700 * filt && std::exp(-(double)d2min[at] / filt) == 0)) {
+                g = kMiss;
+                continue;
             }
-            const size_t at = (size_t)j * nx + i;
-            for (size_t f = 0; f < nf; f++) {
-                float& g = out[f][at];
-                if (wsum[f] == 0 || cnt[f] < minsta || (!first && g == kMiss)) {
-                    g = kMiss;
-                    continue;
-                }
-                double v = sum[f] / wsum[f];
-                if (!first) v += g;
-                g = std::fabs(v) < 1e-10 ? 0.0f : (float)v;
-            }
+            double val = ref + (double)sum[at] / wsum[at];
+            if (!first) val += g;
+            g = std::fabs(val) < 1e-10 ? 0.0f : (float)val;
         }
     }
 }
@@ -406,10 +635,13 @@ int OBJ_analyze(float* x, float* y, float** z, int numdata, int num_fields, GRD_
     const double dx = mesh.dx, dy = mesh.dy;
     const double radius = (double)rad_inf * dx, r2 = radius * radius;
     Bins bins;
+    std::vector<Run>& runs = work_runs;
+    size_t nruns = 0;
     std::vector<std::vector<float>> vals(fields.size());
     std::vector<std::vector<float>> res;
     try {
         make_bins(bins, x, y, numdata, nx, ny, radius / dx, radius / dy);
+        nruns = make_runs(bins, nx, ny, dx, dy, r2, runs);
         for (size_t f = 0; f < fields.size(); f++) {
             vals[f].resize(bins.index.size());
             for (size_t k = 0; k < bins.index.size(); k++) vals[f][k] = z[fields[f]][bins.index[k]];
@@ -422,8 +654,17 @@ int OBJ_analyze(float* x, float* y, float** z, int numdata, int num_fields, GRD_
     float filt = filter;
     pass_count = 0;
     pass_filter[pass_count++] = filt;
+    auto run_pass = [&](bool first) {
+        try {
+            pass(runs.data(), nruns, vals, fields, grid, nx, ny, (float)dx, r2, filt, min_sta, first);
+        } catch (const std::bad_alloc&) {
+            MESS_print(192, "OBJ_analyze: No memory for the analysis grids\n");
+            return false;
+        }
+        return true;
+    };
     MESS_print(0xF00000, "Pass: %d...\n", 1);
-    pass(bins, vals, fields, grid, nx, ny, dx, dy, r2, filt, min_sta, true);
+    if (!run_pass(true)) return -1;
 
     // Residuals only when a later pass or the error message needs them.
     if (num_pass <= 1 && !MESS_check(0xF00000)) return 0;
@@ -452,7 +693,7 @@ int OBJ_analyze(float* x, float* y, float** z, int numdata, int num_fields, GRD_
         // Each analysis lowers its own copy of the filter.
         filt = converg * filt;
         if (pass_count < kMaxPasses) pass_filter[pass_count++] = filt;
-        pass(bins, vals, fields, grid, nx, ny, dx, dy, r2, filt, min_sta, false);
+        if (!run_pass(false)) return -1;
         compute_residuals();
     }
     return 0;
@@ -468,6 +709,8 @@ int OBJ_get_pass_filters(float* filters, int max) {
 
 void OBJ_reset_module() {
     OBJ_initialize();
+    work = Work();
+    std::vector<Run>().swap(work_runs);
     grid_factor = 1;
     pass_count = 0;
 }

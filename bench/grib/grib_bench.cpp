@@ -1,9 +1,15 @@
-// Time of unpacking GRIB fields beside ecCodes: each file is read into
-// memory once; ecCodes decodes every message from that memory, and the
-// grid reader decodes the same bytes through an in-memory file. The values
-// are first checked to agree within the packing precision; then each side
-// is timed (the best of several rounds) and ns per value and their ratio
-// printed per file.
+// Time of unpacking GRIB fields beside ecCodes and beside the machine's
+// floor: each file is read into memory once; ecCodes decodes every message
+// from that memory into one buffer of doubles kept from message to message
+// (its only output type here), and the grid reader decodes the same bytes
+// through an in-memory file into its grid record's floats, also kept. The
+// floor is a plain loop that turns as many packed 16-bit values into
+// floats (reference value plus value times scale), into a kept buffer.
+// The values are first checked to agree within the packing precision;
+// then the three are timed in turn, round after round (the best of each),
+// and ns per value printed with the ratios. The closing lines give the
+// slowest simple-packed file against the floor and the slowest complex
+// and JPEG 2000 files against ecCodes.
 //
 //   grib_bench [-r ROUNDS] FILE...
 #include <eccodes.h>
@@ -21,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
@@ -119,8 +126,22 @@ bool reference(codes_handle* h, std::vector<double>& out, int& nx, int& ny, doub
 
 struct Result {
     long values = 0;
-    double ours = 1e300, theirs = 1e300;  // ns per round
+    double ours = 1e300, theirs = 1e300, floor = 1e300;  // ns per round
+    std::string packing;
 };
+
+// The floor: n packed 16-bit values (big-endian) into floats.
+double floor_ns(const std::vector<unsigned char>& packed, std::vector<float>& out, float ref, float scale) {
+    const size_t n = out.size();
+    const unsigned char* p = packed.data();
+    float* o = out.data();
+    auto t0 = Clock::now();
+    for (size_t i = 0; i < n; i++) o[i] = ref + (float)((unsigned)p[2 * i] << 8 | p[2 * i + 1]) * scale;
+    const double t = ns_since(t0);
+    volatile float sink = o[n / 2];
+    (void)sink;
+    return t;
+}
 
 bool bench_file(const char* file, int rounds, Result& res) {
     std::ifstream in(file, std::ios::binary);
@@ -168,6 +189,12 @@ bool bench_file(const char* file, int rounds, Result& res) {
             size_t n = 0;
             codes_get_size(h, "values", &n);
             res.values += static_cast<long>(n);
+            if (k == 0) {
+                char packing[64] = "";
+                size_t len = sizeof packing;
+                codes_get_string(h, "packingType", packing, &len);
+                res.packing = packing;
+            }
             long bad = 0;
             for (size_t i = 0; i < want.size(); i++) {
                 const double a = g.grid[i], b = want[i];
@@ -186,7 +213,12 @@ bool bench_file(const char* file, int rounds, Result& res) {
 
     if (ok) {
         volatile double sink = 0;
+        std::vector<double> v;
+        std::vector<float> floor_out(static_cast<size_t>(res.values));
+        std::vector<unsigned char> floor_in(2 * floor_out.size());
+        for (size_t i = 0; i < floor_in.size(); i++) floor_in[i] = static_cast<unsigned char>(i * 2654435761u >> 13);
         for (int r = 0; r < rounds; r++) {
+            res.floor = std::min(res.floor, floor_ns(floor_in, floor_out, 250.0f, 0.001f));
             auto t0 = Clock::now();
             for (size_t k = 0; k < msgs.size(); k++) {
                 int num = static_cast<int>(k);
@@ -199,7 +231,7 @@ bool bench_file(const char* file, int rounds, Result& res) {
                 codes_handle* h = codes_handle_new_from_message(nullptr, bytes.data() + m.off, m.len);
                 size_t n = 0;
                 codes_get_size(h, "values", &n);
-                std::vector<double> v(n);
+                if (v.size() < n) v.resize(n);
                 codes_get_double_array(h, "values", v.data(), &n);
                 sink = sink + v[0];
                 codes_handle_delete(h);
@@ -229,19 +261,46 @@ int main(int argc, char** argv) {
     FLAG_reset(-9999);
     RES_put("file_path", ZOR_SOURCE_DIR "/etc");
     MESS_set(0, M_ERROR);
-    std::printf("%-62s %9s %9s %9s %7s\n", "file", "values", "ours", "ecCodes", "ratio");
-    std::printf("%-62s %9s %9s %9s %7s\n", "", "", "ns/value", "ns/value", "");
+    std::printf("GRIB unpacking: ns per value, best of %d rounds taken in turn\n", rounds);
+    bench::header();
     int status = 0;
+    // Worst of each kind: ours over the floor (simple), ours over ecCodes.
+    struct Worst {
+        double ratio = -1, ours = 0, ref = 0;
+        std::string file;
+    } simple, complex_, jpeg;
     for (; i < argc; i++) {
         Result r;
         const char* base = std::strrchr(argv[i], '/') != nullptr ? std::strrchr(argv[i], '/') + 1 : argv[i];
         if (!bench_file(argv[i], rounds, r)) {
-            std::printf("%-62s values differ or cannot be read: not timed\n", base);
+            std::printf("%s | values differ or cannot be read: not timed\n", base);
             status = 1;
             continue;
         }
-        const double o = r.ours / static_cast<double>(r.values), t = r.theirs / static_cast<double>(r.values);
-        std::printf("%-62s %9ld %9.2f %9.2f %7.2f\n", base, r.values, o, t, o / t);
+        const double n = static_cast<double>(r.values);
+        const double o = r.ours / n, t = r.theirs / n, f = r.floor / n;
+        const std::string name = bench::format("%s (%s, %ld values)", base, r.packing.c_str(), r.values);
+        bench::row(name, o, t, "ns/value",
+                   "every message decoded from memory: ours floats, ecCodes doubles, each into a buffer kept "
+                   "from message to message");
+        bench::row(name, o, f, "ns/value", "the floor: a plain loop turning packed 16-bit values into floats");
+        Worst* w = r.packing == "grid_simple" ? &simple
+                   : r.packing.find("complex") != std::string::npos ? &complex_
+                   : r.packing.find("jpeg") != std::string::npos ? &jpeg
+                                                                  : nullptr;
+        const double ratio = w == &simple ? o / f : o / t;
+        if (w != nullptr && ratio > w->ratio) *w = {ratio, o, w == &simple ? f : t, base};
     }
+    auto line = [](const char* name, const Worst& w, const char* ref, const char* target, double limit) {
+        if (w.ratio < 0) {
+            bench::summary(name, "not measured", ref, 0, target, false);
+            return;
+        }
+        bench::summary(name, bench::format("%.2f ns/value (%s)", w.ours, w.file.c_str()),
+                       bench::format("%s %.2f ns/value", ref, w.ref), w.ratio, target, w.ratio <= limit);
+    };
+    line("grib simple", simple, "floor", "<= 3 x the floor", 3);
+    line("grib complex", complex_, "ecCodes", "<= 1 x ecCodes", 1);
+    line("grib jpeg2000", jpeg, "ecCodes", "<= 1 x ecCodes", 1);
     return status;
 }

@@ -77,5 +77,11 @@ int main(int argc, char** argv) {
     std::printf("plain read  %8.2f ms  %8.1f MB/s\n", best_read, mb / (best_read / 1000));
     std::printf("MOS decode  %8.2f ms  %8.1f MB/s\n", best_decode, mb / (best_decode / 1000));
     std::printf("ratio decode/read %.1f\n", best_decode / best_read);
+    std::printf("case | ours | reference | ratio | what is compared\n");
+    std::printf("mos decode | %.2f ms | %.2f ms | %.3g | every station and row of the file against a plain "
+                "line-by-line read of it, in turn\n",
+                best_decode, best_read, best_decode / best_read);
+    std::printf("summary: mos decode | %.2f ms | plain read %.2f ms | %.3g | <= 2 x the read | %s\n", best_decode,
+                best_read, best_decode / best_read, best_decode <= 2 * best_read ? "yes" : "no");
     return 0;
 }

@@ -3,35 +3,41 @@
 
     zormos -mo gfs -pr 7 -ft h24 -in 5 -pd DOMAIN -va temp::cf,temp::value ...
 
-from the same GFS MOS collective: parse the bulletin, place the stations on
-the Lambert conformal grid of the domain, analyse the 24-hour temperatures
-onto the grid with numpy's Barnes analysis (one pass, filter 1, radius 3
-grid intervals), fill the bands every 5 F with contourf, draw the contour
-lines with contour and their labels with clabel, write every station's
-value, and save a 1000 x 800 PNG.
+from the same GFS MOS collective, with the same elements and the same
+analysis: parse the bulletin and the station table, place the stations on
+the Lambert conformal map of the domain, analyse the 24-hour temperatures
+onto the grid by one Barnes pass with filter 1 (map units squared, a map
+unit being 100 km) over the stations within 3 grid intervals (scipy's
+k-d trees find the pairs), fill the bands every 5 F with contourf (no
+contour lines: the program draws none), write every station's value in the
+colour of its band, draw the map lines of etc/zor.map and the colour bar,
+the title and the lowest and highest value, and save a 1000 x 800 PNG.
 
     mos_plot.py BULLETIN OUT.png NX NY CLAT CLON DX TRUELAT1 TRUELAT2
 
-DX is the grid spacing in map units (100 km). Prints "stations N seconds S"
-(the time after the imports) on the standard output.
+DX is the grid spacing in map units. Prints "stations N seconds S" (the
+time after the imports) on the standard output.
 """
 import math
 import os
+import struct
 import sys
 import time
 
 import numpy as np
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from object_bench import barnes  # noqa: E402  numpy Barnes of the analysis benchmark
+from scipy.spatial import cKDTree
 
 import matplotlib  # noqa: E402
 
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
+from matplotlib.collections import LineCollection  # noqa: E402
 
 EARTH = 63.7122  # earth radius in map units (100 km)
 HOUR = 24        # forecast hour plotted
+FILTER = 1.0     # Barnes filter, map units squared
+RADIUS = 3       # radius of influence, grid intervals
+ETC = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "etc")
 
 
 def read_cty(path):
@@ -66,7 +72,25 @@ def read_temps(path):
     return temps
 
 
-def lambert(lat, lon, clat, clon, t1, t2):
+def read_map(path):
+    """The lines of a map line file as (lat, lon) arrays."""
+    with open(path, "rb") as f:
+        data = f.read()
+    head = struct.Struct(">H4fi")
+    lines = []
+    at = 0
+    while at + head.size <= len(data):
+        n = head.unpack_from(data, at)[0]
+        if n == 0:
+            break
+        at += head.size
+        pts = np.frombuffer(data, dtype=">f4", count=2 * n, offset=at).reshape(n, 2)
+        lines.append(pts)
+        at += 8 * n
+    return lines
+
+
+def lambert(clat, clon, t1, t2):
     """Lambert conformal x, y (map units) of points about the centre."""
     p1, p2 = math.radians(t1), math.radians(t2)
     if abs(t1 - t2) < 1e-6:
@@ -79,9 +103,28 @@ def lambert(lat, lon, clat, clon, t1, t2):
     def rho(phi):
         return EARTH * f / np.tan(np.pi / 4 + np.radians(phi) / 2) ** n
 
-    theta = n * np.radians(np.asarray(lon) - clon)
-    r = rho(np.asarray(lat))
-    return r * np.sin(theta), rho(clat) - r * np.cos(theta)
+    def project(lat, lon):
+        theta = n * np.radians(np.asarray(lon) - clon)
+        r = rho(np.asarray(lat))
+        return r * np.sin(theta), rho(clat) - r * np.cos(theta)
+
+    return project
+
+
+def barnes(sx, sy, val, nx, ny, dx):
+    """One Barnes pass over the pairs within the radius; NaN where no
+    station is within reach."""
+    jj, ii = np.mgrid[0:ny, 0:nx]
+    gx = (ii.ravel() - (nx - 1) / 2.0) * dx
+    gy = ((ny - 1) / 2.0 - jj.ravel()) * dx
+    m = cKDTree(np.column_stack([gx, gy])).sparse_distance_matrix(
+        cKDTree(np.column_stack([sx, sy])), RADIUS * dx, output_type="coo_matrix")
+    w = np.exp(-(m.data * m.data) / FILTER)
+    ws = np.bincount(m.row, weights=w, minlength=nx * ny)
+    s = np.bincount(m.row, weights=w * val[m.col], minlength=nx * ny)
+    with np.errstate(invalid="ignore", divide="ignore"):
+        g = np.where(ws > 0, s / ws, np.nan)
+    return g.reshape(ny, nx)
 
 
 def main(argv):
@@ -93,37 +136,43 @@ def main(argv):
     clat, clon, dx, t1, t2 = (float(a) for a in argv[5:10])
     start = time.perf_counter()
 
-    cty = read_cty(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "etc", "mos.cty"))
+    cty = read_cty(os.path.join(ETC, "mos.cty"))
     temps = read_temps(bulletin)
     ids = [s for s in temps if s in cty]
     lat = np.array([cty[s][0] for s in ids])
     lon = np.array([cty[s][1] for s in ids])
-    val = np.array([temps[s] for s in ids], dtype=np.float32)
-    x, y = lambert(lat, lon, clat, clon, t1, t2)
-    # Grid columns from the left, rows from the top; stations off the grid
-    # are not plotted.
-    col = x / dx + (nx - 1) / 2.0
-    row = (ny - 1) / 2.0 - y / dx
-    inside = (col >= 0) & (col <= nx - 1) & (row >= 0) & (row <= ny - 1)
-    col, row, val = col[inside], row[inside], val[inside]
+    val = np.array([temps[s] for s in ids])
+    project = lambert(clat, clon, t1, t2)
+    sx, sy = project(lat, lon)
+    grid = barnes(sx, sy, val, nx, ny, dx)
+    field = np.ma.masked_invalid(grid)
 
-    grid = barnes(col, row, val, nx, ny, 1.0, 3.0, 1)
-    field = np.ma.masked_equal(grid, -9999.0)
-
+    # Plot in map units over the grid's extent.
+    x0, x1 = -(nx - 1) / 2.0 * dx, (nx - 1) / 2.0 * dx
+    y0, y1 = -(ny - 1) / 2.0 * dx, (ny - 1) / 2.0 * dx
+    gx = np.linspace(x0, x1, nx)
+    gy = np.linspace(y1, y0, ny)
     fig = plt.figure(figsize=(10, 8), dpi=100)
-    ax = fig.add_axes([0.05, 0.12, 0.9, 0.83])
-    gx, gy = np.arange(nx), np.arange(ny)
+    ax = fig.add_axes([0.0, 0.1, 1.0, 0.84])
     lo, hi = 5 * math.floor(field.min() / 5), 5 * math.ceil(field.max() / 5)
     levels = np.arange(lo, hi + 5, 5)
-    filled = ax.contourf(gx, gy, field, levels=levels, cmap="jet")
-    lines = ax.contour(gx, gy, field, levels=levels, colors="black", linewidths=0.6)
-    ax.clabel(lines, fmt="%.0f", fontsize=7)
-    for c, r, v in zip(col, row, val):
-        ax.text(c, r, "%.0f" % v, fontsize=5, ha="left", va="bottom")
-    ax.set_xlim(0, nx - 1)
-    ax.set_ylim(ny - 1, 0)
-    ax.set_title("temp (F)  h%d  LO: %.0f  HI: %.0f" % (HOUR, field.min(), field.max()))
-    fig.colorbar(filled, ax=ax, orientation="horizontal", fraction=0.05, pad=0.03)
+    cmap = plt.get_cmap("jet")
+    norm = matplotlib.colors.BoundaryNorm(levels, cmap.N)
+    filled = ax.contourf(gx, gy, field, levels=levels, cmap=cmap, norm=norm)
+    inside = (sx >= x0) & (sx <= x1) & (sy >= y0) & (sy <= y1)
+    for x, y, v in zip(sx[inside], sy[inside], val[inside]):
+        ax.text(x, y, "%.0f" % v, fontsize=5, color=cmap(norm(v)), ha="left", va="bottom")
+    segs = []
+    for pts in read_map(os.path.join(ETC, "zor.map")):
+        mx, my = project(pts[:, 0], pts[:, 1])
+        segs.append(np.column_stack([mx, my]))
+    ax.add_collection(LineCollection(segs, colors="black", linewidths=0.5))
+    ax.set_xlim(x0, x1)
+    ax.set_ylim(y0, y1)
+    ax.set_axis_off()
+    fig.suptitle("Surface Temperature (F)   %d hour" % HOUR, x=0.02, ha="left")
+    fig.text(0.98, 0.02, "LO: %.1f  HI: %.1f" % (field.min(), field.max()), ha="right")
+    fig.colorbar(filled, ax=ax, orientation="horizontal", fraction=0.05, pad=0.01, shrink=0.5)
     fig.savefig(out)
     plt.close(fig)
     print("stations %d seconds %.4f" % (len(val), time.perf_counter() - start))

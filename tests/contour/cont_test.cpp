@@ -67,6 +67,22 @@ double poly_area(const std::vector<Gpt>& p) {
     return std::fabs(a) / 2;
 }
 
+// How many of the drawn polygons hold the point (crossings of a ray to the
+// right, so that a hole and the cut that joins it count right).
+int cover_count(float x, float y) {
+    int n = 0;
+    for (const Drawn& d : drawn) {
+        if (d.type != 15) continue;
+        bool in = false;
+        for (size_t i = 0; i + 1 < d.pts.size(); i++) {
+            const Gpt a = d.pts[i], b = d.pts[i + 1];
+            if ((a.y > y) != (b.y > y) && x < a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y)) in = !in;
+        }
+        n += in;
+    }
+    return n;
+}
+
 // A grid record over caller-owned values (top row first).
 struct TestGrid {
     std::vector<float> v;
@@ -513,10 +529,13 @@ protected:
             for (const Drawn& d : drawn) {
                 int k = (d.band - first + 199) % 199;
                 if (type == 12) {
-                    ASSERT_EQ(d.pts.size(), 2u);
-                    std::snprintf(buf, sizeof buf, "%d %.9g %.9g %.9g %.9g\n", k, d.pts[0].x, d.pts[0].y, d.pts[1].x,
-                                  d.pts[1].y);
-                    f << buf;
+                    // Each line as its segments.
+                    ASSERT_GE(d.pts.size(), 2u);
+                    for (size_t i = 0; i + 1 < d.pts.size(); i++) {
+                        std::snprintf(buf, sizeof buf, "%d %.9g %.9g %.9g %.9g\n", k, d.pts[i].x, d.pts[i].y,
+                                      d.pts[i + 1].x, d.pts[i + 1].y);
+                        f << buf;
+                    }
                 } else {
                     f << k << " " << d.pts.size();
                     for (const Gpt& p : d.pts) {
@@ -611,16 +630,11 @@ TEST_F(Cont, CornersFlatCellsAndMissingValues) {
     // once, so the line is one chain through it without doubled pieces.
     TestGrid through(3, 3, {4, 8, 12, 2, 5, 8, 0, 2, 4});
     trace(through, 12, 10, 5);
-    std::map<std::pair<float, float>, int> ends;
-    for (const Drawn& d : drawn)
-        for (const Gpt& p : d.pts) ends[{p.x, p.y}]++;
-    int singles = 0;
-    for (const auto& e : ends) {
-        EXPECT_LE(e.second, 2);
-        singles += e.second == 1;
-    }
-    EXPECT_EQ(singles, 2);
-    EXPECT_EQ(ends.count({1.0f, 1.0f}), 1u);
+    ASSERT_EQ(count_type(12), 1);
+    std::map<std::pair<float, float>, int> seen;
+    for (const Gpt& p : drawn[0].pts) seen[{p.x, p.y}]++;
+    EXPECT_EQ(seen.size(), drawn[0].pts.size());  // no point twice: open, no doubled piece
+    EXPECT_EQ(seen.count({1.0f, 1.0f}), 1u);
     // A level touching only a corner draws nothing.
     TestGrid touch(2, 2, {1, 1, 5, 1});
     drawn.clear();
@@ -641,19 +655,14 @@ TEST_F(Cont, CornersFlatCellsAndMissingValues) {
     TestGrid hole(5, 5, v);
     drawn.clear();
     trace(hole, 15, 2, 0.5f);
-    std::set<std::pair<int, int>> cells;
-    for (const Drawn& d : drawn) {
-        EXPECT_GT(poly_area(d.pts), 1e-6);
-        double cxm = 0, cym = 0;
-        for (size_t k = 0; k + 1 < d.pts.size(); k++) {
-            cxm += d.pts[k].x;
-            cym += d.pts[k].y;
+    double area = 0;
+    for (const Drawn& d : drawn) area += poly_area(d.pts);
+    EXPECT_NEAR(area, 12, 1e-5);
+    for (int j = 0; j < 4; j++)
+        for (int i = 0; i < 4; i++) {
+            const bool empty = (i == 1 || i == 2) && (j == 1 || j == 2);
+            EXPECT_EQ(cover_count(i + 0.5f, j + 0.5f), empty ? 0 : 1) << i << "," << j;
         }
-        int n = static_cast<int>(d.pts.size()) - 1;
-        cells.insert({static_cast<int>(std::floor(cxm / n)), static_cast<int>(std::floor(cym / n))});
-    }
-    EXPECT_EQ(cells.size(), 12u);
-    for (auto c : {std::pair{1, 1}, std::pair{2, 1}, std::pair{1, 2}, std::pair{2, 2}}) EXPECT_EQ(cells.count(c), 0u);
 }
 
 // Bands with lines over them: every line comes after every fill (a fill
@@ -1165,14 +1174,16 @@ MetaPlot read_plot(const std::string& text) {
             if (line_seen) m.lines_after_fills = false;
         } else if (r.key == "FA" && tr == 1) {
             m.bar_colours.push_back(rgb(fill_colour));
-        } else if (r.key == "PL" && tr == 3 && r.points.size() == 2) {
+        } else if (r.key == "PL" && tr == 3 && r.points.size() >= 2) {
             line_seen = true;
-            const auto& p = r.points[0];
-            const auto& q = r.points[1];
-            if (p.first == q.first)
-                m.line_length[p.first] += std::fabs(q.second - p.second);
-            else
-                m.line_length[-1] += 1;  // not along a column
+            for (size_t i = 0; i + 1 < r.points.size(); i++) {
+                const auto& p = r.points[i];
+                const auto& q = r.points[i + 1];
+                if (p.first == q.first)
+                    m.line_length[p.first] += std::fabs(q.second - p.second);
+                else
+                    m.line_length[-1] += 1;  // not along a column
+            }
         }
     }
     return m;
@@ -1363,7 +1374,8 @@ TEST_F(Cont, DegenerateGridsDrawSafely) {
     TestGrid flat(3, 3, std::vector<float>(9, 4));
     trace(flat, 16, 0, M);
     EXPECT_EQ(count_type(12), 0);
-    EXPECT_EQ(count_type(15), 4);
+    ASSERT_EQ(count_type(15), 1);
+    EXPECT_NEAR(poly_area(drawn[0].pts), 4, 1e-6);
     // All missing: a warning and -1.
     TestGrid none(3, 3, std::vector<float>(9, M));
     drawn.clear();

@@ -3,16 +3,19 @@
 Usage: cont_trace_check.py DIR
 DIR holds grid.txt ("nx ny" then the values, top row first, -9999 missing),
 levels.txt (one level a line), and lines.txt ("k x0 y0 x1 y1": a segment of
-level k) or fills.txt ("k n x1 y1 ... xn yn": a polygon of the band from
-level k to level k+1, first point repeated). Coordinates are grid indices,
-x the column and y the row counted from the bottom row.
+level k, the lines taken apart) or fills.txt ("k n x1 y1 ... xn yn": a
+polygon of the band from level k to level k+1, first point repeated, its
+holes joined to it by cuts). Coordinates are grid indices, x the column and
+y the row counted from the bottom row.
 
 Lines: per level, the same number of closed and of open lines as
 contourpy's lines() after chaining the segments by shared end points; on
 levels where a saddle cell is resolved apart by the two rules (the sum of the
 crossing distances against contourpy's centre value), the vertices only.
 Fills: per band on saddle-free bands the summed area equals filled(lo, hi)
-within 1e-5 of the domain area, and every drawn cell is covered once.
+within 1e-5 of the domain area, and the centre of every cell without a
+missing corner lies in exactly one polygon, that of every other cell in
+none.
 Prints the differences and exits 1 when any is found.
 """
 import sys
@@ -144,18 +147,17 @@ def area(pts):
 
 
 def check_fills(d, nx, ny, z, levels, gen):
+    from matplotlib.path import Path
+
     band_area = defaultdict(float)
-    cell_area = defaultdict(float)
+    polys = []
     with open(d + "/fills.txt") as f:
         for line in f:
             v = line.split()
             k, n = int(v[0]), int(v[1])
             pts = np.array(v[2:2 + 2 * n], dtype=np.float64).reshape(n, 2)
-            a = abs(area(pts))
-            band_area[k] += a
-            if a > 0:
-                c = pts[:-1].mean(axis=0)
-                cell_area[(int(np.floor(c[0])), int(np.floor(c[1])))] += a
+            band_area[k] += abs(area(pts))
+            polys.append(pts)
     dom = (nx - 1) * (ny - 1)
     bad = 0
     compared = 0
@@ -172,13 +174,16 @@ def check_fills(d, nx, ny, z, levels, gen):
             bad += 1
     zz = z.filled(np.nan)
     valid = ~np.isnan(zz[:-1, :-1] + zz[:-1, 1:] + zz[1:, :-1] + zz[1:, 1:])
-    for (i, j), a in cell_area.items():
-        if abs(a - 1) > 1e-5:
-            print(f"cell {i},{j}: polygons cover {a}")
-            bad += 1
-            break
-    if len(cell_area) != int(np.count_nonzero(valid)):
-        print(f"{len(cell_area)} cells filled, {int(np.count_nonzero(valid))} without missing corners")
+    jj, ii = np.mgrid[0:ny - 1, 0:nx - 1]
+    centres = np.column_stack([ii.ravel() + 0.5, jj.ravel() + 0.5])
+    count = np.zeros(len(centres), dtype=int)
+    for p in polys:
+        count += Path(p).contains_points(centres)
+    want = valid.ravel().astype(int)
+    wrong = np.nonzero(count != want)[0]
+    if len(wrong):
+        i, j = centres[wrong[0]] - 0.5
+        print(f"{len(wrong)} cells covered wrongly, the first {int(i)},{int(j)}: {count[wrong[0]]} times")
         bad += 1
     print(f"fills: {compared} bands compared")
     return bad

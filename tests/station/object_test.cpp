@@ -483,7 +483,9 @@ TEST(ObjectReference, AgreesWithNumpy) {
                 if (skip[k]) continue;
                 const float a = got.fields[f][k], b = want.fields[f][k];
                 compared++;
-                const bool same = (a == M || b == M) ? a == b : std::fabs(a - b) <= 5e-4f;
+                // The analysis sums weights in single precision: a few units in the
+                // last place of large values.
+                const bool same = (a == M || b == M) ? a == b : std::fabs(a - b) <= 5e-4f + 1e-6f * std::fabs(b);
                 if (!same && bad++ < 10) ADD_FAILURE() << "field " << f + 1 << " point " << k << ": " << a << " vs " << b;
             }
         EXPECT_EQ(bad, 0);

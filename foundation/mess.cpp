@@ -14,7 +14,7 @@
 #include "foundation/system.h"
 #include "foundation/zstring.h"
 
-#define MESS_DEFAULT 0xFFFFFu
+#define MESS_DEFAULT (M_PRINT | M_ERROR | M_WARN | M_MESS | M_OUT1 | M_OUT2)
 
 static M_type mess_level = MESS_DEFAULT;
 static int mess_set = 0;
@@ -99,7 +99,7 @@ int MESS_vprint(M_type type, const char* mess, va_list ap) {
     }
     if (mess_out == 2 && opened) mess_close(pfile, pfile_pipe);
     if (mess_out == 0) return 0;
-    FILE* out = (type & 0xF0u) ? stderr : stdout;
+    FILE* out = (type & (M_ERROR | M_WARN)) ? stderr : stdout;
     {
         va_list aq;
         va_copy(aq, ap);
@@ -126,7 +126,7 @@ int MESS_print(M_type type, const char* mess, ...) {
 int MESS_hold(M_type type, const char* mess) {
     if ((type & mess_level) == 0 || mess_out == 0 || FLAG_batch() || page == 0) return 0;
     if (mess != nullptr) {
-        if ((type & 0x30u) && (type & 0xC0u)) {
+        if ((type & M_ERROR) && (type & M_WARN)) {
             fputs(mess, stderr);
             fflush(stderr);
         } else {
@@ -190,9 +190,9 @@ static bool level_bits(const char* w, M_type* out) {
     static const struct {
         const char* word;
         M_type bits;
-    } kLevels[] = {{"none", 0},          {"print", 0xFu},       {"error", 0x30u},     {"warn", 0xC0u},
-                   {"mess", 0xF00u},     {"out1", 0xF000u},     {"out2", 0xF0000u},   {"out3", 0xF00000u},
-                   {"out4", 0xF000000u}, {"debug", 0xF0000000u}};
+    } kLevels[] = {{"none", 0},        {"print", M_PRINT}, {"error", M_ERROR}, {"warn", M_WARN},
+                   {"mess", M_MESS},   {"out1", M_OUT1},   {"out2", M_OUT2},   {"out3", M_OUT3},
+                   {"out4", M_OUT4},   {"debug", M_DEBUG}};
     M_type bits = 0;
     bool known = false;
     for (const auto& level : kLevels) {
@@ -207,7 +207,7 @@ static bool level_bits(const char* w, M_type* out) {
     if (wl > 0) {
         static const char kSubLevels[] = "abcd";
         const char* sub = strchr(kSubLevels, tolower((unsigned char)w[wl - 1]));
-        if (sub != nullptr) bits &= 0x11111111u << (sub - kSubLevels);
+        if (sub != nullptr) bits &= M_SUB_A << (sub - kSubLevels);
     }
     *out = bits;
     return true;

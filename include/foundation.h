@@ -8,7 +8,10 @@
 #define MISSING (-9999)
 #define ZOR_MISS (-9999)
 
-// Message-level mask of MESS_print: eight four-bit levels.
+// Message-level mask of MESS_print: eight four-bit levels, named as the
+// words of the "message" resource name them. Every level passed to
+// MESS_print, MESS_hold, MESS_check, MESS_set or a printing function that
+// takes a level is one of these names or a combination of them.
 typedef uint32_t M_type;
 #define M_PRINT 0xFu
 #define M_ERROR 0x30u
@@ -19,6 +22,45 @@ typedef uint32_t M_type;
 #define M_OUT3 0xF00000u
 #define M_OUT4 0xF000000u
 #define M_DEBUG 0xF0000000u
+
+// One bit of a level: the sub-levels a, b, c and d of the words ("print" a
+// to d, "error" a and b, "warn" c and d, "mess" a to d, "out1" a to d ...).
+#define M_PRINT_A 0x1u
+#define M_PRINT_B 0x2u
+#define M_PRINT_C 0x4u
+#define M_PRINT_D 0x8u
+#define M_ERROR_A 0x10u
+#define M_ERROR_B 0x20u
+#define M_WARN_C 0x40u
+#define M_WARN_D 0x80u
+#define M_MESS_A 0x100u
+#define M_MESS_B 0x200u
+#define M_MESS_C 0x400u
+#define M_MESS_D 0x800u
+#define M_OUT1_A 0x1000u
+#define M_OUT1_B 0x2000u
+#define M_OUT1_C 0x4000u
+#define M_OUT1_D 0x8000u
+#define M_OUT2_A 0x10000u
+#define M_OUT2_B 0x20000u
+#define M_OUT2_C 0x40000u
+#define M_OUT2_D 0x80000u
+#define M_OUT3_A 0x100000u
+#define M_OUT3_B 0x200000u
+#define M_OUT3_C 0x400000u
+#define M_OUT3_D 0x800000u
+#define M_OUT4_A 0x1000000u
+#define M_OUT4_B 0x2000000u
+#define M_OUT4_C 0x4000000u
+#define M_OUT4_D 0x8000000u
+#define M_DEBUG_A 0x10000000u
+#define M_DEBUG_B 0x20000000u
+#define M_DEBUG_C 0x40000000u
+#define M_DEBUG_D 0x80000000u
+
+// The a bits of every level; shifted left by 1, 2 or 3 they are the b, c
+// or d bits (the last letter of a word).
+#define M_SUB_A 0x11111111u
 
 // One calendar time, always UTC; every field -9999 when unset.
 struct Date {

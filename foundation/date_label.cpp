@@ -37,7 +37,7 @@ int min_post = 10;
 int put(char* str, const std::string& text)
 {
     if (text.size() >= static_cast<size_t>(DATE_LABEL_LEN))
-        MESS_print(0x40, "Date label cut to %d characters: %.40s...\n", DATE_LABEL_LEN - 1, text.c_str());
+        MESS_print(M_WARN_C, "Date label cut to %d characters: %.40s...\n", DATE_LABEL_LEN - 1, text.c_str());
     zor_strlcpy(str, text.c_str(), DATE_LABEL_LEN);
     return 0;
 }
@@ -251,7 +251,7 @@ int resolve_step(int value, int ref)
     long long v = -static_cast<long long>(value);
     int oo = static_cast<int>(v / 100), ss = static_cast<int>(v % 100);
     if (ss == 0) {
-        MESS_print(0x40, "Decoding step %d has no interval: ignored\n", value);
+        MESS_print(M_WARN_C, "Decoding step %d has no interval: ignored\n", value);
         return ref;
     }
     return (ref / ss) * ss + oo;
@@ -610,9 +610,9 @@ int DATE_set_datim(const Date* date)
                               c < -kMaxValue || c > kMaxValue || e < -kMaxValue || e > kMaxValue);
         if (kind == BAD) {
             // A window given by halves would apply only part of what was asked.
-            MESS_print(0x40, "decode_hour: incomplete window in %s: ignored (use -P+Q)\n", res);
+            MESS_print(M_WARN_C, "decode_hour: incomplete window in %s: ignored (use -P+Q)\n", res);
         } else if (too_big) {
-            MESS_print(0x40, "decode_hour: value out of range in %s: ignored\n", res);
+            MESS_print(M_WARN_C, "decode_hour: value out of range in %s: ignored\n", res);
         } else if (kind != NONE) {
             int h = 0, m = 0;
             const int ref_hour = file_date.hour == kMiss ? 0 : file_date.hour;
@@ -709,7 +709,7 @@ int DATE_chk_range(int date)
     if (d < -11) d += 24;
     long long rtime = base_sec + 3600LL * d + 60LL * (mm - file_date.min);
     int result = (begin_sec <= rtime && rtime <= end_sec) ? 1 : 0;
-    MESS_print(0x40000000, "%d %lld %lld-%lld = %d\n", date, rtime - base_sec, begin_sec - base_sec,
+    MESS_print(M_DEBUG_C, "%d %lld %lld-%lld = %d\n", date, rtime - base_sec, begin_sec - base_sec,
                end_sec - base_sec, result);
     return result;
 }

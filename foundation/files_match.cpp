@@ -28,8 +28,6 @@ using zor_files::state;
 
 namespace {
 
-constexpr M_type kDebug = M_DEBUG;
-
 bool starts_with_nocase(const std::string& text, const char* word) {
     size_t n = std::strlen(word);
     if (text.size() < n) return false;
@@ -243,8 +241,8 @@ std::string match_template(const std::string& spec) {
         }
         if (out.size() > 4 * FILE_NAME_LEN) break;
     }
-    MESS_print(0x80000000u, "FILES:%s:%s:%d\n", spec.c_str(), out.c_str(), where);
-    if (MESS_check(kDebug)) DATE_print(kDebug, &fd);
+    MESS_print(M_DEBUG_D, "FILES:%s:%s:%d\n", spec.c_str(), out.c_str(), where);
+    if (MESS_check(M_DEBUG)) DATE_print(M_DEBUG, &fd);
     return out;
 }
 
@@ -372,7 +370,7 @@ void print_columns(const std::vector<std::string>& names) {
         line += names[i];
         bool last = c == ncols - 1 || i == count - 1;
         if (last) {
-            MESS_print(1, "%s\n", line.c_str());
+            MESS_print(M_PRINT_A, "%s\n", line.c_str());
             line.clear();
         } else {
             line.append(col_width[c] - names[i].size(), ' ');
@@ -629,7 +627,7 @@ int FILE_set_file(const char* file, char* out_file) {
 
 int FILE_list_file() {
     std::string pattern = list_pattern();
-    MESS_print(kDebug, "SEARCH: %s\n", pattern.c_str());
+    MESS_print(M_DEBUG, "SEARCH: %s\n", pattern.c_str());
     if (pattern.empty()) return 0;
     glob_t g;
     std::memset(&g, 0, sizeof g);
@@ -690,7 +688,7 @@ long FILE_set_current(const char* cur_in, char* filename) {
         }
     }
     if (!have_base) DATE_get_time(&t);
-    MESS_print(kDebug, "Base time: %ld\n", t);
+    MESS_print(M_DEBUG, "Base time: %ld\n", t);
 
     t = align_to_override(t);
 
@@ -698,7 +696,7 @@ long FILE_set_current(const char* cur_in, char* filename) {
     bool too_big = false;
     if (read_offset(p, &delta, &too_big)) {
         t += delta;
-        MESS_print(kDebug, "Offset: %ld\n", delta);
+        MESS_print(M_DEBUG, "Offset: %ld\n", delta);
     }
 
     const char* q = p;
@@ -725,18 +723,18 @@ long FILE_set_current(const char* cur_in, char* filename) {
         long min_size = s.rmin_size > 0 ? s.rmin_size : s.min_size;
         for (long k = 0; k < tries; k++) {
             expand_time(t, out);
-            MESS_print(kDebug, "Candidate: %s\n", out);
+            MESS_print(M_DEBUG, "Candidate: %s\n", out);
             if (FILE_size(out) > min_size) break;
             // A template without date codes names one file only.
             if (s.late_off <= 0) break;
             t += dir * (long)s.late_off;
         }
-        MESS_print(kDebug, "Latest: %s\n", out);
+        MESS_print(M_DEBUG, "Latest: %s\n", out);
     }
 
     if (read_offset(p, &delta, &too_big)) {
         t += delta;
-        MESS_print(kDebug, "Offset: %ld\n", delta);
+        MESS_print(M_DEBUG, "Offset: %ld\n", delta);
     }
     // Whatever is left is no part of a current-time text.
     if (*p != '\0' || too_big || !plausible_time(t)) return refuse_current(kNoTime, cur, out);
@@ -814,18 +812,18 @@ int FILE_get_next(char* file) {
     if (g_seq.num_hour == 0) {
         zor_files::put_name(out, state().filename, "FILE_get_next");
     } else {
-        if (MESS_check(kDebug)) {
-            MESS_print(kDebug, " in: ");
-            DATE_print(kDebug, &g_seq.first_date);
+        if (MESS_check(M_DEBUG)) {
+            MESS_print(M_DEBUG, " in: ");
+            DATE_print(M_DEBUG, &g_seq.first_date);
         }
         FILE_set_date_off(&g_seq.first_date, g_seq.nsecs, out);
-        if (MESS_check(kDebug)) {
+        if (MESS_check(M_DEBUG)) {
             Date d;
             FILE_get_date(&d);
-            MESS_print(kDebug, "out: ");
-            DATE_print(kDebug, &d);
+            MESS_print(M_DEBUG, "out: ");
+            DATE_print(M_DEBUG, &d);
         }
-        MESS_print(0x40000000u, "NEXT: %d %d %d %d %d %s\n", g_seq.secs, g_seq.nsecs, g_seq.num_hour,
+        MESS_print(M_DEBUG_C, "NEXT: %d %d %d %d %d %s\n", g_seq.secs, g_seq.nsecs, g_seq.num_hour,
                    g_seq.offset, g_seq.skip, out);
     }
     g_seq.nsecs = clamp_int((long)g_seq.nsecs + g_seq.offset);
@@ -854,7 +852,7 @@ int FILE_set_nsecs(int val) {
 int FILE_get_num_hour() { return g_seq.num_hour; }
 
 int FILE_print_first_date(const char* str) {
-    MESS_print(kDebug, "%s", str != nullptr ? str : "");
-    DATE_print(kDebug, &g_seq.first_date);
+    MESS_print(M_DEBUG, "%s", str != nullptr ? str : "");
+    DATE_print(M_DEBUG, &g_seq.first_date);
     return 0;
 }

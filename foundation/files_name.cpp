@@ -188,9 +188,6 @@ using zor_files::state;
 
 namespace {
 
-constexpr M_type kTrace = 0x10000000u;
-constexpr M_type kDebug = 0x80000000u;
-
 int round_down(int v, int n) { return n > 1 ? (v / n) * n : v; }
 
 using zor_files::day_step;
@@ -236,7 +233,7 @@ int expand(Date* datim, char* out_file, const char* who) {
         if (mark >= 0) {
             extracted = name.substr(0, (size_t)mark);
             has_extracted = true;
-            MESS_print(0x40000000u, "Extracted path: %s\n", extracted.c_str());
+            MESS_print(M_DEBUG_C, "Extracted path: %s\n", extracted.c_str());
         }
     }
 
@@ -500,7 +497,7 @@ int FILE_set_name(const char* type_in) {
             size_t end = type.find(':', i + 3);
             std::string value = type.substr(i + 3, end == std::string::npos ? std::string::npos : end - i - 3);
             FILE_set_key(type[i + 1], value.c_str());
-            MESS_print(kDebug, "KEY: %c = %s\n", type[i + 1], value.c_str());
+            MESS_print(M_DEBUG_D, "KEY: %c = %s\n", type[i + 1], value.c_str());
             if (cut == std::string::npos) cut = i;
         }
     }
@@ -520,7 +517,7 @@ int FILE_set_name(const char* type_in) {
         s.conv = type;
         return 0;
     }
-    MESS_print(kTrace, "Opening name convention file: %s\n", path);
+    MESS_print(M_DEBUG_A, "Opening name convention file: %s\n", path);
     s.ext.clear();
     std::string line;
     while (read_line(fp.get(), line)) {
@@ -534,14 +531,14 @@ int FILE_set_name(const char* type_in) {
         s.hconv = (lhdr.empty() || lhdr[0] == '-') ? std::string() : lhdr;
         s.min_size = lsize.empty() ? 0 : std::atoi(lsize.c_str());
         if (stricmp(ltype.c_str(), type.c_str()) == 0) {
-            MESS_print(kTrace, "File name match for: %s\n", type.c_str());
+            MESS_print(M_DEBUG_A, "File name match for: %s\n", type.c_str());
             return 1;
         }
         if (!ltype.empty() && strnicmp(ltype.c_str(), type.c_str(), (int)ltype.size()) == 0) {
             size_t us = type.rfind('_');
             s.ext = us == std::string::npos ? std::string() : type.substr(us + 1);
             if (s.ext.size() > 19) s.ext.resize(19);
-            MESS_print(kTrace, "File name partial match for: %s-%s ext: %s\n", type.c_str(), ltype.c_str(),
+            MESS_print(M_DEBUG_A, "File name partial match for: %s-%s ext: %s\n", type.c_str(), ltype.c_str(),
                        s.ext.c_str());
             return 1;
         }
@@ -551,7 +548,7 @@ int FILE_set_name(const char* type_in) {
     s.conv = type;
     s.hconv.clear();
     s.min_size = 0;
-    MESS_print(kTrace, "No file name conversion for: %s\n", type.c_str());
+    MESS_print(M_DEBUG_A, "No file name conversion for: %s\n", type.c_str());
     return 0;
 }
 
@@ -578,11 +575,11 @@ int FILE_hdr_set_date(Date* datim, char* out_file) {
 int FILE_set_date_off(Date* datim, int offset, char* out_file) {
     NameState& s = state();
     Date d = datim != nullptr ? *datim : s.file_date;
-    if (MESS_check(0xf0000000u)) DATE_print(0xf0000000u, &d);
+    if (MESS_check(M_DEBUG)) DATE_print(M_DEBUG, &d);
     long secs = DATE_num_sec(&d) + offset;
     Date when;
     DATE_get_gmdate(&secs, &when);
-    MESS_print(0xf0000000u, "%d %d = %d %d %d %d\n", offset, s.late_off, when.year, when.month, when.day,
+    MESS_print(M_DEBUG, "%d %d = %d %d %d %d\n", offset, s.late_off, when.year, when.month, when.day,
                when.hour);
     expand(&when, out_file, "FILE_set_date_off");
     return s.late_off > 0 ? offset / s.late_off : offset / 100000;

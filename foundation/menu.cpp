@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr M_type kMenuLevel = 15;
 // Size of the answer buffer the word prompt fills (19 characters).
 constexpr int kAnswerSize = 20;
 const char* const kSeparator = " --------------------               ";
@@ -38,11 +37,11 @@ std::vector<const MENU_item*> shown_rows(const MENU_item* menu, int menu_num) {
 // One numbered cell; the line break ends the right-hand (or only) column.
 void print_cell(int number, const MENU_item* row, bool line_end) {
     if (is_separator(*row))
-        MESS_print(kMenuLevel, "%s%s", kSeparator, line_end ? "\n" : "");
+        MESS_print(M_PRINT, "%s%s", kSeparator, line_end ? "\n" : "");
     else if (line_end)
-        MESS_print(kMenuLevel, " %2d: %-30s\n", number, row->name);
+        MESS_print(M_PRINT, " %2d: %-30s\n", number, row->name);
     else
-        MESS_print(kMenuLevel, " %2d: %-30s ", number, row->name);
+        MESS_print(M_PRINT, " %2d: %-30s ", number, row->name);
 }
 
 bool matches(const char* word, const char* answer) {
@@ -56,7 +55,7 @@ void set_answer(char* string, const char* abbr) {
 }  // namespace
 
 int MENU_print(const char* title, MENU_item* menu, int menu_num, int flag) {
-    MESS_print(kMenuLevel, "%s\n", title != nullptr ? title : "");
+    MESS_print(M_PRINT, "%s\n", title != nullptr ? title : "");
     std::vector<const MENU_item*> rows = shown_rows(menu, menu_num);
     int n = (int)rows.size();
     bool two_columns = n >= 13;
@@ -73,20 +72,20 @@ int MENU_print(const char* title, MENU_item* menu, int menu_num, int flag) {
             print_cell(r + half, rows[r + half - 1], true);
         }
     }
-    if (flag & MENU_HELP) MESS_print(kMenuLevel, " 99: Help                          \n");
+    if (flag & MENU_HELP) MESS_print(M_PRINT, " 99: Help                          \n");
     const char* main_name = (menu != nullptr && menu[0].name != nullptr) ? menu[0].name : "";
     if ((flag & MENU_EXIT) && (flag & MENU_MAIN)) {
         if (two_columns)
-            MESS_print(kMenuLevel, "  0: %-30s ", main_name);
+            MESS_print(M_PRINT, "  0: %-30s ", main_name);
         else
-            MESS_print(kMenuLevel, "  0: %-30s\n", main_name);
-        MESS_print(kMenuLevel, " -1: Exit program                  \n");
+            MESS_print(M_PRINT, "  0: %-30s\n", main_name);
+        MESS_print(M_PRINT, " -1: Exit program                  \n");
     } else if (flag & MENU_EXIT) {
-        MESS_print(kMenuLevel, "  0: Exit program                  \n");
+        MESS_print(M_PRINT, "  0: Exit program                  \n");
     } else if (flag & MENU_MAIN) {
-        MESS_print(kMenuLevel, "  0: %-30s\n", main_name);
+        MESS_print(M_PRINT, "  0: %-30s\n", main_name);
     }
-    MESS_print(kMenuLevel, "\n");
+    MESS_print(M_PRINT, "\n");
     return 1;
 }
 
@@ -108,7 +107,7 @@ int MENU_process(const char* title, MENU_item* menu, int menu_num, const char* p
             list += ",";
             if (row->abbr != nullptr) list += row->abbr;
         }
-        MESS_print(kMenuLevel, "%s\n\n", list.c_str());
+        MESS_print(M_PRINT, "%s\n\n", list.c_str());
     }
 
     if (answer[0] == '\0' || menu == nullptr) return -9999;

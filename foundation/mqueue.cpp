@@ -35,7 +35,6 @@
 
 namespace {
 
-constexpr M_type TRACE = 0x80000000u;
 constexpr int CONN_NUM = 25;
 constexpr int CONN_USED = 20;
 constexpr size_t QUEUE_BYTES = 120;
@@ -293,12 +292,12 @@ int MQ_open(int num) {
         addr.sin_family = AF_INET;
         addr.sin_port = htons(port);
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        MESS_print(TRACE, "Opened socket\n");
+        MESS_print(M_DEBUG_D, "Opened socket\n");
         if (connect(fd, reinterpret_cast<struct sockaddr*>(&addr), sizeof(addr)) < 0) {
             close(fd);
             return -1;
         }
-        MESS_print(TRACE, "Connected to socket\n");
+        MESS_print(M_DEBUG_D, "Connected to socket\n");
         sock1 = fd;
         return 1;
     }
@@ -339,15 +338,15 @@ int MQ_put(int qid, int conn_id, const char* format, ...) {
     va_end(ap);
     char lead = static_cast<char>('0' + conn_id);
     if (type == 1) {
-        MESS_print(TRACE, "PUT:%d:%s\n", conn_id, text.c_str());
+        MESS_print(M_DEBUG_D, "PUT:%d:%s\n", conn_id, text.c_str());
         MQ_enable_alarm();
         int rc = sock_send(sock1, lead, text);
         MQ_disable_alarm();
         return rc;
     }
-    MESS_print(TRACE, "PUT:%d:%s\n", conn_id, text.c_str());
+    MESS_print(M_DEBUG_D, "PUT:%d:%s\n", conn_id, text.c_str());
     int rc = queue_send(qid, 1, lead, text);
-    MESS_print(TRACE, "Send: %d %d %d => %s\n", qid, 1, rc, text.c_str());
+    MESS_print(M_DEBUG_D, "Send: %d %d %d => %s\n", qid, 1, rc, text.c_str());
     return rc;
 }
 
@@ -361,7 +360,7 @@ int MQ_get(int qid, int conn_id, char* item) {
         MQ_disable_alarm();
         if (rc <= 0) return -1;
         copy_item(item, text);
-        MESS_print(TRACE, "GET:%s\n", text.c_str());
+        MESS_print(M_DEBUG_D, "GET:%s\n", text.c_str());
         return lead - '0';
     }
     mqueuebuf buf;
@@ -379,12 +378,12 @@ int MQ_get(int qid, int conn_id, char* item) {
             ZOR_sleep(0.1f);
     }
     MQ_disable_alarm();
-    MESS_print(TRACE, "GET-MSG:%d %d %d %d\n", qid, conn_id, static_cast<int>(rc), tries);
+    MESS_print(M_DEBUG_D, "GET-MSG:%d %d %d %d\n", qid, conn_id, static_cast<int>(rc), tries);
     if (rc < 1) return -1;
     buf.mtext[QUEUE_BYTES - 1] = '\0';
     std::string text = buf.mtext + 1;
     copy_item(item, text);
-    MESS_print(TRACE, "Received: %d %d %d => %s\n", qid, conn_id, static_cast<int>(rc), text.c_str());
+    MESS_print(M_DEBUG_D, "Received: %d %d %d => %s\n", qid, conn_id, static_cast<int>(rc), text.c_str());
     return buf.mtext[0] - '0';
 }
 
@@ -418,12 +417,12 @@ int MQ_create(int num) {
             close(fd);
             return -1;
         }
-        MESS_print(TRACE, "Socket bind on port: %d - %d\n", static_cast<int>(port), fd);
+        MESS_print(M_DEBUG_D, "Socket bind on port: %d - %d\n", static_cast<int>(port), fd);
         if (listen(fd, 100) < 0) {
             close(fd);
             return -1;
         }
-        MESS_print(TRACE, "Socket listen...: %d\n", fd);
+        MESS_print(M_DEBUG_D, "Socket listen...: %d\n", fd);
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL, 0) | O_NONBLOCK);
         sock1 = fd;
         return 1;
@@ -449,11 +448,11 @@ int MQ_sget(int qid, int* conn_id, char* item) {
             if (fd < 0) {
                 // No client waiting is not a failure of the server.
                 if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
-                MESS_print(TRACE, "Accept failed\n");
+                MESS_print(M_DEBUG_D, "Accept failed\n");
                 std::perror("accept");
                 return -1;
             }
-            MESS_print(TRACE, "Connection made from %X on port %d\n", ntohl(from.sin_addr.s_addr),
+            MESS_print(M_DEBUG_D, "Connection made from %X on port %d\n", ntohl(from.sin_addr.s_addr),
                        ntohs(from.sin_port));
             sock2 = fd;
         }
@@ -462,12 +461,12 @@ int MQ_sget(int qid, int* conn_id, char* item) {
         MQ_enable_alarm();
         int rc = sock_recv(sock2, lead, text);
         MQ_disable_alarm();
-        if (rc == 0) MESS_print(TRACE, "Client disconnect\n");
+        if (rc == 0) MESS_print(M_DEBUG_D, "Client disconnect\n");
         if (rc <= 0) {
             close_sock(sock2);
             return -1;
         }
-        MESS_print(TRACE, "SGET:%s\n", text.c_str());
+        MESS_print(M_DEBUG_D, "SGET:%s\n", text.c_str());
     } else {
         mqueuebuf buf;
         ssize_t rc = msgrcv(qid, &buf, QUEUE_BYTES, 1, IPC_NOWAIT | MSG_NOERROR);
@@ -475,7 +474,7 @@ int MQ_sget(int qid, int* conn_id, char* item) {
         buf.mtext[QUEUE_BYTES - 1] = '\0';
         lead = buf.mtext[0];
         text = buf.mtext + 1;
-        MESS_print(TRACE, "GET:%s\n", text.c_str());
+        MESS_print(M_DEBUG_D, "GET:%s\n", text.c_str());
     }
 
     if (lead == '/') {
@@ -516,14 +515,14 @@ int MQ_sput(int qid, int conn_id, int flag, const char* format, ...) {
     if (flag < 0) conn[slot] = 0;
     char lead = static_cast<char>('0' + flag);
     if (type == 1) {
-        MESS_print(TRACE, "SPUT:%d:%s:", conn_id, text.c_str());
+        MESS_print(M_DEBUG_D, "SPUT:%d:%s:", conn_id, text.c_str());
         MQ_enable_alarm();
         int rc = sock_send(sock2, lead, text);
         MQ_disable_alarm();
         return rc;
     }
     int rc = queue_send(qid, conn_id, lead, text);
-    MESS_print(TRACE, "Send: %d %d %d => %s\n", qid, conn_id, rc, text.c_str());
+    MESS_print(M_DEBUG_D, "Send: %d %d %d => %s\n", qid, conn_id, rc, text.c_str());
     return rc;
 }
 

@@ -120,9 +120,9 @@ int RES_getvals(const char* name, int* paramc, char*** paramv) {
 int RES_list() {
     for (resource* r = root_res.next; r; r = r->next) {
         if (r->data)
-            MESS_print(8, "%s: %s\n", r->name ? r->name : "", r->data);
+            MESS_print(M_PRINT_D, "%s: %s\n", r->name ? r->name : "", r->data);
         else
-            MESS_print(8, "%s:\n", r->name ? r->name : "");
+            MESS_print(M_PRINT_D, "%s:\n", r->name ? r->name : "");
     }
     return 0;
 }
@@ -358,7 +358,7 @@ int RES_conv_data(const char* data, void* out, DEF_convert cvt) {
     switch (cvt) {
         case CV_batch:
             FLAG_set(FL_batch, 1);
-            if (MESS_check_set() == 0) MESS_set(0, 0xFF);
+            if (MESS_check_set() == 0) MESS_set(0, M_PRINT | M_ERROR | M_WARN);
             return 1;
         case CV_help:
             FLAG_set(FL_help, 1);

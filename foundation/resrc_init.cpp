@@ -407,7 +407,7 @@ int RES_decode(const char*, const char*, int argc, char** argv, RES_defobj* def_
                     if (!has_name(def_table[i])) continue;
                     if (DEF_cmp(def_table[i].def, resrc)) {
                         RES_new(i, def_table[i].def, value, def_table[i].cvt);
-                        MESS_print(0x80000000u, "RESRC: %s=%s\n", resrc, value);
+                        MESS_print(M_DEBUG_D, "RESRC: %s=%s\n", resrc, value);
                         matched = true;
                     }
                 }

@@ -68,9 +68,9 @@ int ZOR_set_command(const char* string) {
             while (*p == ' ' || *p == '\t' || *p == '=') p++;
             RES_put(name, p);
         } else {
-            MESS_print(2048, "Set resources\n");
+            MESS_print(M_MESS_D, "Set resources\n");
             RES_list();
-            MESS_print(2048, "\n");
+            MESS_print(M_MESS_D, "\n");
         }
         return 1;
     }

@@ -25,8 +25,6 @@ extern char** environ;
 
 namespace {
 
-constexpr M_type ERR = 0x30u;
-
 struct proc_item {
     int index;
     char name[ZOR_PROC_NAME_LEN];
@@ -100,14 +98,14 @@ int wait_child(pid_t pid, const char* name) {
         pid_t w = waitpid(pid, &status, 0);
         if (w == pid) break;
         if (w < 0 && errno == EINTR) continue;
-        MESS_print(ERR, "Unable to wait for %s: %s\n", name, std::strerror(errno));
+        MESS_print(M_ERROR, "Unable to wait for %s: %s\n", name, std::strerror(errno));
         reap_table();
         return -1;
     }
     reap_table();
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) {
-        MESS_print(ERR, "%s ended by signal %d\n", name, WTERMSIG(status));
+        MESS_print(M_ERROR, "%s ended by signal %d\n", name, WTERMSIG(status));
         return -1;
     }
     return -1;
@@ -215,13 +213,13 @@ int ZOR_run(const char* filename, char** argv, char** env, int flag) {
     bool back = (flag & ZOR_RUN_BACK) != 0;
     if (back && num_proc >= ZOR_MAX_PROC) return 0;
     if (filename == nullptr || filename[0] == '\0' || argv == nullptr) {
-        MESS_print(ERR, "ZOR_run: no program to run\n");
+        MESS_print(M_ERROR, "ZOR_run: no program to run\n");
         return -1;
     }
     flush_all();
     pid_t pid = fork();
     if (pid < 0) {
-        MESS_print(ERR, "Unable to start %s: %s\n", filename, std::strerror(errno));
+        MESS_print(M_ERROR, "Unable to start %s: %s\n", filename, std::strerror(errno));
         return -1;
     }
     if (pid == 0) run_child(filename, argv, env, flag);
@@ -234,7 +232,7 @@ int ZOR_run_func(int (*func)(int), int arg) {
     flush_all();
     pid_t pid = fork();
     if (pid < 0) {
-        MESS_print(ERR, "Unable to start a child process: %s\n", std::strerror(errno));
+        MESS_print(M_ERROR, "Unable to start a child process: %s\n", std::strerror(errno));
         return -1;
     }
     if (pid == 0) {
@@ -251,7 +249,7 @@ int ZOR_back_proc() {
     pid_t pid = fork();
     if (pid < 0) {
         // No background process: the plot is still made, in the foreground.
-        MESS_print(ERR, "Unable to go into the background: %s\n", std::strerror(errno));
+        MESS_print(M_ERROR, "Unable to go into the background: %s\n", std::strerror(errno));
         return 1;
     }
     if (pid > 0) ZOR_exit(0);

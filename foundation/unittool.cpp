@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr M_type TRACE = 0x40000000u;
-constexpr M_type WARN = 0x40u;
 constexpr float MISS = -9999.0f;
 const char* const RULE_FILE = "units.lup";
 
@@ -172,16 +170,16 @@ void parse_rule(const std::string& word, float* scale, float* offset) {
     if (*p == '*' && read_number(p + 1, &v, &n)) {
         *scale = v;
         p += 1 + n;
-        MESS_print(TRACE, "SC: %f %s\n", *scale, p);
+        MESS_print(M_DEBUG_C, "SC: %f %s\n", *scale, p);
     }
     if (*p == '+' && read_number(p + 1, &v, &n)) {
         *offset = v;
         p += 1 + n;
-        MESS_print(TRACE, "OF: %f %s\n", *offset, p);
+        MESS_print(M_DEBUG_C, "OF: %f %s\n", *offset, p);
     } else if (*p == '-' && read_number(p + 1, &v, &n)) {
         *offset = -v;
         p += 1 + n;
-        MESS_print(TRACE, "OF-: %f %s\n", *offset, p);
+        MESS_print(M_DEBUG_C, "OF-: %f %s\n", *offset, p);
     }
 }
 
@@ -201,7 +199,7 @@ bool find_rule(const std::string& text, const std::string& iname, const std::str
         if (w3.empty()) return false;
         if (same(w1, iname) && same(w2, oname)) {
             parse_rule(w3, scale, offset);
-            MESS_print(TRACE, "%s %s %s %f %f\n", w1.c_str(), w2.c_str(), w3.c_str(), *scale, *offset);
+            MESS_print(M_DEBUG_C, "%s %s %s %f %f\n", w1.c_str(), w2.c_str(), w3.c_str(), *scale, *offset);
             return true;
         }
     }
@@ -211,7 +209,7 @@ bool find_rule(const std::string& text, const std::string& iname, const std::str
 // the text is cut.
 void copy_field(char* dst, const std::string& src, size_t size, const char* what) {
     if (src.size() >= size)
-        MESS_print(WARN, "%s too long, cut to %d characters: %s\n", what, static_cast<int>(size - 1), src.c_str());
+        MESS_print(M_WARN_C, "%s too long, cut to %d characters: %s\n", what, static_cast<int>(size - 1), src.c_str());
     zor_strlcpy(dst, src.c_str(), static_cast<int>(size));
 }
 
@@ -254,23 +252,23 @@ float UNIT_cvt(float value, const char* iunit, const char* ounit) {
 
     Prefix ip = read_prefix(icopy);
     if (ip.kind == 1)
-        MESS_print(TRACE, "ISC^: %f^%f %f %s\n", ip.base, ip.expo, ip.factor, ip.name.c_str());
+        MESS_print(M_DEBUG_C, "ISC^: %f^%f %f %s\n", ip.base, ip.expo, ip.factor, ip.name.c_str());
     else if (ip.kind == 2)
-        MESS_print(TRACE, "ISC: %f %s\n", ip.factor, ip.name.c_str());
+        MESS_print(M_DEBUG_C, "ISC: %f %s\n", ip.factor, ip.name.c_str());
     else if (ip.kind == 3)
-        MESS_print(TRACE, "ISC-: %f %s\n", ip.factor, ip.name.c_str());
+        MESS_print(M_DEBUG_C, "ISC-: %f %s\n", ip.factor, ip.name.c_str());
     Prefix op = read_prefix(ocopy);
     if (op.kind == 1)
-        MESS_print(TRACE, "OSC^: %f^%f %f %s %d %d %s\n", op.base, op.expo, op.factor, ocopy.c_str(), 2,
+        MESS_print(M_DEBUG_C, "OSC^: %f^%f %f %s %d %d %s\n", op.base, op.expo, op.factor, ocopy.c_str(), 2,
                    static_cast<int>(op.used), op.name.c_str());
     else if (op.kind == 2)
-        MESS_print(TRACE, "OSC: %f %s\n", op.factor, op.name.c_str());
+        MESS_print(M_DEBUG_C, "OSC: %f %s\n", op.factor, op.name.c_str());
     else if (op.kind == 3)
-        MESS_print(TRACE, "OSC-: %f %s\n", op.factor, op.name.c_str());
+        MESS_print(M_DEBUG_C, "OSC-: %f %s\n", op.factor, op.name.c_str());
 
     // A factor of zero (or one that overflowed) cannot be divided out.
     if (!std::isfinite(ip.factor) || !std::isfinite(op.factor) || op.factor == 0.0f) {
-        MESS_print(WARN, "Invalid unit prefix: %s to %s\n", iunit ? iunit : "", ounit ? ounit : "");
+        MESS_print(M_WARN_C, "Invalid unit prefix: %s to %s\n", iunit ? iunit : "", ounit ? ounit : "");
         return MISS;
     }
 
@@ -280,9 +278,9 @@ float UNIT_cvt(float value, const char* iunit, const char* ounit) {
 
     std::string text, path;
     if (!read_rules(text, path)) {
-        MESS_print(0x80000000u, "Unable to open units file: %s\n", path.c_str());
+        MESS_print(M_DEBUG_D, "Unable to open units file: %s\n", path.c_str());
         if (path != warned_missing) {
-            MESS_print(WARN, "Unable to open units file: %s\n", path.c_str());
+            MESS_print(M_WARN_C, "Unable to open units file: %s\n", path.c_str());
             warned_missing = path;
         }
         return MISS;
@@ -292,7 +290,7 @@ float UNIT_cvt(float value, const char* iunit, const char* ounit) {
     float scale = 1.0f, offset = 0.0f;
     bool related = find_rule(text, ip.name, op.name, &scale, &offset);
     if (!related)
-        MESS_print(WARN, "No conversion from %s to %s in %s\n", iunit ? iunit : "", ounit ? ounit : "",
+        MESS_print(M_WARN_C, "No conversion from %s to %s in %s\n", iunit ? iunit : "", ounit ? ounit : "",
                    path.c_str());
 
     cache.valid = true;
@@ -312,18 +310,18 @@ int UNIT_scale(const char* in, float scale, const char* mstr, char* out) {
     std::string text = in != nullptr ? in : "";
     Prefix p = read_prefix(text);
     if (p.kind == 1)
-        MESS_print(TRACE, "SC-ISC^: %e^%f %f %s\n", p.base, p.expo, p.factor, p.name.c_str());
+        MESS_print(M_DEBUG_C, "SC-ISC^: %e^%f %f %s\n", p.base, p.expo, p.factor, p.name.c_str());
     else if (p.kind == 2)
-        MESS_print(TRACE, "SC-ISC: %e %s\n", p.factor, p.name.c_str());
+        MESS_print(M_DEBUG_C, "SC-ISC: %e %s\n", p.factor, p.name.c_str());
     else if (p.kind == 3)
-        MESS_print(TRACE, "SC-ISC-: %e %s\n", p.factor, p.name.c_str());
+        MESS_print(M_DEBUG_C, "SC-ISC-: %e %s\n", p.factor, p.name.c_str());
     float product = p.factor * scale;
     const char* more = mstr != nullptr ? mstr : "";
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.0e %s", product, p.name.c_str());
     std::string result = std::string(buf) + more;
     copy_field(out, result, UNIT_LEN, "Unit text");
-    MESS_print(TRACE, "SC: %s %e = %e = %s %s = %s\n", text.c_str(), product, scale, p.name.c_str(), more, out);
+    MESS_print(M_DEBUG_C, "SC: %s %e = %e = %s %s = %s\n", text.c_str(), product, scale, p.name.c_str(), more, out);
     return 0;
 }
 
@@ -334,7 +332,7 @@ int UNIT_parse(const char* str, char* var, char* units) {
     split_label(str, name, unit);
     if (var != nullptr) copy_field(var, name, UNIT_NAME_LEN, "Label name");
     if (units != nullptr) copy_field(units, unit, UNIT_LEN, "Unit text");
-    MESS_print(TRACE, "%s = %s %s\n", str ? str : "", name.c_str(), unit.c_str());
+    MESS_print(M_DEBUG_C, "%s = %s %s\n", str ? str : "", name.c_str(), unit.c_str());
     return 0;
 }
 

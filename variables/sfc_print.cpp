@@ -21,7 +21,6 @@ namespace {
 
 constexpr float kMiss = -9999.0f;
 constexpr int kIMiss = -9999;
-constexpr M_type kReportLevel = 0xF;
 
 // Columns of print type 6: a private copy of the variable table parsed from
 // the resource `variable`, so that the table the plots walk stays theirs.
@@ -644,7 +643,7 @@ int SFC_print_report(const SFC_report* r)
     if (r->cld_type[0] != ' ')
         l.add("Cloud types- Low:%c Medium:%c High:%c\n", r->cld_type[0], r->cld_type[1], r->cld_type[2]);
     if (r->comment[0]) l.add("Remarks: %.*s\n", SFC_COMMENT_LEN, r->comment);
-    l.print(kReportLevel);
+    l.print(M_PRINT);
     return 0;
 }
 

@@ -20,7 +20,6 @@ namespace {
 
 constexpr float kMiss = -9999.0f;
 constexpr int kIMiss = -9999;
-constexpr M_type kMergeLevel = 0x8000000;  // out4, sub-level d
 
 int metric = 0;
 int miss_dash = 0;
@@ -218,7 +217,7 @@ int SFC_set_print_str(float val, const char* iunits, const char* ounits, const c
         if (float_format(format))
             fmt = format;
         else
-            MESS_print(0x40, "Surface column format %s does not print one number: %%4.0f used\n", format);
+            MESS_print(M_WARN_C, "Surface column format %s does not print one number: %%4.0f used\n", format);
     }
     // fmt is a checked single floating conversion.
 #pragma GCC diagnostic push
@@ -323,12 +322,12 @@ int SFC_compare(const SFC_report* r1, const SFC_report* r2)
     int result = 0;
     auto diff = [&](bool differs, int cat, const char* msg) {
         if (!differs) return;
-        MESS_print(kMergeLevel, "%s", msg);
+        MESS_print(M_OUT4_D, "%s", msg);
         if (result == 0) result = cat;
     };
 
     if (r1->type != 0 && r2->type != 0 && r1->type != r2->type) {
-        MESS_print(kMergeLevel, "Different types: %d %d\n", r1->type, r2->type);
+        MESS_print(M_OUT4_D, "Different types: %d %d\n", r1->type, r2->type);
         if (result == 0) result = 1;
     }
     for (const MergeField& f : kMergeFields) {
@@ -373,7 +372,7 @@ int SFC_update(SFC_report* r1, const SFC_report* r2, int lev)
 {
     if (!r1 || !r2) return 0;
     if (lev >= 1 && r2->type != 0) {
-        MESS_print(kMergeLevel, "Updated type\n");
+        MESS_print(M_OUT4_D, "Updated type\n");
         r1->type = r2->type;
     }
     // A report marked as holding the better temperatures keeps them against
@@ -392,7 +391,7 @@ int SFC_update(SFC_report* r1, const SFC_report* r2, int lev)
             case Merge::value:
                 if (f.cat == kTempCat && keep_temps) break;
                 if (!gives(f, r2)) break;
-                MESS_print(kMergeLevel, "%s", f.updated);
+                MESS_print(M_OUT4_D, "%s", f.updated);
                 if (f.whole != nullptr)
                     r1->*f.whole = r2->*f.whole;
                 else
@@ -400,27 +399,27 @@ int SFC_update(SFC_report* r1, const SFC_report* r2, int lev)
                 break;
             case Merge::amount:
                 if (reported(r2->*f.real)) {
-                    MESS_print(kMergeLevel, "Updated %s hr precip\n", f.updated);
+                    MESS_print(M_OUT4_D, "Updated %s hr precip\n", f.updated);
                     r1->*f.real = r2->*f.real;
                 } else if (extra && reported(r1->*f.real)) {
-                    MESS_print(kMergeLevel, "Deleted %s hr precip\n", f.updated);
+                    MESS_print(M_OUT4_D, "Deleted %s hr precip\n", f.updated);
                     r1->*f.real = kMiss;
                 }
                 break;
             case Merge::weather:
                 if (r2->weather[0] == ' ') break;
-                MESS_print(kMergeLevel, "%s", f.updated);
+                MESS_print(M_OUT4_D, "%s", f.updated);
                 copy_field(r1->weather, r2->weather, SFC_WX_LEN);
                 break;
             case Merge::clouds:
                 for (int i = 0; i < SFC_NUM_CLD; ++i) {
                     if (reported(r2->cld_height[i])) {
-                        MESS_print(kMergeLevel, "Updated cloud height: %d\n", i);
+                        MESS_print(M_OUT4_D, "Updated cloud height: %d\n", i);
                         r1->cld_height[i] = r2->cld_height[i];
                         r1->num_cld = i + 1;
                     }
                     if (r2->cld_cover[i] != ' ') {
-                        MESS_print(kMergeLevel, "Updated cloud cover: %d\n", i);
+                        MESS_print(M_OUT4_D, "Updated cloud cover: %d\n", i);
                         r1->cld_cover[i] = r2->cld_cover[i];
                         r1->num_cld = i + 1;
                     }
@@ -429,14 +428,14 @@ int SFC_update(SFC_report* r1, const SFC_report* r2, int lev)
             case Merge::cloud_types:
                 for (int k = 0; k < 3; ++k) {
                     if (r2->cld_type[k] != ' ') {
-                        MESS_print(kMergeLevel, "Updated cloud type: %d\n", k);
+                        MESS_print(M_OUT4_D, "Updated cloud type: %d\n", k);
                         r1->cld_type[k] = r2->cld_type[k];
                     }
                 }
                 break;
             case Merge::comment:
                 if (r2->comment[0] == '\0') break;
-                MESS_print(kMergeLevel, "%s", f.updated);
+                MESS_print(M_OUT4_D, "%s", f.updated);
                 copy_field(r1->comment, r2->comment, SFC_COMMENT_LEN);
                 break;
         }

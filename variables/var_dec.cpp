@@ -368,7 +368,7 @@ int VAR_dec_time(const char* str, int* time) {
     };
     auto store = [&](long long code, int result) {
         if (code < INT_MIN || code > INT_MAX) {
-            MESS_print(64, "VAR_dec_time: time out of range: %s\n", str);
+            MESS_print(M_WARN_C, "VAR_dec_time: time out of range: %s\n", str);
             code = -9999;
         }
         *time = static_cast<int>(code);
@@ -379,7 +379,7 @@ int VAR_dec_time(const char* str, int* time) {
     // back as another time (h2147483647 as a statistic of hour 647).
     auto hours_fit = [&](long long end) {
         if (end >= 0 && end < 1000 && (!period || (num >= 0 && num < 1000))) return true;
-        MESS_print(64, "VAR_dec_time: time out of range: %s\n", str);
+        MESS_print(M_WARN_C, "VAR_dec_time: time out of range: %s\n", str);
         *time = -9999;
         return false;
     };
@@ -609,7 +609,7 @@ int VAR_dec_var(const char* str, VAR_data* data) {
             break;
     }
     if (code > INT_MAX || code < INT_MIN) {
-        MESS_print(64, "VAR_dec_var: code of %s out of range\n", word.c_str());
+        MESS_print(M_WARN_C, "VAR_dec_var: code of %s out of range\n", word.c_str());
     } else {
         data->var[0] = static_cast<int>(code);
     }
@@ -642,10 +642,10 @@ int VAR_dec_level(const char* str, int* ltype, int* level) {
     if (decode_level_word(str, lt, lv) && lv >= INT_MIN && lv <= INT_MAX) {
         *ltype = lt;
         *level = static_cast<int>(lv);
-        MESS_print(0x40000000, "Level: %s = %d %ld\n", str, *ltype, static_cast<long>(*level));
+        MESS_print(M_DEBUG_C, "Level: %s = %d %ld\n", str, *ltype, static_cast<long>(*level));
     } else {
         *level = -9999;
-        MESS_print(64, "VAR_dec_level: Unknown level: %s\n", str);
+        MESS_print(M_WARN_C, "VAR_dec_level: Unknown level: %s\n", str);
     }
     return 2;
 }

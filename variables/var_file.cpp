@@ -131,7 +131,7 @@ bool read_var_line(FILE* f, VarLine& vl) {
             clean_def(vl.def);
         }
         if (vl.def.size() > static_cast<size_t>(kDefLen)) {
-            MESS_print(0x40, "Var file definition of %s cut to %d characters\n", vl.abbr.c_str(), kDefLen);
+            MESS_print(M_WARN_C, "Var file definition of %s cut to %d characters\n", vl.abbr.c_str(), kDefLen);
             vl.def.resize(kDefLen);
         }
         return true;
@@ -275,7 +275,7 @@ int VAR_read_varfile() {
     std::string path;
     std::unique_ptr<FILE, FileCloser> f(open_lookup("variable.lup", path));
     if (!f) {
-        MESS_print(64, "VAR_read_varfile: Unable to open file: %s\n", path.c_str());
+        MESS_print(M_WARN_C, "VAR_read_varfile: Unable to open file: %s\n", path.c_str());
         return 0;
     }
     var_list_loaded = true;
@@ -288,12 +288,12 @@ int VAR_read_varfile() {
         std::string abbr = next_word(line, pos);
         if (abbr.empty()) continue;
         if (static_cast<int>(var_list.size()) >= kMaxVars) {
-            MESS_print(64, "VAR_read_varfile: more than %d variables in %s, the rest is not read\n", kMaxVars,
+            MESS_print(M_WARN_C, "VAR_read_varfile: more than %d variables in %s, the rest is not read\n", kMaxVars,
                        path.c_str());
             break;
         }
         if (codes.size() > static_cast<size_t>(kCodesLen) || abbr.size() >= sizeof(VAR_desc::abbr)) {
-            MESS_print(64, "VAR_read_varfile: line %d of %s skipped: field too long\n", lineno, path.c_str());
+            MESS_print(M_WARN_C, "VAR_read_varfile: line %d of %s skipped: field too long\n", lineno, path.c_str());
             continue;
         }
         std::string desc = rest_of(line, pos);
@@ -312,7 +312,7 @@ int VAR_read_varfile() {
         }
         VAR_copy_field(d.abbr, abbr.c_str(), sizeof d.abbr, nullptr);
         if (desc.size() >= sizeof d.name)
-            MESS_print(64, "VAR_read_varfile: description of %s cut to %d characters\n", abbr.c_str(),
+            MESS_print(M_WARN_C, "VAR_read_varfile: description of %s cut to %d characters\n", abbr.c_str(),
                        static_cast<int>(sizeof d.name) - 1);
         VAR_copy_field(d.name, desc.c_str(), sizeof d.name, nullptr);
         try {
@@ -342,7 +342,7 @@ char* VAR_str(char* str, int variable, const char* units) {
         std::snprintf(str, VAR_LABEL_LEN, "%s", PLT_get_label_type() < 0 ? d.abbr : d.name);
     } else {
         std::snprintf(str, VAR_LABEL_LEN, "v%d", code);
-        MESS_print(0x40000000, "VAR_str: no var: %d\n", code);
+        MESS_print(M_DEBUG_C, "VAR_str: no var: %d\n", code);
     }
     if (units != nullptr && units[0] != '\0') {
         size_t len = std::strlen(str);
@@ -359,7 +359,7 @@ char* VAR_abbr(char* str, int variable) {
     if (i >= 0)
         VAR_copy_field(str, var_list[i].abbr, VAR_ABBR_LEN, nullptr);
     else
-        MESS_print(0x40000000, "VAR_abbr: no var: %d\n", variable);
+        MESS_print(M_DEBUG_C, "VAR_abbr: no var: %d\n", variable);
     return str;
 }
 
@@ -374,7 +374,7 @@ char* VAR_model(char* str, int rmod) {
         std::string path;
         mod_file = open_lookup("mod_name.lup", path);
         if (mod_file == nullptr) {
-            MESS_print(64, "VAR_model: Unable to open file: %s\n", path.c_str());
+            MESS_print(M_WARN_C, "VAR_model: Unable to open file: %s\n", path.c_str());
             return nullptr;
         }
         cache_model = cache_source = -9999;
@@ -390,7 +390,7 @@ char* VAR_model(char* str, int rmod) {
     while (read_line(mod_file, line)) {
         if (!line.empty() && line[0] == '#') continue;
         if (line.size() > static_cast<size_t>(kModLine)) {
-            MESS_print(64, "VAR_model: line cut to %d characters: %.20s...\n", kModLine, line.c_str());
+            MESS_print(M_WARN_C, "VAR_model: line cut to %d characters: %.20s...\n", kModLine, line.c_str());
             line.resize(kModLine);
         }
         trim_end(line);
@@ -413,7 +413,7 @@ char* VAR_model(char* str, int rmod) {
         std::string name = rest_of(line, static_cast<size_t>(end - p));
         trim_end(name);
         if (name.size() > static_cast<size_t>(kModName))
-            MESS_print(64, "VAR_model: name of model %d cut to %d characters\n", model, kModName);
+            MESS_print(M_WARN_C, "VAR_model: name of model %d cut to %d characters\n", model, kModName);
         VAR_copy_field(cache_name, name.c_str(), sizeof cache_name, nullptr);
         cache_model = static_cast<int>(lmod);
         cache_source = lsrc;
@@ -428,7 +428,7 @@ char* VAR_source(char* str, int source) {
     std::string path;
     std::unique_ptr<FILE, FileCloser> f(open_lookup("source.lup", path));
     if (!f) {
-        MESS_print(64, "VAR_source: Unable to open file: %s\n", path.c_str());
+        MESS_print(M_WARN_C, "VAR_source: Unable to open file: %s\n", path.c_str());
         return nullptr;
     }
     str[0] = '\0';
@@ -442,7 +442,7 @@ char* VAR_source(char* str, int source) {
         std::string name = rest_of(line, static_cast<size_t>(end - p));
         trim_end(name);
         if (name.size() > static_cast<size_t>(kSourceName)) {
-            MESS_print(64, "VAR_source: name of source %d cut to %d characters\n", source, kSourceName);
+            MESS_print(M_WARN_C, "VAR_source: name of source %d cut to %d characters\n", source, kSourceName);
             name.resize(kSourceName);
             trim_end(name);
         }
@@ -468,7 +468,7 @@ int VAR_open_file(const char* file) {
     std::string path;
     var_file = open_lookup(name.c_str(), path);
     if (var_file == nullptr) {
-        MESS_print(64, "VAR_open_file: Unable to open var file: %s\n", path.c_str());
+        MESS_print(M_WARN_C, "VAR_open_file: Unable to open var file: %s\n", path.c_str());
         return 0;
     }
     var_file_name = path;
@@ -483,11 +483,11 @@ int VAR_lookup(const char* name, char* str) {
         if (vl.abbr.size() > static_cast<size_t>(kAliasWord)) continue;
         if (vl.abbr == name) {
             VAR_copy_field(str, vl.def.c_str(), VAR_DEF_LEN, nullptr);
-            MESS_print(0x40000000, "VAR_lookup: %s\n", str);
+            MESS_print(M_DEBUG_C, "VAR_lookup: %s\n", str);
             return 1;
         }
     }
-    MESS_print(0x40000000, "VAR_lookup: not found\n");
+    MESS_print(M_DEBUG_C, "VAR_lookup: not found\n");
     return 0;
 }
 
@@ -500,15 +500,15 @@ int VAR_read_menu() {
     while (read_var_line(var_file, vl)) {
         if (row > kMenuRows) {
             if (display_row(vl.cond)) {
-                MESS_print(64, "VAR_read_menu: menu full, %s and later rows not shown\n", vl.abbr.c_str());
+                MESS_print(M_WARN_C, "VAR_read_menu: menu full, %s and later rows not shown\n", vl.abbr.c_str());
                 break;
             }
             continue;
         }
         if (vl.abbr.size() > static_cast<size_t>(kMenuAbbr) || vl.name.size() > static_cast<size_t>(kMenuName))
-            MESS_print(64, "VAR_read_menu: abbreviation or name of %s cut\n", vl.abbr.c_str());
+            MESS_print(M_WARN_C, "VAR_read_menu: abbreviation or name of %s cut\n", vl.abbr.c_str());
         if (vl.cond.size() > static_cast<size_t>(kCondLen)) {
-            MESS_print(64, "VAR_read_menu: display condition of %s cut to %d characters\n", vl.abbr.c_str(),
+            MESS_print(M_WARN_C, "VAR_read_menu: display condition of %s cut to %d characters\n", vl.abbr.c_str(),
                        kCondLen);
             vl.cond.resize(kCondLen);
         }

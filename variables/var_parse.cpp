@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr M_type kDebug = 0x40000000;
 constexpr size_t kItemLen = 49;     // text of one item
 constexpr size_t kBracketLen = 499; // text between a pair of brackets
 
@@ -52,7 +51,7 @@ VAR_data* next_entry() {
     int n = VAR_get_num();
     if (n < VAR_MAX) return VAR_get_var(n);
     if (!full_warned) {
-        MESS_print(64, "VAR_setup: more than %d variables, the rest is dropped\n", VAR_MAX);
+        MESS_print(M_WARN_C, "VAR_setup: more than %d variables, the rest is dropped\n", VAR_MAX);
         full_warned = true;
     }
     return nullptr;
@@ -115,7 +114,7 @@ void VAR_parse_reset() {
 int VAR_base_push() {
     int ind = VAR_base_index();
     if (ind >= VAR_BASE_MAX - 1) {
-        MESS_print(64, "VAR_process: more than %d nested contexts\n", VAR_BASE_MAX - 1);
+        MESS_print(M_WARN_C, "VAR_process: more than %d nested contexts\n", VAR_BASE_MAX - 1);
         return -1;
     }
     VAR_base* b = VAR_base_rec(ind + 1);
@@ -132,7 +131,7 @@ int VAR_base_push() {
 
 int VAR_process_var(const char* str, int flag) {
     std::string item = str != nullptr ? str : "";
-    MESS_print(kDebug, "VAR_process_var:%d:%d:%s:\n", func_depth, VAR_get_num(), item.c_str());
+    MESS_print(M_DEBUG_C, "VAR_process_var:%d:%d:%s:\n", func_depth, VAR_get_num(), item.c_str());
     VAR_data* e = next_entry();
     if (e == nullptr) return 0;
     std::vector<char> buf(item.begin(), item.end());
@@ -171,7 +170,7 @@ int VAR_process_var(const char* str, int flag) {
         if (e->ltype == -9999) e->lstat = VAR_dec_level("", &e->ltype, &e->level);
     }
     const std::string& word = parts[vi];
-    MESS_print(kDebug, "Variable %s\n", word.c_str());
+    MESS_print(M_DEBUG_C, "Variable %s\n", word.c_str());
 
     int ind = VAR_get_num();
     bool decode = true;
@@ -190,7 +189,7 @@ int VAR_process_var(const char* str, int flag) {
                 base_pop();
                 decode = false;
             } else {
-                MESS_print(64, "VAR_process_var: alias %s nested too deeply, taken as a variable\n", word.c_str());
+                MESS_print(M_WARN_C, "VAR_process_var: alias %s nested too deeply, taken as a variable\n", word.c_str());
             }
         }
     }
@@ -211,14 +210,14 @@ int VAR_process_var(const char* str, int flag) {
 
 int VAR_process(const char* str) {
     std::string s = str != nullptr ? str : "";
-    MESS_print(kDebug, "VAR_process: %d|%d|%s|\n", VAR_get_num(), func_depth, s.c_str());
+    MESS_print(M_DEBUG_C, "VAR_process: %d|%d|%s|\n", VAR_get_num(), func_depth, s.c_str());
     size_t start = 0;
     int last = -1;  // entry that parameters apply to
 
     auto pending = [&](size_t end) {
         std::string text = s.substr(start, end - start);
         if (text.size() > kItemLen) {
-            MESS_print(64, "VAR_process: item cut to %d characters: %s\n", static_cast<int>(kItemLen), text.c_str());
+            MESS_print(M_WARN_C, "VAR_process: item cut to %d characters: %s\n", static_cast<int>(kItemLen), text.c_str());
             text.resize(kItemLen);
         }
         return text;
@@ -258,17 +257,17 @@ int VAR_process(const char* str) {
                 return true;
             };
             if (name.empty()) {
-                MESS_print(64, "VAR_process: no name before '%c', skipped\n", c);
+                MESS_print(M_WARN_C, "VAR_process: no name before '%c', skipped\n", c);
                 if (!skip()) return 0;
                 continue;
             }
             if (kind != VK_FUNC && group_depth >= 1) {
-                MESS_print(64, "VAR_process: group or vector %s inside a group is not allowed\n", name.c_str());
+                MESS_print(M_WARN_C, "VAR_process: group or vector %s inside a group is not allowed\n", name.c_str());
                 if (!skip()) return 0;
                 continue;
             }
             if (VAR_base_index() >= VAR_BASE_MAX - 1) {
-                MESS_print(64, "VAR_process: %s nested too deeply, skipped\n", name.c_str());
+                MESS_print(M_WARN_C, "VAR_process: %s nested too deeply, skipped\n", name.c_str());
                 if (!skip()) return 0;
                 continue;
             }
@@ -279,7 +278,7 @@ int VAR_process(const char* str) {
             VAR_process_var(name.c_str(), 0);
             if (e->name[0] == '\0') {
                 // A name of empty parts only (such as "::") names nothing.
-                MESS_print(64, "VAR_process: no name before '%c', skipped\n", c);
+                MESS_print(M_WARN_C, "VAR_process: no name before '%c', skipped\n", c);
                 VAR_data_init(e);
                 if (!skip()) return 0;
                 continue;
@@ -293,22 +292,22 @@ int VAR_process(const char* str) {
                     std::memcpy(partner, e, sizeof *partner);
                     partner->flag = func_depth * 10 + VK_FUNC_VECT;
                     VAR_set_num(ind + 2);
-                    MESS_print(kDebug, "VECT FUNC: %s\n", e->name);
+                    MESS_print(M_DEBUG_C, "VECT FUNC: %s\n", e->name);
                 }
             }
             if (close == std::string::npos) {
-                MESS_print(kDebug, "%s", unmatched);
+                MESS_print(M_DEBUG_C, "%s", unmatched);
                 base_pop();
                 return 0;
             }
             if (kind == VK_FUNC)
-                MESS_print(kDebug, "Function %s ( %s )\n", name.c_str(), contents.c_str());
+                MESS_print(M_DEBUG_C, "Function %s ( %s )\n", name.c_str(), contents.c_str());
             else if (kind == VK_COMP)
-                MESS_print(kDebug, "Group %s { %s }\n", name.c_str(), contents.c_str());
+                MESS_print(M_DEBUG_C, "Group %s { %s }\n", name.c_str(), contents.c_str());
             else
-                MESS_print(kDebug, "Vector %s < %s >\n", name.c_str(), contents.c_str());
+                MESS_print(M_DEBUG_C, "Vector %s < %s >\n", name.c_str(), contents.c_str());
             if (contents.size() > kBracketLen) {
-                MESS_print(64, "VAR_process: contents of %s longer than %d characters, dropped\n", name.c_str(),
+                MESS_print(M_WARN_C, "VAR_process: contents of %s longer than %d characters, dropped\n", name.c_str(),
                            static_cast<int>(kBracketLen));
             } else {
                 if (kind == VK_FUNC)
@@ -330,18 +329,18 @@ int VAR_process(const char* str) {
             make_item(i);
             size_t close = find_close(s, i, '[', ']');
             if (close == std::string::npos) {
-                MESS_print(kDebug, "Unmatched []\n");
+                MESS_print(M_DEBUG_C, "Unmatched []\n");
                 return 0;
             }
             std::vector<char> buf(s.begin() + i + 1, s.begin() + close);
             buf.push_back('\0');
             strip_escape(buf.data());
-            MESS_print(kDebug, "Parameter [ %s ]\n", buf.data());
+            MESS_print(M_DEBUG_C, "Parameter [ %s ]\n", buf.data());
             if (func_depth == 0) {
                 if (last >= 0)
                     apply_params(VAR_get_var(last), buf.data());
                 else
-                    MESS_print(64, "VAR_process: parameters [%s] without an item, ignored\n", buf.data());
+                    MESS_print(M_WARN_C, "VAR_process: parameters [%s] without an item, ignored\n", buf.data());
             }
             i = close;
             start = close + 1;
@@ -362,9 +361,9 @@ int VAR_setup(const char* filename, const char* var_str) {
     if (spec.compare(0, 3, "fi:") == 0) {
         size_t colon = spec.find(':', 3);
         if (colon == std::string::npos) {
-            MESS_print(64, "VAR_setup: no ':' after the var file name: %s\n", spec.c_str());
+            MESS_print(M_WARN_C, "VAR_setup: no ':' after the var file name: %s\n", spec.c_str());
             VAR_set_num(0);
-            MESS_print(kDebug, "Unable to determine variables\n");
+            MESS_print(M_DEBUG_C, "Unable to determine variables\n");
             return 0;
         }
         file = spec.substr(3, colon - 3);
@@ -387,12 +386,12 @@ int VAR_setup(const char* filename, const char* var_str) {
     VAR_process(spec.c_str());
 
     for (int i = 0; i < VAR_get_num(); i++) {
-        MESS_print(kDebug, "Var: %d -- ", i);
-        VAR_print(kDebug, VAR_get_var(i));
+        MESS_print(M_DEBUG_C, "Var: %d -- ", i);
+        VAR_print(M_DEBUG_C, VAR_get_var(i));
     }
     VAR_base_set_index(-1);
     func_depth = group_depth = 0;
     if (VAR_get_num() > 0) return 1;
-    MESS_print(kDebug, "Unable to determine variables\n");
+    MESS_print(M_DEBUG_C, "Unable to determine variables\n");
     return 0;
 }

@@ -47,7 +47,7 @@ void VAR_copy_field(char* dst, const char* src, int size, const char* what) {
         std::memcpy(dst, src, size - 1);
         dst[size - 1] = '\0';
         if (what != nullptr)
-            MESS_print(0x40, "Variable %s cut to %d characters: %s\n", what, size - 1, src);
+            MESS_print(M_WARN_C, "Variable %s cut to %d characters: %s\n", what, size - 1, src);
         return;
     }
     std::memcpy(dst, src, len + 1);

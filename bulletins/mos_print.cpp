@@ -21,9 +21,6 @@
 
 namespace {
 
-constexpr M_type kBase = 15;
-constexpr M_type kOut3 = 0xF00000u;
-constexpr M_type kOut4 = 0xF000000u;
 constexpr int kMiss = ZOR_MISS;
 constexpr int kCols = 25;          // column slots of a surface MOS report
 constexpr int kUaRows = 13;        // row slots of an upper-air report
@@ -216,16 +213,16 @@ int MOS_set_miss_dash(void) {
 }
 
 int MOS_print(Date* date, MOS_report* report) {
-    MESS_print(kBase, "%s", " HOUR   TIME   TEMP DEW  DIR SPD  CIL COV  VIS  WX  MX/MN");
-    MESS_print(kOut4, "%s", "  POP6");
-    MESS_print(kBase, "%s", " POP12");
-    MESS_print(kOut4, "%s", "  POT6");
-    MESS_print(kOut3, "%s", " POT12");
-    MESS_print(kOut4, "%s", "  PST6");
-    MESS_print(kOut3, "%s", " PST12");
-    MESS_print(kOut4, "%s", " SNW6");
-    MESS_print(kBase, "%s", " SNOW");
-    MESS_print(kBase, "%s", "\n");
+    MESS_print(M_PRINT, "%s", " HOUR   TIME   TEMP DEW  DIR SPD  CIL COV  VIS  WX  MX/MN");
+    MESS_print(M_OUT4, "%s", "  POP6");
+    MESS_print(M_PRINT, "%s", " POP12");
+    MESS_print(M_OUT4, "%s", "  POT6");
+    MESS_print(M_OUT3, "%s", " POT12");
+    MESS_print(M_OUT4, "%s", "  PST6");
+    MESS_print(M_OUT3, "%s", " PST12");
+    MESS_print(M_OUT4, "%s", " SNW6");
+    MESS_print(M_PRINT, "%s", " SNOW");
+    MESS_print(M_PRINT, "%s", "\n");
     if (report == nullptr) return 0;
 
     const long ref = ref_seconds(date);
@@ -234,54 +231,54 @@ int MOS_print(Date* date, MOS_report* report) {
     for (int i = 0; i < num; i += step) {
         int hour = report->hour[i];
         Date v = valid_date(ref, hour == kMiss ? 0L : (long)hour * 3600L);
-        MESS_print(kBase, " %3d   %2d/%2.2dZ  ", hour, v.day, v.hour);
-        ipiece(kBase, report->t[i], " %3d ", "   - ", "     ");
-        ipiece(kBase, report->td[i], "%3d ", "  - ", "    ");
-        ipiece(kBase, report->w_dir[i], " %3d ", "   - ", "     ");
-        ipiece(kBase, report->w_spd[i], "%3d ", "  - ", "    ");
+        MESS_print(M_PRINT, " %3d   %2d/%2.2dZ  ", hour, v.day, v.hour);
+        ipiece(M_PRINT, report->t[i], " %3d ", "   - ", "     ");
+        ipiece(M_PRINT, report->td[i], "%3d ", "  - ", "    ");
+        ipiece(M_PRINT, report->w_dir[i], " %3d ", "   - ", "     ");
+        ipiece(M_PRINT, report->w_spd[i], "%3d ", "  - ", "    ");
 
         // An unlimited ceiling (500) prints as missing.
         float cig = MOS_cld_hght(report, i);
-        fpiece(kBase, cig != (float)kMiss && cig < 500.0f, cig, " %3.0f", "   -", "    ");
+        fpiece(M_PRINT, cig != (float)kMiss && cig < 500.0f, cig, " %3.0f", "   -", "    ");
 
         switch (report->cover[i]) {
-            case 'C': MESS_print(kBase, "%s", " CLR "); break;
-            case 'S': MESS_print(kBase, "%s", " SCT "); break;
-            case 'B': MESS_print(kBase, "%s", " BKN "); break;
-            case 'O': MESS_print(kBase, "%s", " OVC "); break;
-            default: MESS_print(kBase, "%s", dashes() ? "   - " : "     "); break;
+            case 'C': MESS_print(M_PRINT, "%s", " CLR "); break;
+            case 'S': MESS_print(M_PRINT, "%s", " SCT "); break;
+            case 'B': MESS_print(M_PRINT, "%s", " BKN "); break;
+            case 'O': MESS_print(M_PRINT, "%s", " OVC "); break;
+            default: MESS_print(M_PRINT, "%s", dashes() ? "   - " : "     "); break;
         }
 
         float vis = MOS_vis(report, i);
-        fpiece(kBase, vis != (float)kMiss && vis < 500.0f, vis, "%3.0f ", "  - ", "    ");
+        fpiece(M_PRINT, vis != (float)kMiss && vis < 500.0f, vis, "%3.0f ", "  - ", "    ");
 
         char wx[16] = "";
         MOS_weather6(report, i, wx);
         if (wx[0] == '\0' && dashes())
-            MESS_print(kBase, "%s", "    - ");
+            MESS_print(M_PRINT, "%s", "    - ");
         else
-            MESS_print(kBase, " %4.4s ", wx);
+            MESS_print(M_PRINT, " %4.4s ", wx);
 
-        ipiece(kBase, report->ext_t[i], " %3d ", "   - ", "     ");
-        ipiece(kOut4, report->pop6[i], "  %3d ", "    - ", "      ");
-        ipiece(kBase, report->pop12[i], "  %3d ", "    - ", "      ");
-        ipiece(kOut4, report->pot6[i], "  %3d ", "    - ", "      ");
-        ipiece(kOut3, report->pot12[i], "  %3d ", "    - ", "      ");
-        ipiece(kOut4, report->post6[i], "  %3d ", "    - ", "      ");
-        ipiece(kOut3, report->post12[i], "  %3d ", "    - ", "      ");
+        ipiece(M_PRINT, report->ext_t[i], " %3d ", "   - ", "     ");
+        ipiece(M_OUT4, report->pop6[i], "  %3d ", "    - ", "      ");
+        ipiece(M_PRINT, report->pop12[i], "  %3d ", "    - ", "      ");
+        ipiece(M_OUT4, report->pot6[i], "  %3d ", "    - ", "      ");
+        ipiece(M_OUT3, report->pot12[i], "  %3d ", "    - ", "      ");
+        ipiece(M_OUT4, report->post6[i], "  %3d ", "    - ", "      ");
+        ipiece(M_OUT3, report->post12[i], "  %3d ", "    - ", "      ");
         float s6 = MOS_snow6(report, i);
-        fpiece(kOut4, s6 != (float)kMiss, s6, " %3.0f ", "   - ", "     ");
+        fpiece(M_OUT4, s6 != (float)kMiss, s6, " %3.0f ", "   - ", "     ");
         float s12 = MOS_snow12(report, i);
-        fpiece(kBase, s12 != (float)kMiss, s12, " %3.0f ", "   - ", "     ");
-        MESS_print(kBase, "%s", "\n");
+        fpiece(M_PRINT, s12 != (float)kMiss, s12, " %3.0f ", "   - ", "     ");
+        MESS_print(M_PRINT, "%s", "\n");
     }
     return 0;
 }
 
 int MOSU_print(Date* date, MOSU_report* report) {
-    MESS_print(kBase, "%s", " HOUR   TIME    PSL   PREC  DIR  SPD  THK    LI  VERT");
-    MESS_print(kOut3, "%s", "  T1  T2  T3");
-    MESS_print(kBase, "%s", "\n");
+    MESS_print(M_PRINT, "%s", " HOUR   TIME    PSL   PREC  DIR  SPD  THK    LI  VERT");
+    MESS_print(M_OUT3, "%s", "  T1  T2  T3");
+    MESS_print(M_PRINT, "%s", "\n");
     if (report == nullptr) return 0;
 
     const long ref = ref_seconds(date);
@@ -289,54 +286,54 @@ int MOSU_print(Date* date, MOSU_report* report) {
     for (int i = 0; i < kUaPrintRows; i++) {
         int hour = report->hour[i] != kMiss ? report->hour[i] : 6 * i;
         Date v = valid_date(ref, (long)hour * 3600L);
-        MESS_print(kBase, "  %2d   %2d/%2.2dZ  ", hour, v.day, v.hour);
-        ipiece(kBase, report->psl[i], " %4d ", "    - ", "      ");
+        MESS_print(M_PRINT, "  %2d   %2d/%2.2dZ  ", hour, v.day, v.hour);
+        ipiece(M_PRINT, report->psl[i], " %4d ", "    - ", "      ");
         int prec = report->prec[i];
-        fpiece(kBase, prec != kMiss, prec / 100.0, " %4.2f ", "    - ", "      ");
+        fpiece(M_PRINT, prec != kMiss, prec / 100.0, " %4.2f ", "    - ", "      ");
         if (prec != kMiss) total += prec / 100.0;
-        ipiece(kBase, report->dir[i], " %3d ", "   - ", "     ");
-        ipiece(kBase, report->spd[i], " %3d ", "   - ", "     ");
-        ipiece(kBase, report->hght[i], " %3d ", "   - ", "     ");
+        ipiece(M_PRINT, report->dir[i], " %3d ", "   - ", "     ");
+        ipiece(M_PRINT, report->spd[i], " %3d ", "   - ", "     ");
+        ipiece(M_PRINT, report->hght[i], " %3d ", "   - ", "     ");
         // A missing lifted index stays blank even with dashes.
-        ipiece(kBase, report->li[i], " %3d ", "     ", "     ");
+        ipiece(M_PRINT, report->li[i], " %3d ", "     ", "     ");
         int vert = report->vert[i];
-        fpiece(kBase, vert != kMiss, vert / 10.0, " %4.1f", "   - ", "     ");
+        fpiece(M_PRINT, vert != kMiss, vert / 10.0, " %4.1f", "   - ", "     ");
         for (int layer = 1; layer <= 3; layer++) {
             // The decoder delivers real (signed) layer temperatures.
-            ipiece(kOut3, report->t[i][layer], " %3d", "   - ", "     ");
+            ipiece(M_OUT3, report->t[i][layer], " %3d", "   - ", "     ");
         }
-        MESS_print(kBase, "%s", "\n");
+        MESS_print(M_PRINT, "%s", "\n");
     }
-    MESS_print(kBase, "Total:                %3.2f\n", total);
+    MESS_print(M_PRINT, "Total:                %3.2f\n", total);
     return 0;
 }
 
 int MOSM_print(Date* date, MOSM_report* report) {
-    MESS_print(kBase, "%s",
+    MESS_print(M_PRINT, "%s",
                " DAY   DATE   MAX NRM        MIN NRM        CLOUDS   WINDS   POP12\n");
     if (report == nullptr) return 0;
 
     const long ref = ref_seconds(date);
     auto departure = [](int v, int normal) {
         if (v != kMiss && normal != kMiss)
-            MESS_print(kBase, "(%+3ld) ", (long)v - normal);  // widened: no overflow
+            MESS_print(M_PRINT, "(%+3ld) ", (long)v - normal);  // widened: no overflow
         else
-            MESS_print(kBase, "%s", dashes() ? "    - " : "      ");
+            MESS_print(M_PRINT, "%s", dashes() ? "    - " : "      ");
     };
     for (int i = 0; i < kDays; i++) {
         int day = (report->day[i] >= 0 && report->day[i] <= kDays) ? report->day[i] : i;
         Date v = valid_date(ref, (long)day * 86400L);
-        MESS_print(kBase, " %2d   %2d %3s ", day, v.day, DATE_month(v.month));
-        ipiece(kBase, report->max[i], " %3d ", "   - ", "     ");
-        ipiece(kBase, report->nmax[i], "%3d ", "  - ", "    ");
+        MESS_print(M_PRINT, " %2d   %2d %3s ", day, v.day, DATE_month(v.month));
+        ipiece(M_PRINT, report->max[i], " %3d ", "   - ", "     ");
+        ipiece(M_PRINT, report->nmax[i], "%3d ", "  - ", "    ");
         departure(report->max[i], report->nmax[i]);
-        ipiece(kBase, report->min[i], " %3d ", "   - ", "     ");
-        ipiece(kBase, report->nmin[i], "%3d ", "  - ", "    ");
+        ipiece(M_PRINT, report->min[i], " %3d ", "   - ", "     ");
+        ipiece(M_PRINT, report->nmin[i], "%3d ", "  - ", "    ");
         departure(report->min[i], report->nmin[i]);
-        for (int h = 0; h < 2; h++) ipiece(kBase, report->cover[i][h], "%3d ", "  - ", "    ");
-        for (int h = 0; h < 2; h++) ipiece(kBase, report->w_spd[i][h], "%3d ", "  - ", "    ");
-        for (int h = 0; h < 2; h++) ipiece(kBase, report->pop12[i][h], "%3d ", "  - ", "    ");
-        MESS_print(kBase, "%s", "\n");
+        for (int h = 0; h < 2; h++) ipiece(M_PRINT, report->cover[i][h], "%3d ", "  - ", "    ");
+        for (int h = 0; h < 2; h++) ipiece(M_PRINT, report->w_spd[i][h], "%3d ", "  - ", "    ");
+        for (int h = 0; h < 2; h++) ipiece(M_PRINT, report->pop12[i][h], "%3d ", "  - ", "    ");
+        MESS_print(M_PRINT, "%s", "\n");
     }
     return 0;
 }

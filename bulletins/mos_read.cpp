@@ -35,7 +35,6 @@
 namespace {
 
 constexpr int kModelStrMax = 19;
-constexpr M_type kTraceId = 0x10000000u;
 
 struct State {
     int output = 0;
@@ -530,7 +529,7 @@ int MOS_read(int ind, MOS_report* report, int type, int* statnum) {
     }
     st.num = *statnum;
 
-    MESS_print(kTraceId, "ID: %s\n", line);
+    MESS_print(M_DEBUG_A, "ID: %s\n", line);
     read_id(line, report);
     for (int i = 0; i < m->columns; i++) report->hour[i] = MOS_model_hour(m, i);
 

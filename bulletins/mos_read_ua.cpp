@@ -24,7 +24,6 @@
 namespace {
 
 constexpr int kMiss = -9999;
-constexpr M_type kTraceId = 0x10000000u;
 constexpr int kStationWidth = 36;  // columns of one upper-air station
 constexpr int kUaStep = 6;         // hours between upper-air rows
 
@@ -281,7 +280,7 @@ int MOSU_read(int ind, MOSU_report* report, int type, int* statnum) {
     ua_mem.pos = PAR_get_pos(ind);
     const int len = static_cast<int>(std::strlen(line));
     const char* part = len > c ? line + c : "";
-    MESS_print(kTraceId, "ID: %d %ld %s\n", PAR_get_status(ind), ua_mem.pos, part);
+    MESS_print(M_DEBUG_A, "ID: %d %ld %s\n", PAR_get_status(ind), ua_mem.pos, part);
     report->id[0] = '\0';
     std::sscanf(part, "%3s", report->id);
 
@@ -335,7 +334,7 @@ int MOSM_read(int ind, MOSM_report* report, int type, int* statnum) {
     }
     ext_mem.num = *statnum;
     ext_mem.pos = PAR_get_pos(ind);
-    MESS_print(kTraceId, "ID: %d %s\n", PAR_get_status(ind), line);
+    MESS_print(M_DEBUG_A, "ID: %d %s\n", PAR_get_status(ind), line);
     report->id[0] = '\0';
     std::sscanf(line, "%4s", report->id);
     for (int i = 0; i < 8; ++i) report->day[i] = i;

@@ -28,9 +28,6 @@
 
 namespace {
 
-constexpr M_type kTrace = 0x40000000u;
-constexpr M_type kInfo = 0xF00u;
-constexpr M_type kPrint = 1;
 constexpr long kMaxWaits = 100000;   // one-second waits of mode "cont"
 constexpr int kWordMax = 31;         // words of "parse.lup"
 constexpr int kInfileMax = PAR_INFILE_LEN - 1;
@@ -57,7 +54,7 @@ void trace(const char* tag, const char* cand, int ind) {
     char header[kLine], line[kLine];
     PAR_get_header(ind, header);
     PAR_get_line(ind, line);
-    MESS_print(kTrace, "%s:%3X:%6ld:%-20.20s:%-10.10s:%-10.10s:\n", tag, (unsigned)PAR_get_status(ind),
+    MESS_print(M_DEBUG_C, "%s:%3X:%6ld:%-20.20s:%-10.10s:%-10.10s:\n", tag, (unsigned)PAR_get_status(ind),
                PAR_get_pos(ind), cand, header, line);
 }
 
@@ -127,7 +124,7 @@ void take_identifiers(const std::vector<std::string>& entries) {
 }
 
 void emit(const std::string& text) {
-    MESS_print(kPrint, "%s\n", text.c_str());
+    MESS_print(M_PRINT_A, "%s\n", text.c_str());
     if (st.ofile) {
         std::fprintf(st.ofile.get(), "%s\n", text.c_str());
         std::fflush(st.ofile.get());
@@ -249,7 +246,7 @@ int PAR_out_file(Date* date) {
     char name[FILE_NAME_LEN] = "";
     FILE_set_date(date, name);
     FILE_restore_name_conv();
-    MESS_print(kInfo, "Writing to: %s\n", name);
+    MESS_print(M_MESS, "Writing to: %s\n", name);
     st.ofile.reset(FILE_open(name, "w"));
     if (!st.ofile) MESS_print(M_WARN, "Cannot open the output file: %s\n", name);
     return 0;
@@ -293,28 +290,28 @@ int PAR_zone_cmp(const char* line, const char* id) {
             std::memcpy(st.zone, g, 3);
             st.zone[3] = '\0';
             up_string(st.zone);
-            MESS_print(kTrace, "ZN-ST: %s\n", st.zone);
+            MESS_print(M_DEBUG_C, "ZN-ST: %s\n", st.zone);
             p += 3;
         } else if (std::strncmp(g, "ALL", 3) == 0 && (g[3] == '-' || g[3] == '>')) {
-            MESS_print(kTrace, "ZN-ALL\n");
+            MESS_print(M_DEBUG_C, "ZN-ALL\n");
             if (std::strcmp(st.zone, want) == 0) {
-                MESS_print(kTrace, "FOUND-ALL\n");
+                MESS_print(M_DEBUG_C, "FOUND-ALL\n");
                 return 1;
             }
             p += 4;
         } else if (std::isdigit((unsigned char)g[0]) && (g[3] == '-' || g[3] == '>')) {
             int num = three_digits(g);
-            MESS_print(kTrace, "ZN %d\n", num);
+            MESS_print(M_DEBUG_C, "ZN %d\n", num);
             if (g[3] == '>') {
                 int last = n - p > 4 ? three_digits(g + 4) : -1;
                 if (std::strcmp(st.zone, want) == 0 && want_zone >= num && want_zone <= last) {
-                    MESS_print(kTrace, "FOUND>\n");
+                    MESS_print(M_DEBUG_C, "FOUND>\n");
                     return 1;
                 }
                 p += 8;
             } else {
                 if (std::strcmp(st.zone, want) == 0 && num == want_zone) {
-                    MESS_print(kTrace, "FOUND\n");
+                    MESS_print(M_DEBUG_C, "FOUND\n");
                     return 1;
                 }
                 p += 4;

@@ -32,7 +32,6 @@ namespace {
 constexpr int kLine = PAR_LINE_MAX + 1;
 constexpr int kInfileMax = 29;
 constexpr long kMaxWaits = 100000;  // one-second waits of mode "cont"
-constexpr M_type kTrace = 0x40000000u;
 
 struct Slot {
     FILE* ifile = nullptr;
@@ -138,7 +137,7 @@ int next_line(char* out) {
 }
 
 void trace(const char* tag, const char* cand) {
-    MESS_print(kTrace, "%s:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:\n", tag, st.slot.cur,
+    MESS_print(M_DEBUG_C, "%s:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:\n", tag, st.slot.cur,
                st.slot.pos, cand, st.slot.header, st.slot.line);
 }
 
@@ -225,7 +224,7 @@ int compare(const char* hdr, const char* line, const char* pat) {
     if (hdr == nullptr) hdr = "";
     if (line == nullptr) line = "";
     if (pat == nullptr) pat = "";
-    MESS_print(kTrace, "CMP:%s:%s:%s:\n", hdr, line, pat);
+    MESS_print(M_DEBUG_C, "CMP:%s:%s:%s:\n", hdr, line, pat);
     if (*pat == '\0') return 0;
     if (*hdr == '\0') return 1;
     const char* h = hdr;
@@ -235,7 +234,7 @@ int compare(const char* hdr, const char* line, const char* pat) {
 
     int i = 0, j = 0;
     while (pat[j] != '\0') {
-        MESS_print(kTrace, "  1 CMP:%s:%s:%s:\n", h + i, line, pat + j);
+        MESS_print(M_DEBUG_C, "  1 CMP:%s:%s:%s:\n", h + i, line, pat + j);
         char pc = pat[j];
         if (pc == '/') {
             h = line;
@@ -244,7 +243,7 @@ int compare(const char* hdr, const char* line, const char* pat) {
             j++;
             if (std::strncmp(h, "GRIB", 4) == 0) {
                 int r = grib_compare(pat + j);
-                MESS_print(kTrace, "%d G CMP:%s:%s:%s:\n", r, h, line, pat + j);
+                MESS_print(M_DEBUG_C, "%d G CMP:%s:%s:%s:\n", r, h, line, pat + j);
                 return r;
             }
             continue;
@@ -259,7 +258,7 @@ int compare(const char* hdr, const char* line, const char* pat) {
             continue;
         }
         if (h[i] == '\0') {
-            MESS_print(kTrace, "0 E CMP:%s:%s:%s:\n", h + i, line, pat + j);
+            MESS_print(M_DEBUG_C, "0 E CMP:%s:%s:%s:\n", h + i, line, pat + j);
             return 1;
         }
         if (pc == '.' || pc == '?') {
@@ -282,7 +281,7 @@ int compare(const char* hdr, const char* line, const char* pat) {
                 k++;
             }
             if (in == neg) {
-                MESS_print(kTrace, "1 ] CMP:%s:%s:%s:\n", h + i, line, pat + j);
+                MESS_print(M_DEBUG_C, "1 ] CMP:%s:%s:%s:\n", h + i, line, pat + j);
                 return 1;
             }
             i++;
@@ -317,10 +316,10 @@ int compare(const char* hdr, const char* line, const char* pat) {
             }
             if (!matched) {
                 if (last_ran_out) {
-                    MESS_print(kTrace, "1 ) CMP:%s:%s:%s:\n", h + i, line, pat + j);
+                    MESS_print(M_DEBUG_C, "1 ) CMP:%s:%s:%s:\n", h + i, line, pat + j);
                     return 0;
                 }
-                MESS_print(kTrace, "0 ) CMP:%s:%s:%s:\n", h + i, line, pat + j);
+                MESS_print(M_DEBUG_C, "0 ) CMP:%s:%s:%s:\n", h + i, line, pat + j);
                 return 1;
             }
             j = (pat[end] == ')') ? end + 1 : end;
@@ -330,7 +329,7 @@ int compare(const char* hdr, const char* line, const char* pat) {
             j++;
         }
     }
-    MESS_print(kTrace, "- E CMP:%s:%s:%s:\n", h + i, line, pat);
+    MESS_print(M_DEBUG_C, "- E CMP:%s:%s:%s:\n", h + i, line, pat);
     return 0;
 }
 
@@ -745,8 +744,8 @@ int PAR_reopen_saved() {
 int PAR_read(int ind, int flag, int num, char* line) {
     Slot& s = st.slot;
     Reading& rd = st.rd;
-    if (MESS_check(kTrace))
-        MESS_print(kTrace, "RD--:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:%d:\n", s.cur, s.pos, "----", s.header,
+    if (MESS_check(M_DEBUG_C))
+        MESS_print(M_DEBUG_C, "RD--:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:%d:\n", s.cur, s.pos, "----", s.header,
                    s.line, num);
 
     if (st.which == 1) {
@@ -800,8 +799,8 @@ int PAR_read(int ind, int flag, int num, char* line) {
         bool passed;
         unsigned long status = examine(buf, &passed);
         s.header[0] = '\0';
-        if (MESS_check(kTrace))
-            MESS_print(kTrace, "RD-1:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:\n", s.cur, s.pos, buf, s.header,
+        if (MESS_check(M_DEBUG_C))
+            MESS_print(M_DEBUG_C, "RD-1:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:\n", s.cur, s.pos, buf, s.header,
                        s.line);
         if (passed) rd.delivering = true;
         if (status != 0) break;
@@ -827,7 +826,7 @@ int PAR_read(int ind, int flag, int num, char* line) {
         s.header[0] = '\0';
     }
     if (flag == 1) PAR_close(ind);
-    MESS_print(kTrace, "RD-$:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:\n", s.cur, s.pos, buf,
+    MESS_print(M_DEBUG_C, "RD-$:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:\n", s.cur, s.pos, buf,
                s.header, s.line);
     return 0;
 }

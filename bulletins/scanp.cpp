@@ -18,7 +18,6 @@ namespace {
 constexpr int kFieldMax = 79;   // characters of one field
 constexpr int kMarkerMax = 19;  // characters of a missing marker
 constexpr int kNoWidth = 999;   // width when the pattern gives none
-constexpr M_type kTrace = 0x80000000u;
 
 bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -267,10 +266,10 @@ int scan_run(parse_param* param, const char* pat, va_list* ap) {
     s.pat = pat;
     s.ap = ap;
     bool failed = false;
-    const bool tracing = MESS_check(kTrace) != 0;
+    const bool tracing = MESS_check(M_DEBUG_D) != 0;
 
     while (s.pat[s.q] != '\0') {
-        if (tracing) MESS_print(kTrace, "     :%s:%.50s:\n", s.pat + s.q, s.text + s.p);
+        if (tracing) MESS_print(M_DEBUG_D, "     :%s:%.50s:\n", s.pat + s.q, s.text + s.p);
         char pc = s.pat[s.q];
         if (pc == ' ') {
             if (s.p >= s.tlen || !is_ws(s.text[s.p])) {
@@ -404,7 +403,7 @@ int scan_run(parse_param* param, const char* pat, va_list* ap) {
     param->assigned = s.assigned;
     param->done = failed ? 0 : 1;
     if (tracing)
-        MESS_print(kTrace, "SCANP:%.50s:%s:%d:%d:%d:%d:%d\n", param->ptr + param->off, pat, param->off, param->len,
+        MESS_print(M_DEBUG_D, "SCANP:%.50s:%s:%d:%d:%d:%d:%d\n", param->ptr + param->off, pat, param->off, param->len,
                    param->done, param->assigned, param->matched);
     return param->matched;
 }

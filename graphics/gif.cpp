@@ -27,7 +27,6 @@ using File = std::unique_ptr<FILE, FileCloser>;
 
 constexpr int kTable = 4096;
 constexpr int kStack = 5000;
-constexpr M_type kDebug = 0xF0000000;
 
 int use_inter = 0;
 int trans = 0;
@@ -326,7 +325,7 @@ int GIF_get_transparent() { return trans; }
 int GIF_read(const char* filename, IMG_report* image, int type) {
     FILE* raw = FILE_open(filename, "rb");
     if (raw == nullptr) {
-        MESS_print(192, "GIF_read: Unable to open file\n");
+        MESS_print(M_WARN, "GIF_read: Unable to open file\n");
         return 0;
     }
     File file(raw);
@@ -339,11 +338,11 @@ int GIF_read(const char* filename, IMG_report* image, int type) {
         if (std::fread(buf, 1, 3, f) != 3) buf[0] = 0;
     }
     if (std::memcmp(buf, "GIF", 3) != 0) {
-        MESS_print(192, "GIF_read: Not a GIF file\n");
+        MESS_print(M_WARN, "GIF_read: Not a GIF file\n");
         return 0;
     }
     if (std::fread(buf, 1, 3, f) != 3 || std::fread(buf, 1, 7, f) != 7) {
-        MESS_print(192, "GIF_read: Truncated header\n");
+        MESS_print(M_WARN, "GIF_read: Truncated header\n");
         return 0;
     }
     const int width = u16(buf), height = u16(buf + 2);
@@ -357,18 +356,18 @@ int GIF_read(const char* filename, IMG_report* image, int type) {
     image->bytes_line = width;
     image->color_type = 1;
     zor_strlcpy(image->info, "GIF", sizeof image->info);
-    MESS_print(kDebug, "type: %s\n", "GIF");
-    MESS_print(kDebug, "width: %d\n", width);
-    MESS_print(kDebug, "height: %d\n", height);
-    MESS_print(kDebug, "depth: %d\n", image->depth);
-    MESS_print(kDebug, "bytes_per_line: %d\n", image->bytes_line);
+    MESS_print(M_DEBUG, "type: %s\n", "GIF");
+    MESS_print(M_DEBUG, "width: %d\n", width);
+    MESS_print(M_DEBUG, "height: %d\n", height);
+    MESS_print(M_DEBUG, "depth: %d\n", image->depth);
+    MESS_print(M_DEBUG, "bytes_per_line: %d\n", image->bytes_line);
     if (type == 1) return 1;
 
     // Reads a colour table of n entries into the record.
     auto read_colors = [&](int n) -> bool {
         std::vector<unsigned char> rgb(static_cast<size_t>(n) * 3);
         if (std::fread(rgb.data(), 1, rgb.size(), f) != rgb.size()) return false;
-        MESS_print(kDebug, "color table size: %d\n", n);
+        MESS_print(M_DEBUG, "color table size: %d\n", n);
         std::free(image->colors);
         image->colors = static_cast<IMG_color*>(std::malloc(static_cast<size_t>(n) * sizeof(IMG_color)));
         if (image->colors == nullptr) return false;
@@ -378,13 +377,13 @@ int GIF_read(const char* filename, IMG_report* image, int type) {
         return true;
     };
     if (global && !read_colors(table_size)) {
-        MESS_print(192, "GIF_read: Truncated colour table\n");
+        MESS_print(M_WARN, "GIF_read: Truncated colour table\n");
         return 0;
     }
     const size_t size = static_cast<size_t>(width) * height;
     image->data = static_cast<unsigned char*>(std::calloc(size, 1));
     if (image->data == nullptr) {
-        MESS_print(192, "Unable to allocate data buffer.\n");
+        MESS_print(M_WARN, "Unable to allocate data buffer.\n");
         return 0;
     }
 
@@ -393,65 +392,65 @@ int GIF_read(const char* filename, IMG_report* image, int type) {
         if (c == 0x2C) {
             found = true;
         } else if (c == 0x21) {
-            MESS_print(kDebug, "Graphics Control Extension\n");
+            MESS_print(M_DEBUG, "Graphics Control Extension\n");
             int label = std::getc(f);
             if (label == EOF) break;
-            MESS_print(kDebug, "Extension Label: %2X\n", label);
+            MESS_print(M_DEBUG, "Extension Label: %2X\n", label);
             if (label == 0xF9) {
-                MESS_print(kDebug, "Control Extension\n");
+                MESS_print(M_DEBUG, "Control Extension\n");
                 unsigned char b[5];
                 if (std::fread(b, 1, 5, f) != 5) break;
                 static const char* disposal[4] = {"No disposal specified\n", "Do not dispose. graphic left in tact\n",
                                                   "Restore to background color\n", "Restore to previous image\n"};
-                MESS_print(kDebug, "Block size: %d\n", b[0]);
+                MESS_print(M_DEBUG, "Block size: %d\n", b[0]);
                 int d = (b[1] >> 2) & 7;
-                if (d < 4) MESS_print(kDebug, "%s", disposal[d]);
-                MESS_print(kDebug, "%s", (b[1] & 2) ? "User input expected\n" : "User input not expected\n");
-                MESS_print(kDebug, "%s", (b[1] & 1) ? "Transparent index given\n" : "Transparent index not given\n");
-                MESS_print(kDebug, "Delay time: %d %.2f\n", u16(b + 2), u16(b + 2) / 100.0);
-                MESS_print(kDebug, "Transparent color index: %d\n", b[4]);
+                if (d < 4) MESS_print(M_DEBUG, "%s", disposal[d]);
+                MESS_print(M_DEBUG, "%s", (b[1] & 2) ? "User input expected\n" : "User input not expected\n");
+                MESS_print(M_DEBUG, "%s", (b[1] & 1) ? "Transparent index given\n" : "Transparent index not given\n");
+                MESS_print(M_DEBUG, "Delay time: %d %.2f\n", u16(b + 2), u16(b + 2) / 100.0);
+                MESS_print(M_DEBUG, "Transparent color index: %d\n", b[4]);
                 // The block is 4 bytes long by rule; its size byte says how
                 // much to skip when a writer made it longer.
                 if (b[0] > 4) std::fseek(f, b[0] - 4, SEEK_CUR);
                 skip_sub_blocks(f);
             } else if (label == 0xFF) {
-                MESS_print(kDebug, "Application Extension\n");
+                MESS_print(M_DEBUG, "Application Extension\n");
                 unsigned char b[12];
                 if (std::fread(b, 1, 12, f) != 12) break;
-                MESS_print(kDebug, "Block size: %d\n", b[0]);
-                MESS_print(kDebug, "Application identifier: %8.8s\n", reinterpret_cast<char*>(b + 1));
-                MESS_print(kDebug, "Application authentication: %3.3s\n", reinterpret_cast<char*>(b + 9));
+                MESS_print(M_DEBUG, "Block size: %d\n", b[0]);
+                MESS_print(M_DEBUG, "Application identifier: %8.8s\n", reinterpret_cast<char*>(b + 1));
+                MESS_print(M_DEBUG, "Application authentication: %3.3s\n", reinterpret_cast<char*>(b + 9));
                 if (b[0] > 11) std::fseek(f, b[0] - 11, SEEK_CUR);
                 skip_sub_blocks(f);
             } else {
-                if (label == 0xFE) MESS_print(kDebug, "Comment Data\n");
+                if (label == 0xFE) MESS_print(M_DEBUG, "Comment Data\n");
                 skip_sub_blocks(f);
             }
         }
     }
     if (!found) {
-        MESS_print(192, "GIF_read: No image in the file\n");
+        MESS_print(M_WARN, "GIF_read: No image in the file\n");
         return 0;
     }
     unsigned char d[9];
     if (std::fread(d, 1, 9, f) != 9) {
-        MESS_print(192, "GIF_read: Truncated image descriptor\n");
+        MESS_print(M_WARN, "GIF_read: Truncated image descriptor\n");
         return 0;
     }
     const int fw = u16(d + 4), fh = u16(d + 6);
-    MESS_print(kDebug, "X: %3d Y: %3d W: %3d H: %3d\n", u16(d), u16(d + 2), fw, fh);
+    MESS_print(M_DEBUG, "X: %3d Y: %3d W: %3d H: %3d\n", u16(d), u16(d + 2), fw, fh);
     if ((d[8] & 0x80) != 0) {
         const int n = 1 << ((d[8] & 7) + 1);
         if (global) {
             if (std::fseek(f, n * 3, SEEK_CUR) != 0) return 0;
         } else if (!read_colors(n)) {
-            MESS_print(192, "GIF_read: Truncated colour table\n");
+            MESS_print(M_WARN, "GIF_read: Truncated colour table\n");
             return 0;
         }
     }
     const int code_size = std::getc(f);
     if (code_size < 1 || code_size > 11) {
-        MESS_print(192, "GIF_read: Invalid code size %d\n", code_size);
+        MESS_print(M_WARN, "GIF_read: Invalid code size %d\n", code_size);
         return 0;
     }
     const std::vector<int> rows = row_order(fh, (d[8] & 0x40) != 0);
@@ -469,9 +468,9 @@ int GIF_read(const char* filename, IMG_report* image, int type) {
     };
     auto dec = std::make_unique<Decoder>(f, code_size);
     bool ok = dec->decode(out);
-    if (!ok) MESS_print(192, "GIF_read: Damaged image data\n");
+    if (!ok) MESS_print(M_WARN, "GIF_read: Damaged image data\n");
     if (count < expected)
-        MESS_print(192, "GIF_read: Short image data: %lld of %lld pixels, the rest is zero\n", count, expected);
+        MESS_print(M_WARN, "GIF_read: Short image data: %lld of %lld pixels, the rest is zero\n", count, expected);
     return 1;
 }
 
@@ -497,17 +496,17 @@ GIF_reducer::GIF_reducer(const IMG_report* image, std::vector<GIF_entry>& pal, s
             shift_[k] = s;
             bits_[k] = b;
         }
-        MESS_print(0x40000000, "mask: %d-%d %d-%d %d-%d\n", shift_[0], 8 - bits_[0], shift_[1], 8 - bits_[1],
+        MESS_print(M_DEBUG_C, "mask: %d-%d %d-%d %d-%d\n", shift_[0], 8 - bits_[0], shift_[1], 8 - bits_[1],
                    shift_[2], 8 - bits_[2]);
     }
-    MESS_print(kDebug, "width: %d\n", image->width);
-    MESS_print(kDebug, "height: %d\n", image->height);
-    MESS_print(kDebug, "depth: %d\n", image->depth);
-    MESS_print(kDebug, "bytes_per_line: %d\n", image->bytes_line);
+    MESS_print(M_DEBUG, "width: %d\n", image->width);
+    MESS_print(M_DEBUG, "height: %d\n", image->height);
+    MESS_print(M_DEBUG, "depth: %d\n", image->depth);
+    MESS_print(M_DEBUG, "bytes_per_line: %d\n", image->bytes_line);
     back_ = static_cast<unsigned int>(gget_color_ind(-1));
 }
 
-GIF_reducer::~GIF_reducer() { MESS_print(kDebug, "num_color: %d\n", static_cast<int>(pal_.size())); }
+GIF_reducer::~GIF_reducer() { MESS_print(M_DEBUG, "num_color: %d\n", static_cast<int>(pal_.size())); }
 
 unsigned char GIF_reducer::channel(unsigned int v, int k) const {
     unsigned int c = (v & masks_[k]) >> (shift_[k] >= 32 ? 31 : shift_[k]);
@@ -584,7 +583,7 @@ int write_gif(const char* filename, const IMG_report* image, const std::vector<G
               const std::vector<unsigned char>& idx, int trans_ind) {
     FILE* raw = FILE_open(filename, "wb");
     if (raw == nullptr) {
-        MESS_print(192, "Unable to open GIF file\n");
+        MESS_print(M_WARN, "Unable to open GIF file\n");
         return 0;
     }
     File file(raw);
@@ -593,9 +592,9 @@ int write_gif(const char* filename, const IMG_report* image, const std::vector<G
     const int per_line = img_line_pixels(image);
     int n = 1;
     while ((1 << n) < static_cast<int>(pal.size())) ++n;
-    MESS_print(kDebug, "num_color+: %d\n", 1 << n);
+    MESS_print(M_DEBUG, "num_color+: %d\n", 1 << n);
     const int code_size = std::max(n, 2);
-    MESS_print(kDebug, "code_size: %d\n", code_size);
+    MESS_print(M_DEBUG, "code_size: %d\n", code_size);
 
     unsigned char hdr[13] = {'G', 'I', 'F', '8', '9', 'a'};
     hdr[6] = static_cast<unsigned char>(width & 0xFF);
@@ -638,7 +637,7 @@ int write_gif(const char* filename, const IMG_report* image, const std::vector<G
     const unsigned char tail[2] = {0x00, 0x3B};
     std::fwrite(tail, 1, 2, f);
     if (std::ferror(f)) {
-        MESS_print(192, "GIF_write: Unable to write the file\n");
+        MESS_print(M_WARN, "GIF_write: Unable to write the file\n");
         return 0;
     }
     return 1;

@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr M_type DEBUG_COLR = 0x40000000;
 constexpr int NUM_COLR = G_MAX_COLR + 1;
 
 float red[NUM_COLR];
@@ -67,11 +66,11 @@ bool colr_table_rgb(const char* name, float* r, float* g, float* b) {
 
 // The server's colour of `pixel`, printed on the debugging level.
 void print_server_colr(const char* what, int ind, unsigned long pixel, const XColor& req) {
-    if (!MESS_check(DEBUG_COLR)) return;
+    if (!MESS_check(M_DEBUG_C)) return;
     XColor got;
     got.pixel = pixel;
     XQueryColor(gget_display(), gget_colormap(), &got);
-    MESS_print(DEBUG_COLR, "%s: %d %d (%.2f %.2f %.2f) (%5d %5d %5d)\n", what, ind, (int)pixel, req.red / 65535.0,
+    MESS_print(M_DEBUG_C, "%s: %d %d (%.2f %.2f %.2f) (%5d %5d %5d)\n", what, ind, (int)pixel, req.red / 65535.0,
                req.green / 65535.0, req.blue / 65535.0, got.red, got.green, got.blue);
 }
 
@@ -81,7 +80,7 @@ unsigned long alloc_shared(int ind, XColor* c) {
     Display* dpy = gget_display();
     if (XAllocColor(dpy, gget_colormap(), c)) return c->pixel;
     bool light = (c->red + c->green + c->blue) / 3.0 >= 32768;
-    MESS_print(192, "galloc_colr: color %d (%5d %5d %5d) refused, drawn %s\n", ind, c->red, c->green, c->blue,
+    MESS_print(M_WARN, "galloc_colr: color %d (%5d %5d %5d) refused, drawn %s\n", ind, c->red, c->green, c->blue,
                light ? "white" : "black");
     c->pixel = light ? WhitePixel(dpy, gget_screen()) : BlackPixel(dpy, gget_screen());
     return c->pixel;
@@ -148,14 +147,14 @@ int galloc_colr(int ind, float ired, float igrn, float iblu) {
         for (int i = 0; i < max_color_ind && i < G_MAX_COLR; i++)
             if (gis_color_near(i, ired, igrn, iblu, 0)) ind = i;
         if (ind != -1) {
-            MESS_print(DEBUG_COLR, "Used existing ind: %d (%.2f %.2f %.2f)\n", ind, ired, igrn, iblu);
+            MESS_print(M_DEBUG_C, "Used existing ind: %d (%.2f %.2f %.2f)\n", ind, ired, igrn, iblu);
         } else if (max_color_ind + 1 < G_MAX_COLR) {
             ind = ++max_color_ind;
-            MESS_print(DEBUG_COLR, "Allocated new ind: %d (%.2f %.2f %.2f)\n", ind, ired, igrn, iblu);
+            MESS_print(M_DEBUG_C, "Allocated new ind: %d (%.2f %.2f %.2f)\n", ind, ired, igrn, iblu);
         } else {
             // The table is full: the nearest colour it has, unchanged.
             last_ind = nearest_colr(ired, igrn, iblu);
-            MESS_print(DEBUG_COLR, "Used nearest ind: %d (%.2f %.2f %.2f)\n", last_ind, ired, igrn, iblu);
+            MESS_print(M_DEBUG_C, "Used nearest ind: %d (%.2f %.2f %.2f)\n", last_ind, ired, igrn, iblu);
             return gtype_is_WIN_PIX() ? color_ind[last_ind] : 1;
         }
     }
@@ -183,7 +182,7 @@ int gx_alloc_colr(int ind) {
         if (rw_colors) {
             Status st = XAllocColorCells(dpy, cmap, False, nullptr, 0, &pixel, 1);
             XSync(dpy, False);
-            MESS_print(DEBUG_COLR, "Allocated RW Cells: %d\n", (int)st);
+            MESS_print(M_DEBUG_C, "Allocated RW Cells: %d\n", (int)st);
             if (st == 0) rw_colors = 0;
         }
         if (rw_colors) {
@@ -291,7 +290,7 @@ int gx_background(const char* text, bool keep_picture) {
         found = true;
     } else if (text != nullptr) {
         found = XParseColor(dpy, cmap, text, &c) != 0;
-        if (!found) MESS_print(192, "ginit_background: unknown background color: %s\n", text);
+        if (!found) MESS_print(M_WARN, "ginit_background: unknown background color: %s\n", text);
     }
     if (!found) {
         c.pixel = inverse ? WhitePixel(dpy, scr) : BlackPixel(dpy, scr);
@@ -299,9 +298,9 @@ int gx_background(const char* text, bool keep_picture) {
     }
     c.flags = DoRed | DoGreen | DoBlue;
     if (!XAllocColor(dpy, cmap, &c)) c.pixel = inverse ? WhitePixel(dpy, scr) : BlackPixel(dpy, scr);
-    MESS_print(DEBUG_COLR, "Allocated BG Color: %d (%5d %5d %5d)\n", (int)c.pixel, c.red, c.green, c.blue);
+    MESS_print(M_DEBUG_C, "Allocated BG Color: %d (%5d %5d %5d)\n", (int)c.pixel, c.red, c.green, c.blue);
     XQueryColor(dpy, cmap, &c);
-    MESS_print(DEBUG_COLR, "Queried BG Color: %d (%5d %5d %5d)\n", (int)c.pixel, c.red, c.green, c.blue);
+    MESS_print(M_DEBUG_C, "Queried BG Color: %d (%5d %5d %5d)\n", (int)c.pixel, c.red, c.green, c.blue);
     color_ind[G_BACK_COLR] = (int)c.pixel;
     red[G_BACK_COLR] = c.red / 65535.0f;
     grn[G_BACK_COLR] = c.green / 65535.0f;
@@ -355,7 +354,7 @@ int gget_color_rgb_Xval(int r, int g, int b) {
         width[i] = w;
         if (w > 0) pixel |= ((unsigned long)(comps[i] & 0xffff) >> (16 - w)) << s;
     }
-    MESS_print(DEBUG_COLR, "mask: %d-%d-%d %d-%d-%d %d-%d-%d\n", shift[0], 16 - width[0], (1 << width[0]) - 1, shift[1],
+    MESS_print(M_DEBUG_C, "mask: %d-%d-%d %d-%d-%d %d-%d-%d\n", shift[0], 16 - width[0], (1 << width[0]) - 1, shift[1],
                16 - width[1], (1 << width[1]) - 1, shift[2], 16 - width[2], (1 << width[2]) - 1);
     return (int)pixel;
 }
@@ -367,7 +366,7 @@ int gquery_xcolor(int ind) {
     XColor c;
     c.pixel = (unsigned long)color_ind[ind];
     XQueryColor(dpy, gget_colormap(), &c);
-    MESS_print(DEBUG_COLR, "Query X Color: %d=%d (%.2f %.2f %.2f) (%5d %5d %5d)\n", ind, color_ind[ind], red[ind],
+    MESS_print(M_DEBUG_C, "Query X Color: %d=%d (%.2f %.2f %.2f) (%5d %5d %5d)\n", ind, color_ind[ind], red[ind],
                grn[ind], blu[ind], c.red, c.green, c.blue);
     return 0;
 }

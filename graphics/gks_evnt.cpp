@@ -188,14 +188,14 @@ void image_key_files(bool gif) {
     char path[160];
     const int n = gget_num_images();
     if (n >= 2 && gget_looping()) {
-        MESS_print(3840, "Creating %s files:\n", kind);
+        MESS_print(M_MESS, "Creating %s files:\n", kind);
         for (int i = 0; i < n; ++i) {
             gselect_frame(i);
             image_key_name(ext, i, path);
             if (write(path))
-                MESS_print(3840, "%s\n", path);
+                MESS_print(M_MESS, "%s\n", path);
             else
-                MESS_print(192, "gprocess_x11_event: Unable to write %s file: %s\n", kind, path);
+                MESS_print(M_WARN, "gprocess_x11_event: Unable to write %s file: %s\n", kind, path);
         }
     } else {
         int frame = -1;
@@ -205,9 +205,9 @@ void image_key_files(bool gif) {
         }
         image_key_name(ext, frame, path);
         if (write(path))
-            MESS_print(3840, "Created %s file: %s\n", kind, path);
+            MESS_print(M_MESS, "Created %s file: %s\n", kind, path);
         else
-            MESS_print(192, "gprocess_x11_event: Unable to write %s file: %s\n", kind, path);
+            MESS_print(M_WARN, "gprocess_x11_event: Unable to write %s file: %s\n", kind, path);
     }
     gset_cursor(old_cursor);
 }
@@ -327,7 +327,7 @@ void client_message(XClientMessageEvent* msg) {
         gset_win_title_extra("+");
         int n = gget_num_images();
         if (n >= G_MAX_FRAMES) {
-            MESS_print(192, "gprocess_x11_event: no room for a new frame, %d frames stored\n", n);
+            MESS_print(M_WARN, "gprocess_x11_event: no room for a new frame, %d frames stored\n", n);
         } else if (n > 0) {
             // The pixmap being drawn into becomes the newest frame, cleared;
             // the frame before keeps a copy of the last picture.

@@ -33,7 +33,6 @@
 
 namespace {
 
-constexpr M_type kDebug = 0xF0000000;
 int output_type = 56;
 
 bool have_drawable() { return gget_display() != nullptr && gget_draw_window() != 0; }
@@ -232,7 +231,7 @@ int gset_ximage_params(IMG_report* img, XImage* ximg) {
         ximg->bytes_per_line = img->bytes_line;
         ximg->data = reinterpret_cast<char*>(img->data);
     } else {
-        MESS_print(192, "gset_ximage_params: No conversion of a %d-bit image for a %d-bit window\n", img->depth,
+        MESS_print(M_WARN, "gset_ximage_params: No conversion of a %d-bit image for a %d-bit window\n", img->depth,
                    wdepth);
         return 0;
     }
@@ -244,14 +243,14 @@ int gset_ximage_params(IMG_report* img, XImage* ximg) {
     if (XInitImage(ximg) == 0) {
         if (ximg->data != reinterpret_cast<char*>(img->data)) std::free(ximg->data);
         ximg->data = nullptr;
-        MESS_print(192, "gset_ximage_params: The window cannot take the image\n");
+        MESS_print(M_WARN, "gset_ximage_params: The window cannot take the image\n");
         return 0;
     }
-    MESS_print(kDebug, "width: %d\n", ximg->width);
-    MESS_print(kDebug, "height: %d\n", ximg->height);
-    MESS_print(kDebug, "depth: %d\n", ximg->depth);
-    MESS_print(kDebug, "bits_per_pixel: %d\n", ximg->bits_per_pixel);
-    MESS_print(kDebug, "bytes_per_line: %d\n", ximg->bytes_per_line);
+    MESS_print(M_DEBUG, "width: %d\n", ximg->width);
+    MESS_print(M_DEBUG, "height: %d\n", ximg->height);
+    MESS_print(M_DEBUG, "depth: %d\n", ximg->depth);
+    MESS_print(M_DEBUG, "bits_per_pixel: %d\n", ximg->bits_per_pixel);
+    MESS_print(M_DEBUG, "bytes_per_line: %d\n", ximg->bytes_per_line);
     return 1;
 }
 
@@ -351,7 +350,7 @@ namespace {
 // its attributes cannot be had.
 bool capture_head(Display* dpy, XWindowAttributes* wa, IMG_report* image) {
     if (XGetWindowAttributes(dpy, gget_root_window(), wa) == 0) {
-        MESS_print(192, "gget_image: Can't get target window attributes\n");
+        MESS_print(M_WARN, "gget_image: Can't get target window attributes\n");
         return false;
     }
     image->width = wa->width;
@@ -374,11 +373,11 @@ void take_layout(const XImage* xi, IMG_report* image) {
     image->red = static_cast<unsigned int>(xi->red_mask);
     image->grn = static_cast<unsigned int>(xi->green_mask);
     image->blu = static_cast<unsigned int>(xi->blue_mask);
-    MESS_print(kDebug, "width: %d\n", image->width);
-    MESS_print(kDebug, "height: %d\n", image->height);
-    MESS_print(kDebug, "depth: %d\n", xi->depth);
-    MESS_print(kDebug, "bits_per_pixel: %d\n", xi->bits_per_pixel);
-    MESS_print(kDebug, "bytes_per_line: %d\n", xi->bytes_per_line);
+    MESS_print(M_DEBUG, "width: %d\n", image->width);
+    MESS_print(M_DEBUG, "height: %d\n", image->height);
+    MESS_print(M_DEBUG, "depth: %d\n", xi->depth);
+    MESS_print(M_DEBUG, "bits_per_pixel: %d\n", xi->bits_per_pixel);
+    MESS_print(M_DEBUG, "bytes_per_line: %d\n", xi->bytes_per_line);
 }
 
 // The colours of the captured pixels: the channel masks of a true-colour
@@ -417,7 +416,7 @@ void take_colors(Display* dpy, const XWindowAttributes& wa, IMG_report* image) {
         }
         image->colors = static_cast<IMG_color*>(std::malloc(sizeof(IMG_color) * std::max(num, 1)));
         if (image->colors == nullptr) {
-            MESS_print(192, "gget_image: Unable to allocate memory for colors\n");
+            MESS_print(M_WARN, "gget_image: Unable to allocate memory for colors\n");
             image->num_colors = 0;
         } else {
             if (num > 0) XQueryColors(dpy, wa.colormap, xc.data(), num);
@@ -530,7 +529,7 @@ int gget_image_bands(IMG_report* image, const std::function<void(const IMG_repor
             band.height = rows;
             band.data = const_cast<unsigned char*>(y == 0 ? first : shm.read(source, y, rows));
             if (band.data == nullptr) {
-                MESS_print(192, "gget_image: Unable to get image at %dx%d+%d+%d\n", wa.width, rows, 0, y);
+                MESS_print(M_WARN, "gget_image: Unable to get image at %dx%d+%d+%d\n", wa.width, rows, 0, y);
                 IMG_free(image);
                 return 0;
             }
@@ -541,7 +540,7 @@ int gget_image_bands(IMG_report* image, const std::function<void(const IMG_repor
         XImage* xi = XGetImage(dpy, source, 0, 0, static_cast<unsigned>(wa.width), static_cast<unsigned>(wa.height),
                                AllPlanes, ZPixmap);
         if (xi == nullptr) {
-            MESS_print(192, "gget_image: Unable to get image at %dx%d+%d+%d\n", wa.width, wa.height, 0, 0);
+            MESS_print(M_WARN, "gget_image: Unable to get image at %dx%d+%d+%d\n", wa.width, wa.height, 0, 0);
             return 0;
         }
         take_layout(xi, image);
@@ -571,7 +570,7 @@ int gget_image(IMG_report* image) {
     });
     if (ok == 0) return 0;
     if (no_memory) {
-        MESS_print(192, "gget_image: Unable to allocate data buffer.\n");
+        MESS_print(M_WARN, "gget_image: Unable to allocate data buffer.\n");
         IMG_free(image);
         return 0;
     }

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr M_type LEVEL_INFO = 0xF000000;
-constexpr M_type LEVEL_DEBUG = 0x40000000;
 // A frame number that names nothing.
 constexpr int NO_FRAME = -9999;
 constexpr int BASE = -3;
@@ -81,10 +79,10 @@ void free_pixmap(Images& im) {
 void show_looping() {
     if (looping == 1) {
         gset_cursor(3);
-        MESS_print(LEVEL_INFO, "Looping initiated\n");
+        MESS_print(M_OUT4, "Looping initiated\n");
     } else {
         gset_cursor(4);
-        MESS_print(LEVEL_INFO, "Looping stopped\n");
+        MESS_print(M_OUT4, "Looping stopped\n");
     }
 }
 
@@ -129,7 +127,7 @@ int gcreate_frame(int ind) {
     if (ind > 0) images[ind - 1].delay = loop_delay;
     if (num_images < G_MAX_FRAMES) images[num_images].delay = loop_pause;
     gsync();
-    MESS_print(LEVEL_INFO, "Created frame: %d-%ld\n", num_images,
+    MESS_print(M_OUT4, "Created frame: %d-%ld\n", num_images,
                num_images < G_MAX_FRAMES ? (long)images[num_images].pixmap : 0L);
     if (ind == num_images) num_images++;
     return ind;
@@ -152,7 +150,7 @@ int gclear_frame(int ind) {
 int gselect_frame(int ind) {
     gset_redraw(0);
     gset_draw_window(pixmap_of(resolve(ind, true)));
-    MESS_print(LEVEL_INFO, "Selected frame: %d\n", ind);
+    MESS_print(M_OUT4, "Selected frame: %d\n", ind);
     return 0;
 }
 
@@ -184,7 +182,7 @@ int gcopy_frame(int dest, int src) {
     gget_win_offset(&x, &y);
     gget_win_size(&width, &height);
     XCopyArea(gget_display(), from, to, gget_root_gc(), x, y, (unsigned)width, (unsigned)height, x, y);
-    MESS_print(LEVEL_DEBUG, "Copy frame: %d->%d\n", src, dest);
+    MESS_print(M_DEBUG_C, "Copy frame: %d->%d\n", src, dest);
     return 0;
 }
 
@@ -202,7 +200,7 @@ int gdisplay_frame(int ind) {
         std::snprintf(extra, sizeof extra, "[%d]", ind);
         gset_win_title_extra(extra);
     }
-    MESS_print(LEVEL_DEBUG, "Display frame: %d\n", ind);
+    MESS_print(M_DEBUG_C, "Display frame: %d\n", ind);
     cur_image = ind;
     return 0;
 }
@@ -281,9 +279,9 @@ int ginc_loop_delay(float inc) {
     if (loop_delay < 0) loop_delay = 0;
     for (int i = 0; i < num_images - 1; i++) images[i].delay = loop_delay;
     if (inc > 0)
-        MESS_print(LEVEL_INFO, "Loop delay incremented to: %2.2f\n", loop_delay);
+        MESS_print(M_OUT4, "Loop delay incremented to: %2.2f\n", loop_delay);
     else
-        MESS_print(LEVEL_INFO, "Loop delay decremented to: %2.2f\n", loop_delay);
+        MESS_print(M_OUT4, "Loop delay decremented to: %2.2f\n", loop_delay);
     return 0;
 }
 
@@ -303,7 +301,7 @@ int ginc_frame(int step) {
         next = cur_image + step;
     else
         next = loop_direct % 2 == 1 ? cur_image + 1 : cur_image - 1;
-    MESS_print(LEVEL_DEBUG, "INC: %d-%d %d-%d\n", step, loop_direct, cur_image, next);
+    MESS_print(M_DEBUG_C, "INC: %d-%d %d-%d\n", step, loop_direct, cur_image, next);
     int first = loop_start < 0 ? 0 : loop_start;
     int last = loop_end < 0 ? num_images - 1 : loop_end;
     // A loop of one frame has nowhere else to go.

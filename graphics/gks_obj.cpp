@@ -373,7 +373,7 @@ int gobj_print_plot() {
     gset_win_size(757, 577);
     fresh_state(gks_dev_postscript.init_kind);
     redraw = 0;
-    if (root.next == nullptr) MESS_print(192, "gobj_print_plot: No redraw data to make Postscript file from\n");
+    if (root.next == nullptr) MESS_print(M_WARN, "gobj_print_plot: No redraw data to make Postscript file from\n");
     replay_all();
     const int st = gps_close_file();
     copy_done(k, true);
@@ -394,7 +394,7 @@ int gobj_print_meta() {
     gmeta_init_file();
     fresh_state(gks_dev_metafile.init_kind);
     redraw = 0;
-    if (root.next == nullptr) MESS_print(192, "gobj_print_meta: No redraw data to make metafile from\n");
+    if (root.next == nullptr) MESS_print(M_WARN, "gobj_print_meta: No redraw data to make metafile from\n");
     replay_all();
     const int st = gmeta_close_file();
     copy_done(k, false);

@@ -674,7 +674,7 @@ int read_font(const char* name) {
         Display* dpy = gget_display();
         XFontStruct* f = dpy != nullptr ? XLoadQueryFont(dpy, name + 1) : nullptr;
         if (f == nullptr) {
-            MESS_print(192, "read_font: unable to load font: %s\n", name + 1);
+            MESS_print(M_WARN, "read_font: unable to load font: %s\n", name + 1);
             return -1;
         }
         free_server_font();
@@ -686,7 +686,7 @@ int read_font(const char* name) {
     std::string full;
     File f = open_in_path(name, &full);
     if (!f) {
-        MESS_print(192, "read_font: unable to load font file: %s\n", full.c_str());
+        MESS_print(M_WARN, "read_font: unable to load font file: %s\n", full.c_str());
         return -1;
     }
     const int previous = font_type;
@@ -695,7 +695,7 @@ int read_font(const char* name) {
     if (!damage.empty()) {
         empty_tables();
         font_type = previous;
-        MESS_print(192, "read_font: damaged font file: %s: %s\n", full.c_str(), damage.c_str());
+        MESS_print(M_WARN, "read_font: damaged font file: %s: %s\n", full.c_str(), damage.c_str());
         return -1;
     }
     return 0;
@@ -713,7 +713,7 @@ int gsetup_fonts() {
         std::string full;
         File f = open_in_path(list + 3, &full);
         if (!f)
-            MESS_print(192, "gsetup_fonts: unable to load font list file: %s\n", full.c_str());
+            MESS_print(M_WARN, "gsetup_fonts: unable to load font list file: %s\n", full.c_str());
         else
             read_list_file(f.get(), kMaxListFile, false);
     } else if (list != nullptr) {

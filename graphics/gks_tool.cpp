@@ -102,12 +102,12 @@ int GPH_begin(Gint* ws_id, Gconn_id conn_id, Gws_type* ws_type) {
     wk_type = *ws_type;
     if (ws_open == 0) {
         if (gopen_gks(nullptr, 0) != 0) {
-            MESS_print(48, "GPH_begin: Error opening Kernel System\n");
+            MESS_print(M_ERROR, "GPH_begin: Error opening Kernel System\n");
             gemergency_close_gks();
             ZOR_exit(4);
         }
         if (gopen_ws(*ws_id, conn_id, *ws_type) != 0) {
-            MESS_print(48, "GPH_begin: Error opening workstation\n");
+            MESS_print(M_ERROR, "GPH_begin: Error opening workstation\n");
             gemergency_close_gks();
             ZOR_exit(4);
         }
@@ -262,7 +262,7 @@ int GPH_get_win(int tran, Glim* win) {
 }
 
 int GPH_print_view(Glim* view) {
-    MESS_print(15, "%5.2f %5.2f %5.2f %5.2f\n", view->x_min, view->x_max, view->y_min, view->y_max);
+    MESS_print(M_PRINT, "%5.2f %5.2f %5.2f %5.2f\n", view->x_min, view->x_max, view->y_min, view->y_max);
     return 0;
 }
 

@@ -177,7 +177,7 @@ int connect_display(const char* name) {
     if (display == nullptr) {
         display = XOpenDisplay(name);
         if (display == nullptr) {
-            MESS_print(192, "gopen_ws: unable to connect to display\n");
+            MESS_print(M_WARN, "gopen_ws: unable to connect to display\n");
             return -1;
         }
         display_name = wanted;
@@ -467,7 +467,7 @@ int own_open(int argc, char** argv) {
     XSync(display, False);
     if (Xerror || win == 0) {
         Xerror_print = 1;
-        MESS_print(192, "gopen_ws: unable to open window\n");
+        MESS_print(M_WARN, "gopen_ws: unable to open window\n");
         return -1;
     }
     Xerror_print = 1;
@@ -625,7 +625,7 @@ int foreign_open(int argc, char** argv) {
     const char* id_text = argc >= 2 ? argv[1] : getenv("zorwindow");
     if (id_text == nullptr) id_text = getenv("WINDOW");
     if (id_text == nullptr) {
-        MESS_print(192, "gopen_ws: window parameters not specified\n");
+        MESS_print(M_WARN, "gopen_ws: window parameters not specified\n");
         return -1;
     }
     win_width = 640;
@@ -659,7 +659,7 @@ int foreign_open(int argc, char** argv) {
         float waited = 0;
         for (;;) {
             if (waited >= handshake_limit) {
-                MESS_print(192, "gopen_ws: no answer to the new frame request of window %lu\n",
+                MESS_print(M_WARN, "gopen_ws: no answer to the new frame request of window %lu\n",
                            (unsigned long)root_window);
                 break;
             }
@@ -882,7 +882,7 @@ int gks_num_error() { return num_error; }
 
 int gks_foreign_id(const char* id_text, GKS_foreign_id* out) {
     if (id_text == nullptr || id_text[0] == '\0' || std::strlen(id_text) > 79) {
-        MESS_print(192, "gopen_ws: window id not specified\n");
+        MESS_print(M_WARN, "gopen_ws: window id not specified\n");
         return -1;
     }
     char text[80];
@@ -900,7 +900,7 @@ int gks_foreign_id(const char* id_text, GKS_foreign_id* out) {
         FILE* f = nullptr;
         if (file[0] != '|' && FILE_add_path(RES_get("file_path"), file, path) != nullptr) f = FILE_open(path, "r");
         if (f == nullptr) {
-            MESS_print(192, "gopen_ws: unable to open window id file\n");
+            MESS_print(M_WARN, "gopen_ws: unable to open window id file\n");
             return -1;
         }
         char word[80] = "";
@@ -927,7 +927,7 @@ int gks_foreign_id(const char* id_text, GKS_foreign_id* out) {
         fields = 4;
     }
     if (n < 1 || drawable == 0 || width <= 0 || height <= 0) {
-        MESS_print(192, "gopen_ws: window id not specified\n");
+        MESS_print(M_WARN, "gopen_ws: window id not specified\n");
         return -1;
     }
     if (window == 0) window = drawable;
@@ -1008,9 +1008,9 @@ int Xerror_handler(Display* dpy, XErrorEvent* error) {
     XGetErrorText(dpy, error->error_code, text, (int)sizeof text);
     std::snprintf(number, sizeof number, "%d", error->request_code);
     XGetErrorDatabaseText(dpy, "XRequest", number, "", request, (int)sizeof request);
-    MESS_print(192, "X11 error: %s in %s\n", text, request);
+    MESS_print(M_WARN, "X11 error: %s in %s\n", text, request);
     if (++num_error >= MAX_ERRORS) {
-        MESS_print(48, "X11 error: too many errors\n");
+        MESS_print(M_ERROR, "X11 error: too many errors\n");
         if (win_type == GWS_WIN) gdelete_all_frames();
         ZOR_exit(4);
     }
@@ -1020,18 +1020,18 @@ int Xerror_handler(Display* dpy, XErrorEvent* error) {
 int XerrorIO_handler(Display* /*dpy*/) {
     // The connection is gone: the frames' pixmaps went with it, and no
     // further request can be made to free them.
-    MESS_print(48, "Fatal X11 Error\n");
+    MESS_print(M_ERROR, "Fatal X11 Error\n");
     ZOR_exit(4);
 }
 
 int gerr_printf(const char* func, const char* mess, ...) {
     if (err_file == nullptr) return 0;
-    MESS_print(192, "%s: ", func != nullptr ? func : "");
+    MESS_print(M_WARN, "%s: ", func != nullptr ? func : "");
     va_list ap;
     va_start(ap, mess);
-    MESS_vprint(192, mess, ap);
+    MESS_vprint(M_WARN, mess, ap);
     va_end(ap);
-    MESS_print(192, "\n");
+    MESS_print(M_WARN, "\n");
     return 0;
 }
 
@@ -1049,9 +1049,9 @@ Gint gopen_ws(Gint /*ws_id*/, Gconn_id conn_id, Gws_type ws_type) {
     const GKS_dev* dev = row != nullptr ? find_dev(row->kind) : nullptr;
     if (dev == nullptr) {
         if (row == nullptr)
-            MESS_print(192, "gopen_ws: unknown device type: %d\n", ws_type);
+            MESS_print(M_WARN, "gopen_ws: unknown device type: %d\n", ws_type);
         else
-            MESS_print(192, "gopen_ws: device not available: %s\n", row->name);
+            MESS_print(M_WARN, "gopen_ws: device not available: %s\n", row->name);
         free_parsed_array(argc, argv);
         return -1;
     }

@@ -127,7 +127,7 @@ int gzoom(int ind, int x, int y, int factor, int flag) {
     if (factor == 0) return 0;
     // Showing a frame again at the present magnification is no further zoom.
     if (zoom >= G_MAX_ZOOM && factor != -1) {
-        MESS_print(192, "gzoom: Cannot zoom past 1024x\n");
+        MESS_print(M_WARN, "gzoom: Cannot zoom past 1024x\n");
         return 0;
     }
     int width = 0, height = 0;

@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr M_type kDebug = 0xF0000000;
-
 // Palette indices of the image being written, kept from one write to the
 // next so that writing allocates no new buffer of the image's size each
 // time.
@@ -95,7 +93,7 @@ int read_png(FILE* f, PngHeader* h, IMG_report* image, int query) {
     png_read_info(png, info);
     png_get_IHDR(png, info, &h->width, &h->height, &h->bit_depth, &h->color_type, &h->interlace, &h->compression,
                  &h->filter);
-    MESS_print(kDebug, "%d %d %d - %d %d - %d %d\n", static_cast<int>(h->width), static_cast<int>(h->height),
+    MESS_print(M_DEBUG, "%d %d %d - %d %d - %d %d\n", static_cast<int>(h->width), static_cast<int>(h->height),
                h->bit_depth, h->color_type, h->interlace, h->compression, h->filter);
     // Samples of 16 bits become 8; grey becomes RGB; palette pixels of 1
     // or 2 bits become bytes (the record has no 2-bit layout, and its
@@ -135,18 +133,18 @@ int read_png(FILE* f, PngHeader* h, IMG_report* image, int query) {
         image->grn = 0xFF00;
         image->blu = 0xFF;
     }
-    MESS_print(kDebug, "type: %s\n", "PNG");
-    MESS_print(kDebug, "width: %d\n", image->width);
-    MESS_print(kDebug, "height: %d\n", image->height);
-    MESS_print(kDebug, "depth: %d\n", image->depth);
-    MESS_print(kDebug, "bytes_per_line: %d\n", image->bytes_line);
+    MESS_print(M_DEBUG, "type: %s\n", "PNG");
+    MESS_print(M_DEBUG, "width: %d\n", image->width);
+    MESS_print(M_DEBUG, "height: %d\n", image->height);
+    MESS_print(M_DEBUG, "depth: %d\n", image->depth);
+    MESS_print(M_DEBUG, "bytes_per_line: %d\n", image->bytes_line);
     if (out_type == PNG_COLOR_TYPE_PALETTE) {
         png_colorp plte = nullptr;
         int num = 0;
         if (png_get_PLTE(png, info, &plte, &num) != 0 && num > 0) {
             image->num_colors = num;
             if (!query) {
-                MESS_print(kDebug, "color table size: %d\n", num);
+                MESS_print(M_DEBUG, "color table size: %d\n", num);
                 image->colors = static_cast<IMG_color*>(std::malloc(static_cast<size_t>(num) * sizeof(IMG_color)));
                 if (image->colors == nullptr) {
                     png_destroy_read_struct(&png, &info, &end);
@@ -164,7 +162,7 @@ int read_png(FILE* f, PngHeader* h, IMG_report* image, int query) {
     image->data = static_cast<unsigned char*>(std::calloc(h->rowbytes * h->height, 1));
     rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * h->height));
     if (image->data == nullptr || rows == nullptr) {
-        MESS_print(192, "Unable to allocate data buffer.\n");
+        MESS_print(M_WARN, "Unable to allocate data buffer.\n");
         std::free(rows);
         png_destroy_read_struct(&png, &info, &end);
         return 0;
@@ -187,7 +185,7 @@ namespace {
 int write_indexed(const char* filename, const IMG_report* image, const std::vector<GIF_entry>& pal) {
     FILE* f = FILE_open(filename, "wb");
     if (f == nullptr) {
-        MESS_print(192, "Unable to open PNG file\n");
+        MESS_print(M_WARN, "Unable to open PNG file\n");
         return 0;
     }
     // Rows of width indices, per_line apart (padding pixels are coded
@@ -213,22 +211,22 @@ int write_indexed(const char* filename, const IMG_report* image, const std::vect
     for (int j = 0; j < image->height; ++j) rows[j] = indices.data() + j * per_line;
     int ok = write_png(f, image->width, image->height, plte, text, 3, rows.data());
     if (std::fclose(f) != 0) ok = 0;
-    if (!ok) MESS_print(192, "PNG_write: Unable to write PNG file\n");
+    if (!ok) MESS_print(M_WARN, "PNG_write: Unable to write PNG file\n");
     return ok;
 }
 
 // The checks of a picture before it is written; 1 when it can be.
 int writable(const IMG_report* image, bool has_pixels) {
-    MESS_print(kDebug, "width: %d\n", image->width);
-    MESS_print(kDebug, "height: %d\n", image->height);
-    MESS_print(kDebug, "depth: %d\n", image->depth);
-    MESS_print(kDebug, "bytes_per_line: %d\n", image->bytes_line);
+    MESS_print(M_DEBUG, "width: %d\n", image->width);
+    MESS_print(M_DEBUG, "height: %d\n", image->height);
+    MESS_print(M_DEBUG, "depth: %d\n", image->depth);
+    MESS_print(M_DEBUG, "bytes_per_line: %d\n", image->bytes_line);
     if (!has_pixels || image->width <= 0 || image->height <= 0) {
-        MESS_print(192, "PNG_write: Empty image\n");
+        MESS_print(M_WARN, "PNG_write: Empty image\n");
         return 0;
     }
     if (img_line_pixels(image) < image->width) {
-        MESS_print(192, "PNG_write: Lines of %d bytes hold no %d pixels\n", image->bytes_line, image->width);
+        MESS_print(M_WARN, "PNG_write: Lines of %d bytes hold no %d pixels\n", image->bytes_line, image->width);
         return 0;
     }
     return 1;
@@ -256,7 +254,7 @@ int PNG_read(const char* filename, IMG_report* image, int type) {
     PngHeader h{};
     int ok = read_png(f, &h, image, type == 1);
     std::fclose(f);
-    if (!ok) MESS_print(192, "PNG_read: Unable to read PNG file: %s\n", filename);
+    if (!ok) MESS_print(M_WARN, "PNG_read: Unable to read PNG file: %s\n", filename);
     if (ok && type != 1 && h.channels == 4 && image->bits_pixel == 32) {
         // R, G, B, A is kept as R, R, G, B.
         for (int j = 0; j < image->height; ++j) {

@@ -180,7 +180,7 @@ void inflate_pixels(FILE* f, unsigned char* buf, long long expected) {
             zs.avail_out = kWindow;
             int status = inflate(&zs, Z_PARTIAL_FLUSH);
             long produced = kWindow - static_cast<long>(zs.avail_out);
-            MESS_print(0x40000000, "Inflate+ %d = %d %lu = %d %lu - %lld %lld\n", status, zs.avail_in, zs.total_in,
+            MESS_print(M_DEBUG_C, "Inflate+ %d = %d %lu = %d %lu - %lld %lld\n", status, zs.avail_in, zs.total_in,
                        zs.avail_out, zs.total_out, got + produced, expected);
             const size_t used = (avail - pos) - zs.avail_in;
             // A negative status (a damaged stream, or no progress at all)
@@ -202,7 +202,7 @@ void inflate_pixels(FILE* f, unsigned char* buf, long long expected) {
     }
     if (open) inflateEnd(&zs);
     if (got < expected)
-        MESS_print(192, "IMG_read_zor: Short pixel data: %lld of %lld bytes, the rest is zero\n", got, expected);
+        MESS_print(M_WARN, "IMG_read_zor: Short pixel data: %lld of %lld bytes, the rest is zero\n", got, expected);
 }
 
 // One byte per pixel of any image, padding left out.
@@ -265,7 +265,7 @@ unsigned int img_pixel(const IMG_report* image, const unsigned char* line, int i
 
 bool img_size_ok(const char* func, long long width, long long height, long long bytes_line) {
     if (width <= 0 || height <= 0 || bytes_line <= 0 || bytes_line * height > IMG_MAX_BYTES) {
-        MESS_print(192, "%s: Invalid image size %lld x %lld (%lld bytes a line)\n", func, width, height, bytes_line);
+        MESS_print(M_WARN, "%s: Invalid image size %lld x %lld (%lld bytes a line)\n", func, width, height, bytes_line);
         return false;
     }
     return true;
@@ -346,7 +346,7 @@ int IMG_free(IMG_report* image) {
 int IMG_read(const char* filename, IMG_report* image, int type) {
     FILE* raw = FILE_open(filename, "r");
     if (raw == nullptr) {
-        MESS_print(192, "IMG_read: Unable to open image file: %s\n", filename != nullptr ? filename : "");
+        MESS_print(M_WARN, "IMG_read: Unable to open image file: %s\n", filename != nullptr ? filename : "");
         // The record is left empty all the same.
         IMG_init(image);
         return 0;
@@ -381,13 +381,13 @@ int IMG_read(const char* filename, IMG_report* image, int type) {
 int IMG_read_zor(const char* filename, IMG_report* image, int /*type*/) {
     FILE* raw = FILE_open(filename, "r");
     if (raw == nullptr) {
-        MESS_print(192, "Unable to open: %s\n", filename != nullptr ? filename : "");
+        MESS_print(M_WARN, "Unable to open: %s\n", filename != nullptr ? filename : "");
         return 0;
     }
     File f(raw);
     std::string line;
     if (!read_line(f.get(), line) || line.compare(0, 6, "ZORIMG") != 0) {
-        MESS_print(192, "IMG_read_zor: Invalid image type\n");
+        MESS_print(M_WARN, "IMG_read_zor: Invalid image type\n");
         return 0;
     }
     const std::string flags = line.substr(6);
@@ -445,13 +445,13 @@ int IMG_read_zor(const char* filename, IMG_report* image, int /*type*/) {
         File df(draw);
         long long got = static_cast<long long>(std::fread(image->data, 1, static_cast<size_t>(size), df.get()));
         if (got < size)
-            MESS_print(192, "IMG_read_zor: Short pixel data: %lld of %lld bytes, the rest is zero\n", got, size);
+            MESS_print(M_WARN, "IMG_read_zor: Short pixel data: %lld of %lld bytes, the rest is zero\n", got, size);
     } else if (zipped) {
         inflate_pixels(f.get(), image->data, size);
     } else {
         long long got = static_cast<long long>(std::fread(image->data, 1, static_cast<size_t>(size), f.get()));
         if (got < size)
-            MESS_print(192, "IMG_read_zor: Short pixel data: %lld of %lld bytes, the rest is zero\n", got, size);
+            MESS_print(M_WARN, "IMG_read_zor: Short pixel data: %lld of %lld bytes, the rest is zero\n", got, size);
     }
     return 1;
 }
@@ -461,7 +461,7 @@ int IMG_read_zor(const char* filename, IMG_report* image, int /*type*/) {
 int IMG_write(const char* filename, IMG_report* image, int type) {
     FILE* raw = FILE_open(filename, "wb");
     if (raw == nullptr) {
-        MESS_print(192, "Unable to open: %s\n", filename != nullptr ? filename : "");
+        MESS_print(M_WARN, "Unable to open: %s\n", filename != nullptr ? filename : "");
         return 0;
     }
     File f(raw);
@@ -493,7 +493,7 @@ int IMG_write(const char* filename, IMG_report* image, int type) {
         z_stream zs{};
         // Without a compressor the file would hold no pixels: a failure.
         if (deflateInit(&zs, Z_DEFAULT_COMPRESSION) != Z_OK) {
-            MESS_print(192, "IMG_write: Unable to compress the pixels of: %s\n", filename);
+            MESS_print(M_WARN, "IMG_write: Unable to compress the pixels of: %s\n", filename);
             return 0;
         }
         zs.next_in = const_cast<unsigned char*>(src + start);
@@ -501,7 +501,7 @@ int IMG_write(const char* filename, IMG_report* image, int type) {
         zs.next_out = out.data();
         zs.avail_out = static_cast<uInt>(out.size());
         int status = deflate(&zs, Z_FINISH);
-        MESS_print(0x40000000, "Deflate+ %d = %d %lu = %d %lu\n", status, zs.avail_in, zs.total_in, zs.avail_out,
+        MESS_print(M_DEBUG_C, "Deflate+ %d = %d %lu = %d %lu\n", status, zs.avail_in, zs.total_in, zs.avail_out,
                    zs.total_out);
         std::fwrite(out.data(), 1, zs.total_out, f.get());
         deflateEnd(&zs);

@@ -31,7 +31,7 @@ int img_line_pixels(const IMG_report* image);
 // Value of pixel i of a line by the record's layout.
 unsigned int img_pixel(const IMG_report* image, const unsigned char* line, int i);
 // True when a header's width, height and line size make a buffer of a
-// sane size; otherwise prints "<func>: ..." at level 192.
+// sane size; otherwise prints "<func>: ..." at level M_WARN.
 bool img_size_ok(const char* func, long long width, long long height, long long bytes_line);
 
 #endif

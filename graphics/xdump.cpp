@@ -24,7 +24,6 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-constexpr M_type kDebug = 0xF0000000;
 constexpr int kWords = 25;
 constexpr long long kMaxName = 4096;     // longest window name accepted
 constexpr long long kMaxColors = 65536;  // most colour entries accepted
@@ -96,14 +95,14 @@ int XWD_read(const char* filename, IMG_report* image, int /*type*/) {
         image->color_type = 1;
     }
     image->num_colors = static_cast<int>(h[W_NCOLORS]);
-    MESS_print(kDebug, "width: %d\n", image->width);
-    MESS_print(kDebug, "height: %d\n", image->height);
-    MESS_print(kDebug, "byte_order: %d\n", image->byte_order);
-    MESS_print(kDebug, "depth: %d\n", image->depth);
-    MESS_print(kDebug, "bytes_per_line: %d\n", image->bytes_line);
-    MESS_print(kDebug, "bits_per_pixel: %d\n", image->bits_pixel);
-    MESS_print(kDebug, "color type: %d\n", image->color_type);
-    MESS_print(kDebug, "num_colors: %d\n", image->num_colors);
+    MESS_print(M_DEBUG, "width: %d\n", image->width);
+    MESS_print(M_DEBUG, "height: %d\n", image->height);
+    MESS_print(M_DEBUG, "byte_order: %d\n", image->byte_order);
+    MESS_print(M_DEBUG, "depth: %d\n", image->depth);
+    MESS_print(M_DEBUG, "bytes_per_line: %d\n", image->bytes_line);
+    MESS_print(M_DEBUG, "bits_per_pixel: %d\n", image->bits_pixel);
+    MESS_print(M_DEBUG, "color type: %d\n", image->color_type);
+    MESS_print(M_DEBUG, "num_colors: %d\n", image->num_colors);
 
     image->colors = nullptr;
     const long long ncolors = h[W_NCOLORS];
@@ -164,13 +163,13 @@ int XWD_write(const char* filename, IMG_report* image) {
     unsigned char buf[100];
     for (int i = 0; i < kWords; ++i) put32(buf + 4 * i, h[i]);
     if (std::fwrite(buf, 1, 100, f.get()) != 100) return fail("Unable to write dump file header\n");
-    MESS_print(kDebug, "width: %d\n", image->width);
-    MESS_print(kDebug, "height: %d\n", image->height);
-    MESS_print(kDebug, "byte_order: %d\n", image->byte_order);
-    MESS_print(kDebug, "bits_pixel: %d\n", image->bits_pixel);
-    MESS_print(kDebug, "depth: %d\n", image->depth);
-    MESS_print(kDebug, "bytes_per_line: %d\n", image->bytes_line);
-    MESS_print(kDebug, "num colors: %d\n", image->num_colors);
+    MESS_print(M_DEBUG, "width: %d\n", image->width);
+    MESS_print(M_DEBUG, "height: %d\n", image->height);
+    MESS_print(M_DEBUG, "byte_order: %d\n", image->byte_order);
+    MESS_print(M_DEBUG, "bits_pixel: %d\n", image->bits_pixel);
+    MESS_print(M_DEBUG, "depth: %d\n", image->depth);
+    MESS_print(M_DEBUG, "bytes_per_line: %d\n", image->bytes_line);
+    MESS_print(M_DEBUG, "num colors: %d\n", image->num_colors);
     if (std::fwrite(image->info, 1, name_len + 1, f.get()) != name_len + 1)
         return fail("Unable to write window name to dump file.\n");
     for (int i = 0; i < image->num_colors && image->colors != nullptr; ++i) {

@@ -177,7 +177,7 @@ int MAP_map(FILE* map_file) {
         if (n < 0) return -1;
         if (n == 0) return 0;
         if (!rd.points(n, pts)) {
-            MESS_print(192, "MAP_map: Map file %s cut short inside a segment of %ld points\n",
+            MESS_print(M_WARN, "MAP_map: Map file %s cut short inside a segment of %ld points\n",
                        map_name.empty() ? "(unnamed)" : map_name.c_str(), n);
             return -1;
         }
@@ -322,7 +322,7 @@ void crosses(int k) {
 // the plot area; -1.
 int MAP_diagram_grid(float p, float q) {
     if (!(p != 0) || !(q != 0) || !std::isfinite(p) || !std::isfinite(q)) {
-        MESS_print(192, "MAP_lines: Diagram spacing %g,%g refused: it must not be 0\n", p, q);
+        MESS_print(M_WARN, "MAP_lines: Diagram spacing %g,%g refused: it must not be 0\n", p, q);
         return -1;
     }
     Domain d;
@@ -342,7 +342,7 @@ int MAP_diagram_grid(float p, float q) {
     constexpr double MAX_LINES = 10000;
     if (!std::isfinite(a1 - a0) || !std::isfinite(b1 - b0) || (a1 - a0) / p > MAX_LINES ||
         std::fabs(b1 - b0) / q > MAX_LINES) {
-        MESS_print(192, "MAP_lines: Diagram spacing %g,%g refused: too many lines\n", p, q);
+        MESS_print(M_WARN, "MAP_lines: Diagram spacing %g,%g refused: too many lines\n", p, q);
         return -1;
     }
     auto a_at = [&](int i) { return a0 + (double)p * i; };
@@ -384,19 +384,19 @@ void MAP_set_label_sink(MapLabelSink s) { label_sink = s; }
 
 int MAP_latlon(float lat, float lon, int dt, int ex) {
     if (bad_spacing(lat) && lat != 0) {
-        MESS_print(192, "MAP_latlon: Latitude spacing %g ignored\n", lat);
+        MESS_print(M_WARN, "MAP_latlon: Latitude spacing %g ignored\n", lat);
         lat = 0;
     }
     if (bad_spacing(lon) && lon != 0) {
-        MESS_print(192, "MAP_latlon: Longitude spacing %g ignored\n", lon);
+        MESS_print(M_WARN, "MAP_latlon: Longitude spacing %g ignored\n", lon);
         lon = 0;
     }
     if (dt < 0) {
-        MESS_print(192, "MAP_latlon: Dot spacing %d ignored\n", dt);
+        MESS_print(M_WARN, "MAP_latlon: Dot spacing %d ignored\n", dt);
         dt = 0;
     }
     if (ex < 0) {
-        MESS_print(192, "MAP_latlon: Label spacing %d ignored\n", ex);
+        MESS_print(M_WARN, "MAP_latlon: Label spacing %d ignored\n", ex);
         ex = 0;
     }
     lalo_lat = lat;
@@ -417,7 +417,7 @@ int MAP_lines(float dlat, float dlon) {
     const int proj = MAP_get_proj();
     if (!is_map_code(proj)) return MAP_diagram_grid(dlat, dlon);
     if (!(dlat > 0) || !(dlon > 0)) {
-        MESS_print(192, "MAP_lines: Spacing %g,%g ignored: it must be above 0\n", dlat, dlon);
+        MESS_print(M_WARN, "MAP_lines: Spacing %g,%g ignored: it must be above 0\n", dlat, dlon);
         return -1;
     }
     gsel_norm_tran(2);

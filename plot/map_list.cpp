@@ -211,7 +211,7 @@ int map_file_item(const char* item) {
     char full[160];
     FilePtr f(open_data(name.c_str(), full));
     if (!f) {
-        MESS_print(192, "MAP_process: Map file not found: %s\n", full[0] != '\0' ? full : name.c_str());
+        MESS_print(M_WARN, "MAP_process: Map file not found: %s\n", full[0] != '\0' ? full : name.c_str());
         return -1;
     }
     if (a.color != -1) {
@@ -251,7 +251,7 @@ int image_item(const char* rest, bool frame) {
     if (fields.size() > 3) y = std::atoi(fields[3].c_str());
     char full[FILE_NAME_LEN];
     if (FILE_add_path(RES_get("image_path"), fields[0].c_str(), full) == nullptr) {
-        MESS_print(192, "MAP_process: Image file name too long: %s\n", fields[0].c_str());
+        MESS_print(M_WARN, "MAP_process: Image file name too long: %s\n", fields[0].c_str());
         return -1;
     }
     PLT_mess("Map-image: %s", full);
@@ -266,7 +266,7 @@ void list_file(const char* file) {
     char full[160];
     FilePtr f(open_data(file, full));
     if (!f) {
-        MESS_print(192, "MAP_draw: Unable to open map list file: %s\n", full[0] != '\0' ? full : file);
+        MESS_print(M_WARN, "MAP_draw: Unable to open map list file: %s\n", full[0] != '\0' ? full : file);
         return;
     }
     std::string word;
@@ -274,7 +274,7 @@ void list_file(const char* file) {
     for (int c = std::fgetc(f.get());; c = std::fgetc(f.get())) {
         if (c == EOF || std::isspace(c)) {
             if (too_long)
-                MESS_print(192, "MAP_draw: Map list word longer than %zu characters refused\n", WORD_LEN);
+                MESS_print(M_WARN, "MAP_draw: Map list word longer than %zu characters refused\n", WORD_LEN);
             else if (!word.empty())
                 MAP_process(word.c_str());
             word.clear();
@@ -294,7 +294,7 @@ std::string current_list() {
     const char* res = RES_get("map_file");
     if (res != nullptr && *res != '\0') {
         if (std::strlen(res) <= LIST_LEN) return res;
-        MESS_print(192, "MAP_draw: Map list longer than %zu characters refused\n", LIST_LEN);
+        MESS_print(M_WARN, "MAP_draw: Map list longer than %zu characters refused\n", LIST_LEN);
     }
     if (!map_list.empty() || default_chosen) return map_list;
     const double clat = MAP_get_clat(), clon = MAP_get_clon();
@@ -329,7 +329,7 @@ int MAP_process(const char* str) {
         case Guard::pass: break;
         case Guard::fail: return -1;
         case Guard::malformed:
-            MESS_print(192, "MAP_process: Malformed size guard in map item: %s\n", str);
+            MESS_print(M_WARN, "MAP_process: Malformed size guard in map item: %s\n", str);
             return -1;
     }
     if (*p == '\0') return -1;
@@ -344,7 +344,7 @@ int MAP_process(const char* str) {
         // A raw station file, looked up under file_path, drawn without labels.
         char full[FILE_NAME_LEN] = "";
         if (FILE_add_path(RES_get("file_path"), p + 3, full) == nullptr) {
-            MESS_print(192, "MAP_process: File name too long: %s\n", p + 3);
+            MESS_print(M_WARN, "MAP_process: File name too long: %s\n", p + 3);
             return -1;
         }
         PLT_mess("Map-rawfile: %s", full);
@@ -390,7 +390,7 @@ int MAP_draw(int flag) {
 
 int MAP_file(const char* file) {
     if (file != nullptr && std::strlen(file) > LIST_LEN) {
-        MESS_print(192, "MAP_file: Map list longer than %zu characters refused\n", LIST_LEN);
+        MESS_print(M_WARN, "MAP_file: Map list longer than %zu characters refused\n", LIST_LEN);
         return -1;
     }
     map_list = file != nullptr ? file : "";
@@ -399,7 +399,7 @@ int MAP_file(const char* file) {
 
 int MAP_set_format(const char* str) {
     if (str != nullptr && std::strlen(str) > FORMAT_LEN) {
-        MESS_print(192, "MAP_set_format: Map attributes longer than %zu characters refused\n", FORMAT_LEN);
+        MESS_print(M_WARN, "MAP_set_format: Map attributes longer than %zu characters refused\n", FORMAT_LEN);
         return -1;
     }
     def_format = str != nullptr ? str : "";

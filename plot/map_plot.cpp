@@ -79,7 +79,7 @@ bool projected(float lat, float lon, float* x, float* y) {
     return MAP_tran(lat, lon, x, y) == 1 && *x != -9999 && *y != -9999;
 }
 
-void malformed(const char* item) { MESS_print(192, "MAP_plot: Malformed item: %s\n", item); }
+void malformed(const char* item) { MESS_print(M_WARN, "MAP_plot: Malformed item: %s\n", item); }
 
 // The colour bar once per picture, in the frame's transformation.
 void draw_bar(bool* bar_drawn) {
@@ -101,7 +101,7 @@ void data_item(const char* item) {
     }
     char full[FILE_NAME_LEN];
     if (FILE_add_path(RES_get("raw_path"), item, full) == nullptr) {
-        MESS_print(192, "MAP_plot: File name too long: %s\n", item);
+        MESS_print(M_WARN, "MAP_plot: File name too long: %s\n", item);
         return;
     }
     std::string kind_name = full;
@@ -113,7 +113,7 @@ void data_item(const char* item) {
         gread_metafile(full);
         return;
     }
-    if (kind != FILE_KIND_RAW) MESS_print(192, "File may not be in raw format, trying anyway!\n");
+    if (kind != FILE_KIND_RAW) MESS_print(M_WARN, "File may not be in raw format, trying anyway!\n");
     RAW_plot_file(spec.data(), 1);
 }
 
@@ -158,7 +158,7 @@ int MAP_plot(Domain* domain) {
     for (const auto& c : corners) {
         float lat = -9999, lon = -9999;
         MAP_untran(c.x, c.y, &lat, &lon);
-        MESS_print(0xF000000, c.format, c.x, c.y, lat, lon);
+        MESS_print(M_OUT4, c.format, c.x, c.y, lat, lon);
     }
 
     MAP_draw(5);

@@ -134,7 +134,7 @@ Domain* MAP_get_domain(Domain* dom) {
     return dom;
 }
 
-int MAP_print_domain() { return DOM_print(15, &st.dom); }
+int MAP_print_domain() { return DOM_print(M_PRINT, &st.dom); }
 
 int MAP_proj(int proj) {
     st.dom.proj = proj;

@@ -54,12 +54,12 @@ void replot(Replot func, Domain* dom) {
 bool zoom_map(Domain* dom, float x1, float y1, float x2, float y2) {
     float w = std::fabs(x2 - x1), h = std::fabs(y2 - y1);
     if (dom->nx <= 1 && dom->ny <= 1) {
-        MESS_print(0xC0, "PLT_plot_zoom: Domain of one point cannot be zoomed\n");
+        MESS_print(M_WARN, "PLT_plot_zoom: Domain of one point cannot be zoomed\n");
         return false;
     }
     float lat, lon;
     if (!MAP_untran((x1 + x2) / 2.0f, (y1 + y2) / 2.0f, &lat, &lon)) {
-        MESS_print(0xC0, "PLT_plot_zoom: Box centre lies off the map\n");
+        MESS_print(M_WARN, "PLT_plot_zoom: Box centre lies off the map\n");
         return false;
     }
     // An axis of one point has no spacing of its own to scale.
@@ -80,7 +80,7 @@ bool zoom_diagram(Domain* dom, int proj, float x1, float y1, float x2, float y2)
     bool ok = MAP_untran(xu, yu, &au, &bu) != 0;
     if (proj != 23) ok = ok && MAP_untran(xl, yl, &al, &bl) != 0;
     if (!ok) {
-        MESS_print(0xC0, "PLT_plot_zoom: Box corner cannot be converted\n");
+        MESS_print(M_WARN, "PLT_plot_zoom: Box corner cannot be converted\n");
         return false;
     }
     dom->clat = al;
@@ -127,7 +127,7 @@ int PLT_print_location(const char* event, float x, float y) {
     if (event == nullptr || std::strcmp(event, "v-Alt") != 0) return 0;
     float lat, lon;
     MAP_untran(x, y, &lat, &lon);
-    MESS_print(8, "Lat: %6.2f Lon: %7.2f XY: %6.2f %6.2f Pixel: %6.2f %6.2f\n", lat, lon, x, y, xW_p(x),
+    MESS_print(M_PRINT_D, "Lat: %6.2f Lon: %7.2f XY: %6.2f %6.2f Pixel: %6.2f %6.2f\n", lat, lon, x, y, xW_p(x),
                yW_p(y));
     return 0;
 }
@@ -151,14 +151,14 @@ int PLT_print_values(const char* event, float x, float y) {
     if (found) {
         float slat, slon;
         MAP_untran(loc.x, loc.y, &slat, &slon);
-        MESS_print(8, "Id: %s Lat: %6.2f Lon: %7.2f ", loc.id, slat, slon);
+        MESS_print(M_PRINT_D, "Id: %s Lat: %6.2f Lon: %7.2f ", loc.id, slat, slon);
     }
     if (FILE_get_num_file() != 0 && found) {
-        MESS_print(8, "\n");
+        MESS_print(M_PRINT_D, "\n");
         return 0;
     }
     if (n >= 2) {
-        if (found) MESS_print(8, "\n");
+        if (found) MESS_print(M_PRINT_D, "\n");
         bool station_shown = false;
         for (int i = 0; i < n; i++) {
             if (!(VAR_is_PLOT(i) || VAR_is_COMP(i)) || VAR_is_type_MAP(i)) continue;
@@ -166,9 +166,9 @@ int PLT_print_values(const char* event, float x, float y) {
             if (!vect && !cont && (!found || station_shown)) continue;
             const char* name = VAR_get_name(i);
             if (name != nullptr && name[0] != '\0')
-                MESS_print(8, "Var: %6.6s - ", name);
+                MESS_print(M_PRINT_D, "Var: %6.6s - ", name);
             else
-                MESS_print(8, "Var: #%5d - ", i);
+                MESS_print(M_PRINT_D, "Var: #%5d - ", i);
             if (vect) {
                 GRD_report* grids[21] = {};
                 int end = GRD_find_param_grids(i, 2, 1, grids, nullptr);
@@ -178,7 +178,7 @@ int PLT_print_values(const char* event, float x, float y) {
                 GRD_print_value(x, y, GRD_get_grid(i));
             } else {
                 const char* text = static_cast<const char*>(CTY_get_data(loc.id));
-                MESS_print(8, "%s\n", text != nullptr ? text : "");
+                MESS_print(M_PRINT_D, "%s\n", text != nullptr ? text : "");
                 station_shown = true;
             }
         }
@@ -186,9 +186,9 @@ int PLT_print_values(const char* event, float x, float y) {
         GRD_print_value(x, y, GRD_get_grid(0));
     } else if (n == 1 && VAR_is_PLOT(0) && found) {
         const char* text = static_cast<const char*>(CTY_get_data(loc.id));
-        MESS_print(8, "= %s\n", text != nullptr ? text : "");
+        MESS_print(M_PRINT_D, "= %s\n", text != nullptr ? text : "");
     } else if (found) {
-        MESS_print(8, "\n");
+        MESS_print(M_PRINT_D, "\n");
     }
     return 0;
 }
@@ -214,21 +214,21 @@ int PLT_plot_zoom(const char* event, float x, float y) {
             cs.armed = 0;
             return -1;
         }
-        DOM_print(0x100, &cur);
+        DOM_print(M_MESS_A, &cur);
         if (cs.zoom == 0) cs.unzoomed = cur;
         cs.zoom++;
-        MESS_print(0x200, "New domain: ");
-        DOM_print(0x100, &dom);
+        MESS_print(M_MESS_B, "New domain: ");
+        DOM_print(M_MESS_A, &dom);
         gsel_norm_tran(0);
         replot(cs.zoom_func, &dom);
         cs.armed = 0;
         return 0;
     }
     if (std::strcmp(event, "u-Alt") == 0 && gget_zoom() == 1 && cs.zoom != 0) {
-        MESS_print(0x200, "Original domain: ");
+        MESS_print(M_MESS_B, "Original domain: ");
         Domain dom = cs.unzoomed;
         if (is_map(dom.proj)) DOM_set_base_prior(static_cast<float>(dom.ny - 1) * dom.dy);
-        DOM_print(0x100, &dom);
+        DOM_print(M_MESS_A, &dom);
         replot(cs.zoom_func, &dom);
         cs.armed = 0;
         cs.zoom = 0;

@@ -217,7 +217,7 @@ bool dump_name(const Date& date, const char* key_i, char* full) {
     FILE_set_date(&d, out);
     if (out[0] == '\0') zor_strlcpy(out, st.dump_file, sizeof out);
     if (FILE_add_path(RES_get("image_path"), out, full) == nullptr) {
-        MESS_print(0xC0, "PLT_dump: File name too long: %s\n", out);
+        MESS_print(M_WARN, "PLT_dump: File name too long: %s\n", out);
         return false;
     }
     return true;
@@ -235,9 +235,9 @@ void write_dump(const char* name) {
     }
     const char* what = st.dump >= 0 && st.dump <= 4 ? kWhat[st.dump] : "xdump";
     if (ok)
-        MESS_print(0xF00, "Wrote %s file: %s\n", what, name);
+        MESS_print(M_MESS, "Wrote %s file: %s\n", what, name);
     else
-        MESS_print(0xC0, "PLT_dump: Unable to write %s file: %s\n", what, name);
+        MESS_print(M_WARN, "PLT_dump: Unable to write %s file: %s\n", what, name);
 }
 
 }  // namespace
@@ -350,7 +350,7 @@ int PLT_bar() {
 
 int PLT_set_dump(int type, const char* filename) {
     if (filename != nullptr && std::strlen(filename) > PLT_DUMP_NAME_LEN) {
-        MESS_print(0xC0, "PLT_set_dump: Dump name longer than %d characters: %s\n", PLT_DUMP_NAME_LEN,
+        MESS_print(M_WARN, "PLT_set_dump: Dump name longer than %d characters: %s\n", PLT_DUMP_NAME_LEN,
                    filename);
         return -1;
     }

@@ -170,7 +170,7 @@ static FILE* region_open(const char* file, char* full) {
     if (file == nullptr) return nullptr;
     if (FILE_add_path(RES_get("file_path"), file, full) == nullptr) return nullptr;
     FILE* f = FILE_open_data(full, "r");
-    if (f == nullptr) MESS_print(0x80000000u, "Unable to open region file: %s\n", full);
+    if (f == nullptr) MESS_print(M_DEBUG_D, "Unable to open region file: %s\n", full);
     return f;
 }
 
@@ -442,9 +442,9 @@ int DOM_decode(const char* str, Domain* domain) {
         // Only separators: nothing fits.
         pc = 0;
     }
-    MESS_print(0x40000000u, "******** PARSING DOMAIN: %d %s\n", pc, str);
+    MESS_print(M_DEBUG_C, "******** PARSING DOMAIN: %d %s\n", pc, str);
     int res = -1;
-    auto dbg = [](const char* m) { MESS_print(0x40000000u, "%2d %s", 0, m); };
+    auto dbg = [](const char* m) { MESS_print(M_DEBUG_C, "%2d %s", 0, m); };
     if (pc > 0 && stricmp(pv[0], "size") == 0) {
         if (DOM_set_params(pc, pv, domain, I_PROJ, I_NX, I_NY, 0, 0, 0, 0, 0) == 0) {
             res = 1;

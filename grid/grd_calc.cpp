@@ -66,7 +66,7 @@ int GRD_math(const char* str, GRD_report** grids, float* values) {
     const bool fits = GRD_calc_split(str, func, type);
     const GRD_calc_func* f = fits ? GRD_calc_find(func) : nullptr;
     if (f == nullptr || f->impl == nullptr) {
-        MESS_print(64, "GRD_math: Math function not available: %s\n", func.c_str());
+        MESS_print(M_WARN_C, "GRD_math: Math function not available: %s\n", func.c_str());
         return 0;
     }
     GRD_calc_call c;
@@ -77,7 +77,7 @@ int GRD_math(const char* str, GRD_report** grids, float* values) {
     c.values = values;
     if (f->outputs == 0) return f->impl(c);
     if (!prepare(c)) {
-        MESS_print(64, "GRD_math: Invalid grids\n");
+        MESS_print(M_WARN_C, "GRD_math: Invalid grids\n");
         return 0;
     }
     return f->impl(c);

@@ -170,7 +170,7 @@ int GRD_calc_smooth(GRD_calc_call& c) {
     if (a == o) {
         copy = static_cast<float*>(std::malloc(n * sizeof(float)));
         if (copy == nullptr) {
-            MESS_print(64, "GRD_math: No memory for grid field\n");
+            MESS_print(M_WARN_C, "GRD_math: No memory for grid field\n");
             return 0;
         }
         std::memcpy(copy, a, n * sizeof(float));

@@ -29,7 +29,7 @@ float constant(const char* name) {
     char* end = nullptr;
     const float v = std::strtof(text, &end);
     if (end == text) {
-        MESS_print(64, "GRD_find_param_grids: Invalid constant: %s\n", name);
+        MESS_print(M_WARN_C, "GRD_find_param_grids: Invalid constant: %s\n", name);
         return MISS;
     }
     return v;
@@ -97,7 +97,7 @@ int GRD_calc_var() {
             GRD_report* g = GRD_get_grid(j);
             if (g == nullptr || g->source != 0 || !VAR_is_calc_GRID(j) || VAR_get_flag(j) / 10 != d) continue;
             const char* name = VAR_get_name(j);
-            MESS_print(0x40000000, "GRIDMATH: %d %d %s\n", j, VAR_get_flag(j), name);
+            MESS_print(M_DEBUG_C, "GRIDMATH: %d %d %s\n", j, VAR_get_flag(j), name);
             const bool two = j + 1 < n && (kind(j + 1) == VK_FUNC_VECT || kind(j + 1) == VK_SUBFUNC_VECT);
             GRD_report* partner = two ? GRD_get_grid(j + 1) : nullptr;
             const bool partner_empty = partner != nullptr && partner->source == 0;
@@ -122,10 +122,10 @@ int GRD_calc_var() {
             if (two) grids[1] = partner;
             collect(j + first, -1, d + 1, grids + first, values + first, LIST - 1 - first, &over);
             if (over)
-                MESS_print(64, "GRD_calc_var: %s has more than %d operands, the rest is left out\n", name,
+                MESS_print(M_WARN_C, "GRD_calc_var: %s has more than %d operands, the rest is left out\n", name,
                            LIST - 1 - first);
 
-            MESS_print(0xF00, "Performing grid math: %s\n", name);
+            MESS_print(M_MESS, "Performing grid math: %s\n", name);
             if (GRD_math(name, grids, values)) {
                 finish(g, VAR_get_units(j));
                 if (two) finish(partner, VAR_get_units(j));

@@ -152,7 +152,7 @@ bool has_shape(int fd, int id, const int* dims, int nd, bool text) {
 }
 
 int refuse_header(const GRD_file* gf, const char* what) {
-    MESS_print(0xC0, "GRD_getinfo: %s in grid file: %s\n", what, GRD_cdf_name(gf));
+    MESS_print(M_WARN, "GRD_getinfo: %s in grid file: %s\n", what, GRD_cdf_name(gf));
     return -1;
 }
 
@@ -251,7 +251,7 @@ int own_read(GRD_file* gf, GRD_cdf_state* st, GRD_report* grd, int rep_type, int
     d.nx = static_cast<int>(CDF_get_long(gf->nx_id));
     d.ny = static_cast<int>(CDF_get_long(gf->ny_id));
     if (d.nx < 1 || d.ny < 1 || d.nx > st->x_len || d.ny > st->y_len) {
-        MESS_print(0xC0, "GRD_read: Grid %d of %d x %d points does not fit the %ld x %ld of grid file: %s\n", num,
+        MESS_print(M_WARN, "GRD_read: Grid %d of %d x %d points does not fit the %ld x %ld of grid file: %s\n", num,
                    d.nx, d.ny, st->x_len, st->y_len, GRD_cdf_name(gf));
         std::free(grd->grid);
         grd->grid = nullptr;
@@ -274,7 +274,7 @@ int own_read(GRD_file* gf, GRD_cdf_state* st, GRD_report* grd, int rep_type, int
     if (GRD_fit_values(grd, old_n) == nullptr) return -1;
     CDF_set_range(3, num, 1, 0, d.nx, 0, d.ny);
     if (CDF_get_float_array(gf->values_id[0], grd->grid) != 0) {
-        MESS_print(0xC0, "GRD_read: Unable to read the values of grid %d from file: %s\n", num, GRD_cdf_name(gf));
+        MESS_print(M_WARN, "GRD_read: Unable to read the values of grid %d from file: %s\n", num, GRD_cdf_name(gf));
         std::free(grd->grid);
         grd->grid = nullptr;
         return -1;
@@ -310,7 +310,7 @@ int cdf_putinfo(GRD_file* gf, GRD_info* info) {
     if (st == nullptr || st->access != 1 || st->ready) return -1;
     if (info->max_x < 1 || info->max_y < 1 ||
         static_cast<long long>(info->max_x) * info->max_y > GRD_MAX_POINTS) {
-        MESS_print(0xC0, "GRD_putinfo: Invalid grid size %d x %d for grid file: %s\n", info->max_x, info->max_y,
+        MESS_print(M_WARN, "GRD_putinfo: Invalid grid size %d x %d for grid file: %s\n", info->max_x, info->max_y,
                    GRD_cdf_name(gf));
         return -1;
     }
@@ -346,7 +346,7 @@ int cdf_putinfo(GRD_file* gf, GRD_info* info) {
          put_short_att(fd, "hour", info->date.hour);
     ok = ok && CDF_end_def() != -1;
     if (!ok) {
-        MESS_print(0xC0, "GRD_putinfo: Unable to lay out grid file: %s\n", GRD_cdf_name(gf));
+        MESS_print(M_WARN, "GRD_putinfo: Unable to lay out grid file: %s\n", GRD_cdf_name(gf));
         return -1;
     }
     st->x_len = info->max_x;
@@ -366,17 +366,17 @@ int cdf_write(GRD_file* gf, GRD_report* grd, int, int* grd_num) {
     GRD_cdf_state* st = state_of(gf);
     if (st == nullptr || st->access != 1) return -1;
     if (!st->ready) {
-        MESS_print(0xC0, "GRD_write: Grid file is not laid out: %s\n", GRD_cdf_name(gf));
+        MESS_print(M_WARN, "GRD_write: Grid file is not laid out: %s\n", GRD_cdf_name(gf));
         return -1;
     }
     const int n = *grd_num;
     const Domain& d = grd->domain;
     if (n < 0) {
-        MESS_print(0xC0, "GRD_write: Invalid record number %d for grid file: %s\n", n, GRD_cdf_name(gf));
+        MESS_print(M_WARN, "GRD_write: Invalid record number %d for grid file: %s\n", n, GRD_cdf_name(gf));
         return -1;
     }
     if (d.nx != st->x_len || d.ny != st->y_len) {
-        MESS_print(0xC0, "GRD_write: Grid of %d x %d points does not match the %ld x %ld of grid file: %s\n", d.nx,
+        MESS_print(M_WARN, "GRD_write: Grid of %d x %d points does not match the %ld x %ld of grid file: %s\n", d.nx,
                    d.ny, st->x_len, st->y_len, GRD_cdf_name(gf));
         return -1;
     }
@@ -396,7 +396,7 @@ int cdf_write(GRD_file* gf, GRD_report* grd, int, int* grd_num) {
     for (const IntField& f : kIntFields) ok = ok && CDF_put_long(gf->*(f.id), grd->*(f.field)) != -1;
     ok = ok && CDF_put_long(gf->nx_id, d.nx) != -1 && CDF_put_long(gf->ny_id, d.ny) != -1;
     if (!ok) {
-        MESS_print(0xC0, "GRD_write: Unable to write grid %d to file: %s\n", n, GRD_cdf_name(gf));
+        MESS_print(M_WARN, "GRD_write: Unable to write grid %d to file: %s\n", n, GRD_cdf_name(gf));
         return -1;
     }
     return 0;

@@ -217,7 +217,7 @@ bool open_variable(GRD_file* gf, GRD_cdf_state* st, int idx) {
     int dims[NC_MAX_VAR_DIMS];
     if (zor_ncvarinq(fd, id, name, nullptr, &nd, dims, nullptr) == -1) return false;
     if (nd > CDF_MAX_DIM) {
-        MESS_print(0xC0, "GRD_read: Variable %s has more than %d dimensions in grid file: %s\n", name, CDF_MAX_DIM,
+        MESS_print(M_WARN, "GRD_read: Variable %s has more than %d dimensions in grid file: %s\n", name, CDF_MAX_DIM,
                    GRD_cdf_name(gf));
         return false;
     }
@@ -230,7 +230,7 @@ bool open_variable(GRD_file* gf, GRD_cdf_state* st, int idx) {
         if (dims[i] == gf->x_dim) sh.x_at = i;
     }
     if (nd < 2 || sh.y_at != nd - 2 || sh.x_at != nd - 1) {
-        MESS_print(0xC0, "GRD_read: Variable %s does not end in the latitude and longitude dimensions in grid file: %s\n",
+        MESS_print(M_WARN, "GRD_read: Variable %s does not end in the latitude and longitude dimensions in grid file: %s\n",
                    name, GRD_cdf_name(gf));
         return false;
     }
@@ -281,7 +281,7 @@ void lambert_211(Domain* d) {
 }
 
 int refuse(const GRD_file* gf, int num, const char* what) {
-    MESS_print(0xC0, "GRD_read: Grid %d: %s in grid file: %s\n", num, what, GRD_cdf_name(gf));
+    MESS_print(M_WARN, "GRD_read: Grid %d: %s in grid file: %s\n", num, what, GRD_cdf_name(gf));
     return -1;
 }
 
@@ -311,7 +311,7 @@ int GRD_cdf_model_getinfo(GRD_file* gf, GRD_cdf_state* st, GRD_info* info) {
     for (int id = 0; id < nvars; id++) {
         char name[NC_MAX_NAME + 1] = "";
         if (zor_ncvarinq(fd, id, name, nullptr, nullptr, nullptr, nullptr) == -1) continue;
-        MESS_print(0x20000000, "VAR: %d %s\n", id, name);
+        MESS_print(M_DEBUG_B, "VAR: %d %s\n", id, name);
         if (id == chosen || gf->var_num >= GRD_CDF_MAX_VARS) continue;
         const int code = code_of(id, name);
         if (code < 0) continue;
@@ -322,7 +322,7 @@ int GRD_cdf_model_getinfo(GRD_file* gf, GRD_cdf_state* st, GRD_info* info) {
     gf->cur_var = -1;
     gf->max_num = 0;
     if (gf->var_num == 0) {
-        MESS_print(0xC0, "GRD_getinfo: No grid variables in grid file: %s\n", GRD_cdf_name(gf));
+        MESS_print(M_WARN, "GRD_getinfo: No grid variables in grid file: %s\n", GRD_cdf_name(gf));
         return -1;
     }
 

@@ -65,7 +65,7 @@ bool constant(const char* word, float* v) {
     char* end = nullptr;
     *v = std::strtof(text, &end);
     if (end == text || *end != '\0') {
-        MESS_print(64, "%s: Invalid constant: %s\n", WHO, word);
+        MESS_print(M_WARN_C, "%s: Invalid constant: %s\n", WHO, word);
         return false;
     }
     return true;
@@ -177,7 +177,7 @@ int parse_location(const Command& c, int i, Location* loc) {
         loc->kind = k;
         if (w[2] == '\0') {
             if (c.word(i + 1) == nullptr) {
-                MESS_print(64, "%s: Location missing after %s\n", WHO, w);
+                MESS_print(M_WARN_C, "%s: Location missing after %s\n", WHO, w);
                 return -1;
             }
             loc->text = c.word(i + 1);
@@ -185,7 +185,7 @@ int parse_location(const Command& c, int i, Location* loc) {
         }
         loc->text = std::strlen(w) > 3 ? w + 3 : "";
         if (loc->text.empty()) {
-            MESS_print(64, "%s: Location missing in %s\n", WHO, w);
+            MESS_print(M_WARN_C, "%s: Location missing in %s\n", WHO, w);
             return -1;
         }
         return i + 1;
@@ -197,7 +197,7 @@ int parse_location(const Command& c, int i, Location* loc) {
 
 bool pair(const std::string& text, float* a, float* b) {
     if (std::sscanf(text.c_str(), "%f,%f", a, b) == 2) return true;
-    MESS_print(64, "%s: Not a pair of numbers: %s\n", WHO, text.c_str());
+    MESS_print(M_WARN_C, "%s: Not a pair of numbers: %s\n", WHO, text.c_str());
     return false;
 }
 
@@ -205,7 +205,7 @@ bool pair(const std::string& text, float* a, float* b) {
 bool lat_lon(const Location& loc, float* lat, float* lon) {
     if (loc.kind == Location::LATLON) return pair(loc.text, lat, lon);
     if (CTY_get_loc("sao.cty", loc.text.c_str(), lat, lon) == 1) return true;
-    MESS_print(64, "%s: Station not found: %s\n", WHO, loc.text.c_str());
+    MESS_print(M_WARN_C, "%s: Station not found: %s\n", WHO, loc.text.c_str());
     return false;
 }
 
@@ -246,7 +246,7 @@ std::string value_format() {
         conversions++;
     }
     if (ok && conversions == 1) return f;
-    MESS_print(64, "%s: Invalid value format, \"%%f\" used: %s\n", WHO, f);
+    MESS_print(M_WARN_C, "%s: Invalid value format, \"%%f\" used: %s\n", WHO, f);
     return "%f";
 }
 
@@ -256,7 +256,7 @@ void print_value(const std::string& fmt, float v) {
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     std::snprintf(buf, sizeof buf, fmt.c_str(), (double)v);
 #pragma GCC diagnostic pop
-    MESS_print(15, "%s\n", buf);
+    MESS_print(M_PRINT, "%s\n", buf);
 }
 
 // ---- the command forms ----
@@ -277,7 +277,7 @@ int arithmetic(Command& c) {
     for (float& v : values) v = MISS;
     bool ok = true;
     if (a[0] == '#' && b[0] == '#') {
-        MESS_print(64, "%s: %s needs a grid file operand, not two constants\n", WHO, op.c_str());
+        MESS_print(M_WARN_C, "%s: %s needs a grid file operand, not two constants\n", WHO, op.c_str());
         return 0;
     }
     if (a[0] == '#' || b[0] == '#') {
@@ -290,7 +290,7 @@ int arithmetic(Command& c) {
             std::string how = op;
             if (first && (op == "sub" || op == "div")) how += "-";
             if (op == "mod") {
-                MESS_print(64, "%s: The Coriolis parameter takes add, sub, mul or div, not %s\n", WHO, op.c_str());
+                MESS_print(M_WARN_C, "%s: The Coriolis parameter takes add, sub, mul or div, not %s\n", WHO, op.c_str());
                 return 0;
             }
             ok = GRD_coriolis(g0, how.c_str()) == 0;
@@ -319,7 +319,7 @@ int arithmetic(Command& c) {
         ok = GRD_math(op.c_str(), grids, values) == 1;
     }
     if (!ok) {
-        MESS_print(64, "%s: %s could not be computed\n", WHO, op.c_str());
+        MESS_print(M_WARN_C, "%s: %s could not be computed\n", WHO, op.c_str());
         return 0;
     }
     return output(c, g0, 4, op.c_str()) ? 1 : 0;
@@ -329,7 +329,7 @@ int mosaic(Command& c) {
     int across = 0, down = 0;
     if (std::sscanf(c.word(1), "%dx%d", &across, &down) != 2 || across < 1 || down < 1 ||
         (long long)across * down > GRD_MAX_GRIDS * 1000LL) {
-        MESS_print(64, "%s: Invalid mosaic size: %s\n", WHO, c.word(1));
+        MESS_print(M_WARN_C, "%s: Invalid mosaic size: %s\n", WHO, c.word(1));
         return 0;
     }
     const int pieces = across * down;
@@ -350,13 +350,13 @@ int mosaic(Command& c) {
         }
         // A piece of another size would land at the wrong place.
         if (g1->domain.nx != nxp || g1->domain.ny != nyp || GRD_piece_grid(g0, k % across, k / across, g1) != 0) {
-            MESS_print(64, "%s: Piece %s (%d x %d) does not fit the mosaic of %d x %d points\n", WHO, c.word(i),
+            MESS_print(M_WARN_C, "%s: Piece %s (%d x %d) does not fit the mosaic of %d x %d points\n", WHO, c.word(i),
                        g1->domain.nx, g1->domain.ny, g0->domain.nx, g0->domain.ny);
             return 0;
         }
     }
     if (!made) {
-        MESS_print(64, "%s: No piece of the mosaic could be read\n", WHO);
+        MESS_print(M_WARN_C, "%s: No piece of the mosaic could be read\n", WHO);
         return 0;
     }
     const int out = c.skip_eq(i);
@@ -375,11 +375,11 @@ int reshape(Command& c, const std::string& what) {
     if (what == "unit") {
         const char* unit = c.word(2);
         if (unit == nullptr) {
-            MESS_print(64, "%s: unit needs the units to convert to\n", WHO);
+            MESS_print(M_WARN_C, "%s: unit needs the units to convert to\n", WHO);
             return 0;
         }
         if (GRD_units(g1, unit) != 0) {
-            MESS_print(64, "%s: %s cannot be converted to %s\n", WHO, g1->units, unit);
+            MESS_print(M_WARN_C, "%s: %s cannot be converted to %s\n", WHO, g1->units, unit);
             return 0;
         }
         result = g1;
@@ -387,12 +387,12 @@ int reshape(Command& c, const std::string& what) {
     } else if (what == "remap") {
         Domain dom;
         if (c.word(2) == nullptr || DOM_decode(c.word(2), &dom) < 1) {
-            MESS_print(64, "%s: remap needs a domain: %s\n", WHO, c.word(2) != nullptr ? c.word(2) : "");
+            MESS_print(M_WARN_C, "%s: remap needs a domain: %s\n", WHO, c.word(2) != nullptr ? c.word(2) : "");
             return 0;
         }
         clear_slot(0);
         if (GRD_remap(g0, &dom, g1) != 0) {
-            MESS_print(64, "%s: The grid could not be remapped\n", WHO);
+            MESS_print(M_WARN_C, "%s: The grid could not be remapped\n", WHO);
             return 0;
         }
         next = 3;
@@ -407,12 +407,12 @@ int reshape(Command& c, const std::string& what) {
         }
         if (how == nullptr || (stricmp(how, "lower") != 0 && stricmp(how, "higher") != 0) || c.word(4) == nullptr ||
             end1 == c.word(3) || *end1 != '\0' || end2 == c.word(4) || *end2 != '\0') {
-            MESS_print(64, "%s: cutoff needs lower or higher, the cut-off value and the new value\n", WHO);
+            MESS_print(M_WARN_C, "%s: cutoff needs lower or higher, the cut-off value and the new value\n", WHO);
             return 0;
         }
         clear_slot(0);
         if (GRD_cutoff(g0, lower(how).c_str(), cut, nval, g1) != 0) {
-            MESS_print(64, "%s: The cut-off could not be applied\n", WHO);
+            MESS_print(M_WARN_C, "%s: The cut-off could not be applied\n", WHO);
             return 0;
         }
         next = 5;
@@ -440,7 +440,7 @@ int print_location(Command& c, GRD_report* g) {
     if (loc.kind != Location::GRID) {
         float gx, gy;
         if (!grid_coords(g, loc, &gx, &gy)) return 0;
-        MESS_print(15, "%f %f\n", gx, gy);
+        MESS_print(M_PRINT, "%f %f\n", gx, gy);
         return 1;
     }
     float gx, gy;
@@ -451,13 +451,13 @@ int print_location(Command& c, GRD_report* g) {
     float x, y, lat = MISS, lon = MISS;
     if (MAP_grid_tran(gx, gy, &x, &y) == 0) MAP_untran(x, y, &lat, &lon);
     MAP_domain(&saved);
-    MESS_print(15, "%f %f\n", lat, lon);
+    MESS_print(M_PRINT, "%f %f\n", lat, lon);
     return 1;
 }
 
 int function(Command& c, const std::string& func) {
     if (GRD_is_vect_func(func.c_str()) == 1) {
-        MESS_print(64, "%s: %s gives two grids; the command saves one\n", WHO, func.c_str());
+        MESS_print(M_WARN_C, "%s: %s gives two grids; the command saves one\n", WHO, func.c_str());
         return 0;
     }
     GRD_report* g0 = slot(0);
@@ -473,7 +473,7 @@ int function(Command& c, const std::string& func) {
     int next = 2, i = 2;
     for (; c.word(i) != nullptr && !starts_eq(c.word(i)); i++, next++) {
         if (next >= MAX_ENTRIES) {
-            MESS_print(64, "%s: %s takes at most %d operands here\n", WHO, func.c_str(), MAX_ENTRIES - 1);
+            MESS_print(M_WARN_C, "%s: %s takes at most %d operands here\n", WHO, func.c_str(), MAX_ENTRIES - 1);
             GRD_free(g0);
             return 0;
         }
@@ -493,7 +493,7 @@ int function(Command& c, const std::string& func) {
         }
     }
     if (GRD_math(func.c_str(), grids, values) != 1) {
-        MESS_print(64, "%s: %s could not be computed\n", WHO, func.c_str());
+        MESS_print(M_WARN_C, "%s: %s could not be computed\n", WHO, func.c_str());
         GRD_free(g0);
         return 0;
     }
@@ -509,25 +509,25 @@ int other(Command& c) {
     if (!read_word_by_date(c.word(1), g0, &c.info)) return 0;
     if (c.word(2) == nullptr || starts_eq(c.word(2))) {
         if (w == "info") {
-            GRD_print_info(1, g0, 0);
-            GRD_print_info(2, g0, 1);
-            GRD_print_info(4, g0, 2);
-            MESS_print(8, "Domain: ");
-            DOM_print(8, &g0->domain);
+            GRD_print_info(M_PRINT_A, g0, 0);
+            GRD_print_info(M_PRINT_B, g0, 1);
+            GRD_print_info(M_PRINT_C, g0, 2);
+            MESS_print(M_PRINT_D, "Domain: ");
+            DOM_print(M_PRINT_D, &g0->domain);
             return 1;
         }
         if (w == "domain") {
-            DOM_print(8, &g0->domain);
+            DOM_print(M_PRINT_D, &g0->domain);
             return 1;
         }
         float values[2];
         if (GRD_stats(w.c_str(), g0, values) == 1) {
             if (values[0] == MISS)
-                MESS_print(15, "-- ");
+                MESS_print(M_PRINT, "-- ");
             else
-                MESS_print(15, "%f ", values[0]);
-            if (values[1] != MISS) MESS_print(15, "%f ", values[1]);
-            MESS_print(15, "\n");
+                MESS_print(M_PRINT, "%f ", values[0]);
+            if (values[1] != MISS) MESS_print(M_PRINT, "%f ", values[1]);
+            MESS_print(M_PRINT, "\n");
             return 1;
         }
     }
@@ -557,12 +557,12 @@ int GRD_math_command(int num, const char* const* cmd) {
     // Every form names a first word and a file; the forms that need more
     // words check for them.
     if (cmd == nullptr || num < 2) {
-        MESS_print(64, "%s: At least two words are needed\n", WHO);
+        MESS_print(M_WARN_C, "%s: At least two words are needed\n", WHO);
         return 0;
     }
     for (int i = 0; i < num; i++)
         if (cmd[i] == nullptr) {
-            MESS_print(64, "%s: Word %d is missing\n", WHO, i);
+            MESS_print(M_WARN_C, "%s: Word %d is missing\n", WHO, i);
             return 0;
         }
     Command c{num, cmd};
@@ -570,7 +570,7 @@ int GRD_math_command(int num, const char* const* cmd) {
     const std::string w = lower(cmd[0]);
     int res;
     if (is_operator(cmd[1]) && num < 3) {
-        MESS_print(64, "%s: %s needs a second operand\n", WHO, cmd[1]);
+        MESS_print(M_WARN_C, "%s: %s needs a second operand\n", WHO, cmd[1]);
         res = 0;
     } else if (is_operator(cmd[1])) {
         res = arithmetic(c);
@@ -593,7 +593,7 @@ int GRD_set_math_info(GRD_report* grid, const char* const* cmd, int num, int ind
         if (strnicmp(w, "v=", 2) == 0) {
             const int var = VAR_search_var_num(w + 2);
             if (var == 0) {
-                MESS_print(64, "GRD_set_math_info: Unknown variable: %s\n", w + 2);
+                MESS_print(M_WARN_C, "GRD_set_math_info: Unknown variable: %s\n", w + 2);
             } else {
                 grid->var = var;
                 FILE_set_key('v', w + 2);
@@ -601,7 +601,7 @@ int GRD_set_math_info(GRD_report* grid, const char* const* cmd, int num, int ind
             }
         } else {
             if (std::strlen(w) >= sizeof grid->info)
-                MESS_print(64, "GRD_set_math_info: Description longer than %d characters, cut: %s\n",
+                MESS_print(M_WARN_C, "GRD_set_math_info: Description longer than %d characters, cut: %s\n",
                            (int)sizeof grid->info - 1, w);
             zor_strlcpy(grid->info, w, sizeof grid->info);
         }
@@ -609,7 +609,7 @@ int GRD_set_math_info(GRD_report* grid, const char* const* cmd, int num, int ind
     if (given(ind + 1)) {
         const char* d = cmd[ind + 1];
         if (std::strlen(d) >= sizeof grid->datim)
-            MESS_print(64, "GRD_set_math_info: Date label longer than %d characters, cut: %s\n",
+            MESS_print(M_WARN_C, "GRD_set_math_info: Date label longer than %d characters, cut: %s\n",
                        (int)sizeof grid->datim - 1, d);
         zor_strlcpy(grid->datim, d, sizeof grid->datim);
     }
@@ -642,7 +642,7 @@ int GRD_math_file(const char* str, const char* const* files, int num) {
     int nx = 0, ny = 0;
     if (!has_values(g0) ||
         !GRD_math_setup(ptr, &nx, &ny, 0, grids, values, func.c_str(), result.c_str(), "")) {
-        MESS_print(64, "GRD_math_file: No first grid for %s\n", word.c_str());
+        MESS_print(M_WARN_C, "GRD_math_file: No first grid for %s\n", word.c_str());
         return 0;
     }
     const size_t n = (size_t)g0->domain.nx * (size_t)g0->domain.ny;
@@ -651,11 +651,11 @@ int GRD_math_file(const char* str, const char* const* files, int num) {
     for (int i = 0; i < num && files != nullptr && files[i] != nullptr && !starts_eq(files[i]); i++) {
         clear_slot(1);
         if (!read_word(files[i], g1, GRD_module_info())) {
-            MESS_print(64, "GRD_math_file: Series file not read, %s not computed: %s\n", word.c_str(), files[i]);
+            MESS_print(M_WARN_C, "GRD_math_file: Series file not read, %s not computed: %s\n", word.c_str(), files[i]);
             return 0;
         }
         if (!has_values(g1) || !same_size(g0, g1)) {
-            MESS_print(64, "GRD_math_file: Grid of %s has %d x %d points, not %d x %d\n", files[i], g1->domain.nx,
+            MESS_print(M_WARN_C, "GRD_math_file: Grid of %s has %d x %d points, not %d x %d\n", files[i], g1->domain.nx,
                        g1->domain.ny, g0->domain.nx, g0->domain.ny);
             return 0;
         }
@@ -674,7 +674,7 @@ int GRD_math_file(const char* str, const char* const* files, int num) {
         used++;
     }
     if (used == 0) {
-        MESS_print(64, "GRD_math_file: No grid files to combine for %s\n", word.c_str());
+        MESS_print(M_WARN_C, "GRD_math_file: No grid files to combine for %s\n", word.c_str());
         return 0;
     }
     if (how == AVG) {

@@ -64,12 +64,12 @@ bool start(const char* who, std::initializer_list<const GRD_report*> inputs, GRD
         points(out->domain) != points(first->domain))
         ok = false;
     if (!ok) {
-        MESS_print(192, "%s: Invalid grids\n", who);
+        MESS_print(M_WARN, "%s: Invalid grids\n", who);
         return false;
     }
     for (const GRD_report* g : inputs) {
         if (g == out || (out->grid != nullptr && out->grid == g->grid)) {
-            MESS_print(192, "%s: Output grid is one of the inputs\n", who);
+            MESS_print(M_WARN, "%s: Output grid is one of the inputs\n", who);
             return false;
         }
     }
@@ -94,7 +94,7 @@ bool start(const char* who, std::initializer_list<const GRD_report*> inputs, GRD
         }
     }
     if (!spaced || !usable_spacing(L.dx) || !usable_spacing(L.dy)) {
-        MESS_print(192, "%s: Invalid grid spacing\n", who);
+        MESS_print(M_WARN, "%s: Invalid grid spacing\n", who);
         return false;
     }
 
@@ -102,7 +102,7 @@ bool start(const char* who, std::initializer_list<const GRD_report*> inputs, GRD
         const long long n = points(d);
         out->grid = n <= GRD_MAX_POINTS ? static_cast<float*>(std::malloc((size_t)n * sizeof(float))) : nullptr;
         if (out->grid == nullptr) {
-            MESS_print(192, "%s: No memory for grid field\n", who);
+            MESS_print(M_WARN, "%s: No memory for grid field\n", who);
             return false;
         }
     }

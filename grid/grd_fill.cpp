@@ -49,8 +49,8 @@ void search_single(int fd, const char* missing) {
     if (GRD_search(fd, table, VAR_get_vars(), grid_type_resource(), num) == 1) return;
     for (int i = 0; i < num; i++) {
         if (table[i].source != 0 || !VAR_is_fit_GRID(i)) continue;
-        MESS_print(192, "%s: %d ", missing, i);
-        VAR_print_info(192, VAR_get_var(i));
+        MESS_print(M_WARN, "%s: %d ", missing, i);
+        VAR_print_info(M_WARN, VAR_get_var(i));
     }
 }
 
@@ -95,10 +95,10 @@ int GRD_search_file(const char* filename) {
     int t = 0;
     const int fd = GRD_open(name, 0, &t);
     if (fd < 0) {
-        MESS_print(192, "GRD_search_file: Unable to open grid file: %s\n", name);
+        MESS_print(M_WARN, "GRD_search_file: Unable to open grid file: %s\n", name);
         return -1;
     }
-    MESS_print(0xF00, "Reading from grid file: %s\n", name);
+    MESS_print(M_MESS, "Reading from grid file: %s\n", name);
     GRD_getinfo(fd, GRD_module_info());
     search_single(fd, "GRD_search_file: Grid not found in file");
     GRD_close(fd);
@@ -109,10 +109,10 @@ int GRD_search_file(const char* filename) {
 int GRD_search_file_date(Date* date) {
     prepare_table();
     const int num = table_count();
-    MESS_print(0xF000000, "Grids used:\n");
+    MESS_print(M_OUT4, "Grids used:\n");
     for (int i = 0; i < num; i++) {
-        MESS_print(0xF000000, "%3d: ", i);
-        VAR_print(0xF000000, VAR_get_var(i));
+        MESS_print(M_OUT4, "%3d: ", i);
+        VAR_print(M_OUT4, VAR_get_var(i));
     }
     char name[FILE_NAME_LEN] = "";
     const int pieces = GRD_piece_count();
@@ -120,10 +120,10 @@ int GRD_search_file_date(Date* date) {
         FILE_set_date(date, name);
         const int fd = open_input(name);
         if (fd < 0) {
-            MESS_print(192, "GRD_search_file_date: unable to open file: %s\n", name);
+            MESS_print(M_WARN, "GRD_search_file_date: unable to open file: %s\n", name);
             return -1;
         }
-        MESS_print(0xF00, "Reading from grid file: %s\n", name);
+        MESS_print(M_MESS, "Reading from grid file: %s\n", name);
         attach_header_index(fd, date);
         GRD_getinfo(fd, GRD_module_info());
         search_single(fd, "GRD_search_file_date: grid not found in file");
@@ -134,10 +134,10 @@ int GRD_search_file_date(Date* date) {
             FILE_set_date(date, name);
             const int fd = open_input(name);
             if (fd < 0) {
-                MESS_print(192, "GRD_search_file_date: unable to open file: %s\n", name);
+                MESS_print(M_WARN, "GRD_search_file_date: unable to open file: %s\n", name);
                 continue;
             }
-            MESS_print(0xF00, "Reading from grid file: %s\n", name);
+            MESS_print(M_MESS, "Reading from grid file: %s\n", name);
             attach_header_index(fd, date);
             GRD_getinfo(fd, GRD_module_info());
             GRD_search_piece(fd, n, GRD_get_grids(), VAR_get_vars(), num);

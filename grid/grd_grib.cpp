@@ -63,13 +63,13 @@ int handle_of(const GRD_file* gf) {
 }
 
 void refuse(const GRD_file* gf, const char* fn, const char* why) {
-    MESS_print(192, "%s: %s, product %d: %s\n", fn, file_name(gf), gf->num, why);
+    MESS_print(M_WARN, "%s: %s, product %d: %s\n", fn, file_name(gf), gf->num, why);
 }
 
 // The decoder seeks and reads ahead, which a pipe or terminal cannot give.
 bool positionable(GRD_file* gf, const char* fn) {
     if (!GRD_is_sequential(gf)) return true;
-    MESS_print(192, "%s: %s: GRIB files are read only from files that can be positioned\n", fn, file_name(gf));
+    MESS_print(M_WARN, "%s: %s: GRIB files are read only from files that can be positioned\n", fn, file_name(gf));
     return false;
 }
 
@@ -122,7 +122,7 @@ Open open_product(int fd, GRD_file* gf, Walk* w, long at, int* edition) {
     if (GRIB_header(fd) < 1) return magic_after(gf->file, at) ? CUT : END;
     *edition = GRIB_get_version();
     // A length the file cannot hold is reported once, by the caller.
-    const M_type warn = MESS_get() & 0xC0u;
+    const M_type warn = MESS_get() & M_WARN;
     MESS_set(9, warn);
     const long next = GRIB_next(fd, 0);
     MESS_set(11, warn);
@@ -165,7 +165,7 @@ FieldEnd walk_field(int fd, GRD_file* gf, bool pass, GRD_report* grd) {
     while (GRIB_read_section(fd) == 1) {
         const int sect = GRIB_get_sect();
         const long start = std::ftell(f) - 5;
-        MESS_print(GRIB_TRACE, "SECT: %d %d\n", sect, static_cast<int>(start));
+        MESS_print(M_DEBUG_C, "SECT: %d %d\n", sect, static_cast<int>(start));
         if (found) {
             // The section after the data section begins the next field.
             std::fseek(f, start, SEEK_SET);
@@ -187,7 +187,7 @@ FieldEnd walk_field(int fd, GRD_file* gf, bool pass, GRD_report* grd) {
 // were counted, or broke off).
 bool walk_fields(int fd, GRD_file* gf, int field, GRD_report* grd, FieldEnd* how, long* at) {
     // Quietly: refusals are left to the read of the field that meets them.
-    const M_type warn = MESS_get() & 0xC0u;
+    const M_type warn = MESS_get() & M_WARN;
     MESS_set(9, warn);
     GRD_report scratch{};
     GRD_init(&scratch);
@@ -275,7 +275,7 @@ bool index_line(GRD_file* gf, Walk* w, int k) {
         char* end = nullptr;
         const long off = std::isdigit(static_cast<unsigned char>(*p)) ? std::strtol(p, &end, 10) : -1;
         if (off < 0 || end == p || (*end != '\0' && !std::isspace(static_cast<unsigned char>(*end)))) {
-            MESS_print(192, "GRD_read: %s: header index line %ld holds no product offset\n", file_name(gf),
+            MESS_print(M_WARN, "GRD_read: %s: header index line %ld holds no product offset\n", file_name(gf),
                        w->idx_no + 1);
             return false;
         }
@@ -286,7 +286,7 @@ bool index_line(GRD_file* gf, Walk* w, int k) {
         w->idx_field = off == w->idx_prev_off ? w->idx_field + 1 : 0;
         w->idx_prev_off = off;
         w->idx_off = off;
-        MESS_print(GRIB_TRACE, "GRIB HDR%d: %ld %s\n", w->idx_no != k ? 3 : k == 0 ? 2 : 1, off, w->idx_text);
+        MESS_print(M_DEBUG_C, "GRIB HDR%d: %ld %s\n", w->idx_no != k ? 3 : k == 0 ? 2 : 1, off, w->idx_text);
     }
     return true;
 }
@@ -357,7 +357,7 @@ int index_read_identity(GRD_file* gf, Walk* w, GRD_report* grd, int rep_type) {
     GRIB_units(grd);
     DOM_init(&grd->domain);
     GRIB_set_domain(grd->type, &grd->domain);
-    MESS_print(GRIB_TRACE, "GRIB HDR--%d %d %d %d %d %d\n", grd->model, grd->type, grd->time, grd->ltype,
+    MESS_print(M_DEBUG_C, "GRIB HDR--%d %d %d %d %d %d\n", grd->model, grd->type, grd->time, grd->ltype,
                grd->level, grd->var);
     if (rep_type == 2) {
         char label[VAR_LABEL_LEN] = "";
@@ -424,7 +424,7 @@ int decode(int fd, GRD_file* gf, Walk* w, GRD_report* grd, int rep_type) {
         } else {
             set_next(gf, w, how == MORE ? SAME_MESSAGE : w->msg_next > 0 ? NEXT_PRODUCT : NONE);
             if (how == NO_FIELD) {
-                MESS_print(0xC0, "No product found\n");
+                MESS_print(M_WARN, "No product found\n");
                 result = 1;
             } else {
                 // A damaged field is read all the same, to say what is wrong.
@@ -482,7 +482,7 @@ int grib_getinfo(GRD_file* gf, GRD_info* info) {
     info->grid_type = 0;
     std::rewind(gf->file);
     if (GRIB_header(fd) < 0 || GRIB_get_info(fd, info) < 0) {
-        MESS_print(192, "GRD_getinfo: %s: no GRIB product\n", file_name(gf));
+        MESS_print(M_WARN, "GRD_getinfo: %s: no GRIB product\n", file_name(gf));
         return -1;
     }
     gf->date = info->date;
@@ -579,12 +579,12 @@ int grib_write(GRD_file* gf, GRD_report* grd, int, int*) {
     const long n = grd->source;
     const auto* bytes = reinterpret_cast<const unsigned char*>(grd->grid);
     if (n <= 0 || !whole_product(bytes, n)) {
-        MESS_print(0xC0, "GRD_write: Record holds no whole GRIB product for grid file: %s\n", file_name(gf));
+        MESS_print(M_WARN, "GRD_write: Record holds no whole GRIB product for grid file: %s\n", file_name(gf));
         return -1;
     }
     if (std::fwrite(bytes, 1, static_cast<size_t>(n), gf->file) != static_cast<size_t>(n) ||
         std::fflush(gf->file) != 0) {
-        MESS_print(0xC0, "GRD_write: Unable to write grid file: %s\n", file_name(gf));
+        MESS_print(M_WARN, "GRD_write: Unable to write grid file: %s\n", file_name(gf));
         return -1;
     }
     return 0;

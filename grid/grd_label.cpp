@@ -36,7 +36,7 @@ const VarWord var_words[] = {{"pr", 1},   {"hh", 7},  {"st", 11}, {"rh", 52}, {"
                              {"wd", 107}, {"ss", 80}};
 
 int refuse(const char* what, const std::string& word) {
-    MESS_print(192, "GRD_parse_params: %s: %s\n", what, word.c_str());
+    MESS_print(M_WARN, "GRD_parse_params: %s: %s\n", what, word.c_str());
     return kRefused;
 }
 
@@ -151,7 +151,7 @@ int GRD_parse_params(const char* str, VAR_data* params, int* type) {
         default:
             return -9999;
     }
-    MESS_print(0x40000000u, "GRD_parse: %d %d %d %d\n", params->time, params->ltype, params->level, params->var[0]);
+    MESS_print(M_DEBUG_C, "GRD_parse: %d %d %d %d\n", params->time, params->ltype, params->level, params->var[0]);
     return result;
 }
 
@@ -169,8 +169,8 @@ int GRD_test(GRD_report* grid, VAR_data* params, int type) {
         time_ok = params->time == grid->time % 1000;
     const bool type_ok = type == -9999 || type == grid->type;
     const int res = var_ok && ltype_ok && level_ok && time_ok && type_ok ? 1 : 0;
-    if (MESS_check(0x80000000u))
-        MESS_print(0x80000000u, "Searching: T-%d:%d LT-%d:%d L-%d:%d V-%d,%d,%d,%d,%d:%d G-%d:%d = %d\n", params->time,
+    if (MESS_check(M_DEBUG_D))
+        MESS_print(M_DEBUG_D, "Searching: T-%d:%d LT-%d:%d L-%d:%d V-%d,%d,%d,%d,%d:%d G-%d:%d = %d\n", params->time,
                    grid->time, params->ltype, grid->ltype, params->level, grid->level, params->var[0],
                    params->var[1], params->var[2], params->var[3], params->var[4], grid->var, type, grid->type, res);
     return res;

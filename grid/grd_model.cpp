@@ -78,7 +78,7 @@ bool next_word(FILE* f, std::string& word) {
 // text bounded to the table's name length, with a warning when cut.
 std::string bounded(const std::string& text, const char* what) {
     if (text.size() <= NAME_MAX_LEN) return text;
-    MESS_print(192, "GRD_in_file: %s longer than %d characters, cut: %s\n", what, (int)NAME_MAX_LEN, text.c_str());
+    MESS_print(M_WARN, "GRD_in_file: %s longer than %d characters, cut: %s\n", what, (int)NAME_MAX_LEN, text.c_str());
     return text.substr(0, NAME_MAX_LEN);
 }
 
@@ -97,7 +97,7 @@ void take_entry(const std::string& size, const std::string& list, int def_type) 
     char** argv = nullptr;
     parse_string(list.c_str(), ',', &argc, &argv);
     if (argc > GRD_MAX_PIECES)
-        MESS_print(192, "GRD_in_file: More than %d pieces, the rest ignored: %s\n", GRD_MAX_PIECES, list.c_str());
+        MESS_print(M_WARN, "GRD_in_file: More than %d pieces, the rest ignored: %s\n", GRD_MAX_PIECES, list.c_str());
     int count = 0, x = 0, y = 0;
     for (int i = 0; i < argc && count < GRD_MAX_PIECES; i++) {
         std::string name = argv[i] != nullptr ? argv[i] : "";
@@ -241,7 +241,7 @@ int GRD_piece_setup(GRD_report* grid, int nx, int ny, GRD_report* igrid) {
     const int nxp = piece.nx, nyp = piece.ny;
     const long long mx = (long long)nx * (nxp - 1) + 1, my = (long long)ny * (nyp - 1) + 1;
     if (nx < 1 || ny < 1 || nxp < 1 || nyp < 1 || mx > INT_MAX || my > INT_MAX) {
-        MESS_print(192, "GRD_piece_setup: Invalid mosaic of %d x %d pieces of %d x %d points\n", nx, ny, nxp, nyp);
+        MESS_print(M_WARN, "GRD_piece_setup: Invalid mosaic of %d x %d pieces of %d x %d points\n", nx, ny, nxp, nyp);
         if (igrid != nullptr && grid != igrid) {
             *grid = *igrid;
             grid->grid = nullptr;

@@ -167,7 +167,7 @@ int GRD_coriolis(GRD_report* grid, const char* oper) {
 int GRD_correct_UV(GRD_report* ugrid, GRD_report* vgrid) {
     if (!has_values(ugrid) || !has_values(vgrid) ||
         (long long)ugrid->domain.nx * ugrid->domain.ny != (long long)vgrid->domain.nx * vgrid->domain.ny) {
-        MESS_print(64, "GRD_correct_UV: Invalid grids\n");
+        MESS_print(M_WARN_C, "GRD_correct_UV: Invalid grids\n");
         return -1;
     }
     const Domain& d = ugrid->domain;

@@ -312,7 +312,7 @@ int GRD_set_format(const char* str) {
         return 0;
     }
     if (std::strlen(str) >= sizeof value_format || !valid_format(str)) {
-        MESS_print(0xC0, "GRD_set_format: Invalid value format: %s\n", str);
+        MESS_print(M_WARN, "GRD_set_format: Invalid value format: %s\n", str);
         return -1;
     }
     zor_strlcpy(value_format, str, sizeof value_format);
@@ -339,7 +339,7 @@ bool GRD_domain_possible(const Domain& d) {
 }
 
 void GRD_print_impossible(const Domain& d, const char* name) {
-    MESS_print(0xC0, "GRD_read: Invalid grid geometry (centre %g %g, spacing %g %g) in grid file: %s\n",
+    MESS_print(M_WARN, "GRD_read: Invalid grid geometry (centre %g %g, spacing %g %g) in grid file: %s\n",
                static_cast<double>(d.clat), static_cast<double>(d.clon), static_cast<double>(d.dx),
                static_cast<double>(d.dy), name);
 }

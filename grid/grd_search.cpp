@@ -61,7 +61,7 @@ int read_from_open(const char* who, int fd, int req, VAR_data* params, int gtype
     }
     GRD_close(fd);
     if (!found) {
-        MESS_print(192, "%s: Grid not found in file\n", who);
+        MESS_print(M_WARN, "%s: Grid not found in file\n", who);
         return 0;
     }
     return 1;
@@ -88,22 +88,22 @@ int open_output(const char* who, const char* full, int type) {
     if (policy == 0 || policy == 1) {
         fd = GRD_open(full, 1, &t);
         if (fd < 0) {
-            MESS_print(64, "%s: Unable to create grid file: %s\n", who, full);
+            MESS_print(M_WARN_C, "%s: Unable to create grid file: %s\n", who, full);
             return -1;
         }
-        MESS_print(0xF00, "Creating grid file: %s\n", full);
+        MESS_print(M_MESS, "Creating grid file: %s\n", full);
     } else if (policy == 2) {
         // No grid file kind can be appended to.
         fd = GRD_open(full, 2, &t);
         if (fd < 0) {
-            MESS_print(64, std::strcmp(who, "GRD_save_file") == 0 ? "%s: Unable to open grid file: %s\n"
+            MESS_print(M_WARN_C, std::strcmp(who, "GRD_save_file") == 0 ? "%s: Unable to open grid file: %s\n"
                                                                    : "%s: Unable to create grid file: %s\n",
                        who, full);
             return -1;
         }
-        MESS_print(0xF00, "Appending to grid file: %s\n", full);
+        MESS_print(M_MESS, "Appending to grid file: %s\n", full);
     } else {
-        MESS_print(64, "%s: Unable to overwrite grid file: %s\n", who, full);
+        MESS_print(M_WARN_C, "%s: Unable to overwrite grid file: %s\n", who, full);
         return -1;
     }
     return fd;
@@ -187,12 +187,12 @@ int GRD_search_piece(int grd_fd, int ind, GRD_report* grids, VAR_data* params, i
                 if (GRD_piece_setup(&g, across, down, &work) != 0) continue;
             }
             if (GRD_piece_grid(&g, piece->x, piece->y, &work) != 0) {
-                MESS_print(192, "GRD_search_piece: Piece %d does not fit grid %d\n", ind, i);
+                MESS_print(M_WARN, "GRD_search_piece: Piece %d does not fit grid %d\n", ind, i);
                 continue;
             }
             const int before = mark[i];
             if (!mark[i]) count++;
-            MESS_print(0x10000000, "Found: %d T-%d LT-%d L-%d V-%d G-%d = %d %d - %d\n", i, g.time, g.ltype, g.level,
+            MESS_print(M_DEBUG_A, "Found: %d T-%d LT-%d L-%d V-%d G-%d = %d %d - %d\n", i, g.time, g.ltype, g.level,
                        g.var, g.type, before, count, n);
             mark[i] = 1;
         }
@@ -201,7 +201,7 @@ int GRD_search_piece(int grd_fd, int ind, GRD_report* grids, VAR_data* params, i
     std::free(work.grid);
     for (int i = 0; i < n; i++)
         if (tested[i] && (grids[i].source == 0 || grids[i].grid == nullptr))
-            MESS_print(192, "Grid missing: %d %d %d %d\n", params[i].time, params[i].ltype, params[i].level,
+            MESS_print(M_WARN, "Grid missing: %d %d %d %d\n", params[i].time, params[i].ltype, params[i].level,
                        params[i].var[0]);
     return count >= n ? 1 : 0;
 }
@@ -225,10 +225,10 @@ int GRD_read_file(const char* filename, GRD_report* grid, GRD_info* info, int* t
     int fd = under_grid_path(name, full) ? GRD_open(full, 0, &t) : -1;
     if (type != nullptr) *type = t;
     if (fd < 0) {
-        MESS_print(192, "%s: Unable to open grid file: %s\n", who, full);
+        MESS_print(M_WARN, "%s: Unable to open grid file: %s\n", who, full);
         return -1;
     }
-    MESS_print(0xF00, "Reading from grid file: %s\n", full);
+    MESS_print(M_MESS, "Reading from grid file: %s\n", full);
     return read_from_open(who, fd, req, &params, gtype, grid, info);
 }
 
@@ -249,10 +249,10 @@ int GRD_read_file_date(Date* date, const char* extra, GRD_report* grid, GRD_info
     int fd = under_grid_path(name, full) ? GRD_open(full, 0, &t) : -1;
     if (type != nullptr) *type = t;
     if (fd < 0) {
-        MESS_print(192, "%s: Unable to open grid file: %s\n", who, full);
+        MESS_print(M_WARN, "%s: Unable to open grid file: %s\n", who, full);
         return -1;
     }
-    MESS_print(0xF00, "Reading from grid file: %s\n", name);
+    MESS_print(M_MESS, "Reading from grid file: %s\n", name);
     char hdr[FILE_NAME_LEN] = "";
     if (FILE_hdr_set_date(date, hdr) != 0) GRD_hdr_open(fd, hdr);
     return read_from_open(who, fd, req, &params, gtype, grid, info);
@@ -264,10 +264,10 @@ int GRD_get_file_domain(const char* filename, Domain* domain) {
     int t = FLAG_get(FL_grid_kind) == 23 ? GRD_TYPE_GRIB : 0;
     int fd = GRD_open(name, 0, &t);
     if (fd < 0) {
-        MESS_print(192, "GRD_get_file_domain: Unable to open grid file:%s\n", name);
+        MESS_print(M_WARN, "GRD_get_file_domain: Unable to open grid file:%s\n", name);
         return -1;
     }
-    MESS_print(0xF00, "Getting domain from grid file:%s\n", name);
+    MESS_print(M_MESS, "Getting domain from grid file:%s\n", name);
     GRD_getinfo(fd, &module_info);
     GRD_report work = empty_record();
     int k = 0;
@@ -302,10 +302,10 @@ int GRD_get_file_date_domain(Date* date, Domain* domain) {
     int t = FLAG_get(FL_grid_kind) == 23 ? GRD_TYPE_GRIB : 0;
     int fd = GRD_open(name, 0, &t);
     if (fd < 0) {
-        MESS_print(192, "GRD_get_file_date_domain: Unable to open grid file:%s\n", name);
+        MESS_print(M_WARN, "GRD_get_file_date_domain: Unable to open grid file:%s\n", name);
         return -1;
     }
-    MESS_print(0xF00, "Getting domain from grid file:%s\n", name);
+    MESS_print(M_MESS, "Getting domain from grid file:%s\n", name);
     char hdr[FILE_NAME_LEN] = "";
     if (FILE_hdr_set_date(&d, hdr) != 0) GRD_hdr_open(fd, hdr);
     GRD_info own{};
@@ -334,13 +334,13 @@ int GRD_save_file(const char* filename, GRD_report* grid, GRD_info* info, int ty
     if (type == 0 || grid == nullptr) return 0;
     char full[FILE_NAME_LEN];
     if (!under_grid_path(filename != nullptr ? filename : "", full)) {
-        MESS_print(64, "GRD_save_file: Unable to create grid file: %s\n", filename != nullptr ? filename : "");
+        MESS_print(M_WARN_C, "GRD_save_file: Unable to create grid file: %s\n", filename != nullptr ? filename : "");
         return 0;
     }
     int fd = open_output("GRD_save_file", full, type);
     if (fd < 0) return 0;
     if (!write_and_close(fd, grid, info)) {
-        MESS_print(64, "GRD_save_file: Unable to write grid file: %s\n", full);
+        MESS_print(M_WARN_C, "GRD_save_file: Unable to write grid file: %s\n", full);
         return 0;
     }
     return 1;
@@ -350,7 +350,7 @@ int GRD_open_out_file(const char* filename, int type) {
     if (type == 0) return -1;
     char full[FILE_NAME_LEN];
     if (!under_grid_path(filename != nullptr ? filename : "", full)) {
-        MESS_print(64, "GRD_open_out_file: Unable to create grid file: %s\n", filename != nullptr ? filename : "");
+        MESS_print(M_WARN_C, "GRD_open_out_file: Unable to create grid file: %s\n", filename != nullptr ? filename : "");
         return -1;
     }
     return open_output("GRD_open_out_file", full, type);
@@ -363,7 +363,7 @@ int GRD_save_grid(int grd_fd, GRD_report* grid, GRD_info* info) {
     std::memcpy(name, gf->name, sizeof name);
     if (grid == nullptr || !write_and_close(grd_fd, grid, info)) {
         if (grid == nullptr) GRD_close(grd_fd);
-        MESS_print(64, "GRD_save_grid: Unable to write grid file: %s\n", name);
+        MESS_print(M_WARN_C, "GRD_save_grid: Unable to write grid file: %s\n", name);
         return -1;
     }
     return 0;
@@ -384,7 +384,7 @@ int GRD_read_check(const char* filename, GRD_report* grid, GRD_info* info, int* 
     int fd = GRD_open(filename, 0, &t);
     if (type != nullptr) *type = t;
     if (fd < 0) {
-        MESS_print(192, "GRD_read_check: Grid file does not exist: %s\n", filename);
+        MESS_print(M_WARN, "GRD_read_check: Grid file does not exist: %s\n", filename);
         return 0;
     }
     GRD_info local{};
@@ -395,11 +395,11 @@ int GRD_read_check(const char* filename, GRD_report* grid, GRD_info* info, int* 
     GRD_close(fd);
     if (!read) {
         grid->source = 0;
-        MESS_print(192, "GRD_read_check: No grid in file: %s\n", filename);
+        MESS_print(M_WARN, "GRD_read_check: No grid in file: %s\n", filename);
         return 0;
     }
     if (DOM_comp(&grid->domain, domain) != 0) return 1;
-    MESS_print(192, "GRD_read_check: %s file does not correspond to selected region\n", filename);
+    MESS_print(M_WARN, "GRD_read_check: %s file does not correspond to selected region\n", filename);
     std::free(grid->grid);
     grid->grid = nullptr;
     grid->source = 0;

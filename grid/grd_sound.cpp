@@ -147,7 +147,7 @@ int GRD_set_sound_dp(float dp) {
 
 int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level* sm, int* num, float* sfcp) {
     if (sm == nullptr) return 0;
-    MESS_print(0xF00, "Searching file for grids...\n");
+    MESS_print(M_MESS, "Searching file for grids...\n");
     int n = sound_dp == 25 ? 40 : 20;
     const int sfc = n + 1;
     for (int i = 0; i <= sfc; i++) {
@@ -190,7 +190,7 @@ int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level* sm, int* num, flo
     std::free(id.grid);
     std::free(work.grid);
     if (count < NEEDED) {
-        MESS_print(64, "GRD_get_sound: Too few grids to make sounding: %d\n", count);
+        MESS_print(M_WARN_C, "GRD_get_sound: Too few grids to make sounding: %d\n", count);
         return 0;
     }
 

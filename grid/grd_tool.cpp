@@ -96,7 +96,7 @@ int GRD_alloc(GRD_report* grid) {
     } else {
         grid->grid = nullptr;
     }
-    MESS_print(192, "GRD_alloc: No memory for grid field\n");
+    MESS_print(M_WARN, "GRD_alloc: No memory for grid field\n");
     return 0;
 }
 
@@ -140,7 +140,7 @@ int GRD_copy_info(GRD_report* grid2, GRD_report* grid1) {
 int GRD_units(GRD_report* grid, const char* unit_out) {
     if (grid == nullptr || grid->grid == nullptr) return -1;
     const char* out = unit_out != nullptr ? unit_out : "";
-    MESS_print(0xF0000000u, "GRD_units: %s -> %s\n", grid->units, out);
+    MESS_print(M_DEBUG, "GRD_units: %s -> %s\n", grid->units, out);
     // Units that no rule relates would turn every value missing: the grid
     // is left as it is.
     if (UNIT_cvt(1.0f, grid->units, out) == -9999 && UNIT_cvt(2.0f, grid->units, out) == -9999) return -1;
@@ -216,7 +216,7 @@ int GRD_set_grid_domain(int ind, Domain* dom) {
     if (f != 1) {
         const long long nx = ((long long)dom->nx - 1) * f + 1, ny = ((long long)dom->ny - 1) * f + 1;
         if (dom->nx < 1 || dom->ny < 1 || nx > GRD_MAX_POINTS || ny > GRD_MAX_POINTS || nx * ny > GRD_MAX_POINTS) {
-            MESS_print(192, "GRD_set_grid_domain: Grid of %d x %d points refined %d times is too large\n", dom->nx,
+            MESS_print(M_WARN, "GRD_set_grid_domain: Grid of %d x %d points refined %d times is too large\n", dom->nx,
                        dom->ny, grid_factor);
         } else {
             g->domain.nx = (int)nx;

@@ -74,9 +74,9 @@ int GRD_print_value(float x, float y, GRD_report* grid) {
     Domain cur;
     MAP_get_domain(&cur);
     float v = GRD_get_value_domain(grid, &cur, &x, &y);
-    MESS_print(15, "Grid: %6.2f,%6.2f", x, y);
-    if (v != MISS) MESS_print(15, " = %6.2f", v);
-    MESS_print(15, "\n");
+    MESS_print(M_PRINT, "Grid: %6.2f,%6.2f", x, y);
+    if (v != MISS) MESS_print(M_PRINT, " = %6.2f", v);
+    MESS_print(M_PRINT, "\n");
     return 0;
 }
 
@@ -87,13 +87,13 @@ int GRD_print_value2(float x, float y, GRD_report* grid1, GRD_report* grid2) {
     float x2 = x, y2 = y;
     float v1 = GRD_get_value_domain(grid1, &cur, &x, &y);
     float v2 = GRD_get_value_domain(grid2, &cur, &x2, &y2);
-    MESS_print(15, "Grid: %6.2f,%6.2f", x, y);
+    MESS_print(M_PRINT, "Grid: %6.2f,%6.2f", x, y);
     if (v1 != MISS)
-        MESS_print(15, " = %6.2f", v1);
+        MESS_print(M_PRINT, " = %6.2f", v1);
     else
-        MESS_print(15, " = ");
-    if (v2 != MISS) MESS_print(15, ",%6.2f", v2);
-    MESS_print(15, "\n");
+        MESS_print(M_PRINT, " = ");
+    if (v2 != MISS) MESS_print(M_PRINT, ",%6.2f", v2);
+    MESS_print(M_PRINT, "\n");
     return 0;
 }
 
@@ -107,22 +107,22 @@ int GRD_edit_value(const char*, float x, float y, GRD_report* grid) {
     // Nearest point: the coordinates plus one half, truncated toward zero.
     const double tx = std::trunc((double)gx + 0.5) + 0.0, ty = std::trunc((double)gy + 0.5) + 0.0;
     if (tx < 0 || tx >= grid->domain.nx || ty < 0 || ty >= grid->domain.ny) {
-        MESS_print(15, "Grid: %3.0f,%3.0f Off grid\n", tx, ty);
+        MESS_print(M_PRINT, "Grid: %3.0f,%3.0f Off grid\n", tx, ty);
         return -1;
     }
     const int ix = (int)tx, iy = (int)ty;
     float v = GRD_get_value(grid, (float)ix, (float)iy);
     if (v == MISS)
-        MESS_print(15, "Grid: %3.0f,%3.0f Val = MISS ", (float)ix, (float)iy);
+        MESS_print(M_PRINT, "Grid: %3.0f,%3.0f Val = MISS ", (float)ix, (float)iy);
     else
-        MESS_print(15, "Grid: %3.0f,%3.0f Val = %6.2f ", (float)ix, (float)iy, v);
+        MESS_print(M_PRINT, "Grid: %3.0f,%3.0f Val = %6.2f ", (float)ix, (float)iy, v);
     char answer[40] = "";
     ZOR_prompts("New value: ", answer, sizeof answer);
     if (answer[0] == '\0') return 0;  // an empty answer keeps the value
     char* end = nullptr;
     float nv = std::strtof(answer, &end);
     if (*end != '\0' || !std::isfinite(nv)) {
-        MESS_print(192, "GRD_edit_value: Not a number: %s\n", answer);
+        MESS_print(M_WARN, "GRD_edit_value: Not a number: %s\n", answer);
         return 0;
     }
     grid->grid[(size_t)ix + (size_t)iy * grid->domain.nx] = nv;
@@ -136,7 +136,7 @@ int GRD_proj_XY(GRD_report* grid, Domain* domain, float** grdx, float** grdy) {
     std::free(*grdy);
     *grdx = *grdy = nullptr;
     if (gd.nx <= 0 || gd.ny <= 0 || (long long)gd.nx * gd.ny > GRD_MAX_POINTS) {
-        MESS_print(192, "GRD_proj_XY: Unable to allocate grid arrays\n");
+        MESS_print(M_WARN, "GRD_proj_XY: Unable to allocate grid arrays\n");
         return -1;
     }
     const size_t n = points(grid);
@@ -146,7 +146,7 @@ int GRD_proj_XY(GRD_report* grid, Domain* domain, float** grdx, float** grdy) {
         std::free(*grdx);
         std::free(*grdy);
         *grdx = *grdy = nullptr;
-        MESS_print(192, "GRD_proj_XY: Unable to allocate grid arrays\n");
+        MESS_print(M_WARN, "GRD_proj_XY: Unable to allocate grid arrays\n");
         return -1;
     }
     Domain saved;
@@ -173,7 +173,7 @@ int GRD_proj_XY(GRD_report* grid, Domain* domain, float** grdx, float** grdy) {
 int GRD_remap(GRD_report* ogrid, Domain* domain, GRD_report* igrid) {
     if (ogrid == nullptr || domain == nullptr || !has_values(igrid)) return -1;
     if (domain->nx <= 0 || domain->ny <= 0 || (long long)domain->nx * domain->ny > GRD_MAX_POINTS) {
-        MESS_print(192, "GRD_remap: Invalid domain size %d x %d\n", domain->nx, domain->ny);
+        MESS_print(M_WARN, "GRD_remap: Invalid domain size %d x %d\n", domain->nx, domain->ny);
         return -1;
     }
     GRD_report out = *igrid;
@@ -193,7 +193,7 @@ int GRD_remap(GRD_report* ogrid, Domain* domain, GRD_report* igrid) {
         std::free(px);
         std::free(py);
         std::free(out.grid);
-        MESS_print(192, "GRD_remap: No memory for grid field\n");
+        MESS_print(M_WARN, "GRD_remap: No memory for grid field\n");
         return -1;
     }
     const bool same_proj = DOM_comp_proj(&to, &from) != 0;

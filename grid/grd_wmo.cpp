@@ -222,7 +222,7 @@ int full_year(int yy) { return yy < 0 ? yy : yy < 50 ? 2000 + yy : 1900 + yy; }
 
 bool positionable(GRD_file* gf, const char* fn) {
     if (!GRD_is_sequential(gf)) return true;
-    MESS_print(0xC0, "%s: %s: WMO GRID files are read only from files that can be positioned\n", fn, file_name(gf));
+    MESS_print(M_WARN, "%s: %s: WMO GRID files are read only from files that can be positioned\n", fn, file_name(gf));
     return false;
 }
 
@@ -251,7 +251,7 @@ int wmo_getinfo(GRD_file* gf, GRD_info* info) {
 }
 
 int refuse(GRD_file* gf, const Reader& in) {
-    MESS_print(0xC0, "GRD_read: WMO GRID bulletin unreadable (%s) in grid file: %s\n", in.why(), file_name(gf));
+    MESS_print(M_WARN, "GRD_read: WMO GRID bulletin unreadable (%s) in grid file: %s\n", in.why(), file_name(gf));
     return -1;
 }
 
@@ -326,7 +326,7 @@ int wmo_read(GRD_file* gf, GRD_report* grd, int rep_type, int* grdnum) {
         std::free(grd->grid);
         grd->grid = nullptr;
         std::rewind(f);
-        MESS_print(0xC0, "GRD_read: WMO GRID area %d is not known in grid file: %s\n", b.area, file_name(gf));
+        MESS_print(M_WARN, "GRD_read: WMO GRID area %d is not known in grid file: %s\n", b.area, file_name(gf));
         return -1;
     }
 

@@ -196,7 +196,7 @@ void split_info(const std::string& line, int* version, std::string* info) {
 
 void set_units(GRD_report* grd, const char* units, const GRD_file* gf) {
     if (std::strlen(units) >= sizeof grd->units)
-        MESS_print(0xC0, "GRD_read: Units %s cut to %d characters in grid file: %s\n", units,
+        MESS_print(M_WARN, "GRD_read: Units %s cut to %d characters in grid file: %s\n", units,
                    (int)sizeof grd->units - 1, file_name(gf));
     zor_strlcpy(grd->units, units, sizeof grd->units);
 }
@@ -337,13 +337,13 @@ Status read_external(const std::string& line, GRD_report* grd, const GRD_file* g
     if (std::sscanf(line.c_str(), "%63s %511s %63s %63s %63s", kind, name, off, cdir, rdir) != 5 ||
         std::strlen(kind) > 5 || std::strlen(name) > 159 || !to_long(off, &offset) || offset < 0 ||
         !to_int(cdir, &coldir) || !to_int(rdir, &rowdir)) {
-        MESS_print(0xC0, "GRD_read: Invalid external value line in grid file: %s\n", file_name(gf));
+        MESS_print(M_WARN, "GRD_read: Invalid external value line in grid file: %s\n", file_name(gf));
         return BAD;
     }
     // A name that comes from the file is opened as a file only.
     FILE* ef = std::fopen(name, "rb");
     if (ef == nullptr) {
-        MESS_print(0xC0, "GRD_read: Unable to open grid file: %s\n", name);
+        MESS_print(M_WARN, "GRD_read: Unable to open grid file: %s\n", name);
         return BAD;
     }
     const int nx = grd->domain.nx, ny = grd->domain.ny;
@@ -353,7 +353,7 @@ Status read_external(const std::string& line, GRD_report* grd, const GRD_file* g
     if (ok) ok = kind[0] == 'A' ? read_text_values(ef, vals.data(), n) : std::fread(vals.data(), 4, n, ef) == n;
     std::fclose(ef);
     if (!ok) {
-        MESS_print(0xC0, "GRD_read: Invalid grid values in file: %s\n", name);
+        MESS_print(M_WARN, "GRD_read: Invalid grid values in file: %s\n", name);
         return BAD;
     }
     for (size_t q = 0; q < n; q++) {
@@ -378,7 +378,7 @@ Status read_record(GRD_file* gf, GRD_report* grd, bool identity, const std::stri
         if (starts_with(dline, kMagic) && !read_line(f, dline)) return END;
     }
     if (!read_line(f, iline)) {
-        MESS_print(0xC0, "GRD_read: Incomplete grid record in file: %s\n", file_name(gf));
+        MESS_print(M_WARN, "GRD_read: Incomplete grid record in file: %s\n", file_name(gf));
         return BAD;
     }
     int version;
@@ -399,7 +399,7 @@ Status read_record(GRD_file* gf, GRD_report* grd, bool identity, const std::stri
 
     if (version >= 2 && version <= 4) {
         if (!read_line(f, line) || !parse_header(line, grd, gf)) {
-            MESS_print(0xC0, "GRD_read: Invalid grid header line in file: %s\n", file_name(gf));
+            MESS_print(M_WARN, "GRD_read: Invalid grid header line in file: %s\n", file_name(gf));
             return BAD;
         }
     }
@@ -409,21 +409,21 @@ Status read_record(GRD_file* gf, GRD_report* grd, bool identity, const std::stri
         if (ok) {
             getc(f);
             // A bad domain string is reported once, naming the file.
-            const M_type warn = MESS_get() & 0xC0u;
+            const M_type warn = MESS_get() & M_WARN;
             MESS_set(9, warn);
             ok = DOM_decode(word, &grd->domain) >= 1;
             MESS_set(11, warn);
         }
         if (!ok) {
-            MESS_print(0xC0, "GRD_read: Invalid domain in grid file: %s\n", file_name(gf));
+            MESS_print(M_WARN, "GRD_read: Invalid domain in grid file: %s\n", file_name(gf));
             return BAD;
         }
     } else if (!read_line(f, line) || !parse_projection(line, version, grd, gf)) {
-        MESS_print(0xC0, "GRD_read: Invalid projection line in grid file: %s\n", file_name(gf));
+        MESS_print(M_WARN, "GRD_read: Invalid projection line in grid file: %s\n", file_name(gf));
         return BAD;
     }
     if (!valid_size(grd->domain)) {
-        MESS_print(0xC0, "GRD_read: Invalid grid size %d x %d in grid file: %s\n", grd->domain.nx, grd->domain.ny,
+        MESS_print(M_WARN, "GRD_read: Invalid grid size %d x %d in grid file: %s\n", grd->domain.nx, grd->domain.ny,
                    file_name(gf));
         return BAD;
     }
@@ -435,7 +435,7 @@ Status read_record(GRD_file* gf, GRD_report* grd, bool identity, const std::stri
 
     if (version == 4) {
         if (!read_line(f, line)) {
-            MESS_print(0xC0, "GRD_read: Incomplete grid record in file: %s\n", file_name(gf));
+            MESS_print(M_WARN, "GRD_read: Incomplete grid record in file: %s\n", file_name(gf));
             return BAD;
         }
         if (identity) return OK;
@@ -456,7 +456,7 @@ Status read_record(GRD_file* gf, GRD_report* grd, bool identity, const std::stri
     bool ok = version == 3 ? read_binary_values(f, vals, n) : read_text_values(f, vals, n);
     if (!ok) {
         std::free(vals);
-        MESS_print(0xC0, "GRD_read: Invalid or missing grid values in file: %s\n", file_name(gf));
+        MESS_print(M_WARN, "GRD_read: Invalid or missing grid values in file: %s\n", file_name(gf));
         return BAD;
     }
     grd->grid = vals;
@@ -502,7 +502,7 @@ int zor_getinfo(GRD_file* gf, GRD_info* info) {
 int zor_putinfo(GRD_file* gf, GRD_info*) {
     if (gf->type == GRD_TYPE_OLD) return 0;
     if (std::fputs("ZORGRID\n", gf->file) == EOF || std::fflush(gf->file) != 0) {
-        MESS_print(0xC0, "GRD_putinfo: Unable to write grid file: %s\n", file_name(gf));
+        MESS_print(M_WARN, "GRD_putinfo: Unable to write grid file: %s\n", file_name(gf));
         return -1;
     }
     return 0;
@@ -529,7 +529,7 @@ int read_sequential(GRD_file* gf, GRD_report* grd, bool identity, int* grdnum) {
     Sequential* s = seq_state(gf);
     const int k = *grdnum;
     if (!(s->have_held && k == s->held_num) && k < s->next_num) {
-        MESS_print(0xC0, "GRD_read: Grid %d is behind the standard input or pipe: %s\n", k, file_name(gf));
+        MESS_print(M_WARN, "GRD_read: Grid %d is behind the standard input or pipe: %s\n", k, file_name(gf));
         return -1;
     }
     while (!(s->have_held && k == s->held_num)) {
@@ -586,14 +586,14 @@ int zor_read(GRD_file* gf, GRD_report* grd, int rep_type, int* grdnum) {
 // it reads back the same.
 bool writable_domain(const Domain& d, const GRD_file* gf) {
     if (d.proj < 1 || d.proj > 4) {
-        MESS_print(0xC0, "GRD_write: Projection %d cannot be written to grid file: %s\n", d.proj, file_name(gf));
+        MESS_print(M_WARN, "GRD_write: Projection %d cannot be written to grid file: %s\n", d.proj, file_name(gf));
         return false;
     }
     if (d.proj == 1 && d.param[0] != -9999) {
         float pole = d.plat != -9999 ? d.plat : d.clat;
         float standard = pole < 0 ? -60.0f : 60.0f;
         if (d.param[0] != standard) {
-            MESS_print(0xC0, "GRD_write: True latitude %g cannot be written to grid file: %s\n", d.param[0],
+            MESS_print(M_WARN, "GRD_write: True latitude %g cannot be written to grid file: %s\n", d.param[0],
                        file_name(gf));
             return false;
         }
@@ -613,7 +613,7 @@ int zor_write(GRD_file* gf, GRD_report* grd, int, int*) {
     const Domain& d = grd->domain;
     if (!writable_domain(d, gf)) return -1;
     if (!valid_size(d)) {
-        MESS_print(0xC0, "GRD_write: Invalid grid size %d x %d for grid file: %s\n", d.nx, d.ny, file_name(gf));
+        MESS_print(M_WARN, "GRD_write: Invalid grid size %d x %d for grid file: %s\n", d.nx, d.ny, file_name(gf));
         return -1;
     }
     FILE* f = gf->file;
@@ -674,7 +674,7 @@ int zor_write(GRD_file* gf, GRD_report* grd, int, int*) {
         }
     }
     if (std::fflush(f) != 0 || std::ferror(f)) {
-        MESS_print(0xC0, "GRD_write: Unable to write grid file: %s\n", file_name(gf));
+        MESS_print(M_WARN, "GRD_write: Unable to write grid file: %s\n", file_name(gf));
         return -1;
     }
     return 0;

@@ -25,7 +25,6 @@
 namespace {
 
 constexpr float kMiss = -9999.0f;
-constexpr M_type kWarn = 192;
 
 ContState state;
 
@@ -39,7 +38,7 @@ bool set(float v) { return v != kMiss; }
 void copy_cut(char* dst, const char* src, int size, const char* what) {
     if (src == nullptr) src = "";
     if (static_cast<int>(std::strlen(src)) >= size)
-        MESS_print(kWarn, "Contour %s cut to %d characters: %s\n", what, size - 1, src);
+        MESS_print(M_WARN, "Contour %s cut to %d characters: %s\n", what, size - 1, src);
     zor_strlcpy(dst, src, size);
 }
 
@@ -111,7 +110,7 @@ bool read_level_file(const char* name) {
     FILE_add_path(RES_get("file_path"), name, path);
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "r"), std::fclose);
     if (!file) {
-        MESS_print(kWarn, "CONT_set_fill_colors: Unable to read contour level file: %s\n", path);
+        MESS_print(M_WARN, "CONT_set_fill_colors: Unable to read contour level file: %s\n", path);
         return false;
     }
     char line[82];
@@ -424,7 +423,7 @@ int CONT_format_decode_type(const char* format) {
             if (one_float_conversion(form))
                 zor_strlcpy(state.num_form, form, sizeof state.num_form);
             else
-                MESS_print(kWarn, "Contour numeric format needs one numeric conversion: %s\n", t);
+                MESS_print(M_WARN, "Contour numeric format needs one numeric conversion: %s\n", t);
         } else if (strnicmp(t, "lab=", 4) == 0) {
             int v[4];
             apply_lab(std::sscanf(t + 4, "%d.%d.%d.%d", &v[0], &v[1], &v[2], &v[3]), v);
@@ -823,7 +822,7 @@ int CONT_set_cont_ext(GRD_report* grid) {
     double n = std::floor((hi - lo + 0.01) / iv);
     // An interval far too small for the range would make a walk without end.
     if (!(n >= 0) || n > 1e6) {
-        MESS_print(kWarn, "CONT_set_cont_ext: interval %g too small for the range %g to %g\n", iv, min, max);
+        MESS_print(M_WARN, "CONT_set_cont_ext: interval %g too small for the range %g to %g\n", iv, min, max);
         return -1;
     }
     state.conlo = static_cast<float>(lo);

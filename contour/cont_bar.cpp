@@ -303,15 +303,15 @@ int CONT_plot_setup(int plot, int ind, GRD_report* grid, Domain* domain, void (*
     CONT_param_decode();
     CONT_set_fill_colors(nullptr, 0);
     if (grid == nullptr || grid->grid == nullptr) return 0;
-    MESS_print(0xF00, "Contouring data for %s\n\n", grid->info);
+    MESS_print(M_MESS, "Contouring data for %s\n\n", grid->info);
     float max, min;
     cont_maxmin(grid, &max, &min);
     if (!cont_explicit()) CONT_set_range(max, min);
     if (FLAG_get(11) != 17 && st.cont_type != 17 && st.intrvl == kMiss && !cont_explicit()) {
         float dummy;
         if (!FLAG_batch() && RES_getval("con_interval", &dummy, CV_float) == 0) {
-            MESS_print(15, "Maximum value: %f\n", max);
-            MESS_print(15, "Minimum value: %f\n\n", min);
+            MESS_print(M_PRINT, "Maximum value: %f\n", max);
+            MESS_print(M_PRINT, "Minimum value: %f\n\n", min);
         }
         CONT_prompt_intrvl();
     }
@@ -379,17 +379,17 @@ int CONT_plot_setup(int plot, int ind, GRD_report* grid, Domain* domain, void (*
 int CONT_draw(GRD_report* grid) {
     if (FLAG_getplot(7) == 0) return -1;
     if (grid == nullptr) {
-        MESS_print(192, "CONT_draw: Invalid grids\n");
+        MESS_print(M_WARN, "CONT_draw: Invalid grids\n");
         return -1;
     }
     if (grid->grid == nullptr) {
-        MESS_print(192, "CONT_draw: Invalid grid arrays\n");
+        MESS_print(M_WARN, "CONT_draw: Invalid grid arrays\n");
         return -1;
     }
     float max, min;
     cont_maxmin(grid, &max, &min);
     if (max == kMiss) {
-        MESS_print(192, "CONT_draw: No valid values in grid: %s\n", grid->info);
+        MESS_print(M_WARN, "CONT_draw: No valid values in grid: %s\n", grid->info);
         return -1;
     }
     CONT_draw_contour(grid);

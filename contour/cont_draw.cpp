@@ -757,7 +757,7 @@ int CONT_draw_contour(GRD_report* grid) {
     Domain* cur = MAP_get_domain(nullptr);
     if (cur != nullptr && MAP_get_proj() != -9999 && !DOM_comp(cur, &grid->domain)) {
         if (GRD_proj_XY(grid, cur, &st.grdx, &st.grdy) != 0) {
-            MESS_print(192, "CONT_draw_contours: Unable to allocate grid arrays\n");
+            MESS_print(M_WARN, "CONT_draw_contours: Unable to allocate grid arrays\n");
             return -1;
         }
     } else {
@@ -915,7 +915,7 @@ int CONT_draw_contour(GRD_report* grid) {
         joining = cell_joins = false;
         draw_what = kDrawFills | kDrawLines;
         tracing = false;
-        MESS_print(192, "CONT_draw_contour: No memory to join the contours\n");
+        MESS_print(M_WARN, "CONT_draw_contour: No memory to join the contours\n");
         return -1;
     }
     draw_what = kDrawFills | kDrawLines;

@@ -128,21 +128,21 @@ int VECT_draw(GRD_report* ugrid, GRD_report* vgrid) {
     VectState& s = st();
     if (FLAG_getplot(7) == 0) return 0;
     if (ugrid == nullptr || vgrid == nullptr) {
-        MESS_print(192, "VECT_draw: Invalid grids\n");
+        MESS_print(M_WARN, "VECT_draw: Invalid grids\n");
         return -1;
     }
     if (ugrid->grid == nullptr || vgrid->grid == nullptr) {
-        MESS_print(192, "VECT_draw: Invalid grid arrays\n");
+        MESS_print(M_WARN, "VECT_draw: Invalid grid arrays\n");
         return -1;
     }
     const int nx = ugrid->domain.nx, ny = ugrid->domain.ny;
     if (vgrid->domain.nx != nx || vgrid->domain.ny != ny) {
-        MESS_print(192, "VECT_draw: Grids of different sizes: %d x %d and %d x %d\n", nx, ny, vgrid->domain.nx,
+        MESS_print(M_WARN, "VECT_draw: Grids of different sizes: %d x %d and %d x %d\n", nx, ny, vgrid->domain.nx,
                    vgrid->domain.ny);
         return -1;
     }
     if (nx < 2 || ny < 2) {
-        MESS_print(192, "VECT_draw: Grid too small to draw: %d x %d\n", nx, ny);
+        MESS_print(M_WARN, "VECT_draw: Grid too small to draw: %d x %d\n", nx, ny);
         return -1;
     }
     const size_t n = static_cast<size_t>(nx) * static_cast<size_t>(ny);
@@ -153,7 +153,7 @@ int VECT_draw(GRD_report* ugrid, GRD_report* vgrid) {
         uval.assign(ugrid->grid, ugrid->grid + n);
         vval.assign(vgrid->grid, vgrid->grid + n);
     } catch (const std::bad_alloc&) {
-        MESS_print(192, "VECT_draw: Unable to allocate grid arrays\n");
+        MESS_print(M_WARN, "VECT_draw: Unable to allocate grid arrays\n");
         return -1;
     }
     for (size_t k = 0; k < n; k++) {
@@ -178,7 +178,7 @@ int VECT_draw(GRD_report* ugrid, GRD_report* vgrid) {
         if (GRD_proj_XY(&ucopy, &s.plot_dom, &gx, &gy) != 0 || gx == nullptr || gy == nullptr) {
             std::free(gx);
             std::free(gy);
-            MESS_print(192, "VECT_draw: Unable to allocate grid arrays\n");
+            MESS_print(M_WARN, "VECT_draw: Unable to allocate grid arrays\n");
             return -1;
         }
         own_x.reset(gx);

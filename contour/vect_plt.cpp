@@ -344,7 +344,7 @@ int VECT_plot_setup(int plot, int ind, GRD_report* ugrid, GRD_report* vgrid, Dom
     VECT_param_decode();
     if (ugrid->grid == nullptr || vgrid->grid == nullptr) return 0;
     if (domain != nullptr && domain->clat == kMiss) *domain = ugrid->domain;
-    MESS_print(0xF00, "Plotting wind vectors\n\n");
+    MESS_print(M_MESS, "Plotting wind vectors\n\n");
     CONT_set_fill_colors(nullptr, 0);
     VECT_prompt_type();
 
@@ -420,7 +420,7 @@ int VECT_draw_vect() {
 int VECT_plot_grid(GRD_report* ugrid, GRD_report* vgrid, Domain* domain, void (*call)(int, char*, float, float)) {
     if (plot_type_flag() == 99) return 0;
     if (ugrid == nullptr || vgrid == nullptr) {
-        MESS_print(192, "VECT_plot_grid: Invalid grids\n");
+        MESS_print(M_WARN, "VECT_plot_grid: Invalid grids\n");
         return -1;
     }
     state.callback = call != nullptr ? call : callback;
@@ -454,7 +454,7 @@ int VECT_plot(Domain* domain) {
     float* grx = nullptr;
     float* gry = nullptr;
     if (DOM_comp(domain, &ugrid->domain) == 0) {
-        MESS_print(0xF00, "Computing plot domain...\n");
+        MESS_print(M_MESS, "Computing plot domain...\n");
         if (GRD_proj_XY(ugrid, domain, &grx, &gry) == 0) {
             VECT_grid(grx, gry);
         } else {

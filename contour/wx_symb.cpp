@@ -33,7 +33,6 @@ constexpr int kMaxSymbols = 100;
 constexpr int kKeyLen = 14;     // longest key and closing token
 constexpr int kMaxPoints = 20;  // points of one stroke
 constexpr int kTokenKeep = 64;  // characters of a token kept for reading
-constexpr M_type kWarn = 64;
 const char* const kDefaultFile = "wx.smb";
 
 enum class State { unread, ready, refused };
@@ -72,7 +71,7 @@ std::string printable(const std::string& s) {
 }
 
 void warn(const char* key, const std::string& why) {
-    MESS_print(kWarn, "WX_symb: %s: symbol %s: %s\n", full_path.c_str(), printable(key).c_str(), why.c_str());
+    MESS_print(M_WARN_C, "WX_symb: %s: symbol %s: %s\n", full_path.c_str(), printable(key).c_str(), why.c_str());
 }
 
 // What next_token found.
@@ -148,7 +147,7 @@ void build_index() {
         Next n = next_token(ifile, tok, len, &pos);
         if (n == Next::end) break;
         if (ind == kMaxSymbols) {
-            MESS_print(kWarn, "WX_symb: %s: more than %d symbols; %s and the ones after it are not indexed\n",
+            MESS_print(M_WARN_C, "WX_symb: %s: more than %d symbols; %s and the ones after it are not indexed\n",
                        full_path.c_str(), kMaxSymbols, n == Next::token ? printable(tok).c_str() : "\"$\"");
             break;
         }
@@ -159,7 +158,7 @@ void build_index() {
             wx[ind][0] = '\0';
             loc[ind] = std::ftell(ifile);
             std::ungetc('$', ifile);
-            MESS_print(kWarn, "WX_symb: %s: a symbol without a key\n", full_path.c_str());
+            MESS_print(M_WARN_C, "WX_symb: %s: a symbol without a key\n", full_path.c_str());
             s.bad_key = true;
         } else {
             std::string key = tok.substr(0, kKeyLen);
@@ -181,7 +180,7 @@ void build_index() {
         }
         if (c == EOF) break;
     }
-    if (ind == 0) MESS_print(kWarn, "WX_symb: %s: the file holds no symbols\n", full_path.c_str());
+    if (ind == 0) MESS_print(M_WARN_C, "WX_symb: %s: the file holds no symbols\n", full_path.c_str());
 }
 
 // Reads and checks the strokes of symbol i. A faulty drawing (a point that
@@ -297,7 +296,7 @@ int WX_symb_file(const char* file) {
         const char* dir = RES_get("file_path");
         std::string tried = path != nullptr ? std::string(full) : std::string(dir ? dir : "") + "/" + name;
         zor_strlcpy(filename, tried.c_str(), (int)sizeof filename);
-        MESS_print(kWarn, "WX_symb_file: Unable to open file: %s\n", tried.c_str());
+        MESS_print(M_WARN_C, "WX_symb_file: Unable to open file: %s\n", tried.c_str());
         return -1;
     }
     ifile = f;

@@ -15,7 +15,7 @@
 // NULL). -1 at once, keeping the open file and its index, when `file` names
 // the open file (in any case). Otherwise the open file is closed and the new
 // one opened: 0, or -1 after "WX_symb_file: Unable to open file: %s\n"
-// (level 64, the full path); no file is then open.
+// (level M_WARN_C, the full path); no file is then open.
 int WX_symb_file(const char* file);
 
 // Draws the first symbol whose key begins `str` (ignoring case), `sz` world

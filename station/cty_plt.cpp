@@ -66,7 +66,7 @@ Selector split_selector(const std::string& entry) {
 
 void set_text(RAW_data* item, const std::string& text) {
     if (text.size() >= sizeof item->data)
-        MESS_print(192, "CTY_plot: The label is cut to %d characters: %s\n", static_cast<int>(sizeof item->data) - 1,
+        MESS_print(M_WARN, "CTY_plot: The label is cut to %d characters: %s\n", static_cast<int>(sizeof item->data) - 1,
                    text.c_str());
     zor_strlcpy(item->data, text.c_str(), sizeof item->data);
 }
@@ -141,7 +141,7 @@ int CTY_plot() {
         if (end != sc && std::isfinite(v) && v > 0)
             scale = v;
         else
-            MESS_print(192, "CTY_plot: A positive plot_scale expected, 1 used: %s\n", sc);
+            MESS_print(M_WARN, "CTY_plot: A positive plot_scale expected, 1 used: %s\n", sc);
     }
     if (RAW_plot_init(&attr, scale) != 0) {
         CTY_close(fd);

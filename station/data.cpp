@@ -59,7 +59,7 @@ bool fit_station(int sta) {
         return false;
     }
     limit = (int)grown;
-    MESS_print(0xF00, "Increasing arrays to %d\n", limit);
+    MESS_print(M_MESS, "Increasing arrays to %d\n", limit);
     return true;
 }
 
@@ -86,7 +86,7 @@ int DATA_init(int lim, int dim) {
     num_field = num_stats = 0;
     limit = lim > 0 ? lim : 800;
     if (dim < 1 || dim > 3) {
-        MESS_print(64, "DATA_init: %d position components asked for, 2 kept\n", dim);
+        MESS_print(M_WARN_C, "DATA_init: %d position components asked for, 2 kept\n", dim);
         dim = 2;
     }
     dimension = dim;
@@ -94,7 +94,7 @@ int DATA_init(int lim, int dim) {
         for (int c = 0; c < dimension; c++) pos[c] = missing_array(limit);
     } catch (const std::bad_alloc&) {
         release();
-        MESS_print(192, "DATA_init: No memory for %d stations\n", limit);
+        MESS_print(M_WARN, "DATA_init: No memory for %d stations\n", limit);
         return -1;
     }
     return 0;
@@ -102,7 +102,7 @@ int DATA_init(int lim, int dim) {
 
 int DATA_add_field(int fld, VAR_data* item) {
     if (fld < 0 || fld >= kSlots) {
-        MESS_print(64, "DATA_add_field: No field slot %d\n", fld);
+        MESS_print(M_WARN_C, "DATA_add_field: No field slot %d\n", fld);
         return -1;
     }
     VAR_data* slot = VAR_get_var(fld);
@@ -113,7 +113,7 @@ int DATA_add_field(int fld, VAR_data* item) {
     } catch (const std::bad_alloc&) {
         std::vector<float>().swap(u[fld]);
         std::vector<float>().swap(v[fld]);
-        MESS_print(192, "DATA_add_field: No memory for field %d\n", fld);
+        MESS_print(M_WARN, "DATA_add_field: No memory for field %d\n", fld);
         return -1;
     }
     num_field = std::max(num_field, fld + 1);
@@ -124,11 +124,11 @@ int DATA_chk_field(int fld) { return fld >= 0 && fld < kSlots && !u[fld].empty()
 
 int DATA_add_loc(int sta, double x, double y, double z) {
     if (sta < 0) {
-        MESS_print(64, "DATA_add_loc: Invalid station index %d\n", sta);
+        MESS_print(M_WARN_C, "DATA_add_loc: Invalid station index %d\n", sta);
         return -1;
     }
     if (!fit_station(sta)) {
-        MESS_print(192, "DATA_add_loc: No memory for station %d\n", sta);
+        MESS_print(M_WARN, "DATA_add_loc: No memory for station %d\n", sta);
         return -1;
     }
     const double c[3] = {x, y, z};
@@ -139,11 +139,11 @@ int DATA_add_loc(int sta, double x, double y, double z) {
 
 int DATA_add_raw(int sta, int fld, RAW_data* data) {
     if (sta < 0 || fld < 0 || fld >= kSlots || data == nullptr) {
-        MESS_print(64, "DATA_add_raw: Invalid station %d or field %d\n", sta, fld);
+        MESS_print(M_WARN_C, "DATA_add_raw: Invalid station %d or field %d\n", sta, fld);
         return -1;
     }
     if (!fit_station(sta)) {
-        MESS_print(192, "DATA_add_raw: No memory for station %d\n", sta);
+        MESS_print(M_WARN, "DATA_add_raw: No memory for station %d\n", sta);
         return -1;
     }
     if (!u[fld].empty()) u[fld][(size_t)sta] = data->value[0];
@@ -206,7 +206,7 @@ int DATA_setup_grid(DATA_info* data) {
             // A variable the source does not know is gathered all the same
             // (its values stay missing), but the user hears about it.
             if (data->get_var == nullptr || data->get_var(VAR_get_var(i)) != 1)
-                MESS_print(64, "DATA_setup_grid: Variable not known to the data source: %s\n", VAR_get_name(i));
+                MESS_print(M_WARN_C, "DATA_setup_grid: Variable not known to the data source: %s\n", VAR_get_name(i));
         }
         char label[VAR_LABEL_LEN] = "";
         VAR_make_var_datatype(i, label);
@@ -233,7 +233,7 @@ int DATA_setup_grid(DATA_info* data) {
 int DATA_get_data(DATA_info* data) {
     if (data == nullptr || data->read_report == nullptr) return 0;
     if (data->rewind != nullptr) data->rewind();
-    MESS_print(0xF00, "Reading in data from converted file...\n");
+    MESS_print(M_MESS, "Reading in data from converted file...\n");
     CTY_locate station;
     int s = 0;
     for (;;) {
@@ -266,7 +266,7 @@ int DATA_get_data(DATA_info* data) {
 
 int DATA_object_analyze() {
     if (pos[0].empty() || pos[1].empty()) {
-        MESS_print(192, "DATA_object_analyze: No station positions to analyse\n");
+        MESS_print(M_WARN, "DATA_object_analyze: No station positions to analyse\n");
         return -1;
     }
     float* z[kSlots];

@@ -121,7 +121,7 @@ int DATA_plot_init() {
         if (RES_getval("plot_scale", &val, CV_float) == 1 && std::isfinite(val) && val > 0)
             scale = val;
         else
-            MESS_print(192, "DATA_plot_init: A positive plot_scale expected, 1 used: %s\n", text);
+            MESS_print(M_WARN, "DATA_plot_init: A positive plot_scale expected, 1 used: %s\n", text);
     }
     return 0;
 }
@@ -198,7 +198,7 @@ int DATA_plot_grid(int ind, DATA_info* data) {
     }
     if (!drew) return ind;
     label_grid(ind);
-    MESS_print(0x40000000, "GRID--BEG: %d END: %d\n", ind, last);
+    MESS_print(M_DEBUG_C, "GRID--BEG: %d END: %d\n", ind, last);
     return last;
 }
 
@@ -214,7 +214,7 @@ int DATA_plot_vect(int ind, DATA_info* data, char* units, char* form) {
     GRD_report* u = grids[0];
     GRD_report* v = grids[1];
     if (u == nullptr || v == nullptr || u->grid == nullptr || v->grid == nullptr) {
-        MESS_print(64, "DATA_plot_vect: No pair of component grids for %s\n", VAR_get_name(ind));
+        MESS_print(M_WARN_C, "DATA_plot_vect: No pair of component grids for %s\n", VAR_get_name(ind));
         return last;
     }
     if (units != nullptr) {
@@ -268,7 +268,7 @@ int DATA_plot_raw(int ind, DATA_info* data) {
         return ind;
     }
     const int end = group_end(ind);
-    MESS_print(0x40000000, "PLOT--BEG: %d END: %d\n", ind, end);
+    MESS_print(M_DEBUG_C, "PLOT--BEG: %d END: %d\n", ind, end);
 
     // Raw output of the group, in a file of its own named by its first
     // item. A file that cannot be opened (with its own warning) costs only
@@ -388,7 +388,7 @@ int DATA_plot_panel(int ind, Domain* domain) {
 int DATA_plot_control(int ind, Domain* domain) {
     if (past_table(ind)) return -1;
     if (VAR_get_type(ind) == VT_PANEL) {
-        MESS_print(0xF00, "New panel: %s\n", VAR_get_format(ind));
+        MESS_print(M_MESS, "New panel: %s\n", VAR_get_format(ind));
         DATA_plot_panel(ind, domain);
     }
     return 0;

@@ -450,7 +450,7 @@ int MOS_read_report(MOS_report* report, CTY_locate* data) {
     }
     if (!found) found = CTY_search(report->id, data) == 1;
     if (!found) {
-        MESS_print(0x10000000, "Not in database: %s\n", report->id);
+        MESS_print(M_DEBUG_A, "Not in database: %s\n", report->id);
         return 0;
     }
     report->elev = data->el;
@@ -502,7 +502,7 @@ int MOSU_read_report(MOSU_report* report, CTY_locate* data) {
     char kid[16];
     std::snprintf(kid, sizeof kid, "K%s", report->id);
     if (CTY_search(kid, data) != 1) {
-        MESS_print(0xF0000000, "Not in database: %s\n", kid);
+        MESS_print(M_DEBUG, "Not in database: %s\n", kid);
         return 0;
     }
     return by_priority(data);
@@ -591,7 +591,7 @@ int MOSM_read_report(MOSM_report* report, CTY_locate* data) {
     mos_plt::stat_num++;
     note_search(report->id, false);
     if (CTY_search(report->id, data) != 1) {
-        MESS_print(0xF0000000, "Not in database: %s\n", report->id);
+        MESS_print(M_DEBUG, "Not in database: %s\n", report->id);
         return 0;
     }
     return by_priority(data);

@@ -172,7 +172,7 @@ int MOS_open_file(char* /*filename*/) {
     cvt_fd = MOS_open(&file_date);
     if (cvt_fd < 0) {
         cvt_fd = -1;
-        MESS_print(64, "MOS_open_file: Unable to open file:%s\n", FILE_get_filename(nullptr));
+        MESS_print(M_WARN_C, "MOS_open_file: Unable to open file:%s\n", FILE_get_filename(nullptr));
         return 0;
     }
     return 1;
@@ -263,7 +263,7 @@ void MOS_callback(int type, char* str, float x, float y) {
     // The values of the frame drawn last stay after an animation, which
     // only marks the slots for the next analysis.
     if (grid == nullptr || grid->grid == nullptr) {
-        MESS_print(64, "MOS_callback: no grid to save\n");
+        MESS_print(M_WARN_C, "MOS_callback: no grid to save\n");
         return;
     }
     // The naming convention of the bulletin is kept: the grid convention

@@ -111,7 +111,7 @@ int row_shown(const std::string& vis) {
 // Copies a token into a row buffer, cut with a warning when too long.
 void copy_token(char* dst, const std::string& src, int len, const char* what) {
     if ((int)src.size() > len)
-        MESS_print(64, "MOS_read_time_menu: %s cut to %d characters: %s\n", what, len, src.c_str());
+        MESS_print(M_WARN_C, "MOS_read_time_menu: %s cut to %d characters: %s\n", what, len, src.c_str());
     zor_strlcpy(dst, src.c_str(), len + 1);
 }
 
@@ -139,7 +139,7 @@ bool take_times(const char* answer) {
     }
     for (const std::string& t : list) {
         if (t.find_first_not_of(" \t") == std::string::npos) {
-            MESS_print(48, "MOS_prompt_time: no forecast time in \"%s\": name one, such as h24, or a list such as "
+            MESS_print(M_ERROR, "MOS_prompt_time: no forecast time in \"%s\": name one, such as h24, or a list such as "
                            "h12,h24\n", text.c_str());
             return false;
         }
@@ -147,11 +147,11 @@ bool take_times(const char* answer) {
     for (const std::string& t : list) {
         int h = -9999;
         if (VAR_dec_time(t.c_str(), &h) == 0 || h == -9999) {
-            MESS_print(48, "MOS_prompt_time: not a forecast time: %s\n", t.c_str());
+            MESS_print(M_ERROR, "MOS_prompt_time: not a forecast time: %s\n", t.c_str());
             return false;
         }
         if (!MOS_time_held(h)) {
-            MESS_print(48, "MOS_prompt_time: the bulletin holds no forecast time %s; its forecast hours: %s\n",
+            MESS_print(M_ERROR, "MOS_prompt_time: the bulletin holds no forecast time %s; its forecast hours: %s\n",
                        t.c_str(), MOS_held_hours());
             return false;
         }
@@ -235,14 +235,14 @@ int MOS_read_time_menu() {
             tok.emplace_back(w);
         if (tok.empty()) continue;
         if (tok.size() < 3) {
-            MESS_print(64, "MOS_read_time_menu: %s: line needs abbreviation, name and visibility: %s\n", full,
+            MESS_print(M_WARN_C, "MOS_read_time_menu: %s: line needs abbreviation, name and visibility: %s\n", full,
                        tok[0].c_str());
             continue;
         }
         if (!row_shown(tok[2])) continue;
         int h = -9999;
         if (VAR_dec_time(tok[0].c_str(), &h) == 0 || h == -9999) {
-            MESS_print(64, "MOS_read_time_menu: %s: not a forecast time, row skipped: %s\n", full, tok[0].c_str());
+            MESS_print(M_WARN_C, "MOS_read_time_menu: %s: not a forecast time, row skipped: %s\n", full, tok[0].c_str());
             continue;
         }
         copy_token(file_abbrs[row], tok[0], kAbbrLen, "abbreviation");
@@ -285,7 +285,7 @@ int MOS_prompt_time() {
             time_prompt = 1;
         }
     } else if (FLAG_batch()) {
-        MESS_print(48, "MOS_prompt_time: batch mode asks no forecast time: give it with -ft (resource time)\n");
+        MESS_print(M_ERROR, "MOS_prompt_time: batch mode asks no forecast time: give it with -ft (resource time)\n");
         ZOR_exit(MOS_EXIT_USAGE);
     }
     if (!taken) {
@@ -349,7 +349,7 @@ int MOS_prompt_variable() {
         if (bad < 0) break;
         char names[1024];
         MOS_var_names(kind, names, sizeof names);
-        MESS_print(48, "MOS_prompt_variable: the MOS data have no variable %s; they have: %s\n", VAR_get_name(bad),
+        MESS_print(M_ERROR, "MOS_prompt_variable: the MOS data have no variable %s; they have: %s\n", VAR_get_name(bad),
                    names);
         // Batch mode cannot ask again; on a terminal the menu asks, from
         // now on at every pass.

@@ -550,7 +550,7 @@ int OBJ_decode_format(const char* fmt) {
 int OBJ_analyze(float* x, float* y, float** z, int numdata, int num_fields, GRD_report* grid) {
     if (z == nullptr || grid == nullptr || num_fields <= 0) return -1;
     if (num_fields > kMaxFields) {
-        MESS_print(64, "OBJ_analyze: Only the first %d of %d fields are analysed\n", kMaxFields, num_fields);
+        MESS_print(M_WARN_C, "OBJ_analyze: Only the first %d of %d fields are analysed\n", kMaxFields, num_fields);
         num_fields = kMaxFields;
     }
     std::vector<int> fields;
@@ -559,7 +559,7 @@ int OBJ_analyze(float* x, float* y, float** z, int numdata, int num_fields, GRD_
     if (fields.empty()) return -1;
     if (numdata < 0) numdata = 0;
     if (numdata > 0 && (x == nullptr || y == nullptr)) {
-        MESS_print(192, "OBJ_analyze: No station positions\n");
+        MESS_print(M_WARN, "OBJ_analyze: No station positions\n");
         return -1;
     }
 
@@ -569,12 +569,12 @@ int OBJ_analyze(float* x, float* y, float** z, int numdata, int num_fields, GRD_
     const Domain mesh = grid[0].domain;
     if (mesh.nx < 1 || mesh.ny < 1 || (long long)mesh.nx * mesh.ny > GRD_MAX_POINTS || !usable_spacing(mesh.dx) ||
         !usable_spacing(mesh.dy)) {
-        MESS_print(192, "OBJ_analyze: Unusable analysis grid: %d x %d points spaced %g x %g\n", mesh.nx, mesh.ny,
+        MESS_print(M_WARN, "OBJ_analyze: Unusable analysis grid: %d x %d points spaced %g x %g\n", mesh.nx, mesh.ny,
                    (double)mesh.dx, (double)mesh.dy);
         return -1;
     }
     if (!(filter > 0) || std::isnan(rad_inf) || rad_inf < 0 || (num_pass > 1 && !(converg > 0))) {
-        MESS_print(192, "OBJ_analyze: Unusable parameters: filter %g, radius %g, convergence %g\n", (double)filter,
+        MESS_print(M_WARN, "OBJ_analyze: Unusable parameters: filter %g, radius %g, convergence %g\n", (double)filter,
                    (double)rad_inf, (double)converg);
         return -1;
     }
@@ -583,7 +583,7 @@ int OBJ_analyze(float* x, float* y, float** z, int numdata, int num_fields, GRD_
     for (int f : fields) {
         const GRD_report& g = grid[f];
         if (g.grid == nullptr || g.domain.nx != mesh.nx || g.domain.ny != mesh.ny) {
-            MESS_print(192, "OBJ_analyze: Grid %d has no values on the analysis grid\n", f);
+            MESS_print(M_WARN, "OBJ_analyze: Grid %d has no values on the analysis grid\n", f);
             continue;
         }
         usable.push_back(f);
@@ -592,15 +592,15 @@ int OBJ_analyze(float* x, float* y, float** z, int numdata, int num_fields, GRD_
     if (fields.empty()) return -1;
     const int nx = mesh.nx, ny = mesh.ny;
 
-    MESS_print(0xF00, "Fitting to grid...\n");
-    for (int f : fields) MESS_print(0xF00, "   Data field [%d] = %s\n", f + 1, grid[f].info);
-    MESS_print(0xF000000, "Time and date are            = %s\n", grid[0].datim);
-    MESS_print(0xF000000, "Number of stations           = %4d stats\n", numdata);
-    MESS_print(0xF000000, "Number of passes             = %4d\n", num_pass);
-    MESS_print(0xF000000, "Filter parameter             = %9.4f cm**2\n", (double)filter);
-    if (num_pass > 1) MESS_print(0xF000000, "Convergence parameter        = %9.4f\n", (double)converg);
-    MESS_print(0xF000000, "Radius of influence          = %7.2f grids\n", (double)rad_inf);
-    MESS_print(0xF000000, "Minimum stations at gridpt   = %4d stats\n\n", min_sta);
+    MESS_print(M_MESS, "Fitting to grid...\n");
+    for (int f : fields) MESS_print(M_MESS, "   Data field [%d] = %s\n", f + 1, grid[f].info);
+    MESS_print(M_OUT4, "Time and date are            = %s\n", grid[0].datim);
+    MESS_print(M_OUT4, "Number of stations           = %4d stats\n", numdata);
+    MESS_print(M_OUT4, "Number of passes             = %4d\n", num_pass);
+    MESS_print(M_OUT4, "Filter parameter             = %9.4f cm**2\n", (double)filter);
+    if (num_pass > 1) MESS_print(M_OUT4, "Convergence parameter        = %9.4f\n", (double)converg);
+    MESS_print(M_OUT4, "Radius of influence          = %7.2f grids\n", (double)rad_inf);
+    MESS_print(M_OUT4, "Minimum stations at gridpt   = %4d stats\n\n", min_sta);
 
     // Station positions to grid columns and rows (row 0 at the top).
     Domain saved;
@@ -616,7 +616,7 @@ int OBJ_analyze(float* x, float* y, float** z, int numdata, int num_fields, GRD_
         y[s] = gy;
     }
     MAP_domain(&saved);
-    if (!placed) MESS_print(192, "OBJ_analyze: The analysis grid has no place on the map\n");
+    if (!placed) MESS_print(M_WARN, "OBJ_analyze: The analysis grid has no place on the map\n");
 
     // Missing and unusable station values: -9999, or the missing-value word.
     for (int f : fields)
@@ -647,7 +647,7 @@ int OBJ_analyze(float* x, float* y, float** z, int numdata, int num_fields, GRD_
             for (size_t k = 0; k < bins.index.size(); k++) vals[f][k] = z[fields[f]][bins.index[k]];
         }
     } catch (const std::bad_alloc&) {
-        MESS_print(192, "OBJ_analyze: No memory for station data\n");
+        MESS_print(M_WARN, "OBJ_analyze: No memory for station data\n");
         return -1;
     }
 
@@ -658,38 +658,38 @@ int OBJ_analyze(float* x, float* y, float** z, int numdata, int num_fields, GRD_
         try {
             pass(runs.data(), nruns, vals, fields, grid, nx, ny, (float)dx, r2, filt, min_sta, first);
         } catch (const std::bad_alloc&) {
-            MESS_print(192, "OBJ_analyze: No memory for the analysis grids\n");
+            MESS_print(M_WARN, "OBJ_analyze: No memory for the analysis grids\n");
             return false;
         }
         return true;
     };
-    MESS_print(0xF00000, "Pass: %d...\n", 1);
+    MESS_print(M_OUT3, "Pass: %d...\n", 1);
     if (!run_pass(true)) return -1;
 
     // Residuals only when a later pass or the error message needs them.
-    if (num_pass <= 1 && !MESS_check(0xF00000)) return 0;
+    if (num_pass <= 1 && !MESS_check(M_OUT3)) return 0;
     try {
         res.assign(fields.size(), std::vector<float>((size_t)numdata));
     } catch (const std::bad_alloc&) {
-        MESS_print(192, "OBJ_analyze: No memory for residual data\n");
+        MESS_print(M_WARN, "OBJ_analyze: No memory for residual data\n");
         return -1;
     }
     auto compute_residuals = [&]() {
-        MESS_print(0xF00000, "Computing residuals...\n");
+        MESS_print(M_OUT3, "Computing residuals...\n");
         for (size_t f = 0; f < fields.size(); f++) {
             double sumsq;
             int count;
             residuals(x, y, z[fields[f]], numdata, grid[fields[f]], res[f], &sumsq, &count);
             if (count == 0)
-                MESS_print(0xF00000, "RMS Error for field %d: no stations\n", fields[f] + 1);
+                MESS_print(M_OUT3, "RMS Error for field %d: no stations\n", fields[f] + 1);
             else
-                MESS_print(0xF00000, "RMS Error for field %d: %f\n", fields[f] + 1, std::sqrt(sumsq / count));
+                MESS_print(M_OUT3, "RMS Error for field %d: %f\n", fields[f] + 1, std::sqrt(sumsq / count));
             for (size_t k = 0; k < bins.index.size(); k++) vals[f][k] = res[f][(size_t)bins.index[k]];
         }
     };
     compute_residuals();
     for (int p = 2; p <= num_pass; p++) {
-        MESS_print(0xF00000, "Pass: %d...\n", p);
+        MESS_print(M_OUT3, "Pass: %d...\n", p);
         // Each analysis lowers its own copy of the filter.
         filt = converg * filt;
         if (pass_count < kMaxPasses) pass_filter[pass_count++] = filt;

@@ -45,7 +45,7 @@ int num_stats = 0;
 void grow_to(int need) {
     while (limit <= need) {
         limit += kOaGrow;
-        MESS_print(0xF00, "Increasing arrays to %d\n", limit);
+        MESS_print(M_MESS, "Increasing arrays to %d\n", limit);
     }
     oa_x.resize(limit, kMiss);
     oa_y.resize(limit, kMiss);
@@ -144,7 +144,7 @@ struct RawHandle {
         if (mode == 1 && name == "-") {
             int type = 1;
             fd = RAW_open(text.data(), 1, &type);
-            if (fd < 0) MESS_print(192, "RAW_file_open: Unable to open file:%s\n", name.c_str());
+            if (fd < 0) MESS_print(M_WARN, "RAW_file_open: Unable to open file:%s\n", name.c_str());
         } else {
             fd = RAW_file_open(text.data(), &field, &fmt, mode);
         }
@@ -209,7 +209,7 @@ bool in_list(const char* w, std::initializer_list<const char*> names) {
 }
 
 int invalid() {
-    MESS_print(192, "RAW_math_command: Invalid operation\n");
+    MESS_print(M_WARN, "RAW_math_command: Invalid operation\n");
     return 0;
 }
 
@@ -311,7 +311,7 @@ int RAW_parameter() {
             if (end != num && std::isfinite(v))
                 miss_val = v;
             else
-                MESS_print(192, "RAW_parameter: Invalid missing value: %s\n", w);
+                MESS_print(M_WARN, "RAW_parameter: Invalid missing value: %s\n", w);
         }
     }
     free_parsed_array(argc, argv);
@@ -330,7 +330,7 @@ int RAW_set_info(char** cmd, int num, int ind) {
 int RAW_make_table(TAB_table* tbl, char* file) {
     if (tbl == nullptr || file == nullptr) return 0;
     if (TAB_create(tbl, kTableSize, sizeof(stat_data), 1) != 0) {
-        MESS_print(192, "RAW_make_table: Unable to create search table\n");
+        MESS_print(M_WARN, "RAW_make_table: Unable to create search table\n");
         return 0;
     }
     RawHandle in;
@@ -348,7 +348,7 @@ int RAW_make_table(TAB_table* tbl, char* file) {
         s.value = v;
         s.flag = 0;
         if (TAB_enter(tbl, reinterpret_cast<const char*>(&s), s.id) != 0) break;
-        MESS_print(0xF00000, "Entered: %s %f\n", s.id, static_cast<double>(v));
+        MESS_print(M_OUT3, "Entered: %s %f\n", s.id, static_cast<double>(v));
     }
     return 1;
 }
@@ -387,7 +387,7 @@ int RAW_math_table(TAB_table* tbl, char* oper, char* file) {
             if (s != nullptr) {
                 s->value = v;
                 s->flag = raw_num + 1;
-                MESS_print(0xF00000, "Updated: %s %f\n", id, static_cast<double>(v));
+                MESS_print(M_OUT3, "Updated: %s %f\n", id, static_cast<double>(v));
             }
         }
         if (s == nullptr && miss_val != kMiss) {
@@ -398,7 +398,7 @@ int RAW_math_table(TAB_table* tbl, char* oper, char* file) {
             n.value = v;
             n.flag = raw_num + 1;
             if (TAB_enter(tbl, reinterpret_cast<const char*>(&n), n.id) != 0) break;
-            MESS_print(0xF00000, "Added: %s %f\n", id, static_cast<double>(v));
+            MESS_print(M_OUT3, "Added: %s %f\n", id, static_cast<double>(v));
         }
     }
     raw_num++;
@@ -422,7 +422,7 @@ int RAW_save_table(TAB_table* tbl, char* file, int flag) {
         r.lat = s->lat;
         r.lon = s->lon;
         write_value(out, &r, s->value);
-        MESS_print(0xF00000, "Saved: %s %d %f\n", s->id, s->flag, static_cast<double>(s->value));
+        MESS_print(M_OUT3, "Saved: %s %d %f\n", s->id, s->flag, static_cast<double>(s->value));
     }
     return 1;
 }
@@ -432,11 +432,11 @@ int RAW_math(char* oper, char* ifile, char* valstr, char* ofile) {
     char* end = nullptr;
     float c = std::strtof(valstr, &end);
     if (end == valstr || !std::isfinite(c)) {
-        MESS_print(192, "RAW_math: Invalid constant: %s\n", valstr);
+        MESS_print(M_WARN, "RAW_math: Invalid constant: %s\n", valstr);
         return 0;
     }
     std::string iname = resolve(ifile);
-    MESS_print(0x40000000, "ifile: %s\n", iname.c_str());
+    MESS_print(M_DEBUG_C, "ifile: %s\n", iname.c_str());
     RawHandle in, out;
     if (!in.open(iname, 0)) return 0;
     if (!out.open(resolve(ofile), 1)) return 0;
@@ -473,7 +473,7 @@ int RAW_math(char* oper, char* ifile, char* valstr, char* ofile) {
             if (v < c) v = kMiss;
         }
         if (!std::isfinite(v)) v = kMiss;
-        MESS_print(0xF00000, "Updated: %s %f\n", r.id, static_cast<double>(v));
+        MESS_print(M_OUT3, "Updated: %s %f\n", r.id, static_cast<double>(v));
         write_value(out, &r, v);
     }
     return 1;
@@ -505,7 +505,7 @@ int RAW_extract(char* ifile, char* ofile) {
         float v = record_value(r);
         if (missing(v)) continue;
         if (noattr) r.format[0] = '\0';
-        MESS_print(0xF00000, "Saved: %s %f\n", r.id, static_cast<double>(v));
+        MESS_print(M_OUT3, "Saved: %s %f\n", r.id, static_cast<double>(v));
         write_value(out, &r, v);
     }
     return 1;
@@ -523,7 +523,7 @@ int RAW_series(char** cmd, int num) {
     for (int i = 1; i < eq; i++) {
         const int p = i;
         std::string name = resolve(cmd[i]);
-        MESS_print(0xF00000, "Opening file: %s\n", name.c_str());
+        MESS_print(M_OUT3, "Opening file: %s\n", name.c_str());
         RawHandle in;
         if (!in.open(name, 0)) return 0;
         RAW_info from{};
@@ -547,7 +547,7 @@ int RAW_series(char** cmd, int num) {
             float v = record_value(r);
             put_text(r.id, sizeof r.id, label);
             if (missing(v)) continue;
-            MESS_print(0xF00000, "Saved: %s %f\n", r.id, static_cast<double>(v));
+            MESS_print(M_OUT3, "Saved: %s %f\n", r.id, static_cast<double>(v));
             write_value(out, &r, v);
         }
     }
@@ -560,7 +560,7 @@ int RAW_math_command(int num, char** cmd) {
         if (cmd[i] == nullptr) return invalid();
     RAW_parameter();
     read_filter();
-    for (int i = 0; i < num; i++) MESS_print(0x40000000, "Cmd: %d %s\n", i, cmd[i]);
+    for (int i = 0; i < num; i++) MESS_print(M_DEBUG_C, "Cmd: %d %s\n", i, cmd[i]);
     clear_info();
 
     if (in_list(cmd[0], {"sum", "max", "min", "copy", "merge"})) {

@@ -59,7 +59,7 @@ void forget_line() {
 void copy_field(char* dst, const char* src, int size, const char* what) {
     zor_strlcpy(dst, src, size);
     if (std::strlen(src) > static_cast<size_t>(size - 1))
-        MESS_print(192, "RAW_parse_format: The %s is cut to %d characters: %s\n", what, size - 1, src);
+        MESS_print(M_WARN, "RAW_parse_format: The %s is cut to %d characters: %s\n", what, size - 1, src);
 }
 
 // A number from a word; false (with a warning) when it is no finite number.
@@ -68,7 +68,7 @@ bool number_of(const char* word, const char* text, float* out) {
     float v = std::strtof(text, &end);
     while (end != nullptr && *end == ' ') end++;
     if (end == text || end == nullptr || *end != '\0' || !std::isfinite(v)) {
-        MESS_print(192, "RAW_parse_format: Not a number, word ignored: %s\n", word);
+        MESS_print(M_WARN, "RAW_parse_format: Not a number, word ignored: %s\n", word);
         return false;
     }
     *out = v;
@@ -88,7 +88,7 @@ bool size_of(const char* word, const char* text, float* out) {
     float v;
     if (!number_of(word, text, &v)) return false;
     if (!fits(v)) {
-        MESS_print(192, "RAW_parse_format: A number from %g to %g expected, word ignored: %s\n",
+        MESS_print(M_WARN, "RAW_parse_format: A number from %g to %g expected, word ignored: %s\n",
                    static_cast<double>(-kMaxSize), static_cast<double>(kMaxSize), word);
         return false;
     }
@@ -190,10 +190,10 @@ void take_format(char* dst, const char* fmt, const char* func) {
     char cut[sizeof(RAW_attribs::format)];
     zor_strlcpy(cut, fmt, sizeof cut);
     if (std::strlen(fmt) >= sizeof cut)
-        MESS_print(192, "%s: The number format is cut to %d characters: %s\n", func,
+        MESS_print(M_WARN, "%s: The number format is cut to %d characters: %s\n", func,
                    static_cast<int>(sizeof cut) - 1, fmt);
     if (cut[0] != '\0' && !RAW_format_ok(cut)) {
-        MESS_print(192, "%s: Number format refused, the built-in one used: %s\n", func, cut);
+        MESS_print(M_WARN, "%s: Number format refused, the built-in one used: %s\n", func, cut);
         dst[0] = '\0';
         return;
     }
@@ -266,7 +266,7 @@ int apply_word(RAW_attribs* attr, const char* w) {
         return 0;
     }
     if (std::strlen(w) < 3 || w[2] != '=') {
-        if (w[0] != '\0') MESS_print(0x20000000, "RAW_parse_format: Word ignored: %s\n", w);
+        if (w[0] != '\0') MESS_print(M_DEBUG_B, "RAW_parse_format: Word ignored: %s\n", w);
         return 0;
     }
     const char* rest = w + 3;
@@ -276,11 +276,11 @@ int apply_word(RAW_attribs* attr, const char* w) {
         float a, b;
         char tail;
         if (std::sscanf(rest, "%f %f %c", &a, &b, &tail) != 2 || !std::isfinite(a) || !std::isfinite(b)) {
-            MESS_print(192, "RAW_parse_format: Two numbers expected, word ignored: %s\n", w);
+            MESS_print(M_WARN, "RAW_parse_format: Two numbers expected, word ignored: %s\n", w);
             return 0;
         }
         if (!fits(a) || !fits(b)) {
-            MESS_print(192, "RAW_parse_format: Two numbers from %g to %g expected, word ignored: %s\n",
+            MESS_print(M_WARN, "RAW_parse_format: Two numbers from %g to %g expected, word ignored: %s\n",
                        static_cast<double>(-kMaxSize), static_cast<double>(kMaxSize), w);
             return 0;
         }
@@ -331,10 +331,10 @@ int apply_word(RAW_attribs* attr, const char* w) {
             if (v >= 1 && v <= 1.0e6f)
                 attr->skip = static_cast<int>(v);
             else
-                MESS_print(192, "RAW_parse_format: A skip of at least 1 expected, word ignored: %s\n", w);
+                MESS_print(M_WARN, "RAW_parse_format: A skip of at least 1 expected, word ignored: %s\n", w);
         }
     } else {
-        MESS_print(0x20000000, "RAW_parse_format: Word ignored: %s\n", w);
+        MESS_print(M_DEBUG_B, "RAW_parse_format: Word ignored: %s\n", w);
     }
     return 0;
 }
@@ -504,7 +504,7 @@ int RAW_plot_param() {
             if (v >= 1)
                 base.skip = v;
             else
-                MESS_print(192, "RAW_plot_param: A skip of at least 1 expected, word ignored: %s\n", w);
+                MESS_print(M_WARN, "RAW_plot_param: A skip of at least 1 expected, word ignored: %s\n", w);
         } else if (strnicmp(w, "text", 4) == 0) {
             if (len > 5) copy_field(base.text, w + 5, sizeof base.text, "constant text");
         } else if (strnicmp(w, "mark", 4) == 0) {
@@ -521,7 +521,7 @@ int RAW_plot_param() {
                 base.x = 0.012f * a;
                 base.y = 0.02f * b;
             } else {
-                MESS_print(192, "RAW_plot_param: Two numbers expected, word ignored: %s\n", w);
+                MESS_print(M_WARN, "RAW_plot_param: Two numbers expected, word ignored: %s\n", w);
             }
         } else if (len == 2 && std::tolower(static_cast<unsigned char>(w[0])) == 'c' &&
                    position_word(w, &px, &py, &hor)) {
@@ -652,7 +652,7 @@ int RAW_plot_init(Gattribs* attrib, float sc) {
             v = std::strtof(w, &end);
             while (end != nullptr && *end == ' ') end++;
             if (end == w || end == nullptr || *end != '\0' || !std::isfinite(v)) {
-                MESS_print(192, "RAW_plot_init: Not a number in con_base, word ignored: %s\n", words[i]);
+                MESS_print(M_WARN, "RAW_plot_init: Not a number in con_base, word ignored: %s\n", words[i]);
                 continue;
             }
             if (kind == '>') {
@@ -673,7 +673,7 @@ int RAW_plot_init(Gattribs* attrib, float sc) {
         float v = std::strtof(ci, &end);
         while (end != nullptr && *end == ' ') end++;
         if (end == ci || end == nullptr || *end != '\0' || !std::isfinite(v) || v <= 0) {
-            MESS_print(192, "RAW_plot_init: A positive con_interval expected, ignored: %s\n", ci);
+            MESS_print(M_WARN, "RAW_plot_init: A positive con_interval expected, ignored: %s\n", ci);
         } else {
             base.intrvl = v;
             CONT_set_intrvl(v);
@@ -744,7 +744,7 @@ int RAW_plot_data(RAW_data* data) {
     const float py = data->y + s * cur.y * V;
     const float v0 = present(data->value[0]) ? data->value[0] : kMiss;
     const float v1 = present(data->value[1]) ? data->value[1] : kMiss;
-    MESS_print(0x20000000, "PLOT: %8.3f %8.3f %-5s %-10s %-10s %8.3f\n", data->x, data->y,
+    MESS_print(M_DEBUG_B, "PLOT: %8.3f %8.3f %-5s %-10s %-10s %8.3f\n", data->x, data->y,
                VAR_print_type(data->type), data->format, data->data, data->value[0]);
     stand_out(*data, px, py, V);
 

@@ -351,7 +351,7 @@ int RAW_grid_file(char* file, int label) {
 
     OBJ_set_filter(1);
     OBJ_set_rad_inf(3);
-    MESS_print(0xF00, "Reading in data from raw file...\n");
+    MESS_print(M_MESS, "Reading in data from raw file...\n");
     const int skip = RAW_base_attribs().skip;
     RAW_report r{};
     int rec = 0, num = 0;
@@ -377,7 +377,7 @@ int RAW_grid_file(char* file, int label) {
     }
 
     if (!stored) {
-        if (num == 0) MESS_print(64, "RAW_grid_file: No stations inside the grid area: %s\n", file);
+        if (num == 0) MESS_print(M_WARN_C, "RAW_grid_file: No stations inside the grid area: %s\n", file);
         if (RAW_run_oa(GRD_get_grids()) != 0 && slot->grid != nullptr) {
             // No analysis: the grid stays all missing.
             long n = static_cast<long>(slot->domain.nx) * slot->domain.ny;
@@ -402,7 +402,7 @@ void RAW_callback(int type, char* str, float x, float y) {
     if (std::strcmp(str, "s-Alt") != 0) return;
     GRD_report* grid = GRD_get_grid(0);
     if (grid == nullptr || grid->grid == nullptr || grd_filename[0] == '\0' || grd_file_type == 0) {
-        MESS_print(64, "RAW_callback: no grid to save\n");
+        MESS_print(M_WARN_C, "RAW_callback: no grid to save\n");
         return;
     }
     GRD_save_file(grd_filename, grid, &grd_info, grd_file_type);

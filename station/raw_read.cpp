@@ -289,8 +289,8 @@ int read_header(RawFile& f, RAW_info* info, bool store) {
             f.num_field = n;
             f.field_off = layout_off(n, n >= 2 ? f.field[1] : "");
             if (dropped > 0)
-                MESS_print(192, "RAW_getinfo: %d field-list entries beyond %d left out\n", dropped, RAW_MAX_FIELDS);
-            if (!ended) MESS_print(192, "RAW_getinfo: The field list does not end with \"$\"\n");
+                MESS_print(M_WARN, "RAW_getinfo: %d field-list entries beyond %d left out\n", dropped, RAW_MAX_FIELDS);
+            if (!ended) MESS_print(M_WARN, "RAW_getinfo: The field list does not end with \"$\"\n");
         }
     }
     f.data_start = seekable(f) ? std::ftell(f.file) : -1;
@@ -578,7 +578,7 @@ void write_settings(NumFormat* num, bool* given, int* type) {
         *given = true;
     } else if (pct != refused_format) {
         refused_format = pct;
-        MESS_print(192, "RAW_write: Number format refused, \"%%f\" used instead: %s\n", pct.c_str());
+        MESS_print(M_WARN, "RAW_write: Number format refused, \"%%f\" used instead: %s\n", pct.c_str());
     }
 }
 
@@ -676,7 +676,7 @@ int RAW_open(char* filename, int f_access, int* f_type) {
     int s = 0;
     while (s < RAW_MAX_FILES && files[s].fd != -1) s++;
     if (s == RAW_MAX_FILES) {
-        MESS_print(192, "RAW_open: All %d raw files are open; cannot open: %s\n", RAW_MAX_FILES, filename);
+        MESS_print(M_WARN, "RAW_open: All %d raw files are open; cannot open: %s\n", RAW_MAX_FILES, filename);
         return -1;
     }
 
@@ -740,7 +740,7 @@ int RAW_getinfo(int raw_fd, RAW_info* info) {
     f->line_start = -1;
     f->at_start = true;
     if (read_header(*f, info, true) != 0) {
-        MESS_print(192, "RAW_getinfo: The header lines are missing (magic, date label, description)\n");
+        MESS_print(M_WARN, "RAW_getinfo: The header lines are missing (magic, date label, description)\n");
         return -1;
     }
     return 0;

@@ -52,16 +52,16 @@ bool open_output(int i, Date* date, RAW_info* info) {
     FILE_set_date(date, name);
     if (FILE_add_path(RES_get("raw_path"), name, full) == nullptr) zor_strlcpy(full, name, sizeof full);
     if (FILE_overwrite(full, 1) != 1) {
-        MESS_print(64, "RAW_date_open: Unable to overwrite raw file: %s\n", full);
+        MESS_print(M_WARN_C, "RAW_date_open: Unable to overwrite raw file: %s\n", full);
         return false;
     }
     int type = 1;
     int fd = RAW_open(full, 1, &type);
     if (fd < 0) {
-        MESS_print(64, "RAW_date_open: Unable to create raw file: %s\n", full);
+        MESS_print(M_WARN_C, "RAW_date_open: Unable to create raw file: %s\n", full);
         return false;
     }
-    MESS_print(0xF00, "Opening raw file: %s\n", full);
+    MESS_print(M_MESS, "Opening raw file: %s\n", full);
     raw_fd = fd;
     stat_num = 1;
     char label[VAR_LABEL_LEN] = "", datim[DATE_LABEL_LEN] = "";
@@ -135,7 +135,7 @@ RAW_data* RAW_set(RAW_data* raw, float x, float y, int type, const char* format,
         if (src == nullptr) return;
         zor_strlcpy(dst, src, static_cast<int>(size));
         if (std::strlen(src) >= size)
-            MESS_print(192, "RAW_set: The %s is cut to %d characters: %s\n", what, static_cast<int>(size) - 1, src);
+            MESS_print(M_WARN, "RAW_set: The %s is cut to %d characters: %s\n", what, static_cast<int>(size) - 1, src);
     };
     copy(raw->format, format, sizeof raw->format, "plot format");
     copy(raw->data, data, sizeof raw->data, "text");
@@ -228,12 +228,12 @@ int RAW_file_open(char* file, char** ind, char** fmt, int mode) {
 
     char full[FILE_NAME_LEN] = "";
     if (FILE_add_path(RES_get("raw_path"), file, full) == nullptr) {
-        MESS_print(192, "RAW_file_open: Unable to open file:%s\n", file);
+        MESS_print(M_WARN, "RAW_file_open: Unable to open file:%s\n", file);
         return -1;
     }
     int type = mode == 0 ? 0 : 1;
     int fd = RAW_open(full, mode, &type);
-    if (fd < 0) MESS_print(192, "RAW_file_open: Unable to open file:%s\n", full);
+    if (fd < 0) MESS_print(M_WARN, "RAW_file_open: Unable to open file:%s\n", full);
     return fd;
 }
 

@@ -49,7 +49,7 @@ std::unique_ptr<UPA_level[]> own_wm;
 UPA_level* own_buffer(std::unique_ptr<UPA_level[]>& buf, const char* who) {
     if (!buf) {
         buf.reset(new (std::nothrow) UPA_level[THERM_MAX_LEVELS]);
-        if (!buf) MESS_print(48, "%s: no memory for %d sounding levels\n", who, THERM_MAX_LEVELS);
+        if (!buf) MESS_print(M_ERROR, "%s: no memory for %d sounding levels\n", who, THERM_MAX_LEVELS);
     }
     return buf.get();
 }
@@ -91,13 +91,13 @@ void parcel_word(const char* word) {
             if (t > 0)
                 par_thick = t;
             else
-                MESS_print(64, "THERM_param: the layer of \"%s\" has no depth, it stays %g mb\n", word, par_thick);
+                MESS_print(M_WARN_C, "THERM_param: the layer of \"%s\" has no depth, it stays %g mb\n", word, par_thick);
         }
     } else {
         char* end = nullptr;
         float p = std::strtof(name, &end);
         if (end == name || *end != '\0' || !(p > 0)) {
-            MESS_print(64, "THERM_param: unknown parcel \"%s\", the parcel stays as it was\n", word);
+            MESS_print(M_WARN_C, "THERM_param: unknown parcel \"%s\", the parcel stays as it was\n", word);
             return;
         }
         par_type = 5;
@@ -228,9 +228,9 @@ int THERM_set_data(float pr, UPA_level* smi, int smi_num, UPA_level* wmi, int wm
     THERM_param();
     THERM_init_values(&values);
     UPA_interp(sm, sm_num, 100, pr, &sfc);
-    if (MESS_check(0x80000000u)) {
-        MESS_print(0x80000000u, "SFCP: %f\n", pr);
-        UPA_print_level(0x80000000u, 0x80000000u, -1, &sfc);
+    if (MESS_check(M_DEBUG_D)) {
+        MESS_print(M_DEBUG_D, "SFCP: %f\n", pr);
+        UPA_print_level(M_DEBUG_D, M_DEBUG_D, -1, &sfc);
     }
     calc_storm();
     return 0;

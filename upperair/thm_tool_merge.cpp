@@ -51,13 +51,13 @@ int UPA_merge_report(UPA_report* report) {
     UPA_level* wm = THERM_wm_buffer("UPA_merge_report");
     if (sm == nullptr || wm == nullptr || report == nullptr) return 0;
     if (report->numsig < 0 || report->numsig > UPA_SIG_NUM || report->numwnd < 0 || report->numwnd > UPA_WND_NUM) {
-        MESS_print(48, "UPA_merge_report: report %.10s has %d significant and %d wind levels (at most %d and %d)\n",
+        MESS_print(M_ERROR, "UPA_merge_report: report %.10s has %d significant and %d wind levels (at most %d and %d)\n",
                    report->id, report->numsig, report->numwnd, UPA_SIG_NUM, UPA_WND_NUM);
         return 0;
     }
 
     if (!known(report->elev)) locate(report);
-    UPA_print_locate(0x10000000u, report);
+    UPA_print_locate(M_DEBUG_A, report);
     report->man[UPA_MAN_SFC].h = report->elev;
 
     // Merged apart first, so that a report without levels leaves the
@@ -86,7 +86,7 @@ int UPA_merge_report(UPA_report* report) {
     std::copy(sm_new.begin(), sm_new.begin() + sm_num, sm);
     UPA_calc_wind(sm, sm_num, wm, wm_num);
 
-    UPA_print_report(0x10000000u, report);
+    UPA_print_report(M_DEBUG_A, report);
     UPA_level trop = level_of(report->man[UPA_MAN_TROP]);
     UPA_level mwnd = level_of(report->man[UPA_MAN_MWND]);
     THERM_set_trop(&trop);

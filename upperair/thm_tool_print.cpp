@@ -98,7 +98,7 @@ void freezing_levels() {
         if ((a.t >= 0 && b.t < 0) || (a.t < 0 && b.t >= 0)) {
             float p = linear_interp(0, a.t, b.t, a.p, b.p);
             float h = known(a.h) && known(b.h) && a.p != b.p ? linear_interp(p, a.p, b.p, a.h, b.h) : kMiss;
-            MESS_print(0x8000, "Freezing level:         %7.2f mb = %8.2f m = %8.2f ft\n", p, h, feet(h));
+            MESS_print(M_OUT1_D, "Freezing level:         %7.2f mb = %8.2f m = %8.2f ft\n", p, h, feet(h));
         }
     }
 }
@@ -108,106 +108,106 @@ void indices(const THERM_values& v) {
     UPA_level* sm = THERM_get_SM();
     int num = THERM_get_SM_num();
 
-    MESS_print(0xF0000, "\nSounding variables and indices\n");
-    if (known(v.thick)) MESS_print(0x4000, "1000-500 mb thick:      %7.2f m\n", v.thick);
+    MESS_print(M_OUT2, "\nSounding variables and indices\n");
+    if (known(v.thick)) MESS_print(M_OUT1_C, "1000-500 mb thick:      %7.2f m\n", v.thick);
     float tsfc = at_pres(sfc.p).t;
-    if (known(tsfc) && tsfc < 0) MESS_print(0x8000, "Freezing level:      Surface below freezing\n");
+    if (known(tsfc) && tsfc < 0) MESS_print(M_OUT1_D, "Freezing level:      Surface below freezing\n");
     freezing_levels();
     if (v.wb0 == -1)
-        MESS_print(0x8000, "Wetbulb zero:        Below ground\n");
+        MESS_print(M_OUT1_D, "Wetbulb zero:        Below ground\n");
     else if (known(v.wb0))
-        pres_line(0x8000, "Wetbulb zero:           %7.2f mb = %8.2f m = %8.2f ft\n", v.wb0);
-    if (known(v.precip)) MESS_print(0x8000, "Precipitable water:     %7.2f inches\n", v.precip);
-    if (known(v.mean_rh)) MESS_print(0x8000, "Sfc-500 mean rel hum:   %7.2f %%\n", v.mean_rh);
+        pres_line(M_OUT1_D, "Wetbulb zero:           %7.2f mb = %8.2f m = %8.2f ft\n", v.wb0);
+    if (known(v.precip)) MESS_print(M_OUT1_D, "Precipitable water:     %7.2f inches\n", v.precip);
+    if (known(v.mean_rh)) MESS_print(M_OUT1_D, "Sfc-500 mean rel hum:   %7.2f %%\n", v.mean_rh);
     if (known(v.max_t))
-        MESS_print(0x8000, "Est. max temperature:   %7.2f C = %7.2f F\n", v.max_t, fahrenheit(v.max_t));
+        MESS_print(M_OUT1_D, "Est. max temperature:   %7.2f C = %7.2f F\n", v.max_t, fahrenheit(v.max_t));
     if (known(v.plcl) && v.plcl > 0) {
         UPA_level l = at_pres(v.plcl);
-        MESS_print(0x8000, "Sfc-Lift cond lev (LCL): %6.2f mb = %8.2f m = %8.2f ft T: %7.2f C\n", v.plcl, l.h,
+        MESS_print(M_OUT1_D, "Sfc-Lift cond lev (LCL): %6.2f mb = %8.2f m = %8.2f ft T: %7.2f C\n", v.plcl, l.h,
                    feet(l.h), l.t);
     }
-    if (known(v.lapse57)) MESS_print(0x8000, "700-500 lapse rate:      %6.2f C/km\n", v.lapse57);
+    if (known(v.lapse57)) MESS_print(M_OUT1_D, "700-500 lapse rate:      %6.2f C/km\n", v.lapse57);
     if (known(v.thetae.index))
-        MESS_print(0x8000, "ThetaE index:            %6.2f C Layer %6.1f-%6.1f mb\n", v.thetae.index, v.thetae.base,
+        MESS_print(M_OUT1_D, "ThetaE index:            %6.2f C Layer %6.1f-%6.1f mb\n", v.thetae.index, v.thetae.base,
                    v.thetae.top);
     if (v.ccl > 0) {
-        pres_line(0x8000, "Conv cond level (CCL):  %7.2f mb = %8.2f m = %8.2f ft\n", v.ccl);
-        MESS_print(0x8000, "  Mean mixing ratio:    %7.2f g/kg\n", v.wbar);
+        pres_line(M_OUT1_D, "Conv cond level (CCL):  %7.2f mb = %8.2f m = %8.2f ft\n", v.ccl);
+        MESS_print(M_OUT1_D, "  Mean mixing ratio:    %7.2f g/kg\n", v.wbar);
         float ct = known(v.ct) ? v.ct - 273.15f : kMiss;
-        MESS_print(0x8000, "  Conv temperature:     %7.2f C = %7.2f F\n", ct, fahrenheit(ct));
+        MESS_print(M_OUT1_D, "  Conv temperature:     %7.2f C = %7.2f F\n", ct, fahrenheit(ct));
     } else if (v.ccl == -1) {
-        MESS_print(0x8000, "Conv cond level (CCL): None\n");
+        MESS_print(M_OUT1_D, "Conv cond level (CCL): None\n");
     }
-    MESS_hold(0x8000, kPause);
+    MESS_hold(M_OUT1_D, kPause);
 
-    if (known(v.cap)) MESS_print(0x8000, "Cap Strength:            %6.2f C\n", v.cap);
+    if (known(v.cap)) MESS_print(M_OUT1_D, "Cap Strength:            %6.2f C\n", v.cap);
     if (known(v.li)) {
-        MESS_print(0x4000, "Lifted Index:            %6.2f C Risk: ", v.li);
-        risk(0x4000, v.li, true, kLifted);
+        MESS_print(M_OUT1_C, "Lifted Index:            %6.2f C Risk: ", v.li);
+        risk(M_OUT1_C, v.li, true, kLifted);
     }
     float li300 = lifted_index(sm, num, 100, sfc.p, 100, 300);
-    if (known(li300)) MESS_print(0x8000, "Lifted Index @300 mb:    %6.2f C\n", li300);
+    if (known(li300)) MESS_print(M_OUT1_D, "Lifted Index @300 mb:    %6.2f C\n", li300);
     float li700 = lifted_index(sm, num, 100, sfc.p, 100, 700);
-    if (known(li700)) MESS_print(0x8000, "Lifted Index @700 mb:    %6.2f C\n", li700);
+    if (known(li700)) MESS_print(M_OUT1_D, "Lifted Index @700 mb:    %6.2f C\n", li700);
     if (known(v.si)) {
-        MESS_print(0x4000, "Showalter Index:         %6.2f C Risk: ", v.si);
-        risk(0x4000, v.si, true, kShowalter);
+        MESS_print(M_OUT1_C, "Showalter Index:         %6.2f C Risk: ", v.si);
+        risk(M_OUT1_C, v.si, true, kShowalter);
     }
     if (known(v.tt)) {
-        MESS_print(0x4000, "Total Totals Index:      %6.2f C Risk: ", v.tt);
-        risk(0x4000, v.tt, false, kTotals);
-        MESS_print(0x8000, "  Vertical Totals Index: %6.2f C\n", vertical_totals(sm, num));
-        MESS_print(0x8000, "  Cross Totals Index:    %6.2f C\n", cross_totals(sm, num));
+        MESS_print(M_OUT1_C, "Total Totals Index:      %6.2f C Risk: ", v.tt);
+        risk(M_OUT1_C, v.tt, false, kTotals);
+        MESS_print(M_OUT1_D, "  Vertical Totals Index: %6.2f C\n", vertical_totals(sm, num));
+        MESS_print(M_OUT1_D, "  Cross Totals Index:    %6.2f C\n", cross_totals(sm, num));
     }
     if (known(v.k)) {
-        MESS_print(0x4000, "K Index:                 %6.2f   Risk: ", v.k);
-        risk(0x4000, v.k, false, kK);
+        MESS_print(M_OUT1_C, "K Index:                 %6.2f   Risk: ", v.k);
+        risk(M_OUT1_C, v.k, false, kK);
     }
     if (known(v.sweat)) {
-        MESS_print(0x8000, "Sweat Index:             %6.2f   Risk: ", v.sweat);
-        risk(0x8000, v.sweat, false, kSweat);
+        MESS_print(M_OUT1_D, "Sweat Index:             %6.2f   Risk: ", v.sweat);
+        risk(M_OUT1_D, v.sweat, false, kSweat);
     }
     if (known(v.ei)) {
-        MESS_print(0x8000, "Energy Index:            %6.2f   Risk: ", v.ei);
-        risk(0x8000, v.ei, true, kEnergy);
+        MESS_print(M_OUT1_D, "Energy Index:            %6.2f   Risk: ", v.ei);
+        risk(M_OUT1_D, v.ei, true, kEnergy);
     }
-    MESS_hold(0x4000, kPause);
+    MESS_hold(M_OUT1_C, kPause);
 }
 
 void parcel(const THERM_values& v) {
     const PARCEL_params& pp = v.parcel;
-    MESS_print(0x10000, "\nParcel Indices\n");
+    MESS_print(M_OUT2_A, "\nParcel Indices\n");
     switch (THERM_get_par_type()) {
         case 1:
-            MESS_print(0x10000, "Parcel: using surface\n");
+            MESS_print(M_OUT2_A, "Parcel: using surface\n");
             break;
         case 2:
-            MESS_print(0x10000, "Parcel: using %1.0f mb layer\n", THERM_get_par_thick());
+            MESS_print(M_OUT2_A, "Parcel: using %1.0f mb layer\n", THERM_get_par_thick());
             break;
         case 3:
-            MESS_print(0x10000, "Parcel: using max temp\n");
+            MESS_print(M_OUT2_A, "Parcel: using max temp\n");
             break;
         case 5: {
             const UPA_level& par = *THERM_get_parcel();
-            MESS_print(0x10000, "Parcel: using P: %1.0f T: %2.1f TD: %2.1f\n", par.p, par.t, par.td);
+            MESS_print(M_OUT2_A, "Parcel: using P: %1.0f T: %2.1f TD: %2.1f\n", par.p, par.t, par.td);
             break;
         }
         default:
             break;
     }
-    if (known(pp.Bplus)) MESS_print(0x10000, "CAPE (B+):             %8.2f J/kg\n", pp.Bplus);
-    if (known(pp.wmax)) MESS_print(0x20000, "Max Up Vert Vel:       %8.2f m/s\n", pp.wmax);
-    if (known(pp.Bminus)) MESS_print(0x10000, "Conv Inhibition (B-):  %8.2f J/kg\n", pp.Bminus);
-    if (known(pp.cap)) MESS_print(0x10000, "Cap Strength:          %8.2f C\n", pp.cap);
-    if (known(pp.plcl)) pres_line(0x20000, "Lift Cond Lev (LCL):   %8.2f mb = %8.2f m = %8.2f ft\n", pp.plcl);
+    if (known(pp.Bplus)) MESS_print(M_OUT2_A, "CAPE (B+):             %8.2f J/kg\n", pp.Bplus);
+    if (known(pp.wmax)) MESS_print(M_OUT2_B, "Max Up Vert Vel:       %8.2f m/s\n", pp.wmax);
+    if (known(pp.Bminus)) MESS_print(M_OUT2_A, "Conv Inhibition (B-):  %8.2f J/kg\n", pp.Bminus);
+    if (known(pp.cap)) MESS_print(M_OUT2_A, "Cap Strength:          %8.2f C\n", pp.cap);
+    if (known(pp.plcl)) pres_line(M_OUT2_B, "Lift Cond Lev (LCL):   %8.2f mb = %8.2f m = %8.2f ft\n", pp.plcl);
     if (pp.lfc == -1)
-        MESS_print(0x20000, "Lev Free Conv (LFC):     none\n");
+        MESS_print(M_OUT2_B, "Lev Free Conv (LFC):     none\n");
     else if (known(pp.lfc))
-        pres_line(0x20000, "Lev Free Conv (LFC):   %8.2f mb = %8.2f m = %8.2f ft\n", pp.lfc);
-    if (known(pp.el)) pres_line(0x20000, "Equ Level (EL):        %8.2f mb = %8.2f m = %8.2f ft\n", pp.el);
-    if (known(pp.Bel)) MESS_print(0x20000, "B at Equ Level:        %8.2f J/kg\n", pp.Bel);
-    if (known(pp.mpl)) pres_line(0x20000, "Max Parcel Lev (MPL):  %8.2f mb = %8.2f m = %8.2f ft\n", pp.mpl);
-    MESS_hold(0x10000, kPause);
+        pres_line(M_OUT2_B, "Lev Free Conv (LFC):   %8.2f mb = %8.2f m = %8.2f ft\n", pp.lfc);
+    if (known(pp.el)) pres_line(M_OUT2_B, "Equ Level (EL):        %8.2f mb = %8.2f m = %8.2f ft\n", pp.el);
+    if (known(pp.Bel)) MESS_print(M_OUT2_B, "B at Equ Level:        %8.2f J/kg\n", pp.Bel);
+    if (known(pp.mpl)) pres_line(M_OUT2_B, "Max Parcel Lev (MPL):  %8.2f mb = %8.2f m = %8.2f ft\n", pp.mpl);
+    MESS_hold(M_OUT2_A, kPause);
 }
 
 }  // namespace
@@ -224,18 +224,18 @@ int THERM_sig_table() {
     int num = THERM_get_SM_num();
     int L = MESS_get_max_lines();
     auto pause_after = [&](int i) {
-        if (L > 0 && i % L == L - 4) MESS_hold(0x1000, kPause);
+        if (L > 0 && i % L == L - 4) MESS_hold(M_OUT1_A, kPause);
     };
     float sfc_p = THERM_get_sfc()->p;
-    UPA_print_level(0x1000, 0x2000, 0, nullptr);
+    UPA_print_level(M_OUT1_A, M_OUT1_B, 0, nullptr);
     for (int i = 0; i < num; i++) {
-        UPA_print_level(0x1000, 0x2000, sm[i].p == sfc_p ? -1 : i, &sm[i]);
+        UPA_print_level(M_OUT1_A, M_OUT1_B, sm[i].p == sfc_p ? -1 : i, &sm[i]);
         pause_after(i);
     }
-    UPA_print_level(0x1000, 0x2000, -2, THERM_get_trop());
+    UPA_print_level(M_OUT1_A, M_OUT1_B, -2, THERM_get_trop());
     pause_after(num + 1);
-    UPA_print_level(0x1000, 0x2000, -3, THERM_get_mwnd());
-    MESS_hold(0x1000, kPause);
+    UPA_print_level(M_OUT1_A, M_OUT1_B, -3, THERM_get_mwnd());
+    MESS_hold(M_OUT1_A, kPause);
     return 0;
 }
 
@@ -244,12 +244,12 @@ int THERM_wind_table() {
     int num = THERM_get_WM_num();
     int L = MESS_get_max_lines();
     WIND storm = THERM_get_storm();
-    UPA_print_wind(0x100000, 0x200000, 0, nullptr, &storm);
+    UPA_print_wind(M_OUT3_A, M_OUT3_B, 0, nullptr, &storm);
     for (int i = 0; i < num; i++) {
-        UPA_print_wind(0x100000, 0x200000, i, &wm[i], &storm);
-        if (L > 0 && i % L == L - 4) MESS_hold(0x400000, kPause);
+        UPA_print_wind(M_OUT3_A, M_OUT3_B, i, &wm[i], &storm);
+        if (L > 0 && i % L == L - 4) MESS_hold(M_OUT3_C, kPause);
     }
-    if (L <= 0 || num % L != L - 3) MESS_hold(0x400000, kPause);
+    if (L <= 0 || num % L != L - 3) MESS_hold(M_OUT3_C, kPause);
     return 0;
 }
 
@@ -258,37 +258,36 @@ int THERM_wind() {
     const HELICITY_params& hel = v.helicity;
     WIND mean6 = THERM_get_mean6();
     WIND storm = THERM_get_storm();
-    MESS_print(0x40000, "\nWind Parameters\n");
+    MESS_print(M_OUT2_C, "\nWind Parameters\n");
     if (known(mean6.dir))
-        MESS_print(0x40000, "Mean winds (0-6000m):           %6.1f at %6.1f knts\n", mean6.dir, mean6.spd);
+        MESS_print(M_OUT2_C, "Mean winds (0-6000m):           %6.1f at %6.1f knts\n", mean6.dir, mean6.spd);
     if (known(storm.dir))
-        MESS_print(0x40000, "Storm direction:                %6.1f at %6.1f knts\n", storm.dir, storm.spd);
+        MESS_print(M_OUT2_C, "Storm direction:                %6.1f at %6.1f knts\n", storm.dir, storm.spd);
     if (known(v.shear.pos_shr)) {
         float tot = known(v.shear.neg_shr) ? v.shear.pos_shr + v.shear.neg_shr : kMiss;
-        MESS_print(0x80000, "Shear (0-3000m)              pos: %6.1f neg: %6.1f tot: %6.1f 10-3/s\n",
+        MESS_print(M_OUT2_D, "Shear (0-3000m)              pos: %6.1f neg: %6.1f tot: %6.1f 10-3/s\n",
                    milli(v.shear.pos_shr), milli(v.shear.neg_shr), milli(tot));
     }
-    if (known(hel.dir_shr)) MESS_print(0x80000, "Storm rel Dir Shear (0-3000m):    %6.1f deg\n", hel.dir_shr);
+    if (known(hel.dir_shr)) MESS_print(M_OUT2_D, "Storm rel Dir Shear (0-3000m):    %6.1f deg\n", hel.dir_shr);
     if (known(hel.pos_hel))
-        MESS_print(0x40000, "Storm rel helicity (0-3000m) pos: %6.1f neg: %6.1f tot: %6.1f m^2/s^2\n", hel.pos_hel,
+        MESS_print(M_OUT2_C, "Storm rel helicity (0-3000m) pos: %6.1f neg: %6.1f tot: %6.1f m^2/s^2\n", hel.pos_hel,
                    hel.neg_hel, hel.tot_hel);
     if (known(hel.ave_hel))
-        MESS_print(0x80000, "                             ave: %6.1f 10^-3 m/s^2 rel: %6.2f\n", milli(hel.ave_hel),
+        MESS_print(M_OUT2_D, "                             ave: %6.1f 10^-3 m/s^2 rel: %6.2f\n", milli(hel.ave_hel),
                    hel.rel_hel);
     if (known(hel.hor_vort))
-        MESS_print(0x80000, "Storm rel vorticity (0-3000m) horiz: %6.1f stream: %6.1f 10^-3/s\n", milli(hel.hor_vort),
+        MESS_print(M_OUT2_D, "Storm rel vorticity (0-3000m) horiz: %6.1f stream: %6.1f 10^-3/s\n", milli(hel.hor_vort),
                    milli(hel.stm_vort));
-    if (known(v.ehi)) MESS_print(0x40000, "Energy-Hel index:       %7.2f\n", v.ehi);
+    if (known(v.ehi)) MESS_print(M_OUT2_C, "Energy-Hel index:       %7.2f\n", v.ehi);
     if (known(v.brn)) {
-        MESS_print(0x80000, "Bulk Rich Number:       %7.2f\n", v.brn);
-        MESS_print(0x80000, "Bulk Shear:             %7.2f m/s\n", v.bshear);
+        MESS_print(M_OUT2_D, "Bulk Rich Number:       %7.2f\n", v.brn);
+        MESS_print(M_OUT2_D, "Bulk Shear:             %7.2f m/s\n", v.bshear);
     }
-    MESS_hold(0x40000, kPause);
+    MESS_hold(M_OUT2_C, kPause);
     return 0;
 }
 
 int THERM_storm_table() {
-    constexpr M_type kLevel = 0x400000;
     UPA_level* wm = THERM_get_WM();
     int num = THERM_get_WM_num();
     float bottom = THERM_get_sfc()->h;
@@ -298,49 +297,49 @@ int THERM_storm_table() {
     if (has_storm) wind2vect(storm.dir, storm.spd * kKnotToMs, &su, &sv);
 
     const char* const dashes = "-------------------------------------------------------------------------------\n";
-    MESS_print(kLevel, "\nStorm Parameters\n");
-    MESS_print(kLevel, "%s", dashes);
-    MESS_print(kLevel, "Depth  Mean    Inflow|    Shear      |           Helicity           | Vorticity\n");
-    MESS_print(kLevel, " AGL  Dir Spd Dir Spd|  Pos  Neg  Tot|  Pos   Neg   Tot   Ave   Rel |  Hor Strm\n");
-    MESS_print(kLevel, "  m       knt     knt|     10^-3/s   |       m^2/s^2     m/s^2      | 10^-3/s\n");
-    MESS_print(kLevel, "%s", dashes);
+    MESS_print(M_OUT3_C, "\nStorm Parameters\n");
+    MESS_print(M_OUT3_C, "%s", dashes);
+    MESS_print(M_OUT3_C, "Depth  Mean    Inflow|    Shear      |           Helicity           | Vorticity\n");
+    MESS_print(M_OUT3_C, " AGL  Dir Spd Dir Spd|  Pos  Neg  Tot|  Pos   Neg   Tot   Ave   Rel |  Hor Strm\n");
+    MESS_print(M_OUT3_C, "  m       knt     knt|     10^-3/s   |       m^2/s^2     m/s^2      | 10^-3/s\n");
+    MESS_print(M_OUT3_C, "%s", dashes);
 
     const float depths[] = {500, 1000, 1500, 2000, 2500, 3000, 4000, 5000, 6000};
     for (float depth : depths) {
         float top = known(bottom) ? bottom + depth : kMiss;
-        MESS_print(kLevel, "%4.0f  ", depth);
+        MESS_print(M_OUT3_C, "%4.0f  ", depth);
         WIND mean;
         if (layer_wind_mean(wm, num, 103, bottom, top, &mean) == 1) {
-            MESS_print(kLevel, "%3.0f %3.0f ", mean.dir, mean.spd);
+            MESS_print(M_OUT3_C, "%3.0f %3.0f ", mean.dir, mean.spd);
             float mu, mv, dir, spd;
             wind2vect(mean.dir, mean.spd * kKnotToMs, &mu, &mv);
             // Without a storm motion there is no inflow.
             if (has_storm && known(mu) && vect2wind(mu - su, mv - sv, &dir, &spd) >= 0 && known(spd))
-                MESS_print(kLevel, "%3.0f %3.0f| ", dir, spd * kMsToKnot);
+                MESS_print(M_OUT3_C, "%3.0f %3.0f| ", dir, spd * kMsToKnot);
             else
-                MESS_print(kLevel, "       | ");
+                MESS_print(M_OUT3_C, "       | ");
         } else {
-            MESS_print(kLevel, " NO DATA       | ");
+            MESS_print(M_OUT3_C, " NO DATA       | ");
         }
         SHEAR_params sh;
         if (shear_layer(wm, num, 103, bottom, top, nullptr, &sh) == 1 && known(sh.pos_shr)) {
             float tot = known(sh.neg_shr) ? sh.pos_shr + sh.neg_shr : kMiss;
-            MESS_print(kLevel, "%4.1f %4.1f %4.1f|", milli(sh.pos_shr), milli(sh.neg_shr), milli(tot));
+            MESS_print(M_OUT3_C, "%4.1f %4.1f %4.1f|", milli(sh.pos_shr), milli(sh.neg_shr), milli(tot));
         } else {
-            MESS_print(kLevel, "              |");
+            MESS_print(M_OUT3_C, "              |");
         }
         HELICITY_params hel;
         if (helicity(wm, num, 103, bottom, top, &storm, &hel) == 1) {
-            MESS_print(kLevel, "%5.1f%6.1f%6.1f ", hel.pos_hel, hel.neg_hel, hel.tot_hel);
+            MESS_print(M_OUT3_C, "%5.1f%6.1f%6.1f ", hel.pos_hel, hel.neg_hel, hel.tot_hel);
             if (depth <= 3000) {
-                MESS_print(kLevel, "%6.1f %5.2f|", milli(hel.ave_hel), hel.rel_hel);
-                MESS_print(kLevel, "%5.1f%5.1f\n", milli(hel.hor_vort), milli(hel.stm_vort));
+                MESS_print(M_OUT3_C, "%6.1f %5.2f|", milli(hel.ave_hel), hel.rel_hel);
+                MESS_print(M_OUT3_C, "%5.1f%5.1f\n", milli(hel.hor_vort), milli(hel.stm_vort));
             } else {
-                MESS_print(kLevel, "%6.1f %5.2f| ", milli(hel.ave_hel), hel.rel_hel);
-                MESS_print(kLevel, "%4.1f %4.1f\n", milli(hel.hor_vort), milli(hel.stm_vort));
+                MESS_print(M_OUT3_C, "%6.1f %5.2f| ", milli(hel.ave_hel), hel.rel_hel);
+                MESS_print(M_OUT3_C, "%4.1f %4.1f\n", milli(hel.hor_vort), milli(hel.stm_vort));
             }
         } else {
-            MESS_print(kLevel, "                              |\n");
+            MESS_print(M_OUT3_C, "                              |\n");
         }
     }
     return 0;

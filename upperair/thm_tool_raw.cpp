@@ -104,12 +104,12 @@ bool start_level(Reading& rd, const char* label) {
 // walk up to whatever a damaged file says.
 void drop_wild(const char* name, const char* what, UPA_level& l) {
     if (known(l.p) && !(l.p > 0 && l.p <= UPA_MAX_PRES)) {
-        MESS_print(0x30, "THERM_read_raw: %s: pressure %g of a %s level is out of range, taken as missing\n", name,
+        MESS_print(M_ERROR, "THERM_read_raw: %s: pressure %g of a %s level is out of range, taken as missing\n", name,
                    static_cast<double>(l.p), what);
         l.p = kMiss;
     }
     if (known(l.h) && !(l.h >= UPA_MIN_HEIGHT && l.h <= UPA_MAX_HEIGHT)) {
-        MESS_print(0x30, "THERM_read_raw: %s: height %g of a %s level is out of range, taken as missing\n", name,
+        MESS_print(M_ERROR, "THERM_read_raw: %s: height %g of a %s level is out of range, taken as missing\n", name,
                    static_cast<double>(l.h), what);
         l.h = kMiss;
     }
@@ -124,7 +124,7 @@ int THERM_out_raw() {
     FILE_set_date(&date, name);
     FILE* out = FILE_open(name, "w");
     if (out == nullptr) {
-        MESS_print(0xC0, "THERM_out_raw: Unable to open output file: %s\n", name);
+        MESS_print(M_WARN, "THERM_out_raw: Unable to open output file: %s\n", name);
         return 0;
     }
     char label[80] = "";
@@ -153,10 +153,10 @@ int THERM_out_raw() {
     bool failed = std::ferror(out) != 0;
     if (out != stdout && out != stderr) failed = std::fclose(out) != 0 || failed;
     if (failed) {
-        MESS_print(0xC0, "THERM_out_raw: Unable to write output file: %s\n", name);
+        MESS_print(M_WARN, "THERM_out_raw: Unable to write output file: %s\n", name);
         return 0;
     }
-    MESS_print(0x200, "Written raw file to: %s\n", name);
+    MESS_print(M_MESS_B, "Written raw file to: %s\n", name);
     return 1;
 }
 
@@ -166,27 +166,27 @@ int THERM_read_raw(const char* filename) {
     int type = 0;
     RawCloser raw{RAW_open(name, 0, &type)};
     if (raw.fd < 0) {
-        MESS_print(0x30, "Unable to open file:%s\n", name);
+        MESS_print(M_ERROR, "Unable to open file:%s\n", name);
         ZOR_exit(10);
     }
     RAW_info info;
     std::memset(&info, 0, sizeof info);
     if (RAW_getinfo(raw.fd, &info) != 0) {
-        MESS_print(0x30, "THERM_read_raw: %s is not a raw station file\n", name);
+        MESS_print(M_ERROR, "THERM_read_raw: %s is not a raw station file\n", name);
         return -1;
     }
-    MESS_print(0x1000, "ID: %s\n", info.info);
-    MESS_print(0x1000, "Date: %s\n", info.datim);
+    MESS_print(M_OUT1_A, "ID: %s\n", info.info);
+    MESS_print(M_OUT1_A, "Date: %s\n", info.datim);
     // Sounding files list the level and the pressure first.
     int num_field = RAW_get_num_field(raw.fd);
     const char* second = num_field >= 3 ? RAW_get_field_name(raw.fd, RAW_field_code(8)) : nullptr;
     if (second == nullptr || (stricmp(second, "p") != 0 && stricmp(second, "pres") != 0)) {
-        MESS_print(0x30, "THERM_read_raw: %s is not a sounding raw file (no level and pressure fields)\n", name);
+        MESS_print(M_ERROR, "THERM_read_raw: %s is not a sounding raw file (no level and pressure fields)\n", name);
         return -1;
     }
     for (int i = 0; i < num_field; i++) {
         const char* field = RAW_get_field_name(raw.fd, RAW_field_code(i + 7));
-        MESS_print(0x40000000u, "NAME: %d %s\n", i, field != nullptr ? field : "");
+        MESS_print(M_DEBUG_C, "NAME: %d %s\n", i, field != nullptr ? field : "");
     }
 
     Reading rd;
@@ -199,7 +199,7 @@ int THERM_read_raw(const char* filename) {
         if (got != 1) continue;  // the end of a row
         int field = rep.type;
         const char* fname = field >= 0 ? RAW_get_field_name(raw.fd, RAW_field_code(field + 7)) : nullptr;
-        MESS_print(0x40000000u, "%d %d %s %f %f %d %s = %f %s\n", static_cast<int>(rd.sm.size()) - 1,
+        MESS_print(M_DEBUG_C, "%d %d %s %f %f %d %s = %f %s\n", static_cast<int>(rd.sm.size()) - 1,
                    static_cast<int>(rd.wm.size()) - 1, rep.id, rep.lat, rep.lon, field, fname != nullptr ? fname : "",
                    rep.value[0], rep.data);
         // Only the five value columns carry a level; a row without values
@@ -207,7 +207,7 @@ int THERM_read_raw(const char* filename) {
         if (field < 2 || field > 6) continue;
         if (stricmp(rep.id, "sfc") == 0) rd.sfc_p = rep.lat;
         if (field == 2 && !start_level(rd, rep.id)) {
-            MESS_print(0x30, "THERM_read_raw: %s has more than %d levels in its %s section\n", name,
+            MESS_print(M_ERROR, "THERM_read_raw: %s has more than %d levels in its %s section\n", name,
                        THERM_MAX_LEVELS, rd.wind ? "wind" : "significant-level");
             return -1;
         }

@@ -19,7 +19,6 @@ using ua_calc_detail::celsius;
 using ua_calc_detail::kelvin;
 using ua_calc_detail::known;
 using ua_calc_detail::kMiss;
-using ua_calc_detail::kTrace;
 using ua_calc_detail::WalkStep;
 
 namespace ua_calc_detail {
@@ -39,14 +38,14 @@ double log_weight(float pa, float pb) {
 bool weight_ok(float pa, float pb) { return known(pa) && known(pb) && pa > 0 && pb > 0; }
 
 void trace_step(const WalkStep& s, float UPA_level::*field, float fa, float fb) {
-    if (!MESS_check(kTrace)) return;
+    if (!MESS_check(M_DEBUG_C)) return;
     if (s.kind == WalkStep::kFirst)
-        MESS_print(kTrace, "LB,%2d  ", s.i);
+        MESS_print(M_DEBUG_C, "LB,%2d  ", s.i);
     else if (s.kind == WalkStep::kBetween)
-        MESS_print(kTrace, "%2d,%2d  ", s.j, s.i);
+        MESS_print(M_DEBUG_C, "%2d,%2d  ", s.j, s.i);
     else
-        MESS_print(kTrace, "%2d,LT  ", s.j);
-    MESS_print(kTrace, "%5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f\n", s.from->*field, s.to->*field, s.from->p, s.to->p,
+        MESS_print(M_DEBUG_C, "%2d,LT  ", s.j);
+    MESS_print(M_DEBUG_C, "%5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f\n", s.from->*field, s.to->*field, s.from->p, s.to->p,
                fa, fb);
 }
 
@@ -59,8 +58,6 @@ using ua_calc_detail::trace_step;
 using ua_calc_detail::weight_ok;
 
 namespace {
-
-constexpr M_type kTraceLevel = 0x80000000u;
 
 struct Named {
     const char* name;
@@ -176,7 +173,7 @@ float mean_value(const char* val, UPA_level* lev, int num, int coord, float bott
     int lb = UPA_interp(lev, num, coord, bottom, &B);
     if (!known(top) || top == bottom) return variable_calc(code, &B);
     int lt = UPA_interp(lev, num, coord, top, &T);
-    MESS_print(kTrace, "%d-%d  %5.1f %5.1f  %5.1f %5.1f\n", lb, lt, B.t, B.td, T.t, T.td);
+    MESS_print(M_DEBUG_C, "%d-%d  %5.1f %5.1f  %5.1f %5.1f\n", lb, lt, B.t, B.td, T.t, T.td);
 
     double S = 0, D = 0;
     float fa = variable_calc(code, &B);
@@ -215,24 +212,24 @@ int layer_wind_mean(UPA_level* lev, int num, int coord, float bottom, float top,
             return 1;
         }
         int lt = UPA_interp(lev, num, coord, top, &T);
-        if (MESS_check(kTraceLevel)) {
-            UPA_print_level(kTraceLevel, kTraceLevel, 1, &B);
-            UPA_print_level(kTraceLevel, kTraceLevel, 2, &T);
+        if (MESS_check(M_DEBUG_D)) {
+            UPA_print_level(M_DEBUG_D, M_DEBUG_D, 1, &B);
+            UPA_print_level(M_DEBUG_D, M_DEBUG_D, 2, &T);
         }
-        MESS_print(kTrace, "%2d-%2d  %5.1f %5.1f  %5.1f %5.1f\n", lb, lt, B.dir, B.spd, T.dir, T.spd);
+        MESS_print(M_DEBUG_C, "%2d-%2d  %5.1f %5.1f  %5.1f %5.1f\n", lb, lt, B.dir, B.spd, T.dir, T.spd);
 
         double Su = 0, Sv = 0, Ss = 0, D = 0;
         WindValue a = wind_value(B);
         layer_walk(lev, num, B, lb, T, lt, &UPA_level::dir, false, [&](const WalkStep& s) {
             WindValue b = wind_value(*s.to);
-            if (MESS_check(kTrace)) {
+            if (MESS_check(M_DEBUG_C)) {
                 if (s.kind == WalkStep::kFirst)
-                    MESS_print(kTrace, "LB,%2d  ", s.i);
+                    MESS_print(M_DEBUG_C, "LB,%2d  ", s.i);
                 else if (s.kind == WalkStep::kBetween)
-                    MESS_print(kTrace, "%2d,%2d  ", s.j, s.i);
+                    MESS_print(M_DEBUG_C, "%2d,%2d  ", s.j, s.i);
                 else
-                    MESS_print(kTrace, "%2d,LT  ", s.j);
-                MESS_print(kTrace, "%5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f\n", a.spd, b.spd, s.from->p,
+                    MESS_print(M_DEBUG_C, "%2d,LT  ", s.j);
+                MESS_print(M_DEBUG_C, "%5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f\n", a.spd, b.spd, s.from->p,
                            s.to->p, a.u, a.v, b.u, b.v);
             }
             if (known(a.u) && known(b.u) && weight_ok(s.from->p, s.to->p)) {
@@ -252,7 +249,7 @@ int layer_wind_mean(UPA_level* lev, int num, int coord, float bottom, float top,
         } else {
             status = 0;
         }
-        MESS_print(kTrace, "%f %f\n", result.dir, result.spd);
+        MESS_print(M_DEBUG_C, "%f %f\n", result.dir, result.spd);
     }
     if (wind != nullptr) *wind = result;
     return status;

@@ -9,7 +9,6 @@
 namespace ua_calc_detail {
 
 constexpr float kMiss = -9999.0f;
-constexpr M_type kTrace = 0x40000000u;
 
 inline bool known(float x) { return x != kMiss; }
 // Degrees Celsius to K and back, a missing value staying missing.

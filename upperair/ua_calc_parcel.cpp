@@ -15,7 +15,6 @@ using ua_calc_detail::celsius;
 using ua_calc_detail::kelvin;
 using ua_calc_detail::known;
 using ua_calc_detail::kMiss;
-using ua_calc_detail::kTrace;
 using ua_calc_detail::layer_walk;
 using ua_calc_detail::log_weight;
 using ua_calc_detail::trace_step;
@@ -79,7 +78,7 @@ int layer_parcel_mean(UPA_level* lev, int num, int coord, float bottom, float to
         UPA_level B, T;
         int lb = UPA_interp(lev, num, coord, bottom, &B);
         int lt = UPA_interp(lev, num, coord == 1 ? 100 : coord, top, &T);
-        MESS_print(kTrace, "%2d-%2d  %5.1f %5.1f  %5.1f %5.1f\n", lb, lt, B.t, B.td, T.t, T.td);
+        MESS_print(M_DEBUG_C, "%2d-%2d  %5.1f %5.1f  %5.1f %5.1f\n", lb, lt, B.t, B.td, T.t, T.td);
         // The divisor is the whole layer: parts of it without values lower
         // the means. A layer without depth has none.
         if (!weight_ok(B.p, T.p) || B.p == T.p) {
@@ -103,7 +102,7 @@ int layer_parcel_mean(UPA_level* lev, int num, int coord, float bottom, float to
             };
             o = walk(&UPA_level::t, [](const UPA_level& l) { return pot_temp(kelvin(l.t), l.p); });
             w = walk(&UPA_level::td, [](const UPA_level& l) { return mix_ratio(kelvin(l.td), l.p); });
-            MESS_print(kTrace, "%f %f\n", w, o);
+            MESS_print(M_DEBUG_C, "%f %f\n", w, o);
         }
     }
     if (Wbar != nullptr) *Wbar = w;
@@ -211,7 +210,7 @@ int parcel_calc(UPA_level* lev, int num, UPA_level* blev, int coord, float botto
         }
         if (blev != nullptr) *blev = P1;
     }
-    MESS_print(kTrace, "P:%6.1f H:%7.0f T:%7.1f Td:%7.1f Dir:%6.0f Spd:%6.0f\n", P1.p, P1.h, P1.t, P1.td, P1.dir,
+    MESS_print(M_DEBUG_C, "P:%6.1f H:%7.0f T:%7.1f Td:%7.1f Dir:%6.0f Spd:%6.0f\n", P1.p, P1.h, P1.t, P1.td, P1.dir,
                P1.spd);
 
     pp.plcl = lcl_pres(kelvin(P1.t), kelvin(P1.td), P1.p);
@@ -245,14 +244,14 @@ int parcel_calc(UPA_level* lev, int num, UPA_level* blev, int coord, float botto
             else
                 pp.Bminus -= E;
         }
-        if (MESS_check(kTrace)) {
+        if (MESS_check(M_DEBUG_C)) {
             if (s.kind == WalkStep::kFirst)
-                MESS_print(kTrace, "LB,%2d  ", s.i);
+                MESS_print(M_DEBUG_C, "LB,%2d  ", s.i);
             else if (s.kind == WalkStep::kBetween)
-                MESS_print(kTrace, "%2d,%2d  ", s.j, s.i);
+                MESS_print(M_DEBUG_C, "%2d,%2d  ", s.j, s.i);
             else
-                MESS_print(kTrace, "%2d,LT  ", s.j);
-            MESS_print(kTrace, "%5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f = %5.1f\n", E1.t, E2.t, E1.p, E2.p, P1.t, P2.t, E);
+                MESS_print(M_DEBUG_C, "%2d,LT  ", s.j);
+            MESS_print(M_DEBUG_C, "%5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f = %5.1f\n", E1.t, E2.t, E1.p, E2.p, P1.t, P2.t, E);
         }
         P1 = P2;
         E1 = E2;
@@ -272,7 +271,7 @@ int parcel_calc(UPA_level* lev, int num, UPA_level* blev, int coord, float botto
         P2.t = moist_temp(pp.Satad, p);
         a.cap_test(E2, P2);
         float E = energy_calc(&P1, &P2, &E1, &E2);
-        MESS_print(kTrace, "%5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f = %5.1f\n", E1.t, E2.t, E1.p, E2.p, P1.t, P2.t, E);
+        MESS_print(M_DEBUG_C, "%5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f = %5.1f\n", E1.t, E2.t, E1.p, E2.p, P1.t, P2.t, E);
         // A step with a missing value contributes nothing.
         if (!known(E)) continue;
         float pm = (P2.p + P1.p) / 2;
@@ -298,7 +297,7 @@ int parcel_calc(UPA_level* lev, int num, UPA_level* blev, int coord, float botto
             pp.mpl = pm;
             pp.Bmpl = pp.Bplus - a.N;
         }
-        MESS_print(kTrace, "   %5.1f-%5.1f-%5.1f %5.1f,%5.1f,%5.1f %5.1f-%5.1f\n", pp.Bplus, pp.Bminus, a.N, pp.lfc,
+        MESS_print(M_DEBUG_C, "   %5.1f-%5.1f-%5.1f %5.1f,%5.1f,%5.1f %5.1f-%5.1f\n", pp.Bplus, pp.Bminus, a.N, pp.lfc,
                    pp.el, pp.mpl, pp.Bel, pp.Bmpl);
     }
     if (pp.Bplus > 0) pp.wmax = std::sqrt(2 * pp.Bplus);

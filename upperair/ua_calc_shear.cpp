@@ -12,7 +12,6 @@
 
 using ua_calc_detail::known;
 using ua_calc_detail::kMiss;
-using ua_calc_detail::kTrace;
 
 namespace {
 
@@ -77,7 +76,7 @@ int helicity(UPA_level* lev, int num, int coord, float bottom, float top, const 
 
     float us, vs;
     wind2vect(storm->dir, to_ms(storm->spd), &us, &vs);
-    MESS_print(kTrace, "%f,%f\n", us, vs);
+    MESS_print(M_DEBUG_C, "%f,%f\n", us, vs);
     const double dh = 100;
     double tshear = 0, tvort = 0, z = 0;
     int result = 1;
@@ -141,7 +140,7 @@ int helicity(UPA_level* lev, int num, int coord, float bottom, float top, const 
             dira = dir;
             spda = spd;
         }
-        MESS_print(kTrace, "%5.1f %5.1f-%5.1f  %5.1f,%5.1f %5.1f,%5.1f = %5.1f %5.1f\n", h, S.dir, S.spd, ua, va, u, v,
+        MESS_print(M_DEBUG_C, "%5.1f %5.1f-%5.1f  %5.1f,%5.1f %5.1f,%5.1f = %5.1f %5.1f\n", h, S.dir, S.spd, ua, va, u, v,
                    pos, neg);
         n++;
     }
@@ -168,7 +167,7 @@ int shear_layer(UPA_level* lev, int num, int coord, float bottom, float top, con
     // The storm motion is only shown: changes of the wind do not depend on it.
     float us = 0, vs = 0;
     if (storm != nullptr) wind2vect(storm->dir, to_ms(storm->spd), &us, &vs);
-    MESS_print(kTrace, "%f,%f\n", us, vs);
+    MESS_print(M_DEBUG_C, "%f,%f\n", us, vs);
     const double dh = 500;
     double px = 0, py = 0, qx = 0, qy = 0, z = 0;
     int result = 1;
@@ -196,7 +195,7 @@ int shear_layer(UPA_level* lev, int num, int coord, float bottom, float top, con
             (veering ? py : qy) += static_cast<double>(v) - va;
             z += dh;
         }
-        MESS_print(kTrace, "%5.1f %5.1f-%5.1f  %5.1f,%5.1f %5.1f,%5.1f = %5.1f,%5.1f %5.1f,%5.1f\n", h, S.dir, S.spd,
+        MESS_print(M_DEBUG_C, "%5.1f %5.1f-%5.1f  %5.1f,%5.1f %5.1f,%5.1f = %5.1f,%5.1f %5.1f,%5.1f\n", h, S.dir, S.spd,
                    ua, va, u, v, px, py, qx, qy);
         ua = u;
         va = v;
@@ -205,7 +204,7 @@ int shear_layer(UPA_level* lev, int num, int coord, float bottom, float top, con
     if (z == 0) return done(result);
     r.pos_shr = static_cast<float>(std::hypot(px, py) / z);
     r.neg_shr = static_cast<float>(std::hypot(qx, qy) / z);
-    MESS_print(kTrace, "%5.1f %5.1f-%5.1f\n", r.pos_shr, r.neg_shr, S.h - B.h);
+    MESS_print(M_DEBUG_C, "%5.1f %5.1f-%5.1f\n", r.pos_shr, r.neg_shr, S.h - B.h);
     return done(result);
 }
 

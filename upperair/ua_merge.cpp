@@ -193,7 +193,7 @@ int UPA_interp_levels(UPA_level* levels, int num_level, int coord, const float* 
                       int num_result) {
     if (result == nullptr || num_result <= 0) return 0;
     if (num_level > UPA_INTERP_MAX) {
-        MESS_print(48, "UPA_interp_levels: %d levels, at most %d can be interpolated\n", num_level, UPA_INTERP_MAX);
+        MESS_print(M_ERROR, "UPA_interp_levels: %d levels, at most %d can be interpolated\n", num_level, UPA_INTERP_MAX);
         for (int k = 0; k < num_result; k++) UPA_level_init(&result[k]);
         return 0;
     }

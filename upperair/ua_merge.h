@@ -43,7 +43,7 @@ int UPA_calc_press(UPA_level* level, int num);
 // man_index holds at least UPA_MERGE_INDEX entries: entry k (0 to 21) is the
 // merged index of mandatory slot k, 22 that of the tropopause, 23 that of
 // the maximum wind; -9999 when the slot is not in the merged array. Every
-// merge traces its steps at 0x80000000.
+// merge traces its steps at M_DEBUG_D.
 #define UPA_MERGE_INDEX 24
 // Room a merged array needs: numsig or numwnd plus UPA_MERGE_EXTRA levels.
 #define UPA_MERGE_EXTRA 24

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr float kMiss = -9999.0f;
-constexpr M_type kTrace = 0x80000000u;
 constexpr float kFootToM = 0.3048f;
 constexpr int kLastMan = 21;  // slots 1 to 21 are pressure levels
 
@@ -32,11 +31,11 @@ UPA_level wind_level(const UPA_wnd& w) {
 // refused rather than read past its arrays.
 bool report_ok(const UPA_report* r, const UPA_level* merge, const int* man_index, const char* who) {
     if (r == nullptr || merge == nullptr || man_index == nullptr) {
-        MESS_print(48, "%s: no report or no output array\n", who);
+        MESS_print(M_ERROR, "%s: no report or no output array\n", who);
         return false;
     }
     if (r->numsig < 0 || r->numsig > UPA_SIG_NUM || r->numwnd < 0 || r->numwnd > UPA_WND_NUM || r->numman < 0) {
-        MESS_print(48, "%s: report %.10s has %d significant and %d wind levels (at most %d and %d), %d mandatory\n",
+        MESS_print(M_ERROR, "%s: report %.10s has %d significant and %d wind levels (at most %d and %d), %d mandatory\n",
                    who, r->id, r->numsig, r->numwnd, UPA_SIG_NUM, UPA_WND_NUM, r->numman);
         return false;
     }
@@ -131,7 +130,7 @@ void stability_filter(UPA_level* merge, int* num, int* man_index) {
     while (i < *num) {
         float theta = pot_temp(kelvin(merge[i].t), merge[i].p);
         if (theta - theta_p < -3) {
-            MESS_print(kTrace, "BAD: %d = %1.0f\n", i, merge[i].p);
+            MESS_print(M_DEBUG_D, "BAD: %d = %1.0f\n", i, merge[i].p);
             remove_level(merge, num, man_index, i);
         } else {
             theta_p = theta;
@@ -173,7 +172,7 @@ int wind_merge(UPA_report* r, UPA_level* merge, int* man_index, float sfc_p, boo
         const UPA_man& m = r->man[k];
         if (!known(m.p) || !known(m.dir) || m.p > sfc_p) {
             man_index[k] = -9999;
-            MESS_print(kTrace, "bad mand: %d = %1.0f\n", k, m.p);
+            MESS_print(M_DEBUG_D, "bad mand: %d = %1.0f\n", k, m.p);
             continue;
         }
         float H = m.h;
@@ -183,9 +182,9 @@ int wind_merge(UPA_report* r, UPA_level* merge, int* man_index, float sfc_p, boo
             merge[j] = wind_level(r->wnd[i]);
             const UPA_level& w = merge[j];
             if (long_traces)
-                MESS_print(kTrace, "HW: %d = %.0f %.0f %.0f\n", j, w.h, w.dir, w.spd);
+                MESS_print(M_DEBUG_D, "HW: %d = %.0f %.0f %.0f\n", j, w.h, w.dir, w.spd);
             else
-                MESS_print(kTrace, "HW: %d = %1.0f\n", j, w.h);
+                MESS_print(M_DEBUG_D, "HW: %d = %1.0f\n", j, w.h);
             // Levels without a direction or height, or at or below the
             // station, are overwritten by the next one.
             if (known(w.dir) && known(w.h) && w.h > h0) j++;
@@ -195,18 +194,18 @@ int wind_merge(UPA_report* r, UPA_level* merge, int* man_index, float sfc_p, boo
         if (i < r->numwnd && known(m.h) && wind_level(r->wnd[i]).h == m.h) i++;
         merge[j] = {m.p, H, m.t, m.td, m.dir, m.spd};
         if (long_traces)
-            MESS_print(kTrace, "HM: %d = %1.0f %.0f %.0f\n", j, H, m.dir, m.spd);
+            MESS_print(M_DEBUG_D, "HM: %d = %1.0f %.0f %.0f\n", j, H, m.dir, m.spd);
         else
-            MESS_print(kTrace, "HM: %d = %1.0f\n", j, H);
+            MESS_print(M_DEBUG_D, "HM: %d = %1.0f\n", j, H);
         man_index[k] = j++;
     }
     for (; i < r->numwnd; i++) {
         merge[j] = wind_level(r->wnd[i]);
         const UPA_level& w = merge[j];
         if (long_traces)
-            MESS_print(kTrace, "HW+ %d = %1.0f %.0f %.0f\n", j, w.h, w.dir, w.spd);
+            MESS_print(M_DEBUG_D, "HW+ %d = %1.0f %.0f %.0f\n", j, w.h, w.dir, w.spd);
         else
-            MESS_print(kTrace, "HW: %d = %1.0f\n", j, w.h);
+            MESS_print(M_DEBUG_D, "HW: %d = %1.0f\n", j, w.h);
         if (known(w.dir)) j++;
     }
     return j;
@@ -227,7 +226,7 @@ int UPA_sm_merge(UPA_report* r, UPA_level* merge, int* man_index) {
 
     man_index[0] = -9999;
     float first = first_sig_pres(r);
-    MESS_print(kTrace, "SFC: %1.0f\n", !known(first) || first < 500 ? scanned_surface(r) : sfc.p);
+    MESS_print(M_DEBUG_D, "SFC: %1.0f\n", !known(first) || first < 500 ? scanned_surface(r) : sfc.p);
 
     int i = 0, j = 0;
     bool sfc_placed = false;
@@ -235,7 +234,7 @@ int UPA_sm_merge(UPA_report* r, UPA_level* merge, int* man_index) {
         const UPA_man& m = r->man[k];
         if (!known(m.p)) {
             man_index[k] = -9999;
-            MESS_print(kTrace, "bad mand: %d = %1.0f\n", k, m.p);
+            MESS_print(M_DEBUG_D, "bad mand: %d = %1.0f\n", k, m.p);
             continue;
         }
         UPA_level_init(&merge[j]);
@@ -248,10 +247,10 @@ int UPA_sm_merge(UPA_report* r, UPA_level* merge, int* man_index) {
             for (; i < r->numsig && r->sig[i].p > sfc.p; i++, j++) {
                 const UPA_sig& s = r->sig[i];
                 merge[j] = {s.p, kMiss, s.t, s.td, kMiss, kMiss};
-                MESS_print(kTrace, "PS: %d = %1.0f\n", j, s.p);
+                MESS_print(M_DEBUG_D, "PS: %d = %1.0f\n", j, s.p);
             }
             merge[j] = level_of(sfc);
-            MESS_print(kTrace, "P-: %d = %1.0f\n", j, sfc.p);
+            MESS_print(M_DEBUG_D, "P-: %d = %1.0f\n", j, sfc.p);
             man_index[0] = j;
             sfc_placed = true;
             if (i < r->numsig && r->sig[i].p == sfc.p) i++;
@@ -265,14 +264,14 @@ int UPA_sm_merge(UPA_report* r, UPA_level* merge, int* man_index) {
             // The first level stands for the ground only while the surface
             // has no entry of its own.
             merge[j] = {s.p, i == 0 && s.p > 700 && !sfc_placed ? sfc.h : kMiss, s.t, s.td, kMiss, kMiss};
-            MESS_print(kTrace, "PS: %d = %1.0f\n", j, s.p);
+            MESS_print(M_DEBUG_D, "PS: %d = %1.0f\n", j, s.p);
             i++;
             j++;
         }
         if (i < r->numsig && r->sig[i].p == m.p) i++;
         // A slot at the surface pressure is the surface entry itself.
         if (!at_sfc) merge[j] = level_of(m);
-        MESS_print(kTrace, "PM: %d = %1.0f\n", j, m.p);
+        MESS_print(M_DEBUG_D, "PM: %d = %1.0f\n", j, m.p);
         man_index[k] = j++;
     }
     for (; i < r->numsig; i++) {
@@ -282,7 +281,7 @@ int UPA_sm_merge(UPA_report* r, UPA_level* merge, int* man_index) {
             merge[j].h = sfc.h;
             man_index[0] = j;
         }
-        MESS_print(kTrace, "PS: %d = %1.0f\n", j, s.p);
+        MESS_print(M_DEBUG_D, "PS: %d = %1.0f\n", j, s.p);
         j++;
     }
 
@@ -308,7 +307,7 @@ int UPA_wm_merge(UPA_report* r, UPA_level* merge, int* man_index) {
         P = known(r->man[0].p) ? r->man[0].p : 1000;
     else
         P = scanned_surface(r);
-    MESS_print(kTrace, "SFC: %1.0f\n", P);
+    MESS_print(M_DEBUG_D, "SFC: %1.0f\n", P);
     int j = wind_merge(r, merge, man_index, P, true, true);
 
     man_index[UPA_MAN_TROP] = man_index[UPA_MAN_MWND] = -9999;
@@ -324,7 +323,7 @@ int UPA_sw_merge(UPA_report* r, UPA_level* merge, int* man_index) {
     if (r->numman == 0) return winds_only(r, merge, man_index);
     float first = first_sig_pres(r);
     float P = known(first) && first >= 500 ? r->man[0].p : scanned_surface(r);
-    MESS_print(kTrace, "SFC: %1.0f\n", P);
+    MESS_print(M_DEBUG_D, "SFC: %1.0f\n", P);
     return wind_merge(r, merge, man_index, P, false, false);
 }
 
@@ -355,7 +354,7 @@ int UPA_wnd_merge_array(UPA_level* in1, int in1_num, UPA_level* in2, int in2_num
         for (; j < in2_num && in2[j].h < a.h; j++) {
             if (!known(in2[j].dir)) continue;
             out[n] = in2[j];
-            UPA_print_level(kTrace, kTrace, 200 + j, &out[n++]);
+            UPA_print_level(M_DEBUG_D, M_DEBUG_D, 200 + j, &out[n++]);
         }
         if (!known(a.dir)) continue;
         if (j < in2_num && in2[j].h == a.h) {
@@ -366,12 +365,12 @@ int UPA_wnd_merge_array(UPA_level* in1, int in1_num, UPA_level* in2, int in2_num
                 if (!known(o.*f)) o.*f = b.*f;
             j++;
             out[n] = o;
-            UPA_print_level(kTrace, kTrace, 300 + n, &out[n]);
+            UPA_print_level(M_DEBUG_D, M_DEBUG_D, 300 + n, &out[n]);
             n++;
             continue;
         }
         out[n] = a;
-        UPA_print_level(kTrace, kTrace, 100 + i, &out[n++]);
+        UPA_print_level(M_DEBUG_D, M_DEBUG_D, 100 + i, &out[n++]);
     }
     return n;
 }

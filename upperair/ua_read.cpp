@@ -177,7 +177,7 @@ public:
             va_start(ap, form);
             std::vsnprintf(text, sizeof text, form, ap);
             va_end(ap);
-            MESS_print(48, "UPA_read: record %d %s\n", rec_, text);
+            MESS_print(M_ERROR, "UPA_read: record %d %s\n", rec_, text);
         }
         bad_ = true;
         return false;
@@ -900,7 +900,7 @@ int UPA_write(int cvt_fd, UPA_report* report, int rep_type, int* statnum) {
         return 0;
     }
     if (!id_writable(file_type, report->id)) {
-        MESS_print(48, "UPA_write: station identifier \"%s\" cannot be written as one word\n", report->id);
+        MESS_print(M_ERROR, "UPA_write: station identifier \"%s\" cannot be written as one word\n", report->id);
         return -1;
     }
     UPA_fill_wnd_sfc(report);
@@ -909,7 +909,7 @@ int UPA_write(int cvt_fd, UPA_report* report, int rep_type, int* statnum) {
     else
         write_own(file_type, report);
     if (std::ferror(stream)) {
-        MESS_print(48, "UPA_write: write error\n");
+        MESS_print(M_ERROR, "UPA_write: write error\n");
         return -1;
     }
     (*statnum)++;

@@ -89,7 +89,7 @@ void built_in_menu() {
 void cut_copy(char* buf, const char* text, int size, const char* what) {
     zor_strlcpy(buf, text, size);
     if (std::strlen(text) >= static_cast<size_t>(size))
-        MESS_print(64, "%s cut to %d characters: %s\n", what, size - 1, buf);
+        MESS_print(M_WARN_C, "%s cut to %d characters: %s\n", what, size - 1, buf);
 }
 
 // One condition of a display alternative.
@@ -178,7 +178,7 @@ int UPA_open_file(const char* filename) {
     int type = 0;
     int fd = UPA_open(filename, 0, &type);
     if (fd < 0) {
-        MESS_print(192, "UPA_open_file: Unable to open file:%s\n", filename != nullptr ? filename : "");
+        MESS_print(M_WARN, "UPA_open_file: Unable to open file:%s\n", filename != nullptr ? filename : "");
         return 0;
     }
     cvt_fd = fd;
@@ -187,7 +187,7 @@ int UPA_open_file(const char* filename) {
     UPA_getinfo(cvt_fd, info);
     UPA_set_date(&info->date);
     PLT_label_up_right(info->datim);
-    MESS_print(0xF00, "Date: %s\n", info->datim);
+    MESS_print(M_MESS, "Date: %s\n", info->datim);
     return 1;
 }
 
@@ -204,14 +204,14 @@ int UPA_close_file() {
 
 int UPA_list_stations() {
     UPA_rewind_file();
-    MESS_print(15, "Possible stations\n");
+    MESS_print(M_PRINT, "Possible stations\n");
     auto report = std::make_unique<UPA_report>();
     report->type = 0;
     for (int n = 0; UPA_read(cvt_fd, report.get(), UPA_REQ_STATION, &n) == 0; n++) {
-        MESS_print(15, "%4s ", report->id);
-        if (n % 15 == 14) MESS_print(15, "\n");
+        MESS_print(M_PRINT, "%4s ", report->id);
+        if (n % 15 == 14) MESS_print(M_PRINT, "\n");
     }
-    MESS_print(15, "\n\n");
+    MESS_print(M_PRINT, "\n\n");
     return 0;
 }
 
@@ -224,12 +224,12 @@ int UPA_read_station(UPA_report* report) {
 int UPA_get_station(const char* id, UPA_report* report) {
     if (id == nullptr || report == nullptr) return 0;
     int wmo = std::isdigit(static_cast<unsigned char>(id[0])) ? std::atoi(id) : -9999;
-    MESS_print(0xF00, "Searching for %s...\n", id);
+    MESS_print(M_MESS, "Searching for %s...\n", id);
     for (int n = 0; UPA_read(cvt_fd, report, UPA_REQ_STATION, &n) == 0; n++) {
         bool match = stricmp(report->id, id) == 0 || (wmo != -9999 && report->wmo != -9999 && report->wmo == wmo);
         if (match) return UPA_read(cvt_fd, report, UPA_REQ_ALL, &n) == 0 ? 1 : 0;
     }
-    MESS_print(192, "UPA_get_station: No such station:%s\n", id);
+    MESS_print(M_WARN, "UPA_get_station: No such station:%s\n", id);
     return 0;
 }
 
@@ -261,7 +261,7 @@ int UPA_prompt_station(UPA_report* report) {
             cut_copy(answer, res, kStationLen, "identifier");
         } else {
             ZOR_prompts("Enter station to be used in the analysis: ", answer, kStationLen);
-            MESS_print(15, "\n");
+            MESS_print(M_PRINT, "\n");
         }
         if (stricmp(answer, "exit") == 0) ZOR_exit(0);
         if (std::strlen(answer) == 3 || !std::islower(static_cast<unsigned char>(answer[0]))) up_string(answer);
@@ -270,7 +270,7 @@ int UPA_prompt_station(UPA_report* report) {
     }
     prompt = 0;
     if (found == 0) {
-        MESS_print(48, "Unable to find a station\n");
+        MESS_print(M_ERROR, "Unable to find a station\n");
         ZOR_exit(31);
     }
     return 1;

@@ -65,7 +65,7 @@ int UPA_set_datim(const char* str) {
     if (str == nullptr) str = "";
     zor_strlcpy(info.datim, str, UPA_DATIM_LEN);
     if (std::strlen(str) >= UPA_DATIM_LEN)
-        MESS_print(64, "UPA_set_datim: date label cut to %d characters: %s\n", UPA_DATIM_LEN - 1, info.datim);
+        MESS_print(M_WARN_C, "UPA_set_datim: date label cut to %d characters: %s\n", UPA_DATIM_LEN - 1, info.datim);
     return 0;
 }
 

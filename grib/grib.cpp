@@ -140,7 +140,7 @@ void grib_refuse(const char* fn, const char* fmt, ...) {
     va_end(ap);
     const char* name = st.gfile != nullptr && st.gfile->name[0] != '\0' ? st.gfile->name : "-";
     const int num = st.gfile != nullptr ? st.gfile->num : -1;
-    MESS_print(192, "%s: %s, product %d: %s\n", fn, name, num, reason);
+    MESS_print(M_WARN, "%s: %s, product %d: %s\n", fn, name, num, reason);
 }
 
 long grib_file_size() {
@@ -316,7 +316,7 @@ int GRIB_next(int grd_fd, int where) {
     long next;
     if (gf->itype == GRIB_HDR_OLD_ZOR) {
         if (st.grid_size < here || (size >= 0 && st.grid_size > size)) {
-            MESS_print(192, "Invalid product size: %ld\n", st.grid_size - here);
+            MESS_print(M_WARN, "Invalid product size: %ld\n", st.grid_size - here);
             return -1;
         }
         next = st.grid_size + 1;
@@ -325,7 +325,7 @@ int GRIB_next(int grd_fd, int where) {
         // The product must hold its indicator and end marker and lie within
         // the file; anything else would step backwards or past the data.
         if (len < 16 || st.prod_start < 0 || (size >= 0 && st.prod_start + len > size)) {
-            MESS_print(192, "Invalid product size: %ld\n", len);
+            MESS_print(M_WARN, "Invalid product size: %ld\n", len);
             return 0;
         }
         next = st.prod_start + len;
@@ -468,7 +468,7 @@ int GRIB_read_section(int grd_fd) {
     }
     st.slen = static_cast<int>(be(st.data, 4) > 0x7fffffffL ? 0x7fffffffL : be(st.data, 4));
     st.sect = st.data[4];
-    MESS_print(GRIB_DETAIL, "section: %d %d - %d\n", st.sect, st.slen, static_cast<int>(std::ftell(f)));
+    MESS_print(M_DEBUG_D, "section: %d %d - %d\n", st.sect, st.slen, static_cast<int>(std::ftell(f)));
     const long end = grib_product_end();
     if (st.slen < 5 || (end >= 0 && start + st.slen > end)) {
         grib_refuse("GRIB_read_section", "section %d length %d %s", st.sect, st.slen,
@@ -487,6 +487,6 @@ int GRIB_skip_section(int grd_fd) {
     GRD_file* gf = grib_fetch(grd_fd);
     if (gf == nullptr) return 0;
     if (st.slen > 5) std::fseek(gf->file, st.slen - 5, SEEK_CUR);
-    MESS_print(GRIB_DETAIL, "skip section: %d - %d\n", st.slen, static_cast<int>(std::ftell(gf->file)));
+    MESS_print(M_DEBUG_D, "skip section: %d - %d\n", st.slen, static_cast<int>(std::ftell(gf->file)));
     return 1;
 }

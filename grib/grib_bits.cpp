@@ -85,7 +85,7 @@ void grib_bad_test(GribState& s, int64_t value) {
         int count = 0;
         for (int v : s.valid_data) count += v;
         if (count > s.bad_max) s.bad = 1;
-        MESS_print(GRIB_DETAIL, "BAD: %6d %6d %6d %2d %2d\n", static_cast<int>(s.bad_limit),
+        MESS_print(M_DEBUG_D, "BAD: %6d %6d %6d %2d %2d\n", static_cast<int>(s.bad_limit),
                    static_cast<int>(s.prev_val), static_cast<int>(value), count, s.bad);
     }
     s.bad_test++;

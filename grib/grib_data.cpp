@@ -51,7 +51,7 @@ int GRIB_BMB(int grd_fd, GRD_report*) {
     s.bmoff = 0;
     s.bmb_overrun = false;
     if ((s.pds_flag & 0x40) == 0) return 1;
-    MESS_print(GRIB_DETAIL, "Bit Map section\n");
+    MESS_print(M_DEBUG_D, "Bit Map section\n");
     unsigned char h[6];
     if (!grib_read_bytes(h, 6, fn, "bit map")) return -1;
     const long len = (static_cast<long>(h[0]) << 16) | (h[1] << 8) | h[2];
@@ -137,11 +137,11 @@ int GRIB_BDB(int grd_fd, GRD_report* grd) {
     s.bad_limit = bpval == 0 ? 0 : int64_t{1} << (bpval - 1);
     s.bad = 0;
     grib_new_row();
-    MESS_print(GRIB_DETAIL, "Decimal Scale factor: %f\n", s.dscale);
-    MESS_print(GRIB_DETAIL, "Scale factor: %f\n", s.sfac);
-    MESS_print(GRIB_DETAIL, "Reference value: %f\n", s.ref);
-    MESS_print(GRIB_DETAIL, "Bits per value: %d\n", bpval);
-    MESS_print(GRIB_DETAIL, "Bad limit value: %d\n", static_cast<int>(s.bad_limit));
+    MESS_print(M_DEBUG_D, "Decimal Scale factor: %f\n", s.dscale);
+    MESS_print(M_DEBUG_D, "Scale factor: %f\n", s.sfac);
+    MESS_print(M_DEBUG_D, "Reference value: %f\n", s.ref);
+    MESS_print(M_DEBUG_D, "Bits per value: %d\n", bpval);
+    MESS_print(M_DEBUG_D, "Bad limit value: %d\n", static_cast<int>(s.bad_limit));
 
     // The body is followed by eight zero bytes for the whole-word reads of
     // the fast path below.

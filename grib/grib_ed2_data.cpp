@@ -96,14 +96,14 @@ int GRIB_DRS(int grd_fd, GRD_report*) {
         }
     switch (t) {
     case 0:
-        MESS_print(GRIB_TRACE, "Grid point - simple packing\n");
+        MESS_print(M_DEBUG_C, "Grid point - simple packing\n");
         scales(sec, s);
-        MESS_print(GRIB_TRACE, "DRS-PTS: %d REF: %f SFAC: %f DSCL: %f NGREF: %d DTYPE: %d\n",
+        MESS_print(M_DEBUG_C, "DRS-PTS: %d REF: %f SFAC: %f DSCL: %f NGREF: %d DTYPE: %d\n",
                    static_cast<int>(s.data_pnts), s.ref, s.sfac, s.dscale, s.num_bits, s.data_type);
         break;
     case 2:
     case 3:
-        MESS_print(GRIB_TRACE, t == 2 ? "Grid point - complex packing\n"
+        MESS_print(M_DEBUG_C, t == 2 ? "Grid point - complex packing\n"
                                       : "Grid point - complex packing and spatial differencing\n");
         scales(sec, s);
         s.num_bits_gref = s.num_bits;
@@ -122,16 +122,16 @@ int GRIB_DRS(int grd_fd, GRD_report*) {
             s.order = static_cast<int>(sec.u(48));
             s.spat_bytes = static_cast<int>(sec.u(49));
         }
-        MESS_print(GRIB_TRACE, "DRS-PTS: %d REF: %f SFAC: %f DSCL: %f NGREF: %d DTYPE: %d\n",
+        MESS_print(M_DEBUG_C, "DRS-PTS: %d REF: %f SFAC: %f DSCL: %f NGREF: %d DTYPE: %d\n",
                    static_cast<int>(s.data_pnts), s.ref, s.sfac, s.dscale, s.num_bits_gref, s.data_type);
-        MESS_print(GRIB_TRACE, "SPLIT: %d NGRP: %d - MTYPE: %d MISS: %f\n", s.split_method,
+        MESS_print(M_DEBUG_C, "SPLIT: %d NGRP: %d - MTYPE: %d MISS: %f\n", s.split_method,
                    static_cast<int>(s.num_group), s.miss_type, s.miss1);
-        MESS_print(GRIB_TRACE, "NWDTH: %d NLEN: %d - ORD: %d SPAT: %d\n", s.num_bits_gwidth, s.num_bits_glen, s.order,
+        MESS_print(M_DEBUG_C, "NWDTH: %d NLEN: %d - ORD: %d SPAT: %d\n", s.num_bits_gwidth, s.num_bits_glen, s.order,
                    s.spat_bytes);
         break;
     case 40:
     case 40000:
-        MESS_print(GRIB_TRACE, "JPEG2000 data compression\n");
+        MESS_print(M_DEBUG_C, "JPEG2000 data compression\n");
         scales(sec, s);
         s.bpval = s.num_bits;
         break;
@@ -143,8 +143,8 @@ int GRIB_DRS(int grd_fd, GRD_report*) {
         s.dscale = static_cast<float>(std::pow(10.0, -s.dec_scale));
         s.ref = 0;
         s.sfac = 1;
-        MESS_print(GRIB_TRACE, "Bits: %d\n", s.num_bits);
-        MESS_print(GRIB_TRACE, "Scale: %d %f\n", s.dec_scale, s.dscale);
+        MESS_print(M_DEBUG_C, "Bits: %d\n", s.num_bits);
+        MESS_print(M_DEBUG_C, "Scale: %d %f\n", s.dec_scale, s.dscale);
         if (sec.len() < 17 + 2 * s.num_map) {
             s.drs_fault = "run-length template of " + std::to_string(sec.len()) + " octets lists fewer than its " +
                           std::to_string(s.num_map) + " levels";
@@ -154,7 +154,7 @@ int GRIB_DRS(int grd_fd, GRD_report*) {
         s.map.resize(static_cast<size_t>(s.num_map));
         for (int i = 0; i < s.num_map; i++) {
             s.map[i] = static_cast<float>(sec.u16(18 + 2 * i) * scale);
-            MESS_print(GRIB_TRACE, "  Level: %f\n", s.map[i]);
+            MESS_print(M_DEBUG_C, "  Level: %f\n", s.map[i]);
         }
         break;
     }
@@ -179,7 +179,7 @@ int GRIB_BMS(int grd_fd) {
             s.bms_fault = "bit map indicator 254 without an earlier bit map in the message";
             return 0;
         }
-        MESS_print(GRIB_TRACE, "BMS reuse: %d %d %d\n", ind, static_cast<int>(s.bmb.size()), s.have_bmb ? 1 : 0);
+        MESS_print(M_DEBUG_C, "BMS reuse: %d %d %d\n", ind, static_cast<int>(s.bmb.size()), s.have_bmb ? 1 : 0);
         return s.have_bmb ? 1 : 0;
     }
     s.have_bmb = false;
@@ -192,7 +192,7 @@ int GRIB_BMS(int grd_fd) {
     }
     const long len = sec.len() - 6;
     if (len <= 0) return 0;
-    MESS_print(GRIB_TRACE, "BMS: %d %d %d\n", ind, static_cast<int>(len), sec.len());
+    MESS_print(M_DEBUG_C, "BMS: %d %d %d\n", ind, static_cast<int>(len), sec.len());
     s.bmb.assign(sec.v.begin() + 6, sec.v.end());
     s.have_bmb = true;
     s.bmb_in_message = true;
@@ -312,7 +312,7 @@ Fault complex(const GribState& s, const Packed& d, float* out) {
         if (s.order == 2) first[1] = signed_octets(base + k, k);
         minimum = signed_octets(base + static_cast<size_t>(k) * s.order, k);
         pos = static_cast<uint64_t>(k) * (s.order + 1) * 8;
-        MESS_print(GRIB_TRACE, "DS1 %d %d %d\n", static_cast<int>(first[0]), static_cast<int>(first[1]),
+        MESS_print(M_DEBUG_C, "DS1 %d %d %d\n", static_cast<int>(first[0]), static_cast<int>(first[1]),
                    static_cast<int>(minimum));
     }
     // The three lists of group references, widths and lengths, each from a
@@ -413,7 +413,7 @@ Fault complex(const GribState& s, const Packed& d, float* out) {
 // values are written into out.
 Fault run_length(const GribState& s, const Packed& d, long need, float* out) {
     const int bits = s.num_bits;
-    MESS_print(GRIB_DETAIL, "Template 7.200\n");
+    MESS_print(M_DEBUG_D, "Template 7.200\n");
     if (bits < 1 || bits > 16) return fault_of("run lengths of %d bits per value", bits);
     const long mv = s.max_val;
     const uint64_t range = (uint64_t{1} << bits) - 1 > static_cast<uint64_t>(mv)
@@ -440,7 +440,7 @@ Fault run_length(const GribState& s, const Packed& d, long need, float* out) {
         const long x = static_cast<long>(bits_at(d.p(), i * static_cast<uint64_t>(bits), bits));
         if (x <= mv) {
             flush();
-            MESS_print(GRIB_DETAIL, "cnt = %d new_val = %d val = %d\n", static_cast<int>(count), static_cast<int>(x),
+            MESS_print(M_DEBUG_D, "cnt = %d new_val = %d val = %d\n", static_cast<int>(count), static_cast<int>(x),
                        static_cast<int>(level));
             level = x;
             count = 1;
@@ -448,7 +448,7 @@ Fault run_length(const GribState& s, const Packed& d, long need, float* out) {
         } else {
             count = std::min(cap, count + static_cast<uint64_t>(x - mv - 1) * mult);
             mult = std::min(cap, mult * range);
-            MESS_print(GRIB_DETAIL, "num = %d mult = %d new_val = %d\n", static_cast<int>(count),
+            MESS_print(M_DEBUG_D, "num = %d mult = %d new_val = %d\n", static_cast<int>(count),
                        static_cast<int>(mult), static_cast<int>(x));
         }
         if (written >= need) break;
@@ -529,7 +529,7 @@ void place_thinned(const GribState& s, const float* pts, int nx, int ny, float* 
     for (int i = 0; i < ny; i++) {
         const int n = s.thin_rows[static_cast<size_t>(i)];
         const float* p = pts + b;
-        MESS_print(GRIB_DETAIL, "XX %d %d - %d\n", i, n, static_cast<int>(b));
+        MESS_print(M_DEBUG_D, "XX %d %d - %d\n", i, n, static_cast<int>(b));
         if (n <= 1) {
             std::fill(row.begin(), row.end(), n == 1 ? p[0] : kMiss);
         } else {
@@ -584,10 +584,10 @@ Fault unpack_field(GribState& s, const Packed& d, int nx, int ny, float* g) {
     long from = 0;
     if (jpeg && !constant_jpeg) {
         if (!image.decode(d.p(), d.len, s.data_pnts)) {
-            MESS_print(192, "jpc_decode error\n");
+            MESS_print(M_WARN, "jpc_decode error\n");
             return "the JPEG 2000 code stream cannot be decoded";
         }
-        MESS_print(GRIB_TRACE, "JAS %d %d = %d %d = %d %d = %d\n", image.x0(), image.y0(), image.x0() + image.width(),
+        MESS_print(M_DEBUG_C, "JAS %d %d = %d %d = %d %d = %d\n", image.x0(), image.y0(), image.x0() + image.width(),
                    image.y0() + image.height(), image.width(), image.height(), static_cast<int>(s.data_pnts));
         if (static_cast<long>(image.width()) * image.height() != s.data_pnts)
             return fault_of("JPEG 2000 image of %d x %d samples for %ld values", image.width(), image.height(),

@@ -45,7 +45,7 @@ void scanning(int scan) {
     s.ydir = (scan & 0x40) != 0 ? 1 : -1;
     s.col_major = (scan & 0x20) != 0 ? 1 : 0;
     s.xalt = (scan & 0x10) != 0 ? 1 : 0;
-    MESS_print(GRIB_DETAIL, "Gridpoint direction: %x : %s\n", scan, s.ydir == 1 ? "south to north" : "north to south");
+    MESS_print(M_DEBUG_D, "Gridpoint direction: %x : %s\n", scan, s.ydir == 1 ? "south to north" : "north to south");
 }
 
 // The number of rows and of points per row; thinned rows are taken by
@@ -80,7 +80,7 @@ bool thinned_rows(const GribSection& sec, int first, uint32_t ny, int* nx) {
         grib_refuse(kFn, "thinned grid scanned by columns");
         return false;
     }
-    MESS_print(GRIB_DETAIL, "Thinning grid: %u rows of %d octets\n", ny, width);
+    MESS_print(M_DEBUG_D, "Thinning grid: %u rows of %d octets\n", ny, width);
     s.thin_rows.assign(ny, 0);
     int64_t longest = 0, total = 0;
     for (uint32_t j = 0; j < ny; j++) {
@@ -103,7 +103,7 @@ bool thinned_rows(const GribSection& sec, int first, uint32_t ny, int* nx) {
 // Latitude/longitude grid (template 3.0).
 bool latlon(const GribSection& sec, Domain& dv, CodeParts& code) {
     GribState& s = grib_state();
-    MESS_print(GRIB_DETAIL, "Lat-lon Grid\n");
+    MESS_print(M_DEBUG_D, "Lat-lon Grid\n");
     const uint32_t ni = sec.u32(31), nj = sec.u32(35);
     const bool thinned = ni == kAllOnes;
     scanning(static_cast<int>(sec.u(72)));
@@ -130,10 +130,10 @@ bool latlon(const GribSection& sec, Domain& dv, CodeParts& code) {
     const uint32_t di = sec.u32(64), dj = sec.u32(68);
     dv.dx = static_cast<float>(nx > 1 ? deg(east - west) / (nx - 1) : di != kAllOnes ? deg(di) : 0);
     dv.dy = static_cast<float>(ny > 1 ? deg(std::labs(la2 - la1)) / (ny - 1) : dj != kAllOnes ? deg(dj) : 0);
-    MESS_print(GRIB_DETAIL, "Grid locate: %3.2f N, %3.2f E - %3.2f N %3.2f E %3.2f - %d %d\n", deg(la1), deg(lo1),
+    MESS_print(M_DEBUG_D, "Grid locate: %3.2f N, %3.2f E - %3.2f N %3.2f E %3.2f - %d %d\n", deg(la1), deg(lo1),
                deg(la2), deg(lo2), deg(east), nx, ny);
-    MESS_print(GRIB_DETAIL, "Grid locate: %3.2f N, %3.2f E\n", dv.clat, dv.clon);
-    MESS_print(GRIB_DETAIL, "Grid size: %3.2fx%3.2f\n", dv.dx, dv.dy);
+    MESS_print(M_DEBUG_D, "Grid locate: %3.2f N, %3.2f E\n", dv.clat, dv.clon);
+    MESS_print(M_DEBUG_D, "Grid size: %3.2fx%3.2f\n", dv.dx, dv.dy);
     // The code's spacing: the increment from the western to the eastern
     // column (the eastern moved a turn east when it is not east of the
     // western), in tenths of a degree.
@@ -165,7 +165,7 @@ bool centre_of(Domain& dv, float x, float y) {
 // and last points projected in the grid's own domain.
 bool mercator(const GribSection& sec, Domain& dv, CodeParts& code) {
     const GribState& s = grib_state();
-    MESS_print(GRIB_DETAIL, "Mercator Grid\n");
+    MESS_print(M_DEBUG_D, "Mercator Grid\n");
     const uint32_t ni = sec.u32(31), nj = sec.u32(35);
     scanning(static_cast<int>(sec.u(60)));
     if (!grid_size(ni, nj, 2000, false)) return false;
@@ -192,7 +192,7 @@ bool mercator(const GribSection& sec, Domain& dv, CodeParts& code) {
         grib_refuse(kFn, "the centre of the Mercator grid cannot be placed");
         return false;
     }
-    MESS_print(GRIB_DETAIL, "Grid locate: %3.2f N, %3.2f E - %3.2f N %3.2f E - %f %f\n", deg(la1), deg(lo1), deg(la2),
+    MESS_print(M_DEBUG_D, "Grid locate: %3.2f N, %3.2f E - %3.2f N %3.2f E - %f %f\n", deg(la1), deg(lo1), deg(la2),
                deg(lo2), dv.dx, dv.dy);
     code.la1 = la1;
     code.lo1 = lo1;
@@ -206,7 +206,7 @@ bool mercator(const GribSection& sec, Domain& dv, CodeParts& code) {
 bool conformal(const GribSection& sec, int tmpl, Domain& dv, CodeParts& code) {
     const GribState& s = grib_state();
     const bool lambert = tmpl == 30;
-    MESS_print(GRIB_DETAIL, lambert ? "Lambert Conformal Grid\n" : "Polar Stereographic Grid\n");
+    MESS_print(M_DEBUG_D, lambert ? "Lambert Conformal Grid\n" : "Polar Stereographic Grid\n");
     const uint32_t ni = sec.u32(31), nj = sec.u32(35);
     scanning(static_cast<int>(sec.u(65)));
     if (!grid_size(ni, nj, 2000, false)) return false;
@@ -222,8 +222,8 @@ bool conformal(const GribSection& sec, int tmpl, Domain& dv, CodeParts& code) {
         dv.param[0] = static_cast<float>(deg(sec.s32(66)));
         dv.param[1] = static_cast<float>(deg(sec.s32(70)));
         dv.param[2] = 1;
-        MESS_print(GRIB_DETAIL, "Grid parallels: %3.2f N, %3.2f N\n", dv.param[0], dv.param[1]);
-        MESS_print(GRIB_DETAIL, "Grid start: %3.2f N, %3.2f E\n", deg(la1), deg(lo1));
+        MESS_print(M_DEBUG_D, "Grid parallels: %3.2f N, %3.2f N\n", dv.param[0], dv.param[1]);
+        MESS_print(M_DEBUG_D, "Grid start: %3.2f N, %3.2f E\n", deg(la1), deg(lo1));
     } else {
         dv.param[0] = static_cast<float>(deg(sec.s32(48)));
     }
@@ -265,7 +265,7 @@ int GRIB_GDS(int grd_fd, GRD_report* grd) {
     GribSection sec;
     if (!grib_read_section_body(sec, 14, kFn, "grid definition")) return 0;
     const int tmpl = static_cast<int>(sec.u16(13));
-    MESS_print(GRIB_DETAIL, "GDS: %d\n", tmpl);
+    MESS_print(M_DEBUG_D, "GDS: %d\n", tmpl);
     // Octets each template reads.
     struct Need {
         int tmpl, len;
@@ -318,8 +318,8 @@ int GRIB_GDS(int grd_fd, GRD_report* grd) {
         return 0;
     }
     if (dv.nx != -9999) nx = dv.nx;
-    DOM_print(0xF0000000u, &dv);
-    MESS_print(GRIB_DETAIL, "Grid size: %3.2fx%3.2f\n", dv.dx, dv.dy);
+    DOM_print(M_DEBUG, &dv);
+    MESS_print(M_DEBUG_D, "Grid size: %3.2fx%3.2f\n", dv.dx, dv.dy);
     s.grid_code = grid_code(tmpl, nx, code);
     s.have_gds = true;
     grd->domain = dv;

@@ -69,7 +69,7 @@ void load_table() {
     std::unique_ptr<FILE, FileCloser> f(FILE_open(path.c_str(), "r"));
     s.param_table_found = f != nullptr;
     if (!f) {
-        MESS_print(GRIB_TRACE, "GRIB_get_ver2_param: no parameter table %s\n", path.c_str());
+        MESS_print(M_DEBUG_C, "GRIB_get_ver2_param: no parameter table %s\n", path.c_str());
         return;
     }
     char raw[202];
@@ -96,7 +96,7 @@ void load_table() {
         if (!to_int(w[0], &p.src) || !to_int(w[1], &p.disc) || !to_int(w[2], &p.cat) || !to_int(w[3], &p.param) ||
             units.empty()) {
             if (line.find_first_not_of(" \t") != std::string::npos)
-                MESS_print(64, "GRIB_get_ver2_param: line %d of %s skipped: not centre, discipline, category, "
+                MESS_print(M_WARN_C, "GRIB_get_ver2_param: line %d of %s skipped: not centre, discipline, category, "
                                "number, name and units\n",
                            lineno, path.c_str());
             continue;
@@ -207,7 +207,7 @@ Surface surface(const GribSection& sec, int k) {
     f.missing = sf == 0xFF || (sec.u(k + 2) == 0xFF && sec.u(k + 3) == 0xFF);
     if (f.missing) return f;
     const int scale = (sf & 0x80) != 0 ? -(sf & 0x7F) : sf;
-    if (scale != 0) MESS_print(GRIB_TRACE, "Scale: %d\n", scale);
+    if (scale != 0) MESS_print(M_DEBUG_C, "Scale: %d\n", scale);
     f.value = static_cast<double>(sec.s32(k + 2)) * std::pow(10.0, -scale);
     return f;
 }
@@ -282,7 +282,7 @@ void levels(const Surface& a, const Surface& b, int* ltype, int* level) {
         *level = single_level(in(a, s1));
         break;
     }
-    MESS_print(GRIB_TRACE, "LEV %d %d %f %f\n", a.type, b.type, a.missing ? -9999.0 : s1, b.missing ? -9999.0 : s2);
+    MESS_print(M_DEBUG_C, "LEV %d %d %f %f\n", a.type, b.type, a.missing ? -9999.0 : s1, b.missing ? -9999.0 : s2);
 }
 
 // ---- templates ----
@@ -391,7 +391,7 @@ void probability(const GribSection& sec, GRD_report* grd, bool ranged) {
     s.ens_prob_type = kind;
     s.ens_prob_low = limit(sec, 38);
     s.ens_prob_up = limit(sec, 43);
-    MESS_print(GRIB_TRACE, "%d %d %f %f\n", s.ens_prob_var, s.ens_prob_type, s.ens_prob_low, s.ens_prob_up);
+    MESS_print(M_DEBUG_C, "%d %d %f %f\n", s.ens_prob_var, s.ens_prob_type, s.ens_prob_low, s.ens_prob_up);
 }
 
 // Time code of a statistical period: the process at octet p, the unit of
@@ -405,7 +405,7 @@ void ranged_time(const GribSection& sec, GRD_report* grd, int p, int other, int*
     const Fields f =
         period(static_cast<int>(sec.u(18)), sec.u32(19), static_cast<int>(sec.u(p + 2)), sec.u32(p + 3));
     grd->time = period_code(stat, f, text);
-    MESS_print(GRIB_TRACE, "TIM %d %d %d\n", process, static_cast<int>(f.start), static_cast<int>(f.end));
+    MESS_print(M_DEBUG_C, "TIM %d %d %d\n", process, static_cast<int>(f.start), static_cast<int>(f.end));
 }
 
 // Template 4.8: an average, accumulation or extreme. A missing process
@@ -428,7 +428,7 @@ void statistical_time(const GribSection& sec, GRD_report* grd, int* text) {
     if (stat == 0) stat = 2;
     const Fields f = period(unit, t, range_unit, len);
     grd->time = period_code(stat, f, text);
-    MESS_print(GRIB_TRACE, "TIM %d %d %d\n", process, static_cast<int>(f.start), static_cast<int>(f.end));
+    MESS_print(M_DEBUG_C, "TIM %d %d %d\n", process, static_cast<int>(f.start), static_cast<int>(f.end));
 }
 
 }  // namespace
@@ -447,7 +447,7 @@ GribParam GRIB_get_ver2_param(int src, int disc, int cat, int param) {
     GribParam_init(&p);
     load_table();
     if (!s.param_table_found) return p;
-    MESS_print(GRIB_TRACE, "get_ver2_param %d %d %d %d\n", src, disc, cat, param);
+    MESS_print(M_DEBUG_C, "get_ver2_param %d %d %d %d\n", src, disc, cat, param);
     for (const GribParam& e : s.param_table) {
         if ((e.src == 0 || e.src == src) && e.disc == disc && e.cat == cat && e.param == param) {
             p = e;
@@ -456,10 +456,10 @@ GribParam GRIB_get_ver2_param(int src, int disc, int cat, int param) {
         }
     }
     if (p.ind == kMiss || p.ind == 0) {
-        MESS_print(GRIB_TRACE, "VER2: %d %d %d %d\n", src, disc, cat, param);
+        MESS_print(M_DEBUG_C, "VER2: %d %d %d %d\n", src, disc, cat, param);
         p.ind = disc * 1000000 + cat * 1000 + param;
     }
-    MESS_print(GRIB_TRACE, "GPARAM: %s %s %d\n", p.name, p.units, p.ind);
+    MESS_print(M_DEBUG_C, "GPARAM: %s %s %d\n", p.name, p.units, p.ind);
     return p;
 }
 
@@ -489,7 +489,7 @@ int GRIB_PDS(int grd_fd, GRD_report* grd) {
     // The time code the description and the date label read: whole hours
     // where the identity keeps minutes.
     int text_time = grd->time;
-    if (const char* title = template_title(tmpl)) MESS_print(GRIB_TRACE, "%s", title);
+    if (const char* title = template_title(tmpl)) MESS_print(M_DEBUG_C, "%s", title);
     switch (tmpl) {
     case 0:
     case 1:
@@ -547,15 +547,15 @@ int GRIB_PDS(int grd_fd, GRD_report* grd) {
     default: break;
     }
 
-    MESS_print(GRIB_TRACE, "Source: %d\n", grd->source);
-    MESS_print(GRIB_TRACE, "Model: %d\n", grd->model);
-    MESS_print(GRIB_TRACE, "Init time: %d/%d/%d %2.2d:%2.2d\n", grd->date.month, grd->date.day, grd->date.year,
+    MESS_print(M_DEBUG_C, "Source: %d\n", grd->source);
+    MESS_print(M_DEBUG_C, "Model: %d\n", grd->model);
+    MESS_print(M_DEBUG_C, "Init time: %d/%d/%d %2.2d:%2.2d\n", grd->date.month, grd->date.day, grd->date.year,
                grd->date.hour, grd->date.min);
-    MESS_print(GRIB_TRACE, "Grid type: %d\n", grd->type);
-    MESS_print(GRIB_TRACE, "Grid time: %d\n", grd->time);
-    MESS_print(GRIB_TRACE, "Level type: %d\n", grd->ltype);
-    MESS_print(GRIB_TRACE, "Level: %d\n", grd->level);
-    MESS_print(GRIB_TRACE, "Variable: %d %s\n", grd->var, grd->units);
+    MESS_print(M_DEBUG_C, "Grid type: %d\n", grd->type);
+    MESS_print(M_DEBUG_C, "Grid time: %d\n", grd->time);
+    MESS_print(M_DEBUG_C, "Level type: %d\n", grd->ltype);
+    MESS_print(M_DEBUG_C, "Level: %d\n", grd->level);
+    MESS_print(M_DEBUG_C, "Variable: %d %s\n", grd->var, grd->units);
     const int identity = grd->time;
     grd->time = text_time;
     GRIB_set_var(grd);

@@ -51,12 +51,12 @@ bool centre_from_corner(Domain* dom, float la1, float lo1, long dx_m, long dy_m)
     bool ok = MAP_tran(la1, lo1, &x1, &y1) == 1;
     dom->dx = static_cast<float>(dx_m / 100000.0);
     dom->dy = static_cast<float>(dy_m / 100000.0);
-    MESS_print(GRIB_DETAIL, "Grid locate: %3.2f N, %3.2f E - %3.2f E %f %f\n", la1, lo1, dom->plon, x1, y1);
+    MESS_print(M_DEBUG_D, "Grid locate: %3.2f N, %3.2f E - %3.2f E %f %f\n", la1, lo1, dom->plon, x1, y1);
     if (ok) {
         const float xc = x1 + dom->dx * s.xdir * (dom->nx - 1) / 2.0f;
         const float yc = y1 + dom->dy * s.ydir * (dom->ny - 1) / 2.0f;
         ok = MAP_untran(xc, yc, &dom->clat, &dom->clon) == 1;
-        MESS_print(GRIB_DETAIL, "Grid locate: %3.2f N, %3.2f E - %3.2f E %f %f\n", dom->clat, dom->clon, dom->plon,
+        MESS_print(M_DEBUG_D, "Grid locate: %3.2f N, %3.2f E - %3.2f E %f %f\n", dom->clat, dom->clon, dom->plon,
                    xc, yc);
     }
     MAP_domain(&saved);
@@ -74,7 +74,7 @@ int GRIB_GDB(int grd_fd, GRD_report* grd) {
     s.thin_rows.clear();
     s.gds_type = -1;
     if ((s.pds_flag & 0x80) == 0) return 1;
-    MESS_print(GRIB_DETAIL, "Grid description block\n");
+    MESS_print(M_DEBUG_D, "Grid description block\n");
 
     unsigned char head[3];
     if (!grib_read_bytes(head, 3, fn, "grid description")) return -1;
@@ -95,7 +95,7 @@ int GRIB_GDB(int grd_fd, GRD_report* grd) {
     // begins whatever this one holds.
     if (!grib_read_bytes(v.data() + 3, len - 3, fn, "grid description")) return -1;
     const Octets o{v};
-    if (MESS_check(GRIB_DETAIL)) {
+    if (MESS_check(M_DEBUG_D)) {
         std::string line;
         for (int i = 0; i < 32; i++) {
             char b[8];
@@ -103,11 +103,11 @@ int GRIB_GDB(int grd_fd, GRD_report* grd) {
             line += b;
             if (i % 8 == 7) line += "\n";
         }
-        MESS_print(GRIB_DETAIL, "%s", line.c_str());
+        MESS_print(M_DEBUG_D, "%s", line.c_str());
     }
     const int type = o.u(6);
     s.gds_type = type;
-    MESS_print(GRIB_DETAIL, "Grid type: %d\n", type);
+    MESS_print(M_DEBUG_D, "Grid type: %d\n", type);
 
     // Scanning: 0x80 points run east to west, 0x40 rows run south to north,
     // 0x20 points run along columns first.
@@ -115,7 +115,7 @@ int GRIB_GDB(int grd_fd, GRD_report* grd) {
     s.ydir = (scan & 0x40) != 0 ? 1 : -1;
     s.xdir = (scan & 0x80) != 0 ? -1 : 1;
     s.col_major = (scan & 0x20) != 0 ? 1 : 0;
-    MESS_print(GRIB_DETAIL, "Gridpoint direction: %x : %s\n", scan,
+    MESS_print(M_DEBUG_D, "Gridpoint direction: %x : %s\n", scan,
                s.ydir == 1 ? "south to north" : "north to south");
 
     Domain& dom = grd->domain;
@@ -132,7 +132,7 @@ int GRIB_GDB(int grd_fd, GRD_report* grd) {
     // A thinned grid has no row length of its own; its rows' lengths are
     // listed after the vertical coordinates, if any.
     if (nx == 0xFFFF) {
-        MESS_print(GRIB_DETAIL, "Thinning grid\n");
+        MESS_print(M_DEBUG_D, "Thinning grid\n");
         const int nv = o.u(4), pv = o.u(5);
         const long at = nv > 0 ? pv + 4L * nv : pv;
         if (pv == 0 || pv == 255 || at + 2L * ny - 1 > len) {
@@ -159,12 +159,12 @@ int GRIB_GDB(int grd_fd, GRD_report* grd) {
         grib_refuse(fn, "grid without columns");
         return 0;
     }
-    MESS_print(GRIB_DETAIL, "Number of gridpoints: %dx%d\n", nx, ny);
+    MESS_print(M_DEBUG_D, "Number of gridpoints: %dx%d\n", nx, ny);
 
     const float la1 = o.deg(11), lo1 = o.deg(14);
     switch (type) {
     case 0: {
-        MESS_print(GRIB_DETAIL, "Lat-Lon Grid\n");
+        MESS_print(M_DEBUG_D, "Lat-Lon Grid\n");
         const int res = o.u(17);
         const float la2 = o.deg(18), lo2 = o.deg(21);
         const int di = o.u16(24), dj = o.u16(26);
@@ -188,13 +188,13 @@ int GRIB_GDB(int grd_fd, GRD_report* grd) {
         if (s.grid_id >= 37 && s.grid_id <= 44 && dom.dx > 30) dom.dx = 1.25f;
         dom.clon = wrap180(lo1 + dom.dx * s.xdir * (nx - 1) / 2.0f);
         dom.clat = la1 + dom.dy * s.ydir * (ny - 1) / 2.0f;
-        MESS_print(GRIB_DETAIL, "Res/comp flag: %X\n", res);
-        MESS_print(GRIB_DETAIL, "Grid locate: %3.2f N, %3.2f E\n", dom.clat, dom.clon);
-        MESS_print(GRIB_DETAIL, "Grid size: %3.2fx%3.2f\n", dom.dx, dom.dy);
+        MESS_print(M_DEBUG_D, "Res/comp flag: %X\n", res);
+        MESS_print(M_DEBUG_D, "Grid locate: %3.2f N, %3.2f E\n", dom.clat, dom.clon);
+        MESS_print(M_DEBUG_D, "Grid size: %3.2fx%3.2f\n", dom.dx, dom.dy);
         break;
     }
     case 1: {
-        MESS_print(GRIB_DETAIL, "Mercator Grid\n");
+        MESS_print(M_DEBUG_D, "Mercator Grid\n");
         if (len < 42) {
             grib_refuse(fn, "Mercator grid description length %ld is below its 42 octets", len);
             return 0;
@@ -230,7 +230,7 @@ int GRIB_GDB(int grd_fd, GRD_report* grd) {
             grib_refuse(fn, "Lambert conformal grid description length %ld is below its 42 octets", len);
             return 0;
         }
-        MESS_print(GRIB_DETAIL, type == 3 ? "Lambert Conformal Grid\n" : "Polar Stereographic Grid\n");
+        MESS_print(M_DEBUG_D, type == 3 ? "Lambert Conformal Grid\n" : "Polar Stereographic Grid\n");
         const float lov = o.deg(18);
         const long dx_m = o.u24(21), dy_m = o.u24(24);
         const bool south = (o.u(27) & 0x80) != 0;
@@ -243,7 +243,7 @@ int GRIB_GDB(int grd_fd, GRD_report* grd) {
             dom.param[0] = o.deg(29);
             dom.param[1] = o.deg(32);
             dom.param[2] = 1;
-            MESS_print(GRIB_DETAIL, "Grid parallels: %3.2f N, %3.2f N\n", dom.param[0], dom.param[1]);
+            MESS_print(M_DEBUG_D, "Grid parallels: %3.2f N, %3.2f N\n", dom.param[0], dom.param[1]);
         } else {
             if (grd->source == 98 && s.grid_id == 45) dom.plon = 0;
             dom.param[0] = south ? -60 : 60;

@@ -135,7 +135,7 @@ GribState& grib_state();
 // The open file of a handle, kept as the current file; NULL for a free
 // handle.
 GRD_file* grib_fetch(int grd_fd);
-// Prints a refusal of the current product at level 192: the function, the
+// Prints a refusal of the current product at level M_WARN: the function, the
 // file, the product number and the reason.
 void grib_refuse(const char* fn, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 // Size of the current file in bytes; -1 when unknown.

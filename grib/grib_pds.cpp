@@ -88,7 +88,7 @@ int level_of(int ltype, int a, int b, int current) {
 }
 
 void debug_bytes(const unsigned char* p, int n) {
-    if (!MESS_check(GRIB_DETAIL)) return;
+    if (!MESS_check(M_DEBUG_D)) return;
     std::string line;
     for (int i = 0; i < n; i++) {
         char b[8];
@@ -96,7 +96,7 @@ void debug_bytes(const unsigned char* p, int n) {
         line += b;
         if (i % 8 == 7) line += "\n";
     }
-    MESS_print(GRIB_DETAIL, "%s", line.c_str());
+    MESS_print(M_DEBUG_D, "%s", line.c_str());
 }
 
 }  // namespace
@@ -185,19 +185,19 @@ int GRIB_decode_PDB(unsigned char* d, GRD_report* grd) {
     grib_set_date(&grd->date, year, d[14], d[15], d[16], d[17]);
     grd->ltype = d[10];
 
-    MESS_print(GRIB_TRACE, "Source: %d\n", grd->source);
-    MESS_print(GRIB_TRACE, "Model: %d\n", grd->model);
-    MESS_print(GRIB_TRACE, "Init time: %d/%d/%d %2.2d:%2.2d\n", grd->date.month, grd->date.day, grd->date.year,
+    MESS_print(M_DEBUG_C, "Source: %d\n", grd->source);
+    MESS_print(M_DEBUG_C, "Model: %d\n", grd->model);
+    MESS_print(M_DEBUG_C, "Init time: %d/%d/%d %2.2d:%2.2d\n", grd->date.month, grd->date.day, grd->date.year,
                grd->date.hour, grd->date.min);
-    MESS_print(GRIB_TRACE, "Grid type: %d\n", grd->type);
-    MESS_print(GRIB_TRACE, "Grid time: %d\n", grd->time);
+    MESS_print(M_DEBUG_C, "Grid type: %d\n", grd->type);
+    MESS_print(M_DEBUG_C, "Grid time: %d\n", grd->time);
     if (range != 0) {
-        MESS_print(GRIB_TRACE, "Time range: %d\n", range);
-        MESS_print(GRIB_TRACE, "Time units: %d\n", d[18]);
-        MESS_print(GRIB_TRACE, "P1,P2: %d,%d\n", d[19], d[20]);
+        MESS_print(M_DEBUG_C, "Time range: %d\n", range);
+        MESS_print(M_DEBUG_C, "Time units: %d\n", d[18]);
+        MESS_print(M_DEBUG_C, "P1,P2: %d,%d\n", d[19], d[20]);
     }
-    MESS_print(GRIB_TRACE, "Level type: %d\n", grd->ltype);
-    MESS_print(GRIB_TRACE, "Flag: %X\n", s.pds_flag);
+    MESS_print(M_DEBUG_C, "Level type: %d\n", grd->ltype);
+    MESS_print(M_DEBUG_C, "Flag: %X\n", s.pds_flag);
 
     grd->level = level_of(grd->ltype, d[11], d[12], grd->level);
 
@@ -220,7 +220,7 @@ int GRIB_decode_PDB(unsigned char* d, GRD_report* grd) {
         s.ens_id = d[43];
         s.ens_prod = d[44];
         s.ens_smooth = d[45];
-        MESS_print(GRIB_TRACE, "Ens: %d %d %d %d\n", s.ens_type, s.ens_id, s.ens_prod, s.ens_smooth);
+        MESS_print(M_DEBUG_C, "Ens: %d %d %d %d\n", s.ens_type, s.ens_id, s.ens_prod, s.ens_smooth);
         if (grd->var == 191 || grd->var == 192) {
             // The units are those of the variable whose probability it is.
             const int var = grd->var;
@@ -231,7 +231,7 @@ int GRIB_decode_PDB(unsigned char* d, GRD_report* grd) {
             s.ens_prob_type = d[47];
             s.ens_prob_low = GRIB_flt_conv(d + 48);
             s.ens_prob_up = GRIB_flt_conv(d + 52);
-            MESS_print(GRIB_TRACE, "%d %d %f %f\n", s.ens_prob_var, s.ens_prob_type, s.ens_prob_low,
+            MESS_print(M_DEBUG_C, "%d %d %f %f\n", s.ens_prob_var, s.ens_prob_type, s.ens_prob_low,
                        s.ens_prob_up);
         }
     }
@@ -243,8 +243,8 @@ int GRIB_decode_PDB(unsigned char* d, GRD_report* grd) {
     }
 
     DOM_init(&grd->domain);
-    MESS_print(GRIB_TRACE, "Level: [%d %d %d] %d\n", d[10], d[11], d[12], grd->level);
-    MESS_print(GRIB_TRACE, "Variable: [%d] %d %s\n", d[9], grd->var, grd->units);
+    MESS_print(M_DEBUG_C, "Level: [%d %d %d] %d\n", d[10], d[11], d[12], grd->level);
+    MESS_print(M_DEBUG_C, "Variable: [%d] %d %s\n", d[9], grd->var, grd->units);
     s.ydir = 1;
     s.xdir = 1;
     s.col_major = 0;
@@ -333,7 +333,7 @@ int GRIB_set_var(GRD_report* grd) {
         if (code <= INT_MAX && code >= INT_MIN)
             grd->var = static_cast<int>(code);
         else
-            MESS_print(GRIB_TRACE, "Probability code of variable %d does not fit: %d kept\n", s.ens_prob_var,
+            MESS_print(M_DEBUG_C, "Probability code of variable %d does not fit: %d kept\n", s.ens_prob_var,
                        grd->var);
         zor_strlcpy(grd->units, "%", sizeof grd->units);
     } else if (s.param_name.empty()) {

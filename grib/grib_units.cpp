@@ -120,7 +120,7 @@ const Translation* find(const Translation (&table)[N], int param) {
 
 void translate(const Translation* t, GRD_report* grd) {
     if (t == nullptr) {
-        MESS_print(64, "Invalid GRIB variable: %d\n", grd->var);
+        MESS_print(M_WARN_C, "Invalid GRIB variable: %d\n", grd->var);
         return;
     }
     grd->var = t->var;

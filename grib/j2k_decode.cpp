@@ -53,7 +53,7 @@ OPJ_BOOL mem_seek(OPJ_OFF_T at, void* user) {
 }
 
 // The codec's messages: traces, never on the terminal.
-void codec_message(const char* msg, void*) { MESS_print(GRIB_DETAIL, "JPEG 2000: %s", msg != nullptr ? msg : "\n"); }
+void codec_message(const char* msg, void*) { MESS_print(M_DEBUG_D, "JPEG 2000: %s", msg != nullptr ? msg : "\n"); }
 
 struct CodecCloser {
     void operator()(opj_codec_t* c) const { opj_destroy_codec(c); }
@@ -110,7 +110,7 @@ bool J2kImage::decode(const unsigned char* data, size_t len, long max_samples) {
     const uint64_t w = image->x1 > image->x0 ? image->x1 - image->x0 : 0;
     const uint64_t h = image->y1 > image->y0 ? image->y1 - image->y0 : 0;
     if (w == 0 || h == 0 || w * h > static_cast<uint64_t>(max_samples)) {
-        MESS_print(GRIB_DETAIL, "JPEG 2000: image of %llu x %llu samples is not taken\n",
+        MESS_print(M_DEBUG_D, "JPEG 2000: image of %llu x %llu samples is not taken\n",
                    static_cast<unsigned long long>(w), static_cast<unsigned long long>(h));
         return false;
     }

@@ -19,10 +19,6 @@ enum {
 // Characters of the header text handed out by GRIB_get_WMO_header.
 #define GRIB_WMO_HEADER_LEN 18
 
-// Trace levels of the decoder: identity lines and section details.
-#define GRIB_TRACE 0x40000000u
-#define GRIB_DETAIL 0x80000000u
-
 // The edition-2 parameter table file of the file_path directory.
 #define GRIB2_VAR_FILE "grib2_var.lup"
 

@@ -136,7 +136,7 @@ TEST_F(J2k, DamagedStreamsFailSilentlyAndReleaseEverything) {
         EXPECT_EQ(out, "") << "the codec's messages reached the terminal";
     }
     // At the trace level the codec's messages are shown.
-    MESS_set(1, GRIB_DETAIL);
+    MESS_set(1, M_DEBUG_D);
     J2kImage img;
     CaptureStdout();
     CaptureStderr();

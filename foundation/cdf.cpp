@@ -28,6 +28,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "foundation.h"
 #include "foundation/mess.h"
 
 namespace {
@@ -509,7 +510,7 @@ int CDF_put_long_range_att(int id, long min, long max) {
 }
 
 int CDF_put_fill_att(int id) {
-    float fill = -9999.0f;
+    float fill = ZOR_MISS_F;
     return put_att(id, "_FillValue", NC_FLOAT, 1, &fill);
 }
 
@@ -554,12 +555,12 @@ int CDF_get_glob_att(const char* name, char* value) {
 
 long CDF_get_att_long(int var, const char* name) {
     lib_ready();
-    if (name == nullptr) return -9999;
+    if (name == nullptr) return ZOR_MISS;
     nc_type t;
     int len = 0;
-    if (zor_ncattinq(fd, var, name, &t, &len) == -1 || len < 1 || t == NC_CHAR || type_size(t) == 0) return -9999;
+    if (zor_ncattinq(fd, var, name, &t, &len) == -1 || len < 1 || t == NC_CHAR || type_size(t) == 0) return ZOR_MISS;
     std::vector<unsigned char> buf(static_cast<size_t>(len) * type_size(t) + 1);
-    if (zor_ncattget(fd, var, name, buf.data()) == -1) return -9999;
+    if (zor_ncattget(fd, var, name, buf.data()) == -1) return ZOR_MISS;
     return clamp_int(load(buf.data(), t), INT_MIN, INT_MAX);
 }
 
@@ -640,19 +641,19 @@ int CDF_put_str(int var, const char* str) {
 
 float CDF_get_float(int var) {
     double v;
-    if (no_data(var) || !get1(var, &v)) return -9999.0f;
+    if (no_data(var) || !get1(var, &v)) return ZOR_MISS_F;
     return to_float(v);
 }
 
 double CDF_get_double(int var) {
     double v;
-    if (no_data(var) || !get1(var, &v)) return -9999.0;
+    if (no_data(var) || !get1(var, &v)) return ZOR_MISS;
     return v;
 }
 
 long int CDF_get_long(int var) {
     double v;
-    if (no_data(var) || !get1(var, &v)) return -9999;
+    if (no_data(var) || !get1(var, &v)) return ZOR_MISS;
     return clamp_int(v, INT_MIN, INT_MAX);
 }
 

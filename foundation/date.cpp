@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "foundation.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/zstring.h"
@@ -108,8 +109,8 @@ int DATE_decode_month(const char* str) {
 
 int DATE_init(Date* date) {
     if (date == nullptr) return -1;
-    date->year = date->month = date->day = date->jday = date->wday = -9999;
-    date->hour = date->min = date->sec = -9999;
+    date->year = date->month = date->day = date->jday = date->wday = ZOR_MISS;
+    date->hour = date->min = date->sec = ZOR_MISS;
     return 0;
 }
 
@@ -163,7 +164,7 @@ int DATE_get_simple_current_str(char* str) {
 // ---- conversions ----
 
 long DATE_num_sec(Date* date) {
-    if (date == nullptr) return -9999;
+    if (date == nullptr) return ZOR_MISS;
     if (date->year < 0) date->year = 1980;
     if (date->year < 50) date->year += 2000;
     if (date->year < 200) date->year += 1900;
@@ -181,7 +182,7 @@ long DATE_num_sec(Date* date) {
 }
 
 long DATE_num_sec_tm(struct tm* datim) {
-    if (datim == nullptr) return -9999;
+    if (datim == nullptr) return ZOR_MISS;
     Date d;
     DATE_init(&d);
     d.year = datim->tm_year;

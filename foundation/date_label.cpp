@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation.h"
 #include "foundation/date.h"
 #include "foundation/date_label_internal.h"
 #include "foundation/files.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr int kMiss = -9999;
 constexpr size_t kModelMax = 9;  // model names are used up to 9 characters
 
 // ---- decoding reference and window ----
@@ -124,10 +124,10 @@ struct TimeCode {
 TimeCode split_code(int code)
 {
     TimeCode tc;
-    if (code == kMiss) {
+    if (code == ZOR_MISS) {
         tc.t1 = 0;
         tc.t2 = 0;
-        tc.t3 = kMiss;
+        tc.t3 = ZOR_MISS;
     } else {
         tc.t1 = code / 1000000;
         tc.t2 = (code % 1000000) / 1000;
@@ -153,7 +153,7 @@ std::string fhour_text(int fhour, int flag)
         zor_appendf(out, "%d day", fhour / 24);
     } else if (fhour > 60 && fhour % 24 == 12) {
         zor_appendf(out, "%d.5 day", fhour / 24);
-    } else if (fhour != 0 && fhour != kMiss) {
+    } else if (fhour != 0 && fhour != ZOR_MISS) {
         zor_appendf(out, "%d hour", fhour);
     }
     return out;
@@ -162,7 +162,7 @@ std::string fhour_text(int fhour, int flag)
 // Whether a date has every field a shift in time needs. Dates without an
 // hour (or day or month) are labelled as they are: a month label must not
 // turn into the last day of the month before.
-bool shiftable(const Date& d) { return d.month != kMiss && d.day != kMiss && d.hour != kMiss; }
+bool shiftable(const Date& d) { return d.month != ZOR_MISS && d.day != ZOR_MISS && d.hour != ZOR_MISS; }
 
 std::string date_label(const Date& in)
 {
@@ -175,8 +175,8 @@ std::string date_label(const Date& in)
         utc_hour = lt.utc_hour;
         utc_min = lt.utc_min;
     }
-    const bool month_unset = d.month == kMiss, day_unset = d.day == kMiss;
-    const bool hour_unset = d.hour == kMiss, min_unset = d.min == kMiss;
+    const bool month_unset = d.month == ZOR_MISS, day_unset = d.day == ZOR_MISS;
+    const bool hour_unset = d.hour == ZOR_MISS, min_unset = d.min == ZOR_MISS;
     clean_date(d);
     if (utc_hour < 0 || utc_hour > 23) utc_hour = 0;
     if (utc_min < 0 || utc_min > 59) utc_min = 0;
@@ -203,7 +203,7 @@ Date forecast_base(const Date* date)
         d = *date;
     else
         DATE_init(&d);
-    if (d.hour != kMiss && (d.hour < 0 || d.hour > 23)) d.hour = 0;
+    if (d.hour != ZOR_MISS && (d.hour < 0 || d.hour > 23)) d.hour = 0;
     if (d.day < 1 || d.day > 31) d.day = 1;
     if (d.month < 1 || d.month > 12) d.month = 1;
     if (d.year < 0) d.year = 1980;
@@ -212,8 +212,8 @@ Date forecast_base(const Date* date)
 
 long long base_seconds(Date d)
 {
-    if (d.min == kMiss) d.min = 0;
-    if (d.hour == kMiss) d.hour = 0;
+    if (d.min == ZOR_MISS) d.min = 0;
+    if (d.hour == ZOR_MISS) d.hour = 0;
     return DATE_num_sec(&d);
 }
 
@@ -223,7 +223,7 @@ long long base_seconds(Date d)
 // code adds nothing.
 long long valid_seconds(long long base, int t3)
 {
-    if (t3 == kMiss) return base;
+    if (t3 == ZOR_MISS) return base;
     if (t3 > 800 && t3 < 900) return base + 86400LL * (t3 - 800);
     if (t3 > 900 && t3 < 1000) {
         long s = static_cast<long>(base);
@@ -312,7 +312,7 @@ int DATE_decode_label(const char* str, Date* date)
     DATE_init(date);
     if (!str) return 0;
     const size_t len = std::strlen(str);
-    int hour = kMiss, min = kMiss, sec = kMiss, day = kMiss, year = kMiss;
+    int hour = ZOR_MISS, min = ZOR_MISS, sec = ZOR_MISS, day = ZOR_MISS, year = ZOR_MISS;
     char mon[4] = "";
     bool found = false;
 
@@ -331,7 +331,7 @@ int DATE_decode_label(const char* str, Date* date)
             found = true;
     }
     if (!found && len >= 13) {
-        min = sec = kMiss;
+        min = sec = ZOR_MISS;
         if (std::sscanf(str + len - 13, "%2dZ %2d %3s %2d", &hour, &day, mon, &year) == 4) found = true;
     }
     if (!found) return 0;
@@ -342,7 +342,7 @@ int DATE_decode_label(const char* str, Date* date)
     date->month = DATE_decode_month(mon);
     date->day = day;
     date->hour = hour;
-    date->min = found ? min : kMiss;
+    date->min = found ? min : ZOR_MISS;
     date->sec = sec;
     return 0;
 }
@@ -360,16 +360,16 @@ int DATE_make_label_for_time_mod(int fhour, const char* model, const Date* date,
 {
     if (!str) return -1;
     const TimeCode tc = split_code(fhour);
-    const bool hour_unset = !date || date->hour == kMiss;
+    const bool hour_unset = !date || date->hour == ZOR_MISS;
     const std::string name = model_text(model);
     const bool has_model = !name.empty();
 
     std::string out = fhour_text(tc.t4, hour_unset ? 1 : 0);
-    if (tc.t4 != 0 && tc.t4 != kMiss) out += " ";
+    if (tc.t4 != 0 && tc.t4 != ZOR_MISS) out += " ";
     out += name;
 
     Date d = forecast_base(date);
-    if (tc.t1 == 0 && (tc.t4 == 0 || tc.t4 == kMiss)) {
+    if (tc.t1 == 0 && (tc.t4 == 0 || tc.t4 == ZOR_MISS)) {
         out += has_model ? " analysis for " : "Analysis for ";
         out += date_label(d);
         return put(str, out);
@@ -414,7 +414,7 @@ int DATE_make_label_for(int fhour, int model, time_t seconds, char* str)
     if (!VAR_model(name, model)) name[0] = '\0';
 
     std::string out = fhour_text(tc.t4, 0);
-    if (tc.t4 != 0 && tc.t4 != kMiss) out += " ";
+    if (tc.t4 != 0 && tc.t4 != ZOR_MISS) out += " ";
     out += model_text(name);
 
     if (seconds == 0) {
@@ -447,7 +447,7 @@ int DATE_make_label_valid_time(int fhour, const Date* date, char* str)
 {
     if (!str) return -1;
     const TimeCode tc = split_code(fhour);
-    const bool hour_unset = !date || date->hour == kMiss;
+    const bool hour_unset = !date || date->hour == ZOR_MISS;
     Date d = forecast_base(date);
     long long secs = valid_seconds(base_seconds(d), tc.t3);
     LabelTime lt = label_time(secs, !hour_unset);
@@ -482,7 +482,7 @@ int DATE_format_label(char* str, const char* format, int fhour, const char* mode
         if (!*p) break;  // a lone '%' at the end is dropped
         switch (*p) {
         case 'F':
-            out += fhour_text(tc.t4, d.hour == kMiss ? 1 : 0);
+            out += fhour_text(tc.t4, d.hour == ZOR_MISS ? 1 : 0);
             break;
         case 'f':
             zor_appendf(out, "%d", fhour);
@@ -615,8 +615,8 @@ int DATE_set_datim(const Date* date)
             MESS_print(M_WARN_C, "decode_hour: value out of range in %s: ignored\n", res);
         } else if (kind != NONE) {
             int h = 0, m = 0;
-            const int ref_hour = file_date.hour == kMiss ? 0 : file_date.hour;
-            const int ref_min = file_date.min == kMiss ? 0 : file_date.min;
+            const int ref_hour = file_date.hour == ZOR_MISS ? 0 : file_date.hour;
+            const int ref_min = file_date.min == ZOR_MISS ? 0 : file_date.min;
             switch (kind) {
             case HM: case HM_P: case HM_PQ:
                 h = a;
@@ -674,8 +674,8 @@ int DATE_set_datim(const Date* date)
                 break;
             }
             if (kind != PQ) {
-                if (h < 0 && file_date.hour != kMiss) h = resolve_step(h, file_date.hour);
-                if (m < 0 && file_date.min != kMiss) m = resolve_step(m, file_date.min);
+                if (h < 0 && file_date.hour != ZOR_MISS) h = resolve_step(h, file_date.hour);
+                if (m < 0 && file_date.min != ZOR_MISS) m = resolve_step(m, file_date.min);
                 ovr.hour = h;
                 ovr.min = m;
                 MESS_print(M_MESS, "Decoding for: %2.2d:%2.2dZ\n", h, m);
@@ -686,13 +686,13 @@ int DATE_set_datim(const Date* date)
         DATE_set_range(min_pre, min_post);
     }
 
-    if (ovr.hour != kMiss) {
-        file_date.hour = ovr.hour < 0 && file_date.hour != kMiss ? resolve_step(ovr.hour, file_date.hour) : ovr.hour;
+    if (ovr.hour != ZOR_MISS) {
+        file_date.hour = ovr.hour < 0 && file_date.hour != ZOR_MISS ? resolve_step(ovr.hour, file_date.hour) : ovr.hour;
     }
-    if (ovr.min != kMiss) {
-        file_date.min = ovr.min < 0 && file_date.min != kMiss ? resolve_step(ovr.min, file_date.min) : ovr.min;
+    if (ovr.min != ZOR_MISS) {
+        file_date.min = ovr.min < 0 && file_date.min != ZOR_MISS ? resolve_step(ovr.min, file_date.min) : ovr.min;
     }
-    if (file_date.min == kMiss) file_date.min = 0;
+    if (file_date.min == ZOR_MISS) file_date.min = 0;
 
     base_sec = DATE_num_sec(&file_date);
     begin_sec = base_sec + 60LL * min_pre;
@@ -702,7 +702,7 @@ int DATE_set_datim(const Date* date)
 
 int DATE_chk_range(int date)
 {
-    if (date == kMiss) return 0;
+    if (date == ZOR_MISS) return 0;
     int hh = date / 100, mm = date % 100;
     int d = hh - file_date.hour;
     if (d > 11) d -= 24;

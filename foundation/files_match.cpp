@@ -57,7 +57,7 @@ std::string match_template(const std::string& spec) {
     const Date& o = s.set;
     Date& fd = s.file_date;
     std::string out;
-    s.late_off = -9999;
+    s.late_off = ZOR_MISS;
     int where = 0;  // 1 path or braced text placed, 2 date read, 3 spec used up after that
     bool braces = false;
     const bool nodir = spec.find('/') == std::string::npos;
@@ -390,12 +390,12 @@ bool read_base_time(const char* text, long* t, int* used) {
     DATE_init(&d);
     *used = zor_files::read_date_digits(text, &d);
     if (*used < 4) return false;
-    auto in = [](int v, int lo, int hi) { return v == -9999 || (v >= lo && v <= hi); };
+    auto in = [](int v, int lo, int hi) { return v == ZOR_MISS || (v >= lo && v <= hi); };
     if (!in(d.month, 1, 12) || !in(d.day, 1, 31) || !in(d.hour, 0, 23) || !in(d.min, 0, 59)) return false;
-    if (d.month == -9999) d.month = 1;
-    if (d.day == -9999) d.day = 1;
-    if (d.hour == -9999) d.hour = 0;
-    if (d.min == -9999) d.min = 0;
+    if (d.month == ZOR_MISS) d.month = 1;
+    if (d.day == ZOR_MISS) d.day = 1;
+    if (d.hour == ZOR_MISS) d.hour = 0;
+    if (d.min == ZOR_MISS) d.min = 0;
     d.sec = 0;
     *t = DATE_num_sec(&d);
     return true;
@@ -467,7 +467,7 @@ long align_to_override(long t) {
     const Date& o = state().set;
     Date d;
     DATE_get_gmdate(&t, &d);
-    if (o.month >= 0 && o.month != -9999 && d.month < o.month) {
+    if (o.month >= 0 && o.month != ZOR_MISS && d.month < o.month) {
         d.year -= 1;
         d.month = o.month;
         t = DATE_num_sec(&d);
@@ -557,8 +557,8 @@ int FILE_set_file(const char* file, char* out_file) {
     NameState& s = state();
     std::string spec = file != nullptr ? file : "";
     if (spec.size() > zor_files::kNameMax) spec.resize(zor_files::kNameMax);
-    s.file_date.year = s.file_date.month = s.file_date.day = -9999;
-    s.file_date.hour = s.file_date.min = -9999;
+    s.file_date.year = s.file_date.month = s.file_date.day = ZOR_MISS;
+    s.file_date.hour = s.file_date.min = ZOR_MISS;
 
     // A current-time text ("#date...", "cu...", "la#N") carries its own '#'
     // and signs: no date suffix or qualifier is split off it.

@@ -26,7 +26,7 @@ namespace {
 
 Date unset_date() {
     Date d;
-    d.year = d.month = d.day = d.jday = d.wday = d.hour = d.min = d.sec = -9999;
+    d.year = d.month = d.day = d.jday = d.wday = d.hour = d.min = d.sec = ZOR_MISS;
     return d;
 }
 
@@ -135,10 +135,10 @@ int day_step(int over) { return over < -10000 ? 10000 : -over; }
 // late_off follows the finest day, hour or minute code of the template.
 void note_period(int over, int n, int unit, bool day_code) {
     NameState& s = state();
-    if ((over != -9999 && over < 0)) {
+    if ((over != ZOR_MISS && over < 0)) {
         int step = day_code ? day_step(over) : override_step(over);
         s.late_off = step * unit;
-    } else if (s.late_off == -9999 || n * unit < s.late_off) {
+    } else if (s.late_off == ZOR_MISS || n * unit < s.late_off) {
         s.late_off = n * unit;
     }
 }
@@ -195,7 +195,7 @@ using zor_files::override_step;
 
 // Offset of a negative hour or minute override: -(offset * 100 + step).
 int override_offset(int over) { return (int)((-(long)over) / 100 % 10000); }
-bool negative_override(int over) { return over != -9999 && over < 0; }
+bool negative_override(int over) { return over != ZOR_MISS && over < 0; }
 
 // v written with at least `width` digits.
 std::string digits(int v, int width) {
@@ -238,16 +238,16 @@ int expand(Date* datim, char* out_file, const char* who) {
     }
 
     const std::string tmpl = s.header ? s.hconv : s.conv;
-    s.late_off = -9999;
+    s.late_off = ZOR_MISS;
     Date d;
     if (datim == nullptr) {
         d = s.file_date;
     } else {
         d = *datim;
-        s.file_date.year = s.file_date.month = s.file_date.day = -9999;
-        s.file_date.hour = s.file_date.min = -9999;
+        s.file_date.year = s.file_date.month = s.file_date.day = ZOR_MISS;
+        s.file_date.hour = s.file_date.min = ZOR_MISS;
     }
-    if (d.year == -9999 && s.filename[0] != '\0') {
+    if (d.year == ZOR_MISS && s.filename[0] != '\0') {
         zor_files::put_name(out_file, s.filename, who);
         s.filename_type = 1;
         return 1;
@@ -283,10 +283,10 @@ int expand(Date* datim, char* out_file, const char* who) {
                 out += '%';
                 break;
             case zor_files::Code::year: {
-                int v = o.year != -9999 ? o.year : (d.year < 0 ? -1 : round_down(d.year, nr));
+                int v = o.year != ZOR_MISS ? o.year : (d.year < 0 ? -1 : round_down(d.year, nr));
                 if (v < 0) {
                     out += zeros;
-                    fd.year = -9999;
+                    fd.year = ZOR_MISS;
                 } else {
                     out += digits(v, ci.width);
                     fd.year = v;
@@ -294,12 +294,12 @@ int expand(Date* datim, char* out_file, const char* who) {
                 break;
             }
             case zor_files::Code::year2: {
-                if (o.year != -9999) {
+                if (o.year != ZOR_MISS) {
                     out += digits(((o.year % 100) + 100) % 100, ci.width);
                     fd.year = o.year;
                 } else if (d.year < 0) {
                     out += zeros;
-                    fd.year = -9999;
+                    fd.year = ZOR_MISS;
                 } else {
                     int yy = round_down(d.year % 100, nr);
                     out += digits(yy, ci.width);
@@ -310,11 +310,11 @@ int expand(Date* datim, char* out_file, const char* who) {
             case zor_files::Code::month:
             case zor_files::Code::month_name: {
                 const bool by_name = ci.kind == zor_files::Code::month_name;
-                int v = o.month != -9999 ? o.month : (d.month < 0 ? -1 : round_down(d.month, nr));
+                int v = o.month != ZOR_MISS ? o.month : (d.month < 0 ? -1 : round_down(d.month, nr));
                 const char* name = v >= 0 ? DATE_month_lower(v) : "";
                 if (v < 0) {
                     out += by_name ? "xxx" : zeros;
-                    fd.month = -9999;
+                    fd.month = ZOR_MISS;
                 } else {
                     if (!by_name)
                         out += digits(v, ci.width);
@@ -336,7 +336,7 @@ int expand(Date* datim, char* out_file, const char* who) {
                 if (ci.kind == zor_files::Code::day) {
                     if (v < 0) {
                         out += zeros;
-                        fd.day = -9999;
+                        fd.day = ZOR_MISS;
                     } else {
                         out += digits(v, ci.width);
                         fd.day = v;
@@ -344,7 +344,7 @@ int expand(Date* datim, char* out_file, const char* who) {
                 } else {
                     if (v < 0 || d.year < 0 || d.month < 0) {
                         out += zeros;
-                        fd.jday = -9999;
+                        fd.jday = ZOR_MISS;
                     } else {
                         int julian = 0;
                         DATE_monday_julian(d.year, d.month, v, &julian);
@@ -372,7 +372,7 @@ int expand(Date* datim, char* out_file, const char* who) {
                 int& store = hour ? fd.hour : fd.min;
                 if (v < 0) {
                     out += zeros;
-                    store = -9999;
+                    store = ZOR_MISS;
                 } else {
                     out += digits(v, ci.width);
                     store = v;
@@ -557,7 +557,7 @@ int FILE_set_date(Date* datim, char* out_file) { return expand(datim, out_file, 
 int FILE_hdr_set_date(Date* datim, char* out_file) {
     NameState& s = state();
     Date d = datim != nullptr ? *datim : s.file_date;
-    if (d.year == -9999) return 0;
+    if (d.year == ZOR_MISS) return 0;
     // Without a header template there is no header name; the current name
     // (the data file's) stays.
     if (s.hconv.empty() || s.conv.empty()) {
@@ -666,7 +666,7 @@ int FILE_get_time(Date* datim) {
 
 int FILE_reset_time() {
     Date& o = state().set;
-    o.year = o.month = o.day = o.hour = o.min = -9999;
+    o.year = o.month = o.day = o.hour = o.min = ZOR_MISS;
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation.h"
 #include "foundation/mess.h"
 #include "foundation/system.h"
 #include "foundation/zstring.h"
@@ -110,13 +111,13 @@ int MENU_process(const char* title, MENU_item* menu, int menu_num, const char* p
         MESS_print(M_PRINT, "%s\n\n", list.c_str());
     }
 
-    if (answer[0] == '\0' || menu == nullptr) return -9999;
+    if (answer[0] == '\0' || menu == nullptr) return ZOR_MISS;
     if ((flag & MENU_MAIN) && stricmp(answer, "main") == 0) return 0;
 
     if (string_is_num(answer) && std::string(answer) != "-") {
         errno = 0;
         long k = std::strtol(answer, nullptr, 10);
-        if (errno != 0 || k < lowest || k > (long)rows.size()) return -9999;
+        if (errno != 0 || k < lowest || k > (long)rows.size()) return ZOR_MISS;
         if (k <= 0) return (int)k;
         const MENU_item* row = rows[k - 1];
         set_answer(string, row->abbr);
@@ -132,15 +133,15 @@ int MENU_process(const char* title, MENU_item* menu, int menu_num, const char* p
             return row->index;
         }
     }
-    return -9999;
+    return ZOR_MISS;
 }
 
 int MENU_search(const char* item, MENU_item* menu) {
-    if (item == nullptr || item[0] == '\0' || menu == nullptr) return -9999;
+    if (item == nullptr || item[0] == '\0' || menu == nullptr) return ZOR_MISS;
     for (int i = 0; menu[i].name != nullptr; i++) {
         if (matches(menu[i].abbr, item) || matches(menu[i].name, item)) return menu[i].index;
     }
-    return -9999;
+    return ZOR_MISS;
 }
 
 const char* MENU_get_abbr(int index, MENU_item* menu) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "foundation.h"
 #include "foundation/mess.h"
 #include "foundation/zstring.h"
 
@@ -22,7 +23,7 @@ struct resource {
     resource* next;
 };
 
-resource root_res{-9999, nullptr, nullptr, CV_none, nullptr};
+resource root_res{ZOR_MISS, nullptr, nullptr, CV_none, nullptr};
 resource* last = &root_res;
 int clargc = 0;
 char** clargv = nullptr;
@@ -93,7 +94,7 @@ int RES_append(int index, const char* name, const char* data, DEF_convert cvt) {
     return 0;
 }
 
-int RES_put(const char* name, const char* value) { return RES_new(-9999, name, value, CV_string); }
+int RES_put(const char* name, const char* value) { return RES_new(ZOR_MISS, name, value, CV_string); }
 
 char* RES_get(const char* name) {
     resource* r = find(name);
@@ -287,8 +288,8 @@ static int negate(int v) { return v == INT_MIN ? INT_MAX : -v; }
 // The file-time override from an hour value. Fills the fields
 // of *d that the value gives; returns 0.
 int RES_hour_date(const char* data, Date* d) {
-    d->year = d->month = d->day = d->hour = d->min = -9999;
-    d->jday = d->wday = d->sec = -9999;
+    d->year = d->month = d->day = d->hour = d->min = ZOR_MISS;
+    d->jday = d->wday = d->sec = ZOR_MISS;
     if (data == nullptr) return 0;
     size_t len = strlen(data);
     bool colon = strchr(data, ':') != nullptr;
@@ -316,7 +317,7 @@ int RES_hour_date(const char* data, Date* d) {
         read_digits(data, 1, &d->day);
         read_digits(data + 1, 2, &d->hour);
     } else if (strchr(data, 'd') != nullptr) {
-        int dd = -9999, hh = -9999, mm = -9999;
+        int dd = ZOR_MISS, hh = ZOR_MISS, mm = ZOR_MISS;
         sscanf(data, "%dd%d:%d", &dd, &hh, &mm);
         d->day = dd;
         d->hour = hh;
@@ -328,10 +329,10 @@ int RES_hour_date(const char* data, Date* d) {
         int mm;
         if (sscanf(data + 2, "%d", &mm) == 1) d->min = negate(mm);
     } else {
-        int hh = -9999, mm = -9999;
+        int hh = ZOR_MISS, mm = ZOR_MISS;
         sscanf(data, "%d:%d", &hh, &mm);
         if (data[0] == '-' && hh == 0) {
-            if (mm != -9999) d->min = negate(mm);
+            if (mm != ZOR_MISS) d->min = negate(mm);
         } else {
             d->hour = hh;
             d->min = mm;
@@ -344,7 +345,7 @@ int RES_hour_date(const char* data, Date* d) {
     for (int v : {d->day, d->hour, d->min}) {
         if (v < -kMaxValue || v > kMaxValue) {
             MESS_print(M_WARN, "hour: value out of range: %s: ignored\n", data);
-            d->year = d->month = d->day = d->hour = d->min = -9999;
+            d->year = d->month = d->day = d->hour = d->min = ZOR_MISS;
             break;
         }
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation.h"
 #include "foundation/date.h"
 #include "foundation/def_read.h"
 #include "foundation/flag.h"
@@ -362,7 +363,7 @@ int RES_decode(const char*, const char*, int argc, char** argv, RES_defobj* def_
     window_conn = -1;
 
     // 1. The environment variable zordefault.
-    if (const char* zd = getenv("zordefault")) RES_new(-9999, "default", zd, CV_string);
+    if (const char* zd = getenv("zordefault")) RES_new(ZOR_MISS, "default", zd, CV_string);
 
     // 2. Pre-scan for the title and the defaults path.
     for (int i = 1; i < argc; i++) {
@@ -373,10 +374,10 @@ int RES_decode(const char*, const char*, int argc, char** argv, RES_defobj* def_
         if (from_next) i++;
         if (!has) continue;
         if (name.size() <= 4 && strncmp("name", name.c_str(), name.size()) == 0) {
-            RES_new(-9999, "name", value.c_str(), CV_string);
+            RES_new(ZOR_MISS, "name", value.c_str(), CV_string);
             DEF_name(RES_get("name"));
         } else if (name.compare(0, 7, "default") == 0 || name.compare(0, 2, "df") == 0) {
-            RES_new(-9999, "default", value.c_str(), CV_string);
+            RES_new(ZOR_MISS, "default", value.c_str(), CV_string);
         }
     }
 
@@ -414,7 +415,7 @@ int RES_decode(const char*, const char*, int argc, char** argv, RES_defobj* def_
                 if (!matched && DEF_valid(resrc)) {
                     char name[RES_NAME_MAX + 1];
                     DEF_parse_name(resrc, name);
-                    RES_new(-9999, name, value, CV_string);
+                    RES_new(ZOR_MISS, name, value, CV_string);
                 }
             }
             DEF_close();
@@ -463,7 +464,7 @@ int RES_decode(const char*, const char*, int argc, char** argv, RES_defobj* def_
                 }
             }
             if (found < 0) {
-                RES_new(-9999, name.c_str(), has ? value.c_str() : nullptr, CV_string);
+                RES_new(ZOR_MISS, name.c_str(), has ? value.c_str() : nullptr, CV_string);
                 continue;
             }
             const RES_defobj& d = def_table[found];
@@ -504,7 +505,7 @@ int RES_decode(const char*, const char*, int argc, char** argv, RES_defobj* def_
     for (int r = 0; r < n; r++) {
         const char* name = nullptr;
         const char* data = nullptr;
-        int index = -9999;
+        int index = ZOR_MISS;
         DEF_convert cvt = CV_none;
         if (RES_record(r, &name, &data, &index, &cvt) != 0) break;
         if (index < 0 || index >= ndef) continue;
@@ -523,7 +524,7 @@ int RES_decode(const char*, const char*, int argc, char** argv, RES_defobj* def_
 }
 
 int RES_init(int argc, char** argv, res_type* res_key, res_type* res_pos) {
-    FLAG_reset(-9999);
+    FLAG_reset(ZOR_MISS);
     int nkey = count_keys(res_key), npos = count_keys(res_pos);
     if (nkey + npos > RES_DEF_MAX) {
         MESS_print(M_ERROR, "RES_init: %d resource keys exceed the definition table (at most %d)\n", nkey + npos,

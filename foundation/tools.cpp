@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation.h"
+
 namespace {
 
 // 1 when the swap operations reverse bytes.
@@ -168,7 +170,7 @@ int fswap(float* x, float* y) {
 
 int float2int(float x) {
     if (x == 0.0f) return 0;
-    if (!std::isfinite(x)) return -9999;
+    if (!std::isfinite(x)) return ZOR_MISS;
     bool negative = x < 0.0f;
     float ax = negative ? -x : x;
     int e = static_cast<int>(std::trunc(std::log10(static_cast<double>(ax)) + 5.0)) - 5;

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation.h"
 #include "foundation/files.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-constexpr float MISS = -9999.0f;
 const char* const RULE_FILE = "units.lup";
 
 struct Cache {
@@ -238,7 +238,7 @@ void UNIT_reset_module() {
 }
 
 float UNIT_cvt(float value, const char* iunit, const char* ounit) {
-    if (value == MISS) return value;
+    if (value == ZOR_MISS_F) return value;
     std::string icopy = iunit != nullptr ? iunit : "";
     std::string ocopy = ounit != nullptr ? ounit : "";
     replace_all(icopy, '_', ' ');
@@ -246,7 +246,7 @@ float UNIT_cvt(float value, const char* iunit, const char* ounit) {
     if (same(icopy, ocopy) || (!icopy.empty() && ocopy.empty())) return value;
 
     if (cache.valid && same(icopy, cache.in) && same(ocopy, cache.out)) {
-        if (!cache.related) return MISS;
+        if (!cache.related) return ZOR_MISS_F;
         return apply(value, cache.ifac, cache.ofac, cache.scale, cache.offset);
     }
 
@@ -269,7 +269,7 @@ float UNIT_cvt(float value, const char* iunit, const char* ounit) {
     // A factor of zero (or one that overflowed) cannot be divided out.
     if (!std::isfinite(ip.factor) || !std::isfinite(op.factor) || op.factor == 0.0f) {
         MESS_print(M_WARN_C, "Invalid unit prefix: %s to %s\n", iunit ? iunit : "", ounit ? ounit : "");
-        return MISS;
+        return ZOR_MISS_F;
     }
 
     replace_all(ip.name, ' ', '_');
@@ -283,7 +283,7 @@ float UNIT_cvt(float value, const char* iunit, const char* ounit) {
             MESS_print(M_WARN_C, "Unable to open units file: %s\n", path.c_str());
             warned_missing = path;
         }
-        return MISS;
+        return ZOR_MISS_F;
     }
     warned_missing.clear();
 
@@ -301,7 +301,7 @@ float UNIT_cvt(float value, const char* iunit, const char* ounit) {
     cache.scale = scale;
     cache.offset = offset;
     cache.related = related;
-    if (!related) return MISS;
+    if (!related) return ZOR_MISS_F;
     return apply(value, ip.factor, op.factor, scale, offset);
 }
 

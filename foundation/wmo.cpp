@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation.h"
 #include "foundation/tools.h"
 
 namespace {
@@ -63,8 +64,6 @@ constexpr WmoRange kRanges[] = {
     {96000, 96999, "WI"}, {97000, 97999, "WA"}, {98000, 98999, "RP"},
 };
 
-constexpr int kMissingWmo = -9999;
-
 const WmoRange* find_range(int wmo)
 {
     // Binary search over the ascending, disjoint ranges.
@@ -99,7 +98,7 @@ bool all_digits(const char* s, int n)
 // Writes the id of wmo into a buffer of at least 7 bytes.
 void format_id(char* id, int wmo)
 {
-    if (wmo < 0 || wmo > 99999) wmo = kMissingWmo;
+    if (wmo < 0 || wmo > 99999) wmo = ZOR_MISS;
     const WmoRange* r = find_range(wmo);
     if (!r)
         std::snprintf(id, 7, "%5.5d", wmo);

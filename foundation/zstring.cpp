@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation.h"
+
 char* zor_strlcpy(char* dst, const char* src, int size) {
     if (dst == nullptr || size <= 0) return dst;
     if (src == nullptr) {
@@ -484,12 +486,12 @@ char* set_num(char* str, const char* format, float x, int size) {
 char* set_num(char* str, const char* format, float x) { return set_num(str, format, x, SET_NUM_LEN); }
 
 int chk_arg(const char* arg, char** items, int num_items) {
-    if (arg == nullptr) return -9999;
+    if (arg == nullptr) return ZOR_MISS;
     for (int i = 0; i < num_items; i++)
         if (items != nullptr && stricmp(arg, items[i]) == 0) return i;
     int n = 0;
-    if (sscanf(arg, "%d", &n) != 1) return -9999;
-    if (n <= 0 || n > num_items) return -9999;
+    if (sscanf(arg, "%d", &n) != 1) return ZOR_MISS;
+    if (n <= 0 || n > num_items) return ZOR_MISS;
     return n;
 }
 

@@ -7,6 +7,9 @@
 // Missing or unset value in ints and floats alike (tested by equality).
 #define MISSING (-9999)
 #define ZOR_MISS (-9999)
+// The same value as a float, for float expressions whose type matters
+// (conditional results, printf arguments, deduced types).
+inline constexpr float ZOR_MISS_F = static_cast<float>(ZOR_MISS);
 
 // Message-level mask of MESS_print: eight four-bit levels, named as the
 // words of the "message" resource name them. Every level passed to

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation.h"
 #include "foundation/calc.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
@@ -18,9 +19,6 @@
 #include "variables/wx_tool.h"
 
 namespace {
-
-constexpr float kMiss = -9999.0f;
-constexpr int kIMiss = -9999;
 
 // Columns of print type 6: a private copy of the variable table parsed from
 // the resource `variable`, so that the table the plots walk stays theirs.
@@ -53,11 +51,11 @@ private:
 };
 
 bool dash() { return SFC_get_miss_dash() != 0; }
-bool reported(float v) { return v != kMiss; }
-bool reported(int v) { return v != kIMiss; }
-float to_kelvin(float f) { return f == kMiss ? kMiss : 273.15f + 5.0f * (f - 32.0f) / 9.0f; }
+bool reported(float v) { return v != ZOR_MISS_F; }
+bool reported(int v) { return v != ZOR_MISS; }
+float to_kelvin(float f) { return f == ZOR_MISS_F ? ZOR_MISS_F : 273.15f + 5.0f * (f - 32.0f) / 9.0f; }
 float to_fahr(float k) { return 32.0f + 9.0f * (k - 273.15f) / 5.0f; }
-float knots_to_ms(float v) { return v == kMiss ? kMiss : v * 0.5144f; }
+float knots_to_ms(float v) { return v == ZOR_MISS_F ? ZOR_MISS_F : v * 0.5144f; }
 
 // The weather letter code of a report's weather text.
 std::string letter_code(const char* weather)
@@ -244,7 +242,7 @@ void line4(Line& l, const SFC_report* r)
     } else {
         l.add(d ? "   -  -  - " : "   -      ");
     }
-    float ext = kMiss;
+    float ext = ZOR_MISS_F;
     for (float v : {r->max_t, r->min_t, r->max6_t, r->min6_t}) {
         if (reported(v)) {
             ext = v;
@@ -270,7 +268,7 @@ void line2(Line& l, const SFC_report* r)
     if (reported(r->time)) l.add("%4.4d ", r->time); else l.add(d ? "   - " : "     ");
     if (reported(r->t)) l.add("%3.0f ", r->t); else l.add("%s", miss);
     if (reported(r->td)) l.add("%3.0f ", r->td); else l.add("%s", miss);
-    float rh = kMiss;
+    float rh = ZOR_MISS_F;
     if (reported(r->t) && reported(r->td)) rh = rel_hum(to_kelvin(r->t), to_kelvin(r->td));
     if (reported(rh)) l.add("%3.0f ", rh); else l.add("%s", miss);
     if (reported(r->w_dir)) l.add("%3.0f ", r->w_dir); else l.add("%s", miss);
@@ -383,7 +381,7 @@ const char* flight_rule(const SFC_report* r)
     WX_set_cloud(r, &cover, &height);
     // Broken and overcast skies make a ceiling, in letters or in eighths.
     const bool ceiling_cover = cover == 'B' || cover == 'O' || (cover >= '4' && cover <= '8');
-    const float ceiling = ceiling_cover ? height : kMiss;
+    const float ceiling = ceiling_cover ? height : ZOR_MISS_F;
     const bool have_ceiling = reported(ceiling);
     if (have_ceiling && ceiling < 1000) return "IFR";
     if (reported(r->vis) && r->vis < 3) return "IFR";
@@ -394,7 +392,7 @@ const char* flight_rule(const SFC_report* r)
 
 float precip_for(const SFC_report* r, int time)
 {
-    const int n = time == kIMiss ? kIMiss : (time / 1000) % 1000;
+    const int n = time == ZOR_MISS ? ZOR_MISS : (time / 1000) % 1000;
     switch (n) {
     case 3: return r->rain3;
     case 6: return r->rain6;
@@ -403,7 +401,7 @@ float precip_for(const SFC_report* r, int time)
     default:
         for (float v : {r->rain24, r->rain12, r->rain6})
             if (reported(v)) return v;
-        return kMiss;
+        return ZOR_MISS_F;
     }
 }
 
@@ -415,7 +413,7 @@ void column(Line& l, const VAR_data& item, const SFC_report* r)
     auto value = [&](float v, const char* iunits) { l.add("%6.6s ", value_text(v, iunits, item).c_str()); };
 
     const float tk = to_kelvin(r->t), tdk = to_kelvin(r->td), ws = knots_to_ms(r->w_spd);
-    float ps = kMiss;
+    float ps = ZOR_MISS_F;
     if (reported(r->alt) && reported(r->elev)) ps = sfc_pr_alt(r->alt * 33.85399f, r->elev);
 
     if (is("city") || is("id")) {
@@ -427,7 +425,7 @@ void column(Line& l, const VAR_data& item, const SFC_report* r)
     } else if (is("dewp")) {
         value(r->td, "F");
     } else if (is("dewd")) {
-        value(reported(r->t) && reported(r->td) ? r->t - r->td : kMiss, "F");
+        value(reported(r->t) && reported(r->td) ? r->t - r->td : ZOR_MISS_F, "F");
     } else if (is("wdir")) {
         value(r->w_dir, "deg");
     } else if (is("wspd")) {
@@ -450,7 +448,7 @@ void column(Line& l, const VAR_data& item, const SFC_report* r)
         char cover;
         float height;
         WX_set_cloud(r, &cover, &height);
-        value(reported(height) ? height / 100 : kMiss, "100ft");
+        value(reported(height) ? height / 100 : ZOR_MISS_F, "100ft");
     } else if (is("cldcv")) {
         char cover, buf[8];
         float height;
@@ -560,13 +558,13 @@ void print_columns(M_type level, const SFC_report* r)
 float wind_chill_f(const SFC_report* r)
 {
     float wc = wind_chill_temp2(to_kelvin(r->t), knots_to_ms(r->w_spd));
-    return reported(wc) ? to_fahr(wc) : kMiss;
+    return reported(wc) ? to_fahr(wc) : ZOR_MISS_F;
 }
 
 float heat_index_f(const SFC_report* r)
 {
     float hi = heat_index(to_kelvin(r->t), to_kelvin(r->td));
-    return reported(hi) ? to_fahr(hi) : kMiss;
+    return reported(hi) ? to_fahr(hi) : ZOR_MISS_F;
 }
 
 }  // namespace

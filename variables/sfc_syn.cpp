@@ -4,11 +4,10 @@
 
 #include <algorithm>
 
+#include "foundation.h"
 #include "variables/wx_tool.h"
 
 namespace {
-
-constexpr float kMiss = -9999.0f;
 
 bool is_few(char c) { return c == 'F' || c == '1'; }
 bool is_sct(char c) { return c == 'S' || c == '2' || c == '3'; }
@@ -21,7 +20,7 @@ bool is_obsc(char c) { return c == 'X' || c == '9'; }
 int WX_set_cloud(const SFC_report* report, char* cover, float* hght)
 {
     char cv = ' ';
-    float h = kMiss;
+    float h = ZOR_MISS_F;
     int result = -1;
     if (report) {
         const int n = std::clamp(report->num_cld, 0, SFC_NUM_CLD);
@@ -53,7 +52,7 @@ int WX_set_cloud(const SFC_report* report, char* cover, float* hght)
                     cv = 'X';
                 } else if (cv == ' ') {
                     cv = 'C';
-                    h = kMiss;
+                    h = ZOR_MISS_F;
                 }
             }
         }
@@ -68,7 +67,7 @@ float SYN_visibility(int vis)
     if (vis <= 89) return WX_wmo_vis(vis);
     static const double coded[10] = {0, 0.03125, 0.125, 0.3125, 0.625, 1.25, 2.5, 6.25, 12.5, 31.25};
     if (vis <= 99) return static_cast<float>(coded[vis - 90]);
-    return kMiss;
+    return ZOR_MISS_F;
 }
 
 float SYN_ceiling(int cb) { return WX_wmo_cld_base(cb); }

@@ -9,6 +9,7 @@
 #include <string>
 #include <type_traits>
 
+#include "foundation.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
@@ -18,9 +19,6 @@
 
 namespace {
 
-constexpr float kMiss = -9999.0f;
-constexpr int kIMiss = -9999;
-
 int metric = 0;
 int miss_dash = 0;
 int print_type = 2;
@@ -29,7 +27,7 @@ int print_type = 2;
 template <class T>
 constexpr T missing()
 {
-    return static_cast<T>(kIMiss);
+    return static_cast<T>(ZOR_MISS);
 }
 
 template <class T>
@@ -102,27 +100,27 @@ int SFC_initialize(SFC_report* r)
     if (!r) return -1;
     std::memset(r, 0, sizeof *r);
     r->type = 0;
-    r->wmo = kIMiss;
-    r->lat = r->lon = r->elev = kMiss;
-    r->prior = kIMiss;
-    r->time = kIMiss;
+    r->wmo = ZOR_MISS;
+    r->lat = r->lon = r->elev = ZOR_MISS_F;
+    r->prior = ZOR_MISS;
+    r->time = ZOR_MISS;
     for (int i = 0; i < SFC_NUM_CLD; ++i) {
-        r->cld_height[i] = kMiss;
+        r->cld_height[i] = ZOR_MISS_F;
         r->cld_cover[i] = ' ';
     }
     r->num_cld = 0;
-    r->vis = kMiss;
+    r->vis = ZOR_MISS_F;
     r->weather[0] = ' ';
     r->weather[1] = '\0';
-    r->pmb = r->t = r->td = r->w_dir = r->w_spd = r->w_gust = r->alt = kMiss;
-    r->ptend_t = kIMiss;
-    r->ptend = kMiss;
-    r->rain1 = r->rain3 = r->rain6 = r->rain12 = r->rain24 = r->rain = kMiss;
-    r->rain_per = kIMiss;
+    r->pmb = r->t = r->td = r->w_dir = r->w_spd = r->w_gust = r->alt = ZOR_MISS_F;
+    r->ptend_t = ZOR_MISS;
+    r->ptend = ZOR_MISS_F;
+    r->rain1 = r->rain3 = r->rain6 = r->rain12 = r->rain24 = r->rain = ZOR_MISS_F;
+    r->rain_per = ZOR_MISS;
     r->cld_low = ' ';
     r->cld_type[0] = r->cld_type[1] = r->cld_type[2] = ' ';
-    r->max_t = r->min_t = r->max6_t = r->min6_t = kMiss;
-    r->scover = r->solar = r->sst = r->wav_per = r->wav_hgt = kMiss;
+    r->max_t = r->min_t = r->max6_t = r->min6_t = ZOR_MISS_F;
+    r->scover = r->solar = r->sst = r->wav_per = r->wav_hgt = ZOR_MISS_F;
     r->comment[0] = '\0';
     r->flag = 0;
     return 0;
@@ -206,8 +204,8 @@ int SFC_set_print_str(float val, const char* iunits, const char* ounits, const c
 {
     if (!str) return -1;
     double v = val;
-    if (val != kMiss && ounits && *ounits) v = UNIT_cvt(val, iunits ? iunits : "", ounits);
-    if (v == kMiss) {
+    if (val != ZOR_MISS_F && ounits && *ounits) v = UNIT_cvt(val, iunits ? iunits : "", ounits);
+    if (v == ZOR_MISS_F) {
         // A missing value, or units that do not convert, leave no value to show.
         zor_strlcpy(str, miss_dash ? " -" : "", SFC_PRINT_STR_LEN);
         return 0;
@@ -403,7 +401,7 @@ int SFC_update(SFC_report* r1, const SFC_report* r2, int lev)
                     r1->*f.real = r2->*f.real;
                 } else if (extra && reported(r1->*f.real)) {
                     MESS_print(M_OUT4_D, "Deleted %s hr precip\n", f.updated);
-                    r1->*f.real = kMiss;
+                    r1->*f.real = ZOR_MISS_F;
                 }
                 break;
             case Merge::weather:

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/tools.h"
@@ -197,8 +198,8 @@ bool decode_level_word(const std::string& w, int& lt, long long& lv) {
             return true;
         }
     if (stricmp(w.c_str(), "miss") == 0) {
-        lt = -9999;
-        lv = -9999;
+        lt = ZOR_MISS;
+        lv = ZOR_MISS;
         return true;
     }
     // Prefix letters, lower case only.
@@ -229,16 +230,16 @@ bool decode_level_word(const std::string& w, int& lt, long long& lv) {
     if (split != std::string::npos && split + 1 < w.size()) {
         std::string p1 = w.substr(0, split), p2 = w.substr(split + 1);
         char joint = w[split];
-        float v1 = -9999, v2 = -9999;
+        float v1 = ZOR_MISS, v2 = ZOR_MISS;
         std::string u1, u2;
         bool n1 = read_real(p1, v1, u1), n2 = read_real(p2, v2, u2);
-        if (!n1) v1 = -9999;
-        if (!n2) v2 = -9999;
+        if (!n1) v1 = ZOR_MISS;
+        if (!n2) v2 = ZOR_MISS;
         auto has = [&](const char* u) { return stricmp(u1.c_str(), u) == 0 || stricmp(u2.c_str(), u) == 0; };
         auto feet = [](float& v) {
-            if (v != -9999) v = static_cast<float>(trunc_i(v * 0.3048f));
+            if (v != ZOR_MISS) v = static_cast<float>(trunc_i(v * 0.3048f));
         };
-        int type = -9999;
+        int type = ZOR_MISS;
         if (has("ft")) {
             type = 104;
             if (stricmp(u1.c_str(), "ft") == 0) feet(v1);
@@ -256,11 +257,11 @@ bool decode_level_word(const std::string& w, int& lt, long long& lv) {
         if (has("mb")) type = 101;
         if (has("sig")) type = 108;
         if (has("eta")) type = 120;
-        if (type == -9999 && n1 && n2 && u1.empty() && u2.empty()) type = 101;
-        if (type == -9999) return false;
+        if (type == ZOR_MISS && n1 && n2 && u1.empty() && u2.empty()) type = 101;
+        if (type == ZOR_MISS) return false;
         long long ia = trunc_i(v1), ib = trunc_i(v2);
         if (type == 101) {
-            long long mark = -9999, n = 0;
+            long long mark = ZOR_MISS, n = 0;
             if (stricmp(p1.c_str(), "sfc") == 0)
                 mark = 190;
             else if (sfc_bracket(p1, n))
@@ -269,7 +270,7 @@ bool decode_level_word(const std::string& w, int& lt, long long& lv) {
                 mark = 191;
             else if (stricmp(p1.c_str(), "trop") == 0)
                 mark = 195;
-            if (mark != -9999) {
+            if (mark != ZOR_MISS) {
                 if (!n2) return false;
                 lt = 101;
                 lv = pack_layer(0, ib, 10) + mark;
@@ -341,7 +342,7 @@ int VAR_dec_time(const char* str, int* time) {
             return ctx->tstat;
         }
         int f6 = flag_or_miss(FL_fhour);
-        if (f6 != -9999) {
+        if (f6 != ZOR_MISS) {
             *time = f6;
             return 1;
         }
@@ -369,7 +370,7 @@ int VAR_dec_time(const char* str, int* time) {
     auto store = [&](long long code, int result) {
         if (code < INT_MIN || code > INT_MAX) {
             MESS_print(M_WARN_C, "VAR_dec_time: time out of range: %s\n", str);
-            code = -9999;
+            code = ZOR_MISS;
         }
         *time = static_cast<int>(code);
         return result;
@@ -380,7 +381,7 @@ int VAR_dec_time(const char* str, int* time) {
     auto hours_fit = [&](long long end) {
         if (end >= 0 && end < 1000 && (!period || (num >= 0 && num < 1000))) return true;
         MESS_print(M_WARN_C, "VAR_dec_time: time out of range: %s\n", str);
-        *time = -9999;
+        *time = ZOR_MISS;
         return false;
     };
 
@@ -388,7 +389,7 @@ int VAR_dec_time(const char* str, int* time) {
         long long t = 0;
         if (ctx != nullptr)
             t = ctx->time;
-        else if (flag_or_miss(FL_fhour) != -9999)
+        else if (flag_or_miss(FL_fhour) != ZOR_MISS)
             t = flag_or_miss(FL_fhour);
         if (dash == std::string::npos || !has_num) return store(t, 1);
         if (!period) return store(t % 1000 - num, 1);
@@ -396,7 +397,7 @@ int VAR_dec_time(const char* str, int* time) {
     }
     if (stricmp(head.c_str(), "anal") == 0)
         return store(period ? static_cast<long long>(stat) * 1000000 + static_cast<long long>(num) * 1000 : 0, 2);
-    if (stricmp(head.c_str(), "miss") == 0) return store(-9999, 2);
+    if (stricmp(head.c_str(), "miss") == 0) return store(ZOR_MISS, 2);
     if (stricmp(head.c_str(), "init") == 0 || stricmp(head.c_str(), "in") == 0) return store(0, 2);
     if (head.size() >= 2 && std::isdigit(static_cast<unsigned char>(head[1])) &&
         (head[0] == 'h' || head[0] == 'd' || head[0] == 'e')) {
@@ -458,7 +459,7 @@ int VAR_dec_format(const char* str, VAR_data* data) {
     int t = data->type;
     if (t != VT_PLOT && t != VT_WIND && t != VT_VECT && t != VT_STRM) {
         int f11 = FLAG_get(FL_plot_type);
-        if (f11 != -9999 && f11 != 0 && f11 != 99) {
+        if (f11 != ZOR_MISS && f11 != 0 && f11 != 99) {
             data->type = VT_CONT;
             res = 1;
         }
@@ -489,7 +490,7 @@ int VAR_dec_var(const char* str, VAR_data* data) {
     } else if (ctx == nullptr || !in_range(ctx->type, 10, 23)) {
         if (f11_cont)
             data->type = f11;
-        else if (data->type == -9999)
+        else if (data->type == ZOR_MISS)
             data->type = VAR_get_def_type();
     } else {
         data->type = f11_cont ? f11 : VT_GRID;
@@ -625,7 +626,7 @@ int VAR_dec_level(const char* str, int* ltype, int* level) {
             *level = ctx->level;
             return ctx->lstat;
         }
-        if (FLAG_get(FL_level_type) != -9999) {
+        if (FLAG_get(FL_level_type) != ZOR_MISS) {
             *ltype = FLAG_get(FL_level_type);
             *level = FLAG_get(FL_level);
             return 1;
@@ -644,7 +645,7 @@ int VAR_dec_level(const char* str, int* ltype, int* level) {
         *level = static_cast<int>(lv);
         MESS_print(M_DEBUG_C, "Level: %s = %d %ld\n", str, *ltype, static_cast<long>(*level));
     } else {
-        *level = -9999;
+        *level = ZOR_MISS;
         MESS_print(M_WARN_C, "VAR_dec_level: Unknown level: %s\n", str);
     }
     return 2;
@@ -655,7 +656,7 @@ int VAR_enc_level(int coord, float l1, float l2, int* ltype, int* level) {
     long long a = trunc_i(l1);
     long long lv = a;
     *ltype = coord;
-    if (l2 != -9999) {
+    if (l2 != ZOR_MISS) {
         long long b = trunc_i(l2);
         for (const LevelCoord& c : kLevelCoords)
             if (coord == c.single || coord == c.layer) {
@@ -664,7 +665,7 @@ int VAR_enc_level(int coord, float l1, float l2, int* ltype, int* level) {
             }
     }
     // A level that does not fit an int is missing.
-    *level = lv >= INT_MIN && lv <= INT_MAX ? static_cast<int>(lv) : -9999;
+    *level = lv >= INT_MIN && lv <= INT_MAX ? static_cast<int>(lv) : ZOR_MISS;
     return 0;
 }
 
@@ -685,7 +686,7 @@ int VAR_get_level(int ltype, int level, float* l1, float* l2) {
             break;
         default:
             *l1 = static_cast<float>(level);
-            *l2 = -9999;
+            *l2 = ZOR_MISS;
             return 0;
     }
     float a = static_cast<float>(level % 1000) * scale;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/zmenu.h"
@@ -51,8 +52,8 @@ std::string var_file_name;
 
 // "mod_name.lup", kept open with a cache of the last line found.
 FILE* mod_file = nullptr;
-int cache_model = -9999;
-int cache_source = -9999;
+int cache_model = ZOR_MISS;
+int cache_source = ZOR_MISS;
 char cache_name[kModName + 1] = "";
 
 // The variable menu: row 0 fixed, rows 1 .. 49 from the var file, and one
@@ -257,7 +258,7 @@ void VAR_file_reset() {
     close_file(var_file);
     var_file_name.clear();
     close_file(mod_file);
-    cache_model = cache_source = -9999;
+    cache_model = cache_source = ZOR_MISS;
     cache_name[0] = '\0';
     menu_init = false;
     for (auto& row : var_menu) row = MENU_item{};
@@ -299,7 +300,7 @@ int VAR_read_varfile() {
         std::string desc = rest_of(line, pos);
         trim_end(desc);
         VAR_desc d{};
-        for (int& c : d.ind) c = -9999;
+        for (int& c : d.ind) c = ZOR_MISS;
         const char* p = codes.c_str();
         for (int k = 0; k < VAR_CODES && *p; k++) {
             char* end = nullptr;
@@ -377,10 +378,10 @@ char* VAR_model(char* str, int rmod) {
             MESS_print(M_WARN_C, "VAR_model: Unable to open file: %s\n", path.c_str());
             return nullptr;
         }
-        cache_model = cache_source = -9999;
+        cache_model = cache_source = ZOR_MISS;
         cache_name[0] = '\0';
     }
-    if (cache_model != -9999 && model == cache_model && (cache_source == -1 || cache_source == source)) {
+    if (cache_model != ZOR_MISS && model == cache_model && (cache_source == -1 || cache_source == source)) {
         VAR_copy_field(str, cache_name, VAR_MODEL_LEN, nullptr);
         return str;
     }

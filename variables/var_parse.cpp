@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/zstring.h"
@@ -96,7 +97,7 @@ void apply_params(VAR_data* e, const std::string& text) {
         int code = VAR_dec_type(parts[i].c_str());
         if (code >= 0) {
             int f11 = FLAG_get(FL_plot_type);
-            if (f11 == -9999 || f11 == 99) e->type = code;
+            if (f11 == ZOR_MISS || f11 == 99) e->type = code;
             i++;
         }
     }
@@ -123,7 +124,7 @@ int VAR_base_push() {
         const VAR_data* e = VAR_get_var(n);
         *b = VAR_base{e->type, e->time, e->tstat, e->ltype, e->level, e->lstat};
     } else {
-        *b = VAR_base{-9999, -9999, -9999, -9999, -9999, -9999};
+        *b = VAR_base{ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS};
     }
     VAR_base_set_index(ind + 1);
     return 0;
@@ -166,8 +167,8 @@ int VAR_process_var(const char* str, int flag) {
         e->lstat = VAR_dec_level(parts[1].c_str(), &e->ltype, &e->level);
         vi = 2;
     } else {
-        if (e->time == -9999) e->tstat = VAR_dec_time("", &e->time);
-        if (e->ltype == -9999) e->lstat = VAR_dec_level("", &e->ltype, &e->level);
+        if (e->time == ZOR_MISS) e->tstat = VAR_dec_time("", &e->time);
+        if (e->ltype == ZOR_MISS) e->lstat = VAR_dec_level("", &e->ltype, &e->level);
     }
     const std::string& word = parts[vi];
     MESS_print(M_DEBUG_C, "Variable %s\n", word.c_str());
@@ -374,7 +375,7 @@ int VAR_setup(const char* filename, const char* var_str) {
 
     VAR_set_num(0);
     for (int i = 0; i < VAR_BASE_MAX; i++)
-        *VAR_base_rec(i) = VAR_base{-9999, -9999, -9999, -9999, -9999, -9999};
+        *VAR_base_rec(i) = VAR_base{ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS};
     VAR_base_set_index(-1);
     VAR_base* g = VAR_base_rec(0);
     g->type = FLAG_get(FL_plot_type);

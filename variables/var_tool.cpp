@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation.h"
 #include "foundation/mess.h"
 #include "variables/var_tool_internal.h"
 #include "foundation/reset_internal.h"
@@ -29,8 +30,8 @@ VAR_data& at(int ind) {
     if (ind >= 0 && ind < VAR_MAX) return var[ind];
     static VAR_data scratch;
     std::memset(&scratch, 0, sizeof scratch);
-    scratch.type = scratch.time = scratch.ltype = scratch.level = -9999;
-    for (int& c : scratch.var) c = -9999;
+    scratch.type = scratch.time = scratch.ltype = scratch.level = ZOR_MISS;
+    for (int& c : scratch.var) c = ZOR_MISS;
     return scratch;
 }
 
@@ -64,7 +65,7 @@ void VAR_reset_module() {
         VAR_data_init(&v);
     }
     varnum = 0;
-    for (auto& b : base) b = VAR_base{-9999, -9999, -9999, -9999, -9999, -9999};
+    for (auto& b : base) b = VAR_base{ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS};
     base_ind = -1;
     def_type = VT_VALUE;
     model_str[0] = level_str[0] = time_str[0] = '\0';
@@ -83,11 +84,11 @@ int VAR_data_init(VAR_data* data) {
     data->name[0] = '\0';
     data->units[0] = '\0';
     data->format[0] = '\0';
-    data->type = -9999;
-    data->time = -9999;
-    data->ltype = -9999;
-    data->level = -9999;
-    for (int& c : data->var) c = -9999;
+    data->type = ZOR_MISS;
+    data->time = ZOR_MISS;
+    data->ltype = ZOR_MISS;
+    data->level = ZOR_MISS;
+    for (int& c : data->var) c = ZOR_MISS;
     data->tstat = 0;
     data->lstat = 0;
     data->flag = 0;

@@ -7,12 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "foundation.h"
 #include "foundation/mess.h"
 #include "foundation/zstring.h"
 
 namespace {
-
-constexpr int kMiss = -9999;
 
 // Letter codes of WMO present weather ww (code table 4677).
 const char* const kWmoWeather[100] = {
@@ -75,13 +74,13 @@ float WX_wmo_vis(int vis)
     if (vis <= 50) return static_cast<float>(vis) / 16.0f;
     if (vis <= 80) return static_cast<float>((vis - 50) / 1.6);
     if (vis <= 89) return static_cast<float>((30.0 + 5.0 * (vis - 80)) / 1.6);
-    return static_cast<float>(kMiss);
+    return ZOR_MISS_F;
 }
 
 float WX_wmo_cld_base(int cb)
 {
     static const float heights[10] = {100, 200, 400, 700, 1500, 3000, 4500, 6000, 7500, 12000};
-    if (cb < 0 || cb > 9) return static_cast<float>(kMiss);
+    if (cb < 0 || cb > 9) return ZOR_MISS_F;
     return heights[cb];
 }
 
@@ -374,10 +373,10 @@ float dir_decode(const char* dir)
 {
     static const char* const points[16] = {"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE",
                                            "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW"};
-    if (!dir) return static_cast<float>(kMiss);
+    if (!dir) return ZOR_MISS_F;
     for (int i = 0; i < 16; ++i)
         if (std::strcmp(dir, points[i]) == 0) return 22.5f * static_cast<float>(i);
-    return static_cast<float>(kMiss);
+    return ZOR_MISS_F;
 }
 
 const char* print_cloud(const char* str)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation.h"
 #include "foundation/files.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
@@ -116,8 +117,8 @@ int decode_record(const std::vector<std::string>& w, CTY_data* city) {
     std::memset(&rec, 0, sizeof rec);
     rec.mos = ' ';
     rec.ua = ' ';
-    rec.el = -9999;
-    rec.wmo = -9999;
+    rec.el = ZOR_MISS;
+    rec.wmo = ZOR_MISS;
     rec.num = 0;
     int n = 0;
     size_t nw = w.size();
@@ -130,7 +131,7 @@ int decode_record(const std::vector<std::string>& w, CTY_data* city) {
     if (n == 6 && nw > 6 && to_float(w[6], &rec.lon)) n = 7;
     if (n == 7 && nw > 7 && to_float(w[7], &rec.el)) {
         n = 8;
-        if (rec.el > 9000) rec.el = -9999;
+        if (rec.el > 9000) rec.el = ZOR_MISS;
     }
     if (n == 8 && nw > 8 && to_int(w[8], &rec.wmo)) n = 9;
     if (n == 9 && nw > 9 && to_int(w[9], &rec.num)) n = 10;
@@ -149,10 +150,10 @@ int CTY_data_init(CTY_data* data) {
     if (!data) return 0;
     data->name[0] = '\0';
     data->id[0] = '\0';
-    data->wmo = -9999;
-    data->lat = -9999;
-    data->lon = -9999;
-    data->el = -9999;
+    data->wmo = ZOR_MISS;
+    data->lat = ZOR_MISS;
+    data->lon = ZOR_MISS;
+    data->el = ZOR_MISS;
     return 0;
 }
 

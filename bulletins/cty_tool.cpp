@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bulletins/cty_read.h"
+#include "foundation.h"
 #include "foundation/calc.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
@@ -73,7 +74,7 @@ std::string wmo_text(const CTY_data& d) {
 // chain, which makes loading slow, and a search for a number that names no
 // station would find the first of them.
 std::string wmo_key(const CTY_data& d, long place) {
-    if (d.wmo == 99999 || d.wmo == -9999) return zor_format("#%ld", place);
+    if (d.wmo == 99999 || d.wmo == ZOR_MISS) return zor_format("#%ld", place);
     return wmo_text(d);
 }
 
@@ -314,7 +315,7 @@ int CTY_store(const char* city_file, int type, Domain* domain, int prior) {
         nids = 0;
         ids = nullptr;
     }
-    if (prior == -9999) prior = CTY_get_prior();
+    if (prior == ZOR_MISS) prior = CTY_get_prior();
 
     CTY_rewind(fd);
     int nkey = type == 3 ? 3 : 2;
@@ -335,7 +336,7 @@ int CTY_store(const char* city_file, int type, Domain* domain, int prior) {
         if (c.prior > prior) continue;
         std::string wtext = wmo_key(c, entered);
         if (CTY_data_cmp(nids, ids, &c) == -1) continue;
-        float x = -9999, y = -9999;
+        float x = ZOR_MISS, y = ZOR_MISS;
         if (!MAP_tran(c.lat, c.lon, &x, &y)) continue;
         if (!MAP_in_grid_domain(x, y)) continue;
 
@@ -525,7 +526,7 @@ int CTY_make_entry_simple(const char* id, const char* wmo) {
     rec.data.mos = ' ';
     rec.data.ua = ' ';
     copy_text(rec.data.id, sizeof rec.data.id, id);
-    rec.data.wmo = wmo ? std::atoi(wmo) : -9999;
+    rec.data.wmo = wmo ? std::atoi(wmo) : ZOR_MISS;
     rec.buffer = new_buffer(&rec.data);
     if (TAB_enter(&table, reinterpret_cast<const char*>(&rec), id ? id : "", wmo ? wmo : "") != 0)
         std::free(rec.buffer);

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int kMiss = ZOR_MISS;
 constexpr int kCols = 25;          // column slots of a surface MOS report
 constexpr int kUaRows = 13;        // row slots of an upper-air report
 constexpr int kUaPrintRows = 9;    // rows of the upper-air table
@@ -58,7 +57,7 @@ Date valid_date(long ref, long offset_sec) {
 // One table piece: the value with fmt when known, else the missing text of
 // the dash setting.
 void ipiece(M_type lev, int v, const char* fmt, const char* dash, const char* blank) {
-    if (v != kMiss)
+    if (v != ZOR_MISS)
         MESS_print(lev, fmt, v);
     else
         MESS_print(lev, "%s", dashes() ? dash : blank);
@@ -137,7 +136,7 @@ int MOS_to_SFC(Date* date, MOS_report* mos, MOSU_report* mosu, SFC_report* sfc,
         SFC_initialize(&r);
         std::memset(&in, 0, sizeof in);
 
-        int hour = mos->hour[pos] != kMiss ? mos->hour[pos] : 0;
+        int hour = mos->hour[pos] != ZOR_MISS ? mos->hour[pos] : 0;
         in.date = valid_date(ref, (long)hour * 3600L);
         char label[128] = "";
         DATE_make_label(&in.date, label);
@@ -147,7 +146,7 @@ int MOS_to_SFC(Date* date, MOS_report* mos, MOSU_report* mosu, SFC_report* sfc,
         const int vhour = in.date.hour;
         r.time = vhour * 100;
 
-        auto f = [](int v) { return v == kMiss ? (float)kMiss : (float)v; };
+        auto f = [](int v) { return v == ZOR_MISS ? (float)ZOR_MISS : (float)v; };
         r.t = f(mos->t[pos]);
         r.td = f(mos->td[pos]);
         r.w_dir = f(mos->w_dir[pos]);
@@ -160,11 +159,11 @@ int MOS_to_SFC(Date* date, MOS_report* mos, MOSU_report* mosu, SFC_report* sfc,
         if (vhour == 0) r.max_t = f(mos->ext_t[pos]);
 
         int cover = mos->cover[pos];
-        if (cover != kMiss && cover != ' ' && cover > 0 && cover < 128) {
+        if (cover != ZOR_MISS && cover != ' ' && cover > 0 && cover < 128) {
             r.num_cld = 1;
             r.cld_cover[0] = (char)cover;
             float h = MOS_cld_hght(mos, pos);
-            r.cld_height[0] = h == (float)kMiss ? (float)kMiss : h * 100.0f;
+            r.cld_height[0] = h == (float)ZOR_MISS ? (float)ZOR_MISS : h * 100.0f;
         }
 
         r.vis = MOS_vis(mos, pos);
@@ -188,17 +187,17 @@ int MOS_to_SFC(Date* date, MOS_report* mos, MOSU_report* mosu, SFC_report* sfc,
                     break;
                 }
             if (j < 0) continue;
-            if (mosu->prec[k] != kMiss && mosu->prec[k] > 0)
+            if (mosu->prec[k] != ZOR_MISS && mosu->prec[k] > 0)
                 sfc[j].rain6 = (float)mosu->prec[k] / 100.0f;
-            sfc[j].pmb = mosu->psl[k] == kMiss ? (float)kMiss : (float)mosu->psl[k];
+            sfc[j].pmb = mosu->psl[k] == ZOR_MISS ? (float)ZOR_MISS : (float)mosu->psl[k];
         }
         // A column halfway between two columns with pressures gets their
         // mean (the 3-hourly columns between the 6-hourly rows).
         for (int pos = 1; pos + 1 < num; pos++) {
             float a = sfc[pos - 1].pmb, b = sfc[pos + 1].pmb;
-            if (sfc[pos].pmb != (float)kMiss || a == (float)kMiss || b == (float)kMiss) continue;
+            if (sfc[pos].pmb != (float)ZOR_MISS || a == (float)ZOR_MISS || b == (float)ZOR_MISS) continue;
             int h0 = mos->hour[pos - 1], h = mos->hour[pos], h1 = mos->hour[pos + 1];
-            if (h0 == kMiss || h == kMiss || h1 == kMiss || 2L * h != (long)h0 + h1) continue;
+            if (h0 == ZOR_MISS || h == ZOR_MISS || h1 == ZOR_MISS || 2L * h != (long)h0 + h1) continue;
             sfc[pos].pmb = (a + b) / 2.0f;
         }
     }
@@ -230,7 +229,7 @@ int MOS_print(Date* date, MOS_report* report) {
     const int step = MOS_get_output() == 1 ? 1 : 2;
     for (int i = 0; i < num; i += step) {
         int hour = report->hour[i];
-        Date v = valid_date(ref, hour == kMiss ? 0L : (long)hour * 3600L);
+        Date v = valid_date(ref, hour == ZOR_MISS ? 0L : (long)hour * 3600L);
         MESS_print(M_PRINT, " %3d   %2d/%2.2dZ  ", hour, v.day, v.hour);
         ipiece(M_PRINT, report->t[i], " %3d ", "   - ", "     ");
         ipiece(M_PRINT, report->td[i], "%3d ", "  - ", "    ");
@@ -239,7 +238,7 @@ int MOS_print(Date* date, MOS_report* report) {
 
         // An unlimited ceiling (500) prints as missing.
         float cig = MOS_cld_hght(report, i);
-        fpiece(M_PRINT, cig != (float)kMiss && cig < 500.0f, cig, " %3.0f", "   -", "    ");
+        fpiece(M_PRINT, cig != (float)ZOR_MISS && cig < 500.0f, cig, " %3.0f", "   -", "    ");
 
         switch (report->cover[i]) {
             case 'C': MESS_print(M_PRINT, "%s", " CLR "); break;
@@ -250,7 +249,7 @@ int MOS_print(Date* date, MOS_report* report) {
         }
 
         float vis = MOS_vis(report, i);
-        fpiece(M_PRINT, vis != (float)kMiss && vis < 500.0f, vis, "%3.0f ", "  - ", "    ");
+        fpiece(M_PRINT, vis != (float)ZOR_MISS && vis < 500.0f, vis, "%3.0f ", "  - ", "    ");
 
         char wx[16] = "";
         MOS_weather6(report, i, wx);
@@ -267,9 +266,9 @@ int MOS_print(Date* date, MOS_report* report) {
         ipiece(M_OUT4, report->post6[i], "  %3d ", "    - ", "      ");
         ipiece(M_OUT3, report->post12[i], "  %3d ", "    - ", "      ");
         float s6 = MOS_snow6(report, i);
-        fpiece(M_OUT4, s6 != (float)kMiss, s6, " %3.0f ", "   - ", "     ");
+        fpiece(M_OUT4, s6 != (float)ZOR_MISS, s6, " %3.0f ", "   - ", "     ");
         float s12 = MOS_snow12(report, i);
-        fpiece(M_PRINT, s12 != (float)kMiss, s12, " %3.0f ", "   - ", "     ");
+        fpiece(M_PRINT, s12 != (float)ZOR_MISS, s12, " %3.0f ", "   - ", "     ");
         MESS_print(M_PRINT, "%s", "\n");
     }
     return 0;
@@ -284,20 +283,20 @@ int MOSU_print(Date* date, MOSU_report* report) {
     const long ref = ref_seconds(date);
     double total = 0;
     for (int i = 0; i < kUaPrintRows; i++) {
-        int hour = report->hour[i] != kMiss ? report->hour[i] : 6 * i;
+        int hour = report->hour[i] != ZOR_MISS ? report->hour[i] : 6 * i;
         Date v = valid_date(ref, (long)hour * 3600L);
         MESS_print(M_PRINT, "  %2d   %2d/%2.2dZ  ", hour, v.day, v.hour);
         ipiece(M_PRINT, report->psl[i], " %4d ", "    - ", "      ");
         int prec = report->prec[i];
-        fpiece(M_PRINT, prec != kMiss, prec / 100.0, " %4.2f ", "    - ", "      ");
-        if (prec != kMiss) total += prec / 100.0;
+        fpiece(M_PRINT, prec != ZOR_MISS, prec / 100.0, " %4.2f ", "    - ", "      ");
+        if (prec != ZOR_MISS) total += prec / 100.0;
         ipiece(M_PRINT, report->dir[i], " %3d ", "   - ", "     ");
         ipiece(M_PRINT, report->spd[i], " %3d ", "   - ", "     ");
         ipiece(M_PRINT, report->hght[i], " %3d ", "   - ", "     ");
         // A missing lifted index stays blank even with dashes.
         ipiece(M_PRINT, report->li[i], " %3d ", "     ", "     ");
         int vert = report->vert[i];
-        fpiece(M_PRINT, vert != kMiss, vert / 10.0, " %4.1f", "   - ", "     ");
+        fpiece(M_PRINT, vert != ZOR_MISS, vert / 10.0, " %4.1f", "   - ", "     ");
         for (int layer = 1; layer <= 3; layer++) {
             // The decoder delivers real (signed) layer temperatures.
             ipiece(M_OUT3, report->t[i][layer], " %3d", "   - ", "     ");
@@ -315,7 +314,7 @@ int MOSM_print(Date* date, MOSM_report* report) {
 
     const long ref = ref_seconds(date);
     auto departure = [](int v, int normal) {
-        if (v != kMiss && normal != kMiss)
+        if (v != ZOR_MISS && normal != ZOR_MISS)
             MESS_print(M_PRINT, "(%+3ld) ", (long)v - normal);  // widened: no overflow
         else
             MESS_print(M_PRINT, "%s", dashes() ? "    - " : "      ");

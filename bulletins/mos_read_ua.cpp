@@ -17,13 +17,13 @@
 #include "bulletins/mos_read_ua_internal.h"
 #include "bulletins/par_tool.h"
 #include "bulletins/scanp.h"
+#include "foundation.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 
 namespace {
 
-constexpr int kMiss = -9999;
 constexpr int kStationWidth = 36;  // columns of one upper-air station
 constexpr int kUaStep = 6;         // hours between upper-air rows
 
@@ -87,17 +87,17 @@ void unpack_ua_row(MOSU_report* r, int i) {
     // Temperatures are coded as their absolute value, 51 to 99 for -49
     // to -1; decoded first, so that the thickness rule sees real values.
     for (int j = 1; j <= 3; ++j)
-        if (r->t[i][j] != kMiss && r->t[i][j] > 50 && r->t[i][j] < 100) r->t[i][j] -= 100;
-    if (r->dir[i] != kMiss) r->dir[i] = static_cast<int>(r->dir[i] * 10.0);
-    if (r->hght[i] != kMiss) {
+        if (r->t[i][j] != ZOR_MISS && r->t[i][j] > 50 && r->t[i][j] < 100) r->t[i][j] -= 100;
+    if (r->dir[i] != ZOR_MISS) r->dir[i] = static_cast<int>(r->dir[i] * 10.0);
+    if (r->hght[i] != ZOR_MISS) {
         r->hght[i] *= 10;
         if (r->t[i][1] < -10 && r->hght[i] > 500)
             r->hght[i] += 4000;
         else
             r->hght[i] += 5000;
     }
-    if (r->psl[i] != kMiss) r->psl[i] += r->psl[i] > 50 ? 900 : 1000;
-    if (r->li[i] != kMiss && r->li[i] > 50) r->li[i] -= 100;
+    if (r->psl[i] != ZOR_MISS) r->psl[i] += r->psl[i] > 50 ? 900 : 1000;
+    if (r->li[i] != ZOR_MISS && r->li[i] > 50) r->li[i] -= 100;
 }
 
 // ---- extended range ----
@@ -199,7 +199,7 @@ void decode_ext_line(const char* line, MOSM_report* r) {
     }
 }
 
-int miss_above_900(int v) { return v > 900 ? kMiss : v; }
+int miss_above_900(int v) { return v > 900 ? ZOR_MISS : v; }
 
 // Reads the remembered first line of a station again (line number 2 of
 // the read); the next line number is 3.

@@ -4,9 +4,10 @@
 
 #include <cstdio>
 
+#include "foundation.h"
+
 namespace {
 
-constexpr int kMiss = -9999;
 constexpr int kCols = 25;  // slots of a MOS_report column array
 constexpr int kDays = 9;   // slots of a MOSM_report day array
 constexpr int kOldModel = 1;  // the first surface model, older than the NGM
@@ -14,17 +15,17 @@ constexpr int kOldModel = 1;  // the first surface model, older than the NGM
 bool col_ok(const MOS_report* r, int ind) { return r && ind >= 0 && ind < kCols; }
 
 // Slot ind of a column array, missing outside the record.
-int slot(const int* a, int ind) { return ind >= 0 && ind < kCols ? a[ind] : kMiss; }
+int slot(const int* a, int ind) { return ind >= 0 && ind < kCols ? a[ind] : ZOR_MISS; }
 
 // Value of category cat (1 based) from a table of n values.
 float by_category(int cat, const float* table, int n) {
-    if (cat < 1 || cat > n) return kMiss;
+    if (cat < 1 || cat > n) return ZOR_MISS;
     return table[cat - 1];
 }
 
 // A cold column: temperature or extreme temperature known and at most 31 F.
 bool cold(const MOS_report* r, int ind) {
-    return (r->t[ind] != kMiss && r->t[ind] <= 31) || (r->ext_t[ind] != kMiss && r->ext_t[ind] <= 31);
+    return (r->t[ind] != ZOR_MISS && r->t[ind] <= 31) || (r->ext_t[ind] != ZOR_MISS && r->ext_t[ind] <= 31);
 }
 
 // Precipitation kind of a column: 0 freezing rain, 1 snow, 2 rain. Model 1
@@ -67,9 +68,9 @@ void precip_text(const MOS_report* r, int ind, int step, char* wx) {
 }  // namespace
 
 float MOS_cld_hght(MOS_report* report, int ind) {
-    if (!col_ok(report, ind)) return kMiss;
-    if (report->cover[ind] == 'C') return kMiss;
-    static const float old_tab[9] = {1, 3, 7, 20, 50, 100, 250, kMiss, 500};
+    if (!col_ok(report, ind)) return ZOR_MISS;
+    if (report->cover[ind] == 'C') return ZOR_MISS;
+    static const float old_tab[9] = {1, 3, 7, 20, 50, 100, 250, ZOR_MISS, 500};
     static const float new_tab[9] = {1, 3, 7, 15, 25, 50, 100, 250, 500};
     int cat = report->hght[ind];
     if (report->model == kOldModel || report->model == MOS_NGM) {
@@ -80,9 +81,9 @@ float MOS_cld_hght(MOS_report* report, int ind) {
 }
 
 float MOS_vis(MOS_report* report, int ind) {
-    if (!col_ok(report, ind)) return kMiss;
-    static const float m1[7] = {0.25f, 0.75f, 2, 4, 6, 10, kMiss};
-    static const float m2[7] = {0.25f, 0.75f, 2, 4, 10, kMiss, kMiss};
+    if (!col_ok(report, ind)) return ZOR_MISS;
+    static const float m1[7] = {0.25f, 0.75f, 2, 4, 6, 10, ZOR_MISS};
+    static const float m2[7] = {0.25f, 0.75f, 2, 4, 10, ZOR_MISS, ZOR_MISS};
     static const float other[7] = {0.125f, 0.375f, 0.75f, 2, 4, 6, 10};
     int cat = report->vis[ind];
     if (report->model == kOldModel) return by_category(cat, m1, 7);
@@ -92,35 +93,35 @@ float MOS_vis(MOS_report* report, int ind) {
 
 namespace {
 float quant_prec(const MOS_report* r, int cat) {
-    static const float m1[6] = {0.12f, 0.37f, 0.75f, 1.5f, 3, kMiss};
+    static const float m1[6] = {0.12f, 0.37f, 0.75f, 1.5f, 3, ZOR_MISS};
     static const float other[6] = {0.05f, 0.15f, 0.37f, 0.75f, 1.5f, 3};
     return by_category(cat, r->model == kOldModel ? m1 : other, 6);
 }
 }  // namespace
 
 float MOS_quant_prec6(MOS_report* report, int ind) {
-    if (!col_ok(report, ind)) return kMiss;
+    if (!col_ok(report, ind)) return ZOR_MISS;
     return quant_prec(report, report->qpf6[ind]);
 }
 
 float MOS_quant_prec12(MOS_report* report, int ind) {
-    if (!col_ok(report, ind)) return kMiss;
+    if (!col_ok(report, ind)) return ZOR_MISS;
     return quant_prec(report, report->qpf12[ind]);
 }
 
 float MOS_snow6(MOS_report* report, int ind) {
-    if (!col_ok(report, ind)) return kMiss;
-    if (report->model != kOldModel && report->model != MOS_NGM) return kMiss;
+    if (!col_ok(report, ind)) return ZOR_MISS;
+    if (report->model != kOldModel && report->model != MOS_NGM) return ZOR_MISS;
     int v = report->qsf6[ind];
-    return v > 0 ? static_cast<float>(v) : kMiss;
+    return v > 0 ? static_cast<float>(v) : ZOR_MISS;
 }
 
 float MOS_snow12(MOS_report* report, int ind) {
-    if (!col_ok(report, ind)) return kMiss;
+    if (!col_ok(report, ind)) return ZOR_MISS;
     int m = report->model;
-    if (m != kOldModel && m != MOS_NGM && m != MOS_GFS && m != MOS_GFSX) return kMiss;
+    if (m != kOldModel && m != MOS_NGM && m != MOS_GFS && m != MOS_GFSX) return ZOR_MISS;
     int v = report->qsf12[ind];
-    return v > 0 ? static_cast<float>(v) : kMiss;
+    return v > 0 ? static_cast<float>(v) : ZOR_MISS;
 }
 
 namespace {
@@ -204,8 +205,8 @@ int MOSM_weather(MOSM_report* report, int ind, char* wx) {
     if (!report || ind < 0 || ind >= kDays) return 0;
     if (report->pop24[ind] > 29) {
         int a = report->pos12[ind][0], b = report->pos12[ind][1];
-        long mean = (a == kMiss || b == kMiss) ? kMiss : ((long)a + b) / 2;
-        put(wx, mean != kMiss && mean >= 50 ? "S-" : "R-");
+        long mean = (a == ZOR_MISS || b == ZOR_MISS) ? ZOR_MISS : ((long)a + b) / 2;
+        put(wx, mean != ZOR_MISS && mean >= 50 ? "S-" : "R-");
     }
     return 0;
 }
@@ -213,10 +214,10 @@ int MOSM_weather(MOSM_report* report, int ind, char* wx) {
 int MOS_initial(MOS_report* report, int ind) {
     if (!col_ok(report, ind)) return 0;
     if (report->pop6[ind] <= 24) {
-        report->ptype[ind] = kMiss;
-        report->qpf6[ind] = kMiss;
+        report->ptype[ind] = ZOR_MISS;
+        report->qpf6[ind] = ZOR_MISS;
     }
-    if (report->pop12[ind] <= 24) report->qpf12[ind] = kMiss;
-    if (report->cover[ind] == 'C') report->hght[ind] = kMiss;
+    if (report->pop12[ind] <= 24) report->qpf12[ind] = ZOR_MISS;
+    if (report->cover[ind] == 'C') report->hght[ind] = ZOR_MISS;
     return 0;
 }

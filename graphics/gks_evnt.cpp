@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/files.h"
@@ -32,7 +33,6 @@ namespace {
 constexpr int TEXT_LEN = 80;
 // Room the modifier suffixes need at most ("-Alt-Shft-Cntrl").
 constexpr int SUFFIX_LEN = 15;
-constexpr short NO_POINT = -9999;
 constexpr int REQ_NEW_FRAME = 2;
 constexpr int REQ_QUIT = 9;
 
@@ -45,7 +45,7 @@ int Expose_cnt = 0;
 int rubber_band = G_RUBBER_OFF;
 int rubber_band_con = 0;
 int rubber_band_num = 0;
-XPoint rubber_band_lim[2] = {{NO_POINT, 0}, {0, 0}};
+XPoint rubber_band_lim[2] = {{ZOR_MISS, 0}, {0, 0}};
 XPoint pts[G_RUBBER_POINTS] = {};
 int pt_ind = 0;
 
@@ -79,7 +79,7 @@ short to_pixel(float v) { return (short)(int)(v + 0.5f); }
 // ---- rubber band ----
 
 void clamp(int* x, int* y) {
-    if (rubber_band_lim[0].x == NO_POINT) return;
+    if (rubber_band_lim[0].x == ZOR_MISS) return;
     if (*x < rubber_band_lim[0].x) *x = rubber_band_lim[0].x;
     if (*x > rubber_band_lim[1].x) *x = rubber_band_lim[1].x;
     if (*y < rubber_band_lim[0].y) *y = rubber_band_lim[0].y;
@@ -107,7 +107,7 @@ void figure() {
 // Removes the figure drawn last (drawing it again in exclusive-or).
 void erase() {
     if (gget_line_gc_func() == GXcopy) gset_line_gc_func(GXxor);
-    if (pts[1].x != NO_POINT) figure();
+    if (pts[1].x != ZOR_MISS) figure();
 }
 
 // The moving point follows the pointer at window pixel (x, y).
@@ -136,7 +136,7 @@ void finish_band(int x, int y) {
     follow(x, y);
     figure();
     rubber_band = G_RUBBER_OFF;
-    rubber_band_lim[0].x = NO_POINT;
+    rubber_band_lim[0].x = ZOR_MISS;
 }
 
 // ---- window keys and buttons ----
@@ -287,7 +287,7 @@ void button_press(XButtonEvent* b) {
     }
     pts[0].x = (short)b->x;
     pts[0].y = (short)b->y;
-    pts[1].x = pts[1].y = NO_POINT;
+    pts[1].x = pts[1].y = ZOR_MISS;
     pt_ind = 1;
     char text[TEXT_LEN];
     std::snprintf(text, sizeof text, "B%u-P", b->button);
@@ -363,7 +363,7 @@ void disarm() {
     rubber_band = G_RUBBER_OFF;
     rubber_band_con = 0;
     rubber_band_num = 0;
-    rubber_band_lim[0].x = NO_POINT;
+    rubber_band_lim[0].x = ZOR_MISS;
 }
 
 }  // namespace
@@ -419,7 +419,7 @@ int gset_rubber_band_points(Gpt* array_pt, int num_pt, int constraint) {
 
 int gset_rubber_band_limits(Gpt* array_pt) {
     if (array_pt == nullptr) {
-        rubber_band_lim[0].x = NO_POINT;
+        rubber_band_lim[0].x = ZOR_MISS;
         return 1;
     }
     for (int i = 0; i < 2; i++) {

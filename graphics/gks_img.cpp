@@ -17,6 +17,7 @@
 #include <functional>
 #include <vector>
 
+#include "foundation.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/zstring.h"
@@ -282,7 +283,7 @@ int goverlay_image(IMG_report* image, const char* background, int x, int y) {
     if (!have_drawable() || !gtype_is_WIN_PIX()) return 0;
     Display* dpy = gget_display();
     long trans;
-    int ind = background != nullptr && background[0] != '\0' ? CLR_get_ind(background) : -9999;
+    int ind = background != nullptr && background[0] != '\0' ? CLR_get_ind(background) : ZOR_MISS;
     if (background == nullptr || background[0] == '\0') {
         trans = gget_color_ind(-1);
     } else if (ind >= 0 && ind < G_MAX_COLR) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/system.h"
@@ -21,8 +22,6 @@
 
 namespace {
 
-// A frame number that names nothing.
-constexpr int NO_FRAME = -9999;
 constexpr int BASE = -3;
 
 Images images[G_MAX_FRAMES];
@@ -47,12 +46,12 @@ void init_record(Images& im) {
 }
 
 // A frame number with -1 (last) and -2 (current) resolved; -3 (the base
-// picture) when `base_ok`; NO_FRAME for anything else outside 0..127.
+// picture) when `base_ok`; ZOR_MISS for anything else outside 0..127.
 int resolve(int ind, bool base_ok) {
     if (ind == -1) ind = num_images - 1;
     else if (ind == -2) ind = cur_image;
-    else if (ind == BASE) return base_ok ? BASE : NO_FRAME;
-    return ind >= 0 && ind < G_MAX_FRAMES ? ind : NO_FRAME;
+    else if (ind == BASE) return base_ok ? BASE : ZOR_MISS;
+    return ind >= 0 && ind < G_MAX_FRAMES ? ind : ZOR_MISS;
 }
 
 // The pixmap of a resolved frame number; 0 when there is none.
@@ -156,7 +155,7 @@ int gselect_frame(int ind) {
 
 int gswitch_frame(int ind1, int ind2) {
     int a = resolve(ind1, true), b = resolve(ind2, true);
-    if (a == NO_FRAME || b == NO_FRAME || a == b) return 0;
+    if (a == ZOR_MISS || b == ZOR_MISS || a == b) return 0;
     Pixmap p1 = pixmap_of(a), p2 = pixmap_of(b);
     auto put = [](int ind, Pixmap p) {
         if (ind == BASE)
@@ -208,7 +207,7 @@ int gdisplay_frame(int ind) {
 int gdelete_frame(int ind) {
     if (!ready()) return 0;
     ind = resolve(ind, false);
-    if (ind == NO_FRAME) return 0;
+    if (ind == ZOR_MISS) return 0;
     if (ind >= num_images) {
         free_pixmap(images[ind]);
         return 1;
@@ -270,7 +269,7 @@ int gset_loop_delay(int ind, float delay) {
         return 0;
     }
     ind = resolve(ind, false);
-    if (ind != NO_FRAME) images[ind].delay = delay;
+    if (ind != ZOR_MISS) images[ind].delay = delay;
     return 0;
 }
 
@@ -289,7 +288,7 @@ float gget_loop_delay() { return loop_delay; }
 
 float gget_frame_delay(int ind) {
     ind = resolve(ind, false);
-    return ind != NO_FRAME ? images[ind].delay : 0;
+    return ind != ZOR_MISS ? images[ind].delay : 0;
 }
 
 int ginc_frame(int step) {
@@ -341,18 +340,18 @@ int gloop_sleep() {
 
 Pixmap gget_frame_id(int ind) {
     ind = resolve(ind, false);
-    return ind != NO_FRAME ? images[ind].pixmap : 0;
+    return ind != ZOR_MISS ? images[ind].pixmap : 0;
 }
 
 int gset_frame_id(int ind, Pixmap id) {
     ind = resolve(ind, false);
-    if (ind != NO_FRAME) images[ind].pixmap = id;
+    if (ind != ZOR_MISS) images[ind].pixmap = id;
     return 0;
 }
 
 int gset_image_data(int ind, char* data, int size) {
     ind = resolve(ind, false);
-    if (ind == NO_FRAME) return 0;
+    if (ind == ZOR_MISS) return 0;
     if (data == nullptr || size < 0) size = 0;
     if (size > G_FRAME_DATA) size = G_FRAME_DATA;
     if (size > 0) std::memcpy(images[ind].data, data, (size_t)size);
@@ -362,7 +361,7 @@ int gset_image_data(int ind, char* data, int size) {
 
 int gget_image_data(int ind, char* data) {
     ind = resolve(ind, false);
-    if (ind == NO_FRAME || data == nullptr) return 0;
+    if (ind == ZOR_MISS || data == nullptr) return 0;
     std::memcpy(data, images[ind].data, (size_t)images[ind].data_size);
     return 0;
 }

@@ -28,6 +28,7 @@
 #include <ctime>
 #include <string>
 
+#include "foundation.h"
 #include "foundation/files.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
@@ -48,9 +49,6 @@
 namespace {
 
 constexpr int NUM_GRAY = G_BACK_COLR + 1;
-// A remembered value that matches no request: the next one is written.
-constexpr float FORGOTTEN = -9999;
-constexpr int FORGOTTEN_IND = -9999;
 
 FILE* output = nullptr;
 zor_gks::DevOut out_stream;
@@ -112,11 +110,12 @@ std::string comment_text(const char* text) {
 // the file or the command, and the command ended well.
 bool close_stream() { return out_stream.close(output); }
 
+// Remembered values set to missing match no request: the next one is written.
 void forget_state() {
-    cur_gray = FORGOTTEN;
-    cur_rgb = FORGOTTEN_IND;
-    cur_width = FORGOTTEN;
-    cur_type = FORGOTTEN;
+    cur_gray = ZOR_MISS_F;
+    cur_rgb = ZOR_MISS;
+    cur_width = ZOR_MISS_F;
+    cur_type = ZOR_MISS_F;
 }
 
 // ---- colours ----
@@ -366,7 +365,7 @@ void write_page_setup(const std::string& title) {
     // first line write its width.
     cur_gray = 0;
     cur_rgb = -1;
-    cur_width = base_width == 1 ? 1 : FORGOTTEN;
+    cur_width = base_width == 1 ? 1 : ZOR_MISS_F;
     cur_type = 1;
 }
 
@@ -663,7 +662,7 @@ int gps_set_color_rep(int ind, float red, float green, float blue) {
     double g = (0.9 * red + green + 0.8 * blue) / 2.7;
     gray[ind] = (float)(reverse ? 1 - g : g);
     // A redefined colour that is current is written anew at its next use.
-    if (ind == cur_rgb || (ind == G_BACK_COLR && cur_rgb == -1)) cur_rgb = FORGOTTEN_IND;
+    if (ind == cur_rgb || (ind == G_BACK_COLR && cur_rgb == -1)) cur_rgb = ZOR_MISS;
     return 0;
 }
 

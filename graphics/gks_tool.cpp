@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
@@ -42,7 +43,7 @@ char font_name[kFontNameLen] = "";
 
 // A colour of an attribute record is applied only when it is an index:
 // -1 (nothing drawn) and -2 (end of a list) stay with the caller.
-bool applies(int color) { return color != -9999 && color >= 0; }
+bool applies(int color) { return color != ZOR_MISS && color >= 0; }
 
 void circle_points(float x, float y, float rad, Gpt* pts) {
     for (int i = 0; i < kCirclePoints; i++) {
@@ -296,8 +297,8 @@ int GPH_line_attr(Gattribs* attrib) {
         return 0;
     }
     if (applies(attrib->color)) gset_line_colr_ind(attrib->color);
-    if (attrib->style != -9999) gset_linetype(attrib->style);
-    if (attrib->width != -9999) gset_linewidth(attrib->width);
+    if (attrib->style != ZOR_MISS) gset_linetype(attrib->style);
+    if (attrib->width != ZOR_MISS) gset_linewidth(attrib->width);
     return 0;
 }
 
@@ -309,7 +310,7 @@ int GPH_fill_attr(Gattribs* attrib) {
     if (applies(attrib->color)) gset_fill_colr_ind(attrib->color);
     if (attrib->fill_pat == 0) {
         gset_fill_int_style(GSOLID);
-    } else if (attrib->fill_pat != -9999) {
+    } else if (attrib->fill_pat != ZOR_MISS) {
         gset_fill_int_style(GPAT);
         gset_fill_style_ind(attrib->fill_pat);
     }
@@ -322,12 +323,12 @@ int GPH_mark_attr(Gattribs* attrib, float scale) {
         return 0;
     }
     if (applies(attrib->color)) gset_marker_colr_ind(attrib->color);
-    if (attrib->style != -9999) gset_marker_type(attrib->style);
-    if (attrib->height != -9999)
+    if (attrib->style != ZOR_MISS) gset_marker_type(attrib->style);
+    if (attrib->height != ZOR_MISS)
         gset_marker_size(attrib->height * scale);
     else if (scale > 0)
         gset_marker_size(scale);
-    if (attrib->width != -9999) gset_marker_width(attrib->width);
+    if (attrib->width != ZOR_MISS) gset_marker_width(attrib->width);
     return 0;
 }
 
@@ -338,10 +339,10 @@ int GPH_text_attr(Gattribs* attrib, float scale) {
         return -1;
     }
     if (applies(attrib->color)) gset_text_colr_ind(attrib->color);
-    gset_char_ht(attrib->height != -9999 ? attrib->height * scale : scale);
-    if (attrib->width != -9999) gset_text_width(attrib->width);
-    if (attrib->expan != -9999) gset_expan(attrib->expan);
-    if (attrib->font != -9999) {
+    gset_char_ht(attrib->height != ZOR_MISS ? attrib->height * scale : scale);
+    if (attrib->width != ZOR_MISS) gset_text_width(attrib->width);
+    if (attrib->expan != ZOR_MISS) gset_expan(attrib->expan);
+    if (attrib->font != ZOR_MISS) {
         Gfontprec fp = {attrib->font, GSTROKE_PREC};
         gset_fontprec(&fp);
     }

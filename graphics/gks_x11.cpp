@@ -21,6 +21,7 @@
 #include <ctime>
 #include <string>
 
+#include "foundation.h"
 #include "foundation/device.h"
 #include "foundation/files.h"
 #include "foundation/mess.h"
@@ -478,8 +479,8 @@ int own_open(int argc, char** argv) {
 
     const char* iconic = XGetDefault(display, prog_name, "iconic");
     if (iconic != nullptr && stricmp(iconic, "on") == 0) icon = 1;
-    int res_icon = -9999;
-    if (RES_getval("icon", &res_icon, CV_bool) == 1 && res_icon != -9999) icon = res_icon;
+    int res_icon = ZOR_MISS;
+    if (RES_getval("icon", &res_icon, CV_bool) == 1 && res_icon != ZOR_MISS) icon = res_icon;
     XWMHints wm;
     std::memset(&wm, 0, sizeof wm);
     wm.flags = InputHint | StateHint | IconPixmapHint;

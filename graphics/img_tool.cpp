@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation.h"
 #include "foundation/date.h"
 #include "foundation/files.h"
 #include "foundation/mess.h"
@@ -40,7 +41,6 @@ constexpr int kChunk = 10000;   // pixel bytes per zlib stream
 constexpr int kWindow = 12000;  // output room of one inflate or deflate call
 constexpr int kMaxWaits = 10;   // one-second waits for a file still being written
 constexpr size_t kMaxLine = 4096;
-constexpr float kMiss = -9999.0f;
 
 // A header line without its newline (which is consumed); false at end of
 // file before any character. Overlong lines keep their first kMaxLine bytes.
@@ -60,7 +60,7 @@ void skip_bytes(FILE* f, long n) {
     }
 }
 
-bool missing(float v) { return v == kMiss; }
+bool missing(float v) { return v == ZOR_MISS_F; }
 
 // The projection token of a domain, or "" when the writer knows none.
 std::string proj_token(const Domain& d) {
@@ -467,7 +467,7 @@ int IMG_write(const char* filename, IMG_report* image, int type) {
     File f(raw);
     std::fprintf(f.get(), "%s\n%s\n%s\n", type == 1 ? "ZORIMGZ" : "ZORIMG", image->datim, image->info);
     const Domain& d = image->domain;
-    std::string token = d.proj == -9999 ? "" : proj_token(d);
+    std::string token = d.proj == ZOR_MISS ? "" : proj_token(d);
     if (token.empty())
         std::fprintf(f.get(), "%d %d\n", image->width, image->height);
     else

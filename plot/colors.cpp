@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation.h"
 #include "foundation/files.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
@@ -316,13 +317,13 @@ int CLR_get_num_fill() { return num_fill; }
 
 int ATTRIB_init(Gattribs* attrib) {
     if (attrib == nullptr) return 0;
-    attrib->color = -9999;
-    attrib->width = -9999.0f;
-    attrib->height = -9999.0f;
-    attrib->expan = -9999.0f;
-    attrib->style = -9999;
-    attrib->fill_pat = -9999;
-    attrib->font = -9999;
+    attrib->color = ZOR_MISS;
+    attrib->width = ZOR_MISS_F;
+    attrib->height = ZOR_MISS_F;
+    attrib->expan = ZOR_MISS_F;
+    attrib->style = ZOR_MISS;
+    attrib->fill_pat = ZOR_MISS;
+    attrib->font = ZOR_MISS;
     return 0;
 }
 
@@ -359,7 +360,7 @@ void parse_item(const char* item, Gattribs* a) {
             case 'w': a->width = (float)std::atof(item + 1); break;
             case 's': a->style = std::atoi(item + 1); break;
             case 't': a->font = std::atoi(item + 1); break;
-            case 'f': a->fill_pat = item[1] == 'M' ? -9999 : std::atoi(item + 1); break;
+            case 'f': a->fill_pat = item[1] == 'M' ? ZOR_MISS : std::atoi(item + 1); break;
             case 'h': a->height = (float)std::atof(item + 1); break;
             case 'e': a->expan = (float)std::atof(item + 1); break;
             default: break;  // not an attribute: ignored
@@ -396,13 +397,13 @@ int ATTRIB_get(const char* resrc, const char* def, Gattribs* attrib) {
 
 int ATTRIB_update(Gattribs* attr1, const Gattribs* attr2) {
     if (attr1 == nullptr || attr2 == nullptr) return 0;
-    if (attr2->color != -9999) attr1->color = attr2->color;
-    if (attr2->width != -9999.0f) attr1->width = attr2->width;
-    if (attr2->height != -9999.0f) attr1->height = attr2->height;
-    if (attr2->expan != -9999.0f) attr1->expan = attr2->expan;
-    if (attr2->style != -9999) attr1->style = attr2->style;
-    if (attr2->fill_pat != -9999) attr1->fill_pat = attr2->fill_pat;
-    if (attr2->font != -9999) attr1->font = attr2->font;
+    if (attr2->color != ZOR_MISS) attr1->color = attr2->color;
+    if (attr2->width != ZOR_MISS_F) attr1->width = attr2->width;
+    if (attr2->height != ZOR_MISS_F) attr1->height = attr2->height;
+    if (attr2->expan != ZOR_MISS_F) attr1->expan = attr2->expan;
+    if (attr2->style != ZOR_MISS) attr1->style = attr2->style;
+    if (attr2->fill_pat != ZOR_MISS) attr1->fill_pat = attr2->fill_pat;
+    if (attr2->font != ZOR_MISS) attr1->font = attr2->font;
     return 0;
 }
 
@@ -419,7 +420,7 @@ int ATTRIB_print(const Gattribs* attrib) {
 }
 
 int ATTR_parse_fill_pat(const char* str) {
-    if (str == nullptr) return -9999;
+    if (str == nullptr) return ZOR_MISS;
     struct Pat {
         const char* word;
         const char* sign;
@@ -435,7 +436,7 @@ int ATTR_parse_fill_pat(const char* str) {
 }
 
 int ATTR_parse_marker(const char* str) {
-    if (str == nullptr) return -9999;
+    if (str == nullptr) return ZOR_MISS;
     struct Mark {
         const char* prefix;
         int type;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/zstring.h"
@@ -134,7 +135,7 @@ void draw_segment(const std::vector<LatLon>& pts, int proj, std::vector<Gpt>& li
     bool have = false;
     for (const LatLon& p : pts) {
         Gpt q;
-        if (MAP_tran(p.lat, p.lon, &q.x, &q.y) != 1 || q.x == -9999) {
+        if (MAP_tran(p.lat, p.lon, &q.x, &q.y) != 1 || q.x == ZOR_MISS) {
             if (have) draw(line);
             line.clear();
             have = false;
@@ -226,7 +227,7 @@ void segment(Gpt a, Gpt b) {
 }
 
 bool tran(double lat, double lon, Gpt* p) {
-    return MAP_tran((float)lat, (float)lon, &p->x, &p->y) == 1 && p->x != -9999;
+    return MAP_tran((float)lat, (float)lon, &p->x, &p->y) == 1 && p->x != ZOR_MISS;
 }
 
 // Labels every e degrees along a line: start is the first position.
@@ -376,7 +377,7 @@ int MAP_diagram_grid(float p, float q) {
     return -1;
 }
 
-bool bad_spacing(float v) { return v != -9999 && !(v > 0); }
+bool bad_spacing(float v) { return v != ZOR_MISS && !(v > 0); }
 
 }  // namespace
 
@@ -413,7 +414,7 @@ int MAP_get_latlon(float* lat, float* lon) {
 }
 
 int MAP_lines(float dlat, float dlon) {
-    if (dlat == -9999 || dlon == -9999) return -1;
+    if (dlat == ZOR_MISS || dlon == ZOR_MISS) return -1;
     const int proj = MAP_get_proj();
     if (!is_map_code(proj)) return MAP_diagram_grid(dlat, dlon);
     if (!(dlat > 0) || !(dlon > 0)) {
@@ -466,12 +467,12 @@ int MAP_lines(float dlat, float dlon) {
 }
 
 int MAP_draw_circle(float x, float y, float rad) {
-    if (x == -9999 || y == -9999 || rad == -9999 || !std::isfinite(rad)) return 0;
+    if (x == ZOR_MISS || y == ZOR_MISS || rad == ZOR_MISS || !std::isfinite(rad)) return 0;
     std::vector<Gpt> line;
     line.reserve(49);
     for (int i = 0; i <= 48; i++) {
         Gpt p;
-        if (MAP_offset(x, y, 7.5f * i, rad, &p.x, &p.y) != 1 || p.x == -9999 || p.y == -9999) {
+        if (MAP_offset(x, y, 7.5f * i, rad, &p.x, &p.y) != 1 || p.x == ZOR_MISS || p.y == ZOR_MISS) {
             // A point that cannot be shown breaks the ring.
             draw(line);
             line.clear();

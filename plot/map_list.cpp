@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
@@ -206,7 +207,7 @@ int map_file_item(const char* item) {
         ATTRIB_get("color_map", "red", &a);
     }
     GPH_line_attr(&a);
-    const bool fill = a.fill_pat != -9999;
+    const bool fill = a.fill_pat != ZOR_MISS;
     if (fill) GPH_fill_attr(&a);
     char full[160];
     FilePtr f(open_data(name.c_str(), full));
@@ -220,12 +221,12 @@ int map_file_item(const char* item) {
         if (casing && !fill && CLR_get_ind("black") >= 0) {
             Gattribs c = a;
             c.color = CLR_get_ind("black");
-            c.width = (a.width != -9999 && a.width > 0 ? a.width : 1) + 2;
+            c.width = (a.width != ZOR_MISS && a.width > 0 ? a.width : 1) + 2;
             GPH_line_attr(&c);
             MAP_map(f.get());
             std::rewind(f.get());
             GPH_line_attr(&a);
-            if (a.width == -9999) gset_linewidth(0);
+            if (a.width == ZOR_MISS) gset_linewidth(0);
         }
         MAP_map(f.get());
         MAP_set_fill_lines(false);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "contour/cont.h"
+#include "foundation.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
@@ -76,7 +77,7 @@ bool read_place(const char* rest, float* a, float* b, char* text) {
 
 // The projected position of (lat, lon); false when it cannot be shown.
 bool projected(float lat, float lon, float* x, float* y) {
-    return MAP_tran(lat, lon, x, y) == 1 && *x != -9999 && *y != -9999;
+    return MAP_tran(lat, lon, x, y) == 1 && *x != ZOR_MISS && *y != ZOR_MISS;
 }
 
 void malformed(const char* item) { MESS_print(M_WARN, "MAP_plot: Malformed item: %s\n", item); }
@@ -156,7 +157,7 @@ int MAP_plot(Domain* domain) {
                    {"Low Left: %8.3f,%8.3f Lat: %8.3f Lon: %8.3f\n", l.x_min, l.y_min},
                    {"Low Rght: %8.3f,%8.3f Lat: %8.3f Lon: %8.3f\n", l.x_max, l.y_min}};
     for (const auto& c : corners) {
-        float lat = -9999, lon = -9999;
+        float lat = ZOR_MISS, lon = ZOR_MISS;
         MAP_untran(c.x, c.y, &lat, &lon);
         MESS_print(M_OUT4, c.format, c.x, c.y, lat, lon);
     }
@@ -209,19 +210,19 @@ int MAP_plot(Domain* domain) {
                 GPH_mark(x, y);
             }
         } else if (prefix(item, "range:")) {
-            float rad = -9999;
+            float rad = ZOR_MISS;
             if (std::sscanf(item + 6, "%f:%f:%f", &a, &b, &rad) < 2) {
                 malformed(item);
             } else if (projected(a, b, &x, &y)) {
                 GPH_line_attr(&attr);
-                MAP_draw_circle(x, y, rad == -9999 ? -9999 : KM_PER_NM * rad);
+                MAP_draw_circle(x, y, rad == ZOR_MISS ? ZOR_MISS : KM_PER_NM * rad);
             }
         } else if (stricmp(item, "map") == 0) {
             MAP_draw(4);
         } else {
             data_item(item);
             // The colour bar's levels follow the values just drawn.
-            float mx = -9999, mn = -9999;
+            float mx = ZOR_MISS, mn = ZOR_MISS;
             RAW_get_range(&mx, &mn);
             CONT_set_range(mx, mn);
         }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation.h"
 #include "foundation/reset_internal.h"
 #include "graphics/gks_tool.h"
 #include "graphics/gks_tran.h"
@@ -16,7 +17,7 @@ namespace {
 
 enum class Constants { cleared, made, no_map };
 
-const MAP_limits NO_LIMITS{-9999, -9999, -9999, -9999};
+const MAP_limits NO_LIMITS{ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS};
 
 MapState initial_state() {
     MapState s{};
@@ -30,7 +31,7 @@ MapState initial_state() {
     s.sat_r4 = s.sat_r2 * s.sat_r2;
     s.sat_t = s.sat_r2 - MAP_EARTH_A * MAP_EARTH_A;
     s.axis_ratio2 = (MAP_EARTH_B * MAP_EARTH_B) / (MAP_EARTH_A * MAP_EARTH_A);
-    s.fx = s.fy = -9999;
+    s.fx = s.fy = ZOR_MISS;
     return s;
 }
 
@@ -59,11 +60,11 @@ void make_const() {
         cstate = Constants::made;
 }
 
-bool missing(double v) { return v == -9999 || !std::isfinite(v); }
+bool missing(double v) { return v == ZOR_MISS || !std::isfinite(v); }
 
 // Converts (a, b) with the current code; false when there is no result.
 bool convert(double a, double b, float* x, float* y) {
-    return MAP_tran((float)a, (float)b, x, y) == 1 && *x != -9999 && *y != -9999;
+    return MAP_tran((float)a, (float)b, x, y) == 1 && *x != ZOR_MISS && *y != ZOR_MISS;
 }
 
 }  // namespace
@@ -84,13 +85,13 @@ const MapProjOps* MAP_current_ops() {
 
 int MAP_domain(Domain* dom) {
     if (dom == nullptr) {
-        st.dom.proj = -9999;
+        st.dom.proj = ZOR_MISS;
         clear_const();
         return -1;
     }
     st.dom = *dom;
-    if (st.dom.plat == -9999) st.dom.plat = st.dom.clat;
-    if (st.dom.plon == -9999) st.dom.plon = st.dom.clon;
+    if (st.dom.plat == ZOR_MISS) st.dom.plat = st.dom.clat;
+    if (st.dom.plon == ZOR_MISS) st.dom.plon = st.dom.clon;
     const MapProjection* e = entry();
     if (e != nullptr && e->ops != nullptr && e->ops->take != nullptr) e->ops->take(st);
     st.axis_ratio2 = (MAP_EARTH_B * MAP_EARTH_B) / (MAP_EARTH_A * MAP_EARTH_A);
@@ -101,7 +102,7 @@ int MAP_domain(Domain* dom) {
 
 int MAP_setup(Domain* dom) {
     MAP_domain(dom);
-    if (st.lim.x_min != -9999 && st.lim.x_max > st.lim.x_min && st.lim.y_max > st.lim.y_min) {
+    if (st.lim.x_min != ZOR_MISS && st.lim.x_max > st.lim.x_min && st.lim.y_max > st.lim.y_min) {
         Glim win{st.lim.x_min, st.lim.x_max, st.lim.y_min, st.lim.y_max};
         gset_win(2, &win);
     }
@@ -169,10 +170,10 @@ int MAP_set_limits() {
     const MapProjection* e = entry();
     if (e == nullptr) return 0;
     const Domain& d = st.dom;
-    float x0 = -9999, y0 = -9999, x1 = -9999, y1 = -9999;
+    float x0 = ZOR_MISS, y0 = ZOR_MISS, x1 = ZOR_MISS, y1 = ZOR_MISS;
     switch (e->limits) {
         case MAP_LIM_EARTH: {
-            if (missing(d.dx) || missing(d.dy) || d.nx == -9999 || d.ny == -9999) return 0;
+            if (missing(d.dx) || missing(d.dy) || d.nx == ZOR_MISS || d.ny == ZOR_MISS) return 0;
             float cx, cy;
             if (!convert(d.clat, d.clon, &cx, &cy)) return 0;
             double hx = (double)d.dx * (d.nx - 1) / 2, hy = (double)d.dy * (d.ny - 1) / 2;
@@ -186,7 +187,7 @@ int MAP_set_limits() {
             break;
         case MAP_LIM_COUNTS:
         case MAP_LIM_REVERSED:
-            if (missing(d.clat) || missing(d.clon) || d.nx == -9999 || d.ny == -9999) return 0;
+            if (missing(d.clat) || missing(d.clon) || d.nx == ZOR_MISS || d.ny == ZOR_MISS) return 0;
             break;
     }
     switch (e->limits) {
@@ -207,15 +208,15 @@ int MAP_set_limits() {
                 y0 = -d.clon;
                 y1 = (float)d.ny - d.clon;
             }
-            st.fx = (d.dx != 0 && !missing(d.dx)) ? (double)d.nx / d.dx : -9999;
-            st.fy = (d.dy != 0 && !missing(d.dy)) ? (double)d.ny / d.dy : -9999;
+            st.fx = (d.dx != 0 && !missing(d.dx)) ? (double)d.nx / d.dx : ZOR_MISS;
+            st.fy = (d.dy != 0 && !missing(d.dy)) ? (double)d.ny / d.dy : ZOR_MISS;
             break;
         case MAP_LIM_AXES: {
             st.fx = st.fy = 0;
             float xa, ya;
             bool ok = convert(d.clat, d.clon, &x0, &y0) && convert(d.clat + d.dx, d.clon, &x1, &ya) &&
                       convert(d.clat, d.clon + d.dy, &xa, &y1);
-            st.fx = -9999;
+            st.fx = ZOR_MISS;
             if (!ok) return 0;
             break;
         }
@@ -245,14 +246,14 @@ int MAP_get_up_left(float* x, float* y) {
 }
 
 int MAP_in_domain(float x, float y) {
-    if (st.dom.proj == -9999) return 1;
-    if (st.lim.x_min == -9999) return 0;
+    if (st.dom.proj == ZOR_MISS) return 1;
+    if (st.lim.x_min == ZOR_MISS) return 0;
     return (x >= st.lim.x_min && x <= st.lim.x_max && y >= st.lim.y_min && y <= st.lim.y_max) ? 1 : 0;
 }
 
 int MAP_in_grid_domain(float x, float y) {
-    if (st.dom.proj == -9999) return 1;
-    if (st.lim.x_min == -9999) return 0;
+    if (st.dom.proj == ZOR_MISS) return 1;
+    if (st.lim.x_min == ZOR_MISS) return 0;
     double wx = missing(st.dom.dx) ? 0 : 3.0 * st.dom.dx, wy = missing(st.dom.dy) ? 0 : 3.0 * st.dom.dy;
     return (x >= st.lim.x_min - wx && x <= st.lim.x_max + wx && y >= st.lim.y_min - wy &&
             y <= st.lim.y_max + wy)
@@ -263,12 +264,12 @@ int MAP_in_grid_domain(float x, float y) {
 // Grid transforms need a spacing and limits; without them there is no grid.
 static bool grid_usable() {
     return !missing(st.dom.dx) && !missing(st.dom.dy) && st.dom.dx != 0 && st.dom.dy != 0 &&
-           st.lim.x_min != -9999 && st.lim.y_max != -9999;
+           st.lim.x_min != ZOR_MISS && st.lim.y_max != ZOR_MISS;
 }
 
 int MAP_grid_tran(float gx, float gy, float* x, float* y) {
     if (missing(gx) || missing(gy) || !grid_usable()) {
-        *x = *y = -9999;
+        *x = *y = ZOR_MISS;
         return -1;
     }
     *x = (float)(st.lim.x_min + (double)st.dom.dx * gx);
@@ -278,7 +279,7 @@ int MAP_grid_tran(float gx, float gy, float* x, float* y) {
 
 int MAP_grid_untran(float x, float y, float* gx, float* gy) {
     if (missing(x) || missing(y) || !grid_usable()) {
-        *gx = *gy = -9999;
+        *gx = *gy = ZOR_MISS;
         return -1;
     }
     *gx = (float)((x - (double)st.lim.x_min) / st.dom.dx);
@@ -288,7 +289,7 @@ int MAP_grid_untran(float x, float y, float* gx, float* gy) {
 
 int MAP_domain_tran(Domain* domain1, Domain* domain2, float x1, float y1, float* x2, float* y2) {
     if (domain1 == nullptr || domain2 == nullptr) {
-        *x2 = *y2 = -9999;
+        *x2 = *y2 = ZOR_MISS;
         return -1;
     }
     if (DOM_comp(domain1, domain2)) {
@@ -303,7 +304,7 @@ int MAP_domain_tran(Domain* domain1, Domain* domain2, float x1, float y1, float*
         MAP_domain(domain2);
         MAP_tran(lat, lon, x2, y2);
     } else {
-        *x2 = *y2 = -9999;
+        *x2 = *y2 = ZOR_MISS;
     }
     st = saved;
     clear_const();
@@ -313,7 +314,7 @@ int MAP_domain_tran(Domain* domain1, Domain* domain2, float x1, float y1, float*
 int MAP_tran(float lat, float lon, float* x, float* y) {
     make_const();
     const MapProjection* e = made_entry;
-    *x = *y = -9999;
+    *x = *y = ZOR_MISS;
     if (cstate != Constants::made) return 0;
     double la = lat, lo = lon;
     if (e->earth) {
@@ -334,7 +335,7 @@ int MAP_tran(float lat, float lon, float* x, float* y) {
 int MAP_untran(float x, float y, float* lat, float* lon) {
     make_const();
     const MapProjection* e = made_entry;
-    *lat = *lon = -9999;
+    *lat = *lon = ZOR_MISS;
     if (cstate != Constants::made) return 0;
     if (e->earth && (missing(x) || missing(y))) return 0;
     double la, lo;

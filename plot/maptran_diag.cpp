@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "foundation.h"
 #include "foundation/calc.h"
 #include "graphics/gks_tran.h"
 
@@ -14,7 +15,7 @@ const MapState& S() { return MAP_state(); }
 
 // The diagram factors of codes 20, 24 and 25 exist once the limits are
 // made from a non-zero extent.
-bool have_factors() { return S().fx != -9999 && S().fy != -9999 && S().fx != 0 && S().fy != 0; }
+bool have_factors() { return S().fx != ZOR_MISS && S().fy != ZOR_MISS && S().fx != 0 && S().fy != 0; }
 
 // Pixel positions: rows count downwards.
 int pixel_fwd(double a, double b, double* x, double* y) {
@@ -113,7 +114,7 @@ int stuve_inv(double x, double y, double* a, double* b) {
 // square; false when it has no area.
 bool view(MAP_limits* v) {
     *v = S().view;
-    if (v->x_min == -9999 || v->x_max == -9999 || v->y_min == -9999 || v->y_max == -9999) {
+    if (v->x_min == ZOR_MISS || v->x_max == ZOR_MISS || v->y_min == ZOR_MISS || v->y_max == ZOR_MISS) {
         Gtran tr;
         Gint err = 0;
         if (ginq_norm_tran(2, &err, &tr) == 0 && tr.vp.x_max > tr.vp.x_min && tr.vp.y_max > tr.vp.y_min)
@@ -133,7 +134,7 @@ bool skew_factor(double* f) {
     }
     const MAP_limits& l = S().lim;
     MAP_limits v;
-    if (l.x_min == -9999 || l.y_max == l.y_min || !view(&v)) return false;
+    if (l.x_min == ZOR_MISS || l.y_max == l.y_min || !view(&v)) return false;
     *f = (double)(l.x_max - l.x_min) * ((v.y_max - v.y_min) / (v.x_max - v.x_min)) / (l.y_max - l.y_min);
     return std::isfinite(*f);
 }
@@ -180,7 +181,7 @@ bool pressure_of(double a, double c, double* b) {
 // degrees about the view's lower-left corner.
 bool teph_factors(double* fx, double* fy, MAP_limits* v) {
     const MAP_limits& l = S().lim;
-    if (l.x_min == -9999 || l.x_max == l.x_min || l.y_max == l.y_min || !view(v)) return false;
+    if (l.x_min == ZOR_MISS || l.x_max == l.x_min || l.y_max == l.y_min || !view(v)) return false;
     *fx = (v->x_max - v->x_min) / (double)(l.x_max - l.x_min);
     *fy = (v->y_max - v->y_min) / (double)(l.y_max - l.y_min);
     return true;

@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "foundation.h"
 #include "foundation/mess.h"
 
 namespace {
@@ -22,7 +23,7 @@ std::vector<int> cells;
 // The grid the cells were made for; later domains cannot index past it.
 int cell_nx = 0, cell_ny = 0, cell_limit = 0;
 
-bool missing(double v) { return v == -9999 || !std::isfinite(v); }
+bool missing(double v) { return v == ZOR_MISS || !std::isfinite(v); }
 
 }  // namespace
 
@@ -36,26 +37,26 @@ void MAP_reset_plot_grid() {
 float MAP_dir_adj(float dir, float x, float y) {
     const MapProjOps* ops = MAP_current_ops();
     if (ops == nullptr || ops->dir_adj == nullptr) return dir;
-    if (missing(dir) || missing(x) || missing(y)) return -9999;
+    if (missing(dir) || missing(x) || missing(y)) return ZOR_MISS;
     return (float)ops->dir_adj(dir, x, y);
 }
 
 float MAP_undir_adj(float dir, float x, float y) {
     const MapProjOps* ops = MAP_current_ops();
     if (ops == nullptr || ops->undir_adj == nullptr) return dir;
-    if (missing(dir) || missing(x) || missing(y)) return -9999;
+    if (missing(dir) || missing(x) || missing(y)) return ZOR_MISS;
     return (float)ops->undir_adj(dir, x, y);
 }
 
 float MAP_uvdir_adj(float, float, float x, float y) {
     const MapProjOps* ops = MAP_current_ops();
     if (ops == nullptr || ops->uvdir == nullptr) return 0;
-    if (missing(x) || missing(y)) return -9999;
+    if (missing(x) || missing(y)) return ZOR_MISS;
     return (float)ops->uvdir(x, y);
 }
 
 float MAP_dir(float x1, float y1, float x2, float y2) {
-    if (missing(x1) || missing(y1) || missing(x2) || missing(y2)) return -9999;
+    if (missing(x1) || missing(y1) || missing(x2) || missing(y2)) return ZOR_MISS;
     double c = MAP_R2D * atan2((double)x2 - x1, (double)y2 - y1);
     const MapProjOps* ops = MAP_current_ops();
     if (ops == nullptr || ops->seg_dir == nullptr) return (float)c;
@@ -67,7 +68,7 @@ float MAP_dir(float x1, float y1, float x2, float y2) {
 int MAP_offset(float xi, float yi, float dir, float rad, float* xf, float* yf) {
     float lat, lon;
     if (missing(dir) || missing(rad) || MAP_untran(xi, yi, &lat, &lon) != 1) {
-        *xf = *yf = -9999;
+        *xf = *yf = ZOR_MISS;
         return 0;
     }
     double lat2 = lat + rad * cos(dir * MAP_D2R) / KM_PER_DEGREE;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "foundation.h"
 #include "foundation/mess.h"
 
 namespace {
@@ -22,9 +23,9 @@ struct {
 void take(MapState& st) {
     st.true_lat1 = 30;
     st.true_lat2 = 60;
-    if (st.dom.param[0] != -9999) {
+    if (st.dom.param[0] != ZOR_MISS) {
         st.true_lat1 = st.dom.param[0];
-        st.true_lat2 = st.dom.param[1] != -9999 ? st.dom.param[1] : st.dom.param[0];
+        st.true_lat2 = st.dom.param[1] != ZOR_MISS ? st.dom.param[1] : st.dom.param[0];
     }
 }
 

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation.h"
+
 namespace {
 
 double plon, Cx, Sx;
 
 bool setup(MapState& st) {
-    if (st.dom.plat == -9999) st.dom.plat = 0;
+    if (st.dom.plat == ZOR_MISS) st.dom.plat = 0;
     plon = st.dom.plon;
     Cx = cos(st.dom.plat * MAP_D2R);
     Sx = sin(st.dom.plat * MAP_D2R);

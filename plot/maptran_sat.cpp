@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "foundation.h"
 #include "foundation/mess.h"
 
 namespace {
@@ -21,7 +22,7 @@ struct {
 } k;
 
 void take(MapState& st) {
-    st.sat_r = st.dom.param[0] != -9999 ? st.dom.param[0] : MAP_SAT_RADIUS;
+    st.sat_r = st.dom.param[0] != ZOR_MISS ? st.dom.param[0] : MAP_SAT_RADIUS;
     st.sat_r2 = st.sat_r * st.sat_r;
     st.sat_r4 = st.sat_r2 * st.sat_r2;
     st.sat_t = st.sat_r2 - MAP_EARTH_A * MAP_EARTH_A;
@@ -80,10 +81,10 @@ int inverse(double x, double y, double* lat, double* lon) {
 // The map direction of a 1 km step along dir; -9999 off the earth.
 double dir_adj(double dir, double x, double y) {
     double lat, lon, x2, y2;
-    if (inverse(x, y, &lat, &lon) != 1) return -9999;
+    if (inverse(x, y, &lat, &lon) != 1) return ZOR_MISS;
     double lon2 = lon + sin(dir * MAP_D2R) / (111.195 * cos(lat * MAP_D2R));
     double lat2 = lat + cos(dir * MAP_D2R) / 111.195;
-    if (forward(lat2, lon2, &x2, &y2) != 1) return -9999;
+    if (forward(lat2, lon2, &x2, &y2) != 1) return ZOR_MISS;
     return MAP_R2D * atan2(x2 - x, y2 - y);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "foundation.h"
 #include "foundation/mess.h"
 
 namespace {
@@ -18,7 +19,7 @@ bool north() { return k.s < 0; }
 
 void take(MapState& st) {
     st.true_lat1 = st.dom.plat < 0 ? -60 : 60;
-    if (st.dom.param[0] != -9999) st.true_lat1 = st.dom.param[0];
+    if (st.dom.param[0] != ZOR_MISS) st.true_lat1 = st.dom.param[0];
 }
 
 bool setup(MapState& st) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "foundation.h"
 #include "foundation/zstring.h"
 
 namespace {
@@ -23,7 +24,7 @@ int none_inverse(double x, double y, double* lat, double* lon) {
 }
 
 const MapProjection TABLE[] = {
-    {-9999, "", false, MAP_LIM_CONVERT, &MAP_OPS_NONE},
+    {ZOR_MISS, "", false, MAP_LIM_CONVERT, &MAP_OPS_NONE},
     {PROJ_POLAR, "pstereo", true, MAP_LIM_EARTH, &MAP_OPS_STERE},
     {PROJ_LATLON, "latlon", true, MAP_LIM_EARTH, &MAP_OPS_LATLON},
     {PROJ_MERCATOR, "merc", true, MAP_LIM_EARTH, &MAP_OPS_MERC},
@@ -68,7 +69,7 @@ const Word WORDS[] = {
     {"ema", 3, 42},              {"teph", 4, 43},          {"rteph", 5, 44},
     {"therm", 5, 40},            {"stuve", 5, 41},         {"hodo", 4, 23},
     {"vert", 4, 22},             {"xp", 4, 25},            {"zoom", 4, 50},
-    {"size", 4, 51},             {"miss", 0, -9999},
+    {"size", 4, 51},             {"miss", 0, ZOR_MISS},
 };
 
 }  // namespace

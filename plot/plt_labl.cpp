@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation.h"
 #include "foundation/date.h"
 #include "foundation/flag.h"
 #include "foundation/resrc.h"
@@ -34,7 +35,7 @@ int cur_over = 0;
 int num_over = 0;
 int over_base = 0;
 int label_type = 0;
-Date label_datim{-9999, -9999, -9999, -9999, -9999, -9999, -9999, -9999};
+Date label_datim{ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS};
 long label_time = 0;
 char empty[1] = "";
 
@@ -50,7 +51,7 @@ int label_set(int lab, const char* str) {
 
 // Appends a two-digit field, nothing when it is missing.
 void put2(std::string& out, int val) {
-    if (val == -9999) return;
+    if (val == ZOR_MISS) return;
     char buf[16];
     std::snprintf(buf, sizeof buf, "%2.2d", val);
     out += buf;
@@ -62,7 +63,7 @@ void PLT_reset_module() {
     std::memset(labels, 0, sizeof labels);
     std::memset(append_pos, 0, sizeof append_pos);
     cur_over = num_over = over_base = label_type = 0;
-    label_datim = Date{-9999, -9999, -9999, -9999, -9999, -9999, -9999, -9999};
+    label_datim = Date{ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS};
     label_time = 0;
 }
 
@@ -180,13 +181,13 @@ int PLT_label_format(const char* form, char* str) {
                 // The day only: the hour is cleared in a copy, so a later
                 // escape still shows it.
                 Date day = label_datim;
-                day.hour = -9999;
+                day.hour = ZOR_MISS;
                 DATE_make_label_valid_time(static_cast<int>(label_time), &day, buf);
                 out += buf;
                 break;
             }
             case 'y':
-                put2(out, label_datim.year == -9999 ? -9999 : label_datim.year % 100);
+                put2(out, label_datim.year == ZOR_MISS ? ZOR_MISS : label_datim.year % 100);
                 break;
             case 'm': put2(out, label_datim.month); break;
             case 'h': put2(out, label_datim.hour); break;

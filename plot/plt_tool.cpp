@@ -10,6 +10,7 @@
 
 #include "bulletins/cty_tool.h"
 #include "contour/cont.h"
+#include "foundation.h"
 #include "foundation/date.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
@@ -173,7 +174,7 @@ void decode_item(const char* item) {
     } else if (starts(item, "bar")) {
         CONT_set_bar(2);
         if (len > 3) {
-            float mx = -9999, mn = -9999;
+            float mx = ZOR_MISS, mn = ZOR_MISS;
             CONT_get_bar_range(&mx, &mn);
             read_pair(from(item, 4), "%f:%f", &mn, &mx);
             CONT_set_bar_range(mx, mn);
@@ -371,7 +372,7 @@ int PLT_get_dump(char* filename) {
 
 int PLT_dump(int frame) {
     if (st.dump == PLT_DUMP_NONE) return -1;
-    Date date{-9999, -9999, -9999, -9999, -9999, -9999, -9999, -9999};
+    Date date{ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS};
     FILE_get_date(&date);
     FILE_save_name_conv();
     char full[FILE_NAME_LEN];

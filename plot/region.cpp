@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bulletins/cty_read.h"
+#include "foundation.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
@@ -60,12 +61,12 @@ ZOR_RESET_REGISTER(505, DOM_reset_module)
 
 int DOM_init(Domain* domain) {
     if (domain == nullptr) return 0;
-    domain->proj = -9999;
-    domain->plat = domain->plon = -9999;
-    for (float& p : domain->param) p = -9999;
-    domain->clat = domain->clon = -9999;
-    domain->dx = domain->dy = -9999;
-    domain->nx = domain->ny = -9999;
+    domain->proj = ZOR_MISS;
+    domain->plat = domain->plon = ZOR_MISS;
+    for (float& p : domain->param) p = ZOR_MISS;
+    domain->clat = domain->clon = ZOR_MISS;
+    domain->dx = domain->dy = ZOR_MISS;
+    domain->nx = domain->ny = ZOR_MISS;
     domain->ellipse = 0;
     return 0;
 }
@@ -129,7 +130,7 @@ const BuiltIn builtin[] = {
     {"at", "Atlantic", 37, -82, 0.9f},        {"se", "Southeastern", 31, -88, 1.1f},
     {"mw", "Midwestern", 43, -93, 1.1f},      {"sp", "Southern Plains", 32.5f, -100, 1.2f},
     {"nw", "Northwestern", 44, -112, 1.0f},   {"sw", "Southwestern", 37, -112, 1.0f},
-    {"var", "Variable", -9999, -9999, 1.2f},
+    {"var", "Variable", ZOR_MISS, ZOR_MISS, 1.2f},
 };
 }  // namespace
 
@@ -333,7 +334,7 @@ static int decode_id(const char* item, Domain* domain) {
         file[n] = '\0';
         station = colon + 1;
     }
-    float lat = -9999, lon = -9999;
+    float lat = ZOR_MISS, lon = ZOR_MISS;
     if (CTY_get_loc(file, station, &lat, &lon) != 1) return 1;
     domain->clat = lat;
     domain->clon = lon;
@@ -435,7 +436,7 @@ int DOM_decode(const char* str, Domain* domain) {
     Domain dummy;
     if (domain == nullptr) domain = &dummy;
     DOM_init(domain);
-    if (str == nullptr || *str == '\0' || stricmp(str, "miss") == 0) return -9999;
+    if (str == nullptr || *str == '\0' || stricmp(str, "miss") == 0) return ZOR_MISS;
     int pc = 0;
     char** pv = nullptr;
     if (parse_string(str, ',', &pc, &pv) != 0) {
@@ -510,7 +511,7 @@ int DOM_decode(const char* str, Domain* domain) {
             } else if (domain->proj == 51) {
                 domain->nx = (int)domain->clat;
                 domain->ny = (int)domain->clon;
-                domain->clat = domain->clon = -9999;
+                domain->clat = domain->clon = ZOR_MISS;
             } else if (domain->proj == 50) {
                 domain->dx = domain->dy = 1;
                 domain->nx = 25;
@@ -551,7 +552,7 @@ int DOM_decode(const char* str, Domain* domain) {
     FILE_set_key('r', str);
     // A domain without a height (invalid, or a size only) leaves the
     // threshold alone.
-    if (domain->ny != -9999 && domain->dy != -9999) DOM_set_base_prior((float)(domain->ny - 1) * domain->dy);
+    if (domain->ny != ZOR_MISS && domain->dy != ZOR_MISS) DOM_set_base_prior((float)(domain->ny - 1) * domain->dy);
     return res;
 }
 
@@ -563,7 +564,7 @@ int DOM_print(M_type mess, Domain* domain) {
     if (domain->ellipse) MESS_print(mess, ":e");
     float f[5] = {domain->plat, domain->plon, domain->param[0], domain->param[1], domain->param[2]};
     for (float v : f) {
-        if (v != -9999)
+        if (v != ZOR_MISS)
             MESS_print(mess, ":%3.3f", v);
         else
             MESS_print(mess, ":");
@@ -574,8 +575,8 @@ int DOM_print(M_type mess, Domain* domain) {
 }
 
 static bool pole_equal(float p1, float c1, float p2, float c2) {
-    float a = p1 == -9999 ? c1 : p1;
-    float b = p2 == -9999 ? c2 : p2;
+    float a = p1 == ZOR_MISS ? c1 : p1;
+    float b = p2 == ZOR_MISS ? c2 : p2;
     return a == b;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation.h"
 #include "foundation/mess.h"
 #include "foundation/unittool.h"
 #include "foundation/zstring.h"
@@ -13,8 +14,6 @@
 #include "variables/var_tool.h"
 
 namespace {
-
-const float MISS = -9999.0f;
 
 bool holds_data(const GRD_report* g) { return g != nullptr && g->source != 0 && g->grid != nullptr; }
 
@@ -100,7 +99,7 @@ int GRD_math_setup(float** ptr, int* nx, int* ny, int num, GRD_report** grids, f
         GRD_report* g = grids[k];
         if (holds_data(g)) {
             if (src == nullptr) src = g;
-        } else if (values[k] == MISS) {
+        } else if (values[k] == ZOR_MISS_F) {
             return 0;
         }
     }
@@ -156,7 +155,7 @@ float GRD_get_math_val(int ind, float** ptr, float* values) {
 int GRD_find_num_data(GRD_report** grids, float* values) {
     int k = 0;
     while (k < GRD_MATH_MAX &&
-           ((grids != nullptr && grids[k + 1] != nullptr) || (values != nullptr && values[k + 1] != MISS)))
+           ((grids != nullptr && grids[k + 1] != nullptr) || (values != nullptr && values[k + 1] != ZOR_MISS_F)))
         k++;
     return k;
 }

@@ -11,19 +11,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation.h"
 #include "foundation/mess.h"
 #include "grid/grd_calc_internal.h"
 #include "grid/grd_tool.h"
 
 namespace {
 
-const float MISS = -9999.0f;
 const double D2R = 0.017453292519943334;
 const double R2D = 57.295779513082195;
 
 // A result stored as a float, or -9999 when it is not a finite float.
-inline float keep(double r) { return std::fabs(r) <= FLT_MAX ? (float)r : MISS; }
-inline float keepf(float r) { return std::isfinite(r) ? r : MISS; }
+inline float keep(double r) { return std::fabs(r) <= FLT_MAX ? (float)r : ZOR_MISS_F; }
+inline float keepf(float r) { return std::isfinite(r) ? r : ZOR_MISS_F; }
 
 // Operand k read along the points: a grid's values, or its constant.
 struct Src {
@@ -46,7 +46,7 @@ void walk1(const GRD_calc_call& c, F f) {
     const size_t n = c.points();
     for (size_t i = 0; i < n; i++) {
         const float x = a.at(i);
-        o[i] = x == MISS ? MISS : f(x);
+        o[i] = x == ZOR_MISS_F ? ZOR_MISS_F : f(x);
     }
 }
 
@@ -58,7 +58,7 @@ void walk2(const GRD_calc_call& c, F f) {
     const size_t n = c.points();
     for (size_t i = 0; i < n; i++) {
         const float x = a.at(i), y = b.at(i);
-        o[i] = x == MISS || y == MISS ? MISS : f(x, y);
+        o[i] = x == ZOR_MISS_F || y == ZOR_MISS_F ? ZOR_MISS_F : f(x, y);
     }
 }
 
@@ -71,8 +71,8 @@ int GRD_calc_unary(GRD_calc_call& c) {
         case GRD_OP_COPY: walk1(c, [](float a) { return a; }); break;
         case GRD_OP_SQRT: walk1(c, [](float a) { return keep(std::sqrt((double)a)); }); break;
         case GRD_OP_EXP: walk1(c, [](float a) { return keep(std::exp((double)a)); }); break;
-        case GRD_OP_LOG: walk1(c, [](float a) { return a > 0 ? keep(std::log((double)a)) : MISS; }); break;
-        case GRD_OP_LOG10: walk1(c, [](float a) { return a > 0 ? keep(std::log10((double)a)) : MISS; }); break;
+        case GRD_OP_LOG: walk1(c, [](float a) { return a > 0 ? keep(std::log((double)a)) : ZOR_MISS_F; }); break;
+        case GRD_OP_LOG10: walk1(c, [](float a) { return a > 0 ? keep(std::log10((double)a)) : ZOR_MISS_F; }); break;
         case GRD_OP_ABS: walk1(c, [](float a) { return std::fabs(a); }); break;
         case GRD_OP_SIN: walk1(c, [](float a) { return keep(std::sin(a * D2R)); }); break;
         case GRD_OP_COS: walk1(c, [](float a) { return keep(std::cos(a * D2R)); }); break;
@@ -111,10 +111,10 @@ int GRD_calc_stats(GRD_calc_call& c) {
     if (op == GRD_OP_MAX || op == GRD_OP_MIN) {
         const bool larger = op == GRD_OP_MAX;
         for (size_t i = 0; i < n; i++) {
-            float r = MISS;
+            float r = ZOR_MISS_F;
             for (int k = 0; k < m; k++) {
                 const float v = ops[k].at(i);
-                if (v != MISS && (r == MISS || (larger ? v > r : v < r))) r = v;
+                if (v != ZOR_MISS_F && (r == ZOR_MISS_F || (larger ? v > r : v < r))) r = v;
             }
             o[i] = r;
         }
@@ -125,7 +125,7 @@ int GRD_calc_stats(GRD_calc_call& c) {
         int present = 0;
         for (int k = 0; k < m; k++) {
             const float v = ops[k].at(i);
-            if (v != MISS) {
+            if (v != ZOR_MISS_F) {
                 s += v;
                 present++;
             }
@@ -133,7 +133,7 @@ int GRD_calc_stats(GRD_calc_call& c) {
         if (op == GRD_OP_SUM)
             o[i] = keep(s);
         else
-            o[i] = present == m && s != MISS ? keep(s / m) : MISS;
+            o[i] = present == m && s != ZOR_MISS_F ? keep(s / m) : ZOR_MISS_F;
     }
     return 1;
 }
@@ -144,7 +144,7 @@ int GRD_calc_interp(GRD_calc_call& c) {
     const size_t n = c.points();
     for (size_t i = 0; i < n; i++) {
         const float x = a.at(i), f = b.at(i), y = e.at(i);
-        o[i] = x == MISS || f == MISS || y == MISS ? MISS : keep(x + (double)f * ((double)y - x));
+        o[i] = x == ZOR_MISS_F || f == ZOR_MISS_F || y == ZOR_MISS_F ? ZOR_MISS_F : keep(x + (double)f * ((double)y - x));
     }
     return 1;
 }
@@ -180,8 +180,8 @@ int GRD_calc_smooth(GRD_calc_call& c) {
         const int l0 = j - R < 0 ? -j : -R, l1 = j + R >= ny ? ny - 1 - j : R;
         for (int i = 0; i < nx; i++) {
             const size_t p = (size_t)j * nx + i;
-            if (a[p] == MISS) {
-                o[p] = MISS;
+            if (a[p] == ZOR_MISS_F) {
+                o[p] = ZOR_MISS_F;
                 continue;
             }
             const int k0 = i - R < 0 ? -i : -R, k1 = i + R >= nx ? nx - 1 - i : R;
@@ -191,7 +191,7 @@ int GRD_calc_smooth(GRD_calc_call& c) {
                 const double* wr = w[l + R] + R;
                 for (int k = k0; k <= k1; k++) {
                     const float v = row[k];
-                    if (v != MISS) {
+                    if (v != ZOR_MISS_F) {
                         s += wr[k] * v;
                         ws += wr[k];
                     }

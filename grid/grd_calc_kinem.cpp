@@ -8,13 +8,13 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "foundation.h"
 #include "foundation/mess.h"
 #include "grid/grd_calc_internal.h"
 #include "grid/grd_tool.h"
 
 namespace {
 
-const float MISS = -9999.0f;
 // Gravity (m/s2) and the gas constant of dry air (J/kg/K).
 const float GRAVITY = 9.8f;
 const double R_DRY = 287.05;
@@ -33,7 +33,7 @@ int finish(GRD_calc_call& c, int r) {
     if (r == 0) return 1;
     for (float* o : {c.ptr[0], c.first == 2 ? c.ptr[1] : nullptr}) {
         if (o == nullptr || shares_operand(c, o)) continue;
-        for (size_t i = 0; i < c.points(); i++) o[i] = MISS;
+        for (size_t i = 0; i < c.points(); i++) o[i] = ZOR_MISS_F;
     }
     return 0;
 }
@@ -70,12 +70,12 @@ int q_vector(bool x, GRD_report* z, GRD_report* t, float p, GRD_report* out) {
     float* o = out->grid;
     for (size_t i = 0; i < n; i++) {
         const float av = a.g.grid[i], bv = b.g.grid[i], txv = tx.g.grid[i], tyv = ty.g.grid[i];
-        if (av == MISS || bv == MISS || txv == MISS || tyv == MISS) {
-            o[i] = MISS;
+        if (av == ZOR_MISS_F || bv == ZOR_MISS_F || txv == ZOR_MISS_F || tyv == ZOR_MISS_F) {
+            o[i] = ZOR_MISS_F;
             continue;
         }
         const double q = ((double)av * txv + (double)bv * tyv) * factor;
-        o[i] = std::fabs(q) <= FLT_MAX ? (float)q : MISS;
+        o[i] = std::fabs(q) <= FLT_MAX ? (float)q : ZOR_MISS_F;
     }
     return 0;
 }

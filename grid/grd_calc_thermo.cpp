@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation.h"
 #include "foundation/calc.h"
 #include "grid/grd_calc_internal.h"
 #include "grid/grd_tool.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-const float MISS = -9999.0f;
 const float DEFAULT_PRESSURE = 1000.0f;
 
 inline float at(const GRD_calc_call& c, int k, size_t i) {
@@ -51,7 +51,7 @@ Pressure pressure(const GRD_calc_call& c, int op) {
     Pressure p;
     const GRD_report* o = c.out();
     if (o->ltype == 100) {
-        p.fixed = o->level == -9999 ? MISS : (float)o->level;
+        p.fixed = o->level == ZOR_MISS ? ZOR_MISS_F : (float)o->level;
     } else if (op <= c.n) {
         p.op = op;
         to_units(c, op, "mb");
@@ -67,7 +67,7 @@ struct Moisture {
     // The dew point at point i of a temperature t (K) there.
     float at(const GRD_calc_call& c, size_t i, float t) const {
         const float x = ::at(c, op, i);
-        if (x == MISS) return MISS;
+        if (x == ZOR_MISS_F) return ZOR_MISS_F;
         return dewpoint ? x : dew_temp(t, x);
     }
 };
@@ -87,7 +87,7 @@ void walk(const GRD_calc_call& c, F f) {
     const size_t n = c.points();
     for (size_t i = 0; i < n; i++) {
         const float r = f(i);
-        o[i] = std::isfinite(r) ? r : MISS;
+        o[i] = std::isfinite(r) ? r : ZOR_MISS_F;
     }
 }
 
@@ -97,7 +97,7 @@ float parcel_500(float t, float td) {
     if (p_lcl < 500.0f) {
         // Dry all the way (also when there is no condensation level).
         const float theta = pot_temp(t, 850.0f);
-        return theta == MISS ? MISS : temp_on_dryad(theta, 500.0f);
+        return theta == ZOR_MISS_F ? ZOR_MISS_F : temp_on_dryad(theta, 500.0f);
     }
     const float t_lcl = lcl_temp(t, 850.0f, p_lcl);
     return temp_on_satad(thetae_on_satad(t_lcl, p_lcl), 500.0f);
@@ -113,9 +113,9 @@ void temp_moist_pres(GRD_calc_call& c, F formula) {
     const Pressure p = pressure(c, 3);
     walk(c, [&](size_t i) {
         const float t = at(c, 1, i);
-        if (t == MISS) return MISS;
+        if (t == ZOR_MISS_F) return ZOR_MISS_F;
         const float td = m.at(c, i, t), pr = p.at(c, i);
-        if (td == MISS || pr == MISS) return MISS;
+        if (td == ZOR_MISS_F || pr == ZOR_MISS_F) return ZOR_MISS_F;
         return formula(t, td, pr);
     });
 }
@@ -128,9 +128,9 @@ void humidity(GRD_calc_call& c, float (*formula)(float, float)) {
     const Pressure p = pressure(c, dew ? 2 : 3);
     walk(c, [&](size_t i) {
         const float a = at(c, 1, i), pr = p.at(c, i);
-        if (a == MISS || pr == MISS) return MISS;
-        const float td = dew ? a : (at(c, 2, i) == MISS ? MISS : dew_temp(a, at(c, 2, i)));
-        return td == MISS ? MISS : formula(td, pr);
+        if (a == ZOR_MISS_F || pr == ZOR_MISS_F) return ZOR_MISS_F;
+        const float td = dew ? a : (at(c, 2, i) == ZOR_MISS_F ? ZOR_MISS_F : dew_temp(a, at(c, 2, i)));
+        return td == ZOR_MISS_F ? ZOR_MISS_F : formula(td, pr);
     });
 }
 
@@ -152,7 +152,7 @@ int GRD_calc_thermo(GRD_calc_call& c) {
             to_units(c, 1, "K");
             walk(c, [&](size_t i) {
                 const float t = at(c, 1, i), rh = at(c, 2, i);
-                return t == MISS || rh == MISS ? MISS : dew_temp(t, rh);
+                return t == ZOR_MISS_F || rh == ZOR_MISS_F ? ZOR_MISS_F : dew_temp(t, rh);
             });
             break;
         case GRD_OP_RHUM:
@@ -160,7 +160,7 @@ int GRD_calc_thermo(GRD_calc_call& c) {
             to_units(c, 2, "K");
             walk(c, [&](size_t i) {
                 const float t = at(c, 1, i), td = at(c, 2, i);
-                return t == MISS || td == MISS ? MISS : rel_hum(t, td);
+                return t == ZOR_MISS_F || td == ZOR_MISS_F ? ZOR_MISS_F : rel_hum(t, td);
             });
             break;
         case GRD_OP_WETBLB: temp_moist_pres(c, wet_bulb); break;
@@ -173,11 +173,11 @@ int GRD_calc_thermo(GRD_calc_call& c) {
             to_units(c, 3, "K");
             walk(c, [&](size_t i) {
                 const float t = at(c, 1, i), t5 = at(c, 3, i);
-                if (t == MISS || t5 == MISS) return MISS;
+                if (t == ZOR_MISS_F || t5 == ZOR_MISS_F) return ZOR_MISS_F;
                 const float td = m.at(c, i, t);
-                if (td == MISS) return MISS;
+                if (td == ZOR_MISS_F) return ZOR_MISS_F;
                 const float parcel = parcel_500(t, td);
-                return parcel == MISS ? MISS : t5 - parcel;
+                return parcel == ZOR_MISS_F ? ZOR_MISS_F : t5 - parcel;
             });
             break;
         }
@@ -190,7 +190,7 @@ int GRD_calc_thermo(GRD_calc_call& c) {
             auto formula = c.func->op == GRD_OP_WCHILL ? wind_chill_temp : wind_chill_temp2;
             walk(c, [&](size_t i) {
                 const float t = at(c, 1, i), a = at(c, 2, i), b = speed ? 0.0f : at(c, 3, i);
-                if (t == MISS || a == MISS || b == MISS) return MISS;
+                if (t == ZOR_MISS_F || a == ZOR_MISS_F || b == ZOR_MISS_F) return ZOR_MISS_F;
                 const float ws = speed ? a : (float)std::sqrt((double)a * a + (double)b * b);
                 return formula(t, ws);
             });
@@ -201,8 +201,8 @@ int GRD_calc_thermo(GRD_calc_call& c) {
             const Moisture m = moisture(c, 2);
             walk(c, [&](size_t i) {
                 const float t = at(c, 1, i);
-                const float td = t == MISS ? MISS : m.at(c, i, t);
-                return td == MISS ? MISS : heat_index(t, td);
+                const float td = t == ZOR_MISS_F ? ZOR_MISS_F : m.at(c, i, t);
+                return td == ZOR_MISS_F ? ZOR_MISS_F : heat_index(t, td);
             });
             break;
         }
@@ -211,7 +211,7 @@ int GRD_calc_thermo(GRD_calc_call& c) {
             const Pressure p = pressure(c, 2);
             walk(c, [&](size_t i) {
                 const float t = at(c, 1, i), pr = p.at(c, i);
-                return t == MISS || pr == MISS ? MISS : pot_temp(t, pr);
+                return t == ZOR_MISS_F || pr == ZOR_MISS_F ? ZOR_MISS_F : pot_temp(t, pr);
             });
             break;
         }
@@ -222,9 +222,9 @@ int GRD_calc_thermo(GRD_calc_call& c) {
             const bool dew = c.n < 2 || is_dewpoint(c, 1);
             walk(c, [&](size_t i) {
                 const float a = at(c, 1, i), b = c.n >= 2 ? at(c, 2, i) : 0.0f;
-                if (a == MISS || b == MISS) return MISS;
+                if (a == ZOR_MISS_F || b == ZOR_MISS_F) return ZOR_MISS_F;
                 const float td = dew ? a : dew_temp(a, b);
-                return td == MISS ? MISS : vapor_pr(td);
+                return td == ZOR_MISS_F ? ZOR_MISS_F : vapor_pr(td);
             });
             break;
         }
@@ -232,7 +232,7 @@ int GRD_calc_thermo(GRD_calc_call& c) {
             to_units(c, 1, "mb");
             walk(c, [&](size_t i) {
                 const float p = at(c, 1, i);
-                return p == MISS ? MISS : pres_alt(p);
+                return p == ZOR_MISS_F ? ZOR_MISS_F : pres_alt(p);
             });
             break;
         case GRD_OP_SHUM: humidity(c, spec_hum); break;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "foundation.h"
 #include "foundation/date.h"
 #include "foundation/mess.h"
 #include "foundation/zstring.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-const float MISS = -9999.0f;
 // Entries of the operand lists the walk builds: outputs, operands and the
 // end mark.
 const int LIST = 20;
@@ -30,7 +30,7 @@ float constant(const char* name) {
     const float v = std::strtof(text, &end);
     if (end == text) {
         MESS_print(M_WARN_C, "GRD_find_param_grids: Invalid constant: %s\n", name);
-        return MISS;
+        return ZOR_MISS_F;
     }
     return v;
 }
@@ -58,7 +58,7 @@ int collect(int start, int num, int level, GRD_report** grds, float* values, int
             values[j] = constant(VAR_get_name(ind));
         } else {
             grds[j] = GRD_get_grid(ind);
-            if (values != nullptr) values[j] = MISS;
+            if (values != nullptr) values[j] = ZOR_MISS_F;
             if (ind > 0 && kind(ind - 1) == VK_VECT && grds[j] != nullptr) {
                 const GRD_report* vect = GRD_get_grid(ind - 1);
                 if (vect != nullptr) grds[j]->var = vect->var;
@@ -68,7 +68,7 @@ int collect(int start, int num, int level, GRD_report** grds, float* values, int
         if (++j == limit) break;
     }
     grds[j] = nullptr;
-    if (values != nullptr) values[j] = MISS;
+    if (values != nullptr) values[j] = ZOR_MISS_F;
     return ind;
 }
 
@@ -116,7 +116,7 @@ int GRD_calc_var() {
 
             GRD_report* grids[LIST] = {g};
             float values[LIST];
-            for (float& v : values) v = MISS;
+            for (float& v : values) v = ZOR_MISS_F;
             bool over = false;
             const int first = two ? 2 : 1;
             if (two) grids[1] = partner;

@@ -9,16 +9,16 @@
 #include <cmath>
 
 #include "contour/vecttool.h"
+#include "foundation.h"
 #include "grid/grd_calc_internal.h"
 #include "grid/grd_tool.h"
 #include "plot/maptran.h"
 
 namespace {
 
-const float MISS = -9999.0f;
 const double R2D = 57.295779513082195;
 
-inline float keep(double r) { return std::fabs(r) <= FLT_MAX ? (float)r : MISS; }
+inline float keep(double r) { return std::fabs(r) <= FLT_MAX ? (float)r : ZOR_MISS_F; }
 
 // Operand k at point i: a grid's value or the constant.
 inline float at(const GRD_calc_call& c, int k, size_t i) {
@@ -68,8 +68,8 @@ void each_position(const GRD_calc_call& c, F f) {
     size_t i = 0;
     for (int j = 0; j < c.ny; j++) {
         for (int k = 0; k < c.nx; k++, i++) {
-            float x = MISS, y = MISS;
-            if (MAP_grid_tran((float)k, (float)j, &x, &y) != 0) x = y = MISS;
+            float x = ZOR_MISS_F, y = ZOR_MISS_F;
+            if (MAP_grid_tran((float)k, (float)j, &x, &y) != 0) x = y = ZOR_MISS_F;
             f(i, x, y);
         }
     }
@@ -82,7 +82,7 @@ void walk_uv(const GRD_calc_call& c, F f) {
     const size_t n = c.points();
     for (size_t i = 0; i < n; i++) {
         const float u = at(c, 1, i), v = at(c, 2, i);
-        o[i] = u == MISS || v == MISS ? MISS : f(u, v);
+        o[i] = u == ZOR_MISS_F || v == ZOR_MISS_F ? ZOR_MISS_F : f(u, v);
     }
 }
 
@@ -92,8 +92,8 @@ void components(const GRD_calc_call& c, bool u_part, bool grid_relative) {
     float* o = c.ptr[0];
     auto one = [&](size_t i, float dir) {
         const float spd = at(c, 2, i);
-        float u = MISS, v = MISS;
-        if (dir != MISS && spd != MISS) wind2vect(dir, spd, &u, &v);
+        float u = ZOR_MISS_F, v = ZOR_MISS_F;
+        if (dir != ZOR_MISS_F && spd != ZOR_MISS_F) wind2vect(dir, spd, &u, &v);
         o[i] = u_part ? u : v;
     };
     if (!grid_relative) {
@@ -103,7 +103,7 @@ void components(const GRD_calc_call& c, bool u_part, bool grid_relative) {
     OutputDomain scope(c.out());
     each_position(c, [&](size_t i, float x, float y) {
         const float d = at(c, 1, i);
-        one(i, d == MISS || x == MISS ? MISS : MAP_dir_adj(d, x, y));
+        one(i, d == ZOR_MISS_F || x == ZOR_MISS_F ? ZOR_MISS_F : MAP_dir_adj(d, x, y));
     });
 }
 
@@ -132,12 +132,12 @@ int GRD_calc_wind(GRD_calc_call& c) {
             float* out = c.ptr[0];
             each_position(c, [&](size_t i, float x, float y) {
                 const float u = at(c, 1, i), v = at(c, 2, i);
-                if (u == MISS || v == MISS || x == MISS) {
-                    out[i] = MISS;
+                if (u == ZOR_MISS_F || v == ZOR_MISS_F || x == ZOR_MISS_F) {
+                    out[i] = ZOR_MISS_F;
                     return;
                 }
                 const float d = MAP_undir_adj((float)direction(u, v), x, y);
-                out[i] = d == MISS ? MISS : (float)into_circle(d);
+                out[i] = d == ZOR_MISS_F ? ZOR_MISS_F : (float)into_circle(d);
             });
             break;
         }
@@ -156,8 +156,8 @@ int GRD_calc_wind(GRD_calc_call& c) {
             float* out = c.ptr[0];
             for (size_t i = 0; i < c.points(); i++) {
                 const float ua = at(c, 1, i), va = at(c, 2, i), ub = at(c, 3, i), vb = at(c, 4, i);
-                if (ua == MISS || va == MISS || ub == MISS || vb == MISS)
-                    out[i] = MISS;
+                if (ua == ZOR_MISS_F || va == ZOR_MISS_F || ub == ZOR_MISS_F || vb == ZOR_MISS_F)
+                    out[i] = ZOR_MISS_F;
                 else
                     out[i] = keep(dot ? (double)ua * ub + (double)va * vb : (double)ua * vb - (double)va * ub);
             }
@@ -168,9 +168,9 @@ int GRD_calc_wind(GRD_calc_call& c) {
             float *ox = c.ptr[0], *oy = c.ptr[1];
             for (size_t i = 0; i < c.points(); i++) {
                 const float ua = at(c, 1, i), va = at(c, 2, i), ub = at(c, 3, i), vb = at(c, 4, i);
-                const bool miss = ua == MISS || va == MISS || ub == MISS || vb == MISS;
-                ox[i] = miss ? MISS : keep((double)ua - ub);
-                oy[i] = miss ? MISS : keep((double)va - vb);
+                const bool miss = ua == ZOR_MISS_F || va == ZOR_MISS_F || ub == ZOR_MISS_F || vb == ZOR_MISS_F;
+                ox[i] = miss ? ZOR_MISS_F : keep((double)ua - ub);
+                oy[i] = miss ? ZOR_MISS_F : keep((double)va - vb);
             }
             break;
         }

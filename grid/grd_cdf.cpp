@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation.h"
 #include "foundation/cdf.h"
 #include "foundation/date.h"
 #include "foundation/mess.h"
@@ -164,7 +165,7 @@ int own_getinfo(GRD_file* gf, GRD_cdf_state* st, GRD_info* info, int grid_dim) {
     gf->itype = 0;
 
     const long gt = CDF_get_att_long(NC_GLOBAL, "grid_type");
-    if (gt == -9999) return refuse_header(gf, "No grid_type attribute");
+    if (gt == ZOR_MISS) return refuse_header(gf, "No grid_type attribute");
     const int x_dim = CDF_get_dim("x"), y_dim = CDF_get_dim("y"), s_dim = CDF_get_dim("string_len");
     if (x_dim < 0 || y_dim < 0 || s_dim < 0) return refuse_header(gf, "Dimension x, y or string_len missing");
     zor_ncdiminq(fd, x_dim, nullptr, &st->x_len);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation.h"
 #include "foundation/cdf.h"
 #include "foundation/date.h"
 #include "foundation/mess.h"
@@ -112,7 +113,7 @@ void set_range(int nd, const long* s, const long* c) {
 // -9999 when the variable is missing or has no such element.
 double value_at(int fd, int id, long idx) {
     const int nd = rank_of(fd, id);
-    if (nd < 0 || (nd == 0 && idx != 0)) return -9999;
+    if (nd < 0 || (nd == 0 && idx != 0)) return ZOR_MISS;
     long p[CDF_MAX_DIM] = {};
     if (nd > 0) p[nd - 1] = idx;
     set_pos(nd, p);
@@ -120,7 +121,7 @@ double value_at(int fd, int id, long idx) {
 }
 
 int as_int(double v) {
-    if (!std::isfinite(v) || v > 2147483647.0 || v < -2147483648.0) return -9999;
+    if (!std::isfinite(v) || v > 2147483647.0 || v < -2147483648.0) return ZOR_MISS;
     return static_cast<int>(v);
 }
 
@@ -162,7 +163,7 @@ bool reference_numbers(int fd, int v[4]) {
             x = x * 10 + (text[i++] - '0');
         v[n++] = static_cast<int>(x);
     }
-    while (n < 4) v[n++] = -9999;
+    while (n < 4) v[n++] = ZOR_MISS;
     return true;
 }
 
@@ -343,7 +344,7 @@ int GRD_cdf_model_getinfo(GRD_file* gf, GRD_cdf_state* st, GRD_info* info) {
     } else if (CDF_get_var("reftime") >= 0) {
         const std::string text = first_text(fd, CDF_get_var("reftime"), 16);
         DATE_decode_label(text.c_str(), &info->date);
-        if (info->date.year == -9999 && reference_numbers(fd, v) && v[0] != -9999) {
+        if (info->date.year == ZOR_MISS && reference_numbers(fd, v) && v[0] != ZOR_MISS) {
             info->date.year = v[0];
             info->date.month = v[1];
             info->date.day = v[2];
@@ -450,7 +451,7 @@ int GRD_cdf_model_read(GRD_file* gf, GRD_cdf_state* st, GRD_report* grd, int rep
     bool wrap = false;
     if (model == 39 || model == 64) {
         grd->type = 50;
-    } else if (model == 83 && d.proj == -9999) {
+    } else if (model == 83 && d.proj == ZOR_MISS) {
         grd->type = 211;
         lambert_211(&d);
     } else if ((model == 69 || model == 78) && grd->time > 72) {
@@ -483,7 +484,7 @@ int GRD_cdf_model_read(GRD_file* gf, GRD_cdf_state* st, GRD_report* grd, int rep
     if (CDF_get_double(values_id) >= 1e30) grd->source = grd->var = grd->ltype = grd->level = grd->time = 0;
 
     // The reference time, made sound.
-    int v[4] = {-9999, -9999, -9999, -9999};
+    int v[4] = {ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS};
     reference_numbers(fd, v);
     struct tm tm{};
     tm.tm_year = (v[0] < 1900 ? 1980 : v[0]) - 1900;
@@ -524,7 +525,7 @@ int GRD_cdf_model_read(GRD_file* gf, GRD_cdf_state* st, GRD_report* grd, int rep
     if (!fits) {
         std::free(grd->grid);
         grd->grid = nullptr;
-        return refuse(gf, num, d.proj == -9999 ? "no projection for the grid" : "grid larger than the file's rows and columns");
+        return refuse(gf, num, d.proj == ZOR_MISS ? "no projection for the grid" : "grid larger than the file's rows and columns");
     }
     if (GRD_fit_values(grd, old_n) == nullptr) return -1;
     count[sh.y_at] = d.ny;
@@ -539,7 +540,7 @@ int GRD_cdf_model_read(GRD_file* gf, GRD_cdf_state* st, GRD_report* grd, int rep
     for (int j = 0; j < d.ny; j++) {
         float* row = grd->grid + static_cast<size_t>(flip ? d.ny - 1 - j : j) * d.nx;
         const float* in = slab.data() + static_cast<size_t>(j) * cols;
-        for (int i = 0; i < cols; i++) row[i] = in[i] > 1e30f ? -9999.0f : in[i];
+        for (int i = 0; i < cols; i++) row[i] = in[i] > 1e30f ? ZOR_MISS_F : in[i];
         if (wrap) row[d.nx - 1] = row[0];
     }
     *grdnum = num;

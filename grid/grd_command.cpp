@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bulletins/cty_read.h"
+#include "foundation.h"
 #include "foundation/date.h"
 #include "foundation/files.h"
 #include "foundation/mess.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-const float MISS = -9999.0f;
 const char* const WHO = "GRD_math_command";
 // Operand entries a function may use: output, first operand and two more
 // (the list's end mark follows).
@@ -219,7 +219,7 @@ bool grid_coords(GRD_report* g, const Location& loc, float* gx, float* gy) {
     MAP_get_domain(&saved);
     MAP_domain(&g->domain);
     float x, y;
-    *gx = *gy = MISS;
+    *gx = *gy = ZOR_MISS_F;
     if (MAP_tran(lat, lon, &x, &y) == 1) MAP_grid_untran(x, y, gx, gy);
     MAP_domain(&saved);
     return true;
@@ -274,7 +274,7 @@ int arithmetic(Command& c) {
     GRD_report* g0 = slot(0);
     GRD_report* grids[GRD_MATH_MAX + 2] = {};
     float values[GRD_MATH_MAX + 2];
-    for (float& v : values) v = MISS;
+    for (float& v : values) v = ZOR_MISS_F;
     bool ok = true;
     if (a[0] == '#' && b[0] == '#') {
         MESS_print(M_WARN_C, "%s: %s needs a grid file operand, not two constants\n", WHO, op.c_str());
@@ -448,7 +448,7 @@ int print_location(Command& c, GRD_report* g) {
     Domain saved;
     MAP_get_domain(&saved);
     MAP_domain(&g->domain);
-    float x, y, lat = MISS, lon = MISS;
+    float x, y, lat = ZOR_MISS_F, lon = ZOR_MISS_F;
     if (MAP_grid_tran(gx, gy, &x, &y) == 0) MAP_untran(x, y, &lat, &lon);
     MAP_domain(&saved);
     MESS_print(M_PRINT, "%f %f\n", lat, lon);
@@ -469,7 +469,7 @@ int function(Command& c, const std::string& func) {
     if (!GRD_alloc(g0)) return 0;
     GRD_report* grids[GRD_MATH_MAX + 2] = {g0, g1};
     float values[GRD_MATH_MAX + 2];
-    for (float& v : values) v = MISS;
+    for (float& v : values) v = ZOR_MISS_F;
     int next = 2, i = 2;
     for (; c.word(i) != nullptr && !starts_eq(c.word(i)); i++, next++) {
         if (next >= MAX_ENTRIES) {
@@ -522,11 +522,11 @@ int other(Command& c) {
         }
         float values[2];
         if (GRD_stats(w.c_str(), g0, values) == 1) {
-            if (values[0] == MISS)
+            if (values[0] == ZOR_MISS_F)
                 MESS_print(M_PRINT, "-- ");
             else
                 MESS_print(M_PRINT, "%f ", values[0]);
-            if (values[1] != MISS) MESS_print(M_PRINT, "%f ", values[1]);
+            if (values[1] != ZOR_MISS_F) MESS_print(M_PRINT, "%f ", values[1]);
             MESS_print(M_PRINT, "\n");
             return 1;
         }
@@ -637,7 +637,7 @@ int GRD_math_file(const char* str, const char* const* files, int num) {
     GRD_report* g1 = slot(1);
     GRD_report* grids[GRD_MATH_MAX + 2] = {g0};
     float values[GRD_MATH_MAX + 2];
-    for (float& v : values) v = MISS;
+    for (float& v : values) v = ZOR_MISS_F;
     float* ptr[GRD_MATH_MAX + 2] = {};
     int nx = 0, ny = 0;
     if (!has_values(g0) ||
@@ -661,8 +661,8 @@ int GRD_math_file(const char* str, const char* const* files, int num) {
         }
         const float* in = g1->grid;
         for (size_t k = 0; k < n; k++) {
-            if (out[k] == MISS || in[k] == MISS) {
-                out[k] = MISS;
+            if (out[k] == ZOR_MISS_F || in[k] == ZOR_MISS_F) {
+                out[k] = ZOR_MISS_F;
             } else if (how == MAX) {
                 if (in[k] > out[k]) out[k] = in[k];
             } else if (how == MIN) {
@@ -680,7 +680,7 @@ int GRD_math_file(const char* str, const char* const* files, int num) {
     if (how == AVG) {
         const float count = (float)(used + 1);
         for (size_t k = 0; k < n; k++)
-            if (out[k] != MISS) out[k] /= count;
+            if (out[k] != ZOR_MISS_F) out[k] /= count;
     }
     return used;
 }

@@ -16,12 +16,12 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "foundation.h"
 #include "foundation/mess.h"
 #include "grid/grd_tool.h"
 
 namespace {
 
-const float MISS = -9999.0f;
 const double D2R = 0.017453292519943334;
 // Length of a degree of latitude in units of 100 km.
 const double DEG_100KM = 1.11195;
@@ -29,7 +29,7 @@ const double DEG_100KM = 1.11195;
 // the centre and spacing must not turn a pole row into a row of huge values.
 const double POLE_SLACK = 1e-4;
 
-inline float keep(double r) { return std::fabs(r) <= FLT_MAX ? (float)r : MISS; }
+inline float keep(double r) { return std::fabs(r) <= FLT_MAX ? (float)r : ZOR_MISS_F; }
 
 bool has_values(const GRD_report* g) {
     return g != nullptr && g->grid != nullptr && g->domain.nx > 0 && g->domain.ny > 0;
@@ -88,7 +88,7 @@ bool start(const char* who, std::initializer_list<const GRD_report*> inputs, GRD
     } else {
         L.dx = d.dx;
         L.dy = d.dy;
-        if (d.param[2] != MISS) {
+        if (d.param[2] != ZOR_MISS_F) {
             L.dx *= d.param[2];
             L.dy *= d.param[2];
         }
@@ -112,11 +112,11 @@ bool start(const char* who, std::initializer_list<const GRD_report*> inputs, GRD
 // d/dx of f at column i of row r (f present there), x spacing h.
 inline double ddx(const float* r, int i, int nx, double h) {
     double w = r[i], e = r[i], span = 2 * h;
-    if (i > 0 && r[i - 1] != MISS)
+    if (i > 0 && r[i - 1] != ZOR_MISS_F)
         w = r[i - 1];
     else
         span = h;
-    if (i < nx - 1 && r[i + 1] != MISS)
+    if (i < nx - 1 && r[i + 1] != ZOR_MISS_F)
         e = r[i + 1];
     else
         span = h;
@@ -126,11 +126,11 @@ inline double ddx(const float* r, int i, int nx, double h) {
 // d/dy of f at point p of row j (f present there), y growing northward.
 inline double ddy(const float* f, size_t p, int j, int nx, int ny, double h) {
     double n = f[p], s = f[p], span = 2 * h;
-    if (j > 0 && f[p - nx] != MISS)
+    if (j > 0 && f[p - nx] != ZOR_MISS_F)
         n = f[p - nx];
     else
         span = h;
-    if (j < ny - 1 && f[p + nx] != MISS)
+    if (j < ny - 1 && f[p + nx] != ZOR_MISS_F)
         s = f[p + nx];
     else
         span = h;
@@ -142,11 +142,11 @@ inline double ddy(const float* f, size_t p, int j, int nx, int ny, double h) {
 // False when there is no room for it.
 inline bool d2(const float* f, size_t p, int k, int m, std::ptrdiff_t s, double h2, double* out) {
     const float* c = f + p;
-    if (k == m - 1 || c[s] == MISS) {
-        if (k < 2 || c[-s] == MISS || c[-2 * s] == MISS) return false;
+    if (k == m - 1 || c[s] == ZOR_MISS_F) {
+        if (k < 2 || c[-s] == ZOR_MISS_F || c[-2 * s] == ZOR_MISS_F) return false;
         *out = ((double)c[0] + c[-2 * s] - 2.0 * c[-s]) / h2;
-    } else if (k == 0 || c[-s] == MISS) {
-        if (k + 2 > m - 1 || c[2 * s] == MISS) return false;
+    } else if (k == 0 || c[-s] == ZOR_MISS_F) {
+        if (k + 2 > m - 1 || c[2 * s] == ZOR_MISS_F) return false;
         *out = ((double)c[0] + c[2 * s] - 2.0 * c[s]) / h2;
     } else {
         *out = ((double)c[-s] + c[s] - 2.0 * c[0]) / h2;
@@ -161,7 +161,7 @@ void walk(const Layout& L, bool poles_too, float* o, F point) {
     for (int j = 0; j < L.ny; j++) {
         float* row = o + (size_t)j * L.nx;
         if (!poles_too && L.pole(j)) {
-            for (int i = 0; i < L.nx; i++) row[i] = MISS;
+            for (int i = 0; i < L.nx; i++) row[i] = ZOR_MISS_F;
             continue;
         }
         const double hx = L.row_dx(j);
@@ -178,7 +178,7 @@ int GRD_dx(GRD_report* grid, GRD_report* ogrid) {
     const float* z = grid->grid;
     const int nx = L.nx;
     walk(L, false, ogrid->grid, [&](size_t p, int i, int, double hx) {
-        return z[p] == MISS ? MISS : keep(ddx(z + (p - i), i, nx, hx));
+        return z[p] == ZOR_MISS_F ? ZOR_MISS_F : keep(ddx(z + (p - i), i, nx, hx));
     });
     return 0;
 }
@@ -190,7 +190,7 @@ int GRD_dy(GRD_report* grid, GRD_report* ogrid) {
     const int nx = L.nx, ny = L.ny;
     const double hy = L.dy;
     walk(L, true, ogrid->grid, [&](size_t p, int, int j, double) {
-        return z[p] == MISS ? MISS : keep(ddy(z, p, j, nx, ny, hy));
+        return z[p] == ZOR_MISS_F ? ZOR_MISS_F : keep(ddy(z, p, j, nx, ny, hy));
     });
     return 0;
 }
@@ -203,7 +203,7 @@ int GRD_laplacian(GRD_report* agrid, GRD_report* bgrid) {
     const double hy2 = L.dy * L.dy;
     walk(L, false, bgrid->grid, [&](size_t p, int i, int j, double hx) {
         double ty, tx;
-        if (a[p] == MISS || !d2(a, p, j, ny, nx, hy2, &ty) || !d2(a, p, i, nx, 1, hx * hx, &tx)) return MISS;
+        if (a[p] == ZOR_MISS_F || !d2(a, p, j, ny, nx, hy2, &ty) || !d2(a, p, i, nx, 1, hx * hx, &tx)) return ZOR_MISS_F;
         return keep(tx + ty);
     });
     return 0;
@@ -218,7 +218,7 @@ int GRD_converge(GRD_report* ugrid, GRD_report* vgrid, GRD_report* zgrid, GRD_re
     const int nx = L.nx, ny = L.ny;
     const double hy = L.dy;
     walk(L, false, ogrid->grid, [&](size_t p, int i, int j, double hx) {
-        if (u[p] == MISS || v[p] == MISS || (z != nullptr && z[p] == MISS)) return MISS;
+        if (u[p] == ZOR_MISS_F || v[p] == ZOR_MISS_F || (z != nullptr && z[p] == ZOR_MISS_F)) return ZOR_MISS_F;
         const double c = -(ddx(u + (p - i), i, nx, hx) + ddy(v, p, j, nx, ny, hy));
         return keep(z != nullptr ? c * z[p] : c);
     });
@@ -232,7 +232,7 @@ int GRD_vorticity(GRD_report* ugrid, GRD_report* vgrid, GRD_report* ogrid) {
     const int nx = L.nx, ny = L.ny;
     const double hy = L.dy;
     walk(L, false, ogrid->grid, [&](size_t p, int i, int j, double hx) {
-        if (u[p] == MISS || v[p] == MISS) return MISS;
+        if (u[p] == ZOR_MISS_F || v[p] == ZOR_MISS_F) return ZOR_MISS_F;
         return keep(ddx(v + (p - i), i, nx, hx) - ddy(u, p, j, nx, ny, hy));
     });
     return 0;
@@ -245,7 +245,7 @@ int GRD_deformation1(GRD_report* ugrid, GRD_report* vgrid, GRD_report* ogrid) {
     const int nx = L.nx, ny = L.ny;
     const double hy = L.dy;
     walk(L, false, ogrid->grid, [&](size_t p, int i, int j, double hx) {
-        if (u[p] == MISS || v[p] == MISS) return MISS;
+        if (u[p] == ZOR_MISS_F || v[p] == ZOR_MISS_F) return ZOR_MISS_F;
         return keep(ddx(u + (p - i), i, nx, hx) - ddy(v, p, j, nx, ny, hy));
     });
     return 0;
@@ -258,7 +258,7 @@ int GRD_deformation2(GRD_report* ugrid, GRD_report* vgrid, GRD_report* ogrid) {
     const int nx = L.nx, ny = L.ny;
     const double hy = L.dy;
     walk(L, false, ogrid->grid, [&](size_t p, int i, int j, double hx) {
-        if (u[p] == MISS || v[p] == MISS) return MISS;
+        if (u[p] == ZOR_MISS_F || v[p] == ZOR_MISS_F) return ZOR_MISS_F;
         return keep(-ddx(v + (p - i), i, nx, hx) - ddy(u, p, j, nx, ny, hy));
     });
     return 0;
@@ -271,7 +271,7 @@ int GRD_advection(GRD_report* ugrid, GRD_report* vgrid, GRD_report* zgrid, GRD_r
     const int nx = L.nx, ny = L.ny;
     const double hy = L.dy;
     walk(L, false, agrid->grid, [&](size_t p, int i, int j, double hx) {
-        if (u[p] == MISS || v[p] == MISS || z[p] == MISS) return MISS;
+        if (u[p] == ZOR_MISS_F || v[p] == ZOR_MISS_F || z[p] == ZOR_MISS_F) return ZOR_MISS_F;
         return keep(-((double)u[p] * ddx(z + (p - i), i, nx, hx) + (double)v[p] * ddy(z, p, j, nx, ny, hy)));
     });
     return 0;

@@ -4,6 +4,7 @@
 // its own when the resource out_file asks for grid output.
 #include <cstdlib>
 
+#include "foundation.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
@@ -17,7 +18,7 @@
 namespace {
 
 int grid_type_resource() {
-    int t = -9999;
+    int t = ZOR_MISS;
     RES_getval("grid_type", &t, CV_int);
     return t;
 }

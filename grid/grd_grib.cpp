@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation.h"
 #include "foundation/date.h"
 #include "foundation/mess.h"
 #include "foundation/zstring.h"
@@ -409,7 +410,7 @@ int decode(int fd, GRD_file* gf, Walk* w, GRD_report* grd, int rep_type) {
         }
         // Fields the product does not give are missing, never those of the
         // product read before.
-        grd->time = grd->ltype = grd->level = grd->var = grd->model = -9999;
+        grd->time = grd->ltype = grd->level = grd->var = grd->model = ZOR_MISS;
         grd->units[0] = '\0';
         FieldEnd how = LAST;
         long field_at = 0;
@@ -445,7 +446,7 @@ int decode(int fd, GRD_file* gf, Walk* w, GRD_report* grd, int rep_type) {
         set_next(gf, w, !broken && w->msg_next > 0 ? NEXT_PRODUCT : NONE);
         // Fields the product does not give are missing, never those of the
         // product read before.
-        grd->time = grd->ltype = grd->level = grd->var = -9999;
+        grd->time = grd->ltype = grd->level = grd->var = ZOR_MISS;
         int r = GRIB_PDB(fd, grd, rep_type);
         if (r >= 1) r = GRIB_GDB(fd, grd);
         if (r >= 1 && whole) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation.h"
 #include "foundation/date.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
@@ -116,14 +117,14 @@ int parse_long(const char* s, VAR_data* params, int* type) {
 }  // namespace
 
 int GRD_parse_params(const char* str, VAR_data* params, int* type) {
-    if (params == nullptr) return -9999;
-    params->time = params->ltype = params->level = -9999;
-    for (int& c : params->var) c = -9999;
+    if (params == nullptr) return ZOR_MISS;
+    params->time = params->ltype = params->level = ZOR_MISS;
+    for (int& c : params->var) c = ZOR_MISS;
     params->units[0] = '\0';
     if (type != nullptr) RES_getval("grid_type", type, CV_int);
-    if (str == nullptr || str[0] == '\0' || std::strcmp(str, "-") == 0) return -9999;
+    if (str == nullptr || str[0] == '\0' || std::strcmp(str, "-") == 0) return ZOR_MISS;
 
-    int result = -9999;
+    int result = ZOR_MISS;
     switch (str[0]) {
         case '#': {
             const char* p = str + 1;
@@ -149,7 +150,7 @@ int GRD_parse_params(const char* str, VAR_data* params, int* type) {
             result = -1;
             break;
         default:
-            return -9999;
+            return ZOR_MISS;
     }
     MESS_print(M_DEBUG_C, "GRD_parse: %d %d %d %d\n", params->time, params->ltype, params->level, params->var[0]);
     return result;
@@ -159,15 +160,15 @@ int GRD_test(GRD_report* grid, VAR_data* params, int type) {
     if (grid == nullptr || params == nullptr) return 0;
     bool var_ok = false;
     for (int c : params->var)
-        if (c != -9999 && c == grid->var) var_ok = true;
-    const bool ltype_ok = params->ltype == -9999 || params->ltype == grid->ltype;
-    const bool level_ok = params->level == -9999 || params->level == grid->level;
+        if (c != ZOR_MISS && c == grid->var) var_ok = true;
+    const bool ltype_ok = params->ltype == ZOR_MISS || params->ltype == grid->ltype;
+    const bool level_ok = params->level == ZOR_MISS || params->level == grid->level;
     bool time_ok = true;
     if (params->time > 1000)
         time_ok = params->time == grid->time;
-    else if (params->time != -9999)
+    else if (params->time != ZOR_MISS)
         time_ok = params->time == grid->time % 1000;
-    const bool type_ok = type == -9999 || type == grid->type;
+    const bool type_ok = type == ZOR_MISS || type == grid->type;
     const int res = var_ok && ltype_ok && level_ok && time_ok && type_ok ? 1 : 0;
     if (MESS_check(M_DEBUG_D))
         MESS_print(M_DEBUG_D, "Searching: T-%d:%d LT-%d:%d L-%d:%d V-%d,%d,%d,%d,%d:%d G-%d:%d = %d\n", params->time,
@@ -243,7 +244,7 @@ int GRD_print_info(int level, GRD_report* grid, int type) {
                        grid->ltype, grid->level, grid->var, grid->units, grid->time, grid->type);
             break;
         case 2:
-            if (grid->domain.proj != -9999)
+            if (grid->domain.proj != ZOR_MISS)
                 MESS_print(lev, "Proj: %d Lat: %3.2f Lon: %3.2f NX: %d NY: %d DX: %3.2f DY: %3.2f\n",
                            grid->domain.proj, grid->domain.clat, grid->domain.clon, grid->domain.nx,
                            grid->domain.ny, grid->domain.dx, grid->domain.dy);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
@@ -181,7 +182,7 @@ int GRD_in_file() {
     if (table && next_word(table.get(), word)) set_model(model, word);
     if (table) std::rewind(table.get());
 
-    int def_type = -9999;
+    int def_type = ZOR_MISS;
     RES_getval("grid_type", &def_type, CV_int);
 
     bool found = false;
@@ -271,7 +272,7 @@ int GRD_piece_setup(GRD_report* grid, int nx, int ny, GRD_report* igrid) {
         return -1;
     }
     const size_t n = (size_t)d.nx * (size_t)d.ny;
-    for (size_t i = 0; i < n; i++) grid->grid[i] = -9999.0f;
+    for (size_t i = 0; i < n; i++) grid->grid[i] = ZOR_MISS_F;
     return 0;
 }
 

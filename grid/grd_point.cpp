@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "foundation.h"
 #include "foundation/mess.h"
 #include "foundation/zstring.h"
 #include "grid/grd_tool.h"
@@ -12,13 +13,12 @@
 
 namespace {
 
-const float MISS = -9999.0f;
 const double D2R = 0.017453292519943334;
 const double R2D = 57.295779513082195;
 // Twice the earth's rotation rate, in units of 1e-5 per second.
 const double OMEGA2 = 14.584;
 
-inline float keep(double r) { return std::fabs(r) <= FLT_MAX ? (float)r : MISS; }
+inline float keep(double r) { return std::fabs(r) <= FLT_MAX ? (float)r : ZOR_MISS_F; }
 
 bool has_values(const GRD_report* g) {
     return g != nullptr && g->grid != nullptr && g->domain.nx > 0 && g->domain.ny > 0;
@@ -45,7 +45,7 @@ class DomainScope {
 // (x0 + i dx, y0 - j dy); false when the centre cannot be projected.
 bool origin(const Domain& d, double* x0, double* y0) {
     float xc, yc;
-    if (MAP_tran(d.clat, d.clon, &xc, &yc) != 1 || xc == MISS || yc == MISS) return false;
+    if (MAP_tran(d.clat, d.clon, &xc, &yc) != 1 || xc == ZOR_MISS_F || yc == ZOR_MISS_F) return false;
     *x0 = xc - (double)d.dx * (d.nx - 1) / 2.0;
     *y0 = yc + (double)d.dy * (d.ny - 1) / 2.0;
     return true;
@@ -79,9 +79,9 @@ int GRD_point_locate(GRD_report* grid, const char* oper) {
     float* v = grid->grid;
     for (int j = 0; j < d.ny; j++) {
         for (int i = 0; i < d.nx; i++, v++) {
-            if (*v == MISS) continue;
+            if (*v == ZOR_MISS_F) continue;
             if (!placed) {
-                *v = MISS;
+                *v = ZOR_MISS_F;
                 continue;
             }
             const float x = (float)(x0 + (double)i * d.dx), y = (float)(y0 - (double)j * d.dy);
@@ -90,10 +90,10 @@ int GRD_point_locate(GRD_report* grid, const char* oper) {
             } else if (what == PY) {
                 *v = y;
             } else {
-                float lat = MISS, lon = MISS;
+                float lat = ZOR_MISS_F, lon = ZOR_MISS_F;
                 MAP_untran(x, y, &lat, &lon);
-                if (lat == MISS || lon == MISS || !std::isfinite(lat) || !std::isfinite(lon)) {
-                    *v = MISS;
+                if (lat == ZOR_MISS_F || lon == ZOR_MISS_F || !std::isfinite(lat) || !std::isfinite(lon)) {
+                    *v = ZOR_MISS_F;
                 } else if (what == LAT) {
                     *v = lat;
                 } else {
@@ -136,7 +136,7 @@ int GRD_coriolis(GRD_report* grid, const char* oper) {
             case DIV: return keep(z / f);
             case RDIV: return keep(f / z);
         }
-        return MISS;
+        return ZOR_MISS_F;
     };
     const Domain& d = grid->domain;
     float* v = grid->grid;
@@ -145,7 +145,7 @@ int GRD_coriolis(GRD_report* grid, const char* oper) {
         for (int j = 0; j < d.ny; j++) {
             const double lat = latmin + (double)d.dy * (d.ny - 1 - j);
             for (int i = 0; i < d.nx; i++, v++)
-                if (*v != MISS) *v = combine(*v, lat);
+                if (*v != ZOR_MISS_F) *v = combine(*v, lat);
         }
         return 0;
     }
@@ -154,11 +154,11 @@ int GRD_coriolis(GRD_report* grid, const char* oper) {
     const bool placed = origin(d, &x0, &y0);
     for (int j = 0; j < d.ny; j++) {
         for (int i = 0; i < d.nx; i++, v++) {
-            if (*v == MISS) continue;
-            float lat = MISS, lon = MISS;
+            if (*v == ZOR_MISS_F) continue;
+            float lat = ZOR_MISS_F, lon = ZOR_MISS_F;
             if (placed) MAP_untran((float)(x0 + (double)i * d.dx), (float)(y0 - (double)j * d.dy), &lat, &lon);
             // A point off the earth has no latitude and so no Coriolis parameter.
-            *v = lat == MISS || !std::isfinite(lat) ? MISS : combine(*v, lat);
+            *v = lat == ZOR_MISS_F || !std::isfinite(lat) ? ZOR_MISS_F : combine(*v, lat);
         }
     }
     return 0;
@@ -176,13 +176,13 @@ int GRD_correct_UV(GRD_report* ugrid, GRD_report* vgrid) {
     float* v = vgrid->grid;
     for (int j = 0; j < d.ny; j++) {
         for (int i = 0; i < d.nx; i++, u++, v++) {
-            if (*u == MISS || *v == MISS) continue;
+            if (*u == ZOR_MISS_F || *v == ZOR_MISS_F) continue;
             float x, y;
             if (MAP_grid_tran((float)i, (float)j, &x, &y) != 0) continue;
             const double speed = std::sqrt((double)*u * *u + (double)*v * *v);
             const double dir = speed < 0.01 ? 0.0 : std::atan2(-(double)*u, -(double)*v) * R2D;
             const float a = MAP_dir_adj((float)dir, x, y);
-            if (a == MISS) continue;
+            if (a == ZOR_MISS_F) continue;
             *u = keep(-speed * std::sin(a * D2R));
             *v = keep(-speed * std::cos(a * D2R));
         }

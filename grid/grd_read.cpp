@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <new>
 
+#include "foundation.h"
 #include "foundation/files.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
@@ -330,7 +331,7 @@ bool GRD_domain_possible(const Domain& d) {
     // A missing field is unknown rather than impossible (files of other
     // writers may lack them); a spacing matters only along a side of more
     // than one point.
-    auto given = [](float v) { return v != -9999; };
+    auto given = [](float v) { return v != ZOR_MISS; };
     auto spacing_ok = [&](float s, int n) { return !given(s) || (std::isfinite(s) && (n <= 1 || s > 0)); };
     const bool map = d.proj >= 1 && d.proj <= 9;
     if (!map) return std::isfinite(d.dx) && std::isfinite(d.dy);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
@@ -73,7 +74,7 @@ bool first_of_type(int fd, int gtype, GRD_report* work, int* num) {
     for (int k = 0;; k++) {
         int kk = k;
         if (GRD_read(fd, work, 1, &kk) != 0) return false;
-        if (gtype == -9999 || work->type == gtype) {
+        if (gtype == ZOR_MISS || work->type == gtype) {
             *num = k;
             return true;
         }
@@ -209,14 +210,14 @@ int GRD_search_piece(int grd_fd, int ind, GRD_report* grids, VAR_data* params, i
 int GRD_read_file(const char* filename, GRD_report* grid, GRD_info* info, int* type) {
     const char* who = "GRD_read_file";
     if (grid == nullptr) return -1;
-    int gtype = grid_type_resource(-9999);
+    int gtype = grid_type_resource(ZOR_MISS);
     char name[FILE_NAME_LEN];
     zor_strlcpy(name, filename != nullptr ? filename : "", sizeof name);
     FILE_extract_extra_info(name);
     VAR_data params;
     VAR_data_init(&params);
     int req = GRD_parse_params(FILE_get_ext_info(), &params, &gtype);
-    if (req == -9999) req = 0;
+    if (req == ZOR_MISS) req = 0;
     GRD_init(grid);
     if (req < -1) return 0;  // a refused request, reported by the parser
 
@@ -235,11 +236,11 @@ int GRD_read_file(const char* filename, GRD_report* grid, GRD_info* info, int* t
 int GRD_read_file_date(Date* date, const char* extra, GRD_report* grid, GRD_info* info, int* type) {
     const char* who = "GRD_read_file_date";
     if (grid == nullptr) return -1;
-    int gtype = grid_type_resource(-9999);
+    int gtype = grid_type_resource(ZOR_MISS);
     VAR_data params;
     VAR_data_init(&params);
     int req = GRD_parse_params(extra, &params, &gtype);
-    if (req == -9999) req = 0;
+    if (req == ZOR_MISS) req = 0;
     GRD_init(grid);
     if (req < -1) return 0;
 
@@ -260,7 +261,7 @@ int GRD_read_file_date(Date* date, const char* extra, GRD_report* grid, GRD_info
 
 int GRD_get_file_domain(const char* filename, Domain* domain) {
     const char* name = filename != nullptr ? filename : "";
-    int gtype = grid_type_resource(-9999);
+    int gtype = grid_type_resource(ZOR_MISS);
     int t = FLAG_get(FL_grid_kind) == 23 ? GRD_TYPE_GRIB : 0;
     int fd = GRD_open(name, 0, &t);
     if (fd < 0) {
@@ -291,7 +292,7 @@ int GRD_get_file_date_domain(Date* date, Domain* domain) {
         GRD_get_date(&d);
     // A mosaic is looked at through its first piece, widened to the whole.
     const bool mosaic = GRD_piece_count() != 0;
-    int gtype = -9999;
+    int gtype = ZOR_MISS;
     if (mosaic) {
         FILE_set_name(GRD_piece_get(0)->name);
         gtype = GRD_piece_get(0)->type;

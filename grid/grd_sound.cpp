@@ -12,6 +12,7 @@
 #include <initializer_list>
 
 #include "contour/vecttool.h"
+#include "foundation.h"
 #include "foundation/calc.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
@@ -29,7 +30,6 @@
 
 namespace {
 
-const float MISS = -9999.0f;
 const float KNOTS_PER_MS = 1.944f;
 // Grids needed for a sounding.
 const int NEEDED = 10;
@@ -43,8 +43,8 @@ struct Field {
     int var;
 };
 const Field FIELDS[NEEDED] = {
-    {100, -9999, 7},  {100, -9999, 11}, {100, -9999, 52}, {100, -9999, 33}, {100, -9999, 34},
-    {1, -9999, 1},    {105, 2, 11},     {105, 2, 52},     {105, 10, 33},    {105, 10, 34},
+    {100, ZOR_MISS, 7},  {100, ZOR_MISS, 11}, {100, ZOR_MISS, 52}, {100, ZOR_MISS, 33}, {100, ZOR_MISS, 34},
+    {1, ZOR_MISS, 1},    {105, 2, 11},     {105, 2, 52},     {105, 10, 33},    {105, 10, 34},
 };
 // Requests 0 to 4 are isobaric; the others go to the surface level.
 const int ISOBARIC = 5;
@@ -66,7 +66,7 @@ float value_at(GRD_report* g, float lat, float lon) {
     Domain saved;
     MAP_get_domain(&saved);
     MAP_domain(&g->domain);
-    float x, y, v = MISS;
+    float x, y, v = ZOR_MISS_F;
     if (MAP_tran(lat, lon, &x, &y) == 1) v = GRD_get_value_domain(g, nullptr, &x, &y);
     MAP_domain(&saved);
     return v;
@@ -104,12 +104,12 @@ bool store(UPA_level& l, const GRD_report& g, float v) {
         default:
             return false;
     }
-    if (value == MISS) return false;
+    if (value == ZOR_MISS_F) return false;
     *field = value;
     return true;
 }
 
-bool present(float v) { return v != MISS; }
+bool present(float v) { return v != ZOR_MISS_F; }
 
 // Field f of level k filled by linear interpolation in pressure between
 // its neighbours, when it is missing and both neighbours hold it.
@@ -151,8 +151,8 @@ int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level* sm, int* num, flo
     int n = sound_dp == 25 ? 40 : 20;
     const int sfc = n + 1;
     for (int i = 0; i <= sfc; i++) {
-        sm[i].p = i < n ? 1000 - (float)i * sound_dp : MISS;
-        sm[i].h = sm[i].t = sm[i].td = sm[i].dir = sm[i].spd = MISS;
+        sm[i].p = i < n ? 1000 - (float)i * sound_dp : ZOR_MISS_F;
+        sm[i].h = sm[i].t = sm[i].td = sm[i].dir = sm[i].spd = ZOR_MISS_F;
     }
     VAR_data req[NEEDED];
     const int hour = FLAG_get(FL_fhour);
@@ -160,7 +160,7 @@ int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level* sm, int* num, flo
         VAR_data_init(&req[r]);
         GRD_set_params(&req[r], hour, FIELDS[r].ltype, FIELDS[r].level, FIELDS[r].var);
     }
-    int gtype = -9999;
+    int gtype = ZOR_MISS;
     RES_getval("grid_type", &gtype, CV_int);
 
     int count = 0;
@@ -176,7 +176,7 @@ int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level* sm, int* num, flo
         kk = k;
         if (GRD_read(grd_fd, &work, 0, &kk) != 0) continue;
         const float v = value_at(&work, lat, lon);
-        if (v == MISS) continue;
+        if (v == ZOR_MISS_F) continue;
         int slot = sfc;
         if (r < ISOBARIC) {
             const int level = work.level;
@@ -206,7 +206,7 @@ int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level* sm, int* num, flo
                 interpolate(sm, k, f);
         }
         for (int i = 0; i < 10; i++)
-            if (present(sm[i].p) && sm[i].p > ground) sm[i].t = sm[i].td = sm[i].dir = sm[i].spd = MISS;
+            if (present(sm[i].p) && sm[i].p > ground) sm[i].t = sm[i].td = sm[i].dir = sm[i].spd = ZOR_MISS_F;
         n++;
     }
 
@@ -221,7 +221,7 @@ int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level* sm, int* num, flo
 
     for (int i = 0; i < n; i++) {
         UPA_level& l = sm[i];
-        l.td = present(l.t) && present(l.td) ? dew_temp(l.t, l.td) : MISS;
+        l.td = present(l.t) && present(l.td) ? dew_temp(l.t, l.td) : ZOR_MISS_F;
         const float u = l.dir, v = l.spd;
         vect2wind(u, v, &l.dir, &l.spd);
         if (present(l.t)) l.t -= 273.15f;

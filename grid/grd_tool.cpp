@@ -11,6 +11,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "foundation.h"
 #include "foundation/date.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
@@ -30,14 +31,14 @@ int grid_factor = 1;
 
 void start_table() {
     std::memset(grids, 0, sizeof grids);
-    grids[0].type = -9999;
+    grids[0].type = ZOR_MISS;
 }
 
 GRD_report* slot(int ind) { return ind >= 0 && ind < GRD_MAX_GRIDS ? &grids[ind] : nullptr; }
 
 // The table, cleared on first use.
 void ensure_table() {
-    if (grids[0].type == -9999) GRD_init_grids();
+    if (grids[0].type == ZOR_MISS) GRD_init_grids();
 }
 
 }  // namespace
@@ -54,7 +55,7 @@ namespace {
 // The rest of the table is zero already; clearing it again would only make
 // every start-up touch its pages.
 static_assert(std::is_trivially_default_constructible_v<GRD_report>, "the table starts zero");
-[[maybe_unused]] const int table_started = (grids[0].type = -9999, DATE_init(&file_date), 0);
+[[maybe_unused]] const int table_started = (grids[0].type = ZOR_MISS, DATE_init(&file_date), 0);
 }  // namespace
 
 // ---- records ----
@@ -65,7 +66,7 @@ int GRD_init(GRD_report* grid) {
     grid->datim[0] = '\0';
     grid->info[0] = '\0';
     grid->source = grid->model = grid->type = 0;
-    grid->time = grid->ltype = grid->level = grid->var = -9999;
+    grid->time = grid->ltype = grid->level = grid->var = ZOR_MISS;
     return 0;
 }
 
@@ -143,7 +144,7 @@ int GRD_units(GRD_report* grid, const char* unit_out) {
     MESS_print(M_DEBUG, "GRD_units: %s -> %s\n", grid->units, out);
     // Units that no rule relates would turn every value missing: the grid
     // is left as it is.
-    if (UNIT_cvt(1.0f, grid->units, out) == -9999 && UNIT_cvt(2.0f, grid->units, out) == -9999) return -1;
+    if (UNIT_cvt(1.0f, grid->units, out) == ZOR_MISS && UNIT_cvt(2.0f, grid->units, out) == ZOR_MISS) return -1;
     const size_t n = (size_t)grid->domain.nx * grid->domain.ny;
     if (grid->domain.nx > 0 && grid->domain.ny > 0)
         for (size_t i = 0; i < n; i++) grid->grid[i] = UNIT_cvt(grid->grid[i], grid->units, out);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation.h"
 #include "foundation/mess.h"
 #include "foundation/system.h"
 #include "foundation/zstring.h"
@@ -14,8 +15,6 @@
 #include "plot/region.h"
 
 namespace {
-
-const float MISS = -9999.0f;
 
 bool has_values(const GRD_report* g) {
     return g != nullptr && g->grid != nullptr && g->domain.nx > 0 && g->domain.ny > 0;
@@ -26,7 +25,7 @@ size_t points(const GRD_report* g) { return (size_t)g->domain.nx * (size_t)g->do
 // Grid coordinates of plot position (x, y) of `domain` (NULL or without a
 // projection: the current domain); the current domain stays current.
 void grid_coords(GRD_report* grid, Domain* domain, float x, float y, float* gx, float* gy) {
-    if (domain != nullptr && domain->proj != -9999) {
+    if (domain != nullptr && domain->proj != ZOR_MISS) {
         Domain saved;
         MAP_get_domain(&saved);
         Domain from = *domain;
@@ -43,9 +42,9 @@ void grid_coords(GRD_report* grid, Domain* domain, float x, float y, float* gx, 
 }  // namespace
 
 float GRD_get_value(GRD_report* grid, float gx, float gy) {
-    if (!has_values(grid)) return MISS;
+    if (!has_values(grid)) return ZOR_MISS_F;
     const int nx = grid->domain.nx, ny = grid->domain.ny;
-    if (!(gx >= 0) || !(gy >= 0) || (double)gx > nx - 0.9999 || (double)gy > ny - 0.9999) return MISS;
+    if (!(gx >= 0) || !(gy >= 0) || (double)gx > nx - 0.9999 || (double)gy > ny - 0.9999) return ZOR_MISS_F;
     const int i = (int)gx, j = (int)gy;
     const float fx = gx - (float)i, fy = gy - (float)j;
     const float* g = grid->grid;
@@ -56,12 +55,12 @@ float GRD_get_value(GRD_report* grid, float gx, float gy) {
     const float z10 = last_col ? z00 : g[base + 1];
     const float z01 = last_row ? z00 : g[base + nx];
     const float z11 = last_col || last_row ? z00 : g[base + nx + 1];
-    if (z00 == MISS || z10 == MISS || z01 == MISS || z11 == MISS) return MISS;
+    if (z00 == ZOR_MISS_F || z10 == ZOR_MISS_F || z01 == ZOR_MISS_F || z11 == ZOR_MISS_F) return ZOR_MISS_F;
     return (1 - fy) * (1 - fx) * z00 + (1 - fy) * fx * z10 + (1 - fx) * fy * z01 + fy * fx * z11;
 }
 
 float GRD_get_value_domain(GRD_report* grid, Domain* domain, float* x, float* y) {
-    if (grid == nullptr || x == nullptr || y == nullptr) return MISS;
+    if (grid == nullptr || x == nullptr || y == nullptr) return ZOR_MISS_F;
     float gx, gy;
     grid_coords(grid, domain, *x, *y, &gx, &gy);
     *x = gx;
@@ -75,7 +74,7 @@ int GRD_print_value(float x, float y, GRD_report* grid) {
     MAP_get_domain(&cur);
     float v = GRD_get_value_domain(grid, &cur, &x, &y);
     MESS_print(M_PRINT, "Grid: %6.2f,%6.2f", x, y);
-    if (v != MISS) MESS_print(M_PRINT, " = %6.2f", v);
+    if (v != ZOR_MISS_F) MESS_print(M_PRINT, " = %6.2f", v);
     MESS_print(M_PRINT, "\n");
     return 0;
 }
@@ -88,11 +87,11 @@ int GRD_print_value2(float x, float y, GRD_report* grid1, GRD_report* grid2) {
     float v1 = GRD_get_value_domain(grid1, &cur, &x, &y);
     float v2 = GRD_get_value_domain(grid2, &cur, &x2, &y2);
     MESS_print(M_PRINT, "Grid: %6.2f,%6.2f", x, y);
-    if (v1 != MISS)
+    if (v1 != ZOR_MISS_F)
         MESS_print(M_PRINT, " = %6.2f", v1);
     else
         MESS_print(M_PRINT, " = ");
-    if (v2 != MISS) MESS_print(M_PRINT, ",%6.2f", v2);
+    if (v2 != ZOR_MISS_F) MESS_print(M_PRINT, ",%6.2f", v2);
     MESS_print(M_PRINT, "\n");
     return 0;
 }
@@ -102,8 +101,8 @@ int GRD_edit_value(const char*, float x, float y, GRD_report* grid) {
     Domain cur;
     MAP_get_domain(&cur);
     float gx, gy;
-    grid_coords(grid, cur.proj == -9999 ? nullptr : &cur, x, y, &gx, &gy);
-    if (gx == MISS || !std::isfinite(gx) || !std::isfinite(gy)) return -1;
+    grid_coords(grid, cur.proj == ZOR_MISS ? nullptr : &cur, x, y, &gx, &gy);
+    if (gx == ZOR_MISS_F || !std::isfinite(gx) || !std::isfinite(gy)) return -1;
     // Nearest point: the coordinates plus one half, truncated toward zero.
     const double tx = std::trunc((double)gx + 0.5) + 0.0, ty = std::trunc((double)gy + 0.5) + 0.0;
     if (tx < 0 || tx >= grid->domain.nx || ty < 0 || ty >= grid->domain.ny) {
@@ -112,7 +111,7 @@ int GRD_edit_value(const char*, float x, float y, GRD_report* grid) {
     }
     const int ix = (int)tx, iy = (int)ty;
     float v = GRD_get_value(grid, (float)ix, (float)iy);
-    if (v == MISS)
+    if (v == ZOR_MISS_F)
         MESS_print(M_PRINT, "Grid: %3.0f,%3.0f Val = MISS ", (float)ix, (float)iy);
     else
         MESS_print(M_PRINT, "Grid: %3.0f,%3.0f Val = %6.2f ", (float)ix, (float)iy, v);
@@ -224,15 +223,15 @@ int GRD_remap(GRD_report* ogrid, Domain* domain, GRD_report* igrid) {
 }
 
 int GRD_maxmin(GRD_report* grid, float* max, float* min) {
-    float mx = MISS, mn = MISS;
+    float mx = ZOR_MISS_F, mn = ZOR_MISS_F;
     int res = -1;
     if (has_values(grid)) {
         res = 0;
         const size_t n = points(grid);
         for (size_t i = 0; i < n; i++) {
             float v = grid->grid[i];
-            if (v == MISS) continue;
-            if (mx == MISS) {
+            if (v == ZOR_MISS_F) continue;
+            if (mx == ZOR_MISS_F) {
                 mx = mn = v;
             } else if (v > mx) {
                 mx = v;
@@ -247,15 +246,15 @@ int GRD_maxmin(GRD_report* grid, float* max, float* min) {
 }
 
 int GRD_UVmax(GRD_report* ugrid, GRD_report* vgrid, float* max) {
-    if (max != nullptr) *max = MISS;
+    if (max != nullptr) *max = ZOR_MISS_F;
     if (!has_values(ugrid) || !has_values(vgrid) || points(ugrid) != points(vgrid)) return -1;
-    float mx = MISS;
+    float mx = ZOR_MISS_F;
     const size_t n = points(ugrid);
     for (size_t i = 0; i < n; i++) {
         const float u = ugrid->grid[i], v = vgrid->grid[i];
-        if (u == MISS || v == MISS) continue;
+        if (u == ZOR_MISS_F || v == ZOR_MISS_F) continue;
         const float s = std::sqrt(u * u + v * v);
-        if (mx == MISS || s > mx) mx = s;
+        if (mx == ZOR_MISS_F || s > mx) mx = s;
     }
     if (max != nullptr) *max = mx;
     return 0;
@@ -263,7 +262,7 @@ int GRD_UVmax(GRD_report* ugrid, GRD_report* vgrid, float* max) {
 
 int GRD_stats(const char* oper, GRD_report* grid, float* values) {
     if (values == nullptr) return 0;
-    values[0] = values[1] = MISS;
+    values[0] = values[1] = ZOR_MISS_F;
     if (oper == nullptr) return 0;
     const bool avg = stricmp(oper, "avg") == 0, avgnum = stricmp(oper, "avgnum") == 0;
     const bool max = stricmp(oper, "max") == 0, min = stricmp(oper, "min") == 0;
@@ -275,11 +274,11 @@ int GRD_stats(const char* oper, GRD_report* grid, float* values) {
         int count = 0;
         const size_t n = points(grid);
         for (size_t i = 0; i < n; i++)
-            if (grid->grid[i] != MISS) {
+            if (grid->grid[i] != ZOR_MISS_F) {
                 sum += grid->grid[i];
                 count++;
             }
-        values[0] = count > 0 ? sum / (float)count : MISS;
+        values[0] = count > 0 ? sum / (float)count : ZOR_MISS_F;
         if (avgnum) values[1] = (float)count;
         return 1;
     }
@@ -305,7 +304,7 @@ int GRD_cutoff(GRD_report* ogrid, const char* cmd, float cutoff, float nval, GRD
     }
     for (size_t i = 0; i < n; i++) {
         const float v = out[i];
-        if (v == MISS) continue;
+        if (v == ZOR_MISS_F) continue;
         if ((mode == 1 && v < cutoff) || (mode == 2 && v > cutoff)) out[i] = nval;
     }
     return 0;
@@ -315,7 +314,7 @@ int GRD_scale(GRD_report* grid, float scale) {
     if (!has_values(grid)) return -1;
     const size_t n = points(grid);
     for (size_t i = 0; i < n; i++)
-        if (grid->grid[i] != MISS) grid->grid[i] *= scale;
+        if (grid->grid[i] != ZOR_MISS_F) grid->grid[i] *= scale;
     return 0;
 }
 
@@ -323,6 +322,6 @@ int GRD_offset(GRD_report* grid, float offset) {
     if (!has_values(grid)) return -1;
     const size_t n = points(grid);
     for (size_t i = 0; i < n; i++)
-        if (grid->grid[i] != MISS) grid->grid[i] += offset;
+        if (grid->grid[i] != ZOR_MISS_F) grid->grid[i] += offset;
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <string>
 
+#include "foundation.h"
 #include "foundation/date.h"
 #include "foundation/mess.h"
 #include "foundation/zstring.h"
@@ -44,16 +45,16 @@ const Area kAreas[12] = {
 
 // What one bulletin says; every field starts afresh for each record.
 struct Bulletin {
-    int source = -9999;
-    int area = -9999;
-    int var = -9999;
-    int ltype = -9999;
-    int level = -9999;
+    int source = ZOR_MISS;
+    int area = ZOR_MISS;
+    int var = ZOR_MISS;
+    int ltype = ZOR_MISS;
+    int level = ZOR_MISS;
     int time = 0;
-    int year = -9999;   // two digits as coded
-    int month = -9999;
-    int day = -9999;
-    int hour = -9999;
+    int year = ZOR_MISS;   // two digits as coded
+    int month = ZOR_MISS;
+    int day = ZOR_MISS;
+    int hour = ZOR_MISS;
     int sign_mode = 0;
     int digits = 0;
     double scale = 1;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation.h"
 #include "foundation/date.h"
 #include "foundation/mess.h"
 #include "foundation/zstring.h"
@@ -589,8 +590,8 @@ bool writable_domain(const Domain& d, const GRD_file* gf) {
         MESS_print(M_WARN, "GRD_write: Projection %d cannot be written to grid file: %s\n", d.proj, file_name(gf));
         return false;
     }
-    if (d.proj == 1 && d.param[0] != -9999) {
-        float pole = d.plat != -9999 ? d.plat : d.clat;
+    if (d.proj == 1 && d.param[0] != ZOR_MISS) {
+        float pole = d.plat != ZOR_MISS ? d.plat : d.clat;
         float standard = pole < 0 ? -60.0f : 60.0f;
         if (d.param[0] != standard) {
             MESS_print(M_WARN, "GRD_write: True latitude %g cannot be written to grid file: %s\n", d.param[0],
@@ -632,14 +633,14 @@ int zor_write(GRD_file* gf, GRD_report* grd, int, int*) {
         case 2: std::fputs("LL ", f); break;
         case 3: std::fputs("ME ", f); break;
         case 1:
-            if (d.plon == -9999 || d.plon == d.clon)
+            if (d.plon == ZOR_MISS || d.plon == d.clon)
                 std::fputs("PS ", f);
             else
                 std::fprintf(f, "PS:%f ", d.plon);
             break;
         case 4:
-            if (d.param[0] == -9999) {
-                if (d.plon == -9999)
+            if (d.param[0] == ZOR_MISS) {
+                if (d.plon == ZOR_MISS)
                     std::fputs("LC ", f);
                 else
                     std::fprintf(f, "LC:%f ", d.plon);

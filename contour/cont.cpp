@@ -24,14 +24,12 @@
 
 namespace {
 
-constexpr float kMiss = -9999.0f;
-
 ContState state;
 
 const char* const kDefaultColors =
     "Magenta,LMagenta,Blue,LBlue,Cyan,LCyan,Green,LGreen,Brown,Yellow,Red,LRed,DGray,LGray,White";
 
-bool set(float v) { return v != kMiss; }
+bool set(float v) { return v != ZOR_MISS_F; }
 
 // Copies `src` into a field of `size` bytes; a longer text is cut with a
 // warning naming `what`.
@@ -100,7 +98,7 @@ std::vector<std::string> tokens_of(const char* text) {
 // Number of values in the explicit level list.
 int explicit_count() {
     int n = 0;
-    while (n < CONT_MAX_BANDS && state.cont_value[n] != kMiss) n++;
+    while (n < CONT_MAX_BANDS && state.cont_value[n] != ZOR_MISS_F) n++;
     return n;
 }
 
@@ -146,7 +144,7 @@ void decode_list(const char* list) {
 // Ends the band table after `temp` bands.
 void close_table() {
     state.fill_attrib[state.temp].color = -2;
-    state.cont_value[state.temp] = kMiss;
+    state.cont_value[state.temp] = ZOR_MISS_F;
 }
 
 // Fills unset levels between given ones by band position; bands after the
@@ -155,14 +153,14 @@ void close_table() {
 void interpolate_levels(int n) {
     int given = 0;
     for (int k = 0; k < n; k++)
-        if (state.cont_value[k] != kMiss) given++;
+        if (state.cont_value[k] != ZOR_MISS_F) given++;
     if (given < 2) {
-        state.cont_value[0] = kMiss;
+        state.cont_value[0] = ZOR_MISS_F;
         return;
     }
     int ka = 0;
     for (int k = 1; k < n; k++) {
-        if (state.cont_value[k] == kMiss) continue;
+        if (state.cont_value[k] == ZOR_MISS_F) continue;
         float a = state.cont_value[ka], b = state.cont_value[k];
         for (int m = ka + 1; m < k; m++) state.cont_value[m] = a + (m - ka) * (b - a) / (k - ka);
         ka = k;
@@ -171,7 +169,7 @@ void interpolate_levels(int n) {
         float step = state.cont_value[ka] - state.cont_value[ka - 1];
         for (int m = ka + 1; m < n; m++) state.cont_value[m] = state.cont_value[m - 1] + step;
     }
-    state.cont_value[n] = kMiss;
+    state.cont_value[n] = ZOR_MISS_F;
 }
 
 }  // namespace
@@ -183,18 +181,18 @@ void CONT_reset_module() {
     std::free(state.grdy);
     state = ContState{};
     for (int i = 0; i < CONT_NUM_VARS; i++) {
-        state.cont_types[i] = -9999;
-        state.intrvls[i] = kMiss;
+        state.cont_types[i] = ZOR_MISS;
+        state.intrvls[i] = ZOR_MISS_F;
         state.dashs[i] = 0;
-        state.bases[i] = kMiss;
+        state.bases[i] = ZOR_MISS_F;
     }
-    for (auto& a : state.fill_attrib) a = Gattribs{-9999, kMiss, kMiss, kMiss, -9999, -9999, -9999};
-    for (float& v : state.cont_value) v = kMiss;
+    for (auto& a : state.fill_attrib) a = Gattribs{ZOR_MISS, ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS, ZOR_MISS, ZOR_MISS};
+    for (float& v : state.cont_value) v = ZOR_MISS_F;
     std::memset(state.cont_label, 0, sizeof state.cont_label);
     CONT_set_record(nullptr);
 }
 
-bool cont_explicit() { return state.cont_value[0] != kMiss; }
+bool cont_explicit() { return state.cont_value[0] != ZOR_MISS_F; }
 
 int cont_band_count() { return state.color_num > 0 ? state.color_num : 15; }
 
@@ -210,23 +208,23 @@ int cont_band_of(float lev, float b) {
 // ---------------------------------------------------------------- settings
 
 int CONT_init() {
-    state.cont_type = -9999;
+    state.cont_type = ZOR_MISS;
     state.dash = 0;
-    state.intrvl = kMiss;
-    state.base = kMiss;
-    state.min_cut = state.max_cut = kMiss;
-    state.grid_min = state.grid_max = kMiss;
+    state.intrvl = ZOR_MISS_F;
+    state.base = ZOR_MISS_F;
+    state.min_cut = state.max_cut = ZOR_MISS_F;
+    state.grid_min = state.grid_max = ZOR_MISS_F;
     state.scale = 1;
     state.label_skip = 2;
     state.ext_radius = 2;
-    state.x_label_space = state.y_label_space = -9999;
+    state.x_label_space = state.y_label_space = ZOR_MISS;
     state.over = 0;
     state.x_skip = state.y_skip = 1;
     state.num_form[0] = '\0';
     state.format[0] = '\0';
-    state.fill_pat = -9999;
+    state.fill_pat = ZOR_MISS;
     state.color_fill_set = 0;
-    state.cont_value[0] = kMiss;
+    state.cont_value[0] = ZOR_MISS_F;
     std::memset(state.cont_label, 0, sizeof state.cont_label);
     return 0;
 }
@@ -361,7 +359,7 @@ int CONT_get_num_cont() { return state.num_cont; }
 
 int CONT_format_decode_type(const char* format) {
     if (format == nullptr) return -1;
-    int type = -9999;
+    int type = ZOR_MISS;
     for (const std::string& tok : tokens_of(format)) {
         const char* t = tok.c_str();
         if (stricmp(t, "value") == 0 || stricmp(t, "gvalue") == 0) {
@@ -429,7 +427,7 @@ int CONT_format_decode_type(const char* format) {
             apply_lab(std::sscanf(t + 4, "%d.%d.%d.%d", &v[0], &v[1], &v[2], &v[3]), v);
         }
     }
-    if (type != -9999) CONT_set_type(type);
+    if (type != ZOR_MISS) CONT_set_type(type);
     return 0;
 }
 
@@ -505,7 +503,7 @@ float CONT_prompt_intrvl() {
 }
 
 int CONT_prompt_type() {
-    if (state.cont_type != -9999) return state.cont_type;
+    if (state.cont_type != ZOR_MISS) return state.cont_type;
     int type;
     int flag = FLAG_get(11);
     if (flag == 13) {
@@ -551,8 +549,8 @@ int CONT_prompt_type() {
 
 int CONT_fill_attrib_init(Gattribs* attrib) {
     if (attrib == nullptr) return 0;
-    attrib->width = attrib->height = attrib->expan = kMiss;
-    attrib->style = attrib->fill_pat = attrib->font = -9999;
+    attrib->width = attrib->height = attrib->expan = ZOR_MISS_F;
+    attrib->style = attrib->fill_pat = attrib->font = ZOR_MISS;
     return 0;
 }
 
@@ -576,7 +574,7 @@ int CONT_decode_fill_color(const char* str) {
         for (int c = c1; state.temp < CONT_MAX_BANDS; c += step) {
             attr.color = c;
             state.fill_attrib[state.temp] = attr;
-            state.cont_value[state.temp] = kMiss;
+            state.cont_value[state.temp] = ZOR_MISS_F;
             state.cont_label[state.temp][0] = '\0';
             state.temp++;
             if (c == c2) break;
@@ -601,7 +599,7 @@ int CONT_decode_fill_color(const char* str) {
         copy_cut(label, text.c_str(), sizeof label, "level label");
     }
     state.fill_attrib[state.temp] = attr;
-    state.cont_value[state.temp] = number && std::isfinite(level) ? level : kMiss;
+    state.cont_value[state.temp] = number && std::isfinite(level) ? level : ZOR_MISS_F;
     zor_strlcpy(state.cont_label[state.temp], label, CONT_LABEL_LEN);
     state.temp++;
     return 0;
@@ -625,7 +623,7 @@ int CONT_set_fill_colors(const char* string, int flag) {
             }
             state.fill_attrib[n].color = -2;
             state.color_num = state.num_cont = n;
-            state.cont_value[0] = kMiss;
+            state.cont_value[0] = ZOR_MISS_F;
             state.color_fill_set = 1;
             return -1;
         }
@@ -633,7 +631,7 @@ int CONT_set_fill_colors(const char* string, int flag) {
     }
     state.color_fill_set = 1;
     state.temp = 0;
-    state.cont_value[0] = kMiss;
+    state.cont_value[0] = ZOR_MISS_F;
     if (list.find(',') != std::string::npos || list.find('-') != std::string::npos)
         decode_list(list.c_str());
     else
@@ -644,7 +642,7 @@ int CONT_set_fill_colors(const char* string, int flag) {
     }
     close_table();
     int n = state.temp;
-    if (state.cont_value[0] != kMiss) interpolate_levels(n);
+    if (state.cont_value[0] != ZOR_MISS_F) interpolate_levels(n);
     state.color_num = state.num_cont = n;
     if (cont_explicit()) {
         state.intrvl = state.cont_value[1] - state.cont_value[0];
@@ -682,7 +680,7 @@ int CONT_get_fill_attrib(float value, Gattribs* attrib) {
     Gattribs none;
     ATTRIB_init(&none);
     none.color = -1;
-    if (value == kMiss || !std::isfinite(value) || (set(state.min_cut) && value < state.min_cut) ||
+    if (value == ZOR_MISS_F || !std::isfinite(value) || (set(state.min_cut) && value < state.min_cut) ||
         (set(state.max_cut) && value > state.max_cut)) {
         *attrib = none;
         return 0;
@@ -713,10 +711,10 @@ int CONT_get_fill_attrib(float value, Gattribs* attrib) {
 int CONT_set_values(const float* values, int num) {
     if (state.color_fill_set == 1 || values == nullptr) return -1;
     int n = 0;
-    while (n < num && n < CONT_MAX_BANDS && values[n] != kMiss && std::isfinite(values[n])) n++;
+    while (n < num && n < CONT_MAX_BANDS && values[n] != ZOR_MISS_F && std::isfinite(values[n])) n++;
     if (n < 2) return -1;
     for (int k = 0; k < n; k++) state.cont_value[k] = values[k];
-    state.cont_value[n] = kMiss;
+    state.cont_value[n] = ZOR_MISS_F;
     state.num_cont = n;
     state.intrvl = values[1] - values[0];
     state.grid_min = values[0];
@@ -726,9 +724,9 @@ int CONT_set_values(const float* values, int num) {
 
 int CONT_reset_values() {
     if (cont_explicit()) {
-        state.cont_value[0] = kMiss;
-        state.intrvl = kMiss;
-        state.grid_min = state.grid_max = kMiss;
+        state.cont_value[0] = ZOR_MISS_F;
+        state.intrvl = ZOR_MISS_F;
+        state.grid_min = state.grid_max = ZOR_MISS_F;
     }
     return 0;
 }
@@ -763,14 +761,14 @@ float CONT_calc_intrvl(float max, float min, int num) {
 
 // Largest and smallest value that is neither missing nor NaN or infinite.
 int cont_maxmin(const GRD_report* grid, float* max, float* min) {
-    *max = *min = kMiss;
+    *max = *min = ZOR_MISS_F;
     if (grid == nullptr || grid->grid == nullptr || grid->domain.nx <= 0 || grid->domain.ny <= 0) return -1;
     size_t n = static_cast<size_t>(grid->domain.nx) * static_cast<size_t>(grid->domain.ny);
     bool any = false;
     float mx = 0, mn = 0;
     for (size_t i = 0; i < n; i++) {
         float v = grid->grid[i];
-        if (v == kMiss || !std::isfinite(v)) continue;
+        if (v == ZOR_MISS_F || !std::isfinite(v)) continue;
         if (!any) {
             mx = mn = v;
             any = true;

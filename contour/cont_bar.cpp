@@ -33,7 +33,6 @@
 
 namespace {
 
-constexpr float kMiss = -9999.0f;
 ContState& st = cont_state();
 
 // The grid contour driver: set up once per request; re-entries restore it.
@@ -80,22 +79,22 @@ int CONT_draw_bar(int orient, const char* label) {
     ATTRIB_init(&txt);
     ATTRIB_get("color_text", gget_inverse() ? "black" : "white", &txt);
     cont_line_attribs(&st.ln_cont_attr);
-    const bool ranged = st.bar_max != kMiss;
+    const bool ranged = st.bar_max != ZOR_MISS_F;
     float max = ranged ? st.bar_max : st.grid_max;
     float min = ranged ? st.bar_min : st.grid_min;
-    if (st.intrvl == kMiss) RES_getval("con_interval", &st.intrvl, CV_float);
+    if (st.intrvl == ZOR_MISS_F) RES_getval("con_interval", &st.intrvl, CV_float);
     float base = st.base;
     read_con_base(ranged, &base, ranged ? nullptr : &min, ranged ? nullptr : &max);
     const bool expl = cont_explicit();
-    if (st.conlo == kMiss || ranged) {
+    if (st.conlo == ZOR_MISS_F || ranged) {
         if (expl) {
             st.conlo = st.cont_value[0];
             int n = 0;
-            while (n < CONT_MAX_BANDS && st.cont_value[n] != kMiss) n++;
+            while (n < CONT_MAX_BANDS && st.cont_value[n] != ZOR_MISS_F) n++;
             st.num_cont = n;
         } else {
-            if (max == kMiss || min == kMiss) return -1;
-            if (st.intrvl == kMiss || !std::isfinite(st.intrvl)) return -1;
+            if (max == ZOR_MISS_F || min == ZOR_MISS_F) return -1;
+            if (st.intrvl == ZOR_MISS_F || !std::isfinite(st.intrvl)) return -1;
             if (st.intrvl <= 0) {
                 st.num_cont = cont_band_count() - 1;
                 st.intrvl = CONT_calc_intrvl(max, min, st.num_cont);
@@ -106,7 +105,7 @@ int CONT_draw_bar(int orient, const char* label) {
                 lo = max;
                 hi = min;
             } else {
-                double b = base != kMiss ? base : 0.0;
+                double b = base != ZOR_MISS_F ? base : 0.0;
                 lo = b + iv * std::floor((min - b) / iv);
                 hi = b + iv * std::floor((max - b) / iv + 1);
             }
@@ -119,7 +118,7 @@ int CONT_draw_bar(int orient, const char* label) {
     }
     float iv = st.intrvl;
     if (expl && st.num_cont >= 2) iv = st.cont_value[1] - st.cont_value[0];
-    if (st.num_cont <= 0 || st.num_cont > 200 || iv == 0 || iv == kMiss || st.color_num == 0) return -1;
+    if (st.num_cont <= 0 || st.num_cont > 200 || iv == 0 || iv == ZOR_MISS_F || st.color_num == 0) return -1;
     const int step = st.num_cont / 15 + 1;
 
     Glim view, panel;
@@ -155,7 +154,7 @@ int CONT_draw_bar(int orient, const char* label) {
     }
     cont_set_draw_proj(0);
     const int nb = cont_band_count();
-    const float b = st.base != kMiss ? st.base : st.conlo;
+    const float b = st.base != ZOR_MISS_F ? st.base : st.conlo;
     int band = expl ? 0 : cont_band_of(st.conlo, b);
     const int type = st.cont_type;
     const Gattribs& ln = st.ln_cont_attr;
@@ -176,10 +175,10 @@ int CONT_draw_bar(int orient, const char* label) {
         if ((type == 15 || type == 16 || type == 17) && fb.color >= 0) {
             if (!rec) {
                 gset_fill_colr_ind(fb.color);
-                int pat = fb.fill_pat >= 0 && fb.fill_pat != -9999 ? fb.fill_pat : ln.fill_pat;
+                int pat = fb.fill_pat >= 0 && fb.fill_pat != ZOR_MISS ? fb.fill_pat : ln.fill_pat;
                 if (pat == 0) {
                     gset_fill_int_style(GSOLID);
-                } else if (pat > 0 && pat != -9999) {
+                } else if (pat > 0 && pat != ZOR_MISS) {
                     gset_fill_int_style(GPAT);
                     gset_fill_style_ind(pat);
                 }
@@ -191,16 +190,16 @@ int CONT_draw_bar(int orient, const char* label) {
             if (!rec) {
                 if (ln.color == -1 && lb.color >= 0) gset_line_colr_ind(lb.color);
                 int lt;
-                if (lb.style != -9999 && lb.style > 0)
+                if (lb.style != ZOR_MISS && lb.style > 0)
                     lt = lb.style;
                 else if (st.dash == -1)
-                    lt = ((st.base == kMiss || upper >= st.base) && upper >= 0) ? 1 : 2;
+                    lt = ((st.base == ZOR_MISS_F || upper >= st.base) && upper >= 0) ? 1 : 2;
                 else if (st.dash == 1)
                     lt = 2;
                 else
                     lt = ln.style > 0 ? ln.style : 1;
                 gset_linetype(lt);
-                float w = lb.width != kMiss ? lb.width : (ln.width != kMiss ? ln.width : 1.0f);
+                float w = lb.width != ZOR_MISS_F ? lb.width : (ln.width != ZOR_MISS_F ? ln.width : 1.0f);
                 if (w >= 0) gset_linewidth(w);
             }
             Gpt sample[2] = {{xr, ymid}, {xr, ytop}};
@@ -237,18 +236,18 @@ int CONT_draw_bar(int orient, const char* label) {
 }
 
 float CONT_get_bar_value(float x, float y) {
-    if (st.bar_inc == 0) return kMiss;
+    if (st.bar_inc == 0) return ZOR_MISS_F;
     const Glim& b = st.bar_lim;
-    if (x < b.x_min || x > b.x_max || y < b.y_min || y > b.y_max) return kMiss;
+    if (x < b.x_min || x > b.x_max || y < b.y_min || y > b.y_max) return ZOR_MISS_F;
     int idx = static_cast<int>((x - b.x_min) / st.bar_inc);
-    if (cont_explicit()) return idx >= 0 && idx <= CONT_MAX_BANDS ? st.cont_value[idx] : kMiss;
+    if (cont_explicit()) return idx >= 0 && idx <= CONT_MAX_BANDS ? st.cont_value[idx] : ZOR_MISS_F;
     return st.conlo + idx * st.intrvl;
 }
 
 int CONT_flash_value(const char* str, float x, float y) {
     if (str == nullptr || std::strncmp(str, "f-Alt", 4) != 0) return 0;
     float v = CONT_get_bar_value(xW_trans(x, 2, 1), yW_trans(y, 2, 1));
-    if (v == kMiss) return 0;
+    if (v == ZOR_MISS_F) return 0;
     Gattribs a;
     CONT_get_fill_attrib(v, &a);
     if (a.color < 0) return 0;
@@ -270,7 +269,7 @@ int CONT_flash_value(const char* str, float x, float y) {
 std::string cont_levels_label() {
     std::string text = "LEVELS: ";
     int n = 0;
-    while (n < CONT_MAX_BANDS && st.cont_value[n] != kMiss) n++;
+    while (n < CONT_MAX_BANDS && st.cont_value[n] != ZOR_MISS_F) n++;
     for (int k = 0; k < n; k++) {
         if (text.size() > 74) break;
         char num[32];
@@ -307,7 +306,7 @@ int CONT_plot_setup(int plot, int ind, GRD_report* grid, Domain* domain, void (*
     float max, min;
     cont_maxmin(grid, &max, &min);
     if (!cont_explicit()) CONT_set_range(max, min);
-    if (FLAG_get(11) != 17 && st.cont_type != 17 && st.intrvl == kMiss && !cont_explicit()) {
+    if (FLAG_get(11) != 17 && st.cont_type != 17 && st.intrvl == ZOR_MISS_F && !cont_explicit()) {
         float dummy;
         if (!FLAG_batch() && RES_getval("con_interval", &dummy, CV_float) == 0) {
             MESS_print(M_PRINT, "Maximum value: %f\n", max);
@@ -388,7 +387,7 @@ int CONT_draw(GRD_report* grid) {
     }
     float max, min;
     cont_maxmin(grid, &max, &min);
-    if (max == kMiss) {
+    if (max == ZOR_MISS_F) {
         MESS_print(M_WARN, "CONT_draw: No valid values in grid: %s\n", grid->info);
         return -1;
     }
@@ -406,7 +405,7 @@ int CONT_plot_grid(GRD_report* grid, Domain* domain, void (*call)(int, char*, fl
     if (FLAG_get(11) == 99) return 0;
     driver_grid = grid;
     Domain dom;
-    if (domain == nullptr || domain->clat == kMiss) {
+    if (domain == nullptr || domain->clat == ZOR_MISS_F) {
         if (grid == nullptr) return 0;
         dom = grid->domain;
     } else {
@@ -417,7 +416,7 @@ int CONT_plot_grid(GRD_report* grid, Domain* domain, void (*call)(int, char*, fl
     CONT_plot(&dom);
     driver_set = false;
     driver_grid = nullptr;
-    CONT_set_type(-9999);
+    CONT_set_type(ZOR_MISS);
     return 0;
 }
 

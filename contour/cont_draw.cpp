@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr float kMiss = -9999.0f;
 constexpr float kMercWidth = 400.31555892808814f;
 constexpr float kMercHalf = 200.16029273816693f;
 
@@ -80,7 +79,7 @@ std::vector<KeyInfo> keys;
 constexpr int kDrawFills = 1, kDrawLines = 2;
 int draw_what = kDrawFills | kDrawLines;
 
-bool bad(float v) { return v == kMiss || !std::isfinite(v); }
+bool bad(float v) { return v == ZOR_MISS_F || !std::isfinite(v); }
 
 // Side s runs from corner side_a[s] to corner side_b[s].
 constexpr int side_a[4] = {0, 0, 2, 1};
@@ -261,12 +260,12 @@ void fill_band(float lower, bool clip_lower, float upper, bool clip_upper) {
 // Kernel attribute calls, left out while a recorder takes the drawing.
 void set_fill(const Gattribs& band) {
     if (recorder != nullptr) return;
-    if (band.color != -1 && band.color != -9999) gset_fill_colr_ind(band.color);
+    if (band.color != -1 && band.color != ZOR_MISS) gset_fill_colr_ind(band.color);
     int pat = band.fill_pat;
-    if (pat == -9999 || pat < 0) pat = st.ln_cont_attr.fill_pat;
+    if (pat == ZOR_MISS || pat < 0) pat = st.ln_cont_attr.fill_pat;
     if (pat == 0) {
         gset_fill_int_style(GSOLID);
-    } else if (pat > 0 && pat != -9999) {
+    } else if (pat > 0 && pat != ZOR_MISS) {
         gset_fill_int_style(GPAT);
         gset_fill_style_ind(pat);
     }
@@ -275,12 +274,12 @@ void set_fill(const Gattribs& band) {
 void set_line(const Gattribs& band, float upper) {
     if (recorder != nullptr) return;
     const Gattribs& ln = st.ln_cont_attr;
-    if (ln.color == -1 && band.color != -1 && band.color != -9999) gset_line_colr_ind(band.color);
+    if (ln.color == -1 && band.color != -1 && band.color != ZOR_MISS) gset_line_colr_ind(band.color);
     int type;
-    if (band.style != -9999 && band.style > 0) {
+    if (band.style != ZOR_MISS && band.style > 0) {
         type = band.style;
     } else if (st.dash == -1) {
-        bool solid = (st.base == kMiss || upper >= st.base) && upper >= 0;
+        bool solid = (st.base == ZOR_MISS_F || upper >= st.base) && upper >= 0;
         type = solid ? 1 : (ln.style > 0 ? ln.style : 2);
     } else if (st.dash == 1) {
         type = ln.style > 0 ? ln.style : 2;
@@ -288,7 +287,7 @@ void set_line(const Gattribs& band, float upper) {
         type = ln.style > 0 ? ln.style : 1;
     }
     gset_linetype(type);
-    float w = band.width != kMiss ? band.width : (ln.width != kMiss ? ln.width : 0.0f);
+    float w = band.width != ZOR_MISS_F ? band.width : (ln.width != ZOR_MISS_F ? ln.width : 0.0f);
     if (w >= 0) gset_linewidth(w);
 }
 
@@ -341,7 +340,7 @@ void walk_cell(int type, float zmin, float zmax, int first_band) {
     const bool expl = cont_explicit();
     const int nb = cont_band_count();
     const double iv0 = st.intrvl;
-    const bool cut_lo = st.min_cut != kMiss, cut_hi = st.max_cut != kMiss;
+    const bool cut_lo = st.min_cut != ZOR_MISS_F, cut_hi = st.max_cut != ZOR_MISS_F;
     for (int k = 0; k < 4; k++) cross[k] = -1;
     for (int k = 4; k < 8; k++) cross[k] = -2;
     int kstart = 0;
@@ -411,7 +410,7 @@ void draw_values(const GRD_report* grid, const Gattribs& lab) {
     }
     const float base_size = st.scale * st.vert_size * 0.015f;
     const float vert = st.grdx != nullptr ? MAP_get_vert() : st.vert_size;
-    const bool banded = (st.intrvl != kMiss && st.intrvl > 0) || cont_explicit();
+    const bool banded = (st.intrvl != ZOR_MISS_F && st.intrvl > 0) || cont_explicit();
     for (int j = ny - 1; j >= 0; j--) {
         if (st.y_skip > 0 && j % st.y_skip != 0) continue;
         for (int i = 0; i < nx; i++) {
@@ -428,7 +427,7 @@ void draw_values(const GRD_report* grid, const Gattribs& lab) {
                 Gattribs a;
                 CONT_get_fill_attrib(v, &a);
                 color = a.color;
-                if (a.width == kMiss) a.width = 0;
+                if (a.width == ZOR_MISS_F) a.width = 0;
                 if (recorder == nullptr && color != -1) GPH_text_attr(&a, base_size);
             }
             if (color == -1) continue;
@@ -496,7 +495,7 @@ bool cell_unwrapped() {
     }
     switch (draw_proj) {
         case PROJ_LATLON:
-            if (st.x_min != kMiss ? (lo < st.x_min || hi > st.x_max) : (lo < -180 || hi > 180)) return false;
+            if (st.x_min != ZOR_MISS_F ? (lo < st.x_min || hi > st.x_max) : (lo < -180 || hi > 180)) return false;
             return hi - lo <= 50;
         case PROJ_MERCATOR:
             if (lo < -kMercHalf || hi > kMercHalf) return false;
@@ -520,7 +519,7 @@ QuietBand quiet;
 
 void quiet_setup() {
     quiet = QuietBand{};
-    quiet.regular = !cont_explicit() && st.min_cut == kMiss && st.max_cut == kMiss && st.intrvl > 0;
+    quiet.regular = !cont_explicit() && st.min_cut == ZOR_MISS_F && st.max_cut == ZOR_MISS_F && st.intrvl > 0;
     quiet.first = st.conlo;
 }
 
@@ -582,7 +581,7 @@ bool cont_recording() { return recorder != nullptr; }
 void cont_line_attribs(Gattribs* attr) {
     ATTRIB_init(attr);
     ATTRIB_get("color_cont", gget_inverse() ? "black" : "white", attr);
-    if (st.fill_pat != -9999) attr->fill_pat = st.fill_pat;
+    if (st.fill_pat != ZOR_MISS) attr->fill_pat = st.fill_pat;
 }
 
 void cont_label_attribs(Gattribs* line_lab, Gattribs* fill_lab) {
@@ -692,7 +691,7 @@ int CONT_draw_lines(int type, int num_pt, Gpt* pts) {
         for (int i = 0; i < num_pt && !split; i++) {
             float x = pts[i].x;
             if (proj == PROJ_LATLON) {
-                if (st.x_min != kMiss ? (x < st.x_min || x > st.x_max) : (x < -180 || x > 180)) split = true;
+                if (st.x_min != ZOR_MISS_F ? (x < st.x_min || x > st.x_max) : (x < -180 || x > 180)) split = true;
             } else if (proj == PROJ_MERCATOR) {
                 if (x < -kMercHalf || x > kMercHalf) split = true;
             }
@@ -755,7 +754,7 @@ int CONT_draw_contour(GRD_report* grid) {
     const int nx = grid->domain.nx, ny = grid->domain.ny;
     if (nx <= 0 || ny <= 0) return 0;
     Domain* cur = MAP_get_domain(nullptr);
-    if (cur != nullptr && MAP_get_proj() != -9999 && !DOM_comp(cur, &grid->domain)) {
+    if (cur != nullptr && MAP_get_proj() != ZOR_MISS && !DOM_comp(cur, &grid->domain)) {
         if (GRD_proj_XY(grid, cur, &st.grdx, &st.grdy) != 0) {
             MESS_print(M_WARN, "CONT_draw_contours: Unable to allocate grid arrays\n");
             return -1;
@@ -768,13 +767,13 @@ int CONT_draw_contour(GRD_report* grid) {
     Glim view{0, 1, 0, 1};
     if (recorder == nullptr) PLT_get_view(&view);
     if (st.color_fill_set != 1) CONT_set_fill_colors(nullptr, 0);
-    if (st.grid_max == kMiss || st.conlo == kMiss) {
-        if (st.grid_max == kMiss) cont_maxmin(grid, &st.grid_max, &st.grid_min);
+    if (st.grid_max == ZOR_MISS_F || st.conlo == ZOR_MISS_F) {
+        if (st.grid_max == ZOR_MISS_F) cont_maxmin(grid, &st.grid_max, &st.grid_min);
         CONT_set_cont_ext(grid);
     }
     cont_line_attribs(&st.ln_cont_attr);
     CONT_format_decode_attrib(&st.ln_cont_attr);
-    if (st.fill_pat != -9999) st.ln_cont_attr.fill_pat = st.fill_pat;
+    if (st.fill_pat != ZOR_MISS) st.ln_cont_attr.fill_pat = st.fill_pat;
     Gattribs lab = st.ln_cont_attr;
     {
         const char* cc = RES_get("color_cont");
@@ -820,10 +819,10 @@ int CONT_draw_contour(GRD_report* grid) {
         return 0;
     }
     if (type != 12 && type != 15 && type != 16) return 0;
-    if (st.num_cont <= 0 || st.conlo == kMiss) return 0;
+    if (st.num_cont <= 0 || st.conlo == ZOR_MISS_F) return 0;
     if (!cont_explicit() && !(st.intrvl > 0)) return 0;
     const bool expl = cont_explicit();
-    const int first_band = expl ? 0 : cont_band_of(st.conlo, st.cbase != kMiss ? st.cbase : st.conlo);
+    const int first_band = expl ? 0 : cont_band_of(st.conlo, st.cbase != ZOR_MISS_F ? st.cbase : st.conlo);
     const float iv = st.intrvl;
     trace_i = trace_j = -1;
     if (const char* loc = std::getenv("gridloc")) std::sscanf(loc, "%d,%d", &trace_i, &trace_j);
@@ -842,7 +841,7 @@ int CONT_draw_contour(GRD_report* grid) {
         *zmin = lo;
         *zmax = hi;
         if (!expl && hi - lo > spread_limit && (hi - lo) / iv > max_lines) return false;
-        return !(st.min_cut != kMiss && st.min_cut > hi);
+        return !(st.min_cut != ZOR_MISS_F && st.min_cut > hi);
     };
     const bool fills = type == 15 || type == 16;
     try {
@@ -870,7 +869,7 @@ int CONT_draw_contour(GRD_report* grid) {
                     if (bad(a) || bad(b) || bad(c) || bad(e)) continue;
                     const float lo = std::min(std::min(a, b), std::min(c, e)), hi = std::max(std::max(a, b), std::max(c, e));
                     row[i] = (expl || hi - lo <= spread_limit || !((hi - lo) / iv > max_lines)) &&
-                             !(st.min_cut != kMiss && st.min_cut > hi);
+                             !(st.min_cut != ZOR_MISS_F && st.min_cut > hi);
                 }
             }
         }
@@ -932,8 +931,8 @@ int CONT_draw_labels(GRD_report* grid) {
     if (recorder == nullptr) GPH_line_attr(nullptr);
     Gattribs line_lab, fill_lab;
     cont_label_attribs(&line_lab, &fill_lab);
-    if (st.x_label_space == -9999) st.x_label_space = nx / 5 > 1 ? nx / 5 : 1;
-    if (st.y_label_space == -9999) st.y_label_space = ny / 5 > 1 ? ny / 5 : 1;
+    if (st.x_label_space == ZOR_MISS) st.x_label_space = nx / 5 > 1 ? nx / 5 : 1;
+    if (st.y_label_space == ZOR_MISS) st.y_label_space = ny / 5 > 1 ? ny / 5 : 1;
     const int xs = st.x_label_space > 0 ? st.x_label_space : 1;
     const int ys = st.y_label_space > 0 ? st.y_label_space : 1;
     const double density =
@@ -949,23 +948,23 @@ int CONT_draw_labels(GRD_report* grid) {
         use = &line_lab;
     if (use != nullptr) {
         if (recorder == nullptr) GPH_text_attr(const_cast<Gattribs*>(use), base_size);
-        if (use->height != kMiss) size = use->height * base_size;
+        if (use->height != ZOR_MISS_F) size = use->height * base_size;
     }
     const bool expl = cont_explicit();
-    if (st.num_cont <= 0 || st.conlo == kMiss) return 0;
+    if (st.num_cont <= 0 || st.conlo == ZOR_MISS_F) return 0;
     if (!expl && !(st.intrvl > 0)) return 0;
     const float iv = st.intrvl;
     // First label level.
     int k0 = 0;
     double first = st.conlo;
     if (expl) {
-        if (st.base != kMiss)
+        if (st.base != ZOR_MISS_F)
             for (int k = 0; k < st.num_cont; k++)
                 if (st.cont_value[k] == st.base) {
                     k0 = k;
                     break;
                 }
-    } else if (st.base != kMiss) {
+    } else if (st.base != ZOR_MISS_F) {
         double step = static_cast<double>(st.label_skip) * iv;
         double v = st.base + step * std::ceil((st.conlo - st.base) / step);
         if (st.base > st.conlo && v == st.conlo) v += step;
@@ -999,8 +998,8 @@ int CONT_draw_labels(GRD_report* grid) {
                     level += static_cast<double>(st.label_skip) * iv;
                 }
                 float lv = static_cast<float>(level);
-                if (st.min_cut != kMiss && lv < st.min_cut) continue;
-                if (st.max_cut != kMiss && lv > st.max_cut) continue;
+                if (st.min_cut != ZOR_MISS_F && lv < st.min_cut) continue;
+                if (st.max_cut != ZOR_MISS_F && lv > st.max_cut) continue;
                 if (lv < zmin || lv > zmax) continue;
                 float d[4];
                 static constexpr float edge[4] = {1, 0, 0, 1};
@@ -1066,7 +1065,7 @@ int CONT_draw_maxmin(GRD_report* grid) {
         use = &line_lab;
     if (use != nullptr) {
         if (recorder == nullptr) GPH_text_attr(const_cast<Gattribs*>(use), st.scale * st.vert_size * 0.015f);
-        if (use->height != kMiss) s = use->height * st.vert_size * st.scale;
+        if (use->height != ZOR_MISS_F) s = use->height * st.vert_size * st.scale;
     }
     if (recorder == nullptr) {
         Gpt up{0, 1};
@@ -1080,8 +1079,8 @@ int CONT_draw_maxmin(GRD_report* grid) {
             size_t idx = static_cast<size_t>(row) * nx + i;
             float v = g[idx];
             if (bad(v)) continue;
-            if (st.min_cut != kMiss && v < st.min_cut) continue;
-            if (st.max_cut != kMiss && v > st.max_cut) continue;
+            if (st.min_cut != ZOR_MISS_F && v < st.min_cut) continue;
+            if (st.max_cut != ZOR_MISS_F && v > st.max_cut) continue;
             bool above = true, below = true;
             int missing = 0;
             for (int rr = row - r; rr <= row + r && (above || below); rr++) {

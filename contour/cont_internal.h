@@ -4,6 +4,7 @@
 #ifndef ZOR_CONT_INTERNAL_H
 #define ZOR_CONT_INTERNAL_H
 
+#include "foundation.h"
 #include "graphics.h"
 #include "grid.h"
 
@@ -16,17 +17,17 @@ constexpr int CONT_NUM_VARS = 60;
 // The state of one contour plot (settings, levels, band table, tracer).
 struct ContState {
     // Settings.
-    int cont_type = -9999;
+    int cont_type = ZOR_MISS;
     int dash = 0;
-    float intrvl = -9999;
-    float base = -9999;
-    float cbase = -9999;
-    float min_cut = -9999, max_cut = -9999;
-    float grid_min = -9999, grid_max = -9999;
+    float intrvl = ZOR_MISS;
+    float base = ZOR_MISS;
+    float cbase = ZOR_MISS;
+    float min_cut = ZOR_MISS, max_cut = ZOR_MISS;
+    float grid_min = ZOR_MISS, grid_max = ZOR_MISS;
     float scale = 1;
     int label_skip = 2;
     int ext_radius = 2;
-    int x_label_space = -9999, y_label_space = -9999;
+    int x_label_space = ZOR_MISS, y_label_space = ZOR_MISS;
     int over = 0;
     int rot_label = 0;
     int draw_grid = 0;
@@ -34,9 +35,9 @@ struct ContState {
     float x_off = 0, y_off = 0;
     char num_form[10] = "";
     char format[100] = "";
-    int fill_pat = -9999;
+    int fill_pat = ZOR_MISS;
     int plt_bar = 0;
-    float bar_min = -9999, bar_max = -9999;
+    float bar_min = ZOR_MISS, bar_max = ZOR_MISS;
     int max_line_fact = -2;
     int mapcon = 0;
     int color_fill_set = 0;
@@ -47,16 +48,16 @@ struct ContState {
     float bases[CONT_NUM_VARS];
     // Levels and bands: one slot more than bands for the end marks.
     Gattribs fill_attrib[CONT_MAX_BANDS + 1];
-    int color_num = -9999;
+    int color_num = ZOR_MISS;
     float cont_value[CONT_MAX_BANDS + 1];
     char cont_label[CONT_MAX_BANDS + 1][CONT_LABEL_LEN];
     int num_cont = 0;
-    float conlo = -9999, conhi = -9999;
+    float conlo = ZOR_MISS, conhi = ZOR_MISS;
     int temp = 0;
     // Tracer.
     float* grdx = nullptr;
     float* grdy = nullptr;
-    float x_min = -9999, x_max = -9999;
+    float x_min = ZOR_MISS, x_max = ZOR_MISS;
     float vert_size = 1;
     float offset = 0;
     int con_off = 0;

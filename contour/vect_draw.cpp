@@ -29,10 +29,9 @@
 
 namespace {
 
-constexpr float kMiss = -9999.0f;
 constexpr double kRadToDeg = 57.295779513082195;
 
-bool set(float v) { return v != kMiss; }
+bool set(float v) { return v != ZOR_MISS_F; }
 
 VectState& st() { return vect_state(); }
 
@@ -70,7 +69,7 @@ void grid_coords(float x, float y, int ny, float* gx, float* gy) {
         *gy = static_cast<float>(ny - 1) - y;
         return;
     }
-    float x2 = kMiss, y2 = kMiss;
+    float x2 = ZOR_MISS_F, y2 = ZOR_MISS_F;
     MAP_domain_tran(&st().plot_dom, &st().grid_dom, x, y, &x2, &y2);
     MAP_domain(&st().grid_dom);
     MAP_grid_untran(x2, y2, gx, gy);
@@ -78,8 +77,8 @@ void grid_coords(float x, float y, int ny, float* gx, float* gy) {
 }
 
 void read_at(GRD_report* ugrid, GRD_report* vgrid, float gx, float gy, float* u, float* v) {
-    if (!std::isfinite(gx) || !std::isfinite(gy) || gx == kMiss || gy == kMiss) {
-        *u = *v = kMiss;
+    if (!std::isfinite(gx) || !std::isfinite(gy) || gx == ZOR_MISS_F || gy == ZOR_MISS_F) {
+        *u = *v = ZOR_MISS_F;
         return;
     }
     *u = GRD_get_value(ugrid, gx, gy);
@@ -157,8 +156,8 @@ int VECT_draw(GRD_report* ugrid, GRD_report* vgrid) {
         return -1;
     }
     for (size_t k = 0; k < n; k++) {
-        if (!std::isfinite(uval[k])) uval[k] = kMiss;
-        if (!std::isfinite(vval[k])) vval[k] = kMiss;
+        if (!std::isfinite(uval[k])) uval[k] = ZOR_MISS_F;
+        if (!std::isfinite(vval[k])) vval[k] = ZOR_MISS_F;
     }
     GRD_report ucopy = *ugrid, vcopy = *vgrid;
     ucopy.grid = uval.data();
@@ -172,7 +171,7 @@ int VECT_draw(GRD_report* ugrid, GRD_report* vgrid) {
     if (s.grdx != nullptr) {
         s.posx = s.grdx;
         s.posy = s.grdy;
-    } else if (MAP_get_proj() != -9999 && DOM_comp(&s.plot_dom, &ugrid->domain) == 0) {
+    } else if (MAP_get_proj() != ZOR_MISS && DOM_comp(&s.plot_dom, &ugrid->domain) == 0) {
         float* gx = nullptr;
         float* gy = nullptr;
         if (GRD_proj_XY(&ucopy, &s.plot_dom, &gx, &gy) != 0 || gx == nullptr || gy == nullptr) {
@@ -234,7 +233,7 @@ int VECT_draw(GRD_report* ugrid, GRD_report* vgrid) {
     GPH_line_attr(&attr);
     GPH_fill_attr(&attr);
     s.color = attr.color;
-    const float length = s.scale == kMiss ? 4.0f * nx : s.scale * 4.0f * nx;
+    const float length = s.scale == ZOR_MISS_F ? 4.0f * nx : s.scale * 4.0f * nx;
 
     // Grid-relative components turned to true north.
     if (s.uvgrid == 1) {
@@ -244,9 +243,9 @@ int VECT_draw(GRD_report* ugrid, GRD_report* vgrid) {
                 size_t k = static_cast<size_t>(i) + static_cast<size_t>(r) * nx;
                 float& u = uval[k];
                 float& v = vval[k];
-                if (u == kMiss || (u == 0 && v == 0)) continue;
-                if (v == kMiss) {
-                    u = kMiss;
+                if (u == ZOR_MISS_F || (u == 0 && v == 0)) continue;
+                if (v == ZOR_MISS_F) {
+                    u = ZOR_MISS_F;
                     continue;
                 }
                 float dir, spd, x, y;
@@ -268,7 +267,7 @@ int VECT_draw(GRD_report* ugrid, GRD_report* vgrid) {
         for (int r = 0; r < ny; r += s.yskip)
             for (int i = 0; i < nx; i += s.xskip) {
                 size_t k = static_cast<size_t>(i) + static_cast<size_t>(r) * nx;
-                if (uval[k] == kMiss || vval[k] == kMiss) continue;
+                if (uval[k] == ZOR_MISS_F || vval[k] == ZOR_MISS_F) continue;
                 float dir, spd, x, y;
                 vect2wind(uval[k], vval[k], &dir, &spd);
                 position(i, r, nx, &x, &y);
@@ -288,7 +287,7 @@ int VECT_draw(GRD_report* ugrid, GRD_report* vgrid) {
     for (int r = 0; r < ny; r += s.yskip)
         for (int i = 0; i < nx; i += s.xskip) {
             size_t k = static_cast<size_t>(i) + static_cast<size_t>(r) * nx;
-            if (uval[k] == kMiss || vval[k] == kMiss) continue;
+            if (uval[k] == ZOR_MISS_F || vval[k] == ZOR_MISS_F) continue;
             float dir, spd;
             vect2wind(uval[k], vval[k], &dir, &spd);
             if (colours) apply_band(spd);
@@ -337,7 +336,7 @@ int VECT_stream(GRD_report* ugrid, GRD_report* vgrid, int i, int j, float length
     const bool colours = speed_colours();
     size_t prev_cell = s.num.size();
     int same = 0;
-    float dir = kMiss, pdir = kMiss;
+    float dir = ZOR_MISS_F, pdir = ZOR_MISS_F;
     float px = x, py = y;
     for (int k = 0; k < length; k++) {
         const size_t c = cell_of(gx, gy, nx);
@@ -349,12 +348,12 @@ int VECT_stream(GRD_report* ugrid, GRD_report* vgrid, int i, int j, float length
             same++;
         }
         bool end = (s.num[c] > base && !(k >= 1 && k <= 5)) || same > 6 * s.xskip;
-        const float spd = u == kMiss || v == kMiss ? kMiss : static_cast<float>(std::sqrt(u * u + v * v));
-        if (spd == kMiss || spd < 0.001f) end = true;
+        const float spd = u == ZOR_MISS_F || v == ZOR_MISS_F ? ZOR_MISS_F : static_cast<float>(std::sqrt(u * u + v * v));
+        if (spd == ZOR_MISS_F || spd < 0.001f) end = true;
         const bool valid = !((set(s.min_cut) && spd < s.min_cut) || (set(s.max_cut) && spd > s.max_cut));
         pdir = dir;
-        if (spd == kMiss)
-            dir = kMiss;
+        if (spd == ZOR_MISS_F)
+            dir = ZOR_MISS_F;
         else if (spd < 0.01f)
             dir = 0;
         else
@@ -364,7 +363,7 @@ int VECT_stream(GRD_report* ugrid, GRD_report* vgrid, int i, int j, float length
             if (turn > 120 && turn < 240) end = true;  // the flow reverses
         }
         if (end) {
-            if (k > 0 && s.color != -1 && valid && pdir != kMiss)
+            if (k > 0 && s.color != -1 && valid && pdir != ZOR_MISS_F)
                 WIND_vect(px, py, pdir, 0.25f, 1, 4 * s.arrow_scale);
             return 0;
         }

@@ -34,13 +34,12 @@
 
 namespace {
 
-constexpr float kMiss = -9999.0f;
 // Longest text a corner label shows.
 constexpr size_t kLabelFit = 68;
 
 VectState state;
 
-bool set(float v) { return v != kMiss; }
+bool set(float v) { return v != ZOR_MISS_F; }
 
 // Plot type code of the resource plot_type.
 int plot_type_flag() { return FLAG_get(11); }
@@ -87,17 +86,17 @@ void read_con_base() {
 // Largest speed of the pair over points with both components present and
 // finite; -9999 when there is none.
 float uv_max(GRD_report* ugrid, GRD_report* vgrid) {
-    float fmx = kMiss;
-    if (GRD_UVmax(ugrid, vgrid, &fmx) != 0) return kMiss;
+    float fmx = ZOR_MISS_F;
+    if (GRD_UVmax(ugrid, vgrid, &fmx) != 0) return ZOR_MISS_F;
     if (std::isfinite(fmx)) return fmx;
     // Values that are not numbers are taken as missing.
     const size_t n = static_cast<size_t>(ugrid->domain.nx) * static_cast<size_t>(ugrid->domain.ny);
-    fmx = kMiss;
+    fmx = ZOR_MISS_F;
     for (size_t i = 0; i < n; i++) {
         float u = ugrid->grid[i], v = vgrid->grid[i];
-        if (u == kMiss || v == kMiss || !std::isfinite(u) || !std::isfinite(v)) continue;
+        if (u == ZOR_MISS_F || v == ZOR_MISS_F || !std::isfinite(u) || !std::isfinite(v)) continue;
         float s = std::sqrt(u * u + v * v);
-        if (std::isfinite(s) && (fmx == kMiss || s > fmx)) fmx = s;
+        if (std::isfinite(s) && (fmx == ZOR_MISS_F || s > fmx)) fmx = s;
     }
     return fmx;
 }
@@ -196,10 +195,10 @@ int VECT_get_vect() { return state.plt_vect; }
 float VECT_get_vector_size() { return state.vect_size; }
 
 int VECT_init() {
-    if (state.type_set != 1) state.vect_type = -9999;
-    state.intrvl = kMiss;
-    state.base = kMiss;
-    state.min_cut = state.max_cut = kMiss;
+    if (state.type_set != 1) state.vect_type = ZOR_MISS;
+    state.intrvl = ZOR_MISS_F;
+    state.base = ZOR_MISS_F;
+    state.min_cut = state.max_cut = ZOR_MISS_F;
     return 0;
 }
 
@@ -208,7 +207,7 @@ int VECT_init() {
 int VECT_format_decode_type() {
     // Barbs come from the "barb" token or VECT_set_type, never from the type
     // passed with the format.
-    int type = state.plot_type == 21 || state.plot_type == 23 ? state.plot_type : -9999;
+    int type = state.plot_type == 21 || state.plot_type == 23 ? state.plot_type : ZOR_MISS;
     for (const std::string& tok : split(state.format, ':')) {
         const char* t = tok.c_str();
         if (stricmp(t, "vect") == 0) {
@@ -239,7 +238,7 @@ int VECT_format_decode_type() {
             state.max_cut = number_after(tok);
         }
     }
-    if (type != -9999) VECT_set_type(type);
+    if (type != ZOR_MISS) VECT_set_type(type);
     return 0;
 }
 
@@ -292,7 +291,7 @@ int VECT_param_decode() {
 int VECT_prompt_type() {
     int type = state.vect_type;
     const bool decided = [](int t) { return t == 21 || t == 22 || t == 23 || t == 99; }(type);
-    if (type == -9999 || type == 20 || type == 10) {
+    if (type == ZOR_MISS || type == 20 || type == 10) {
         type = plot_type_flag();
         if (type <= 0 && FLAG_batch()) type = 21;
     }
@@ -343,7 +342,7 @@ int VECT_plot_setup(int plot, int ind, GRD_report* ugrid, GRD_report* vgrid, Dom
     VECT_format_decode_type();
     VECT_param_decode();
     if (ugrid->grid == nullptr || vgrid->grid == nullptr) return 0;
-    if (domain != nullptr && domain->clat == kMiss) *domain = ugrid->domain;
+    if (domain != nullptr && domain->clat == ZOR_MISS_F) *domain = ugrid->domain;
     MESS_print(M_MESS, "Plotting wind vectors\n\n");
     CONT_set_fill_colors(nullptr, 0);
     VECT_prompt_type();
@@ -352,7 +351,7 @@ int VECT_plot_setup(int plot, int ind, GRD_report* ugrid, GRD_report* vgrid, Dom
     VECT_set_max(fmx);
     float value;
     if (RES_getval("con_interval", &value, CV_float) == 1) state.intrvl = value;
-    if (!(state.intrvl > 0) || !std::isfinite(state.intrvl)) state.intrvl = kMiss;
+    if (!(state.intrvl > 0) || !std::isfinite(state.intrvl)) state.intrvl = ZOR_MISS_F;
     if (RES_get("con_base") != nullptr) {
         read_con_base();
         CONT_set_cutoff(state.max_cut, state.min_cut);
@@ -362,7 +361,7 @@ int VECT_plot_setup(int plot, int ind, GRD_report* ugrid, GRD_report* vgrid, Dom
         CONT_set_intrvl(state.intrvl);
         CONT_set_range(fmx, 0);
     }
-    if (CONT_get_type() == -9999) CONT_set_type(15);
+    if (CONT_get_type() == ZOR_MISS) CONT_set_type(15);
     MAP_fill_cont(0);
 
     // Corner labels; the units are the u grid's own.
@@ -428,7 +427,7 @@ int VECT_plot_grid(GRD_report* ugrid, GRD_report* vgrid, Domain* domain, void (*
     state.vgrd_ptr = vgrid;
     Domain local = ugrid->domain;
     Domain* dom = domain != nullptr ? domain : &local;
-    if (dom->clat == kMiss) *dom = ugrid->domain;
+    if (dom->clat == ZOR_MISS_F) *dom = ugrid->domain;
     state.driver_set = false;
     VECT_plot(dom);
     state.driver_set = false;

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "foundation.h"
 #include "graphics.h"
 #include "grid.h"
 
@@ -12,16 +13,16 @@ constexpr int VECT_NUM_VARS = 60;
 
 struct VectState {
     // Options.
-    int vect_type = -9999;
+    int vect_type = ZOR_MISS;
     int type_set = 0;
-    int plot_type = -9999;
+    int plot_type = ZOR_MISS;
     char format[100] = "";
-    float intrvl = -9999;
-    float base = -9999;
-    float min_cut = -9999, max_cut = -9999;
+    float intrvl = ZOR_MISS;
+    float base = ZOR_MISS;
+    float min_cut = ZOR_MISS, max_cut = ZOR_MISS;
     float scale = 1;
     float arrow_scale = 1;
-    float grid_max = -9999;
+    float grid_max = ZOR_MISS;
     int xskip = 1, yskip = 1;
     int uvgrid = 1;
     int plt_vect = 0;
@@ -37,7 +38,7 @@ struct VectState {
     float vert_size = 1;
     Glim dis_wind{0, 1, 0, 1};
     std::vector<int> num;  // streamline occupancy
-    int color = -9999;     // colour of the current attributes
+    int color = ZOR_MISS;     // colour of the current attributes
     Domain plot_dom{};
     Domain grid_dom{};
     // Set-up and driver.

@@ -10,11 +10,10 @@ namespace {
 
 constexpr double kDegToRad = 0.017453292519943334;
 constexpr double kRadToDeg = 57.295779513082195;
-constexpr float kMiss = -9999.0f;
 // Below this speed a vector has no direction: it is given 0.
 constexpr float kCalm = 0.01f;
 
-bool missing(float x) { return x == kMiss; }
+bool missing(float x) { return x == ZOR_MISS_F; }
 
 // Components of a vector of length `len` pointing to `dir` degrees.
 void components(float dir, double len, float* u, float* v) {
@@ -34,7 +33,7 @@ float length(float u, float v) {
 
 int polar2vect(float dir, float spd, float* u, float* v) {
     if (missing(dir) || missing(spd)) {
-        *u = *v = kMiss;
+        *u = *v = ZOR_MISS_F;
         return -1;
     }
     components(dir, spd, u, v);
@@ -43,7 +42,7 @@ int polar2vect(float dir, float spd, float* u, float* v) {
 
 int wind2vect(float dir, float spd, float* u, float* v) {
     if (missing(dir) || missing(spd)) {
-        *u = *v = kMiss;
+        *u = *v = ZOR_MISS_F;
         return -1;
     }
     components(dir, -static_cast<double>(spd), u, v);
@@ -52,7 +51,7 @@ int wind2vect(float dir, float spd, float* u, float* v) {
 
 int vect2polar(float u, float v, float* dir, float* spd) {
     if (missing(u) || missing(v)) {
-        *dir = *spd = kMiss;
+        *dir = *spd = ZOR_MISS_F;
         return -1;
     }
     *spd = length(u, v);
@@ -62,7 +61,7 @@ int vect2polar(float u, float v, float* dir, float* spd) {
 
 int vect2wind(float u, float v, float* dir, float* spd) {
     if (missing(u) || missing(v)) {
-        *dir = *spd = kMiss;
+        *dir = *spd = ZOR_MISS_F;
         return -1;
     }
     *spd = length(u, v);
@@ -79,14 +78,14 @@ int vect2wind(float u, float v, float* dir, float* spd) {
 }
 
 float dot_product(VECT u, VECT v) {
-    if (missing(u.x) || missing(v.x)) return kMiss;
+    if (missing(u.x) || missing(v.x)) return ZOR_MISS_F;
     float xy = u.x * v.x + u.y * v.y;
     return xy + u.z * v.z;
 }
 
 int cross_product(VECT u, VECT v, VECT* w) {
     if (missing(u.x) || missing(v.x)) {
-        w->x = w->y = w->z = kMiss;
+        w->x = w->y = w->z = ZOR_MISS_F;
         return -1;
     }
     VECT r;

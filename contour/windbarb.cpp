@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "contour/windbarb_internal.h"
+#include "foundation.h"
 #include "graphics/gks_fill.h"
 #include "graphics/gks_line.h"
 #include "plot/maptran.h"
@@ -13,13 +14,12 @@
 namespace {
 
 constexpr double kDegToRad = 0.017453292519943334;
-constexpr float kMiss = -9999.0f;
 // Speeds above this are drawn as this.
 constexpr float kMaxBarbSpeed = 300.0f;
 // Distance between feathers along the staff, as a fraction of its length.
 constexpr double kSpacing = 0.12;
 
-bool unusable(float value) { return value == kMiss || !std::isfinite(value); }
+bool unusable(float value) { return value == ZOR_MISS_F || !std::isfinite(value); }
 
 Gpt point(double x, double y) { return Gpt{static_cast<float>(x), static_cast<float>(y)}; }
 

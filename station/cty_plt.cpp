@@ -11,6 +11,7 @@
 #include "bulletins/cty_read.h"
 #include "bulletins/cty_tool.h"
 #include "contour/cont.h"
+#include "foundation.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
@@ -24,8 +25,6 @@
 
 namespace {
 
-constexpr float kMiss = -9999.0f;
-
 int marker = 0;  // marker type at every station; 0 none
 int fill = 0;    // 1: stations coloured by priority band
 int output = 0;  // text without label: 1 WMO number, 2 count, else identifier
@@ -36,7 +35,7 @@ struct Selector {
     std::string sel;      // the selector proper, for CTY_data_cmp
     bool has_label = false;
     bool placed = false;  // the label gives a latitude and a longitude
-    float lat = kMiss, lon = kMiss;
+    float lat = ZOR_MISS_F, lon = ZOR_MISS_F;
     std::string text;     // label text; empty none
     bool used = false;    // the label went to a station
 };
@@ -72,8 +71,8 @@ void set_text(RAW_data* item, const std::string& text) {
 }
 
 void place(RAW_data* item, float lat, float lon) {
-    float x = kMiss, y = kMiss;
-    if (MAP_tran(lat, lon, &x, &y) == 0) x = y = kMiss;
+    float x = ZOR_MISS_F, y = ZOR_MISS_F;
+    if (MAP_tran(lat, lon, &x, &y) == 0) x = y = ZOR_MISS_F;
     item->x = x;
     item->y = y;
 }
@@ -185,7 +184,7 @@ int CTY_plot() {
         if (item.data[0] == '\0') {
             std::string id(city.id, strnlen(city.id, sizeof city.id));
             if (output == 1)
-                set_text(&item, city.wmo != -9999 ? zor_format("%5.5d", city.wmo) : "");
+                set_text(&item, city.wmo != ZOR_MISS ? zor_format("%5.5d", city.wmo) : "");
             else if (output == 2)
                 set_text(&item, zor_format("%d", city.num));
             else
@@ -200,7 +199,7 @@ int CTY_plot() {
         if (!s.placed || s.used) continue;
         place(&item, s.lat, s.lon);
         set_text(&item, s.text.empty() ? s.sel : s.text);
-        item.value[0] = item.value[1] = kMiss;
+        item.value[0] = item.value[1] = ZOR_MISS_F;
         RAW_plot_data(&item);
     }
     return 0;

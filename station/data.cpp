@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "foundation.h"
 #include "foundation/date.h"
 #include "foundation/files.h"
 #include "foundation/mess.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-constexpr float kMiss = -9999.0f;
 constexpr int kSlots = GRD_MAX_GRIDS;
 constexpr int kGrowth = 400;
 
@@ -40,7 +40,7 @@ int num_stats = 0;    // one more than the highest station index stored
 int grid_made = 0;    // 1 once the grids of the current frame are made
 
 // A fresh array of n missing values.
-std::vector<float> missing_array(int n) { return std::vector<float>((size_t)n, kMiss); }
+std::vector<float> missing_array(int n) { return std::vector<float>((size_t)n, ZOR_MISS_F); }
 
 // Grows every present array until station index sta fits.
 bool fit_station(int sta) {
@@ -50,10 +50,10 @@ bool fit_station(int sta) {
     if (grown > 0x7fffffffLL) return false;
     try {
         for (auto& a : pos)
-            if (!a.empty()) a.resize((size_t)grown, kMiss);
+            if (!a.empty()) a.resize((size_t)grown, ZOR_MISS_F);
         for (int f = 0; f < kSlots; f++) {
-            if (!u[f].empty()) u[f].resize((size_t)grown, kMiss);
-            if (!v[f].empty()) v[f].resize((size_t)grown, kMiss);
+            if (!u[f].empty()) u[f].resize((size_t)grown, ZOR_MISS_F);
+            if (!v[f].empty()) v[f].resize((size_t)grown, ZOR_MISS_F);
         }
     } catch (const std::bad_alloc&) {
         return false;
@@ -154,12 +154,12 @@ int DATA_add_raw(int sta, int fld, RAW_data* data) {
 
 int DATA_get_raw(int sta, int fld, RAW_data* data) {
     if (data == nullptr || sta < 0 || sta >= num_stats || sta >= limit || fld < 0 || fld >= num_field) return 0;
-    data->x = pos[0].empty() ? kMiss : pos[0][(size_t)sta];
-    data->y = pos[1].empty() ? kMiss : pos[1][(size_t)sta];
+    data->x = pos[0].empty() ? ZOR_MISS_F : pos[0][(size_t)sta];
+    data->y = pos[1].empty() ? ZOR_MISS_F : pos[1][(size_t)sta];
     data->type = VAR_get_type(fld);
     zor_strlcpy(data->format, VAR_get_format(fld), sizeof data->format);
-    data->value[0] = u[fld].empty() ? kMiss : u[fld][(size_t)sta];
-    data->value[1] = v[fld].empty() ? kMiss : v[fld][(size_t)sta];
+    data->value[0] = u[fld].empty() ? ZOR_MISS_F : u[fld][(size_t)sta];
+    data->value[1] = v[fld].empty() ? ZOR_MISS_F : v[fld][(size_t)sta];
     return 1;
 }
 
@@ -187,7 +187,7 @@ int DATA_setup_grid(DATA_info* data) {
     GRD_set_grid_domain(0, &data->grd_domain);
 
     if (data->out_grid != nullptr) data->out_grid();
-    const int model = data->model == -9999 ? 1 : data->model;
+    const int model = data->model == ZOR_MISS ? 1 : data->model;
 
     int result = 0;
     for (int i = 0; i < VAR_get_num(); i++) {
@@ -238,12 +238,12 @@ int DATA_get_data(DATA_info* data) {
     int s = 0;
     for (;;) {
         std::memset(&station, 0, sizeof station);
-        station.x = station.y = station.el = kMiss;
+        station.x = station.y = station.el = ZOR_MISS_F;
         const int r = data->read_report(data->report, &station);
         if (r < 0) break;
         if (r == 0) continue;
-        float x = kMiss, y = kMiss;
-        if (station.x != kMiss && station.y != kMiss)
+        float x = ZOR_MISS_F, y = ZOR_MISS_F;
+        if (station.x != ZOR_MISS_F && station.y != ZOR_MISS_F)
             MAP_domain_tran(&data->domain, &data->grd_domain, station.x, station.y, &x, &y);
         if (DATA_add_loc(s, x, y) != 0) break;
         for (int f = 0; f < num_field; f++) {
@@ -253,7 +253,7 @@ int DATA_get_data(DATA_info* data) {
             value.x = x;
             value.y = y;
             value.type = VAR_get_type(f);
-            value.value[0] = value.value[1] = kMiss;
+            value.value[0] = value.value[1] = ZOR_MISS_F;
             if (data->get_data != nullptr) data->get_data(data->report, VAR_get_var(f), &value);
             DATA_add_raw(s, f, &value);
         }
@@ -313,7 +313,7 @@ int DATA_free() {
 
 int DATA_print() {
     for (int s = 0; s < std::min(num_stats, limit); s++) {
-        auto at = [s](const std::vector<float>& a) { return a.empty() ? (double)kMiss : (double)a[(size_t)s]; };
+        auto at = [s](const std::vector<float>& a) { return a.empty() ? (double)ZOR_MISS_F : (double)a[(size_t)s]; };
         std::printf("%f %f = %f %f\n", at(pos[0]), at(pos[1]), at(u[0]), at(v[0]));
     }
     std::fflush(stdout);

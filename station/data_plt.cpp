@@ -11,6 +11,7 @@
 #include "bulletins/cty_tool.h"
 #include "contour/cont.h"
 #include "contour/vect_plt.h"
+#include "foundation.h"
 #include "foundation/date.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
@@ -33,8 +34,6 @@
 #include "variables/var_tool.h"
 
 namespace {
-
-constexpr int kMiss = -9999;
 
 // Map-list passes of MAP_draw: entries led by "-", by "+", and plain ones.
 constexpr int kMapMinus = 1;
@@ -288,7 +287,7 @@ int DATA_plot_raw(int ind, DATA_info* data) {
         if (data->read_report == nullptr) break;
         CTY_locate station;
         std::memset(&station, 0, sizeof station);
-        station.x = station.y = station.el = kMiss;
+        station.x = station.y = station.el = ZOR_MISS;
         const int r = data->read_report(data->report, &station);
         if (r < 0) break;
         if (r == 0) continue;
@@ -311,7 +310,7 @@ int DATA_plot_raw(int ind, DATA_info* data) {
             RAW_plot_data(&site);
         }
 
-        int prev_type = kMiss;
+        int prev_type = ZOR_MISS;
         for (int j = ind; j <= end; j++) {
             if (!VAR_is_type_PLOT(j)) continue;
             const int type = VAR_get_type(j);

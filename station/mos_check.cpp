@@ -16,6 +16,7 @@
 #include "bulletins/cty_tool.h"
 #include "bulletins/mos_model.h"
 #include "bulletins/mos_read.h"
+#include "foundation.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
@@ -215,7 +216,7 @@ int MOS_check_file(Domain* domain) {
 
 int MOS_time_held(int code) {
     if (!st.checked) return 1;
-    if (code == -9999) return 0;
+    if (code == ZOR_MISS) return 0;
     const int hour = code % kHours;
     return hour >= 0 && st.held.test((size_t)hour) ? 1 : 0;
 }

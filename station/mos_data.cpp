@@ -29,8 +29,6 @@
 
 namespace {
 
-constexpr int kMiss = ZOR_MISS;
-constexpr float kMissF = -9999.0f;
 constexpr float kKnot = 0.5144f;  // m/s per knot
 
 // Reports read from the open bulletin file since it was last at its start.
@@ -48,15 +46,15 @@ void item_name(const VAR_data* var, char* out, size_t size) {
     std::snprintf(out, size, "%.*s", static_cast<int>(std::strcspn(var->name, "-")), var->name);
 }
 
-float f_to_k(int t) { return t == kMiss ? kMissF : (static_cast<float>(t) - 32.0f) * 5.0f / 9.0f + 273.15f; }
-float knt_to_ms(int s) { return s == kMiss ? kMissF : static_cast<float>(s) * kKnot; }
-float as_float(int v) { return v == kMiss ? kMissF : static_cast<float>(v); }
+float f_to_k(int t) { return t == ZOR_MISS ? ZOR_MISS_F : (static_cast<float>(t) - 32.0f) * 5.0f / 9.0f + 273.15f; }
+float knt_to_ms(int s) { return s == ZOR_MISS ? ZOR_MISS_F : static_cast<float>(s) * kKnot; }
+float as_float(int v) { return v == ZOR_MISS ? ZOR_MISS_F : static_cast<float>(v); }
 
 // Wind components from a direction (degrees, from which the wind blows)
 // and a speed in knots; missing unless both are present.
 void wind_uv(float dir, int spd, float* u, float* v) {
-    *u = *v = kMissF;
-    if (dir == kMissF || spd == kMiss) return;
+    *u = *v = ZOR_MISS_F;
+    if (dir == ZOR_MISS_F || spd == ZOR_MISS) return;
     const double rad = static_cast<double>(dir) * M_PI / 180.0;
     *u = static_cast<float>(-kKnot * spd * std::sin(rad));
     *v = static_cast<float>(-kKnot * spd * std::cos(rad));
@@ -65,7 +63,7 @@ void wind_uv(float dir, int spd, float* u, float* v) {
 // The last of the first n columns whose hour is the item's forecast hour
 // (time code modulo 1000); -1 when the bulletin has no such column.
 int column_of(const int* hours, int n, int time) {
-    if (time == kMiss) return -1;
+    if (time == ZOR_MISS) return -1;
     const int hour = time % 1000;
     int col = -1;
     for (int i = 0; i < n; i++)
@@ -75,13 +73,13 @@ int column_of(const int* hours, int n, int time) {
 
 // The value of column c, or, when it is missing, the value `step` columns on.
 int or_later(const int* row, int c, int n, int step) {
-    if (row[c] != kMiss) return row[c];
-    return c + step < n ? row[c + step] : kMiss;
+    if (row[c] != ZOR_MISS) return row[c];
+    return c + step < n ? row[c + step] : ZOR_MISS;
 }
 
 // A letter code as a one-character text; empty for a missing or blank code.
 void letter_text(int code, char* out) {
-    if (code == kMiss || code <= ' ' || code > 126) {
+    if (code == ZOR_MISS || code <= ' ' || code > 126) {
         out[0] = '\0';
         return;
     }
@@ -102,7 +100,7 @@ void finish_units(VAR_data* var, RAW_data* data, const char* unit, bool pair) {
     }
     if (std::strcmp(var->units, unit) == 0) return;
     float& v = pair ? data->value[1] : data->value[0];
-    if (v != kMissF) v = UNIT_cvt(v, unit, var->units);
+    if (v != ZOR_MISS_F) v = UNIT_cvt(v, unit, var->units);
 }
 
 // What the station search found: 1 use the report, 0 skip it.
@@ -202,14 +200,14 @@ float cover_percent(int code) {
         default: break;
     }
     if (code >= '0' && code <= '8') return 12.5f * static_cast<float>(code - '0');
-    return kMissF;
+    return ZOR_MISS_F;
 }
 
 // Visibility text by the visibility code: whole miles from code 3 on, one
 // decimal for codes 1 and 2, tenths after a point below.
 void vis_text(int code, float vis, char* out, size_t size) {
     out[0] = '\0';
-    if (vis == kMissF) return;
+    if (vis == ZOR_MISS_F) return;
     if (code >= 3)
         std::snprintf(out, size, "%.0f", static_cast<double>(vis));
     else if (code == 1 || code == 2)
@@ -223,10 +221,10 @@ void vis_text(int code, float vis, char* out, size_t size) {
 int flight_rules(MOS_report* r, int c) {
     const int cover = r->cover[c];
     float ceiling = MOS_cld_hght(r, c);
-    if (cover != 'B' && cover != 'O') ceiling = kMissF;
+    if (cover != 'B' && cover != 'O') ceiling = ZOR_MISS_F;
     const float vis = MOS_vis(r, c);
-    if ((ceiling != kMissF && ceiling < 10) || (vis != kMissF && vis < 3)) return 2;
-    if ((ceiling != kMissF && ceiling <= 30) || (vis != kMissF && vis <= 5)) return 1;
+    if ((ceiling != ZOR_MISS_F && ceiling < 10) || (vis != ZOR_MISS_F && vis < 3)) return 2;
+    if ((ceiling != ZOR_MISS_F && ceiling <= 30) || (vis != ZOR_MISS_F && vis <= 5)) return 1;
     return 0;
 }
 
@@ -239,7 +237,7 @@ void surface_value(MOS_report* r, const SurfaceVar& sv, int c, RAW_data* data) {
         case S::temp: v[0] = as_float(r->t[c]); break;
         case S::dewp: v[0] = as_float(r->td[c]); break;
         case S::dewd:
-            if (r->t[c] != kMiss && r->td[c] != kMiss) v[0] = static_cast<float>(r->t[c] - r->td[c]);
+            if (r->t[c] != ZOR_MISS && r->td[c] != ZOR_MISS) v[0] = static_cast<float>(r->t[c] - r->td[c]);
             break;
         case S::wdir: v[0] = as_float(r->w_dir[c]); break;
         case S::wspd: v[0] = as_float(r->w_spd[c]); break;
@@ -249,14 +247,14 @@ void surface_value(MOS_report* r, const SurfaceVar& sv, int c, RAW_data* data) {
             break;
         case S::hwind:
             v[0] = as_float(r->w_dir[c]);
-            v[1] = r->w_spd[c] != kMiss && r->w_spd[c] >= 25 ? static_cast<float>(r->w_spd[c]) : 0;
+            v[1] = r->w_spd[c] != ZOR_MISS && r->w_spd[c] >= 25 ? static_cast<float>(r->w_spd[c]) : 0;
             break;
         case S::uwnd:
         case S::vwnd:
         case S::uwndg:
         case S::vwndg: {
             float dir = as_float(r->w_dir[c]);
-            if ((sv.id == S::uwndg || sv.id == S::vwndg) && dir != kMissF) dir = MAP_dir_adj(dir, data->x, data->y);
+            if ((sv.id == S::uwndg || sv.id == S::vwndg) && dir != ZOR_MISS_F) dir = MAP_dir_adj(dir, data->x, data->y);
             float u, vv;
             wind_uv(dir, r->w_spd[c], &u, &vv);
             v[0] = sv.id == S::uwnd || sv.id == S::uwndg ? u : vv;
@@ -279,11 +277,11 @@ void surface_value(MOS_report* r, const SurfaceVar& sv, int c, RAW_data* data) {
             break;
         case S::cldcl:
             v[0] = MOS_cld_hght(r, c);
-            if (v[0] != kMissF) std::snprintf(text, sizeof text, "%.0f", static_cast<double>(v[0]));
+            if (v[0] != ZOR_MISS_F) std::snprintf(text, sizeof text, "%.0f", static_cast<double>(v[0]));
             break;
         case S::cldcv:
             letter_text(r->cover[c], text);
-            if (r->cover[c] != kMiss) v[0] = cover_percent(r->cover[c]);
+            if (r->cover[c] != ZOR_MISS) v[0] = cover_percent(r->cover[c]);
             break;
         case S::extt: v[0] = as_float(r->ext_t[c]); break;
         case S::maxt:
@@ -302,7 +300,7 @@ void surface_value(MOS_report* r, const SurfaceVar& sv, int c, RAW_data* data) {
         case S::dmint: {
             const bool max = sv.id == S::dmaxt;
             const int normal = r->ext_t[max ? 16 : 15];
-            if (has_normals() && extreme_column(r, c, max) && r->ext_t[c] != kMiss && normal != kMiss)
+            if (has_normals() && extreme_column(r, c, max) && r->ext_t[c] != ZOR_MISS && normal != ZOR_MISS)
                 v[0] = static_cast<float>(r->ext_t[c] - normal);
             break;
         }
@@ -372,19 +370,19 @@ const UpperVar* upper_var(const VAR_data* var) {
 float upper_prec_sum(const MOSU_report* r, int start, int end) {
     float sum = 0;
     for (int i = 1; i <= 8; i++)
-        if (r->hour[i] > start && r->hour[i] <= end && r->prec[i] != kMiss) sum += r->prec[i] / 100.0f;
+        if (r->hour[i] > start && r->hour[i] <= end && r->prec[i] != ZOR_MISS) sum += r->prec[i] / 100.0f;
     return sum;
 }
 
 // An accumulation over hours start to end: time code 4, start, end.
 bool accumulation(int time, int* start, int* end) {
-    if (time == kMiss || time / 1000000 != 4) return false;
+    if (time == ZOR_MISS || time / 1000000 != 4) return false;
     *start = time % 1000000 / 1000;
     *end = time % 1000;
     return true;
 }
 
-int level_or_next(const int (*row)[4], int c) { return row[c][0] != kMiss ? row[c][0] : row[c][1]; }
+int level_or_next(const int (*row)[4], int c) { return row[c][0] != ZOR_MISS ? row[c][0] : row[c][1]; }
 
 // ---- extended MOS ----
 
@@ -411,7 +409,7 @@ const ExtendedVar* extended_var(const VAR_data* var) {
     return nullptr;
 }
 
-int difference(int a, int b) { return a == kMiss || b == kMiss ? kMiss : a - b; }
+int difference(int a, int b) { return a == ZOR_MISS || b == ZOR_MISS ? ZOR_MISS : a - b; }
 
 // Appends the names of a variable table to out, comma-separated.
 template <typename T, size_t N>
@@ -543,7 +541,7 @@ int MOSU_get_data(MOSU_report* report, VAR_data* var, RAW_data* data) {
             case U::uwndg:
             case U::vwndg: {
                 float dir = as_float(report->dir[c]);
-                if ((uv->id == U::uwndg || uv->id == U::vwndg) && dir != kMissF)
+                if ((uv->id == U::uwndg || uv->id == U::vwndg) && dir != ZOR_MISS_F)
                     dir = MAP_dir_adj(dir, data->x, data->y);
                 float u, vv;
                 wind_uv(dir, report->spd[c], &u, &vv);
@@ -552,7 +550,7 @@ int MOSU_get_data(MOSU_report* report, VAR_data* var, RAW_data* data) {
             }
             case U::pres: v[0] = as_float(report->psl[c]); break;
             case U::prec:
-                if (report->prec[c] != kMiss) v[0] = report->prec[c] / 100.0f;
+                if (report->prec[c] != ZOR_MISS) v[0] = report->prec[c] / 100.0f;
                 break;
             case U::rhum: v[0] = as_float(level_or_next(report->rh, c)); break;
             case U::mrhum: v[0] = as_float(report->rh[c][0]); break;
@@ -560,7 +558,7 @@ int MOSU_get_data(MOSU_report* report, VAR_data* var, RAW_data* data) {
             case U::rhum2: v[0] = as_float(report->rh[c][2]); break;
             case U::rhum3: v[0] = as_float(report->rh[c][3]); break;
             case U::vvel:
-                if (report->vert[c] != kMiss) v[0] = report->vert[c] / 10.0f;
+                if (report->vert[c] != ZOR_MISS) v[0] = report->vert[c] / 10.0f;
                 break;
             case U::lift: v[0] = as_float(report->li[c]); break;
             case U::thick: v[0] = as_float(report->hght[c]); break;
@@ -607,7 +605,7 @@ int MOSM_get_data(MOSM_report* report, VAR_data* var, RAW_data* data) {
     } else {
         // Day index and half: hour h lies in day h / 24, first half; a whole
         // number of days ends the day before, second half.
-        const int h = var->time == kMiss ? -1 : var->time % 1000;
+        const int h = var->time == ZOR_MISS ? -1 : var->time % 1000;
         int d = h / 24, half = 0;
         if (h >= 0 && h % 24 == 0) {
             d = h / 24 - 1;
@@ -632,7 +630,7 @@ int MOSM_get_data(MOSM_report* report, VAR_data* var, RAW_data* data) {
                 case E::wx: MOSM_weather(report, d, text); break;
                 case E::cldcv:
                     v[0] = as_float(report->cover[d][half]);
-                    if (report->cover[d][half] != kMiss) std::snprintf(text, sizeof text, "%d", report->cover[d][half]);
+                    if (report->cover[d][half] != ZOR_MISS) std::snprintf(text, sizeof text, "%d", report->cover[d][half]);
                     break;
                 case E::city: break;
             }

@@ -11,6 +11,7 @@
 #include "bulletins/mos_model.h"
 #include "bulletins/mos_read.h"
 #include "contour/cont.h"
+#include "foundation.h"
 #include "foundation/date.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
@@ -108,14 +109,14 @@ void set_item_keys(int i) {
 std::string run_text(const Date& d) {
     char buf[48];
     std::snprintf(buf, sizeof buf, "%d/%d/%d %02d%02d UTC", d.month, d.day, d.year, d.hour,
-                  d.min == -9999 ? 0 : d.min);
+                  d.min == ZOR_MISS ? 0 : d.min);
     return buf;
 }
 
 // Whether the date the file name gave agrees with the bulletin's in every
 // field the name gave.
 bool agrees(const Date& name, const Date& bulletin) {
-    auto same = [](int a, int b) { return a == -9999 || a == b; };
+    auto same = [](int a, int b) { return a == ZOR_MISS || a == b; };
     return same(name.year, bulletin.year) && same(name.month, bulletin.month) && same(name.day, bulletin.day) &&
            same(name.hour, bulletin.hour);
 }
@@ -129,11 +130,11 @@ void bulletin_date() {
     Date first, other;
     char other_id[16];
     if (MOS_guidance_dates(name, FLAG_get(FL_in_kind), &first, &other, other_id, sizeof other_id) <= 0) return;
-    if (other.year != -9999)
+    if (other.year != ZOR_MISS)
         MESS_print(M_WARN, "%s: the reports are not all of one run: %s is of %s, the first report of %s; "
                    "every report is plotted as of %s\n", name, other_id, run_text(other).c_str(),
                    run_text(first).c_str(), run_text(first).c_str());
-    if (file_date.year == -9999) {
+    if (file_date.year == ZOR_MISS) {
         file_date = first;
         MESS_print(M_MESS, "%s: date from the bulletin: %s\n", name, run_text(first).c_str());
     } else if (!agrees(file_date, first)) {
@@ -313,7 +314,7 @@ int MOS_plot(Domain* domain) {
     for (const ModelRow& m : kModels)
         if (m.code == mos_plt::model) row = &m;
     const Kind kind = row != nullptr ? row->kind : Kind::SURFACE;
-    data.model = row != nullptr ? row->number : -9999;
+    data.model = row != nullptr ? row->number : ZOR_MISS;
     data.date = file_date;
     data.out_raw = MOS_raw_out_file;
     data.out_grid = MOS_grd_out_file;
@@ -352,7 +353,7 @@ int MOS_plot(Domain* domain) {
         char filename[FILE_NAME_LEN];
         FILE_set_date(&file_date, filename);
         if (frames) {
-            int hour = -9999;
+            int hour = ZOR_MISS;
             VAR_dec_time(MOS_get_time(p), &hour);
             FLAG_setl(FL_fhour, hour);
             VAR_setup(nullptr, MOS_get_variable());

@@ -145,8 +145,8 @@ bool take_times(const char* answer) {
         }
     }
     for (const std::string& t : list) {
-        int h = -9999;
-        if (VAR_dec_time(t.c_str(), &h) == 0 || h == -9999) {
+        int h = ZOR_MISS;
+        if (VAR_dec_time(t.c_str(), &h) == 0 || h == ZOR_MISS) {
             MESS_print(M_ERROR, "MOS_prompt_time: not a forecast time: %s\n", t.c_str());
             return false;
         }
@@ -240,8 +240,8 @@ int MOS_read_time_menu() {
             continue;
         }
         if (!row_shown(tok[2])) continue;
-        int h = -9999;
-        if (VAR_dec_time(tok[0].c_str(), &h) == 0 || h == -9999) {
+        int h = ZOR_MISS;
+        if (VAR_dec_time(tok[0].c_str(), &h) == 0 || h == ZOR_MISS) {
             MESS_print(M_WARN_C, "MOS_read_time_menu: %s: not a forecast time, row skipped: %s\n", full, tok[0].c_str());
             continue;
         }
@@ -295,7 +295,7 @@ int MOS_prompt_time() {
             char answer[ZOR_MENU_ANSWER_LEN + 1] = "";
             hour = MENU_process("\n        Forecast Time Menu\n", tim_menu, tim_menu_type, "Enter the time: ", answer,
                                 MENU_EXIT | MENU_MAIN);
-            if (hour < 0 && hour != -9999) ZOR_exit(0);
+            if (hour < 0 && hour != ZOR_MISS) ZOR_exit(0);
             // 0 is "back", unless the row chosen is a time of its own
             // ("Initial").
             if (hour == 0) {
@@ -304,7 +304,7 @@ int MOS_prompt_time() {
             }
             // A row of another variant named in full stands for its
             // abbreviation, as in the resource.
-            if (hour == -9999) {
+            if (hour == ZOR_MISS) {
                 int r = menu_row(answer);
                 if (r > 0) zor_strlcpy(answer, tim_menu[r].abbr, sizeof answer);
             }
@@ -340,7 +340,7 @@ int MOS_prompt_variable() {
             res = VAR_menu("\n        Variable Menu\n", "Enter the variable: ", variable, 3);
             if (FLAG_batch()) variable_prompt = 0;  // one pass in batch mode
             if (res == 0) return 0;
-            if (res < 0 && res != -9999) ZOR_exit(0);
+            if (res < 0 && res != ZOR_MISS) ZOR_exit(0);
         }
         FLAG_set(FL_level_type, 1);  // MOS values are surface values
         VAR_setup(nullptr, variable);

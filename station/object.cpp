@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
@@ -30,7 +31,6 @@
 
 namespace {
 
-constexpr float kMiss = -9999.0f;
 constexpr int kMaxFields = GRD_MAX_GRIDS;
 constexpr int kMaxPasses = 8;
 
@@ -38,7 +38,7 @@ float filter = 1;
 float rad_inf = 1000;
 int num_pass = 1;
 float converg = 0.2f;
-float miss_val = kMiss;
+float miss_val = ZOR_MISS_F;
 int min_sta = 1;
 int grid_factor = 1;
 
@@ -89,7 +89,7 @@ bool make_bins(Bins& b, const float* gx, const float* gy, int numdata, int nx, i
     keep.reserve((size_t)numdata);
     for (int s = 0; s < numdata; s++) {
         const double x = gx[s], y = gy[s];
-        if (!std::isfinite(x) || !std::isfinite(y) || gx[s] == kMiss || gy[s] == kMiss) continue;
+        if (!std::isfinite(x) || !std::isfinite(y) || gx[s] == ZOR_MISS_F || gy[s] == ZOR_MISS_F) continue;
         if (x < -b.hx || x > nx - 1 + b.hx || y < -b.hy || y > ny - 1 + b.hy) continue;
         keep.push_back(s);
     }
@@ -246,7 +246,7 @@ template <int W>
     for (size_t q = 0; q < nruns; q++) {
         const Run& r = runs[q];
         const float val = v[(size_t)r.k];
-        if (val == kMiss) continue;
+        if (val == ZOR_MISS_F) continue;
         V ex = r.ex0 - step;
         for (int c = 0; c < r.n; c += W) {
             const I in = lane < (float)(r.n - c);
@@ -383,13 +383,13 @@ void pass(const Run* runs, size_t nruns, const std::vector<std::vector<float>>& 
         double ref = 0;
         size_t nref = 0;
         for (float x : raw)
-            if (x != kMiss) ref += x, nref++;
+            if (x != ZOR_MISS_F) ref += x, nref++;
         ref = nref > 0 ? ref / nref : 0;
         std::vector<float>& shifted = work.shifted;
         shifted.resize(raw.size());
         for (size_t k = 0; k < raw.size(); k++) {
-            float x = raw[k] == kMiss ? kMiss : (float)(raw[k] - ref);
-            if (x == kMiss && raw[k] != kMiss) x = std::nextafter(kMiss, 0.0f);  // a value, not the mark
+            float x = raw[k] == ZOR_MISS_F ? ZOR_MISS_F : (float)(raw[k] - ref);
+            if (x == ZOR_MISS_F && raw[k] != ZOR_MISS_F) x = std::nextafter(ZOR_MISS_F, 0.0f);  // a value, not the mark
             shifted[k] = x;
         }
         const float* v = shifted.data();
@@ -403,15 +403,15 @@ void pass(const Run* runs, size_t nruns, const std::vector<std::vector<float>>& 
         run_kernel(runs, nruns, v, sum.data(), wsum.data(), d2min.data(), dx, inv, scaled, false);
         if (!cnt.empty())
             for (const Run& r : std::span<const Run>(runs, nruns))
-                if (v[(size_t)r.k] != kMiss)
+                if (v[(size_t)r.k] != ZOR_MISS_F)
                     for (int i = 0; i < r.n; i++) cnt[(size_t)(r.g + i)]++;
         float* out = grid[fields[f]].grid;
         for (size_t at = 0; at < npts; at++) {
             float& g = out[at];
             // Every weight under e^-745 is 0 in double precision: no value.
-            if (wsum[at] == 0 || (!cnt.empty() && cnt[at] < minsta) || (!first && g == kMiss) ||
+            if (wsum[at] == 0 || (!cnt.empty() && cnt[at] < minsta) || (!first && g == ZOR_MISS_F) ||
                 (scaled && d2min[at] > 700 * filt && std::exp(-(double)d2min[at] / filt) == 0)) {
-                g = kMiss;
+                g = ZOR_MISS_F;
                 continue;
             }
             double val = ref + (double)sum[at] / wsum[at];
@@ -432,16 +432,16 @@ void residuals(const float* gx, const float* gy, const float* z, int numdata, co
     *sumsq = 0;
     *count = 0;
     for (int s = 0; s < numdata; s++) {
-        res[(size_t)s] = kMiss;
+        res[(size_t)s] = ZOR_MISS_F;
         const float x = gx[s], y = gy[s], v = z[s];
-        if (v == kMiss || !std::isfinite(x) || !std::isfinite(y) || x == kMiss || y == kMiss) continue;
+        if (v == ZOR_MISS_F || !std::isfinite(x) || !std::isfinite(y) || x == ZOR_MISS_F || y == ZOR_MISS_F) continue;
         if (x < 0 || y < 0 || x > nx - 1 || y > ny - 1) continue;
         int i0 = std::min((int)x, std::max(nx - 2, 0)), j0 = std::min((int)y, std::max(ny - 2, 0));
         const int i1 = std::min(i0 + 1, nx - 1), j1 = std::min(j0 + 1, ny - 1);
         const double fx = x - i0, fy = y - j0;
         const float g00 = g.grid[(size_t)j0 * nx + i0], g10 = g.grid[(size_t)j0 * nx + i1];
         const float g01 = g.grid[(size_t)j1 * nx + i0], g11 = g.grid[(size_t)j1 * nx + i1];
-        if (g00 == kMiss || g10 == kMiss || g01 == kMiss || g11 == kMiss) continue;
+        if (g00 == ZOR_MISS_F || g10 == ZOR_MISS_F || g01 == ZOR_MISS_F || g11 == ZOR_MISS_F) continue;
         const double b = g00 * (1 - fx) * (1 - fy) + g10 * fx * (1 - fy) + g01 * (1 - fx) * fy + g11 * fx * fy;
         const double r = v - b;
         res[(size_t)s] = (float)r;
@@ -450,7 +450,7 @@ void residuals(const float* gx, const float* gy, const float* z, int numdata, co
     }
 }
 
-bool usable_spacing(float d) { return std::isfinite(d) && d != kMiss && d > 0; }
+bool usable_spacing(float d) { return std::isfinite(d) && d != ZOR_MISS_F && d > 0; }
 
 }  // namespace
 
@@ -459,7 +459,7 @@ int OBJ_initialize() {
     rad_inf = 1000;
     num_pass = 1;
     converg = 0.2f;
-    miss_val = kMiss;
+    miss_val = ZOR_MISS_F;
     min_sta = 1;
     return 0;
 }
@@ -608,9 +608,9 @@ int OBJ_analyze(float* x, float* y, float** z, int numdata, int num_fields, GRD_
     MAP_domain(&grid[0].domain);
     MAP_limits lim;
     MAP_get_limits(&lim);
-    const bool placed = lim.x_min != kMiss && lim.y_max != kMiss;
+    const bool placed = lim.x_min != ZOR_MISS_F && lim.y_max != ZOR_MISS_F;
     for (int s = 0; s < numdata; s++) {
-        float gx = kMiss, gy = kMiss;
+        float gx = ZOR_MISS_F, gy = ZOR_MISS_F;
         if (placed) MAP_grid_untran(x[s], y[s], &gx, &gy);
         x[s] = gx;
         y[s] = gy;
@@ -622,8 +622,8 @@ int OBJ_analyze(float* x, float* y, float** z, int numdata, int num_fields, GRD_
     for (int f : fields)
         for (int s = 0; s < numdata; s++) {
             float& v = z[f][s];
-            if (!std::isfinite(v)) v = kMiss;
-            if (v == kMiss && miss_val != kMiss) v = miss_val;
+            if (!std::isfinite(v)) v = ZOR_MISS_F;
+            if (v == ZOR_MISS_F && miss_val != ZOR_MISS_F) v = miss_val;
         }
     for (int f : fields) {
         grid[f].type = 2;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation.h"
 #include "foundation/files.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr float kMiss = -9999.0f;
 constexpr int kMaxOaFields = 20;
 constexpr int kOaStart = 800;
 constexpr int kOaGrow = 400;
@@ -47,15 +47,15 @@ void grow_to(int need) {
         limit += kOaGrow;
         MESS_print(M_MESS, "Increasing arrays to %d\n", limit);
     }
-    oa_x.resize(limit, kMiss);
-    oa_y.resize(limit, kMiss);
+    oa_x.resize(limit, ZOR_MISS_F);
+    oa_y.resize(limit, ZOR_MISS_F);
     for (int f = 0; f < kMaxOaFields; f++)
-        if (oa_has[f]) oa_z[f].resize(limit, kMiss);
+        if (oa_has[f]) oa_z[f].resize(limit, ZOR_MISS_F);
 }
 
 // ---- calculator state ----
 
-float miss_val = kMiss;
+float miss_val = ZOR_MISS_F;
 int out_miss = 0;
 int noattr = 0;
 std::vector<std::string> ids;
@@ -70,7 +70,7 @@ struct stat_data {
     int flag;
 };
 
-bool missing(float v) { return v == kMiss || !std::isfinite(v); }
+bool missing(float v) { return v == ZOR_MISS_F || !std::isfinite(v); }
 
 // Bounded copy: the text cut to fit dst.
 void put_text(char* dst, size_t size, const char* src) {
@@ -162,8 +162,8 @@ struct RawHandle {
     bool next(RAW_report* r) {
         const char* what = field_chosen() ? field : RAW_field_code(10);
         std::memset(r, 0, sizeof *r);
-        r->value[0] = r->value[1] = kMiss;
-        r->lat = r->lon = kMiss;
+        r->value[0] = r->value[1] = ZOR_MISS_F;
+        r->lat = r->lon = ZOR_MISS_F;
         if (RAW_read(fd, r, what, &num) == -1) return false;
         num++;
         return true;
@@ -174,7 +174,7 @@ struct RawHandle {
 float record_value(const RAW_report& r) {
     float v = r.value[0];
     if (missing(v)) v = miss_val;
-    return missing(v) ? kMiss : v;
+    return missing(v) ? ZOR_MISS_F : v;
 }
 
 void set_out_format() {
@@ -186,7 +186,7 @@ void set_out_format() {
 void write_value(RawHandle& out, RAW_report* r, float v) {
     r->type = 2;
     r->value[0] = v;
-    r->value[1] = kMiss;
+    r->value[1] = ZOR_MISS_F;
     if (missing(v))
         r->data[0] = '\0';
     else
@@ -221,7 +221,7 @@ void RAW_reset_math_module() {
     for (auto& z : oa_z) z.clear();
     oa_has.fill(false);
     limit = num_field = num_stats = 0;
-    miss_val = kMiss;
+    miss_val = ZOR_MISS_F;
     out_miss = noattr = 0;
     ids.clear();
     info = RAW_info{};
@@ -237,8 +237,8 @@ int RAW_oa_num_stats() { return num_stats; }
 int RAW_init_oa_data() {
     OBJ_initialize();
     limit = kOaStart;
-    oa_x.assign(limit, kMiss);
-    oa_y.assign(limit, kMiss);
+    oa_x.assign(limit, ZOR_MISS_F);
+    oa_y.assign(limit, ZOR_MISS_F);
     for (auto& z : oa_z) z.clear();
     oa_has.fill(false);
     num_field = num_stats = 0;
@@ -247,7 +247,7 @@ int RAW_init_oa_data() {
 
 int RAW_add_oa_field(int ind) {
     if (ind < 0 || ind >= kMaxOaFields) return -1;
-    oa_z[ind].assign(limit, kMiss);
+    oa_z[ind].assign(limit, ZOR_MISS_F);
     oa_has[ind] = true;
     if (ind >= num_field) num_field = ind + 1;
     return 0;
@@ -377,20 +377,20 @@ int RAW_math_table(TAB_table* tbl, char* oper, char* file) {
             } else if (in_list(oper, {"mul", "scale"})) {
                 v = v * t;
             } else if (is_word(oper, "div")) {
-                v = v != 0 ? t / v : kMiss;
+                v = v != 0 ? t / v : ZOR_MISS_F;
             } else if (is_word(oper, "max")) {
                 v = v > t ? v : t;
             } else if (is_word(oper, "min")) {
                 v = v < t ? v : t;
             }
-            if (!std::isfinite(v)) v = kMiss;
+            if (!std::isfinite(v)) v = ZOR_MISS_F;
             if (s != nullptr) {
                 s->value = v;
                 s->flag = raw_num + 1;
                 MESS_print(M_OUT3, "Updated: %s %f\n", id, static_cast<double>(v));
             }
         }
-        if (s == nullptr && miss_val != kMiss) {
+        if (s == nullptr && miss_val != ZOR_MISS_F) {
             stat_data n{};
             put_text(n.id, sizeof n.id, id);
             n.lat = r.lat;
@@ -414,9 +414,9 @@ int RAW_save_table(TAB_table* tbl, char* file, int flag) {
     TAB_first(tbl);
     for (char* p; (p = TAB_next(tbl)) != nullptr;) {
         const stat_data* s = reinterpret_cast<const stat_data*>(p);
-        if (miss_val == kMiss && s->flag < flag) continue;
+        if (miss_val == ZOR_MISS_F && s->flag < flag) continue;
         if (missing(s->value)) continue;
-        if (out_miss == 0 && miss_val != kMiss && s->value == miss_val) continue;
+        if (out_miss == 0 && miss_val != ZOR_MISS_F && s->value == miss_val) continue;
         RAW_report r{};
         put_text(r.id, sizeof r.id, s->id);
         r.lat = s->lat;
@@ -460,19 +460,19 @@ int RAW_math(char* oper, char* ifile, char* valstr, char* ofile) {
         } else if (in_list(oper, {"mul", "scale"})) {
             v = v * c;
         } else if (is_word(oper, "div")) {
-            v = c != 0 ? v / c : kMiss;
+            v = c != 0 ? v / c : ZOR_MISS_F;
         } else if (is_word(oper, "pdiv")) {
-            v = v != 0 ? c / v : kMiss;
+            v = v != 0 ? c / v : ZOR_MISS_F;
         } else if (is_word(oper, "mod")) {
-            v = c != 0 ? std::fmod(v, c) : kMiss;
+            v = c != 0 ? std::fmod(v, c) : ZOR_MISS_F;
         } else if (is_word(oper, "pmod")) {
-            v = v != 0 ? std::fmod(c, v) : kMiss;
+            v = v != 0 ? std::fmod(c, v) : ZOR_MISS_F;
         } else if (is_word(oper, "ge")) {
-            if (v > c) v = kMiss;
+            if (v > c) v = ZOR_MISS_F;
         } else if (is_word(oper, "le")) {
-            if (v < c) v = kMiss;
+            if (v < c) v = ZOR_MISS_F;
         }
-        if (!std::isfinite(v)) v = kMiss;
+        if (!std::isfinite(v)) v = ZOR_MISS_F;
         MESS_print(M_OUT3, "Updated: %s %f\n", r.id, static_cast<double>(v));
         write_value(out, &r, v);
     }

@@ -18,6 +18,7 @@
 #include "contour/cont.h"
 #include "contour/windbarb.h"
 #include "contour/wx_symb.h"
+#include "foundation.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
@@ -36,21 +37,19 @@
 
 namespace {
 
-constexpr float kMiss = -9999.0f;
-
 RAW_attribs base;          // the plot's attributes
 RAW_attribs cur;           // the attributes of the item being drawn
-float range_max = kMiss;   // highest value drawn by a raw-file plot
-float range_min = kMiss;   // lowest value drawn by a raw-file plot
+float range_max = ZOR_MISS_F;   // highest value drawn by a raw-file plot
+float range_min = ZOR_MISS_F;   // lowest value drawn by a raw-file plot
 Gpt pts[2];                // last station drawn, and the one before it
 int post_line = 0;         // 1: join this station to the next one
 bool align_given = false;  // a "ta=" word set the alignment of the plot
 
-bool present(float v) { return v != kMiss && std::isfinite(v); }
+bool present(float v) { return v != ZOR_MISS_F && std::isfinite(v); }
 bool known(const Gpt& p) { return present(p.x) && present(p.y); }
 
 void forget_line() {
-    pts[0] = pts[1] = Gpt{kMiss, kMiss};
+    pts[0] = pts[1] = Gpt{ZOR_MISS_F, ZOR_MISS_F};
     post_line = 0;
 }
 
@@ -353,8 +352,8 @@ void draw_text(float x, float y, const char* text) {
 // and alignment of `cur` (the width an estimate: stroke characters with
 // their spacing are about 1.2 heights wide).
 Glim text_box(float x, float y, size_t n, float size) {
-    const float h = cur.attrib.height != -9999 ? cur.attrib.height * size : size;
-    const float w = static_cast<float>(n) * 1.2f * h * (cur.attrib.expan != -9999 ? cur.attrib.expan : 1.0f);
+    const float h = cur.attrib.height != ZOR_MISS ? cur.attrib.height * size : size;
+    const float w = static_cast<float>(n) * 1.2f * h * (cur.attrib.expan != ZOR_MISS ? cur.attrib.expan : 1.0f);
     Glim b{x, x, y, y};
     b.x_min = cur.hor == 1 ? x : (cur.hor == 3 ? x - w : x - w / 2);
     b.x_max = b.x_min + w;
@@ -373,14 +372,14 @@ Glim text_box(float x, float y, size_t n, float size) {
 std::string label_of(const RAW_data& d) {
     if (cur.text[0] != '\0') return cur.text;
     const bool has_text = d.data[0] != '\0';
-    const float v0 = present(d.value[0]) ? d.value[0] : kMiss;
-    if (cur.marker != 0 && (has_text || v0 != kMiss)) return "";
-    if (cur.line || cur.bar != -9999) return "";
+    const float v0 = present(d.value[0]) ? d.value[0] : ZOR_MISS_F;
+    if (cur.marker != 0 && (has_text || v0 != ZOR_MISS_F)) return "";
+    if (cur.line || cur.bar != ZOR_MISS) return "";
     switch (d.type) {
         case 1:
         case 3: return d.data;
-        case 2: return v0 != kMiss ? RAW_format_value(cur.format, v0, false) : std::string(d.data);
-        case 5: return v0 != kMiss ? RAW_format_value(cur.format, v0, true) : "";
+        case 2: return v0 != ZOR_MISS_F ? RAW_format_value(cur.format, v0, false) : std::string(d.data);
+        case 5: return v0 != ZOR_MISS_F ? RAW_format_value(cur.format, v0, true) : "";
         default: return "";
     }
 }
@@ -395,7 +394,7 @@ void stand_out(const RAW_data& d, float px, float py, float V) {
     std::string label = label_of(d);
     if (!label.empty()) {
         box = text_box(px, py, label.size(), 0.018f * V * s);
-    } else if (cur.line || cur.bar != -9999 || d.type == 37) {
+    } else if (cur.line || cur.bar != ZOR_MISS || d.type == 37) {
         return;
     } else {
         // Markers, circles, barbs, arrows and symbols: a square about the
@@ -419,7 +418,7 @@ void stand_out(const RAW_data& d, float px, float py, float V) {
 void RAW_reset_plt_module() {
     RAW_init_attrib(&base);
     cur = base;
-    range_max = range_min = kMiss;
+    range_max = range_min = ZOR_MISS_F;
     forget_line();
     align_given = false;
 }
@@ -456,12 +455,12 @@ int RAW_init_attrib(RAW_attribs* attr) {
     if (attr == nullptr) return 0;
     std::memset(attr, 0, sizeof *attr);
     ATTRIB_init(&attr->attrib);
-    attr->intrvl = kMiss;
+    attr->intrvl = ZOR_MISS_F;
     attr->scale = 1;
     attr->base = 0;
-    attr->min = attr->max = kMiss;
+    attr->min = attr->max = ZOR_MISS_F;
     attr->type = 1;
-    attr->bar = -9999;
+    attr->bar = ZOR_MISS;
     attr->marker = 0;
     attr->hor = 2;
     attr->vert = 3;
@@ -539,7 +538,7 @@ int RAW_plot_param() {
 int RAW_set_attribs(RAW_attribs* attr) {
     if (attr == nullptr) return 0;
     Gattribs a = attr->attrib;
-    if (a.color == -9999) {
+    if (a.color == ZOR_MISS) {
         Gattribs d;
         ATTRIB_init(&d);
         ATTRIB_get("color_data", "green", &d);
@@ -607,16 +606,16 @@ int RAW_get_range(float* mx, float* mn) {
 }
 
 void RAW_add_range(float value) {
-    if (value == kMiss || !std::isfinite(value)) return;
-    if (range_max == kMiss || value > range_max) range_max = value;
-    if (range_min == kMiss || value < range_min) range_min = value;
+    if (value == ZOR_MISS_F || !std::isfinite(value)) return;
+    if (range_max == ZOR_MISS_F || value > range_max) range_max = value;
+    if (range_min == ZOR_MISS_F || value < range_min) range_min = value;
 }
 
 int RAW_plot_init(Gattribs* attrib, float sc) {
     if (FLAG_getplot(12) == 0 || FLAG_get(FL_plot_type) == 99) return -1;
 
     RAW_init_attrib(&base);
-    range_max = range_min = kMiss;
+    range_max = range_min = ZOR_MISS_F;
     base.scale = std::isfinite(sc) && sc > 0 ? sc : 1;
     if (attrib != nullptr) base.attrib = *attrib;
     // A new plot never joins its first station to the last one drawn before.
@@ -632,7 +631,7 @@ int RAW_plot_init(Gattribs* attrib, float sc) {
 
     CONT_init();
     CONT_set_fill_colors(nullptr, 0);
-    if (CONT_get_type() == -9999) CONT_set_type(15);
+    if (CONT_get_type() == ZOR_MISS) CONT_set_type(15);
 
     align_given = false;
     if (const char* pf = RES_get("plot_format"); pf != nullptr) {
@@ -734,7 +733,7 @@ int RAW_plot_data(RAW_data* data) {
     int r = RAW_parse_format(&cur, data->format);
     if (r != 0) data->type = r;
     // No colour: nothing is drawn (never in the colour of the drawing before).
-    if (cur.attrib.color != -9999 && cur.attrib.color < 0) return -1;
+    if (cur.attrib.color != ZOR_MISS && cur.attrib.color < 0) return -1;
     RAW_set_attribs(&cur);
 
     if (!present(data->x) || !present(data->y)) return -1;
@@ -742,15 +741,15 @@ int RAW_plot_data(RAW_data* data) {
     const float s = cur.scale;
     const float px = data->x + s * cur.x * V;
     const float py = data->y + s * cur.y * V;
-    const float v0 = present(data->value[0]) ? data->value[0] : kMiss;
-    const float v1 = present(data->value[1]) ? data->value[1] : kMiss;
+    const float v0 = present(data->value[0]) ? data->value[0] : ZOR_MISS_F;
+    const float v1 = present(data->value[1]) ? data->value[1] : ZOR_MISS_F;
     MESS_print(M_DEBUG_B, "PLOT: %8.3f %8.3f %-5s %-10s %-10s %8.3f\n", data->x, data->y,
                VAR_print_type(data->type), data->format, data->data, data->value[0]);
     stand_out(*data, px, py, V);
 
     if (cur.text[0] != '\0') {
         draw_text(px, py, cur.text);
-    } else if (cur.marker != 0 && (has_text || v0 != kMiss)) {
+    } else if (cur.marker != 0 && (has_text || v0 != ZOR_MISS_F)) {
         if (cur.marker == 1001) {
             WX_cloud(px, py, 0.01f * V * s, '0');
         } else {
@@ -759,7 +758,7 @@ int RAW_plot_data(RAW_data* data) {
         }
     } else if (cur.line) {
         draw_line(pts[0], pts[1]);
-    } else if (cur.bar != -9999) {
+    } else if (cur.bar != ZOR_MISS) {
         GPH_line(px, py, px, static_cast<float>(cur.bar));
         pts[0] = Gpt{px, py};
         pts[1] = Gpt{px, static_cast<float>(cur.bar)};
@@ -770,7 +769,7 @@ int RAW_plot_data(RAW_data* data) {
                 draw_text(px, py, data->data);
                 break;
             case 2:
-                if (v0 != kMiss) {
+                if (v0 != ZOR_MISS_F) {
                     bool z = cur.format[0] == '%' && cur.format[1] == 'z';
                     std::string txt = RAW_format_value(cur.format, v0, false);
                     if (z) zor_strlcpy(data->data, txt.c_str(), sizeof data->data);
@@ -780,7 +779,7 @@ int RAW_plot_data(RAW_data* data) {
                 }
                 break;
             case 5:
-                if (v0 != kMiss) draw_text(px, py, RAW_format_value(cur.format, v0, true).c_str());
+                if (v0 != ZOR_MISS_F) draw_text(px, py, RAW_format_value(cur.format, v0, true).c_str());
                 break;
             case 4:
                 if (int m = marker_of(data->data, true); m >= 1 && m <= 9) {
@@ -831,7 +830,7 @@ int RAW_plot_data(RAW_data* data) {
                 } else {
                     pts[0] = here;
                     float x2, y2;
-                    if (v0 != kMiss && v1 != kMiss && MAP_tran(v0, v1, &x2, &y2) != 0) pts[1] = Gpt{x2, y2};
+                    if (v0 != ZOR_MISS_F && v1 != ZOR_MISS_F && MAP_tran(v0, v1, &x2, &y2) != 0) pts[1] = Gpt{x2, y2};
                     draw_line(pts[0], pts[1]);
                 }
                 break;

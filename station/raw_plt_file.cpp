@@ -12,6 +12,7 @@
 
 #include "bulletins/cty_tool.h"
 #include "contour/cont.h"
+#include "foundation.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
@@ -42,7 +43,6 @@
 
 namespace {
 
-constexpr float kMiss = -9999.0f;
 constexpr intptr_t kCodeLimit = 4096;  // field arguments below are codes
 
 RAW_info info{};
@@ -52,7 +52,7 @@ char grd_filename[160] = "";
 int city_plot = 0;
 int city_grid = 0;
 
-bool missing(float v) { return v == kMiss || !std::isfinite(v); }
+bool missing(float v) { return v == ZOR_MISS_F || !std::isfinite(v); }
 
 // The file-and-field text with the field and format its parts point into,
 // and the open handle, closed when it goes.
@@ -243,10 +243,10 @@ int RAW_plot_file(char* file, int label) {
         RAW_data_init(&d);
         diagram_position(dom.proj, rec, &r);
 
-        float x = kMiss, y = kMiss;
+        float x = ZOR_MISS_F, y = ZOR_MISS_F;
         bool placed = false;
         if (label != 0 && (city_plot != 0 || missing(r.lat))) {
-            float el = kMiss;
+            float el = ZOR_MISS_F;
             placed = table_position(&city_plot, r.id, &x, &y, &el);
             if (!placed && city_plot == 1) {
                 if (!s.by_value()) rec++;
@@ -362,13 +362,13 @@ int RAW_grid_file(char* file, int label) {
         const int cur = s.by_value() ? rec : rec - 1;
         if ((skip > 1 && cur % skip != 0) || !sel.admitted(r.id)) continue;
         if (stored) continue;
-        float x = kMiss, y = kMiss;
+        float x = ZOR_MISS_F, y = ZOR_MISS_F;
         bool placed = false;
         if (city_grid > 0 || missing(r.lat)) placed = table_position(&city_grid, r.id, &x, &y, nullptr);
         diagram_position(map_dom.proj, cur, &r);
         if (!placed && !missing(r.lat) && !missing(r.lon)) placed = MAP_tran(r.lat, r.lon, &x, &y) == 1;
         if (!placed || missing(x) || missing(y) || missing(r.value[0]) || !MAP_in_grid_domain(x, y)) continue;
-        float gx = kMiss, gy = kMiss;
+        float gx = ZOR_MISS_F, gy = ZOR_MISS_F;
         MAP_domain_tran(&map_dom, &grid_dom, x, y, &gx, &gy);
         if (missing(gx) || missing(gy)) continue;
         if (RAW_add_oa_loc(num, gx, gy) != 0) break;
@@ -381,7 +381,7 @@ int RAW_grid_file(char* file, int label) {
         if (RAW_run_oa(GRD_get_grids()) != 0 && slot->grid != nullptr) {
             // No analysis: the grid stays all missing.
             long n = static_cast<long>(slot->domain.nx) * slot->domain.ny;
-            for (long i = 0; i < n; i++) slot->grid[i] = kMiss;
+            for (long i = 0; i < n; i++) slot->grid[i] = ZOR_MISS_F;
         }
         GRD_set_info(&grd_info, &info.date, &grid_dom);
     }

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation.h"
 #include "foundation/date.h"
 #include "foundation/files.h"
 #include "foundation/mess.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-constexpr float kMiss = -9999.0f;
 constexpr int kNameLen = 20;   // entry names hold 19 characters
 constexpr int kInfoLen = 60;   // entry descriptions 59
 constexpr int kFmtLen = 40;    // entry plot formats 39
@@ -68,8 +68,8 @@ struct RawFile {
     char id[30] = "";
     bool has_wmo = false;
     int wmo = 0;
-    float lat = kMiss;
-    float lon = kMiss;
+    float lat = ZOR_MISS_F;
+    float lon = ZOR_MISS_F;
 };
 
 RawFile files[RAW_MAX_FILES];
@@ -86,8 +86,8 @@ bool seekable(const RawFile& f) { return !f.is_std && !f.is_pipe; }
 // True with *code when the argument carries a field code, false for a name.
 bool field_code(const char* field, int* code) {
     intptr_t v = reinterpret_cast<intptr_t>(field);
-    if (v == -9999) {
-        *code = -9999;
+    if (v == ZOR_MISS) {
+        *code = ZOR_MISS;
         return true;
     }
     if (v < kCodeLimit) {
@@ -189,12 +189,12 @@ int next_token(const char* line, int* pos, char* out) {
 
 // ---- numbers ----
 
-float to_float(double d) { return std::isfinite(d) && std::fabs(d) <= FLT_MAX ? static_cast<float>(d) : kMiss; }
+float to_float(double d) { return std::isfinite(d) && std::fabs(d) <= FLT_MAX ? static_cast<float>(d) : ZOR_MISS_F; }
 
 // A position token: a whole number, or "-" for a missing one.
 bool position_number(const char* tok, float* v) {
     if (std::strcmp(tok, "-") == 0) {
-        *v = kMiss;
+        *v = ZOR_MISS_F;
         return true;
     }
     if (!is_digit(tok[0]) && tok[0] != '-' && tok[0] != '+' && tok[0] != '.') return false;
@@ -262,7 +262,7 @@ int read_header(RawFile& f, RAW_info* info, bool store) {
         f.num_field = 0;
         f.field_off = 0;
         if (info != nullptr) {
-            info->num_stat = -9999;
+            info->num_stat = ZOR_MISS;
             zor_strlcpy(info->datim, datim, sizeof info->datim);
             DATE_decode_label(info->datim, &info->date);
             zor_strlcpy(info->info, list ? desc + 1 : desc, sizeof info->info);
@@ -347,7 +347,7 @@ void scan_station(RawFile& f) {
         long w = std::strtol(f.id, nullptr, 10);
         f.wmo = w > INT_MAX ? INT_MAX : w < INT_MIN ? INT_MIN : static_cast<int>(w);
     }
-    f.lat = f.lon = kMiss;
+    f.lat = f.lon = ZOR_MISS_F;
 
     // The two tokens after the id, where they begin and end.
     char t1[kTokenMax + 1], t2[kTokenMax + 1];
@@ -355,7 +355,7 @@ void scan_station(RawFile& f) {
     int e2 = e1, s2 = s1 >= 0 ? next_token(f.line, &e2, t2) : -1;
     f.field_ind[2] = s2 >= 0 ? s2 : e1;
     f.value_start = pos;
-    float lat = kMiss, lon = kMiss;
+    float lat = ZOR_MISS_F, lon = ZOR_MISS_F;
     switch (f.field_off) {
         case 0:
         case 3:
@@ -387,8 +387,8 @@ void put_station(const RawFile& f, RAW_report* report) {
 }
 
 void clear_values(RAW_report* report) {
-    report->type = -9999;
-    report->value[0] = report->value[1] = kMiss;
+    report->type = ZOR_MISS;
+    report->value[0] = report->value[1] = ZOR_MISS_F;
     report->data[0] = '\0';
     report->format[0] = '\0';
 }
@@ -547,7 +547,7 @@ std::string format_number(const NumFormat& nf, double v) {
     return token_text(buf);
 }
 
-bool missing(float v) { return v == kMiss || !std::isfinite(v); }
+bool missing(float v) { return v == ZOR_MISS_F || !std::isfinite(v); }
 
 // The number format and plot type that the resource plot_format gives.
 void write_settings(NumFormat* num, bool* given, int* type) {
@@ -602,7 +602,7 @@ std::string value_token(const RAW_report& r, int type, const NumFormat& num, boo
         }
         case 21: case 22: case 32: case 33: case 34: case 35: {
             if (missing(r.value[0])) return "-";
-            float v1 = std::isfinite(r.value[1]) ? r.value[1] : kMiss;
+            float v1 = std::isfinite(r.value[1]) ? r.value[1] : ZOR_MISS_F;
             return format_number(nf, r.value[0]) + "," + format_number(nf, v1);
         }
         default:
@@ -899,7 +899,7 @@ int RAW_dec_line(int raw_fd, int ind, RAW_report* report, const char* str) {
     const char* text = tok;
     const char* eq = std::strchr(tok, '=');
     if (eq != nullptr) text = eq + 1;
-    report->value[0] = report->value[1] = kMiss;
+    report->value[0] = report->value[1] = ZOR_MISS_F;
     report->data[0] = '\0';
     if (std::strcmp(text, "-") == 0) return 0;
     if (text[0] == '-' || text[0] == '.' || is_digit(text[0])) read_pair(text, report->value);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation.h"
 #include "foundation/date.h"
 #include "foundation/files.h"
 #include "foundation/mess.h"
@@ -29,19 +30,17 @@
 
 namespace {
 
-constexpr float kMiss = -9999.0f;
-
 int raw_fd = -1;      // handle of the raw output; -1 while none is open
 RAW_report report;    // the record being written
 int stat_num = 1;     // record counter handed to RAW_write
 
 void clear_report() {
     std::memset(&report, 0, sizeof report);
-    report.type = -9999;
-    report.wmo = -9999;
-    report.lat = report.lon = report.elev = kMiss;
-    report.prior = -9999;
-    report.value[0] = report.value[1] = kMiss;
+    report.type = ZOR_MISS;
+    report.wmo = ZOR_MISS;
+    report.lat = report.lon = report.elev = ZOR_MISS_F;
+    report.prior = ZOR_MISS;
+    report.value[0] = report.value[1] = ZOR_MISS_F;
 }
 
 // Opens the raw output for station-plot entry i; true when open.
@@ -72,7 +71,7 @@ bool open_output(int i, Date* date, RAW_info* info) {
     return true;
 }
 
-bool present(float v) { return v != kMiss && std::isfinite(v); }
+bool present(float v) { return v != ZOR_MISS_F && std::isfinite(v); }
 
 bool wind_code(int t) { return t == 21 || t == 22 || (t >= 32 && t <= 35); }
 
@@ -109,8 +108,8 @@ std::string value_text(const RAW_data& d, bool* written) {
 
 int RAW_data_init(RAW_data* data) {
     if (data == nullptr) return 0;
-    data->x = data->y = kMiss;
-    data->value[0] = data->value[1] = kMiss;
+    data->x = data->y = ZOR_MISS_F;
+    data->value[0] = data->value[1] = ZOR_MISS_F;
     data->data[0] = '\0';
     data->format[0] = '\0';
     ATTRIB_init(&data->attr);
@@ -119,7 +118,7 @@ int RAW_data_init(RAW_data* data) {
 
 int RAW_data_init_val(RAW_data* data) {
     if (data == nullptr) return 0;
-    data->value[0] = data->value[1] = kMiss;
+    data->value[0] = data->value[1] = ZOR_MISS_F;
     data->data[0] = '\0';
     return 0;
 }
@@ -286,10 +285,10 @@ int RAW_save_station(CTY_locate* data) {
     if (raw_fd < 0) return -1;
     if (data == nullptr) return 0;
     clear_report();
-    float lat = kMiss, lon = kMiss;
-    if (data->x == kMiss || data->y == kMiss || !std::isfinite(data->x) || !std::isfinite(data->y) ||
+    float lat = ZOR_MISS_F, lon = ZOR_MISS_F;
+    if (data->x == ZOR_MISS_F || data->y == ZOR_MISS_F || !std::isfinite(data->x) || !std::isfinite(data->y) ||
         MAP_untran(data->x, data->y, &lat, &lon) == 0) {
-        lat = lon = kMiss;
+        lat = lon = ZOR_MISS_F;
     }
     report.lat = lat;
     report.lon = lon;

@@ -16,14 +16,13 @@
 #include <new>
 #include <vector>
 
+#include "foundation.h"
 #include "foundation/mess.h"
 #include "grib/grib.h"
 #include "grib/grib_internal.h"
 #include "grib/grib_unpack.h"
 
 namespace {
-
-constexpr float kMiss = -9999.0f;
 
 bool spectral_type(int type) { return type == 50 || type == 60 || type == 70 || type == 80; }
 
@@ -115,7 +114,7 @@ int GRIB_BDB(int grd_fd, GRD_report* grd) {
     }
     const Domain& dom = grd->domain;
     const int nx = dom.nx, ny = dom.ny;
-    if (nx == -9999 || ny == -9999 || nx < 1 || ny < 1 || dom.proj == -9999) {
+    if (nx == ZOR_MISS || ny == ZOR_MISS || nx < 1 || ny < 1 || dom.proj == ZOR_MISS) {
         if (s.gds_type >= 0)
             grib_refuse(fn, "no domain for grid type %d", s.gds_type);
         else
@@ -173,13 +172,13 @@ int GRIB_BDB(int grd_fd, GRD_report* grd) {
     const bool bitmap = s.have_bmb;
     bool range_error = false;
     auto value = [&]() -> float {
-        if (bitmap && GRIB_BMB_read() == 0) return kMiss;
+        if (bitmap && GRIB_BMB_read() == 0) return ZOR_MISS_F;
         const int64_t x = grib_read_bits(s, nullptr);
-        if (x < 0 || s.bad == 1) return kMiss;
+        if (x < 0 || s.bad == 1) return ZOR_MISS_F;
         const double v = (ref + static_cast<double>(x) * sfac) * dscale;
         if (!(std::fabs(v) <= FLT_MAX)) {
             range_error = true;
-            return kMiss;
+            return ZOR_MISS_F;
         }
         return static_cast<float>(v);
     };
@@ -221,7 +220,7 @@ int GRIB_BDB(int grd_fd, GRD_report* grd) {
         return 1;
     }
 
-    std::fill(g, g + npts, kMiss);
+    std::fill(g, g + npts, ZOR_MISS_F);
     if (s.grid_id == 50 && nx == 36 && ny == 33 && !s.thin) {
         // Rows shorten towards the north, centred in their 36 slots.
         for (int r = 32; r >= 0; r--) {
@@ -235,7 +234,7 @@ int GRIB_BDB(int grd_fd, GRD_report* grd) {
             const int n = s.thin_rows[i];
             grib_new_row();
             if (n <= 1) {
-                std::fill(row.begin(), row.end(), n == 1 ? value() : kMiss);
+                std::fill(row.begin(), row.end(), n == 1 ? value() : ZOR_MISS_F);
             } else {
                 float p0 = value();
                 float p1 = value();
@@ -254,7 +253,7 @@ int GRIB_BDB(int grd_fd, GRD_report* grd) {
                         c++;
                     }
                     const double f = static_cast<double>(fnum) / den;
-                    row[k] = p0 == kMiss || p1 == kMiss ? kMiss : static_cast<float>(f * p1 + (1 - f) * p0);
+                    row[k] = p0 == ZOR_MISS_F || p1 == ZOR_MISS_F ? ZOR_MISS_F : static_cast<float>(f * p1 + (1 - f) * p0);
                     fnum += n - 1;
                 }
                 for (; c < n; c++) value();

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation.h"
 #include "foundation/mess.h"
 #include "grib/grib.h"
 #include "grib/grib_internal.h"
@@ -43,7 +44,6 @@ using grib_unpack::bits_at;
 using grib_unpack::unpack;
 
 const char* const kDs = "GRIB_DS";
-constexpr float kMiss = -9999.0f;
 
 // Sign bit and magnitude in two octets.
 int sm16(const GribSection& sec, int k) {
@@ -226,7 +226,7 @@ struct Scale {
         const double v = a + x * b;
         if (!(std::fabs(v) <= FLT_MAX)) {
             range_error = true;
-            return kMiss;
+            return ZOR_MISS_F;
         }
         return static_cast<float>(v);
     }
@@ -403,7 +403,7 @@ Fault complex(const GribState& s, const Packed& d, float* out) {
     }
 
     Scale sc(s);
-    for (size_t i = 0; i < iv.size(); i++) out[i] = iv[i] == kNone ? kMiss : sc(static_cast<double>(iv[i]));
+    for (size_t i = 0; i < iv.size(); i++) out[i] = iv[i] == kNone ? ZOR_MISS_F : sc(static_cast<double>(iv[i]));
     return sc.range_error ? "values out of range" : Fault{};
 }
 
@@ -430,7 +430,7 @@ Fault run_length(const GribState& s, const Packed& d, long need, float* out) {
             if (fault.empty()) fault = fault_of("level index %ld beyond the %d levels", level, s.num_map);
             return;
         }
-        const float v = level == 0 ? kMiss : s.map[static_cast<size_t>(level - 1)];
+        const float v = level == 0 ? ZOR_MISS_F : s.map[static_cast<size_t>(level - 1)];
         const long n = static_cast<long>(std::min<uint64_t>(count, static_cast<uint64_t>(need - written)));
         std::fill(out + written, out + written + n, v);
         written += n;
@@ -531,7 +531,7 @@ void place_thinned(const GribState& s, const float* pts, int nx, int ny, float* 
         const float* p = pts + b;
         MESS_print(M_DEBUG_D, "XX %d %d - %d\n", i, n, static_cast<int>(b));
         if (n <= 1) {
-            std::fill(row.begin(), row.end(), n == 1 ? p[0] : kMiss);
+            std::fill(row.begin(), row.end(), n == 1 ? p[0] : ZOR_MISS_F);
         } else {
             float p0 = p[0], p1 = p[1];
             // The position along the row in steps of (n - 1)/(nx - 1), kept
@@ -546,7 +546,7 @@ void place_thinned(const GribState& s, const float* pts, int nx, int ny, float* 
                     fnum -= den;
                 }
                 const double f = static_cast<double>(fnum) / den;
-                row[k] = p0 == kMiss || p1 == kMiss ? kMiss : static_cast<float>(f * p1 + (1 - f) * p0);
+                row[k] = p0 == ZOR_MISS_F || p1 == ZOR_MISS_F ? ZOR_MISS_F : static_cast<float>(f * p1 + (1 - f) * p0);
                 fnum += n - 1;
             }
             if (c < n) std::printf("LL %d %d\n", c, n);
@@ -606,7 +606,7 @@ Fault unpack_field(GribState& s, const Packed& d, int nx, int ny, float* g) {
     std::vector<float> pts_buf;
     float* pts = g;
     if (!direct) {
-        pts_buf.assign(static_cast<size_t>(npts), kMiss);
+        pts_buf.assign(static_cast<size_t>(npts), ZOR_MISS_F);
         pts = pts_buf.data();
     }
     // The packed values in order: straight onto the points without a bit
@@ -671,7 +671,7 @@ int GRIB_DS(int grd_fd, GRD_report* grd) {
     if (!s.bms_fault.empty()) return refuse(s.bms_fault.c_str());
     const Domain& dom = s.dv;
     const int nx = dom.nx, ny = dom.ny;
-    if (nx == -9999 || ny == -9999 || nx < 1 || ny < 1 || dom.proj == -9999) {
+    if (nx == ZOR_MISS || ny == ZOR_MISS || nx < 1 || ny < 1 || dom.proj == ZOR_MISS) {
         const std::string why = "no domain for grid template 3." + std::to_string(s.gdt);
         return refuse(why.c_str());
     }
@@ -703,7 +703,7 @@ int GRIB_DS(int grd_fd, GRD_report* grd) {
                                     : static_cast<float*>(std::malloc(n * sizeof(float)));
     if (g == nullptr) return refuse("no memory for the values");
     grd->grid = g;
-    std::fill(g, g + n, kMiss);
+    std::fill(g, g + n, ZOR_MISS_F);
     Fault fault;
     try {
         fault = unpack_field(s, d, nx, ny, g);

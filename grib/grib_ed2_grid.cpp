@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "foundation.h"
 #include "foundation/mess.h"
 #include "grib/grib.h"
 #include "grib/grib_internal.h"
@@ -254,7 +255,7 @@ int grid_code(int tmpl, int nx, const CodeParts& c) {
     if (c.la1 < 0) b += 36;
     const int64_t code = tmpl * int64_t{10000000} + a * int64_t{1000000} + b * int64_t{10000} +
                          (std::max(nx, 0) / 10) * int64_t{100} + c.step;
-    return code >= 0 && code <= INT_MAX ? static_cast<int>(code) : -9999;
+    return code >= 0 && code <= INT_MAX ? static_cast<int>(code) : ZOR_MISS;
 }
 
 }  // namespace
@@ -317,7 +318,7 @@ int GRIB_GDS(int grd_fd, GRD_report* grd) {
         s.thin_rows.clear();
         return 0;
     }
-    if (dv.nx != -9999) nx = dv.nx;
+    if (dv.nx != ZOR_MISS) nx = dv.nx;
     DOM_print(M_DEBUG, &dv);
     MESS_print(M_DEBUG_D, "Grid size: %3.2fx%3.2f\n", dv.dx, dv.dy);
     s.grid_code = grid_code(tmpl, nx, code);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation.h"
 #include "foundation/date.h"
 #include "foundation/files.h"
 #include "foundation/mess.h"
@@ -26,7 +27,6 @@
 namespace {
 
 const char* const kFn = "GRIB_PDS";
-constexpr int kMiss = -9999;
 
 // ---- parameter table ----
 
@@ -171,7 +171,7 @@ Fields period(int ut, int64_t t, int ul, int64_t len) {
     return {a.start, b.start, a.hour_start, b.hour_start};
 }
 
-int fit(int64_t code) { return code >= INT_MIN && code <= INT_MAX ? static_cast<int>(code) : kMiss; }
+int fit(int64_t code) { return code >= INT_MIN && code <= INT_MAX ? static_cast<int>(code) : ZOR_MISS; }
 
 // The statistic of the time code for a statistical process; 0 when the
 // process has none.
@@ -218,10 +218,10 @@ int64_t trunc_field(const Surface& f, double x) {
     return static_cast<int64_t>(std::trunc(x));
 }
 
-int single_level(int64_t v) { return v == INT64_MIN ? kMiss : fit(v); }
+int single_level(int64_t v) { return v == INT64_MIN ? ZOR_MISS : fit(v); }
 
 int layer_level(int64_t top, int64_t bottom) {
-    return top == INT64_MIN || bottom == INT64_MIN ? kMiss : fit(top * 1000 + bottom);
+    return top == INT64_MIN || bottom == INT64_MIN ? ZOR_MISS : fit(top * 1000 + bottom);
 }
 
 // Level type and level of the two fixed surfaces in the system's
@@ -282,7 +282,7 @@ void levels(const Surface& a, const Surface& b, int* ltype, int* level) {
         *level = single_level(in(a, s1));
         break;
     }
-    MESS_print(M_DEBUG_C, "LEV %d %d %f %f\n", a.type, b.type, a.missing ? -9999.0 : s1, b.missing ? -9999.0 : s2);
+    MESS_print(M_DEBUG_C, "LEV %d %d %f %f\n", a.type, b.type, a.missing ? ZOR_MISS : s1, b.missing ? ZOR_MISS : s2);
 }
 
 // ---- templates ----
@@ -327,7 +327,7 @@ void parameter(const GribSection& sec, GRD_report* grd) {
     const GribParam p = GRIB_get_ver2_param(grd->source, disc, cat, num);
     grd->var = p.ind;
     zor_strlcpy(grd->units, p.units, sizeof grd->units);
-    if (p.ind == kMiss || p.ind == disc * 1000000 + cat * 1000 + num) {
+    if (p.ind == ZOR_MISS || p.ind == disc * 1000000 + cat * 1000 + num) {
         char text[100];
         if (p.lname[0] != '\0')
             std::snprintf(text, sizeof text, "%s", p.lname);
@@ -363,7 +363,7 @@ int derived_kind(int type) {
 // magnitude; missing when either is all ones.
 float limit(const GribSection& sec, int k) {
     const int sf = static_cast<int>(sec.u(k));
-    if (sf == 0xFF || (sec.u(k + 1) == 0xFF && sec.u(k + 2) == 0xFF)) return kMiss;
+    if (sf == 0xFF || (sec.u(k + 1) == 0xFF && sec.u(k + 2) == 0xFF)) return ZOR_MISS;
     const int scale = (sf & 0x80) != 0 ? -(sf & 0x7F) : sf;
     return static_cast<float>(static_cast<double>(sec.s32(k + 1)) * std::pow(10.0, -scale));
 }
@@ -435,7 +435,7 @@ void statistical_time(const GribSection& sec, GRD_report* grd, int* text) {
 
 int GribParam_init(GribParam* param) {
     if (param == nullptr) return 1;
-    param->ind = param->src = param->disc = param->cat = param->param = kMiss;
+    param->ind = param->src = param->disc = param->cat = param->param = ZOR_MISS;
     param->ver = 0;
     param->name[0] = param->units[0] = param->lname[0] = '\0';
     return 1;
@@ -455,7 +455,7 @@ GribParam GRIB_get_ver2_param(int src, int disc, int cat, int param) {
             break;
         }
     }
-    if (p.ind == kMiss || p.ind == 0) {
+    if (p.ind == ZOR_MISS || p.ind == 0) {
         MESS_print(M_DEBUG_C, "VER2: %d %d %d %d\n", src, disc, cat, param);
         p.ind = disc * 1000000 + cat * 1000 + param;
     }

@@ -11,6 +11,7 @@
 // The shared records (include/grib.h).
 #include <grib.h>
 
+#include "foundation.h"
 #include "grid.h"
 
 // Everything the decoder keeps from one call to the next.
@@ -90,10 +91,10 @@ struct GribState {
     bool have_ids = false;           // section 1 read in the current message
     bool have_gds = false;           // section 3 read in the current message
     int source = -1;                 // originating centre
-    Date date = {-9999, -9999, -9999, -9999, -9999, -9999, -9999, -9999};  // reference time
-    Domain dv = {-9999, -9999, -9999, {-9999, -9999, -9999, -9999, -9999}, -9999, -9999, -9999, -9999,
-                 -9999, -9999, -9999};  // grid of section 3
-    int grid_code = -9999;           // grid code of section 3
+    Date date = {ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS};  // reference time
+    Domain dv = {ZOR_MISS, ZOR_MISS, ZOR_MISS, {ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS}, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS,
+                 ZOR_MISS, ZOR_MISS, ZOR_MISS};  // grid of section 3
+    int grid_code = ZOR_MISS;           // grid code of section 3
     int gdt = -1;                    // grid definition template
 
     // ---- edition 2: the field ----

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "foundation.h"
 #include "foundation/mess.h"
 #include "foundation/zstring.h"
 #include "grib/grib.h"
@@ -22,36 +23,34 @@ struct Translation {
     int level;
 };
 
-constexpr int kKeep = -9999;
-
 const Translation kCentre98[] = {
-    {129, 6, "m^2/s^2", kKeep, kKeep}, {130, 11, "K", kKeep, kKeep},      {139, 11, "K", kKeep, kKeep},
-    {131, 33, "m/s", kKeep, kKeep},    {132, 34, "m/s", kKeep, kKeep},    {134, 1, "Pa", kKeep, kKeep},
-    {135, 39, "Pa/s", kKeep, kKeep},   {146, 122, "W/m^2", kKeep, kKeep}, {147, 121, "W/m^2", kKeep, kKeep},
-    {151, 1, "Pa", 102, kKeep},        {157, 52, "%", kKeep, kKeep},      {164, 71, "%", 200, 0},
+    {129, 6, "m^2/s^2", ZOR_MISS, ZOR_MISS}, {130, 11, "K", ZOR_MISS, ZOR_MISS},      {139, 11, "K", ZOR_MISS, ZOR_MISS},
+    {131, 33, "m/s", ZOR_MISS, ZOR_MISS},    {132, 34, "m/s", ZOR_MISS, ZOR_MISS},    {134, 1, "Pa", ZOR_MISS, ZOR_MISS},
+    {135, 39, "Pa/s", ZOR_MISS, ZOR_MISS},   {146, 122, "W/m^2", ZOR_MISS, ZOR_MISS}, {147, 121, "W/m^2", ZOR_MISS, ZOR_MISS},
+    {151, 1, "Pa", 102, ZOR_MISS},        {157, 52, "%", ZOR_MISS, ZOR_MISS},      {164, 71, "%", 200, 0},
     {165, 33, "m/s", 105, 10},         {166, 34, "m/s", 105, 10},         {167, 11, "K", 105, 2},
-    {168, 17, "K", 105, 2},            {172, 81, "", kKeep, kKeep},       {176, 111, "W/m^2", kKeep, kKeep},
-    {177, 112, "W/m^2", kKeep, kKeep}, {180, 326, "N/m^2", kKeep, kKeep}, {181, 327, "N/m^2", kKeep, kKeep},
-    {228, 61, "m", kKeep, kKeep},
+    {168, 17, "K", 105, 2},            {172, 81, "", ZOR_MISS, ZOR_MISS},       {176, 111, "W/m^2", ZOR_MISS, ZOR_MISS},
+    {177, 112, "W/m^2", ZOR_MISS, ZOR_MISS}, {180, 326, "N/m^2", ZOR_MISS, ZOR_MISS}, {181, 327, "N/m^2", ZOR_MISS, ZOR_MISS},
+    {228, 61, "m", ZOR_MISS, ZOR_MISS},
 };
 
 const Translation kEdition0[] = {
-    {1, 1, "hPa", kKeep, kKeep},          {2, 7, "10 m", kKeep, kKeep},
-    {3, 8, "10 m", kKeep, kKeep},         {4, 11, "C", kKeep, kKeep},
-    {5, 15, "C", kKeep, kKeep},           {6, 16, "C", kKeep, kKeep},
-    {8, 13, "C", kKeep, kKeep},           {10, 17, "C", kKeep, kKeep},
-    {11, 18, "dC", kKeep, kKeep},         {12, 51, ".1 g/kg", kKeep, kKeep},
-    {14, 53, ".1 g/kg", kKeep, kKeep},    {13, 52, "%", kKeep, kKeep},
-    {15, 131, "dC", kKeep, kKeep},        {17, 132, "dC", kKeep, kKeep},
-    {21, 32, "m/s", kKeep, kKeep},        {23, 33, "m/s", kKeep, kKeep},
-    {24, 34, "m/s", kKeep, kKeep},        {29, 35, "10^5 m^2/s", kKeep, kKeep},
-    {30, 43, "10^-5 /s", kKeep, kKeep},   {31, 41, "10^-5 /s", kKeep, kKeep},
-    {40, 38, "mb/s", kKeep, kKeep},       {44, 136, "m/s/km", kKeep, kKeep},
-    {47, 54, "mm", kKeep, kKeep},         {48, 63, "mm", kKeep, kKeep},
-    {50, 61, "mm", kKeep, kKeep},         {55, 62, "mm", kKeep, kKeep},
-    {51, 66, "cm", kKeep, kKeep},         {61, 80, ".1 C", kKeep, kKeep},
-    {64, 100, ".5 m", kKeep, kKeep},      {75, 107, "10 deg", kKeep, kKeep},
-    {76, 108, "s", kKeep, kKeep},
+    {1, 1, "hPa", ZOR_MISS, ZOR_MISS},          {2, 7, "10 m", ZOR_MISS, ZOR_MISS},
+    {3, 8, "10 m", ZOR_MISS, ZOR_MISS},         {4, 11, "C", ZOR_MISS, ZOR_MISS},
+    {5, 15, "C", ZOR_MISS, ZOR_MISS},           {6, 16, "C", ZOR_MISS, ZOR_MISS},
+    {8, 13, "C", ZOR_MISS, ZOR_MISS},           {10, 17, "C", ZOR_MISS, ZOR_MISS},
+    {11, 18, "dC", ZOR_MISS, ZOR_MISS},         {12, 51, ".1 g/kg", ZOR_MISS, ZOR_MISS},
+    {14, 53, ".1 g/kg", ZOR_MISS, ZOR_MISS},    {13, 52, "%", ZOR_MISS, ZOR_MISS},
+    {15, 131, "dC", ZOR_MISS, ZOR_MISS},        {17, 132, "dC", ZOR_MISS, ZOR_MISS},
+    {21, 32, "m/s", ZOR_MISS, ZOR_MISS},        {23, 33, "m/s", ZOR_MISS, ZOR_MISS},
+    {24, 34, "m/s", ZOR_MISS, ZOR_MISS},        {29, 35, "10^5 m^2/s", ZOR_MISS, ZOR_MISS},
+    {30, 43, "10^-5 /s", ZOR_MISS, ZOR_MISS},   {31, 41, "10^-5 /s", ZOR_MISS, ZOR_MISS},
+    {40, 38, "mb/s", ZOR_MISS, ZOR_MISS},       {44, 136, "m/s/km", ZOR_MISS, ZOR_MISS},
+    {47, 54, "mm", ZOR_MISS, ZOR_MISS},         {48, 63, "mm", ZOR_MISS, ZOR_MISS},
+    {50, 61, "mm", ZOR_MISS, ZOR_MISS},         {55, 62, "mm", ZOR_MISS, ZOR_MISS},
+    {51, 66, "cm", ZOR_MISS, ZOR_MISS},         {61, 80, ".1 C", ZOR_MISS, ZOR_MISS},
+    {64, 100, ".5 m", ZOR_MISS, ZOR_MISS},      {75, 107, "10 deg", ZOR_MISS, ZOR_MISS},
+    {76, 108, "s", ZOR_MISS, ZOR_MISS},
 };
 
 // Units of edition-1 codes: each entry lists its codes as ranges.
@@ -125,8 +124,8 @@ void translate(const Translation* t, GRD_report* grd) {
     }
     grd->var = t->var;
     zor_strlcpy(grd->units, t->units, sizeof grd->units);
-    if (t->ltype != kKeep) grd->ltype = t->ltype;
-    if (t->level != kKeep) grd->level = t->level;
+    if (t->ltype != ZOR_MISS) grd->ltype = t->ltype;
+    if (t->level != ZOR_MISS) grd->level = t->level;
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 // Missing or unset value in ints and floats alike (tested by equality).
-#define MISSING (-9999)
 #define ZOR_MISS (-9999)
 // The same value as a float, for float expressions whose type matters
 // (conditional results, printf arguments, deduced types).

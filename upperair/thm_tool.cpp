@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "foundation.h"
 #include "foundation/calc.h"
 #include "foundation/files.h"
 #include "foundation/mess.h"
@@ -22,9 +23,8 @@
 
 namespace {
 
-constexpr float kMiss = -9999.0f;
 // A level with nothing known but a calm wind speed.
-constexpr UPA_level kEmpty = {kMiss, kMiss, kMiss, kMiss, kMiss, 0.0f};
+constexpr UPA_level kEmpty = {ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F, 0.0f};
 
 UPA_level* sm = nullptr;  // significant-level sounding, pressure order
 int sm_num = 0;
@@ -54,8 +54,8 @@ UPA_level* own_buffer(std::unique_ptr<UPA_level[]>& buf, const char* who) {
     return buf.get();
 }
 
-bool known(float x) { return x != kMiss; }
-float kelvin(float c) { return known(c) ? c + 273.15f : kMiss; }
+bool known(float x) { return x != ZOR_MISS_F; }
+float kelvin(float c) { return known(c) ? c + 273.15f : ZOR_MISS_F; }
 
 // Storm motion from the mean wind of the lowest 6000 m above the surface:
 // 30 degrees to the right of it at three quarters of its speed.
@@ -63,9 +63,9 @@ void calc_storm() {
     if (known(sfc.h))
         layer_wind_mean(wm, wm_num, 103, sfc.h, sfc.h + 6000, &mean6);
     else
-        mean6 = {kMiss, kMiss};
+        mean6 = {ZOR_MISS_F, ZOR_MISS_F};
     if (!known(mean6.dir) || !known(mean6.spd)) {
-        storm = {kMiss, kMiss};
+        storm = {ZOR_MISS_F, ZOR_MISS_F};
         return;
     }
     float dir = mean6.dir + 30;
@@ -78,7 +78,7 @@ void calc_storm() {
 void parcel_word(const char* word) {
     const char* text = std::strlen(word) > 4 ? word + 4 : "";
     char name[RES_VALUE_MAX + 1] = "";
-    float t = kMiss, td = kMiss;
+    float t = ZOR_MISS_F, td = ZOR_MISS_F;
     int got = std::sscanf(text, "%199[^:]:%f:%f", name, &t, &td);
     if (got < 1 || stricmp(name, "sfc") == 0) {
         par_type = 1;
@@ -186,7 +186,7 @@ float THERM_get_sfc_level(int ltype) {
     switch (ltype) {
         case 113:
         case 114:
-            return pot_temp(sfc.t != kMiss ? sfc.t + 273.15f : kMiss, sfc.p);
+            return pot_temp(sfc.t != ZOR_MISS_F ? sfc.t + 273.15f : ZOR_MISS_F, sfc.p);
         case 103:
         case 104:
             return sfc.h;
@@ -214,9 +214,9 @@ int THERM_get_wmo() { return values.wmo; }
 
 int THERM_init_values(THERM_values* v) {
     if (v == nullptr) return -1;
-    v->wmo = -9999;
-    v->lat = v->lon = v->elev = kMiss;
-    v->plcl = v->precip = v->thick = v->li = v->si = v->tt = v->k = v->sweat = kMiss;
+    v->wmo = ZOR_MISS;
+    v->lat = v->lon = v->elev = ZOR_MISS_F;
+    v->plcl = v->precip = v->thick = v->li = v->si = v->tt = v->k = v->sweat = ZOR_MISS_F;
     return 0;
 }
 
@@ -249,18 +249,18 @@ int THERM_calc() {
     v.precip = precip_water(sm, sm_num);
     v.mean_rh = mean_value("rhum", sm, sm_num, 100, sfc.p, 500);
     float tmax = max_temperature(sm, sm_num, 100, sfc.p, 150);
-    v.max_t = known(tmax) ? tmax - 273.15f : kMiss;
+    v.max_t = known(tmax) ? tmax - 273.15f : ZOR_MISS_F;
 
     UPA_level S;
     UPA_interp(sm, sm_num, 100, sfc.p, &S);
     v.plcl = lcl_pres(kelvin(S.t), kelvin(S.td), S.p);
     v.tlcl = lcl_temp(kelvin(S.t), S.p, v.plcl);
     float lapse = lapse_rate(sm, sm_num, 100, 700, 500);
-    v.lapse57 = known(lapse) ? 1000 * lapse : kMiss;
+    v.lapse57 = known(lapse) ? 1000 * lapse : ZOR_MISS_F;
     thetae_index(sm, sm_num, &v.thetae);
 
     v.ccl = pr_ccl(sm, sm_num, 100, sfc.p, 100, &v.wbar);
-    v.ct = v.ccl > 0 ? conv_temp(v.wbar, v.ccl, sfc.p) : kMiss;
+    v.ct = v.ccl > 0 ? conv_temp(v.wbar, v.ccl, sfc.p) : ZOR_MISS_F;
     v.li = lifted_index(sm, sm_num, 100, sfc.p, 100, 500);
     v.cap = cap_strength(sm, sm_num, 100, sfc.p, 100);
     v.si = lifted_index(sm, sm_num, 100, 850, 0, 500);
@@ -295,7 +295,7 @@ int THERM_calc() {
     }
     par = P;
 
-    float top3 = known(sfc.h) ? sfc.h + 3000 : kMiss;
+    float top3 = known(sfc.h) ? sfc.h + 3000 : ZOR_MISS_F;
     shear_layer(wm, wm_num, 103, sfc.h, top3, nullptr, &v.shear);
     helicity(wm, wm_num, 103, sfc.h, top3, &storm, &v.helicity);
     bulk_richardson(wm, wm_num, 100, sfc.p, v.parcel.Bplus, &v.brn, &v.bshear);

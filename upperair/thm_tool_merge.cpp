@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bulletins/cty_read.h"
+#include "foundation.h"
 #include "foundation/mess.h"
 #include "upperair/thm_tool.h"
 #include "upperair/thm_tool_internal.h"
@@ -13,9 +14,7 @@
 
 namespace {
 
-constexpr float kMiss = -9999.0f;
-
-bool known(float x) { return x != kMiss; }
+bool known(float x) { return x != ZOR_MISS_F; }
 
 UPA_level level_of(const UPA_man& m) { return {m.p, m.h, m.t, m.td, m.dir, m.spd}; }
 
@@ -27,7 +26,7 @@ void locate(UPA_report* r) {
     if (CTY_get("upa.cty", r->id, &data) != 1) return;
     if (known(data.el)) r->elev = data.el;
     // The database writes 99999 for a station without a WMO number.
-    if (data.wmo != -9999 && data.wmo != 99999) r->wmo = data.wmo;
+    if (data.wmo != ZOR_MISS && data.wmo != 99999) r->wmo = data.wmo;
     if (known(data.lat)) r->lat = data.lat;
     if (known(data.lon)) r->lon = data.lon;
 }
@@ -64,7 +63,7 @@ int UPA_merge_report(UPA_report* report) {
     // installed sounding as it was.
     std::vector<UPA_level> sm_new(UPA_SIG_NUM + UPA_MERGE_EXTRA);
     int sm_man[UPA_MAN_NUM];
-    std::fill(sm_man, sm_man + UPA_MAN_NUM, -9999);
+    std::fill(sm_man, sm_man + UPA_MAN_NUM, ZOR_MISS);
     int sm_num = UPA_sm_merge(report, sm_new.data(), sm_man);
     if (sm_num <= 0) return 0;
 
@@ -80,7 +79,7 @@ int UPA_merge_report(UPA_report* report) {
     }
 
     int wm_man[UPA_MAN_NUM];
-    std::fill(wm_man, wm_man + UPA_MAN_NUM, -9999);
+    std::fill(wm_man, wm_man + UPA_MAN_NUM, ZOR_MISS);
     int wm_num = UPA_wm_merge(report, wm, wm_man);
     UPA_calc_press(wm, wm_num);
     std::copy(sm_new.begin(), sm_new.begin() + sm_num, sm);

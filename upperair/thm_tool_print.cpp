@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "contour/vecttool.h"
+#include "foundation.h"
 #include "foundation/mess.h"
 #include "foundation/tools.h"
 #include "upperair/thm_tool.h"
@@ -16,16 +17,15 @@
 
 namespace {
 
-constexpr float kMiss = -9999.0f;
 constexpr float kFeet = 3.2808f;
 constexpr float kKnotToMs = 0.5144f;
 constexpr float kMsToKnot = 1.944f;
 const char* const kPause = "Press return to continue\n";
 
-bool known(float x) { return x != kMiss; }
-float feet(float m) { return known(m) ? m * kFeet : kMiss; }
-float fahrenheit(float c) { return known(c) ? 9 * c / 5 + 32 : kMiss; }
-float milli(float x) { return known(x) ? x * 1000 : kMiss; }
+bool known(float x) { return x != ZOR_MISS_F; }
+float feet(float m) { return known(m) ? m * kFeet : ZOR_MISS_F; }
+float fahrenheit(float c) { return known(c) ? 9 * c / 5 + 32 : ZOR_MISS_F; }
+float milli(float x) { return known(x) ? x * 1000 : ZOR_MISS_F; }
 
 // The significant-level sounding interpolated at pressure p.
 UPA_level at_pres(float p) {
@@ -97,7 +97,7 @@ void freezing_levels() {
         const UPA_level& b = sm[j];
         if ((a.t >= 0 && b.t < 0) || (a.t < 0 && b.t >= 0)) {
             float p = linear_interp(0, a.t, b.t, a.p, b.p);
-            float h = known(a.h) && known(b.h) && a.p != b.p ? linear_interp(p, a.p, b.p, a.h, b.h) : kMiss;
+            float h = known(a.h) && known(b.h) && a.p != b.p ? linear_interp(p, a.p, b.p, a.h, b.h) : ZOR_MISS_F;
             MESS_print(M_OUT1_D, "Freezing level:         %7.2f mb = %8.2f m = %8.2f ft\n", p, h, feet(h));
         }
     }
@@ -133,7 +133,7 @@ void indices(const THERM_values& v) {
     if (v.ccl > 0) {
         pres_line(M_OUT1_D, "Conv cond level (CCL):  %7.2f mb = %8.2f m = %8.2f ft\n", v.ccl);
         MESS_print(M_OUT1_D, "  Mean mixing ratio:    %7.2f g/kg\n", v.wbar);
-        float ct = known(v.ct) ? v.ct - 273.15f : kMiss;
+        float ct = known(v.ct) ? v.ct - 273.15f : ZOR_MISS_F;
         MESS_print(M_OUT1_D, "  Conv temperature:     %7.2f C = %7.2f F\n", ct, fahrenheit(ct));
     } else if (v.ccl == -1) {
         MESS_print(M_OUT1_D, "Conv cond level (CCL): None\n");
@@ -264,7 +264,7 @@ int THERM_wind() {
     if (known(storm.dir))
         MESS_print(M_OUT2_C, "Storm direction:                %6.1f at %6.1f knts\n", storm.dir, storm.spd);
     if (known(v.shear.pos_shr)) {
-        float tot = known(v.shear.neg_shr) ? v.shear.pos_shr + v.shear.neg_shr : kMiss;
+        float tot = known(v.shear.neg_shr) ? v.shear.pos_shr + v.shear.neg_shr : ZOR_MISS_F;
         MESS_print(M_OUT2_D, "Shear (0-3000m)              pos: %6.1f neg: %6.1f tot: %6.1f 10-3/s\n",
                    milli(v.shear.pos_shr), milli(v.shear.neg_shr), milli(tot));
     }
@@ -293,7 +293,7 @@ int THERM_storm_table() {
     float bottom = THERM_get_sfc()->h;
     WIND storm = THERM_get_storm();
     bool has_storm = known(storm.dir) && known(storm.spd);
-    float su = kMiss, sv = kMiss;
+    float su = ZOR_MISS_F, sv = ZOR_MISS_F;
     if (has_storm) wind2vect(storm.dir, storm.spd * kKnotToMs, &su, &sv);
 
     const char* const dashes = "-------------------------------------------------------------------------------\n";
@@ -306,7 +306,7 @@ int THERM_storm_table() {
 
     const float depths[] = {500, 1000, 1500, 2000, 2500, 3000, 4000, 5000, 6000};
     for (float depth : depths) {
-        float top = known(bottom) ? bottom + depth : kMiss;
+        float top = known(bottom) ? bottom + depth : ZOR_MISS_F;
         MESS_print(M_OUT3_C, "%4.0f  ", depth);
         WIND mean;
         if (layer_wind_mean(wm, num, 103, bottom, top, &mean) == 1) {
@@ -323,7 +323,7 @@ int THERM_storm_table() {
         }
         SHEAR_params sh;
         if (shear_layer(wm, num, 103, bottom, top, nullptr, &sh) == 1 && known(sh.pos_shr)) {
-            float tot = known(sh.neg_shr) ? sh.pos_shr + sh.neg_shr : kMiss;
+            float tot = known(sh.neg_shr) ? sh.pos_shr + sh.neg_shr : ZOR_MISS_F;
             MESS_print(M_OUT3_C, "%4.1f %4.1f %4.1f|", milli(sh.pos_shr), milli(sh.neg_shr), milli(tot));
         } else {
             MESS_print(M_OUT3_C, "              |");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation.h"
 #include "foundation/date.h"
 #include "foundation/files.h"
 #include "foundation/mess.h"
@@ -21,9 +22,7 @@
 
 namespace {
 
-constexpr float kMiss = -9999.0f;
-
-bool known(float x) { return x != kMiss; }
+bool known(float x) { return x != ZOR_MISS_F; }
 
 // The naming convention of the output: "upa_snd" unless a word of out_file
 // names another; "gif" words are for the image, "raw" alone is "upa_snd"
@@ -69,7 +68,7 @@ struct Reading {
     bool wind = false;  // inside the wind section
     UPA_level trop;
     UPA_level mwnd;
-    float sfc_p = kMiss;
+    float sfc_p = ZOR_MISS_F;
     UPA_level* cur = nullptr;  // the level of the row being read
 };
 
@@ -106,12 +105,12 @@ void drop_wild(const char* name, const char* what, UPA_level& l) {
     if (known(l.p) && !(l.p > 0 && l.p <= UPA_MAX_PRES)) {
         MESS_print(M_ERROR, "THERM_read_raw: %s: pressure %g of a %s level is out of range, taken as missing\n", name,
                    static_cast<double>(l.p), what);
-        l.p = kMiss;
+        l.p = ZOR_MISS_F;
     }
     if (known(l.h) && !(l.h >= UPA_MIN_HEIGHT && l.h <= UPA_MAX_HEIGHT)) {
         MESS_print(M_ERROR, "THERM_read_raw: %s: height %g of a %s level is out of range, taken as missing\n", name,
                    static_cast<double>(l.h), what);
-        l.h = kMiss;
+        l.h = ZOR_MISS_F;
     }
 }
 
@@ -222,7 +221,7 @@ int THERM_read_raw(const char* filename) {
     for (UPA_level& l : rd.wm) drop_wild(name, "wind", l);
     drop_wild(name, "tropopause", rd.trop);
     drop_wild(name, "maximum-wind", rd.mwnd);
-    if (known(rd.sfc_p) && !(rd.sfc_p > 0 && rd.sfc_p <= UPA_MAX_PRES)) rd.sfc_p = kMiss;
+    if (known(rd.sfc_p) && !(rd.sfc_p > 0 && rd.sfc_p <= UPA_MAX_PRES)) rd.sfc_p = ZOR_MISS_F;
 
     UPA_level* sm = THERM_sm_buffer("THERM_read_raw");
     UPA_level* wm = rd.wind ? THERM_wm_buffer("THERM_read_raw") : sm;
@@ -234,12 +233,12 @@ int THERM_read_raw(const char* filename) {
         wm_num = static_cast<int>(rd.wm.size());
         std::copy(rd.wm.begin(), rd.wm.end(), wm);
     }
-    if (!known(rd.sfc_p)) rd.sfc_p = sm_num > 0 ? sm[0].p : kMiss;
+    if (!known(rd.sfc_p)) rd.sfc_p = sm_num > 0 ? sm[0].p : ZOR_MISS_F;
 
     // The station is the description's first word.
     char id[THERM_ID_LEN] = "";
     std::sscanf(info.info, "%19s", id);
-    THERM_set_id(id, -9999);
+    THERM_set_id(id, ZOR_MISS);
     Date date;
     DATE_init(&date);
     DATE_decode_label(info.datim, &date);

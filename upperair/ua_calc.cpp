@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "contour/vecttool.h"
+#include "foundation.h"
 #include "foundation/calc.h"
 #include "foundation/mess.h"
 #include "foundation/tools.h"
@@ -18,7 +19,6 @@
 using ua_calc_detail::celsius;
 using ua_calc_detail::kelvin;
 using ua_calc_detail::known;
-using ua_calc_detail::kMiss;
 using ua_calc_detail::WalkStep;
 
 namespace ua_calc_detail {
@@ -79,15 +79,15 @@ int quantity_code(const char* name) {
 
 // Wind of a level as knot components and speed.
 struct WindValue {
-    float u = kMiss;
-    float v = kMiss;
-    float spd = kMiss;
+    float u = ZOR_MISS_F;
+    float v = ZOR_MISS_F;
+    float spd = ZOR_MISS_F;
 };
 
 WindValue wind_value(const UPA_level& l) {
     WindValue w;
     wind2vect(l.dir, l.spd, &w.u, &w.v);
-    w.spd = known(w.u) ? l.spd : kMiss;
+    w.spd = known(w.u) ? l.spd : ZOR_MISS_F;
     return w;
 }
 
@@ -99,7 +99,7 @@ bool heights_ok(const UPA_level& B, const UPA_level& T) { return known(B.h) && k
 
 // Wet-bulb temperature (degrees Celsius) of a level; -9999 without one.
 float wet_bulb_c(const UPA_level& l) {
-    if (!known(l.t) || !known(l.td)) return kMiss;
+    if (!known(l.t) || !known(l.td)) return ZOR_MISS_F;
     return celsius(wet_bulb(kelvin(l.t), kelvin(l.td), l.p));
 }
 
@@ -115,28 +115,28 @@ float zero_crossing(const UPA_level* lev, int num, Value value, BelowZero below_
         if (below_zero(lev[i], vi, first)) return -1;
         first = false;
         int j = i + 1;
-        float vj = kMiss;
+        float vj = ZOR_MISS_F;
         while (j < num && !known(vj = value(lev[j]))) j++;
-        if (j >= num) return kMiss;
+        if (j >= num) return ZOR_MISS_F;
         if ((vi >= 0 && vj < 0) || (vi < 0 && vj >= 0)) {
             if (!known(lev[i].p) || !known(lev[j].p)) continue;
             return linear_interp(0, vi, vj, lev[i].p, lev[j].p);
         }
     }
-    return kMiss;
+    return ZOR_MISS_F;
 }
 
 // Equivalent potential temperature (K) of a level with a temperature and a
 // dew point; -9999 otherwise.
 float thetae_of(const UPA_level& l) {
-    if (!known(l.t) || !known(l.td)) return kMiss;
+    if (!known(l.t) || !known(l.td)) return ZOR_MISS_F;
     return eq_pot_temp(kelvin(l.t), kelvin(l.td), l.p);
 }
 
 }  // namespace
 
 float variable_calc(int type, const UPA_level* lev) {
-    if (lev == nullptr) return kMiss;
+    if (lev == nullptr) return ZOR_MISS_F;
     float T = kelvin(lev->t), Td = kelvin(lev->td), p = lev->p;
     switch (type) {
         case 1: return lev->t;
@@ -144,7 +144,7 @@ float variable_calc(int type, const UPA_level* lev) {
         case 3: return rel_hum(T, Td);
         case 4:
         case 13: return pot_temp(T, p);
-        case 5: return known(lev->t) && known(lev->td) ? lev->t - lev->td : kMiss;
+        case 5: return known(lev->t) && known(lev->td) ? lev->t - lev->td : ZOR_MISS_F;
         case 6: return mix_ratio(Td, p);
         case 7: return spec_hum(Td, p);
         case 8: return vapor_pr(Td);
@@ -155,18 +155,18 @@ float variable_calc(int type, const UPA_level* lev) {
         case 14: return virt_temp(T, Td, p);
         case 15: return lev->h;
         case 16: return lev->p;
-        default: return kMiss;
+        default: return ZOR_MISS_F;
     }
 }
 
 float mean_value(const char* val, UPA_level* lev, int num, int coord, float bottom, float top) {
     int code = quantity_code(val);
-    if (code == 0) return kMiss;
-    if (lev == nullptr || num <= 0 || !known(bottom) || lev[0].p < 500) return kMiss;
+    if (code == 0) return ZOR_MISS_F;
+    if (lev == nullptr || num <= 0 || !known(bottom) || lev[0].p < 500) return ZOR_MISS_F;
 
     UPA_level B, T;
     if (num == 1) {
-        if (known(top)) return kMiss;
+        if (known(top)) return ZOR_MISS_F;
         UPA_interp(lev, num, coord, bottom, &B);
         return variable_calc(code, &B);
     }
@@ -188,12 +188,12 @@ float mean_value(const char* val, UPA_level* lev, int num, int coord, float bott
         fa = fb;
     });
     // No contributing step: nothing to average.
-    if (D == 0) return kMiss;
+    if (D == 0) return ZOR_MISS_F;
     return static_cast<float>(S / (2 * D));
 }
 
 int layer_wind_mean(UPA_level* lev, int num, int coord, float bottom, float top, WIND* wind) {
-    WIND miss = {kMiss, kMiss};
+    WIND miss = {ZOR_MISS_F, ZOR_MISS_F};
     bool inverted = known(top) && (pressure_coord(coord) ? top > bottom : top < bottom);
     if (lev == nullptr || num <= 0 || inverted) {
         if (wind != nullptr) *wind = miss;
@@ -261,7 +261,7 @@ float thickness(UPA_level* lev, int num, int coord, float bottom, float top) {
     UPA_level_init(&T);
     UPA_interp(lev, num, coord, bottom, &B);
     UPA_interp(lev, num, coord, top, &T);
-    if (!known(B.h) || !known(T.h)) return kMiss;
+    if (!known(B.h) || !known(T.h)) return ZOR_MISS_F;
     return std::fabs(T.h - B.h);
 }
 
@@ -269,7 +269,7 @@ float lapse_rate(UPA_level* lev, int num, int coord, float bottom, float top) {
     UPA_level B, T;
     UPA_interp(lev, num, coord, bottom, &B);
     UPA_interp(lev, num, coord, top, &T);
-    if (!known(B.t) || !known(T.t) || !heights_ok(B, T)) return kMiss;
+    if (!known(B.t) || !known(T.t) || !heights_ok(B, T)) return ZOR_MISS_F;
     return -(T.t - B.t) / (T.h - B.h);
 }
 
@@ -277,9 +277,9 @@ float theta_lapse_rate(UPA_level* lev, int num, int coord, float bottom, float t
     UPA_level B, T;
     UPA_interp(lev, num, coord, bottom, &B);
     UPA_interp(lev, num, coord, top, &T);
-    if (!known(B.t) || !known(T.t) || !heights_ok(B, T)) return kMiss;
+    if (!known(B.t) || !known(T.t) || !heights_ok(B, T)) return ZOR_MISS_F;
     float tb = theta_of(B), tt = theta_of(T);
-    if (!known(tb) || !known(tt)) return kMiss;
+    if (!known(tb) || !known(tt)) return ZOR_MISS_F;
     return (tt - tb) / (T.h - B.h);
 }
 
@@ -287,15 +287,15 @@ float theta_pres_lapse_rate(UPA_level* lev, int num, int coord, float bottom, fl
     UPA_level B, T;
     UPA_interp(lev, num, coord, bottom, &B);
     UPA_interp(lev, num, coord, top, &T);
-    if (!known(B.t) || !known(T.t) || !known(B.p) || !known(T.p) || T.p == B.p) return kMiss;
+    if (!known(B.t) || !known(T.t) || !known(B.p) || !known(T.p) || T.p == B.p) return ZOR_MISS_F;
     float tb = theta_of(B), tt = theta_of(T);
-    if (!known(tb) || !known(tt)) return kMiss;
+    if (!known(tb) || !known(tt)) return ZOR_MISS_F;
     return (tt - tb) / (B.p - T.p);
 }
 
 float static_stability(UPA_level* lev, int num, int coord, float level) {
-    float top = UPA_thick_top(coord, level, kMiss);
-    float bottom = UPA_thick_bottom(coord, level, kMiss);
+    float top = UPA_thick_top(coord, level, ZOR_MISS_F);
+    float bottom = UPA_thick_bottom(coord, level, ZOR_MISS_F);
     UPA_level M, B, T;
     UPA_interp(lev, num, coord, level, &M);
     UPA_interp(lev, num, coord, bottom, &B);
@@ -303,18 +303,18 @@ float static_stability(UPA_level* lev, int num, int coord, float level) {
     // Every value the formula uses must be there; heights it does not use
     // may be missing.
     for (float x : {M.t, M.p, B.t, T.t, B.p, T.p})
-        if (!known(x)) return kMiss;
-    if (T.p == B.p) return kMiss;
+        if (!known(x)) return ZOR_MISS_F;
+    if (T.p == B.p) return ZOR_MISS_F;
     float thm = theta_of(M), thb = theta_of(B), tht = theta_of(T);
-    if (!known(thm) || !known(thb) || !known(tht) || thm == 0 || M.p == 0) return kMiss;
+    if (!known(thm) || !known(thb) || !known(tht) || thm == 0 || M.p == 0) return ZOR_MISS_F;
     double TM = static_cast<double>(M.t) + 273.15;
     return static_cast<float>((static_cast<double>(tht) - thb) * (TM * -287.05 / (M.p * 10000.0 * thm)) /
                               (static_cast<double>(T.p) - B.p));
 }
 
 float precip_water(UPA_level* lev, int num) {
-    if (lev == nullptr || num <= 2 || lev[0].p < 500) return kMiss;
-    if (!known(lev[0].td) && !known(lev[1].td) && !known(lev[2].td)) return kMiss;
+    if (lev == nullptr || num <= 2 || lev[0].p < 500) return ZOR_MISS_F;
+    if (!known(lev[0].td) && !known(lev[1].td) && !known(lev[2].td)) return ZOR_MISS_F;
     double sum = 0;
     for (int i = 0; i < num - 1; i++) {
         if (!known(lev[i].td)) continue;
@@ -331,14 +331,14 @@ float precip_water(UPA_level* lev, int num) {
 }
 
 float freezing_level(UPA_level* lev, int num) {
-    if (lev == nullptr || num <= 0 || lev[0].p < 500) return kMiss;
+    if (lev == nullptr || num <= 0 || lev[0].p < 500) return ZOR_MISS_F;
     return zero_crossing(
         lev, num, [](const UPA_level& l) { return l.t; },
         [](const UPA_level& l, float v, bool first) { return first && l.p > 500 && v < 0; });
 }
 
 float wet_bulb_zero(UPA_level* lev, int num) {
-    if (lev == nullptr || num <= 0) return kMiss;
+    if (lev == nullptr || num <= 0) return ZOR_MISS_F;
     // A level whose wet bulb cannot be computed is passed over like one
     // without a temperature, never taken for one below freezing.
     return zero_crossing(
@@ -346,30 +346,30 @@ float wet_bulb_zero(UPA_level* lev, int num) {
 }
 
 float max_temperature(UPA_level* lev, int num, int coord, float bottom, float thick) {
-    if (!known(bottom)) return kMiss;
+    if (!known(bottom)) return ZOR_MISS_F;
     UPA_level B, T;
     UPA_interp(lev, num, coord, bottom, &B);
     UPA_interp(lev, num, coord, UPA_thick_top(coord, bottom, thick), &T);
-    if (!known(T.t) || !known(B.p) || B.p <= 0) return kMiss;
+    if (!known(T.t) || !known(B.p) || B.p <= 0) return ZOR_MISS_F;
     float theta = theta_of(T);
-    if (!known(theta)) return kMiss;
+    if (!known(theta)) return ZOR_MISS_F;
     return temp_on_dryad(theta, B.p);
 }
 
 int thetae_index(UPA_level* lev, int num, THETAE_params* params) {
-    THETAE_params r = {kMiss, kMiss, kMiss, kMiss, kMiss, kMiss, kMiss};
+    THETAE_params r = {ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F};
     if (params != nullptr) *params = r;
     if (lev == nullptr || num <= 0) return -1;
 
     int i = 0;
-    float te = kMiss;
+    float te = ZOR_MISS_F;
     while (i < num && !known(te = thetae_of(lev[i]))) i++;
     // No level with both a temperature and a dew point: no index.
     if (i >= num) return -1;
 
     double sum[5] = {0, 0, 0, 0, 0};
-    float base[5] = {kMiss, kMiss, kMiss, kMiss, kMiss};
-    float top[5] = {kMiss, kMiss, kMiss, kMiss, kMiss};
+    float base[5] = {ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F};
+    float top[5] = {ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F};
     r.max = r.min = te;
     r.maxp = r.minp = base[0] = lev[i].p;
     i++;
@@ -377,7 +377,7 @@ int thetae_index(UPA_level* lev, int num, THETAE_params* params) {
     bool falling = false;
     while (k <= 4 && base[k] >= 700 && i < num) {
         int j = i;
-        float next = kMiss;
+        float next = ZOR_MISS_F;
         while (i < num && !known(next = thetae_of(lev[i]))) i++;
         if (i >= num) break;
         float prev = te;

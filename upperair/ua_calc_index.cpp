@@ -2,6 +2,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "foundation.h"
 #include "foundation/calc.h"
 #include "upperair/ua_calc.h"
 #include "upperair/ua_calc_internal.h"
@@ -9,7 +10,6 @@
 
 using ua_calc_detail::kelvin;
 using ua_calc_detail::known;
-using ua_calc_detail::kMiss;
 
 namespace {
 
@@ -28,7 +28,7 @@ bool all_known(std::initializer_list<float> xs) {
 // Static energy per unit mass (cal/g) of a level.
 float static_energy(const UPA_level& l) {
     float w = mix_ratio(kelvin(l.td), l.p);
-    if (!known(w)) return kMiss;
+    if (!known(w)) return ZOR_MISS_F;
     return static_cast<float>(0.24 * (l.t + 273.15) + l.h * 980.0 * 100.0 / 4.2e7 + 0.6 * w);
 }
 
@@ -36,31 +36,31 @@ float static_energy(const UPA_level& l) {
 
 float total_totals(UPA_level* lev, int num) {
     UPA_level l850 = at(lev, num, 850), l500 = at(lev, num, 500);
-    if (!all_known({l850.t, l850.td, l500.t})) return kMiss;
+    if (!all_known({l850.t, l850.td, l500.t})) return ZOR_MISS_F;
     return l850.t + l850.td - 2 * l500.t;
 }
 
 float vertical_totals(UPA_level* lev, int num) {
     UPA_level l850 = at(lev, num, 850), l500 = at(lev, num, 500);
-    if (!all_known({l850.t, l500.t})) return kMiss;
+    if (!all_known({l850.t, l500.t})) return ZOR_MISS_F;
     return l850.t - l500.t;
 }
 
 float cross_totals(UPA_level* lev, int num) {
     UPA_level l850 = at(lev, num, 850), l500 = at(lev, num, 500);
-    if (!all_known({l850.td, l500.t})) return kMiss;
+    if (!all_known({l850.td, l500.t})) return ZOR_MISS_F;
     return l850.td - l500.t;
 }
 
 float k_index(UPA_level* lev, int num) {
     UPA_level l850 = at(lev, num, 850), l700 = at(lev, num, 700), l500 = at(lev, num, 500);
-    if (!all_known({l850.t, l850.td, l500.t, l700.t, l700.td})) return kMiss;
+    if (!all_known({l850.t, l850.td, l500.t, l700.t, l700.td})) return ZOR_MISS_F;
     return (l850.td + l850.t) - l500.t - (l700.t - l700.td);
 }
 
 float sweat_index(UPA_level* lev, int num) {
     UPA_level l850 = at(lev, num, 850), l500 = at(lev, num, 500);
-    if (!all_known({l500.t, l500.dir, l850.t, l850.dir, l850.td})) return kMiss;
+    if (!all_known({l500.t, l500.dir, l850.t, l850.dir, l850.td})) return ZOR_MISS_F;
     double S = 0;
     if (l850.td > 0) S = 12.0 * l850.td;
     float tt = total_totals(lev, num);
@@ -78,8 +78,8 @@ float sweat_index(UPA_level* lev, int num) {
 
 float energy_index(UPA_level* lev, int num) {
     UPA_level l850 = at(lev, num, 850), l500 = at(lev, num, 500);
-    if (!all_known({l850.t, l850.td, l850.h, l500.t, l500.td, l500.h})) return kMiss;
+    if (!all_known({l850.t, l850.td, l850.h, l500.t, l500.td, l500.h})) return ZOR_MISS_F;
     float e850 = static_energy(l850), e500 = static_energy(l500);
-    if (!known(e850) || !known(e500)) return kMiss;
+    if (!known(e850) || !known(e500)) return ZOR_MISS_F;
     return e500 - e850;
 }

@@ -8,12 +8,10 @@
 
 namespace ua_calc_detail {
 
-constexpr float kMiss = -9999.0f;
-
-inline bool known(float x) { return x != kMiss; }
+inline bool known(float x) { return x != ZOR_MISS_F; }
 // Degrees Celsius to K and back, a missing value staying missing.
-inline float kelvin(float c) { return known(c) ? c + 273.15f : kMiss; }
-inline float celsius(float k) { return known(k) ? k - 273.15f : kMiss; }
+inline float kelvin(float c) { return known(c) ? c + 273.15f : ZOR_MISS_F; }
+inline float celsius(float k) { return known(k) ? k - 273.15f : ZOR_MISS_F; }
 
 bool pressure_coord(int coord);
 // ln(pa / pb); 0 unless both pressures are positive.

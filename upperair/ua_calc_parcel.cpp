@@ -4,6 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "foundation.h"
 #include "foundation/calc.h"
 #include "foundation/mess.h"
 #include "upperair/ua_calc.h"
@@ -14,7 +15,6 @@
 using ua_calc_detail::celsius;
 using ua_calc_detail::kelvin;
 using ua_calc_detail::known;
-using ua_calc_detail::kMiss;
 using ua_calc_detail::layer_walk;
 using ua_calc_detail::log_weight;
 using ua_calc_detail::trace_step;
@@ -30,9 +30,9 @@ void start_parcel(UPA_level* lev, int num, int coord, float bottom, float thick,
     if (thick > 0) {
         float w, theta;
         layer_parcel_mean(lev, num, coord, bottom, UPA_thick_top(coord, bottom, thick), &w, &theta);
-        *tpar = known(theta) && known(B.p) && B.p > 0 ? temp_on_dryad(theta, B.p) : kMiss;
-        *tdpar = known(w) && w > 0 ? temp_on_mixrat(w, B.p) : kMiss;
-        if (*tdpar == 0) *tdpar = kMiss;
+        *tpar = known(theta) && known(B.p) && B.p > 0 ? temp_on_dryad(theta, B.p) : ZOR_MISS_F;
+        *tdpar = known(w) && w > 0 ? temp_on_mixrat(w, B.p) : ZOR_MISS_F;
+        if (*tdpar == 0) *tdpar = ZOR_MISS_F;
     } else {
         *tpar = kelvin(B.t);
         *tdpar = kelvin(B.td);
@@ -41,13 +41,13 @@ void start_parcel(UPA_level* lev, int num, int coord, float bottom, float thick,
 
 // Temperature (degrees Celsius) on the dry adiabat theta at p.
 float dry_temp(float theta, float p) {
-    if (!known(theta) || theta <= 0 || !known(p) || p <= 0) return kMiss;
+    if (!known(theta) || theta <= 0 || !known(p) || p <= 0) return ZOR_MISS_F;
     return celsius(temp_on_dryad(theta, p));
 }
 
 // Temperature (degrees Celsius) on the saturated adiabat thetae at p.
 float moist_temp(float thetae, float p) {
-    if (!known(thetae) || thetae <= 0 || !known(p) || p <= 0) return kMiss;
+    if (!known(thetae) || thetae <= 0 || !known(p) || p <= 0) return ZOR_MISS_F;
     return celsius(temp_on_satad(thetae, p));
 }
 
@@ -67,7 +67,7 @@ struct Ascent {
 }  // namespace
 
 int layer_parcel_mean(UPA_level* lev, int num, int coord, float bottom, float top, float* Wbar, float* Obar) {
-    float w = kMiss, o = kMiss;
+    float w = ZOR_MISS_F, o = ZOR_MISS_F;
     int status = 0;
     if (lev == nullptr || num <= 0) {
         status = -1;
@@ -98,7 +98,7 @@ int layer_parcel_mean(UPA_level* lev, int num, int coord, float bottom, float to
                     }
                     fa = fb;
                 });
-                return any ? static_cast<float>(S / depth) : kMiss;
+                return any ? static_cast<float>(S / depth) : ZOR_MISS_F;
             };
             o = walk(&UPA_level::t, [](const UPA_level& l) { return pot_temp(kelvin(l.t), l.p); });
             w = walk(&UPA_level::td, [](const UPA_level& l) { return mix_ratio(kelvin(l.td), l.p); });
@@ -113,11 +113,11 @@ int layer_parcel_mean(UPA_level* lev, int num, int coord, float bottom, float to
 float pr_ccl(UPA_level* lev, int num, int coord, float bottom, float thick, float* Wbar) {
     float wdummy;
     if (Wbar == nullptr) Wbar = &wdummy;
-    *Wbar = kMiss;
-    if (lev == nullptr || num <= 0) return kMiss;
+    *Wbar = ZOR_MISS_F;
+    if (lev == nullptr || num <= 0) return ZOR_MISS_F;
     UPA_level B;
     int lb = UPA_interp(lev, num, coord, bottom, &B);
-    if (B.p < 500) return kMiss;
+    if (B.p < 500) return ZOR_MISS_F;
     if (num == 1) {
         *Wbar = mix_ratio(kelvin(B.td), B.p);
         return 0;
@@ -129,7 +129,7 @@ float pr_ccl(UPA_level* lev, int num, int coord, float bottom, float thick, floa
         *Wbar = mix_ratio(kelvin(B.td), B.p);
     }
     // Without a mixing ratio there is no line to follow.
-    if (!known(*Wbar) || *Wbar <= 0) return kMiss;
+    if (!known(*Wbar) || *Wbar <= 0) return ZOR_MISS_F;
 
     int i = lb, j = -1;
     for (; i < num; i++) {
@@ -170,13 +170,13 @@ float pr_ccl(UPA_level* lev, int num, int coord, float bottom, float thick, floa
 }
 
 float energy_calc(const UPA_level* par1, const UPA_level* par2, const UPA_level* env1, const UPA_level* env2) {
-    if (par1 == nullptr || par2 == nullptr || env1 == nullptr || env2 == nullptr) return kMiss;
+    if (par1 == nullptr || par2 == nullptr || env1 == nullptr || env2 == nullptr) return ZOR_MISS_F;
     // A missing height or temperature makes no energy.
     for (float x : {env1->h, env2->h, env1->t, env2->t, par1->t, par2->t})
-        if (!known(x)) return kMiss;
+        if (!known(x)) return ZOR_MISS_F;
     double te = (static_cast<double>(env1->t) + env2->t) / 2;
     double tp = (static_cast<double>(par1->t) + par2->t) / 2;
-    if (te + 273.15 <= 0) return kMiss;
+    if (te + 273.15 <= 0) return ZOR_MISS_F;
     return static_cast<float>((static_cast<double>(env2->h) - env1->h) * (tp - te) * 9.8 / (te + 273.15));
 }
 
@@ -184,12 +184,12 @@ int parcel_calc(UPA_level* lev, int num, UPA_level* blev, int coord, float botto
                 PARCEL_params* params) {
     PARCEL_params dummy;
     PARCEL_params& pp = params != nullptr ? *params : dummy;
-    pp.Satad = pp.tlcl = kMiss;
-    pp.plcl = pp.el = pp.mpl = pp.Bel = pp.Bmpl = kMiss;
+    pp.Satad = pp.tlcl = ZOR_MISS_F;
+    pp.plcl = pp.el = pp.mpl = pp.Bel = pp.Bmpl = ZOR_MISS_F;
     pp.lfc = -1;
     pp.Bplus = pp.Bminus = pp.wmax = pp.cap = 0;
     auto not_lifted = [&pp]() {
-        pp.Bplus = pp.Bminus = pp.wmax = pp.cap = pp.lfc = kMiss;
+        pp.Bplus = pp.Bminus = pp.wmax = pp.cap = pp.lfc = ZOR_MISS_F;
         return 0;
     };
     if (lev == nullptr || num <= 0 || !known(bottom)) return not_lifted();
@@ -218,7 +218,7 @@ int parcel_calc(UPA_level* lev, int num, UPA_level* blev, int coord, float botto
     // A parcel without a temperature, dew point or pressure has no
     // condensation level and cannot be lifted.
     if (!known(pp.plcl) || !known(pp.tlcl)) {
-        pp.plcl = pp.tlcl = kMiss;
+        pp.plcl = pp.tlcl = ZOR_MISS_F;
         return not_lifted();
     }
     float theta_d = pot_temp(pp.tlcl, pp.plcl);
@@ -305,20 +305,20 @@ int parcel_calc(UPA_level* lev, int num, UPA_level* blev, int coord, float botto
 }
 
 float cap_strength(UPA_level* lev, int num, int coord, float bottom, float thick) {
-    if (lev == nullptr || num <= 0 || !known(bottom)) return kMiss;
+    if (lev == nullptr || num <= 0 || !known(bottom)) return ZOR_MISS_F;
     UPA_level B;
     UPA_interp(lev, num, coord, bottom, &B);
     float tpar, tdpar;
     start_parcel(lev, num, coord, bottom, thick, B, &tpar, &tdpar);
     float plcl = lcl_pres(tpar, tdpar, B.p);
     float tlcl = lcl_temp(tpar, B.p, plcl);
-    if (!known(plcl) || !known(tlcl)) return kMiss;
+    if (!known(plcl) || !known(tlcl)) return ZOR_MISS_F;
     bool dry = plcl < 500;
     float theta = dry ? pot_temp(tpar, B.p) : thetae_on_satad(tlcl, plcl);
 
     UPA_level L;
     int ll = UPA_interp(lev, num, 100, plcl, &L);
-    float cap = known(L.t) ? L.t - celsius(tlcl) : kMiss;
+    float cap = known(L.t) ? L.t - celsius(tlcl) : ZOR_MISS_F;
     for (int i = ll; i < num && known(lev[i].p) && lev[i].p > 500; i++) {
         if (!known(lev[i].t)) continue;
         float tp = dry ? dry_temp(theta, lev[i].p) : moist_temp(theta, lev[i].p);
@@ -329,22 +329,22 @@ float cap_strength(UPA_level* lev, int num, int coord, float bottom, float thick
 }
 
 float lifted_index(UPA_level* lev, int num, int coord, float bottom, float thick, float top) {
-    if (lev == nullptr || num <= 0 || lev[0].p < 500) return kMiss;
+    if (lev == nullptr || num <= 0 || lev[0].p < 500) return ZOR_MISS_F;
     UPA_level B, T;
     UPA_interp(lev, num, coord, bottom, &B);
     UPA_interp(lev, num, coord, top, &T);
-    if (!known(B.t) || !known(T.t) || !known(T.p)) return kMiss;
+    if (!known(B.t) || !known(T.t) || !known(T.p)) return ZOR_MISS_F;
     float tpar, tdpar;
     start_parcel(lev, num, coord, bottom, thick, B, &tpar, &tdpar);
     float plcl = lcl_pres(tpar, tdpar, B.p);
     float tlcl = lcl_temp(tpar, B.p, plcl);
     // Without a condensation level the parcel's path is unknown.
-    if (!known(plcl) || !known(tlcl)) return kMiss;
+    if (!known(plcl) || !known(tlcl)) return ZOR_MISS_F;
     float tp;
     if (T.p > plcl)
         tp = dry_temp(pot_temp(tpar, B.p), T.p);
     else
         tp = moist_temp(thetae_on_satad(tlcl, plcl), T.p);
-    if (!known(tp)) return kMiss;
+    if (!known(tp)) return ZOR_MISS_F;
     return T.t - tp;
 }

@@ -5,20 +5,20 @@
 #include <initializer_list>
 
 #include "contour/vecttool.h"
+#include "foundation.h"
 #include "foundation/mess.h"
 #include "upperair/ua_calc.h"
 #include "upperair/ua_calc_internal.h"
 #include "upperair/ua_merge.h"
 
 using ua_calc_detail::known;
-using ua_calc_detail::kMiss;
 
 namespace {
 
 constexpr float kKnotToMs = 0.5144f;
 constexpr double kDegToRad = 0.017453292519943334;
 
-float to_ms(float knots) { return known(knots) ? knots * kKnotToMs : kMiss; }
+float to_ms(float knots) { return known(knots) ? knots * kKnotToMs : ZOR_MISS_F; }
 
 // Wind of a level as m/s components; -9999 without a direction or speed.
 void level_vector(const UPA_level& l, float* u, float* v) { wind2vect(l.dir, to_ms(l.spd), u, v); }
@@ -33,7 +33,7 @@ float wrap(float d) {
 // The highest height of a sounding's levels, at most the highest an
 // atmosphere holds; -9999 when no level has one.
 double sounding_top(const UPA_level* lev, int num) {
-    double top = kMiss;
+    double top = ZOR_MISS_F;
     for (int i = 0; i < num; i++)
         if (known(lev[i].h) && lev[i].h >= UPA_MIN_HEIGHT && lev[i].h > top) top = lev[i].h;
     return top > UPA_MAX_HEIGHT ? UPA_MAX_HEIGHT : top;
@@ -65,7 +65,7 @@ bool bottom_ok(const UPA_level& B) { return known(B.h) && B.h >= UPA_MIN_HEIGHT 
 }  // namespace
 
 int helicity(UPA_level* lev, int num, int coord, float bottom, float top, const WIND* storm, HELICITY_params* windp) {
-    HELICITY_params r = {kMiss, kMiss, kMiss, kMiss, kMiss, kMiss, kMiss, kMiss};
+    HELICITY_params r = {ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F};
     auto done = [&](int status) {
         if (windp != nullptr) *windp = r;
         return status;
@@ -158,7 +158,7 @@ int helicity(UPA_level* lev, int num, int coord, float bottom, float top, const 
 }
 
 int shear_layer(UPA_level* lev, int num, int coord, float bottom, float top, const WIND* storm, SHEAR_params* windp) {
-    SHEAR_params r = {kMiss, kMiss};
+    SHEAR_params r = {ZOR_MISS_F, ZOR_MISS_F};
     auto done = [&](int status) {
         if (windp != nullptr) *windp = r;
         return status;
@@ -209,8 +209,8 @@ int shear_layer(UPA_level* lev, int num, int coord, float bottom, float top, con
 }
 
 int bulk_richardson(UPA_level* lev, int num, int coord, float bottom, float cape, float* brn, float* shear) {
-    if (brn != nullptr) *brn = kMiss;
-    if (shear != nullptr) *shear = kMiss;
+    if (brn != nullptr) *brn = ZOR_MISS_F;
+    if (shear != nullptr) *shear = ZOR_MISS_F;
     if (lev == nullptr || num <= 0) return -1;
     UPA_level B;
     UPA_interp(lev, num, coord, bottom, &B);
@@ -233,12 +233,12 @@ int bulk_richardson(UPA_level* lev, int num, int coord, float bottom, float cape
 }
 
 float energy_helicity(UPA_level* lev, int num, int coord, float bottom, const WIND* storm, float cape) {
-    if (lev == nullptr || num <= 0 || !known(bottom)) return kMiss;
+    if (lev == nullptr || num <= 0 || !known(bottom)) return ZOR_MISS_F;
     UPA_level B;
     UPA_interp(lev, num, coord, bottom, &B);
-    if (!known(B.h)) return kMiss;
+    if (!known(B.h)) return ZOR_MISS_F;
     HELICITY_params hp;
     helicity(lev, num, 103, B.h, B.h + 2000, storm, &hp);
-    if (!known(hp.pos_hel) || !known(cape)) return kMiss;
+    if (!known(hp.pos_hel) || !known(cape)) return ZOR_MISS_F;
     return hp.pos_hel * cape / 160000;
 }

@@ -5,12 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation.h"
 #include "upperair/ua_read.h"
 #include "upperair/ua_read_internal.h"
 
 namespace {
-
-constexpr float kMiss = -9999.0f;
 
 char encd_str[10] = "";
 
@@ -25,7 +24,7 @@ int put_missing() {
 int whole(double x) { return static_cast<int>(x); }
 
 // Values beyond these cannot be coded (and are no measurements).
-bool codable(double x, double limit) { return x != kMiss && std::fabs(x) < limit; }
+bool codable(double x, double limit) { return x != ZOR_MISS_F && std::fabs(x) < limit; }
 
 // Stores a group made in a larger buffer.
 int put_group(const char* group) {
@@ -90,13 +89,13 @@ const char* UPA_encd_str() { return encd_str; }
 int encd_ph(float pres, float hght) {
     // A group needs its pressure; a height alone has no form.
     if (!codable(pres, 1e5) || pres <= 0) return put_missing();
-    if (hght != kMiss && !codable(hght, 1e7)) hght = kMiss;
+    if (hght != ZOR_MISS_F && !codable(hght, 1e7)) hght = ZOR_MISS_F;
     char p_part[16], group[32];
     if (pres >= 10)
         std::snprintf(p_part, sizeof p_part, "%2.2d", (whole(pres) % 1000) / 10);
     else
         std::snprintf(p_part, sizeof p_part, "-%d", whole(pres));
-    if (hght == kMiss) {
+    if (hght == ZOR_MISS_F) {
         std::snprintf(group, sizeof group, "%s/", p_part);
         return put_group(group);
     }
@@ -109,7 +108,7 @@ int encd_ph(float pres, float hght) {
 int decd_ph(const char* str, float* pres, float* hght) {
     char word[6];
     first5(str, word);
-    *pres = *hght = kMiss;
+    *pres = *hght = ZOR_MISS_F;
     if (is_x(word)) return -1;
     int pp = 0, d = 0;
     int n = std::sscanf(word, "%2d%3d", &pp, &d);
@@ -126,12 +125,12 @@ int decd_ph(const char* str, float* pres, float* hght) {
 int encd_td(float temp, float dewpt) {
     // The temperature carries the group; a dew point alone has no form.
     if (!codable(temp, 1000)) return put_missing();
-    if (dewpt != kMiss && !codable(dewpt, 1000)) dewpt = kMiss;
+    if (dewpt != ZOR_MISS_F && !codable(dewpt, 1000)) dewpt = ZOR_MISS_F;
     int n = whole((static_cast<double>(temp) + 0.01) * 10);
     int code = n >= 0 ? n / 2 * 2 : -(n / 2) * 2 + 1;
     if (code > 999) return put_missing();
     int dep = 99;
-    if (dewpt != kMiss) {
+    if (dewpt != ZOR_MISS_F) {
         int m = whole((static_cast<double>(temp) - dewpt + 0.01) * 10);
         dep = m < 50 ? m : m < 60 ? 50 : m / 10 + 50;
         // A depression that two characters cannot hold would shift every
@@ -146,7 +145,7 @@ int encd_td(float temp, float dewpt) {
 int decd_td(const char* str, float* temp, float* dewpt) {
     char word[6];
     first5(str, word);
-    *temp = *dewpt = kMiss;
+    *temp = *dewpt = ZOR_MISS_F;
     if (is_x(word)) return -1;
     int n = 0, dep = 0;
     int k = std::sscanf(word, "%3d%2d", &n, &dep);
@@ -171,7 +170,7 @@ int encd_wd(float dir, float spd) {
 int decd_wd(const char* str, float* dir, float* spd) {
     char word[6];
     first5(str, word);
-    *dir = *spd = kMiss;
+    *dir = *spd = ZOR_MISS_F;
     if (is_x(word)) return -1;
     int d = 0, f = 0;
     if (std::sscanf(word, "%3d%2d", &d, &f) != 2 || d == 999 || d < 0 || f < 0) return 0;

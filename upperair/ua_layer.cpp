@@ -1,6 +1,7 @@
 // Sounding level and layer requests on the current sounding.
 #include "upperair/ua_layer.h"
 
+#include "foundation.h"
 #include "foundation/calc.h"
 #include "upperair/thm_tool.h"
 #include "upperair/ua_calc.h"
@@ -8,10 +9,8 @@
 
 namespace {
 
-constexpr float kMiss = -9999.0f;
-
-bool known(float x) { return x != kMiss; }
-float kelvin(float c) { return known(c) ? c + 273.15f : kMiss; }
+bool known(float x) { return x != ZOR_MISS_F; }
+float kelvin(float c) { return known(c) ? c + 273.15f : ZOR_MISS_F; }
 
 // Stored first bounds of pressure layers (type 101) and height layers
 // (type 104) that name sounding features, as VAR_get_level scales them.
@@ -25,7 +24,7 @@ constexpr float kTropHeight = 99500;
 // is unknown or the second bound falls below 0.
 void above_feature(float base, float second, float* lev1, float* lev2) {
     if (!known(base) || !known(second) || second < 0) {
-        *lev1 = *lev2 = kMiss;
+        *lev1 = *lev2 = ZOR_MISS_F;
         return;
     }
     *lev1 = base;
@@ -45,13 +44,13 @@ void bottom_top(int coord, float lev1, float lev2, float* bottom, float* top) {
 }  // namespace
 
 int UPA_level_decode(VAR_data* var, int* coord, float* lev1, float* lev2, float* thick) {
-    float l1 = kMiss, l2 = kMiss, th = kMiss;
+    float l1 = ZOR_MISS_F, l2 = ZOR_MISS_F, th = ZOR_MISS_F;
     int c = 100, result = 1;
     const UPA_level& sfc = *THERM_get_sfc();
     const UPA_level& trop = *THERM_get_trop();
-    int ltype = var != nullptr ? var->ltype : -9999;
+    int ltype = var != nullptr ? var->ltype : ZOR_MISS;
     switch (ltype) {
-        case -9999:
+        case ZOR_MISS:
             result = 0;
             break;
         case 0:
@@ -61,7 +60,7 @@ int UPA_level_decode(VAR_data* var, int* coord, float* lev1, float* lev2, float*
             break;
         case 1:
             l1 = sfc.p;
-            if (var->level != -9999 && var->level > 0) th = static_cast<float>(var->level);
+            if (var->level != ZOR_MISS && var->level > 0) th = static_cast<float>(var->level);
             break;
         case 4:
             l1 = freezing_level(THERM_get_SM(), THERM_get_SM_num());
@@ -86,20 +85,20 @@ int UPA_level_decode(VAR_data* var, int* coord, float* lev1, float* lev2, float*
             }
             // Amounts above the ground are pressures below the surface's,
             // the larger pressure (the smaller amount) first.
-            if (ltype == 115) l1 = known(sfc.p) && known(l1) ? sfc.p - l1 : kMiss;
+            if (ltype == 115) l1 = known(sfc.p) && known(l1) ? sfc.p - l1 : ZOR_MISS_F;
             if (ltype == 116) {
                 float a = l1, b = l2;
-                l1 = known(sfc.p) && known(b) ? sfc.p - b : kMiss;
-                l2 = known(sfc.p) && known(a) ? sfc.p - a : kMiss;
+                l1 = known(sfc.p) && known(b) ? sfc.p - b : ZOR_MISS_F;
+                l2 = known(sfc.p) && known(a) ? sfc.p - a : ZOR_MISS_F;
             }
             if (ltype == 101 && (l1 == kSurface || l1 == kMaxTemp)) {
                 l1 = sfc.p;
             } else if (ltype == 101 && l1 == kTropPres) {
-                above_feature(trop.p, known(trop.p) ? trop.p - l2 : kMiss, &l1, &l2);
+                above_feature(trop.p, known(trop.p) ? trop.p - l2 : ZOR_MISS_F, &l1, &l2);
             } else if (ltype == 104 && l1 == kTropHeight) {
                 // The tropopause needs its height as well as its pressure.
                 bool ok = known(trop.p) && known(trop.h);
-                above_feature(ok ? trop.h : kMiss, ok ? trop.h + l2 : kMiss, &l1, &l2);
+                above_feature(ok ? trop.h : ZOR_MISS_F, ok ? trop.h + l2 : ZOR_MISS_F, &l1, &l2);
             } else if (ltype == 101 && l1 >= kThickBase) {
                 th = l1 - kThickBase;
                 l1 = sfc.p;
@@ -119,13 +118,13 @@ int UPA_level_decode(VAR_data* var, int* coord, float* lev1, float* lev2, float*
 
 int UPA_is_maxt(VAR_data* var) {
     if (var == nullptr || var->ltype != 101) return 0;
-    float l1 = kMiss, l2 = kMiss;
+    float l1 = ZOR_MISS_F, l2 = ZOR_MISS_F;
     VAR_get_level(var->ltype, var->level, &l1, &l2);
     return l1 == kMaxTemp ? 1 : 0;
 }
 
 int UPA_make_layer(VAR_data* var, int* /*coord*/, float* lev1, float* lev2, float delta) {
-    if (var == nullptr || lev1 == nullptr || lev2 == nullptr || var->level == -9999) return 0;
+    if (var == nullptr || lev1 == nullptr || lev2 == nullptr || var->level == ZOR_MISS) return 0;
     float level = static_cast<float>(var->level);
     if (delta < 0) delta = 0;
     switch (var->ltype) {
@@ -159,13 +158,13 @@ int UPA_calc_layer(VAR_data* var, RAW_data* data) {
 
 int UPA_calc_wind_layer(VAR_data* var, WIND* wind) {
     if (wind == nullptr) return 0;
-    *wind = {kMiss, kMiss};
+    *wind = {ZOR_MISS_F, ZOR_MISS_F};
     if (var == nullptr) return 0;
     int coord;
     float lev1, lev2, thick;
     UPA_level_decode(var, &coord, &lev1, &lev2, &thick);
     float bottom, top;
     bottom_top(coord, lev1, lev2, &bottom, &top);
-    if (layer_wind_mean(THERM_get_WM(), THERM_get_WM_num(), coord, bottom, top, wind) != 1) *wind = {kMiss, kMiss};
+    if (layer_wind_mean(THERM_get_WM(), THERM_get_WM_num(), coord, bottom, top, wind) != 1) *wind = {ZOR_MISS_F, ZOR_MISS_F};
     return 0;
 }

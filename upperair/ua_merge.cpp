@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr float kMiss = -9999.0f;
 constexpr double kGasConst = 287.05;        // J/(kg K)
 constexpr double kGravity = 9.8;            // m/s2
 constexpr double kLapse = 0.0065;           // K/m
@@ -21,8 +20,8 @@ constexpr double kFreeze = 273.15;          // K
 constexpr double kGOverR = 0.03414039365964118;
 constexpr double kMaxPresGap = 300;         // mb: brackets further apart give no pressure
 
-bool known(float x) { return x != kMiss; }
-bool known(double x) { return x != static_cast<double>(kMiss); }
+bool known(float x) { return x != ZOR_MISS_F; }
+bool known(double x) { return x != static_cast<double>(ZOR_MISS_F); }
 bool press_ok(const UPA_level& l) { return known(l.p) && l.p > 0; }
 
 enum class Group { pressure, height, theta, none };
@@ -40,13 +39,13 @@ Group group_of(int coord) {
 double coord_value(Group g, const UPA_level& l) {
     switch (g) {
         case Group::pressure:
-            return press_ok(l) ? -std::log(static_cast<double>(l.p)) : kMiss;
+            return press_ok(l) ? -std::log(static_cast<double>(l.p)) : ZOR_MISS_F;
         case Group::height:
             return l.h;
         case Group::theta:
-            return pot_temp(known(l.t) ? l.t + static_cast<float>(kFreeze) : kMiss, l.p);
+            return pot_temp(known(l.t) ? l.t + static_cast<float>(kFreeze) : ZOR_MISS_F, l.p);
         default:
-            return kMiss;
+            return ZOR_MISS_F;
     }
 }
 
@@ -100,7 +99,7 @@ void interp_at(const UPA_level* lev, const double* c, int usable, Group g, float
             // one-level sounding included) takes its value.
             r = lev[lo].*m;
         } else if (!has_lo || !has_hi || !known(c[lo]) || !known(c[hi])) {
-            r = kMiss;
+            r = ZOR_MISS_F;
         } else if (c[lo] == req || c[lo] == c[hi]) {
             r = lev[lo].*m;
         } else if (c[hi] == req) {
@@ -152,35 +151,35 @@ float UPA_sfc_pres(const UPA_level* lev, const int* ind) {
 }
 
 float UPA_thick_top(int coord, float bottom, float thick) {
-    if (!known(bottom)) return kMiss;
+    if (!known(bottom)) return ZOR_MISS_F;
     Group g = group_of(coord);
     if (!known(thick)) {
         switch (g) {
             case Group::pressure: thick = 10; break;
             case Group::height: thick = 50; break;
             case Group::theta: thick = 5; break;
-            default: return kMiss;  // no default thickness for an unknown coordinate
+            default: return ZOR_MISS_F;  // no default thickness for an unknown coordinate
         }
     }
     return g == Group::pressure ? bottom - thick : bottom + thick;
 }
 
 float UPA_thick_bottom(int coord, float top, float thick) {
-    if (!known(top)) return kMiss;
+    if (!known(top)) return ZOR_MISS_F;
     Group g = group_of(coord);
     if (!known(thick)) {
         switch (g) {
             case Group::pressure: thick = 20; break;
             case Group::height: thick = 200; break;
             case Group::theta: thick = 2; break;
-            default: return kMiss;
+            default: return ZOR_MISS_F;
         }
     }
     return g == Group::pressure ? top + thick : top - thick;
 }
 
 float UPA_get_level(int coord, const UPA_level* level) {
-    if (level == nullptr) return kMiss;
+    if (level == nullptr) return ZOR_MISS_F;
     return static_cast<float>(coord_value(group_of(coord), *level));
 }
 
@@ -307,7 +306,7 @@ int UPA_calc_height(UPA_level* lev, int num) {
         int top = has_end ? end : num - 1;
         double h_chain = s.h;
         int chain = press_ok(s) ? start : -1;
-        double h_end_calc = kMiss;
+        double h_end_calc = ZOR_MISS_F;
         for (int i = start + 1; i <= top; i++) {
             double h;
             if (chain >= 0 && press_ok(lev[i])) {
@@ -318,7 +317,7 @@ int UPA_calc_height(UPA_level* lev, int num) {
                 h = s.h;
             }
             if (i == end)
-                h_end_calc = press_ok(lev[i]) && chain == i ? h : kMiss;
+                h_end_calc = press_ok(lev[i]) && chain == i ? h : ZOR_MISS_F;
             else
                 lev[i].h = static_cast<float>(h);
         }

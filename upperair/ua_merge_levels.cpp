@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation.h"
 #include "foundation/calc.h"
 #include "foundation/mess.h"
 #include "upperair/ua_merge.h"
@@ -13,18 +14,17 @@
 
 namespace {
 
-constexpr float kMiss = -9999.0f;
 constexpr float kFootToM = 0.3048f;
 constexpr int kLastMan = 21;  // slots 1 to 21 are pressure levels
 
-bool known(float x) { return x != kMiss; }
-float kelvin(float c) { return known(c) ? c + 273.15f : kMiss; }
+bool known(float x) { return x != ZOR_MISS_F; }
+float kelvin(float c) { return known(c) ? c + 273.15f : ZOR_MISS_F; }
 
 UPA_level level_of(const UPA_man& m) { return {m.p, m.h, m.t, m.td, m.dir, m.spd}; }
 
 // A wind level in metres; p, t and td missing.
 UPA_level wind_level(const UPA_wnd& w) {
-    return {kMiss, known(w.h) ? w.h * kFootToM : kMiss, kMiss, kMiss, w.dir, w.spd};
+    return {ZOR_MISS_F, known(w.h) ? w.h * kFootToM : ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F, w.dir, w.spd};
 }
 
 // The report's counts must fit its slots; a report that breaks them is
@@ -42,7 +42,7 @@ bool report_ok(const UPA_report* r, const UPA_level* merge, const int* man_index
     return true;
 }
 
-void clear_index(int* man_index) { std::fill(man_index, man_index + UPA_MERGE_INDEX, -9999); }
+void clear_index(int* man_index) { std::fill(man_index, man_index + UPA_MERGE_INDEX, ZOR_MISS); }
 
 // The pressure of the first mandatory slot (0 to 16) with a temperature,
 // else that of slot 17.
@@ -52,7 +52,7 @@ float scanned_surface(const UPA_report* r) {
     return r->man[17].p;
 }
 
-float first_sig_pres(const UPA_report* r) { return r->numsig > 0 ? r->sig[0].p : kMiss; }
+float first_sig_pres(const UPA_report* r) { return r->numsig > 0 ? r->sig[0].p : ZOR_MISS_F; }
 
 // Inserts `lev` at index `at` of an array of *num levels, shifting the
 // levels above up and the index entries that point at or above it.
@@ -71,7 +71,7 @@ void remove_level(UPA_level* merge, int* num, int* man_index, int at) {
     (*num)--;
     for (int k = 0; k < UPA_MERGE_INDEX; k++) {
         if (man_index[k] == at)
-            man_index[k] = -9999;
+            man_index[k] = ZOR_MISS;
         else if (man_index[k] > at)
             man_index[k]--;
     }
@@ -96,7 +96,7 @@ int place_by_pressure(const UPA_man& slot, UPA_level* merge, int* num, int* man_
         l.spd = slot.spd;
     } else {
         UPA_level l = level_of(slot);
-        l.h = kMiss;
+        l.h = ZOR_MISS_F;
         insert_level(merge, num, man_index, at, l);
     }
     return at;
@@ -117,7 +117,7 @@ void mwnd_temps(UPA_level* merge, int num, int at) {
         l.t = n.t;
         l.td = n.td;
     } else {
-        l.t = l.td = kMiss;
+        l.t = l.td = ZOR_MISS_F;
     }
 }
 
@@ -171,7 +171,7 @@ int wind_merge(UPA_report* r, UPA_level* merge, int* man_index, float sfc_p, boo
     for (int k = 0; k <= kLastMan; k++) {
         const UPA_man& m = r->man[k];
         if (!known(m.p) || !known(m.dir) || m.p > sfc_p) {
-            man_index[k] = -9999;
+            man_index[k] = ZOR_MISS;
             MESS_print(M_DEBUG_D, "bad mand: %d = %1.0f\n", k, m.p);
             continue;
         }
@@ -218,13 +218,13 @@ int UPA_sm_merge(UPA_report* r, UPA_level* merge, int* man_index) {
     const UPA_man& sfc = r->man[0];
 
     if (r->numman == 0) {
-        for (int i = 0; i < r->numsig; i++) merge[i] = {r->sig[i].p, kMiss, r->sig[i].t, r->sig[i].td, kMiss, kMiss};
+        for (int i = 0; i < r->numsig; i++) merge[i] = {r->sig[i].p, ZOR_MISS_F, r->sig[i].t, r->sig[i].td, ZOR_MISS_F, ZOR_MISS_F};
         if (r->numsig > 0 && merge[0].p > 500 && known(sfc.h)) merge[0].h = sfc.h;
         clear_index(man_index);
         return r->numsig;
     }
 
-    man_index[0] = -9999;
+    man_index[0] = ZOR_MISS;
     float first = first_sig_pres(r);
     MESS_print(M_DEBUG_D, "SFC: %1.0f\n", !known(first) || first < 500 ? scanned_surface(r) : sfc.p);
 
@@ -233,7 +233,7 @@ int UPA_sm_merge(UPA_report* r, UPA_level* merge, int* man_index) {
     for (int k = 1; k <= kLastMan; k++) {
         const UPA_man& m = r->man[k];
         if (!known(m.p)) {
-            man_index[k] = -9999;
+            man_index[k] = ZOR_MISS;
             MESS_print(M_DEBUG_D, "bad mand: %d = %1.0f\n", k, m.p);
             continue;
         }
@@ -246,7 +246,7 @@ int UPA_sm_merge(UPA_report* r, UPA_level* merge, int* man_index) {
             // entry rather than over it.
             for (; i < r->numsig && r->sig[i].p > sfc.p; i++, j++) {
                 const UPA_sig& s = r->sig[i];
-                merge[j] = {s.p, kMiss, s.t, s.td, kMiss, kMiss};
+                merge[j] = {s.p, ZOR_MISS_F, s.t, s.td, ZOR_MISS_F, ZOR_MISS_F};
                 MESS_print(M_DEBUG_D, "PS: %d = %1.0f\n", j, s.p);
             }
             merge[j] = level_of(sfc);
@@ -263,7 +263,7 @@ int UPA_sm_merge(UPA_report* r, UPA_level* merge, int* man_index) {
             const UPA_sig& s = r->sig[i];
             // The first level stands for the ground only while the surface
             // has no entry of its own.
-            merge[j] = {s.p, i == 0 && s.p > 700 && !sfc_placed ? sfc.h : kMiss, s.t, s.td, kMiss, kMiss};
+            merge[j] = {s.p, i == 0 && s.p > 700 && !sfc_placed ? sfc.h : ZOR_MISS_F, s.t, s.td, ZOR_MISS_F, ZOR_MISS_F};
             MESS_print(M_DEBUG_D, "PS: %d = %1.0f\n", j, s.p);
             i++;
             j++;
@@ -276,7 +276,7 @@ int UPA_sm_merge(UPA_report* r, UPA_level* merge, int* man_index) {
     }
     for (; i < r->numsig; i++) {
         const UPA_sig& s = r->sig[i];
-        merge[j] = {s.p, kMiss, s.t, s.td, kMiss, kMiss};
+        merge[j] = {s.p, ZOR_MISS_F, s.t, s.td, ZOR_MISS_F, ZOR_MISS_F};
         if (i == 0 && s.p > 600 && !sfc_placed) {
             merge[j].h = sfc.h;
             man_index[0] = j;
@@ -285,7 +285,7 @@ int UPA_sm_merge(UPA_report* r, UPA_level* merge, int* man_index) {
         j++;
     }
 
-    man_index[UPA_MAN_TROP] = man_index[UPA_MAN_MWND] = -9999;
+    man_index[UPA_MAN_TROP] = man_index[UPA_MAN_MWND] = ZOR_MISS;
     int at = place_by_pressure(r->man[UPA_MAN_TROP], merge, &j, man_index, true);
     if (at >= 0) man_index[UPA_MAN_TROP] = at;
     at = place_by_pressure(r->man[UPA_MAN_MWND], merge, &j, man_index, false);
@@ -310,7 +310,7 @@ int UPA_wm_merge(UPA_report* r, UPA_level* merge, int* man_index) {
     MESS_print(M_DEBUG_D, "SFC: %1.0f\n", P);
     int j = wind_merge(r, merge, man_index, P, true, true);
 
-    man_index[UPA_MAN_TROP] = man_index[UPA_MAN_MWND] = -9999;
+    man_index[UPA_MAN_TROP] = man_index[UPA_MAN_MWND] = ZOR_MISS;
     for (int slot : {UPA_MAN_TROP, UPA_MAN_MWND}) {
         int at = place_by_height(r->man[slot], merge, &j, man_index);
         if (at >= 0) man_index[slot] = at;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "contour/vecttool.h"
+#include "foundation.h"
 #include "foundation/calc.h"
 #include "foundation/mess.h"
 #include "upperair/ua_tool.h"
@@ -12,14 +13,13 @@
 
 namespace {
 
-constexpr float kMiss = -9999.0f;
 constexpr float kFreeze = 273.15f;
 constexpr float kKnotToMs = 0.5144f;
 
-bool known(float x) { return x != kMiss; }
+bool known(float x) { return x != ZOR_MISS_F; }
 
 // A temperature in degrees Celsius in K, a missing one stays missing.
-float kelvin(float t) { return known(t) ? t + kFreeze : kMiss; }
+float kelvin(float t) { return known(t) ? t + kFreeze : ZOR_MISS_F; }
 
 const char* const kDashes39 = "---------------------------------------";
 const char* const kDashes40 = "----------------------------------------";
@@ -141,8 +141,8 @@ void level_row(M_type m1, M_type m2, int ind, const UPA_level* lev) {
     column(m1, "%5.1f ", lev->t, width6, dash6);
     column(m1, "%5.1f ", lev->td, width6, dash6);
     column(m1, "%3.0f ", rel_hum(tk, tdk), width4, dash4);
-    column(m2, "%4.1f ", known(lev->t) && known(lev->td) ? lev->t - lev->td : kMiss, "     ", "   - ");
-    column(m2, "%5.1f ", known(wetb) ? wetb - kFreeze : kMiss, width6, dash6);
+    column(m2, "%4.1f ", known(lev->t) && known(lev->td) ? lev->t - lev->td : ZOR_MISS_F, "     ", "   - ");
+    column(m2, "%5.1f ", known(wetb) ? wetb - kFreeze : ZOR_MISS_F, width6, dash6);
     column(m1, "%3.0f ", lev->dir, width4, dash4);
     column(m1, "%3.0f ", lev->spd, width4, dash4);
     column(m2, "%5.1f ", pot_temp(tk, lev->p), width6, dash6);
@@ -176,7 +176,7 @@ void wind_header(M_type m1, M_type m2, const WIND* storm) {
 }
 
 void wind_row(M_type m1, M_type m2, int ind, const UPA_level* lev, const WIND* storm) {
-    float uw, vw, us = kMiss, vs = kMiss;
+    float uw, vw, us = ZOR_MISS_F, vs = ZOR_MISS_F;
     wind2vect(lev->dir, lev->spd, &uw, &vw);
     if (storm != nullptr) wind2vect(storm->dir, storm->spd, &us, &vs);
 

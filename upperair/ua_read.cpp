@@ -23,6 +23,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation.h"
 #include "foundation/date.h"
 #include "foundation/files.h"
 #include "foundation/mess.h"
@@ -33,9 +34,9 @@
 
 namespace {
 
-constexpr float kMiss = -9999.0f;
 constexpr int kWordLen = 39;  // longest word of a record
 constexpr int kIdLen = 10;    // longest identifier
+constexpr long kWindHeightMax = 9999;  // largest height word (thousands of feet)
 
 // How the open stream is closed.
 enum class StreamKind { file, pipe, std_stream };
@@ -201,7 +202,7 @@ bool station_word(int type, const char* w, UPA_report* r) {
     std::string word = w;
     size_t c1 = word.find(':');
     long wmo = 0;
-    if (c1 == std::string::npos || !int_word(word.substr(0, c1).c_str(), &wmo) || wmo < -9999 || wmo > 9999999)
+    if (c1 == std::string::npos || !int_word(word.substr(0, c1).c_str(), &wmo) || wmo < ZOR_MISS || wmo > 9999999)
         return false;
     r->wmo = static_cast<int>(wmo);
     size_t c2 = word.find(':', c1 + 1);
@@ -254,7 +255,7 @@ bool sig_entry(Words& in, const char* pw, UPA_sig* s) {
 bool wind_entry(Words& in, const char* hw, UPA_wnd* v) {
     char w[kWordLen + 1];
     long h;
-    if (!int_word(hw, &h) || h < -9999 || h > 9999) return in.bad_word(hw, "wind height");
+    if (!int_word(hw, &h) || h < -kWindHeightMax || h > kWindHeightMax) return in.bad_word(hw, "wind height");
     if (!in.group(w, wd_form, "wind group")) return false;
     v->h = static_cast<float>(h * 1000);
     decd_wd(w, &v->dir, &v->spd);
@@ -289,7 +290,7 @@ bool read_old(int type, Words& in, UPA_report* r) {
 // The tropopause or maximum-wind group: "X" or the lead digits and the
 // pressure's three digits.
 bool special_group(Words& in, const char* w, const char* lead, const char* what, float* p) {
-    *p = kMiss;
+    *p = ZOR_MISS_F;
     if (is_x(w)) return true;
     if (std::strlen(w) != 5 || std::strncmp(w, lead, 2) != 0 || !all_digits(w + 2, 3)) return in.bad_word(w, what);
     *p = static_cast<float>(std::atoi(w + 2));
@@ -304,7 +305,7 @@ bool read_own(int type, Words& in, UPA_report* r) {
             // the 850 mb group.
             UPA_man m = r->man[2];
             if (!triple(in, &m)) return false;
-            if (m.p == 850 || m.p == kMiss) {
+            if (m.p == 850 || m.p == ZOR_MISS_F) {
                 m.p = 850;
                 r->man[3] = m;
                 slot = 3;
@@ -330,7 +331,7 @@ bool read_own(int type, Words& in, UPA_report* r) {
     }
     UPA_man* trop = &r->man[UPA_MAN_TROP];
     if (!special_group(in, w, "88", "tropopause group", &trop->p)) return false;
-    trop->h = kMiss;
+    trop->h = ZOR_MISS_F;
     if (!in.group(w, td_form, "tropopause temperature group")) return false;
     decd_td(w, &trop->t, &trop->td);
     if (!in.group(w, wd_form, "tropopause wind group")) return false;
@@ -338,7 +339,7 @@ bool read_own(int type, Words& in, UPA_report* r) {
     UPA_man* mw = &r->man[UPA_MAN_MWND];
     if (!in.next(w, "maximum wind group")) return false;
     if (!special_group(in, w, "77", "maximum wind group", &mw->p)) return false;
-    mw->h = mw->t = mw->td = kMiss;
+    mw->h = mw->t = mw->td = ZOR_MISS_F;
     if (!in.group(w, wd_form, "maximum wind group")) return false;
     decd_wd(w, &mw->dir, &mw->spd);
 
@@ -415,9 +416,9 @@ int read_record(int type, int rec, UPA_report* r) {
         r->man[0].spd = r->wnd[0].spd;
     }
     if (r->numsig == 0) {
-        if (r->man[1].t == kMiss)
+        if (r->man[1].t == ZOR_MISS_F)
             r->man[0].p = r->man[1].p;
-        else if (r->man[2].t == kMiss)
+        else if (r->man[2].t == ZOR_MISS_F)
             r->man[0].p = r->man[2].p;
     }
     return 1;
@@ -435,7 +436,7 @@ void take_request(int type, int rep_type, const UPA_report* all, UPA_report* r) 
     copy_station(all, r);
     if (rep_type == UPA_REQ_STATION) return;
     UPA_man* m0 = &r->man[0];
-    *m0 = {kMiss, kMiss, kMiss, kMiss, kMiss, kMiss};
+    *m0 = {ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F};
     if (rep_type == UPA_REQ_SFC) {
         if (all->numsig > 0 && all->sig[0].p >= 500) {
             m0->p = all->sig[0].p;
@@ -532,7 +533,7 @@ int whole(double x) { return static_cast<int>(x); }
 bool dropped_sig(const UPA_report* r, int i) {
     if (i == 0) return false;
     int slot = UPA_mandatory(r->sig[i].p);
-    return slot != 0 && r->man[slot].h != kMiss;
+    return slot != 0 && r->man[slot].h != ZOR_MISS_F;
 }
 
 int clamp_count(int n, int max) { return std::clamp(n, 0, max); }
@@ -551,10 +552,10 @@ void write_old(int type, UPA_report* r) {
     int count = 0;
     for (int i = 0; i < nsig && count < lay.max_sig; i++) {
         const UPA_sig& s = r->sig[i];
-        if (s.p == kMiss || s.p < lay.sig_floor || dropped_sig(r, i)) continue;
+        if (s.p == ZOR_MISS_F || s.p < lay.sig_floor || dropped_sig(r, i)) continue;
         kept[count++] = s;
     }
-    if (count == 0 && r->man[0].p != kMiss) {
+    if (count == 0 && r->man[0].p != ZOR_MISS_F) {
         kept[count++] = {r->man[0].p, r->man[0].t, r->man[0].td};
         // An empty list takes the surface; a list of levels that the layout
         // cannot hold stays as it is.
@@ -576,11 +577,11 @@ void write_old(int type, UPA_report* r) {
 
     // Winds in their height slots; the last one of a slot wins.
     UPA_wnd slot_wind[21];
-    for (int i = 0; i < lay.num_wind; i++) slot_wind[i] = {kMiss, kMiss, kMiss};
+    for (int i = 0; i < lay.num_wind; i++) slot_wind[i] = {ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F};
     int nwnd = clamp_count(r->numwnd, UPA_WND_NUM);
     for (int i = 0; i < nwnd; i++) {
         float h = r->wnd[i].h;
-        if (h == kMiss || h < 0) continue;
+        if (h == ZOR_MISS_F || h < 0) continue;
         int slot = -1;
         if (h <= 10000) {
             slot = whole(h / 1000);
@@ -608,23 +609,23 @@ void put_sig_pressure(float p) {
 void write_own(int type, UPA_report* r) {
     if (type == 5) {
         std::fprintf(stream, "%5.5d:%s", r->wmo, r->id);
-        if (r->lat != kMiss) std::fprintf(stream, ":%.2f:%.2f", r->lat, r->lon);
+        if (r->lat != ZOR_MISS_F) std::fprintf(stream, ":%.2f:%.2f", r->lat, r->lon);
         std::fputc(' ', stream);
     } else {
         std::fprintf(stream, "%s ", r->id);
     }
     for (int slot = 1; slot <= 16; slot++) {
-        if (type == 3 && slot == 2 && r->man[2].p == kMiss) continue;
+        if (type == 3 && slot == 2 && r->man[2].p == ZOR_MISS_F) continue;
         bool end = type == 3 ? (slot == 5 || slot == 9 || slot == 13) : slot % 4 == 0;
         put_triple(r->man[slot], end ? "\n" : " ");
     }
     // Levels above 10 mb, while their pressures are known; a pressure that
     // the one-digit form cannot carry ends them.
-    auto high = [r](int k) { return k <= 21 && r->man[k].p != kMiss && r->man[k].p >= 1 && r->man[k].p < 10; };
+    auto high = [r](int k) { return k <= 21 && r->man[k].p != ZOR_MISS_F && r->man[k].p >= 1 && r->man[k].p < 10; };
     for (int k = 17; high(k); k++) put_triple(r->man[k], high(k + 1) ? " " : "\n");
 
     const UPA_man& trop = r->man[UPA_MAN_TROP];
-    if (trop.p != kMiss) {
+    if (trop.p != ZOR_MISS_F) {
         std::fprintf(stream, "88%3.3d ", whole(trop.p) % 1000);
         encd_td(trop.t, trop.td);
         put_group(" ");
@@ -634,7 +635,7 @@ void write_own(int type, UPA_report* r) {
         std::fputs("X X X ", stream);
     }
     const UPA_man& mw = r->man[UPA_MAN_MWND];
-    if (mw.p != kMiss) {
+    if (mw.p != ZOR_MISS_F) {
         std::fprintf(stream, "77%3.3d ", whole(mw.p) % 1000);
         encd_wd(mw.dir, mw.spd);
         put_group("\n");
@@ -665,7 +666,7 @@ void write_own(int type, UPA_report* r) {
     int written[UPA_WND_NUM];
     int nw = 0;
     for (int i = 0; i < nwnd && (type != 3 || nw < 28); i++)
-        if (r->wnd[i].h != kMiss) written[nw++] = i;
+        if (r->wnd[i].h != ZOR_MISS_F) written[nw++] = i;
     for (int k = 0; k < nw; k++) {
         const UPA_wnd& v = r->wnd[written[k]];
         std::fprintf(stream, "%2.2d ", whole((v.h + 1) / 1000));
@@ -725,14 +726,14 @@ ZOR_RESET_REGISTER(1010, UPA_reset_read_module)
 int UPA_file_type() { return file_type; }
 
 void UPA_fill_sig_sfc(UPA_report* r) {
-    if (r->man[0].p != kMiss && r->numsig == 0) {
+    if (r->man[0].p != ZOR_MISS_F && r->numsig == 0) {
         r->sig[0] = {r->man[0].p, r->man[0].t, r->man[0].td};
         r->numsig = 1;
     }
 }
 
 void UPA_fill_wnd_sfc(UPA_report* r) {
-    if (r->man[0].p != kMiss && r->numwnd == 0) {
+    if (r->man[0].p != ZOR_MISS_F && r->numwnd == 0) {
         r->wnd[0] = {0, r->man[0].dir, r->man[0].spd};
         r->numwnd = 1;
     }

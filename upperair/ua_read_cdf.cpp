@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation.h"
 #include "foundation/cdf.h"
 #include "foundation/date.h"
 #include "foundation/zstring.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr float kMiss = -9999.0f;
 constexpr float kToKnots = 1.944f;
 constexpr float kToMps = 0.5144f;
 constexpr float kToFeet = 3.2808f;
@@ -92,7 +92,7 @@ void forget_file() {
 const char* var_name(int type, int v) { return type == 12 ? kVars[v].name12 : kVars[v].name11; }
 
 // Multiplies a value that is not missing.
-float scaled(float x, float factor) { return x == kMiss ? kMiss : x * factor; }
+float scaled(float x, float factor) { return x == ZOR_MISS_F ? ZOR_MISS_F : x * factor; }
 
 // A global text attribute into `out` (size bytes, cut to fit); false when
 // it is absent.
@@ -125,7 +125,7 @@ void get_station(int n, UPA_report* r) {
     r->wmo = static_cast<int>(wmo);
     r->lat = CDF_get_float(var_id[V_LAT]);
     float lon = CDF_get_float(var_id[V_LON]);
-    r->lon = lon_west && lon != kMiss ? -lon : lon;
+    r->lon = lon_west && lon != ZOR_MISS_F ? -lon : lon;
     CDF_set_pos(2, n, 0);
     r->elev = CDF_get_float(var_id[V_Z_MAN]);
 }
@@ -139,7 +139,7 @@ bool without_925(int n) {
 // Values of a level variable of record n, `len` of them, missing where the
 // variable is absent.
 std::vector<float> get_levels(int var, int n, int len) {
-    std::vector<float> v(static_cast<size_t>(len), kMiss);
+    std::vector<float> v(static_cast<size_t>(len), ZOR_MISS_F);
     CDF_set_range(2, n, 1, 0, len);
     CDF_get_float_array(var, v.data());
     return v;
@@ -148,7 +148,7 @@ std::vector<float> get_levels(int var, int n, int len) {
 int get_count(int var, int n, int max) {
     CDF_set_pos(1, n);
     long c = CDF_get_long(var);
-    return c == -9999 ? 0 : static_cast<int>(std::clamp<long>(c, 0, max));
+    return c == ZOR_MISS ? 0 : static_cast<int>(std::clamp<long>(c, 0, max));
 }
 
 bool put_levels(int var, int n, std::vector<float>& v) {
@@ -263,7 +263,7 @@ int UPA_cdf_read(int cdf_fd, int type, UPA_report* r, int rep_type, int n) {
         bool shifted = without_925(n);
         UPA_man* m = &r->man[0];
         if (shifted && rep_type == 2) {
-            *m = {kMiss, kMiss, kMiss, kMiss, kMiss, kMiss};
+            *m = {ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F};
             return 0;
         }
         if (shifted && rep_type > 1) level--;
@@ -291,7 +291,7 @@ int UPA_cdf_read(int cdf_fd, int type, UPA_report* r, int rep_type, int n) {
         // A file without 925 mb has 850 mb at level 2: its levels move up
         // one slot and slot 2 stays missing.
         bool shifted = p[2] == 850;
-        if (shifted && r->numman > 2) r->man[2] = {kMiss, kMiss, kMiss, kMiss, kMiss, kMiss};
+        if (shifted && r->numman > 2) r->man[2] = {ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F};
         for (int k = 0; k < r->numman; k++) {
             int slot = shifted && k >= 2 ? k + 1 : k;
             if (slot >= UPA_MAN_NUM) break;

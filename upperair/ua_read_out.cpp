@@ -7,13 +7,13 @@
 #include <cstring>
 #include <string>
 
+#include "foundation.h"
 #include "foundation/date.h"
 #include "foundation/tools.h"
 #include "upperair/ua_read_internal.h"
 
 namespace {
 
-constexpr float kMiss = -9999.0f;
 constexpr int kBinMiss = 9999;
 constexpr int kBinHeaderLen = 22;
 
@@ -24,7 +24,7 @@ int whole(double x) { return static_cast<int>(x); }
 // A value of a binary record: 9999 for a missing input or one that 16 bits
 // cannot hold.
 short bin_value(float x, int (*conv)(double), double scale = 1) {
-    if (x == kMiss) return kBinMiss;
+    if (x == ZOR_MISS_F) return kBinMiss;
     double v = x * scale;
     if (!(std::fabs(v) < SHRT_MAX)) return kBinMiss;
     int n = conv(v);
@@ -32,7 +32,7 @@ short bin_value(float x, int (*conv)(double), double scale = 1) {
 }
 
 short bin_diff(float a, float b, int (*conv)(double)) {
-    if (a == kMiss || b == kMiss) return kBinMiss;
+    if (a == ZOR_MISS_F || b == ZOR_MISS_F) return kBinMiss;
     return bin_value(a - b, conv);
 }
 
@@ -65,11 +65,11 @@ std::string escaped(const char* s) {
 
 // Known values of a level as attributes.
 void xml_values(FILE* f, const UPA_man& m, bool temps) {
-    if (m.h != kMiss) std::fprintf(f, " hght.m=\"%.0f\"", m.h);
-    if (temps && m.t != kMiss) std::fprintf(f, " temp.C=\"%.1f\"", m.t);
-    if (temps && m.td != kMiss) std::fprintf(f, " dewp.C=\"%.1f\"", m.td);
-    if (m.dir != kMiss) std::fprintf(f, " wdir.deg=\"%.0f\"", m.dir);
-    if (m.spd != kMiss) std::fprintf(f, " wspd.knt=\"%.0f\"", m.spd);
+    if (m.h != ZOR_MISS_F) std::fprintf(f, " hght.m=\"%.0f\"", m.h);
+    if (temps && m.t != ZOR_MISS_F) std::fprintf(f, " temp.C=\"%.1f\"", m.t);
+    if (temps && m.td != ZOR_MISS_F) std::fprintf(f, " dewp.C=\"%.1f\"", m.td);
+    if (m.dir != ZOR_MISS_F) std::fprintf(f, " wdir.deg=\"%.0f\"", m.dir);
+    if (m.spd != ZOR_MISS_F) std::fprintf(f, " wspd.knt=\"%.0f\"", m.spd);
     std::fputs("/>\n", f);
 }
 
@@ -106,7 +106,7 @@ int UPA_bin_write(FILE* ofile, const UPA_report* r) {
     const UPA_man& m850 = r->man[3];
     const UPA_man& m700 = r->man[4];
     const UPA_man& m500 = r->man[5];
-    auto dir10 = [](float dir) { return dir == kMiss ? static_cast<short>(kBinMiss) : static_cast<short>(whole(dir / 10.0)); };
+    auto dir10 = [](float dir) { return dir == ZOR_MISS_F ? static_cast<short>(kBinMiss) : static_cast<short>(whole(dir / 10.0)); };
     short v[33] = {
         bin_value(r->lat, nearest, 100), bin_value(r->lon, nearest, 100),
         bin_value(m850.t, nearest), 0, bin_value(m700.t, nearest), bin_value(m500.t, nearest), 0,
@@ -116,7 +116,7 @@ int UPA_bin_write(FILE* ofile, const UPA_report* r) {
         bin_value(m850.spd, whole), bin_value(m700.spd, whole), bin_value(m500.spd, whole), 0,
         bin_diff(m850.t, m850.td, nearest), bin_diff(m700.t, m700.td, nearest), bin_diff(m500.t, m500.td, nearest),
         bin_value(r->man[UPA_MAN_TROP].h, whole), bin_diff(m500.h, r->man[1].h, whole),
-        static_cast<short>(r->time == -9999 || r->time < SHRT_MIN || r->time > SHRT_MAX ? kBinMiss : r->time),
+        static_cast<short>(r->time == ZOR_MISS || r->time < SHRT_MIN || r->time > SHRT_MAX ? kBinMiss : r->time),
         0, 0, 0, 0,
     };
     swap_setup(2);
@@ -136,18 +136,18 @@ int UPA_xml_write(FILE* f, UPA_report* r) {
     char id[sizeof r->id + 1];
     std::snprintf(id, sizeof id, "%.*s", static_cast<int>(sizeof r->id) - 1, r->id);
     std::fprintf(f, "<obs wmo=\"%5.5d\" id=\"%s\"", r->wmo, escaped(id).c_str());
-    if (r->lat != kMiss) std::fprintf(f, " lat=\"%.2f\" lon=\"%.2f\"", r->lat, r->lon);
+    if (r->lat != ZOR_MISS_F) std::fprintf(f, " lat=\"%.2f\" lon=\"%.2f\"", r->lat, r->lon);
     std::fputs(">\n", f);
 
     std::fputs("  <mand_level>\n", f);
-    if (r->man[0].p != kMiss) xml_typed(f, "sfc", r->man[0], true);
+    if (r->man[0].p != ZOR_MISS_F) xml_typed(f, "sfc", r->man[0], true);
     for (int k = 1; k <= 21; k++) {
-        if (r->man[k].p == kMiss) continue;
+        if (r->man[k].p == ZOR_MISS_F) continue;
         std::fprintf(f, "    <level pres.mb=\"%.0f\"", r->man[k].p);
         xml_values(f, r->man[k], true);
     }
-    if (r->man[UPA_MAN_TROP].p != kMiss) xml_typed(f, "trop", r->man[UPA_MAN_TROP], true);
-    if (r->man[UPA_MAN_MWND].p != kMiss) xml_typed(f, "mwnd", r->man[UPA_MAN_MWND], false);
+    if (r->man[UPA_MAN_TROP].p != ZOR_MISS_F) xml_typed(f, "trop", r->man[UPA_MAN_TROP], true);
+    if (r->man[UPA_MAN_MWND].p != ZOR_MISS_F) xml_typed(f, "mwnd", r->man[UPA_MAN_MWND], false);
     std::fputs("  </mand_level>\n", f);
 
     std::fputs("  <sig_level>\n", f);
@@ -156,8 +156,8 @@ int UPA_xml_write(FILE* f, UPA_report* r) {
     for (int k = 0; k < nsig; k++) {
         const UPA_sig& s = r->sig[k];
         std::fprintf(f, s.p < 100 ? "    <level pres.mb=\"%.1f\"" : "    <level pres.mb=\"%.0f\"", s.p);
-        if (s.t != kMiss) std::fprintf(f, " temp.C=\"%.1f\"", s.t);
-        if (s.td != kMiss) std::fprintf(f, " dewp.C=\"%.1f\"", s.td);
+        if (s.t != ZOR_MISS_F) std::fprintf(f, " temp.C=\"%.1f\"", s.t);
+        if (s.td != ZOR_MISS_F) std::fprintf(f, " dewp.C=\"%.1f\"", s.td);
         std::fputs("/>\n", f);
     }
     std::fputs("  </sig_level>\n", f);
@@ -167,9 +167,9 @@ int UPA_xml_write(FILE* f, UPA_report* r) {
     int nwnd = r->numwnd < 0 ? 0 : r->numwnd > UPA_WND_NUM ? UPA_WND_NUM : r->numwnd;
     for (int k = 0; k < nwnd; k++) {
         const UPA_wnd& w = r->wnd[k];
-        std::fprintf(f, "    <level hght.m=\"%.0f\"", w.h == kMiss ? kMiss : w.h * 0.3048f);
-        if (w.dir != kMiss) std::fprintf(f, " wdir.deg=\"%.0f\"", w.dir);
-        if (w.spd != kMiss) std::fprintf(f, " wspd.knt=\"%.0f\"", w.spd);
+        std::fprintf(f, "    <level hght.m=\"%.0f\"", w.h == ZOR_MISS_F ? ZOR_MISS_F : w.h * 0.3048f);
+        if (w.dir != ZOR_MISS_F) std::fprintf(f, " wdir.deg=\"%.0f\"", w.dir);
+        if (w.spd != ZOR_MISS_F) std::fprintf(f, " wspd.knt=\"%.0f\"", w.spd);
         std::fputs("/>\n", f);
     }
     std::fputs("  </wnd_level>\n", f);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
@@ -223,10 +224,10 @@ int UPA_read_station(UPA_report* report) {
 
 int UPA_get_station(const char* id, UPA_report* report) {
     if (id == nullptr || report == nullptr) return 0;
-    int wmo = std::isdigit(static_cast<unsigned char>(id[0])) ? std::atoi(id) : -9999;
+    int wmo = std::isdigit(static_cast<unsigned char>(id[0])) ? std::atoi(id) : ZOR_MISS;
     MESS_print(M_MESS, "Searching for %s...\n", id);
     for (int n = 0; UPA_read(cvt_fd, report, UPA_REQ_STATION, &n) == 0; n++) {
-        bool match = stricmp(report->id, id) == 0 || (wmo != -9999 && report->wmo != -9999 && report->wmo == wmo);
+        bool match = stricmp(report->id, id) == 0 || (wmo != ZOR_MISS && report->wmo != ZOR_MISS && report->wmo == wmo);
         if (match) return UPA_read(cvt_fd, report, UPA_REQ_ALL, &n) == 0 ? 1 : 0;
     }
     MESS_print(M_WARN, "UPA_get_station: No such station:%s\n", id);
@@ -317,7 +318,7 @@ int UPA_prompt_level() {
         int r = MENU_process("\n        Vertical Level Menu\n", lev_menu, lev_menu_type, "Enter the level: ", answer,
                              MENU_EXIT | MENU_MAIN);
         if (r == 0) return 0;
-        if (r < 0 && r != -9999) ZOR_exit(0);
+        if (r < 0 && r != ZOR_MISS) ZOR_exit(0);
     }
     int ltype = 0, level = 0;
     VAR_dec_level(answer, &ltype, &level);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "foundation.h"
 #include "foundation/files.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
@@ -10,8 +11,6 @@
 #include "upperair/ua_tool_internal.h"
 
 namespace {
-
-constexpr float kMiss = -9999.0f;
 
 UPA_info info;   // the current file's information
 Date file_date;  // the current file's date
@@ -37,19 +36,19 @@ int UPA_initialize(UPA_report* report) {
     if (report == nullptr) return -1;
     report->id[0] = '\0';
     report->area[0] = '\0';
-    report->wmo = MISSING;
-    report->time = MISSING;
-    report->lat = report->lon = report->elev = kMiss;
-    for (UPA_man& m : report->man) m = {kMiss, kMiss, kMiss, kMiss, kMiss, kMiss};
-    for (UPA_sig& s : report->sig) s = {kMiss, kMiss, kMiss};
-    for (UPA_wnd& w : report->wnd) w = {kMiss, kMiss, kMiss};
+    report->wmo = ZOR_MISS;
+    report->time = ZOR_MISS;
+    report->lat = report->lon = report->elev = ZOR_MISS_F;
+    for (UPA_man& m : report->man) m = {ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F};
+    for (UPA_sig& s : report->sig) s = {ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F};
+    for (UPA_wnd& w : report->wnd) w = {ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F};
     report->numman = report->numsig = report->numwnd = 0;
     return 0;
 }
 
 int UPA_level_init(UPA_level* lev) {
     if (lev == nullptr) return -1;
-    *lev = {kMiss, kMiss, kMiss, kMiss, kMiss, kMiss};
+    *lev = {ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F};
     return 0;
 }
 

@@ -37,9 +37,24 @@ enum {
     PROJ_MERCATOR = 3,
     PROJ_LAMBERT = 4,
     PROJ_ORTHO = 5,
+    PROJ_GNOMONIC = 6,
     PROJ_MOLLWEIDE = 7,
     PROJ_LAMBERT_EA = 8,
     PROJ_SATELLITE = 9,
+    // Diagrams: the pair is a data value on each axis.
+    PROJ_XY = 20,            // x/y
+    PROJ_XZ = 21,            // x/z
+    PROJ_XLOGP = 22,         // x/log-pressure
+    PROJ_HODOGRAPH = 23,     // polar (hodograph)
+    PROJ_CATEGORY = 24,      // category
+    PROJ_XREV = 25,          // x/reversed y
+    PROJ_SKEWT = 40,         // skew-T
+    PROJ_STUVE = 41,         // Stuve
+    PROJ_EMAGRAM = 42,       // emagram
+    PROJ_TEPHIGRAM = 43,     // tephigram
+    PROJ_REV_TEPHIGRAM = 44, // reversed tephigram
+    PROJ_ZOOM = 50,          // zoom box
+    PROJ_SIZE = 51,          // size only
     PROJ_PIXEL = 99
 };
 

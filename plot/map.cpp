@@ -339,7 +339,8 @@ int MAP_diagram_grid(float p, float q) {
         b0 = q * std::trunc(d.clon / q);
     }
     // The second value runs downwards where it is a pressure.
-    const int sigma = (proj == 22 || proj == 40 || proj == 41 || proj == 42 || proj == 43 || proj == 44) ? -1 : 1;
+    const int sigma = (proj == PROJ_XLOGP || proj == PROJ_SKEWT || proj == PROJ_STUVE || proj == PROJ_EMAGRAM ||
+                         proj == PROJ_TEPHIGRAM || proj == PROJ_REV_TEPHIGRAM) ? -1 : 1;
     constexpr double MAX_LINES = 10000;
     if (!std::isfinite(a1 - a0) || !std::isfinite(b1 - b0) || (a1 - a0) / p > MAX_LINES ||
         std::fabs(b1 - b0) / q > MAX_LINES) {
@@ -360,7 +361,7 @@ int MAP_diagram_grid(float p, float q) {
     const float px0 = area.x_min, px1 = area.x_max, py0 = area.y_min, py1 = area.y_max;
     gsel_norm_tran(1);
     char text[40];
-    if (proj != 24)
+    if (proj != PROJ_CATEGORY)
         for (int i = 0; a_at(i) <= a1; i++) {
             if (!tran(a_at(i), b0, &u)) continue;
             const float x = xW_trans(u.x, 2, 1);

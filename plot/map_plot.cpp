@@ -128,16 +128,16 @@ int MAP_plot(Domain* domain) {
         if (PLT_reset(aspect) != 0) return 0;
     } else {
         switch (domain->proj) {
-            case 40:
-            case 41:
+            case PROJ_SKEWT:
+            case PROJ_STUVE:
                 PLT_set_view_offsets(0.05f, 0.04f, 0.05f, 0.04f);
                 aspect = 1.1f;
                 break;
-            case 22:
+            case PROJ_XLOGP:
                 PLT_set_view_offsets(0.06f, 0.05f, 0.05f, 0.035f);
                 aspect = 1.5f;
                 break;
-            case 24: PLT_set_view_offsets(0.06f, 0.05f, 0.05f, 0.035f); break;
+            case PROJ_CATEGORY: PLT_set_view_offsets(0.06f, 0.05f, 0.05f, 0.035f); break;
             default: break;
         }
         if (PLT_open(aspect) != 0) return 0;

@@ -78,15 +78,15 @@ bool zoom_diagram(Domain* dom, int proj, float x1, float y1, float x2, float y2)
     float xu = std::fmax(x1, x2), yu = std::fmax(y1, y2);
     float au, bu, al = xl, bl = yl;
     bool ok = MAP_untran(xu, yu, &au, &bu) != 0;
-    if (proj != 23) ok = ok && MAP_untran(xl, yl, &al, &bl) != 0;
+    if (proj != PROJ_HODOGRAPH) ok = ok && MAP_untran(xl, yl, &al, &bl) != 0;
     if (!ok) {
         MESS_print(M_WARN, "PLT_plot_zoom: Box corner cannot be converted\n");
         return false;
     }
     dom->clat = al;
     dom->clon = bl;
-    dom->dx = (proj == 40 || proj == 23) ? xu - xl : au - al;
-    dom->dy = proj == 23 ? yu - yl : bu - bl;
+    dom->dx = (proj == PROJ_SKEWT || proj == PROJ_HODOGRAPH) ? xu - xl : au - al;
+    dom->dy = proj == PROJ_HODOGRAPH ? yu - yl : bu - bl;
     return true;
 }
 

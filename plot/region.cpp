@@ -505,14 +505,14 @@ int DOM_decode(const char* str, Domain* domain) {
             // size that is no number of points (missing, not finite or far
             // beyond any plot) makes the domain invalid.
             auto is_size = [](float v) { return std::isfinite(v) && v >= 0 && v <= 1.0e6f; };
-            if (domain->proj == 51 && !(is_size(domain->clat) && is_size(domain->clon))) {
+            if (domain->proj == PROJ_SIZE && !(is_size(domain->clat) && is_size(domain->clon))) {
                 DOM_init(domain);
                 res = -1;
-            } else if (domain->proj == 51) {
+            } else if (domain->proj == PROJ_SIZE) {
                 domain->nx = (int)domain->clat;
                 domain->ny = (int)domain->clon;
                 domain->clat = domain->clon = ZOR_MISS;
-            } else if (domain->proj == 50) {
+            } else if (domain->proj == PROJ_ZOOM) {
                 domain->dx = domain->dy = 1;
                 domain->nx = 25;
                 domain->ny = 17;

@@ -115,10 +115,10 @@ bool table_position(int* city, const char* id, float* x, float* y, float* el) {
 
 // The diagram projections put the record number or the pressure on an axis.
 void diagram_position(int proj, int rec, RAW_report* r) {
-    if (proj == 24) {
+    if (proj == PROJ_CATEGORY) {
         r->lat = static_cast<float>(rec);
         r->lon = r->value[0];
-    } else if (proj == 22) {
+    } else if (proj == PROJ_XLOGP) {
         r->lon = r->lat;
         r->lat = r->value[0];
     }
@@ -255,7 +255,7 @@ int RAW_plot_file(char* file, int label) {
         }
         if (!placed && !missing(r.lat) && !missing(r.lon)) placed = MAP_tran(r.lat, r.lon, &x, &y) == 1;
         if (placed && !missing(x) && !missing(y)) {
-            if (dom.proj == 24) diagram_id(dom, rec, x, r.id);
+            if (dom.proj == PROJ_CATEGORY) diagram_id(dom, rec, x, r.id);
             char text[sizeof r.data + 1];
             std::snprintf(text, sizeof text, "%s", r.data);
             for (char* p = text; *p != '\0'; ++p)

@@ -36,6 +36,7 @@
 #include "graphics/gks_loop.h"
 #include "graphics/gks_mark.h"
 #include "graphics/gks_obj.h"
+#include "graphics/gks_pens.h"
 #include "graphics/gks_text.h"
 #include "graphics/gks_tran.h"
 #include "graphics/gks_zoom.h"
@@ -331,16 +332,15 @@ int x_line_width(float width) {
 int x_line_type(int type) {
     GC gc = gget_line_gc();
     if (display == nullptr || gc == nullptr) return 0;
-    static const char dash2[] = {6, 6}, dash3[] = {3, 6}, dash4[] = {6, 6, 3, 6}, dash5[] = {2, 2};
     XGCValues v;
     v.line_style = type == 1 ? LineSolid : LineOnOffDash;
     XChangeGC(display, gc, GCLineStyle, &v);
-    switch (type) {
-        case 2: XSetDashes(display, gc, 0, dash2, 2); break;
-        case 3: XSetDashes(display, gc, 0, dash3, 2); break;
-        case 4: XSetDashes(display, gc, 0, dash4, 4); break;
-        case 5: XSetDashes(display, gc, 0, dash5, 2); break;
-        default: break;
+    if (const GKS_dash* d = gks_dash(type)) {
+        // The server is handed an even list: an odd one repeated.
+        char list[8];
+        int n = d->count % 2 == 0 ? d->count : 2 * d->count;
+        for (int i = 0; i < n; i++) list[i] = d->lengths[i % d->count];
+        XSetDashes(display, gc, 0, list, n);
     }
     return 0;
 }

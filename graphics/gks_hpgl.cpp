@@ -304,7 +304,7 @@ int hp_open(int argc, char** argv) {
         gerr_printf("gopen_ws", "unable to open HPGL file\n");
         return -1;
     }
-    gset_win_type(GWS_HPGL);
+    gset_win_type(DEV_HPGL);
     gset_win_depth(10);
 
     page_width = 10.5f;
@@ -325,7 +325,7 @@ int hp_open(int argc, char** argv) {
 }  // namespace
 
 const GKS_dev gks_dev_hpgl = {
-    .type = GWS_HPGL,
+    .type = DEV_HPGL,
     .init_kind = 3,
     .records = true,
     .print_colors = true,

@@ -488,7 +488,7 @@ int meta_open(int argc, char** argv) {
         gerr_printf("gopen_ws", "unable to open metafile\n");
         return -1;
     }
-    gset_win_type(GWS_META);
+    gset_win_type(DEV_METAFILE);
     gset_win_depth(10);
     gmeta_init_file();
     return 0;
@@ -497,7 +497,7 @@ int meta_open(int argc, char** argv) {
 }  // namespace
 
 const GKS_dev gks_dev_metafile = {
-    .type = GWS_META,
+    .type = DEV_METAFILE,
     .init_kind = 4,
     .records = true,
     .print_colors = true,

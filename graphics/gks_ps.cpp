@@ -527,7 +527,7 @@ int ps_open(int argc, char** argv) {
     }
     file_name = name;
     picture_num = 0;
-    gset_win_type(GWS_PS);
+    gset_win_type(DEV_POSTSCRIPT);
     gset_win_depth(10);
 
     float width = 11, height = 8.5f;
@@ -558,7 +558,7 @@ int ps_open(int argc, char** argv) {
 }  // namespace
 
 const GKS_dev gks_dev_postscript = {
-    .type = GWS_PS,
+    .type = DEV_POSTSCRIPT,
     .init_kind = 2,
     .records = true,
     .print_colors = true,

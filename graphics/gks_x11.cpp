@@ -143,7 +143,7 @@ void (*refresh_CB)() = nullptr;
 int refresh = 0;
 float handshake_limit = 20;
 
-bool is_x() { return win_type == GWS_WIN || win_type == GWS_PIX; }
+bool is_x() { return win_type == DEV_DISPLAY || win_type == DEV_WINDOW; }
 bool shown() { return display != nullptr && root_window != 0; }
 
 // ---- display connection ----
@@ -408,7 +408,7 @@ void free_own_colors() {
 
 int own_open(int argc, char** argv) {
     if (connect_display(argc > 0 ? argv[0] : nullptr) != 0) return -1;
-    win_type = GWS_WIN;
+    win_type = DEV_DISPLAY;
     gset_cache(1);
 
     XSizeHints hints;
@@ -618,7 +618,7 @@ int own_hold() {
 
 int foreign_open(int argc, char** argv) {
     if (connect_display(argc > 0 ? argv[0] : nullptr) != 0) return -1;
-    win_type = GWS_PIX;
+    win_type = DEV_WINDOW;
     gset_cache(0);
     gset_redraw(0);
 
@@ -744,7 +744,7 @@ const GKS_dev* find_dev(int type) {
 }  // namespace
 
 const GKS_dev gks_dev_own_window = {
-    .type = GWS_WIN,
+    .type = DEV_DISPLAY,
     .init_kind = 0,
     .records = true,
     .print_colors = false,
@@ -785,7 +785,7 @@ const GKS_dev gks_dev_own_window = {
 };
 
 const GKS_dev gks_dev_foreign_window = {
-    .type = GWS_PIX,
+    .type = DEV_WINDOW,
     .init_kind = 0,
     .records = true,
     .print_colors = false,
@@ -984,7 +984,7 @@ int ginit_plot(int type) {
     if (type == 0) {
         Xerror = 0;
         Xerror_print = 1;
-        if (win_type == GWS_PIX) gset_rw_colors(0);
+        if (win_type == DEV_WINDOW) gset_rw_colors(0);
     }
     if ((type == 0 || type == 1) && display != nullptr) {
         ginit_event(type);
@@ -1011,7 +1011,7 @@ int Xerror_handler(Display* dpy, XErrorEvent* error) {
     MESS_print(192, "X11 error: %s in %s\n", text, request);
     if (++num_error >= MAX_ERRORS) {
         MESS_print(48, "X11 error: too many errors\n");
-        if (win_type == GWS_WIN) gdelete_all_frames();
+        if (win_type == DEV_DISPLAY) gdelete_all_frames();
         ZOR_exit(4);
     }
     return 0;
@@ -1041,9 +1041,9 @@ Gint gopen_ws(Gint /*ws_id*/, Gconn_id conn_id, Gws_type ws_type) {
     int argc = 0;
     char** argv = nullptr;
     if (conn_id != nullptr && conn_id[0] != '\0') parse_string(conn_id, ',', &argc, &argv);
-    if (ws_type == GWS_PS) {
+    if (ws_type == DEV_POSTSCRIPT) {
         const char* print = getenv("zorprint");
-        if (print != nullptr && stricmp(print, "hpgl") == 0) ws_type = GWS_HPGL;
+        if (print != nullptr && stricmp(print, "hpgl") == 0) ws_type = DEV_HPGL;
     }
     const DEV_word* row = DEV_kind_row(ws_type);
     const GKS_dev* dev = row != nullptr ? find_dev(row->kind) : nullptr;
@@ -1064,7 +1064,7 @@ Gint gopen_ws(Gint /*ws_id*/, Gconn_id conn_id, Gws_type ws_type) {
     ginit_plot(dev->init_kind);
     ginit_background();
     gsetup_fonts();
-    if (win_type == GWS_PIX && pix_mode == 1) gclear_frame(-3);
+    if (win_type == DEV_WINDOW && pix_mode == 1) gclear_frame(-3);
     if (is_x()) {
         gsync();
         gcheck_event();
@@ -1193,7 +1193,7 @@ void replace_base(int width, int height, int copy_w, int copy_h) {
 }  // namespace
 
 int gresize_window(int width, int height) {
-    if (win_type != GWS_WIN || !shown() || root_gc == nullptr) return 0;
+    if (win_type != DEV_DISPLAY || !shown() || root_gc == nullptr) return 0;
     if (width > 0) {
         if (height <= 0) return 0;
         XClearWindow(display, root_window);
@@ -1343,12 +1343,12 @@ int gset_win_depth(int val) {
     return 0;
 }
 
-int gtype_is_WIN() { return win_type == GWS_WIN; }
-int gtype_is_PIX() { return win_type == GWS_PIX; }
+int gtype_is_WIN() { return win_type == DEV_DISPLAY; }
+int gtype_is_PIX() { return win_type == DEV_WINDOW; }
 int gtype_is_WIN_PIX() { return is_x() ? 1 : 0; }
-int gtype_is_PS() { return win_type == GWS_PS; }
-int gtype_is_HPGL() { return win_type == GWS_HPGL; }
-int gtype_is_META() { return win_type == GWS_META; }
+int gtype_is_PS() { return win_type == DEV_POSTSCRIPT; }
+int gtype_is_HPGL() { return win_type == DEV_HPGL; }
+int gtype_is_META() { return win_type == DEV_METAFILE; }
 Display* gget_display() { return display; }
 int gget_screen() { return screen; }
 Visual* gget_visual() { return visual; }

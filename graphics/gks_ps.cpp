@@ -41,6 +41,7 @@
 #include "graphics/gks_mark_internal.h"
 #include "graphics/gks_obj.h"
 #include "graphics/gks_pens.h"
+#include "graphics/gks_ps_image.h"
 #include "graphics/gks_text.h"
 #include "graphics/gks_text_internal.h"
 #include "graphics/gks_tran.h"
@@ -563,10 +564,14 @@ const GKS_dev gks_dev_postscript = {
     .records = true,
     .print_colors = true,
     .pages = true,
+    .interactive = false,
     .open = ps_open,
     .close = ps_close,
     .clear = ps_clear,
     .hold = nullptr,
+    .reinit = nullptr,
+    .ready = nullptr,
+    .resize = nullptr,
     .polyline = ps_polyline,
     .fill_area = ps_fill_area,
     .clear_region = ps_clear_region,
@@ -578,8 +583,12 @@ const GKS_dev gks_dev_postscript = {
     .fill_index = nullptr,
     .alloc_color = gpaper_alloc_colr,
     .recolor = nullptr,
+    .color_value = nullptr,
     .background = ps_background,
     .clip = ps_clip,
+    .viewport = gpaper_viewport,
+    .image = gps_image,
+    .overlay_image = nullptr,
     .message = ps_message,
     .text_begin = ps_text_begin,
     .text_char = ps_text_char,

@@ -155,7 +155,8 @@ int galloc_colr(int ind, float ired, float igrn, float iblu) {
             // The table is full: the nearest colour it has, unchanged.
             last_ind = nearest_colr(ired, igrn, iblu);
             MESS_print(M_DEBUG_C, "Used nearest ind: %d (%.2f %.2f %.2f)\n", last_ind, ired, igrn, iblu);
-            return gtype_is_WIN_PIX() ? color_ind[last_ind] : 1;
+            const GKS_dev* dev = gks_dev();
+            return dev->color_value ? dev->color_value(last_ind) : 1;
         }
     }
     last_ind = ind;
@@ -222,6 +223,8 @@ int gpaper_background(float r, float g, float b) {
     return 0;
 }
 
+int gx_color_value(int ind) { return in_table(ind) ? color_ind[ind] : -1; }
+
 int gx_recolor(int ind) {
     Display* dpy = gget_display();
     if (dpy == nullptr || !in_table(ind) || color_ind[ind] < 0) return 0;
@@ -249,13 +252,16 @@ int gis_color_near(int ind, float ired, float igrn, float iblu, int flag) {
     return std::fabs(ired - red[ind]) + std::fabs(igrn - grn[ind]) + std::fabs(iblu - blu[ind]) < 0.01f ? 1 : 0;
 }
 
-int ginit_xcolr() {
+int gx_own_colormap() {
     Display* dpy = gget_display();
-    if (gtype_is_WIN() && dpy != nullptr) {
-        if (local_cmap || getenv("LOCAL_CMAP") != nullptr || getenv("zorlocal_cmap") != nullptr)
-            user_colormap = XCreateColormap(dpy, RootWindow(dpy, gget_screen()), gget_visual(), AllocNone);
-        if (user_colormap != 0) XSetWindowColormap(dpy, gget_root_window(), user_colormap);
-    }
+    if (dpy == nullptr) return 0;
+    if (local_cmap || getenv("LOCAL_CMAP") != nullptr || getenv("zorlocal_cmap") != nullptr)
+        user_colormap = XCreateColormap(dpy, RootWindow(dpy, gget_screen()), gget_visual(), AllocNone);
+    if (user_colormap != 0) XSetWindowColormap(dpy, gget_root_window(), user_colormap);
+    return 0;
+}
+
+int ginit_xcolr() {
     for (int& c : color_ind) c = -1;
     return 0;
 }
@@ -275,7 +281,7 @@ int ginit_background() {
     return 1;
 }
 
-int gx_background(const char* text, bool keep_picture) {
+int gx_background(const char* text, bool /*keep_picture*/) {
     Display* dpy = gget_display();
     if (dpy == nullptr) return 0;
     int scr = gget_screen();
@@ -305,7 +311,6 @@ int gx_background(const char* text, bool keep_picture) {
     red[G_BACK_COLR] = c.red / 65535.0f;
     grn[G_BACK_COLR] = c.green / 65535.0f;
     blu[G_BACK_COLR] = c.blue / 65535.0f;
-    if (!keep_picture && gtype_is_WIN()) gclear_frame(-3);
     return 0;
 }
 

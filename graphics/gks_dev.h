@@ -14,6 +14,9 @@ struct GKS_dev {
     bool records;       // primitives and setters record display-list objects
     bool print_colors;  // draws the print colours 500..508 itself (else they become 1)
     bool pages;         // keeps no frames: a new frame is a new page or picture (clear)
+    // The user works with the picture (the program's own window): its
+    // events are handled, and it can be zoomed and animated.
+    bool interactive;
 
     // Device part of gopen_ws with the connection items; 0, or -1 after a
     // message.
@@ -26,6 +29,14 @@ struct GKS_dev {
     int (*clear)();
     // ghold: wait for the user.
     int (*hold)();
+    // The device's part of ginit_plot with re-initialisation kind `kind`,
+    // after the attribute modules'.
+    int (*reinit)(int kind);
+    // The last step of gopen_ws, after the attributes, background and
+    // fonts are set up.
+    int (*ready)();
+    // gset_xsize gave the drawing area a new size.
+    int (*resize)(int width, int height);
 
     // Primitives in world coordinates of the current transformation.
     int (*polyline)(int num_pt, const Gpt* pts);
@@ -45,11 +56,24 @@ struct GKS_dev {
     int (*alloc_color)(int ind);
     // Colour index `ind` changed: attributes drawn in it follow at once.
     int (*recolor)(int ind);
+    // The device colour that index `ind` already has (what galloc_colr
+    // returns when the table is full and the nearest colour is taken);
+    // null: 1.
+    int (*color_value)(int ind);
     // The background colour, from its text (NULL: the default).
     int (*background)(const char* text, bool keep_picture);
 
     // Clipping of the current viewport changed.
     int (*clip)();
+    // The current viewport as a rectangle in device units.
+    int (*viewport)(Grectangle* rect);
+
+    // An image (cell array) placed at x, y in the viewport as gload_image
+    // says.
+    int (*image)(IMG_report* image, int x, int y);
+    // The same with the pixels of the background colour left out
+    // (goverlay_image).
+    int (*overlay_image)(IMG_report* image, const char* background, int x, int y);
 
     // gmessage: a message text into the picture.
     int (*message)(const char* text);
@@ -83,7 +107,7 @@ struct GKS_dev {
     int (*marker_color)(int ind);
     int (*marker_width)(float width);
 
-    // A text or marker width of 0 is drawn 1 wide.
+    // A line, text or marker width of 0 is taken as 1.
     bool zero_width_is_one;
 
     // A device that keeps the calls as records of its own (text
@@ -93,8 +117,19 @@ struct GKS_dev {
 };
 
 // The back end of the current device type; a back end without operations
-// when none is open.
+// when none is open (gks_ws.cpp, which also holds the registry of the
+// back ends).
 const GKS_dev* gks_dev();
+
+// The drawing area of the workstation in device units: the whole surface
+// (root), the part drawn on (win) and the part's offset in it. The kernel
+// keeps it; the back ends' opens fill it.
+struct GKS_area {
+    int root_width, root_height;
+    int win_width, win_height;
+    int win_x, win_y;
+};
+GKS_area& gks_area();
 
 // Back ends of the X window devices (gks_x11.cpp).
 extern const GKS_dev gks_dev_own_window;
@@ -109,10 +144,22 @@ extern const GKS_dev gks_dev_hpgl;
 // Back end of the text metafile and CGM (gks_meta.cpp).
 extern const GKS_dev gks_dev_metafile;
 
-// X colour allocation of the X back ends (gks_colr.cpp).
+// X colour allocation of the X back ends (gks_colr.cpp). The own window
+// may have a colormap of its own (made at its open).
 int gx_alloc_colr(int ind);
 int gx_recolor(int ind);
+int gx_color_value(int ind);
 int gx_background(const char* text, bool keep_picture);
+int gx_own_colormap();
+
+// The viewport rectangle: in pixels on the X devices, in points or
+// plotter units on paper (gks_tran.cpp).
+int gx_viewport(Grectangle* rect);
+int gpaper_viewport(Grectangle* rect);
+
+// Images on the X devices (gks_img.cpp).
+int gx_image(IMG_report* image, int x, int y);
+int gx_overlay_image(IMG_report* image, const char* background, int x, int y);
 
 // Colours of the paper devices (gks_colr.cpp): an index without a colour
 // counts as defined once it has one; the background is the paper's

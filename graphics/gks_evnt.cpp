@@ -20,6 +20,7 @@
 #include "foundation/files.h"
 #include "foundation/resrc.h"
 #include "graphics/gif.h"
+#include "graphics/gks_dev.h"
 #include "graphics/gks_line.h"
 #include "graphics/gks_loop.h"
 #include "graphics/gks_obj.h"
@@ -49,7 +50,7 @@ XPoint rubber_band_lim[2] = {{ZOR_MISS, 0}, {0, 0}};
 XPoint pts[G_RUBBER_POINTS] = {};
 int pt_ind = 0;
 
-bool active() { return gtype_is_WIN() && gget_cache() && gget_display() != nullptr; }
+bool active() { return gks_dev()->interactive && gget_cache() && gget_display() != nullptr; }
 
 bool waiting() { return input_mode == 1 || input_mode == 2; }
 

@@ -30,6 +30,7 @@
 #include "graphics/gks_mark.h"
 #include "graphics/gks_mark_internal.h"
 #include "graphics/gks_obj.h"
+#include "graphics/gks_pens.h"
 #include "graphics/gks_ps.h"
 #include "graphics/gks_text.h"
 #include "graphics/gks_text_internal.h"
@@ -83,15 +84,6 @@ void put(const char* mess, ...) {
 // Closes the stream without writing; true when everything written reached
 // the file or the command, and the command ended well.
 bool close_stream() { return out_stream.close(output); }
-
-bool is_print(int color) { return color >= G_PRINT_COLR_MIN && color <= G_PRINT_COLR_MAX; }
-
-// Gray of a print colour's group: black, white or gray.
-float print_gray(int color) {
-    if (color <= 502) return 0;
-    if (color <= 505) return 1;
-    return 0.7f;
-}
 
 // ---- the back end ----
 
@@ -312,7 +304,7 @@ int hp_open(int argc, char** argv) {
         gerr_printf("gopen_ws", "unable to open HPGL file\n");
         return -1;
     }
-    gset_win_type(GWS_HPGL);
+    gset_win_type(DEV_HPGL);
     gset_win_depth(10);
 
     page_width = 10.5f;
@@ -333,15 +325,19 @@ int hp_open(int argc, char** argv) {
 }  // namespace
 
 const GKS_dev gks_dev_hpgl = {
-    .type = GWS_HPGL,
+    .type = DEV_HPGL,
     .init_kind = 3,
     .records = true,
     .print_colors = true,
     .pages = true,
+    .interactive = false,
     .open = hp_open,
     .close = hp_close,
     .clear = hp_clear,
     .hold = nullptr,
+    .reinit = nullptr,
+    .ready = nullptr,
+    .resize = nullptr,
     .polyline = hp_polyline,
     .fill_area = hp_fill_area,
     .clear_region = nullptr,
@@ -353,8 +349,12 @@ const GKS_dev gks_dev_hpgl = {
     .fill_index = nullptr,
     .alloc_color = nullptr,
     .recolor = nullptr,
+    .color_value = nullptr,
     .background = hp_background,
     .clip = hp_clip,
+    .viewport = gpaper_viewport,
+    .image = nullptr,
+    .overlay_image = nullptr,
     .message = nullptr,
     .text_begin = hp_text_begin,
     .text_char = hp_text_char,
@@ -442,16 +442,15 @@ int ghpgl_set_base_width(float width) {
 }
 
 int ghpgl_set_color(int color) {
-    float pen = 0;
-    const char* cmd = "SV;\n";
-    if (color >= 503 && color <= 505) {
-        pen = 1;
-        cmd = "SV1,0;\n";
-    } else if (color >= 506 && color <= 508) {
-        pen = 0.7f;
-        cmd = "SV1,30;\n";
+    // Black is the plain pen; white and gray shade it.
+    const GKS_print_colr* p = gks_print_colr(color);
+    const float pen = p != nullptr ? p->gray : 0;
+    if (pen != cur_pen) {
+        if (pen == 0)
+            put("SV;\n");
+        else
+            put("SV1,%.0f;\n", 100 - 100 * pen);
     }
-    if (pen != cur_pen) put("%s", cmd);
     cur_pen = pen;
     return 0;
 }
@@ -464,7 +463,7 @@ int ghpgl_set_fill_color(int color) {
         if (cur_fill != 1) put("FT10,0;\n");
         cur_fill = 1;
     } else {
-        float g = is_print(color) ? print_gray(color) : gps_get_gray(color);
+        float g = gps_get_gray(color);
         if (g != cur_fill) put("FT10,%.0f;\n", 100 - 100 * g);
         cur_fill = g;
     }
@@ -473,9 +472,8 @@ int ghpgl_set_fill_color(int color) {
 
 int ghpgl_set_width(int color, float width) {
     if (width == 0) width = 1;
-    int factor = 0;
-    if (color == 501 || color == 504 || color == 507) factor = 2;
-    if (color == 502 || color == 505 || color == 508) factor = 4;
+    const GKS_print_colr* p = gks_print_colr(color);
+    const int factor = p != nullptr ? p->factor : 0;
     if (factor != 0) {
         float eff = (float)factor * width;
         if (eff != cur_width) put("PW%.1f;\n", width * base_width * (float)factor);
@@ -491,14 +489,10 @@ int ghpgl_set_width(int color, float width) {
 
 int ghpgl_set_type(int type) {
     if ((float)type == cur_type) return 0;
-    switch (type) {
-        case 1: put("LT;\n"); break;
-        case 2: put("LT2,5,1;\n"); break;
-        case 3: put("LT5,8,1;\n"); break;
-        case 4: put("LT6,10,1;\n"); break;
-        case 5: put("LT2,1,1;\n"); break;
-        default: break;
-    }
+    if (const GKS_dash* d = gks_dash(type))
+        put("LT%d,%d,1;\n", d->hpgl_pattern, d->hpgl_length);
+    else if (type == 1)
+        put("LT;\n");
     cur_type = (float)type;
     return 0;
 }

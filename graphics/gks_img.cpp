@@ -23,7 +23,7 @@
 #include "foundation/zstring.h"
 #include "graphics/gif.h"
 #include "graphics/gks_colr.h"
-#include "graphics/gks_ps_image.h"
+#include "graphics/gks_dev.h"
 #include "graphics/gks_img_internal.h"
 #include "graphics/gks_tran.h"
 #include "graphics/gks_x11.h"
@@ -257,11 +257,12 @@ int gset_ximage_params(IMG_report* img, XImage* ximg) {
 
 int gload_image(IMG_report* image, int x, int y) {
     if (image == nullptr) return 0;
-    if (gtype_is_PS()) {
-        gps_image(image, x, y);
-        return 0;
-    }
-    if (!gtype_is_WIN_PIX()) return 0;
+    const GKS_dev* dev = gks_dev();
+    if (dev->image) dev->image(image, x, y);
+    return 0;
+}
+
+int gx_image(IMG_report* image, int x, int y) {
     if (!have_drawable()) return 0;
     XImage ximg;
     if (!prepare(image, -1, &ximg)) return 0;
@@ -280,7 +281,12 @@ int gload_image_file(const char* filename, int x, int y) {
 }
 
 int goverlay_image(IMG_report* image, const char* background, int x, int y) {
-    if (!have_drawable() || !gtype_is_WIN_PIX()) return 0;
+    const GKS_dev* dev = gks_dev();
+    return dev->overlay_image ? dev->overlay_image(image, background, x, y) : 0;
+}
+
+int gx_overlay_image(IMG_report* image, const char* background, int x, int y) {
+    if (!have_drawable()) return 0;
     Display* dpy = gget_display();
     long trans;
     int ind = background != nullptr && background[0] != '\0' ? CLR_get_ind(background) : ZOR_MISS;

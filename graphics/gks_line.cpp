@@ -74,11 +74,10 @@ Gint gset_linewidth(Gfloat linewidth) {
         gerr_printf("gset_linewidth", "invalid line width: %f\n", linewidth);
         return -1;
     }
-    // On PostScript a width of 0 is stored as 1.
-    if (linewidth == 0 && gtype_is_PS()) linewidth = 1;
+    const GKS_dev* dev = gks_dev();
+    if (linewidth == 0 && dev->zero_width_is_one) linewidth = 1;
     if (linewidth == line_width) return 0;
     line_width = linewidth;
-    const GKS_dev* dev = gks_dev();
     if (dev->records) gnew_obj(OBJ_LINE_WIDTH, 1, (int)sizeof(float), &line_width);
     if (dev->line_width) dev->line_width(linewidth);
     return 0;

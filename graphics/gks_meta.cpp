@@ -488,7 +488,7 @@ int meta_open(int argc, char** argv) {
         gerr_printf("gopen_ws", "unable to open metafile\n");
         return -1;
     }
-    gset_win_type(GWS_META);
+    gset_win_type(DEV_METAFILE);
     gset_win_depth(10);
     gmeta_init_file();
     return 0;
@@ -497,15 +497,19 @@ int meta_open(int argc, char** argv) {
 }  // namespace
 
 const GKS_dev gks_dev_metafile = {
-    .type = GWS_META,
+    .type = DEV_METAFILE,
     .init_kind = 4,
     .records = true,
     .print_colors = true,
     .pages = true,
+    .interactive = false,
     .open = meta_open,
     .close = meta_close,
     .clear = meta_clear,
     .hold = nullptr,
+    .reinit = nullptr,
+    .ready = nullptr,
+    .resize = nullptr,
     .polyline = meta_polyline,
     .fill_area = nullptr,
     .clear_region = nullptr,
@@ -517,8 +521,12 @@ const GKS_dev gks_dev_metafile = {
     .fill_index = nullptr,
     .alloc_color = gpaper_alloc_colr,
     .recolor = nullptr,
+    .color_value = nullptr,
     .background = meta_background,
     .clip = meta_clip,
+    .viewport = nullptr,
+    .image = nullptr,
+    .overlay_image = nullptr,
     .message = nullptr,
     .text_begin = meta_text_begin,
     .text_char = meta_text_char,

@@ -359,7 +359,7 @@ int gobj_redraw_plot() {
 int gobj_print_plot() {
     const Kept k = keep();
     gset_cursor(8);
-    gset_win_type(GWS_PS);
+    gset_win_type(DEV_POSTSCRIPT);
     const char* name = getenv("zorps_print");
     if (name == nullptr) name = getenv("PSPRINT");
     if (name == nullptr) name = "zor.ps";
@@ -383,7 +383,7 @@ int gobj_print_plot() {
 int gobj_print_meta() {
     const Kept k = keep();
     gset_cursor(8);
-    gset_win_type(GWS_META);
+    gset_win_type(DEV_METAFILE);
     const char* name = getenv("METAOUT");
     if (name == nullptr) name = "zor.meta";
     if (gmeta_open_file(name) == nullptr) {

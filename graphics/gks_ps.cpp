@@ -41,6 +41,8 @@
 #include "graphics/gks_mark.h"
 #include "graphics/gks_mark_internal.h"
 #include "graphics/gks_obj.h"
+#include "graphics/gks_pens.h"
+#include "graphics/gks_ps_image.h"
 #include "graphics/gks_text.h"
 #include "graphics/gks_text_internal.h"
 #include "graphics/gks_tran.h"
@@ -120,26 +122,24 @@ void forget_state() {
 
 // ---- colours ----
 
-bool is_print(int color) { return color >= G_PRINT_COLR_MIN && color <= G_PRINT_COLR_MAX; }
-
-// Gray of a print colour's group: black, white or gray.
-float print_gray(int color) {
-    if (color <= 502) return 0;
-    if (color <= 505) return 1;
-    return 0.7f;
-}
-
-void set_gray(float g, const char* line) {
+// A gray as the stroke colour, written in its shortest form ("0", "1",
+// ".7").
+void set_gray(float g) {
     if (cur_gray == g) return;
-    put("%s", line);
+    char text[16];
+    {
+        CNumeric c;
+        std::snprintf(text, sizeof text, "%g", (double)g);
+    }
+    put("%s setgray\n", text[0] == '0' && text[1] == '.' ? text + 1 : text);
     cur_gray = g;
 }
 
 void set_rgb(int color) {
     if (color == cur_rgb && cur_gray < 0) return;
     float r, g, b;
-    if (is_print(color)) {
-        r = g = b = print_gray(color);
+    if (const GKS_print_colr* p = gks_print_colr(color)) {
+        r = g = b = p->gray;
     } else {
         r = g = b = 0;
         gget_color_rgb(color, &r, &g, &b);
@@ -527,7 +527,7 @@ int ps_open(int argc, char** argv) {
     }
     file_name = name;
     picture_num = 0;
-    gset_win_type(GWS_PS);
+    gset_win_type(DEV_POSTSCRIPT);
     gset_win_depth(10);
 
     float width = 11, height = 8.5f;
@@ -558,15 +558,19 @@ int ps_open(int argc, char** argv) {
 }  // namespace
 
 const GKS_dev gks_dev_postscript = {
-    .type = GWS_PS,
+    .type = DEV_POSTSCRIPT,
     .init_kind = 2,
     .records = true,
     .print_colors = true,
     .pages = true,
+    .interactive = false,
     .open = ps_open,
     .close = ps_close,
     .clear = ps_clear,
     .hold = nullptr,
+    .reinit = nullptr,
+    .ready = nullptr,
+    .resize = nullptr,
     .polyline = ps_polyline,
     .fill_area = ps_fill_area,
     .clear_region = ps_clear_region,
@@ -578,8 +582,12 @@ const GKS_dev gks_dev_postscript = {
     .fill_index = nullptr,
     .alloc_color = gpaper_alloc_colr,
     .recolor = nullptr,
+    .color_value = nullptr,
     .background = ps_background,
     .clip = ps_clip,
+    .viewport = gpaper_viewport,
+    .image = gps_image,
+    .overlay_image = nullptr,
     .message = ps_message,
     .text_begin = ps_text_begin,
     .text_char = ps_text_char,
@@ -667,23 +675,19 @@ int gps_set_color_rep(int ind, float red, float green, float blue) {
 }
 
 float gps_get_gray(int ind) {
-    if (is_print(ind)) return print_gray(ind);
+    if (const GKS_print_colr* p = gks_print_colr(ind)) return p->gray;
     if (ind == -1) ind = G_BACK_COLR;
     if (ind < 0 || ind >= NUM_GRAY) return 0;
     return gray[ind];
 }
 
 int gps_set_color(int color) {
-    if (color >= 500 && color <= 502) {
-        set_gray(0, "0 setgray\n");
-    } else if (color >= 503 && color <= 505) {
-        set_gray(1, "1 setgray\n");
-    } else if (color >= 506 && color <= 508) {
-        set_gray(0.7f, ".7 setgray\n");
+    if (const GKS_print_colr* p = gks_print_colr(color)) {
+        set_gray(p->gray);
     } else if (color_ps) {
         set_rgb(color);
     } else {
-        set_gray(0, "0 setgray\n");
+        set_gray(0);
     }
     return 0;
 }
@@ -695,7 +699,7 @@ int gps_set_fill_color(int color) {
         put("0 setgray\n");
         cur_gray = 0;
     } else if (color == -1) {
-        set_gray(1, "1 setgray\n");
+        set_gray(1);
     } else {
         float g = gps_get_gray(color);
         if (g != cur_gray) {
@@ -712,9 +716,8 @@ int gps_set_base_width(int width) {
 }
 
 int gps_set_width(int color, float width) {
-    int factor = 0;
-    if (color == 501 || color == 504 || color == 507) factor = 2;
-    if (color == 502 || color == 505 || color == 508) factor = 4;
+    const GKS_print_colr* p = gks_print_colr(color);
+    const int factor = p != nullptr ? p->factor : 0;
     if (factor != 0) {
         float eff = (float)factor * width;
         if (eff != cur_width) put("%d dot lw\n", (int)(width * base_width * (float)factor));
@@ -730,13 +733,12 @@ int gps_set_width(int color, float width) {
 
 int gps_set_type(int type) {
     if ((float)type == cur_type) return 0;
-    switch (type) {
-        case 1: put("[] 0 setdash\n"); break;
-        case 2: put("[6] 0 setdash\n"); break;
-        case 3: put("[3 6] 0 setdash\n"); break;
-        case 4: put("[6 6 3 6] 0 setdash\n"); break;
-        case 5: put("[2] 0 setdash\n"); break;
-        default: break;
+    if (const GKS_dash* d = gks_dash(type)) {
+        put("[");
+        for (int i = 0; i < d->count; i++) put(i > 0 ? " %d" : "%d", d->lengths[i]);
+        put("] 0 setdash\n");
+    } else if (type == 1) {
+        put("[] 0 setdash\n");
     }
     cur_type = (float)type;
     return 0;

@@ -81,7 +81,7 @@ int GPH_setup(Gint* ws_id, Gws_type* ws_type, float asp_ratio, Glim* offset) {
     if (flag >= 1)
         *ws_type = (Gws_type)flag;
     else
-        *ws_type = FLAG_batch() ? GWS_WIN : GWS_NONE;
+        *ws_type = FLAG_batch() ? DEV_DISPLAY : DEV_NONE;
     GPH_set_win_title();
     CLR_read_table(nullptr);
     RES_getval("draw", nullptr, CV_draw);
@@ -94,7 +94,7 @@ int GPH_begin(Gint* ws_id, Gconn_id conn_id, Gws_type* ws_type) {
     FILE_delete("zorgks.err");
     *ws_id = 1;
     wk_itype = *ws_type;
-    if (*ws_type == GWS_NONE) {
+    if (*ws_type == DEV_NONE) {
         char answer[10] = "";
         ZOR_prompts("Display (D) or Postscript (P): ", answer, 10);
         *ws_type = RES_set_device(answer);
@@ -214,7 +214,7 @@ int GPH_end(Gint ws_id) {
 
 int GPH_hold(Gint ws_id) {
     gupdate_window();
-    if (wk_type == GWS_WIN) ghold(ws_id);
+    if (wk_type == DEV_DISPLAY) ghold(ws_id);
     return 0;
 }
 
@@ -273,7 +273,7 @@ int GPH_device_prompt(int* ws_type) {
     std::fflush(stdout);
     char answer[10] = "";
     if (std::scanf("%9s", answer) != 1) answer[0] = '\0';
-    *ws_type = answer[0] == 'P' || answer[0] == 'p' ? GWS_PS : GWS_WIN;
+    *ws_type = answer[0] == 'P' || answer[0] == 'p' ? DEV_POSTSCRIPT : DEV_DISPLAY;
     return 0;
 }
 

@@ -285,14 +285,21 @@ int gget_xviewport(XRectangle* rect) {
 
 int gget_gviewport(Grectangle* rect) {
     if (rect == nullptr) return 0;
-    if (gtype_is_WIN_PIX()) {
-        *rect = {clip_rect.x, clip_rect.y, clip_rect.width, clip_rect.height};
-    } else if (gtype_is_PS() || gtype_is_HPGL()) {
-        rect->x = (int)xNDC_ps(cur_vp.x_min);
-        rect->width = (int)(xNDC_ps(cur_vp.x_max) - rect->x + 1.5f);
-        rect->y = (int)yNDC_ps(cur_vp.y_min);
-        rect->height = (int)(yNDC_ps(cur_vp.y_max) - rect->y + 1.5f);
-    }
+    const GKS_dev* dev = gks_dev();
+    if (dev->viewport) dev->viewport(rect);
+    return 0;
+}
+
+int gx_viewport(Grectangle* rect) {
+    *rect = {clip_rect.x, clip_rect.y, clip_rect.width, clip_rect.height};
+    return 0;
+}
+
+int gpaper_viewport(Grectangle* rect) {
+    rect->x = (int)xNDC_ps(cur_vp.x_min);
+    rect->width = (int)(xNDC_ps(cur_vp.x_max) - rect->x + 1.5f);
+    rect->y = (int)yNDC_ps(cur_vp.y_min);
+    rect->height = (int)(yNDC_ps(cur_vp.y_max) - rect->y + 1.5f);
     return 0;
 }
 

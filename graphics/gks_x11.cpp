@@ -1,10 +1,8 @@
-// The kernel's device state and the workstation as a whole.
-//
-// One workstation is open at a time. Its device type (`win_type`) names
-// the back end that the primitives and setters call (gks_dev.h); this file
-// holds the back ends of the X devices: the program's own window, whose
-// picture lives in a base pixmap copied onto the window, and a window of
-// another process, whose pixmap is drawn into directly.
+// The back ends of the X devices and the X display state: the program's
+// own window, whose picture lives in a base pixmap copied onto the window,
+// and a window of another process, whose pixmap is drawn into directly;
+// titles, cursors and the accessors through which the other kernel
+// modules reach the display, windows and drawables.
 #include "graphics/gks_x11.h"
 #include "graphics/gks_x11_internal.h"
 
@@ -14,7 +12,6 @@
 #include <sys/select.h>
 
 #include <cctype>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +34,7 @@
 #include "graphics/gks_loop.h"
 #include "graphics/gks_mark.h"
 #include "graphics/gks_obj.h"
+#include "graphics/gks_pens.h"
 #include "graphics/gks_text.h"
 #include "graphics/gks_tran.h"
 #include "graphics/gks_zoom.h"
@@ -125,25 +123,21 @@ int cursor = 0;
 int fore_colr = 0;
 int back_colr = 0;
 int red_mask = 0, grn_mask = 0, blu_mask = 0;
-int win_type = 0;
 int fixed_size = 0;
-int root_width = 640, root_height = 512;
-int win_width = 640, win_height = 512;
-int win_x = 0, win_y = 0;
 int icon = 0;
 int pix_mode = 0;
-FILE* err_file = nullptr;
-bool err_pipe = false;
 int Xerror = 0;
 int Xerror_print = 1;
-int open_graphics = 0;
 char geometry[40] = "";
 int num_error = 0;
 void (*refresh_CB)() = nullptr;
 int refresh = 0;
 float handshake_limit = 20;
 
-bool is_x() { return win_type == GWS_WIN || win_type == GWS_PIX; }
+// The current back end is one of this file's.
+bool is_own() { return gks_dev() == &gks_dev_own_window; }
+bool is_foreign() { return gks_dev() == &gks_dev_foreign_window; }
+bool is_x() { return is_own() || is_foreign(); }
 bool shown() { return display != nullptr && root_window != 0; }
 
 // ---- display connection ----
@@ -332,16 +326,15 @@ int x_line_width(float width) {
 int x_line_type(int type) {
     GC gc = gget_line_gc();
     if (display == nullptr || gc == nullptr) return 0;
-    static const char dash2[] = {6, 6}, dash3[] = {3, 6}, dash4[] = {6, 6, 3, 6}, dash5[] = {2, 2};
     XGCValues v;
     v.line_style = type == 1 ? LineSolid : LineOnOffDash;
     XChangeGC(display, gc, GCLineStyle, &v);
-    switch (type) {
-        case 2: XSetDashes(display, gc, 0, dash2, 2); break;
-        case 3: XSetDashes(display, gc, 0, dash3, 2); break;
-        case 4: XSetDashes(display, gc, 0, dash4, 4); break;
-        case 5: XSetDashes(display, gc, 0, dash5, 2); break;
-        default: break;
+    if (const GKS_dash* d = gks_dash(type)) {
+        // The server is handed an even list: an odd one repeated.
+        char list[8];
+        int n = d->count % 2 == 0 ? d->count : 2 * d->count;
+        for (int i = 0; i < n; i++) list[i] = d->lengths[i % d->count];
+        XSetDashes(display, gc, 0, list, n);
     }
     return 0;
 }
@@ -408,15 +401,16 @@ void free_own_colors() {
 }
 
 int own_open(int argc, char** argv) {
+    GKS_area& a = gks_area();
     if (connect_display(argc > 0 ? argv[0] : nullptr) != 0) return -1;
-    win_type = GWS_WIN;
+    gset_win_type(DEV_DISPLAY);
     gset_cache(1);
 
     XSizeHints hints;
     std::memset(&hints, 0, sizeof hints);
     int x = 100, y = 100;
-    unsigned int width = win_width != 0 ? (unsigned)win_width : 640;
-    unsigned int height = win_height != 0 ? (unsigned)win_height : 512;
+    unsigned int width = a.win_width != 0 ? (unsigned)a.win_width : 640;
+    unsigned int height = a.win_height != 0 ? (unsigned)a.win_height : 512;
     hints.flags = PPosition | PSize;
 
     const char* geom = RES_get("geometry");
@@ -503,17 +497,18 @@ int own_open(int argc, char** argv) {
     XSync(display, False);
     wait_first_event(win);
 
+    gx_own_colormap();
     ginit_xcolr();
 
     XWindowAttributes wa;
     if (XGetWindowAttributes(display, win, &wa)) {
-        win_width = root_width = wa.width;
-        win_height = root_height = wa.height;
+        a.win_width = a.root_width = wa.width;
+        a.win_height = a.root_height = wa.height;
         red_mask = (int)wa.visual->red_mask;
         grn_mask = (int)wa.visual->green_mask;
         blu_mask = (int)wa.visual->blue_mask;
     }
-    win_x = win_y = 0;
+    a.win_x = a.win_y = 0;
 
     XClearWindow(display, win);
     XSetForeground(display, root_gc, (unsigned long)back_colr);
@@ -550,10 +545,20 @@ int own_close() {
     return 0;
 }
 
+// A new background colour starts a new picture unless the old one is
+// kept.
+int own_background(const char* text, bool keep_picture) {
+    if (display == nullptr) return 0;
+    gx_background(text, keep_picture);
+    if (!keep_picture) gclear_frame(-3);
+    return 0;
+}
+
 int own_clear() {
+    GKS_area& a = gks_area();
     if (display == nullptr || root_gc == nullptr || base_window == 0) return 0;
     XSetForeground(display, root_gc, (unsigned long)gget_back_color());
-    XFillRectangle(display, base_window, root_gc, 0, 0, (unsigned)root_width, (unsigned)root_height);
+    XFillRectangle(display, base_window, root_gc, 0, 0, (unsigned)a.root_width, (unsigned)a.root_height);
     XSetForeground(display, root_gc, (unsigned long)fore_colr);
     gclear_objs();
     return 0;
@@ -618,8 +623,9 @@ int own_hold() {
 // ---- foreign window ----
 
 int foreign_open(int argc, char** argv) {
+    GKS_area& a = gks_area();
     if (connect_display(argc > 0 ? argv[0] : nullptr) != 0) return -1;
-    win_type = GWS_PIX;
+    gset_win_type(DEV_WINDOW);
     gset_cache(0);
     gset_redraw(0);
 
@@ -629,13 +635,13 @@ int foreign_open(int argc, char** argv) {
         MESS_print(M_WARN, "gopen_ws: window parameters not specified\n");
         return -1;
     }
-    win_width = 640;
-    win_height = 512;
-    win_x = win_y = 0;
+    a.win_width = 640;
+    a.win_height = 512;
+    a.win_x = a.win_y = 0;
     GKS_foreign_id fs;
     if (gks_foreign_id(id_text, &fs) != 0) return -1;
-    root_width = fs.width;
-    root_height = fs.height;
+    a.root_width = fs.width;
+    a.root_height = fs.height;
     base_window = draw_window = fs.drawable;
     root_window = fs.window;
     if (fs.has_colormap) gset_user_cmap(fs.colormap);
@@ -697,21 +703,65 @@ int foreign_open(int argc, char** argv) {
             fx = clampf(ox, 0, 1 - fw);
             fy = clampf(oy, 0, 1 - fh);
         }
-        win_x = (int)(fx * (float)root_width);
-        win_y = (int)(fy * (float)root_height);
-        win_width = (int)(fw * (float)root_width);
-        win_height = (int)(fh * (float)root_height);
+        a.win_x = (int)(fx * (float)a.root_width);
+        a.win_y = (int)(fy * (float)a.root_height);
+        a.win_width = (int)(fw * (float)a.root_width);
+        a.win_height = (int)(fh * (float)a.root_height);
     } else if (geom != nullptr) {
         int w = 0, h = 0, gx = 0, gy = 0;
         int n = std::sscanf(geom, "%dx%d+%d+%d", &w, &h, &gx, &gy);
         if (n >= 2 && w > 0 && h > 0) {
-            win_width = w < root_width ? w : root_width;
-            win_height = h < root_height ? h : root_height;
+            a.win_width = w < a.root_width ? w : a.root_width;
+            a.win_height = h < a.root_height ? h : a.root_height;
             if (n == 4) {
-                win_x = gx;
-                win_y = gy;
+                a.win_x = gx;
+                a.win_y = gy;
             }
         }
+    }
+    return 0;
+}
+
+// The X part of ginit_plot: error reports on again, a foreign window's
+// shared colours, and the attribute contexts drawn solid and thin.
+int x_reinit(int kind) {
+    if (kind == 0) {
+        Xerror = 0;
+        Xerror_print = 1;
+        if (is_foreign()) gset_rw_colors(0);
+    }
+    if ((kind == 0 || kind == 1) && display != nullptr) {
+        ginit_event(kind);
+        XGCValues v;
+        v.line_width = 0;
+        v.line_style = LineSolid;
+        v.join_style = JoinBevel;
+        for (GC gc : {gget_line_gc(), gget_marker_gc(), gget_text_gc(), gget_fill_gc()})
+            if (gc != nullptr) XChangeGC(display, gc, GCLineWidth | GCLineStyle | GCJoinStyle, &v);
+        XSync(display, False);
+    }
+    return 0;
+}
+
+// The end of an X open: the requests reach the server and the first
+// events are answered; the wait cursor shows.
+int x_ready() {
+    gsync();
+    gcheck_event();
+    gset_cursor(8);
+    return 0;
+}
+
+int foreign_ready() {
+    if (pix_mode == 1) gclear_frame(-3);
+    return x_ready();
+}
+
+// A shown window takes the drawing area's new size.
+int x_resize(int width, int height) {
+    if (shown() && width > 0 && height > 0) {
+        XResizeWindow(display, root_window, (unsigned)width, (unsigned)height);
+        XSync(display, False);
     }
     return 0;
 }
@@ -729,31 +779,22 @@ int foreign_close() {
     return 0;
 }
 
-const GKS_dev null_dev = {};
-
-// The back ends built so far, by the device kind of the device words'
-// table that each serves.
-const GKS_dev* const devices[] = {&gks_dev_own_window, &gks_dev_foreign_window, &gks_dev_postscript,
-                                  &gks_dev_hpgl, &gks_dev_metafile};
-
-const GKS_dev* find_dev(int type) {
-    for (const GKS_dev* d : devices)
-        if (d->type == type) return d;
-    return nullptr;
-}
-
 }  // namespace
 
 const GKS_dev gks_dev_own_window = {
-    .type = GWS_WIN,
+    .type = DEV_DISPLAY,
     .init_kind = 0,
     .records = true,
     .print_colors = false,
     .pages = false,
+    .interactive = true,
     .open = own_open,
     .close = own_close,
     .clear = own_clear,
     .hold = own_hold,
+    .reinit = x_reinit,
+    .ready = x_ready,
+    .resize = x_resize,
     .polyline = x_polyline,
     .fill_area = x_fill_area,
     .clear_region = x_clear_region,
@@ -765,8 +806,12 @@ const GKS_dev gks_dev_own_window = {
     .fill_index = x_fill_index,
     .alloc_color = gx_alloc_colr,
     .recolor = gx_recolor,
-    .background = gx_background,
+    .color_value = gx_color_value,
+    .background = own_background,
     .clip = x_clip,
+    .viewport = gx_viewport,
+    .image = gx_image,
+    .overlay_image = gx_overlay_image,
     .message = nullptr,
     .text_begin = nullptr,
     .text_char = gx_text_char,
@@ -786,15 +831,19 @@ const GKS_dev gks_dev_own_window = {
 };
 
 const GKS_dev gks_dev_foreign_window = {
-    .type = GWS_PIX,
+    .type = DEV_WINDOW,
     .init_kind = 0,
     .records = true,
     .print_colors = false,
     .pages = false,
+    .interactive = false,
     .open = foreign_open,
     .close = foreign_close,
     .clear = nullptr,
     .hold = nullptr,
+    .reinit = x_reinit,
+    .ready = foreign_ready,
+    .resize = x_resize,
     .polyline = x_polyline,
     .fill_area = x_fill_area,
     .clear_region = x_clear_region,
@@ -806,8 +855,12 @@ const GKS_dev gks_dev_foreign_window = {
     .fill_index = x_fill_index,
     .alloc_color = gx_alloc_colr,
     .recolor = gx_recolor,
+    .color_value = gx_color_value,
     .background = gx_background,
     .clip = x_clip,
+    .viewport = gx_viewport,
+    .image = gx_image,
+    .overlay_image = gx_overlay_image,
     .message = nullptr,
     .text_begin = nullptr,
     .text_char = gx_text_char,
@@ -825,11 +878,6 @@ const GKS_dev gks_dev_foreign_window = {
     .zero_width_is_one = false,
     .record = nullptr,
 };
-
-const GKS_dev* gks_dev() {
-    const GKS_dev* d = find_dev(win_type);
-    return d != nullptr ? d : &null_dev;
-}
 
 void gks_x11_reset_module() {
     if (display != nullptr) {
@@ -853,18 +901,11 @@ void gks_x11_reset_module() {
     cursor = 0;
     fore_colr = back_colr = 0;
     red_mask = grn_mask = blu_mask = 0;
-    win_type = 0;
     fixed_size = 0;
-    root_width = win_width = 640;
-    root_height = win_height = 512;
-    win_x = win_y = 0;
     icon = 0;
     pix_mode = 0;
-    if (err_file != nullptr && err_file != stderr) gclose_gks();
-    err_file = nullptr;
     Xerror = 0;
     Xerror_print = 1;
-    open_graphics = 0;
     geometry[0] = '\0';
     num_error = 0;
     refresh_CB = nullptr;
@@ -941,64 +982,7 @@ int gks_foreign_id(const char* id_text, GKS_foreign_id* out) {
     return 0;
 }
 
-// ---- kernel open and close, errors ----
-
-Gint gopen_gks(const Gchar* err_f, Gint /*mem*/) {
-    if (err_file != nullptr && err_file != stderr) gclose_gks();
-    if (err_f == nullptr) {
-        err_file = stderr;
-        return 0;
-    }
-    FILE* f = FILE_open(err_f, "w");
-    if (f == nullptr) return 1;
-    err_file = f;
-    err_pipe = err_f[0] == '|';
-    return 0;
-}
-
-Gint gclose_gks() {
-    if (err_file != nullptr && err_file != stderr) {
-        if (err_pipe)
-            pclose(err_file);
-        else if (err_file != stdout)
-            std::fclose(err_file);
-        err_file = nullptr;
-        err_pipe = false;
-    }
-    return 0;
-}
-
-Gint gemergency_close_gks() { return 0; }
-
-int ginit_plot(int type) {
-    if (type < 0 || type > 4) return -1;
-    greset_text();
-    greset_line();
-    greset_marker();
-    greset_fill();
-    ginit_loop();
-    ginit_tran(type);
-    ginit_text(type);
-    ginit_line(type);
-    ginit_marker(type);
-    ginit_fill(type);
-    if (type == 0) {
-        Xerror = 0;
-        Xerror_print = 1;
-        if (win_type == GWS_PIX) gset_rw_colors(0);
-    }
-    if ((type == 0 || type == 1) && display != nullptr) {
-        ginit_event(type);
-        XGCValues v;
-        v.line_width = 0;
-        v.line_style = LineSolid;
-        v.join_style = JoinBevel;
-        for (GC gc : {gget_line_gc(), gget_marker_gc(), gget_text_gc(), gget_fill_gc()})
-            if (gc != nullptr) XChangeGC(display, gc, GCLineWidth | GCLineStyle | GCJoinStyle, &v);
-        XSync(display, False);
-    }
-    return 0;
-}
+// ---- X errors ----
 
 int Xerror_handler(Display* dpy, XErrorEvent* error) {
     Xerror = 1;
@@ -1012,7 +996,7 @@ int Xerror_handler(Display* dpy, XErrorEvent* error) {
     MESS_print(M_WARN, "X11 error: %s in %s\n", text, request);
     if (++num_error >= MAX_ERRORS) {
         MESS_print(M_ERROR, "X11 error: too many errors\n");
-        if (win_type == GWS_WIN) gdelete_all_frames();
+        if (is_own()) gdelete_all_frames();
         ZOR_exit(4);
     }
     return 0;
@@ -1025,156 +1009,7 @@ int XerrorIO_handler(Display* /*dpy*/) {
     ZOR_exit(4);
 }
 
-int gerr_printf(const char* func, const char* mess, ...) {
-    if (err_file == nullptr) return 0;
-    MESS_print(M_WARN, "%s: ", func != nullptr ? func : "");
-    va_list ap;
-    va_start(ap, mess);
-    MESS_vprint(M_WARN, mess, ap);
-    va_end(ap);
-    MESS_print(M_WARN, "\n");
-    return 0;
-}
-
-// ---- workstation calls ----
-
-Gint gopen_ws(Gint /*ws_id*/, Gconn_id conn_id, Gws_type ws_type) {
-    int argc = 0;
-    char** argv = nullptr;
-    if (conn_id != nullptr && conn_id[0] != '\0') parse_string(conn_id, ',', &argc, &argv);
-    if (ws_type == GWS_PS) {
-        const char* print = getenv("zorprint");
-        if (print != nullptr && stricmp(print, "hpgl") == 0) ws_type = GWS_HPGL;
-    }
-    const DEV_word* row = DEV_kind_row(ws_type);
-    const GKS_dev* dev = row != nullptr ? find_dev(row->kind) : nullptr;
-    if (dev == nullptr) {
-        if (row == nullptr)
-            MESS_print(M_WARN, "gopen_ws: unknown device type: %d\n", ws_type);
-        else
-            MESS_print(M_WARN, "gopen_ws: device not available: %s\n", row->name);
-        free_parsed_array(argc, argv);
-        return -1;
-    }
-    int st = dev->open(argc, argv);
-    free_parsed_array(argc, argv);
-    if (st != 0) return -1;
-
-    open_graphics = 1;
-    ginit_objs();
-    ginit_plot(dev->init_kind);
-    ginit_background();
-    gsetup_fonts();
-    if (win_type == GWS_PIX && pix_mode == 1) gclear_frame(-3);
-    if (is_x()) {
-        gsync();
-        gcheck_event();
-    }
-    gset_cursor(8);
-    return 0;
-}
-
-Gint gactivate_ws(Gint /*ws_id*/) { return 0; }
-Gint gdeactivate_ws(Gint /*ws_id*/) { return 0; }
-
-Gint gclose_ws(Gint /*ws_id*/) {
-    if (!open_graphics) return -1;
-    const GKS_dev* dev = gks_dev();
-    int st = dev->close ? dev->close() : 0;
-    win_width = win_height = 0;
-    open_graphics = 0;
-    // An output that could not be written is a failed close.
-    return st < 0 ? -1 : 0;
-}
-
-Gint gclear_ws(Gint /*ws_id*/, Gclear_flag /*clear_flag*/) {
-    const GKS_dev* dev = gks_dev();
-    if (dev->clear) dev->clear();
-    return 0;
-}
-
-Gint gmessage(Gint ws_id, const char* message) {
-    if (message == nullptr) message = "";
-    const GKS_dev* dev = gks_dev();
-    if (dev->records) gnew_obj(OBJ_MESSAGE, ws_id, (int)std::strlen(message) + 1, (void*)message);
-    if (dev->message) dev->message(message);
-    return 0;
-}
-
-Gint ghold(Gint /*ws_id*/) {
-    const GKS_dev* dev = gks_dev();
-    return dev->hold ? dev->hold() : 0;
-}
-
-// A metafile keeps segment marks as records it does not replay: there the
-// calls answer -1.
-Gint gcreate_seg(Gint seg_name) {
-    const GKS_dev* dev = gks_dev();
-    if (dev->records) gnew_obj(OBJ_SEG_CREATE, seg_name, 0, nullptr);
-    return dev->record ? -1 : 0;
-}
-
-Gint gclose_seg(Gint seg_name) {
-    const GKS_dev* dev = gks_dev();
-    if (dev->records) gnew_obj(OBJ_SEG_CLOSE, seg_name, 0, nullptr);
-    return dev->record ? -1 : 0;
-}
-
-Gint gdel_seg(Gint seg_name) {
-    const GKS_dev* dev = gks_dev();
-    if (dev->record) {
-        dev->record(OBJ_SEG_DELETE, seg_name, nullptr);
-        return -1;
-    }
-    gdel_seg_objs(seg_name);
-    return 0;
-}
-
-// ---- size and drawing area ----
-
-int gset_win_size(int width, int height) {
-    win_width = width;
-    win_height = height;
-    ginit_tran(10);
-    return 0;
-}
-
-int gget_win_size(int* width, int* height) {
-    if (width) *width = win_width;
-    if (height) *height = win_height;
-    return 0;
-}
-
-int gget_root_size(int* width, int* height) {
-    if (width) *width = root_width;
-    if (height) *height = root_height;
-    return 0;
-}
-
-int gget_win_offset(int* x, int* y) {
-    if (x) *x = win_x;
-    if (y) *y = win_y;
-    return 0;
-}
-
-int gset_xsize(int x, int y) {
-    win_width = x;
-    win_height = y;
-    if (shown() && x > 0 && y > 0) {
-        XResizeWindow(display, root_window, (unsigned)x, (unsigned)y);
-        XSync(display, False);
-    }
-    return 0;
-}
-
-int gset_xoff(int x, int y) {
-    win_x = x;
-    win_y = y;
-    return 0;
-}
-
-int gget_window_width() { return win_width; }
-int gget_window_height() { return win_height; }
+// ---- size of the own window ----
 
 namespace {
 // A new base pixmap of the given size, filled with the background, with
@@ -1194,22 +1029,23 @@ void replace_base(int width, int height, int copy_w, int copy_h) {
 }  // namespace
 
 int gresize_window(int width, int height) {
-    if (win_type != GWS_WIN || !shown() || root_gc == nullptr) return 0;
+    GKS_area& a = gks_area();
+    if (!is_own() || !shown() || root_gc == nullptr) return 0;
     if (width > 0) {
         if (height <= 0) return 0;
         XClearWindow(display, root_window);
-        win_width = root_width = width;
-        win_height = root_height = height;
+        a.win_width = a.root_width = width;
+        a.win_height = a.root_height = height;
         XResizeWindow(display, root_window, (unsigned)width, (unsigned)height);
         replace_base(width, height, width, height);
     } else {
         XWindowAttributes wa;
         if (!XGetWindowAttributes(display, root_window, &wa)) return 0;
-        if (wa.width == win_width && wa.height == win_height) return 0;
+        if (wa.width == a.win_width && wa.height == a.win_height) return 0;
         XClearWindow(display, root_window);
-        if (width == -1) replace_base(wa.width, wa.height, root_width, root_height);
-        win_width = root_width = wa.width;
-        win_height = root_height = wa.height;
+        if (width == -1) replace_base(wa.width, wa.height, a.root_width, a.root_height);
+        a.win_width = a.root_width = wa.width;
+        a.win_height = a.root_height = wa.height;
     }
     greset_zoom();
     gdelete_all_frames();
@@ -1217,17 +1053,10 @@ int gresize_window(int width, int height) {
 }
 
 int gupdate_window() {
+    GKS_area& a = gks_area();
     if (!shown() || base_window == 0 || root_gc == nullptr) return -1;
-    XCopyArea(display, base_window, root_window, root_gc, 0, 0, (unsigned)root_width, (unsigned)root_height, 0, 0);
+    XCopyArea(display, base_window, root_window, root_gc, 0, 0, (unsigned)a.root_width, (unsigned)a.root_height, 0, 0);
     XSync(display, False);
-    return 0;
-}
-
-int gclear_region(Glim* lim) {
-    if (lim == nullptr) return 0;
-    const GKS_dev* dev = gks_dev();
-    if (dev->records) gnew_obj(OBJ_CLEAR_REGION, 1, (int)sizeof(Glim), lim);
-    if (dev->clear_region) dev->clear_region(lim);
     return 0;
 }
 
@@ -1327,29 +1156,13 @@ int gset_cursor(int type) {
 
 int gget_cursor_type() { return cursor; }
 
-// ---- device tests and accessors ----
-
-int gchk_graphics() { return open_graphics; }
-int gget_ws_id() { return 1; }
-
-int gset_win_type(int val) {
-    win_type = val;
-    return 0;
-}
-
-int gget_win_type() { return win_type; }
+// ---- accessors ----
 
 int gset_win_depth(int val) {
     depth = val;
     return 0;
 }
 
-int gtype_is_WIN() { return win_type == GWS_WIN; }
-int gtype_is_PIX() { return win_type == GWS_PIX; }
-int gtype_is_WIN_PIX() { return is_x() ? 1 : 0; }
-int gtype_is_PS() { return win_type == GWS_PS; }
-int gtype_is_HPGL() { return win_type == GWS_HPGL; }
-int gtype_is_META() { return win_type == GWS_META; }
 Display* gget_display() { return display; }
 int gget_screen() { return screen; }
 Visual* gget_visual() { return visual; }

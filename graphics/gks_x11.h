@@ -1,47 +1,22 @@
-// The kernel's device state and the workstation as a whole: kernel open
-// and close, the error report, workstation open and close, size, clearing,
-// the hold loop, titles, cursors and the accessors through which the other
-// kernel modules reach the X display.
+// The X display state and the X window devices as a whole: X error
+// handlers, the size of the own window, titles, cursors and the accessors
+// through which the other kernel modules reach the X display. The kernel's
+// workstation calls (gks_ws.h) come with this header.
 #ifndef ZOR_GKS_X11_H
 #define ZOR_GKS_X11_H
 
 #include <X11/Xlib.h>
 
 #include "graphics.h"
+#include "graphics/gks_ws.h"
 
-// Kernel open and close, re-initialisation, errors.
-Gint gopen_gks(const Gchar* err_f, Gint mem);
-Gint gclose_gks();
-Gint gemergency_close_gks();
-int ginit_plot(int type);
+// X error handlers.
 int Xerror_handler(Display* dpy, XErrorEvent* error);
 int XerrorIO_handler(Display* dpy);
-int gerr_printf(const char* func, const char* mess, ...) __attribute__((format(printf, 2, 3)));
 
-// Workstation calls; the workstation is always number 1.
-Gint gopen_ws(Gint ws_id, Gconn_id conn_id, Gws_type ws_type);
-Gint gactivate_ws(Gint ws_id);
-Gint gdeactivate_ws(Gint ws_id);
-Gint gclose_ws(Gint ws_id);
-Gint gclear_ws(Gint ws_id, Gclear_flag clear_flag);
-Gint gmessage(Gint ws_id, const char* message);
-Gint ghold(Gint ws_id);
-Gint gcreate_seg(Gint seg_name);
-Gint gclose_seg(Gint seg_name);
-Gint gdel_seg(Gint seg_name);
-
-// Size and drawing area.
-int gset_win_size(int width, int height);
-int gget_win_size(int* width, int* height);
-int gget_root_size(int* width, int* height);
-int gget_win_offset(int* x, int* y);
-int gset_xsize(int x, int y);
-int gset_xoff(int x, int y);
-int gget_window_width();
-int gget_window_height();
+// The own window's size and picture.
 int gresize_window(int width, int height);
 int gupdate_window();
-int gclear_region(Glim* lim);
 
 // Titles, names and window-manager settings.
 int gset_prog_name(const char* str);
@@ -63,18 +38,8 @@ int gset_cursor_type(int type);
 int gset_cursor(int type);
 int gget_cursor_type();
 
-// Device tests and accessors.
-int gchk_graphics();
-int gget_ws_id();
-int gset_win_type(int val);
-int gget_win_type();
+// Accessors.
 int gset_win_depth(int val);
-int gtype_is_WIN();
-int gtype_is_PIX();
-int gtype_is_WIN_PIX();
-int gtype_is_PS();
-int gtype_is_HPGL();
-int gtype_is_META();
 Display* gget_display();
 int gget_screen();
 Visual* gget_visual();

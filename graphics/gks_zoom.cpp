@@ -14,6 +14,7 @@
 
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
+#include "graphics/gks_dev.h"
 #include "graphics/gks_loop.h"
 #include "graphics/gks_x11.h"
 
@@ -122,7 +123,7 @@ int gzoom_replicate(unsigned char* data, int width, int height, int bytes_per_li
 
 int gzoom(int ind, int x, int y, int factor, int flag) {
     Display* dpy = gget_display();
-    if (!gtype_is_WIN() || dpy == nullptr || gget_base_window() == 0 || gget_root_gc() == nullptr) return 0;
+    if (!gks_dev()->interactive || dpy == nullptr || gget_base_window() == 0 || gget_root_gc() == nullptr) return 0;
     if (zoom == 1 && flag) return 0;
     if (factor == 0) return 0;
     // Showing a frame again at the present magnification is no further zoom.
@@ -197,7 +198,7 @@ int gzoom(int ind, int x, int y, int factor, int flag) {
 
 int gunzoom() {
     Display* dpy = gget_display();
-    if (!gtype_is_WIN() || dpy == nullptr || zoom == 1) return 0;
+    if (!gks_dev()->interactive || dpy == nullptr || zoom == 1) return 0;
     forget();
     if (base_image != 0) {
         int width = 0, height = 0;

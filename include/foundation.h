@@ -94,8 +94,11 @@ enum {
 #define FLAG_NUM 30
 
 // Device kinds: the workstation types that a device word of the resource
-// "device" selects (flag slot FL_ws_type; foundation/device.h).
+// "device" selects (flag slot FL_ws_type; foundation/device.h), and the
+// device type of the graphics kernel's workstation (`win_type`), whose
+// back ends are registered by these kinds.
 enum {
+    DEV_NONE = 0,        // no device
     DEV_DISPLAY = 1,     // the program's own X window
     DEV_METAFILE = 3,    // text metafile or binary CGM
     DEV_POSTSCRIPT = 4,  // PostScript or EPS

@@ -9,17 +9,9 @@ typedef int Gint;
 typedef float Gfloat;
 typedef char Gchar;
 
-// Device types of a workstation (also the kernel's `win_type`): the device
-// kinds that the device words select (foundation/device.h).
+// Device type of a workstation (also the kernel's `win_type`): one of the
+// device kinds DEV_* (foundation.h) that the device words select.
 typedef int Gws_type;
-enum {
-    GWS_NONE = 0,
-    GWS_WIN = DEV_DISPLAY,      // the program's own X window
-    GWS_META = DEV_METAFILE,    // text metafile or binary CGM
-    GWS_PS = DEV_POSTSCRIPT,    // PostScript or EPS
-    GWS_HPGL = DEV_HPGL,        // HPGL or PCL
-    GWS_PIX = DEV_WINDOW        // a window of another process
-};
 
 // Connection string of gopen_ws: the device resource's text after the
 // device letter and its comma.

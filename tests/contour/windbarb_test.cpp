@@ -149,7 +149,7 @@ protected:
         ASSERT_FALSE(dir.empty());
         RES_put("file_path", ZOR_SOURCE_DIR "/etc");
         ASSERT_EQ(gopen_gks(nullptr, 0), 0);
-        ASSERT_EQ(gopen_ws(1, (dir + "/w.ps").c_str(), GWS_PS), 0);
+        ASSERT_EQ(gopen_ws(1, (dir + "/w.ps").c_str(), DEV_POSTSCRIPT), 0);
     }
     void TearDown() override {
         reset_all();

@@ -53,7 +53,7 @@ protected:
         reset_all();
         x.stop();
     }
-    int open_own() { return gopen_ws(1, x.name().c_str(), GWS_WIN); }
+    int open_own() { return gopen_ws(1, x.name().c_str(), DEV_DISPLAY); }
 
     // Position of the window's inside on the screen.
     void inside(int* ix, int* iy) {

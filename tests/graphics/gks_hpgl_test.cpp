@@ -70,7 +70,7 @@ protected:
     // Opens `name` (a leading "+" appends) with the options, runs `draw`,
     // closes, and gives the file.
     std::string picture(const std::string& name, const std::string& options, const std::function<void()>& draw,
-                        int type = GWS_HPGL) {
+                        int type = DEV_HPGL) {
         bool add = name[0] == '+';
         std::string file = path(add ? name.substr(1) : name);
         std::string conn = (add ? "+" : "") + file + (options.empty() ? "" : "," + options);
@@ -203,16 +203,16 @@ TEST_F(GksHpgl, OpenOptionsAndGeometry) {
         float page_w, page_h;
         int width, height, x, y;
     } cases[] = {
-        {"", "", "", GWS_HPGL, "zor.hpgl", 10.5f, 8, 10150, 7612, 10, 10},
-        {"", "zorhp_out=env.hpgl", "", GWS_HPGL, "env.hpgl", 10.5f, 8, 10150, 7612, 10, 10},
-        {"p.hpgl", "zorprint=HPGL", "", GWS_PS, "p.hpgl", 10.5f, 8, 10150, 7612, 10, 10},
-        {"r.hpgl", "zorhp_param=roll=36", "", GWS_HPGL, "r.hpgl", 36, 23.5f, 36032, 23345, 10, 10},
-        {"r.hpgl,roll=36", "", "", GWS_HPGL, "r.hpgl", 10.5f, 8, 10150, 7612, 10, 10},
-        {"a.hpgl,a4", "", "", GWS_HPGL, "a.hpgl", 11.69f, 8.26f, 11357, 7876, 10, 10},
-        {"s.hpgl,sz=20x10", "zorhp_param=a3", "", GWS_HPGL, "s.hpgl", 20, 10, 19792, 9642, 10, 10},
-        {"g.hpgl", "", "600x400+50+20", GWS_HPGL, "g.hpgl", 10.5f, 8, 6090, 4060, 517, 213},
-        {"g.hpgl", "zorhp_geometry=+100+200", "", GWS_HPGL, "g.hpgl", 10.5f, 8, 10150, 7612, 1025, 2040},
-        {"g.hpgl", "", "P2x2+1+0", GWS_HPGL, "g.hpgl", 10.5f, 8, 5075, 3806, 5075, 3806},
+        {"", "", "", DEV_HPGL, "zor.hpgl", 10.5f, 8, 10150, 7612, 10, 10},
+        {"", "zorhp_out=env.hpgl", "", DEV_HPGL, "env.hpgl", 10.5f, 8, 10150, 7612, 10, 10},
+        {"p.hpgl", "zorprint=HPGL", "", DEV_POSTSCRIPT, "p.hpgl", 10.5f, 8, 10150, 7612, 10, 10},
+        {"r.hpgl", "zorhp_param=roll=36", "", DEV_HPGL, "r.hpgl", 36, 23.5f, 36032, 23345, 10, 10},
+        {"r.hpgl,roll=36", "", "", DEV_HPGL, "r.hpgl", 10.5f, 8, 10150, 7612, 10, 10},
+        {"a.hpgl,a4", "", "", DEV_HPGL, "a.hpgl", 11.69f, 8.26f, 11357, 7876, 10, 10},
+        {"s.hpgl,sz=20x10", "zorhp_param=a3", "", DEV_HPGL, "s.hpgl", 20, 10, 19792, 9642, 10, 10},
+        {"g.hpgl", "", "600x400+50+20", DEV_HPGL, "g.hpgl", 10.5f, 8, 6090, 4060, 517, 213},
+        {"g.hpgl", "zorhp_geometry=+100+200", "", DEV_HPGL, "g.hpgl", 10.5f, 8, 10150, 7612, 1025, 2040},
+        {"g.hpgl", "", "P2x2+1+0", DEV_HPGL, "g.hpgl", 10.5f, 8, 5075, 3806, 5075, 3806},
     };
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
@@ -232,7 +232,7 @@ TEST_F(GksHpgl, OpenOptionsAndGeometry) {
         gget_win_offset(&x, &y);
         float pw = 0, ph = 0;
         gks_hpgl_page(&pw, &ph);
-        EXPECT_EQ(gget_win_type(), GWS_HPGL) << c.conn;
+        EXPECT_EQ(gget_win_type(), DEV_HPGL) << c.conn;
         EXPECT_EQ(gget_win_depth(), 10);
         EXPECT_EQ(gclose_ws(1), 0);
         std::string out = GetCapturedStdout();
@@ -254,7 +254,7 @@ TEST_F(GksHpgl, OutputThatCannotBeOpenedOrWritten) {
     run_command("touch " + path("plain"), &out);
     CaptureStdout();
     CaptureStderr();
-    EXPECT_EQ(gopen_ws(1, (path("plain") + "/x.hpgl").c_str(), GWS_HPGL), -1);
+    EXPECT_EQ(gopen_ws(1, (path("plain") + "/x.hpgl").c_str(), DEV_HPGL), -1);
     GetCapturedStdout();
     EXPECT_EQ(GetCapturedStderr(), "gopen_ws: unable to open HPGL file\n\n");
     EXPECT_EQ(gchk_graphics(), 0);
@@ -271,7 +271,7 @@ TEST_F(GksHpgl, OutputThatCannotBeOpenedOrWritten) {
     };
     for (const Case& c : cases) {
         CaptureStdout();
-        ASSERT_EQ(gopen_ws(1, c.conn.c_str(), GWS_HPGL), 0) << c.conn;
+        ASSERT_EQ(gopen_ws(1, c.conn.c_str(), DEV_HPGL), 0) << c.conn;
         Gpt p[2] = {{0.1f, 0.1f}, {0.5f, 0.5f}};
         // Enough lines that a reader which stops early breaks the pipe.
         for (int i = 0; i < 4000; i++) gpolyline(2, p);

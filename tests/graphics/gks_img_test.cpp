@@ -435,7 +435,7 @@ protected:
         reset_all();
         ASSERT_TRUE(x.start("1024x768x8")) << "Xvfb did not start";
         ASSERT_EQ(gopen_gks(nullptr, 0), 0);
-        ASSERT_EQ(gopen_ws(1, x.name().c_str(), GWS_WIN), 0);
+        ASSERT_EQ(gopen_ws(1, x.name().c_str(), DEV_DISPLAY), 0);
         dir = zor_test::make_temp_dir("zorpseudo");
         alarm(180);
     }
@@ -564,7 +564,7 @@ TEST_P(GksCapturePaths, EveryPathReadsTheDrawing) {
     const CapturePath& path = GetParam();
     const std::string display = (path.tcp ? "127.0.0.1" : "") + x.name();
     ASSERT_EQ(can_attach(display), path.shared) << "the server is not set up as the case needs";
-    ASSERT_EQ(gopen_ws(1, display.c_str(), GWS_WIN), 0);
+    ASSERT_EQ(gopen_ws(1, display.c_str(), DEV_DISPLAY), 0);
     // Rectangles of colour at heights that fall across the capture's bands.
     const float rgb[][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {0, 1, 1}, {1, 0, 1}, {0.5f, 0.5f, 0.5f}};
     for (int k = 0; k < 7; ++k) {

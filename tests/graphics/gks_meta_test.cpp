@@ -98,7 +98,7 @@ protected:
         run_command("rm -rf " + dir, &out);
     }
     std::string path(const std::string& name) const { return dir + "/" + name; }
-    int open(const std::string& conn) { return gopen_ws(1, conn.c_str(), GWS_META); }
+    int open(const std::string& conn) { return gopen_ws(1, conn.c_str(), DEV_METAFILE); }
     // Opens `name` with the options, runs `draw`, closes, and gives the file.
     std::string picture(const std::string& name, const std::string& options, const std::function<void()>& draw) {
         bool add = name[0] == '+';
@@ -270,7 +270,7 @@ TEST_F(GksMeta, OpeningChoosesFormFileAndGeometry) {
         int w = 0, h = 0, x = 0, y = 0;
         gget_win_size(&w, &h);
         gget_win_offset(&x, &y);
-        EXPECT_EQ(gget_win_type(), GWS_META);
+        EXPECT_EQ(gget_win_type(), DEV_METAFILE);
         EXPECT_EQ(gget_win_depth(), 10);
         EXPECT_EQ(gclose_ws(1), 0);
         std::string out = GetCapturedStdout();
@@ -557,7 +557,7 @@ TEST_F(GksMeta, ReplayDrawsWhatTheStraightDrawingDrew) {
     RES_put("file_path", etc.c_str());
     CaptureStdout();
     CaptureStderr();
-    ASSERT_EQ(gopen_ws(1, (path("replay.ps") + ",color").c_str(), GWS_PS), 0);
+    ASSERT_EQ(gopen_ws(1, (path("replay.ps") + ",color").c_str(), DEV_POSTSCRIPT), 0);
     // The replay keeps the workstation window of its workstation: it is
     // set as the straight drawing set it.
     Glim ws = {0, 1, 0, 0.8f};

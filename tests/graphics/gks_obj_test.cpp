@@ -262,7 +262,7 @@ TEST_F(GksObjWindow, MetafileCopyReplaysLikeThePostScriptCopy) {
     std::string out = GetCapturedStdout();
     EXPECT_NE(out.find("Created metafile\n"), std::string::npos) << out;
     // The window's settings are back.
-    EXPECT_EQ(gget_win_type(), GWS_WIN);
+    EXPECT_EQ(gget_win_type(), DEV_DISPLAY);
     EXPECT_EQ(gget_redraw(), 1);
     EXPECT_EQ(gget_cache(), 1);
     int w = 0, h = 0;
@@ -280,7 +280,7 @@ TEST_F(GksObjWindow, MetafileCopyReplaysLikeThePostScriptCopy) {
 
     // The metafile replayed into PostScript of the copy's size.
     CaptureStdout();
-    ASSERT_EQ(gopen_ws(1, path("replay.ps").c_str(), GWS_PS), 0);
+    ASSERT_EQ(gopen_ws(1, path("replay.ps").c_str(), DEV_POSTSCRIPT), 0);
     gset_win_size(757, 577);
     Glim ws = {0, 1, 0, 0.8f};
     gset_ws_win(1, &ws);  // the player drops the workstation window
@@ -340,7 +340,7 @@ TEST_F(GksObjWindow, CopiesChooseTheirFilesAndTellAnEmptyList) {
     EXPECT_EQ(gobj_print_meta(), -1);
     GetCapturedStdout();
     EXPECT_EQ(GetCapturedStderr(), "gprint_meta: unable to open metafile\n\n");
-    EXPECT_EQ(gget_win_type(), GWS_WIN);
+    EXPECT_EQ(gget_win_type(), DEV_DISPLAY);
     ASSERT_EQ(chdir(cwd), 0);
 }
 

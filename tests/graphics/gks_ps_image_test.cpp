@@ -139,7 +139,7 @@ protected:
         // The colour flag outlives the file: set it either way.
         gps_set_colorPS(color ? 1 : 0);
         const std::string file = dir + "/" + name;
-        EXPECT_EQ(gopen_ws(1, (file + ",port").c_str(), GWS_PS), 0);
+        EXPECT_EQ(gopen_ws(1, (file + ",port").c_str(), DEV_POSTSCRIPT), 0);
         Glim win = {0, 1, 0, 1}, view = {0.1f, 0.5f, 0.2f, 0.4f};
         gset_win(1, &win);
         gset_vp(1, &view);

@@ -219,7 +219,7 @@ protected:
         run_command("rm -rf " + dir, &out);
     }
     std::string path(const std::string& name) const { return dir + "/" + name; }
-    int open(const std::string& conn) { return gopen_ws(1, conn.c_str(), GWS_PS); }
+    int open(const std::string& conn) { return gopen_ws(1, conn.c_str(), DEV_POSTSCRIPT); }
     // Opens `name` with the options, runs `draw` and closes.
     std::string picture(const std::string& name, const std::string& options, const std::function<void()>& draw) {
         // A leading "+" appends.

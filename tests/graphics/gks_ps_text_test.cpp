@@ -132,7 +132,7 @@ protected:
     // runs `draw` and closes.
     std::string picture(const std::string& name, const std::function<void()>& draw, const std::string& options = "") {
         const std::string file = path(name);
-        EXPECT_EQ(gopen_ws(1, (file + ",port" + options).c_str(), GWS_PS), 0);
+        EXPECT_EQ(gopen_ws(1, (file + ",port" + options).c_str(), DEV_POSTSCRIPT), 0);
         int w = 0, h = 0;
         gget_win_size(&w, &h);
         const float r = (float)(h - 1) / (float)(w - 1);
@@ -493,8 +493,8 @@ TEST_F(GksPsText, GphLayerOnPaper) {
     Gws_type ws_type = 0;
     Glim m = {0.1f, 0.1f, 0.1f, 0.1f};
     ASSERT_EQ(GPH_setup(&ws_id, &ws_type, 1, &m), 0);
-    EXPECT_EQ(ws_type, GWS_PS);
-    EXPECT_EQ(gget_win_type(), GWS_PS);
+    EXPECT_EQ(ws_type, DEV_POSTSCRIPT);
+    EXPECT_EQ(gget_win_type(), DEV_POSTSCRIPT);
     // The area within the margins, 1 by 575/755, and a square centred in
     // it.
     const float h = 575.0f / 755;

@@ -73,7 +73,7 @@ TEST_F(GphSetup, PanelsWithMarginsAndAspect) {
     Glim m = {0.1f, 0.1f, 0.1f, 0.1f};
     ASSERT_EQ(GPH_setup(&ws_id, &ws_type, 1, &m), 0);
     EXPECT_EQ(ws_id, 1);
-    EXPECT_EQ(ws_type, GWS_WIN);
+    EXPECT_EQ(ws_type, DEV_DISPLAY);
     float xv, yv;
     ginq_maxview(ws_type, &xv, &yv);
     EXPECT_FLOAT_EQ(xv, 1);
@@ -153,8 +153,8 @@ TEST_F(GphSetup, DeviceChoice) {
     Glim m = {0, 0, 0, 0};
     ASSERT_EQ(GPH_setup(&ws_id, &ws_type, 0, &m), 0);
     EXPECT_EQ(GetCapturedStdout(), "");
-    EXPECT_EQ(ws_type, GWS_WIN);
-    EXPECT_EQ(gget_win_type(), GWS_WIN);
+    EXPECT_EQ(ws_type, DEV_DISPLAY);
+    EXPECT_EQ(gget_win_type(), DEV_DISPLAY);
     GPH_end(ws_id);
 
     // The first letter of a device word gives the type.
@@ -190,7 +190,7 @@ TEST_F(GphSetup, DeviceAskedOnStandardInput) {
             Gws_type t = 0;
             Glim mm = {0, 0, 0, 0};
             GPH_setup(&id, &t, 0, &mm);
-            bool ok = t == GWS_WIN && FLAG_get(FL_ws_type) == 1 && access("zorgks.err", F_OK) != 0;
+            bool ok = t == DEV_DISPLAY && FLAG_get(FL_ws_type) == 1 && access("zorgks.err", F_OK) != 0;
             GPH_end(id);
             ok = ok && FLAG_get(FL_ws_type) == 0;
             std::fprintf(stderr, "ok %d\n", ok ? 1 : 0);

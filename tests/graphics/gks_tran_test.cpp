@@ -126,7 +126,7 @@ TEST_F(GksTran, WindowViewportAndWorkstationFit) {
     EXPECT_FLOAT_EQ(yNDC_p(0), 49);
 
     Gdsp_size size;
-    EXPECT_EQ(ginq_disp_space_size(GWS_WIN, &err, &size), 0);
+    EXPECT_EQ(ginq_disp_space_size(DEV_DISPLAY, &err, &size), 0);
     EXPECT_EQ(size.units, GOTHER_UNIT);
     EXPECT_EQ(size.raster.x, 640);
     EXPECT_FLOAT_EQ(size.device.y, 511);

@@ -289,7 +289,7 @@ TEST_F(GksWindow, ThreeHundredOpenCloseCycles) {
 
 TEST_F(GksWindow, UnreachableDisplay) {
     CaptureStderr();
-    EXPECT_EQ(gopen_ws(1, ":4095", GWS_WIN), -1);
+    EXPECT_EQ(gopen_ws(1, ":4095", DEV_DISPLAY), -1);
     EXPECT_EQ(GetCapturedStderr(), "gopen_ws: unable to connect to display\n");
     EXPECT_EQ(gchk_graphics(), 0);
     struct Case {
@@ -386,7 +386,7 @@ TEST_F(GksForeign, DrawsIntoTheOwnersPixmapAndTellsItToQuit) {
     RES_put("device", "w,,w3");
     const char* conn = nullptr;
     ASSERT_EQ(RES_getval("device", (char*)&conn, CV_device), 1);
-    ASSERT_EQ(FLAG_get(FL_ws_type), GWS_PIX);
+    ASSERT_EQ(FLAG_get(FL_ws_type), DEV_WINDOW);
     ASSERT_EQ(gopen_ws(1, conn, FLAG_get(FL_ws_type)), 0);
     EXPECT_TRUE(gtype_is_PIX());
     EXPECT_EQ(gget_root_window(), win);
@@ -461,14 +461,14 @@ TEST_F(GksForeign, WindowSpecsAndIdFiles) {
 TEST_F(GksForeign, WindowSpecFromTheEnvironment) {
     std::string conn = x.name();
     CaptureStderr();
-    EXPECT_EQ(gopen_ws(1, conn.c_str(), GWS_PIX), -1);
+    EXPECT_EQ(gopen_ws(1, conn.c_str(), DEV_WINDOW), -1);
     EXPECT_EQ(GetCapturedStderr(), "gopen_ws: window parameters not specified\n");
     EXPECT_EQ(gchk_graphics(), 0);
 
     start_owner();
     setenv("WINDOW", "nofile", 1);
     setenv("zorwindow", "w3", 1);
-    EXPECT_EQ(gopen_ws(1, conn.c_str(), GWS_PIX), 0);
+    EXPECT_EQ(gopen_ws(1, conn.c_str(), DEV_WINDOW), 0);
     EXPECT_EQ(gget_draw_window(), pix);
 }
 
@@ -488,7 +488,7 @@ TEST_F(GksForeign, PanelsOfTheWindow) {
     };
     for (const Case& c : cases) {
         gset_geometry(c.geometry);
-        ASSERT_EQ(gopen_ws(1, conn.c_str(), GWS_PIX), 0) << c.geometry;
+        ASSERT_EQ(gopen_ws(1, conn.c_str(), DEV_WINDOW), 0) << c.geometry;
         int wx = -1, wy = -1, w = 0, h = 0;
         gget_win_offset(&wx, &wy);
         gget_win_size(&w, &h);
@@ -505,7 +505,7 @@ TEST_F(GksForeign, NewFrameHandshake) {
     std::string conn = x.name() + ",w3";
     gset_pix_mode(2);
     CaptureStderr();
-    ASSERT_EQ(gopen_ws(1, conn.c_str(), GWS_PIX), 0);
+    ASSERT_EQ(gopen_ws(1, conn.c_str(), DEV_WINDOW), 0);
     EXPECT_EQ(GetCapturedStderr(), "");
     EXPECT_EQ(owner.line(), "frame");
     gclose_ws(1);
@@ -517,7 +517,7 @@ TEST_F(GksForeign, UnansweredHandshakeGivesUp) {
     gset_pix_mode(2);
     gks_set_handshake_limit(1);
     CaptureStderr();
-    EXPECT_EQ(gopen_ws(1, conn.c_str(), GWS_PIX), 0);
+    EXPECT_EQ(gopen_ws(1, conn.c_str(), DEV_WINDOW), 0);
     std::string err = GetCapturedStderr();
     EXPECT_NE(err.find("gopen_ws: no answer to the new frame request"), std::string::npos) << err;
     EXPECT_EQ(gchk_graphics(), 1);

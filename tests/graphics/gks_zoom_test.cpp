@@ -253,7 +253,7 @@ TEST_F(GksZoom, AWindowOfAnotherProcessNeverZooms) {
     conn += ",";
     conn += std::to_string(pix);
     conn += ":200x100:0";
-    ASSERT_EQ(gopen_ws(1, conn.c_str(), GWS_PIX), 0);
+    ASSERT_EQ(gopen_ws(1, conn.c_str(), DEV_WINDOW), 0);
     EXPECT_EQ(gzoom(-2, 10, 10, -2, 0), 0);
     EXPECT_EQ(gzoom(-2, 10, 10, 4, 0), 0);
     EXPECT_EQ(gget_zoom(), 1);

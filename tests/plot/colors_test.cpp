@@ -334,7 +334,7 @@ TEST(ColorsFont, FontNamesFromTheFontList) {
     RES_put("file_path", dir.c_str());
     RES_put("font_list", "fi:fonts.lst");
     ASSERT_EQ(gopen_gks(nullptr, 0), 0);
-    ASSERT_EQ(gopen_ws(1, x.name().c_str(), GWS_WIN), 0);
+    ASSERT_EQ(gopen_ws(1, x.name().c_str(), DEV_DISPLAY), 0);
     const struct {
         const char* str;
         int font;

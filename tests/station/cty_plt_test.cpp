@@ -139,7 +139,7 @@ TEST(CtyPlotRun, EachPlotStartsFromItsOwnParameters) {
     FLAG_resetplot(1);
     CLR_read_table(nullptr);
     ASSERT_EQ(gopen_gks(nullptr, 0), 0);
-    ASSERT_EQ(gopen_ws(1, (dir + "/r.meta").c_str(), GWS_META), 0);
+    ASSERT_EQ(gopen_ws(1, (dir + "/r.meta").c_str(), DEV_METAFILE), 0);
     Domain d;
     DOM_decode("ll,40,-100,41,21,0.5,0.5", &d);
     MAP_setup(&d);

@@ -287,7 +287,7 @@ class RawPlotInit : public RawAttribs {
         ASSERT_FALSE(dir.empty());
         FLAG_resetplot(1);
         ASSERT_EQ(gopen_gks(nullptr, 0), 0);
-        ASSERT_EQ(gopen_ws(1, (dir + "/p.ps").c_str(), GWS_PS), 0);
+        ASSERT_EQ(gopen_ws(1, (dir + "/p.ps").c_str(), DEV_POSTSCRIPT), 0);
         Domain d;
         DOM_decode("ll,40,-100,41,21,0.5,0.5", &d);
         MAP_setup(&d);
@@ -406,7 +406,7 @@ class RawDrawn : public RawAttribs {
         file = dir + "/d.meta";
         FLAG_resetplot(1);
         ASSERT_EQ(gopen_gks(nullptr, 0), 0);
-        ASSERT_EQ(gopen_ws(1, file.c_str(), GWS_META), 0);
+        ASSERT_EQ(gopen_ws(1, file.c_str(), DEV_METAFILE), 0);
         Domain d;
         DOM_decode("ll,40,-100,41,21,0.5,0.5", &d);
         MAP_setup(&d);

@@ -69,7 +69,8 @@ void line(float x1, float y1, float x2, float y2) {
 void draw() {
     // On paper (and in a metafile, whose background is white paper too)
     // the border and the markers are drawn black.
-    const bool paper = gget_win_type() == GWS_PS || gget_win_type() == GWS_HPGL || gget_win_type() == GWS_META;
+    const int type = gget_win_type();
+    const bool paper = type == DEV_POSTSCRIPT || type == DEV_HPGL || type == DEV_METAFILE;
     for (const Colour& c : colours) {
         Gcolr_rep rep = {c.r, c.g, c.b};
         if (paper && c.ind <= 1) rep = {1.0f - c.r, 1.0f - c.g, 1.0f - c.b};

@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (gopen_gks(nullptr, 0) != 0) return 1;
-    if (gopen_ws(1, argv[1], GWS_META) != 0) {
+    if (gopen_ws(1, argv[1], DEV_METAFILE) != 0) {
         std::fprintf(stderr, "raw_map: cannot open %s\n", argv[1]);
         return 1;
     }

@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     }
 
     if (gopen_gks(nullptr, 0) != 0) return 1;
-    if (gopen_ws(1, argv[2], dev == "meta" ? GWS_META : GWS_PS) != 0) {
+    if (gopen_ws(1, argv[2], dev == "meta" ? DEV_METAFILE : DEV_POSTSCRIPT) != 0) {
         std::fprintf(stderr, "stn_draw: cannot open %s\n", argv[2]);
         return 1;
     }

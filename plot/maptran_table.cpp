@@ -64,7 +64,9 @@ constexpr MapDiagramFrame CAT_FRAME = {0.06f, 0.05f, 0.05f, 0.035f, 0};
 
 // Domain-string words are tried row by row in this order and, within a
 // row, word by word: a word that begins another row's word ("la") comes
-// after that row ("lat", "lamb").
+// after that row ("lat", "lamb"). Every printed name reads back to its
+// code; "polar" and "lambaz", once printed for 23 and 8, still read as 1
+// and 4 as stored domain strings mean them.
 const MapProjection TABLE[] = {
     {.code = MISSING, .words = {{"miss", 0}}, .ops = &MAP_OPS_NONE},
     {.code = PROJ_POLAR, .name = "pstereo", .words = {{"polar", 5}, {"ps", 2}}, .earth = true,
@@ -84,16 +86,16 @@ const MapProjection TABLE[] = {
     {.code = 6, .name = "gnom", .words = {{"gn", 2}}, .earth = true, .limits = MAP_LIM_EARTH},
     {.code = PROJ_MOLLWEIDE, .name = "moll", .words = {{"mo", 2}}, .earth = true, .limits = MAP_LIM_EARTH,
      .ops = &MAP_OPS_MOLL, .wrap = MOLL_WRAP},
-    {.code = PROJ_LAMBERT_EA, .name = "lambaz", .words = {{"la", 2}}, .earth = true, .limits = MAP_LIM_EARTH,
+    {.code = PROJ_LAMBERT_EA, .name = "laea", .words = {{"la", 2}}, .earth = true, .limits = MAP_LIM_EARTH,
      .ops = &MAP_OPS_LAEA},
     {.code = PROJ_SATELLITE, .name = "sat", .words = {{"sat", 3}}, .earth = true, .limits = MAP_LIM_EARTH,
      .ops = &MAP_OPS_SAT, .short_meridians = true, .token = "SAT", .token_values = sat_values},
     {.code = PROJ_PIXEL, .name = "pixel", .words = {{"pix", 3}}, .ops = &MAP_OPS_PIXEL},
     {.code = 20, .name = "xy", .words = {{"xy", 2}}, .limits = MAP_LIM_COUNTS, .ops = &MAP_OPS_XY},
-    {.code = 21, .name = "xz", .words = {}},
+    {.code = 21, .name = "xz", .words = {{"xz", 2}}},
     {.code = 22, .name = "xlogp", .words = {{"xlogy", 5}, {"xlogp", 5}, {"vert", 4}}, .ops = &MAP_OPS_LOGP,
      .pressure_axis = true, .stations = MAP_AXES_PRESSURE, .frame = &LOGP_FRAME},
-    {.code = 23, .name = "polar", .words = {{"hodo", 4}}, .limits = MAP_LIM_PLAIN, .ops = &MAP_OPS_POLARDIAG,
+    {.code = 23, .name = "hodo", .words = {{"hodo", 4}}, .limits = MAP_LIM_PLAIN, .ops = &MAP_OPS_POLARDIAG,
      .zoom = MAP_ZOOM_PLAIN},
     {.code = 24, .name = "cat", .words = {{"cat", 3}}, .limits = MAP_LIM_COUNTS, .ops = &MAP_OPS_XY,
      .stations = MAP_AXES_RECORD, .frame = &CAT_FRAME},

@@ -68,7 +68,7 @@ struct MapDiagramFrame {
 
 struct MapProjection {
     int code = 0;
-    const char* name = "";     // printed by DOM_print; "" none
+    const char* name = "";     // printed by DOM_print; "" none; reads back to code
     MapProjWord words[3] = {}; // words of domain strings naming it
     bool earth = false;        // a map of the earth: latitude and longitude, longitudes
                                // brought into -180..180, missing refused

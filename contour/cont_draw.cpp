@@ -498,7 +498,7 @@ bool past_edge(const MapWrap& w, float lo, float hi) {
 // True when the wrap of a whole-world map leaves every polygon of the
 // current cell as it is.
 bool cell_unwrapped() {
-    if (st.grdx == nullptr || draw_proj == 0) return true;
+    if (st.grdx == nullptr) return true;
     float lo = cx[0], hi = cx[0];
     for (int k = 1; k < 4; k++) {
         lo = cx[k] < lo ? cx[k] : lo;

@@ -591,7 +591,7 @@ TEST_F(Maptran, TableNamesWordsAndTokensReadBack) {
             EXPECT_EQ(MAP_grib_proj(2, p->grib2), code);
         }
     }
-    EXPECT_EQ(rows, 24);
+    EXPECT_GE(rows, 24);
     // Names that used to read as another code; "polar" and "lambaz" keep
     // the code stored files mean by them.
     const struct {

@@ -26,13 +26,12 @@
 #include "grid/grd_tool.h"
 #include "plot/colors.h"
 #include "plot/maptran.h"
+#include "plot/maptran_table.h"
 #include "plot/plt_tool.h"
 #include "plot/region.h"
 
 namespace {
 
-constexpr float kMercWidth = 400.31555892808814f;
-constexpr float kMercHalf = 200.16029273816693f;
 
 ContState& st = cont_state();
 
@@ -484,26 +483,30 @@ void out_fill(int n, Gpt* p) {
     if (gget_fill_int_style() == GSOLID) PLT_cover_fill(n, p, gget_fill_colr());
 }
 
+// The edge of the map being drawn on (none in grid coordinates).
+const MapWrap& draw_wrap() { return MAP_proj_row(draw_proj).wrap; }
+
+// True when x lies past the edge of the map. On a map in degrees the
+// range of a grid drawn before in grid coordinates still applies.
+bool past_edge(const MapWrap& w, float lo, float hi) {
+    if (w.edge == 0) return false;
+    if (MAP_proj_row(draw_proj).degrees && st.x_min != ZOR_MISS) return lo < st.x_min || hi > st.x_max;
+    return lo < -w.edge || hi > w.edge;
+}
+
 // True when the wrap of a whole-world map leaves every polygon of the
 // current cell as it is.
 bool cell_unwrapped() {
-    if (st.grdx == nullptr || draw_proj == 0) return true;
+    if (st.grdx == nullptr) return true;
     float lo = cx[0], hi = cx[0];
     for (int k = 1; k < 4; k++) {
         lo = cx[k] < lo ? cx[k] : lo;
         hi = cx[k] > hi ? cx[k] : hi;
     }
-    switch (draw_proj) {
-        case PROJ_LATLON:
-            if (st.x_min != ZOR_MISS_F ? (lo < st.x_min || hi > st.x_max) : (lo < -180 || hi > 180)) return false;
-            return hi - lo <= 50;
-        case PROJ_MERCATOR:
-            if (lo < -kMercHalf || hi > kMercHalf) return false;
-            return hi - lo <= 50;
-        case PROJ_LAMBERT: return hi - lo <= 50;
-        case PROJ_MOLLWEIDE: return hi - lo <= 10;
-        default: return true;
-    }
+    const MapWrap& w = draw_wrap();
+    if (w.jump == 0) return true;
+    if (past_edge(w, lo, hi)) return false;
+    return hi - lo <= w.jump;
 }
 
 // True when the current cell adds nothing to what is joined: it lies
@@ -565,8 +568,11 @@ void draw_joined(bool fills, bool lines) {
     join.begin(0);
 }
 
-float row_width(float y) {
-    float t = 1 - (y / 63.713f) * (y / 63.713f);
+// The share of the wrap width left at height y where it shrinks with
+// height.
+float row_width(const MapWrap& w, float y) {
+    const float r = static_cast<float>(w.radius);
+    float t = 1 - (y / r) * (y / r);
     return t > 0 ? std::sqrt(t) : 0.0f;
 }
 
@@ -602,22 +608,18 @@ void cont_label_attribs(Gattribs* line_lab, Gattribs* fill_lab) {
 }
 
 int int_xy(Gpt* pt, float x1, float y1, float x2, float y2, float d) {
-    switch (draw_proj) {
-        case PROJ_LATLON:
-        case PROJ_MERCATOR: {
-            float w = draw_proj == PROJ_LATLON ? 360.0f : kMercWidth;
-            if (x1 - x2 < -50)
-                x1 += w;
-            else if (x1 - x2 > 50)
-                x1 -= w;
-            break;
-        }
-        case PROJ_MOLLWEIDE:
-            if (x1 < 0 && x2 > 0 && x2 - x1 > 10) x1 += 254.852f * row_width(y1);
-            if (x1 > 0 && x2 < 0 && x1 - x2 > 10) x2 += 254.852f * row_width(y2);
-            break;
-        default:
-            break;
+    const MapWrap& w = draw_wrap();
+    const float width = static_cast<float>(w.width);
+    if (w.jump == 0 || w.cut) {
+        // nothing to carry across
+    } else if (w.radius == 0) {
+        if (x1 - x2 < -w.jump)
+            x1 += width;
+        else if (x1 - x2 > w.jump)
+            x1 -= width;
+    } else {
+        if (x1 < 0 && x2 > 0 && x2 - x1 > w.jump) x1 += width * row_width(w, y1);
+        if (x1 > 0 && x2 < 0 && x1 - x2 > w.jump) x2 += width * row_width(w, y2);
     }
     pt->x = x1 + (x2 - x1) * d;
     pt->y = y1 + (y2 - y1) * d;
@@ -679,37 +681,33 @@ int CONT_draw_lines(int type, int num_pt, Gpt* pts) {
     int band = st.con_off;
     if (band < 0 || band > CONT_MAX_BANDS) band = 0;
     if (st.fill_attrib[band].color == -1) return -1;
-    const int proj = draw_proj;
-    st.offset = proj == PROJ_LATLON ? 360.0f : (proj == PROJ_MERCATOR ? kMercWidth : 0.0f);
+    const MapWrap& w = draw_wrap();
+    // A constant wrap width carries pieces across the edge; a shrinking
+    // one is worked out per point.
+    const bool shifts = w.jump != 0 && !w.cut && w.radius == 0;
+    st.offset = shifts ? static_cast<float>(w.width) : 0.0f;
     if (type == 15) {
         bool split = false;
         for (int i = 0; i + 1 < num_pt && !split; i++) {
             float dx = std::fabs(pts[i + 1].x - pts[i].x);
-            if ((proj == PROJ_LATLON || proj == PROJ_MERCATOR || proj == PROJ_LAMBERT) && dx > 50) split = true;
-            if (proj == PROJ_MOLLWEIDE && dx > 10) split = true;
+            if (w.jump != 0 && dx > w.jump) split = true;
         }
-        for (int i = 0; i < num_pt && !split; i++) {
-            float x = pts[i].x;
-            if (proj == PROJ_LATLON) {
-                if (st.x_min != ZOR_MISS_F ? (x < st.x_min || x > st.x_max) : (x < -180 || x > 180)) split = true;
-            } else if (proj == PROJ_MERCATOR) {
-                if (x < -kMercHalf || x > kMercHalf) split = true;
-            }
-        }
+        for (int i = 0; i < num_pt && !split; i++)
+            if (past_edge(w, pts[i].x, pts[i].x)) split = true;
         if (!split) {
             out_fill(num_pt, pts);
             return 0;
         }
-        if (proj == PROJ_LAMBERT) return 0;
+        if (w.cut) return 0;
         Gpt tmp[kMaxVert + 2];
         int n = num_pt > kMaxVert + 2 ? kMaxVert + 2 : num_pt;
         for (int pass = 0; pass < 2; pass++) {
             for (int i = 0; i < n; i++) {
                 tmp[i] = pts[i];
-                if (proj == PROJ_MOLLWEIDE) {
-                    float w = 2 * 127.426f * row_width(tmp[i].y);
-                    if (pass == 0 && tmp[i].x < 0) tmp[i].x += w;
-                    if (pass == 1 && tmp[i].x > 0) tmp[i].x -= w;
+                if (w.radius != 0) {
+                    float rw = static_cast<float>(w.width) * row_width(w, tmp[i].y);
+                    if (pass == 0 && tmp[i].x < 0) tmp[i].x += rw;
+                    if (pass == 1 && tmp[i].x > 0) tmp[i].x -= rw;
                 } else {
                     if (pass == 0 && tmp[i].x < -150) tmp[i].x += st.offset;
                     if (pass == 1 && tmp[i].x > 150) tmp[i].x -= st.offset;
@@ -721,7 +719,7 @@ int CONT_draw_lines(int type, int num_pt, Gpt* pts) {
     }
     Gpt seg[2] = {pts[0], pts[1]};
     float dx = seg[1].x - seg[0].x;
-    if ((proj == PROJ_LATLON || proj == PROJ_MERCATOR) && std::fabs(dx) > 50) {
+    if (shifts && std::fabs(dx) > w.jump) {
         int west = seg[0].x < seg[1].x ? 0 : 1;
         Gpt a[2] = {seg[0], seg[1]};
         a[west].x += st.offset;
@@ -731,9 +729,9 @@ int CONT_draw_lines(int type, int num_pt, Gpt* pts) {
         out_line(2, b);
         return 0;
     }
-    if (proj == PROJ_LAMBERT && !(std::fabs(dx) < 50)) return 0;
-    if (proj == PROJ_MOLLWEIDE && seg[0].x * seg[1].x < 0 && std::fabs(dx) > 10) {
-        st.offset = 254.852f * row_width(seg[0].y);
+    if (w.cut && !(std::fabs(dx) < w.jump)) return 0;
+    if (w.radius != 0 && seg[0].x * seg[1].x < 0 && std::fabs(dx) > w.jump) {
+        st.offset = static_cast<float>(w.width) * row_width(w, seg[0].y);
         int neg = seg[0].x < 0 ? 0 : 1;
         Gpt a[2] = {seg[0], seg[1]};
         a[neg].x += st.offset;

@@ -26,6 +26,7 @@
 #include "graphics/img_png.h"
 #include "graphics/xdump.h"
 #include "plot/maptran.h"
+#include "plot/maptran_table.h"
 #include "plot/plt_labl.h"
 #include "plot/plt_tool.h"
 #include "plot/region.h"
@@ -60,48 +61,6 @@ void skip_bytes(FILE* f, long n) {
     }
 }
 
-bool missing(float v) { return v == ZOR_MISS_F; }
-
-// The projection token of a domain, or "" when the writer knows none.
-std::string proj_token(const Domain& d) {
-    char buf[200];
-    switch (d.proj) {
-        case 2:
-            return "LL ";
-        case 3:
-            return "ME ";
-        case 1:
-            if (!missing(d.plon) && d.plon != d.clon) {
-                std::snprintf(buf, sizeof buf, "PS:%f ", d.plon);
-                return buf;
-            }
-            return "PS ";
-        case 4:
-            if (!missing(d.param[0])) {
-                std::snprintf(buf, sizeof buf, "LC:%f:%f:%f:%f:%f ", d.plat, d.plon, d.param[0], d.param[1],
-                              d.param[2]);
-                return buf;
-            }
-            if (!missing(d.plon)) {
-                std::snprintf(buf, sizeof buf, "LC:%f ", d.plon);
-                return buf;
-            }
-            return "LC ";
-        case 9: {
-            std::string s;
-            std::snprintf(buf, sizeof buf, "SAT:%f:%f", d.plat, d.plon);
-            s = buf;
-            if (!missing(d.param[0])) {
-                std::snprintf(buf, sizeof buf, ":%f", d.param[0]);
-                s += buf;
-            }
-            return s + " ";
-        }
-        default:
-            return "";
-    }
-}
-
 // Reads a token line ("LC:... clat clon dx dy nx ny") into the domain;
 // false when the six numbers are not all there.
 bool read_token_line(const std::string& line, Domain* d) {
@@ -117,15 +76,13 @@ bool read_token_line(const std::string& line, Domain* d) {
     d->dy = dy;
     d->nx = nx;
     d->ny = ny;
-    if (std::strncmp(token, "LL", 2) == 0) {
-        d->proj = 2;
-    } else if (std::strncmp(token, "ME", 2) == 0) {
-        d->proj = 3;
-    } else if (std::strncmp(token, "PS", 2) == 0) {
-        d->proj = 1;
+    // The projection by the token's first two letters; its values as each
+    // token writes them.
+    const int code = MAP_token_proj(token, 2, false);
+    if (code != -1) d->proj = code;
+    if (std::strncmp(token, "PS", 2) == 0) {
         std::sscanf(token, "PS:%f", &d->plon);
     } else if (std::strncmp(token, "LC", 2) == 0) {
-        d->proj = 4;
         float v[5];
         if (std::sscanf(token, "LC:%f:%f:%f:%f:%f", &v[0], &v[1], &v[2], &v[3], &v[4]) == 5) {
             d->plat = v[0];
@@ -135,7 +92,6 @@ bool read_token_line(const std::string& line, Domain* d) {
             std::sscanf(token, "LC:%f", &d->plon);
         }
     } else if (std::strncmp(token, "SA", 2) == 0) {
-        d->proj = 9;
         std::sscanf(token, "SAT:%f:%f:%f", &d->plat, &d->plon, &d->param[0]);
     }
     return true;
@@ -467,11 +423,12 @@ int IMG_write(const char* filename, IMG_report* image, int type) {
     File f(raw);
     std::fprintf(f.get(), "%s\n%s\n%s\n", type == 1 ? "ZORIMGZ" : "ZORIMG", image->datim, image->info);
     const Domain& d = image->domain;
-    std::string token = d.proj == ZOR_MISS ? "" : proj_token(d);
-    if (token.empty())
+    char token[200];
+    MAP_proj_token(d, token, sizeof token);
+    if (token[0] == '\0')
         std::fprintf(f.get(), "%d %d\n", image->width, image->height);
     else
-        std::fprintf(f.get(), "%s%f %f %f %f %d %d\n", token.c_str(), d.clat, d.clon, d.dx, d.dy, d.nx, d.ny);
+        std::fprintf(f.get(), "%s%f %f %f %f %d %d\n", token, d.clat, d.clon, d.dx, d.dy, d.nx, d.ny);
 
     if (image->data == nullptr || image->width <= 0 || image->height <= 0) return 1;
     std::vector<unsigned char> px;

@@ -12,6 +12,7 @@
 #include "grib/grib.h"
 #include "grib/grib_internal.h"
 #include "plot/maptran.h"
+#include "plot/maptran_table.h"
 #include "plot/region.h"
 
 namespace {
@@ -119,7 +120,6 @@ bool latlon(const GribSection& sec, Domain& dv, CodeParts& code) {
     const long west = s.xdir == 1 ? lo1 : lo2;
     long east = s.xdir == 1 ? lo2 : lo1;
     if (east < west) east += kFullCircle;
-    dv.proj = 2;
     dv.nx = nx;
     dv.ny = ny;
     dv.plat = 0;
@@ -176,7 +176,6 @@ bool mercator(const GribSection& sec, Domain& dv, CodeParts& code) {
     if (east < west) east += kFullCircle;
     double plon = deg(west + east) / 2;
     if (plon > 180) plon -= 360;
-    dv.proj = 3;
     dv.nx = static_cast<int>(ni);
     dv.ny = static_cast<int>(nj);
     dv.plat = 0;
@@ -213,7 +212,6 @@ bool conformal(const GribSection& sec, int tmpl, Domain& dv, CodeParts& code) {
     if (!grid_size(ni, nj, 2000, false)) return false;
     const long la1 = sec.s32(39), lo1 = lon_of(sec, 43);
     const uint32_t dx = sec.u32(56), dy = sec.u32(60);
-    dv.proj = lambert ? 4 : 1;
     dv.nx = static_cast<int>(ni);
     dv.ny = static_cast<int>(nj);
     dv.plon = static_cast<float>(deg(lon_of(sec, 52)));
@@ -286,6 +284,8 @@ int GRIB_GDS(int grd_fd, GRD_report* grd) {
     MAP_get_domain(&saved);
     Domain& dv = s.dv;
     DOM_init(&dv);
+    // The projection of the template; the decoders below fill in the rest.
+    dv.proj = MAP_grib_proj(2, tmpl);
     s.have_gds = false;
     s.gdt = tmpl;
     s.ydir = 1;

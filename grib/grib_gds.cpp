@@ -13,6 +13,7 @@
 #include "grib/grib.h"
 #include "grib/grib_internal.h"
 #include "plot/maptran.h"
+#include "plot/maptran_table.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ int GRIB_GDB(int grd_fd, GRD_report* grd) {
         const int res = o.u(17);
         const float la2 = o.deg(18), lo2 = o.deg(21);
         const int di = o.u16(24), dj = o.u16(26);
-        dom.proj = 2;
+        dom.proj = MAP_grib_proj(1, type);
         dom.nx = nx;
         dom.ny = ny;
         s.lat = la1;
@@ -200,7 +201,7 @@ int GRIB_GDB(int grd_fd, GRD_report* grd) {
             return 0;
         }
         const float la2 = o.deg(18), lo2 = o.deg(21);
-        dom.proj = 3;
+        dom.proj = MAP_grib_proj(1, type);
         dom.nx = nx;
         dom.ny = ny;
         float plon = lo1 <= lo2 ? (lo1 + lo2) / 2 : (lo1 - 360 + lo2) / 2;
@@ -234,7 +235,7 @@ int GRIB_GDB(int grd_fd, GRD_report* grd) {
         const float lov = o.deg(18);
         const long dx_m = o.u24(21), dy_m = o.u24(24);
         const bool south = (o.u(27) & 0x80) != 0;
-        dom.proj = type == 3 ? 4 : 1;
+        dom.proj = MAP_grib_proj(1, type);
         dom.nx = nx;
         dom.ny = ny;
         dom.plon = lov > 180 ? lov - 360 : lov;
@@ -267,19 +268,23 @@ int GRIB_set_domain(int type, Domain* domain) {
         int proj, nx, ny;
         float dx, dy;
         float centre[4][2];  // (clat, clon) of each number from first
+        const float* conic;  // plon and the three parameters; nullptr none
     };
+    // The conformal grids over North America: pole longitude -95, both
+    // standard parallels 25.
+    static const float na_conic[4] = {-95, 25, 25, 1};
     static const Predefined grids[] = {
-        {21, 24, 2, 37, 37, 5.0f, 2.5f, {{45, 90}, {45, -90}, {-45, 90}, {-45, -90}}},
-        {25, 26, 2, 73, 19, 5.0f, 5.0f, {{45, 180}, {-45, 180}}},
+        {21, 24, PROJ_LATLON, 37, 37, 5.0f, 2.5f, {{45, 90}, {45, -90}, {-45, 90}, {-45, -90}}, nullptr},
+        {25, 26, PROJ_LATLON, 73, 19, 5.0f, 5.0f, {{45, 180}, {-45, 180}}, nullptr},
         // Thinned grids of 1.25 degrees from the equator to a pole (their
         // descriptions give the row lengths).
-        {37, 40, 2, 73, 73, 1.25f, 1.25f, {{45, 15}, {45, 105}, {45, -165}, {45, -75}}},
-        {41, 44, 2, 73, 73, 1.25f, 1.25f, {{-45, 15}, {-45, 105}, {-45, -165}, {-45, -75}}},
-        {50, 50, 2, 36, 33, 2.5f, 1.25f, {{40, -96.25f}}},
-        {61, 64, 2, 91, 46, 2.0f, 2.0f, {{45, 90}, {45, -90}, {-45, 90}, {-45, -90}}},
-        {211, 211, 4, 93, 65, 0.8127f, 0.8127f, {{40.607f, -100.553f}}},
-        {212, 212, 4, 185, 129, 0.4063f, 0.4063f, {{40.606f, -100.554f}}},
-        {215, 215, 4, 369, 257, 0.2032f, 0.2032f, {{40.607f, -100.553f}}},
+        {37, 40, PROJ_LATLON, 73, 73, 1.25f, 1.25f, {{45, 15}, {45, 105}, {45, -165}, {45, -75}}, nullptr},
+        {41, 44, PROJ_LATLON, 73, 73, 1.25f, 1.25f, {{-45, 15}, {-45, 105}, {-45, -165}, {-45, -75}}, nullptr},
+        {50, 50, PROJ_LATLON, 36, 33, 2.5f, 1.25f, {{40, -96.25f}}, nullptr},
+        {61, 64, PROJ_LATLON, 91, 46, 2.0f, 2.0f, {{45, 90}, {45, -90}, {-45, 90}, {-45, -90}}, nullptr},
+        {211, 211, PROJ_LAMBERT, 93, 65, 0.8127f, 0.8127f, {{40.607f, -100.553f}}, na_conic},
+        {212, 212, PROJ_LAMBERT, 185, 129, 0.4063f, 0.4063f, {{40.606f, -100.554f}}, na_conic},
+        {215, 215, PROJ_LAMBERT, 369, 257, 0.2032f, 0.2032f, {{40.607f, -100.553f}}, na_conic},
     };
     if (domain == nullptr) return 1;
     for (const Predefined& g : grids) {
@@ -291,11 +296,9 @@ int GRIB_set_domain(int type, Domain* domain) {
         domain->dy = g.dy;
         domain->clat = g.centre[type - g.first][0];
         domain->clon = g.centre[type - g.first][1];
-        if (g.proj == 4) {
-            domain->plon = -95;
-            domain->param[0] = 25;
-            domain->param[1] = 25;
-            domain->param[2] = 1;
+        if (g.conic != nullptr) {
+            domain->plon = g.conic[0];
+            for (int k = 0; k < 3; k++) domain->param[k] = g.conic[k + 1];
         }
         break;
     }

@@ -247,7 +247,7 @@ int own_read(GRD_file* gf, GRD_cdf_state* st, GRD_report* grd, int rep_type, int
         for (const FloatField& f : kProjFields) d.*(f.field) = CDF_get_float(gf->*(f.id));
     }
     for (const IntField& f : kIntFields) grd->*(f.field) = static_cast<int>(CDF_get_long(gf->*(f.id)));
-    if (gf->grid != 1 && gf->proj_id < 0) d.proj = grd->model < 10 ? 1 : 2;
+    if (gf->grid != 1 && gf->proj_id < 0) d.proj = grd->model < 10 ? PROJ_POLAR : PROJ_LATLON;
     const long old_n = GRD_domain_points(d);
     d.nx = static_cast<int>(CDF_get_long(gf->nx_id));
     d.ny = static_cast<int>(CDF_get_long(gf->ny_id));

@@ -260,7 +260,7 @@ bool open_variable(GRD_file* gf, GRD_cdf_state* st, int idx) {
 
 // The fixed polar stereographic grid of files without coordinates.
 void polar_83(Domain* d) {
-    d->proj = 1;
+    d->proj = PROJ_POLAR;
     d->clat = 50.8936f;
     d->clon = -103.1524f;
     d->plon = -105;
@@ -269,7 +269,7 @@ void polar_83(Domain* d) {
 }
 
 void lambert_211(Domain* d) {
-    d->proj = 4;
+    d->proj = PROJ_LAMBERT;
     d->clat = 40.62f;
     d->clon = -100.51f;
     d->nx = 93;
@@ -432,7 +432,7 @@ int GRD_cdf_model_read(GRD_file* gf, GRD_cdf_state* st, GRD_report* grd, int rep
     DOM_init(&d);
     bool flip = true;
     if (gf->lat1_id >= 0) {
-        d.proj = 2;
+        d.proj = PROJ_LATLON;
         d.nx = static_cast<int>(gf->x_size);
         d.ny = static_cast<int>(gf->y_size);
         const double lat0 = value_at(fd, gf->lat1_id, 0), lon0 = value_at(fd, gf->lon1_id, 0);

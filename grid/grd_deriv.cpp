@@ -19,6 +19,7 @@
 #include "foundation.h"
 #include "foundation/mess.h"
 #include "grid/grd_tool.h"
+#include "plot/maptran_table.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ bool start(const char* who, std::initializer_list<const GRD_report*> inputs, GRD
     const Domain& d = first->domain;
     L.nx = d.nx;
     L.ny = d.ny;
-    L.latlon = d.proj == PROJ_LATLON;
+    L.latlon = MAP_proj_row(d.proj).degrees;
     bool spaced = usable_spacing(d.dx) && usable_spacing(d.dy);
     if (L.latlon) {
         L.dx = d.dx * DEG_100KM;

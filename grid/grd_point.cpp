@@ -10,6 +10,7 @@
 #include "foundation/zstring.h"
 #include "grid/grd_tool.h"
 #include "plot/maptran.h"
+#include "plot/maptran_table.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ int GRD_coriolis(GRD_report* grid, const char* oper) {
     };
     const Domain& d = grid->domain;
     float* v = grid->grid;
-    if (d.proj == PROJ_LATLON) {
+    if (MAP_proj_row(d.proj).degrees) {
         const double latmin = d.clat - (double)d.dy * (d.ny - 1) / 2.0;
         for (int j = 0; j < d.ny; j++) {
             const double lat = latmin + (double)d.dy * (d.ny - 1 - j);

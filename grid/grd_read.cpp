@@ -18,6 +18,7 @@
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/zstring.h"
+#include "plot/maptran_table.h"
 
 namespace {
 
@@ -333,7 +334,7 @@ bool GRD_domain_possible(const Domain& d) {
     // than one point.
     auto given = [](float v) { return v != ZOR_MISS; };
     auto spacing_ok = [&](float s, int n) { return !given(s) || (std::isfinite(s) && (n <= 1 || s > 0)); };
-    const bool map = d.proj >= 1 && d.proj <= 9;
+    const bool map = MAP_proj_is_earth(d.proj);
     if (!map) return std::isfinite(d.dx) && std::isfinite(d.dy);
     return (!given(d.clat) || (d.clat >= -90 && d.clat <= 90)) &&
            (!given(d.clon) || (d.clon >= -360 && d.clon <= 360)) && spacing_ok(d.dx, d.nx) && spacing_ok(d.dy, d.ny);

@@ -299,7 +299,7 @@ int wmo_read(GRD_file* gf, GRD_report* grd, int rep_type, int* grdnum) {
 
     Domain& d = grd->domain;
     DOM_init(&d);
-    d.proj = 2;
+    d.proj = PROJ_LATLON;
     d.nx = kNx;
     d.ny = kNy;
     d.dx = d.dy = 5;

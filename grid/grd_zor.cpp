@@ -21,6 +21,7 @@
 #include "grid/grd_read.h"
 #include "grid/grd_read_internal.h"
 #include "grid/grd_tool.h"
+#include "plot/maptran_table.h"
 #include "plot/region.h"
 
 namespace {
@@ -266,7 +267,7 @@ bool parse_projection(const std::string& line, int version, GRD_report* grd, con
         if (!to_float(w[at + 1].c_str(), &clon) || !to_float(w[at + 2].c_str(), &dx) ||
             !to_int(w[at + 3].c_str(), &nx) || !to_int(w[at + 4].c_str(), &ny))
             return false;
-        d.proj = 1;
+        d.proj = PROJ_POLAR;
         d.clat = num;
         d.clon = version == 1 ? -clon : clon;
         d.dx = d.dy = dx;
@@ -297,25 +298,19 @@ bool parse_projection(const std::string& line, int version, GRD_report* grd, con
         !to_float(w[at + 3].c_str(), &dx) || !to_float(w[at + 4].c_str(), &dy) || !to_int(w[at + 5].c_str(), &nx) ||
         !to_int(w[at + 6].c_str(), &ny))
         return false;
-    if (name == "LL" || name == "PS") {
-        if (extra.size() > 1) return false;
-        d.proj = name == "LL" ? 2 : 1;
-        d.plon = extra.empty() ? clon : extra[0];
-    } else if (name == "LC") {
-        if (extra.size() > 5) return false;
-        d.proj = 4;
-        if (extra.size() == 1) {
-            d.plon = extra[0];
-        } else if (extra.size() > 1) {
-            d.plat = extra[0];
-            d.plon = extra[1];
-            for (size_t k = 2; k < extra.size(); k++) d.param[k - 2] = extra[k];
-        }
-    } else if (name == "ME") {
-        if (!extra.empty()) return false;
-        d.proj = 3;
-    } else {
-        return false;
+    // The token's values: one is the pole longitude; more are the pole,
+    // then the projection parameters.
+    const MapProjection& row = MAP_proj_row(MAP_token_proj(name.c_str(), name.size(), true));
+    if (row.token == nullptr || extra.size() > static_cast<size_t>(row.token_max_values)) return false;
+    d.proj = row.code;
+    if (extra.size() == 1) {
+        d.plon = extra[0];
+    } else if (extra.size() > 1) {
+        d.plat = extra[0];
+        d.plon = extra[1];
+        for (size_t k = 2; k < extra.size(); k++) d.param[k - 2] = extra[k];
+    } else if (row.token_plon_centre) {
+        d.plon = clon;
     }
     d.clat = clat;
     d.clon = version == 1 ? -clon : clon;
@@ -586,11 +581,12 @@ int zor_read(GRD_file* gf, GRD_report* grd, int rep_type, int* grdnum) {
 // Whether the own text formats can carry the record's projection so that
 // it reads back the same.
 bool writable_domain(const Domain& d, const GRD_file* gf) {
-    if (d.proj < 1 || d.proj > 4) {
+    const MapProjection& row = MAP_proj_row(d.proj);
+    if (!row.grid_file) {
         MESS_print(M_WARN, "GRD_write: Projection %d cannot be written to grid file: %s\n", d.proj, file_name(gf));
         return false;
     }
-    if (d.proj == 1 && d.param[0] != ZOR_MISS) {
+    if (row.token_std_lat && d.param[0] != ZOR_MISS) {
         float pole = d.plat != ZOR_MISS ? d.plat : d.clat;
         float standard = pole < 0 ? -60.0f : 60.0f;
         if (d.param[0] != standard) {
@@ -629,26 +625,9 @@ int zor_write(GRD_file* gf, GRD_report* grd, int, int*) {
         std::fprintf(f, ":%s", grd->units);
     }
     std::fputc('\n', f);
-    switch (d.proj) {
-        case 2: std::fputs("LL ", f); break;
-        case 3: std::fputs("ME ", f); break;
-        case 1:
-            if (d.plon == ZOR_MISS || d.plon == d.clon)
-                std::fputs("PS ", f);
-            else
-                std::fprintf(f, "PS:%f ", d.plon);
-            break;
-        case 4:
-            if (d.param[0] == ZOR_MISS) {
-                if (d.plon == ZOR_MISS)
-                    std::fputs("LC ", f);
-                else
-                    std::fprintf(f, "LC:%f ", d.plon);
-            } else {
-                std::fprintf(f, "LC:%f:%f:%f:%f:%f ", d.plat, d.plon, d.param[0], d.param[1], d.param[2]);
-            }
-            break;
-    }
+    char token[512];
+    MAP_proj_token(d, token, sizeof token);
+    std::fputs(token, f);
     std::fprintf(f, "%f %f %f %f %d %d\n", d.clat, d.clon, d.dx, d.dy, d.nx, d.ny);
     const size_t n = (size_t)d.nx * d.ny;
     if (binary) {

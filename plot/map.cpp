@@ -21,6 +21,7 @@
 #include "graphics/gks_tool.h"
 #include "graphics/gks_tran.h"
 #include "plot/maptran.h"
+#include "plot/maptran_table.h"
 #include "plot/plt_tool.h"
 
 namespace {
@@ -44,21 +45,13 @@ int draw(std::vector<Gpt>& line) {
     return fill_lines ? gfill_area(n, line.data()) : gpolyline(n, line.data());
 }
 
-bool is_map_code(int proj) { return proj >= 1 && proj <= 9; }
-
 // The shift that carries a point across the projection's edge, at the
 // point's projected height y.
 float wrap_shift(int proj, float y) {
-    switch (proj) {
-        case 2: return 360;
-        case 3: return 400.31555892808814f;
-        case 4: return 1000;
-        case 7: {
-            double r = y / 63.713;
-            return r >= 1 || r <= -1 ? 0 : (float)(254.852 * std::sqrt(1 - r * r));
-        }
-        default: return 0;
-    }
+    const MapWrap& w = MAP_proj_row(proj).wrap;
+    if (w.radius == 0) return (float)w.width;
+    double r = y / w.radius;
+    return r >= 1 || r <= -1 ? 0 : (float)(w.width * std::sqrt(1 - r * r));
 }
 
 uint32_t be32(const unsigned char* b) {
@@ -167,7 +160,7 @@ void MAP_set_map_name(const char* name) { map_name = name != nullptr ? name : ""
 
 int MAP_map(FILE* map_file) {
     const int proj = MAP_get_proj();
-    if (map_file == nullptr || !is_map_code(proj)) return 1;
+    if (map_file == nullptr || !MAP_proj_is_earth(proj)) return 1;
     Reader rd(map_file);
     std::vector<LatLon> pts;
     std::vector<Gpt> line;
@@ -240,7 +233,8 @@ void extra_labels(double start, double end, bool lat_varies, double fixed, const
 
 // One latitude circle with its label where it crosses the left edge.
 void circle(double lat, const char* text, const MAP_limits& l, float o, int proj, float dlon) {
-    const float w = proj == 7 ? 0 : wrap_shift(proj, 0);
+    // A wrap width that changes with height is not applied along circles.
+    const float w = MAP_proj_row(proj).wrap.radius != 0 ? 0 : wrap_shift(proj, 0);
     Gpt p0{};
     bool ok0 = tran(lat, -180, &p0);
     for (int i = 0;; i++) {
@@ -328,7 +322,7 @@ int MAP_diagram_grid(float p, float q) {
     }
     Domain d;
     MAP_get_domain(&d);
-    const int proj = d.proj;
+    const MapProjection& row = MAP_proj_row(d.proj);
     double a0 = d.clat, a1 = (double)d.clat + d.dx, b0 = d.clon, b1 = (double)d.clon + d.dy;
     if (p < 0) {
         p = -p;
@@ -339,8 +333,7 @@ int MAP_diagram_grid(float p, float q) {
         b0 = q * std::trunc(d.clon / q);
     }
     // The second value runs downwards where it is a pressure.
-    const int sigma = (proj == PROJ_XLOGP || proj == PROJ_SKEWT || proj == PROJ_STUVE || proj == PROJ_EMAGRAM ||
-                         proj == PROJ_TEPHIGRAM || proj == PROJ_REV_TEPHIGRAM) ? -1 : 1;
+    const int sigma = row.pressure_axis ? -1 : 1;
     constexpr double MAX_LINES = 10000;
     if (!std::isfinite(a1 - a0) || !std::isfinite(b1 - b0) || (a1 - a0) / p > MAX_LINES ||
         std::fabs(b1 - b0) / q > MAX_LINES) {
@@ -361,7 +354,7 @@ int MAP_diagram_grid(float p, float q) {
     const float px0 = area.x_min, px1 = area.x_max, py0 = area.y_min, py1 = area.y_max;
     gsel_norm_tran(1);
     char text[40];
-    if (proj != PROJ_CATEGORY)
+    if (row.stations != MAP_AXES_RECORD)
         for (int i = 0; a_at(i) <= a1; i++) {
             if (!tran(a_at(i), b0, &u)) continue;
             const float x = xW_trans(u.x, 2, 1);
@@ -417,7 +410,7 @@ int MAP_get_latlon(float* lat, float* lon) {
 int MAP_lines(float dlat, float dlon) {
     if (dlat == ZOR_MISS || dlon == ZOR_MISS) return -1;
     const int proj = MAP_get_proj();
-    if (!is_map_code(proj)) return MAP_diagram_grid(dlat, dlon);
+    if (!MAP_proj_is_earth(proj)) return MAP_diagram_grid(dlat, dlon);
     if (!(dlat > 0) || !(dlon > 0)) {
         MESS_print(M_WARN, "MAP_lines: Spacing %g,%g ignored: it must be above 0\n", dlat, dlon);
         return -1;
@@ -444,7 +437,7 @@ int MAP_lines(float dlat, float dlon) {
         circle(lat, text, l, o, proj, dlon);
     }
     double lat_hi = 90;
-    if (proj == 1 || proj == 4 || proj == 9) lat_hi = std::trunc(89 / dlat) * dlat;
+    if (MAP_proj_row(proj).short_meridians) lat_hi = std::trunc(89 / dlat) * dlat;
     for (int i = 0;; i++) {
         const double lon = (double)dlon * i;
         if (lon > 180) break;

@@ -27,6 +27,7 @@
 #include "graphics/gks_tran.h"
 #include "plot/colors.h"
 #include "plot/maptran.h"
+#include "plot/maptran_table.h"
 #include "plot/plt_tool.h"
 #include "station/raw_plt_file.h"
 
@@ -49,8 +50,6 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
-bool is_map_code(int proj) { return proj >= 1 && proj <= 9; }
-
 bool prefix(const char* s, const char* p) { return strnicmp(s, p, (int)std::strlen(p)) == 0; }
 
 // A file under the resource file_path, opened as a file only; full gets
@@ -65,7 +64,7 @@ FILE* open_data(const char* file, char* full) {
 // follows the plot's size on maps, a fixed one on diagrams.
 void apply_lines(Gattribs& a) {
     GPH_line_attr(&a);
-    GPH_text_attr(&a, is_map_code(MAP_get_proj()) ? 0.018f * MAP_get_vert() : 0.015f);
+    GPH_text_attr(&a, MAP_proj_is_earth(MAP_get_proj()) ? 0.018f * MAP_get_vert() : 0.015f);
 }
 
 // Reads a number at *p; false (p unchanged) when there is none.
@@ -378,7 +377,7 @@ int MAP_draw(int flag) {
     float dlat, dlon;
     MAP_get_latlon(&dlat, &dlon);
     if (dlat > 0) {
-        const bool map = is_map_code(MAP_get_proj());
+        const bool map = MAP_proj_is_earth(MAP_get_proj());
         Gattribs a;
         ATTRIB_init(&a);
         if (map) a.style = 4;

@@ -24,6 +24,7 @@
 #include "graphics/gks_x11.h"
 #include "plot/colors.h"
 #include "plot/maptran.h"
+#include "plot/maptran_table.h"
 #include "plot/plt_labl.h"
 #include "plot/plt_tool.h"
 #include "plot/region.h"
@@ -127,18 +128,9 @@ int MAP_plot(Domain* domain) {
     if (replot) {
         if (PLT_reset(aspect) != 0) return 0;
     } else {
-        switch (domain->proj) {
-            case PROJ_SKEWT:
-            case PROJ_STUVE:
-                PLT_set_view_offsets(0.05f, 0.04f, 0.05f, 0.04f);
-                aspect = 1.1f;
-                break;
-            case PROJ_XLOGP:
-                PLT_set_view_offsets(0.06f, 0.05f, 0.05f, 0.035f);
-                aspect = 1.5f;
-                break;
-            case PROJ_CATEGORY: PLT_set_view_offsets(0.06f, 0.05f, 0.05f, 0.035f); break;
-            default: break;
+        if (const MapDiagramFrame* f = MAP_proj_row(domain->proj).frame; f != nullptr) {
+            PLT_set_view_offsets(f->x_min, f->x_max, f->y_min, f->y_max);
+            if (f->aspect != 0) aspect = f->aspect;
         }
         if (PLT_open(aspect) != 0) return 0;
         PLT_set_callback(MAP_callback);

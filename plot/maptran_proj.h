@@ -2,13 +2,13 @@
 // small file with its private constants, forward and inverse conversion and
 // a set-up that checks its parameters when the constants are made; the
 // table in maptran_table.cpp lists them by projection code and is the one
-// place that knows the codes, the words that name them in domain strings
-// and the names printed for them.
+// place that knows the codes and their properties (maptran_table.h).
 #ifndef ZOR_MAPTRAN_PROJ_H
 #define ZOR_MAPTRAN_PROJ_H
 
 #include "plot.h"
 #include "plot/maptran.h"
+#include "plot/maptran_table.h"
 
 // Earth figure, in 100 km: the sphere's radius and the ellipsoid's
 // semi-axes.
@@ -65,30 +65,6 @@ struct MapProjOps {
     // New standard parallels (MAP_proj_coord); null: not taken.
     void (*proj_coord)(MapState& st, const float* value);
 };
-
-// How MAP_set_limits finds the limits of a code.
-enum MapLimitRule {
-    MAP_LIM_CONVERT,  // conversions of (clat, clon) and (clat + dx, clon + dy)
-    MAP_LIM_EARTH,    // projected centre and half extents
-    MAP_LIM_PLAIN,    // clat..clat + dx, clon..clon + dy without conversion
-    MAP_LIM_COUNTS,   // clat..clat + nx, clon..clon + ny; factors nx/dx, ny/dy
-    MAP_LIM_REVERSED, // clat..clat + nx, -clon..ny - clon; factors as above
-    MAP_LIM_AXES      // conversions of the plain axis values (factors 0)
-};
-
-struct MapProjection {
-    int code;
-    const char* name;     // printed by DOM_print; "" none
-    bool earth;           // latitude and longitude of the earth: longitudes
-                          // brought into -180..180, missing refused
-    MapLimitRule limits;
-    const MapProjOps* ops;  // nullptr: no conversion
-};
-
-// The entry of a code, or nullptr for a code the table does not know.
-const MapProjection* MAP_projection(int code);
-// The printed name of a code ("" none).
-const char* MAP_proj_name(int code);
 
 // The current domain's state, and its conversions with the constants made
 // (nullptr when the code has none or its parameters make no map).

@@ -13,6 +13,7 @@
 #include "graphics/gks_zoom.h"
 #include "grid/grd_tool.h"
 #include "plot/maptran.h"
+#include "plot/maptran_table.h"
 #include "plot/plt_tool.h"
 #include "plot/plt_tool_internal.h"
 #include "plot/region.h"
@@ -35,8 +36,6 @@ struct Call {
 };
 
 Call cs;
-
-bool is_map(int proj) { return proj >= 1 && proj <= 9; }
 
 // Busy cursor, the replot function with the domain, transformation 2 and
 // the picture copied to the window.
@@ -74,19 +73,20 @@ bool zoom_map(Domain* dom, float x1, float y1, float x2, float y2) {
 
 // The new domain of a box on a diagram: its corners in data values.
 bool zoom_diagram(Domain* dom, int proj, float x1, float y1, float x2, float y2) {
+    const MapZoomRule rule = MAP_proj_row(proj).zoom;
     float xl = std::fmin(x1, x2), yl = std::fmin(y1, y2);
     float xu = std::fmax(x1, x2), yu = std::fmax(y1, y2);
     float au, bu, al = xl, bl = yl;
     bool ok = MAP_untran(xu, yu, &au, &bu) != 0;
-    if (proj != PROJ_HODOGRAPH) ok = ok && MAP_untran(xl, yl, &al, &bl) != 0;
+    if (rule != MAP_ZOOM_PLAIN) ok = ok && MAP_untran(xl, yl, &al, &bl) != 0;
     if (!ok) {
         MESS_print(M_WARN, "PLT_plot_zoom: Box corner cannot be converted\n");
         return false;
     }
     dom->clat = al;
     dom->clon = bl;
-    dom->dx = (proj == PROJ_SKEWT || proj == PROJ_HODOGRAPH) ? xu - xl : au - al;
-    dom->dy = proj == PROJ_HODOGRAPH ? yu - yl : bu - bl;
+    dom->dx = rule != MAP_ZOOM_CONVERT ? xu - xl : au - al;
+    dom->dy = rule == MAP_ZOOM_PLAIN ? yu - yl : bu - bl;
     return true;
 }
 
@@ -208,7 +208,7 @@ int PLT_plot_zoom(const char* event, float x, float y) {
         MAP_get_domain(&dom);
         int proj = MAP_get_proj();
         Domain cur = dom;
-        bool ok = is_map(proj) ? zoom_map(&dom, cs.px, cs.py, x, y)
+        bool ok = MAP_proj_is_earth(proj) ? zoom_map(&dom, cs.px, cs.py, x, y)
                                : zoom_diagram(&dom, proj, cs.px, cs.py, x, y);
         if (!ok) {
             cs.armed = 0;
@@ -227,8 +227,8 @@ int PLT_plot_zoom(const char* event, float x, float y) {
     if (std::strcmp(event, "u-Alt") == 0 && gget_zoom() == 1 && cs.zoom != 0) {
         MESS_print(M_MESS_B, "Original domain: ");
         Domain dom = cs.unzoomed;
-        if (is_map(dom.proj)) DOM_set_base_prior(static_cast<float>(dom.ny - 1) * dom.dy);
-        DOM_print(M_MESS_A, &dom);
+        if (MAP_proj_is_earth(dom.proj)) DOM_set_base_prior(static_cast<float>(dom.ny - 1) * dom.dy);
+        DOM_print(0x100, &dom);
         replot(cs.zoom_func, &dom);
         cs.armed = 0;
         cs.zoom = 0;

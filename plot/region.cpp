@@ -505,19 +505,16 @@ int DOM_decode(const char* str, Domain* domain) {
             // size that is no number of points (missing, not finite or far
             // beyond any plot) makes the domain invalid.
             auto is_size = [](float v) { return std::isfinite(v) && v >= 0 && v <= 1.0e6f; };
-            if (domain->proj == PROJ_SIZE && !(is_size(domain->clat) && is_size(domain->clon))) {
+            const float step = MAP_proj_row(domain->proj).short_step;
+            if (step == 0 && !(is_size(domain->clat) && is_size(domain->clon))) {
                 DOM_init(domain);
                 res = -1;
-            } else if (domain->proj == PROJ_SIZE) {
+            } else if (step == 0) {
                 domain->nx = (int)domain->clat;
                 domain->ny = (int)domain->clon;
                 domain->clat = domain->clon = ZOR_MISS;
-            } else if (domain->proj == PROJ_ZOOM) {
-                domain->dx = domain->dy = 1;
-                domain->nx = 25;
-                domain->ny = 17;
             } else {
-                domain->dx = domain->dy = 1.2f;
+                domain->dx = domain->dy = step;
                 domain->nx = 25;
                 domain->ny = 17;
             }

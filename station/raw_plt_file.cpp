@@ -28,6 +28,7 @@
 #include "graphics/gks_tool.h"
 #include "plot/map.h"
 #include "plot/maptran.h"
+#include "plot/maptran_table.h"
 #include "plot/plt_labl.h"
 #include "plot/plt_tool.h"
 #include "plot/region.h"
@@ -115,12 +116,16 @@ bool table_position(int* city, const char* id, float* x, float* y, float* el) {
 
 // The diagram projections put the record number or the pressure on an axis.
 void diagram_position(int proj, int rec, RAW_report* r) {
-    if (proj == PROJ_CATEGORY) {
-        r->lat = static_cast<float>(rec);
-        r->lon = r->value[0];
-    } else if (proj == PROJ_XLOGP) {
-        r->lon = r->lat;
-        r->lat = r->value[0];
+    switch (MAP_proj_row(proj).stations) {
+        case MAP_AXES_RECORD:
+            r->lat = static_cast<float>(rec);
+            r->lon = r->value[0];
+            break;
+        case MAP_AXES_PRESSURE:
+            r->lon = r->lat;
+            r->lat = r->value[0];
+            break;
+        case MAP_AXES_POSITION: break;
     }
 }
 
@@ -255,7 +260,7 @@ int RAW_plot_file(char* file, int label) {
         }
         if (!placed && !missing(r.lat) && !missing(r.lon)) placed = MAP_tran(r.lat, r.lon, &x, &y) == 1;
         if (placed && !missing(x) && !missing(y)) {
-            if (dom.proj == PROJ_CATEGORY) diagram_id(dom, rec, x, r.id);
+            if (MAP_proj_row(dom.proj).stations == MAP_AXES_RECORD) diagram_id(dom, rec, x, r.id);
             char text[sizeof r.data + 1];
             std::snprintf(text, sizeof text, "%s", r.data);
             for (char* p = text; *p != '\0'; ++p)

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -23,6 +24,7 @@
 #include "foundation/resrc.h"
 #include "foundation/resrc_internal.h"
 #include "graphics/gks_tran.h"
+#include "plot/maptran_table.h"
 #include "plot/region.h"
 
 namespace {
@@ -553,6 +555,62 @@ TEST_F(Maptran, WindowWidthAndHeight) {
 
 // Codes the table has no conversion for, and unknown codes, convert
 // nothing and have no limits; no output is left unset.
+// Every name the table prints for a code, and every word of its row, reads
+// back to that code; tokens and GRIB numbers lead back to their row.
+TEST_F(Maptran, TableNamesWordsAndTokensReadBack) {
+    std::vector<int> codes{-9999};
+    for (int code = -1; code <= 100; code++) codes.push_back(code);
+    int rows = 0;
+    for (int code : codes) {
+        const MapProjection* p = MAP_projection(code);
+        if (p == nullptr) continue;
+        SCOPED_TRACE(code);
+        rows++;
+        EXPECT_EQ(p->code, code);
+        EXPECT_EQ(&MAP_proj_row(code), p);
+        if (p->name[0] != '\0') {
+            EXPECT_EQ(DOM_proj_str(p->name), code) << p->name;
+        }
+        for (const MapProjWord& w : p->words) {
+            if (w.word != nullptr) {
+                EXPECT_EQ(DOM_proj_str(w.word), code) << w.word;
+            }
+        }
+        if (p->token != nullptr) {
+            EXPECT_EQ(MAP_token_proj(p->token, 2, false), code) << p->token;
+            EXPECT_EQ(MAP_token_proj(p->token, std::strlen(p->token), true), p->grid_file ? code : -1);
+            Domain d = make(code, 40, -100, 30, 60, 1);
+            char buf[200];
+            MAP_proj_token(d, buf, sizeof buf);
+            EXPECT_EQ(std::strncmp(buf, p->token, std::strlen(p->token)), 0) << buf;
+        }
+        if (p->grib1 >= 0) {
+            EXPECT_EQ(MAP_grib_proj(1, p->grib1), code);
+        }
+        if (p->grib2 >= 0) {
+            EXPECT_EQ(MAP_grib_proj(2, p->grib2), code);
+        }
+    }
+    EXPECT_GE(rows, 24);
+    // Names that used to read as another code; "polar" and "lambaz" keep
+    // the code stored files mean by them.
+    const struct {
+        int code;
+        const char* name;
+    } renamed[] = {{8, "laea"}, {21, "xz"}, {23, "hodo"}};
+    for (const auto& c : renamed) EXPECT_STREQ(MAP_proj_name(c.code), c.name);
+    EXPECT_EQ(DOM_proj_str("polar"), 1);
+    EXPECT_EQ(DOM_proj_str("lambaz"), 4);
+    // Unknown codes have a row without properties.
+    EXPECT_FALSE(MAP_proj_is_earth(77));
+    EXPECT_EQ(MAP_proj_row(77).token, nullptr);
+    EXPECT_EQ(MAP_grib_proj(2, 40), -9999);
+    char buf[16] = "x";
+    Domain d = make(77, 40, -100);
+    MAP_proj_token(d, buf, sizeof buf);
+    EXPECT_STREQ(buf, "");
+}
+
 TEST_F(Maptran, CodesWithoutConversion) {
     for (int code : {6, 21, 50, 51, 77, 0, -1}) {
         SCOPED_TRACE(code);

@@ -53,11 +53,24 @@ int sm16(const GribSection& sec, int k) {
 
 // ---- section 5 ----
 
-struct DrsNeed {
-    int tmpl, len;
+// Why a field is refused; empty while it is not.
+using Fault = std::string;
+
+// A field being unpacked (below).
+struct Field;
+
+// One row per data representation template: its number, the octets of
+// section 5 it needs, the title the trace prints (none for run lengths),
+// the reader of its section-5 octets and the unpacker of its data section.
+// The rows are listed with the unpackers, below.
+struct DrsTemplate {
+    int number;
+    int min_len;
+    const char* title;
+    void (*read)(const GribSection&, GribState&);
+    Fault (*unpack)(Field&);
 };
-// Octets each template needs.
-constexpr DrsNeed kDrsNeeds[] = {{0, 21}, {2, 47}, {3, 49}, {40, 20}, {40000, 20}, {200, 17}};
+const DrsTemplate& drs_template(int number);
 
 // Reference value, binary and decimal scale and bits per value, in octets
 // 12 to 20 of every template but run lengths.
@@ -70,6 +83,92 @@ void scales(const GribSection& sec, GribState& s) {
     s.num_bits = static_cast<int>(sec.u(20));
     s.data_type = static_cast<int>(sec.u(21));
 }
+
+void trace_scales(const GribState& s, int bits) {
+    MESS_print(GRIB_TRACE, "DRS-PTS: %d REF: %f SFAC: %f DSCL: %f NGREF: %d DTYPE: %d\n",
+               static_cast<int>(s.data_pnts), s.ref, s.sfac, s.dscale, bits, s.data_type);
+}
+
+// Template 5.0.
+void read_simple(const GribSection& sec, GribState& s) {
+    scales(sec, s);
+    trace_scales(s, s.num_bits);
+}
+
+// Templates 5.2 and 5.3: the groups, and the missing value management.
+void complex_fields(const GribSection& sec, GribState& s) {
+    scales(sec, s);
+    s.num_bits_gref = s.num_bits;
+    s.split_method = static_cast<int>(sec.u(22));
+    s.miss_type = static_cast<int>(sec.u(23));
+    s.miss1 = s.miss_type != 0 ? GRIB_ieee_float_conv(const_cast<unsigned char*>(sec.v.data()) + 23) : 0;
+    s.miss2 = s.miss_type > 1 ? GRIB_ieee_float_conv(const_cast<unsigned char*>(sec.v.data()) + 27) : 0;
+    s.num_group = static_cast<long>(sec.u32(32));
+    s.ref_gwidth = static_cast<int>(sec.u(36));
+    s.num_bits_gwidth = static_cast<int>(sec.u(37));
+    s.ref_glen = static_cast<long>(sec.u32(38));
+    s.inc_glen = static_cast<int>(sec.u(42));
+    s.last_glen = static_cast<long>(sec.u32(43));
+    s.num_bits_glen = static_cast<int>(sec.u(47));
+}
+
+void trace_complex(const GribState& s) {
+    trace_scales(s, s.num_bits_gref);
+    MESS_print(GRIB_TRACE, "SPLIT: %d NGRP: %d - MTYPE: %d MISS: %f\n", s.split_method,
+               static_cast<int>(s.num_group), s.miss_type, s.miss1);
+    MESS_print(GRIB_TRACE, "NWDTH: %d NLEN: %d - ORD: %d SPAT: %d\n", s.num_bits_gwidth, s.num_bits_glen, s.order,
+               s.spat_bytes);
+}
+
+// Template 5.2.
+void read_complex(const GribSection& sec, GribState& s) {
+    complex_fields(sec, s);
+    trace_complex(s);
+}
+
+// Template 5.3: also the order of the spatial differencing and the width
+// of its descriptors.
+void read_spatial(const GribSection& sec, GribState& s) {
+    complex_fields(sec, s);
+    s.order = static_cast<int>(sec.u(48));
+    s.spat_bytes = static_cast<int>(sec.u(49));
+    trace_complex(s);
+}
+
+// Templates 5.40 and 5.40000.
+void read_jpeg(const GribSection& sec, GribState& s) {
+    scales(sec, s);
+    s.bpval = s.num_bits;
+}
+
+// Template 5.200: bits per value, the largest level index and the level
+// values.
+void read_run_length(const GribSection& sec, GribState& s) {
+    s.num_bits = static_cast<int>(sec.u(12));
+    s.max_val = static_cast<int>(sec.u16(13));
+    s.num_map = static_cast<int>(sec.u16(15));
+    s.dec_scale = static_cast<int>(sec.u(17));
+    s.dscale = static_cast<float>(std::pow(10.0, -s.dec_scale));
+    s.ref = 0;
+    s.sfac = 1;
+    MESS_print(GRIB_TRACE, "Bits: %d\n", s.num_bits);
+    MESS_print(GRIB_TRACE, "Scale: %d %f\n", s.dec_scale, s.dscale);
+    if (sec.len() < 17 + 2 * s.num_map) {
+        s.drs_fault = "run-length template of " + std::to_string(sec.len()) + " octets lists fewer than its " +
+                      std::to_string(s.num_map) + " levels";
+        return;
+    }
+    const double scale = std::pow(10.0, -s.dec_scale);
+    s.map.resize(static_cast<size_t>(s.num_map));
+    for (int i = 0; i < s.num_map; i++) {
+        s.map[i] = static_cast<float>(sec.u16(18 + 2 * i) * scale);
+        MESS_print(GRIB_TRACE, "  Level: %f\n", s.map[i]);
+    }
+}
+
+// A template the decoder does not read: its values are refused with the
+// data section.
+void read_nothing(const GribSection&, GribState&) {}
 
 }  // namespace
 
@@ -87,79 +186,14 @@ int GRIB_DRS(int grd_fd, GRD_report*) {
     s.spat_bytes = 0;
     s.miss_type = 0;
     s.map.clear();
-    const int t = s.drs_temp;
-    for (const DrsNeed& n : kDrsNeeds)
-        if (n.tmpl == t && sec.len() < n.len) {
-            s.drs_fault = "data representation template 5." + std::to_string(t) + " of " + std::to_string(sec.len()) +
-                          " octets is shorter than its " + std::to_string(n.len);
-            return 1;
-        }
-    switch (t) {
-    case 0:
-        MESS_print(M_DEBUG_C, "Grid point - simple packing\n");
-        scales(sec, s);
-        MESS_print(M_DEBUG_C, "DRS-PTS: %d REF: %f SFAC: %f DSCL: %f NGREF: %d DTYPE: %d\n",
-                   static_cast<int>(s.data_pnts), s.ref, s.sfac, s.dscale, s.num_bits, s.data_type);
-        break;
-    case 2:
-    case 3:
-        MESS_print(M_DEBUG_C, t == 2 ? "Grid point - complex packing\n"
-                                      : "Grid point - complex packing and spatial differencing\n");
-        scales(sec, s);
-        s.num_bits_gref = s.num_bits;
-        s.split_method = static_cast<int>(sec.u(22));
-        s.miss_type = static_cast<int>(sec.u(23));
-        s.miss1 = s.miss_type != 0 ? GRIB_ieee_float_conv(const_cast<unsigned char*>(sec.v.data()) + 23) : 0;
-        s.miss2 = s.miss_type > 1 ? GRIB_ieee_float_conv(const_cast<unsigned char*>(sec.v.data()) + 27) : 0;
-        s.num_group = static_cast<long>(sec.u32(32));
-        s.ref_gwidth = static_cast<int>(sec.u(36));
-        s.num_bits_gwidth = static_cast<int>(sec.u(37));
-        s.ref_glen = static_cast<long>(sec.u32(38));
-        s.inc_glen = static_cast<int>(sec.u(42));
-        s.last_glen = static_cast<long>(sec.u32(43));
-        s.num_bits_glen = static_cast<int>(sec.u(47));
-        if (t == 3) {
-            s.order = static_cast<int>(sec.u(48));
-            s.spat_bytes = static_cast<int>(sec.u(49));
-        }
-        MESS_print(M_DEBUG_C, "DRS-PTS: %d REF: %f SFAC: %f DSCL: %f NGREF: %d DTYPE: %d\n",
-                   static_cast<int>(s.data_pnts), s.ref, s.sfac, s.dscale, s.num_bits_gref, s.data_type);
-        MESS_print(M_DEBUG_C, "SPLIT: %d NGRP: %d - MTYPE: %d MISS: %f\n", s.split_method,
-                   static_cast<int>(s.num_group), s.miss_type, s.miss1);
-        MESS_print(M_DEBUG_C, "NWDTH: %d NLEN: %d - ORD: %d SPAT: %d\n", s.num_bits_gwidth, s.num_bits_glen, s.order,
-                   s.spat_bytes);
-        break;
-    case 40:
-    case 40000:
-        MESS_print(M_DEBUG_C, "JPEG2000 data compression\n");
-        scales(sec, s);
-        s.bpval = s.num_bits;
-        break;
-    case 200: {
-        s.num_bits = static_cast<int>(sec.u(12));
-        s.max_val = static_cast<int>(sec.u16(13));
-        s.num_map = static_cast<int>(sec.u16(15));
-        s.dec_scale = static_cast<int>(sec.u(17));
-        s.dscale = static_cast<float>(std::pow(10.0, -s.dec_scale));
-        s.ref = 0;
-        s.sfac = 1;
-        MESS_print(M_DEBUG_C, "Bits: %d\n", s.num_bits);
-        MESS_print(M_DEBUG_C, "Scale: %d %f\n", s.dec_scale, s.dscale);
-        if (sec.len() < 17 + 2 * s.num_map) {
-            s.drs_fault = "run-length template of " + std::to_string(sec.len()) + " octets lists fewer than its " +
-                          std::to_string(s.num_map) + " levels";
-            return 1;
-        }
-        const double scale = std::pow(10.0, -s.dec_scale);
-        s.map.resize(static_cast<size_t>(s.num_map));
-        for (int i = 0; i < s.num_map; i++) {
-            s.map[i] = static_cast<float>(sec.u16(18 + 2 * i) * scale);
-            MESS_print(M_DEBUG_C, "  Level: %f\n", s.map[i]);
-        }
-        break;
+    const DrsTemplate& t = drs_template(s.drs_temp);
+    if (sec.len() < t.min_len) {
+        s.drs_fault = "data representation template 5." + std::to_string(s.drs_temp) + " of " +
+                      std::to_string(sec.len()) + " octets is shorter than its " + std::to_string(t.min_len);
+        return 1;
     }
-    default: break;
-    }
+    if (t.title != nullptr) MESS_print(GRIB_TRACE, "%s\n", t.title);
+    t.read(sec, s);
     return 1;
 }
 
@@ -236,9 +270,6 @@ struct Scale {
     }
 };
 
-// Why a field is refused; empty while it is not.
-using Fault = std::string;
-
 Fault fault_of(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 Fault fault_of(const char* fmt, ...) {
     char text[200];
@@ -288,8 +319,9 @@ uint64_t align8(uint64_t pos) { return (pos + 7) & ~uint64_t{7}; }
 Fault complex(const GribState& s, const Packed& d, float* out) {
     const long n = s.data_pnts;
     const uint64_t ng = static_cast<uint64_t>(s.num_group);
-    const bool spatial = s.drs_temp == 3 && s.order > 0;
-    if (s.drs_temp == 3 && s.order > 2) return fault_of("spatial differencing of order %d", s.order);
+    // (The order stays -1 without spatial differencing.)
+    const bool spatial = s.order > 0;
+    if (s.order > 2) return fault_of("spatial differencing of order %d", s.order);
     if (spatial && (s.spat_bytes < 1 || s.spat_bytes > 4))
         return fault_of("spatial differencing descriptors of %d octets", s.spat_bytes);
     if (s.miss_type > 2) return fault_of("missing value management %d", s.miss_type);
@@ -563,6 +595,140 @@ void place_thinned(const GribState& s, const float* pts, int nx, int ny, float* 
 
 // ---- the data section ----
 
+// A field being unpacked: its packed data, the points of its grid and
+// where their values go. An unpacker asks for the room of its values once
+// it knows at which scan point they begin.
+struct Field {
+    const GribState& s;
+    const Packed& d;
+    int nx, ny;
+    long npts;                 // scan points
+    const unsigned char* map;  // the bit map; null when every point has a value
+    float* g;                  // the grid, missing everywhere
+    long from = 0;             // the scan point of the first value
+    long present = 0;          // the points from there that take a value
+    bool direct = false;       // the values go straight into g
+    float* pts = nullptr;      // the points in scan order
+    float* vals = nullptr;     // the values in their packed order
+    std::vector<float> pts_buf, vals_buf;
+
+    Field(const GribState& st, const Packed& pd, int x, int y, long n, const unsigned char* m, float* grid)
+        : s(st), d(pd), nx(x), ny(y), npts(n), map(m), g(grid) {}
+
+    // Room for the values of the `present` points from scan point `first`
+    // on. When `counted`, the number of packed values the section gives
+    // must be that number of points.
+    Fault start(long first, bool counted, float** out) {
+        from = first;
+        present = map != nullptr ? count_present(map, from, npts) : npts - from;
+        if (counted && s.data_pnts != present)
+            return fault_of("%ld packed values for the %ld points %s", s.data_pnts, present,
+                            map != nullptr ? "present in the bit map" : "of the grid");
+        // The points in scan order: the array itself when it has that
+        // order and every point has a value.
+        direct = !s.thin && map == nullptr && from == 0 && plain_order(s);
+        pts = g;
+        if (!direct) {
+            pts_buf.assign(static_cast<size_t>(npts), kMiss);
+            pts = pts_buf.data();
+        }
+        // The packed values in order: straight onto the points without a
+        // bit map.
+        if (map == nullptr) {
+            vals = pts + from;
+        } else {
+            vals_buf.resize(static_cast<size_t>(present));
+            vals = vals_buf.data();
+        }
+        *out = vals;
+        return {};
+    }
+
+    // The values onto their points, and the points into their places.
+    void finish() {
+        if (map != nullptr) expand(vals, map, from, npts, pts);
+        if (direct) return;
+        if (s.thin)
+            place_thinned(s, pts, nx, ny, g);
+        else
+            place(s, pts, nx, ny, g);
+    }
+};
+
+Fault unpack_simple(Field& f) {
+    float* out = nullptr;
+    const Fault fault = f.start(0, true, &out);
+    return fault.empty() ? simple(f.s, f.d, out) : fault;
+}
+
+Fault unpack_complex(Field& f) {
+    float* out = nullptr;
+    const Fault fault = f.start(0, true, &out);
+    return fault.empty() ? complex(f.s, f.d, out) : fault;
+}
+
+// Run lengths fill the points however many runs the section counts.
+Fault unpack_run_length(Field& f) {
+    float* out = nullptr;
+    const Fault fault = f.start(0, false, &out);
+    return fault.empty() ? run_length(f.s, f.d, f.present, out) : fault;
+}
+
+// A JPEG 2000 code stream: its image may be placed at an offset on a
+// regular grid; without bits or data the field is its reference value.
+Fault unpack_jpeg(Field& f) {
+    const GribState& s = f.s;
+    const bool constant = s.num_bits == 0 || f.d.len == 0;
+    J2kImage image;
+    long from = 0;
+    if (!constant) {
+        if (!image.decode(f.d.p(), f.d.len, s.data_pnts)) {
+            MESS_print(192, "jpc_decode error\n");
+            return "the JPEG 2000 code stream cannot be decoded";
+        }
+        MESS_print(GRIB_TRACE, "JAS %d %d = %d %d = %d %d = %d\n", image.x0(), image.y0(), image.x0() + image.width(),
+                   image.y0() + image.height(), image.width(), image.height(), static_cast<int>(s.data_pnts));
+        if (static_cast<long>(image.width()) * image.height() != s.data_pnts)
+            return fault_of("JPEG 2000 image of %d x %d samples for %ld values", image.width(), image.height(),
+                            s.data_pnts);
+        if (!s.thin) from = static_cast<long>(image.y0()) * f.nx + image.x0();
+        if (from > f.npts) return fault_of("JPEG 2000 image placed at %d, %d beyond the grid", image.x0(), image.y0());
+    }
+    float* out = nullptr;
+    const Fault fault = f.start(from, true, &out);
+    if (!fault.empty()) return fault;
+    Scale sc(s);
+    if (constant) {
+        const float c = sc(0);
+        std::fill(out, out + f.present, c);
+    } else {
+        const int32_t* smp = image.samples();
+        for (long i = 0; i < f.present; i++) out[i] = sc(smp[i]);
+    }
+    return sc.range_error ? "values out of range" : Fault{};
+}
+
+Fault unpack_nothing(Field& f) {
+    float* out = nullptr;
+    const Fault fault = f.start(0, true, &out);
+    return fault.empty() ? fault_of("data representation template 5.%d is not decoded", f.s.drs_temp) : fault;
+}
+
+// ---- the templates ----
+
+// The last row stands for every template the decoder does not unpack.
+constexpr DrsTemplate kDrsTemplates[] = {
+    {0, 21, "Grid point - simple packing", read_simple, unpack_simple},
+    {2, 47, "Grid point - complex packing", read_complex, unpack_complex},
+    {3, 49, "Grid point - complex packing and spatial differencing", read_spatial, unpack_complex},
+    {40, 20, "JPEG2000 data compression", read_jpeg, unpack_jpeg},
+    {40000, 20, "JPEG2000 data compression", read_jpeg, unpack_jpeg},
+    {200, 17, nullptr, read_run_length, unpack_run_length},
+    {-1, 0, nullptr, read_nothing, unpack_nothing},
+};
+
+const DrsTemplate& drs_template(int number) { return grib_template(kDrsTemplates, number); }
+
 // Unpacks the field into g (nx times ny floats, already missing
 // everywhere); a fault when it cannot.
 Fault unpack_field(GribState& s, const Packed& d, int nx, int ny, float* g) {
@@ -574,82 +740,10 @@ Fault unpack_field(GribState& s, const Packed& d, int nx, int ny, float* g) {
     const unsigned char* map = s.have_bmb ? s.bmb.data() : nullptr;
     if (map != nullptr && static_cast<uint64_t>(s.bmb.size()) * 8 < static_cast<uint64_t>(npts))
         return fault_of("the bit map of %zu octets is shorter than the %ld points of the grid", s.bmb.size(), npts);
-    const int t = s.drs_temp;
-    const bool jpeg = t == 40 || t == 40000;
-    const bool constant_jpeg = jpeg && (s.num_bits == 0 || d.len == 0);
-
-    // Where the packed values begin on the scan: a JPEG 2000 image may be
-    // placed at an offset on a regular grid.
-    J2kImage image;
-    long from = 0;
-    if (jpeg && !constant_jpeg) {
-        if (!image.decode(d.p(), d.len, s.data_pnts)) {
-            MESS_print(M_WARN, "jpc_decode error\n");
-            return "the JPEG 2000 code stream cannot be decoded";
-        }
-        MESS_print(M_DEBUG_C, "JAS %d %d = %d %d = %d %d = %d\n", image.x0(), image.y0(), image.x0() + image.width(),
-                   image.y0() + image.height(), image.width(), image.height(), static_cast<int>(s.data_pnts));
-        if (static_cast<long>(image.width()) * image.height() != s.data_pnts)
-            return fault_of("JPEG 2000 image of %d x %d samples for %ld values", image.width(), image.height(),
-                            s.data_pnts);
-        if (!s.thin) from = static_cast<long>(image.y0()) * nx + image.x0();
-        if (from > npts) return fault_of("JPEG 2000 image placed at %d, %d beyond the grid", image.x0(), image.y0());
-    }
-    const long present = map != nullptr ? count_present(map, from, npts) : npts - from;
-    if (t != 200 && s.data_pnts != present)
-        return fault_of("%ld packed values for the %ld points %s", s.data_pnts, present,
-                        map != nullptr ? "present in the bit map" : "of the grid");
-
-    // The points in scan order: the array itself when it has that order
-    // and every point has a value.
-    const bool direct = !s.thin && map == nullptr && from == 0 && plain_order(s);
-    std::vector<float> pts_buf;
-    float* pts = g;
-    if (!direct) {
-        pts_buf.assign(static_cast<size_t>(npts), ZOR_MISS_F);
-        pts = pts_buf.data();
-    }
-    // The packed values in order: straight onto the points without a bit
-    // map.
-    std::vector<float> vals_buf;
-    float* vals = map == nullptr ? pts + from : nullptr;
-    auto values = [&]() {
-        if (vals == nullptr) {
-            vals_buf.resize(static_cast<size_t>(present));
-            vals = vals_buf.data();
-        }
-        return vals;
-    };
-    Fault fault;
-    switch (t) {
-    case 0: fault = simple(s, d, values()); break;
-    case 2:
-    case 3: fault = complex(s, d, values()); break;
-    case 200: fault = run_length(s, d, present, values()); break;
-    case 40:
-    case 40000: {
-        float* out = values();
-        Scale sc(s);
-        if (constant_jpeg) {
-            const float c = sc(0);
-            std::fill(out, out + present, c);
-        } else {
-            const int32_t* smp = image.samples();
-            for (long i = 0; i < present; i++) out[i] = sc(smp[i]);
-        }
-        if (sc.range_error) fault = "values out of range";
-        break;
-    }
-    default: fault = fault_of("data representation template 5.%d is not decoded", t); break;
-    }
+    Field f{s, d, nx, ny, npts, map, g};
+    const Fault fault = drs_template(s.drs_temp).unpack(f);
     if (!fault.empty()) return fault;
-
-    if (map != nullptr) expand(vals, map, from, npts, pts);
-    if (direct) return {};
-    if (s.thin)
-        place_thinned(s, pts, nx, ny, g);
-    else
-        place(s, pts, nx, ny, g);
+    f.finish();
     return {};
 }
 

@@ -36,6 +36,7 @@ double deg(long micro) { return static_cast<double>(micro) / kMicro; }
 struct CodeParts {
     long la1 = 0, lo1 = 0;  // millionths of a degree
     long step = 0;          // L: tenths of a degree or kilometres
+    int nx = 0;             // points per row
 };
 
 // The scanning mode: columns east to west (0x80), rows south to north
@@ -147,7 +148,18 @@ bool latlon(const GribSection& sec, Domain& dv, CodeParts& code) {
 }
 
 // Projected grids: the grid's domain is made current to project points;
-// the caller restores the map domain.
+// the map's domain is put back when the grid's reader returns.
+class KeepMapDomain {
+public:
+    KeepMapDomain() { MAP_get_domain(&saved_); }
+    ~KeepMapDomain() { MAP_domain(&saved_); }
+    KeepMapDomain(const KeepMapDomain&) = delete;
+    KeepMapDomain& operator=(const KeepMapDomain&) = delete;
+
+private:
+    Domain saved_;
+};
+
 bool project(const Domain& dv, float lat, float lon, Point* pt) {
     Domain d = dv;
     MAP_domain(&d);
@@ -166,6 +178,7 @@ bool centre_of(Domain& dv, float x, float y) {
 // and last points projected in the grid's own domain.
 bool mercator(const GribSection& sec, Domain& dv, CodeParts& code) {
     const GribState& s = grib_state();
+    const KeepMapDomain keep;
     MESS_print(M_DEBUG_D, "Mercator Grid\n");
     const uint32_t ni = sec.u32(31), nj = sec.u32(35);
     scanning(static_cast<int>(sec.u(60)));
@@ -203,9 +216,9 @@ bool mercator(const GribSection& sec, Domain& dv, CodeParts& code) {
 // Polar stereographic (template 3.20) and Lambert conformal (3.30) grids:
 // the spacing from Dx and Dy (thousandths of a metre to units of 100 km),
 // the centre from the first point and the spacing.
-bool conformal(const GribSection& sec, int tmpl, Domain& dv, CodeParts& code) {
+bool conformal(const GribSection& sec, bool lambert, Domain& dv, CodeParts& code) {
     const GribState& s = grib_state();
-    const bool lambert = tmpl == 30;
+    const KeepMapDomain keep;
     MESS_print(M_DEBUG_D, lambert ? "Lambert Conformal Grid\n" : "Polar Stereographic Grid\n");
     const uint32_t ni = sec.u32(31), nj = sec.u32(35);
     scanning(static_cast<int>(sec.u(65)));
@@ -241,18 +254,49 @@ bool conformal(const GribSection& sec, int tmpl, Domain& dv, CodeParts& code) {
     return true;
 }
 
+bool polar(const GribSection& sec, Domain& dv, CodeParts& code) { return conformal(sec, false, dv, code); }
+
+bool lambert(const GribSection& sec, Domain& dv, CodeParts& code) { return conformal(sec, true, dv, code); }
+
+// A grid this decoder does not lay out: no domain; its code from the
+// template and the row length, where the section gives one.
+bool unknown_grid(const GribSection& sec, Domain&, CodeParts& code) {
+    if (sec.len() >= 38 && sec.u32(31) != kAllOnes && sec.u32(31) <= INT_MAX)
+        code.nx = static_cast<int>(sec.u32(31));
+    return true;
+}
+
+// One row per grid definition template: its number, the octets of the
+// section it reads, what it defines (for messages), and its reader into
+// the domain and the parts of the grid code. The last row stands for
+// every template the decoder does not lay out.
+struct GdsTemplate {
+    int number;
+    int min_len;
+    const char* title;
+    bool (*read)(const GribSection&, Domain&, CodeParts&);
+};
+
+constexpr GdsTemplate kGdsTemplates[] = {
+    {0, 72, "latitude/longitude grid", latlon},
+    {10, 72, "Mercator grid", mercator},
+    {20, 65, "polar stereographic grid", polar},
+    {30, 73, "Lambert conformal grid", lambert},
+    {-1, 14, "grid", unknown_grid},
+};
+
 // The grid code: template x 10,000,000 + A x 1,000,000 + B x 10,000 +
 // (nx / 10) x 100 + L, where A and B are the first latitude and longitude
 // in whole tens of degrees (B counted from 36 westward for a western
 // longitude, plus 36 for a southern latitude) and L the spacing. A code
 // that does not fit an int is missing.
-int grid_code(int tmpl, int nx, const CodeParts& c) {
+int grid_code(int tmpl, const CodeParts& c) {
     const long a = std::labs(c.la1) / (10 * kMicro);
     long b = std::labs(c.lo1) / (10 * kMicro);
     if (c.lo1 < 0) b = 36 - b;
     if (c.la1 < 0) b += 36;
     const int64_t code = tmpl * int64_t{10000000} + a * int64_t{1000000} + b * int64_t{10000} +
-                         (std::max(nx, 0) / 10) * int64_t{100} + c.step;
+                         (std::max(c.nx, 0) / 10) * int64_t{100} + c.step;
     return code >= 0 && code <= INT_MAX ? static_cast<int>(code) : ZOR_MISS;
 }
 
@@ -265,23 +309,12 @@ int GRIB_GDS(int grd_fd, GRD_report* grd) {
     if (!grib_read_section_body(sec, 14, kFn, "grid definition")) return 0;
     const int tmpl = static_cast<int>(sec.u16(13));
     MESS_print(M_DEBUG_D, "GDS: %d\n", tmpl);
-    // Octets each template reads.
-    struct Need {
-        int tmpl, len;
-        const char* what;
-    };
-    static const Need needs[] = {{0, 72, "latitude/longitude grid"},
-                                 {10, 72, "Mercator grid"},
-                                 {20, 65, "polar stereographic grid"},
-                                 {30, 73, "Lambert conformal grid"}};
-    for (const Need& n : needs)
-        if (n.tmpl == tmpl && sec.len() < n.len) {
-            grib_refuse(kFn, "%s definition of %d octets is shorter than its %d", n.what, sec.len(), n.len);
-            return 0;
-        }
+    const GdsTemplate& t = grib_template(kGdsTemplates, tmpl);
+    if (sec.len() < t.min_len) {
+        grib_refuse(kFn, "%s definition of %d octets is shorter than its %d", t.title, sec.len(), t.min_len);
+        return 0;
+    }
 
-    Domain saved;
-    MAP_get_domain(&saved);
     Domain& dv = s.dv;
     DOM_init(&dv);
     // The projection of the template; the decoders below fill in the rest.
@@ -295,33 +328,17 @@ int GRIB_GDS(int grd_fd, GRD_report* grd) {
     s.thin = 0;
     s.thin_rows.clear();
     CodeParts code;
-    int nx = 0;
-    bool ok = true;
-    switch (tmpl) {
-    case 0: ok = latlon(sec, dv, code); break;
-    case 10: ok = mercator(sec, dv, code); break;
-    case 20:
-    case 30: ok = conformal(sec, tmpl, dv, code); break;
-    default:
-        // A grid this decoder does not lay out: no domain; its code from
-        // the template and the row length, where the section gives one.
-        if (sec.len() >= 38 && sec.u32(31) != kAllOnes && sec.u32(31) <= INT_MAX)
-            nx = static_cast<int>(sec.u32(31));
-        break;
-    }
-    // Projecting made the grid's domain current: the map's domain is put
-    // back.
-    if (tmpl == 10 || tmpl == 20 || tmpl == 30) MAP_domain(&saved);
+    const bool ok = t.read(sec, dv, code);
     if (!ok) {
         DOM_init(&dv);
         s.thin = 0;
         s.thin_rows.clear();
         return 0;
     }
-    if (dv.nx != ZOR_MISS) nx = dv.nx;
+    if (dv.nx != ZOR_MISS) code.nx = dv.nx;
     DOM_print(M_DEBUG, &dv);
     MESS_print(M_DEBUG_D, "Grid size: %3.2fx%3.2f\n", dv.dx, dv.dy);
-    s.grid_code = grid_code(tmpl, nx, code);
+    s.grid_code = grid_code(tmpl, code);
     s.have_gds = true;
     grd->domain = dv;
     grd->type = s.grid_code;

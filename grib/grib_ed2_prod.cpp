@@ -285,39 +285,6 @@ void levels(const Surface& a, const Surface& b, int* ltype, int* level) {
     MESS_print(M_DEBUG_C, "LEV %d %d %f %f\n", a.type, b.type, a.missing ? ZOR_MISS : s1, b.missing ? ZOR_MISS : s2);
 }
 
-// ---- templates ----
-
-// Octets each template reads.
-int needed_length(int tmpl) {
-    switch (tmpl) {
-    case 0: return 34;
-    case 1: return 36;
-    case 2: return 35;
-    case 5: return 47;
-    case 8: return 53;
-    case 9: return 66;
-    case 11: return 56;
-    case 12: return 55;
-    case 50008: return 11;
-    default: return 9;
-    }
-}
-
-const char* template_title(int tmpl) {
-    switch (tmpl) {
-    case 0: return "4.0: Analysis or forecast on horizontal level at a fixed time\n";
-    case 1: return "4.1: Individual ensemble member, horizontal level, fixed time\n";
-    case 2: return "4.2: Derived forecast based on all ensemble members, horizontal level, fixed time\n";
-    case 5: return "4.5: Probability forecast, horizontal level, fixed time\n";
-    case 8: return "4.8: Average, accumulation or extreme value on horizontal level at a fixed time\n";
-    case 9: return "4.9: Probability forecast, horizontal level/layer, time range\n";
-    case 11: return "4.11: Individual ensemble member, horizontal level, time range\n";
-    case 12: return "4.12: Derived forecast based on all ensemble members, horizontal level, time range\n";
-    case 50008: return "JMA local sect 50008\n";
-    default: return nullptr;
-    }
-}
-
 // The parameter of octets 10 and 11 into the record: its variable code and
 // units; a parameter without a variable code is described by its table
 // entry's long name (or its numbers).
@@ -431,6 +398,115 @@ void statistical_time(const GribSection& sec, GRD_report* grd, int* text) {
     MESS_print(M_DEBUG_C, "TIM %d %d %d\n", process, static_cast<int>(f.start), static_cast<int>(f.end));
 }
 
+// ---- templates ----
+
+// The parameter, model, forecast time and fixed surfaces of a field on a
+// horizontal level (every template 4.0 to 4.12).
+void horizontal(const GribSection& sec, GRD_report* grd, int* text) {
+    parameter(sec, grd);
+    grd->model = static_cast<int>(sec.u(14));
+    const Fields f = time_fields(static_cast<int>(sec.u(18)), sec.u32(19));
+    grd->time = fit(f.start);
+    *text = fit(f.hour_start);
+    levels(surface(sec, 23), surface(sec, 29), &grd->ltype, &grd->level);
+}
+
+// An individual ensemble member (templates 4.1 and 4.11).
+void member(const GribSection& sec) {
+    GribState& s = grib_state();
+    s.ens = 1;
+    s.ens_type = member_kind(static_cast<int>(sec.u(35)));
+    s.ens_id = static_cast<int>(sec.u(36));
+    s.ens_prod = 1;
+}
+
+void read_member(const GribSection& sec, GRD_report* grd, int* text) {
+    horizontal(sec, grd, text);
+    member(sec);
+}
+
+void read_member_range(const GribSection& sec, GRD_report* grd, int* text) {
+    horizontal(sec, grd, text);
+    member(sec);
+    ranged_time(sec, grd, 50, 0, text);
+}
+
+// A forecast derived from all ensemble members (templates 4.2 and 4.12).
+void read_derived(const GribSection& sec, GRD_report* grd, int* text) {
+    GribState& s = grib_state();
+    horizontal(sec, grd, text);
+    s.ens = 1;
+    s.ens_type = 5;
+    s.ens_prod = derived_kind(static_cast<int>(sec.u(35)));
+}
+
+void read_derived_range(const GribSection& sec, GRD_report* grd, int* text) {
+    GribState& s = grib_state();
+    horizontal(sec, grd, text);
+    s.ens = 1;
+    s.ens_prod = derived_kind(static_cast<int>(sec.u(35)));
+    ranged_time(sec, grd, 49, 0, text);
+}
+
+// Probability forecasts (templates 4.5 and 4.9).
+void read_probability(const GribSection& sec, GRD_report* grd, int* text) {
+    horizontal(sec, grd, text);
+    probability(sec, grd, false);
+}
+
+void read_probability_range(const GribSection& sec, GRD_report* grd, int* text) {
+    horizontal(sec, grd, text);
+    probability(sec, grd, true);
+    ranged_time(sec, grd, 60, 0, text);
+}
+
+// Template 4.8.
+void read_statistical(const GribSection& sec, GRD_report* grd, int* text) {
+    horizontal(sec, grd, text);
+    statistical_time(sec, grd, text);
+}
+
+// The local template 4.50008 of the Japan Meteorological Agency: the
+// parameter only, at the surface.
+void read_jma(const GribSection& sec, GRD_report* grd, int* text) {
+    parameter(sec, grd);
+    grd->ltype = 1;
+    grd->level = 0;
+    grd->time = *text = 0;
+}
+
+// What the field is cannot be told: its description says so.
+void read_unknown(const GribSection& sec, GRD_report*, int*) {
+    char text[40];
+    std::snprintf(text, sizeof text, "Product template %d", static_cast<int>(sec.u16(8)));
+    grib_state().param_name = text;
+}
+
+// One row per product definition template: its number, the octets it
+// reads, the title the trace prints, and its reader into the grid record
+// and the time code of the texts. The last row stands for every template
+// the decoder does not read.
+struct PdsTemplate {
+    int number;
+    int min_len;
+    const char* title;
+    void (*read)(const GribSection&, GRD_report*, int* text_time);
+};
+
+constexpr PdsTemplate kPdsTemplates[] = {
+    {0, 34, "4.0: Analysis or forecast on horizontal level at a fixed time", horizontal},
+    {1, 36, "4.1: Individual ensemble member, horizontal level, fixed time", read_member},
+    {2, 35, "4.2: Derived forecast based on all ensemble members, horizontal level, fixed time", read_derived},
+    {5, 47, "4.5: Probability forecast, horizontal level, fixed time", read_probability},
+    {8, 53, "4.8: Average, accumulation or extreme value on horizontal level at a fixed time", read_statistical},
+    {9, 66, "4.9: Probability forecast, horizontal level/layer, time range", read_probability_range},
+    {11, 56, "4.11: Individual ensemble member, horizontal level, time range", read_member_range},
+    {12, 55, "4.12: Derived forecast based on all ensemble members, horizontal level, time range",
+     read_derived_range},
+    {50008, 11, "JMA local sect 50008", read_jma},
+    {-1, 9, nullptr, read_unknown},
+};
+
 }  // namespace
 
 int GribParam_init(GribParam* param) {
@@ -469,9 +545,10 @@ int GRIB_PDS(int grd_fd, GRD_report* grd) {
     GribSection sec;
     if (!grib_read_section_body(sec, 9, kFn, "product definition")) return 0;
     const int tmpl = static_cast<int>(sec.u16(8));
-    if (sec.len() < needed_length(tmpl)) {
+    const PdsTemplate& t = grib_template(kPdsTemplates, tmpl);
+    if (sec.len() < t.min_len) {
         grib_refuse(kFn, "product definition template %d of %d octets is shorter than its %d", tmpl, sec.len(),
-                    needed_length(tmpl));
+                    t.min_len);
         return 0;
     }
     // Nothing of an earlier field's product stays.
@@ -489,63 +566,8 @@ int GRIB_PDS(int grd_fd, GRD_report* grd) {
     // The time code the description and the date label read: whole hours
     // where the identity keeps minutes.
     int text_time = grd->time;
-    if (const char* title = template_title(tmpl)) MESS_print(M_DEBUG_C, "%s", title);
-    switch (tmpl) {
-    case 0:
-    case 1:
-    case 2:
-    case 5:
-    case 8:
-    case 9:
-    case 11:
-    case 12:
-        parameter(sec, grd);
-        grd->model = static_cast<int>(sec.u(14));
-        {
-            const Fields f = time_fields(static_cast<int>(sec.u(18)), sec.u32(19));
-            grd->time = fit(f.start);
-            text_time = fit(f.hour_start);
-        }
-        levels(surface(sec, 23), surface(sec, 29), &grd->ltype, &grd->level);
-        break;
-    case 50008:
-        parameter(sec, grd);
-        grd->ltype = 1;
-        grd->level = 0;
-        grd->time = text_time = 0;
-        break;
-    default: {
-        // What the field is cannot be told: its description says so.
-        char text[40];
-        std::snprintf(text, sizeof text, "Product template %d", tmpl);
-        s.param_name = text;
-        break;
-    }
-    }
-    switch (tmpl) {
-    case 1:
-    case 11:
-        s.ens = 1;
-        s.ens_type = member_kind(static_cast<int>(sec.u(35)));
-        s.ens_id = static_cast<int>(sec.u(36));
-        s.ens_prod = 1;
-        if (tmpl == 11) ranged_time(sec, grd, 50, 0, &text_time);
-        break;
-    case 2:
-    case 12:
-        s.ens = 1;
-        if (tmpl == 2) s.ens_type = 5;
-        s.ens_prod = derived_kind(static_cast<int>(sec.u(35)));
-        if (tmpl == 12) ranged_time(sec, grd, 49, 0, &text_time);
-        break;
-    case 5: probability(sec, grd, false); break;
-    case 8: statistical_time(sec, grd, &text_time); break;
-    case 9:
-        probability(sec, grd, true);
-        ranged_time(sec, grd, 60, 0, &text_time);
-        break;
-    default: break;
-    }
+    if (t.title != nullptr) MESS_print(GRIB_TRACE, "%s\n", t.title);
+    t.read(sec, grd, &text_time);
 
     MESS_print(M_DEBUG_C, "Source: %d\n", grd->source);
     MESS_print(M_DEBUG_C, "Model: %d\n", grd->model);

@@ -3,6 +3,7 @@
 #ifndef ZOR_GRIB_INTERNAL_H
 #define ZOR_GRIB_INTERNAL_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -211,6 +212,16 @@ struct GribSection {
 // read. A section shorter than min_len octets, or one that runs past the
 // product, is refused with a message naming `what`; false then.
 bool grib_read_section_body(GribSection& sec, int min_len, const char* fn, const char* what);
+
+// The row of template `number` in a section's table of templates (rows
+// with a `number`), or the table's last row, which stands for the
+// templates the decoder does not read.
+template <class Row, size_t N>
+const Row& grib_template(const Row (&rows)[N], int number) {
+    for (size_t i = 0; i + 1 < N; i++)
+        if (rows[i].number == number) return rows[i];
+    return rows[N - 1];
+}
 
 // Units of an edition-1 variable code modulo 1000 ("-" when unlisted).
 const char* grib_units_ed1(int code);

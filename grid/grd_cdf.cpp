@@ -407,5 +407,11 @@ int cdf_write(GRD_file* gf, GRD_report* grd, int, int* grd_num) {
 
 const char* GRD_cdf_name(const GRD_file* gf) { return gf->name[0] != '\0' ? gf->name : "-"; }
 
-const GRD_backend GRD_backend_cdf = {GRD_TYPE_CDF, 0, 1, cdf_open, cdf_getinfo, cdf_putinfo,
+namespace {
+
+int cdf_identify(const unsigned char* b, size_t n) { return GRD_head_starts(b, n, "CDF") ? 2 : 0; }
+
+}  // namespace
+
+const GRD_backend GRD_backend_cdf = {GRD_TYPE_CDF, 0, 1, cdf_identify, cdf_open, cdf_getinfo, cdf_putinfo,
                                      cdf_read, cdf_write, cdf_rewind, cdf_close};

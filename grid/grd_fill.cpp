@@ -7,6 +7,7 @@
 #include "foundation.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
+#include "foundation/grid_kind.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
 #include "grid/grd_model_internal.h"
@@ -58,7 +59,7 @@ void search_single(int fd, const char* missing) {
 // Opens a grid file of the current convention for reading: as GRIB when
 // the grid input kind says so, else by its first bytes.
 int open_input(const char* name) {
-    int t = FLAG_get(FL_grid_kind) == 23 ? GRD_TYPE_GRIB : 0;
+    int t = GRID_in_kind() == GridIn::grib ? GRD_TYPE_GRIB : 0;
     return GRD_open(name, 0, &t);
 }
 

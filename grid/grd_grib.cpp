@@ -599,5 +599,19 @@ int grib_close(GRD_file* gf) {
 
 }  // namespace
 
-const GRD_backend GRD_backend_grib = {GRD_TYPE_GRIB, 1, 1, nullptr, grib_getinfo, nullptr,
+namespace {
+
+// A product at the start (also behind a "*" header line or an edition-0
+// own header beginning with octet 1), or behind a text header somewhere
+// in the first bytes.
+int grib_identify(const unsigned char* b, size_t n) {
+    if (GRD_head_starts(b, n, "GRIB") || b[0] == '*' || b[0] == 1) return 2;
+    for (size_t i = 0; i + 4 <= n; i++)
+        if (std::memcmp(b + i, "GRIB", 4) == 0) return 1;
+    return 0;
+}
+
+}  // namespace
+
+const GRD_backend GRD_backend_grib = {GRD_TYPE_GRIB, 1, 1, grib_identify, nullptr, grib_getinfo, nullptr,
                                       grib_read, grib_write, grib_rewind, grib_close};

@@ -14,6 +14,7 @@
 #include "foundation.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
+#include "foundation/grid_kind.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
@@ -24,11 +25,6 @@
 namespace {
 
 const char* const MODEL_FILE = "model.lup";
-// Grid file kinds of flag 17 asked for by in_file and input: own files,
-// netCDF, GRIB (opened as GRIB without sniffing).
-const int KIND_ZOR = 3;
-const int KIND_CDF = 12;
-const int KIND_GRIB = 23;
 // Longest model word and piece name kept (the fields hold one more byte).
 const size_t NAME_MAX_LEN = GRD_PIECE_NAME_LEN - 1;
 
@@ -201,12 +197,8 @@ int GRD_in_file() {
     for (int i = 0; i < argc; i++) {
         const char* w = argv[i];
         if (w == nullptr || w[0] == '\0') continue;
-        if (strnicmp(w, "zor", 3) == 0) {
-            FLAG_set(FL_grid_kind, KIND_ZOR);
-        } else if (strnicmp(w, "cdf", 3) == 0) {
-            FLAG_set(FL_grid_kind, KIND_CDF);
-        } else if (stricmp(w, "grib") == 0) {
-            FLAG_set(FL_grid_kind, KIND_GRIB);
+        if (const GridKindWord* k = GRID_in_word(w, false)) {
+            GRID_set_in_kind(k->in);
         } else {
             FILE_set_name(w);
             zor_strlcpy(pieces[0].name, bounded(w, "Piece name").c_str(), sizeof pieces[0].name);
@@ -220,9 +212,7 @@ int GRD_in_file() {
     for (int i = 0; i < argc; i++) {
         const char* w = argv[i];
         if (w == nullptr) continue;
-        if (stricmp(w, "zor") == 0) FLAG_set(FL_grid_kind, KIND_ZOR);
-        if (stricmp(w, "cdf") == 0) FLAG_set(FL_grid_kind, KIND_CDF);
-        if (stricmp(w, "grib") == 0) FLAG_set(FL_grid_kind, KIND_GRIB);
+        if (const GridKindWord* k = GRID_in_word(w, true)) GRID_set_in_kind(k->in);
     }
     free_parsed_array(argc, argv);
 

@@ -78,38 +78,12 @@ void release(int slot) {
     gfile[slot] = nullptr;
 }
 
-// ---- type sniffing ----
+}  // namespace
 
-// One case of the sniffing table: the first case whose test holds on the
-// first bytes of a file gives its type.
-struct Sniff {
-    int type;
-    bool (*test)(const unsigned char* b, size_t n);
-};
-
-bool starts(const unsigned char* b, size_t n, const char* magic) {
-    size_t len = std::strlen(magic);
+bool GRD_head_starts(const unsigned char* b, size_t n, const char* magic) {
+    const size_t len = std::strlen(magic);
     return n >= len && std::memcmp(b, magic, len) == 0;
 }
-
-const Sniff sniff_table[] = {
-    {GRD_TYPE_OLD, [](const unsigned char* b, size_t) { return b[0] == ' ' || std::isdigit(b[0]) != 0; }},
-    {GRD_TYPE_ZOR4, [](const unsigned char* b, size_t n) { return starts(b, n, "ZORGRID4"); }},
-    {GRD_TYPE_ZOR, [](const unsigned char* b, size_t n) { return starts(b, n, "ZORGRID"); }},
-    {GRD_TYPE_CDF, [](const unsigned char* b, size_t n) { return starts(b, n, "CDF"); }},
-    {GRD_TYPE_GRIB,
-     [](const unsigned char* b, size_t n) { return starts(b, n, "GRIB") || b[0] == '*' || b[0] == 1; }},
-    {GRD_TYPE_WMO, [](const unsigned char* b, size_t n) { return starts(b, n, "GRID"); }},
-    // A GRIB product behind a text header somewhere in the first bytes.
-    {GRD_TYPE_GRIB,
-     [](const unsigned char* b, size_t n) {
-         for (size_t i = 0; i + 4 <= n; i++)
-             if (std::memcmp(b + i, "GRIB", 4) == 0) return true;
-         return false;
-     }},
-};
-
-}  // namespace
 
 void GRD_read_reset_module() {
     for (int i = 0; i < GRD_MAX_FILES; i++) release(i);
@@ -130,8 +104,11 @@ int GRD_chktype(const char* filename) {
     size_t n = std::fread(head, 1, sizeof head, f);
     std::fclose(f);
     if (n == 0) return -1;
-    for (const Sniff& s : sniff_table)
-        if (s.test(head, n)) return s.type;
+    // A kind whose mark begins the file, else one whose mark follows a
+    // header.
+    for (int sure : {2, 1})
+        for (const GRD_backend* b : backends)
+            if (b->identify != nullptr && b->identify(head, n) == sure) return b->type;
     return -1;
 }
 

@@ -3,6 +3,8 @@
 #ifndef ZOR_GRD_READ_INTERNAL_H
 #define ZOR_GRD_READ_INTERNAL_H
 
+#include <cstddef>
+
 #include "grid.h"
 
 // One grid file kind. The handle layer opens the stream of a stream kind
@@ -13,6 +15,11 @@ struct GRD_backend {
     int type;       // grid file type served
     int stream;     // 1: the handle holds a stdio stream opened by the layer
     int writable;   // 0: opening for writing is refused before the file is touched
+    // Whether the first n bytes of a file (n >= 1) are of this kind: 2 when
+    // they begin with its mark, 1 when the mark follows a header of other
+    // text, 0 when they are not. NULL: the kind is never sniffed (it is
+    // found as another kind with the same mark and read by that one).
+    int (*identify)(const unsigned char* head, size_t n);
     // Opens a non-stream kind (access 0 or 1); 0, or -1.
     int (*open)(GRD_file* gf, const char* filename, int access);
     int (*getinfo)(GRD_file* gf, GRD_info* info);
@@ -38,6 +45,9 @@ extern const GRD_backend GRD_backend_cdf;
 extern const GRD_backend GRD_backend_grib;
 // WMO GRID character code, type 22, read only.
 extern const GRD_backend GRD_backend_wmo;
+
+// True when the n bytes at b begin with the text `magic`.
+bool GRD_head_starts(const unsigned char* b, size_t n, const char* magic);
 
 // The value format of text records ("%14.8e" when none is set).
 const char* GRD_get_format();

@@ -10,6 +10,7 @@
 #include "foundation.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
+#include "foundation/grid_kind.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
@@ -262,7 +263,7 @@ int GRD_read_file_date(Date* date, const char* extra, GRD_report* grid, GRD_info
 int GRD_get_file_domain(const char* filename, Domain* domain) {
     const char* name = filename != nullptr ? filename : "";
     int gtype = grid_type_resource(ZOR_MISS);
-    int t = FLAG_get(FL_grid_kind) == 23 ? GRD_TYPE_GRIB : 0;
+    int t = GRID_in_kind() == GridIn::grib ? GRD_TYPE_GRIB : 0;
     int fd = GRD_open(name, 0, &t);
     if (fd < 0) {
         MESS_print(M_WARN, "GRD_get_file_domain: Unable to open grid file:%s\n", name);
@@ -300,7 +301,7 @@ int GRD_get_file_date_domain(Date* date, Domain* domain) {
     gtype = grid_type_resource(gtype);
     char name[FILE_NAME_LEN] = "";
     FILE_set_date(&d, name);
-    int t = FLAG_get(FL_grid_kind) == 23 ? GRD_TYPE_GRIB : 0;
+    int t = GRID_in_kind() == GridIn::grib ? GRD_TYPE_GRIB : 0;
     int fd = GRD_open(name, 0, &t);
     if (fd < 0) {
         MESS_print(M_WARN, "GRD_get_file_date_domain: Unable to open grid file:%s\n", name);

@@ -9,12 +9,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 #include "foundation.h"
 #include "foundation/date.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
+#include "foundation/grid_kind.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
@@ -281,6 +283,10 @@ int GRD_set_info(GRD_info* info, Date* date, Domain* domain) {
     return 0;
 }
 
+// The output kinds of the word table are the grid file types.
+static_assert(static_cast<int>(GridOut::zor) == GRD_TYPE_ZOR && static_cast<int>(GridOut::zorb) == GRD_TYPE_ZORB &&
+              static_cast<int>(GridOut::cdf) == GRD_TYPE_CDF && static_cast<int>(GridOut::grib) == GRD_TYPE_GRIB);
+
 int GRD_out_file(int type) {
     FILE_set_name("grd_grd");
     int argc = 0;
@@ -296,29 +302,17 @@ int GRD_out_file(int type) {
         const char* w = argv[i];
         if (stricmp(w, "none") == 0 || strnicmp(w, "gif", 3) == 0) continue;
         taken = true;
-        if (strnicmp(w, "zorb", 4) == 0) {
-            result = GRD_TYPE_ZORB;
+        if (const GridKindWord* k = GRID_kind_word(w)) {
+            result = static_cast<int>(k->out);
             grid_word = true;
-            convention(w, 4, "grd_zor");
-        } else if (strnicmp(w, "zor", 3) == 0) {
-            result = GRD_TYPE_ZOR;
-            grid_word = true;
-            convention(w, 3, "grd_zor");
-        } else if (strnicmp(w, "cdf", 3) == 0) {
-            result = GRD_TYPE_CDF;
-            grid_word = true;
-            convention(w, 3, "grd_cdf");
-        } else if (strnicmp(w, "grib", 4) == 0) {
-            result = GRD_TYPE_GRIB;
-            grid_word = true;
-            convention(w, 4, "grd_grib");
+            convention(w, std::strlen(k->word), (std::string("grd_") + k->conv).c_str());
         } else {
             FILE_set_name(w);
         }
     }
     free_parsed_array(argc, argv);
     if (taken && !grid_word) result = GRD_TYPE_ZOR;
-    if (result != 0) FLAG_set(FL_grid_kind, result);
+    if (result != 0) GRID_set_out_kind(result);
     return result;
 }
 

@@ -379,5 +379,11 @@ int wmo_rewind(GRD_file* gf) {
 
 }  // namespace
 
-const GRD_backend GRD_backend_wmo = {GRD_TYPE_WMO, 1, 0, nullptr, wmo_getinfo, nullptr,
+namespace {
+
+int wmo_identify(const unsigned char* b, size_t n) { return GRD_head_starts(b, n, "GRID") ? 2 : 0; }
+
+}  // namespace
+
+const GRD_backend GRD_backend_wmo = {GRD_TYPE_WMO, 1, 0, wmo_identify, nullptr, wmo_getinfo, nullptr,
                                      wmo_read, nullptr, wmo_rewind, nullptr};

@@ -6,6 +6,7 @@
 // being kept so that it can be served again.
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -678,11 +679,26 @@ int zor_close(GRD_file* gf) {
 
 }  // namespace
 
-const GRD_backend GRD_backend_old = {GRD_TYPE_OLD, 1, 1, nullptr, zor_getinfo, zor_putinfo,
+namespace {
+
+// Old text grids begin with a number, or blanks before it.
+int old_identify(const unsigned char* b, size_t) { return b[0] == ' ' || std::isdigit(b[0]) != 0 ? 2 : 0; }
+
+int zor_identify(const unsigned char* b, size_t n) {
+    return GRD_head_starts(b, n, "ZORGRID") && !GRD_head_starts(b, n, "ZORGRID4") ? 2 : 0;
+}
+
+int zor4_identify(const unsigned char* b, size_t n) { return GRD_head_starts(b, n, "ZORGRID4") ? 2 : 0; }
+
+}  // namespace
+
+// Binary files carry the text mark "ZORGRID": they are found as type 2 and
+// read by the text reader, which knows them by their header.
+const GRD_backend GRD_backend_old = {GRD_TYPE_OLD, 1, 1, old_identify, nullptr, zor_getinfo, zor_putinfo,
                                      zor_read, zor_write, zor_rewind, zor_close};
-const GRD_backend GRD_backend_zor = {GRD_TYPE_ZOR, 1, 1, nullptr, zor_getinfo, zor_putinfo,
+const GRD_backend GRD_backend_zor = {GRD_TYPE_ZOR, 1, 1, zor_identify, nullptr, zor_getinfo, zor_putinfo,
                                      zor_read, zor_write, zor_rewind, zor_close};
-const GRD_backend GRD_backend_zorb = {GRD_TYPE_ZORB, 1, 1, nullptr, zor_getinfo, zor_putinfo,
+const GRD_backend GRD_backend_zorb = {GRD_TYPE_ZORB, 1, 1, nullptr, nullptr, zor_getinfo, zor_putinfo,
                                       zor_read, zor_write, zor_rewind, zor_close};
-const GRD_backend GRD_backend_zor4 = {GRD_TYPE_ZOR4, 1, 0, nullptr, zor_getinfo, nullptr,
+const GRD_backend GRD_backend_zor4 = {GRD_TYPE_ZOR4, 1, 0, zor4_identify, nullptr, zor_getinfo, nullptr,
                                       zor_read, nullptr, zor_rewind, zor_close};

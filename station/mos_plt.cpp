@@ -15,6 +15,7 @@
 #include "foundation/date.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
+#include "foundation/grid_kind.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
@@ -211,21 +212,16 @@ int MOS_grd_out_file() {
     bool taken = false;
     out_file_entries([&](const char* e) {
         std::string conv = e;
-        if (starts(e, "zorb")) {
-            conv = named_conv(e, 4, "mos_grd_zor");
-            type = 3;
-        } else if (starts(e, "zor")) {
-            conv = named_conv(e, 3, "mos_grd_zor");
-            type = 2;
-        } else if (starts(e, "cdf")) {
-            conv = named_conv(e, 3, "mos_grd_cdf");
-            type = 11;
+        const GridKindWord* k = GRID_kind_word(e);
+        if (k != nullptr && k->stations) {
+            conv = named_conv(e, std::strlen(k->word), (std::string("mos_grd_") + k->conv).c_str());
+            type = static_cast<int>(k->out);
         }
         FILE_set_name(conv.c_str());
         taken = true;
     });
-    if (taken && type == 0) type = 2;
-    if (type != 0) FLAG_set(FL_grid_kind, type);
+    if (taken && type == 0) type = static_cast<int>(GridOut::zor);
+    if (type != 0) GRID_set_out_kind(type);
     return type;
 }
 

@@ -15,6 +15,7 @@
 #include "foundation.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
+#include "foundation/grid_kind.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
@@ -290,20 +291,16 @@ int RAW_grd_out_file() {
     for (int i = 0; i < argc; i++) {
         const char* w = argv[i];
         if (w == nullptr || stricmp(w, "none") == 0 || strnicmp(w, "gif", 3) == 0) continue;
-        if (strnicmp(w, "zorb", 4) == 0) {
-            result = GRD_TYPE_ZORB;
-            FILE_set_name(std::strlen(w) > 5 ? w + 5 : "raw_grd_zor");
-        } else if (strnicmp(w, "zor", 3) == 0) {
-            result = GRD_TYPE_ZOR;
-            FILE_set_name(std::strlen(w) > 4 ? w + 4 : "raw_grd_zor");
-        } else if (strnicmp(w, "cdf", 3) == 0) {
-            result = GRD_TYPE_CDF;
-            FILE_set_name(std::strlen(w) > 4 ? w + 4 : "raw_grd_cdf");
+        const GridKindWord* k = GRID_kind_word(w);
+        if (k != nullptr && k->stations) {
+            result = static_cast<int>(k->out);
+            const size_t n = std::strlen(k->word) + 1;
+            FILE_set_name(std::strlen(w) > n ? w + n : (std::string("raw_grd_") + k->conv).c_str());
         } else {
             result = GRD_TYPE_ZOR;
             FILE_set_name(w);
         }
-        FLAG_set(FL_grid_kind, result);
+        GRID_set_out_kind(result);
     }
     free_parsed_array(argc, argv);
     return result;

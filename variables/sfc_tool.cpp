@@ -12,6 +12,7 @@
 #include "foundation.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
+#include "foundation/grid_kind.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
 #include "foundation/unittool.h"
@@ -189,10 +190,8 @@ int SFC_set_in_file(void)
         if (!word) continue;
         if (strnicmp(word, "sao", 3) == 0)
             FILE_set_name("sfc_cvt");
-        else if (strnicmp(word, "zor", 3) == 0)
-            FLAG_set(FL_grid_kind, 3);
-        else if (strnicmp(word, "cdf", 3) == 0)
-            FLAG_set(FL_grid_kind, 12);
+        else if (const GridKindWord* k = GRID_in_word(word, false); k != nullptr && k->stations)
+            GRID_set_in_kind(k->in);
         else
             FILE_set_name(word);
     }

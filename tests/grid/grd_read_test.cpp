@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "foundation/files.h"
+#include "foundation/grid_kind.h"
+#include "grid/grd_model.h"
+#include "grid/grd_tool.h"
 #include "grid/grd_read_internal.h"
 #include "tests/common/grid_fixture.h"
 
@@ -812,6 +815,35 @@ TEST_F(GrdSearch, FileDomain) {
     CaptureStderr();
     EXPECT_EQ(GRD_get_file_domain(path("absent").c_str(), &d), -1);
     EXPECT_EQ(GetCapturedStderr(), "GRD_get_file_domain: Unable to open grid file:" + path("absent") + "\n");
+}
+
+// The kind of input and the kind of output are kept apart: naming an
+// output kind after the GRIB input kind leaves files opened as GRIB, so a
+// GRIB product behind a header that would sniff as an old text grid is
+// still found.
+TEST_F(GrdSearch, OutputKindLeavesTheInputKind) {
+    const std::string real = ZOR_REALDATA "/grib/pygrib_regular_latlon_surface.grib2";
+    if (!zor_test::exists(real)) GTEST_SKIP() << "no real data at " << real;
+    FILE* in = std::fopen(real.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    std::string bytes = " 123 header\n";
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) bytes.append(buf, n);
+    std::fclose(in);
+    put("headed.grb", bytes);
+    RES_put("in_file", "grib");
+    CaptureStdout();
+    GRD_in_file();
+    EXPECT_EQ(GRID_in_kind(), GridIn::grib);
+    RES_put("out_file", "zorb");
+    EXPECT_EQ(GRD_out_file(2), GRD_TYPE_ZORB);
+    EXPECT_EQ(GRID_out_kind(), GridOut::zorb);
+    EXPECT_EQ(GRID_in_kind(), GridIn::grib);
+    Domain d;
+    EXPECT_EQ(GRD_get_file_domain(path("headed.grb").c_str(), &d), 1);
+    GetCapturedStdout();
+    EXPECT_EQ(d.proj, 2);
+    EXPECT_GT(d.nx, 1);
 }
 
 TEST_F(GrdSearch, SaveFileUnderThePolicy) {

@@ -13,6 +13,7 @@
 
 #include "bulletins/mos_read.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -147,7 +148,7 @@ constexpr Row kMrfRows[] = {
 // GFSX only: snowfall category.
 constexpr Row kSnwRow4 = {"SNW", nullptr, 3, &MOS_report::qsf12, nullptr, CELL4, Kind::num, "%<3D", none, none, 0, 0, 0, false};
 
-int apply_rule(Rule r, int v) {
+inline int apply_rule(Rule r, int v) {
     if (v == ZOR_MISS) return v;
     switch (r) {
         case r999: return v == 999 ? ZOR_MISS : v;
@@ -171,6 +172,15 @@ Cell cell_text(const char* line, int len, int col, int width) {
         if (line[k] != ' ') c.text[c.size++] = line[k];
     c.text[c.size] = '\0';
     return c;
+}
+
+// The first character other than a blank in the 3 columns of a cell from
+// col, or a blank when there is none.
+unsigned char cell_first(const char* line, int len, int col) {
+    const int end = col + 3 < len ? col + 3 : len;
+    for (int k = col; k < end; k++)
+        if (line[k] != ' ') return (unsigned char)line[k];
+    return ' ';
 }
 
 // Obstruction to vision: one-letter codes as they stand; the two-letter
@@ -251,6 +261,30 @@ void scan_pair(parse_param* pp, int col, const FastPattern& fp, const char* pat,
 // the cell holds no number.
 template <int width, bool blank>
 [[gnu::always_inline]] inline int cell_number(const char* t, int tlen, int* v) {
+    if (width == 3 && tlen >= 3) {
+        // The usual shapes first: "  d", " dd", "ddd" and a blank cell.
+        const unsigned d0 = (unsigned char)t[0] - '0', d1 = (unsigned char)t[1] - '0',
+                       d2 = (unsigned char)t[2] - '0';
+        if (d2 < 10) {
+            if (t[0] == ' ') {
+                if (t[1] == ' ') {
+                    *v = (int)d2;
+                    return 1;
+                }
+                if (d1 < 10) {
+                    *v = (int)(d1 * 10 + d2);
+                    return 1;
+                }
+            } else if (d0 < 10 && d1 < 10) {
+                *v = (int)(d0 * 100 + d1 * 10 + d2);
+                return 1;
+            }
+        } else if (t[0] == ' ' && t[1] == ' ' && t[2] == ' ') {
+            if (!blank) return 0;
+            *v = ZOR_MISS;
+            return 1;
+        }
+    }
     const int avail = width < tlen ? width : tlen;
     int k = 0;
     while (k < avail && scanp_is_ws(t[k])) k++;
@@ -270,16 +304,34 @@ template <int width, bool blank>
 }
 
 // The numbers of a row, `width` columns each, with or without blank
-// missing values, into the row's slots of `out`.
-template <int width, bool blank>
+// missing values, into the row's slots of `out`, by the rule `rule`. The
+// cells read are those that begin inside the line and fill a slot of the
+// record (the rows' first slots and steps are not negative).
+template <int width, bool blank, Rule rule>
 void read_numbers(const Row& row, int n, const char* line, int len, int* out) {
-    for (int i = 0; i < n; i++) {
-        const int col = row.col0 + row.cstep * i;
-        if (col >= len) break;  // the later cells lie further right
-        const int slot = row.slot0 + row.sstep * i;
-        if (slot < 0 || slot >= 25) continue;
+    if (len <= row.col0) return;
+    const int in_line = (len - row.col0 + row.cstep - 1) / row.cstep;
+    const int in_record = (25 - row.slot0 + row.sstep - 1) / row.sstep;
+    if (in_line < n) n = in_line;
+    if (in_record < n) n = in_record;
+    const char* t = line + row.col0;
+    int left = len - row.col0;
+    int* o = out + row.slot0;
+    for (int i = 0; i < n; i++, t += row.cstep, left -= row.cstep, o += row.sstep) {
         int v;
-        if (cell_number<width, blank>(line + col, len - col, &v)) out[slot] = apply_rule(row.rule1, v);
+        if (cell_number<width, blank>(t, left, &v)) *o = rule == none ? v : apply_rule(rule, v);
+    }
+}
+
+// read_numbers for the row's rule.
+template <int width, bool blank>
+void read_numbers_by_rule(const Row& row, int n, const char* line, int len, int* out) {
+    switch (row.rule1) {
+        case r999: return read_numbers<width, blank, r999>(row, n, line, len, out);
+        case r99: return read_numbers<width, blank, r99>(row, n, line, len, out);
+        case r9: return read_numbers<width, blank, r9>(row, n, line, len, out);
+        case dir: return read_numbers<width, blank, dir>(row, n, line, len, out);
+        default: return read_numbers<width, blank, none>(row, n, line, len, out);
     }
 }
 
@@ -289,9 +341,9 @@ void decode_row(const Row& row, const FastPattern& fp, int ncol, char* line, int
     if (row.kind == Kind::num && fp.width2 == 0) {
         // Numbers of a fixed width: most cells of a block, read by a loop
         // made for the row's width.
-        if (fp.width == 3 && !fp.blank) return read_numbers<3, false>(row, n, line, len, rep->*row.f1);
-        if (fp.width == 3 && fp.blank) return read_numbers<3, true>(row, n, line, len, rep->*row.f1);
-        if (fp.width == 2 && !fp.blank) return read_numbers<2, false>(row, n, line, len, rep->*row.f1);
+        if (fp.width == 3 && !fp.blank) return read_numbers_by_rule<3, false>(row, n, line, len, rep->*row.f1);
+        if (fp.width == 3 && fp.blank) return read_numbers_by_rule<3, true>(row, n, line, len, rep->*row.f1);
+        if (fp.width == 2 && !fp.blank) return read_numbers_by_rule<2, false>(row, n, line, len, rep->*row.f1);
     }
     parse_param pp{};
     pp.ptr = line;
@@ -338,8 +390,7 @@ void decode_row(const Row& row, const FastPattern& fp, int ncol, char* line, int
             }
             case Kind::typ: {
                 if (col >= len) break;
-                const Cell c = cell_text(line, len, col, 3);
-                *v1 = c.empty() ? ' ' : (unsigned char)c.text[0];
+                *v1 = cell_first(line, len, col);
                 break;
             }
             case Kind::obv: {
@@ -361,6 +412,15 @@ bool label_is(const Row& row, const char* line) {
 constexpr Layout kNgmLayout = make_layout(kNgmRows, nullptr);
 constexpr Layout kEtaLayout = make_layout(kEtaRows, &kTypRow3);
 constexpr Layout kMrfLayout = make_layout(kMrfRows, &kSnwRow4);
+
+// The cells of every row go right and fill slots from a first one on, as
+// the number loops take them.
+constexpr bool rows_go_forward(const Layout& l) {
+    for (int k = 0; k < l.count; k++)
+        if (l.rows[k]->slot0 < 0 || l.rows[k]->sstep < 1 || l.rows[k]->cstep < 1) return false;
+    return true;
+}
+static_assert(rows_go_forward(kNgmLayout) && rows_go_forward(kEtaLayout) && rows_go_forward(kMrfLayout));
 
 // Decodes one line of a station block by the rows of the model's layout;
 // returns true for the closing row.
@@ -408,7 +468,7 @@ bool has_late_columns(const MOS_model& m, const char* line) {
     if (line[0] != 'H' && line[0] != 'T') return false;
     if (std::strncmp(line, "HR ", 3) != 0 && std::strncmp(line, "TMP ", 4) != 0) return false;
     const int len = (int)std::strlen(line);
-    return !cell_text(line, len, 4 + 3 * m.columns, 3).empty();
+    return cell_first(line, len, 4 + 3 * m.columns) != ' ';
 }
 
 // Station id: the first word of the tag line, at most 4 characters, after
@@ -416,8 +476,11 @@ bool has_late_columns(const MOS_model& m, const char* line) {
 void read_id(const char* line, MOS_report* rep) {
     const char* p = line;
     while (*p != '\0' && !std::isalnum((unsigned char)*p)) p++;
+    if (*p == '\0') return;
+    // The word's first 4 characters, as scanf's "%4s" takes them.
     char id[5] = "";
-    if (std::sscanf(p, "%4s", id) == 1) zor_strlcpy(rep->id, id, sizeof rep->id);
+    for (int k = 0; k < 4 && p[k] != '\0' && !std::isspace((unsigned char)p[k]); k++) id[k] = p[k];
+    zor_strlcpy(rep->id, id, sizeof rep->id);
 }
 
 }  // namespace
@@ -502,14 +565,11 @@ long MOS_get_open_count(void) { return st.open_count; }
 
 int MOS_initialize(MOS_report* report) {
     report->num = 0;
-    Field fields[] = {&MOS_report::hour,   &MOS_report::t,     &MOS_report::td,     &MOS_report::w_dir,
-                      &MOS_report::w_spd,  &MOS_report::pop6,  &MOS_report::pop12,  &MOS_report::pot6,
-                      &MOS_report::pot12,  &MOS_report::post6, &MOS_report::post12, &MOS_report::ptype,
-                      &MOS_report::ext_t,  &MOS_report::cover, &MOS_report::hght,   &MOS_report::vis,
-                      &MOS_report::obvis,  &MOS_report::qpf6,  &MOS_report::qpf12,  &MOS_report::qsf6,
-                      &MOS_report::qsf12};
-    for (Field f : fields)
-        for (int i = 0; i < 25; i++) (report->*f)[i] = ZOR_MISS;
+    for (int* row : {report->hour, report->t, report->td, report->w_dir, report->w_spd, report->pop6,
+                     report->pop12, report->pot6, report->pot12, report->post6, report->post12, report->ptype,
+                     report->ext_t, report->cover, report->hght, report->vis, report->obvis, report->qpf6,
+                     report->qpf12, report->qsf6, report->qsf12})
+        std::fill_n(row, 25, ZOR_MISS);
     return 0;
 }
 

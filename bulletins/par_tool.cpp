@@ -65,6 +65,40 @@ struct Reading {
     bool pending_slot = false; // the pending line is this product's first line
 };
 
+// What reading a line found out about it: printable characters only
+// (0x20 to 0x7F), and blanks only.
+struct LineShape {
+    bool plain = false;
+    bool blank = false;
+};
+
+// The shape of the n characters of p, sixteen at a time (compared as
+// signed bytes, those of 0x80 and above are below 0x20).
+LineShape line_shape(const char* p, size_t n) {
+    using V16 = signed char __attribute__((vector_size(16)));
+    V16 bad{}, ink{};
+    size_t k = 0;
+    for (; k + 16 <= n; k += 16) {
+        V16 x;
+        std::memcpy(&x, p + k, 16);
+        bad |= x < ' ';
+        ink |= x > ' ';
+    }
+    if (k < n) {
+        // The rest behind blanks, which change neither.
+        V16 x;
+        std::memset(&x, ' ', 16);
+        std::memcpy(&x, p + k, n - k);
+        bad |= x < ' ';
+        ink |= x > ' ';
+    }
+    uint64_t b[2], i[2];
+    std::memcpy(b, &bad, 16);
+    std::memcpy(i, &ink, 16);
+    if ((b[0] | b[1]) != 0) return {false, false};
+    return {true, (i[0] | i[1]) == 0};
+}
+
 // The whole line as the file holds it, kept between reads so that reading
 // allocates only when a line is longer than any before.
 struct LineBuffer {
@@ -79,11 +113,19 @@ LineBuffer line_buf;
 // longer line is dropped, carriage returns removed. A NUL byte would end
 // the text early and lose the rest of the line: at the line's end it is
 // dropped like the other trailing control characters, inside the line it
-// counts as a blank. Returns the length.
-int take_line(const char* in, size_t got, char* out) {
+// counts as a blank. Returns the length; *shape tells whether the line
+// holds printable characters only, and whether it is blank.
+int take_line(const char* in, size_t got, char* out, LineShape* shape = nullptr) {
     size_t n = got;
     if (n > 0 && in[n - 1] == '\n') n--;
     if (n > PAR_LINE_MAX) n = PAR_LINE_MAX;
+    std::memcpy(out, in, n);
+    const LineShape sh = line_shape(out, n);
+    if (shape != nullptr) *shape = sh;
+    if (sh.plain) {
+        out[n] = '\0';
+        return (int)n;
+    }
     while (n > 0 && (in[n - 1] == '\0' || in[n - 1] == '\r')) n--;
     if (std::memchr(in, '\r', n) == nullptr && std::memchr(in, '\0', n) == nullptr) {
         std::memcpy(out, in, n);
@@ -101,13 +143,13 @@ int take_line(const char* in, size_t got, char* out) {
 
 // Reads one line of a stream as take_line gives it; -1 at the end of the
 // file.
-int read_line(FILE* f, char* out) {
+int read_line(FILE* f, char* out, LineShape* shape = nullptr) {
     const ssize_t got = getline(&line_buf.data, &line_buf.size, f);
     if (got < 0) {
         out[0] = '\0';
         return -1;
     }
-    return take_line(line_buf.data, (size_t)got, out);
+    return take_line(line_buf.data, (size_t)got, out, shape);
 }
 
 
@@ -155,8 +197,8 @@ public:
     }
     // The next line as take_line gives it into out; -1 at the end of the
     // file.
-    int line(char* out) {
-        if (!blocks_) return read_line(f_, out);
+    int line(char* out, LineShape* shape = nullptr) {
+        if (!blocks_) return read_line(f_, out, shape);
         for (;;) {
             const char* from = buf_.data() + at_;
             const size_t left = len_ - at_;
@@ -164,7 +206,7 @@ public:
             if (nl != nullptr) {
                 const size_t got = (size_t)((const char*)nl - from) + 1;
                 at_ += got;
-                return take_line(from, got, out);
+                return take_line(from, got, out, shape);
             }
             if (!fill()) {
                 if (len_ == at_) {
@@ -175,7 +217,7 @@ public:
                 from = buf_.data() + at_;
                 const size_t got = len_ - at_;
                 at_ = len_;
-                return take_line(from, got, out);
+                return take_line(from, got, out, shape);
             }
         }
     }
@@ -232,10 +274,10 @@ void copy_line(char* dst, const char* src) { zor_strlcpy(dst, src, kLine); }
 // 1 read; at the end of the file the status is 4 and the result -1, or 0
 // after a one-second wait in mode "cont" (the end-of-file state cleared so
 // that data appended later is read).
-int next_line(char* out, int* len = nullptr) {
+int next_line(char* out, int* len = nullptr, LineShape* shape = nullptr) {
     Slot& s = st.slot;
     s.pos = st.reader.tell();
-    const int n = st.reader.line(out);
+    const int n = st.reader.line(out, shape);
     if (len != nullptr) *len = n;
     if (n >= 0) return 1;
     s.cur = PAR_ST_NEW;
@@ -445,8 +487,9 @@ int compare(const char* hdr, const char* line, const char* pat) {
 
 // Examines `line` (cleaned in place) by the end rules, which give the
 // slot's status, then by the skip rules: *passed is true when a skip rule
-// lets the line through. Returns the status, 0 when the line ends nothing.
-unsigned long examine(char* line, bool* passed, int len = -1) {
+// lets the line through; len and shape, when known, are those of the line
+// as read. Returns the status, 0 when the line ends nothing.
+unsigned long examine(char* line, bool* passed, int len = -1, const LineShape* shape = nullptr) {
     Slot& s = st.slot;
     *passed = false;
     st.cur_lines++;
@@ -456,28 +499,10 @@ unsigned long examine(char* line, bool* passed, int len = -1) {
     if (c0 == 0x01 || c0 == 0x03) return s.cur = PAR_ST_NEW;
     if (c0 == '*' && line[1] == '*' && line[2] == ' ') return s.cur = PAR_ST_HEADING;
     size_t n = len >= 0 ? (size_t)len : std::strlen(line);
-    // Most lines hold printable characters only, and most are not blank:
-    // both found in one look at each character.
-    // Eight at a time: a byte below 0x80 plus 0x60 stays below 0x80
-    // exactly when it is below 0x20, and plus 0x5F when it is a blank.
-    bool printable = true, blank = true;
-    constexpr uint64_t kHigh = 0x8080808080808080ull, kCtl = 0x6060606060606060ull, kInk = 0x5F5F5F5F5F5F5F5Full;
-    size_t k = 0;
-    for (; k + 8 <= n; k += 8) {
-        uint64_t x;
-        std::memcpy(&x, line + k, 8);
-        if (((x | ~(x + kCtl)) & kHigh) != 0) {
-            printable = false;
-            break;
-        }
-        if (((x + kInk) & kHigh) != 0) blank = false;
-    }
-    for (; printable && k < n; k++) {
-        const unsigned char c = (unsigned char)line[k];
-        if (c < 0x20 || c >= 0x80) printable = false;
-        if (c > 0x20) blank = false;
-    }
-    if (!printable) {
+    // Most lines hold printable characters only: nothing to clean.
+    LineShape sh = shape != nullptr ? *shape : line_shape(line, n);
+    bool blank = sh.blank;
+    if (!sh.plain) {
         clean_line((unsigned char*)line);
         n = std::strlen(line);
         blank = string_is_blank(line) != 0;
@@ -913,10 +938,12 @@ int PAR_read(int ind, int flag, int num, char* line) {
         o++;
     }
 
-    char buf[kLine] = "";
+    char buf[kLine];
+    buf[0] = '\0';
     for (;;) {
         int n = 0;
-        int r = next_line(buf, &n);
+        LineShape shape;
+        int r = next_line(buf, &n, &shape);
         if (r < 0) {
             // The file's end ends the product: its heading is no longer
             // pending, or the next search would find the same product
@@ -932,7 +959,7 @@ int PAR_read(int ind, int flag, int num, char* line) {
         // the first line read.
         rd.pending_slot = false;
         bool passed;
-        unsigned long status = examine(buf, &passed, n);
+        unsigned long status = examine(buf, &passed, n, &shape);
         s.header[0] = '\0';
         if (MESS_check(kTrace))
             MESS_print(kTrace, "RD-1:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:\n", s.cur, s.pos, buf, s.header,

@@ -13,7 +13,9 @@
 
 #include "bulletins/mos_read.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -87,7 +89,7 @@ struct Row {
 };
 
 // Old NGM layout: each quantity at its own columns.
-const Row kNgmRows[] = {
+constexpr Row kNgmRows[] = {
     {"MX/MN", "MN/MX", 5, &MOS_report::ext_t, nullptr, 4, 24, 12, 6, 4, Kind::num, "%<3D", r999, none, 0, 0, 0, false},
     {"TEMP", nullptr, 4, &MOS_report::t, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", r999, none, 0, 0, 0, false},
     {"DEWPT", nullptr, 5, &MOS_report::td, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", r999, none, 0, 0, 0, false},
@@ -109,7 +111,7 @@ const Row kNgmRows[] = {
 // 3-hourly guidance of ETA, NAM, AVN and GFS: every row cell by cell,
 // cells of 3 characters from column 4, one per forecast column.
 #define CELL3 0, 4, 3, 0, 1
-const Row kEtaRows[] = {
+constexpr Row kEtaRows[] = {
     {"X/N", "N/X", 3, &MOS_report::ext_t, nullptr, CELL3, Kind::num, "%<3D", r999, none, 0, 0, 0, false},
     {"TMP ", nullptr, 4, &MOS_report::t, nullptr, CELL3, Kind::num, "%<3D", r999, none, 0, 0, 0, false},
     {"DPT ", nullptr, 4, &MOS_report::td, nullptr, CELL3, Kind::num, "%<3D", r999, none, 0, 0, 0, false},
@@ -128,11 +130,11 @@ const Row kEtaRows[] = {
     {"OBV ", nullptr, 4, &MOS_report::obvis, nullptr, CELL3, Kind::obv, "%<3S", none, none, 0, 0, 0, true},
 };
 // AVN and GFS read the same rows and the precipitation type.
-const Row kTypRow3 = {"TYP ", nullptr, 4, &MOS_report::ptype, nullptr, CELL3, Kind::typ, "%<3S", none, none, 0, 0, 0, false};
+constexpr Row kTypRow3 = {"TYP ", nullptr, 4, &MOS_report::ptype, nullptr, CELL3, Kind::typ, "%<3S", none, none, 0, 0, 0, false};
 
 // 12-hourly guidance of MRF and GFSX: cells of 4 characters from column 4.
 #define CELL4 0, 4, 4, 0, 1
-const Row kMrfRows[] = {
+constexpr Row kMrfRows[] = {
     {"X/N", "N/X", 3, &MOS_report::ext_t, nullptr, CELL4, Kind::num, "%<3D", r999, none, 0, 0, 0, false},
     {"TMP ", nullptr, 4, &MOS_report::t, nullptr, CELL4, Kind::num, "%<3D", r999, none, 0, 0, 0, false},
     {"DPT ", nullptr, 4, &MOS_report::td, nullptr, CELL4, Kind::num, "%<3D", r999, none, 0, 0, 0, false},
@@ -143,9 +145,9 @@ const Row kMrfRows[] = {
     {"TYP ", nullptr, 4, &MOS_report::ptype, nullptr, CELL4, Kind::typ, "%<3S", none, none, 0, 0, 0, false},
 };
 // GFSX only: snowfall category.
-const Row kSnwRow4 = {"SNW", nullptr, 3, &MOS_report::qsf12, nullptr, CELL4, Kind::num, "%<3D", none, none, 0, 0, 0, false};
+constexpr Row kSnwRow4 = {"SNW", nullptr, 3, &MOS_report::qsf12, nullptr, CELL4, Kind::num, "%<3D", none, none, 0, 0, 0, false};
 
-int apply_rule(Rule r, int v) {
+inline int apply_rule(Rule r, int v) {
     if (v == ZOR_MISS) return v;
     switch (r) {
         case r999: return v == 999 ? ZOR_MISS : v;
@@ -171,6 +173,15 @@ Cell cell_text(const char* line, int len, int col, int width) {
     return c;
 }
 
+// The first character other than a blank in the 3 columns of a cell from
+// col, or a blank when there is none.
+unsigned char cell_first(const char* line, int len, int col) {
+    const int end = col + 3 < len ? col + 3 : len;
+    for (int k = col; k < end; k++)
+        if (line[k] != ' ') return (unsigned char)line[k];
+    return ' ';
+}
+
 // Obstruction to vision: one-letter codes as they stand; the two-letter
 // codes of the current guidance by their meaning (fog and mist 'F', haze
 // 'H', blowing phenomena 'B'), others by their first letter.
@@ -192,12 +203,40 @@ struct FastPattern {
     int width2 = 0;  // the second number of a pair
 };
 
-FastPattern fast_pattern(const char* pat) {
-    if (std::strcmp(pat, "%<3D") == 0) return {3, false, 0};
-    if (std::strcmp(pat, "%<2D") == 0) return {2, false, 0};
-    if (std::strcmp(pat, "%<3!   !D") == 0) return {3, true, 0};
-    if (std::strcmp(pat, "%<3D/%<2D") == 0) return {3, false, 2};
+constexpr FastPattern fast_pattern(const char* pat) {
+    const std::string_view p(pat);
+    if (p == "%<3D") return {3, false, 0};
+    if (p == "%<2D") return {2, false, 0};
+    if (p == "%<3!   !D") return {3, true, 0};
+    if (p == "%<3D/%<2D") return {3, false, 2};
     return {};
+}
+
+// The rows of a layout with what is worked out once for each: the fast
+// pattern, and for every first character of a line the rows whose label
+// (or second label) begins with it, so that a line is compared with those
+// few rows only.
+constexpr int kMaxRows = 32;
+struct Layout {
+    const Row* rows[kMaxRows] = {};
+    FastPattern fast[kMaxRows] = {};
+    int count = 0;
+    uint32_t first[256] = {};
+};
+
+template <size_t N>
+constexpr Layout make_layout(const Row (&rows)[N], const Row* extra) {
+    Layout l;
+    auto add = [&](const Row* r) {
+        const int k = l.count++;
+        l.rows[k] = r;
+        l.fast[k] = fast_pattern(r->pat);
+        l.first[(unsigned char)r->label[0]] |= 1u << k;
+        if (r->alt != nullptr) l.first[(unsigned char)r->alt[0]] |= 1u << k;
+    };
+    for (const Row& r : rows) add(&r);
+    if (extra != nullptr) add(extra);
+    return l;
 }
 
 // Scans a pair "number/number" from column col as scanp does with the
@@ -215,34 +254,99 @@ void scan_pair(parse_param* pp, int col, const FastPattern& fp, const char* pat,
     scanp_int(pp, fp.width2, false, b);
 }
 
-// The numbers of a row, `width` columns each, with or without blank
-// missing values, into the row's slots of `out`.
+// The number in at most `width` columns of t, the tlen characters of the
+// line from the cell on (tlen >= 1), as scanp_int reads it: 1 with *v
+// (the missing value for a blank cell when blanks mean missing), 0 when
+// the cell holds no number.
 template <int width, bool blank>
-void read_numbers(const Row& row, int n, parse_param* pp, int* out) {
-    for (int i = 0; i < n; i++) {
-        const int col = row.col0 + row.cstep * i;
-        if (col >= pp->length) break;  // the later cells lie further right
-        const int slot = row.slot0 + row.sstep * i;
-        if (slot < 0 || slot >= 25) continue;
-        int v = ZOR_MISS;
-        pp->off = col;
-        if (scanp_int(pp, width, blank, &v) == 1) out[slot] = apply_rule(row.rule1, v);
+[[gnu::always_inline]] inline int cell_number(const char* t, int tlen, int* v) {
+    if (width == 3 && tlen >= 3) {
+        // The usual shapes first: "  d", " dd", "ddd" and a blank cell.
+        const unsigned d0 = (unsigned char)t[0] - '0', d1 = (unsigned char)t[1] - '0',
+                       d2 = (unsigned char)t[2] - '0';
+        if (d2 < 10) {
+            if (t[0] == ' ') {
+                if (t[1] == ' ') {
+                    *v = (int)d2;
+                    return 1;
+                }
+                if (d1 < 10) {
+                    *v = (int)(d1 * 10 + d2);
+                    return 1;
+                }
+            } else if (d0 < 10 && d1 < 10) {
+                *v = (int)(d0 * 100 + d1 * 10 + d2);
+                return 1;
+            }
+        } else if (t[0] == ' ' && t[1] == ' ' && t[2] == ' ') {
+            if (!blank) return 0;
+            *v = ZOR_MISS;
+            return 1;
+        }
+    }
+    const int avail = width < tlen ? width : tlen;
+    int k = 0;
+    while (k < avail && scanp_is_ws(t[k])) k++;
+    const bool neg = k < avail && t[k] == '-';
+    if (neg) k++;
+    int x = 0, digits = 0;
+    for (; k < avail && (unsigned char)(t[k] - '0') < 10; k++, digits++) x = x * 10 + (t[k] - '0');
+    if (digits > 0) {
+        *v = neg ? -x : x;
+        return 1;
+    }
+    if (!blank || width > tlen) return 0;
+    for (int i = 0; i < width; i++)
+        if (t[i] != ' ') return 0;
+    *v = ZOR_MISS;
+    return 1;
+}
+
+// The numbers of a row, `width` columns each, with or without blank
+// missing values, into the row's slots of `out`, by the rule `rule`. The
+// cells read are those that begin inside the line and fill a slot of the
+// record (the rows' first slots and steps are not negative).
+template <int width, bool blank, Rule rule>
+void read_numbers(const Row& row, int n, const char* line, int len, int* out) {
+    if (len <= row.col0) return;
+    const int in_line = (len - row.col0 + row.cstep - 1) / row.cstep;
+    const int in_record = (25 - row.slot0 + row.sstep - 1) / row.sstep;
+    if (in_line < n) n = in_line;
+    if (in_record < n) n = in_record;
+    const char* t = line + row.col0;
+    int left = len - row.col0;
+    int* o = out + row.slot0;
+    for (int i = 0; i < n; i++, t += row.cstep, left -= row.cstep, o += row.sstep) {
+        int v;
+        if (cell_number<width, blank>(t, left, &v)) *o = rule == none ? v : apply_rule(rule, v);
     }
 }
 
-void decode_row(const Row& row, int ncol, char* line, MOS_report* rep) {
-    parse_param pp;
-    scanp_set(&pp, line);
-    const int len = pp.length;
+// read_numbers for the row's rule.
+template <int width, bool blank>
+void read_numbers_by_rule(const Row& row, int n, const char* line, int len, int* out) {
+    switch (row.rule1) {
+        case r999: return read_numbers<width, blank, r999>(row, n, line, len, out);
+        case r99: return read_numbers<width, blank, r99>(row, n, line, len, out);
+        case r9: return read_numbers<width, blank, r9>(row, n, line, len, out);
+        case dir: return read_numbers<width, blank, dir>(row, n, line, len, out);
+        default: return read_numbers<width, blank, none>(row, n, line, len, out);
+    }
+}
+
+// Decodes the cells of one row of `len` characters by the row's kind.
+void decode_row(const Row& row, const FastPattern& fp, int ncol, char* line, int len, MOS_report* rep) {
     const int n = row.n > 0 ? row.n : ncol;
-    const FastPattern fp = fast_pattern(row.pat);
     if (row.kind == Kind::num && fp.width2 == 0) {
         // Numbers of a fixed width: most cells of a block, read by a loop
         // made for the row's width.
-        if (fp.width == 3 && !fp.blank) return read_numbers<3, false>(row, n, &pp, rep->*row.f1);
-        if (fp.width == 3 && fp.blank) return read_numbers<3, true>(row, n, &pp, rep->*row.f1);
-        if (fp.width == 2 && !fp.blank) return read_numbers<2, false>(row, n, &pp, rep->*row.f1);
+        if (fp.width == 3 && !fp.blank) return read_numbers_by_rule<3, false>(row, n, line, len, rep->*row.f1);
+        if (fp.width == 3 && fp.blank) return read_numbers_by_rule<3, true>(row, n, line, len, rep->*row.f1);
+        if (fp.width == 2 && !fp.blank) return read_numbers_by_rule<2, false>(row, n, line, len, rep->*row.f1);
     }
+    parse_param pp{};
+    pp.ptr = line;
+    pp.length = len;
     for (int i = 0; i < n; i++) {
         const int col = row.col0 + row.cstep * i;
         const int slot = row.slot0 + row.sstep * i;
@@ -285,8 +389,7 @@ void decode_row(const Row& row, int ncol, char* line, MOS_report* rep) {
             }
             case Kind::typ: {
                 if (col >= len) break;
-                const Cell c = cell_text(line, len, col, 3);
-                *v1 = c.empty() ? ' ' : (unsigned char)c.text[0];
+                *v1 = cell_first(line, len, col);
                 break;
             }
             case Kind::obv: {
@@ -305,50 +408,54 @@ bool label_is(const Row& row, const char* line) {
     return row.alt != nullptr && std::strncmp(line, row.alt, (size_t)row.len) == 0;
 }
 
+constexpr Layout kNgmLayout = make_layout(kNgmRows, nullptr);
+constexpr Layout kEtaLayout = make_layout(kEtaRows, &kTypRow3);
+constexpr Layout kMrfLayout = make_layout(kMrfRows, &kSnwRow4);
+
+// The cells of every row go right and fill slots from a first one on, as
+// the number loops take them.
+constexpr bool rows_go_forward(const Layout& l) {
+    for (int k = 0; k < l.count; k++)
+        if (l.rows[k]->slot0 < 0 || l.rows[k]->sstep < 1 || l.rows[k]->cstep < 1) return false;
+    return true;
+}
+static_assert(rows_go_forward(kNgmLayout) && rows_go_forward(kEtaLayout) && rows_go_forward(kMrfLayout));
+
 // Decodes one line of a station block by the rows of the model's layout;
 // returns true for the closing row.
 bool decode_line(const MOS_model& m, int ncol, char* line, MOS_report* rep) {
-    auto walk = [&](const Row* rows, size_t nrows) {
-        bool closing = false;
-        for (size_t r = 0; r < nrows; r++) {
-            if (!label_is(rows[r], line)) continue;
-            decode_row(rows[r], ncol, line, rep);
-            closing = closing || rows[r].closing;
-        }
-        return closing;
-    };
-    switch (m.layout) {
-        case MOS_LAYOUT_NGM:
-            return walk(kNgmRows, std::size(kNgmRows));
-        case MOS_LAYOUT_3HOUR: {
-            bool closing = false;
-            for (const Row& row : kEtaRows) {
-                if (row.f1 == &MOS_report::qsf12 && !m.snow_row) continue;
-                if (!label_is(row, line)) continue;
-                decode_row(row, ncol, line, rep);
-                closing = closing || row.closing;
-            }
-            if (m.type_row && label_is(kTypRow3, line)) decode_row(kTypRow3, ncol, line, rep);
-            return closing;
-        }
-        case MOS_LAYOUT_12HOUR:
-            walk(kMrfRows, std::size(kMrfRows));
-            if (m.snow_row && label_is(kSnwRow4, line)) decode_row(kSnwRow4, ncol, line, rep);
-            if (label_is(kMrfRows[0], line)) {
-                // The normal minimum and maximum follow the fifteen columns.
-                parse_param pp;
-                scanp_set(&pp, line);
-                const int cols[2] = {63, 66};
-                for (int k = 0; k < m.normals; k++) {
-                    int v = ZOR_MISS;
-                    scanp_off(&pp, cols[k]);
-                    if (scanp_int(&pp, 3, false, &v) == 1) rep->ext_t[m.columns + k] = apply_rule(r999, v);
-                }
-            }
-            return false;
-        default:
-            return false;
+    const Layout* l = m.layout == MOS_LAYOUT_NGM      ? &kNgmLayout
+                      : m.layout == MOS_LAYOUT_3HOUR  ? &kEtaLayout
+                      : m.layout == MOS_LAYOUT_12HOUR ? &kMrfLayout
+                                                      : nullptr;
+    if (l == nullptr) return false;
+    uint32_t cand = l->first[(unsigned char)line[0]];
+    if (cand == 0) return false;
+    const int len = (int)std::strlen(line);
+    bool closing = false;
+    // The rows in the order of their table: the layout's extra row last.
+    for (; cand != 0; cand &= cand - 1) {
+        const int k = __builtin_ctz(cand);
+        const Row& row = *l->rows[k];
+        if (row.f1 == &MOS_report::qsf12 && !m.snow_row) continue;
+        if (l == &kEtaLayout && &row == &kTypRow3 && !m.type_row) continue;
+        if (!label_is(row, line)) continue;
+        decode_row(row, l->fast[k], ncol, line, len, rep);
+        closing = closing || row.closing;
     }
+    if (l == &kMrfLayout && label_is(kMrfRows[0], line)) {
+        // The normal minimum and maximum follow the fifteen columns.
+        parse_param pp;
+        scanp_set(&pp, line);
+        const int cols[2] = {63, 66};
+        for (int k = 0; k < m.normals; k++) {
+            int v = ZOR_MISS;
+            scanp_off(&pp, cols[k]);
+            if (scanp_int(&pp, 3, false, &v) == 1) rep->ext_t[m.columns + k] = apply_rule(r999, v);
+        }
+        return false;
+    }
+    return l == &kMrfLayout ? false : closing;
 }
 
 // ETA and NAM guidance are laid out for 19 columns, but the current NAM
@@ -357,9 +464,10 @@ bool decode_line(const MOS_model& m, int ncol, char* line, MOS_report* rep) {
 // model's columns carries those late columns, and the record has room for
 // them.
 bool has_late_columns(const MOS_model& m, const char* line) {
+    if (line[0] != 'H' && line[0] != 'T') return false;
     if (std::strncmp(line, "HR ", 3) != 0 && std::strncmp(line, "TMP ", 4) != 0) return false;
     const int len = (int)std::strlen(line);
-    return !cell_text(line, len, 4 + 3 * m.columns, 3).empty();
+    return cell_first(line, len, 4 + 3 * m.columns) != ' ';
 }
 
 // Station id: the first word of the tag line, at most 4 characters, after
@@ -367,8 +475,11 @@ bool has_late_columns(const MOS_model& m, const char* line) {
 void read_id(const char* line, MOS_report* rep) {
     const char* p = line;
     while (*p != '\0' && !std::isalnum((unsigned char)*p)) p++;
+    if (*p == '\0') return;
+    // The word's first 4 characters, as scanf's "%4s" takes them.
     char id[5] = "";
-    if (std::sscanf(p, "%4s", id) == 1) zor_strlcpy(rep->id, id, sizeof rep->id);
+    for (int k = 0; k < 4 && p[k] != '\0' && !std::isspace((unsigned char)p[k]); k++) id[k] = p[k];
+    zor_strlcpy(rep->id, id, sizeof rep->id);
 }
 
 }  // namespace
@@ -453,14 +564,11 @@ long MOS_get_open_count(void) { return st.open_count; }
 
 int MOS_initialize(MOS_report* report) {
     report->num = 0;
-    Field fields[] = {&MOS_report::hour,   &MOS_report::t,     &MOS_report::td,     &MOS_report::w_dir,
-                      &MOS_report::w_spd,  &MOS_report::pop6,  &MOS_report::pop12,  &MOS_report::pot6,
-                      &MOS_report::pot12,  &MOS_report::post6, &MOS_report::post12, &MOS_report::ptype,
-                      &MOS_report::ext_t,  &MOS_report::cover, &MOS_report::hght,   &MOS_report::vis,
-                      &MOS_report::obvis,  &MOS_report::qpf6,  &MOS_report::qpf12,  &MOS_report::qsf6,
-                      &MOS_report::qsf12};
-    for (Field f : fields)
-        for (int i = 0; i < 25; i++) (report->*f)[i] = ZOR_MISS;
+    for (int* row : {report->hour, report->t, report->td, report->w_dir, report->w_spd, report->pop6,
+                     report->pop12, report->pot6, report->pot12, report->post6, report->post12, report->ptype,
+                     report->ext_t, report->cover, report->hght, report->vis, report->obvis, report->qpf6,
+                     report->qpf12, report->qsf6, report->qsf12})
+        std::fill_n(row, 25, ZOR_MISS);
     return 0;
 }
 

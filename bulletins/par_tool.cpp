@@ -14,10 +14,14 @@
 
 #include "bulletins/par_tool.h"
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bulletins/par_tool_internal.h"
 #include "foundation/date.h"
@@ -60,26 +64,39 @@ struct Reading {
     bool pending_slot = false; // the pending line is this product's first line
 };
 
-struct State {
-    Slot slot;
-    Reading rd;
-    unsigned long end = 0;
-    unsigned long skip = 0;
-    int which = 0;
-    int output = 3;
-    char infile[kInfileMax + 1] = "";
-    Saved product;
-    int cur_lines = 0;
-    int blank_lines = 0;
-    int max_lines = 0;
-    int skip_lines = 0;
+// What reading a line found out about it: printable characters only
+// (0x20 to 0x7F), and blanks only.
+struct LineShape {
+    bool plain = false;
+    bool blank = false;
 };
 
-State st;
-
-bool slot_open(int ind) { return ind == 0 && st.slot.ifile != nullptr; }
-
-void copy_line(char* dst, const char* src) { zor_strlcpy(dst, src, kLine); }
+// The shape of the n characters of p, sixteen at a time (compared as
+// signed bytes, those of 0x80 and above are below 0x20).
+LineShape line_shape(const char* p, size_t n) {
+    using V16 = signed char __attribute__((vector_size(16)));
+    V16 bad{}, ink{};
+    size_t k = 0;
+    for (; k + 16 <= n; k += 16) {
+        V16 x;
+        std::memcpy(&x, p + k, 16);
+        bad |= x < ' ';
+        ink |= x > ' ';
+    }
+    if (k < n) {
+        // The rest behind blanks, which change neither.
+        V16 x;
+        std::memset(&x, ' ', 16);
+        std::memcpy(&x, p + k, n - k);
+        bad |= x < ' ';
+        ink |= x > ' ';
+    }
+    uint64_t b[2], i[2];
+    std::memcpy(b, &bad, 16);
+    std::memcpy(i, &ink, 16);
+    if ((b[0] | b[1]) != 0) return {false, false};
+    return {true, (i[0] | i[1]) == 0};
+}
 
 // The whole line as the file holds it, kept between reads so that reading
 // allocates only when a line is longer than any before.
@@ -90,22 +107,24 @@ struct LineBuffer {
 };
 LineBuffer line_buf;
 
-// Reads one line of at most PAR_LINE_MAX characters; the rest of a longer
-// line is dropped, the newline consumed, carriage returns removed. A NUL
-// byte would end the text early and lose the rest of the line: at the
-// line's end it is dropped like the other trailing control characters,
-// inside the line it counts as a blank. Returns the length, or -1 at the
-// end of the file.
-int read_line(FILE* f, char* out) {
-    const ssize_t got = getline(&line_buf.data, &line_buf.size, f);
-    if (got < 0) {
-        out[0] = '\0';
-        return -1;
-    }
-    const char* in = line_buf.data;
-    size_t n = (size_t)got;
+// One line of `got` bytes as the file holds it (its newline, if any,
+// included) into `out`, at most PAR_LINE_MAX characters: the rest of a
+// longer line is dropped, carriage returns removed. A NUL byte would end
+// the text early and lose the rest of the line: at the line's end it is
+// dropped like the other trailing control characters, inside the line it
+// counts as a blank. Returns the length; *shape tells whether the line
+// holds printable characters only, and whether it is blank.
+int take_line(const char* in, size_t got, char* out, LineShape* shape = nullptr) {
+    size_t n = got;
     if (n > 0 && in[n - 1] == '\n') n--;
     if (n > PAR_LINE_MAX) n = PAR_LINE_MAX;
+    std::memcpy(out, in, n);
+    const LineShape sh = line_shape(out, n);
+    if (shape != nullptr) *shape = sh;
+    if (sh.plain) {
+        out[n] = '\0';
+        return (int)n;
+    }
     while (n > 0 && (in[n - 1] == '\0' || in[n - 1] == '\r')) n--;
     if (std::memchr(in, '\r', n) == nullptr && std::memchr(in, '\0', n) == nullptr) {
         std::memcpy(out, in, n);
@@ -121,14 +140,145 @@ int read_line(FILE* f, char* out) {
     return w;
 }
 
+// Reads one line of a stream as take_line gives it; -1 at the end of the
+// file.
+int read_line(FILE* f, char* out, LineShape* shape = nullptr) {
+    const ssize_t got = getline(&line_buf.data, &line_buf.size, f);
+    if (got < 0) {
+        out[0] = '\0';
+        return -1;
+    }
+    return take_line(line_buf.data, (size_t)got, out, shape);
+}
+
+
+// The bulletin file of the slot. A regular file is read in large blocks
+// and its lines found in memory: a collective of thousands of stations is
+// read in a few dozen reads, and going back to a position inside the block
+// (a decoder reading a station block again) reads nothing. Positions are
+// offsets in the file, as the stream's would be. Pipes and the standard
+// input are read line by line from the stream, so that a line is delivered
+// as soon as it arrives, and the standard input only as far as the slot
+// reads it.
+class Reader {
+public:
+    // `shared`: a stream that others read after the slot (the standard
+    // input), never read ahead.
+    void attach(FILE* f, bool shared) {
+        f_ = f;
+        struct stat sb;
+        blocks_ = f != nullptr && !shared && fstat(fileno(f), &sb) == 0 && S_ISREG(sb.st_mode);
+        const long at = blocks_ ? std::ftell(f) : 0;
+        start_ = at > 0 ? at : 0;
+        len_ = at_ = 0;
+    }
+    void detach() {
+        f_ = nullptr;
+        len_ = at_ = 0;
+        // A large block of a big file is not kept once the file is closed.
+        if (buf_.size() > kBlock) std::vector<char>().swap(buf_);
+    }
+    long tell() const { return blocks_ ? start_ + (long)at_ : std::ftell(f_); }
+    // Goes to byte `pos`; the end-of-file state is cleared.
+    void seek(long pos) {
+        std::clearerr(f_);
+        if (!blocks_) {
+            std::fseek(f_, pos, SEEK_SET);
+            return;
+        }
+        if (pos >= start_ && pos <= start_ + (long)len_) {
+            at_ = (size_t)(pos - start_);
+            return;
+        }
+        if (std::fseek(f_, pos, SEEK_SET) != 0) return;
+        start_ = pos;
+        len_ = at_ = 0;
+    }
+    // The next line as take_line gives it into out; -1 at the end of the
+    // file.
+    int line(char* out, LineShape* shape = nullptr) {
+        if (!blocks_) return read_line(f_, out, shape);
+        for (;;) {
+            const char* from = buf_.data() + at_;
+            const size_t left = len_ - at_;
+            const void* nl = left > 0 ? std::memchr(from, '\n', left) : nullptr;
+            if (nl != nullptr) {
+                const size_t got = (size_t)((const char*)nl - from) + 1;
+                at_ += got;
+                return take_line(from, got, out, shape);
+            }
+            if (!fill()) {
+                if (len_ == at_) {
+                    out[0] = '\0';
+                    return -1;
+                }
+                // The last line of the file, without its newline.
+                from = buf_.data() + at_;
+                const size_t got = len_ - at_;
+                at_ = len_;
+                return take_line(from, got, out, shape);
+            }
+        }
+    }
+
+private:
+    static constexpr size_t kBlock = 64 * 1024;
+
+    // Reads the next block behind what is held, keeping the line begun;
+    // false when the file gives nothing more.
+    bool fill() {
+        if (at_ > 0) {
+            std::memmove(buf_.data(), buf_.data() + at_, len_ - at_);
+            start_ += (long)at_;
+            len_ -= at_;
+            at_ = 0;
+        }
+        // A line longer than the block gets a larger one.
+        if (buf_.size() < len_ + kBlock) buf_.resize(len_ + kBlock);
+        const size_t got = std::fread(buf_.data() + len_, 1, buf_.size() - len_, f_);
+        len_ += got;
+        return got > 0;
+    }
+
+    FILE* f_ = nullptr;
+    bool blocks_ = false;
+    std::vector<char> buf_;
+    long start_ = 0;           // file offset of buf_[0]
+    size_t len_ = 0, at_ = 0;  // bytes held, and the next one to read
+};
+
+struct State {
+    Slot slot;
+    Reading rd;
+    unsigned long end = 0;
+    unsigned long skip = 0;
+    int which = 0;
+    int output = 3;
+    char infile[kInfileMax + 1] = "";
+    Saved product;
+    int cur_lines = 0;
+    int blank_lines = 0;
+    int max_lines = 0;
+    int skip_lines = 0;
+    Reader reader;  // the slot's file
+};
+
+State st;
+
+bool slot_open(int ind) { return ind == 0 && st.slot.ifile != nullptr; }
+
+void copy_line(char* dst, const char* src) { zor_strlcpy(dst, src, kLine); }
+
 // The next line of the slot's file into `out`; pos = where it begins.
 // 1 read; at the end of the file the status is 4 and the result -1, or 0
 // after a one-second wait in mode "cont" (the end-of-file state cleared so
 // that data appended later is read).
-int next_line(char* out) {
+int next_line(char* out, int* len = nullptr, LineShape* shape = nullptr) {
     Slot& s = st.slot;
-    s.pos = std::ftell(s.ifile);
-    if (read_line(s.ifile, out) >= 0) return 1;
+    s.pos = st.reader.tell();
+    const int n = st.reader.line(out, shape);
+    if (len != nullptr) *len = n;
+    if (n >= 0) return 1;
     s.cur = PAR_ST_NEW;
     if (st.which != 2) return -1;
     std::clearerr(s.ifile);
@@ -150,6 +300,7 @@ void close_slot() {
             std::fclose(s.ifile);
     }
     if (s.hfile != nullptr) std::fclose(s.hfile);
+    st.reader.detach();
     s.ifile = nullptr;
     s.hfile = nullptr;
     s.ifile_std = false;
@@ -335,8 +486,9 @@ int compare(const char* hdr, const char* line, const char* pat) {
 
 // Examines `line` (cleaned in place) by the end rules, which give the
 // slot's status, then by the skip rules: *passed is true when a skip rule
-// lets the line through. Returns the status, 0 when the line ends nothing.
-unsigned long examine(char* line, bool* passed) {
+// lets the line through; len and shape, when known, are those of the line
+// as read. Returns the status, 0 when the line ends nothing.
+unsigned long examine(char* line, bool* passed, int len = -1, const LineShape* shape = nullptr) {
     Slot& s = st.slot;
     *passed = false;
     st.cur_lines++;
@@ -344,9 +496,17 @@ unsigned long examine(char* line, bool* passed) {
     if (line == nullptr || s.ifile == nullptr) return s.cur = PAR_ST_NEW;
     unsigned char c0 = (unsigned char)line[0];
     if (c0 == 0x01 || c0 == 0x03) return s.cur = PAR_ST_NEW;
-    if (std::strncmp(line, "** ", 3) == 0) return s.cur = PAR_ST_HEADING;
-    clean_line((unsigned char*)line);
-    if (string_is_blank(line))
+    if (c0 == '*' && line[1] == '*' && line[2] == ' ') return s.cur = PAR_ST_HEADING;
+    size_t n = len >= 0 ? (size_t)len : std::strlen(line);
+    // Most lines hold printable characters only: nothing to clean.
+    LineShape sh = shape != nullptr ? *shape : line_shape(line, n);
+    bool blank = sh.blank;
+    if (!sh.plain) {
+        clean_line((unsigned char*)line);
+        n = std::strlen(line);
+        blank = string_is_blank(line) != 0;
+    }
+    if (blank)
         st.blank_lines++;
     else
         st.blank_lines = 0;
@@ -355,8 +515,7 @@ unsigned long examine(char* line, bool* passed) {
     if ((st.end & PAR_ST_LIMIT) && st.cur_lines > st.max_lines) return s.cur = PAR_ST_LIMIT;
     if ((st.end & PAR_ST_BLANK) && st.blank_lines > 0) return s.cur = PAR_ST_BLANK;
     if ((st.end & PAR_ST_BLANK3) && st.blank_lines > 2) return s.cur = PAR_ST_BLANK3;
-    if ((st.end & PAR_ST_DOLLAR) && std::strncmp(line, "$$", 2) == 0) return s.cur = PAR_ST_DOLLAR;
-    size_t n = std::strlen(line);
+    if ((st.end & PAR_ST_DOLLAR) && line[0] == '$' && line[1] == '$') return s.cur = PAR_ST_DOLLAR;
     if ((st.end & PAR_ST_EQUAL) && n > 0 && line[n - 1] == '=') return s.cur = PAR_ST_EQUAL;
     return 0;
 }
@@ -405,7 +564,7 @@ int save_product(int ind) {
     if (!slot_open(ind)) return -1;
     Slot& s = st.slot;
     st.product.date = s.date;
-    st.product.pos = std::ftell(s.ifile);
+    st.product.pos = st.reader.tell();
     copy_line(st.product.header, s.header);
     copy_line(st.product.line, s.line);
     s.header[0] = s.line[0] = '\0';
@@ -503,6 +662,7 @@ int PAR_open(Date* date) {
     Slot& s = st.slot;
     s.ifile = f;
     s.ifile_std = FILE_is_stdio(name) != 0;
+    st.reader.attach(f, s.ifile_std);
     s.ifile_pipe = name[0] == '|';
     s.hfile = nullptr;
     // The header index file belongs to the template's file of the date.
@@ -526,7 +686,7 @@ int PAR_open(Date* date) {
 
 long PAR_tell(int ind) {
     if (!slot_open(ind)) return -1;
-    return std::ftell(st.slot.ifile);
+    return st.reader.tell();
 }
 
 long PAR_get_pos(int ind) {
@@ -536,8 +696,7 @@ long PAR_get_pos(int ind) {
 
 int PAR_seek(int ind, long pos) {
     if (!slot_open(ind)) return 0;
-    std::clearerr(st.slot.ifile);
-    std::fseek(st.slot.ifile, pos, SEEK_SET);
+    st.reader.seek(pos);
     st.slot.cur = PAR_ST_LINE;
     st.slot.pos = pos;
     restart();
@@ -546,7 +705,7 @@ int PAR_seek(int ind, long pos) {
 
 int PAR_rewind(int ind) {
     if (!slot_open(ind)) return 0;
-    std::rewind(st.slot.ifile);
+    st.reader.seek(0);
     if (st.slot.hfile != nullptr) std::rewind(st.slot.hfile);
     st.slot.cur = PAR_ST_LINE;
     st.slot.pos = 0;
@@ -600,10 +759,9 @@ int PAR_search(int ind, const char* rhdr) {
                 heading.resize(slash);
             }
             if (compare(heading.c_str(), second.c_str(), pat.c_str()) == 0) {
-                std::clearerr(s.ifile);
-                std::fseek(s.ifile, off, SEEK_SET);
+                st.reader.seek(off);
                 s.pos = off;
-                if (read_line(s.ifile, buf) < 0) buf[0] = '\0';
+                if (st.reader.line(buf) < 0) buf[0] = '\0';
                 copy_line(s.header, buf);
                 s.line[0] = '\0';
                 s.cur = PAR_ST_FOUND;
@@ -617,8 +775,8 @@ int PAR_search(int ind, const char* rhdr) {
         if (s.header[0] != '\0') {
             cand = s.header;
         } else {
-            s.pos = std::ftell(s.ifile);
-            int n = read_line(s.ifile, buf);
+            s.pos = st.reader.tell();
+            int n = st.reader.line(buf);
             if (n < 0) {
                 s.cur = PAR_ST_NEW;
                 if (st.which == 2 && waits < kMaxWaits) {
@@ -734,7 +892,7 @@ int PAR_reopen_saved() {
     Date d = st.product.date;
     if (PAR_open(&d) < 0) return -1;
     Slot& s = st.slot;
-    std::fseek(s.ifile, st.product.pos, SEEK_SET);
+    st.reader.seek(st.product.pos);
     s.date = st.product.date;
     copy_line(s.header, st.product.header);
     copy_line(s.line, st.product.line);
@@ -779,9 +937,12 @@ int PAR_read(int ind, int flag, int num, char* line) {
         o++;
     }
 
-    char buf[kLine] = "";
+    char buf[kLine];
+    buf[0] = '\0';
     for (;;) {
-        int r = next_line(buf);
+        int n = 0;
+        LineShape shape;
+        int r = next_line(buf, &n, &shape);
         if (r < 0) {
             // The file's end ends the product: its heading is no longer
             // pending, or the next search would find the same product
@@ -797,7 +958,7 @@ int PAR_read(int ind, int flag, int num, char* line) {
         // the first line read.
         rd.pending_slot = false;
         bool passed;
-        unsigned long status = examine(buf, &passed);
+        unsigned long status = examine(buf, &passed, n, &shape);
         s.header[0] = '\0';
         if (MESS_check(M_DEBUG_C))
             MESS_print(M_DEBUG_C, "RD-1:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:\n", s.cur, s.pos, buf, s.header,
@@ -805,7 +966,8 @@ int PAR_read(int ind, int flag, int num, char* line) {
         if (passed) rd.delivering = true;
         if (status != 0) break;
         if (rd.delivering && (st.output & 2)) {
-            copy_line(line, buf);
+            // The cleaned line is no longer than the line read.
+            std::memcpy(line, buf, (size_t)n + 1);
             return 1;
         }
         // Held back by the skip rules, or text lines are not delivered:

@@ -154,6 +154,11 @@ bool make_bins(Bins& b, const float* gx, const float* gy, int numdata, int nx, i
 struct Work {
     std::vector<float> sum, wsum, d2min, shifted;
     std::vector<int> cnt;
+    // The stations with a value when d2min was found for the runs of the
+    // analysis at hand: a later pass or field with the same ones (the
+    // residuals of passes 2, 3 ...) takes d2min as it is.
+    std::vector<char> d2min_from;
+    bool d2min_valid = false;
 } work;
 
 // The grid points of one station on one row: n points from grid index g,
@@ -397,8 +402,16 @@ void pass(const Run* runs, size_t nruns, const std::vector<std::vector<float>>& 
         std::fill(wsum.begin(), wsum.end(), 0.0f);
         std::fill(cnt.begin(), cnt.end(), 0);
         if (scaled) {
-            std::fill(d2min.begin(), d2min.end(), HUGE_VALF);
-            run_kernel(runs, nruns, v, sum.data(), wsum.data(), d2min.data(), dx, inv, false, true);
+            std::vector<char>& from = work.d2min_from;
+            bool same = work.d2min_valid && from.size() == shifted.size();
+            for (size_t k = 0; same && k < shifted.size(); k++) same = from[k] == (shifted[k] != kMiss);
+            if (!same) {
+                std::fill(d2min.begin(), d2min.end(), HUGE_VALF);
+                run_kernel(runs, nruns, v, sum.data(), wsum.data(), d2min.data(), dx, inv, false, true);
+                from.resize(shifted.size());
+                for (size_t k = 0; k < shifted.size(); k++) from[k] = shifted[k] != kMiss;
+                work.d2min_valid = true;
+            }
         }
         run_kernel(runs, nruns, v, sum.data(), wsum.data(), d2min.data(), dx, inv, scaled, false);
         if (!cnt.empty())
@@ -651,6 +664,7 @@ int OBJ_analyze(float* x, float* y, float** z, int numdata, int num_fields, GRD_
         return -1;
     }
 
+    work.d2min_valid = false;  // new runs
     float filt = filter;
     pass_count = 0;
     pass_filter[pass_count++] = filt;

@@ -429,6 +429,53 @@ TEST_F(ParTest, LongFileIsSearchedToItsEnd) {
     EXPECT_EQ(PAR_get_pos(0), (long)text.find("FOUS14"));
 }
 
+// Lines keep their file offsets wherever they fall in the file: lines
+// that run across the reader's blocks, a line longer than a block, carriage
+// returns and a last line without its newline; going back to any line's
+// offset, behind or ahead of what was read last, gives that line again.
+TEST_F(ParTest, LinesAndOffsetsAcrossALargeFile) {
+    std::string text;
+    std::vector<long> offs;
+    std::vector<std::string> want;
+    auto add = [&](const std::string& raw, const std::string& got) {
+        offs.push_back((long)text.size());
+        text += raw;
+        want.push_back(got);
+    };
+    for (int i = 0; text.size() < 300000; i++) {
+        if (i == 500) {
+            add(std::string(150000, 'L') + "\n", std::string(PAR_LINE_MAX, 'L'));
+            continue;
+        }
+        std::string body = std::to_string(i) + std::string((size_t)(i * 37 % 140), 'x');
+        if (i % 7 == 0)
+            add(body + "\r\n", body.substr(0, PAR_LINE_MAX));
+        else
+            add(body + "\n", body.substr(0, PAR_LINE_MAX));
+    }
+    add("last", "last");
+    ASSERT_EQ(open_text(text), 0);
+    char line[PAR_LINE_MAX + 1];
+    for (size_t k = 0; k < want.size(); k++) {
+        ASSERT_EQ(PAR_read_line(0, line), 1) << k;
+        ASSERT_EQ(PAR_get_pos(0), offs[k]) << k;
+        ASSERT_EQ(std::string(line), want[k]) << k;
+    }
+    EXPECT_EQ(PAR_read_line(0, line), -1);
+    EXPECT_EQ(PAR_tell(0), (long)text.size());
+    // Back and forth over the whole file.
+    for (size_t j = 0; j < want.size(); j++) {
+        const size_t k = (j * 7919) % want.size();
+        ASSERT_EQ(PAR_seek(0, offs[k]), 1);
+        ASSERT_EQ(PAR_read_line(0, line), 1) << k;
+        ASSERT_EQ(std::string(line), want[k]) << k;
+        ASSERT_EQ(PAR_tell(0), k + 1 < offs.size() ? offs[k + 1] : (long)text.size()) << k;
+    }
+    ASSERT_EQ(PAR_rewind(0), 1);
+    ASSERT_EQ(PAR_read_line(0, line), 1);
+    EXPECT_EQ(std::string(line), want[0]);
+}
+
 // Mode "cont" waits at the end of the file and reads what is appended.
 TEST_F(ParTest, ContinuousModeWaitsForAppendedData) {
     ASSERT_EQ(open_text("HEAD\na\n"), 0);

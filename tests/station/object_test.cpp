@@ -263,6 +263,47 @@ TEST_F(Object, PropertiesWithoutReference) {
         for (int i = 4; i < nx - 4; i++) EXPECT_NEAR(at(i, j), lin(i, j), 1e-4) << i << "," << j;
 }
 
+// Fields analysed together give what each gives alone, where the sharp
+// weights are scaled by each point's nearest station with a value and the
+// fields lack values at different stations.
+TEST_F(Object, FieldsTogetherAsAlone) {
+    // One row; the stations at columns 0, 4 and 7, the middle one without
+    // a value in the second field: there column 4 takes the value at 7,
+    // whose weight is e^140 times that of the one at 0.
+    const int nx = 9, ny = 1;
+    const std::vector<Station> st = {{0, 0, 0}, {4, 0, 0}, {7, 0, 0}};
+    auto run = [&](const std::vector<std::vector<float>>& fields) {
+        clear();
+        mesh(nx, ny, 1, 1, (int)fields.size());
+        MAP_domain(&GRD_get_grid(0)->domain);
+        OBJ_set_rad_inf(8);
+        OBJ_set_filter(0.05f);
+        std::vector<float> x, y;
+        for (const Station& s : st) {
+            float px, py;
+            MAP_grid_tran(s.col, s.row, &px, &py);
+            x.push_back(px);
+            y.push_back(py);
+        }
+        std::vector<std::vector<float>> v = fields;
+        std::vector<float*> z;
+        for (auto& f : v) z.push_back(f.data());
+        EXPECT_EQ(OBJ_analyze(x.data(), y.data(), z.data(), (int)st.size(), (int)z.size(), GRD_get_grids()), 0);
+        std::vector<std::vector<float>> out;
+        for (int f = 0; f < (int)z.size(); f++) {
+            const GRD_report* g = GRD_get_grid(f);
+            out.emplace_back(g->grid, g->grid + (size_t)nx * ny);
+        }
+        return out;
+    };
+    const std::vector<float> all = {1, 5, 3}, some = {1, M, 3};
+    const auto together = run({all, some, all});
+    EXPECT_FLOAT_EQ(together[1][4], 3);
+    EXPECT_EQ(together[0], run({all})[0]);
+    EXPECT_EQ(together[1], run({some})[0]);
+    EXPECT_EQ(together[2], together[0]);
+}
+
 // A station on the last column and row takes its residual from the cell
 // to its left and above: it is counted (error 0), nothing outside the grid
 // is read (the sanitizers watch).

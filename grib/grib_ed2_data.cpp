@@ -629,7 +629,7 @@ struct Field {
         direct = !s.thin && map == nullptr && from == 0 && plain_order(s);
         pts = g;
         if (!direct) {
-            pts_buf.assign(static_cast<size_t>(npts), kMiss);
+            pts_buf.assign(static_cast<size_t>(npts), ZOR_MISS_F);
             pts = pts_buf.data();
         }
         // The packed values in order: straight onto the points without a
@@ -683,7 +683,7 @@ Fault unpack_jpeg(Field& f) {
     long from = 0;
     if (!constant) {
         if (!image.decode(f.d.p(), f.d.len, s.data_pnts)) {
-            MESS_print(192, "jpc_decode error\n");
+            MESS_print(M_WARN, "jpc_decode error\n");
             return "the JPEG 2000 code stream cannot be decoded";
         }
         MESS_print(GRIB_TRACE, "JAS %d %d = %d %d = %d %d = %d\n", image.x0(), image.y0(), image.x0() + image.width(),

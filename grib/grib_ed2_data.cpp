@@ -85,7 +85,7 @@ void scales(const GribSection& sec, GribState& s) {
 }
 
 void trace_scales(const GribState& s, int bits) {
-    MESS_print(GRIB_TRACE, "DRS-PTS: %d REF: %f SFAC: %f DSCL: %f NGREF: %d DTYPE: %d\n",
+    MESS_print(M_DEBUG_C, "DRS-PTS: %d REF: %f SFAC: %f DSCL: %f NGREF: %d DTYPE: %d\n",
                static_cast<int>(s.data_pnts), s.ref, s.sfac, s.dscale, bits, s.data_type);
 }
 
@@ -114,9 +114,9 @@ void complex_fields(const GribSection& sec, GribState& s) {
 
 void trace_complex(const GribState& s) {
     trace_scales(s, s.num_bits_gref);
-    MESS_print(GRIB_TRACE, "SPLIT: %d NGRP: %d - MTYPE: %d MISS: %f\n", s.split_method,
+    MESS_print(M_DEBUG_C, "SPLIT: %d NGRP: %d - MTYPE: %d MISS: %f\n", s.split_method,
                static_cast<int>(s.num_group), s.miss_type, s.miss1);
-    MESS_print(GRIB_TRACE, "NWDTH: %d NLEN: %d - ORD: %d SPAT: %d\n", s.num_bits_gwidth, s.num_bits_glen, s.order,
+    MESS_print(M_DEBUG_C, "NWDTH: %d NLEN: %d - ORD: %d SPAT: %d\n", s.num_bits_gwidth, s.num_bits_glen, s.order,
                s.spat_bytes);
 }
 
@@ -151,8 +151,8 @@ void read_run_length(const GribSection& sec, GribState& s) {
     s.dscale = static_cast<float>(std::pow(10.0, -s.dec_scale));
     s.ref = 0;
     s.sfac = 1;
-    MESS_print(GRIB_TRACE, "Bits: %d\n", s.num_bits);
-    MESS_print(GRIB_TRACE, "Scale: %d %f\n", s.dec_scale, s.dscale);
+    MESS_print(M_DEBUG_C, "Bits: %d\n", s.num_bits);
+    MESS_print(M_DEBUG_C, "Scale: %d %f\n", s.dec_scale, s.dscale);
     if (sec.len() < 17 + 2 * s.num_map) {
         s.drs_fault = "run-length template of " + std::to_string(sec.len()) + " octets lists fewer than its " +
                       std::to_string(s.num_map) + " levels";
@@ -162,7 +162,7 @@ void read_run_length(const GribSection& sec, GribState& s) {
     s.map.resize(static_cast<size_t>(s.num_map));
     for (int i = 0; i < s.num_map; i++) {
         s.map[i] = static_cast<float>(sec.u16(18 + 2 * i) * scale);
-        MESS_print(GRIB_TRACE, "  Level: %f\n", s.map[i]);
+        MESS_print(M_DEBUG_C, "  Level: %f\n", s.map[i]);
     }
 }
 
@@ -192,7 +192,7 @@ int GRIB_DRS(int grd_fd, GRD_report*) {
                       std::to_string(sec.len()) + " octets is shorter than its " + std::to_string(t.min_len);
         return 1;
     }
-    if (t.title != nullptr) MESS_print(GRIB_TRACE, "%s\n", t.title);
+    if (t.title != nullptr) MESS_print(M_DEBUG_C, "%s\n", t.title);
     t.read(sec, s);
     return 1;
 }
@@ -686,7 +686,7 @@ Fault unpack_jpeg(Field& f) {
             MESS_print(M_WARN, "jpc_decode error\n");
             return "the JPEG 2000 code stream cannot be decoded";
         }
-        MESS_print(GRIB_TRACE, "JAS %d %d = %d %d = %d %d = %d\n", image.x0(), image.y0(), image.x0() + image.width(),
+        MESS_print(M_DEBUG_C, "JAS %d %d = %d %d = %d %d = %d\n", image.x0(), image.y0(), image.x0() + image.width(),
                    image.y0() + image.height(), image.width(), image.height(), static_cast<int>(s.data_pnts));
         if (static_cast<long>(image.width()) * image.height() != s.data_pnts)
             return fault_of("JPEG 2000 image of %d x %d samples for %ld values", image.width(), image.height(),

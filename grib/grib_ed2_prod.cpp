@@ -566,7 +566,7 @@ int GRIB_PDS(int grd_fd, GRD_report* grd) {
     // The time code the description and the date label read: whole hours
     // where the identity keeps minutes.
     int text_time = grd->time;
-    if (t.title != nullptr) MESS_print(GRIB_TRACE, "%s\n", t.title);
+    if (t.title != nullptr) MESS_print(M_DEBUG_C, "%s\n", t.title);
     t.read(sec, grd, &text_time);
 
     MESS_print(M_DEBUG_C, "Source: %d\n", grd->source);

@@ -228,7 +228,7 @@ int PLT_plot_zoom(const char* event, float x, float y) {
         MESS_print(M_MESS_B, "Original domain: ");
         Domain dom = cs.unzoomed;
         if (MAP_proj_is_earth(dom.proj)) DOM_set_base_prior(static_cast<float>(dom.ny - 1) * dom.dy);
-        DOM_print(0x100, &dom);
+        DOM_print(M_MESS_A, &dom);
         replot(cs.zoom_func, &dom);
         cs.armed = 0;
         cs.zoom = 0;

@@ -404,12 +404,12 @@ void pass(const Run* runs, size_t nruns, const std::vector<std::vector<float>>& 
         if (scaled) {
             std::vector<char>& from = work.d2min_from;
             bool same = work.d2min_valid && from.size() == shifted.size();
-            for (size_t k = 0; same && k < shifted.size(); k++) same = from[k] == (shifted[k] != kMiss);
+            for (size_t k = 0; same && k < shifted.size(); k++) same = from[k] == (shifted[k] != ZOR_MISS_F);
             if (!same) {
                 std::fill(d2min.begin(), d2min.end(), HUGE_VALF);
                 run_kernel(runs, nruns, v, sum.data(), wsum.data(), d2min.data(), dx, inv, false, true);
                 from.resize(shifted.size());
-                for (size_t k = 0; k < shifted.size(); k++) from[k] = shifted[k] != kMiss;
+                for (size_t k = 0; k < shifted.size(); k++) from[k] = shifted[k] != ZOR_MISS_F;
                 work.d2min_valid = true;
             }
         }

@@ -111,7 +111,8 @@ std::string lower_left_text() {
         for (int k = 0; k < n; k++) {
             char num[32];
             set_num(num, "5.1.1", levels[k], sizeof num);
-            std::string piece = (k > 0 ? "," : "") + std::string(num);
+            std::string piece = k > 0 ? "," : "";
+            piece += num;
             // Stop before a level that would not fit a corner label (a
             // longer text would not be shown at all).
             if (text.size() + piece.size() > kLabelFit) break;

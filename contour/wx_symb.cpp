@@ -234,14 +234,14 @@ void read_symbol(int i) {
     }
     if (fault.empty() && n == Next::end) fault = "no \"$\" ends it";
     if (fault.empty() && strokes.empty())
-        fault = stray.empty() ? "it has no strokes" : "\"" + printable(stray) + "\" stands where a point should";
+        fault = stray.empty() ? "it has no strokes" : std::string("\"").append(printable(stray)) + "\" stands where a point should";
     if (!fault.empty()) {
         warn(wx[i], fault + "; it is not drawn");
         return;
     }
     if (long_stroke) warn(wx[i], "a stroke of more than 20 points is closed by its 21st point");
     if (!stray.empty())
-        warn(wx[i], "\"" + printable(stray) + "\" stands where a point should; the strokes after it are not drawn");
+        warn(wx[i], std::string("\"").append(printable(stray)) + "\" stands where a point should; the strokes after it are not drawn");
     s.strokes = std::move(strokes);
     s.state = State::ready;
 }

@@ -221,7 +221,7 @@ int GRD_in_file() {
     const char* num = RES_get("grid_num");
     if (num != nullptr) {
         const bool digits = num[0] != '\0' && std::strspn(num, "0123456789") == std::strlen(num);
-        FILE_set_ext_info(digits ? ("#" + std::string(num)).c_str() : num);
+        FILE_set_ext_info(digits ? std::string("#").append(num).c_str() : num);
     }
     return 0;
 }

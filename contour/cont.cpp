@@ -19,7 +19,7 @@
 #include "foundation/resrc.h"
 #include "foundation/system.h"
 #include "foundation/zstring.h"
-#include "plot/colors.h"
+#include "graphics/colors.h"
 #include "plot/plt_labl.h"
 
 namespace {

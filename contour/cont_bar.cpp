@@ -23,7 +23,7 @@
 #include "graphics/gks_x11.h"
 #include "grid/grd_read.h"
 #include "grid/grd_tool.h"
-#include "plot/colors.h"
+#include "graphics/colors.h"
 #include "plot/map.h"
 #include "plot/maptran.h"
 #include "plot/plt_labl.h"

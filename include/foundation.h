@@ -263,4 +263,12 @@ struct TAB_table {
     TAB_entry* table[4];
 };
 
+// A three-component vector. For a wind, x is the eastward component u and y
+// the northward component v (z unused). A vector whose x is -9999 is missing.
+struct VECT {
+    float x;
+    float y;
+    float z;
+};
+
 #endif

@@ -24,7 +24,7 @@
 #include "graphics/gks_img.h"
 #include "graphics/gks_tool.h"
 #include "graphics/gks_tran.h"
-#include "plot/colors.h"
+#include "graphics/colors.h"
 #include "plot/maptran.h"
 #include "plot/plt_tool.h"
 #include "station/raw_plt_file.h"

@@ -21,7 +21,7 @@
 #include "graphics/gks_tool.h"
 #include "graphics/gks_tran.h"
 #include "graphics/gks_x11.h"
-#include "plot/colors.h"
+#include "graphics/colors.h"
 #include "plot/maptran.h"
 #include "plot/plt_labl.h"
 #include "plot/plt_tool.h"

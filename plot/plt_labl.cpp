@@ -17,7 +17,7 @@
 #include "graphics/gks_tran.h"
 #include "contour/cont.h"
 #include "contour/vect.h"
-#include "plot/colors.h"
+#include "graphics/colors.h"
 #include "plot/plt_labl_internal.h"
 #include "plot/plt_tool.h"
 

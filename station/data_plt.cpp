@@ -22,7 +22,7 @@
 #include "graphics/gks_fill.h"
 #include "graphics/gks_tool.h"
 #include "grid/grd_tool.h"
-#include "plot/colors.h"
+#include "graphics/colors.h"
 #include "plot/map.h"
 #include "plot/maptran.h"
 #include "plot/plt_labl.h"

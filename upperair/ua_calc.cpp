@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <cstring>
 
-#include "contour/vecttool.h"
+#include "foundation/vecttool.h"
 #include "foundation/calc.h"
 #include "foundation/mess.h"
 #include "foundation/tools.h"

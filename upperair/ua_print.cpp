@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "contour/vecttool.h"
+#include "foundation/vecttool.h"
 #include "foundation/calc.h"
 #include "foundation/mess.h"
 #include "upperair/ua_tool.h"

@@ -37,7 +37,7 @@
 #include "grid/grd_read.h"
 #include "grid/grd_tool.h"
 #include <algorithm>
-#include "plot/colors.h"
+#include "graphics/colors.h"
 #include "plot/plt_labl.h"
 #include "plot/plt_tool.h"
 

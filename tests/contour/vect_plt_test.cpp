@@ -31,7 +31,7 @@
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/resrc_internal.h"
-#include "plot/colors.h"
+#include "graphics/colors.h"
 #include "plot/plt_labl.h"
 #include "plot/region.h"
 

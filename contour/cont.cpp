@@ -20,7 +20,7 @@
 #include "foundation/system.h"
 #include "foundation/zstring.h"
 #include "graphics/colors.h"
-#include "plot/plt_labl.h"
+#include "variables/plt_labl.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "graphics/colors.h"
 #include "plot/map.h"
 #include "plot/maptran.h"
-#include "plot/plt_labl.h"
+#include "variables/plt_labl.h"
 #include "plot/plt_tool.h"
 #include "plot/region.h"
 #include "variables/var_tool.h"

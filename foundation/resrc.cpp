@@ -189,9 +189,16 @@ int RES_fill_obj(RES_defobj* obj, const char* def, const char* env, const char* 
 #include "foundation/device.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
-#include "plot/region.h"
 
 int RES_set_device(const char* str) { return DEV_word_of(str)->kind; }
+
+// Registered by the map layer (RES_set_domain_decoder).
+static RES_domain_decoder domain_decoder = nullptr;
+
+int RES_set_domain_decoder(RES_domain_decoder decoder) {
+    domain_decoder = decoder;
+    return 0;
+}
 
 static int cv_bool(const char* data, int* out) {
     if (data == nullptr || stricmp(data, "true") == 0 || stricmp(data, "on") == 0 ||
@@ -436,7 +443,7 @@ int RES_conv_data(const char* data, void* out, DEF_convert cvt) {
         }
         case CV_region:
         case CV_domain:
-            DOM_decode(data, (Domain*)out);
+            if (domain_decoder != nullptr) domain_decoder(data, (Domain*)out);
             break;
         case CV_device: {
             int argc = 0;

@@ -25,7 +25,7 @@
 #include "graphics/img_png.h"
 #include "graphics/xdump.h"
 #include "plot/maptran.h"
-#include "plot/plt_labl.h"
+#include "variables/plt_labl.h"
 #include "plot/plt_tool.h"
 #include "plot/region.h"
 

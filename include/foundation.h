@@ -271,4 +271,47 @@ struct VECT {
     float z;
 };
 
+// ---- map and grid domains ----
+
+// A map or grid domain. Map units are 100 km; latitude/longitude domains use
+// degrees. DOM_init sets every field to -9999 and ellipse to 0.
+struct Domain {
+    int proj;        // projection code (1 polar stereographic, 2 lat/lon, 3 Mercator, ...)
+    float plat;      // pole or tangent point (missing: the centre)
+    float plon;
+    float param[5];  // projection parameters
+    float clat;      // centre
+    float clon;
+    float dx;        // spacing
+    float dy;
+    int nx;          // points
+    int ny;
+    int ellipse;
+};
+
+// A single point on the earth (degrees) and in projected units, as the
+// GRIB grid geometry passes them.
+struct EarthPoint {
+    float lat;
+    float lon;
+};
+
+struct Point {
+    float x;
+    float y;
+};
+
+// Projection codes.
+enum {
+    PROJ_POLAR = 1,
+    PROJ_LATLON = 2,
+    PROJ_MERCATOR = 3,
+    PROJ_LAMBERT = 4,
+    PROJ_ORTHO = 5,
+    PROJ_MOLLWEIDE = 7,
+    PROJ_LAMBERT_EA = 8,
+    PROJ_SATELLITE = 9,
+    PROJ_PIXEL = 99
+};
+
 #endif

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "plot.h"
+#include "foundation.h"
 
 // Draws the map line file (text or big-endian binary) on the current
 // domain: 0 when a zero-count segment ended it, -1 at its end, at an

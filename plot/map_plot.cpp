@@ -23,7 +23,7 @@
 #include "graphics/gks_x11.h"
 #include "graphics/colors.h"
 #include "plot/maptran.h"
-#include "plot/plt_labl.h"
+#include "variables/plt_labl.h"
 #include "plot/plt_tool.h"
 #include "plot/region.h"
 #include "station/cty_plt.h"

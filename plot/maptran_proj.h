@@ -7,7 +7,7 @@
 #ifndef ZOR_MAPTRAN_PROJ_H
 #define ZOR_MAPTRAN_PROJ_H
 
-#include "plot.h"
+#include "foundation.h"
 #include "plot/maptran.h"
 
 // Earth figure, in 100 km: the sphere's radius and the ellipsoid's

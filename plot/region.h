@@ -3,7 +3,6 @@
 #define ZOR_REGION_H
 
 #include "foundation.h"
-#include "plot.h"
 
 int DOM_init(Domain* domain);
 int DOM_decode(const char* str, Domain* domain);

@@ -25,7 +25,7 @@
 #include "graphics/colors.h"
 #include "plot/map.h"
 #include "plot/maptran.h"
-#include "plot/plt_labl.h"
+#include "variables/plt_labl.h"
 #include "plot/plt_tool.h"
 #include "station/data_plt_internal.h"
 #include "station/raw_plt.h"

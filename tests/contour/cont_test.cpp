@@ -38,7 +38,7 @@
 #include "grid/grd_tool.h"
 #include <algorithm>
 #include "graphics/colors.h"
-#include "plot/plt_labl.h"
+#include "variables/plt_labl.h"
 #include "plot/plt_tool.h"
 
 namespace {

@@ -32,7 +32,7 @@
 #include "foundation/resrc.h"
 #include "foundation/resrc_internal.h"
 #include "graphics/colors.h"
-#include "plot/plt_labl.h"
+#include "variables/plt_labl.h"
 #include "plot/region.h"
 
 namespace {

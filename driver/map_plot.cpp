@@ -2,7 +2,7 @@
 // texts, markers, range rings, map lists and data files named by the
 // positional arguments, redrawn on the new domain by a zoom or resize in
 // the window.
-#include "plot/map.h"
+#include "driver/map_plot.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "contour/cont.h"
+#include "plot/map.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"

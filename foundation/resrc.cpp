@@ -187,18 +187,11 @@ int RES_fill_obj(RES_defobj* obj, const char* def, const char* env, const char* 
 // ---- resource converters ----
 
 #include "foundation/device.h"
+#include "foundation/domain.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
 
 int RES_set_device(const char* str) { return DEV_word_of(str)->kind; }
-
-// Registered by the map layer (RES_set_domain_decoder).
-static RES_domain_decoder domain_decoder = nullptr;
-
-int RES_set_domain_decoder(RES_domain_decoder decoder) {
-    domain_decoder = decoder;
-    return 0;
-}
 
 static int cv_bool(const char* data, int* out) {
     if (data == nullptr || stricmp(data, "true") == 0 || stricmp(data, "on") == 0 ||
@@ -443,7 +436,7 @@ int RES_conv_data(const char* data, void* out, DEF_convert cvt) {
         }
         case CV_region:
         case CV_domain:
-            if (domain_decoder != nullptr) domain_decoder(data, (Domain*)out);
+            DOM_decode_text(data, (Domain*)out);
             break;
         case CV_device: {
             int argc = 0;

@@ -35,12 +35,6 @@ int RES_record(int i, const char** name, const char** data, int* index, DEF_conv
 // ---- converters ----
 int RES_conv_data(const char* data, void* out, DEF_convert cvt);
 int RES_set_device(const char* str);
-// The decoder of domain texts for the converters CV_region and CV_domain:
-// the map layer that knows regions and projections registers it at
-// start-up. Without one such a resource leaves its output as it was.
-// Returns 0.
-using RES_domain_decoder = int (*)(const char* str, Domain* domain);
-int RES_set_domain_decoder(RES_domain_decoder decoder);
 
 // ---- resource table, start-up and help ----
 int RES_init(int argc, char** argv, res_type* res_key, res_type* res_pos);

@@ -42,12 +42,4 @@ int MAP_file(const char* file);
 int MAP_set_format(const char* str);
 int MAP_fill_cont(int value);
 
-// The whole-map plot driver: draws domain with the positional items (the
-// resource "filename"): corner labels, texts, markers, range rings, the
-// map list and data files; a zoom or resize in the window draws it again
-// on the new domain. 0.
-int MAP_plot(Domain* domain);
-// Window events of the driver's plot: values, zoom and resize.
-void MAP_callback(int type, char* str, float x, float y);
-
 #endif

@@ -100,4 +100,10 @@ void PLT_plot_refresh();
 // there is no room below the area.
 int PLT_labels();
 
+// Captures the drawing and writes it as a plain own image file, with the
+// plot domain (fitted to the window's pixels) when the plot fills the
+// window, and the frame's corner labels as its description and date. 1
+// done, 0 failure.
+int IMG_dump(const char* filename);
+
 #endif

@@ -58,18 +58,6 @@ void DOM_reset_module() {
 }
 ZOR_RESET_REGISTER(505, DOM_reset_module)
 
-int DOM_init(Domain* domain) {
-    if (domain == nullptr) return 0;
-    domain->proj = -9999;
-    domain->plat = domain->plon = -9999;
-    for (float& p : domain->param) p = -9999;
-    domain->clat = domain->clon = -9999;
-    domain->dx = domain->dy = -9999;
-    domain->nx = domain->ny = -9999;
-    domain->ellipse = 0;
-    return 0;
-}
-
 // ---- projection words ----
 
 // The words and printed names of the projection codes are those of the map

@@ -6,7 +6,7 @@
 #define ZOR_CTY_TOOL_H
 
 #include "bulletins.h"
-#include "plot.h"
+#include "foundation.h"
 
 // Function that fills a station's new text buffer at loading.
 typedef int (*CTY_enter_fn)(CTY_data* data, char* buffer);

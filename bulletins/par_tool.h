@@ -9,7 +9,6 @@
 #define ZOR_PAR_TOOL_H
 
 #include "bulletins.h"
-#include "station.h"
 
 // Longest line kept from a bulletin file (without terminator).
 #define PAR_LINE_MAX 128

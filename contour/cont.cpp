@@ -19,8 +19,8 @@
 #include "foundation/resrc.h"
 #include "foundation/system.h"
 #include "foundation/zstring.h"
-#include "plot/colors.h"
-#include "plot/plt_labl.h"
+#include "graphics/colors.h"
+#include "variables/plt_labl.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "graphics/gks_tool.h"
 #include "graphics/gks_tran.h"
 #include "grid/grd_tool.h"
-#include "plot/colors.h"
+#include "graphics/colors.h"
 #include "plot/maptran.h"
 #include "plot/maptran_table.h"
 #include "plot/plt_tool.h"

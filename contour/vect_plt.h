@@ -7,7 +7,7 @@
 
 #include "graphics.h"
 #include "grid.h"
-#include "plot.h"
+#include "foundation.h"
 
 // Settings (setters return 0).
 int VECT_set_type(int val);

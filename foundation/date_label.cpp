@@ -18,9 +18,19 @@
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/zstring.h"
-#include "variables/var_tool.h"
 
 namespace {
+
+// The model table's lookup, registered by the layer that owns the table.
+DATE_model_namer model_namer = nullptr;
+
+// The name of model number `model` into `name` (DATE_MODEL_LEN + 1 bytes);
+// empty when there is none.
+void model_name(char* name, int model)
+{
+    name[0] = '\0';
+    if (model_namer == nullptr || !model_namer(name, model)) name[0] = '\0';
+}
 
 constexpr size_t kModelMax = 9;  // model names are used up to 9 characters
 
@@ -399,10 +409,16 @@ int DATE_make_label_for_time_mod(int fhour, const char* model, const Date* date,
     return put(str, out);
 }
 
+int DATE_set_model_namer(DATE_model_namer namer)
+{
+    model_namer = namer;
+    return 0;
+}
+
 int DATE_make_label_for_time(int fhour, int model, const Date* date, char* str)
 {
-    char name[VAR_MODEL_LEN + 1] = "";
-    if (!VAR_model(name, model)) name[0] = '\0';
+    char name[DATE_MODEL_LEN + 1] = "";
+    model_name(name, model);
     return DATE_make_label_for_time_mod(fhour, name, date, str);
 }
 
@@ -410,8 +426,8 @@ int DATE_make_label_for(int fhour, int model, time_t seconds, char* str)
 {
     if (!str) return -1;
     const TimeCode tc = split_code(fhour);
-    char name[VAR_MODEL_LEN + 1] = "";
-    if (!VAR_model(name, model)) name[0] = '\0';
+    char name[DATE_MODEL_LEN + 1] = "";
+    model_name(name, model);
 
     std::string out = fhour_text(tc.t4, 0);
     if (tc.t4 != 0 && tc.t4 != ZOR_MISS) out += " ";

@@ -188,9 +188,9 @@ int RES_fill_obj(RES_defobj* obj, const char* def, const char* env, const char* 
 // ---- resource converters ----
 
 #include "foundation/device.h"
+#include "foundation/domain.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
-#include "plot/region.h"
 
 int RES_set_device(const char* str) { return DEV_word_of(str)->kind; }
 
@@ -437,7 +437,7 @@ int RES_conv_data(const char* data, void* out, DEF_convert cvt) {
         }
         case CV_region:
         case CV_domain:
-            DOM_decode(data, (Domain*)out);
+            DOM_decode_text(data, (Domain*)out);
             break;
         case CV_device: {
             int argc = 0;

@@ -23,7 +23,7 @@
 #include "graphics/gks_ps.h"
 #include "graphics/gks_text.h"
 #include "graphics/gks_x11.h"
-#include "plot/colors.h"
+#include "graphics/colors.h"
 
 namespace {
 

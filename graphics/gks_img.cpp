@@ -30,7 +30,7 @@
 #include "graphics/img_png.h"
 #include "graphics/img_tool.h"
 #include "graphics/xdump.h"
-#include "plot/colors.h"
+#include "graphics/colors.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "graphics/gks_ps.h"
 #include "graphics/gks_tran.h"
 #include "graphics/img_tool.h"
-#include "plot/colors.h"
+#include "graphics/colors.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "graphics/gks_text.h"
 #include "graphics/gks_tran.h"
 #include "graphics/gks_x11.h"
-#include "plot/colors.h"
+#include "graphics/colors.h"
 
 namespace {
 constexpr int kFontNameLen = 20;

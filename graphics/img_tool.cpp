@@ -16,6 +16,7 @@
 
 #include "foundation.h"
 #include "foundation/date.h"
+#include "foundation/domain.h"
 #include "foundation/files.h"
 #include "foundation/mess.h"
 #include "foundation/system.h"
@@ -262,7 +263,7 @@ int IMG_print(M_type lev, IMG_report* image) {
     MESS_print(lev, "Bytes order: %d\n", image->byte_order);
     MESS_print(lev, "Number of colors: %d\n", image->num_colors);
     MESS_print(lev, "Tranparent colors: %d\n", image->trans_color);
-    DOM_print(lev, &image->domain);
+    DOM_print_text(lev, &image->domain);
     return 0;
 }
 
@@ -363,7 +364,7 @@ int IMG_read_zor(const char* filename, IMG_report* image, int /*type*/) {
     image->depth = 8;
     int w = 0, h = 0;
     if (v4) {
-        DOM_decode(line.c_str(), &image->domain);
+        DOM_decode_text(line.c_str(), &image->domain);
         w = image->domain.nx;
         h = image->domain.ny;
     } else if (std::sscanf(line.c_str(), "%d %d", &w, &h) == 2) {
@@ -464,31 +465,4 @@ int IMG_write(const char* filename, IMG_report* image, int type) {
         deflateEnd(&zs);
     }
     return 1;
-}
-
-int IMG_dump(const char* filename) {
-    IMG_report image;
-    if (gget_image(&image) == 0) return 0;
-    if (PLT_get_view_offset() <= 0.7f) {
-        MAP_get_domain(&image.domain);
-        Domain& d = image.domain;
-        // The spacing is fitted to the window's pixels; a window one pixel
-        // wide or high keeps it (there is no spacing to fit). The size is
-        // the window's either way, so the file reads back at its size.
-        if (d.nx != image.width) {
-            if (d.nx > 1 && image.width > 1)
-                d.dx = d.dx * static_cast<float>(d.nx - 1) / static_cast<float>(image.width - 1);
-            if (d.ny > 1 && image.height > 1)
-                d.dy = d.dy * static_cast<float>(d.ny - 1) / static_cast<float>(image.height - 1);
-            d.nx = image.width;
-            d.ny = image.height;
-        }
-    }
-    char info[200];
-    std::snprintf(info, sizeof info, "%s [%s]", PLT_get_label(0, 0), PLT_get_label(5, 0));
-    zor_strlcpy(image.info, info, sizeof image.info);
-    zor_strlcpy(image.datim, PLT_get_label(2, 0), sizeof image.datim);
-    int ok = IMG_write(filename, &image, 0);
-    IMG_free(&image);
-    return ok;
 }

@@ -18,8 +18,6 @@ int IMG_read(const char* filename, IMG_report* image, int type);
 int IMG_read_zor(const char* filename, IMG_report* image, int type);
 // type 0 plain, 1 compressed. 1 done, 0 failure.
 int IMG_write(const char* filename, IMG_report* image, int type);
-// Captures the drawing and writes it as a plain own image file.
-int IMG_dump(const char* filename);
 
 // ---- shared by the image modules ----
 

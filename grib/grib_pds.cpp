@@ -16,7 +16,7 @@
 #include "foundation/zstring.h"
 #include "grib/grib.h"
 #include "grib/grib_internal.h"
-#include "plot/plt_labl.h"
+#include "variables/plt_labl.h"
 #include "plot/region.h"
 #include "variables/var_tool.h"
 

@@ -8,8 +8,8 @@
 #include <cfloat>
 #include <cmath>
 
-#include "contour/vecttool.h"
 #include "foundation.h"
+#include "foundation/vecttool.h"
 #include "grid/grd_calc_internal.h"
 #include "grid/grd_tool.h"
 #include "plot/maptran.h"

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "contour/vecttool.h"
 #include "foundation.h"
+#include "foundation/vecttool.h"
 #include "foundation/calc.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"

@@ -7,7 +7,6 @@
 
 #include "foundation.h"
 #include "grid.h"
-#include "plot.h"
 #include "variables.h"
 
 // ---- records ----

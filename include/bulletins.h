@@ -150,4 +150,25 @@ struct CTY_locate {
     int pr;       // plot priority
 };
 
+// A product description, compared with product headers by the bulletin layer.
+struct PDB {
+    int version;
+    int source;
+    int model;
+    int type;
+    int year;
+    int month;
+    int day;
+    int hour;
+    int min;
+    int time;
+    int ltype;
+    int level;
+    int var;
+    char param[20];
+    char units[20];
+};
+
+extern PDB pdb;
+
 #endif

@@ -3,7 +3,6 @@
 #define ZOR_GRAPHICS_H
 
 #include "foundation.h"
-#include "plot.h"
 
 typedef int Gint;
 typedef float Gfloat;

@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "foundation.h"
-#include "plot.h"
 
 // Text field sizes (bytes, with the terminator).
 #define GRD_DATIM_LEN 50

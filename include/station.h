@@ -5,30 +5,7 @@
 #include "bulletins.h"
 #include "foundation.h"
 #include "graphics.h"
-#include "plot.h"
 #include "variables.h"
-
-// A product description, compared with product headers by the bulletin layer.
-struct PDB {
-    int version;
-    int source;
-    int model;
-    int type;
-    int year;
-    int month;
-    int day;
-    int hour;
-    int min;
-    int time;
-    int ltype;
-    int level;
-    int var;
-    char param[20];
-    char units[20];
-};
-
-// Defined by the main program file.
-extern PDB pdb;
 
 // ---- raw station files ----
 

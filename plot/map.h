@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "plot.h"
+#include "foundation.h"
 
 // Draws the map line file (text or big-endian binary) on the current
 // domain: 0 when a zero-count segment ended it, -1 at its end, at an
@@ -41,13 +41,5 @@ int MAP_process(const char* str);
 int MAP_file(const char* file);
 int MAP_set_format(const char* str);
 int MAP_fill_cont(int value);
-
-// The whole-map plot driver: draws domain with the positional items (the
-// resource "filename"): corner labels, texts, markers, range rings, the
-// map list and data files; a zoom or resize in the window draws it again
-// on the new domain. 0.
-int MAP_plot(Domain* domain);
-// Window events of the driver's plot: values, zoom and resize.
-void MAP_callback(int type, char* str, float x, float y);
 
 #endif

@@ -25,7 +25,7 @@
 #include "graphics/gks_img.h"
 #include "graphics/gks_tool.h"
 #include "graphics/gks_tran.h"
-#include "plot/colors.h"
+#include "graphics/colors.h"
 #include "plot/maptran.h"
 #include "plot/maptran_table.h"
 #include "plot/plt_tool.h"

@@ -4,7 +4,7 @@
 #define ZOR_MAPTRAN_H
 
 #include "graphics.h"
-#include "plot.h"
+#include "foundation.h"
 
 struct MAP_limits {
     float x_min;

@@ -6,7 +6,7 @@
 #ifndef ZOR_MAPTRAN_PROJ_H
 #define ZOR_MAPTRAN_PROJ_H
 
-#include "plot.h"
+#include "foundation.h"
 #include "plot/maptran.h"
 #include "plot/maptran_table.h"
 

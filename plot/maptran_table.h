@@ -9,7 +9,7 @@
 
 #include <cstddef>
 
-#include "plot.h"
+#include "foundation.h"
 
 struct MapProjOps;
 

@@ -17,7 +17,7 @@
 #include "foundation/reset_internal.h"
 #include "graphics/gks_colr.h"
 #include "graphics/gks_tran.h"
-#include "plot/colors.h"
+#include "graphics/colors.h"
 
 namespace {
 

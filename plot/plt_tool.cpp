@@ -36,7 +36,7 @@
 #include "grid/grd_tool.h"
 #include "plot/map.h"
 #include "plot/maptran.h"
-#include "plot/plt_labl.h"
+#include "variables/plt_labl.h"
 #include "plot/plt_tool_internal.h"
 #include "plot/region.h"
 

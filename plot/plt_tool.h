@@ -6,7 +6,7 @@
 #define ZOR_PLT_TOOL_H
 
 #include "graphics.h"
-#include "plot.h"
+#include "foundation.h"
 
 // Dump kinds.
 #define PLT_DUMP_NONE 0
@@ -94,5 +94,16 @@ int PLT_plot_zoom(const char* event, float x, float y);
 // "size": replots the current domain with the resize function. 0.
 int PLT_plot_resize(const char* event, float x, float y);
 void PLT_plot_refresh();
+
+// Applies the resource "label" and draws every label of the label table
+// (variables/plt_labl.h) around the plot area: 0, or -1 (border only) when
+// there is no room below the area.
+int PLT_labels();
+
+// Captures the drawing and writes it as a plain own image file, with the
+// plot domain (fitted to the window's pixels) when the plot fills the
+// window, and the frame's corner labels as its description and date. 1
+// done, 0 failure.
+int IMG_dump(const char* filename);
 
 #endif

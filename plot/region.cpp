@@ -59,18 +59,6 @@ void DOM_reset_module() {
 }
 ZOR_RESET_REGISTER(505, DOM_reset_module)
 
-int DOM_init(Domain* domain) {
-    if (domain == nullptr) return 0;
-    domain->proj = ZOR_MISS;
-    domain->plat = domain->plon = ZOR_MISS;
-    for (float& p : domain->param) p = ZOR_MISS;
-    domain->clat = domain->clon = ZOR_MISS;
-    domain->dx = domain->dy = ZOR_MISS;
-    domain->nx = domain->ny = ZOR_MISS;
-    domain->ellipse = 0;
-    return 0;
-}
-
 // ---- projection words ----
 
 // The words and printed names of the projection codes are those of the map

@@ -3,9 +3,8 @@
 #define ZOR_REGION_H
 
 #include "foundation.h"
-#include "plot.h"
+#include "foundation/domain.h"
 
-int DOM_init(Domain* domain);
 int DOM_decode(const char* str, Domain* domain);
 int DOM_set_params(int paramc, char** paramv, Domain* domain, int i1, int i2, int i3, int i4, int i5,
                    int i6, int i7, int i8);

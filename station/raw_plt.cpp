@@ -29,7 +29,7 @@
 #include "graphics/gks_mark.h"
 #include "graphics/gks_text.h"
 #include "graphics/gks_tool.h"
-#include "plot/colors.h"
+#include "graphics/colors.h"
 #include "plot/maptran.h"
 #include "plot/plt_tool.h"
 #include "station/raw_plt_internal.h"

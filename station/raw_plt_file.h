@@ -11,7 +11,7 @@
 #ifndef ZOR_STATION_RAW_PLT_FILE_H
 #define ZOR_STATION_RAW_PLT_FILE_H
 
-#include "plot.h"
+#include "foundation.h"
 
 // Both return 0, also when the file cannot be opened (which only warns).
 int RAW_plot_file(char* file, int label);

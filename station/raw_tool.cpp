@@ -21,7 +21,7 @@
 #include "foundation/resrc.h"
 #include "foundation/zstring.h"
 #include "plot/maptran.h"
-#include "plot/colors.h"
+#include "graphics/colors.h"
 #include "station/raw_plt.h"
 #include "station/raw_plt_internal.h"
 #include "station/raw_read.h"

@@ -5,8 +5,8 @@
 // shown, and pauses between pages.
 #include <cstdio>
 
-#include "contour/vecttool.h"
 #include "foundation.h"
+#include "foundation/vecttool.h"
 #include "foundation/mess.h"
 #include "foundation/tools.h"
 #include "upperair/thm_tool.h"

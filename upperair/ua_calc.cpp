@@ -7,8 +7,8 @@
 #include <initializer_list>
 #include <cstring>
 
-#include "contour/vecttool.h"
 #include "foundation.h"
+#include "foundation/vecttool.h"
 #include "foundation/calc.h"
 #include "foundation/mess.h"
 #include "foundation/tools.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "contour/vecttool.h"
 #include "foundation.h"
+#include "foundation/vecttool.h"
 #include "foundation/mess.h"
 #include "upperair/ua_calc.h"
 #include "upperair/ua_calc_internal.h"

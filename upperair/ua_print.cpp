@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "contour/vecttool.h"
 #include "foundation.h"
+#include "foundation/vecttool.h"
 #include "foundation/calc.h"
 #include "foundation/mess.h"
 #include "upperair/ua_tool.h"

@@ -19,7 +19,7 @@
 #include "foundation/system.h"
 #include "foundation/zmenu.h"
 #include "foundation/zstring.h"
-#include "plot/plt_labl.h"
+#include "variables/plt_labl.h"
 #include "upperair/ua_read.h"
 #include "upperair/ua_tool.h"
 #include "upperair/ua_tool_internal.h"

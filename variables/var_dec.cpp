@@ -13,7 +13,6 @@
 #include "foundation/mess.h"
 #include "foundation/tools.h"
 #include "foundation/zstring.h"
-#include "grid/grd_tool.h"
 #include "variables/var_tool.h"
 #include "variables/var_tool_internal.h"
 
@@ -327,6 +326,22 @@ bool decode_level_word(const std::string& w, int& lt, long long& lv) {
 
 }  // namespace
 
+namespace {
+// The calculator's answers, registered by the grid layer.
+VAR_calc_word calc_math_code = nullptr;
+VAR_calc_word calc_two_outputs = nullptr;
+}  // namespace
+
+int VAR_set_calc_words(VAR_calc_word math_code, VAR_calc_word two_outputs) {
+    calc_math_code = math_code;
+    calc_two_outputs = two_outputs;
+    return 0;
+}
+
+int VAR_calc_math_code(const char* word) { return calc_math_code != nullptr ? calc_math_code(word) : 0; }
+
+int VAR_calc_two_outputs(const char* word) { return calc_two_outputs != nullptr ? calc_two_outputs(word) : 0; }
+
 const char* VAR_stat_word_of(int stat) {
     for (const auto& s : kStatWords)
         if (s.code == stat) return s.word;
@@ -481,7 +496,7 @@ int VAR_dec_var(const char* str, VAR_data* data) {
     int kind = data->flag % 10;
     bool f11_grid = in_range(f11, 10, 23);
     bool f11_cont = in_range(f11, 12, 17) || in_range(f11, 21, 23);
-    int math = kind == VK_FUNC ? GRD_is_math_func(word.c_str()) : 0;
+    int math = kind == VK_FUNC ? VAR_calc_math_code(word.c_str()) : 0;
     VAR_base* ctx = VAR_base_top();
     if (kind == VK_VECT) {
         data->type = f11_grid ? f11 : VT_GRID;

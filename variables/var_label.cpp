@@ -9,7 +9,7 @@
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
 #include "foundation/zstring.h"
-#include "plot/plt_labl.h"
+#include "variables/plt_labl.h"
 #include "variables/var_tool.h"
 #include "variables/var_tool_internal.h"
 #include "variables/var_tool_internal.h"

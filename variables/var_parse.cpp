@@ -10,7 +10,6 @@
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/zstring.h"
-#include "grid/grd_tool.h"
 #include "variables/var_tool.h"
 #include "variables/var_tool_internal.h"
 
@@ -287,7 +286,7 @@ int VAR_process(const char* str) {
             VAR_base_push();
             VAR_set_num(ind + 1);
             last = ind;
-            if (kind == VK_FUNC && GRD_is_vect_func(e->name)) {
+            if (kind == VK_FUNC && VAR_calc_two_outputs(e->name)) {
                 VAR_data* partner = next_entry();
                 if (partner != nullptr) {
                     std::memcpy(partner, e, sizeof *partner);

@@ -94,6 +94,12 @@ int VAR_process_var(const char* str, int flag);
 int VAR_base_push();
 // str holds VAR_DEF_LEN bytes.
 int VAR_lookup(const char* name, char* str);
+// What the grid calculator says of a function word: its plot type code (0
+// when the word names no calculator function) and whether it yields two
+// components (1, else 0). The calculator registers both at start-up;
+// without them no word is a calculator function. Returns 0.
+using VAR_calc_word = int (*)(const char* word);
+int VAR_set_calc_words(VAR_calc_word math_code, VAR_calc_word two_outputs);
 
 // ---- time, variable and plot type words ----
 int VAR_dec_time(const char* str, int* time);

@@ -24,6 +24,11 @@ void VAR_base_set_index(int ind);
 // Record i (0 .. VAR_BASE_MAX - 1).
 VAR_base* VAR_base_rec(int i);
 
+// The registered calculator answers (VAR_set_calc_words); 0 when none is
+// registered.
+int VAR_calc_math_code(const char* word);
+int VAR_calc_two_outputs(const char* word);
+
 // Copies src into the fixed field dst of size bytes; when src does not fit,
 // it is cut and, if what is given names the field, a warning is printed.
 void VAR_copy_field(char* dst, const char* src, int size, const char* what);

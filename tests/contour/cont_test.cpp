@@ -37,8 +37,8 @@
 #include "grid/grd_read.h"
 #include "grid/grd_tool.h"
 #include <algorithm>
-#include "plot/colors.h"
-#include "plot/plt_labl.h"
+#include "graphics/colors.h"
+#include "variables/plt_labl.h"
 #include "plot/plt_tool.h"
 
 namespace {

@@ -31,8 +31,8 @@
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/resrc_internal.h"
-#include "plot/colors.h"
-#include "plot/plt_labl.h"
+#include "graphics/colors.h"
+#include "variables/plt_labl.h"
 #include "plot/region.h"
 
 namespace {

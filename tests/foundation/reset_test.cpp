@@ -13,7 +13,7 @@
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
-#include "plot/plt_labl.h"
+#include "variables/plt_labl.h"
 #include "variables/var_tool.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "foundation/mess.h"
 #include "foundation/mess_internal.h"
 #include "foundation/zstring.h"
-#include "plot.h"
+#include "foundation.h"
 
 class Resrc : public ::testing::Test {
 protected:

@@ -6,7 +6,7 @@
 #include "graphics/gks_colr_internal.h"
 #include "graphics/gks_x11_internal.h"
 #include "graphics/gks_tran.h"
-#include "plot/colors.h"
+#include "graphics/colors.h"
 
 #include <cstdio>
 #include <string>

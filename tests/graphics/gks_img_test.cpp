@@ -26,7 +26,7 @@
 #include "graphics/img_tool.h"
 #include "graphics/xdump.h"
 #include "plot/maptran.h"
-#include "plot/plt_labl.h"
+#include "variables/plt_labl.h"
 #include "plot/plt_tool.h"
 #include "plot/region.h"
 

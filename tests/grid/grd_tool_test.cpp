@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "plot/plt_labl.h"
-#include "plot/plt_labl_internal.h"
+#include "variables/plt_labl.h"
+#include "variables/plt_labl_internal.h"
 
 TEST(GrdTool, VectFunc) {
     EXPECT_EQ(GRD_is_vect_func("grad"), 1);

@@ -18,7 +18,7 @@
 #include "foundation/resrc.h"
 #include "foundation/reset_internal.h"
 #include "graphics/gks_tool.h"
-#include "plot/colors.h"
+#include "graphics/colors.h"
 #include "plot/maptran.h"
 #include "plot/plt_tool_internal.h"
 #include "plot/region.h"

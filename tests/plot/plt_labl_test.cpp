@@ -1,7 +1,7 @@
 // Corner labels: storage per slot and overlay, appends, label formats and
 // the resource "label".
-#include "plot/plt_labl.h"
-#include "plot/plt_labl_internal.h"
+#include "variables/plt_labl.h"
+#include "variables/plt_labl_internal.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@
 #include "foundation/resrc_internal.h"
 #include "graphics/gks_tran.h"
 #include "graphics/gks_x11.h"
-#include "plot/colors.h"
+#include "graphics/colors.h"
 #include "plot/maptran.h"
 #include "plot/region.h"
 #include "tests/common/meta_records.h"

@@ -25,7 +25,7 @@
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "plot/maptran.h"
-#include "plot/plt_labl_internal.h"
+#include "variables/plt_labl_internal.h"
 #include "plot/plt_tool.h"
 #include "plot/region.h"
 #include "station/mos_plt.h"

@@ -19,6 +19,7 @@
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
 #include "foundation/system.h"
+#include "driver/map_plot.h"
 #include "plot/map.h"
 #include "plot/region.h"
 

@@ -28,7 +28,7 @@
 #include "graphics/gks_tool.h"
 #include "graphics/gks_tran.h"
 #include "graphics/gks_x11.h"
-#include "plot/colors.h"
+#include "graphics/colors.h"
 #include "plot/maptran.h"
 #include "plot/region.h"
 #include "station/cty_plt.h"

@@ -17,7 +17,7 @@
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/resrc_internal.h"
-#include "plot/plt_labl.h"
+#include "variables/plt_labl.h"
 #include "variables/var_tool.h"
 #include "variables/var_tool_internal.h"
 #include "tests/common/test_util.h"

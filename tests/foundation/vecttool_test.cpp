@@ -1,6 +1,6 @@
 // Wind and vector arithmetic: both direction conventions, the calm
 // threshold, missing inputs, and the dot and cross products.
-#include "contour/vecttool.h"
+#include "foundation/vecttool.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #ifndef ZOR_VECTTOOL_H
 #define ZOR_VECTTOOL_H
 
-#include "contour.h"
+#include "foundation.h"
 
 // u = spd sin(dir), v = spd cos(dir); -1 with both outputs -9999 when dir or
 // spd is -9999, else 0.

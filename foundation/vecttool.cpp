@@ -1,6 +1,6 @@
 // Wind and vector arithmetic. Trigonometry and roots run in double
 // precision; every result is stored as a float.
-#include "contour/vecttool.h"
+#include "foundation/vecttool.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 // Colour table files, colour names and attribute strings.
-#include "plot/colors.h"
-#include "plot/colors_internal.h"
+#include "graphics/colors.h"
+#include "graphics/colors_internal.h"
 
 #include <cctype>
 #include <cerrno>

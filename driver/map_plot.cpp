@@ -2,7 +2,7 @@
 // texts, markers, range rings, map lists and data files named by the
 // positional arguments, redrawn on the new domain by a zoom or resize in
 // the window.
-#include "plot/map.h"
+#include "driver/map_plot.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +12,7 @@
 
 #include "contour/cont.h"
 #include "foundation.h"
+#include "plot/map.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
@@ -22,10 +23,10 @@
 #include "graphics/gks_tool.h"
 #include "graphics/gks_tran.h"
 #include "graphics/gks_x11.h"
-#include "plot/colors.h"
+#include "graphics/colors.h"
 #include "plot/maptran.h"
 #include "plot/maptran_table.h"
-#include "plot/plt_labl.h"
+#include "variables/plt_labl.h"
 #include "plot/plt_tool.h"
 #include "plot/region.h"
 #include "station/cty_plt.h"

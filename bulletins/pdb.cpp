@@ -1,5 +1,5 @@
 // The product description that the bulletin layer compares product headers
 // with. Nothing in the program writes it, so every field stays 0.
-#include "station.h"
+#include "bulletins.h"
 
 PDB pdb{};

@@ -1,6 +1,6 @@
 // Corner labels: six slots around the plot area (upper left, centre and
 // right above it, lower left, centre and right below it), a row per overlay,
-// label formats with date escapes, and the drawing of them all.
+// label formats with date escapes (the plot layer draws them: PLT_labels).
 #ifndef ZOR_PLT_LABL_H
 #define ZOR_PLT_LABL_H
 
@@ -53,8 +53,5 @@ int PLT_label_for_time(long val);
 // Expands a label format ("_" a blank, escapes %D %V %W %y %m %b %h %d %n
 // %f %F %%) into str (at most 79 characters and the terminator). 0.
 int PLT_label_format(const char* form, char* str);
-// Applies the resource "label" and draws every label around the plot
-// area: 0, or -1 (border only) when there is no room below the area.
-int PLT_labels();
 
 #endif

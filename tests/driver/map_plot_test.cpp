@@ -23,6 +23,7 @@
 #include "foundation/resrc.h"
 #include "graphics/gks_mark_internal.h"
 #include "graphics/gks_x11.h"
+#include "driver/map_plot.h"
 #include "plot/map.h"
 #include "plot/map_internal.h"
 #include "plot/maptran.h"

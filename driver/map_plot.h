@@ -1,0 +1,15 @@
+// The whole-map plot driver. It draws station and raw data files beside
+// the map, so it stands above the station layer.
+#ifndef ZOR_MAP_PLOT_H
+#define ZOR_MAP_PLOT_H
+
+#include "foundation.h"
+
+// Draws domain with the positional items (the resource "filename"): corner
+// labels, texts, markers, range rings, the map list and data files; a zoom
+// or resize in the window draws it again on the new domain. 0.
+int MAP_plot(Domain* domain);
+// Window events of the driver's plot: values, zoom and resize.
+void MAP_callback(int type, char* str, float x, float y);
+
+#endif

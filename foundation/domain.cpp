@@ -1,0 +1,33 @@
+// The domain record's initialiser and the registered domain texts.
+#include "foundation/domain.h"
+
+namespace {
+DOM_text_decoder text_decoder = nullptr;
+DOM_text_printer text_printer = nullptr;
+}  // namespace
+
+int DOM_init(Domain* domain) {
+    if (domain == nullptr) return 0;
+    domain->proj = ZOR_MISS;
+    domain->plat = domain->plon = ZOR_MISS;
+    for (float& p : domain->param) p = ZOR_MISS;
+    domain->clat = domain->clon = ZOR_MISS;
+    domain->dx = domain->dy = ZOR_MISS;
+    domain->nx = domain->ny = ZOR_MISS;
+    domain->ellipse = 0;
+    return 0;
+}
+
+int DOM_set_text(DOM_text_decoder decode, DOM_text_printer print) {
+    text_decoder = decode;
+    text_printer = print;
+    return 0;
+}
+
+int DOM_decode_text(const char* str, Domain* domain) {
+    return text_decoder != nullptr ? text_decoder(str, domain) : 0;
+}
+
+int DOM_print_text(M_type mess, Domain* domain) {
+    return text_printer != nullptr ? text_printer(mess, domain) : 0;
+}

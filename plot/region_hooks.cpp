@@ -1,0 +1,9 @@
+// What the map layer lends to the floors below it, registered at start-up:
+// the decoder and printer of domain texts (resource converters, image
+// files).
+#include "foundation/domain.h"
+#include "plot/region.h"
+
+namespace {
+[[maybe_unused]] const int registered = DOM_set_text(DOM_decode, DOM_print);
+}

@@ -26,11 +26,7 @@
 #include "graphics/gks_x11.h"
 #include "graphics/img_png.h"
 #include "graphics/xdump.h"
-#include "plot/maptran.h"
 #include "plot/maptran_table.h"
-#include "plot/plt_labl.h"
-#include "plot/plt_tool.h"
-#include "plot/region.h"
 
 namespace {
 

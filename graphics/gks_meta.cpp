@@ -390,7 +390,7 @@ void write_cgm_picture_start() {
     gget_win_size(&w, &h);
     put_bytes({0x00, 0x61, 0x00, 0x00});  // BEGIN PICTURE ""
     put_bytes({0x20, 0x42, 0x00, 0x01});  // COLOUR SELECTION MODE direct
-    put_bytes({0x20, 0x62, 0x00, 0x00});  // LINE WIDTH SPECIFICATION MODE absolute
+    put_bytes({0x20, 0x62, 0x00, 0x00});  // line widths given in drawing units
     // VDC EXTENT: from the origin to the far corner of the drawing area.
     put_bytes({0x20, 0xC8});
     int far_x = cgm_coord((float)(x + w)), far_y = cgm_coord((float)(y + h));

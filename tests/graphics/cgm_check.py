@@ -22,9 +22,9 @@ standard's rules, independently of any writer:
   sets the size of every colour index after it, the maximum's too. The
   picture descriptor gives the VDC EXTENT; the standard places it (class
   2) only there, so one met in the metafile descriptor is a fault.
-- The picture descriptor's COLOUR SELECTION MODE (indexed by default, or
-  direct) and LINE WIDTH SPECIFICATION MODE (scaled by default, or
-  absolute) decide the form of LINE COLOUR (a colour index, or three
+- The picture descriptor's colour selection mode (indexed by default, or
+  direct) and line width mode (scaled by default, or in drawing
+  units) decide the form of LINE COLOUR (a colour index, or three
   8-bit components) and LINE WIDTH (a 32-bit fixed-point real, or a VDC);
   BACKGROUND COLOUR is always three components.
 - With the default precisions (16-bit signed integer VDC, 16-bit

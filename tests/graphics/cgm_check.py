@@ -49,7 +49,7 @@ COLOUR_INDEX_PRECISION = (1, 8)
 MAXIMUM_COLOUR_INDEX = (1, 9)
 METAFILE_ELEMENT_LIST = (1, 11)
 COLOUR_SELECTION_MODE = (2, 2)
-LINE_WIDTH_SPECIFICATION_MODE = (2, 3)
+LINE_WIDTH_MODE = (2, 3)
 VDC_EXTENT = (2, 6)
 BACKGROUND_COLOUR = (2, 7)
 CLIP_RECTANGLE = (3, 5)
@@ -183,7 +183,7 @@ def check(data):
                     if len(p) != 8:
                         raise Fault("%s: VDC extent of %d bytes, 8 expected" % (where, len(p)))
                     extent = ints(p, 0, 4)
-                elif key in (COLOUR_SELECTION_MODE, LINE_WIDTH_SPECIFICATION_MODE):
+                elif key in (COLOUR_SELECTION_MODE, LINE_WIDTH_MODE):
                     mode = ints(p, 0, 1)[0]
                     if len(p) != 2 or not 0 <= mode <= (1 if key == COLOUR_SELECTION_MODE else 3):
                         raise Fault("%s: mode %d" % (where, mode))

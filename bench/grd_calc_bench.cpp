@@ -19,7 +19,7 @@
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
 #include "grid/grd_tool.h"
-#include "plot/region.h"
+#include "map/region.h"
 #include "variables/var_tool.h"
 
 namespace {

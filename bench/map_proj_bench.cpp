@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "plot/maptran.h"
-#include "plot/region.h"
+#include "map/maptran.h"
+#include "map/region.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include "bench/bench_util.h"
 #include "foundation/mess.h"
 #include "grid/grd_tool.h"
-#include "plot/maptran.h"
-#include "plot/region.h"
+#include "map/maptran.h"
+#include "map/region.h"
 #include "station/object.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "foundation/table.h"
 #include "foundation/tools.h"
 #include "foundation/zstring.h"
-#include "plot/maptran.h"
+#include "map/maptran.h"
 
 namespace {
 

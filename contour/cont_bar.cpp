@@ -25,10 +25,10 @@
 #include "grid/grd_tool.h"
 #include "graphics/colors.h"
 #include "plot/map.h"
-#include "plot/maptran.h"
+#include "map/maptran.h"
 #include "variables/plt_labl.h"
 #include "plot/plt_tool.h"
-#include "plot/region.h"
+#include "map/region.h"
 #include "variables/var_tool.h"
 
 namespace {

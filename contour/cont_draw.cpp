@@ -25,10 +25,10 @@
 #include "graphics/gks_tran.h"
 #include "grid/grd_tool.h"
 #include "graphics/colors.h"
-#include "plot/maptran.h"
-#include "plot/maptran_table.h"
+#include "map/maptran.h"
+#include "map/maptran_table.h"
 #include "plot/plt_tool.h"
-#include "plot/region.h"
+#include "map/region.h"
 
 namespace {
 

@@ -23,9 +23,9 @@
 #include "graphics/gks_tran.h"
 #include "grid/grd_tool.h"
 #include "graphics/colors.h"
-#include "plot/maptran.h"
+#include "map/maptran.h"
 #include "plot/plt_tool.h"
-#include "plot/region.h"
+#include "map/region.h"
 
 namespace {
 

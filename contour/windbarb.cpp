@@ -9,7 +9,7 @@
 #include "foundation.h"
 #include "graphics/gks_fill.h"
 #include "graphics/gks_line.h"
-#include "plot/maptran.h"
+#include "map/maptran.h"
 
 namespace {
 

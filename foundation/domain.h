@@ -1,7 +1,7 @@
 // The map and grid domain record (include/foundation.h): its initialiser,
 // and the domain texts of the map layer for the floors below it. The map
 // layer, which knows regions and projections, registers its text functions
-// at start-up (plot/region_hooks.cpp).
+// at start-up (map/region_hooks.cpp).
 #ifndef ZOR_DOMAIN_H
 #define ZOR_DOMAIN_H
 

@@ -11,9 +11,9 @@
 #include "foundation/mess.h"
 #include "grib/grib.h"
 #include "grib/grib_internal.h"
-#include "plot/maptran.h"
-#include "plot/maptran_table.h"
-#include "plot/region.h"
+#include "map/maptran.h"
+#include "map/maptran_table.h"
+#include "map/region.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "grib/grib.h"
 #include "grib/grib_internal.h"
 #include "variables/plt_labl.h"
-#include "plot/region.h"
+#include "map/region.h"
 #include "variables/var_tool.h"
 
 namespace {

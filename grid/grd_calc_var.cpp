@@ -10,7 +10,7 @@
 #include "foundation/zstring.h"
 #include "grid/grd_calc_internal.h"
 #include "grid/grd_tool.h"
-#include "plot/region.h"
+#include "map/region.h"
 #include "variables/var_tool.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "foundation/vecttool.h"
 #include "grid/grd_calc_internal.h"
 #include "grid/grd_tool.h"
-#include "plot/maptran.h"
+#include "map/maptran.h"
 
 namespace {
 

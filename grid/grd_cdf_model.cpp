@@ -21,7 +21,7 @@
 #include "grid/grd_cdf_internal.h"
 #include "grid/grd_read.h"
 #include "grid/grd_read_internal.h"
-#include "plot/region.h"
+#include "map/region.h"
 #include "variables/var_tool.h"
 
 namespace {

@@ -23,8 +23,8 @@
 #include "grid/grd_read.h"
 #include "grid/grd_read_internal.h"
 #include "grid/grd_tool.h"
-#include "plot/maptran.h"
-#include "plot/region.h"
+#include "map/maptran.h"
+#include "map/region.h"
 #include "variables/var_tool.h"
 
 namespace {

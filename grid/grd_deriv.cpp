@@ -19,7 +19,7 @@
 #include "foundation.h"
 #include "foundation/mess.h"
 #include "grid/grd_tool.h"
-#include "plot/maptran_table.h"
+#include "map/maptran_table.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "grid/grd_read.h"
 #include "grid/grd_read_internal.h"
 #include "grid/grd_tool.h"
-#include "plot/region.h"
+#include "map/region.h"
 #include "variables/var_tool.h"
 
 namespace {

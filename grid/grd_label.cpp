@@ -14,7 +14,7 @@
 #include "foundation/unittool.h"
 #include "foundation/zstring.h"
 #include "grid/grd_tool.h"
-#include "plot/region.h"
+#include "map/region.h"
 #include "variables/var_tool.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "foundation/mess.h"
 #include "foundation/zstring.h"
 #include "grid/grd_tool.h"
-#include "plot/maptran.h"
-#include "plot/maptran_table.h"
+#include "map/maptran.h"
+#include "map/maptran_table.h"
 
 namespace {
 

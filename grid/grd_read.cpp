@@ -18,7 +18,7 @@
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/zstring.h"
-#include "plot/maptran_table.h"
+#include "map/maptran_table.h"
 
 namespace {
 

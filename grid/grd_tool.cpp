@@ -22,7 +22,7 @@
 #include "foundation/resrc.h"
 #include "foundation/unittool.h"
 #include "foundation/zstring.h"
-#include "plot/region.h"
+#include "map/region.h"
 #include "variables/var_tool.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "foundation/system.h"
 #include "foundation/zstring.h"
 #include "grid/grd_tool.h"
-#include "plot/maptran.h"
-#include "plot/region.h"
+#include "map/maptran.h"
+#include "map/region.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include "grid/grd_read.h"
 #include "grid/grd_read_internal.h"
 #include "grid/grd_tool.h"
-#include "plot/maptran_table.h"
-#include "plot/region.h"
+#include "map/maptran_table.h"
+#include "map/region.h"
 
 namespace {
 

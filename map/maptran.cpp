@@ -1,8 +1,8 @@
 // Current map domain, limits and grid transforms, and the dispatch of the
 // forward and inverse conversions to the projection of the current code.
-#include "plot/maptran.h"
-#include "plot/maptran_internal.h"
-#include "plot/maptran_proj.h"
+#include "map/maptran.h"
+#include "map/maptran_internal.h"
+#include "map/maptran_proj.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include "foundation/reset_internal.h"
 #include "graphics/gks_tool.h"
 #include "graphics/gks_tran.h"
-#include "plot/region.h"
+#include "map/region.h"
 
 namespace {
 

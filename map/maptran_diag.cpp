@@ -1,7 +1,7 @@
 // Diagram and pixel coordinates: the first value of a pair (x value,
 // temperature or direction) takes the place of the latitude, the second
 // (y value, pressure or speed) that of the longitude.
-#include "plot/maptran_proj.h"
+#include "map/maptran_proj.h"
 
 #include <cmath>
 

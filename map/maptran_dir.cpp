@@ -1,8 +1,8 @@
 // Directions on the map, offset points, scale factors and the declutter
 // grid of station plots.
-#include "plot/maptran.h"
-#include "plot/maptran_internal.h"
-#include "plot/maptran_proj.h"
+#include "map/maptran.h"
+#include "map/maptran_internal.h"
+#include "map/maptran_proj.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Lambert azimuthal equal-area projection about a tangent point; its
 // antipode cannot be shown.
-#include "plot/maptran_proj.h"
+#include "map/maptran_proj.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Lambert conformal conic projection with one or two standard parallels,
 // given as positive latitudes on either hemisphere; the cone's apex is the
 // pole of the hemisphere of the domain's pole latitude.
-#include "plot/maptran_proj.h"
+#include "map/maptran_proj.h"
 
 #include <cmath>
 

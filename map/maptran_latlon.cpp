@@ -1,5 +1,5 @@
 // Latitude/longitude: degrees east of the central meridian and north.
-#include "plot/maptran_proj.h"
+#include "map/maptran_proj.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Mercator projection, true at the equator.
-#include "plot/maptran_proj.h"
+#include "map/maptran_proj.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // Mollweide projection: the whole earth in an ellipse from -2R to 2R
 // across and -R to R up.
-#include "plot/maptran_proj.h"
+#include "map/maptran_proj.h"
 
 #include <algorithm>
 #include <cmath>

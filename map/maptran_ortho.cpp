@@ -1,6 +1,6 @@
 // Orthographic projection: the earth seen from infinitely far above the
 // tangent point; the far side is not shown.
-#include "plot/maptran_proj.h"
+#include "map/maptran_proj.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,8 +7,8 @@
 #define ZOR_MAPTRAN_PROJ_H
 
 #include "foundation.h"
-#include "plot/maptran.h"
-#include "plot/maptran_table.h"
+#include "map/maptran.h"
+#include "map/maptran_table.h"
 
 // Earth figure, in 100 km: the sphere's radius and the ellipsoid's
 // semi-axes.

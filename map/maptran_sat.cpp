@@ -2,7 +2,7 @@
 // the central meridian, on a sphere or on the ellipsoid, as tangents of the
 // scan angles or (second parameter 1) as the scan angles themselves, both
 // times the satellite's distance.
-#include "plot/maptran_proj.h"
+#include "map/maptran_proj.h"
 
 #include <cmath>
 

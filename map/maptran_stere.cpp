@@ -1,6 +1,6 @@
 // Polar stereographic projection, true at one latitude; the pole's
 // hemisphere follows the sign of the domain's pole latitude.
-#include "plot/maptran_proj.h"
+#include "map/maptran_proj.h"
 
 #include <cmath>
 

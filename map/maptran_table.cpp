@@ -1,6 +1,6 @@
 // The table of projection codes: one row per code with all that belongs
 // to it (maptran_table.h).
-#include "plot/maptran_proj.h"
+#include "map/maptran_proj.h"
 
 #include <cstdio>
 #include <cstring>

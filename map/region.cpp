@@ -1,7 +1,7 @@
 // Domain record and domain strings, region file and built-in
 // regions.
-#include "plot/region.h"
-#include "plot/region_internal.h"
+#include "map/region.h"
+#include "map/region_internal.h"
 #include "foundation/reset_internal.h"
 
 #include <cerrno>
@@ -24,7 +24,7 @@
 #include "foundation/system.h"
 #include "foundation/zmenu.h"
 #include "foundation/zstring.h"
-#include "plot/maptran_proj.h"
+#include "map/maptran_proj.h"
 
 // Item codes of the domain-string templates.
 enum { I_PROJ = 1, I_PLON = 3, I_ID = 4, I_CLAT = 5, I_CLON = 6, I_NX = 7, I_NY = 8, I_DX = 9, I_DY = 10, I_REG = 11 };

@@ -2,7 +2,7 @@
 // the decoder and printer of domain texts (resource converters, image
 // files).
 #include "foundation/domain.h"
-#include "plot/region.h"
+#include "map/region.h"
 
 namespace {
 [[maybe_unused]] const int registered = DOM_set_text(DOM_decode, DOM_print);

@@ -5,7 +5,7 @@
 #include "foundation/zstring.h"
 #include "graphics/gks_img.h"
 #include "graphics/img_tool.h"
-#include "plot/maptran.h"
+#include "map/maptran.h"
 #include "plot/plt_tool.h"
 #include "variables/plt_labl.h"
 

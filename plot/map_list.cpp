@@ -26,8 +26,8 @@
 #include "graphics/gks_tool.h"
 #include "graphics/gks_tran.h"
 #include "graphics/colors.h"
-#include "plot/maptran.h"
-#include "plot/maptran_table.h"
+#include "map/maptran.h"
+#include "map/maptran_table.h"
 #include "plot/plt_tool.h"
 #include "station/raw_plt_file.h"
 

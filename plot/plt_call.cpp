@@ -12,11 +12,11 @@
 #include "graphics/gks_x11.h"
 #include "graphics/gks_zoom.h"
 #include "grid/grd_tool.h"
-#include "plot/maptran.h"
-#include "plot/maptran_table.h"
+#include "map/maptran.h"
+#include "map/maptran_table.h"
 #include "plot/plt_tool.h"
 #include "plot/plt_tool_internal.h"
-#include "plot/region.h"
+#include "map/region.h"
 #include "variables/var_tool.h"
 
 namespace {

@@ -35,10 +35,10 @@
 #include "grid/grd_read.h"
 #include "grid/grd_tool.h"
 #include "plot/map.h"
-#include "plot/maptran.h"
+#include "map/maptran.h"
 #include "variables/plt_labl.h"
 #include "plot/plt_tool_internal.h"
-#include "plot/region.h"
+#include "map/region.h"
 
 namespace {
 

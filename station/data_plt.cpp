@@ -25,7 +25,7 @@
 #include "grid/grd_tool.h"
 #include "graphics/colors.h"
 #include "plot/map.h"
-#include "plot/maptran.h"
+#include "map/maptran.h"
 #include "variables/plt_labl.h"
 #include "plot/plt_tool.h"
 #include "station/data_plt_internal.h"

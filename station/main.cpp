@@ -5,7 +5,7 @@
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
 #include "foundation/system.h"
-#include "plot/region.h"
+#include "map/region.h"
 #include "station.h"
 #include "station/mos_plt.h"
 #include "station/mos_prompt.h"

@@ -24,7 +24,7 @@
 #include "foundation/resrc.h"
 #include "foundation/system.h"
 #include "foundation/zstring.h"
-#include "plot/region.h"
+#include "map/region.h"
 #include "station/mos_plt.h"
 #include "station/mos_plt_internal.h"
 

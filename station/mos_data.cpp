@@ -22,8 +22,8 @@
 #include "foundation/reset_internal.h"
 #include "foundation/unittool.h"
 #include "foundation/zstring.h"
-#include "plot/maptran.h"
-#include "plot/region.h"
+#include "map/maptran.h"
+#include "map/region.h"
 #include "station/mos_plt_internal.h"
 #include "station/raw_tool.h"
 

@@ -26,7 +26,7 @@
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/zstring.h"
-#include "plot/maptran.h"
+#include "map/maptran.h"
 #include "station/object_internal.h"
 
 namespace {

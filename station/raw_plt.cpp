@@ -30,7 +30,7 @@
 #include "graphics/gks_text.h"
 #include "graphics/gks_tool.h"
 #include "graphics/colors.h"
-#include "plot/maptran.h"
+#include "map/maptran.h"
 #include "plot/plt_tool.h"
 #include "station/raw_plt_internal.h"
 #include "variables/var_tool.h"

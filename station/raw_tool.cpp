@@ -20,7 +20,7 @@
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/zstring.h"
-#include "plot/maptran.h"
+#include "map/maptran.h"
 #include "graphics/colors.h"
 #include "station/raw_plt.h"
 #include "station/raw_plt_internal.h"

@@ -33,7 +33,7 @@
 #include "foundation/resrc.h"
 #include "grid/grd_read.h"
 #include "grid/grd_tool.h"
-#include "plot/region.h"
+#include "map/region.h"
 
 namespace {
 

@@ -26,10 +26,10 @@
 #include "foundation/resrc_internal.h"
 #include "foundation/table.h"
 #include "foundation/tools.h"
-#include "plot/maptran.h"
-#include "plot/maptran_internal.h"
-#include "plot/region.h"
-#include "plot/region_internal.h"
+#include "map/maptran.h"
+#include "map/maptran_internal.h"
+#include "map/region.h"
+#include "map/region_internal.h"
 
 namespace {
 

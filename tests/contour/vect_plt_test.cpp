@@ -23,7 +23,7 @@
 #include "graphics/gks_line.h"
 #include "graphics/gks_tran.h"
 #include "graphics/gks_x11.h"
-#include "plot/maptran.h"
+#include "map/maptran.h"
 #include "plot/plt_tool.h"
 #include "foundation/flag.h"
 #include "foundation/flag_internal.h"
@@ -33,7 +33,7 @@
 #include "foundation/resrc_internal.h"
 #include "graphics/colors.h"
 #include "variables/plt_labl.h"
-#include "plot/region.h"
+#include "map/region.h"
 
 namespace {
 

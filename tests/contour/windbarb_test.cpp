@@ -17,7 +17,7 @@
 #include "foundation/resrc.h"
 #include "foundation/resrc_internal.h"
 #include "graphics/gks_x11.h"
-#include "plot/maptran.h"
+#include "map/maptran.h"
 
 namespace {
 

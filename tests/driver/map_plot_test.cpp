@@ -26,9 +26,9 @@
 #include "driver/map_plot.h"
 #include "plot/map.h"
 #include "plot/map_internal.h"
-#include "plot/maptran.h"
+#include "map/maptran.h"
 #include "plot/plt_tool.h"
-#include "plot/region.h"
+#include "map/region.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;

@@ -25,10 +25,10 @@
 #include "graphics/gks_tran.h"
 #include "graphics/img_tool.h"
 #include "graphics/xdump.h"
-#include "plot/maptran.h"
+#include "map/maptran.h"
 #include "variables/plt_labl.h"
 #include "plot/plt_tool.h"
-#include "plot/region.h"
+#include "map/region.h"
 
 // After the test framework, whose names Xlib's macros would change.
 #include <X11/extensions/XShm.h>

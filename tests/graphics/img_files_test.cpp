@@ -21,7 +21,7 @@
 #include "graphics/img_tool.h"
 #include "graphics/xdump.h"
 #include "foundation/zstring.h"
-#include "plot/region.h"
+#include "map/region.h"
 
 extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
 

@@ -18,7 +18,7 @@
 #include "foundation/tools.h"
 #include "grib/grib.h"
 #include "grib/grib_internal.h"
-#include "plot/maptran.h"
+#include "map/maptran.h"
 #include "tests/common/grid_fixture.h"
 
 using testing::internal::CaptureStderr;

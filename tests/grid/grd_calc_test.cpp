@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "grid/grd_calc_internal.h"
-#include "plot/maptran.h"
+#include "map/maptran.h"
 #include "tests/common/grid_fixture.h"
 
 using testing::internal::CaptureStderr;

@@ -47,7 +47,7 @@ TEST(PltLabl, LabelType) {
 #include <vector>
 
 #include "foundation/files.h"
-#include "plot/maptran.h"
+#include "map/maptran.h"
 #include "tests/common/grid_fixture.h"
 
 using testing::internal::CaptureStderr;

@@ -1,7 +1,7 @@
 // Current map domain and projections.
 #include "foundation/reset_internal.h"
-#include "plot/maptran.h"
-#include "plot/maptran_internal.h"
+#include "map/maptran.h"
+#include "map/maptran_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +24,8 @@
 #include "foundation/resrc.h"
 #include "foundation/resrc_internal.h"
 #include "graphics/gks_tran.h"
-#include "plot/maptran_table.h"
-#include "plot/region.h"
+#include "map/maptran_table.h"
+#include "map/region.h"
 
 namespace {
 class Maptran : public ::testing::Test {

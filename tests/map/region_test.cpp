@@ -1,6 +1,6 @@
 // Domain strings, region files, the region menu and the plot domain.
-#include "plot/region.h"
-#include "plot/region_internal.h"
+#include "map/region.h"
+#include "map/region_internal.h"
 
 #include <gtest/gtest.h>
 

@@ -19,9 +19,9 @@
 #include "foundation/reset_internal.h"
 #include "graphics/gks_tool.h"
 #include "graphics/colors.h"
-#include "plot/maptran.h"
+#include "map/maptran.h"
 #include "plot/plt_tool_internal.h"
-#include "plot/region.h"
+#include "map/region.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;

@@ -34,9 +34,9 @@
 #include "grib/grib.h"
 #include "grid/grd_tool.h"
 #include "plot/map.h"
-#include "plot/maptran.h"
+#include "map/maptran.h"
 #include "variables/plt_labl.h"
-#include "plot/region.h"
+#include "map/region.h"
 #include "variables/var_tool.h"
 
 using testing::internal::CaptureStderr;

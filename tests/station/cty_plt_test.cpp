@@ -19,8 +19,8 @@
 #include "graphics/gks_tran.h"
 #include "graphics/gks_x11.h"
 #include "graphics/colors.h"
-#include "plot/maptran.h"
-#include "plot/region.h"
+#include "map/maptran.h"
+#include "map/region.h"
 #include "tests/common/meta_records.h"
 #include "tests/common/test_util.h"
 

@@ -19,8 +19,8 @@
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "grid/grd_tool.h"
-#include "plot/maptran.h"
-#include "plot/region.h"
+#include "map/maptran.h"
+#include "map/region.h"
 #include "tests/common/test_util.h"
 
 using testing::internal::CaptureStderr;

@@ -18,8 +18,8 @@
 #include "grid/grd_tool.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
-#include "plot/maptran.h"
-#include "plot/region.h"
+#include "map/maptran.h"
+#include "map/region.h"
 #include "tests/common/meta_records.h"
 #include "tests/common/test_util.h"
 

@@ -20,7 +20,7 @@
 #include "grib/grib.h"
 #include "grid/grd_read.h"
 #include "grid/grd_tool.h"
-#include "plot/region.h"
+#include "map/region.h"
 
 namespace {
 

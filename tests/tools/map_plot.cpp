@@ -21,7 +21,7 @@
 #include "foundation/system.h"
 #include "driver/map_plot.h"
 #include "plot/map.h"
-#include "plot/region.h"
+#include "map/region.h"
 
 static res_type res_key[] = {
     RES_help,       RES_batch,       RES_message,     RES_file_path,   RES_raw_path,    RES_image_path,

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "plot/maptran.h"
-#include "plot/region.h"
+#include "map/maptran.h"
+#include "map/region.h"
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3 || (argc == 3 && strcmp(argv[2], "-i") != 0)) {

@@ -28,8 +28,8 @@
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
 #include "grid/grd_tool.h"
-#include "plot/maptran.h"
-#include "plot/region.h"
+#include "map/maptran.h"
+#include "map/region.h"
 #include "station/object.h"
 
 namespace {

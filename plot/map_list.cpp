@@ -29,7 +29,6 @@
 #include "map/maptran.h"
 #include "map/maptran_table.h"
 #include "plot/plt_tool.h"
-#include "station/raw_plt_file.h"
 
 namespace {
 
@@ -44,6 +43,9 @@ std::string def_format;
 int fill_cont = 0;
 int pass_mask = 7;
 int region_state = 1;
+// The station layer's drawer of raw station files, registered at start-up
+// (no reset forgets it).
+int (*raw_file_drawer)(char* file, int label) = nullptr;
 
 struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
@@ -348,7 +350,7 @@ int MAP_process(const char* str) {
             return -1;
         }
         PLT_mess("Map-rawfile: %s", full);
-        RAW_plot_file(full, 0);
+        if (raw_file_drawer != nullptr) raw_file_drawer(full, 0);
         return 0;
     }
     if (prefix(p, "lalo")) return lalo_item(p + 4);
@@ -403,6 +405,11 @@ int MAP_set_format(const char* str) {
         return -1;
     }
     def_format = str != nullptr ? str : "";
+    return 0;
+}
+
+int MAP_set_raw_file_drawer(int (*draw)(char* file, int label)) {
+    raw_file_drawer = draw;
     return 0;
 }
 

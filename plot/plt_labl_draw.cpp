@@ -5,8 +5,6 @@
 #include <cstring>
 #include <strings.h>
 
-#include "contour/cont.h"
-#include "contour/vect.h"
 #include "foundation/flag.h"
 #include "foundation/resrc.h"
 #include "foundation/zstring.h"
@@ -85,8 +83,8 @@ int PLT_labels() {
     for (int slot = 0; slot < PLT_LABEL_NUM; slot++) {
         if (!FLAG_getplot(slot + 1)) continue;
         bool upper = slot < 3;
-        if ((slot == PLT_LABEL_LL || slot == PLT_LABEL_LC) && CONT_get_bar() >= 1) continue;
-        if (slot == PLT_LABEL_LR && VECT_get_vect() >= 1) continue;
+        if ((slot == PLT_LABEL_LL || slot == PLT_LABEL_LC) && PLT_contour_bar() >= 1) continue;
+        if (slot == PLT_LABEL_LR && PLT_contour_ref_vector() >= 1) continue;
         int col = slot % 3;
         GPH_text_align(col + 1, upper ? 4 : 2);
         int rows = fixed[slot] ? 1 : PLT_OVER_NUM;

@@ -9,7 +9,6 @@
 #include <strings.h>
 
 #include "bulletins/cty_tool.h"
-#include "contour/cont.h"
 #include "foundation.h"
 #include "foundation/date.h"
 #include "foundation/files.h"
@@ -58,6 +57,9 @@ struct State {
 };
 
 State st;
+
+// The contour layer's part, registered from above.
+PltContourHooks contour_hooks{};
 
 bool plotting_off() { return FLAG_getplot(12) == 0 || FLAG_get(FL_plot_type) == 99; }
 
@@ -124,16 +126,6 @@ void decode_item(const char* item) {
         }
     } else if (starts(item, "gridx")) {
         if (len > 5) GRD_set_grid_factor(std::atoi(item + 5));
-    } else if (starts(item, "plt_skip")) {
-        int x = 1, y = 1;
-        CONT_get_skip(&x, &y);
-        read_pair(from(item, 9), "%d:%d", &x, &y);
-        CONT_set_skip(x, y);
-    } else if (starts(item, "plt_off")) {
-        float x = 0, y = 0;
-        CONT_get_plot_offset(&x, &y);
-        read_pair(from(item, 8), "%f:%f", &x, &y);
-        CONT_set_plot_offset(x, y);
     } else if (starts(item, "plt_grid")) {
         MAP_set_plot_limit(len > 8 ? std::atoi(from(item, 9)) : 1);
     } else if (starts(item, "loc_pr")) {
@@ -171,16 +163,6 @@ void decode_item(const char* item) {
         gset_pix_mode(2);
     } else if (is(item, "kill")) {
         gset_pix_mode(9);
-    } else if (starts(item, "bar")) {
-        CONT_set_bar(2);
-        if (len > 3) {
-            float mx = ZOR_MISS, mn = ZOR_MISS;
-            CONT_get_bar_range(&mx, &mn);
-            read_pair(from(item, 4), "%f:%f", &mn, &mx);
-            CONT_set_bar_range(mx, mn);
-        }
-    } else if (is(item, "nobar")) {
-        CONT_set_bar(-2);
     } else if (is(item, "nohdr")) {
         GRD_use_hdr_file(0);
     } else if (starts(item, "shadow")) {
@@ -202,6 +184,8 @@ void decode_item(const char* item) {
         set_dump_item(PLT_DUMP_IMG, item);
     } else if (starts(item, "xwd")) {
         set_dump_item(PLT_DUMP_XWD, item);
+    } else if (contour_hooks.param_word != nullptr) {
+        contour_hooks.param_word(item);
     }
 }
 
@@ -343,8 +327,17 @@ int PLT_set_bar(int val) {
     return 0;
 }
 
+int PLT_set_contour_hooks(const PltContourHooks& hooks) {
+    contour_hooks = hooks;
+    return 0;
+}
+
+int PLT_contour_bar() { return contour_hooks.bar != nullptr ? contour_hooks.bar() : 0; }
+
+int PLT_contour_ref_vector() { return contour_hooks.ref_vector != nullptr ? contour_hooks.ref_vector() : 0; }
+
 int PLT_bar() {
-    if (st.bar || CONT_get_bar() <= 0) return 0;
+    if (st.bar || PLT_contour_bar() <= 0) return 0;
     st.bar = 1;
     return 1;
 }

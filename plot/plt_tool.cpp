@@ -88,7 +88,10 @@ void set_dump_item(int kind, const char* item) {
     PLT_set_dump(kind, std::strlen(item) > 3 ? from(item, 4) : "");
 }
 
-void decode_item(const char* item) {
+// Words of the frame, its labels and the map: offsets, paging, station
+// identifiers, time zone, overlays, latitude/longitude lines, panels.
+// False for any other word.
+bool frame_word(const char* item) {
     size_t len = std::strlen(item);
     if (is(item, "full")) {
         PLT_set_view_offset(0);
@@ -124,15 +127,23 @@ void decode_item(const char* item) {
             if (n < 4) lab = 0;
             MAP_latlon(dlat, dlon, dot, lab);
         }
-    } else if (starts(item, "gridx")) {
-        if (len > 5) GRD_set_grid_factor(std::atoi(item + 5));
     } else if (starts(item, "plt_grid")) {
         MAP_set_plot_limit(len > 8 ? std::atoi(from(item, 9)) : 1);
     } else if (starts(item, "loc_pr")) {
         if (len > 6) DOM_set_loc_prior(std::atoi(from(item, 7)));
     } else if (starts(item, "vp_size")) {
         PLT_panel_decode(from(item, 8));
-    } else if (starts(item, "font")) {
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Words of the workstations: font, GIF modes, colours and colour maps,
+// PostScript colour, the pixmap mode, the text shadow. False for any other
+// word.
+bool device_word(const char* item) {
+    if (starts(item, "font")) {
         GPH_set_def_font(from(item, 5));
     } else if (is(item, "gif_inter")) {
         GIF_interlace(1);
@@ -163,11 +174,23 @@ void decode_item(const char* item) {
         gset_pix_mode(2);
     } else if (is(item, "kill")) {
         gset_pix_mode(9);
-    } else if (is(item, "nohdr")) {
-        GRD_use_hdr_file(0);
     } else if (starts(item, "shadow")) {
         int v = std::atoi(from(item, 7));
         gset_font_drop(v < 1 ? 4 : v);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Words of the data readers: grid factor, header files, bad GRIB records,
+// the smallest file, the grid output format. False for any other word.
+bool data_word(const char* item) {
+    size_t len = std::strlen(item);
+    if (starts(item, "gridx")) {
+        if (len > 5) GRD_set_grid_factor(std::atoi(item + 5));
+    } else if (is(item, "nohdr")) {
+        GRD_use_hdr_file(0);
     } else if (starts(item, "max_bad")) {
         int v = std::atoi(from(item, 8));
         GRIB_set_max_bad(v < 1 ? 5 : v);
@@ -176,7 +199,16 @@ void decode_item(const char* item) {
         FILE_set_min_size(v < 1 ? 0 : v);
     } else if (starts(item, "grdfmt")) {
         if (len > 7) GRD_set_format(item + 7);
-    } else if (starts(item, "gif")) {
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The dump words "gif", "png", "img" and "xwd" with their names. False for
+// any other word.
+bool dump_word(const char* item) {
+    if (starts(item, "gif")) {
         set_dump_item(PLT_DUMP_GIF, item);
     } else if (starts(item, "png")) {
         set_dump_item(PLT_DUMP_PNG, item);
@@ -184,9 +216,17 @@ void decode_item(const char* item) {
         set_dump_item(PLT_DUMP_IMG, item);
     } else if (starts(item, "xwd")) {
         set_dump_item(PLT_DUMP_XWD, item);
-    } else if (contour_hooks.param_word != nullptr) {
-        contour_hooks.param_word(item);
+    } else {
+        return false;
     }
+    return true;
+}
+
+// One word of "plot_param". No word matches two groups, except the exact
+// GIF mode words, which the device words take before the dump words.
+void decode_item(const char* item) {
+    if (frame_word(item) || device_word(item) || data_word(item) || dump_word(item)) return;
+    if (contour_hooks.param_word != nullptr) contour_hooks.param_word(item);
 }
 
 // Builds the file name of one dump with template key 'i' and the window

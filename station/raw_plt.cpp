@@ -248,45 +248,46 @@ int marker_of(const char* s, bool extra) {
 int horizontal_by_sign(float x) { return x < 0 ? 3 : (x > 0 ? 1 : 2); }
 
 // Applies one plot-format word; its result (0 none).
-int apply_word(RAW_attribs* attr, const char* w) {
-    if (w[0] == '%') {
-        take_format(attr->format, w, "RAW_parse_format");
-        return 2;
+// "xy=X Y": the offset from the station in character widths and heights,
+// the text aligned away from the station; a word without two numbers in
+// range is ignored with a warning.
+void offset_word(RAW_attribs* attr, const char* w, const char* rest) {
+    float a, b;
+    char tail;
+    if (std::sscanf(rest, "%f %f %c", &a, &b, &tail) != 2 || !std::isfinite(a) || !std::isfinite(b)) {
+        MESS_print(M_WARN, "RAW_parse_format: Two numbers expected, word ignored: %s\n", w);
+        return;
     }
-    int type = VAR_dec_type(w);
-    if (type >= 0) return type;
-    float px, py;
-    int hor;
-    if (position_word(w, &px, &py, &hor)) {
-        attr->x = px;
-        attr->y = py;
-        attr->hor = hor;
-        attr->vert = 3;
-        return 0;
+    if (!fits(a) || !fits(b)) {
+        MESS_print(M_WARN, "RAW_parse_format: Two numbers from %g to %g expected, word ignored: %s\n",
+                   static_cast<double>(-kMaxSize), static_cast<double>(kMaxSize), w);
+        return;
     }
-    if (std::strlen(w) < 3 || w[2] != '=') {
-        if (w[0] != '\0') MESS_print(M_DEBUG_B, "RAW_parse_format: Word ignored: %s\n", w);
-        return 0;
-    }
+    attr->x = 0.012f * a;
+    attr->y = 0.02f * b;
+    attr->vert = 3;
+    attr->hor = horizontal_by_sign(attr->x);
+}
+
+// "ta=HV": the text alignment, horizontal (l, c, r) then vertical (t, c,
+// b, s; anything else the base line).
+void alignment_word(RAW_attribs* attr, const char* rest) {
+    char h = static_cast<char>(std::tolower(static_cast<unsigned char>(rest[0])));
+    char t = rest[0] != '\0' ? static_cast<char>(std::tolower(static_cast<unsigned char>(rest[1]))) : '\0';
+    attr->hor = h == 'l' ? 1 : (h == 'r' ? 3 : 2);
+    attr->vert = t == 't' ? 1 : t == 'c' ? 2 : t == 's' ? 4 : t == 'b' ? 5 : 3;
+    align_given = true;
+}
+
+// The words "xx=value": offset, resource attributes, colour, format,
+// height, scale, width, font, expansion, text, alignment, marker, symbol
+// file, drawing limits and skip. 2 for a format, else 0.
+int keyed_word(RAW_attribs* attr, const char* w) {
     const char* rest = w + 3;
     float v;
     auto is = [&](const char* p) { return strnicmp(w, p, 3) == 0; };
     if (is("xy=")) {
-        float a, b;
-        char tail;
-        if (std::sscanf(rest, "%f %f %c", &a, &b, &tail) != 2 || !std::isfinite(a) || !std::isfinite(b)) {
-            MESS_print(M_WARN, "RAW_parse_format: Two numbers expected, word ignored: %s\n", w);
-            return 0;
-        }
-        if (!fits(a) || !fits(b)) {
-            MESS_print(M_WARN, "RAW_parse_format: Two numbers from %g to %g expected, word ignored: %s\n",
-                       static_cast<double>(-kMaxSize), static_cast<double>(kMaxSize), w);
-            return 0;
-        }
-        attr->x = 0.012f * a;
-        attr->y = 0.02f * b;
-        attr->vert = 3;
-        attr->hor = horizontal_by_sign(attr->x);
+        offset_word(attr, w, rest);
     } else if (is("rs=")) {
         if (RES_get(rest) != nullptr) {
             Gattribs a;
@@ -312,11 +313,7 @@ int apply_word(RAW_attribs* attr, const char* w) {
     } else if (is("tx=")) {
         copy_field(attr->text, rest, sizeof attr->text, "constant text");
     } else if (is("ta=")) {
-        char h = static_cast<char>(std::tolower(static_cast<unsigned char>(rest[0])));
-        char t = rest[0] != '\0' ? static_cast<char>(std::tolower(static_cast<unsigned char>(rest[1]))) : '\0';
-        attr->hor = h == 'l' ? 1 : (h == 'r' ? 3 : 2);
-        attr->vert = t == 't' ? 1 : t == 'c' ? 2 : t == 's' ? 4 : t == 'b' ? 5 : 3;
-        align_given = true;
+        alignment_word(attr, rest);
     } else if (is("mk=")) {
         attr->marker = marker_of(rest, false);
     } else if (is("sf=") || is("wf=")) {
@@ -336,6 +333,29 @@ int apply_word(RAW_attribs* attr, const char* w) {
         MESS_print(M_DEBUG_B, "RAW_parse_format: Word ignored: %s\n", w);
     }
     return 0;
+}
+
+int apply_word(RAW_attribs* attr, const char* w) {
+    if (w[0] == '%') {
+        take_format(attr->format, w, "RAW_parse_format");
+        return 2;
+    }
+    int type = VAR_dec_type(w);
+    if (type >= 0) return type;
+    float px, py;
+    int hor;
+    if (position_word(w, &px, &py, &hor)) {
+        attr->x = px;
+        attr->y = py;
+        attr->hor = hor;
+        attr->vert = 3;
+        return 0;
+    }
+    if (std::strlen(w) < 3 || w[2] != '=') {
+        if (w[0] != '\0') MESS_print(M_DEBUG_B, "RAW_parse_format: Word ignored: %s\n", w);
+        return 0;
+    }
+    return keyed_word(attr, w);
 }
 
 // ---- drawing ----
@@ -689,12 +709,21 @@ int RAW_plot_init(Gattribs* attrib, float sc) {
     return 0;
 }
 
-int RAW_plot_data(RAW_data* data) {
-    if (FLAG_getplot(7) == 0 || FLAG_get(FL_plot_type) == 99) return -1;
-    if (data == nullptr) return -1;
+namespace {
 
-    cur = base;
-    Gpt here{data->x, data->y};
+// Where one station's item goes: its plotted position, the map's vertical
+// size and the format's scale, its two values (missing as ZOR_MISS_F) and
+// the station itself.
+struct Spot {
+    float px, py;
+    float V, s;
+    float v0, v1;
+    Gpt here;
+};
+
+// Follows the stations for lines drawn between them: a new position pushes
+// the last one back, and a line asked for after the last one is drawn now.
+void follow_station(const Gpt& here) {
     if (here.x != pts[0].x || here.y != pts[0].y) {
         pts[1] = pts[0];
         pts[0] = here;
@@ -703,6 +732,153 @@ int RAW_plot_data(RAW_data* data) {
         draw_line(pts[0], pts[1]);
         post_line = 0;
     }
+}
+
+// With bands or an interval set, the band colour of the value that the
+// bands test; false when the value falls outside them (or, without a
+// value, when there is no text), or outside the drawing limits.
+bool within_bands(float key, bool has_text) {
+    if (CONT_get_values(nullptr) != 0 || present(cur.intrvl)) {
+        if (present(key)) {
+            Gattribs band;
+            ATTRIB_init(&band);
+            CONT_get_fill_attrib(key, &band);
+            ATTRIB_update(&cur.attrib, &band);
+            // Outside the bands or cut-offs: not drawn.
+            if (band.color == -1) return false;
+        } else if (!has_text) {
+            return false;
+        }
+    }
+    if (present(key)) {
+        if (present(cur.min) && key < cur.min) return false;
+        if (present(cur.max) && key > cur.max) return false;
+    }
+    return true;
+}
+
+// Texts, formatted values and markers (types 1 to 5).
+void draw_value(RAW_data* data, const Spot& at) {
+    switch (data->type) {
+        case 1:
+        case 3:
+            draw_text(at.px, at.py, data->data);
+            break;
+        case 2:
+            if (at.v0 != ZOR_MISS_F) {
+                bool z = cur.format[0] == '%' && cur.format[1] == 'z';
+                std::string txt = RAW_format_value(cur.format, at.v0, false);
+                if (z) zor_strlcpy(data->data, txt.c_str(), sizeof data->data);
+                draw_text(at.px, at.py, txt.c_str());
+            } else {
+                draw_text(at.px, at.py, data->data);
+            }
+            break;
+        case 5:
+            if (at.v0 != ZOR_MISS_F) draw_text(at.px, at.py, RAW_format_value(cur.format, at.v0, true).c_str());
+            break;
+        case 4:
+            if (int m = marker_of(data->data, true); m >= 1 && m <= 9) {
+                gset_marker_type(m);
+                GPH_mark(at.px, at.py);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+// Sky cover and weather symbols, wind barbs, vectors and tracks, and lines
+// between stations (types 23 and 31 to 37).
+void draw_symbol(RAW_data* data, const Spot& at) {
+    const float px = at.px, py = at.py, V = at.V, s = at.s, v0 = at.v0, v1 = at.v1;
+    switch (data->type) {
+        case 31:
+            WX_cloud(px, py, 0.01f * V * s, data->data[0]);
+            break;
+        case 36:
+            WX_symb(px, py, data->data, 0.03f * V * s);
+            break;
+        case 33:
+            if (v1 == 0)
+                WX_cloud(px, py, 0.013f * V * s, '0');
+            else if (v0 >= 0)
+                WIND_barb_map(px, py, v0, v1, 0.05f * V * s, 0.01f * V * s);
+            break;
+        case 34:
+            WX_cloud(px, py, 0.003f * V * s, '0');
+            if (v1 == 0)
+                WX_cloud(px, py, 0.006f * V * s, '0');
+            else if (v0 >= 0)
+                WIND_barb_map(px, py, v0, v1, 0.05f * V * s, 0.003f * V * s);
+            break;
+        case 32:
+            if (v1 == 0)
+                WX_cloud(px, py, 0.003f * V * s, '0');
+            else if (v0 >= 0)
+                WIND_barb_map(px, py, v0, v1, 0.05f * V * s, 0);
+            break;
+        case 35:
+            // Knots to hundreds of kilometres per hour.
+            if (v1 > 0 && v0 >= 0) WIND_vect_map(px, py, v0, v1 * 1.852f / 100, s, 1);
+            break;
+        case 23:
+            // Two hours of motion, in map units at the plot's centre.
+            if (v1 > 0 && v0 >= 0)
+                WIND_track(px, py, v0, MAP_factor(MAP_get_clat(), MAP_get_clon()) * v1 * 1.852f * 2 / 100,
+                           0.1f * V * s, 4, 0);
+            break;
+        case 37:
+            if (stricmp(data->data, "pre") == 0) {
+                draw_line(pts[0], pts[1]);
+            } else if (stricmp(data->data, "post") == 0) {
+                post_line = 1;
+            } else {
+                pts[0] = at.here;
+                float x2, y2;
+                if (v0 != ZOR_MISS_F && v1 != ZOR_MISS_F && MAP_tran(v0, v1, &x2, &y2) != 0) pts[1] = Gpt{x2, y2};
+                draw_line(pts[0], pts[1]);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+// What the plot format asks for before the type: its text, its marker, a
+// line to the last station or a bar to a height; else the item by its type.
+void draw_item(RAW_data* data, const Spot& at, bool has_text) {
+    if (cur.text[0] != '\0') {
+        draw_text(at.px, at.py, cur.text);
+    } else if (cur.marker != 0 && (has_text || at.v0 != ZOR_MISS_F)) {
+        if (cur.marker == 1001) {
+            WX_cloud(at.px, at.py, 0.01f * at.V * at.s, '0');
+        } else {
+            gset_marker_type(cur.marker);
+            GPH_mark(at.px, at.py);
+        }
+    } else if (cur.line) {
+        draw_line(pts[0], pts[1]);
+    } else if (cur.bar != ZOR_MISS) {
+        GPH_line(at.px, at.py, at.px, static_cast<float>(cur.bar));
+        pts[0] = Gpt{at.px, at.py};
+        pts[1] = Gpt{at.px, static_cast<float>(cur.bar)};
+    } else if (data->type >= 1 && data->type <= 5) {
+        draw_value(data, at);
+    } else {
+        draw_symbol(data, at);
+    }
+}
+
+}  // namespace
+
+int RAW_plot_data(RAW_data* data) {
+    if (FLAG_getplot(7) == 0 || FLAG_get(FL_plot_type) == 99) return -1;
+    if (data == nullptr) return -1;
+
+    cur = base;
+    Gpt here{data->x, data->y};
+    follow_station(here);
 
     ATTRIB_update(&cur.attrib, &data->attr);
 
@@ -711,24 +887,7 @@ int RAW_plot_data(RAW_data* data) {
     // The value that the bands and the drawing limits test: a wind's speed.
     const float key = wind ? data->value[1] : data->value[0];
     const bool has_text = data->data[0] != '\0';
-
-    if (CONT_get_values(nullptr) != 0 || present(cur.intrvl)) {
-        if (present(key)) {
-            Gattribs band;
-            ATTRIB_init(&band);
-            CONT_get_fill_attrib(key, &band);
-            ATTRIB_update(&cur.attrib, &band);
-            // Outside the bands or cut-offs: not drawn.
-            if (band.color == -1) return -1;
-        } else if (!has_text) {
-            return -1;
-        }
-    }
-
-    if (present(key)) {
-        if (present(cur.min) && key < cur.min) return -1;
-        if (present(cur.max) && key > cur.max) return -1;
-    }
+    if (!within_bands(key, has_text)) return -1;
 
     int r = RAW_parse_format(&cur, data->format);
     if (r != 0) data->type = r;
@@ -737,106 +896,17 @@ int RAW_plot_data(RAW_data* data) {
     RAW_set_attribs(&cur);
 
     if (!present(data->x) || !present(data->y)) return -1;
-    const float V = MAP_get_vert();
-    const float s = cur.scale;
-    const float px = data->x + s * cur.x * V;
-    const float py = data->y + s * cur.y * V;
-    const float v0 = present(data->value[0]) ? data->value[0] : ZOR_MISS_F;
-    const float v1 = present(data->value[1]) ? data->value[1] : ZOR_MISS_F;
+    Spot at;
+    at.V = MAP_get_vert();
+    at.s = cur.scale;
+    at.px = data->x + at.s * cur.x * at.V;
+    at.py = data->y + at.s * cur.y * at.V;
+    at.v0 = present(data->value[0]) ? data->value[0] : ZOR_MISS_F;
+    at.v1 = present(data->value[1]) ? data->value[1] : ZOR_MISS_F;
+    at.here = here;
     MESS_print(M_DEBUG_B, "PLOT: %8.3f %8.3f %-5s %-10s %-10s %8.3f\n", data->x, data->y,
                VAR_print_type(data->type), data->format, data->data, data->value[0]);
-    stand_out(*data, px, py, V);
-
-    if (cur.text[0] != '\0') {
-        draw_text(px, py, cur.text);
-    } else if (cur.marker != 0 && (has_text || v0 != ZOR_MISS_F)) {
-        if (cur.marker == 1001) {
-            WX_cloud(px, py, 0.01f * V * s, '0');
-        } else {
-            gset_marker_type(cur.marker);
-            GPH_mark(px, py);
-        }
-    } else if (cur.line) {
-        draw_line(pts[0], pts[1]);
-    } else if (cur.bar != ZOR_MISS) {
-        GPH_line(px, py, px, static_cast<float>(cur.bar));
-        pts[0] = Gpt{px, py};
-        pts[1] = Gpt{px, static_cast<float>(cur.bar)};
-    } else {
-        switch (data->type) {
-            case 1:
-            case 3:
-                draw_text(px, py, data->data);
-                break;
-            case 2:
-                if (v0 != ZOR_MISS_F) {
-                    bool z = cur.format[0] == '%' && cur.format[1] == 'z';
-                    std::string txt = RAW_format_value(cur.format, v0, false);
-                    if (z) zor_strlcpy(data->data, txt.c_str(), sizeof data->data);
-                    draw_text(px, py, txt.c_str());
-                } else {
-                    draw_text(px, py, data->data);
-                }
-                break;
-            case 5:
-                if (v0 != ZOR_MISS_F) draw_text(px, py, RAW_format_value(cur.format, v0, true).c_str());
-                break;
-            case 4:
-                if (int m = marker_of(data->data, true); m >= 1 && m <= 9) {
-                    gset_marker_type(m);
-                    GPH_mark(px, py);
-                }
-                break;
-            case 31:
-                WX_cloud(px, py, 0.01f * V * s, data->data[0]);
-                break;
-            case 36:
-                WX_symb(px, py, data->data, 0.03f * V * s);
-                break;
-            case 33:
-                if (v1 == 0)
-                    WX_cloud(px, py, 0.013f * V * s, '0');
-                else if (v0 >= 0)
-                    WIND_barb_map(px, py, v0, v1, 0.05f * V * s, 0.01f * V * s);
-                break;
-            case 34:
-                WX_cloud(px, py, 0.003f * V * s, '0');
-                if (v1 == 0)
-                    WX_cloud(px, py, 0.006f * V * s, '0');
-                else if (v0 >= 0)
-                    WIND_barb_map(px, py, v0, v1, 0.05f * V * s, 0.003f * V * s);
-                break;
-            case 32:
-                if (v1 == 0)
-                    WX_cloud(px, py, 0.003f * V * s, '0');
-                else if (v0 >= 0)
-                    WIND_barb_map(px, py, v0, v1, 0.05f * V * s, 0);
-                break;
-            case 35:
-                // Knots to hundreds of kilometres per hour.
-                if (v1 > 0 && v0 >= 0) WIND_vect_map(px, py, v0, v1 * 1.852f / 100, s, 1);
-                break;
-            case 23:
-                // Two hours of motion, in map units at the plot's centre.
-                if (v1 > 0 && v0 >= 0)
-                    WIND_track(px, py, v0, MAP_factor(MAP_get_clat(), MAP_get_clon()) * v1 * 1.852f * 2 / 100,
-                               0.1f * V * s, 4, 0);
-                break;
-            case 37:
-                if (stricmp(data->data, "pre") == 0) {
-                    draw_line(pts[0], pts[1]);
-                } else if (stricmp(data->data, "post") == 0) {
-                    post_line = 1;
-                } else {
-                    pts[0] = here;
-                    float x2, y2;
-                    if (v0 != ZOR_MISS_F && v1 != ZOR_MISS_F && MAP_tran(v0, v1, &x2, &y2) != 0) pts[1] = Gpt{x2, y2};
-                    draw_line(pts[0], pts[1]);
-                }
-                break;
-            default:
-                break;
-        }
-    }
+    stand_out(*data, at.px, at.py, at.V);
+    draw_item(data, at, has_text);
     return 0;
 }

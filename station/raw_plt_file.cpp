@@ -191,6 +191,68 @@ void RAW_reset_plt_file_module() {
 }
 ZOR_RESET_REGISTER(825, RAW_reset_plt_file_module)
 
+namespace {
+
+// The resource "plot_scale" when it is a number above 0, else 1.
+float plot_scale() {
+    float scale = 1;
+    if (const char* sc = RES_get("plot_scale"); sc != nullptr) {
+        char* end = nullptr;
+        float v = std::strtof(sc, &end);
+        if (end != sc && std::isfinite(v) && v > 0) scale = v;
+    }
+    return scale;
+}
+
+// The plot type that the resource "plot_format" and then the file's own
+// format name, for every value (1 when neither does); their other words
+// go into `base`.
+int file_plot_type(const Spec& s, RAW_attribs* base) {
+    int type = 0;
+    if (const char* pf = RES_get("plot_format"); pf != nullptr) {
+        int t = RAW_parse_format(base, pf);
+        if (t != 0) type = t;
+    }
+    if (s.fmt != nullptr) {
+        int t = RAW_parse_format(base, s.fmt);
+        if (t != 0) type = t;
+    }
+    return type == 0 ? 1 : type;
+}
+
+// Places and draws record `rec`: by the station table (with labels, when
+// the table is in use or the record has no position; a station missing
+// from a table in use is not drawn), else by its own position.
+void plot_record(const Spec& s, const Domain& dom, int rec, RAW_report* r, int type, int label) {
+    RAW_data d;
+    std::memset(&d, 0, sizeof d);
+    d.type = type;
+    RAW_data_init(&d);
+    diagram_position(dom.proj, rec, r);
+
+    float x = ZOR_MISS_F, y = ZOR_MISS_F;
+    bool placed = false;
+    if (label != 0 && (city_plot != 0 || missing(r->lat))) {
+        float el = ZOR_MISS_F;
+        placed = table_position(&city_plot, r->id, &x, &y, &el);
+        if (!placed && city_plot == 1) return;
+    }
+    if (!placed && !missing(r->lat) && !missing(r->lon)) placed = MAP_tran(r->lat, r->lon, &x, &y) == 1;
+    if (!placed || missing(x) || missing(y)) return;
+    if (MAP_proj_row(dom.proj).stations == MAP_AXES_RECORD) diagram_id(dom, rec, x, r->id);
+    char text[sizeof r->data + 1];
+    std::snprintf(text, sizeof text, "%s", r->data);
+    for (char* p = text; *p != '\0'; ++p)
+        if (*p == '_') *p = ' ';
+    std::string fmt = r->format;
+    if (s.fmt != nullptr && s.fmt[0] != '\0') fmt += std::string(":") + s.fmt;
+    RAW_set(&d, x, y, type, fmt.c_str(), text, r->value);
+    note_range(*r);
+    RAW_plot_data(&d);
+}
+
+}  // namespace
+
 int RAW_plot_file(char* file, int label) {
     Spec s(file);
     if (!s.open()) return 0;
@@ -199,12 +261,7 @@ int RAW_plot_file(char* file, int label) {
     ATTRIB_init(&attr);
     ATTRIB_get("color_data", "green", &attr);
     gset_fill_print_solid(1);
-    float scale = 1;
-    if (const char* sc = RES_get("plot_scale"); sc != nullptr) {
-        char* end = nullptr;
-        float v = std::strtof(sc, &end);
-        if (end != sc && std::isfinite(v) && v > 0) scale = v;
-    }
+    const float scale = plot_scale();
     Selectors sel;
     RAW_plot_init(&attr, scale);
     Domain dom;
@@ -214,18 +271,8 @@ int RAW_plot_file(char* file, int label) {
         if (CTY_store("sao.cty", 3, &dom, DOM_get_prior()) == 1) city_plot = 1;
     }
 
-    // The plot type named by the formats, for every value.
     RAW_attribs base = RAW_base_attribs();
-    int type = 0;
-    if (const char* pf = RES_get("plot_format"); pf != nullptr) {
-        int t = RAW_parse_format(&base, pf);
-        if (t != 0) type = t;
-    }
-    if (s.fmt != nullptr) {
-        int t = RAW_parse_format(&base, s.fmt);
-        if (t != 0) type = t;
-    }
-    if (type == 0) type = 1;
+    const int type = file_plot_type(s, &base);
 
     RAW_getinfo(s.fd, &info);
     if (label != 0) set_labels(s);
@@ -243,35 +290,7 @@ int RAW_plot_file(char* file, int label) {
             if (!s.by_value()) rec++;
             continue;
         }
-        RAW_data d;
-        std::memset(&d, 0, sizeof d);
-        d.type = type;
-        RAW_data_init(&d);
-        diagram_position(dom.proj, rec, &r);
-
-        float x = ZOR_MISS_F, y = ZOR_MISS_F;
-        bool placed = false;
-        if (label != 0 && (city_plot != 0 || missing(r.lat))) {
-            float el = ZOR_MISS_F;
-            placed = table_position(&city_plot, r.id, &x, &y, &el);
-            if (!placed && city_plot == 1) {
-                if (!s.by_value()) rec++;
-                continue;
-            }
-        }
-        if (!placed && !missing(r.lat) && !missing(r.lon)) placed = MAP_tran(r.lat, r.lon, &x, &y) == 1;
-        if (placed && !missing(x) && !missing(y)) {
-            if (MAP_proj_row(dom.proj).stations == MAP_AXES_RECORD) diagram_id(dom, rec, x, r.id);
-            char text[sizeof r.data + 1];
-            std::snprintf(text, sizeof text, "%s", r.data);
-            for (char* p = text; *p != '\0'; ++p)
-                if (*p == '_') *p = ' ';
-            std::string fmt = r.format;
-            if (s.fmt != nullptr && s.fmt[0] != '\0') fmt += std::string(":") + s.fmt;
-            RAW_set(&d, x, y, type, fmt.c_str(), text, r.value);
-            note_range(r);
-            RAW_plot_data(&d);
-        }
+        plot_record(s, dom, rec, &r, type, label);
         if (!s.by_value()) rec++;
     }
     return 0;
@@ -306,6 +325,70 @@ int RAW_grd_out_file() {
     return result;
 }
 
+namespace {
+
+// Slot 0 of the grid table for the analysis of a raw file on `grid_dom`:
+// true when the grid output that the resource out_file names is already
+// stored under grid_path (read into the slot); else the slot is labelled
+// and given an empty grid.
+bool prepare_slot(const Spec& s, int label, Domain* grid_dom, GRD_report* slot) {
+    grd_file_type = RAW_grd_out_file();
+    grd_filename[0] = '\0';
+    bool stored = false;
+    if (grd_file_type != 0) {
+        char name[FILE_NAME_LEN] = "";
+        FILE_set_date(&info.date, name);
+        std::snprintf(grd_filename, sizeof grd_filename, "%s", name);
+        // The grid output is written under grid_path: look for it there.
+        char full[FILE_NAME_LEN] = "";
+        int type = 0;
+        stored = name[0] != '\0' && FILE_add_path(RES_get("grid_path"), name, full) != nullptr &&
+                 GRD_read_check(full, slot, &grd_info, &type, grid_dom) == 1;
+    }
+    if (!stored) {
+        GRD_set_grid_info(0, label != 0 ? label_text(s).c_str() : info.info);
+        GRD_set_grid_date(0, &info.date, info.datim);
+        RAW_add_oa_field(0);
+        std::free(slot->grid);
+        slot->grid = nullptr;
+        GRD_set_grid_domain(0, grid_dom);
+        GRD_alloc(slot);
+    }
+    return stored;
+}
+
+// Hands every admitted station inside the grid area to the analysis, in
+// grid coordinates: the number handed. With the grid already stored the
+// file is only read through.
+int gather_stations(const Spec& s, const Selectors& sel, bool stored, Domain* map_dom, Domain* grid_dom) {
+    const int skip = RAW_base_attribs().skip;
+    RAW_report r{};
+    int rec = 0, num = 0;
+    for (int res; (res = RAW_read(s.fd, &r, s.field, &rec)) != -1;) {
+        // In value-by-value mode only the 0 that ends a record advances it.
+        if (!s.by_value() || res == 0) rec++;
+        if (s.by_value() && res == 0) continue;
+        const int cur = s.by_value() ? rec : rec - 1;
+        if ((skip > 1 && cur % skip != 0) || !sel.admitted(r.id)) continue;
+        if (stored) continue;
+        float x = ZOR_MISS_F, y = ZOR_MISS_F;
+        bool placed = false;
+        if (city_grid > 0 || missing(r.lat)) placed = table_position(&city_grid, r.id, &x, &y, nullptr);
+        diagram_position(map_dom->proj, cur, &r);
+        if (!placed && !missing(r.lat) && !missing(r.lon)) placed = MAP_tran(r.lat, r.lon, &x, &y) == 1;
+        if (!placed || missing(x) || missing(y) || missing(r.value[0]) || !MAP_in_grid_domain(x, y)) continue;
+        float gx = ZOR_MISS_F, gy = ZOR_MISS_F;
+        MAP_domain_tran(map_dom, grid_dom, x, y, &gx, &gy);
+        if (missing(gx) || missing(gy)) continue;
+        if (RAW_add_oa_loc(num, gx, gy) != 0) break;
+        RAW_add_oa_data(0, num, r.value[0]);
+        num++;
+    }
+    return num;
+}
+
+}  // namespace
+
 int RAW_grid_file(char* file, int label) {
     Spec s(file);
     if (!s.open()) return 0;
@@ -328,55 +411,12 @@ int RAW_grid_file(char* file, int label) {
     GRD_report* slot = GRD_get_grid(0);
 
     FILE_save_name_conv();
-    grd_file_type = RAW_grd_out_file();
-    grd_filename[0] = '\0';
-    bool stored = false;
-    if (grd_file_type != 0) {
-        char name[FILE_NAME_LEN] = "";
-        FILE_set_date(&info.date, name);
-        std::snprintf(grd_filename, sizeof grd_filename, "%s", name);
-        // The grid output is written under grid_path: look for it there.
-        char full[FILE_NAME_LEN] = "";
-        int type = 0;
-        stored = name[0] != '\0' && FILE_add_path(RES_get("grid_path"), name, full) != nullptr &&
-                 GRD_read_check(full, slot, &grd_info, &type, &grid_dom) == 1;
-    }
-    if (!stored) {
-        GRD_set_grid_info(0, label != 0 ? label_text(s).c_str() : info.info);
-        GRD_set_grid_date(0, &info.date, info.datim);
-        RAW_add_oa_field(0);
-        std::free(slot->grid);
-        slot->grid = nullptr;
-        GRD_set_grid_domain(0, &grid_dom);
-        GRD_alloc(slot);
-    }
+    const bool stored = prepare_slot(s, label, &grid_dom, slot);
 
     OBJ_set_filter(1);
     OBJ_set_rad_inf(3);
     MESS_print(M_MESS, "Reading in data from raw file...\n");
-    const int skip = RAW_base_attribs().skip;
-    RAW_report r{};
-    int rec = 0, num = 0;
-    for (int res; (res = RAW_read(s.fd, &r, s.field, &rec)) != -1;) {
-        // In value-by-value mode only the 0 that ends a record advances it.
-        if (!s.by_value() || res == 0) rec++;
-        if (s.by_value() && res == 0) continue;
-        const int cur = s.by_value() ? rec : rec - 1;
-        if ((skip > 1 && cur % skip != 0) || !sel.admitted(r.id)) continue;
-        if (stored) continue;
-        float x = ZOR_MISS_F, y = ZOR_MISS_F;
-        bool placed = false;
-        if (city_grid > 0 || missing(r.lat)) placed = table_position(&city_grid, r.id, &x, &y, nullptr);
-        diagram_position(map_dom.proj, cur, &r);
-        if (!placed && !missing(r.lat) && !missing(r.lon)) placed = MAP_tran(r.lat, r.lon, &x, &y) == 1;
-        if (!placed || missing(x) || missing(y) || missing(r.value[0]) || !MAP_in_grid_domain(x, y)) continue;
-        float gx = ZOR_MISS_F, gy = ZOR_MISS_F;
-        MAP_domain_tran(&map_dom, &grid_dom, x, y, &gx, &gy);
-        if (missing(gx) || missing(gy)) continue;
-        if (RAW_add_oa_loc(num, gx, gy) != 0) break;
-        RAW_add_oa_data(0, num, r.value[0]);
-        num++;
-    }
+    const int num = gather_stations(s, sel, stored, &map_dom, &grid_dom);
 
     if (!stored) {
         if (num == 0) MESS_print(M_WARN_C, "RAW_grid_file: No stations inside the grid area: %s\n", file);

@@ -108,31 +108,23 @@ int CTY_plot_param() {
     return 0;
 }
 
-int CTY_plot() {
-    int num = 0;
-    int fd = CTY_open_file("sao.cty", &num);
-    if (fd < 0) return 0;
+namespace {
 
-    // Every plot starts from its own parameters.
-    marker = fill = output = nzero = 0;
-    CTY_plot_param();
-
+// The selectors of the resource "identifier", each a station with an
+// optional label and position.
+std::vector<Selector> read_selectors() {
     std::vector<Selector> sels;
-    {
-        int n = 0;
-        char** words = nullptr;
-        RES_getvals("identifier", &n, &words);
-        for (int i = 0; i < n; i++) sels.push_back(split_selector(words[i]));
-        free_parsed_array(n, words);
-    }
-    std::vector<std::string> sel_text;
-    for (const Selector& s : sels) sel_text.push_back(s.sel);
-    std::vector<char*> ids;
-    for (std::string& s : sel_text) ids.push_back(s.data());
+    int n = 0;
+    char** words = nullptr;
+    RES_getvals("identifier", &n, &words);
+    for (int i = 0; i < n; i++) sels.push_back(split_selector(words[i]));
+    free_parsed_array(n, words);
+    return sels;
+}
 
-    Gattribs attr;
-    ATTRIB_init(&attr);
-    ATTRIB_get("color_data", "green", &attr);
+// The resource "plot_scale" when it is a positive number, else 1 (with a
+// warning when it is set).
+float city_scale() {
     float scale = 1;
     if (const char* sc = RES_get("plot_scale"); sc != nullptr && *sc != '\0') {
         char* end = nullptr;
@@ -142,7 +134,64 @@ int CTY_plot() {
         else
             MESS_print(M_WARN, "CTY_plot: A positive plot_scale expected, 1 used: %s\n", sc);
     }
-    if (RAW_plot_init(&attr, scale) != 0) {
+    return scale;
+}
+
+// Draws one station of the table: with selectors only a selected one, at
+// the selector's position and with its label the first time; else
+// labelled by its WMO number, its number or its identifier.
+void plot_city(RAW_data* item, CTY_data* city, std::vector<Selector>& sels, std::vector<char*>& ids) {
+    RAW_data_init(item);
+    item->type = 1;
+    float lat = city->lat, lon = city->lon;
+    if (!sels.empty()) {
+        int k = CTY_data_cmp(static_cast<int>(ids.size()), ids.data(), city);
+        if (k < 0 || k >= static_cast<int>(sels.size())) return;
+        Selector& s = sels[k];
+        if (s.has_label && !s.used) {
+            if (s.placed) {
+                lat = s.lat;
+                lon = s.lon;
+            }
+            set_text(item, s.text);
+            s.used = true;
+        }
+    }
+    place(item, lat, lon);
+    if (fill) CONT_get_fill_attrib(static_cast<float>(city->prior), &item->attr);
+    if (item->data[0] == '\0') {
+        std::string id(city->id, strnlen(city->id, sizeof city->id));
+        if (output == 1)
+            set_text(item, city->wmo != ZOR_MISS ? zor_format("%5.5d", city->wmo) : "");
+        else if (output == 2)
+            set_text(item, zor_format("%d", city->num));
+        else
+            set_text(item, id);
+    }
+    RAW_plot_data(item);
+}
+
+}  // namespace
+
+int CTY_plot() {
+    int num = 0;
+    int fd = CTY_open_file("sao.cty", &num);
+    if (fd < 0) return 0;
+
+    // Every plot starts from its own parameters.
+    marker = fill = output = nzero = 0;
+    CTY_plot_param();
+
+    std::vector<Selector> sels = read_selectors();
+    std::vector<std::string> sel_text;
+    for (const Selector& s : sels) sel_text.push_back(s.sel);
+    std::vector<char*> ids;
+    for (std::string& s : sel_text) ids.push_back(s.data());
+
+    Gattribs attr;
+    ATTRIB_init(&attr);
+    ATTRIB_get("color_data", "green", &attr);
+    if (RAW_plot_init(&attr, city_scale()) != 0) {
         CTY_close(fd);
         return 0;
     }
@@ -163,34 +212,7 @@ int CTY_plot() {
     const int prior = DOM_get_prior();
     while (CTY_read(fd, &city) > 0) {
         if (city.prior > prior || (nzero != 0 && city.num == 0)) continue;
-        RAW_data_init(&item);
-        item.type = 1;
-        float lat = city.lat, lon = city.lon;
-        if (!sels.empty()) {
-            int k = CTY_data_cmp(static_cast<int>(ids.size()), ids.data(), &city);
-            if (k < 0 || k >= static_cast<int>(sels.size())) continue;
-            Selector& s = sels[k];
-            if (s.has_label && !s.used) {
-                if (s.placed) {
-                    lat = s.lat;
-                    lon = s.lon;
-                }
-                set_text(&item, s.text);
-                s.used = true;
-            }
-        }
-        place(&item, lat, lon);
-        if (fill) CONT_get_fill_attrib(static_cast<float>(city.prior), &item.attr);
-        if (item.data[0] == '\0') {
-            std::string id(city.id, strnlen(city.id, sizeof city.id));
-            if (output == 1)
-                set_text(&item, city.wmo != ZOR_MISS ? zor_format("%5.5d", city.wmo) : "");
-            else if (output == 2)
-                set_text(&item, zor_format("%d", city.num));
-            else
-                set_text(&item, id);
-        }
-        RAW_plot_data(&item);
+        plot_city(&item, &city, sels, ids);
     }
     CTY_close(fd);
 

@@ -44,26 +44,38 @@
 
 namespace {
 
-FILE* output = nullptr;
-zor_gks::DevOut out_stream;
-int append = 0;
-int meta_type = 0;      // 0 text, 1 CGM
-int cgm_line_type = 0;  // line type last requested of the CGM writer
-// VDC extent of the CGM being written, in plot units: polylines are
-// clipped to it so that every point written lies inside.
-double vdc_x0 = 0, vdc_y0 = 0, vdc_x1 = 1000, vdc_y1 = 800;
-// The part of the VDC extent inside the current clip rectangle: polylines
-// are cut to it in the file, since viewers that ignore the clip rectangle
-// would draw past the plot area.
-double cut_x0 = 0, cut_y0 = 0, cut_x1 = 1000, cut_y1 = 800;
+int meta_type = 0;  // 0 text, 1 CGM: stays for the later opens and copies
 
 // Longest CGM polyline element: its long-form length 4 n stays below 32768.
 constexpr int CGM_MAX_POINTS = 8191;
-// Pictures: a clear of the workstation asks for a new picture, which the
-// next drawing begins, so that a clear of an empty picture or one at the
-// end leaves no empty picture.
-bool picture_drawn = false;
-bool picture_pending = false;
+
+// A metafile workstation: its output and the CGM writer's state.
+struct MetaWs : GKS_ws {
+    FILE* output = nullptr;
+    zor_gks::DevOut out_stream;
+    int append = 0;
+    int cgm_line_type = 0;  // line type last requested of the CGM writer
+    // VDC extent of the CGM being written, in plot units: polylines are
+    // clipped to it so that every point written lies inside.
+    double vdc_x0 = 0, vdc_y0 = 0, vdc_x1 = 1000, vdc_y1 = 800;
+    // The part of the VDC extent inside the current clip rectangle:
+    // polylines are cut to it in the file, since viewers that ignore the
+    // clip rectangle would draw past the plot area.
+    double cut_x0 = 0, cut_y0 = 0, cut_x1 = 1000, cut_y1 = 800;
+    // Pictures: a clear of the workstation asks for a new picture, which
+    // the next drawing begins, so that a clear of an empty picture or one
+    // at the end leaves no empty picture.
+    bool picture_drawn = false;
+    bool picture_pending = false;
+};
+
+// The current workstation's record; with no metafile workstation current,
+// a closed one that writes nothing.
+MetaWs& W() {
+    if (MetaWs* w = gks_ws_as<MetaWs>(gks_dev_metafile)) return *w;
+    static MetaWs closed;
+    return closed;
+}
 
 void start_drawing();
 
@@ -71,16 +83,16 @@ void start_drawing();
 
 using zor_gks::CNumeric;
 
-bool text_form() { return output != nullptr && meta_type == 0; }
-bool cgm_form() { return output != nullptr && meta_type == 1; }
+bool text_form() { return W().output != nullptr && meta_type == 0; }
+bool cgm_form() { return W().output != nullptr && meta_type == 1; }
 
 void put(const char* mess, ...) __attribute__((format(printf, 1, 2)));
 void put(const char* mess, ...) {
-    if (output == nullptr) return;
+    if (W().output == nullptr) return;
     CNumeric c;
     va_list ap;
     va_start(ap, mess);
-    std::vfprintf(output, mess, ap);
+    std::vfprintf(W().output, mess, ap);
     va_end(ap);
 }
 
@@ -94,15 +106,15 @@ std::string record_text(const char* text) {
 }
 
 void put_word(int v) {
-    if (output == nullptr) return;
+    if (W().output == nullptr) return;
     unsigned int u = (unsigned int)v & 0xFFFFu;
-    std::fputc((int)(u >> 8), output);
-    std::fputc((int)(u & 0xFF), output);
+    std::fputc((int)(u >> 8), W().output);
+    std::fputc((int)(u & 0xFF), W().output);
 }
 
 void put_bytes(std::initializer_list<int> bytes) {
-    if (output == nullptr) return;
-    for (int b : bytes) std::fputc(b & 0xFF, output);
+    if (W().output == nullptr) return;
+    for (int b : bytes) std::fputc(b & 0xFF, W().output);
 }
 
 // A plot coordinate as a CGM integer: its whole part, clamped to 16 bits
@@ -117,7 +129,7 @@ int cgm_coord(float v) {
 
 // Closes the stream; true when everything written reached the file or
 // the command, and the command ended well.
-bool close_stream() { return out_stream.close(output); }
+bool close_stream() { return W().out_stream.close(W().output); }
 
 // ---- text records ----
 
@@ -248,7 +260,7 @@ void cgm_elements(const std::vector<Gpt>& pts) {
 bool clip_segment(double ax, double ay, double bx, double by, double& t0, double& t1) {
     double dx = bx - ax, dy = by - ay;
     const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {ax - cut_x0, cut_x1 - ax, ay - cut_y0, cut_y1 - ay};
+    const double q[4] = {ax - W().cut_x0, W().cut_x1 - ax, ay - W().cut_y0, W().cut_y1 - ay};
     t0 = 0;
     t1 = 1;
     for (int i = 0; i < 4; i++) {
@@ -272,8 +284,8 @@ Gpt clipped_point(double ax, double ay, double bx, double by, double t) {
     double x = t == 0 ? ax : t == 1 ? bx : ax + t * (bx - ax);
     double y = t == 0 ? ay : t == 1 ? by : ay + t * (by - ay);
     // Rounding must not carry a cut point past the edge it was cut at.
-    x = std::clamp(x, cut_x0, cut_x1);
-    y = std::clamp(y, cut_y0, cut_y1);
+    x = std::clamp(x, W().cut_x0, W().cut_x1);
+    y = std::clamp(y, W().cut_y0, W().cut_y1);
     return {(float)x, (float)y};
 }
 
@@ -282,7 +294,7 @@ Gpt clipped_point(double ax, double ay, double bx, double by, double t) {
 // that stays inside one polyline. Segments with a point that is not a
 // finite number are left out.
 void cgm_polyline_abs(int n, const Gpt* pts) {
-    if (cut_x0 > cut_x1 || cut_y0 > cut_y1) return;
+    if (W().cut_x0 > W().cut_x1 || W().cut_y0 > W().cut_y1) return;
     std::vector<Gpt> piece;
     auto flush = [&piece]() {
         if (piece.size() >= 2) cgm_elements(piece);
@@ -327,14 +339,14 @@ int meta_clip() {
     gcgm_ps_point(x1, y1);
     // The rectangle as written, within the extent.
     const double a = cgm_coord(x0), b = cgm_coord(x1), c = cgm_coord(y0), d = cgm_coord(y1);
-    cut_x0 = std::max(vdc_x0, std::min(a, b));
-    cut_x1 = std::min(vdc_x1, std::max(a, b));
-    cut_y0 = std::max(vdc_y0, std::min(c, d));
-    cut_y1 = std::min(vdc_y1, std::max(c, d));
-    if (cut_x0 > cut_x1 || cut_y0 > cut_y1) {
+    W().cut_x0 = std::max(W().vdc_x0, std::min(a, b));
+    W().cut_x1 = std::min(W().vdc_x1, std::max(a, b));
+    W().cut_y0 = std::max(W().vdc_y0, std::min(c, d));
+    W().cut_y1 = std::min(W().vdc_y1, std::max(c, d));
+    if (W().cut_x0 > W().cut_x1 || W().cut_y0 > W().cut_y1) {
         // No overlap: nothing is drawn until the next clip.
-        cut_x0 = cut_y0 = 1;
-        cut_x1 = cut_y1 = 0;
+        W().cut_x0 = W().cut_y0 = 1;
+        W().cut_x1 = W().cut_y1 = 0;
     }
     return 0;
 }
@@ -398,10 +410,10 @@ void write_cgm_picture_start() {
     put_word(0);
     put_word(far_x);
     put_word(far_y);
-    vdc_x0 = cut_x0 = std::min(0, far_x);
-    vdc_x1 = cut_x1 = std::max(0, far_x);
-    vdc_y0 = cut_y0 = std::min(0, far_y);
-    vdc_y1 = cut_y1 = std::max(0, far_y);
+    W().vdc_x0 = W().cut_x0 = std::min(0, far_x);
+    W().vdc_x1 = W().cut_x1 = std::max(0, far_x);
+    W().vdc_y0 = W().cut_y0 = std::min(0, far_y);
+    W().vdc_y1 = W().cut_y1 = std::max(0, far_y);
     put_bytes({0x20, 0xE3, 0xFF, 0xFF, 0xFF, 0x00});  // BACKGROUND COLOUR white
     put_bytes({0x00, 0x80});                          // BEGIN PICTURE BODY
     put_bytes({0x50, 0x83, 0x00, 0x00, 0x00, 0x00});  // LINE COLOUR black
@@ -410,8 +422,8 @@ void write_cgm_picture_start() {
 
 // Begins the picture a clear asked for, and sets the current clip on it.
 void start_drawing() {
-    if (picture_pending && output != nullptr) {
-        picture_pending = false;
+    if (W().picture_pending && W().output != nullptr) {
+        W().picture_pending = false;
         if (meta_type == 1) {
             put_bytes({0x00, 0xA0});  // END PICTURE
             write_cgm_picture_start();
@@ -420,14 +432,14 @@ void start_drawing() {
         }
         meta_clip();
     }
-    picture_drawn = true;
+    W().picture_drawn = true;
 }
 
 // A clear: the next drawing begins a new picture, when this one has any.
 int meta_clear() {
-    if (picture_drawn) {
-        picture_pending = true;
-        picture_drawn = false;
+    if (W().picture_drawn) {
+        W().picture_pending = true;
+        W().picture_drawn = false;
     }
     return 0;
 }
@@ -468,6 +480,16 @@ void apply_geometry(const char* geom) {
     gset_xoff(x, y);
 }
 
+GKS_ws* meta_create() { return new MetaWs; }
+
+// A workstation released while its output is open (an open without a
+// close) closes the output without writing.
+void meta_destroy(GKS_ws* ws) {
+    MetaWs* w = static_cast<MetaWs*>(ws);
+    if (w->output != nullptr) w->out_stream.close(w->output);
+    delete w;
+}
+
 int meta_open(int argc, char** argv) {
     CNumeric c;
     gset_cache(0);
@@ -488,7 +510,6 @@ int meta_open(int argc, char** argv) {
         gerr_printf("gopen_ws", "unable to open metafile\n");
         return -1;
     }
-    gset_win_type(DEV_METAFILE);
     gset_win_depth(10);
     gmeta_init_file();
     return 0;
@@ -543,17 +564,22 @@ const GKS_dev gks_dev_metafile = {
     .marker_width = nullptr,
     .zero_width_is_one = false,
     .record = meta_record,
+    .create = meta_create,
+    .destroy = meta_destroy,
 };
 
 void gks_meta_reset_module() {
-    if (output != nullptr) close_stream();
-    append = 0;
     meta_type = 0;
-    cgm_line_type = 0;
-    vdc_x0 = vdc_y0 = cut_x0 = cut_y0 = 0;
-    vdc_x1 = cut_x1 = 1000;
-    vdc_y1 = cut_y1 = 800;
-    picture_drawn = picture_pending = false;
+    // The kernel's reset has released the workstations: this is the
+    // closed stand-in.
+    MetaWs& w = W();
+    if (w.output != nullptr) close_stream();
+    w.append = 0;
+    w.cgm_line_type = 0;
+    w.vdc_x0 = w.vdc_y0 = w.cut_x0 = w.cut_y0 = 0;
+    w.vdc_x1 = w.cut_x1 = 1000;
+    w.vdc_y1 = w.cut_y1 = 800;
+    w.picture_drawn = w.picture_pending = false;
 }
 ZOR_RESET_REGISTER(416, gks_meta_reset_module)
 
@@ -565,25 +591,25 @@ int gmeta_set_type(int type) {
 int gmeta_get_type() { return meta_type; }
 
 FILE* gmeta_open_file(const char* filename) {
-    if (output != nullptr) close_stream();
-    append = 0;
-    picture_drawn = picture_pending = false;
+    if (W().output != nullptr) close_stream();
+    W().append = 0;
+    W().picture_drawn = W().picture_pending = false;
     if (filename == nullptr) return nullptr;
     MESS_print(M_MESS, "Creating metafile: %s\n", filename);
     if (filename[0] == '|') {
-        output = out_stream.open_pipe(filename);
+        W().output = W().out_stream.open_pipe(filename);
     } else if (filename[0] == '+') {
-        append = 1;
-        output = filename[1] == '|' || filename[1] == '\0' ? nullptr : FILE_open(filename + 1, "a");
+        W().append = 1;
+        W().output = filename[1] == '|' || filename[1] == '\0' ? nullptr : FILE_open(filename + 1, "a");
     } else {
-        output = FILE_open(filename, "w");
+        W().output = FILE_open(filename, "w");
     }
-    return output;
+    return W().output;
 }
 
 int gmeta_init_file() {
-    if (output == nullptr) return 0;
-    cgm_line_type = 0;
+    if (W().output == nullptr) return 0;
+    W().cgm_line_type = 0;
     if (meta_type == 0) {
         write_text_header();
         return 0;
@@ -591,7 +617,7 @@ int gmeta_init_file() {
     put_bytes({0x00, 0x21, 0x00, 0x00});                          // BEGIN METAFILE ""
     put_bytes({0x10, 0x22, 0x00, 0x01});                          // METAFILE VERSION 1
     put_bytes({0x10, 0x4B, 0x0A});                                // METAFILE DESCRIPTION
-    std::fputs("ZORCGM-1.0", output);
+    std::fputs("ZORCGM-1.0", W().output);
     put_bytes({0x00});
     put_bytes({0x11, 0x66, 0x00, 0x01, 0xFF, 0xFF, 0x00, 0x01});  // METAFILE ELEMENT LIST
     // MAXIMUM COLOUR INDEX 255, with the colour index precision stated:
@@ -608,13 +634,13 @@ int gmeta_printf(const char* mess, ...) {
     CNumeric c;
     va_list ap;
     va_start(ap, mess);
-    std::vfprintf(output, mess, ap);
+    std::vfprintf(W().output, mess, ap);
     va_end(ap);
     return 0;
 }
 
 int gmeta_close_file() {
-    if (output == nullptr) return -1;
+    if (W().output == nullptr) return -1;
     // Every CGM, appended ones too, ends its picture and its metafile:
     // each append writes a whole metafile of its own.
     if (meta_type == 1) put_bytes({0x00, 0xA0, 0x00, 0x40});
@@ -627,7 +653,7 @@ int gmeta_close_file() {
 }
 
 int gcgm_control(int maj, int min, int len, int param) {
-    if (output == nullptr) return -1;
+    if (W().output == nullptr) return -1;
     put_word(((maj & 0xF) << 12) | ((min & 0x7F) << 5) | (len & 0x1F));
     if (len == 31 || param > 0) put_word(param);
     return 0;
@@ -646,8 +672,8 @@ int gcgm_set_fill_color(int /*color*/) { return 0; }
 int gcgm_set_width(int /*color*/, float /*width*/) { return 0; }
 
 int gcgm_set_type(int type) {
-    if (type == cgm_line_type) return -1;
-    cgm_line_type = type;
+    if (type == W().cgm_line_type) return -1;
+    W().cgm_line_type = type;
     return 0;
 }
 

@@ -71,12 +71,11 @@ void replay_all() {
 
 // The settings that a copy into a file changes and gives back.
 struct Kept {
-    int win_type, redraw, cache, cursor, width, height;
+    int redraw, cache, cursor, width, height;
 };
 
 Kept keep() {
     Kept k;
-    k.win_type = gget_win_type();
     k.redraw = redraw;
     k.cache = cache;
     k.cursor = gget_cursor_type();
@@ -85,11 +84,29 @@ Kept keep() {
 }
 
 void restore(const Kept& k, bool size) {
-    gset_win_type(k.win_type);
     redraw = k.redraw;
     cache = k.cache;
     if (size) gset_win_size(k.width, k.height);
     gset_cursor(k.cursor);
+}
+
+// A copy into a file draws on a workstation of its own, of device kind
+// `type`, which is current while it draws; the window's workstation is
+// left as it is.
+struct Copy {
+    GKS_ws* ws;
+    GKS_ws* window;
+};
+
+Copy begin_copy(int type) {
+    GKS_ws* ws = gks_ws_create(type);
+    return {ws, gks_ws_select(ws)};
+}
+
+// The window's workstation current again; the copy's released.
+void end_copy(const Copy& c) {
+    gks_ws_select(c.window);
+    gks_ws_destroy(c.ws);
 }
 
 // The end of a copy into a file: settings back, events, bell.
@@ -359,12 +376,13 @@ int gobj_redraw_plot() {
 int gobj_print_plot() {
     const Kept k = keep();
     gset_cursor(8);
-    gset_win_type(DEV_POSTSCRIPT);
+    const Copy c = begin_copy(DEV_POSTSCRIPT);
     const char* name = getenv("zorps_print");
     if (name == nullptr) name = getenv("PSPRINT");
     if (name == nullptr) name = "zor.ps";
     if (gps_open_file(name) == nullptr) {
         gerr_printf("gprint_plot", "unable to open postscript file\n");
+        end_copy(c);
         restore(k, false);
         return -1;
     }
@@ -376,6 +394,7 @@ int gobj_print_plot() {
     if (root.next == nullptr) MESS_print(M_WARN, "gobj_print_plot: No redraw data to make Postscript file from\n");
     replay_all();
     const int st = gps_close_file();
+    end_copy(c);
     copy_done(k, true);
     return st == 0 ? 0 : -1;
 }
@@ -383,11 +402,12 @@ int gobj_print_plot() {
 int gobj_print_meta() {
     const Kept k = keep();
     gset_cursor(8);
-    gset_win_type(DEV_METAFILE);
+    const Copy c = begin_copy(DEV_METAFILE);
     const char* name = getenv("METAOUT");
     if (name == nullptr) name = "zor.meta";
     if (gmeta_open_file(name) == nullptr) {
         gerr_printf("gprint_meta", "unable to open metafile\n");
+        end_copy(c);
         restore(k, false);
         return -1;
     }
@@ -397,6 +417,7 @@ int gobj_print_meta() {
     if (root.next == nullptr) MESS_print(M_WARN, "gobj_print_meta: No redraw data to make metafile from\n");
     replay_all();
     const int st = gmeta_close_file();
+    end_copy(c);
     copy_done(k, false);
     return st == 0 ? 0 : -1;
 }

@@ -403,7 +403,6 @@ void free_own_colors() {
 int own_open(int argc, char** argv) {
     GKS_area& a = gks_area();
     if (connect_display(argc > 0 ? argv[0] : nullptr) != 0) return -1;
-    gset_win_type(DEV_DISPLAY);
     gset_cache(1);
 
     XSizeHints hints;
@@ -625,7 +624,6 @@ int own_hold() {
 int foreign_open(int argc, char** argv) {
     GKS_area& a = gks_area();
     if (connect_display(argc > 0 ? argv[0] : nullptr) != 0) return -1;
-    gset_win_type(DEV_WINDOW);
     gset_cache(0);
     gset_redraw(0);
 
@@ -828,6 +826,8 @@ const GKS_dev gks_dev_own_window = {
     .marker_width = gx_marker_width,
     .zero_width_is_one = false,
     .record = nullptr,
+    .create = nullptr,
+    .destroy = nullptr,
 };
 
 const GKS_dev gks_dev_foreign_window = {
@@ -877,6 +877,8 @@ const GKS_dev gks_dev_foreign_window = {
     .marker_width = gx_marker_width,
     .zero_width_is_one = false,
     .record = nullptr,
+    .create = nullptr,
+    .destroy = nullptr,
 };
 
 void gks_x11_reset_module() {

@@ -28,12 +28,16 @@ using File = std::unique_ptr<FILE, FileCloser>;
 constexpr int kTable = 4096;
 constexpr int kStack = 5000;
 
-int use_inter = 0;
-int trans = 0;
-// Palette indices of the image being written, kept from one write to the
-// next (a looping display writes one file per frame) so that writing
-// allocates no new buffer of the image's size each time.
-std::vector<unsigned char> indices;
+// The GIF writer's settings and its buffer.
+struct GifState {
+    int use_inter = 0;
+    int trans = 0;
+    // Palette indices of the image being written, kept from one write to the
+    // next (a looping display writes one file per frame) so that writing
+    // allocates no new buffer of the image's size each time.
+    std::vector<unsigned char> indices;
+};
+GifState gst;
 
 // ---- decoder ----
 
@@ -303,24 +307,24 @@ std::vector<int> row_order(int height, bool interlaced) {
 }  // namespace
 
 void gif_reset_module() {
-    use_inter = 0;
-    trans = 0;
-    std::vector<unsigned char>().swap(indices);
+    gst.use_inter = 0;
+    gst.trans = 0;
+    std::vector<unsigned char>().swap(gst.indices);
 }
 
 int GIF_interlace(int val) {
-    use_inter = val;
+    gst.use_inter = val;
     return 0;
 }
 
 int GIF_transparent(int val) {
-    trans = val;
+    gst.trans = val;
     return 0;
 }
 
-int GIF_get_interlace() { return use_inter; }
+int GIF_get_interlace() { return gst.use_inter; }
 
-int GIF_get_transparent() { return trans; }
+int GIF_get_transparent() { return gst.trans; }
 
 int GIF_read(const char* filename, IMG_report* image, int type) {
     FILE* raw = FILE_open(filename, "rb");
@@ -611,7 +615,7 @@ int write_gif(const char* filename, const IMG_report* image, const std::vector<G
     }
     std::fwrite(table.data(), 1, table.size(), f);
     // The background is marked transparent only when some pixel has it.
-    if (trans && trans_ind >= 0) {
+    if (gst.trans && trans_ind >= 0) {
         const unsigned char gce[8] = {0x21, 0xF9, 0x04, 0x01, 0x0A, 0x00, static_cast<unsigned char>(trans_ind), 0x00};
         std::fwrite(gce, 1, 8, f);
     }
@@ -620,13 +624,13 @@ int write_gif(const char* filename, const IMG_report* image, const std::vector<G
     desc[6] = hdr[7];
     desc[7] = hdr[8];
     desc[8] = hdr[9];
-    desc[9] = static_cast<unsigned char>(use_inter ? 64 : 0);
+    desc[9] = static_cast<unsigned char>(gst.use_inter ? 64 : 0);
     desc[10] = static_cast<unsigned char>(code_size);
     std::fwrite(desc, 1, 11, f);
 
     // Rows in the order they are stored. A record without pixels codes
     // as one of zero indices.
-    const std::vector<int> rows = row_order(height, use_inter != 0);
+    const std::vector<int> rows = row_order(height, gst.use_inter != 0);
     auto enc = std::make_unique<Encoder>(f, code_size);
     if (!idx.empty() && per_line >= width) {
         enc->encode(idx.data(), static_cast<size_t>(per_line), width, rows);
@@ -647,10 +651,10 @@ int write_gif(const char* filename, const IMG_report* image, const std::vector<G
 
 int GIF_write(const char* filename, IMG_report* image) {
     std::vector<GIF_entry> pal;
-    indices.clear();
+    gst.indices.clear();
     int trans_ind = -1;
-    if (image->data != nullptr) GIF_reduce(image, pal, indices, &trans_ind);
-    return write_gif(filename, image, pal, indices, trans_ind);
+    if (image->data != nullptr) GIF_reduce(image, pal, gst.indices, &trans_ind);
+    return write_gif(filename, image, pal, gst.indices, trans_ind);
 }
 
 int GIF_dump(const char* filename) {
@@ -659,12 +663,12 @@ int GIF_dump(const char* filename) {
     int trans_ind = -1;
     std::unique_ptr<GIF_reducer> reducer;
     const int ok = gget_image_bands(&image, [&](const IMG_report* band) {
-        if (!reducer) reducer = std::make_unique<GIF_reducer>(&image, pal, indices, &trans_ind);
+        if (!reducer) reducer = std::make_unique<GIF_reducer>(&image, pal, gst.indices, &trans_ind);
         reducer->add(band);
     });
     if (ok == 0) return 0;
     reducer.reset();
-    const int written = write_gif(filename, &image, pal, indices, trans_ind);
+    const int written = write_gif(filename, &image, pal, gst.indices, trans_ind);
     IMG_free(&image);
     return written;
 }

@@ -34,7 +34,13 @@
 
 namespace {
 
-int output_type = 56;
+// The image module's output type and the X shared-memory refusal.
+struct ImgState {
+    int output_type = 56;
+    // Set while a shared segment is being attached: the server refused it.
+    bool shm_refused = false;
+};
+ImgState ims;
 
 bool have_drawable() { return gget_display() != nullptr && gget_draw_window() != 0; }
 
@@ -117,7 +123,7 @@ void put(const IMG_report* image, XImage* ximg, int x, int y) {
 
 }  // namespace
 
-void gks_img_reset_module() { output_type = 56; }
+void gks_img_reset_module() { ims.output_type = 56; }
 
 int gread_image_file(const char* filename, IMG_report* image) { return IMG_read(filename, image, 0); }
 int gquery_image_file(const char* filename, IMG_report* image) { return IMG_read(filename, image, 1); }
@@ -339,15 +345,15 @@ int goverlay_image_file(const char* filename, const char* background, int x, int
 }
 
 int gset_save_image_type(int val) {
-    output_type = val;
+    ims.output_type = val;
     return 0;
 }
 
-int gget_save_image_type() { return output_type; }
+int gget_save_image_type() { return ims.output_type; }
 
 int gsave_image_file(const char* filename) {
-    if (output_type == 56) return GIF_dump(filename);
-    if (output_type == 58) return PNG_dump(filename);
+    if (ims.output_type == 56) return GIF_dump(filename);
+    if (ims.output_type == 58) return PNG_dump(filename);
     return XWD_dump(filename);
 }
 
@@ -437,10 +443,8 @@ void take_colors(Display* dpy, const XWindowAttributes& wa, IMG_report* image) {
     }
 }
 
-// Set while a shared segment is being attached: the server refused it.
-bool shm_refused = false;
 int note_shm_refusal(Display*, XErrorEvent*) {
-    shm_refused = true;
+    ims.shm_refused = true;
     return 0;
 }
 
@@ -470,14 +474,14 @@ public:
         info_.shmaddr = image_->data = static_cast<char*>(at);
         info_.readOnly = False;
         XSync(dpy, False);
-        shm_refused = false;
+        ims.shm_refused = false;
         XErrorHandler previous = XSetErrorHandler(note_shm_refusal);
         const Status sent = XShmAttach(dpy, &info_);
         XSync(dpy, False);
         XSetErrorHandler(previous);
         // Marked for removal now: it goes when the last of the two detaches.
         shmctl(info_.shmid, IPC_RMID, nullptr);
-        attached_ = sent != 0 && !shm_refused;
+        attached_ = sent != 0 && !ims.shm_refused;
     }
     ~ShmBand() {
         if (attached_) XShmDetach(dpy_, &info_);

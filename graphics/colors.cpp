@@ -29,9 +29,13 @@ struct RGB {
     float blu;
 };
 
-RGB table[CLR_MAX_COLORS];
-int num_colors = 0;  // entries in use: 0 to num_colors - 1
-int num_fill = 0;    // leading entries that are contour fill colours
+// The colour table read last.
+struct ColorTable {
+    RGB table[CLR_MAX_COLORS];
+    int num_colors = 0;  // entries in use: 0 to num_colors - 1
+    int num_fill = 0;    // leading entries that are contour fill colours
+};
+ColorTable ct;
 
 // Colour table lines are read up to this many characters.
 constexpr int kLineLen = 100;
@@ -123,10 +127,10 @@ bool dec_triple(const char* s, int* v) {
 }
 
 void set_entry(int ind, const char* name, float red, float grn, float blu) {
-    zor_strlcpy(table[ind].name, name != nullptr ? name : "", sizeof table[ind].name);
-    table[ind].red = red;
-    table[ind].grn = grn;
-    table[ind].blu = blu;
+    zor_strlcpy(ct.table[ind].name, name != nullptr ? name : "", sizeof ct.table[ind].name);
+    ct.table[ind].red = red;
+    ct.table[ind].grn = grn;
+    ct.table[ind].blu = blu;
 }
 
 // Begins with a number: optional sign and a digit.
@@ -139,9 +143,9 @@ bool begins_number(const char* s) {
 }  // namespace
 
 void CLR_reset_module() {
-    for (RGB& e : table) e = RGB{};
-    num_colors = 0;
-    num_fill = 0;
+    for (RGB& e : ct.table) e = RGB{};
+    ct.num_colors = 0;
+    ct.num_fill = 0;
 }
 ZOR_RESET_REGISTER(504, CLR_reset_module)
 
@@ -167,7 +171,7 @@ int CLR_read_table(const char* filename) {
         if (!f) continue;
         if (!any_open) {
             // Only a list that loads replaces the names of the upper entries.
-            for (int i = kKeptNames; i < CLR_MAX_COLORS; i++) table[i].name[0] = '\0';
+            for (int i = kKeptNames; i < CLR_MAX_COLORS; i++) ct.table[i].name[0] = '\0';
             any_open = true;
         }
         const int first = reached;
@@ -232,9 +236,9 @@ int CLR_read_table(const char* filename) {
             set_entry(first + next, name, red, grn, blu);
             next++;
         }
-        num_colors = highest + 1;
-        reached = num_colors;
-        if (fi == 0 && from_resource) num_fill = end_mark >= 0 ? end_mark : highest;
+        ct.num_colors = highest + 1;
+        reached = ct.num_colors;
+        if (fi == 0 && from_resource) ct.num_fill = end_mark >= 0 ? end_mark : highest;
     }
     if (!any_open)
         MESS_print(M_WARN, "CLR_read_table: no colour table file opens: %s; the colours stay as they were\n",
@@ -244,16 +248,16 @@ int CLR_read_table(const char* filename) {
 }
 
 int CLR_clear_table() {
-    num_colors = 0;
+    ct.num_colors = 0;
     return 0;
 }
 
 int CLR_add(const char* name, float red, float grn, float blu) {
-    if (num_colors >= CLR_MAX_COLORS) return -1;
-    int ind = num_colors;
+    if (ct.num_colors >= CLR_MAX_COLORS) return -1;
+    int ind = ct.num_colors;
     set_entry(ind, name, red, grn, blu);
     define_on_workstation(ind, red, grn, blu);
-    num_colors++;
+    ct.num_colors++;
     return ind;
 }
 
@@ -263,8 +267,8 @@ int CLR_get_ind(const char* name) {
     if (stricmp(name, "none") == 0 || stricmp(name, "off") == 0 || stricmp(name, "back") == 0) return -1;
     for (const PrintColor& p : print_colors)
         if (stricmp(name, p.name) == 0) return p.ind;
-    for (int i = 0; i < num_colors; i++)
-        if (stricmp(name, table[i].name) == 0) return i;
+    for (int i = 0; i < ct.num_colors; i++)
+        if (stricmp(name, ct.table[i].name) == 0) return i;
     size_t len = std::strlen(name);
     if (name[0] == '#' && len == 7) {
         int r, g, b;
@@ -279,30 +283,30 @@ int CLR_get_ind(const char* name) {
     if (std::isdigit(static_cast<unsigned char>(name[0]))) {
         errno = 0;
         long v = std::strtol(name, nullptr, 10);
-        if (errno == 0 && ((v >= 0 && v < num_colors) || (v >= kFirstPrint && v <= kLastPrint))) return (int)v;
+        if (errno == 0 && ((v >= 0 && v < ct.num_colors) || (v >= kFirstPrint && v <= kLastPrint))) return (int)v;
         // An index past the table names no colour: the workstation has none
         // defined there (or one of an earlier table), and the table's
         // lookups would give its last entry instead. Refused, with a word,
         // since the result -1 draws nothing.
-        MESS_print(M_WARN, "CLR_get_ind: colour %s is not in the colour table of %d colours\n", name, num_colors);
+        MESS_print(M_WARN, "CLR_get_ind: colour %s is not in the colour table of %d colours\n", name, ct.num_colors);
         return -1;
     }
     return -1;
 }
 
 const char* CLR_get_name(int ind) {
-    if (ind < 0 || num_colors == 0) return "";
-    if (ind >= num_colors) ind = num_colors - 1;
-    return table[ind].name;
+    if (ind < 0 || ct.num_colors == 0) return "";
+    if (ind >= ct.num_colors) ind = ct.num_colors - 1;
+    return ct.table[ind].name;
 }
 
 int CLR_get_rgb(int ind, float* red, float* grn, float* blu) {
     float r = 0, g = 0, b = 0;
-    if (ind >= 0 && num_colors > 0) {
-        if (ind >= num_colors) ind = num_colors - 1;
-        r = table[ind].red;
-        g = table[ind].grn;
-        b = table[ind].blu;
+    if (ind >= 0 && ct.num_colors > 0) {
+        if (ind >= ct.num_colors) ind = ct.num_colors - 1;
+        r = ct.table[ind].red;
+        g = ct.table[ind].grn;
+        b = ct.table[ind].blu;
     }
     if (red != nullptr) *red = r;
     if (grn != nullptr) *grn = g;
@@ -310,8 +314,8 @@ int CLR_get_rgb(int ind, float* red, float* grn, float* blu) {
     return 0;
 }
 
-int CLR_get_num() { return num_colors; }
-int CLR_get_num_fill() { return num_fill; }
+int CLR_get_num() { return ct.num_colors; }
+int CLR_get_num_fill() { return ct.num_fill; }
 
 // ---- attribute records ----
 

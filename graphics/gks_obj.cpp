@@ -35,16 +35,20 @@ struct RedrawFunc {
     char* data;
 };
 
-drawobj root = {0, nullptr, 0, nullptr};
-drawobj* tail = &root;  // NULL after a node could not be allocated
-int redraw = 0;         // recording switch
-int cache = 1;          // event switch
-int obj_count = 0;      // calls of gnew_obj since ginit_objs
-int finished = 1;       // replay-finished flag
-int fail_at = 0;        // test support: allocation that fails
+// The display list and its switches.
+struct ObjState {
+    drawobj root = {0, nullptr, 0, nullptr};
+    drawobj* tail = &root;  // NULL after a node could not be allocated
+    int redraw = 0;         // recording switch
+    int cache = 1;          // event switch
+    int obj_count = 0;      // calls of gnew_obj since ginit_objs
+    int finished = 1;       // replay-finished flag
+    int fail_at = 0;        // test support: allocation that fails
+};
+ObjState ob;
 
 void* alloc(size_t size) {
-    if (fail_at > 0 && --fail_at == 0) return nullptr;
+    if (ob.fail_at > 0 && --ob.fail_at == 0) return nullptr;
     return std::malloc(size);
 }
 
@@ -58,13 +62,13 @@ void free_node(drawobj* p) {
 // emptying of the list) has ended it, with events and recording off during
 // each object.
 void replay_all() {
-    finished = 0;
-    for (drawobj* p = root.next; p != nullptr;) {
-        cache = 0;
-        redraw = 0;
+    ob.finished = 0;
+    for (drawobj* p = ob.root.next; p != nullptr;) {
+        ob.cache = 0;
+        ob.redraw = 0;
         drawobj* next = p->next;
         gobj_redraw_funcs(p);
-        if (finished) break;
+        if (ob.finished) break;
         p = next;
     }
 }
@@ -76,16 +80,16 @@ struct Kept {
 
 Kept keep() {
     Kept k;
-    k.redraw = redraw;
-    k.cache = cache;
+    k.redraw = ob.redraw;
+    k.cache = ob.cache;
     k.cursor = gget_cursor_type();
     gget_win_size(&k.width, &k.height);
     return k;
 }
 
 void restore(const Kept& k, bool size) {
-    redraw = k.redraw;
-    cache = k.cache;
+    ob.redraw = k.redraw;
+    ob.cache = k.cache;
     if (size) gset_win_size(k.width, k.height);
     gset_cursor(k.cursor);
 }
@@ -114,7 +118,7 @@ void copy_done(const Kept& k, bool size) {
     restore(k, size);
     gcheck_event();
     gbell(50);
-    finished = 1;
+    ob.finished = 1;
 }
 
 // The drawing state of a copy into a file of device kind `kind`: stored
@@ -134,46 +138,46 @@ void fresh_state(int kind) {
 
 void gks_obj_reset_module() {
     gclear_objs();
-    redraw = 0;
-    cache = 1;
-    obj_count = 0;
-    finished = 1;
-    fail_at = 0;
+    ob.redraw = 0;
+    ob.cache = 1;
+    ob.obj_count = 0;
+    ob.finished = 1;
+    ob.fail_at = 0;
 }
 ZOR_RESET_REGISTER(410, gks_obj_reset_module)
 
-int gks_obj_count() { return obj_count; }
-drawobj* gks_obj_first() { return root.next; }
-drawobj* gks_obj_tail() { return tail; }
-void gks_obj_fail_alloc(int n) { fail_at = n; }
+int gks_obj_count() { return ob.obj_count; }
+drawobj* gks_obj_first() { return ob.root.next; }
+drawobj* gks_obj_tail() { return ob.tail; }
+void gks_obj_fail_alloc(int n) { ob.fail_at = n; }
 
 int ginit_objs() {
-    obj_count = 0;
+    ob.obj_count = 0;
     // The list is empty here (the previous close or clear emptied it).
-    if (root.next == nullptr) tail = &root;
+    if (ob.root.next == nullptr) ob.tail = &ob.root;
     const char* val = getenv("zorredraw");
     if (val == nullptr && gget_display() != nullptr) val = XGetDefault(gget_display(), gget_prog_name(), "redraw");
-    if (val != nullptr && stricmp(val, "no") == 0) redraw = 0;
+    if (val != nullptr && stricmp(val, "no") == 0) ob.redraw = 0;
     return 0;
 }
 
 int gset_cache(int val) {
-    cache = val;
+    ob.cache = val;
     return 0;
 }
 
-int gget_cache() { return cache; }
+int gget_cache() { return ob.cache; }
 
 int gset_redraw(int val) {
-    int old = redraw;
-    redraw = val;
+    int old = ob.redraw;
+    ob.redraw = val;
     return old;
 }
 
-int gget_redraw() { return redraw; }
+int gget_redraw() { return ob.redraw; }
 
 int gset_redraw_func(void (*func)(char*), char* data) {
-    if (!redraw) return 0;
+    if (!ob.redraw) return 0;
     RedrawFunc f = {func, data};
     if (gnew_obj(OBJ_REDRAW_FUNC, 1, (int)sizeof f, &f) == nullptr) std::free(data);
     return 0;
@@ -186,21 +190,21 @@ void* gnew_obj(int type, int values, int size, void* data) {
         dev->record(type, values, data);
         return nullptr;
     }
-    if (++obj_count % 500 == 0) gcheck_event();
-    if (!redraw || tail == nullptr) return nullptr;
+    if (++ob.obj_count % 500 == 0) gcheck_event();
+    if (!ob.redraw || ob.tail == nullptr) return nullptr;
     drawobj* node = static_cast<drawobj*>(alloc(sizeof(drawobj)));
     if (node == nullptr) {
         // Nothing more is recorded until the list is emptied.
         gerr_printf("newobj", "malloc error\n");
-        tail = nullptr;
+        ob.tail = nullptr;
         return nullptr;
     }
     node->type = type;
     node->values = values;
     node->next = nullptr;
     node->data = nullptr;
-    tail->next = node;
-    tail = node;
+    ob.tail->next = node;
+    ob.tail = node;
     if (size <= 0) return nullptr;
     node->data = alloc((size_t)size);
     if (node->data == nullptr) {
@@ -215,24 +219,24 @@ void* gnew_obj(int type, int values, int size, void* data) {
 }
 
 int gclear_objs() {
-    drawobj* p = root.next;
+    drawobj* p = ob.root.next;
     while (p != nullptr) {
         drawobj* next = p->next;
         free_node(p);
         p = next;
     }
-    root.next = nullptr;
-    tail = &root;
+    ob.root.next = nullptr;
+    ob.tail = &ob.root;
     // A replay running now has nothing left to go on with.
-    finished = 1;
+    ob.finished = 1;
     return 0;
 }
 
 int gdel_seg_objs(Gint seg_name) {
-    if (!redraw) return -1;
-    cache = 0;
-    redraw = 0;
-    drawobj* before = &root;
+    if (!ob.redraw) return -1;
+    ob.cache = 0;
+    ob.redraw = 0;
+    drawobj* before = &ob.root;
     while (before->next != nullptr) {
         drawobj* p = before->next;
         if (p->type != OBJ_SEG_CREATE || p->values != seg_name) {
@@ -252,10 +256,10 @@ int gdel_seg_objs(Gint seg_name) {
             }
         }
         before->next = after;
-        if (after == nullptr && tail != nullptr) tail = before;
+        if (after == nullptr && ob.tail != nullptr) ob.tail = before;
     }
-    cache = 1;
-    redraw = 1;
+    ob.cache = 1;
+    ob.redraw = 1;
     return 0;
 }
 
@@ -355,7 +359,7 @@ int gobj_redraw_funcs(drawobj* ptr) {
 }
 
 int gobj_redraw_plot() {
-    if (!redraw) return -1;
+    if (!ob.redraw) return -1;
     gresize_window(0, 0);
     const int cursor = gget_cursor_type();
     gset_cursor(8);
@@ -364,12 +368,12 @@ int gobj_redraw_plot() {
     // picture, kept in the corner after a resize) goes first.
     gclear_frame(-3);
     replay_all();
-    cache = 1;
-    redraw = 1;
+    ob.cache = 1;
+    ob.redraw = 1;
     gupdate_window();
     gset_cursor(cursor);
     gcheck_event();
-    finished = 1;
+    ob.finished = 1;
     return 0;
 }
 
@@ -390,8 +394,8 @@ int gobj_print_plot() {
     gps_init_file();
     gset_win_size(757, 577);
     fresh_state(gks_dev_postscript.init_kind);
-    redraw = 0;
-    if (root.next == nullptr) MESS_print(M_WARN, "gobj_print_plot: No redraw data to make Postscript file from\n");
+    ob.redraw = 0;
+    if (ob.root.next == nullptr) MESS_print(M_WARN, "gobj_print_plot: No redraw data to make Postscript file from\n");
     replay_all();
     const int st = gps_close_file();
     end_copy(c);
@@ -413,8 +417,8 @@ int gobj_print_meta() {
     }
     gmeta_init_file();
     fresh_state(gks_dev_metafile.init_kind);
-    redraw = 0;
-    if (root.next == nullptr) MESS_print(M_WARN, "gobj_print_meta: No redraw data to make metafile from\n");
+    ob.redraw = 0;
+    if (ob.root.next == nullptr) MESS_print(M_WARN, "gobj_print_meta: No redraw data to make metafile from\n");
     replay_all();
     const int st = gmeta_close_file();
     end_copy(c);

@@ -408,11 +408,9 @@ void free_own_colors() {
     xst.Xerror_print = 1;
 }
 
-int own_open(int argc, char** argv) {
-    GKS_area& a = gks_area();
-    if (connect_display(argc > 0 ? argv[0] : nullptr) != 0) return -1;
-    gset_cache(1);
-
+// The size and place of a new own window: the drawing area's size (640 x
+// 512 when it has none) at 100, 100, or what the geometry resource says.
+XSizeHints own_hints(const GKS_area& a) {
     XSizeHints hints;
     std::memset(&hints, 0, sizeof hints);
     int x = 100, y = 100;
@@ -449,12 +447,12 @@ int own_open(int argc, char** argv) {
         hints.min_height = hints.max_height = (int)height;
         hints.flags |= PMinSize | PMaxSize;
     }
+    return hints;
+}
 
-    if (getenv("zorinverse") != nullptr) gset_inverse(1);
-    unsigned long black = BlackPixel(xst.display, xst.screen), white = WhitePixel(xst.display, xst.screen);
-    xst.back_colr = (int)(gget_inverse() ? white : black);
-    xst.fore_colr = (int)(gget_inverse() ? black : white);
-
+// Creates the own window in the foreground and background colours; 0
+// after a message.
+Window create_own_window(const XSizeHints& h) {
     xst.Xerror_print = 0;
     xst.Xerror = 0;
     XSetWindowAttributes attrs;
@@ -464,19 +462,23 @@ int own_open(int argc, char** argv) {
     attrs.colormap = DefaultColormap(xst.display, xst.screen);
     attrs.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask |
                        LeaveWindowMask | ButtonMotionMask | ExposureMask | StructureNotifyMask | FocusChangeMask;
-    Window win = XCreateWindow(xst.display, RootWindow(xst.display, xst.screen), x, y, width, height, 5, xst.depth, InputOutput,
-                               xst.visual, CWBackPixel | CWBorderPixel | CWBackingStore | CWColormap | CWEventMask, &attrs);
+    Window win = XCreateWindow(xst.display, RootWindow(xst.display, xst.screen), h.x, h.y, (unsigned)h.width,
+                               (unsigned)h.height, 5, xst.depth, InputOutput, xst.visual,
+                               CWBackPixel | CWBorderPixel | CWBackingStore | CWColormap | CWEventMask, &attrs);
     XSync(xst.display, False);
-    if (xst.Xerror || win == 0) {
-        xst.Xerror_print = 1;
-        MESS_print(M_WARN, "gopen_ws: unable to open window\n");
-        return -1;
-    }
     xst.Xerror_print = 1;
-    xst.root_window = win;
+    if (xst.Xerror || win == 0) {
+        MESS_print(M_WARN, "gopen_ws: unable to open window\n");
+        return 0;
+    }
+    return win;
+}
 
+// What the window manager learns of the own window: title, size hints,
+// icon (iconic when the resources say so) and class.
+void set_wm_properties(Window win, XSizeHints* hints, unsigned long black, unsigned long white) {
     fill_string(xst.win_title, '_', ' ');
-    XSetStandardProperties(xst.display, win, xst.win_title, xst.win_title, None, nullptr, 0, &hints);
+    XSetStandardProperties(xst.display, win, xst.win_title, xst.win_title, None, nullptr, 0, hints);
 
     const char* iconic = XGetDefault(xst.display, xst.prog_name, "iconic");
     if (iconic != nullptr && stricmp(iconic, "on") == 0) xst.icon = 1;
@@ -487,7 +489,8 @@ int own_open(int argc, char** argv) {
     wm.flags = InputHint | StateHint | IconPixmapHint;
     wm.input = True;
     wm.initial_state = xst.icon ? IconicState : NormalState;
-    xst.icon_pixmap = XCreatePixmapFromBitmapData(xst.display, win, reinterpret_cast<char*>(xst.zor_bits), 48, 48, black, white, 1);
+    xst.icon_pixmap = XCreatePixmapFromBitmapData(xst.display, win, reinterpret_cast<char*>(xst.zor_bits), 48, 48,
+                                                  black, white, 1);
     wm.icon_pixmap = xst.icon_pixmap;
     XSetWMHints(xst.display, win, &wm);
 
@@ -496,8 +499,24 @@ int own_open(int argc, char** argv) {
     char class_name[] = "Zor";
     class_hint.res_class = class_name;
     XSetClassHint(xst.display, win, &class_hint);
-    xst.root_gc = XCreateGC(xst.display, win, 0, nullptr);
+}
 
+int own_open(int argc, char** argv) {
+    GKS_area& a = gks_area();
+    if (connect_display(argc > 0 ? argv[0] : nullptr) != 0) return -1;
+    gset_cache(1);
+    XSizeHints hints = own_hints(a);
+    const unsigned int width = (unsigned)hints.width, height = (unsigned)hints.height;
+
+    if (getenv("zorinverse") != nullptr) gset_inverse(1);
+    unsigned long black = BlackPixel(xst.display, xst.screen), white = WhitePixel(xst.display, xst.screen);
+    xst.back_colr = (int)(gget_inverse() ? white : black);
+    xst.fore_colr = (int)(gget_inverse() ? black : white);
+    Window win = create_own_window(hints);
+    if (win == 0) return -1;
+    xst.root_window = win;
+    set_wm_properties(win, &hints, black, white);
+    xst.root_gc = XCreateGC(xst.display, win, 0, nullptr);
     xst.base_window = xst.draw_window = XCreatePixmap(xst.display, win, width, height, (unsigned)xst.depth);
 
     XMapWindow(xst.display, win);
@@ -629,62 +648,28 @@ int own_hold() {
 
 // ---- foreign window ----
 
-int foreign_open(int argc, char** argv) {
-    GKS_area& a = gks_area();
-    if (connect_display(argc > 0 ? argv[0] : nullptr) != 0) return -1;
-    gset_cache(0);
-    gset_redraw(0);
-
-    const char* id_text = argc >= 2 ? argv[1] : getenv("zorwindow");
-    if (id_text == nullptr) id_text = getenv("WINDOW");
-    if (id_text == nullptr) {
-        MESS_print(M_WARN, "gopen_ws: window parameters not specified\n");
-        return -1;
-    }
-    a.win_width = 640;
-    a.win_height = 512;
-    a.win_x = a.win_y = 0;
-    GKS_foreign_id fs;
-    if (gks_foreign_id(id_text, &fs) != 0) return -1;
-    a.root_width = fs.width;
-    a.root_height = fs.height;
-    xst.base_window = xst.draw_window = fs.drawable;
-    xst.root_window = fs.window;
-    if (fs.has_colormap) gset_user_cmap(fs.colormap);
-
-    char* name = nullptr;
-    if (XFetchName(xst.display, xst.root_window, &name) && name != nullptr) {
-        char* cut = std::strstr(name, " [");
-        if (cut != nullptr) *cut = '\0';
-        zor_strlcpy(xst.win_title, name, (int)sizeof xst.win_title);
-        XFree(name);
-    }
-
-    xst.root_gc = XCreateGC(xst.display, xst.root_window, 0, nullptr);
-    unsigned long black = BlackPixel(xst.display, xst.screen), white = WhitePixel(xst.display, xst.screen);
-    xst.back_colr = (int)(gget_inverse() ? white : black);
-    xst.fore_colr = (int)(gget_inverse() ? black : white);
-    XSetForeground(xst.display, xst.root_gc, (unsigned long)xst.fore_colr);
-    XSetBackground(xst.display, xst.root_gc, (unsigned long)xst.back_colr);
-
-    if (xst.pix_mode == REQ_NEW_FRAME) {
-        send_request(REQ_NEW_FRAME);
-        float waited = 0;
-        for (;;) {
-            if (waited >= xst.handshake_limit) {
-                MESS_print(M_WARN, "gopen_ws: no answer to the new frame request of window %lu\n",
-                           (unsigned long)xst.root_window);
-                break;
-            }
-            ZOR_sleep(0.2f);
-            waited += 0.2f;
-            char extra[80];
-            if (gget_win_title_extra(extra) != 0 || extra[0] != '+') break;
+// Asks the foreign window's owner for a new frame and waits for its
+// answer (the title's extra text no longer beginning with '+'), at most
+// the handshake limit.
+void request_new_frame() {
+    send_request(REQ_NEW_FRAME);
+    float waited = 0;
+    for (;;) {
+        if (waited >= xst.handshake_limit) {
+            MESS_print(M_WARN, "gopen_ws: no answer to the new frame request of window %lu\n",
+                       (unsigned long)xst.root_window);
+            break;
         }
+        ZOR_sleep(0.2f);
+        waited += 0.2f;
+        char extra[80];
+        if (gget_win_title_extra(extra) != 0 || extra[0] != '+') break;
     }
+}
 
-    ginit_xcolr();
-
+// The part of the foreign window drawn on: panel form (a grid of panels,
+// or fractions of the window), or a size and offset in pixels.
+void foreign_area(GKS_area& a) {
     const char* geom = RES_get("geometry");
     if (xst.geometry[0] != '\0') geom = xst.geometry;
     if (geom != nullptr && (geom[0] == 'P' || geom[0] == 'p')) {
@@ -724,7 +709,51 @@ int foreign_open(int argc, char** argv) {
                 a.win_y = gy;
             }
         }
+}
+}
+
+int foreign_open(int argc, char** argv) {
+    GKS_area& a = gks_area();
+    if (connect_display(argc > 0 ? argv[0] : nullptr) != 0) return -1;
+    gset_cache(0);
+    gset_redraw(0);
+
+    const char* id_text = argc >= 2 ? argv[1] : getenv("zorwindow");
+    if (id_text == nullptr) id_text = getenv("WINDOW");
+    if (id_text == nullptr) {
+        MESS_print(M_WARN, "gopen_ws: window parameters not specified\n");
+        return -1;
     }
+    a.win_width = 640;
+    a.win_height = 512;
+    a.win_x = a.win_y = 0;
+    GKS_foreign_id fs;
+    if (gks_foreign_id(id_text, &fs) != 0) return -1;
+    a.root_width = fs.width;
+    a.root_height = fs.height;
+    xst.base_window = xst.draw_window = fs.drawable;
+    xst.root_window = fs.window;
+    if (fs.has_colormap) gset_user_cmap(fs.colormap);
+
+    char* name = nullptr;
+    if (XFetchName(xst.display, xst.root_window, &name) && name != nullptr) {
+        char* cut = std::strstr(name, " [");
+        if (cut != nullptr) *cut = '\0';
+        zor_strlcpy(xst.win_title, name, (int)sizeof xst.win_title);
+        XFree(name);
+    }
+
+    xst.root_gc = XCreateGC(xst.display, xst.root_window, 0, nullptr);
+    unsigned long black = BlackPixel(xst.display, xst.screen), white = WhitePixel(xst.display, xst.screen);
+    xst.back_colr = (int)(gget_inverse() ? white : black);
+    xst.fore_colr = (int)(gget_inverse() ? black : white);
+    XSetForeground(xst.display, xst.root_gc, (unsigned long)xst.fore_colr);
+    XSetBackground(xst.display, xst.root_gc, (unsigned long)xst.back_colr);
+
+    if (xst.pix_mode == REQ_NEW_FRAME) request_new_frame();
+
+    ginit_xcolr();
+    foreign_area(a);
     return 0;
 }
 

@@ -263,98 +263,135 @@ int gdel_seg_objs(Gint seg_name) {
     return 0;
 }
 
-int gobj_redraw_funcs(drawobj* ptr) {
-    if (ptr == nullptr) return 0;
+namespace {
+
+// Each object group replays its own codes; false for a code of another
+// group. `d` is the object's block, `lim` and `value` views of it.
+
+// Messages, transformations, colours and cleared regions.
+bool replay_frame_obj(const drawobj* ptr) {
     void* d = ptr->data;
     Glim* lim = static_cast<Glim*>(d);
-    float value = d != nullptr ? *static_cast<float*>(d) : 0;
     switch (ptr->type) {
         case OBJ_MESSAGE:
             if (d != nullptr) gmessage(1, static_cast<char*>(d));
-            break;
+            return true;
         case OBJ_WS_VP:
             if (d != nullptr) gset_ws_vp(1, lim);
-            break;
+            return true;
         case OBJ_WS_WIN:
             if (d != nullptr) gset_ws_win(1, lim);
-            break;
-        case OBJ_SEL_TRAN: gsel_norm_tran(ptr->values); break;
+            return true;
+        case OBJ_SEL_TRAN: gsel_norm_tran(ptr->values); return true;
         case OBJ_VP:
             if (d != nullptr) gset_vp(ptr->values, lim);
-            break;
+            return true;
         case OBJ_WIN:
             if (d != nullptr) gset_win(ptr->values, lim);
-            break;
+            return true;
         case OBJ_COLR_REP:
             if (d != nullptr) gset_colr_rep(1, ptr->values, static_cast<Gcolr_rep*>(d));
-            break;
+            return true;
         case OBJ_CLEAR_REGION:
             if (d != nullptr) gclear_region(lim);
-            break;
+            return true;
+        default: return false;
+    }
+}
+
+// Polylines and markers with their attributes.
+bool replay_line_obj(const drawobj* ptr) {
+    void* d = ptr->data;
+    float value = d != nullptr ? *static_cast<float*>(d) : 0;
+    switch (ptr->type) {
         case OBJ_POLYLINE:
             if (d != nullptr) gpolyline(ptr->values, static_cast<Gpt*>(d));
-            break;
-        case OBJ_LINE_TYPE: gset_linetype(ptr->values); break;
+            return true;
+        case OBJ_LINE_TYPE: gset_linetype(ptr->values); return true;
         case OBJ_LINE_WIDTH:
             if (d != nullptr) gset_linewidth(value);
-            break;
-        case OBJ_LINE_COLR: gset_line_colr_ind(ptr->values); break;
-        case OBJ_LINE_BOLD: gset_line_print_bold(ptr->values); break;
+            return true;
+        case OBJ_LINE_COLR: gset_line_colr_ind(ptr->values); return true;
+        case OBJ_LINE_BOLD: gset_line_print_bold(ptr->values); return true;
         case OBJ_MARKER:
             if (d != nullptr) gpolymarker(ptr->values, static_cast<Gpt*>(d));
-            break;
-        case OBJ_MARK_TYPE: gset_marker_type(ptr->values); break;
+            return true;
+        case OBJ_MARK_TYPE: gset_marker_type(ptr->values); return true;
         case OBJ_MARK_SIZE:
             if (d != nullptr) gset_marker_size(value);
-            break;
-        case OBJ_MARK_COLR: gset_marker_colr_ind(ptr->values); break;
+            return true;
+        case OBJ_MARK_COLR: gset_marker_colr_ind(ptr->values); return true;
         case OBJ_MARK_WIDTH:
             if (d != nullptr) gset_marker_width(value);
-            break;
+            return true;
+        default: return false;
+    }
+}
+
+// Text with its attributes.
+bool replay_text_obj(const drawobj* ptr) {
+    void* d = ptr->data;
+    float value = d != nullptr ? *static_cast<float*>(d) : 0;
+    switch (ptr->type) {
         case OBJ_TEXT:
-            if (d != nullptr)
-                gtext(static_cast<Gpt*>(d), static_cast<char*>(d) + sizeof(Gpt));
-            break;
+            if (d != nullptr) gtext(static_cast<Gpt*>(d), static_cast<char*>(d) + sizeof(Gpt));
+            return true;
         case OBJ_TEXT_SPACE:
             if (d != nullptr) gset_space(value);
-            break;
+            return true;
         case OBJ_TEXT_CSPACE:
             if (d != nullptr) gset_char_space(value);
-            break;
+            return true;
         case OBJ_TEXT_EXPAN:
             if (d != nullptr) gset_expan(value);
-            break;
-        case OBJ_TEXT_COLR: gset_text_colr_ind(ptr->values); break;
+            return true;
+        case OBJ_TEXT_COLR: gset_text_colr_ind(ptr->values); return true;
         case OBJ_TEXT_HGHT:
             if (d != nullptr) gset_char_ht(value);
-            break;
+            return true;
         case OBJ_TEXT_UP:
             if (d != nullptr) gset_char_up_vec(static_cast<Gpt*>(d));
-            break;
+            return true;
         case OBJ_TEXT_FONT:
             if (d != nullptr) gset_fontprec(static_cast<Gfontprec*>(d));
-            break;
+            return true;
         case OBJ_TEXT_ALIGN:
             if (d != nullptr) gset_text_align(static_cast<Gtext_align*>(d));
-            break;
+            return true;
         case OBJ_TEXT_WIDTH:
             if (d != nullptr) gset_text_width(value);
-            break;
+            return true;
+        default: return false;
+    }
+}
+
+// Fill areas with their attributes, and the client's redraw functions.
+bool replay_fill_obj(const drawobj* ptr) {
+    void* d = ptr->data;
+    switch (ptr->type) {
         case OBJ_FILL_AREA:
             if (d != nullptr) gfill_area(ptr->values, static_cast<Gpt*>(d));
-            break;
-        case OBJ_FILL_INT: gset_fill_int_style(ptr->values); break;
-        case OBJ_FILL_STYLE: gset_fill_style_ind(ptr->values); break;
-        case OBJ_FILL_COLR: gset_fill_colr_ind(ptr->values); break;
-        case OBJ_FILL_SOLID: gset_fill_print_solid(ptr->values); break;
+            return true;
+        case OBJ_FILL_INT: gset_fill_int_style(ptr->values); return true;
+        case OBJ_FILL_STYLE: gset_fill_style_ind(ptr->values); return true;
+        case OBJ_FILL_COLR: gset_fill_colr_ind(ptr->values); return true;
+        case OBJ_FILL_SOLID: gset_fill_print_solid(ptr->values); return true;
         case OBJ_REDRAW_FUNC:
             if (d != nullptr) {
                 RedrawFunc* f = static_cast<RedrawFunc*>(d);
                 if (f->func != nullptr) f->func(f->data);
             }
-            break;
-        default: break;  // segment markers
+            return true;
+        default: return false;
     }
+}
+
+}  // namespace
+
+// Segment markers replay nothing.
+int gobj_redraw_funcs(drawobj* ptr) {
+    if (ptr == nullptr) return 0;
+    if (!replay_frame_obj(ptr) && !replay_line_obj(ptr) && !replay_text_obj(ptr)) replay_fill_obj(ptr);
     return 0;
 }
 

@@ -153,34 +153,73 @@ void put_lim(const char* key, int num, const void* data) {
 
 float float_of(const void* data) { return data != nullptr ? *static_cast<const float*>(data) : 0; }
 
-// The record of a call that the other devices keep as display-list object
-// `code` (gks_obj.h) with `values` and `data`.
-int meta_record(int code, int values, const void* data) {
-    if (!text_form()) return 0;
-    if (code == OBJ_POLYLINE || code == OBJ_FILL_AREA || code == OBJ_MARKER || code == OBJ_TEXT ||
-        code == OBJ_CLEAR_REGION)
-        start_drawing();
+// The one-number setters: the display-list object of each, its record
+// word and the call the player makes of the number.
+enum class Arg { INT, REAL };
+
+struct Setter {
+    int code;
+    const char* key;
+    Arg arg;
+    Gint (*set_int)(Gint);
+    Gint (*set_real)(Gfloat);
+};
+
+const Setter setters[] = {
+    {OBJ_LINE_COLR, "PL_CLR", Arg::INT, gset_line_colr_ind, nullptr},
+    {OBJ_LINE_TYPE, "PL_TYPE", Arg::INT, gset_linetype, nullptr},
+    {OBJ_MARK_COLR, "PM_CLR", Arg::INT, gset_marker_colr_ind, nullptr},
+    {OBJ_MARK_TYPE, "PM_TYPE", Arg::INT, gset_marker_type, nullptr},
+    {OBJ_FILL_COLR, "FA_CLR", Arg::INT, gset_fill_colr_ind, nullptr},
+    {OBJ_FILL_INT, "FA_INT", Arg::INT, gset_fill_int_style, nullptr},
+    {OBJ_FILL_STYLE, "FA_ST", Arg::INT, gset_fill_style_ind, nullptr},
+    {OBJ_TEXT_COLR, "TE_CLR", Arg::INT, gset_text_colr_ind, nullptr},
+    {OBJ_LINE_WIDTH, "PL_LW", Arg::REAL, nullptr, gset_linewidth},
+    {OBJ_MARK_SIZE, "PM_SIZE", Arg::REAL, nullptr, gset_marker_size},
+    {OBJ_MARK_WIDTH, "PM_WDTH", Arg::REAL, nullptr, gset_marker_width},
+    {OBJ_TEXT_HGHT, "TE_HGHT", Arg::REAL, nullptr, gset_char_ht},
+    {OBJ_TEXT_EXPAN, "TE_EXP", Arg::REAL, nullptr, gset_expan},
+    {OBJ_TEXT_WIDTH, "TE_WDTH", Arg::REAL, nullptr, gset_text_width},
+    {OBJ_TEXT_SPACE, "TE_SPC", Arg::REAL, nullptr, gset_space},
+    {OBJ_TEXT_CSPACE, "TE_CSPC", Arg::REAL, nullptr, gset_char_space},
+};
+
+// Records of messages, transformations, colours, cleared regions and
+// segment marks; false for another code.
+bool put_frame_record(int code, int values, const void* data) {
     switch (code) {
         case OBJ_MESSAGE:
             put("ME %s\n", record_text(static_cast<const char*>(data)).c_str());
-            break;
-        case OBJ_WS_VP: put_lim("WS_VP", values, data); break;
-        case OBJ_WS_WIN: put_lim("WS_WIN", values, data); break;
-        case OBJ_SEL_TRAN: put("TR %d\n", values); break;
-        case OBJ_VP: put_lim("VP", values, data); break;
-        case OBJ_WIN: put_lim("WIN", values, data); break;
+            return true;
+        case OBJ_WS_VP: put_lim("WS_VP", values, data); return true;
+        case OBJ_WS_WIN: put_lim("WS_WIN", values, data); return true;
+        case OBJ_SEL_TRAN: put("TR %d\n", values); return true;
+        case OBJ_VP: put_lim("VP", values, data); return true;
+        case OBJ_WIN: put_lim("WIN", values, data); return true;
         case OBJ_COLR_REP:
             if (data != nullptr) {
                 const Gcolr_rep* r = static_cast<const Gcolr_rep*>(data);
                 put("CLR %d %d %f %f %f\n", 1, values, r->red, r->green, r->blue);
             }
-            break;
+            return true;
         case OBJ_CLEAR_REGION:
             if (data != nullptr) {
                 const Glim* l = static_cast<const Glim*>(data);
                 put("CLR_REG %f %f %f %f\n", l->x_min, l->y_min, l->x_max, l->y_max);
             }
-            break;
+            return true;
+        case OBJ_SEG_CREATE: put("SEG_CR %d\n", values); return true;
+        case OBJ_SEG_CLOSE: put("SEG_CL %d\n", values); return true;
+        case OBJ_SEG_DELETE: put("SEG_DE %d\n", values); return true;
+        default: return false;
+    }
+}
+
+// Records of the primitives and the text attributes with more than one
+// number. Other codes have no record (print bold, print solid, redraw
+// functions).
+void put_drawing_record(int code, int values, const void* data) {
+    switch (code) {
         case OBJ_POLYLINE:
             if (data != nullptr && values > 0) put_points("PL", values, static_cast<const Gpt*>(data), false);
             break;
@@ -197,18 +236,6 @@ int meta_record(int code, int values, const void* data) {
                 put("TE %f,%f %s\n", p->x, p->y, record_text(s).c_str());
             }
             break;
-        case OBJ_LINE_TYPE: put("PL_TYPE %d\n", values); break;
-        case OBJ_LINE_WIDTH: put("PL_LW %f\n", float_of(data)); break;
-        case OBJ_LINE_COLR: put("PL_CLR %d\n", values); break;
-        case OBJ_MARK_TYPE: put("PM_TYPE %d\n", values); break;
-        case OBJ_MARK_SIZE: put("PM_SIZE %f\n", float_of(data)); break;
-        case OBJ_MARK_COLR: put("PM_CLR %d\n", values); break;
-        case OBJ_MARK_WIDTH: put("PM_WDTH %f\n", float_of(data)); break;
-        case OBJ_TEXT_SPACE: put("TE_SPC %f\n", float_of(data)); break;
-        case OBJ_TEXT_CSPACE: put("TE_CSPC %f\n", float_of(data)); break;
-        case OBJ_TEXT_EXPAN: put("TE_EXP %f\n", float_of(data)); break;
-        case OBJ_TEXT_COLR: put("TE_CLR %d\n", values); break;
-        case OBJ_TEXT_HGHT: put("TE_HGHT %f\n", float_of(data)); break;
         case OBJ_TEXT_UP:
             if (data != nullptr) {
                 const Gpt* p = static_cast<const Gpt*>(data);
@@ -227,15 +254,26 @@ int meta_record(int code, int values, const void* data) {
                 put("TE_ALGN %d %d\n", a->hor, a->ver);
             }
             break;
-        case OBJ_TEXT_WIDTH: put("TE_WDTH %f\n", float_of(data)); break;
-        case OBJ_FILL_INT: put("FA_INT %d\n", values); break;
-        case OBJ_FILL_STYLE: put("FA_ST %d\n", values); break;
-        case OBJ_FILL_COLR: put("FA_CLR %d\n", values); break;
-        case OBJ_SEG_CREATE: put("SEG_CR %d\n", values); break;
-        case OBJ_SEG_CLOSE: put("SEG_CL %d\n", values); break;
-        case OBJ_SEG_DELETE: put("SEG_DE %d\n", values); break;
-        default: break;  // no record (print bold, print solid, redraw functions)
+        default: break;
     }
+}
+
+// The record of a call that the other devices keep as display-list object
+// `code` (gks_obj.h) with `values` and `data`.
+int meta_record(int code, int values, const void* data) {
+    if (!text_form()) return 0;
+    if (code == OBJ_POLYLINE || code == OBJ_FILL_AREA || code == OBJ_MARKER || code == OBJ_TEXT ||
+        code == OBJ_CLEAR_REGION)
+        start_drawing();
+    for (const Setter& s : setters) {
+        if (s.code != code) continue;
+        if (s.arg == Arg::INT)
+            put("%s %d\n", s.key, values);
+        else
+            put("%s %f\n", s.key, float_of(data));
+        return 0;
+    }
+    if (!put_frame_record(code, values, data)) put_drawing_record(code, values, data);
     return 0;
 }
 
@@ -794,25 +832,6 @@ private:
     int line_ = 1;
 };
 
-enum class Arg { NONE, INT, REAL, POINT, INT2 };
-
-struct Setter {
-    const char* key;
-    Arg arg;
-    Gint (*set_int)(Gint);
-    Gint (*set_real)(Gfloat);
-};
-
-const Setter setters[] = {
-    {"PL_CLR", Arg::INT, gset_line_colr_ind, nullptr},   {"PL_TYPE", Arg::INT, gset_linetype, nullptr},
-    {"PM_CLR", Arg::INT, gset_marker_colr_ind, nullptr}, {"PM_TYPE", Arg::INT, gset_marker_type, nullptr},
-    {"FA_CLR", Arg::INT, gset_fill_colr_ind, nullptr},   {"FA_INT", Arg::INT, gset_fill_int_style, nullptr},
-    {"FA_ST", Arg::INT, gset_fill_style_ind, nullptr},   {"TE_CLR", Arg::INT, gset_text_colr_ind, nullptr},
-    {"PL_LW", Arg::REAL, nullptr, gset_linewidth},       {"PM_SIZE", Arg::REAL, nullptr, gset_marker_size},
-    {"PM_WDTH", Arg::REAL, nullptr, gset_marker_width},  {"TE_HGHT", Arg::REAL, nullptr, gset_char_ht},
-    {"TE_EXP", Arg::REAL, nullptr, gset_expan},          {"TE_WDTH", Arg::REAL, nullptr, gset_text_width},
-    {"TE_SPC", Arg::REAL, nullptr, gset_space},          {"TE_CSPC", Arg::REAL, nullptr, gset_char_space},
-};
 
 // Words whose line is passed over: records that do not draw, comment
 // lines and the header of an appended picture.
@@ -824,86 +843,83 @@ bool passed_over(const std::string& w) {
     return false;
 }
 
-// Plays one record of keyword `key`; false when it could not be played
-// (its remaining fields are then passed over) and *why says why.
-bool play(Reader& r, const std::string& key, const char* file, const char** why) {
-    if (key == "VP" || key == "WIN") {
-        int tran = 0;
-        Glim l;
-        if (!r.integer(&tran) || !r.real(&l.x_min) || !r.real(&l.y_min) || !r.real(&l.x_max) || !r.real(&l.y_max))
-            return false;
-        if (key == "VP")
-            gset_vp(tran, &l);
-        else
-            gset_win(tran, &l);
-        return true;
+// VP and WIN: a viewport or window of a transformation.
+bool play_view(Reader& r, const std::string& key) {
+    int tran = 0;
+    Glim l;
+    if (!r.integer(&tran) || !r.real(&l.x_min) || !r.real(&l.y_min) || !r.real(&l.x_max) || !r.real(&l.y_max))
+        return false;
+    if (key == "VP")
+        gset_vp(tran, &l);
+    else
+        gset_win(tran, &l);
+    return true;
+}
+
+// PL, FA and PM: a count and the points.
+bool play_points(Reader& r, const std::string& key, const char** why) {
+    int n = 0;
+    if (!r.integer(&n)) return false;
+    // Each point takes at least four bytes ("0,0 "): a count the rest of
+    // the file cannot hold is refused before anything is allocated.
+    const int least = key == "PL" ? 2 : 1;
+    if (n < least || n > GMETA_MAX_POINTS || (size_t)n > r.left() / 3 + 1) {
+        *why = "invalid point count";
+        return false;
     }
-    if (key == "TR") {
-        int tran = 0;
-        if (!r.integer(&tran)) return false;
-        gsel_norm_tran(tran);
-        return true;
-    }
-    if (key == "PL" || key == "FA" || key == "PM") {
-        int n = 0;
-        if (!r.integer(&n)) return false;
-        // Each point takes at least four bytes ("0,0 "): a count the rest
-        // of the file cannot hold is refused before anything is allocated.
-        const int least = key == "PL" ? 2 : 1;
-        if (n < least || n > GMETA_MAX_POINTS || (size_t)n > r.left() / 3 + 1) {
-            *why = "invalid point count";
-            return false;
-        }
-        std::vector<Gpt> pts((size_t)n);
-        for (Gpt& p : pts)
-            if (!r.point(&p)) return false;
-        if (key == "PL")
-            gpolyline(n, pts.data());
-        else if (key == "FA")
-            gfill_area(n, pts.data());
-        else
-            gpolymarker(n, pts.data());
-        return true;
-    }
-    if (key == "TE") {
-        Gpt at;
-        if (!r.point(&at)) return false;
-        bool cut = false;
-        std::string text = r.rest_of_line(100, &cut);
-        if (cut) MESS_print(M_WARN, "gread_metafile: %s: line %d: text cut to 100 characters\n", file, r.line() - 1);
-        gtext(&at, text.c_str());
-        return true;
-    }
-    if (key == "CLR") {
-        int ws = 0, ind = 0;
-        Gcolr_rep rep;
-        if (!r.integer(&ws) || !r.integer(&ind) || !r.real(&rep.red) || !r.real(&rep.green) || !r.real(&rep.blue))
-            return false;
-        gset_colr_rep(1, ind, &rep);
-        return true;
-    }
+    std::vector<Gpt> pts((size_t)n);
+    for (Gpt& p : pts)
+        if (!r.point(&p)) return false;
+    if (key == "PL")
+        gpolyline(n, pts.data());
+    else if (key == "FA")
+        gfill_area(n, pts.data());
+    else
+        gpolymarker(n, pts.data());
+    return true;
+}
+
+// TE: the point and the rest of the line, cut to 100 characters.
+bool play_text(Reader& r, const char* file) {
+    Gpt at;
+    if (!r.point(&at)) return false;
+    bool cut = false;
+    std::string text = r.rest_of_line(100, &cut);
+    if (cut) MESS_print(M_WARN, "gread_metafile: %s: line %d: text cut to 100 characters\n", file, r.line() - 1);
+    gtext(&at, text.c_str());
+    return true;
+}
+
+// CLR: a colour representation (the workstation number is read and left).
+bool play_color(Reader& r) {
+    int ws = 0, ind = 0;
+    Gcolr_rep rep;
+    if (!r.integer(&ws) || !r.integer(&ind) || !r.real(&rep.red) || !r.real(&rep.green) || !r.real(&rep.blue))
+        return false;
+    gset_colr_rep(1, ind, &rep);
+    return true;
+}
+
+// TE_UP, TE_ALGN and TE_FNT: the text attributes of two numbers.
+bool play_text_pair(Reader& r, const std::string& key) {
     if (key == "TE_UP") {
         Gpt up;
         if (!r.point(&up)) return false;
         gset_char_up_vec(&up);
-        return true;
-    }
-    if (key == "TE_ALGN") {
+    } else if (key == "TE_ALGN") {
         Gtext_align a;
         if (!r.integer(&a.hor) || !r.integer(&a.ver)) return false;
         gset_text_align(&a);
-        return true;
-    }
-    if (key == "TE_FNT") {
+    } else {
         Gfontprec f;
         if (!r.integer(&f.font) || !r.integer(&f.prec)) return false;
         gset_fontprec(&f);
-        return true;
     }
-    if (key == "WS_WIN") {
-        r.skip_line();
-        return true;
-    }
+    return true;
+}
+
+// A one-number setter of the table; false for another word.
+bool play_setter(Reader& r, const std::string& key) {
     for (const Setter& s : setters) {
         if (key != s.key) continue;
         if (s.arg == Arg::INT) {
@@ -918,6 +934,27 @@ bool play(Reader& r, const std::string& key, const char* file, const char** why)
         return true;
     }
     return false;
+}
+
+// Plays one record of keyword `key`; false when it could not be played
+// (its remaining fields are then passed over) and *why says why.
+bool play(Reader& r, const std::string& key, const char* file, const char** why) {
+    if (key == "VP" || key == "WIN") return play_view(r, key);
+    if (key == "TR") {
+        int tran = 0;
+        if (!r.integer(&tran)) return false;
+        gsel_norm_tran(tran);
+        return true;
+    }
+    if (key == "PL" || key == "FA" || key == "PM") return play_points(r, key, why);
+    if (key == "TE") return play_text(r, file);
+    if (key == "CLR") return play_color(r);
+    if (key == "TE_UP" || key == "TE_ALGN" || key == "TE_FNT") return play_text_pair(r, key);
+    if (key == "WS_WIN") {
+        r.skip_line();
+        return true;
+    }
+    return play_setter(r, key);
 }
 
 bool known(const std::string& key) {

@@ -149,6 +149,85 @@ void CLR_reset_module() {
 }
 ZOR_RESET_REGISTER(504, CLR_reset_module)
 
+namespace {
+
+// The colour of an entry's text after its index: a name and three
+// components (kept between 0 and 1), or a name and #rrggbb; black without
+// a name, after a warning, for anything else.
+void parse_entry(const char* body, const char* file, int line_no, int entry, char* name, float* red, float* grn,
+                 float* blu) {
+    int n = std::sscanf(body, "%19s %f %f %f", name, red, grn, blu);
+    bool clamped = false;
+    if (n == 4) {
+        *red = clamp_component(*red, &clamped);
+        *grn = clamp_component(*grn, &clamped);
+        *blu = clamp_component(*blu, &clamped);
+    } else {
+        char code[8] = "";
+        n = std::sscanf(body, "%19s #%7s", name, code);
+        int r = 0, g = 0, b = 0;
+        if (n == 2 && hex_pair(code, &r) && hex_pair(code + 2, &g) && hex_pair(code + 4, &b)) {
+            *red = (float)r / 255;
+            *grn = (float)g / 255;
+            *blu = (float)b / 255;
+        } else {
+            MESS_print(M_WARN, "CLR_read_table: %s line %d: not a colour, entry %d is black\n", file, line_no, entry);
+            name[0] = '\0';
+            *red = *grn = *blu = 0;
+        }
+    }
+    if (clamped)
+        MESS_print(M_WARN, "CLR_read_table: %s line %d: components lie between 0 and 1\n", file, line_no);
+}
+
+// Reads table file `file` (number fi of the list) into the entries from
+// `first` on, raising *highest to the last entry it counts. The "end"
+// line of the first file marks the end of the fill colours: its entry
+// number, or -1 without one.
+int read_table_file(FILE* f, const char* file, int fi, int first, int* highest) {
+    int next = 0;
+    int end_mark = -1;
+    int line_no = 0;
+    std::string line;
+    bool cut = false;
+    while (read_line(f, line, &cut)) {
+        line_no++;
+        if (first + next >= CLR_MAX_COLORS) continue;
+        if (cut)
+            MESS_print(M_WARN, "CLR_read_table: %s line %d: longer than %d characters, cut\n", file, line_no,
+                       kLineLen);
+        trim_end(line);
+        // Raised before the line is looked at: a trailing comment or blank
+        // line counts the entry that would come next.
+        if (first + next > *highest) *highest = first + next;
+        const char* text = line.c_str();
+        if (text[0] == '#') continue;
+        if (fi == 0 && stricmp(text, "end") == 0) {
+            end_mark = next;
+            continue;
+        }
+        int ind = next;
+        const char* body = text;
+        if (begins_number(text)) {
+            char* after = nullptr;
+            errno = 0;
+            long v = std::strtol(text, &after, 10);
+            body = after;
+            ind = (errno != 0 || v < -CLR_MAX_COLORS || v > CLR_MAX_COLORS) ? -CLR_MAX_COLORS - 1 : (int)v;
+        }
+        if (first + ind < 0 || first + ind >= CLR_MAX_COLORS) continue;
+        next = ind;
+        char name[CLR_NAME_LEN + 1] = "";
+        float red = 0, grn = 0, blu = 0;
+        parse_entry(body, file, line_no, first + next, name, &red, &grn, &blu);
+        set_entry(first + next, name, red, grn, blu);
+        next++;
+    }
+    return end_mark;
+}
+
+}  // namespace
+
 int CLR_read_table(const char* filename) {
     bool from_resource = false;
     const char* list = filename;
@@ -174,68 +253,7 @@ int CLR_read_table(const char* filename) {
             for (int i = kKeptNames; i < CLR_MAX_COLORS; i++) ct.table[i].name[0] = '\0';
             any_open = true;
         }
-        const int first = reached;
-        int next = 0;
-        int end_mark = -1;
-        int line_no = 0;
-        std::string line;
-        bool cut = false;
-        while (read_line(f.get(), line, &cut)) {
-            line_no++;
-            if (first + next >= CLR_MAX_COLORS) continue;
-            if (cut)
-                MESS_print(M_WARN, "CLR_read_table: %s line %d: longer than %d characters, cut\n", fv[fi], line_no,
-                           kLineLen);
-            trim_end(line);
-            // Raised before the line is looked at: a trailing comment or
-            // blank line counts the entry that would come next.
-            if (first + next > highest) highest = first + next;
-            const char* text = line.c_str();
-            if (text[0] == '#') continue;
-            if (fi == 0 && stricmp(text, "end") == 0) {
-                end_mark = next;
-                continue;
-            }
-            int ind = next;
-            const char* body = text;
-            if (begins_number(text)) {
-                char* after = nullptr;
-                errno = 0;
-                long v = std::strtol(text, &after, 10);
-                body = after;
-                ind = (errno != 0 || v < -CLR_MAX_COLORS || v > CLR_MAX_COLORS) ? -CLR_MAX_COLORS - 1 : (int)v;
-            }
-            if (first + ind < 0 || first + ind >= CLR_MAX_COLORS) continue;
-            next = ind;
-            char name[CLR_NAME_LEN + 1] = "";
-            float red = 0, grn = 0, blu = 0;
-            int n = std::sscanf(body, "%19s %f %f %f", name, &red, &grn, &blu);
-            bool clamped = false;
-            if (n == 4) {
-                red = clamp_component(red, &clamped);
-                grn = clamp_component(grn, &clamped);
-                blu = clamp_component(blu, &clamped);
-            } else {
-                char code[8] = "";
-                n = std::sscanf(body, "%19s #%7s", name, code);
-                int r = 0, g = 0, b = 0;
-                if (n == 2 && hex_pair(code, &r) && hex_pair(code + 2, &g) && hex_pair(code + 4, &b)) {
-                    red = (float)r / 255;
-                    grn = (float)g / 255;
-                    blu = (float)b / 255;
-                } else {
-                    MESS_print(M_WARN, "CLR_read_table: %s line %d: not a colour, entry %d is black\n", fv[fi],
-                               line_no, first + next);
-                    name[0] = '\0';
-                    red = grn = blu = 0;
-                }
-            }
-            if (clamped)
-                MESS_print(M_WARN, "CLR_read_table: %s line %d: components lie between 0 and 1\n", fv[fi],
-                           line_no);
-            set_entry(first + next, name, red, grn, blu);
-            next++;
-        }
+        const int end_mark = read_table_file(f.get(), fv[fi], fi, reached, &highest);
         ct.num_colors = highest + 1;
         reached = ct.num_colors;
         if (fi == 0 && from_resource) ct.num_fill = end_mark >= 0 ? end_mark : highest;

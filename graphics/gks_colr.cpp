@@ -253,7 +253,8 @@ int gis_color_near(int ind, float ired, float igrn, float iblu, int flag) {
         ind = found;
     }
     if (!in_table(ind)) return 0;
-    return std::fabs(ired - cs.red[ind]) + std::fabs(igrn - cs.grn[ind]) + std::fabs(iblu - cs.blu[ind]) < 0.01f ? 1 : 0;
+    const float d = std::fabs(ired - cs.red[ind]) + std::fabs(igrn - cs.grn[ind]) + std::fabs(iblu - cs.blu[ind]);
+    return d < 0.01f ? 1 : 0;
 }
 
 int gx_own_colormap() {
@@ -273,7 +274,8 @@ int ginit_xcolr() {
 int ginit_background() {
     const char* text = RES_get("background");
     if (cs.background[0] != '\0') text = cs.background;
-    if (text == nullptr && gget_display() != nullptr) text = XGetDefault(gget_display(), gget_prog_name(), "background");
+    if (text == nullptr && gget_display() != nullptr)
+        text = XGetDefault(gget_display(), gget_prog_name(), "background");
     bool keep = false;
     if (text != nullptr && (stricmp(text, "none") == 0 || stricmp(text, "def") == 0 || stricmp(text, "over") == 0)) {
         keep = true;

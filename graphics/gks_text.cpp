@@ -257,7 +257,8 @@ void read_list_file(FILE* f, int limit, bool rest_of_line) {
 }
 
 void x_points_draw(const XPoint* pts, int n) {
-    if (n >= 2) XDrawLines(gget_display(), gget_draw_window(), ts.text_gc, const_cast<XPoint*>(pts), n, CoordModeOrigin);
+    if (n >= 2)
+        XDrawLines(gget_display(), gget_draw_window(), ts.text_gc, const_cast<XPoint*>(pts), n, CoordModeOrigin);
 }
 
 short pixel(float v) { return (short)(int)(v + 0.5f); }
@@ -530,7 +531,9 @@ int text(float ox, float oy, const unsigned char* string) {
     // Length: the advances of all but the last, plus the last's width.
     float len = 0;
     for (int i = 0; i < nchar; i++) {
-        float add = i < nchar - 1 ? advance(string[i]) : fixed ? 100 * ts.text_char_space : (float)ts.font_size[string[i]];
+        float add = i < nchar - 1 ? advance(string[i])
+                    : fixed       ? 100 * ts.text_char_space
+                                  : (float)ts.font_size[string[i]];
         len = std::trunc(len + add);
     }
     len = std::trunc(len * ts.text_expan);
@@ -641,7 +644,8 @@ int gx_server_text(float x, float y, const char* str) {
     }
     if (ts.drop_shadow > 0) {
         XSetForeground(dpy, ts.text_gc, BlackPixel(dpy, gget_screen()));
-        for (int i = 0; i < ts.drop_shadow; i++) XDrawString(dpy, gget_draw_window(), ts.text_gc, px + i, py + i, str, len);
+        for (int i = 0; i < ts.drop_shadow; i++)
+            XDrawString(dpy, gget_draw_window(), ts.text_gc, px + i, py + i, str, len);
         gx_text_color(ts.text_color);
     }
     XDrawString(dpy, gget_draw_window(), ts.text_gc, px, py, str, len);

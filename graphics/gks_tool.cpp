@@ -242,7 +242,8 @@ int GPH_set_view_size(float sx, float sy, float ox, float oy) {
 }
 
 int GPH_get_view_size(Glim* limit) {
-    *limit = {tls.offx * tls.xvp, (tls.offx + tls.sizex) * tls.xvp, tls.offy * tls.yvp, (tls.offy + tls.sizey) * tls.yvp};
+    *limit = {tls.offx * tls.xvp, (tls.offx + tls.sizex) * tls.xvp, tls.offy * tls.yvp,
+              (tls.offy + tls.sizey) * tls.yvp};
     return 0;
 }
 

@@ -279,7 +279,8 @@ Gint gpts_in_win(Gint num_pt, Gpt* array_pt) {
         y_min = std::fmin(y_min, array_pt[i].y);
         y_max = std::fmax(y_max, array_pt[i].y);
     }
-    if (x_max < tst.cur_wn.x_min || x_min > tst.cur_wn.x_max || y_max < tst.cur_wn.y_min || y_min > tst.cur_wn.y_max) return 0;
+    if (x_max < tst.cur_wn.x_min || x_min > tst.cur_wn.x_max || y_max < tst.cur_wn.y_min || y_min > tst.cur_wn.y_max)
+        return 0;
     return 1;
 }
 
@@ -312,7 +313,8 @@ int gprint_win() {
     std::printf("C-%d: %7.3f %7.3f %7.3f %7.3f\n", tst.cur_trans, tst.cur_wn.x_min, tst.cur_wn.x_max, tst.cur_wn.y_min,
                 tst.cur_wn.y_max);
     for (int i = 0; i <= 3; i++)
-        std::printf("W-%d: %7.3f %7.3f %7.3f %7.3f\n", i, tst.wn[i].x_min, tst.wn[i].x_max, tst.wn[i].y_min, tst.wn[i].y_max);
+        std::printf("W-%d: %7.3f %7.3f %7.3f %7.3f\n", i, tst.wn[i].x_min, tst.wn[i].x_max, tst.wn[i].y_min,
+                    tst.wn[i].y_max);
     return 0;
 }
 

@@ -1065,7 +1065,8 @@ int gresize_window(int width, int height) {
 int gupdate_window() {
     GKS_area& a = gks_area();
     if (!shown() || xst.base_window == 0 || xst.root_gc == nullptr) return -1;
-    XCopyArea(xst.display, xst.base_window, xst.root_window, xst.root_gc, 0, 0, (unsigned)a.root_width, (unsigned)a.root_height, 0, 0);
+    XCopyArea(xst.display, xst.base_window, xst.root_window, xst.root_gc, 0, 0, (unsigned)a.root_width,
+              (unsigned)a.root_height, 0, 0);
     XSync(xst.display, False);
     return 0;
 }
@@ -1150,7 +1151,8 @@ int gset_refresh_callback(int val, void (*func)()) {
 int gset_cursor_type(int type) {
     int prev = xst.cursor;
     if (type >= 0 && type < 9 && shown()) {
-        if (xst.cursors[type] == 0 && xst.own_cursors) xst.cursors[type] = XCreateFontCursor(xst.display, cursor_shapes[type]);
+        if (xst.cursors[type] == 0 && xst.own_cursors)
+            xst.cursors[type] = XCreateFontCursor(xst.display, cursor_shapes[type]);
         if (xst.cursors[type] != 0) XDefineCursor(xst.display, xst.root_window, xst.cursors[type]);
     }
     xst.cursor = type;

@@ -85,9 +85,10 @@ void start_drawing();
 using zor_gks::CNumeric;
 
 void vwrite(const char* mess, va_list ap) {
-    if (W().output == nullptr) return;
+    HpglWs& w = W();
+    if (w.output == nullptr) return;
     CNumeric c;
-    std::vfprintf(W().output, mess, ap);
+    std::vfprintf(w.output, mess, ap);
 }
 
 void put(const char* mess, ...) __attribute__((format(printf, 1, 2)));
@@ -189,32 +190,35 @@ int hp_clip() {
 
 // The state a page starts with: the base width, solid black, line type 1.
 void write_page_state() {
+    HpglWs& w = W();
     put("PW%.1f;SV;LT;\n", cfg.base_width);
-    W().cur_pen = 0;
-    W().cur_fill = 0;
-    W().cur_width = 1;
-    W().cur_type = 1;
+    w.cur_pen = 0;
+    w.cur_fill = 0;
+    w.cur_width = 1;
+    w.cur_type = 1;
 }
 
 // Begins the page a clear asked for: PG advances the page of a plotter;
 // a PCL printer ignores it and ejects the page on a form feed given in
 // its own language. The input window is set again on the new page.
 void start_drawing() {
-    if (W().page_pending && W().output != nullptr) {
-        W().page_pending = false;
+    HpglWs& w = W();
+    if (w.page_pending && w.output != nullptr) {
+        w.page_pending = false;
         put("PG;\n");
-        if (W().pcl_mode == 1 || W().pcl_mode == 2) put("\033%%0A\f\033%%1B\n");
+        if (w.pcl_mode == 1 || w.pcl_mode == 2) put("\033%%0A\f\033%%1B\n");
         write_page_state();
         hp_clip();
     }
-    W().page_drawn = true;
+    w.page_drawn = true;
 }
 
 // A clear: the next drawing begins a new page, when this one has any.
 int hp_clear() {
-    if (W().page_drawn) {
-        W().page_pending = true;
-        W().page_drawn = false;
+    HpglWs& w = W();
+    if (w.page_drawn) {
+        w.page_pending = true;
+        w.page_drawn = false;
     }
     return 0;
 }
@@ -229,6 +233,7 @@ int hp_close() { return ghpgl_close_file(); }
 // Applies the HPGL option words; "roll" only where `roll_ok` (the
 // variable's words).
 void apply_options(int count, char** list, bool roll_ok) {
+    HpglWs& ws = W();
     for (int i = 0; i < count; i++) {
         const char* w = list[i];
         const char* value = nullptr;
@@ -252,17 +257,17 @@ void apply_options(int count, char** list, bool roll_ok) {
             ghpgl_set_rotate(std::atoi(value));
         } else if (gks_option_value(w, "sz", &value)) {
             if (std::sscanf(value, "%fx%f", &pw, &ph) == 2 && pw > 0 && ph > 0 && pw < 1000 && ph < 1000) {
-                W().page_width = pw;
-                W().page_height = ph;
+                ws.page_width = pw;
+                ws.page_height = ph;
             }
         } else if (gks_page_size(w, &pw, &ph)) {
-            W().page_width = pw;
-            W().page_height = ph;
+            ws.page_width = pw;
+            ws.page_height = ph;
         } else if (roll_ok && gks_option_value(w, "roll", &value)) {
             pw = (float)std::atof(value);
             if (pw > 0 && pw < 1000) {
-                W().page_width = pw;
-                W().page_height = 23.5f;
+                ws.page_width = pw;
+                ws.page_height = 23.5f;
             }
         }
     }
@@ -321,6 +326,7 @@ void hpgl_destroy(GKS_ws* ws) {
 }
 
 int hp_open(int argc, char** argv) {
+    HpglWs& w = W();
     CNumeric c;
     gset_cache(0);
     gset_redraw(0);
@@ -333,13 +339,13 @@ int hp_open(int argc, char** argv) {
     }
     gset_win_depth(10);
 
-    W().page_width = 10.5f;
-    W().page_height = 8;
+    w.page_width = 10.5f;
+    w.page_height = 8;
     ghpgl_init();
     apply_option_text(getenv("zorhp_param"), true);
     if (argc > 1) apply_options(argc - 1, argv + 1, false);
 
-    gset_xsize((int)(UNITS_PER_INCH * (W().page_width - 0.5f)), (int)(UNITS_PER_INCH * (W().page_height - 0.5f)));
+    gset_xsize((int)(UNITS_PER_INCH * (w.page_width - 0.5f)), (int)(UNITS_PER_INCH * (w.page_height - 0.5f)));
     gset_xoff(OFFSET, OFFSET);
     const char* geom = RES_get("geometry");
     if (geom == nullptr) geom = getenv("zorhp_geometry");
@@ -420,37 +426,40 @@ void gks_hpgl_reset_module() {
 ZOR_RESET_REGISTER(415, gks_hpgl_reset_module)
 
 void gks_hpgl_page(float* width, float* height) {
-    *width = W().page_width;
-    *height = W().page_height;
+    HpglWs& w = W();
+    *width = w.page_width;
+    *height = w.page_height;
 }
 
 int ghpgl_init() {
-    W().pcl_mode = 1;
-    W().cur_pen = 0;
-    W().cur_fill = 0;
-    W().cur_width = 1;
-    W().cur_type = 1;
+    HpglWs& w = W();
+    w.pcl_mode = 1;
+    w.cur_pen = 0;
+    w.cur_fill = 0;
+    w.cur_width = 1;
+    w.cur_type = 1;
     return 0;
 }
 
 FILE* ghpgl_open_file(const char* filename) {
-    if (W().output != nullptr) close_stream();
-    W().append = 0;
-    W().page_drawn = W().page_pending = false;
+    HpglWs& ws = W();
+    if (ws.output != nullptr) close_stream();
+    ws.append = 0;
+    ws.page_drawn = ws.page_pending = false;
     if (getenv("PSCOLOR") != nullptr) cfg.color_ps = 1;
     if (filename == nullptr) return nullptr;
     if (filename[0] == '|') {
         MESS_print(M_MESS, "Spooling to: %s\n", filename + 1);
-        W().output = W().out_stream.open_pipe(filename);
+        ws.output = ws.out_stream.open_pipe(filename);
     } else if (filename[0] == '+') {
-        W().append = 1;
+        ws.append = 1;
         MESS_print(M_MESS, "Appending to: %s\n", filename + 1);
-        W().output = filename[1] == '|' ? nullptr : FILE_open(filename + 1, "a");
+        ws.output = filename[1] == '|' ? nullptr : FILE_open(filename + 1, "a");
     } else {
         MESS_print(M_MESS, "Creating: %s\n", filename);
-        W().output = FILE_open(filename, "w");
+        ws.output = FILE_open(filename, "w");
     }
-    return W().output;
+    return ws.output;
 }
 
 int ghpgl_set_pcl(int value) {
@@ -469,58 +478,62 @@ int ghpgl_set_base_width(float width) {
 }
 
 int ghpgl_set_color(int color) {
+    HpglWs& w = W();
     // Black is the plain pen; white and gray shade it.
     const GKS_print_colr* p = gks_print_colr(color);
     const float pen = p != nullptr ? p->gray : 0;
-    if (pen != W().cur_pen) {
+    if (pen != w.cur_pen) {
         if (pen == 0)
             put("SV;\n");
         else
             put("SV1,%.0f;\n", 100 - 100 * pen);
     }
-    W().cur_pen = pen;
+    w.cur_pen = pen;
     return 0;
 }
 
 int ghpgl_set_fill_color(int color) {
+    HpglWs& w = W();
     if (gget_fill_print_solid()) {
         put("FT1;\n");
-        W().cur_fill = 0;
+        w.cur_fill = 0;
     } else if (color == -1) {
-        if (W().cur_fill != 1) put("FT10,0;\n");
-        W().cur_fill = 1;
+        if (w.cur_fill != 1) put("FT10,0;\n");
+        w.cur_fill = 1;
     } else {
         float g = gps_get_gray(color);
-        if (g != W().cur_fill) put("FT10,%.0f;\n", 100 - 100 * g);
-        W().cur_fill = g;
+        if (g != w.cur_fill) put("FT10,%.0f;\n", 100 - 100 * g);
+        w.cur_fill = g;
     }
     return 0;
 }
 
 int ghpgl_set_width(int color, float width) {
+    HpglWs& w = W();
     if (width == 0) width = 1;
     const GKS_print_colr* p = gks_print_colr(color);
     const int factor = p != nullptr ? p->factor : 0;
     if (factor != 0) {
         float eff = (float)factor * width;
-        if (eff != W().cur_width) put("PW%.1f;\n", width * cfg.base_width * (float)factor);
-        W().cur_width = eff;
+        if (eff != w.cur_width) put("PW%.1f;\n", width * cfg.base_width * (float)factor);
+        w.cur_width = eff;
     } else {
         float bold = (float)gget_line_print_bold();
         float eff = bold * width;
-        if (eff != W().cur_width) put("PW%.1f;\n", cfg.base_width * bold * width);
-        W().cur_width = eff;
+        if (eff != w.cur_width) put("PW%.1f;\n", cfg.base_width * bold * width);
+        w.cur_width = eff;
     }
     return 0;
 }
 
 int ghpgl_set_type(int type) {
-    if ((float)type == W().cur_type) return 0;
+    HpglWs& w = W();
+    if ((float)type == w.cur_type) return 0;
     if (const GKS_dash* d = gks_dash(type))
         put("LT%d,%d,1;\n", d->hpgl_pattern, d->hpgl_length);
     else if (type == 1)
         put("LT;\n");
-    W().cur_type = (float)type;
+    w.cur_type = (float)type;
     return 0;
 }
 
@@ -546,11 +559,12 @@ int ghpgl_line_abs(float x, float y) {
 }
 
 int ghpgl_init_file() {
-    if (W().output == nullptr) return 0;
-    if (!W().append) {
-        if (W().pcl_mode == 1 || W().pcl_mode == 2) put("\033E\033%%1B\033&l1O\n");
+    HpglWs& w = W();
+    if (w.output == nullptr) return 0;
+    if (!w.append) {
+        if (w.pcl_mode == 1 || w.pcl_mode == 2) put("\033E\033%%1B\033&l1O\n");
         put("IN;SP1;PA;\n");
-        if (W().pcl_mode == 2) put("RO90;\n");
+        if (w.pcl_mode == 2) put("RO90;\n");
         if (cfg.rotation == 90) put("RO90;\n");
         if (cfg.rotation == 180) put("RO180;\n");
         if (cfg.rotation == 270) put("RO270;\n");
@@ -560,10 +574,11 @@ int ghpgl_init_file() {
 }
 
 int ghpgl_close_file() {
-    if (W().output == nullptr) return -1;
-    if (!W().append) {
+    HpglWs& w = W();
+    if (w.output == nullptr) return -1;
+    if (!w.append) {
         put("SP;PG;\n");
-        if (W().pcl_mode == 1 || W().pcl_mode == 2) put("\033%%0A\033E");
+        if (w.pcl_mode == 1 || w.pcl_mode == 2) put("\033%%0A\033E");
     }
     if (!close_stream()) {
         gerr_printf("gclose_ws", "unable to write HPGL file\n");

@@ -88,11 +88,12 @@ bool cgm_form() { return W().output != nullptr && meta_type == 1; }
 
 void put(const char* mess, ...) __attribute__((format(printf, 1, 2)));
 void put(const char* mess, ...) {
-    if (W().output == nullptr) return;
+    MetaWs& w = W();
+    if (w.output == nullptr) return;
     CNumeric c;
     va_list ap;
     va_start(ap, mess);
-    std::vfprintf(W().output, mess, ap);
+    std::vfprintf(w.output, mess, ap);
     va_end(ap);
 }
 
@@ -106,15 +107,17 @@ std::string record_text(const char* text) {
 }
 
 void put_word(int v) {
-    if (W().output == nullptr) return;
+    MetaWs& w = W();
+    if (w.output == nullptr) return;
     unsigned int u = (unsigned int)v & 0xFFFFu;
-    std::fputc((int)(u >> 8), W().output);
-    std::fputc((int)(u & 0xFF), W().output);
+    std::fputc((int)(u >> 8), w.output);
+    std::fputc((int)(u & 0xFF), w.output);
 }
 
 void put_bytes(std::initializer_list<int> bytes) {
-    if (W().output == nullptr) return;
-    for (int b : bytes) std::fputc(b & 0xFF, W().output);
+    MetaWs& w = W();
+    if (w.output == nullptr) return;
+    for (int b : bytes) std::fputc(b & 0xFF, w.output);
 }
 
 // A plot coordinate as a CGM integer: its whole part, clamped to 16 bits
@@ -296,9 +299,10 @@ void cgm_elements(const std::vector<Gpt>& pts) {
 // part of it lies inside. t0 and t1 tell where the kept part starts and
 // ends along the segment (0 and 1 when an end point is inside).
 bool clip_segment(double ax, double ay, double bx, double by, double& t0, double& t1) {
+    MetaWs& w = W();
     double dx = bx - ax, dy = by - ay;
     const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {ax - W().cut_x0, W().cut_x1 - ax, ay - W().cut_y0, W().cut_y1 - ay};
+    const double q[4] = {ax - w.cut_x0, w.cut_x1 - ax, ay - w.cut_y0, w.cut_y1 - ay};
     t0 = 0;
     t1 = 1;
     for (int i = 0; i < 4; i++) {
@@ -319,11 +323,12 @@ bool clip_segment(double ax, double ay, double bx, double by, double& t0, double
 }
 
 Gpt clipped_point(double ax, double ay, double bx, double by, double t) {
+    MetaWs& w = W();
     double x = t == 0 ? ax : t == 1 ? bx : ax + t * (bx - ax);
     double y = t == 0 ? ay : t == 1 ? by : ay + t * (by - ay);
     // Rounding must not carry a cut point past the edge it was cut at.
-    x = std::clamp(x, W().cut_x0, W().cut_x1);
-    y = std::clamp(y, W().cut_y0, W().cut_y1);
+    x = std::clamp(x, w.cut_x0, w.cut_x1);
+    y = std::clamp(y, w.cut_y0, w.cut_y1);
     return {(float)x, (float)y};
 }
 
@@ -332,7 +337,8 @@ Gpt clipped_point(double ax, double ay, double bx, double by, double t) {
 // that stays inside one polyline. Segments with a point that is not a
 // finite number are left out.
 void cgm_polyline_abs(int n, const Gpt* pts) {
-    if (W().cut_x0 > W().cut_x1 || W().cut_y0 > W().cut_y1) return;
+    MetaWs& w = W();
+    if (w.cut_x0 > w.cut_x1 || w.cut_y0 > w.cut_y1) return;
     std::vector<Gpt> piece;
     auto flush = [&piece]() {
         if (piece.size() >= 2) cgm_elements(piece);
@@ -365,6 +371,7 @@ int meta_polyline(int num_pt, const Gpt* pts) {
 
 // The clip rectangle: the current viewport's corners in plot units.
 int meta_clip() {
+    MetaWs& w = W();
     if (!cgm_form()) return 0;
     int tran = 0;
     ginq_cur_norm_tran_num(nullptr, &tran);
@@ -377,14 +384,14 @@ int meta_clip() {
     gcgm_ps_point(x1, y1);
     // The rectangle as written, within the extent.
     const double a = cgm_coord(x0), b = cgm_coord(x1), c = cgm_coord(y0), d = cgm_coord(y1);
-    W().cut_x0 = std::max(W().vdc_x0, std::min(a, b));
-    W().cut_x1 = std::min(W().vdc_x1, std::max(a, b));
-    W().cut_y0 = std::max(W().vdc_y0, std::min(c, d));
-    W().cut_y1 = std::min(W().vdc_y1, std::max(c, d));
-    if (W().cut_x0 > W().cut_x1 || W().cut_y0 > W().cut_y1) {
+    w.cut_x0 = std::max(w.vdc_x0, std::min(a, b));
+    w.cut_x1 = std::min(w.vdc_x1, std::max(a, b));
+    w.cut_y0 = std::max(w.vdc_y0, std::min(c, d));
+    w.cut_y1 = std::min(w.vdc_y1, std::max(c, d));
+    if (w.cut_x0 > w.cut_x1 || w.cut_y0 > w.cut_y1) {
         // No overlap: nothing is drawn until the next clip.
-        W().cut_x0 = W().cut_y0 = 1;
-        W().cut_x1 = W().cut_y1 = 0;
+        w.cut_x0 = w.cut_y0 = 1;
+        w.cut_x1 = w.cut_y1 = 0;
     }
     return 0;
 }
@@ -435,6 +442,7 @@ void write_text_header() {
 // background, lines in colour index 1, of a nominal width that may be
 // none) would show nothing.
 void write_cgm_picture_start() {
+    MetaWs& ws = W();
     int x = 0, y = 0, w = 0, h = 0;
     gget_win_offset(&x, &y);
     gget_win_size(&w, &h);
@@ -448,10 +456,10 @@ void write_cgm_picture_start() {
     put_word(0);
     put_word(far_x);
     put_word(far_y);
-    W().vdc_x0 = W().cut_x0 = std::min(0, far_x);
-    W().vdc_x1 = W().cut_x1 = std::max(0, far_x);
-    W().vdc_y0 = W().cut_y0 = std::min(0, far_y);
-    W().vdc_y1 = W().cut_y1 = std::max(0, far_y);
+    ws.vdc_x0 = ws.cut_x0 = std::min(0, far_x);
+    ws.vdc_x1 = ws.cut_x1 = std::max(0, far_x);
+    ws.vdc_y0 = ws.cut_y0 = std::min(0, far_y);
+    ws.vdc_y1 = ws.cut_y1 = std::max(0, far_y);
     put_bytes({0x20, 0xE3, 0xFF, 0xFF, 0xFF, 0x00});  // BACKGROUND COLOUR white
     put_bytes({0x00, 0x80});                          // BEGIN PICTURE BODY
     put_bytes({0x50, 0x83, 0x00, 0x00, 0x00, 0x00});  // LINE COLOUR black
@@ -460,8 +468,9 @@ void write_cgm_picture_start() {
 
 // Begins the picture a clear asked for, and sets the current clip on it.
 void start_drawing() {
-    if (W().picture_pending && W().output != nullptr) {
-        W().picture_pending = false;
+    MetaWs& w = W();
+    if (w.picture_pending && w.output != nullptr) {
+        w.picture_pending = false;
         if (meta_type == 1) {
             put_bytes({0x00, 0xA0});  // END PICTURE
             write_cgm_picture_start();
@@ -470,14 +479,15 @@ void start_drawing() {
         }
         meta_clip();
     }
-    W().picture_drawn = true;
+    w.picture_drawn = true;
 }
 
 // A clear: the next drawing begins a new picture, when this one has any.
 int meta_clear() {
-    if (W().picture_drawn) {
-        W().picture_pending = true;
-        W().picture_drawn = false;
+    MetaWs& w = W();
+    if (w.picture_drawn) {
+        w.picture_pending = true;
+        w.picture_drawn = false;
     }
     return 0;
 }
@@ -629,25 +639,27 @@ int gmeta_set_type(int type) {
 int gmeta_get_type() { return meta_type; }
 
 FILE* gmeta_open_file(const char* filename) {
-    if (W().output != nullptr) close_stream();
-    W().append = 0;
-    W().picture_drawn = W().picture_pending = false;
+    MetaWs& ws = W();
+    if (ws.output != nullptr) close_stream();
+    ws.append = 0;
+    ws.picture_drawn = ws.picture_pending = false;
     if (filename == nullptr) return nullptr;
     MESS_print(M_MESS, "Creating metafile: %s\n", filename);
     if (filename[0] == '|') {
-        W().output = W().out_stream.open_pipe(filename);
+        ws.output = ws.out_stream.open_pipe(filename);
     } else if (filename[0] == '+') {
-        W().append = 1;
-        W().output = filename[1] == '|' || filename[1] == '\0' ? nullptr : FILE_open(filename + 1, "a");
+        ws.append = 1;
+        ws.output = filename[1] == '|' || filename[1] == '\0' ? nullptr : FILE_open(filename + 1, "a");
     } else {
-        W().output = FILE_open(filename, "w");
+        ws.output = FILE_open(filename, "w");
     }
-    return W().output;
+    return ws.output;
 }
 
 int gmeta_init_file() {
-    if (W().output == nullptr) return 0;
-    W().cgm_line_type = 0;
+    MetaWs& w = W();
+    if (w.output == nullptr) return 0;
+    w.cgm_line_type = 0;
     if (meta_type == 0) {
         write_text_header();
         return 0;
@@ -655,7 +667,7 @@ int gmeta_init_file() {
     put_bytes({0x00, 0x21, 0x00, 0x00});                          // BEGIN METAFILE ""
     put_bytes({0x10, 0x22, 0x00, 0x01});                          // METAFILE VERSION 1
     put_bytes({0x10, 0x4B, 0x0A});                                // METAFILE DESCRIPTION
-    std::fputs("ZORCGM-1.0", W().output);
+    std::fputs("ZORCGM-1.0", w.output);
     put_bytes({0x00});
     put_bytes({0x11, 0x66, 0x00, 0x01, 0xFF, 0xFF, 0x00, 0x01});  // METAFILE ELEMENT LIST
     // MAXIMUM COLOUR INDEX 255, with the colour index precision stated:
@@ -710,8 +722,9 @@ int gcgm_set_fill_color(int /*color*/) { return 0; }
 int gcgm_set_width(int /*color*/, float /*width*/) { return 0; }
 
 int gcgm_set_type(int type) {
-    if (type == W().cgm_line_type) return -1;
-    W().cgm_line_type = type;
+    MetaWs& w = W();
+    if (type == w.cgm_line_type) return -1;
+    w.cgm_line_type = type;
     return 0;
 }
 

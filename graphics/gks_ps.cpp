@@ -104,9 +104,10 @@ int ps_clip();
 using zor_gks::CNumeric;
 
 void vwrite(const char* mess, va_list ap) {
-    if (W().output == nullptr) return;
+    PsWs& w = W();
+    if (w.output == nullptr) return;
     CNumeric c;
-    std::vfprintf(W().output, mess, ap);
+    std::vfprintf(w.output, mess, ap);
 }
 
 void put(const char* mess, ...) __attribute__((format(printf, 1, 2)));
@@ -132,10 +133,11 @@ bool close_stream() { return W().out_stream.close(W().output); }
 
 // Remembered values set to missing match no request: the next one is written.
 void forget_state() {
-    W().cur_gray = ZOR_MISS_F;
-    W().cur_rgb = ZOR_MISS;
-    W().cur_width = ZOR_MISS_F;
-    W().cur_type = ZOR_MISS_F;
+    PsWs& w = W();
+    w.cur_gray = ZOR_MISS_F;
+    w.cur_rgb = ZOR_MISS;
+    w.cur_width = ZOR_MISS_F;
+    w.cur_type = ZOR_MISS_F;
 }
 
 // ---- colours ----
@@ -143,18 +145,20 @@ void forget_state() {
 // A gray as the stroke colour, written in its shortest form ("0", "1",
 // ".7").
 void set_gray(float g) {
-    if (W().cur_gray == g) return;
+    PsWs& w = W();
+    if (w.cur_gray == g) return;
     char text[16];
     {
         CNumeric c;
         std::snprintf(text, sizeof text, "%g", (double)g);
     }
     put("%s setgray\n", text[0] == '0' && text[1] == '.' ? text + 1 : text);
-    W().cur_gray = g;
+    w.cur_gray = g;
 }
 
 void set_rgb(int color) {
-    if (color == W().cur_rgb && W().cur_gray < 0) return;
+    PsWs& w = W();
+    if (color == w.cur_rgb && w.cur_gray < 0) return;
     float r, g, b;
     if (const GKS_print_colr* p = gks_print_colr(color)) {
         r = g = b = p->gray;
@@ -163,8 +167,8 @@ void set_rgb(int color) {
         gget_color_rgb(color, &r, &g, &b);
     }
     put("%4.2f %4.2f %4.2f setrgbcolor\n", r, g, b);
-    W().cur_rgb = color;
-    W().cur_gray = -1;
+    w.cur_rgb = color;
+    w.cur_gray = -1;
 }
 
 // ---- plot units ----
@@ -328,7 +332,8 @@ int ps_marker_stroke(int npt, const Gpt* pts) {
 
 // The clip path: the current viewport widened by 0.1 point on each side.
 int ps_clip() {
-    if (W().output == nullptr) return 0;
+    PsWs& w = W();
+    if (w.output == nullptr) return 0;
     int tran = 0;
     ginq_cur_norm_tran_num(nullptr, &tran);
     Gtran t;
@@ -336,12 +341,12 @@ int ps_clip() {
     float x0 = dev_x(t.vp.x_min) - 0.1f, x1 = dev_x(t.vp.x_max) + 0.1f;
     float y0 = dev_y(t.vp.y_min) - 0.1f, y1 = dev_y(t.vp.y_max) + 0.1f;
     if (cfg.eps) {
-        if (W().clip_saved) {
+        if (w.clip_saved) {
             put("grestore\n");
             forget_state();
         }
         put("gsave\n");
-        W().clip_saved = true;
+        w.clip_saved = true;
     } else {
         put("initclip\n");
     }
@@ -357,7 +362,8 @@ int ps_clip() {
 
 // The page set-up of the prologue: from the save object to the plot line.
 void write_page_setup(const std::string& title) {
-    if (!W().append) {
+    PsWs& w = W();
+    if (!w.append) {
         if (!cfg.eps) put("/saveobj save def\n");
         put("/inch {72 mul} def\n/dot {.33 mul} def\n/mv {moveto} def\n/ln {lineto} def\n");
         put("/lw {setlinewidth} def\n/np {newpath} def\n/cp {closepath} def\n");
@@ -381,18 +387,19 @@ void write_page_setup(const std::string& title) {
     put("%%%%ZOR Plot: %s\n", title.c_str());
     // The state the set-up wrote; a base width other than 1 makes the
     // first line write its width.
-    W().cur_gray = 0;
-    W().cur_rgb = -1;
-    W().cur_width = cfg.base_width == 1 ? 1 : ZOR_MISS_F;
-    W().cur_type = 1;
+    w.cur_gray = 0;
+    w.cur_rgb = -1;
+    w.cur_width = cfg.base_width == 1 ? 1 : ZOR_MISS_F;
+    w.cur_type = 1;
 }
 
 // The end of a page: the trailer without the end of the file.
 void write_page_end() {
-    if (W().clip_saved) put("grestore\n");
-    W().clip_saved = false;
+    PsWs& w = W();
+    if (w.clip_saved) put("grestore\n");
+    w.clip_saved = false;
     put("%%%%End of plot\n");
-    if (!W().append) {
+    if (!w.append) {
         if (!cfg.eps) put("saveobj restore\n");
         put("showpage\n");
     }
@@ -415,24 +422,25 @@ std::string numbered_name(const std::string& name, int n) {
 // Begins the page a clear asked for: a new page of the same file, or for
 // EPS a new file. The current clip is set again on it.
 void begin_new_page() {
-    W().page_pending = false;
-    W().page_drawn = false;
-    W().picture_num++;
+    PsWs& w = W();
+    w.page_pending = false;
+    w.page_drawn = false;
+    w.picture_num++;
     if (cfg.eps) {
         gps_close_file();
-        std::string name = numbered_name(W().file_name, W().picture_num);
-        int n = W().picture_num;
+        std::string name = numbered_name(w.file_name, w.picture_num);
+        int n = w.picture_num;
         if (gps_open_file(name.c_str()) == nullptr) {
             gerr_printf("gclear_ws", "unable to open postscript file\n");
             return;
         }
-        W().picture_num = n;
+        w.picture_num = n;
         gps_init();
         gps_init_file();
     } else {
         write_page_end();
         // An appended picture has no page end of its own; its pages do.
-        if (W().append) put("showpage\n");
+        if (w.append) put("showpage\n");
         write_page_setup(comment_text(gget_win_title()));
     }
     ps_clip();
@@ -440,13 +448,15 @@ void begin_new_page() {
 
 // Before each drawing: the new page a clear asked for.
 void start_drawing() {
-    if (W().page_pending && W().output != nullptr) begin_new_page();
-    W().page_drawn = true;
+    PsWs& w = W();
+    if (w.page_pending && w.output != nullptr) begin_new_page();
+    w.page_drawn = true;
 }
 
 // A clear: the next drawing begins a new page, when this one has any.
 int ps_clear() {
-    if (W().page_drawn) W().page_pending = true;
+    PsWs& w = W();
+    if (w.page_drawn) w.page_pending = true;
     return 0;
 }
 
@@ -542,6 +552,7 @@ void ps_destroy(GKS_ws* ws) {
 }
 
 int ps_open(int argc, char** argv) {
+    PsWs& w = W();
     CNumeric c;  // option and geometry numbers
     gset_cache(0);
     gset_redraw(0);
@@ -553,8 +564,8 @@ int ps_open(int argc, char** argv) {
         gerr_printf("gopen_ws", "unable to open postscript file\n");
         return -1;
     }
-    W().file_name = name;
-    W().picture_num = 0;
+    w.file_name = name;
+    w.picture_num = 0;
     gset_win_depth(10);
 
     float width = 11, height = 8.5f;
@@ -654,31 +665,33 @@ void gks_ps_reset_module() {
 ZOR_RESET_REGISTER(414, gks_ps_reset_module)
 
 FILE* gps_open_file(const char* filename) {
-    if (W().output != nullptr) close_stream();
-    W().append = 0;
-    W().clip_saved = false;
-    W().page_drawn = W().page_pending = false;
+    PsWs& ws = W();
+    if (ws.output != nullptr) close_stream();
+    ws.append = 0;
+    ws.clip_saved = false;
+    ws.page_drawn = ws.page_pending = false;
     if (getenv("PSCOLOR") != nullptr) cfg.color_ps = 1;
     if (filename == nullptr) return nullptr;
     if (filename[0] == '|') {
         MESS_print(M_MESS, "Spooling to: %s\n", filename + 1);
-        W().output = W().out_stream.open_pipe(filename);
+        ws.output = ws.out_stream.open_pipe(filename);
     } else if (filename[0] == '+') {
-        W().append = 1;
+        ws.append = 1;
         MESS_print(M_MESS, "Appending to: %s\n", filename + 1);
-        W().output = filename[1] == '|' ? nullptr : FILE_open(filename + 1, "a");
+        ws.output = filename[1] == '|' ? nullptr : FILE_open(filename + 1, "a");
     } else {
         MESS_print(M_MESS, "Creating: %s\n", filename);
-        W().output = FILE_open(filename, "w");
+        ws.output = FILE_open(filename, "w");
     }
-    return W().output;
+    return ws.output;
 }
 
 int gps_init() {
-    W().cur_gray = 0;
-    W().cur_rgb = -1;
-    W().cur_width = 1;
-    W().cur_type = 1;
+    PsWs& w = W();
+    w.cur_gray = 0;
+    w.cur_rgb = -1;
+    w.cur_width = 1;
+    w.cur_type = 1;
     return 0;
 }
 
@@ -689,12 +702,13 @@ int gps_set_size(float x, float y) {
 }
 
 int gps_set_color_rep(int ind, float red, float green, float blue) {
+    PsWs& w = W();
     if (ind == -1) ind = G_BACK_COLR;
     if (ind < 0 || ind >= NUM_GRAY) return 0;
     double g = (0.9 * red + green + 0.8 * blue) / 2.7;
     cfg.gray[ind] = (float)(cfg.reverse ? 1 - g : g);
     // A redefined colour that is current is written anew at its next use.
-    if (ind == W().cur_rgb || (ind == G_BACK_COLR && W().cur_rgb == -1)) W().cur_rgb = ZOR_MISS;
+    if (ind == w.cur_rgb || (ind == G_BACK_COLR && w.cur_rgb == -1)) w.cur_rgb = ZOR_MISS;
     return 0;
 }
 
@@ -717,18 +731,19 @@ int gps_set_color(int color) {
 }
 
 int gps_set_fill_color(int color) {
+    PsWs& w = W();
     if (cfg.color_ps) {
         set_rgb(color);
     } else if (gget_fill_print_solid()) {
         put("0 setgray\n");
-        W().cur_gray = 0;
+        w.cur_gray = 0;
     } else if (color == -1) {
         set_gray(1);
     } else {
         float g = gps_get_gray(color);
-        if (g != W().cur_gray) {
+        if (g != w.cur_gray) {
             put("%3.3f setgray\n", g);
-            W().cur_gray = g;
+            w.cur_gray = g;
         }
     }
     return 0;
@@ -740,23 +755,25 @@ int gps_set_base_width(int width) {
 }
 
 int gps_set_width(int color, float width) {
+    PsWs& w = W();
     const GKS_print_colr* p = gks_print_colr(color);
     const int factor = p != nullptr ? p->factor : 0;
     if (factor != 0) {
         float eff = (float)factor * width;
-        if (eff != W().cur_width) put("%d dot lw\n", (int)(width * cfg.base_width * (float)factor));
-        W().cur_width = eff;
+        if (eff != w.cur_width) put("%d dot lw\n", (int)(width * cfg.base_width * (float)factor));
+        w.cur_width = eff;
     } else {
         float bold = (float)gget_line_print_bold();
         float eff = bold * width;
-        if (eff != W().cur_width) put("%2.1f dot lw\n", cfg.base_width * width * bold);
-        W().cur_width = eff;
+        if (eff != w.cur_width) put("%2.1f dot lw\n", cfg.base_width * width * bold);
+        w.cur_width = eff;
     }
     return 0;
 }
 
 int gps_set_type(int type) {
-    if ((float)type == W().cur_type) return 0;
+    PsWs& w = W();
+    if ((float)type == w.cur_type) return 0;
     if (const GKS_dash* d = gks_dash(type)) {
         put("[");
         for (int i = 0; i < d->count; i++) put(i > 0 ? " %d" : "%d", d->lengths[i]);
@@ -764,7 +781,7 @@ int gps_set_type(int type) {
     } else if (type == 1) {
         put("[] 0 setdash\n");
     }
-    W().cur_type = (float)type;
+    w.cur_type = (float)type;
     return 0;
 }
 
@@ -821,9 +838,10 @@ int gps_set_reverse(int val) {
 int gps_get_colorPS() { return cfg.color_ps; }
 
 int gps_init_file() {
-    if (W().output == nullptr) return 0;
+    PsWs& w = W();
+    if (w.output == nullptr) return 0;
     std::string title = comment_text(gget_win_title());
-    if (!W().append) {
+    if (!w.append) {
         if (cfg.eps) {
             put("%%!PS-Adobe-3.0 EPSF-3.0\n");
             write_bounding_box();
@@ -847,13 +865,14 @@ int gps_init_file() {
 }
 
 int gps_close_file() {
-    if (W().output == nullptr) return -1;
+    PsWs& w = W();
+    if (w.output == nullptr) return -1;
     write_page_end();
-    if (!W().append) {
+    if (!w.append) {
         if (!cfg.eps) put("end\n");
         put("%%%%EOF\n");
     }
-    W().page_drawn = W().page_pending = false;
+    w.page_drawn = w.page_pending = false;
     if (!close_stream()) {
         gerr_printf("gclose_ws", "unable to write postscript file\n");
         return -1;

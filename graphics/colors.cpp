@@ -29,9 +29,13 @@ struct RGB {
     float blu;
 };
 
-RGB table[CLR_MAX_COLORS];
-int num_colors = 0;  // entries in use: 0 to num_colors - 1
-int num_fill = 0;    // leading entries that are contour fill colours
+// The colour table read last.
+struct ColorTable {
+    RGB table[CLR_MAX_COLORS];
+    int num_colors = 0;  // entries in use: 0 to num_colors - 1
+    int num_fill = 0;    // leading entries that are contour fill colours
+};
+ColorTable ct;
 
 // Colour table lines are read up to this many characters.
 constexpr int kLineLen = 100;
@@ -123,10 +127,10 @@ bool dec_triple(const char* s, int* v) {
 }
 
 void set_entry(int ind, const char* name, float red, float grn, float blu) {
-    zor_strlcpy(table[ind].name, name != nullptr ? name : "", sizeof table[ind].name);
-    table[ind].red = red;
-    table[ind].grn = grn;
-    table[ind].blu = blu;
+    zor_strlcpy(ct.table[ind].name, name != nullptr ? name : "", sizeof ct.table[ind].name);
+    ct.table[ind].red = red;
+    ct.table[ind].grn = grn;
+    ct.table[ind].blu = blu;
 }
 
 // Begins with a number: optional sign and a digit.
@@ -139,11 +143,90 @@ bool begins_number(const char* s) {
 }  // namespace
 
 void CLR_reset_module() {
-    for (RGB& e : table) e = RGB{};
-    num_colors = 0;
-    num_fill = 0;
+    for (RGB& e : ct.table) e = RGB{};
+    ct.num_colors = 0;
+    ct.num_fill = 0;
 }
 ZOR_RESET_REGISTER(504, CLR_reset_module)
+
+namespace {
+
+// The colour of an entry's text after its index: a name and three
+// components (kept between 0 and 1), or a name and #rrggbb; black without
+// a name, after a warning, for anything else.
+void parse_entry(const char* body, const char* file, int line_no, int entry, char* name, float* red, float* grn,
+                 float* blu) {
+    int n = std::sscanf(body, "%19s %f %f %f", name, red, grn, blu);
+    bool clamped = false;
+    if (n == 4) {
+        *red = clamp_component(*red, &clamped);
+        *grn = clamp_component(*grn, &clamped);
+        *blu = clamp_component(*blu, &clamped);
+    } else {
+        char code[8] = "";
+        n = std::sscanf(body, "%19s #%7s", name, code);
+        int r = 0, g = 0, b = 0;
+        if (n == 2 && hex_pair(code, &r) && hex_pair(code + 2, &g) && hex_pair(code + 4, &b)) {
+            *red = (float)r / 255;
+            *grn = (float)g / 255;
+            *blu = (float)b / 255;
+        } else {
+            MESS_print(M_WARN, "CLR_read_table: %s line %d: not a colour, entry %d is black\n", file, line_no, entry);
+            name[0] = '\0';
+            *red = *grn = *blu = 0;
+        }
+    }
+    if (clamped)
+        MESS_print(M_WARN, "CLR_read_table: %s line %d: components lie between 0 and 1\n", file, line_no);
+}
+
+// Reads table file `file` (number fi of the list) into the entries from
+// `first` on, raising *highest to the last entry it counts. The "end"
+// line of the first file marks the end of the fill colours: its entry
+// number, or -1 without one.
+int read_table_file(FILE* f, const char* file, int fi, int first, int* highest) {
+    int next = 0;
+    int end_mark = -1;
+    int line_no = 0;
+    std::string line;
+    bool cut = false;
+    while (read_line(f, line, &cut)) {
+        line_no++;
+        if (first + next >= CLR_MAX_COLORS) continue;
+        if (cut)
+            MESS_print(M_WARN, "CLR_read_table: %s line %d: longer than %d characters, cut\n", file, line_no,
+                       kLineLen);
+        trim_end(line);
+        // Raised before the line is looked at: a trailing comment or blank
+        // line counts the entry that would come next.
+        if (first + next > *highest) *highest = first + next;
+        const char* text = line.c_str();
+        if (text[0] == '#') continue;
+        if (fi == 0 && stricmp(text, "end") == 0) {
+            end_mark = next;
+            continue;
+        }
+        int ind = next;
+        const char* body = text;
+        if (begins_number(text)) {
+            char* after = nullptr;
+            errno = 0;
+            long v = std::strtol(text, &after, 10);
+            body = after;
+            ind = (errno != 0 || v < -CLR_MAX_COLORS || v > CLR_MAX_COLORS) ? -CLR_MAX_COLORS - 1 : (int)v;
+        }
+        if (first + ind < 0 || first + ind >= CLR_MAX_COLORS) continue;
+        next = ind;
+        char name[CLR_NAME_LEN + 1] = "";
+        float red = 0, grn = 0, blu = 0;
+        parse_entry(body, file, line_no, first + next, name, &red, &grn, &blu);
+        set_entry(first + next, name, red, grn, blu);
+        next++;
+    }
+    return end_mark;
+}
+
+}  // namespace
 
 int CLR_read_table(const char* filename) {
     bool from_resource = false;
@@ -167,74 +250,13 @@ int CLR_read_table(const char* filename) {
         if (!f) continue;
         if (!any_open) {
             // Only a list that loads replaces the names of the upper entries.
-            for (int i = kKeptNames; i < CLR_MAX_COLORS; i++) table[i].name[0] = '\0';
+            for (int i = kKeptNames; i < CLR_MAX_COLORS; i++) ct.table[i].name[0] = '\0';
             any_open = true;
         }
-        const int first = reached;
-        int next = 0;
-        int end_mark = -1;
-        int line_no = 0;
-        std::string line;
-        bool cut = false;
-        while (read_line(f.get(), line, &cut)) {
-            line_no++;
-            if (first + next >= CLR_MAX_COLORS) continue;
-            if (cut)
-                MESS_print(M_WARN, "CLR_read_table: %s line %d: longer than %d characters, cut\n", fv[fi], line_no,
-                           kLineLen);
-            trim_end(line);
-            // Raised before the line is looked at: a trailing comment or
-            // blank line counts the entry that would come next.
-            if (first + next > highest) highest = first + next;
-            const char* text = line.c_str();
-            if (text[0] == '#') continue;
-            if (fi == 0 && stricmp(text, "end") == 0) {
-                end_mark = next;
-                continue;
-            }
-            int ind = next;
-            const char* body = text;
-            if (begins_number(text)) {
-                char* after = nullptr;
-                errno = 0;
-                long v = std::strtol(text, &after, 10);
-                body = after;
-                ind = (errno != 0 || v < -CLR_MAX_COLORS || v > CLR_MAX_COLORS) ? -CLR_MAX_COLORS - 1 : (int)v;
-            }
-            if (first + ind < 0 || first + ind >= CLR_MAX_COLORS) continue;
-            next = ind;
-            char name[CLR_NAME_LEN + 1] = "";
-            float red = 0, grn = 0, blu = 0;
-            int n = std::sscanf(body, "%19s %f %f %f", name, &red, &grn, &blu);
-            bool clamped = false;
-            if (n == 4) {
-                red = clamp_component(red, &clamped);
-                grn = clamp_component(grn, &clamped);
-                blu = clamp_component(blu, &clamped);
-            } else {
-                char code[8] = "";
-                n = std::sscanf(body, "%19s #%7s", name, code);
-                int r = 0, g = 0, b = 0;
-                if (n == 2 && hex_pair(code, &r) && hex_pair(code + 2, &g) && hex_pair(code + 4, &b)) {
-                    red = (float)r / 255;
-                    grn = (float)g / 255;
-                    blu = (float)b / 255;
-                } else {
-                    MESS_print(M_WARN, "CLR_read_table: %s line %d: not a colour, entry %d is black\n", fv[fi],
-                               line_no, first + next);
-                    name[0] = '\0';
-                    red = grn = blu = 0;
-                }
-            }
-            if (clamped)
-                MESS_print(M_WARN, "CLR_read_table: %s line %d: components lie between 0 and 1\n", fv[fi],
-                           line_no);
-            set_entry(first + next, name, red, grn, blu);
-            next++;
-        }
-        num_colors = highest + 1;
-        reached = num_colors;
-        if (fi == 0 && from_resource) num_fill = end_mark >= 0 ? end_mark : highest;
+        const int end_mark = read_table_file(f.get(), fv[fi], fi, reached, &highest);
+        ct.num_colors = highest + 1;
+        reached = ct.num_colors;
+        if (fi == 0 && from_resource) ct.num_fill = end_mark >= 0 ? end_mark : highest;
     }
     if (!any_open)
         MESS_print(M_WARN, "CLR_read_table: no colour table file opens: %s; the colours stay as they were\n",
@@ -244,16 +266,16 @@ int CLR_read_table(const char* filename) {
 }
 
 int CLR_clear_table() {
-    num_colors = 0;
+    ct.num_colors = 0;
     return 0;
 }
 
 int CLR_add(const char* name, float red, float grn, float blu) {
-    if (num_colors >= CLR_MAX_COLORS) return -1;
-    int ind = num_colors;
+    if (ct.num_colors >= CLR_MAX_COLORS) return -1;
+    int ind = ct.num_colors;
     set_entry(ind, name, red, grn, blu);
     define_on_workstation(ind, red, grn, blu);
-    num_colors++;
+    ct.num_colors++;
     return ind;
 }
 
@@ -263,8 +285,8 @@ int CLR_get_ind(const char* name) {
     if (stricmp(name, "none") == 0 || stricmp(name, "off") == 0 || stricmp(name, "back") == 0) return -1;
     for (const PrintColor& p : print_colors)
         if (stricmp(name, p.name) == 0) return p.ind;
-    for (int i = 0; i < num_colors; i++)
-        if (stricmp(name, table[i].name) == 0) return i;
+    for (int i = 0; i < ct.num_colors; i++)
+        if (stricmp(name, ct.table[i].name) == 0) return i;
     size_t len = std::strlen(name);
     if (name[0] == '#' && len == 7) {
         int r, g, b;
@@ -279,30 +301,30 @@ int CLR_get_ind(const char* name) {
     if (std::isdigit(static_cast<unsigned char>(name[0]))) {
         errno = 0;
         long v = std::strtol(name, nullptr, 10);
-        if (errno == 0 && ((v >= 0 && v < num_colors) || (v >= kFirstPrint && v <= kLastPrint))) return (int)v;
+        if (errno == 0 && ((v >= 0 && v < ct.num_colors) || (v >= kFirstPrint && v <= kLastPrint))) return (int)v;
         // An index past the table names no colour: the workstation has none
         // defined there (or one of an earlier table), and the table's
         // lookups would give its last entry instead. Refused, with a word,
         // since the result -1 draws nothing.
-        MESS_print(M_WARN, "CLR_get_ind: colour %s is not in the colour table of %d colours\n", name, num_colors);
+        MESS_print(M_WARN, "CLR_get_ind: colour %s is not in the colour table of %d colours\n", name, ct.num_colors);
         return -1;
     }
     return -1;
 }
 
 const char* CLR_get_name(int ind) {
-    if (ind < 0 || num_colors == 0) return "";
-    if (ind >= num_colors) ind = num_colors - 1;
-    return table[ind].name;
+    if (ind < 0 || ct.num_colors == 0) return "";
+    if (ind >= ct.num_colors) ind = ct.num_colors - 1;
+    return ct.table[ind].name;
 }
 
 int CLR_get_rgb(int ind, float* red, float* grn, float* blu) {
     float r = 0, g = 0, b = 0;
-    if (ind >= 0 && num_colors > 0) {
-        if (ind >= num_colors) ind = num_colors - 1;
-        r = table[ind].red;
-        g = table[ind].grn;
-        b = table[ind].blu;
+    if (ind >= 0 && ct.num_colors > 0) {
+        if (ind >= ct.num_colors) ind = ct.num_colors - 1;
+        r = ct.table[ind].red;
+        g = ct.table[ind].grn;
+        b = ct.table[ind].blu;
     }
     if (red != nullptr) *red = r;
     if (grn != nullptr) *grn = g;
@@ -310,8 +332,8 @@ int CLR_get_rgb(int ind, float* red, float* grn, float* blu) {
     return 0;
 }
 
-int CLR_get_num() { return num_colors; }
-int CLR_get_num_fill() { return num_fill; }
+int CLR_get_num() { return ct.num_colors; }
+int CLR_get_num_fill() { return ct.num_fill; }
 
 // ---- attribute records ----
 

@@ -28,12 +28,16 @@ using File = std::unique_ptr<FILE, FileCloser>;
 constexpr int kTable = 4096;
 constexpr int kStack = 5000;
 
-int use_inter = 0;
-int trans = 0;
-// Palette indices of the image being written, kept from one write to the
-// next (a looping display writes one file per frame) so that writing
-// allocates no new buffer of the image's size each time.
-std::vector<unsigned char> indices;
+// The GIF writer's settings and its buffer.
+struct GifState {
+    int use_inter = 0;
+    int trans = 0;
+    // Palette indices of the image being written, kept from one write to the
+    // next (a looping display writes one file per frame) so that writing
+    // allocates no new buffer of the image's size each time.
+    std::vector<unsigned char> indices;
+};
+GifState gst;
 
 // ---- decoder ----
 
@@ -303,33 +307,37 @@ std::vector<int> row_order(int height, bool interlaced) {
 }  // namespace
 
 void gif_reset_module() {
-    use_inter = 0;
-    trans = 0;
-    std::vector<unsigned char>().swap(indices);
+    gst.use_inter = 0;
+    gst.trans = 0;
+    std::vector<unsigned char>().swap(gst.indices);
 }
 
 int GIF_interlace(int val) {
-    use_inter = val;
+    gst.use_inter = val;
     return 0;
 }
 
 int GIF_transparent(int val) {
-    trans = val;
+    gst.trans = val;
     return 0;
 }
 
-int GIF_get_interlace() { return use_inter; }
+int GIF_get_interlace() { return gst.use_inter; }
 
-int GIF_get_transparent() { return trans; }
+int GIF_get_transparent() { return gst.trans; }
 
-int GIF_read(const char* filename, IMG_report* image, int type) {
-    FILE* raw = FILE_open(filename, "rb");
-    if (raw == nullptr) {
-        MESS_print(M_WARN, "GIF_read: Unable to open file\n");
-        return 0;
-    }
-    File file(raw);
-    FILE* f = file.get();
+namespace {
+
+// The logical screen of a GIF file: its size and global colour table.
+struct GifScreen {
+    int width, height;
+    bool global;     // a global colour table follows
+    int table_size;  // its entries
+};
+
+// Reads the signature (after a "** " comment line, which is skipped) and
+// the logical screen descriptor; false after a message.
+bool read_screen(FILE* f, GifScreen* sc) {
     unsigned char buf[16];
     if (std::fread(buf, 1, 3, f) == 3 && std::memcmp(buf, "** ", 3) == 0) {
         int c;
@@ -339,124 +347,134 @@ int GIF_read(const char* filename, IMG_report* image, int type) {
     }
     if (std::memcmp(buf, "GIF", 3) != 0) {
         MESS_print(M_WARN, "GIF_read: Not a GIF file\n");
-        return 0;
+        return false;
     }
     if (std::fread(buf, 1, 3, f) != 3 || std::fread(buf, 1, 7, f) != 7) {
         MESS_print(M_WARN, "GIF_read: Truncated header\n");
-        return 0;
+        return false;
     }
-    const int width = u16(buf), height = u16(buf + 2);
-    const bool global = (buf[4] & 0x80) != 0;
-    const int table_size = 1 << ((buf[4] & 7) + 1);
-    if (!img_size_ok("GIF_read", width, height, width)) return 0;
-    image->width = width;
-    image->height = height;
-    image->num_colors = global ? table_size : 0;
+    sc->width = u16(buf);
+    sc->height = u16(buf + 2);
+    sc->global = (buf[4] & 0x80) != 0;
+    sc->table_size = 1 << ((buf[4] & 7) + 1);
+    return true;
+}
+
+// The image record's header from the screen.
+void set_header(IMG_report* image, const GifScreen& sc) {
+    image->width = sc.width;
+    image->height = sc.height;
+    image->num_colors = sc.global ? sc.table_size : 0;
     image->depth = 8;
-    image->bytes_line = width;
+    image->bytes_line = sc.width;
     image->color_type = 1;
     zor_strlcpy(image->info, "GIF", sizeof image->info);
     MESS_print(M_DEBUG, "type: %s\n", "GIF");
-    MESS_print(M_DEBUG, "width: %d\n", width);
-    MESS_print(M_DEBUG, "height: %d\n", height);
+    MESS_print(M_DEBUG, "width: %d\n", sc.width);
+    MESS_print(M_DEBUG, "height: %d\n", sc.height);
     MESS_print(M_DEBUG, "depth: %d\n", image->depth);
     MESS_print(M_DEBUG, "bytes_per_line: %d\n", image->bytes_line);
-    if (type == 1) return 1;
+}
 
-    // Reads a colour table of n entries into the record.
-    auto read_colors = [&](int n) -> bool {
-        std::vector<unsigned char> rgb(static_cast<size_t>(n) * 3);
-        if (std::fread(rgb.data(), 1, rgb.size(), f) != rgb.size()) return false;
-        MESS_print(M_DEBUG, "color table size: %d\n", n);
-        std::free(image->colors);
-        image->colors = static_cast<IMG_color*>(std::malloc(static_cast<size_t>(n) * sizeof(IMG_color)));
-        if (image->colors == nullptr) return false;
-        for (int i = 0; i < n; ++i)
-            image->colors[i] = {rgb[3 * i] / 255.0f, rgb[3 * i + 1] / 255.0f, rgb[3 * i + 2] / 255.0f};
-        image->num_colors = n;
-        return true;
-    };
-    if (global && !read_colors(table_size)) {
-        MESS_print(M_WARN, "GIF_read: Truncated colour table\n");
-        return 0;
-    }
-    const size_t size = static_cast<size_t>(width) * height;
-    image->data = static_cast<unsigned char*>(std::calloc(size, 1));
-    if (image->data == nullptr) {
-        MESS_print(M_WARN, "Unable to allocate data buffer.\n");
-        return 0;
-    }
+// Reads a colour table of n entries into the record.
+bool read_colors(FILE* f, IMG_report* image, int n) {
+    std::vector<unsigned char> rgb(static_cast<size_t>(n) * 3);
+    if (std::fread(rgb.data(), 1, rgb.size(), f) != rgb.size()) return false;
+    MESS_print(M_DEBUG, "color table size: %d\n", n);
+    std::free(image->colors);
+    image->colors = static_cast<IMG_color*>(std::malloc(static_cast<size_t>(n) * sizeof(IMG_color)));
+    if (image->colors == nullptr) return false;
+    for (int i = 0; i < n; ++i)
+        image->colors[i] = {rgb[3 * i] / 255.0f, rgb[3 * i + 1] / 255.0f, rgb[3 * i + 2] / 255.0f};
+    image->num_colors = n;
+    return true;
+}
 
-    bool found = false;
-    for (int c; !found && (c = std::getc(f)) != EOF;) {
-        if (c == 0x2C) {
-            found = true;
-        } else if (c == 0x21) {
-            MESS_print(M_DEBUG, "Graphics Control Extension\n");
-            int label = std::getc(f);
-            if (label == EOF) break;
-            MESS_print(M_DEBUG, "Extension Label: %2X\n", label);
-            if (label == 0xF9) {
-                MESS_print(M_DEBUG, "Control Extension\n");
-                unsigned char b[5];
-                if (std::fread(b, 1, 5, f) != 5) break;
-                static const char* disposal[4] = {"No disposal specified\n", "Do not dispose. graphic left in tact\n",
-                                                  "Restore to background color\n", "Restore to previous image\n"};
-                MESS_print(M_DEBUG, "Block size: %d\n", b[0]);
-                int d = (b[1] >> 2) & 7;
-                if (d < 4) MESS_print(M_DEBUG, "%s", disposal[d]);
-                MESS_print(M_DEBUG, "%s", (b[1] & 2) ? "User input expected\n" : "User input not expected\n");
-                MESS_print(M_DEBUG, "%s", (b[1] & 1) ? "Transparent index given\n" : "Transparent index not given\n");
-                MESS_print(M_DEBUG, "Delay time: %d %.2f\n", u16(b + 2), u16(b + 2) / 100.0);
-                MESS_print(M_DEBUG, "Transparent color index: %d\n", b[4]);
-                // The block is 4 bytes long by rule; its size byte says how
-                // much to skip when a writer made it longer.
-                if (b[0] > 4) std::fseek(f, b[0] - 4, SEEK_CUR);
-                skip_sub_blocks(f);
-            } else if (label == 0xFF) {
-                MESS_print(M_DEBUG, "Application Extension\n");
-                unsigned char b[12];
-                if (std::fread(b, 1, 12, f) != 12) break;
-                MESS_print(M_DEBUG, "Block size: %d\n", b[0]);
-                MESS_print(M_DEBUG, "Application identifier: %8.8s\n", reinterpret_cast<char*>(b + 1));
-                MESS_print(M_DEBUG, "Application authentication: %3.3s\n", reinterpret_cast<char*>(b + 9));
-                if (b[0] > 11) std::fseek(f, b[0] - 11, SEEK_CUR);
-                skip_sub_blocks(f);
-            } else {
-                if (label == 0xFE) MESS_print(M_DEBUG, "Comment Data\n");
-                skip_sub_blocks(f);
-            }
+// A graphic control extension, told at debug level; false when truncated.
+bool read_control_extension(FILE* f) {
+    MESS_print(M_DEBUG, "Control Extension\n");
+    unsigned char b[5];
+    if (std::fread(b, 1, 5, f) != 5) return false;
+    static const char* disposal[4] = {"No disposal specified\n", "Do not dispose. graphic left in tact\n",
+                                      "Restore to background color\n", "Restore to previous image\n"};
+    MESS_print(M_DEBUG, "Block size: %d\n", b[0]);
+    int d = (b[1] >> 2) & 7;
+    if (d < 4) MESS_print(M_DEBUG, "%s", disposal[d]);
+    MESS_print(M_DEBUG, "%s", (b[1] & 2) ? "User input expected\n" : "User input not expected\n");
+    MESS_print(M_DEBUG, "%s", (b[1] & 1) ? "Transparent index given\n" : "Transparent index not given\n");
+    MESS_print(M_DEBUG, "Delay time: %d %.2f\n", u16(b + 2), u16(b + 2) / 100.0);
+    MESS_print(M_DEBUG, "Transparent color index: %d\n", b[4]);
+    // The block is 4 bytes long by rule; its size byte says how much to
+    // skip when a writer made it longer.
+    if (b[0] > 4) std::fseek(f, b[0] - 4, SEEK_CUR);
+    skip_sub_blocks(f);
+    return true;
+}
+
+// An application extension, told at debug level; false when truncated.
+bool read_application_extension(FILE* f) {
+    MESS_print(M_DEBUG, "Application Extension\n");
+    unsigned char b[12];
+    if (std::fread(b, 1, 12, f) != 12) return false;
+    MESS_print(M_DEBUG, "Block size: %d\n", b[0]);
+    MESS_print(M_DEBUG, "Application identifier: %8.8s\n", reinterpret_cast<char*>(b + 1));
+    MESS_print(M_DEBUG, "Application authentication: %3.3s\n", reinterpret_cast<char*>(b + 9));
+    if (b[0] > 11) std::fseek(f, b[0] - 11, SEEK_CUR);
+    skip_sub_blocks(f);
+    return true;
+}
+
+// Skips the extensions up to the first image separator; true when one is
+// found.
+bool find_image(FILE* f) {
+    for (int c; (c = std::getc(f)) != EOF;) {
+        if (c == 0x2C) return true;
+        if (c != 0x21) continue;
+        MESS_print(M_DEBUG, "Graphics Control Extension\n");
+        int label = std::getc(f);
+        if (label == EOF) return false;
+        MESS_print(M_DEBUG, "Extension Label: %2X\n", label);
+        if (label == 0xF9) {
+            if (!read_control_extension(f)) return false;
+        } else if (label == 0xFF) {
+            if (!read_application_extension(f)) return false;
+        } else {
+            if (label == 0xFE) MESS_print(M_DEBUG, "Comment Data\n");
+            skip_sub_blocks(f);
         }
     }
-    if (!found) {
-        MESS_print(M_WARN, "GIF_read: No image in the file\n");
-        return 0;
-    }
+    return false;
+}
+
+// Reads the first image: its descriptor, its local colour table and its
+// pixels, placed in the record's data (calloc'ed to the screen's size).
+// False after a message when nothing could be decoded.
+bool read_frame(FILE* f, IMG_report* image, bool global) {
     unsigned char d[9];
     if (std::fread(d, 1, 9, f) != 9) {
         MESS_print(M_WARN, "GIF_read: Truncated image descriptor\n");
-        return 0;
+        return false;
     }
     const int fw = u16(d + 4), fh = u16(d + 6);
     MESS_print(M_DEBUG, "X: %3d Y: %3d W: %3d H: %3d\n", u16(d), u16(d + 2), fw, fh);
     if ((d[8] & 0x80) != 0) {
         const int n = 1 << ((d[8] & 7) + 1);
         if (global) {
-            if (std::fseek(f, n * 3, SEEK_CUR) != 0) return 0;
-        } else if (!read_colors(n)) {
+            if (std::fseek(f, n * 3, SEEK_CUR) != 0) return false;
+        } else if (!read_colors(f, image, n)) {
             MESS_print(M_WARN, "GIF_read: Truncated colour table\n");
-            return 0;
+            return false;
         }
     }
     const int code_size = std::getc(f);
     if (code_size < 1 || code_size > 11) {
         MESS_print(M_WARN, "GIF_read: Invalid code size %d\n", code_size);
-        return 0;
+        return false;
     }
     const std::vector<int> rows = row_order(fh, (d[8] & 0x40) != 0);
     long long count = 0;
     const long long expected = static_cast<long long>(fw) * fh;
-    const int ncol = image->num_colors;
+    const int ncol = image->num_colors, width = image->width, height = image->height;
     auto out = [&](int pixel) {
         if (count >= expected) return;
         const int row = rows[static_cast<size_t>(count / fw)];
@@ -471,7 +489,40 @@ int GIF_read(const char* filename, IMG_report* image, int type) {
     if (!ok) MESS_print(M_WARN, "GIF_read: Damaged image data\n");
     if (count < expected)
         MESS_print(M_WARN, "GIF_read: Short image data: %lld of %lld pixels, the rest is zero\n", count, expected);
-    return 1;
+    return true;
+}
+
+}  // namespace
+
+int GIF_read(const char* filename, IMG_report* image, int type) {
+    FILE* raw = FILE_open(filename, "rb");
+    if (raw == nullptr) {
+        MESS_print(M_WARN, "GIF_read: Unable to open file\n");
+        return 0;
+    }
+    File file(raw);
+    FILE* f = file.get();
+    GifScreen sc;
+    if (!read_screen(f, &sc)) return 0;
+    if (!img_size_ok("GIF_read", sc.width, sc.height, sc.width)) return 0;
+    set_header(image, sc);
+    if (type == 1) return 1;
+
+    if (sc.global && !read_colors(f, image, sc.table_size)) {
+        MESS_print(M_WARN, "GIF_read: Truncated colour table\n");
+        return 0;
+    }
+    const size_t size = static_cast<size_t>(sc.width) * sc.height;
+    image->data = static_cast<unsigned char*>(std::calloc(size, 1));
+    if (image->data == nullptr) {
+        MESS_print(M_WARN, "Unable to allocate data buffer.\n");
+        return 0;
+    }
+    if (!find_image(f)) {
+        MESS_print(M_WARN, "GIF_read: No image in the file\n");
+        return 0;
+    }
+    return read_frame(f, image, sc.global) ? 1 : 0;
 }
 
 GIF_reducer::GIF_reducer(const IMG_report* image, std::vector<GIF_entry>& pal, std::vector<unsigned char>& idx,
@@ -611,7 +662,7 @@ int write_gif(const char* filename, const IMG_report* image, const std::vector<G
     }
     std::fwrite(table.data(), 1, table.size(), f);
     // The background is marked transparent only when some pixel has it.
-    if (trans && trans_ind >= 0) {
+    if (gst.trans && trans_ind >= 0) {
         const unsigned char gce[8] = {0x21, 0xF9, 0x04, 0x01, 0x0A, 0x00, static_cast<unsigned char>(trans_ind), 0x00};
         std::fwrite(gce, 1, 8, f);
     }
@@ -620,13 +671,13 @@ int write_gif(const char* filename, const IMG_report* image, const std::vector<G
     desc[6] = hdr[7];
     desc[7] = hdr[8];
     desc[8] = hdr[9];
-    desc[9] = static_cast<unsigned char>(use_inter ? 64 : 0);
+    desc[9] = static_cast<unsigned char>(gst.use_inter ? 64 : 0);
     desc[10] = static_cast<unsigned char>(code_size);
     std::fwrite(desc, 1, 11, f);
 
     // Rows in the order they are stored. A record without pixels codes
     // as one of zero indices.
-    const std::vector<int> rows = row_order(height, use_inter != 0);
+    const std::vector<int> rows = row_order(height, gst.use_inter != 0);
     auto enc = std::make_unique<Encoder>(f, code_size);
     if (!idx.empty() && per_line >= width) {
         enc->encode(idx.data(), static_cast<size_t>(per_line), width, rows);
@@ -647,10 +698,10 @@ int write_gif(const char* filename, const IMG_report* image, const std::vector<G
 
 int GIF_write(const char* filename, IMG_report* image) {
     std::vector<GIF_entry> pal;
-    indices.clear();
+    gst.indices.clear();
     int trans_ind = -1;
-    if (image->data != nullptr) GIF_reduce(image, pal, indices, &trans_ind);
-    return write_gif(filename, image, pal, indices, trans_ind);
+    if (image->data != nullptr) GIF_reduce(image, pal, gst.indices, &trans_ind);
+    return write_gif(filename, image, pal, gst.indices, trans_ind);
 }
 
 int GIF_dump(const char* filename) {
@@ -659,12 +710,12 @@ int GIF_dump(const char* filename) {
     int trans_ind = -1;
     std::unique_ptr<GIF_reducer> reducer;
     const int ok = gget_image_bands(&image, [&](const IMG_report* band) {
-        if (!reducer) reducer = std::make_unique<GIF_reducer>(&image, pal, indices, &trans_ind);
+        if (!reducer) reducer = std::make_unique<GIF_reducer>(&image, pal, gst.indices, &trans_ind);
         reducer->add(band);
     });
     if (ok == 0) return 0;
     reducer.reset();
-    const int written = write_gif(filename, &image, pal, indices, trans_ind);
+    const int written = write_gif(filename, &image, pal, gst.indices, trans_ind);
     IMG_free(&image);
     return written;
 }

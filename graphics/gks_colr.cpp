@@ -29,20 +29,24 @@ namespace {
 
 constexpr int NUM_COLR = G_MAX_COLR + 1;
 
-float red[NUM_COLR];
-float grn[NUM_COLR];
-float blu[NUM_COLR];
-int color_ind[NUM_COLR];
-int max_color_ind = 0;
-int rw_colors = 1;
-int local_cmap = 0;
-int inverse = 0;
-char background[50] = "";
-Colormap def_colormap = 0;
-Colormap user_colormap = 0;
-// The index that the last galloc_colr defined (an any-index request
-// resolves to it).
-int last_ind = 0;
+// The colour table and how it reaches the X server.
+struct ColrState {
+    float red[NUM_COLR];
+    float grn[NUM_COLR];
+    float blu[NUM_COLR];
+    int color_ind[NUM_COLR];
+    int max_color_ind = 0;
+    int rw_colors = 1;
+    int local_cmap = 0;
+    int inverse = 0;
+    char background[50] = "";
+    Colormap def_colormap = 0;
+    Colormap user_colormap = 0;
+    // The index that the last galloc_colr defined (an any-index request
+    // resolves to it).
+    int last_ind = 0;
+};
+ColrState cs;
 
 // -1 stands for the background entry in the getters.
 int entry(int ind) { return ind == -1 ? G_BACK_COLR : ind; }
@@ -90,8 +94,8 @@ unsigned long alloc_shared(int ind, XColor* c) {
 int nearest_colr(float r, float g, float b) {
     int best = 0;
     float best_d = INFINITY;
-    for (int i = 0; i <= max_color_ind && i < G_MAX_COLR; i++) {
-        float d = std::fabs(r - red[i]) + std::fabs(g - grn[i]) + std::fabs(b - blu[i]);
+    for (int i = 0; i <= cs.max_color_ind && i < G_MAX_COLR; i++) {
+        float d = std::fabs(r - cs.red[i]) + std::fabs(g - cs.grn[i]) + std::fabs(b - cs.blu[i]);
         if (d < best_d) {
             best_d = d;
             best = i;
@@ -104,20 +108,20 @@ int nearest_colr(float r, float g, float b) {
 
 void gks_colr_reset_module() {
     for (int i = 0; i < NUM_COLR; i++) {
-        red[i] = grn[i] = blu[i] = 0;
-        color_ind[i] = 0;
+        cs.red[i] = cs.grn[i] = cs.blu[i] = 0;
+        cs.color_ind[i] = 0;
     }
-    max_color_ind = 0;
-    rw_colors = 1;
-    local_cmap = 0;
-    inverse = 0;
-    background[0] = '\0';
-    def_colormap = user_colormap = 0;
-    last_ind = 0;
+    cs.max_color_ind = 0;
+    cs.rw_colors = 1;
+    cs.local_cmap = 0;
+    cs.inverse = 0;
+    cs.background[0] = '\0';
+    cs.def_colormap = cs.user_colormap = 0;
+    cs.last_ind = 0;
 }
 ZOR_RESET_REGISTER(405, gks_colr_reset_module)
 
-int gget_rw_colors() { return rw_colors; }
+int gget_rw_colors() { return cs.rw_colors; }
 
 Gint gset_colr_rep(Gint /*ws_id*/, Gint colr_ind, Gcolr_rep* colr_rep) {
     if (!gchk_graphics()) {
@@ -136,33 +140,33 @@ Gint gset_colr_rep(Gint /*ws_id*/, Gint colr_ind, Gcolr_rep* colr_rep) {
     const GKS_dev* dev = gks_dev();
     if (dev->records) gnew_obj(OBJ_COLR_REP, colr_ind, (int)sizeof(Gcolr_rep), colr_rep);
     galloc_colr(colr_ind, colr_rep->red, colr_rep->green, colr_rep->blue);
-    if (dev->recolor) dev->recolor(last_ind);
+    if (dev->recolor) dev->recolor(cs.last_ind);
     return 0;
 }
 
 int galloc_colr(int ind, float ired, float igrn, float iblu) {
     if (ind < -1 || ind > G_BACK_COLR) return -1;
-    if (ind > max_color_ind) max_color_ind = ind;
+    if (ind > cs.max_color_ind) cs.max_color_ind = ind;
     if (ind == -1) {
-        for (int i = 0; i < max_color_ind && i < G_MAX_COLR; i++)
+        for (int i = 0; i < cs.max_color_ind && i < G_MAX_COLR; i++)
             if (gis_color_near(i, ired, igrn, iblu, 0)) ind = i;
         if (ind != -1) {
             MESS_print(M_DEBUG_C, "Used existing ind: %d (%.2f %.2f %.2f)\n", ind, ired, igrn, iblu);
-        } else if (max_color_ind + 1 < G_MAX_COLR) {
-            ind = ++max_color_ind;
+        } else if (cs.max_color_ind + 1 < G_MAX_COLR) {
+            ind = ++cs.max_color_ind;
             MESS_print(M_DEBUG_C, "Allocated new ind: %d (%.2f %.2f %.2f)\n", ind, ired, igrn, iblu);
         } else {
             // The table is full: the nearest colour it has, unchanged.
-            last_ind = nearest_colr(ired, igrn, iblu);
-            MESS_print(M_DEBUG_C, "Used nearest ind: %d (%.2f %.2f %.2f)\n", last_ind, ired, igrn, iblu);
+            cs.last_ind = nearest_colr(ired, igrn, iblu);
+            MESS_print(M_DEBUG_C, "Used nearest ind: %d (%.2f %.2f %.2f)\n", cs.last_ind, ired, igrn, iblu);
             const GKS_dev* dev = gks_dev();
-            return dev->color_value ? dev->color_value(last_ind) : 1;
+            return dev->color_value ? dev->color_value(cs.last_ind) : 1;
         }
     }
-    last_ind = ind;
-    red[ind] = ired;
-    grn[ind] = igrn;
-    blu[ind] = iblu;
+    cs.last_ind = ind;
+    cs.red[ind] = ired;
+    cs.grn[ind] = igrn;
+    cs.blu[ind] = iblu;
     // The PostScript gray table follows every definition, on every device.
     gps_set_color_rep(ind, ired, igrn, iblu);
     const GKS_dev* dev = gks_dev();
@@ -174,19 +178,19 @@ int gx_alloc_colr(int ind) {
     if (dpy == nullptr || !in_table(ind)) return 1;
     Colormap cmap = gget_colormap();
     XColor c;
-    c.red = x_comp(red[ind]);
-    c.green = x_comp(grn[ind]);
-    c.blue = x_comp(blu[ind]);
+    c.red = x_comp(cs.red[ind]);
+    c.green = x_comp(cs.grn[ind]);
+    c.blue = x_comp(cs.blu[ind]);
     c.flags = DoRed | DoGreen | DoBlue;
-    if (color_ind[ind] < 0) {
+    if (cs.color_ind[ind] < 0) {
         unsigned long pixel = 0;
-        if (rw_colors) {
+        if (cs.rw_colors) {
             Status st = XAllocColorCells(dpy, cmap, False, nullptr, 0, &pixel, 1);
             XSync(dpy, False);
             MESS_print(M_DEBUG_C, "Allocated RW Cells: %d\n", (int)st);
-            if (st == 0) rw_colors = 0;
+            if (st == 0) cs.rw_colors = 0;
         }
-        if (rw_colors) {
+        if (cs.rw_colors) {
             c.pixel = pixel;
             XStoreColor(dpy, cmap, &c);
             XSync(dpy, False);
@@ -196,39 +200,39 @@ int gx_alloc_colr(int ind) {
             XSync(dpy, False);
             print_server_colr("Allocated new RW Cells", ind, pixel, c);
         }
-        color_ind[ind] = (int)pixel;
-    } else if (rw_colors) {
-        c.pixel = (unsigned long)color_ind[ind];
+        cs.color_ind[ind] = (int)pixel;
+    } else if (cs.rw_colors) {
+        c.pixel = (unsigned long)cs.color_ind[ind];
         XStoreColor(dpy, cmap, &c);
         XSync(dpy, False);
         print_server_colr("Stored RW Cells", ind, c.pixel, c);
     } else {
-        color_ind[ind] = (int)alloc_shared(ind, &c);
+        cs.color_ind[ind] = (int)alloc_shared(ind, &c);
         XSync(dpy, False);
         print_server_colr("Allocated RW Cells", ind, c.pixel, c);
     }
-    return color_ind[ind];
+    return cs.color_ind[ind];
 }
 
 int gpaper_alloc_colr(int ind) {
-    if (in_table(ind) && color_ind[ind] == -1) color_ind[ind] = -2;
+    if (in_table(ind) && cs.color_ind[ind] == -1) cs.color_ind[ind] = -2;
     return 1;
 }
 
 int gpaper_background(float r, float g, float b) {
-    red[G_BACK_COLR] = r;
-    grn[G_BACK_COLR] = g;
-    blu[G_BACK_COLR] = b;
+    cs.red[G_BACK_COLR] = r;
+    cs.grn[G_BACK_COLR] = g;
+    cs.blu[G_BACK_COLR] = b;
     gps_set_color_rep(G_BACK_COLR, r, g, b);
     return 0;
 }
 
-int gx_color_value(int ind) { return in_table(ind) ? color_ind[ind] : -1; }
+int gx_color_value(int ind) { return in_table(ind) ? cs.color_ind[ind] : -1; }
 
 int gx_recolor(int ind) {
     Display* dpy = gget_display();
-    if (dpy == nullptr || !in_table(ind) || color_ind[ind] < 0) return 0;
-    unsigned long pixel = (unsigned long)color_ind[ind];
+    if (dpy == nullptr || !in_table(ind) || cs.color_ind[ind] < 0) return 0;
+    unsigned long pixel = (unsigned long)cs.color_ind[ind];
     auto follow = [&](int current, GC gc) {
         if (entry(current) == ind && gc != nullptr) XSetForeground(dpy, gc, pixel);
     };
@@ -244,32 +248,34 @@ int gis_color_near(int ind, float ired, float igrn, float iblu, int flag) {
     if (flag == 1) {
         int found = -1;
         for (int i = 0; i < NUM_COLR; i++)
-            if (color_ind[i] == ind) found = i;
+            if (cs.color_ind[i] == ind) found = i;
         if (found < 0) return 0;
         ind = found;
     }
     if (!in_table(ind)) return 0;
-    return std::fabs(ired - red[ind]) + std::fabs(igrn - grn[ind]) + std::fabs(iblu - blu[ind]) < 0.01f ? 1 : 0;
+    const float d = std::fabs(ired - cs.red[ind]) + std::fabs(igrn - cs.grn[ind]) + std::fabs(iblu - cs.blu[ind]);
+    return d < 0.01f ? 1 : 0;
 }
 
 int gx_own_colormap() {
     Display* dpy = gget_display();
     if (dpy == nullptr) return 0;
-    if (local_cmap || getenv("LOCAL_CMAP") != nullptr || getenv("zorlocal_cmap") != nullptr)
-        user_colormap = XCreateColormap(dpy, RootWindow(dpy, gget_screen()), gget_visual(), AllocNone);
-    if (user_colormap != 0) XSetWindowColormap(dpy, gget_root_window(), user_colormap);
+    if (cs.local_cmap || getenv("LOCAL_CMAP") != nullptr || getenv("zorlocal_cmap") != nullptr)
+        cs.user_colormap = XCreateColormap(dpy, RootWindow(dpy, gget_screen()), gget_visual(), AllocNone);
+    if (cs.user_colormap != 0) XSetWindowColormap(dpy, gget_root_window(), cs.user_colormap);
     return 0;
 }
 
 int ginit_xcolr() {
-    for (int& c : color_ind) c = -1;
+    for (int& c : cs.color_ind) c = -1;
     return 0;
 }
 
 int ginit_background() {
     const char* text = RES_get("background");
-    if (background[0] != '\0') text = background;
-    if (text == nullptr && gget_display() != nullptr) text = XGetDefault(gget_display(), gget_prog_name(), "background");
+    if (cs.background[0] != '\0') text = cs.background;
+    if (text == nullptr && gget_display() != nullptr)
+        text = XGetDefault(gget_display(), gget_prog_name(), "background");
     bool keep = false;
     if (text != nullptr && (stricmp(text, "none") == 0 || stricmp(text, "def") == 0 || stricmp(text, "over") == 0)) {
         keep = true;
@@ -299,18 +305,18 @@ int gx_background(const char* text, bool /*keep_picture*/) {
         if (!found) MESS_print(M_WARN, "ginit_background: unknown background color: %s\n", text);
     }
     if (!found) {
-        c.pixel = inverse ? WhitePixel(dpy, scr) : BlackPixel(dpy, scr);
+        c.pixel = cs.inverse ? WhitePixel(dpy, scr) : BlackPixel(dpy, scr);
         XQueryColor(dpy, DefaultColormap(dpy, scr), &c);
     }
     c.flags = DoRed | DoGreen | DoBlue;
-    if (!XAllocColor(dpy, cmap, &c)) c.pixel = inverse ? WhitePixel(dpy, scr) : BlackPixel(dpy, scr);
+    if (!XAllocColor(dpy, cmap, &c)) c.pixel = cs.inverse ? WhitePixel(dpy, scr) : BlackPixel(dpy, scr);
     MESS_print(M_DEBUG_C, "Allocated BG Color: %d (%5d %5d %5d)\n", (int)c.pixel, c.red, c.green, c.blue);
     XQueryColor(dpy, cmap, &c);
     MESS_print(M_DEBUG_C, "Queried BG Color: %d (%5d %5d %5d)\n", (int)c.pixel, c.red, c.green, c.blue);
-    color_ind[G_BACK_COLR] = (int)c.pixel;
-    red[G_BACK_COLR] = c.red / 65535.0f;
-    grn[G_BACK_COLR] = c.green / 65535.0f;
-    blu[G_BACK_COLR] = c.blue / 65535.0f;
+    cs.color_ind[G_BACK_COLR] = (int)c.pixel;
+    cs.red[G_BACK_COLR] = c.red / 65535.0f;
+    cs.grn[G_BACK_COLR] = c.green / 65535.0f;
+    cs.blu[G_BACK_COLR] = c.blue / 65535.0f;
     return 0;
 }
 
@@ -320,26 +326,26 @@ int gis_valid_colr(int ind) {
 
 int gget_color_ind(int ind) {
     ind = entry(ind);
-    return in_table(ind) ? color_ind[ind] : -1;
+    return in_table(ind) ? cs.color_ind[ind] : -1;
 }
 
-int gget_back_color() { return color_ind[G_BACK_COLR]; }
+int gget_back_color() { return cs.color_ind[G_BACK_COLR]; }
 
 int gget_color_rgb(int ind, float* r, float* g, float* b) {
     ind = entry(ind);
     if (!in_table(ind)) return 1;
-    if (r) *r = red[ind];
-    if (g) *g = grn[ind];
-    if (b) *b = blu[ind];
+    if (r) *r = cs.red[ind];
+    if (g) *g = cs.grn[ind];
+    if (b) *b = cs.blu[ind];
     return 1;
 }
 
 int gget_color_rgb256(int ind, int* r, int* g, int* b) {
     ind = entry(ind);
     if (!in_table(ind)) return 1;
-    if (r) *r = (int)(red[ind] * 255);
-    if (g) *g = (int)(grn[ind] * 255);
-    if (b) *b = (int)(blu[ind] * 255);
+    if (r) *r = (int)(cs.red[ind] * 255);
+    if (g) *g = (int)(cs.grn[ind] * 255);
+    if (b) *b = (int)(cs.blu[ind] * 255);
     return 1;
 }
 
@@ -367,54 +373,54 @@ int gget_color_rgb_Xval(int r, int g, int b) {
 int gquery_xcolor(int ind) {
     ind = entry(ind);
     Display* dpy = gget_display();
-    if (!rw_colors || dpy == nullptr || !in_table(ind) || color_ind[ind] < 0) return 0;
+    if (!cs.rw_colors || dpy == nullptr || !in_table(ind) || cs.color_ind[ind] < 0) return 0;
     XColor c;
-    c.pixel = (unsigned long)color_ind[ind];
+    c.pixel = (unsigned long)cs.color_ind[ind];
     XQueryColor(dpy, gget_colormap(), &c);
-    MESS_print(M_DEBUG_C, "Query X Color: %d=%d (%.2f %.2f %.2f) (%5d %5d %5d)\n", ind, color_ind[ind], red[ind],
-               grn[ind], blu[ind], c.red, c.green, c.blue);
+    MESS_print(M_DEBUG_C, "Query X Color: %d=%d (%.2f %.2f %.2f) (%5d %5d %5d)\n", ind, cs.color_ind[ind], cs.red[ind],
+               cs.grn[ind], cs.blu[ind], c.red, c.green, c.blue);
     return 0;
 }
 
-int gget_max_colr() { return max_color_ind; }
+int gget_max_colr() { return cs.max_color_ind; }
 
 int gset_rw_colors(int ind) {
-    rw_colors = ind;
+    cs.rw_colors = ind;
     return 0;
 }
 
 int gset_local_colormap(int val) {
-    local_cmap = val;
+    cs.local_cmap = val;
     return 1;
 }
 
 int gset_background(const char* back) {
-    zor_strlcpy(background, back != nullptr ? back : "", (int)sizeof background);
+    zor_strlcpy(cs.background, back != nullptr ? back : "", (int)sizeof cs.background);
     return 1;
 }
 
 int gset_inverse(int val) {
-    inverse = val;
+    cs.inverse = val;
     return 0;
 }
 
-int gget_inverse() { return inverse; }
+int gget_inverse() { return cs.inverse; }
 
 int gset_def_cmap(Colormap map) {
-    def_colormap = map;
+    cs.def_colormap = map;
     return 0;
 }
 
-Colormap gget_def_cmap() { return def_colormap; }
+Colormap gget_def_cmap() { return cs.def_colormap; }
 
 int gset_user_cmap(Colormap map) {
-    user_colormap = map;
+    cs.user_colormap = map;
     return 0;
 }
 
-Colormap gget_user_cmap() { return user_colormap; }
+Colormap gget_user_cmap() { return cs.user_colormap; }
 
-Colormap gget_colormap() { return user_colormap != 0 ? user_colormap : def_colormap; }
+Colormap gget_colormap() { return cs.user_colormap != 0 ? cs.user_colormap : cs.def_colormap; }
 
 int gcheck_attr_colr(const char* func, int* ind) {
     if (!gis_valid_colr(*ind)) {

@@ -8,6 +8,8 @@
 
 #include "graphics.h"
 
+struct GKS_ws;
+
 struct GKS_dev {
     int type;           // the device type (`win_type`) served
     int init_kind;      // kind of re-initialisation after the open (ginit_plot)
@@ -114,11 +116,44 @@ struct GKS_dev {
     // metafile): every call that the display list would record as an
     // object (code, values and data of gks_obj.h) comes here instead.
     int (*record)(int code, int values, const void* data);
+
+    // A workstation of this back end with its private state at its
+    // start values, and its release; null: a workstation without state
+    // of its own.
+    GKS_ws* (*create)();
+    void (*destroy)(GKS_ws* ws);
 };
 
-// The back end of the current device type; a back end without operations
-// when none is open (gks_ws.cpp, which also holds the registry of the
-// back ends).
+// A workstation: the operations of its back end first, then its device
+// kind. A back end with state of its own derives its record from this one
+// and makes it in its `create`; its operations find it as the current
+// workstation.
+struct GKS_ws {
+    const GKS_dev* dev;
+    int type;
+};
+
+// Makes a workstation of device kind `type` (not yet opened); NULL for a
+// kind without a back end. Release it with gks_ws_destroy.
+GKS_ws* gks_ws_create(int type);
+void gks_ws_destroy(GKS_ws* ws);
+// The current workstation, which the primitives and setters draw on; a
+// workstation without operations when none is open.
+GKS_ws* gks_ws();
+// Makes `ws` the current workstation (NULL: none) and returns the one
+// that was. A copy of the picture into a file draws on a workstation of
+// its own this way and hands the window back afterwards.
+GKS_ws* gks_ws_select(GKS_ws* ws);
+// The current workstation as the record of back end `dev`, or NULL when it
+// belongs to another back end.
+template <class W>
+W* gks_ws_as(const GKS_dev& dev) {
+    GKS_ws* ws = gks_ws();
+    return ws->dev == &dev ? static_cast<W*>(ws) : nullptr;
+}
+
+// The back end of the current workstation (gks_ws.cpp, which also holds
+// the registry of the back ends).
 const GKS_dev* gks_dev();
 
 // The drawing area of the workstation in device units: the whole surface

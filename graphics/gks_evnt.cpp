@@ -37,22 +37,27 @@ constexpr int SUFFIX_LEN = 15;
 constexpr int REQ_NEW_FRAME = 2;
 constexpr int REQ_QUIT = 9;
 
-void (*mouse_CB)(int, char*, float, float) = nullptr;
-int input_mode = 0;  // 0 not waiting, 1 waiting, 2 a key arrived, 3 ended
-int user_event = 0;
-int mapped = 0;
-int Expose_cnt = 0;
+// The event loop's state: the mouse callback, the input mode and the
+// rubber band.
+struct EventState {
+    void (*mouse_CB)(int, char*, float, float) = nullptr;
+    int input_mode = 0;  // 0 not waiting, 1 waiting, 2 a key arrived, 3 ended
+    int user_event = 0;
+    int mapped = 0;
+    int Expose_cnt = 0;
 
-int rubber_band = G_RUBBER_OFF;
-int rubber_band_con = 0;
-int rubber_band_num = 0;
-XPoint rubber_band_lim[2] = {{ZOR_MISS, 0}, {0, 0}};
-XPoint pts[G_RUBBER_POINTS] = {};
-int pt_ind = 0;
+    int rubber_band = G_RUBBER_OFF;
+    int rubber_band_con = 0;
+    int rubber_band_num = 0;
+    XPoint rubber_band_lim[2] = {{ZOR_MISS, 0}, {0, 0}};
+    XPoint pts[G_RUBBER_POINTS] = {};
+    int pt_ind = 0;
+};
+EventState es;
 
 bool active() { return gks_dev()->interactive && gget_cache() && gget_display() != nullptr; }
 
-bool waiting() { return input_mode == 1 || input_mode == 2; }
+bool waiting() { return es.input_mode == 1 || es.input_mode == 2; }
 
 // Appends the suffixes of the held modifiers to an event text.
 void add_modifiers(char* text, unsigned int state) {
@@ -63,9 +68,9 @@ void add_modifiers(char* text, unsigned int state) {
 
 // Calls the input callback with the arrow cursor shown meanwhile.
 void callback(int type, char* text, float x, float y) {
-    if (mouse_CB == nullptr) return;
+    if (es.mouse_CB == nullptr) return;
     int prev = gset_cursor(1);
-    mouse_CB(type, text, x, y);
+    es.mouse_CB(type, text, x, y);
     gset_cursor(prev);
 }
 
@@ -80,25 +85,25 @@ short to_pixel(float v) { return (short)(int)(v + 0.5f); }
 // ---- rubber band ----
 
 void clamp(int* x, int* y) {
-    if (rubber_band_lim[0].x == ZOR_MISS) return;
-    if (*x < rubber_band_lim[0].x) *x = rubber_band_lim[0].x;
-    if (*x > rubber_band_lim[1].x) *x = rubber_band_lim[1].x;
-    if (*y < rubber_band_lim[0].y) *y = rubber_band_lim[0].y;
-    if (*y > rubber_band_lim[1].y) *y = rubber_band_lim[1].y;
+    if (es.rubber_band_lim[0].x == ZOR_MISS) return;
+    if (*x < es.rubber_band_lim[0].x) *x = es.rubber_band_lim[0].x;
+    if (*x > es.rubber_band_lim[1].x) *x = es.rubber_band_lim[1].x;
+    if (*y < es.rubber_band_lim[0].y) *y = es.rubber_band_lim[0].y;
+    if (*y > es.rubber_band_lim[1].y) *y = es.rubber_band_lim[1].y;
 }
 
 void figure() {
     Window win = gget_root_window();
-    switch (rubber_band) {
+    switch (es.rubber_band) {
         case G_RUBBER_LINE:
-            gxline(win, &pts[0], &pts[1]);
+            gxline(win, &es.pts[0], &es.pts[1]);
             break;
         case G_RUBBER_RECT:
-            gxrect(win, &pts[0], &pts[1]);
+            gxrect(win, &es.pts[0], &es.pts[1]);
             break;
         case G_RUBBER_ANCHORS:
-            gxline(win, &pts[0], &pts[1]);
-            if (rubber_band_num > 2) gxline(win, &pts[0], &pts[2]);
+            gxline(win, &es.pts[0], &es.pts[1]);
+            if (es.rubber_band_num > 2) gxline(win, &es.pts[0], &es.pts[2]);
             break;
         default:
             break;
@@ -108,18 +113,18 @@ void figure() {
 // Removes the figure drawn last (drawing it again in exclusive-or).
 void erase() {
     if (gget_line_gc_func() == GXcopy) gset_line_gc_func(GXxor);
-    if (pts[1].x != ZOR_MISS) figure();
+    if (es.pts[1].x != ZOR_MISS) figure();
 }
 
 // The moving point follows the pointer at window pixel (x, y).
 void follow(int x, int y) {
     clamp(&x, &y);
-    if (rubber_band == G_RUBBER_ANCHORS) {
-        if (rubber_band_con != 1) pts[0].x = (short)x;
-        if (rubber_band_con != 2) pts[0].y = (short)y;
+    if (es.rubber_band == G_RUBBER_ANCHORS) {
+        if (es.rubber_band_con != 1) es.pts[0].x = (short)x;
+        if (es.rubber_band_con != 2) es.pts[0].y = (short)y;
     } else {
-        pts[1].x = (short)x;
-        pts[1].y = (short)y;
+        es.pts[1].x = (short)x;
+        es.pts[1].y = (short)y;
     }
 }
 
@@ -136,8 +141,8 @@ void finish_band(int x, int y) {
     gset_line_gc_func(GXcopy);
     follow(x, y);
     figure();
-    rubber_band = G_RUBBER_OFF;
-    rubber_band_lim[0].x = ZOR_MISS;
+    es.rubber_band = G_RUBBER_OFF;
+    es.rubber_band_lim[0].x = ZOR_MISS;
 }
 
 // ---- window keys and buttons ----
@@ -214,9 +219,9 @@ void image_key_files(bool gif) {
 }
 
 void key_press(XKeyEvent* key) {
-    user_event = 1;
+    es.user_event = 1;
     if (!waiting()) return;
-    input_mode = 2;
+    es.input_mode = 2;
     char text[TEXT_LEN];
     std::memset(text, 0, sizeof text);
     KeySym sym = 0;
@@ -225,12 +230,12 @@ void key_press(XKeyEvent* key) {
     text[TEXT_LEN - SUFFIX_LEN - 1] = '\0';
     bool quiet = false;
     if (sym == XK_Return || sym == XK_KP_Enter) {
-        input_mode = 3;
+        es.input_mode = 3;
         std::snprintf(text, sizeof text, "Ret");
     } else if (key->state & Mod1Mask) {
         switch (sym) {
             case XK_q:
-                input_mode = 3;
+                es.input_mode = 3;
                 break;
             case XK_d:
                 gdelete_frame(-2);
@@ -286,10 +291,10 @@ void button_press(XButtonEvent* b) {
         if (b->button == Button2) gtoggle_loop(-1);
         if (b->button == Button3) faster_or_on();
     }
-    pts[0].x = (short)b->x;
-    pts[0].y = (short)b->y;
-    pts[1].x = pts[1].y = ZOR_MISS;
-    pt_ind = 1;
+    es.pts[0].x = (short)b->x;
+    es.pts[0].y = (short)b->y;
+    es.pts[1].x = es.pts[1].y = ZOR_MISS;
+    es.pt_ind = 1;
     char text[TEXT_LEN];
     std::snprintf(text, sizeof text, "B%u-P", b->button);
     add_modifiers(text, b->state);
@@ -298,18 +303,18 @@ void button_press(XButtonEvent* b) {
 
 void button_release(XButtonEvent* b) {
     if (b->button < Button1 || b->button > Button3) return;
-    user_event = 1;
-    pt_ind = 1;
+    es.user_event = 1;
+    es.pt_ind = 1;
     char text[TEXT_LEN];
     std::snprintf(text, sizeof text, "B%u-R", b->button);
     add_modifiers(text, b->state);
     int x = b->x, y = b->y;
-    if (rubber_band != G_RUBBER_OFF) {
-        bool anchors = rubber_band == G_RUBBER_ANCHORS;
+    if (es.rubber_band != G_RUBBER_OFF) {
+        bool anchors = es.rubber_band == G_RUBBER_ANCHORS;
         finish_band(x, y);
         if (anchors) {
-            x = pts[0].x;
-            y = pts[0].y;
+            x = es.pts[0].x;
+            y = es.pts[0].y;
         }
     }
     callback_at(3, text, x, y);
@@ -318,12 +323,12 @@ void button_release(XButtonEvent* b) {
 void motion(XMotionEvent* m) {
     XEvent newer;
     while (XCheckTypedWindowEvent(gget_display(), m->window, MotionNotify, &newer)) *m = newer.xmotion;
-    if (rubber_band != G_RUBBER_OFF && pt_ind) move_band(m->x, m->y);
+    if (es.rubber_band != G_RUBBER_OFF && es.pt_ind) move_band(m->x, m->y);
 }
 
 // A request of the process that draws into this window.
 void client_message(XClientMessageEvent* msg) {
-    if (msg->format == 8 && msg->data.b[0] == REQ_QUIT) input_mode = 3;
+    if (msg->format == 8 && msg->data.b[0] == REQ_QUIT) es.input_mode = 3;
     if (msg->format == 8 && msg->data.b[0] == REQ_NEW_FRAME) {
         gset_win_title_extra("+");
         int n = gget_num_images();
@@ -355,54 +360,54 @@ int handle_pending() {
         XEvent ev;
         XNextEvent(dpy, &ev);
         gprocess_x11_event(&ev);
-        users += user_event;
+        users += es.user_event;
     }
     return users;
 }
 
 void disarm() {
-    rubber_band = G_RUBBER_OFF;
-    rubber_band_con = 0;
-    rubber_band_num = 0;
-    rubber_band_lim[0].x = ZOR_MISS;
+    es.rubber_band = G_RUBBER_OFF;
+    es.rubber_band_con = 0;
+    es.rubber_band_num = 0;
+    es.rubber_band_lim[0].x = ZOR_MISS;
 }
 
 }  // namespace
 
 void gks_evnt_reset_module() {
-    mouse_CB = nullptr;
-    input_mode = 0;
-    user_event = 0;
-    mapped = 0;
-    Expose_cnt = 0;
+    es.mouse_CB = nullptr;
+    es.input_mode = 0;
+    es.user_event = 0;
+    es.mapped = 0;
+    es.Expose_cnt = 0;
     disarm();
-    for (XPoint& p : pts) p = XPoint{0, 0};
-    pt_ind = 0;
+    for (XPoint& p : es.pts) p = XPoint{0, 0};
+    es.pt_ind = 0;
 }
 ZOR_RESET_REGISTER(406, gks_evnt_reset_module)
 
 int gset_mouse_callback(void (*func)(int, char*, float, float)) {
-    mouse_CB = func;
+    es.mouse_CB = func;
     return 1;
 }
 
 int ginit_event(int type) {
     disarm();
-    if (type == 0) input_mode = 0;
+    if (type == 0) es.input_mode = 0;
     return 1;
 }
 
 int gset_input_mode(int val) {
-    input_mode = val == 1 ? 1 : 0;
+    es.input_mode = val == 1 ? 1 : 0;
     return 0;
 }
 
-int gget_input_mode() { return input_mode == 3 ? 0 : 1; }
+int gget_input_mode() { return es.input_mode == 3 ? 0 : 1; }
 
-int gis_mapped() { return mapped; }
+int gis_mapped() { return es.mapped; }
 
 int gset_rubber_band(int val) {
-    rubber_band = val;
+    es.rubber_band = val;
     return 1;
 }
 
@@ -410,22 +415,22 @@ int gset_rubber_band_points(Gpt* array_pt, int num_pt, int constraint) {
     if (array_pt == nullptr || num_pt < 0) num_pt = 0;
     if (num_pt > G_RUBBER_POINTS) num_pt = G_RUBBER_POINTS;
     for (int i = 0; i < num_pt; i++) {
-        pts[i].x = to_pixel(xW_p(array_pt[i].x));
-        pts[i].y = to_pixel(yW_p(array_pt[i].y));
+        es.pts[i].x = to_pixel(xW_p(array_pt[i].x));
+        es.pts[i].y = to_pixel(yW_p(array_pt[i].y));
     }
-    rubber_band_con = constraint;
-    rubber_band_num = num_pt;
+    es.rubber_band_con = constraint;
+    es.rubber_band_num = num_pt;
     return 1;
 }
 
 int gset_rubber_band_limits(Gpt* array_pt) {
     if (array_pt == nullptr) {
-        rubber_band_lim[0].x = ZOR_MISS;
+        es.rubber_band_lim[0].x = ZOR_MISS;
         return 1;
     }
     for (int i = 0; i < 2; i++) {
-        rubber_band_lim[i].x = to_pixel(xW_p(array_pt[i].x));
-        rubber_band_lim[i].y = to_pixel(yW_p(array_pt[i].y));
+        es.rubber_band_lim[i].x = to_pixel(xW_p(array_pt[i].x));
+        es.rubber_band_lim[i].y = to_pixel(yW_p(array_pt[i].y));
     }
     return 1;
 }
@@ -440,25 +445,25 @@ int gwait_event() {
     XEvent ev;
     XNextEvent(gget_display(), &ev);
     gprocess_x11_event(&ev);
-    return user_event + handle_pending();
+    return es.user_event + handle_pending();
 }
 
 int gprocess_x11_event(XEvent* event) {
     if (event == nullptr || !active()) return 0;
-    user_event = 0;
-    if (event->type != Expose && event->type != ConfigureNotify) Expose_cnt = 0;
+    es.user_event = 0;
+    if (event->type != Expose && event->type != ConfigureNotify) es.Expose_cnt = 0;
     switch (event->type) {
         case Expose:
-            if (Expose_cnt == 0) {
-                Expose_cnt = 1;
+            if (es.Expose_cnt == 0) {
+                es.Expose_cnt = 1;
                 gupdate_window();
             }
             break;
         case UnmapNotify:
-            mapped = 0;
+            es.mapped = 0;
             break;
         case MapNotify:
-            mapped = 1;
+            es.mapped = 1;
             break;
         case ConfigureNotify:
             if (event->xconfigure.window == gget_root_window() && gresize_window(-1, -1)) {

@@ -37,22 +37,26 @@ const unsigned char bitmap[G_NUM_FILL_PAT][8] = {
     {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff},  // solid
 };
 
-int fill_inter_style = GSOLID;
-int fill_inter_index = 1;
-int fill_color = 1;
-int print_solid = 0;
-GC fill_gc = nullptr;
-Pixmap fill_pat[G_NUM_FILL_PAT] = {};
+// The fill attributes and their X context and patterns.
+struct FillState {
+    int fill_inter_style = GSOLID;
+    int fill_inter_index = 1;
+    int fill_color = 1;
+    int print_solid = 0;
+    GC fill_gc = nullptr;
+    Pixmap fill_pat[G_NUM_FILL_PAT] = {};
+};
+FillState fst;
 
 }  // namespace
 
 void gks_fill_reset_module() {
-    fill_inter_style = GSOLID;
-    fill_inter_index = 1;
-    fill_color = 1;
-    print_solid = 0;
-    fill_gc = nullptr;
-    for (Pixmap& p : fill_pat) p = 0;
+    fst.fill_inter_style = GSOLID;
+    fst.fill_inter_index = 1;
+    fst.fill_color = 1;
+    fst.print_solid = 0;
+    fst.fill_gc = nullptr;
+    for (Pixmap& p : fst.fill_pat) p = 0;
 }
 ZOR_RESET_REGISTER(404, gks_fill_reset_module)
 
@@ -74,14 +78,14 @@ Gint gfill_area(Gint num_pt, Gpt* array_pt) {
 }
 
 Gint gset_fill_colr_ind(Gint fill_colr_ind) {
-    if (fill_colr_ind == fill_color) return 0;
+    if (fill_colr_ind == fst.fill_color) return 0;
     if (!gchk_graphics()) {
         gerr_printf("gset_fill_colr_ind", "GKS not opened\n");
         return -1;
     }
     int ind = fill_colr_ind;
     if (gcheck_attr_colr("gset_fill_colr_ind", &ind) != 0) return -1;
-    fill_color = ind;
+    fst.fill_color = ind;
     const GKS_dev* dev = gks_dev();
     if (dev->records) gnew_obj(OBJ_FILL_COLR, ind, 0, nullptr);
     if (dev->fill_color) dev->fill_color(ind);
@@ -89,12 +93,12 @@ Gint gset_fill_colr_ind(Gint fill_colr_ind) {
 }
 
 Gint gset_fill_int_style(Gfill_int_style fill_int_style) {
-    if (fill_int_style == fill_inter_style) return 0;
+    if (fill_int_style == fst.fill_inter_style) return 0;
     if (!gchk_graphics()) {
         gerr_printf("gset_fill_int_style", "GKS not opened\n");
         return -1;
     }
-    fill_inter_style = fill_int_style;
+    fst.fill_inter_style = fill_int_style;
     const GKS_dev* dev = gks_dev();
     if (dev->records) gnew_obj(OBJ_FILL_INT, fill_int_style, 0, nullptr);
     if (dev->fill_style) dev->fill_style(fill_int_style);
@@ -102,7 +106,7 @@ Gint gset_fill_int_style(Gfill_int_style fill_int_style) {
 }
 
 Gint gset_fill_style_ind(Gint fill_style_ind) {
-    if (fill_style_ind == fill_inter_index) return 0;
+    if (fill_style_ind == fst.fill_inter_index) return 0;
     if (!gchk_graphics()) {
         gerr_printf("gset_fill_style_ind", "GKS not opened\n");
         return -1;
@@ -111,7 +115,7 @@ Gint gset_fill_style_ind(Gint fill_style_ind) {
         gerr_printf("gset_fill_style_ind", "invalid style index: %d\n", fill_style_ind);
         return -1;
     }
-    fill_inter_index = fill_style_ind;
+    fst.fill_inter_index = fill_style_ind;
     const GKS_dev* dev = gks_dev();
     if (dev->records) gnew_obj(OBJ_FILL_STYLE, fill_style_ind, 0, nullptr);
     if (dev->fill_index) dev->fill_index(fill_style_ind);
@@ -119,18 +123,18 @@ Gint gset_fill_style_ind(Gint fill_style_ind) {
 }
 
 int gset_fill_print_solid(int val) {
-    print_solid = val;
+    fst.print_solid = val;
     if (gks_dev()->records) gnew_obj(OBJ_FILL_SOLID, val, 0, nullptr);
     return 0;
 }
 
-int gget_fill_print_solid() { return print_solid; }
-int gget_fill_colr() { return fill_color; }
-int gget_fill_int_style() { return fill_inter_style; }
-int gget_fill_style_ind() { return fill_inter_index; }
-GC gget_fill_gc() { return fill_gc; }
+int gget_fill_print_solid() { return fst.print_solid; }
+int gget_fill_colr() { return fst.fill_color; }
+int gget_fill_int_style() { return fst.fill_inter_style; }
+int gget_fill_style_ind() { return fst.fill_inter_index; }
+GC gget_fill_gc() { return fst.fill_gc; }
 
-Pixmap gget_fill_pat(int pat) { return pat >= 0 && pat < G_NUM_FILL_PAT ? fill_pat[pat] : 0; }
+Pixmap gget_fill_pat(int pat) { return pat >= 0 && pat < G_NUM_FILL_PAT ? fst.fill_pat[pat] : 0; }
 
 int gfill_test(int pat, int x, int y) {
     if (pat < 0 || pat >= G_NUM_FILL_PAT || x < 0 || y < 0) return 0;
@@ -138,9 +142,9 @@ int gfill_test(int pat, int x, int y) {
 }
 
 int greset_fill() {
-    fill_inter_style = GSOLID;
-    fill_inter_index = 1;
-    fill_color = 1;
+    fst.fill_inter_style = GSOLID;
+    fst.fill_inter_index = 1;
+    fst.fill_color = 1;
     return 0;
 }
 
@@ -150,23 +154,23 @@ int ginit_fill(int type) {
     if (type == 0) {
         gdel_fill_gc();
         gdel_fill_pat();
-        fill_gc = XCreateGC(dpy, gget_root_window(), 0, nullptr);
+        fst.fill_gc = XCreateGC(dpy, gget_root_window(), 0, nullptr);
         for (int i = 0; i < G_NUM_FILL_PAT; i++)
-            fill_pat[i] =
+            fst.fill_pat[i] =
                 XCreateBitmapFromData(dpy, gget_root_window(), reinterpret_cast<const char*>(bitmap[i]), 8, 8);
     }
-    if (fill_gc == nullptr) return 0;
+    if (fst.fill_gc == nullptr) return 0;
     XRectangle clip;
     gget_xviewport(&clip);
-    XSetClipRectangles(dpy, fill_gc, 0, 0, &clip, 1, Unsorted);
-    XSetFillStyle(dpy, fill_gc, FillSolid);
-    XSetForeground(dpy, fill_gc, WhitePixel(dpy, gget_screen()));
-    XSetBackground(dpy, fill_gc, BlackPixel(dpy, gget_screen()));
+    XSetClipRectangles(dpy, fst.fill_gc, 0, 0, &clip, 1, Unsorted);
+    XSetFillStyle(dpy, fst.fill_gc, FillSolid);
+    XSetForeground(dpy, fst.fill_gc, WhitePixel(dpy, gget_screen()));
+    XSetBackground(dpy, fst.fill_gc, BlackPixel(dpy, gget_screen()));
     return 0;
 }
 
 int gdel_fill_pat() {
-    for (Pixmap& p : fill_pat) {
+    for (Pixmap& p : fst.fill_pat) {
         if (p != 0 && gget_display() != nullptr) XFreePixmap(gget_display(), p);
         p = 0;
     }
@@ -174,7 +178,7 @@ int gdel_fill_pat() {
 }
 
 int gdel_fill_gc() {
-    if (fill_gc != nullptr && gget_display() != nullptr) XFreeGC(gget_display(), fill_gc);
-    fill_gc = nullptr;
+    if (fst.fill_gc != nullptr && gget_display() != nullptr) XFreeGC(gget_display(), fst.fill_gc);
+    fst.fill_gc = nullptr;
     return 0;
 }

@@ -42,35 +42,53 @@ namespace {
 constexpr float UNITS_PER_INCH = 1015;
 constexpr int OFFSET = 10;  // drawing area offset in plotter units
 
-FILE* output = nullptr;
-zor_gks::DevOut out_stream;
-int append = 0;
-int pcl_mode = 1;
-int rotation = 0;
-float base_width = 0.2f;
-float cur_pen = 0;
-float cur_fill = 0;
-float cur_width = 1;
-float cur_type = 1;
-float scale = 1;
-int color_ps = 0;
-int reverse = 0;
-float page_width = 10.5f;
-float page_height = 8;
+// The settings of every HP-GL/2 output: the options given at an open stay
+// for the later ones.
+struct Settings {
+    int rotation = 0;
+    float base_width = 0.2f;
+    float scale = 1;
+    int color_ps = 0;
+    int reverse = 0;
+};
+Settings cfg;
+
+// An HP-GL/2 workstation: its output, its page and what it last wrote.
 // Pages: a clear of the workstation asks for a new page, which the next
 // drawing begins, so that a clear of an empty page or one at the end
 // leaves no blank page.
-bool page_drawn = false;
-bool page_pending = false;
+struct HpglWs : GKS_ws {
+    FILE* output = nullptr;
+    zor_gks::DevOut out_stream;
+    int append = 0;
+    int pcl_mode = 1;
+    float cur_pen = 0;
+    float cur_fill = 0;
+    float cur_width = 1;
+    float cur_type = 1;
+    float page_width = 10.5f;
+    float page_height = 8;
+    bool page_drawn = false;
+    bool page_pending = false;
+};
+
+// The current workstation's record; with no HP-GL/2 workstation current,
+// a closed one that writes nothing.
+HpglWs& W() {
+    if (HpglWs* w = gks_ws_as<HpglWs>(gks_dev_hpgl)) return *w;
+    static HpglWs closed;
+    return closed;
+}
 
 void start_drawing();
 
 using zor_gks::CNumeric;
 
 void vwrite(const char* mess, va_list ap) {
-    if (output == nullptr) return;
+    HpglWs& w = W();
+    if (w.output == nullptr) return;
     CNumeric c;
-    std::vfprintf(output, mess, ap);
+    std::vfprintf(w.output, mess, ap);
 }
 
 void put(const char* mess, ...) __attribute__((format(printf, 1, 2)));
@@ -83,7 +101,7 @@ void put(const char* mess, ...) {
 
 // Closes the stream without writing; true when everything written reached
 // the file or the command, and the command ended well.
-bool close_stream() { return out_stream.close(output); }
+bool close_stream() { return W().out_stream.close(W().output); }
 
 // ---- the back end ----
 
@@ -160,7 +178,7 @@ int hp_marker_stroke(int npt, const Gpt* pts) {
 
 // The input window: the current viewport widened by 0.1 unit.
 int hp_clip() {
-    if (output == nullptr) return 0;
+    if (W().output == nullptr) return 0;
     int tran = 0;
     ginq_cur_norm_tran_num(nullptr, &tran);
     Gtran t;
@@ -172,32 +190,35 @@ int hp_clip() {
 
 // The state a page starts with: the base width, solid black, line type 1.
 void write_page_state() {
-    put("PW%.1f;SV;LT;\n", base_width);
-    cur_pen = 0;
-    cur_fill = 0;
-    cur_width = 1;
-    cur_type = 1;
+    HpglWs& w = W();
+    put("PW%.1f;SV;LT;\n", cfg.base_width);
+    w.cur_pen = 0;
+    w.cur_fill = 0;
+    w.cur_width = 1;
+    w.cur_type = 1;
 }
 
 // Begins the page a clear asked for: PG advances the page of a plotter;
 // a PCL printer ignores it and ejects the page on a form feed given in
 // its own language. The input window is set again on the new page.
 void start_drawing() {
-    if (page_pending && output != nullptr) {
-        page_pending = false;
+    HpglWs& w = W();
+    if (w.page_pending && w.output != nullptr) {
+        w.page_pending = false;
         put("PG;\n");
-        if (pcl_mode == 1 || pcl_mode == 2) put("\033%%0A\f\033%%1B\n");
+        if (w.pcl_mode == 1 || w.pcl_mode == 2) put("\033%%0A\f\033%%1B\n");
         write_page_state();
         hp_clip();
     }
-    page_drawn = true;
+    w.page_drawn = true;
 }
 
 // A clear: the next drawing begins a new page, when this one has any.
 int hp_clear() {
-    if (page_drawn) {
-        page_pending = true;
-        page_drawn = false;
+    HpglWs& w = W();
+    if (w.page_drawn) {
+        w.page_pending = true;
+        w.page_drawn = false;
     }
     return 0;
 }
@@ -212,6 +233,7 @@ int hp_close() { return ghpgl_close_file(); }
 // Applies the HPGL option words; "roll" only where `roll_ok` (the
 // variable's words).
 void apply_options(int count, char** list, bool roll_ok) {
+    HpglWs& ws = W();
     for (int i = 0; i < count; i++) {
         const char* w = list[i];
         const char* value = nullptr;
@@ -235,17 +257,17 @@ void apply_options(int count, char** list, bool roll_ok) {
             ghpgl_set_rotate(std::atoi(value));
         } else if (gks_option_value(w, "sz", &value)) {
             if (std::sscanf(value, "%fx%f", &pw, &ph) == 2 && pw > 0 && ph > 0 && pw < 1000 && ph < 1000) {
-                page_width = pw;
-                page_height = ph;
+                ws.page_width = pw;
+                ws.page_height = ph;
             }
         } else if (gks_page_size(w, &pw, &ph)) {
-            page_width = pw;
-            page_height = ph;
+            ws.page_width = pw;
+            ws.page_height = ph;
         } else if (roll_ok && gks_option_value(w, "roll", &value)) {
             pw = (float)std::atof(value);
             if (pw > 0 && pw < 1000) {
-                page_width = pw;
-                page_height = 23.5f;
+                ws.page_width = pw;
+                ws.page_height = 23.5f;
             }
         }
     }
@@ -293,7 +315,18 @@ void apply_geometry(const char* geom) {
     gset_xoff(x, y);
 }
 
+GKS_ws* hpgl_create() { return new HpglWs; }
+
+// A workstation released while its output is open (an open without a
+// close) closes the output without writing.
+void hpgl_destroy(GKS_ws* ws) {
+    HpglWs* w = static_cast<HpglWs*>(ws);
+    if (w->output != nullptr) w->out_stream.close(w->output);
+    delete w;
+}
+
 int hp_open(int argc, char** argv) {
+    HpglWs& w = W();
     CNumeric c;
     gset_cache(0);
     gset_redraw(0);
@@ -304,16 +337,15 @@ int hp_open(int argc, char** argv) {
         gerr_printf("gopen_ws", "unable to open HPGL file\n");
         return -1;
     }
-    gset_win_type(DEV_HPGL);
     gset_win_depth(10);
 
-    page_width = 10.5f;
-    page_height = 8;
+    w.page_width = 10.5f;
+    w.page_height = 8;
     ghpgl_init();
     apply_option_text(getenv("zorhp_param"), true);
     if (argc > 1) apply_options(argc - 1, argv + 1, false);
 
-    gset_xsize((int)(UNITS_PER_INCH * (page_width - 0.5f)), (int)(UNITS_PER_INCH * (page_height - 0.5f)));
+    gset_xsize((int)(UNITS_PER_INCH * (w.page_width - 0.5f)), (int)(UNITS_PER_INCH * (w.page_height - 0.5f)));
     gset_xoff(OFFSET, OFFSET);
     const char* geom = RES_get("geometry");
     if (geom == nullptr) geom = getenv("zorhp_geometry");
@@ -371,129 +403,137 @@ const GKS_dev gks_dev_hpgl = {
     .marker_width = nullptr,
     .zero_width_is_one = false,
     .record = nullptr,
+    .create = hpgl_create,
+    .destroy = hpgl_destroy,
 };
 
 void gks_hpgl_reset_module() {
-    if (output != nullptr) close_stream();
-    append = 0;
-    pcl_mode = 1;
-    rotation = 0;
-    base_width = 0.2f;
-    cur_pen = 0;
-    cur_fill = 0;
-    cur_width = 1;
-    cur_type = 1;
-    scale = 1;
-    color_ps = 0;
-    reverse = 0;
-    page_width = 10.5f;
-    page_height = 8;
-    page_drawn = page_pending = false;
+    cfg = Settings();
+    // The kernel's reset has released the workstations: this is the
+    // closed stand-in.
+    HpglWs& w = W();
+    if (w.output != nullptr) close_stream();
+    w.append = 0;
+    w.pcl_mode = 1;
+    w.cur_pen = 0;
+    w.cur_fill = 0;
+    w.cur_width = 1;
+    w.cur_type = 1;
+    w.page_width = 10.5f;
+    w.page_height = 8;
+    w.page_drawn = w.page_pending = false;
 }
 ZOR_RESET_REGISTER(415, gks_hpgl_reset_module)
 
 void gks_hpgl_page(float* width, float* height) {
-    *width = page_width;
-    *height = page_height;
+    HpglWs& w = W();
+    *width = w.page_width;
+    *height = w.page_height;
 }
 
 int ghpgl_init() {
-    pcl_mode = 1;
-    cur_pen = 0;
-    cur_fill = 0;
-    cur_width = 1;
-    cur_type = 1;
+    HpglWs& w = W();
+    w.pcl_mode = 1;
+    w.cur_pen = 0;
+    w.cur_fill = 0;
+    w.cur_width = 1;
+    w.cur_type = 1;
     return 0;
 }
 
 FILE* ghpgl_open_file(const char* filename) {
-    if (output != nullptr) close_stream();
-    append = 0;
-    page_drawn = page_pending = false;
-    if (getenv("PSCOLOR") != nullptr) color_ps = 1;
+    HpglWs& ws = W();
+    if (ws.output != nullptr) close_stream();
+    ws.append = 0;
+    ws.page_drawn = ws.page_pending = false;
+    if (getenv("PSCOLOR") != nullptr) cfg.color_ps = 1;
     if (filename == nullptr) return nullptr;
     if (filename[0] == '|') {
         MESS_print(M_MESS, "Spooling to: %s\n", filename + 1);
-        output = out_stream.open_pipe(filename);
+        ws.output = ws.out_stream.open_pipe(filename);
     } else if (filename[0] == '+') {
-        append = 1;
+        ws.append = 1;
         MESS_print(M_MESS, "Appending to: %s\n", filename + 1);
-        output = filename[1] == '|' ? nullptr : FILE_open(filename + 1, "a");
+        ws.output = filename[1] == '|' ? nullptr : FILE_open(filename + 1, "a");
     } else {
         MESS_print(M_MESS, "Creating: %s\n", filename);
-        output = FILE_open(filename, "w");
+        ws.output = FILE_open(filename, "w");
     }
-    return output;
+    return ws.output;
 }
 
 int ghpgl_set_pcl(int value) {
-    pcl_mode = value;
+    W().pcl_mode = value;
     return 0;
 }
 
 int ghpgl_set_rotate(int value) {
-    rotation = value;
+    cfg.rotation = value;
     return 0;
 }
 
 int ghpgl_set_base_width(float width) {
-    base_width = width;
+    cfg.base_width = width;
     return 0;
 }
 
 int ghpgl_set_color(int color) {
+    HpglWs& w = W();
     // Black is the plain pen; white and gray shade it.
     const GKS_print_colr* p = gks_print_colr(color);
     const float pen = p != nullptr ? p->gray : 0;
-    if (pen != cur_pen) {
+    if (pen != w.cur_pen) {
         if (pen == 0)
             put("SV;\n");
         else
             put("SV1,%.0f;\n", 100 - 100 * pen);
     }
-    cur_pen = pen;
+    w.cur_pen = pen;
     return 0;
 }
 
 int ghpgl_set_fill_color(int color) {
+    HpglWs& w = W();
     if (gget_fill_print_solid()) {
         put("FT1;\n");
-        cur_fill = 0;
+        w.cur_fill = 0;
     } else if (color == -1) {
-        if (cur_fill != 1) put("FT10,0;\n");
-        cur_fill = 1;
+        if (w.cur_fill != 1) put("FT10,0;\n");
+        w.cur_fill = 1;
     } else {
         float g = gps_get_gray(color);
-        if (g != cur_fill) put("FT10,%.0f;\n", 100 - 100 * g);
-        cur_fill = g;
+        if (g != w.cur_fill) put("FT10,%.0f;\n", 100 - 100 * g);
+        w.cur_fill = g;
     }
     return 0;
 }
 
 int ghpgl_set_width(int color, float width) {
+    HpglWs& w = W();
     if (width == 0) width = 1;
     const GKS_print_colr* p = gks_print_colr(color);
     const int factor = p != nullptr ? p->factor : 0;
     if (factor != 0) {
         float eff = (float)factor * width;
-        if (eff != cur_width) put("PW%.1f;\n", width * base_width * (float)factor);
-        cur_width = eff;
+        if (eff != w.cur_width) put("PW%.1f;\n", width * cfg.base_width * (float)factor);
+        w.cur_width = eff;
     } else {
         float bold = (float)gget_line_print_bold();
         float eff = bold * width;
-        if (eff != cur_width) put("PW%.1f;\n", base_width * bold * width);
-        cur_width = eff;
+        if (eff != w.cur_width) put("PW%.1f;\n", cfg.base_width * bold * width);
+        w.cur_width = eff;
     }
     return 0;
 }
 
 int ghpgl_set_type(int type) {
-    if ((float)type == cur_type) return 0;
+    HpglWs& w = W();
+    if ((float)type == w.cur_type) return 0;
     if (const GKS_dash* d = gks_dash(type))
         put("LT%d,%d,1;\n", d->hpgl_pattern, d->hpgl_length);
     else if (type == 1)
         put("LT;\n");
-    cur_type = (float)type;
+    w.cur_type = (float)type;
     return 0;
 }
 
@@ -519,24 +559,26 @@ int ghpgl_line_abs(float x, float y) {
 }
 
 int ghpgl_init_file() {
-    if (output == nullptr) return 0;
-    if (!append) {
-        if (pcl_mode == 1 || pcl_mode == 2) put("\033E\033%%1B\033&l1O\n");
+    HpglWs& w = W();
+    if (w.output == nullptr) return 0;
+    if (!w.append) {
+        if (w.pcl_mode == 1 || w.pcl_mode == 2) put("\033E\033%%1B\033&l1O\n");
         put("IN;SP1;PA;\n");
-        if (pcl_mode == 2) put("RO90;\n");
-        if (rotation == 90) put("RO90;\n");
-        if (rotation == 180) put("RO180;\n");
-        if (rotation == 270) put("RO270;\n");
+        if (w.pcl_mode == 2) put("RO90;\n");
+        if (cfg.rotation == 90) put("RO90;\n");
+        if (cfg.rotation == 180) put("RO180;\n");
+        if (cfg.rotation == 270) put("RO270;\n");
     }
     write_page_state();
     return 0;
 }
 
 int ghpgl_close_file() {
-    if (output == nullptr) return -1;
-    if (!append) {
+    HpglWs& w = W();
+    if (w.output == nullptr) return -1;
+    if (!w.append) {
         put("SP;PG;\n");
-        if (pcl_mode == 1 || pcl_mode == 2) put("\033%%0A\033E");
+        if (w.pcl_mode == 1 || w.pcl_mode == 2) put("\033%%0A\033E");
     }
     if (!close_stream()) {
         gerr_printf("gclose_ws", "unable to write HPGL file\n");
@@ -547,18 +589,18 @@ int ghpgl_close_file() {
 }
 
 int ghpgl_set_scale(float val) {
-    scale = val;
+    cfg.scale = val;
     return 0;
 }
 
 int ghpgl_set_colorPS(int val) {
-    color_ps = val;
+    cfg.color_ps = val;
     return 1;
 }
 
-int ghpgl_get_colorPS() { return color_ps; }
+int ghpgl_get_colorPS() { return cfg.color_ps; }
 
 int ghpgl_set_reverse(int val) {
-    reverse = val;
+    cfg.reverse = val;
     return 1;
 }

@@ -34,7 +34,13 @@
 
 namespace {
 
-int output_type = 56;
+// The image module's output type and the X shared-memory refusal.
+struct ImgState {
+    int output_type = 56;
+    // Set while a shared segment is being attached: the server refused it.
+    bool shm_refused = false;
+};
+ImgState ims;
 
 bool have_drawable() { return gget_display() != nullptr && gget_draw_window() != 0; }
 
@@ -117,7 +123,7 @@ void put(const IMG_report* image, XImage* ximg, int x, int y) {
 
 }  // namespace
 
-void gks_img_reset_module() { output_type = 56; }
+void gks_img_reset_module() { ims.output_type = 56; }
 
 int gread_image_file(const char* filename, IMG_report* image) { return IMG_read(filename, image, 0); }
 int gquery_image_file(const char* filename, IMG_report* image) { return IMG_read(filename, image, 1); }
@@ -126,6 +132,114 @@ int gsetup_image_colors(IMG_report* image, int trans) {
     color_map(image, trans);
     return 0;
 }
+
+namespace {
+
+// True-colour pixels for a 24-bit window: a copy, with red and blue
+// changing places when the image's red is the visual's blue.
+bool convert_true_color(IMG_report* img, XImage* ximg, Visual* vis) {
+    const int w = img->width;
+    ximg->bits_per_pixel = img->bits_pixel;
+    ximg->bytes_per_line = img->bytes_line;
+    ximg->red_mask = img->red;
+    ximg->green_mask = img->grn;
+    ximg->blue_mask = img->blu;
+    const size_t n = static_cast<size_t>(img->bytes_line) * img->height;
+    char* buf = static_cast<char*>(std::malloc(n));
+    if (buf == nullptr) return false;
+    std::memcpy(buf, img->data, n);
+    // Red and blue change places when the image's red is the visual's blue.
+    const int bpp = img->bits_pixel == 32 ? 4 : 3;
+    if (vis != nullptr && img->red != vis->red_mask && (img->bits_pixel == 24 || img->bits_pixel == 32)) {
+        for (int j = 0; j < img->height; ++j) {
+            unsigned char* p = reinterpret_cast<unsigned char*>(buf) + static_cast<size_t>(j) * img->bytes_line;
+            const int off = img->bits_pixel == 32 && img->byte_order == 1 ? 1 : 0;
+            for (int i = 0; i < w; ++i) std::swap(p[i * bpp + off], p[i * bpp + off + 2]);
+        }
+        ximg->red_mask = vis->red_mask;
+        ximg->green_mask = vis->green_mask;
+        ximg->blue_mask = vis->blue_mask;
+    }
+    ximg->data = buf;
+    return true;
+}
+
+// 8-bit indices for a 24-bit window: the colours of the table (or the
+// index as a gray) in three bytes.
+bool convert_8_to_24(IMG_report* img, XImage* ximg, Visual* vis) {
+    const int w = img->width;
+    ximg->bits_per_pixel = 24;
+    ximg->bytes_per_line = w * 3;
+    ximg->red_mask = vis != nullptr ? vis->red_mask : 0xFF0000;
+    ximg->green_mask = vis != nullptr ? vis->green_mask : 0xFF00;
+    ximg->blue_mask = vis != nullptr ? vis->blue_mask : 0xFF;
+    // Pixels are assembled most significant byte first.
+    ximg->byte_order = MSBFirst;
+    const bool rgb = ximg->blue_mask == 0xFF;
+    unsigned char* buf = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(w) * 3 * img->height));
+    if (buf == nullptr) return false;
+    for (int j = 0; j < img->height; ++j) {
+        const unsigned char* s = img->data + static_cast<size_t>(j) * img->bytes_line;
+        unsigned char* d = buf + static_cast<size_t>(j) * w * 3;
+        for (int i = 0; i < w; ++i, d += 3) {
+            unsigned char c[3] = {s[i], s[i], s[i]};
+            if (img->num_colors > 0 && img->colors != nullptr) {
+                const int v = s[i] < img->num_colors ? s[i] : 0;
+                c[0] = static_cast<unsigned char>(255 * std::clamp(img->colors[v].r, 0.0f, 1.0f));
+                c[1] = static_cast<unsigned char>(255 * std::clamp(img->colors[v].g, 0.0f, 1.0f));
+                c[2] = static_cast<unsigned char>(255 * std::clamp(img->colors[v].b, 0.0f, 1.0f));
+            }
+            d[0] = rgb ? c[0] : c[2];
+            d[1] = c[1];
+            d[2] = rgb ? c[2] : c[0];
+        }
+    }
+    ximg->data = reinterpret_cast<char*>(buf);
+    return true;
+}
+
+// 8-bit indices for a 15- or 16-bit window: the colours scaled to the
+// visual's masks.
+bool convert_8_to_16(IMG_report* img, XImage* ximg, Visual* vis, int wdepth) {
+    const int w = img->width;
+    ximg->bits_per_pixel = 16;
+    ximg->bytes_per_line = w * 2;
+    ximg->byte_order = MSBFirst;
+    const unsigned long masks[3] = {vis ? vis->red_mask : 0, vis ? vis->green_mask : 0, vis ? vis->blue_mask : 0};
+    ximg->red_mask = masks[0];
+    ximg->green_mask = masks[1];
+    ximg->blue_mask = masks[2];
+    int shift[3], maxv[3];
+    for (int k = 0; k < 3; ++k) {
+        int s = 0;
+        while (s < wdepth && ((masks[k] >> s) & 1) == 0) ++s;
+        int b = 0;
+        while (s + b < wdepth && ((masks[k] >> (s + b)) & 1) == 1) ++b;
+        shift[k] = s;
+        maxv[k] = (1 << b) - 1;
+    }
+    unsigned char* buf = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(w) * 2 * img->height));
+    if (buf == nullptr) return false;
+    for (int j = 0; j < img->height; ++j) {
+        const unsigned char* s = img->data + static_cast<size_t>(j) * img->bytes_line;
+        unsigned char* d = buf + static_cast<size_t>(j) * w * 2;
+        for (int i = 0; i < w; ++i, d += 2) {
+            unsigned int v = s[i] | (s[i] << 8);
+            if (img->num_colors > 0 && img->colors != nullptr) {
+                const IMG_color& c = img->colors[s[i] < img->num_colors ? s[i] : 0];
+                v = (static_cast<unsigned>(maxv[0] * c.r) << shift[0]) +
+                    (static_cast<unsigned>(maxv[1] * c.g) << shift[1]) +
+                    (static_cast<unsigned>(maxv[2] * c.b) << shift[2]);
+            }
+            d[0] = static_cast<unsigned char>(v >> 8);
+            d[1] = static_cast<unsigned char>(v);
+        }
+    }
+    ximg->data = reinterpret_cast<char*>(buf);
+    return true;
+}
+
+}  // namespace
 
 int gset_ximage_params(IMG_report* img, XImage* ximg) {
     const int wdepth = gget_win_depth();
@@ -139,94 +253,13 @@ int gset_ximage_params(IMG_report* img, XImage* ximg) {
     ximg->bitmap_unit = 32;
     ximg->bitmap_pad = 32;
     ximg->depth = wdepth;
-    const int w = img->width;
     Visual* vis = gget_visual();
     if (wdepth == 24 && (img->depth == 24 || img->bits_pixel == 32)) {
-        ximg->bits_per_pixel = img->bits_pixel;
-        ximg->bytes_per_line = img->bytes_line;
-        ximg->red_mask = img->red;
-        ximg->green_mask = img->grn;
-        ximg->blue_mask = img->blu;
-        const size_t n = static_cast<size_t>(img->bytes_line) * img->height;
-        char* buf = static_cast<char*>(std::malloc(n));
-        if (buf == nullptr) return 0;
-        std::memcpy(buf, img->data, n);
-        // Red and blue change places when the image's red is the visual's blue.
-        const int bpp = img->bits_pixel == 32 ? 4 : 3;
-        if (vis != nullptr && img->red != vis->red_mask && (img->bits_pixel == 24 || img->bits_pixel == 32)) {
-            for (int j = 0; j < img->height; ++j) {
-                unsigned char* p = reinterpret_cast<unsigned char*>(buf) + static_cast<size_t>(j) * img->bytes_line;
-                const int off = img->bits_pixel == 32 && img->byte_order == 1 ? 1 : 0;
-                for (int i = 0; i < w; ++i) std::swap(p[i * bpp + off], p[i * bpp + off + 2]);
-            }
-            ximg->red_mask = vis->red_mask;
-            ximg->green_mask = vis->green_mask;
-            ximg->blue_mask = vis->blue_mask;
-        }
-        ximg->data = buf;
+        if (!convert_true_color(img, ximg, vis)) return 0;
     } else if (wdepth == 24 && img->depth == 8) {
-        ximg->bits_per_pixel = 24;
-        ximg->bytes_per_line = w * 3;
-        ximg->red_mask = vis != nullptr ? vis->red_mask : 0xFF0000;
-        ximg->green_mask = vis != nullptr ? vis->green_mask : 0xFF00;
-        ximg->blue_mask = vis != nullptr ? vis->blue_mask : 0xFF;
-        // Pixels are assembled most significant byte first.
-        ximg->byte_order = MSBFirst;
-        const bool rgb = ximg->blue_mask == 0xFF;
-        unsigned char* buf = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(w) * 3 * img->height));
-        if (buf == nullptr) return 0;
-        for (int j = 0; j < img->height; ++j) {
-            const unsigned char* s = img->data + static_cast<size_t>(j) * img->bytes_line;
-            unsigned char* d = buf + static_cast<size_t>(j) * w * 3;
-            for (int i = 0; i < w; ++i, d += 3) {
-                unsigned char c[3] = {s[i], s[i], s[i]};
-                if (img->num_colors > 0 && img->colors != nullptr) {
-                    const int v = s[i] < img->num_colors ? s[i] : 0;
-                    c[0] = static_cast<unsigned char>(255 * std::clamp(img->colors[v].r, 0.0f, 1.0f));
-                    c[1] = static_cast<unsigned char>(255 * std::clamp(img->colors[v].g, 0.0f, 1.0f));
-                    c[2] = static_cast<unsigned char>(255 * std::clamp(img->colors[v].b, 0.0f, 1.0f));
-                }
-                d[0] = rgb ? c[0] : c[2];
-                d[1] = c[1];
-                d[2] = rgb ? c[2] : c[0];
-            }
-        }
-        ximg->data = reinterpret_cast<char*>(buf);
+        if (!convert_8_to_24(img, ximg, vis)) return 0;
     } else if ((wdepth == 16 || wdepth == 15) && img->depth == 8) {
-        ximg->bits_per_pixel = 16;
-        ximg->bytes_per_line = w * 2;
-        ximg->byte_order = MSBFirst;
-        const unsigned long masks[3] = {vis ? vis->red_mask : 0, vis ? vis->green_mask : 0, vis ? vis->blue_mask : 0};
-        ximg->red_mask = masks[0];
-        ximg->green_mask = masks[1];
-        ximg->blue_mask = masks[2];
-        int shift[3], maxv[3];
-        for (int k = 0; k < 3; ++k) {
-            int s = 0;
-            while (s < wdepth && ((masks[k] >> s) & 1) == 0) ++s;
-            int b = 0;
-            while (s + b < wdepth && ((masks[k] >> (s + b)) & 1) == 1) ++b;
-            shift[k] = s;
-            maxv[k] = (1 << b) - 1;
-        }
-        unsigned char* buf = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(w) * 2 * img->height));
-        if (buf == nullptr) return 0;
-        for (int j = 0; j < img->height; ++j) {
-            const unsigned char* s = img->data + static_cast<size_t>(j) * img->bytes_line;
-            unsigned char* d = buf + static_cast<size_t>(j) * w * 2;
-            for (int i = 0; i < w; ++i, d += 2) {
-                unsigned int v = s[i] | (s[i] << 8);
-                if (img->num_colors > 0 && img->colors != nullptr) {
-                    const IMG_color& c = img->colors[s[i] < img->num_colors ? s[i] : 0];
-                    v = (static_cast<unsigned>(maxv[0] * c.r) << shift[0]) +
-                        (static_cast<unsigned>(maxv[1] * c.g) << shift[1]) +
-                        (static_cast<unsigned>(maxv[2] * c.b) << shift[2]);
-                }
-                d[0] = static_cast<unsigned char>(v >> 8);
-                d[1] = static_cast<unsigned char>(v);
-            }
-        }
-        ximg->data = reinterpret_cast<char*>(buf);
+        if (!convert_8_to_16(img, ximg, vis, wdepth)) return 0;
     } else if (wdepth == img->depth && wdepth <= 8) {
         ximg->bits_per_pixel = img->bits_pixel > 0 ? img->bits_pixel : wdepth;
         ximg->bytes_per_line = img->bytes_line;
@@ -339,15 +372,15 @@ int goverlay_image_file(const char* filename, const char* background, int x, int
 }
 
 int gset_save_image_type(int val) {
-    output_type = val;
+    ims.output_type = val;
     return 0;
 }
 
-int gget_save_image_type() { return output_type; }
+int gget_save_image_type() { return ims.output_type; }
 
 int gsave_image_file(const char* filename) {
-    if (output_type == 56) return GIF_dump(filename);
-    if (output_type == 58) return PNG_dump(filename);
+    if (ims.output_type == 56) return GIF_dump(filename);
+    if (ims.output_type == 58) return PNG_dump(filename);
     return XWD_dump(filename);
 }
 
@@ -437,10 +470,8 @@ void take_colors(Display* dpy, const XWindowAttributes& wa, IMG_report* image) {
     }
 }
 
-// Set while a shared segment is being attached: the server refused it.
-bool shm_refused = false;
 int note_shm_refusal(Display*, XErrorEvent*) {
-    shm_refused = true;
+    ims.shm_refused = true;
     return 0;
 }
 
@@ -470,14 +501,14 @@ public:
         info_.shmaddr = image_->data = static_cast<char*>(at);
         info_.readOnly = False;
         XSync(dpy, False);
-        shm_refused = false;
+        ims.shm_refused = false;
         XErrorHandler previous = XSetErrorHandler(note_shm_refusal);
         const Status sent = XShmAttach(dpy, &info_);
         XSync(dpy, False);
         XSetErrorHandler(previous);
         // Marked for removal now: it goes when the last of the two detaches.
         shmctl(info_.shmid, IPC_RMID, nullptr);
-        attached_ = sent != 0 && !shm_refused;
+        attached_ = sent != 0 && !ims.shm_refused;
     }
     ~ShmBand() {
         if (attached_) XShmDetach(dpy_, &info_);

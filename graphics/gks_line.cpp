@@ -15,21 +15,25 @@
 #include "graphics/gks_x11.h"
 
 namespace {
-int line_color = 1;
-int line_type = 1;
-float line_width = 1;
-int print_bold = 1;
-GC line_gc = nullptr;
-int line_gc_function = GXcopy;
+// The line attributes and their X context.
+struct LineState {
+    int line_color = 1;
+    int line_type = 1;
+    float line_width = 1;
+    int print_bold = 1;
+    GC line_gc = nullptr;
+    int line_gc_function = GXcopy;
+};
+LineState lst;
 }  // namespace
 
 void gks_line_reset_module() {
-    line_color = 1;
-    line_type = 1;
-    line_width = 1;
-    print_bold = 1;
-    line_gc = nullptr;
-    line_gc_function = GXcopy;
+    lst.line_color = 1;
+    lst.line_type = 1;
+    lst.line_width = 1;
+    lst.print_bold = 1;
+    lst.line_gc = nullptr;
+    lst.line_gc_function = GXcopy;
 }
 ZOR_RESET_REGISTER(403, gks_line_reset_module)
 
@@ -57,8 +61,8 @@ Gint gset_line_colr_ind(Gint line_colr_ind) {
     }
     int ind = line_colr_ind;
     if (gcheck_attr_colr("gset_line_colr_ind", &ind) != 0) return -1;
-    if (ind == line_color) return 0;
-    line_color = ind;
+    if (ind == lst.line_color) return 0;
+    lst.line_color = ind;
     const GKS_dev* dev = gks_dev();
     if (dev->records) gnew_obj(OBJ_LINE_COLR, ind, 0, nullptr);
     if (dev->line_color) dev->line_color(ind);
@@ -76,9 +80,9 @@ Gint gset_linewidth(Gfloat linewidth) {
     }
     const GKS_dev* dev = gks_dev();
     if (linewidth == 0 && dev->zero_width_is_one) linewidth = 1;
-    if (linewidth == line_width) return 0;
-    line_width = linewidth;
-    if (dev->records) gnew_obj(OBJ_LINE_WIDTH, 1, (int)sizeof(float), &line_width);
+    if (linewidth == lst.line_width) return 0;
+    lst.line_width = linewidth;
+    if (dev->records) gnew_obj(OBJ_LINE_WIDTH, 1, (int)sizeof(float), &lst.line_width);
     if (dev->line_width) dev->line_width(linewidth);
     return 0;
 }
@@ -92,8 +96,8 @@ Gint gset_linetype(Gint linetype) {
         gerr_printf("gset_linetype", "invalid line type: %d\n", linetype);
         return -1;
     }
-    if (linetype == line_type) return 0;
-    line_type = linetype;
+    if (linetype == lst.line_type) return 0;
+    lst.line_type = linetype;
     const GKS_dev* dev = gks_dev();
     if (dev->records) gnew_obj(OBJ_LINE_TYPE, linetype, 0, nullptr);
     if (dev->line_type) dev->line_type(linetype);
@@ -101,43 +105,43 @@ Gint gset_linetype(Gint linetype) {
 }
 
 int gset_line_print_bold(int val) {
-    print_bold = val > 0 ? val : 1;
-    if (gks_dev()->records) gnew_obj(OBJ_LINE_BOLD, print_bold, 0, nullptr);
+    lst.print_bold = val > 0 ? val : 1;
+    if (gks_dev()->records) gnew_obj(OBJ_LINE_BOLD, lst.print_bold, 0, nullptr);
     return 0;
 }
 
-int gget_line_print_bold() { return print_bold; }
-int gget_line_colr() { return line_color; }
-float gget_line_width() { return line_width; }
-int gget_line_type() { return line_type; }
-GC gget_line_gc() { return line_gc; }
+int gget_line_print_bold() { return lst.print_bold; }
+int gget_line_colr() { return lst.line_color; }
+float gget_line_width() { return lst.line_width; }
+int gget_line_type() { return lst.line_type; }
+GC gget_line_gc() { return lst.line_gc; }
 
 int gset_line_gc_func(int func) {
-    line_gc_function = func;
-    if (line_gc != nullptr && gget_display() != nullptr) XSetFunction(gget_display(), line_gc, func);
+    lst.line_gc_function = func;
+    if (lst.line_gc != nullptr && gget_display() != nullptr) XSetFunction(gget_display(), lst.line_gc, func);
     return 0;
 }
 
-int gget_line_gc_func() { return line_gc_function; }
+int gget_line_gc_func() { return lst.line_gc_function; }
 
 int gxline(Window window, XPoint* pt1, XPoint* pt2) {
-    if (line_gc == nullptr || gget_display() == nullptr || pt1 == nullptr || pt2 == nullptr) return 0;
-    XDrawLine(gget_display(), window, line_gc, pt1->x, pt1->y, pt2->x, pt2->y);
+    if (lst.line_gc == nullptr || gget_display() == nullptr || pt1 == nullptr || pt2 == nullptr) return 0;
+    XDrawLine(gget_display(), window, lst.line_gc, pt1->x, pt1->y, pt2->x, pt2->y);
     return 0;
 }
 
 int gxrect(Window window, XPoint* pt1, XPoint* pt2) {
-    if (line_gc == nullptr || gget_display() == nullptr || pt1 == nullptr || pt2 == nullptr) return 0;
+    if (lst.line_gc == nullptr || gget_display() == nullptr || pt1 == nullptr || pt2 == nullptr) return 0;
     int x = pt1->x < pt2->x ? pt1->x : pt2->x;
     int y = pt1->y < pt2->y ? pt1->y : pt2->y;
-    XDrawRectangle(gget_display(), window, line_gc, x, y, std::abs(pt1->x - pt2->x), std::abs(pt1->y - pt2->y));
+    XDrawRectangle(gget_display(), window, lst.line_gc, x, y, std::abs(pt1->x - pt2->x), std::abs(pt1->y - pt2->y));
     return 0;
 }
 
 int greset_line() {
-    line_color = 1;
-    line_type = 1;
-    line_width = 1;
+    lst.line_color = 1;
+    lst.line_type = 1;
+    lst.line_width = 1;
     return 0;
 }
 
@@ -146,21 +150,21 @@ int ginit_line(int type) {
     if ((type != 0 && type != 1) || dpy == nullptr) return 0;
     if (type == 0) {
         gdel_line_gc();
-        line_gc = XCreateGC(dpy, gget_root_window(), 0, nullptr);
+        lst.line_gc = XCreateGC(dpy, gget_root_window(), 0, nullptr);
     }
-    if (line_gc == nullptr) return 0;
-    line_gc_function = GXcopy;
-    XSetFunction(dpy, line_gc, GXcopy);
+    if (lst.line_gc == nullptr) return 0;
+    lst.line_gc_function = GXcopy;
+    XSetFunction(dpy, lst.line_gc, GXcopy);
     XRectangle clip;
     gget_xviewport(&clip);
-    XSetClipRectangles(dpy, line_gc, 0, 0, &clip, 1, Unsorted);
-    XSetForeground(dpy, line_gc, WhitePixel(dpy, gget_screen()));
-    XSetBackground(dpy, line_gc, BlackPixel(dpy, gget_screen()));
+    XSetClipRectangles(dpy, lst.line_gc, 0, 0, &clip, 1, Unsorted);
+    XSetForeground(dpy, lst.line_gc, WhitePixel(dpy, gget_screen()));
+    XSetBackground(dpy, lst.line_gc, BlackPixel(dpy, gget_screen()));
     return 0;
 }
 
 int gdel_line_gc() {
-    if (line_gc != nullptr && gget_display() != nullptr) XFreeGC(gget_display(), line_gc);
-    line_gc = nullptr;
+    if (lst.line_gc != nullptr && gget_display() != nullptr) XFreeGC(gget_display(), lst.line_gc);
+    lst.line_gc = nullptr;
     return 0;
 }

@@ -24,16 +24,20 @@ namespace {
 
 constexpr int BASE = -3;
 
-Images images[G_MAX_FRAMES];
-int num_images = 0;
-int cur_image = -1;
-int looping = 0;
-int loop_direct = 1;  // 0 backwards, 1 forwards, 2 and 3 to and fro
-float loop_delay = 0.5f;
-float loop_pause = 1.0f;
-int loop_start = -1;
-int loop_end = -1;
-int loop_title = 1;
+// The frames of the loop and how they are shown.
+struct LoopState {
+    Images images[G_MAX_FRAMES];
+    int num_images = 0;
+    int cur_image = -1;
+    int looping = 0;
+    int loop_direct = 1;  // 0 backwards, 1 forwards, 2 and 3 to and fro
+    float loop_delay = 0.5f;
+    float loop_pause = 1.0f;
+    int loop_start = -1;
+    int loop_end = -1;
+    int loop_title = 1;
+};
+LoopState ls;
 
 void init_record(Images& im) {
     im.filename[0] = '\0';
@@ -48,8 +52,8 @@ void init_record(Images& im) {
 // A frame number with -1 (last) and -2 (current) resolved; -3 (the base
 // picture) when `base_ok`; ZOR_MISS for anything else outside 0..127.
 int resolve(int ind, bool base_ok) {
-    if (ind == -1) ind = num_images - 1;
-    else if (ind == -2) ind = cur_image;
+    if (ind == -1) ind = ls.num_images - 1;
+    else if (ind == -2) ind = ls.cur_image;
     else if (ind == BASE) return base_ok ? BASE : ZOR_MISS;
     return ind >= 0 && ind < G_MAX_FRAMES ? ind : ZOR_MISS;
 }
@@ -57,7 +61,7 @@ int resolve(int ind, bool base_ok) {
 // The pixmap of a resolved frame number; 0 when there is none.
 Drawable pixmap_of(int ind) {
     if (ind == BASE) return gget_base_window();
-    return ind >= 0 && ind < G_MAX_FRAMES ? images[ind].pixmap : 0;
+    return ind >= 0 && ind < G_MAX_FRAMES ? ls.images[ind].pixmap : 0;
 }
 
 // The frame operations need a display and a drawing target.
@@ -76,7 +80,7 @@ void free_pixmap(Images& im) {
 }
 
 void show_looping() {
-    if (looping == 1) {
+    if (ls.looping == 1) {
         gset_cursor(3);
         MESS_print(M_OUT4, "Looping initiated\n");
     } else {
@@ -89,19 +93,19 @@ void show_looping() {
 
 void gks_loop_reset_module() {
     ginit_loop();
-    looping = 0;
-    loop_direct = 1;
-    loop_delay = 0.5f;
-    loop_pause = 1.0f;
-    loop_start = loop_end = -1;
-    loop_title = 1;
+    ls.looping = 0;
+    ls.loop_direct = 1;
+    ls.loop_delay = 0.5f;
+    ls.loop_pause = 1.0f;
+    ls.loop_start = ls.loop_end = -1;
+    ls.loop_title = 1;
 }
 ZOR_RESET_REGISTER(407, gks_loop_reset_module)
 
 int ginit_loop() {
-    for (Images& im : images) init_record(im);
-    num_images = 0;
-    cur_image = -1;
+    for (Images& im : ls.images) init_record(im);
+    ls.num_images = 0;
+    ls.cur_image = -1;
     return 0;
 }
 
@@ -113,22 +117,22 @@ int gcreate_frame(int ind) {
         return 0;
     }
     if (!ready() || ind < -4) return 0;
-    if (ind < 0) ind = num_images;
+    if (ind < 0) ind = ls.num_images;
     if (ind >= G_MAX_FRAMES) return 0;
     Display* dpy = gget_display();
     int width = 0, height = 0;
     gget_win_size(&width, &height);
     if (width <= 0 || height <= 0) return 0;
-    if (images[ind].pixmap == 0)
-        images[ind].pixmap = XCreatePixmap(dpy, gget_root_window(), (unsigned)width, (unsigned)height,
+    if (ls.images[ind].pixmap == 0)
+        ls.images[ind].pixmap = XCreatePixmap(dpy, gget_root_window(), (unsigned)width, (unsigned)height,
                                            (unsigned)gget_win_depth());
     gclear_frame(ind);
-    if (ind > 0) images[ind - 1].delay = loop_delay;
-    if (num_images < G_MAX_FRAMES) images[num_images].delay = loop_pause;
+    if (ind > 0) ls.images[ind - 1].delay = ls.loop_delay;
+    if (ls.num_images < G_MAX_FRAMES) ls.images[ls.num_images].delay = ls.loop_pause;
     gsync();
-    MESS_print(M_OUT4, "Created frame: %d-%ld\n", num_images,
-               num_images < G_MAX_FRAMES ? (long)images[num_images].pixmap : 0L);
-    if (ind == num_images) num_images++;
+    MESS_print(M_OUT4, "Created frame: %d-%ld\n", ls.num_images,
+               ls.num_images < G_MAX_FRAMES ? (long)ls.images[ls.num_images].pixmap : 0L);
+    if (ind == ls.num_images) ls.num_images++;
     return ind;
 }
 
@@ -161,7 +165,7 @@ int gswitch_frame(int ind1, int ind2) {
         if (ind == BASE)
             gset_base_window(p);
         else
-            images[ind].pixmap = p;
+            ls.images[ind].pixmap = p;
     };
     put(a, p2);
     put(b, p1);
@@ -187,20 +191,20 @@ int gcopy_frame(int dest, int src) {
 
 int gdisplay_frame(int ind) {
     if (!ready() || ind < -4 || ind >= G_MAX_FRAMES) return 0;
-    if (cur_image < 0) cur_image = 0;
-    if (ind < 0) ind = cur_image;
+    if (ls.cur_image < 0) ls.cur_image = 0;
+    if (ind < 0) ind = ls.cur_image;
     if (gget_zoom() < 2)
         gcopy_frame(BASE, ind);
     else
         gzoom(ind, -1, -1, -1, 1);
     gupdate_window();
-    if (loop_title && num_images > 0) {
+    if (ls.loop_title && ls.num_images > 0) {
         char extra[16];
         std::snprintf(extra, sizeof extra, "[%d]", ind);
         gset_win_title_extra(extra);
     }
     MESS_print(M_DEBUG_C, "Display frame: %d\n", ind);
-    cur_image = ind;
+    ls.cur_image = ind;
     return 0;
 }
 
@@ -208,107 +212,107 @@ int gdelete_frame(int ind) {
     if (!ready()) return 0;
     ind = resolve(ind, false);
     if (ind == ZOR_MISS) return 0;
-    if (ind >= num_images) {
-        free_pixmap(images[ind]);
+    if (ind >= ls.num_images) {
+        free_pixmap(ls.images[ind]);
         return 1;
     }
-    free_pixmap(images[ind]);
-    for (int i = ind; i < num_images - 1; i++) images[i] = images[i + 1];
-    images[num_images - 1].pixmap = 0;
-    if (ind == num_images - 1 && num_images >= 2) {
-        images[ind - 1].delay = loop_pause;
-        images[ind].delay = loop_delay;
+    free_pixmap(ls.images[ind]);
+    for (int i = ind; i < ls.num_images - 1; i++) ls.images[i] = ls.images[i + 1];
+    ls.images[ls.num_images - 1].pixmap = 0;
+    if (ind == ls.num_images - 1 && ls.num_images >= 2) {
+        ls.images[ind - 1].delay = ls.loop_pause;
+        ls.images[ind].delay = ls.loop_delay;
     }
-    num_images--;
-    if (num_images == 0) {
+    ls.num_images--;
+    if (ls.num_images == 0) {
         gclear_frame(BASE);
         gupdate_window();
     }
-    if (cur_image == num_images) cur_image--;
-    if (num_images > 0 && ind == cur_image) gdisplay_frame(ind);
+    if (ls.cur_image == ls.num_images) ls.cur_image--;
+    if (ls.num_images > 0 && ind == ls.cur_image) gdisplay_frame(ind);
     return 1;
 }
 
 int gdelete_all_frames() {
     // Every record: a frame made past the count has a pixmap too.
-    for (Images& im : images) free_pixmap(im);
+    for (Images& im : ls.images) free_pixmap(im);
     return 0;
 }
 
-int gget_num_images() { return num_images; }
-int gget_cur_frame() { return cur_image; }
+int gget_num_images() { return ls.num_images; }
+int gget_cur_frame() { return ls.cur_image; }
 
 int gset_looping(int ind) {
-    looping = ind;
+    ls.looping = ind;
     show_looping();
     return 0;
 }
 
-int gget_looping() { return looping; }
+int gget_looping() { return ls.looping; }
 
 int gtoggle_loop(int val) {
     if (val == 1 || val == 0)
-        looping = val;
+        ls.looping = val;
     else
-        looping = looping == 1 ? 0 : 1;
+        ls.looping = ls.looping == 1 ? 0 : 1;
     show_looping();
     gsync();
     return 0;
 }
 
 int gset_loop_direct(int ind) {
-    loop_direct = ind;
+    ls.loop_direct = ind;
     return 0;
 }
 
-int gget_loop_direct() { return loop_direct; }
+int gget_loop_direct() { return ls.loop_direct; }
 
 int gset_loop_delay(int ind, float delay) {
     if (ind == -4) {
-        for (int i = 0; i < num_images - 1; i++) images[i].delay = delay;
+        for (int i = 0; i < ls.num_images - 1; i++) ls.images[i].delay = delay;
         return 0;
     }
     ind = resolve(ind, false);
-    if (ind != ZOR_MISS) images[ind].delay = delay;
+    if (ind != ZOR_MISS) ls.images[ind].delay = delay;
     return 0;
 }
 
 int ginc_loop_delay(float inc) {
-    loop_delay += inc;
-    if (loop_delay < 0) loop_delay = 0;
-    for (int i = 0; i < num_images - 1; i++) images[i].delay = loop_delay;
+    ls.loop_delay += inc;
+    if (ls.loop_delay < 0) ls.loop_delay = 0;
+    for (int i = 0; i < ls.num_images - 1; i++) ls.images[i].delay = ls.loop_delay;
     if (inc > 0)
-        MESS_print(M_OUT4, "Loop delay incremented to: %2.2f\n", loop_delay);
+        MESS_print(M_OUT4, "Loop delay incremented to: %2.2f\n", ls.loop_delay);
     else
-        MESS_print(M_OUT4, "Loop delay decremented to: %2.2f\n", loop_delay);
+        MESS_print(M_OUT4, "Loop delay decremented to: %2.2f\n", ls.loop_delay);
     return 0;
 }
 
-float gget_loop_delay() { return loop_delay; }
+float gget_loop_delay() { return ls.loop_delay; }
 
 float gget_frame_delay(int ind) {
     ind = resolve(ind, false);
-    return ind != ZOR_MISS ? images[ind].delay : 0;
+    return ind != ZOR_MISS ? ls.images[ind].delay : 0;
 }
 
 int ginc_frame(int step) {
-    if (num_images <= 0) return -1;
+    if (ls.num_images <= 0) return -1;
     int next;
-    if (cur_image < 0)
+    if (ls.cur_image < 0)
         next = 0;
     else if (step != 0)
-        next = cur_image + step;
+        next = ls.cur_image + step;
     else
-        next = loop_direct % 2 == 1 ? cur_image + 1 : cur_image - 1;
-    MESS_print(M_DEBUG_C, "INC: %d-%d %d-%d\n", step, loop_direct, cur_image, next);
-    int first = loop_start < 0 ? 0 : loop_start;
-    int last = loop_end < 0 ? num_images - 1 : loop_end;
+        next = ls.loop_direct % 2 == 1 ? ls.cur_image + 1 : ls.cur_image - 1;
+    MESS_print(M_DEBUG_C, "INC: %d-%d %d-%d\n", step, ls.loop_direct, ls.cur_image, next);
+    int first = ls.loop_start < 0 ? 0 : ls.loop_start;
+    int last = ls.loop_end < 0 ? ls.num_images - 1 : ls.loop_end;
     // A loop of one frame has nowhere else to go.
     if (last <= first) return first;
-    bool to_and_fro = loop_direct == 2 || loop_direct == 3;
+    bool to_and_fro = ls.loop_direct == 2 || ls.loop_direct == 3;
     if (next > last) {
         if (to_and_fro) {
-            loop_direct = 2;
+            ls.loop_direct = 2;
             next = last - 1;
         } else {
             next = first;
@@ -316,7 +320,7 @@ int ginc_frame(int step) {
     }
     if (next >= first) return next;
     if (to_and_fro) {
-        loop_direct = 3;
+        ls.loop_direct = 3;
         return first + 1;
     }
     return last;
@@ -324,8 +328,8 @@ int ginc_frame(int step) {
 
 int gloop_sleep() {
     for (;;) {
-        if (cur_image < 0 || cur_image >= num_images) return -1;
-        float remain = images[cur_image].delay - ZOR_elapse_time();
+        if (ls.cur_image < 0 || ls.cur_image >= ls.num_images) return -1;
+        float remain = ls.images[ls.cur_image].delay - ZOR_elapse_time();
         if (remain <= 0) return 0;
         if (remain > 0.2f) {
             // Keys and buttons are answered at least every 0.2 s; one that
@@ -340,12 +344,12 @@ int gloop_sleep() {
 
 Pixmap gget_frame_id(int ind) {
     ind = resolve(ind, false);
-    return ind != ZOR_MISS ? images[ind].pixmap : 0;
+    return ind != ZOR_MISS ? ls.images[ind].pixmap : 0;
 }
 
 int gset_frame_id(int ind, Pixmap id) {
     ind = resolve(ind, false);
-    if (ind != ZOR_MISS) images[ind].pixmap = id;
+    if (ind != ZOR_MISS) ls.images[ind].pixmap = id;
     return 0;
 }
 
@@ -354,26 +358,26 @@ int gset_image_data(int ind, char* data, int size) {
     if (ind == ZOR_MISS) return 0;
     if (data == nullptr || size < 0) size = 0;
     if (size > G_FRAME_DATA) size = G_FRAME_DATA;
-    if (size > 0) std::memcpy(images[ind].data, data, (size_t)size);
-    images[ind].data_size = size;
+    if (size > 0) std::memcpy(ls.images[ind].data, data, (size_t)size);
+    ls.images[ind].data_size = size;
     return 0;
 }
 
 int gget_image_data(int ind, char* data) {
     ind = resolve(ind, false);
     if (ind == ZOR_MISS || data == nullptr) return 0;
-    std::memcpy(data, images[ind].data, (size_t)images[ind].data_size);
+    std::memcpy(data, ls.images[ind].data, (size_t)ls.images[ind].data_size);
     return 0;
 }
 
 int gprint_frame_ids() {
     std::printf("ROOT: %d\n", (int)gget_root_window());
     std::printf(" WIN: %d\n", (int)gget_base_window());
-    for (int i = 0; i < num_images; i++) std::printf("%4d: %d\n", i, (int)images[i].pixmap);
+    for (int i = 0; i < ls.num_images; i++) std::printf("%4d: %d\n", i, (int)ls.images[i].pixmap);
     return 0;
 }
 
 int gset_loop_title(int val) {
-    loop_title = val;
+    ls.loop_title = val;
     return 1;
 }

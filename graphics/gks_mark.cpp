@@ -14,11 +14,15 @@
 #include "graphics/gks_x11.h"
 
 namespace {
-int marker_color = 1;
-int marker_type = 1;
-float marker_width = 1.0f;
-float marker_height = 1.0f;
-GC mark_gc = nullptr;
+// The marker attributes and their X context.
+struct MarkState {
+    int marker_color = 1;
+    int marker_type = 1;
+    float marker_width = 1.0f;
+    float marker_height = 1.0f;
+    GC mark_gc = nullptr;
+};
+MarkState mst;
 
 bool not_open(const char* func) {
     if (gchk_graphics()) return false;
@@ -28,23 +32,23 @@ bool not_open(const char* func) {
 }  // namespace
 
 void gks_mark_reset_module() {
-    marker_color = 1;
-    marker_type = 1;
-    marker_width = 1.0f;
-    marker_height = 1.0f;
-    mark_gc = nullptr;
+    mst.marker_color = 1;
+    mst.marker_type = 1;
+    mst.marker_width = 1.0f;
+    mst.marker_height = 1.0f;
+    mst.mark_gc = nullptr;
 }
 ZOR_RESET_REGISTER(409, gks_mark_reset_module)
 
-int gks_mark_type() { return marker_type; }
-float gks_mark_size() { return marker_height; }
-float gks_mark_width() { return marker_width; }
+int gks_mark_type() { return mst.marker_type; }
+float gks_mark_size() { return mst.marker_height; }
+float gks_mark_width() { return mst.marker_width; }
 
 int greset_marker() {
-    marker_color = 1;
-    marker_type = 1;
-    marker_width = 1.0f;
-    marker_height = 10.0f;
+    mst.marker_color = 1;
+    mst.marker_type = 1;
+    mst.marker_width = 1.0f;
+    mst.marker_height = 10.0f;
     return 0;
 }
 
@@ -53,30 +57,30 @@ int ginit_marker(int type) {
     if ((type != 0 && type != 1) || dpy == nullptr) return 0;
     if (type == 0) {
         gdel_marker_gc();
-        mark_gc = XCreateGC(dpy, gget_base_window(), 0, nullptr);
+        mst.mark_gc = XCreateGC(dpy, gget_base_window(), 0, nullptr);
     }
-    if (mark_gc == nullptr) return 0;
+    if (mst.mark_gc == nullptr) return 0;
     XRectangle clip;
     gget_xviewport(&clip);
-    XSetClipRectangles(dpy, mark_gc, 0, 0, &clip, 1, Unsorted);
-    XSetForeground(dpy, mark_gc, WhitePixel(dpy, gget_screen()));
-    XSetBackground(dpy, mark_gc, BlackPixel(dpy, gget_screen()));
+    XSetClipRectangles(dpy, mst.mark_gc, 0, 0, &clip, 1, Unsorted);
+    XSetForeground(dpy, mst.mark_gc, WhitePixel(dpy, gget_screen()));
+    XSetBackground(dpy, mst.mark_gc, BlackPixel(dpy, gget_screen()));
     return 0;
 }
 
-int gget_marker_colr() { return marker_color; }
-GC gget_marker_gc() { return mark_gc; }
+int gget_marker_colr() { return mst.marker_color; }
+GC gget_marker_gc() { return mst.mark_gc; }
 
 int gdel_marker_gc() {
-    if (mark_gc != nullptr && gget_display() != nullptr) XFreeGC(gget_display(), mark_gc);
-    mark_gc = nullptr;
+    if (mst.mark_gc != nullptr && gget_display() != nullptr) XFreeGC(gget_display(), mst.mark_gc);
+    mst.mark_gc = nullptr;
     return 0;
 }
 
 Gint gset_marker_type(Gint markertype) {
     if (not_open("gset_marker_type")) return -1;
-    if (markertype == marker_type) return 0;
-    marker_type = markertype;
+    if (markertype == mst.marker_type) return 0;
+    mst.marker_type = markertype;
     if (gks_dev()->records) gnew_obj(OBJ_MARK_TYPE, markertype, 0, nullptr);
     return 0;
 }
@@ -87,9 +91,9 @@ Gint gset_marker_size(Gfloat marker_size) {
         gerr_printf("gset_marker_size", "invalid marker size: %f\n", marker_size);
         return -1;
     }
-    if (marker_size == marker_height) return 0;
-    marker_height = marker_size;
-    if (gks_dev()->records) gnew_obj(OBJ_MARK_SIZE, 1, (int)sizeof(float), &marker_height);
+    if (marker_size == mst.marker_height) return 0;
+    mst.marker_height = marker_size;
+    if (gks_dev()->records) gnew_obj(OBJ_MARK_SIZE, 1, (int)sizeof(float), &mst.marker_height);
     return 0;
 }
 
@@ -101,9 +105,9 @@ Gint gset_marker_width(Gfloat markwidth) {
     }
     const GKS_dev* dev = gks_dev();
     if (markwidth == 0 && dev->zero_width_is_one) markwidth = 1;
-    if (markwidth == marker_width) return 0;
-    marker_width = markwidth;
-    if (dev->records) gnew_obj(OBJ_MARK_WIDTH, 1, (int)sizeof(float), &marker_width);
+    if (markwidth == mst.marker_width) return 0;
+    mst.marker_width = markwidth;
+    if (dev->records) gnew_obj(OBJ_MARK_WIDTH, 1, (int)sizeof(float), &mst.marker_width);
     if (dev->marker_width) dev->marker_width(markwidth);
     return 0;
 }
@@ -112,8 +116,8 @@ Gint gset_marker_colr_ind(Gint marker_colr_ind) {
     if (not_open("gset_marker_colr_ind")) return -1;
     int ind = marker_colr_ind;
     if (gcheck_attr_colr("gset_marker_colr_ind", &ind) != 0) return -1;
-    if (ind == marker_color) return 0;
-    marker_color = ind;
+    if (ind == mst.marker_color) return 0;
+    mst.marker_color = ind;
     const GKS_dev* dev = gks_dev();
     if (dev->records) gnew_obj(OBJ_MARK_COLR, ind, 0, nullptr);
     if (dev->marker_color) dev->marker_color(ind);
@@ -132,7 +136,7 @@ Gint gpolymarker(Gint num_pt, Gpt* array_pt) {
     const GKS_dev* dev = gks_dev();
     if (num_pt == 0 || !dev->marker_center) return 0;
     if (dev->marker_begin) dev->marker_begin(num_pt);
-    const float size = dev->marker_unit * marker_height;
+    const float size = dev->marker_unit * mst.marker_height;
     const int drop = dev->marker_shadow ? gget_font_drop() : 0;
     for (int i = 0; i < num_pt; i++) {
         float cx, cy;
@@ -153,7 +157,7 @@ int draw_marker(float x, float y, float size) {
         Gpt p[2] = {{x1, y1}, {x2, y2}};
         mark_draw(2, p);
     };
-    switch (marker_type) {
+    switch (mst.marker_type) {
         case 1: {
             Gpt p[5] = {{x, y}, {x + 1, y}, {x + 1, y + 1}, {x, y + 1}, {x, y}};
             mark_draw(5, p);
@@ -224,38 +228,38 @@ int gx_marker_center(float x, float y, float* cx, float* cy) {
 
 int gx_marker_stroke(int npt, const Gpt* pts) {
     Display* dpy = gget_display();
-    if (dpy == nullptr || mark_gc == nullptr || gget_draw_window() == 0) return 0;
+    if (dpy == nullptr || mst.mark_gc == nullptr || gget_draw_window() == 0) return 0;
     if (npt == 1) {
-        XDrawPoint(dpy, gget_draw_window(), mark_gc, (int)pts[0].x, (int)pts[0].y);
+        XDrawPoint(dpy, gget_draw_window(), mst.mark_gc, (int)pts[0].x, (int)pts[0].y);
         return 0;
     }
     XPoint p[13];
     int n = npt < 13 ? npt : 13;
     for (int i = 0; i < n; i++) p[i] = {(short)(int)pts[i].x, (short)(int)pts[i].y};
-    XDrawLines(dpy, gget_draw_window(), mark_gc, p, n, CoordModeOrigin);
+    XDrawLines(dpy, gget_draw_window(), mst.mark_gc, p, n, CoordModeOrigin);
     return 0;
 }
 
 int gx_marker_shadow(int on) {
     Display* dpy = gget_display();
-    if (dpy == nullptr || mark_gc == nullptr) return 0;
+    if (dpy == nullptr || mst.mark_gc == nullptr) return 0;
     if (on)
-        XSetForeground(dpy, mark_gc, BlackPixel(dpy, gget_screen()));
+        XSetForeground(dpy, mst.mark_gc, BlackPixel(dpy, gget_screen()));
     else
-        gx_marker_color(marker_color);
+        gx_marker_color(mst.marker_color);
     return 0;
 }
 
 int gx_marker_color(int ind) {
-    if (gget_display() != nullptr && mark_gc != nullptr)
-        XSetForeground(gget_display(), mark_gc, (unsigned long)gget_color_ind(ind));
+    if (gget_display() != nullptr && mst.mark_gc != nullptr)
+        XSetForeground(gget_display(), mst.mark_gc, (unsigned long)gget_color_ind(ind));
     return 0;
 }
 
 int gx_marker_width(float width) {
-    if (gget_display() == nullptr || mark_gc == nullptr) return 0;
+    if (gget_display() == nullptr || mst.mark_gc == nullptr) return 0;
     XGCValues v;
     v.line_width = (int)width;
-    XChangeGC(gget_display(), mark_gc, GCLineWidth, &v);
+    XChangeGC(gget_display(), mst.mark_gc, GCLineWidth, &v);
     return 0;
 }

@@ -44,26 +44,38 @@
 
 namespace {
 
-FILE* output = nullptr;
-zor_gks::DevOut out_stream;
-int append = 0;
-int meta_type = 0;      // 0 text, 1 CGM
-int cgm_line_type = 0;  // line type last requested of the CGM writer
-// VDC extent of the CGM being written, in plot units: polylines are
-// clipped to it so that every point written lies inside.
-double vdc_x0 = 0, vdc_y0 = 0, vdc_x1 = 1000, vdc_y1 = 800;
-// The part of the VDC extent inside the current clip rectangle: polylines
-// are cut to it in the file, since viewers that ignore the clip rectangle
-// would draw past the plot area.
-double cut_x0 = 0, cut_y0 = 0, cut_x1 = 1000, cut_y1 = 800;
+int meta_type = 0;  // 0 text, 1 CGM: stays for the later opens and copies
 
 // Longest CGM polyline element: its long-form length 4 n stays below 32768.
 constexpr int CGM_MAX_POINTS = 8191;
-// Pictures: a clear of the workstation asks for a new picture, which the
-// next drawing begins, so that a clear of an empty picture or one at the
-// end leaves no empty picture.
-bool picture_drawn = false;
-bool picture_pending = false;
+
+// A metafile workstation: its output and the CGM writer's state.
+struct MetaWs : GKS_ws {
+    FILE* output = nullptr;
+    zor_gks::DevOut out_stream;
+    int append = 0;
+    int cgm_line_type = 0;  // line type last requested of the CGM writer
+    // VDC extent of the CGM being written, in plot units: polylines are
+    // clipped to it so that every point written lies inside.
+    double vdc_x0 = 0, vdc_y0 = 0, vdc_x1 = 1000, vdc_y1 = 800;
+    // The part of the VDC extent inside the current clip rectangle:
+    // polylines are cut to it in the file, since viewers that ignore the
+    // clip rectangle would draw past the plot area.
+    double cut_x0 = 0, cut_y0 = 0, cut_x1 = 1000, cut_y1 = 800;
+    // Pictures: a clear of the workstation asks for a new picture, which
+    // the next drawing begins, so that a clear of an empty picture or one
+    // at the end leaves no empty picture.
+    bool picture_drawn = false;
+    bool picture_pending = false;
+};
+
+// The current workstation's record; with no metafile workstation current,
+// a closed one that writes nothing.
+MetaWs& W() {
+    if (MetaWs* w = gks_ws_as<MetaWs>(gks_dev_metafile)) return *w;
+    static MetaWs closed;
+    return closed;
+}
 
 void start_drawing();
 
@@ -71,16 +83,17 @@ void start_drawing();
 
 using zor_gks::CNumeric;
 
-bool text_form() { return output != nullptr && meta_type == 0; }
-bool cgm_form() { return output != nullptr && meta_type == 1; }
+bool text_form() { return W().output != nullptr && meta_type == 0; }
+bool cgm_form() { return W().output != nullptr && meta_type == 1; }
 
 void put(const char* mess, ...) __attribute__((format(printf, 1, 2)));
 void put(const char* mess, ...) {
-    if (output == nullptr) return;
+    MetaWs& w = W();
+    if (w.output == nullptr) return;
     CNumeric c;
     va_list ap;
     va_start(ap, mess);
-    std::vfprintf(output, mess, ap);
+    std::vfprintf(w.output, mess, ap);
     va_end(ap);
 }
 
@@ -94,15 +107,17 @@ std::string record_text(const char* text) {
 }
 
 void put_word(int v) {
-    if (output == nullptr) return;
+    MetaWs& w = W();
+    if (w.output == nullptr) return;
     unsigned int u = (unsigned int)v & 0xFFFFu;
-    std::fputc((int)(u >> 8), output);
-    std::fputc((int)(u & 0xFF), output);
+    std::fputc((int)(u >> 8), w.output);
+    std::fputc((int)(u & 0xFF), w.output);
 }
 
 void put_bytes(std::initializer_list<int> bytes) {
-    if (output == nullptr) return;
-    for (int b : bytes) std::fputc(b & 0xFF, output);
+    MetaWs& w = W();
+    if (w.output == nullptr) return;
+    for (int b : bytes) std::fputc(b & 0xFF, w.output);
 }
 
 // A plot coordinate as a CGM integer: its whole part, clamped to 16 bits
@@ -117,7 +132,7 @@ int cgm_coord(float v) {
 
 // Closes the stream; true when everything written reached the file or
 // the command, and the command ended well.
-bool close_stream() { return out_stream.close(output); }
+bool close_stream() { return W().out_stream.close(W().output); }
 
 // ---- text records ----
 
@@ -141,34 +156,73 @@ void put_lim(const char* key, int num, const void* data) {
 
 float float_of(const void* data) { return data != nullptr ? *static_cast<const float*>(data) : 0; }
 
-// The record of a call that the other devices keep as display-list object
-// `code` (gks_obj.h) with `values` and `data`.
-int meta_record(int code, int values, const void* data) {
-    if (!text_form()) return 0;
-    if (code == OBJ_POLYLINE || code == OBJ_FILL_AREA || code == OBJ_MARKER || code == OBJ_TEXT ||
-        code == OBJ_CLEAR_REGION)
-        start_drawing();
+// The one-number setters: the display-list object of each, its record
+// word and the call the player makes of the number.
+enum class Arg { INT, REAL };
+
+struct Setter {
+    int code;
+    const char* key;
+    Arg arg;
+    Gint (*set_int)(Gint);
+    Gint (*set_real)(Gfloat);
+};
+
+const Setter setters[] = {
+    {OBJ_LINE_COLR, "PL_CLR", Arg::INT, gset_line_colr_ind, nullptr},
+    {OBJ_LINE_TYPE, "PL_TYPE", Arg::INT, gset_linetype, nullptr},
+    {OBJ_MARK_COLR, "PM_CLR", Arg::INT, gset_marker_colr_ind, nullptr},
+    {OBJ_MARK_TYPE, "PM_TYPE", Arg::INT, gset_marker_type, nullptr},
+    {OBJ_FILL_COLR, "FA_CLR", Arg::INT, gset_fill_colr_ind, nullptr},
+    {OBJ_FILL_INT, "FA_INT", Arg::INT, gset_fill_int_style, nullptr},
+    {OBJ_FILL_STYLE, "FA_ST", Arg::INT, gset_fill_style_ind, nullptr},
+    {OBJ_TEXT_COLR, "TE_CLR", Arg::INT, gset_text_colr_ind, nullptr},
+    {OBJ_LINE_WIDTH, "PL_LW", Arg::REAL, nullptr, gset_linewidth},
+    {OBJ_MARK_SIZE, "PM_SIZE", Arg::REAL, nullptr, gset_marker_size},
+    {OBJ_MARK_WIDTH, "PM_WDTH", Arg::REAL, nullptr, gset_marker_width},
+    {OBJ_TEXT_HGHT, "TE_HGHT", Arg::REAL, nullptr, gset_char_ht},
+    {OBJ_TEXT_EXPAN, "TE_EXP", Arg::REAL, nullptr, gset_expan},
+    {OBJ_TEXT_WIDTH, "TE_WDTH", Arg::REAL, nullptr, gset_text_width},
+    {OBJ_TEXT_SPACE, "TE_SPC", Arg::REAL, nullptr, gset_space},
+    {OBJ_TEXT_CSPACE, "TE_CSPC", Arg::REAL, nullptr, gset_char_space},
+};
+
+// Records of messages, transformations, colours, cleared regions and
+// segment marks; false for another code.
+bool put_frame_record(int code, int values, const void* data) {
     switch (code) {
         case OBJ_MESSAGE:
             put("ME %s\n", record_text(static_cast<const char*>(data)).c_str());
-            break;
-        case OBJ_WS_VP: put_lim("WS_VP", values, data); break;
-        case OBJ_WS_WIN: put_lim("WS_WIN", values, data); break;
-        case OBJ_SEL_TRAN: put("TR %d\n", values); break;
-        case OBJ_VP: put_lim("VP", values, data); break;
-        case OBJ_WIN: put_lim("WIN", values, data); break;
+            return true;
+        case OBJ_WS_VP: put_lim("WS_VP", values, data); return true;
+        case OBJ_WS_WIN: put_lim("WS_WIN", values, data); return true;
+        case OBJ_SEL_TRAN: put("TR %d\n", values); return true;
+        case OBJ_VP: put_lim("VP", values, data); return true;
+        case OBJ_WIN: put_lim("WIN", values, data); return true;
         case OBJ_COLR_REP:
             if (data != nullptr) {
                 const Gcolr_rep* r = static_cast<const Gcolr_rep*>(data);
                 put("CLR %d %d %f %f %f\n", 1, values, r->red, r->green, r->blue);
             }
-            break;
+            return true;
         case OBJ_CLEAR_REGION:
             if (data != nullptr) {
                 const Glim* l = static_cast<const Glim*>(data);
                 put("CLR_REG %f %f %f %f\n", l->x_min, l->y_min, l->x_max, l->y_max);
             }
-            break;
+            return true;
+        case OBJ_SEG_CREATE: put("SEG_CR %d\n", values); return true;
+        case OBJ_SEG_CLOSE: put("SEG_CL %d\n", values); return true;
+        case OBJ_SEG_DELETE: put("SEG_DE %d\n", values); return true;
+        default: return false;
+    }
+}
+
+// Records of the primitives and the text attributes with more than one
+// number. Other codes have no record (print bold, print solid, redraw
+// functions).
+void put_drawing_record(int code, int values, const void* data) {
+    switch (code) {
         case OBJ_POLYLINE:
             if (data != nullptr && values > 0) put_points("PL", values, static_cast<const Gpt*>(data), false);
             break;
@@ -185,18 +239,6 @@ int meta_record(int code, int values, const void* data) {
                 put("TE %f,%f %s\n", p->x, p->y, record_text(s).c_str());
             }
             break;
-        case OBJ_LINE_TYPE: put("PL_TYPE %d\n", values); break;
-        case OBJ_LINE_WIDTH: put("PL_LW %f\n", float_of(data)); break;
-        case OBJ_LINE_COLR: put("PL_CLR %d\n", values); break;
-        case OBJ_MARK_TYPE: put("PM_TYPE %d\n", values); break;
-        case OBJ_MARK_SIZE: put("PM_SIZE %f\n", float_of(data)); break;
-        case OBJ_MARK_COLR: put("PM_CLR %d\n", values); break;
-        case OBJ_MARK_WIDTH: put("PM_WDTH %f\n", float_of(data)); break;
-        case OBJ_TEXT_SPACE: put("TE_SPC %f\n", float_of(data)); break;
-        case OBJ_TEXT_CSPACE: put("TE_CSPC %f\n", float_of(data)); break;
-        case OBJ_TEXT_EXPAN: put("TE_EXP %f\n", float_of(data)); break;
-        case OBJ_TEXT_COLR: put("TE_CLR %d\n", values); break;
-        case OBJ_TEXT_HGHT: put("TE_HGHT %f\n", float_of(data)); break;
         case OBJ_TEXT_UP:
             if (data != nullptr) {
                 const Gpt* p = static_cast<const Gpt*>(data);
@@ -215,15 +257,26 @@ int meta_record(int code, int values, const void* data) {
                 put("TE_ALGN %d %d\n", a->hor, a->ver);
             }
             break;
-        case OBJ_TEXT_WIDTH: put("TE_WDTH %f\n", float_of(data)); break;
-        case OBJ_FILL_INT: put("FA_INT %d\n", values); break;
-        case OBJ_FILL_STYLE: put("FA_ST %d\n", values); break;
-        case OBJ_FILL_COLR: put("FA_CLR %d\n", values); break;
-        case OBJ_SEG_CREATE: put("SEG_CR %d\n", values); break;
-        case OBJ_SEG_CLOSE: put("SEG_CL %d\n", values); break;
-        case OBJ_SEG_DELETE: put("SEG_DE %d\n", values); break;
-        default: break;  // no record (print bold, print solid, redraw functions)
+        default: break;
     }
+}
+
+// The record of a call that the other devices keep as display-list object
+// `code` (gks_obj.h) with `values` and `data`.
+int meta_record(int code, int values, const void* data) {
+    if (!text_form()) return 0;
+    if (code == OBJ_POLYLINE || code == OBJ_FILL_AREA || code == OBJ_MARKER || code == OBJ_TEXT ||
+        code == OBJ_CLEAR_REGION)
+        start_drawing();
+    for (const Setter& s : setters) {
+        if (s.code != code) continue;
+        if (s.arg == Arg::INT)
+            put("%s %d\n", s.key, values);
+        else
+            put("%s %f\n", s.key, float_of(data));
+        return 0;
+    }
+    if (!put_frame_record(code, values, data)) put_drawing_record(code, values, data);
     return 0;
 }
 
@@ -246,9 +299,10 @@ void cgm_elements(const std::vector<Gpt>& pts) {
 // part of it lies inside. t0 and t1 tell where the kept part starts and
 // ends along the segment (0 and 1 when an end point is inside).
 bool clip_segment(double ax, double ay, double bx, double by, double& t0, double& t1) {
+    MetaWs& w = W();
     double dx = bx - ax, dy = by - ay;
     const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {ax - cut_x0, cut_x1 - ax, ay - cut_y0, cut_y1 - ay};
+    const double q[4] = {ax - w.cut_x0, w.cut_x1 - ax, ay - w.cut_y0, w.cut_y1 - ay};
     t0 = 0;
     t1 = 1;
     for (int i = 0; i < 4; i++) {
@@ -269,11 +323,12 @@ bool clip_segment(double ax, double ay, double bx, double by, double& t0, double
 }
 
 Gpt clipped_point(double ax, double ay, double bx, double by, double t) {
+    MetaWs& w = W();
     double x = t == 0 ? ax : t == 1 ? bx : ax + t * (bx - ax);
     double y = t == 0 ? ay : t == 1 ? by : ay + t * (by - ay);
     // Rounding must not carry a cut point past the edge it was cut at.
-    x = std::clamp(x, cut_x0, cut_x1);
-    y = std::clamp(y, cut_y0, cut_y1);
+    x = std::clamp(x, w.cut_x0, w.cut_x1);
+    y = std::clamp(y, w.cut_y0, w.cut_y1);
     return {(float)x, (float)y};
 }
 
@@ -282,7 +337,8 @@ Gpt clipped_point(double ax, double ay, double bx, double by, double t) {
 // that stays inside one polyline. Segments with a point that is not a
 // finite number are left out.
 void cgm_polyline_abs(int n, const Gpt* pts) {
-    if (cut_x0 > cut_x1 || cut_y0 > cut_y1) return;
+    MetaWs& w = W();
+    if (w.cut_x0 > w.cut_x1 || w.cut_y0 > w.cut_y1) return;
     std::vector<Gpt> piece;
     auto flush = [&piece]() {
         if (piece.size() >= 2) cgm_elements(piece);
@@ -315,6 +371,7 @@ int meta_polyline(int num_pt, const Gpt* pts) {
 
 // The clip rectangle: the current viewport's corners in plot units.
 int meta_clip() {
+    MetaWs& w = W();
     if (!cgm_form()) return 0;
     int tran = 0;
     ginq_cur_norm_tran_num(nullptr, &tran);
@@ -327,14 +384,14 @@ int meta_clip() {
     gcgm_ps_point(x1, y1);
     // The rectangle as written, within the extent.
     const double a = cgm_coord(x0), b = cgm_coord(x1), c = cgm_coord(y0), d = cgm_coord(y1);
-    cut_x0 = std::max(vdc_x0, std::min(a, b));
-    cut_x1 = std::min(vdc_x1, std::max(a, b));
-    cut_y0 = std::max(vdc_y0, std::min(c, d));
-    cut_y1 = std::min(vdc_y1, std::max(c, d));
-    if (cut_x0 > cut_x1 || cut_y0 > cut_y1) {
+    w.cut_x0 = std::max(w.vdc_x0, std::min(a, b));
+    w.cut_x1 = std::min(w.vdc_x1, std::max(a, b));
+    w.cut_y0 = std::max(w.vdc_y0, std::min(c, d));
+    w.cut_y1 = std::min(w.vdc_y1, std::max(c, d));
+    if (w.cut_x0 > w.cut_x1 || w.cut_y0 > w.cut_y1) {
         // No overlap: nothing is drawn until the next clip.
-        cut_x0 = cut_y0 = 1;
-        cut_x1 = cut_y1 = 0;
+        w.cut_x0 = w.cut_y0 = 1;
+        w.cut_x1 = w.cut_y1 = 0;
     }
     return 0;
 }
@@ -385,6 +442,7 @@ void write_text_header() {
 // background, lines in colour index 1, of a nominal width that may be
 // none) would show nothing.
 void write_cgm_picture_start() {
+    MetaWs& ws = W();
     int x = 0, y = 0, w = 0, h = 0;
     gget_win_offset(&x, &y);
     gget_win_size(&w, &h);
@@ -398,10 +456,10 @@ void write_cgm_picture_start() {
     put_word(0);
     put_word(far_x);
     put_word(far_y);
-    vdc_x0 = cut_x0 = std::min(0, far_x);
-    vdc_x1 = cut_x1 = std::max(0, far_x);
-    vdc_y0 = cut_y0 = std::min(0, far_y);
-    vdc_y1 = cut_y1 = std::max(0, far_y);
+    ws.vdc_x0 = ws.cut_x0 = std::min(0, far_x);
+    ws.vdc_x1 = ws.cut_x1 = std::max(0, far_x);
+    ws.vdc_y0 = ws.cut_y0 = std::min(0, far_y);
+    ws.vdc_y1 = ws.cut_y1 = std::max(0, far_y);
     put_bytes({0x20, 0xE3, 0xFF, 0xFF, 0xFF, 0x00});  // BACKGROUND COLOUR white
     put_bytes({0x00, 0x80});                          // BEGIN PICTURE BODY
     put_bytes({0x50, 0x83, 0x00, 0x00, 0x00, 0x00});  // LINE COLOUR black
@@ -410,8 +468,9 @@ void write_cgm_picture_start() {
 
 // Begins the picture a clear asked for, and sets the current clip on it.
 void start_drawing() {
-    if (picture_pending && output != nullptr) {
-        picture_pending = false;
+    MetaWs& w = W();
+    if (w.picture_pending && w.output != nullptr) {
+        w.picture_pending = false;
         if (meta_type == 1) {
             put_bytes({0x00, 0xA0});  // END PICTURE
             write_cgm_picture_start();
@@ -420,14 +479,15 @@ void start_drawing() {
         }
         meta_clip();
     }
-    picture_drawn = true;
+    w.picture_drawn = true;
 }
 
 // A clear: the next drawing begins a new picture, when this one has any.
 int meta_clear() {
-    if (picture_drawn) {
-        picture_pending = true;
-        picture_drawn = false;
+    MetaWs& w = W();
+    if (w.picture_drawn) {
+        w.picture_pending = true;
+        w.picture_drawn = false;
     }
     return 0;
 }
@@ -468,6 +528,16 @@ void apply_geometry(const char* geom) {
     gset_xoff(x, y);
 }
 
+GKS_ws* meta_create() { return new MetaWs; }
+
+// A workstation released while its output is open (an open without a
+// close) closes the output without writing.
+void meta_destroy(GKS_ws* ws) {
+    MetaWs* w = static_cast<MetaWs*>(ws);
+    if (w->output != nullptr) w->out_stream.close(w->output);
+    delete w;
+}
+
 int meta_open(int argc, char** argv) {
     CNumeric c;
     gset_cache(0);
@@ -488,7 +558,6 @@ int meta_open(int argc, char** argv) {
         gerr_printf("gopen_ws", "unable to open metafile\n");
         return -1;
     }
-    gset_win_type(DEV_METAFILE);
     gset_win_depth(10);
     gmeta_init_file();
     return 0;
@@ -543,17 +612,22 @@ const GKS_dev gks_dev_metafile = {
     .marker_width = nullptr,
     .zero_width_is_one = false,
     .record = meta_record,
+    .create = meta_create,
+    .destroy = meta_destroy,
 };
 
 void gks_meta_reset_module() {
-    if (output != nullptr) close_stream();
-    append = 0;
     meta_type = 0;
-    cgm_line_type = 0;
-    vdc_x0 = vdc_y0 = cut_x0 = cut_y0 = 0;
-    vdc_x1 = cut_x1 = 1000;
-    vdc_y1 = cut_y1 = 800;
-    picture_drawn = picture_pending = false;
+    // The kernel's reset has released the workstations: this is the
+    // closed stand-in.
+    MetaWs& w = W();
+    if (w.output != nullptr) close_stream();
+    w.append = 0;
+    w.cgm_line_type = 0;
+    w.vdc_x0 = w.vdc_y0 = w.cut_x0 = w.cut_y0 = 0;
+    w.vdc_x1 = w.cut_x1 = 1000;
+    w.vdc_y1 = w.cut_y1 = 800;
+    w.picture_drawn = w.picture_pending = false;
 }
 ZOR_RESET_REGISTER(416, gks_meta_reset_module)
 
@@ -565,25 +639,27 @@ int gmeta_set_type(int type) {
 int gmeta_get_type() { return meta_type; }
 
 FILE* gmeta_open_file(const char* filename) {
-    if (output != nullptr) close_stream();
-    append = 0;
-    picture_drawn = picture_pending = false;
+    MetaWs& ws = W();
+    if (ws.output != nullptr) close_stream();
+    ws.append = 0;
+    ws.picture_drawn = ws.picture_pending = false;
     if (filename == nullptr) return nullptr;
     MESS_print(M_MESS, "Creating metafile: %s\n", filename);
     if (filename[0] == '|') {
-        output = out_stream.open_pipe(filename);
+        ws.output = ws.out_stream.open_pipe(filename);
     } else if (filename[0] == '+') {
-        append = 1;
-        output = filename[1] == '|' || filename[1] == '\0' ? nullptr : FILE_open(filename + 1, "a");
+        ws.append = 1;
+        ws.output = filename[1] == '|' || filename[1] == '\0' ? nullptr : FILE_open(filename + 1, "a");
     } else {
-        output = FILE_open(filename, "w");
+        ws.output = FILE_open(filename, "w");
     }
-    return output;
+    return ws.output;
 }
 
 int gmeta_init_file() {
-    if (output == nullptr) return 0;
-    cgm_line_type = 0;
+    MetaWs& w = W();
+    if (w.output == nullptr) return 0;
+    w.cgm_line_type = 0;
     if (meta_type == 0) {
         write_text_header();
         return 0;
@@ -591,7 +667,7 @@ int gmeta_init_file() {
     put_bytes({0x00, 0x21, 0x00, 0x00});                          // BEGIN METAFILE ""
     put_bytes({0x10, 0x22, 0x00, 0x01});                          // METAFILE VERSION 1
     put_bytes({0x10, 0x4B, 0x0A});                                // METAFILE DESCRIPTION
-    std::fputs("ZORCGM-1.0", output);
+    std::fputs("ZORCGM-1.0", w.output);
     put_bytes({0x00});
     put_bytes({0x11, 0x66, 0x00, 0x01, 0xFF, 0xFF, 0x00, 0x01});  // METAFILE ELEMENT LIST
     // MAXIMUM COLOUR INDEX 255, with the colour index precision stated:
@@ -608,13 +684,13 @@ int gmeta_printf(const char* mess, ...) {
     CNumeric c;
     va_list ap;
     va_start(ap, mess);
-    std::vfprintf(output, mess, ap);
+    std::vfprintf(W().output, mess, ap);
     va_end(ap);
     return 0;
 }
 
 int gmeta_close_file() {
-    if (output == nullptr) return -1;
+    if (W().output == nullptr) return -1;
     // Every CGM, appended ones too, ends its picture and its metafile:
     // each append writes a whole metafile of its own.
     if (meta_type == 1) put_bytes({0x00, 0xA0, 0x00, 0x40});
@@ -627,7 +703,7 @@ int gmeta_close_file() {
 }
 
 int gcgm_control(int maj, int min, int len, int param) {
-    if (output == nullptr) return -1;
+    if (W().output == nullptr) return -1;
     put_word(((maj & 0xF) << 12) | ((min & 0x7F) << 5) | (len & 0x1F));
     if (len == 31 || param > 0) put_word(param);
     return 0;
@@ -646,8 +722,9 @@ int gcgm_set_fill_color(int /*color*/) { return 0; }
 int gcgm_set_width(int /*color*/, float /*width*/) { return 0; }
 
 int gcgm_set_type(int type) {
-    if (type == cgm_line_type) return -1;
-    cgm_line_type = type;
+    MetaWs& w = W();
+    if (type == w.cgm_line_type) return -1;
+    w.cgm_line_type = type;
     return 0;
 }
 
@@ -768,25 +845,6 @@ private:
     int line_ = 1;
 };
 
-enum class Arg { NONE, INT, REAL, POINT, INT2 };
-
-struct Setter {
-    const char* key;
-    Arg arg;
-    Gint (*set_int)(Gint);
-    Gint (*set_real)(Gfloat);
-};
-
-const Setter setters[] = {
-    {"PL_CLR", Arg::INT, gset_line_colr_ind, nullptr},   {"PL_TYPE", Arg::INT, gset_linetype, nullptr},
-    {"PM_CLR", Arg::INT, gset_marker_colr_ind, nullptr}, {"PM_TYPE", Arg::INT, gset_marker_type, nullptr},
-    {"FA_CLR", Arg::INT, gset_fill_colr_ind, nullptr},   {"FA_INT", Arg::INT, gset_fill_int_style, nullptr},
-    {"FA_ST", Arg::INT, gset_fill_style_ind, nullptr},   {"TE_CLR", Arg::INT, gset_text_colr_ind, nullptr},
-    {"PL_LW", Arg::REAL, nullptr, gset_linewidth},       {"PM_SIZE", Arg::REAL, nullptr, gset_marker_size},
-    {"PM_WDTH", Arg::REAL, nullptr, gset_marker_width},  {"TE_HGHT", Arg::REAL, nullptr, gset_char_ht},
-    {"TE_EXP", Arg::REAL, nullptr, gset_expan},          {"TE_WDTH", Arg::REAL, nullptr, gset_text_width},
-    {"TE_SPC", Arg::REAL, nullptr, gset_space},          {"TE_CSPC", Arg::REAL, nullptr, gset_char_space},
-};
 
 // Words whose line is passed over: records that do not draw, comment
 // lines and the header of an appended picture.
@@ -798,86 +856,83 @@ bool passed_over(const std::string& w) {
     return false;
 }
 
-// Plays one record of keyword `key`; false when it could not be played
-// (its remaining fields are then passed over) and *why says why.
-bool play(Reader& r, const std::string& key, const char* file, const char** why) {
-    if (key == "VP" || key == "WIN") {
-        int tran = 0;
-        Glim l;
-        if (!r.integer(&tran) || !r.real(&l.x_min) || !r.real(&l.y_min) || !r.real(&l.x_max) || !r.real(&l.y_max))
-            return false;
-        if (key == "VP")
-            gset_vp(tran, &l);
-        else
-            gset_win(tran, &l);
-        return true;
+// VP and WIN: a viewport or window of a transformation.
+bool play_view(Reader& r, const std::string& key) {
+    int tran = 0;
+    Glim l;
+    if (!r.integer(&tran) || !r.real(&l.x_min) || !r.real(&l.y_min) || !r.real(&l.x_max) || !r.real(&l.y_max))
+        return false;
+    if (key == "VP")
+        gset_vp(tran, &l);
+    else
+        gset_win(tran, &l);
+    return true;
+}
+
+// PL, FA and PM: a count and the points.
+bool play_points(Reader& r, const std::string& key, const char** why) {
+    int n = 0;
+    if (!r.integer(&n)) return false;
+    // Each point takes at least four bytes ("0,0 "): a count the rest of
+    // the file cannot hold is refused before anything is allocated.
+    const int least = key == "PL" ? 2 : 1;
+    if (n < least || n > GMETA_MAX_POINTS || (size_t)n > r.left() / 3 + 1) {
+        *why = "invalid point count";
+        return false;
     }
-    if (key == "TR") {
-        int tran = 0;
-        if (!r.integer(&tran)) return false;
-        gsel_norm_tran(tran);
-        return true;
-    }
-    if (key == "PL" || key == "FA" || key == "PM") {
-        int n = 0;
-        if (!r.integer(&n)) return false;
-        // Each point takes at least four bytes ("0,0 "): a count the rest
-        // of the file cannot hold is refused before anything is allocated.
-        const int least = key == "PL" ? 2 : 1;
-        if (n < least || n > GMETA_MAX_POINTS || (size_t)n > r.left() / 3 + 1) {
-            *why = "invalid point count";
-            return false;
-        }
-        std::vector<Gpt> pts((size_t)n);
-        for (Gpt& p : pts)
-            if (!r.point(&p)) return false;
-        if (key == "PL")
-            gpolyline(n, pts.data());
-        else if (key == "FA")
-            gfill_area(n, pts.data());
-        else
-            gpolymarker(n, pts.data());
-        return true;
-    }
-    if (key == "TE") {
-        Gpt at;
-        if (!r.point(&at)) return false;
-        bool cut = false;
-        std::string text = r.rest_of_line(100, &cut);
-        if (cut) MESS_print(M_WARN, "gread_metafile: %s: line %d: text cut to 100 characters\n", file, r.line() - 1);
-        gtext(&at, text.c_str());
-        return true;
-    }
-    if (key == "CLR") {
-        int ws = 0, ind = 0;
-        Gcolr_rep rep;
-        if (!r.integer(&ws) || !r.integer(&ind) || !r.real(&rep.red) || !r.real(&rep.green) || !r.real(&rep.blue))
-            return false;
-        gset_colr_rep(1, ind, &rep);
-        return true;
-    }
+    std::vector<Gpt> pts((size_t)n);
+    for (Gpt& p : pts)
+        if (!r.point(&p)) return false;
+    if (key == "PL")
+        gpolyline(n, pts.data());
+    else if (key == "FA")
+        gfill_area(n, pts.data());
+    else
+        gpolymarker(n, pts.data());
+    return true;
+}
+
+// TE: the point and the rest of the line, cut to 100 characters.
+bool play_text(Reader& r, const char* file) {
+    Gpt at;
+    if (!r.point(&at)) return false;
+    bool cut = false;
+    std::string text = r.rest_of_line(100, &cut);
+    if (cut) MESS_print(M_WARN, "gread_metafile: %s: line %d: text cut to 100 characters\n", file, r.line() - 1);
+    gtext(&at, text.c_str());
+    return true;
+}
+
+// CLR: a colour representation (the workstation number is read and left).
+bool play_color(Reader& r) {
+    int ws = 0, ind = 0;
+    Gcolr_rep rep;
+    if (!r.integer(&ws) || !r.integer(&ind) || !r.real(&rep.red) || !r.real(&rep.green) || !r.real(&rep.blue))
+        return false;
+    gset_colr_rep(1, ind, &rep);
+    return true;
+}
+
+// TE_UP, TE_ALGN and TE_FNT: the text attributes of two numbers.
+bool play_text_pair(Reader& r, const std::string& key) {
     if (key == "TE_UP") {
         Gpt up;
         if (!r.point(&up)) return false;
         gset_char_up_vec(&up);
-        return true;
-    }
-    if (key == "TE_ALGN") {
+    } else if (key == "TE_ALGN") {
         Gtext_align a;
         if (!r.integer(&a.hor) || !r.integer(&a.ver)) return false;
         gset_text_align(&a);
-        return true;
-    }
-    if (key == "TE_FNT") {
+    } else {
         Gfontprec f;
         if (!r.integer(&f.font) || !r.integer(&f.prec)) return false;
         gset_fontprec(&f);
-        return true;
     }
-    if (key == "WS_WIN") {
-        r.skip_line();
-        return true;
-    }
+    return true;
+}
+
+// A one-number setter of the table; false for another word.
+bool play_setter(Reader& r, const std::string& key) {
     for (const Setter& s : setters) {
         if (key != s.key) continue;
         if (s.arg == Arg::INT) {
@@ -892,6 +947,27 @@ bool play(Reader& r, const std::string& key, const char* file, const char** why)
         return true;
     }
     return false;
+}
+
+// Plays one record of keyword `key`; false when it could not be played
+// (its remaining fields are then passed over) and *why says why.
+bool play(Reader& r, const std::string& key, const char* file, const char** why) {
+    if (key == "VP" || key == "WIN") return play_view(r, key);
+    if (key == "TR") {
+        int tran = 0;
+        if (!r.integer(&tran)) return false;
+        gsel_norm_tran(tran);
+        return true;
+    }
+    if (key == "PL" || key == "FA" || key == "PM") return play_points(r, key, why);
+    if (key == "TE") return play_text(r, file);
+    if (key == "CLR") return play_color(r);
+    if (key == "TE_UP" || key == "TE_ALGN" || key == "TE_FNT") return play_text_pair(r, key);
+    if (key == "WS_WIN") {
+        r.skip_line();
+        return true;
+    }
+    return play_setter(r, key);
 }
 
 bool known(const std::string& key) {

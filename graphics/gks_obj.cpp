@@ -35,16 +35,20 @@ struct RedrawFunc {
     char* data;
 };
 
-drawobj root = {0, nullptr, 0, nullptr};
-drawobj* tail = &root;  // NULL after a node could not be allocated
-int redraw = 0;         // recording switch
-int cache = 1;          // event switch
-int obj_count = 0;      // calls of gnew_obj since ginit_objs
-int finished = 1;       // replay-finished flag
-int fail_at = 0;        // test support: allocation that fails
+// The display list and its switches.
+struct ObjState {
+    drawobj root = {0, nullptr, 0, nullptr};
+    drawobj* tail = &root;  // NULL after a node could not be allocated
+    int redraw = 0;         // recording switch
+    int cache = 1;          // event switch
+    int obj_count = 0;      // calls of gnew_obj since ginit_objs
+    int finished = 1;       // replay-finished flag
+    int fail_at = 0;        // test support: allocation that fails
+};
+ObjState ob;
 
 void* alloc(size_t size) {
-    if (fail_at > 0 && --fail_at == 0) return nullptr;
+    if (ob.fail_at > 0 && --ob.fail_at == 0) return nullptr;
     return std::malloc(size);
 }
 
@@ -58,38 +62,55 @@ void free_node(drawobj* p) {
 // emptying of the list) has ended it, with events and recording off during
 // each object.
 void replay_all() {
-    finished = 0;
-    for (drawobj* p = root.next; p != nullptr;) {
-        cache = 0;
-        redraw = 0;
+    ob.finished = 0;
+    for (drawobj* p = ob.root.next; p != nullptr;) {
+        ob.cache = 0;
+        ob.redraw = 0;
         drawobj* next = p->next;
         gobj_redraw_funcs(p);
-        if (finished) break;
+        if (ob.finished) break;
         p = next;
     }
 }
 
 // The settings that a copy into a file changes and gives back.
 struct Kept {
-    int win_type, redraw, cache, cursor, width, height;
+    int redraw, cache, cursor, width, height;
 };
 
 Kept keep() {
     Kept k;
-    k.win_type = gget_win_type();
-    k.redraw = redraw;
-    k.cache = cache;
+    k.redraw = ob.redraw;
+    k.cache = ob.cache;
     k.cursor = gget_cursor_type();
     gget_win_size(&k.width, &k.height);
     return k;
 }
 
 void restore(const Kept& k, bool size) {
-    gset_win_type(k.win_type);
-    redraw = k.redraw;
-    cache = k.cache;
+    ob.redraw = k.redraw;
+    ob.cache = k.cache;
     if (size) gset_win_size(k.width, k.height);
     gset_cursor(k.cursor);
+}
+
+// A copy into a file draws on a workstation of its own, of device kind
+// `type`, which is current while it draws; the window's workstation is
+// left as it is.
+struct Copy {
+    GKS_ws* ws;
+    GKS_ws* window;
+};
+
+Copy begin_copy(int type) {
+    GKS_ws* ws = gks_ws_create(type);
+    return {ws, gks_ws_select(ws)};
+}
+
+// The window's workstation current again; the copy's released.
+void end_copy(const Copy& c) {
+    gks_ws_select(c.window);
+    gks_ws_destroy(c.ws);
 }
 
 // The end of a copy into a file: settings back, events, bell.
@@ -97,7 +118,7 @@ void copy_done(const Kept& k, bool size) {
     restore(k, size);
     gcheck_event();
     gbell(50);
-    finished = 1;
+    ob.finished = 1;
 }
 
 // The drawing state of a copy into a file of device kind `kind`: stored
@@ -117,46 +138,46 @@ void fresh_state(int kind) {
 
 void gks_obj_reset_module() {
     gclear_objs();
-    redraw = 0;
-    cache = 1;
-    obj_count = 0;
-    finished = 1;
-    fail_at = 0;
+    ob.redraw = 0;
+    ob.cache = 1;
+    ob.obj_count = 0;
+    ob.finished = 1;
+    ob.fail_at = 0;
 }
 ZOR_RESET_REGISTER(410, gks_obj_reset_module)
 
-int gks_obj_count() { return obj_count; }
-drawobj* gks_obj_first() { return root.next; }
-drawobj* gks_obj_tail() { return tail; }
-void gks_obj_fail_alloc(int n) { fail_at = n; }
+int gks_obj_count() { return ob.obj_count; }
+drawobj* gks_obj_first() { return ob.root.next; }
+drawobj* gks_obj_tail() { return ob.tail; }
+void gks_obj_fail_alloc(int n) { ob.fail_at = n; }
 
 int ginit_objs() {
-    obj_count = 0;
+    ob.obj_count = 0;
     // The list is empty here (the previous close or clear emptied it).
-    if (root.next == nullptr) tail = &root;
+    if (ob.root.next == nullptr) ob.tail = &ob.root;
     const char* val = getenv("zorredraw");
     if (val == nullptr && gget_display() != nullptr) val = XGetDefault(gget_display(), gget_prog_name(), "redraw");
-    if (val != nullptr && stricmp(val, "no") == 0) redraw = 0;
+    if (val != nullptr && stricmp(val, "no") == 0) ob.redraw = 0;
     return 0;
 }
 
 int gset_cache(int val) {
-    cache = val;
+    ob.cache = val;
     return 0;
 }
 
-int gget_cache() { return cache; }
+int gget_cache() { return ob.cache; }
 
 int gset_redraw(int val) {
-    int old = redraw;
-    redraw = val;
+    int old = ob.redraw;
+    ob.redraw = val;
     return old;
 }
 
-int gget_redraw() { return redraw; }
+int gget_redraw() { return ob.redraw; }
 
 int gset_redraw_func(void (*func)(char*), char* data) {
-    if (!redraw) return 0;
+    if (!ob.redraw) return 0;
     RedrawFunc f = {func, data};
     if (gnew_obj(OBJ_REDRAW_FUNC, 1, (int)sizeof f, &f) == nullptr) std::free(data);
     return 0;
@@ -169,21 +190,21 @@ void* gnew_obj(int type, int values, int size, void* data) {
         dev->record(type, values, data);
         return nullptr;
     }
-    if (++obj_count % 500 == 0) gcheck_event();
-    if (!redraw || tail == nullptr) return nullptr;
+    if (++ob.obj_count % 500 == 0) gcheck_event();
+    if (!ob.redraw || ob.tail == nullptr) return nullptr;
     drawobj* node = static_cast<drawobj*>(alloc(sizeof(drawobj)));
     if (node == nullptr) {
         // Nothing more is recorded until the list is emptied.
         gerr_printf("newobj", "malloc error\n");
-        tail = nullptr;
+        ob.tail = nullptr;
         return nullptr;
     }
     node->type = type;
     node->values = values;
     node->next = nullptr;
     node->data = nullptr;
-    tail->next = node;
-    tail = node;
+    ob.tail->next = node;
+    ob.tail = node;
     if (size <= 0) return nullptr;
     node->data = alloc((size_t)size);
     if (node->data == nullptr) {
@@ -198,24 +219,24 @@ void* gnew_obj(int type, int values, int size, void* data) {
 }
 
 int gclear_objs() {
-    drawobj* p = root.next;
+    drawobj* p = ob.root.next;
     while (p != nullptr) {
         drawobj* next = p->next;
         free_node(p);
         p = next;
     }
-    root.next = nullptr;
-    tail = &root;
+    ob.root.next = nullptr;
+    ob.tail = &ob.root;
     // A replay running now has nothing left to go on with.
-    finished = 1;
+    ob.finished = 1;
     return 0;
 }
 
 int gdel_seg_objs(Gint seg_name) {
-    if (!redraw) return -1;
-    cache = 0;
-    redraw = 0;
-    drawobj* before = &root;
+    if (!ob.redraw) return -1;
+    ob.cache = 0;
+    ob.redraw = 0;
+    drawobj* before = &ob.root;
     while (before->next != nullptr) {
         drawobj* p = before->next;
         if (p->type != OBJ_SEG_CREATE || p->values != seg_name) {
@@ -235,110 +256,147 @@ int gdel_seg_objs(Gint seg_name) {
             }
         }
         before->next = after;
-        if (after == nullptr && tail != nullptr) tail = before;
+        if (after == nullptr && ob.tail != nullptr) ob.tail = before;
     }
-    cache = 1;
-    redraw = 1;
+    ob.cache = 1;
+    ob.redraw = 1;
     return 0;
 }
 
-int gobj_redraw_funcs(drawobj* ptr) {
-    if (ptr == nullptr) return 0;
+namespace {
+
+// Each object group replays its own codes; false for a code of another
+// group. `d` is the object's block, `lim` and `value` views of it.
+
+// Messages, transformations, colours and cleared regions.
+bool replay_frame_obj(const drawobj* ptr) {
     void* d = ptr->data;
     Glim* lim = static_cast<Glim*>(d);
-    float value = d != nullptr ? *static_cast<float*>(d) : 0;
     switch (ptr->type) {
         case OBJ_MESSAGE:
             if (d != nullptr) gmessage(1, static_cast<char*>(d));
-            break;
+            return true;
         case OBJ_WS_VP:
             if (d != nullptr) gset_ws_vp(1, lim);
-            break;
+            return true;
         case OBJ_WS_WIN:
             if (d != nullptr) gset_ws_win(1, lim);
-            break;
-        case OBJ_SEL_TRAN: gsel_norm_tran(ptr->values); break;
+            return true;
+        case OBJ_SEL_TRAN: gsel_norm_tran(ptr->values); return true;
         case OBJ_VP:
             if (d != nullptr) gset_vp(ptr->values, lim);
-            break;
+            return true;
         case OBJ_WIN:
             if (d != nullptr) gset_win(ptr->values, lim);
-            break;
+            return true;
         case OBJ_COLR_REP:
             if (d != nullptr) gset_colr_rep(1, ptr->values, static_cast<Gcolr_rep*>(d));
-            break;
+            return true;
         case OBJ_CLEAR_REGION:
             if (d != nullptr) gclear_region(lim);
-            break;
+            return true;
+        default: return false;
+    }
+}
+
+// Polylines and markers with their attributes.
+bool replay_line_obj(const drawobj* ptr) {
+    void* d = ptr->data;
+    float value = d != nullptr ? *static_cast<float*>(d) : 0;
+    switch (ptr->type) {
         case OBJ_POLYLINE:
             if (d != nullptr) gpolyline(ptr->values, static_cast<Gpt*>(d));
-            break;
-        case OBJ_LINE_TYPE: gset_linetype(ptr->values); break;
+            return true;
+        case OBJ_LINE_TYPE: gset_linetype(ptr->values); return true;
         case OBJ_LINE_WIDTH:
             if (d != nullptr) gset_linewidth(value);
-            break;
-        case OBJ_LINE_COLR: gset_line_colr_ind(ptr->values); break;
-        case OBJ_LINE_BOLD: gset_line_print_bold(ptr->values); break;
+            return true;
+        case OBJ_LINE_COLR: gset_line_colr_ind(ptr->values); return true;
+        case OBJ_LINE_BOLD: gset_line_print_bold(ptr->values); return true;
         case OBJ_MARKER:
             if (d != nullptr) gpolymarker(ptr->values, static_cast<Gpt*>(d));
-            break;
-        case OBJ_MARK_TYPE: gset_marker_type(ptr->values); break;
+            return true;
+        case OBJ_MARK_TYPE: gset_marker_type(ptr->values); return true;
         case OBJ_MARK_SIZE:
             if (d != nullptr) gset_marker_size(value);
-            break;
-        case OBJ_MARK_COLR: gset_marker_colr_ind(ptr->values); break;
+            return true;
+        case OBJ_MARK_COLR: gset_marker_colr_ind(ptr->values); return true;
         case OBJ_MARK_WIDTH:
             if (d != nullptr) gset_marker_width(value);
-            break;
+            return true;
+        default: return false;
+    }
+}
+
+// Text with its attributes.
+bool replay_text_obj(const drawobj* ptr) {
+    void* d = ptr->data;
+    float value = d != nullptr ? *static_cast<float*>(d) : 0;
+    switch (ptr->type) {
         case OBJ_TEXT:
-            if (d != nullptr)
-                gtext(static_cast<Gpt*>(d), static_cast<char*>(d) + sizeof(Gpt));
-            break;
+            if (d != nullptr) gtext(static_cast<Gpt*>(d), static_cast<char*>(d) + sizeof(Gpt));
+            return true;
         case OBJ_TEXT_SPACE:
             if (d != nullptr) gset_space(value);
-            break;
+            return true;
         case OBJ_TEXT_CSPACE:
             if (d != nullptr) gset_char_space(value);
-            break;
+            return true;
         case OBJ_TEXT_EXPAN:
             if (d != nullptr) gset_expan(value);
-            break;
-        case OBJ_TEXT_COLR: gset_text_colr_ind(ptr->values); break;
+            return true;
+        case OBJ_TEXT_COLR: gset_text_colr_ind(ptr->values); return true;
         case OBJ_TEXT_HGHT:
             if (d != nullptr) gset_char_ht(value);
-            break;
+            return true;
         case OBJ_TEXT_UP:
             if (d != nullptr) gset_char_up_vec(static_cast<Gpt*>(d));
-            break;
+            return true;
         case OBJ_TEXT_FONT:
             if (d != nullptr) gset_fontprec(static_cast<Gfontprec*>(d));
-            break;
+            return true;
         case OBJ_TEXT_ALIGN:
             if (d != nullptr) gset_text_align(static_cast<Gtext_align*>(d));
-            break;
+            return true;
         case OBJ_TEXT_WIDTH:
             if (d != nullptr) gset_text_width(value);
-            break;
+            return true;
+        default: return false;
+    }
+}
+
+// Fill areas with their attributes, and the client's redraw functions.
+bool replay_fill_obj(const drawobj* ptr) {
+    void* d = ptr->data;
+    switch (ptr->type) {
         case OBJ_FILL_AREA:
             if (d != nullptr) gfill_area(ptr->values, static_cast<Gpt*>(d));
-            break;
-        case OBJ_FILL_INT: gset_fill_int_style(ptr->values); break;
-        case OBJ_FILL_STYLE: gset_fill_style_ind(ptr->values); break;
-        case OBJ_FILL_COLR: gset_fill_colr_ind(ptr->values); break;
-        case OBJ_FILL_SOLID: gset_fill_print_solid(ptr->values); break;
+            return true;
+        case OBJ_FILL_INT: gset_fill_int_style(ptr->values); return true;
+        case OBJ_FILL_STYLE: gset_fill_style_ind(ptr->values); return true;
+        case OBJ_FILL_COLR: gset_fill_colr_ind(ptr->values); return true;
+        case OBJ_FILL_SOLID: gset_fill_print_solid(ptr->values); return true;
         case OBJ_REDRAW_FUNC:
             if (d != nullptr) {
                 RedrawFunc* f = static_cast<RedrawFunc*>(d);
                 if (f->func != nullptr) f->func(f->data);
             }
-            break;
-        default: break;  // segment markers
+            return true;
+        default: return false;
     }
+}
+
+}  // namespace
+
+// Segment markers replay nothing.
+int gobj_redraw_funcs(drawobj* ptr) {
+    if (ptr == nullptr) return 0;
+    if (!replay_frame_obj(ptr) && !replay_line_obj(ptr) && !replay_text_obj(ptr)) replay_fill_obj(ptr);
     return 0;
 }
 
 int gobj_redraw_plot() {
-    if (!redraw) return -1;
+    if (!ob.redraw) return -1;
     gresize_window(0, 0);
     const int cursor = gget_cursor_type();
     gset_cursor(8);
@@ -347,24 +405,25 @@ int gobj_redraw_plot() {
     // picture, kept in the corner after a resize) goes first.
     gclear_frame(-3);
     replay_all();
-    cache = 1;
-    redraw = 1;
+    ob.cache = 1;
+    ob.redraw = 1;
     gupdate_window();
     gset_cursor(cursor);
     gcheck_event();
-    finished = 1;
+    ob.finished = 1;
     return 0;
 }
 
 int gobj_print_plot() {
     const Kept k = keep();
     gset_cursor(8);
-    gset_win_type(DEV_POSTSCRIPT);
+    const Copy c = begin_copy(DEV_POSTSCRIPT);
     const char* name = getenv("zorps_print");
     if (name == nullptr) name = getenv("PSPRINT");
     if (name == nullptr) name = "zor.ps";
     if (gps_open_file(name) == nullptr) {
         gerr_printf("gprint_plot", "unable to open postscript file\n");
+        end_copy(c);
         restore(k, false);
         return -1;
     }
@@ -372,10 +431,11 @@ int gobj_print_plot() {
     gps_init_file();
     gset_win_size(757, 577);
     fresh_state(gks_dev_postscript.init_kind);
-    redraw = 0;
-    if (root.next == nullptr) MESS_print(M_WARN, "gobj_print_plot: No redraw data to make Postscript file from\n");
+    ob.redraw = 0;
+    if (ob.root.next == nullptr) MESS_print(M_WARN, "gobj_print_plot: No redraw data to make Postscript file from\n");
     replay_all();
     const int st = gps_close_file();
+    end_copy(c);
     copy_done(k, true);
     return st == 0 ? 0 : -1;
 }
@@ -383,20 +443,22 @@ int gobj_print_plot() {
 int gobj_print_meta() {
     const Kept k = keep();
     gset_cursor(8);
-    gset_win_type(DEV_METAFILE);
+    const Copy c = begin_copy(DEV_METAFILE);
     const char* name = getenv("METAOUT");
     if (name == nullptr) name = "zor.meta";
     if (gmeta_open_file(name) == nullptr) {
         gerr_printf("gprint_meta", "unable to open metafile\n");
+        end_copy(c);
         restore(k, false);
         return -1;
     }
     gmeta_init_file();
     fresh_state(gks_dev_metafile.init_kind);
-    redraw = 0;
-    if (root.next == nullptr) MESS_print(M_WARN, "gobj_print_meta: No redraw data to make metafile from\n");
+    ob.redraw = 0;
+    if (ob.root.next == nullptr) MESS_print(M_WARN, "gobj_print_meta: No redraw data to make metafile from\n");
     replay_all();
     const int st = gmeta_close_file();
+    end_copy(c);
     copy_done(k, false);
     return st == 0 ? 0 : -1;
 }

@@ -52,31 +52,49 @@ namespace {
 
 constexpr int NUM_GRAY = G_BACK_COLR + 1;
 
-FILE* output = nullptr;
-zor_gks::DevOut out_stream;
-int append = 0;
-float gray[NUM_GRAY];
-float cur_gray = 0;
-int cur_rgb = -1;
-float base_width = 1;
-float cur_width = 1;
-float cur_type = 1;
-int color_ps = 0;
-int reverse = 0;
-int portrait = 0;
-int eps = 0;
-float scale = 1.0f;
-float page_width = 11;
-float page_height = 8.5f;
-bool clip_saved = false;  // an EPS clip's gsave is open
+// The settings of every PostScript output: the options given at an open
+// stay for the later ones and for the copies of the window's picture; the
+// gray table follows every colour definition, on every device.
+struct Settings {
+    float gray[NUM_GRAY] = {};
+    float base_width = 1;
+    int color_ps = 0;
+    int reverse = 0;
+    int portrait = 0;
+    int eps = 0;
+    float scale = 1.0f;
+    float page_width = 11;
+    float page_height = 8.5f;
+};
+Settings cfg;
+
+// A PostScript workstation: its output and what it last wrote there.
 // Pages: a clear of the workstation asks for a new page, which is begun
 // by the next drawing, so that a clear of an empty page or one at the end
 // leaves no blank page. An EPS file holds one picture: each further one
 // goes to a file of its own, numbered after the first one's name.
-bool page_drawn = false;    // something is drawn on the current page
-bool page_pending = false;  // the next drawing begins a new page
-int picture_num = 0;        // pictures begun before the current one
-std::string file_name;      // the output as named at the open
+struct PsWs : GKS_ws {
+    FILE* output = nullptr;
+    zor_gks::DevOut out_stream;
+    int append = 0;
+    float cur_gray = 0;
+    int cur_rgb = -1;
+    float cur_width = 1;
+    float cur_type = 1;
+    bool clip_saved = false;    // an EPS clip's gsave is open
+    bool page_drawn = false;    // something is drawn on the current page
+    bool page_pending = false;  // the next drawing begins a new page
+    int picture_num = 0;        // pictures begun before the current one
+    std::string file_name;      // the output as named at the open
+};
+
+// The current workstation's record; with no PostScript workstation
+// current, a closed one that writes nothing.
+PsWs& W() {
+    if (PsWs* w = gks_ws_as<PsWs>(gks_dev_postscript)) return *w;
+    static PsWs closed;
+    return closed;
+}
 
 void start_drawing();
 int ps_clip();
@@ -86,9 +104,10 @@ int ps_clip();
 using zor_gks::CNumeric;
 
 void vwrite(const char* mess, va_list ap) {
-    if (output == nullptr) return;
+    PsWs& w = W();
+    if (w.output == nullptr) return;
     CNumeric c;
-    std::vfprintf(output, mess, ap);
+    std::vfprintf(w.output, mess, ap);
 }
 
 void put(const char* mess, ...) __attribute__((format(printf, 1, 2)));
@@ -110,14 +129,15 @@ std::string comment_text(const char* text) {
 
 // Closes the stream without writing; true when everything written reached
 // the file or the command, and the command ended well.
-bool close_stream() { return out_stream.close(output); }
+bool close_stream() { return W().out_stream.close(W().output); }
 
 // Remembered values set to missing match no request: the next one is written.
 void forget_state() {
-    cur_gray = ZOR_MISS_F;
-    cur_rgb = ZOR_MISS;
-    cur_width = ZOR_MISS_F;
-    cur_type = ZOR_MISS_F;
+    PsWs& w = W();
+    w.cur_gray = ZOR_MISS_F;
+    w.cur_rgb = ZOR_MISS;
+    w.cur_width = ZOR_MISS_F;
+    w.cur_type = ZOR_MISS_F;
 }
 
 // ---- colours ----
@@ -125,18 +145,20 @@ void forget_state() {
 // A gray as the stroke colour, written in its shortest form ("0", "1",
 // ".7").
 void set_gray(float g) {
-    if (cur_gray == g) return;
+    PsWs& w = W();
+    if (w.cur_gray == g) return;
     char text[16];
     {
         CNumeric c;
         std::snprintf(text, sizeof text, "%g", (double)g);
     }
     put("%s setgray\n", text[0] == '0' && text[1] == '.' ? text + 1 : text);
-    cur_gray = g;
+    w.cur_gray = g;
 }
 
 void set_rgb(int color) {
-    if (color == cur_rgb && cur_gray < 0) return;
+    PsWs& w = W();
+    if (color == w.cur_rgb && w.cur_gray < 0) return;
     float r, g, b;
     if (const GKS_print_colr* p = gks_print_colr(color)) {
         r = g = b = p->gray;
@@ -145,8 +167,8 @@ void set_rgb(int color) {
         gget_color_rgb(color, &r, &g, &b);
     }
     put("%4.2f %4.2f %4.2f setrgbcolor\n", r, g, b);
-    cur_rgb = color;
-    cur_gray = -1;
+    w.cur_rgb = color;
+    w.cur_gray = -1;
 }
 
 // ---- plot units ----
@@ -157,16 +179,16 @@ float dev_y(float ndc) { return yNDC_ps(ndc); }
 // Where the prologue places a plot point on the page (points).
 void placed(float x, float y, double* px, double* py) {
     // The page height as the prologue writes it, to two decimals.
-    double h = std::round((double)page_height * 100) / 100;
-    if (portrait) {
-        double off = eps ? 0 : 18;
-        *px = off + scale * x;
-        *py = off + scale * y;
+    double h = std::round((double)cfg.page_height * 100) / 100;
+    if (cfg.portrait) {
+        double off = cfg.eps ? 0 : 18;
+        *px = off + cfg.scale * x;
+        *py = off + cfg.scale * y;
     } else {
-        double tx = eps ? 0 : 18;
-        double ty = -(eps ? h : h - 0.25) * 72;
-        *px = -(scale * y + ty);
-        *py = scale * x + tx;
+        double tx = cfg.eps ? 0 : 18;
+        double ty = -(cfg.eps ? h : h - 0.25) * 72;
+        *px = -(cfg.scale * y + ty);
+        *py = cfg.scale * x + tx;
     }
 }
 
@@ -310,20 +332,21 @@ int ps_marker_stroke(int npt, const Gpt* pts) {
 
 // The clip path: the current viewport widened by 0.1 point on each side.
 int ps_clip() {
-    if (output == nullptr) return 0;
+    PsWs& w = W();
+    if (w.output == nullptr) return 0;
     int tran = 0;
     ginq_cur_norm_tran_num(nullptr, &tran);
     Gtran t;
     if (ginq_norm_tran(tran, nullptr, &t) != 0) return 0;
     float x0 = dev_x(t.vp.x_min) - 0.1f, x1 = dev_x(t.vp.x_max) + 0.1f;
     float y0 = dev_y(t.vp.y_min) - 0.1f, y1 = dev_y(t.vp.y_max) + 0.1f;
-    if (eps) {
-        if (clip_saved) {
+    if (cfg.eps) {
+        if (w.clip_saved) {
             put("grestore\n");
             forget_state();
         }
         put("gsave\n");
-        clip_saved = true;
+        w.clip_saved = true;
     } else {
         put("initclip\n");
     }
@@ -339,43 +362,45 @@ int ps_clip() {
 
 // The page set-up of the prologue: from the save object to the plot line.
 void write_page_setup(const std::string& title) {
-    if (!append) {
-        if (!eps) put("/saveobj save def\n");
+    PsWs& w = W();
+    if (!w.append) {
+        if (!cfg.eps) put("/saveobj save def\n");
         put("/inch {72 mul} def\n/dot {.33 mul} def\n/mv {moveto} def\n/ln {lineto} def\n");
         put("/lw {setlinewidth} def\n/np {newpath} def\n/cp {closepath} def\n");
-        if (!portrait) {
+        if (!cfg.portrait) {
             put("90 rotate\n");
-            if (eps)
-                put("0. inch -%.2f inch translate\n", page_height);
+            if (cfg.eps)
+                put("0. inch -%.2f inch translate\n", cfg.page_height);
             else
-                put(".25 inch -%.2f inch translate\n", page_height - 0.25);
-        } else if (!eps) {
+                put(".25 inch -%.2f inch translate\n", cfg.page_height - 0.25);
+        } else if (!cfg.eps) {
             put(".25 inch .25 inch translate\n");
         }
-        put(color_ps ? "0 0 0 setrgbcolor\n" : "0 setgray\n");
+        put(cfg.color_ps ? "0 0 0 setrgbcolor\n" : "0 setgray\n");
         put("2 setlinejoin\n1 dot lw\n[] 0 setdash\n");
-        if (scale != 1) put("%.2f %.2f scale\n", scale, scale);
+        if (cfg.scale != 1) put("%.2f %.2f scale\n", cfg.scale, cfg.scale);
         put("%%%%Begin plot\n");
     } else {
-        put(color_ps ? "0 0 0 setrgbcolor\n" : "0 setgray\n");
+        put(cfg.color_ps ? "0 0 0 setrgbcolor\n" : "0 setgray\n");
         put("1 dot lw\n[] 0 setdash\n");
     }
     put("%%%%ZOR Plot: %s\n", title.c_str());
     // The state the set-up wrote; a base width other than 1 makes the
     // first line write its width.
-    cur_gray = 0;
-    cur_rgb = -1;
-    cur_width = base_width == 1 ? 1 : ZOR_MISS_F;
-    cur_type = 1;
+    w.cur_gray = 0;
+    w.cur_rgb = -1;
+    w.cur_width = cfg.base_width == 1 ? 1 : ZOR_MISS_F;
+    w.cur_type = 1;
 }
 
 // The end of a page: the trailer without the end of the file.
 void write_page_end() {
-    if (clip_saved) put("grestore\n");
-    clip_saved = false;
+    PsWs& w = W();
+    if (w.clip_saved) put("grestore\n");
+    w.clip_saved = false;
     put("%%%%End of plot\n");
-    if (!append) {
-        if (!eps) put("saveobj restore\n");
+    if (!w.append) {
+        if (!cfg.eps) put("saveobj restore\n");
         put("showpage\n");
     }
 }
@@ -397,24 +422,25 @@ std::string numbered_name(const std::string& name, int n) {
 // Begins the page a clear asked for: a new page of the same file, or for
 // EPS a new file. The current clip is set again on it.
 void begin_new_page() {
-    page_pending = false;
-    page_drawn = false;
-    picture_num++;
-    if (eps) {
+    PsWs& w = W();
+    w.page_pending = false;
+    w.page_drawn = false;
+    w.picture_num++;
+    if (cfg.eps) {
         gps_close_file();
-        std::string name = numbered_name(file_name, picture_num);
-        int n = picture_num;
+        std::string name = numbered_name(w.file_name, w.picture_num);
+        int n = w.picture_num;
         if (gps_open_file(name.c_str()) == nullptr) {
             gerr_printf("gclear_ws", "unable to open postscript file\n");
             return;
         }
-        picture_num = n;
+        w.picture_num = n;
         gps_init();
         gps_init_file();
     } else {
         write_page_end();
         // An appended picture has no page end of its own; its pages do.
-        if (append) put("showpage\n");
+        if (w.append) put("showpage\n");
         write_page_setup(comment_text(gget_win_title()));
     }
     ps_clip();
@@ -422,13 +448,15 @@ void begin_new_page() {
 
 // Before each drawing: the new page a clear asked for.
 void start_drawing() {
-    if (page_pending && output != nullptr) begin_new_page();
-    page_drawn = true;
+    PsWs& w = W();
+    if (w.page_pending && w.output != nullptr) begin_new_page();
+    w.page_drawn = true;
 }
 
 // A clear: the next drawing begins a new page, when this one has any.
 int ps_clear() {
-    if (page_drawn) page_pending = true;
+    PsWs& w = W();
+    if (w.page_drawn) w.page_pending = true;
     return 0;
 }
 
@@ -513,7 +541,18 @@ void apply_geometry(const char* geom) {
     gset_xoff(x, y);
 }
 
+GKS_ws* ps_create() { return new PsWs; }
+
+// A workstation released while its output is open (an open without a
+// close) closes the output without writing.
+void ps_destroy(GKS_ws* ws) {
+    PsWs* w = static_cast<PsWs*>(ws);
+    if (w->output != nullptr) w->out_stream.close(w->output);
+    delete w;
+}
+
 int ps_open(int argc, char** argv) {
+    PsWs& w = W();
     CNumeric c;  // option and geometry numbers
     gset_cache(0);
     gset_redraw(0);
@@ -525,9 +564,8 @@ int ps_open(int argc, char** argv) {
         gerr_printf("gopen_ws", "unable to open postscript file\n");
         return -1;
     }
-    file_name = name;
-    picture_num = 0;
-    gset_win_type(DEV_POSTSCRIPT);
+    w.file_name = name;
+    w.picture_num = 0;
     gset_win_depth(10);
 
     float width = 11, height = 8.5f;
@@ -538,7 +576,7 @@ int ps_open(int argc, char** argv) {
     // Landscape: the long side is the width; portrait: the short one.
     int long_side = (int)(72 * ((double)width - 0.5));
     int short_side = (int)(72 * ((double)height - 0.5));
-    if (portrait)
+    if (cfg.portrait)
         gset_xsize(short_side, long_side);
     else
         gset_xsize(long_side, short_side);
@@ -604,73 +642,73 @@ const GKS_dev gks_dev_postscript = {
     .marker_width = nullptr,
     .zero_width_is_one = true,
     .record = nullptr,
+    .create = ps_create,
+    .destroy = ps_destroy,
 };
 
 void gks_ps_reset_module() {
-    if (output != nullptr) close_stream();
-    append = 0;
-    for (float& g : gray) g = 0;
-    cur_gray = 0;
-    cur_rgb = -1;
-    base_width = 1;
-    cur_width = 1;
-    cur_type = 1;
-    color_ps = 0;
-    reverse = 0;
-    portrait = 0;
-    eps = 0;
-    scale = 1.0f;
-    page_width = 11;
-    page_height = 8.5f;
-    clip_saved = false;
-    page_drawn = page_pending = false;
-    picture_num = 0;
-    file_name.clear();
+    cfg = Settings();
+    // The kernel's reset has released the workstations: this is the
+    // closed stand-in.
+    PsWs& w = W();
+    if (w.output != nullptr) close_stream();
+    w.append = 0;
+    w.cur_gray = 0;
+    w.cur_rgb = -1;
+    w.cur_width = 1;
+    w.cur_type = 1;
+    w.clip_saved = false;
+    w.page_drawn = w.page_pending = false;
+    w.picture_num = 0;
+    w.file_name.clear();
 }
 ZOR_RESET_REGISTER(414, gks_ps_reset_module)
 
 FILE* gps_open_file(const char* filename) {
-    if (output != nullptr) close_stream();
-    append = 0;
-    clip_saved = false;
-    page_drawn = page_pending = false;
-    if (getenv("PSCOLOR") != nullptr) color_ps = 1;
+    PsWs& ws = W();
+    if (ws.output != nullptr) close_stream();
+    ws.append = 0;
+    ws.clip_saved = false;
+    ws.page_drawn = ws.page_pending = false;
+    if (getenv("PSCOLOR") != nullptr) cfg.color_ps = 1;
     if (filename == nullptr) return nullptr;
     if (filename[0] == '|') {
         MESS_print(M_MESS, "Spooling to: %s\n", filename + 1);
-        output = out_stream.open_pipe(filename);
+        ws.output = ws.out_stream.open_pipe(filename);
     } else if (filename[0] == '+') {
-        append = 1;
+        ws.append = 1;
         MESS_print(M_MESS, "Appending to: %s\n", filename + 1);
-        output = filename[1] == '|' ? nullptr : FILE_open(filename + 1, "a");
+        ws.output = filename[1] == '|' ? nullptr : FILE_open(filename + 1, "a");
     } else {
         MESS_print(M_MESS, "Creating: %s\n", filename);
-        output = FILE_open(filename, "w");
+        ws.output = FILE_open(filename, "w");
     }
-    return output;
+    return ws.output;
 }
 
 int gps_init() {
-    cur_gray = 0;
-    cur_rgb = -1;
-    cur_width = 1;
-    cur_type = 1;
+    PsWs& w = W();
+    w.cur_gray = 0;
+    w.cur_rgb = -1;
+    w.cur_width = 1;
+    w.cur_type = 1;
     return 0;
 }
 
 int gps_set_size(float x, float y) {
-    page_width = x;
-    page_height = y;
+    cfg.page_width = x;
+    cfg.page_height = y;
     return 0;
 }
 
 int gps_set_color_rep(int ind, float red, float green, float blue) {
+    PsWs& w = W();
     if (ind == -1) ind = G_BACK_COLR;
     if (ind < 0 || ind >= NUM_GRAY) return 0;
     double g = (0.9 * red + green + 0.8 * blue) / 2.7;
-    gray[ind] = (float)(reverse ? 1 - g : g);
+    cfg.gray[ind] = (float)(cfg.reverse ? 1 - g : g);
     // A redefined colour that is current is written anew at its next use.
-    if (ind == cur_rgb || (ind == G_BACK_COLR && cur_rgb == -1)) cur_rgb = ZOR_MISS;
+    if (ind == w.cur_rgb || (ind == G_BACK_COLR && w.cur_rgb == -1)) w.cur_rgb = ZOR_MISS;
     return 0;
 }
 
@@ -678,13 +716,13 @@ float gps_get_gray(int ind) {
     if (const GKS_print_colr* p = gks_print_colr(ind)) return p->gray;
     if (ind == -1) ind = G_BACK_COLR;
     if (ind < 0 || ind >= NUM_GRAY) return 0;
-    return gray[ind];
+    return cfg.gray[ind];
 }
 
 int gps_set_color(int color) {
     if (const GKS_print_colr* p = gks_print_colr(color)) {
         set_gray(p->gray);
-    } else if (color_ps) {
+    } else if (cfg.color_ps) {
         set_rgb(color);
     } else {
         set_gray(0);
@@ -693,46 +731,49 @@ int gps_set_color(int color) {
 }
 
 int gps_set_fill_color(int color) {
-    if (color_ps) {
+    PsWs& w = W();
+    if (cfg.color_ps) {
         set_rgb(color);
     } else if (gget_fill_print_solid()) {
         put("0 setgray\n");
-        cur_gray = 0;
+        w.cur_gray = 0;
     } else if (color == -1) {
         set_gray(1);
     } else {
         float g = gps_get_gray(color);
-        if (g != cur_gray) {
+        if (g != w.cur_gray) {
             put("%3.3f setgray\n", g);
-            cur_gray = g;
+            w.cur_gray = g;
         }
     }
     return 0;
 }
 
 int gps_set_base_width(int width) {
-    base_width = (float)width;
+    cfg.base_width = (float)width;
     return 0;
 }
 
 int gps_set_width(int color, float width) {
+    PsWs& w = W();
     const GKS_print_colr* p = gks_print_colr(color);
     const int factor = p != nullptr ? p->factor : 0;
     if (factor != 0) {
         float eff = (float)factor * width;
-        if (eff != cur_width) put("%d dot lw\n", (int)(width * base_width * (float)factor));
-        cur_width = eff;
+        if (eff != w.cur_width) put("%d dot lw\n", (int)(width * cfg.base_width * (float)factor));
+        w.cur_width = eff;
     } else {
         float bold = (float)gget_line_print_bold();
         float eff = bold * width;
-        if (eff != cur_width) put("%2.1f dot lw\n", base_width * width * bold);
-        cur_width = eff;
+        if (eff != w.cur_width) put("%2.1f dot lw\n", cfg.base_width * width * bold);
+        w.cur_width = eff;
     }
     return 0;
 }
 
 int gps_set_type(int type) {
-    if ((float)type == cur_type) return 0;
+    PsWs& w = W();
+    if ((float)type == w.cur_type) return 0;
     if (const GKS_dash* d = gks_dash(type)) {
         put("[");
         for (int i = 0; i < d->count; i++) put(i > 0 ? " %d" : "%d", d->lengths[i]);
@@ -740,7 +781,7 @@ int gps_set_type(int type) {
     } else if (type == 1) {
         put("[] 0 setdash\n");
     }
-    cur_type = (float)type;
+    w.cur_type = (float)type;
     return 0;
 }
 
@@ -766,41 +807,42 @@ int gps_line_abs(float x, float y) {
 }
 
 int gps_set_EPS(int val) {
-    eps = val;
+    cfg.eps = val;
     return 1;
 }
 
 int gps_set_orient(int val) {
-    portrait = val;
+    cfg.portrait = val;
     return 1;
 }
 
 int gps_set_scale(float val) {
     if (!(val > 0) || !std::isfinite(val)) {
-        MESS_print(M_WARN, "gps_set_scale: invalid scale ignored, %.2f kept\n", scale);
+        MESS_print(M_WARN, "gps_set_scale: invalid scale ignored, %.2f kept\n", cfg.scale);
         return -1;
     }
-    scale = val;
+    cfg.scale = val;
     return 1;
 }
 
 int gps_set_colorPS(int val) {
-    color_ps = val;
+    cfg.color_ps = val;
     return 1;
 }
 
 int gps_set_reverse(int val) {
-    reverse = val;
+    cfg.reverse = val;
     return 1;
 }
 
-int gps_get_colorPS() { return color_ps; }
+int gps_get_colorPS() { return cfg.color_ps; }
 
 int gps_init_file() {
-    if (output == nullptr) return 0;
+    PsWs& w = W();
+    if (w.output == nullptr) return 0;
     std::string title = comment_text(gget_win_title());
-    if (!append) {
-        if (eps) {
+    if (!w.append) {
+        if (cfg.eps) {
             put("%%!PS-Adobe-3.0 EPSF-3.0\n");
             write_bounding_box();
         } else {
@@ -816,20 +858,21 @@ int gps_init_file() {
         put("%%%%CreationDate: %s\n", date);
         put("%%%%EndComments\n");
         put("%%%%Postscript initialization\n");
-        if (!eps) put("30 dict begin\n");
+        if (!cfg.eps) put("30 dict begin\n");
     }
     write_page_setup(title);
     return 0;
 }
 
 int gps_close_file() {
-    if (output == nullptr) return -1;
+    PsWs& w = W();
+    if (w.output == nullptr) return -1;
     write_page_end();
-    if (!append) {
-        if (!eps) put("end\n");
+    if (!w.append) {
+        if (!cfg.eps) put("end\n");
         put("%%%%EOF\n");
     }
-    page_drawn = page_pending = false;
+    w.page_drawn = w.page_pending = false;
     if (!close_stream()) {
         gerr_printf("gclose_ws", "unable to write postscript file\n");
         return -1;

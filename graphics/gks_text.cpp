@@ -39,53 +39,60 @@ constexpr int kEndChar = 255;  // x of 255: end of the character
 constexpr int kBlankWidth = 40;
 constexpr int kMaxXPoints = 30;  // points drawn at once
 
-// Text attributes.
-int text_color = 1;
-float text_width = 1.0f;
-float text_height = 0.01f;
-float text_expan = 1.0f;
-float text_space = 0.25f;
-float text_char_space = 0;
-Gtext_hor horiz_align = GNORMAL_HOR;
-Gtext_ver vert_align = GNORMAL_VERT;
-float upx = 0, upy = 1;
-int font_ind = 1;
-int drop_shadow = 0;
-int drop_color = 1;
-GC text_gc = nullptr;
-
-// The font list.
+// An entry of the font list.
 struct FontEntry {
     char abbr[kAbbrLen];
     char name[kNameLen];
     int type;
 };
-FontEntry fonts[kMaxFonts];
-int num_fonts = 0;
-char font_list[kFontListLen] = "";
 
-// The loaded font.
-int font_type = 0;  // 0 none, 1 stroke font, 2 server font
-XFontStruct* font_info = nullptr;
-unsigned char font_db[kMaxFontDb];
-int font_db_len = 0;
-int font_index[256];
-unsigned char font_size[256];
+// The text module's state: the attributes, the font list and the loaded
+// font, and the hooks that see the strokes.
+struct TextState {
+    // Text attributes.
+    int text_color = 1;
+    float text_width = 1.0f;
+    float text_height = 0.01f;
+    float text_expan = 1.0f;
+    float text_space = 0.25f;
+    float text_char_space = 0;
+    Gtext_hor horiz_align = GNORMAL_HOR;
+    Gtext_ver vert_align = GNORMAL_VERT;
+    float upx = 0, upy = 1;
+    int font_ind = 1;
+    int drop_shadow = 0;
+    int drop_color = 1;
+    GC text_gc = nullptr;
 
-void (*stroke_hook)(int npt, const Gpt* pts, const unsigned char* up) = nullptr;
-void (*begin_hook)(float x, float y, const char* text) = nullptr;
+    // The font list.
+    FontEntry fonts[kMaxFonts];
+    int num_fonts = 0;
+    char font_list[kFontListLen] = "";
+
+    // The loaded font.
+    int font_type = 0;  // 0 none, 1 stroke font, 2 server font
+    XFontStruct* font_info = nullptr;
+    unsigned char font_db[kMaxFontDb];
+    int font_db_len = 0;
+    int font_index[256];
+    unsigned char font_size[256];
+
+    void (*stroke_hook)(int npt, const Gpt* pts, const unsigned char* up) = nullptr;
+    void (*begin_hook)(float x, float y, const char* text) = nullptr;
+};
+TextState ts;
 
 void empty_tables() {
     for (int i = 0; i < 256; i++) {
-        font_index[i] = -1;
-        font_size[i] = 0;
+        ts.font_index[i] = -1;
+        ts.font_size[i] = 0;
     }
-    font_db_len = 0;
+    ts.font_db_len = 0;
 }
 
 void free_server_font() {
-    if (font_info != nullptr && gget_display() != nullptr) XFreeFont(gget_display(), font_info);
-    font_info = nullptr;
+    if (ts.font_info != nullptr && gget_display() != nullptr) XFreeFont(gget_display(), ts.font_info);
+    ts.font_info = nullptr;
 }
 
 bool not_open(const char* func) {
@@ -148,7 +155,7 @@ std::string read_stroke_font(FILE* f) {
     if (labelled) {
         if (!tok.word(label)) return "the file ends before the label of the header";
     } else {
-        font_db[n++] = kEndChar;
+        ts.font_db[n++] = kEndChar;
     }
     bool ended = false;
     while (!ended) {
@@ -161,11 +168,11 @@ std::string read_stroke_font(FILE* f) {
             ended = true;
         }
         if (n >= kMaxFontDb) return "the stroke table holds more than " + std::to_string(kMaxFontDb) + " values";
-        font_db[n++] = (unsigned char)v;
+        ts.font_db[n++] = (unsigned char)v;
         if (labelled && v == kEndChar && !ended && !tok.word(label))
             return "the file ends before the label of a character";
     }
-    font_db_len = n;
+    ts.font_db_len = n;
     for (int c = 0; c < 256; c++) {
         if (!tok.integer(&v))
             return tok.last().empty()
@@ -174,26 +181,26 @@ std::string read_stroke_font(FILE* f) {
         if (v != -1 && (v < 0 || v >= n))
             return "start position " + std::to_string(v) + " of character " + std::to_string(c) +
                    " lies outside the stroke table of " + std::to_string(n) + " values";
-        font_index[c] = (int)v;
+        ts.font_index[c] = (int)v;
     }
     // A character's width is its largest x; its pairs end at an x of 255.
     for (int c = 0; c < 256; c++) {
-        if (font_index[c] < 0) continue;
+        if (ts.font_index[c] < 0) continue;
         int width = 0;
-        for (int i = font_index[c]; i + 1 < n && font_db[i] != kEndChar; i += 2) {
-            int x = font_db[i] >= kPenUp ? font_db[i] - kPenUp : font_db[i];
+        for (int i = ts.font_index[c]; i + 1 < n && ts.font_db[i] != kEndChar; i += 2) {
+            int x = ts.font_db[i] >= kPenUp ? ts.font_db[i] - kPenUp : ts.font_db[i];
             if (x > width) width = x;
         }
-        font_size[c] = (unsigned char)width;
+        ts.font_size[c] = (unsigned char)width;
     }
-    font_size[(unsigned char)' '] = kBlankWidth;
+    ts.font_size[(unsigned char)' '] = kBlankWidth;
     return "";
 }
 
 // Adds a font list entry, cutting overlong names with a warning.
 void add_font(const char* abbr, const char* name) {
-    if (num_fonts >= kMaxFonts) return;
-    FontEntry& e = fonts[num_fonts++];
+    if (ts.num_fonts >= kMaxFonts) return;
+    FontEntry& e = ts.fonts[ts.num_fonts++];
     if (std::strlen(abbr) >= (size_t)kAbbrLen)
         MESS_print(M_WARN, "gsetup_fonts: font name cut to %d characters: %s\n", kAbbrLen - 1, abbr);
     if (std::strlen(name) >= (size_t)kNameLen)
@@ -240,7 +247,7 @@ void read_list_file(FILE* f, int limit, bool rest_of_line) {
             while (*p != '\0' && !std::isspace((unsigned char)*p)) p++;
             *p = '\0';
         }
-        if (num_fonts >= limit) {
+        if (ts.num_fonts >= limit) {
             if (!warned) MESS_print(M_WARN, "gsetup_fonts: font list holds more than %d fonts\n", limit);
             warned = true;
             continue;
@@ -250,7 +257,8 @@ void read_list_file(FILE* f, int limit, bool rest_of_line) {
 }
 
 void x_points_draw(const XPoint* pts, int n) {
-    if (n >= 2) XDrawLines(gget_display(), gget_draw_window(), text_gc, const_cast<XPoint*>(pts), n, CoordModeOrigin);
+    if (n >= 2)
+        XDrawLines(gget_display(), gget_draw_window(), ts.text_gc, const_cast<XPoint*>(pts), n, CoordModeOrigin);
 }
 
 short pixel(float v) { return (short)(int)(v + 0.5f); }
@@ -258,8 +266,8 @@ short pixel(float v) { return (short)(int)(v + 0.5f); }
 // Hands one character's strokes to the device (or to a test's hook).
 void emit_char(int npt, const Gpt* pts, const unsigned char* up) {
     if (npt <= 0) return;
-    if (stroke_hook != nullptr) {
-        stroke_hook(npt, pts, up);
+    if (ts.stroke_hook != nullptr) {
+        ts.stroke_hook(npt, pts, up);
         return;
     }
     const GKS_dev* dev = gks_dev();
@@ -270,57 +278,57 @@ void emit_char(int npt, const Gpt* pts, const unsigned char* up) {
 
 void gks_text_reset_module() {
     greset_text();
-    drop_shadow = 0;
-    drop_color = 1;
-    text_gc = nullptr;
-    font_info = nullptr;
-    font_type = 0;
-    num_fonts = 0;
-    font_list[0] = '\0';
-    stroke_hook = nullptr;
-    begin_hook = nullptr;
+    ts.drop_shadow = 0;
+    ts.drop_color = 1;
+    ts.text_gc = nullptr;
+    ts.font_info = nullptr;
+    ts.font_type = 0;
+    ts.num_fonts = 0;
+    ts.font_list[0] = '\0';
+    ts.stroke_hook = nullptr;
+    ts.begin_hook = nullptr;
     empty_tables();
 }
 ZOR_RESET_REGISTER(408, gks_text_reset_module)
 
 void gks_text_set_stroke_hook(void (*hook)(int npt, const Gpt* pts, const unsigned char* up)) {
-    stroke_hook = hook;
+    ts.stroke_hook = hook;
 }
 
-void gks_text_set_begin_hook(void (*hook)(float x, float y, const char* text)) { begin_hook = hook; }
+void gks_text_set_begin_hook(void (*hook)(float x, float y, const char* text)) { ts.begin_hook = hook; }
 
-int gks_text_font_type() { return font_type; }
-int gks_text_num_fonts() { return num_fonts; }
-const char* gks_text_font_name(int i) { return i >= 1 && i <= num_fonts ? fonts[i - 1].name : nullptr; }
-int gks_text_font_width(int c) { return c >= 0 && c < 256 ? font_size[c] : 0; }
-int gks_text_font_start(int c) { return c >= 0 && c < 256 ? font_index[c] : -1; }
-int gks_text_font_value(int i) { return i >= 0 && i < font_db_len ? font_db[i] : -1; }
-int gks_text_font_len() { return font_db_len; }
-int gks_text_font_ind() { return font_ind; }
-float gks_text_height() { return text_height; }
-float gks_text_expan() { return text_expan; }
-float gks_text_width() { return text_width; }
-float gks_text_space() { return text_space; }
+int gks_text_font_type() { return ts.font_type; }
+int gks_text_num_fonts() { return ts.num_fonts; }
+const char* gks_text_font_name(int i) { return i >= 1 && i <= ts.num_fonts ? ts.fonts[i - 1].name : nullptr; }
+int gks_text_font_width(int c) { return c >= 0 && c < 256 ? ts.font_size[c] : 0; }
+int gks_text_font_start(int c) { return c >= 0 && c < 256 ? ts.font_index[c] : -1; }
+int gks_text_font_value(int i) { return i >= 0 && i < ts.font_db_len ? ts.font_db[i] : -1; }
+int gks_text_font_len() { return ts.font_db_len; }
+int gks_text_font_ind() { return ts.font_ind; }
+float gks_text_height() { return ts.text_height; }
+float gks_text_expan() { return ts.text_expan; }
+float gks_text_width() { return ts.text_width; }
+float gks_text_space() { return ts.text_space; }
 void gks_text_up(float* x, float* y) {
-    *x = upx;
-    *y = upy;
+    *x = ts.upx;
+    *y = ts.upy;
 }
-XFontStruct* gks_text_server_font() { return font_info; }
+XFontStruct* gks_text_server_font() { return ts.font_info; }
 
 // ---- attributes ----
 
 int greset_text() {
-    text_color = 1;
-    text_width = 1.0f;
-    text_height = 0.01f;
-    text_expan = 1.0f;
-    text_space = 0.25f;
-    text_char_space = 0;
-    horiz_align = GNORMAL_HOR;
-    vert_align = GNORMAL_VERT;
-    upx = 0;
-    upy = 1;
-    font_ind = 1;
+    ts.text_color = 1;
+    ts.text_width = 1.0f;
+    ts.text_height = 0.01f;
+    ts.text_expan = 1.0f;
+    ts.text_space = 0.25f;
+    ts.text_char_space = 0;
+    ts.horiz_align = GNORMAL_HOR;
+    ts.vert_align = GNORMAL_VERT;
+    ts.upx = 0;
+    ts.upy = 1;
+    ts.font_ind = 1;
     return 0;
 }
 
@@ -329,26 +337,26 @@ int ginit_text(int type) {
     if ((type != 0 && type != 1) || dpy == nullptr) return 0;
     if (type == 0) {
         gdel_text_gc();
-        text_gc = XCreateGC(dpy, gget_base_window(), 0, nullptr);
+        ts.text_gc = XCreateGC(dpy, gget_base_window(), 0, nullptr);
     }
-    if (text_gc == nullptr) return 0;
+    if (ts.text_gc == nullptr) return 0;
     XRectangle clip;
     gget_xviewport(&clip);
-    XSetClipRectangles(dpy, text_gc, 0, 0, &clip, 1, Unsorted);
-    XSetForeground(dpy, text_gc, WhitePixel(dpy, gget_screen()));
-    XSetBackground(dpy, text_gc, BlackPixel(dpy, gget_screen()));
-    XSetLineAttributes(dpy, text_gc, 1, LineSolid, CapProjecting, JoinBevel);
+    XSetClipRectangles(dpy, ts.text_gc, 0, 0, &clip, 1, Unsorted);
+    XSetForeground(dpy, ts.text_gc, WhitePixel(dpy, gget_screen()));
+    XSetBackground(dpy, ts.text_gc, BlackPixel(dpy, gget_screen()));
+    XSetLineAttributes(dpy, ts.text_gc, 1, LineSolid, CapProjecting, JoinBevel);
     return 0;
 }
 
-int gget_text_colr() { return text_color; }
-GC gget_text_gc() { return text_gc; }
+int gget_text_colr() { return ts.text_color; }
+GC gget_text_gc() { return ts.text_gc; }
 
 int gdel_text_gc() {
     free_server_font();
-    if (font_type == 2) font_type = 0;
-    if (text_gc != nullptr && gget_display() != nullptr) XFreeGC(gget_display(), text_gc);
-    text_gc = nullptr;
+    if (ts.font_type == 2) ts.font_type = 0;
+    if (ts.text_gc != nullptr && gget_display() != nullptr) XFreeGC(gget_display(), ts.text_gc);
+    ts.text_gc = nullptr;
     return 0;
 }
 
@@ -358,9 +366,9 @@ Gint gset_char_ht(Gfloat char_ht) {
         gerr_printf("gset_char_ht", "invalid character height: %f\n", char_ht);
         return -1;
     }
-    if (char_ht == text_height) return 0;
-    text_height = char_ht;
-    if (gks_dev()->records) gnew_obj(OBJ_TEXT_HGHT, 1, (int)sizeof(float), &text_height);
+    if (char_ht == ts.text_height) return 0;
+    ts.text_height = char_ht;
+    if (gks_dev()->records) gnew_obj(OBJ_TEXT_HGHT, 1, (int)sizeof(float), &ts.text_height);
     return 0;
 }
 
@@ -370,9 +378,9 @@ Gint gset_expan(Gfloat expansion) {
         gerr_printf("gset_expan", "invalid expansion factor: %f\n", expansion);
         return -1;
     }
-    if (expansion == text_expan) return 0;
-    text_expan = expansion;
-    if (gks_dev()->records) gnew_obj(OBJ_TEXT_EXPAN, 1, (int)sizeof(float), &text_expan);
+    if (expansion == ts.text_expan) return 0;
+    ts.text_expan = expansion;
+    if (gks_dev()->records) gnew_obj(OBJ_TEXT_EXPAN, 1, (int)sizeof(float), &ts.text_expan);
     return 0;
 }
 
@@ -384,26 +392,26 @@ Gint gset_text_width(Gfloat textwidth) {
     }
     const GKS_dev* dev = gks_dev();
     if (textwidth == 0 && dev->zero_width_is_one) textwidth = 1;
-    if (textwidth == text_width) return 0;
-    text_width = textwidth;
-    if (dev->records) gnew_obj(OBJ_TEXT_WIDTH, 1, (int)sizeof(float), &text_width);
+    if (textwidth == ts.text_width) return 0;
+    ts.text_width = textwidth;
+    if (dev->records) gnew_obj(OBJ_TEXT_WIDTH, 1, (int)sizeof(float), &ts.text_width);
     if (dev->text_width) dev->text_width(textwidth);
     return 0;
 }
 
 Gint gset_space(Gfloat space) {
     if (not_open("gset_space")) return -1;
-    if (space == text_space) return 0;
-    text_space = space;
-    if (gks_dev()->records) gnew_obj(OBJ_TEXT_SPACE, 1, (int)sizeof(float), &text_space);
+    if (space == ts.text_space) return 0;
+    ts.text_space = space;
+    if (gks_dev()->records) gnew_obj(OBJ_TEXT_SPACE, 1, (int)sizeof(float), &ts.text_space);
     return 0;
 }
 
 Gint gset_char_space(Gfloat space) {
     if (not_open("gset_char_space")) return -1;
-    if (space == text_char_space) return 0;
-    text_char_space = space;
-    if (gks_dev()->records) gnew_obj(OBJ_TEXT_CSPACE, 1, (int)sizeof(float), &text_char_space);
+    if (space == ts.text_char_space) return 0;
+    ts.text_char_space = space;
+    if (gks_dev()->records) gnew_obj(OBJ_TEXT_CSPACE, 1, (int)sizeof(float), &ts.text_char_space);
     return 0;
 }
 
@@ -419,19 +427,19 @@ Gint gset_char_up_vec(Gpt* char_up_vec) {
         return -1;
     }
     const float x = char_up_vec->x / len, y = char_up_vec->y / len;
-    if (x == upx && y == upy) return 0;
+    if (x == ts.upx && y == ts.upy) return 0;
     if (gks_dev()->records) gnew_obj(OBJ_TEXT_UP, 2, (int)sizeof(Gpt), char_up_vec);
-    upx = x;
-    upy = y;
+    ts.upx = x;
+    ts.upy = y;
     return 0;
 }
 
 Gint gset_text_align(Gtext_align* text_align) {
     if (not_open("gset_text_align")) return -1;
     if (text_align == nullptr) return -1;
-    if (text_align->hor == horiz_align && text_align->ver == vert_align) return 0;
-    horiz_align = text_align->hor;
-    vert_align = text_align->ver;
+    if (text_align->hor == ts.horiz_align && text_align->ver == ts.vert_align) return 0;
+    ts.horiz_align = text_align->hor;
+    ts.vert_align = text_align->ver;
     if (gks_dev()->records) gnew_obj(OBJ_TEXT_ALIGN, 2, (int)sizeof(Gtext_align), text_align);
     return 0;
 }
@@ -439,8 +447,8 @@ Gint gset_text_align(Gtext_align* text_align) {
 Gint ginq_text_align(Gint* err, Gtext_align* text_align) {
     if (err != nullptr) *err = 0;
     if (text_align != nullptr) {
-        text_align->hor = horiz_align;
-        text_align->ver = vert_align;
+        text_align->hor = ts.horiz_align;
+        text_align->ver = ts.vert_align;
     }
     return 0;
 }
@@ -451,8 +459,8 @@ Gint gset_text_colr_ind(Gint text_colr_ind) {
     if (not_open("gset_text_colr_ind")) return -1;
     int ind = text_colr_ind;
     if (gcheck_attr_colr("gset_text_colr_ind", &ind) != 0) return -1;
-    if (ind == text_color) return 0;
-    text_color = ind;
+    if (ind == ts.text_color) return 0;
+    ts.text_color = ind;
     const GKS_dev* dev = gks_dev();
     if (dev->records) gnew_obj(OBJ_TEXT_COLR, ind, 0, nullptr);
     if (dev->text_color) dev->text_color(ind);
@@ -460,14 +468,14 @@ Gint gset_text_colr_ind(Gint text_colr_ind) {
 }
 
 int gset_font_drop(int ind) {
-    drop_shadow = ind;
+    ts.drop_shadow = ind;
     return 0;
 }
 
-int gget_font_drop() { return drop_shadow; }
+int gget_font_drop() { return ts.drop_shadow; }
 
 int gset_font_drop_color(int ind) {
-    drop_color = ind;
+    ts.drop_color = ind;
     return 0;
 }
 
@@ -493,11 +501,11 @@ Gint gtext(Gpt* text_pos, const Gchar* char_string) {
     const GKS_dev* dev = gks_dev();
     const float x = text_pos->x, y = text_pos->y;
     const unsigned char* s = reinterpret_cast<const unsigned char*>(char_string);
-    if (font_type == 1) {
-        if (drop_shadow > 0 && dev->text_shadow) {
+    if (ts.font_type == 1) {
+        if (ts.drop_shadow > 0 && dev->text_shadow) {
             const float dx = xW_p(x + 1) - xW_p(x), dy = yW_p(y + 1) - yW_p(y);
             dev->text_shadow(1);
-            for (int i = 0; i < drop_shadow; i++) {
+            for (int i = 0; i < ts.drop_shadow; i++) {
                 // One pixel in world units on each axis: right and down.
                 float wx = dx != 0 ? (float)i / dx : 0;
                 float wy = dy != 0 ? (float)i / dy : 0;
@@ -506,7 +514,7 @@ Gint gtext(Gpt* text_pos, const Gchar* char_string) {
             dev->text_shadow(0);
         }
         text(x, y, s);
-    } else if (font_type == 2 && dev->server_text) {
+    } else if (ts.font_type == 2 && dev->server_text) {
         dev->server_text(x, y, char_string);
     }
     return 0;
@@ -516,31 +524,33 @@ int text(float ox, float oy, const unsigned char* string) {
     if (string == nullptr) return 0;
     const int nchar = (int)std::strlen(reinterpret_cast<const char*>(string));
     if (nchar == 0) return 0;
-    const bool fixed = text_char_space > 0;
-    const float pitch = (100 * text_space + 100) * text_char_space;
-    auto advance = [&](unsigned char c) { return fixed ? pitch : 100 * text_space + font_size[c]; };
+    const bool fixed = ts.text_char_space > 0;
+    const float pitch = (100 * ts.text_space + 100) * ts.text_char_space;
+    auto advance = [&](unsigned char c) { return fixed ? pitch : 100 * ts.text_space + ts.font_size[c]; };
 
     // Length: the advances of all but the last, plus the last's width.
     float len = 0;
     for (int i = 0; i < nchar; i++) {
-        float add = i < nchar - 1 ? advance(string[i]) : fixed ? 100 * text_char_space : (float)font_size[string[i]];
+        float add = i < nchar - 1 ? advance(string[i])
+                    : fixed       ? 100 * ts.text_char_space
+                                  : (float)ts.font_size[string[i]];
         len = std::trunc(len + add);
     }
-    len = std::trunc(len * text_expan);
+    len = std::trunc(len * ts.text_expan);
     // An expansion that takes the text's length past every number range
     // leaves nowhere to draw it.
     if (!std::isfinite(len)) {
-        gerr_printf("gtext", "text too long to draw at expansion %g\n", static_cast<double>(text_expan));
+        gerr_printf("gtext", "text too long to draw at expansion %g\n", static_cast<double>(ts.text_expan));
         return -1;
     }
 
     float pen = 0;
-    if (horiz_align == GCENTER_HOR)
+    if (ts.horiz_align == GCENTER_HOR)
         pen = -std::trunc(len / 2);
-    else if (horiz_align == GRIGHT_HOR)
+    else if (ts.horiz_align == GRIGHT_HOR)
         pen = -len;
     float voff = -35;
-    switch (vert_align) {
+    switch (ts.vert_align) {
         case GTOP_VERT: voff = -160; break;
         case GCAP_VERT: voff = -140; break;
         case GHALF_VERT: voff = -85; break;
@@ -552,39 +562,39 @@ int text(float ox, float oy, const unsigned char* string) {
     // a line feed or other control character would end the comment and let
     // the rest run as commands, so it goes as a blank.
     const GKS_dev* dev = gks_dev();
-    if (dev->text_begin || begin_hook != nullptr) {
+    if (dev->text_begin || ts.begin_hook != nullptr) {
         std::string line(reinterpret_cast<const char*>(string));
         for (char& ch : line)
             if ((unsigned char)ch < 32 || ch == 127) ch = ' ';
-        if (begin_hook != nullptr)
-            begin_hook(ox, oy, line.c_str());
-        else if (stroke_hook == nullptr)
+        if (ts.begin_hook != nullptr)
+            ts.begin_hook(ox, oy, line.c_str());
+        else if (ts.stroke_hook == nullptr)
             dev->text_begin(ox, oy, line.c_str());
     }
 
-    const float scale = text_height / 105;
+    const float scale = ts.text_height / 105;
     std::vector<Gpt> pts;
     std::vector<unsigned char> up;
     for (int i = 0; i < nchar; i++) {
         const unsigned char c = string[i];
-        const int start = font_index[c];
+        const int start = ts.font_index[c];
         if (start >= 0) {
             pts.clear();
             up.clear();
-            for (int k = start; k + 1 < font_db_len && font_db[k] != kEndChar; k += 2) {
-                const bool pen_up = font_db[k] >= kPenUp;
-                const float a = (float)(pen_up ? font_db[k] - kPenUp : font_db[k]);
-                const float b = (float)font_db[k + 1];
-                const float xx = scale * (a * text_expan + pen);
+            for (int k = start; k + 1 < ts.font_db_len && ts.font_db[k] != kEndChar; k += 2) {
+                const bool pen_up = ts.font_db[k] >= kPenUp;
+                const float a = (float)(pen_up ? ts.font_db[k] - kPenUp : ts.font_db[k]);
+                const float b = (float)ts.font_db[k + 1];
+                const float xx = scale * (a * ts.text_expan + pen);
                 const float yy = scale * (b + voff);
-                pts.push_back({ox + upy * xx + upx * yy, oy - upx * xx + upy * yy});
+                pts.push_back({ox + ts.upy * xx + ts.upx * yy, oy - ts.upx * xx + ts.upy * yy});
                 up.push_back(pen_up ? 1 : 0);
             }
             emit_char((int)pts.size(), pts.data(), up.data());
-            pen = std::trunc(pen + text_expan * advance(c));
+            pen = std::trunc(pen + ts.text_expan * advance(c));
         } else if (c == ' ') {
-            const float step = fixed ? pitch : 100 * text_space + kBlankWidth;
-            pen = std::trunc(pen + text_expan * step);
+            const float step = fixed ? pitch : 100 * ts.text_space + kBlankWidth;
+            pen = std::trunc(pen + ts.text_expan * step);
         }
     }
     return 0;
@@ -593,7 +603,7 @@ int text(float ox, float oy, const unsigned char* string) {
 // ---- X back end of text ----
 
 int gx_text_char(int npt, const Gpt* pts, const unsigned char* up) {
-    if (gget_display() == nullptr || text_gc == nullptr || gget_draw_window() == 0) return 0;
+    if (gget_display() == nullptr || ts.text_gc == nullptr || gget_draw_window() == 0) return 0;
     XPoint list[kMaxXPoints];
     int n = 0;
     for (int i = 0; i < npt; i++) {
@@ -617,51 +627,52 @@ int gx_text_char(int npt, const Gpt* pts, const unsigned char* up) {
 
 int gx_server_text(float x, float y, const char* str) {
     Display* dpy = gget_display();
-    if (dpy == nullptr || text_gc == nullptr || font_info == nullptr || gget_draw_window() == 0) return 0;
+    if (dpy == nullptr || ts.text_gc == nullptr || ts.font_info == nullptr || gget_draw_window() == 0) return 0;
     int px = (int)(xW_p(x) + 0.5f), py = (int)(yW_p(y) + 0.5f);
     const int len = (int)std::strlen(str);
-    const int w = XTextWidth(font_info, str, len);
-    if (horiz_align == GCENTER_HOR)
+    const int w = XTextWidth(ts.font_info, str, len);
+    if (ts.horiz_align == GCENTER_HOR)
         px -= w / 2;
-    else if (horiz_align == GRIGHT_HOR)
+    else if (ts.horiz_align == GRIGHT_HOR)
         px -= w;
-    switch (vert_align) {
+    switch (ts.vert_align) {
         case GTOP_VERT:
-        case GCAP_VERT: py += font_info->ascent; break;
-        case GHALF_VERT: py += font_info->ascent / 2; break;
-        case GBOTTOM_VERT: py -= font_info->descent; break;
+        case GCAP_VERT: py += ts.font_info->ascent; break;
+        case GHALF_VERT: py += ts.font_info->ascent / 2; break;
+        case GBOTTOM_VERT: py -= ts.font_info->descent; break;
         default: break;
     }
-    if (drop_shadow > 0) {
-        XSetForeground(dpy, text_gc, BlackPixel(dpy, gget_screen()));
-        for (int i = 0; i < drop_shadow; i++) XDrawString(dpy, gget_draw_window(), text_gc, px + i, py + i, str, len);
-        gx_text_color(text_color);
+    if (ts.drop_shadow > 0) {
+        XSetForeground(dpy, ts.text_gc, BlackPixel(dpy, gget_screen()));
+        for (int i = 0; i < ts.drop_shadow; i++)
+            XDrawString(dpy, gget_draw_window(), ts.text_gc, px + i, py + i, str, len);
+        gx_text_color(ts.text_color);
     }
-    XDrawString(dpy, gget_draw_window(), text_gc, px, py, str, len);
+    XDrawString(dpy, gget_draw_window(), ts.text_gc, px, py, str, len);
     return 0;
 }
 
 int gx_text_shadow(int on) {
     Display* dpy = gget_display();
-    if (dpy == nullptr || text_gc == nullptr) return 0;
+    if (dpy == nullptr || ts.text_gc == nullptr) return 0;
     if (on)
-        XSetForeground(dpy, text_gc, BlackPixel(dpy, gget_screen()));
+        XSetForeground(dpy, ts.text_gc, BlackPixel(dpy, gget_screen()));
     else
-        gx_text_color(text_color);
+        gx_text_color(ts.text_color);
     return 0;
 }
 
 int gx_text_color(int ind) {
-    if (gget_display() != nullptr && text_gc != nullptr)
-        XSetForeground(gget_display(), text_gc, (unsigned long)gget_color_ind(ind));
+    if (gget_display() != nullptr && ts.text_gc != nullptr)
+        XSetForeground(gget_display(), ts.text_gc, (unsigned long)gget_color_ind(ind));
     return 0;
 }
 
 int gx_text_width(float width) {
-    if (gget_display() == nullptr || text_gc == nullptr) return 0;
+    if (gget_display() == nullptr || ts.text_gc == nullptr) return 0;
     XGCValues v;
     v.line_width = (int)width;
-    XChangeGC(gget_display(), text_gc, GCLineWidth, &v);
+    XChangeGC(gget_display(), ts.text_gc, GCLineWidth, &v);
     return 0;
 }
 
@@ -678,9 +689,9 @@ int read_font(const char* name) {
             return -1;
         }
         free_server_font();
-        font_info = f;
-        if (text_gc != nullptr) XSetFont(dpy, text_gc, f->fid);
-        font_type = 2;
+        ts.font_info = f;
+        if (ts.text_gc != nullptr) XSetFont(dpy, ts.text_gc, f->fid);
+        ts.font_type = 2;
         return 0;
     }
     std::string full;
@@ -689,12 +700,12 @@ int read_font(const char* name) {
         MESS_print(M_WARN, "read_font: unable to load font file: %s\n", full.c_str());
         return -1;
     }
-    const int previous = font_type;
-    font_type = 1;
+    const int previous = ts.font_type;
+    ts.font_type = 1;
     const std::string damage = read_stroke_font(f.get());
     if (!damage.empty()) {
         empty_tables();
-        font_type = previous;
+        ts.font_type = previous;
         MESS_print(M_WARN, "read_font: damaged font file: %s: %s\n", full.c_str(), damage.c_str());
         return -1;
     }
@@ -702,9 +713,9 @@ int read_font(const char* name) {
 }
 
 int gsetup_fonts() {
-    num_fonts = 0;
+    ts.num_fonts = 0;
     const char* list = RES_get("font_list");
-    if (font_list[0] != '\0') list = font_list;
+    if (ts.font_list[0] != '\0') list = ts.font_list;
     if (list == nullptr && gget_display() != nullptr)
         list = XGetDefault(gget_display(), gget_prog_name(), "font_list");
     if (list != nullptr && list[0] == '\0') list = nullptr;
@@ -729,38 +740,38 @@ int gsetup_fonts() {
         if (f) read_list_file(f.get(), kMaxFonts, true);
     }
 
-    if (num_fonts > 0) {
-        int i = font_ind >= 1 && font_ind <= num_fonts ? font_ind : 1;
-        return read_font(fonts[i - 1].name);
+    if (ts.num_fonts > 0) {
+        int i = ts.font_ind >= 1 && ts.font_ind <= ts.num_fonts ? ts.font_ind : 1;
+        return read_font(ts.fonts[i - 1].name);
     }
     return read_font("modern.fnt");
 }
 
 int gset_font_list(const char* list) {
-    zor_strlcpy(font_list, list != nullptr ? list : "", kFontListLen);
+    zor_strlcpy(ts.font_list, list != nullptr ? list : "", kFontListLen);
     return 1;
 }
 
 int gget_font_index(const char* str) {
     if (str == nullptr) return 1;
     if (std::isdigit((unsigned char)str[0])) return std::atoi(str);
-    for (int i = 0; i < num_fonts; i++)
-        if (stricmp(fonts[i].abbr, str) == 0) return i + 1;
+    for (int i = 0; i < ts.num_fonts; i++)
+        if (stricmp(ts.fonts[i].abbr, str) == 0) return i + 1;
     return 1;
 }
 
 Gint gset_fontprec(Gfontprec* fontprec) {
     if (not_open("gset_fontprec")) return -1;
     if (fontprec == nullptr) return -1;
-    if (fontprec->font == font_ind) return 0;
-    font_ind = fontprec->font;
+    if (fontprec->font == ts.font_ind) return 0;
+    ts.font_ind = fontprec->font;
     if (gks_dev()->records) gnew_obj(OBJ_TEXT_FONT, 2, (int)sizeof(Gfontprec), fontprec);
-    if (num_fonts > 0) {
-        if (font_ind < 1 || font_ind > num_fonts) {
-            gerr_printf("gset_fontprec", "invalid font id: %d\n", font_ind);
+    if (ts.num_fonts > 0) {
+        if (ts.font_ind < 1 || ts.font_ind > ts.num_fonts) {
+            gerr_printf("gset_fontprec", "invalid font id: %d\n", ts.font_ind);
             return -1;
         }
-        read_font(fonts[font_ind - 1].name);
+        read_font(ts.fonts[ts.font_ind - 1].name);
     }
     return 0;
 }

@@ -33,13 +33,17 @@ constexpr int kPrintfLen = 100;   // 99 characters and the terminator
 constexpr int kPprintfLen = 60;   // 59 characters and the terminator
 constexpr int kCirclePoints = 37;
 
-int ws_open = 0;
-int wk_type = 0;
-int wk_itype = 0;
-float xvp = 1, yvp = 1;
-float sizex = 1, sizey = 1;
-float offx = 0, offy = 0;
-char font_name[kFontNameLen] = "";
+// The tool layer's workstation, viewport and font.
+struct ToolState {
+    int ws_open = 0;
+    int wk_type = 0;
+    int wk_itype = 0;
+    float xvp = 1, yvp = 1;
+    float sizex = 1, sizey = 1;
+    float offx = 0, offy = 0;
+    char font_name[kFontNameLen] = "";
+};
+ToolState tls;
 
 // A colour of an attribute record is applied only when it is an index:
 // -1 (nothing drawn) and -2 (end of a list) stay with the caller.
@@ -55,18 +59,18 @@ void circle_points(float x, float y, float rad, Gpt* pts) {
 }  // namespace
 
 void gks_tool_reset_module() {
-    ws_open = 0;
-    wk_type = 0;
-    wk_itype = 0;
-    xvp = yvp = 1;
-    sizex = sizey = 1;
-    offx = offy = 0;
-    font_name[0] = '\0';
+    tls.ws_open = 0;
+    tls.wk_type = 0;
+    tls.wk_itype = 0;
+    tls.xvp = tls.yvp = 1;
+    tls.sizex = tls.sizey = 1;
+    tls.offx = tls.offy = 0;
+    tls.font_name[0] = '\0';
 }
 ZOR_RESET_REGISTER(420, gks_tool_reset_module)
 
-int gks_tool_ws_open() { return ws_open; }
-int gks_tool_wk_type() { return wk_type; }
+int gks_tool_ws_open() { return tls.ws_open; }
+int gks_tool_wk_type() { return tls.wk_type; }
 int gks_tool_circle(float x, float y, float rad, Gpt* pts) {
     circle_points(x, y, rad, pts);
     return kCirclePoints;
@@ -93,15 +97,15 @@ int GPH_setup(Gint* ws_id, Gws_type* ws_type, float asp_ratio, Glim* offset) {
 int GPH_begin(Gint* ws_id, Gconn_id conn_id, Gws_type* ws_type) {
     FILE_delete("zorgks.err");
     *ws_id = 1;
-    wk_itype = *ws_type;
+    tls.wk_itype = *ws_type;
     if (*ws_type == DEV_NONE) {
         char answer[10] = "";
         ZOR_prompts("Display (D) or Postscript (P): ", answer, 10);
         *ws_type = RES_set_device(answer);
         FLAG_set(FL_ws_type, *ws_type);
     }
-    wk_type = *ws_type;
-    if (ws_open == 0) {
+    tls.wk_type = *ws_type;
+    if (tls.ws_open == 0) {
         if (gopen_gks(nullptr, 0) != 0) {
             MESS_print(M_ERROR, "GPH_begin: Error opening Kernel System\n");
             gemergency_close_gks();
@@ -113,15 +117,15 @@ int GPH_begin(Gint* ws_id, Gconn_id conn_id, Gws_type* ws_type) {
             ZOR_exit(4);
         }
     }
-    ws_open = 1;
+    tls.ws_open = 1;
     gactivate_ws(*ws_id);
     return 0;
 }
 
 int GPH_reset(Gint* ws_id, Gws_type* ws_type, float asp_ratio, Glim* offset) {
     gclear_ws(*ws_id, GALWAYS);
-    ginq_maxview(*ws_type, &xvp, &yvp);
-    Glim r = {0, xvp, 0, yvp};
+    ginq_maxview(*ws_type, &tls.xvp, &tls.yvp);
+    Glim r = {0, tls.xvp, 0, tls.yvp};
     gset_ws_win(*ws_id, &r);
     gset_vp(1, &r);
     gset_win(1, &r);
@@ -153,9 +157,9 @@ int ginq_maxview(Gws_type ws_type, Gfloat* pxvp, Gfloat* pyvp) {
 
 int GPH_panel(Gint* /*ws_id*/, Gws_type* /*ws_type*/, float asp_ratio, Glim* offset) {
     const Glim m = *offset;
-    Glim area = {xvp * (m.x_min * sizex + offx), xvp * (sizex + offx - m.x_max * sizex),
-                 yvp * (m.y_min * sizey + offy), yvp * (sizey + offy - m.y_max * sizey)};
-    Gaspect asp = asp_ratio != 0 ? Gaspect{asp_ratio, 1} : Gaspect{sizex * xvp, sizey * yvp};
+    Glim area = {tls.xvp * (m.x_min * tls.sizex + tls.offx), tls.xvp * (tls.sizex + tls.offx - m.x_max * tls.sizex),
+                 tls.yvp * (m.y_min * tls.sizey + tls.offy), tls.yvp * (tls.sizey + tls.offy - m.y_max * tls.sizey)};
+    Gaspect asp = asp_ratio != 0 ? Gaspect{asp_ratio, 1} : Gaspect{tls.sizex * tls.xvp, tls.sizey * tls.yvp};
     Glim out;
     gset_aspect(&area, &out, asp, Gcenter{2, 2});
     for (int t = 2; t <= 3; t++) {
@@ -207,14 +211,14 @@ int GPH_end(Gint ws_id) {
     gdeactivate_ws(ws_id);
     gclose_ws(ws_id);
     gclose_gks();
-    ws_open = 0;
-    FLAG_set(FL_ws_type, wk_itype);
+    tls.ws_open = 0;
+    FLAG_set(FL_ws_type, tls.wk_itype);
     return 0;
 }
 
 int GPH_hold(Gint ws_id) {
     gupdate_window();
-    if (wk_type == DEV_DISPLAY) ghold(ws_id);
+    if (tls.wk_type == DEV_DISPLAY) ghold(ws_id);
     return 0;
 }
 
@@ -230,19 +234,20 @@ int GPH_set_win_title() {
 }
 
 int GPH_set_view_size(float sx, float sy, float ox, float oy) {
-    sizex = sx;
-    sizey = sy;
-    offx = ox;
-    offy = oy;
+    tls.sizex = sx;
+    tls.sizey = sy;
+    tls.offx = ox;
+    tls.offy = oy;
     return 0;
 }
 
 int GPH_get_view_size(Glim* limit) {
-    *limit = {offx * xvp, (offx + sizex) * xvp, offy * yvp, (offy + sizey) * yvp};
+    *limit = {tls.offx * tls.xvp, (tls.offx + tls.sizex) * tls.xvp, tls.offy * tls.yvp,
+              (tls.offy + tls.sizey) * tls.yvp};
     return 0;
 }
 
-float GPH_get_vert_win_size() { return yvp; }
+float GPH_get_vert_win_size() { return tls.yvp; }
 
 int GPH_trans(int trans) { return gsel_norm_tran(trans); }
 int GPH_view(int tran, Glim* view) { return gset_vp(tran, view); }
@@ -357,7 +362,7 @@ int GPH_set_color(int ind, float red, float grn, float blu) {
 }
 
 int GPH_text_font(const char* str) {
-    Gfontprec fp = {gget_font_index(str != nullptr ? str : font_name), GSTROKE_PREC};
+    Gfontprec fp = {gget_font_index(str != nullptr ? str : tls.font_name), GSTROKE_PREC};
     gset_fontprec(&fp);
     return 0;
 }
@@ -365,7 +370,7 @@ int GPH_text_font(const char* str) {
 int GPH_set_def_font(const char* str) {
     if (str != nullptr && std::strlen(str) >= (size_t)kFontNameLen)
         MESS_print(M_WARN, "GPH_set_def_font: font name cut to %d characters: %s\n", kFontNameLen - 1, str);
-    zor_strlcpy(font_name, str != nullptr ? str : "", kFontNameLen);
+    zor_strlcpy(tls.font_name, str != nullptr ? str : "", kFontNameLen);
     return 0;
 }
 

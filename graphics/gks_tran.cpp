@@ -26,18 +26,23 @@ struct Scale {
     float x;
     float y;
 };
+// The normalisation transformations, the workstation transformation and
+// the clip rectangle.
+struct TranState {
 
-Gcoords wn[G_NUM_TRAN];
-Gcoords vp[G_NUM_TRAN];
-int cur_trans = 0;
-Gcoords cur_wn;
-Gcoords cur_vp;
-Scale wn_vp;     // viewport / window extents of the current transformation
-Gcoords wkwn;    // workstation window, NDC
-Gcoords wkvp;    // workstation viewport, device units
-Gcoords plt;     // device rectangle used
-Scale wkwn_plt;  // device / workstation window extents
-XRectangle clip_rect;
+    Gcoords wn[G_NUM_TRAN];
+    Gcoords vp[G_NUM_TRAN];
+    int cur_trans = 0;
+    Gcoords cur_wn;
+    Gcoords cur_vp;
+    Scale wn_vp;     // viewport / window extents of the current transformation
+    Gcoords wkwn;    // workstation window, NDC
+    Gcoords wkvp;    // workstation viewport, device units
+    Gcoords plt;     // device rectangle used
+    Scale wkwn_plt;  // device / workstation window extents
+    XRectangle clip_rect;
+};
+TranState tst;
 
 Gcoords coords(float x_min, float x_max, float y_min, float y_max) {
     return {x_min, y_min, x_max, y_max, x_max - x_min, y_max - y_min};
@@ -59,8 +64,8 @@ bool degenerate(const Glim* lim) {
 }
 
 void set_wn_vp() {
-    wn_vp.x = cur_vp.x_ext / cur_wn.x_ext;
-    wn_vp.y = cur_vp.y_ext / cur_wn.y_ext;
+    tst.wn_vp.x = tst.cur_vp.x_ext / tst.cur_wn.x_ext;
+    tst.wn_vp.y = tst.cur_vp.y_ext / tst.cur_wn.y_ext;
 }
 
 float clamp(float v, float limit) {
@@ -73,25 +78,25 @@ float clamp(float v, float limit) {
 void fit_plt() {
     int win_x = 0, win_y = 0;
     gget_win_offset(&win_x, &win_y);
-    plt.x_min = win_x + wkvp.x_min;
-    plt.y_min = win_y + wkvp.y_min;
-    if (wkvp.x_ext / wkwn.x_ext > wkvp.y_ext / wkwn.y_ext) {
-        plt.y_ext = wkvp.y_ext;
-        plt.x_ext = wkwn.x_ext * wkvp.y_ext / wkwn.y_ext;
+    tst.plt.x_min = win_x + tst.wkvp.x_min;
+    tst.plt.y_min = win_y + tst.wkvp.y_min;
+    if (tst.wkvp.x_ext / tst.wkwn.x_ext > tst.wkvp.y_ext / tst.wkwn.y_ext) {
+        tst.plt.y_ext = tst.wkvp.y_ext;
+        tst.plt.x_ext = tst.wkwn.x_ext * tst.wkvp.y_ext / tst.wkwn.y_ext;
     } else {
-        plt.x_ext = wkvp.x_ext;
-        plt.y_ext = wkwn.y_ext * wkvp.x_ext / wkwn.x_ext;
+        tst.plt.x_ext = tst.wkvp.x_ext;
+        tst.plt.y_ext = tst.wkwn.y_ext * tst.wkvp.x_ext / tst.wkwn.x_ext;
     }
-    plt.x_max = plt.x_min + plt.x_ext;
-    plt.y_max = plt.y_min + plt.y_ext;
-    wkwn_plt.x = plt.x_ext / wkwn.x_ext;
-    wkwn_plt.y = plt.y_ext / wkwn.y_ext;
+    tst.plt.x_max = tst.plt.x_min + tst.plt.x_ext;
+    tst.plt.y_max = tst.plt.y_min + tst.plt.y_ext;
+    tst.wkwn_plt.x = tst.plt.x_ext / tst.wkwn.x_ext;
+    tst.wkwn_plt.y = tst.plt.y_ext / tst.wkwn.y_ext;
     set_wn_vp();
 }
 
-float ndc_px(float nx) { return plt.x_min + (nx - wkwn.x_min) * wkwn_plt.x; }
-float ndc_py(float ny) { return plt.y_min + (wkwn.y_max - ny) * wkwn_plt.y; }
-float ndc_paper_y(float ny) { return plt.y_min + (ny - wkwn.y_min) * wkwn_plt.y; }
+float ndc_px(float nx) { return tst.plt.x_min + (nx - tst.wkwn.x_min) * tst.wkwn_plt.x; }
+float ndc_py(float ny) { return tst.plt.y_min + (tst.wkwn.y_max - ny) * tst.wkwn_plt.y; }
+float ndc_paper_y(float ny) { return tst.plt.y_min + (ny - tst.wkwn.y_min) * tst.wkwn_plt.y; }
 
 // A pixel extent of the clip rectangle: an inverted viewport gives 0, not
 // a wrapped width.
@@ -102,12 +107,12 @@ unsigned short extent(float v) {
 
 // The X clip rectangle of the current viewport.
 void set_clip_rect() {
-    short x = (short)(0.5f + xNDC_p(cur_vp.x_min));
-    short y = (short)(0.5f + yNDC_p(cur_vp.y_max));
-    clip_rect.x = x;
-    clip_rect.y = y;
-    clip_rect.width = extent(xNDC_p(cur_vp.x_max) - x + 1.5f);
-    clip_rect.height = extent(yNDC_p(cur_vp.y_min) - y + 1.5f);
+    short x = (short)(0.5f + xNDC_p(tst.cur_vp.x_min));
+    short y = (short)(0.5f + yNDC_p(tst.cur_vp.y_max));
+    tst.clip_rect.x = x;
+    tst.clip_rect.y = y;
+    tst.clip_rect.width = extent(xNDC_p(tst.cur_vp.x_max) - x + 1.5f);
+    tst.clip_rect.height = extent(yNDC_p(tst.cur_vp.y_min) - y + 1.5f);
 }
 
 // The clip rectangle follows the current viewport on the open device.
@@ -122,12 +127,12 @@ void record_lim(int code, int values, const Glim* lim) {
 }
 
 void init_state(float width, float height) {
-    wkwn = unit_square;
-    wkvp = coords(0, width - 1, 0, height - 1);
-    for (int i = 0; i < G_NUM_TRAN; i++) wn[i] = vp[i] = unit_square;
-    cur_trans = 0;
-    cur_wn = wn[0];
-    cur_vp = vp[0];
+    tst.wkwn = unit_square;
+    tst.wkvp = coords(0, width - 1, 0, height - 1);
+    for (int i = 0; i < G_NUM_TRAN; i++) tst.wn[i] = tst.vp[i] = unit_square;
+    tst.cur_trans = 0;
+    tst.cur_wn = tst.wn[0];
+    tst.cur_vp = tst.vp[0];
 }
 
 }  // namespace
@@ -154,9 +159,9 @@ Gint gset_win(Gint tran_num, Glim* win_lim) {
         return -1;
     }
     record_lim(OBJ_WIN, tran_num, win_lim);
-    wn[tran_num] = coords(*win_lim);
-    if (tran_num == cur_trans) {
-        cur_wn = wn[tran_num];
+    tst.wn[tran_num] = coords(*win_lim);
+    if (tran_num == tst.cur_trans) {
+        tst.cur_wn = tst.wn[tran_num];
         set_wn_vp();
     }
     return 0;
@@ -172,9 +177,9 @@ Gint gset_vp(Gint tran_num, Glim* vp_lim) {
         return -1;
     }
     record_lim(OBJ_VP, tran_num, vp_lim);
-    vp[tran_num] = coords(*vp_lim);
-    if (tran_num == cur_trans) {
-        cur_vp = vp[tran_num];
+    tst.vp[tran_num] = coords(*vp_lim);
+    if (tran_num == tst.cur_trans) {
+        tst.cur_vp = tst.vp[tran_num];
         set_wn_vp();
         apply_clip();
     }
@@ -186,11 +191,11 @@ Gint gsel_norm_tran(Gint tran_num) {
         gerr_printf("gsel_norm_tran", "invalid transformation number: %d\n", tran_num);
         return -1;
     }
-    if (tran_num == cur_trans) return 0;
+    if (tran_num == tst.cur_trans) return 0;
     gnew_obj(OBJ_SEL_TRAN, tran_num, 0, nullptr);
-    cur_trans = tran_num;
-    cur_wn = wn[tran_num];
-    cur_vp = vp[tran_num];
+    tst.cur_trans = tran_num;
+    tst.cur_wn = tst.wn[tran_num];
+    tst.cur_vp = tst.vp[tran_num];
     set_wn_vp();
     apply_clip();
     return 0;
@@ -202,7 +207,7 @@ Gint gset_ws_win(Gint ws_id, Glim* ws_win_lim) {
         return -1;
     }
     record_lim(OBJ_WS_WIN, ws_id, ws_win_lim);
-    wkwn = coords(*ws_win_lim);
+    tst.wkwn = coords(*ws_win_lim);
     fit_plt();
     apply_clip();
     return 0;
@@ -214,7 +219,7 @@ Gint gset_ws_vp(Gint ws_id, Glim* ws_vp_lim) {
         return -1;
     }
     record_lim(OBJ_WS_VP, ws_id, ws_vp_lim);
-    wkvp = coords(*ws_vp_lim);
+    tst.wkvp = coords(*ws_vp_lim);
     fit_plt();
     apply_clip();
     return 0;
@@ -222,15 +227,15 @@ Gint gset_ws_vp(Gint ws_id, Glim* ws_vp_lim) {
 
 Gint ginq_norm_tran(Gint norm_tran, Gint* err_ind, Gtran* tran) {
     if (!valid_tran(norm_tran) || tran == nullptr) return -1;
-    tran->win = lim_of(wn[norm_tran]);
-    tran->vp = lim_of(vp[norm_tran]);
+    tran->win = lim_of(tst.wn[norm_tran]);
+    tran->vp = lim_of(tst.vp[norm_tran]);
     if (err_ind) *err_ind = 0;
     return 0;
 }
 
 Gint ginq_cur_norm_tran_num(Gint* err_ind, Gint* norm_tran) {
     if (err_ind) *err_ind = 0;
-    if (norm_tran) *norm_tran = cur_trans;
+    if (norm_tran) *norm_tran = tst.cur_trans;
     return 0;
 }
 
@@ -252,7 +257,7 @@ int ginit_tran(int type) {
     int width = 0, height = 0;
     gget_win_size(&width, &height);
     if (type == 10) {
-        wkvp = coords(0, (float)width - 1, 0, (float)height - 1);
+        tst.wkvp = coords(0, (float)width - 1, 0, (float)height - 1);
     } else {
         init_state((float)width, (float)height);
     }
@@ -274,12 +279,13 @@ Gint gpts_in_win(Gint num_pt, Gpt* array_pt) {
         y_min = std::fmin(y_min, array_pt[i].y);
         y_max = std::fmax(y_max, array_pt[i].y);
     }
-    if (x_max < cur_wn.x_min || x_min > cur_wn.x_max || y_max < cur_wn.y_min || y_min > cur_wn.y_max) return 0;
+    if (x_max < tst.cur_wn.x_min || x_min > tst.cur_wn.x_max || y_max < tst.cur_wn.y_min || y_min > tst.cur_wn.y_max)
+        return 0;
     return 1;
 }
 
 int gget_xviewport(XRectangle* rect) {
-    if (rect) *rect = clip_rect;
+    if (rect) *rect = tst.clip_rect;
     return 0;
 }
 
@@ -291,28 +297,29 @@ int gget_gviewport(Grectangle* rect) {
 }
 
 int gx_viewport(Grectangle* rect) {
-    *rect = {clip_rect.x, clip_rect.y, clip_rect.width, clip_rect.height};
+    *rect = {tst.clip_rect.x, tst.clip_rect.y, tst.clip_rect.width, tst.clip_rect.height};
     return 0;
 }
 
 int gpaper_viewport(Grectangle* rect) {
-    rect->x = (int)xNDC_ps(cur_vp.x_min);
-    rect->width = (int)(xNDC_ps(cur_vp.x_max) - rect->x + 1.5f);
-    rect->y = (int)yNDC_ps(cur_vp.y_min);
-    rect->height = (int)(yNDC_ps(cur_vp.y_max) - rect->y + 1.5f);
+    rect->x = (int)xNDC_ps(tst.cur_vp.x_min);
+    rect->width = (int)(xNDC_ps(tst.cur_vp.x_max) - rect->x + 1.5f);
+    rect->y = (int)yNDC_ps(tst.cur_vp.y_min);
+    rect->height = (int)(yNDC_ps(tst.cur_vp.y_max) - rect->y + 1.5f);
     return 0;
 }
 
 int gprint_win() {
-    std::printf("C-%d: %7.3f %7.3f %7.3f %7.3f\n", cur_trans, cur_wn.x_min, cur_wn.x_max, cur_wn.y_min,
-                cur_wn.y_max);
+    std::printf("C-%d: %7.3f %7.3f %7.3f %7.3f\n", tst.cur_trans, tst.cur_wn.x_min, tst.cur_wn.x_max, tst.cur_wn.y_min,
+                tst.cur_wn.y_max);
     for (int i = 0; i <= 3; i++)
-        std::printf("W-%d: %7.3f %7.3f %7.3f %7.3f\n", i, wn[i].x_min, wn[i].x_max, wn[i].y_min, wn[i].y_max);
+        std::printf("W-%d: %7.3f %7.3f %7.3f %7.3f\n", i, tst.wn[i].x_min, tst.wn[i].x_max, tst.wn[i].y_min,
+                    tst.wn[i].y_max);
     return 0;
 }
 
-float xW_NDC(float x) { return cur_vp.x_min + (x - cur_wn.x_min) * wn_vp.x; }
-float yW_NDC(float y) { return cur_vp.y_min + (y - cur_wn.y_min) * wn_vp.y; }
+float xW_NDC(float x) { return tst.cur_vp.x_min + (x - tst.cur_wn.x_min) * tst.wn_vp.x; }
+float yW_NDC(float y) { return tst.cur_vp.y_min + (y - tst.cur_wn.y_min) * tst.wn_vp.y; }
 
 float xNDC_p(float x) { return clamp(ndc_px(x), PIXEL_LIMIT); }
 float yNDC_p(float y) { return clamp(ndc_py(y), PIXEL_LIMIT); }
@@ -325,11 +332,11 @@ float xW_ps(float x) { return clamp(ndc_px(xW_NDC(x)), PAPER_LIMIT); }
 float yW_ps(float y) { return clamp(ndc_paper_y(yW_NDC(y)), PAPER_LIMIT); }
 
 float xp_W(float x) {
-    return cur_wn.x_min + (wkwn.x_min + (x - plt.x_min) / wkwn_plt.x - cur_vp.x_min) / wn_vp.x;
+    return tst.cur_wn.x_min + (tst.wkwn.x_min + (x - tst.plt.x_min) / tst.wkwn_plt.x - tst.cur_vp.x_min) / tst.wn_vp.x;
 }
 
 float yp_W(float y) {
-    return cur_wn.y_min + (wkwn.y_max - (y - plt.y_min) / wkwn_plt.y - cur_vp.y_min) / wn_vp.y;
+    return tst.cur_wn.y_min + (tst.wkwn.y_max - (y - tst.plt.y_min) / tst.wkwn_plt.y - tst.cur_vp.y_min) / tst.wn_vp.y;
 }
 
 float xW_trans(float x, int t1, int t2) {
@@ -337,8 +344,8 @@ float xW_trans(float x, int t1, int t2) {
         gerr_printf("xW_trans", "invalid transformation number: %d\n", valid_tran(t1) ? t2 : t1);
         return x;
     }
-    float n = vp[t1].x_min + (x - wn[t1].x_min) * vp[t1].x_ext / wn[t1].x_ext;
-    return wn[t2].x_min + (n - vp[t2].x_min) / vp[t2].x_ext * wn[t2].x_ext;
+    float n = tst.vp[t1].x_min + (x - tst.wn[t1].x_min) * tst.vp[t1].x_ext / tst.wn[t1].x_ext;
+    return tst.wn[t2].x_min + (n - tst.vp[t2].x_min) / tst.vp[t2].x_ext * tst.wn[t2].x_ext;
 }
 
 float yW_trans(float y, int t1, int t2) {
@@ -346,6 +353,6 @@ float yW_trans(float y, int t1, int t2) {
         gerr_printf("yW_trans", "invalid transformation number: %d\n", valid_tran(t1) ? t2 : t1);
         return y;
     }
-    float n = vp[t1].y_min + (y - wn[t1].y_min) * vp[t1].y_ext / wn[t1].y_ext;
-    return wn[t2].y_min + (n - vp[t2].y_min) / vp[t2].y_ext * wn[t2].y_ext;
+    float n = tst.vp[t1].y_min + (y - tst.wn[t1].y_min) * tst.vp[t1].y_ext / tst.wn[t1].y_ext;
+    return tst.wn[t2].y_min + (n - tst.vp[t2].y_min) / tst.vp[t2].y_ext * tst.wn[t2].y_ext;
 }

@@ -1,12 +1,14 @@
-// The kernel core: the error stream, the one workstation and the registry
-// of its back ends.
+// The kernel core: the error stream, the current workstation and the
+// registry of the back ends.
 //
-// One workstation is open at a time. Its device type (`win_type`, one of
-// the device kinds DEV_*) names the back end whose operations the
-// primitives and setters call (gks_dev.h). The calls on the workstation as
-// a whole (open, close, clear, hold, messages, segments, size) do their
-// common work here and hand the rest to that back end; nothing here knows
-// what a device draws on.
+// A workstation is a record: the operations of its back end, its device
+// kind (`win_type`, one of DEV_*) and the back end's private state
+// (gks_dev.h). The primitives and setters draw on the current one. The
+// workstation calls (open, close, clear, hold, messages, segments, size)
+// work on the one workstation that gopen_ws opened, which is current
+// except while a copy of the picture draws on a workstation of its own.
+// They do their common work here and hand the rest to the back end;
+// nothing here knows what a device draws on.
 #include "graphics/gks_ws.h"
 #include "graphics/gks_ws_internal.h"
 
@@ -48,8 +50,11 @@ const GKS_dev* find_dev(int type) {
 constexpr GKS_area default_area = {640, 512, 640, 512, 0, 0};
 
 struct State {
-    int win_type = DEV_NONE;
-    const GKS_dev* dev = &null_dev;  // the back end of win_type
+    GKS_ws none = {&null_dev, DEV_NONE};  // current when there is no other
+    GKS_ws* cur = &none;
+    // The workstation of the last gopen_ws. After its close it stays
+    // current, closed, until the next open.
+    GKS_ws* opened = nullptr;
     int open_graphics = 0;
     FILE* err_file = nullptr;
     bool err_pipe = false;
@@ -59,13 +64,46 @@ State st;
 
 }  // namespace
 
-const GKS_dev* gks_dev() { return st.dev; }
+const GKS_dev* gks_dev() { return st.cur->dev; }
+
+GKS_ws* gks_ws() { return st.cur; }
+
+GKS_ws* gks_ws_select(GKS_ws* ws) {
+    GKS_ws* before = st.cur;
+    st.cur = ws != nullptr ? ws : &st.none;
+    return before;
+}
+
+GKS_ws* gks_ws_create(int type) {
+    const GKS_dev* dev = find_dev(type);
+    if (dev == nullptr) return nullptr;
+    GKS_ws* ws = dev->create ? dev->create() : new GKS_ws;
+    ws->dev = dev;
+    ws->type = type;
+    return ws;
+}
+
+void gks_ws_destroy(GKS_ws* ws) {
+    if (ws == nullptr || ws == &st.none) return;
+    if (st.cur == ws) st.cur = &st.none;
+    if (st.opened == ws) st.opened = nullptr;
+    if (ws->dev->destroy)
+        ws->dev->destroy(ws);
+    else
+        delete ws;
+}
 
 GKS_area& gks_area() { return st.area; }
 
 void gks_ws_reset_module() {
     if (st.err_file != nullptr && st.err_file != stderr) gclose_gks();
-    st = State();
+    gks_ws_destroy(st.opened);
+    st.open_graphics = 0;
+    st.none = {&null_dev, DEV_NONE};
+    st.cur = &st.none;
+    st.err_file = nullptr;
+    st.err_pipe = false;
+    st.area = default_area;
 }
 ZOR_RESET_REGISTER(400, gks_ws_reset_module)
 
@@ -110,7 +148,7 @@ int ginit_plot(int type) {
     ginit_line(type);
     ginit_marker(type);
     ginit_fill(type);
-    if (st.dev->reinit) st.dev->reinit(type);
+    if (gks_dev()->reinit) gks_dev()->reinit(type);
     return 0;
 }
 
@@ -145,16 +183,25 @@ Gint gopen_ws(Gint /*ws_id*/, Gconn_id conn_id, Gws_type ws_type) {
         free_parsed_array(argc, argv);
         return -1;
     }
+    GKS_ws* ws = gks_ws_create(row->kind);
+    GKS_ws* before = gks_ws_select(ws);
     int rc = dev->open(argc, argv);
     free_parsed_array(argc, argv);
-    if (rc != 0) return -1;
+    if (rc != 0) {
+        gks_ws_select(before);
+        gks_ws_destroy(ws);
+        return -1;
+    }
+    // One workstation at a time: an earlier one goes with this open.
+    gks_ws_destroy(st.opened);
+    st.opened = ws;
 
     st.open_graphics = 1;
     ginit_objs();
     ginit_plot(dev->init_kind);
     ginit_background();
     gsetup_fonts();
-    if (st.dev->ready) st.dev->ready();
+    if (dev->ready) dev->ready();
     return 0;
 }
 
@@ -244,7 +291,7 @@ int gget_win_offset(int* x, int* y) {
 int gset_xsize(int x, int y) {
     st.area.win_width = x;
     st.area.win_height = y;
-    if (st.dev->resize) st.dev->resize(x, y);
+    if (gks_dev()->resize) gks_dev()->resize(x, y);
     return 0;
 }
 
@@ -270,18 +317,24 @@ int gclear_region(Glim* lim) {
 int gchk_graphics() { return st.open_graphics; }
 int gget_ws_id() { return 1; }
 
+// The kind of the current workstation. Its operations follow the kind
+// where the back end of the new kind keeps its state in the same record
+// (the two X window kinds, which keep none of their own).
 int gset_win_type(int val) {
-    st.win_type = val;
+    GKS_ws* ws = gks_ws();
     const GKS_dev* d = find_dev(val);
-    st.dev = d != nullptr ? d : &null_dev;
+    if (d == nullptr) d = &null_dev;
+    if (d->create != ws->dev->create) return -1;
+    ws->type = val;
+    ws->dev = d;
     return 0;
 }
 
-int gget_win_type() { return st.win_type; }
+int gget_win_type() { return gks_ws()->type; }
 
-int gtype_is_WIN() { return st.win_type == DEV_DISPLAY; }
-int gtype_is_PIX() { return st.win_type == DEV_WINDOW; }
-int gtype_is_WIN_PIX() { return st.win_type == DEV_DISPLAY || st.win_type == DEV_WINDOW; }
-int gtype_is_PS() { return st.win_type == DEV_POSTSCRIPT; }
-int gtype_is_HPGL() { return st.win_type == DEV_HPGL; }
-int gtype_is_META() { return st.win_type == DEV_METAFILE; }
+int gtype_is_WIN() { return gget_win_type() == DEV_DISPLAY; }
+int gtype_is_PIX() { return gget_win_type() == DEV_WINDOW; }
+int gtype_is_WIN_PIX() { return gget_win_type() == DEV_DISPLAY || gget_win_type() == DEV_WINDOW; }
+int gtype_is_PS() { return gget_win_type() == DEV_POSTSCRIPT; }
+int gtype_is_HPGL() { return gget_win_type() == DEV_HPGL; }
+int gtype_is_META() { return gget_win_type() == DEV_METAFILE; }

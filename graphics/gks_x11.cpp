@@ -103,58 +103,66 @@ constexpr int REQ_QUIT = 9;
 
 constexpr int MAX_ERRORS = 25;
 
-unsigned char zor_bits[288];
-char prog_name[20] = "Z11_Edare";
-char win_title[60] = "Z11_Edare";
-Display* display = nullptr;
-std::string display_name;  // the name the display was opened under
-int screen = 0;
-Window root_window = 0;
-Drawable base_window = 0;
-Drawable draw_window = 0;
-Visual* visual = nullptr;
-int depth = 0;
-GC root_gc = nullptr;
-Pixmap icon_pixmap = 0;
-Cursor cursors[9] = {};
-// Set while the own window is open: its cursors are made on first use.
-bool own_cursors = false;
-int cursor = 0;
-int fore_colr = 0;
-int back_colr = 0;
-int red_mask = 0, grn_mask = 0, blu_mask = 0;
-int fixed_size = 0;
-int icon = 0;
-int pix_mode = 0;
-int Xerror = 0;
-int Xerror_print = 1;
-char geometry[40] = "";
-int num_error = 0;
-void (*refresh_CB)() = nullptr;
-int refresh = 0;
-float handshake_limit = 20;
+// The X devices' state: one display connection and one window (own or
+// foreign) at a time, which the window workstations draw on. It outlives
+// them: the connection is reused by the next open, and the window's
+// events are handled while a copy of its picture is written.
+struct XState {
+    XState() { std::memcpy(zor_bits, default_icon, sizeof zor_bits); }
+    unsigned char zor_bits[288];
+    char prog_name[20] = "Z11_Edare";
+    char win_title[60] = "Z11_Edare";
+    Display* display = nullptr;
+    std::string display_name;  // the name the display was opened under
+    int screen = 0;
+    Window root_window = 0;
+    Drawable base_window = 0;
+    Drawable draw_window = 0;
+    Visual* visual = nullptr;
+    int depth = 0;
+    GC root_gc = nullptr;
+    Pixmap icon_pixmap = 0;
+    Cursor cursors[9] = {};
+    // Set while the own window is open: its cursors are made on first use.
+    bool own_cursors = false;
+    int cursor = 0;
+    int fore_colr = 0;
+    int back_colr = 0;
+    int red_mask = 0, grn_mask = 0, blu_mask = 0;
+    int fixed_size = 0;
+    int icon = 0;
+    int pix_mode = 0;
+    int Xerror = 0;
+    int Xerror_print = 1;
+    char geometry[40] = "";
+    int num_error = 0;
+    void (*refresh_CB)() = nullptr;
+    int refresh = 0;
+    float handshake_limit = 20;
+};
+XState xst;
 
 // The current back end is one of this file's.
 bool is_own() { return gks_dev() == &gks_dev_own_window; }
 bool is_foreign() { return gks_dev() == &gks_dev_foreign_window; }
 bool is_x() { return is_own() || is_foreign(); }
-bool shown() { return display != nullptr && root_window != 0; }
+bool shown() { return xst.display != nullptr && xst.root_window != 0; }
 
 // ---- display connection ----
 
 // Frees what an open made on the display besides the window and the
 // attribute contexts: the copying context and the cursors.
 void free_open_resources() {
-    if (display == nullptr) return;
-    if (root_gc != nullptr) XFreeGC(display, root_gc);
-    root_gc = nullptr;
-    if (icon_pixmap != 0) XFreePixmap(display, icon_pixmap);
-    icon_pixmap = 0;
-    for (Cursor& c : cursors) {
-        if (c != 0) XFreeCursor(display, c);
+    if (xst.display == nullptr) return;
+    if (xst.root_gc != nullptr) XFreeGC(xst.display, xst.root_gc);
+    xst.root_gc = nullptr;
+    if (xst.icon_pixmap != 0) XFreePixmap(xst.display, xst.icon_pixmap);
+    xst.icon_pixmap = 0;
+    for (Cursor& c : xst.cursors) {
+        if (c != 0) XFreeCursor(xst.display, c);
         c = 0;
     }
-    own_cursors = false;
+    xst.own_cursors = false;
 }
 
 // Connects to the display named `name` (NULL or "": the default). An open
@@ -164,24 +172,24 @@ int connect_display(const char* name) {
     XSetIOErrorHandler(XerrorIO_handler);
     if (name != nullptr && name[0] == '\0') name = nullptr;
     std::string wanted = XDisplayName(name);
-    if (display != nullptr && wanted != display_name) {
+    if (xst.display != nullptr && wanted != xst.display_name) {
         free_open_resources();
-        XCloseDisplay(display);
-        display = nullptr;
+        XCloseDisplay(xst.display);
+        xst.display = nullptr;
     }
-    if (display == nullptr) {
-        display = XOpenDisplay(name);
-        if (display == nullptr) {
+    if (xst.display == nullptr) {
+        xst.display = XOpenDisplay(name);
+        if (xst.display == nullptr) {
             MESS_print(M_WARN, "gopen_ws: unable to connect to display\n");
             return -1;
         }
-        display_name = wanted;
+        xst.display_name = wanted;
     }
     free_open_resources();
-    screen = DefaultScreen(display);
-    depth = DefaultDepth(display, screen);
-    visual = DefaultVisual(display, screen);
-    gset_def_cmap(DefaultColormap(display, screen));
+    xst.screen = DefaultScreen(xst.display);
+    xst.depth = DefaultDepth(xst.display, xst.screen);
+    xst.visual = DefaultVisual(xst.display, xst.screen);
+    gset_def_cmap(DefaultColormap(xst.display, xst.screen));
     return 0;
 }
 
@@ -191,13 +199,13 @@ void send_request(int req) {
     std::memset(&ev, 0, sizeof ev);
     ev.xclient.type = ClientMessage;
     ev.xclient.send_event = True;
-    ev.xclient.display = display;
-    ev.xclient.window = root_window;
+    ev.xclient.display = xst.display;
+    ev.xclient.window = xst.root_window;
     ev.xclient.message_type = XA_NOTICE;
     ev.xclient.format = 8;
     ev.xclient.data.b[0] = (char)req;
-    XSendEvent(display, root_window, True, 0, &ev);
-    XSync(display, False);
+    XSendEvent(xst.display, xst.root_window, True, 0, &ev);
+    XSync(xst.display, False);
 }
 
 // Waits (at most ten seconds) until the window has its first exposure or
@@ -219,11 +227,11 @@ Bool first_event(Display*, XEvent* ev, XPointer arg) {
 void wait_first_event(Window w) {
     for (int i = 0; i < 100; i++) {
         XEvent ev;
-        if (XCheckIfEvent(display, &ev, first_event, reinterpret_cast<XPointer>(&w))) {
-            XPutBackEvent(display, &ev);
+        if (XCheckIfEvent(xst.display, &ev, first_event, reinterpret_cast<XPointer>(&w))) {
+            XPutBackEvent(xst.display, &ev);
             return;
         }
-        int fd = ConnectionNumber(display);
+        int fd = ConnectionNumber(xst.display);
         fd_set fds;
         FD_ZERO(&fds);
         FD_SET(fd, &fds);
@@ -269,44 +277,44 @@ private:
 
 int x_polyline(int num_pt, const Gpt* pts) {
     GC gc = gget_line_gc();
-    if (display == nullptr || gc == nullptr || draw_window == 0) return 0;
+    if (xst.display == nullptr || gc == nullptr || xst.draw_window == 0) return 0;
     PixelPoints p(num_pt, pts);
     if (!p.ok()) {
         gerr_printf("gpolyline", "malloc error\n");
         return -1;
     }
-    XDrawLines(display, draw_window, gc, p.data(), p.size(), CoordModeOrigin);
+    XDrawLines(xst.display, xst.draw_window, gc, p.data(), p.size(), CoordModeOrigin);
     return 0;
 }
 
 int x_fill_area(int num_pt, const Gpt* pts) {
     GC gc = gget_fill_gc();
-    if (display == nullptr || gc == nullptr || draw_window == 0) return 0;
+    if (xst.display == nullptr || gc == nullptr || xst.draw_window == 0) return 0;
     PixelPoints p(num_pt, pts);
     if (!p.ok()) {
         gerr_printf("gfill_area", "malloc error\n");
         return -1;
     }
-    XFillPolygon(display, draw_window, gc, p.data(), p.size(), Complex, CoordModeOrigin);
-    XDrawLines(display, draw_window, gc, p.data(), p.size(), CoordModeOrigin);
+    XFillPolygon(xst.display, xst.draw_window, gc, p.data(), p.size(), Complex, CoordModeOrigin);
+    XDrawLines(xst.display, xst.draw_window, gc, p.data(), p.size(), CoordModeOrigin);
     return 0;
 }
 
 int x_clear_region(const Glim* lim) {
-    if (display == nullptr || root_gc == nullptr || draw_window == 0) return 0;
+    if (xst.display == nullptr || xst.root_gc == nullptr || xst.draw_window == 0) return 0;
     float left = xW_p(lim->x_min), top = yW_p(lim->y_max);
     float right = xW_p(lim->x_max), bottom = yW_p(lim->y_min);
     int x = (int)(left + 0.5f), y = (int)(top + 0.5f);
     int width = (int)(right - x + 0.5f), height = (int)(bottom - y + 0.5f);
     if (width <= 0 || height <= 0) return 0;
-    XSetForeground(display, root_gc, (unsigned long)gget_back_color());
-    XFillRectangle(display, draw_window, root_gc, x, y, (unsigned)width, (unsigned)height);
-    XSetForeground(display, root_gc, (unsigned long)fore_colr);
+    XSetForeground(xst.display, xst.root_gc, (unsigned long)gget_back_color());
+    XFillRectangle(xst.display, xst.draw_window, xst.root_gc, x, y, (unsigned)width, (unsigned)height);
+    XSetForeground(xst.display, xst.root_gc, (unsigned long)xst.fore_colr);
     return 0;
 }
 
 void set_foreground(GC gc, int ind) {
-    if (display != nullptr && gc != nullptr) XSetForeground(display, gc, (unsigned long)gget_color_ind(ind));
+    if (xst.display != nullptr && gc != nullptr) XSetForeground(xst.display, gc, (unsigned long)gget_color_ind(ind));
 }
 
 int x_line_color(int ind) {
@@ -316,25 +324,25 @@ int x_line_color(int ind) {
 
 int x_line_width(float width) {
     GC gc = gget_line_gc();
-    if (display == nullptr || gc == nullptr) return 0;
+    if (xst.display == nullptr || gc == nullptr) return 0;
     XGCValues v;
     v.line_width = (int)width;
-    XChangeGC(display, gc, GCLineWidth, &v);
+    XChangeGC(xst.display, gc, GCLineWidth, &v);
     return 0;
 }
 
 int x_line_type(int type) {
     GC gc = gget_line_gc();
-    if (display == nullptr || gc == nullptr) return 0;
+    if (xst.display == nullptr || gc == nullptr) return 0;
     XGCValues v;
     v.line_style = type == 1 ? LineSolid : LineOnOffDash;
-    XChangeGC(display, gc, GCLineStyle, &v);
+    XChangeGC(xst.display, gc, GCLineStyle, &v);
     if (const GKS_dash* d = gks_dash(type)) {
         // The server is handed an even list: an odd one repeated.
         char list[8];
         int n = d->count % 2 == 0 ? d->count : 2 * d->count;
         for (int i = 0; i < n; i++) list[i] = d->lengths[i % d->count];
-        XSetDashes(display, gc, 0, list, n);
+        XSetDashes(xst.display, gc, 0, list, n);
     }
     return 0;
 }
@@ -346,13 +354,13 @@ int x_fill_color(int ind) {
 
 int x_fill_style(int style) {
     GC gc = gget_fill_gc();
-    if (display == nullptr || gc == nullptr) return 0;
+    if (xst.display == nullptr || gc == nullptr) return 0;
     if (style == GSOLID) {
-        XSetFillStyle(display, gc, FillSolid);
+        XSetFillStyle(xst.display, gc, FillSolid);
     } else if (style == GPAT) {
         Pixmap pat = gget_fill_pat(gget_fill_style_ind());
-        if (pat != 0) XSetStipple(display, gc, pat);
-        XSetFillStyle(display, gc, FillStippled);
+        if (pat != 0) XSetStipple(xst.display, gc, pat);
+        XSetFillStyle(xst.display, gc, FillStippled);
     }
     return 0;
 }
@@ -360,16 +368,16 @@ int x_fill_style(int style) {
 int x_fill_index(int ind) {
     GC gc = gget_fill_gc();
     Pixmap pat = gget_fill_pat(ind);
-    if (display != nullptr && gc != nullptr && pat != 0) XSetStipple(display, gc, pat);
+    if (xst.display != nullptr && gc != nullptr && pat != 0) XSetStipple(xst.display, gc, pat);
     return 0;
 }
 
 int x_clip() {
-    if (display == nullptr) return 0;
+    if (xst.display == nullptr) return 0;
     XRectangle clip;
     gget_xviewport(&clip);
     for (GC gc : {gget_line_gc(), gget_marker_gc(), gget_fill_gc(), gget_text_gc()})
-        if (gc != nullptr) XSetClipRectangles(display, gc, 0, 0, &clip, 1, Unsorted);
+        if (gc != nullptr) XSetClipRectangles(xst.display, gc, 0, 0, &clip, 1, Unsorted);
     return 0;
 }
 
@@ -388,24 +396,21 @@ void free_attr_contexts() {
 // (a pixel that was not ours to free raises no report).
 void free_own_colors() {
     Colormap cmap = gget_colormap();
-    XSync(display, False);
-    Xerror_print = 0;
+    XSync(xst.display, False);
+    xst.Xerror_print = 0;
     for (int i = 0; i <= G_MAX_COLR; i++) {
         int pixel = gget_color_ind(i);
         if (pixel < 0) continue;
         unsigned long p = (unsigned long)pixel;
-        XFreeColors(display, cmap, &p, 1, 0);
+        XFreeColors(xst.display, cmap, &p, 1, 0);
     }
-    XSync(display, False);
-    Xerror_print = 1;
+    XSync(xst.display, False);
+    xst.Xerror_print = 1;
 }
 
-int own_open(int argc, char** argv) {
-    GKS_area& a = gks_area();
-    if (connect_display(argc > 0 ? argv[0] : nullptr) != 0) return -1;
-    gset_win_type(DEV_DISPLAY);
-    gset_cache(1);
-
+// The size and place of a new own window: the drawing area's size (640 x
+// 512 when it has none) at 100, 100, or what the geometry resource says.
+XSizeHints own_hints(const GKS_area& a) {
     XSizeHints hints;
     std::memset(&hints, 0, sizeof hints);
     int x = 100, y = 100;
@@ -414,8 +419,8 @@ int own_open(int argc, char** argv) {
     hints.flags = PPosition | PSize;
 
     const char* geom = RES_get("geometry");
-    if (geometry[0] != '\0') geom = geometry;
-    if (geom == nullptr) geom = XGetDefault(display, prog_name, "geometry");
+    if (xst.geometry[0] != '\0') geom = xst.geometry;
+    if (geom == nullptr) geom = XGetDefault(xst.display, xst.prog_name, "geometry");
     if (geom != nullptr) {
         int gx = 0, gy = 0;
         unsigned int gw = 0, gh = 0;
@@ -428,8 +433,8 @@ int own_open(int argc, char** argv) {
         if ((mask & XValue) && (mask & YValue)) {
             x = gx;
             y = gy;
-            if (mask & XNegative) x += DisplayWidth(display, screen) - (int)width;
-            if (mask & YNegative) y += DisplayHeight(display, screen) - (int)height;
+            if (mask & XNegative) x += DisplayWidth(xst.display, xst.screen) - (int)width;
+            if (mask & YNegative) y += DisplayHeight(xst.display, xst.screen) - (int)height;
             hints.flags |= USPosition;
         }
     }
@@ -437,110 +442,131 @@ int own_open(int argc, char** argv) {
     hints.y = y;
     hints.width = (int)width;
     hints.height = (int)height;
-    if (fixed_size) {
+    if (xst.fixed_size) {
         hints.min_width = hints.max_width = (int)width;
         hints.min_height = hints.max_height = (int)height;
         hints.flags |= PMinSize | PMaxSize;
     }
+    return hints;
+}
 
-    if (getenv("zorinverse") != nullptr) gset_inverse(1);
-    unsigned long black = BlackPixel(display, screen), white = WhitePixel(display, screen);
-    back_colr = (int)(gget_inverse() ? white : black);
-    fore_colr = (int)(gget_inverse() ? black : white);
-
-    Xerror_print = 0;
-    Xerror = 0;
+// Creates the own window in the foreground and background colours; 0
+// after a message.
+Window create_own_window(const XSizeHints& h) {
+    xst.Xerror_print = 0;
+    xst.Xerror = 0;
     XSetWindowAttributes attrs;
-    attrs.background_pixel = (unsigned long)back_colr;
-    attrs.border_pixel = (unsigned long)fore_colr;
+    attrs.background_pixel = (unsigned long)xst.back_colr;
+    attrs.border_pixel = (unsigned long)xst.fore_colr;
     attrs.backing_store = Always;
-    attrs.colormap = DefaultColormap(display, screen);
+    attrs.colormap = DefaultColormap(xst.display, xst.screen);
     attrs.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask |
                        LeaveWindowMask | ButtonMotionMask | ExposureMask | StructureNotifyMask | FocusChangeMask;
-    Window win = XCreateWindow(display, RootWindow(display, screen), x, y, width, height, 5, depth, InputOutput,
-                               visual, CWBackPixel | CWBorderPixel | CWBackingStore | CWColormap | CWEventMask, &attrs);
-    XSync(display, False);
-    if (Xerror || win == 0) {
-        Xerror_print = 1;
+    Window win = XCreateWindow(xst.display, RootWindow(xst.display, xst.screen), h.x, h.y, (unsigned)h.width,
+                               (unsigned)h.height, 5, xst.depth, InputOutput, xst.visual,
+                               CWBackPixel | CWBorderPixel | CWBackingStore | CWColormap | CWEventMask, &attrs);
+    XSync(xst.display, False);
+    xst.Xerror_print = 1;
+    if (xst.Xerror || win == 0) {
         MESS_print(M_WARN, "gopen_ws: unable to open window\n");
-        return -1;
+        return 0;
     }
-    Xerror_print = 1;
-    root_window = win;
+    return win;
+}
 
-    fill_string(win_title, '_', ' ');
-    XSetStandardProperties(display, win, win_title, win_title, None, nullptr, 0, &hints);
+// What the window manager learns of the own window: title, size hints,
+// icon (iconic when the resources say so) and class.
+void set_wm_properties(Window win, XSizeHints* hints, unsigned long black, unsigned long white) {
+    fill_string(xst.win_title, '_', ' ');
+    XSetStandardProperties(xst.display, win, xst.win_title, xst.win_title, None, nullptr, 0, hints);
 
-    const char* iconic = XGetDefault(display, prog_name, "iconic");
-    if (iconic != nullptr && stricmp(iconic, "on") == 0) icon = 1;
+    const char* iconic = XGetDefault(xst.display, xst.prog_name, "iconic");
+    if (iconic != nullptr && stricmp(iconic, "on") == 0) xst.icon = 1;
     int res_icon = ZOR_MISS;
-    if (RES_getval("icon", &res_icon, CV_bool) == 1 && res_icon != ZOR_MISS) icon = res_icon;
+    if (RES_getval("icon", &res_icon, CV_bool) == 1 && res_icon != ZOR_MISS) xst.icon = res_icon;
     XWMHints wm;
     std::memset(&wm, 0, sizeof wm);
     wm.flags = InputHint | StateHint | IconPixmapHint;
     wm.input = True;
-    wm.initial_state = icon ? IconicState : NormalState;
-    icon_pixmap = XCreatePixmapFromBitmapData(display, win, reinterpret_cast<char*>(zor_bits), 48, 48, black, white, 1);
-    wm.icon_pixmap = icon_pixmap;
-    XSetWMHints(display, win, &wm);
+    wm.initial_state = xst.icon ? IconicState : NormalState;
+    xst.icon_pixmap = XCreatePixmapFromBitmapData(xst.display, win, reinterpret_cast<char*>(xst.zor_bits), 48, 48,
+                                                  black, white, 1);
+    wm.icon_pixmap = xst.icon_pixmap;
+    XSetWMHints(xst.display, win, &wm);
 
     XClassHint class_hint;
-    class_hint.res_name = prog_name;
+    class_hint.res_name = xst.prog_name;
     char class_name[] = "Zor";
     class_hint.res_class = class_name;
-    XSetClassHint(display, win, &class_hint);
-    root_gc = XCreateGC(display, win, 0, nullptr);
+    XSetClassHint(xst.display, win, &class_hint);
+}
 
-    base_window = draw_window = XCreatePixmap(display, win, width, height, (unsigned)depth);
+int own_open(int argc, char** argv) {
+    GKS_area& a = gks_area();
+    if (connect_display(argc > 0 ? argv[0] : nullptr) != 0) return -1;
+    gset_cache(1);
+    XSizeHints hints = own_hints(a);
+    const unsigned int width = (unsigned)hints.width, height = (unsigned)hints.height;
 
-    XMapWindow(display, win);
-    XSync(display, False);
+    if (getenv("zorinverse") != nullptr) gset_inverse(1);
+    unsigned long black = BlackPixel(xst.display, xst.screen), white = WhitePixel(xst.display, xst.screen);
+    xst.back_colr = (int)(gget_inverse() ? white : black);
+    xst.fore_colr = (int)(gget_inverse() ? black : white);
+    Window win = create_own_window(hints);
+    if (win == 0) return -1;
+    xst.root_window = win;
+    set_wm_properties(win, &hints, black, white);
+    xst.root_gc = XCreateGC(xst.display, win, 0, nullptr);
+    xst.base_window = xst.draw_window = XCreatePixmap(xst.display, win, width, height, (unsigned)xst.depth);
+
+    XMapWindow(xst.display, win);
+    XSync(xst.display, False);
     wait_first_event(win);
 
     gx_own_colormap();
     ginit_xcolr();
 
     XWindowAttributes wa;
-    if (XGetWindowAttributes(display, win, &wa)) {
+    if (XGetWindowAttributes(xst.display, win, &wa)) {
         a.win_width = a.root_width = wa.width;
         a.win_height = a.root_height = wa.height;
-        red_mask = (int)wa.visual->red_mask;
-        grn_mask = (int)wa.visual->green_mask;
-        blu_mask = (int)wa.visual->blue_mask;
+        xst.red_mask = (int)wa.visual->red_mask;
+        xst.grn_mask = (int)wa.visual->green_mask;
+        xst.blu_mask = (int)wa.visual->blue_mask;
     }
     a.win_x = a.win_y = 0;
 
-    XClearWindow(display, win);
-    XSetForeground(display, root_gc, (unsigned long)back_colr);
-    XFillRectangle(display, base_window, root_gc, 0, 0, width, height);
-    XSetForeground(display, root_gc, (unsigned long)fore_colr);
+    XClearWindow(xst.display, win);
+    XSetForeground(xst.display, xst.root_gc, (unsigned long)xst.back_colr);
+    XFillRectangle(xst.display, xst.base_window, xst.root_gc, 0, 0, width, height);
+    XSetForeground(xst.display, xst.root_gc, (unsigned long)xst.fore_colr);
 
     // Loading a cursor can mean reading its theme's files: each is made
     // when it is first shown.
-    own_cursors = true;
-    XSync(display, False);
+    xst.own_cursors = true;
+    XSync(xst.display, False);
     return 0;
 }
 
 int own_close() {
-    if (display == nullptr) return 0;
+    if (xst.display == nullptr) return 0;
     greset_zoom();
     gdelete_all_frames();
-    if (root_window != 0) {
-        XUnmapWindow(display, root_window);
-        XDestroyWindow(display, root_window);
+    if (xst.root_window != 0) {
+        XUnmapWindow(xst.display, xst.root_window);
+        XDestroyWindow(xst.display, xst.root_window);
     }
-    if (base_window != 0) XFreePixmap(display, base_window);
-    root_window = base_window = draw_window = 0;
+    if (xst.base_window != 0) XFreePixmap(xst.display, xst.base_window);
+    xst.root_window = xst.base_window = xst.draw_window = 0;
     free_attr_contexts();
     if (gget_user_cmap() != 0) {
-        XFreeColormap(display, gget_user_cmap());
+        XFreeColormap(xst.display, gget_user_cmap());
         gset_user_cmap(0);
     } else {
         free_own_colors();
     }
     free_open_resources();
-    XSync(display, False);
+    XSync(xst.display, False);
     gclear_objs();
     return 0;
 }
@@ -548,7 +574,7 @@ int own_close() {
 // A new background colour starts a new picture unless the old one is
 // kept.
 int own_background(const char* text, bool keep_picture) {
-    if (display == nullptr) return 0;
+    if (xst.display == nullptr) return 0;
     gx_background(text, keep_picture);
     if (!keep_picture) gclear_frame(-3);
     return 0;
@@ -556,10 +582,10 @@ int own_background(const char* text, bool keep_picture) {
 
 int own_clear() {
     GKS_area& a = gks_area();
-    if (display == nullptr || root_gc == nullptr || base_window == 0) return 0;
-    XSetForeground(display, root_gc, (unsigned long)gget_back_color());
-    XFillRectangle(display, base_window, root_gc, 0, 0, (unsigned)a.root_width, (unsigned)a.root_height);
-    XSetForeground(display, root_gc, (unsigned long)fore_colr);
+    if (xst.display == nullptr || xst.root_gc == nullptr || xst.base_window == 0) return 0;
+    XSetForeground(xst.display, xst.root_gc, (unsigned long)gget_back_color());
+    XFillRectangle(xst.display, xst.base_window, xst.root_gc, 0, 0, (unsigned)a.root_width, (unsigned)a.root_height);
+    XSetForeground(xst.display, xst.root_gc, (unsigned long)xst.fore_colr);
     gclear_objs();
     return 0;
 }
@@ -583,12 +609,12 @@ int own_hold() {
     gsync();
     if (gget_looping()) ZOR_init_time();
     gset_input_mode(1);
-    time_t due = time(nullptr) + refresh;
+    time_t due = time(nullptr) + xst.refresh;
     int quiet = 0;
     while (gget_input_mode()) {
         bool several = gget_num_images() >= 2;
         bool animate = several && gget_looping() == 1;
-        if (refresh > 0) {
+        if (xst.refresh > 0) {
             if (animate) {
                 animation_step();
                 quiet = 0;
@@ -608,9 +634,9 @@ int own_hold() {
             gset_cursor(several ? 4 : 6);
             gwait_event();
         }
-        if (refresh > 0 && refresh_CB != nullptr && due < time(nullptr)) {
-            refresh_CB();
-            due += refresh;
+        if (xst.refresh > 0 && xst.refresh_CB != nullptr && due < time(nullptr)) {
+            xst.refresh_CB();
+            due += xst.refresh;
         }
     }
     gset_input_mode(0);
@@ -622,65 +648,30 @@ int own_hold() {
 
 // ---- foreign window ----
 
-int foreign_open(int argc, char** argv) {
-    GKS_area& a = gks_area();
-    if (connect_display(argc > 0 ? argv[0] : nullptr) != 0) return -1;
-    gset_win_type(DEV_WINDOW);
-    gset_cache(0);
-    gset_redraw(0);
-
-    const char* id_text = argc >= 2 ? argv[1] : getenv("zorwindow");
-    if (id_text == nullptr) id_text = getenv("WINDOW");
-    if (id_text == nullptr) {
-        MESS_print(M_WARN, "gopen_ws: window parameters not specified\n");
-        return -1;
-    }
-    a.win_width = 640;
-    a.win_height = 512;
-    a.win_x = a.win_y = 0;
-    GKS_foreign_id fs;
-    if (gks_foreign_id(id_text, &fs) != 0) return -1;
-    a.root_width = fs.width;
-    a.root_height = fs.height;
-    base_window = draw_window = fs.drawable;
-    root_window = fs.window;
-    if (fs.has_colormap) gset_user_cmap(fs.colormap);
-
-    char* name = nullptr;
-    if (XFetchName(display, root_window, &name) && name != nullptr) {
-        char* cut = std::strstr(name, " [");
-        if (cut != nullptr) *cut = '\0';
-        zor_strlcpy(win_title, name, (int)sizeof win_title);
-        XFree(name);
-    }
-
-    root_gc = XCreateGC(display, root_window, 0, nullptr);
-    unsigned long black = BlackPixel(display, screen), white = WhitePixel(display, screen);
-    back_colr = (int)(gget_inverse() ? white : black);
-    fore_colr = (int)(gget_inverse() ? black : white);
-    XSetForeground(display, root_gc, (unsigned long)fore_colr);
-    XSetBackground(display, root_gc, (unsigned long)back_colr);
-
-    if (pix_mode == REQ_NEW_FRAME) {
-        send_request(REQ_NEW_FRAME);
-        float waited = 0;
-        for (;;) {
-            if (waited >= handshake_limit) {
-                MESS_print(M_WARN, "gopen_ws: no answer to the new frame request of window %lu\n",
-                           (unsigned long)root_window);
-                break;
-            }
-            ZOR_sleep(0.2f);
-            waited += 0.2f;
-            char extra[80];
-            if (gget_win_title_extra(extra) != 0 || extra[0] != '+') break;
+// Asks the foreign window's owner for a new frame and waits for its
+// answer (the title's extra text no longer beginning with '+'), at most
+// the handshake limit.
+void request_new_frame() {
+    send_request(REQ_NEW_FRAME);
+    float waited = 0;
+    for (;;) {
+        if (waited >= xst.handshake_limit) {
+            MESS_print(M_WARN, "gopen_ws: no answer to the new frame request of window %lu\n",
+                       (unsigned long)xst.root_window);
+            break;
         }
+        ZOR_sleep(0.2f);
+        waited += 0.2f;
+        char extra[80];
+        if (gget_win_title_extra(extra) != 0 || extra[0] != '+') break;
     }
+}
 
-    ginit_xcolr();
-
+// The part of the foreign window drawn on: panel form (a grid of panels,
+// or fractions of the window), or a size and offset in pixels.
+void foreign_area(GKS_area& a) {
     const char* geom = RES_get("geometry");
-    if (geometry[0] != '\0') geom = geometry;
+    if (xst.geometry[0] != '\0') geom = xst.geometry;
     if (geom != nullptr && (geom[0] == 'P' || geom[0] == 'p')) {
         float sx = 1, sy = 1, ox = 0, oy = 0;
         std::sscanf(geom + 1, "%fx%f+%f+%f", &sx, &sy, &ox, &oy);
@@ -718,7 +709,51 @@ int foreign_open(int argc, char** argv) {
                 a.win_y = gy;
             }
         }
+}
+}
+
+int foreign_open(int argc, char** argv) {
+    GKS_area& a = gks_area();
+    if (connect_display(argc > 0 ? argv[0] : nullptr) != 0) return -1;
+    gset_cache(0);
+    gset_redraw(0);
+
+    const char* id_text = argc >= 2 ? argv[1] : getenv("zorwindow");
+    if (id_text == nullptr) id_text = getenv("WINDOW");
+    if (id_text == nullptr) {
+        MESS_print(M_WARN, "gopen_ws: window parameters not specified\n");
+        return -1;
     }
+    a.win_width = 640;
+    a.win_height = 512;
+    a.win_x = a.win_y = 0;
+    GKS_foreign_id fs;
+    if (gks_foreign_id(id_text, &fs) != 0) return -1;
+    a.root_width = fs.width;
+    a.root_height = fs.height;
+    xst.base_window = xst.draw_window = fs.drawable;
+    xst.root_window = fs.window;
+    if (fs.has_colormap) gset_user_cmap(fs.colormap);
+
+    char* name = nullptr;
+    if (XFetchName(xst.display, xst.root_window, &name) && name != nullptr) {
+        char* cut = std::strstr(name, " [");
+        if (cut != nullptr) *cut = '\0';
+        zor_strlcpy(xst.win_title, name, (int)sizeof xst.win_title);
+        XFree(name);
+    }
+
+    xst.root_gc = XCreateGC(xst.display, xst.root_window, 0, nullptr);
+    unsigned long black = BlackPixel(xst.display, xst.screen), white = WhitePixel(xst.display, xst.screen);
+    xst.back_colr = (int)(gget_inverse() ? white : black);
+    xst.fore_colr = (int)(gget_inverse() ? black : white);
+    XSetForeground(xst.display, xst.root_gc, (unsigned long)xst.fore_colr);
+    XSetBackground(xst.display, xst.root_gc, (unsigned long)xst.back_colr);
+
+    if (xst.pix_mode == REQ_NEW_FRAME) request_new_frame();
+
+    ginit_xcolr();
+    foreign_area(a);
     return 0;
 }
 
@@ -726,19 +761,19 @@ int foreign_open(int argc, char** argv) {
 // shared colours, and the attribute contexts drawn solid and thin.
 int x_reinit(int kind) {
     if (kind == 0) {
-        Xerror = 0;
-        Xerror_print = 1;
+        xst.Xerror = 0;
+        xst.Xerror_print = 1;
         if (is_foreign()) gset_rw_colors(0);
     }
-    if ((kind == 0 || kind == 1) && display != nullptr) {
+    if ((kind == 0 || kind == 1) && xst.display != nullptr) {
         ginit_event(kind);
         XGCValues v;
         v.line_width = 0;
         v.line_style = LineSolid;
         v.join_style = JoinBevel;
         for (GC gc : {gget_line_gc(), gget_marker_gc(), gget_text_gc(), gget_fill_gc()})
-            if (gc != nullptr) XChangeGC(display, gc, GCLineWidth | GCLineStyle | GCJoinStyle, &v);
-        XSync(display, False);
+            if (gc != nullptr) XChangeGC(xst.display, gc, GCLineWidth | GCLineStyle | GCJoinStyle, &v);
+        XSync(xst.display, False);
     }
     return 0;
 }
@@ -753,29 +788,29 @@ int x_ready() {
 }
 
 int foreign_ready() {
-    if (pix_mode == 1) gclear_frame(-3);
+    if (xst.pix_mode == 1) gclear_frame(-3);
     return x_ready();
 }
 
 // A shown window takes the drawing area's new size.
 int x_resize(int width, int height) {
     if (shown() && width > 0 && height > 0) {
-        XResizeWindow(display, root_window, (unsigned)width, (unsigned)height);
-        XSync(display, False);
+        XResizeWindow(xst.display, xst.root_window, (unsigned)width, (unsigned)height);
+        XSync(xst.display, False);
     }
     return 0;
 }
 
 int foreign_close() {
-    if (display == nullptr) return 0;
+    if (xst.display == nullptr) return 0;
     free_attr_contexts();
-    XSync(display, False);
-    if (pix_mode == REQ_QUIT && root_window != 0) send_request(REQ_QUIT);
+    XSync(xst.display, False);
+    if (xst.pix_mode == REQ_QUIT && xst.root_window != 0) send_request(REQ_QUIT);
     free_open_resources();
     // The windows, pixmap and colormap belong to the owner.
-    root_window = base_window = draw_window = 0;
+    xst.root_window = xst.base_window = xst.draw_window = 0;
     gset_user_cmap(0);
-    XSync(display, False);
+    XSync(xst.display, False);
     return 0;
 }
 
@@ -828,6 +863,8 @@ const GKS_dev gks_dev_own_window = {
     .marker_width = gx_marker_width,
     .zero_width_is_one = false,
     .record = nullptr,
+    .create = nullptr,
+    .destroy = nullptr,
 };
 
 const GKS_dev gks_dev_foreign_window = {
@@ -877,50 +914,23 @@ const GKS_dev gks_dev_foreign_window = {
     .marker_width = gx_marker_width,
     .zero_width_is_one = false,
     .record = nullptr,
+    .create = nullptr,
+    .destroy = nullptr,
 };
 
 void gks_x11_reset_module() {
-    if (display != nullptr) {
+    if (xst.display != nullptr) {
         free_attr_contexts();
         free_open_resources();
-        XCloseDisplay(display);
+        XCloseDisplay(xst.display);
     }
-    display = nullptr;
-    display_name.clear();
-    std::memcpy(zor_bits, default_icon, sizeof zor_bits);
-    zor_strlcpy(prog_name, "Z11_Edare", (int)sizeof prog_name);
-    zor_strlcpy(win_title, "Z11_Edare", (int)sizeof win_title);
-    screen = 0;
-    root_window = base_window = draw_window = 0;
-    visual = nullptr;
-    depth = 0;
-    root_gc = nullptr;
-    icon_pixmap = 0;
-    for (Cursor& c : cursors) c = 0;
-    own_cursors = false;
-    cursor = 0;
-    fore_colr = back_colr = 0;
-    red_mask = grn_mask = blu_mask = 0;
-    fixed_size = 0;
-    icon = 0;
-    pix_mode = 0;
-    Xerror = 0;
-    Xerror_print = 1;
-    geometry[0] = '\0';
-    num_error = 0;
-    refresh_CB = nullptr;
-    refresh = 0;
-    handshake_limit = 20;
+    xst = XState();
 }
 ZOR_RESET_REGISTER(401, gks_x11_reset_module)
 
-namespace {
-const int icon_loaded = (std::memcpy(zor_bits, default_icon, sizeof zor_bits), 0);
-}  // namespace
+void gks_set_handshake_limit(float secs) { xst.handshake_limit = secs; }
 
-void gks_set_handshake_limit(float secs) { handshake_limit = secs; }
-
-int gks_num_error() { return num_error; }
+int gks_num_error() { return xst.num_error; }
 
 int gks_foreign_id(const char* id_text, GKS_foreign_id* out) {
     if (id_text == nullptr || id_text[0] == '\0' || std::strlen(id_text) > 79) {
@@ -985,8 +995,8 @@ int gks_foreign_id(const char* id_text, GKS_foreign_id* out) {
 // ---- X errors ----
 
 int Xerror_handler(Display* dpy, XErrorEvent* error) {
-    Xerror = 1;
-    if (!Xerror_print) return 0;
+    xst.Xerror = 1;
+    if (!xst.Xerror_print) return 0;
     char text[80] = "";
     char request[60] = "";
     char number[16];
@@ -994,7 +1004,7 @@ int Xerror_handler(Display* dpy, XErrorEvent* error) {
     std::snprintf(number, sizeof number, "%d", error->request_code);
     XGetErrorDatabaseText(dpy, "XRequest", number, "", request, (int)sizeof request);
     MESS_print(M_WARN, "X11 error: %s in %s\n", text, request);
-    if (++num_error >= MAX_ERRORS) {
+    if (++xst.num_error >= MAX_ERRORS) {
         MESS_print(M_ERROR, "X11 error: too many errors\n");
         if (is_own()) gdelete_all_frames();
         ZOR_exit(4);
@@ -1016,33 +1026,33 @@ namespace {
 // the old picture (copy_w by copy_h from the top left) copied in; it
 // becomes the base and the drawing target.
 void replace_base(int width, int height, int copy_w, int copy_h) {
-    Pixmap p = XCreatePixmap(display, root_window, (unsigned)width, (unsigned)height, (unsigned)depth);
-    XSetForeground(display, root_gc, (unsigned long)gget_back_color());
-    XFillRectangle(display, p, root_gc, 0, 0, (unsigned)width, (unsigned)height);
-    XSetForeground(display, root_gc, (unsigned long)fore_colr);
-    if (base_window != 0) {
-        XCopyArea(display, base_window, p, root_gc, 0, 0, (unsigned)copy_w, (unsigned)copy_h, 0, 0);
-        XFreePixmap(display, base_window);
+    Pixmap p = XCreatePixmap(xst.display, xst.root_window, (unsigned)width, (unsigned)height, (unsigned)xst.depth);
+    XSetForeground(xst.display, xst.root_gc, (unsigned long)gget_back_color());
+    XFillRectangle(xst.display, p, xst.root_gc, 0, 0, (unsigned)width, (unsigned)height);
+    XSetForeground(xst.display, xst.root_gc, (unsigned long)xst.fore_colr);
+    if (xst.base_window != 0) {
+        XCopyArea(xst.display, xst.base_window, p, xst.root_gc, 0, 0, (unsigned)copy_w, (unsigned)copy_h, 0, 0);
+        XFreePixmap(xst.display, xst.base_window);
     }
-    base_window = draw_window = p;
+    xst.base_window = xst.draw_window = p;
 }
 }  // namespace
 
 int gresize_window(int width, int height) {
     GKS_area& a = gks_area();
-    if (!is_own() || !shown() || root_gc == nullptr) return 0;
+    if (!is_own() || !shown() || xst.root_gc == nullptr) return 0;
     if (width > 0) {
         if (height <= 0) return 0;
-        XClearWindow(display, root_window);
+        XClearWindow(xst.display, xst.root_window);
         a.win_width = a.root_width = width;
         a.win_height = a.root_height = height;
-        XResizeWindow(display, root_window, (unsigned)width, (unsigned)height);
+        XResizeWindow(xst.display, xst.root_window, (unsigned)width, (unsigned)height);
         replace_base(width, height, width, height);
     } else {
         XWindowAttributes wa;
-        if (!XGetWindowAttributes(display, root_window, &wa)) return 0;
+        if (!XGetWindowAttributes(xst.display, xst.root_window, &wa)) return 0;
         if (wa.width == a.win_width && wa.height == a.win_height) return 0;
-        XClearWindow(display, root_window);
+        XClearWindow(xst.display, xst.root_window);
         if (width == -1) replace_base(wa.width, wa.height, a.root_width, a.root_height);
         a.win_width = a.root_width = wa.width;
         a.win_height = a.root_height = wa.height;
@@ -1054,41 +1064,42 @@ int gresize_window(int width, int height) {
 
 int gupdate_window() {
     GKS_area& a = gks_area();
-    if (!shown() || base_window == 0 || root_gc == nullptr) return -1;
-    XCopyArea(display, base_window, root_window, root_gc, 0, 0, (unsigned)a.root_width, (unsigned)a.root_height, 0, 0);
-    XSync(display, False);
+    if (!shown() || xst.base_window == 0 || xst.root_gc == nullptr) return -1;
+    XCopyArea(xst.display, xst.base_window, xst.root_window, xst.root_gc, 0, 0, (unsigned)a.root_width,
+              (unsigned)a.root_height, 0, 0);
+    XSync(xst.display, False);
     return 0;
 }
 
 // ---- titles, names and window-manager settings ----
 
 int gset_prog_name(const char* str) {
-    zor_strlcpy(prog_name, str != nullptr ? str : "", (int)sizeof prog_name);
+    zor_strlcpy(xst.prog_name, str != nullptr ? str : "", (int)sizeof xst.prog_name);
     return 0;
 }
 
-char* gget_prog_name() { return prog_name; }
+char* gget_prog_name() { return xst.prog_name; }
 
 int gset_win_title(const char* str) {
-    zor_strlcpy(win_title, str != nullptr ? str : "", (int)sizeof win_title);
+    zor_strlcpy(xst.win_title, str != nullptr ? str : "", (int)sizeof xst.win_title);
     if (!shown()) return -1;
-    XStoreName(display, root_window, win_title);
-    XSetIconName(display, root_window, win_title);
-    XSync(display, False);
+    XStoreName(xst.display, xst.root_window, xst.win_title);
+    XSetIconName(xst.display, xst.root_window, xst.win_title);
+    XSync(xst.display, False);
     return 0;
 }
 
-char* gget_win_title() { return win_title; }
+char* gget_win_title() { return xst.win_title; }
 
 int gset_win_title_extra(const char* str) {
     if (!shown()) return -1;
     char name[80];
     if (str != nullptr && str[0] != '\0')
-        std::snprintf(name, sizeof name, "%s %s", win_title, str);
+        std::snprintf(name, sizeof name, "%s %s", xst.win_title, str);
     else
-        zor_strlcpy(name, win_title, (int)sizeof name);
-    XStoreName(display, root_window, name);
-    XSync(display, False);
+        zor_strlcpy(name, xst.win_title, (int)sizeof name);
+    XStoreName(xst.display, xst.root_window, name);
+    XSync(xst.display, False);
     return 0;
 }
 
@@ -1097,107 +1108,108 @@ int gget_win_title_extra(char* str) {
     str[0] = '\0';
     if (!shown()) return -1;
     char* name = nullptr;
-    if (!XFetchName(display, root_window, &name) || name == nullptr) return -1;
-    size_t title = std::strlen(win_title);
+    if (!XFetchName(xst.display, xst.root_window, &name) || name == nullptr) return -1;
+    size_t title = std::strlen(xst.win_title);
     if (std::strlen(name) > title + 1) zor_strlcpy(str, name + title + 1, 80);
     XFree(name);
     return 0;
 }
 
 int gset_geometry(const char* geom) {
-    zor_strlcpy(geometry, geom != nullptr ? geom : "", (int)sizeof geometry);
+    zor_strlcpy(xst.geometry, geom != nullptr ? geom : "", (int)sizeof xst.geometry);
     return 1;
 }
 
 int gset_iconic(int iconic) {
-    icon = iconic;
+    xst.icon = iconic;
     return 1;
 }
 
 int gset_fixed_size() {
-    fixed_size = 1;
+    xst.fixed_size = 1;
     return 1;
 }
 
 int gset_icon_bitmap(const unsigned char* bits) {
-    if (bits != nullptr) std::memcpy(zor_bits, bits, sizeof zor_bits);
+    if (bits != nullptr) std::memcpy(xst.zor_bits, bits, sizeof xst.zor_bits);
     return 0;
 }
 
 int gset_pix_mode(int mode) {
-    pix_mode = mode;
+    xst.pix_mode = mode;
     return 0;
 }
 
 int gset_refresh_callback(int val, void (*func)()) {
-    refresh = val;
-    refresh_CB = func;
+    xst.refresh = val;
+    xst.refresh_CB = func;
     return 0;
 }
 
 // ---- cursors ----
 
 int gset_cursor_type(int type) {
-    int prev = cursor;
+    int prev = xst.cursor;
     if (type >= 0 && type < 9 && shown()) {
-        if (cursors[type] == 0 && own_cursors) cursors[type] = XCreateFontCursor(display, cursor_shapes[type]);
-        if (cursors[type] != 0) XDefineCursor(display, root_window, cursors[type]);
+        if (xst.cursors[type] == 0 && xst.own_cursors)
+            xst.cursors[type] = XCreateFontCursor(xst.display, cursor_shapes[type]);
+        if (xst.cursors[type] != 0) XDefineCursor(xst.display, xst.root_window, xst.cursors[type]);
     }
-    cursor = type;
+    xst.cursor = type;
     return prev;
 }
 
 int gset_cursor(int type) {
-    if (!is_x() || display == nullptr) return cursor;
+    if (!is_x() || xst.display == nullptr) return xst.cursor;
     int prev = gset_cursor_type(type);
-    XSync(display, False);
+    XSync(xst.display, False);
     return prev;
 }
 
-int gget_cursor_type() { return cursor; }
+int gget_cursor_type() { return xst.cursor; }
 
 // ---- accessors ----
 
 int gset_win_depth(int val) {
-    depth = val;
+    xst.depth = val;
     return 0;
 }
 
-Display* gget_display() { return display; }
-int gget_screen() { return screen; }
-Visual* gget_visual() { return visual; }
-int gget_win_depth() { return depth; }
-Window gget_root_window() { return root_window; }
-Window gget_base_window() { return base_window; }
-Window gget_draw_window() { return draw_window; }
+Display* gget_display() { return xst.display; }
+int gget_screen() { return xst.screen; }
+Visual* gget_visual() { return xst.visual; }
+int gget_win_depth() { return xst.depth; }
+Window gget_root_window() { return xst.root_window; }
+Window gget_base_window() { return xst.base_window; }
+Window gget_draw_window() { return xst.draw_window; }
 
 int gset_base_window(Pixmap win) {
-    base_window = win;
+    xst.base_window = win;
     return 0;
 }
 
 int gset_draw_window(Window win) {
-    draw_window = win != 0 ? win : base_window;
+    xst.draw_window = win != 0 ? win : xst.base_window;
     return 0;
 }
 
-GC gget_root_gc() { return root_gc; }
-int gget_red_mask() { return red_mask; }
-int gget_grn_mask() { return grn_mask; }
-int gget_blu_mask() { return blu_mask; }
-int gget_fore_colr() { return fore_colr; }
+GC gget_root_gc() { return xst.root_gc; }
+int gget_red_mask() { return xst.red_mask; }
+int gget_grn_mask() { return xst.grn_mask; }
+int gget_blu_mask() { return xst.blu_mask; }
+int gget_fore_colr() { return xst.fore_colr; }
 
 int gsync() {
-    if (is_x() && display != nullptr) XSync(display, False);
+    if (is_x() && xst.display != nullptr) XSync(xst.display, False);
     return 0;
 }
 
 int gbell(int len) {
-    if (!is_x() || display == nullptr) return 0;
+    if (!is_x() || xst.display == nullptr) return 0;
     if (len == 0) len = 50;
     if (len > 100) len = 100;
     if (len < -100) len = -100;
-    XBell(display, len);
-    XSync(display, False);
+    XBell(xst.display, len);
+    XSync(xst.display, False);
     return 0;
 }

@@ -20,21 +20,25 @@
 
 namespace {
 
-int zoom = 1;
-// Centre of the shown region, in pixels of the picture that was magnified.
-int zoom_x = 0;
-int zoom_y = 0;
-// Top left of the shown region in pixels of the unzoomed picture: window
-// pixel x shows picture pixel origin_x + x / zoom.
-float origin_x = 0;
-float origin_y = 0;
-// Unzoomed copy of a single picture, kept while it is zoomed.
-Pixmap base_image = 0;
+// The magnification of the window's picture.
+struct ZoomView {
+    int zoom = 1;
+    // Centre of the shown region, in pixels of the picture that was magnified.
+    int zoom_x = 0;
+    int zoom_y = 0;
+    // Top left of the shown region in pixels of the unzoomed picture: window
+    // pixel x shows picture pixel origin_x + x / zoom.
+    float origin_x = 0;
+    float origin_y = 0;
+    // Unzoomed copy of a single picture, kept while it is zoomed.
+    Pixmap base_image = 0;
+};
+ZoomView zs;
 
 void forget() {
-    zoom = 1;
-    zoom_x = zoom_y = 0;
-    origin_x = origin_y = 0;
+    zs.zoom = 1;
+    zs.zoom_x = zs.zoom_y = 0;
+    zs.origin_x = zs.origin_y = 0;
 }
 
 int nibble(const unsigned char* row, int col) {
@@ -72,7 +76,7 @@ int region_start(int centre, int size, int f) {
 
 void gks_zoom_reset_module() {
     forget();
-    base_image = 0;
+    zs.base_image = 0;
 }
 ZOR_RESET_REGISTER(411, gks_zoom_reset_module)
 
@@ -124,10 +128,10 @@ int gzoom_replicate(unsigned char* data, int width, int height, int bytes_per_li
 int gzoom(int ind, int x, int y, int factor, int flag) {
     Display* dpy = gget_display();
     if (!gks_dev()->interactive || dpy == nullptr || gget_base_window() == 0 || gget_root_gc() == nullptr) return 0;
-    if (zoom == 1 && flag) return 0;
+    if (zs.zoom == 1 && flag) return 0;
     if (factor == 0) return 0;
     // Showing a frame again at the present magnification is no further zoom.
-    if (zoom >= G_MAX_ZOOM && factor != -1) {
+    if (zs.zoom >= G_MAX_ZOOM && factor != -1) {
         MESS_print(M_WARN, "gzoom: Cannot zoom past 1024x\n");
         return 0;
     }
@@ -145,46 +149,46 @@ int gzoom(int ind, int x, int y, int factor, int flag) {
     XImage* img = XGetImage(dpy, source, 0, 0, (unsigned)width, (unsigned)height, AllPlanes, ZPixmap);
     if (img == nullptr) return 0;
 
-    if (!from_frame && zoom == 1 && flag == 0) {
-        if (base_image != 0) XFreePixmap(dpy, base_image);
-        base_image = XCreatePixmap(dpy, gget_root_window(), (unsigned)width, (unsigned)height,
+    if (!from_frame && zs.zoom == 1 && flag == 0) {
+        if (zs.base_image != 0) XFreePixmap(dpy, zs.base_image);
+        zs.base_image = XCreatePixmap(dpy, gget_root_window(), (unsigned)width, (unsigned)height,
                                    (unsigned)gget_win_depth());
-        XCopyArea(dpy, gget_base_window(), base_image, gget_root_gc(), 0, 0, (unsigned)width, (unsigned)height, 0,
+        XCopyArea(dpy, gget_base_window(), zs.base_image, gget_root_gc(), 0, 0, (unsigned)width, (unsigned)height, 0,
                   0);
     }
 
     int cx = x, cy = y;
     if (x == -1) {
-        cx = zoom_x;
-        cy = zoom_y;
-    } else if (from_frame && zoom != 1) {
-        cx = zoom_x + (x - width / 2) / zoom;
-        cy = zoom_y + (y - height / 2) / zoom;
+        cx = zs.zoom_x;
+        cy = zs.zoom_y;
+    } else if (from_frame && zs.zoom != 1) {
+        cx = zs.zoom_x + (x - width / 2) / zs.zoom;
+        cy = zs.zoom_y + (y - height / 2) / zs.zoom;
     }
 
-    int old_zoom = zoom;
+    int old_zoom = zs.zoom;
     int f;
     if (factor == -1) {
-        f = zoom;
+        f = zs.zoom;
     } else if (factor < -1) {
         long step = -(long)factor;
         if (step > G_MAX_ZOOM / old_zoom) step = G_MAX_ZOOM / old_zoom;
-        zoom = old_zoom * (int)step;
-        f = from_frame ? zoom : (int)step;
+        zs.zoom = old_zoom * (int)step;
+        f = from_frame ? zs.zoom : (int)step;
     } else {
-        zoom = f = factor < G_MAX_ZOOM ? factor : G_MAX_ZOOM;
+        zs.zoom = f = factor < G_MAX_ZOOM ? factor : G_MAX_ZOOM;
     }
 
     int left = region_start(cx, width, f);
     int top = region_start(cy, height, f);
-    zoom_x = left + width / f / 2;
-    zoom_y = top + height / f / 2;
+    zs.zoom_x = left + width / f / 2;
+    zs.zoom_y = top + height / f / 2;
     if (from_frame) {
-        origin_x = (float)left;
-        origin_y = (float)top;
+        zs.origin_x = (float)left;
+        zs.origin_y = (float)top;
     } else {
-        origin_x += (float)left / (float)old_zoom;
-        origin_y += (float)top / (float)old_zoom;
+        zs.origin_x += (float)left / (float)old_zoom;
+        zs.origin_y += (float)top / (float)old_zoom;
     }
 
     gzoom_replicate(reinterpret_cast<unsigned char*>(img->data), img->width, img->height, img->bytes_per_line,
@@ -198,32 +202,32 @@ int gzoom(int ind, int x, int y, int factor, int flag) {
 
 int gunzoom() {
     Display* dpy = gget_display();
-    if (!gks_dev()->interactive || dpy == nullptr || zoom == 1) return 0;
+    if (!gks_dev()->interactive || dpy == nullptr || zs.zoom == 1) return 0;
     forget();
-    if (base_image != 0) {
+    if (zs.base_image != 0) {
         int width = 0, height = 0;
         gget_win_size(&width, &height);
         if (gget_base_window() != 0 && gget_root_gc() != nullptr)
-            XCopyArea(dpy, base_image, gget_base_window(), gget_root_gc(), 0, 0, (unsigned)width, (unsigned)height,
+            XCopyArea(dpy, zs.base_image, gget_base_window(), gget_root_gc(), 0, 0, (unsigned)width, (unsigned)height,
                       0, 0);
-        XFreePixmap(dpy, base_image);
+        XFreePixmap(dpy, zs.base_image);
         gupdate_window();
     } else {
         gdisplay_frame(-2);
     }
-    base_image = 0;
+    zs.base_image = 0;
     return 0;
 }
 
 int greset_zoom() {
-    if (zoom > 1) {
-        if (base_image != 0 && gget_display() != nullptr) XFreePixmap(gget_display(), base_image);
-        base_image = 0;
+    if (zs.zoom > 1) {
+        if (zs.base_image != 0 && gget_display() != nullptr) XFreePixmap(gget_display(), zs.base_image);
+        zs.base_image = 0;
         forget();
     }
     return 0;
 }
 
-int gget_zoom() { return zoom; }
-float xZ_p(float x) { return origin_x + x / (float)zoom; }
-float yZ_p(float y) { return origin_y + y / (float)zoom; }
+int gget_zoom() { return zs.zoom; }
+float xZ_p(float x) { return zs.origin_x + x / (float)zs.zoom; }
+float yZ_p(float y) { return zs.origin_y + y / (float)zs.zoom; }

@@ -69,6 +69,69 @@ struct PngHeader {
     size_t rowbytes;
 };
 
+// Reads the header and asks libpng for the pixels the record takes:
+// samples of 16 bits become 8; grey becomes RGB; palette pixels of 1 or 2
+// bits become bytes (the record has no 2-bit layout, and its 1-bit layout
+// counts bits from the least significant). Holds nothing that a jump back
+// from libpng would have to release.
+void read_header(png_structp png, png_infop info, PngHeader* h) {
+    png_read_info(png, info);
+    png_get_IHDR(png, info, &h->width, &h->height, &h->bit_depth, &h->color_type, &h->interlace, &h->compression,
+                 &h->filter);
+    MESS_print(M_DEBUG, "%d %d %d - %d %d - %d %d\n", static_cast<int>(h->width), static_cast<int>(h->height),
+               h->bit_depth, h->color_type, h->interlace, h->compression, h->filter);
+    if (h->bit_depth == 16) png_set_strip_16(png);
+    if (h->color_type == PNG_COLOR_TYPE_GRAY || h->color_type == PNG_COLOR_TYPE_GRAY_ALPHA) {
+        if (h->bit_depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+        png_set_gray_to_rgb(png);
+    }
+    if (h->color_type == PNG_COLOR_TYPE_PALETTE && h->bit_depth < 4) png_set_packing(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    h->channels = png_get_channels(png, info);
+    h->rowbytes = png_get_rowbytes(png, info);
+}
+
+// The record's layout of the pixels libpng gives (colour type and bit
+// depth after the transformations).
+void set_layout(IMG_report* image, const PngHeader& h, int out_type, int out_depth) {
+    image->bytes_line = static_cast<int>(h.rowbytes);
+    if (out_type == PNG_COLOR_TYPE_PALETTE) {
+        image->depth = out_depth;
+        image->bits_pixel = out_depth;
+        image->color_type = 1;
+        image->red = image->grn = image->blu = 0;
+    } else {
+        image->depth = 3 * out_depth;
+        image->bits_pixel = static_cast<int>(h.rowbytes / h.width * 8);
+        image->color_type = 0;
+        image->red = 0xFF0000;
+        image->grn = 0xFF00;
+        image->blu = 0xFF;
+    }
+    MESS_print(M_DEBUG, "type: %s\n", "PNG");
+    MESS_print(M_DEBUG, "width: %d\n", image->width);
+    MESS_print(M_DEBUG, "height: %d\n", image->height);
+    MESS_print(M_DEBUG, "depth: %d\n", image->depth);
+    MESS_print(M_DEBUG, "bytes_per_line: %d\n", image->bytes_line);
+}
+
+// The palette of a palette file: its size, and (unless only queried) its
+// colours; false when they cannot be allocated.
+bool read_palette(png_structp png, png_infop info, IMG_report* image, int query) {
+    png_colorp plte = nullptr;
+    int num = 0;
+    if (png_get_PLTE(png, info, &plte, &num) == 0 || num <= 0) return true;
+    image->num_colors = num;
+    if (query) return true;
+    MESS_print(M_DEBUG, "color table size: %d\n", num);
+    image->colors = static_cast<IMG_color*>(std::malloc(static_cast<size_t>(num) * sizeof(IMG_color)));
+    if (image->colors == nullptr) return false;
+    for (int i = 0; i < num; ++i)
+        image->colors[i] = {plte[i].red / 255.0f, plte[i].green / 255.0f, plte[i].blue / 255.0f};
+    return true;
+}
+
 // Reads the header (and, with rows, the pixels); 1 done, 0 when libpng
 // fails or the size is refused. colors gets the palette of a palette file.
 int read_png(FILE* f, PngHeader* h, IMG_report* image, int query) {
@@ -90,24 +153,7 @@ int read_png(FILE* f, PngHeader* h, IMG_report* image, int query) {
     }
     png_init_io(png, f);
     png_set_sig_bytes(png, 8);
-    png_read_info(png, info);
-    png_get_IHDR(png, info, &h->width, &h->height, &h->bit_depth, &h->color_type, &h->interlace, &h->compression,
-                 &h->filter);
-    MESS_print(M_DEBUG, "%d %d %d - %d %d - %d %d\n", static_cast<int>(h->width), static_cast<int>(h->height),
-               h->bit_depth, h->color_type, h->interlace, h->compression, h->filter);
-    // Samples of 16 bits become 8; grey becomes RGB; palette pixels of 1
-    // or 2 bits become bytes (the record has no 2-bit layout, and its
-    // 1-bit layout counts bits from the least significant).
-    if (h->bit_depth == 16) png_set_strip_16(png);
-    if (h->color_type == PNG_COLOR_TYPE_GRAY || h->color_type == PNG_COLOR_TYPE_GRAY_ALPHA) {
-        if (h->bit_depth < 8) png_set_expand_gray_1_2_4_to_8(png);
-        png_set_gray_to_rgb(png);
-    }
-    if (h->color_type == PNG_COLOR_TYPE_PALETTE && h->bit_depth < 4) png_set_packing(png);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    h->channels = png_get_channels(png, info);
-    h->rowbytes = png_get_rowbytes(png, info);
+    read_header(png, info, h);
     const int out_type = png_get_color_type(png, info);
     const int out_depth = png_get_bit_depth(png, info);
 
@@ -119,41 +165,10 @@ int read_png(FILE* f, PngHeader* h, IMG_report* image, int query) {
         png_destroy_read_struct(&png, &info, &end);
         return 0;
     }
-    image->bytes_line = static_cast<int>(h->rowbytes);
-    if (out_type == PNG_COLOR_TYPE_PALETTE) {
-        image->depth = out_depth;
-        image->bits_pixel = out_depth;
-        image->color_type = 1;
-        image->red = image->grn = image->blu = 0;
-    } else {
-        image->depth = 3 * out_depth;
-        image->bits_pixel = static_cast<int>(h->rowbytes / h->width * 8);
-        image->color_type = 0;
-        image->red = 0xFF0000;
-        image->grn = 0xFF00;
-        image->blu = 0xFF;
-    }
-    MESS_print(M_DEBUG, "type: %s\n", "PNG");
-    MESS_print(M_DEBUG, "width: %d\n", image->width);
-    MESS_print(M_DEBUG, "height: %d\n", image->height);
-    MESS_print(M_DEBUG, "depth: %d\n", image->depth);
-    MESS_print(M_DEBUG, "bytes_per_line: %d\n", image->bytes_line);
-    if (out_type == PNG_COLOR_TYPE_PALETTE) {
-        png_colorp plte = nullptr;
-        int num = 0;
-        if (png_get_PLTE(png, info, &plte, &num) != 0 && num > 0) {
-            image->num_colors = num;
-            if (!query) {
-                MESS_print(M_DEBUG, "color table size: %d\n", num);
-                image->colors = static_cast<IMG_color*>(std::malloc(static_cast<size_t>(num) * sizeof(IMG_color)));
-                if (image->colors == nullptr) {
-                    png_destroy_read_struct(&png, &info, &end);
-                    return 0;
-                }
-                for (int i = 0; i < num; ++i)
-                    image->colors[i] = {plte[i].red / 255.0f, plte[i].green / 255.0f, plte[i].blue / 255.0f};
-            }
-        }
+    set_layout(image, *h, out_type, out_depth);
+    if (out_type == PNG_COLOR_TYPE_PALETTE && !read_palette(png, info, image, query)) {
+        png_destroy_read_struct(&png, &info, &end);
+        return 0;
     }
     if (query) {
         png_destroy_read_struct(&png, &info, &end);

@@ -51,6 +51,68 @@ int fail(const char* mess) {
 
 }  // namespace
 
+namespace {
+
+// The image record's layout from the header words.
+void set_layout(IMG_report* image, const long long* h) {
+    const long long width = h[W_PIXMAP_WIDTH], height = h[W_PIXMAP_HEIGHT], bpl = h[W_BYTES_PER_LINE];
+    const long long bits = h[W_BITS_PER_PIXEL];
+    image->width = static_cast<int>(width);
+    image->height = static_cast<int>(height);
+    image->byte_order = static_cast<int>(h[W_BYTE_ORDER]);
+    image->depth = static_cast<int>(h[W_PIXMAP_DEPTH]);
+    image->bits_pixel = static_cast<int>(bits);
+    image->bytes_line = static_cast<int>(bpl);
+    if (h[W_VISUAL_CLASS] == 4) {
+        image->color_type = 0;
+        image->red = static_cast<unsigned int>(h[W_RED_MASK]);
+        image->grn = static_cast<unsigned int>(h[W_GREEN_MASK]);
+        image->blu = static_cast<unsigned int>(h[W_BLUE_MASK]);
+    } else {
+        image->color_type = 1;
+    }
+    image->num_colors = static_cast<int>(h[W_NCOLORS]);
+    MESS_print(M_DEBUG, "width: %d\n", image->width);
+    MESS_print(M_DEBUG, "height: %d\n", image->height);
+    MESS_print(M_DEBUG, "byte_order: %d\n", image->byte_order);
+    MESS_print(M_DEBUG, "depth: %d\n", image->depth);
+    MESS_print(M_DEBUG, "bytes_per_line: %d\n", image->bytes_line);
+    MESS_print(M_DEBUG, "bits_per_pixel: %d\n", image->bits_pixel);
+    MESS_print(M_DEBUG, "color type: %d\n", image->color_type);
+    MESS_print(M_DEBUG, "num_colors: %d\n", image->num_colors);
+}
+
+// Reads the colour map into the record's colours (indexed by pixel); 1, or
+// 0 after a message.
+int read_colors(FILE* f, IMG_report* image, const long long* h) {
+    const long long bpl = h[W_BYTES_PER_LINE], height = h[W_PIXMAP_HEIGHT];
+    image->colors = nullptr;
+    const long long ncolors = h[W_NCOLORS];
+    if (ncolors <= 0) return 1;
+    // Entries are 12 bytes, or 16 when the file's size says so.
+    int entry = 12;
+    struct stat st;
+    if (fstat(fileno(f), &st) == 0 &&
+        st.st_size == h[W_HEADER_SIZE] + ncolors * 16 + bpl * height)
+        entry = 16;
+    image->colors = static_cast<IMG_color*>(std::calloc(static_cast<size_t>(ncolors), sizeof(IMG_color)));
+    if (image->colors == nullptr) return fail("Unable to allocate data buffer.\n");
+    std::vector<unsigned char> cmap(static_cast<size_t>(ncolors * entry));
+    if (std::fread(cmap.data(), 1, cmap.size(), f) != cmap.size())
+        return fail("Unable to read color map from dump file.\n");
+    for (long long i = 0; i < ncolors; ++i) {
+        const unsigned char* e = cmap.data() + i * entry;
+        unsigned int pixel = get32(e);
+        if (pixel >= static_cast<unsigned long long>(ncolors)) continue;
+        const unsigned char* c = e + (entry == 16 ? 8 : 4);
+        image->colors[pixel] = {((c[0] << 8) | c[1]) / 65535.0f, ((c[2] << 8) | c[3]) / 65535.0f,
+                                ((c[4] << 8) | c[5]) / 65535.0f};
+    }
+    return 1;
+}
+
+}  // namespace
+
 int XWD_read(const char* filename, IMG_report* image, int /*type*/) {
     image->data = nullptr;
     FILE* raw = filename != nullptr ? std::fopen(filename, "r") : nullptr;
@@ -80,53 +142,8 @@ int XWD_read(const char* filename, IMG_report* image, int /*type*/) {
         return fail("Unable to read window name from dump file.\n");
     zor_strlcpy(image->info, name.data(), sizeof image->info);
 
-    image->width = static_cast<int>(width);
-    image->height = static_cast<int>(height);
-    image->byte_order = static_cast<int>(h[W_BYTE_ORDER]);
-    image->depth = static_cast<int>(h[W_PIXMAP_DEPTH]);
-    image->bits_pixel = static_cast<int>(bits);
-    image->bytes_line = static_cast<int>(bpl);
-    if (h[W_VISUAL_CLASS] == 4) {
-        image->color_type = 0;
-        image->red = static_cast<unsigned int>(h[W_RED_MASK]);
-        image->grn = static_cast<unsigned int>(h[W_GREEN_MASK]);
-        image->blu = static_cast<unsigned int>(h[W_BLUE_MASK]);
-    } else {
-        image->color_type = 1;
-    }
-    image->num_colors = static_cast<int>(h[W_NCOLORS]);
-    MESS_print(M_DEBUG, "width: %d\n", image->width);
-    MESS_print(M_DEBUG, "height: %d\n", image->height);
-    MESS_print(M_DEBUG, "byte_order: %d\n", image->byte_order);
-    MESS_print(M_DEBUG, "depth: %d\n", image->depth);
-    MESS_print(M_DEBUG, "bytes_per_line: %d\n", image->bytes_line);
-    MESS_print(M_DEBUG, "bits_per_pixel: %d\n", image->bits_pixel);
-    MESS_print(M_DEBUG, "color type: %d\n", image->color_type);
-    MESS_print(M_DEBUG, "num_colors: %d\n", image->num_colors);
-
-    image->colors = nullptr;
-    const long long ncolors = h[W_NCOLORS];
-    if (ncolors > 0) {
-        // Entries are 12 bytes, or 16 when the file's size says so.
-        int entry = 12;
-        struct stat st;
-        if (fstat(fileno(f.get()), &st) == 0 &&
-            st.st_size == h[W_HEADER_SIZE] + ncolors * 16 + bpl * height)
-            entry = 16;
-        image->colors = static_cast<IMG_color*>(std::calloc(static_cast<size_t>(ncolors), sizeof(IMG_color)));
-        if (image->colors == nullptr) return fail("Unable to allocate data buffer.\n");
-        std::vector<unsigned char> cmap(static_cast<size_t>(ncolors * entry));
-        if (std::fread(cmap.data(), 1, cmap.size(), f.get()) != cmap.size())
-            return fail("Unable to read color map from dump file.\n");
-        for (long long i = 0; i < ncolors; ++i) {
-            const unsigned char* e = cmap.data() + i * entry;
-            unsigned int pixel = get32(e);
-            if (pixel >= static_cast<unsigned long long>(ncolors)) continue;
-            const unsigned char* c = e + (entry == 16 ? 8 : 4);
-            image->colors[pixel] = {((c[0] << 8) | c[1]) / 65535.0f, ((c[2] << 8) | c[3]) / 65535.0f,
-                                    ((c[4] << 8) | c[5]) / 65535.0f};
-        }
-    }
+    set_layout(image, h);
+    if (read_colors(f.get(), image, h) == 0) return 0;
     const size_t size = static_cast<size_t>(bpl * height);
     image->data = static_cast<unsigned char*>(std::malloc(size));
     if (image->data == nullptr) return fail("Unable to allocate data buffer.\n");

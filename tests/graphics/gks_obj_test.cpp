@@ -23,6 +23,7 @@
 #include "graphics/gks_meta.h"
 #include "graphics/gks_text.h"
 #include "graphics/gks_tran.h"
+#include "graphics/gks_ws.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
@@ -177,6 +178,42 @@ TEST_F(GksObj, EnvironmentSwitchesRecordingOffAtTheOpen) {
         EXPECT_EQ(gget_redraw(), c.redraw) << (c.value ? c.value : "(unset)");
     }
     EXPECT_EQ(gset_redraw(0), 1) << "the previous value";
+}
+
+// A copy of the list into PostScript draws on a workstation of its own:
+// an open PostScript workstation keeps its file, goes on drawing into it
+// and ends it whole.
+TEST_F(GksObj, CopyLeavesTheOpenWorkstationAlone) {
+    const std::string dir = zor_test::make_temp_dir("gks_obj_copy");
+    ASSERT_FALSE(dir.empty());
+    CaptureStdout();
+    ASSERT_EQ(gopen_ws(1, (dir + "/open.ps").c_str(), DEV_POSTSCRIPT), 0);
+    gset_redraw(1);
+    Gpt a[2] = {{0.1f, 0.1f}, {0.9f, 0.9f}};
+    gpolyline(2, a);
+    setenv("zorps_print", (dir + "/copy.ps").c_str(), 1);
+    EXPECT_EQ(gobj_print_plot(), 0);
+    EXPECT_EQ(gget_win_type(), DEV_POSTSCRIPT);
+    Gpt b[2] = {{0.1f, 0.9f}, {0.9f, 0.1f}};
+    gpolyline(2, b);
+    EXPECT_EQ(gclose_ws(1), 0);
+    GetCapturedStdout();
+    auto count = [](const std::string& text, const std::string& word) {
+        int n = 0;
+        for (size_t p = text.find(word); p != std::string::npos; p = text.find(word, p + 1)) n++;
+        return n;
+    };
+    struct Case {
+        const char* file;
+        int lines;
+    } cases[] = {{"open.ps", 2}, {"copy.ps", 1}};
+    for (const Case& c : cases) {
+        const std::string text = slurp(dir + "/" + c.file);
+        EXPECT_EQ(count(text, "%%PL:2"), c.lines) << c.file;
+        EXPECT_EQ(count(text, "%%EOF"), 1) << c.file;
+    }
+    std::string out;
+    run_command("rm -rf " + dir, &out);
 }
 
 // ---- on the own window ----

@@ -83,8 +83,15 @@ LineShape line_shape(const char* p, size_t n) {
         bad |= x < ' ';
         ink |= x > ' ';
     }
-    if (k < n) {
-        // The rest behind blanks, which change neither.
+    if (k < n && n >= 16) {
+        // The last sixteen characters: those looked at twice change
+        // neither answer.
+        V16 x;
+        std::memcpy(&x, p + n - 16, 16);
+        bad |= x < ' ';
+        ink |= x > ' ';
+    } else if (k < n) {
+        // A short line behind blanks, which change neither.
         V16 x;
         std::memset(&x, ' ', 16);
         std::memcpy(&x, p + k, n - k);
@@ -119,7 +126,9 @@ int take_line(const char* in, size_t got, char* out, LineShape* shape = nullptr)
     if (n > 0 && in[n - 1] == '\n') n--;
     if (n > PAR_LINE_MAX) n = PAR_LINE_MAX;
     std::memcpy(out, in, n);
-    const LineShape sh = line_shape(out, n);
+    // Looked at in the source: the copy just written would be read back
+    // before its stores have settled.
+    const LineShape sh = line_shape(in, n);
     if (shape != nullptr) *shape = sh;
     if (sh.plain) {
         out[n] = '\0';

@@ -107,7 +107,11 @@ std::string loc_text(float tlat, float tlon) {
     if (a == 0) a = 0;
     if (b == 0) b = 0;
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%5.0f%6.0f", a, b);
+    // Whole numbers print the same as integers, which are cheaper to print.
+    if (std::fabs(a) < 1e9 && std::fabs(b) < 1e9)
+        std::snprintf(buf, sizeof buf, "%5ld%6ld", static_cast<long>(a), static_cast<long>(b));
+    else
+        std::snprintf(buf, sizeof buf, "%5.0f%6.0f", a, b);
     return buf;
 }
 

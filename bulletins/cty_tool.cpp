@@ -299,6 +299,79 @@ int CTY_ids_cmp(int numid, char** ids, const char* id) {
     return 0;
 }
 
+namespace {
+
+// The station selection of the resource `identifier`: none (every
+// station) for "all".
+void read_identifiers(int* nids, char*** ids) {
+    *nids = 0;
+    *ids = nullptr;
+    RES_getvals("identifier", nids, ids);
+    if (*nids == 1 && equal_ci((*ids)[0], "all")) {
+        free_parsed_array(*nids, *ids);
+        *nids = 0;
+        *ids = nullptr;
+    }
+}
+
+// Enters one located station at map position x, y under its keys: the
+// whole record (table kind 1) or its location record (kinds 2 and 3, the
+// third keyed by its cell too). Returns TAB_enter's result.
+int enter_station(int type, CTY_data& c, float x, float y, const std::string& wtext) {
+    int rc;
+    if (type == 1) {
+        CTY_full_rec rec;
+        std::memset(&rec, 0, sizeof rec);
+        rec.data = c;
+        rec.buffer = new_buffer(&c);
+        rc = TAB_enter(&table, reinterpret_cast<const char*>(&rec), c.id, wtext.c_str());
+        if (rc != 0) std::free(rec.buffer);
+        return rc;
+    }
+    CTY_loc_rec rec;
+    std::memset(&rec, 0, sizeof rec);
+    std::string kid = key_id(c);
+    copy_text(rec.loc.id, sizeof rec.loc.id, kid.c_str());
+    rec.loc.wmo = c.wmo;
+    rec.loc.x = x;
+    rec.loc.y = y;
+    rec.loc.el = c.el;
+    rec.loc.pr = c.prior;
+    rec.lat = c.lat;
+    rec.lon = c.lon;
+    rec.buffer = new_buffer(&c);
+    if (type == 3) {
+        std::string ltext = loc_text(10 * c.lat, 10 * c.lon);
+        rc = TAB_enter(&table, reinterpret_cast<const char*>(&rec), rec.loc.id, wtext.c_str(), ltext.c_str());
+    } else {
+        rc = TAB_enter(&table, reinterpret_cast<const char*>(&rec), rec.loc.id, wtext.c_str());
+    }
+    if (rc != 0) std::free(rec.buffer);
+    return rc;
+}
+
+// Enters the stations of the open city file at or below the priority,
+// selected by the identifiers, that lie in the domain's grid.
+void enter_stations(int fd, int type, int prior, int nids, char** ids) {
+    CTY_data c;
+    long entered = 0;  // stations entered so far
+    while (CTY_read(fd, &c) > 0) {
+        if (c.prior > prior) continue;
+        std::string wtext = wmo_key(c, entered);
+        if (CTY_data_cmp(nids, ids, &c) == -1) continue;
+        float x = ZOR_MISS, y = ZOR_MISS;
+        if (!MAP_tran(c.lat, c.lon, &x, &y)) continue;
+        if (!MAP_in_grid_domain(x, y)) continue;
+        if (enter_station(type, c, x, y, wtext) != 0) {
+            MESS_print(M_WARN, "CTY_store: Out of memory for station %s\n", c.id);
+            break;
+        }
+        ++entered;
+    }
+}
+
+}  // namespace
+
 int CTY_store(const char* city_file, int type, Domain* domain, int prior) {
     CTY_clear();
     if (type < 1 || type > 3) {
@@ -313,12 +386,7 @@ int CTY_store(const char* city_file, int type, Domain* domain, int prior) {
 
     int nids = 0;
     char** ids = nullptr;
-    RES_getvals("identifier", &nids, &ids);
-    if (nids == 1 && equal_ci(ids[0], "all")) {
-        free_parsed_array(nids, ids);
-        nids = 0;
-        ids = nullptr;
-    }
+    read_identifiers(&nids, &ids);
     if (prior == ZOR_MISS) prior = CTY_get_prior();
 
     CTY_rewind(fd);
@@ -333,53 +401,7 @@ int CTY_store(const char* city_file, int type, Domain* domain, int prior) {
     }
     have_table = true;
     store = type;
-
-    CTY_data c;
-    long entered = 0;  // stations entered so far
-    while (CTY_read(fd, &c) > 0) {
-        if (c.prior > prior) continue;
-        std::string wtext = wmo_key(c, entered);
-        if (CTY_data_cmp(nids, ids, &c) == -1) continue;
-        float x = ZOR_MISS, y = ZOR_MISS;
-        if (!MAP_tran(c.lat, c.lon, &x, &y)) continue;
-        if (!MAP_in_grid_domain(x, y)) continue;
-
-        int rc;
-        if (type == 1) {
-            CTY_full_rec rec;
-            std::memset(&rec, 0, sizeof rec);
-            rec.data = c;
-            rec.buffer = new_buffer(&c);
-            rc = TAB_enter(&table, reinterpret_cast<const char*>(&rec), c.id, wtext.c_str());
-            if (rc != 0) std::free(rec.buffer);
-        } else {
-            CTY_loc_rec rec;
-            std::memset(&rec, 0, sizeof rec);
-            std::string kid = key_id(c);
-            copy_text(rec.loc.id, sizeof rec.loc.id, kid.c_str());
-            rec.loc.wmo = c.wmo;
-            rec.loc.x = x;
-            rec.loc.y = y;
-            rec.loc.el = c.el;
-            rec.loc.pr = c.prior;
-            rec.lat = c.lat;
-            rec.lon = c.lon;
-            rec.buffer = new_buffer(&c);
-            if (type == 3) {
-                std::string ltext = loc_text(10 * c.lat, 10 * c.lon);
-                rc = TAB_enter(&table, reinterpret_cast<const char*>(&rec), rec.loc.id, wtext.c_str(),
-                               ltext.c_str());
-            } else {
-                rc = TAB_enter(&table, reinterpret_cast<const char*>(&rec), rec.loc.id, wtext.c_str());
-            }
-            if (rc != 0) std::free(rec.buffer);
-        }
-        if (rc != 0) {
-            MESS_print(M_WARN, "CTY_store: Out of memory for station %s\n", c.id);
-            break;
-        }
-        ++entered;
-    }
+    enter_stations(fd, type, prior, nids, ids);
     free_parsed_array(nids, ids);
     CTY_close(fd);
     return 1;

@@ -16,6 +16,7 @@
 #include "bulletins/cty_read.h"
 #include "foundation.h"
 #include "foundation/calc.h"
+#include "foundation/files.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
@@ -32,6 +33,19 @@ int id_type = 0;
 int store = 0;  // kind of the loaded table, 0 when none
 TAB_table table;
 bool have_table = false;
+
+// What the loaded table was made from, so that a caller loading the same
+// table again can keep it (see CTY_reuse); cleared whenever the table
+// might change.
+struct Made {
+    bool valid = false;
+    std::string path;        // the city file, with its directory
+    std::string identifier;  // the resource identifier as it stood
+    int type = 0, prior = 0, id_type = 0, data_size = 0;
+    CTY_enter_fn enter = nullptr;
+    Domain domain{};
+};
+Made made;
 
 // Rings of 0.1-degree cells searched around a point: 4.9 degrees.
 constexpr int kRings = 50;
@@ -301,6 +315,31 @@ int CTY_ids_cmp(int numid, char** ids, const char* id) {
 
 namespace {
 
+// The settings a table of kind type from city_file for the domain at the
+// priority is made from; not valid when the city file is not found.
+Made made_from(const char* city_file, int type, const Domain* domain, int prior) {
+    Made m;
+    const char* name = RES_get("city_file");
+    if (name != nullptr && *name != '\0')
+        m.path = name;
+    else
+        m.path = city_file != nullptr && *city_file != '\0' ? city_file : "sao.cty";
+    char path[FILE_NAME_LEN];
+    if (stricmp(m.path.c_str(), "none") == 0 || !FILE_add_path(RES_get("file_path"), m.path.c_str(), path))
+        return m;
+    m.path = path;
+    const char* ids = RES_get("identifier");
+    m.identifier = ids != nullptr ? ids : "";
+    m.type = type;
+    m.prior = prior;
+    m.id_type = id_type;
+    m.data_size = data_size;
+    m.enter = enter_func;
+    m.domain = *domain;
+    m.valid = true;
+    return m;
+}
+
 // The station selection of the resource `identifier`: none (every
 // station) for "all".
 void read_identifiers(int* nids, char*** ids) {
@@ -404,6 +443,22 @@ int CTY_store(const char* city_file, int type, Domain* domain, int prior) {
     enter_stations(fd, type, prior, nids, ids);
     free_parsed_array(nids, ids);
     CTY_close(fd);
+    made = made_from(city_file, type, domain, prior);
+    return 1;
+}
+
+int CTY_reuse(const char* city_file, int type, Domain* domain, int prior) {
+    if (!have_table || !made.valid || domain == nullptr) return 0;
+    if (prior == ZOR_MISS) prior = CTY_get_prior();
+    const Made now = made_from(city_file, type, domain, prior);
+    if (!now.valid || now.path != made.path || now.identifier != made.identifier || now.type != made.type ||
+        now.prior != made.prior || now.id_type != made.id_type || now.data_size != made.data_size ||
+        now.enter != nullptr || made.enter != nullptr || std::memcmp(&now.domain, &made.domain, sizeof(Domain)) != 0)
+        return 0;
+    // The map transformation of the domain, as loading leaves it, and the
+    // station texts empty, as loading makes them.
+    MAP_domain(domain);
+    CTY_clear_data(1);
     return 1;
 }
 
@@ -517,6 +572,8 @@ void* CTY_next_data(int next) {
 
 int CTY_clear_data(int flag) {
     if (!have_table) return 0;
+    // Without their buffers the stations are not as loading leaves them.
+    if (flag == 0) made.valid = false;
     TAB_first(&table);
     while (char* rec = TAB_next(&table)) {
         char** slot = buffer_slot(rec);
@@ -532,6 +589,7 @@ int CTY_clear_data(int flag) {
 }
 
 int CTY_clear(void) {
+    made = Made{};
     if (have_table) {
         CTY_clear_data(0);
         TAB_clear(&table);
@@ -542,10 +600,15 @@ int CTY_clear(void) {
     return 0;
 }
 
-TAB_table* CTY_get_table(void) { return &table; }
+TAB_table* CTY_get_table(void) {
+    // The caller may change the table: it is no longer the one loaded.
+    made.valid = false;
+    return &table;
+}
 
 int CTY_make_entry_simple(const char* id, const char* wmo) {
     if (!have_table || store != 1) return 0;
+    made.valid = false;
     CTY_full_rec rec;
     std::memset(&rec, 0, sizeof rec);
     CTY_data_init(&rec.data);

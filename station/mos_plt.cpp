@@ -147,7 +147,8 @@ void bulletin_date() {
 // Loads the station table of the domain, each station with a text buffer.
 void load_stations(Domain* domain) {
     CTY_data_size(RAW_VAR_STRING_LEN);
-    CTY_store("mos.cty", 3, domain, 7);
+    // The table the file check loaded is kept when it is this one.
+    if (CTY_reuse("mos.cty", 3, domain, 7) == 0) CTY_store("mos.cty", 3, domain, 7);
 }
 
 }  // namespace

@@ -403,10 +403,15 @@ void decode_row(const Row& row, const FastPattern& fp, int ncol, char* line, int
 bool label_is(const Row& row, const char* line) {
     // Most rows differ in the first letter already.
     if (line[0] != row.label[0] && (row.alt == nullptr || line[0] != row.alt[0])) return false;
-    // The line is a whole line buffer: its first row.len bytes can be
-    // compared as they stand (a line that ends sooner differs at its NUL).
-    if (std::memcmp(line, row.label, (size_t)row.len) == 0) return true;
-    return row.alt != nullptr && std::memcmp(line, row.alt, (size_t)row.len) == 0;
+    // Labels are a few letters: compared here rather than by a library
+    // call. A line that ends sooner differs at its NUL.
+    auto same = [&](const char* label) {
+        for (int k = 1; k < row.len; k++)
+            if (line[k] != label[k]) return false;
+        return line[0] == label[0];
+    };
+    if (same(row.label)) return true;
+    return row.alt != nullptr && same(row.alt);
 }
 
 constexpr Layout kNgmLayout = make_layout(kNgmRows, nullptr);

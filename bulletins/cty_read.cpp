@@ -43,19 +43,21 @@ void copy_field(char* dst, const std::string& src, size_t width) {
     dst[n] = '\0';
 }
 
-// Reads one whole line, however long; false at the end of the file. The
-// line is read byte by byte up to its newline, so that a NUL byte in a
-// damaged line can neither hide the newline nor glue the next record to
-// this line; it counts as a blank.
+// Reads one whole line, however long; false at the end of the file. A
+// NUL byte in a damaged line counts as a blank: it can neither hide the
+// newline nor glue the next record to this line (getline reads up to the
+// newline whatever bytes come before it).
 bool read_line(FILE* fp, std::string& line) {
-    line.clear();
-    int c = std::getc(fp);
-    if (c == EOF) return false;
-    while (c != EOF) {
-        line += c == '\0' ? ' ' : static_cast<char>(c);
-        if (c == '\n') break;
-        c = std::getc(fp);
+    static char* buf = nullptr;  // kept between lines: one allocation for the file
+    static size_t size = 0;
+    const ssize_t got = getline(&buf, &size, fp);
+    if (got < 0) {
+        line.clear();
+        return false;
     }
+    line.assign(buf, static_cast<size_t>(got));
+    for (char& c : line)
+        if (c == '\0') c = ' ';
     return true;
 }
 

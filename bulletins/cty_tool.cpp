@@ -16,6 +16,7 @@
 #include "bulletins/cty_read.h"
 #include "foundation.h"
 #include "foundation/calc.h"
+#include "foundation/files.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
@@ -32,6 +33,19 @@ int id_type = 0;
 int store = 0;  // kind of the loaded table, 0 when none
 TAB_table table;
 bool have_table = false;
+
+// What the loaded table was made from, so that a caller loading the same
+// table again can keep it (see CTY_reuse); cleared whenever the table
+// might change.
+struct Made {
+    bool valid = false;
+    std::string path;        // the city file, with its directory
+    std::string identifier;  // the resource identifier as it stood
+    int type = 0, prior = 0, id_type = 0, data_size = 0;
+    CTY_enter_fn enter = nullptr;
+    Domain domain{};
+};
+Made made;
 
 // Rings of 0.1-degree cells searched around a point: 4.9 degrees.
 constexpr int kRings = 50;
@@ -107,7 +121,11 @@ std::string loc_text(float tlat, float tlon) {
     if (a == 0) a = 0;
     if (b == 0) b = 0;
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%5.0f%6.0f", a, b);
+    // Whole numbers print the same as integers, which are cheaper to print.
+    if (std::fabs(a) < 1e9 && std::fabs(b) < 1e9)
+        std::snprintf(buf, sizeof buf, "%5ld%6ld", static_cast<long>(a), static_cast<long>(b));
+    else
+        std::snprintf(buf, sizeof buf, "%5.0f%6.0f", a, b);
     return buf;
 }
 
@@ -295,6 +313,104 @@ int CTY_ids_cmp(int numid, char** ids, const char* id) {
     return 0;
 }
 
+namespace {
+
+// The settings a table of kind type from city_file for the domain at the
+// priority is made from; not valid when the city file is not found.
+Made made_from(const char* city_file, int type, const Domain* domain, int prior) {
+    Made m;
+    const char* name = RES_get("city_file");
+    if (name != nullptr && *name != '\0')
+        m.path = name;
+    else
+        m.path = city_file != nullptr && *city_file != '\0' ? city_file : "sao.cty";
+    char path[FILE_NAME_LEN];
+    if (stricmp(m.path.c_str(), "none") == 0 || !FILE_add_path(RES_get("file_path"), m.path.c_str(), path))
+        return m;
+    m.path = path;
+    const char* ids = RES_get("identifier");
+    m.identifier = ids != nullptr ? ids : "";
+    m.type = type;
+    m.prior = prior;
+    m.id_type = id_type;
+    m.data_size = data_size;
+    m.enter = enter_func;
+    m.domain = *domain;
+    m.valid = true;
+    return m;
+}
+
+// The station selection of the resource `identifier`: none (every
+// station) for "all".
+void read_identifiers(int* nids, char*** ids) {
+    *nids = 0;
+    *ids = nullptr;
+    RES_getvals("identifier", nids, ids);
+    if (*nids == 1 && equal_ci((*ids)[0], "all")) {
+        free_parsed_array(*nids, *ids);
+        *nids = 0;
+        *ids = nullptr;
+    }
+}
+
+// Enters one located station at map position x, y under its keys: the
+// whole record (table kind 1) or its location record (kinds 2 and 3, the
+// third keyed by its cell too). Returns TAB_enter's result.
+int enter_station(int type, CTY_data& c, float x, float y, const std::string& wtext) {
+    int rc;
+    if (type == 1) {
+        CTY_full_rec rec;
+        std::memset(&rec, 0, sizeof rec);
+        rec.data = c;
+        rec.buffer = new_buffer(&c);
+        rc = TAB_enter(&table, reinterpret_cast<const char*>(&rec), c.id, wtext.c_str());
+        if (rc != 0) std::free(rec.buffer);
+        return rc;
+    }
+    CTY_loc_rec rec;
+    std::memset(&rec, 0, sizeof rec);
+    std::string kid = key_id(c);
+    copy_text(rec.loc.id, sizeof rec.loc.id, kid.c_str());
+    rec.loc.wmo = c.wmo;
+    rec.loc.x = x;
+    rec.loc.y = y;
+    rec.loc.el = c.el;
+    rec.loc.pr = c.prior;
+    rec.lat = c.lat;
+    rec.lon = c.lon;
+    rec.buffer = new_buffer(&c);
+    if (type == 3) {
+        std::string ltext = loc_text(10 * c.lat, 10 * c.lon);
+        rc = TAB_enter(&table, reinterpret_cast<const char*>(&rec), rec.loc.id, wtext.c_str(), ltext.c_str());
+    } else {
+        rc = TAB_enter(&table, reinterpret_cast<const char*>(&rec), rec.loc.id, wtext.c_str());
+    }
+    if (rc != 0) std::free(rec.buffer);
+    return rc;
+}
+
+// Enters the stations of the open city file at or below the priority,
+// selected by the identifiers, that lie in the domain's grid.
+void enter_stations(int fd, int type, int prior, int nids, char** ids) {
+    CTY_data c;
+    long entered = 0;  // stations entered so far
+    while (CTY_read(fd, &c) > 0) {
+        if (c.prior > prior) continue;
+        std::string wtext = wmo_key(c, entered);
+        if (CTY_data_cmp(nids, ids, &c) == -1) continue;
+        float x = ZOR_MISS, y = ZOR_MISS;
+        if (!MAP_tran(c.lat, c.lon, &x, &y)) continue;
+        if (!MAP_in_grid_domain(x, y)) continue;
+        if (enter_station(type, c, x, y, wtext) != 0) {
+            MESS_print(M_WARN, "CTY_store: Out of memory for station %s\n", c.id);
+            break;
+        }
+        ++entered;
+    }
+}
+
+}  // namespace
+
 int CTY_store(const char* city_file, int type, Domain* domain, int prior) {
     CTY_clear();
     if (type < 1 || type > 3) {
@@ -309,12 +425,7 @@ int CTY_store(const char* city_file, int type, Domain* domain, int prior) {
 
     int nids = 0;
     char** ids = nullptr;
-    RES_getvals("identifier", &nids, &ids);
-    if (nids == 1 && equal_ci(ids[0], "all")) {
-        free_parsed_array(nids, ids);
-        nids = 0;
-        ids = nullptr;
-    }
+    read_identifiers(&nids, &ids);
     if (prior == ZOR_MISS) prior = CTY_get_prior();
 
     CTY_rewind(fd);
@@ -329,55 +440,25 @@ int CTY_store(const char* city_file, int type, Domain* domain, int prior) {
     }
     have_table = true;
     store = type;
-
-    CTY_data c;
-    long entered = 0;  // stations entered so far
-    while (CTY_read(fd, &c) > 0) {
-        if (c.prior > prior) continue;
-        std::string wtext = wmo_key(c, entered);
-        if (CTY_data_cmp(nids, ids, &c) == -1) continue;
-        float x = ZOR_MISS, y = ZOR_MISS;
-        if (!MAP_tran(c.lat, c.lon, &x, &y)) continue;
-        if (!MAP_in_grid_domain(x, y)) continue;
-
-        int rc;
-        if (type == 1) {
-            CTY_full_rec rec;
-            std::memset(&rec, 0, sizeof rec);
-            rec.data = c;
-            rec.buffer = new_buffer(&c);
-            rc = TAB_enter(&table, reinterpret_cast<const char*>(&rec), c.id, wtext.c_str());
-            if (rc != 0) std::free(rec.buffer);
-        } else {
-            CTY_loc_rec rec;
-            std::memset(&rec, 0, sizeof rec);
-            std::string kid = key_id(c);
-            copy_text(rec.loc.id, sizeof rec.loc.id, kid.c_str());
-            rec.loc.wmo = c.wmo;
-            rec.loc.x = x;
-            rec.loc.y = y;
-            rec.loc.el = c.el;
-            rec.loc.pr = c.prior;
-            rec.lat = c.lat;
-            rec.lon = c.lon;
-            rec.buffer = new_buffer(&c);
-            if (type == 3) {
-                std::string ltext = loc_text(10 * c.lat, 10 * c.lon);
-                rc = TAB_enter(&table, reinterpret_cast<const char*>(&rec), rec.loc.id, wtext.c_str(),
-                               ltext.c_str());
-            } else {
-                rc = TAB_enter(&table, reinterpret_cast<const char*>(&rec), rec.loc.id, wtext.c_str());
-            }
-            if (rc != 0) std::free(rec.buffer);
-        }
-        if (rc != 0) {
-            MESS_print(M_WARN, "CTY_store: Out of memory for station %s\n", c.id);
-            break;
-        }
-        ++entered;
-    }
+    enter_stations(fd, type, prior, nids, ids);
     free_parsed_array(nids, ids);
     CTY_close(fd);
+    made = made_from(city_file, type, domain, prior);
+    return 1;
+}
+
+int CTY_reuse(const char* city_file, int type, Domain* domain, int prior) {
+    if (!have_table || !made.valid || domain == nullptr) return 0;
+    if (prior == ZOR_MISS) prior = CTY_get_prior();
+    const Made now = made_from(city_file, type, domain, prior);
+    if (!now.valid || now.path != made.path || now.identifier != made.identifier || now.type != made.type ||
+        now.prior != made.prior || now.id_type != made.id_type || now.data_size != made.data_size ||
+        now.enter != nullptr || made.enter != nullptr || std::memcmp(&now.domain, &made.domain, sizeof(Domain)) != 0)
+        return 0;
+    // The map transformation of the domain, as loading leaves it, and the
+    // station texts empty, as loading makes them.
+    MAP_domain(domain);
+    CTY_clear_data(1);
     return 1;
 }
 
@@ -491,6 +572,8 @@ void* CTY_next_data(int next) {
 
 int CTY_clear_data(int flag) {
     if (!have_table) return 0;
+    // Without their buffers the stations are not as loading leaves them.
+    if (flag == 0) made.valid = false;
     TAB_first(&table);
     while (char* rec = TAB_next(&table)) {
         char** slot = buffer_slot(rec);
@@ -506,6 +589,7 @@ int CTY_clear_data(int flag) {
 }
 
 int CTY_clear(void) {
+    made = Made{};
     if (have_table) {
         CTY_clear_data(0);
         TAB_clear(&table);
@@ -516,10 +600,15 @@ int CTY_clear(void) {
     return 0;
 }
 
-TAB_table* CTY_get_table(void) { return &table; }
+TAB_table* CTY_get_table(void) {
+    // The caller may change the table: it is no longer the one loaded.
+    made.valid = false;
+    return &table;
+}
 
 int CTY_make_entry_simple(const char* id, const char* wmo) {
     if (!have_table || store != 1) return 0;
+    made.valid = false;
     CTY_full_rec rec;
     std::memset(&rec, 0, sizeof rec);
     CTY_data_init(&rec.data);

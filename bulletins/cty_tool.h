@@ -34,6 +34,11 @@ int CTY_get_prior(void);
 // takes CTY_get_prior(). Frees a table loaded before and closes the city
 // file after loading. Returns 1, or 0 when nothing could be loaded.
 int CTY_store(const char* city_file, int type, Domain* domain, int prior);
+// Keeps the loaded table when CTY_store would load the same one again
+// (the same city file, kind, domain, priority, identifier selection, key
+// rule and station buffers) and sets the map transformation of the domain
+// as loading does. Returns 1 when kept, 0 when the table must be loaded.
+int CTY_reuse(const char* city_file, int type, Domain* domain, int prior);
 // Finds station id (WMO number, "b"-number, prefixed id or key id) and
 // copies its CTY_data (kind 1) or CTY_locate (kinds 2, 3). 1 found, 0 not.
 int CTY_search(const char* id, void* data);

@@ -158,19 +158,28 @@ inline int apply_rule(Rule r, int v) {
     }
 }
 
-// The text of a cell (at most 3 characters) with its blanks removed.
-struct Cell {
-    char text[4] = "";
+// Obstruction to vision in the 3 columns of a cell from col, blanks
+// removed: one-letter codes as they stand; the two-letter codes of the
+// current guidance by their meaning (fog and mist 'F', haze 'H', blowing
+// phenomena 'B'), others by their first letter; a blank when the cell is
+// empty. The letters are kept in registers, not in a text.
+int obv_code(const char* line, int len, int col) {
+    unsigned char first = 0, second = 0;
     int size = 0;
-    bool empty() const { return size == 0; }
-};
-
-Cell cell_text(const char* line, int len, int col, int width) {
-    Cell c;
-    for (int k = col; k < col + width && k < len && c.size < 3; k++)
-        if (line[k] != ' ') c.text[c.size++] = line[k];
-    c.text[c.size] = '\0';
-    return c;
+    for (int k = col; k < col + 3 && k < len; k++) {
+        const unsigned char c = (unsigned char)line[k];
+        if (c == ' ') continue;
+        if (size == 0) first = c;
+        if (size == 1) second = c;
+        size++;
+    }
+    if (size == 0) return ' ';
+    if (size == 2) {
+        if ((first == 'F' && second == 'G') || (first == 'B' && second == 'R')) return 'F';
+        if (first == 'H' && second == 'Z') return 'H';
+        if (first == 'B' && second == 'L') return 'B';
+    }
+    return first;
 }
 
 // The first character other than a blank in the 3 columns of a cell from
@@ -180,19 +189,6 @@ unsigned char cell_first(const char* line, int len, int col) {
     for (int k = col; k < end; k++)
         if (line[k] != ' ') return (unsigned char)line[k];
     return ' ';
-}
-
-// Obstruction to vision: one-letter codes as they stand; the two-letter
-// codes of the current guidance by their meaning (fog and mist 'F', haze
-// 'H', blowing phenomena 'B'), others by their first letter.
-int obv_code(const Cell& c) {
-    if (c.empty()) return ' ';
-    if (c.size == 1) return (unsigned char)c.text[0];
-    const std::string_view s(c.text, (size_t)c.size);
-    if (s == "FG" || s == "BR") return 'F';
-    if (s == "HZ") return 'H';
-    if (s == "BL") return 'B';
-    return (unsigned char)c.text[0];
 }
 
 // A row pattern that the fast number reader reads: "%<wD", "%<w!   !D"
@@ -313,10 +309,13 @@ void read_numbers(const Row& row, int n, const char* line, int len, int* out) {
     const int in_record = (25 - row.slot0 + row.sstep - 1) / row.sstep;
     if (in_line < n) n = in_line;
     if (in_record < n) n = in_record;
+    // The steps in locals: the stores into the record could otherwise be
+    // taken to change the row.
+    const int cstep = row.cstep, sstep = row.sstep;
     const char* t = line + row.col0;
     int left = len - row.col0;
     int* o = out + row.slot0;
-    for (int i = 0; i < n; i++, t += row.cstep, left -= row.cstep, o += row.sstep) {
+    for (int i = 0; i < n; i++, t += cstep, left -= cstep, o += sstep) {
         int v;
         if (cell_number<width, blank>(t, left, &v)) *o = rule == none ? v : apply_rule(rule, v);
     }
@@ -394,7 +393,7 @@ void decode_row(const Row& row, const FastPattern& fp, int ncol, char* line, int
             }
             case Kind::obv: {
                 if (col >= len) break;
-                *v1 = obv_code(cell_text(line, len, col, 3));
+                *v1 = obv_code(line, len, col);
                 break;
             }
         }
@@ -404,8 +403,15 @@ void decode_row(const Row& row, const FastPattern& fp, int ncol, char* line, int
 bool label_is(const Row& row, const char* line) {
     // Most rows differ in the first letter already.
     if (line[0] != row.label[0] && (row.alt == nullptr || line[0] != row.alt[0])) return false;
-    if (std::strncmp(line, row.label, (size_t)row.len) == 0) return true;
-    return row.alt != nullptr && std::strncmp(line, row.alt, (size_t)row.len) == 0;
+    // Labels are a few letters: compared here rather than by a library
+    // call. A line that ends sooner differs at its NUL.
+    auto same = [&](const char* label) {
+        for (int k = 1; k < row.len; k++)
+            if (line[k] != label[k]) return false;
+        return line[0] == label[0];
+    };
+    if (same(row.label)) return true;
+    return row.alt != nullptr && same(row.alt);
 }
 
 constexpr Layout kNgmLayout = make_layout(kNgmRows, nullptr);

@@ -83,8 +83,15 @@ LineShape line_shape(const char* p, size_t n) {
         bad |= x < ' ';
         ink |= x > ' ';
     }
-    if (k < n) {
-        // The rest behind blanks, which change neither.
+    if (k < n && n >= 16) {
+        // The last sixteen characters: those looked at twice change
+        // neither answer.
+        V16 x;
+        std::memcpy(&x, p + n - 16, 16);
+        bad |= x < ' ';
+        ink |= x > ' ';
+    } else if (k < n) {
+        // A short line behind blanks, which change neither.
         V16 x;
         std::memset(&x, ' ', 16);
         std::memcpy(&x, p + k, n - k);
@@ -119,7 +126,9 @@ int take_line(const char* in, size_t got, char* out, LineShape* shape = nullptr)
     if (n > 0 && in[n - 1] == '\n') n--;
     if (n > PAR_LINE_MAX) n = PAR_LINE_MAX;
     std::memcpy(out, in, n);
-    const LineShape sh = line_shape(out, n);
+    // Looked at in the source: the copy just written would be read back
+    // before its stores have settled.
+    const LineShape sh = line_shape(in, n);
     if (shape != nullptr) *shape = sh;
     if (sh.plain) {
         out[n] = '\0';
@@ -371,6 +380,73 @@ int grib_compare(const char* rest) {
     return 0;
 }
 
+// The set "[...]" or "[^...]" at pat[*j] against the heading character
+// c: true when c is let through; *j moves behind the set.
+bool match_set(const char* pat, int* j, char c) {
+    int k = *j + 1;
+    bool neg = false;
+    if (pat[k] == '^') {
+        neg = true;
+        k++;
+    }
+    bool in = false;
+    while (pat[k] != '\0' && pat[k] != ']') {
+        if (pat[k] == c) in = true;
+        k++;
+    }
+    *j = (pat[k] == ']') ? k + 1 : k;
+    return in != neg;
+}
+
+// The group "(a|b|...)" at pat[*j] against the heading from h[*i]: -1 when
+// an alternative matched (*i and *j move behind it and the group), else the
+// result of the whole comparison: 0 when the heading ran out inside the
+// last alternative tried, 1 when none matched.
+int match_group(const char* pat, int* j, const char* h, int* i, const char* line) {
+    int end = group_end(pat, *j);
+    if (end < 0) end = (int)std::strlen(pat);
+    int a = *j + 1;
+    bool last_ran_out = false;
+    while (a <= end) {
+        int b = a;
+        // the alternative runs to the next '|' outside a set
+        while (b < end && pat[b] != '|') {
+            if (pat[b] == '[')
+                while (b < end && pat[b] != ']') b++;
+            if (b < end) b++;
+        }
+        int k = a, ii = *i, r = 1;
+        while (k < b) {
+            r = alt_element(pat, &k, b, h[ii]);
+            if (r != 1) break;
+            ii++;
+        }
+        if (r == 1) {
+            *i = ii;
+            *j = (pat[end] == ')') ? end + 1 : end;
+            return -1;
+        }
+        last_ran_out = (r == -1);
+        a = b + 1;
+    }
+    if (last_ran_out) {
+        MESS_print(M_DEBUG_C, "1 ) CMP:%s:%s:%s:\n", h + *i, line, pat + *j);
+        return 0;
+    }
+    MESS_print(M_DEBUG_C, "0 ) CMP:%s:%s:%s:\n", h + *i, line, pat + *j);
+    return 1;
+}
+
+// The heading text compared: behind a "** " mark and leading blanks.
+const char* heading_text(const char* hdr) {
+    const char* h = hdr;
+    if (std::strncmp(h, "**", 2) == 0) h += (std::strlen(h) >= 3) ? 3 : std::strlen(h);
+    while (*h == ' ') h++;
+    return h;
+}
+
+// Compares a heading (and the line after it, for the part of the pattern
+// behind a '/') with a heading pattern: 0 when they match, 1 when not.
 int compare(const char* hdr, const char* line, const char* pat) {
     if (hdr == nullptr) hdr = "";
     if (line == nullptr) line = "";
@@ -378,9 +454,7 @@ int compare(const char* hdr, const char* line, const char* pat) {
     MESS_print(M_DEBUG_C, "CMP:%s:%s:%s:\n", hdr, line, pat);
     if (*pat == '\0') return 0;
     if (*hdr == '\0') return 1;
-    const char* h = hdr;
-    if (std::strncmp(h, "**", 2) == 0) h += (std::strlen(h) >= 3) ? 3 : std::strlen(h);
-    while (*h == ' ') h++;
+    const char* h = heading_text(hdr);
     if (stricmp(pat, "all") == 0) return *h != '\0' ? 0 : 1;
 
     int i = 0, j = 0;
@@ -420,60 +494,15 @@ int compare(const char* hdr, const char* line, const char* pat) {
             i++;
             j++;
         } else if (pc == '[') {
-            int k = j + 1;
-            bool neg = false;
-            if (pat[k] == '^') {
-                neg = true;
-                k++;
-            }
-            bool in = false;
-            while (pat[k] != '\0' && pat[k] != ']') {
-                if (pat[k] == h[i]) in = true;
-                k++;
-            }
-            if (in == neg) {
-                MESS_print(M_DEBUG_C, "1 ] CMP:%s:%s:%s:\n", h + i, line, pat + j);
+            const int at = j;
+            if (!match_set(pat, &j, h[i])) {
+                MESS_print(M_DEBUG_C, "1 ] CMP:%s:%s:%s:\n", h + i, line, pat + at);
                 return 1;
             }
             i++;
-            j = (pat[k] == ']') ? k + 1 : k;
         } else if (pc == '(') {
-            int end = group_end(pat, j);
-            if (end < 0) end = (int)std::strlen(pat);
-            int a = j + 1;
-            bool matched = false;
-            bool last_ran_out = false;
-            while (a <= end && !matched) {
-                int b = a;
-                // the alternative runs to the next '|' outside a set
-                while (b < end && pat[b] != '|') {
-                    if (pat[b] == '[')
-                        while (b < end && pat[b] != ']') b++;
-                    if (b < end) b++;
-                }
-                int k = a, ii = i, r = 1;
-                while (k < b) {
-                    r = alt_element(pat, &k, b, h[ii]);
-                    if (r != 1) break;
-                    ii++;
-                }
-                if (r == 1) {
-                    matched = true;
-                    i = ii;
-                } else {
-                    last_ran_out = (r == -1);
-                }
-                a = b + 1;
-            }
-            if (!matched) {
-                if (last_ran_out) {
-                    MESS_print(M_DEBUG_C, "1 ) CMP:%s:%s:%s:\n", h + i, line, pat + j);
-                    return 0;
-                }
-                MESS_print(M_DEBUG_C, "0 ) CMP:%s:%s:%s:\n", h + i, line, pat + j);
-                return 1;
-            }
-            j = (pat[end] == ')') ? end + 1 : end;
+            const int r = match_group(pat, &j, h, &i, line);
+            if (r >= 0) return r;
         } else {
             if (h[i] != pc) return 1;
             i++;
@@ -722,6 +751,88 @@ int PAR_close(int ind) {
 
 int PAR_cmp(const char* hdr, const char* line, const char* pat) { return compare(hdr, line, pat); }
 
+namespace {
+
+// What one step of the product search came to.
+enum class Look { found, next, gone, stuck };
+
+// Mode "cont" at the end of a file: waits a second for it to grow, at most
+// kMaxWaits times; `next` while waiting, `stuck` when the waits are used up.
+Look wait_for_more(FILE* f, long* waits) {
+    if (*waits >= kMaxWaits) return Look::stuck;
+    std::clearerr(f);
+    ZOR_sleep(1.0f);
+    (*waits)++;
+    return Look::next;
+}
+
+// One line of the header index file ("offset heading[/line]"): when its
+// heading matches, the slot goes to the product's heading line in the
+// bulletin file.
+Look search_index(const std::string& pat, long* waits) {
+    Slot& s = st.slot;
+    char iline[2 * kLine + 32];
+    if (read_line(s.hfile, iline) < 0) {
+        s.line[0] = '\0';
+        if (st.which == 2) return wait_for_more(s.hfile, waits);
+        s.header[0] = '\0';
+        return Look::gone;
+    }
+    long off = 0;
+    char text[kLine] = "";
+    if (std::sscanf(iline, "%ld %128[^\n]", &off, text) < 1) return Look::next;
+    std::string heading = text, second;
+    size_t slash = heading.find('/');
+    if (slash != std::string::npos) {
+        second = heading.substr(slash + 1);
+        heading.resize(slash);
+    }
+    if (compare(heading.c_str(), second.c_str(), pat.c_str()) != 0) return Look::next;
+    char buf[kLine];
+    st.reader.seek(off);
+    s.pos = off;
+    if (st.reader.line(buf) < 0) buf[0] = '\0';
+    copy_line(s.header, buf);
+    s.line[0] = '\0';
+    s.cur = PAR_ST_FOUND;
+    trace("SE-1", buf);
+    return Look::found;
+}
+
+// The pending heading, or else the next line of the bulletin file, against
+// the pattern.
+Look search_file(const std::string& pat, long* waits) {
+    Slot& s = st.slot;
+    char buf[kLine];
+    const char* cand;
+    if (s.header[0] != '\0') {
+        cand = s.header;
+    } else {
+        s.pos = st.reader.tell();
+        if (st.reader.line(buf) < 0) {
+            s.cur = PAR_ST_NEW;
+            if (st.which == 2) return wait_for_more(s.ifile, waits);
+            s.line[0] = '\0';
+            s.header[0] = '\0';
+            trace("SE-2", "----");
+            return Look::gone;
+        }
+        trace("SE-2", buf);
+        cand = buf;
+    }
+    if (compare(cand, "", pat.c_str()) == 0) {
+        if (cand != s.header) copy_line(s.header, cand);
+        s.line[0] = '\0';
+        s.cur = PAR_ST_FOUND;
+        trace("SE-$", s.header);
+        return Look::found;
+    }
+    s.header[0] = '\0';
+    return Look::next;
+}
+
+}  // namespace
+
 int PAR_search(int ind, const char* rhdr) {
     if (!slot_open(ind)) return -1;
     Slot& s = st.slot;
@@ -732,76 +843,11 @@ int PAR_search(int ind, const char* rhdr) {
     trace("SE--", "----");
 
     long waits = 0;
-    char buf[kLine];
     for (;;) {
-        if (s.hfile != nullptr) {
-            char iline[2 * kLine + 32];
-            int n = read_line(s.hfile, iline);
-            if (n < 0) {
-                s.line[0] = '\0';
-                if (st.which == 2 && waits < kMaxWaits) {
-                    std::clearerr(s.hfile);
-                    ZOR_sleep(1.0f);
-                    waits++;
-                    continue;
-                }
-                if (st.which == 2) break;
-                s.header[0] = '\0';
-                return -1;
-            }
-            long off = 0;
-            char text[kLine] = "";
-            if (std::sscanf(iline, "%ld %128[^\n]", &off, text) < 1) continue;
-            std::string heading = text, second;
-            size_t slash = heading.find('/');
-            if (slash != std::string::npos) {
-                second = heading.substr(slash + 1);
-                heading.resize(slash);
-            }
-            if (compare(heading.c_str(), second.c_str(), pat.c_str()) == 0) {
-                st.reader.seek(off);
-                s.pos = off;
-                if (st.reader.line(buf) < 0) buf[0] = '\0';
-                copy_line(s.header, buf);
-                s.line[0] = '\0';
-                s.cur = PAR_ST_FOUND;
-                trace("SE-1", buf);
-                return 1;
-            }
-            continue;
-        }
-
-        const char* cand;
-        if (s.header[0] != '\0') {
-            cand = s.header;
-        } else {
-            s.pos = st.reader.tell();
-            int n = st.reader.line(buf);
-            if (n < 0) {
-                s.cur = PAR_ST_NEW;
-                if (st.which == 2 && waits < kMaxWaits) {
-                    std::clearerr(s.ifile);
-                    ZOR_sleep(1.0f);
-                    waits++;
-                    continue;
-                }
-                if (st.which == 2) break;
-                s.line[0] = '\0';
-                s.header[0] = '\0';
-                trace("SE-2", "----");
-                return -1;
-            }
-            trace("SE-2", buf);
-            cand = buf;
-        }
-        if (compare(cand, "", pat.c_str()) == 0) {
-            if (cand != s.header) copy_line(s.header, cand);
-            s.line[0] = '\0';
-            s.cur = PAR_ST_FOUND;
-            trace("SE-$", s.header);
-            return 1;
-        }
-        s.header[0] = '\0';
+        const Look l = s.hfile != nullptr ? search_index(pat, &waits) : search_file(pat, &waits);
+        if (l == Look::found) return 1;
+        if (l == Look::gone) return -1;
+        if (l == Look::stuck) break;
     }
     MESS_print(M_WARN, "Caught in search loop\n");
     MESS_print(M_WARN, "SE-!:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:\n", s.cur, s.pos, "----",
@@ -899,9 +945,94 @@ int PAR_reopen_saved() {
     return 0;
 }
 
-int PAR_read(int ind, int flag, int num, char* line) {
+namespace {
+
+// What reading the product's lines came to: a line delivered, the file's
+// end, a wait in mode "cont", or a line that ends the product.
+enum class Got { line, eof, waited, ended };
+
+// The pending heading and the pending line take places 0 and 1 before the
+// first line read, as the output setting gives them: 1 when place `num` is
+// one of them (copied into line); else 0 with *o the places they take.
+int pending_place(int num, char* line, int* o) {
     Slot& s = st.slot;
     Reading& rd = st.rd;
+    *o = 0;
+    if ((st.output & 1) && s.header[0] != '\0') {
+        if (num == *o) {
+            copy_line(line, s.header);
+            return 1;
+        }
+        *o = 1;
+    }
+    if (rd.fresh) begin_product();
+    if (rd.pending_slot && (st.output & 2)) {
+        if (num == *o) {
+            copy_line(line, s.line);
+            return 1;
+        }
+        (*o)++;
+    }
+    return 0;
+}
+
+// Reads the product's lines into buf until one is delivered into line or
+// one ends the product.
+Got read_product_line(char* buf, char* line) {
+    Slot& s = st.slot;
+    Reading& rd = st.rd;
+    for (;;) {
+        int n = 0;
+        LineShape shape;
+        int r = next_line(buf, &n, &shape);
+        if (r < 0) return Got::eof;
+        if (r == 0) return Got::waited;
+        // Like the heading, the pending line takes its place only before
+        // the first line read.
+        rd.pending_slot = false;
+        bool passed;
+        unsigned long status = examine(buf, &passed, n, &shape);
+        s.header[0] = '\0';
+        if (MESS_check(M_DEBUG_C))
+            MESS_print(M_DEBUG_C, "RD-1:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:\n", s.cur, s.pos, buf, s.header,
+                       s.line);
+        if (passed) rd.delivering = true;
+        if (status != 0) return Got::ended;
+        if (rd.delivering && (st.output & 2)) {
+            // The cleaned line is no longer than the line read.
+            std::memcpy(line, buf, (size_t)n + 1);
+            return Got::line;
+        }
+        // Held back by the skip rules, or text lines are not delivered:
+        // read on to the next line of the product.
+    }
+}
+
+// The line buf ended the product: it is the product's last line given
+// with the end, or it stays pending as the next heading or line.
+void end_product(int ind, int flag, const char* buf, char* line) {
+    Slot& s = st.slot;
+    restart();
+    if (st.rd.delivering && s.cur == 2048) {
+        // The product's last line, given with the end; nothing is pending.
+        copy_line(line, buf);
+        s.line[0] = '\0';
+    } else if (s.cur & 1) {
+        copy_line(s.header, buf);
+        s.line[0] = '\0';
+    } else {
+        copy_line(s.line, buf);
+        s.header[0] = '\0';
+    }
+    if (flag == 1) PAR_close(ind);
+    MESS_print(M_DEBUG_C, "RD-$:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:\n", s.cur, s.pos, buf,
+               s.header, s.line);
+}
+
+}  // namespace
+
+int PAR_read(int ind, int flag, int num, char* line) {
+    Slot& s = st.slot;
     if (MESS_check(M_DEBUG_C))
         MESS_print(M_DEBUG_C, "RD--:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:%d:\n", s.cur, s.pos, "----", s.header,
                    s.line, num);
@@ -921,29 +1052,14 @@ int PAR_read(int ind, int flag, int num, char* line) {
     // o: the places before the first line to read, taken by the pending
     // heading and the pending line; num counts the lines already received.
     int o = 0;
-    if ((st.output & 1) && s.header[0] != '\0') {
-        if (num == o) {
-            copy_line(line, s.header);
-            return 1;
-        }
-        o = 1;
-    }
-    if (rd.fresh) begin_product();
-    if (rd.pending_slot && (st.output & 2)) {
-        if (num == o) {
-            copy_line(line, s.line);
-            return 1;
-        }
-        o++;
-    }
+    if (pending_place(num, line, &o) == 1) return 1;
 
     char buf[kLine];
     buf[0] = '\0';
-    for (;;) {
-        int n = 0;
-        LineShape shape;
-        int r = next_line(buf, &n, &shape);
-        if (r < 0) {
+    switch (read_product_line(buf, line)) {
+        case Got::line: return 1;
+        case Got::waited: return 0;  // mode "cont": waited for the file to grow
+        case Got::eof:
             // The file's end ends the product: its heading is no longer
             // pending, or the next search would find the same product
             // again (a file ending with a heading line would be read
@@ -952,44 +1068,9 @@ int PAR_read(int ind, int flag, int num, char* line) {
             s.header[0] = '\0';
             s.line[0] = '\0';
             return -1;
-        }
-        if (r == 0) return 0;  // mode "cont": waited for the file to grow
-        // Like the heading, the pending line takes its place only before
-        // the first line read.
-        rd.pending_slot = false;
-        bool passed;
-        unsigned long status = examine(buf, &passed, n, &shape);
-        s.header[0] = '\0';
-        if (MESS_check(M_DEBUG_C))
-            MESS_print(M_DEBUG_C, "RD-1:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:\n", s.cur, s.pos, buf, s.header,
-                       s.line);
-        if (passed) rd.delivering = true;
-        if (status != 0) break;
-        if (rd.delivering && (st.output & 2)) {
-            // The cleaned line is no longer than the line read.
-            std::memcpy(line, buf, (size_t)n + 1);
-            return 1;
-        }
-        // Held back by the skip rules, or text lines are not delivered:
-        // read on to the next line of the product.
+        case Got::ended: break;
     }
-
-    // The line ended the product.
-    restart();
-    if (rd.delivering && s.cur == 2048) {
-        // The product's last line, given with the end; nothing is pending.
-        copy_line(line, buf);
-        s.line[0] = '\0';
-    } else if (s.cur & 1) {
-        copy_line(s.header, buf);
-        s.line[0] = '\0';
-    } else {
-        copy_line(s.line, buf);
-        s.header[0] = '\0';
-    }
-    if (flag == 1) PAR_close(ind);
-    MESS_print(M_DEBUG_C, "RD-$:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:\n", s.cur, s.pos, buf,
-               s.header, s.line);
+    end_product(ind, flag, buf, line);
     return 0;
 }
 

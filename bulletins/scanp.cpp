@@ -251,6 +251,136 @@ int conv_alt(Scan& s, const Conv& cv, int q, char* dst, Res* res) {
     return end + 1;
 }
 
+// A blank or a literal character of the pattern at s.q: a blank takes a
+// run of white space (at least one), a literal itself. False when the
+// text does not match.
+bool literal_step(Scan& s, char pc) {
+    if (pc == ' ') {
+        if (s.p >= s.tlen || !is_ws(s.text[s.p])) return false;
+        while (s.p < s.tlen && is_ws(s.text[s.p])) s.p++;
+    } else {
+        if (s.p >= s.tlen || s.text[s.p] != pc) return false;
+        s.p++;
+    }
+    s.q++;
+    return true;
+}
+
+// The modifiers of the conversion whose '%' is at pat[q - 1]: '*', '<', a
+// width and a !marker!. Returns the position of the conversion letter, or
+// -1 for an unclosed or overlong marker.
+int parse_modifiers(const char* pat, int q, Conv* cv) {
+    if (pat[q] == '*') {
+        cv->star = true;
+        q++;
+    }
+    if (pat[q] == '<') {
+        cv->lt = true;
+        q++;
+    }
+    if (is_digit(pat[q])) {
+        int w = 0;
+        while (is_digit(pat[q])) {
+            if (w < 10000) w = w * 10 + (pat[q] - '0');
+            q++;
+        }
+        cv->has_width = true;
+        cv->width = w;
+    }
+    if (pat[q] == '!') {
+        int m = q + 1;
+        while (pat[m] != '\0' && pat[m] != '!') m++;
+        if (pat[m] != '!' || m - q - 1 > kMarkerMax) return -1;
+        cv->has_marker = true;
+        cv->mlen = m - q - 1;
+        std::memcpy(cv->marker, pat + q + 1, (size_t)cv->mlen);
+        cv->marker[cv->mlen] = '\0';
+        q = m + 1;
+    }
+    return q;
+}
+
+// Runs the conversion whose letter is at s.pat[q], taking its destination
+// from the arguments unless it is starred. Returns the pattern position
+// behind it and *res; *not_conv when the letter names no conversion (it is
+// then the next pattern element, at the position returned).
+int run_conversion(Scan& s, const Conv& cv, int q, Res* res, bool* not_conv) {
+    va_list* ap = s.ap;
+    const char letter = s.pat[q];
+    *res = Res::fail;
+    *not_conv = false;
+    switch (letter) {
+        case 'd':
+        case 'D':
+        case 'f':
+        case 'F': {
+            void* dst = cv.star ? nullptr
+                        : (letter == 'f' || letter == 'F') ? (void*)va_arg(*ap, float*)
+                                                           : (void*)va_arg(*ap, int*);
+            *res = conv_number(s, cv, letter, dst);
+            return q + 1;
+        }
+        case 's':
+        case 'S':
+        case 'A':
+        case 'N':
+        case 'w':
+        case 'W':
+        case 'c': {
+            char* dst = cv.star ? nullptr : va_arg(*ap, char*);
+            *res = conv_chars(s, cv, letter, dst);
+            return q + 1;
+        }
+        case 'n': {
+            int* dst = cv.star ? nullptr : va_arg(*ap, int*);
+            if (dst != nullptr) *dst = s.p;
+            *res = Res::ok;
+            return q + 1;
+        }
+        case '[': {
+            char* dst = cv.star ? nullptr : va_arg(*ap, char*);
+            bool member[256];
+            bool negate = false;
+            const int nq = parse_set(s.pat, q, member, &negate);
+            if (nq < 0) return (int)std::strlen(s.pat);
+            *res = conv_set(s, cv, member, negate, dst);
+            return nq;
+        }
+        case '(': {
+            char* dst = cv.star ? nullptr : va_arg(*ap, char*);
+            const int nq = conv_alt(s, cv, q, dst, res);
+            if (nq < 0) {
+                *res = Res::fail;
+                return (int)std::strlen(s.pat);
+            }
+            return nq;
+        }
+        default:
+            *not_conv = true;
+            return q;
+    }
+}
+
+// One element of the pattern at s.q: a blank, a literal or a conversion;
+// false when the scan ends there unmatched.
+bool scan_element(Scan& s) {
+    const char pc = s.pat[s.q];
+    if (pc != '%') return literal_step(s, pc);
+    Conv cv;
+    const int q = parse_modifiers(s.pat, s.q + 1, &cv);
+    if (q < 0) return false;  // an unclosed or overlong marker ends the scan
+    Res res;
+    bool not_conv;
+    s.q = run_conversion(s, cv, q, &res, &not_conv);
+    if (not_conv) return true;  // the character is the next pattern element
+    if (res == Res::fail) return false;
+    if (res == Res::ok) {
+        s.matched++;
+        if (!cv.star) s.assigned++;
+    }
+    return true;
+}
+
 int scan_run(parse_param* param, const char* pat, va_list* ap) {
     param->len = 0;
     param->matched = 0;
@@ -270,132 +400,10 @@ int scan_run(parse_param* param, const char* pat, va_list* ap) {
 
     while (s.pat[s.q] != '\0') {
         if (tracing) MESS_print(M_DEBUG_D, "     :%s:%.50s:\n", s.pat + s.q, s.text + s.p);
-        char pc = s.pat[s.q];
-        if (pc == ' ') {
-            if (s.p >= s.tlen || !is_ws(s.text[s.p])) {
-                failed = true;
-                break;
-            }
-            while (s.p < s.tlen && is_ws(s.text[s.p])) s.p++;
-            s.q++;
-            continue;
-        }
-        if (pc != '%') {
-            if (s.p >= s.tlen || s.text[s.p] != pc) {
-                failed = true;
-                break;
-            }
-            s.p++;
-            s.q++;
-            continue;
-        }
-
-        // Conversion: %, *, <, width, !marker!, letter.
-        Conv cv;
-        int q = s.q + 1;
-        if (s.pat[q] == '*') {
-            cv.star = true;
-            q++;
-        }
-        if (s.pat[q] == '<') {
-            cv.lt = true;
-            q++;
-        }
-        if (is_digit(s.pat[q])) {
-            int w = 0;
-            while (is_digit(s.pat[q])) {
-                if (w < 10000) w = w * 10 + (s.pat[q] - '0');
-                q++;
-            }
-            cv.has_width = true;
-            cv.width = w;
-        }
-        if (s.pat[q] == '!') {
-            int m = q + 1;
-            while (s.pat[m] != '\0' && s.pat[m] != '!') m++;
-            if (s.pat[m] != '!' || m - q - 1 > kMarkerMax) {
-                failed = true;  // an unclosed or overlong marker ends the scan
-                break;
-            }
-            cv.has_marker = true;
-            cv.mlen = m - q - 1;
-            std::memcpy(cv.marker, s.pat + q + 1, (size_t)cv.mlen);
-            cv.marker[cv.mlen] = '\0';
-            q = m + 1;
-        }
-        char letter = s.pat[q];
-        Res res = Res::fail;
-        switch (letter) {
-            case 'd':
-            case 'D':
-            case 'f':
-            case 'F': {
-                void* dst = cv.star ? nullptr
-                            : (letter == 'f' || letter == 'F') ? (void*)va_arg(*ap, float*)
-                                                               : (void*)va_arg(*ap, int*);
-                res = conv_number(s, cv, letter, dst);
-                q++;
-                break;
-            }
-            case 's':
-            case 'S':
-            case 'A':
-            case 'N':
-            case 'w':
-            case 'W':
-            case 'c': {
-                char* dst = cv.star ? nullptr : va_arg(*ap, char*);
-                res = conv_chars(s, cv, letter, dst);
-                q++;
-                break;
-            }
-            case 'n': {
-                int* dst = cv.star ? nullptr : va_arg(*ap, int*);
-                if (dst != nullptr) *dst = s.p;
-                res = Res::ok;
-                q++;
-                break;
-            }
-            case '[': {
-                char* dst = cv.star ? nullptr : va_arg(*ap, char*);
-                bool member[256];
-                bool negate = false;
-                int nq = parse_set(s.pat, q, member, &negate);
-                if (nq < 0) {
-                    res = Res::fail;
-                    q = (int)std::strlen(s.pat);
-                } else {
-                    res = conv_set(s, cv, member, negate, dst);
-                    q = nq;
-                }
-                break;
-            }
-            case '(': {
-                char* dst = cv.star ? nullptr : va_arg(*ap, char*);
-                int nq = conv_alt(s, cv, q, dst, &res);
-                if (nq < 0) {
-                    res = Res::fail;
-                    q = (int)std::strlen(s.pat);
-                } else {
-                    q = nq;
-                }
-                break;
-            }
-            default:
-                // Not a conversion: the character is the next pattern element.
-                s.q = q;
-                continue;
-        }
-        if (res == Res::fail) {
-            s.q = q;
+        if (!scan_element(s)) {
             failed = true;
             break;
         }
-        if (res == Res::ok) {
-            s.matched++;
-            if (!cv.star) s.assigned++;
-        }
-        s.q = q;
     }
 
     param->len = s.p;

@@ -4,6 +4,7 @@
 #include "graphics/gif.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -599,7 +600,32 @@ void GIF_reducer::add(const IMG_report* band) {
     for (int j = 0; j < band->height && row_ < image_.height; ++j, ++row_) {
         const unsigned char* line = band->data + static_cast<size_t>(j) * band->bytes_line;
         unsigned char* out = idx_.data() + static_cast<size_t>(row_) * per_line_;
-        for (int i = 0; i < per_line_; ++i) {
+        int i = 0;
+        if (word) {
+            // Pictures are mostly runs of one value: a pixel whose four
+            // bytes are those of the pixel before has its index.
+            const int n = std::min(width, per_line_);
+            std::uint32_t last_raw = 0;
+            bool have_raw = false;
+            for (; i < n; ++i) {
+                const unsigned char* b = line + static_cast<size_t>(i) * 4;
+                std::uint32_t raw;
+                std::memcpy(&raw, b, 4);
+                if (have_raw && raw == last_raw) {
+                    out[i] = static_cast<unsigned char>(last_index_);
+                    continue;
+                }
+                const unsigned int v = msb ? (b[1] << 16) + (b[2] << 8) + b[3] : b[0] + (b[1] << 8) + (b[2] << 16);
+                if (last_index_ < 0 || v != last_value_) {
+                    last_index_ = index_of(v);
+                    last_value_ = v;
+                }
+                out[i] = static_cast<unsigned char>(last_index_);
+                last_raw = raw;
+                have_raw = true;
+            }
+        }
+        for (; i < per_line_; ++i) {
             unsigned int v = 0;
             if (i < width) {
                 if (word) {

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "plot/plt_tool.h"
@@ -27,9 +29,13 @@ constexpr int kCells = 1024;
 // accessibility rules (1 is no contrast, 21 black on white).
 constexpr double kMinContrast = 3.0;
 
-// Colour index + 1 of each cell; 0 where nothing is filled. Empty while
-// no fill is recorded in the picture.
-std::vector<std::uint16_t> cells;
+// Colour index + 1 of each cell; 0 where nothing is filled. None while no
+// fill is recorded in the picture. Taken zeroed from the system rather
+// than cleared cell by cell: the rows no fill reaches are never touched.
+struct FreeCells {
+    void operator()(std::uint16_t* p) const { std::free(p); }
+};
+std::unique_ptr<std::uint16_t[], FreeCells> cells;
 
 int cell_of(double ndc) { return static_cast<int>(std::floor(ndc * kCells)); }
 
@@ -72,11 +78,11 @@ double least_contrast(int ind, const std::vector<int>& under) {
 
 }  // namespace
 
-void PLT_reset_cover() { cells.clear(); }
+void PLT_reset_cover() { cells.reset(); }
 ZOR_RESET_REGISTER(514, PLT_reset_cover)
 
 int PLT_cover_clear() {
-    cells.clear();
+    cells.reset();
     return 0;
 }
 
@@ -96,7 +102,11 @@ int PLT_cover_fill(int num_pt, const Gpt* pts, int color) {
     r0 = std::max(r0, cell_of(ymin));
     r1 = std::min(r1, cell_of(ymax));
     if (r0 > r1) return 0;
-    if (cells.empty()) cells.assign(static_cast<size_t>(kCells) * kCells, 0);
+    if (!cells) {
+        const size_t n = static_cast<size_t>(kCells) * kCells;
+        cells.reset(static_cast<std::uint16_t*>(std::calloc(n, sizeof(std::uint16_t))));
+        if (!cells) return 0;
+    }
     // Rows by their centres; a cell belongs to the polygon when its centre
     // lies inside (even-odd rule), so that neighbouring polygons share no
     // cell and leave none between them.
@@ -120,7 +130,7 @@ int PLT_cover_fill(int num_pt, const Gpt* pts, int color) {
 }
 
 int PLT_cover_colors(const Glim* box, int* colors, int max) {
-    if (cells.empty() || box == nullptr) return 0;
+    if (!cells || box == nullptr) return 0;
     double x0 = xW_NDC(box->x_min), x1 = xW_NDC(box->x_max);
     double y0 = yW_NDC(box->y_min), y1 = yW_NDC(box->y_max);
     if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1)) return 0;
@@ -155,7 +165,7 @@ int PLT_background_dark() {
 }
 
 int PLT_stand_out(int color, const Glim* box) {
-    if (color < 0 || cells.empty()) return color;
+    if (color < 0 || !cells) return color;
     int under[64];
     int n = PLT_cover_colors(box, under, 64);
     if (n == 0) return color;

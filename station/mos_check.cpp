@@ -25,6 +25,7 @@
 #include "foundation/system.h"
 #include "foundation/zstring.h"
 #include "map/region.h"
+#include "station.h"
 #include "station/mos_plt.h"
 #include "station/mos_plt_internal.h"
 
@@ -195,15 +196,15 @@ int MOS_check_file(Domain* domain) {
     const MOS_model* m = MOS_model_of_code(FLAG_get(FL_in_kind));
     if (m == nullptr) return 1;
 
-    // The station table the plot loads, without text buffers.
-    CTY_data_size(0);
+    // The station table the plot loads, with its text buffers: the plot
+    // keeps it when nothing it is made from has changed by then.
+    CTY_data_size(RAW_VAR_STRING_LEN);
     const bool table = CTY_store("mos.cty", 3, domain, kAllPriorities) == 1;
     mos_plt::model = m->code;
     Tally t;
     std::vector<Missing> missing;
     if (MOS_open_file(nullptr) == 1) read_reports(m->kind, &t, &missing);
     MOS_close_file();
-    if (table) CTY_clear();
 
     if (t.read == 0) no_report(name, *m);
     st.checked = true;

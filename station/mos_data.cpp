@@ -228,6 +228,114 @@ int flight_rules(MOS_report* r, int c) {
     return 0;
 }
 
+// The wind quantities of column c; false for any other quantity.
+bool wind_value(const MOS_report* r, S id, int c, RAW_data* data) {
+    float* v = data->value;
+    switch (id) {
+        case S::wdir: v[0] = as_float(r->w_dir[c]); return true;
+        case S::wspd: v[0] = as_float(r->w_spd[c]); return true;
+        case S::wind:
+            v[0] = as_float(r->w_dir[c]);
+            v[1] = as_float(r->w_spd[c]);
+            return true;
+        case S::hwind:
+            v[0] = as_float(r->w_dir[c]);
+            v[1] = r->w_spd[c] != ZOR_MISS && r->w_spd[c] >= 25 ? static_cast<float>(r->w_spd[c]) : 0;
+            return true;
+        case S::uwnd:
+        case S::vwnd:
+        case S::uwndg:
+        case S::vwndg: {
+            float dir = as_float(r->w_dir[c]);
+            if ((id == S::uwndg || id == S::vwndg) && dir != ZOR_MISS_F) dir = MAP_dir_adj(dir, data->x, data->y);
+            float u, vv;
+            wind_uv(dir, r->w_spd[c], &u, &vv);
+            v[0] = id == S::uwnd || id == S::uwndg ? u : vv;
+            return true;
+        }
+        default: return false;
+    }
+}
+
+// The extreme temperatures, their normals and departures; false for any
+// other quantity.
+bool extreme_value(const MOS_report* r, S id, int c, float* v) {
+    switch (id) {
+        case S::extt: v[0] = as_float(r->ext_t[c]); return true;
+        case S::maxt:
+            if (extreme_column(r, c, true)) v[0] = as_float(r->ext_t[c]);
+            return true;
+        case S::mint:
+            if (extreme_column(r, c, false)) v[0] = as_float(r->ext_t[c]);
+            return true;
+        case S::nmaxt:
+            if (has_normals()) v[0] = as_float(r->ext_t[16]);
+            return true;
+        case S::nmint:
+            if (has_normals()) v[0] = as_float(r->ext_t[15]);
+            return true;
+        case S::dmaxt:
+        case S::dmint: {
+            const bool max = id == S::dmaxt;
+            const int normal = r->ext_t[max ? 16 : 15];
+            if (has_normals() && extreme_column(r, c, max) && r->ext_t[c] != ZOR_MISS && normal != ZOR_MISS)
+                v[0] = static_cast<float>(r->ext_t[c] - normal);
+            return true;
+        }
+        default: return false;
+    }
+}
+
+// Quantities worked out from the report's values (amounts, moisture and
+// comfort indices); false for any other quantity.
+bool derived_value(MOS_report* r, S id, int c, float* v) {
+    switch (id) {
+        case S::prec6: v[0] = MOS_quant_prec6(r, c); return true;
+        case S::prec12: v[0] = MOS_quant_prec12(r, c); return true;
+        case S::snwfl6: v[0] = MOS_snow6(r, c); return true;
+        case S::snwfl12: v[0] = MOS_snow12(r, c); return true;
+        case S::vpres: v[0] = vapor_pr(f_to_k(r->t[c])); return true;
+        case S::wchilt: v[0] = wind_chill_temp(f_to_k(r->t[c]), knt_to_ms(r->w_spd[c])); return true;
+        case S::wchill2: v[0] = wind_chill_temp2(f_to_k(r->t[c]), knt_to_ms(r->w_spd[c])); return true;
+        case S::wchilf: v[0] = wind_chill(f_to_k(r->t[c]), knt_to_ms(r->w_spd[c])); return true;
+        case S::heat: v[0] = heat_index(f_to_k(r->t[c]), f_to_k(r->td[c])); return true;
+        case S::humit: v[0] = humiture(f_to_k(r->t[c]), f_to_k(r->td[c])); return true;
+        case S::rhum: v[0] = rel_hum(f_to_k(r->t[c]), f_to_k(r->td[c])); return true;
+        default: return false;
+    }
+}
+
+// Quantities drawn as text (with a value where they have one): weather,
+// visibility, clouds and flight rules; false for any other quantity.
+bool text_value(MOS_report* r, S id, int c, float* v, char* text, size_t size) {
+    switch (id) {
+        case S::ptype: letter_text(r->ptype[c], text); return true;
+        case S::obvis: letter_text(r->obvis[c], text); return true;
+        case S::wx6: MOS_weather6(r, c, text); return true;
+        case S::wx12: MOS_weather12(r, c, text); return true;
+        case S::vis:
+            v[0] = MOS_vis(r, c);
+            vis_text(r->vis[c], v[0], text, size);
+            return true;
+        case S::cldcl:
+            v[0] = MOS_cld_hght(r, c);
+            if (v[0] != ZOR_MISS_F) std::snprintf(text, size, "%.0f", static_cast<double>(v[0]));
+            return true;
+        case S::cldcv:
+            letter_text(r->cover[c], text);
+            if (r->cover[c] != ZOR_MISS) v[0] = cover_percent(r->cover[c]);
+            return true;
+        case S::fr: {
+            static const char* const kRules[] = {"VFR", "MVFR", "IFR"};
+            const int rule = flight_rules(r, c);
+            v[0] = static_cast<float>(rule);
+            std::snprintf(text, size, "%s", kRules[rule]);
+            return true;
+        }
+        default: return false;
+    }
+}
+
 void surface_value(MOS_report* r, const SurfaceVar& sv, int c, RAW_data* data) {
     const int n = r->num;
     float* v = data->value;
@@ -239,27 +347,6 @@ void surface_value(MOS_report* r, const SurfaceVar& sv, int c, RAW_data* data) {
         case S::dewd:
             if (r->t[c] != ZOR_MISS && r->td[c] != ZOR_MISS) v[0] = static_cast<float>(r->t[c] - r->td[c]);
             break;
-        case S::wdir: v[0] = as_float(r->w_dir[c]); break;
-        case S::wspd: v[0] = as_float(r->w_spd[c]); break;
-        case S::wind:
-            v[0] = as_float(r->w_dir[c]);
-            v[1] = as_float(r->w_spd[c]);
-            break;
-        case S::hwind:
-            v[0] = as_float(r->w_dir[c]);
-            v[1] = r->w_spd[c] != ZOR_MISS && r->w_spd[c] >= 25 ? static_cast<float>(r->w_spd[c]) : 0;
-            break;
-        case S::uwnd:
-        case S::vwnd:
-        case S::uwndg:
-        case S::vwndg: {
-            float dir = as_float(r->w_dir[c]);
-            if ((sv.id == S::uwndg || sv.id == S::vwndg) && dir != ZOR_MISS_F) dir = MAP_dir_adj(dir, data->x, data->y);
-            float u, vv;
-            wind_uv(dir, r->w_spd[c], &u, &vv);
-            v[0] = sv.id == S::uwnd || sv.id == S::uwndg ? u : vv;
-            break;
-        }
         case S::pop6: v[0] = as_float(r->pop6[c]); break;
         case S::pop12: v[0] = as_float(r->pop12[c]); break;
         case S::pop: v[0] = as_float(or_later(r->pop6, c, n, 1)); break;
@@ -267,61 +354,11 @@ void surface_value(MOS_report* r, const SurfaceVar& sv, int c, RAW_data* data) {
         case S::pot12: v[0] = as_float(or_later(r->pot12, c, n, 2)); break;
         case S::post6: v[0] = as_float(or_later(r->post6, c, n, 1)); break;
         case S::post12: v[0] = as_float(or_later(r->post12, c, n, 2)); break;
-        case S::ptype: letter_text(r->ptype[c], text); break;
-        case S::obvis: letter_text(r->obvis[c], text); break;
-        case S::wx6: MOS_weather6(r, c, text); break;
-        case S::wx12: MOS_weather12(r, c, text); break;
-        case S::vis:
-            v[0] = MOS_vis(r, c);
-            vis_text(r->vis[c], v[0], text, sizeof text);
+        default:
+            if (wind_value(r, sv.id, c, data) || extreme_value(r, sv.id, c, v) || derived_value(r, sv.id, c, v))
+                break;
+            text_value(r, sv.id, c, v, text, sizeof text);
             break;
-        case S::cldcl:
-            v[0] = MOS_cld_hght(r, c);
-            if (v[0] != ZOR_MISS_F) std::snprintf(text, sizeof text, "%.0f", static_cast<double>(v[0]));
-            break;
-        case S::cldcv:
-            letter_text(r->cover[c], text);
-            if (r->cover[c] != ZOR_MISS) v[0] = cover_percent(r->cover[c]);
-            break;
-        case S::extt: v[0] = as_float(r->ext_t[c]); break;
-        case S::maxt:
-            if (extreme_column(r, c, true)) v[0] = as_float(r->ext_t[c]);
-            break;
-        case S::mint:
-            if (extreme_column(r, c, false)) v[0] = as_float(r->ext_t[c]);
-            break;
-        case S::nmaxt:
-            if (has_normals()) v[0] = as_float(r->ext_t[16]);
-            break;
-        case S::nmint:
-            if (has_normals()) v[0] = as_float(r->ext_t[15]);
-            break;
-        case S::dmaxt:
-        case S::dmint: {
-            const bool max = sv.id == S::dmaxt;
-            const int normal = r->ext_t[max ? 16 : 15];
-            if (has_normals() && extreme_column(r, c, max) && r->ext_t[c] != ZOR_MISS && normal != ZOR_MISS)
-                v[0] = static_cast<float>(r->ext_t[c] - normal);
-            break;
-        }
-        case S::prec6: v[0] = MOS_quant_prec6(r, c); break;
-        case S::prec12: v[0] = MOS_quant_prec12(r, c); break;
-        case S::snwfl6: v[0] = MOS_snow6(r, c); break;
-        case S::snwfl12: v[0] = MOS_snow12(r, c); break;
-        case S::vpres: v[0] = vapor_pr(f_to_k(r->t[c])); break;
-        case S::wchilt: v[0] = wind_chill_temp(f_to_k(r->t[c]), knt_to_ms(r->w_spd[c])); break;
-        case S::wchill2: v[0] = wind_chill_temp2(f_to_k(r->t[c]), knt_to_ms(r->w_spd[c])); break;
-        case S::wchilf: v[0] = wind_chill(f_to_k(r->t[c]), knt_to_ms(r->w_spd[c])); break;
-        case S::heat: v[0] = heat_index(f_to_k(r->t[c]), f_to_k(r->td[c])); break;
-        case S::humit: v[0] = humiture(f_to_k(r->t[c]), f_to_k(r->td[c])); break;
-        case S::rhum: v[0] = rel_hum(f_to_k(r->t[c]), f_to_k(r->td[c])); break;
-        case S::fr: {
-            static const char* const kRules[] = {"VFR", "MVFR", "IFR"};
-            const int rule = flight_rules(r, c);
-            v[0] = static_cast<float>(rule);
-            std::snprintf(text, sizeof text, "%s", kRules[rule]);
-            break;
-        }
     }
     if (text[0] != '\0') set_text(data, text);
 }

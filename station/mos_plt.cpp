@@ -147,7 +147,8 @@ void bulletin_date() {
 // Loads the station table of the domain, each station with a text buffer.
 void load_stations(Domain* domain) {
     CTY_data_size(RAW_VAR_STRING_LEN);
-    CTY_store("mos.cty", 3, domain, 7);
+    // The table the file check loaded is kept when it is this one.
+    if (CTY_reuse("mos.cty", 3, domain, 7) == 0) CTY_store("mos.cty", 3, domain, 7);
 }
 
 }  // namespace
@@ -278,34 +279,10 @@ void MOS_callback(int type, char* str, float x, float y) {
     FILE_restore_name_conv();
 }
 
-int MOS_plot(Domain* domain) {
-    if (domain == nullptr) return 0;
-    const bool reentry = gchk_graphics() != 0;
-    if (reentry) {
-        PLT_reset(DOM_aspect(domain));
-    } else {
-        MOS_plot_param();
-        PLT_open(DOM_aspect(domain));
-        PLT_set_callback(MOS_callback);
-        PLT_set_zoom_func(MOS_plot);
-        PLT_set_resize_func(MOS_plot);
-    }
-    // Plotting off (plot type "none"): the grids are still made and saved.
-    const bool drawing = gchk_graphics() != 0;
+namespace {
 
-    MAP_setup(domain);
-    // The station positions are those of this domain: a zoom or a resize
-    // loads the table again.
-    if (reentry) {
-        CTY_clear_data(0);
-        CTY_clear();
-    }
-    load_stations(domain);
-    CTY_clear_data(1);
-
-    mos_plt::model = FLAG_get(FL_in_kind);
-    DATA_plot_init();
-
+// The data source of the current model's report kind, for the domain.
+void set_data_source(Domain* domain) {
     const ModelRow* row = nullptr;
     for (const ModelRow& m : kModels)
         if (m.code == mos_plt::model) row = &m;
@@ -339,44 +316,80 @@ int MOS_plot(Domain* domain) {
     data.plot_data = nullptr;
     data.grid_data = MOS_grid_data;
     data.callback = MOS_callback;
+}
+
+// Frame p of the forecast times: the grids fitted and, when drawing, the
+// map, the variables and the labels drawn and the picture dumped.
+void plot_time(int p, bool frames, bool drawing) {
+    if (drawing) GPH_trans(2);
+    if (frames && drawing) gselect_frame(gcreate_frame(p));
+    char filename[FILE_NAME_LEN];
+    FILE_set_date(&file_date, filename);
+    if (frames) {
+        int hour = ZOR_MISS;
+        VAR_dec_time(MOS_get_time(p), &hour);
+        FLAG_setl(FL_fhour, hour);
+        VAR_setup(nullptr, MOS_get_variable());
+    }
+    MOS_open_file(filename);
+    if (drawing) {
+        DATA_new_frame();
+        DATA_map_underlay();
+    }
+    data.plot = p;
+    DATA_fit_grid(&data);
+    if (drawing) {
+        for (int i = 0; i < VAR_get_num(); i++) {
+            i = DATA_plot_grid(i, &data);
+            i = DATA_plot_raw(i, &data);
+            DATA_plot_map(i);
+        }
+        DATA_map_overlay();
+        PLT_labels();
+    }
+    MOS_close_file();
+    if (frames) {
+        if (drawing) gdisplay_frame(p);
+        DATA_new_grid();
+    }
+    if (drawing) PLT_dump(p);
+}
+
+}  // namespace
+
+int MOS_plot(Domain* domain) {
+    if (domain == nullptr) return 0;
+    const bool reentry = gchk_graphics() != 0;
+    if (reentry) {
+        PLT_reset(DOM_aspect(domain));
+    } else {
+        MOS_plot_param();
+        PLT_open(DOM_aspect(domain));
+        PLT_set_callback(MOS_callback);
+        PLT_set_zoom_func(MOS_plot);
+        PLT_set_resize_func(MOS_plot);
+    }
+    // Plotting off (plot type "none"): the grids are still made and saved.
+    const bool drawing = gchk_graphics() != 0;
+
+    MAP_setup(domain);
+    // The station positions are those of this domain: a zoom or a resize
+    // loads the table again.
+    if (reentry) {
+        CTY_clear_data(0);
+        CTY_clear();
+    }
+    load_stations(domain);
+    CTY_clear_data(1);
+
+    mos_plt::model = FLAG_get(FL_in_kind);
+    DATA_plot_init();
+    set_data_source(domain);
     MAP_fill_cont(0);
 
     const int ntimes = MOS_get_num_times() > 0 ? MOS_get_num_times() : 1;
     const bool frames = ntimes > 1;
-    for (int p = 0; p < ntimes; p++) {
-        if (drawing) GPH_trans(2);
-        if (frames && drawing) gselect_frame(gcreate_frame(p));
-        char filename[FILE_NAME_LEN];
-        FILE_set_date(&file_date, filename);
-        if (frames) {
-            int hour = ZOR_MISS;
-            VAR_dec_time(MOS_get_time(p), &hour);
-            FLAG_setl(FL_fhour, hour);
-            VAR_setup(nullptr, MOS_get_variable());
-        }
-        MOS_open_file(filename);
-        if (drawing) {
-            DATA_new_frame();
-            DATA_map_underlay();
-        }
-        data.plot = p;
-        DATA_fit_grid(&data);
-        if (drawing) {
-            for (int i = 0; i < VAR_get_num(); i++) {
-                i = DATA_plot_grid(i, &data);
-                i = DATA_plot_raw(i, &data);
-                DATA_plot_map(i);
-            }
-            DATA_map_overlay();
-            PLT_labels();
-        }
-        MOS_close_file();
-        if (frames) {
-            if (drawing) gdisplay_frame(p);
-            DATA_new_grid();
-        }
-        if (drawing) PLT_dump(p);
-    }
+    for (int p = 0; p < ntimes; p++) plot_time(p, frames, drawing);
     if (frames && drawing) gset_looping(1);
     if (reentry) return 0;
 

@@ -200,6 +200,48 @@ TEST_F(CtyToolTest, StoreAppliesPriorityDomainAndSelectors) {
     CTY_clear();
 }
 
+// A table is kept for a second load only when every setting it is made
+// from is the same, and then as loading leaves it: station texts empty.
+TEST_F(CtyToolTest, ReuseKeepsOnlyTheSameTable) {
+    Domain dom = minnesota();
+    CTY_data_size(16);
+    ASSERT_EQ(CTY_store("table.cty", 3, &dom, 7), 1);
+    char* text = static_cast<char*>(CTY_get_data("KMSP"));
+    ASSERT_NE(text, nullptr);
+    std::snprintf(text, 16, "72");
+    EXPECT_EQ(CTY_reuse("table.cty", 3, &dom, 7), 1);
+    EXPECT_STREQ(static_cast<char*>(CTY_get_data("KMSP")), "");
+    EXPECT_EQ(CTY_search("KMSP", nullptr), 1);
+
+    Domain east = dom;
+    east.clon = -88;
+    EXPECT_EQ(CTY_reuse("table.cty", 3, &east, 7), 0);
+    EXPECT_EQ(CTY_reuse("table.cty", 2, &dom, 7), 0);
+    EXPECT_EQ(CTY_reuse("table.cty", 3, &dom, 3), 0);
+    EXPECT_EQ(CTY_reuse("no_such.cty", 3, &dom, 7), 0);
+    RES_put("identifier", "KMSP");
+    EXPECT_EQ(CTY_reuse("table.cty", 3, &dom, 7), 0);
+    RES_put("identifier", "");
+    CTY_set_id_type(1);
+    EXPECT_EQ(CTY_reuse("table.cty", 3, &dom, 7), 0);
+    CTY_set_id_type(0);
+    CTY_data_size(0);
+    EXPECT_EQ(CTY_reuse("table.cty", 3, &dom, 7), 0);
+    CTY_data_size(16);
+    EXPECT_EQ(CTY_reuse("table.cty", 3, &dom, 7), 1);
+
+    // A table whose buffers were freed, or that a caller may have changed,
+    // or that is gone, is loaded again.
+    CTY_clear_data(0);
+    EXPECT_EQ(CTY_reuse("table.cty", 3, &dom, 7), 0);
+    ASSERT_EQ(CTY_store("table.cty", 3, &dom, 7), 1);
+    CTY_get_table();
+    EXPECT_EQ(CTY_reuse("table.cty", 3, &dom, 7), 0);
+    ASSERT_EQ(CTY_store("table.cty", 3, &dom, 7), 1);
+    CTY_clear();
+    EXPECT_EQ(CTY_reuse("table.cty", 3, &dom, 7), 0);
+}
+
 TEST_F(CtyToolTest, SearchByIdWmoNumberAndKeyForms) {
     EXPECT_EQ(CTY_search("KMSP", nullptr), 0);  // no table yet
     EXPECT_EQ(CTY_store("table.cty", 3, nullptr, 9), 1);  // no domain: no projection, every station

@@ -365,41 +365,66 @@ int GRD_cdf_model_getinfo(GRD_file* gf, GRD_cdf_state* st, GRD_info* info) {
     return 0;
 }
 
-int GRD_cdf_model_read(GRD_file* gf, GRD_cdf_state* st, GRD_report* grd, int rep_type, int* grdnum) {
-    const int fd = gf->fd;
-    if (*grdnum != -1) gf->num = *grdnum;
-    const int num = gf->num;
+namespace {
+
+// Finds the listed variable that holds grid num (st->cur_var), opening the
+// variables in turn; false when none does.
+bool find_variable(GRD_file* gf, GRD_cdf_state* st, int num) {
     // Grid numbers below the variable being read start the list again.
     if (num < 1 || (st->cur_var >= 0 && num < st->first[st->cur_var])) st->cur_var = -1;
     if (st->cur_var == -1) st->max_num = 0;
     while ((st->cur_var == -1 || num >= st->max_num) && st->cur_var + 1 < st->var_num)
-        if (!open_variable(gf, st, st->cur_var + 1)) return -1;
-    if (st->cur_var < 0 || num >= st->max_num) return -1;
+        if (!open_variable(gf, st, st->cur_var + 1)) return false;
+    return st->cur_var >= 0 && num < st->max_num;
+}
 
-    const int cv = st->cur_var;
-    const GRD_cdf_shape& sh = st->shape[cv];
-    const int code = st->var[cv];
-    const long r = num - st->first[cv];
-    const int kind = gf->itype % 100;
-    long t_index = 0, z_index = 0;
+// The time and level index of a grid within its variable.
+struct ModelSlot {
+    long t_index = 0;
+    long z_index = 0;
+};
+
+// The level type of a grid that has a time but no level dimension.
+int surface_ltype(int code, int model, int kind) {
+    int ltype;
+    if (code == 1 || code == 101)
+        ltype = 12;
+    else if (code == 2 || code == 102 || code == 50)
+        ltype = 1;
+    else if (model == 10)
+        ltype = code == 23 ? 1 : 12;
+    else
+        ltype = 9;
+    if (kind >= 10 && kind % 10 == 1) ltype = 7;
+    if (kind >= 10 && kind % 10 == 2) ltype = 6;
+    return ltype;
+}
+
+// The identity of grid r of the current variable (variable code, level,
+// time, source, model and level type) and where it lies; kind is the file's
+// model-file kind.
+ModelSlot read_identity(int fd, const GRD_cdf_state* st, long r, int kind, GRD_report* grd) {
+    const GRD_cdf_shape& sh = st->shape[st->cur_var];
+    const int code = st->var[st->cur_var];
+    ModelSlot at;
     grd->var = code;
     grd->datim[0] = '\0';
     grd->info[0] = '\0';
     grd->type = 1;
     if (sh.t_at >= 0 && sh.z_at >= 0) {
-        t_index = st->z_size > 0 ? r / st->z_size : 0;
-        z_index = st->z_size > 0 ? r % st->z_size : 0;
+        at.t_index = st->z_size > 0 ? r / st->z_size : 0;
+        at.z_index = st->z_size > 0 ? r % st->z_size : 0;
         grd->ltype = 10;
-        grd->level = as_int(value_at(fd, st->level_id, z_index));
-        grd->time = as_int(value_at(fd, st->time_id, t_index));
+        grd->level = as_int(value_at(fd, st->level_id, at.z_index));
+        grd->time = as_int(value_at(fd, st->time_id, at.t_index));
     } else if (sh.t_at >= 0) {
-        t_index = r;
+        at.t_index = r;
         grd->level = 0;
-        grd->time = as_int(value_at(fd, st->time_id, t_index));
+        grd->time = as_int(value_at(fd, st->time_id, at.t_index));
     } else if (sh.z_at >= 0) {
-        z_index = r;
+        at.z_index = r;
         grd->ltype = 10;
-        grd->level = as_int(value_at(fd, st->level_id, z_index));
+        grd->level = as_int(value_at(fd, st->level_id, at.z_index));
         grd->time = 0;
     } else {
         grd->ltype = 1;
@@ -411,26 +436,26 @@ int GRD_cdf_model_read(GRD_file* gf, GRD_cdf_state* st, GRD_report* grd, int rep
             grd->time = 72;
         }
     }
-    grd->source = as_int(value_at(fd, st->source_id, t_index));
-    grd->model = as_int(value_at(fd, st->model_id, t_index));
-    if (sh.t_at >= 0 && sh.z_at < 0) {
-        if (code == 1 || code == 101)
-            grd->ltype = 12;
-        else if (code == 2 || code == 102 || code == 50)
-            grd->ltype = 1;
-        else if (grd->model == 10)
-            grd->ltype = code == 23 ? 1 : 12;
-        else
-            grd->ltype = 9;
-        if (kind >= 10 && kind % 10 == 1) grd->ltype = 7;
-        if (kind >= 10 && kind % 10 == 2) grd->ltype = 6;
-    }
+    grd->source = as_int(value_at(fd, st->source_id, at.t_index));
+    grd->model = as_int(value_at(fd, st->model_id, at.t_index));
+    if (sh.t_at >= 0 && sh.z_at < 0) grd->ltype = surface_ltype(code, grd->model, kind);
+    return at;
+}
 
-    // The projection.
+// How a grid's values lie in the file.
+struct ModelLayout {
+    bool flip = true;   // the file's rows run from the south
+    bool wrap = false;  // a repeated first column closes the globe
+    int cols = 0;       // columns read
+    bool fits = false;  // the grid lies within the file's rows and columns
+};
+
+// The grid's projection, grid type and version from its coordinates and
+// model, and how its values lie.
+ModelLayout read_domain(int fd, const GRD_cdf_state* st, GRD_report* grd) {
     Domain& d = grd->domain;
-    const long old_n = GRD_domain_points(d);
     DOM_init(&d);
-    bool flip = true;
+    ModelLayout l;
     if (st->lat1_id >= 0) {
         d.proj = PROJ_LATLON;
         d.nx = static_cast<int>(st->x_size);
@@ -441,14 +466,13 @@ int GRD_cdf_model_read(GRD_file* gf, GRD_cdf_state* st, GRD_report* grd, int rep
         d.clat = static_cast<float>(lat0 + dlat * (d.ny - 1) / 2);
         d.clon = static_cast<float>(lon0 + dlon * (d.nx - 1) / 2);
         // Rows from the north already run the array's way.
-        flip = dlat >= 0;
+        l.flip = dlat >= 0;
         d.dy = static_cast<float>(std::fabs(dlat));
         d.dx = static_cast<float>(dlon);
     } else if (st->x_size == 83) {
         polar_83(&d);
     }
     const int model = grd->model;
-    bool wrap = false;
     if (model == 39 || model == 64) {
         grd->type = 50;
     } else if (model == 83 && d.proj == ZOR_MISS) {
@@ -456,34 +480,25 @@ int GRD_cdf_model_read(GRD_file* gf, GRD_cdf_state* st, GRD_report* grd, int rep
         lambert_211(&d);
     } else if ((model == 69 || model == 78) && grd->time > 72) {
         grd->type = 11;
-        wrap = true;
+        l.wrap = true;
     } else if (model == 69 || model == 78 || model == 77 || model == 10 || model == 25 || model == 44 ||
                model == 31 || model == 40) {
         grd->type = 11;
     }
     grd->version = 1;
-    if (wrap && st->x_size == 72) {
+    if (l.wrap && st->x_size == 72) {
         // The 72 columns of the file and a repeated first one.
         d.nx = 73;
         d.clon += d.dx / 2;
     }
-    const int cols = wrap ? d.nx - 1 : d.nx;
-    const bool fits = d.nx > 0 && d.ny > 0 && cols <= st->x_size && d.ny <= st->y_size &&
-                      GRD_domain_points(d) <= GRD_MAX_POINTS;
+    l.cols = l.wrap ? d.nx - 1 : d.nx;
+    l.fits = d.nx > 0 && d.ny > 0 && l.cols <= st->x_size && d.ny <= st->y_size &&
+             GRD_domain_points(d) <= GRD_MAX_POINTS;
+    return l;
+}
 
-    // The hyperslab of the grid: one time, one level, every row and the
-    // columns read.
-    long start[CDF_MAX_DIM] = {}, count[CDF_MAX_DIM] = {};
-    for (int i = 0; i < sh.nd; i++) count[i] = 1;
-    if (sh.t_at >= 0) start[sh.t_at] = t_index;
-    if (sh.z_at >= 0) start[sh.z_at] = z_index;
-    const int values_id = st->values_id[cv];
-
-    // A first value of 1e30 or more marks a grid without data.
-    set_pos(sh.nd, start);
-    if (CDF_get_double(values_id) >= 1e30) grd->source = grd->var = grd->ltype = grd->level = grd->time = 0;
-
-    // The reference time, made sound.
+// The file's reference time, made sound, into grd->date; its seconds.
+long reference_time(int fd, GRD_report* grd) {
     int v[4] = {ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS};
     reference_numbers(fd, v);
     struct tm tm{};
@@ -493,26 +508,18 @@ int GRD_cdf_model_read(GRD_file* gf, GRD_cdf_state* st, GRD_report* grd, int rep
     tm.tm_hour = v[3] < 0 || v[3] > 23 ? 0 : v[3];
     long secs = DATE_num_sec_tm(&tm);
     DATE_get_gmdate(&secs, &grd->date);
+    return secs;
+}
 
-    if (code == 50) {
-        const char* qp = std::getenv("GRIBQP");
-        if (qp != nullptr) grd->time += std::atoi(qp);
-    }
-
-    if (rep_type == 1 || rep_type == 2) {
-        if (grd->grid != nullptr && old_n != GRD_domain_points(d)) {
-            std::free(grd->grid);
-            grd->grid = nullptr;
-        }
-        return 0;
-    }
-
+// The description (the variable's own long name and units for a variable
+// named by GRIDVAR, code 0) and the date label.
+void label_grid(int values_id, int code, long secs, GRD_report* grd) {
     char label[VAR_LABEL_LEN] = "";
     if (code == 0) {
         char long_name[VAR_LABEL_LEN], units[VAR_LABEL_LEN];
         CDF_get_att_text(values_id, "long_name", long_name, sizeof long_name);
         CDF_get_att_text(values_id, "units", units, sizeof units);
-        std::string text = std::string(long_name) + " (" + units + ")";
+        std::string text = std::string(long_name).append(" (").append(units).append(")");
         zor_strlcpy(grd->info, text.c_str(), sizeof grd->info);
     } else {
         VAR_make_datatype(grd->time, grd->ltype, grd->level, grd->var, grd->units, label);
@@ -521,27 +528,77 @@ int GRD_cdf_model_read(GRD_file* gf, GRD_cdf_state* st, GRD_report* grd, int rep
     char dlabel[DATE_LABEL_LEN] = "";
     DATE_make_label_for(grd->time, grd->model, static_cast<time_t>(secs), dlabel);
     zor_strlcpy(grd->datim, dlabel, sizeof grd->datim);
+}
 
-    if (!fits) {
+// Reads the values of the hyperslab from start: every row turned so that
+// the northern one comes first, 1e30 and above missing, the wrapped column
+// repeated.
+bool read_values(int values_id, const GRD_cdf_shape& sh, const long* start, const ModelLayout& l, GRD_report* grd) {
+    const Domain& d = grd->domain;
+    long count[CDF_MAX_DIM] = {};
+    for (int i = 0; i < sh.nd; i++) count[i] = 1;
+    count[sh.y_at] = d.ny;
+    count[sh.x_at] = l.cols;
+    set_range(sh.nd, start, count);
+    const int cols = l.cols;
+    std::vector<float> slab(static_cast<size_t>(d.ny) * static_cast<size_t>(cols));
+    if (CDF_get_float_array(values_id, slab.data()) != 0) return false;
+    for (int j = 0; j < d.ny; j++) {
+        float* row = grd->grid + static_cast<size_t>(l.flip ? d.ny - 1 - j : j) * d.nx;
+        const float* in = slab.data() + static_cast<size_t>(j) * cols;
+        for (int i = 0; i < cols; i++) row[i] = in[i] > 1e30f ? ZOR_MISS_F : in[i];
+        if (l.wrap) row[d.nx - 1] = row[0];
+    }
+    return true;
+}
+
+}  // namespace
+
+int GRD_cdf_model_read(GRD_file* gf, GRD_cdf_state* st, GRD_report* grd, int rep_type, int* grdnum) {
+    const int fd = gf->fd;
+    if (*grdnum != -1) gf->num = *grdnum;
+    const int num = gf->num;
+    if (!find_variable(gf, st, num)) return -1;
+    const int cv = st->cur_var;
+    const GRD_cdf_shape& sh = st->shape[cv];
+    const int code = st->var[cv];
+    const ModelSlot at = read_identity(fd, st, num - st->first[cv], gf->itype % 100, grd);
+    const long old_n = GRD_domain_points(grd->domain);
+    const ModelLayout l = read_domain(fd, st, grd);
+
+    // The grid's place: one time, one level, from the first row and column.
+    long start[CDF_MAX_DIM] = {};
+    if (sh.t_at >= 0) start[sh.t_at] = at.t_index;
+    if (sh.z_at >= 0) start[sh.z_at] = at.z_index;
+    const int values_id = st->values_id[cv];
+    // A first value of 1e30 or more marks a grid without data.
+    set_pos(sh.nd, start);
+    if (CDF_get_double(values_id) >= 1e30) grd->source = grd->var = grd->ltype = grd->level = grd->time = 0;
+
+    const long secs = reference_time(fd, grd);
+    if (code == 50) {
+        const char* qp = std::getenv("GRIBQP");
+        if (qp != nullptr) grd->time += std::atoi(qp);
+    }
+    if (rep_type == 1 || rep_type == 2) {
+        if (grd->grid != nullptr && old_n != GRD_domain_points(grd->domain)) {
+            std::free(grd->grid);
+            grd->grid = nullptr;
+        }
+        return 0;
+    }
+    label_grid(values_id, code, secs, grd);
+    if (!l.fits) {
         std::free(grd->grid);
         grd->grid = nullptr;
-        return refuse(gf, num, d.proj == ZOR_MISS ? "no projection for the grid" : "grid larger than the file's rows and columns");
+        return refuse(gf, num,
+                      grd->domain.proj == ZOR_MISS ? "no projection for the grid" : "grid larger than the file's rows and columns");
     }
     if (GRD_fit_values(grd, old_n) == nullptr) return -1;
-    count[sh.y_at] = d.ny;
-    count[sh.x_at] = cols;
-    set_range(sh.nd, start, count);
-    std::vector<float> slab(static_cast<size_t>(d.ny) * static_cast<size_t>(cols));
-    if (CDF_get_float_array(values_id, slab.data()) != 0) {
+    if (!read_values(values_id, sh, start, l, grd)) {
         std::free(grd->grid);
         grd->grid = nullptr;
         return refuse(gf, num, "unable to read the values");
-    }
-    for (int j = 0; j < d.ny; j++) {
-        float* row = grd->grid + static_cast<size_t>(flip ? d.ny - 1 - j : j) * d.nx;
-        const float* in = slab.data() + static_cast<size_t>(j) * cols;
-        for (int i = 0; i < cols; i++) row[i] = in[i] > 1e30f ? ZOR_MISS_F : in[i];
-        if (wrap) row[d.nx - 1] = row[0];
     }
     *grdnum = num;
     return 0;

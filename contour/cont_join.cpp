@@ -135,41 +135,51 @@ void ContJoin::lines(int key, const std::function<void(int, Gpt*)>& out) {
     }
 }
 
-void ContJoin::polygons(int key, const std::function<void(int, Gpt*)>& out) {
-    if (!has_fills(key)) return;
-    std::vector<Seg>& e = edges_[(size_t)key];
-    // Edges that may have a reversed twin: the twins cancel.
-    {
-        const std::vector<Seg>& m = maybe_[(size_t)key];
-        PointTable table(m.size(), table_keys, table_heads);
-        std::vector<int> next(m.size(), -1);
-        std::vector<char> gone(m.size(), 0);
-        for (size_t i = 0; i < m.size(); i++) {
-            int& h = table.head(m[i].b);
-            int twin = -1;
-            for (int k = h; k >= 0; k = next[(size_t)k])
-                if (!gone[(size_t)k] && same(m[(size_t)k].b, m[i].a) && same(m[(size_t)k].a, m[i].b)) {
-                    twin = k;
-                    break;
-                }
-            if (twin >= 0) {
-                gone[(size_t)twin] = gone[i] = 1;
-                continue;
-            }
-            int& g = table.head(m[i].a);
-            next[i] = g;
-            g = (int)i;
-        }
-        // The start points' lists above hold only edges still waiting:
-        // those left over are kept.
-        for (size_t i = 0; i < m.size(); i++)
-            if (!gone[i]) e.push_back(m[i]);
-    }
-    const size_t n = e.size();
-    if (n == 0) return;
+namespace {
 
-    // Rings: from each unused edge, on along the edges that start where
-    // the last one ended, until the ring's first point comes back.
+// The rings of a band: their points, each point's successor on its ring,
+// and each fillable ring's first point and doubled signed area.
+struct Rings {
+    std::vector<Gpt> pool;        // the rings' points, then the cuts' points
+    std::vector<int> link;        // the next point of each point's ring
+    std::vector<int> ring_first;  // first point of each ring
+    std::vector<double> ring_area;
+};
+
+// The edges of m that have no reversed twin in m, appended to e: the twins
+// cancel.
+template <class S>
+void cancel_twins(const std::vector<S>& m, std::vector<S>& e) {
+    PointTable table(m.size(), table_keys, table_heads);
+    std::vector<int> next(m.size(), -1);
+    std::vector<char> gone(m.size(), 0);
+    for (size_t i = 0; i < m.size(); i++) {
+        int& h = table.head(m[i].b);
+        int twin = -1;
+        for (int k = h; k >= 0; k = next[(size_t)k])
+            if (!gone[(size_t)k] && same(m[(size_t)k].b, m[i].a) && same(m[(size_t)k].a, m[i].b)) {
+                twin = k;
+                break;
+            }
+        if (twin >= 0) {
+            gone[(size_t)twin] = gone[i] = 1;
+            continue;
+        }
+        int& g = table.head(m[i].a);
+        next[i] = g;
+        g = (int)i;
+    }
+    // The start points' lists above hold only edges still waiting: those
+    // left over are kept.
+    for (size_t i = 0; i < m.size(); i++)
+        if (!gone[i]) e.push_back(m[i]);
+}
+
+// Rings: from each unused edge, on along the edges that start where the
+// last one ended, until the ring's first point comes back.
+template <class S>
+Rings make_rings(const std::vector<S>& e) {
+    const size_t n = e.size();
     PointTable table(n, table_keys, table_heads);
     std::vector<int> next(n);
     for (size_t i = 0; i < n; i++) {
@@ -178,18 +188,15 @@ void ContJoin::polygons(int key, const std::function<void(int, Gpt*)>& out) {
         h = (int)i;
     }
     std::vector<char> used(n, 0);
-    std::vector<Gpt> pool;       // the rings' points, then the cuts' points
-    std::vector<int> link;       // the next point of each point's ring
-    std::vector<int> ring_first;  // first point of each ring
-    std::vector<double> ring_area;
+    Rings r;
     for (size_t i = 0; i < n; i++) {
         if (used[i]) continue;
-        const int first = (int)pool.size();
+        const int first = (int)r.pool.size();
         size_t cur = i;
         double area = 0;
         for (;;) {
             used[cur] = 1;
-            pool.push_back(e[cur].a);
+            r.pool.push_back(e[cur].a);
             area += (double)e[cur].a.x * e[cur].b.y - (double)e[cur].b.x * e[cur].a.y;
             const Gpt end = e[cur].b;
             if (same(end, e[i].a)) break;
@@ -199,115 +206,147 @@ void ContJoin::polygons(int key, const std::function<void(int, Gpt*)>& out) {
                 // Not closed (the edges do not balance here): closed
                 // straight back to the first point.
                 area += (double)end.x * e[i].a.y - (double)e[i].a.x * end.y;
-                pool.push_back(end);
+                r.pool.push_back(end);
                 break;
             }
             cur = (size_t)h;
         }
-        const int count = (int)pool.size() - first;
-        for (int k = 0; k < count; k++) link.push_back(first + (k + 1) % count);
+        const int count = (int)r.pool.size() - first;
+        for (int k = 0; k < count; k++) r.link.push_back(first + (k + 1) % count);
         if (count < 3 || area == 0) {
             // Nothing to fill: the points stay unused.
             continue;
         }
-        ring_first.push_back(first);
-        ring_area.push_back(area);
+        r.ring_first.push_back(first);
+        r.ring_area.push_back(area);
     }
-    if (ring_first.empty()) return;
+    return r;
+}
 
-    // Outer rings turn the way of the largest; holes the other way.
-    size_t big = 0;
-    for (size_t r = 1; r < ring_area.size(); r++)
-        if (std::fabs(ring_area[r]) > std::fabs(ring_area[big])) big = r;
-    const bool positive = ring_area[big] > 0;
-    std::vector<size_t> holes;
-    for (size_t r = 0; r < ring_first.size(); r++)
-        if ((ring_area[r] > 0) != positive) holes.push_back(r);
+// Every ring edge (by its start point) filed by the rows of a table of y
+// bands, for the rays.
+struct EdgeRows {
+    float ylo = 0;
+    double span = 1;
+    size_t nb = 1;
+    std::vector<std::vector<int>> rows;
 
-    if (!holes.empty()) {
-        // Every ring edge, by the rows of a table of y bands, for the rays.
-        float ylo = pool[(size_t)ring_first[0]].y, yhi = ylo;
-        std::vector<int> ring_edges;  // start point of each ring edge
-        for (size_t r = 0; r < ring_first.size(); r++) {
-            int p = ring_first[r];
+    size_t bucket(double y) const {
+        const double b = (y - ylo) / span * (double)nb;
+        return b <= 0 ? (size_t)0 : b >= (double)nb - 1 ? nb - 1 : (size_t)b;
+    }
+
+    explicit EdgeRows(const Rings& r) {
+        ylo = r.pool[(size_t)r.ring_first[0]].y;
+        float yhi = ylo;
+        std::vector<int> ring_edges;
+        for (size_t k = 0; k < r.ring_first.size(); k++) {
+            int p = r.ring_first[k];
             do {
-                ylo = std::min(ylo, pool[(size_t)p].y);
-                yhi = std::max(yhi, pool[(size_t)p].y);
+                ylo = std::min(ylo, r.pool[(size_t)p].y);
+                yhi = std::max(yhi, r.pool[(size_t)p].y);
                 ring_edges.push_back(p);
-                p = link[(size_t)p];
-            } while (p != ring_first[r]);
+                p = r.link[(size_t)p];
+            } while (p != r.ring_first[k]);
         }
-        const size_t nb = std::max<size_t>(1, std::min<size_t>(ring_edges.size() / 4, 1 << 16));
-        const double span = yhi > ylo ? (double)yhi - ylo : 1;
-        auto bucket = [&](double y) {
-            const double b = (y - ylo) / span * (double)nb;
-            return b <= 0 ? (size_t)0 : b >= (double)nb - 1 ? nb - 1 : (size_t)b;
-        };
-        std::vector<std::vector<int>> rows(nb);
+        nb = std::max<size_t>(1, std::min<size_t>(ring_edges.size() / 4, 1 << 16));
+        span = yhi > ylo ? (double)yhi - ylo : 1;
+        rows.resize(nb);
         for (int p : ring_edges) {
-            const Gpt a = pool[(size_t)p], b = pool[(size_t)link[(size_t)p]];
+            const Gpt a = r.pool[(size_t)p], b = r.pool[(size_t)r.link[(size_t)p]];
             const size_t b0 = bucket(std::min(a.y, b.y)), b1 = bucket(std::max(a.y, b.y));
             for (size_t k = b0; k <= b1; k++) rows[k].push_back(p);
         }
-        // Each hole's leftmost point looks left for the nearest edge: the
-        // cut to where it meets that edge lies inside the band.
-        struct Cut {
-            int edge;     // start point of the edge hit
-            double t;     // where along it
-            int hole_at;  // the hole's leftmost point
-            Gpt at;       // the point hit
-        };
-        std::vector<Cut> cuts;
-        for (size_t h : holes) {
-            int m = ring_first[h], p = m;
-            do {
-                const Gpt q = pool[(size_t)p], b = pool[(size_t)m];
-                if (q.x < b.x || (q.x == b.x && q.y < b.y)) m = p;
-                p = link[(size_t)p];
-            } while (p != ring_first[h]);
-            const Gpt mp = pool[(size_t)m];
-            double best = -HUGE_VAL, best_t = 0;
-            int hit = -1;
-            for (int s : rows[bucket(mp.y)]) {
-                const Gpt a = pool[(size_t)s], b = pool[(size_t)link[(size_t)s]];
-                if ((a.y > mp.y) == (b.y > mp.y)) continue;
-                const double t = ((double)mp.y - a.y) / ((double)b.y - a.y);
-                const double x = a.x + t * ((double)b.x - a.x);
-                if (x < mp.x && x > best) {
-                    best = x;
-                    best_t = t;
-                    hit = s;
-                }
-            }
-            if (hit >= 0) cuts.push_back({hit, best_t, m, Gpt{(float)best, mp.y}});
-        }
-        // Cuts into one edge from its far end back, each put right after
-        // the edge's start point.
-        std::sort(cuts.begin(), cuts.end(),
-                  [](const Cut& a, const Cut& b) { return a.edge != b.edge ? a.edge < b.edge : a.t > b.t; });
-        for (const Cut& c : cuts) {
-            int pred = c.hole_at;
-            while (link[(size_t)pred] != c.hole_at) pred = link[(size_t)pred];
-            const int at = (int)pool.size();
-            pool.insert(pool.end(), {c.at, pool[(size_t)c.hole_at], c.at});
-            link.insert(link.end(), {c.hole_at, at + 2, link[(size_t)c.edge]});
-            link[(size_t)pred] = at + 1;
-            link[(size_t)c.edge] = at;
-        }
     }
+};
+
+// A cut from a hole's leftmost point to the nearest edge on its left.
+struct Cut {
+    int edge;     // start point of the edge hit
+    double t;     // where along it
+    int hole_at;  // the hole's leftmost point
+    Gpt at;       // the point hit
+};
+
+// Each hole's leftmost point looks left for the nearest edge: the cut to
+// where it meets that edge lies inside the band.
+std::vector<Cut> find_cuts(const Rings& r, const std::vector<size_t>& holes) {
+    const EdgeRows rows(r);
+    std::vector<Cut> cuts;
+    for (size_t h : holes) {
+        int m = r.ring_first[h], p = m;
+        do {
+            const Gpt q = r.pool[(size_t)p], b = r.pool[(size_t)m];
+            if (q.x < b.x || (q.x == b.x && q.y < b.y)) m = p;
+            p = r.link[(size_t)p];
+        } while (p != r.ring_first[h]);
+        const Gpt mp = r.pool[(size_t)m];
+        double best = -HUGE_VAL, best_t = 0;
+        int hit = -1;
+        for (int s : rows.rows[rows.bucket(mp.y)]) {
+            const Gpt a = r.pool[(size_t)s], b = r.pool[(size_t)r.link[(size_t)s]];
+            if ((a.y > mp.y) == (b.y > mp.y)) continue;
+            const double t = ((double)mp.y - a.y) / ((double)b.y - a.y);
+            const double x = a.x + t * ((double)b.x - a.x);
+            if (x < mp.x && x > best) {
+                best = x;
+                best_t = t;
+                hit = s;
+            }
+        }
+        if (hit >= 0) cuts.push_back({hit, best_t, m, Gpt{(float)best, mp.y}});
+    }
+    return cuts;
+}
+
+// Hangs the holes from the rings around them: cuts into one edge from its
+// far end back, each put right after the edge's start point.
+void make_cuts(Rings& r, std::vector<Cut> cuts) {
+    std::sort(cuts.begin(), cuts.end(),
+              [](const Cut& a, const Cut& b) { return a.edge != b.edge ? a.edge < b.edge : a.t > b.t; });
+    for (const Cut& c : cuts) {
+        int pred = c.hole_at;
+        while (r.link[(size_t)pred] != c.hole_at) pred = r.link[(size_t)pred];
+        const int at = (int)r.pool.size();
+        r.pool.insert(r.pool.end(), {c.at, r.pool[(size_t)c.hole_at], c.at});
+        r.link.insert(r.link.end(), {c.hole_at, at + 2, r.link[(size_t)c.edge]});
+        r.link[(size_t)pred] = at + 1;
+        r.link[(size_t)c.edge] = at;
+    }
+}
+
+}  // namespace
+
+void ContJoin::polygons(int key, const std::function<void(int, Gpt*)>& out) {
+    if (!has_fills(key)) return;
+    std::vector<Seg>& e = edges_[(size_t)key];
+    cancel_twins(maybe_[(size_t)key], e);
+    if (e.empty()) return;
+    Rings r = make_rings(e);
+    if (r.ring_first.empty()) return;
+
+    // Outer rings turn the way of the largest; holes the other way.
+    size_t big = 0;
+    for (size_t k = 1; k < r.ring_area.size(); k++)
+        if (std::fabs(r.ring_area[k]) > std::fabs(r.ring_area[big])) big = k;
+    const bool positive = r.ring_area[big] > 0;
+    std::vector<size_t> holes;
+    for (size_t k = 0; k < r.ring_first.size(); k++)
+        if ((r.ring_area[k] > 0) != positive) holes.push_back(k);
+    if (!holes.empty()) make_cuts(r, find_cuts(r, holes));
 
     // Each outer ring with what hangs from it.
-    std::vector<char> seen(pool.size(), 0);
+    std::vector<char> seen(r.pool.size(), 0);
     std::vector<Gpt> poly;
-    for (size_t r = 0; r < ring_first.size(); r++) {
-        if ((ring_area[r] > 0) != positive || seen[(size_t)ring_first[r]]) continue;
+    for (size_t k = 0; k < r.ring_first.size(); k++) {
+        if ((r.ring_area[k] > 0) != positive || seen[(size_t)r.ring_first[k]]) continue;
         poly.clear();
-        int p = ring_first[r];
+        int p = r.ring_first[k];
         do {
             seen[(size_t)p] = 1;
-            poly.push_back(pool[(size_t)p]);
-            p = link[(size_t)p];
-        } while (p != ring_first[r] && poly.size() <= pool.size());
+            poly.push_back(r.pool[(size_t)p]);
+            p = r.link[(size_t)p];
+        } while (p != r.ring_first[k] && poly.size() <= r.pool.size());
         poly.push_back(poly.front());
         out((int)poly.size(), poly.data());
     }

@@ -123,92 +123,92 @@ int VECT_grid(float* grx, float* gry) {
     return 0;
 }
 
-int VECT_draw(GRD_report* ugrid, GRD_report* vgrid) {
-    VectState& s = st();
-    if (FLAG_getplot(7) == 0) return 0;
+namespace {
+
+// Two component grids of one size that can be drawn; false with a warning.
+bool drawable(const GRD_report* ugrid, const GRD_report* vgrid) {
     if (ugrid == nullptr || vgrid == nullptr) {
         MESS_print(M_WARN, "VECT_draw: Invalid grids\n");
-        return -1;
+        return false;
     }
     if (ugrid->grid == nullptr || vgrid->grid == nullptr) {
         MESS_print(M_WARN, "VECT_draw: Invalid grid arrays\n");
-        return -1;
+        return false;
     }
     const int nx = ugrid->domain.nx, ny = ugrid->domain.ny;
     if (vgrid->domain.nx != nx || vgrid->domain.ny != ny) {
         MESS_print(M_WARN, "VECT_draw: Grids of different sizes: %d x %d and %d x %d\n", nx, ny, vgrid->domain.nx,
                    vgrid->domain.ny);
-        return -1;
+        return false;
     }
     if (nx < 2 || ny < 2) {
         MESS_print(M_WARN, "VECT_draw: Grid too small to draw: %d x %d\n", nx, ny);
-        return -1;
+        return false;
     }
-    const size_t n = static_cast<size_t>(nx) * static_cast<size_t>(ny);
+    return true;
+}
 
-    // Scratch copies; values that are not numbers are missing.
-    std::vector<float> uval, vval;
+// The scratch copies of both components; values that are not numbers are
+// missing. false (with a warning) without memory.
+bool scratch_copies(const GRD_report* ugrid, const GRD_report* vgrid, size_t n, std::vector<float>* uval,
+                    std::vector<float>* vval) {
     try {
-        uval.assign(ugrid->grid, ugrid->grid + n);
-        vval.assign(vgrid->grid, vgrid->grid + n);
+        uval->assign(ugrid->grid, ugrid->grid + n);
+        vval->assign(vgrid->grid, vgrid->grid + n);
     } catch (const std::bad_alloc&) {
         MESS_print(M_WARN, "VECT_draw: Unable to allocate grid arrays\n");
-        return -1;
+        return false;
     }
     for (size_t k = 0; k < n; k++) {
-        if (!std::isfinite(uval[k])) uval[k] = ZOR_MISS_F;
-        if (!std::isfinite(vval[k])) vval[k] = ZOR_MISS_F;
+        if (!std::isfinite((*uval)[k])) (*uval)[k] = ZOR_MISS_F;
+        if (!std::isfinite((*vval)[k])) (*vval)[k] = ZOR_MISS_F;
     }
-    GRD_report ucopy = *ugrid, vcopy = *vgrid;
-    ucopy.grid = uval.data();
-    vcopy.grid = vval.data();
+    return true;
+}
 
-    // Positions.
+using OwnedFloats = std::unique_ptr<float, FreeDeleter>;
+
+// The positions the points are drawn at: those registered by VECT_grid,
+// else the grid's points projected on a map of another domain (kept in
+// own_x, own_y), else none (the grid's index space). false (with a warning)
+// without memory.
+bool place_points(GRD_report* grid, OwnedFloats* own_x, OwnedFloats* own_y) {
+    VectState& s = st();
     MAP_get_domain(&s.plot_dom);
-    s.grid_dom = ugrid->domain;
-    std::unique_ptr<float, FreeDeleter> own_x, own_y;
+    s.grid_dom = grid->domain;
     s.posx = s.posy = nullptr;
     if (s.grdx != nullptr) {
         s.posx = s.grdx;
         s.posy = s.grdy;
-    } else if (MAP_get_proj() != ZOR_MISS && DOM_comp(&s.plot_dom, &ugrid->domain) == 0) {
+    } else if (MAP_get_proj() != ZOR_MISS && DOM_comp(&s.plot_dom, &grid->domain) == 0) {
         float* gx = nullptr;
         float* gy = nullptr;
-        if (GRD_proj_XY(&ucopy, &s.plot_dom, &gx, &gy) != 0 || gx == nullptr || gy == nullptr) {
+        if (GRD_proj_XY(grid, &s.plot_dom, &gx, &gy) != 0 || gx == nullptr || gy == nullptr) {
             std::free(gx);
             std::free(gy);
             MESS_print(M_WARN, "VECT_draw: Unable to allocate grid arrays\n");
-            return -1;
+            return false;
         }
-        own_x.reset(gx);
-        own_y.reset(gy);
+        own_x->reset(gx);
+        own_y->reset(gy);
         s.posx = gx;
         s.posy = gy;
     }
+    return true;
+}
 
+// Base, cut-offs, scale and vector size from the resources, the drawing
+// attributes and, without positions, the grid's index space as the window.
+// false when the colour says nothing is drawn.
+bool set_up_drawing(const GRD_report* grid, bool have_max) {
+    VectState& s = st();
+    const int nx = grid->domain.nx, ny = grid->domain.ny;
     Glim view;
     PLT_get_view(&view);
     CONT_set_fill_colors(nullptr, 0);
-    {
-        int cnt = 0;
-        char** vals = nullptr;
-        if (RES_getvals("con_base", &cnt, &vals) > 0) {
-            for (int i = 0; i < cnt; i++) {
-                const char* v = vals[i];
-                while (*v == ' ') v++;
-                if (v[0] == '<')
-                    s.max_cut = static_cast<float>(std::atof(v + 1));
-                else if (v[0] == '>')
-                    s.min_cut = static_cast<float>(std::atof(v + 1));
-                else
-                    s.base = static_cast<float>(std::atof(v));
-            }
-            free_parsed_array(cnt, vals);
-        }
-    }
+    vect_read_con_base();
     float scale;
     if (RES_getval("plot_scale", &scale, CV_float) == 1) s.scale = scale;
-    const bool have_max = s.grid_max > 0 && std::isfinite(s.grid_max);
     s.vect_size = s.scale;
     if (s.base > 0 && have_max) s.vect_size = s.scale * (s.grid_max / s.base);
 
@@ -216,11 +216,11 @@ int VECT_draw(GRD_report* ugrid, GRD_report* vgrid) {
     ATTRIB_init(&attr);
     ATTRIB_get("color_cont", gget_inverse() ? "black" : "white", &attr);
     VECT_format_decode_attrib(&attr);
-    if (attr.color == -1) return 0;
+    if (attr.color == -1) return false;
 
     if (s.posx != nullptr) {
         s.vert_size = MAP_get_vert();
-        s.vect_size *= ugrid->domain.dx;
+        s.vect_size *= grid->domain.dx;
     } else {
         s.dis_wind = Glim{0, static_cast<float>(nx - 1), 0, static_cast<float>(ny - 1)};
         gset_vp(3, &view);
@@ -233,56 +233,64 @@ int VECT_draw(GRD_report* ugrid, GRD_report* vgrid) {
     GPH_line_attr(&attr);
     GPH_fill_attr(&attr);
     s.color = attr.color;
-    const float length = s.scale == ZOR_MISS_F ? 4.0f * nx : s.scale * 4.0f * nx;
+    return true;
+}
 
-    // Grid-relative components turned to true north.
-    if (s.uvgrid == 1) {
-        MAP_domain(&s.grid_dom);
-        for (int r = 0; r < ny; r++)
-            for (int i = 0; i < nx; i++) {
-                size_t k = static_cast<size_t>(i) + static_cast<size_t>(r) * nx;
-                float& u = uval[k];
-                float& v = vval[k];
-                if (u == ZOR_MISS_F || (u == 0 && v == 0)) continue;
-                if (v == ZOR_MISS_F) {
-                    u = ZOR_MISS_F;
-                    continue;
-                }
-                float dir, spd, x, y;
-                vect2wind(u, v, &dir, &spd);
-                MAP_grid_tran(static_cast<float>(i), static_cast<float>(r), &x, &y);
-                wind2vect(MAP_undir_adj(dir, x, y), spd, &u, &v);
+// Grid-relative components turned to true north.
+void turn_to_north(float* uval, float* vval, int nx, int ny) {
+    VectState& s = st();
+    MAP_domain(&s.grid_dom);
+    for (int r = 0; r < ny; r++)
+        for (int i = 0; i < nx; i++) {
+            size_t k = static_cast<size_t>(i) + static_cast<size_t>(r) * nx;
+            float& u = uval[k];
+            float& v = vval[k];
+            if (u == ZOR_MISS_F || (u == 0 && v == 0)) continue;
+            if (v == ZOR_MISS_F) {
+                u = ZOR_MISS_F;
+                continue;
             }
-        MAP_domain(&s.plot_dom);
-    }
-    if (s.vect_type == 99) return 0;
-
-    if (s.vect_type == 23) {
-        try {
-            s.num.assign(4 * n + 1, 0);
-        } catch (const std::bad_alloc&) {
-            return -1;
+            float dir, spd, x, y;
+            vect2wind(u, v, &dir, &spd);
+            MAP_grid_tran(static_cast<float>(i), static_cast<float>(r), &x, &y);
+            wind2vect(MAP_undir_adj(dir, x, y), spd, &u, &v);
         }
-        // Directions turned to the map at the selected points.
-        for (int r = 0; r < ny; r += s.yskip)
-            for (int i = 0; i < nx; i += s.xskip) {
-                size_t k = static_cast<size_t>(i) + static_cast<size_t>(r) * nx;
-                if (uval[k] == ZOR_MISS_F || vval[k] == ZOR_MISS_F) continue;
-                float dir, spd, x, y;
-                vect2wind(uval[k], vval[k], &dir, &spd);
-                position(i, r, nx, &x, &y);
-                wind2vect(MAP_dir_adj(dir, x, y), spd, &uval[k], &vval[k]);
-            }
-        // Lines start on the upwind side of the field first.
-        sweep(&ucopy, &vcopy, true, true, true, true, length);
-        sweep(&ucopy, &vcopy, true, false, true, false, length);
-        sweep(&ucopy, &vcopy, false, true, false, true, length);
-        sweep(&ucopy, &vcopy, false, false, false, false, length);
-        std::vector<int>().swap(s.num);
-        s.posx = s.posy = nullptr;
-        return 0;
-    }
+    MAP_domain(&s.plot_dom);
+}
 
+// Streamlines of the scratch grids: their directions turned to the map at
+// the selected points, then the lines from the upwind side first.
+int draw_streamlines(GRD_report* ucopy, GRD_report* vcopy, float length) {
+    VectState& s = st();
+    const int nx = ucopy->domain.nx, ny = ucopy->domain.ny;
+    float* uval = ucopy->grid;
+    float* vval = vcopy->grid;
+    try {
+        s.num.assign(4 * static_cast<size_t>(nx) * static_cast<size_t>(ny) + 1, 0);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    for (int r = 0; r < ny; r += s.yskip)
+        for (int i = 0; i < nx; i += s.xskip) {
+            size_t k = static_cast<size_t>(i) + static_cast<size_t>(r) * nx;
+            if (uval[k] == ZOR_MISS_F || vval[k] == ZOR_MISS_F) continue;
+            float dir, spd, x, y;
+            vect2wind(uval[k], vval[k], &dir, &spd);
+            position(i, r, nx, &x, &y);
+            wind2vect(MAP_dir_adj(dir, x, y), spd, &uval[k], &vval[k]);
+        }
+    sweep(ucopy, vcopy, true, true, true, true, length);
+    sweep(ucopy, vcopy, true, false, true, false, length);
+    sweep(ucopy, vcopy, false, true, false, true, length);
+    sweep(ucopy, vcopy, false, false, false, false, length);
+    std::vector<int>().swap(s.num);
+    return 0;
+}
+
+// Barbs or arrows at the selected points, coloured by speed when bands are
+// given; speeds outside the cut-offs are left out.
+void draw_arrows(const float* uval, const float* vval, int nx, int ny, bool have_max) {
+    VectState& s = st();
     const bool colours = speed_colours();
     for (int r = 0; r < ny; r += s.yskip)
         for (int i = 0; i < nx; i += s.xskip) {
@@ -308,8 +316,37 @@ int VECT_draw(GRD_report* ugrid, GRD_report* vgrid) {
             else if (s.vect_type == 21 && have_max)
                 WIND_vect(x, y, dir, spd / s.grid_max, s.vect_size, 1);
         }
-    s.posx = s.posy = nullptr;
-    return 0;
+}
+
+}  // namespace
+
+int VECT_draw(GRD_report* ugrid, GRD_report* vgrid) {
+    VectState& s = st();
+    if (FLAG_getplot(7) == 0) return 0;
+    if (!drawable(ugrid, vgrid)) return -1;
+    const int nx = ugrid->domain.nx, ny = ugrid->domain.ny;
+    const size_t n = static_cast<size_t>(nx) * static_cast<size_t>(ny);
+    std::vector<float> uval, vval;
+    if (!scratch_copies(ugrid, vgrid, n, &uval, &vval)) return -1;
+    GRD_report ucopy = *ugrid, vcopy = *vgrid;
+    ucopy.grid = uval.data();
+    vcopy.grid = vval.data();
+
+    OwnedFloats own_x, own_y;
+    if (!place_points(&ucopy, &own_x, &own_y)) return -1;
+    const bool have_max = s.grid_max > 0 && std::isfinite(s.grid_max);
+    if (!set_up_drawing(ugrid, have_max)) return 0;
+    const float length = s.scale == ZOR_MISS_F ? 4.0f * nx : s.scale * 4.0f * nx;
+    if (s.uvgrid == 1) turn_to_north(uval.data(), vval.data(), nx, ny);
+    if (s.vect_type == 99) return 0;
+
+    int res = 0;
+    if (s.vect_type == 23)
+        res = draw_streamlines(&ucopy, &vcopy, length);
+    else
+        draw_arrows(uval.data(), vval.data(), nx, ny, have_max);
+    if (res == 0) s.posx = s.posy = nullptr;
+    return res;
 }
 
 int VECT_stream(GRD_report* ugrid, GRD_report* vgrid, int i, int j, float length) {

@@ -64,25 +64,6 @@ bool prefix(const std::string& tok, const char* pre) {
     return strnicmp(tok.c_str(), pre, static_cast<int>(std::strlen(pre))) == 0;
 }
 
-// The entries of resource con_base: '>' a lower cut-off, '<' an upper one,
-// any other the base.
-void read_con_base() {
-    int n = 0;
-    char** vals = nullptr;
-    if (RES_getvals("con_base", &n, &vals) <= 0) return;
-    for (int i = 0; i < n; i++) {
-        const char* v = vals[i];
-        while (*v == ' ') v++;
-        if (v[0] == '>')
-            state.min_cut = static_cast<float>(std::atof(v + 1));
-        else if (v[0] == '<')
-            state.max_cut = static_cast<float>(std::atof(v + 1));
-        else
-            state.base = static_cast<float>(std::atof(v));
-    }
-    free_parsed_array(n, vals);
-}
-
 // Largest speed of the pair over points with both components present and
 // finite; -9999 when there is none.
 float uv_max(GRD_report* ugrid, GRD_report* vgrid) {
@@ -140,6 +121,25 @@ void callback(int type, char* str, float x, float y) {
 }  // namespace
 
 VectState& vect_state() { return state; }
+
+// The entries of resource con_base: '>' a lower cut-off, '<' an upper one,
+// any other the base.
+void vect_read_con_base() {
+    int n = 0;
+    char** vals = nullptr;
+    if (RES_getvals("con_base", &n, &vals) <= 0) return;
+    for (int i = 0; i < n; i++) {
+        const char* v = vals[i];
+        while (*v == ' ') v++;
+        if (v[0] == '>')
+            state.min_cut = static_cast<float>(std::atof(v + 1));
+        else if (v[0] == '<')
+            state.max_cut = static_cast<float>(std::atof(v + 1));
+        else
+            state.base = static_cast<float>(std::atof(v));
+    }
+    free_parsed_array(n, vals);
+}
 
 void VECT_reset_module() { state = VectState(); }
 
@@ -354,7 +354,7 @@ int VECT_plot_setup(int plot, int ind, GRD_report* ugrid, GRD_report* vgrid, Dom
     if (RES_getval("con_interval", &value, CV_float) == 1) state.intrvl = value;
     if (!(state.intrvl > 0) || !std::isfinite(state.intrvl)) state.intrvl = ZOR_MISS_F;
     if (RES_get("con_base") != nullptr) {
-        read_con_base();
+        vect_read_con_base();
         CONT_set_cutoff(state.max_cut, state.min_cut);
     }
     if (set(state.intrvl)) {

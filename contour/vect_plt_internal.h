@@ -49,6 +49,9 @@ struct VectState {
 };
 
 VectState& vect_state();
+// Reads the resource con_base: an entry '>' a lower speed cut-off, '<' an
+// upper one, any other the base.
+void vect_read_con_base();
 void VECT_reset_module();
 
 #endif

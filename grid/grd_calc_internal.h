@@ -61,6 +61,13 @@ enum GRD_calc_op {
     GRD_OP_MIXRAT
 };
 
+// Command forms a function word also takes, besides a call with operands.
+enum GRD_calc_form {
+    GRD_FORM_INFIX = 1u,   // stands between two operands: "A add B"
+    GRD_FORM_SERIES = 2u,  // reduces the grids of a series of files point by point
+    GRD_FORM_STAT = 4u     // a statistic of one grid, printed as a number
+};
+
 struct GRD_calc_call;
 // Runs a prepared call: 1 done, 0 refused (the implementation prints why).
 using GRD_calc_impl = int (*)(GRD_calc_call& call);
@@ -85,6 +92,8 @@ struct GRD_calc_func {
     GRD_calc_impl impl;    // NULL: not available
     GRD_calc_check check;  // NULL: no further checks
     int op;                // GRD_calc_op of the shared implementations
+    unsigned forms;        // GRD_calc_form bits: command forms besides the call
+    const char* stat_pair; // GRD_FORM_STAT: the word that adds a second entry; NULL none
 };
 
 // One call of the evaluator. Operand k (from 1) stands at entry first + k - 1
@@ -124,6 +133,12 @@ bool GRD_calc_split(const char* word, std::string& func, std::string& type);
 const GRD_calc_func* GRD_calc_find(const std::string& func);
 // The row of a whole function word, or NULL (also for parts too long).
 const GRD_calc_func* GRD_calc_lookup(const char* word);
+// The row whose name is word (any case) and that takes command form
+// `form` (GRD_calc_form), or NULL.
+const GRD_calc_func* GRD_calc_form_row(const char* word, unsigned form);
+// The statistic named by word (any case): a GRD_FORM_STAT row by its name,
+// or by its stat_pair word (*paired then true); NULL when none.
+const GRD_calc_func* GRD_calc_stat_row(const char* word, bool* paired);
 
 // Implementations of the arithmetic, statistics, interpolation, smoothing,
 // point-field and plot-only families (grd_calc_arith.cpp).

@@ -5,6 +5,7 @@
 // function names.
 #include <cstring>
 
+#include "foundation/zstring.h"
 #include "grid/grd_calc_internal.h"
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
 // A one-output function that keeps the output's units.
 constexpr GRD_calc_func fn(const char* name, int family, int min_ops, int max_ops, int math_code,
                            GRD_calc_impl impl = nullptr, int op = GRD_OP_NONE) {
-    return {name, family, min_ops, max_ops, 1, math_code, GRD_U_KEEP, "", 0, 1.0f, nullptr, 0u, impl, nullptr, op};
+    return {name, family, min_ops, max_ops, 1, math_code, GRD_U_KEEP, "", 0, 1.0f, nullptr, 0u, impl, nullptr, op, 0u, nullptr};
 }
 
 // Output units given by the row.
@@ -65,6 +66,26 @@ constexpr GRD_calc_func checked(GRD_calc_func f, GRD_calc_check check) {
     return f;
 }
 
+// The word also stands between two operands of a command ("A add B").
+constexpr GRD_calc_func infix(GRD_calc_func f) {
+    f.forms |= GRD_FORM_INFIX;
+    return f;
+}
+
+// The word also reduces a series of grid files point by point.
+constexpr GRD_calc_func series(GRD_calc_func f) {
+    f.forms |= GRD_FORM_SERIES;
+    return f;
+}
+
+// The word also names a statistic of one grid; `pair` (NULL none) is the
+// word of the same statistic with a second entry.
+constexpr GRD_calc_func statistic(GRD_calc_func f, const char* pair) {
+    f.forms |= GRD_FORM_STAT;
+    f.stat_pair = pair;
+    return f;
+}
+
 // Every operand a grid.
 constexpr unsigned ALL = ~0u;
 
@@ -95,19 +116,19 @@ const GRD_calc_func GRD_calc_table[] = {
     fn("atan2", GRD_FAM_TRIG, 2, 2, 10, GRD_calc_binary, GRD_OP_ATAN2),
 
     // Two-operand arithmetic.
-    fn("add", GRD_FAM_ARITH2, 2, 2, 10, GRD_calc_binary, GRD_OP_ADD),
-    first_units(fn("sub", GRD_FAM_ARITH2, 2, 2, 10, GRD_calc_binary, GRD_OP_SUB)),
+    infix(fn("add", GRD_FAM_ARITH2, 2, 2, 10, GRD_calc_binary, GRD_OP_ADD)),
+    infix(first_units(fn("sub", GRD_FAM_ARITH2, 2, 2, 10, GRD_calc_binary, GRD_OP_SUB))),
     first_units(fn("thick", GRD_FAM_ARITH2, 2, 2, 10, GRD_calc_binary, GRD_OP_SUB)),
-    fn("mul", GRD_FAM_ARITH2, 2, 2, 10, GRD_calc_binary, GRD_OP_MUL),
-    fn("div", GRD_FAM_ARITH2, 2, 2, 10, GRD_calc_binary, GRD_OP_DIV),
-    fn("mod", GRD_FAM_ARITH2, 2, 2, 10, GRD_calc_binary, GRD_OP_MOD),
+    infix(fn("mul", GRD_FAM_ARITH2, 2, 2, 10, GRD_calc_binary, GRD_OP_MUL)),
+    infix(fn("div", GRD_FAM_ARITH2, 2, 2, 10, GRD_calc_binary, GRD_OP_DIV)),
+    infix(fn("mod", GRD_FAM_ARITH2, 2, 2, 10, GRD_calc_binary, GRD_OP_MOD)),
     fn("pow", GRD_FAM_ARITH2, 2, 2, 10, GRD_calc_binary, GRD_OP_POW),
 
     // Statistics over the operands present.
-    fn("max", GRD_FAM_STATS, 1, GRD_MATH_MAX, 10, GRD_calc_stats, GRD_OP_MAX),
-    fn("min", GRD_FAM_STATS, 1, GRD_MATH_MAX, 10, GRD_calc_stats, GRD_OP_MIN),
-    first_units(fn("sum", GRD_FAM_STATS, 1, GRD_MATH_MAX, 10, GRD_calc_stats, GRD_OP_SUM)),
-    first_units(fn("avg", GRD_FAM_STATS, 1, GRD_MATH_MAX, 10, GRD_calc_stats, GRD_OP_AVG)),
+    statistic(series(fn("max", GRD_FAM_STATS, 1, GRD_MATH_MAX, 10, GRD_calc_stats, GRD_OP_MAX)), "maxmin"),
+    statistic(series(fn("min", GRD_FAM_STATS, 1, GRD_MATH_MAX, 10, GRD_calc_stats, GRD_OP_MIN)), nullptr),
+    series(first_units(fn("sum", GRD_FAM_STATS, 1, GRD_MATH_MAX, 10, GRD_calc_stats, GRD_OP_SUM))),
+    statistic(series(first_units(fn("avg", GRD_FAM_STATS, 1, GRD_MATH_MAX, 10, GRD_calc_stats, GRD_OP_AVG))), "avgnum"),
 
     first_units(fn("interp", GRD_FAM_INTERP, 3, 3, 10, GRD_calc_interp)),
 
@@ -205,4 +226,28 @@ const GRD_calc_func* GRD_calc_lookup(const char* word) {
     std::string func, type;
     if (!GRD_calc_split(word, func, type)) return nullptr;
     return GRD_calc_find(func);
+}
+
+const GRD_calc_func* GRD_calc_form_row(const char* word, unsigned form) {
+    if (word == nullptr) return nullptr;
+    for (int i = 0; i < GRD_calc_count; i++) {
+        const GRD_calc_func& f = GRD_calc_table[i];
+        if ((f.forms & form) != 0 && stricmp(word, f.name) == 0) return &f;
+    }
+    return nullptr;
+}
+
+const GRD_calc_func* GRD_calc_stat_row(const char* word, bool* paired) {
+    *paired = false;
+    if (word == nullptr) return nullptr;
+    for (int i = 0; i < GRD_calc_count; i++) {
+        const GRD_calc_func& f = GRD_calc_table[i];
+        if ((f.forms & GRD_FORM_STAT) == 0) continue;
+        if (stricmp(word, f.name) == 0) return &f;
+        if (f.stat_pair != nullptr && stricmp(word, f.stat_pair) == 0) {
+            *paired = true;
+            return &f;
+        }
+    }
+    return nullptr;
 }

@@ -146,95 +146,115 @@ bool GRD_calc_moist_check(const GRD_calc_call& c) {
     return std::min(GRD_calc_present(c), c.func->max_ops) != 1 || is_dewpoint(c, 1);
 }
 
+namespace {
+
+void dewpoint(GRD_calc_call& c) {
+    to_units(c, 1, "K");
+    walk(c, [&](size_t i) {
+        const float t = at(c, 1, i), rh = at(c, 2, i);
+        return t == ZOR_MISS_F || rh == ZOR_MISS_F ? ZOR_MISS_F : dew_temp(t, rh);
+    });
+}
+
+void relative_humidity(GRD_calc_call& c) {
+    to_units(c, 1, "K");
+    to_units(c, 2, "K");
+    walk(c, [&](size_t i) {
+        const float t = at(c, 1, i), td = at(c, 2, i);
+        return t == ZOR_MISS_F || td == ZOR_MISS_F ? ZOR_MISS_F : rel_hum(t, td);
+    });
+}
+
+// Showalter index: the 500 mb temperature (operand 3) less that of a parcel
+// lifted from 850 mb (temperature and moisture operands 1 and 2).
+void showalter(GRD_calc_call& c) {
+    to_units(c, 1, "K");
+    const Moisture m = moisture(c, 2);
+    to_units(c, 3, "K");
+    walk(c, [&](size_t i) {
+        const float t = at(c, 1, i), t5 = at(c, 3, i);
+        if (t == ZOR_MISS_F || t5 == ZOR_MISS_F) return ZOR_MISS_F;
+        const float td = m.at(c, i, t);
+        if (td == ZOR_MISS_F) return ZOR_MISS_F;
+        const float parcel = parcel_500(t, td);
+        return parcel == ZOR_MISS_F ? ZOR_MISS_F : t5 - parcel;
+    });
+}
+
+// Wind chill of a temperature and a speed grid, or of a temperature and
+// the wind's u and v.
+void chill(GRD_calc_call& c) {
+    to_units(c, 1, "K");
+    to_units(c, 2, "m/s");
+    const bool speed = is_speed(c, 2);
+    if (!speed) to_units(c, 3, "m/s");
+    auto formula = c.func->op == GRD_OP_WCHILL ? wind_chill_temp : wind_chill_temp2;
+    walk(c, [&](size_t i) {
+        const float t = at(c, 1, i), a = at(c, 2, i), b = speed ? 0.0f : at(c, 3, i);
+        if (t == ZOR_MISS_F || a == ZOR_MISS_F || b == ZOR_MISS_F) return ZOR_MISS_F;
+        const float ws = speed ? a : (float)std::sqrt((double)a * a + (double)b * b);
+        return formula(t, ws);
+    });
+}
+
+void heat(GRD_calc_call& c) {
+    to_units(c, 1, "K");
+    const Moisture m = moisture(c, 2);
+    walk(c, [&](size_t i) {
+        const float t = at(c, 1, i);
+        const float td = t == ZOR_MISS_F ? ZOR_MISS_F : m.at(c, i, t);
+        return td == ZOR_MISS_F ? ZOR_MISS_F : heat_index(t, td);
+    });
+}
+
+void theta(GRD_calc_call& c) {
+    to_units(c, 1, "K");
+    const Pressure p = pressure(c, 2);
+    walk(c, [&](size_t i) {
+        const float t = at(c, 1, i), pr = p.at(c, i);
+        return t == ZOR_MISS_F || pr == ZOR_MISS_F ? ZOR_MISS_F : pot_temp(t, pr);
+    });
+}
+
+// Vapour pressure: of one operand, a dew point or a temperature whose
+// saturation vapour pressure is asked for; of two, a temperature and its
+// relative humidity.
+void vapor(GRD_calc_call& c) {
+    to_units(c, 1, "K");
+    const bool dew = c.n < 2 || is_dewpoint(c, 1);
+    walk(c, [&](size_t i) {
+        const float a = at(c, 1, i), b = c.n >= 2 ? at(c, 2, i) : 0.0f;
+        if (a == ZOR_MISS_F || b == ZOR_MISS_F) return ZOR_MISS_F;
+        const float td = dew ? a : dew_temp(a, b);
+        return td == ZOR_MISS_F ? ZOR_MISS_F : vapor_pr(td);
+    });
+}
+
+void pressure_altitude(GRD_calc_call& c) {
+    to_units(c, 1, "mb");
+    walk(c, [&](size_t i) {
+        const float p = at(c, 1, i);
+        return p == ZOR_MISS_F ? ZOR_MISS_F : pres_alt(p);
+    });
+}
+
+}  // namespace
+
 int GRD_calc_thermo(GRD_calc_call& c) {
     switch (c.func->op) {
-        case GRD_OP_DEWP:
-            to_units(c, 1, "K");
-            walk(c, [&](size_t i) {
-                const float t = at(c, 1, i), rh = at(c, 2, i);
-                return t == ZOR_MISS_F || rh == ZOR_MISS_F ? ZOR_MISS_F : dew_temp(t, rh);
-            });
-            break;
-        case GRD_OP_RHUM:
-            to_units(c, 1, "K");
-            to_units(c, 2, "K");
-            walk(c, [&](size_t i) {
-                const float t = at(c, 1, i), td = at(c, 2, i);
-                return t == ZOR_MISS_F || td == ZOR_MISS_F ? ZOR_MISS_F : rel_hum(t, td);
-            });
-            break;
+        case GRD_OP_DEWP: dewpoint(c); break;
+        case GRD_OP_RHUM: relative_humidity(c); break;
         case GRD_OP_WETBLB: temp_moist_pres(c, wet_bulb); break;
         case GRD_OP_THETAE: temp_moist_pres(c, eq_pot_temp); break;
         case GRD_OP_VTEMP: temp_moist_pres(c, virt_temp); break;
         case GRD_OP_THETAV: temp_moist_pres(c, virt_pot_temp); break;
-        case GRD_OP_SHOW: {
-            to_units(c, 1, "K");
-            const Moisture m = moisture(c, 2);
-            to_units(c, 3, "K");
-            walk(c, [&](size_t i) {
-                const float t = at(c, 1, i), t5 = at(c, 3, i);
-                if (t == ZOR_MISS_F || t5 == ZOR_MISS_F) return ZOR_MISS_F;
-                const float td = m.at(c, i, t);
-                if (td == ZOR_MISS_F) return ZOR_MISS_F;
-                const float parcel = parcel_500(t, td);
-                return parcel == ZOR_MISS_F ? ZOR_MISS_F : t5 - parcel;
-            });
-            break;
-        }
+        case GRD_OP_SHOW: showalter(c); break;
         case GRD_OP_WCHILL:
-        case GRD_OP_WCHILL2: {
-            to_units(c, 1, "K");
-            to_units(c, 2, "m/s");
-            const bool speed = is_speed(c, 2);
-            if (!speed) to_units(c, 3, "m/s");
-            auto formula = c.func->op == GRD_OP_WCHILL ? wind_chill_temp : wind_chill_temp2;
-            walk(c, [&](size_t i) {
-                const float t = at(c, 1, i), a = at(c, 2, i), b = speed ? 0.0f : at(c, 3, i);
-                if (t == ZOR_MISS_F || a == ZOR_MISS_F || b == ZOR_MISS_F) return ZOR_MISS_F;
-                const float ws = speed ? a : (float)std::sqrt((double)a * a + (double)b * b);
-                return formula(t, ws);
-            });
-            break;
-        }
-        case GRD_OP_HEAT: {
-            to_units(c, 1, "K");
-            const Moisture m = moisture(c, 2);
-            walk(c, [&](size_t i) {
-                const float t = at(c, 1, i);
-                const float td = t == ZOR_MISS_F ? ZOR_MISS_F : m.at(c, i, t);
-                return td == ZOR_MISS_F ? ZOR_MISS_F : heat_index(t, td);
-            });
-            break;
-        }
-        case GRD_OP_THETA: {
-            to_units(c, 1, "K");
-            const Pressure p = pressure(c, 2);
-            walk(c, [&](size_t i) {
-                const float t = at(c, 1, i), pr = p.at(c, i);
-                return t == ZOR_MISS_F || pr == ZOR_MISS_F ? ZOR_MISS_F : pot_temp(t, pr);
-            });
-            break;
-        }
-        case GRD_OP_VAPOR: {
-            // One operand: a dew point, or a temperature whose saturation
-            // vapour pressure is asked for.
-            to_units(c, 1, "K");
-            const bool dew = c.n < 2 || is_dewpoint(c, 1);
-            walk(c, [&](size_t i) {
-                const float a = at(c, 1, i), b = c.n >= 2 ? at(c, 2, i) : 0.0f;
-                if (a == ZOR_MISS_F || b == ZOR_MISS_F) return ZOR_MISS_F;
-                const float td = dew ? a : dew_temp(a, b);
-                return td == ZOR_MISS_F ? ZOR_MISS_F : vapor_pr(td);
-            });
-            break;
-        }
-        case GRD_OP_PR_ALT:
-            to_units(c, 1, "mb");
-            walk(c, [&](size_t i) {
-                const float p = at(c, 1, i);
-                return p == ZOR_MISS_F ? ZOR_MISS_F : pres_alt(p);
-            });
-            break;
+        case GRD_OP_WCHILL2: chill(c); break;
+        case GRD_OP_HEAT: heat(c); break;
+        case GRD_OP_THETA: theta(c); break;
+        case GRD_OP_VAPOR: vapor(c); break;
+        case GRD_OP_PR_ALT: pressure_altitude(c); break;
         case GRD_OP_SHUM: humidity(c, spec_hum); break;
         case GRD_OP_MIXRAT: humidity(c, mix_ratio); break;
         default: return 0;

@@ -39,64 +39,64 @@ struct VarDef {
     const char* long_name;
     const char* units;   // NULL: no units attribute
     bool fill;           // a float _FillValue of -9999
-    int GRD_file::*id;   // NULL: values_id entry 0
+    int GRD_cdf_state::*id;   // NULL: values_id entry 0
 };
 
 const VarDef kVars[] = {
     {"values", NC_FLOAT, VALUES, ALWAYS, "VALUES", "Grid values", nullptr, true, nullptr},
     {"x_coord", NC_FLOAT, VALUES, COORDS, "X_COORD", "X coordinate gridpoint locations", "DEG", true,
-     &GRD_file::x_coord_id},
+     &GRD_cdf_state::x_coord_id},
     {"y_coord", NC_FLOAT, VALUES, COORDS, "Y_COORD", "Y coordinate gridpoint locations", "DEG", true,
-     &GRD_file::y_coord_id},
-    {"proj", NC_SHORT, RECORD, PROJECTION, "PROJ", "Projection", nullptr, false, &GRD_file::proj_id},
-    {"lat1", NC_FLOAT, RECORD, PROJECTION, "CLAT", "Grid central latitude", "DEG", false, &GRD_file::lat1_id},
-    {"lat2", NC_FLOAT, RECORD, PROJECTION, "LAT2", "Grid secondary latitude", "DEG", false, &GRD_file::lat2_id},
-    {"lon1", NC_FLOAT, RECORD, PROJECTION, "CLON", "Grid central longitude", "DEG", false, &GRD_file::lon1_id},
-    {"lon2", NC_FLOAT, RECORD, PROJECTION, "LON2", "Grid secondary longitude", "DEG", false, &GRD_file::lon2_id},
-    {"dx", NC_FLOAT, RECORD, PROJECTION, "DX", "Grid spacing in X direction", "100 KM", false, &GRD_file::dx_id},
-    {"dy", NC_FLOAT, RECORD, PROJECTION, "DY", "Grid spacing in Y direction", "100 KM", false, &GRD_file::dy_id},
-    {"datim", NC_CHAR, TEXT, ALWAYS, "DATETIME", "Grid date/time information", nullptr, false, &GRD_file::datim_id},
-    {"info", NC_CHAR, TEXT, ALWAYS, "INFO", "Grid variable information", nullptr, false, &GRD_file::info_id},
+     &GRD_cdf_state::y_coord_id},
+    {"proj", NC_SHORT, RECORD, PROJECTION, "PROJ", "Projection", nullptr, false, &GRD_cdf_state::proj_id},
+    {"lat1", NC_FLOAT, RECORD, PROJECTION, "CLAT", "Grid central latitude", "DEG", false, &GRD_cdf_state::lat1_id},
+    {"lat2", NC_FLOAT, RECORD, PROJECTION, "LAT2", "Grid secondary latitude", "DEG", false, &GRD_cdf_state::lat2_id},
+    {"lon1", NC_FLOAT, RECORD, PROJECTION, "CLON", "Grid central longitude", "DEG", false, &GRD_cdf_state::lon1_id},
+    {"lon2", NC_FLOAT, RECORD, PROJECTION, "LON2", "Grid secondary longitude", "DEG", false, &GRD_cdf_state::lon2_id},
+    {"dx", NC_FLOAT, RECORD, PROJECTION, "DX", "Grid spacing in X direction", "100 KM", false, &GRD_cdf_state::dx_id},
+    {"dy", NC_FLOAT, RECORD, PROJECTION, "DY", "Grid spacing in Y direction", "100 KM", false, &GRD_cdf_state::dy_id},
+    {"datim", NC_CHAR, TEXT, ALWAYS, "DATETIME", "Grid date/time information", nullptr, false, &GRD_cdf_state::datim_id},
+    {"info", NC_CHAR, TEXT, ALWAYS, "INFO", "Grid variable information", nullptr, false, &GRD_cdf_state::info_id},
     // The identity is stored as int: time codes, edition-2 variable codes
     // and packed layer levels do not fit a short.
-    {"source", NC_INT, RECORD, ALWAYS, "SOURCE", "Grid creation source", nullptr, false, &GRD_file::source_id},
-    {"version", NC_INT, RECORD, ALWAYS, "VERSION", "Grid encoding version", nullptr, false, &GRD_file::version_id},
-    {"model", NC_INT, RECORD, ALWAYS, "MODEL", "Model name", nullptr, false, &GRD_file::model_id},
-    {"type", NC_INT, RECORD, ALWAYS, "TYPE", "Model grid type", nullptr, false, &GRD_file::type_id},
-    {"ltype", NC_INT, RECORD, ALWAYS, "LTYPE", "Vertical level type", nullptr, false, &GRD_file::ltype_id},
-    {"level", NC_INT, RECORD, ALWAYS, "LEVEL", "Vertical level value", nullptr, false, &GRD_file::level_id},
-    {"time", NC_INT, RECORD, ALWAYS, "TIME", "Forecast time", "HOUR", false, &GRD_file::time_id},
-    {"var", NC_INT, RECORD, ALWAYS, "VAR", "Grid variable type", nullptr, false, &GRD_file::var_id},
-    {"nx", NC_INT, RECORD, ALWAYS, "NX", "Gridpoints in X direction", nullptr, false, &GRD_file::nx_id},
-    {"ny", NC_INT, RECORD, ALWAYS, "NY", "Gridpoints in Y direction", nullptr, false, &GRD_file::ny_id},
+    {"source", NC_INT, RECORD, ALWAYS, "SOURCE", "Grid creation source", nullptr, false, &GRD_cdf_state::source_id},
+    {"version", NC_INT, RECORD, ALWAYS, "VERSION", "Grid encoding version", nullptr, false, &GRD_cdf_state::version_id},
+    {"model", NC_INT, RECORD, ALWAYS, "MODEL", "Model name", nullptr, false, &GRD_cdf_state::model_id},
+    {"type", NC_INT, RECORD, ALWAYS, "TYPE", "Model grid type", nullptr, false, &GRD_cdf_state::type_id},
+    {"ltype", NC_INT, RECORD, ALWAYS, "LTYPE", "Vertical level type", nullptr, false, &GRD_cdf_state::ltype_id},
+    {"level", NC_INT, RECORD, ALWAYS, "LEVEL", "Vertical level value", nullptr, false, &GRD_cdf_state::level_id},
+    {"time", NC_INT, RECORD, ALWAYS, "TIME", "Forecast time", "HOUR", false, &GRD_cdf_state::time_id},
+    {"var", NC_INT, RECORD, ALWAYS, "VAR", "Grid variable type", nullptr, false, &GRD_cdf_state::var_id},
+    {"nx", NC_INT, RECORD, ALWAYS, "NX", "Gridpoints in X direction", nullptr, false, &GRD_cdf_state::nx_id},
+    {"ny", NC_INT, RECORD, ALWAYS, "NY", "Gridpoints in Y direction", nullptr, false, &GRD_cdf_state::ny_id},
 };
 
 // The identity fields stored per record, with their variables.
 struct IntField {
-    int GRD_file::*id;
+    int GRD_cdf_state::*id;
     int GRD_report::*field;
 };
 const IntField kIntFields[] = {
-    {&GRD_file::source_id, &GRD_report::source}, {&GRD_file::version_id, &GRD_report::version},
-    {&GRD_file::model_id, &GRD_report::model},   {&GRD_file::type_id, &GRD_report::type},
-    {&GRD_file::ltype_id, &GRD_report::ltype},   {&GRD_file::level_id, &GRD_report::level},
-    {&GRD_file::time_id, &GRD_report::time},     {&GRD_file::var_id, &GRD_report::var},
+    {&GRD_cdf_state::source_id, &GRD_report::source}, {&GRD_cdf_state::version_id, &GRD_report::version},
+    {&GRD_cdf_state::model_id, &GRD_report::model},   {&GRD_cdf_state::type_id, &GRD_report::type},
+    {&GRD_cdf_state::ltype_id, &GRD_report::ltype},   {&GRD_cdf_state::level_id, &GRD_report::level},
+    {&GRD_cdf_state::time_id, &GRD_report::time},     {&GRD_cdf_state::var_id, &GRD_report::var},
 };
 
 struct FloatField {
-    int GRD_file::*id;
+    int GRD_cdf_state::*id;
     float Domain::*field;
 };
 const FloatField kProjFields[] = {
-    {&GRD_file::lat1_id, &Domain::clat}, {&GRD_file::lat2_id, &Domain::plat}, {&GRD_file::lon1_id, &Domain::clon},
-    {&GRD_file::lon2_id, &Domain::plon}, {&GRD_file::dx_id, &Domain::dx},     {&GRD_file::dy_id, &Domain::dy},
+    {&GRD_cdf_state::lat1_id, &Domain::clat}, {&GRD_cdf_state::lat2_id, &Domain::plat}, {&GRD_cdf_state::lon1_id, &Domain::clon},
+    {&GRD_cdf_state::lon2_id, &Domain::plon}, {&GRD_cdf_state::dx_id, &Domain::dx},     {&GRD_cdf_state::dy_id, &Domain::dy},
 };
 
 bool in_group(const VarDef& v, int grid_type) {
     return v.group == ALWAYS || (v.group == COORDS) == (grid_type == 1);
 }
 
-int& id_of(GRD_file* gf, const VarDef& v) { return v.id != nullptr ? gf->*(v.id) : gf->values_id[0]; }
+int& id_of(GRD_cdf_state* st, const VarDef& v) { return v.id != nullptr ? st->*(v.id) : st->values_id[0]; }
 
 GRD_cdf_state* state_of(GRD_file* gf) { return static_cast<GRD_cdf_state*>(gf->priv); }
 
@@ -132,7 +132,7 @@ int cdf_close(GRD_file* gf) {
 }
 
 int cdf_rewind(GRD_file* gf) {
-    gf->cur_var = -1;
+    if (GRD_cdf_state* st = state_of(gf)) st->cur_var = -1;
     gf->num = 0;
     return 0;
 }
@@ -161,7 +161,7 @@ int own_getinfo(GRD_file* gf, GRD_cdf_state* st, GRD_info* info, int grid_dim) {
     const int fd = gf->fd;
     long records = 0;
     zor_ncdiminq(fd, grid_dim, nullptr, &records);
-    gf->max_num = records;
+    st->max_num = records;
     gf->itype = 0;
 
     const long gt = CDF_get_att_long(NC_GLOBAL, "grid_type");
@@ -176,7 +176,7 @@ int own_getinfo(GRD_file* gf, GRD_cdf_state* st, GRD_info* info, int grid_dim) {
 
     gf->grid = gt == 1 ? 1 : 0;
     for (const VarDef& v : kVars) {
-        int& id = id_of(gf, v);
+        int& id = id_of(st, v);
         id = in_group(v, gf->grid) ? CDF_get_var(v.name) : -1;
         if (id < 0) continue;
         const int values_dims[] = {grid_dim, x_dim, y_dim};
@@ -191,7 +191,7 @@ int own_getinfo(GRD_file* gf, GRD_cdf_state* st, GRD_info* info, int grid_dim) {
             return refuse_header(gf, what.c_str());
         }
     }
-    if (gf->values_id[0] < 0) return refuse_header(gf, "No variable values");
+    if (st->values_id[0] < 0) return refuse_header(gf, "No variable values");
 
     DATE_init(&info->date);
     info->grid_type = static_cast<int>(gt);
@@ -215,8 +215,8 @@ int cdf_getinfo(GRD_file* gf, GRD_info* info) {
     CDF_set_fd(gf->fd);
     st->ready = false;
     gf->num = 0;
-    gf->cur_var = -1;
-    gf->max_num = 0;
+    st->cur_var = -1;
+    st->max_num = 0;
     const int grid_dim = CDF_get_dim("grid");
     if (grid_dim < 0) return GRD_cdf_model_getinfo(gf, st, info);
     return own_getinfo(gf, st, info, grid_dim);
@@ -237,20 +237,20 @@ void get_text(const GRD_cdf_state* st, int id, int num, char* out, size_t size) 
 
 int own_read(GRD_file* gf, GRD_cdf_state* st, GRD_report* grd, int rep_type, int* grdnum) {
     const int num = gf->num;
-    if (num < 0 || num >= gf->max_num) return -1;
-    get_text(st, gf->datim_id, num, grd->datim, sizeof grd->datim);
-    get_text(st, gf->info_id, num, grd->info, sizeof grd->info);
+    if (num < 0 || num >= st->max_num) return -1;
+    get_text(st, st->datim_id, num, grd->datim, sizeof grd->datim);
+    get_text(st, st->info_id, num, grd->info, sizeof grd->info);
     CDF_set_pos(1, num);
     Domain& d = grd->domain;
     if (gf->grid != 1) {
-        if (gf->proj_id >= 0) d.proj = static_cast<int>(CDF_get_long(gf->proj_id));
-        for (const FloatField& f : kProjFields) d.*(f.field) = CDF_get_float(gf->*(f.id));
+        if (st->proj_id >= 0) d.proj = static_cast<int>(CDF_get_long(st->proj_id));
+        for (const FloatField& f : kProjFields) d.*(f.field) = CDF_get_float(st->*(f.id));
     }
-    for (const IntField& f : kIntFields) grd->*(f.field) = static_cast<int>(CDF_get_long(gf->*(f.id)));
-    if (gf->grid != 1 && gf->proj_id < 0) d.proj = grd->model < 10 ? PROJ_POLAR : PROJ_LATLON;
+    for (const IntField& f : kIntFields) grd->*(f.field) = static_cast<int>(CDF_get_long(st->*(f.id)));
+    if (gf->grid != 1 && st->proj_id < 0) d.proj = grd->model < 10 ? PROJ_POLAR : PROJ_LATLON;
     const long old_n = GRD_domain_points(d);
-    d.nx = static_cast<int>(CDF_get_long(gf->nx_id));
-    d.ny = static_cast<int>(CDF_get_long(gf->ny_id));
+    d.nx = static_cast<int>(CDF_get_long(st->nx_id));
+    d.ny = static_cast<int>(CDF_get_long(st->ny_id));
     if (d.nx < 1 || d.ny < 1 || d.nx > st->x_len || d.ny > st->y_len) {
         MESS_print(M_WARN, "GRD_read: Grid %d of %d x %d points does not fit the %ld x %ld of grid file: %s\n", num,
                    d.nx, d.ny, st->x_len, st->y_len, GRD_cdf_name(gf));
@@ -274,7 +274,7 @@ int own_read(GRD_file* gf, GRD_cdf_state* st, GRD_report* grd, int rep_type, int
     }
     if (GRD_fit_values(grd, old_n) == nullptr) return -1;
     CDF_set_range(3, num, 1, 0, d.nx, 0, d.ny);
-    if (CDF_get_float_array(gf->values_id[0], grd->grid) != 0) {
+    if (CDF_get_float_array(st->values_id[0], grd->grid) != 0) {
         MESS_print(M_WARN, "GRD_read: Unable to read the values of grid %d from file: %s\n", num, GRD_cdf_name(gf));
         std::free(grd->grid);
         grd->grid = nullptr;
@@ -326,7 +326,7 @@ int cdf_putinfo(GRD_file* gf, GRD_info* info) {
     bool ok = grid_dim >= 0 && x_dim >= 0 && y_dim >= 0 && s_dim >= 0;
     for (const VarDef& v : kVars) {
         if (!ok) break;
-        int& id = id_of(gf, v);
+        int& id = id_of(st, v);
         id = -1;
         if (!in_group(v, gf->grid)) continue;
         id = v.shape == VALUES   ? CDF_def_var(v.name, v.type, 3, grid_dim, x_dim, y_dim)
@@ -336,7 +336,7 @@ int cdf_putinfo(GRD_file* gf, GRD_info* info) {
     }
     for (const VarDef& v : kVars) {
         if (!ok) break;
-        const int id = id_of(gf, v);
+        const int id = id_of(st, v);
         if (id < 0) continue;
         ok = put_text_att(fd, id, "name", v.att_name) && put_text_att(fd, id, "long_name", v.long_name) &&
              (v.units == nullptr || put_text_att(fd, id, "units", v.units)) && (!v.fill || CDF_put_fill_att(id) != -1);
@@ -384,18 +384,18 @@ int cdf_write(GRD_file* gf, GRD_report* grd, int, int* grd_num) {
     GRD_cdf_quiet quiet;
     CDF_set_fd(gf->fd);
     CDF_set_range(3, n, 1, 0, d.nx, 0, d.ny);
-    bool ok = CDF_put_float_array(gf->values_id[0], grd->grid) != -1;
+    bool ok = CDF_put_float_array(st->values_id[0], grd->grid) != -1;
     CDF_set_pos(1, n);
-    ok = ok && CDF_put_str(gf->datim_id, fitted(grd->datim).c_str()) != -1;
+    ok = ok && CDF_put_str(st->datim_id, fitted(grd->datim).c_str()) != -1;
     CDF_set_pos(1, n);
-    ok = ok && CDF_put_str(gf->info_id, fitted(grd->info).c_str()) != -1;
+    ok = ok && CDF_put_str(st->info_id, fitted(grd->info).c_str()) != -1;
     CDF_set_pos(1, n);
     if (gf->grid != 1) {
-        ok = ok && CDF_put_short(gf->proj_id, static_cast<short>(d.proj)) != -1;
-        for (const FloatField& f : kProjFields) ok = ok && CDF_put_float(gf->*(f.id), d.*(f.field)) != -1;
+        ok = ok && CDF_put_short(st->proj_id, static_cast<short>(d.proj)) != -1;
+        for (const FloatField& f : kProjFields) ok = ok && CDF_put_float(st->*(f.id), d.*(f.field)) != -1;
     }
-    for (const IntField& f : kIntFields) ok = ok && CDF_put_long(gf->*(f.id), grd->*(f.field)) != -1;
-    ok = ok && CDF_put_long(gf->nx_id, d.nx) != -1 && CDF_put_long(gf->ny_id, d.ny) != -1;
+    for (const IntField& f : kIntFields) ok = ok && CDF_put_long(st->*(f.id), grd->*(f.field)) != -1;
+    ok = ok && CDF_put_long(st->nx_id, d.nx) != -1 && CDF_put_long(st->ny_id, d.ny) != -1;
     if (!ok) {
         MESS_print(M_WARN, "GRD_write: Unable to write grid %d to file: %s\n", n, GRD_cdf_name(gf));
         return -1;

@@ -172,14 +172,14 @@ bool reference_numbers(int fd, int v[4]) {
 struct DimName {
     const char* first;
     const char* second;
-    long GRD_file::*size;
-    int GRD_file::*dim;
+    long GRD_cdf_state::*size;
+    int GRD_cdf_state::*dim;
 };
 const DimName kDims[] = {
-    {"lon", "x", &GRD_file::x_size, &GRD_file::x_dim},
-    {"lat", "y", &GRD_file::y_size, &GRD_file::y_dim},
-    {"level", "plevl", &GRD_file::z_size, &GRD_file::z_dim},
-    {"frtime", "anltime", &GRD_file::t_size, &GRD_file::t_dim},
+    {"lon", "x", &GRD_cdf_state::x_size, &GRD_cdf_state::x_dim},
+    {"lat", "y", &GRD_cdf_state::y_size, &GRD_cdf_state::y_dim},
+    {"level", "plevl", &GRD_cdf_state::z_size, &GRD_cdf_state::z_dim},
+    {"frtime", "anltime", &GRD_cdf_state::t_size, &GRD_cdf_state::t_dim},
 };
 
 int either_var(const char* a, const char* b) {
@@ -212,7 +212,7 @@ int kind_of(const char* title, bool has_rtime) {
 // grids.
 bool open_variable(GRD_file* gf, GRD_cdf_state* st, int idx) {
     const int fd = gf->fd;
-    const int id = gf->values_id[idx];
+    const int id = st->values_id[idx];
     char name[NC_MAX_NAME + 1] = "";
     int nd = 0;
     int dims[NC_MAX_VAR_DIMS];
@@ -225,10 +225,10 @@ bool open_variable(GRD_file* gf, GRD_cdf_state* st, int idx) {
     GRD_cdf_shape sh;
     sh.nd = nd;
     for (int i = 0; i < nd; i++) {
-        if (dims[i] == gf->t_dim) sh.t_at = i;
-        if (dims[i] == gf->z_dim) sh.z_at = i;
-        if (dims[i] == gf->y_dim) sh.y_at = i;
-        if (dims[i] == gf->x_dim) sh.x_at = i;
+        if (dims[i] == st->t_dim) sh.t_at = i;
+        if (dims[i] == st->z_dim) sh.z_at = i;
+        if (dims[i] == st->y_dim) sh.y_at = i;
+        if (dims[i] == st->x_dim) sh.x_at = i;
     }
     if (nd < 2 || sh.y_at != nd - 2 || sh.x_at != nd - 1) {
         MESS_print(M_WARN, "GRD_read: Variable %s does not end in the latitude and longitude dimensions in grid file: %s\n",
@@ -237,16 +237,16 @@ bool open_variable(GRD_file* gf, GRD_cdf_state* st, int idx) {
     }
     long count = 1;
     if (sh.t_at >= 0 && sh.z_at >= 0)
-        count = gf->t_size * gf->z_size;
+        count = st->t_size * st->z_size;
     else if (sh.t_at >= 0)
-        count = gf->t_size;
+        count = st->t_size;
     else if (sh.z_at >= 0)
-        count = gf->z_size;
+        count = st->z_size;
     st->shape[idx] = sh;
-    st->first[idx] = gf->max_num;
+    st->first[idx] = st->max_num;
     st->count[idx] = count < 0 ? 0 : count;
-    gf->max_num += st->count[idx];
-    gf->cur_var = idx;
+    st->max_num += st->count[idx];
+    st->cur_var = idx;
     // Files of the tropopause and maximum-wind kinds tell them apart by
     // the variable's name.
     const int low = gf->itype % 100;
@@ -291,48 +291,48 @@ int refuse(const GRD_file* gf, int num, const char* what) {
 int GRD_cdf_model_getinfo(GRD_file* gf, GRD_cdf_state* st, GRD_info* info) {
     const int fd = gf->fd;
     for (const DimName& d : kDims) {
-        gf->*(d.size) = -1;
-        gf->*(d.dim) = CDF_get_dim(d.first);
-        if (gf->*(d.dim) < 0) gf->*(d.dim) = CDF_get_dim(d.second);
+        st->*(d.size) = -1;
+        st->*(d.dim) = CDF_get_dim(d.first);
+        if (st->*(d.dim) < 0) st->*(d.dim) = CDF_get_dim(d.second);
         long len = 0;
-        if (gf->*(d.dim) >= 0 && zor_ncdiminq(fd, gf->*(d.dim), nullptr, &len) != -1) gf->*(d.size) = len;
+        if (st->*(d.dim) >= 0 && zor_ncdiminq(fd, st->*(d.dim), nullptr, &len) != -1) st->*(d.size) = len;
     }
     const char* env = std::getenv("GRIDVAR");
-    zor_strlcpy(gf->var_nm, env != nullptr ? env : "", sizeof gf->var_nm);
+    zor_strlcpy(st->var_nm, env != nullptr ? env : "", sizeof st->var_nm);
 
     int nvars = 0;
     zor_ncinquire(fd, nullptr, &nvars, nullptr, nullptr);
-    const int chosen = gf->var_nm[0] != '\0' ? CDF_get_var(gf->var_nm) : -1;
-    gf->var_num = 0;
+    const int chosen = st->var_nm[0] != '\0' ? CDF_get_var(st->var_nm) : -1;
+    st->var_num = 0;
     if (chosen >= 0) {
-        gf->var[0] = 0;
-        gf->values_id[0] = chosen;
-        gf->var_num = 1;
+        st->var[0] = 0;
+        st->values_id[0] = chosen;
+        st->var_num = 1;
     }
     for (int id = 0; id < nvars; id++) {
         char name[NC_MAX_NAME + 1] = "";
         if (zor_ncvarinq(fd, id, name, nullptr, nullptr, nullptr, nullptr) == -1) continue;
         MESS_print(M_DEBUG_B, "VAR: %d %s\n", id, name);
-        if (id == chosen || gf->var_num >= GRD_CDF_MAX_VARS) continue;
+        if (id == chosen || st->var_num >= GRD_CDF_MAX_VARS) continue;
         const int code = code_of(id, name);
         if (code < 0) continue;
-        gf->var[gf->var_num] = code;
-        gf->values_id[gf->var_num] = id;
-        gf->var_num++;
+        st->var[st->var_num] = code;
+        st->values_id[st->var_num] = id;
+        st->var_num++;
     }
-    gf->cur_var = -1;
-    gf->max_num = 0;
-    if (gf->var_num == 0) {
+    st->cur_var = -1;
+    st->max_num = 0;
+    if (st->var_num == 0) {
         MESS_print(M_WARN, "GRD_getinfo: No grid variables in grid file: %s\n", GRD_cdf_name(gf));
         return -1;
     }
 
-    gf->lat1_id = CDF_get_var("lat");
-    gf->lon1_id = CDF_get_var("lon");
-    gf->source_id = CDF_get_var("grib_center");
-    gf->model_id = CDF_get_var("grib_model");
-    gf->level_id = either_var("level", "plevl");
-    gf->time_id = either_var("frtime", "anlhour");
+    st->lat1_id = CDF_get_var("lat");
+    st->lon1_id = CDF_get_var("lon");
+    st->source_id = CDF_get_var("grib_center");
+    st->model_id = CDF_get_var("grib_model");
+    st->level_id = either_var("level", "plevl");
+    st->time_id = either_var("frtime", "anlhour");
 
     DATE_init(&info->date);
     int v[4];
@@ -365,41 +365,66 @@ int GRD_cdf_model_getinfo(GRD_file* gf, GRD_cdf_state* st, GRD_info* info) {
     return 0;
 }
 
-int GRD_cdf_model_read(GRD_file* gf, GRD_cdf_state* st, GRD_report* grd, int rep_type, int* grdnum) {
-    const int fd = gf->fd;
-    if (*grdnum != -1) gf->num = *grdnum;
-    const int num = gf->num;
-    // Grid numbers below the variable being read start the list again.
-    if (num < 1 || (gf->cur_var >= 0 && num < st->first[gf->cur_var])) gf->cur_var = -1;
-    if (gf->cur_var == -1) gf->max_num = 0;
-    while ((gf->cur_var == -1 || num >= gf->max_num) && gf->cur_var + 1 < gf->var_num)
-        if (!open_variable(gf, st, gf->cur_var + 1)) return -1;
-    if (gf->cur_var < 0 || num >= gf->max_num) return -1;
+namespace {
 
-    const int cv = gf->cur_var;
-    const GRD_cdf_shape& sh = st->shape[cv];
-    const int code = gf->var[cv];
-    const long r = num - st->first[cv];
-    const int kind = gf->itype % 100;
-    long t_index = 0, z_index = 0;
+// Finds the listed variable that holds grid num (st->cur_var), opening the
+// variables in turn; false when none does.
+bool find_variable(GRD_file* gf, GRD_cdf_state* st, int num) {
+    // Grid numbers below the variable being read start the list again.
+    if (num < 1 || (st->cur_var >= 0 && num < st->first[st->cur_var])) st->cur_var = -1;
+    if (st->cur_var == -1) st->max_num = 0;
+    while ((st->cur_var == -1 || num >= st->max_num) && st->cur_var + 1 < st->var_num)
+        if (!open_variable(gf, st, st->cur_var + 1)) return false;
+    return st->cur_var >= 0 && num < st->max_num;
+}
+
+// The time and level index of a grid within its variable.
+struct ModelSlot {
+    long t_index = 0;
+    long z_index = 0;
+};
+
+// The level type of a grid that has a time but no level dimension.
+int surface_ltype(int code, int model, int kind) {
+    int ltype;
+    if (code == 1 || code == 101)
+        ltype = 12;
+    else if (code == 2 || code == 102 || code == 50)
+        ltype = 1;
+    else if (model == 10)
+        ltype = code == 23 ? 1 : 12;
+    else
+        ltype = 9;
+    if (kind >= 10 && kind % 10 == 1) ltype = 7;
+    if (kind >= 10 && kind % 10 == 2) ltype = 6;
+    return ltype;
+}
+
+// The identity of grid r of the current variable (variable code, level,
+// time, source, model and level type) and where it lies; kind is the file's
+// model-file kind.
+ModelSlot read_identity(int fd, const GRD_cdf_state* st, long r, int kind, GRD_report* grd) {
+    const GRD_cdf_shape& sh = st->shape[st->cur_var];
+    const int code = st->var[st->cur_var];
+    ModelSlot at;
     grd->var = code;
     grd->datim[0] = '\0';
     grd->info[0] = '\0';
     grd->type = 1;
     if (sh.t_at >= 0 && sh.z_at >= 0) {
-        t_index = gf->z_size > 0 ? r / gf->z_size : 0;
-        z_index = gf->z_size > 0 ? r % gf->z_size : 0;
+        at.t_index = st->z_size > 0 ? r / st->z_size : 0;
+        at.z_index = st->z_size > 0 ? r % st->z_size : 0;
         grd->ltype = 10;
-        grd->level = as_int(value_at(fd, gf->level_id, z_index));
-        grd->time = as_int(value_at(fd, gf->time_id, t_index));
+        grd->level = as_int(value_at(fd, st->level_id, at.z_index));
+        grd->time = as_int(value_at(fd, st->time_id, at.t_index));
     } else if (sh.t_at >= 0) {
-        t_index = r;
+        at.t_index = r;
         grd->level = 0;
-        grd->time = as_int(value_at(fd, gf->time_id, t_index));
+        grd->time = as_int(value_at(fd, st->time_id, at.t_index));
     } else if (sh.z_at >= 0) {
-        z_index = r;
+        at.z_index = r;
         grd->ltype = 10;
-        grd->level = as_int(value_at(fd, gf->level_id, z_index));
+        grd->level = as_int(value_at(fd, st->level_id, at.z_index));
         grd->time = 0;
     } else {
         grd->ltype = 1;
@@ -411,44 +436,43 @@ int GRD_cdf_model_read(GRD_file* gf, GRD_cdf_state* st, GRD_report* grd, int rep
             grd->time = 72;
         }
     }
-    grd->source = as_int(value_at(fd, gf->source_id, t_index));
-    grd->model = as_int(value_at(fd, gf->model_id, t_index));
-    if (sh.t_at >= 0 && sh.z_at < 0) {
-        if (code == 1 || code == 101)
-            grd->ltype = 12;
-        else if (code == 2 || code == 102 || code == 50)
-            grd->ltype = 1;
-        else if (grd->model == 10)
-            grd->ltype = code == 23 ? 1 : 12;
-        else
-            grd->ltype = 9;
-        if (kind >= 10 && kind % 10 == 1) grd->ltype = 7;
-        if (kind >= 10 && kind % 10 == 2) grd->ltype = 6;
-    }
+    grd->source = as_int(value_at(fd, st->source_id, at.t_index));
+    grd->model = as_int(value_at(fd, st->model_id, at.t_index));
+    if (sh.t_at >= 0 && sh.z_at < 0) grd->ltype = surface_ltype(code, grd->model, kind);
+    return at;
+}
 
-    // The projection.
+// How a grid's values lie in the file.
+struct ModelLayout {
+    bool flip = true;   // the file's rows run from the south
+    bool wrap = false;  // a repeated first column closes the globe
+    int cols = 0;       // columns read
+    bool fits = false;  // the grid lies within the file's rows and columns
+};
+
+// The grid's projection, grid type and version from its coordinates and
+// model, and how its values lie.
+ModelLayout read_domain(int fd, const GRD_cdf_state* st, GRD_report* grd) {
     Domain& d = grd->domain;
-    const long old_n = GRD_domain_points(d);
     DOM_init(&d);
-    bool flip = true;
-    if (gf->lat1_id >= 0) {
+    ModelLayout l;
+    if (st->lat1_id >= 0) {
         d.proj = PROJ_LATLON;
-        d.nx = static_cast<int>(gf->x_size);
-        d.ny = static_cast<int>(gf->y_size);
-        const double lat0 = value_at(fd, gf->lat1_id, 0), lon0 = value_at(fd, gf->lon1_id, 0);
-        const double dlat = d.ny > 1 ? value_at(fd, gf->lat1_id, 1) - lat0 : 0;
-        const double dlon = d.nx > 1 ? value_at(fd, gf->lon1_id, 1) - lon0 : 0;
+        d.nx = static_cast<int>(st->x_size);
+        d.ny = static_cast<int>(st->y_size);
+        const double lat0 = value_at(fd, st->lat1_id, 0), lon0 = value_at(fd, st->lon1_id, 0);
+        const double dlat = d.ny > 1 ? value_at(fd, st->lat1_id, 1) - lat0 : 0;
+        const double dlon = d.nx > 1 ? value_at(fd, st->lon1_id, 1) - lon0 : 0;
         d.clat = static_cast<float>(lat0 + dlat * (d.ny - 1) / 2);
         d.clon = static_cast<float>(lon0 + dlon * (d.nx - 1) / 2);
         // Rows from the north already run the array's way.
-        flip = dlat >= 0;
+        l.flip = dlat >= 0;
         d.dy = static_cast<float>(std::fabs(dlat));
         d.dx = static_cast<float>(dlon);
-    } else if (gf->x_size == 83) {
+    } else if (st->x_size == 83) {
         polar_83(&d);
     }
     const int model = grd->model;
-    bool wrap = false;
     if (model == 39 || model == 64) {
         grd->type = 50;
     } else if (model == 83 && d.proj == ZOR_MISS) {
@@ -456,34 +480,25 @@ int GRD_cdf_model_read(GRD_file* gf, GRD_cdf_state* st, GRD_report* grd, int rep
         lambert_211(&d);
     } else if ((model == 69 || model == 78) && grd->time > 72) {
         grd->type = 11;
-        wrap = true;
+        l.wrap = true;
     } else if (model == 69 || model == 78 || model == 77 || model == 10 || model == 25 || model == 44 ||
                model == 31 || model == 40) {
         grd->type = 11;
     }
     grd->version = 1;
-    if (wrap && gf->x_size == 72) {
+    if (l.wrap && st->x_size == 72) {
         // The 72 columns of the file and a repeated first one.
         d.nx = 73;
         d.clon += d.dx / 2;
     }
-    const int cols = wrap ? d.nx - 1 : d.nx;
-    const bool fits = d.nx > 0 && d.ny > 0 && cols <= gf->x_size && d.ny <= gf->y_size &&
-                      GRD_domain_points(d) <= GRD_MAX_POINTS;
+    l.cols = l.wrap ? d.nx - 1 : d.nx;
+    l.fits = d.nx > 0 && d.ny > 0 && l.cols <= st->x_size && d.ny <= st->y_size &&
+             GRD_domain_points(d) <= GRD_MAX_POINTS;
+    return l;
+}
 
-    // The hyperslab of the grid: one time, one level, every row and the
-    // columns read.
-    long start[CDF_MAX_DIM] = {}, count[CDF_MAX_DIM] = {};
-    for (int i = 0; i < sh.nd; i++) count[i] = 1;
-    if (sh.t_at >= 0) start[sh.t_at] = t_index;
-    if (sh.z_at >= 0) start[sh.z_at] = z_index;
-    const int values_id = gf->values_id[cv];
-
-    // A first value of 1e30 or more marks a grid without data.
-    set_pos(sh.nd, start);
-    if (CDF_get_double(values_id) >= 1e30) grd->source = grd->var = grd->ltype = grd->level = grd->time = 0;
-
-    // The reference time, made sound.
+// The file's reference time, made sound, into grd->date; its seconds.
+long reference_time(int fd, GRD_report* grd) {
     int v[4] = {ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS};
     reference_numbers(fd, v);
     struct tm tm{};
@@ -493,26 +508,18 @@ int GRD_cdf_model_read(GRD_file* gf, GRD_cdf_state* st, GRD_report* grd, int rep
     tm.tm_hour = v[3] < 0 || v[3] > 23 ? 0 : v[3];
     long secs = DATE_num_sec_tm(&tm);
     DATE_get_gmdate(&secs, &grd->date);
+    return secs;
+}
 
-    if (code == 50) {
-        const char* qp = std::getenv("GRIBQP");
-        if (qp != nullptr) grd->time += std::atoi(qp);
-    }
-
-    if (rep_type == 1 || rep_type == 2) {
-        if (grd->grid != nullptr && old_n != GRD_domain_points(d)) {
-            std::free(grd->grid);
-            grd->grid = nullptr;
-        }
-        return 0;
-    }
-
+// The description (the variable's own long name and units for a variable
+// named by GRIDVAR, code 0) and the date label.
+void label_grid(int values_id, int code, long secs, GRD_report* grd) {
     char label[VAR_LABEL_LEN] = "";
     if (code == 0) {
         char long_name[VAR_LABEL_LEN], units[VAR_LABEL_LEN];
         CDF_get_att_text(values_id, "long_name", long_name, sizeof long_name);
         CDF_get_att_text(values_id, "units", units, sizeof units);
-        std::string text = std::string(long_name) + " (" + units + ")";
+        std::string text = std::string(long_name).append(" (").append(units).append(")");
         zor_strlcpy(grd->info, text.c_str(), sizeof grd->info);
     } else {
         VAR_make_datatype(grd->time, grd->ltype, grd->level, grd->var, grd->units, label);
@@ -521,27 +528,77 @@ int GRD_cdf_model_read(GRD_file* gf, GRD_cdf_state* st, GRD_report* grd, int rep
     char dlabel[DATE_LABEL_LEN] = "";
     DATE_make_label_for(grd->time, grd->model, static_cast<time_t>(secs), dlabel);
     zor_strlcpy(grd->datim, dlabel, sizeof grd->datim);
+}
 
-    if (!fits) {
+// Reads the values of the hyperslab from start: every row turned so that
+// the northern one comes first, 1e30 and above missing, the wrapped column
+// repeated.
+bool read_values(int values_id, const GRD_cdf_shape& sh, const long* start, const ModelLayout& l, GRD_report* grd) {
+    const Domain& d = grd->domain;
+    long count[CDF_MAX_DIM] = {};
+    for (int i = 0; i < sh.nd; i++) count[i] = 1;
+    count[sh.y_at] = d.ny;
+    count[sh.x_at] = l.cols;
+    set_range(sh.nd, start, count);
+    const int cols = l.cols;
+    std::vector<float> slab(static_cast<size_t>(d.ny) * static_cast<size_t>(cols));
+    if (CDF_get_float_array(values_id, slab.data()) != 0) return false;
+    for (int j = 0; j < d.ny; j++) {
+        float* row = grd->grid + static_cast<size_t>(l.flip ? d.ny - 1 - j : j) * d.nx;
+        const float* in = slab.data() + static_cast<size_t>(j) * cols;
+        for (int i = 0; i < cols; i++) row[i] = in[i] > 1e30f ? ZOR_MISS_F : in[i];
+        if (l.wrap) row[d.nx - 1] = row[0];
+    }
+    return true;
+}
+
+}  // namespace
+
+int GRD_cdf_model_read(GRD_file* gf, GRD_cdf_state* st, GRD_report* grd, int rep_type, int* grdnum) {
+    const int fd = gf->fd;
+    if (*grdnum != -1) gf->num = *grdnum;
+    const int num = gf->num;
+    if (!find_variable(gf, st, num)) return -1;
+    const int cv = st->cur_var;
+    const GRD_cdf_shape& sh = st->shape[cv];
+    const int code = st->var[cv];
+    const ModelSlot at = read_identity(fd, st, num - st->first[cv], gf->itype % 100, grd);
+    const long old_n = GRD_domain_points(grd->domain);
+    const ModelLayout l = read_domain(fd, st, grd);
+
+    // The grid's place: one time, one level, from the first row and column.
+    long start[CDF_MAX_DIM] = {};
+    if (sh.t_at >= 0) start[sh.t_at] = at.t_index;
+    if (sh.z_at >= 0) start[sh.z_at] = at.z_index;
+    const int values_id = st->values_id[cv];
+    // A first value of 1e30 or more marks a grid without data.
+    set_pos(sh.nd, start);
+    if (CDF_get_double(values_id) >= 1e30) grd->source = grd->var = grd->ltype = grd->level = grd->time = 0;
+
+    const long secs = reference_time(fd, grd);
+    if (code == 50) {
+        const char* qp = std::getenv("GRIBQP");
+        if (qp != nullptr) grd->time += std::atoi(qp);
+    }
+    if (rep_type == 1 || rep_type == 2) {
+        if (grd->grid != nullptr && old_n != GRD_domain_points(grd->domain)) {
+            std::free(grd->grid);
+            grd->grid = nullptr;
+        }
+        return 0;
+    }
+    label_grid(values_id, code, secs, grd);
+    if (!l.fits) {
         std::free(grd->grid);
         grd->grid = nullptr;
-        return refuse(gf, num, d.proj == ZOR_MISS ? "no projection for the grid" : "grid larger than the file's rows and columns");
+        return refuse(gf, num,
+                      grd->domain.proj == ZOR_MISS ? "no projection for the grid" : "grid larger than the file's rows and columns");
     }
     if (GRD_fit_values(grd, old_n) == nullptr) return -1;
-    count[sh.y_at] = d.ny;
-    count[sh.x_at] = cols;
-    set_range(sh.nd, start, count);
-    std::vector<float> slab(static_cast<size_t>(d.ny) * static_cast<size_t>(cols));
-    if (CDF_get_float_array(values_id, slab.data()) != 0) {
+    if (!read_values(values_id, sh, start, l, grd)) {
         std::free(grd->grid);
         grd->grid = nullptr;
         return refuse(gf, num, "unable to read the values");
-    }
-    for (int j = 0; j < d.ny; j++) {
-        float* row = grd->grid + static_cast<size_t>(flip ? d.ny - 1 - j : j) * d.nx;
-        const float* in = slab.data() + static_cast<size_t>(j) * cols;
-        for (int i = 0; i < cols; i++) row[i] = in[i] > 1e30f ? ZOR_MISS_F : in[i];
-        if (wrap) row[d.nx - 1] = row[0];
     }
     *grdnum = num;
     return 0;

@@ -8,7 +8,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 
 #include "bulletins/cty_read.h"
@@ -261,11 +260,7 @@ void print_value(const std::string& fmt, float v) {
 
 // ---- the command forms ----
 
-bool is_operator(const char* w) {
-    for (const char* op : {"add", "sub", "mul", "div", "mod"})
-        if (stricmp(w, op) == 0) return true;
-    return false;
-}
+bool is_operator(const char* w) { return GRD_calc_form_row(w, GRD_FORM_INFIX) != nullptr; }
 
 int arithmetic(Command& c) {
     const std::string op = lower(c.word(1));
@@ -621,17 +616,9 @@ int GRD_math_file(const char* str, const char* const* files, int num) {
     const size_t dash = word.find('-');
     const std::string func = lower(word.substr(0, dash).substr(0, GRD_FUNC_LEN).c_str());
     const std::string result = dash == std::string::npos ? "" : word.substr(dash + 1).substr(0, GRD_FUNC_LEN);
-    enum { MAX, MIN, SUM, AVG } how;
-    if (func == "max")
-        how = MAX;
-    else if (func == "min")
-        how = MIN;
-    else if (func == "sum")
-        how = SUM;
-    else if (func == "avg")
-        how = AVG;
-    else
-        return -1;
+    const GRD_calc_func* row = GRD_calc_form_row(func.c_str(), GRD_FORM_SERIES);
+    if (row == nullptr) return -1;
+    const int how = row->op;
 
     GRD_report* g0 = slot(0);
     GRD_report* g1 = slot(1);
@@ -663,9 +650,9 @@ int GRD_math_file(const char* str, const char* const* files, int num) {
         for (size_t k = 0; k < n; k++) {
             if (out[k] == ZOR_MISS_F || in[k] == ZOR_MISS_F) {
                 out[k] = ZOR_MISS_F;
-            } else if (how == MAX) {
+            } else if (how == GRD_OP_MAX) {
                 if (in[k] > out[k]) out[k] = in[k];
-            } else if (how == MIN) {
+            } else if (how == GRD_OP_MIN) {
                 if (in[k] < out[k]) out[k] = in[k];
             } else {
                 out[k] += in[k];
@@ -677,7 +664,7 @@ int GRD_math_file(const char* str, const char* const* files, int num) {
         MESS_print(M_WARN_C, "GRD_math_file: No grid files to combine for %s\n", word.c_str());
         return 0;
     }
-    if (how == AVG) {
+    if (how == GRD_OP_AVG) {
         const float count = (float)(used + 1);
         for (size_t k = 0; k < n; k++)
             if (out[k] != ZOR_MISS_F) out[k] /= count;

@@ -135,16 +135,9 @@ int GRD_open(const char* filename, int f_access, int* f_type) {
     GRD_file* gf = new (std::nothrow) GRD_file{};
     if (gf == nullptr) return -1;
     gf->fd = -1;
-    gf->cur_var = -1;
     gf->cur_pos = 0;
     gf->new_pos = -1;
     zor_strlcpy(gf->name, name, sizeof gf->name);
-    for (int* id : {&gf->x_coord_id, &gf->y_coord_id, &gf->proj_id, &gf->lat1_id, &gf->lat2_id, &gf->lon1_id,
-                    &gf->lon2_id, &gf->datim_id, &gf->info_id, &gf->source_id, &gf->version_id, &gf->model_id,
-                    &gf->type_id, &gf->ltype_id, &gf->level_id, &gf->time_id, &gf->var_id, &gf->dx_id,
-                    &gf->dy_id, &gf->nx_id, &gf->ny_id})
-        *id = -1;
-    for (int& id : gf->values_id) id = -1;
 
     if (b->stream) {
         gf->file = FILE_open(name, f_access == 0 ? "r" : "w");

@@ -10,6 +10,7 @@
 #include "foundation/mess.h"
 #include "foundation/system.h"
 #include "foundation/zstring.h"
+#include "grid/grd_calc_internal.h"
 #include "grid/grd_tool.h"
 #include "map/maptran.h"
 #include "map/region.h"
@@ -264,10 +265,14 @@ int GRD_stats(const char* oper, GRD_report* grid, float* values) {
     if (values == nullptr) return 0;
     values[0] = values[1] = ZOR_MISS_F;
     if (oper == nullptr) return 0;
-    const bool avg = stricmp(oper, "avg") == 0, avgnum = stricmp(oper, "avgnum") == 0;
-    const bool max = stricmp(oper, "max") == 0, min = stricmp(oper, "min") == 0;
-    const bool maxmin = stricmp(oper, "maxmin") == 0;
-    if (!(avg || avgnum || max || min || maxmin)) return 0;
+    bool paired = false;
+    const GRD_calc_func* row = GRD_calc_stat_row(oper, &paired);
+    if (row == nullptr) return 0;
+    // The paired words add the count to the mean and the minimum to the
+    // maximum.
+    const bool avg = row->op == GRD_OP_AVG && !paired, avgnum = row->op == GRD_OP_AVG && paired;
+    const bool max = row->op == GRD_OP_MAX && !paired, maxmin = row->op == GRD_OP_MAX && paired;
+    const bool min = row->op == GRD_OP_MIN;
     if (!has_values(grid)) return 0;
     if (avg || avgnum) {
         float sum = 0;

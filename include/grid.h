@@ -80,42 +80,7 @@ struct GRD_file {
     int grid;                    // netCDF grid_type; GRIB edition
     int type;                    // grid file type
     int itype;                   // sub-kind
-    char var_nm[50];             // netCDF model file: variable named by GRIDVAR
-    int var[15];
-    int var_num;
-    int cur_var;
     int num;                     // record the file stands at
-    long max_num;
-    long x_size;
-    long y_size;
-    long z_size;
-    long t_size;
-    int x_dim;
-    int y_dim;
-    int z_dim;
-    int t_dim;
-    int values_id[15];
-    int x_coord_id;
-    int y_coord_id;
-    int proj_id;
-    int lat1_id;
-    int lat2_id;
-    int lon1_id;
-    int lon2_id;
-    int datim_id;
-    int info_id;
-    int source_id;
-    int version_id;
-    int model_id;
-    int type_id;
-    int ltype_id;
-    int level_id;
-    int time_id;
-    int var_id;
-    int dx_id;
-    int dy_id;
-    int nx_id;
-    int ny_id;
     // Reading positions of this file: start of the record last positioned
     // and the offset just past it (-1 unknown), so that files read in turn
     // keep their own places.
@@ -123,7 +88,8 @@ struct GRD_file {
     long new_pos;
     char name[160];              // the name it was opened under, for messages
     int pipe;                    // the stream is a command pipe
-    void* priv;                  // the back end's own state, released by its close
+    void* priv;                  // the back end's own state (netCDF: variable and
+                                 // dimension ids), released by its close
 };
 
 #endif

@@ -202,10 +202,66 @@ void fill_info(const RAW_info& from) {
 
 bool is_word(const char* w, const char* name) { return w != nullptr && stricmp(w, name) == 0; }
 
-bool in_list(const char* w, std::initializer_list<const char*> names) {
-    for (const char* n : names)
-        if (is_word(w, n)) return true;
-    return false;
+// ---- the operator table ----
+
+// Command forms of an operator word.
+enum RawForm : unsigned {
+    RAW_FORM_TABLE = 1u,   // word 0: combines the files after it station by station
+    RAW_FORM_BINARY = 2u,  // word 1: between two operands (a file or a '#' constant)
+};
+
+// One operator of the calculator. v is a station's value; t the value the
+// table holds for it (table operations), c the constant (constant
+// operations). A NULL operation leaves v.
+struct RawOper {
+    const char* name;
+    unsigned forms;                     // RawForm bits
+    float (*with_table)(float v, float t);
+    float (*with_const)(float v, float c);
+    const char* reversed;               // the operator when the constant stands first; NULL itself
+};
+
+float op_add(float v, float x) { return v + x; }
+float op_mul(float v, float x) { return v * x; }
+float op_table_sub(float v, float t) { return t - v; }
+float op_table_div(float v, float t) { return v != 0 ? t / v : ZOR_MISS_F; }
+float op_max(float v, float t) { return v > t ? v : t; }
+float op_min(float v, float t) { return v < t ? v : t; }
+float op_sub(float v, float c) { return v - c; }
+float op_psub(float v, float c) { return c - v; }
+float op_div(float v, float c) { return c != 0 ? v / c : ZOR_MISS_F; }
+float op_pdiv(float v, float c) { return v != 0 ? c / v : ZOR_MISS_F; }
+float op_mod(float v, float c) { return c != 0 ? std::fmod(v, c) : ZOR_MISS_F; }
+float op_pmod(float v, float c) { return v != 0 ? std::fmod(c, v) : ZOR_MISS_F; }
+float op_ge(float v, float c) { return v > c ? ZOR_MISS_F : v; }
+float op_le(float v, float c) { return v < c ? ZOR_MISS_F : v; }
+
+const RawOper kOpers[] = {
+    {"sum", RAW_FORM_TABLE, op_add, op_add, nullptr},
+    {"max", RAW_FORM_TABLE, op_max, nullptr, nullptr},
+    {"min", RAW_FORM_TABLE, op_min, nullptr, nullptr},
+    {"copy", RAW_FORM_TABLE, nullptr, nullptr, nullptr},
+    {"merge", RAW_FORM_TABLE, nullptr, nullptr, nullptr},
+    {"add", RAW_FORM_BINARY, op_add, op_add, nullptr},
+    {"sub", RAW_FORM_BINARY, op_table_sub, op_sub, "psub"},
+    {"mul", RAW_FORM_BINARY, op_mul, op_mul, nullptr},
+    {"div", RAW_FORM_BINARY, op_table_div, op_div, "pdiv"},
+    {"mod", RAW_FORM_BINARY, nullptr, op_mod, "pmod"},
+    {"ge", RAW_FORM_BINARY, nullptr, op_ge, nullptr},
+    {"le", RAW_FORM_BINARY, nullptr, op_le, nullptr},
+    // Reached only through RAW_math_table and RAW_math themselves.
+    {"scale", 0u, op_mul, op_mul, nullptr},
+    {"psub", 0u, nullptr, op_psub, nullptr},
+    {"pdiv", 0u, nullptr, op_pdiv, nullptr},
+    {"pmod", 0u, nullptr, op_pmod, nullptr},
+};
+
+// The row of operator word w (any case), or NULL; with a non-zero form,
+// only a row that takes that form.
+const RawOper* find_oper(const char* w, unsigned form = 0u) {
+    for (const RawOper& o : kOpers)
+        if (is_word(w, o.name) && (form == 0u || (o.forms & form) != 0)) return &o;
+    return nullptr;
 }
 
 int invalid() {
@@ -355,6 +411,7 @@ int RAW_make_table(TAB_table* tbl, char* file) {
 
 int RAW_math_table(TAB_table* tbl, char* oper, char* file) {
     if (tbl == nullptr || oper == nullptr || file == nullptr) return 0;
+    const RawOper* op = find_oper(oper);
     RawHandle in;
     if (!in.open(resolve(file), 0)) return 0;
     RAW_info own{};
@@ -370,19 +427,7 @@ int RAW_math_table(TAB_table* tbl, char* oper, char* file) {
         if (s != nullptr && s->flag > raw_num) continue;  // a repeated id of this file
         float t = s != nullptr ? s->value : miss_val;
         if (!missing(t)) {
-            if (in_list(oper, {"sum", "add"})) {
-                v = v + t;
-            } else if (is_word(oper, "sub")) {
-                v = t - v;
-            } else if (in_list(oper, {"mul", "scale"})) {
-                v = v * t;
-            } else if (is_word(oper, "div")) {
-                v = v != 0 ? t / v : ZOR_MISS_F;
-            } else if (is_word(oper, "max")) {
-                v = v > t ? v : t;
-            } else if (is_word(oper, "min")) {
-                v = v < t ? v : t;
-            }
+            if (op != nullptr && op->with_table != nullptr) v = op->with_table(v, t);
             if (!std::isfinite(v)) v = ZOR_MISS_F;
             if (s != nullptr) {
                 s->value = v;
@@ -429,6 +474,7 @@ int RAW_save_table(TAB_table* tbl, char* file, int flag) {
 
 int RAW_math(char* oper, char* ifile, char* valstr, char* ofile) {
     if (oper == nullptr || ifile == nullptr || valstr == nullptr || ofile == nullptr) return 0;
+    const RawOper* op = find_oper(oper);
     char* end = nullptr;
     float c = std::strtof(valstr, &end);
     if (end == valstr || !std::isfinite(c)) {
@@ -451,27 +497,7 @@ int RAW_math(char* oper, char* ifile, char* valstr, char* ofile) {
         if (!admitted(r.id)) continue;
         float v = record_value(r);
         if (missing(v)) continue;
-        if (in_list(oper, {"sum", "add"})) {
-            v = v + c;
-        } else if (is_word(oper, "psub")) {
-            v = c - v;
-        } else if (is_word(oper, "sub")) {
-            v = v - c;
-        } else if (in_list(oper, {"mul", "scale"})) {
-            v = v * c;
-        } else if (is_word(oper, "div")) {
-            v = c != 0 ? v / c : ZOR_MISS_F;
-        } else if (is_word(oper, "pdiv")) {
-            v = v != 0 ? c / v : ZOR_MISS_F;
-        } else if (is_word(oper, "mod")) {
-            v = c != 0 ? std::fmod(v, c) : ZOR_MISS_F;
-        } else if (is_word(oper, "pmod")) {
-            v = v != 0 ? std::fmod(c, v) : ZOR_MISS_F;
-        } else if (is_word(oper, "ge")) {
-            if (v > c) v = ZOR_MISS_F;
-        } else if (is_word(oper, "le")) {
-            if (v < c) v = ZOR_MISS_F;
-        }
+        if (op != nullptr && op->with_const != nullptr) v = op->with_const(v, c);
         if (!std::isfinite(v)) v = ZOR_MISS_F;
         MESS_print(M_OUT3, "Updated: %s %f\n", r.id, static_cast<double>(v));
         write_value(out, &r, v);
@@ -563,7 +589,7 @@ int RAW_math_command(int num, char** cmd) {
     for (int i = 0; i < num; i++) MESS_print(M_DEBUG_C, "Cmd: %d %s\n", i, cmd[i]);
     clear_info();
 
-    if (in_list(cmd[0], {"sum", "max", "min", "copy", "merge"})) {
+    if (find_oper(cmd[0], RAW_FORM_TABLE) != nullptr) {
         if (num < 2) return invalid();
         TAB_table tbl;
         TAB_init(&tbl);
@@ -587,14 +613,12 @@ int RAW_math_command(int num, char** cmd) {
         return RAW_series(cmd, num);
     }
 
-    if (num < 5 || !in_list(cmd[1], {"add", "sub", "mul", "div", "mod", "ge", "le"})) return invalid();
+    const RawOper* op = num < 5 ? nullptr : find_oper(cmd[1], RAW_FORM_BINARY);
+    if (op == nullptr) return invalid();
     char oper[8];
-    put_text(oper, sizeof oper, cmd[1]);
-    low_string(oper);
+    put_text(oper, sizeof oper, op->name);
     if (cmd[0][0] == '#') {
-        if (std::strcmp(oper, "sub") == 0) put_text(oper, sizeof oper, "psub");
-        if (std::strcmp(oper, "div") == 0) put_text(oper, sizeof oper, "pdiv");
-        if (std::strcmp(oper, "mod") == 0) put_text(oper, sizeof oper, "pmod");
+        if (op->reversed != nullptr) put_text(oper, sizeof oper, op->reversed);
         RAW_set_info(cmd, num, 5);
         return RAW_math(oper, cmd[2], cmd[0] + 1, cmd[4]);
     }

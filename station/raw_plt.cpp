@@ -32,6 +32,7 @@
 #include "graphics/colors.h"
 #include "map/maptran.h"
 #include "plot/plt_tool.h"
+#include "station/raw_number.h"
 #include "station/raw_plt_internal.h"
 #include "variables/var_tool.h"
 
@@ -97,89 +98,15 @@ bool size_of(const char* word, const char* text, float* out) {
 
 // ---- number formats ----
 
-// One accepted number format: the text handed to snprintf and how the
-// value is passed to it.
-struct NumConv {
-    std::string text;
-    bool integer = false;
-    bool is_unsigned = false;
-};
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Exactly one conversion of a number with flags, width and precision (each
-// at most three digits); "%%" allowed. A length modifier is replaced by the
-// one that matches the type the value is passed as.
-bool parse_conv(const std::string& in, NumConv* out) {
-    std::string res;
-    int convs = 0;
-    for (size_t i = 0; i < in.size(); i++) {
-        if (in[i] != '%') {
-            res += in[i];
-            continue;
-        }
-        if (i + 1 < in.size() && in[i + 1] == '%') {
-            res += "%%";
-            i++;
-            continue;
-        }
-        std::string spec = "%";
-        size_t j = i + 1;
-        while (j < in.size() && std::strchr("-+ #0", in[j]) != nullptr) spec += in[j++];
-        for (int d = 0; j < in.size() && is_digit(in[j]); d++) {
-            if (d == 3) return false;
-            spec += in[j++];
-        }
-        if (j < in.size() && in[j] == '.') {
-            spec += in[j++];
-            for (int d = 0; j < in.size() && is_digit(in[j]); d++) {
-                if (d == 3) return false;
-                spec += in[j++];
-            }
-        }
-        for (int d = 0; j < in.size() && (in[j] == 'h' || in[j] == 'l' || in[j] == 'L'); d++, j++)
-            if (d == 2) return false;
-        if (j >= in.size()) return false;
-        char conv = in[j];
-        if (std::strchr("diouxX", conv) != nullptr) {
-            out->integer = true;
-            out->is_unsigned = std::strchr("ouxX", conv) != nullptr;
-            spec += "ll";
-        } else if (std::strchr("fFeEgGaA", conv) == nullptr) {
-            return false;
-        }
-        spec += conv;
-        res += spec;
-        convs++;
-        i = j;
-    }
-    if (convs != 1) return false;
-    out->text = res;
-    return true;
-}
-
 // The format proper of a "%z..." format, and whether it is one.
 std::string strip_z(const char* fmt, bool* z) {
     *z = fmt[0] == '%' && fmt[1] == 'z';
     return *z ? std::string("%") + (fmt + 2) : std::string(fmt);
 }
 
-std::string run_format(const NumConv& nc, double v) {
+std::string run_format(const RAW_number_format& nc, double v) {
     std::vector<char> buf(4096);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    if (nc.integer) {
-        double t = std::trunc(v);
-        if (!(std::fabs(t) < 9.0e18)) return "";
-        long long iv = static_cast<long long>(t);
-        if (nc.is_unsigned)
-            std::snprintf(buf.data(), buf.size(), nc.text.c_str(), static_cast<unsigned long long>(iv));
-        else
-            std::snprintf(buf.data(), buf.size(), nc.text.c_str(), iv);
-    } else {
-        std::snprintf(buf.data(), buf.size(), nc.text.c_str(), v);
-    }
-#pragma GCC diagnostic pop
+    if (!RAW_number_print(nc, v, buf.data(), buf.size())) return "";
     return buf.data();
 }
 
@@ -447,18 +374,18 @@ ZOR_RESET_REGISTER(822, RAW_reset_plt_module)
 bool RAW_format_ok(const char* fmt) {
     if (fmt == nullptr) return false;
     bool z;
-    NumConv nc;
-    return parse_conv(strip_z(fmt, &z), &nc);
+    RAW_number_format nc;
+    return RAW_number_parse(strip_z(fmt, &z), true, &nc);
 }
 
 std::string RAW_format_value(const char* fmt, float value, bool integer) {
     if (!present(value)) return "";
     double v = integer ? std::trunc(static_cast<double>(value)) : value;
     bool z = false;
-    NumConv nc;
-    if (fmt == nullptr || fmt[0] == '\0' || !parse_conv(strip_z(fmt, &z), &nc)) {
+    RAW_number_format nc;
+    if (fmt == nullptr || fmt[0] == '\0' || !RAW_number_parse(strip_z(fmt, &z), true, &nc)) {
         z = false;
-        parse_conv(integer ? "%d" : "%1.0f", &nc);
+        RAW_number_parse(integer ? "%d" : "%1.0f", true, &nc);
     }
     std::string s = run_format(nc, v);
     if (z && s.size() > 1 && s[0] == '0')

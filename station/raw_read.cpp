@@ -24,6 +24,7 @@
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/zstring.h"
+#include "station/raw_number.h"
 #include "station/raw_read_internal.h"
 #include "variables/var_tool.h"
 
@@ -456,64 +457,7 @@ void read_by_field(RawFile& f, int raw_fd, const char* field, RAW_report* report
 
 // ---- writing ----
 
-// A number format given by the user: exactly one conversion of a number.
-struct NumFormat {
-    std::string text;  // the format, its length modifier our own
-    bool integer = false;
-    bool is_unsigned = false;
-};
-
-// Checks a "%" word: text with exactly one conversion of a number (d, i, o,
-// u, x, X, f, F, e, E, g, G, a, A) with flags, width and precision of at
-// most three digits; "%%" is allowed. A length modifier is replaced by the
-// one that matches the type the value is passed as.
-bool check_format(const std::string& in, NumFormat* out) {
-    std::string res;
-    int convs = 0;
-    for (size_t i = 0; i < in.size(); i++) {
-        if (in[i] != '%') {
-            res += in[i];
-            continue;
-        }
-        if (i + 1 < in.size() && in[i + 1] == '%') {
-            res += "%%";
-            i++;
-            continue;
-        }
-        std::string spec = "%";
-        size_t j = i + 1;
-        while (j < in.size() && std::strchr("-+ #0", in[j]) != nullptr) spec += in[j++];
-        for (int d = 0; j < in.size() && is_digit(in[j]); d++) {
-            if (d == 3) return false;
-            spec += in[j++];
-        }
-        if (j < in.size() && in[j] == '.') {
-            spec += in[j++];
-            for (int d = 0; j < in.size() && is_digit(in[j]); d++) {
-                if (d == 3) return false;
-                spec += in[j++];
-            }
-        }
-        for (int d = 0; j < in.size() && (in[j] == 'h' || in[j] == 'l'); d++, j++)
-            if (d == 2) return false;
-        if (j >= in.size()) return false;
-        char conv = in[j];
-        if (conv != '\0' && std::strchr("diouxX", conv) != nullptr) {
-            out->integer = true;
-            out->is_unsigned = std::strchr("ouxX", conv) != nullptr;
-            spec += "ll";
-        } else if (conv == '\0' || std::strchr("fFeEgGaA", conv) == nullptr) {
-            return false;
-        }
-        spec += conv;
-        res += spec;
-        convs++;
-        i = j;
-    }
-    if (convs != 1) return false;
-    out->text = res;
-    return true;
-}
+using NumFormat = RAW_number_format;
 
 // A token as written: no blank inside (a blank becomes '_'), none around,
 // "-" when nothing is left.
@@ -529,21 +473,7 @@ std::string token_text(std::string s) {
 
 std::string format_number(const NumFormat& nf, double v) {
     char buf[256];
-    const char* fmt = nf.text.c_str();
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    if (nf.integer) {
-        double t = std::trunc(v);
-        if (!(std::fabs(t) < 9.0e18)) return "-";
-        long long iv = static_cast<long long>(t);
-        if (nf.is_unsigned)
-            std::snprintf(buf, sizeof buf, fmt, static_cast<unsigned long long>(iv));
-        else
-            std::snprintf(buf, sizeof buf, fmt, iv);
-    } else {
-        std::snprintf(buf, sizeof buf, fmt, v);
-    }
-#pragma GCC diagnostic pop
+    if (!RAW_number_print(nf, v, buf, sizeof buf)) return "-";
     return token_text(buf);
 }
 
@@ -574,7 +504,7 @@ void write_settings(NumFormat* num, bool* given, int* type) {
         word.clear();
     }
     if (!has_pct) return;
-    if (check_format(pct, num)) {
+    if (RAW_number_parse(pct, false, num)) {
         *given = true;
     } else if (pct != refused_format) {
         refused_format = pct;

@@ -223,7 +223,7 @@ TEST(SourceCodes, MessageLevelsAreWrittenOnlyAsNames) {
     const std::regex level_param(R"(^\s*(const\s+)?M_type(\s+\w+)?\s*(=.*)?$)");
     search_near("M_type", signature, 2, 2, [&](const Source&, const std::smatch& m, size_t) {
         if (std::regex_match(std::string(m[1]), keyword)) return;
-        const std::vector<std::string> params = call_args("(" + std::string(m[2]) + ")", 0);
+        const std::vector<std::string> params = call_args(std::string("(").append(m[2].str()).append(")"), 0);
         for (size_t k = 0; k < params.size(); k++)
             if (std::regex_match(params[k], level_param)) level_params[m[1]].insert(k);
     });

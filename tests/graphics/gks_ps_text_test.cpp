@@ -251,7 +251,7 @@ TEST_F(GksPsText, TextStateAndComment) {
 TEST_F(GksPsText, LongStrokesAndGlyphsWithoutAFirstMove) {
     // C: a move and 34 lines; D: three pen-down points.
     std::string table = "255\n128 0";
-    for (int i = 1; i <= 34; i++) table += " " + std::to_string(i) + " " + std::to_string(i % 2 ? 40 : 60);
+    for (int i = 1; i <= 34; i++) table.append(" ").append(std::to_string(i)).append(" ").append(std::to_string(i % 2 ? 40 : 60));
     const int d_start = 2 + 2 * 35;
     table += " 255 10 40 20 60 30 40 254\n";
     for (int c = 0; c < 256; c++)

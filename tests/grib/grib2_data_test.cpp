@@ -533,7 +533,7 @@ TEST_F(Grib2Data, DamagedCopiesFailCleanly) {
                     d[at] = static_cast<char>(d[at] ^ (1 + rng() % 255));
                 }
             }
-            files += " " + put("damaged" + std::to_string(copy) + ".grb2", d);
+            files.append(" ").append(put(std::string("damaged").append(std::to_string(copy)).append(".grb2"), d));
         }
         std::string out;
         const int rc = zor_test::run_command(

@@ -650,7 +650,7 @@ TEST_F(Grib2, DamagedCopiesFailCleanly) {
                     d[at] = static_cast<char>(d[at] ^ (1 + rng() % 255));
                 }
             }
-            files += " " + put("damaged" + std::to_string(copy) + ".grb2", d);
+            files.append(" ").append(put(std::string("damaged").append(std::to_string(copy)).append(".grb2"), d));
         }
         std::string out;
         const int rc = zor_test::run_command(env + "timeout 60 " + tool("grib_dump") + " -i -p " ZOR_SOURCE_DIR "/etc" +

@@ -2,6 +2,7 @@
 // refusals, results against numpy, derived variables of the variable table,
 // point fields, Coriolis and wind rotation.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -76,6 +77,58 @@ TEST(GrdCalcNames, ClassificationFollowsTheTable) {
         EXPECT_EQ(GRD_is_plot_func(w.word), w.plot) << w.word;
     }
     EXPECT_EQ(GRD_is_math_func(nullptr), 0);
+}
+
+// The words the command forms offer (infix operators, file series,
+// one-grid statistics) are rows of the function table that the evaluator
+// and GRD_stats accept; a form given to a row that cannot serve it, or a
+// word dropped from a form, shows here.
+TEST(GrdCalcNames, CommandFormsAreRowsOfTheTable) {
+    const std::map<unsigned, std::set<std::string>> expected = {
+        {GRD_FORM_INFIX, {"add", "sub", "mul", "div", "mod"}},
+        {GRD_FORM_SERIES, {"max", "min", "sum", "avg"}},
+        {GRD_FORM_STAT, {"max", "min", "avg"}}};
+    for (const auto& [form, words] : expected) {
+        std::set<std::string> got;
+        for (int i = 0; i < GRD_calc_count; i++) {
+            const GRD_calc_func& f = GRD_calc_table[i];
+            if ((f.forms & form) == 0) continue;
+            got.insert(f.name);
+            EXPECT_NE(f.impl, nullptr) << f.name;
+            if (form == GRD_FORM_INFIX) {
+                EXPECT_TRUE(f.min_ops <= 2 && f.max_ops >= 2) << f.name;
+            } else {
+                EXPECT_EQ(f.family, GRD_FAM_STATS) << f.name;
+            }
+            std::string upper = f.name;
+            for (char& c : upper) c = (char)std::toupper((unsigned char)c);
+            EXPECT_EQ(GRD_calc_form_row(upper.c_str(), form), &f) << f.name;
+        }
+        EXPECT_EQ(got, words) << form;
+    }
+    for (const char* w : {"thick", "pow", "copy", "atan2", "maxmin", ""})
+        EXPECT_EQ(GRD_calc_form_row(w, GRD_FORM_INFIX | GRD_FORM_SERIES), nullptr) << w;
+
+    // Every statistic word, paired or not, is one GRD_stats computes.
+    GRD_report g = empty_grid();
+    g.domain.nx = 2;
+    g.domain.ny = 1;
+    float values[2] = {1, 3};
+    g.grid = values;
+    std::set<std::string> stat_words;
+    for (int i = 0; i < GRD_calc_count; i++) {
+        const GRD_calc_func& f = GRD_calc_table[i];
+        if ((f.forms & GRD_FORM_STAT) == 0) continue;
+        stat_words.insert(f.name);
+        if (f.stat_pair != nullptr) stat_words.insert(f.stat_pair);
+    }
+    EXPECT_EQ(stat_words, (std::set<std::string>{"max", "min", "avg", "maxmin", "avgnum"}));
+    for (const std::string& w : stat_words) {
+        float out[2];
+        EXPECT_EQ(GRD_stats(w.c_str(), &g, out), 1) << w;
+        EXPECT_NE(out[0], M) << w;
+    }
+    g.grid = nullptr;
 }
 
 // ---- the evaluator ----

@@ -248,7 +248,7 @@ RunResult zormos(const std::string& dir, const std::vector<std::string>& args, c
                       " ASAN_OPTIONS=detect_leaks=0";
     if (!display.empty()) cmd += " DISPLAY=" + display;
     cmd += " " + quote(zor_test::binary_dir() + "/zormos");
-    for (const auto& a : args) cmd += " " + quote(a);
+    for (const auto& a : args) cmd.append(" ").append(quote(a));
     if (!input.empty()) {
         std::ofstream(dir + "/in.txt") << input;
         cmd += " <in.txt >out.txt 2>err.txt";

@@ -223,7 +223,7 @@ TEST_F(TimePrompt, MenuFile) {
 
 TEST_F(TimePrompt, MenuFileKeepsAtMost38Rows) {
     std::string text;
-    for (int h = 1; h <= 45; h++) text += "h" + std::to_string(h) + " row_" + std::to_string(h) + " 1\n";
+    for (int h = 1; h <= 45; h++) text.append("h").append(std::to_string(h)).append(" row_").append(std::to_string(h)).append(" 1\n");
     tim_file(text);
     MOS_reset_prompt_module();
     EXPECT_EQ(MOS_read_time_menu(), 1);

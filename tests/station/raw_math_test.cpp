@@ -209,7 +209,7 @@ TEST_F(RawMath, FilesThatCannotBeOpened) {
     // Every output was closed: ten more commands in this process still
     // find free handles, and each output is complete.
     for (int i = 0; i < 10; i++) {
-        std::string out = "o" + std::to_string(i) + ".raw";
+        std::string out = std::string("o").append(std::to_string(i)).append(".raw");
         EXPECT_EQ(run("sum aa.raw bb.raw cc.raw = " + out), 1) << i;
         EXPECT_EQ(run("aa.raw sub missing.raw = " + out), 0) << i;
         EXPECT_EQ(run("series aa.raw missing.raw = s" + out), 0) << i;

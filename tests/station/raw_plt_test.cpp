@@ -260,6 +260,9 @@ TEST_F(RawAttribs, NumberFormats) {
         {"%s", 1, false, "1"},
         {"%n", 1, false, "1"},
         {"%f%f", 1, false, "1"},
+        // A refused whole-number format leaves the built-in one for a real.
+        {"%d%d", 2.7f, false, "3"},
+        {"%x%q", 2.7f, false, "3"},
         {"%ld", 12.5f, false, "12"},
         {"%d", 1e30f, false, ""},
         {"%f", inf, false, ""},

@@ -63,7 +63,7 @@ protected:
         std::ofstream(dir + "/answers") << answers;
         std::string cmd = "cd " + shell_quoted(dir) + " && " + shell_quoted(zor_test::binary_dir() + "/zormos") + " -fp " +
                           shell_quoted(kEtc);
-        for (const std::string& a : args) cmd += " " + shell_quoted(a);
+        for (const std::string& a : args) cmd.append(" ").append(shell_quoted(a));
         cmd += " <answers 2>&1";
         Result r;
         r.status = zor_test::run_command(cmd, &r.out);

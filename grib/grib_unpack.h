@@ -50,7 +50,18 @@ void unpack(const unsigned char* base, uint64_t pos, size_t n, int bits, Out&& o
         default: break;
         }
     }
-    for (size_t i = 0; i < n; i++, pos += static_cast<uint64_t>(bits)) out(i, bits_at(base, pos, bits));
+    // Several values from each 64-bit load: after a shift of up to 7 bits
+    // it still holds 57 bits of data.
+    const int per = 57 / bits;
+    size_t i = 0;
+    if (per >= 2) {
+        const uint64_t step = static_cast<uint64_t>(per) * static_cast<uint64_t>(bits);
+        for (; i + static_cast<size_t>(per) <= n; i += static_cast<size_t>(per), pos += step) {
+            uint64_t w = load_be64(base + (pos >> 3)) << (pos & 7);
+            for (int k = 0; k < per; k++, w <<= bits) out(i + static_cast<size_t>(k), static_cast<uint32_t>(w >> (64 - bits)));
+        }
+    }
+    for (; i < n; i++, pos += static_cast<uint64_t>(bits)) out(i, bits_at(base, pos, bits));
 }
 
 // How packed integers become values: (ref + x sfac) dscale (edition 1)

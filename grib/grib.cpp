@@ -128,7 +128,6 @@ GRD_file* grib_fetch(int grd_fd) {
     GRD_file* gf = GRD_get_gfile(grd_fd);
     if (gf != nullptr && gf->file == nullptr) gf = nullptr;
     st.gfile = gf;
-    st.size_of = nullptr;  // each call takes the file's size anew, once
     return gf;
 }
 
@@ -268,6 +267,9 @@ int GRIB_header_old_zor(int grd_fd) {
 int GRIB_header(int grd_fd) {
     GRD_file* gf = grib_fetch(grd_fd);
     if (gf == nullptr) return -1;
+    // The file's size is taken once per product (and again by the step
+    // to the next product), not by every section read.
+    st.size_of = nullptr;
     st.data[0] = 0;
     const long old_pos = std::ftell(gf->file);
     // Another file read in between keeps its own kind.

@@ -5,6 +5,11 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "foundation/mess.h"
 #include "grib/grib.h"
@@ -37,9 +42,50 @@ bool has_avx2() {
     static const bool yes = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
     return yes;
 }
+
+// Groups of eight values of `bits` bits (1 to 25) from p, which starts a
+// value on a byte boundary: a group fills `bits` whole bytes, so the
+// eight values sit at the same byte offsets and shifts in every group.
+// Each half of a group is read with one 16-byte load, its bytes moved into
+// four big-endian words by one shuffle and the values shifted out. Only
+// the groups whose loads end within `readable` bytes of p; their count
+// of values.
+__attribute__((target("avx2"))) size_t groups_avx2(const unsigned char* p, size_t n, int bits, size_t readable,
+                                                   int32_t* x) {
+    const size_t half = static_cast<size_t>(4 * bits) >> 3;  // byte offset of the second half
+    alignas(32) unsigned char ctrl[32];
+    alignas(32) int32_t shift[8];
+    for (int k = 0; k < 8; k++) {
+        const int bit = k * bits, off = (bit >> 3) - (k >= 4 ? static_cast<int>(half) : 0);
+        for (int t = 0; t < 4; t++) ctrl[(k & 3) * 4 + t + (k >= 4 ? 16 : 0)] = static_cast<unsigned char>(off + 3 - t);
+        shift[k] = bit & 7;
+    }
+    const __m256i c = _mm256_load_si256(reinterpret_cast<const __m256i*>(ctrl));
+    const __m256i sh = _mm256_load_si256(reinterpret_cast<const __m256i*>(shift));
+    const __m128i down = _mm_cvtsi32_si128(32 - bits);
+    size_t done = 0;
+    for (const unsigned char* q = p; done + 8 <= n && static_cast<size_t>(q - p) + half + 16 <= readable;
+         done += 8, q += bits) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + half));
+        __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+        v = _mm256_shuffle_epi8(v, c);
+        v = _mm256_srl_epi32(_mm256_sllv_epi32(v, sh), down);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(x + done), v);
+    }
+    return done;
+}
 #endif
 
 }  // namespace
+
+size_t grib_unpack::unpack_groups(const unsigned char* p, size_t n, int bits, size_t readable, int32_t* x) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (bits >= 1 && bits <= 25 && has_avx2()) return groups_avx2(p, n, bits, readable, x);
+#endif
+    (void)p, (void)n, (void)bits, (void)readable, (void)x;
+    return 0;
+}
 
 void grib_unpack::scale_values(const int32_t* x, size_t n, const Scaling& sc, float* out) {
 #if defined(__x86_64__) && defined(__GNUC__)

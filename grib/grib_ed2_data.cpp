@@ -316,13 +316,20 @@ int64_t signed_octets(const unsigned char* p, int n) {
 
 uint64_t align8(uint64_t pos) { return (pos + 7) & ~uint64_t{7}; }
 
-Fault complex(const GribState& s, const Packed& d, float* out) {
+// The group descriptors of complex packing: each group's reference,
+// width and length, and the bit position of the first group's values.
+struct Groups {
+    std::vector<uint32_t> ref, width, len;
+    uint64_t pos = 0;
+};
+
+// The section-5 settings that complex packing can use; a fault when it
+// cannot.
+Fault check_complex(const GribState& s) {
     const long n = s.data_pnts;
     const uint64_t ng = static_cast<uint64_t>(s.num_group);
-    // (The order stays -1 without spatial differencing.)
-    const bool spatial = s.order > 0;
     if (s.order > 2) return fault_of("spatial differencing of order %d", s.order);
-    if (spatial && (s.spat_bytes < 1 || s.spat_bytes > 4))
+    if (s.order > 0 && (s.spat_bytes < 1 || s.spat_bytes > 4))
         return fault_of("spatial differencing descriptors of %d octets", s.spat_bytes);
     if (s.miss_type > 2) return fault_of("missing value management %d", s.miss_type);
     if (s.num_bits_gref > 32 || s.num_bits_gwidth > 32 || s.num_bits_glen > 32)
@@ -330,25 +337,15 @@ Fault complex(const GribState& s, const Packed& d, float* out) {
                         s.num_bits_gwidth, s.num_bits_glen);
     if (n > 0 && (ng == 0 || ng > static_cast<uint64_t>(n)))
         return fault_of("%llu groups for %ld values", static_cast<unsigned long long>(ng), n);
-    if (n == 0) return {};
+    return {};
+}
 
-    // Extra descriptors: the first value(s) and the overall minimum.
+// The three lists of group references, widths and lengths from bit pos,
+// each from a byte boundary, checked against the n values and the data.
+Fault read_groups(const GribState& s, const Packed& d, uint64_t pos, Groups& gr) {
+    const long n = s.data_pnts;
+    const uint64_t ng = static_cast<uint64_t>(s.num_group);
     const unsigned char* base = d.p();
-    int64_t first[2] = {0, 0}, minimum = 0;
-    uint64_t pos = 0;
-    if (spatial) {
-        const int k = s.spat_bytes;
-        if (static_cast<size_t>(k) * (s.order + 1) > d.len)
-            return fault_of("the data section is shorter than its spatial differencing descriptors");
-        first[0] = signed_octets(base, k);
-        if (s.order == 2) first[1] = signed_octets(base + k, k);
-        minimum = signed_octets(base + static_cast<size_t>(k) * s.order, k);
-        pos = static_cast<uint64_t>(k) * (s.order + 1) * 8;
-        MESS_print(M_DEBUG_C, "DS1 %d %d %d\n", static_cast<int>(first[0]), static_cast<int>(first[1]),
-                   static_cast<int>(minimum));
-    }
-    // The three lists of group references, widths and lengths, each from a
-    // byte boundary.
     const uint64_t list_bits[3] = {ng * static_cast<uint64_t>(s.num_bits_gref),
                                    ng * static_cast<uint64_t>(s.num_bits_gwidth),
                                    ng * static_cast<uint64_t>(s.num_bits_glen)};
@@ -359,13 +356,15 @@ Fault complex(const GribState& s, const Packed& d, float* out) {
     }
     if (pos > d.bits()) return fault_of("the data section is shorter than its %llu group descriptors",
                                         static_cast<unsigned long long>(ng));
-    std::vector<uint32_t> ref(ng), width(ng), len(ng);
-    unpack(base, at[0], ng, s.num_bits_gref, [&](size_t i, uint32_t x) { ref[i] = x; });
+    gr.ref.resize(ng);
+    gr.width.resize(ng);
+    gr.len.resize(ng);
+    unpack(base, at[0], ng, s.num_bits_gref, [&](size_t i, uint32_t x) { gr.ref[i] = x; });
     bool wide = false;
     unpack(base, at[1], ng, s.num_bits_gwidth, [&](size_t i, uint32_t x) {
         const uint64_t w = uint64_t{x} + static_cast<uint64_t>(s.ref_gwidth);
         wide = wide || w > 32;
-        width[i] = static_cast<uint32_t>(std::min<uint64_t>(w, 33));
+        gr.width[i] = static_cast<uint32_t>(std::min<uint64_t>(w, 33));
     });
     if (wide) return fault_of("group widths of more than 32 bits");
     uint64_t total = 0, value_bits = 0;
@@ -374,25 +373,30 @@ Fault complex(const GribState& s, const Packed& d, float* out) {
         const uint64_t l = i + 1 == ng ? static_cast<uint64_t>(s.last_glen)
                                        : static_cast<uint64_t>(s.ref_glen) + uint64_t{x} * static_cast<uint64_t>(s.inc_glen);
         long_group = long_group || l > static_cast<uint64_t>(n);
-        len[i] = static_cast<uint32_t>(std::min<uint64_t>(l, static_cast<uint64_t>(n)));
-        total += len[i];
-        value_bits += uint64_t{len[i]} * width[i];
+        gr.len[i] = static_cast<uint32_t>(std::min<uint64_t>(l, static_cast<uint64_t>(n)));
+        total += gr.len[i];
+        value_bits += uint64_t{gr.len[i]} * gr.width[i];
     });
     if (long_group || total != static_cast<uint64_t>(n))
         return fault_of("group lengths add up to %s%llu, not to the %ld values", long_group ? "more than " : "",
                         static_cast<unsigned long long>(total), n);
     if (pos + value_bits > d.bits())
         return fault_of("the data section of %zu octets is shorter than its groups need", d.len + 5);
+    gr.pos = pos;
+    return {};
+}
 
-    // The integers, missing values marked.
-    std::vector<int64_t> iv(static_cast<size_t>(n));
+// The integers of every group into iv, missing values marked.
+void group_integers(const GribState& s, const Packed& d, const Groups& gr, std::vector<int64_t>& iv) {
+    const unsigned char* base = d.p();
     const int mt = s.miss_type;
     const uint64_t gref_all = (uint64_t{1} << s.num_bits_gref) - 1;
+    uint64_t pos = gr.pos;
     size_t k = 0;
-    for (uint64_t g = 0; g < ng; g++) {
-        const size_t l = len[g];
-        const int w = static_cast<int>(width[g]);
-        const int64_t r = ref[g];
+    for (size_t g = 0; g < gr.len.size(); g++) {
+        const size_t l = gr.len[g];
+        const int w = static_cast<int>(gr.width[g]);
+        const int64_t r = gr.ref[g];
         int64_t* o = iv.data() + k;
         if (w == 0) {
             int64_t v = r;
@@ -409,30 +413,63 @@ Fault complex(const GribState& s, const Packed& d, float* out) {
         pos += uint64_t{l} * static_cast<uint64_t>(w);
         k += l;
     }
+}
 
-    // Spatial differencing over the values that are not missing; sums wrap
-    // rather than overflow on damaged data.
-    if (spatial) {
-        long kept = 0;
-        uint64_t p1 = 0, p2 = 0;
-        const uint64_t mn = static_cast<uint64_t>(minimum);
-        for (int64_t& v : iv) {
-            if (v == kNone) continue;
-            uint64_t x;
-            if (kept < s.order)
-                x = static_cast<uint64_t>(first[kept]);
-            else if (s.order == 1)
-                x = static_cast<uint64_t>(v) + mn + p1;
-            else
-                x = static_cast<uint64_t>(v) + mn + 2 * p1 - p2;
-            // (A sum that wraps onto the missing mark is moved off it.)
-            v = static_cast<int64_t>(x);
-            if (v == kNone) v++;
-            p2 = p1;
-            p1 = x;
-            kept++;
-        }
+// Spatial differencing of the given order undone over the values that are
+// not missing; sums wrap rather than overflow on damaged data.
+void undo_differences(int order, const int64_t first[2], int64_t minimum, std::vector<int64_t>& iv) {
+    long kept = 0;
+    uint64_t p1 = 0, p2 = 0;
+    const uint64_t mn = static_cast<uint64_t>(minimum);
+    for (int64_t& v : iv) {
+        if (v == kNone) continue;
+        uint64_t x;
+        if (kept < order)
+            x = static_cast<uint64_t>(first[kept]);
+        else if (order == 1)
+            x = static_cast<uint64_t>(v) + mn + p1;
+        else
+            x = static_cast<uint64_t>(v) + mn + 2 * p1 - p2;
+        // (A sum that wraps onto the missing mark is moved off it.)
+        v = static_cast<int64_t>(x);
+        if (v == kNone) v++;
+        p2 = p1;
+        p1 = x;
+        kept++;
     }
+}
+
+Fault complex(const GribState& s, const Packed& d, float* out) {
+    const long n = s.data_pnts;
+    Fault fault = check_complex(s);
+    if (!fault.empty() || n == 0) return fault;
+    // (The order stays -1 without spatial differencing.)
+    const bool spatial = s.order > 0;
+
+    // Extra descriptors: the first value(s) and the overall minimum.
+    const unsigned char* base = d.p();
+    int64_t first[2] = {0, 0}, minimum = 0;
+    uint64_t pos = 0;
+    if (spatial) {
+        const int k = s.spat_bytes;
+        if (static_cast<size_t>(k) * (s.order + 1) > d.len)
+            return fault_of("the data section is shorter than its spatial differencing descriptors");
+        first[0] = signed_octets(base, k);
+        if (s.order == 2) first[1] = signed_octets(base + k, k);
+        minimum = signed_octets(base + static_cast<size_t>(k) * s.order, k);
+        pos = static_cast<uint64_t>(k) * (s.order + 1) * 8;
+        MESS_print(M_DEBUG_C, "DS1 %d %d %d\n", static_cast<int>(first[0]), static_cast<int>(first[1]),
+                   static_cast<int>(minimum));
+    }
+    Groups gr;
+    fault = read_groups(s, d, pos, gr);
+    if (!fault.empty()) return fault;
+    // The integers' buffer is kept from one message to the next, as the
+    // section's: memory taken anew and cleared costs more than the work.
+    static std::vector<int64_t> iv;
+    iv.resize(static_cast<size_t>(n));
+    group_integers(s, d, gr, iv);
+    if (spatial) undo_differences(s.order, first, minimum, iv);
 
     Scale sc(s);
     for (size_t i = 0; i < iv.size(); i++) out[i] = iv[i] == kNone ? ZOR_MISS_F : sc(static_cast<double>(iv[i]));
@@ -553,6 +590,20 @@ void place(const GribState& s, const float* pts, int nx, int ny, float* g) {
     }
 }
 
+// Rows of scan points already in the array in scan order, every point
+// with a value, turned into their places: the same places as place() gives.
+void place_in_place(const GribState& s, int nx, int ny, float* g) {
+    for (int j = 0; j < ny; j++) {
+        float* row = g + static_cast<size_t>(j) * nx;
+        const bool forward = (s.xdir == 1) != (s.xalt != 0 && (j & 1) != 0);
+        if (!forward) std::reverse(row, row + nx);
+    }
+    if (s.ydir != -1)
+        for (int j = 0; j < ny / 2; j++)
+            std::swap_ranges(g + static_cast<size_t>(j) * nx, g + static_cast<size_t>(j + 1) * nx,
+                             g + static_cast<size_t>(ny - 1 - j) * nx);
+}
+
 // Rows of a thinned grid, each of its own length in scan order,
 // interpolated linearly to nx points.
 void place_thinned(const GribState& s, const float* pts, int nx, int ny, float* g) {
@@ -604,10 +655,11 @@ struct Field {
     int nx, ny;
     long npts;                 // scan points
     const unsigned char* map;  // the bit map; null when every point has a value
-    float* g;                  // the grid, missing everywhere
+    float* g;                  // the grid
     long from = 0;             // the scan point of the first value
     long present = 0;          // the points from there that take a value
     bool direct = false;       // the values go straight into g
+    bool in_place = false;     // ... in scan order, turned into their places there
     float* pts = nullptr;      // the points in scan order
     float* vals = nullptr;     // the values in their packed order
     std::vector<float> pts_buf, vals_buf;
@@ -624,9 +676,12 @@ struct Field {
         if (counted && s.data_pnts != present)
             return fault_of("%ld packed values for the %ld points %s", s.data_pnts, present,
                             map != nullptr ? "present in the bit map" : "of the grid");
-        // The points in scan order: the array itself when it has that
-        // order and every point has a value.
-        direct = !s.thin && map == nullptr && from == 0 && plain_order(s);
+        // The points in scan order: the array itself when every point has
+        // a value and the rows run along rows of the array (turned into
+        // their places there afterwards where the order differs). Every
+        // way fills every point of the array.
+        direct = !s.thin && map == nullptr && from == 0 && s.col_major == 0;
+        in_place = direct && !plain_order(s);
         pts = g;
         if (!direct) {
             pts_buf.assign(static_cast<size_t>(npts), ZOR_MISS_F);
@@ -647,6 +702,7 @@ struct Field {
     // The values onto their points, and the points into their places.
     void finish() {
         if (map != nullptr) expand(vals, map, from, npts, pts);
+        if (in_place) place_in_place(s, nx, ny, g);
         if (direct) return;
         if (s.thin)
             place_thinned(s, pts, nx, ny, g);
@@ -729,8 +785,7 @@ constexpr DrsTemplate kDrsTemplates[] = {
 
 const DrsTemplate& drs_template(int number) { return grib_template(kDrsTemplates, number); }
 
-// Unpacks the field into g (nx times ny floats, already missing
-// everywhere); a fault when it cannot.
+// Unpacks the field into g (nx times ny floats); a fault when it cannot.
 Fault unpack_field(GribState& s, const Packed& d, int nx, int ny, float* g) {
     long npts = static_cast<long>(nx) * ny;
     if (s.thin) {
@@ -797,7 +852,6 @@ int GRIB_DS(int grd_fd, GRD_report* grd) {
                                     : static_cast<float*>(std::malloc(n * sizeof(float)));
     if (g == nullptr) return refuse("no memory for the values");
     grd->grid = g;
-    std::fill(g, g + n, ZOR_MISS_F);
     Fault fault;
     try {
         fault = unpack_field(s, d, nx, ny, g);

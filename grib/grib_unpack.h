@@ -50,7 +50,18 @@ void unpack(const unsigned char* base, uint64_t pos, size_t n, int bits, Out&& o
         default: break;
         }
     }
-    for (size_t i = 0; i < n; i++, pos += static_cast<uint64_t>(bits)) out(i, bits_at(base, pos, bits));
+    // Several values from each 64-bit load: after a shift of up to 7 bits
+    // it still holds 57 bits of data.
+    const int per = 57 / bits;
+    size_t i = 0;
+    if (per >= 2) {
+        const uint64_t step = static_cast<uint64_t>(per) * static_cast<uint64_t>(bits);
+        for (; i + static_cast<size_t>(per) <= n; i += static_cast<size_t>(per), pos += step) {
+            uint64_t w = load_be64(base + (pos >> 3)) << (pos & 7);
+            for (int k = 0; k < per; k++, w <<= bits) out(i + static_cast<size_t>(k), static_cast<uint32_t>(w >> (64 - bits)));
+        }
+    }
+    for (; i < n; i++, pos += static_cast<uint64_t>(bits)) out(i, bits_at(base, pos, bits));
 }
 
 // How packed integers become values: (ref + x sfac) dscale (edition 1)
@@ -64,6 +75,12 @@ struct Scaling {
 // Scales n integers below 2^31 into out.
 void scale_values(const int32_t* x, size_t n, const Scaling& sc, float* out);
 
+// Unpacks the first of n values of `bits` bits from p (a value starting on
+// its first bit) into x, eight at a time where the processor allows, with
+// no byte read beyond the first `readable` of p; the number done (0 where
+// the processor or width does not allow it).
+size_t unpack_groups(const unsigned char* p, size_t n, int bits, size_t readable, int32_t* x);
+
 // The n values of `bits` bits (1 to 31) from bit pos, scaled into out:
 // the integers of a block at a time, then the block scaled in a loop the
 // compiler turns into vector instructions.
@@ -73,8 +90,14 @@ inline void unpack_scaled(const unsigned char* base, uint64_t pos, size_t n, int
     int32_t x[kBlock];
     for (size_t done = 0; done < n;) {
         const size_t m = n - done < kBlock ? n - done : kBlock;
-        unpack(base, pos + static_cast<uint64_t>(done) * static_cast<uint64_t>(bits), m, bits,
-               [&](size_t i, uint32_t v) { x[i] = static_cast<int32_t>(v); });
+        const uint64_t at = pos + static_cast<uint64_t>(done) * static_cast<uint64_t>(bits);
+        // The block's values and the eight bytes past the data are there
+        // to read.
+        const size_t fast = (at & 7) == 0 && bits % 8 != 0
+                                ? unpack_groups(base + (at >> 3), m, bits, (m * static_cast<size_t>(bits) + 7) / 8 + 8, x)
+                                : 0;
+        unpack(base, at + static_cast<uint64_t>(fast) * static_cast<uint64_t>(bits), m - fast, bits,
+               [&](size_t i, uint32_t v) { x[fast + i] = static_cast<int32_t>(v); });
         scale_values(x, m, sc, out + done);
         done += m;
     }

@@ -560,38 +560,28 @@ int OBJ_decode_format(const char* fmt) {
     return 0;
 }
 
-int OBJ_analyze(float* x, float* y, float** z, int numdata, int num_fields, GRD_report* grid) {
-    if (z == nullptr || grid == nullptr || num_fields <= 0) return -1;
-    if (num_fields > kMaxFields) {
-        MESS_print(M_WARN_C, "OBJ_analyze: Only the first %d of %d fields are analysed\n", kMaxFields, num_fields);
-        num_fields = kMaxFields;
-    }
+namespace {
+
+// The fields with station values whose grid slot lies on the mesh of slot
+// 0, when the mesh and the parameters allow an analysis; empty (with a
+// message) when they do not.
+std::vector<int> analysis_fields(float** z, int num_fields, const GRD_report* grid) {
     std::vector<int> fields;
     for (int f = 0; f < num_fields; f++)
         if (z[f] != nullptr) fields.push_back(f);
-    if (fields.empty()) return -1;
-    if (numdata < 0) numdata = 0;
-    if (numdata > 0 && (x == nullptr || y == nullptr)) {
-        MESS_print(M_WARN, "OBJ_analyze: No station positions\n");
-        return -1;
-    }
-
-    OBJ_decode_params();
-
-    // The mesh of slot 0 and the parameters must allow an analysis.
-    const Domain mesh = grid[0].domain;
+    if (fields.empty()) return fields;
+    const Domain& mesh = grid[0].domain;
     if (mesh.nx < 1 || mesh.ny < 1 || (long long)mesh.nx * mesh.ny > GRD_MAX_POINTS || !usable_spacing(mesh.dx) ||
         !usable_spacing(mesh.dy)) {
         MESS_print(M_WARN, "OBJ_analyze: Unusable analysis grid: %d x %d points spaced %g x %g\n", mesh.nx, mesh.ny,
                    (double)mesh.dx, (double)mesh.dy);
-        return -1;
+        return {};
     }
     if (!(filter > 0) || std::isnan(rad_inf) || rad_inf < 0 || (num_pass > 1 && !(converg > 0))) {
         MESS_print(M_WARN, "OBJ_analyze: Unusable parameters: filter %g, radius %g, convergence %g\n", (double)filter,
                    (double)rad_inf, (double)converg);
-        return -1;
+        return {};
     }
-    // Every field needs values on that mesh.
     std::vector<int> usable;
     for (int f : fields) {
         const GRD_report& g = grid[f];
@@ -601,10 +591,10 @@ int OBJ_analyze(float* x, float* y, float** z, int numdata, int num_fields, GRD_
         }
         usable.push_back(f);
     }
-    fields.swap(usable);
-    if (fields.empty()) return -1;
-    const int nx = mesh.nx, ny = mesh.ny;
+    return usable;
+}
 
+void print_setup(const GRD_report* grid, const std::vector<int>& fields, int numdata) {
     MESS_print(M_MESS, "Fitting to grid...\n");
     for (int f : fields) MESS_print(M_MESS, "   Data field [%d] = %s\n", f + 1, grid[f].info);
     MESS_print(M_OUT4, "Time and date are            = %s\n", grid[0].datim);
@@ -614,11 +604,14 @@ int OBJ_analyze(float* x, float* y, float** z, int numdata, int num_fields, GRD_
     if (num_pass > 1) MESS_print(M_OUT4, "Convergence parameter        = %9.4f\n", (double)converg);
     MESS_print(M_OUT4, "Radius of influence          = %7.2f grids\n", (double)rad_inf);
     MESS_print(M_OUT4, "Minimum stations at gridpt   = %4d stats\n\n", min_sta);
+}
 
-    // Station positions to grid columns and rows (row 0 at the top).
+// Station positions to grid columns and rows of the mesh (row 0 at the
+// top), missing where the mesh has no place on the map.
+void stations_to_grid(float* x, float* y, int numdata, Domain mesh) {
     Domain saved;
     MAP_get_domain(&saved);
-    MAP_domain(&grid[0].domain);
+    MAP_domain(&mesh);
     MAP_limits lim;
     MAP_get_limits(&lim);
     const bool placed = lim.x_min != ZOR_MISS_F && lim.y_max != ZOR_MISS_F;
@@ -630,8 +623,11 @@ int OBJ_analyze(float* x, float* y, float** z, int numdata, int num_fields, GRD_
     }
     MAP_domain(&saved);
     if (!placed) MESS_print(M_WARN, "OBJ_analyze: The analysis grid has no place on the map\n");
+}
 
-    // Missing and unusable station values: -9999, or the missing-value word.
+// Missing and unusable station values become -9999, or the missing-value
+// word; the grids are marked as analyses.
+void prepare_fields(float** z, GRD_report* grid, const std::vector<int>& fields, int numdata) {
     for (int f : fields)
         for (int s = 0; s < numdata; s++) {
             float& v = z[f][s];
@@ -644,75 +640,130 @@ int OBJ_analyze(float* x, float* y, float** z, int numdata, int num_fields, GRD_
         grid[f].version = 1;
         grid[f].model = 1;
     }
+}
 
-    const double dx = mesh.dx, dy = mesh.dy;
-    const double radius = (double)rad_inf * dx, r2 = radius * radius;
+// The analysis of one call once the stations lie on the grid: the sorted
+// stations and their runs, and each field's values in the stations' order.
+struct Analysis {
+    float *x, *y;
+    float** z;
+    int numdata;
+    GRD_report* grid;
+    std::vector<int> fields;
+    int nx, ny;
+    double dx, r2;
     Bins bins;
-    std::vector<Run>& runs = work_runs;
     size_t nruns = 0;
-    std::vector<std::vector<float>> vals(fields.size());
-    std::vector<std::vector<float>> res;
+    std::vector<std::vector<float>> vals;
+};
+
+bool make_geometry(Analysis& a) {
+    const double dy = a.grid[0].domain.dy, radius = std::sqrt(a.r2);
     try {
-        make_bins(bins, x, y, numdata, nx, ny, radius / dx, radius / dy);
-        nruns = make_runs(bins, nx, ny, dx, dy, r2, runs);
-        for (size_t f = 0; f < fields.size(); f++) {
-            vals[f].resize(bins.index.size());
-            for (size_t k = 0; k < bins.index.size(); k++) vals[f][k] = z[fields[f]][bins.index[k]];
-        }
+        make_bins(a.bins, a.x, a.y, a.numdata, a.nx, a.ny, radius / a.dx, radius / dy);
+        a.nruns = make_runs(a.bins, a.nx, a.ny, a.dx, dy, a.r2, work_runs);
+        const std::vector<int>& index = a.bins.index;
+        a.vals.assign(a.fields.size(), std::vector<float>(index.size()));
+        for (size_t f = 0; f < a.fields.size(); f++)
+            for (size_t k = 0; k < index.size(); k++) a.vals[f][k] = a.z[a.fields[f]][index[k]];
     } catch (const std::bad_alloc&) {
         MESS_print(M_WARN, "OBJ_analyze: No memory for station data\n");
-        return -1;
+        return false;
     }
-
     work.d2min_valid = false;  // new runs
+    return true;
+}
+
+bool run_pass(Analysis& a, double filt, bool first) {
+    try {
+        pass(work_runs.data(), a.nruns, a.vals, a.fields, a.grid, a.nx, a.ny, (float)a.dx, a.r2, filt, min_sta,
+             first);
+    } catch (const std::bad_alloc&) {
+        MESS_print(M_WARN, "OBJ_analyze: No memory for the analysis grids\n");
+        return false;
+    }
+    return true;
+}
+
+// The residuals of every field against its grid, with their RMS error,
+// as the values of the next pass.
+void next_values(Analysis& a, std::vector<std::vector<float>>& res) {
+    MESS_print(M_OUT3, "Computing residuals...\n");
+    for (size_t f = 0; f < a.fields.size(); f++) {
+        const int field = a.fields[f];
+        double sumsq;
+        int count;
+        residuals(a.x, a.y, a.z[field], a.numdata, a.grid[field], res[f], &sumsq, &count);
+        if (count == 0)
+            MESS_print(M_OUT3, "RMS Error for field %d: no stations\n", field + 1);
+        else
+            MESS_print(M_OUT3, "RMS Error for field %d: %f\n", field + 1, std::sqrt(sumsq / count));
+        const std::vector<int>& index = a.bins.index;
+        for (size_t k = 0; k < index.size(); k++) a.vals[f][k] = res[f][(size_t)index[k]];
+    }
+}
+
+// The passes, each analysing the residuals of the one before with its
+// own, lower filter.
+int run_passes(Analysis& a) {
     float filt = filter;
     pass_count = 0;
     pass_filter[pass_count++] = filt;
-    auto run_pass = [&](bool first) {
-        try {
-            pass(runs.data(), nruns, vals, fields, grid, nx, ny, (float)dx, r2, filt, min_sta, first);
-        } catch (const std::bad_alloc&) {
-            MESS_print(M_WARN, "OBJ_analyze: No memory for the analysis grids\n");
-            return false;
-        }
-        return true;
-    };
     MESS_print(M_OUT3, "Pass: %d...\n", 1);
-    if (!run_pass(true)) return -1;
-
+    if (!run_pass(a, filt, true)) return -1;
     // Residuals only when a later pass or the error message needs them.
     if (num_pass <= 1 && !MESS_check(M_OUT3)) return 0;
+    std::vector<std::vector<float>> res;
     try {
-        res.assign(fields.size(), std::vector<float>((size_t)numdata));
+        res.assign(a.fields.size(), std::vector<float>((size_t)a.numdata));
     } catch (const std::bad_alloc&) {
         MESS_print(M_WARN, "OBJ_analyze: No memory for residual data\n");
         return -1;
     }
-    auto compute_residuals = [&]() {
-        MESS_print(M_OUT3, "Computing residuals...\n");
-        for (size_t f = 0; f < fields.size(); f++) {
-            double sumsq;
-            int count;
-            residuals(x, y, z[fields[f]], numdata, grid[fields[f]], res[f], &sumsq, &count);
-            if (count == 0)
-                MESS_print(M_OUT3, "RMS Error for field %d: no stations\n", fields[f] + 1);
-            else
-                MESS_print(M_OUT3, "RMS Error for field %d: %f\n", fields[f] + 1, std::sqrt(sumsq / count));
-            for (size_t k = 0; k < bins.index.size(); k++) vals[f][k] = res[f][(size_t)bins.index[k]];
-        }
-    };
-    compute_residuals();
+    next_values(a, res);
     for (int p = 2; p <= num_pass; p++) {
         MESS_print(M_OUT3, "Pass: %d...\n", p);
-        // Each analysis lowers its own copy of the filter.
         filt = converg * filt;
         if (pass_count < kMaxPasses) pass_filter[pass_count++] = filt;
-        if (!run_pass(false)) return -1;
-        compute_residuals();
+        if (!run_pass(a, filt, false)) return -1;
+        next_values(a, res);
     }
     return 0;
 }
 
+}  // namespace
+
+int OBJ_analyze(float* x, float* y, float** z, int numdata, int num_fields, GRD_report* grid) {
+    if (z == nullptr || grid == nullptr || num_fields <= 0) return -1;
+    if (num_fields > kMaxFields) {
+        MESS_print(M_WARN_C, "OBJ_analyze: Only the first %d of %d fields are analysed\n", kMaxFields, num_fields);
+        num_fields = kMaxFields;
+    }
+    bool any = false;
+    for (int f = 0; f < num_fields; f++) any = any || z[f] != nullptr;
+    if (!any) return -1;
+    if (numdata < 0) numdata = 0;
+    if (numdata > 0 && (x == nullptr || y == nullptr)) {
+        MESS_print(M_WARN, "OBJ_analyze: No station positions\n");
+        return -1;
+    }
+
+    OBJ_decode_params();
+    Analysis a{x, y, z, numdata, grid, analysis_fields(z, num_fields, grid), 0, 0, 0, 0, {}, 0, {}};
+    if (a.fields.empty()) return -1;
+    const Domain& mesh = grid[0].domain;
+    a.nx = mesh.nx;
+    a.ny = mesh.ny;
+    print_setup(grid, a.fields, numdata);
+    stations_to_grid(x, y, numdata, mesh);
+    prepare_fields(z, grid, a.fields, numdata);
+
+    a.dx = mesh.dx;
+    const double radius = (double)rad_inf * a.dx;
+    a.r2 = radius * radius;
+    if (!make_geometry(a)) return -1;
+    return run_passes(a);
+}
 OBJ_params OBJ_get_params() { return {filter, rad_inf, num_pass, converg, miss_val, min_sta, grid_factor}; }
 
 int OBJ_get_pass_filters(float* filters, int max) {

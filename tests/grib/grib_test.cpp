@@ -18,6 +18,7 @@
 #include "foundation/tools.h"
 #include "grib/grib.h"
 #include "grib/grib_internal.h"
+#include "grib/grib_unpack.h"
 #include "map/maptran.h"
 #include "tests/common/grid_fixture.h"
 
@@ -201,6 +202,32 @@ TEST_F(Grib, BitReaderWidthsBitMapAndBadValues) {
         EXPECT_EQ(s.bad, rows ? 0 : 1) << (rows ? "separate rows" : "one row");
         GRD_close(fd);
     }
+}
+
+// Packed values of every width from 1 to 31 bits, from a byte boundary
+// and from inside a byte, in runs long enough for the eight-at-a-time
+// reader and with odd tails, against a reader that takes one bit at a
+// time.
+TEST(GribUnpack, EveryWidthAgreesWithBitByBitReading) {
+    std::mt19937 rng(11);
+    for (int bits = 1; bits <= 31; bits++)
+        for (uint64_t pos : {uint64_t{0}, uint64_t{3}, uint64_t{16}, uint64_t{21}})
+            for (size_t n : {size_t{1}, size_t{7}, size_t{9}, size_t{100}, size_t{1031}}) {
+                const size_t bytes = (pos + n * bits + 7) / 8;
+                std::vector<unsigned char> buf(bytes + 8, 0);  // eight bytes past the data, as the decoders keep
+                for (size_t i = 0; i < bytes; i++) buf[i] = static_cast<unsigned char>(rng());
+                std::vector<float> got(n);
+                grib_unpack::unpack_scaled(buf.data(), pos, n, bits, {false, 0, 0, 0, 0.25, 1.0}, got.data());
+                for (size_t i = 0; i < n; i++) {
+                    uint64_t v = 0;
+                    for (int b = 0; b < bits; b++) {
+                        const uint64_t at = pos + i * bits + b;
+                        v = (v << 1) | ((buf[at / 8] >> (7 - at % 8)) & 1);
+                    }
+                    ASSERT_EQ(got[i], static_cast<float>(0.25 + static_cast<double>(v)))
+                        << bits << " bits from bit " << pos << ", value " << i << " of " << n;
+                }
+            }
 }
 
 TEST_F(Grib, BadValueTestOnEveryLevelType) {

@@ -328,6 +328,8 @@ Made made_from(const char* city_file, int type, const Domain* domain, int prior)
     if (stricmp(m.path.c_str(), "none") == 0 || !FILE_add_path(RES_get("file_path"), m.path.c_str(), path))
         return m;
     m.path = path;
+    // A table loaded without a domain (no map transformation) is not kept.
+    if (domain == nullptr) return m;
     const char* ids = RES_get("identifier");
     m.identifier = ids != nullptr ? ids : "";
     m.type = type;

@@ -22,9 +22,12 @@
 #include "foundation/table.h"
 #include "foundation/tools.h"
 #include "foundation/zstring.h"
-#include "plot/maptran.h"
 
 namespace {
+
+// The map layer's station placing (CTY_set_projection).
+CTY_domain_fn use_domain = nullptr;
+CTY_place_fn place_station = nullptr;
 
 int data_size = 0;
 CTY_enter_fn enter_func = nullptr;
@@ -236,6 +239,12 @@ void CTY_tool_reset_module() {
     store = 0;
 }
 
+int CTY_set_projection(CTY_domain_fn use, CTY_place_fn place) {
+    use_domain = use;
+    place_station = place;
+    return 0;
+}
+
 int CTY_data_size(int size) {
     data_size = size > 0 ? size : 0;
     return 0;
@@ -304,7 +313,7 @@ int CTY_store(const char* city_file, int type, Domain* domain, int prior) {
     int num = 0;
     int fd = CTY_open_file(city_file, &num);
     if (fd < 0) return 0;
-    MAP_domain(domain);
+    if (use_domain != nullptr) use_domain(domain);
     MESS_print(M_MESS, "Reading the city database file...\n");
 
     int nids = 0;
@@ -337,8 +346,7 @@ int CTY_store(const char* city_file, int type, Domain* domain, int prior) {
         std::string wtext = wmo_key(c, entered);
         if (CTY_data_cmp(nids, ids, &c) == -1) continue;
         float x = ZOR_MISS, y = ZOR_MISS;
-        if (!MAP_tran(c.lat, c.lon, &x, &y)) continue;
-        if (!MAP_in_grid_domain(x, y)) continue;
+        if (place_station != nullptr && place_station(c.lat, c.lon, &x, &y) != 1) continue;
 
         int rc;
         if (type == 1) {

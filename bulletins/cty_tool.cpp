@@ -23,9 +23,12 @@
 #include "foundation/table.h"
 #include "foundation/tools.h"
 #include "foundation/zstring.h"
-#include "map/maptran.h"
 
 namespace {
+
+// The map layer's station placing (CTY_set_projection).
+CTY_domain_fn use_domain = nullptr;
+CTY_place_fn place_station = nullptr;
 
 int data_size = 0;
 CTY_enter_fn enter_func = nullptr;
@@ -254,6 +257,12 @@ void CTY_tool_reset_module() {
     store = 0;
 }
 
+int CTY_set_projection(CTY_domain_fn use, CTY_place_fn place) {
+    use_domain = use;
+    place_station = place;
+    return 0;
+}
+
 int CTY_data_size(int size) {
     data_size = size > 0 ? size : 0;
     return 0;
@@ -401,8 +410,7 @@ void enter_stations(int fd, int type, int prior, int nids, char** ids) {
         std::string wtext = wmo_key(c, entered);
         if (CTY_data_cmp(nids, ids, &c) == -1) continue;
         float x = ZOR_MISS, y = ZOR_MISS;
-        if (!MAP_tran(c.lat, c.lon, &x, &y)) continue;
-        if (!MAP_in_grid_domain(x, y)) continue;
+        if (place_station != nullptr && place_station(c.lat, c.lon, &x, &y) != 1) continue;
         if (enter_station(type, c, x, y, wtext) != 0) {
             MESS_print(M_WARN, "CTY_store: Out of memory for station %s\n", c.id);
             break;
@@ -422,7 +430,7 @@ int CTY_store(const char* city_file, int type, Domain* domain, int prior) {
     int num = 0;
     int fd = CTY_open_file(city_file, &num);
     if (fd < 0) return 0;
-    MAP_domain(domain);
+    if (use_domain != nullptr) use_domain(domain);
     MESS_print(M_MESS, "Reading the city database file...\n");
 
     int nids = 0;
@@ -459,7 +467,7 @@ int CTY_reuse(const char* city_file, int type, Domain* domain, int prior) {
         return 0;
     // The map transformation of the domain, as loading leaves it, and the
     // station texts empty, as loading makes them.
-    MAP_domain(domain);
+    if (use_domain != nullptr) use_domain(domain);
     CTY_clear_data(1);
     return 1;
 }

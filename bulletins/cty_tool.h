@@ -25,6 +25,15 @@ struct CTY_loc_rec {
     char* buffer;
 };
 
+// How the table places stations, lent by the map layer, which knows the
+// projections (plot/region_hooks.cpp): `use` makes a domain the current
+// one (NULL: none), `place` projects a station into it and is 1 when the
+// station lies on the grid domain, else 0. Without them no station is
+// left out and none has a position. 0.
+using CTY_domain_fn = int (*)(Domain* domain);
+using CTY_place_fn = int (*)(float lat, float lon, float* x, float* y);
+int CTY_set_projection(CTY_domain_fn use, CTY_place_fn place);
+
 int CTY_data_size(int size);
 int CTY_enter_func(CTY_enter_fn func);
 int CTY_set_id_type(int type);

@@ -30,6 +30,10 @@
 
 namespace {
 
+// The map layer's projection token reader and writer (IMG_set_proj_token).
+IMG_token_reader token_reader = nullptr;
+IMG_token_writer token_writer = nullptr;
+
 struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
 };
@@ -73,24 +77,7 @@ bool read_token_line(const std::string& line, Domain* d) {
     d->dy = dy;
     d->nx = nx;
     d->ny = ny;
-    // The projection by the token's first two letters; its values as each
-    // token writes them.
-    const int code = MAP_token_proj(token, 2, false);
-    if (code != -1) d->proj = code;
-    if (std::strncmp(token, "PS", 2) == 0) {
-        std::sscanf(token, "PS:%f", &d->plon);
-    } else if (std::strncmp(token, "LC", 2) == 0) {
-        float v[5];
-        if (std::sscanf(token, "LC:%f:%f:%f:%f:%f", &v[0], &v[1], &v[2], &v[3], &v[4]) == 5) {
-            d->plat = v[0];
-            d->plon = v[1];
-            for (int i = 0; i < 3; ++i) d->param[i] = v[i + 2];
-        } else {
-            std::sscanf(token, "LC:%f", &d->plon);
-        }
-    } else if (std::strncmp(token, "SA", 2) == 0) {
-        std::sscanf(token, "SAT:%f:%f:%f", &d->plat, &d->plon, &d->param[0]);
-    }
+    if (token_reader != nullptr) token_reader(token, d);
     return true;
 }
 
@@ -411,6 +398,12 @@ int IMG_read_zor(const char* filename, IMG_report* image, int /*type*/) {
 
 // ---- writing ----
 
+int IMG_set_proj_token(IMG_token_reader read, IMG_token_writer write) {
+    token_reader = read;
+    token_writer = write;
+    return 0;
+}
+
 int IMG_write(const char* filename, IMG_report* image, int type) {
     FILE* raw = FILE_open(filename, "wb");
     if (raw == nullptr) {
@@ -420,8 +413,8 @@ int IMG_write(const char* filename, IMG_report* image, int type) {
     File f(raw);
     std::fprintf(f.get(), "%s\n%s\n%s\n", type == 1 ? "ZORIMGZ" : "ZORIMG", image->datim, image->info);
     const Domain& d = image->domain;
-    char token[200];
-    MAP_proj_token(d, token, sizeof token);
+    char token[200] = "";
+    if (token_writer != nullptr) token_writer(d, token, sizeof token);
     if (token[0] == '\0')
         std::fprintf(f.get(), "%d %d\n", image->width, image->height);
     else

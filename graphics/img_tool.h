@@ -4,6 +4,8 @@
 #ifndef ZOR_IMG_TOOL_H
 #define ZOR_IMG_TOOL_H
 
+#include <cstddef>
+
 #include "graphics.h"
 
 int IMG_init(IMG_report* image);
@@ -18,6 +20,16 @@ int IMG_read(const char* filename, IMG_report* image, int type);
 int IMG_read_zor(const char* filename, IMG_report* image, int type);
 // type 0 plain, 1 compressed. 1 done, 0 failure.
 int IMG_write(const char* filename, IMG_report* image, int type);
+
+// The projection token of the own image files ("PS:...", "LC:...",
+// "SAT:..."), lent by the map layer, which knows the projections
+// (plot/region_hooks.cpp). The reader sets the projection and the values
+// a token word carries (the rest of the domain comes from the numbers that
+// follow it); the writer gives a domain's token with its values and a
+// trailing blank, "" for a projection without one. 0.
+using IMG_token_reader = void (*)(const char* token, Domain* domain);
+using IMG_token_writer = void (*)(const Domain& domain, char* buf, size_t n);
+int IMG_set_proj_token(IMG_token_reader read, IMG_token_writer write);
 
 // ---- shared by the image modules ----
 

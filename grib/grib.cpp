@@ -22,11 +22,12 @@
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/zstring.h"
-#include "grid/grd_read.h"
 
 namespace {
 
 GribState st;
+// Lends the stream of a grid-file handle (the grid layer registers it).
+GRIB_stream_source stream_source = nullptr;
 
 // Where the indicator is kept in the buffer: the magic at byte 40.
 constexpr int kInd = 40;
@@ -124,11 +125,16 @@ GribState& grib_state() { return st; }
 void GRIB_reset_module() { st = GribState{}; }
 ZOR_RESET_REGISTER(900, GRIB_reset_module)
 
-GRD_file* grib_fetch(int grd_fd) {
-    GRD_file* gf = GRD_get_gfile(grd_fd);
-    if (gf != nullptr && gf->file == nullptr) gf = nullptr;
-    st.gfile = gf;
-    return gf;
+int GRIB_set_stream_source(GRIB_stream_source source) {
+    stream_source = source;
+    return 0;
+}
+
+GRIB_stream* grib_fetch(int grd_fd) {
+    st.fetched = GRIB_stream{};
+    const bool open = stream_source != nullptr && stream_source(grd_fd, &st.fetched) == 1 && st.fetched.file != nullptr;
+    st.gfile = open ? &st.fetched : nullptr;
+    return st.gfile;
 }
 
 void grib_refuse(const char* fn, const char* fmt, ...) {
@@ -137,8 +143,8 @@ void grib_refuse(const char* fn, const char* fmt, ...) {
     va_start(ap, fmt);
     std::vsnprintf(reason, sizeof reason, fmt, ap);
     va_end(ap);
-    const char* name = st.gfile != nullptr && st.gfile->name[0] != '\0' ? st.gfile->name : "-";
-    const int num = st.gfile != nullptr ? st.gfile->num : -1;
+    const char* name = st.gfile != nullptr && st.gfile->name != nullptr && st.gfile->name[0] != '\0' ? st.gfile->name : "-";
+    const int num = st.gfile != nullptr && st.gfile->num != nullptr ? *st.gfile->num : -1;
     MESS_print(M_WARN, "%s: %s, product %d: %s\n", fn, name, num, reason);
 }
 
@@ -181,7 +187,7 @@ bool grib_read_bytes(unsigned char* buf, long n, const char* fn, const char* wha
 // ---- product headers ----
 
 int GRIB_search(int grd_fd) {
-    GRD_file* gf = grib_fetch(grd_fd);
+    GRIB_stream* gf = grib_fetch(grd_fd);
     if (gf == nullptr) return 0;
     FILE* f = gf->file;
     unsigned char* m = st.data + kInd;
@@ -198,7 +204,7 @@ int GRIB_search(int grd_fd) {
 }
 
 int GRIB_header_zor(int grd_fd) {
-    GRD_file* gf = grib_fetch(grd_fd);
+    GRIB_stream* gf = grib_fetch(grd_fd);
     if (gf == nullptr) return -1;
     char text[31] = "";
     int r = std::fscanf(gf->file, "%*[\r\n\x03]** %30[^\n]\n", text);
@@ -212,12 +218,12 @@ int GRIB_header_zor(int grd_fd) {
     text[len > 3 ? len - 3 : 0] = '\0';
     set_header(text);
     GRIB_search(grd_fd);
-    gf->itype = GRIB_HDR_ZOR;
+    *gf->itype = GRIB_HDR_ZOR;
     return 1;
 }
 
 int GRIB_header_ldm(int grd_fd, long old_pos) {
-    GRD_file* gf = grib_fetch(grd_fd);
+    GRIB_stream* gf = grib_fetch(grd_fd);
     if (gf == nullptr) return -1;
     FILE* f = gf->file;
     if (std::ftell(f) != old_pos) return 0;
@@ -228,14 +234,14 @@ int GRIB_header_ldm(int grd_fd, long old_pos) {
     if (r != 1) return 0;
     set_header(text);
     GRIB_search(grd_fd);
-    gf->itype = GRIB_HDR_LDM;
+    *gf->itype = GRIB_HDR_LDM;
     return 1;
 }
 
 int GRIB_header_raw(int grd_fd, long old_pos) {
-    GRD_file* gf = grib_fetch(grd_fd);
+    GRIB_stream* gf = grib_fetch(grd_fd);
     if (gf == nullptr) return -1;
-    gf->itype = GRIB_HDR_RAW;
+    *gf->itype = GRIB_HDR_RAW;
     set_header(GRIB_RAW_HEADER);
     // A failed header try may have taken the start of a raw product's
     // magic ("GRI" of "GRID", "GRIB" of "GRIB"): start again where the
@@ -245,7 +251,7 @@ int GRIB_header_raw(int grd_fd, long old_pos) {
 }
 
 int GRIB_header_old_zor(int grd_fd) {
-    GRD_file* gf = grib_fetch(grd_fd);
+    GRIB_stream* gf = grib_fetch(grd_fd);
     if (gf == nullptr) return -1;
     FILE* f = gf->file;
     long size = 0;
@@ -259,13 +265,13 @@ int GRIB_header_old_zor(int grd_fd) {
     char text[31] = "";
     if (std::fscanf(f, "\x01\r\r\n%*[^\n]\n%30[^\r\n]\r\r\n", text) != 1) text[0] = '\0';
     set_header(text);
-    gf->itype = GRIB_HDR_OLD_ZOR;
+    *gf->itype = GRIB_HDR_OLD_ZOR;
     GRIB_search(grd_fd);
     return 1;
 }
 
 int GRIB_header(int grd_fd) {
-    GRD_file* gf = grib_fetch(grd_fd);
+    GRIB_stream* gf = grib_fetch(grd_fd);
     if (gf == nullptr) return -1;
     // The file's size is taken once per product (and again by the step
     // to the next product), not by every section read.
@@ -273,10 +279,10 @@ int GRIB_header(int grd_fd) {
     st.data[0] = 0;
     const long old_pos = std::ftell(gf->file);
     // Another file read in between keeps its own kind.
-    if (st.prev != 0 && st.prev_file == gf) gf->itype = st.prev;
+    if (st.prev != 0 && st.prev_file == gf->itype) *gf->itype = st.prev;
     st.prev = 0;
     int r = 0;
-    switch (gf->itype) {
+    switch (*gf->itype) {
     case GRIB_HDR_OLD_ZOR:
         r = GRIB_header_old_zor(grd_fd);
         std::printf("old ZOR: %d\n", r);
@@ -286,16 +292,16 @@ int GRIB_header(int grd_fd) {
     case GRIB_HDR_RAW: r = GRIB_header_raw(grd_fd, old_pos); break;
     default: break;
     }
-    if (r == 0 && gf->itype != GRIB_HDR_NONE) {
+    if (r == 0 && *gf->itype != GRIB_HDR_NONE) {
         // The product lacks the file's header: probe, and try the file's
         // kind again on the next call.
-        if (gf->itype != GRIB_HDR_RAW) {
-            st.prev = gf->itype;
-            st.prev_file = gf;
+        if (*gf->itype != GRIB_HDR_RAW) {
+            st.prev = *gf->itype;
+            st.prev_file = gf->itype;
         }
-        gf->itype = GRIB_HDR_NONE;
+        *gf->itype = GRIB_HDR_NONE;
     }
-    if (gf->itype != GRIB_HDR_NONE) return r;
+    if (*gf->itype != GRIB_HDR_NONE) return r;
     // The old own header comes before the raw scan, which would otherwise
     // take the "GRIB" of its "GRIB: " line for a magic.
     if ((r = GRIB_header_zor(grd_fd)) != 0) return r;
@@ -307,7 +313,7 @@ int GRIB_header(int grd_fd) {
 // ---- where the next product begins ----
 
 int GRIB_next(int grd_fd, int where) {
-    GRD_file* gf = grib_fetch(grd_fd);
+    GRIB_stream* gf = grib_fetch(grd_fd);
     if (gf == nullptr) return -1;
     FILE* f = gf->file;
     const long here = std::ftell(f);
@@ -316,7 +322,7 @@ int GRIB_next(int grd_fd, int where) {
     const unsigned char* m = st.data + kInd;
     const bool grib = magic_is(m, "GRIB");
     long next;
-    if (gf->itype == GRIB_HDR_OLD_ZOR) {
+    if (*gf->itype == GRIB_HDR_OLD_ZOR) {
         if (st.grid_size < here || (size >= 0 && st.grid_size > size)) {
             MESS_print(M_WARN, "Invalid product size: %ld\n", st.grid_size - here);
             return -1;
@@ -331,8 +337,8 @@ int GRIB_next(int grd_fd, int where) {
             return 0;
         }
         next = st.prod_start + len;
-        if (gf->itype == GRIB_HDR_ZOR) next += m[7] == 2 ? 4 : 1;
-        if (gf->itype == GRIB_HDR_LDM) next += 4;
+        if (*gf->itype == GRIB_HDR_ZOR) next += m[7] == 2 ? 4 : 1;
+        if (*gf->itype == GRIB_HDR_LDM) next += 4;
     } else {
         // Edition 0 ends where its sections end; any other kind is scanned
         // for its end marker. Then the next header or magic is looked for.
@@ -376,12 +382,12 @@ int GRIB_get_version() { return st.version; }
 // ---- reference date, raw copies, header text ----
 
 int GRIB_get_info(int grd_fd, GRD_info* info) {
-    GRD_file* gf = grib_fetch(grd_fd);
+    GRIB_stream* gf = grib_fetch(grd_fd);
     if (gf == nullptr || info == nullptr) return -1;
     unsigned char b[40];
     if (std::fread(b, 1, sizeof b, gf->file) < sizeof b) return -1;
     const int edition = st.data[kInd + 7];
-    gf->grid = edition;
+    *gf->grid = edition;
     DATE_init(&info->date);
     Date& d = info->date;
     if (edition == 2) {
@@ -395,7 +401,7 @@ int GRIB_get_info(int grd_fd, GRD_info* info) {
         // 1 on, edition 0 (whose first four octets follow the magic) from 5.
         const int first = edition == 1 ? 1 : 5;
         auto oct = [&](int k) { return static_cast<int>(b[k - first]); };
-        if (edition != 1 && oct(5) == 98) gf->grid = 10;
+        if (edition != 1 && oct(5) == 98) *gf->grid = 10;
         int year = oct(13);
         if (year < 50) year += 2000;
         if (year < 200) year += 1900;
@@ -413,17 +419,17 @@ int GRIB_get_info(int grd_fd, GRD_info* info) {
 }
 
 int GRIB_get_raw(int grd_fd, char** data, int* size) {
-    GRD_file* gf = grib_fetch(grd_fd);
+    GRIB_stream* gf = grib_fetch(grd_fd);
     if (gf == nullptr || data == nullptr || size == nullptr) return -1;
     FILE* f = gf->file;
-    st.cur_pos = GRD_get_pos(grd_fd);
+    st.cur_pos = gf->cur_pos;
     if (st.cur_pos < 0 || std::fseek(f, st.cur_pos, SEEK_SET) != 0) return -1;
     if (GRIB_header(grd_fd) < 0) return -1;
     st.new_pos = GRIB_next(grd_fd, 1);
     // Without a header the product begins at its magic: bytes before it
     // (padding after the previous product) are not part of it.
     long from = st.cur_pos;
-    if (gf->itype == GRIB_HDR_RAW && st.prod_start > from) from = st.prod_start;
+    if (*gf->itype == GRIB_HDR_RAW && st.prod_start > from) from = st.prod_start;
     std::fseek(f, from, SEEK_SET);
     const long n = st.new_pos - from;
     const long left = grib_file_size() - from;
@@ -450,7 +456,7 @@ char GRIB_get_type(int) { return static_cast<char>(st.data[kInd + 3]); }
 // ---- edition 2 sections ----
 
 int GRIB_read_section(int grd_fd) {
-    GRD_file* gf = grib_fetch(grd_fd);
+    GRIB_stream* gf = grib_fetch(grd_fd);
     if (gf == nullptr) return 0;
     FILE* f = gf->file;
     const long start = std::ftell(f);
@@ -486,7 +492,7 @@ int GRIB_get_sect() { return st.sect; }
 int GRIB_get_slen() { return st.slen; }
 
 int GRIB_skip_section(int grd_fd) {
-    GRD_file* gf = grib_fetch(grd_fd);
+    GRIB_stream* gf = grib_fetch(grd_fd);
     if (gf == nullptr) return 0;
     if (st.slen > 5) std::fseek(gf->file, st.slen - 5, SEEK_CUR);
     MESS_print(M_DEBUG_D, "skip section: %d - %d\n", st.slen, static_cast<int>(std::ftell(gf->file)));

@@ -3,15 +3,23 @@
 // description, bit map and data sections, parameter units, and the
 // edition-2 fields: identification, grid and product definitions, the
 // parameter table and the data sections. The decoder
-// reads the stream of an open GRIB grid file (type 21) through its handle;
-// one product is decoded at a time.
+// reads the stream of an open GRIB grid file (type 21), which the grid layer
+// lends it for the file's handle; one product is decoded at a time.
 #ifndef ZOR_GRIB_MOD_H
 #define ZOR_GRIB_MOD_H
 
 // The shared constants (include/grib.h): this header has the same name.
 #include <grib.h>
 
-#include "grid.h"
+#include "foundation.h"
+
+// ---- the input ----
+// Fills *stream with the stream of the grid-file handle grd_fd: 1, or 0
+// for a handle without an open file.
+using GRIB_stream_source = int (*)(int grd_fd, GRIB_stream* stream);
+// Registers the grid layer's handle lookup (grid/grd_hooks.cpp); the
+// decoder reads nothing without it. 0.
+int GRIB_set_stream_source(GRIB_stream_source source);
 
 // ---- framing and product headers ----
 // Reads the product header (if any) and the indicator of the next product:
@@ -31,8 +39,9 @@ int GRIB_next(int grd_fd, int where);
 int GRIB_get_version();
 // The reference date of the file's first product; 0, or -1 on a short read.
 int GRIB_get_info(int grd_fd, GRD_info* info);
-// The raw bytes of the product at GRD_get_pos, header included, into *data
-// (allocated with malloc when NULL); the count read, or -1.
+// The raw bytes of the product at the start of the record last positioned
+// (GRD_get_pos), header included, into *data (allocated with malloc when
+// NULL); the count read, or -1.
 int GRIB_get_raw(int grd_fd, char** data, int* size);
 // Copies the first 18 characters of the header text (no terminator).
 int GRIB_get_WMO_header(int grd_fd, char* header);

@@ -153,7 +153,7 @@ int GRIB_bit_read(int grd_fd) {
     GribState& s = grib_state();
     FILE* f = nullptr;
     if (s.mem == nullptr) {
-        GRD_file* gf = grib_fetch(grd_fd);
+        GRIB_stream* gf = grib_fetch(grd_fd);
         if (gf == nullptr) return -1;
         f = gf->file;
     }

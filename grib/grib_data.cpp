@@ -42,7 +42,7 @@ struct ProductEnd {
 
 int GRIB_BMB(int grd_fd, GRD_report*) {
     GribState& s = grib_state();
-    GRD_file* gf = grib_fetch(grd_fd);
+    GRIB_stream* gf = grib_fetch(grd_fd);
     if (gf == nullptr) return -1;
     const char* fn = "GRIB_BMB";
     s.have_bmb = false;
@@ -292,7 +292,7 @@ void unpack_rows(BdbValues& b) {
 
 int GRIB_BDB(int grd_fd, GRD_report* grd) {
     GribState& s = grib_state();
-    GRD_file* gf = grib_fetch(grd_fd);
+    GRIB_stream* gf = grib_fetch(grd_fd);
     if (gf == nullptr || grd == nullptr) return -1;
     const ProductEnd product_end;
     s.bmoff = 0;

@@ -68,7 +68,7 @@ bool centre_from_corner(Domain* dom, float la1, float lo1, long dx_m, long dy_m)
 
 int GRIB_GDB(int grd_fd, GRD_report* grd) {
     GribState& s = grib_state();
-    GRD_file* gf = grib_fetch(grd_fd);
+    GRIB_stream* gf = grib_fetch(grd_fd);
     if (gf == nullptr || grd == nullptr) return -1;
     const char* fn = "GRIB_GDB";
     s.thin = 0;

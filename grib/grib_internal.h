@@ -13,12 +13,12 @@
 #include <grib.h>
 
 #include "foundation.h"
-#include "grid.h"
 
 // Everything the decoder keeps from one call to the next.
 struct GribState {
     // ---- framing ----
-    GRD_file* gfile = nullptr;       // file of the handle last passed in
+    GRIB_stream* gfile = nullptr;    // stream of the handle last passed in; NULL none
+    GRIB_stream fetched{};           // what gfile points at
     unsigned char data[1000] = {};   // indicator at bytes 40 on; section headers at 0
     int version = -1;                // edition of the product last framed
     int discipline = -1;
@@ -29,7 +29,7 @@ struct GribState {
     int sect = 0;
     int slen = 0;
     int prev = 0;                    // header kind to restore on the next call
-    const GRD_file* prev_file = nullptr;  // the file whose kind `prev` is
+    const int* prev_file = nullptr;  // the kind field of the file whose kind `prev` is
     long prod_start = -1;            // offset of the magic of the product framed last
     long prod_len = -1;              // its length from the indicator; -1 unknown (edition 0)
     long indicator_end = -1;         // offset just after its indicator
@@ -134,9 +134,9 @@ struct GribState {
 
 GribState& grib_state();
 
-// The open file of a handle, kept as the current file; NULL for a free
-// handle.
-GRD_file* grib_fetch(int grd_fd);
+// The stream of a handle (GRIB_set_stream_source), kept as the current
+// one; NULL for a handle without an open stream.
+GRIB_stream* grib_fetch(int grd_fd);
 // Prints a refusal of the current product at level M_WARN: the function, the
 // file, the product number and the reason.
 void grib_refuse(const char* fn, const char* fmt, ...) __attribute__((format(printf, 2, 3)));

@@ -122,7 +122,7 @@ void grib_set_date(Date* date, int year, int month, int day, int hour, int min) 
 
 int GRIB_PDB(int grd_fd, GRD_report* grd, int) {
     GribState& s = grib_state();
-    GRD_file* gf = grib_fetch(grd_fd);
+    GRIB_stream* gf = grib_fetch(grd_fd);
     if (gf == nullptr || grd == nullptr) return -1;
     const char* fn = "GRIB_PDB";
     const int octet8 = s.data[40 + 7];

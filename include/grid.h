@@ -1,17 +1,13 @@
-// Shared records of gridded data: the grid record, the grid-file header and
-// the open grid file handle.
+// Shared records of gridded data: the open grid file handle and the
+// capacities of the grid layer. The grid record and the grid-file header,
+// which the GRIB decoder fills too, are in include/grib.h.
 #ifndef ZOR_GRID_H
 #define ZOR_GRID_H
 
 #include <cstdio>
 
 #include "foundation.h"
-
-// Text field sizes (bytes, with the terminator).
-#define GRD_DATIM_LEN 50
-#define GRD_INFO_LEN 70
-#define GRD_UNITS_LEN 15
-#define GRD_HDR_DATIM_LEN 40
+#include "grib.h"
 
 // Capacities of the grid table and of the open-file table.
 #define GRD_MAX_GRIDS 60
@@ -26,11 +22,6 @@
 // levels) plus the spare level for the surface and the surface level read.
 #define GRD_SOUND_LEVELS 42
 
-// Largest number of points (nx times ny) of a grid read from a file,
-// allocated or refined: 2^26 values, 256 MB of floats. Larger sizes are
-// refused with a warning instead of being allocated.
-#define GRD_MAX_POINTS 67108864L
-
 // Grid file types.
 enum {
     GRD_TYPE_SNIFF = 0,
@@ -41,33 +32,6 @@ enum {
     GRD_TYPE_CDF = 11,    // netCDF
     GRD_TYPE_GRIB = 21,   // GRIB editions 0 to 2
     GRD_TYPE_WMO = 22     // WMO GRID character code
-};
-
-// One grid: the values of one field and everything that identifies it.
-struct GRD_report {
-    int type;                    // grid number or code; slot 0: table sentinel
-    int source;                  // originating centre; 0: no data
-    int version;                 // GRIB edition or record version
-    char datim[GRD_DATIM_LEN];   // date label
-    char info[GRD_INFO_LEN];     // description "time level variable (units)"
-    Date date;                   // reference time
-    int model;
-    int ltype;
-    int level;
-    int time;                    // statistic*1000000 + start*1000 + end hour
-    int var;                     // variable code
-    char units[GRD_UNITS_LEN];
-    Domain domain;
-    float* grid;                 // nx*ny values (malloc), top row first; NULL: none
-};
-
-// The header of a grid file.
-struct GRD_info {
-    char datim[GRD_HDR_DATIM_LEN];
-    int max_x;
-    int max_y;
-    int grid_type;  // 0 projection per grid, 1 netCDF coordinate variables
-    Date date;
 };
 
 // One open grid file (slot of the open-file table).

@@ -168,6 +168,26 @@ void MAP_proj_token(const Domain& d, char* buf, size_t n) {
     }
 }
 
+void MAP_image_token(const char* token, Domain* d) {
+    if (token == nullptr || d == nullptr) return;
+    const int code = MAP_token_proj(token, 2, false);
+    if (code != -1) d->proj = code;
+    if (std::strncmp(token, "PS", 2) == 0) {
+        std::sscanf(token, "PS:%f", &d->plon);
+    } else if (std::strncmp(token, "LC", 2) == 0) {
+        float v[5];
+        if (std::sscanf(token, "LC:%f:%f:%f:%f:%f", &v[0], &v[1], &v[2], &v[3], &v[4]) == 5) {
+            d->plat = v[0];
+            d->plon = v[1];
+            for (int i = 0; i < 3; ++i) d->param[i] = v[i + 2];
+        } else {
+            std::sscanf(token, "LC:%f", &d->plon);
+        }
+    } else if (std::strncmp(token, "SA", 2) == 0) {
+        std::sscanf(token, "SAT:%f:%f:%f", &d->plat, &d->plon, &d->param[0]);
+    }
+}
+
 int MAP_grib_proj(int edition, int number) {
     if (number < 0) return ZOR_MISS;
     for (const MapProjection& p : TABLE)

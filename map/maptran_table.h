@@ -112,6 +112,10 @@ int MAP_token_proj(const char* word, size_t n, bool grid);
 // The token of a domain as grid and image files write it, with its values
 // and a trailing blank ("PS:%f "); "" when the code has no token.
 void MAP_proj_token(const Domain& d, char* buf, size_t n);
+// The projection of an image file's token by its first two letters, and
+// the values its word carries as the image writer writes them, into *d
+// (other tokens leave it).
+void MAP_image_token(const char* token, Domain* d);
 // The code of a GRIB grid (edition 1: data representation type; edition
 // 2: grid definition template number); -9999 when no row has it.
 int MAP_grib_proj(int edition, int number);

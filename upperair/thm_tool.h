@@ -72,13 +72,19 @@ int UPA_calc_wind(UPA_level* sm, int sm_num, UPA_level* wm, int wm_num);
 // ---- Sounding raw files (thm_tool_raw.cpp) ----
 // Writes the current sounding as a raw station file named by the resource
 // out_file (naming convention "upa_snd" by default) for the sounding's date
-// and station; 1 when written, 0 when the file cannot be opened.
+// and station; 1 when written, 0 when the file cannot be opened. Reading
+// one back (THERM_read_raw) is done by the station layer, which reads raw
+// station files (station/raw_sound.h).
 int THERM_out_raw();
-// Reads a sounding raw file and installs it. 0 when installed; -1 with a
-// message for a file that is not a sounding raw file or holds more than
-// THERM_MAX_LEVELS levels in a section (the state then stays). A file that
-// cannot be opened ends the program with status 10.
-int THERM_read_raw(const char* filename);
+
+// ---- The module's own sounding arrays, filled by sounding readers ----
+// Levels of each array.
+#define THERM_MAX_LEVELS 300
+// The module's own significant-level and wind arrays of THERM_MAX_LEVELS
+// levels, allocated on first use; NULL (with a message naming `who`) when
+// they cannot be allocated.
+UPA_level* THERM_sm_buffer(const char* who);
+UPA_level* THERM_wm_buffer(const char* who);
 
 // ---- The printed analysis (thm_tool_print.cpp), after THERM_calc ----
 // Each prints at its own output levels and pauses between pages; 0.

@@ -3,6 +3,7 @@
 #define ZOR_THM_TOOL_INTERNAL_H
 
 #include "upperair.h"
+#include "upperair/thm_tool.h"
 
 // Stores the arrays (not copied) and the surface level of a sounding,
 // without any analysis.
@@ -12,13 +13,6 @@ void THERM_store(const UPA_level* sfc, UPA_level* sm, int sm_num, UPA_level* wm,
 int THERM_get_par_type();
 float THERM_get_par_thick();
 
-// Levels of the module's own sounding arrays.
-#define THERM_MAX_LEVELS 300
-// The module's own significant-level and wind arrays of THERM_MAX_LEVELS
-// levels, allocated on first use; NULL (with a message naming `who`) when
-// they cannot be allocated.
-UPA_level* THERM_sm_buffer(const char* who);
-UPA_level* THERM_wm_buffer(const char* who);
 // The date of the sounding and the mean wind of the lowest 6000 m.
 const Date* THERM_get_date();
 WIND THERM_get_mean6();

@@ -1,7 +1,7 @@
 // Sounding raw files: the current sounding written as a raw station file
 // whose records are its levels (label, pressure, height, temperature, dew
-// point, direction, speed), and a sounding read back from such a file into
-// the analysis.
+// point, direction, speed). The station layer reads them back
+// (station/raw_sound.cpp).
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
@@ -15,7 +15,6 @@
 #include "foundation/resrc.h"
 #include "foundation/system.h"
 #include "foundation/zstring.h"
-#include "station/raw_read.h"
 #include "upperair/thm_tool.h"
 #include "upperair/thm_tool_internal.h"
 #include "upperair/ua_tool.h"
@@ -52,66 +51,6 @@ void write_row(FILE* f, const char* label, const UPA_level& l) {
     if (known(l.dir)) std::fprintf(f, "%4.0f ", l.dir); else std::fputs("   - ", f);
     if (known(l.spd)) std::fprintf(f, "%3.0f", l.spd); else std::fputs("  - ", f);
     std::fputc('\n', f);
-}
-
-struct RawCloser {
-    int fd;
-    ~RawCloser() {
-        if (fd >= 0) RAW_close(fd);
-    }
-};
-
-// The levels of one file as they are read.
-struct Reading {
-    std::vector<UPA_level> sm;
-    std::vector<UPA_level> wm;
-    bool wind = false;  // inside the wind section
-    UPA_level trop;
-    UPA_level mwnd;
-    float sfc_p = ZOR_MISS_F;
-    UPA_level* cur = nullptr;  // the level of the row being read
-};
-
-UPA_level cleared() {
-    UPA_level l;
-    UPA_level_init(&l);
-    return l;
-}
-
-// Starts the level of a row; false when its section is full.
-bool start_level(Reading& rd, const char* label) {
-    if (stricmp(label, "trop") == 0) {
-        rd.trop = cleared();
-        rd.cur = &rd.trop;
-        return true;
-    }
-    if (stricmp(label, "mwnd") == 0) {
-        rd.mwnd = cleared();
-        rd.cur = &rd.mwnd;
-        return true;
-    }
-    if (stricmp(label, "wind") == 0) rd.wind = true;
-    std::vector<UPA_level>& sec = rd.wind ? rd.wm : rd.sm;
-    if (sec.size() >= THERM_MAX_LEVELS) return false;
-    sec.push_back(cleared());
-    rd.cur = &sec.back();
-    return true;
-}
-
-// A height or pressure outside what the atmosphere holds becomes missing,
-// with a warning: the analysis steps through heights and would otherwise
-// walk up to whatever a damaged file says.
-void drop_wild(const char* name, const char* what, UPA_level& l) {
-    if (known(l.p) && !(l.p > 0 && l.p <= UPA_MAX_PRES)) {
-        MESS_print(M_ERROR, "THERM_read_raw: %s: pressure %g of a %s level is out of range, taken as missing\n", name,
-                   static_cast<double>(l.p), what);
-        l.p = ZOR_MISS_F;
-    }
-    if (known(l.h) && !(l.h >= UPA_MIN_HEIGHT && l.h <= UPA_MAX_HEIGHT)) {
-        MESS_print(M_ERROR, "THERM_read_raw: %s: height %g of a %s level is out of range, taken as missing\n", name,
-                   static_cast<double>(l.h), what);
-        l.h = ZOR_MISS_F;
-    }
 }
 
 }  // namespace
@@ -157,95 +96,4 @@ int THERM_out_raw() {
     }
     MESS_print(M_MESS_B, "Written raw file to: %s\n", name);
     return 1;
-}
-
-int THERM_read_raw(const char* filename) {
-    char name[FILE_NAME_LEN];
-    zor_strlcpy(name, filename != nullptr ? filename : "", sizeof name);
-    int type = 0;
-    RawCloser raw{RAW_open(name, 0, &type)};
-    if (raw.fd < 0) {
-        MESS_print(M_ERROR, "Unable to open file:%s\n", name);
-        ZOR_exit(10);
-    }
-    RAW_info info;
-    std::memset(&info, 0, sizeof info);
-    if (RAW_getinfo(raw.fd, &info) != 0) {
-        MESS_print(M_ERROR, "THERM_read_raw: %s is not a raw station file\n", name);
-        return -1;
-    }
-    MESS_print(M_OUT1_A, "ID: %s\n", info.info);
-    MESS_print(M_OUT1_A, "Date: %s\n", info.datim);
-    // Sounding files list the level and the pressure first.
-    int num_field = RAW_get_num_field(raw.fd);
-    const char* second = num_field >= 3 ? RAW_get_field_name(raw.fd, RAW_field_code(8)) : nullptr;
-    if (second == nullptr || (stricmp(second, "p") != 0 && stricmp(second, "pres") != 0)) {
-        MESS_print(M_ERROR, "THERM_read_raw: %s is not a sounding raw file (no level and pressure fields)\n", name);
-        return -1;
-    }
-    for (int i = 0; i < num_field; i++) {
-        const char* field = RAW_get_field_name(raw.fd, RAW_field_code(i + 7));
-        MESS_print(M_DEBUG_C, "NAME: %d %s\n", i, field != nullptr ? field : "");
-    }
-
-    Reading rd;
-    rd.trop = rd.mwnd = cleared();
-    RAW_report rep;
-    std::memset(&rep, 0, sizeof rep);
-    for (int statnum = 0;; statnum++) {
-        int got = RAW_read(raw.fd, &rep, RAW_field_code(1), &statnum);
-        if (got == -1) break;
-        if (got != 1) continue;  // the end of a row
-        int field = rep.type;
-        const char* fname = field >= 0 ? RAW_get_field_name(raw.fd, RAW_field_code(field + 7)) : nullptr;
-        MESS_print(M_DEBUG_C, "%d %d %s %f %f %d %s = %f %s\n", static_cast<int>(rd.sm.size()) - 1,
-                   static_cast<int>(rd.wm.size()) - 1, rep.id, rep.lat, rep.lon, field, fname != nullptr ? fname : "",
-                   rep.value[0], rep.data);
-        // Only the five value columns carry a level; a row without values
-        // or with extra columns adds nothing more.
-        if (field < 2 || field > 6) continue;
-        if (stricmp(rep.id, "sfc") == 0) rd.sfc_p = rep.lat;
-        if (field == 2 && !start_level(rd, rep.id)) {
-            MESS_print(M_ERROR, "THERM_read_raw: %s has more than %d levels in its %s section\n", name,
-                       THERM_MAX_LEVELS, rd.wind ? "wind" : "significant-level");
-            return -1;
-        }
-        if (rd.cur == nullptr) continue;  // values before the first level
-        rd.cur->p = rep.lat;
-        float UPA_level::*const fields[] = {&UPA_level::h, &UPA_level::t, &UPA_level::td, &UPA_level::dir,
-                                             &UPA_level::spd};
-        rd.cur->*fields[field - 2] = rep.value[0];
-    }
-
-    for (UPA_level& l : rd.sm) drop_wild(name, "significant", l);
-    for (UPA_level& l : rd.wm) drop_wild(name, "wind", l);
-    drop_wild(name, "tropopause", rd.trop);
-    drop_wild(name, "maximum-wind", rd.mwnd);
-    if (known(rd.sfc_p) && !(rd.sfc_p > 0 && rd.sfc_p <= UPA_MAX_PRES)) rd.sfc_p = ZOR_MISS_F;
-
-    UPA_level* sm = THERM_sm_buffer("THERM_read_raw");
-    UPA_level* wm = rd.wind ? THERM_wm_buffer("THERM_read_raw") : sm;
-    if (sm == nullptr || wm == nullptr) return -1;
-    int sm_num = static_cast<int>(rd.sm.size());
-    std::copy(rd.sm.begin(), rd.sm.end(), sm);
-    int wm_num = sm_num;
-    if (rd.wind) {
-        wm_num = static_cast<int>(rd.wm.size());
-        std::copy(rd.wm.begin(), rd.wm.end(), wm);
-    }
-    if (!known(rd.sfc_p)) rd.sfc_p = sm_num > 0 ? sm[0].p : ZOR_MISS_F;
-
-    // The station is the description's first word.
-    char id[THERM_ID_LEN] = "";
-    std::sscanf(info.info, "%19s", id);
-    THERM_set_id(id, ZOR_MISS);
-    Date date;
-    DATE_init(&date);
-    DATE_decode_label(info.datim, &date);
-    THERM_set_date(&date);
-    UPA_set_datim(info.datim);
-    THERM_set_trop(&rd.trop);
-    THERM_set_mwnd(&rd.mwnd);
-    THERM_set_data(rd.sfc_p, sm, sm_num, wm, wm_num);
-    return 0;
 }

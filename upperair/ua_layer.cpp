@@ -145,15 +145,14 @@ int UPA_make_layer(VAR_data* var, int* /*coord*/, float* lev1, float* lev2, floa
     return 0;
 }
 
-int UPA_calc_layer(VAR_data* var, RAW_data* data) {
-    if (var == nullptr || data == nullptr) return 0;
+float UPA_layer_mean(VAR_data* var) {
+    if (var == nullptr) return ZOR_MISS_F;
     int coord;
     float lev1, lev2, thick;
     UPA_level_decode(var, &coord, &lev1, &lev2, &thick);
     float bottom, top;
     bottom_top(coord, lev1, lev2, &bottom, &top);
-    data->value[0] = mean_value(var->name, THERM_get_SM(), THERM_get_SM_num(), coord, bottom, top);
-    return 0;
+    return mean_value(var->name, THERM_get_SM(), THERM_get_SM_num(), coord, bottom, top);
 }
 
 int UPA_calc_wind_layer(VAR_data* var, WIND* wind) {

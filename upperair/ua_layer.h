@@ -13,7 +13,6 @@
 #ifndef ZOR_UA_LAYER_H
 #define ZOR_UA_LAYER_H
 
-#include "station.h"
 #include "upperair.h"
 #include "variables.h"
 
@@ -27,10 +26,11 @@ int UPA_is_maxt(VAR_data* var);
 // the item's single level for types 100, 103 and 113; 0.
 int UPA_make_layer(VAR_data* var, int* coord, float* lev1, float* lev2, float delta);
 // The layer mean of the quantity named by the item (a name of mean_value)
-// over the current significant-level sounding, into data->value[0]; 0.
-// Both means take the lower end of the layer as its bottom, whichever
-// bound the decoding gives first.
-int UPA_calc_layer(VAR_data* var, RAW_data* data);
+// over the current significant-level sounding; -9999 without an item. The
+// station layer puts it into a station plot item (UPA_calc_layer,
+// station/raw_sound.h). Both means take the lower end of the layer as its
+// bottom, whichever bound the decoding gives first.
+float UPA_layer_mean(VAR_data* var);
 // The layer mean wind of the current wind sounding (missing when it cannot
 // be computed); 0.
 int UPA_calc_wind_layer(VAR_data* var, WIND* wind);

@@ -29,6 +29,7 @@
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
 #include "foundation/system.h"
+#include "station/raw_sound.h"
 #include "upperair/thm_tool.h"
 #include "upperair/ua_tool.h"
 

@@ -18,6 +18,7 @@
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "tests/common/test_util.h"
+#include "station/raw_sound.h"
 #include "upperair/thm_tool.h"
 #include "upperair/thm_tool_internal.h"
 #include "upperair/ua_tool.h"

@@ -11,6 +11,7 @@
 
 #include "foundation/calc.h"
 #include "foundation/reset_internal.h"
+#include "station/raw_sound.h"
 #include "upperair/thm_tool.h"
 #include "upperair/thm_tool_internal.h"
 #include "upperair/ua_calc.h"

@@ -26,7 +26,6 @@
 #include "graphics/gks_x11.h"
 #include "graphics/img_png.h"
 #include "graphics/xdump.h"
-#include "map/maptran_table.h"
 
 namespace {
 

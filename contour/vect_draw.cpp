@@ -71,9 +71,7 @@ void grid_coords(float x, float y, int ny, float* gx, float* gy) {
     }
     float x2 = ZOR_MISS_F, y2 = ZOR_MISS_F;
     MAP_domain_tran(&st().plot_dom, &st().grid_dom, x, y, &x2, &y2);
-    MAP_domain(&st().grid_dom);
-    MAP_grid_untran(x2, y2, gx, gy);
-    MAP_domain(&st().plot_dom);
+    MapProjector(st().grid_dom).grid_inverse(x2, y2, gx, gy);
 }
 
 void read_at(GRD_report* ugrid, GRD_report* vgrid, float gx, float gy, float* u, float* v) {
@@ -237,7 +235,7 @@ int VECT_draw(GRD_report* ugrid, GRD_report* vgrid) {
 
     // Grid-relative components turned to true north.
     if (s.uvgrid == 1) {
-        MAP_domain(&s.grid_dom);
+        MapProjector grid(s.grid_dom);
         for (int r = 0; r < ny; r++)
             for (int i = 0; i < nx; i++) {
                 size_t k = static_cast<size_t>(i) + static_cast<size_t>(r) * nx;
@@ -250,10 +248,9 @@ int VECT_draw(GRD_report* ugrid, GRD_report* vgrid) {
                 }
                 float dir, spd, x, y;
                 vect2wind(u, v, &dir, &spd);
-                MAP_grid_tran(static_cast<float>(i), static_cast<float>(r), &x, &y);
-                wind2vect(MAP_undir_adj(dir, x, y), spd, &u, &v);
+                grid.grid_forward(static_cast<float>(i), static_cast<float>(r), &x, &y);
+                wind2vect(grid.undir_adj(dir, x, y), spd, &u, &v);
             }
-        MAP_domain(&s.plot_dom);
     }
     if (s.vect_type == 99) return 0;
 

@@ -616,19 +616,15 @@ int OBJ_analyze(float* x, float* y, float** z, int numdata, int num_fields, GRD_
     MESS_print(M_OUT4, "Minimum stations at gridpt   = %4d stats\n\n", min_sta);
 
     // Station positions to grid columns and rows (row 0 at the top).
-    Domain saved;
-    MAP_get_domain(&saved);
-    MAP_domain(&grid[0].domain);
-    MAP_limits lim;
-    MAP_get_limits(&lim);
+    const MapProjector proj(grid[0].domain);
+    const MAP_limits& lim = proj.limits();
     const bool placed = lim.x_min != ZOR_MISS_F && lim.y_max != ZOR_MISS_F;
     for (int s = 0; s < numdata; s++) {
         float gx = ZOR_MISS_F, gy = ZOR_MISS_F;
-        if (placed) MAP_grid_untran(x[s], y[s], &gx, &gy);
+        if (placed) proj.grid_inverse(x[s], y[s], &gx, &gy);
         x[s] = gx;
         y[s] = gy;
     }
-    MAP_domain(&saved);
     if (!placed) MESS_print(M_WARN, "OBJ_analyze: The analysis grid has no place on the map\n");
 
     // Missing and unusable station values: -9999, or the missing-value word.

@@ -71,9 +71,7 @@ void grid_coords(float x, float y, int ny, float* gx, float* gy) {
     }
     float x2 = ZOR_MISS_F, y2 = ZOR_MISS_F;
     MAP_domain_tran(&st().plot_dom, &st().grid_dom, x, y, &x2, &y2);
-    MAP_domain(&st().grid_dom);
-    MAP_grid_untran(x2, y2, gx, gy);
-    MAP_domain(&st().plot_dom);
+    MapProjector(st().grid_dom).grid_inverse(x2, y2, gx, gy);
 }
 
 void read_at(GRD_report* ugrid, GRD_report* vgrid, float gx, float gy, float* u, float* v) {
@@ -238,8 +236,7 @@ bool set_up_drawing(const GRD_report* grid, bool have_max) {
 
 // Grid-relative components turned to true north.
 void turn_to_north(float* uval, float* vval, int nx, int ny) {
-    VectState& s = st();
-    MAP_domain(&s.grid_dom);
+    MapProjector grid(st().grid_dom);
     for (int r = 0; r < ny; r++)
         for (int i = 0; i < nx; i++) {
             size_t k = static_cast<size_t>(i) + static_cast<size_t>(r) * nx;
@@ -252,10 +249,9 @@ void turn_to_north(float* uval, float* vval, int nx, int ny) {
             }
             float dir, spd, x, y;
             vect2wind(u, v, &dir, &spd);
-            MAP_grid_tran(static_cast<float>(i), static_cast<float>(r), &x, &y);
-            wind2vect(MAP_undir_adj(dir, x, y), spd, &u, &v);
+            grid.grid_forward(static_cast<float>(i), static_cast<float>(r), &x, &y);
+            wind2vect(grid.undir_adj(dir, x, y), spd, &u, &v);
         }
-    MAP_domain(&s.plot_dom);
 }
 
 // Streamlines of the scratch grids: their directions turned to the map at

@@ -120,26 +120,24 @@ void data_item(const char* item) {
     RAW_plot_file(spec.data(), 1);
 }
 
-}  // namespace
-
-int MAP_plot(Domain* domain) {
-    if (domain == nullptr) return 0;
-    const bool replot = gchk_graphics() != 0;
+// Opens the plot window for the domain (a diagram in its own frame), or
+// resets the one open on a replot; false when neither works.
+bool open_plot(Domain* domain, bool replot) {
     float aspect = DOM_aspect(domain);
-    if (replot) {
-        if (PLT_reset(aspect) != 0) return 0;
-    } else {
-        if (const MapDiagramFrame* f = MAP_proj_row(domain->proj).frame; f != nullptr) {
-            PLT_set_view_offsets(f->x_min, f->x_max, f->y_min, f->y_max);
-            if (f->aspect != 0) aspect = f->aspect;
-        }
-        if (PLT_open(aspect) != 0) return 0;
-        PLT_set_callback(MAP_callback);
-        PLT_set_zoom_func(MAP_plot);
-        PLT_set_resize_func(MAP_plot);
+    if (replot) return PLT_reset(aspect) == 0;
+    if (const MapDiagramFrame* f = MAP_proj_row(domain->proj).frame; f != nullptr) {
+        PLT_set_view_offsets(f->x_min, f->x_max, f->y_min, f->y_max);
+        if (f->aspect != 0) aspect = f->aspect;
     }
+    if (PLT_open(aspect) != 0) return false;
+    PLT_set_callback(MAP_callback);
+    PLT_set_zoom_func(MAP_plot);
+    PLT_set_resize_func(MAP_plot);
+    return true;
+}
 
-    MAP_setup(domain);
+// The corners of the map, projected and on the earth.
+void print_corners() {
     MAP_limits l;
     MAP_get_limits(&l);
     const struct {
@@ -154,7 +152,72 @@ int MAP_plot(Domain* domain) {
         MAP_untran(c.x, c.y, &lat, &lon);
         MESS_print(M_OUT4, c.format, c.x, c.y, lat, lon);
     }
+}
 
+// The "plot_scale" resource when it reads as a number, else 1.
+float plot_scale() {
+    float scale = 1;
+    const char* scale_res = RES_get("plot_scale");
+    if (scale_res != nullptr) {
+        char* end;
+        const float s = std::strtof(scale_res, &end);
+        if (end != scale_res) scale = s;
+    }
+    return scale;
+}
+
+// Draws one item of the "filename" list: a corner label, a text, a marker,
+// a range ring, the map, or a data file.
+void draw_item(const char* item, Gattribs* attr, float scale) {
+    char text[TEXT_LEN + 1];
+    float a, b, x, y;
+    if (int (*set)(const char*) = corner_setter(item)) {
+        char label[80];
+        PLT_label_format(item + 3, label);
+        set(label);
+    } else if (prefix(item, "xy:") || prefix(item, "text:")) {
+        const bool xy = prefix(item, "xy:");
+        if (!read_place(item + (xy ? 3 : 5), &a, &b, text)) {
+            malformed(item);
+        } else if (xy || projected(a, b, &a, &b)) {
+            GPH_text_attr(attr, MAP_get_vert() * scale * 0.018f);
+            GPH_printf(a, b, "%s", text);
+        }
+    } else if (prefix(item, "mark:")) {
+        if (!read_place(item + 5, &a, &b, text)) {
+            malformed(item);
+        } else if (projected(a, b, &x, &y)) {
+            GPH_mark_attr(attr, 1);
+            gset_marker_type(marker_type(text));
+            GPH_mark(x, y);
+        }
+    } else if (prefix(item, "range:")) {
+        float rad = ZOR_MISS;
+        if (std::sscanf(item + 6, "%f:%f:%f", &a, &b, &rad) < 2) {
+            malformed(item);
+        } else if (projected(a, b, &x, &y)) {
+            GPH_line_attr(attr);
+            MAP_draw_circle(x, y, rad == ZOR_MISS ? ZOR_MISS : KM_PER_NM * rad);
+        }
+    } else if (stricmp(item, "map") == 0) {
+        MAP_draw(4);
+    } else {
+        data_item(item);
+        // The colour bar's levels follow the values just drawn.
+        float mx = ZOR_MISS, mn = ZOR_MISS;
+        RAW_get_range(&mx, &mn);
+        CONT_set_range(mx, mn);
+    }
+}
+
+}  // namespace
+
+int MAP_plot(Domain* domain) {
+    if (domain == nullptr) return 0;
+    const bool replot = gchk_graphics() != 0;
+    if (!open_plot(domain, replot)) return 0;
+    MAP_setup(domain);
+    print_corners();
     MAP_draw(5);
 
     int nitems = 0;
@@ -168,60 +231,13 @@ int MAP_plot(Domain* domain) {
     Gattribs attr;
     ATTRIB_init(&attr);
     ATTRIB_get("color_data", "green", &attr);
-    float scale = 1;
-    const char* scale_res = RES_get("plot_scale");
-    if (scale_res != nullptr) {
-        char* end;
-        const float s = std::strtof(scale_res, &end);
-        if (end != scale_res) scale = s;
-    }
-
+    const float scale = plot_scale();
     bool bar_drawn = false;
     GPH_trans(2);
     for (int i = 0; i < nitems; i++) {
-        const char* item = items[i];
-        char text[TEXT_LEN + 1];
-        float a, b, x, y;
-        if (int (*set)(const char*) = corner_setter(item)) {
-            char label[80];
-            PLT_label_format(item + 3, label);
-            set(label);
-        } else if (prefix(item, "xy:") || prefix(item, "text:")) {
-            const bool xy = prefix(item, "xy:");
-            if (!read_place(item + (xy ? 3 : 5), &a, &b, text)) {
-                malformed(item);
-            } else if (xy || projected(a, b, &a, &b)) {
-                GPH_text_attr(&attr, MAP_get_vert() * scale * 0.018f);
-                GPH_printf(a, b, "%s", text);
-            }
-        } else if (prefix(item, "mark:")) {
-            if (!read_place(item + 5, &a, &b, text)) {
-                malformed(item);
-            } else if (projected(a, b, &x, &y)) {
-                GPH_mark_attr(&attr, 1);
-                gset_marker_type(marker_type(text));
-                GPH_mark(x, y);
-            }
-        } else if (prefix(item, "range:")) {
-            float rad = ZOR_MISS;
-            if (std::sscanf(item + 6, "%f:%f:%f", &a, &b, &rad) < 2) {
-                malformed(item);
-            } else if (projected(a, b, &x, &y)) {
-                GPH_line_attr(&attr);
-                MAP_draw_circle(x, y, rad == ZOR_MISS ? ZOR_MISS : KM_PER_NM * rad);
-            }
-        } else if (stricmp(item, "map") == 0) {
-            MAP_draw(4);
-        } else {
-            data_item(item);
-            // The colour bar's levels follow the values just drawn.
-            float mx = ZOR_MISS, mn = ZOR_MISS;
-            RAW_get_range(&mx, &mn);
-            CONT_set_range(mx, mn);
-        }
+        draw_item(items[i], &attr, scale);
         draw_bar(&bar_drawn);
     }
-
     free_parsed_array(nitems, items);
 
     MAP_draw(2);

@@ -147,28 +147,14 @@ bool latlon(const GribSection& sec, Domain& dv, CodeParts& code) {
     return true;
 }
 
-// Projected grids: the grid's domain is made current to project points;
-// the map's domain is put back when the grid's reader returns.
-class KeepMapDomain {
-public:
-    KeepMapDomain() { MAP_get_domain(&saved_); }
-    ~KeepMapDomain() { MAP_domain(&saved_); }
-    KeepMapDomain(const KeepMapDomain&) = delete;
-    KeepMapDomain& operator=(const KeepMapDomain&) = delete;
-
-private:
-    Domain saved_;
-};
-
-bool project(const Domain& dv, float lat, float lon, Point* pt) {
-    Domain d = dv;
-    MAP_domain(&d);
-    return MAP_tran_ep(EarthPoint{lat, lon}, pt) == 1;
+// Projected grids: points are projected in the grid's own domain.
+bool project(MapProjector& grid, float lat, float lon, Point* pt) {
+    return grid.forward(lat, lon, &pt->x, &pt->y) == 1;
 }
 
-bool centre_of(Domain& dv, float x, float y) {
+bool centre_of(MapProjector& grid, Domain& dv, float x, float y) {
     EarthPoint e{};
-    if (MAP_tran_pe(Point{x, y}, &e) != 1) return false;
+    if (grid.inverse(x, y, &e.lat, &e.lon) != 1) return false;
     dv.clat = e.lat;
     dv.clon = e.lon;
     return true;
@@ -178,7 +164,6 @@ bool centre_of(Domain& dv, float x, float y) {
 // and last points projected in the grid's own domain.
 bool mercator(const GribSection& sec, Domain& dv, CodeParts& code) {
     const GribState& s = grib_state();
-    const KeepMapDomain keep;
     MESS_print(M_DEBUG_D, "Mercator Grid\n");
     const uint32_t ni = sec.u32(31), nj = sec.u32(35);
     scanning(static_cast<int>(sec.u(60)));
@@ -193,15 +178,16 @@ bool mercator(const GribSection& sec, Domain& dv, CodeParts& code) {
     dv.ny = static_cast<int>(nj);
     dv.plat = 0;
     dv.plon = static_cast<float>(plon);
+    MapProjector grid(dv);
     Point p1{}, p2{};
-    if (!project(dv, static_cast<float>(deg(la1)), static_cast<float>(deg(lo1)), &p1) ||
-        !project(dv, static_cast<float>(deg(la2)), static_cast<float>(deg(lo2)), &p2)) {
+    if (!project(grid, static_cast<float>(deg(la1)), static_cast<float>(deg(lo1)), &p1) ||
+        !project(grid, static_cast<float>(deg(la2)), static_cast<float>(deg(lo2)), &p2)) {
         grib_refuse(kFn, "the corners of the Mercator grid cannot be projected");
         return false;
     }
     dv.dx = dv.nx > 1 ? std::fabs(p2.x - p1.x) / static_cast<float>(dv.nx - 1) : 0;
     dv.dy = dv.ny > 1 ? std::fabs(p2.y - p1.y) / static_cast<float>(dv.ny - 1) : 0;
-    if (!centre_of(dv, (p1.x + p2.x) / 2, (p1.y + p2.y) / 2)) {
+    if (!centre_of(grid, dv, (p1.x + p2.x) / 2, (p1.y + p2.y) / 2)) {
         grib_refuse(kFn, "the centre of the Mercator grid cannot be placed");
         return false;
     }
@@ -218,7 +204,6 @@ bool mercator(const GribSection& sec, Domain& dv, CodeParts& code) {
 // the centre from the first point and the spacing.
 bool conformal(const GribSection& sec, bool lambert, Domain& dv, CodeParts& code) {
     const GribState& s = grib_state();
-    const KeepMapDomain keep;
     MESS_print(M_DEBUG_D, lambert ? "Lambert Conformal Grid\n" : "Polar Stereographic Grid\n");
     const uint32_t ni = sec.u32(31), nj = sec.u32(35);
     scanning(static_cast<int>(sec.u(65)));
@@ -241,9 +226,10 @@ bool conformal(const GribSection& sec, bool lambert, Domain& dv, CodeParts& code
     }
     dv.dx = static_cast<float>(dx * 1e-8);
     dv.dy = static_cast<float>(dy * 1e-8);
+    MapProjector grid(dv);
     Point p1{};
-    if (!project(dv, static_cast<float>(deg(la1)), static_cast<float>(deg(lo1)), &p1) ||
-        !centre_of(dv, p1.x + s.xdir * dv.dx * static_cast<float>(dv.nx - 1) / 2,
+    if (!project(grid, static_cast<float>(deg(la1)), static_cast<float>(deg(lo1)), &p1) ||
+        !centre_of(grid, dv, p1.x + s.xdir * dv.dx * static_cast<float>(dv.nx - 1) / 2,
                    p1.y + s.ydir * dv.dy * static_cast<float>(dv.ny - 1) / 2)) {
         grib_refuse(kFn, "the first point of the grid cannot be projected");
         return false;

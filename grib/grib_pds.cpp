@@ -99,6 +99,114 @@ void debug_bytes(const unsigned char* p, int n) {
     MESS_print(M_DEBUG_D, "%s", line.c_str());
 }
 
+// What the product's first octets say, for debugging.
+void debug_product(const unsigned char* d, const GRD_report* grd, int flag) {
+    const int range = d[21];
+    MESS_print(M_DEBUG_C, "Source: %d\n", grd->source);
+    MESS_print(M_DEBUG_C, "Model: %d\n", grd->model);
+    MESS_print(M_DEBUG_C, "Init time: %d/%d/%d %2.2d:%2.2d\n", grd->date.month, grd->date.day, grd->date.year,
+               grd->date.hour, grd->date.min);
+    MESS_print(M_DEBUG_C, "Grid type: %d\n", grd->type);
+    MESS_print(M_DEBUG_C, "Grid time: %d\n", grd->time);
+    if (range != 0) {
+        MESS_print(M_DEBUG_C, "Time range: %d\n", range);
+        MESS_print(M_DEBUG_C, "Time units: %d\n", d[18]);
+        MESS_print(M_DEBUG_C, "P1,P2: %d,%d\n", d[19], d[20]);
+    }
+    MESS_print(M_DEBUG_C, "Level type: %d\n", grd->ltype);
+    MESS_print(M_DEBUG_C, "Flag: %X\n", flag);
+}
+
+// The ensemble extension of the product (centre 7, octet 26 = 2): member,
+// product and, for probabilities, the variable and its limits.
+void ensemble_extension(GribState& s, unsigned char* d, GRD_report* grd) {
+    s.ens = 0;
+    s.ens_type = s.ens_id = s.ens_prod = s.ens_smooth = 0;
+    s.ens_prob_var = s.ens_prob_type = 0;
+    s.ens_prob_low = s.ens_prob_up = 0;
+    if (grd->source != 7 || d[26] != 2) return;
+    s.ens = 1;
+    s.ens_type = d[42];
+    s.ens_id = d[43];
+    s.ens_prod = d[44];
+    s.ens_smooth = d[45];
+    MESS_print(M_DEBUG_C, "Ens: %d %d %d %d\n", s.ens_type, s.ens_id, s.ens_prod, s.ens_smooth);
+    if (grd->var != 191 && grd->var != 192) return;
+    // The units are those of the variable whose probability it is.
+    const int var = grd->var;
+    s.ens_prob_var = d[46];
+    grd->var = s.ens_prob_var;
+    GRIB_units(grd);
+    grd->var = var;
+    s.ens_prob_type = d[47];
+    s.ens_prob_low = GRIB_flt_conv(d + 48);
+    s.ens_prob_up = GRIB_flt_conv(d + 52);
+    MESS_print(M_DEBUG_C, "%d %d %f %f\n", s.ens_prob_var, s.ens_prob_type, s.ens_prob_low, s.ens_prob_up);
+}
+
+template <class... A>
+std::string fmt(const char* f, A... args) {
+    char b[64];
+    std::snprintf(b, sizeof b, f, args...);
+    return std::string(b);
+}
+
+// The grid's level and time followed by a blank, when it has a label.
+void level_part(const GRD_report* grd, std::string& out) {
+    char buf[VAR_LABEL_LEN] = "";
+    VAR_make_datalevel(grd->time, grd->ltype, grd->level, buf);
+    if (buf[0] != '\0') {
+        out += buf;
+        out += ' ';
+    }
+}
+
+// A parameter without a variable code is named by its own description,
+// not by the variable its code happens to end in.
+std::string var_text(const GribState& s, int var, const char* units) {
+    char buf[VAR_LABEL_LEN] = "";
+    if (s.param_name.empty()) return std::string(VAR_str(buf, var, units));
+    std::string t = s.param_name;
+    if (units != nullptr && units[0] != '\0') t += fmt(" (%s)", units);
+    return t;
+}
+
+// A probability (variables 191 and 192): its description names the
+// variable and its limits, and its code packs them when it fits.
+void probability(const GribState& s, GRD_report* grd, std::string& out) {
+    const int type = s.ens_prob_type;
+    if (type < 4)
+        out += grd->var == 191 ? "Ens prob (%) " : "Ens norm prob (%) ";
+    else
+        out += "Prob (%) ";
+    out += var_text(s, s.ens_prob_var, nullptr);
+    float last = 0;
+    bool printed = true;
+    switch (type) {
+    case 1:
+    case 4: out += fmt(" below %.2f", last = s.ens_prob_low); break;
+    case 2:
+    case 5: out += fmt(" above %.2f", last = s.ens_prob_up); break;
+    case 3:
+    case 6: out += fmt(" in %.2f-%.2f", s.ens_prob_low, last = s.ens_prob_up); break;
+    case 7: out += fmt(" above %.2f", last = s.ens_prob_low); break;
+    case 8: out += fmt(" below %.2f", last = s.ens_prob_up); break;
+    default: printed = false; break;
+    }
+    if (grd->units[0] != '\0') out += fmt(" %s", grd->units);
+    int t = printed ? float2int(last) : 0;
+    if (t < 0) t = 5000 - t;
+    // A code that does not fit stays the plain probability code; the
+    // description still names the variable and its limits.
+    const long long code = grd->var * 10000000LL + s.ens_prob_var * 10000LL + type * 1000LL + t;
+    if (code <= INT_MAX && code >= INT_MIN)
+        grd->var = static_cast<int>(code);
+    else
+        MESS_print(M_DEBUG_C, "Probability code of variable %d does not fit: %d kept\n", s.ens_prob_var,
+                   grd->var);
+    zor_strlcpy(grd->units, "%", sizeof grd->units);
+}
+
 }  // namespace
 
 // The reference date, completed with its day of the year and weekday when
@@ -176,7 +284,6 @@ int GRIB_decode_PDB(unsigned char* d, GRD_report* grd) {
     s.grid_id = grd->type = d[7];
     s.pds_flag = d[8];
 
-    const int range = d[21];
     grd->time = time_code(d, grd->time);
 
     int year = d[13];
@@ -185,19 +292,7 @@ int GRIB_decode_PDB(unsigned char* d, GRD_report* grd) {
     grib_set_date(&grd->date, year, d[14], d[15], d[16], d[17]);
     grd->ltype = d[10];
 
-    MESS_print(M_DEBUG_C, "Source: %d\n", grd->source);
-    MESS_print(M_DEBUG_C, "Model: %d\n", grd->model);
-    MESS_print(M_DEBUG_C, "Init time: %d/%d/%d %2.2d:%2.2d\n", grd->date.month, grd->date.day, grd->date.year,
-               grd->date.hour, grd->date.min);
-    MESS_print(M_DEBUG_C, "Grid type: %d\n", grd->type);
-    MESS_print(M_DEBUG_C, "Grid time: %d\n", grd->time);
-    if (range != 0) {
-        MESS_print(M_DEBUG_C, "Time range: %d\n", range);
-        MESS_print(M_DEBUG_C, "Time units: %d\n", d[18]);
-        MESS_print(M_DEBUG_C, "P1,P2: %d,%d\n", d[19], d[20]);
-    }
-    MESS_print(M_DEBUG_C, "Level type: %d\n", grd->ltype);
-    MESS_print(M_DEBUG_C, "Flag: %X\n", s.pds_flag);
+    debug_product(d, grd, s.pds_flag);
 
     grd->level = level_of(grd->ltype, d[11], d[12], grd->level);
 
@@ -210,31 +305,7 @@ int GRIB_decode_PDB(unsigned char* d, GRD_report* grd) {
 
     s.dscale = 1;
     s.param_name.clear();
-    s.ens = 0;
-    s.ens_type = s.ens_id = s.ens_prod = s.ens_smooth = 0;
-    s.ens_prob_var = s.ens_prob_type = 0;
-    s.ens_prob_low = s.ens_prob_up = 0;
-    if (grd->source == 7 && d[26] == 2) {
-        s.ens = 1;
-        s.ens_type = d[42];
-        s.ens_id = d[43];
-        s.ens_prod = d[44];
-        s.ens_smooth = d[45];
-        MESS_print(M_DEBUG_C, "Ens: %d %d %d %d\n", s.ens_type, s.ens_id, s.ens_prod, s.ens_smooth);
-        if (grd->var == 191 || grd->var == 192) {
-            // The units are those of the variable whose probability it is.
-            const int var = grd->var;
-            s.ens_prob_var = d[46];
-            grd->var = s.ens_prob_var;
-            GRIB_units(grd);
-            grd->var = var;
-            s.ens_prob_type = d[47];
-            s.ens_prob_low = GRIB_flt_conv(d + 48);
-            s.ens_prob_up = GRIB_flt_conv(d + 52);
-            MESS_print(M_DEBUG_C, "%d %d %f %f\n", s.ens_prob_var, s.ens_prob_type, s.ens_prob_low,
-                       s.ens_prob_up);
-        }
-    }
+    ensemble_extension(s, d, grd);
 
     if (grd->version == 1) {
         if (grd->ltype == 1 && grd->model == 44 && grd->var == 7) grd->var = 161;
@@ -264,85 +335,34 @@ int GRIB_decode_PDB(unsigned char* d, GRD_report* grd) {
 int GRIB_set_var(GRD_report* grd) {
     GribState& s = grib_state();
     if (grd == nullptr) return 0;
-    char buf[VAR_LABEL_LEN] = "";
     std::string out;
-    auto level_part = [&] {
-        VAR_make_datalevel(grd->time, grd->ltype, grd->level, buf);
-        if (buf[0] != '\0') {
-            out += buf;
-            out += ' ';
-        }
-    };
-    auto fmt = [](const char* f, auto... args) {
-        char b[64];
-        std::snprintf(b, sizeof b, f, args...);
-        return std::string(b);
-    };
-    // A parameter without a variable code is named by its own description,
-    // not by the variable its code happens to end in.
-    auto var_text = [&](int var, const char* units) {
-        if (s.param_name.empty()) return std::string(VAR_str(buf, var, units));
-        std::string t = s.param_name;
-        if (units != nullptr && units[0] != '\0') t += fmt(" (%s)", units);
-        return t;
-    };
-
     if (s.ens == 1 && s.ens_prod == 1) {
-        level_part();
+        level_part(grd, out);
         static const char* const kinds[] = {"Ens[%d] ", "Ens[-%d] ", "Ens[+%d] ", "Ens[c%d] ", "Ens[w%d] "};
         if (s.ens_type >= 1 && s.ens_type <= 5) out += fmt(kinds[s.ens_type - 1], s.ens_id);
-        out += var_text(grd->var, grd->units);
+        out += var_text(s, grd->var, grd->units);
         grd->var = 19280000 + s.ens_type * 20000 + s.ens_id * 1000 + grd->var;
     } else if (s.ens == 1 && s.ens_prod == 2) {
-        level_part();
+        level_part(grd, out);
         out += "Ens mean ";
         grd->var += 19000000;
-        out += var_text(grd->var, grd->units);
+        out += var_text(s, grd->var, grd->units);
     } else if (s.ens == 1 && (s.ens_prod == 11 || s.ens_prod == 12)) {
-        level_part();
+        level_part(grd, out);
         out += "Ens std dev ";
         grd->var += 19001000;
-        out += var_text(grd->var, grd->units);
+        out += var_text(s, grd->var, grd->units);
     } else if (grd->var == 191 || grd->var == 192) {
-        level_part();
-        const int type = s.ens_prob_type;
-        if (type < 4)
-            out += grd->var == 191 ? "Ens prob (%) " : "Ens norm prob (%) ";
-        else
-            out += "Prob (%) ";
-        out += var_text(s.ens_prob_var, nullptr);
-        float last = 0;
-        bool printed = true;
-        switch (type) {
-        case 1:
-        case 4: out += fmt(" below %.2f", last = s.ens_prob_low); break;
-        case 2:
-        case 5: out += fmt(" above %.2f", last = s.ens_prob_up); break;
-        case 3:
-        case 6: out += fmt(" in %.2f-%.2f", s.ens_prob_low, last = s.ens_prob_up); break;
-        case 7: out += fmt(" above %.2f", last = s.ens_prob_low); break;
-        case 8: out += fmt(" below %.2f", last = s.ens_prob_up); break;
-        default: printed = false; break;
-        }
-        if (grd->units[0] != '\0') out += fmt(" %s", grd->units);
-        int t = printed ? float2int(last) : 0;
-        if (t < 0) t = 5000 - t;
-        // A code that does not fit stays the plain probability code; the
-        // description still names the variable and its limits.
-        const long long code = grd->var * 10000000LL + s.ens_prob_var * 10000LL + type * 1000LL + t;
-        if (code <= INT_MAX && code >= INT_MIN)
-            grd->var = static_cast<int>(code);
-        else
-            MESS_print(M_DEBUG_C, "Probability code of variable %d does not fit: %d kept\n", s.ens_prob_var,
-                       grd->var);
-        zor_strlcpy(grd->units, "%", sizeof grd->units);
+        level_part(grd, out);
+        probability(s, grd, out);
     } else if (s.param_name.empty()) {
+        char buf[VAR_LABEL_LEN] = "";
         VAR_make_datatype(grd->time, grd->ltype, grd->level, grd->var, grd->units, buf);
         out = buf;
     } else {
         const int lt = PLT_get_label_type();
-        if (lt >= -1 && lt <= 1) level_part();
-        out += var_text(grd->var, grd->units);
+        if (lt >= -1 && lt <= 1) level_part(grd, out);
+        out += var_text(s, grd->var, grd->units);
     }
     zor_strlcpy(grd->info, out.c_str(), sizeof grd->info);
     return 0;

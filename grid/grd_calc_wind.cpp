@@ -44,32 +44,15 @@ double into_circle(double d) {
     return d;
 }
 
-// The output's domain current for the life of the object, so that grid
-// positions and direction adjustments refer to it; the previous domain
-// current again afterwards.
-class OutputDomain {
-  public:
-    explicit OutputDomain(const GRD_report* out) {
-        MAP_get_domain(&saved_);
-        Domain d = out->domain;
-        MAP_domain(&d);
-    }
-    ~OutputDomain() { MAP_domain(&saved_); }
-    OutputDomain(const OutputDomain&) = delete;
-    OutputDomain& operator=(const OutputDomain&) = delete;
-
-  private:
-    Domain saved_;
-};
-
-// Calls f(i, x, y) at every point with its map position.
+// Calls f(i, x, y) at every point with its map position in the output's
+// projection p.
 template <class F>
-void each_position(const GRD_calc_call& c, F f) {
+void each_position(const GRD_calc_call& c, const MapProjector& p, F f) {
     size_t i = 0;
     for (int j = 0; j < c.ny; j++) {
         for (int k = 0; k < c.nx; k++, i++) {
             float x = ZOR_MISS_F, y = ZOR_MISS_F;
-            if (MAP_grid_tran((float)k, (float)j, &x, &y) != 0) x = y = ZOR_MISS_F;
+            if (p.grid_forward((float)k, (float)j, &x, &y) != 0) x = y = ZOR_MISS_F;
             f(i, x, y);
         }
     }
@@ -100,10 +83,10 @@ void components(const GRD_calc_call& c, bool u_part, bool grid_relative) {
         for (size_t i = 0; i < c.points(); i++) one(i, at(c, 1, i));
         return;
     }
-    OutputDomain scope(c.out());
-    each_position(c, [&](size_t i, float x, float y) {
+    MapProjector proj(c.out()->domain);
+    each_position(c, proj, [&](size_t i, float x, float y) {
         const float d = at(c, 1, i);
-        one(i, d == ZOR_MISS_F || x == ZOR_MISS_F ? ZOR_MISS_F : MAP_dir_adj(d, x, y));
+        one(i, d == ZOR_MISS_F || x == ZOR_MISS_F ? ZOR_MISS_F : proj.dir_adj(d, x, y));
     });
 }
 
@@ -128,15 +111,15 @@ int GRD_calc_wind(GRD_calc_call& c) {
         case GRD_OP_EWDIR: {
             to_units(c, 1, "m/s");
             to_units(c, 2, "m/s");
-            OutputDomain scope(o);
+            MapProjector proj(o->domain);
             float* out = c.ptr[0];
-            each_position(c, [&](size_t i, float x, float y) {
+            each_position(c, proj, [&](size_t i, float x, float y) {
                 const float u = at(c, 1, i), v = at(c, 2, i);
                 if (u == ZOR_MISS_F || v == ZOR_MISS_F || x == ZOR_MISS_F) {
                     out[i] = ZOR_MISS_F;
                     return;
                 }
-                const float d = MAP_undir_adj((float)direction(u, v), x, y);
+                const float d = proj.undir_adj((float)direction(u, v), x, y);
                 out[i] = d == ZOR_MISS_F ? ZOR_MISS_F : (float)into_circle(d);
             });
             break;

@@ -214,13 +214,10 @@ bool grid_coords(GRD_report* g, const Location& loc, float* gx, float* gy) {
     if (loc.kind == Location::GRID) return pair(loc.text, gx, gy);
     float lat, lon;
     if (!lat_lon(loc, &lat, &lon)) return false;
-    Domain saved;
-    MAP_get_domain(&saved);
-    MAP_domain(&g->domain);
+    MapProjector grid(g->domain);
     float x, y;
     *gx = *gy = ZOR_MISS_F;
-    if (MAP_tran(lat, lon, &x, &y) == 1) MAP_grid_untran(x, y, gx, gy);
-    MAP_domain(&saved);
+    if (grid.forward(lat, lon, &x, &y) == 1) grid.grid_inverse(x, y, gx, gy);
     return true;
 }
 
@@ -440,12 +437,9 @@ int print_location(Command& c, GRD_report* g) {
     }
     float gx, gy;
     if (!pair(loc.text, &gx, &gy)) return 0;
-    Domain saved;
-    MAP_get_domain(&saved);
-    MAP_domain(&g->domain);
+    MapProjector grid(g->domain);
     float x, y, lat = ZOR_MISS_F, lon = ZOR_MISS_F;
-    if (MAP_grid_tran(gx, gy, &x, &y) == 0) MAP_untran(x, y, &lat, &lon);
-    MAP_domain(&saved);
+    if (grid.grid_forward(gx, gy, &x, &y) == 0) grid.inverse(x, y, &lat, &lon);
     MESS_print(M_PRINT, "%f %f\n", lat, lon);
     return 1;
 }

@@ -376,6 +376,76 @@ int index_read_identity(GRD_file* gf, Walk* w, GRD_report* grd, int rep_type) {
 // Result of decode() when no product stands where the walk expected one.
 constexpr int kNoProduct = -2;
 
+// The field w->field of an edition-2 message: 0, 1 without a data
+// section, -1 on failure.
+int decode_edition2(int fd, GRD_file* gf, Walk* w, GRD_report* grd, int rep_type, bool broken) {
+    const bool values = rep_type != 1 && rep_type != 2;
+    if (values) {
+        std::free(grd->grid);
+        grd->grid = nullptr;
+    }
+    // Fields the product does not give are missing, never those of the
+    // product read before.
+    grd->time = grd->ltype = grd->level = grd->var = grd->model = ZOR_MISS;
+    grd->units[0] = '\0';
+    FieldEnd how = LAST;
+    long field_at = 0;
+    if (broken) {
+        set_next(gf, w, NONE);
+        report_broken(gf, w);
+        return -1;
+    }
+    if (!walk_fields(fd, gf, w->field, grd, &how, &field_at)) {
+        set_next(gf, w, NONE);
+        refuse(gf, "GRD_read", "the message holds fewer fields than counted");
+        return -1;
+    }
+    set_next(gf, w, how == MORE ? SAME_MESSAGE : w->msg_next > 0 ? NEXT_PRODUCT : NONE);
+    if (how == NO_FIELD) {
+        MESS_print(M_WARN, "No product found\n");
+        return 1;
+    }
+    // A damaged field is read all the same, to say what is wrong.
+    std::fseek(gf->file, field_at, SEEK_SET);
+    if (GRIB_read_field(fd, grd, rep_type) < 1) return -1;
+    if (values && grd->grid == nullptr) {
+        refuse(gf, "GRD_read", "no values were decoded");
+        return -1;
+    }
+    return 0;
+}
+
+// An edition-1 product at offset at: 0, or -1 on failure.
+int decode_edition1(int fd, GRD_file* gf, Walk* w, GRD_report* grd, int rep_type, bool broken, long at) {
+    if (broken && w->reported == at) {
+        // Reported already, when it was passed.
+        set_next(gf, w, NONE);
+        return -1;
+    }
+    const bool whole = rep_type != 1 && rep_type != 2;
+    set_next(gf, w, !broken && w->msg_next > 0 ? NEXT_PRODUCT : NONE);
+    // Fields the product does not give are missing, never those of the
+    // product read before.
+    grd->time = grd->ltype = grd->level = grd->var = ZOR_MISS;
+    int r = GRIB_PDB(fd, grd, rep_type);
+    if (r >= 1) r = GRIB_GDB(fd, grd);
+    if (r >= 1 && whole) {
+        r = GRIB_BMB(fd, grd);
+        if (r >= 1) r = GRIB_BDB(fd, grd);
+        if (r >= 1 && grd->grid == nullptr) {
+            refuse(gf, "GRD_read", "no values were decoded");
+            r = 0;
+        }
+    }
+    if (broken) {
+        // The decoders may have said so already.
+        if (r >= 1) report_broken(gf, w);
+        w->reported = at;
+        r = 0;
+    }
+    return r < 1 ? -1 : 0;
+}
+
 // Decodes product `num` (field w->field of the message at cur_pos): 0,
 // 1 for an edition-2 message without a data section, -1 on failure,
 // kNoProduct when the file holds nothing there.
@@ -402,69 +472,10 @@ int decode(int fd, GRD_file* gf, Walk* w, GRD_report* grd, int rep_type) {
     // the last one.
     const bool broken = o == BROKEN;
     int result = 0;
-    if (edition == 2) {
-        const bool values = whole;
-        if (values) {
-            std::free(grd->grid);
-            grd->grid = nullptr;
-        }
-        // Fields the product does not give are missing, never those of the
-        // product read before.
-        grd->time = grd->ltype = grd->level = grd->var = grd->model = ZOR_MISS;
-        grd->units[0] = '\0';
-        FieldEnd how = LAST;
-        long field_at = 0;
-        if (broken) {
-            set_next(gf, w, NONE);
-            report_broken(gf, w);
-            result = -1;
-        } else if (!walk_fields(fd, gf, w->field, grd, &how, &field_at)) {
-            set_next(gf, w, NONE);
-            refuse(gf, "GRD_read", "the message holds fewer fields than counted");
-            result = -1;
-        } else {
-            set_next(gf, w, how == MORE ? SAME_MESSAGE : w->msg_next > 0 ? NEXT_PRODUCT : NONE);
-            if (how == NO_FIELD) {
-                MESS_print(M_WARN, "No product found\n");
-                result = 1;
-            } else {
-                // A damaged field is read all the same, to say what is wrong.
-                std::fseek(f, field_at, SEEK_SET);
-                if (GRIB_read_field(fd, grd, rep_type) < 1) {
-                    result = -1;
-                } else if (values && grd->grid == nullptr) {
-                    refuse(gf, "GRD_read", "no values were decoded");
-                    result = -1;
-                }
-            }
-        }
-    } else if (broken && w->reported == at) {
-        // Reported already, when it was passed.
-        set_next(gf, w, NONE);
-        result = -1;
-    } else {
-        set_next(gf, w, !broken && w->msg_next > 0 ? NEXT_PRODUCT : NONE);
-        // Fields the product does not give are missing, never those of the
-        // product read before.
-        grd->time = grd->ltype = grd->level = grd->var = ZOR_MISS;
-        int r = GRIB_PDB(fd, grd, rep_type);
-        if (r >= 1) r = GRIB_GDB(fd, grd);
-        if (r >= 1 && whole) {
-            r = GRIB_BMB(fd, grd);
-            if (r >= 1) r = GRIB_BDB(fd, grd);
-            if (r >= 1 && grd->grid == nullptr) {
-                refuse(gf, "GRD_read", "no values were decoded");
-                r = 0;
-            }
-        }
-        if (broken) {
-            // The decoders may have said so already.
-            if (r >= 1) report_broken(gf, w);
-            w->reported = at;
-            r = 0;
-        }
-        if (r < 1) result = -1;
-    }
+    if (edition == 2)
+        result = decode_edition2(fd, gf, w, grd, rep_type, broken);
+    else
+        result = decode_edition1(fd, gf, w, grd, rep_type, broken, at);
     // An array kept by an identity read must fit the grid it now describes.
     if (!whole && grd->grid != nullptr && old_n != GRD_domain_points(grd->domain)) {
         std::free(grd->grid);

@@ -25,28 +25,12 @@ bool has_values(const GRD_report* g) {
     return g != nullptr && g->grid != nullptr && g->domain.nx > 0 && g->domain.ny > 0;
 }
 
-// The grid's domain current for the life of the object; the previous one
-// current again afterwards.
-class DomainScope {
-  public:
-    explicit DomainScope(const Domain& d) {
-        MAP_get_domain(&saved_);
-        Domain own = d;
-        MAP_domain(&own);
-    }
-    ~DomainScope() { MAP_domain(&saved_); }
-    DomainScope(const DomainScope&) = delete;
-    DomainScope& operator=(const DomainScope&) = delete;
-
-  private:
-    Domain saved_;
-};
-
-// Map positions of the points of the current domain d: point (i, j) at
-// (x0 + i dx, y0 - j dy); false when the centre cannot be projected.
-bool origin(const Domain& d, double* x0, double* y0) {
+// Map positions of the points of domain d in its projection p: point
+// (i, j) at (x0 + i dx, y0 - j dy); false when the centre cannot be
+// projected.
+bool origin(MapProjector& p, const Domain& d, double* x0, double* y0) {
     float xc, yc;
-    if (MAP_tran(d.clat, d.clon, &xc, &yc) != 1 || xc == ZOR_MISS_F || yc == ZOR_MISS_F) return false;
+    if (p.forward(d.clat, d.clon, &xc, &yc) != 1 || xc == ZOR_MISS_F || yc == ZOR_MISS_F) return false;
     *x0 = xc - (double)d.dx * (d.nx - 1) / 2.0;
     *y0 = yc + (double)d.dy * (d.ny - 1) / 2.0;
     return true;
@@ -74,9 +58,9 @@ int GRD_point_locate(GRD_report* grid, const char* oper) {
     if (!has_values(grid)) return 0;
 
     const Domain& d = grid->domain;
-    DomainScope scope(d);
+    MapProjector proj(d);
     double x0 = 0, y0 = 0;
-    const bool placed = origin(d, &x0, &y0);
+    const bool placed = origin(proj, d, &x0, &y0);
     float* v = grid->grid;
     for (int j = 0; j < d.ny; j++) {
         for (int i = 0; i < d.nx; i++, v++) {
@@ -92,7 +76,7 @@ int GRD_point_locate(GRD_report* grid, const char* oper) {
                 *v = y;
             } else {
                 float lat = ZOR_MISS_F, lon = ZOR_MISS_F;
-                MAP_untran(x, y, &lat, &lon);
+                proj.inverse(x, y, &lat, &lon);
                 if (lat == ZOR_MISS_F || lon == ZOR_MISS_F || !std::isfinite(lat) || !std::isfinite(lon)) {
                     *v = ZOR_MISS_F;
                 } else if (what == LAT) {
@@ -150,14 +134,14 @@ int GRD_coriolis(GRD_report* grid, const char* oper) {
         }
         return 0;
     }
-    DomainScope scope(d);
+    MapProjector proj(d);
     double x0 = 0, y0 = 0;
-    const bool placed = origin(d, &x0, &y0);
+    const bool placed = origin(proj, d, &x0, &y0);
     for (int j = 0; j < d.ny; j++) {
         for (int i = 0; i < d.nx; i++, v++) {
             if (*v == ZOR_MISS_F) continue;
             float lat = ZOR_MISS_F, lon = ZOR_MISS_F;
-            if (placed) MAP_untran((float)(x0 + (double)i * d.dx), (float)(y0 - (double)j * d.dy), &lat, &lon);
+            if (placed) proj.inverse((float)(x0 + (double)i * d.dx), (float)(y0 - (double)j * d.dy), &lat, &lon);
             // A point off the earth has no latitude and so no Coriolis parameter.
             *v = lat == ZOR_MISS_F || !std::isfinite(lat) ? ZOR_MISS_F : combine(*v, lat);
         }
@@ -172,17 +156,17 @@ int GRD_correct_UV(GRD_report* ugrid, GRD_report* vgrid) {
         return -1;
     }
     const Domain& d = ugrid->domain;
-    DomainScope scope(d);
+    MapProjector proj(d);
     float* u = ugrid->grid;
     float* v = vgrid->grid;
     for (int j = 0; j < d.ny; j++) {
         for (int i = 0; i < d.nx; i++, u++, v++) {
             if (*u == ZOR_MISS_F || *v == ZOR_MISS_F) continue;
             float x, y;
-            if (MAP_grid_tran((float)i, (float)j, &x, &y) != 0) continue;
+            if (proj.grid_forward((float)i, (float)j, &x, &y) != 0) continue;
             const double speed = std::sqrt((double)*u * *u + (double)*v * *v);
             const double dir = speed < 0.01 ? 0.0 : std::atan2(-(double)*u, -(double)*v) * R2D;
-            const float a = MAP_dir_adj((float)dir, x, y);
+            const float a = proj.dir_adj((float)dir, x, y);
             if (a == ZOR_MISS_F) continue;
             *u = keep(-speed * std::sin(a * D2R));
             *v = keep(-speed * std::cos(a * D2R));

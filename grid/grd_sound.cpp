@@ -61,14 +61,14 @@ GRD_report empty_record() {
 float convert(float v, const char* units, const char* to) { return units[0] == '\0' ? v : UNIT_cvt(v, units, to); }
 
 // The grid's value at (lat, lon): bilinear in its own domain, -9999 off
-// the grid or next to a missing point. The current map domain stays.
+// the grid or next to a missing point.
 float value_at(GRD_report* g, float lat, float lon) {
-    Domain saved;
-    MAP_get_domain(&saved);
-    MAP_domain(&g->domain);
-    float x, y, v = ZOR_MISS_F;
-    if (MAP_tran(lat, lon, &x, &y) == 1) v = GRD_get_value_domain(g, nullptr, &x, &y);
-    MAP_domain(&saved);
+    MapProjector grid(g->domain);
+    float x, y, gx, gy, v = ZOR_MISS_F;
+    if (grid.forward(lat, lon, &x, &y) == 1) {
+        grid.grid_inverse(x, y, &gx, &gy);
+        v = GRD_get_value(g, gx, gy);
+    }
     return v;
 }
 
@@ -145,15 +145,12 @@ int GRD_set_sound_dp(float dp) {
     return 0;
 }
 
-int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level* sm, int* num, float* sfcp) {
-    if (sm == nullptr) return 0;
-    MESS_print(M_MESS, "Searching file for grids...\n");
-    int n = sound_dp == 25 ? 40 : 20;
-    const int sfc = n + 1;
-    for (int i = 0; i <= sfc; i++) {
-        sm[i].p = i < n ? 1000 - (float)i * sound_dp : ZOR_MISS_F;
-        sm[i].h = sm[i].t = sm[i].td = sm[i].dir = sm[i].spd = ZOR_MISS_F;
-    }
+namespace {
+
+// Reads the file's grids the sounding needs and stores their values at
+// (lat, lon) into the levels (the surface into slot sfc); the number of
+// grids stored.
+int collect_grids(int grd_fd, float lat, float lon, UPA_level* sm, int sfc) {
     VAR_data req[NEEDED];
     const int hour = FLAG_get(FL_fhour);
     for (int r = 0; r < NEEDED; r++) {
@@ -189,28 +186,33 @@ int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level* sm, int* num, flo
     }
     std::free(id.grid);
     std::free(work.grid);
-    if (count < NEEDED) {
-        MESS_print(M_WARN_C, "GRD_get_sound: Too few grids to make sounding: %d\n", count);
-        return 0;
-    }
+    return count;
+}
 
-    float ground = 1000;
-    if (present(sm[sfc].p)) {
-        ground = sm[sfc].p;
-        int k = 0;
-        while (k < 10 && !(present(sm[k].p) && sm[k].p < ground)) k++;
-        if (k < 10) {
-            for (int i = n; i > k; i--) sm[i] = sm[i - 1];
-            sm[k] = sm[sfc];
-            for (float UPA_level::* f : {&UPA_level::t, &UPA_level::td, &UPA_level::dir, &UPA_level::spd})
-                interpolate(sm, k, f);
-        }
-        for (int i = 0; i < 10; i++)
-            if (present(sm[i].p) && sm[i].p > ground) sm[i].t = sm[i].td = sm[i].dir = sm[i].spd = ZOR_MISS_F;
-        n++;
+// With a surface pressure, the surface level goes in its place among the
+// n isobaric levels and levels below the ground lose their values; the
+// ground's pressure (1000 without one).
+float insert_surface(UPA_level* sm, int* n, int sfc) {
+    if (!present(sm[sfc].p)) return 1000;
+    const float ground = sm[sfc].p;
+    int k = 0;
+    while (k < 10 && !(present(sm[k].p) && sm[k].p < ground)) k++;
+    if (k < 10) {
+        for (int i = *n; i > k; i--) sm[i] = sm[i - 1];
+        sm[k] = sm[sfc];
+        for (float UPA_level::* f : {&UPA_level::t, &UPA_level::td, &UPA_level::dir, &UPA_level::spd})
+            interpolate(sm, k, f);
     }
+    for (int i = 0; i < 10; i++)
+        if (present(sm[i].p) && sm[i].p > ground) sm[i].t = sm[i].td = sm[i].dir = sm[i].spd = ZOR_MISS_F;
+    (*n)++;
+    return ground;
+}
 
-    // Levels without a height, temperature or wind are dropped.
+// Levels without a height, temperature or wind are dropped; the rest get
+// dew points, winds as direction and speed in knots and temperatures in
+// degrees C. The number kept.
+int finish_levels(UPA_level* sm, int n) {
     int kept = 0;
     for (int i = 0; i < n; i++) {
         const UPA_level& l = sm[i];
@@ -218,7 +220,6 @@ int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level* sm, int* num, flo
         sm[kept++] = l;
     }
     n = kept;
-
     for (int i = 0; i < n; i++) {
         UPA_level& l = sm[i];
         l.td = present(l.t) && present(l.td) ? dew_temp(l.t, l.td) : ZOR_MISS_F;
@@ -228,6 +229,27 @@ int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level* sm, int* num, flo
         if (present(l.td)) l.td -= 273.15f;
         if (present(l.spd)) l.spd *= KNOTS_PER_MS;
     }
+    return n;
+}
+
+}  // namespace
+
+int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level* sm, int* num, float* sfcp) {
+    if (sm == nullptr) return 0;
+    MESS_print(M_MESS, "Searching file for grids...\n");
+    int n = sound_dp == 25 ? 40 : 20;
+    const int sfc = n + 1;
+    for (int i = 0; i <= sfc; i++) {
+        sm[i].p = i < n ? 1000 - (float)i * sound_dp : ZOR_MISS_F;
+        sm[i].h = sm[i].t = sm[i].td = sm[i].dir = sm[i].spd = ZOR_MISS_F;
+    }
+    const int count = collect_grids(grd_fd, lat, lon, sm, sfc);
+    if (count < NEEDED) {
+        MESS_print(M_WARN_C, "GRD_get_sound: Too few grids to make sounding: %d\n", count);
+        return 0;
+    }
+    const float ground = insert_surface(sm, &n, sfc);
+    n = finish_levels(sm, n);
     UPA_calc_height(sm, n);
     if (num != nullptr) *num = n;
     if (sfcp != nullptr) *sfcp = ground;

@@ -24,17 +24,13 @@ bool has_values(const GRD_report* g) {
 size_t points(const GRD_report* g) { return (size_t)g->domain.nx * (size_t)g->domain.ny; }
 
 // Grid coordinates of plot position (x, y) of `domain` (NULL or without a
-// projection: the current domain); the current domain stays current.
+// projection: the current domain).
 void grid_coords(GRD_report* grid, Domain* domain, float x, float y, float* gx, float* gy) {
     if (domain != nullptr && domain->proj != ZOR_MISS) {
-        Domain saved;
-        MAP_get_domain(&saved);
         Domain from = *domain;
         float x2, y2;
         MAP_domain_tran(&from, &grid->domain, x, y, &x2, &y2);
-        MAP_domain(&grid->domain);
-        MAP_grid_untran(x2, y2, gx, gy);
-        MAP_domain(&saved);
+        MapProjector(grid->domain).grid_inverse(x2, y2, gx, gy);
     } else {
         MAP_grid_untran(x, y, gx, gy);
     }
@@ -149,24 +145,19 @@ int GRD_proj_XY(GRD_report* grid, Domain* domain, float** grdx, float** grdy) {
         MESS_print(M_WARN, "GRD_proj_XY: Unable to allocate grid arrays\n");
         return -1;
     }
-    Domain saved;
-    MAP_get_domain(&saved);
-    Domain own = gd;
-    MAP_domain(&own);
+    MapProjector own(gd);
     float xc, yc;
-    MAP_tran(gd.clat, gd.clon, &xc, &yc);
+    own.forward(gd.clat, gd.clon, &xc, &yc);
     const float x0 = xc - gd.dx * (gd.nx - 1) / 2;
     const float y0 = yc - gd.dy * (gd.ny - 1) / 2;
     size_t k = 0;
     for (int j = gd.ny - 1; j >= 0; j--)
-        for (int i = 0; i < gd.nx; i++, k++) MAP_untran(x0 + i * gd.dx, y0 + j * gd.dy, &(*grdx)[k], &(*grdy)[k]);
-    Domain target = *domain;
-    MAP_domain(&target);
+        for (int i = 0; i < gd.nx; i++, k++) own.inverse(x0 + i * gd.dx, y0 + j * gd.dy, &(*grdx)[k], &(*grdy)[k]);
+    MapProjector target(*domain);
     for (k = 0; k < n; k++) {
         float lat = (*grdx)[k], lon = (*grdy)[k];
-        MAP_tran(lat, lon, &(*grdx)[k], &(*grdy)[k]);
+        target.forward(lat, lon, &(*grdx)[k], &(*grdy)[k]);
     }
-    MAP_domain(&saved);
     return 0;
 }
 
@@ -179,8 +170,6 @@ int GRD_remap(GRD_report* ogrid, Domain* domain, GRD_report* igrid) {
     GRD_report out = *igrid;
     out.domain = *domain;
     if (!GRD_alloc(&out)) return -1;
-    Domain saved;
-    MAP_get_domain(&saved);
     Domain to = *domain, from = igrid->domain;
     const int nx = to.nx, ny = to.ny;
     const size_t n = points(&out);
@@ -197,26 +186,25 @@ int GRD_remap(GRD_report* ogrid, Domain* domain, GRD_report* igrid) {
         return -1;
     }
     const bool same_proj = DOM_comp_proj(&to, &from) != 0;
-    MAP_domain(&to);
+    MapProjector to_proj(to);
     size_t k = 0;
     for (int j = 0; j < ny; j++)
         for (int i = 0; i < nx; i++, k++) {
-            MAP_grid_tran((float)i, (float)j, &px[k], &py[k]);
+            to_proj.grid_forward((float)i, (float)j, &px[k], &py[k]);
             if (!same_proj) {
                 float lat, lon;
-                MAP_untran(px[k], py[k], &lat, &lon);
+                to_proj.inverse(px[k], py[k], &lat, &lon);
                 px[k] = lat;
                 py[k] = lon;
             }
         }
-    MAP_domain(&from);
+    MapProjector from_proj(from);
     for (k = 0; k < n; k++) {
         float x = px[k], y = py[k], gx, gy;
-        if (!same_proj) MAP_tran(px[k], py[k], &x, &y);
-        MAP_grid_untran(x, y, &gx, &gy);
+        if (!same_proj) from_proj.forward(px[k], py[k], &x, &y);
+        from_proj.grid_inverse(x, y, &gx, &gy);
         out.grid[k] = GRD_get_value(igrid, gx, gy);
     }
-    MAP_domain(&saved);
     std::free(px);
     std::free(py);
     *ogrid = out;

@@ -11,80 +11,78 @@
 
 namespace {
 
-const MapState& S() { return MAP_state(); }
-
 // The diagram factors of codes 20, 24 and 25 exist once the limits are
 // made from a non-zero extent.
-bool have_factors() { return S().fx != ZOR_MISS && S().fy != ZOR_MISS && S().fx != 0 && S().fy != 0; }
+bool have_factors(const MapState& st) { return st.fx != ZOR_MISS && st.fy != ZOR_MISS && st.fx != 0 && st.fy != 0; }
 
 // Pixel positions: rows count downwards.
-int pixel_fwd(double a, double b, double* x, double* y) {
+int pixel_fwd(const MapState&, double a, double b, double* x, double* y) {
     *x = a;
     *y = -b;
     return 1;
 }
 
-int pixel_inv(double x, double y, double* a, double* b) {
+int pixel_inv(const MapState&, double x, double y, double* a, double* b) {
     *a = x;
     *b = -y;
     return 1;
 }
 
-int xy_fwd(double a, double b, double* x, double* y) {
-    if (!have_factors()) return 0;
-    const MAP_limits& l = S().lim;
-    *x = l.x_min + (a - l.x_min) * S().fx;
-    *y = l.y_min + (b - l.y_min) * S().fy;
+int xy_fwd(const MapState& st, double a, double b, double* x, double* y) {
+    if (!have_factors(st)) return 0;
+    const MAP_limits& l = st.lim;
+    *x = l.x_min + (a - l.x_min) * st.fx;
+    *y = l.y_min + (b - l.y_min) * st.fy;
     return 1;
 }
 
-int xy_inv(double x, double y, double* a, double* b) {
-    if (!have_factors()) return 0;
-    const MAP_limits& l = S().lim;
-    *a = l.x_min + (x - l.x_min) / S().fx;
-    *b = l.y_min + (y - l.y_min) / S().fy;
+int xy_inv(const MapState& st, double x, double y, double* a, double* b) {
+    if (!have_factors(st)) return 0;
+    const MAP_limits& l = st.lim;
+    *a = l.x_min + (x - l.x_min) / st.fx;
+    *b = l.y_min + (y - l.y_min) / st.fy;
     return 1;
 }
 
-int rev_fwd(double a, double b, double* x, double* y) {
-    if (!have_factors()) return 0;
-    const MAP_limits& l = S().lim;
-    *x = l.x_min + (a - l.x_min) * S().fx;
-    *y = l.y_min + (l.y_min - b) * S().fy;
+int rev_fwd(const MapState& st, double a, double b, double* x, double* y) {
+    if (!have_factors(st)) return 0;
+    const MAP_limits& l = st.lim;
+    *x = l.x_min + (a - l.x_min) * st.fx;
+    *y = l.y_min + (l.y_min - b) * st.fy;
     return 1;
 }
 
-int rev_inv(double x, double y, double* a, double* b) {
-    if (!have_factors()) return 0;
-    const MAP_limits& l = S().lim;
-    *a = l.x_min + (x - l.x_min) / S().fx;
-    *b = l.y_min + (l.y_min - y) / S().fy;
+int rev_inv(const MapState& st, double x, double y, double* a, double* b) {
+    if (!have_factors(st)) return 0;
+    const MAP_limits& l = st.lim;
+    *a = l.x_min + (x - l.x_min) / st.fx;
+    *b = l.y_min + (l.y_min - y) / st.fy;
     return 1;
 }
 
 // x against the logarithm of pressure (also the emagram): a pressure that
 // is not positive has no place.
-int logp_fwd(double a, double b, double* x, double* y) {
+int logp_fwd(const MapState&, double a, double b, double* x, double* y) {
     if (!(b > 0)) return 0;
     *x = a;
     *y = -std::log(b);
     return 1;
 }
 
-int logp_inv(double x, double y, double* a, double* b) {
+int logp_inv(const MapState&, double x, double y, double* a, double* b) {
     *a = x;
     *b = std::exp(-y);
     return 1;
 }
 
 // Polar diagram: a direction in degrees clockwise from up and a radius.
-int polar_fwd(double a, double b, double* x, double* y) {
+int polar_fwd(const MapState&, double a, double b, double* x, double* y) {
     *x = b * std::sin(a * MAP_D2R);
     *y = b * std::cos(a * MAP_D2R);
     return 1;
 }
 
-int polar_inv(double x, double y, double* a, double* b) {
+int polar_inv(const MapState&, double x, double y, double* a, double* b) {
     double dir = (x == 0 && y == 0) ? 0 : MAP_R2D * std::atan2(x, y);
     if (dir < 0) dir += 360;
     *a = dir;
@@ -95,14 +93,14 @@ int polar_inv(double x, double y, double* a, double* b) {
 // Stuve: y is minus the pressure to the power R/cp.
 constexpr double STUVE_EXP = 0.285714;
 
-int stuve_fwd(double a, double b, double* x, double* y) {
+int stuve_fwd(const MapState&, double a, double b, double* x, double* y) {
     if (!(b > 0)) return 0;
     *x = a;
     *y = -std::pow(b, STUVE_EXP);
     return 1;
 }
 
-int stuve_inv(double x, double y, double* a, double* b) {
+int stuve_inv(const MapState&, double x, double y, double* a, double* b) {
     if (!(y < 0)) return 0;
     *a = x;
     *b = std::pow(-y, 1 / STUVE_EXP);
@@ -112,8 +110,8 @@ int stuve_inv(double x, double y, double* a, double* b) {
 // The view rectangle the skew-T and the tephigram scale by: the one set by
 // MAP_set_view, else the viewport of transformation 2, else the unit
 // square; false when it has no area.
-bool view(MAP_limits* v) {
-    *v = S().view;
+bool view(const MapState& st, MAP_limits* v) {
+    *v = st.view;
     if (v->x_min == ZOR_MISS || v->x_max == ZOR_MISS || v->y_min == ZOR_MISS || v->y_max == ZOR_MISS) {
         Gtran tr;
         Gint err = 0;
@@ -127,30 +125,30 @@ bool view(MAP_limits* v) {
 
 // Skew factor of the skew-T: 0 while its limits are made (plain axis
 // values), else from the limits and the view; false without one.
-bool skew_factor(double* f) {
-    if (S().fx == 0) {
+bool skew_factor(const MapState& st, double* f) {
+    if (st.fx == 0) {
         *f = 0;
         return true;
     }
-    const MAP_limits& l = S().lim;
+    const MAP_limits& l = st.lim;
     MAP_limits v;
-    if (l.x_min == ZOR_MISS || l.y_max == l.y_min || !view(&v)) return false;
+    if (l.x_min == ZOR_MISS || l.y_max == l.y_min || !view(st, &v)) return false;
     *f = (double)(l.x_max - l.x_min) * ((v.y_max - v.y_min) / (v.x_max - v.x_min)) / (l.y_max - l.y_min);
     return std::isfinite(*f);
 }
 
-int skewt_fwd(double a, double b, double* x, double* y) {
+int skewt_fwd(const MapState& st, double a, double b, double* x, double* y) {
     double f;
-    if (!(b > 0) || !skew_factor(&f)) return 0;
+    if (!(b > 0) || !skew_factor(st, &f)) return 0;
     *y = -std::log(b);
-    *x = a + f * (*y - S().lim.y_min);
+    *x = a + f * (*y - st.lim.y_min);
     return 1;
 }
 
-int skewt_inv(double x, double y, double* a, double* b) {
+int skewt_inv(const MapState& st, double x, double y, double* a, double* b) {
     double f;
-    if (!skew_factor(&f)) return 0;
-    *a = x - f * (y - S().lim.y_min);
+    if (!skew_factor(st, &f)) return 0;
+    *a = x - f * (y - st.lim.y_min);
     *b = std::exp(-y);
     return 1;
 }
@@ -179,16 +177,16 @@ bool pressure_of(double a, double c, double* b) {
 
 // Tephigram: temperature against ln potential temperature, turned by 45
 // degrees about the view's lower-left corner.
-bool teph_factors(double* fx, double* fy, MAP_limits* v) {
-    const MAP_limits& l = S().lim;
-    if (l.x_min == ZOR_MISS || l.x_max == l.x_min || l.y_max == l.y_min || !view(v)) return false;
+bool teph_factors(const MapState& st, double* fx, double* fy, MAP_limits* v) {
+    const MAP_limits& l = st.lim;
+    if (l.x_min == ZOR_MISS || l.x_max == l.x_min || l.y_max == l.y_min || !view(st, v)) return false;
     *fx = (v->x_max - v->x_min) / (double)(l.x_max - l.x_min);
     *fy = (v->y_max - v->y_min) / (double)(l.y_max - l.y_min);
     return true;
 }
 
-int teph_fwd(double a, double b, double* x, double* y) {
-    if (S().fx == 0) {
+int teph_fwd(const MapState& st, double a, double b, double* x, double* y) {
+    if (st.fx == 0) {
         // Plain axis values while the limits are made.
         if (!(b > 0)) return 0;
         *x = a;
@@ -197,8 +195,8 @@ int teph_fwd(double a, double b, double* x, double* y) {
     }
     double fx, fy, c;
     MAP_limits v;
-    if (!teph_factors(&fx, &fy, &v) || !log_theta(a, b, &c)) return 0;
-    const MAP_limits& l = S().lim;
+    if (!teph_factors(st, &fx, &fy, &v) || !log_theta(a, b, &c)) return 0;
+    const MAP_limits& l = st.lim;
     double X = fx * (a - l.x_min) + v.x_min;
     double Y = fy * (c - l.y_min) + v.y_min;
     double m = 0.5 * (Y - v.y_min) + 0.5 * (v.x_min + X);
@@ -208,11 +206,11 @@ int teph_fwd(double a, double b, double* x, double* y) {
     return 1;
 }
 
-int teph_inv(double x, double y, double* a, double* b) {
+int teph_inv(const MapState& st, double x, double y, double* a, double* b) {
     double fx, fy;
     MAP_limits v;
-    if (!teph_factors(&fx, &fy, &v)) return 0;
-    const MAP_limits& l = S().lim;
+    if (!teph_factors(st, &fx, &fy, &v)) return 0;
+    const MAP_limits& l = st.lim;
     double X = fx * (x - l.x_min) + v.x_min;
     double e = X - v.x_min + fy * (y - l.y_min) + v.y_min;
     *a = l.x_min + (2 * X - (e - v.y_min) - 2 * v.x_min) / fx;
@@ -220,7 +218,7 @@ int teph_inv(double x, double y, double* a, double* b) {
 }
 
 // Reversed tephigram: temperature across, ln potential temperature up.
-int rteph_fwd(double a, double b, double* x, double* y) {
+int rteph_fwd(const MapState&, double a, double b, double* x, double* y) {
     double c;
     if (!log_theta(a, b, &c)) return 0;
     *x = a;
@@ -228,12 +226,14 @@ int rteph_fwd(double a, double b, double* x, double* y) {
     return 1;
 }
 
-int rteph_inv(double x, double y, double* a, double* b) {
+int rteph_inv(const MapState&, double x, double y, double* a, double* b) {
     *a = x;
     return pressure_of(x, y, b) ? 1 : 0;
 }
 
-constexpr MapProjOps ops(int (*f)(double, double, double*, double*), int (*i)(double, double, double*, double*)) {
+using Conv = int (*)(const MapState&, double, double, double*, double*);
+
+constexpr MapProjOps ops(Conv f, Conv i) {
     return {nullptr, nullptr, f, i, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 }
 

@@ -34,54 +34,63 @@ void MAP_reset_plot_grid() {
     cell_nx = cell_ny = cell_limit = 0;
 }
 
-float MAP_dir_adj(float dir, float x, float y) {
-    const MapProjOps* ops = MAP_current_ops();
-    if (ops == nullptr || ops->dir_adj == nullptr) return dir;
+float MapProjector::dir_adj(float dir, float x, float y) {
+    const MapProjOps* o = ops();
+    if (o == nullptr || o->dir_adj == nullptr) return dir;
     if (missing(dir) || missing(x) || missing(y)) return ZOR_MISS;
-    return (float)ops->dir_adj(dir, x, y);
+    return (float)o->dir_adj(st_, dir, x, y);
 }
 
-float MAP_undir_adj(float dir, float x, float y) {
-    const MapProjOps* ops = MAP_current_ops();
-    if (ops == nullptr || ops->undir_adj == nullptr) return dir;
+float MapProjector::undir_adj(float dir, float x, float y) {
+    const MapProjOps* o = ops();
+    if (o == nullptr || o->undir_adj == nullptr) return dir;
     if (missing(dir) || missing(x) || missing(y)) return ZOR_MISS;
-    return (float)ops->undir_adj(dir, x, y);
+    return (float)o->undir_adj(st_, dir, x, y);
 }
 
-float MAP_uvdir_adj(float, float, float x, float y) {
-    const MapProjOps* ops = MAP_current_ops();
-    if (ops == nullptr || ops->uvdir == nullptr) return 0;
+float MapProjector::uvdir_adj(float x, float y) {
+    const MapProjOps* o = ops();
+    if (o == nullptr || o->uvdir == nullptr) return 0;
     if (missing(x) || missing(y)) return ZOR_MISS;
-    return (float)ops->uvdir(x, y);
+    return (float)o->uvdir(st_, x, y);
 }
 
-float MAP_dir(float x1, float y1, float x2, float y2) {
+float MapProjector::dir(float x1, float y1, float x2, float y2) {
     if (missing(x1) || missing(y1) || missing(x2) || missing(y2)) return ZOR_MISS;
     double c = MAP_R2D * atan2((double)x2 - x1, (double)y2 - y1);
-    const MapProjOps* ops = MAP_current_ops();
-    if (ops == nullptr || ops->seg_dir == nullptr) return (float)c;
-    return (float)ops->seg_dir(c, x1, y1);
+    const MapProjOps* o = ops();
+    if (o == nullptr || o->seg_dir == nullptr) return (float)c;
+    return (float)o->seg_dir(st_, c, x1, y1);
 }
 
 // Near a pole the eastward step has no length in degrees: steps from there
 // go along the meridian only.
-int MAP_offset(float xi, float yi, float dir, float rad, float* xf, float* yf) {
+int MapProjector::offset(float xi, float yi, float dir, float rad, float* xf, float* yf) {
     float lat, lon;
-    if (missing(dir) || missing(rad) || MAP_untran(xi, yi, &lat, &lon) != 1) {
+    if (missing(dir) || missing(rad) || inverse(xi, yi, &lat, &lon) != 1) {
         *xf = *yf = ZOR_MISS;
         return 0;
     }
     double lat2 = lat + rad * cos(dir * MAP_D2R) / KM_PER_DEGREE;
     double lon2 = lon;
     if (fabs(lat) < 90 - 0.001) lon2 += rad * sin(dir * MAP_D2R) / (KM_PER_DEGREE * cos(lat * MAP_D2R));
-    return MAP_tran((float)lat2, (float)lon2, xf, yf);
+    return forward((float)lat2, (float)lon2, xf, yf);
 }
 
-float MAP_factor(float lat, float) {
-    const MapProjOps* ops = MAP_current_ops();
-    if (ops == nullptr || ops->factor == nullptr) return 1;
-    return (float)ops->factor(lat);
+float MapProjector::factor(float lat) {
+    const MapProjOps* o = ops();
+    if (o == nullptr || o->factor == nullptr) return 1;
+    return (float)o->factor(st_, lat);
 }
+
+float MAP_dir_adj(float dir, float x, float y) { return MAP_current().dir_adj(dir, x, y); }
+float MAP_undir_adj(float dir, float x, float y) { return MAP_current().undir_adj(dir, x, y); }
+float MAP_uvdir_adj(float, float, float x, float y) { return MAP_current().uvdir_adj(x, y); }
+float MAP_dir(float x1, float y1, float x2, float y2) { return MAP_current().dir(x1, y1, x2, y2); }
+int MAP_offset(float xi, float yi, float dir, float rad, float* xf, float* yf) {
+    return MAP_current().offset(xi, yi, dir, rad, xf, yf);
+}
+float MAP_factor(float lat, float) { return MAP_current().factor(lat); }
 
 int MAP_set_plot_limit(int val) {
     plot_limit = val;
@@ -94,7 +103,7 @@ int MAP_plot_grid_init() {
     cells.clear();
     cell_nx = cell_ny = 0;
     cell_limit = plot_limit;
-    const Domain& d = MAP_state().dom;
+    const Domain& d = MAP_current().domain();
     if (d.nx <= 0 || d.ny <= 0) return 0;
     int64_t len = int64_t(d.nx) * d.ny;
     if (plot_limit > 1) {

@@ -7,44 +7,49 @@
 
 namespace {
 
-double plat, plon, sin0, cos0;
+struct K {
+    double plat, plon, sin0, cos0;
+};
 
 bool setup(MapState& st) {
-    plat = st.dom.plat;
-    plon = st.dom.plon;
-    sin0 = sin(plat * MAP_D2R);
-    cos0 = cos(plat * MAP_D2R);
+    K& k = MAP_make_const<K>(st);
+    k.plat = st.dom.plat;
+    k.plon = st.dom.plon;
+    k.sin0 = sin(k.plat * MAP_D2R);
+    k.cos0 = cos(k.plat * MAP_D2R);
     return true;
 }
 
-int forward(double lat, double lon, double* x, double* y) {
-    double phi = lat * MAP_D2R, dl = (lon - plon) * MAP_D2R;
-    double kk = cos(dl) * cos(phi) * cos0 + sin(phi) * sin0;
+int forward(const MapState& st, double lat, double lon, double* x, double* y) {
+    const K& k = MAP_const<K>(st);
+    double phi = lat * MAP_D2R, dl = (lon - k.plon) * MAP_D2R;
+    double kk = cos(dl) * cos(phi) * k.cos0 + sin(phi) * k.sin0;
     if (kk <= -1) return 0;
     double g = sqrt(2 / (kk + 1));
     *x = g * MAP_EARTH_R * cos(phi) * sin(dl);
-    *y = g * MAP_EARTH_R * (sin(phi) * cos0 - cos(phi) * sin0 * cos(dl));
+    *y = g * MAP_EARTH_R * (sin(phi) * k.cos0 - cos(phi) * k.sin0 * cos(dl));
     return 1;
 }
 
-int inverse(double x, double y, double* lat, double* lon) {
+int inverse(const MapState& st, double x, double y, double* lat, double* lon) {
+    const K& k = MAP_const<K>(st);
     double rho = sqrt(x * x + y * y);
     double c = rho / (2 * MAP_EARTH_R);
     if (c > 1) return 0;
-    *lon = plon;
+    *lon = k.plon;
     if (fabs(rho) < 1e-10) {
-        *lat = plat;
+        *lat = k.plat;
         return 1;
     }
     double a = 2 * asin(c);
-    *lat = MAP_R2D * asin(std::clamp(y * cos0 * sin(a) / rho + cos(a) * sin0, -1.0, 1.0));
-    if (fabs(fabs(plat) - 90) > 1e-10) {
-        double m = cos(a) - sin(*lat * MAP_D2R) * sin0;
-        *lon = plon + MAP_R2D * atan2(cos0 * sin(a) * x, m * rho);
-    } else if (plat < 0) {
-        *lon = plon - MAP_R2D * atan2(-x, y);
+    *lat = MAP_R2D * asin(std::clamp(y * k.cos0 * sin(a) / rho + cos(a) * k.sin0, -1.0, 1.0));
+    if (fabs(fabs(k.plat) - 90) > 1e-10) {
+        double m = cos(a) - sin(*lat * MAP_D2R) * k.sin0;
+        *lon = k.plon + MAP_R2D * atan2(k.cos0 * sin(a) * x, m * rho);
+    } else if (k.plat < 0) {
+        *lon = k.plon - MAP_R2D * atan2(-x, y);
     } else {
-        *lon = plon + MAP_R2D * atan2(x, -y);
+        *lon = k.plon + MAP_R2D * atan2(x, -y);
     }
     return 1;
 }

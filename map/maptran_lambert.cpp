@@ -10,13 +10,13 @@
 
 namespace {
 
-struct {
+struct K {
     double s;      // +1 northern cone, -1 southern
     double n;      // cone constant
     double M;      // radius factor
     double plat, plon;
     double factor; // map factor given as the domain's third parameter
-} k;
+};
 
 // Standard parallels 30 and 60 unless the domain gives its own; one given
 // alone makes a tangent cone.
@@ -36,6 +36,7 @@ void proj_coord(MapState& st, const float* value) {
 }
 
 bool setup(MapState& st) {
+    K& k = MAP_make_const<K>(st);
     const double p1 = fabs(st.true_lat1), p2 = fabs(st.true_lat2);
     k.s = st.dom.plat >= 0 ? 1 : -1;
     k.plat = st.dom.plat;
@@ -59,7 +60,8 @@ bool setup(MapState& st) {
     return true;
 }
 
-int forward(double lat, double lon, double* x, double* y) {
+int forward(const MapState& st, double lat, double lon, double* x, double* y) {
+    const K& k = MAP_const<K>(st);
     if (k.plat >= 0 && lat < -89) lat = -89;
     if (k.plat < 0 && lat > 89) lat = 89;
     double rho = k.M * MAP_EARTH_R * pow(tan((45 - k.s * lat / 2) * MAP_D2R), k.n);
@@ -73,7 +75,8 @@ int forward(double lat, double lon, double* x, double* y) {
     return 1;
 }
 
-int inverse(double x, double y, double* lat, double* lon) {
+int inverse(const MapState& st, double x, double y, double* lat, double* lon) {
+    const K& k = MAP_const<K>(st);
     double r = sqrt(x * x + y * y);
     double a = (x == 0 && y == 0) ? 0 : MAP_R2D * atan2(x, -k.s * y);
     *lat = 90 * k.s - 2 * k.s * MAP_R2D * atan(pow(r / (k.M * MAP_EARTH_R), 1 / k.n));
@@ -83,12 +86,13 @@ int inverse(double x, double y, double* lat, double* lon) {
 
 // Angle of true north on the map, clockwise from up: towards the apex on a
 // northern cone, away from it on a southern one.
-double north_on_map(double x, double y) {
+double north_on_map(const MapState& st, double x, double y) {
+    const K& k = MAP_const<K>(st);
     return k.s > 0 ? -MAP_R2D * atan2(x, -y) : MAP_R2D * atan2(x, y);
 }
-double dir_adj(double dir, double x, double y) { return dir + north_on_map(x, y); }
-double undir_adj(double dir, double x, double y) { return dir - north_on_map(x, y); }
-double factor(double) { return k.factor; }
+double dir_adj(const MapState& st, double dir, double x, double y) { return dir + north_on_map(st, x, y); }
+double undir_adj(const MapState& st, double dir, double x, double y) { return dir - north_on_map(st, x, y); }
+double factor(const MapState& st, double) { return MAP_const<K>(st).factor; }
 
 }  // namespace
 

@@ -3,7 +3,9 @@
 
 namespace {
 
-double plon;
+struct K {
+    double plon;
+};
 
 // v moved by one whole turn into -180..180 when it lies beyond one side.
 double wrap_once(double v) {
@@ -13,19 +15,22 @@ double wrap_once(double v) {
 }
 
 bool setup(MapState& st) {
-    plon = st.dom.plon;
+    K& k = MAP_make_const<K>(st);
+    k.plon = st.dom.plon;
     return true;
 }
 
-int forward(double lat, double lon, double* x, double* y) {
-    *x = wrap_once(lon - plon);
+int forward(const MapState& st, double lat, double lon, double* x, double* y) {
+    const K& k = MAP_const<K>(st);
+    *x = wrap_once(lon - k.plon);
     *y = lat;
     return 1;
 }
 
-int inverse(double x, double y, double* lat, double* lon) {
+int inverse(const MapState& st, double x, double y, double* lat, double* lon) {
+    const K& k = MAP_const<K>(st);
     *lat = y;
-    *lon = wrap_once(plon + x);
+    *lon = wrap_once(k.plon + x);
     return 1;
 }
 

@@ -6,16 +6,20 @@
 
 namespace {
 
-double plon;
+struct K {
+    double plon;
+};
 const double HALF_TURN = 180 * MAP_EARTH_R * MAP_D2R;
 
 bool setup(MapState& st) {
-    plon = st.dom.plon;
+    K& k = MAP_make_const<K>(st);
+    k.plon = st.dom.plon;
     return true;
 }
 
-int forward(double lat, double lon, double* x, double* y) {
-    double xx = MAP_EARTH_R * (lon - plon) * MAP_D2R;
+int forward(const MapState& st, double lat, double lon, double* x, double* y) {
+    const K& k = MAP_const<K>(st);
+    double xx = MAP_EARTH_R * (lon - k.plon) * MAP_D2R;
     if (xx > HALF_TURN)
         xx -= 2 * HALF_TURN;
     else if (xx < -HALF_TURN)
@@ -26,8 +30,9 @@ int forward(double lat, double lon, double* x, double* y) {
     return 1;
 }
 
-int inverse(double x, double y, double* lat, double* lon) {
-    double lo = plon + x / (MAP_EARTH_R * MAP_D2R);
+int inverse(const MapState& st, double x, double y, double* lat, double* lon) {
+    const K& k = MAP_const<K>(st);
+    double lo = k.plon + x / (MAP_EARTH_R * MAP_D2R);
     if (lo > 180)
         lo -= 360;
     else if (lo < -180)

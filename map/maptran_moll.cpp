@@ -7,14 +7,18 @@
 
 namespace {
 
-double plon;
+struct K {
+    double plon;
+};
 
 bool setup(MapState& st) {
-    plon = st.dom.plon;
+    K& k = MAP_make_const<K>(st);
+    k.plon = st.dom.plon;
     return true;
 }
 
-int forward(double lat, double lon, double* x, double* y) {
+int forward(const MapState& st, double lat, double lon, double* x, double* y) {
+    const K& k = MAP_const<K>(st);
     // th is twice the auxiliary angle: th + sin th = pi sin(lat).
     const double target = MAP_PI * sin(lat * MAP_D2R);
     double th = (float)(lat * MAP_D2R);
@@ -23,7 +27,7 @@ int forward(double lat, double lon, double* x, double* y) {
         th += delta;
         if (fabs(delta) < 1e-10) break;
     }
-    double dl = lon - plon;
+    double dl = lon - k.plon;
     if (dl > 180)
         dl -= 360;
     else if (dl < -180)
@@ -35,14 +39,15 @@ int forward(double lat, double lon, double* x, double* y) {
 
 // Points outside the ellipse lie off the earth; a point on its rim a little
 // outside by rounding still counts.
-int inverse(double x, double y, double* lat, double* lon) {
+int inverse(const MapState& st, double x, double y, double* lat, double* lon) {
+    const K& k = MAP_const<K>(st);
     if (fabs(y) > MAP_EARTH_R + 1e-4) return 0;
     double v = std::clamp(y / MAP_EARTH_R, -1.0, 1.0);
     double th = asin(v);
     double half_width = 2 * MAP_EARTH_R * cos(th);
     if (fabs(x) > half_width + 1e-4) return 0;
     double dl = half_width > 1e-12 ? 90 * x / (cos(th) * MAP_EARTH_R) : 0;
-    *lon = plon + std::clamp(dl, -180.0, 180.0);
+    *lon = k.plon + std::clamp(dl, -180.0, 180.0);
     double t = (sin(2 * th) + 2 * th) / MAP_PI;
     if (t < -1 || t > 1) return 0;
     *lat = MAP_R2D * asin(t);

@@ -6,6 +6,9 @@
 #ifndef ZOR_MAPTRAN_PROJ_H
 #define ZOR_MAPTRAN_PROJ_H
 
+#include <new>
+#include <type_traits>
+
 #include "foundation.h"
 #include "map/maptran.h"
 #include "map/maptran_table.h"
@@ -22,54 +25,50 @@ constexpr double MAP_PI = 3.1415926535898;
 // none, in 100 km.
 constexpr double MAP_SAT_RADIUS = 421.61;
 
-// The current map domain and what belongs to it.
-struct MapState {
-    Domain dom;           // pole filled in from the centre
-    MAP_limits lim;       // projected limits
-    MAP_limits view;      // viewport set by MAP_set_view
-    double true_lat1;     // standard parallels (polar stereographic: 1 only)
-    double true_lat2;
-    double sat_r;         // satellite distance from the earth's centre
-    double sat_r2;        // its square
-    double sat_r4;        // its fourth power
-    double sat_t;         // its square minus the major semi-axis squared
-    double axis_ratio2;   // (minor / major semi-axis) squared
-    double fx, fy;        // diagram scale factors
-};
+// A projection's private constants in its state: made (zeroed) by its
+// set-up, read by its conversions.
+template <class K>
+K& MAP_make_const(MapState& st) {
+    static_assert(sizeof(K) <= sizeof(MapConst::bytes) && std::is_trivially_copyable_v<K>);
+    return *::new (static_cast<void*>(st.k.bytes)) K{};
+}
+template <class K>
+const K& MAP_const(const MapState& st) {
+    return *std::launder(reinterpret_cast<const K*>(st.k.bytes));
+}
 
 // Conversions of one projection. Angles in degrees, lengths in the
-// projection's units; every function may assume its constants are made.
+// projection's units; every function but take and setup gets the state
+// with its constants made.
 struct MapProjOps {
     // Takes this projection's parameters of a domain just made current
     // into the shared state (true latitudes, satellite radius); may be null.
     void (*take)(MapState& st);
-    // Makes the constants from the current domain; false (after one
+    // Makes the constants (st.k) from the domain; false (after one
     // warning) when its parameters make no map.
     bool (*setup)(MapState& st);
     // 1 with the projected point, 0 when the point cannot be shown.
-    int (*forward)(double lat, double lon, double* x, double* y);
+    int (*forward)(const MapState& st, double lat, double lon, double* x, double* y);
     // 1 with the position, 0 when the point lies off the earth.
-    int (*inverse)(double x, double y, double* lat, double* lon);
+    int (*inverse)(const MapState& st, double x, double y, double* lat, double* lon);
     // True direction to map-relative and back at a projected point; null:
     // unchanged.
-    double (*dir_adj)(double dir, double x, double y);
-    double (*undir_adj)(double dir, double x, double y);
+    double (*dir_adj)(const MapState& st, double dir, double x, double y);
+    double (*undir_adj)(const MapState& st, double dir, double x, double y);
     // True direction of the segment from (x1, y1) whose map direction is c;
     // null: c.
-    double (*seg_dir)(double c, double x1, double y1);
+    double (*seg_dir)(const MapState& st, double c, double x1, double y1);
     // Angle by which map directions differ from true ones at (x, y), as
     // MAP_uvdir_adj reports it; null: 0.
-    double (*uvdir)(double x, double y);
+    double (*uvdir)(const MapState& st, double x, double y);
     // Map scale factor at a latitude; null: 1.
-    double (*factor)(double lat);
+    double (*factor)(const MapState& st, double lat);
     // New standard parallels (MAP_proj_coord); null: not taken.
     void (*proj_coord)(MapState& st, const float* value);
 };
 
-// The current domain's state, and its conversions with the constants made
-// (nullptr when the code has none or its parameters make no map).
-const MapState& MAP_state();
-const MapProjOps* MAP_current_ops();
+// The projection of the current domain, behind the MAP_* functions.
+MapProjector& MAP_current();
 
 // The conversions of each projection file.
 extern const MapProjOps MAP_OPS_NONE;

@@ -11,7 +11,7 @@
 
 namespace {
 
-struct {
+struct K {
     bool ellipse;
     bool scan;      // outputs are scan angles rather than their tangents
     double plon;
@@ -19,7 +19,7 @@ struct {
     double E;       // axis ratio squared (1 on the sphere)
     double T;       // H squared minus the equatorial radius squared
     double r_h;     // R / H
-} k;
+};
 
 void take(MapState& st) {
     st.sat_r = st.dom.param[0] != ZOR_MISS ? st.dom.param[0] : MAP_SAT_RADIUS;
@@ -29,6 +29,7 @@ void take(MapState& st) {
 }
 
 bool setup(MapState& st) {
+    K& k = MAP_make_const<K>(st);
     k.ellipse = st.dom.ellipse == 1;
     k.scan = st.dom.param[1] == 1;
     k.plon = st.dom.plon;
@@ -45,7 +46,8 @@ bool setup(MapState& st) {
     return true;
 }
 
-int forward(double lat, double lon, double* x, double* y) {
+int forward(const MapState& st, double lat, double lon, double* x, double* y) {
+    const K& k = MAP_const<K>(st);
     double phi = lat * MAP_D2R;
     if (k.ellipse) phi = atan(k.E * tan(phi));
     double c = cos(phi), dl = (lon - k.plon) * MAP_D2R;
@@ -65,7 +67,8 @@ int forward(double lat, double lon, double* x, double* y) {
 
 // The line of sight through the scan angles meets the earth (sphere or
 // ellipsoid) at its nearer crossing.
-int inverse(double x, double y, double* lat, double* lon) {
+int inverse(const MapState& st, double x, double y, double* lat, double* lon) {
+    const K& k = MAP_const<K>(st);
     double a = k.scan ? x / k.H : atan(x / k.H), b = k.scan ? y / k.H : atan(y / k.H);
     double ca = cos(a), sa = sin(a), cb = cos(b), sb = sin(b);
     double p = k.H * ca * cb;
@@ -79,12 +82,12 @@ int inverse(double x, double y, double* lat, double* lon) {
 }
 
 // The map direction of a 1 km step along dir; -9999 off the earth.
-double dir_adj(double dir, double x, double y) {
+double dir_adj(const MapState& st, double dir, double x, double y) {
     double lat, lon, x2, y2;
-    if (inverse(x, y, &lat, &lon) != 1) return ZOR_MISS;
+    if (inverse(st, x, y, &lat, &lon) != 1) return ZOR_MISS;
     double lon2 = lon + sin(dir * MAP_D2R) / (111.195 * cos(lat * MAP_D2R));
     double lat2 = lat + cos(dir * MAP_D2R) / 111.195;
-    if (forward(lat2, lon2, &x2, &y2) != 1) return ZOR_MISS;
+    if (forward(st, lat2, lon2, &x2, &y2) != 1) return ZOR_MISS;
     return MAP_R2D * atan2(x2 - x, y2 - y);
 }
 

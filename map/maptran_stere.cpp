@@ -9,13 +9,13 @@
 
 namespace {
 
-struct {
+struct K {
     double s;     // -1 north-polar map, +1 south-polar
     double F;     // radius factor
     double plon;
-} k;
+};
 
-bool north() { return k.s < 0; }
+bool north(const MapState& st) { return MAP_const<K>(st).s < 0; }
 
 void take(MapState& st) {
     st.true_lat1 = st.dom.plat < 0 ? -60 : 60;
@@ -23,6 +23,7 @@ void take(MapState& st) {
 }
 
 bool setup(MapState& st) {
+    K& k = MAP_make_const<K>(st);
     k.s = st.dom.plat >= 0 ? -1 : 1;
     k.F = (1 - k.s * sin(st.true_lat1 * MAP_D2R)) * MAP_EARTH_R;
     k.plon = st.dom.plon;
@@ -34,7 +35,8 @@ bool setup(MapState& st) {
     return true;
 }
 
-int forward(double lat, double lon, double* x, double* y) {
+int forward(const MapState& st, double lat, double lon, double* x, double* y) {
+    const K& k = MAP_const<K>(st);
     if (k.s * lat > 75) lat = 75 * k.s;
     double rho = k.F * tan((90 + k.s * lat) * MAP_D2R / 2);
     double th = (lon - k.plon) * MAP_D2R;
@@ -43,7 +45,8 @@ int forward(double lat, double lon, double* x, double* y) {
     return 1;
 }
 
-int inverse(double x, double y, double* lat, double* lon) {
+int inverse(const MapState& st, double x, double y, double* lat, double* lon) {
+    const K& k = MAP_const<K>(st);
     double r = sqrt(x * x + y * y);
     double a = (x == 0 && y == 0) ? 0 : MAP_R2D * atan2(x, k.s * y);
     *lat = k.s * (2 * MAP_R2D * atan(r / k.F) - 90);
@@ -52,23 +55,24 @@ int inverse(double x, double y, double* lat, double* lon) {
 }
 
 // Angle from true north to the map's up direction at (x, y).
-double convergence(double x, double y) {
-    if (x == 0 && y == 0) return north() ? k.plon : -k.plon;
-    return north() ? MAP_R2D * atan2(x, -y) : -MAP_R2D * atan2(x, y);
+double convergence(const MapState& st, double x, double y) {
+    const K& k = MAP_const<K>(st);
+    if (x == 0 && y == 0) return north(st) ? k.plon : -k.plon;
+    return north(st) ? MAP_R2D * atan2(x, -y) : -MAP_R2D * atan2(x, y);
 }
 
-double dir_adj(double dir, double x, double y) { return dir - convergence(x, y); }
-double undir_adj(double dir, double x, double y) { return dir + convergence(x, y); }
-double uvdir(double x, double y) { return -convergence(x, y); }
+double dir_adj(const MapState& st, double dir, double x, double y) { return dir - convergence(st, x, y); }
+double undir_adj(const MapState& st, double dir, double x, double y) { return dir + convergence(st, x, y); }
+double uvdir(const MapState& st, double x, double y) { return -convergence(st, x, y); }
 
-double seg_dir(double c, double x1, double y1) {
-    return north() ? c + MAP_R2D * atan2(x1, -y1) : c - MAP_R2D * atan2(x1, y1);
+double seg_dir(const MapState& st, double c, double x1, double y1) {
+    return north(st) ? c + MAP_R2D * atan2(x1, -y1) : c - MAP_R2D * atan2(x1, y1);
 }
 
 // The scale of a map true at 60 degrees, mirrored on a south-polar map.
-double factor(double lat) {
+double factor(const MapState& st, double lat) {
     double sl = sin(lat * MAP_D2R);
-    return 1.866 / (north() ? 1 + sl : 1 - sl);
+    return 1.866 / (north(st) ? 1 + sl : 1 - sl);
 }
 
 }  // namespace

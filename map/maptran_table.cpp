@@ -12,13 +12,13 @@
 namespace {
 
 // No projection: the pair passes through unchanged.
-int none_forward(double lat, double lon, double* x, double* y) {
+int none_forward(const MapState&, double lat, double lon, double* x, double* y) {
     *x = lat;
     *y = lon;
     return 1;
 }
 
-int none_inverse(double x, double y, double* lat, double* lon) {
+int none_inverse(const MapState&, double x, double y, double* lat, double* lon) {
     *lat = x;
     *lon = y;
     return 1;

@@ -420,6 +420,94 @@ int DOM_set_params(int paramc, char** paramv, Domain* domain, int i1, int i2, in
     return 0;
 }
 
+namespace {
+
+// What a domain template leaves out and is filled in after it matches.
+enum DomFill : unsigned {
+    FILL_NONE = 0,
+    FILL_POLAR = 1,     // projection polar stereographic
+    FILL_SIZE = 2,      // 25 by 17 points
+    FILL_SQUARE = 4,    // dy the same as dx
+    FILL_STEP = 8,      // spacing 1.2 both ways
+    FILL_SHORT = 16,    // projection and centre only: the projection's short form
+};
+
+// The templates of domain strings, tried in this order.
+struct DomForm {
+    int slots[8];
+    unsigned fill;
+    const char* what;  // debug text
+};
+
+const DomForm DOM_FORMS[] = {
+    {{I_PROJ, I_PLON, I_CLAT, I_CLON, I_NX, I_NY, I_DX, I_DY}, FILL_NONE, "proj,plon,clat,clon,nx,ny,dx,dy\n"},
+    {{I_PROJ, I_CLAT, I_CLON, I_NX, I_NY, I_DX, I_DY}, FILL_NONE, "proj,clat,clon,nx,ny,dx,dy\n"},
+    {{I_PROJ, I_PLON, I_CLAT, I_CLON, I_DX, I_DY}, FILL_SIZE, "proj,plon,clat,clon,dx,dy\n"},
+    {{I_PROJ, I_CLAT, I_CLON, I_NX, I_NY, I_DX}, FILL_SQUARE, "proj,clat,clon,nx,ny,dx\n"},
+    {{I_CLAT, I_CLON, I_NX, I_NY, I_DX, I_DY}, FILL_POLAR, "clat,clon,nx,ny,dx,dy\n"},
+    {{I_PROJ, I_CLAT, I_CLON, I_DX, I_DY}, FILL_SIZE, "proj,clat,clon,dx,dy\n"},
+    {{I_CLAT, I_CLON, I_NX, I_NY, I_DX}, FILL_POLAR | FILL_SQUARE, "clat,clon,nx,ny,dx\n"},
+    {{I_PROJ, I_CLAT, I_CLON, I_DX}, FILL_SIZE | FILL_SQUARE, "proj,clat,clon,dx\n"},
+    {{I_CLAT, I_CLON, I_NX, I_NY}, FILL_POLAR | FILL_STEP, "clat,clon,nx,ny\n"},
+    {{I_CLAT, I_CLON, I_DX}, FILL_POLAR | FILL_SIZE | FILL_SQUARE, "clat,clon,dx\n"},
+    {{I_PROJ, I_CLAT, I_CLON}, FILL_SHORT, "proj,clat,clon\n"},
+    {{I_CLAT, I_CLON}, FILL_POLAR | FILL_SIZE | FILL_STEP, "clat,clon\n"},
+    {{I_ID}, FILL_POLAR | FILL_SIZE | FILL_STEP, "id:###\n"},
+};
+
+// A domain of a projection and its centre only: a size domain reads its
+// two sizes from the centre slots; a size that is no number of points
+// (missing, not finite or far beyond any plot) makes the domain invalid.
+// 1, or -1 invalid.
+int short_form(Domain* domain) {
+    auto is_size = [](float v) { return std::isfinite(v) && v >= 0 && v <= 1.0e6f; };
+    const float step = MAP_proj_row(domain->proj).short_step;
+    if (step == 0 && !(is_size(domain->clat) && is_size(domain->clon))) {
+        DOM_init(domain);
+        return -1;
+    }
+    if (step == 0) {
+        domain->nx = (int)domain->clat;
+        domain->ny = (int)domain->clon;
+        domain->clat = domain->clon = ZOR_MISS;
+    } else {
+        domain->dx = domain->dy = step;
+        domain->nx = 25;
+        domain->ny = 17;
+    }
+    return 1;
+}
+
+// The first template the words fit, filled in: 1, 2 a region, -1 none.
+int decode_forms(int pc, char** pv, Domain* domain) {
+    auto dbg = [](const char* m) { MESS_print(M_DEBUG_C, "%2d %s", 0, m); };
+    if (stricmp(pv[0], "size") == 0) {
+        if (DOM_set_params(pc, pv, domain, I_PROJ, I_NX, I_NY, 0, 0, 0, 0, 0) != 0) return -1;
+        dbg("proj,nx,ny\n");
+        return 1;
+    }
+    for (const DomForm& f : DOM_FORMS) {
+        const int* c = f.slots;
+        if (DOM_set_params(pc, pv, domain, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]) != 0) continue;
+        int res = 1;
+        if (f.fill & FILL_POLAR) domain->proj = PROJ_POLAR;
+        if (f.fill & FILL_SIZE) {
+            domain->nx = 25;
+            domain->ny = 17;
+        }
+        if (f.fill & FILL_SQUARE) domain->dy = domain->dx;
+        if (f.fill & FILL_STEP) domain->dx = domain->dy = 1.2f;
+        if (f.fill & FILL_SHORT) res = short_form(domain);
+        dbg(f.what);
+        return res;
+    }
+    if (DOM_set_params(pc, pv, domain, I_REG, 0, 0, 0, 0, 0, 0, 0) != 0) return -1;
+    dbg("reg:REG\n");
+    return 2;
+}
+
+}  // namespace
+
 int DOM_decode(const char* str, Domain* domain) {
     Domain dummy;
     if (domain == nullptr) domain = &dummy;
@@ -432,100 +520,7 @@ int DOM_decode(const char* str, Domain* domain) {
         pc = 0;
     }
     MESS_print(M_DEBUG_C, "******** PARSING DOMAIN: %d %s\n", pc, str);
-    int res = -1;
-    auto dbg = [](const char* m) { MESS_print(M_DEBUG_C, "%2d %s", 0, m); };
-    if (pc > 0 && stricmp(pv[0], "size") == 0) {
-        if (DOM_set_params(pc, pv, domain, I_PROJ, I_NX, I_NY, 0, 0, 0, 0, 0) == 0) {
-            res = 1;
-            dbg("proj,nx,ny\n");
-        }
-    } else if (pc > 0) {
-        if (DOM_set_params(pc, pv, domain, I_PROJ, I_PLON, I_CLAT, I_CLON, I_NX, I_NY, I_DX, I_DY) == 0) {
-            res = 1;
-            dbg("proj,plon,clat,clon,nx,ny,dx,dy\n");
-        } else if (DOM_set_params(pc, pv, domain, I_PROJ, I_CLAT, I_CLON, I_NX, I_NY, I_DX, I_DY, 0) == 0) {
-            res = 1;
-            dbg("proj,clat,clon,nx,ny,dx,dy\n");
-        } else if (DOM_set_params(pc, pv, domain, I_PROJ, I_PLON, I_CLAT, I_CLON, I_DX, I_DY, 0, 0) == 0) {
-            res = 1;
-            domain->nx = 25;
-            domain->ny = 17;
-            dbg("proj,plon,clat,clon,dx,dy\n");
-        } else if (DOM_set_params(pc, pv, domain, I_PROJ, I_CLAT, I_CLON, I_NX, I_NY, I_DX, 0, 0) == 0) {
-            res = 1;
-            domain->dy = domain->dx;
-            dbg("proj,clat,clon,nx,ny,dx\n");
-        } else if (DOM_set_params(pc, pv, domain, I_CLAT, I_CLON, I_NX, I_NY, I_DX, I_DY, 0, 0) == 0) {
-            res = 1;
-            domain->proj = 1;
-            dbg("clat,clon,nx,ny,dx,dy\n");
-        } else if (DOM_set_params(pc, pv, domain, I_PROJ, I_CLAT, I_CLON, I_DX, I_DY, 0, 0, 0) == 0) {
-            res = 1;
-            domain->nx = 25;
-            domain->ny = 17;
-            dbg("proj,clat,clon,dx,dy\n");
-        } else if (DOM_set_params(pc, pv, domain, I_CLAT, I_CLON, I_NX, I_NY, I_DX, 0, 0, 0) == 0) {
-            res = 1;
-            domain->proj = 1;
-            domain->dy = domain->dx;
-            dbg("clat,clon,nx,ny,dx\n");
-        } else if (DOM_set_params(pc, pv, domain, I_PROJ, I_CLAT, I_CLON, I_DX, 0, 0, 0, 0) == 0) {
-            res = 1;
-            domain->nx = 25;
-            domain->ny = 17;
-            domain->dy = domain->dx;
-            dbg("proj,clat,clon,dx\n");
-        } else if (DOM_set_params(pc, pv, domain, I_CLAT, I_CLON, I_NX, I_NY, 0, 0, 0, 0) == 0) {
-            res = 1;
-            domain->proj = 1;
-            domain->dx = domain->dy = 1.2f;
-            dbg("clat,clon,nx,ny\n");
-        } else if (DOM_set_params(pc, pv, domain, I_CLAT, I_CLON, I_DX, 0, 0, 0, 0, 0) == 0) {
-            res = 1;
-            domain->proj = 1;
-            domain->nx = 25;
-            domain->ny = 17;
-            domain->dy = domain->dx;
-            dbg("clat,clon,dx\n");
-        } else if (DOM_set_params(pc, pv, domain, I_PROJ, I_CLAT, I_CLON, 0, 0, 0, 0, 0) == 0) {
-            res = 1;
-            // A size domain reads its two sizes from the centre slots; a
-            // size that is no number of points (missing, not finite or far
-            // beyond any plot) makes the domain invalid.
-            auto is_size = [](float v) { return std::isfinite(v) && v >= 0 && v <= 1.0e6f; };
-            const float step = MAP_proj_row(domain->proj).short_step;
-            if (step == 0 && !(is_size(domain->clat) && is_size(domain->clon))) {
-                DOM_init(domain);
-                res = -1;
-            } else if (step == 0) {
-                domain->nx = (int)domain->clat;
-                domain->ny = (int)domain->clon;
-                domain->clat = domain->clon = ZOR_MISS;
-            } else {
-                domain->dx = domain->dy = step;
-                domain->nx = 25;
-                domain->ny = 17;
-            }
-            dbg("proj,clat,clon\n");
-        } else if (DOM_set_params(pc, pv, domain, I_CLAT, I_CLON, 0, 0, 0, 0, 0, 0) == 0) {
-            res = 1;
-            domain->proj = 1;
-            domain->nx = 25;
-            domain->ny = 17;
-            domain->dx = domain->dy = 1.2f;
-            dbg("clat,clon\n");
-        } else if (DOM_set_params(pc, pv, domain, I_ID, 0, 0, 0, 0, 0, 0, 0) == 0) {
-            res = 1;
-            domain->proj = 1;
-            domain->nx = 25;
-            domain->ny = 17;
-            domain->dx = domain->dy = 1.2f;
-            dbg("id:###\n");
-        } else if (DOM_set_params(pc, pv, domain, I_REG, 0, 0, 0, 0, 0, 0, 0) == 0) {
-            res = 2;
-            dbg("reg:REG\n");
-        }
-    }
+    const int res = pc > 0 ? decode_forms(pc, pv, domain) : -1;
     free_parsed_array(pc, pv);
     if (res == -1) {
         // Nothing of the templates that were tried stays behind; a region

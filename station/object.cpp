@@ -609,19 +609,15 @@ void print_setup(const GRD_report* grid, const std::vector<int>& fields, int num
 // Station positions to grid columns and rows of the mesh (row 0 at the
 // top), missing where the mesh has no place on the map.
 void stations_to_grid(float* x, float* y, int numdata, Domain mesh) {
-    Domain saved;
-    MAP_get_domain(&saved);
-    MAP_domain(&mesh);
-    MAP_limits lim;
-    MAP_get_limits(&lim);
+    const MapProjector proj(mesh);
+    const MAP_limits& lim = proj.limits();
     const bool placed = lim.x_min != ZOR_MISS_F && lim.y_max != ZOR_MISS_F;
     for (int s = 0; s < numdata; s++) {
         float gx = ZOR_MISS_F, gy = ZOR_MISS_F;
-        if (placed) MAP_grid_untran(x[s], y[s], &gx, &gy);
+        if (placed) proj.grid_inverse(x[s], y[s], &gx, &gy);
         x[s] = gx;
         y[s] = gy;
     }
-    MAP_domain(&saved);
     if (!placed) MESS_print(M_WARN, "OBJ_analyze: The analysis grid has no place on the map\n");
 }
 

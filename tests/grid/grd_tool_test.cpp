@@ -603,3 +603,121 @@ TEST_F(Grd, ProjectedDomains) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first grid of a file; values empty when it cannot be read.
+GRD_report read_first(const std::string& file) {
+    GRD_report g = empty_grid();
+    int type = 0;
+    const int fd = GRD_open(file.c_str(), 0, &type);
+    if (fd < 0) return g;
+    GRD_getinfo(fd, nullptr);
+    int k = 0;
+    GRD_read(fd, &g, 0, &k);
+    GRD_close(fd);
+    return g;
+}
+
+// A copy of a grid's values run through f, appended to out.
+template <class F>
+void derived(const GRD_report& g, std::vector<float>& out, F f) {
+    GRD_report c = g;
+    const size_t n = (size_t)g.domain.nx * g.domain.ny;
+    c.grid = static_cast<float*>(std::malloc(n * sizeof(float)));
+    std::memcpy(c.grid, g.grid, n * sizeof(float));
+    f(c);
+    out.insert(out.end(), c.grid, c.grid + n);
+    std::free(c.grid);
+}
+
+}  // namespace
+
+// Two grid files of different projections read and used in turn give
+// what each gives alone: values at plot positions, positions on the plot,
+// resampling, latitudes, the Coriolis parameter and grid-relative winds;
+// the plot's domain stays current throughout.
+TEST_F(Grd, GridFilesOfTwoProjectionsSideBySide) {
+    std::vector<float> v(9 * 7);
+    for (size_t i = 0; i < v.size(); i++) v[i] = 5000 + 7.5f * (float)i;
+    GRD_report ll = make_grid(9, 7, v, 2.0f);
+    GRD_report ps = make_grid(9, 7, v, 2.5f);
+    ps.domain.proj = 1;
+    ps.domain.plat = 90;
+    ps.domain.clat = 55;
+    ps.domain.clon = ps.domain.plon = -80;
+    ps.domain.dx = ps.domain.dy = 2.5f;
+    ASSERT_TRUE(write_file(path("ll.zor"), {&ll}, 2));
+    ASSERT_TRUE(write_file(path("ps.zor"), {&ps}, 2));
+    std::free(ll.grid);
+    std::free(ps.grid);
+
+    Domain plot, target;
+    DOM_init(&plot);
+    plot.proj = 4;
+    plot.clat = plot.plat = 45;
+    plot.clon = plot.plon = -95;
+    plot.param[0] = plot.param[1] = 25;
+    plot.dx = plot.dy = 1;
+    plot.nx = plot.ny = 31;
+    target = plot;
+    target.proj = 3;
+    target.plat = 0;
+    target.nx = target.ny = 8;
+    target.dx = target.dy = 3;
+
+    // Everything the file's grid gives, as bits.
+    auto use = [&](const std::string& file) {
+        std::vector<float> out;
+        GRD_report g = read_first(path(file));
+        EXPECT_NE(g.grid, nullptr) << file;
+        if (g.grid == nullptr) return out;
+        for (float lat : {38.f, 47.5f, 56.f})
+            for (float lon : {-110.f, -96.f, -81.5f}) {
+                float x, y;
+                MAP_tran(lat, lon, &x, &y);
+                out.push_back(GRD_get_value_domain(&g, &plot, &x, &y));
+                out.insert(out.end(), {x, y});
+            }
+        float* gx = nullptr;
+        float* gy = nullptr;
+        EXPECT_EQ(GRD_proj_XY(&g, &plot, &gx, &gy), 0);
+        const size_t n = (size_t)g.domain.nx * g.domain.ny;
+        out.insert(out.end(), gx, gx + n);
+        out.insert(out.end(), gy, gy + n);
+        std::free(gx);
+        std::free(gy);
+        GRD_report r = empty_grid();
+        EXPECT_EQ(GRD_remap(&r, &target, &g), 0);
+        out.insert(out.end(), r.grid, r.grid + (size_t)target.nx * target.ny);
+        std::free(r.grid);
+        derived(g, out, [](GRD_report& c) { GRD_point_locate(&c, "lat"); });
+        derived(g, out, [](GRD_report& c) { GRD_coriolis(&c, "add"); });
+        derived(g, out, [&](GRD_report& c) {
+            derived(g, out, [&](GRD_report& u) { GRD_correct_UV(&u, &c); });
+        });
+        std::free(g.grid);
+        return out;
+    };
+
+    MAP_domain(&plot);
+    const std::vector<float> ll_alone = use("ll.zor");
+    ZOR_reset_all();
+    RES_put("file_path", ZOR_SOURCE_DIR "/etc");
+    MAP_domain(&plot);
+    const std::vector<float> ps_alone = use("ps.zor");
+    ASSERT_FALSE(ll_alone.empty());
+    ASSERT_EQ(ll_alone.size(), ps_alone.size());
+    EXPECT_NE(std::memcmp(ll_alone.data(), ps_alone.data(), ll_alone.size() * sizeof(float)), 0);
+    for (int turn = 0; turn < 2; turn++) {
+        SCOPED_TRACE(turn);
+        const std::vector<float> a = use("ll.zor"), b = use("ps.zor");
+        ASSERT_EQ(a.size(), ll_alone.size());
+        ASSERT_EQ(b.size(), ps_alone.size());
+        EXPECT_EQ(std::memcmp(a.data(), ll_alone.data(), a.size() * sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(b.data(), ps_alone.data(), b.size() * sizeof(float)), 0);
+        Domain cur;
+        MAP_get_domain(&cur);
+        EXPECT_TRUE(DOM_comp(&cur, &plot));
+    }
+}

@@ -1081,3 +1081,89 @@ TEST_F(Maptran, ThermodynamicDiagrams) {
         }
     }
 }
+
+// ---- projections as values ----
+
+namespace {
+
+// Everything one projection gives at a point: forward and inverse
+// conversions, grid positions, directions, scale and offsets.
+void probe(MapProjector& p, float lat, float lon, std::vector<float>& out) {
+    float x, y, a, b;
+    out.push_back((float)p.forward(lat, lon, &x, &y));
+    out.insert(out.end(), {x, y});
+    out.push_back((float)p.inverse(x, y, &a, &b));
+    out.insert(out.end(), {a, b});
+    out.push_back((float)p.grid_inverse(x, y, &a, &b));
+    out.insert(out.end(), {a, b});
+    out.push_back((float)p.grid_forward(a, b, &a, &b));
+    out.insert(out.end(), {a, b, p.dir_adj(30, x, y), p.undir_adj(30, x, y), p.uvdir_adj(x, y),
+                           p.dir(x, y, x + 1, y + 1), p.factor(lat)});
+    out.push_back((float)p.offset(x, y, 45, 100, &a, &b));
+    out.insert(out.end(), {a, b, (float)p.in_domain(x, y), (float)p.in_grid_domain(x, y)});
+}
+
+// Calls f(lat, lon) over a spread of points of the earth.
+template <class F>
+void each_point(F f) {
+    for (float lat = -80; lat <= 80; lat += 20)
+        for (float lon = -170; lon <= 180; lon += 35) f(lat, lon);
+}
+
+// Bits of two walks are the same, NaN and all.
+bool same_bits(const std::vector<float>& a, const std::vector<float>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+}  // namespace
+
+// Projections made from different domains keep their own constants: two
+// used in turn, point by point, give what each gives alone, and neither
+// the current domain nor a projection copied from one changes the other.
+TEST_F(Maptran, ProjectionsSideBySide) {
+    std::vector<Domain> doms = {make(1, 90, -105),          make(1, -90, 20, -71),
+                                make(2, 40, -100),          make(3, 0, 10),
+                                make(4, 40, -95, 25, 45, 1), make(5, 40, -100),
+                                make(7, 0, 0),              make(8, 50, 10),
+                                make(9, 0, -75, 421.61f, 1, -9999, 1)};
+    // Alone: each in a fresh projection, and through the current domain.
+    std::vector<std::vector<float>> alone;
+    for (Domain d : doms) {
+        MapProjector p(d);
+        alone.emplace_back();
+        each_point([&](float lat, float lon) { probe(p, lat, lon, alone.back()); });
+        MAP_domain(&d);
+        float x1, y1, x2, y2;
+        ASSERT_EQ(MAP_tran(30, 20, &x1, &y1), p.forward(30, 20, &x2, &y2));
+        EXPECT_EQ(x1, x2);
+        EXPECT_EQ(y1, y2);
+    }
+    Domain cur = make(4, 45, 10, 30, 60, 1);
+    MAP_domain(&cur);
+    float cx, cy;
+    ASSERT_EQ(MAP_tran(50, 12, &cx, &cy), 1);
+    for (size_t i = 0; i < doms.size(); i++)
+        for (size_t j = 0; j < doms.size(); j++) {
+            if (i == j) continue;
+            SCOPED_TRACE(std::to_string(doms[i].proj) + " beside " + std::to_string(doms[j].proj));
+            MapProjector a(doms[i]), b(doms[j]);
+            MapProjector copy = a;
+            // In turn, point by point, with the current domain in between.
+            std::vector<float> wa, wb, wc, wcur;
+            each_point([&](float lat, float lon) {
+                probe(a, lat, lon, wa);
+                probe(b, lat, lon, wb);
+                probe(copy, lat, lon, wc);
+                float x, y;
+                MAP_tran(50, 12, &x, &y);
+                wcur.insert(wcur.end(), {x - cx, y - cy});
+            });
+            EXPECT_TRUE(same_bits(wa, alone[i]));
+            EXPECT_TRUE(same_bits(wb, alone[j]));
+            EXPECT_TRUE(same_bits(wc, alone[i]));
+            EXPECT_TRUE(same_bits(wcur, std::vector<float>(wcur.size(), 0.0f)));
+        }
+    Domain now;
+    MAP_get_domain(&now);
+    EXPECT_TRUE(DOM_comp(&now, &cur));
+}

@@ -739,6 +739,9 @@ int FILE_get_date(Date* date) {
 }
 
 FILE_namer::FILE_namer(const char* type) : s_(std::make_unique<NameState>(state())) {
+    // The keys a caller set before making the value are the ones it names
+    // with: they are not emptied as the module's first selection empties them.
+    s_->key_init = 1;
     if (type != nullptr) zor_files::select_conv(*s_, type);
 }
 

@@ -318,8 +318,8 @@ TEST_F(FilesNameTest, NamesMadeAsValuesLeaveTheCurrentConventionAlone) {
         const char* type;
         const char* name;
     } cases[] = {
-        {"mos_grd", "/grids/2612110600_temp.grd"},      // the module's keys are read
-        {"mos_grd:v=dew", "/grids/2612110600_dew.grd"},  // a key of the value only
+        {"mos_grd", "/grids/26121106_temp.grd"},      // the module's keys are read
+        {"mos_grd:v=dew", "/grids/26121106_dew.grd"},  // a key of the value only
         {"grd:x=eta:l=850", "/grids/eta_850.grd"},
         {"@%D/%y%m%d.out", "/data/261211.out"},
         {"none", "filename"},
@@ -333,9 +333,9 @@ TEST_F(FilesNameTest, NamesMadeAsValuesLeaveTheCurrentConventionAlone) {
     // A value names, matches and finds files as the module does, on its own.
     FILE_namer namer("mos_grd");
     namer.set_date(&later, out);
-    EXPECT_STREQ(namer.get_filename(), "/grids/2612110600_temp.grd");
+    EXPECT_STREQ(namer.get_filename(), "/grids/26121106_temp.grd");
     EXPECT_EQ(namer.hdr_set_date(&later, out), 1);
-    EXPECT_STREQ(out, "/grids/2612110600.ghd");
+    EXPECT_STREQ(out, "/grids/26121106.ghd");
     namer.set_file("2612101800_temp.grd", out);
     EXPECT_STREQ(out, "/grids/2612101800_temp.grd");
     Date matched;

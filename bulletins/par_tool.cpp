@@ -661,7 +661,12 @@ int PAR_open(Date* date) {
     bool use_template = st.infile[0] != '\0' && !named_stdio;
     FILE_namer namer(use_template ? st.infile : nullptr);
     bool template_file = false;
-    if (use_template) template_name(namer, date, name, &template_file);
+    // The bulletin opened is the current data file: its date is the file
+    // date that later names and the next open compare with.
+    if (use_template) {
+        template_name(namer, date, name, &template_file);
+        namer.make_date_current();
+    }
     MESS_print(M_MESS, "Parsing: %s\n", name);
     FILE* f = FILE_open(name, "r");
     if (f == nullptr) return -1;
@@ -675,6 +680,7 @@ int PAR_open(Date* date) {
     if (use_template && template_file) {
         char hname[FILE_NAME_LEN] = "";
         if (namer.hdr_set_date(date, hname) == 1 && hname[0] != '\0') s.hfile = FILE_open(hname, "r");
+        namer.make_date_current();
         if (s.hfile == stdin) s.hfile = nullptr;
     }
     if (date != nullptr)

@@ -135,6 +135,10 @@ class FILE_namer {
     long set_current(const char* cur, char* filename);    // as FILE_set_current
     const char* get_filename() const;                     // as FILE_get_filename
     void get_date(Date* date) const;                      // as FILE_get_date
+    // The date of the last name made or matched becomes the module's file
+    // date (FILE_get_date): for a caller that opens the file so named as
+    // the current data file.
+    void make_date_current() const;
 
    private:
     std::unique_ptr<zor_files::NameState> s_;

@@ -773,6 +773,8 @@ void FILE_namer::get_date(Date* date) const {
     if (date != nullptr) *date = s_->file_date;
 }
 
+void FILE_namer::make_date_current() const { state().file_date = s_->file_date; }
+
 int FILE_expand(const char* type, const Date* datim, char* out_file) {
     FILE_namer namer(type);
     return namer.set_date(datim, out_file);

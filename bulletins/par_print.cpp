@@ -240,12 +240,10 @@ int PAR_lookup(const char* product, char* infile) {
 int PAR_out_file(Date* date) {
     const char* out = RES_get("out_file");
     if (out == nullptr || out[0] == '\0') return -1;
-    // The output name must not become the current bulletin file name.
-    FILE_save_name_conv();
-    FILE_set_name(out);
+    // The output name is expanded by its own convention: it must not become
+    // the current bulletin file name.
     char name[FILE_NAME_LEN] = "";
-    FILE_set_date(date, name);
-    FILE_restore_name_conv();
+    FILE_expand(out, date, name);
     MESS_print(M_MESS, "Writing to: %s\n", name);
     st.ofile.reset(FILE_open(name, "w"));
     if (!st.ofile) MESS_print(M_WARN, "Cannot open the output file: %s\n", name);

@@ -654,40 +654,51 @@ int PAR_get_skip() { return (int)st.skip; }
 
 // ---- the file slot ----
 
+namespace {
+
+// The name of the bulletin file of `date` under the bulletin template, in
+// name. The current name (given in name), when it is the file of `date`, is
+// the file opened even where it does not follow the template; it is also
+// what the template's directory is taken from. *template_file: the name is
+// the template's own (its header index file belongs to it).
+void template_name(FILE_namer& namer, const Date* date, char* name, bool* template_file) {
+    const bool keep_name = name[0] != '\0' && is_current_file_date(date);
+    *template_file = !keep_name;
+    char tname[FILE_NAME_LEN] = "";
+    if (keep_name) namer.set_filename(name);
+    namer.set_date(date, tname);
+    if (keep_name) {
+        *template_file = std::strcmp(tname, name) == 0;
+        namer.set_filename(name);
+    }
+    zor_strlcpy(name, namer.get_filename(), FILE_NAME_LEN);
+}
+
+}  // namespace
+
 int PAR_open(Date* date) {
     // One file at a time: a file still open in the slot is closed first.
     close_slot();
-    FILE_save_name_conv();
     char name[FILE_NAME_LEN];
     FILE_get_filename(name);
     // A standard stream named by the user ("-", "std") is read as it is;
     // the template stays for later opens of regular files. A name not yet
     // set is built from the template rather than read from the terminal.
-    // The current name, when it is the file of `date`, is the file opened
-    // even where it does not follow the template: selecting the template
-    // empties the name, so it is given back before the expansion, which
-    // then also takes its directory.
+    // The bulletin template is a value of its own: the current naming
+    // convention and name stay as they are.
     bool named_stdio = name[0] != '\0' && FILE_is_stdio(name);
     bool use_template = st.infile[0] != '\0' && !named_stdio;
-    bool keep_name = name[0] != '\0' && is_current_file_date(date);
-    bool template_file = !keep_name;
+    FILE_namer namer(use_template ? st.infile : nullptr);
+    bool template_file = false;
+    // The bulletin opened is the current data file: its date is the file
+    // date that later names and the next open compare with.
     if (use_template) {
-        char tname[FILE_NAME_LEN] = "";
-        FILE_set_name(st.infile);
-        if (keep_name) FILE_set_filename(name);
-        FILE_set_date(date, tname);
-        if (keep_name) {
-            template_file = std::strcmp(tname, name) == 0;
-            FILE_set_filename(name);
-        }
+        template_name(namer, date, name, &template_file);
+        namer.make_date_current();
     }
-    FILE_get_filename(name);
     MESS_print(M_MESS, "Parsing: %s\n", name);
     FILE* f = FILE_open(name, "r");
-    if (f == nullptr) {
-        FILE_restore_name_conv();
-        return -1;
-    }
+    if (f == nullptr) return -1;
     Slot& s = st.slot;
     s.ifile = f;
     s.ifile_std = FILE_is_stdio(name) != 0;
@@ -697,8 +708,8 @@ int PAR_open(Date* date) {
     // The header index file belongs to the template's file of the date.
     if (use_template && template_file) {
         char hname[FILE_NAME_LEN] = "";
-        if (FILE_hdr_set_date(date, hname) == 1 && hname[0] != '\0')
-            s.hfile = FILE_open(hname, "r");
+        if (namer.hdr_set_date(date, hname) == 1 && hname[0] != '\0') s.hfile = FILE_open(hname, "r");
+        namer.make_date_current();
         if (s.hfile == stdin) s.hfile = nullptr;
     }
     if (date != nullptr)
@@ -709,7 +720,6 @@ int PAR_open(Date* date) {
     s.cur = PAR_ST_LINE;
     s.pos = 0;
     restart();
-    FILE_restore_name_conv();
     return 0;
 }
 

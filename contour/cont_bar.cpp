@@ -27,6 +27,7 @@
 #include "plot/map.h"
 #include "map/maptran.h"
 #include "variables/plt_labl.h"
+#include "plot/plt_event.h"
 #include "plot/plt_tool.h"
 #include "map/region.h"
 #include "variables/var_tool.h"
@@ -452,20 +453,22 @@ int CONT_plot(Domain* domain) {
     return 0;
 }
 
+namespace {
+
+// "s-Alt": the grid drawn goes to "output.grd".
+void save_grid() {
+    GRD_report* grid = driver_grid != nullptr ? driver_grid : &GRD_get_grids()[0];
+    if (grid->grid == nullptr) return;
+    GRD_info info;
+    std::memset(&info, 0, sizeof info);
+    GRD_set_info(&info, &grid->date, &grid->domain);
+    zor_strlcpy(info.datim, grid->datim, sizeof info.datim);
+    GRD_save_file("output.grd", grid, &info, 2);
+}
+
+}  // namespace
+
 void CONT_callback(int type, char* str, float x, float y) {
     (void)type;
-    if (str == nullptr) return;
-    PLT_print_values(str, x, y);
-    PLT_plot_zoom(str, x, y);
-    PLT_plot_resize(str, x, y);
-    CONT_flash_value(str, x, y);
-    if (std::strcmp(str, "s-Alt") == 0) {
-        GRD_report* grid = driver_grid != nullptr ? driver_grid : &GRD_get_grids()[0];
-        if (grid->grid == nullptr) return;
-        GRD_info info;
-        std::memset(&info, 0, sizeof info);
-        GRD_set_info(&info, &grid->date, &grid->domain);
-        zor_strlcpy(info.datim, grid->datim, sizeof info.datim);
-        GRD_save_file("output.grd", grid, &info, 2);
-    }
+    PLT_event({CONT_flash_value, save_grid}, str, x, y);
 }

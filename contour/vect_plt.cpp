@@ -28,6 +28,7 @@
 #include "plot/map.h"
 #include "map/maptran.h"
 #include "variables/plt_labl.h"
+#include "plot/plt_event.h"
 #include "plot/plt_tool.h"
 #include "map/region.h"
 #include "variables/var_tool.h"
@@ -112,10 +113,7 @@ std::string lower_left_text() {
 
 void callback(int type, char* str, float x, float y) {
     (void)type;
-    if (str == nullptr) return;
-    PLT_print_values(str, x, y);
-    PLT_plot_zoom(str, x, y);
-    PLT_plot_resize(str, x, y);
+    PLT_event({nullptr, nullptr}, str, x, y);
 }
 
 }  // namespace

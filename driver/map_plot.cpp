@@ -27,6 +27,7 @@
 #include "map/maptran.h"
 #include "map/maptran_table.h"
 #include "variables/plt_labl.h"
+#include "plot/plt_event.h"
 #include "plot/plt_tool.h"
 #include "map/region.h"
 #include "station/cty_plt.h"
@@ -254,8 +255,5 @@ int MAP_plot(Domain* domain) {
 
 void MAP_callback(int type, char* str, float x, float y) {
     (void)type;
-    if (str == nullptr) return;
-    PLT_print_values(str, x, y);
-    PLT_plot_zoom(str, x, y);
-    PLT_plot_resize(str, x, y);
+    PLT_event({nullptr, nullptr}, str, x, y);
 }

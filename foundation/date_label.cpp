@@ -563,6 +563,165 @@ int DATE_get_datim(Date* date)
     return 0;
 }
 
+namespace {
+
+// The forms of the resource decode_hour: "H:M[-P[+Q]]", "H[-P[+Q]]",
+// ":-P+Q", "cu:cu[-P+Q]", "cu[-P+Q]", "cu-N[-P+Q]", "cu:M[-P+Q]".
+enum Kind { NONE, HM, HM_P, HM_PQ, H, H_P, H_PQ, PQ, CUCU, CUCU_PQ, CU, CU_PQ, CU_N, CU_N_PQ, CUM, CUM_PQ, BAD };
+
+// A decode_hour text read: its form and numbers.
+struct DecodeHour {
+    Kind kind = NONE;
+    int a = 0, b = 0, c = 0, e = 0;
+};
+
+DecodeHour parse_decode_hour(const char* res) {
+    DecodeHour dh;
+    Kind& kind = dh.kind;
+    int &a = dh.a, &b = dh.b, &c = dh.c, &e = dh.e;
+    int n;
+    if ((n = std::sscanf(res, "%d:%d-%d+%d", &a, &b, &c, &e)) >= 2) {
+        kind = n == 2 ? HM : n == 3 ? HM_P : HM_PQ;
+    } else if ((n = std::sscanf(res, "%d-%d+%d", &a, &b, &c)) >= 1) {
+        kind = n == 1 ? H : n == 2 ? H_P : H_PQ;
+    } else if (res[0] == ':') {
+        n = std::sscanf(res, ":-%d+%d", &b, &c);
+        kind = n == 2 ? PQ : BAD;
+    } else if (strnicmp(res, "cu:cu", 5) == 0 && std::strlen(res) >= 5) {
+        n = std::sscanf(res + 5, "-%d+%d", &b, &c);
+        kind = n == 0 || n == EOF ? CUCU : n == 2 ? CUCU_PQ : BAD;
+    } else if (starts_cu(res)) {
+        const char* r = res + 2;
+        if (r[0] == ':') {
+            n = std::sscanf(r, ":%d-%d+%d", &a, &b, &c);
+            kind = n == 1 ? CUM : n == 3 ? CUM_PQ : BAD;
+        } else {
+            int x = 0, y = 0, z = 0, u = 0, w = 0;
+            int n3 = std::sscanf(r, "-%d-%d+%d", &x, &y, &z);
+            int n2 = std::sscanf(r, "-%d+%d", &u, &w);
+            if (n3 == EOF) n3 = 0;
+            if (n2 == EOF) n2 = 0;
+            if (n3 == 0 && n2 == 0) {
+                kind = CU;
+            } else if (n3 == 1 && n2 == 2) {
+                kind = CU_PQ;
+                b = u;
+                c = w;
+            } else if (n3 == 1 && n2 == 1) {
+                kind = CU_N;
+                a = x;
+            } else if (n3 == 3) {
+                kind = CU_N_PQ;
+                a = x;
+                b = y;
+                c = z;
+            } else {
+                kind = BAD;
+            }
+        }
+    }
+
+    return dh;
+}
+
+// Applies a decode_hour text: the window widths, and the decoding hour and
+// minute into ovr.
+// The window widths of a decode_hour text, and its decoding hour and
+// minute (negative: steps back from the file date's) in *h and *m.
+void decoding_time(const DecodeHour& dh, int* h, int* m) {
+    const Kind kind = dh.kind;
+    const int a = dh.a, b = dh.b, c = dh.c, e = dh.e;
+    const int ref_hour = file_date.hour == ZOR_MISS ? 0 : file_date.hour;
+    const int ref_min = file_date.min == ZOR_MISS ? 0 : file_date.min;
+    switch (kind) {
+    case HM: case HM_P: case HM_PQ:
+        *h = a;
+        *m = b;
+        if (kind != HM) min_pre = -c;
+        if (kind == HM_PQ) min_post = e;
+        break;
+    case H: case H_P: case H_PQ:
+        *h = a;
+        *m = 0;
+        if (kind != H) min_pre = -b;
+        if (kind == H_PQ) min_post = c;
+        break;
+    case PQ:
+        min_pre = -b;
+        min_post = c;
+        break;
+    case CUCU: case CUCU_PQ:
+        *h = ref_hour;
+        *m = ref_min;
+        if (kind == CUCU_PQ) {
+            min_pre = -b;
+            min_post = c;
+        }
+        break;
+    case CU: case CU_PQ:
+        *h = ref_hour;
+        *m = 0;
+        if (kind == CU_PQ) {
+            min_pre = -b;
+            min_post = c;
+        }
+        break;
+    case CU_N: case CU_N_PQ: {
+        Date t = file_date;
+        long secs = DATE_num_sec(&t) - 3600L * a;
+        DATE_get_gmdate(&secs, &file_date);
+        *h = file_date.hour;
+        *m = file_date.min;
+        if (kind == CU_N_PQ) {
+            min_pre = -b;
+            min_post = c;
+        }
+        break;
+    }
+    case CUM: case CUM_PQ:
+        *h = ref_hour;
+        *m = a;
+        if (kind == CUM_PQ) {
+            min_pre = -b;
+            min_post = c;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void apply_decode_hour(const DecodeHour& dh, const char* res, Date* ovr) {
+    // Hours, minutes and window widths far beyond any calendar use are
+    // typing errors; they would also overflow when negated or scaled.
+    const Kind kind = dh.kind;
+    const int a = dh.a, b = dh.b, c = dh.c, e = dh.e;
+    const int kMaxValue = 99999;
+    const bool too_big = kind != NONE && kind != BAD &&
+                         (a < -kMaxValue || a > kMaxValue || b < -kMaxValue || b > kMaxValue ||
+                          c < -kMaxValue || c > kMaxValue || e < -kMaxValue || e > kMaxValue);
+    if (kind == BAD) {
+        // A window given by halves would apply only part of what was asked.
+        MESS_print(M_WARN_C, "decode_hour: incomplete window in %s: ignored (use -P+Q)\n", res);
+    } else if (too_big) {
+        MESS_print(M_WARN_C, "decode_hour: value out of range in %s: ignored\n", res);
+    } else if (kind != NONE) {
+        int h = 0, m = 0;
+        decoding_time(dh, &h, &m);
+        if (kind != PQ) {
+            if (h < 0 && file_date.hour != ZOR_MISS) h = resolve_step(h, file_date.hour);
+            if (m < 0 && file_date.min != ZOR_MISS) m = resolve_step(m, file_date.min);
+            ovr->hour = h;
+            ovr->min = m;
+            MESS_print(M_MESS, "Decoding for: %2.2d:%2.2dZ\n", h, m);
+        }
+        if (kind != HM && kind != H && kind != CUCU && kind != CU && kind != CU_N)
+            MESS_print(M_MESS, "Decoding range: %d +%d mins\n", min_pre, min_post);
+    }
+}
+
+}  // namespace
+
 int DATE_set_datim(const Date* date)
 {
     if (!date) return -1;
@@ -573,135 +732,9 @@ int DATE_set_datim(const Date* date)
 
     const char* res = RES_get("decode_hour");
     if (res && *res) {
-        enum Kind { NONE, HM, HM_P, HM_PQ, H, H_P, H_PQ, PQ, CUCU, CUCU_PQ, CU, CU_PQ, CU_N, CU_N_PQ, CUM, CUM_PQ, BAD };
-        Kind kind = NONE;
-        int a = 0, b = 0, c = 0, e = 0;
-        int n;
-        if ((n = std::sscanf(res, "%d:%d-%d+%d", &a, &b, &c, &e)) >= 2) {
-            kind = n == 2 ? HM : n == 3 ? HM_P : HM_PQ;
-        } else if ((n = std::sscanf(res, "%d-%d+%d", &a, &b, &c)) >= 1) {
-            kind = n == 1 ? H : n == 2 ? H_P : H_PQ;
-        } else if (res[0] == ':') {
-            n = std::sscanf(res, ":-%d+%d", &b, &c);
-            kind = n == 2 ? PQ : BAD;
-        } else if (strnicmp(res, "cu:cu", 5) == 0 && std::strlen(res) >= 5) {
-            n = std::sscanf(res + 5, "-%d+%d", &b, &c);
-            kind = n == 0 || n == EOF ? CUCU : n == 2 ? CUCU_PQ : BAD;
-        } else if (starts_cu(res)) {
-            const char* r = res + 2;
-            if (r[0] == ':') {
-                n = std::sscanf(r, ":%d-%d+%d", &a, &b, &c);
-                kind = n == 1 ? CUM : n == 3 ? CUM_PQ : BAD;
-            } else {
-                int x = 0, y = 0, z = 0, u = 0, w = 0;
-                int n3 = std::sscanf(r, "-%d-%d+%d", &x, &y, &z);
-                int n2 = std::sscanf(r, "-%d+%d", &u, &w);
-                if (n3 == EOF) n3 = 0;
-                if (n2 == EOF) n2 = 0;
-                if (n3 == 0 && n2 == 0) {
-                    kind = CU;
-                } else if (n3 == 1 && n2 == 2) {
-                    kind = CU_PQ;
-                    b = u;
-                    c = w;
-                } else if (n3 == 1 && n2 == 1) {
-                    kind = CU_N;
-                    a = x;
-                } else if (n3 == 3) {
-                    kind = CU_N_PQ;
-                    a = x;
-                    b = y;
-                    c = z;
-                } else {
-                    kind = BAD;
-                }
-            }
-        }
-
-        // Hours, minutes and window widths far beyond any calendar use are
-        // typing errors; they would also overflow when negated or scaled.
-        const int kMaxValue = 99999;
-        const bool too_big = kind != NONE && kind != BAD &&
-                             (a < -kMaxValue || a > kMaxValue || b < -kMaxValue || b > kMaxValue ||
-                              c < -kMaxValue || c > kMaxValue || e < -kMaxValue || e > kMaxValue);
-        if (kind == BAD) {
-            // A window given by halves would apply only part of what was asked.
-            MESS_print(M_WARN_C, "decode_hour: incomplete window in %s: ignored (use -P+Q)\n", res);
-        } else if (too_big) {
-            MESS_print(M_WARN_C, "decode_hour: value out of range in %s: ignored\n", res);
-        } else if (kind != NONE) {
-            int h = 0, m = 0;
-            const int ref_hour = file_date.hour == ZOR_MISS ? 0 : file_date.hour;
-            const int ref_min = file_date.min == ZOR_MISS ? 0 : file_date.min;
-            switch (kind) {
-            case HM: case HM_P: case HM_PQ:
-                h = a;
-                m = b;
-                if (kind != HM) min_pre = -c;
-                if (kind == HM_PQ) min_post = e;
-                break;
-            case H: case H_P: case H_PQ:
-                h = a;
-                m = 0;
-                if (kind != H) min_pre = -b;
-                if (kind == H_PQ) min_post = c;
-                break;
-            case PQ:
-                min_pre = -b;
-                min_post = c;
-                break;
-            case CUCU: case CUCU_PQ:
-                h = ref_hour;
-                m = ref_min;
-                if (kind == CUCU_PQ) {
-                    min_pre = -b;
-                    min_post = c;
-                }
-                break;
-            case CU: case CU_PQ:
-                h = ref_hour;
-                m = 0;
-                if (kind == CU_PQ) {
-                    min_pre = -b;
-                    min_post = c;
-                }
-                break;
-            case CU_N: case CU_N_PQ: {
-                Date t = file_date;
-                long secs = DATE_num_sec(&t) - 3600L * a;
-                DATE_get_gmdate(&secs, &file_date);
-                h = file_date.hour;
-                m = file_date.min;
-                if (kind == CU_N_PQ) {
-                    min_pre = -b;
-                    min_post = c;
-                }
-                break;
-            }
-            case CUM: case CUM_PQ:
-                h = ref_hour;
-                m = a;
-                if (kind == CUM_PQ) {
-                    min_pre = -b;
-                    min_post = c;
-                }
-                break;
-            default:
-                break;
-            }
-            if (kind != PQ) {
-                if (h < 0 && file_date.hour != ZOR_MISS) h = resolve_step(h, file_date.hour);
-                if (m < 0 && file_date.min != ZOR_MISS) m = resolve_step(m, file_date.min);
-                ovr.hour = h;
-                ovr.min = m;
-                MESS_print(M_MESS, "Decoding for: %2.2d:%2.2dZ\n", h, m);
-            }
-            if (kind != HM && kind != H && kind != CUCU && kind != CU && kind != CU_N)
-                MESS_print(M_MESS, "Decoding range: %d +%d mins\n", min_pre, min_post);
-        }
+        apply_decode_hour(parse_decode_hour(res), res, &ovr);
         DATE_set_range(min_pre, min_post);
     }
-
     if (ovr.hour != ZOR_MISS) {
         file_date.hour = ovr.hour < 0 && file_date.hour != ZOR_MISS ? resolve_step(ovr.hour, file_date.hour) : ovr.hour;
     }

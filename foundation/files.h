@@ -5,6 +5,7 @@
 #define ZOR_FILES_H
 
 #include <cstdio>
+#include <memory>
 
 // File names hold at most 159 characters (buffers of 160).
 #define FILE_NAME_LEN 160
@@ -109,6 +110,45 @@ int FILE_print_first_date(const char* str);
 // Input file selection.
 int FILE_get_file(const char* prompt, char* outfile);
 int FILE_get_file_only(const char* prompt, char* outfile);
+
+// A naming convention held as a value. It starts as a copy of the module's
+// state (keys, file time override, extension, current name) with the
+// convention of `type` selected as FILE_set_name selects it (NULL: the
+// current convention as it stands); its ":K=value" suffixes set keys of this
+// value only. Its operations are those of the
+// same FILE_* names, on the value: naming a file through it never changes
+// the module's current convention, name, date or keys.
+namespace zor_files {
+struct NameState;
+}
+class FILE_namer {
+   public:
+    explicit FILE_namer(const char* type);
+    ~FILE_namer();
+    FILE_namer(const FILE_namer&) = delete;
+    FILE_namer& operator=(const FILE_namer&) = delete;
+
+    int set_date(const Date* datim, char* out_file);      // as FILE_set_date
+    int hdr_set_date(const Date* datim, char* out_file);  // as FILE_hdr_set_date
+    int set_filename(const char* str);                    // as FILE_set_filename
+    int set_file(const char* file, char* out_file);       // as FILE_set_file
+    long set_current(const char* cur, char* filename);    // as FILE_set_current
+    const char* get_filename() const;                     // as FILE_get_filename
+    void get_date(Date* date) const;                      // as FILE_get_date
+    // The date of the last name made or matched becomes the module's file
+    // date (FILE_get_date): for a caller that opens the file so named as
+    // the current data file.
+    void make_date_current() const;
+
+   private:
+    std::unique_ptr<zor_files::NameState> s_;
+};
+
+// The name of the file of naming convention `type` (NULL: the current one)
+// for datim (NULL: the module's file date) in out_file (FILE_NAME_LEN bytes), as FILE_set_name
+// then FILE_set_date would give it, without changing the module's current
+// convention, name, date or keys. Returns what FILE_set_date returns.
+int FILE_expand(const char* type, const Date* datim, char* out_file);
 // ---- end naming conventions, matching and selection ----
 
 #endif

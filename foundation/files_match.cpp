@@ -49,31 +49,39 @@ bool date_fields_read(const NameState& s) {
     return f.year != o.year || f.month != o.month || f.day != o.day || f.hour != o.hour || f.min != o.min;
 }
 
-// Walks the template of the current convention along the given name and builds
-// the file name; the date fields read from the given name go into file_date.
-std::string match_template(const std::string& spec) {
-    NameState& s = state();
-    const std::string tmpl = s.header ? s.hconv : s.conv;
-    const Date& o = s.set;
-    Date& fd = s.file_date;
+// Walks the template of a convention along a given name and builds the file
+// name; the date fields read from the given name go into the file date.
+struct Matcher {
+    NameState& s;
+    const std::string& spec;
+    const std::string tmpl;
+    Date& fd;
     std::string out;
-    s.late_off = ZOR_MISS;
     int where = 0;  // 1 path or braced text placed, 2 date read, 3 spec used up after that
     bool braces = false;
-    const bool nodir = spec.find('/') == std::string::npos;
-    const bool spec_full = FILE_fullpath(spec.c_str()) != 0;
+    bool nodir;
+    bool spec_full;
     size_t sp = 0;
     size_t t = 0;
     bool done = false;
 
-    auto take_rest = [&]() {
+    Matcher(NameState& st, const std::string& given)
+        : s(st),
+          spec(given),
+          tmpl(st.header ? st.hconv : st.conv),
+          fd(st.file_date),
+          nodir(given.find('/') == std::string::npos),
+          spec_full(FILE_fullpath(given.c_str()) != 0) {}
+
+    void take_rest() {
         if (sp < spec.size()) out += spec.substr(sp);
         sp = spec.size();
         done = true;
-    };
+    }
+
     // Reads a numeric date field of w characters; false (the rest taken)
     // when the given name does not go on with a digit there.
-    auto number_field = [&](size_t w, int* value) {
+    bool number_field(size_t w, int* value) {
         if (sp >= spec.size() || !std::isdigit((unsigned char)spec[sp])) {
             take_rest();
             return false;
@@ -84,146 +92,152 @@ std::string match_template(const std::string& spec) {
         sp += chunk.size();
         where = 2;
         return true;
-    };
+    }
 
-    while (!done && t < tmpl.size()) {
-        char c = tmpl[t];
-        if ((braces && c != '%') || c == '{') {
-            // Braced text is placed as it stands, up to its '}' or a code;
-            // a '{' inside it is text.
-            if (!braces) t++;
-            while (t < tmpl.size() && tmpl[t] != '}' && tmpl[t] != '%') out += tmpl[t++];
-            if (t < tmpl.size() && tmpl[t] == '}') {
-                t++;
-                braces = false;
-                where = 1;
-            } else {
-                braces = true;
-            }
-            continue;
-        }
-        if (c == '*') {
-            take_rest();
-            break;
-        }
-        if (c == '%') {
-            size_t code_start = t;
+    // Braced text is placed as it stands, up to its '}' or a code; a '{'
+    // inside it is text.
+    void braced() {
+        if (!braces) t++;
+        while (t < tmpl.size() && tmpl[t] != '}' && tmpl[t] != '%') out += tmpl[t++];
+        if (t < tmpl.size() && tmpl[t] == '}') {
             t++;
-            const auto [has_width, n, code, complete] = zor_files::read_code(tmpl, &t);
-            if (!complete) {
-                out += tmpl.substr(code_start);
-                break;
-            }
-            int nr = n < 1 ? 1 : n;
-            int v = 0;
-            const zor_files::CodeInfo& ci = zor_files::code_info(code);
-            const size_t w = (size_t)ci.width;
-            switch (ci.kind) {
-                case zor_files::Code::percent:
-                    out += '%';
-                    break;
-                case zor_files::Code::year:
-                    if (number_field(w, &v)) fd.year = v;
-                    break;
-                case zor_files::Code::year2:
-                    if (number_field(w, &v)) fd.year = v < 50 ? v + 2000 : v + 1900;
-                    break;
-                case zor_files::Code::month:
-                    if (number_field(w, &v)) fd.month = v;
-                    break;
-                case zor_files::Code::month_name: {
-                    std::string chunk = sp < spec.size() ? spec.substr(sp, w) : std::string();
-                    int month = chunk.size() == w ? DATE_decode_month(chunk.c_str()) : 0;
-                    if (month == 0) {
-                        take_rest();
-                    } else {
-                        out += chunk;
-                        sp += w;
-                        fd.month = month;
-                        where = 2;
-                    }
-                    break;
-                }
-                case zor_files::Code::day:
-                    if (number_field(w, &v)) fd.day = v;
-                    zor_files::note_period(o.day, nr, ci.unit, true);
-                    break;
-                case zor_files::Code::julian:
-                    if (number_field(w, &v)) {
-                        int month = 0, day = 0;
-                        DATE_julian_monday(fd.year, v, &month, &day);
-                        fd.jday = v;
-                        fd.month = month;
-                        fd.day = day;
-                    }
-                    zor_files::note_period(o.day, nr, ci.unit, true);
-                    break;
-                case zor_files::Code::hour:
-                    if (number_field(w, &v)) fd.hour = v;
-                    zor_files::note_period(o.hour, nr, ci.unit, false);
-                    break;
-                case zor_files::Code::minute:
-                    if (number_field(w, &v)) fd.min = v;
-                    zor_files::note_period(o.min, nr, ci.unit, false);
-                    break;
-                case zor_files::Code::ext: {
-                    std::string rest = tmpl.substr(t);
-                    size_t pos = rest.empty() ? spec.size() : spec.find(rest, sp);
-                    if (!s.ext.empty()) {
-                        out += s.ext;
-                        if (pos != std::string::npos) sp = pos;
-                    } else if (pos != std::string::npos) {
-                        std::string ext = spec.substr(sp, pos - sp);
-                        out += ext;
-                        s.ext = ext.substr(0, 19);
-                        sp = pos;
-                    } else {
-                        take_rest();
-                    }
-                    break;
-                }
-                case zor_files::Code::directory: {
-                    if (!spec_full) {
-                        const char* value = RES_get(ci.resource);
-                        out += (value != nullptr && value[0] != '\0') ? value : ".";
-                        if (t < tmpl.size() && tmpl[t] == '/') {
-                            out += '/';
-                            t++;
-                        }
-                    } else {
-                        // The given name's own directory stands for the code.
-                        int count = 0;
-                        for (size_t i = code_start; i < tmpl.size(); i++)
-                            if (tmpl[i] == '/' || tmpl[i] == '\\' || tmpl[i] == ':') count++;
-                        long mark = zor_files::directory_mark(spec, count);
-                        if (mark >= (long)sp) {
-                            out += spec.substr(sp, (size_t)mark - sp);
-                            sp = (size_t)mark;
-                        }
-                    }
-                    where = 1;
-                    break;
-                }
-                case zor_files::Code::resource:  // "{" after '%' is a key letter here
-                case zor_files::Code::key: {
-                    const std::string& k = zor_files::key(code);
-                    if (k.empty()) {
-                        take_rest();
-                    } else if (has_width && n >= 1) {
-                        int width = zor_files::key_width(n);
-                        out += zor_files::key_text(code, true, width);
-                        sp = std::min(spec.size(), sp + (size_t)width);
-                    } else {
-                        out += k;
-                        sp = std::min(spec.size(), sp + k.size());
-                    }
-                    break;
-                }
-            }
-            continue;
+            braces = false;
+            where = 1;
+        } else {
+            braces = true;
         }
+    }
 
-        // A literal character of the template.
+    void month_name(size_t w) {
+        std::string chunk = sp < spec.size() ? spec.substr(sp, w) : std::string();
+        int month = chunk.size() == w ? DATE_decode_month(chunk.c_str()) : 0;
+        if (month == 0) {
+            take_rest();
+            return;
+        }
+        out += chunk;
+        sp += w;
+        fd.month = month;
+        where = 2;
+    }
+
+    void julian(size_t w) {
+        int v = 0;
+        if (!number_field(w, &v)) return;
+        int month = 0, day = 0;
+        DATE_julian_monday(fd.year, v, &month, &day);
+        fd.jday = v;
+        fd.month = month;
+        fd.day = day;
+    }
+
+    // "%e": the convention's extension, else the text of the given name up
+    // to where the rest of the template follows (kept as the extension).
+    void extension() {
+        std::string rest = tmpl.substr(t);
+        size_t pos = rest.empty() ? spec.size() : spec.find(rest, sp);
+        if (!s.ext.empty()) {
+            out += s.ext;
+            if (pos != std::string::npos) sp = pos;
+        } else if (pos != std::string::npos) {
+            std::string ext = spec.substr(sp, pos - sp);
+            out += ext;
+            s.ext = ext.substr(0, 19);
+            sp = pos;
+        } else {
+            take_rest();
+        }
+    }
+
+    void directory(const zor_files::CodeInfo& ci, size_t code_start) {
+        if (!spec_full) {
+            const char* value = RES_get(ci.resource);
+            out += (value != nullptr && value[0] != '\0') ? value : ".";
+            if (t < tmpl.size() && tmpl[t] == '/') {
+                out += '/';
+                t++;
+            }
+        } else {
+            // The given name's own directory stands for the code.
+            int count = 0;
+            for (size_t i = code_start; i < tmpl.size(); i++)
+                if (tmpl[i] == '/' || tmpl[i] == '\\' || tmpl[i] == ':') count++;
+            long mark = zor_files::directory_mark(spec, count);
+            if (mark >= (long)sp) {
+                out += spec.substr(sp, (size_t)mark - sp);
+                sp = (size_t)mark;
+            }
+        }
+        where = 1;
+    }
+
+    void key(const zor_files::TemplateCode& c) {
+        const std::string& k = zor_files::key(s, c.code);
+        if (k.empty()) {
+            take_rest();
+        } else if (c.has_width && c.n >= 1) {
+            int width = zor_files::key_width(c.n);
+            out += zor_files::key_text(s, c.code, true, width);
+            sp = std::min(spec.size(), sp + (size_t)width);
+        } else {
+            out += k;
+            sp = std::min(spec.size(), sp + k.size());
+        }
+    }
+
+    // One "%[width]code" starting at tmpl[t]; false when the template ends
+    // inside it (its text placed as it stands).
+    bool code() {
+        const Date& o = s.set;
+        size_t code_start = t;
+        t++;
+        const zor_files::TemplateCode c = zor_files::read_code(tmpl, &t);
+        if (!c.complete) {
+            out += tmpl.substr(code_start);
+            return false;
+        }
+        int nr = c.n < 1 ? 1 : c.n;
+        int v = 0;
+        const zor_files::CodeInfo& ci = zor_files::code_info(c.code);
+        const size_t w = (size_t)ci.width;
+        switch (ci.kind) {
+            case zor_files::Code::percent: out += '%'; break;
+            case zor_files::Code::year:
+                if (number_field(w, &v)) fd.year = v;
+                break;
+            case zor_files::Code::year2:
+                if (number_field(w, &v)) fd.year = v < 50 ? v + 2000 : v + 1900;
+                break;
+            case zor_files::Code::month:
+                if (number_field(w, &v)) fd.month = v;
+                break;
+            case zor_files::Code::month_name: month_name(w); break;
+            case zor_files::Code::day:
+                if (number_field(w, &v)) fd.day = v;
+                zor_files::note_period(s, o.day, nr, ci.unit, true);
+                break;
+            case zor_files::Code::julian:
+                julian(w);
+                zor_files::note_period(s, o.day, nr, ci.unit, true);
+                break;
+            case zor_files::Code::hour:
+                if (number_field(w, &v)) fd.hour = v;
+                zor_files::note_period(s, o.hour, nr, ci.unit, false);
+                break;
+            case zor_files::Code::minute:
+                if (number_field(w, &v)) fd.min = v;
+                zor_files::note_period(s, o.min, nr, ci.unit, false);
+                break;
+            case zor_files::Code::ext: extension(); break;
+            case zor_files::Code::directory: directory(ci, code_start); break;
+            case zor_files::Code::resource:  // "{" after '%' is a key letter here
+            case zor_files::Code::key: key(c); break;
+        }
+        return true;
+    }
+
+    // A literal character c of the template.
+    void literal(char c) {
         bool used_up = sp >= spec.size();
         if (where >= 1 && !used_up && spec[sp] == c) {
             out += c;
@@ -239,11 +253,36 @@ std::string match_template(const std::string& spec) {
             t++;
             if (!used_up && (where >= 2 || nodir)) sp++;
         }
-        if (out.size() > 4 * FILE_NAME_LEN) break;
     }
-    MESS_print(M_DEBUG_D, "FILES:%s:%s:%d\n", spec.c_str(), out.c_str(), where);
-    if (MESS_check(M_DEBUG)) DATE_print(M_DEBUG, &fd);
-    return out;
+
+    void run() {
+        s.late_off = ZOR_MISS;
+        while (!done && t < tmpl.size()) {
+            char c = tmpl[t];
+            if ((braces && c != '%') || c == '{') {
+                braced();
+                continue;
+            }
+            if (c == '*') {
+                take_rest();
+                break;
+            }
+            if (c == '%') {
+                if (!code()) break;
+                continue;
+            }
+            literal(c);
+            if (out.size() > 4 * FILE_NAME_LEN) break;
+        }
+    }
+};
+
+std::string match_template(NameState& s, const std::string& spec) {
+    Matcher m(s, spec);
+    m.run();
+    MESS_print(M_DEBUG_D, "FILES:%s:%s:%d\n", spec.c_str(), m.out.c_str(), m.where);
+    if (MESS_check(M_DEBUG)) DATE_print(M_DEBUG, &m.fd);
+    return m.out;
 }
 
 // ---- listing ----
@@ -313,9 +352,9 @@ std::string list_pattern() {
                 break;
             }
             case zor_files::Code::key: {
-                const std::string& k = zor_files::key(code);
+                const std::string& k = zor_files::key(s, code);
                 if (!k.empty()) {
-                    pat += glob_literal(has_width && n >= 1 ? zor_files::key_text(code, true, zor_files::key_width(n))
+                    pat += glob_literal(has_width && n >= 1 ? zor_files::key_text(s, code, true, zor_files::key_width(n))
                                                             : k);
                 } else if (has_width && n >= 1) {
                     pat += std::string((size_t)zor_files::key_width(n), '?');
@@ -463,8 +502,8 @@ void set_field_back(long* t, Date* d, int Date::*field, int over, long period) {
     DATE_get_gmdate(t, d);
 }
 
-long align_to_override(long t) {
-    const Date& o = state().set;
+long align_to_override(const NameState& s, long t) {
+    const Date& o = s.set;
     Date d;
     DATE_get_gmdate(&t, &d);
     if (o.month >= 0 && o.month != ZOR_MISS && d.month < o.month) {
@@ -490,10 +529,10 @@ long align_to_override(long t) {
     return t;
 }
 
-void expand_time(long t, char* filename) {
+void expand_time(NameState& s, long t, char* filename) {
     Date d;
     DATE_get_gmdate(&t, &d);
-    FILE_set_date(&d, filename);
+    zor_files::expand(s, &d, filename, "FILE_set_date");
 }
 
 // ---- sequences ----
@@ -539,22 +578,31 @@ bool list_sequence() {
 
 void zor_files::reset_sequence() { g_seq = Sequence(); }
 
-int FILE_extract_extra_info(char* file) {
-    if (file == nullptr) return 0;
+namespace {
+
+// Cuts the extra information ('#', '-', '+' or ':' from the third
+// character on) off file into ext_info.
+void extract_extra_info(NameState& s, char* file) {
+    if (file == nullptr) return;
     size_t len = std::strlen(file);
     for (size_t i = 2; i < len; i++) {
         char c = file[i];
         if (c == '#' || c == '-' || c == '+' || c == ':') {
-            zor_strlcpy(state().ext_info, file + i, FILE_EXT_INFO_LEN);
+            zor_strlcpy(s.ext_info, file + i, FILE_EXT_INFO_LEN);
             file[i] = '\0';
             break;
         }
     }
+}
+
+}  // namespace
+
+int FILE_extract_extra_info(char* file) {
+    extract_extra_info(state(), file);
     return 0;
 }
 
-int FILE_set_file(const char* file, char* out_file) {
-    NameState& s = state();
+int zor_files::set_file(NameState& s, const char* file, char* out_file) {
     std::string spec = file != nullptr ? file : "";
     if (spec.size() > zor_files::kNameMax) spec.resize(zor_files::kNameMax);
     s.file_date.year = s.file_date.month = s.file_date.day = ZOR_MISS;
@@ -578,7 +626,7 @@ int FILE_set_file(const char* file, char* out_file) {
     } else if (s.file_type == 1 && spec.size() > 1) {
         char buf[FILE_NAME_LEN];
         zor_strlcpy(buf, spec.c_str() + 1, sizeof buf);
-        FILE_extract_extra_info(buf);
+        extract_extra_info(s, buf);
         spec = spec.substr(0, 1) + buf;
     }
     s.file_date = s.set;
@@ -592,12 +640,12 @@ int FILE_set_file(const char* file, char* out_file) {
         zor_files::put_name(out_file, "-", who);
     } else if (s.conv.empty()) {
         zor_files::put_name(out_file, spec, who);
-        zor_files::set_current(spec, who);
+        zor_files::set_current(s, spec, who);
         s.filename_type = 1;
     } else if (current_text) {
         const char* cur = starts_with_nocase(spec, "cu") ? spec.c_str() + 2 : spec.c_str();
         char name[FILE_NAME_LEN];
-        FILE_set_current(cur, name);
+        set_current_time(s, cur, name);
         zor_files::put_name(out_file, name, who);
         if (name[0] != '\0') MESS_print(M_MESS, "Current filename: %s\n", name);
     } else if (equals_nocase(spec, "none")) {
@@ -605,20 +653,20 @@ int FILE_set_file(const char* file, char* out_file) {
     } else if (FILE_fullpath(s.conv.c_str()) && FILE_fullpath(spec.c_str())) {
         zor_files::put_name(out_file, spec, who);
     } else {
-        std::string name = match_template(spec);
+        std::string name = match_template(s, spec);
         if (!FILE_exist(name.c_str()) && FILE_exist(spec.c_str())) {
             // A file the name names as it stands: one the file listing
             // shows, the template's directory already in it
             // ("data/sample/26121000.mos"), or one in the current
             // directory; read the way "./data/sample/26121000.mos" is.
             s.file_date = s.set;
-            name = match_template("./" + spec);
+            name = match_template(s, "./" + spec);
         } else if (!date_fields_read(s) && spec.find('/') != std::string::npos) {
             // A relative name with a directory of its own ("data/26121012.mos")
             // is placed after the template's directory, so its date fields
             // were not reached; its file part is read again the way the same
             // name given as "./data/26121012.mos" is, for the date only.
-            match_template("./" + spec);
+            match_template(s, "./" + spec);
         }
         zor_files::put_name(out_file, name, who);
     }
@@ -644,10 +692,10 @@ int FILE_list_file() {
 namespace {
 
 // Refuses a current-time text: the message names it, the name is emptied.
-long refuse_current(const char* what, const std::string& text, char* out) {
+long refuse_current(NameState& s, const char* what, const std::string& text, char* out) {
     MESS_print(M_ERROR, "%s: %s\n", what, text.c_str());
     out[0] = '\0';
-    zor_files::set_current("", "FILE_set_current");
+    zor_files::set_current(s, "", "FILE_set_current");
     return -1;
 }
 
@@ -660,37 +708,101 @@ bool plausible_time(long t) {
 
 }  // namespace
 
-long FILE_set_current(const char* cur_in, char* filename) {
-    NameState& s = state();
-    std::string cur = cur_in != nullptr ? cur_in : "la";
-    char local[FILE_NAME_LEN];
-    char* out = filename != nullptr ? filename : local;
-    s.filename_type = 0;
-    const char* kNoTime = "Not a current time, offset or latest-file text";
+namespace {
 
-    const char* p = cur.c_str();
-    long t = 0;
+const char* const kNoTime = "Not a current time, offset or latest-file text";
+
+// The base time of a current-time text: "#YYYY..." at p (moved past it),
+// else the environment's zorcurtime, else the clock. False (with the
+// message given) for a text or zorcurtime that is not a date.
+bool base_time(NameState& s, const std::string& cur, const char*& p, long* t, char* out) {
     int used = 0;
     bool have_base = false;
     if (*p == '#') {
         p++;
-        have_base = read_base_time(p, &t, &used);
-        if (!have_base) return refuse_current(kNoTime, cur, out);
+        have_base = read_base_time(p, t, &used);
+        if (!have_base) {
+            refuse_current(s, kNoTime, cur, out);
+            return false;
+        }
         p += used;
     }
     if (!have_base) {
         const char* env = std::getenv("zorcurtime");
         if (env != nullptr) {
             const char* digits = *env == '#' ? env + 1 : env;
-            have_base = read_base_time(digits, &t, &used);
-            if (!have_base || digits[used] != '\0')
-                return refuse_current("zorcurtime is not a date", env, out);
+            have_base = read_base_time(digits, t, &used);
+            if (!have_base || digits[used] != '\0') {
+                refuse_current(s, "zorcurtime is not a date", env, out);
+                return false;
+            }
         }
     }
-    if (!have_base) DATE_get_time(&t);
-    MESS_print(M_DEBUG, "Base time: %ld\n", t);
+    if (!have_base) DATE_get_time(t);
+    MESS_print(M_DEBUG, "Base time: %ld\n", *t);
+    return true;
+}
 
-    t = align_to_override(t);
+// A latest-file text "[+|-]la[#N]": search N (500) file periods back, or
+// on after '+'.
+struct LatestText {
+    bool given;
+    int dir;
+    long tries;
+};
+
+// Reads a latest-file text at p (moved past it when one stands there).
+LatestText read_latest(const char*& p) {
+    const char* q = p;
+    LatestText l{false, -1, 500};
+    if (*q == '+') {
+        l.dir = 1;
+        q++;
+    } else if (*q == '-') {
+        q++;
+    }
+    if (*q != 'l' && *q != 'L') return l;
+    l.given = true;
+    q++;
+    if (*q == 'a' || *q == 'A') q++;
+    if (*q == '#' && std::isdigit((unsigned char)q[1])) {
+        q++;
+        l.tries = 0;
+        for (int i = 0; i < 4 && std::isdigit((unsigned char)*q); i++) l.tries = l.tries * 10 + (*q++ - '0');
+        while (std::isdigit((unsigned char)*q)) q++;
+        if (l.tries < 1) l.tries = 1;
+    }
+    p = q;
+    return l;
+}
+
+// The first name of the latest-file search, from *t on one file period at
+// a time, whose file is larger than the minimum size.
+void search_latest(NameState& s, long* t, int dir, long tries, char* out) {
+    long min_size = s.rmin_size > 0 ? s.rmin_size : s.min_size;
+    for (long k = 0; k < tries; k++) {
+        expand_time(s, *t, out);
+        MESS_print(M_DEBUG, "Candidate: %s\n", out);
+        if (FILE_size(out) > min_size) break;
+        // A template without date codes names one file only.
+        if (s.late_off <= 0) break;
+        *t += dir * (long)s.late_off;
+    }
+    MESS_print(M_DEBUG, "Latest: %s\n", out);
+}
+
+}  // namespace
+
+long zor_files::set_current_time(NameState& s, const char* cur_in, char* filename) {
+    std::string cur = cur_in != nullptr ? cur_in : "la";
+    char local[FILE_NAME_LEN];
+    char* out = filename != nullptr ? filename : local;
+    s.filename_type = 0;
+
+    const char* p = cur.c_str();
+    long t = 0;
+    if (!base_time(s, cur, p, &t, out)) return -1;
+    t = align_to_override(s, t);
 
     long delta = 0;
     bool too_big = false;
@@ -699,37 +811,10 @@ long FILE_set_current(const char* cur_in, char* filename) {
         MESS_print(M_DEBUG, "Offset: %ld\n", delta);
     }
 
-    const char* q = p;
-    int dir = -1;
-    if (*q == '+') {
-        dir = 1;
-        q++;
-    } else if (*q == '-') {
-        q++;
-    }
-    if (*q == 'l' || *q == 'L') {
-        q++;
-        if (*q == 'a' || *q == 'A') q++;
-        long tries = 500;
-        if (*q == '#' && std::isdigit((unsigned char)q[1])) {
-            q++;
-            tries = 0;
-            for (int i = 0; i < 4 && std::isdigit((unsigned char)*q); i++) tries = tries * 10 + (*q++ - '0');
-            while (std::isdigit((unsigned char)*q)) q++;
-            if (tries < 1) tries = 1;
-        }
-        p = q;
-        if (too_big || !plausible_time(t)) return refuse_current(kNoTime, cur, out);
-        long min_size = s.rmin_size > 0 ? s.rmin_size : s.min_size;
-        for (long k = 0; k < tries; k++) {
-            expand_time(t, out);
-            MESS_print(M_DEBUG, "Candidate: %s\n", out);
-            if (FILE_size(out) > min_size) break;
-            // A template without date codes names one file only.
-            if (s.late_off <= 0) break;
-            t += dir * (long)s.late_off;
-        }
-        MESS_print(M_DEBUG, "Latest: %s\n", out);
+    const LatestText latest = read_latest(p);
+    if (latest.given) {
+        if (too_big || !plausible_time(t)) return refuse_current(s, kNoTime, cur, out);
+        search_latest(s, &t, latest.dir, latest.tries, out);
     }
 
     if (read_offset(p, &delta, &too_big)) {
@@ -737,11 +822,17 @@ long FILE_set_current(const char* cur_in, char* filename) {
         MESS_print(M_DEBUG, "Offset: %ld\n", delta);
     }
     // Whatever is left is no part of a current-time text.
-    if (*p != '\0' || too_big || !plausible_time(t)) return refuse_current(kNoTime, cur, out);
+    if (*p != '\0' || too_big || !plausible_time(t)) return refuse_current(s, kNoTime, cur, out);
 
-    expand_time(t, out);
+    expand_time(s, t, out);
     s.filename_type = 0;
     return s.late_off > 0 ? (t / s.late_off) * s.late_off : t;
+}
+
+int FILE_set_file(const char* file, char* out_file) { return zor_files::set_file(state(), file, out_file); }
+
+long FILE_set_current(const char* cur, char* filename) {
+    return zor_files::set_current_time(state(), cur, filename);
 }
 
 int FILE_set_def_hours(int hour) {

@@ -66,9 +66,9 @@ void put_name(char* out, const std::string& name, const char* who) {
     out[n] = '\0';
 }
 
-void set_current(const std::string& name, const char* who) { put_name(g_state.filename, name, who); }
+void set_current(NameState& s, const std::string& name, const char* who) { put_name(s.filename, name, who); }
 
-const std::string& key(char k) { return g_state.keys[(unsigned char)k]; }
+const std::string& key(const NameState& s, char k) { return s.keys[(unsigned char)k]; }
 
 namespace {
 const CodeInfo kCodes[] = {
@@ -133,8 +133,7 @@ int day_step(int over) { return over < -10000 ? 10000 : -over; }
 }  // namespace
 
 // late_off follows the finest day, hour or minute code of the template.
-void note_period(int over, int n, int unit, bool day_code) {
-    NameState& s = state();
+void note_period(NameState& s, int over, int n, int unit, bool day_code) {
     if ((over != ZOR_MISS && over < 0)) {
         int step = day_code ? day_step(over) : override_step(over);
         s.late_off = step * unit;
@@ -145,8 +144,8 @@ void note_period(int over, int n, int unit, bool day_code) {
 
 // Key text of a key code: the whole key, "0" when empty; with an explicit
 // width exactly that many characters (a short key is filled with '_').
-std::string key_text(char k, bool has_width, int width) {
-    const std::string& value = key(k);
+std::string key_text(const NameState& s, char k, bool has_width, int width) {
+    const std::string& value = key(s, k);
     if (!has_width) return value.empty() ? std::string("0") : value;
     if (value.empty()) return std::string((size_t)width, '0');
     std::string t = value.substr(0, (size_t)width);
@@ -204,38 +203,205 @@ std::string digits(int v, int width) {
     return buf;
 }
 
-// Expands the template of the current convention (the header template while
-// `header` is set) for datim (NULL: file_date) into out_file.
-int expand(Date* datim, char* out_file, const char* who) {
-    NameState& s = state();
+// The name written instead of an expansion: no template (the current name,
+// else "filename") or a standard stream; true when one was written.
+bool name_without_template(NameState& s, char* out_file, const char* who) {
     if (s.conv.empty()) {
         std::string name = s.filename[0] != '\0' ? std::string(s.filename) : std::string("filename");
         zor_files::put_name(out_file, name, who);
         s.filename_type = 1;
-        return 1;
+        return true;
     }
     if (FILE_is_stdio(s.conv.c_str())) {
         zor_files::put_name(out_file, "-", who);
         s.filename_type = 0;
-        return 1;
+        return true;
     }
+    return false;
+}
 
-    // A name that the user gave with a directory keeps that directory for
-    // every later name of the convention.
-    bool has_extracted = false;
+// A name that the user gave with a directory keeps that directory for
+// every later name of the convention: the directory, or false.
+bool extracted_directory(const NameState& s, std::string* extracted) {
+    if (s.filename_type != 1 || !FILE_fullpath(s.filename)) return false;
+    int count = 0;
+    for (char c : s.conv)
+        if (c == '/' || c == ':') count++;
+    std::string name = s.filename;
+    long mark = zor_files::directory_mark(name, count);
+    if (mark < 0) return false;
+    *extracted = name.substr(0, (size_t)mark);
+    MESS_print(M_DEBUG_C, "Extracted path: %s\n", extracted->c_str());
+    return true;
+}
+
+// One expansion of a template for a date: the codes are written into out,
+// the date fields written go into the state's file date.
+struct Expansion {
+    NameState& s;
+    const Date& d;  // the date expanded
+    const Date& o;  // the file time override
+    Date& fd;       // the date the name encodes
+    bool has_extracted;
     std::string extracted;
-    if (s.filename_type == 1 && FILE_fullpath(s.filename)) {
-        int count = 0;
-        for (char c : s.conv)
-            if (c == '/' || c == ':') count++;
-        std::string name = s.filename;
-        long mark = zor_files::directory_mark(name, count);
-        if (mark >= 0) {
-            extracted = name.substr(0, (size_t)mark);
-            has_extracted = true;
-            MESS_print(M_DEBUG_C, "Extracted path: %s\n", extracted.c_str());
+    std::string out;
+
+    // A date field the date does not give is written as zeros.
+    void field(int v, int width, int* store) {
+        if (v < 0) {
+            out += std::string((size_t)width, '0');
+            *store = ZOR_MISS;
+        } else {
+            out += digits(v, width);
+            *store = v;
         }
     }
+
+    void year(int nr, int width) {
+        int v = o.year != ZOR_MISS ? o.year : (d.year < 0 ? -1 : round_down(d.year, nr));
+        field(v, width, &fd.year);
+    }
+
+    void year2(int nr, int width) {
+        if (o.year != ZOR_MISS) {
+            out += digits(((o.year % 100) + 100) % 100, width);
+            fd.year = o.year;
+        } else if (d.year < 0) {
+            field(-1, width, &fd.year);
+        } else {
+            int yy = round_down(d.year % 100, nr);
+            out += digits(yy, width);
+            fd.year = (d.year / 100) * 100 + yy;
+        }
+    }
+
+    void month(int nr, int width, bool by_name) {
+        int v = o.month != ZOR_MISS ? o.month : (d.month < 0 ? -1 : round_down(d.month, nr));
+        if (!by_name) {
+            field(v, width, &fd.month);
+            return;
+        }
+        const char* name = v >= 0 ? DATE_month_lower(v) : "";
+        out += (v >= 0 && name != nullptr && name[0] != '\0') ? name : "xxx";
+        fd.month = v < 0 ? ZOR_MISS : v;
+    }
+
+    void day(int nr, const zor_files::CodeInfo& ci) {
+        int v;
+        if (o.day >= 0)
+            v = o.day;
+        else if (negative_override(o.day))
+            v = d.day < 0 ? -1 : round_down(d.day, day_step(o.day));
+        else
+            v = d.day < 0 ? -1 : round_down(d.day, nr);
+        if (ci.kind == zor_files::Code::day) {
+            field(v, ci.width, &fd.day);
+        } else if (v < 0 || d.year < 0 || d.month < 0) {
+            field(-1, ci.width, &fd.jday);
+        } else {
+            int julian = 0;
+            DATE_monday_julian(d.year, d.month, v, &julian);
+            out += digits(julian, ci.width);
+            fd.jday = julian;
+            fd.month = d.month;
+            fd.day = o.day >= 0 ? o.day : d.day;
+        }
+        zor_files::note_period(s, o.day, nr, ci.unit, true);
+    }
+
+    void hour_minute(int nr, const zor_files::CodeInfo& ci) {
+        const bool hour = ci.kind == zor_files::Code::hour;
+        int over = hour ? o.hour : o.min;
+        int have = hour ? d.hour : d.min;
+        int v;
+        if (over >= 0)
+            v = round_down(over, nr);
+        else if (negative_override(over))
+            v = have < 0 ? -1 : round_down(have, override_step(over)) + override_offset(over);
+        else
+            v = have < 0 ? -1 : round_down(have, nr);
+        field(v, ci.width, hour ? &fd.hour : &fd.min);
+        zor_files::note_period(s, over, nr, ci.unit, false);
+    }
+
+    // "%{name}": the resource's value; *t moves past the '}'.
+    void resource(const std::string& tmpl, size_t* t) {
+        size_t close = tmpl.find('}', *t);
+        std::string name = tmpl.substr(*t, close == std::string::npos ? std::string::npos : close - *t);
+        *t = close == std::string::npos ? tmpl.size() : close + 1;
+        if (has_extracted) {
+            out += extracted;
+        } else {
+            const char* v = RES_get(name.c_str());
+            if (v != nullptr) out += v;
+        }
+    }
+
+    void directory(const zor_files::CodeInfo& ci) {
+        if (has_extracted) {
+            out += extracted;
+        } else {
+            const char* v = RES_get(ci.resource);
+            out += (v != nullptr && v[0] != '\0') ? v : ".";
+        }
+    }
+
+    // One "%[width]code" whose '%' stands before tmpl[*t].
+    void code(const std::string& tmpl, size_t* t, const zor_files::TemplateCode& c) {
+        int nr = c.n < 1 ? 1 : c.n;
+        const zor_files::CodeInfo& ci = zor_files::code_info(c.code);
+        switch (ci.kind) {
+            case zor_files::Code::percent: out += '%'; break;
+            case zor_files::Code::year: year(nr, ci.width); break;
+            case zor_files::Code::year2: year2(nr, ci.width); break;
+            case zor_files::Code::month: month(nr, ci.width, false); break;
+            case zor_files::Code::month_name: month(nr, ci.width, true); break;
+            case zor_files::Code::day:
+            case zor_files::Code::julian: day(nr, ci); break;
+            case zor_files::Code::hour:
+            case zor_files::Code::minute: hour_minute(nr, ci); break;
+            case zor_files::Code::ext: out += s.ext; break;
+            case zor_files::Code::resource: resource(tmpl, t); break;
+            case zor_files::Code::directory: directory(ci); break;
+            case zor_files::Code::key:
+                out += zor_files::key_text(s, c.code, c.has_width && c.n >= 1, zor_files::key_width(c.n));
+                break;
+        }
+    }
+
+    void run(const std::string& tmpl) {
+        size_t t = 0;
+        while (t < tmpl.size()) {
+            char c = tmpl[t++];
+            if (c == ' ') {
+                out += '_';
+                continue;
+            }
+            if (c == '{' || c == '}') continue;
+            if (c != '%') {
+                out += c;
+                continue;
+            }
+            size_t code_start = t - 1;
+            const zor_files::TemplateCode tc = zor_files::read_code(tmpl, &t);
+            if (!tc.complete) {
+                out += tmpl.substr(code_start);
+                break;
+            }
+            code(tmpl, &t, tc);
+            if (out.size() > 4 * FILE_NAME_LEN) break;  // cut below anyway
+        }
+    }
+};
+
+}  // namespace
+
+// Expands the template of the convention of s (the header template while
+// `header` is set) for datim (NULL: the file date of s) into out_file.
+int zor_files::expand(NameState& s, const Date* datim, char* out_file, const char* who) {
+    if (name_without_template(s, out_file, who)) return 1;
+    std::string extracted;
+    const bool has_extracted = extracted_directory(s, &extracted);
 
     const std::string tmpl = s.header ? s.hconv : s.conv;
     s.late_off = ZOR_MISS;
@@ -252,163 +418,9 @@ int expand(Date* datim, char* out_file, const char* who) {
         s.filename_type = 1;
         return 1;
     }
-
-    const Date& o = s.set;
-    Date& fd = s.file_date;
-    std::string out;
-    size_t t = 0;
-    while (t < tmpl.size()) {
-        char c = tmpl[t++];
-        if (c == ' ') {
-            out += '_';
-            continue;
-        }
-        if (c == '{' || c == '}') continue;
-        if (c != '%') {
-            out += c;
-            continue;
-        }
-        size_t code_start = t - 1;
-        const auto [has_width, n, code, complete] = zor_files::read_code(tmpl, &t);
-        if (!complete) {
-            out += tmpl.substr(code_start);
-            break;
-        }
-        int nr = n < 1 ? 1 : n;
-        const zor_files::CodeInfo& ci = zor_files::code_info(code);
-        // A date field the date does not give is written as zeros.
-        const std::string zeros((size_t)ci.width, '0');
-        switch (ci.kind) {
-            case zor_files::Code::percent:
-                out += '%';
-                break;
-            case zor_files::Code::year: {
-                int v = o.year != ZOR_MISS ? o.year : (d.year < 0 ? -1 : round_down(d.year, nr));
-                if (v < 0) {
-                    out += zeros;
-                    fd.year = ZOR_MISS;
-                } else {
-                    out += digits(v, ci.width);
-                    fd.year = v;
-                }
-                break;
-            }
-            case zor_files::Code::year2: {
-                if (o.year != ZOR_MISS) {
-                    out += digits(((o.year % 100) + 100) % 100, ci.width);
-                    fd.year = o.year;
-                } else if (d.year < 0) {
-                    out += zeros;
-                    fd.year = ZOR_MISS;
-                } else {
-                    int yy = round_down(d.year % 100, nr);
-                    out += digits(yy, ci.width);
-                    fd.year = (d.year / 100) * 100 + yy;
-                }
-                break;
-            }
-            case zor_files::Code::month:
-            case zor_files::Code::month_name: {
-                const bool by_name = ci.kind == zor_files::Code::month_name;
-                int v = o.month != ZOR_MISS ? o.month : (d.month < 0 ? -1 : round_down(d.month, nr));
-                const char* name = v >= 0 ? DATE_month_lower(v) : "";
-                if (v < 0) {
-                    out += by_name ? "xxx" : zeros;
-                    fd.month = ZOR_MISS;
-                } else {
-                    if (!by_name)
-                        out += digits(v, ci.width);
-                    else
-                        out += (name != nullptr && name[0] != '\0') ? name : "xxx";
-                    fd.month = v;
-                }
-                break;
-            }
-            case zor_files::Code::day:
-            case zor_files::Code::julian: {
-                int v;
-                if (o.day >= 0)
-                    v = o.day;
-                else if (negative_override(o.day))
-                    v = d.day < 0 ? -1 : round_down(d.day, day_step(o.day));
-                else
-                    v = d.day < 0 ? -1 : round_down(d.day, nr);
-                if (ci.kind == zor_files::Code::day) {
-                    if (v < 0) {
-                        out += zeros;
-                        fd.day = ZOR_MISS;
-                    } else {
-                        out += digits(v, ci.width);
-                        fd.day = v;
-                    }
-                } else {
-                    if (v < 0 || d.year < 0 || d.month < 0) {
-                        out += zeros;
-                        fd.jday = ZOR_MISS;
-                    } else {
-                        int julian = 0;
-                        DATE_monday_julian(d.year, d.month, v, &julian);
-                        out += digits(julian, ci.width);
-                        fd.jday = julian;
-                        fd.month = d.month;
-                        fd.day = o.day >= 0 ? o.day : d.day;
-                    }
-                }
-                zor_files::note_period(o.day, nr, ci.unit, true);
-                break;
-            }
-            case zor_files::Code::hour:
-            case zor_files::Code::minute: {
-                const bool hour = ci.kind == zor_files::Code::hour;
-                int over = hour ? o.hour : o.min;
-                int have = hour ? d.hour : d.min;
-                int v;
-                if (over >= 0)
-                    v = round_down(over, nr);
-                else if (negative_override(over))
-                    v = have < 0 ? -1 : round_down(have, override_step(over)) + override_offset(over);
-                else
-                    v = have < 0 ? -1 : round_down(have, nr);
-                int& store = hour ? fd.hour : fd.min;
-                if (v < 0) {
-                    out += zeros;
-                    store = ZOR_MISS;
-                } else {
-                    out += digits(v, ci.width);
-                    store = v;
-                }
-                zor_files::note_period(over, nr, ci.unit, false);
-                break;
-            }
-            case zor_files::Code::ext:
-                out += s.ext;
-                break;
-            case zor_files::Code::resource: {
-                size_t close = tmpl.find('}', t);
-                std::string name = tmpl.substr(t, close == std::string::npos ? std::string::npos : close - t);
-                t = close == std::string::npos ? tmpl.size() : close + 1;
-                if (has_extracted) {
-                    out += extracted;
-                } else {
-                    const char* v = RES_get(name.c_str());
-                    if (v != nullptr) out += v;
-                }
-                break;
-            }
-            case zor_files::Code::directory:
-                if (has_extracted) {
-                    out += extracted;
-                } else {
-                    const char* v = RES_get(ci.resource);
-                    out += (v != nullptr && v[0] != '\0') ? v : ".";
-                }
-                break;
-            case zor_files::Code::key:
-                out += zor_files::key_text(code, has_width && n >= 1, zor_files::key_width(n));
-                break;
-        }
-        if (out.size() > 4 * FILE_NAME_LEN) break;  // cut below anyway
-    }
+    Expansion e{s, d, s.set, s.file_date, has_extracted, extracted, {}};
+    e.run(tmpl);
+    std::string& out = e.out;
     // Cut once here, so that the name and the current name carry one warning.
     if (out.size() > zor_files::kNameMax) {
         MESS_print(M_WARN, "%s: file name longer than %d characters, cut: %s\n", who, (int)zor_files::kNameMax,
@@ -416,9 +428,11 @@ int expand(Date* datim, char* out_file, const char* who) {
         out.resize(zor_files::kNameMax);
     }
     zor_files::put_name(out_file, out, who);
-    zor_files::set_current(out, who);
+    zor_files::set_current(s, out, who);
     return 0;
 }
+
+namespace {
 
 void copy_text(char* out, const std::string& text, size_t size) {
     if (out == nullptr) return;
@@ -452,34 +466,11 @@ void FILE_reset_name_module() {
     zor_files::reset_sequence();
 }
 
-int FILE_set_key(char key, const char* str) {
-    std::string v = str != nullptr ? str : "";
-    if (v.size() > FILE_KEY_LEN - 1) v.resize(FILE_KEY_LEN - 1);
-    for (char& c : v)
-        if (c == ' ') c = '_';
-    state().keys[(unsigned char)key] = v;
-    return 0;
-}
+namespace {
 
-int FILE_get_key(char key, char* str) {
-    if (str != nullptr) copy_text(str, state().keys[(unsigned char)key], FILE_KEY_LEN);
-    return 0;
-}
-
-int FILE_set_name(const char* type_in) {
-    NameState& s = state();
-    if (!s.key_init) {
-        for (auto& k : s.keys) k.clear();
-        s.key_init = 1;
-    }
-    s.filename[0] = '\0';
-    std::string type = type_in != nullptr ? type_in : "";
-    if (type.size() > zor_files::kNameMax) {
-        MESS_print(M_WARN, "FILE_set_name: type longer than %d characters, cut: %s\n", (int)zor_files::kNameMax,
-                   type.c_str());
-        type.resize(zor_files::kNameMax);
-    }
-
+// "none" and "@template" select without the convention file: 0 or 1, -1
+// for any other type.
+int literal_conv(NameState& s, const std::string& type) {
     if (stricmp(type.c_str(), "none") == 0) {
         s.conv.clear();
         return 0;
@@ -488,39 +479,48 @@ int FILE_set_name(const char* type_in) {
         s.conv = type.substr(1);
         return 1;
     }
+    return -1;
+}
 
-    // Key suffixes ":K=value" set template keys and are cut off the type.
+// Key suffixes ":K=value" set template keys of s and are cut off the type.
+void take_key_suffixes(NameState& s, std::string& type) {
     size_t cut = std::string::npos;
     for (size_t i = 0; i < type.size(); i++) {
         if (type[i] != ':') continue;
         if (i + 3 < type.size() && type[i + 2] == '=' && type[i + 3] != ':') {
             size_t end = type.find(':', i + 3);
             std::string value = type.substr(i + 3, end == std::string::npos ? std::string::npos : end - i - 3);
-            FILE_set_key(type[i + 1], value.c_str());
+            zor_files::set_key(s, type[i + 1], value.c_str());
             MESS_print(M_DEBUG_D, "KEY: %c = %s\n", type[i + 1], value.c_str());
             if (cut == std::string::npos) cut = i;
         }
     }
     if (cut != std::string::npos) type.resize(cut);
+}
 
+// Opens the "name_conv" file (resource name_conv) under file_path; NULL
+// when there is none or it is a standard stream. path receives its name.
+std::unique_ptr<FILE, FileCloser> open_conv_file(char* path) {
     const char* res = RES_get("name_conv");
     const char* conv_name = (res != nullptr && res[0] != '\0') ? res : "name_conv";
-    char path[FILE_NAME_LEN];
     std::unique_ptr<FILE, FileCloser> fp;
     if (FILE_add_path(RES_get("file_path"), conv_name, path) != nullptr)
         fp.reset(FILE_open(path, "r"));
     else
-        std::snprintf(path, sizeof path, "%s", conv_name);
-    if (!fp || FILE_is_stdio(path)) {
-        if (fp && FILE_is_stdio(path)) fp.release();  // never close a standard stream
-        MESS_print(M_WARN, "FILE_set_name: No file name convention file: %s\n", path);
-        s.conv = type;
-        return 0;
+        std::snprintf(path, FILE_NAME_LEN, "%s", conv_name);
+    if (fp && FILE_is_stdio(path)) {
+        (void)fp.release();  // never close a standard stream
+        return nullptr;
     }
-    MESS_print(M_DEBUG_A, "Opening name convention file: %s\n", path);
+    return fp;
+}
+
+// Reads the convention lines into s until one names the type (whole, or
+// as a prefix whose rest after the last '_' is the extension); true then.
+bool scan_conv_file(NameState& s, FILE* fp, const std::string& type) {
     s.ext.clear();
     std::string line;
-    while (read_line(fp.get(), line)) {
+    while (read_line(fp, line)) {
         if (line.size() > FILE_NAME_LEN) line.resize(FILE_NAME_LEN);
         if (line.empty() || line[0] == '#' || string_is_blank(line.c_str())) continue;
         std::vector<std::string> words = zor_words(line.c_str());
@@ -532,7 +532,7 @@ int FILE_set_name(const char* type_in) {
         s.min_size = lsize.empty() ? 0 : std::atoi(lsize.c_str());
         if (stricmp(ltype.c_str(), type.c_str()) == 0) {
             MESS_print(M_DEBUG_A, "File name match for: %s\n", type.c_str());
-            return 1;
+            return true;
         }
         if (!ltype.empty() && strnicmp(ltype.c_str(), type.c_str(), (int)ltype.size()) == 0) {
             size_t us = type.rfind('_');
@@ -540,9 +540,47 @@ int FILE_set_name(const char* type_in) {
             if (s.ext.size() > 19) s.ext.resize(19);
             MESS_print(M_DEBUG_A, "File name partial match for: %s-%s ext: %s\n", type.c_str(), ltype.c_str(),
                        s.ext.c_str());
-            return 1;
+            return true;
         }
     }
+    return false;
+}
+
+}  // namespace
+
+void zor_files::set_key(NameState& s, char key, const char* str) {
+    std::string v = str != nullptr ? str : "";
+    if (v.size() > FILE_KEY_LEN - 1) v.resize(FILE_KEY_LEN - 1);
+    for (char& c : v)
+        if (c == ' ') c = '_';
+    s.keys[(unsigned char)key] = v;
+}
+
+int zor_files::select_conv(NameState& s, const char* type_in) {
+    if (!s.key_init) {
+        for (auto& k : s.keys) k.clear();
+        s.key_init = 1;
+    }
+    s.filename[0] = '\0';
+    std::string type = type_in != nullptr ? type_in : "";
+    if (type.size() > zor_files::kNameMax) {
+        MESS_print(M_WARN, "FILE_set_name: type longer than %d characters, cut: %s\n", (int)zor_files::kNameMax,
+                   type.c_str());
+        type.resize(zor_files::kNameMax);
+    }
+    const int literal = literal_conv(s, type);
+    if (literal >= 0) return literal;
+    take_key_suffixes(s, type);
+
+    char path[FILE_NAME_LEN];
+    std::unique_ptr<FILE, FileCloser> fp = open_conv_file(path);
+    if (!fp) {
+        MESS_print(M_WARN, "FILE_set_name: No file name convention file: %s\n", path);
+        s.conv = type;
+        return 0;
+    }
+    MESS_print(M_DEBUG_A, "Opening name convention file: %s\n", path);
+    if (scan_conv_file(s, fp.get(), type)) return 1;
     // No line names the type: the type is a template of its own, without a
     // header template or minimum size.
     s.conv = type;
@@ -552,10 +590,7 @@ int FILE_set_name(const char* type_in) {
     return 0;
 }
 
-int FILE_set_date(Date* datim, char* out_file) { return expand(datim, out_file, "FILE_set_date"); }
-
-int FILE_hdr_set_date(Date* datim, char* out_file) {
-    NameState& s = state();
+int zor_files::hdr_set_date(NameState& s, const Date* datim, char* out_file) {
     Date d = datim != nullptr ? *datim : s.file_date;
     if (d.year == ZOR_MISS) return 0;
     // Without a header template there is no header name; the current name
@@ -566,11 +601,27 @@ int FILE_hdr_set_date(Date* datim, char* out_file) {
     }
     char name[FILE_NAME_LEN];
     s.header = 1;
-    expand(&d, name, "FILE_hdr_set_date");
+    expand(s, &d, name, "FILE_hdr_set_date");
     s.header = 0;
     zor_files::put_name(out_file, name, "FILE_hdr_set_date");
     return name[0] != '\0' ? 1 : 0;
 }
+
+int FILE_set_key(char key, const char* str) {
+    zor_files::set_key(state(), key, str);
+    return 0;
+}
+
+int FILE_get_key(char key, char* str) {
+    if (str != nullptr) copy_text(str, state().keys[(unsigned char)key], FILE_KEY_LEN);
+    return 0;
+}
+
+int FILE_set_name(const char* type) { return zor_files::select_conv(state(), type); }
+
+int FILE_set_date(Date* datim, char* out_file) { return zor_files::expand(state(), datim, out_file, "FILE_set_date"); }
+
+int FILE_hdr_set_date(Date* datim, char* out_file) { return zor_files::hdr_set_date(state(), datim, out_file); }
 
 int FILE_set_date_off(Date* datim, int offset, char* out_file) {
     NameState& s = state();
@@ -581,14 +632,14 @@ int FILE_set_date_off(Date* datim, int offset, char* out_file) {
     DATE_get_gmdate(&secs, &when);
     MESS_print(M_DEBUG, "%d %d = %d %d %d %d\n", offset, s.late_off, when.year, when.month, when.day,
                when.hour);
-    expand(&when, out_file, "FILE_set_date_off");
+    zor_files::expand(s, &when, out_file, "FILE_set_date_off");
     return s.late_off > 0 ? offset / s.late_off : offset / 100000;
 }
 
 int FILE_get_offset() { return state().late_off > 0 ? state().late_off : 100000; }
 
 int FILE_set_filename(const char* str) {
-    zor_files::set_current(str != nullptr ? str : "", "FILE_set_filename");
+    zor_files::set_current(state(), str != nullptr ? str : "", "FILE_set_filename");
     state().filename_type = 1;
     return 0;
 }
@@ -635,7 +686,7 @@ int FILE_restore_name_conv() {
     s.late_off = s.slate_off;
     s.conv = s.sconv;
     s.hconv = s.shconv;
-    zor_files::set_current(s.sfilename, "FILE_restore_name_conv");
+    zor_files::set_current(s, s.sfilename, "FILE_restore_name_conv");
     s.filename_type = s.sfilename_type;
     return 0;
 }
@@ -685,6 +736,48 @@ int FILE_set_ext_info(const char* str) {
 int FILE_get_date(Date* date) {
     if (date != nullptr) *date = state().file_date;
     return 0;
+}
+
+FILE_namer::FILE_namer(const char* type) : s_(std::make_unique<NameState>(state())) {
+    // The keys a caller set before making the value are the ones it names
+    // with: they are not emptied as the module's first selection empties them.
+    s_->key_init = 1;
+    if (type != nullptr) zor_files::select_conv(*s_, type);
+}
+
+FILE_namer::~FILE_namer() = default;
+
+int FILE_namer::set_date(const Date* datim, char* out_file) {
+    return zor_files::expand(*s_, datim, out_file, "FILE_set_date");
+}
+
+int FILE_namer::hdr_set_date(const Date* datim, char* out_file) {
+    return zor_files::hdr_set_date(*s_, datim, out_file);
+}
+
+int FILE_namer::set_filename(const char* str) {
+    zor_files::set_current(*s_, str != nullptr ? str : "", "FILE_set_filename");
+    s_->filename_type = 1;
+    return 0;
+}
+
+int FILE_namer::set_file(const char* file, char* out_file) { return zor_files::set_file(*s_, file, out_file); }
+
+long FILE_namer::set_current(const char* cur, char* filename) {
+    return zor_files::set_current_time(*s_, cur, filename);
+}
+
+const char* FILE_namer::get_filename() const { return s_->filename; }
+
+void FILE_namer::get_date(Date* date) const {
+    if (date != nullptr) *date = s_->file_date;
+}
+
+void FILE_namer::make_date_current() const { state().file_date = s_->file_date; }
+
+int FILE_expand(const char* type, const Date* datim, char* out_file) {
+    FILE_namer namer(type);
+    return namer.set_date(datim, out_file);
 }
 
 ZOR_RESET_REGISTER(106, FILE_reset_name_module)

@@ -33,6 +33,8 @@ struct NameState {
     int sfilename_type;
 };
 
+// The module's current convention, name and date: the state that the
+// FILE_* functions work on. A FILE_namer holds a state of its own.
 NameState& state();
 
 // Longest file name kept.
@@ -41,11 +43,13 @@ constexpr size_t kNameMax = FILE_NAME_LEN - 1;
 // Copies name into out (FILE_NAME_LEN bytes), cut with a warning naming
 // `who` when it is too long. out may be the module's current-name text.
 void put_name(char* out, const std::string& name, const char* who);
-// Sets the current file name (cut with a warning when too long).
-void set_current(const std::string& name, const char* who);
+// Sets the file name of s (cut with a warning when too long).
+void set_current(NameState& s, const std::string& name, const char* who);
 
-// Value of a template key ("" when empty).
-const std::string& key(char k);
+// Sets template key `key` of s (cut at FILE_KEY_LEN - 1, blanks as '_').
+void set_key(NameState& s, char key, const char* str);
+// Value of a template key of s ("" when empty).
+const std::string& key(const NameState& s, char k);
 // What a code letter of a file-name template stands for.
 enum class Code {
     percent,     // %% : "%"
@@ -85,10 +89,10 @@ int read_date_digits(const char* text, Date* d);
 void reset_sequence();
 // Updates late_off for a day (unit 86400), hour (3600) or minute (60) code
 // of spacing n; a negative override of that field sets it to its step.
-void note_period(int over, int n, int unit, bool day_code);
-// Text of a key code: the whole key ("0" when empty) or, with a width,
+void note_period(NameState& s, int over, int n, int unit, bool day_code);
+// Text of a key code of s: the whole key ("0" when empty) or, with a width,
 // exactly `width` characters.
-std::string key_text(char k, bool has_width, int width);
+std::string key_text(const NameState& s, char k, bool has_width, int width);
 
 // One "%[width]code" of a template.
 struct TemplateCode {
@@ -106,6 +110,14 @@ int key_width(int n);
 // ('/', or ':' as the second character), counted from its end; -1 when
 // count is 0 or the name has no separator.
 long directory_mark(const std::string& name, int count);
+
+// The operations of the FILE_* naming functions on a given state; the public
+// functions run them on state(), a FILE_namer on its own.
+int select_conv(NameState& s, const char* type);
+int expand(NameState& s, const Date* datim, char* out_file, const char* who);
+int hdr_set_date(NameState& s, const Date* datim, char* out_file);
+int set_file(NameState& s, const char* file, char* out_file);
+long set_current_time(NameState& s, const char* cur, char* filename);
 
 }  // namespace zor_files
 

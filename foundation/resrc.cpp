@@ -355,51 +355,73 @@ int RES_hour_date(const char* data, Date* d) {
 // Hands the override to the file module (FILE_set_time).
 static int RES_hour_hook(Date* d) { return FILE_set_time(d); }
 
-int RES_conv_data(const char* data, void* out, DEF_convert cvt) {
-    switch (cvt) {
-        case CV_batch:
-            FLAG_set(FL_batch, 1);
-            if (MESS_check_set() == 0) MESS_set(0, M_PRINT | M_ERROR | M_WARN);
-            return 1;
-        case CV_help:
-            FLAG_set(FL_help, 1);
-            return 1;
-        default:
-            break;
-    }
-    if (cvt == CV_bool && out != nullptr) return cv_bool(data, (int*)out);
-    if (data == nullptr) return 0;
+namespace {
+
+// Converters that act on a module (flags, message levels, the decoding
+// hour, file, plot and drawing parameters) rather than into out: true when
+// cvt is one of them (and data was there for it).
+bool module_converter(const char* data, DEF_convert cvt) {
     switch (cvt) {
         case CV_mess:
             MESS_set_str(data);
-            return 1;
+            return true;
         case CV_hour: {
             Date d;
             RES_hour_date(data, &d);
             RES_hour_hook(&d);
-            return 1;
+            return true;
         }
         case CV_file_param:
             cv_file_param(data);
-            return 1;
+            return true;
         case CV_plot_type:
             cv_plot_type(data);
-            return 1;
+            return true;
         case CV_draw:
             cv_draw(data);
-            return 1;
+            return true;
         default:
-            break;
+            return false;
     }
-    if (out == nullptr) return 0;
+}
+
+// A directory resource: its own copy, ending in a delimiter; "none" the
+// empty text.
+char* path_value(const char* data) {
+    if (stricmp(data, "none") == 0) return (char*)calloc(1, 1);
+    size_t n = strlen(data);
+    char* s = (char*)malloc(n + 3);
+    if (s) {
+        memcpy(s, data, n + 1);
+        FILE_add_path_delim(s);
+    }
+    return s;
+}
+
+// "kind[,file]": the device kind into the flag, the text after the comma
+// into out.
+void device_value(const char* data, void* out) {
+    int argc = 0;
+    char** argv = nullptr;
+    parse_string(data, ',', &argc, &argv);
+    FLAG_set(FL_ws_type, argc > 0 ? RES_set_device(argv[0]) : DEV_DISPLAY);
+    if (argc > 1) {
+        const char* c = strchr(data, ',');
+        *(const char**)out = c + 1;
+    }
+    free_parsed_array(argc, argv);
+}
+
+int int_value(const char* data) {
+    if (data[0] != '\0' && (data[1] == 'x' || data[1] == 'X')) return (int)strtol(data + 2, nullptr, 16);
+    return (int)strtol(data, nullptr, 10);
+}
+
+// The converters that write the value into out.
+void value_converter(const char* data, void* out, DEF_convert cvt) {
     switch (cvt) {
         case CV_int:
-            if ((data[0] >= '0' && data[0] <= '9') || data[0] == '-' || data[0] == '+') {
-                if (data[0] != '\0' && (data[1] == 'x' || data[1] == 'X'))
-                    *(int*)out = (int)strtol(data + 2, nullptr, 16);
-                else
-                    *(int*)out = (int)strtol(data, nullptr, 10);
-            }
+            if ((data[0] >= '0' && data[0] <= '9') || data[0] == '-' || data[0] == '+') *(int*)out = int_value(data);
             break;
         case CV_short:
             if (data[0] >= '0' && data[0] <= '9') *(int16_t*)out = (int16_t)strtol(data, nullptr, 10);
@@ -420,43 +442,43 @@ int RES_conv_data(const char* data, void* out, DEF_convert cvt) {
                 MESS_print(M_WARN, "RES_getval: value cut to %d characters: %s\n", FILE_NAME_LEN - 1, data);
             zor_strlcpy((char*)out, data, FILE_NAME_LEN);
             break;
-        case CV_path: {
-            if (stricmp(data, "none") == 0) {
-                char* s = (char*)calloc(1, 1);
-                *(char**)out = s;
-            } else {
-                size_t n = strlen(data);
-                char* s = (char*)malloc(n + 3);
-                if (s) {
-                    memcpy(s, data, n + 1);
-                    FILE_add_path_delim(s);
-                }
-                *(char**)out = s;
-            }
+        case CV_path:
+            *(char**)out = path_value(data);
             break;
-        }
         case CV_region:
         case CV_domain:
             DOM_decode_text(data, (Domain*)out);
             break;
-        case CV_device: {
-            int argc = 0;
-            char** argv = nullptr;
-            parse_string(data, ',', &argc, &argv);
-            FLAG_set(FL_ws_type, argc > 0 ? RES_set_device(argv[0]) : DEV_DISPLAY);
-            if (argc > 1) {
-                const char* c = strchr(data, ',');
-                *(const char**)out = c + 1;
-            }
-            free_parsed_array(argc, argv);
+        case CV_device:
+            device_value(data, out);
             break;
-        }
         case CV_color:
             *(int64_t*)out = (int64_t)strtoll(data, nullptr, 10);
             break;
         default:
             break;
     }
+}
+
+}  // namespace
+
+int RES_conv_data(const char* data, void* out, DEF_convert cvt) {
+    switch (cvt) {
+        case CV_batch:
+            FLAG_set(FL_batch, 1);
+            if (MESS_check_set() == 0) MESS_set(0, M_PRINT | M_ERROR | M_WARN);
+            return 1;
+        case CV_help:
+            FLAG_set(FL_help, 1);
+            return 1;
+        default:
+            break;
+    }
+    if (cvt == CV_bool && out != nullptr) return cv_bool(data, (int*)out);
+    if (data == nullptr) return 0;
+    if (module_converter(data, cvt)) return 1;
+    if (out == nullptr) return 0;
+    value_converter(data, out, cvt);
     return 1;
 }
 

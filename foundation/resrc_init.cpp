@@ -355,17 +355,10 @@ int RES_help_print(const char* name, res_type* res_key, res_type* res_pos) {
     return 1;
 }
 
-int RES_decode(const char*, const char*, int argc, char** argv, RES_defobj* def_table) {
-    if (def_table == nullptr) return 0;
-    RES_setCL(argc, argv);
-    DEF_prog();
-    window_q = -1;
-    window_conn = -1;
+namespace {
 
-    // 1. The environment variable zordefault.
-    if (const char* zd = getenv("zordefault")) RES_new(ZOR_MISS, "default", zd, CV_string);
-
-    // 2. Pre-scan for the title and the defaults path.
+// Pre-scan of the command line for the title and the defaults path.
+void prescan_title_and_defaults(int argc, char** argv) {
     for (int i = 1; i < argc; i++) {
         if (!dash_letter(argv[i])) continue;
         std::string name, value;
@@ -380,8 +373,35 @@ int RES_decode(const char*, const char*, int argc, char** argv, RES_defobj* def_
             RES_new(ZOR_MISS, "default", value.c_str(), CV_string);
         }
     }
+}
 
-    // 3. The defaults path: files, tags and loop windows.
+// The resources of one defaults file: a line whose name matches table
+// entries sets each of them, any other valid line a resource of its own.
+void read_defaults_file(const char* file, RES_defobj* def_table) {
+    if (DEF_open(file) != 0) return;
+    char resrc[RES_NAME_MAX + 1];
+    char value[RES_VALUE_MAX + 1];
+    while (DEF_get(resrc, value) == 1) {
+        bool matched = false;
+        for (int i = 0; def_table[i].def != nullptr; i++) {
+            if (!has_name(def_table[i])) continue;
+            if (DEF_cmp(def_table[i].def, resrc)) {
+                RES_new(i, def_table[i].def, value, def_table[i].cvt);
+                MESS_print(M_DEBUG_D, "RESRC: %s=%s\n", resrc, value);
+                matched = true;
+            }
+        }
+        if (!matched && DEF_valid(resrc)) {
+            char name[RES_NAME_MAX + 1];
+            DEF_parse_name(resrc, name);
+            RES_new(ZOR_MISS, name, value, CV_string);
+        }
+    }
+    DEF_close();
+}
+
+// The defaults path: files, "+" tags and "#" loop windows.
+void read_defaults_path(RES_defobj* def_table) {
     const char* dp = RES_get("default");
     path_copy = dp != nullptr ? dp : ".:/home/zor/etc:/usr/local/zor/etc";
     DEF_clr_tag();
@@ -394,43 +414,82 @@ int RES_decode(const char*, const char*, int argc, char** argv, RES_defobj* def_
         }
     for (size_t s : starts) {
         const char* el = path_copy.c_str() + s;
-        if (el[0] == '+') {
+        if (el[0] == '+')
             DEF_tag(el + 1);
-        } else if (el[0] == '#') {
+        else if (el[0] == '#')
             window_element(el + 1, def_table);
-        } else {
-            if (DEF_open(el) != 0) continue;
-            char resrc[RES_NAME_MAX + 1];
-            char value[RES_VALUE_MAX + 1];
-            while (DEF_get(resrc, value) == 1) {
-                bool matched = false;
-                for (int i = 0; def_table[i].def != nullptr; i++) {
-                    if (!has_name(def_table[i])) continue;
-                    if (DEF_cmp(def_table[i].def, resrc)) {
-                        RES_new(i, def_table[i].def, value, def_table[i].cvt);
-                        MESS_print(M_DEBUG_D, "RESRC: %s=%s\n", resrc, value);
-                        matched = true;
-                    }
-                }
-                if (!matched && DEF_valid(resrc)) {
-                    char name[RES_NAME_MAX + 1];
-                    DEF_parse_name(resrc, name);
-                    RES_new(ZOR_MISS, name, value, CV_string);
-                }
-            }
-            DEF_close();
-        }
+        else
+            read_defaults_file(el, def_table);
     }
+}
 
-    // 4. The environment.
+void read_environment(RES_defobj* def_table) {
     for (int i = 0; def_table[i].def != nullptr; i++) {
         if (!has_name(def_table[i])) continue;
         char value[RES_VALUE_MAX + 1];
         if (DEF_env(def_table[i].def, def_table[i].env, value) == 1)
             RES_new(i, def_table[i].def, value, def_table[i].cvt);
     }
+}
 
-    // 5. The command line.
+// The table entry of an option name: by its option text, its resource
+// name, then as an abbreviation of the resource name; -1 for none.
+int find_option(const RES_defobj* def_table, const std::string& name) {
+    for (int pass = 0; pass < 3; pass++) {
+        for (int k = 0; def_table[k].def != nullptr; k++) {
+            const char* opt = option_text(def_table[k]);
+            if (!has_name(def_table[k]) || opt == nullptr) continue;
+            bool hit = pass == 0   ? stricmp(name.c_str(), opt) == 0
+                       : pass == 1 ? stricmp(name.c_str(), def_table[k].def) == 0
+                                   : strnicmp(def_table[k].def, name.c_str(), (int)name.size()) == 0 &&
+                                         strlen(def_table[k].def) >= name.size();
+            if (hit) return k;
+        }
+    }
+    return -1;
+}
+
+// One option of the command line, its name at text; *i moves past a value
+// taken from the next argument.
+void command_line_option(int argc, char** argv, int* i, const char* text, RES_defobj* def_table) {
+    std::string name, value;
+    bool from_next = false;
+    bool has = option_of(argc, argv, *i, text, name, value, &from_next);
+    if (from_next) (*i)++;
+    if ((name.size() <= 4 && strnicmp("name", name.c_str(), (int)name.size()) == 0) ||
+        strnicmp(name.c_str(), "default", 7) == 0 || strnicmp(name.c_str(), "df", 2) == 0)
+        return;
+    const int found = find_option(def_table, name);
+    if (found < 0) {
+        RES_new(ZOR_MISS, name.c_str(), has ? value.c_str() : nullptr, CV_string);
+        return;
+    }
+    const RES_defobj& d = def_table[found];
+    if ((d.cvt == CV_bool || d.cvt == CV_batch || d.cvt == CV_help) && from_next) {
+        (*i)--;  // the argument is handled next on its own
+        has = false;
+    }
+    RES_new(found, d.def, has ? value.c_str() : nullptr, d.cvt);
+    if (window_conn >= 0) {
+        MQ_put(window_q, window_conn, "set res %s %s", d.def, has ? value.c_str() : "");
+        read_reply(def_table, -1, nullptr);
+    }
+}
+
+// A positional argument, the posnum-th: into its slot, else the slot that
+// gathers the rest.
+void positional_argument(int posnum, const char* arg, RES_defobj* def_table) {
+    int take = find_slot(def_table, posnum);
+    if (take < 0) take = find_slot(def_table, 10);
+    if (take < 0) return;
+    const RES_defobj& d = def_table[take];
+    if (slot_of(d) == 10 && posnum > 1)
+        RES_append(take, d.def, arg, d.cvt);
+    else
+        RES_new(take, d.def, arg, d.cvt);
+}
+
+void read_command_line(int argc, char** argv, RES_defobj* def_table) {
     int posnum = 0;
     for (int i = 1; i < argc; i++) {
         const char* arg = argv[i];
@@ -440,65 +499,15 @@ int RES_decode(const char*, const char*, int argc, char** argv, RES_defobj* def_
             text = arg + 1;
         else if (arg[0] == '-' && arg[1] == '-' && is_letter(arg[2]))
             text = arg + 2;
-        if (text != nullptr) {
-            std::string name, value;
-            bool from_next = false;
-            bool has = option_of(argc, argv, i, text, name, value, &from_next);
-            if (from_next) i++;
-            if ((name.size() <= 4 && strnicmp("name", name.c_str(), (int)name.size()) == 0) ||
-                strnicmp(name.c_str(), "default", 7) == 0 || strnicmp(name.c_str(), "df", 2) == 0)
-                continue;
-            int found = -1;
-            for (int pass = 0; pass < 3 && found < 0; pass++) {
-                for (int k = 0; def_table[k].def != nullptr; k++) {
-                    const char* opt = option_text(def_table[k]);
-                    if (!has_name(def_table[k]) || opt == nullptr) continue;
-                    bool hit = pass == 0   ? stricmp(name.c_str(), opt) == 0
-                               : pass == 1 ? stricmp(name.c_str(), def_table[k].def) == 0
-                                           : strnicmp(def_table[k].def, name.c_str(), (int)name.size()) == 0 &&
-                                                 strlen(def_table[k].def) >= name.size();
-                    if (hit) {
-                        found = k;
-                        break;
-                    }
-                }
-            }
-            if (found < 0) {
-                RES_new(ZOR_MISS, name.c_str(), has ? value.c_str() : nullptr, CV_string);
-                continue;
-            }
-            const RES_defobj& d = def_table[found];
-            if ((d.cvt == CV_bool || d.cvt == CV_batch || d.cvt == CV_help) && from_next) {
-                i--;  // the argument is handled next on its own
-                has = false;
-            }
-            RES_new(found, d.def, has ? value.c_str() : nullptr, d.cvt);
-            if (window_conn >= 0) {
-                MQ_put(window_q, window_conn, "set res %s %s", d.def, has ? value.c_str() : "");
-                read_reply(def_table, -1, nullptr);
-            }
-            continue;
-        }
-        // A positional argument.
-        posnum++;
-        int take = find_slot(def_table, posnum);
-        if (take < 0) take = find_slot(def_table, 10);
-        if (take < 0) continue;
-        const RES_defobj& d = def_table[take];
-        if (slot_of(d) == 10 && posnum > 1)
-            RES_append(take, d.def, arg, d.cvt);
+        if (text != nullptr)
+            command_line_option(argc, argv, &i, text, def_table);
         else
-            RES_new(take, d.def, arg, d.cvt);
+            positional_argument(++posnum, arg, def_table);
     }
+}
 
-    // 6. The end: the window is told to quit, then the converters run in
-    // store order.
-    if (window_conn >= 0) {
-        MQ_put(window_q, window_conn, "%s", "quit");
-        read_reply(def_table, -1, nullptr);
-        window_q = -1;
-        window_conn = -1;
-    }
+// The converters of the table entries, in store order.
+void run_converters(const RES_defobj* def_table) {
     int ndef = 0;
     while (def_table[ndef].def != nullptr) ndef++;
     int n = RES_count();
@@ -520,6 +529,37 @@ int RES_decode(const char*, const char*, int argc, char** argv, RES_defobj* def_
             RES_conv_data(data, d.out, d.cvt);
         }
     }
+}
+
+}  // namespace
+
+int RES_decode(const char*, const char*, int argc, char** argv, RES_defobj* def_table) {
+    if (def_table == nullptr) return 0;
+    RES_setCL(argc, argv);
+    DEF_prog();
+    window_q = -1;
+    window_conn = -1;
+
+    // 1. The environment variable zordefault.
+    if (const char* zd = getenv("zordefault")) RES_new(ZOR_MISS, "default", zd, CV_string);
+    // 2. The title and the defaults path from the command line.
+    prescan_title_and_defaults(argc, argv);
+    // 3. The defaults path: files, tags and loop windows.
+    read_defaults_path(def_table);
+    // 4. The environment.
+    read_environment(def_table);
+    // 5. The command line.
+    read_command_line(argc, argv, def_table);
+
+    // 6. The end: the window is told to quit, then the converters run in
+    // store order.
+    if (window_conn >= 0) {
+        MQ_put(window_q, window_conn, "%s", "quit");
+        read_reply(def_table, -1, nullptr);
+        window_q = -1;
+        window_conn = -1;
+    }
+    run_converters(def_table);
     return 0;
 }
 

@@ -89,34 +89,35 @@ size_t request_start(const std::string& w) {
     return std::min(plus, hash);
 }
 
-// A file word: the name selects a naming convention and is turned into a
-// file name for the current time (resource current) or as a file
-// name text; the request joined to the word goes to *request. The
-// convention in force is put back unless keep is set; *date receives the
-// date of the name.
-std::string resolve(const char* word, bool keep, Date* date, std::string* request) {
-    std::string w = word != nullptr ? word : "";
-    const size_t cut = request_start(w);
-    const std::string name = w.substr(0, cut);
-    *request = cut == std::string::npos ? "" : w.substr(cut);
-    FILE_save_name_conv();
-    FILE_set_name(name.c_str());
+// A file word: the name selects a naming convention (held by namer) and is
+// turned into a file name for the current time (resource current) or as a
+// file name text; the request joined to the word goes to *request. The
+// current naming convention stays as it is.
+std::string resolve(FILE_namer& namer, const std::string& word, std::string* request) {
+    const size_t cut = request_start(word);
+    const std::string name = word.substr(0, cut);
+    *request = cut == std::string::npos ? "" : word.substr(cut);
     char out[FILE_NAME_LEN] = "";
     const char* cur = RES_get("current");
     if (cur != nullptr && cur[0] != '\0')
-        FILE_set_current(cur, out);
+        namer.set_current(cur, out);
     else
-        FILE_set_file(name.c_str(), out);
-    if (date != nullptr) FILE_get_date(date);
-    if (!keep) FILE_restore_name_conv();
+        namer.set_file(name.c_str(), out);
     return out;
+}
+
+// The naming-convention part of a file word (before its request).
+std::string conv_word(const char* word) {
+    std::string w = word != nullptr ? word : "";
+    return w.substr(0, request_start(w));
 }
 
 // Reads the grid of a file word into g (header into info). The request
 // joined to the word comes before the default request (resource grid_num).
 bool read_word(const char* word, GRD_report* g, GRD_info* info) {
     std::string request;
-    const std::string name = resolve(word, false, nullptr, &request);
+    FILE_namer namer(conv_word(word).c_str());
+    const std::string name = resolve(namer, word != nullptr ? word : "", &request);
     FILE_set_ext_info(default_request.c_str());
     int type = 0;
     return GRD_read_file((name + request).c_str(), g, info, &type) == 1;
@@ -126,14 +127,14 @@ bool read_word(const char* word, GRD_report* g, GRD_info* info) {
 // naming convention the word selects; the request joined to the word, else
 // the default request.
 bool read_word_by_date(const char* word, GRD_report* g, GRD_info* info) {
-    Date d;
     std::string request;
-    resolve(word, true, &d, &request);
+    FILE_namer namer(conv_word(word).c_str());
+    resolve(namer, word != nullptr ? word : "", &request);
+    Date d;
+    namer.get_date(&d);
     if (request.empty()) request = default_request;
     int type = 0;
-    const int res = GRD_read_file_date(&d, request.c_str(), g, info, &type);
-    FILE_restore_name_conv();
-    return res == 1;
+    return GRD_read_file_named(namer, &d, request.c_str(), g, info, &type) == 1;
 }
 
 struct Command {
@@ -150,14 +151,11 @@ struct Command {
 // DATIM) with key "v" set to key.
 bool output(Command& c, GRD_report* g, int out, const char* key) {
     const char* target = c.word(out) != nullptr && c.word(out)[0] != '\0' ? c.word(out) : "-";
-    FILE_save_name_conv();
-    const int type = GRD_out_file(2);
+    const int type = GRD_out_conv(2, nullptr);
     FILE_set_key('v', key);
     GRD_set_math_info(g, c.cmd, c.num, out + 1);
-    FILE_set_name(target);
     char name[FILE_NAME_LEN] = "";
-    FILE_set_date(&c.info.date, name);
-    FILE_restore_name_conv();
+    FILE_expand(target, &c.info.date, name);
     return GRD_save_file(name, g, &c.info, type) == 1;
 }
 

@@ -72,21 +72,20 @@ void attach_header_index(int fd, Date* date) {
 void complete() {
     GRD_calc_var();
     GRD_info* info = GRD_module_info();
-    FILE_save_name_conv();
     for (int i = table_count() - 1; i >= 0; i--) {
         if (!VAR_is_type_GRID(i)) continue;
-        const int type = GRD_out_file(0);
+        char conv[FILE_NAME_LEN] = "";
+        const int type = GRD_out_conv(0, conv);
         FILE_set_key('x', VAR_get_model_str());
         FILE_set_key('f', VAR_get_time_key(i));
         FILE_set_key('l', VAR_get_level_key(i));
         FILE_set_key('v', VAR_get_name(i));
         char name[FILE_NAME_LEN] = "";
-        FILE_set_date(&info->date, name);
+        FILE_expand(conv, &info->date, name);
         // A grid that was not found was reported; no file is made for it.
         GRD_report* g = GRD_get_grid(i);
         if (type != 0 && has_data(g)) GRD_save_file(name, g, info, type);
     }
-    FILE_restore_name_conv();
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "grid.h"
 #include "variables.h"
 
+class FILE_namer;
+
 // ---- handles ----
 // Opens a grid file into a free slot: f_access 0 reads, 1 writes; *f_type
 // the grid file type, 0 to sniff (reading only), receives the type used.
@@ -41,6 +43,10 @@ int GRD_search(int grd_fd, GRD_report* grids, VAR_data* params, int type, int nu
 int GRD_search_piece(int grd_fd, int ind, GRD_report* grids, VAR_data* params, int num);
 int GRD_read_file(const char* filename, GRD_report* grid, GRD_info* info, int* type);
 int GRD_read_file_date(Date* date, const char* extra, GRD_report* grid, GRD_info* info, int* type);
+// As GRD_read_file_date, the file (and header file) named by namer's
+// convention: the current naming convention is neither used nor changed.
+int GRD_read_file_named(FILE_namer& namer, const Date* date, const char* extra, GRD_report* grid, GRD_info* info,
+                        int* type);
 int GRD_get_file_domain(const char* filename, Domain* domain);
 int GRD_get_file_date_domain(Date* date, Domain* domain);
 int GRD_save_file(const char* filename, GRD_report* grid, GRD_info* info, int type);

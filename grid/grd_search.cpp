@@ -234,7 +234,13 @@ int GRD_read_file(const char* filename, GRD_report* grid, GRD_info* info, int* t
     return read_from_open(who, fd, req, &params, gtype, grid, info);
 }
 
-int GRD_read_file_date(Date* date, const char* extra, GRD_report* grid, GRD_info* info, int* type) {
+namespace {
+
+// Reads the grid that request `extra` asks for from the file of a date:
+// name_of writes the file's name, hdr_of its header file's name (non-zero
+// when there is one).
+template <class NameOf, class HdrOf>
+int read_file_of_date(const char* extra, GRD_report* grid, GRD_info* info, int* type, NameOf name_of, HdrOf hdr_of) {
     const char* who = "GRD_read_file_date";
     if (grid == nullptr) return -1;
     int gtype = grid_type_resource(ZOR_MISS);
@@ -246,7 +252,7 @@ int GRD_read_file_date(Date* date, const char* extra, GRD_report* grid, GRD_info
     if (req < -1) return 0;
 
     char name[FILE_NAME_LEN] = "", full[FILE_NAME_LEN] = "";
-    FILE_set_date(date, name);
+    name_of(name);
     int t = type != nullptr ? *type : 0;
     int fd = under_grid_path(name, full) ? GRD_open(full, 0, &t) : -1;
     if (type != nullptr) *type = t;
@@ -256,8 +262,23 @@ int GRD_read_file_date(Date* date, const char* extra, GRD_report* grid, GRD_info
     }
     MESS_print(M_MESS, "Reading from grid file: %s\n", name);
     char hdr[FILE_NAME_LEN] = "";
-    if (FILE_hdr_set_date(date, hdr) != 0) GRD_hdr_open(fd, hdr);
+    if (hdr_of(hdr) != 0) GRD_hdr_open(fd, hdr);
     return read_from_open(who, fd, req, &params, gtype, grid, info);
+}
+
+}  // namespace
+
+int GRD_read_file_date(Date* date, const char* extra, GRD_report* grid, GRD_info* info, int* type) {
+    return read_file_of_date(
+        extra, grid, info, type, [&](char* name) { FILE_set_date(date, name); },
+        [&](char* hdr) { return FILE_hdr_set_date(date, hdr); });
+}
+
+int GRD_read_file_named(FILE_namer& namer, const Date* date, const char* extra, GRD_report* grid, GRD_info* info,
+                        int* type) {
+    return read_file_of_date(
+        extra, grid, info, type, [&](char* name) { namer.set_date(date, name); },
+        [&](char* hdr) { return namer.hdr_set_date(date, hdr); });
 }
 
 int GRD_get_file_domain(const char* filename, Domain* domain) {

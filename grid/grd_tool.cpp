@@ -287,17 +287,13 @@ int GRD_set_info(GRD_info* info, Date* date, Domain* domain) {
 static_assert(static_cast<int>(GridOut::zor) == GRD_TYPE_ZOR && static_cast<int>(GridOut::zorb) == GRD_TYPE_ZORB &&
               static_cast<int>(GridOut::cdf) == GRD_TYPE_CDF && static_cast<int>(GridOut::grib) == GRD_TYPE_GRIB);
 
-int GRD_out_file(int type) {
-    FILE_set_name("grd_grd");
+int GRD_out_conv(int type, char* conv) {
+    std::string chosen = "grd_grd";
     int argc = 0;
     char** argv = nullptr;
     RES_getvals("out_file", &argc, &argv);
     int result = type;
     bool taken = false, grid_word = false;
-    // The naming convention named after a grid word's prefix, else the default.
-    auto convention = [](const char* word, size_t prefix, const char* def) {
-        FILE_set_name(std::strlen(word) > prefix ? word + prefix + 1 : def);
-    };
     for (int i = 0; i < argc; i++) {
         const char* w = argv[i];
         if (stricmp(w, "none") == 0 || strnicmp(w, "gif", 3) == 0) continue;
@@ -305,14 +301,24 @@ int GRD_out_file(int type) {
         if (const GridKindWord* k = GRID_kind_word(w)) {
             result = static_cast<int>(k->out);
             grid_word = true;
-            convention(w, std::strlen(k->word), (std::string("grd_") + k->conv).c_str());
+            // The naming convention named after a grid word's prefix, else the default.
+            const size_t prefix = std::strlen(k->word);
+            chosen = std::strlen(w) > prefix ? std::string(w + prefix + 1) : std::string("grd_") + k->conv;
         } else {
-            FILE_set_name(w);
+            chosen = w;
         }
     }
     free_parsed_array(argc, argv);
     if (taken && !grid_word) result = GRD_TYPE_ZOR;
     if (result != 0) GRID_set_out_kind(result);
+    if (conv != nullptr) zor_strlcpy(conv, chosen.c_str(), FILE_NAME_LEN);
+    return result;
+}
+
+int GRD_out_file(int type) {
+    char conv[FILE_NAME_LEN];
+    const int result = GRD_out_conv(type, conv);
+    FILE_set_name(conv);
     return result;
 }
 

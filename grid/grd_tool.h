@@ -40,6 +40,9 @@ int GRD_set_info(GRD_info* info, Date* date, Domain* domain);
 // The grid file type of grid output from the resource out_file (type when
 // it names none); also stored in flag 17 when not 0.
 int GRD_out_file(int type);
+// As GRD_out_file, but the chosen naming convention (a data-type name) is
+// written into conv (FILE_NAME_LEN bytes, may be NULL) instead of selected.
+int GRD_out_conv(int type, char* conv);
 
 // ---- requests, labels and printing ----
 // Results: -9999 read the first grid, -1 search, n >= 0 read grid n, -2

@@ -84,8 +84,11 @@ struct DATA_info {
     int plot;          // index of the frame being drawn (0 the first)
     int model;         // model number of the date labels; -9999: 1
     Date date;         // reference date: names and dates the grid and raw files
-    int (*out_raw)();  // selects the raw naming convention; non-zero: write raw files
-    int (*out_grid)(); // selects the grid naming convention; the grid file type (0 none)
+    // Names the raw naming convention (a data-type name, into a buffer of
+    // FILE_NAME_LEN bytes); non-zero: write raw files.
+    int (*out_raw)(char* conv);
+    // Names the grid naming convention as out_raw; the grid file type (0 none).
+    int (*out_grid)(char* conv);
     Domain domain;     // the plot domain: station positions are in its map units
     Domain grd_domain; // the grid domain of the analysis
     void* report;      // the source's report buffer, handed back to it

@@ -233,13 +233,11 @@ void decode_item(const char* item) {
 // title as key 'p' under the resource "image_path"; false when it does not
 // fit.
 bool dump_name(const Date& date, const char* key_i, char* full) {
-    FILE_set_name(st.dump_file);
     FILE_set_key('i', key_i);
     const char* title = gget_win_title();
     FILE_set_key('p', title != nullptr ? title : "");
     char out[FILE_NAME_LEN] = "";
-    Date d = date;
-    FILE_set_date(&d, out);
+    FILE_expand(st.dump_file, &date, out);
     if (out[0] == '\0') zor_strlcpy(out, st.dump_file, sizeof out);
     if (FILE_add_path(RES_get("image_path"), out, full) == nullptr) {
         MESS_print(M_WARN, "PLT_dump: File name too long: %s\n", out);
@@ -407,7 +405,6 @@ int PLT_dump(int frame) {
     if (st.dump == PLT_DUMP_NONE) return -1;
     Date date{ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS};
     FILE_get_date(&date);
-    FILE_save_name_conv();
     char full[FILE_NAME_LEN];
     char key[16];
     int frames = gget_num_images();
@@ -425,7 +422,6 @@ int PLT_dump(int frame) {
     } else if (dump_name(date, "win", full)) {
         write_dump(full);
     }
-    FILE_restore_name_conv();
     return 0;
 }
 

@@ -179,14 +179,17 @@ int DATA_new_grid() {
 
 int DATA_setup_grid(DATA_info* data) {
     if (data == nullptr) return 0;
-    FILE_save_name_conv();
     DATA_init(800, 2);
 
     // The grid domain; slot 0 always carries it, the analysis reads its mesh.
     if (DOM_get_grid_domain(&data->grd_domain) < 1) data->grd_domain = data->domain;
     GRD_set_grid_domain(0, &data->grd_domain);
 
-    if (data->out_grid != nullptr) data->out_grid();
+    // Grid names come from the grid convention as a value (the current one
+    // when the source names none): the current convention stays.
+    char conv[FILE_NAME_LEN] = "";
+    const bool own_conv = data->out_grid != nullptr;
+    if (own_conv) data->out_grid(conv);
     const int model = data->model == ZOR_MISS ? 1 : data->model;
 
     int result = 0;
@@ -195,7 +198,7 @@ int DATA_setup_grid(DATA_info* data) {
         char name[FILE_NAME_LEN] = "";
         set_keys(i);
         OBJ_decode_format(VAR_get_format(i));
-        FILE_set_date(&data->date, name);
+        FILE_expand(own_conv ? conv : nullptr, &data->date, name);
 
         GRD_report* slot = GRD_get_grid(i);
         GRD_info info{};
@@ -226,7 +229,6 @@ int DATA_setup_grid(DATA_info* data) {
             result = 1;
         }
     }
-    FILE_restore_name_conv();
     return result;
 }
 
@@ -287,8 +289,8 @@ int DATA_fit_grid(DATA_info* data) {
 
 int DATA_save_grid(DATA_info* data) {
     if (data == nullptr) return 0;
-    FILE_save_name_conv();
-    const int type = data->out_grid != nullptr ? data->out_grid() : 0;
+    char conv[FILE_NAME_LEN] = "";
+    const int type = data->out_grid != nullptr ? data->out_grid(conv) : 0;
     for (int i = VAR_get_num() - 1; type != 0 && i >= 0; i--) {
         if (!VAR_is_type_GRID(i)) continue;
         GRD_report* slot = GRD_get_grid(i);
@@ -299,10 +301,9 @@ int DATA_save_grid(DATA_info* data) {
         Domain counts = slot->domain.nx > 0 ? slot->domain : data->grd_domain;
         GRD_set_info(&info, &data->date, &counts);
         char name[FILE_NAME_LEN] = "";
-        FILE_set_date(&data->date, name);
+        FILE_expand(conv, &data->date, name);
         GRD_save_file(name, slot, &info, type);
     }
-    FILE_restore_name_conv();
     return 0;
 }
 

@@ -273,9 +273,9 @@ int DATA_plot_raw(int ind, DATA_info* data) {
     // item. A file that cannot be opened (with its own warning) costs only
     // the raw output: the values are drawn all the same.
     bool raw = false;
-    FILE_save_name_conv();
-    if (data->out_raw != nullptr && data->out_raw() != 0) raw = RAW_date_open_group(&data->date, ind, end) > 0;
-    FILE_restore_name_conv();
+    char conv[FILE_NAME_LEN] = "";
+    if (data->out_raw != nullptr && data->out_raw(conv) != 0)
+        raw = RAW_conv_open_group(conv, &data->date, ind, end) > 0;
 
     Gattribs first = attr_of(VAR_get_type(ind));
     RAW_plot_init(&first, scale);

@@ -28,6 +28,7 @@
 #include "plot/map.h"
 #include "map/maptran.h"
 #include "variables/plt_labl.h"
+#include "plot/plt_event.h"
 #include "plot/plt_tool.h"
 #include "map/region.h"
 #include "station/data.h"
@@ -192,37 +193,51 @@ int MOS_close_file() {
     return 0;
 }
 
-int MOS_raw_out_file() {
-    FILE_set_name("mos_raw");
+int MOS_raw_out_conv(char* conv) {
+    std::string chosen = "mos_raw";
     int taken = 0;
     out_file_entries([&](const char* e) {
-        std::string conv = e;
+        chosen = e;
         if (starts(e, "zorb"))
-            conv = named_conv(e, 4, "mos_raw");
+            chosen = named_conv(e, 4, "mos_raw");
         else if (starts(e, "zor") || starts(e, "raw"))
-            conv = named_conv(e, 3, "mos_raw");
-        FILE_set_name(conv.c_str());
+            chosen = named_conv(e, 3, "mos_raw");
         taken = 1;
     });
+    if (conv != nullptr) zor_strlcpy(conv, chosen.c_str(), FILE_NAME_LEN);
     return taken;
 }
 
-int MOS_grd_out_file() {
-    FILE_set_name("mos_grd");
+int MOS_raw_out_file() {
+    char conv[FILE_NAME_LEN];
+    const int taken = MOS_raw_out_conv(conv);
+    FILE_set_name(conv);
+    return taken;
+}
+
+int MOS_grd_out_conv(char* conv) {
+    std::string chosen = "mos_grd";
     int type = 0;
     bool taken = false;
     out_file_entries([&](const char* e) {
-        std::string conv = e;
+        chosen = e;
         const GridKindWord* k = GRID_kind_word(e);
         if (k != nullptr && k->stations) {
-            conv = named_conv(e, std::strlen(k->word), (std::string("mos_grd_") + k->conv).c_str());
+            chosen = named_conv(e, std::strlen(k->word), (std::string("mos_grd_") + k->conv).c_str());
             type = static_cast<int>(k->out);
         }
-        FILE_set_name(conv.c_str());
         taken = true;
     });
     if (taken && type == 0) type = static_cast<int>(GridOut::zor);
     if (type != 0) GRID_set_out_kind(type);
+    if (conv != nullptr) zor_strlcpy(conv, chosen.c_str(), FILE_NAME_LEN);
+    return type;
+}
+
+int MOS_grd_out_file() {
+    char conv[FILE_NAME_LEN];
+    const int type = MOS_grd_out_conv(conv);
+    FILE_set_name(conv);
     return type;
 }
 
@@ -248,14 +263,11 @@ int MOS_grid_data(DATA_info* d) {
     return 0;
 }
 
-void MOS_callback(int type, char* str, float x, float y) {
-    (void)type;
-    if (str == nullptr) return;
-    PLT_print_values(str, x, y);
-    PLT_plot_zoom(str, x, y);
-    PLT_plot_resize(str, x, y);
-    CONT_flash_value(str, x, y);
-    if (std::strcmp(str, "s-Alt") != 0) return;
+namespace {
+
+// "s-Alt": with one file and one item, the item's grid goes to the grid
+// output of the MOS source.
+void save_grid() {
     if (FILE_get_num_file() != 0 || VAR_get_num() != 1) return;
     GRD_report* grid = GRD_get_grid(0);
     // The values of the frame drawn last stay after an animation, which
@@ -264,19 +276,25 @@ void MOS_callback(int type, char* str, float x, float y) {
         MESS_print(M_WARN_C, "MOS_callback: no grid to save\n");
         return;
     }
-    // The naming convention of the bulletin is kept: the grid convention
-    // is chosen inside the bracket.
-    FILE_save_name_conv();
-    int ftype = MOS_grd_out_file();
+    // The grid file is named by the grid convention as a value: the
+    // naming convention of the bulletin stays current.
+    char conv[FILE_NAME_LEN];
+    int ftype = MOS_grd_out_conv(conv);
     if (ftype == 0) ftype = 2;
     set_item_keys(0);
     char name[FILE_NAME_LEN];
-    FILE_set_date(&file_date, name);
+    FILE_expand(conv, &file_date, name);
     GRD_info info;
     std::memset(&info, 0, sizeof info);
     GRD_set_info(&info, &file_date, &data.domain);
     GRD_save_file(name, grid, &info, ftype);
-    FILE_restore_name_conv();
+}
+
+}  // namespace
+
+void MOS_callback(int type, char* str, float x, float y) {
+    (void)type;
+    PLT_event({CONT_flash_value, save_grid}, str, x, y);
 }
 
 namespace {
@@ -289,8 +307,8 @@ void set_data_source(Domain* domain) {
     const Kind kind = row != nullptr ? row->kind : Kind::SURFACE;
     data.model = row != nullptr ? row->number : ZOR_MISS;
     data.date = file_date;
-    data.out_raw = MOS_raw_out_file;
-    data.out_grid = MOS_grd_out_file;
+    data.out_raw = MOS_raw_out_conv;
+    data.out_grid = MOS_grd_out_conv;
     data.domain = *domain;
     switch (kind) {
         case Kind::SURFACE:

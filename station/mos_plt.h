@@ -73,9 +73,15 @@ void MOS_callback(int type, char* str, float x, float y);
 // Raw output convention from `out_file`: 1 when raw files are to be
 // written, else 0.
 int MOS_raw_out_file();
+// As MOS_raw_out_file, but the chosen naming convention (a data-type name)
+// is written into conv (FILE_NAME_LEN bytes, may be NULL), not selected.
+int MOS_raw_out_conv(char* conv);
 // Grid output convention from `out_file`: the grid file type (2, 3, 11;
 // 0 none), also stored in flag 17.
 int MOS_grd_out_file();
+// As MOS_grd_out_file, but the chosen naming convention is written into
+// conv (FILE_NAME_LEN bytes, may be NULL), not selected.
+int MOS_grd_out_conv(char* conv);
 // Opens the bulletin file chosen at start-up (whatever its name says of
 // its date) for the file date: 1, or 0 with a message. The argument is
 // not used.

@@ -111,15 +111,13 @@ void read_filter() {
 // A file word turned into a file name by the naming conventions: the name
 // for the current time (resource current), else the word as a file text.
 std::string resolve(const char* word) {
-    FILE_save_name_conv();
-    FILE_set_name(word);
+    FILE_namer namer(word);
     char out[FILE_NAME_LEN] = "";
     const char* cur = RES_get("current");
     if (cur != nullptr && cur[0] != '\0')
-        FILE_set_current(cur, out);
+        namer.set_current(cur, out);
     else
-        FILE_set_file(word, out);
-    FILE_restore_name_conv();
+        namer.set_file(word, out);
     return out[0] != '\0' ? std::string(out) : std::string(word);
 }
 

@@ -31,6 +31,7 @@
 #include "map/maptran.h"
 #include "map/maptran_table.h"
 #include "variables/plt_labl.h"
+#include "plot/plt_event.h"
 #include "plot/plt_tool.h"
 #include "map/region.h"
 #include "station/object.h"
@@ -301,8 +302,8 @@ int RAW_get_oa_domain(Domain* grid_domain) {
     return 0;
 }
 
-int RAW_grd_out_file() {
-    FILE_set_name("raw_grd");
+int RAW_grd_out_conv(char* conv) {
+    std::string chosen = "raw_grd";
     int argc = 0;
     char** argv = nullptr;
     RES_getvals("out_file", &argc, &argv);
@@ -314,14 +315,22 @@ int RAW_grd_out_file() {
         if (k != nullptr && k->stations) {
             result = static_cast<int>(k->out);
             const size_t n = std::strlen(k->word) + 1;
-            FILE_set_name(std::strlen(w) > n ? w + n : (std::string("raw_grd_") + k->conv).c_str());
+            chosen = std::strlen(w) > n ? std::string(w + n) : std::string("raw_grd_") + k->conv;
         } else {
             result = GRD_TYPE_ZOR;
-            FILE_set_name(w);
+            chosen = w;
         }
         GRID_set_out_kind(result);
     }
     free_parsed_array(argc, argv);
+    if (conv != nullptr) zor_strlcpy(conv, chosen.c_str(), FILE_NAME_LEN);
+    return result;
+}
+
+int RAW_grd_out_file() {
+    char conv[FILE_NAME_LEN];
+    const int result = RAW_grd_out_conv(conv);
+    FILE_set_name(conv);
     return result;
 }
 
@@ -332,12 +341,15 @@ namespace {
 // stored under grid_path (read into the slot); else the slot is labelled
 // and given an empty grid.
 bool prepare_slot(const Spec& s, int label, Domain* grid_dom, GRD_report* slot) {
-    grd_file_type = RAW_grd_out_file();
+    // The grid output is named by its convention as a value: the current
+    // naming convention stays.
+    char conv[FILE_NAME_LEN] = "";
+    grd_file_type = RAW_grd_out_conv(conv);
     grd_filename[0] = '\0';
     bool stored = false;
     if (grd_file_type != 0) {
         char name[FILE_NAME_LEN] = "";
-        FILE_set_date(&info.date, name);
+        FILE_expand(conv, &info.date, name);
         std::snprintf(grd_filename, sizeof grd_filename, "%s", name);
         // The grid output is written under grid_path: look for it there.
         char full[FILE_NAME_LEN] = "";
@@ -410,7 +422,6 @@ int RAW_grid_file(char* file, int label) {
     GRD_set_grid_domain(0, &grid_dom);
     GRD_report* slot = GRD_get_grid(0);
 
-    FILE_save_name_conv();
     const bool stored = prepare_slot(s, label, &grid_dom, slot);
 
     OBJ_set_filter(1);
@@ -429,25 +440,27 @@ int RAW_grid_file(char* file, int label) {
     }
     if (grd_file_type != 0 && !stored && grd_filename[0] != '\0')
         GRD_save_file(grd_filename, slot, &grd_info, grd_file_type);
-    FILE_restore_name_conv();
     RAW_free_oa_data();
     return 0;
 }
 
-void RAW_callback(int type, char* str, float x, float y) {
-    (void)type;
-    if (str == nullptr) return;
-    PLT_print_values(str, x, y);
-    PLT_plot_zoom(str, x, y);
-    PLT_plot_resize(str, x, y);
-    CONT_flash_value(str, x, y);
-    if (std::strcmp(str, "s-Alt") != 0) return;
+namespace {
+
+// "s-Alt": the analysis of the last raw file goes to its grid output.
+void save_grid() {
     GRD_report* grid = GRD_get_grid(0);
     if (grid == nullptr || grid->grid == nullptr || grd_filename[0] == '\0' || grd_file_type == 0) {
         MESS_print(M_WARN_C, "RAW_callback: no grid to save\n");
         return;
     }
     GRD_save_file(grd_filename, grid, &grd_info, grd_file_type);
+}
+
+}  // namespace
+
+void RAW_callback(int type, char* str, float x, float y) {
+    (void)type;
+    PLT_event({CONT_flash_value, save_grid}, str, x, y);
 }
 
 namespace {

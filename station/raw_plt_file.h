@@ -19,6 +19,9 @@ int RAW_grid_file(char* file, int label);
 // The grid output chosen by the resource out_file: its grid file type, 0
 // for none; selects the naming convention of the output file.
 int RAW_grd_out_file();
+// As RAW_grd_out_file, but the chosen naming convention (a data-type name)
+// is written into conv (FILE_NAME_LEN bytes, may be NULL), not selected.
+int RAW_grd_out_conv(char* conv);
 // The domain of raw-file analyses: grid_domain, region or plot_domain,
 // else the map domain. 0.
 int RAW_get_oa_domain(Domain* grid_domain);

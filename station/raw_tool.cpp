@@ -44,11 +44,15 @@ void clear_report() {
 }
 
 // Opens the raw output for station-plot entry i; true when open.
-bool open_output(int i, Date* date, RAW_info* info) {
+// conv names the naming convention; NULL: the current one, as FILE_set_date.
+bool open_output(int i, const char* conv, Date* date, RAW_info* info) {
     char name[FILE_NAME_LEN] = "", full[FILE_NAME_LEN] = "";
     FILE_set_key('v', VAR_get_name(i));
     FILE_set_key('f', VAR_get_time_key(i));
-    FILE_set_date(date, name);
+    if (conv != nullptr)
+        FILE_expand(conv, date, name);
+    else
+        FILE_set_date(date, name);
     if (FILE_add_path(RES_get("raw_path"), name, full) == nullptr) zor_strlcpy(full, name, sizeof full);
     if (FILE_overwrite(full, 1) != 1) {
         MESS_print(M_WARN_C, "RAW_date_open: Unable to overwrite raw file: %s\n", full);
@@ -243,7 +247,7 @@ namespace {
 // of that range from that entry on; for a station group (`group`) of every
 // plain station-plot entry of the range, one for each value its station
 // lines hold. Returns the number of columns.
-int open_range(Date* date, int beg, int end, bool group) {
+int open_range(const char* conv, Date* date, int beg, int end, bool group) {
     // An output still open from a group that was not closed ends here, so
     // that its file is complete and this group gets its own.
     if (raw_fd >= 0) RAW_close_file();
@@ -254,10 +258,10 @@ int open_range(Date* date, int beg, int end, bool group) {
     if (beg < 0) beg = 0;
     if (group) {
         for (int i = beg; raw_fd < 0 && i <= end && i < VAR_get_num(); i++)
-            if (VAR_is_type_PLOT(i)) open_output(i, date, &info);
+            if (VAR_is_type_PLOT(i)) open_output(i, conv, date, &info);
     }
     for (int i = beg; i <= end && i < VAR_get_num(); i++) {
-        if (!group && raw_fd < 0 && VAR_is_type_PLOT(i)) open_output(i, date, &info);
+        if (!group && raw_fd < 0 && VAR_is_type_PLOT(i)) open_output(i, conv, date, &info);
         if (raw_fd < 0) continue;
         int flag = VAR_get_flag(i);
         if (flag != 0 && flag != 1) continue;
@@ -277,9 +281,13 @@ int open_range(Date* date, int beg, int end, bool group) {
 
 }  // namespace
 
-int RAW_date_open(Date* date) { return open_range(date, 0, VAR_get_num() - 1, false); }
+int RAW_date_open(Date* date) { return open_range(nullptr, date, 0, VAR_get_num() - 1, false); }
 
-int RAW_date_open_group(Date* date, int beg, int end) { return open_range(date, beg, end, true); }
+int RAW_date_open_group(Date* date, int beg, int end) { return open_range(nullptr, date, beg, end, true); }
+
+int RAW_conv_open_group(const char* conv, Date* date, int beg, int end) {
+    return open_range(conv, date, beg, end, true);
+}
 
 int RAW_save_station(CTY_locate* data) {
     if (raw_fd < 0) return -1;

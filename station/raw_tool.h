@@ -49,6 +49,9 @@ int RAW_date_open(Date* date);
 // plain station-plot entries, one for each value a station line holds, so
 // that every group of a frame keeps a file of its own.
 int RAW_date_open_group(Date* date, int beg, int end);
+// As RAW_date_open_group, the file named by naming convention conv (a
+// data-type name) without changing the current convention.
+int RAW_conv_open_group(const char* conv, Date* date, int beg, int end);
 // Start, one value and end of a station's record; 0, -1 while no output is open.
 int RAW_save_station(CTY_locate* data);
 int RAW_save_data(RAW_data* data);

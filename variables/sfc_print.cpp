@@ -405,81 +405,99 @@ float precip_for(const SFC_report* r, int time)
     }
 }
 
-void column(Line& l, const VAR_data& item, const SFC_report* r)
+// Values derived from a report for the columns of derived quantities.
+struct Derived {
+    float tk, tdk, ws, ps;  // temperature and dew point (K), wind (m/s), station pressure (mb)
+};
+
+// The height of the lowest cloud in hundreds of feet.
+float cloud_height(const SFC_report* r)
 {
-    const bool d = dash();
-    const char* key = item.name;
+    char cover;
+    float height;
+    WX_set_cloud(r, &cover, &height);
+    return reported(height) ? height / 100 : ZOR_MISS_F;
+}
+
+// A column that prints one value in its units.
+struct ValueColumn {
+    const char* key;
+    const char* units;
+    float (*get)(const SFC_report* r, const Derived& x, int time);
+};
+
+#define COLUMN(key, units, expr)                                                                  \
+    {key, units,                                                                                  \
+     []([[maybe_unused]] const SFC_report* r, [[maybe_unused]] const Derived& x,                  \
+        [[maybe_unused]] int time) -> float { return expr; }}
+const ValueColumn kValueColumns[] = {
+    COLUMN("temp", "F", r->t),
+    COLUMN("dewp", "F", r->td),
+    COLUMN("dewd", "F", reported(r->t) && reported(r->td) ? r->t - r->td : ZOR_MISS_F),
+    COLUMN("wdir", "deg", r->w_dir),
+    COLUMN("wspd", "knt", r->w_spd),
+    COLUMN("wgst", "knt", r->w_gust),
+    COLUMN("alt", "in_Hg", r->alt),
+    COLUMN("pres", "mb", r->pmb),
+    COLUMN("vis", "mi", r->vis),
+    COLUMN("cldcl", "100ft", cloud_height(r)),
+    COLUMN("ptend", "mb", r->ptend),
+    COLUMN("prec1", "in", r->rain1),
+    COLUMN("prec3", "in", r->rain3),
+    COLUMN("prec6", "in", r->rain6),
+    COLUMN("prec12", "in", r->rain12),
+    COLUMN("prec24", "in", r->rain24),
+    COLUMN("prec", "in", precip_for(r, time)),
+    COLUMN("extt", "F", reported(r->max_t) ? r->max_t : r->min_t),
+    COLUMN("maxt", "F", r->max_t),
+    COLUMN("maxt6", "F", r->max6_t),
+    COLUMN("mint", "F", r->min_t),
+    COLUMN("mint6", "F", r->min6_t),
+    COLUMN("snwdp", "in", r->scover),
+    COLUMN("solar", "min", r->solar),
+    COLUMN("sst", "C", r->sst),
+    COLUMN("wavper", "sec", r->wav_per),
+    COLUMN("wavhgt", "m", r->wav_hgt),
+    COLUMN("vpres", "mb", vapor_pr(x.tdk)),
+    COLUMN("svpres", "mb", vapor_pr(x.tk)),
+    COLUMN("wchilt", "K", wind_chill_temp(x.tk, x.ws)),
+    COLUMN("wchill2", "K", wind_chill_temp2(x.tk, x.ws)),
+    COLUMN("wchilf", "W/m^2", wind_chill(x.tk, x.ws)),
+    COLUMN("heat", "K", heat_index(x.tk, x.tdk)),
+    COLUMN("humit", "F", humiture(x.tk, x.tdk)),
+    COLUMN("mrat", "g/kg", mix_ratio(x.tdk, x.ps)),
+    COLUMN("smrat", "g/kg", mix_ratio(x.tk, x.ps)),
+    COLUMN("shum", "g/kg", spec_hum(x.tdk, x.ps)),
+    COLUMN("rhum", "%", rel_hum(x.tk, x.tdk)),
+    COLUMN("wetblb", "K", wet_bulb(x.tk, x.tdk, x.ps)),
+    COLUMN("thetaw", "K", wet_bulb_pot_temp(x.tk, x.tdk, x.ps)),
+    COLUMN("thetae", "K", eq_pot_temp(x.tk, x.tdk, x.ps)),
+    COLUMN("thetav", "K", virt_pot_temp(x.tk, x.tdk, x.ps)),
+    COLUMN("theta", "K", pot_temp(x.tk, x.ps)),
+    COLUMN("vtemp", "K", virt_temp(x.tk, x.tdk, x.ps)),
+};
+#undef COLUMN
+
+// The columns that print text; false when key names none of them.
+bool text_column(Line& l, const char* key, const SFC_report* r, bool d)
+{
     auto is = [key](const char* k) { return stricmp(key, k) == 0; };
-    auto value = [&](float v, const char* iunits) { l.add("%6.6s ", value_text(v, iunits, item).c_str()); };
-
-    const float tk = to_kelvin(r->t), tdk = to_kelvin(r->td), ws = knots_to_ms(r->w_spd);
-    float ps = ZOR_MISS_F;
-    if (reported(r->alt) && reported(r->elev)) ps = sfc_pr_alt(r->alt * 33.85399f, r->elev);
-
+    char buf[8];
     if (is("city") || is("id")) {
         if (d && !r->id[0]) l.add(" -     "); else l.add("%-6.6s ", r->id);
     } else if (is("otime")) {
         if (reported(r->time)) l.add("  %4.4d ", r->time); else l.add(d ? "     - " : "       ");
-    } else if (is("temp")) {
-        value(r->t, "F");
-    } else if (is("dewp")) {
-        value(r->td, "F");
-    } else if (is("dewd")) {
-        value(reported(r->t) && reported(r->td) ? r->t - r->td : ZOR_MISS_F, "F");
-    } else if (is("wdir")) {
-        value(r->w_dir, "deg");
-    } else if (is("wspd")) {
-        value(r->w_spd, "knt");
-    } else if (is("wgst")) {
-        value(r->w_gust, "knt");
-    } else if (is("alt")) {
-        value(r->alt, "in_Hg");
-    } else if (is("pres")) {
-        value(r->pmb, "mb");
     } else if (is("wx")) {
         l.add("%6.6s ", r->weather);
     } else if (is("saowx")) {
         l.add("%6.6s ", letter_code(r->weather).c_str());
     } else if (is("txtwx")) {
         l.add("%s ", weather_words(r->weather).c_str());
-    } else if (is("vis")) {
-        value(r->vis, "mi");
-    } else if (is("cldcl")) {
+    } else if (is("cldcv")) {
         char cover;
         float height;
         WX_set_cloud(r, &cover, &height);
-        value(reported(height) ? height / 100 : ZOR_MISS_F, "100ft");
-    } else if (is("cldcv")) {
-        char cover, buf[8];
-        float height;
-        WX_set_cloud(r, &cover, &height);
         l.add("%6.6s ", cover_word(cover, buf));
-    } else if (is("ptend")) {
-        value(r->ptend, "mb");
-    } else if (is("prec1")) {
-        value(r->rain1, "in");
-    } else if (is("prec3")) {
-        value(r->rain3, "in");
-    } else if (is("prec6")) {
-        value(r->rain6, "in");
-    } else if (is("prec12")) {
-        value(r->rain12, "in");
-    } else if (is("prec24")) {
-        value(r->rain24, "in");
-    } else if (is("prec")) {
-        value(precip_for(r, item.time), "in");
-    } else if (is("extt")) {
-        value(reported(r->max_t) ? r->max_t : r->min_t, "F");
-    } else if (is("maxt")) {
-        value(r->max_t, "F");
-    } else if (is("maxt6")) {
-        value(r->max6_t, "F");
-    } else if (is("mint")) {
-        value(r->min_t, "F");
-    } else if (is("mint6")) {
-        value(r->min6_t, "F");
-    } else if (is("snwdp")) {
-        value(r->scover, "in");
     } else if (is("nlcld")) {
         l.add("%6c ", r->cld_low ? r->cld_low : ' ');
     } else if (is("lcld")) {
@@ -488,55 +506,28 @@ void column(Line& l, const VAR_data& item, const SFC_report* r)
         l.add("%6c ", r->cld_type[1] ? r->cld_type[1] : ' ');
     } else if (is("hcld")) {
         l.add("%6c ", r->cld_type[2] ? r->cld_type[2] : ' ');
-    } else if (is("solar")) {
-        value(r->solar, "min");
-    } else if (is("sst")) {
-        value(r->sst, "C");
-    } else if (is("wavper")) {
-        value(r->wav_per, "sec");
-    } else if (is("wavhgt")) {
-        value(r->wav_hgt, "m");
-    } else if (is("vpres")) {
-        value(vapor_pr(tdk), "mb");
-    } else if (is("svpres")) {
-        value(vapor_pr(tk), "mb");
-    } else if (is("wchilt")) {
-        value(wind_chill_temp(tk, ws), "K");
-    } else if (is("wchill2")) {
-        value(wind_chill_temp2(tk, ws), "K");
-    } else if (is("wchilf")) {
-        value(wind_chill(tk, ws), "W/m^2");
-    } else if (is("heat")) {
-        value(heat_index(tk, tdk), "K");
-    } else if (is("humit")) {
-        value(humiture(tk, tdk), "F");
-    } else if (is("mrat")) {
-        value(mix_ratio(tdk, ps), "g/kg");
-    } else if (is("smrat")) {
-        value(mix_ratio(tk, ps), "g/kg");
-    } else if (is("shum")) {
-        value(spec_hum(tdk, ps), "g/kg");
-    } else if (is("rhum")) {
-        value(rel_hum(tk, tdk), "%");
-    } else if (is("wetblb")) {
-        value(wet_bulb(tk, tdk, ps), "K");
-    } else if (is("thetaw")) {
-        value(wet_bulb_pot_temp(tk, tdk, ps), "K");
-    } else if (is("thetae")) {
-        value(eq_pot_temp(tk, tdk, ps), "K");
-    } else if (is("thetav")) {
-        value(virt_pot_temp(tk, tdk, ps), "K");
-    } else if (is("theta")) {
-        value(pot_temp(tk, ps), "K");
-    } else if (is("vtemp")) {
-        value(virt_temp(tk, tdk, ps), "K");
     } else if (is("fr")) {
         l.add("%6.6s ", flight_rule(r));
     } else if (is("rmk")) {
         l.add("%.*s ", SFC_COMMENT_LEN, r->comment);
     } else {
-        l.add(d ? "     - " : "       ");
+        return false;
     }
+    return true;
+}
+
+void column(Line& l, const VAR_data& item, const SFC_report* r)
+{
+    const bool d = dash();
+    if (text_column(l, item.name, r, d)) return;
+    for (const ValueColumn& c : kValueColumns) {
+        if (stricmp(item.name, c.key) != 0) continue;
+        Derived x{to_kelvin(r->t), to_kelvin(r->td), knots_to_ms(r->w_spd), ZOR_MISS_F};
+        if (reported(r->alt) && reported(r->elev)) x.ps = sfc_pr_alt(r->alt * 33.85399f, r->elev);
+        l.add("%6.6s ", value_text(c.get(r, x, item.time), c.units, item).c_str());
+        return;
+    }
+    l.add(d ? "     - " : "       ");
 }
 
 void print_columns(M_type level, const SFC_report* r)

@@ -187,9 +187,8 @@ long long pack_pressure(long long a, long long b) {
     return pack_layer(hi, lo, 10);
 }
 
-// Decodes steps 3 to 6 of a level word; false when nothing reads it. The
-// level is worked out in 64 bits; the caller checks that it fits an int.
-bool decode_level_word(const std::string& w, int& lt, long long& lv) {
+// A level word of the word table, or "miss".
+bool named_level(const std::string& w, int& lt, long long& lv) {
     for (const auto& k : kLevelWords)
         if (stricmp(w.c_str(), k.word) == 0) {
             lt = k.code;
@@ -201,54 +200,56 @@ bool decode_level_word(const std::string& w, int& lt, long long& lv) {
         lv = ZOR_MISS;
         return true;
     }
-    // Prefix letters, lower case only.
+    return false;
+}
+
+// A level after a prefix letter (lower case only) of a level coordinate:
+// one value or a layer.
+bool prefixed_level(const std::string& w, int& lt, long long& lv) {
     const LevelCoord* c = w.size() >= 2 ? coord_of_prefix(w[0]) : nullptr;
-    if (c != nullptr && std::isdigit(static_cast<unsigned char>(w[1]))) {
-        float a = 0, b = 0;
-        bool two = false;
-        const bool sigma = c->prefix == 's';
-        if (prefix_numbers(w.substr(1), sigma, a, b, two)) {
-            long long ia = trunc_i(a), ib = trunc_i(b);
-            lt = two ? c->layer : c->single;
-            if (sigma)  // sigma in hundredths in a layer, ten-thousandths alone
-                lv = two ? pack_layer(trunc_i(a * 100.0f), trunc_i(b * 100.0f), c->unit) : trunc_i(a * 10000.0f);
-            else if (c->prefix == 'p')
-                lv = two ? pack_pressure(ia, ib) : ia;
-            else
-                lv = two ? pack_layer(ia, ib, c->unit) : ia;
-            return true;
-        }
-    }
-    if (w == "-") {
-        lt = 9;
-        lv = 0;
-        return true;
-    }
-    // A layer of two parts joined by '-' or '+' (a leading sign is no joint).
-    size_t split = w.find_first_of("-+", 1);
-    if (split != std::string::npos && split + 1 < w.size()) {
-        std::string p1 = w.substr(0, split), p2 = w.substr(split + 1);
-        char joint = w[split];
-        float v1 = ZOR_MISS, v2 = ZOR_MISS;
-        std::string u1, u2;
-        bool n1 = read_real(p1, v1, u1), n2 = read_real(p2, v2, u2);
-        if (!n1) v1 = ZOR_MISS;
-        if (!n2) v2 = ZOR_MISS;
-        auto has = [&](const char* u) { return stricmp(u1.c_str(), u) == 0 || stricmp(u2.c_str(), u) == 0; };
-        auto feet = [](float& v) {
+    if (c == nullptr || !std::isdigit(static_cast<unsigned char>(w[1]))) return false;
+    float a = 0, b = 0;
+    bool two = false;
+    const bool sigma = c->prefix == 's';
+    if (!prefix_numbers(w.substr(1), sigma, a, b, two)) return false;
+    long long ia = trunc_i(a), ib = trunc_i(b);
+    lt = two ? c->layer : c->single;
+    if (sigma)  // sigma in hundredths in a layer, ten-thousandths alone
+        lv = two ? pack_layer(trunc_i(a * 100.0f), trunc_i(b * 100.0f), c->unit) : trunc_i(a * 10000.0f);
+    else if (c->prefix == 'p')
+        lv = two ? pack_pressure(ia, ib) : ia;
+    else
+        lv = two ? pack_layer(ia, ib, c->unit) : ia;
+    return true;
+}
+
+// The two parts of a layer word, their values (feet turned into metres)
+// and units.
+struct LayerParts {
+    std::string p1, p2, u1, u2;
+    char joint;
+    float v1 = ZOR_MISS, v2 = ZOR_MISS;
+    bool n1, n2;
+
+    bool has(const char* u) const { return stricmp(u1.c_str(), u) == 0 || stricmp(u2.c_str(), u) == 0; }
+    void feet(const char* u) {
+        auto metres = [](float& v) {
             if (v != ZOR_MISS) v = static_cast<float>(trunc_i(v * 0.3048f));
         };
+        if (stricmp(u1.c_str(), u) == 0) metres(v1);
+        if (stricmp(u2.c_str(), u) == 0) metres(v2);
+    }
+    // The level type the units give; ZOR_MISS when none.
+    int type() {
         int type = ZOR_MISS;
         if (has("ft")) {
             type = 104;
-            if (stricmp(u1.c_str(), "ft") == 0) feet(v1);
-            if (stricmp(u2.c_str(), "ft") == 0) feet(v2);
+            feet("ft");
         }
         if (has("m")) type = 104;
         if (has("ft_ag")) {
             type = 106;
-            if (stricmp(u1.c_str(), "ft_ag") == 0) feet(v1);
-            if (stricmp(u2.c_str(), "ft_ag") == 0) feet(v2);
+            feet("ft_ag");
         }
         if (has("m_ag")) type = 106;
         if (has("mb_ag")) type = 116;
@@ -257,46 +258,72 @@ bool decode_level_word(const std::string& w, int& lt, long long& lv) {
         if (has("sig")) type = 108;
         if (has("eta")) type = 120;
         if (type == ZOR_MISS && n1 && n2 && u1.empty() && u2.empty()) type = 101;
-        if (type == ZOR_MISS) return false;
-        long long ia = trunc_i(v1), ib = trunc_i(v2);
-        if (type == 101) {
-            long long mark = ZOR_MISS, n = 0;
-            if (stricmp(p1.c_str(), "sfc") == 0)
-                mark = 190;
-            else if (sfc_bracket(p1, n))
-                mark = 200 + n / 10;
-            else if (stricmp(p1.c_str(), "maxt") == 0)
-                mark = 191;
-            else if (stricmp(p1.c_str(), "trop") == 0)
-                mark = 195;
-            if (mark != ZOR_MISS) {
-                if (!n2) return false;
-                lt = 101;
-                lv = pack_layer(0, ib, 10) + mark;
-                return true;
-            }
-            if (!n1 || !n2) return false;
-            lt = 101;
-            lv = pack_pressure(ia, ib);
-            return true;
-        }
-        if (type == 104 && stricmp(p1.c_str(), "trop") == 0) {
-            if (!n2) return false;
-            lt = 104;
-            lv = pack_layer(0, ib, 100) + (joint == '+' ? 995 : 996);
-            return true;
-        }
-        if (!n1 || !n2) return false;
-        lt = type;
-        if (type == 104 || type == 106)
-            lv = pack_layer(ia, ib, 100);
-        else if (type == 108 || type == 120)
-            lv = pack_layer(trunc_i(v1 * 100.0f), trunc_i(v2 * 100.0f), 1);
-        else
-            lv = pack_layer(ia, ib, 1);
+        return type;
+    }
+};
+
+// A pressure layer, whose lower end may be a surface mark ("sfc", "sfc[N]",
+// "maxt", "trop").
+bool pressure_layer(const LayerParts& l, int& lt, long long& lv) {
+    long long ia = trunc_i(l.v1), ib = trunc_i(l.v2);
+    long long mark = ZOR_MISS, n = 0;
+    if (stricmp(l.p1.c_str(), "sfc") == 0)
+        mark = 190;
+    else if (sfc_bracket(l.p1, n))
+        mark = 200 + n / 10;
+    else if (stricmp(l.p1.c_str(), "maxt") == 0)
+        mark = 191;
+    else if (stricmp(l.p1.c_str(), "trop") == 0)
+        mark = 195;
+    if (mark != ZOR_MISS) {
+        if (!l.n2) return false;
+        lt = 101;
+        lv = pack_layer(0, ib, 10) + mark;
         return true;
     }
-    // A single value.
+    if (!l.n1 || !l.n2) return false;
+    lt = 101;
+    lv = pack_pressure(ia, ib);
+    return true;
+}
+
+// A layer of two parts joined by '-' or '+' (a leading sign is no joint);
+// *is_layer: the word has that form.
+bool layer_level(const std::string& w, int& lt, long long& lv, bool* is_layer) {
+    size_t split = w.find_first_of("-+", 1);
+    *is_layer = split != std::string::npos && split + 1 < w.size();
+    if (!*is_layer) return false;
+    LayerParts l;
+    l.p1 = w.substr(0, split);
+    l.p2 = w.substr(split + 1);
+    l.joint = w[split];
+    l.n1 = read_real(l.p1, l.v1, l.u1);
+    l.n2 = read_real(l.p2, l.v2, l.u2);
+    if (!l.n1) l.v1 = ZOR_MISS;
+    if (!l.n2) l.v2 = ZOR_MISS;
+    const int type = l.type();
+    if (type == ZOR_MISS) return false;
+    if (type == 101) return pressure_layer(l, lt, lv);
+    long long ia = trunc_i(l.v1), ib = trunc_i(l.v2);
+    if (type == 104 && stricmp(l.p1.c_str(), "trop") == 0) {
+        if (!l.n2) return false;
+        lt = 104;
+        lv = pack_layer(0, ib, 100) + (l.joint == '+' ? 995 : 996);
+        return true;
+    }
+    if (!l.n1 || !l.n2) return false;
+    lt = type;
+    if (type == 104 || type == 106)
+        lv = pack_layer(ia, ib, 100);
+    else if (type == 108 || type == 120)
+        lv = pack_layer(trunc_i(l.v1 * 100.0f), trunc_i(l.v2 * 100.0f), 1);
+    else
+        lv = pack_layer(ia, ib, 1);
+    return true;
+}
+
+// A single value with its unit, or a surface bracket "sfc[N]".
+bool single_level(const std::string& w, int& lt, long long& lv) {
     long long n = 0;
     if (sfc_bracket(w, n)) {
         lt = 1;
@@ -324,6 +351,21 @@ bool decode_level_word(const std::string& w, int& lt, long long& lv) {
     return false;
 }
 
+// Decodes steps 3 to 6 of a level word; false when nothing reads it. The
+// level is worked out in 64 bits; the caller checks that it fits an int.
+bool decode_level_word(const std::string& w, int& lt, long long& lv) {
+    if (named_level(w, lt, lv) || prefixed_level(w, lt, lv)) return true;
+    if (w == "-") {
+        lt = 9;
+        lv = 0;
+        return true;
+    }
+    bool is_layer = false;
+    if (layer_level(w, lt, lv, &is_layer)) return true;
+    if (is_layer) return false;
+    return single_level(w, lt, lv);
+}
+
 }  // namespace
 
 namespace {
@@ -348,74 +390,88 @@ const char* VAR_stat_word_of(int stat) {
     return nullptr;
 }
 
-int VAR_dec_time(const char* str, int* time) {
-    if (time == nullptr) return 0;
-    VAR_base* ctx = VAR_base_top();
-    if (str == nullptr || str[0] == '\0') {
-        if (ctx != nullptr) {
-            *time = ctx->time;
-            return ctx->tstat;
-        }
-        int f6 = flag_or_miss(FL_fhour);
-        if (f6 != ZOR_MISS) {
-            *time = f6;
-            return 1;
-        }
-        *time = 0;
-        return 2;
+namespace {
+
+// The time of an empty time word: the context's, else the forecast-hour
+// flag, else 0.
+int default_time(const VAR_base* ctx, int* time) {
+    if (ctx != nullptr) {
+        *time = ctx->time;
+        return ctx->tstat;
     }
-    std::string w = str;
-    size_t dash = w.find('-');
-    std::string head = w.substr(0, dash);
+    int f6 = flag_or_miss(FL_fhour);
+    if (f6 != ZOR_MISS) {
+        *time = f6;
+        return 1;
+    }
+    *time = 0;
+    return 2;
+}
+
+// A time word "head[-N[stat]]" read: its head and, after '-', a number
+// and a statistic (a period when both are there). Codes are worked out in
+// 64 bits: a number too large for a time code gives a missing time with a
+// warning instead of an overflow.
+struct TimeWord {
+    const char* str;
+    int* time;
+    std::string head;
+    bool dashed = false;
     int num = 0;
     bool has_num = false;
-    std::string stat_word;
-    if (dash != std::string::npos) {
-        size_t pos = dash + 1;
-        has_num = read_int(w, pos, num);
-        if (has_num) stat_word = w.substr(pos);
+    bool period = false;
+    int stat = 0;
+
+    TimeWord(const char* text, int* out) : str(text), time(out) {
+        std::string w = text;
+        size_t dash = w.find('-');
+        head = w.substr(0, dash);
+        dashed = dash != std::string::npos;
+        std::string stat_word;
+        if (dashed) {
+            size_t pos = dash + 1;
+            has_num = read_int(w, pos, num);
+            if (has_num) stat_word = w.substr(pos);
+        }
+        period = has_num && !stat_word.empty();
+        stat = period ? stat_code(stat_word) : 0;
     }
-    bool period = has_num && !stat_word.empty();
-    int stat = period ? stat_code(stat_word) : 0;
-    // Codes are worked out in 64 bits: a number too large for a time code
-    // gives a missing time with a warning instead of an overflow.
-    auto period_code = [&](long long end) {
+
+    long long period_code(long long end) const {
         return static_cast<long long>(stat) * 1000000 + (end - num) * 1000 + end;
-    };
-    auto store = [&](long long code, int result) {
+    }
+    int store(long long code, int result) const {
         if (code < INT_MIN || code > INT_MAX) {
             MESS_print(M_WARN_C, "VAR_dec_time: time out of range: %s\n", str);
             code = ZOR_MISS;
         }
         *time = static_cast<int>(code);
         return result;
-    };
+    }
     // A forecast hour of its own, or the end or length of a period: the
     // code keeps an hour in three digits, so a larger one would be read
     // back as another time (h2147483647 as a statistic of hour 647).
-    auto hours_fit = [&](long long end) {
+    bool hours_fit(long long end) const {
         if (end >= 0 && end < 1000 && (!period || (num >= 0 && num < 1000))) return true;
         MESS_print(M_WARN_C, "VAR_dec_time: time out of range: %s\n", str);
         *time = ZOR_MISS;
         return false;
-    };
+    }
 
-    if (stricmp(head.c_str(), "time") == 0) {
+    // "time[-N[stat]]": relative to the context's or the flag's hour.
+    int relative(const VAR_base* ctx) const {
         long long t = 0;
         if (ctx != nullptr)
             t = ctx->time;
         else if (flag_or_miss(FL_fhour) != ZOR_MISS)
             t = flag_or_miss(FL_fhour);
-        if (dash == std::string::npos || !has_num) return store(t, 1);
+        if (!dashed || !has_num) return store(t, 1);
         if (!period) return store(t % 1000 - num, 1);
         return store(period_code(t % 1000), 1);
     }
-    if (stricmp(head.c_str(), "anal") == 0)
-        return store(period ? static_cast<long long>(stat) * 1000000 + static_cast<long long>(num) * 1000 : 0, 2);
-    if (stricmp(head.c_str(), "miss") == 0) return store(ZOR_MISS, 2);
-    if (stricmp(head.c_str(), "init") == 0 || stricmp(head.c_str(), "in") == 0) return store(0, 2);
-    if (head.size() >= 2 && std::isdigit(static_cast<unsigned char>(head[1])) &&
-        (head[0] == 'h' || head[0] == 'd' || head[0] == 'e')) {
+
+    // "hN", "dN" (days), "eN" (days and a half).
+    int prefixed() const {
         size_t pos = 1;
         int n = 0;
         read_int(head, pos, n);
@@ -426,7 +482,9 @@ int VAR_dec_time(const char* str, int* time) {
         if (head[0] == 'h') return store(period ? period_code(v) : v, 2);
         return store(v, 2);
     }
-    if (!head.empty() && std::isdigit(static_cast<unsigned char>(head[0]))) {
+
+    // "N", "Nday"/"Nd", "N.5day"/"Ne".
+    int numbered() const {
         size_t pos = 0;
         int n = 0;
         read_int(head, pos, n);
@@ -441,6 +499,26 @@ int VAR_dec_time(const char* str, int* time) {
         if (!hours_fit(v)) return 2;
         return store(period ? period_code(v) : v, 2);
     }
+};
+
+}  // namespace
+
+int VAR_dec_time(const char* str, int* time) {
+    if (time == nullptr) return 0;
+    VAR_base* ctx = VAR_base_top();
+    if (str == nullptr || str[0] == '\0') return default_time(ctx, time);
+    const TimeWord w(str, time);
+    const std::string& head = w.head;
+    if (stricmp(head.c_str(), "time") == 0) return w.relative(ctx);
+    if (stricmp(head.c_str(), "anal") == 0)
+        return w.store(w.period ? static_cast<long long>(w.stat) * 1000000 + static_cast<long long>(w.num) * 1000 : 0,
+                       2);
+    if (stricmp(head.c_str(), "miss") == 0) return w.store(ZOR_MISS, 2);
+    if (stricmp(head.c_str(), "init") == 0 || stricmp(head.c_str(), "in") == 0) return w.store(0, 2);
+    if (head.size() >= 2 && std::isdigit(static_cast<unsigned char>(head[1])) &&
+        (head[0] == 'h' || head[0] == 'd' || head[0] == 'e'))
+        return w.prefixed();
+    if (!head.empty() && std::isdigit(static_cast<unsigned char>(head[0]))) return w.numbered();
     return 0;
 }
 
@@ -482,16 +560,11 @@ int VAR_dec_format(const char* str, VAR_data* data) {
     return res;
 }
 
-int VAR_dec_var(const char* str, VAR_data* data) {
-    if (data == nullptr) return 0;
-    std::string word = str != nullptr ? str : "";
-    VAR_copy_field(data->name, word.c_str(), sizeof data->name, "name");
-    if (!word.empty() && word[0] == '#') {
-        data->type = VT_CONST;
-        return 1;
-    }
+namespace {
 
-    // Plot type by the entry's kind and the plot type resource.
+// The plot type of a variable entry, by the entry's kind, the variable's
+// context and the plot type resource.
+void entry_plot_type(const std::string& word, VAR_data* data) {
     int f11 = FLAG_get(FL_plot_type);
     int kind = data->flag % 10;
     bool f11_grid = in_range(f11, 10, 23);
@@ -510,12 +583,11 @@ int VAR_dec_var(const char* str, VAR_data* data) {
     } else {
         data->type = f11_cont ? f11 : VT_GRID;
     }
-    if (word.empty()) return 0;
+}
 
-    // The name part: behind 'function-', then behind an ensemble prefix.
-    // The first '-' outside square brackets (ensemble members and
-    // thresholds carry signs inside them).
-    std::string name = word;
+// The name part of a variable word: behind the first '-' outside square
+// brackets (ensemble members and thresholds carry signs inside them).
+std::string name_part(const std::string& word) {
     size_t dash = std::string::npos;
     for (size_t i = 0, depth = 0; i < word.size(); i++) {
         if (word[i] == '[') depth++;
@@ -525,58 +597,102 @@ int VAR_dec_var(const char* str, VAR_data* data) {
             break;
         }
     }
-    if (dash != std::string::npos && dash + 1 < word.size()) name = word.substr(dash + 1);
+    return dash != std::string::npos && dash + 1 < word.size() ? word.substr(dash + 1) : word;
+}
 
-    enum { ENS_NONE, ENS_MEAN, ENS_DEV, ENS_PROB, ENS_MEMBER } ens = ENS_NONE;
+// An ensemble prefix of a variable name: the mean, the spread, a
+// probability against a threshold or one member.
+struct Ensemble {
+    enum Kind { NONE, MEAN, DEV, PROB, MEMBER } kind = NONE;
     char member_kind = 'c', relation = '<';
     int member = 0;
     float threshold = 0;
+};
+
+// "ensprob[Rvalue]" at the start of name: the probability form, name cut
+// behind it; false (nothing changed) when it is not one.
+bool read_ens_prob(std::string& name, Ensemble* ens) {
+    size_t close = name.find(']', 8);
+    if (close == std::string::npos || close <= 9 || std::strchr("<>^", name[8]) == nullptr) return false;
+    std::string val = name.substr(9, close - 9);
+    char* end = nullptr;
+    float v = std::strtof(val.c_str(), &end);
+    if (end == val.c_str() || *end != '\0') return false;
+    ens->kind = Ensemble::PROB;
+    ens->relation = name[8];
+    ens->threshold = v;
+    name = name.substr(close + 1);
+    return true;
+}
+
+// "ens[[c|-|+]N]" at the start of name: one member, name cut behind it.
+bool read_ens_member(std::string& name, Ensemble* ens) {
+    size_t close = name.find(']', 4);
+    if (close == std::string::npos) return false;
+    std::string inside = name.substr(4, close - 4);
+    char k = 'c';
+    if (!inside.empty() && (inside[0] == '-' || inside[0] == '+' || inside[0] == 'c')) {
+        k = inside[0];
+        inside = inside.substr(1);
+    }
+    size_t pos = 0;
+    int m = 0;
+    if (!read_int(inside, pos, m) || pos != inside.size()) return false;
+    ens->kind = Ensemble::MEMBER;
+    ens->member_kind = k;
+    ens->member = m;
+    name = name.substr(close + 1);
+    return true;
+}
+
+// Reads an ensemble prefix off name.
+Ensemble read_ensemble(std::string& name) {
+    Ensemble ens;
     if (strnicmp(name.c_str(), "ensmean[]", 9) == 0) {
-        ens = ENS_MEAN;
+        ens.kind = Ensemble::MEAN;
         name = name.substr(9);
     } else if (strnicmp(name.c_str(), "ensdev[]", 8) == 0) {
-        ens = ENS_DEV;
+        ens.kind = Ensemble::DEV;
         name = name.substr(8);
     } else if (strnicmp(name.c_str(), "ensprob[", 8) == 0) {
-        size_t close = name.find(']', 8);
-        if (close != std::string::npos && close > 9 && std::strchr("<>^", name[8]) != nullptr) {
-            std::string val = name.substr(9, close - 9);
-            char* end = nullptr;
-            float v = std::strtof(val.c_str(), &end);
-            if (end != val.c_str() && *end == '\0') {
-                ens = ENS_PROB;
-                relation = name[8];
-                threshold = v;
-                name = name.substr(close + 1);
-            }
-        }
+        read_ens_prob(name, &ens);
     } else if (strnicmp(name.c_str(), "ens[", 4) == 0) {
-        size_t close = name.find(']', 4);
-        if (close != std::string::npos) {
-            std::string inside = name.substr(4, close - 4);
-            char k = 'c';
-            if (!inside.empty() && (inside[0] == '-' || inside[0] == '+' || inside[0] == 'c')) {
-                k = inside[0];
-                inside = inside.substr(1);
+        read_ens_member(name, &ens);
+    }
+    return ens;
+}
+
+// The variable code of an ensemble form of variable code `code`.
+long long ensemble_code(long long code, const Ensemble& ens) {
+    switch (ens.kind) {
+        case Ensemble::MEAN:
+            return code + 19000000;
+        case Ensemble::DEV:
+            return code + 19001000;
+        case Ensemble::MEMBER:
+            // Every member form carries its member number, so that members
+            // of one variable have distinct codes.
+            if (ens.member_kind == '-') return code + 19320000LL + ens.member * 1000LL;
+            if (ens.member_kind == '+') return code + 19340000LL + ens.member * 1000LL;
+            return code + 19300000LL + ens.member * 1000LL;
+        case Ensemble::PROB: {
+            int p = float2int(ens.threshold);
+            int rel = ens.relation == '<' ? 1 : ens.relation == '>' ? 2 : 3;
+            long long basev = 1910000000LL + rel * 1000LL;
+            if (ens.threshold < 0) {
+                basev += 5000;
+                p = -p;
             }
-            size_t pos = 0;
-            int m = 0;
-            if (read_int(inside, pos, m) && pos == inside.size()) {
-                ens = ENS_MEMBER;
-                member_kind = k;
-                member = m;
-                name = name.substr(close + 1);
-            }
+            return code * 10000 + basev + p;
         }
+        default:
+            return code;
     }
+}
 
-    int number = 0;
-    if (ens == ENS_NONE && !name.empty() && std::isdigit(static_cast<unsigned char>(name[0]))) {
-        size_t pos = 0;
-        read_int(name, pos, number);
-    }
-    data->var[0] = number;
-
+// The variable of the name in the variable list: by its number (the name
+// taken over) or its abbreviation (the codes taken over).
+void look_up_variable(const std::string& name, int number, VAR_data* data) {
     const char* abbr = name.c_str();
     if (*abbr == '+') abbr++;
     int n = VAR_list_size();
@@ -591,39 +707,34 @@ int VAR_dec_var(const char* str, VAR_data* data) {
             break;
         }
     }
+}
 
-    long long code = data->var[0];
-    switch (ens) {
-        case ENS_MEAN:
-            code += 19000000;
-            break;
-        case ENS_DEV:
-            code += 19001000;
-            break;
-        case ENS_MEMBER:
-            // Every member form carries its member number, so that members
-            // of one variable have distinct codes.
-            if (member_kind == '-')
-                code += 19320000LL + member * 1000LL;
-            else if (member_kind == '+')
-                code += 19340000LL + member * 1000LL;
-            else
-                code += 19300000LL + member * 1000LL;
-            break;
-        case ENS_PROB: {
-            int p = float2int(threshold);
-            int rel = relation == '<' ? 1 : relation == '>' ? 2 : 3;
-            long long basev = 1910000000LL + rel * 1000LL;
-            if (threshold < 0) {
-                basev += 5000;
-                p = -p;
-            }
-            code = code * 10000 + basev + p;
-            break;
-        }
-        default:
-            break;
+}  // namespace
+
+int VAR_dec_var(const char* str, VAR_data* data) {
+    if (data == nullptr) return 0;
+    std::string word = str != nullptr ? str : "";
+    VAR_copy_field(data->name, word.c_str(), sizeof data->name, "name");
+    if (!word.empty() && word[0] == '#') {
+        data->type = VT_CONST;
+        return 1;
     }
+    entry_plot_type(word, data);
+    if (word.empty()) return 0;
+
+    // The name part: behind 'function-', then behind an ensemble prefix.
+    std::string name = name_part(word);
+    const Ensemble ens = read_ensemble(name);
+
+    int number = 0;
+    if (ens.kind == Ensemble::NONE && !name.empty() && std::isdigit(static_cast<unsigned char>(name[0]))) {
+        size_t pos = 0;
+        read_int(name, pos, number);
+    }
+    data->var[0] = number;
+    look_up_variable(name, number, data);
+
+    const long long code = ensemble_code(data->var[0], ens);
     if (code > INT_MAX || code < INT_MIN) {
         MESS_print(M_WARN_C, "VAR_dec_var: code of %s out of range\n", word.c_str());
     } else {

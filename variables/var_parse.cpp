@@ -208,29 +208,154 @@ int VAR_process_var(const char* str, int flag) {
     return 0;
 }
 
-int VAR_process(const char* str) {
-    std::string s = str != nullptr ? str : "";
-    MESS_print(M_DEBUG_C, "VAR_process: %d|%d|%s|\n", VAR_get_num(), func_depth, s.c_str());
+namespace {
+
+// One walk of VAR_process over a variable text: items between commas,
+// function, group and vector brackets (read recursively) and parameter
+// brackets.
+struct ItemWalk {
+    const std::string& s;
     size_t start = 0;
     int last = -1;  // entry that parameters apply to
 
-    auto pending = [&](size_t end) {
+    // The text from start to end, cut to an item's length.
+    std::string pending(size_t end) const {
         std::string text = s.substr(start, end - start);
         if (text.size() > kItemLen) {
-            MESS_print(M_WARN_C, "VAR_process: item cut to %d characters: %s\n", static_cast<int>(kItemLen), text.c_str());
+            MESS_print(M_WARN_C, "VAR_process: item cut to %d characters: %s\n", static_cast<int>(kItemLen),
+                       text.c_str());
             text.resize(kItemLen);
         }
         return text;
-    };
-    auto make_item = [&](size_t end) {
+    }
+
+    void make_item(size_t end) {
         std::string text = pending(end);
         if (text.empty()) return;
         int ind = VAR_get_num();
         VAR_process_var(text.c_str(), 1);
         count_if_named();
         if (ind < VAR_MAX) last = ind;
-    };
+    }
 
+    // Goes on behind the bracket closing at close; false when it is not
+    // closed (the walk ends).
+    bool skip_to(size_t close, size_t* i) {
+        if (close == std::string::npos) return false;
+        *i = close;
+        start = close + 1;
+        return true;
+    }
+
+    // The contents of a bracket of entry e (kind, named name): read as
+    // items of their own one level deeper.
+    static void read_contents(int kind, const std::string& name, const std::string& contents) {
+        if (kind == VK_FUNC)
+            MESS_print(M_DEBUG_C, "Function %s ( %s )\n", name.c_str(), contents.c_str());
+        else if (kind == VK_COMP)
+            MESS_print(M_DEBUG_C, "Group %s { %s }\n", name.c_str(), contents.c_str());
+        else
+            MESS_print(M_DEBUG_C, "Vector %s < %s >\n", name.c_str(), contents.c_str());
+        if (contents.size() > kBracketLen) {
+            MESS_print(M_WARN_C, "VAR_process: contents of %s longer than %d characters, dropped\n", name.c_str(),
+                       static_cast<int>(kBracketLen));
+            return;
+        }
+        int& depth = kind == VK_FUNC ? func_depth : group_depth;
+        depth++;
+        VAR_process(contents.c_str());
+        depth--;
+    }
+
+    // The partner entry of a function with two outputs, after entry e.
+    static void add_partner(VAR_data* e, int ind) {
+        VAR_data* partner = next_entry();
+        if (partner == nullptr) return;
+        std::memcpy(partner, e, sizeof *partner);
+        partner->flag = func_depth * 10 + VK_FUNC_VECT;
+        VAR_set_num(ind + 2);
+        MESS_print(M_DEBUG_C, "VECT FUNC: %s\n", e->name);
+    }
+
+    // A function '(', group '{' or vector '<' bracket at s[*i]; false when
+    // the walk ends.
+    bool bracket(size_t* i, char c) {
+        char cc = c == '(' ? ')' : c == '{' ? '}' : '>';
+        int kind = c == '(' ? VK_FUNC : c == '{' ? VK_COMP : VK_VECT;
+        const char* unmatched = c == '(' ? "Unmatched ()\n" : c == '{' ? "Unmatched {}\n" : "Unmatched <>\n";
+        std::string name = pending(*i);
+        size_t close = find_close(s, *i, c, cc);
+        std::string contents = close == std::string::npos ? std::string() : s.substr(*i + 1, close - *i - 1);
+        if (name.empty()) {
+            MESS_print(M_WARN_C, "VAR_process: no name before '%c', skipped\n", c);
+            return skip_to(close, i);
+        }
+        if (kind != VK_FUNC && group_depth >= 1) {
+            MESS_print(M_WARN_C, "VAR_process: group or vector %s inside a group is not allowed\n", name.c_str());
+            return skip_to(close, i);
+        }
+        if (VAR_base_index() >= VAR_BASE_MAX - 1) {
+            MESS_print(M_WARN_C, "VAR_process: %s nested too deeply, skipped\n", name.c_str());
+            return skip_to(close, i);
+        }
+        VAR_data* e = next_entry();
+        if (e == nullptr) return false;
+        int ind = VAR_get_num();
+        e->flag = func_depth * 10 + kind;
+        VAR_process_var(name.c_str(), 0);
+        if (e->name[0] == '\0') {
+            // A name of empty parts only (such as "::") names nothing.
+            MESS_print(M_WARN_C, "VAR_process: no name before '%c', skipped\n", c);
+            VAR_data_init(e);
+            return skip_to(close, i);
+        }
+        VAR_base_push();
+        VAR_set_num(ind + 1);
+        last = ind;
+        if (kind == VK_FUNC && VAR_calc_two_outputs(e->name)) add_partner(e, ind);
+        if (close == std::string::npos) {
+            MESS_print(M_DEBUG_C, "%s", unmatched);
+            base_pop();
+            return false;
+        }
+        read_contents(kind, name, contents);
+        base_pop();
+        *i = close;
+        start = close + 1;
+        return true;
+    }
+
+    // A parameter bracket '[' at s[*i]: applied to the last entry at the
+    // top level; false when it is not closed.
+    bool parameters(size_t* i) {
+        make_item(*i);
+        size_t close = find_close(s, *i, '[', ']');
+        if (close == std::string::npos) {
+            MESS_print(M_DEBUG_C, "Unmatched []\n");
+            return false;
+        }
+        std::vector<char> buf(s.begin() + *i + 1, s.begin() + close);
+        buf.push_back('\0');
+        strip_escape(buf.data());
+        MESS_print(M_DEBUG_C, "Parameter [ %s ]\n", buf.data());
+        if (func_depth == 0) {
+            if (last >= 0)
+                apply_params(VAR_get_var(last), buf.data());
+            else
+                MESS_print(M_WARN_C, "VAR_process: parameters [%s] without an item, ignored\n", buf.data());
+        }
+        *i = close;
+        start = close + 1;
+        return true;
+    }
+};
+
+}  // namespace
+
+int VAR_process(const char* str) {
+    std::string s = str != nullptr ? str : "";
+    MESS_print(M_DEBUG_C, "VAR_process: %d|%d|%s|\n", VAR_get_num(), func_depth, s.c_str());
+    ItemWalk walk{s};
     for (size_t i = 0; i <= s.size(); i++) {
         char c = i < s.size() ? s[i] : '\0';
         if (c == '\\' && i + 1 < s.size()) {
@@ -238,114 +363,12 @@ int VAR_process(const char* str) {
             continue;
         }
         if (c == ',' || c == '\0') {
-            make_item(i);
-            start = i + 1;
+            walk.make_item(i);
+            walk.start = i + 1;
             continue;
         }
-        if (c == '(' || c == '{' || c == '<') {
-            char cc = c == '(' ? ')' : c == '{' ? '}' : '>';
-            int kind = c == '(' ? VK_FUNC : c == '{' ? VK_COMP : VK_VECT;
-            const char* unmatched = c == '(' ? "Unmatched ()\n" : c == '{' ? "Unmatched {}\n" : "Unmatched <>\n";
-            std::string name = pending(i);
-            size_t close = find_close(s, i, c, cc);
-            std::string contents =
-                close == std::string::npos ? std::string() : s.substr(i + 1, close - i - 1);
-            auto skip = [&]() {
-                if (close == std::string::npos) return false;
-                i = close;
-                start = close + 1;
-                return true;
-            };
-            if (name.empty()) {
-                MESS_print(M_WARN_C, "VAR_process: no name before '%c', skipped\n", c);
-                if (!skip()) return 0;
-                continue;
-            }
-            if (kind != VK_FUNC && group_depth >= 1) {
-                MESS_print(M_WARN_C, "VAR_process: group or vector %s inside a group is not allowed\n", name.c_str());
-                if (!skip()) return 0;
-                continue;
-            }
-            if (VAR_base_index() >= VAR_BASE_MAX - 1) {
-                MESS_print(M_WARN_C, "VAR_process: %s nested too deeply, skipped\n", name.c_str());
-                if (!skip()) return 0;
-                continue;
-            }
-            VAR_data* e = next_entry();
-            if (e == nullptr) return 0;
-            int ind = VAR_get_num();
-            e->flag = func_depth * 10 + kind;
-            VAR_process_var(name.c_str(), 0);
-            if (e->name[0] == '\0') {
-                // A name of empty parts only (such as "::") names nothing.
-                MESS_print(M_WARN_C, "VAR_process: no name before '%c', skipped\n", c);
-                VAR_data_init(e);
-                if (!skip()) return 0;
-                continue;
-            }
-            VAR_base_push();
-            VAR_set_num(ind + 1);
-            last = ind;
-            if (kind == VK_FUNC && VAR_calc_two_outputs(e->name)) {
-                VAR_data* partner = next_entry();
-                if (partner != nullptr) {
-                    std::memcpy(partner, e, sizeof *partner);
-                    partner->flag = func_depth * 10 + VK_FUNC_VECT;
-                    VAR_set_num(ind + 2);
-                    MESS_print(M_DEBUG_C, "VECT FUNC: %s\n", e->name);
-                }
-            }
-            if (close == std::string::npos) {
-                MESS_print(M_DEBUG_C, "%s", unmatched);
-                base_pop();
-                return 0;
-            }
-            if (kind == VK_FUNC)
-                MESS_print(M_DEBUG_C, "Function %s ( %s )\n", name.c_str(), contents.c_str());
-            else if (kind == VK_COMP)
-                MESS_print(M_DEBUG_C, "Group %s { %s }\n", name.c_str(), contents.c_str());
-            else
-                MESS_print(M_DEBUG_C, "Vector %s < %s >\n", name.c_str(), contents.c_str());
-            if (contents.size() > kBracketLen) {
-                MESS_print(M_WARN_C, "VAR_process: contents of %s longer than %d characters, dropped\n", name.c_str(),
-                           static_cast<int>(kBracketLen));
-            } else {
-                if (kind == VK_FUNC)
-                    func_depth++;
-                else
-                    group_depth++;
-                VAR_process(contents.c_str());
-                if (kind == VK_FUNC)
-                    func_depth--;
-                else
-                    group_depth--;
-            }
-            base_pop();
-            i = close;
-            start = close + 1;
-            continue;
-        }
-        if (c == '[') {
-            make_item(i);
-            size_t close = find_close(s, i, '[', ']');
-            if (close == std::string::npos) {
-                MESS_print(M_DEBUG_C, "Unmatched []\n");
-                return 0;
-            }
-            std::vector<char> buf(s.begin() + i + 1, s.begin() + close);
-            buf.push_back('\0');
-            strip_escape(buf.data());
-            MESS_print(M_DEBUG_C, "Parameter [ %s ]\n", buf.data());
-            if (func_depth == 0) {
-                if (last >= 0)
-                    apply_params(VAR_get_var(last), buf.data());
-                else
-                    MESS_print(M_WARN_C, "VAR_process: parameters [%s] without an item, ignored\n", buf.data());
-            }
-            i = close;
-            start = close + 1;
-            continue;
-        }
+        if ((c == '(' || c == '{' || c == '<') && !walk.bracket(&i, c)) return 0;
+        if (c == '[' && !walk.parameters(&i)) return 0;
     }
     return 0;
 }

@@ -84,6 +84,56 @@ float WX_wmo_cld_base(int cb)
     return heights[cb];
 }
 
+namespace {
+
+// What a two-letter group of a METAR weather text adds to the code.
+enum class WxSlot { skip, descriptor, precip, obscuration };
+struct WxGroup {
+    const char* pair;
+    WxSlot slot;
+    const char* code;
+};
+const WxGroup kWxGroups[] = {
+    {"MI", WxSlot::skip, ""},         {"BC", WxSlot::skip, ""},
+    {"DR", WxSlot::descriptor, "B"},  {"BL", WxSlot::descriptor, "B"},  {"TS", WxSlot::descriptor, "T"},
+    {"SH", WxSlot::descriptor, "W"},  {"FZ", WxSlot::descriptor, "Z"},
+    {"DZ", WxSlot::precip, "L"},      {"RA", WxSlot::precip, "R"},      {"SN", WxSlot::precip, "S"},
+    {"SG", WxSlot::precip, "SG"},     {"GS", WxSlot::precip, "IP"},     {"PE", WxSlot::precip, "IP"},
+    {"PL", WxSlot::precip, "IP"},     {"IC", WxSlot::precip, "IC"},
+    {"FG", WxSlot::obscuration, "F"}, {"BR", WxSlot::obscuration, "H"}, {"HZ", WxSlot::obscuration, "H"},
+    {"SA", WxSlot::obscuration, "D"}, {"DU", WxSlot::obscuration, "D"}, {"FU", WxSlot::obscuration, "K"},
+};
+
+const WxGroup* wx_group(const char* p)
+{
+    for (const WxGroup& g : kWxGroups)
+        if (at(p, g.pair)) return &g;
+    return nullptr;
+}
+
+// The parts of a METAR weather group as they are read.
+struct MetarWeather {
+    std::string_view intensity, descriptor, precip, obscuration;
+
+    // The code of the parts, at most five letters.
+    std::string code() const
+    {
+        std::string code;
+        if (precip.empty() && !obscuration.empty())
+            code = obscuration;
+        else if (precip.empty() && descriptor == "T")
+            code = "T";
+        else if (descriptor == "W")
+            code.append(precip).append(descriptor).append(intensity);
+        else
+            code.append(descriptor).append(precip).append(intensity);
+        if (code.size() > 5) code.resize(5);
+        return code;
+    }
+};
+
+}  // namespace
+
 int WX_metar_weather(const char* wx, char* wx_str)
 {
     if (!wx_str) return 0;
@@ -93,79 +143,23 @@ int WX_metar_weather(const char* wx, char* wx_str)
     if (*p == '!') ++p;
 
     // Views of constant texts and of wx itself.
-    std::string_view intensity, descriptor, precip, obscuration;
+    MetarWeather w;
     for (;;) {
         if (*p == '-' || *p == '+') {
-            intensity = std::string_view(p, 1);
+            w.intensity = std::string_view(p, 1);
             ++p;
             continue;
         }
         if (at(p, "VC")) return 0;  // weather in the vicinity is not at the station
-        if (at(p, "MI") || at(p, "BC")) {
-            p += 2;
-            continue;
-        }
-        const char* desc = nullptr;
-        if (at(p, "DR") || at(p, "BL"))
-            desc = "B";
-        else if (at(p, "TS"))
-            desc = "T";
-        else if (at(p, "SH"))
-            desc = "W";
-        else if (at(p, "FZ"))
-            desc = "Z";
-        if (desc) {
-            descriptor = desc;
-            p += 2;
-            continue;
-        }
-        const char* type = nullptr;
-        if (at(p, "DZ"))
-            type = "L";
-        else if (at(p, "RA"))
-            type = "R";
-        else if (at(p, "SN"))
-            type = "S";
-        else if (at(p, "SG"))
-            type = "SG";
-        else if (at(p, "GS") || at(p, "PE") || at(p, "PL"))
-            type = "IP";
-        else if (at(p, "IC"))
-            type = "IC";
-        if (type) {
-            if (!precip.empty()) break;  // a second precipitation type ends the group
-            precip = type;
-            p += 2;
-            continue;
-        }
-        const char* obsc = nullptr;
-        if (at(p, "FG"))
-            obsc = "F";
-        else if (at(p, "BR") || at(p, "HZ"))
-            obsc = "H";
-        else if (at(p, "SA") || at(p, "DU"))
-            obsc = "D";
-        else if (at(p, "FU"))
-            obsc = "K";
-        if (obsc) {
-            obscuration = obsc;
-            p += 2;
-            continue;
-        }
-        break;
+        const WxGroup* g = wx_group(p);
+        if (g == nullptr) break;
+        if (g->slot == WxSlot::precip && !w.precip.empty()) break;  // a second precipitation type ends the group
+        if (g->slot == WxSlot::descriptor) w.descriptor = g->code;
+        if (g->slot == WxSlot::precip) w.precip = g->code;
+        if (g->slot == WxSlot::obscuration) w.obscuration = g->code;
+        p += 2;
     }
-
-    std::string code;
-    if (precip.empty() && !obscuration.empty())
-        code = obscuration;
-    else if (precip.empty() && descriptor == "T")
-        code = "T";
-    else if (descriptor == "W")
-        code.append(precip).append(descriptor).append(intensity);
-    else
-        code.append(descriptor).append(precip).append(intensity);
-    if (code.size() > 5) code.resize(5);
-    put_code(wx_str, code);
+    put_code(wx_str, w.code());
     return 0;
 }
 
@@ -282,15 +276,21 @@ int WX_weather_wmo(const char* str)
     }
 }
 
-int WX_weather_text(const char* str, char* out_str)
-{
-    std::string code = letter_code(str, 14);
-    code.resize(code.size() + 4, '\0');
-    const char c0 = code[0], c1 = code[1], c2 = code[2], c3 = code[3];
+namespace {
+
+// The words of a weather code and the letters of the code they take.
+struct WeatherWords {
     std::string words;
     int used = 0;
+
+    void set(const char* what, int letters)
+    {
+        words = what;
+        used = letters;
+    }
     // Words of a phenomenon with an optional intensity sign at `sign`.
-    auto graded = [&](char sign, const char* what, int letters) {
+    void graded(char sign, const char* what, int letters)
+    {
         if (sign == '+') {
             words = std::string("heavy ") + what;
             used = letters + 1;
@@ -301,72 +301,70 @@ int WX_weather_text(const char* str, char* out_str)
             words = std::string("moderate ") + what;
             used = letters;
         }
-    };
-    switch (c0) {
-    case 'A': words = "hail"; used = 1; break;
-    case 'K': words = "smoke"; used = 1; break;
-    case 'H': words = "haze"; used = 1; break;
-    case 'F': words = "fog"; used = 1; break;
-    case 'D': words = "dust"; used = 1; break;
-    case 'G':
-        if (c1 == 'F') {
-            words = "ground fog";
-            used = 1;
-        }
-        break;
-    case 'T':
+    }
+    // "T...": thunderstorms (with rain, with showers) or thunder.
+    void thunder(char c1, char c2, char c3)
+    {
         if (c1 == 'R' && c2 == 'W')
             graded(c3, "thunderstorm", 3);
         else if (c1 == 'R')
             graded(c2, "thunderstorm", 2);
         else if (c1 == '+' || c1 == '-')
             graded(c1, "thunder", 1);
-        else {
-            words = "thunder";
-            used = 1;
-        }
-        break;
-    case 'R':
-        if (c1 == 'W')
-            graded(c2, "rain showers", 2);
         else
-            graded(c1, "rain", 1);
-        break;
-    case 'S':
+            set("thunder", 1);
+    }
+    // "S...": snow showers, grains, pellets or snow.
+    void snow(char c1, char c2)
+    {
         if (c1 == 'W')
             graded(c2, "snow showers", 2);
-        else if (c1 == 'G') {
-            words = "snow grains";
-            used = 2;
-        } else if (c1 == 'P') {
-            words = "snow pellets";
-            used = 2;
-        } else
+        else if (c1 == 'G')
+            set("snow grains", 2);
+        else if (c1 == 'P')
+            set("snow pellets", 2);
+        else
             graded(c1, "snow", 1);
-        break;
-    case 'L': graded(c1, "drizzle", 1); break;
-    case 'Z':
-        if (c1 == 'R')
-            graded(c2, "freezing rain", 2);
-        else if (c1 == 'L')
-            graded(c2, "freezing drizzle", 2);
-        break;
-    case 'B':
-        if (c1 == 'D' || c1 == 'S') {
-            words = c1 == 'D' ? "blowing dust" : "blowing snow";
-            used = 2;
-        }
-        break;
-    case 'I':
-        if (c1 == 'P' || c1 == 'C' || c1 == 'F') {
-            words = c1 == 'P' ? "ice pellets" : c1 == 'C' ? "ice crystals" : "ice fog";
-            used = 2;
-        }
-        break;
-    default: break;
     }
-    if (out_str) zor_strlcpy(out_str, words.c_str(), WX_WORDS_LEN);
-    return used;
+    // Two-letter codes of freezing, blowing and ice phenomena.
+    void two_letters(char c0, char c1, char c2)
+    {
+        if (c0 == 'Z' && c1 == 'R') graded(c2, "freezing rain", 2);
+        if (c0 == 'Z' && c1 == 'L') graded(c2, "freezing drizzle", 2);
+        if (c0 == 'B' && (c1 == 'D' || c1 == 'S')) set(c1 == 'D' ? "blowing dust" : "blowing snow", 2);
+        if (c0 == 'I' && (c1 == 'P' || c1 == 'C' || c1 == 'F'))
+            set(c1 == 'P' ? "ice pellets" : c1 == 'C' ? "ice crystals" : "ice fog", 2);
+        if (c0 == 'G' && c1 == 'F') set("ground fog", 1);
+    }
+};
+
+}  // namespace
+
+int WX_weather_text(const char* str, char* out_str)
+{
+    std::string code = letter_code(str, 14);
+    code.resize(code.size() + 4, '\0');
+    const char c0 = code[0], c1 = code[1], c2 = code[2], c3 = code[3];
+    WeatherWords w;
+    switch (c0) {
+    case 'A': w.set("hail", 1); break;
+    case 'K': w.set("smoke", 1); break;
+    case 'H': w.set("haze", 1); break;
+    case 'F': w.set("fog", 1); break;
+    case 'D': w.set("dust", 1); break;
+    case 'T': w.thunder(c1, c2, c3); break;
+    case 'R':
+        if (c1 == 'W')
+            w.graded(c2, "rain showers", 2);
+        else
+            w.graded(c1, "rain", 1);
+        break;
+    case 'S': w.snow(c1, c2); break;
+    case 'L': w.graded(c1, "drizzle", 1); break;
+    default: w.two_letters(c0, c1, c2); break;
+    }
+    if (out_str) zor_strlcpy(out_str, w.words.c_str(), WX_WORDS_LEN);
+    return w.used;
 }
 
 float dir_decode(const char* dir)

@@ -260,4 +260,89 @@ TEST_F(FilesNameTest, SaveRestoreAndDirectConventions) {
     EXPECT_STREQ(FILE_get_ext_info(), ":500");
 }
 
+// Everything of the module's current state that a name made elsewhere
+// could disturb.
+struct NamingSnapshot {
+    char conv[FILE_NAME_CONV_LEN];
+    std::string filename, ext_info, key_v, key_x;
+    Date date;
+    int min_size, late_off;
+
+    static NamingSnapshot take() {
+        NamingSnapshot s;
+        FILE_get_name_conv(s.conv);
+        s.filename = FILE_get_filename(nullptr);
+        s.ext_info = FILE_get_ext_info();
+        char key[FILE_KEY_LEN];
+        FILE_get_key('v', key);
+        s.key_v = key;
+        FILE_get_key('x', key);
+        s.key_x = key;
+        FILE_get_date(&s.date);
+        s.min_size = FILE_get_min_size();
+        s.late_off = FILE_get_late_off();
+        return s;
+    }
+    void expect_same(const NamingSnapshot& o, const char* what) const {
+        EXPECT_STREQ(conv, o.conv) << what;
+        EXPECT_EQ(filename, o.filename) << what;
+        EXPECT_EQ(ext_info, o.ext_info) << what;
+        EXPECT_EQ(key_v, o.key_v) << what;
+        EXPECT_EQ(key_x, o.key_x) << what;
+        EXPECT_TRUE(date.year == o.date.year && date.month == o.date.month && date.day == o.date.day &&
+                    date.hour == o.date.hour && date.min == o.date.min)
+            << what;
+        EXPECT_EQ(min_size, o.min_size) << what;
+        EXPECT_EQ(late_off, o.late_off) << what;
+    }
+};
+
+// A name made through a convention value (the grid output's, a request's
+// file word) neither reads nor writes the current convention: the
+// bulletin's convention, name, date, keys and request stay as they were.
+TEST_F(FilesNameTest, NamesMadeAsValuesLeaveTheCurrentConventionAlone) {
+    write_conv(
+        "mos_dat   %D/%y%m%d%6h.mos   %D/%y%m%d.hdr     100\n"
+        "mos_grd   %G/%y%m%d%h_%v.grd %G/%y%m%d%h.ghd\n"
+        "grd       %G/%x_%l.grd\n");
+    RES_put("grid_path", "/grids");
+    ASSERT_EQ(FILE_set_name("mos_dat"), 1);
+    FILE_set_key('v', "temp");
+    FILE_set_ext_info(":500");
+    EXPECT_EQ(expand_current(), "/data/26121012.mos");
+    const NamingSnapshot before = NamingSnapshot::take();
+
+    const Date later = date_of(2026, 12, 11, 6, 0);
+    char out[FILE_NAME_LEN];
+    struct Case {
+        const char* type;
+        const char* name;
+    } cases[] = {
+        {"mos_grd", "/grids/26121106_temp.grd"},      // the module's keys are read
+        {"mos_grd:v=dew", "/grids/26121106_dew.grd"},  // a key of the value only
+        {"grd:x=eta:l=850", "/grids/eta_850.grd"},
+        {"@%D/%y%m%d.out", "/data/261211.out"},
+        {"none", "filename"},
+    };
+    for (const Case& c : cases) {
+        FILE_expand(c.type, &later, out);
+        EXPECT_STREQ(out, c.name) << c.type;
+        NamingSnapshot::take().expect_same(before, c.type);
+    }
+
+    // A value names, matches and finds files as the module does, on its own.
+    FILE_namer namer("mos_grd");
+    namer.set_date(&later, out);
+    EXPECT_STREQ(namer.get_filename(), "/grids/26121106_temp.grd");
+    EXPECT_EQ(namer.hdr_set_date(&later, out), 1);
+    EXPECT_STREQ(out, "/grids/26121106.ghd");
+    namer.set_file("2612101800_temp.grd", out);
+    EXPECT_STREQ(out, "/grids/2612101800_temp.grd");
+    Date matched;
+    namer.get_date(&matched);
+    EXPECT_EQ(matched.hour, 18);
+    NamingSnapshot::take().expect_same(before, "FILE_namer");
+    EXPECT_EQ(expand_current(), "/data/26121012.mos") << "the current convention still names the bulletin";
+}
+
 }  // namespace

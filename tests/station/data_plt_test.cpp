@@ -21,6 +21,7 @@
 
 #include "bulletins/cty_tool.h"
 #include "foundation/files.h"
+#include "foundation/zstring.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
@@ -87,13 +88,13 @@ int fake_get_data(void*, VAR_data* item, RAW_data* value) {
     return 1;
 }
 
-int fake_out_raw() {
-    FILE_set_name("mos_raw");
+int fake_out_raw(char* conv) {
+    zor_strlcpy(conv, "mos_raw", FILE_NAME_LEN);
     return fake.out_raw;
 }
 
-int fake_out_grid() {
-    FILE_set_name("mos_grd");
+int fake_out_grid(char* conv) {
+    zor_strlcpy(conv, "mos_grd", FILE_NAME_LEN);
     return 0;
 }
 

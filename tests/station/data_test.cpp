@@ -16,6 +16,7 @@
 
 #include "foundation/date.h"
 #include "foundation/files.h"
+#include "foundation/zstring.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
@@ -91,8 +92,8 @@ int fake_get_data(void*, VAR_data* item, RAW_data* value) {
     return 0;
 }
 
-int fake_out_grid() {
-    FILE_set_name("mos_grd");
+int fake_out_grid(char* conv) {
+    zor_strlcpy(conv, "mos_grd", FILE_NAME_LEN);
     return fake.grid_type;
 }
 

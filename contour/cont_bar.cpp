@@ -70,6 +70,133 @@ void read_con_base(bool numbers_only, float* base, float* min, float* max) {
     free_parsed_array(n, vals);
 }
 
+// The bar's levels when none are set yet or the bar has a range of its
+// own: the explicit values, or bands of the interval over the range. -1
+// when there are none to draw.
+int bar_levels(bool expl, float base, float min, float max) {
+    if (expl) {
+        st.conlo = st.cont_value[0];
+        int n = 0;
+        while (n < CONT_MAX_BANDS && st.cont_value[n] != ZOR_MISS_F) n++;
+        st.num_cont = n;
+    } else {
+        if (max == ZOR_MISS_F || min == ZOR_MISS_F) return -1;
+        if (st.intrvl == ZOR_MISS_F || !std::isfinite(st.intrvl)) return -1;
+        if (st.intrvl <= 0) {
+            st.num_cont = cont_band_count() - 1;
+            st.intrvl = CONT_calc_intrvl(max, min, st.num_cont);
+        }
+        double iv = st.intrvl;
+        double lo, hi;
+        if (max < min) {
+            lo = max;
+            hi = min;
+        } else {
+            double b = base != ZOR_MISS_F ? base : 0.0;
+            lo = b + iv * std::floor((min - b) / iv);
+            hi = b + iv * std::floor((max - b) / iv + 1);
+        }
+        double n = std::floor((hi - lo + 0.01) / iv);
+        if (!(n >= 0) || n > 1e6) return -1;
+        st.conlo = static_cast<float>(lo);
+        st.conhi = static_cast<float>(hi);
+        st.num_cont = static_cast<int>(n);
+    }
+    return 0;
+}
+
+struct BarBox {
+    float x0, x1, ybot, ytop, ymid;
+};
+
+// The bar's place below the plot's view (inside it with full labels):
+// false when the panel leaves no room.
+bool bar_place(Glim* view, BarBox* box) {
+    Glim panel;
+    PLT_get_view(view);
+    GPH_get_view_size(&panel);
+    const bool full = PLT_get_full_lab() != 0;
+    float space = view->y_min - panel.y_min;
+    float h = space < 0.035f ? space : 0.035f;
+    if (full)
+        h = 0.035f;
+    else if (space < 0.01f)
+        return false;
+    const float x0 = view->x_min + 0.03f * (view->x_max - view->x_min);
+    const float x1 = (view->x_min + view->x_max) / 2;
+    float ybot, ytop;
+    if (full) {
+        ybot = view->y_min + 0.15f * h;
+        ytop = view->y_min + h;
+    } else {
+        ybot = view->y_min - h;
+        ytop = view->y_min - 0.15f * h;
+    }
+    const float ymid = (ybot + ytop) / 2;
+    *box = BarBox{x0, x1, ybot, ytop, ymid};
+    return true;
+}
+
+// One band's box in its fill colour and pattern.
+void bar_fill_box(const Gattribs& fb, const Gattribs& ln, bool rec, float xl, float xr, const BarBox& bx) {
+    if (!rec) {
+        gset_fill_colr_ind(fb.color);
+        int pat = fb.fill_pat >= 0 && fb.fill_pat != ZOR_MISS ? fb.fill_pat : ln.fill_pat;
+        if (pat == 0) {
+            gset_fill_int_style(GSOLID);
+        } else if (pat > 0 && pat != ZOR_MISS) {
+            gset_fill_int_style(GPAT);
+            gset_fill_style_ind(pat);
+        }
+    }
+    Gpt box[5] = {{xl, bx.ymid}, {xr, bx.ymid}, {xr, bx.ytop}, {xl, bx.ytop}, {xl, bx.ymid}};
+    CONT_draw_lines(15, 5, box);
+}
+
+// A sample of the line at the band's upper level, in its colour, style
+// and width.
+void bar_line_sample(const Gattribs& lb, const Gattribs& ln, bool rec, float upper, float xr, const BarBox& bx) {
+    if (!rec) {
+        if (ln.color == -1 && lb.color >= 0) gset_line_colr_ind(lb.color);
+        int lt;
+        if (lb.style != ZOR_MISS && lb.style > 0)
+            lt = lb.style;
+        else if (st.dash == -1)
+            lt = ((st.base == ZOR_MISS_F || upper >= st.base) && upper >= 0) ? 1 : 2;
+        else if (st.dash == 1)
+            lt = 2;
+        else
+            lt = ln.style > 0 ? ln.style : 1;
+        gset_linetype(lt);
+        float w = lb.width != ZOR_MISS_F ? lb.width : (ln.width != ZOR_MISS_F ? ln.width : 1.0f);
+        if (w >= 0) gset_linewidth(w);
+    }
+    Gpt sample[2] = {{xr, bx.ymid}, {xr, bx.ytop}};
+    CONT_draw_lines(12, 2, sample);
+}
+
+// The label of the top of the last band.
+void bar_top_label(float iv, float x1, float ybot) {
+    char text[32];
+    if (st.num_cont <= CONT_MAX_BANDS && st.cont_label[st.num_cont][0] != '\0')
+        zor_strlcpy(text, st.cont_label[st.num_cont], sizeof text);
+    else
+        set_num(text, "2.2.0", static_cast<float>(st.conlo + static_cast<double>(st.num_cont) * iv), sizeof text);
+    bar_text(Gpt{x1, ybot}, text, st.num_cont);
+}
+
+// The frame round the bar and the bar's label at the right.
+void bar_frame(Gattribs txt, const BarBox& bx, const Glim& view, const char* label) {
+    GPH_line_attr(&txt);
+    gset_linetype(1);
+    GPH_rect(bx.x0, bx.ymid, bx.x1, bx.ytop);
+    if (label != nullptr && label[0] != '\0') {
+        GPH_text_align(1, 2);
+        Gpt p{view.x_max, view.y_min - 0.01f};
+        gtext(&p, label);
+    }
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ colour bar
@@ -87,62 +214,16 @@ int CONT_draw_bar(int orient, const char* label) {
     float base = st.base;
     read_con_base(ranged, &base, ranged ? nullptr : &min, ranged ? nullptr : &max);
     const bool expl = cont_explicit();
-    if (st.conlo == ZOR_MISS_F || ranged) {
-        if (expl) {
-            st.conlo = st.cont_value[0];
-            int n = 0;
-            while (n < CONT_MAX_BANDS && st.cont_value[n] != ZOR_MISS_F) n++;
-            st.num_cont = n;
-        } else {
-            if (max == ZOR_MISS_F || min == ZOR_MISS_F) return -1;
-            if (st.intrvl == ZOR_MISS_F || !std::isfinite(st.intrvl)) return -1;
-            if (st.intrvl <= 0) {
-                st.num_cont = cont_band_count() - 1;
-                st.intrvl = CONT_calc_intrvl(max, min, st.num_cont);
-            }
-            double iv = st.intrvl;
-            double lo, hi;
-            if (max < min) {
-                lo = max;
-                hi = min;
-            } else {
-                double b = base != ZOR_MISS_F ? base : 0.0;
-                lo = b + iv * std::floor((min - b) / iv);
-                hi = b + iv * std::floor((max - b) / iv + 1);
-            }
-            double n = std::floor((hi - lo + 0.01) / iv);
-            if (!(n >= 0) || n > 1e6) return -1;
-            st.conlo = static_cast<float>(lo);
-            st.conhi = static_cast<float>(hi);
-            st.num_cont = static_cast<int>(n);
-        }
-    }
+    if ((st.conlo == ZOR_MISS_F || ranged) && bar_levels(expl, base, min, max) != 0) return -1;
     float iv = st.intrvl;
     if (expl && st.num_cont >= 2) iv = st.cont_value[1] - st.cont_value[0];
     if (st.num_cont <= 0 || st.num_cont > 200 || iv == 0 || iv == ZOR_MISS_F || st.color_num == 0) return -1;
     const int step = st.num_cont / 15 + 1;
 
-    Glim view, panel;
-    PLT_get_view(&view);
-    GPH_get_view_size(&panel);
-    const bool full = PLT_get_full_lab() != 0;
-    float space = view.y_min - panel.y_min;
-    float h = space < 0.035f ? space : 0.035f;
-    if (full)
-        h = 0.035f;
-    else if (space < 0.01f)
-        return -1;
-    const float x0 = view.x_min + 0.03f * (view.x_max - view.x_min);
-    const float x1 = (view.x_min + view.x_max) / 2;
-    float ybot, ytop;
-    if (full) {
-        ybot = view.y_min + 0.15f * h;
-        ytop = view.y_min + h;
-    } else {
-        ybot = view.y_min - h;
-        ytop = view.y_min - 0.15f * h;
-    }
-    const float ymid = (ybot + ytop) / 2;
+    Glim view;
+    BarBox bx;
+    if (!bar_place(&view, &bx)) return -1;
+    const float x0 = bx.x0, x1 = bx.x1, ybot = bx.ybot, ytop = bx.ytop;
     st.bar_lim = Glim{x0, x1, ybot, ytop};
     st.bar_inc = (x1 - x0) / st.num_cont;
 
@@ -173,39 +254,8 @@ int CONT_draw_bar(int orient, const char* label) {
         const Gattribs& lb = (type == 12 || type == 16) ? st.fill_attrib[(band + 1) % nb] : fb;
         float xl = x0 + k * st.bar_inc, xr = xl + st.bar_inc;
         st.con_off = band;
-        if ((type == 15 || type == 16 || type == 17) && fb.color >= 0) {
-            if (!rec) {
-                gset_fill_colr_ind(fb.color);
-                int pat = fb.fill_pat >= 0 && fb.fill_pat != ZOR_MISS ? fb.fill_pat : ln.fill_pat;
-                if (pat == 0) {
-                    gset_fill_int_style(GSOLID);
-                } else if (pat > 0 && pat != ZOR_MISS) {
-                    gset_fill_int_style(GPAT);
-                    gset_fill_style_ind(pat);
-                }
-            }
-            Gpt box[5] = {{xl, ymid}, {xr, ymid}, {xr, ytop}, {xl, ytop}, {xl, ymid}};
-            CONT_draw_lines(15, 5, box);
-        }
-        if (type == 12 || type == 16) {
-            if (!rec) {
-                if (ln.color == -1 && lb.color >= 0) gset_line_colr_ind(lb.color);
-                int lt;
-                if (lb.style != ZOR_MISS && lb.style > 0)
-                    lt = lb.style;
-                else if (st.dash == -1)
-                    lt = ((st.base == ZOR_MISS_F || upper >= st.base) && upper >= 0) ? 1 : 2;
-                else if (st.dash == 1)
-                    lt = 2;
-                else
-                    lt = ln.style > 0 ? ln.style : 1;
-                gset_linetype(lt);
-                float w = lb.width != ZOR_MISS_F ? lb.width : (ln.width != ZOR_MISS_F ? ln.width : 1.0f);
-                if (w >= 0) gset_linewidth(w);
-            }
-            Gpt sample[2] = {{xr, ymid}, {xr, ytop}};
-            CONT_draw_lines(12, 2, sample);
-        }
+        if ((type == 15 || type == 16 || type == 17) && fb.color >= 0) bar_fill_box(fb, ln, rec, xl, xr, bx);
+        if (type == 12 || type == 16) bar_line_sample(lb, ln, rec, upper, xr, bx);
         if (k % step == 0) {
             char text[32];
             if (k < CONT_MAX_BANDS && st.cont_label[k][0] != '\0')
@@ -215,24 +265,8 @@ int CONT_draw_bar(int orient, const char* label) {
             bar_text(Gpt{xl, ybot}, text, k);
         }
     }
-    if (!expl) {
-        char text[32];
-        if (st.num_cont <= CONT_MAX_BANDS && st.cont_label[st.num_cont][0] != '\0')
-            zor_strlcpy(text, st.cont_label[st.num_cont], sizeof text);
-        else
-            set_num(text, "2.2.0", static_cast<float>(st.conlo + static_cast<double>(st.num_cont) * iv), sizeof text);
-        bar_text(Gpt{x1, ybot}, text, st.num_cont);
-    }
-    if (!rec) {
-        GPH_line_attr(&txt);
-        gset_linetype(1);
-        GPH_rect(x0, ymid, x1, ytop);
-        if (label != nullptr && label[0] != '\0') {
-            GPH_text_align(1, 2);
-            Gpt p{view.x_max, view.y_min - 0.01f};
-            gtext(&p, label);
-        }
-    }
+    if (!expl) bar_top_label(iv, x1, ybot);
+    if (!rec) bar_frame(txt, bx, view, label);
     return 0;
 }
 

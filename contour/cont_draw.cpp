@@ -747,10 +747,11 @@ int CONT_draw_lines(int type, int num_pt, Gpt* pts) {
 
 void cont_set_draw_proj(int proj) { draw_proj = proj; }
 
-int CONT_draw_contour(GRD_report* grid) {
-    if (grid == nullptr || grid->grid == nullptr) return 0;
-    const int nx = grid->domain.nx, ny = grid->domain.ny;
-    if (nx <= 0 || ny <= 0) return 0;
+namespace {
+
+// Grid positions on the current map when the grid is not drawn in its own
+// coordinates: 0, or -1 when the arrays cannot be had.
+int set_up_positions(GRD_report* grid) {
     Domain* cur = MAP_get_domain(nullptr);
     if (cur != nullptr && MAP_get_proj() != ZOR_MISS && !DOM_comp(cur, &grid->domain)) {
         if (GRD_proj_XY(grid, cur, &st.grdx, &st.grdy) != 0) {
@@ -762,6 +763,162 @@ int CONT_draw_contour(GRD_report* grid) {
         std::free(st.grdy);
         st.grdx = st.grdy = nullptr;
     }
+    return 0;
+}
+
+// The label attributes: color_label, else the contour colour when one is
+// set, else black or white against the background.
+Gattribs label_attribs() {
+    Gattribs lab = st.ln_cont_attr;
+    const char* cc = RES_get("color_cont");
+    const char* def = gget_inverse() ? "black" : "white";
+    char own[100];
+    if (!(RES_get("color_label") != nullptr || cc == nullptr || stricmp(cc, "off") == 0)) {
+        zor_strlcpy(own, cc, sizeof own);
+        def = own;
+    }
+    ATTRIB_get("color_label", def, &lab);
+    return lab;
+}
+
+// The drawing frame: grid coordinates on transformation 3 without
+// positions, else the map's.
+void set_up_frame(int nx, int ny, const Glim& view) {
+    if (st.grdx == nullptr) {
+        st.x_min = 0;
+        st.x_max = static_cast<float>(nx - 1);
+        st.vert_size = static_cast<float>(ny > 1 ? ny - 1 : 1);
+        draw_proj = 0;
+        if (recorder == nullptr) {
+            Glim win{0, static_cast<float>(nx > 1 ? nx - 1 : 1), 0, static_cast<float>(ny > 1 ? ny - 1 : 1)};
+            Glim vp = view;
+            gset_vp(3, &vp);
+            gset_win(3, &win);
+            GPH_trans(3);
+        }
+    } else {
+        st.vert_size = MAP_get_vert();
+        draw_proj = MAP_get_proj();
+    }
+}
+
+// Text, line and fill settings on the device before drawing.
+void set_up_device(int type, const Gattribs& lab) {
+    if (recorder != nullptr) return;
+    Gattribs text = lab;
+    GPH_text_align(2, 3);
+    GPH_text_attr(&text, st.scale * st.vert_size * 0.015f);
+    if (type == 12 || type == 16) {
+        if (st.ln_cont_attr.color != -1) gset_line_colr_ind(st.ln_cont_attr.color);
+        GPH_line_attr(&st.ln_cont_attr);
+        if (st.dash == 1) gset_linetype(2);
+    }
+    gset_fill_int_style(GSOLID);
+}
+
+// Which cells are drawn. A cell is left out when a corner has no value or
+// position, when it holds too many lines or lies below the lower cut-off.
+// Spreads up to spread_limit hold few enough lines without the division.
+struct CellLimits {
+    bool expl;
+    float iv;
+    double max_lines;
+    float spread_limit;
+
+    bool keeps(float lo, float hi) const {
+        if (!expl && hi - lo > spread_limit && (hi - lo) / iv > max_lines) return false;
+        return !(st.min_cut != ZOR_MISS_F && st.min_cut > hi);
+    }
+    bool drawn(GRD_report* grid, int i, int j, float* zmin, float* zmax) const {
+        if (!load_cell(grid, i, j)) return false;
+        float lo = cz[0], hi = cz[0];
+        for (int k = 1; k < 4; k++) {
+            lo = cz[k] < lo ? cz[k] : lo;
+            hi = cz[k] > hi ? cz[k] : hi;
+        }
+        *zmin = lo;
+        *zmax = hi;
+        return keeps(lo, hi);
+    }
+};
+
+// Which cells' polygons are joined: those drawn whose polygons the wrap
+// leaves as they are.
+void mark_joinable(GRD_report* grid, const CellLimits& lim) {
+    const int nx = grid->domain.nx, ny = grid->domain.ny;
+    cells_x = nx - 1;
+    cells_y = ny - 1;
+    joinable.assign((size_t)cells_x * cells_y, 0);
+    const float* z = grid->grid;
+    for (int j = 0; j < cells_y; j++) {
+        unsigned char* row = joinable.data() + (size_t)j * cells_x;
+        if (st.grdx != nullptr) {
+            for (int i = 0; i < cells_x; i++) {
+                float zmin, zmax;
+                row[i] = lim.drawn(grid, i, j, &zmin, &zmax) && cell_unwrapped();
+            }
+            continue;
+        }
+        // In grid coordinates, straight from the values.
+        const float* r0 = z + (size_t)(ny - 1 - j) * nx;
+        const float* r1 = z + (size_t)(ny - 2 - j) * nx;
+        for (int i = 0; i < cells_x; i++) {
+            const float a = r0[i], b = r0[i + 1], c = r1[i], e = r1[i + 1];
+            if (bad(a) || bad(b) || bad(c) || bad(e)) continue;
+            const float lo = std::min(std::min(a, b), std::min(c, e)), hi = std::max(std::max(a, b), std::max(c, e));
+            row[i] = (lim.expl || hi - lo <= lim.spread_limit || !((hi - lo) / lim.iv > lim.max_lines)) &&
+                     !(st.min_cut != ZOR_MISS_F && st.min_cut > hi);
+        }
+    }
+}
+
+// One pass over the cells, lines or fills or both, joined and drawn.
+void draw_pass(GRD_report* grid, const CellLimits& lim, int type, int pass, int passes, bool fills,
+               int first_band) {
+    const int nx = grid->domain.nx, ny = grid->domain.ny;
+    draw_what = passes == 1 ? (kDrawFills | kDrawLines) : (pass == 0 ? kDrawFills : kDrawLines);
+    const bool fill_pass = fills && (draw_what & kDrawFills) != 0;
+    join.begin(st.num_cont + 1);
+    keys.assign((size_t)st.num_cont + 1, KeyInfo{});
+    joining = true;
+    for (int j = ny - 2; j >= 0; j--) {
+        const float* r0 = grid->grid + (size_t)(ny - 1 - j) * nx;
+        const float* r1 = grid->grid + (size_t)(ny - 2 - j) * nx;
+        for (int i = 0; i <= nx - 2; i++) {
+            float zmin, zmax;
+            if (fill_pass && st.grdx == nullptr && trace_i < 0) {
+                // A quick look at the values first: most cells of a
+                // fine grid add nothing.
+                if (joinable[(size_t)j * cells_x + i] == 0) continue;
+                zmin = std::min(std::min(r0[i], r0[i + 1]), std::min(r1[i], r1[i + 1]));
+                zmax = std::max(std::max(r0[i], r0[i + 1]), std::max(r1[i], r1[i + 1]));
+                cell_i = i;
+                cell_j = j;
+                cell_joins = true;
+                if (quiet_cell(zmin, zmax, true)) continue;
+            }
+            if (!lim.drawn(grid, i, j, &zmin, &zmax)) continue;
+            if (type == 12 && zmin == zmax) continue;
+            cell_i = i;
+            cell_j = j;
+            cell_joins = fill_pass && joinable[(size_t)j * cells_x + i] != 0;
+            tracing = pass == 0 && i == trace_i && j == trace_j;
+            if (quiet_cell(zmin, zmax, fill_pass) && !tracing) continue;
+            if (tracing) std::printf("GRIDPOINT: %f %f %f %f\n", cz[0], cz[1], cz[2], cz[3]);
+            walk_cell(type, zmin, zmax, first_band);
+        }
+    }
+    joining = cell_joins = false;
+    draw_joined(fill_pass, (type == 12 || type == 16) && (draw_what & kDrawLines) != 0);
+}
+
+}  // namespace
+
+int CONT_draw_contour(GRD_report* grid) {
+    if (grid == nullptr || grid->grid == nullptr) return 0;
+    const int nx = grid->domain.nx, ny = grid->domain.ny;
+    if (nx <= 0 || ny <= 0) return 0;
+    if (set_up_positions(grid) != 0) return -1;
     Glim view{0, 1, 0, 1};
     if (recorder == nullptr) PLT_get_view(&view);
     if (st.color_fill_set != 1) CONT_set_fill_colors(nullptr, 0);
@@ -772,43 +929,10 @@ int CONT_draw_contour(GRD_report* grid) {
     cont_line_attribs(&st.ln_cont_attr);
     CONT_format_decode_attrib(&st.ln_cont_attr);
     if (st.fill_pat != ZOR_MISS) st.ln_cont_attr.fill_pat = st.fill_pat;
-    Gattribs lab = st.ln_cont_attr;
-    {
-        const char* cc = RES_get("color_cont");
-        const char* def = gget_inverse() ? "black" : "white";
-        char own[100];
-        if (!(RES_get("color_label") != nullptr || cc == nullptr || stricmp(cc, "off") == 0)) {
-            zor_strlcpy(own, cc, sizeof own);
-            def = own;
-        }
-        ATTRIB_get("color_label", def, &lab);
-    }
-    if (st.grdx == nullptr) {
-        st.x_min = 0;
-        st.x_max = static_cast<float>(nx - 1);
-        st.vert_size = static_cast<float>(ny > 1 ? ny - 1 : 1);
-        draw_proj = 0;
-        if (recorder == nullptr) {
-            Glim win{0, static_cast<float>(nx > 1 ? nx - 1 : 1), 0, static_cast<float>(ny > 1 ? ny - 1 : 1)};
-            gset_vp(3, &view);
-            gset_win(3, &win);
-            GPH_trans(3);
-        }
-    } else {
-        st.vert_size = MAP_get_vert();
-        draw_proj = MAP_get_proj();
-    }
+    Gattribs lab = label_attribs();
+    set_up_frame(nx, ny, view);
     const int type = st.cont_type;
-    if (recorder == nullptr) {
-        GPH_text_align(2, 3);
-        GPH_text_attr(&lab, st.scale * st.vert_size * 0.015f);
-        if (type == 12 || type == 16) {
-            if (st.ln_cont_attr.color != -1) gset_line_colr_ind(st.ln_cont_attr.color);
-            GPH_line_attr(&st.ln_cont_attr);
-            if (st.dash == 1) gset_linetype(2);
-        }
-        gset_fill_int_style(GSOLID);
-    }
+    set_up_device(type, lab);
     int nb = cont_band_count();
     double max_lines = st.max_line_fact < 0 ? static_cast<double>(nb) * -st.max_line_fact
                                              : (st.max_line_fact == 0 ? 10000.0 : st.max_line_fact);
@@ -825,89 +949,12 @@ int CONT_draw_contour(GRD_report* grid) {
     trace_i = trace_j = -1;
     if (const char* loc = std::getenv("gridloc")) std::sscanf(loc, "%d,%d", &trace_i, &trace_j);
     const int passes = type == 16 ? 2 : 1;
-    // A cell is left out when a corner has no value or position, when it
-    // holds too many lines or lies below the lower cut-off. Spreads up to
-    // spread_limit hold few enough lines without the division.
-    const float spread_limit = static_cast<float>(static_cast<double>(iv) * max_lines * 0.999);
-    auto cell_drawn = [&](int i, int j, float* zmin, float* zmax) {
-        if (!load_cell(grid, i, j)) return false;
-        float lo = cz[0], hi = cz[0];
-        for (int k = 1; k < 4; k++) {
-            lo = cz[k] < lo ? cz[k] : lo;
-            hi = cz[k] > hi ? cz[k] : hi;
-        }
-        *zmin = lo;
-        *zmax = hi;
-        if (!expl && hi - lo > spread_limit && (hi - lo) / iv > max_lines) return false;
-        return !(st.min_cut != ZOR_MISS_F && st.min_cut > hi);
-    };
+    const CellLimits lim{expl, iv, max_lines, static_cast<float>(static_cast<double>(iv) * max_lines * 0.999)};
     const bool fills = type == 15 || type == 16;
     try {
-        if (fills) {
-            // Which cells' polygons are joined: those drawn whose polygons
-            // the wrap leaves as they are.
-            cells_x = nx - 1;
-            cells_y = ny - 1;
-            joinable.assign((size_t)cells_x * cells_y, 0);
-            const float* z = grid->grid;
-            for (int j = 0; j < cells_y; j++) {
-                unsigned char* row = joinable.data() + (size_t)j * cells_x;
-                if (st.grdx != nullptr) {
-                    for (int i = 0; i < cells_x; i++) {
-                        float zmin, zmax;
-                        row[i] = cell_drawn(i, j, &zmin, &zmax) && cell_unwrapped();
-                    }
-                    continue;
-                }
-                // In grid coordinates, straight from the values.
-                const float* r0 = z + (size_t)(ny - 1 - j) * nx;
-                const float* r1 = z + (size_t)(ny - 2 - j) * nx;
-                for (int i = 0; i < cells_x; i++) {
-                    const float a = r0[i], b = r0[i + 1], c = r1[i], e = r1[i + 1];
-                    if (bad(a) || bad(b) || bad(c) || bad(e)) continue;
-                    const float lo = std::min(std::min(a, b), std::min(c, e)), hi = std::max(std::max(a, b), std::max(c, e));
-                    row[i] = (expl || hi - lo <= spread_limit || !((hi - lo) / iv > max_lines)) &&
-                             !(st.min_cut != ZOR_MISS_F && st.min_cut > hi);
-                }
-            }
-        }
+        if (fills) mark_joinable(grid, lim);
         quiet_setup();
-        for (int pass = 0; pass < passes; pass++) {
-            draw_what = passes == 1 ? (kDrawFills | kDrawLines) : (pass == 0 ? kDrawFills : kDrawLines);
-            const bool fill_pass = fills && (draw_what & kDrawFills) != 0;
-            join.begin(st.num_cont + 1);
-            keys.assign((size_t)st.num_cont + 1, KeyInfo{});
-            joining = true;
-            for (int j = ny - 2; j >= 0; j--) {
-                const float* r0 = grid->grid + (size_t)(ny - 1 - j) * nx;
-                const float* r1 = grid->grid + (size_t)(ny - 2 - j) * nx;
-                for (int i = 0; i <= nx - 2; i++) {
-                    float zmin, zmax;
-                    if (fill_pass && st.grdx == nullptr && trace_i < 0) {
-                        // A quick look at the values first: most cells of a
-                        // fine grid add nothing.
-                        if (joinable[(size_t)j * cells_x + i] == 0) continue;
-                        zmin = std::min(std::min(r0[i], r0[i + 1]), std::min(r1[i], r1[i + 1]));
-                        zmax = std::max(std::max(r0[i], r0[i + 1]), std::max(r1[i], r1[i + 1]));
-                        cell_i = i;
-                        cell_j = j;
-                        cell_joins = true;
-                        if (quiet_cell(zmin, zmax, true)) continue;
-                    }
-                    if (!cell_drawn(i, j, &zmin, &zmax)) continue;
-                    if (type == 12 && zmin == zmax) continue;
-                    cell_i = i;
-                    cell_j = j;
-                    cell_joins = fill_pass && joinable[(size_t)j * cells_x + i] != 0;
-                    tracing = pass == 0 && i == trace_i && j == trace_j;
-                    if (quiet_cell(zmin, zmax, fill_pass) && !tracing) continue;
-                    if (tracing) std::printf("GRIDPOINT: %f %f %f %f\n", cz[0], cz[1], cz[2], cz[3]);
-                    walk_cell(type, zmin, zmax, first_band);
-                }
-            }
-            joining = cell_joins = false;
-            draw_joined(fill_pass, (type == 12 || type == 16) && (draw_what & kDrawLines) != 0);
-        }
+        for (int pass = 0; pass < passes; pass++) draw_pass(grid, lim, type, pass, passes, fills, first_band);
     } catch (const std::bad_alloc&) {
         joining = cell_joins = false;
         draw_what = kDrawFills | kDrawLines;

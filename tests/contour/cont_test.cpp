@@ -5,6 +5,7 @@
 #include "contour/cont.h"
 #include "plot/plt_tool_internal.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -257,7 +258,10 @@ int with_stdin(const std::string& input, int (*fn)()) {
         std::_Exit(fn());
     }
     close(fds[0]);
+    // A child that asks nothing may be gone before the answer is written.
+    void (*old)(int) = std::signal(SIGPIPE, SIG_IGN);
     (void)!write(fds[1], input.data(), input.size());
+    std::signal(SIGPIPE, old);
     close(fds[1]);
     int status = 0;
     waitpid(pid, &status, 0);

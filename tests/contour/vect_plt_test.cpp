@@ -2,6 +2,7 @@
 // the set-up with its memories and labels; bad grids.
 #include "contour/vect_plt.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,7 +86,10 @@ int with_stdin(const std::string& input, int (*fn)()) {
         std::_Exit(fn());
     }
     close(fds[0]);
+    // A child that asks nothing may be gone before the answer is written.
+    void (*old)(int) = std::signal(SIGPIPE, SIG_IGN);
     (void)!write(fds[1], input.data(), input.size());
+    std::signal(SIGPIPE, old);
     close(fds[1]);
     int status = 0;
     waitpid(pid, &status, 0);

@@ -10,28 +10,14 @@
 #include "contour/vect_plt.h"
 #include "foundation.h"
 #include "plot/plt_tool.h"
+#include "plot/plt_words.h"
 
 namespace {
 
-bool is(const char* item, const char* word) { return strcasecmp(item, word) == 0; }
-bool starts(const char* item, const char* word) { return strncasecmp(item, word, std::strlen(word)) == 0; }
-
-// The text from character pos on ("" when the item is shorter).
-const char* from(const char* item, size_t pos) {
-    size_t len = std::strlen(item);
-    return item + (pos < len ? pos : len);
-}
-
-// Two numbers "a:b": nothing read leaves both outputs unchanged, one read
-// copies it into the second.
-template <typename T>
-void read_pair(const char* text, const char* fmt, T* a, T* b) {
-    T x, y;
-    int n = std::sscanf(text, fmt, &x, &y);
-    if (n < 1) return;
-    *a = x;
-    *b = n >= 2 ? y : x;
-}
+using plt_words::from;
+using plt_words::is;
+using plt_words::read_pair;
+using plt_words::starts;
 
 // "plt_skip=X:Y", "plt_off=X:Y", "bar[=MIN:MAX]" and "nobar"; false for
 // any other word.

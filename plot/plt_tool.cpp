@@ -37,6 +37,7 @@
 #include "map/maptran.h"
 #include "variables/plt_labl.h"
 #include "plot/plt_tool_internal.h"
+#include "plot/plt_words.h"
 #include "map/region.h"
 
 namespace {
@@ -63,25 +64,10 @@ PltContourHooks contour_hooks{};
 
 bool plotting_off() { return FLAG_getplot(12) == 0 || FLAG_get(FL_plot_type) == 99; }
 
-bool is(const char* item, const char* word) { return strcasecmp(item, word) == 0; }
-bool starts(const char* item, const char* word) { return strncasecmp(item, word, std::strlen(word)) == 0; }
-
-// The text from character pos on ("" when the item is shorter).
-const char* from(const char* item, size_t pos) {
-    size_t len = std::strlen(item);
-    return item + (pos < len ? pos : len);
-}
-
-// Two numbers "a:b": nothing read leaves both outputs unchanged, one read
-// copies it into the second.
-template <typename T>
-void read_pair(const char* text, const char* fmt, T* a, T* b) {
-    T x, y;
-    int n = std::sscanf(text, fmt, &x, &y);
-    if (n < 1) return;
-    *a = x;
-    *b = n >= 2 ? y : x;
-}
+using plt_words::from;
+using plt_words::is;
+using plt_words::read_pair;
+using plt_words::starts;
 
 // A dump keyword: its kind, the name from the fifth character on.
 void set_dump_item(int kind, const char* item) {

@@ -36,10 +36,6 @@ namespace {
 
 ContState& st = cont_state();
 
-// The grid contour driver: set up once per request; re-entries restore it.
-bool driver_set = false;
-GRD_report* driver_grid = nullptr;
-
 void bar_text(const Gpt& p, const char* text, int k) {
     Gpt q = p;
     if (cont_recording())
@@ -436,26 +432,15 @@ int CONT_draw(GRD_report* grid) {
 
 // ------------------------------------------------------ the grid driver
 
-int CONT_plot_grid(GRD_report* grid, Domain* domain, void (*call)(int, char*, float, float)) {
-    if (FLAG_get(11) == 99) return 0;
-    driver_grid = grid;
-    Domain dom;
-    if (domain == nullptr || domain->clat == ZOR_MISS_F) {
-        if (grid == nullptr) return 0;
-        dom = grid->domain;
-    } else {
-        dom = *domain;
-    }
-    CONT_plot_setup(0, 0, grid, &dom, call);
-    driver_set = true;
-    CONT_plot(&dom);
-    driver_set = false;
-    driver_grid = nullptr;
-    CONT_set_type(ZOR_MISS);
-    return 0;
-}
+namespace {
 
-int CONT_plot(Domain* domain) {
+// The grid the driver draws: the one its run was given; a driver entered
+// on its own (not by CONT_plot_grid) plots the grid table's first slot.
+GRD_report* driver_grid() { return st.driver_grid != nullptr ? st.driver_grid : &GRD_get_grids()[0]; }
+
+// The driver on `grid`: opens the plot when none is open, draws the map,
+// the contours, the labels and the bar, and ends a plot it opened.
+int plot_grid_on(GRD_report* grid, Domain* domain) {
     if (FLAG_get(11) == 99 || domain == nullptr) return 0;
     bool opened = false;
     float aspect = DOM_aspect(domain);
@@ -468,11 +453,10 @@ int CONT_plot(Domain* domain) {
         PLT_set_zoom_func(CONT_plot);
         PLT_set_resize_func(CONT_plot);
     }
-    GRD_report* grid = driver_grid != nullptr ? driver_grid : &GRD_get_grids()[0];
     MAP_setup(domain);
     // The first set-up of the request stands: re-entries restore it.
-    CONT_plot_setup(driver_set ? 1 : 0, 0, grid, domain, CONT_callback);
-    driver_set = true;
+    CONT_plot_setup(st.driver_set ? 1 : 0, 0, grid, domain, CONT_callback);
+    st.driver_set = true;
     if (st.mapcon == 1) {
         MAP_draw(5);
         CONT_draw(grid);
@@ -487,11 +471,8 @@ int CONT_plot(Domain* domain) {
     return 0;
 }
 
-namespace {
-
 // "s-Alt": the grid drawn goes to "output.grd".
-void save_grid() {
-    GRD_report* grid = driver_grid != nullptr ? driver_grid : &GRD_get_grids()[0];
+void save_grid(GRD_report* grid) {
     if (grid->grid == nullptr) return;
     GRD_info info;
     std::memset(&info, 0, sizeof info);
@@ -500,9 +481,32 @@ void save_grid() {
     GRD_save_file("output.grd", grid, &info, 2);
 }
 
+void save_driver_grid() { save_grid(driver_grid()); }
+
 }  // namespace
+
+int CONT_plot_grid(GRD_report* grid, Domain* domain, void (*call)(int, char*, float, float)) {
+    // Without a grid there is nothing to plot (and no other grid to take).
+    if (FLAG_get(11) == 99 || grid == nullptr) return 0;
+    st.driver_grid = grid;
+    Domain dom;
+    if (domain == nullptr || domain->clat == ZOR_MISS_F) {
+        dom = grid->domain;
+    } else {
+        dom = *domain;
+    }
+    CONT_plot_setup(0, 0, grid, &dom, call);
+    st.driver_set = true;
+    plot_grid_on(grid, &dom);
+    st.driver_set = false;
+    st.driver_grid = nullptr;
+    CONT_set_type(ZOR_MISS);
+    return 0;
+}
+
+int CONT_plot(Domain* domain) { return plot_grid_on(driver_grid(), domain); }
 
 void CONT_callback(int type, char* str, float x, float y) {
     (void)type;
-    PLT_event({CONT_flash_value, save_grid}, str, x, y);
+    PLT_event({CONT_flash_value, save_driver_grid}, str, x, y);
 }

@@ -68,6 +68,11 @@ struct ContState {
     // Plot set-up.
     GRD_report* grd_ptr = nullptr;
     void (*callback)(int, char*, float, float) = nullptr;
+    // The run of the module's own grid contour driver: the grid it draws,
+    // for its zoom and resize re-entries and its window callback, and
+    // whether the request's first set-up is made (re-entries restore it).
+    GRD_report* driver_grid = nullptr;
+    bool driver_set = false;
 };
 
 ContState& cont_state();

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -35,6 +36,7 @@
 #include "foundation/resrc.h"
 #include "foundation/resrc_internal.h"
 #include "graphics/gks_tran.h"
+#include "graphics/gks_ws.h"
 #include "grid/grd_read.h"
 #include "grid/grd_tool.h"
 #include <algorithm>
@@ -998,6 +1000,39 @@ TEST_F(Cont, SaveKeyWritesOutputGrid) {
     CONT_callback(2, s1, 0, 0);
     EXPECT_TRUE(zor_test::exists(dir + "/output.grd"));
     GRD_free(g);
+}
+
+// The grid driver draws the grid it is given, whatever the grid table's
+// first slot holds; given no grid it draws nothing.
+TEST_F(Cont, DriverDrawsTheGridItIsGiven) {
+    std::string dir = zor_test::make_temp_dir("contdrv");
+    ASSERT_FALSE(dir.empty());
+    RES_put("map_file", "none.map");
+    RES_put("con_interval", "5");
+    std::vector<float> v(16);
+    for (int i = 0; i < 16; i++) v[i] = static_cast<float>(i);
+    TestGrid given(4, 4, v);
+    GRD_report* slot0 = &GRD_get_grids()[0];
+    slot0->domain = given.g.domain;
+    ASSERT_EQ(GRD_alloc(slot0), 1);
+    for (int i = 0; i < 16; i++) slot0->grid[i] = static_cast<float>(100 - 3 * i);
+    slot0->source = 1;
+    std::snprintf(slot0->info, sizeof slot0->info, "slot zero");
+    ASSERT_EQ(gopen_gks(nullptr, 0), 0);
+    ASSERT_EQ(gopen_ws(1, (dir + "/d.meta").c_str(), DEV_METAFILE), 0);
+
+    EXPECT_EQ(CONT_plot_grid(&given.g, &given.g.domain, nullptr), 0);
+    EXPECT_STREQ(PLT_get_label(PLT_LABEL_UL, 0), "test field");
+    EXPECT_GT(count_type(15), 0);
+    drawn.clear();
+    EXPECT_EQ(CONT_plot_grid(nullptr, &given.g.domain, nullptr), 0);
+    EXPECT_EQ(drawn.size(), 0u);
+    EXPECT_STREQ(PLT_get_label(PLT_LABEL_UL, 0), "test field");
+
+    gclose_ws(1);
+    gclose_gks();
+    GRD_free(slot0);
+    std::filesystem::remove_all(dir);
 }
 
 // ------------------------------------------- end to end through cont_plot

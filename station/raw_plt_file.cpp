@@ -49,9 +49,15 @@ namespace {
 constexpr intptr_t kCodeLimit = 4096;  // field arguments below are codes
 
 RAW_info info{};
-GRD_info grd_info{};
-int grd_file_type = 0;
-char grd_filename[160] = "";
+// The grid the last raw-file analysis made (slot 0 of the grid table) and
+// its grid output: file name, header and grid file type (0: none).
+struct RawGridOut {
+    GRD_report* grid = nullptr;
+    GRD_info info{};
+    int type = 0;
+    char filename[160] = "";
+};
+RawGridOut grid_out;
 int city_plot = 0;
 int city_grid = 0;
 
@@ -185,9 +191,7 @@ struct Selectors {
 
 void RAW_reset_plt_file_module() {
     info = RAW_info{};
-    grd_info = GRD_info{};
-    grd_file_type = 0;
-    grd_filename[0] = '\0';
+    grid_out = RawGridOut{};
     city_plot = city_grid = 0;
 }
 ZOR_RESET_REGISTER(825, RAW_reset_plt_file_module)
@@ -344,18 +348,18 @@ bool prepare_slot(const Spec& s, int label, Domain* grid_dom, GRD_report* slot) 
     // The grid output is named by its convention as a value: the current
     // naming convention stays.
     char conv[FILE_NAME_LEN] = "";
-    grd_file_type = RAW_grd_out_conv(conv);
-    grd_filename[0] = '\0';
+    grid_out.type = RAW_grd_out_conv(conv);
+    grid_out.filename[0] = '\0';
     bool stored = false;
-    if (grd_file_type != 0) {
+    if (grid_out.type != 0) {
         char name[FILE_NAME_LEN] = "";
         FILE_expand(conv, &info.date, name);
-        std::snprintf(grd_filename, sizeof grd_filename, "%s", name);
+        std::snprintf(grid_out.filename, sizeof grid_out.filename, "%s", name);
         // The grid output is written under grid_path: look for it there.
         char full[FILE_NAME_LEN] = "";
         int type = 0;
         stored = name[0] != '\0' && FILE_add_path(RES_get("grid_path"), name, full) != nullptr &&
-                 GRD_read_check(full, slot, &grd_info, &type, grid_dom) == 1;
+                 GRD_read_check(full, slot, &grid_out.info, &type, grid_dom) == 1;
     }
     if (!stored) {
         GRD_set_grid_info(0, label != 0 ? label_text(s).c_str() : info.info);
@@ -399,11 +403,12 @@ int gather_stations(const Spec& s, const Selectors& sel, bool stored, Domain* ma
     return num;
 }
 
-}  // namespace
-
-int RAW_grid_file(char* file, int label) {
+// The analysis of one field of a raw file into slot 0 of the grid table,
+// written as a grid file when grid output is asked for: the grid made, or
+// NULL when the file cannot be opened.
+GRD_report* grid_raw_file(char* file, int label) {
     Spec s(file);
-    if (!s.open()) return 0;
+    if (!s.open()) return nullptr;
     Selectors sel;
     RAW_getinfo(s.fd, &info);
     VAR_set_num(1);
@@ -431,16 +436,24 @@ int RAW_grid_file(char* file, int label) {
 
     if (!stored) {
         if (num == 0) MESS_print(M_WARN_C, "RAW_grid_file: No stations inside the grid area: %s\n", file);
-        if (RAW_run_oa(GRD_get_grids()) != 0 && slot->grid != nullptr) {
+        if (RAW_run_oa(slot) != 0 && slot->grid != nullptr) {
             // No analysis: the grid stays all missing.
             long n = static_cast<long>(slot->domain.nx) * slot->domain.ny;
             for (long i = 0; i < n; i++) slot->grid[i] = ZOR_MISS_F;
         }
-        GRD_set_info(&grd_info, &info.date, &grid_dom);
+        GRD_set_info(&grid_out.info, &info.date, &grid_dom);
     }
-    if (grd_file_type != 0 && !stored && grd_filename[0] != '\0')
-        GRD_save_file(grd_filename, slot, &grd_info, grd_file_type);
+    if (grid_out.type != 0 && !stored && grid_out.filename[0] != '\0')
+        GRD_save_file(grid_out.filename, slot, &grid_out.info, grid_out.type);
     RAW_free_oa_data();
+    grid_out.grid = slot;
+    return slot;
+}
+
+}  // namespace
+
+int RAW_grid_file(char* file, int label) {
+    grid_raw_file(file, label);
     return 0;
 }
 
@@ -448,12 +461,12 @@ namespace {
 
 // "s-Alt": the analysis of the last raw file goes to its grid output.
 void save_grid() {
-    GRD_report* grid = GRD_get_grid(0);
-    if (grid == nullptr || grid->grid == nullptr || grd_filename[0] == '\0' || grd_file_type == 0) {
+    GRD_report* grid = grid_out.grid;
+    if (grid == nullptr || grid->grid == nullptr || grid_out.filename[0] == '\0' || grid_out.type == 0) {
         MESS_print(M_WARN_C, "RAW_callback: no grid to save\n");
         return;
     }
-    GRD_save_file(grd_filename, grid, &grd_info, grd_file_type);
+    GRD_save_file(grid_out.filename, grid, &grid_out.info, grid_out.type);
 }
 
 }  // namespace
@@ -499,16 +512,18 @@ int RAW_plot(Domain* domain) {
         if (stricmp(items[i], "map") == 0) {
             MAP_draw(4);
         } else {
-            RAW_grid_file(items[i], 1);
-            GRD_report* grid = GRD_get_grid(0);
-            CONT_plot_setup(0, 0, grid, domain, RAW_callback);
-            if (filled(CONT_get_type())) fill = true;
-            CONT_draw(grid);
-            if (!bar && CONT_get_bar() > 0) {
-                GPH_trans(1);
-                CONT_draw_bar(1, "");
-                GPH_trans(2);
-                bar = true;
+            // The grid this file's analysis made is contoured; a file that
+            // cannot be opened has none (the table keeps an earlier one).
+            if (GRD_report* grid = grid_raw_file(items[i], 1); grid != nullptr) {
+                CONT_plot_setup(0, 0, grid, domain, RAW_callback);
+                if (filled(CONT_get_type())) fill = true;
+                CONT_draw(grid);
+                if (!bar && CONT_get_bar() > 0) {
+                    GPH_trans(1);
+                    CONT_draw_bar(1, "");
+                    GPH_trans(2);
+                    bar = true;
+                }
             }
         }
         if (fill) {

@@ -441,6 +441,14 @@ TEST_F(RawPlotFile, DriverContoursEachAnalysisAndOneBar) {
     EXPECT_EQ(bars, 1);
     EXPECT_EQ(maps, 3) << "underlay and after each file";
 
+    // A file that cannot be opened adds no contours: the analysis of the
+    // file before it is not drawn a second time.
+    out = picture("west.raw none.raw", &grids, &bars, &maps);
+    ASSERT_EQ(grids.size(), 1u) << out;
+    EXPECT_LE(grids[0].hi, 11);
+    EXPECT_EQ(bars, 1);
+    EXPECT_EQ(maps, 3) << "underlay and after each name";
+
     out = picture("map", &grids, &bars, &maps);
     EXPECT_TRUE(grids.empty());
     EXPECT_EQ(maps, 2) << "underlay and the map item (line mode: no plain items after it)\n" << out;

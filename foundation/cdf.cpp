@@ -33,17 +33,22 @@
 
 namespace {
 
-int fd = 0;
-long start[CDF_MAX_DIM];
-long count[CDF_MAX_DIM];
-int ndim = 0;
+// The current file and the index vector of the next access.
+struct Current {
+    int fd = 0;
+    long start[CDF_MAX_DIM] = {};
+    long count[CDF_MAX_DIM] = {};
+    int ndim = 0;
+};
+
+Current cur;
 
 // The library's default error mode ends the process on the first failure.
 // Every entry point clears the fatal bit before it reaches the library, so
 // the wrapper's callers always get a status back.
 void lib_ready() { zor_ncopts_set(zor_ncopts_get() & ~NC_FATAL); }
 
-bool no_data(int var) { return fd == -1 || var == -1; }
+bool no_data(int var) { return cur.fd == -1 || var == -1; }
 
 size_t type_size(nc_type t) {
     switch (t) {
@@ -142,7 +147,7 @@ void store(unsigned char* p, nc_type t, double v) {
 // index vector cannot address (more than CDF_MAX_DIM dimensions) and for
 // types the wrapper does not move.
 bool var_shape(int var, nc_type* type, int* nd) {
-    if (zor_ncvarinq(fd, var, nullptr, type, nd, nullptr, nullptr) == -1) return false;
+    if (zor_ncvarinq(cur.fd, var, nullptr, type, nd, nullptr, nullptr) == -1) return false;
     return *nd >= 0 && *nd <= CDF_MAX_DIM && type_size(*type) > 0;
 }
 
@@ -150,7 +155,7 @@ bool var_shape(int var, nc_type* type, int* nd) {
 // variable of nd dimensions.
 size_t slab_size(int nd) {
     size_t n = 1;
-    for (int i = 0; i < nd; i++) n *= count[i] > 0 ? static_cast<size_t>(count[i]) : 0;
+    for (int i = 0; i < nd; i++) n *= cur.count[i] > 0 ? static_cast<size_t>(cur.count[i]) : 0;
     return n;
 }
 
@@ -161,7 +166,7 @@ bool get1(int var, double* out) {
     int nd;
     if (!var_shape(var, &t, &nd)) return false;
     unsigned char buf[8] = {};
-    if (zor_ncvarget1(fd, var, start, buf) == -1) return false;
+    if (zor_ncvarget1(cur.fd, var, cur.start, buf) == -1) return false;
     *out = load(buf, t);
     return true;
 }
@@ -174,7 +179,7 @@ int put1(int var, double v) {
     if (!var_shape(var, &t, &nd)) return -1;
     unsigned char buf[8] = {};
     store(buf, t, v);
-    return zor_ncvarput1(fd, var, start, buf);
+    return zor_ncvarput1(cur.fd, var, cur.start, buf);
 }
 
 // Whether memory of external type `have` can stand for the caller's type
@@ -194,11 +199,11 @@ int get_array(int var, T* array, nc_type want) {
     nc_type t;
     int nd;
     if (!var_shape(var, &t, &nd)) return -1;
-    if (same_layout(t, want)) return zor_ncvarget(fd, var, start, count, array) == -1 ? -1 : 0;
+    if (same_layout(t, want)) return zor_ncvarget(cur.fd, var, cur.start, cur.count, array) == -1 ? -1 : 0;
     size_t n = slab_size(nd);
     size_t sz = type_size(t);
     std::vector<unsigned char> tmp(n * sz + 1);
-    if (zor_ncvarget(fd, var, start, count, tmp.data()) == -1) return -1;
+    if (zor_ncvarget(cur.fd, var, cur.start, cur.count, tmp.data()) == -1) return -1;
     for (size_t i = 0; i < n; i++) {
         double v = load(tmp.data() + i * sz, t);
         if constexpr (std::is_same_v<T, float>)
@@ -219,12 +224,12 @@ int put_array(int var, const T* array, nc_type have) {
     nc_type t;
     int nd;
     if (!var_shape(var, &t, &nd)) return -1;
-    if (same_layout(t, have)) return zor_ncvarput(fd, var, start, count, array);
+    if (same_layout(t, have)) return zor_ncvarput(cur.fd, var, cur.start, cur.count, array);
     size_t n = slab_size(nd);
     size_t sz = type_size(t);
     std::vector<unsigned char> tmp(n * sz + 1);
     for (size_t i = 0; i < n; i++) store(tmp.data() + i * sz, t, static_cast<double>(array[i]));
-    return zor_ncvarput(fd, var, start, count, tmp.data());
+    return zor_ncvarput(cur.fd, var, cur.start, cur.count, tmp.data());
 }
 
 // A text variable addressed by the position plus one trailing dimension:
@@ -232,29 +237,29 @@ int put_array(int var, const T* array, nc_type have) {
 // and the variable must have exactly that many dimensions so that the
 // library reads no stale count.
 bool str_var(int var) {
-    if (ndim < 0 || ndim >= CDF_MAX_DIM) return false;
+    if (cur.ndim < 0 || cur.ndim >= CDF_MAX_DIM) return false;
     nc_type t;
     int nd;
     if (!var_shape(var, &t, &nd)) return false;
-    return (t == NC_CHAR || t == NC_BYTE) && nd == ndim + 1;
+    return (t == NC_CHAR || t == NC_BYTE) && nd == cur.ndim + 1;
 }
 
 int def_var_ids(const char* name, nc_type type, int n, const int* dims) {
     lib_ready();
     if (name == nullptr) return -1;
-    return zor_ncvardef(fd, name, type, n, dims);
+    return zor_ncvardef(cur.fd, name, type, n, dims);
 }
 
 int def_shaped(const char* name, nc_type type) {
     int dims[CDF_MAX_DIM] = {};
-    int n = ndim < 0 ? 0 : (ndim > CDF_MAX_DIM ? CDF_MAX_DIM : ndim);
-    for (int i = 0; i < n; i++) dims[i] = static_cast<int>(start[i]);
+    int n = cur.ndim < 0 ? 0 : (cur.ndim > CDF_MAX_DIM ? CDF_MAX_DIM : cur.ndim);
+    for (int i = 0; i < n; i++) dims[i] = static_cast<int>(cur.start[i]);
     return def_var_ids(name, type, n, dims);
 }
 
 int put_att(int id, const char* name, nc_type type, int len, const void* data) {
     lib_ready();
-    return zor_ncattput(fd, id, name, type, len, data);
+    return zor_ncattput(cur.fd, id, name, type, len, data);
 }
 
 int put_text_att(int id, const char* name, const char* text) {
@@ -407,20 +412,17 @@ std::string header_fault(const char* filename) {
 }  // namespace
 
 void CDF_reset_module() {
-    fd = 0;
-    std::memset(start, 0, sizeof start);
-    std::memset(count, 0, sizeof count);
-    ndim = 0;
+    cur = Current{};
 }
 
 // ---- file and error mode ----
 
 int CDF_open(const char* filename, int access) {
     lib_ready();
-    if (access != 0 && access != 1) return fd;
+    if (access != 0 && access != 1) return cur.fd;
     if (filename == nullptr) {
-        fd = -1;
-        return fd;
+        cur.fd = -1;
+        return cur.fd;
     }
     if (access == 0) {
         const std::string fault = header_fault(filename);
@@ -428,17 +430,17 @@ int CDF_open(const char* filename, int access) {
             // Said as the library says its failures: only while errors are on.
             if (zor_ncopts_get() & NC_VERBOSE)
                 MESS_print(M_ERROR, "CDF_open: %s is a damaged netCDF file: %s\n", filename, fault.c_str());
-            fd = -1;
-            return fd;
+            cur.fd = -1;
+            return cur.fd;
         }
     }
     int id = access == 0 ? zor_ncopen(filename, NC_NOWRITE) : zor_nccreate(filename, NC_CLOBBER);
-    fd = id < 0 ? -1 : id;
-    return fd;
+    cur.fd = id < 0 ? -1 : id;
+    return cur.fd;
 }
 
 int CDF_set_fd(int val) {
-    fd = val;
+    cur.fd = val;
     return 0;
 }
 
@@ -449,12 +451,12 @@ int CDF_print_errors(int val) {
 
 int CDF_end_def() {
     lib_ready();
-    return zor_ncendef(fd);
+    return zor_ncendef(cur.fd);
 }
 
 int CDF_close() {
     lib_ready();
-    return zor_ncclose(fd);
+    return zor_ncclose(cur.fd);
 }
 
 // ---- definitions ----
@@ -462,16 +464,16 @@ int CDF_close() {
 int CDF_def_dim(const char* name, int size) {
     lib_ready();
     if (name == nullptr || size < 0) return -1;
-    return zor_ncdimdef(fd, name, size == 0 ? NC_UNLIMITED : size);
+    return zor_ncdimdef(cur.fd, name, size == 0 ? NC_UNLIMITED : size);
 }
 
 int CDF_set_shape(int num, ...) {
     if (num < 0 || num > CDF_MAX_DIM) return -1;
     va_list ap;
     va_start(ap, num);
-    for (int i = 0; i < num; i++) start[i] = va_arg(ap, int);
+    for (int i = 0; i < num; i++) cur.start[i] = va_arg(ap, int);
     va_end(ap);
-    ndim = num;
+    cur.ndim = num;
     return 0;
 }
 
@@ -524,7 +526,7 @@ int CDF_put_long_fill_att(int id, long val) {
 int CDF_get_dim(const char* name) {
     lib_ready();
     if (name == nullptr) return -1;
-    int id = zor_ncdimid(fd, name);
+    int id = zor_ncdimid(cur.fd, name);
     return id < 0 ? -1 : id;
 }
 
@@ -532,25 +534,25 @@ int CDF_get_dim_size(int dim) {
     lib_ready();
     if (dim == -1) {
         int unlim = -1;
-        if (zor_ncinquire(fd, nullptr, nullptr, nullptr, &unlim) == -1 || unlim < 0) return -1;
+        if (zor_ncinquire(cur.fd, nullptr, nullptr, nullptr, &unlim) == -1 || unlim < 0) return -1;
         dim = unlim;
     }
     long len = 0;
-    if (zor_ncdiminq(fd, dim, nullptr, &len) == -1) return -1;
+    if (zor_ncdiminq(cur.fd, dim, nullptr, &len) == -1) return -1;
     return static_cast<int>(len);
 }
 
 int CDF_get_var(const char* name) {
     lib_ready();
     if (name == nullptr) return -1;
-    int id = zor_ncvarid(fd, name);
+    int id = zor_ncvarid(cur.fd, name);
     return id < 0 ? -1 : id;
 }
 
 int CDF_get_glob_att(const char* name, char* value) {
     lib_ready();
     if (name == nullptr || value == nullptr) return -1;
-    return zor_ncattget(fd, NC_GLOBAL, name, value);
+    return zor_ncattget(cur.fd, NC_GLOBAL, name, value);
 }
 
 long CDF_get_att_long(int var, const char* name) {
@@ -558,9 +560,9 @@ long CDF_get_att_long(int var, const char* name) {
     if (name == nullptr) return ZOR_MISS;
     nc_type t;
     int len = 0;
-    if (zor_ncattinq(fd, var, name, &t, &len) == -1 || len < 1 || t == NC_CHAR || type_size(t) == 0) return ZOR_MISS;
+    if (zor_ncattinq(cur.fd, var, name, &t, &len) == -1 || len < 1 || t == NC_CHAR || type_size(t) == 0) return ZOR_MISS;
     std::vector<unsigned char> buf(static_cast<size_t>(len) * type_size(t) + 1);
-    if (zor_ncattget(fd, var, name, buf.data()) == -1) return ZOR_MISS;
+    if (zor_ncattget(cur.fd, var, name, buf.data()) == -1) return ZOR_MISS;
     return clamp_int(load(buf.data(), t), INT_MIN, INT_MAX);
 }
 
@@ -571,9 +573,9 @@ int CDF_get_att_text(int var, const char* name, char* str, int len) {
     if (name == nullptr) return 0;
     nc_type t;
     int n = 0;
-    if (zor_ncattinq(fd, var, name, &t, &n) == -1 || t != NC_CHAR || n < 0) return 0;
+    if (zor_ncattinq(cur.fd, var, name, &t, &n) == -1 || t != NC_CHAR || n < 0) return 0;
     std::vector<char> buf(static_cast<size_t>(n) + 1);
-    if (zor_ncattget(fd, var, name, buf.data()) == -1) return 0;
+    if (zor_ncattget(cur.fd, var, name, buf.data()) == -1) return 0;
     buf[static_cast<size_t>(n)] = '\0';
     size_t k = std::strlen(buf.data());
     if (k > static_cast<size_t>(len) - 1) k = static_cast<size_t>(len) - 1;
@@ -587,7 +589,7 @@ int CDF_get_glob_att_len(const char* name) {
     if (name == nullptr) return -1;
     nc_type type;
     int len = 0;
-    if (zor_ncattinq(fd, NC_GLOBAL, name, &type, &len) == -1) return -1;
+    if (zor_ncattinq(cur.fd, NC_GLOBAL, name, &type, &len) == -1) return -1;
     return len;
 }
 
@@ -598,11 +600,11 @@ int CDF_set_pos(int num, ...) {
     va_list ap;
     va_start(ap, num);
     for (int i = 0; i < num; i++) {
-        start[i] = va_arg(ap, int);
-        count[i] = 1;
+        cur.start[i] = va_arg(ap, int);
+        cur.count[i] = 1;
     }
     va_end(ap);
-    ndim = num;
+    cur.ndim = num;
     return 0;
 }
 
@@ -611,11 +613,11 @@ int CDF_set_range(int num, ...) {
     va_list ap;
     va_start(ap, num);
     for (int i = 0; i < num; i++) {
-        start[i] = va_arg(ap, int);
-        count[i] = va_arg(ap, int);
+        cur.start[i] = va_arg(ap, int);
+        cur.count[i] = va_arg(ap, int);
     }
     va_end(ap);
-    ndim = num;
+    cur.ndim = num;
     return 0;
 }
 
@@ -634,9 +636,9 @@ int CDF_put_str(int var, const char* str) {
     if (no_data(var)) return 0;
     lib_ready();
     if (str == nullptr || !str_var(var)) return -1;
-    start[ndim] = 0;
-    count[ndim] = static_cast<long>(std::strlen(str)) + 1;
-    return zor_ncvarput(fd, var, start, count, str);
+    cur.start[cur.ndim] = 0;
+    cur.count[cur.ndim] = static_cast<long>(std::strlen(str)) + 1;
+    return zor_ncvarput(cur.fd, var, cur.start, cur.count, str);
 }
 
 float CDF_get_float(int var) {
@@ -679,9 +681,9 @@ int CDF_get_str(int var, int len, char* str) {
     if (no_data(var)) return 0;
     lib_ready();
     if (!str_var(var)) return 0;
-    start[ndim] = 0;
-    count[ndim] = len;
-    if (zor_ncvarget(fd, var, start, count, str) == -1) {
+    cur.start[cur.ndim] = 0;
+    cur.count[cur.ndim] = len;
+    if (zor_ncvarget(cur.fd, var, cur.start, cur.count, str) == -1) {
         str[0] = '\0';
         return 0;
     }

@@ -14,26 +14,27 @@
 
 namespace {
 
-const char* const months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+// Name tables as text arrays, so that the tables are read-only data.
+constexpr char months[][4] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                               "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-const char* const months_lc[] = {"jan", "feb", "mar", "apr", "may", "jun",
+constexpr char months_lc[][4] = {"jan", "feb", "mar", "apr", "may", "jun",
                                  "jul", "aug", "sep", "oct", "nov", "dec"};
-const char* const months_long[] = {"January", "February", "March",     "April",   "May",      "June",
-                                   "July",    "August",   "September", "October", "November", "December"};
-const char* const day_of_week[] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
+constexpr char months_long[][10] = {"January", "February", "March",     "April",   "May",      "June",
+                                    "July",    "August",   "September", "October", "November", "December"};
+constexpr char day_of_week[][4] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
 
 const int num_day[13] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
 const int num_day_leap[13] = {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366};
 
-char empty_text[1] = "";
+// The label time zone and the record handed out by DATE_to_struct.
+struct DateState {
+    char tz_str[6] = "Z";
+    int tz_off = 0;
+    int tz_pm = 0;
+    Date date_rec = {0, 0, 0, 0, 0, 0, 0, 0};
+};
 
-// Label time zone.
-char tz_str[6] = "Z";
-int tz_off = 0;
-int tz_pm = 0;
-
-// Record handed out by DATE_to_struct.
-Date date_rec = {0, 0, 0, 0, 0, 0, 0, 0};
+DateState ds;
 
 long long floor_div(long long a, long long b) {
     long long q = a / b;
@@ -62,25 +63,22 @@ char* as_text(const char* s) { return const_cast<char*>(s); }
 }  // namespace
 
 void DATE_reset_module() {
-    std::snprintf(tz_str, sizeof(tz_str), "%s", "Z");
-    tz_off = 0;
-    tz_pm = 0;
-    date_rec = Date{0, 0, 0, 0, 0, 0, 0, 0};
+    ds = DateState{};
 }
 
 // ---- names and tables ----
 
-char* DATE_month(int month) { return (month >= 1 && month <= 12) ? as_text(months[month - 1]) : empty_text; }
+char* DATE_month(int month) { return (month >= 1 && month <= 12) ? as_text(months[month - 1]) : as_text(""); }
 
 char* DATE_month_lower(int month) {
-    return (month >= 1 && month <= 12) ? as_text(months_lc[month - 1]) : empty_text;
+    return (month >= 1 && month <= 12) ? as_text(months_lc[month - 1]) : as_text("");
 }
 
 char* DATE_month_long(int month) {
-    return (month >= 1 && month <= 12) ? as_text(months_long[month - 1]) : empty_text;
+    return (month >= 1 && month <= 12) ? as_text(months_long[month - 1]) : as_text("");
 }
 
-char* DATE_weekday(int wday) { return (wday >= 0 && wday <= 6) ? as_text(day_of_week[wday]) : empty_text; }
+char* DATE_weekday(int wday) { return (wday >= 0 && wday <= 6) ? as_text(day_of_week[wday]) : as_text(""); }
 
 int DATE_decode_month(const char* str) {
     if (str == nullptr || str[0] == '\0') return 0;
@@ -241,13 +239,13 @@ struct tm* DATE_get_localtime(long* secs) {
 }
 
 Date* DATE_to_struct(int year, int month, int day, int hour, int min) {
-    date_rec.year = year;
-    date_rec.month = month;
-    date_rec.day = day;
-    date_rec.hour = hour;
-    date_rec.min = min;
-    date_rec.sec = 0;
-    return &date_rec;
+    ds.date_rec.year = year;
+    ds.date_rec.month = month;
+    ds.date_rec.day = day;
+    ds.date_rec.hour = hour;
+    ds.date_rec.min = min;
+    ds.date_rec.sec = 0;
+    return &ds.date_rec;
 }
 
 int DATE_is_leap(int year) { return ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0) ? 1 : 0; }
@@ -318,7 +316,7 @@ int DATE_monday_julian(int year, int month, int day, int* julian) {
 int DATE_set_TZ(const char* str) {
     if (str == nullptr) return -1;
     const char* p = str;
-    int pm = tz_pm;
+    int pm = ds.tz_pm;
     if (*p == '-') {
         pm = -1;
         ++p;
@@ -339,17 +337,17 @@ int DATE_set_TZ(const char* str) {
         MESS_print(M_WARN, "Time zone offset out of range: %s (at most 24 hours)\n", str);
         return -1;
     }
-    std::snprintf(tz_str, sizeof(tz_str), " %s", name);
-    tz_pm = pm;
-    tz_off = static_cast<int>(3600.0f * hours);
+    std::snprintf(ds.tz_str, sizeof(ds.tz_str), " %s", name);
+    ds.tz_pm = pm;
+    ds.tz_off = static_cast<int>(3600.0f * hours);
     return 0;
 }
 
-int DATE_get_tz_off() { return tz_off; }
+int DATE_get_tz_off() { return ds.tz_off; }
 
-char* DATE_get_tz_str() { return tz_str; }
+char* DATE_get_tz_str() { return ds.tz_str; }
 
-int DATE_get_tz_pm() { return tz_pm; }
+int DATE_get_tz_pm() { return ds.tz_pm; }
 
 // ---- labels and decoding window: see date_label.cpp ----
 

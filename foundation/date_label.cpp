@@ -35,12 +35,18 @@ void model_name(char* name, int model)
 constexpr size_t kModelMax = 9;  // model names are used up to 9 characters
 
 // ---- decoding reference and window ----
-Date file_date = {0, 0, 0, 0, 0, 0, 0, 0};
-long long base_sec = 0;
-long long begin_sec = 0;
-long long end_sec = 0;
-int min_pre = -15;
-int min_post = 10;
+// The reference date of decoding and the window of report times around
+// it: `min_pre` to `min_post` minutes from the reference.
+struct DecodeWindow {
+    Date file_date = {0, 0, 0, 0, 0, 0, 0, 0};
+    long long base_sec = 0;
+    long long begin_sec = 0;
+    long long end_sec = 0;
+    int min_pre = -15;
+    int min_post = 10;
+};
+
+DecodeWindow win;
 
 // ---- small text helpers ----
 
@@ -273,10 +279,7 @@ bool starts_cu(const char* s) { return strnicmp(s, "cu", 2) == 0 && std::strlen(
 
 void DATE_label_reset_module()
 {
-    file_date = Date{0, 0, 0, 0, 0, 0, 0, 0};
-    base_sec = begin_sec = end_sec = 0;
-    min_pre = -15;
-    min_post = 10;
+    win = DecodeWindow{};
 }
 
 // ---- date labels ----
@@ -551,15 +554,15 @@ int DATE_format_label(char* str, const char* format, int fhour, const char* mode
 
 int DATE_set_range(int pre, int post)
 {
-    min_pre = pre;
-    min_post = post;
+    win.min_pre = pre;
+    win.min_post = post;
     return 0;
 }
 
 int DATE_get_datim(Date* date)
 {
     if (!date) return -1;
-    *date = file_date;
+    *date = win.file_date;
     return 0;
 }
 
@@ -631,50 +634,50 @@ DecodeHour parse_decode_hour(const char* res) {
 void decoding_time(const DecodeHour& dh, int* h, int* m) {
     const Kind kind = dh.kind;
     const int a = dh.a, b = dh.b, c = dh.c, e = dh.e;
-    const int ref_hour = file_date.hour == ZOR_MISS ? 0 : file_date.hour;
-    const int ref_min = file_date.min == ZOR_MISS ? 0 : file_date.min;
+    const int ref_hour = win.file_date.hour == ZOR_MISS ? 0 : win.file_date.hour;
+    const int ref_min = win.file_date.min == ZOR_MISS ? 0 : win.file_date.min;
     switch (kind) {
     case HM: case HM_P: case HM_PQ:
         *h = a;
         *m = b;
-        if (kind != HM) min_pre = -c;
-        if (kind == HM_PQ) min_post = e;
+        if (kind != HM) win.min_pre = -c;
+        if (kind == HM_PQ) win.min_post = e;
         break;
     case H: case H_P: case H_PQ:
         *h = a;
         *m = 0;
-        if (kind != H) min_pre = -b;
-        if (kind == H_PQ) min_post = c;
+        if (kind != H) win.min_pre = -b;
+        if (kind == H_PQ) win.min_post = c;
         break;
     case PQ:
-        min_pre = -b;
-        min_post = c;
+        win.min_pre = -b;
+        win.min_post = c;
         break;
     case CUCU: case CUCU_PQ:
         *h = ref_hour;
         *m = ref_min;
         if (kind == CUCU_PQ) {
-            min_pre = -b;
-            min_post = c;
+            win.min_pre = -b;
+            win.min_post = c;
         }
         break;
     case CU: case CU_PQ:
         *h = ref_hour;
         *m = 0;
         if (kind == CU_PQ) {
-            min_pre = -b;
-            min_post = c;
+            win.min_pre = -b;
+            win.min_post = c;
         }
         break;
     case CU_N: case CU_N_PQ: {
-        Date t = file_date;
+        Date t = win.file_date;
         long secs = DATE_num_sec(&t) - 3600L * a;
-        DATE_get_gmdate(&secs, &file_date);
-        *h = file_date.hour;
-        *m = file_date.min;
+        DATE_get_gmdate(&secs, &win.file_date);
+        *h = win.file_date.hour;
+        *m = win.file_date.min;
         if (kind == CU_N_PQ) {
-            min_pre = -b;
-            min_post = c;
+            win.min_pre = -b;
+            win.min_post = c;
         }
         break;
     }
@@ -682,8 +685,8 @@ void decoding_time(const DecodeHour& dh, int* h, int* m) {
         *h = ref_hour;
         *m = a;
         if (kind == CUM_PQ) {
-            min_pre = -b;
-            min_post = c;
+            win.min_pre = -b;
+            win.min_post = c;
         }
         break;
     default:
@@ -709,14 +712,14 @@ void apply_decode_hour(const DecodeHour& dh, const char* res, Date* ovr) {
         int h = 0, m = 0;
         decoding_time(dh, &h, &m);
         if (kind != PQ) {
-            if (h < 0 && file_date.hour != ZOR_MISS) h = resolve_step(h, file_date.hour);
-            if (m < 0 && file_date.min != ZOR_MISS) m = resolve_step(m, file_date.min);
+            if (h < 0 && win.file_date.hour != ZOR_MISS) h = resolve_step(h, win.file_date.hour);
+            if (m < 0 && win.file_date.min != ZOR_MISS) m = resolve_step(m, win.file_date.min);
             ovr->hour = h;
             ovr->min = m;
             MESS_print(M_MESS, "Decoding for: %2.2d:%2.2dZ\n", h, m);
         }
         if (kind != HM && kind != H && kind != CUCU && kind != CU && kind != CU_N)
-            MESS_print(M_MESS, "Decoding range: %d +%d mins\n", min_pre, min_post);
+            MESS_print(M_MESS, "Decoding range: %d +%d mins\n", win.min_pre, win.min_post);
     }
 }
 
@@ -725,7 +728,7 @@ void apply_decode_hour(const DecodeHour& dh, const char* res, Date* ovr) {
 int DATE_set_datim(const Date* date)
 {
     if (!date) return -1;
-    file_date = *date;
+    win.file_date = *date;
     Date ovr;
     DATE_init(&ovr);
     FILE_get_time(&ovr);
@@ -733,19 +736,19 @@ int DATE_set_datim(const Date* date)
     const char* res = RES_get("decode_hour");
     if (res && *res) {
         apply_decode_hour(parse_decode_hour(res), res, &ovr);
-        DATE_set_range(min_pre, min_post);
+        DATE_set_range(win.min_pre, win.min_post);
     }
     if (ovr.hour != ZOR_MISS) {
-        file_date.hour = ovr.hour < 0 && file_date.hour != ZOR_MISS ? resolve_step(ovr.hour, file_date.hour) : ovr.hour;
+        win.file_date.hour = ovr.hour < 0 && win.file_date.hour != ZOR_MISS ? resolve_step(ovr.hour, win.file_date.hour) : ovr.hour;
     }
     if (ovr.min != ZOR_MISS) {
-        file_date.min = ovr.min < 0 && file_date.min != ZOR_MISS ? resolve_step(ovr.min, file_date.min) : ovr.min;
+        win.file_date.min = ovr.min < 0 && win.file_date.min != ZOR_MISS ? resolve_step(ovr.min, win.file_date.min) : ovr.min;
     }
-    if (file_date.min == ZOR_MISS) file_date.min = 0;
+    if (win.file_date.min == ZOR_MISS) win.file_date.min = 0;
 
-    base_sec = DATE_num_sec(&file_date);
-    begin_sec = base_sec + 60LL * min_pre;
-    end_sec = base_sec + 60LL * min_post;
+    win.base_sec = DATE_num_sec(&win.file_date);
+    win.begin_sec = win.base_sec + 60LL * win.min_pre;
+    win.end_sec = win.base_sec + 60LL * win.min_post;
     return 0;
 }
 
@@ -753,13 +756,13 @@ int DATE_chk_range(int date)
 {
     if (date == ZOR_MISS) return 0;
     int hh = date / 100, mm = date % 100;
-    int d = hh - file_date.hour;
+    int d = hh - win.file_date.hour;
     if (d > 11) d -= 24;
     if (d < -11) d += 24;
-    long long rtime = base_sec + 3600LL * d + 60LL * (mm - file_date.min);
-    int result = (begin_sec <= rtime && rtime <= end_sec) ? 1 : 0;
-    MESS_print(M_DEBUG_C, "%d %lld %lld-%lld = %d\n", date, rtime - base_sec, begin_sec - base_sec,
-               end_sec - base_sec, result);
+    long long rtime = win.base_sec + 3600LL * d + 60LL * (mm - win.file_date.min);
+    int result = (win.begin_sec <= rtime && rtime <= win.end_sec) ? 1 : 0;
+    MESS_print(M_DEBUG_C, "%d %lld %lld-%lld = %d\n", date, rtime - win.base_sec, win.begin_sec - win.base_sec,
+               win.end_sec - win.base_sec, result);
     return result;
 }
 

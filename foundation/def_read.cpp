@@ -33,13 +33,19 @@ constexpr size_t LEVEL_NUM = 10;
 constexpr size_t ENV_PROG_MAX = 44;
 constexpr size_t ENV_MAX = 19;
 
-FILE* def_file = nullptr;
-std::string prog_name = "Zor";
-std::string prog_title;
-std::vector<std::string> tags;
-std::vector<int> match;  // open IF levels: 0 none taken, 1 taken, 99 done
-int excess = 0;          // IF levels refused beyond LEVEL_NUM
-int matches = 1;
+// The program the settings are for, and the defaults file being read with
+// its tags and open IF sections.
+struct Defaults {
+    std::string prog_name = "Zor";
+    std::string prog_title;
+    FILE* def_file = nullptr;
+    std::vector<std::string> tags;
+    std::vector<int> match;  // open IF levels: 0 none taken, 1 taken, 99 done
+    int excess = 0;          // IF levels refused beyond LEVEL_NUM
+    int matches = 1;         // the lines read now are in force
+};
+
+Defaults df;
 
 std::string cut(const std::string& s, size_t n) { return s.size() > n ? s.substr(0, n) : s; }
 
@@ -51,9 +57,9 @@ void copy_out(char* out, const std::string& s, size_t max) {
 // Program part of keys and environment names: "prog", "title" or, for a
 // title beginning with '+', "prog.title".
 std::string program_part() {
-    if (prog_title.empty()) return prog_name;
-    if (prog_title[0] == '+') return prog_name + "." + prog_title.substr(1);
-    return prog_title;
+    if (df.prog_title.empty()) return df.prog_name;
+    if (df.prog_title[0] == '+') return df.prog_name + "." + df.prog_title.substr(1);
+    return df.prog_title;
 }
 
 std::string make_key(const char* resrc) { return cut(program_part() + "." + (resrc ? resrc : ""), KEY_MAX); }
@@ -81,15 +87,15 @@ bool pattern_match(const std::string& key, const std::string& pat) {
 }
 
 bool is_tag(const std::string& word) {
-    for (const std::string& t : tags)
+    for (const std::string& t : df.tags)
         if (stricmp(t.c_str(), word.c_str()) == 0) return true;
     return false;
 }
 
 void recompute() {
-    matches = excess == 0 ? 1 : 0;
-    for (int m : match)
-        if (m != 1) matches = 0;
+    df.matches = df.excess == 0 ? 1 : 0;
+    for (int m : df.match)
+        if (m != 1) df.matches = 0;
 }
 
 // First two words of a line; a value beginning with '"' runs to the next
@@ -119,45 +125,40 @@ int split_line(const std::string& line, std::string& name, std::string& value) {
 }
 
 void close_file() {
-    if (def_file != nullptr && def_file != stdin) std::fclose(def_file);
-    def_file = nullptr;
+    if (df.def_file != nullptr && df.def_file != stdin) std::fclose(df.def_file);
+    df.def_file = nullptr;
 }
 
 }  // namespace
 
 void DEF_reset_module() {
     close_file();
-    prog_name = "Zor";
-    prog_title.clear();
-    tags.clear();
-    match.clear();
-    excess = 0;
-    matches = 1;
+    df = Defaults{};
 }
 
 int DEF_prog() {
     char name[32] = "";
     RES_get_progname(name);
-    prog_name = cut(name, PROG_MAX);
+    df.prog_name = cut(name, PROG_MAX);
     return 0;
 }
 
 int DEF_name(const char* name) {
-    prog_title = cut(name ? name : "", PROG_MAX);
+    df.prog_title = cut(name ? name : "", PROG_MAX);
     return 0;
 }
 
 int DEF_title(const char* title) { return DEF_name(title); }
 
 int DEF_clr_tag() {
-    tags.clear();
+    df.tags.clear();
     return 0;
 }
 
 int DEF_tag(const char* str) {
     if (str == nullptr) return -1;
-    if (tags.size() >= TAG_NUM) return -1;
-    tags.emplace_back(str);  // a copy: the caller's text may not last
+    if (df.tags.size() >= TAG_NUM) return -1;
+    df.tags.emplace_back(str);  // a copy: the caller's text may not last
     return 0;
 }
 
@@ -176,8 +177,8 @@ int DEF_open(const char* filename) {
         name = chosen;
     }
     close_file();
-    def_file = FILE_open(name.c_str(), "r");
-    return def_file != nullptr ? 0 : -1;
+    df.def_file = FILE_open(name.c_str(), "r");
+    return df.def_file != nullptr ? 0 : -1;
 }
 
 int DEF_close() {
@@ -186,10 +187,10 @@ int DEF_close() {
 }
 
 int DEF_get(char* resrc, char* value) {
-    if (resrc == nullptr || def_file == nullptr) return -1;
+    if (resrc == nullptr || df.def_file == nullptr) return -1;
     char buf[LINE_MAX_LEN + 1];
     for (;;) {
-        int st = fgetstring(def_file, buf, LINE_MAX_LEN);
+        int st = fgetstring(df.def_file, buf, LINE_MAX_LEN);
         if (st < 0) return -1;
         if (st == 0 || buf[0] == '#' || string_is_blank(buf)) continue;
 
@@ -198,14 +199,14 @@ int DEF_get(char* resrc, char* value) {
         if (words == 0) continue;
 
         if (name == "DEF") {
-            if (words == 2 && tags.size() < TAG_NUM) tags.push_back(val);
+            if (words == 2 && df.tags.size() < TAG_NUM) df.tags.push_back(val);
             continue;
         }
         if (name == "UNDEF") {
             if (words == 2) {
-                for (auto it = tags.begin(); it != tags.end(); ++it) {
+                for (auto it = df.tags.begin(); it != df.tags.end(); ++it) {
                     if (stricmp(it->c_str(), val.c_str()) == 0) {
-                        tags.erase(it);
+                        df.tags.erase(it);
                         break;
                     }
                 }
@@ -214,25 +215,25 @@ int DEF_get(char* resrc, char* value) {
         }
         if (name == "IF") {
             if (words < 2) continue;
-            if (excess > 0 || match.size() >= LEVEL_NUM) {
+            if (df.excess > 0 || df.match.size() >= LEVEL_NUM) {
                 MESS_print(M_WARN, "DEF_get: more than %d nested IF levels, section skipped\n",
                            static_cast<int>(LEVEL_NUM));
-                ++excess;
+                ++df.excess;
             } else {
-                match.push_back(is_tag(val) ? 1 : 0);
+                df.match.push_back(is_tag(val) ? 1 : 0);
             }
             recompute();
             continue;
         }
         if (name == "ELSE" || name == "ELIF" || name == "END") {
             if (name == "ELIF" && words < 2) continue;
-            if (excess > 0) {
+            if (df.excess > 0) {
                 // Inside a refused level: only its END counts.
-                if (name == "END") --excess;
+                if (name == "END") --df.excess;
                 recompute();
                 continue;
             }
-            if (match.empty()) {
+            if (df.match.empty()) {
                 if (name == "ELSE")
                     MESS_print(M_WARN, "DEF_get: else without an if\n");
                 else if (name == "ELIF")
@@ -241,18 +242,18 @@ int DEF_get(char* resrc, char* value) {
                     MESS_print(M_WARN, "DEF_get: end without an if\n");
                 continue;
             }
-            int& top = match.back();
+            int& top = df.match.back();
             if (name == "ELSE")
                 top = (top == 0) ? 1 : 99;
             else if (name == "ELIF")
                 top = (top == 0) ? (is_tag(val) ? 1 : 0) : 99;
             else
-                match.pop_back();
+                df.match.pop_back();
             recompute();
             continue;
         }
 
-        if (words < 2 || !matches) continue;
+        if (words < 2 || !df.matches) continue;
 
         for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (!name.empty() && name.back() == ':') name.pop_back();

@@ -2,8 +2,13 @@
 #include "foundation/domain.h"
 
 namespace {
-DOM_text_decoder text_decoder = nullptr;
-DOM_text_printer text_printer = nullptr;
+// The domain texts' reader and writer, registered by the map layer.
+struct TextHooks {
+    DOM_text_decoder decode = nullptr;
+    DOM_text_printer print = nullptr;
+};
+
+TextHooks hooks;
 }  // namespace
 
 int DOM_init(Domain* domain) {
@@ -19,15 +24,15 @@ int DOM_init(Domain* domain) {
 }
 
 int DOM_set_text(DOM_text_decoder decode, DOM_text_printer print) {
-    text_decoder = decode;
-    text_printer = print;
+    hooks.decode = decode;
+    hooks.print = print;
     return 0;
 }
 
 int DOM_decode_text(const char* str, Domain* domain) {
-    return text_decoder != nullptr ? text_decoder(str, domain) : 0;
+    return hooks.decode != nullptr ? hooks.decode(str, domain) : 0;
 }
 
 int DOM_print_text(M_type mess, Domain* domain) {
-    return text_printer != nullptr ? text_printer(mess, domain) : 0;
+    return hooks.print != nullptr ? hooks.print(mess, domain) : 0;
 }

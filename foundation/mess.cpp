@@ -16,31 +16,45 @@
 
 #define MESS_DEFAULT (M_PRINT | M_ERROR | M_WARN | M_MESS | M_OUT1 | M_OUT2)
 
-static M_type mess_level = MESS_DEFAULT;
-static int mess_set = 0;
-static int mess_out = 1;
-static int page = 1;
-static int max_lines = 22;
-static int lines = 0;
-static FILE* ofile = nullptr;
-static FILE* pfile = nullptr;
-static char filename[160] = "";
+namespace {
 
-static bool ofile_pipe = false;
-static bool pfile_pipe = false;
+// A file the messages also go to, and whether it is a pipe.
+struct Sink {
+    FILE* f = nullptr;
+    bool pipe = false;
+};
+
+// The message settings of the program and its message files.
+struct Messages {
+    M_type level = MESS_DEFAULT;
+    int set = 0;  // how often the user set the mask
+    int out = 1;  // 0 log file only, 1 terminal and log, 2 per-message log, -1 stamped log
+    int page = 1;
+    int max_lines = 22;
+    int lines = 0;  // lines written since the last hold
+    Sink copy;      // the copy file of MESS_file
+    Sink log;       // the log file of MESS_set_str
+    char filename[160] = "";  // the per-message log
+};
+
+Messages ms;
+
+}  // namespace
 
 // Files are opened through FILE_open (standard-stream names, pipes "|cmd",
 // "~" paths).
-static FILE* mess_open(const char* name, const char* access, bool* pipe) {
-    *pipe = name != nullptr && name[0] == '|';
-    return FILE_open(name, access);
+static FILE* mess_open(const char* name, const char* access, Sink& sink) {
+    sink.pipe = name != nullptr && name[0] == '|';
+    sink.f = FILE_open(name, access);
+    return sink.f;
 }
 
-static void mess_close(FILE*& f, bool pipe) {
+static void mess_close(Sink& sink) {
+    FILE*& f = sink.f;
     if (f == nullptr) return;
     if (f == stdout || f == stderr || f == stdin)
         fflush(f);
-    else if (pipe)
+    else if (sink.pipe)
         pclose(f);
     else
         fclose(f);
@@ -48,15 +62,9 @@ static void mess_close(FILE*& f, bool pipe) {
 }
 
 void MESS_reset_module() {
-    mess_close(ofile, ofile_pipe);
-    mess_close(pfile, pfile_pipe);
-    mess_level = MESS_DEFAULT;
-    mess_set = 0;
-    mess_out = 1;
-    page = 1;
-    max_lines = 22;
-    lines = 0;
-    filename[0] = '\0';
+    mess_close(ms.copy);
+    mess_close(ms.log);
+    ms = Messages{};
 }
 
 // Every bit below the highest set bit is set too.
@@ -72,33 +80,33 @@ static M_type fill_down(M_type level) {
 }
 
 int MESS_vprint(M_type type, const char* mess, va_list ap) {
-    if ((type & mess_level) == 0 || mess == nullptr) return 0;
-    if (ofile) {
+    if ((type & ms.level) == 0 || mess == nullptr) return 0;
+    if (ms.copy.f) {
         va_list aq;
         va_copy(aq, ap);
-        vfprintf(ofile, mess, aq);
+        vfprintf(ms.copy.f, mess, aq);
         va_end(aq);
-        fflush(ofile);
+        fflush(ms.copy.f);
     }
     bool opened = false;
-    if (mess_out == 2 && filename[0] != '\0') {
-        pfile = mess_open(filename, "a", &pfile_pipe);
-        opened = pfile != nullptr;
+    if (ms.out == 2 && ms.filename[0] != '\0') {
+        mess_open(ms.filename, "a", ms.log);
+        opened = ms.log.f != nullptr;
     }
-    if (pfile) {
-        if (mess_out == -1) {
+    if (ms.log.f) {
+        if (ms.out == -1) {
             char date[64];
             DATE_get_current_str(date);
-            fprintf(pfile, "%s -- ", date);
+            fprintf(ms.log.f, "%s -- ", date);
         }
         va_list aq;
         va_copy(aq, ap);
-        vfprintf(pfile, mess, aq);
+        vfprintf(ms.log.f, mess, aq);
         va_end(aq);
-        fflush(pfile);
+        fflush(ms.log.f);
     }
-    if (mess_out == 2 && opened) mess_close(pfile, pfile_pipe);
-    if (mess_out == 0) return 0;
+    if (ms.out == 2 && opened) mess_close(ms.log);
+    if (ms.out == 0) return 0;
     FILE* out = (type & (M_ERROR | M_WARN)) ? stderr : stdout;
     {
         va_list aq;
@@ -107,10 +115,10 @@ int MESS_vprint(M_type type, const char* mess, va_list ap) {
         va_end(aq);
         fflush(out);
     }
-    if (page == 2) {
+    if (ms.page == 2) {
         for (const char* p = mess; *p; p++)
-            if (*p == '\n') lines++;
-        if (lines > max_lines) MESS_hold(type, "Press return to continue\n");
+            if (*p == '\n') ms.lines++;
+        if (ms.lines > ms.max_lines) MESS_hold(type, "Press return to continue\n");
     }
     return 1;
 }
@@ -124,7 +132,7 @@ int MESS_print(M_type type, const char* mess, ...) {
 }
 
 int MESS_hold(M_type type, const char* mess) {
-    if ((type & mess_level) == 0 || mess_out == 0 || FLAG_batch() || page == 0) return 0;
+    if ((type & ms.level) == 0 || ms.out == 0 || FLAG_batch() || ms.page == 0) return 0;
     if (mess != nullptr) {
         if ((type & M_ERROR) && (type & M_WARN)) {
             fputs(mess, stderr);
@@ -139,34 +147,34 @@ int MESS_hold(M_type type, const char* mess) {
         fprintf(stderr, "End of standard input\n");
         ZOR_exit(1);
     }
-    lines = 0;
+    ms.lines = 0;
     return 0;
 }
 
-int MESS_check(M_type level) { return (level & mess_level) ? 1 : 0; }
+int MESS_check(M_type level) { return (level & ms.level) ? 1 : 0; }
 
-M_type MESS_get() { return mess_level; }
+M_type MESS_get() { return ms.level; }
 
-int MESS_check_set() { return mess_set; }
+int MESS_check_set() { return ms.set; }
 
 int MESS_set(int oper, M_type level) {
-    if (oper <= 4) mess_set++;
-    if (oper > 15 && mess_set > 0) return 0;
+    if (oper <= 4) ms.set++;
+    if (oper > 15 && ms.set > 0) return 0;
     switch (oper) {
         case 0:
         case 10:
         case 20:
-            mess_level = fill_down(level);
+            ms.level = fill_down(level);
             break;
         case 1:
         case 11:
         case 21:
-            mess_level |= level;
+            ms.level |= level;
             break;
         case -1:
         case 9:
         case 19:
-            mess_level &= ~level;
+            ms.level &= ~level;
             break;
         default:
             break;
@@ -177,9 +185,9 @@ int MESS_set(int oper, M_type level) {
 // Opens a log file; a file that cannot be opened gives one warning on
 // standard error and the terminal output goes on.
 static void open_log(const char* name, const char* access) {
-    mess_close(pfile, pfile_pipe);
-    pfile = mess_open(name, access, &pfile_pipe);
-    if (pfile == nullptr) fprintf(stderr, "MESS: cannot open log file %s\n", name);
+    mess_close(ms.log);
+    mess_open(name, access, ms.log);
+    if (ms.log.f == nullptr) fprintf(stderr, "MESS: cannot open log file %s\n", name);
 }
 
 // Message bits of a level word ("print", "error", "warn", "mess", "out1"
@@ -220,7 +228,7 @@ static const char* file_arg(const char* item, size_t klen) {
 }
 
 int MESS_set_str(const char* str) {
-    mess_set++;
+    ms.set++;
     int argc = 0;
     char** argv = nullptr;
     if (parse_string(str, ',', &argc, &argv) != 0) return 0;
@@ -229,29 +237,29 @@ int MESS_set_str(const char* str) {
         size_t n = strlen(item);
         if (strnicmp(item, "@fi", 3) == 0 && n > 3) {
             open_log(file_arg(item, 3), "a");
-            mess_out = -1;  // terminal and stamped log; the terminal stays without the file
+            ms.out = -1;  // terminal and stamped log; the terminal stays without the file
         } else if (strnicmp(item, "+fi", 3) == 0 && n > 3) {
             open_log(file_arg(item, 3), "a");
-            mess_out = 1;
+            ms.out = 1;
         } else if (strnicmp(item, "-fi", 3) == 0 && n > 3) {
             open_log(file_arg(item, 3), "w");
-            mess_out = 1;
+            ms.out = 1;
         } else if (strnicmp(item, "dfi", 3) == 0 && n > 3) {
             // The per-message log replaces a log file that is open.
-            mess_close(pfile, pfile_pipe);
-            zor_strlcpy(filename, file_arg(item, 3), sizeof filename);
-            mess_out = 2;
+            mess_close(ms.log);
+            zor_strlcpy(ms.filename, file_arg(item, 3), sizeof ms.filename);
+            ms.out = 2;
         } else if (strnicmp(item, "fi", 2) == 0 && n > 2) {
             open_log(file_arg(item, 2), "a");
             // Never lose every message: without the file the terminal stays.
-            mess_out = pfile ? 0 : 1;
+            ms.out = ms.log.f ? 0 : 1;
         } else if (stricmp(item, "nopage") == 0) {
-            page = 0;
+            ms.page = 0;
         } else if (stricmp(item, "page") == 0) {
-            page = 2;
+            ms.page = 2;
         } else if (strnicmp(item, "line", 4) == 0 && n > 4) {
             int v = atoi(item + 5);
-            max_lines = v > 0 ? v : 22;
+            ms.max_lines = v > 0 ? v : 22;
         } else {
             int oper = 0;
             const char* w = item;
@@ -270,11 +278,11 @@ int MESS_set_str(const char* str) {
                 continue;
             }
             if (oper == 1)
-                mess_level |= bits;
+                ms.level |= bits;
             else if (oper == -1)
-                mess_level &= ~bits;
+                ms.level &= ~bits;
             else
-                mess_level = fill_down(bits);
+                ms.level = fill_down(bits);
         }
     }
     free_parsed_array(argc, argv);
@@ -282,29 +290,29 @@ int MESS_set_str(const char* str) {
 }
 
 int MESS_file(const char* name, const char* access) {
-    mess_close(ofile, ofile_pipe);
+    mess_close(ms.copy);
     if (name == nullptr) return 0;
-    ofile = mess_open(name, access ? access : "w", &ofile_pipe);
-    if (ofile == nullptr) fprintf(stderr, "MESS: cannot open copy file %s\n", name);
+    mess_open(name, access ? access : "w", ms.copy);
+    if (ms.copy.f == nullptr) fprintf(stderr, "MESS: cannot open copy file %s\n", name);
     return 0;
 }
 
 int MESS_file_close() {
-    mess_close(ofile, ofile_pipe);
+    mess_close(ms.copy);
     return 0;
 }
 
 int MESS_set_out(int val) {
-    mess_out = val;
+    ms.out = val;
     return 0;
 }
 
 int MESS_set_page(int val) {
-    page = val;
+    ms.page = val;
     return 0;
 }
 
-int MESS_get_max_lines() { return max_lines; }
+int MESS_get_max_lines() { return ms.max_lines; }
 
 int MESS_print_prog(const char* string) {
     MESS_print(M_MESS, "      %s (Ver %s)\n\n", string ? string : "", ZOR_version());

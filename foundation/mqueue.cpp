@@ -39,21 +39,27 @@ constexpr int CONN_NUM = 25;
 constexpr int CONN_USED = 20;
 constexpr size_t QUEUE_BYTES = 120;
 
-int type = 0;      // 0 message queue, 1 TCP socket
-int offset = 0;    // added to the window number
-int timeout = 20;  // seconds
-MQ_func to_func = nullptr;
-int msgqid = -1;
-int conn[CONN_NUM] = {};
-int sock1 = -1;
-int sock2 = -1;
+// The link to the loop windows: its kind and settings, the message queue
+// or the sockets it uses, and the connections held.
+struct Link {
+    int type = 0;      // 0 message queue, 1 TCP socket
+    int offset = 0;    // added to the window number
+    int timeout = 20;  // seconds
+    MQ_func to_func = nullptr;
+    int msgqid = -1;
+    int conn[CONN_NUM] = {};
+    int sock1 = -1;
+    int sock2 = -1;
+};
+
+Link lk;
 
 volatile sig_atomic_t alarm_fired = 0;
 
 void alarm_handler(int sig) {
     alarm_fired = 1;
-    if (to_func != nullptr)
-        to_func(sig);
+    if (lk.to_func != nullptr)
+        lk.to_func(sig);
     else
         MQ_intrp(sig);
 }
@@ -79,7 +85,7 @@ std::string format_text(const char* format, va_list ap, size_t max) {
     return s;
 }
 
-size_t text_limit() { return type == 1 ? MQ_SOCK_TEXT : MQ_QUEUE_TEXT; }
+size_t text_limit() { return lk.type == 1 ? MQ_SOCK_TEXT : MQ_QUEUE_TEXT; }
 
 // Waits until fd is readable. A time-out runs the time-out action; false
 // when it returns (or on error).
@@ -181,7 +187,7 @@ void close_sock(int& fd) {
 // private queues (msgget would create a new, unreachable queue instead of
 // finding the window's), and for keys beyond the key range.
 bool queue_key(int num, key_t* key) {
-    long long k = static_cast<long long>(num) + offset;
+    long long k = static_cast<long long>(num) + lk.offset;
     if (k == IPC_PRIVATE || k < INT32_MIN || k > INT32_MAX) return false;
     *key = static_cast<key_t>(k);
     return true;
@@ -190,7 +196,7 @@ bool queue_key(int num, key_t* key) {
 // TCP port of window num: false outside 1 to 65535, where a cut number
 // would reach some other port.
 bool sock_port(int num, uint16_t* port) {
-    long long p = static_cast<long long>(num) + offset;
+    long long p = static_cast<long long>(num) + lk.offset;
     if (p < 1 || p > 65535) return false;
     *port = static_cast<uint16_t>(p);
     return true;
@@ -200,14 +206,9 @@ bool sock_port(int num, uint16_t* port) {
 
 void MQ_reset_module() {
     MQ_disable_alarm();
-    close_sock(sock1);
-    close_sock(sock2);
-    type = 0;
-    offset = 0;
-    timeout = 20;
-    to_func = nullptr;
-    msgqid = -1;
-    for (int& c : conn) c = 0;
+    close_sock(lk.sock1);
+    close_sock(lk.sock2);
+    lk = Link{};
     alarm_fired = 0;
 }
 
@@ -218,22 +219,22 @@ int MQ_timeout(int val) {
         MESS_print(M_WARN, "Loop window time-out must be at least 1 second: %d ignored\n", val);
         return -1;
     }
-    timeout = val;
+    lk.timeout = val;
     return 0;
 }
 
 int MQ_timeout_func(MQ_func func) {
-    to_func = func;
+    lk.to_func = func;
     return 0;
 }
 
 int MQ_offset(int ind) {
-    offset = ind;
+    lk.offset = ind;
     return 0;
 }
 
 int MQ_settype(int ind) {
-    type = ind;
+    lk.type = ind;
     return 0;
 }
 
@@ -249,9 +250,9 @@ int MQ_params() {
         if (strnicmp(item, "to", 2) == 0) {
             if (std::strlen(item) > 3) MQ_timeout(std::atoi(item + 3));
         } else if (stricmp(item, "qtype=sock") == 0) {
-            type = 1;
+            lk.type = 1;
         } else if (stricmp(item, "qtype=mqueue") == 0) {
-            type = 0;
+            lk.type = 0;
         }
     }
     free_parsed_array(argc, argv);
@@ -261,7 +262,7 @@ int MQ_params() {
 int MQ_enable_alarm() {
     alarm_fired = 0;
     install_handler();
-    alarm(static_cast<unsigned>(timeout));
+    alarm(static_cast<unsigned>(lk.timeout));
     return 0;
 }
 
@@ -278,8 +279,8 @@ void MQ_intrp(int) {
 // ---- client ----
 
 int MQ_open(int num) {
-    if (type == 1) {
-        close_sock(sock1);
+    if (lk.type == 1) {
+        close_sock(lk.sock1);
         uint16_t port = 0;
         if (!sock_port(num, &port)) {
             errno = ECONNREFUSED;
@@ -298,7 +299,7 @@ int MQ_open(int num) {
             return -1;
         }
         MESS_print(M_DEBUG_D, "Connected to socket\n");
-        sock1 = fd;
+        lk.sock1 = fd;
         return 1;
     }
     install_handler();
@@ -309,7 +310,7 @@ int MQ_open(int num) {
     }
     int id = msgget(key, 0);
     if (id < 0) return errno == ENOENT ? -1 : 0;
-    msgqid = id;
+    lk.msgqid = id;
     return id;
 }
 
@@ -327,7 +328,7 @@ int MQ_connect(int qid) {
     MQ_disable_alarm();
     // A refused client lets go of the socket: the window serves one socket
     // client at a time and would otherwise keep every later client waiting.
-    if (num < 0 && type == 1) close_sock(sock1);
+    if (num < 0 && lk.type == 1) close_sock(lk.sock1);
     return num;
 }
 
@@ -337,10 +338,10 @@ int MQ_put(int qid, int conn_id, const char* format, ...) {
     std::string text = format_text(format, ap, text_limit());
     va_end(ap);
     char lead = static_cast<char>('0' + conn_id);
-    if (type == 1) {
+    if (lk.type == 1) {
         MESS_print(M_DEBUG_D, "PUT:%d:%s\n", conn_id, text.c_str());
         MQ_enable_alarm();
-        int rc = sock_send(sock1, lead, text);
+        int rc = sock_send(lk.sock1, lead, text);
         MQ_disable_alarm();
         return rc;
     }
@@ -352,11 +353,11 @@ int MQ_put(int qid, int conn_id, const char* format, ...) {
 
 int MQ_get(int qid, int conn_id, char* item) {
     if (item != nullptr) item[0] = '\0';
-    if (type == 1) {
+    if (lk.type == 1) {
         char lead = 0;
         std::string text;
         MQ_enable_alarm();
-        int rc = sock_recv(sock1, lead, text);
+        int rc = sock_recv(lk.sock1, lead, text);
         MQ_disable_alarm();
         if (rc <= 0) return -1;
         copy_item(item, text);
@@ -388,7 +389,7 @@ int MQ_get(int qid, int conn_id, char* item) {
 }
 
 int MQ_clear(int qid, int index) {
-    if (type == 1) return 0;
+    if (lk.type == 1) return 0;
     mqueuebuf buf;
     while (msgrcv(qid, &buf, QUEUE_BYTES, index, IPC_NOWAIT | MSG_NOERROR) >= 0) {
     }
@@ -399,9 +400,9 @@ int MQ_clear(int qid, int index) {
 
 int MQ_create(int num) {
     if (num == -1) return -2;
-    if (type == 1) {
-        close_sock(sock1);
-        close_sock(sock2);
+    if (lk.type == 1) {
+        close_sock(lk.sock1);
+        close_sock(lk.sock2);
         uint16_t port = 0;
         if (!sock_port(num, &port)) return -1;
         int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -424,14 +425,14 @@ int MQ_create(int num) {
         }
         MESS_print(M_DEBUG_D, "Socket listen...: %d\n", fd);
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL, 0) | O_NONBLOCK);
-        sock1 = fd;
+        lk.sock1 = fd;
         return 1;
     }
     key_t key = 0;
     if (!queue_key(num, &key)) return -1;
     int id = msgget(key, IPC_CREAT | IPC_EXCL | 0600);
     if (id < 0) return -1;
-    msgqid = id;
+    lk.msgqid = id;
     return id;
 }
 
@@ -440,11 +441,11 @@ int MQ_sget(int qid, int* conn_id, char* item) {
     if (item != nullptr) item[0] = '\0';
     char lead = 0;
     std::string text;
-    if (type == 1) {
-        if (sock2 < 0) {
+    if (lk.type == 1) {
+        if (lk.sock2 < 0) {
             struct sockaddr_in from;
             socklen_t flen = sizeof(from);
-            int fd = accept(sock1, reinterpret_cast<struct sockaddr*>(&from), &flen);
+            int fd = accept(lk.sock1, reinterpret_cast<struct sockaddr*>(&from), &flen);
             if (fd < 0) {
                 // No client waiting is not a failure of the server.
                 if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
@@ -454,16 +455,16 @@ int MQ_sget(int qid, int* conn_id, char* item) {
             }
             MESS_print(M_DEBUG_D, "Connection made from %X on port %d\n", ntohl(from.sin_addr.s_addr),
                        ntohs(from.sin_port));
-            sock2 = fd;
+            lk.sock2 = fd;
         }
-        struct pollfd pfd = {sock2, POLLIN, 0};
+        struct pollfd pfd = {lk.sock2, POLLIN, 0};
         if (poll(&pfd, 1, 0) <= 0) return 0;
         MQ_enable_alarm();
-        int rc = sock_recv(sock2, lead, text);
+        int rc = sock_recv(lk.sock2, lead, text);
         MQ_disable_alarm();
         if (rc == 0) MESS_print(M_DEBUG_D, "Client disconnect\n");
         if (rc <= 0) {
-            close_sock(sock2);
+            close_sock(lk.sock2);
             return -1;
         }
         MESS_print(M_DEBUG_D, "SGET:%s\n", text.c_str());
@@ -482,21 +483,21 @@ int MQ_sget(int qid, int* conn_id, char* item) {
         // channel 2, or refuse at once so the client need not wait.
         int slot = -1;
         for (int i = 1; i < CONN_USED; ++i) {
-            if (!conn[i]) {
+            if (!lk.conn[i]) {
                 slot = i;
                 break;
             }
         }
-        conn[0] = 1;
+        lk.conn[0] = 1;
         if (slot > 0) {
             MQ_sput(qid, 2, 2, "%d", slot + 2);
-            conn[slot] = 1;
+            lk.conn[slot] = 1;
             if (conn_id != nullptr) *conn_id = slot + 2;
         } else {
             MQ_sput(qid, 2, -1, "%s", "");
             if (conn_id != nullptr) *conn_id = -1;
         }
-        conn[0] = 0;
+        lk.conn[0] = 0;
         return 2;
     }
     if (conn_id != nullptr) *conn_id = lead - '0';
@@ -507,17 +508,17 @@ int MQ_sget(int qid, int* conn_id, char* item) {
 int MQ_sput(int qid, int conn_id, int flag, const char* format, ...) {
     if (qid < 0 || conn_id < 0) return -1;
     int slot = conn_id - 2;
-    if (slot < 0 || slot >= CONN_USED || !conn[slot]) return -1;
+    if (slot < 0 || slot >= CONN_USED || !lk.conn[slot]) return -1;
     va_list ap;
     va_start(ap, format);
     std::string text = format_text(format, ap, text_limit());
     va_end(ap);
-    if (flag < 0) conn[slot] = 0;
+    if (flag < 0) lk.conn[slot] = 0;
     char lead = static_cast<char>('0' + flag);
-    if (type == 1) {
+    if (lk.type == 1) {
         MESS_print(M_DEBUG_D, "SPUT:%d:%s:", conn_id, text.c_str());
         MQ_enable_alarm();
-        int rc = sock_send(sock2, lead, text);
+        int rc = sock_send(lk.sock2, lead, text);
         MQ_disable_alarm();
         return rc;
     }
@@ -527,9 +528,9 @@ int MQ_sput(int qid, int conn_id, int flag, const char* format, ...) {
 }
 
 int MQ_del(int qid) {
-    if (type == 1) {
-        close_sock(sock2);
-        close_sock(sock1);
+    if (lk.type == 1) {
+        close_sock(lk.sock2);
+        close_sock(lk.sock1);
         return 0;
     }
     if (qid >= 0) {

@@ -23,14 +23,20 @@ struct resource {
     resource* next;
 };
 
-resource root_res{ZOR_MISS, nullptr, nullptr, CV_none, nullptr};
-resource* last = &root_res;
-int clargc = 0;
-char** clargv = nullptr;
+// The resources in the order they were first set, and the command line
+// the program was started with.
+struct Resources {
+    resource* first = nullptr;
+    resource* last = nullptr;
+    int clargc = 0;
+    char** clargv = nullptr;
+};
+
+Resources rs;
 
 resource* find(const char* name) {
     if (name == nullptr) return nullptr;
-    for (resource* r = root_res.next; r; r = r->next)
+    for (resource* r = rs.first; r; r = r->next)
         if (r->name && strcmp(r->name, name) == 0) return r;
     return nullptr;
 }
@@ -42,14 +48,17 @@ resource* add(int index, const char* name, DEF_convert cvt) {
     r->name = create_string(name);
     r->data = nullptr;
     r->cvt = cvt;
-    last->next = r;
-    last = r;
+    if (rs.last != nullptr)
+        rs.last->next = r;
+    else
+        rs.first = r;
+    rs.last = r;
     return r;
 }
 }  // namespace
 
 void RES_reset_module() {
-    resource* r = root_res.next;
+    resource* r = rs.first;
     while (r) {
         resource* n = r->next;
         free(r->name);
@@ -57,10 +66,7 @@ void RES_reset_module() {
         free(r);
         r = n;
     }
-    root_res.next = nullptr;
-    last = &root_res;
-    clargc = 0;
-    clargv = nullptr;
+    rs = Resources{};
 }
 
 int RES_new(int index, const char* name, const char* data, DEF_convert cvt) {
@@ -119,7 +125,7 @@ int RES_getvals(const char* name, int* paramc, char*** paramv) {
 }
 
 int RES_list() {
-    for (resource* r = root_res.next; r; r = r->next) {
+    for (resource* r = rs.first; r; r = r->next) {
         if (r->data)
             MESS_print(M_PRINT_D, "%s: %s\n", r->name ? r->name : "", r->data);
         else
@@ -130,12 +136,12 @@ int RES_list() {
 
 int RES_count() {
     int n = 0;
-    for (resource* r = root_res.next; r; r = r->next) n++;
+    for (resource* r = rs.first; r; r = r->next) n++;
     return n;
 }
 
 int RES_record(int i, const char** name, const char** data, int* index, DEF_convert* cvt) {
-    resource* r = root_res.next;
+    resource* r = rs.first;
     for (int k = 0; r && k < i; k++) r = r->next;
     if (r == nullptr || i < 0) return -1;
     if (name) *name = r->name;
@@ -146,14 +152,14 @@ int RES_record(int i, const char** name, const char** data, int* index, DEF_conv
 }
 
 int RES_setCL(int argc, char** argv) {
-    clargc = argc;
-    clargv = argv;
+    rs.clargc = argc;
+    rs.clargv = argv;
     return 1;
 }
 
 char* RES_get_prog() {
-    if (clargc <= 0 || clargv == nullptr) return nullptr;
-    return clargv[0];
+    if (rs.clargc <= 0 || rs.clargv == nullptr) return nullptr;
+    return rs.clargv[0];
 }
 
 // The base name; a caller's buffer holds 30 bytes (29 characters), so the

@@ -229,20 +229,23 @@ bool option_of(int argc, char** argv, int i, const char* text, std::string& name
 
 // ---- loop window ----
 
-int window_q = -1;     // queue (or socket marker) of the connected window
-int window_conn = -1;  // connection number the window gave; -1 none
+// The loop window a decoding is connected to.
+struct LoopWindow {
+    int q = -1;     // queue (or socket marker) of the connected window
+    int conn = -1;  // connection number the window gave; -1 none
+};
 
 // Reads one complete reply: status-0 messages up to one with another
 // status, which is returned. With a definition (def >= 0), every status-0
 // text that is not empty and begins with neither '!' nor a newline is a
 // value: its last character (the newline) is dropped and the rest stored;
 // *got tells whether one came.
-int read_reply(RES_defobj* table, int def, bool* got) {
+int read_reply(const LoopWindow& w, RES_defobj* table, int def, bool* got) {
     char item[MQ_TEXT_MAX];
     if (got) *got = false;
     for (;;) {
         item[0] = '\0';
-        int st = MQ_get(window_q, window_conn, item);
+        int st = MQ_get(w.q, w.conn, item);
         if (st != 0) return st;
         if (def < 0 || item[0] == '\0' || item[0] == '!' || item[0] == '\n') continue;
         size_t n = strlen(item);
@@ -252,7 +255,7 @@ int read_reply(RES_defobj* table, int def, bool* got) {
     }
 }
 
-void window_element(const char* text, RES_defobj* table) {
+void window_element(LoopWindow& w, const char* text, RES_defobj* table) {
     int num = atoi(text);
     int q = MQ_open(num);
     if (q == -1) {
@@ -264,31 +267,29 @@ void window_element(const char* text, RES_defobj* table) {
         MESS_print(M_WARN, "VERadid window: %s unable to connect\n", text);
         return;
     }
-    window_q = q;
-    window_conn = conn;
+    w.q = q;
+    w.conn = conn;
     for (int i = 0; table[i].def != nullptr; i++) {
         if (!has_name(table[i])) continue;
-        MQ_put(window_q, window_conn, "query res %s", table[i].def);
+        MQ_put(w.q, w.conn, "query res %s", table[i].def);
     }
     int sets = 0;
     for (int i = 0; table[i].def != nullptr; i++) {
         if (!has_name(table[i])) continue;
         bool got = false;
-        int st = read_reply(table, i, &got);
+        int st = read_reply(w, table, i, &got);
         if (!got) {
             const char* old = RES_get(table[i].def);
             if (old != nullptr && old[0] != '\0') {
                 // Formatted once: a '%' in the value reaches the window unchanged.
-                MQ_put(window_q, window_conn, "set res %s %s", table[i].def, old);
+                MQ_put(w.q, w.conn, "set res %s %s", table[i].def, old);
                 sets++;
             }
         }
         if (st == -3) MESS_print(M_WARN, "VERadid not running!\n");
     }
-    for (int k = 0; k < sets; k++) read_reply(table, -1, nullptr);
+    for (int k = 0; k < sets; k++) read_reply(w, table, -1, nullptr);
 }
-
-std::string path_copy;  // the defaults path; tags point into it
 
 }  // namespace
 
@@ -401,9 +402,9 @@ void read_defaults_file(const char* file, RES_defobj* def_table) {
 }
 
 // The defaults path: files, "+" tags and "#" loop windows.
-void read_defaults_path(RES_defobj* def_table) {
+void read_defaults_path(LoopWindow& w, RES_defobj* def_table) {
     const char* dp = RES_get("default");
-    path_copy = dp != nullptr ? dp : ".:/home/zor/etc:/usr/local/zor/etc";
+    std::string path_copy = dp != nullptr ? dp : ".:/home/zor/etc:/usr/local/zor/etc";
     DEF_clr_tag();
     std::vector<size_t> starts;
     starts.push_back(0);
@@ -417,7 +418,7 @@ void read_defaults_path(RES_defobj* def_table) {
         if (el[0] == '+')
             DEF_tag(el + 1);
         else if (el[0] == '#')
-            window_element(el + 1, def_table);
+            window_element(w, el + 1, def_table);
         else
             read_defaults_file(el, def_table);
     }
@@ -451,7 +452,8 @@ int find_option(const RES_defobj* def_table, const std::string& name) {
 
 // One option of the command line, its name at text; *i moves past a value
 // taken from the next argument.
-void command_line_option(int argc, char** argv, int* i, const char* text, RES_defobj* def_table) {
+void command_line_option(const LoopWindow& w, int argc, char** argv, int* i, const char* text,
+                         RES_defobj* def_table) {
     std::string name, value;
     bool from_next = false;
     bool has = option_of(argc, argv, *i, text, name, value, &from_next);
@@ -470,9 +472,9 @@ void command_line_option(int argc, char** argv, int* i, const char* text, RES_de
         has = false;
     }
     RES_new(found, d.def, has ? value.c_str() : nullptr, d.cvt);
-    if (window_conn >= 0) {
-        MQ_put(window_q, window_conn, "set res %s %s", d.def, has ? value.c_str() : "");
-        read_reply(def_table, -1, nullptr);
+    if (w.conn >= 0) {
+        MQ_put(w.q, w.conn, "set res %s %s", d.def, has ? value.c_str() : "");
+        read_reply(w, def_table, -1, nullptr);
     }
 }
 
@@ -489,7 +491,7 @@ void positional_argument(int posnum, const char* arg, RES_defobj* def_table) {
         RES_new(take, d.def, arg, d.cvt);
 }
 
-void read_command_line(int argc, char** argv, RES_defobj* def_table) {
+void read_command_line(const LoopWindow& w, int argc, char** argv, RES_defobj* def_table) {
     int posnum = 0;
     for (int i = 1; i < argc; i++) {
         const char* arg = argv[i];
@@ -500,7 +502,7 @@ void read_command_line(int argc, char** argv, RES_defobj* def_table) {
         else if (arg[0] == '-' && arg[1] == '-' && is_letter(arg[2]))
             text = arg + 2;
         if (text != nullptr)
-            command_line_option(argc, argv, &i, text, def_table);
+            command_line_option(w, argc, argv, &i, text, def_table);
         else
             positional_argument(++posnum, arg, def_table);
     }
@@ -537,27 +539,24 @@ int RES_decode(const char*, const char*, int argc, char** argv, RES_defobj* def_
     if (def_table == nullptr) return 0;
     RES_setCL(argc, argv);
     DEF_prog();
-    window_q = -1;
-    window_conn = -1;
+    LoopWindow window;
 
     // 1. The environment variable zordefault.
     if (const char* zd = getenv("zordefault")) RES_new(ZOR_MISS, "default", zd, CV_string);
     // 2. The title and the defaults path from the command line.
     prescan_title_and_defaults(argc, argv);
     // 3. The defaults path: files, tags and loop windows.
-    read_defaults_path(def_table);
+    read_defaults_path(window, def_table);
     // 4. The environment.
     read_environment(def_table);
     // 5. The command line.
-    read_command_line(argc, argv, def_table);
+    read_command_line(window, argc, argv, def_table);
 
     // 6. The end: the window is told to quit, then the converters run in
     // store order.
-    if (window_conn >= 0) {
-        MQ_put(window_q, window_conn, "%s", "quit");
-        read_reply(def_table, -1, nullptr);
-        window_q = -1;
-        window_conn = -1;
+    if (window.conn >= 0) {
+        MQ_put(window.q, window.conn, "%s", "quit");
+        read_reply(window, def_table, -1, nullptr);
     }
     run_converters(def_table);
     return 0;

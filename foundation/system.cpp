@@ -17,15 +17,10 @@
 #include "foundation/resrc.h"
 #include "foundation/zstring.h"
 
+// When the program's clock was started.
 static struct timeval start_tv = {0, 0};
-static struct timeval current_tv = {0, 0};
-static float elapse = 0;
 
-void ZOR_reset_module() {
-    start_tv = {0, 0};
-    current_tv = {0, 0};
-    elapse = 0;
-}
+void ZOR_reset_module() { start_tv = {0, 0}; }
 
 // Reads one whole line and removes its line break. A line longer than any
 // answer is read to its end, so that its rest never becomes the answer to
@@ -186,17 +181,16 @@ int ZOR_sleep(float secs) {
     ts.tv_nsec = (long)(((double)secs - whole) * 1e9);
     while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
     }
-    elapse += secs;
     return 0;
 }
 
 int ZOR_init_time() {
     gettimeofday(&start_tv, nullptr);
-    elapse = 0;
     return 0;
 }
 
 float ZOR_elapse_time() {
+    struct timeval current_tv;
     gettimeofday(&current_tv, nullptr);
     long sec = current_tv.tv_sec - start_tv.tv_sec;
     long usec = current_tv.tv_usec - start_tv.tv_usec;

@@ -41,11 +41,20 @@ std::array<proc_item, ZOR_MAX_PROC> fresh_table() {
     return t;
 }
 
-std::array<proc_item, ZOR_MAX_PROC> procs = fresh_table();
-int num_proc = 0;
 // Standard input and output of started programs; empty: no redirection.
-std::string proc_infile;
-std::string proc_outfile;
+struct Redirection {
+    std::string infile;
+    std::string outfile;
+};
+
+// The programs started in the background and how programs are started.
+struct Processes {
+    std::array<proc_item, ZOR_MAX_PROC> procs = fresh_table();
+    int num_proc = 0;
+    Redirection io;
+};
+
+Processes pt;
 
 bool valid_slot(int proc) { return proc >= 0 && proc < ZOR_MAX_PROC; }
 
@@ -81,7 +90,7 @@ bool redirect(int target, const std::string& file, int flags) {
 
 // Background programs that have ended are reaped and their slots freed.
 void reap_table() {
-    for (proc_item& p : procs) {
+    for (proc_item& p : pt.procs) {
         if (p.id <= 0) continue;
         int status;
         if (waitpid(p.id, &status, WNOHANG) == p.id) ZOR_clr_proc(p.index);
@@ -115,21 +124,20 @@ int wait_child(pid_t pid, const char* name) {
 // buffered text a second time.
 void flush_all() { std::fflush(nullptr); }
 
-[[noreturn]] void run_child(const char* filename, char** argv, char** env, int flag) {
+[[noreturn]] void run_child(const char* filename, char** argv, char** env, int flag, const Redirection& io) {
     std::signal(SIGINT, SIG_DFL);
     if ((flag & ZOR_RUN_CHDIR) && chdir(filename) != 0) {
         child_error("Changing directory to %s", filename);
         _exit(1);
     }
     if (flag & ZOR_RUN_BACK) {
-        if (!redirect(STDIN_FILENO, proc_infile.empty() ? std::string("/dev/null") : proc_infile, O_RDONLY))
-            _exit(1);
-        if (!proc_outfile.empty() && !redirect(STDOUT_FILENO, proc_outfile, O_WRONLY | O_CREAT | O_TRUNC))
+        if (!redirect(STDIN_FILENO, io.infile.empty() ? std::string("/dev/null") : io.infile, O_RDONLY)) _exit(1);
+        if (!io.outfile.empty() && !redirect(STDOUT_FILENO, io.outfile, O_WRONLY | O_CREAT | O_TRUNC))
             _exit(1);
         setpgid(0, 0);
     } else {
-        if (!proc_infile.empty() && !redirect(STDIN_FILENO, proc_infile, O_RDONLY)) _exit(1);
-        if (!proc_outfile.empty() && !redirect(STDOUT_FILENO, proc_outfile, O_WRONLY | O_CREAT | O_TRUNC))
+        if (!io.infile.empty() && !redirect(STDIN_FILENO, io.infile, O_RDONLY)) _exit(1);
+        if (!io.outfile.empty() && !redirect(STDOUT_FILENO, io.outfile, O_WRONLY | O_CREAT | O_TRUNC))
             _exit(1);
     }
     if (env != nullptr) environ = env;
@@ -141,52 +149,49 @@ void flush_all() { std::fflush(nullptr); }
 }  // namespace
 
 void ZOR_proc_reset_module() {
-    procs = fresh_table();
-    num_proc = 0;
-    proc_infile.clear();
-    proc_outfile.clear();
+    pt = Processes{};
 }
 
 int ZOR_add_proc(int pid, const char* name) {
-    for (proc_item& p : procs) {
+    for (proc_item& p : pt.procs) {
         if (p.id >= 0) continue;
         p.id = pid;
         zor_strlcpy(p.name, name != nullptr ? name : "", ZOR_PROC_NAME_LEN);
-        if (p.index >= num_proc) num_proc++;
+        if (p.index >= pt.num_proc) pt.num_proc++;
         return p.index;
     }
     return -1;
 }
 
-int ZOR_numproc() { return num_proc; }
+int ZOR_numproc() { return pt.num_proc; }
 
 int ZOR_proc(int pid) {
     if (pid < 0) return -1;
-    for (const proc_item& p : procs)
+    for (const proc_item& p : pt.procs)
         if (p.id == pid) return p.index;
     return -1;
 }
 
-int ZOR_proc_id(int proc) { return valid_slot(proc) ? procs[proc].id : -1; }
+int ZOR_proc_id(int proc) { return valid_slot(proc) ? pt.procs[proc].id : -1; }
 
-const char* ZOR_proc_name(int proc) { return valid_slot(proc) ? procs[proc].name : ""; }
+const char* ZOR_proc_name(int proc) { return valid_slot(proc) ? pt.procs[proc].name : ""; }
 
 int ZOR_set_proc(int proc, int value) {
     if (!valid_slot(proc)) return -1;
-    procs[proc].id = value;
+    pt.procs[proc].id = value;
     return 0;
 }
 
 int ZOR_clr_proc(int proc) {
     if (!valid_slot(proc)) return -1;
-    procs[proc].id = -1;
-    procs[proc].name[0] = '\0';
+    pt.procs[proc].id = -1;
+    pt.procs[proc].name[0] = '\0';
     return 0;
 }
 
 int ZOR_chk_proc(int proc) {
-    if (!valid_slot(proc) || procs[proc].id < 0) return 0;
-    int id = procs[proc].id;
+    if (!valid_slot(proc) || pt.procs[proc].id < 0) return 0;
+    int id = pt.procs[proc].id;
     // A child of ours that has ended stays visible to signal 0 until it is
     // reaped, so reap it first.
     int status;
@@ -200,18 +205,18 @@ int ZOR_chk_proc(int proc) {
 }
 
 int ZOR_set_infile(const char* name) {
-    proc_infile = name != nullptr ? name : "";
+    pt.io.infile = name != nullptr ? name : "";
     return 1;
 }
 
 int ZOR_set_outfile(const char* name) {
-    proc_outfile = name != nullptr ? name : "";
+    pt.io.outfile = name != nullptr ? name : "";
     return 1;
 }
 
 int ZOR_run(const char* filename, char** argv, char** env, int flag) {
     bool back = (flag & ZOR_RUN_BACK) != 0;
-    if (back && num_proc >= ZOR_MAX_PROC) return 0;
+    if (back && pt.num_proc >= ZOR_MAX_PROC) return 0;
     if (filename == nullptr || filename[0] == '\0' || argv == nullptr) {
         MESS_print(M_ERROR, "ZOR_run: no program to run\n");
         return -1;
@@ -222,7 +227,7 @@ int ZOR_run(const char* filename, char** argv, char** env, int flag) {
         MESS_print(M_ERROR, "Unable to start %s: %s\n", filename, std::strerror(errno));
         return -1;
     }
-    if (pid == 0) run_child(filename, argv, env, flag);
+    if (pid == 0) run_child(filename, argv, env, flag, pt.io);
     if (back) return ZOR_add_proc(pid, argv[0] != nullptr ? argv[0] : filename);
     return wait_child(pid, filename);
 }

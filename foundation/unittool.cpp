@@ -37,8 +37,14 @@ struct Cache {
     bool related = true;  // false: no rule related the pair
 };
 
-Cache cache;
-std::string warned_missing;  // rule file already reported missing
+// The last conversion looked up, and the rule file already reported
+// missing.
+struct Units {
+    Cache cache;
+    std::string warned_missing;
+};
+
+Units us;
 
 // Length of a decimal number at s, as the C number reader would take it
 // (leading white space, sign, digits, fraction, exponent); 0 when there is
@@ -233,8 +239,7 @@ void split_label(const char* str, std::string& name, std::string& units) {
 }  // namespace
 
 void UNIT_reset_module() {
-    cache = Cache();
-    warned_missing.clear();
+    us = Units{};
 }
 
 float UNIT_cvt(float value, const char* iunit, const char* ounit) {
@@ -245,9 +250,9 @@ float UNIT_cvt(float value, const char* iunit, const char* ounit) {
     replace_all(ocopy, '_', ' ');
     if (same(icopy, ocopy) || (!icopy.empty() && ocopy.empty())) return value;
 
-    if (cache.valid && same(icopy, cache.in) && same(ocopy, cache.out)) {
-        if (!cache.related) return ZOR_MISS_F;
-        return apply(value, cache.ifac, cache.ofac, cache.scale, cache.offset);
+    if (us.cache.valid && same(icopy, us.cache.in) && same(ocopy, us.cache.out)) {
+        if (!us.cache.related) return ZOR_MISS_F;
+        return apply(value, us.cache.ifac, us.cache.ofac, us.cache.scale, us.cache.offset);
     }
 
     Prefix ip = read_prefix(icopy);
@@ -279,13 +284,13 @@ float UNIT_cvt(float value, const char* iunit, const char* ounit) {
     std::string text, path;
     if (!read_rules(text, path)) {
         MESS_print(M_DEBUG_D, "Unable to open units file: %s\n", path.c_str());
-        if (path != warned_missing) {
+        if (path != us.warned_missing) {
             MESS_print(M_WARN_C, "Unable to open units file: %s\n", path.c_str());
-            warned_missing = path;
+            us.warned_missing = path;
         }
         return ZOR_MISS_F;
     }
-    warned_missing.clear();
+    us.warned_missing.clear();
 
     float scale = 1.0f, offset = 0.0f;
     bool related = find_rule(text, ip.name, op.name, &scale, &offset);
@@ -293,14 +298,14 @@ float UNIT_cvt(float value, const char* iunit, const char* ounit) {
         MESS_print(M_WARN_C, "No conversion from %s to %s in %s\n", iunit ? iunit : "", ounit ? ounit : "",
                    path.c_str());
 
-    cache.valid = true;
-    cache.in = icopy;
-    cache.out = ocopy;
-    cache.ifac = ip.factor;
-    cache.ofac = op.factor;
-    cache.scale = scale;
-    cache.offset = offset;
-    cache.related = related;
+    us.cache.valid = true;
+    us.cache.in = icopy;
+    us.cache.out = ocopy;
+    us.cache.ifac = ip.factor;
+    us.cache.ofac = op.factor;
+    us.cache.scale = scale;
+    us.cache.offset = offset;
+    us.cache.related = related;
     if (!related) return ZOR_MISS_F;
     return apply(value, ip.factor, op.factor, scale, offset);
 }

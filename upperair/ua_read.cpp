@@ -41,14 +41,19 @@ constexpr long kWindHeightMax = 9999;  // largest height word (thousands of feet
 // How the open stream is closed.
 enum class StreamKind { file, pipe, std_stream };
 
-FILE* stream = nullptr;
-StreamKind stream_kind = StreamKind::file;
-int file_type = 0;     // 0: nothing open
-int file_access = 0;   // 0 read, 1 write
-int cdf_handle = -1;   // netCDF identifier of types 11 and 12
-int stat_num = 0;      // number of the record at the read position
-long cur_pos = -1;     // where the record last read began; -1: none read
-bool in_step = true;   // false after a malformed record
+// The one open upper-air file and the read position in it.
+struct OpenFile {
+    FILE* stream = nullptr;
+    StreamKind stream_kind = StreamKind::file;
+    int file_type = 0;    // 0: nothing open
+    int file_access = 0;  // 0 read, 1 write
+    int cdf_handle = -1;  // netCDF identifier of types 11 and 12
+    int stat_num = 0;     // number of the record at the read position
+    long cur_pos = -1;    // where the record last read began; -1: none read
+    bool in_step = true;  // false after a malformed record
+};
+
+OpenFile uf;
 
 bool is_text(int type) { return type >= 1 && type <= 5; }
 bool is_cdf(int type) { return type == 11 || type == 12; }
@@ -395,7 +400,7 @@ bool read_own(int type, Words& in, UPA_report* r) {
 // Reads one whole record into r (cleared by the caller): 1 done, 0 at the
 // end of the file, -1 for a malformed record.
 int read_record(int type, int rec, UPA_report* r) {
-    Words in(stream, rec);
+    Words in(uf.stream, rec);
     if (!in.more()) return 0;
     char w[kWordLen + 1];
     if (!in.next(w, "station word")) return -1;
@@ -464,58 +469,58 @@ bool skip_line(FILE* f) {
 }
 
 int text_rewind() {
-    stat_num = 0;
-    cur_pos = -1;
-    in_step = true;
-    if (std::fseek(stream, 0, SEEK_SET) != 0) {
-        in_step = false;
+    uf.stat_num = 0;
+    uf.cur_pos = -1;
+    uf.in_step = true;
+    if (std::fseek(uf.stream, 0, SEEK_SET) != 0) {
+        uf.in_step = false;
         return -1;
     }
-    if (file_type >= 3) skip_line(stream);
-    skip_line(stream);
+    if (uf.file_type >= 3) skip_line(uf.stream);
+    skip_line(uf.stream);
     return 0;
 }
 
 int text_read(UPA_report* report, int rep_type, int n) {
     if (n < 0) return -1;
-    if (!in_step || n < stat_num || n == 0) {
+    if (!uf.in_step || n < uf.stat_num || n == 0) {
         if (text_rewind() != 0) return -1;
-    } else if (n == stat_num && cur_pos >= 0) {
-        if (std::fseek(stream, cur_pos, SEEK_SET) != 0) return -1;
-        cur_pos = -1;
-    } else if (cur_pos >= 0) {
-        stat_num++;  // the record last read has been passed
-        cur_pos = -1;
+    } else if (n == uf.stat_num && uf.cur_pos >= 0) {
+        if (std::fseek(uf.stream, uf.cur_pos, SEEK_SET) != 0) return -1;
+        uf.cur_pos = -1;
+    } else if (uf.cur_pos >= 0) {
+        uf.stat_num++;  // the record last read has been passed
+        uf.cur_pos = -1;
     }
     UPA_report scratch;
     scratch.type = 0;
-    while (stat_num < n) {
+    while (uf.stat_num < n) {
         UPA_initialize(&scratch);
-        int got = read_record(file_type, stat_num, &scratch);
+        int got = read_record(uf.file_type, uf.stat_num, &scratch);
         if (got <= 0) {
-            in_step = got == 0;
+            uf.in_step = got == 0;
             return -1;
         }
-        stat_num++;
+        uf.stat_num++;
     }
     UPA_initialize(report);
-    long start = std::ftell(stream);
+    long start = std::ftell(uf.stream);
     UPA_report* into = rep_type == UPA_REQ_ALL ? report : &scratch;
     if (into == &scratch) UPA_initialize(&scratch);
-    int got = read_record(file_type, n, into);
+    int got = read_record(uf.file_type, n, into);
     if (got <= 0) {
-        in_step = got == 0;
+        uf.in_step = got == 0;
         return -1;
     }
-    cur_pos = start;
-    if (into == &scratch) take_request(file_type, rep_type, &scratch, report);
+    uf.cur_pos = start;
+    if (into == &scratch) take_request(uf.file_type, rep_type, &scratch, report);
     return 0;
 }
 
 // ---- writing ----
 
 // Writes the group last encoded and a separator.
-void put_group(const char* sep) { std::fprintf(stream, "%s%s", UPA_encd_str(), sep); }
+void put_group(const char* sep) { std::fprintf(uf.stream, "%s%s", UPA_encd_str(), sep); }
 
 void put_triple(const UPA_man& m, const char* sep) {
     encd_ph(m.p, m.h);
@@ -540,7 +545,7 @@ int clamp_count(int n, int max) { return std::clamp(n, 0, max); }
 
 void write_old(int type, UPA_report* r) {
     OldLayout lay = old_layout(type);
-    std::fprintf(stream, "%s ", r->id);
+    std::fprintf(uf.stream, "%s ", r->id);
     for (int i = 0; i < lay.num_slots; i++) {
         int slot = lay.slots[i];
         put_triple(r->man[slot], slot == 5 || slot == 11 ? "\n" : " ");
@@ -564,15 +569,15 @@ void write_old(int type, UPA_report* r) {
             r->numsig = 1;
         }
     }
-    std::fprintf(stream, "%2d ", count);
+    std::fprintf(uf.stream, "%2d ", count);
     for (int i = 0; i < lay.max_sig; i++) {
         if (i < count) {
             encd_td(kept[i].t, kept[i].td);
-            std::fprintf(stream, "%3.3d %s", whole(kept[i].p) % 1000, UPA_encd_str());
+            std::fprintf(uf.stream, "%3.3d %s", whole(kept[i].p) % 1000, UPA_encd_str());
         } else {
-            std::fprintf(stream, "000 00000");
+            std::fprintf(uf.stream, "000 00000");
         }
-        std::fputs(i % 7 == 6 ? "\n" : " ", stream);
+        std::fputs(i % 7 == 6 ? "\n" : " ", uf.stream);
     }
 
     // Winds in their height slots; the last one of a slot wins.
@@ -599,20 +604,20 @@ void write_old(int type, UPA_report* r) {
 
 void put_sig_pressure(float p) {
     if (p >= 1000)
-        std::fprintf(stream, "%3.3d ", whole(p) % 1000);
+        std::fprintf(uf.stream, "%3.3d ", whole(p) % 1000);
     else if (p >= 10)
-        std::fprintf(stream, "%3d ", whole(p));
+        std::fprintf(uf.stream, "%3d ", whole(p));
     else
-        std::fprintf(stream, "%3.1f ", p);
+        std::fprintf(uf.stream, "%3.1f ", p);
 }
 
 void write_own(int type, UPA_report* r) {
     if (type == 5) {
-        std::fprintf(stream, "%5.5d:%s", r->wmo, r->id);
-        if (r->lat != ZOR_MISS_F) std::fprintf(stream, ":%.2f:%.2f", r->lat, r->lon);
-        std::fputc(' ', stream);
+        std::fprintf(uf.stream, "%5.5d:%s", r->wmo, r->id);
+        if (r->lat != ZOR_MISS_F) std::fprintf(uf.stream, ":%.2f:%.2f", r->lat, r->lon);
+        std::fputc(' ', uf.stream);
     } else {
-        std::fprintf(stream, "%s ", r->id);
+        std::fprintf(uf.stream, "%s ", r->id);
     }
     for (int slot = 1; slot <= 16; slot++) {
         if (type == 3 && slot == 2 && r->man[2].p == ZOR_MISS_F) continue;
@@ -626,21 +631,21 @@ void write_own(int type, UPA_report* r) {
 
     const UPA_man& trop = r->man[UPA_MAN_TROP];
     if (trop.p != ZOR_MISS_F) {
-        std::fprintf(stream, "88%3.3d ", whole(trop.p) % 1000);
+        std::fprintf(uf.stream, "88%3.3d ", whole(trop.p) % 1000);
         encd_td(trop.t, trop.td);
         put_group(" ");
         encd_wd(trop.dir, trop.spd);
         put_group(" ");
     } else {
-        std::fputs("X X X ", stream);
+        std::fputs("X X X ", uf.stream);
     }
     const UPA_man& mw = r->man[UPA_MAN_MWND];
     if (mw.p != ZOR_MISS_F) {
-        std::fprintf(stream, "77%3.3d ", whole(mw.p) % 1000);
+        std::fprintf(uf.stream, "77%3.3d ", whole(mw.p) % 1000);
         encd_wd(mw.dir, mw.spd);
         put_group("\n");
     } else {
-        std::fputs("X X\n", stream);
+        std::fputs("X X\n", uf.stream);
     }
 
     UPA_fill_sig_sfc(r);
@@ -656,9 +661,9 @@ void write_own(int type, UPA_report* r) {
         count++;
     }
     if (type == 3) {
-        for (; count < 28; count++) std::fputs(count % 7 == 6 ? "X\n" : "X ", stream);
+        for (; count < 28; count++) std::fputs(count % 7 == 6 ? "X\n" : "X ", uf.stream);
     } else {
-        std::fputs("X\n", stream);
+        std::fputs("X\n", uf.stream);
     }
 
     // Winds at known heights, in thousands of feet.
@@ -669,7 +674,7 @@ void write_own(int type, UPA_report* r) {
         if (r->wnd[i].h != ZOR_MISS_F) written[nw++] = i;
     for (int k = 0; k < nw; k++) {
         const UPA_wnd& v = r->wnd[written[k]];
-        std::fprintf(stream, "%2.2d ", whole((v.h + 1) / 1000));
+        std::fprintf(uf.stream, "%2.2d ", whole((v.h + 1) / 1000));
         encd_wd(v.dir, v.spd);
         if (type == 3)
             put_group(k % 7 == 6 ? "\n " : " ");
@@ -677,9 +682,9 @@ void write_own(int type, UPA_report* r) {
             put_group(k % 7 == 6 && k != nw - 1 ? "\n" : " ");
     }
     if (type == 3) {
-        for (int k = nw; k < 28; k++) std::fputs(k % 7 == 6 ? "X\n" : "X ", stream);
+        for (int k = nw; k < 28; k++) std::fputs(k % 7 == 6 ? "X\n" : "X ", uf.stream);
     } else {
-        std::fputs("$\n", stream);
+        std::fputs("$\n", uf.stream);
     }
 }
 
@@ -692,38 +697,32 @@ bool id_writable(int type, const char* id) {
 }
 
 void close_stream() {
-    if (stream == nullptr) return;
-    switch (stream_kind) {
+    if (uf.stream == nullptr) return;
+    switch (uf.stream_kind) {
     case StreamKind::pipe:
-        pclose(stream);
+        pclose(uf.stream);
         break;
     case StreamKind::std_stream:
-        std::fflush(stream);
+        std::fflush(uf.stream);
         break;
     case StreamKind::file:
-        std::fclose(stream);
+        std::fclose(uf.stream);
         break;
     }
-    stream = nullptr;
+    uf.stream = nullptr;
 }
 
 }  // namespace
 
 void UPA_reset_read_module() {
-    if (is_cdf(file_type)) UPA_cdf_close(cdf_handle);
+    if (is_cdf(uf.file_type)) UPA_cdf_close(uf.cdf_handle);
     close_stream();
     UPA_cdf_reset();
-    stream_kind = StreamKind::file;
-    file_type = 0;
-    file_access = 0;
-    cdf_handle = -1;
-    stat_num = 0;
-    cur_pos = -1;
-    in_step = true;
+    uf = OpenFile{};
 }
 ZOR_RESET_REGISTER(1010, UPA_reset_read_module)
 
-int UPA_file_type() { return file_type; }
+int UPA_file_type() { return uf.file_type; }
 
 void UPA_fill_sig_sfc(UPA_report* r) {
     if (r->man[0].p != ZOR_MISS_F && r->numsig == 0) {
@@ -782,7 +781,7 @@ int UPA_chktype(const char* filename) {
 int UPA_open(const char* filename, int f_access, int* f_type) {
     // The access is remembered also when the open fails, unless a file is
     // still open: that one stays readable as it was.
-    if (file_type == 0) file_access = f_access;
+    if (uf.file_type == 0) uf.file_access = f_access;
     if (filename == nullptr || f_type == nullptr || (f_access != 0 && f_access != 1)) return -1;
     int type = *f_type;
     if (type == 0) {
@@ -804,112 +803,112 @@ int UPA_open(const char* filename, int f_access, int* f_type) {
         handle = fileno(f);
     }
     // One file at a time: the one still open is closed.
-    if (file_type != 0) UPA_close(cdf_handle);
+    if (uf.file_type != 0) UPA_close(uf.cdf_handle);
     if (is_cdf(type)) {
-        cdf_handle = handle;
+        uf.cdf_handle = handle;
     } else {
-        stream = f;
-        stream_kind = filename[0] == '|' ? StreamKind::pipe
+        uf.stream = f;
+        uf.stream_kind = filename[0] == '|' ? StreamKind::pipe
                       : FILE_is_stdio(filename) ? StreamKind::std_stream
                                                 : StreamKind::file;
     }
-    file_type = type;
-    file_access = f_access;
+    uf.file_type = type;
+    uf.file_access = f_access;
     *f_type = type;
-    stat_num = 0;
-    cur_pos = -1;
-    in_step = true;
+    uf.stat_num = 0;
+    uf.cur_pos = -1;
+    uf.in_step = true;
     return handle;
 }
 
 int UPA_getinfo(int cvt_fd, UPA_info* info) {
     (void)cvt_fd;
     if (info == nullptr) return 1;
-    if (is_cdf(file_type)) return UPA_cdf_getinfo(cdf_handle, file_type, info);
-    if (!is_text(file_type) || file_access != 0) return 1;
+    if (is_cdf(uf.file_type)) return UPA_cdf_getinfo(uf.cdf_handle, uf.file_type, info);
+    if (!is_text(uf.file_type) || uf.file_access != 0) return 1;
     info->datim[0] = '\0';
-    if (std::fseek(stream, 0, SEEK_SET) == 0) {
-        if (file_type >= 3) skip_line(stream);
+    if (std::fseek(uf.stream, 0, SEEK_SET) == 0) {
+        if (uf.file_type >= 3) skip_line(uf.stream);
         int n = 0, c;
-        while ((c = std::getc(stream)) != EOF && c != '\n')
+        while ((c = std::getc(uf.stream)) != EOF && c != '\n')
             if (c != '\r' && n < UPA_DATIM_LEN - 1) info->datim[n++] = static_cast<char>(c);
         info->datim[n] = '\0';
     }
     DATE_decode_label(info->datim, &info->date);
-    stat_num = 0;
-    cur_pos = -1;
-    in_step = true;
+    uf.stat_num = 0;
+    uf.cur_pos = -1;
+    uf.in_step = true;
     return 0;
 }
 
 int UPA_putinfo(int cvt_fd, UPA_info* info) {
     (void)cvt_fd;
-    if (info == nullptr || file_type == 0 || file_access != 1) return -1;
+    if (info == nullptr || uf.file_type == 0 || uf.file_access != 1) return -1;
     char datim[UPA_DATIM_LEN];
     std::snprintf(datim, sizeof datim, "%.*s", UPA_DATIM_LEN - 1, info->datim);
-    switch (file_type) {
+    switch (uf.file_type) {
     case 1:
     case 2:
-        std::fprintf(stream, "%s\n", datim);
+        std::fprintf(uf.stream, "%s\n", datim);
         break;
     case 3:
     case 4:
     case 5:
-        std::fprintf(stream, "%s\n%s\n", file_type == 3 ? "ZORUPA" : file_type == 4 ? "ZORUPA+" : "ZORUPAx", datim);
+        std::fprintf(uf.stream, "%s\n%s\n", uf.file_type == 3 ? "ZORUPA" : uf.file_type == 4 ? "ZORUPA+" : "ZORUPAx", datim);
         break;
     case 41:
-        return UPA_bin_putinfo(stream, info);
+        return UPA_bin_putinfo(uf.stream, info);
     case 51:
-        return UPA_xml_putinfo(stream, info);
+        return UPA_xml_putinfo(uf.stream, info);
     case 11:
     case 12:
-        return UPA_cdf_putinfo(cdf_handle, file_type, info);
+        return UPA_cdf_putinfo(uf.cdf_handle, uf.file_type, info);
     default:
         return -1;
     }
-    return std::ferror(stream) ? -1 : 0;
+    return std::ferror(uf.stream) ? -1 : 0;
 }
 
 int UPA_rewind(int cvt_fd) {
     (void)cvt_fd;
-    if (is_cdf(file_type)) {
-        stat_num = 0;
+    if (is_cdf(uf.file_type)) {
+        uf.stat_num = 0;
         return 0;
     }
-    if (!is_text(file_type) || file_access != 0) return -1;
+    if (!is_text(uf.file_type) || uf.file_access != 0) return -1;
     return text_rewind();
 }
 
 int UPA_read(int cvt_fd, UPA_report* report, int rep_type, const int* statnum) {
     (void)cvt_fd;
-    if (report == nullptr || statnum == nullptr || file_access != 0) return -1;
-    if (is_cdf(file_type)) return UPA_cdf_read(cdf_handle, file_type, report, rep_type, *statnum);
-    if (!is_text(file_type)) return -1;
+    if (report == nullptr || statnum == nullptr || uf.file_access != 0) return -1;
+    if (is_cdf(uf.file_type)) return UPA_cdf_read(uf.cdf_handle, uf.file_type, report, rep_type, *statnum);
+    if (!is_text(uf.file_type)) return -1;
     return text_read(report, rep_type, *statnum);
 }
 
 int UPA_write(int cvt_fd, UPA_report* report, int rep_type, int* statnum) {
     (void)cvt_fd;
     (void)rep_type;
-    if (report == nullptr || statnum == nullptr || file_type == 0 || file_access != 1) return -1;
-    if (is_cdf(file_type)) return UPA_cdf_write(cdf_handle, file_type, report, *statnum);
-    if (file_type == 41) return UPA_bin_write(stream, report);
-    if (file_type == 51) {
+    if (report == nullptr || statnum == nullptr || uf.file_type == 0 || uf.file_access != 1) return -1;
+    if (is_cdf(uf.file_type)) return UPA_cdf_write(uf.cdf_handle, uf.file_type, report, *statnum);
+    if (uf.file_type == 41) return UPA_bin_write(uf.stream, report);
+    if (uf.file_type == 51) {
         UPA_fill_wnd_sfc(report);
-        if (UPA_xml_write(stream, report) != 0) return -1;
+        if (UPA_xml_write(uf.stream, report) != 0) return -1;
         (*statnum)++;
         return 0;
     }
-    if (!id_writable(file_type, report->id)) {
+    if (!id_writable(uf.file_type, report->id)) {
         MESS_print(M_ERROR, "UPA_write: station identifier \"%s\" cannot be written as one word\n", report->id);
         return -1;
     }
     UPA_fill_wnd_sfc(report);
-    if (is_old(file_type))
-        write_old(file_type, report);
+    if (is_old(uf.file_type))
+        write_old(uf.file_type, report);
     else
-        write_own(file_type, report);
-    if (std::ferror(stream)) {
+        write_own(uf.file_type, report);
+    if (std::ferror(uf.stream)) {
         MESS_print(M_ERROR, "UPA_write: write error\n");
         return -1;
     }
@@ -918,18 +917,18 @@ int UPA_write(int cvt_fd, UPA_report* report, int rep_type, int* statnum) {
 }
 
 int UPA_close(int cvt_fd) {
-    if (file_type == 0) return -1;
+    if (uf.file_type == 0) return -1;
     (void)cvt_fd;
-    if (is_cdf(file_type)) {
-        UPA_cdf_close(cdf_handle);
-        cdf_handle = -1;
+    if (is_cdf(uf.file_type)) {
+        UPA_cdf_close(uf.cdf_handle);
+        uf.cdf_handle = -1;
     } else {
-        if (file_type == 51 && file_access == 1) UPA_xml_close(stream);
+        if (uf.file_type == 51 && uf.file_access == 1) UPA_xml_close(uf.stream);
         close_stream();
     }
-    file_type = 0;
-    stat_num = 0;
-    cur_pos = -1;
-    in_step = true;
+    uf.file_type = 0;
+    uf.stat_num = 0;
+    uf.cur_pos = -1;
+    uf.in_step = true;
     return 0;
 }

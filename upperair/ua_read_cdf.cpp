@@ -78,15 +78,19 @@ constexpr VarDef kVars[V_COUNT] = {
      0, 300},
 };
 
-// Per-file state.
-int var_id[V_COUNT];
-int num_station = 0;
-bool lon_west = false;  // the file stores longitudes positive west
+// What the open file holds: its variables' identifiers and its number of
+// stations.
+struct Layout {
+    int var_id[V_COUNT] = {};
+    int num_station = 0;
+    bool lon_west = false;  // the file stores longitudes positive west
+};
+
+Layout lay;
 
 void forget_file() {
-    for (int& v : var_id) v = -1;
-    num_station = 0;
-    lon_west = false;
+    lay = Layout{};
+    for (int& v : lay.var_id) v = -1;
 }
 
 const char* var_name(int type, int v) { return type == 12 ? kVars[v].name12 : kVars[v].name11; }
@@ -115,25 +119,25 @@ void get_text(int var, int n, char* field) {
 }
 
 void get_station(int n, UPA_report* r) {
-    get_text(var_id[V_ID], n, r->id);
-    if (var_id[V_REGION] == -1)
+    get_text(lay.var_id[V_ID], n, r->id);
+    if (lay.var_id[V_REGION] == -1)
         zor_strlcpy(r->area, "UN", sizeof r->area);
     else
-        get_text(var_id[V_REGION], n, r->area);
+        get_text(lay.var_id[V_REGION], n, r->area);
     CDF_set_pos(1, n);
-    long wmo = CDF_get_long(var_id[V_IDN]);
+    long wmo = CDF_get_long(lay.var_id[V_IDN]);
     r->wmo = static_cast<int>(wmo);
-    r->lat = CDF_get_float(var_id[V_LAT]);
-    float lon = CDF_get_float(var_id[V_LON]);
-    r->lon = lon_west && lon != ZOR_MISS_F ? -lon : lon;
+    r->lat = CDF_get_float(lay.var_id[V_LAT]);
+    float lon = CDF_get_float(lay.var_id[V_LON]);
+    r->lon = lay.lon_west && lon != ZOR_MISS_F ? -lon : lon;
     CDF_set_pos(2, n, 0);
-    r->elev = CDF_get_float(var_id[V_Z_MAN]);
+    r->elev = CDF_get_float(lay.var_id[V_Z_MAN]);
 }
 
 // Whether record n lacks 925 mb: its level 2 holds 850 mb.
 bool without_925(int n) {
     CDF_set_pos(2, n, 2);
-    return CDF_get_float(var_id[V_P_MAN]) == 850;
+    return CDF_get_float(lay.var_id[V_P_MAN]) == 850;
 }
 
 // Values of a level variable of record n, `len` of them, missing where the
@@ -186,12 +190,12 @@ int UPA_cdf_kind(const char* filename) {
 int UPA_cdf_getinfo(int cdf_fd, int type, UPA_info* info) {
     CDF_set_fd(cdf_fd);
     CDF_print_errors(0);
-    num_station = std::max(CDF_get_dim_size(-1), 0);
-    for (int v = 0; v < V_COUNT; v++) var_id[v] = CDF_get_var(var_name(type, v));
+    lay.num_station = std::max(CDF_get_dim_size(-1), 0);
+    for (int v = 0; v < V_COUNT; v++) lay.var_id[v] = CDF_get_var(var_name(type, v));
     info->datim[0] = '\0';
     if (!glob_text("filetime", info->datim, UPA_DATIM_LEN)) glob_text("datetime", info->datim, UPA_DATIM_LEN);
     DATE_decode_label(info->datim, &info->date);
-    lon_west = CDF_get_glob_att_len("version") < 0;
+    lay.lon_west = CDF_get_glob_att_len("version") < 0;
     CDF_print_errors(1);
     return 1;
 }
@@ -228,7 +232,7 @@ int UPA_cdf_putinfo(int cdf_fd, int type, UPA_info* info) {
         int id = d.kind == K_CHAR ? CDF_def_char_var(name) : d.kind == K_LONG ? CDF_def_long_var(name)
                                                                                : CDF_def_float_var(name);
         if (id < 0) return -1;
-        var_id[v] = id;
+        lay.var_id[v] = id;
         CDF_put_base_att(id, d.long_name, type == 12 ? d.units12 : d.units11);
         if (d.kind == K_LONG && d.range) {
             CDF_put_long_range_att(id, static_cast<long>(d.min), static_cast<long>(d.max));
@@ -248,13 +252,13 @@ int UPA_cdf_putinfo(int cdf_fd, int type, UPA_info* info) {
     CDF_put_glob_att("filetime", datim);
     CDF_put_glob_att("yymmddhh", file);
     if (CDF_end_def() == -1) return -1;
-    num_station = 0;
-    lon_west = false;
+    lay.num_station = 0;
+    lay.lon_west = false;
     return 0;
 }
 
 int UPA_cdf_read(int cdf_fd, int type, UPA_report* r, int rep_type, int n) {
-    if (n < 0 || n >= num_station) return -1;
+    if (n < 0 || n >= lay.num_station) return -1;
     CDF_set_fd(cdf_fd);
     float spd_factor = type == 12 ? kToKnots : 1;
     if ((rep_type >= 0 && rep_type <= 16) || rep_type == 22 || rep_type == 23) {
@@ -268,26 +272,26 @@ int UPA_cdf_read(int cdf_fd, int type, UPA_report* r, int rep_type, int n) {
         }
         if (shifted && rep_type > 1) level--;
         CDF_set_pos(2, n, level);
-        m->p = CDF_get_float(var_id[V_P_MAN]);
-        m->h = CDF_get_float(var_id[V_Z_MAN]);
-        m->t = CDF_get_float(var_id[V_T_MAN]);
-        m->td = CDF_get_float(var_id[V_TD_MAN]);
-        m->dir = CDF_get_float(var_id[V_DIR_MAN]);
-        m->spd = scaled(CDF_get_float(var_id[V_SPD_MAN]), spd_factor);
+        m->p = CDF_get_float(lay.var_id[V_P_MAN]);
+        m->h = CDF_get_float(lay.var_id[V_Z_MAN]);
+        m->t = CDF_get_float(lay.var_id[V_T_MAN]);
+        m->td = CDF_get_float(lay.var_id[V_TD_MAN]);
+        m->dir = CDF_get_float(lay.var_id[V_DIR_MAN]);
+        m->spd = scaled(CDF_get_float(lay.var_id[V_SPD_MAN]), spd_factor);
         return 0;
     }
     switch (rep_type) {
     case UPA_REQ_ALL: {
         get_station(n, r);
-        r->numman = get_count(var_id[V_NUM_MANT], n, UPA_MAN_NUM);
-        r->numsig = get_count(var_id[V_NUM_SIGT], n, UPA_SIG_NUM);
-        r->numwnd = get_count(var_id[V_NUM_SIGW], n, UPA_WND_NUM);
-        std::vector<float> p = get_levels(var_id[V_P_MAN], n, UPA_MAN_NUM);
-        std::vector<float> h = get_levels(var_id[V_Z_MAN], n, UPA_MAN_NUM);
-        std::vector<float> t = get_levels(var_id[V_T_MAN], n, UPA_MAN_NUM);
-        std::vector<float> td = get_levels(var_id[V_TD_MAN], n, UPA_MAN_NUM);
-        std::vector<float> dir = get_levels(var_id[V_DIR_MAN], n, UPA_MAN_NUM);
-        std::vector<float> spd = get_levels(var_id[V_SPD_MAN], n, UPA_MAN_NUM);
+        r->numman = get_count(lay.var_id[V_NUM_MANT], n, UPA_MAN_NUM);
+        r->numsig = get_count(lay.var_id[V_NUM_SIGT], n, UPA_SIG_NUM);
+        r->numwnd = get_count(lay.var_id[V_NUM_SIGW], n, UPA_WND_NUM);
+        std::vector<float> p = get_levels(lay.var_id[V_P_MAN], n, UPA_MAN_NUM);
+        std::vector<float> h = get_levels(lay.var_id[V_Z_MAN], n, UPA_MAN_NUM);
+        std::vector<float> t = get_levels(lay.var_id[V_T_MAN], n, UPA_MAN_NUM);
+        std::vector<float> td = get_levels(lay.var_id[V_TD_MAN], n, UPA_MAN_NUM);
+        std::vector<float> dir = get_levels(lay.var_id[V_DIR_MAN], n, UPA_MAN_NUM);
+        std::vector<float> spd = get_levels(lay.var_id[V_SPD_MAN], n, UPA_MAN_NUM);
         // A file without 925 mb has 850 mb at level 2: its levels move up
         // one slot and slot 2 stays missing.
         bool shifted = p[2] == 850;
@@ -297,21 +301,21 @@ int UPA_cdf_read(int cdf_fd, int type, UPA_report* r, int rep_type, int n) {
             if (slot >= UPA_MAN_NUM) break;
             r->man[slot] = {p[k], h[k], t[k], td[k], dir[k], scaled(spd[k], spd_factor)};
         }
-        std::vector<float> sp = get_levels(var_id[V_P_SIGT], n, UPA_SIG_NUM);
-        std::vector<float> st = get_levels(var_id[V_T_SIGT], n, UPA_SIG_NUM);
-        std::vector<float> sd = get_levels(var_id[V_TD_SIGT], n, UPA_SIG_NUM);
+        std::vector<float> sp = get_levels(lay.var_id[V_P_SIGT], n, UPA_SIG_NUM);
+        std::vector<float> st = get_levels(lay.var_id[V_T_SIGT], n, UPA_SIG_NUM);
+        std::vector<float> sd = get_levels(lay.var_id[V_TD_SIGT], n, UPA_SIG_NUM);
         for (int k = 0; k < r->numsig; k++) r->sig[k] = {sp[k], st[k], sd[k]};
-        std::vector<float> wz = get_levels(var_id[V_Z_SIGW], n, UPA_WND_NUM);
-        std::vector<float> wd = get_levels(var_id[V_DIR_SIGW], n, UPA_WND_NUM);
-        std::vector<float> ws = get_levels(var_id[V_SPD_SIGW], n, UPA_WND_NUM);
+        std::vector<float> wz = get_levels(lay.var_id[V_Z_SIGW], n, UPA_WND_NUM);
+        std::vector<float> wd = get_levels(lay.var_id[V_DIR_SIGW], n, UPA_WND_NUM);
+        std::vector<float> ws = get_levels(lay.var_id[V_SPD_SIGW], n, UPA_WND_NUM);
         for (int k = 0; k < r->numwnd; k++)
             r->wnd[k] = {type == 12 ? scaled(wz[k], kToFeet) : wz[k], wd[k], scaled(ws[k], spd_factor)};
         return 0;
     }
     case UPA_REQ_STATION:
-        get_text(var_id[V_ID], n, r->id);
+        get_text(lay.var_id[V_ID], n, r->id);
         CDF_set_pos(1, n);
-        r->wmo = static_cast<int>(CDF_get_long(var_id[V_IDN]));
+        r->wmo = static_cast<int>(CDF_get_long(lay.var_id[V_IDN]));
         return 0;
     case UPA_REQ_LOCATE:
         get_station(n, r);
@@ -329,23 +333,23 @@ int UPA_cdf_write(int cdf_fd, int type, const UPA_report* r, int n) {
     bool ok = true;
     CDF_set_pos(1, n);
     zor_strlcpy(text, r->id, sizeof text);
-    ok &= CDF_put_str(var_id[V_ID], text) != -1;
+    ok &= CDF_put_str(lay.var_id[V_ID], text) != -1;
     zor_strlcpy(text, r->area, sizeof text);
-    ok &= CDF_put_str(var_id[V_REGION], text) != -1;
-    ok &= CDF_put_str(var_id[V_TYPE], "LAND") != -1;
-    ok &= CDF_put_long(var_id[V_IDN], r->wmo) != -1;
-    ok &= CDF_put_float(var_id[V_LAT], r->lat) != -1;
-    ok &= CDF_put_float(var_id[V_LON], r->lon) != -1;
+    ok &= CDF_put_str(lay.var_id[V_REGION], text) != -1;
+    ok &= CDF_put_str(lay.var_id[V_TYPE], "LAND") != -1;
+    ok &= CDF_put_long(lay.var_id[V_IDN], r->wmo) != -1;
+    ok &= CDF_put_float(lay.var_id[V_LAT], r->lat) != -1;
+    ok &= CDF_put_float(lay.var_id[V_LON], r->lon) != -1;
     int nsig = std::clamp(r->numsig, 0, UPA_SIG_NUM);
     int nwnd = std::clamp(r->numwnd, 0, UPA_WND_NUM);
-    ok &= CDF_put_long(var_id[V_NUM_MANT], r->numman != 0 ? UPA_MAN_NUM : 0) != -1;
-    ok &= CDF_put_long(var_id[V_NUM_SIGT], nsig) != -1;
-    ok &= CDF_put_long(var_id[V_NUM_SIGW], nwnd) != -1;
+    ok &= CDF_put_long(lay.var_id[V_NUM_MANT], r->numman != 0 ? UPA_MAN_NUM : 0) != -1;
+    ok &= CDF_put_long(lay.var_id[V_NUM_SIGT], nsig) != -1;
+    ok &= CDF_put_long(lay.var_id[V_NUM_SIGW], nwnd) != -1;
 
     std::vector<float> v(UPA_MAN_NUM);
     auto man_field = [&](int var, float UPA_man::*field, float factor) {
         for (int k = 0; k < UPA_MAN_NUM; k++) v[k] = scaled(r->man[k].*field, factor);
-        ok &= put_levels(var_id[var], n, v);
+        ok &= put_levels(lay.var_id[var], n, v);
     };
     man_field(V_P_MAN, &UPA_man::p, 1);
     man_field(V_Z_MAN, &UPA_man::h, 1);
@@ -357,7 +361,7 @@ int UPA_cdf_write(int cdf_fd, int type, const UPA_report* r, int n) {
     v.assign(static_cast<size_t>(nsig), 0);
     auto sig_field = [&](int var, float UPA_sig::*field) {
         for (int k = 0; k < nsig; k++) v[k] = r->sig[k].*field;
-        ok &= put_levels(var_id[var], n, v);
+        ok &= put_levels(lay.var_id[var], n, v);
     };
     sig_field(V_P_SIGT, &UPA_sig::p);
     sig_field(V_T_SIGT, &UPA_sig::t);
@@ -366,12 +370,12 @@ int UPA_cdf_write(int cdf_fd, int type, const UPA_report* r, int n) {
     v.assign(static_cast<size_t>(nwnd), 0);
     auto wnd_field = [&](int var, float UPA_wnd::*field, float factor) {
         for (int k = 0; k < nwnd; k++) v[k] = scaled(r->wnd[k].*field, factor);
-        ok &= put_levels(var_id[var], n, v);
+        ok &= put_levels(lay.var_id[var], n, v);
     };
     wnd_field(V_Z_SIGW, &UPA_wnd::h, type == 12 ? kToMetres : 1);
     wnd_field(V_DIR_SIGW, &UPA_wnd::dir, 1);
     wnd_field(V_SPD_SIGW, &UPA_wnd::spd, spd_factor);
-    if (ok) num_station = std::max(num_station, n + 1);
+    if (ok) lay.num_station = std::max(lay.num_station, n + 1);
     return ok ? 0 : -1;
 }
 

@@ -36,15 +36,27 @@ constexpr int kAbbrLen = 9;
 constexpr int kCondLen = 199;
 constexpr int kAttempts = 4;
 
-int cvt_fd = 0;    // handle of the current input file
-int stat_num = 0;  // number of the next station for sequential reading
-int prompt = 1;
-int level_prompt = 1;
-int lev_menu_type = 0;
+constexpr int kLevMenuType = 0;  // the menu form of the level menu
 
-MENU_item lev_menu[kMenuRows];
-char row_name[kMenuRows][kNameLen];
-char row_abbr[kMenuRows][kAbbrLen];
+// The vertical level menu: its rows, whose texts point into the menu's
+// own buffers.
+struct LevelMenu {
+    MENU_item rows[kMenuRows] = {};
+    char name[kMenuRows][kNameLen] = {};
+    char abbr[kMenuRows][kAbbrLen] = {};
+};
+
+// The station source of the program: the open input file, the reading
+// position, which prompts are still to be asked, and the level menu.
+struct Stations {
+    int cvt_fd = 0;    // handle of the current input file
+    int stat_num = 0;  // number of the next station for sequential reading
+    int prompt = 1;
+    int level_prompt = 1;
+    LevelMenu menu;
+};
+
+Stations st;
 
 struct BuiltIn {
     const char* name;
@@ -64,25 +76,25 @@ constexpr BuiltIn kBuiltIn[] = {
 };
 
 // Row k of the menu with its texts copied into the menu's own buffers.
-void set_row(int k, const char* name, const char* abbr, int index) {
-    zor_strlcpy(row_name[k], name, kNameLen);
-    zor_strlcpy(row_abbr[k], abbr, kAbbrLen);
-    lev_menu[k] = MENU_item{};
-    lev_menu[k].name = row_name[k];
-    lev_menu[k].abbr = row_abbr[k];
-    lev_menu[k].index = index;
-    lev_menu[k].disp[0] = 1;
+void set_row(LevelMenu& m, int k, const char* name, const char* abbr, int index) {
+    zor_strlcpy(m.name[k], name, kNameLen);
+    zor_strlcpy(m.abbr[k], abbr, kAbbrLen);
+    m.rows[k] = MENU_item{};
+    m.rows[k].name = m.name[k];
+    m.rows[k].abbr = m.abbr[k];
+    m.rows[k].index = index;
+    m.rows[k].disp[0] = 1;
 }
 
 // Rows from k on are empty; row k ends the menu.
-void end_rows(int k) {
-    for (; k < kMenuRows; k++) lev_menu[k] = MENU_item{};
+void end_rows(LevelMenu& m, int k) {
+    for (; k < kMenuRows; k++) m.rows[k] = MENU_item{};
 }
 
-void built_in_menu() {
+void built_in_menu(LevelMenu& m) {
     int n = static_cast<int>(sizeof kBuiltIn / sizeof kBuiltIn[0]);
-    for (int k = 0; k < n; k++) set_row(k, kBuiltIn[k].name, kBuiltIn[k].abbr, kBuiltIn[k].index);
-    end_rows(n);
+    for (int k = 0; k < n; k++) set_row(m, k, kBuiltIn[k].name, kBuiltIn[k].abbr, kBuiltIn[k].index);
+    end_rows(m, n);
 }
 
 // Copies text into a buffer of `size` bytes; a longer text is cut with a
@@ -143,18 +155,14 @@ struct FileCloser {
 }  // namespace
 
 void UPA_reset_station_module() {
-    cvt_fd = 0;
-    stat_num = 0;
-    prompt = 1;
-    level_prompt = 1;
-    lev_menu_type = 0;
-    built_in_menu();
+    st = Stations{};
+    built_in_menu(st.menu);
 }
 ZOR_RESET_REGISTER(1011, UPA_reset_station_module)
 
 MENU_item* UPA_get_level_menu() {
-    if (lev_menu[0].name == nullptr) built_in_menu();
-    return lev_menu;
+    if (st.menu.rows[0].name == nullptr) built_in_menu(st.menu);
+    return st.menu.rows;
 }
 
 int UPA_in_file() {
@@ -182,10 +190,10 @@ int UPA_open_file(const char* filename) {
         MESS_print(M_WARN, "UPA_open_file: Unable to open file:%s\n", filename != nullptr ? filename : "");
         return 0;
     }
-    cvt_fd = fd;
-    stat_num = 0;
+    st.cvt_fd = fd;
+    st.stat_num = 0;
     UPA_info* info = UPA_get_info();
-    UPA_getinfo(cvt_fd, info);
+    UPA_getinfo(st.cvt_fd, info);
     UPA_set_date(&info->date);
     PLT_label_up_right(info->datim);
     MESS_print(M_MESS, "Date: %s\n", info->datim);
@@ -193,13 +201,13 @@ int UPA_open_file(const char* filename) {
 }
 
 int UPA_rewind_file() {
-    UPA_rewind(cvt_fd);
-    stat_num = 0;
+    UPA_rewind(st.cvt_fd);
+    st.stat_num = 0;
     return 0;
 }
 
 int UPA_close_file() {
-    UPA_close(cvt_fd);
+    UPA_close(st.cvt_fd);
     return 0;
 }
 
@@ -208,7 +216,7 @@ int UPA_list_stations() {
     MESS_print(M_PRINT, "Possible stations\n");
     auto report = std::make_unique<UPA_report>();
     report->type = 0;
-    for (int n = 0; UPA_read(cvt_fd, report.get(), UPA_REQ_STATION, &n) == 0; n++) {
+    for (int n = 0; UPA_read(st.cvt_fd, report.get(), UPA_REQ_STATION, &n) == 0; n++) {
         MESS_print(M_PRINT, "%4s ", report->id);
         if (n % 15 == 14) MESS_print(M_PRINT, "\n");
     }
@@ -217,8 +225,8 @@ int UPA_list_stations() {
 }
 
 int UPA_read_station(UPA_report* report) {
-    int result = UPA_read(cvt_fd, report, UPA_REQ_ALL, &stat_num);
-    stat_num++;
+    int result = UPA_read(st.cvt_fd, report, UPA_REQ_ALL, &st.stat_num);
+    st.stat_num++;
     return result;
 }
 
@@ -226,26 +234,26 @@ int UPA_get_station(const char* id, UPA_report* report) {
     if (id == nullptr || report == nullptr) return 0;
     int wmo = std::isdigit(static_cast<unsigned char>(id[0])) ? std::atoi(id) : ZOR_MISS;
     MESS_print(M_MESS, "Searching for %s...\n", id);
-    for (int n = 0; UPA_read(cvt_fd, report, UPA_REQ_STATION, &n) == 0; n++) {
+    for (int n = 0; UPA_read(st.cvt_fd, report, UPA_REQ_STATION, &n) == 0; n++) {
         bool match = stricmp(report->id, id) == 0 || (wmo != ZOR_MISS && report->wmo != ZOR_MISS && report->wmo == wmo);
-        if (match) return UPA_read(cvt_fd, report, UPA_REQ_ALL, &n) == 0 ? 1 : 0;
+        if (match) return UPA_read(st.cvt_fd, report, UPA_REQ_ALL, &n) == 0 ? 1 : 0;
     }
     MESS_print(M_WARN, "UPA_get_station: No such station:%s\n", id);
     return 0;
 }
 
 int UPA_set_prompt(int val) {
-    prompt = val;
+    st.prompt = val;
     return 0;
 }
 
 int UPA_set_prompt_level(int val) {
-    level_prompt = val;
+    st.level_prompt = val;
     return 0;
 }
 
 int UPA_prompt_station(UPA_report* report) {
-    if (prompt == 0) return 0;
+    if (st.prompt == 0) return 0;
     const char* res = RES_get("identifier");
     if (res != nullptr && res[0] == '\0') res = nullptr;
     if (res != nullptr && stricmp(res, "list") == 0) {
@@ -269,7 +277,7 @@ int UPA_prompt_station(UPA_report* report) {
         found = UPA_get_station(answer, report);
         if (res != nullptr) break;
     }
-    prompt = 0;
+    st.prompt = 0;
     if (found == 0) {
         MESS_print(M_ERROR, "Unable to find a station\n");
         ZOR_exit(31);
@@ -297,25 +305,25 @@ int UPA_read_level_menu() {
         for (char& c : label)
             if (c == '_') c = ' ';
         label.erase(label.find_last_not_of(' ') + 1);
-        set_row(k++, label.c_str(), abbr.c_str(), 1);
+        set_row(st.menu, k++, label.c_str(), abbr.c_str(), 1);
     }
-    end_rows(k);
+    end_rows(st.menu, k);
     return 1;
 }
 
 int UPA_prompt_level() {
     UPA_read_level_menu();
-    if (level_prompt == 0) return 0;
+    if (st.level_prompt == 0) return 0;
     char answer[kLevelLen] = "";
     const char* res = RES_get("level");
     if (res != nullptr && res[0] != '\0') {
         cut_copy(answer, res, kLevelLen - 1, "level");
-        level_prompt = 0;
+        st.level_prompt = 0;
     } else if (FLAG_batch()) {
         zor_strlcpy(answer, "500", kLevelLen);
-        level_prompt = 0;
+        st.level_prompt = 0;
     } else {
-        int r = MENU_process("\n        Vertical Level Menu\n", lev_menu, lev_menu_type, "Enter the level: ", answer,
+        int r = MENU_process("\n        Vertical Level Menu\n", st.menu.rows, kLevMenuType, "Enter the level: ", answer,
                              MENU_EXIT | MENU_MAIN);
         if (r == 0) return 0;
         if (r < 0 && r != ZOR_MISS) ZOR_exit(0);

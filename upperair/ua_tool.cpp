@@ -12,25 +12,26 @@
 
 namespace {
 
-UPA_info info;   // the current file's information
-Date file_date;  // the current file's date
-int miss_dash = 0;
+// The current upper-air file as the program knows it.
+struct CurrentFile {
+    UPA_info info{};   // its information
+    Date file_date{};  // its date
+    int miss_dash = 0;
+};
+
+CurrentFile cur;
 
 // Mandatory pressures in the order of their slots, from slot 1.
 constexpr float kMandatory[] = {1000, 925, 850, 700, 500, 400, 300, 250, 200, 150, 100, 70, 50, 30, 20, 10};
 
 }  // namespace
 
-void UPA_reset_module() {
-    std::memset(&info, 0, sizeof info);
-    std::memset(&file_date, 0, sizeof file_date);
-    miss_dash = 0;
-}
+void UPA_reset_module() { cur = CurrentFile{}; }
 ZOR_RESET_REGISTER(1001, UPA_reset_module)
 
-int UPA_get_miss_dash() { return miss_dash; }
+int UPA_get_miss_dash() { return cur.miss_dash; }
 
-UPA_info* UPA_get_info() { return &info; }
+UPA_info* UPA_get_info() { return &cur.info; }
 
 int UPA_initialize(UPA_report* report) {
     if (report == nullptr) return -1;
@@ -58,30 +59,30 @@ int UPA_mandatory(float p) {
     return 0;
 }
 
-char* UPA_get_datim() { return info.datim; }
+char* UPA_get_datim() { return cur.info.datim; }
 
 int UPA_set_datim(const char* str) {
     if (str == nullptr) str = "";
-    zor_strlcpy(info.datim, str, UPA_DATIM_LEN);
+    zor_strlcpy(cur.info.datim, str, UPA_DATIM_LEN);
     if (std::strlen(str) >= UPA_DATIM_LEN)
-        MESS_print(M_WARN_C, "UPA_set_datim: date label cut to %d characters: %s\n", UPA_DATIM_LEN - 1, info.datim);
+        MESS_print(M_WARN_C, "UPA_set_datim: date label cut to %d characters: %s\n", UPA_DATIM_LEN - 1, cur.info.datim);
     return 0;
 }
 
 int UPA_set_date(const Date* datim) {
     if (datim != nullptr)
-        file_date = *datim;
+        cur.file_date = *datim;
     else
-        FILE_get_date(&file_date);
+        FILE_get_date(&cur.file_date);
     return 0;
 }
 
 int UPA_get_date(Date* datim) {
-    if (datim != nullptr) *datim = file_date;
+    if (datim != nullptr) *datim = cur.file_date;
     return 0;
 }
 
 int UPA_set_miss_dash() {
-    miss_dash = 1;
+    cur.miss_dash = 1;
     return 0;
 }

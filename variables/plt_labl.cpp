@@ -22,23 +22,29 @@ constexpr int kMaxStored = 68;    // longest text a row takes
 constexpr int kAppendLimit = 60;  // appended text plus position stays below
 constexpr int kFormatLen = 80;    // an expanded format: 79 characters
 
-char labels[PLT_LABEL_NUM][PLT_OVER_NUM][kLabelLen];
-int append_pos[PLT_LABEL_NUM];
-int cur_over = 0;
-int num_over = 0;
-int over_base = 0;
-int label_type = 0;
-Date label_datim{ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS};
-long label_time = 0;
-char empty[1] = "";
+// The label rows of every overlay, where appending goes on, the overlay
+// being labelled and the time the labels show.
+struct Labels {
+    char labels[PLT_LABEL_NUM][PLT_OVER_NUM][kLabelLen] = {};
+    int append_pos[PLT_LABEL_NUM] = {};
+    int cur_over = 0;
+    int num_over = 0;
+    int over_base = 0;
+    int label_type = 0;
+    Date label_datim{ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS};
+    long label_time = 0;
+    char empty[1] = "";  // the row handed out for a slot that does not exist
+};
+
+Labels lb;
 
 bool slot_ok(int lab) { return lab >= 0 && lab < PLT_LABEL_NUM; }
 
 // Slot setter: appends for later overlays of a negative label type, else
 // copies into the current overlay's row.
 int label_set(int lab, const char* str) {
-    if (label_type < 0 && cur_over > 0) return PLT_label_strcat(lab, str);
-    if (cur_over >= 0) return PLT_label_strcpy(lab, str);
+    if (lb.label_type < 0 && lb.cur_over > 0) return PLT_label_strcat(lab, str);
+    if (lb.cur_over >= 0) return PLT_label_strcpy(lab, str);
     return 0;
 }
 
@@ -53,58 +59,58 @@ void put2(std::string& out, int val) {
 }  // namespace
 
 void PLT_reset_module() {
-    std::memset(labels, 0, sizeof labels);
-    std::memset(append_pos, 0, sizeof append_pos);
-    cur_over = num_over = over_base = label_type = 0;
-    label_datim = Date{ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS};
-    label_time = 0;
+    std::memset(lb.labels, 0, sizeof lb.labels);
+    std::memset(lb.append_pos, 0, sizeof lb.append_pos);
+    lb.cur_over = lb.num_over = lb.over_base = lb.label_type = 0;
+    lb.label_datim = Date{ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS};
+    lb.label_time = 0;
 }
 
 int PLT_init_labels() {
-    std::memset(labels, 0, sizeof labels);
-    std::memset(append_pos, 0, sizeof append_pos);
-    num_over = 0;
+    std::memset(lb.labels, 0, sizeof lb.labels);
+    std::memset(lb.append_pos, 0, sizeof lb.append_pos);
+    lb.num_over = 0;
     return 0;
 }
 
 int PLT_set_overlay(int ind) {
-    cur_over = ind > 5 ? 5 : ind;
-    if (num_over < ind) num_over = ind;
+    lb.cur_over = ind > 5 ? 5 : ind;
+    if (lb.num_over < ind) lb.num_over = ind;
     return 0;
 }
 
 int PLT_set_overlay_base(int ind) {
-    over_base = ind > 5 ? 5 : ind;
-    if (num_over < ind) num_over = ind;
+    lb.over_base = ind > 5 ? 5 : ind;
+    if (lb.num_over < ind) lb.num_over = ind;
     return 0;
 }
 
-int PLT_get_overlay_base() { return over_base; }
+int PLT_get_overlay_base() { return lb.over_base; }
 
 int PLT_set_num_overlay(int ind) {
     if (ind < 0)
-        num_over = -ind;
-    else if (num_over < ind)
-        num_over = ind;
+        lb.num_over = -ind;
+    else if (lb.num_over < ind)
+        lb.num_over = ind;
     return 0;
 }
 
-int PLT_get_num_over() { return num_over; }
+int PLT_get_num_over() { return lb.num_over; }
 
 int PLT_next_overlay() {
-    if (cur_over > 5) return -1;
-    cur_over++;
-    if (label_type > 0) label_type++;
-    if (label_type < 0) label_type--;
-    for (int s = 0; s < PLT_LABEL_NUM; s++) append_pos[s] = static_cast<int>(std::strlen(labels[s][0]));
-    if (num_over < cur_over) num_over = cur_over;
-    return cur_over;
+    if (lb.cur_over > 5) return -1;
+    lb.cur_over++;
+    if (lb.label_type > 0) lb.label_type++;
+    if (lb.label_type < 0) lb.label_type--;
+    for (int s = 0; s < PLT_LABEL_NUM; s++) lb.append_pos[s] = static_cast<int>(std::strlen(lb.labels[s][0]));
+    if (lb.num_over < lb.cur_over) lb.num_over = lb.cur_over;
+    return lb.cur_over;
 }
 
-int PLT_get_label_type() { return label_type; }
+int PLT_get_label_type() { return lb.label_type; }
 
 int PLT_set_label_type(int val) {
-    label_type = val;
+    lb.label_type = val;
     return 0;
 }
 
@@ -116,16 +122,16 @@ int PLT_label_low_center(const char* str) { return label_set(PLT_LABEL_LC, str);
 int PLT_label_low_right(const char* str) { return label_set(PLT_LABEL_LR, str); }
 
 int PLT_label_strcpy(int lab, const char* str) {
-    if (!slot_ok(lab) || str == nullptr || cur_over < 0 || cur_over > 5) return 0;
-    if (std::strlen(str) <= static_cast<size_t>(kMaxStored)) zor_strlcpy(labels[lab][cur_over], str, kLabelLen);
+    if (!slot_ok(lab) || str == nullptr || lb.cur_over < 0 || lb.cur_over > 5) return 0;
+    if (std::strlen(str) <= static_cast<size_t>(kMaxStored)) zor_strlcpy(lb.labels[lab][lb.cur_over], str, kLabelLen);
     return 0;
 }
 
 int PLT_label_strcat(int lab, const char* str) {
     if (!slot_ok(lab) || str == nullptr) return 0;
-    int pos = append_pos[lab];
+    int pos = lb.append_pos[lab];
     if (static_cast<int>(std::strlen(str)) + pos < kAppendLimit) {
-        char* row = labels[lab][0];
+        char* row = lb.labels[lab][0];
         row[pos] = ' ';
         zor_strlcpy(row + pos + 1, str, static_cast<size_t>(kLabelLen - pos - 1));
     }
@@ -133,17 +139,17 @@ int PLT_label_strcat(int lab, const char* str) {
 }
 
 char* PLT_get_label(int lab, int over) {
-    if (!slot_ok(lab) || over < 0 || over >= PLT_OVER_NUM) return empty;
-    return labels[lab][over];
+    if (!slot_ok(lab) || over < 0 || over >= PLT_OVER_NUM) return lb.empty;
+    return lb.labels[lab][over];
 }
 
 int PLT_label_date(Date* datim) {
-    if (datim != nullptr) label_datim = *datim;
+    if (datim != nullptr) lb.label_datim = *datim;
     return 0;
 }
 
 int PLT_label_for_time(long val) {
-    label_time = val;
+    lb.label_time = val;
     return 0;
 }
 
@@ -163,35 +169,35 @@ int PLT_label_format(const char* form, char* str) {
         buf[0] = '\0';
         switch (*p) {
             case 'D':
-                DATE_make_label(&label_datim, buf);
+                DATE_make_label(&lb.label_datim, buf);
                 out += buf;
                 break;
             case 'V':
-                DATE_make_label_valid_time(static_cast<int>(label_time), &label_datim, buf);
+                DATE_make_label_valid_time(static_cast<int>(lb.label_time), &lb.label_datim, buf);
                 out += buf;
                 break;
             case 'W': {
                 // The day only: the hour is cleared in a copy, so a later
                 // escape still shows it.
-                Date day = label_datim;
+                Date day = lb.label_datim;
                 day.hour = ZOR_MISS;
-                DATE_make_label_valid_time(static_cast<int>(label_time), &day, buf);
+                DATE_make_label_valid_time(static_cast<int>(lb.label_time), &day, buf);
                 out += buf;
                 break;
             }
             case 'y':
-                put2(out, label_datim.year == ZOR_MISS ? ZOR_MISS : label_datim.year % 100);
+                put2(out, lb.label_datim.year == ZOR_MISS ? ZOR_MISS : lb.label_datim.year % 100);
                 break;
-            case 'm': put2(out, label_datim.month); break;
-            case 'h': put2(out, label_datim.hour); break;
-            case 'd': put2(out, label_datim.day); break;
-            case 'n': put2(out, label_datim.min); break;
+            case 'm': put2(out, lb.label_datim.month); break;
+            case 'h': put2(out, lb.label_datim.hour); break;
+            case 'd': put2(out, lb.label_datim.day); break;
+            case 'n': put2(out, lb.label_datim.min); break;
             case 'b':
-                if (label_datim.month >= 1 && label_datim.month <= 12) out += DATE_month(label_datim.month);
+                if (lb.label_datim.month >= 1 && lb.label_datim.month <= 12) out += DATE_month(lb.label_datim.month);
                 break;
             case 'f':
             case 'F':
-                out += DATE_fhour_label(buf, static_cast<int>(label_time), *p == 'F' ? 1 : 0);
+                out += DATE_fhour_label(buf, static_cast<int>(lb.label_time), *p == 'F' ? 1 : 0);
                 break;
             case '%': out += '%'; break;
             default: break;

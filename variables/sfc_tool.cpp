@@ -20,9 +20,14 @@
 
 namespace {
 
-int metric = 0;
-int miss_dash = 0;
-int print_type = 2;
+// How surface values are printed: units, the missing mark and the layout.
+struct PrintSettings {
+    int metric = 0;
+    int miss_dash = 0;
+    int print_type = 2;
+};
+
+PrintSettings ps;
 
 // The missing value of a float or int field.
 template <class T>
@@ -84,15 +89,13 @@ bool float_format(const char* f)
 
 }  // namespace
 
-int SFC_get_metric() { return metric; }
-int SFC_get_miss_dash() { return miss_dash; }
-int SFC_get_print() { return print_type; }
+int SFC_get_metric() { return ps.metric; }
+int SFC_get_miss_dash() { return ps.miss_dash; }
+int SFC_get_print() { return ps.print_type; }
 
 void SFC_reset_module()
 {
-    metric = 0;
-    miss_dash = 0;
-    print_type = 2;
+    ps = PrintSettings{};
     SFC_print_reset();
 }
 
@@ -163,19 +166,19 @@ int SFC_check_valid(SFC_report* r, int /*flag*/)
 
 int SFC_set_metric(int value)
 {
-    metric = value;
+    ps.metric = value;
     return 0;
 }
 
 int SFC_set_miss_dash(void)
 {
-    miss_dash = 1;
+    ps.miss_dash = 1;
     return 0;
 }
 
 int SFC_set_print(int type)
 {
-    print_type = type;
+    ps.print_type = type;
     return 0;
 }
 
@@ -206,7 +209,7 @@ int SFC_set_print_str(float val, const char* iunits, const char* ounits, const c
     if (val != ZOR_MISS_F && ounits && *ounits) v = UNIT_cvt(val, iunits ? iunits : "", ounits);
     if (v == ZOR_MISS_F) {
         // A missing value, or units that do not convert, leave no value to show.
-        zor_strlcpy(str, miss_dash ? " -" : "", SFC_PRINT_STR_LEN);
+        zor_strlcpy(str, ps.miss_dash ? " -" : "", SFC_PRINT_STR_LEN);
         return 0;
     }
     const char* fmt = "%4.0f";

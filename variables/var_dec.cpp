@@ -370,19 +370,23 @@ bool decode_level_word(const std::string& w, int& lt, long long& lv) {
 
 namespace {
 // The calculator's answers, registered by the grid layer.
-VAR_calc_word calc_math_code = nullptr;
-VAR_calc_word calc_two_outputs = nullptr;
+struct CalcWords {
+    VAR_calc_word math_code = nullptr;
+    VAR_calc_word two_outputs = nullptr;
+};
+
+CalcWords calc;
 }  // namespace
 
 int VAR_set_calc_words(VAR_calc_word math_code, VAR_calc_word two_outputs) {
-    calc_math_code = math_code;
-    calc_two_outputs = two_outputs;
+    calc.math_code = math_code;
+    calc.two_outputs = two_outputs;
     return 0;
 }
 
-int VAR_calc_math_code(const char* word) { return calc_math_code != nullptr ? calc_math_code(word) : 0; }
+int VAR_calc_math_code(const char* word) { return calc.math_code != nullptr ? calc.math_code(word) : 0; }
 
-int VAR_calc_two_outputs(const char* word) { return calc_two_outputs != nullptr ? calc_two_outputs(word) : 0; }
+int VAR_calc_two_outputs(const char* word) { return calc.two_outputs != nullptr ? calc.two_outputs(word) : 0; }
 
 const char* VAR_stat_word_of(int stat) {
     for (const auto& s : kStatWords)

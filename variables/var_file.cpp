@@ -42,26 +42,31 @@ struct FileCloser {
     }
 };
 
-// "variable.lup"
-std::vector<VAR_desc> var_list;
-bool var_list_loaded = false;
+// The files of the variables and what is kept of them between calls.
+struct VarFiles {
+    // "variable.lup"
+    std::vector<VAR_desc> var_list;
+    bool var_list_loaded = false;
 
-// The var file, kept open between calls.
-FILE* var_file = nullptr;
-std::string var_file_name;
+    // The var file, kept open between calls.
+    FILE* var_file = nullptr;
+    std::string var_file_name;
 
-// "mod_name.lup", kept open with a cache of the last line found.
-FILE* mod_file = nullptr;
-int cache_model = ZOR_MISS;
-int cache_source = ZOR_MISS;
-char cache_name[kModName + 1] = "";
+    // "mod_name.lup", kept open with a cache of the last line found.
+    FILE* mod_file = nullptr;
+    int cache_model = ZOR_MISS;
+    int cache_source = ZOR_MISS;
+    char cache_name[kModName + 1] = "";
 
-// The variable menu: row 0 fixed, rows 1 .. 49 from the var file, and one
-// more row that always ends the menu.
-MENU_item var_menu[kMenuRows + 2];
-char menu_names[kMenuRows + 1][kMenuName + 1];
-char menu_abbrs[kMenuRows + 1][kMenuAbbr + 1];
-bool menu_init = false;
+    // The variable menu: row 0 fixed, rows 1 .. 49 from the var file, and
+    // one more row that always ends the menu.
+    MENU_item var_menu[kMenuRows + 2] = {};
+    char menu_names[kMenuRows + 1][kMenuName + 1] = {};
+    char menu_abbrs[kMenuRows + 1][kMenuAbbr + 1] = {};
+    bool menu_init = false;
+};
+
+VarFiles vf;
 
 void close_file(FILE*& f) {
     FileCloser{}(f);
@@ -225,61 +230,55 @@ bool match_one(const char* p, const char* pend, const char* t) {
 }
 
 void menu_setup() {
-    if (menu_init) return;
-    menu_init = true;
-    var_menu[0].name = "Return to previous menu";
-    var_menu[0].abbr = "back";
-    var_menu[0].index = 0;
-    for (int& d : var_menu[0].disp) d = 0;
-    var_menu[0].disp[0] = 1;
+    if (vf.menu_init) return;
+    vf.menu_init = true;
+    vf.var_menu[0].name = "Return to previous menu";
+    vf.var_menu[0].abbr = "back";
+    vf.var_menu[0].index = 0;
+    for (int& d : vf.var_menu[0].disp) d = 0;
+    vf.var_menu[0].disp[0] = 1;
     for (int r = 1; r <= kMenuRows + 1; r++) {
-        var_menu[r].name = nullptr;
-        var_menu[r].abbr = nullptr;
-        var_menu[r].index = 0;
-        for (int& d : var_menu[r].disp) d = 0;
+        vf.var_menu[r].name = nullptr;
+        vf.var_menu[r].abbr = nullptr;
+        vf.var_menu[r].index = 0;
+        for (int& d : vf.var_menu[r].disp) d = 0;
     }
 }
 
 int find_var_code(int code) {
-    for (size_t i = 0; i < var_list.size(); i++)
-        if (var_list[i].ind[0] == code) return static_cast<int>(i);
+    for (size_t i = 0; i < vf.var_list.size(); i++)
+        if (vf.var_list[i].ind[0] == code) return static_cast<int>(i);
     return -1;
 }
 
 void ensure_list() {
-    if (!var_list_loaded) VAR_read_varfile();
+    if (!vf.var_list_loaded) VAR_read_varfile();
 }
 
 }  // namespace
 
 void VAR_file_reset() {
-    var_list.clear();
-    var_list_loaded = false;
-    close_file(var_file);
-    var_file_name.clear();
-    close_file(mod_file);
-    cache_model = cache_source = ZOR_MISS;
-    cache_name[0] = '\0';
-    menu_init = false;
-    for (auto& row : var_menu) row = MENU_item{};
+    close_file(vf.var_file);
+    close_file(vf.mod_file);
+    vf = VarFiles{};
 }
 
 // Access to the loaded list for the word decoders.
 int VAR_list_size() {
     ensure_list();
-    return static_cast<int>(var_list.size());
+    return static_cast<int>(vf.var_list.size());
 }
-const VAR_desc* VAR_list_get(int i) { return &var_list[i]; }
+const VAR_desc* VAR_list_get(int i) { return &vf.var_list[i]; }
 
 int VAR_read_varfile() {
-    var_list.clear();
+    vf.var_list.clear();
     std::string path;
     std::unique_ptr<FILE, FileCloser> f(open_lookup("variable.lup", path));
     if (!f) {
         MESS_print(M_WARN_C, "VAR_read_varfile: Unable to open file: %s\n", path.c_str());
         return 0;
     }
-    var_list_loaded = true;
+    vf.var_list_loaded = true;
     std::string line;
     int lineno = 0;
     while (read_line(f.get(), line)) {
@@ -288,7 +287,7 @@ int VAR_read_varfile() {
         std::string codes = next_word(line, pos);
         std::string abbr = next_word(line, pos);
         if (abbr.empty()) continue;
-        if (static_cast<int>(var_list.size()) >= kMaxVars) {
+        if (static_cast<int>(vf.var_list.size()) >= kMaxVars) {
             MESS_print(M_WARN_C, "VAR_read_varfile: more than %d variables in %s, the rest is not read\n", kMaxVars,
                        path.c_str());
             break;
@@ -317,7 +316,7 @@ int VAR_read_varfile() {
                        static_cast<int>(sizeof d.name) - 1);
         VAR_copy_field(d.name, desc.c_str(), sizeof d.name, nullptr);
         try {
-            var_list.push_back(d);
+            vf.var_list.push_back(d);
         } catch (const std::bad_alloc&) {
             return -1;
         }
@@ -328,7 +327,7 @@ int VAR_read_varfile() {
 int VAR_search_var_num(const char* str) {
     if (str == nullptr) return 0;
     ensure_list();
-    for (const auto& d : var_list)
+    for (const auto& d : vf.var_list)
         if (stricmp(d.abbr, str) == 0) return d.ind[0];
     return 0;
 }
@@ -339,7 +338,7 @@ char* VAR_str(char* str, int variable, const char* units) {
     int code = variable % 1000;
     int i = find_var_code(code);
     if (i >= 0) {
-        const VAR_desc& d = var_list[i];
+        const VAR_desc& d = vf.var_list[i];
         std::snprintf(str, VAR_LABEL_LEN, "%s", PLT_get_label_type() < 0 ? d.abbr : d.name);
     } else {
         std::snprintf(str, VAR_LABEL_LEN, "v%d", code);
@@ -358,7 +357,7 @@ char* VAR_abbr(char* str, int variable) {
     str[0] = '\0';
     int i = find_var_code(variable);
     if (i >= 0)
-        VAR_copy_field(str, var_list[i].abbr, VAR_ABBR_LEN, nullptr);
+        VAR_copy_field(str, vf.var_list[i].abbr, VAR_ABBR_LEN, nullptr);
     else
         MESS_print(M_DEBUG_C, "VAR_abbr: no var: %d\n", variable);
     return str;
@@ -371,24 +370,24 @@ char* VAR_model(char* str, int rmod) {
         source = rmod / 1000;
         model = rmod % 1000;
     }
-    if (mod_file == nullptr) {
+    if (vf.mod_file == nullptr) {
         std::string path;
-        mod_file = open_lookup("mod_name.lup", path);
-        if (mod_file == nullptr) {
+        vf.mod_file = open_lookup("mod_name.lup", path);
+        if (vf.mod_file == nullptr) {
             MESS_print(M_WARN_C, "VAR_model: Unable to open file: %s\n", path.c_str());
             return nullptr;
         }
-        cache_model = cache_source = ZOR_MISS;
-        cache_name[0] = '\0';
+        vf.cache_model = vf.cache_source = ZOR_MISS;
+        vf.cache_name[0] = '\0';
     }
-    if (cache_model != ZOR_MISS && model == cache_model && (cache_source == -1 || cache_source == source)) {
-        VAR_copy_field(str, cache_name, VAR_MODEL_LEN, nullptr);
+    if (vf.cache_model != ZOR_MISS && model == vf.cache_model && (vf.cache_source == -1 || vf.cache_source == source)) {
+        VAR_copy_field(str, vf.cache_name, VAR_MODEL_LEN, nullptr);
         return str;
     }
     str[0] = '\0';
-    std::rewind(mod_file);
+    std::rewind(vf.mod_file);
     std::string line;
-    while (read_line(mod_file, line)) {
+    while (read_line(vf.mod_file, line)) {
         if (!line.empty() && line[0] == '#') continue;
         if (line.size() > static_cast<size_t>(kModLine)) {
             MESS_print(M_WARN_C, "VAR_model: line cut to %d characters: %.20s...\n", kModLine, line.c_str());
@@ -415,10 +414,10 @@ char* VAR_model(char* str, int rmod) {
         trim_end(name);
         if (name.size() > static_cast<size_t>(kModName))
             MESS_print(M_WARN_C, "VAR_model: name of model %d cut to %d characters\n", model, kModName);
-        VAR_copy_field(cache_name, name.c_str(), sizeof cache_name, nullptr);
-        cache_model = static_cast<int>(lmod);
-        cache_source = lsrc;
-        VAR_copy_field(str, cache_name, VAR_MODEL_LEN, nullptr);
+        VAR_copy_field(vf.cache_name, name.c_str(), sizeof vf.cache_name, nullptr);
+        vf.cache_model = static_cast<int>(lmod);
+        vf.cache_source = lsrc;
+        VAR_copy_field(str, vf.cache_name, VAR_MODEL_LEN, nullptr);
         break;
     }
     return str;
@@ -454,8 +453,8 @@ char* VAR_source(char* str, int source) {
 }
 
 int VAR_open_file(const char* file) {
-    close_file(var_file);
-    var_file_name.clear();
+    close_file(vf.var_file);
+    vf.var_file_name.clear();
     std::string name;
     if (file == nullptr || file[0] == '\0') {
         const char* prog = RES_get_prog();
@@ -467,20 +466,20 @@ int VAR_open_file(const char* file) {
         name = file;
     }
     std::string path;
-    var_file = open_lookup(name.c_str(), path);
-    if (var_file == nullptr) {
+    vf.var_file = open_lookup(name.c_str(), path);
+    if (vf.var_file == nullptr) {
         MESS_print(M_WARN_C, "VAR_open_file: Unable to open var file: %s\n", path.c_str());
         return 0;
     }
-    var_file_name = path;
+    vf.var_file_name = path;
     return 1;
 }
 
 int VAR_lookup(const char* name, char* str) {
-    if (name == nullptr || name[0] == '\0' || var_file == nullptr || str == nullptr) return 0;
-    std::rewind(var_file);
+    if (name == nullptr || name[0] == '\0' || vf.var_file == nullptr || str == nullptr) return 0;
+    std::rewind(vf.var_file);
     VarLine vl;
-    while (read_var_line(var_file, vl)) {
+    while (read_var_line(vf.var_file, vl)) {
         if (vl.abbr.size() > static_cast<size_t>(kAliasWord)) continue;
         if (vl.abbr == name) {
             VAR_copy_field(str, vl.def.c_str(), VAR_DEF_LEN, nullptr);
@@ -494,11 +493,11 @@ int VAR_lookup(const char* name, char* str) {
 
 int VAR_read_menu() {
     menu_setup();
-    if (var_file == nullptr) return 0;
-    std::rewind(var_file);
+    if (vf.var_file == nullptr) return 0;
+    std::rewind(vf.var_file);
     int row = 1;
     VarLine vl;
-    while (read_var_line(var_file, vl)) {
+    while (read_var_line(vf.var_file, vl)) {
         if (row > kMenuRows) {
             if (display_row(vl.cond)) {
                 MESS_print(M_WARN_C, "VAR_read_menu: menu full, %s and later rows not shown\n", vl.abbr.c_str());
@@ -513,15 +512,15 @@ int VAR_read_menu() {
                        kCondLen);
             vl.cond.resize(kCondLen);
         }
-        MENU_item& it = var_menu[row];
-        VAR_copy_field(menu_abbrs[row], vl.abbr.c_str(), kMenuAbbr + 1, nullptr);
+        MENU_item& it = vf.var_menu[row];
+        VAR_copy_field(vf.menu_abbrs[row], vl.abbr.c_str(), kMenuAbbr + 1, nullptr);
         std::string name = vl.name;
         trim_end(name);
         for (char& c : name)
             if (c == '_') c = ' ';
-        VAR_copy_field(menu_names[row], name.c_str(), kMenuName + 1, nullptr);
-        it.name = menu_names[row];
-        it.abbr = menu_abbrs[row];
+        VAR_copy_field(vf.menu_names[row], name.c_str(), kMenuName + 1, nullptr);
+        it.name = vf.menu_names[row];
+        it.abbr = vf.menu_abbrs[row];
         for (int& d : it.disp) d = 0;
         it.disp[0] = display_row(vl.cond);
         if (it.disp[0]) {
@@ -529,9 +528,9 @@ int VAR_read_menu() {
             row++;
         }
     }
-    var_menu[row].name = nullptr;
-    var_menu[row].abbr = nullptr;
-    for (int& d : var_menu[row].disp) d = 0;
+    vf.var_menu[row].name = nullptr;
+    vf.var_menu[row].abbr = nullptr;
+    for (int& d : vf.var_menu[row].disp) d = 0;
     return 1;
 }
 
@@ -539,12 +538,12 @@ int VAR_menu(const char* title, const char* prompt, char* string, int flag) {
     VAR_init();
     menu_setup();
     if (FLAG_batch()) {
-        const char* abbr = var_menu[1].name != nullptr ? var_menu[1].abbr : "def";
+        const char* abbr = vf.var_menu[1].name != nullptr ? vf.var_menu[1].abbr : "def";
         std::strcpy(string, abbr);
         return 1;
     }
     for (;;) {
-        int res = MENU_process(title, var_menu, 0, prompt, string, flag);
+        int res = MENU_process(title, vf.var_menu, 0, prompt, string, flag);
         if (stricmp(string, "list") == 0) {
             VAR_print_file();
             continue;
@@ -568,19 +567,19 @@ int VAR_menu_display(const char* fstr, const char* ustr) {
 }
 
 int VAR_print_file() {
-    if (var_file == nullptr) return -1;
-    std::rewind(var_file);
+    if (vf.var_file == nullptr) return -1;
+    std::rewind(vf.var_file);
     MESS_print(M_PRINT, " Abbr    Description\n");
     VarLine vl;
-    while (read_var_line(var_file, vl)) MESS_print(M_PRINT, "%-8s %-50s\n", vl.abbr.c_str(), vl.name.c_str());
+    while (read_var_line(vf.var_file, vl)) MESS_print(M_PRINT, "%-8s %-50s\n", vl.abbr.c_str(), vl.name.c_str());
     return -1;
 }
 
 int VAR_search_name_file(const char* str, char* name) {
-    if (str == nullptr || name == nullptr || var_file == nullptr) return 0;
-    std::rewind(var_file);
+    if (str == nullptr || name == nullptr || vf.var_file == nullptr) return 0;
+    std::rewind(vf.var_file);
     VarLine vl;
-    while (read_var_line(var_file, vl)) {
+    while (read_var_line(vf.var_file, vl)) {
         std::string abbr = vl.abbr.substr(0, 9);
         if (stricmp(abbr.c_str(), str) == 0) {
             VAR_copy_field(name, vl.name.c_str(), VAR_MENU_NAME_LEN, nullptr);

@@ -18,9 +18,14 @@ namespace {
 constexpr size_t kItemLen = 49;     // text of one item
 constexpr size_t kBracketLen = 499; // text between a pair of brackets
 
-int func_depth = 0;   // parentheses the text being read stands in
-int group_depth = 0;  // braces or angle brackets
-bool full_warned = false;
+// Where the reading of a variable text stands.
+struct ParseState {
+    int func_depth = 0;   // parentheses the text being read stands in
+    int group_depth = 0;  // braces or angle brackets
+    bool full_warned = false;
+};
+
+ParseState pst;
 
 // Splits at ':'; inner empty parts stay, trailing empty parts are dropped.
 std::vector<std::string> split_parts(const std::string& s) {
@@ -50,9 +55,9 @@ std::string join_parts(const std::vector<std::string>& parts, size_t from) {
 VAR_data* next_entry() {
     int n = VAR_get_num();
     if (n < VAR_MAX) return VAR_get_var(n);
-    if (!full_warned) {
+    if (!pst.full_warned) {
         MESS_print(M_WARN_C, "VAR_setup: more than %d variables, the rest is dropped\n", VAR_MAX);
-        full_warned = true;
+        pst.full_warned = true;
     }
     return nullptr;
 }
@@ -106,9 +111,7 @@ void apply_params(VAR_data* e, const std::string& text) {
 }  // namespace
 
 void VAR_parse_reset() {
-    func_depth = 0;
-    group_depth = 0;
-    full_warned = false;
+    pst = ParseState{};
 }
 
 int VAR_base_push() {
@@ -131,7 +134,7 @@ int VAR_base_push() {
 
 int VAR_process_var(const char* str, int flag) {
     std::string item = str != nullptr ? str : "";
-    MESS_print(M_DEBUG_C, "VAR_process_var:%d:%d:%s:\n", func_depth, VAR_get_num(), item.c_str());
+    MESS_print(M_DEBUG_C, "VAR_process_var:%d:%d:%s:\n", pst.func_depth, VAR_get_num(), item.c_str());
     VAR_data* e = next_entry();
     if (e == nullptr) return 0;
     std::vector<char> buf(item.begin(), item.end());
@@ -149,7 +152,7 @@ int VAR_process_var(const char* str, int flag) {
         if (stricmp(parts[0].c_str(), l.word) != 0) continue;
         VAR_copy_field(e->name, l.word, sizeof e->name, nullptr);
         e->type = l.type;
-        e->flag = func_depth * 10 + VK_LAYOUT;
+        e->flag = pst.func_depth * 10 + VK_LAYOUT;
         size_t i = 1;
         if (i < parts.size() && VAR_dec_type(parts[i].c_str()) >= 0) e->type = VAR_dec_type(parts[i++].c_str());
         if (i < parts.size()) VAR_copy_field(e->format, join_parts(parts, i).c_str(), sizeof e->format, "format");
@@ -175,7 +178,7 @@ int VAR_process_var(const char* str, int flag) {
     int ind = VAR_get_num();
     bool decode = true;
     if (!word.empty() && word[0] == '+') {
-        if (flag == 1) e->flag = func_depth * 10 + group_depth;
+        if (flag == 1) e->flag = pst.func_depth * 10 + pst.group_depth;
         VAR_dec_var(word.c_str() + 1, e);
         decode = false;
     } else if (flag == 1 && word != e->name) {
@@ -194,7 +197,7 @@ int VAR_process_var(const char* str, int flag) {
         }
     }
     if (decode) {
-        if (flag == 1) e->flag = func_depth * 10 + group_depth;
+        if (flag == 1) e->flag = pst.func_depth * 10 + pst.group_depth;
         VAR_dec_var(word.c_str(), e);
     }
 
@@ -261,7 +264,7 @@ struct ItemWalk {
                        static_cast<int>(kBracketLen));
             return;
         }
-        int& depth = kind == VK_FUNC ? func_depth : group_depth;
+        int& depth = kind == VK_FUNC ? pst.func_depth : pst.group_depth;
         depth++;
         VAR_process(contents.c_str());
         depth--;
@@ -272,7 +275,7 @@ struct ItemWalk {
         VAR_data* partner = next_entry();
         if (partner == nullptr) return;
         std::memcpy(partner, e, sizeof *partner);
-        partner->flag = func_depth * 10 + VK_FUNC_VECT;
+        partner->flag = pst.func_depth * 10 + VK_FUNC_VECT;
         VAR_set_num(ind + 2);
         MESS_print(M_DEBUG_C, "VECT FUNC: %s\n", e->name);
     }
@@ -290,7 +293,7 @@ struct ItemWalk {
             MESS_print(M_WARN_C, "VAR_process: no name before '%c', skipped\n", c);
             return skip_to(close, i);
         }
-        if (kind != VK_FUNC && group_depth >= 1) {
+        if (kind != VK_FUNC && pst.group_depth >= 1) {
             MESS_print(M_WARN_C, "VAR_process: group or vector %s inside a group is not allowed\n", name.c_str());
             return skip_to(close, i);
         }
@@ -301,7 +304,7 @@ struct ItemWalk {
         VAR_data* e = next_entry();
         if (e == nullptr) return false;
         int ind = VAR_get_num();
-        e->flag = func_depth * 10 + kind;
+        e->flag = pst.func_depth * 10 + kind;
         VAR_process_var(name.c_str(), 0);
         if (e->name[0] == '\0') {
             // A name of empty parts only (such as "::") names nothing.
@@ -338,7 +341,7 @@ struct ItemWalk {
         buf.push_back('\0');
         strip_escape(buf.data());
         MESS_print(M_DEBUG_C, "Parameter [ %s ]\n", buf.data());
-        if (func_depth == 0) {
+        if (pst.func_depth == 0) {
             if (last >= 0)
                 apply_params(VAR_get_var(last), buf.data());
             else
@@ -354,7 +357,7 @@ struct ItemWalk {
 
 int VAR_process(const char* str) {
     std::string s = str != nullptr ? str : "";
-    MESS_print(M_DEBUG_C, "VAR_process: %d|%d|%s|\n", VAR_get_num(), func_depth, s.c_str());
+    MESS_print(M_DEBUG_C, "VAR_process: %d|%d|%s|\n", VAR_get_num(), pst.func_depth, s.c_str());
     ItemWalk walk{s};
     for (size_t i = 0; i <= s.size(); i++) {
         char c = i < s.size() ? s[i] : '\0';
@@ -413,7 +416,7 @@ int VAR_setup(const char* filename, const char* var_str) {
         VAR_print(M_DEBUG_C, VAR_get_var(i));
     }
     VAR_base_set_index(-1);
-    func_depth = group_depth = 0;
+    pst.func_depth = pst.group_depth = 0;
     if (VAR_get_num() > 0) return 1;
     MESS_print(M_DEBUG_C, "Unable to determine variables\n");
     return 0;

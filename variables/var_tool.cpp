@@ -13,21 +13,27 @@
 
 namespace {
 
-VAR_data var[VAR_MAX];
-int varnum = 0;
-VAR_base base[VAR_BASE_MAX];
-int base_ind = -1;
-int def_type = VT_VALUE;
-char model_str[20] = "";
-char level_str[20] = "";
-char time_str[20] = "";
-char level_key[12] = "";
-char time_key[12] = "";
+// The variable table with its context stack, the default plot type and
+// the context texts of the menu display conditions.
+struct Variables {
+    VAR_data var[VAR_MAX] = {};
+    int varnum = 0;
+    VAR_base base[VAR_BASE_MAX] = {};
+    int base_ind = -1;
+    int def_type = VT_VALUE;
+    char model_str[20] = "";
+    char level_str[20] = "";
+    char time_str[20] = "";
+    char level_key[12] = "";
+    char time_key[12] = "";
+};
+
+Variables vt;
 
 // Entry ind; an index outside the table gives a cleared scratch entry, so
 // that a wrong index never reaches memory outside the table.
 VAR_data& at(int ind) {
-    if (ind >= 0 && ind < VAR_MAX) return var[ind];
+    if (ind >= 0 && ind < VAR_MAX) return vt.var[ind];
     static VAR_data scratch;
     std::memset(&scratch, 0, sizeof scratch);
     scratch.type = scratch.time = scratch.ltype = scratch.level = ZOR_MISS;
@@ -54,28 +60,28 @@ void VAR_copy_field(char* dst, const char* src, int size, const char* what) {
     std::memcpy(dst, src, len + 1);
 }
 
-VAR_base* VAR_base_top() { return base_ind >= 0 ? &base[base_ind] : nullptr; }
-int VAR_base_index() { return base_ind; }
-void VAR_base_set_index(int ind) { base_ind = ind; }
-VAR_base* VAR_base_rec(int i) { return (i >= 0 && i < VAR_BASE_MAX) ? &base[i] : nullptr; }
+VAR_base* VAR_base_top() { return vt.base_ind >= 0 ? &vt.base[vt.base_ind] : nullptr; }
+int VAR_base_index() { return vt.base_ind; }
+void VAR_base_set_index(int ind) { vt.base_ind = ind; }
+VAR_base* VAR_base_rec(int i) { return (i >= 0 && i < VAR_BASE_MAX) ? &vt.base[i] : nullptr; }
 
 void VAR_reset_module() {
-    for (auto& v : var) {
+    for (auto& v : vt.var) {
         std::memset(&v, 0, sizeof v);
         VAR_data_init(&v);
     }
-    varnum = 0;
-    for (auto& b : base) b = VAR_base{ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS};
-    base_ind = -1;
-    def_type = VT_VALUE;
-    model_str[0] = level_str[0] = time_str[0] = '\0';
-    level_key[0] = time_key[0] = '\0';
+    vt.varnum = 0;
+    for (auto& b : vt.base) b = VAR_base{ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS};
+    vt.base_ind = -1;
+    vt.def_type = VT_VALUE;
+    vt.model_str[0] = vt.level_str[0] = vt.time_str[0] = '\0';
+    vt.level_key[0] = vt.time_key[0] = '\0';
     VAR_file_reset();
     VAR_parse_reset();
 }
 
 int VAR_init() {
-    for (auto& v : var) VAR_data_init(&v);
+    for (auto& v : vt.var) VAR_data_init(&v);
     return 0;
 }
 
@@ -105,20 +111,20 @@ int VAR_copy(VAR_data* dat2, const VAR_data* dat1) {
 }
 
 int VAR_set_def_type(int val) {
-    def_type = val;
+    vt.def_type = val;
     return 0;
 }
-int VAR_get_def_type() { return def_type; }
+int VAR_get_def_type() { return vt.def_type; }
 
-VAR_data* VAR_get_vars() { return var; }
+VAR_data* VAR_get_vars() { return vt.var; }
 VAR_data* VAR_get_var(int ind) { return &at(ind); }
-int VAR_get_num() { return varnum; }
+int VAR_get_num() { return vt.varnum; }
 int VAR_set_num(int num) {
-    varnum = num;
+    vt.varnum = num;
     return 0;
 }
 int VAR_reset() {
-    varnum = 0;
+    vt.varnum = 0;
     return 0;
 }
 
@@ -138,30 +144,30 @@ int VAR_set_flag(int ind, int val) {
 }
 
 char* VAR_get_level_key(int ind) {
-    std::snprintf(level_key, sizeof level_key, "%d", at(ind).level);
-    return level_key;
+    std::snprintf(vt.level_key, sizeof vt.level_key, "%d", at(ind).level);
+    return vt.level_key;
 }
 
 char* VAR_get_time_key(int ind) {
-    std::snprintf(time_key, sizeof time_key, "%d", at(ind).time);
-    return time_key;
+    std::snprintf(vt.time_key, sizeof vt.time_key, "%d", at(ind).time);
+    return vt.time_key;
 }
 
 int VAR_set_model_str(const char* str) {
-    VAR_copy_field(model_str, str, sizeof model_str, "model text");
+    VAR_copy_field(vt.model_str, str, sizeof vt.model_str, "model text");
     return 0;
 }
 int VAR_set_level_str(const char* str) {
-    VAR_copy_field(level_str, str, sizeof level_str, "level text");
+    VAR_copy_field(vt.level_str, str, sizeof vt.level_str, "level text");
     return 0;
 }
 int VAR_set_time_str(const char* str) {
-    VAR_copy_field(time_str, str, sizeof time_str, "time text");
+    VAR_copy_field(vt.time_str, str, sizeof vt.time_str, "time text");
     return 0;
 }
-char* VAR_get_model_str() { return model_str; }
-char* VAR_get_level_str() { return level_str; }
-char* VAR_get_time_str() { return time_str; }
+char* VAR_get_model_str() { return vt.model_str; }
+char* VAR_get_level_str() { return vt.level_str; }
+char* VAR_get_time_str() { return vt.time_str; }
 
 int VAR_is_REG(int ind) { return kind(ind) == VK_REG; }
 int VAR_is_SUBREG(int ind) { return kind(ind) == VK_SUBREG; }

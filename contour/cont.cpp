@@ -20,6 +20,7 @@
 #include "foundation/system.h"
 #include "foundation/zstring.h"
 #include "graphics/colors.h"
+#include "plot/plt_attr.h"
 #include "variables/plt_labl.h"
 
 namespace {
@@ -197,8 +198,8 @@ bool cont_explicit() { return state.cont_value[0] != ZOR_MISS_F; }
 int cont_band_count() { return state.color_num > 0 ? state.color_num : 15; }
 
 int cont_band_of(float lev, float b) {
-    if (!(state.intrvl > 0) || !std::isfinite(lev) || !std::isfinite(b)) return 0;
-    double i = std::floor((static_cast<double>(lev) - b) / state.intrvl + 0.01);
+    if (!(state.plot.intrvl > 0) || !std::isfinite(lev) || !std::isfinite(b)) return 0;
+    double i = std::floor((static_cast<double>(lev) - b) / state.plot.intrvl + 0.01);
     int n = cont_band_count();
     double m = std::fmod(i, n);
     if (m < 0) m += n;
@@ -208,13 +209,13 @@ int cont_band_of(float lev, float b) {
 // ---------------------------------------------------------------- settings
 
 int CONT_init() {
-    state.cont_type = ZOR_MISS;
+    state.plot.type = ZOR_MISS;
     state.dash = 0;
-    state.intrvl = ZOR_MISS_F;
-    state.base = ZOR_MISS_F;
-    state.min_cut = state.max_cut = ZOR_MISS_F;
+    state.plot.intrvl = ZOR_MISS_F;
+    state.plot.base = ZOR_MISS_F;
+    state.plot.min = state.plot.max = ZOR_MISS_F;
     state.grid_min = state.grid_max = ZOR_MISS_F;
-    state.scale = 1;
+    state.plot.scale = 1;
     state.label_skip = 2;
     state.ext_radius = 2;
     state.x_label_space = state.y_label_space = ZOR_MISS;
@@ -230,10 +231,10 @@ int CONT_init() {
 }
 
 int CONT_set_type(int ind) {
-    state.cont_type = ind == 52 ? 15 : ind;
+    state.plot.type = ind == 52 ? 15 : ind;
     return 0;
 }
-int CONT_get_type() { return state.cont_type; }
+int CONT_get_type() { return state.plot.type; }
 
 int CONT_set_format(int type, const char* form) {
     copy_cut(state.format, form, sizeof state.format, "format");
@@ -242,14 +243,14 @@ int CONT_set_format(int type, const char* form) {
         case 15:
         case 16:
         case 17:
-            state.cont_type = type;
+            state.plot.type = type;
             break;
         case 13:
-            state.cont_type = 12;
+            state.plot.type = 12;
             state.dash = 1;
             break;
         case 14:
-            state.cont_type = 12;
+            state.plot.type = 12;
             state.dash = -1;
             break;
         default:
@@ -263,15 +264,15 @@ int CONT_set_dash(int ind) {
     return 0;
 }
 int CONT_set_intrvl(float value) {
-    state.intrvl = value;
+    state.plot.intrvl = value;
     return 0;
 }
-float CONT_get_intrvl() { return state.intrvl; }
+float CONT_get_intrvl() { return state.plot.intrvl; }
 int CONT_set_base(float value) {
-    state.base = value;
+    state.plot.base = value;
     return 0;
 }
-float CONT_get_base() { return state.base; }
+float CONT_get_base() { return state.plot.base; }
 int CONT_set_range(float max, float min) {
     state.grid_max = max;
     state.grid_min = min;
@@ -288,8 +289,8 @@ int CONT_get_bar_range(float* max, float* min) {
     return 0;
 }
 int CONT_set_cutoff(float max, float min) {
-    if (set(max)) state.max_cut = max;
-    if (set(min)) state.min_cut = min;
+    if (set(max)) state.plot.max = max;
+    if (set(min)) state.plot.min = min;
     return 0;
 }
 int CONT_set_bar(int value) {
@@ -298,7 +299,7 @@ int CONT_set_bar(int value) {
 }
 int CONT_get_bar() { return state.plt_bar; }
 int CONT_set_scale(float iscale) {
-    state.scale = iscale;
+    state.plot.scale = iscale;
     return 0;
 }
 int CONT_set_skip(int x, int y) {
@@ -388,16 +389,8 @@ int CONT_format_decode_type(const char* format) {
             state.rot_label = 0;
         } else if (strnicmp(t, "labs", 4) == 0) {
             PLT_set_label_type(-1);
-        } else if (strnicmp(t, "in=", 3) == 0) {
-            state.intrvl = static_cast<float>(std::atof(t + 3));
-        } else if (strnicmp(t, "cb=", 3) == 0) {
-            state.base = static_cast<float>(std::atof(t + 3));
-        } else if (strnicmp(t, "mn=", 3) == 0) {
-            state.min_cut = static_cast<float>(std::atof(t + 3));
-        } else if (strnicmp(t, "mx=", 3) == 0) {
-            state.max_cut = static_cast<float>(std::atof(t + 3));
-        } else if (strnicmp(t, "sc=", 3) == 0) {
-            state.scale = static_cast<float>(std::atof(t + 3));
+        } else if (PLT_attr_word(&state.plot, t)) {
+            // Interval, base, cut-offs or scale.
         } else if (strnicmp(t, "xy=", 3) == 0) {
             float a, b;
             int n = std::sscanf(t + 3, "%f%f", &a, &b);
@@ -478,9 +471,9 @@ int CONT_param_decode() {
         } else if (strnicmp(w, "maxl", 4) == 0) {
             if (len > 5) state.max_line_fact = std::atoi(w + 5);
         } else if (strnicmp(w, "conmin", 6) == 0) {
-            if (len > 7) state.min_cut = static_cast<float>(std::atof(w + 7));
+            if (len > 7) state.plot.min = static_cast<float>(std::atof(w + 7));
         } else if (strnicmp(w, "conmax", 6) == 0) {
-            if (len > 7) state.max_cut = static_cast<float>(std::atof(w + 7));
+            if (len > 7) state.plot.max = static_cast<float>(std::atof(w + 7));
         } else if (stricmp(w, "grid") == 0) {
             CONT_draw_grid(1);
         } else if (stricmp(w, "mapcon") == 0) {
@@ -503,7 +496,7 @@ float CONT_prompt_intrvl() {
 }
 
 int CONT_prompt_type() {
-    if (state.cont_type != ZOR_MISS) return state.cont_type;
+    if (state.plot.type != ZOR_MISS) return state.plot.type;
     int type;
     int flag = FLAG_get(11);
     if (flag == 13) {
@@ -542,7 +535,7 @@ int CONT_prompt_type() {
         }
     }
     CONT_set_type(type);
-    return state.cont_type;
+    return state.plot.type;
 }
 
 // ------------------------------------------------------------ band table
@@ -645,7 +638,7 @@ int CONT_set_fill_colors(const char* string, int flag) {
     if (state.cont_value[0] != ZOR_MISS_F) interpolate_levels(n);
     state.color_num = state.num_cont = n;
     if (cont_explicit()) {
-        state.intrvl = state.cont_value[1] - state.cont_value[0];
+        state.plot.intrvl = state.cont_value[1] - state.cont_value[0];
         state.grid_min = state.cont_value[0];
         state.grid_max = state.cont_value[n - 1];
     }
@@ -680,12 +673,12 @@ int CONT_get_fill_attrib(float value, Gattribs* attrib) {
     Gattribs none;
     ATTRIB_init(&none);
     none.color = -1;
-    if (value == ZOR_MISS_F || !std::isfinite(value) || (set(state.min_cut) && value < state.min_cut) ||
-        (set(state.max_cut) && value > state.max_cut)) {
+    if (value == ZOR_MISS_F || !std::isfinite(value) || (set(state.plot.min) && value < state.plot.min) ||
+        (set(state.plot.max) && value > state.plot.max)) {
         *attrib = none;
         return 0;
     }
-    if (!set(state.cbase)) state.cbase = state.base;
+    if (!set(state.cbase)) state.cbase = state.plot.base;
     int n = cont_band_count();
     int i;
     if (cont_explicit()) {
@@ -716,7 +709,7 @@ int CONT_set_values(const float* values, int num) {
     for (int k = 0; k < n; k++) state.cont_value[k] = values[k];
     state.cont_value[n] = ZOR_MISS_F;
     state.num_cont = n;
-    state.intrvl = values[1] - values[0];
+    state.plot.intrvl = values[1] - values[0];
     state.grid_min = values[0];
     state.grid_max = values[n - 1];
     return 0;
@@ -725,7 +718,7 @@ int CONT_set_values(const float* values, int num) {
 int CONT_reset_values() {
     if (cont_explicit()) {
         state.cont_value[0] = ZOR_MISS_F;
-        state.intrvl = ZOR_MISS_F;
+        state.plot.intrvl = ZOR_MISS_F;
         state.grid_min = state.grid_max = ZOR_MISS_F;
     }
     return 0;
@@ -790,30 +783,30 @@ int CONT_set_cont_ext(GRD_report* grid) {
         state.conlo = state.cont_value[0];
         state.num_cont = explicit_count();
         state.conhi = state.cont_value[state.num_cont - 1];
-        state.cbase = set(state.base) ? state.base : state.conlo;
+        state.cbase = set(state.plot.base) ? state.plot.base : state.conlo;
         return 0;
     }
     if (grid != nullptr && !set(state.grid_max)) cont_maxmin(grid, &state.grid_max, &state.grid_min);
     if (!set(state.grid_max) || !set(state.grid_min)) return -1;
-    if (!set(state.intrvl)) {
-        RES_getval("con_interval", &state.intrvl, CV_float);
-        if (!set(state.intrvl) && state.cont_type != 17) state.intrvl = 0;
+    if (!set(state.plot.intrvl)) {
+        RES_getval("con_interval", &state.plot.intrvl, CV_float);
+        if (!set(state.plot.intrvl) && state.plot.type != 17) state.plot.intrvl = 0;
     }
     // A grid-value plot without an interval has no levels.
-    if (!set(state.intrvl) || !std::isfinite(state.intrvl)) return -1;
+    if (!set(state.plot.intrvl) || !std::isfinite(state.plot.intrvl)) return -1;
     float max = state.grid_max, min = state.grid_min;
-    if (state.intrvl <= 0) {
+    if (state.plot.intrvl <= 0) {
         int n = cont_band_count() - 1;
         state.num_cont = n;
-        state.intrvl = CONT_calc_intrvl(max, min, n);
+        state.plot.intrvl = CONT_calc_intrvl(max, min, n);
     }
-    double iv = state.intrvl;
+    double iv = state.plot.intrvl;
     double lo, hi;
     if (max < min) {
         lo = max;
         hi = min;
     } else {
-        double b = set(state.base) ? state.base : 0.0;
+        double b = set(state.plot.base) ? state.plot.base : 0.0;
         lo = b + iv * std::floor((min - b) / iv);
         hi = b + iv * std::floor((max - b) / iv + 1);
     }
@@ -826,7 +819,7 @@ int CONT_set_cont_ext(GRD_report* grid) {
     state.conlo = static_cast<float>(lo);
     state.conhi = static_cast<float>(hi);
     state.num_cont = static_cast<int>(n);
-    state.cbase = set(state.base) ? state.base : state.conlo;
+    state.cbase = set(state.plot.base) ? state.plot.base : state.conlo;
     return 0;
 }
 

@@ -77,12 +77,12 @@ int bar_levels(bool expl, float base, float min, float max) {
         st.num_cont = n;
     } else {
         if (max == ZOR_MISS_F || min == ZOR_MISS_F) return -1;
-        if (st.intrvl == ZOR_MISS_F || !std::isfinite(st.intrvl)) return -1;
-        if (st.intrvl <= 0) {
+        if (st.plot.intrvl == ZOR_MISS_F || !std::isfinite(st.plot.intrvl)) return -1;
+        if (st.plot.intrvl <= 0) {
             st.num_cont = cont_band_count() - 1;
-            st.intrvl = CONT_calc_intrvl(max, min, st.num_cont);
+            st.plot.intrvl = CONT_calc_intrvl(max, min, st.num_cont);
         }
-        double iv = st.intrvl;
+        double iv = st.plot.intrvl;
         double lo, hi;
         if (max < min) {
             lo = max;
@@ -158,7 +158,7 @@ void bar_line_sample(const Gattribs& lb, const Gattribs& ln, bool rec, float upp
         if (lb.style != ZOR_MISS && lb.style > 0)
             lt = lb.style;
         else if (st.dash == -1)
-            lt = ((st.base == ZOR_MISS_F || upper >= st.base) && upper >= 0) ? 1 : 2;
+            lt = ((st.plot.base == ZOR_MISS_F || upper >= st.plot.base) && upper >= 0) ? 1 : 2;
         else if (st.dash == 1)
             lt = 2;
         else
@@ -202,16 +202,16 @@ int CONT_draw_bar(int orient, const char* label) {
     Gattribs txt;
     ATTRIB_init(&txt);
     ATTRIB_get("color_text", gget_inverse() ? "black" : "white", &txt);
-    cont_line_attribs(&st.ln_cont_attr);
+    cont_line_attribs(&st.plot.attrib);
     const bool ranged = st.bar_max != ZOR_MISS_F;
     float max = ranged ? st.bar_max : st.grid_max;
     float min = ranged ? st.bar_min : st.grid_min;
-    if (st.intrvl == ZOR_MISS_F) RES_getval("con_interval", &st.intrvl, CV_float);
-    float base = st.base;
+    if (st.plot.intrvl == ZOR_MISS_F) RES_getval("con_interval", &st.plot.intrvl, CV_float);
+    float base = st.plot.base;
     read_con_base(ranged, &base, ranged ? nullptr : &min, ranged ? nullptr : &max);
     const bool expl = cont_explicit();
     if ((st.conlo == ZOR_MISS_F || ranged) && bar_levels(expl, base, min, max) != 0) return -1;
-    float iv = st.intrvl;
+    float iv = st.plot.intrvl;
     if (expl && st.num_cont >= 2) iv = st.cont_value[1] - st.cont_value[0];
     if (st.num_cont <= 0 || st.num_cont > 200 || iv == 0 || iv == ZOR_MISS_F || st.color_num == 0) return -1;
     const int step = st.num_cont / 15 + 1;
@@ -232,10 +232,10 @@ int CONT_draw_bar(int orient, const char* label) {
     }
     cont_set_draw_proj(0);
     const int nb = cont_band_count();
-    const float b = st.base != ZOR_MISS_F ? st.base : st.conlo;
+    const float b = st.plot.base != ZOR_MISS_F ? st.plot.base : st.conlo;
     int band = expl ? 0 : cont_band_of(st.conlo, b);
-    const int type = st.cont_type;
-    const Gattribs& ln = st.ln_cont_attr;
+    const int type = st.plot.type;
+    const Gattribs& ln = st.plot.attrib;
     for (int k = 0; k < st.num_cont; k++) {
         float level, kiv = iv;
         if (expl) {
@@ -272,7 +272,7 @@ float CONT_get_bar_value(float x, float y) {
     if (x < b.x_min || x > b.x_max || y < b.y_min || y > b.y_max) return ZOR_MISS_F;
     int idx = static_cast<int>((x - b.x_min) / st.bar_inc);
     if (cont_explicit()) return idx >= 0 && idx <= CONT_MAX_BANDS ? st.cont_value[idx] : ZOR_MISS_F;
-    return st.conlo + idx * st.intrvl;
+    return st.conlo + idx * st.plot.intrvl;
 }
 
 int CONT_flash_value(const char* str, float x, float y) {
@@ -321,10 +321,10 @@ int CONT_plot_setup(int plot, int ind, GRD_report* grid, Domain* domain, void (*
     const bool item = ind >= 0 && ind < CONT_NUM_VARS;
     if (item) CONT_set_format(VAR_get_type(ind), VAR_get_format(ind));
     if (plot > 0 && item) {
-        st.cont_type = st.cont_types[ind];
-        st.intrvl = st.intrvls[ind];
+        st.plot.type = st.cont_types[ind];
+        st.plot.intrvl = st.intrvls[ind];
         st.dash = st.dashs[ind];
-        st.base = st.bases[ind];
+        st.plot.base = st.bases[ind];
     }
     {
         std::string form = st.format;
@@ -337,7 +337,7 @@ int CONT_plot_setup(int plot, int ind, GRD_report* grid, Domain* domain, void (*
     float max, min;
     cont_maxmin(grid, &max, &min);
     if (!cont_explicit()) CONT_set_range(max, min);
-    if (FLAG_get(11) != 17 && st.cont_type != 17 && st.intrvl == ZOR_MISS_F && !cont_explicit()) {
+    if (FLAG_get(11) != 17 && st.plot.type != 17 && st.plot.intrvl == ZOR_MISS_F && !cont_explicit()) {
         float dummy;
         if (!FLAG_batch() && RES_getval("con_interval", &dummy, CV_float) == 0) {
             MESS_print(M_PRINT, "Maximum value: %f\n", max);
@@ -347,7 +347,7 @@ int CONT_plot_setup(int plot, int ind, GRD_report* grid, Domain* domain, void (*
     }
     if (cont_explicit()) st.plt_bar = st.plt_bar == -2 ? 0 : 1;
     {
-        float base = st.base, lo = st.min_cut, hi = st.max_cut;
+        float base = st.plot.base, lo = st.plot.min, hi = st.plot.max;
         int n = 0;
         char** vals = nullptr;
         if (RES_getvals("con_base", &n, &vals) > 0) {
@@ -363,14 +363,14 @@ int CONT_plot_setup(int plot, int ind, GRD_report* grid, Domain* domain, void (*
                 }
             }
             free_parsed_array(n, vals);
-            st.base = base;
-            st.min_cut = lo;
-            st.max_cut = hi;
+            st.plot.base = base;
+            st.plot.min = lo;
+            st.plot.max = hi;
         }
     }
     {
         float scale;
-        if (RES_getval("plot_scale", &scale, CV_float) == 1) st.scale = scale > 0 ? scale : 1;
+        if (RES_getval("plot_scale", &scale, CV_float) == 1) st.plot.scale = scale > 0 ? scale : 1;
     }
     if (const char* pf = RES_get("plot_format")) {
         std::string form = pf;
@@ -378,7 +378,7 @@ int CONT_plot_setup(int plot, int ind, GRD_report* grid, Domain* domain, void (*
     }
     CONT_prompt_type();
     CONT_set_cont_ext(grid);
-    MAP_fill_cont(st.cont_type == 15 || st.cont_type == 16 ? 1 : 0);
+    MAP_fill_cont(st.plot.type == 15 || st.plot.type == 16 ? 1 : 0);
 
     PLT_label_up_left(grid->info);
     PLT_label_up_right(grid->datim);
@@ -391,15 +391,15 @@ int CONT_plot_setup(int plot, int ind, GRD_report* grid, Domain* domain, void (*
         PLT_label_low_left(cont_levels_label().c_str());
     } else if (FLAG_get(11) != 17) {
         char iv[32];
-        set_num(iv, "5.1.1", st.intrvl, sizeof iv);
+        set_num(iv, "5.1.1", st.plot.intrvl, sizeof iv);
         std::snprintf(text, sizeof text, "INTERVAL: %s", iv);
         PLT_label_low_left(text);
     } else {
         PLT_label_low_left("");
     }
     if (plot == 0 && item) {
-        st.cont_types[ind] = st.cont_type;
-        st.intrvls[ind] = st.intrvl;
+        st.cont_types[ind] = st.plot.type;
+        st.intrvls[ind] = st.plot.intrvl;
         st.dashs[ind] = st.dash;
         st.bases[ind] = st.cbase;
     }
@@ -423,7 +423,7 @@ int CONT_draw(GRD_report* grid) {
         return -1;
     }
     CONT_draw_contour(grid);
-    if (st.cont_type != 17) {
+    if (st.plot.type != 17) {
         CONT_draw_labels(grid);
         CONT_draw_maxmin(grid);
     }

@@ -261,7 +261,7 @@ void set_fill(const Gattribs& band) {
     if (recorder != nullptr) return;
     if (band.color != -1 && band.color != ZOR_MISS) gset_fill_colr_ind(band.color);
     int pat = band.fill_pat;
-    if (pat == ZOR_MISS || pat < 0) pat = st.ln_cont_attr.fill_pat;
+    if (pat == ZOR_MISS || pat < 0) pat = st.plot.attrib.fill_pat;
     if (pat == 0) {
         gset_fill_int_style(GSOLID);
     } else if (pat > 0 && pat != ZOR_MISS) {
@@ -272,13 +272,13 @@ void set_fill(const Gattribs& band) {
 
 void set_line(const Gattribs& band, float upper) {
     if (recorder != nullptr) return;
-    const Gattribs& ln = st.ln_cont_attr;
+    const Gattribs& ln = st.plot.attrib;
     if (ln.color == -1 && band.color != -1 && band.color != ZOR_MISS) gset_line_colr_ind(band.color);
     int type;
     if (band.style != ZOR_MISS && band.style > 0) {
         type = band.style;
     } else if (st.dash == -1) {
-        bool solid = (st.base == ZOR_MISS_F || upper >= st.base) && upper >= 0;
+        bool solid = (st.plot.base == ZOR_MISS_F || upper >= st.plot.base) && upper >= 0;
         type = solid ? 1 : (ln.style > 0 ? ln.style : 2);
     } else if (st.dash == 1) {
         type = ln.style > 0 ? ln.style : 2;
@@ -338,8 +338,8 @@ void walk_cell(int type, float zmin, float zmax, int first_band) {
     const bool lines = (type == 12 || type == 16) && (draw_what & kDrawLines) != 0;
     const bool expl = cont_explicit();
     const int nb = cont_band_count();
-    const double iv0 = st.intrvl;
-    const bool cut_lo = st.min_cut != ZOR_MISS_F, cut_hi = st.max_cut != ZOR_MISS_F;
+    const double iv0 = st.plot.intrvl;
+    const bool cut_lo = st.plot.min != ZOR_MISS_F, cut_hi = st.plot.max != ZOR_MISS_F;
     for (int k = 0; k < 4; k++) cross[k] = -1;
     for (int k = 4; k < 8; k++) cross[k] = -2;
     int kstart = 0;
@@ -365,15 +365,15 @@ void walk_cell(int type, float zmin, float zmax, int first_band) {
         if (zmin > upper) continue;
         if (type == 12 && lev > zmax) break;
         float lower = lev;
-        if (cut_lo && lev < st.min_cut) {
-            if (upper < st.min_cut) continue;
-            lower = st.min_cut;
+        if (cut_lo && lev < st.plot.min) {
+            if (upper < st.plot.min) continue;
+            lower = st.plot.min;
             compute_dz(lower);
             trace_cross("BB", lower);
         }
-        if (cut_hi && st.max_cut < upper) {
-            if (st.max_cut <= lev) break;
-            upper = st.max_cut;
+        if (cut_hi && st.plot.max < upper) {
+            if (st.plot.max <= lev) break;
+            upper = st.plot.max;
         }
         // The current crossing becomes the lower state.
         for (int s = 0; s < 4; s++) cross[4 + s] = cross[s];
@@ -407,9 +407,9 @@ void draw_values(const GRD_report* grid, const Gattribs& lab) {
         GPH_text_align(hor, 3);
         gset_text_width(0);
     }
-    const float base_size = st.scale * st.vert_size * 0.015f;
+    const float base_size = st.plot.scale * st.vert_size * 0.015f;
     const float vert = st.grdx != nullptr ? MAP_get_vert() : st.vert_size;
-    const bool banded = (st.intrvl != ZOR_MISS_F && st.intrvl > 0) || cont_explicit();
+    const bool banded = (st.plot.intrvl != ZOR_MISS_F && st.plot.intrvl > 0) || cont_explicit();
     for (int j = ny - 1; j >= 0; j--) {
         if (st.y_skip > 0 && j % st.y_skip != 0) continue;
         for (int i = 0; i < nx; i++) {
@@ -522,7 +522,7 @@ QuietBand quiet;
 
 void quiet_setup() {
     quiet = QuietBand{};
-    quiet.regular = !cont_explicit() && st.min_cut == ZOR_MISS_F && st.max_cut == ZOR_MISS_F && st.intrvl > 0;
+    quiet.regular = !cont_explicit() && st.plot.min == ZOR_MISS_F && st.plot.max == ZOR_MISS_F && st.plot.intrvl > 0;
     quiet.first = st.conlo;
 }
 
@@ -532,7 +532,7 @@ bool quiet_cell(float zmin, float zmax, bool fill_pass) {
     if (!(quiet.lo < zmin && zmax < quiet.hi)) {
         // Another band than the last cell's: its levels, as the walk has
         // them.
-        const double iv = st.intrvl;
+        const double iv = st.plot.intrvl;
         const double f = std::floor((static_cast<double>(zmin) - st.conlo) / iv);
         if (!(f >= 0 && f < st.num_cont)) return false;
         const int k = static_cast<int>(f);
@@ -672,7 +672,7 @@ int compute_dz(float level) {
 
 int compute_lines(float level) {
     if (cross[4] == -2) return 0;
-    if ((st.cont_type == 12 || st.cont_type == 16) && (draw_what & kDrawLines) != 0) draw_segments(level);
+    if ((st.plot.type == 12 || st.plot.type == 16) && (draw_what & kDrawLines) != 0) draw_segments(level);
     return 0;
 }
 
@@ -769,7 +769,7 @@ int set_up_positions(GRD_report* grid) {
 // The label attributes: color_label, else the contour colour when one is
 // set, else black or white against the background.
 Gattribs label_attribs() {
-    Gattribs lab = st.ln_cont_attr;
+    Gattribs lab = st.plot.attrib;
     const char* cc = RES_get("color_cont");
     const char* def = gget_inverse() ? "black" : "white";
     char own[100];
@@ -807,10 +807,10 @@ void set_up_device(int type, const Gattribs& lab) {
     if (recorder != nullptr) return;
     Gattribs text = lab;
     GPH_text_align(2, 3);
-    GPH_text_attr(&text, st.scale * st.vert_size * 0.015f);
+    GPH_text_attr(&text, st.plot.scale * st.vert_size * 0.015f);
     if (type == 12 || type == 16) {
-        if (st.ln_cont_attr.color != -1) gset_line_colr_ind(st.ln_cont_attr.color);
-        GPH_line_attr(&st.ln_cont_attr);
+        if (st.plot.attrib.color != -1) gset_line_colr_ind(st.plot.attrib.color);
+        GPH_line_attr(&st.plot.attrib);
         if (st.dash == 1) gset_linetype(2);
     }
     gset_fill_int_style(GSOLID);
@@ -827,7 +827,7 @@ struct CellLimits {
 
     bool keeps(float lo, float hi) const {
         if (!expl && hi - lo > spread_limit && (hi - lo) / iv > max_lines) return false;
-        return !(st.min_cut != ZOR_MISS_F && st.min_cut > hi);
+        return !(st.plot.min != ZOR_MISS_F && st.plot.min > hi);
     }
     bool drawn(GRD_report* grid, int i, int j, float* zmin, float* zmax) const {
         if (!load_cell(grid, i, j)) return false;
@@ -867,7 +867,7 @@ void mark_joinable(GRD_report* grid, const CellLimits& lim) {
             if (bad(a) || bad(b) || bad(c) || bad(e)) continue;
             const float lo = std::min(std::min(a, b), std::min(c, e)), hi = std::max(std::max(a, b), std::max(c, e));
             row[i] = (lim.expl || hi - lo <= lim.spread_limit || !((hi - lo) / lim.iv > lim.max_lines)) &&
-                     !(st.min_cut != ZOR_MISS_F && st.min_cut > hi);
+                     !(st.plot.min != ZOR_MISS_F && st.plot.min > hi);
         }
     }
 }
@@ -926,12 +926,12 @@ int CONT_draw_contour(GRD_report* grid) {
         if (st.grid_max == ZOR_MISS_F) cont_maxmin(grid, &st.grid_max, &st.grid_min);
         CONT_set_cont_ext(grid);
     }
-    cont_line_attribs(&st.ln_cont_attr);
-    CONT_format_decode_attrib(&st.ln_cont_attr);
-    if (st.fill_pat != ZOR_MISS) st.ln_cont_attr.fill_pat = st.fill_pat;
+    cont_line_attribs(&st.plot.attrib);
+    CONT_format_decode_attrib(&st.plot.attrib);
+    if (st.fill_pat != ZOR_MISS) st.plot.attrib.fill_pat = st.fill_pat;
     Gattribs lab = label_attribs();
     set_up_frame(nx, ny, view);
-    const int type = st.cont_type;
+    const int type = st.plot.type;
     set_up_device(type, lab);
     int nb = cont_band_count();
     double max_lines = st.max_line_fact < 0 ? static_cast<double>(nb) * -st.max_line_fact
@@ -942,10 +942,10 @@ int CONT_draw_contour(GRD_report* grid) {
     }
     if (type != 12 && type != 15 && type != 16) return 0;
     if (st.num_cont <= 0 || st.conlo == ZOR_MISS_F) return 0;
-    if (!cont_explicit() && !(st.intrvl > 0)) return 0;
+    if (!cont_explicit() && !(st.plot.intrvl > 0)) return 0;
     const bool expl = cont_explicit();
     const int first_band = expl ? 0 : cont_band_of(st.conlo, st.cbase != ZOR_MISS_F ? st.cbase : st.conlo);
-    const float iv = st.intrvl;
+    const float iv = st.plot.intrvl;
     trace_i = trace_j = -1;
     if (const char* loc = std::getenv("gridloc")) std::sscanf(loc, "%d,%d", &trace_i, &trace_j);
     const int passes = type == 16 ? 2 : 1;
@@ -983,9 +983,9 @@ int CONT_draw_labels(GRD_report* grid) {
     const double density =
         st.max_line_fact < 1 ? 10000.0 : static_cast<double>(st.max_line_fact) * cont_band_count();
     if (st.label_skip <= 0 || fill_lab.color == -1) return 0;
-    const float base_size = st.scale * st.vert_size * 0.015f;
+    const float base_size = st.plot.scale * st.vert_size * 0.015f;
     float size = base_size;
-    const int type = st.cont_type;
+    const int type = st.plot.type;
     const Gattribs* use = nullptr;
     if (type == 15 || type == 16)
         use = &fill_lab;
@@ -997,22 +997,22 @@ int CONT_draw_labels(GRD_report* grid) {
     }
     const bool expl = cont_explicit();
     if (st.num_cont <= 0 || st.conlo == ZOR_MISS_F) return 0;
-    if (!expl && !(st.intrvl > 0)) return 0;
-    const float iv = st.intrvl;
+    if (!expl && !(st.plot.intrvl > 0)) return 0;
+    const float iv = st.plot.intrvl;
     // First label level.
     int k0 = 0;
     double first = st.conlo;
     if (expl) {
-        if (st.base != ZOR_MISS_F)
+        if (st.plot.base != ZOR_MISS_F)
             for (int k = 0; k < st.num_cont; k++)
-                if (st.cont_value[k] == st.base) {
+                if (st.cont_value[k] == st.plot.base) {
                     k0 = k;
                     break;
                 }
-    } else if (st.base != ZOR_MISS_F) {
+    } else if (st.plot.base != ZOR_MISS_F) {
         double step = static_cast<double>(st.label_skip) * iv;
-        double v = st.base + step * std::ceil((st.conlo - st.base) / step);
-        if (st.base > st.conlo && v == st.conlo) v += step;
+        double v = st.plot.base + step * std::ceil((st.conlo - st.plot.base) / step);
+        if (st.plot.base > st.conlo && v == st.conlo) v += step;
         first = v;
         k0 = static_cast<int>(std::lround((v - st.conlo) / iv));
     }
@@ -1043,8 +1043,8 @@ int CONT_draw_labels(GRD_report* grid) {
                     level += static_cast<double>(st.label_skip) * iv;
                 }
                 float lv = static_cast<float>(level);
-                if (st.min_cut != ZOR_MISS_F && lv < st.min_cut) continue;
-                if (st.max_cut != ZOR_MISS_F && lv > st.max_cut) continue;
+                if (st.plot.min != ZOR_MISS_F && lv < st.plot.min) continue;
+                if (st.plot.max != ZOR_MISS_F && lv > st.plot.max) continue;
                 if (lv < zmin || lv > zmax) continue;
                 float d[4];
                 static constexpr float edge[4] = {1, 0, 0, 1};
@@ -1101,16 +1101,16 @@ int CONT_draw_maxmin(GRD_report* grid) {
     Gattribs line_lab, fill_lab;
     cont_label_attribs(&line_lab, &fill_lab);
     if (fill_lab.color == -1) return 0;
-    const int type = st.cont_type;
-    float s = st.vert_size * st.scale;
+    const int type = st.plot.type;
+    float s = st.vert_size * st.plot.scale;
     const Gattribs* use = nullptr;
     if (type == 15 || type == 16)
         use = &fill_lab;
     else if (line_lab.color != -1)
         use = &line_lab;
     if (use != nullptr) {
-        if (recorder == nullptr) GPH_text_attr(const_cast<Gattribs*>(use), st.scale * st.vert_size * 0.015f);
-        if (use->height != ZOR_MISS_F) s = use->height * st.vert_size * st.scale;
+        if (recorder == nullptr) GPH_text_attr(const_cast<Gattribs*>(use), st.plot.scale * st.vert_size * 0.015f);
+        if (use->height != ZOR_MISS_F) s = use->height * st.vert_size * st.plot.scale;
     }
     if (recorder == nullptr) {
         Gpt up{0, 1};
@@ -1124,8 +1124,8 @@ int CONT_draw_maxmin(GRD_report* grid) {
             size_t idx = static_cast<size_t>(row) * nx + i;
             float v = g[idx];
             if (bad(v)) continue;
-            if (st.min_cut != ZOR_MISS_F && v < st.min_cut) continue;
-            if (st.max_cut != ZOR_MISS_F && v > st.max_cut) continue;
+            if (st.plot.min != ZOR_MISS_F && v < st.plot.min) continue;
+            if (st.plot.max != ZOR_MISS_F && v > st.plot.max) continue;
             bool above = true, below = true;
             int missing = 0;
             for (int rr = row - r; rr <= row + r && (above || below); rr++) {

@@ -7,6 +7,7 @@
 #include "foundation.h"
 #include "graphics.h"
 #include "grid.h"
+#include "plot.h"
 
 #include <string>
 
@@ -16,15 +17,14 @@ constexpr int CONT_NUM_VARS = 60;
 
 // The state of one contour plot (settings, levels, band table, tracer).
 struct ContState {
-    // Settings.
-    int cont_type = ZOR_MISS;
+    // Settings: the shared ones (type the contour plot type, intrvl and
+    // base of the levels, min and max the cut-offs, scale the factor of
+    // every text size, attrib the contour line attributes the tracer
+    // builds) and the contour's own.
+    PLT_attribs plot{Gattribs{}, ZOR_MISS_F, 1, ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS};
     int dash = 0;
-    float intrvl = ZOR_MISS;
-    float base = ZOR_MISS;
     float cbase = ZOR_MISS;
-    float min_cut = ZOR_MISS, max_cut = ZOR_MISS;
     float grid_min = ZOR_MISS, grid_max = ZOR_MISS;
-    float scale = 1;
     int label_skip = 2;
     int ext_radius = 2;
     int x_label_space = ZOR_MISS, y_label_space = ZOR_MISS;
@@ -61,7 +61,6 @@ struct ContState {
     float vert_size = 1;
     float offset = 0;
     int con_off = 0;
-    Gattribs ln_cont_attr{};
     // Colour bar.
     Glim bar_lim{0, 0, 0, 0};
     float bar_inc = 0;

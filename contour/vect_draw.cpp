@@ -41,7 +41,7 @@ struct FreeDeleter {
 
 // Speeds are coloured by the contour bands when levels or an interval are
 // given.
-bool speed_colours() { return CONT_get_values(nullptr) > 0 || set(st().intrvl); }
+bool speed_colours() { return CONT_get_values(nullptr) > 0 || set(st().plot.intrvl); }
 
 void apply_band(float spd) {
     Gattribs a;
@@ -206,11 +206,11 @@ bool set_up_drawing(const GRD_report* grid, bool have_max) {
     CONT_set_fill_colors(nullptr, 0);
     vect_read_con_base();
     float scale;
-    if (RES_getval("plot_scale", &scale, CV_float) == 1) s.scale = scale;
-    s.vect_size = s.scale;
-    if (s.base > 0 && have_max) s.vect_size = s.scale * (s.grid_max / s.base);
+    if (RES_getval("plot_scale", &scale, CV_float) == 1) s.plot.scale = scale;
+    s.vect_size = s.plot.scale;
+    if (s.plot.base > 0 && have_max) s.vect_size = s.plot.scale * (s.grid_max / s.plot.base);
 
-    Gattribs attr;
+    Gattribs& attr = s.plot.attrib;
     ATTRIB_init(&attr);
     ATTRIB_get("color_cont", gget_inverse() ? "black" : "white", &attr);
     VECT_format_decode_attrib(&attr);
@@ -305,11 +305,11 @@ void draw_arrows(const float* uval, const float* vval, int nx, int ny, bool have
                 y = static_cast<float>(ny - 1 - r);
             }
             dir = MAP_dir_adj(dir, mx, my);
-            if (s.color == -1 || (set(s.min_cut) && !(spd > s.min_cut)) || (set(s.max_cut) && !(spd < s.max_cut)))
+            if (s.color == -1 || (set(s.plot.min) && !(spd > s.plot.min)) || (set(s.plot.max) && !(spd < s.plot.max)))
                 continue;
-            if (s.vect_type == 22)
+            if (s.plot.type == 22)
                 WIND_barb(x, y, dir, spd, s.vect_size, 0);
-            else if (s.vect_type == 21 && have_max)
+            else if (s.plot.type == 21 && have_max)
                 WIND_vect(x, y, dir, spd / s.grid_max, s.vect_size, 1);
         }
 }
@@ -332,12 +332,12 @@ int VECT_draw(GRD_report* ugrid, GRD_report* vgrid) {
     if (!place_points(&ucopy, &own_x, &own_y)) return -1;
     const bool have_max = s.grid_max > 0 && std::isfinite(s.grid_max);
     if (!set_up_drawing(ugrid, have_max)) return 0;
-    const float length = s.scale == ZOR_MISS_F ? 4.0f * nx : s.scale * 4.0f * nx;
+    const float length = s.plot.scale == ZOR_MISS_F ? 4.0f * nx : s.plot.scale * 4.0f * nx;
     if (s.uvgrid == 1) turn_to_north(uval.data(), vval.data(), nx, ny);
-    if (s.vect_type == 99) return 0;
+    if (s.plot.type == 99) return 0;
 
     int res = 0;
-    if (s.vect_type == 23)
+    if (s.plot.type == 23)
         res = draw_streamlines(&ucopy, &vcopy, length);
     else
         draw_arrows(uval.data(), vval.data(), nx, ny, have_max);
@@ -351,7 +351,7 @@ int VECT_stream(GRD_report* ugrid, GRD_report* vgrid, int i, int j, float length
         return 0;
     const int nx = ugrid->domain.nx, ny = ugrid->domain.ny;
     if (i < 0 || i >= nx || j < 0 || j >= ny) return 0;
-    const float base = s.base > 0 ? s.base : 1;
+    const float base = s.plot.base > 0 ? s.plot.base : 1;
     float x, y, gx, gy;
     if (s.posx != nullptr) {
         position(i, ny - 1 - j, nx, &x, &y);
@@ -383,7 +383,7 @@ int VECT_stream(GRD_report* ugrid, GRD_report* vgrid, int i, int j, float length
         bool end = (s.num[c] > base && !(k >= 1 && k <= 5)) || same > 6 * s.xskip;
         const float spd = u == ZOR_MISS_F || v == ZOR_MISS_F ? ZOR_MISS_F : static_cast<float>(std::sqrt(u * u + v * v));
         if (spd == ZOR_MISS_F || spd < 0.001f) end = true;
-        const bool valid = !((set(s.min_cut) && spd < s.min_cut) || (set(s.max_cut) && spd > s.max_cut));
+        const bool valid = !((set(s.plot.min) && spd < s.plot.min) || (set(s.plot.max) && spd > s.plot.max));
         pdir = dir;
         if (spd == ZOR_MISS_F)
             dir = ZOR_MISS_F;

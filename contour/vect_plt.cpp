@@ -26,6 +26,7 @@
 #include "grid/grd_tool.h"
 #include "graphics/colors.h"
 #include "plot/map.h"
+#include "plot/plt_attr.h"
 #include "map/maptran.h"
 #include "variables/plt_labl.h"
 #include "plot/plt_event.h"
@@ -102,10 +103,10 @@ std::string lower_left_text() {
         }
         return text;
     }
-    if (set(state.intrvl)) {
-        CONT_set_intrvl(state.intrvl);
+    if (set(state.plot.intrvl)) {
+        CONT_set_intrvl(state.plot.intrvl);
         char num[32];
-        set_num(num, "5.1.1", state.intrvl, sizeof num);
+        set_num(num, "5.1.1", state.plot.intrvl, sizeof num);
         return std::string("INTERVAL: ") + num;
     }
     return "";
@@ -130,11 +131,11 @@ void vect_read_con_base() {
         const char* v = vals[i];
         while (*v == ' ') v++;
         if (v[0] == '>')
-            state.min_cut = static_cast<float>(std::atof(v + 1));
+            state.plot.min = static_cast<float>(std::atof(v + 1));
         else if (v[0] == '<')
-            state.max_cut = static_cast<float>(std::atof(v + 1));
+            state.plot.max = static_cast<float>(std::atof(v + 1));
         else
-            state.base = static_cast<float>(std::atof(v));
+            state.plot.base = static_cast<float>(std::atof(v));
     }
     free_parsed_array(n, vals);
 }
@@ -146,12 +147,12 @@ ZOR_RESET_REGISTER(710, VECT_reset_module)
 // ------------------------------------------------------------- settings
 
 int VECT_set_type(int val) {
-    state.vect_type = val;
+    state.plot.type = val;
     state.type_set = 1;
     return 0;
 }
 
-int VECT_get_type() { return state.vect_type; }
+int VECT_get_type() { return state.plot.type; }
 
 int VECT_set_format(int type, const char* form) {
     if (form != nullptr && std::strlen(form) >= sizeof state.format)
@@ -163,19 +164,19 @@ int VECT_set_format(int type, const char* form) {
 }
 
 int VECT_set_scale(float iscale) {
-    state.scale = iscale;
+    state.plot.scale = iscale;
     return 0;
 }
 
 int VECT_set_intrvl(float value) {
-    state.intrvl = value;
+    state.plot.intrvl = value;
     return 0;
 }
 
-float VECT_get_intrvl() { return state.intrvl; }
+float VECT_get_intrvl() { return state.plot.intrvl; }
 
 int VECT_set_base(float value) {
-    state.base = value;
+    state.plot.base = value;
     return 0;
 }
 
@@ -194,10 +195,10 @@ int VECT_get_vect() { return state.plt_vect; }
 float VECT_get_vector_size() { return state.vect_size; }
 
 int VECT_init() {
-    if (state.type_set != 1) state.vect_type = ZOR_MISS;
-    state.intrvl = ZOR_MISS_F;
-    state.base = ZOR_MISS_F;
-    state.min_cut = state.max_cut = ZOR_MISS_F;
+    if (state.type_set != 1) state.plot.type = ZOR_MISS;
+    state.plot.intrvl = ZOR_MISS_F;
+    state.plot.base = ZOR_MISS_F;
+    state.plot.min = state.plot.max = ZOR_MISS_F;
     return 0;
 }
 
@@ -222,19 +223,11 @@ int VECT_format_decode_type() {
         } else if (prefix(tok, "sk=")) {
             int k = std::atoi(t + 3);
             state.xskip = state.yskip = k > 0 ? k : 1;
-        } else if (prefix(tok, "sc=")) {
-            state.scale = number_after(tok);
         } else if (prefix(tok, "ss=")) {
             float s = number_after(tok);
             state.arrow_scale = s > 0 ? s : 1;
-        } else if (prefix(tok, "in=")) {
-            state.intrvl = number_after(tok);
-        } else if (prefix(tok, "cb=")) {
-            state.base = number_after(tok);
-        } else if (prefix(tok, "mn=")) {
-            state.min_cut = number_after(tok);
-        } else if (prefix(tok, "mx=")) {
-            state.max_cut = number_after(tok);
+        } else {
+            PLT_attr_word(&state.plot, t);
         }
     }
     if (type != ZOR_MISS) VECT_set_type(type);
@@ -288,7 +281,7 @@ int VECT_param_decode() {
 }
 
 int VECT_prompt_type() {
-    int type = state.vect_type;
+    int type = state.plot.type;
     const bool decided = [](int t) { return t == 21 || t == 22 || t == 23 || t == 99; }(type);
     if (type == ZOR_MISS || type == 20 || type == 10) {
         type = plot_type_flag();
@@ -334,9 +327,9 @@ int VECT_plot_setup(int plot, int ind, GRD_report* ugrid, GRD_report* vgrid, Dom
     VECT_init();
     const bool item = ind >= 0 && ind < VECT_NUM_VARS;
     if (plot > 0 && item) {
-        state.vect_type = state.vect_types[ind];
-        state.intrvl = state.intrvls[ind];
-        state.base = state.bases[ind];
+        state.plot.type = state.vect_types[ind];
+        state.plot.intrvl = state.intrvls[ind];
+        state.plot.base = state.bases[ind];
     }
     VECT_format_decode_type();
     VECT_param_decode();
@@ -349,15 +342,15 @@ int VECT_plot_setup(int plot, int ind, GRD_report* ugrid, GRD_report* vgrid, Dom
     const float fmx = uv_max(ugrid, vgrid);
     VECT_set_max(fmx);
     float value;
-    if (RES_getval("con_interval", &value, CV_float) == 1) state.intrvl = value;
-    if (!(state.intrvl > 0) || !std::isfinite(state.intrvl)) state.intrvl = ZOR_MISS_F;
+    if (RES_getval("con_interval", &value, CV_float) == 1) state.plot.intrvl = value;
+    if (!(state.plot.intrvl > 0) || !std::isfinite(state.plot.intrvl)) state.plot.intrvl = ZOR_MISS_F;
     if (RES_get("con_base") != nullptr) {
         vect_read_con_base();
-        CONT_set_cutoff(state.max_cut, state.min_cut);
+        CONT_set_cutoff(state.plot.max, state.plot.min);
     }
-    if (set(state.intrvl)) {
+    if (set(state.plot.intrvl)) {
         CONT_set_base(0);
-        CONT_set_intrvl(state.intrvl);
+        CONT_set_intrvl(state.plot.intrvl);
         CONT_set_range(fmx, 0);
     }
     if (CONT_get_type() == ZOR_MISS) CONT_set_type(15);
@@ -377,9 +370,9 @@ int VECT_plot_setup(int plot, int ind, GRD_report* ugrid, GRD_report* vgrid, Dom
     if (CONT_get_bar() == 0) PLT_label_low_left(low_left.c_str());
 
     if (plot == 0 && item) {
-        state.vect_types[ind] = state.vect_type;
-        state.intrvls[ind] = state.intrvl;
-        state.bases[ind] = state.base;
+        state.vect_types[ind] = state.plot.type;
+        state.intrvls[ind] = state.plot.intrvl;
+        state.bases[ind] = state.plot.base;
     }
     return 0;
 }

@@ -8,19 +8,19 @@
 #include "foundation.h"
 #include "graphics.h"
 #include "grid.h"
+#include "plot.h"
 
 constexpr int VECT_NUM_VARS = 60;
 
 struct VectState {
-    // Options.
-    int vect_type = ZOR_MISS;
+    // Options: the shared ones (type the vector plot type, intrvl the
+    // speed interval of the speed colours, base the reference speed, min
+    // and max the speed cut-offs, scale the length factor, attrib the
+    // vector attributes of the current draw) and the vector's own.
+    PLT_attribs plot{Gattribs{}, ZOR_MISS_F, 1, ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS_F, ZOR_MISS};
     int type_set = 0;
     int plot_type = ZOR_MISS;
     char format[100] = "";
-    float intrvl = ZOR_MISS;
-    float base = ZOR_MISS;
-    float min_cut = ZOR_MISS, max_cut = ZOR_MISS;
-    float scale = 1;
     float arrow_scale = 1;
     float grid_max = ZOR_MISS;
     int xskip = 1, yskip = 1;

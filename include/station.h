@@ -5,6 +5,7 @@
 #include "bulletins.h"
 #include "foundation.h"
 #include "graphics.h"
+#include "plot.h"
 #include "variables.h"
 
 // ---- raw station files ----
@@ -53,14 +54,12 @@ struct RAW_data {
 
 // How station items are drawn: colour and sizes, plot type, number format,
 // placement, marker, bar, line or constant text, limits and value bands.
-struct RAW_attribs {
-    Gattribs attrib;  // colour, width, height, expansion, style, fill, font
-    float intrvl;     // band interval; -9999 none
-    float scale;      // size factor of text, markers, symbols, barbs, offsets
-    float base;       // band base value
-    float min;        // lower drawing limit; -9999 none
-    float max;        // upper drawing limit; -9999 none
-    int type;         // plot type code chosen by a format
+// The head is the record every plot kind shares: attrib (colour, width,
+// height, expansion, style, fill, font), intrvl (band interval; -9999
+// none), scale (size factor of text, markers, symbols, barbs, offsets),
+// base (band base value), min and max (lower and upper drawing limits;
+// -9999 none) and type (plot type code chosen by a format), in that order.
+struct RAW_attribs : PLT_attribs {
     char symbol[40];  // weather-symbol file to open; empty none
     char text[10];    // constant text drawn instead of the item; empty none
     char format[60];  // number format ("%" form); empty: the built-in one

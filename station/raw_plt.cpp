@@ -38,20 +38,26 @@
 
 namespace {
 
-RAW_attribs base;          // the plot's attributes
-RAW_attribs cur;           // the attributes of the item being drawn
-float range_max = ZOR_MISS_F;   // highest value drawn by a raw-file plot
-float range_min = ZOR_MISS_F;   // lowest value drawn by a raw-file plot
-Gpt pts[2];                // last station drawn, and the one before it
-int post_line = 0;         // 1: join this station to the next one
-bool align_given = false;  // a "ta=" word set the alignment of the plot
+// The state of the module: its two attribute records, the range drawn and
+// the line memory.
+struct RawPltState {
+    RAW_attribs base;               // the plot's attributes
+    RAW_attribs cur;                // the attributes of the item being drawn
+    float range_max = ZOR_MISS_F;   // highest value drawn by a raw-file plot
+    float range_min = ZOR_MISS_F;   // lowest value drawn by a raw-file plot
+    Gpt pts[2];                     // last station drawn, and the one before it
+    int post_line = 0;              // 1: join this station to the next one
+    bool align_given = false;       // a "ta=" word set the alignment of the plot
+};
+
+RawPltState state;
 
 bool present(float v) { return v != ZOR_MISS_F && std::isfinite(v); }
 bool known(const Gpt& p) { return present(p.x) && present(p.y); }
 
 void forget_line() {
-    pts[0] = pts[1] = Gpt{ZOR_MISS_F, ZOR_MISS_F};
-    post_line = 0;
+    state.pts[0] = state.pts[1] = Gpt{ZOR_MISS_F, ZOR_MISS_F};
+    state.post_line = 0;
 }
 
 // Copies `src` into a text field of `size` bytes, with a warning when it
@@ -203,7 +209,7 @@ void alignment_word(RAW_attribs* attr, const char* rest) {
     char t = rest[0] != '\0' ? static_cast<char>(std::tolower(static_cast<unsigned char>(rest[1]))) : '\0';
     attr->hor = h == 'l' ? 1 : (h == 'r' ? 3 : 2);
     attr->vert = t == 't' ? 1 : t == 'c' ? 2 : t == 's' ? 4 : t == 'b' ? 5 : 3;
-    align_given = true;
+    state.align_given = true;
 }
 
 // The words "xx=value": offset, resource attributes, colour, format,
@@ -299,6 +305,7 @@ void draw_text(float x, float y, const char* text) {
 // and alignment of `cur` (the width an estimate: stroke characters with
 // their spacing are about 1.2 heights wide).
 Glim text_box(float x, float y, size_t n, float size) {
+    const RAW_attribs& cur = state.cur;
     const float h = cur.attrib.height != ZOR_MISS ? cur.attrib.height * size : size;
     const float w = static_cast<float>(n) * 1.2f * h * (cur.attrib.expan != ZOR_MISS ? cur.attrib.expan : 1.0f);
     Glim b{x, x, y, y};
@@ -317,16 +324,16 @@ Glim text_box(float x, float y, size_t n, float size) {
 
 // The text that the drawing step gives the item, empty for other kinds.
 std::string label_of(const RAW_data& d) {
-    if (cur.text[0] != '\0') return cur.text;
+    if (state.cur.text[0] != '\0') return state.cur.text;
     const bool has_text = d.data[0] != '\0';
     const float v0 = present(d.value[0]) ? d.value[0] : ZOR_MISS_F;
-    if (cur.marker != 0 && (has_text || v0 != ZOR_MISS_F)) return "";
-    if (cur.line || cur.bar != ZOR_MISS) return "";
+    if (state.cur.marker != 0 && (has_text || v0 != ZOR_MISS_F)) return "";
+    if (state.cur.line || state.cur.bar != ZOR_MISS) return "";
     switch (d.type) {
         case 1:
         case 3: return d.data;
-        case 2: return v0 != ZOR_MISS_F ? RAW_format_value(cur.format, v0, false) : std::string(d.data);
-        case 5: return v0 != ZOR_MISS_F ? RAW_format_value(cur.format, v0, true) : "";
+        case 2: return v0 != ZOR_MISS_F ? RAW_format_value(state.cur.format, v0, false) : std::string(d.data);
+        case 5: return v0 != ZOR_MISS_F ? RAW_format_value(state.cur.format, v0, true) : "";
         default: return "";
     }
 }
@@ -336,12 +343,12 @@ std::string label_of(const RAW_data& d) {
 // black or white (the cover of the bands decides). Lines between
 // stations and bars are left as they are.
 void stand_out(const RAW_data& d, float px, float py, float V) {
-    const float s = cur.scale;
+    const float s = state.cur.scale;
     Glim box;
     std::string label = label_of(d);
     if (!label.empty()) {
         box = text_box(px, py, label.size(), 0.018f * V * s);
-    } else if (cur.line || cur.bar != ZOR_MISS || d.type == 37) {
+    } else if (state.cur.line || state.cur.bar != ZOR_MISS || d.type == 37) {
         return;
     } else {
         // Markers, circles, barbs, arrows and symbols: a square about the
@@ -363,11 +370,11 @@ void stand_out(const RAW_data& d, float px, float py, float V) {
 }  // namespace
 
 void RAW_reset_plt_module() {
-    RAW_init_attrib(&base);
-    cur = base;
-    range_max = range_min = ZOR_MISS_F;
+    RAW_init_attrib(&state.base);
+    state.cur = state.base;
+    state.range_max = state.range_min = ZOR_MISS_F;
     forget_line();
-    align_given = false;
+    state.align_given = false;
 }
 ZOR_RESET_REGISTER(822, RAW_reset_plt_module)
 
@@ -395,8 +402,8 @@ std::string RAW_format_value(const char* fmt, float value, bool integer) {
     return s;
 }
 
-const RAW_attribs& RAW_cur_attribs() { return cur; }
-const RAW_attribs& RAW_base_attribs() { return base; }
+const RAW_attribs& RAW_cur_attribs() { return state.cur; }
+const RAW_attribs& RAW_base_attribs() { return state.base; }
 
 int RAW_init_attrib(RAW_attribs* attr) {
     if (attr == nullptr) return 0;
@@ -448,34 +455,34 @@ int RAW_plot_param() {
         if (strnicmp(w, "skip", 4) == 0) {
             int v = len > 5 ? std::atoi(w + 5) : 0;
             if (v >= 1)
-                base.skip = v;
+                state.base.skip = v;
             else
                 MESS_print(M_WARN, "RAW_plot_param: A skip of at least 1 expected, word ignored: %s\n", w);
         } else if (strnicmp(w, "text", 4) == 0) {
-            if (len > 5) copy_field(base.text, w + 5, sizeof base.text, "constant text");
+            if (len > 5) copy_field(state.base.text, w + 5, sizeof state.base.text, "constant text");
         } else if (strnicmp(w, "mark", 4) == 0) {
             const char* rest = len > 5 ? w + 5 : "";
-            base.marker = stricmp(rest, "cld") == 0 ? 1001 : ATTR_parse_marker(rest);
+            state.base.marker = stricmp(rest, "cld") == 0 ? 1001 : ATTR_parse_marker(rest);
         } else if (stricmp(w, "line") == 0) {
-            base.line = 1;
+            state.base.line = 1;
         } else if (strnicmp(w, "yba", 3) == 0) {
             float v = len > 4 ? std::strtof(w + 4, nullptr) : 0;
-            base.bar = std::isfinite(v) && std::fabs(v) < 1.0e9f ? static_cast<int>(v) : 0;
+            state.base.bar = std::isfinite(v) && std::fabs(v) < 1.0e9f ? static_cast<int>(v) : 0;
         } else if (strnicmp(w, "xy=", 3) == 0) {
             float a, b;
             if (std::sscanf(w + 3, "%f:%f", &a, &b) == 2 && std::isfinite(a) && std::isfinite(b)) {
-                base.x = 0.012f * a;
-                base.y = 0.02f * b;
+                state.base.x = 0.012f * a;
+                state.base.y = 0.02f * b;
             } else {
                 MESS_print(M_WARN, "RAW_plot_param: Two numbers expected, word ignored: %s\n", w);
             }
         } else if (len == 2 && std::tolower(static_cast<unsigned char>(w[0])) == 'c' &&
                    position_word(w, &px, &py, &hor)) {
-            base.x = px / 0.012f * 0.015f;
-            base.y = 0;
+            state.base.x = px / 0.012f * 0.015f;
+            state.base.y = 0;
         } else if (position_word(w, &px, &py, &hor)) {
-            base.x = px;
-            base.y = py;
+            state.base.x = px;
+            state.base.y = py;
         }
     }
     free_parsed_array(n, words);
@@ -506,65 +513,65 @@ int RAW_set_attribs(RAW_attribs* attr) {
 }
 
 int RAW_set_attr(Gattribs* attr) {
-    if (attr != nullptr) ATTRIB_update(&cur.attrib, attr);
+    if (attr != nullptr) ATTRIB_update(&state.cur.attrib, attr);
     return 0;
 }
 
 int RAW_set_intrvl(float value) {
-    base.intrvl = value;
+    state.base.intrvl = value;
     return 0;
 }
-float RAW_get_intrvl() { return base.intrvl; }
+float RAW_get_intrvl() { return state.base.intrvl; }
 
 int RAW_set_range(float mx, float mn) {
-    base.max = mx;
-    base.min = mn;
+    state.base.max = mx;
+    state.base.min = mn;
     return 0;
 }
 
 int RAW_set_marker(int mark) {
-    base.marker = mark;
+    state.base.marker = mark;
     return 0;
 }
 
 int RAW_set_scale(float val) {
-    cur.scale = val;
+    state.cur.scale = val;
     return 0;
 }
-float RAW_get_scale() { return cur.scale; }
+float RAW_get_scale() { return state.cur.scale; }
 
 int RAW_set_off(float xoff, float yoff) {
-    cur.x = xoff;
-    cur.y = yoff;
+    state.cur.x = xoff;
+    state.cur.y = yoff;
     return 0;
 }
 
 int RAW_set_format(const char* str) {
     if (str == nullptr) str = "";
-    take_format(cur.format, str, "RAW_set_format");
-    return str[0] != '\0' && cur.format[0] == '\0' ? -1 : 0;
+    take_format(state.cur.format, str, "RAW_set_format");
+    return str[0] != '\0' && state.cur.format[0] == '\0' ? -1 : 0;
 }
-const char* RAW_get_format() { return cur.format; }
+const char* RAW_get_format() { return state.cur.format; }
 
 int RAW_get_range(float* mx, float* mn) {
-    if (mx != nullptr) *mx = range_max;
-    if (mn != nullptr) *mn = range_min;
+    if (mx != nullptr) *mx = state.range_max;
+    if (mn != nullptr) *mn = state.range_min;
     return 0;
 }
 
 void RAW_add_range(float value) {
     if (value == ZOR_MISS_F || !std::isfinite(value)) return;
-    if (range_max == ZOR_MISS_F || value > range_max) range_max = value;
-    if (range_min == ZOR_MISS_F || value < range_min) range_min = value;
+    if (state.range_max == ZOR_MISS_F || value > state.range_max) state.range_max = value;
+    if (state.range_min == ZOR_MISS_F || value < state.range_min) state.range_min = value;
 }
 
 int RAW_plot_init(Gattribs* attrib, float sc) {
     if (FLAG_getplot(12) == 0 || FLAG_get(FL_plot_type) == 99) return -1;
 
-    RAW_init_attrib(&base);
-    range_max = range_min = ZOR_MISS_F;
-    base.scale = std::isfinite(sc) && sc > 0 ? sc : 1;
-    if (attrib != nullptr) base.attrib = *attrib;
+    RAW_init_attrib(&state.base);
+    state.range_max = state.range_min = ZOR_MISS_F;
+    state.base.scale = std::isfinite(sc) && sc > 0 ? sc : 1;
+    if (attrib != nullptr) state.base.attrib = *attrib;
     // A new plot never joins its first station to the last one drawn before.
     forget_line();
 
@@ -580,10 +587,10 @@ int RAW_plot_init(Gattribs* attrib, float sc) {
     CONT_set_fill_colors(nullptr, 0);
     if (CONT_get_type() == ZOR_MISS) CONT_set_type(15);
 
-    align_given = false;
+    state.align_given = false;
     if (const char* pf = RES_get("plot_format"); pf != nullptr) {
-        int r = RAW_parse_format(&base, pf);
-        if (r != 0) base.type = r;
+        int r = RAW_parse_format(&state.base, pf);
+        if (r != 0) state.base.type = r;
     }
 
     int n = 0;
@@ -602,15 +609,15 @@ int RAW_plot_init(Gattribs* attrib, float sc) {
                 continue;
             }
             if (kind == '>') {
-                base.min = base.base = v;
+                state.base.min = state.base.base = v;
             } else if (kind == '<') {
-                base.max = v;
+                state.base.max = v;
             } else {
-                base.base = v;
+                state.base.base = v;
             }
         }
-        CONT_set_base(base.base);
-        CONT_set_cutoff(base.max, base.min);
+        CONT_set_base(state.base.base);
+        CONT_set_cutoff(state.base.max, state.base.min);
     }
     free_parsed_array(n, words);
 
@@ -621,18 +628,18 @@ int RAW_plot_init(Gattribs* attrib, float sc) {
         if (end == ci || end == nullptr || *end != '\0' || !std::isfinite(v) || v <= 0) {
             MESS_print(M_WARN, "RAW_plot_init: A positive con_interval expected, ignored: %s\n", ci);
         } else {
-            base.intrvl = v;
+            state.base.intrvl = v;
             CONT_set_intrvl(v);
         }
     }
 
-    RAW_set_attribs(&base);
+    RAW_set_attribs(&state.base);
 
     // Text goes away from the station: its alignment follows the offset's
     // side, unless the plot format named one.
-    if (!align_given) base.hor = horizontal_by_sign(base.x);
-    GPH_text_align(base.hor, base.vert);
-    cur = base;
+    if (!state.align_given) state.base.hor = horizontal_by_sign(state.base.x);
+    GPH_text_align(state.base.hor, state.base.vert);
+    state.cur = state.base;
     return 0;
 }
 
@@ -651,13 +658,13 @@ struct Spot {
 // Follows the stations for lines drawn between them: a new position pushes
 // the last one back, and a line asked for after the last one is drawn now.
 void follow_station(const Gpt& here) {
-    if (here.x != pts[0].x || here.y != pts[0].y) {
-        pts[1] = pts[0];
-        pts[0] = here;
+    if (here.x != state.pts[0].x || here.y != state.pts[0].y) {
+        state.pts[1] = state.pts[0];
+        state.pts[0] = here;
     }
-    if (post_line) {
-        draw_line(pts[0], pts[1]);
-        post_line = 0;
+    if (state.post_line) {
+        draw_line(state.pts[0], state.pts[1]);
+        state.post_line = 0;
     }
 }
 
@@ -665,12 +672,12 @@ void follow_station(const Gpt& here) {
 // bands test; false when the value falls outside them (or, without a
 // value, when there is no text), or outside the drawing limits.
 bool within_bands(float key, bool has_text) {
-    if (CONT_get_values(nullptr) != 0 || present(cur.intrvl)) {
+    if (CONT_get_values(nullptr) != 0 || present(state.cur.intrvl)) {
         if (present(key)) {
             Gattribs band;
             ATTRIB_init(&band);
             CONT_get_fill_attrib(key, &band);
-            ATTRIB_update(&cur.attrib, &band);
+            ATTRIB_update(&state.cur.attrib, &band);
             // Outside the bands or cut-offs: not drawn.
             if (band.color == -1) return false;
         } else if (!has_text) {
@@ -678,8 +685,8 @@ bool within_bands(float key, bool has_text) {
         }
     }
     if (present(key)) {
-        if (present(cur.min) && key < cur.min) return false;
-        if (present(cur.max) && key > cur.max) return false;
+        if (present(state.cur.min) && key < state.cur.min) return false;
+        if (present(state.cur.max) && key > state.cur.max) return false;
     }
     return true;
 }
@@ -693,8 +700,8 @@ void draw_value(RAW_data* data, const Spot& at) {
             break;
         case 2:
             if (at.v0 != ZOR_MISS_F) {
-                bool z = cur.format[0] == '%' && cur.format[1] == 'z';
-                std::string txt = RAW_format_value(cur.format, at.v0, false);
+                bool z = state.cur.format[0] == '%' && state.cur.format[1] == 'z';
+                std::string txt = RAW_format_value(state.cur.format, at.v0, false);
                 if (z) zor_strlcpy(data->data, txt.c_str(), sizeof data->data);
                 draw_text(at.px, at.py, txt.c_str());
             } else {
@@ -702,7 +709,7 @@ void draw_value(RAW_data* data, const Spot& at) {
             }
             break;
         case 5:
-            if (at.v0 != ZOR_MISS_F) draw_text(at.px, at.py, RAW_format_value(cur.format, at.v0, true).c_str());
+            if (at.v0 != ZOR_MISS_F) draw_text(at.px, at.py, RAW_format_value(state.cur.format, at.v0, true).c_str());
             break;
         case 4:
             if (int m = marker_of(data->data, true); m >= 1 && m <= 9) {
@@ -757,14 +764,14 @@ void draw_symbol(RAW_data* data, const Spot& at) {
             break;
         case 37:
             if (stricmp(data->data, "pre") == 0) {
-                draw_line(pts[0], pts[1]);
+                draw_line(state.pts[0], state.pts[1]);
             } else if (stricmp(data->data, "post") == 0) {
-                post_line = 1;
+                state.post_line = 1;
             } else {
-                pts[0] = at.here;
+                state.pts[0] = at.here;
                 float x2, y2;
-                if (v0 != ZOR_MISS_F && v1 != ZOR_MISS_F && MAP_tran(v0, v1, &x2, &y2) != 0) pts[1] = Gpt{x2, y2};
-                draw_line(pts[0], pts[1]);
+                if (v0 != ZOR_MISS_F && v1 != ZOR_MISS_F && MAP_tran(v0, v1, &x2, &y2) != 0) state.pts[1] = Gpt{x2, y2};
+                draw_line(state.pts[0], state.pts[1]);
             }
             break;
         default:
@@ -775,21 +782,21 @@ void draw_symbol(RAW_data* data, const Spot& at) {
 // What the plot format asks for before the type: its text, its marker, a
 // line to the last station or a bar to a height; else the item by its type.
 void draw_item(RAW_data* data, const Spot& at, bool has_text) {
-    if (cur.text[0] != '\0') {
-        draw_text(at.px, at.py, cur.text);
-    } else if (cur.marker != 0 && (has_text || at.v0 != ZOR_MISS_F)) {
-        if (cur.marker == 1001) {
+    if (state.cur.text[0] != '\0') {
+        draw_text(at.px, at.py, state.cur.text);
+    } else if (state.cur.marker != 0 && (has_text || at.v0 != ZOR_MISS_F)) {
+        if (state.cur.marker == 1001) {
             WX_cloud(at.px, at.py, 0.01f * at.V * at.s, '0');
         } else {
-            gset_marker_type(cur.marker);
+            gset_marker_type(state.cur.marker);
             GPH_mark(at.px, at.py);
         }
-    } else if (cur.line) {
-        draw_line(pts[0], pts[1]);
-    } else if (cur.bar != ZOR_MISS) {
-        GPH_line(at.px, at.py, at.px, static_cast<float>(cur.bar));
-        pts[0] = Gpt{at.px, at.py};
-        pts[1] = Gpt{at.px, static_cast<float>(cur.bar)};
+    } else if (state.cur.line) {
+        draw_line(state.pts[0], state.pts[1]);
+    } else if (state.cur.bar != ZOR_MISS) {
+        GPH_line(at.px, at.py, at.px, static_cast<float>(state.cur.bar));
+        state.pts[0] = Gpt{at.px, at.py};
+        state.pts[1] = Gpt{at.px, static_cast<float>(state.cur.bar)};
     } else if (data->type >= 1 && data->type <= 5) {
         draw_value(data, at);
     } else {
@@ -803,11 +810,11 @@ int RAW_plot_data(RAW_data* data) {
     if (FLAG_getplot(7) == 0 || FLAG_get(FL_plot_type) == 99) return -1;
     if (data == nullptr) return -1;
 
-    cur = base;
+    state.cur = state.base;
     Gpt here{data->x, data->y};
     follow_station(here);
 
-    ATTRIB_update(&cur.attrib, &data->attr);
+    ATTRIB_update(&state.cur.attrib, &data->attr);
 
     const int t0 = data->type;
     const bool wind = t0 == 21 || t0 == 22 || t0 == 23 || (t0 >= 32 && t0 <= 35);
@@ -816,18 +823,18 @@ int RAW_plot_data(RAW_data* data) {
     const bool has_text = data->data[0] != '\0';
     if (!within_bands(key, has_text)) return -1;
 
-    int r = RAW_parse_format(&cur, data->format);
+    int r = RAW_parse_format(&state.cur, data->format);
     if (r != 0) data->type = r;
     // No colour: nothing is drawn (never in the colour of the drawing before).
-    if (cur.attrib.color != ZOR_MISS && cur.attrib.color < 0) return -1;
-    RAW_set_attribs(&cur);
+    if (state.cur.attrib.color != ZOR_MISS && state.cur.attrib.color < 0) return -1;
+    RAW_set_attribs(&state.cur);
 
     if (!present(data->x) || !present(data->y)) return -1;
     Spot at;
     at.V = MAP_get_vert();
-    at.s = cur.scale;
-    at.px = data->x + at.s * cur.x * at.V;
-    at.py = data->y + at.s * cur.y * at.V;
+    at.s = state.cur.scale;
+    at.px = data->x + at.s * state.cur.x * at.V;
+    at.py = data->y + at.s * state.cur.y * at.V;
     at.v0 = present(data->value[0]) ? data->value[0] : ZOR_MISS_F;
     at.v1 = present(data->value[1]) ? data->value[1] : ZOR_MISS_F;
     at.here = here;

@@ -186,8 +186,8 @@ TEST_F(Cont, FormatTokensReadLeftToRight) {
     CONT_set_type(52);
     EXPECT_EQ(CONT_get_type(), 15);
     CONT_set_cutoff(M, 5);
-    EXPECT_FLOAT_EQ(cont_state().min_cut, 5);
-    EXPECT_FLOAT_EQ(cont_state().max_cut, M);
+    EXPECT_FLOAT_EQ(cont_state().plot.min, 5);
+    EXPECT_FLOAT_EQ(cont_state().plot.max, M);
 }
 
 TEST_F(Cont, FormatsAndNumericFormatsAreCutOrRefused) {
@@ -232,8 +232,8 @@ TEST_F(Cont, PlotParamWords) {
     CONT_param_decode();
     const ContState& s = cont_state();
     EXPECT_EQ(s.max_line_fact, 5);
-    EXPECT_FLOAT_EQ(s.min_cut, 3);
-    EXPECT_FLOAT_EQ(s.max_cut, 40);
+    EXPECT_FLOAT_EQ(s.plot.min, 3);
+    EXPECT_FLOAT_EQ(s.plot.max, 40);
     EXPECT_EQ(s.mapcon, 1);
     EXPECT_EQ(s.label_skip, 3);
     EXPECT_EQ(s.ext_radius, 1);

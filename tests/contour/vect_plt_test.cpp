@@ -138,12 +138,12 @@ TEST_F(Vect, FormatTokens) {
         EXPECT_EQ(s.type_set, c.type == IM ? 0 : 1);
         EXPECT_EQ(s.xskip, c.xskip);
         EXPECT_EQ(s.yskip, c.yskip);
-        EXPECT_FLOAT_EQ(s.scale, c.scale);
+        EXPECT_FLOAT_EQ(s.plot.scale, c.scale);
         EXPECT_FLOAT_EQ(s.arrow_scale, c.arrow_scale);
         EXPECT_FLOAT_EQ(VECT_get_intrvl(), c.intrvl);
-        EXPECT_FLOAT_EQ(s.base, c.base);
-        EXPECT_FLOAT_EQ(s.min_cut, c.min_cut);
-        EXPECT_FLOAT_EQ(s.max_cut, c.max_cut);
+        EXPECT_FLOAT_EQ(s.plot.base, c.base);
+        EXPECT_FLOAT_EQ(s.plot.min, c.min_cut);
+        EXPECT_FLOAT_EQ(s.plot.max, c.max_cut);
     }
     // The line tokens go to the attributes, leaving the others.
     VECT_set_format(21, "barb:co=red:wi=2.5:st=3");
@@ -226,7 +226,7 @@ TEST_F(Vect, TypePrompt) {
     EXPECT_EQ(with_stdin("s\n", [] { return VECT_prompt_type() + 100 * vect_state().type_set; }), 22);
     FLAG_set(11, 23);
     VECT_init();
-    vect_state().vect_type = 20;
+    vect_state().plot.type = 20;
     EXPECT_EQ(VECT_prompt_type(), 23);
 
     // Batch mode never asks: unset flag arrows, 23 streamlines, and a plot
@@ -237,7 +237,7 @@ TEST_F(Vect, TypePrompt) {
     };
     for (const Batch& b : {Batch{-9999, 21}, Batch{0, 21}, Batch{23, 23}, Batch{22, 22}, Batch{15, 21}}) {
         FLAG_set(11, b.flag);
-        vect_state().vect_type = M;
+        vect_state().plot.type = M;
         EXPECT_EQ(with_stdin("s\n", [] { return VECT_prompt_type(); }), b.type) << b.flag;
     }
 }
@@ -270,7 +270,7 @@ TEST_F(Vect, SetUpKeepsFrameZeroAndWritesLabels) {
     ASSERT_EQ(VECT_plot_setup(1, 7, &u.g, &v.g, &dom, nullptr), 0);
     EXPECT_EQ(VECT_get_type(), 22);
     EXPECT_FLOAT_EQ(VECT_get_intrvl(), 5);
-    EXPECT_FLOAT_EQ(vect_state().base, 10);
+    EXPECT_FLOAT_EQ(vect_state().plot.base, 10);
     ASSERT_EQ(VECT_plot_setup(0, 8, &u.g, &v.g, &dom, nullptr), 0);
     EXPECT_EQ(VECT_get_type(), 21);
     EXPECT_FLOAT_EQ(VECT_get_intrvl(), M);
@@ -294,9 +294,9 @@ TEST_F(Vect, SetUpKeepsFrameZeroAndWritesLabels) {
         if (r.base) RES_put("con_base", r.base);
         ASSERT_EQ(VECT_plot_setup(0, 8, &u.g, &v.g, &dom, nullptr), 0);
         EXPECT_FLOAT_EQ(VECT_get_intrvl(), r.intrvl);
-        EXPECT_FLOAT_EQ(vect_state().min_cut, r.min_cut);
-        EXPECT_FLOAT_EQ(vect_state().max_cut, r.max_cut);
-        EXPECT_FLOAT_EQ(vect_state().base, r.cbase);
+        EXPECT_FLOAT_EQ(vect_state().plot.min, r.min_cut);
+        EXPECT_FLOAT_EQ(vect_state().plot.max, r.max_cut);
+        EXPECT_FLOAT_EQ(vect_state().plot.base, r.cbase);
     }
 
     // The reference vector takes the lower-right corner from "MAX: ".
@@ -308,7 +308,7 @@ TEST_F(Vect, SetUpKeepsFrameZeroAndWritesLabels) {
 
     // Plot type 99 does nothing at all.
     FLAG_set(11, 99);
-    vect_state().vect_type = 55;
+    vect_state().plot.type = 55;
     EXPECT_EQ(VECT_plot_setup(0, 8, &u.g, &v.g, &dom, nullptr), 0);
     EXPECT_EQ(VECT_get_type(), 55);
     EXPECT_EQ(VECT_plot_grid(&u.g, &v.g, &dom, nullptr), 0);

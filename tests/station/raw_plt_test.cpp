@@ -15,6 +15,7 @@
 #include <string>
 
 #include "contour/cont.h"
+#include "contour/vect_plt.h"
 #include "foundation/flag.h"
 #include "foundation/flag_internal.h"
 #include "foundation/mess_internal.h"
@@ -235,6 +236,43 @@ TEST_F(RawAttribs, PlotParameters) {
         EXPECT_EQ(b.line, c.line);
         EXPECT_STREQ(b.text, c.text);
     }
+}
+
+// Contour, vector and station settings share one record type, each kind
+// its own record: a setter of one kind leaves the other kinds' settings.
+TEST_F(RawAttribs, PlotKindsKeepTheirOwnSettings) {
+    struct Case {
+        const char* name;
+        void (*set)();
+        float cont_intrvl, vect_intrvl, raw_intrvl;
+        float cont_base;
+        int cont_type, vect_type;
+    };
+    const Case cases[] = {
+        {"CONT_set_intrvl", [] { CONT_set_intrvl(5); }, 5, M, M, M, ZOR_MISS, ZOR_MISS},
+        {"VECT_set_intrvl", [] { VECT_set_intrvl(6); }, M, 6, M, M, ZOR_MISS, ZOR_MISS},
+        {"RAW_set_intrvl", [] { RAW_set_intrvl(7); }, M, M, 7, M, ZOR_MISS, ZOR_MISS},
+        {"VECT_set_base", [] { VECT_set_base(8); }, M, M, M, M, ZOR_MISS, ZOR_MISS},
+        {"CONT_set_base", [] { CONT_set_base(9); }, M, M, M, 9, ZOR_MISS, ZOR_MISS},
+        {"CONT_set_type", [] { CONT_set_type(12); }, M, M, M, M, 12, ZOR_MISS},
+        {"VECT_set_type", [] { VECT_set_type(22); }, M, M, M, M, ZOR_MISS, 22},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_all();
+        c.set();
+        EXPECT_FLOAT_EQ(CONT_get_intrvl(), c.cont_intrvl);
+        EXPECT_FLOAT_EQ(VECT_get_intrvl(), c.vect_intrvl);
+        EXPECT_FLOAT_EQ(RAW_get_intrvl(), c.raw_intrvl);
+        EXPECT_FLOAT_EQ(CONT_get_base(), c.cont_base);
+        EXPECT_EQ(CONT_get_type(), c.cont_type);
+        EXPECT_EQ(VECT_get_type(), c.vect_type);
+    }
+    // The scale of the item being drawn, against the other kinds' scales.
+    reset_all();
+    CONT_set_scale(3);
+    VECT_set_scale(4);
+    EXPECT_FLOAT_EQ(RAW_get_scale(), 1);
 }
 
 TEST_F(RawAttribs, NumberFormats) {

@@ -147,11 +147,15 @@ bool make_bins(Bins& b, const float* gx, const float* gy, int numdata, int nx, i
 // its radius: row by row, over the run of columns that the plain distance
 // test (d² <= R², in double precision, as for every pair) keeps, so that
 // the inner loop runs over contiguous grid points, several at a time. The
-// runs are found once per analysis; the weights are computed in single
-// precision with an exponential of its own that vectorises. Where the
-// sharpest weight of a pass can fall below what single precision holds,
-// every grid point's weights are divided by the weight of its nearest
-// station, which leaves the weighted mean as it is.
+// runs are found once per analysis and serve every pass and field (the
+// weights themselves change with each pass's filter); the weights are
+// computed in single precision with an exponential of its own that
+// vectorises. Where the sharpest weight of a pass can fall below what
+// single precision holds, every grid point's weights are divided by the
+// weight of its nearest station, which leaves the weighted mean as it is.
+// Processors with eight-lane vectors and fused multiply-add take those
+// (chosen at run time); their sums differ from the four-lane kernels'
+// in the last bits only.
 
 // Work arrays kept from one analysis to the next: an animation analyses
 // many times over, and memory taken anew each time costs more than the
@@ -178,8 +182,8 @@ struct Run {
 
 std::vector<Run> work_runs;
 
-// The widest lane count of the kernels; the arrays they add into are that
-// much longer than the grid.
+// The widest lane count of the kernels; the arrays they add into are
+// aligned to that many floats and that much longer than the grid.
 constexpr int kMaxLanes = 8;
 
 // The eight-lane helpers below pass vectors by value; they are always

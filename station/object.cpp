@@ -14,12 +14,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <span>
 #include <string>
 #include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "foundation.h"
 #include "foundation/mess.h"
@@ -142,11 +147,15 @@ bool make_bins(Bins& b, const float* gx, const float* gy, int numdata, int nx, i
 // its radius: row by row, over the run of columns that the plain distance
 // test (d² <= R², in double precision, as for every pair) keeps, so that
 // the inner loop runs over contiguous grid points, several at a time. The
-// runs are found once per analysis; the weights are computed in single
-// precision with an exponential of its own that vectorises. Where the
-// sharpest weight of a pass can fall below what single precision holds,
-// every grid point's weights are divided by the weight of its nearest
-// station, which leaves the weighted mean as it is.
+// runs are found once per analysis and serve every pass and field (the
+// weights themselves change with each pass's filter); the weights are
+// computed in single precision with an exponential of its own that
+// vectorises. Where the sharpest weight of a pass can fall below what
+// single precision holds, every grid point's weights are divided by the
+// weight of its nearest station, which leaves the weighted mean as it is.
+// Processors with eight-lane vectors and fused multiply-add take those
+// (chosen at run time); their sums differ from the four-lane kernels'
+// in the last bits only.
 
 // Work arrays kept from one analysis to the next: an animation analyses
 // many times over, and memory taken anew each time costs more than the
@@ -159,6 +168,8 @@ struct Work {
     // residuals of passes 2, 3 ...) takes d2min as it is.
     std::vector<char> d2min_from;
     bool d2min_valid = false;
+    // Tests: the kernels of the narrower vectors even where wider ones run.
+    bool narrow = false;
 } work;
 
 // The grid points of one station on one row: n points from grid index g,
@@ -171,8 +182,8 @@ struct Run {
 
 std::vector<Run> work_runs;
 
-// The widest lane count of the kernels; the arrays they add into are that
-// much longer than the grid.
+// The widest lane count of the kernels; the arrays they add into are
+// aligned to that many floats and that much longer than the grid.
 constexpr int kMaxLanes = 8;
 
 // The eight-lane helpers below pass vectors by value; they are always
@@ -196,16 +207,19 @@ struct Vec<8> {
     typedef unsigned U __attribute__((vector_size(32)));
 };
 
-// e^x for x <= 0 in W lanes, to a few units in the last place; below -87
-// the result is e^-87, above 0 it is 1.
-template <int W>
+// e^x for x <= 0 in W lanes, to a few units in the last place. With
+// `clamp` the result is e^-87 below -87 and 1 above 0; without, x must lie
+// within -87 and 0.
+template <int W, bool clamp>
 [[gnu::always_inline]] inline auto exp_neg(const typename Vec<W>::F& arg) {
     typedef typename Vec<W>::F V;
     typedef typename Vec<W>::U U;
     V x = arg;
-    const V lowest = V{} - 87.0f, zero = V{};
-    x = x < lowest ? lowest : x;
-    x = x > zero ? zero : x;
+    if constexpr (clamp) {
+        const V lowest = V{} - 87.0f, zero = V{};
+        x = x < lowest ? lowest : x;
+        x = x > zero ? zero : x;
+    }
     const V magic = V{} + 12582912.0f;  // 1.5 * 2^23: adding it rounds to an integer
     const V t = x * 1.44269504f + magic;
     const V k = t - magic;
@@ -234,203 +248,304 @@ template <class T>
     std::memcpy(p, &x, sizeof x);
 }
 
+// What a kernel run does: add plain weights, add weights divided by that of
+// each point's nearest station (squared distance d2min), or store the
+// squared distance of each point's nearest station into d2min.
+enum class Mode { plain, scaled, nearest };
+
+// What a kernel run works on: the runs, the stations' values, the sums of
+// weighted values and of weights, the nearest squared distances, the grid
+// spacing and the inverse of the filter; the longest run.
+struct Job {
+    const Run* runs;
+    size_t nruns;
+    const float* v;
+    float *sum, *wsum, *d2min;
+    float dx, inv;
+    int longest;
+};
+
 // The kernel of a pass, W lanes at a time: for every run of a station with
 // a value, the weights of its points added into wsum and the weighted
-// value into sum. With `scaled` the weights are divided by that of each
-// point's nearest station (squared distance d2min); without, d2min is
-// unused. In `nearest` mode it stores the squared distance of each point's
-// nearest station into d2min instead.
-template <int W>
-[[gnu::always_inline]] inline void kernel(const Run* runs, size_t nruns, const float* v, float* sum, float* wsum,
-                                          float* d2min, float dx, float inv, bool scaled, bool nearest) {
+// value into sum (or, for Mode::nearest, the nearest distances found).
+// A run that fits W lanes is taken in one block from its first point. A
+// longer one (with A) in the blocks aligned to W floats it touches, lanes
+// outside it masked: a block read back after a neighbouring station wrote
+// it then comes whole from the store just made, and no load straddles a
+// cache line.
+template <int W, Mode M, bool A>
+[[gnu::always_inline]] inline void kernel(const Job& job) {
     typedef typename Vec<W>::F V;
     typedef typename Vec<W>::I I;
+    float *sum = job.sum, *wsum = job.wsum, *d2min = job.d2min;
+    const float dx = job.dx, inv = job.inv;
     V lane;
     for (int l = 0; l < W; l++) lane[l] = (float)l;
-    const V step = lane * dx;
-    for (size_t q = 0; q < nruns; q++) {
-        const Run& r = runs[q];
-        const float val = v[(size_t)r.k];
+    for (const Run& r : std::span<const Run>(job.runs, job.nruns)) {
+        const float val = job.v[(size_t)r.k];
         if (val == ZOR_MISS_F) continue;
-        V ex = r.ex0 - step;
-        for (int c = 0; c < r.n; c += W) {
-            const I in = lane < (float)(r.n - c);
+        const int first = A ? r.g & -W : r.g, end = r.g + r.n;
+        const float n = (float)r.n;
+        V pos = lane - (float)(r.g - first);  // column of each lane within the run
+        for (int at = first; at < end; at += W, pos += (float)W) {
+            const I in = (pos >= 0.0f) & (pos < n);
+            const V ex = r.ex0 - pos * dx;
             const V d2 = ex * ex + r.ey2;
-            ex -= dx * W;
-            float* m = d2min + r.g + c;
-            if (nearest) {
+            float* m = d2min + at;
+            if constexpr (M == Mode::nearest) {
                 const V old = loadv<V>(m);
                 storev<V>(m, (in & (d2 < old)) != 0 ? d2 : old);
                 continue;
             }
-            const V arg = scaled ? (loadv<V>(m) - d2) * inv : d2 * -inv;
-            const V wt = (V)((I)exp_neg<W>(arg) & in);  // lanes past the run: 0
-            float* s = sum + r.g + c;
-            float* w = wsum + r.g + c;
-            storev<V>(s, loadv<V>(s) + wt * val);
-            storev<V>(w, loadv<V>(w) + wt);
+            // Plain weights lie within e^-30 and 1 (lanes outside the run
+            // may hold anything: they are masked).
+            const V arg = M == Mode::scaled ? (loadv<V>(m) - d2) * inv : d2 * -inv;
+            const V wt = (V)((I)exp_neg<W, M == Mode::scaled>(arg) & in);  // lanes outside the run: 0
+            storev<V>(sum + at, loadv<V>(sum + at) + wt * val);
+            storev<V>(wsum + at, loadv<V>(wsum + at) + wt);
         }
     }
 }
 
-void kernel_any(const Run* runs, size_t nruns, const float* v, float* sum, float* wsum, float* d2min, float dx,
-                float inv, bool scaled, bool nearest) {
-    kernel<4>(runs, nruns, v, sum, wsum, d2min, dx, inv, scaled, nearest);
+// The kernel in the mode asked for, in aligned blocks where a run may not
+// fit W lanes.
+template <int W>
+[[gnu::always_inline]] inline void kernel_modes(Mode mode, const Job& job) {
+    const bool aligned = job.longest > W;
+    switch (mode) {
+        case Mode::plain: return aligned ? kernel<W, Mode::plain, true>(job) : kernel<W, Mode::plain, false>(job);
+        case Mode::scaled: return aligned ? kernel<W, Mode::scaled, true>(job) : kernel<W, Mode::scaled, false>(job);
+        case Mode::nearest:
+            return aligned ? kernel<W, Mode::nearest, true>(job) : kernel<W, Mode::nearest, false>(job);
+    }
 }
 
+void kernel_any(Mode mode, const Job& job) { kernel_modes<4>(mode, job); }
+
 #if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) void kernel_avx2(const Run* runs, size_t nruns, const float* v, float* sum,
-                                                   float* wsum, float* d2min, float dx, float inv, bool scaled,
-                                                   bool nearest) {
-    kernel<8>(runs, nruns, v, sum, wsum, d2min, dx, inv, scaled, nearest);
-}
+__attribute__((target("avx2,fma"))) void kernel_avx2(Mode mode, const Job& job) { kernel_modes<8>(mode, job); }
 bool has_avx2() {
-    static const bool yes = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    static const bool yes =
+        (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"));
     return yes;
 }
 #endif
 
-void run_kernel(const Run* runs, size_t nruns, const float* v, float* sum, float* wsum, float* d2min, float dx,
-                float inv, bool scaled, bool nearest) {
+// The arrays are aligned to kMaxLanes floats and reach kMaxLanes past the
+// grid.
+void run_kernel(Mode mode, const Job& job) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (has_avx2()) return kernel_avx2(runs, nruns, v, sum, wsum, d2min, dx, inv, scaled, nearest);
+    if (has_avx2() && !work.narrow) return kernel_avx2(mode, job);
 #endif
-    kernel_any(runs, nruns, v, sum, wsum, d2min, dx, inv, scaled, nearest);
+    kernel_any(mode, job);
 }
 
-// The runs of every sorted station: the columns of each row that the exact
-// test keeps. The bounds come from the circle; only where one lies within
-// a hair of a grid column does the exact test decide.
-[[gnu::always_inline]] inline size_t make_runs_body(const Bins& b, int nx, int ny, double dx, double dy, double r2,
-                                                    std::vector<Run>& runs) {
-    const double ry = std::sqrt(r2) / dy, rx = std::sqrt(r2) / dx, inv_dx = 1 / dx;
-    const size_t rows = (size_t)std::min(2 * ry + 3, (double)ny);
-    // Grown, never shrunk: resizing would clear what is overwritten anyway.
+// The circle of influence on the grid: spacing, squared radius in map
+// units, the radius in columns and rows, and the last column and row.
+struct Circle {
+    int nx, ny;
+    double dx, dy, r2;
+    double rx, ry, inv_dx, last_col, last_row;
+    Circle(int nx_, int ny_, double dx_, double dy_, double r2_)
+        : nx(nx_), ny(ny_), dx(dx_), dy(dy_), r2(r2_), rx(std::sqrt(r2_) / dx_), ry(std::sqrt(r2_) / dy_),
+          inv_dx(1 / dx_), last_col(nx_ - 1), last_row(ny_ - 1) {}
+};
+
+// The rows a station at (x, y) may reach, j0 to j1, and the margin past
+// every rounding of the bounds of its runs.
+[[gnu::always_inline]] inline double station_rows(const Circle& c, double x, double y, int* j0, int* j1) {
+    const double hair = 1e-9 * (1 + std::fabs(x) + std::fabs(y) + c.rx + c.ry);
+    const double top = std::ceil(y - c.ry - hair), bottom = std::floor(y + c.ry + hair);
+    *j0 = top <= 0 ? 0 : top > c.last_row ? c.ny : (int)top;
+    *j1 = bottom >= c.last_row ? c.ny - 1 : (int)bottom;
+    return hair;
+}
+
+// The run of station k at (x, y) on row j: the columns that the exact test
+// keeps. The bounds come from the circle; only where one lies within a
+// hair of a grid column does the exact test decide. False when the row
+// has none.
+[[gnu::always_inline]] inline bool row_run(const Circle& c, double x, double y, double hair, int j, int k, Run* run) {
+    const double ey = c.dy * (y - j), ey2 = ey * ey;
+    const double rem = c.r2 - ey2;
+    if (rem < 0) return false;
+    auto in = [&](double i) {
+        const double ex = c.dx * (x - i);
+        return ex * ex + ey2 <= c.r2;
+    };
+    const double h = std::sqrt(rem) * c.inv_dx, lo = x - h, hi = x + h;
+    if (lo > c.last_col || hi < 0) return false;
+    double c0 = 0, c1 = c.last_col;
+    if (lo > 0) {
+        c0 = std::ceil(lo);
+        if (c0 - lo < hair && !in(c0)) c0++;
+        if (lo - (c0 - 1) < hair && in(c0 - 1)) c0--;
+    }
+    if (hi < c.last_col) {
+        c1 = std::floor(hi);
+        if (hi - c1 < hair && !in(c1)) c1--;
+        if (c1 + 1 - hi < hair && in(c1 + 1)) c1++;
+    }
+    if (c0 > c1) return false;
+    const int i0 = (int)c0;
+    *run = {j * c.nx + i0, (int)c1 - i0 + 1, k, (float)(c.dx * (x - c0)), (float)ey2};
+    return true;
+}
+
+// Room for the runs of every sorted station: as many rows as a circle
+// spans, per station. Grown, never shrunk: resizing would clear what is
+// overwritten anyway.
+void room_for_runs(const Bins& b, const Circle& c, std::vector<Run>& runs) {
+    const size_t rows = (size_t)std::min(2 * c.ry + 3, (double)c.ny) + 3;
     if (runs.size() < b.sx.size() * rows) runs.resize(b.sx.size() * rows);
+}
+
+// The runs of every sorted station; their number.
+size_t make_runs_any(const Bins& b, const Circle& c, std::vector<Run>& runs) {
+    room_for_runs(b, c, runs);
     size_t nruns = 0;
-    const double last_col = nx - 1, last_row = ny - 1;
     for (size_t k = 0; k < b.sx.size(); k++) {
         const double x = b.sx[k], y = b.sy[k];
-        // Past every rounding of the bounds below.
-        const double hair = 1e-9 * (1 + std::fabs(x) + std::fabs(y) + rx + ry);
-        const double top = std::ceil(y - ry - hair), bottom = std::floor(y + ry + hair);
-        const int j0 = top <= 0 ? 0 : top > last_row ? ny : (int)top;
-        const int j1 = bottom >= last_row ? ny - 1 : (int)bottom;
-        for (int j = j0; j <= j1; j++) {
-            const double ey = dy * (y - j), ey2 = ey * ey;
-            const double rem = r2 - ey2;
-            if (rem < 0) continue;
-            auto in = [&](double i) {
-                const double ex = dx * (x - i);
-                return ex * ex + ey2 <= r2;
-            };
-            const double h = std::sqrt(rem) * inv_dx, lo = x - h, hi = x + h;
-            if (lo > last_col || hi < 0) continue;
-            double c0 = 0, c1 = last_col;
-            if (lo > 0) {
-                c0 = std::ceil(lo);
-                if (c0 - lo < hair && !in(c0)) c0++;
-                if (lo - (c0 - 1) < hair && in(c0 - 1)) c0--;
-            }
-            if (hi < last_col) {
-                c1 = std::floor(hi);
-                if (hi - c1 < hair && !in(c1)) c1--;
-                if (c1 + 1 - hi < hair && in(c1 + 1)) c1++;
-            }
-            if (c0 > c1) continue;
-            const int i0 = (int)c0;
-            runs[nruns++] = {j * nx + i0, (int)c1 - i0 + 1, (int)k, (float)(dx * (x - c0)), (float)ey2};
-        }
+        int j0, j1;
+        const double hair = station_rows(c, x, y, &j0, &j1);
+        for (int j = j0; j <= j1; j++) nruns += row_run(c, x, y, hair, j, (int)k, &runs[nruns]);
     }
     return nruns;
 }
 
-// The runs of every sorted station; their number.
-size_t make_runs_any(const Bins& b, int nx, int ny, double dx, double dy, double r2, std::vector<Run>& runs) {
-    return make_runs_body(b, nx, ny, dx, dy, r2, runs);
-}
-
 #if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) size_t make_runs_avx2(const Bins& b, int nx, int ny, double dx, double dy, double r2,
-                                                      std::vector<Run>& runs) {
-    return make_runs_body(b, nx, ny, dx, dy, r2, runs);
+// The same, four rows at a time: the bounds of the rows in vectors (the
+// same operations, so the same numbers), each row then as row_run would
+// make it; the rows with a bound within a hair of a column, or none, go to
+// row_run itself.
+__attribute__((target("avx2"))) size_t make_runs_avx2(const Bins& b, const Circle& c, std::vector<Run>& runs) {
+    typedef double D __attribute__((vector_size(32)));
+    room_for_runs(b, c, runs);
+    size_t nruns = 0;
+    const D lane = {0, 1, 2, 3};
+    for (size_t k = 0; k < b.sx.size(); k++) {
+        const double x = b.sx[k], y = b.sy[k];
+        int j0, j1;
+        const double hair = station_rows(c, x, y, &j0, &j1);
+        for (int j = j0; j <= j1; j += 4) {
+            const D ey = c.dy * (y - (lane + j)), ey2 = ey * ey, rem = c.r2 - ey2;
+            const D h = (D)_mm256_sqrt_pd((__m256d)(rem < 0 ? D{} : rem)) * c.inv_dx, lo = x - h, hi = x + h;
+            const D c0 = (D)_mm256_max_pd(_mm256_ceil_pd((__m256d)lo), __m256d{});
+            const D c1 = (D)_mm256_min_pd(_mm256_floor_pd((__m256d)hi), _mm256_set1_pd(c.last_col));
+            const auto doubt = (rem < 0) | ((lo > 0) & ((c0 - lo < hair) | (lo - (c0 - 1) < hair))) |
+                               ((hi < c.last_col) & ((hi - c1 < hair) | (c1 + 1 - hi < hair)));
+            for (int l = 0; l < 4 && j + l <= j1; l++) {
+                if (doubt[l] != 0) {
+                    nruns += row_run(c, x, y, hair, j + l, (int)k, &runs[nruns]);
+                } else if (c0[l] <= c1[l]) {
+                    const int i0 = (int)c0[l];
+                    runs[nruns++] = {(j + l) * c.nx + i0, (int)c1[l] - i0 + 1, (int)k, (float)(c.dx * (x - c0[l])),
+                                     (float)ey2[l]};
+                }
+            }
+        }
+    }
+    return nruns;
 }
 #endif
 
 size_t make_runs(const Bins& b, int nx, int ny, double dx, double dy, double r2, std::vector<Run>& runs) {
+    const Circle c(nx, ny, dx, dy, r2);
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (has_avx2()) return make_runs_avx2(b, nx, ny, dx, dy, r2, runs);
+    if (has_avx2() && !work.narrow) return make_runs_avx2(b, c, runs);
 #endif
-    return make_runs_any(b, nx, ny, dx, dy, r2, runs);
+    return make_runs_any(b, c, runs);
+}
+
+// The first of n + kMaxLanes floats of v aligned to kMaxLanes floats; the
+// same one on every call for the same n.
+float* aligned(std::vector<float>& v, size_t n) {
+    constexpr size_t bytes = kMaxLanes * sizeof(float);
+    v.resize(n + 2 * kMaxLanes);
+    const size_t skip = (bytes - (size_t)((uintptr_t)v.data() % bytes)) % bytes;
+    return v.data() + skip / sizeof(float);
+}
+
+// The values less their mean, into shifted: single-precision sums of
+// small numbers lose less. Returns the mean.
+double shift_values(const std::vector<float>& raw, std::vector<float>& shifted) {
+    double ref = 0;
+    size_t nref = 0;
+    for (float x : raw)
+        if (x != ZOR_MISS_F) ref += x, nref++;
+    ref = nref > 0 ? ref / nref : 0;
+    shifted.resize(raw.size());
+    for (size_t k = 0; k < raw.size(); k++) {
+        float x = raw[k] == ZOR_MISS_F ? ZOR_MISS_F : (float)(raw[k] - ref);
+        if (x == ZOR_MISS_F && raw[k] != ZOR_MISS_F) x = std::nextafter(ZOR_MISS_F, 0.0f);  // a value, not the mark
+        shifted[k] = x;
+    }
+    return ref;
+}
+
+// The squared distance of every grid point's nearest station with a value
+// into d2min, unless it holds them already for the same stations.
+void nearest_distances(Job job, const std::vector<float>& v, size_t npts) {
+    std::vector<char>& from = work.d2min_from;
+    bool same = work.d2min_valid && from.size() == v.size();
+    for (size_t k = 0; same && k < v.size(); k++) same = from[k] == (v[k] != ZOR_MISS_F);
+    if (same) return;
+    std::fill(job.d2min, job.d2min + npts + kMaxLanes, HUGE_VALF);
+    job.v = v.data();
+    run_kernel(Mode::nearest, job);
+    from.resize(v.size());
+    for (size_t k = 0; k < v.size(); k++) from[k] = v[k] != ZOR_MISS_F;
+    work.d2min_valid = true;
+}
+
+// The analysed grid of one pass from the sums: the weighted mean plus the
+// mean of the values taken off, stored (first pass) or added to the grid.
+void store_pass(float* out, size_t npts, const float* sum, const float* wsum, const float* d2min, double ref,
+                double filt, bool scaled, int minsta, bool first) {
+    const std::vector<int>& cnt = work.cnt;
+    for (size_t at = 0; at < npts; at++) {
+        float& g = out[at];
+        // Every weight under e^-745 is 0 in double precision: no value.
+        if (wsum[at] == 0 || (minsta > 1 && cnt[at] < minsta) || (!first && g == ZOR_MISS_F) ||
+            (scaled && d2min[at] > 700 * filt && std::exp(-(double)d2min[at] / filt) == 0)) {
+            g = ZOR_MISS_F;
+            continue;
+        }
+        double val = ref + (double)sum[at] / wsum[at];
+        if (!first) val += g;
+        g = std::fabs(val) < 1e-10 ? 0.0f : (float)val;
+    }
 }
 
 // One pass over every grid point. vals[f] holds the sorted stations' values
 // (pass 1) or residuals (later passes) of field fields[f], -9999 missing.
 // The first pass stores the weighted mean, later passes add it to the grid.
-void pass(const Run* runs, size_t nruns, const std::vector<std::vector<float>>& vals, const std::vector<int>& fields,
-          GRD_report* grid, int nx, int ny, float dx, double r2, double filt, int minsta, bool first) {
-    const size_t npts = (size_t)nx * ny, pad = npts + kMaxLanes;
+void pass(const Run* runs, size_t nruns, int longest, const std::vector<std::vector<float>>& vals,
+          const std::vector<int>& fields, GRD_report* grid, int nx, int ny, float dx, double r2, double filt,
+          int minsta, bool first) {
+    const size_t npts = (size_t)nx * ny;
     // Weights past e^-30 are divided by the nearest station's.
     const bool scaled = r2 / filt > 30;
-    const float inv = (float)(1 / filt);
-    std::vector<float>& sum = work.sum;
-    std::vector<float>& wsum = work.wsum;
-    std::vector<float>& d2min = work.d2min;
+    float* sum = aligned(work.sum, npts);
+    float* wsum = aligned(work.wsum, npts);
+    float* d2min = aligned(work.d2min, npts);
+    Job job{runs, nruns, nullptr, sum, wsum, d2min, dx, (float)(1 / filt), longest};
     std::vector<int>& cnt = work.cnt;
-    sum.resize(pad);
-    wsum.resize(pad);
-    d2min.resize(pad);
     cnt.resize(minsta > 1 ? npts : 0);
     for (size_t f = 0; f < fields.size(); f++) {
-        // The values less their mean: single-precision sums of small
-        // numbers lose less.
-        const std::vector<float>& raw = vals[f];
-        double ref = 0;
-        size_t nref = 0;
-        for (float x : raw)
-            if (x != ZOR_MISS_F) ref += x, nref++;
-        ref = nref > 0 ? ref / nref : 0;
-        std::vector<float>& shifted = work.shifted;
-        shifted.resize(raw.size());
-        for (size_t k = 0; k < raw.size(); k++) {
-            float x = raw[k] == ZOR_MISS_F ? ZOR_MISS_F : (float)(raw[k] - ref);
-            if (x == ZOR_MISS_F && raw[k] != ZOR_MISS_F) x = std::nextafter(ZOR_MISS_F, 0.0f);  // a value, not the mark
-            shifted[k] = x;
-        }
-        const float* v = shifted.data();
-        std::fill(sum.begin(), sum.end(), 0.0f);
-        std::fill(wsum.begin(), wsum.end(), 0.0f);
+        const double ref = shift_values(vals[f], work.shifted);
+        const float* v = work.shifted.data();
+        std::fill(sum, sum + npts + kMaxLanes, 0.0f);
+        std::fill(wsum, wsum + npts + kMaxLanes, 0.0f);
         std::fill(cnt.begin(), cnt.end(), 0);
-        if (scaled) {
-            std::vector<char>& from = work.d2min_from;
-            bool same = work.d2min_valid && from.size() == shifted.size();
-            for (size_t k = 0; same && k < shifted.size(); k++) same = from[k] == (shifted[k] != ZOR_MISS_F);
-            if (!same) {
-                std::fill(d2min.begin(), d2min.end(), HUGE_VALF);
-                run_kernel(runs, nruns, v, sum.data(), wsum.data(), d2min.data(), dx, inv, false, true);
-                from.resize(shifted.size());
-                for (size_t k = 0; k < shifted.size(); k++) from[k] = shifted[k] != ZOR_MISS_F;
-                work.d2min_valid = true;
-            }
-        }
-        run_kernel(runs, nruns, v, sum.data(), wsum.data(), d2min.data(), dx, inv, scaled, false);
+        if (scaled) nearest_distances(job, work.shifted, npts);
+        job.v = v;
+        run_kernel(scaled ? Mode::scaled : Mode::plain, job);
         if (!cnt.empty())
             for (const Run& r : std::span<const Run>(runs, nruns))
                 if (v[(size_t)r.k] != ZOR_MISS_F)
                     for (int i = 0; i < r.n; i++) cnt[(size_t)(r.g + i)]++;
-        float* out = grid[fields[f]].grid;
-        for (size_t at = 0; at < npts; at++) {
-            float& g = out[at];
-            // Every weight under e^-745 is 0 in double precision: no value.
-            if (wsum[at] == 0 || (!cnt.empty() && cnt[at] < minsta) || (!first && g == ZOR_MISS_F) ||
-                (scaled && d2min[at] > 700 * filt && std::exp(-(double)d2min[at] / filt) == 0)) {
-                g = ZOR_MISS_F;
-                continue;
-            }
-            double val = ref + (double)sum[at] / wsum[at];
-            if (!first) val += g;
-            g = std::fabs(val) < 1e-10 ? 0.0f : (float)val;
-        }
+        store_pass(grid[fields[f]].grid, npts, sum, wsum, d2min, ref, filt, scaled, minsta, first);
     }
 }
 
@@ -650,6 +765,7 @@ struct Analysis {
     double dx, r2;
     Bins bins;
     size_t nruns = 0;
+    int longest = 0;  // points of the longest run
     std::vector<std::vector<float>> vals;
 };
 
@@ -658,6 +774,7 @@ bool make_geometry(Analysis& a) {
     try {
         make_bins(a.bins, a.x, a.y, a.numdata, a.nx, a.ny, radius / a.dx, radius / dy);
         a.nruns = make_runs(a.bins, a.nx, a.ny, a.dx, dy, a.r2, work_runs);
+        for (size_t q = 0; q < a.nruns; q++) a.longest = std::max(a.longest, work_runs[q].n);
         const std::vector<int>& index = a.bins.index;
         a.vals.assign(a.fields.size(), std::vector<float>(index.size()));
         for (size_t f = 0; f < a.fields.size(); f++)
@@ -672,7 +789,7 @@ bool make_geometry(Analysis& a) {
 
 bool run_pass(Analysis& a, double filt, bool first) {
     try {
-        pass(work_runs.data(), a.nruns, a.vals, a.fields, a.grid, a.nx, a.ny, (float)a.dx, a.r2, filt, min_sta,
+        pass(work_runs.data(), a.nruns, a.longest, a.vals, a.fields, a.grid, a.nx, a.ny, (float)a.dx, a.r2, filt, min_sta,
              first);
     } catch (const std::bad_alloc&) {
         MESS_print(M_WARN, "OBJ_analyze: No memory for the analysis grids\n");
@@ -722,7 +839,8 @@ int run_passes(Analysis& a) {
         filt = converg * filt;
         if (pass_count < kMaxPasses) pass_filter[pass_count++] = filt;
         if (!run_pass(a, filt, false)) return -1;
-        next_values(a, res);
+        // After the last pass the residuals serve the error message only.
+        if (p < num_pass || MESS_check(M_OUT3)) next_values(a, res);
     }
     return 0;
 }
@@ -745,7 +863,7 @@ int OBJ_analyze(float* x, float* y, float** z, int numdata, int num_fields, GRD_
     }
 
     OBJ_decode_params();
-    Analysis a{x, y, z, numdata, grid, analysis_fields(z, num_fields, grid), 0, 0, 0, 0, {}, 0, {}};
+    Analysis a{x, y, z, numdata, grid, analysis_fields(z, num_fields, grid), 0, 0, 0, 0, {}, 0, 0, {}};
     if (a.fields.empty()) return -1;
     const Domain& mesh = grid[0].domain;
     a.nx = mesh.nx;
@@ -767,6 +885,8 @@ int OBJ_get_pass_filters(float* filters, int max) {
     for (int i = 0; i < n; i++) filters[i] = pass_filter[i];
     return n;
 }
+
+void OBJ_use_narrow_kernels(bool narrow) { work.narrow = narrow; }
 
 void OBJ_reset_module() {
     OBJ_initialize();

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -304,6 +305,49 @@ TEST_F(Object, FieldsTogetherAsAlone) {
     EXPECT_EQ(together[2], together[0]);
 }
 
+// The kernels of the narrower vectors (the ones of processors without the
+// wider) give the grids of the wider ones: short runs taken from their
+// first point and long ones in aligned blocks, plain and scaled weights,
+// widths that are no multiple of the vector, stations off the grid.
+TEST_F(Object, NarrowAndWideKernelsAgree) {
+    struct Case {
+        int nx, ny, nsta;
+        float radius, filter;
+        int passes;
+    };
+    const Case cases[] = {{37, 23, 400, 3, 2, 3}, {101, 45, 300, 12, 30, 3}, {9, 130, 50, 40, 8, 2}};
+    std::mt19937 rng(7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.nx) + "x" + std::to_string(c.ny));
+        std::uniform_real_distribution<float> ux(-2, c.nx + 1), uy(-2, c.ny + 1);
+        std::vector<Station> st;
+        for (int s = 0; s < c.nsta; s++) {
+            const float i = ux(rng), j = uy(rng);
+            st.push_back({i, j, s % 17 == 0 ? M : 280 + 10 * std::sin(i / 3) * std::cos(j / 4)});
+        }
+        std::vector<float> grids[2];
+        for (int narrow = 0; narrow < 2; narrow++) {
+            clear();
+            mesh(c.nx, c.ny);
+            OBJ_use_narrow_kernels(narrow == 1);
+            OBJ_set_rad_inf(c.radius);
+            OBJ_set_filter(c.filter);
+            OBJ_set_num_pass(c.passes);
+            ASSERT_EQ(analyze(st), 0);
+            grids[narrow] = values();
+        }
+        int compared = 0;
+        for (size_t k = 0; k < grids[0].size(); k++) {
+            const float a = grids[0][k], b = grids[1][k];
+            ASSERT_EQ(a == M, b == M) << k;
+            if (a == M) continue;
+            EXPECT_NEAR(a, b, 2e-4f) << k;
+            compared++;
+        }
+        EXPECT_GT(compared, (int)grids[0].size() / 2);
+    }
+}
+
 // A station on the last column and row takes its residual from the cell
 // to its left and above: it is counted (error 0), nothing outside the grid
 // is read (the sanitizers watch).
@@ -483,7 +527,8 @@ Result parse(const std::string& text) {
 TEST(ObjectReference, AgreesWithNumpy) {
     const std::string ref = ZOR_REFERENCE_DIR;
     const std::string tool = zor_test::binary_dir() + "/tests/obj_grid";
-    const char* cases[] = {"basic", "object_param", "min_sta", "miss", "radius", "outside", "spacing", "realdata"};
+    const char* cases[] = {"basic",   "object_param", "min_sta", "miss",    "radius",
+                           "outside", "spacing",      "wide",    "realdata"};
     for (const char* name : cases) {
         SCOPED_TRACE(name);
         const std::string base = ref + "/" + name;

@@ -186,6 +186,15 @@ def main():
     write_case(out, "spacing", cols, rows, [field], nx, ny, 0.5, 0.25, ["-o", "0.3,3,2"],
                0.3, 3.0, 2, 0.2, 1, MISS)
 
+    # A wider grid, no multiple of the vector widths, and a radius whose
+    # runs span several vectors; sharp later passes.
+    wnx, wny = 97, 45
+    wcols = rng.uniform(-3, wnx + 2, 400)
+    wrows = rng.uniform(-3, wny + 2, 400)
+    wfield = 280 + 10 * np.sin(wcols / 7) * np.cos(wrows / 5)
+    write_case(out, "wide", wcols, wrows, [wfield], wnx, wny, 1.0, 1.0, ["-o", "30,12,3"],
+               30.0, 12.0, 3, 0.2, 1, MISS)
+
     stations = real_stations()
     if stations is not None:
         lat, lon, elev = stations

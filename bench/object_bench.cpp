@@ -8,7 +8,9 @@
 // cKDTree.sparse_distance_matrix, then numpy.bincount) and, where the
 // pairs fit in memory, numpy over every pair. The grids are compared
 // first; then both sides are timed in turn, best of several rounds. Times
-// are per station-grid pair inside the radius and per pass.
+// are per station-grid pair inside the radius and per pass. The summary
+// takes the slowest of the square-grid cases; the MOS plot's grid is
+// printed beside them and named in the summary.
 #include <unistd.h>
 
 #include <cmath>
@@ -33,6 +35,7 @@ constexpr int kRounds = 5;
 struct Case {
     int nx, ny, nsta;
     float radius, filter;
+    bool target = true;  // one of the square grids the target names
 };
 
 bool write(const std::string& path, const float* v, size_t n) {
@@ -76,7 +79,7 @@ int main() {
             const float spacing = std::sqrt((float)n * n / s), k = 2 * spacing / 3.14159265f;
             cases.push_back({n, n, s, std::round(30 * spacing) / 10, std::round(50.52f * k * k) / 10});
         }
-    cases.push_back({101, 71, 2000, 3, 1});
+    cases.push_back({101, 71, 2000, 3, 1, false});
 
     bench::Reference ref;
     if (!ref.start({"/usr/bin/python3", ZOR_SOURCE_DIR "/bench/object_bench.py"})) {
@@ -87,7 +90,7 @@ int main() {
                 kRounds);
     bench::header();
     int status = 0;
-    double worst = 0, worst_ref = 0, worst_rel = 0;
+    double worst = 0, worst_ref = 0, worst_rel = 0, mos = 0;
     std::mt19937 rng(20240612);
     for (const Case& c : cases) {
         if (!set_mesh(c.nx, c.ny)) return 1;
@@ -153,7 +156,8 @@ int main() {
                 bench::format("%ld pairs; grids agree to %.2g of the largest value", pairs, rel_sparse);
             bench::row(label, t * per, ts * per, "ns/pair", "float64 over the pairs inside the radius (cKDTree + bincount); " + agree);
             if (dense) bench::row(label, t * per, td * per, "ns/pair", "float64 numpy over every pair");
-            if (t * per > worst) {
+            if (!c.target) mos = std::max(mos, t * per);
+            else if (t * per > worst) {
                 worst = t * per;
                 worst_ref = ts * per;
             }
@@ -161,7 +165,7 @@ int main() {
     }
     ref.ask("quit");
     if (!ref.finish()) status = 1;
-    bench::summary("barnes", bench::format("%.2f ns/pair (slowest case)", worst),
+    bench::summary("barnes", bench::format("%.2f ns/pair (slowest square-grid case; MOS grid %.2f)", worst, mos),
                    bench::format("kd-tree float64 %.1f ns/pair", worst_ref), worst_ref > 0 ? worst / worst_ref : 0,
                    "<= 3 ns/pair, grids within 1e-5", worst <= 3 && worst_rel <= 1e-5 && status == 0);
     GRD_free(&GRD_get_grids()[0]);

@@ -731,6 +731,20 @@ long PAR_tell(int ind) {
     return st.reader.tell();
 }
 
+int PAR_get_stamp(int ind, PAR_stamp* stamp) {
+    if (stamp == nullptr) return 0;
+    *stamp = PAR_stamp{};
+    const Slot& s = st.slot;
+    struct stat sb;
+    if (!slot_open(ind) || s.ifile_std || s.ifile_pipe || fstat(fileno(s.ifile), &sb) != 0 ||
+        !S_ISREG(sb.st_mode))
+        return 0;
+    auto ns = [](const struct timespec& t) { return (long long)t.tv_sec * 1000000000LL + t.tv_nsec; };
+    *stamp = {(unsigned long long)sb.st_dev, (unsigned long long)sb.st_ino, (long long)sb.st_size,
+              ns(sb.st_mtim), ns(sb.st_ctim)};
+    return 1;
+}
+
 long PAR_get_pos(int ind) {
     if (!slot_open(ind)) return -1;
     return st.slot.pos;

@@ -8,9 +8,11 @@
 #include "station/mos_plt.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,54 @@ struct DecodeKey {
     bool operator==(const DecodeKey&) const = default;
 };
 
+// The 21 rows of a surface report, hour to qsf12.
+using Row = int (MOS_report::*)[25];
+constexpr Row kRows[] = {
+    &MOS_report::hour,  &MOS_report::t,     &MOS_report::td,     &MOS_report::w_dir, &MOS_report::w_spd,
+    &MOS_report::pop6,  &MOS_report::pop12, &MOS_report::pot6,   &MOS_report::pot12, &MOS_report::post6,
+    &MOS_report::post12, &MOS_report::ptype, &MOS_report::ext_t, &MOS_report::cover, &MOS_report::hght,
+    &MOS_report::vis,   &MOS_report::obvis, &MOS_report::qpf6,   &MOS_report::qpf12, &MOS_report::qsf6,
+    &MOS_report::qsf12,
+};
+constexpr int kRowCount = (int)std::size(kRows);
+
+// A surface report as it is kept: the rows in 16 bits, half the memory of
+// the record (a bulletin's numbers have at most three digits, its letters
+// are character codes, missing is -9999). Memory fresh to the process is
+// dear: every page of it costs a fault.
+struct KeptReport {
+    char id[sizeof(MOS_report::id)];
+    int model, num;
+    int16_t rows[kRowCount][25];
+};
+
+// Packs r into k; false when a value does not fit 16 bits.
+bool pack(const MOS_report& r, KeptReport* k) {
+    std::memcpy(k->id, r.id, sizeof k->id);
+    k->model = r.model;
+    k->num = r.num;
+    for (int i = 0; i < kRowCount; i++) {
+        const int* row = r.*kRows[i];
+        for (int c = 0; c < 25; c++) {
+            if (row[c] < INT16_MIN || row[c] > INT16_MAX) return false;
+            k->rows[i][c] = (int16_t)row[c];
+        }
+    }
+    return true;
+}
+
+// The kept report into r, whose elevation (set by the station search after
+// the decoding) stays.
+void unpack(const KeptReport& k, MOS_report* r) {
+    std::memcpy(r->id, k.id, sizeof r->id);
+    r->model = k.model;
+    r->num = k.num;
+    for (int i = 0; i < kRowCount; i++) {
+        int* row = r->*kRows[i];
+        for (int c = 0; c < 25; c++) row[c] = k.rows[i][c];
+    }
+}
+
 // The reading of the open bulletin file, and the surface reports decoded
 // from it. A plot goes through the file's reports in passes (the file
 // check, then the analysis and the drawing of every frame); a pass starts
@@ -60,7 +110,7 @@ struct Source {
     int file_reads = 0;
     DecodeKey key;                   // what `kept` was decoded from
     bool complete = false;           // `kept` holds every report of the file
-    std::vector<MOS_report> kept;
+    std::vector<KeptReport> kept;
     long decodes = 0;                // passes that decoded the file
     // The pass under way.
     long starts = -1;                // MOS_get_start_count() when it began
@@ -185,19 +235,20 @@ void begin_surface_pass() {
     src.complete = false;
     src.kept.clear();
     src.keep = regular && PAR_tell(fd) == 0 && now.stamp.ctime < now_ns() - kSettleNs;
+    // Room for the reports of the whole file at once (station blocks take
+    // well over 500 bytes): growing would copy them and touch fresh memory
+    // again. Room not used is never touched.
+    if (src.keep) src.kept.reserve((size_t)(now.stamp.size / 500) + 16);
     src.decodes++;
 }
 
 // The next surface report of the pass into *report: 0, or -1 after the
-// last. A kept report replaces the whole record but its elevation, which
-// the station search sets after the decoding.
+// last.
 int next_surface(MOS_report* report) {
     if (MOS_get_start_count() != src.starts) begin_surface_pass();
     if (src.replay) {
         if (src.next >= src.kept.size()) return -1;
-        const float elev = report->elev;
-        *report = src.kept[src.next++];
-        report->elev = elev;
+        unpack(src.kept[src.next++], report);
         src.file_reads++;
         return 0;
     }
@@ -208,7 +259,13 @@ int next_surface(MOS_report* report) {
         return -1;
     }
     src.file_reads++;
-    if (src.keep) src.kept.push_back(*report);
+    if (src.keep) {
+        src.kept.emplace_back();
+        if (!pack(*report, &src.kept.back())) {
+            src.keep = false;
+            src.kept.clear();
+        }
+    }
     return 0;
 }
 

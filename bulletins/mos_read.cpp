@@ -44,6 +44,7 @@ struct State {
     int num = -1;   // station number of the previous MOS_read call
     long pos = 0;   // position of the tag line that call found
     long open_count = 0;
+    long start_count = 0;
 };
 
 State st;
@@ -543,6 +544,7 @@ int MOS_open(Date* date) {
     if (ind >= 0) {
         // A new file: a remembered position belongs to the old one.
         st.open_count++;
+        st.start_count++;
         st.num = -1;
         st.pos = 0;
     }
@@ -556,15 +558,19 @@ int MOS_close(int ind) {
 
 int MOS_rewind(int ind) {
     if (ind == -1) return 0;
+    st.start_count++;
     return PAR_rewind(ind);
 }
 
 int MOS_position(int ind, long pos) {
     if (ind == -1) return 0;
+    st.start_count++;
     return PAR_seek(ind, pos);
 }
 
 long MOS_get_open_count(void) { return st.open_count; }
+
+long MOS_get_start_count(void) { return st.start_count; }
 
 // ---- report initialisers ----
 

@@ -21,6 +21,9 @@ int MOS_position(int ind, long pos);
 // number and file position between calls forgets them when this changes,
 // so that no position of an earlier file is read in a new one.
 long MOS_get_open_count(void);
+// Times a bulletin file was opened, rewound or positioned: a reader that
+// goes through a file's reports in passes sees a new pass by its change.
+long MOS_get_start_count(void);
 
 // Report initialisers: every value slot to -9999, identification kept.
 int MOS_initialize(MOS_report* report);

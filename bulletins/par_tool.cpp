@@ -184,7 +184,8 @@ public:
     void detach() {
         f_ = nullptr;
         len_ = at_ = 0;
-        // A large block of a big file is not kept once the file is closed.
+        // The block is kept for the next file (no allocation, no pages
+        // touched afresh); one grown for a very long line is not.
         if (buf_.size() > kBlock) std::vector<char>().swap(buf_);
     }
     long tell() const { return blocks_ ? start_ + (long)at_ : std::ftell(f_); }
@@ -242,8 +243,10 @@ private:
             len_ -= at_;
             at_ = 0;
         }
-        // A line longer than the block gets a larger one.
-        if (buf_.size() < len_ + kBlock) buf_.resize(len_ + kBlock);
+        // The block is read into the room behind the line begun; a line
+        // that fills the whole block gets a larger one.
+        if (buf_.size() < kBlock) buf_.resize(kBlock);
+        if (len_ == buf_.size()) buf_.resize(2 * buf_.size());
         const size_t got = std::fread(buf_.data() + len_, 1, buf_.size() - len_, f_);
         len_ += got;
         return got > 0;
@@ -728,6 +731,20 @@ long PAR_tell(int ind) {
     return st.reader.tell();
 }
 
+int PAR_get_stamp(int ind, PAR_stamp* stamp) {
+    if (stamp == nullptr) return 0;
+    *stamp = PAR_stamp{};
+    const Slot& s = st.slot;
+    struct stat sb;
+    if (!slot_open(ind) || s.ifile_std || s.ifile_pipe || fstat(fileno(s.ifile), &sb) != 0 ||
+        !S_ISREG(sb.st_mode))
+        return 0;
+    auto ns = [](const struct timespec& t) { return (long long)t.tv_sec * 1000000000LL + t.tv_nsec; };
+    *stamp = {(unsigned long long)sb.st_dev, (unsigned long long)sb.st_ino, (long long)sb.st_size,
+              ns(sb.st_mtim), ns(sb.st_ctim)};
+    return 1;
+}
+
 long PAR_get_pos(int ind) {
     if (!slot_open(ind)) return -1;
     return st.slot.pos;
@@ -986,33 +1003,30 @@ int pending_place(int num, char* line, int* o) {
     return 0;
 }
 
-// Reads the product's lines into buf until one is delivered into line or
-// one ends the product.
-Got read_product_line(char* buf, char* line) {
+// Reads the product's lines into line until one is delivered there or one
+// ends the product (it stays in line); lines held back are overwritten by
+// the next. At the file's end line is empty.
+Got read_product_line(char* line) {
     Slot& s = st.slot;
     Reading& rd = st.rd;
     for (;;) {
         int n = 0;
         LineShape shape;
-        int r = next_line(buf, &n, &shape);
+        int r = next_line(line, &n, &shape);
         if (r < 0) return Got::eof;
         if (r == 0) return Got::waited;
         // Like the heading, the pending line takes its place only before
         // the first line read.
         rd.pending_slot = false;
         bool passed;
-        unsigned long status = examine(buf, &passed, n, &shape);
+        unsigned long status = examine(line, &passed, n, &shape);
         s.header[0] = '\0';
         if (MESS_check(M_DEBUG_C))
-            MESS_print(M_DEBUG_C, "RD-1:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:\n", s.cur, s.pos, buf, s.header,
+            MESS_print(M_DEBUG_C, "RD-1:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:\n", s.cur, s.pos, line, s.header,
                        s.line);
         if (passed) rd.delivering = true;
         if (status != 0) return Got::ended;
-        if (rd.delivering && (st.output & 2)) {
-            // The cleaned line is no longer than the line read.
-            std::memcpy(line, buf, (size_t)n + 1);
-            return Got::line;
-        }
+        if (rd.delivering && (st.output & 2)) return Got::line;
         // Held back by the skip rules, or text lines are not delivered:
         // read on to the next line of the product.
     }
@@ -1064,9 +1078,7 @@ int PAR_read(int ind, int flag, int num, char* line) {
     int o = 0;
     if (pending_place(num, line, &o) == 1) return 1;
 
-    char buf[kLine];
-    buf[0] = '\0';
-    switch (read_product_line(buf, line)) {
+    switch (read_product_line(line)) {
         case Got::line: return 1;
         case Got::waited: return 0;  // mode "cont": waited for the file to grow
         case Got::eof:
@@ -1080,6 +1092,11 @@ int PAR_read(int ind, int flag, int num, char* line) {
             return -1;
         case Got::ended: break;
     }
+    // The line that ended the product is not delivered, unless end_product
+    // gives it with the end.
+    char buf[kLine];
+    copy_line(buf, line);
+    line[0] = '\0';
     end_product(ind, flag, buf, line);
     return 0;
 }

@@ -37,6 +37,18 @@ int PAR_seek(int ind, long pos);
 int PAR_rewind(int ind);
 int PAR_close(int ind);
 int PAR_search(int ind, const char* rhdr);
+// What tells one state of a regular file from another: its device and
+// inode, its size, and the times (ns) of its last change of contents and
+// of status. A decoder that keeps what it decoded compares stamps to know
+// whether the file is still the one it read.
+struct PAR_stamp {
+    unsigned long long dev = 0, ino = 0;
+    long long size = 0, mtime = 0, ctime = 0;
+    bool operator==(const PAR_stamp&) const = default;
+};
+// The stamp of the slot's file as it stands now: 1 for a regular file; 0
+// (stamp cleared) for a pipe, the standard input, or no open file.
+int PAR_get_stamp(int ind, PAR_stamp* stamp);
 int PAR_cmp(const char* hdr, const char* line, const char* pat);
 // Copies the date the slot's file was opened for. 1; 0 (date cleared)
 // when ind is -1 or the slot is closed.

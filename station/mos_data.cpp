@@ -8,9 +8,13 @@
 #include "station/mos_plt.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "bulletins/cty_tool.h"
 #include "bulletins/mos_model.h"
@@ -18,6 +22,7 @@
 #include "bulletins/mos_tool.h"
 #include "bulletins/par_tool.h"
 #include "foundation/calc.h"
+#include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/unittool.h"
@@ -31,13 +36,100 @@ namespace {
 
 constexpr float kKnot = 0.5144f;  // m/s per knot
 
-// Reports read from the open bulletin file since it was last at its start.
-// The bulletin readers take this count, not the running count of the run:
-// a count of 0 makes them search the file from its first product, and the
-// upper-air reader takes the parity of the count for the half of the line
-// group a station stands in, which a count running on across a rewind
-// would get wrong.
-int file_reads = 0;
+// What the surface reports kept were decoded from: the file as it stood
+// (its stamp), the model and the bulletin reader's settings.
+struct DecodeKey {
+    PAR_stamp stamp;
+    int model = 0;
+    int flag = 0, end = 0, skip = 0, output = 0;
+    bool operator==(const DecodeKey&) const = default;
+};
+
+// The 21 rows of a surface report, hour to qsf12.
+using Row = int (MOS_report::*)[25];
+constexpr Row kRows[] = {
+    &MOS_report::hour,  &MOS_report::t,     &MOS_report::td,     &MOS_report::w_dir, &MOS_report::w_spd,
+    &MOS_report::pop6,  &MOS_report::pop12, &MOS_report::pot6,   &MOS_report::pot12, &MOS_report::post6,
+    &MOS_report::post12, &MOS_report::ptype, &MOS_report::ext_t, &MOS_report::cover, &MOS_report::hght,
+    &MOS_report::vis,   &MOS_report::obvis, &MOS_report::qpf6,   &MOS_report::qpf12, &MOS_report::qsf6,
+    &MOS_report::qsf12,
+};
+constexpr int kRowCount = (int)std::size(kRows);
+
+// A surface report as it is kept: the rows in 16 bits, half the memory of
+// the record (a bulletin's numbers have at most three digits, its letters
+// are character codes, missing is -9999). Memory fresh to the process is
+// dear: every page of it costs a fault.
+struct KeptReport {
+    char id[sizeof(MOS_report::id)];
+    int model, num;
+    int16_t rows[kRowCount][25];
+};
+
+// Packs r into k; false when a value does not fit 16 bits.
+bool pack(const MOS_report& r, KeptReport* k) {
+    std::memcpy(k->id, r.id, sizeof k->id);
+    k->model = r.model;
+    k->num = r.num;
+    for (int i = 0; i < kRowCount; i++) {
+        const int* row = r.*kRows[i];
+        for (int c = 0; c < 25; c++) {
+            if (row[c] < INT16_MIN || row[c] > INT16_MAX) return false;
+            k->rows[i][c] = (int16_t)row[c];
+        }
+    }
+    return true;
+}
+
+// The kept report into r, whose elevation (set by the station search after
+// the decoding) stays.
+void unpack(const KeptReport& k, MOS_report* r) {
+    std::memcpy(r->id, k.id, sizeof r->id);
+    r->model = k.model;
+    r->num = k.num;
+    for (int i = 0; i < kRowCount; i++) {
+        int* row = r->*kRows[i];
+        for (int c = 0; c < 25; c++) row[c] = k.rows[i][c];
+    }
+}
+
+// The reading of the open bulletin file, and the surface reports decoded
+// from it. A plot goes through the file's reports in passes (the file
+// check, then the analysis and the drawing of every frame); a pass starts
+// when the file is opened or rewound. The first pass over a file decodes
+// it and keeps its reports; later passes take them from here while the
+// file, the model and the reader's settings are those they were decoded
+// with. A pipe or the standard input is read each time, as it comes.
+struct Source {
+    // Reports read from the open bulletin file since it was last at its
+    // start. The bulletin readers take this count, not the running count
+    // of the run: a count of 0 makes them search the file from its first
+    // product, and the upper-air reader takes the parity of the count for
+    // the half of the line group a station stands in, which a count
+    // running on across a rewind would get wrong.
+    int file_reads = 0;
+    DecodeKey key;                   // what `kept` was decoded from
+    bool complete = false;           // `kept` holds every report of the file
+    std::vector<KeptReport> kept;
+    long decodes = 0;                // passes that decoded the file
+    // The pass under way.
+    long starts = -1;                // MOS_get_start_count() when it began
+    bool replay = false;             // it takes the kept reports
+    bool keep = false;               // it decodes the file and keeps what it reads
+    size_t next = 0;                 // the next kept report it takes
+};
+Source src;
+
+// A file changed so soon before its decoding began that a later change
+// could leave its stamp as it was (file times follow a clock that lags by
+// up to a tick) is decoded anew on every pass.
+constexpr long long kSettleNs = 100 * 1000000LL;
+
+long long now_ns() {
+    struct timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
+}
 
 // ---- helpers shared by the three kinds ----
 
@@ -120,7 +212,61 @@ void note_search(const char* id, bool k_prefix) {
 // Starts the count of reports of the file again when the file stands at
 // its start (just opened or rewound).
 void note_file_start() {
-    if (mos_plt::cvt_fd == -1 || PAR_tell(mos_plt::cvt_fd) == 0) file_reads = 0;
+    if (mos_plt::cvt_fd == -1 || PAR_tell(mos_plt::cvt_fd) == 0) src.file_reads = 0;
+}
+
+// Starts a pass over the surface reports of the open file: from the kept
+// reports when they are those of the file as it stands, else by decoding
+// the file, keeping what it gives when it is read from its start.
+void begin_surface_pass() {
+    const int fd = mos_plt::cvt_fd;
+    src.starts = MOS_get_start_count();
+    src.next = 0;
+    DecodeKey now;
+    const bool regular = fd != -1 && PAR_get_stamp(fd, &now.stamp) == 1;
+    now.model = FLAG_get(FL_in_kind);
+    now.flag = PAR_get_flag();
+    now.end = PAR_get_end();
+    now.skip = PAR_get_skip();
+    now.output = PAR_get_output();
+    src.replay = regular && src.complete && now == src.key;
+    if (src.replay) return;
+    src.key = now;
+    src.complete = false;
+    src.kept.clear();
+    src.keep = regular && PAR_tell(fd) == 0 && now.stamp.ctime < now_ns() - kSettleNs;
+    // Room for the reports of the whole file at once (station blocks take
+    // well over 500 bytes): growing would copy them and touch fresh memory
+    // again. Room not used is never touched.
+    if (src.keep) src.kept.reserve((size_t)(now.stamp.size / 500) + 16);
+    src.decodes++;
+}
+
+// The next surface report of the pass into *report: 0, or -1 after the
+// last.
+int next_surface(MOS_report* report) {
+    if (MOS_get_start_count() != src.starts) begin_surface_pass();
+    if (src.replay) {
+        if (src.next >= src.kept.size()) return -1;
+        unpack(src.kept[src.next++], report);
+        src.file_reads++;
+        return 0;
+    }
+    note_file_start();
+    if (MOS_read(mos_plt::cvt_fd, report, 26, &src.file_reads) == -1) {
+        src.complete = src.keep;
+        src.keep = false;
+        return -1;
+    }
+    src.file_reads++;
+    if (src.keep) {
+        src.kept.emplace_back();
+        if (!pack(*report, &src.kept.back())) {
+            src.keep = false;
+            src.kept.clear();
+        }
+    }
+    return 0;
 }
 
 // ---- surface MOS ----
@@ -457,10 +603,12 @@ void append_names(const T (&table)[N], std::string* out) {
     }
 }
 
-void MOS_reset_data_module() { file_reads = 0; }
+void MOS_reset_data_module() { src = Source{}; }
 ZOR_RESET_REGISTER(843, MOS_reset_data_module)
 
 }  // namespace
+
+long mos_plt::surface_decodes() { return src.decodes; }
 
 // ---- surface ----
 
@@ -472,9 +620,7 @@ int MOS_get_var(VAR_data* var) {
 }
 
 int MOS_read_report(MOS_report* report, CTY_locate* data) {
-    note_file_start();
-    if (MOS_read(mos_plt::cvt_fd, report, 26, &file_reads) == -1) return -1;
-    file_reads++;
+    if (next_surface(report) == -1) return -1;
     mos_plt::stat_num++;
     note_search(report->id, mos_plt::model == MOS_NGM);
     bool found = false;
@@ -530,8 +676,8 @@ int MOSU_get_var(VAR_data* var) {
 
 int MOSU_read_report(MOSU_report* report, CTY_locate* data) {
     note_file_start();
-    if (MOSU_read(mos_plt::cvt_fd, report, 26, &file_reads) == -1) return -1;
-    file_reads++;
+    if (MOSU_read(mos_plt::cvt_fd, report, 26, &src.file_reads) == -1) return -1;
+    src.file_reads++;
     mos_plt::stat_num++;
     note_search(report->id, true);
     char kid[16];
@@ -621,8 +767,8 @@ int MOSM_get_var(VAR_data* var) {
 
 int MOSM_read_report(MOSM_report* report, CTY_locate* data) {
     note_file_start();
-    if (MOSM_read(mos_plt::cvt_fd, report, 26, &file_reads) == -1) return -1;
-    file_reads++;
+    if (MOSM_read(mos_plt::cvt_fd, report, 26, &src.file_reads) == -1) return -1;
+    src.file_reads++;
     mos_plt::stat_num++;
     note_search(report->id, false);
     if (CTY_search(report->id, data) != 1) {

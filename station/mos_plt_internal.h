@@ -22,6 +22,10 @@ enum class Found { used, priority, not_in_table };
 extern Found found;
 extern char found_id[16];
 extern bool k_prefix;
+
+// Passes over the surface reports that decoded the bulletin file rather
+// than taking the reports kept from an earlier pass.
+long surface_decodes();
 } // namespace mos_plt
 
 #endif

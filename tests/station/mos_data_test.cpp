@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bulletins/cty_tool.h"
@@ -387,6 +389,68 @@ TEST_F(MosData, ReportsLocatedInTheStationTable) {
     ASSERT_EQ(MOS_read_report(&surface, &st), 1);
     EXPECT_STREQ(st.id, "KDCA");
     EXPECT_EQ(surface.elev, st.el);
+    std::filesystem::remove_all(dir);
+}
+
+// The surface reports of a bulletin are decoded on the first pass over it
+// and taken again on later passes, also across new openings of the file as
+// every frame of a plot makes; the file rewritten (same size, new values)
+// or another file is decoded anew.
+TEST_F(MosData, DecodedReportsKeptUntilTheFileChanges) {
+    const std::string dir = zor_test::make_temp_dir("zor_moskeep_");
+    ASSERT_FALSE(dir.empty());
+    const std::string text = zor_test::slurp(kSample);
+    const size_t at = text.find("TMP  23 21");
+    ASSERT_NE(at, std::string::npos);
+    // Files a plot reads were written well before it: one changed within
+    // the last moments is decoded on every pass, so each write here is
+    // given time to settle.
+    auto write = [&](const std::string& path, const char* first_temp) {
+        std::string t = text;
+        t.replace(at + 5, 2, first_temp);
+        std::ofstream(path) << t;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    };
+    const std::string file = dir + "/26121000.mos", other = dir + "/other.mos";
+    write(file, "23");
+    write(other, "55");
+
+    // The first temperature of KMSP on a pass over the open file, and the
+    // passes that decoded the file.
+    auto pass = [&]() {
+        int t = 0;
+        std::vector<Read> got = read_all(MOS_read_report, &surface, [&](const Read& r) {
+            if (r.id == "KMSP") t = surface.t[0];
+        });
+        EXPECT_EQ(got.size(), 12u);
+        return std::make_pair(t, mos_plt::surface_decodes());
+    };
+    struct Step {
+        const char* what;
+        const std::string* path;
+        const char* rewrite;  // new first temperature written before, or nullptr
+        int temp;
+        long decodes;
+    } steps[] = {
+        {"first pass", &file, nullptr, 23, 1},
+        {"rewound", nullptr, nullptr, 23, 1},
+        {"opened again", &file, nullptr, 23, 1},
+        {"rewritten", &file, "47", 47, 2},
+        {"rewound after the rewrite", nullptr, nullptr, 47, 2},
+        {"another file", &other, nullptr, 55, 3},
+        {"the other file again", &other, nullptr, 55, 3},
+        {"the first file again", &file, nullptr, 47, 4},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.rewrite != nullptr) write(*s.path, s.rewrite);
+        if (s.path != nullptr) {
+            ASSERT_TRUE(open(*s.path, MOS_GFS, 0));
+        }
+        const auto [temp, decodes] = pass();
+        EXPECT_EQ(temp, s.temp);
+        EXPECT_EQ(decodes, s.decodes);
+    }
     std::filesystem::remove_all(dir);
 }
 

@@ -30,6 +30,7 @@
 #include "map/region.h"
 #include "station/mos_plt.h"
 #include "station/mos_plt_driver_internal.h"
+#include "station/mos_plt_internal.h"
 #include "station/mos_prompt.h"
 #include "tests/common/meta_records.h"
 #include "tests/common/picture.h"
@@ -170,6 +171,17 @@ TEST_F(Driver, OneOpeningAndOneTimePerFrame) {
     std::string labels;
     for (const auto& r : meta().all("TE")) labels += r.text + "\n";
     for (const char* t : {"12 hour", "24 hour", "36 hour"}) EXPECT_NE(labels.find(t), std::string::npos) << labels;
+}
+
+// The file check and, in every frame, the analysis and the station values
+// go through the bulletin's reports: it is decoded once, by the first.
+TEST_F(Driver, BulletinDecodedOncePerPlot) {
+    start(kSample, "h12,h24,h36", "temp::cf,temp::value");
+    const long before = mos_plt::surface_decodes();
+    MOS_check_file(&domain);
+    EXPECT_EQ(MOS_plot(&domain), 0);
+    EXPECT_EQ(mos_plt::surface_decodes() - before, 1);
+    EXPECT_EQ(MOS_get_data_info()->plot, 2);
 }
 
 // A bulletin that cannot be opened: a warning naming it, and a frame

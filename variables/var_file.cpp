@@ -50,11 +50,17 @@ bool var_list_loaded = false;
 FILE* var_file = nullptr;
 std::string var_file_name;
 
-// "mod_name.lup", kept open with a cache of the last line found.
-FILE* mod_file = nullptr;
-int cache_model = ZOR_MISS;
-int cache_source = ZOR_MISS;
-char cache_name[kModName + 1] = "";
+// "mod_name.lup", kept open with a cache of the last line found and of
+// the last model looked for in vain (each read of a field asks again).
+struct ModelLookup {
+    FILE* file = nullptr;
+    int model = ZOR_MISS;
+    int source = ZOR_MISS;
+    char name[kModName + 1] = "";
+    int miss_model = ZOR_MISS;
+    int miss_source = ZOR_MISS;
+};
+ModelLookup mod;
 
 // The variable menu: row 0 fixed, rows 1 .. 49 from the var file, and one
 // more row that always ends the menu.
@@ -257,9 +263,8 @@ void VAR_file_reset() {
     var_list_loaded = false;
     close_file(var_file);
     var_file_name.clear();
-    close_file(mod_file);
-    cache_model = cache_source = ZOR_MISS;
-    cache_name[0] = '\0';
+    close_file(mod.file);
+    mod = ModelLookup{};
     menu_init = false;
     for (auto& row : var_menu) row = MENU_item{};
 }
@@ -371,24 +376,27 @@ char* VAR_model(char* str, int rmod) {
         source = rmod / 1000;
         model = rmod % 1000;
     }
-    if (mod_file == nullptr) {
+    if (mod.file == nullptr) {
         std::string path;
-        mod_file = open_lookup("mod_name.lup", path);
-        if (mod_file == nullptr) {
+        FILE* f = open_lookup("mod_name.lup", path);
+        if (f == nullptr) {
             MESS_print(M_WARN_C, "VAR_model: Unable to open file: %s\n", path.c_str());
             return nullptr;
         }
-        cache_model = cache_source = ZOR_MISS;
-        cache_name[0] = '\0';
+        mod = ModelLookup{};
+        mod.file = f;
     }
-    if (cache_model != ZOR_MISS && model == cache_model && (cache_source == -1 || cache_source == source)) {
-        VAR_copy_field(str, cache_name, VAR_MODEL_LEN, nullptr);
+    if (mod.model != ZOR_MISS && model == mod.model && (mod.source == -1 || mod.source == source)) {
+        VAR_copy_field(str, mod.name, VAR_MODEL_LEN, nullptr);
         return str;
     }
     str[0] = '\0';
-    std::rewind(mod_file);
+    if (model == mod.miss_model && source == mod.miss_source) return str;
+    mod.miss_model = model;
+    mod.miss_source = source;
+    std::rewind(mod.file);
     std::string line;
-    while (read_line(mod_file, line)) {
+    while (read_line(mod.file, line)) {
         if (!line.empty() && line[0] == '#') continue;
         if (line.size() > static_cast<size_t>(kModLine)) {
             MESS_print(M_WARN_C, "VAR_model: line cut to %d characters: %.20s...\n", kModLine, line.c_str());
@@ -415,10 +423,11 @@ char* VAR_model(char* str, int rmod) {
         trim_end(name);
         if (name.size() > static_cast<size_t>(kModName))
             MESS_print(M_WARN_C, "VAR_model: name of model %d cut to %d characters\n", model, kModName);
-        VAR_copy_field(cache_name, name.c_str(), sizeof cache_name, nullptr);
-        cache_model = static_cast<int>(lmod);
-        cache_source = lsrc;
-        VAR_copy_field(str, cache_name, VAR_MODEL_LEN, nullptr);
+        VAR_copy_field(mod.name, name.c_str(), sizeof mod.name, nullptr);
+        mod.model = static_cast<int>(lmod);
+        mod.source = lsrc;
+        mod.miss_model = mod.miss_source = ZOR_MISS;
+        VAR_copy_field(str, mod.name, VAR_MODEL_LEN, nullptr);
         break;
     }
     return str;

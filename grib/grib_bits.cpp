@@ -76,12 +76,15 @@ __attribute__((target("avx2"))) void octets_avx2(const unsigned char* p, size_t 
     else
         octets_body<2>(p, n, sc, out);
 }
-// Eight doubles to a vector where the processor has them.
-__attribute__((target("avx512f,avx512bw,avx512vl,prefer-vector-width=512"))) void scale_avx512(
-    const int32_t* x, size_t n, const grib_unpack::Scaling& sc, float* out) {
+// Eight doubles to a vector where the processor has them; its fused
+// multiply-add is kept out for the same rounding.
+#define ZOR_AVX512                                                                  \
+    __attribute__((target("avx512f,avx512bw,avx512vl,prefer-vector-width=512"), \
+                   optimize("fp-contract=off")))
+ZOR_AVX512 void scale_avx512(const int32_t* x, size_t n, const grib_unpack::Scaling& sc, float* out) {
     scale_body(x, n, sc, out);
 }
-__attribute__((target("avx512f,avx512bw,avx512vl,prefer-vector-width=512"))) void octets_avx512(
+ZOR_AVX512 void octets_avx512(
     const unsigned char* p, size_t n, int bytes, const grib_unpack::Scaling& sc, float* out) {
     if (bytes == 1)
         octets_body<1>(p, n, sc, out);

@@ -30,7 +30,7 @@ ec.codes_set_values(h, (250 + 40 * np.cos(np.radians(lat)) + 5 * np.sin(np.radia
 with open(sys.argv[1], 'wb') as f:
     ec.codes_write(h, f)
 PY
-"$build/grib_bench" \
+"$build/grib_bench" -r 30 \
     "$real/cfgrib_regular_ll_msl.grib" \
     "$build/grib_ed1_large.grib" \
     "$real/pygrib_dspr.temp.bin" \

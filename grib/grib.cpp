@@ -97,7 +97,7 @@ long edition0_end(FILE* f) {
     long result = -1;
     unsigned char b[8];
     auto read_at = [&](long at, int n) {
-        return at >= 0 && at + n <= size && std::fseek(f, at, SEEK_SET) == 0 &&
+        return at >= 0 && at + n <= size && GRIB_seek(f, at) == 0 &&
                std::fread(b, 1, n, f) == static_cast<size_t>(n);
     };
     if (read_at(pos, 8)) {
@@ -114,13 +114,34 @@ long edition0_end(FILE* f) {
         }
         if (ok && read_at(pos, 4) && std::memcmp(b, "7777", 4) == 0) result = pos + 4;
     }
-    std::fseek(f, here, SEEK_SET);
+    GRIB_seek(f, here);
     return result;
 }
 
 }  // namespace
 
 GribState& grib_state() { return st; }
+
+int GRIB_seek(FILE* f, long pos) {
+    if (f == nullptr) return -1;
+#if defined(__GLIBC__)
+    // The bytes from _IO_read_base to _IO_read_end hold the file from
+    // `here` less what was consumed; not while ungetc's pushback (the
+    // backup area) is in use, nor with writes pending or at the end.
+    constexpr int kInBackup = 0x100;
+    if ((f->_flags & kInBackup) == 0 && f->_IO_read_base != nullptr && f->_IO_write_ptr == f->_IO_write_base &&
+        !std::feof(f) && !std::ferror(f)) {
+        const long here = std::ftell(f);
+        const long lo = here - (f->_IO_read_ptr - f->_IO_read_base);
+        const long hi = here + (f->_IO_read_end - f->_IO_read_ptr);
+        if (here >= 0 && pos >= lo && pos <= hi) {
+            f->_IO_read_ptr = f->_IO_read_base + (pos - lo);
+            return 0;
+        }
+    }
+#endif
+    return std::fseek(f, pos, SEEK_SET) == 0 ? 0 : -1;
+}
 
 void GRIB_reset_module() { st = GribState{}; }
 ZOR_RESET_REGISTER(900, GRIB_reset_module)
@@ -246,7 +267,7 @@ int GRIB_header_raw(int grd_fd, long old_pos) {
     // A failed header try may have taken the start of a raw product's
     // magic ("GRI" of "GRID", "GRIB" of "GRIB"): start again where the
     // try began.
-    if (std::ftell(gf->file) != old_pos) std::fseek(gf->file, old_pos, SEEK_SET);
+    if (std::ftell(gf->file) != old_pos) GRIB_seek(gf->file, old_pos);
     return GRIB_search(grd_fd) > 0 ? 1 : 0;
 }
 
@@ -343,7 +364,7 @@ int GRIB_next(int grd_fd, int where) {
         // Edition 0 ends where its sections end; any other kind is scanned
         // for its end marker. Then the next header or magic is looked for.
         long end = grib ? edition0_end(f) : -1;
-        std::fseek(f, end >= 0 ? end : here, SEEK_SET);
+        GRIB_seek(f, end >= 0 ? end : here);
         int c = 0;
         if (end < 0) {
             int run = 0;
@@ -369,11 +390,11 @@ int GRIB_next(int grd_fd, int where) {
             // is passed.
             if (c != 0x03) next--;
         }
-        if (where == 0 || next < 0) std::fseek(f, here, SEEK_SET);
-        else std::fseek(f, next, SEEK_SET);
+        if (where == 0 || next < 0) GRIB_seek(f, here);
+        else GRIB_seek(f, next);
         return static_cast<int>(next);
     }
-    if (where != 0) std::fseek(f, next, SEEK_SET);
+    if (where != 0) GRIB_seek(f, next);
     return static_cast<int>(next);
 }
 
@@ -423,14 +444,14 @@ int GRIB_get_raw(int grd_fd, char** data, int* size) {
     if (gf == nullptr || data == nullptr || size == nullptr) return -1;
     FILE* f = gf->file;
     st.cur_pos = gf->cur_pos;
-    if (st.cur_pos < 0 || std::fseek(f, st.cur_pos, SEEK_SET) != 0) return -1;
+    if (st.cur_pos < 0 || GRIB_seek(f, st.cur_pos) != 0) return -1;
     if (GRIB_header(grd_fd) < 0) return -1;
     st.new_pos = GRIB_next(grd_fd, 1);
     // Without a header the product begins at its magic: bytes before it
     // (padding after the previous product) are not part of it.
     long from = st.cur_pos;
     if (*gf->itype == GRIB_HDR_RAW && st.prod_start > from) from = st.prod_start;
-    std::fseek(f, from, SEEK_SET);
+    GRIB_seek(f, from);
     const long n = st.new_pos - from;
     const long left = grib_file_size() - from;
     if (st.new_pos <= 0 || n <= 0 || n > left || n > 0x7fffffffL) return -1;
@@ -442,7 +463,7 @@ int GRIB_get_raw(int grd_fd, char** data, int* size) {
     const size_t got = std::fread(*data, 1, static_cast<size_t>(n), f);
     // The stream goes back to the product, where the grid file reader
     // expects it.
-    std::fseek(f, st.cur_pos, SEEK_SET);
+    GRIB_seek(f, st.cur_pos);
     return got > 0 ? static_cast<int>(got) : -1;
 }
 
@@ -494,7 +515,13 @@ int GRIB_get_slen() { return st.slen; }
 int GRIB_skip_section(int grd_fd) {
     GRIB_stream* gf = grib_fetch(grd_fd);
     if (gf == nullptr) return 0;
-    if (st.slen > 5) std::fseek(gf->file, st.slen - 5, SEEK_CUR);
+    const long here = std::ftell(gf->file);
+    if (st.slen > 5) {
+        if (here >= 0)
+            GRIB_seek(gf->file, here + st.slen - 5);
+        else
+            std::fseek(gf->file, st.slen - 5, SEEK_CUR);
+    }
     MESS_print(M_DEBUG_D, "skip section: %d - %d\n", st.slen, static_cast<int>(std::ftell(gf->file)));
     return 1;
 }

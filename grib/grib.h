@@ -11,6 +11,8 @@
 // The shared constants (include/grib.h): this header has the same name.
 #include <grib.h>
 
+#include <cstdio>
+
 #include "foundation.h"
 
 // ---- the input ----
@@ -20,6 +22,12 @@ using GRIB_stream_source = int (*)(int grd_fd, GRIB_stream* stream);
 // Registers the grid layer's handle lookup (grid/grd_hooks.cpp); the
 // decoder reads nothing without it. 0.
 int GRIB_set_stream_source(GRIB_stream_source source);
+
+// Places a GRIB stream at offset pos, as fseek does; a place within the
+// bytes the stream has read ahead is reached without asking the system
+// (the library's own seek asks it every time, which costs more than
+// stepping through a small message's sections). 0, or -1 on failure.
+int GRIB_seek(FILE* f, long pos);
 
 // ---- framing and product headers ----
 // Reads the product header (if any) and the indicator of the next product:

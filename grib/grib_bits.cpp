@@ -31,12 +31,71 @@ namespace {
 
 void scale_any(const int32_t* x, size_t n, const grib_unpack::Scaling& sc, float* out) { scale_body(x, n, sc, out); }
 
+// The value of the big-endian integer of kBytes octets (1 or 2) at p.
+template <int kBytes>
+[[gnu::always_inline]] inline uint32_t be_at(const unsigned char* p) {
+    if constexpr (kBytes == 1)
+        return p[0];
+    else
+        return (uint32_t{p[0]} << 8) | p[1];
+}
+
+// Whole-octet values scaled straight from the packed bytes, in one pass.
+template <int kBytes>
+[[gnu::always_inline]] inline void octets_body(const unsigned char* p, size_t n, const grib_unpack::Scaling& sc,
+                                               float* out) {
+    if (sc.two_step) {
+        const double ref = sc.ref, sfac = sc.sfac, dscale = sc.dscale;
+        for (size_t i = 0; i < n; i++)
+            out[i] = static_cast<float>((ref + static_cast<double>(be_at<kBytes>(p + kBytes * i)) * sfac) * dscale);
+    } else {
+        const double a = sc.a, b = sc.b;
+        for (size_t i = 0; i < n; i++)
+            out[i] = static_cast<float>(a + static_cast<double>(be_at<kBytes>(p + kBytes * i)) * b);
+    }
+}
+
+void octets_any(const unsigned char* p, size_t n, int bytes, const grib_unpack::Scaling& sc, float* out) {
+    if (bytes == 1)
+        octets_body<1>(p, n, sc, out);
+    else
+        octets_body<2>(p, n, sc, out);
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
 // Wider vectors where the processor has them; no fused multiply-add, so
 // that every value rounds as in the plain loop.
 __attribute__((target("avx2"))) void scale_avx2(const int32_t* x, size_t n, const grib_unpack::Scaling& sc,
                                                 float* out) {
     scale_body(x, n, sc, out);
+}
+__attribute__((target("avx2"))) void octets_avx2(const unsigned char* p, size_t n, int bytes,
+                                                 const grib_unpack::Scaling& sc, float* out) {
+    if (bytes == 1)
+        octets_body<1>(p, n, sc, out);
+    else
+        octets_body<2>(p, n, sc, out);
+}
+// Eight doubles to a vector where the processor has them; its fused
+// multiply-add is kept out for the same rounding.
+#define ZOR_AVX512                                                                  \
+    __attribute__((target("avx512f,avx512bw,avx512vl,prefer-vector-width=512"), \
+                   optimize("fp-contract=off")))
+ZOR_AVX512 void scale_avx512(const int32_t* x, size_t n, const grib_unpack::Scaling& sc, float* out) {
+    scale_body(x, n, sc, out);
+}
+ZOR_AVX512 void octets_avx512(
+    const unsigned char* p, size_t n, int bytes, const grib_unpack::Scaling& sc, float* out) {
+    if (bytes == 1)
+        octets_body<1>(p, n, sc, out);
+    else
+        octets_body<2>(p, n, sc, out);
+}
+bool has_avx512() {
+    static const bool yes = (__builtin_cpu_init(), __builtin_cpu_supports("avx512f") &&
+                                                       __builtin_cpu_supports("avx512bw") &&
+                                                       __builtin_cpu_supports("avx512vl"));
+    return yes;
 }
 bool has_avx2() {
     static const bool yes = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
@@ -89,9 +148,18 @@ size_t grib_unpack::unpack_groups(const unsigned char* p, size_t n, int bits, si
 
 void grib_unpack::scale_values(const int32_t* x, size_t n, const Scaling& sc, float* out) {
 #if defined(__x86_64__) && defined(__GNUC__)
+    if (has_avx512()) return scale_avx512(x, n, sc, out);
     if (has_avx2()) return scale_avx2(x, n, sc, out);
 #endif
     scale_any(x, n, sc, out);
+}
+
+void grib_unpack::scale_octets(const unsigned char* p, size_t n, int bytes, const Scaling& sc, float* out) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (has_avx512()) return octets_avx512(p, n, bytes, sc, out);
+    if (has_avx2()) return octets_avx2(p, n, bytes, sc, out);
+#endif
+    octets_any(p, n, bytes, sc, out);
 }
 
 void grib_bits_from_memory(const unsigned char* p, const unsigned char* end) {

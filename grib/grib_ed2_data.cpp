@@ -759,7 +759,16 @@ Fault unpack_jpeg(Field& f) {
         std::fill(out, out + f.present, c);
     } else {
         const int32_t* smp = image.samples();
-        for (long i = 0; i < f.present; i++) out[i] = sc(smp[i]);
+        // Samples that all give floats are scaled in one vector loop.
+        int32_t lo = 0, hi = 0;
+        for (long i = 0; i < f.present; i++) {
+            lo = std::min(lo, smp[i]);
+            hi = std::max(hi, smp[i]);
+        }
+        if (sc.fits(lo) && sc.fits(hi))
+            grib_unpack::scale_values(smp, static_cast<size_t>(f.present), {false, 0, 0, 0, sc.a, sc.b}, out);
+        else
+            for (long i = 0; i < f.present; i++) out[i] = sc(smp[i]);
     }
     return sc.range_error ? "values out of range" : Fault{};
 }

@@ -265,7 +265,7 @@ int GRIB_PDB(int grd_fd, GRD_report* grd, int) {
     if (take > 0 && !grib_read_bytes(&pds[have + 1], take, fn, "product definition")) return -1;
     // Octets beyond what is kept are skipped, so that the next section is
     // read from where it begins.
-    if (len > have + std::max<long>(take, 0)) std::fseek(gf->file, start + len, SEEK_SET);
+    if (len > have + std::max<long>(take, 0)) GRIB_seek(gf->file, start + len);
     debug_bytes(&pds[1], 32);
 
     GRIB_decode_PDB(pds.data(), grd);

@@ -75,6 +75,10 @@ struct Scaling {
 // Scales n integers below 2^31 into out.
 void scale_values(const int32_t* x, size_t n, const Scaling& sc, float* out);
 
+// Scales n packed values of one or two whole octets each, from p on, into
+// out in one pass.
+void scale_octets(const unsigned char* p, size_t n, int bytes, const Scaling& sc, float* out);
+
 // Unpacks the first of n values of `bits` bits from p (a value starting on
 // its first bit) into x, eight at a time where the processor allows, with
 // no byte read beyond the first `readable` of p; the number done (0 where
@@ -82,10 +86,15 @@ void scale_values(const int32_t* x, size_t n, const Scaling& sc, float* out);
 size_t unpack_groups(const unsigned char* p, size_t n, int bits, size_t readable, int32_t* x);
 
 // The n values of `bits` bits (1 to 31) from bit pos, scaled into out:
-// the integers of a block at a time, then the block scaled in a loop the
-// compiler turns into vector instructions.
+// whole octets in one pass; other widths the integers of a block at a
+// time, then the block scaled, each in a loop the compiler turns into
+// vector instructions.
 inline void unpack_scaled(const unsigned char* base, uint64_t pos, size_t n, int bits, const Scaling& sc,
                           float* out) {
+    if ((pos & 7) == 0 && (bits == 8 || bits == 16)) {
+        scale_octets(base + (pos >> 3), n, bits / 8, sc, out);
+        return;
+    }
     constexpr size_t kBlock = 512;
     int32_t x[kBlock];
     for (size_t done = 0; done < n;) {

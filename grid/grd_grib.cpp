@@ -11,10 +11,14 @@
 // grid and bit map of earlier fields are in force whatever was read before.
 // A product that cannot be decoded fails its read (with one message) and
 // leaves the file ready for the products after it.
+#include <fcntl.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "foundation.h"
 #include "foundation/date.h"
@@ -47,13 +51,31 @@ struct Walk {
     long idx_prev_off = -1;
     int idx_field = 0;               // field of that product within its message
     char idx_text[129] = "";
+    int positionable = -1;           // the stream can be positioned: 1 yes, 0 no, -1 not asked yet
+    // The stream's read-ahead: large enough to hold a whole message of a
+    // small grid, so that stepping through its sections and reading it
+    // again asks nothing of the system. NULL while the stream keeps its
+    // own.
+    std::shared_ptr<char[]> buffer;
 };
+
+constexpr size_t kReadAhead = size_t{256} << 10;
 
 const char* file_name(const GRD_file* gf) { return gf->name[0] != '\0' ? gf->name : "-"; }
 
+// A file opened for reading only, neither a command nor a standard stream,
+// gets the walk's read-ahead before anything is read from it.
 Walk* walk_of(GRD_file* gf) {
-    if (gf->priv == nullptr) gf->priv = new Walk();
-    return static_cast<Walk*>(gf->priv);
+    if (gf->priv != nullptr) return static_cast<Walk*>(gf->priv);
+    Walk* w = new Walk();
+    gf->priv = w;
+    const int fd = gf->file != nullptr && !gf->pipe ? fileno(gf->file) : -1;
+    if (fd > 2 && (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY) {
+        w->buffer = std::shared_ptr<char[]>(new (std::nothrow) char[kReadAhead]);
+        if (w->buffer != nullptr && std::setvbuf(gf->file, w->buffer.get(), _IOFBF, kReadAhead) != 0)
+            w->buffer.reset();
+    }
+    return w;
 }
 
 // The handle of an open file (the decoder works by handle).
@@ -69,7 +91,9 @@ void refuse(const GRD_file* gf, const char* fn, const char* why) {
 
 // The decoder seeks and reads ahead, which a pipe or terminal cannot give.
 bool positionable(GRD_file* gf, const char* fn) {
-    if (!GRD_is_sequential(gf)) return true;
+    Walk* w = walk_of(gf);
+    if (w->positionable < 0) w->positionable = GRD_is_sequential(gf) ? 0 : 1;
+    if (w->positionable == 1) return true;
     MESS_print(M_WARN, "%s: %s: GRIB files are read only from files that can be positioned\n", fn, file_name(gf));
     return false;
 }
@@ -100,7 +124,7 @@ enum Open { OPENED, END, BROKEN, CUT };
 // Whether the bytes from `at` to the end of the file hold a magic: then a
 // product header that cannot be read is a product cut off, not the end.
 bool magic_after(FILE* f, long at) {
-    if (std::fseek(f, at, SEEK_SET) != 0) return false;
+    if (GRIB_seek(f, at) != 0) return false;
     char buf[4096];
     size_t keep = 0;
     for (long total = 0; total < (1L << 20);) {
@@ -119,7 +143,7 @@ bool magic_after(FILE* f, long at) {
 // Reads the header and indicator of the product at `at`; the stream is
 // left after the indicator. The edition goes to *edition.
 Open open_product(int fd, GRD_file* gf, Walk* w, long at, int* edition) {
-    if (std::fseek(gf->file, at, SEEK_SET) != 0) return END;
+    if (GRIB_seek(gf->file, at) != 0) return END;
     if (GRIB_header(fd) < 1) return magic_after(gf->file, at) ? CUT : END;
     *edition = GRIB_get_version();
     // A length the file cannot hold is reported once, by the caller.
@@ -169,12 +193,12 @@ FieldEnd walk_field(int fd, GRD_file* gf, bool pass, GRD_report* grd) {
         MESS_print(M_DEBUG_C, "SECT: %d %d\n", sect, static_cast<int>(start));
         if (found) {
             // The section after the data section begins the next field.
-            std::fseek(f, start, SEEK_SET);
+            GRIB_seek(f, start);
             return sect <= 7 ? MORE : LAST;
         }
         const long end = start + GRIB_get_slen();
         if (pass) take_over(fd, sect, grd);
-        std::fseek(f, end, SEEK_SET);
+        GRIB_seek(f, end);
         if (sect == 7) found = true;
     }
     if (found) return LAST;
@@ -380,10 +404,11 @@ constexpr int kNoProduct = -2;
 // section, -1 on failure.
 int decode_edition2(int fd, GRD_file* gf, Walk* w, GRD_report* grd, int rep_type, bool broken) {
     const bool values = rep_type != 1 && rep_type != 2;
-    if (values) {
-        std::free(grd->grid);
-        grd->grid = nullptr;
-    }
+    // The array of the product read before is lent to the decoder only
+    // for the data section, which overwrites it (a grid of the same size
+    // is not taken anew); any failure before it leaves no values.
+    std::unique_ptr<float, void (*)(void*)> kept(values ? grd->grid : nullptr, std::free);
+    if (values) grd->grid = nullptr;
     // Fields the product does not give are missing, never those of the
     // product read before.
     grd->time = grd->ltype = grd->level = grd->var = grd->model = ZOR_MISS;
@@ -406,8 +431,15 @@ int decode_edition2(int fd, GRD_file* gf, Walk* w, GRD_report* grd, int rep_type
         return 1;
     }
     // A damaged field is read all the same, to say what is wrong.
-    std::fseek(gf->file, field_at, SEEK_SET);
-    if (GRIB_read_field(fd, grd, rep_type) < 1) return -1;
+    GRIB_seek(gf->file, field_at);
+    if (values) grd->grid = kept.release();
+    if (GRIB_read_field(fd, grd, rep_type) < 1) {
+        if (values) {
+            std::free(grd->grid);
+            grd->grid = nullptr;
+        }
+        return -1;
+    }
     if (values && grd->grid == nullptr) {
         refuse(gf, "GRD_read", "no values were decoded");
         return -1;
@@ -457,13 +489,13 @@ int decode(int fd, GRD_file* gf, Walk* w, GRD_report* grd, int rep_type) {
     int edition = 0;
     const Open o = open_product(fd, gf, w, at, &edition);
     if (o == END) {
-        std::fseek(f, at, SEEK_SET);
+        GRIB_seek(f, at);
         return kNoProduct;
     }
     if (o == CUT) {
         set_next(gf, w, NONE);
         report_broken(gf, w, CUT);
-        std::fseek(f, at, SEEK_SET);
+        GRIB_seek(f, at);
         return -1;
     }
     grd->datim[0] = '\0';
@@ -481,7 +513,7 @@ int decode(int fd, GRD_file* gf, Walk* w, GRD_report* grd, int rep_type) {
         std::free(grd->grid);
         grd->grid = nullptr;
     }
-    std::fseek(f, at, SEEK_SET);
+    GRIB_seek(f, at);
     return result;
 }
 
@@ -531,7 +563,7 @@ int grib_read(GRD_file* gf, GRD_report* grd, int rep_type, int* grdnum) {
         gf->num = was_num;
         gf->cur_pos = was_pos;
         gf->new_pos = was_new_pos;
-        std::fseek(gf->file, gf->cur_pos, SEEK_SET);
+        GRIB_seek(gf->file, gf->cur_pos);
         return -1;
     };
     if (gf->hfile != nullptr) {
@@ -603,7 +635,13 @@ int grib_write(GRD_file* gf, GRD_report* grd, int, int*) {
 }
 
 int grib_close(GRD_file* gf) {
-    delete static_cast<Walk*>(gf->priv);
+    Walk* w = static_cast<Walk*>(gf->priv);
+    // The stream reads into the walk's buffer: it is closed first.
+    if (w != nullptr && w->buffer != nullptr && gf->file != nullptr) {
+        std::fclose(gf->file);
+        gf->file = nullptr;
+    }
+    delete w;
     gf->priv = nullptr;
     return 0;
 }

@@ -42,6 +42,17 @@ struct FileCloser {
     }
 };
 
+// "mod_name.lup" open, the last line found and the last model looked for
+// in vain.
+struct ModelLookup {
+    FILE* file = nullptr;
+    int model = ZOR_MISS;
+    int source = ZOR_MISS;
+    char name[kModName + 1] = "";
+    int miss_model = ZOR_MISS;
+    int miss_source = ZOR_MISS;
+};
+
 // The files of the variables and what is kept of them between calls.
 struct VarFiles {
     // "variable.lup"
@@ -52,11 +63,9 @@ struct VarFiles {
     FILE* var_file = nullptr;
     std::string var_file_name;
 
-    // "mod_name.lup", kept open with a cache of the last line found.
-    FILE* mod_file = nullptr;
-    int cache_model = ZOR_MISS;
-    int cache_source = ZOR_MISS;
-    char cache_name[kModName + 1] = "";
+    // "mod_name.lup", kept open with a cache of the last line found and of
+    // the last model looked for in vain (each read of a field asks again).
+    ModelLookup mod;
 
     // The variable menu: row 0 fixed, rows 1 .. 49 from the var file, and
     // one more row that always ends the menu.
@@ -259,7 +268,7 @@ void ensure_list() {
 
 void VAR_file_reset() {
     close_file(vf.var_file);
-    close_file(vf.mod_file);
+    close_file(vf.mod.file);
     vf = VarFiles{};
 }
 
@@ -370,24 +379,27 @@ char* VAR_model(char* str, int rmod) {
         source = rmod / 1000;
         model = rmod % 1000;
     }
-    if (vf.mod_file == nullptr) {
+    if (vf.mod.file == nullptr) {
         std::string path;
-        vf.mod_file = open_lookup("mod_name.lup", path);
-        if (vf.mod_file == nullptr) {
+        FILE* f = open_lookup("mod_name.lup", path);
+        if (f == nullptr) {
             MESS_print(M_WARN_C, "VAR_model: Unable to open file: %s\n", path.c_str());
             return nullptr;
         }
-        vf.cache_model = vf.cache_source = ZOR_MISS;
-        vf.cache_name[0] = '\0';
+        vf.mod = ModelLookup{};
+        vf.mod.file = f;
     }
-    if (vf.cache_model != ZOR_MISS && model == vf.cache_model && (vf.cache_source == -1 || vf.cache_source == source)) {
-        VAR_copy_field(str, vf.cache_name, VAR_MODEL_LEN, nullptr);
+    if (vf.mod.model != ZOR_MISS && model == vf.mod.model && (vf.mod.source == -1 || vf.mod.source == source)) {
+        VAR_copy_field(str, vf.mod.name, VAR_MODEL_LEN, nullptr);
         return str;
     }
     str[0] = '\0';
-    std::rewind(vf.mod_file);
+    if (model == vf.mod.miss_model && source == vf.mod.miss_source) return str;
+    vf.mod.miss_model = model;
+    vf.mod.miss_source = source;
+    std::rewind(vf.mod.file);
     std::string line;
-    while (read_line(vf.mod_file, line)) {
+    while (read_line(vf.mod.file, line)) {
         if (!line.empty() && line[0] == '#') continue;
         if (line.size() > static_cast<size_t>(kModLine)) {
             MESS_print(M_WARN_C, "VAR_model: line cut to %d characters: %.20s...\n", kModLine, line.c_str());
@@ -414,10 +426,11 @@ char* VAR_model(char* str, int rmod) {
         trim_end(name);
         if (name.size() > static_cast<size_t>(kModName))
             MESS_print(M_WARN_C, "VAR_model: name of model %d cut to %d characters\n", model, kModName);
-        VAR_copy_field(vf.cache_name, name.c_str(), sizeof vf.cache_name, nullptr);
-        vf.cache_model = static_cast<int>(lmod);
-        vf.cache_source = lsrc;
-        VAR_copy_field(str, vf.cache_name, VAR_MODEL_LEN, nullptr);
+        VAR_copy_field(vf.mod.name, name.c_str(), sizeof vf.mod.name, nullptr);
+        vf.mod.model = static_cast<int>(lmod);
+        vf.mod.source = lsrc;
+        vf.mod.miss_model = vf.mod.miss_source = ZOR_MISS;
+        VAR_copy_field(str, vf.mod.name, VAR_MODEL_LEN, nullptr);
         break;
     }
     return str;

@@ -230,6 +230,31 @@ TEST(GribUnpack, EveryWidthAgreesWithBitByBitReading) {
             }
 }
 
+// Scaled values equal the plain formula in double precision rounded to
+// float, whatever vectors the processor offers, for whole-octet and other
+// widths and for the one-step scaling of edition 2 and the two-step one of
+// edition 1.
+TEST(GribUnpack, ScaledValuesRoundAsThePlainFormula) {
+    std::mt19937 rng(5);
+    const double a = 101325.123456789 * 0.01, b = std::ldexp(1.0, -3) * 0.01;
+    const double ref = 47.123456789, sfac = std::ldexp(1.0, -7), dscale = 0.001;
+    for (int bits : {8, 12, 16, 24})
+        for (bool two_step : {false, true}) {
+            const size_t n = 1031;
+            std::vector<unsigned char> buf((n * bits + 7) / 8 + 8, 0);
+            for (size_t i = 0; i + 8 < buf.size(); i++) buf[i] = static_cast<unsigned char>(rng());
+            std::vector<float> got(n);
+            grib_unpack::unpack_scaled(buf.data(), 0, n, bits, {two_step, ref, sfac, dscale, a, b}, got.data());
+            for (size_t i = 0; i < n; i++) {
+                const volatile double x = grib_unpack::bits_at(buf.data(), i * bits, bits);
+                const volatile double product = two_step ? x * sfac : x * b;
+                const volatile double sum = two_step ? ref + product : a + product;
+                const float want = static_cast<float>(two_step ? sum * dscale : sum);
+                ASSERT_EQ(got[i], want) << bits << " bits, two steps " << two_step << ", value " << i;
+            }
+        }
+}
+
 TEST_F(Grib, BadValueTestOnEveryLevelType) {
     // The jumps to and from 250 in the first row judge the data corrupt on
     // every level type: the rest of the product is missing. The first row

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "bulletins/mos_model.h"
 #include "bulletins/mos_read.h"
@@ -34,6 +35,24 @@ bool guidance_date(const char* text, Date* d) {
     DATE_get_gmdate(&secs, d);
     return d->day == day;  // a day the month does not have ("2/30") is none
 }
+
+// The date of a tag line's text after "GUIDANCE", remembered for the
+// last text read: the blocks of one run repeat the same text, so most
+// lines are answered by one comparison instead of a scan.
+struct DateMemo {
+    std::string text;
+    bool ok = false;
+    Date date{};
+
+    bool get(const char* t, Date* d) {
+        if (text.empty() || text != t) {
+            text = t;
+            ok = guidance_date(t, &date);
+        }
+        *d = date;
+        return ok;
+    }
+};
 
 bool same_run(const Date& a, const Date& b) {
     return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.min == b.min;
@@ -67,13 +86,14 @@ int MOS_guidance_dates(const char* filename, int model, Date* first, Date* other
     int count = 0;
     bool differs = false;
     Date run = none;
+    DateMemo memo;
     char line[512];
     while (std::fgets(line, sizeof line, f.get()) != nullptr) {
         const char* at = std::strstr(line, tag);
         if (at == nullptr) continue;
         const char* g = std::strstr(at + std::strlen(tag), kGuidance);
         Date d;
-        if (g == nullptr || !guidance_date(g + std::strlen(kGuidance), &d)) continue;
+        if (g == nullptr || !memo.get(g + std::strlen(kGuidance), &d)) continue;
         if (count++ == 0) {
             run = d;
             if (first != nullptr) *first = d;

@@ -154,8 +154,17 @@ int PLT_cover_colors(const Glim* box, int* colors, int max) {
             if (colors[k] == color) return;
         if (n < max) colors[n++] = color;
     };
-    for (int r = lo; r <= hi; r++)
-        for (int c = a; c <= b; c++) add(static_cast<int>(cells[static_cast<size_t>(r) * kCells + c]) - 1);
+    // Fills leave runs of one colour along a row: a cell like the one
+    // before it adds nothing, whether that one was kept or not.
+    for (int r = lo; r <= hi; r++) {
+        const std::uint16_t* row = cells.get() + static_cast<size_t>(r) * kCells;
+        int last = -1;
+        for (int c = a; c <= b; c++) {
+            if (row[c] == last) continue;
+            last = row[c];
+            add(last - 1);
+        }
+    }
     return n;
 }
 

@@ -68,11 +68,12 @@ double luminance(int ind) {
 
 double contrast(double la, double lb) { return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05); }
 
-// The smallest contrast of colour index `ind` against the colours under.
-double least_contrast(int ind, const std::vector<int>& under) {
+// The smallest contrast of colour index `ind` against the colours under,
+// given by their luminances.
+double least_contrast(int ind, const std::vector<double>& under) {
     double least = 21;
     double l = luminance(ind);
-    for (int u : under) least = std::min(least, contrast(l, luminance(u)));
+    for (double u : under) least = std::min(least, contrast(l, u));
     return least;
 }
 
@@ -179,9 +180,8 @@ int PLT_stand_out(int color, const Glim* box) {
     int n = PLT_cover_colors(box, under, 64);
     if (n == 0) return color;
     // Cells that no fill covers show the background.
-    std::vector<int> colors(under, under + n);
-    for (int& c : colors)
-        if (c < 0) c = -1;
+    std::vector<double> colors(static_cast<size_t>(n));
+    for (int k = 0; k < n; k++) colors[k] = luminance(under[k] < 0 ? -1 : under[k]);
     double own = least_contrast(color, colors);
     if (own >= kMinContrast) return color;
     int best = color;

@@ -61,14 +61,20 @@ bool read_line(FILE* fp, std::string& line) {
     return true;
 }
 
+// A separator between words: white space (or a NUL, which read_line
+// never leaves).
+bool is_separator(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == '\0';
+}
+
 std::vector<std::string> split_words(const std::string& line) {
     std::vector<std::string> words;
     words.reserve(12);  // a record's ten fields and a little more: one allocation per line
     size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && std::strchr(" \t\r\n\v\f", line[i])) ++i;
+        while (i < line.size() && is_separator(line[i])) ++i;
         size_t j = i;
-        while (j < line.size() && !std::strchr(" \t\r\n\v\f", line[j])) ++j;
+        while (j < line.size() && !is_separator(line[j])) ++j;
         if (j > i) words.push_back(line.substr(i, j - i));
         i = j;
     }

@@ -4,10 +4,13 @@
 // whose month, day, year and cycle (hours and minutes, UTC) tell the run
 // the guidance comes from. Bulletins saved from a feed under names of
 // their own ("kmco.txt", "FOUS46.txt") carry their date only here.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "bulletins/mos_model.h"
 #include "bulletins/mos_read.h"
@@ -34,6 +37,60 @@ bool guidance_date(const char* text, Date* d) {
     DATE_get_gmdate(&secs, d);
     return d->day == day;  // a day the month does not have ("2/30") is none
 }
+
+// The date of a tag line's text after "GUIDANCE", remembered for the
+// last text read: the blocks of one run repeat the same text, so most
+// lines are answered by one comparison instead of a scan.
+struct DateMemo {
+    std::string text;
+    bool ok = false;
+    Date date{};
+
+    bool get(const char* t, Date* d) {
+        if (text.empty() || text != t) {
+            text = t;
+            ok = guidance_date(t, &date);
+        }
+        *d = date;
+        return ok;
+    }
+};
+
+// The pieces of a file that fgets into a buffer of `size` bytes gives (a
+// line with its newline, or size - 1 bytes of a longer line), taken from
+// large blocks: a bulletin has tens of thousands of short lines.
+class Pieces {
+public:
+    explicit Pieces(std::FILE* f) : f_(f) {}
+
+    bool next(char* out, size_t size) {
+        size_t n = 0;
+        while (n + 1 < size) {
+            if (pos_ == len_ && !fill()) break;
+            const char* start = buf_.data() + pos_;
+            const size_t avail = std::min(size - 1 - n, len_ - pos_);
+            const void* nl = std::memchr(start, '\n', avail);
+            const size_t take = nl != nullptr ? static_cast<size_t>(static_cast<const char*>(nl) - start) + 1 : avail;
+            std::memcpy(out + n, start, take);
+            n += take;
+            pos_ += take;
+            if (nl != nullptr) break;
+        }
+        out[n] = '\0';
+        return n > 0;
+    }
+
+private:
+    bool fill() {
+        len_ = std::fread(buf_.data(), 1, buf_.size(), f_);
+        pos_ = 0;
+        return len_ > 0;
+    }
+
+    std::FILE* f_;
+    std::vector<char> buf_ = std::vector<char>(65536);
+    size_t pos_ = 0, len_ = 0;
+};
 
 bool same_run(const Date& a, const Date& b) {
     return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.min == b.min;
@@ -67,13 +124,15 @@ int MOS_guidance_dates(const char* filename, int model, Date* first, Date* other
     int count = 0;
     bool differs = false;
     Date run = none;
+    DateMemo memo;
+    Pieces pieces(f.get());
     char line[512];
-    while (std::fgets(line, sizeof line, f.get()) != nullptr) {
+    while (pieces.next(line, sizeof line)) {
         const char* at = std::strstr(line, tag);
         if (at == nullptr) continue;
         const char* g = std::strstr(at + std::strlen(tag), kGuidance);
         Date d;
-        if (g == nullptr || !guidance_date(g + std::strlen(kGuidance), &d)) continue;
+        if (g == nullptr || !memo.get(g + std::strlen(kGuidance), &d)) continue;
         if (count++ == 0) {
             run = d;
             if (first != nullptr) *first = d;

@@ -567,6 +567,16 @@ unsigned char GIF_reducer::channel(unsigned int v, int k) const {
 }
 
 int GIF_reducer::index_of(unsigned int v) {
+    const unsigned int slot = (v ^ (v >> 8) ^ (v >> 16)) % kMemo;
+    if (memo_used_[slot] && memo_value_[slot] == v) return memo_index_[slot];
+    const int index = find_or_add(v);
+    memo_used_[slot] = true;
+    memo_value_[slot] = v;
+    memo_index_[slot] = index;
+    return index;
+}
+
+int GIF_reducer::find_or_add(unsigned int v) {
     int found = -1;
     for (size_t e = 0; e < pal_.size(); ++e)
         if (pal_[e].value == v) {

@@ -47,6 +47,7 @@ public:
 private:
     unsigned char channel(unsigned int v, int k) const;
     int index_of(unsigned int v);
+    int find_or_add(unsigned int v);
 
     IMG_report image_;  // the picture's record, without its pixels
     std::vector<GIF_entry>& pal_;
@@ -60,6 +61,12 @@ private:
     unsigned int last_value_ = 0;
     int last_index_ = -1;
     int row_ = 0;  // next line of the picture
+    // Indices found before, by a hash of the value: an index, once given,
+    // never changes, and a drawing's few colours alternate along a row.
+    static constexpr int kMemo = 64;
+    unsigned int memo_value_[kMemo] = {};
+    int memo_index_[kMemo] = {};
+    bool memo_used_[kMemo] = {};
 };
 
 #endif

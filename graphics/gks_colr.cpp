@@ -196,8 +196,8 @@ int gx_alloc_colr(int ind) {
             XSync(dpy, False);
             print_server_colr("Stored new RW Cells", ind, pixel, c);
         } else {
+            // The allocation waits for its reply: no further sync is needed.
             pixel = alloc_shared(ind, &c);
-            XSync(dpy, False);
             print_server_colr("Allocated new RW Cells", ind, pixel, c);
         }
         cs.color_ind[ind] = (int)pixel;
@@ -208,7 +208,6 @@ int gx_alloc_colr(int ind) {
         print_server_colr("Stored RW Cells", ind, c.pixel, c);
     } else {
         cs.color_ind[ind] = (int)alloc_shared(ind, &c);
-        XSync(dpy, False);
         print_server_colr("Allocated RW Cells", ind, c.pixel, c);
     }
     return cs.color_ind[ind];

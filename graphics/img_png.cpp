@@ -45,11 +45,13 @@ int write_png(FILE* f, int width, int height, png_color* plte, png_text* text, i
     png_init_io(png, f);
     // Drawings are runs of a few flat colours: run-length matching packs
     // them nearly as tight as the default search, in a third of the time.
-    // It looks back one byte only, so the smallest window and a small
-    // block buffer lose nothing and spare the memory.
+    // It looks back one byte only, yet the packer moves its window and
+    // clears its hash table every window's length of input: the largest
+    // window and a small hash table make that rare and cheap, and a
+    // middling block buffer keeps the code tables few.
     png_set_compression_strategy(png, Z_RLE);
-    png_set_compression_window_bits(png, 9);
-    png_set_compression_mem_level(png, 4);
+    png_set_compression_window_bits(png, 15);
+    png_set_compression_mem_level(png, 6);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, plte, 256);

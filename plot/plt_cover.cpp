@@ -68,11 +68,12 @@ double luminance(int ind) {
 
 double contrast(double la, double lb) { return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05); }
 
-// The smallest contrast of colour index `ind` against the colours under.
-double least_contrast(int ind, const std::vector<int>& under) {
+// The smallest contrast of colour index `ind` against the colours under,
+// given by their luminances.
+double least_contrast(int ind, const std::vector<double>& under) {
     double least = 21;
     double l = luminance(ind);
-    for (int u : under) least = std::min(least, contrast(l, luminance(u)));
+    for (double u : under) least = std::min(least, contrast(l, u));
     return least;
 }
 
@@ -154,8 +155,17 @@ int PLT_cover_colors(const Glim* box, int* colors, int max) {
             if (colors[k] == color) return;
         if (n < max) colors[n++] = color;
     };
-    for (int r = lo; r <= hi; r++)
-        for (int c = a; c <= b; c++) add(static_cast<int>(cells[static_cast<size_t>(r) * kCells + c]) - 1);
+    // Fills leave runs of one colour along a row: a cell like the one
+    // before it adds nothing, whether that one was kept or not.
+    for (int r = lo; r <= hi; r++) {
+        const std::uint16_t* row = cells.get() + static_cast<size_t>(r) * kCells;
+        int last = -1;
+        for (int c = a; c <= b; c++) {
+            if (row[c] == last) continue;
+            last = row[c];
+            add(last - 1);
+        }
+    }
     return n;
 }
 
@@ -170,9 +180,8 @@ int PLT_stand_out(int color, const Glim* box) {
     int n = PLT_cover_colors(box, under, 64);
     if (n == 0) return color;
     // Cells that no fill covers show the background.
-    std::vector<int> colors(under, under + n);
-    for (int& c : colors)
-        if (c < 0) c = -1;
+    std::vector<double> colors(static_cast<size_t>(n));
+    for (int k = 0; k < n; k++) colors[k] = luminance(under[k] < 0 ? -1 : under[k]);
     double own = least_contrast(color, colors);
     if (own >= kMinContrast) return color;
     int best = color;

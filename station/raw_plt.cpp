@@ -111,9 +111,10 @@ std::string strip_z(const char* fmt, bool* z) {
 }
 
 std::string run_format(const RAW_number_format& nc, double v) {
-    std::vector<char> buf(4096);
-    if (!RAW_number_print(nc, v, buf.data(), buf.size())) return "";
-    return buf.data();
+    // On the stack: a value is formatted for every station drawn.
+    char buf[4096];
+    if (!RAW_number_print(nc, v, buf, sizeof buf)) return "";
+    return buf;
 }
 
 // Checks a format given by the user; a refused one is reported and emptied

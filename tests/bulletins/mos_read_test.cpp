@@ -509,6 +509,25 @@ TEST_F(MosTest, GuidanceDatesOfTheTagLines) {
     EXPECT_EQ(MOS_guidance_dates(temp("none.txt").c_str(), MOS_GFS, &first, nullptr, nullptr, 0), -1);
 }
 
+// Lines are taken as a line reader with a 512-byte buffer takes them: a
+// tag line after 600 bytes of a long line is still found; a bulletin of
+// many blocks is read whole, and its last line needs no newline.
+TEST_F(MosTest, GuidanceDatesOfLongLinesAndLargeFiles) {
+    const std::string file = temp("long_dates.txt");
+    {
+        std::ofstream out(file);
+        out << std::string(600, 'x') << "KJFK   GFS MOS GUIDANCE    5/18/2020  0000 UTC\n";
+        for (int i = 0; i < 3000; i++) out << "KLGA   GFS MOS GUIDANCE    5/18/2020  0000 UTC\n";
+        out << "KEWR   GFS MOS GUIDANCE    5/18/2020  1200 UTC";
+    }
+    Date first, other;
+    char id[8];
+    EXPECT_EQ(MOS_guidance_dates(file.c_str(), MOS_GFS, &first, &other, id, sizeof id), 3002);
+    EXPECT_EQ(std::vector<int>({first.year, first.month, first.day, first.hour}), std::vector<int>({2020, 5, 18, 0}));
+    EXPECT_EQ(other.hour, 12);
+    EXPECT_STREQ(id, "KEWR");
+}
+
 // ---- real current products ----
 
 struct RealFile {

@@ -400,15 +400,17 @@ void room_for_runs(const Bins& b, const Circle& c, std::vector<Run>& runs) {
     if (runs.size() < b.sx.size() * rows) runs.resize(b.sx.size() * rows);
 }
 
-// The runs of every sorted station; their number.
-size_t make_runs_any(const Bins& b, const Circle& c, std::vector<Run>& runs) {
+// The runs of every sorted station; their number, and the points of the
+// longest into *longest.
+size_t make_runs_any(const Bins& b, const Circle& c, std::vector<Run>& runs, int* longest) {
     room_for_runs(b, c, runs);
     size_t nruns = 0;
     for (size_t k = 0; k < b.sx.size(); k++) {
         const double x = b.sx[k], y = b.sy[k];
         int j0, j1;
         const double hair = station_rows(c, x, y, &j0, &j1);
-        for (int j = j0; j <= j1; j++) nruns += row_run(c, x, y, hair, j, (int)k, &runs[nruns]);
+        for (int j = j0; j <= j1; j++)
+            if (row_run(c, x, y, hair, j, (int)k, &runs[nruns])) *longest = std::max(*longest, runs[nruns++].n);
     }
     return nruns;
 }
@@ -418,11 +420,13 @@ size_t make_runs_any(const Bins& b, const Circle& c, std::vector<Run>& runs) {
 // same operations, so the same numbers), each row then as row_run would
 // make it; the rows with a bound within a hair of a column, or none, go to
 // row_run itself.
-__attribute__((target("avx2"))) size_t make_runs_avx2(const Bins& b, const Circle& c, std::vector<Run>& runs) {
+__attribute__((target("avx2"))) size_t make_runs_avx2(const Bins& b, const Circle& c, std::vector<Run>& runs,
+                                                         int* longest) {
     typedef double D __attribute__((vector_size(32)));
     room_for_runs(b, c, runs);
     size_t nruns = 0;
     const D lane = {0, 1, 2, 3};
+    int most = *longest;
     for (size_t k = 0; k < b.sx.size(); k++) {
         const double x = b.sx[k], y = b.sy[k];
         int j0, j1;
@@ -436,25 +440,27 @@ __attribute__((target("avx2"))) size_t make_runs_avx2(const Bins& b, const Circl
                                ((hi < c.last_col) & ((hi - c1 < hair) | (c1 + 1 - hi < hair)));
             for (int l = 0; l < 4 && j + l <= j1; l++) {
                 if (doubt[l] != 0) {
-                    nruns += row_run(c, x, y, hair, j + l, (int)k, &runs[nruns]);
+                    if (row_run(c, x, y, hair, j + l, (int)k, &runs[nruns])) most = std::max(most, runs[nruns++].n);
                 } else if (c0[l] <= c1[l]) {
-                    const int i0 = (int)c0[l];
-                    runs[nruns++] = {(j + l) * c.nx + i0, (int)c1[l] - i0 + 1, (int)k, (float)(c.dx * (x - c0[l])),
-                                     (float)ey2[l]};
+                    const int i0 = (int)c0[l], n = (int)c1[l] - i0 + 1;
+                    runs[nruns++] = {(j + l) * c.nx + i0, n, (int)k, (float)(c.dx * (x - c0[l])), (float)ey2[l]};
+                    most = std::max(most, n);
                 }
             }
         }
     }
+    *longest = most;
     return nruns;
 }
 #endif
 
-size_t make_runs(const Bins& b, int nx, int ny, double dx, double dy, double r2, std::vector<Run>& runs) {
+size_t make_runs(const Bins& b, int nx, int ny, double dx, double dy, double r2, std::vector<Run>& runs,
+                 int* longest) {
     const Circle c(nx, ny, dx, dy, r2);
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (has_avx2() && !work.narrow) return make_runs_avx2(b, c, runs);
+    if (has_avx2() && !work.narrow) return make_runs_avx2(b, c, runs, longest);
 #endif
-    return make_runs_any(b, c, runs);
+    return make_runs_any(b, c, runs, longest);
 }
 
 // The first of n + kMaxLanes floats of v aligned to kMaxLanes floats; the
@@ -498,10 +504,22 @@ void nearest_distances(Job job, const std::vector<float>& v, size_t npts) {
     work.d2min_valid = true;
 }
 
+// store_pass for the first pass with neither a least number of stations
+// nor scaled weights: the same values without the branches, so that the
+// loop vectorises.
+void store_first(float* out, size_t npts, const float* sum, const float* wsum, double ref) {
+    for (size_t at = 0; at < npts; at++) {
+        const bool none = wsum[at] == 0;
+        const double val = ref + (double)sum[at] / (none ? 1.0f : wsum[at]);
+        out[at] = none ? ZOR_MISS_F : std::fabs(val) < 1e-10 ? 0.0f : (float)val;
+    }
+}
+
 // The analysed grid of one pass from the sums: the weighted mean plus the
 // mean of the values taken off, stored (first pass) or added to the grid.
 void store_pass(float* out, size_t npts, const float* sum, const float* wsum, const float* d2min, double ref,
                 double filt, bool scaled, int minsta, bool first) {
+    if (first && minsta <= 1 && !scaled) return store_first(out, npts, sum, wsum, ref);
     const std::vector<int>& cnt = work.cnt;
     for (size_t at = 0; at < npts; at++) {
         float& g = out[at];
@@ -773,8 +791,7 @@ bool make_geometry(Analysis& a) {
     const double dy = a.grid[0].domain.dy, radius = std::sqrt(a.r2);
     try {
         make_bins(a.bins, a.x, a.y, a.numdata, a.nx, a.ny, radius / a.dx, radius / dy);
-        a.nruns = make_runs(a.bins, a.nx, a.ny, a.dx, dy, a.r2, work_runs);
-        for (size_t q = 0; q < a.nruns; q++) a.longest = std::max(a.longest, work_runs[q].n);
+        a.nruns = make_runs(a.bins, a.nx, a.ny, a.dx, dy, a.r2, work_runs, &a.longest);
         const std::vector<int>& index = a.bins.index;
         a.vals.assign(a.fields.size(), std::vector<float>(index.size()));
         for (size_t f = 0; f < a.fields.size(); f++)

@@ -116,12 +116,13 @@ bool make_bins(Bins& b, const float* gx, const float* gy, int numdata, int nx, i
         b.cs = 1;
     }
     std::vector<int> bin(n);
+    const double per_bin = 1 / b.cs;  // exact: the size is a power of two
     b.start.assign((size_t)b.nbx * b.nby + 1, 0);
     for (size_t k = 0; k < n; k++) {
         int bx = 0, by = 0;
         if (binned) {
-            bx = std::min(b.nbx - 1, std::max(0, (int)((gx[keep[k]] - b.x0) / b.cs)));
-            by = std::min(b.nby - 1, std::max(0, (int)((gy[keep[k]] - b.y0) / b.cs)));
+            bx = std::min(b.nbx - 1, std::max(0, (int)((gx[keep[k]] - b.x0) * per_bin)));
+            by = std::min(b.nby - 1, std::max(0, (int)((gy[keep[k]] - b.y0) * per_bin)));
         }
         bin[k] = by * b.nbx + bx;
         b.start[(size_t)bin[k] + 1]++;

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <span>
 #include <string>
@@ -396,17 +397,17 @@ struct Circle {
 // Room for the runs of every sorted station: as many rows as a circle
 // spans, per station. Grown, never shrunk: resizing would clear what is
 // overwritten anyway.
-void room_for_runs(const Bins& b, const Circle& c, std::vector<Run>& runs) {
+void room_for_runs(size_t stations, const Circle& c, std::vector<Run>& runs) {
     const size_t rows = (size_t)std::min(2 * c.ry + 3, (double)c.ny) + 3;
-    if (runs.size() < b.sx.size() * rows) runs.resize(b.sx.size() * rows);
+    if (runs.size() < stations * rows) runs.resize(stations * rows);
 }
 
-// The runs of every sorted station; their number, and the points of the
-// longest into *longest.
-size_t make_runs_any(const Bins& b, const Circle& c, std::vector<Run>& runs, int* longest) {
-    room_for_runs(b, c, runs);
+// The runs of sorted stations k0 to k1 (not included); their number, and
+// the points of the longest into *longest.
+size_t make_runs_any(const Bins& b, size_t k0, size_t k1, const Circle& c, std::vector<Run>& runs, int* longest) {
+    room_for_runs(k1 - k0, c, runs);
     size_t nruns = 0;
-    for (size_t k = 0; k < b.sx.size(); k++) {
+    for (size_t k = k0; k < k1; k++) {
         const double x = b.sx[k], y = b.sy[k];
         int j0, j1;
         const double hair = station_rows(c, x, y, &j0, &j1);
@@ -421,14 +422,14 @@ size_t make_runs_any(const Bins& b, const Circle& c, std::vector<Run>& runs, int
 // same operations, so the same numbers), each row then as row_run would
 // make it; the rows with a bound within a hair of a column, or none, go to
 // row_run itself.
-__attribute__((target("avx2"))) size_t make_runs_avx2(const Bins& b, const Circle& c, std::vector<Run>& runs,
-                                                         int* longest) {
+__attribute__((target("avx2"))) size_t make_runs_avx2(const Bins& b, size_t k0, size_t k1, const Circle& c,
+                                                         std::vector<Run>& runs, int* longest) {
     typedef double D __attribute__((vector_size(32)));
-    room_for_runs(b, c, runs);
+    room_for_runs(k1 - k0, c, runs);
     size_t nruns = 0;
     const D lane = {0, 1, 2, 3};
     int most = *longest;
-    for (size_t k = 0; k < b.sx.size(); k++) {
+    for (size_t k = k0; k < k1; k++) {
         const double x = b.sx[k], y = b.sy[k];
         int j0, j1;
         const double hair = station_rows(c, x, y, &j0, &j1);
@@ -455,13 +456,13 @@ __attribute__((target("avx2"))) size_t make_runs_avx2(const Bins& b, const Circl
 }
 #endif
 
-size_t make_runs(const Bins& b, int nx, int ny, double dx, double dy, double r2, std::vector<Run>& runs,
-                 int* longest) {
+size_t make_runs(const Bins& b, size_t k0, size_t k1, int nx, int ny, double dx, double dy, double r2,
+                 std::vector<Run>& runs, int* longest) {
     const Circle c(nx, ny, dx, dy, r2);
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (has_avx2() && !work.narrow) return make_runs_avx2(b, c, runs, longest);
+    if (has_avx2() && !work.narrow) return make_runs_avx2(b, k0, k1, c, runs, longest);
 #endif
-    return make_runs_any(b, c, runs, longest);
+    return make_runs_any(b, k0, k1, c, runs, longest);
 }
 
 // The first of n + kMaxLanes floats of v aligned to kMaxLanes floats; the
@@ -536,10 +537,14 @@ void store_pass(float* out, size_t npts, const float* sum, const float* wsum, co
     }
 }
 
+// What runs the kernel of a pass: over the runs in the job, or over runs
+// it makes itself.
+typedef std::function<void(Mode, Job)> Kernels;
+
 // One pass over every grid point. vals[f] holds the sorted stations' values
 // (pass 1) or residuals (later passes) of field fields[f], -9999 missing.
 // The first pass stores the weighted mean, later passes add it to the grid.
-void pass(const Run* runs, size_t nruns, int longest, const std::vector<std::vector<float>>& vals,
+void pass(const Run* runs, size_t nruns, int longest, const Kernels& kernels, const std::vector<std::vector<float>>& vals,
           const std::vector<int>& fields, GRD_report* grid, int nx, int ny, float dx, double r2, double filt,
           int minsta, bool first) {
     const size_t npts = (size_t)nx * ny;
@@ -559,7 +564,7 @@ void pass(const Run* runs, size_t nruns, int longest, const std::vector<std::vec
         std::fill(cnt.begin(), cnt.end(), 0);
         if (scaled) nearest_distances(job, work.shifted, npts);
         job.v = v;
-        run_kernel(scaled ? Mode::scaled : Mode::plain, job);
+        kernels(scaled ? Mode::scaled : Mode::plain, job);
         if (!cnt.empty())
             for (const Run& r : std::span<const Run>(runs, nruns))
                 if (v[(size_t)r.k] != ZOR_MISS_F)
@@ -786,13 +791,22 @@ struct Analysis {
     size_t nruns = 0;
     int longest = 0;  // points of the longest run
     std::vector<std::vector<float>> vals;
+    // The runs made a batch of stations at a time, just before the kernel
+    // takes them, so that they stay in the cache: where they serve one
+    // kernel only (one field, one pass, no nearest distances or counts).
+    bool batched = false;
 };
+
+// Stations of a batch of runs.
+constexpr size_t kBatch = 256;
 
 bool make_geometry(Analysis& a) {
     const double dy = a.grid[0].domain.dy, radius = std::sqrt(a.r2);
     try {
         make_bins(a.bins, a.x, a.y, a.numdata, a.nx, a.ny, radius / a.dx, radius / dy);
-        a.nruns = make_runs(a.bins, a.nx, a.ny, a.dx, dy, a.r2, work_runs, &a.longest);
+        a.batched = num_pass == 1 && a.fields.size() == 1 && min_sta <= 1 && !(a.r2 / (double)filter > 30);
+        if (!a.batched)
+            a.nruns = make_runs(a.bins, 0, a.bins.sx.size(), a.nx, a.ny, a.dx, dy, a.r2, work_runs, &a.longest);
         const std::vector<int>& index = a.bins.index;
         a.vals.assign(a.fields.size(), std::vector<float>(index.size()));
         for (size_t f = 0; f < a.fields.size(); f++)
@@ -805,9 +819,24 @@ bool make_geometry(Analysis& a) {
     return true;
 }
 
+// The kernel of a pass over the runs made once, or over every batch of
+// runs made in turn.
+void kernels(const Analysis& a, Mode mode, Job job) {
+    if (!a.batched) return run_kernel(mode, job);
+    const size_t n = a.bins.sx.size();
+    for (size_t k0 = 0; k0 < n; k0 += kBatch) {
+        job.longest = 0;
+        job.nruns = make_runs(a.bins, k0, std::min(n, k0 + kBatch), a.nx, a.ny, a.dx, a.grid[0].domain.dy, a.r2,
+                              work_runs, &job.longest);
+        job.runs = work_runs.data();
+        run_kernel(mode, job);
+    }
+}
+
 bool run_pass(Analysis& a, double filt, bool first) {
     try {
-        pass(work_runs.data(), a.nruns, a.longest, a.vals, a.fields, a.grid, a.nx, a.ny, (float)a.dx, a.r2, filt, min_sta,
+        const Kernels run = [&a](Mode mode, Job job) { kernels(a, mode, job); };
+        pass(work_runs.data(), a.nruns, a.longest, run, a.vals, a.fields, a.grid, a.nx, a.ny, (float)a.dx, a.r2, filt, min_sta,
              first);
     } catch (const std::bad_alloc&) {
         MESS_print(M_WARN, "OBJ_analyze: No memory for the analysis grids\n");
@@ -881,7 +910,7 @@ int OBJ_analyze(float* x, float* y, float** z, int numdata, int num_fields, GRD_
     }
 
     OBJ_decode_params();
-    Analysis a{x, y, z, numdata, grid, analysis_fields(z, num_fields, grid), 0, 0, 0, 0, {}, 0, 0, {}};
+    Analysis a{x, y, z, numdata, grid, analysis_fields(z, num_fields, grid), 0, 0, 0, 0, {}, 0, 0, {}, false};
     if (a.fields.empty()) return -1;
     const Domain& mesh = grid[0].domain;
     a.nx = mesh.nx;

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <span>
 #include <string>
@@ -116,12 +117,13 @@ bool make_bins(Bins& b, const float* gx, const float* gy, int numdata, int nx, i
         b.cs = 1;
     }
     std::vector<int> bin(n);
+    const double per_bin = 1 / b.cs;  // exact: the size is a power of two
     b.start.assign((size_t)b.nbx * b.nby + 1, 0);
     for (size_t k = 0; k < n; k++) {
         int bx = 0, by = 0;
         if (binned) {
-            bx = std::min(b.nbx - 1, std::max(0, (int)((gx[keep[k]] - b.x0) / b.cs)));
-            by = std::min(b.nby - 1, std::max(0, (int)((gy[keep[k]] - b.y0) / b.cs)));
+            bx = std::min(b.nbx - 1, std::max(0, (int)((gx[keep[k]] - b.x0) * per_bin)));
+            by = std::min(b.nby - 1, std::max(0, (int)((gy[keep[k]] - b.y0) * per_bin)));
         }
         bin[k] = by * b.nbx + bx;
         b.start[(size_t)bin[k] + 1]++;
@@ -395,20 +397,22 @@ struct Circle {
 // Room for the runs of every sorted station: as many rows as a circle
 // spans, per station. Grown, never shrunk: resizing would clear what is
 // overwritten anyway.
-void room_for_runs(const Bins& b, const Circle& c, std::vector<Run>& runs) {
+void room_for_runs(size_t stations, const Circle& c, std::vector<Run>& runs) {
     const size_t rows = (size_t)std::min(2 * c.ry + 3, (double)c.ny) + 3;
-    if (runs.size() < b.sx.size() * rows) runs.resize(b.sx.size() * rows);
+    if (runs.size() < stations * rows) runs.resize(stations * rows);
 }
 
-// The runs of every sorted station; their number.
-size_t make_runs_any(const Bins& b, const Circle& c, std::vector<Run>& runs) {
-    room_for_runs(b, c, runs);
+// The runs of sorted stations k0 to k1 (not included); their number, and
+// the points of the longest into *longest.
+size_t make_runs_any(const Bins& b, size_t k0, size_t k1, const Circle& c, std::vector<Run>& runs, int* longest) {
+    room_for_runs(k1 - k0, c, runs);
     size_t nruns = 0;
-    for (size_t k = 0; k < b.sx.size(); k++) {
+    for (size_t k = k0; k < k1; k++) {
         const double x = b.sx[k], y = b.sy[k];
         int j0, j1;
         const double hair = station_rows(c, x, y, &j0, &j1);
-        for (int j = j0; j <= j1; j++) nruns += row_run(c, x, y, hair, j, (int)k, &runs[nruns]);
+        for (int j = j0; j <= j1; j++)
+            if (row_run(c, x, y, hair, j, (int)k, &runs[nruns])) *longest = std::max(*longest, runs[nruns++].n);
     }
     return nruns;
 }
@@ -418,12 +422,14 @@ size_t make_runs_any(const Bins& b, const Circle& c, std::vector<Run>& runs) {
 // same operations, so the same numbers), each row then as row_run would
 // make it; the rows with a bound within a hair of a column, or none, go to
 // row_run itself.
-__attribute__((target("avx2"))) size_t make_runs_avx2(const Bins& b, const Circle& c, std::vector<Run>& runs) {
+__attribute__((target("avx2"))) size_t make_runs_avx2(const Bins& b, size_t k0, size_t k1, const Circle& c,
+                                                         std::vector<Run>& runs, int* longest) {
     typedef double D __attribute__((vector_size(32)));
-    room_for_runs(b, c, runs);
+    room_for_runs(k1 - k0, c, runs);
     size_t nruns = 0;
     const D lane = {0, 1, 2, 3};
-    for (size_t k = 0; k < b.sx.size(); k++) {
+    int most = *longest;
+    for (size_t k = k0; k < k1; k++) {
         const double x = b.sx[k], y = b.sy[k];
         int j0, j1;
         const double hair = station_rows(c, x, y, &j0, &j1);
@@ -436,25 +442,27 @@ __attribute__((target("avx2"))) size_t make_runs_avx2(const Bins& b, const Circl
                                ((hi < c.last_col) & ((hi - c1 < hair) | (c1 + 1 - hi < hair)));
             for (int l = 0; l < 4 && j + l <= j1; l++) {
                 if (doubt[l] != 0) {
-                    nruns += row_run(c, x, y, hair, j + l, (int)k, &runs[nruns]);
+                    if (row_run(c, x, y, hair, j + l, (int)k, &runs[nruns])) most = std::max(most, runs[nruns++].n);
                 } else if (c0[l] <= c1[l]) {
-                    const int i0 = (int)c0[l];
-                    runs[nruns++] = {(j + l) * c.nx + i0, (int)c1[l] - i0 + 1, (int)k, (float)(c.dx * (x - c0[l])),
-                                     (float)ey2[l]};
+                    const int i0 = (int)c0[l], n = (int)c1[l] - i0 + 1;
+                    runs[nruns++] = {(j + l) * c.nx + i0, n, (int)k, (float)(c.dx * (x - c0[l])), (float)ey2[l]};
+                    most = std::max(most, n);
                 }
             }
         }
     }
+    *longest = most;
     return nruns;
 }
 #endif
 
-size_t make_runs(const Bins& b, int nx, int ny, double dx, double dy, double r2, std::vector<Run>& runs) {
+size_t make_runs(const Bins& b, size_t k0, size_t k1, int nx, int ny, double dx, double dy, double r2,
+                 std::vector<Run>& runs, int* longest) {
     const Circle c(nx, ny, dx, dy, r2);
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (has_avx2() && !work.narrow) return make_runs_avx2(b, c, runs);
+    if (has_avx2() && !work.narrow) return make_runs_avx2(b, k0, k1, c, runs, longest);
 #endif
-    return make_runs_any(b, c, runs);
+    return make_runs_any(b, k0, k1, c, runs, longest);
 }
 
 // The first of n + kMaxLanes floats of v aligned to kMaxLanes floats; the
@@ -498,10 +506,22 @@ void nearest_distances(Job job, const std::vector<float>& v, size_t npts) {
     work.d2min_valid = true;
 }
 
+// store_pass for the first pass with neither a least number of stations
+// nor scaled weights: the same values without the branches, so that the
+// loop vectorises.
+void store_first(float* out, size_t npts, const float* sum, const float* wsum, double ref) {
+    for (size_t at = 0; at < npts; at++) {
+        const bool none = wsum[at] == 0;
+        const double val = ref + (double)sum[at] / (none ? 1.0f : wsum[at]);
+        out[at] = none ? ZOR_MISS_F : std::fabs(val) < 1e-10 ? 0.0f : (float)val;
+    }
+}
+
 // The analysed grid of one pass from the sums: the weighted mean plus the
 // mean of the values taken off, stored (first pass) or added to the grid.
 void store_pass(float* out, size_t npts, const float* sum, const float* wsum, const float* d2min, double ref,
                 double filt, bool scaled, int minsta, bool first) {
+    if (first && minsta <= 1 && !scaled) return store_first(out, npts, sum, wsum, ref);
     const std::vector<int>& cnt = work.cnt;
     for (size_t at = 0; at < npts; at++) {
         float& g = out[at];
@@ -517,10 +537,14 @@ void store_pass(float* out, size_t npts, const float* sum, const float* wsum, co
     }
 }
 
+// What runs the kernel of a pass: over the runs in the job, or over runs
+// it makes itself.
+typedef std::function<void(Mode, Job)> Kernels;
+
 // One pass over every grid point. vals[f] holds the sorted stations' values
 // (pass 1) or residuals (later passes) of field fields[f], -9999 missing.
 // The first pass stores the weighted mean, later passes add it to the grid.
-void pass(const Run* runs, size_t nruns, int longest, const std::vector<std::vector<float>>& vals,
+void pass(const Run* runs, size_t nruns, int longest, const Kernels& kernels, const std::vector<std::vector<float>>& vals,
           const std::vector<int>& fields, GRD_report* grid, int nx, int ny, float dx, double r2, double filt,
           int minsta, bool first) {
     const size_t npts = (size_t)nx * ny;
@@ -540,7 +564,7 @@ void pass(const Run* runs, size_t nruns, int longest, const std::vector<std::vec
         std::fill(cnt.begin(), cnt.end(), 0);
         if (scaled) nearest_distances(job, work.shifted, npts);
         job.v = v;
-        run_kernel(scaled ? Mode::scaled : Mode::plain, job);
+        kernels(scaled ? Mode::scaled : Mode::plain, job);
         if (!cnt.empty())
             for (const Run& r : std::span<const Run>(runs, nruns))
                 if (v[(size_t)r.k] != ZOR_MISS_F)
@@ -767,14 +791,22 @@ struct Analysis {
     size_t nruns = 0;
     int longest = 0;  // points of the longest run
     std::vector<std::vector<float>> vals;
+    // The runs made a batch of stations at a time, just before the kernel
+    // takes them, so that they stay in the cache: where they serve one
+    // kernel only (one field, one pass, no nearest distances or counts).
+    bool batched = false;
 };
+
+// Stations of a batch of runs.
+constexpr size_t kBatch = 256;
 
 bool make_geometry(Analysis& a) {
     const double dy = a.grid[0].domain.dy, radius = std::sqrt(a.r2);
     try {
         make_bins(a.bins, a.x, a.y, a.numdata, a.nx, a.ny, radius / a.dx, radius / dy);
-        a.nruns = make_runs(a.bins, a.nx, a.ny, a.dx, dy, a.r2, work_runs);
-        for (size_t q = 0; q < a.nruns; q++) a.longest = std::max(a.longest, work_runs[q].n);
+        a.batched = num_pass == 1 && a.fields.size() == 1 && min_sta <= 1 && !(a.r2 / (double)filter > 30);
+        if (!a.batched)
+            a.nruns = make_runs(a.bins, 0, a.bins.sx.size(), a.nx, a.ny, a.dx, dy, a.r2, work_runs, &a.longest);
         const std::vector<int>& index = a.bins.index;
         a.vals.assign(a.fields.size(), std::vector<float>(index.size()));
         for (size_t f = 0; f < a.fields.size(); f++)
@@ -787,9 +819,24 @@ bool make_geometry(Analysis& a) {
     return true;
 }
 
+// The kernel of a pass over the runs made once, or over every batch of
+// runs made in turn.
+void kernels(const Analysis& a, Mode mode, Job job) {
+    if (!a.batched) return run_kernel(mode, job);
+    const size_t n = a.bins.sx.size();
+    for (size_t k0 = 0; k0 < n; k0 += kBatch) {
+        job.longest = 0;
+        job.nruns = make_runs(a.bins, k0, std::min(n, k0 + kBatch), a.nx, a.ny, a.dx, a.grid[0].domain.dy, a.r2,
+                              work_runs, &job.longest);
+        job.runs = work_runs.data();
+        run_kernel(mode, job);
+    }
+}
+
 bool run_pass(Analysis& a, double filt, bool first) {
     try {
-        pass(work_runs.data(), a.nruns, a.longest, a.vals, a.fields, a.grid, a.nx, a.ny, (float)a.dx, a.r2, filt, min_sta,
+        const Kernels run = [&a](Mode mode, Job job) { kernels(a, mode, job); };
+        pass(work_runs.data(), a.nruns, a.longest, run, a.vals, a.fields, a.grid, a.nx, a.ny, (float)a.dx, a.r2, filt, min_sta,
              first);
     } catch (const std::bad_alloc&) {
         MESS_print(M_WARN, "OBJ_analyze: No memory for the analysis grids\n");
@@ -863,7 +910,7 @@ int OBJ_analyze(float* x, float* y, float** z, int numdata, int num_fields, GRD_
     }
 
     OBJ_decode_params();
-    Analysis a{x, y, z, numdata, grid, analysis_fields(z, num_fields, grid), 0, 0, 0, 0, {}, 0, 0, {}};
+    Analysis a{x, y, z, numdata, grid, analysis_fields(z, num_fields, grid), 0, 0, 0, 0, {}, 0, 0, {}, false};
     if (a.fields.empty()) return -1;
     const Domain& mesh = grid[0].domain;
     a.nx = mesh.nx;

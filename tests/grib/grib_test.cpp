@@ -467,11 +467,14 @@ TEST_F(Grib, SizesPastTheFileAndBrokenSectionsAreRefused) {
     };
     for (const Case& c : cases) {
         GRD_report g = empty_grid();
+        // Values of another grid in the record are not left there.
+        g.grid = static_cast<float*>(std::malloc(6 * sizeof(float)));
         CaptureStderr();
         EXPECT_EQ(read_product(fix(c.file), 0, &g), -1) << c.file;
         std::string err = GetCapturedStderr();
         EXPECT_PRED2(contains, err, std::string(c.file) + ", product 0: " + c.says) << err;
         EXPECT_EQ(g.grid, nullptr) << c.file;
+        std::free(g.grid);
     }
     // The stepping over a product whose length runs past the file ends.
     int fd = open_grib(fix("len_past_end.grb"));

@@ -238,7 +238,7 @@ TEST(GribUnpack, ScaledValuesRoundAsThePlainFormula) {
     std::mt19937 rng(5);
     const double a = 101325.123456789 * 0.01, b = std::ldexp(1.0, -3) * 0.01;
     const double ref = 47.123456789, sfac = std::ldexp(1.0, -7), dscale = 0.001;
-    for (int bits : {8, 12, 16, 24})
+    for (int bits : {8, 12, 13, 16, 24, 25})
         for (bool two_step : {false, true}) {
             const size_t n = 1031;
             std::vector<unsigned char> buf((n * bits + 7) / 8 + 8, 0);

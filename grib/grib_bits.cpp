@@ -8,7 +8,12 @@
 #include <cstring>
 
 #if defined(__x86_64__) && defined(__GNUC__)
+// The 512-bit intrinsics of some compilers start their results from an
+// undefined vector, which the uninitialised-use warning takes for a fault.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 #endif
 
 #include "foundation/mess.h"
@@ -134,6 +139,55 @@ __attribute__((target("avx2"))) size_t groups_avx2(const unsigned char* p, size_
     }
     return done;
 }
+
+// Groups of sixteen values of `bits` bits (1 to 25) from p, which starts a
+// value on a byte boundary, scaled into out in the same pass: a group
+// fills 2 * bits whole bytes, so its values sit at the same byte offsets
+// and shifts in every group. One byte permutation puts the four bytes
+// holding each value into a big-endian word, the values are shifted out
+// and turned into doubles, scaled as the plain formula does (no fused
+// multiply-add) and rounded to float. Only the groups whose bytes lie
+// within `readable` bytes of p; their count of values.
+#define ZOR_AVX512_VBMI                                                                        \
+    __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,prefer-vector-width=512"), \
+                   optimize("fp-contract=off")))
+// Eight integers scaled as above and rounded to float.
+ZOR_AVX512_VBMI inline __m256 scale8_avx512(__m256i x, bool two, __m512d m1, __m512d a1, __m512d m2) {
+    __m512d v = _mm512_add_pd(a1, _mm512_mul_pd(_mm512_cvtepi32_pd(x), m1));
+    if (two) v = _mm512_mul_pd(v, m2);
+    return _mm512_cvtpd_ps(v);
+}
+ZOR_AVX512_VBMI size_t scaled_groups_avx512(const unsigned char* p, size_t n, int bits, size_t readable,
+                                            const grib_unpack::Scaling& sc, float* out) {
+    alignas(64) unsigned char ctrl[64];
+    alignas(64) int32_t shift[16];
+    for (int k = 0; k < 16; k++) {
+        const int bit = k * bits;
+        for (int t = 0; t < 4; t++) ctrl[k * 4 + t] = static_cast<unsigned char>((bit >> 3) + 3 - t);
+        shift[k] = bit & 7;
+    }
+    const size_t need = static_cast<size_t>((15 * bits) >> 3) + 4;  // bytes a group's words reach
+    const __mmask64 load = need >= 64 ? ~__mmask64{0} : (__mmask64{1} << need) - 1;
+    const __m512i c = _mm512_load_si512(ctrl);
+    const __m512i sh = _mm512_load_si512(shift);
+    const __m128i down = _mm_cvtsi32_si128(32 - bits);
+    const bool two = sc.two_step;
+    const __m512d m1 = _mm512_set1_pd(two ? sc.sfac : sc.b), a1 = _mm512_set1_pd(two ? sc.ref : sc.a),
+                  m2 = _mm512_set1_pd(sc.dscale);
+    size_t done = 0;
+    for (const unsigned char* q = p; done + 16 <= n && static_cast<size_t>(q - p) + need <= readable;
+         done += 16, q += 2 * bits) {
+        __m512i v = _mm512_permutexvar_epi8(c, _mm512_maskz_loadu_epi8(load, q));
+        v = _mm512_srl_epi32(_mm512_sllv_epi32(v, sh), down);
+        _mm256_storeu_ps(out + done, scale8_avx512(_mm512_castsi512_si256(v), two, m1, a1, m2));
+        _mm256_storeu_ps(out + done + 8, scale8_avx512(_mm512_extracti64x4_epi64(v, 1), two, m1, a1, m2));
+    }
+    return done;
+}
+bool has_avx512_vbmi() {
+    static const bool yes = has_avx512() && (__builtin_cpu_init(), __builtin_cpu_supports("avx512vbmi"));
+    return yes;
+}
 #endif
 
 }  // namespace
@@ -143,6 +197,15 @@ size_t grib_unpack::unpack_groups(const unsigned char* p, size_t n, int bits, si
     if (bits >= 1 && bits <= 25 && has_avx2()) return groups_avx2(p, n, bits, readable, x);
 #endif
     (void)p, (void)n, (void)bits, (void)readable, (void)x;
+    return 0;
+}
+
+size_t grib_unpack::unpack_scaled_groups(const unsigned char* p, size_t n, int bits, size_t readable,
+                                         const Scaling& sc, float* out) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (bits >= 1 && bits <= 25 && has_avx512_vbmi()) return scaled_groups_avx512(p, n, bits, readable, sc, out);
+#endif
+    (void)p, (void)n, (void)bits, (void)readable, (void)sc, (void)out;
     return 0;
 }
 

@@ -85,15 +85,31 @@ void scale_octets(const unsigned char* p, size_t n, int bytes, const Scaling& sc
 // the processor or width does not allow it).
 size_t unpack_groups(const unsigned char* p, size_t n, int bits, size_t readable, int32_t* x);
 
+// Unpacks and scales the first of n values of `bits` bits from p (a value
+// starting on its first bit) into out in one pass, sixteen at a time where
+// the processor allows, with no byte read beyond the first `readable` of
+// p; the number done (0 where the processor or width does not allow it).
+size_t unpack_scaled_groups(const unsigned char* p, size_t n, int bits, size_t readable, const Scaling& sc,
+                            float* out);
+
 // The n values of `bits` bits (1 to 31) from bit pos, scaled into out:
-// whole octets in one pass; other widths the integers of a block at a
-// time, then the block scaled, each in a loop the compiler turns into
-// vector instructions.
+// whole octets in one pass, other widths too where the processor allows;
+// otherwise the integers of a block at a time, then the block scaled, each
+// in a loop the compiler turns into vector instructions.
 inline void unpack_scaled(const unsigned char* base, uint64_t pos, size_t n, int bits, const Scaling& sc,
                           float* out) {
     if ((pos & 7) == 0 && (bits == 8 || bits == 16)) {
         scale_octets(base + (pos >> 3), n, bits / 8, sc, out);
         return;
+    }
+    if ((pos & 7) == 0 && bits % 8 != 0) {
+        // The values and the eight bytes past the data are there to read.
+        const size_t fast =
+            unpack_scaled_groups(base + (pos >> 3), n, bits, (n * static_cast<size_t>(bits) + 7) / 8 + 8, sc, out);
+        base += (pos + static_cast<uint64_t>(fast) * static_cast<uint64_t>(bits)) >> 3;
+        pos = (pos + static_cast<uint64_t>(fast) * static_cast<uint64_t>(bits)) & 7;
+        n -= fast;
+        out += fast;
     }
     constexpr size_t kBlock = 512;
     int32_t x[kBlock];

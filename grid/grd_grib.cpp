@@ -456,6 +456,11 @@ int decode_edition1(int fd, GRD_file* gf, Walk* w, GRD_report* grd, int rep_type
     }
     const bool whole = rep_type != 1 && rep_type != 2;
     set_next(gf, w, !broken && w->msg_next > 0 ? NEXT_PRODUCT : NONE);
+    // As for edition 2, the array of the product read before is lent to
+    // the decoder only for the data section, and a failed read leaves no
+    // values.
+    std::unique_ptr<float, void (*)(void*)> kept(whole ? grd->grid : nullptr, std::free);
+    if (whole) grd->grid = nullptr;
     // Fields the product does not give are missing, never those of the
     // product read before.
     grd->time = grd->ltype = grd->level = grd->var = ZOR_MISS;
@@ -463,7 +468,10 @@ int decode_edition1(int fd, GRD_file* gf, Walk* w, GRD_report* grd, int rep_type
     if (r >= 1) r = GRIB_GDB(fd, grd);
     if (r >= 1 && whole) {
         r = GRIB_BMB(fd, grd);
-        if (r >= 1) r = GRIB_BDB(fd, grd);
+        if (r >= 1) {
+            grd->grid = kept.release();
+            r = GRIB_BDB(fd, grd);
+        }
         if (r >= 1 && grd->grid == nullptr) {
             refuse(gf, "GRD_read", "no values were decoded");
             r = 0;
@@ -474,6 +482,10 @@ int decode_edition1(int fd, GRD_file* gf, Walk* w, GRD_report* grd, int rep_type
         if (r >= 1) report_broken(gf, w);
         w->reported = at;
         r = 0;
+    }
+    if (r < 1 && whole) {
+        std::free(grd->grid);
+        grd->grid = nullptr;
     }
     return r < 1 ? -1 : 0;
 }

@@ -1,20 +1,21 @@
 // Time of unpacking GRIB fields beside ecCodes and beside the machine's
 // floor: each file is read into memory once; ecCodes decodes every message
 // from that memory into one buffer of doubles kept from message to message
-// (its only output type here), and the grid reader decodes the same bytes
-// through an in-memory file into its grid record's floats, also kept. The
-// floor is a plain loop that turns as many packed 16-bit values into
-// floats (reference value plus value times scale), into a kept buffer.
-// The values are first checked to agree within the packing precision;
-// then the three are timed in turn, round after round (the best of each),
-// and ns per value printed with the ratios. The closing lines give the
-// slowest simple-packed file against the floor and the slowest complex
-// and JPEG 2000 files against ecCodes.
+// (its only output type here), and the grid reader reads the same file,
+// whose pages that first read left in the system's cache, into its grid
+// record's floats, also kept. (A file of the in-memory file system, as
+// memfd_create makes, would cost the reader more than a file on disk: its
+// pages are copied out one at a time, which nearly doubles the time of a
+// large field.) The floor is a plain loop that turns as many packed 16-bit
+// values into floats (reference value plus value times scale), into a
+// kept buffer. The values are first checked to agree within the packing
+// precision; then the three are timed in turn, round after round (the
+// best of each), and ns per value printed with the ratios. The closing
+// lines give the slowest simple-packed file against the floor and the
+// slowest complex and JPEG 2000 files against ecCodes.
 //
 //   grib_bench [-r ROUNDS] FILE...
 #include <eccodes.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -151,19 +152,11 @@ bool bench_file(const char* file, int rounds, Result& res) {
         std::fprintf(stderr, "%s: no GRIB message\n", file);
         return false;
     }
-    // The same bytes as an in-memory file for the grid reader.
-    const int mfd = memfd_create("grib_bench", 0);
-    if (mfd < 0 || write(mfd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-        std::fprintf(stderr, "%s: cannot make an in-memory file\n", file);
-        return false;
-    }
-    const std::string mem_path = "/proc/self/fd/" + std::to_string(mfd);
     int type = GRD_TYPE_GRIB;
-    const int fd = GRD_open(mem_path.c_str(), 0, &type);
+    const int fd = GRD_open(file, 0, &type);
     GRD_info info{};
     if (fd < 0 || GRD_getinfo(fd, &info) != 0) {
         std::fprintf(stderr, "%s: not opened\n", file);
-        close(mfd);
         return false;
     }
     GRD_report g{};
@@ -241,7 +234,6 @@ bool bench_file(const char* file, int rounds, Result& res) {
     }
     std::free(g.grid);
     GRD_close(fd);
-    close(mfd);
     return ok;
 }
 

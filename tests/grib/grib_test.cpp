@@ -238,7 +238,7 @@ TEST(GribUnpack, ScaledValuesRoundAsThePlainFormula) {
     std::mt19937 rng(5);
     const double a = 101325.123456789 * 0.01, b = std::ldexp(1.0, -3) * 0.01;
     const double ref = 47.123456789, sfac = std::ldexp(1.0, -7), dscale = 0.001;
-    for (int bits : {8, 12, 16, 24})
+    for (int bits : {8, 12, 13, 16, 24, 25})
         for (bool two_step : {false, true}) {
             const size_t n = 1031;
             std::vector<unsigned char> buf((n * bits + 7) / 8 + 8, 0);
@@ -467,11 +467,14 @@ TEST_F(Grib, SizesPastTheFileAndBrokenSectionsAreRefused) {
     };
     for (const Case& c : cases) {
         GRD_report g = empty_grid();
+        // Values of another grid in the record are not left there.
+        g.grid = static_cast<float*>(std::malloc(6 * sizeof(float)));
         CaptureStderr();
         EXPECT_EQ(read_product(fix(c.file), 0, &g), -1) << c.file;
         std::string err = GetCapturedStderr();
         EXPECT_PRED2(contains, err, std::string(c.file) + ", product 0: " + c.says) << err;
         EXPECT_EQ(g.grid, nullptr) << c.file;
+        std::free(g.grid);
     }
     // The stepping over a product whose length runs past the file ends.
     int fd = open_grib(fix("len_past_end.grb"));

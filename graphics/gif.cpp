@@ -527,14 +527,17 @@ int GIF_read(const char* filename, IMG_report* image, int type) {
 }
 
 GIF_reducer::GIF_reducer(const IMG_report* image, std::vector<GIF_entry>& pal, std::vector<unsigned char>& idx,
-                         int* trans_ind)
-    : image_(*image), pal_(pal), idx_(idx), trans_(trans_ind) {
+                         int* trans_ind, bool band_only)
+    : image_(*image), pal_(pal), idx_(idx), trans_(trans_ind), band_only_(band_only) {
     image_.data = nullptr;
     pal_.clear();
     *trans_ = -1;
     per_line_ = std::max(img_line_pixels(image), 0);
     // Every index is written by add: no need to clear them first.
-    idx_.resize(static_cast<size_t>(per_line_) * std::max(image->height, 0));
+    if (band_only_)
+        idx_.clear();
+    else
+        idx_.resize(static_cast<size_t>(per_line_) * std::max(image->height, 0));
     masks_[0] = image->red;
     masks_[1] = image->grn;
     masks_[2] = image->blu;
@@ -607,9 +610,10 @@ void GIF_reducer::add(const IMG_report* band) {
     // 32-bit pixels, the usual window layout, are read in place.
     const bool word = band->bits_pixel == 32;
     const bool msb = band->byte_order == 1;
+    if (band_only_) idx_.resize(static_cast<size_t>(per_line_) * std::max(band->height, 0));
     for (int j = 0; j < band->height && row_ < image_.height; ++j, ++row_) {
         const unsigned char* line = band->data + static_cast<size_t>(j) * band->bytes_line;
-        unsigned char* out = idx_.data() + static_cast<size_t>(row_) * per_line_;
+        unsigned char* out = idx_.data() + static_cast<size_t>(band_only_ ? j : row_) * per_line_;
         int i = 0;
         if (word) {
             // Pictures are mostly runs of one value: a pixel whose four

@@ -616,27 +616,26 @@ void GIF_reducer::add(const IMG_report* band) {
         unsigned char* out = idx_.data() + static_cast<size_t>(band_only_ ? j : row_) * per_line_;
         int i = 0;
         if (word) {
-            // Pictures are mostly runs of one value: a pixel whose four
-            // bytes are those of the pixel before has its index.
+            // Pictures are mostly runs of one value: the pixels whose four
+            // bytes are those of a run's first have its index, found once.
             const int n = std::min(width, per_line_);
-            std::uint32_t last_raw = 0;
-            bool have_raw = false;
-            for (; i < n; ++i) {
+            while (i < n) {
                 const unsigned char* b = line + static_cast<size_t>(i) * 4;
                 std::uint32_t raw;
                 std::memcpy(&raw, b, 4);
-                if (have_raw && raw == last_raw) {
-                    out[i] = static_cast<unsigned char>(last_index_);
-                    continue;
-                }
                 const unsigned int v = msb ? (b[1] << 16) + (b[2] << 8) + b[3] : b[0] + (b[1] << 8) + (b[2] << 16);
                 if (last_index_ < 0 || v != last_value_) {
                     last_index_ = index_of(v);
                     last_value_ = v;
                 }
-                out[i] = static_cast<unsigned char>(last_index_);
-                last_raw = raw;
-                have_raw = true;
+                int end = i + 1;
+                for (; end < n; ++end) {
+                    std::uint32_t next;
+                    std::memcpy(&next, line + static_cast<size_t>(end) * 4, 4);
+                    if (next != raw) break;
+                }
+                std::memset(out + i, last_index_, static_cast<size_t>(end - i));
+                i = end;
             }
         }
         for (; i < per_line_; ++i) {

@@ -196,11 +196,13 @@ int PLT_cover_colors(const Glim* box, int* colors, int max) {
     b = std::min(b, c1);
     lo = std::max(lo, r0);
     hi = std::min(hi, r1);
+    // The cells' marks in the order found, each once; a mark stands for
+    // one colour, so they become colours at the end.
     int n = 0;
-    auto add = [&](int color) {
+    auto add = [&](int mark) {
         for (int k = 0; k < n; k++)
-            if (colors[k] == color) return;
-        if (n < max) colors[n++] = color;
+            if (colors[k] == mark) return;
+        if (n < max) colors[n++] = mark;
     };
     // Fills leave runs of one colour along a row: a cell like the one
     // before it adds nothing, whether that one was kept or not.
@@ -211,7 +213,7 @@ int PLT_cover_colors(const Glim* box, int* colors, int max) {
             for (int c = a; c <= b; c++) {
                 if (row[c] == last) continue;
                 last = row[c];
-                add(color_of(last));
+                add(last);
             }
         }
     };
@@ -219,6 +221,7 @@ int PLT_cover_colors(const Glim* box, int* colors, int max) {
         scan(cover.wide.get());
     else
         scan(cover.narrow.get());
+    for (int k = 0; k < n; k++) colors[k] = color_of(colors[k]);
     return n;
 }
 

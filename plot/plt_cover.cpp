@@ -41,10 +41,18 @@ constexpr double kMinContrast = 3.0;
 struct FreeCells {
     void operator()(void* p) const { std::free(p); }
 };
+// A colour's components and its luminance, worked out once.
+struct Luminance {
+    float rgb[3];
+    double value;
+};
+
 struct Cover {
     std::unique_ptr<std::uint8_t[], FreeCells> narrow;
     std::unique_ptr<std::uint16_t[], FreeCells> wide;
     std::vector<int> colors;  // the colour of each number - 1, while narrow
+    // The luminances of the colours compared lately, by their components.
+    std::vector<Luminance> luminances;
 };
 Cover cover;
 
@@ -100,16 +108,23 @@ void viewport_cells(int* c0, int* c1, int* r0, int* r1) {
     *r1 = std::min(*r1, cell_of(t.vp.y_max));
 }
 
+// The luminances kept at most.
+constexpr size_t kLuminances = 64;
+
 // Relative luminance of colour index `ind` (sRGB components).
 double luminance(int ind) {
     float c[3] = {0, 0, 0};
     gget_color_rgb(ind, &c[0], &c[1], &c[2]);
+    for (const Luminance& k : cover.luminances)
+        if (k.rgb[0] == c[0] && k.rgb[1] == c[1] && k.rgb[2] == c[2]) return k.value;
     double l[3];
     for (int k = 0; k < 3; k++) {
         double v = std::clamp(static_cast<double>(c[k]), 0.0, 1.0);
         l[k] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
     }
-    return 0.2126 * l[0] + 0.7152 * l[1] + 0.0722 * l[2];
+    const double value = 0.2126 * l[0] + 0.7152 * l[1] + 0.0722 * l[2];
+    if (cover.luminances.size() < kLuminances) cover.luminances.push_back({{c[0], c[1], c[2]}, value});
+    return value;
 }
 
 double contrast(double la, double lb) { return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05); }

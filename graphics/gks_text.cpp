@@ -573,11 +573,9 @@ int text(float ox, float oy, const unsigned char* string) {
     }
 
     const float scale = ts.text_height / 105;
-    // Room for the strokes of most characters at once.
     std::vector<Gpt> pts;
     std::vector<unsigned char> up;
-    pts.reserve(128);
-    up.reserve(128);
+    pts.reserve(128), up.reserve(128);  // room for the strokes of most characters at once
     for (int i = 0; i < nchar; i++) {
         const unsigned char c = string[i];
         const int start = ts.font_index[c];

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -145,23 +146,24 @@ void unpack(const std::vector<unsigned char>& kept, size_t* at, MOS_report* r) {
     std::memcpy(r->id, h.id, sizeof r->id);
     r->model = h.model;
     r->num = h.num;
+    // Every row missing at once (they lie one after another), then the
+    // cells kept.
+    static_assert(offsetof(MOS_report, qsf12) + sizeof(MOS_report::qsf12) - offsetof(MOS_report, hour) ==
+                  kRowCount * sizeof(MOS_report::hour));
+    std::fill_n(r->hour, kRowCount * 25, ZOR_MISS);
     for (int i = 0; i < kRowCount; i++) {
+        if ((h.present >> i & 1u) == 0) continue;
         int* row = r->*kRows[i];
-        int c = 0;
-        if (h.present >> i & 1u) {
-            if (h.wide >> i & 1u) {
-                for (; c < h.cols; c++, p += 2) {
-                    int16_t v;
-                    std::memcpy(&v, p, 2);
-                    row[c] = v;
-                }
-            } else {
-                from_bytes(p, h.cols, row);
-                p += h.cols;
-                c = h.cols;
+        if (h.wide >> i & 1u) {
+            for (int c = 0; c < h.cols; c++, p += 2) {
+                int16_t v;
+                std::memcpy(&v, p, 2);
+                row[c] = v;
             }
+        } else {
+            from_bytes(p, h.cols, row);
+            p += h.cols;
         }
-        for (; c < 25; c++) row[c] = ZOR_MISS;
     }
     *at = (size_t)(p - kept.data());
 }

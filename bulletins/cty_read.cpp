@@ -81,7 +81,38 @@ std::vector<std::string> split_words(const std::string& line) {
     return words;
 }
 
+// A decimal number of at most seven digits ("-106.1686", "38.0972"), as
+// the library reads it: the digits and the power of ten are exact floats,
+// so their quotient is the correctly rounded value. False for any other
+// text, which the library then reads.
+bool short_decimal(const std::string& s, float* out) {
+    static const float kPow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+    size_t i = 0;
+    const bool neg = !s.empty() && s[0] == '-';
+    if (neg) i++;
+    long m = 0;
+    int digits = 0, decimals = 0;
+    bool point = false;
+    for (; i < s.size(); i++) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') {
+            m = m * 10 + (c - '0');
+            digits++;
+            if (point) decimals++;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || digits > 7) return false;
+    const float v = static_cast<float>(m) / kPow10[decimals];
+    *out = neg ? -v : v;
+    return true;
+}
+
 bool to_float(const std::string& s, float* out) {
+    if (short_decimal(s, out)) return true;
     errno = 0;
     char* end = nullptr;
     float v = std::strtof(s.c_str(), &end);

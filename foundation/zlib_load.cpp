@@ -14,7 +14,8 @@
 namespace {
 
 const char* const kNames[] = {
-    "compressBound", "deflate", "deflateEnd", "deflateInit_", "inflate", "inflateEnd", "inflateInit_", nullptr};
+    "compressBound", "crc32",   "deflate",      "deflateEnd", "deflateInit_",
+    "deflateInit2_", "inflate", "inflateEnd",   "inflateInit_", nullptr};
 
 // ZOR_ZLIB_LIB names another library file to load (the tests use it).
 zor_lib::Lib lib{"zlib", ZOR_ZLIB_SONAME, "ZOR_ZLIB_LIB", kNames};
@@ -24,6 +25,9 @@ zor_lib::Lib lib{"zlib", ZOR_ZLIB_SONAME, "ZOR_ZLIB_LIB", kNames};
 uLong compressBound(uLong sourceLen) {
     ZOR_LIB_FORWARD(lib, compressBound, sourceLen);
 }
+uLong crc32(uLong crc, const Bytef* buf, uInt len) {
+    ZOR_LIB_FORWARD(lib, crc32, crc, buf, len);
+}
 int deflate(z_streamp strm, int flush) {
     ZOR_LIB_FORWARD_OR(lib, Z_STREAM_ERROR, deflate, strm, flush);
 }
@@ -32,6 +36,11 @@ int deflateEnd(z_streamp strm) {
 }
 int deflateInit_(z_streamp strm, int level, const char* version, int stream_size) {
     ZOR_LIB_FORWARD_OR(lib, Z_STREAM_ERROR, deflateInit_, strm, level, version, stream_size);
+}
+int deflateInit2_(z_streamp strm, int level, int method, int windowBits, int memLevel, int strategy,
+                  const char* version, int stream_size) {
+    ZOR_LIB_FORWARD_OR(lib, Z_STREAM_ERROR, deflateInit2_, strm, level, method, windowBits, memLevel, strategy,
+                       version, stream_size);
 }
 int inflate(z_streamp strm, int flush) {
     ZOR_LIB_FORWARD_OR(lib, Z_STREAM_ERROR, inflate, strm, flush);

@@ -527,14 +527,17 @@ int GIF_read(const char* filename, IMG_report* image, int type) {
 }
 
 GIF_reducer::GIF_reducer(const IMG_report* image, std::vector<GIF_entry>& pal, std::vector<unsigned char>& idx,
-                         int* trans_ind)
-    : image_(*image), pal_(pal), idx_(idx), trans_(trans_ind) {
+                         int* trans_ind, bool band_only)
+    : image_(*image), pal_(pal), idx_(idx), trans_(trans_ind), band_only_(band_only) {
     image_.data = nullptr;
     pal_.clear();
     *trans_ = -1;
     per_line_ = std::max(img_line_pixels(image), 0);
     // Every index is written by add: no need to clear them first.
-    idx_.resize(static_cast<size_t>(per_line_) * std::max(image->height, 0));
+    if (band_only_)
+        idx_.clear();
+    else
+        idx_.resize(static_cast<size_t>(per_line_) * std::max(image->height, 0));
     masks_[0] = image->red;
     masks_[1] = image->grn;
     masks_[2] = image->blu;
@@ -607,32 +610,32 @@ void GIF_reducer::add(const IMG_report* band) {
     // 32-bit pixels, the usual window layout, are read in place.
     const bool word = band->bits_pixel == 32;
     const bool msb = band->byte_order == 1;
+    if (band_only_) idx_.resize(static_cast<size_t>(per_line_) * std::max(band->height, 0));
     for (int j = 0; j < band->height && row_ < image_.height; ++j, ++row_) {
         const unsigned char* line = band->data + static_cast<size_t>(j) * band->bytes_line;
-        unsigned char* out = idx_.data() + static_cast<size_t>(row_) * per_line_;
+        unsigned char* out = idx_.data() + static_cast<size_t>(band_only_ ? j : row_) * per_line_;
         int i = 0;
         if (word) {
-            // Pictures are mostly runs of one value: a pixel whose four
-            // bytes are those of the pixel before has its index.
+            // Pictures are mostly runs of one value: the pixels whose four
+            // bytes are those of a run's first have its index, found once.
             const int n = std::min(width, per_line_);
-            std::uint32_t last_raw = 0;
-            bool have_raw = false;
-            for (; i < n; ++i) {
+            while (i < n) {
                 const unsigned char* b = line + static_cast<size_t>(i) * 4;
                 std::uint32_t raw;
                 std::memcpy(&raw, b, 4);
-                if (have_raw && raw == last_raw) {
-                    out[i] = static_cast<unsigned char>(last_index_);
-                    continue;
-                }
                 const unsigned int v = msb ? (b[1] << 16) + (b[2] << 8) + b[3] : b[0] + (b[1] << 8) + (b[2] << 16);
                 if (last_index_ < 0 || v != last_value_) {
                     last_index_ = index_of(v);
                     last_value_ = v;
                 }
-                out[i] = static_cast<unsigned char>(last_index_);
-                last_raw = raw;
-                have_raw = true;
+                int end = i + 1;
+                for (; end < n; ++end) {
+                    std::uint32_t next;
+                    std::memcpy(&next, line + static_cast<size_t>(end) * 4, 4);
+                    if (next != raw) break;
+                }
+                std::memset(out + i, last_index_, static_cast<size_t>(end - i));
+                i = end;
             }
         }
         for (; i < per_line_; ++i) {

@@ -38,7 +38,11 @@ void GIF_reduce(const IMG_report* image, std::vector<GIF_entry>& pal, std::vecto
 // is the band's.
 class GIF_reducer {
 public:
-    GIF_reducer(const IMG_report* image, std::vector<GIF_entry>& pal, std::vector<unsigned char>& idx, int* trans);
+    // With band_only, idx holds the indices of the band added last only,
+    // from its first line: a caller that writes each band as it comes
+    // never holds the whole picture.
+    GIF_reducer(const IMG_report* image, std::vector<GIF_entry>& pal, std::vector<unsigned char>& idx, int* trans,
+                bool band_only = false);
     ~GIF_reducer();
     GIF_reducer(const GIF_reducer&) = delete;
     GIF_reducer& operator=(const GIF_reducer&) = delete;
@@ -61,6 +65,7 @@ private:
     unsigned int last_value_ = 0;
     int last_index_ = -1;
     int row_ = 0;  // next line of the picture
+    bool band_only_ = false;
     // Indices found before, by a hash of the value: an index, once given,
     // never changes, and a drawing's few colours alternate along a row.
     static constexpr int kMemo = 64;

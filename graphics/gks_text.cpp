@@ -575,6 +575,7 @@ int text(float ox, float oy, const unsigned char* string) {
     const float scale = ts.text_height / 105;
     std::vector<Gpt> pts;
     std::vector<unsigned char> up;
+    pts.reserve(128), up.reserve(128);  // room for the strokes of most characters at once
     for (int i = 0; i < nchar; i++) {
         const unsigned char c = string[i];
         const int start = ts.font_index[c];

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,9 @@
 #include "graphics/img_tool.h"
 
 namespace {
+
+// The pixels of a file go in pieces of this many bytes, as libpng cuts them.
+constexpr size_t kIdatBytes = 8192;
 
 // Palette indices of the image being written, kept from one write to the
 // next so that writing allocates no new buffer of the image's size each
@@ -197,6 +201,21 @@ int read_png(FILE* f, PngHeader* h, IMG_report* image, int query) {
 
 namespace {
 
+// The texts a written picture carries: its title, the program and the
+// time of writing.
+struct PngTexts {
+    char title[256];
+    char soft[18] = "ZOR - Tarvex v5.0";
+    char when[40];
+    PngTexts() {
+        zor_strlcpy(title, gget_win_title() != nullptr ? gget_win_title() : "", sizeof title);
+        std::time_t now = std::time(nullptr);
+        std::tm tm{};
+        gmtime_r(&now, &tm);
+        std::strftime(when, sizeof when, "%d %b %Y %H:%M:%S GMT", &tm);
+    }
+};
+
 // Writes the reduced picture of image's size as a PNG file; 1 done, 0
 // failure.
 int write_indexed(const char* filename, const IMG_report* image, const std::vector<GIF_entry>& pal) {
@@ -212,24 +231,139 @@ int write_indexed(const char* filename, const IMG_report* image, const std::vect
     std::memset(plte, 0, sizeof plte);
     for (size_t e = 0; e < pal.size(); ++e) plte[e] = {pal[e].r, pal[e].g, pal[e].b};
 
-    char title[256], soft[] = "ZOR - Tarvex v5.0", when[40];
-    zor_strlcpy(title, gget_win_title() != nullptr ? gget_win_title() : "", sizeof title);
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    std::strftime(when, sizeof when, "%d %b %Y %H:%M:%S GMT", &tm);
+    PngTexts t;
     char k_title[] = "Title", k_soft[] = "Software", k_time[] = "Creation Time";
     png_text text[3];
     std::memset(text, 0, sizeof text);
-    text[0] = {PNG_TEXT_COMPRESSION_NONE, k_title, title, std::strlen(title), 0, nullptr, nullptr};
-    text[1] = {PNG_TEXT_COMPRESSION_NONE, k_soft, soft, std::strlen(soft), 0, nullptr, nullptr};
-    text[2] = {PNG_TEXT_COMPRESSION_NONE, k_time, when, std::strlen(when), 0, nullptr, nullptr};
+    text[0] = {PNG_TEXT_COMPRESSION_NONE, k_title, t.title, std::strlen(t.title), 0, nullptr, nullptr};
+    text[1] = {PNG_TEXT_COMPRESSION_NONE, k_soft, t.soft, std::strlen(t.soft), 0, nullptr, nullptr};
+    text[2] = {PNG_TEXT_COMPRESSION_NONE, k_time, t.when, std::strlen(t.when), 0, nullptr, nullptr};
     std::vector<png_bytep> rows(static_cast<size_t>(image->height));
     for (int j = 0; j < image->height; ++j) rows[j] = indices.data() + j * per_line;
     int ok = write_png(f, image->width, image->height, plte, text, 3, rows.data());
     if (std::fclose(f) != 0) ok = 0;
     if (!ok) MESS_print(M_WARN, "PNG_write: Unable to write PNG file\n");
     return ok;
+}
+
+// The pixels of a palette picture compressed as its rows come: each row
+// its filter byte (none) and width indices, packed as the writer above
+// packs them (run-length matching, the largest window, a middling block
+// buffer).
+class PngRows {
+public:
+    explicit PngRows(int width) : row_(static_cast<size_t>(width) + 1, 0) {
+        ok_ = deflateInit2(&z_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 6, Z_RLE) == Z_OK;
+        begun_ = ok_;
+    }
+    ~PngRows() {
+        if (begun_) deflateEnd(&z_);
+    }
+    PngRows(const PngRows&) = delete;
+    PngRows& operator=(const PngRows&) = delete;
+
+    // n rows of indices, per_line apart.
+    void add(const unsigned char* idx, int n, size_t per_line) {
+        for (int j = 0; j < n && ok_; j++) {
+            std::memcpy(row_.data() + 1, idx + static_cast<size_t>(j) * per_line, row_.size() - 1);
+            put(row_.data(), row_.size(), Z_NO_FLUSH);
+        }
+    }
+    // The compressed pixels once the last row is in; nullptr on failure.
+    const std::vector<unsigned char>* finish() {
+        put(nullptr, 0, Z_FINISH);
+        return ok_ ? &out_ : nullptr;
+    }
+
+private:
+    void put(const unsigned char* p, size_t n, int flush) {
+        if (!ok_) return;
+        z_.next_in = const_cast<unsigned char*>(p);
+        z_.avail_in = static_cast<uInt>(n);
+        for (;;) {
+            if (out_.size() - used_ < kStep) out_.resize(used_ + kStep);
+            z_.next_out = out_.data() + used_;
+            z_.avail_out = static_cast<uInt>(out_.size() - used_);
+            const int r = deflate(&z_, flush);
+            used_ = out_.size() - z_.avail_out;
+            if (r == Z_STREAM_END) break;
+            if (r != Z_OK && r != Z_BUF_ERROR) {
+                ok_ = false;
+                return;
+            }
+            if (flush != Z_FINISH && z_.avail_in == 0 && z_.avail_out > 0) break;
+        }
+        if (flush == Z_FINISH) out_.resize(used_);
+    }
+
+    static constexpr size_t kStep = 64 * 1024;
+    z_stream z_{};
+    bool ok_ = false, begun_ = false;
+    std::vector<unsigned char> row_;
+    std::vector<unsigned char> out_;
+    size_t used_ = 0;
+};
+
+void put_be32(std::vector<unsigned char>& b, uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<unsigned char>(v >> s));
+}
+
+// Writes one chunk: length, type, data and the check of type and data.
+bool put_chunk(FILE* f, const char* type, const unsigned char* data, size_t n) {
+    std::vector<unsigned char> head;
+    put_be32(head, static_cast<uint32_t>(n));
+    head.insert(head.end(), type, type + 4);
+    uLong crc = crc32(0L, Z_NULL, 0);
+    crc = crc32(crc, head.data() + 4, 4);
+    if (n > 0) crc = crc32(crc, data, static_cast<uInt>(n));
+    std::vector<unsigned char> tail;
+    put_be32(tail, static_cast<uint32_t>(crc));
+    return std::fwrite(head.data(), 1, head.size(), f) == head.size() &&
+           (n == 0 || std::fwrite(data, 1, n, f) == n) && std::fwrite(tail.data(), 1, tail.size(), f) == tail.size();
+}
+
+bool put_text(FILE* f, const char* key, const char* text) {
+    std::vector<unsigned char> b(key, key + std::strlen(key) + 1);
+    b.insert(b.end(), text, text + std::strlen(text));
+    return put_chunk(f, "tEXt", b.data(), b.size());
+}
+
+// Writes a PNG file of the palette and the compressed rows: the file the
+// writer above makes of the same picture, with the same chunks in the
+// same order (the pixels may be cut into other pieces); 1 done, 0 failure.
+int write_rows(const char* filename, const IMG_report* image, const std::vector<GIF_entry>& pal,
+               const std::vector<unsigned char>& pixels) {
+    FILE* f = FILE_open(filename, "wb");
+    if (f == nullptr) {
+        MESS_print(M_WARN, "Unable to open PNG file\n");
+        return 0;
+    }
+    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    std::vector<unsigned char> ihdr;
+    put_be32(ihdr, static_cast<uint32_t>(image->width));
+    put_be32(ihdr, static_cast<uint32_t>(image->height));
+    for (unsigned char c : {8, 3, 0, 0, 0}) ihdr.push_back(c);  // depth, palette, deflate, filters, no interlace
+    unsigned char plte[256 * 3] = {};
+    for (size_t e = 0; e < pal.size() && e < 256; ++e) {
+        plte[3 * e] = pal[e].r;
+        plte[3 * e + 1] = pal[e].g;
+        plte[3 * e + 2] = pal[e].b;
+    }
+    PngTexts t;
+    bool ok = std::fwrite(sig, 1, sizeof sig, f) == sizeof sig && put_chunk(f, "IHDR", ihdr.data(), ihdr.size()) &&
+              put_chunk(f, "PLTE", plte, sizeof plte) && put_text(f, "Title", t.title) &&
+              put_text(f, "Software", t.soft) && put_text(f, "Creation Time", t.when);
+    for (size_t at = 0; ok && at < pixels.size(); at += kIdatBytes)
+        ok = put_chunk(f, "IDAT", pixels.data() + at, std::min(kIdatBytes, pixels.size() - at));
+    ok = ok && put_chunk(f, "IEND", nullptr, 0);
+    if (std::fclose(f) != 0) ok = false;
+    if (!ok) MESS_print(M_WARN, "PNG_write: Unable to write PNG file\n");
+    return ok ? 1 : 0;
+}
+
+// Whether a picture can be written, without a word.
+bool writable_quiet(const IMG_report* image) {
+    return image->width > 0 && image->height > 0 && img_line_pixels(image) >= image->width;
 }
 
 // The checks of a picture before it is written; 1 when it can be.
@@ -287,19 +421,34 @@ int PNG_read(const char* filename, IMG_report* image, int type) {
 }
 
 int PNG_dump(const char* filename) {
-    // The drawing is reduced band by band as it is read: the whole
-    // picture is never held in its window layout.
+    // The drawing is reduced and compressed band by band as it is read:
+    // neither the picture nor its indices are ever held whole.
     IMG_report image;
     std::vector<GIF_entry> pal;
+    std::vector<unsigned char> band_indices;
     int trans_ind = -1;
     std::unique_ptr<GIF_reducer> reducer;
+    std::unique_ptr<PngRows> rows;
+    int done = 0;
     const int ok = gget_image_bands(&image, [&](const IMG_report* band) {
-        if (!reducer) reducer = std::make_unique<GIF_reducer>(&image, pal, indices, &trans_ind);
+        if (!reducer) {
+            reducer = std::make_unique<GIF_reducer>(&image, pal, band_indices, &trans_ind, true);
+            if (writable_quiet(&image)) rows = std::make_unique<PngRows>(image.width);
+        }
         reducer->add(band);
+        const int n = std::min(band->height, image.height - done);
+        if (rows && n > 0) rows->add(band_indices.data(), n, static_cast<size_t>(img_line_pixels(&image)));
+        done += std::max(n, 0);
     });
     if (ok == 0) return 0;
     reducer.reset();
-    const int written = writable(&image, true) && write_indexed(filename, &image, pal);
+    const std::vector<unsigned char>* pixels = rows ? rows->finish() : nullptr;
+    int written = writable(&image, true);
+    if (written && pixels == nullptr) {
+        MESS_print(M_WARN, "PNG_write: Unable to write PNG file\n");
+        written = 0;
+    }
+    written = written && write_rows(filename, &image, pal, *pixels);
     IMG_free(&image);
     return written;
 }

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <time.h>
+
 #include "foundation.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
@@ -21,6 +24,7 @@
 #include "graphics/gks_tool.h"
 #include "graphics/gks_tran.h"
 #include "map/maptran.h"
+#include "map/maptran_proj.h"
 #include "map/maptran_table.h"
 #include "plot/plt_tool.h"
 
@@ -33,16 +37,44 @@ constexpr size_t BUF_POINTS = 1000;
 // jump across the projection's edge.
 constexpr float JUMP = 20;
 
-bool fill_lines = false;
-MapLineSink sink = nullptr;
-// The name of the file being drawn, for messages.
-std::string map_name;
+// A map line file as projected onto a map: its segments' points (x
+// missing where a point cannot be shown), and what the drawing ends with.
+// A map is drawn more than once a picture (under the bands, over them,
+// and over them again on its casing), each time onto the same projection:
+// the points are projected the first time only.
+struct Projected {
+    // What the points were made from: the file as it stood and the map.
+    std::string name;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    struct timespec mtime = {0, 0};
+    MapState map{};
+    std::vector<long> counts;  // points of each whole segment, in order
+    std::vector<Gpt> pts;
+    int end = 0;       // the result once the segments are drawn
+    long cut = -1;     // points of a segment the file ends inside, else -1
+};
+// The files kept at most: a map list names a few.
+constexpr size_t KEPT_FILES = 4;
+
+struct State {
+    bool fill_lines = false;
+    MapLineSink sink = nullptr;
+    // The name of the file being drawn, for messages.
+    std::string map_name;
+    // Projected files, the latest last.
+    std::vector<Projected> kept;
+    // A file without an identity to keep it by.
+    Projected once;
+};
+State st;
 
 int draw(std::vector<Gpt>& line) {
     if (line.size() < 2) return 0;
     int n = (int)line.size();
-    if (sink != nullptr) return sink(n, line.data(), fill_lines);
-    return fill_lines ? gfill_area(n, line.data()) : gpolyline(n, line.data());
+    if (st.sink != nullptr) return st.sink(n, line.data(), st.fill_lines);
+    return st.fill_lines ? gfill_area(n, line.data()) : gpolyline(n, line.data());
 }
 
 // The shift that carries a point across the projection's edge, at the
@@ -120,15 +152,16 @@ private:
     bool text_;
 };
 
-// Draws one segment: lines break at points that cannot be shown and at
-// jumps across the projection's edge, where the point is drawn shifted by
-// the wrap width to finish the line and starts the next one in place.
-void draw_segment(const std::vector<LatLon>& pts, int proj, std::vector<Gpt>& line) {
+// Draws one segment of n projected points: lines break at points that
+// cannot be shown and at jumps across the projection's edge, where the
+// point is drawn shifted by the wrap width to finish the line and starts
+// the next one in place.
+void draw_segment(const Gpt* pts, long n, int proj, std::vector<Gpt>& line) {
     line.clear();
     bool have = false;
-    for (const LatLon& p : pts) {
-        Gpt q;
-        if (MAP_tran(p.lat, p.lon, &q.x, &q.y) != 1 || q.x == ZOR_MISS) {
+    for (long i = 0; i < n; i++) {
+        const Gpt q = pts[i];
+        if (q.x == ZOR_MISS) {
             if (have) draw(line);
             line.clear();
             have = false;
@@ -151,39 +184,125 @@ void draw_segment(const std::vector<LatLon>& pts, int proj, std::vector<Gpt>& li
     if (have) draw(line);
 }
 
+// A file changed this recently could change again within the same file
+// time (file times follow a clock that lags by up to a tick): it is
+// projected anew each time.
+constexpr long long SETTLE_NS = 100 * 1000000LL;
+
+long long ns(const struct timespec& t) { return (long long)t.tv_sec * 1000000000LL + t.tv_nsec; }
+
+// The file's identity; false when it has none to go by (not a regular
+// file, or changed too recently).
+bool identify(FILE* f, Projected* p) {
+    struct stat sb;
+    if (fstat(fileno(f), &sb) != 0 || !S_ISREG(sb.st_mode)) return false;
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (ns(sb.st_ctim) >= ns(now) - SETTLE_NS || ns(sb.st_mtim) >= ns(now) - SETTLE_NS) return false;
+    p->name = st.map_name;
+    p->dev = sb.st_dev;
+    p->ino = sb.st_ino;
+    p->size = sb.st_size;
+    p->mtime = sb.st_mtim;
+    return true;
+}
+
+bool same_file(const Projected& a, const Projected& b) {
+    return a.name == b.name && a.dev == b.dev && a.ino == b.ino && a.size == b.size &&
+           ns(a.mtime) == ns(b.mtime);
+}
+
+// The current map's state, its conversion constants made. Two states
+// alike to the byte project every point alike.
+MapState current_map() {
+    MapProjector& m = MAP_current();
+    m.ops();
+    MapState s;
+    std::memcpy(&s, &m.state(), sizeof s);
+    return s;
+}
+
+// Reads the file's segments and projects their points into p.
+void project_file(FILE* f, Projected* p) {
+    p->counts.clear();
+    p->pts.clear();
+    p->end = 0;
+    p->cut = -1;
+    Reader rd(f);
+    std::vector<LatLon> ll;
+    ll.reserve(BUF_POINTS);
+    for (;;) {
+        long n = rd.header();
+        if (n <= 0) {
+            p->end = n < 0 ? -1 : 0;
+            return;
+        }
+        if (!rd.points(n, ll)) {
+            p->end = -1;
+            p->cut = n;
+            return;
+        }
+        for (const LatLon& q : ll) {
+            Gpt g;
+            if (MAP_tran(q.lat, q.lon, &g.x, &g.y) != 1) g.x = ZOR_MISS;
+            p->pts.push_back(g);
+        }
+        p->counts.push_back(n);
+        if (ll.capacity() > BUF_POINTS) {
+            std::vector<LatLon>().swap(ll);
+            ll.reserve(BUF_POINTS);
+        }
+    }
+}
+
+// The file projected onto the current map: kept from an earlier drawing
+// when the file and the map are those it was made from.
+const Projected& projected(FILE* f) {
+    Projected id;
+    const bool known = identify(f, &id);
+    if (known) {
+        id.map = current_map();
+        for (size_t i = 0; i < st.kept.size(); i++) {
+            Projected& k = st.kept[i];
+            if (same_file(k, id) && std::memcmp(&k.map, &id.map, sizeof id.map) == 0) return k;
+        }
+    }
+    if (!known) {
+        // Drawn this once, from a buffer of its own.
+        project_file(f, &st.once);
+        return st.once;
+    }
+    if (st.kept.size() >= KEPT_FILES) st.kept.erase(st.kept.begin());
+    st.kept.push_back(std::move(id));
+    Projected& p = st.kept.back();
+    // A binary file holds a point in every 8 bytes at most.
+    p.pts.reserve((size_t)p.size / 8 + 1);
+    project_file(f, &p);
+    return p;
+}
+
 }  // namespace
 
 
-void MAP_set_fill_lines(bool fill) { fill_lines = fill; }
-void MAP_set_line_sink(MapLineSink s) { sink = s; }
-void MAP_set_map_name(const char* name) { map_name = name != nullptr ? name : ""; }
+void MAP_set_fill_lines(bool fill) { st.fill_lines = fill; }
+void MAP_set_line_sink(MapLineSink s) { st.sink = s; }
+void MAP_set_map_name(const char* name) { st.map_name = name != nullptr ? name : ""; }
 
 int MAP_map(FILE* map_file) {
     const int proj = MAP_get_proj();
     if (map_file == nullptr || !MAP_proj_is_earth(proj)) return 1;
-    Reader rd(map_file);
-    std::vector<LatLon> pts;
+    const Projected& p = projected(map_file);
     std::vector<Gpt> line;
-    pts.reserve(BUF_POINTS);
     line.reserve(BUF_POINTS);
-    for (;;) {
-        long n = rd.header();
-        if (n < 0) return -1;
-        if (n == 0) return 0;
-        if (!rd.points(n, pts)) {
-            MESS_print(M_WARN, "MAP_map: Map file %s cut short inside a segment of %ld points\n",
-                       map_name.empty() ? "(unnamed)" : map_name.c_str(), n);
-            return -1;
-        }
-        draw_segment(pts, proj, line);
-        // A long segment's buffers go back to their usual size.
-        if (pts.capacity() > BUF_POINTS) {
-            std::vector<LatLon>().swap(pts);
-            std::vector<Gpt>().swap(line);
-            pts.reserve(BUF_POINTS);
-            line.reserve(BUF_POINTS);
-        }
+    size_t at = 0;
+    for (long n : p.counts) {
+        draw_segment(p.pts.data() + at, n, proj, line);
+        at += (size_t)n;
     }
+    if (p.cut >= 0)
+        MESS_print(M_WARN, "MAP_map: Map file %s cut short inside a segment of %ld points\n",
+                   st.map_name.empty() ? "(unnamed)" : st.map_name.c_str(), p.cut);
+    return p.end;
 }
 
 // ---- latitude and longitude lines ----
@@ -213,10 +332,10 @@ void reset_attributes() {
 // A straight piece of a graticule line, always a line.
 void segment(Gpt a, Gpt b) {
     std::vector<Gpt> two{a, b};
-    const bool f = fill_lines;
-    fill_lines = false;
+    const bool f = st.fill_lines;
+    st.fill_lines = false;
     draw(two);
-    fill_lines = f;
+    st.fill_lines = f;
 }
 
 bool tran(double lat, double lon, Gpt* p) {
@@ -479,9 +598,7 @@ int MAP_draw_circle(float x, float y, float rad) {
 }
 
 void MAP_reset_map_module() {
-    fill_lines = false;
-    sink = nullptr;
-    map_name.clear();
+    st = State{};
     lalo_lat = lalo_lon = 0;
     dot_space = label_space = 0;
     label_sink = nullptr;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -29,13 +30,66 @@ constexpr int kCells = 1024;
 // accessibility rules (1 is no contrast, 21 black on white).
 constexpr double kMinContrast = 3.0;
 
-// Colour index + 1 of each cell; 0 where nothing is filled. None while no
-// fill is recorded in the picture. Taken zeroed from the system rather
-// than cleared cell by cell: the rows no fill reaches are never touched.
+// What each cell holds: 0 where nothing is filled, else the number of
+// the colour filled there last, numbered in the order the colours come.
+// A picture fills a few colours: a byte a cell is enough and touches half
+// the memory of a 16-bit colour index. Past 255 colours the cells hold
+// the colour index + 1 in 16 bits instead. The cells are taken zeroed
+// from the system rather than cleared cell by cell: the rows no fill
+// reaches are never touched. None while no fill is recorded in the
+// picture.
 struct FreeCells {
-    void operator()(std::uint16_t* p) const { std::free(p); }
+    void operator()(void* p) const { std::free(p); }
 };
-std::unique_ptr<std::uint16_t[], FreeCells> cells;
+// A colour's components and its luminance, worked out once.
+struct Luminance {
+    float rgb[3];
+    double value;
+};
+
+struct Cover {
+    std::unique_ptr<std::uint8_t[], FreeCells> narrow;
+    std::unique_ptr<std::uint16_t[], FreeCells> wide;
+    std::vector<int> colors;  // the colour of each number - 1, while narrow
+    // The luminances of the colours compared lately, by their components.
+    std::vector<Luminance> luminances;
+};
+Cover cover;
+
+constexpr size_t kCellCount = static_cast<size_t>(kCells) * kCells;
+constexpr size_t kNarrowColors = 255;
+
+bool have_cells() { return cover.narrow || cover.wide; }
+
+// The value that marks cells of `color`, making room for it; 0 when there
+// is no memory for the cells.
+int mark_of(int color) {
+    if (cover.wide) return color + 1;
+    for (size_t k = 0; k < cover.colors.size(); k++)
+        if (cover.colors[k] == color) return static_cast<int>(k) + 1;
+    if (!cover.narrow) {
+        cover.narrow.reset(static_cast<std::uint8_t*>(std::calloc(kCellCount, 1)));
+        if (!cover.narrow) return 0;
+    }
+    if (cover.colors.size() < kNarrowColors) {
+        cover.colors.push_back(color);
+        return static_cast<int>(cover.colors.size());
+    }
+    // One colour too many for a byte: every cell in 16 bits from now on.
+    cover.wide.reset(static_cast<std::uint16_t*>(std::calloc(kCellCount, sizeof(std::uint16_t))));
+    if (!cover.wide) return 0;
+    for (size_t i = 0; i < kCellCount; i++)
+        if (cover.narrow[i] != 0) cover.wide[i] = static_cast<std::uint16_t>(cover.colors[cover.narrow[i] - 1] + 1);
+    cover.narrow.reset();
+    cover.colors.clear();
+    return color + 1;
+}
+
+// The colour of a cell's mark; -1 where nothing is filled.
+int color_of(int mark) {
+    if (mark == 0) return -1;
+    return cover.wide ? mark - 1 : cover.colors[static_cast<size_t>(mark) - 1];
+}
 
 int cell_of(double ndc) { return static_cast<int>(std::floor(ndc * kCells)); }
 
@@ -54,16 +108,23 @@ void viewport_cells(int* c0, int* c1, int* r0, int* r1) {
     *r1 = std::min(*r1, cell_of(t.vp.y_max));
 }
 
+// The luminances kept at most.
+constexpr size_t kLuminances = 64;
+
 // Relative luminance of colour index `ind` (sRGB components).
 double luminance(int ind) {
     float c[3] = {0, 0, 0};
     gget_color_rgb(ind, &c[0], &c[1], &c[2]);
+    for (const Luminance& k : cover.luminances)
+        if (k.rgb[0] == c[0] && k.rgb[1] == c[1] && k.rgb[2] == c[2]) return k.value;
     double l[3];
     for (int k = 0; k < 3; k++) {
         double v = std::clamp(static_cast<double>(c[k]), 0.0, 1.0);
         l[k] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
     }
-    return 0.2126 * l[0] + 0.7152 * l[1] + 0.0722 * l[2];
+    const double value = 0.2126 * l[0] + 0.7152 * l[1] + 0.0722 * l[2];
+    if (cover.luminances.size() < kLuminances) cover.luminances.push_back({{c[0], c[1], c[2]}, value});
+    return value;
 }
 
 double contrast(double la, double lb) { return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05); }
@@ -79,11 +140,11 @@ double least_contrast(int ind, const std::vector<double>& under) {
 
 }  // namespace
 
-void PLT_reset_cover() { cells.reset(); }
+void PLT_reset_cover() { cover = Cover{}; }
 ZOR_RESET_REGISTER(514, PLT_reset_cover)
 
 int PLT_cover_clear() {
-    cells.reset();
+    cover = Cover{};
     return 0;
 }
 
@@ -103,11 +164,8 @@ int PLT_cover_fill(int num_pt, const Gpt* pts, int color) {
     r0 = std::max(r0, cell_of(ymin));
     r1 = std::min(r1, cell_of(ymax));
     if (r0 > r1) return 0;
-    if (!cells) {
-        const size_t n = static_cast<size_t>(kCells) * kCells;
-        cells.reset(static_cast<std::uint16_t*>(std::calloc(n, sizeof(std::uint16_t))));
-        if (!cells) return 0;
-    }
+    const int mark = mark_of(color);
+    if (mark == 0) return 0;
     // Rows by their centres; a cell belongs to the polygon when its centre
     // lies inside (even-odd rule), so that neighbouring polygons share no
     // cell and leave none between them.
@@ -124,14 +182,18 @@ int PLT_cover_fill(int num_pt, const Gpt* pts, int color) {
         for (size_t k = 0; k + 1 < cross.size(); k += 2) {
             int a = std::max(c0, static_cast<int>(std::ceil(cross[k] * kCells - 0.5)));
             int b = std::min(c1, static_cast<int>(std::ceil(cross[k + 1] * kCells - 0.5)) - 1);
-            for (int c = a; c <= b; c++) cells[static_cast<size_t>(r) * kCells + c] = static_cast<std::uint16_t>(color + 1);
+            const size_t row = static_cast<size_t>(r) * kCells;
+            if (cover.wide)
+                for (int c = a; c <= b; c++) cover.wide[row + c] = static_cast<std::uint16_t>(mark);
+            else if (a <= b)
+                std::memset(cover.narrow.get() + row + a, mark, static_cast<size_t>(b - a + 1));
         }
     }
     return 0;
 }
 
 int PLT_cover_colors(const Glim* box, int* colors, int max) {
-    if (!cells || box == nullptr) return 0;
+    if (!have_cells() || box == nullptr) return 0;
     double x0 = xW_NDC(box->x_min), x1 = xW_NDC(box->x_max);
     double y0 = yW_NDC(box->y_min), y1 = yW_NDC(box->y_max);
     if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1)) return 0;
@@ -149,23 +211,32 @@ int PLT_cover_colors(const Glim* box, int* colors, int max) {
     b = std::min(b, c1);
     lo = std::max(lo, r0);
     hi = std::min(hi, r1);
+    // The cells' marks in the order found, each once; a mark stands for
+    // one colour, so they become colours at the end.
     int n = 0;
-    auto add = [&](int color) {
+    auto add = [&](int mark) {
         for (int k = 0; k < n; k++)
-            if (colors[k] == color) return;
-        if (n < max) colors[n++] = color;
+            if (colors[k] == mark) return;
+        if (n < max) colors[n++] = mark;
     };
     // Fills leave runs of one colour along a row: a cell like the one
     // before it adds nothing, whether that one was kept or not.
-    for (int r = lo; r <= hi; r++) {
-        const std::uint16_t* row = cells.get() + static_cast<size_t>(r) * kCells;
-        int last = -1;
-        for (int c = a; c <= b; c++) {
-            if (row[c] == last) continue;
-            last = row[c];
-            add(last - 1);
+    auto scan = [&](const auto* cells) {
+        for (int r = lo; r <= hi; r++) {
+            const auto* row = cells + static_cast<size_t>(r) * kCells;
+            int last = -1;
+            for (int c = a; c <= b; c++) {
+                if (row[c] == last) continue;
+                last = row[c];
+                add(last);
+            }
         }
-    }
+    };
+    if (cover.wide)
+        scan(cover.wide.get());
+    else
+        scan(cover.narrow.get());
+    for (int k = 0; k < n; k++) colors[k] = color_of(colors[k]);
     return n;
 }
 
@@ -175,7 +246,7 @@ int PLT_background_dark() {
 }
 
 int PLT_stand_out(int color, const Glim* box) {
-    if (color < 0 || !cells) return color;
+    if (color < 0 || !have_cells()) return color;
     int under[64];
     int n = PLT_cover_colors(box, under, 64);
     if (n == 0) return color;

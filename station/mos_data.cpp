@@ -7,7 +7,9 @@
 // record, in the units the variable item asks for.
 #include "station/mos_plt.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -56,41 +58,114 @@ constexpr Row kRows[] = {
 };
 constexpr int kRowCount = (int)std::size(kRows);
 
-// A surface report as it is kept: the rows in 16 bits, half the memory of
-// the record (a bulletin's numbers have at most three digits, its letters
-// are character codes, missing is -9999). Memory fresh to the process is
-// dear: every page of it costs a fault.
-struct KeptReport {
+// A surface report as it is kept: its head, then the rows that hold a
+// value, each over the columns up to the report's last value, in one byte
+// a cell when every cell of the row fits (missing is -128), else in two.
+// A bulletin's numbers have at most three digits and its letters are
+// character codes, so most rows take one byte a cell, a third of the
+// memory of the 16-bit rows of all 25 columns. Memory fresh to the
+// process is dear: every page of it costs a fault.
+struct KeptHead {
     char id[sizeof(MOS_report::id)];
+    unsigned char cols;  // columns kept of each row
     int model, num;
-    int16_t rows[kRowCount][25];
+    uint32_t present;    // rows kept
+    uint32_t wide;       // rows kept in two bytes a cell
 };
+static_assert(kRowCount <= 32);
+constexpr int kNarrowMiss = -128;
 
-// Packs r into k; false when a value does not fit 16 bits.
-bool pack(const MOS_report& r, KeptReport* k) {
-    std::memcpy(k->id, r.id, sizeof k->id);
-    k->model = r.model;
-    k->num = r.num;
+// A row's cells in one byte each and back. The bytes and the cells never
+// overlap: said so, the loops take several cells a step.
+void to_bytes(const int* __restrict row, int n, unsigned char* __restrict out) {
+    for (int c = 0; c < n; c++) out[c] = (unsigned char)(row[c] == ZOR_MISS ? kNarrowMiss : row[c]);
+}
+
+void from_bytes(const unsigned char* __restrict in, int n, int* __restrict row) {
+    for (int c = 0; c < n; c++) {
+        const int v = (signed char)in[c];
+        row[c] = v == kNarrowMiss ? ZOR_MISS : v;
+    }
+}
+
+// Appends r in its kept form to out; false when a value does not fit 16
+// bits.
+bool pack(const MOS_report& r, std::vector<unsigned char>* out) {
+    KeptHead h{};
+    std::memcpy(h.id, r.id, sizeof h.id);
+    h.model = r.model;
+    h.num = r.num;
+    int cols = 0;
     for (int i = 0; i < kRowCount; i++) {
         const int* row = r.*kRows[i];
-        for (int c = 0; c < 25; c++) {
-            if (row[c] < INT16_MIN || row[c] > INT16_MAX) return false;
-            k->rows[i][c] = (int16_t)row[c];
+        int last = 24;
+        while (last >= 0 && row[last] == ZOR_MISS) last--;
+        if (last < 0) continue;
+        // The least and greatest value: a loop without branches, which
+        // takes several cells a step.
+        int lo = 0, hi = 0;
+        for (int c = 0; c <= last; c++) {
+            const int v = row[c] == ZOR_MISS ? 0 : row[c];
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+        if (lo < INT16_MIN || hi > INT16_MAX) return false;
+        h.present |= 1u << i;
+        if (lo <= kNarrowMiss || hi > INT8_MAX) h.wide |= 1u << i;
+        cols = std::max(cols, last + 1);
+    }
+    h.cols = (unsigned char)cols;
+    unsigned char buf[sizeof h + kRowCount * 25 * 2];
+    unsigned char* o = buf;
+    std::memcpy(o, &h, sizeof h);
+    o += sizeof h;
+    for (int i = 0; i < kRowCount; i++) {
+        if ((h.present >> i & 1u) == 0) continue;
+        const int* row = r.*kRows[i];
+        if (h.wide >> i & 1u) {
+            for (int c = 0; c < cols; c++, o += 2) {
+                const int16_t v = (int16_t)row[c];
+                std::memcpy(o, &v, 2);
+            }
+        } else {
+            to_bytes(row, cols, o);
+            o += cols;
         }
     }
+    out->insert(out->end(), buf, o);
     return true;
 }
 
-// The kept report into r, whose elevation (set by the station search after
-// the decoding) stays.
-void unpack(const KeptReport& k, MOS_report* r) {
-    std::memcpy(r->id, k.id, sizeof r->id);
-    r->model = k.model;
-    r->num = k.num;
+// The kept report at *at into r, whose elevation (set by the station
+// search after the decoding) stays; *at moves past it.
+void unpack(const std::vector<unsigned char>& kept, size_t* at, MOS_report* r) {
+    const unsigned char* p = kept.data() + *at;
+    KeptHead h;
+    std::memcpy(&h, p, sizeof h);
+    p += sizeof h;
+    std::memcpy(r->id, h.id, sizeof r->id);
+    r->model = h.model;
+    r->num = h.num;
+    // Every row missing at once (they lie one after another), then the
+    // cells kept.
+    static_assert(offsetof(MOS_report, qsf12) + sizeof(MOS_report::qsf12) - offsetof(MOS_report, hour) ==
+                  kRowCount * sizeof(MOS_report::hour));
+    std::fill_n(r->hour, kRowCount * 25, ZOR_MISS);
     for (int i = 0; i < kRowCount; i++) {
+        if ((h.present >> i & 1u) == 0) continue;
         int* row = r->*kRows[i];
-        for (int c = 0; c < 25; c++) row[c] = k.rows[i][c];
+        if (h.wide >> i & 1u) {
+            for (int c = 0; c < h.cols; c++, p += 2) {
+                int16_t v;
+                std::memcpy(&v, p, 2);
+                row[c] = v;
+            }
+        } else {
+            from_bytes(p, h.cols, row);
+            p += h.cols;
+        }
     }
+    *at = (size_t)(p - kept.data());
 }
 
 // The reading of the open bulletin file, and the surface reports decoded
@@ -110,13 +185,13 @@ struct Source {
     int file_reads = 0;
     DecodeKey key;                   // what `kept` was decoded from
     bool complete = false;           // `kept` holds every report of the file
-    std::vector<KeptReport> kept;
+    std::vector<unsigned char> kept;  // the reports in their kept form, one after another
     long decodes = 0;                // passes that decoded the file
     // The pass under way.
     long starts = -1;                // MOS_get_start_count() when it began
     bool replay = false;             // it takes the kept reports
     bool keep = false;               // it decodes the file and keeps what it reads
-    size_t next = 0;                 // the next kept report it takes
+    size_t next = 0;                 // where the next kept report it takes begins
 };
 Source src;
 
@@ -236,9 +311,11 @@ void begin_surface_pass() {
     src.kept.clear();
     src.keep = regular && PAR_tell(fd) == 0 && now.stamp.ctime < now_ns() - kSettleNs;
     // Room for the reports of the whole file at once (station blocks take
-    // well over 500 bytes): growing would copy them and touch fresh memory
+    // well over 500 bytes, a kept report at most its head and 21 rows of
+    // 25 two-byte cells): growing would copy them and touch fresh memory
     // again. Room not used is never touched.
-    if (src.keep) src.kept.reserve((size_t)(now.stamp.size / 500) + 16);
+    if (src.keep)
+        src.kept.reserve(((size_t)(now.stamp.size / 500) + 16) * (sizeof(KeptHead) + kRowCount * 25 * 2));
     src.decodes++;
 }
 
@@ -248,7 +325,7 @@ int next_surface(MOS_report* report) {
     if (MOS_get_start_count() != src.starts) begin_surface_pass();
     if (src.replay) {
         if (src.next >= src.kept.size()) return -1;
-        unpack(src.kept[src.next++], report);
+        unpack(src.kept, &src.next, report);
         src.file_reads++;
         return 0;
     }
@@ -260,8 +337,7 @@ int next_surface(MOS_report* report) {
     }
     src.file_reads++;
     if (src.keep) {
-        src.kept.emplace_back();
-        if (!pack(*report, &src.kept.back())) {
+        if (!pack(*report, &src.kept)) {
             src.keep = false;
             src.kept.clear();
         }

@@ -65,7 +65,34 @@ bool RAW_number_parse(const std::string& in, bool allow_L, RAW_number_format* ou
     return true;
 }
 
+namespace {
+
+// The usual format of station values, a whole number without a width
+// ("%1.0f", "%.0f"), written here rather than by the library's formatter
+// (a value is formatted for every station drawn), as the formatter writes
+// it: rounded to the nearest, half to even, and "-0" for a negative value
+// that rounds to zero. False when the format or the value is another.
+bool whole_number(const RAW_number_format& nf, double v, char* buf, size_t size) {
+    if (nf.integer || size < 24 || !(std::fabs(v) < 1e15) || (nf.text != "%1.0f" && nf.text != "%.0f")) return false;
+    const double r = std::nearbyint(v);
+    unsigned long long k = static_cast<unsigned long long>(std::fabs(r));
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + k % 10);
+        k /= 10;
+    } while (k != 0);
+    size_t at = 0;
+    if (std::signbit(r)) buf[at++] = '-';
+    while (n > 0) buf[at++] = digits[--n];
+    buf[at] = '\0';
+    return true;
+}
+
+}  // namespace
+
 bool RAW_number_print(const RAW_number_format& nf, double v, char* buf, size_t size) {
+    if (whole_number(nf, v, buf, size)) return true;
     const char* fmt = nf.text.c_str();
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -88,6 +90,38 @@ TEST_F(CtyReadTest, ReadsRecordsAndPassesOverLinesThatHoldNone) {
     EXPECT_EQ(CTY_close(fd), -1);
     EXPECT_EQ(CTY_rewind(fd), -1);
     EXPECT_EQ(CTY_getinfo(fd, &info), -1);
+}
+
+// Positions and elevations are the numbers the C library reads from their
+// texts, to the last bit, whatever their form.
+TEST_F(CtyReadTest, NumbersAsTheLibraryReadsThem) {
+    const char* texts[] = {"38.0972", "-106.1686", "0", "-0", "-0.0", ".5", "1.", "9999", "8999.9",
+                           "0.1", "1234567", "12345678", "0.00000001", "+45.5", "1e2", "89.99999",
+                           "-179.99995", "16777217", "3.4028235e38", "0x1p4", "33.3333333333"};
+    char tmpl[] = "/tmp/zor_cty_XXXXXX";
+    const int fd = mkstemp(tmpl);
+    ASSERT_GE(fd, 0);
+    std::string file;
+    for (const char* t : texts) file += std::string("NAME ST US KXYZ 1 ") + t + " " + t + " " + t + " 72000 0\n";
+    ASSERT_EQ(write(fd, file.data(), file.size()), (ssize_t)file.size());
+    close(fd);
+    ASSERT_GE(CTY_open(tmpl, 0, 0), 0);
+    for (const char* t : texts) {
+        SCOPED_TRACE(t);
+        errno = 0;
+        char* end = nullptr;
+        const float want = std::strtof(t, &end);
+        ASSERT_TRUE(*end == '\0' && errno == 0);
+        CTY_data c;
+        ASSERT_EQ(CTY_read(0, &c), 10);
+        EXPECT_EQ(std::memcmp(&c.lat, &want, sizeof want), 0) << c.lat;
+        EXPECT_EQ(std::memcmp(&c.lon, &want, sizeof want), 0) << c.lon;
+        if (want <= 9000) {
+            EXPECT_EQ(std::memcmp(&c.el, &want, sizeof want), 0) << c.el;
+        }
+    }
+    CTY_close(0);
+    unlink(tmpl);
 }
 
 TEST_F(CtyReadTest, OpenClosesThePreviousFileAndRejectsOtherAccess) {

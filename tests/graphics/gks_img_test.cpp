@@ -9,6 +9,7 @@
 #include <sys/shm.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
@@ -23,6 +24,7 @@
 #include "graphics/gks_img.h"
 #include "graphics/gks_loop.h"
 #include "graphics/gks_tran.h"
+#include "graphics/img_png.h"
 #include "graphics/img_tool.h"
 #include "graphics/xdump.h"
 #include "map/maptran.h"
@@ -70,6 +72,26 @@ std::string file_rgb(const std::string& file) {
     zor_test::run_command(xwd ? "xwdtopnm " + file + " 2>/dev/null | /usr/bin/convert ppm:- -depth 8 rgb:-"
                               : "/usr/bin/convert " + file + " -depth 8 rgb:- 2>/dev/null",
                           &out);
+    return out;
+}
+
+// The bytes of a PNG file without its "Creation Time" text chunk.
+std::string png_without_time(const std::string& file) {
+    std::string b;
+    if (FILE* f = std::fopen(file.c_str(), "rb")) {
+        char buf[65536];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) b.append(buf, n);
+        std::fclose(f);
+    }
+    std::string out = b.substr(0, 8);
+    for (size_t at = 8; at + 12 <= b.size();) {
+        const size_t len = (size_t)(unsigned char)b[at] << 24 | (size_t)(unsigned char)b[at + 1] << 16 |
+                           (size_t)(unsigned char)b[at + 2] << 8 | (unsigned char)b[at + 3];
+        const std::string chunk = b.substr(at, 12 + len);
+        if (chunk.compare(4, 4, "tEXt") != 0 || chunk.compare(8, 14, std::string("Creation Time\0", 14)) != 0)
+            out += chunk;
+        at += 12 + len;
+    }
     return out;
 }
 
@@ -604,6 +626,12 @@ TEST_P(GksCapturePaths, EveryPathReadsTheDrawing) {
         ASSERT_EQ(gsave_image_file(f.c_str()), 1) << d.name;
         EXPECT_EQ(file_rgb(f), capture_rgb(im)) << d.name;
     }
+    // The PNG file made band by band is the one the writer makes of the
+    // whole capture.
+    const std::string whole = dir + "/w.png";
+    ASSERT_EQ(PNG_write(whole.c_str(), &im), 1);
+    EXPECT_EQ(png_without_time(dir + "/p.png"), png_without_time(whole));
+    EXPECT_GT(png_without_time(whole).size(), 800u);
     IMG_free(&im);
 }
 

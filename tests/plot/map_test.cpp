@@ -323,6 +323,51 @@ TEST_F(Map, LineBreaks) {
     EXPECT_FLOAT_EQ(drawn[1][0].x, -179);
 }
 
+// A map file is drawn as it stands, on the map as it stands, however
+// often it is drawn: points projected for an earlier drawing serve only
+// the same file on the same map.
+TEST_F(Map, DrawnAgain) {
+    auto lines = [&](const char* file, int result = 0) {
+        drawn.clear();
+        EXPECT_EQ(draw_file(path(file)), result);
+        std::vector<std::vector<std::pair<float, float>>> out;
+        for (const auto& l : drawn) {
+            out.emplace_back();
+            for (const Gpt& p : l) out.back().push_back({p.x, p.y});
+        }
+        return out;
+    };
+    using Line = std::vector<std::pair<float, float>>;
+    write(path("m.bin"), binary({{{40, -100}, {41, -99}, {42, -98}}}, true));
+    write(path("cut.bin"), binary({{{40, -100}, {41, -99}}, {{42, -98}, {43, -97}}}, true).substr(0, 22 + 16 + 22 + 8));
+    // Files older than the drawing's settling time.
+    usleep(250000);
+    domain(2, 40, -100, 1, -9999, -100);
+    const Line plain = {{0, 40}, {1, 41}, {2, 42}};
+    for (int round = 0; round < 2; round++) EXPECT_EQ(lines("m.bin"), std::vector<Line>{plain});
+    domain(2, 40, -90, 1, -9999, -90);
+    EXPECT_EQ(lines("m.bin"), (std::vector<Line>{{{-10, 40}, {-9, 41}, {-8, 42}}}));
+    domain(4, 40, -100, 1, 40, -100);
+    const auto lambert = lines("m.bin");
+    ASSERT_EQ(lambert.size(), 1u);
+    EXPECT_FLOAT_EQ(lambert[0][0].first, 0);
+    EXPECT_NE(lambert[0][2], plain[2]);
+    domain(2, 40, -100, 1, -9999, -100);
+    EXPECT_EQ(lines("m.bin"), std::vector<Line>{plain});
+
+    // The file changed: its new points, of the same file size.
+    write(path("m.bin"), binary({{{30, -100}, {31, -99}, {32, -98}}}, true));
+    usleep(250000);
+    EXPECT_EQ(lines("m.bin"), (std::vector<Line>{{{0, 30}, {1, 31}, {2, 32}}}));
+
+    // A file cut short says so each time it is drawn.
+    for (int round = 0; round < 2; round++) {
+        CaptureStderr();
+        EXPECT_EQ(lines("cut.bin", -1), (std::vector<Line>{{{0, 40}, {1, 41}}}));
+        EXPECT_NE(GetCapturedStderr().find("cut short"), std::string::npos);
+    }
+}
+
 // A file cut short inside a segment stops with a warning naming the file
 // and draws nothing of that segment; random bytes never crash or hang.
 TEST_F(Map, DamagedFiles) {

@@ -254,6 +254,44 @@ TEST_F(PltTool, ResetBringsLabelTypeBack) {
     }
 }
 
+// The cover tells which colours were filled under a box, the last fill of
+// a cell winning, for as many colours as a picture fills (past 255 the
+// cells change how they hold them).
+TEST_F(PltTool, CoverTellsTheColoursUnderABox) {
+    gsel_norm_tran(0);
+    auto square = [](float x0, float y0, float x1, float y1, int color) {
+        Gpt p[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+        PLT_cover_fill(4, p, color);
+    };
+    auto under = [](float x0, float y0, float x1, float y1) {
+        Glim box{x0, x1, y0, y1};
+        int c[8];
+        const int n = PLT_cover_colors(&box, c, 8);
+        return std::vector<int>(c, c + n);
+    };
+    using V = std::vector<int>;
+    EXPECT_EQ(under(0, 0, 1, 1), V{});
+    square(0.1f, 0.1f, 0.5f, 0.5f, 7);
+    square(0.3f, 0.3f, 0.7f, 0.7f, 200);
+    square(0.3f, 0.3f, 0.35f, 0.35f, 7);
+    EXPECT_EQ(under(0.15f, 0.15f, 0.2f, 0.2f), V{7});
+    EXPECT_EQ(under(0.4f, 0.4f, 0.45f, 0.45f), V{200});
+    EXPECT_EQ(under(0.31f, 0.31f, 0.34f, 0.34f), V{7});
+    EXPECT_EQ(under(0.6f, 0.6f, 0.8f, 0.65f), (V{200, -1}));
+    // 300 colours in narrow strips: each is found where it was filled, and
+    // so are the ones filled before.
+    for (int k = 0; k < 300; k++) square(k / 300.0f, 0.8f, (k + 1) / 300.0f, 0.9f, 1000 + k);
+    for (int k : {0, 1, 254, 255, 256, 299}) {
+        const float mid = (k + 0.5f) / 300.0f;
+        EXPECT_EQ(under(mid, 0.84f, mid, 0.86f), V{1000 + k}) << k;
+    }
+    EXPECT_EQ(under(0.4f, 0.4f, 0.45f, 0.45f), V{200});
+    EXPECT_EQ(under(0.31f, 0.31f, 0.34f, 0.34f), V{7});
+    EXPECT_EQ(under(0.05f, 0.95f, 0.1f, 0.97f), V{-1});
+    PLT_cover_clear();
+    EXPECT_EQ(under(0, 0, 1, 1), V{});
+}
+
 TEST_F(PltTool, BarIsClaimedOnce) {
     EXPECT_EQ(PLT_bar(), 0);  // no colour bar
     CONT_set_bar(2);

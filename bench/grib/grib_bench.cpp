@@ -228,9 +228,10 @@ bool bench_file(const char* file, int rounds, Result& res) {
         for (size_t i = 0; i < floor_in.size(); i++) floor_in[i] = static_cast<unsigned char>(i * 2654435761u >> 13);
         for (int r = 0; r < rounds; r++) {
             res.floor = std::min(res.floor, floor_ns(floor_in, floor_out, 250.0f, 0.001f));
-            res.ours = std::min(res.ours, ours_ns(fd, g, msgs.size()));
             if (res.threads > 1) {
                 // The codec's own setting, which ours leaves to it when given.
+                // Timed before the threaded decode, whose freed memory would
+                // slow the run right after it.
                 setenv("OPJ_NUM_THREADS", "1", 1);
                 res.ours1 = std::min(res.ours1, ours_ns(fd, g, msgs.size()));
                 unsetenv("OPJ_NUM_THREADS");
@@ -246,6 +247,7 @@ bool bench_file(const char* file, int rounds, Result& res) {
                 codes_handle_delete(h);
             }
             res.theirs = std::min(res.theirs, ns_since(t0));
+            res.ours = std::min(res.ours, ours_ns(fd, g, msgs.size()));
         }
     }
     std::free(g.grid);

@@ -24,6 +24,11 @@ zor_lib::Lib lib{"JPEG 2000", ZOR_JP2_SONAME, "ZOR_JP2_LIB", kNames};
 
 }  // namespace
 
+// Not in the list above: a library without it (older than 2.2) still loads,
+// and the call does nothing.
+OPJ_BOOL opj_codec_set_threads(opj_codec_t* p_codec, int num_threads) {
+    ZOR_LIB_FORWARD(lib, opj_codec_set_threads, p_codec, num_threads);
+}
 opj_codec_t* opj_create_decompress(OPJ_CODEC_FORMAT format) {
     ZOR_LIB_FORWARD(lib, opj_create_decompress, format);
 }

@@ -6,8 +6,11 @@
 
 #include <openjpeg.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "foundation/mess.h"
 #include "grib/grib.h"
@@ -69,9 +72,27 @@ bool is_jp2(const unsigned char* d, size_t len) {
     return len >= sizeof sig && std::memcmp(d, sig, sizeof sig) == 0;
 }
 
+// The samples of a raw code stream's image from its size marker, which
+// follows the start of the stream; 0 when the stream does not begin so.
+uint64_t siz_samples(const unsigned char* d, size_t len) {
+    if (len < 24 || d[0] != 0xff || d[1] != 0x4f || d[2] != 0xff || d[3] != 0x51) return 0;
+    auto u32 = [d](size_t i) { return uint64_t{d[i]} << 24 | uint64_t{d[i + 1]} << 16 | d[i + 2] << 8 | d[i + 3]; };
+    const uint64_t x1 = u32(8), y1 = u32(12), x0 = u32(16), y0 = u32(20);
+    return x1 > x0 && y1 > y0 ? (x1 - x0) * (y1 - y0) : 0;
+}
+
 }  // namespace
 
 J2kImage::~J2kImage() { release(); }
+
+// OpenJPEG's own setting of its threads, OPJ_NUM_THREADS, wins when given.
+// Else a thread for every 128 K samples, no more than the processors nor
+// eight: starting the threads costs more than they save on a small image.
+int J2kImage::threads(uint64_t samples) {
+    if (const char* e = std::getenv("OPJ_NUM_THREADS"); e != nullptr && *e != '\0') return 0;
+    const uint64_t procs = std::thread::hardware_concurrency();
+    return static_cast<int>(std::max<uint64_t>(1, std::min<uint64_t>({procs, 8, samples >> 17})));
+}
 
 void J2kImage::release() {
     if (image_ != nullptr) opj_image_destroy(static_cast<opj_image_t*>(image_));
@@ -84,7 +105,9 @@ bool J2kImage::decode(const unsigned char* data, size_t len, long max_samples) {
     release();
     if (data == nullptr || len == 0) return false;
     MemSource src{data, len, 0};
-    std::unique_ptr<opj_stream_t, StreamCloser> stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
+    // The stream's buffer holds the whole code stream, so the codec reads it
+    // in one call and allocates no more than it needs.
+    std::unique_ptr<opj_stream_t, StreamCloser> stream(opj_stream_create(len, OPJ_TRUE));
     std::unique_ptr<opj_codec_t, CodecCloser> codec(opj_create_decompress(is_jp2(data, len) ? OPJ_CODEC_JP2
                                                                                             : OPJ_CODEC_J2K));
     if (stream == nullptr || codec == nullptr) return false;
@@ -101,6 +124,9 @@ bool J2kImage::decode(const unsigned char* data, size_t len, long max_samples) {
     opj_set_default_decoder_parameters(&params);
     if (!opj_setup_decoder(codec.get(), &params) || !opj_decoder_set_strict_mode(codec.get(), OPJ_TRUE))
         return false;
+    // Code blocks decoded on several threads give the same samples; a
+    // library without threads keeps decoding on this one.
+    if (const int n = threads(siz_samples(data, len)); n > 1) opj_codec_set_threads(codec.get(), n);
     opj_image_t* raw = nullptr;
     const bool header = opj_read_header(stream.get(), codec.get(), &raw);
     // The image belongs to us from here on, whatever happens next.

@@ -23,6 +23,10 @@ class J2kImage {
     // samples fails: false, with nothing kept.
     bool decode(const unsigned char* data, size_t len, long max_samples);
 
+    // The threads a decode of an image of that many samples runs on: 0
+    // where OPJ_NUM_THREADS leaves the choice to the library.
+    static int threads(uint64_t samples);
+
     // The image's top-left corner on the reference grid, and the size of
     // component 0; all 0 before a successful decode.
     int x0() const { return x0_; }

@@ -32,6 +32,7 @@
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
+#include "grib/j2k_decode.h"
 #include "grid/grd_read.h"
 #include "grid/grd_tool.h"
 #include "map/region.h"
@@ -128,8 +129,22 @@ bool reference(codes_handle* h, std::vector<double>& out, int& nx, int& ny, doub
 struct Result {
     long values = 0;
     double ours = 1e300, theirs = 1e300, floor = 1e300;  // ns per round
+    double ours1 = 1e300;  // JPEG 2000: ours with the codec on one thread
+    int threads = 1;       // JPEG 2000: the threads ours decoded the first message on
     std::string packing;
 };
+
+// Ours decoding every message, ns.
+double ours_ns(int fd, GRD_report& g, size_t count) {
+    volatile double sink = 0;
+    auto t0 = Clock::now();
+    for (size_t k = 0; k < count; k++) {
+        int num = static_cast<int>(k);
+        GRD_read(fd, &g, 0, &num);
+        sink = sink + g.grid[0];
+    }
+    return ns_since(t0);
+}
 
 // The floor: n packed 16-bit values (big-endian) into floats.
 double floor_ns(const std::vector<unsigned char>& packed, std::vector<float>& out, float ref, float scale) {
@@ -187,6 +202,7 @@ bool bench_file(const char* file, int rounds, Result& res) {
                 size_t len = sizeof packing;
                 codes_get_string(h, "packingType", packing, &len);
                 res.packing = packing;
+                res.threads = res.packing.find("jpeg") != std::string::npos ? J2kImage::threads(n) : 1;
             }
             long bad = 0;
             for (size_t i = 0; i < want.size(); i++) {
@@ -212,14 +228,15 @@ bool bench_file(const char* file, int rounds, Result& res) {
         for (size_t i = 0; i < floor_in.size(); i++) floor_in[i] = static_cast<unsigned char>(i * 2654435761u >> 13);
         for (int r = 0; r < rounds; r++) {
             res.floor = std::min(res.floor, floor_ns(floor_in, floor_out, 250.0f, 0.001f));
-            auto t0 = Clock::now();
-            for (size_t k = 0; k < msgs.size(); k++) {
-                int num = static_cast<int>(k);
-                GRD_read(fd, &g, 0, &num);
-                sink = sink + g.grid[0];
+            if (res.threads > 1) {
+                // The codec's own setting, which ours leaves to it when given.
+                // Timed before the threaded decode, whose freed memory would
+                // slow the run right after it.
+                setenv("OPJ_NUM_THREADS", "1", 1);
+                res.ours1 = std::min(res.ours1, ours_ns(fd, g, msgs.size()));
+                unsetenv("OPJ_NUM_THREADS");
             }
-            res.ours = std::min(res.ours, ns_since(t0));
-            t0 = Clock::now();
+            auto t0 = Clock::now();
             for (const Msg& m : msgs) {
                 codes_handle* h = codes_handle_new_from_message(nullptr, bytes.data() + m.off, m.len);
                 size_t n = 0;
@@ -230,6 +247,7 @@ bool bench_file(const char* file, int rounds, Result& res) {
                 codes_handle_delete(h);
             }
             res.theirs = std::min(res.theirs, ns_since(t0));
+            res.ours = std::min(res.ours, ours_ns(fd, g, msgs.size()));
         }
     }
     std::free(g.grid);
@@ -260,6 +278,8 @@ int main(int argc, char** argv) {
     struct Worst {
         double ratio = -1, ours = 0, ref = 0;
         std::string file;
+        int threads = 1;
+        double ratio1 = 0;  // on one thread
     } simple, complex_, jpeg;
     for (; i < argc; i++) {
         Result r;
@@ -276,19 +296,26 @@ int main(int argc, char** argv) {
                    "every message decoded from memory: ours floats, ecCodes doubles, each into a buffer kept "
                    "from message to message");
         bench::row(name, o, f, "ns/value", "the floor: a plain loop turning packed 16-bit values into floats");
+        if (r.threads > 1) {
+            bench::row(name, o, t, "ns/value", bench::format("ours decoding on %d threads, ecCodes on one", r.threads));
+            bench::row(name, r.ours1 / n, t, "ns/value", "ours decoding on one thread, ecCodes on one");
+        }
         Worst* w = r.packing == "grid_simple" ? &simple
                    : r.packing.find("complex") != std::string::npos ? &complex_
                    : r.packing.find("jpeg") != std::string::npos ? &jpeg
                                                                   : nullptr;
         const double ratio = w == &simple ? o / f : o / t;
-        if (w != nullptr && ratio > w->ratio) *w = {ratio, o, w == &simple ? f : t, base};
+        if (w != nullptr && ratio > w->ratio)
+            *w = {ratio, o, w == &simple ? f : t, base, r.threads, r.threads > 1 ? r.ours1 / r.theirs : ratio};
     }
     auto line = [](const char* name, const Worst& w, const char* ref, const char* target, double limit) {
         if (w.ratio < 0) {
             bench::summary(name, "not measured", ref, 0, target, false);
             return;
         }
-        bench::summary(name, bench::format("%.2f ns/value (%s)", w.ours, w.file.c_str()),
+        const std::string threads =
+            w.threads > 1 ? bench::format(", %d decoding threads; one thread %.3g x", w.threads, w.ratio1) : "";
+        bench::summary(name, bench::format("%.2f ns/value (%s%s)", w.ours, w.file.c_str(), threads.c_str()),
                        bench::format("%s %.2f ns/value", ref, w.ref), w.ratio, target, w.ratio <= limit);
     };
     line("grib simple", simple, "floor", "<= 3 x the floor", 3);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "foundation/lib_load.h"
 #include "foundation/reset_internal.h"
 #include "graphics/img_png.h"
 #include "graphics/img_tool.h"
@@ -83,6 +84,17 @@ TEST(LibLoad, MissingLibraryIsReportedAndItsCallsFail) {
     }
     std::string out;
     zor_test::run_command("rm -rf " + dir, &out);
+}
+
+// A function outside the checked list that the library lacks (as an older
+// version lacks a newer call) leaves the library loaded: the function
+// alone is missing.
+TEST(LibLoad, OptionalFunctionMissingKeepsTheLibrary) {
+    const char* const names[] = {"opj_version", nullptr};
+    zor_lib::Lib lib{"JPEG 2000", "libopenjp2.so.7", nullptr, names};
+    EXPECT_EQ(zor_lib::symbol(lib, "opj_no_such_function_zor"), nullptr);
+    EXPECT_EQ(lib.state, 1);
+    EXPECT_NE(zor_lib::symbol(lib, "opj_version"), nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // give back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -143,6 +145,42 @@ TEST_F(J2k, DamagedStreamsFailSilentlyAndReleaseEverything) {
     EXPECT_FALSE(decode(img, good.substr(0, 20)));
     const std::string out = GetCapturedStdout() + GetCapturedStderr();
     EXPECT_NE(out.find("JPEG 2000: "), std::string::npos) << out;
+}
+
+}  // namespace
+
+namespace {
+
+// A large real field decoded on several threads gives the samples of one
+// thread, and a large stream cut short still fails cleanly with threads.
+TEST(J2kThreads, LargeImageSameOnEveryThreadCount) {
+    EXPECT_EQ(J2kImage::threads(3447), 1) << "a small image is decoded on one thread";
+    const int n = J2kImage::threads(1126500);
+    EXPECT_GE(n, 1);
+    EXPECT_LE(n, 8);
+    const std::string file = ZOR_REALDATA "/grib/gribrs_CMC_glb_TMP_ISBL_1_latlon.24x.24_2021051800_P000.grib2";
+    if (!zor_test::exists(file)) GTEST_SKIP() << "no " << file;
+    const std::string b = slurp_bin(file);
+    // The code stream fills the data section, whose length precedes it.
+    const size_t at = b.find("\xff\x4f\xff\x51");
+    ASSERT_TRUE(at != std::string::npos && at >= 5);
+    const auto* p = reinterpret_cast<const unsigned char*>(b.data() + at - 5);
+    const size_t len = (size_t{p[0]} << 24 | size_t{p[1]} << 16 | size_t{p[2]} << 8 | p[3]) - 5;
+    ASSERT_LE(at + len, b.size());
+    const auto* s = reinterpret_cast<const unsigned char*>(b.data() + at);
+    J2kImage many, one, cut;
+    ASSERT_TRUE(many.decode(s, len, 1L << 24));
+    EXPECT_FALSE(cut.decode(s, len / 2, 1L << 24));
+    EXPECT_EQ(cut.samples(), nullptr);
+    setenv("OPJ_NUM_THREADS", "1", 1);
+    EXPECT_EQ(J2kImage::threads(1126500), 0) << "the library's own setting wins";
+    const bool ok = one.decode(s, len, 1L << 24);
+    unsetenv("OPJ_NUM_THREADS");
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(many.width() * many.height(), 1126500);
+    ASSERT_EQ(one.width(), many.width());
+    ASSERT_EQ(one.height(), many.height());
+    EXPECT_TRUE(std::equal(one.samples(), one.samples() + 1126500, many.samples()));
 }
 
 }  // namespace

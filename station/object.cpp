@@ -491,8 +491,8 @@ size_t make_runs(const Bins& b, size_t k0, size_t k1, int nx, int ny, double dx,
 
 // What the box kernel works on: the sorted stations, the circle, their
 // values, the sums and the inverse of the filter; room for the squared
-// offsets and weights of the columns and rows of a batch of stations,
-// stride of each per station, the columns first.
+// offsets and weights of the columns and rows of a batch of stations, and
+// the number of stations in a batch.
 struct BoxJob {
     const Bins* bins;
     const Circle* c;
@@ -501,7 +501,6 @@ struct BoxJob {
     float inv;
     double* e2;
     float* w;
-    size_t stride, cols;
     int batch;
 };
 
@@ -510,11 +509,12 @@ struct BoxJob {
 // exponentials of one station need not wait for the sums of the last.
 constexpr int kBoxBatch = 32;
 
-// One station of a batch: its box (rows j0 to j1, blocks of columns from
-// i0), its value and column.
+// One station of a batch: its position, its box (columns i0 to i1, rows
+// j0 to j1), where its lanes lie and its value.
 struct BoxStation {
-    double x;
-    int i0, j0, j1, blocks;
+    double x, y;
+    int i0, i1, j0, j1;
+    int at;  // its first lane in the batch's room, the columns first
     float val;
 };
 
@@ -557,20 +557,28 @@ template <int W>
 // Lanes of one station's columns (packed, as the test takes them) or rows
 // (in order) from first to last, W at a time: the squared offsets in map
 // units into e2 (infinite past last, so that no lane there passes the
-// test) and their weights into w.
+// test) and the arguments of their weights, in order, into w.
 template <int W, bool packed>
 [[gnu::always_inline]] inline void box_axis(double at, double spacing, int first, int last, float inv, double* e2,
                                             float* w) {
-    typedef typename Vec<W>::F V;
     for (int i = first; i <= last; i += W) {
         for (int h = 0; h < W; h += 4) {
             const D4 pos = box_lanes<W, packed>(h / 4) + i, e = spacing * (at - pos), sq = e * e;
             storev<D4>(e2 + (i - first + h), pos > (double)last ? D4{} + HUGE_VAL : sq);
         }
-        // Weight 0 past last: e^-87 times a row's weight would be a
-        // subnormal number, which costs the processor far more time.
-        const V arg = as_floats<W, packed>(e2 + (i - first)) * -inv;
-        storev<V>(w + (i - first), (V)((typename Vec<W>::I)exp_neg<W, true>(arg) & (arg > -HUGE_VALF)));
+        storev<typename Vec<W>::F>(w + (i - first), as_floats<W, packed>(e2 + (i - first)) * -inv);
+    }
+}
+
+// The weights of n lanes of arguments at w, in place. Weight 0 for an
+// infinite argument: e^-87 times a row's weight would be a subnormal
+// number, which costs the processor far more time.
+template <int W>
+[[gnu::always_inline]] inline void box_weights(float* w, int n) {
+    typedef typename Vec<W>::F V;
+    for (int q = 0; q < n; q += W) {
+        const V arg = loadv<V>(w + q);
+        storev<V>(w + q, (V)((typename Vec<W>::I)exp_neg<W, true>(arg) & (arg > -HUGE_VALF)));
     }
 }
 
@@ -586,9 +594,9 @@ template <int W>
     const double r2 = c.r2;
     for (int j = 0; j <= st.j1 - st.j0; j++, s += c.nx, ws += c.nx) {
         const double ey2 = re2[j];
-        if (ey2 > r2) continue;
         int q0 = 0, q1 = W;
         if (blocks > 1) {
+            if (ey2 > r2) continue;
             // The blocks that meet the row's chord, a column wider.
             const double h = std::sqrt(r2 - ey2) * c.inv_dx + 1;
             q0 = W * std::max(0, (int)std::floor((st.x - h - st.i0) / W));
@@ -603,44 +611,69 @@ template <int W>
     }
 }
 
-// The box kernel, W lanes at a time, a batch of stations at a time. Its
-// arithmetic has no fused multiply-add: the test adds the squares as they
-// were rounded, and the kernels of every width give the same sums.
+// Lanes of W that hold n (n >= 0).
+template <int W>
+[[gnu::always_inline]] inline int lanes(int n) {
+    return (int)(((unsigned)n + W - 1) & -(unsigned)W);
+}
+
+// The next batch of stations with a value and a box on the grid, from
+// sorted station *k on, with the room their lanes take; their number, and
+// their lanes into *used.
+template <int W>
+[[gnu::always_inline]] inline int box_batch(const BoxJob& job, size_t* k, BoxStation* batch, int* used) {
+    const Circle& c = *job.c;
+    const Bins& b = *job.bins;
+    const size_t n = b.sx.size();
+    int m = 0;
+    *used = 0;
+    for (; *k < n && m < job.batch; ++*k) {
+        BoxStation& st = batch[m];
+        st.val = job.v[*k];
+        if (st.val == ZOR_MISS_F) continue;
+        st.x = b.sx[*k];
+        st.y = b.sy[*k];
+        const double hair = station_rows(c, st.x, st.y, &st.j0, &st.j1);
+        const double left = std::ceil(st.x - c.rx - hair), right = std::floor(st.x + c.rx + hair);
+        if (st.j0 > st.j1 || left > c.last_col || right < 0) continue;
+        st.i0 = left <= 0 ? 0 : (int)left;
+        st.i1 = right >= c.last_col ? c.nx - 1 : (int)right;
+        st.at = *used;
+        *used += lanes<W>(st.i1 - st.i0 + 1) + lanes<W>(st.j1 - st.j0 + 1);
+        m++;
+    }
+    return m;
+}
+
+// The box kernel, W lanes at a time, a batch of stations at a time: the
+// boxes, their columns and rows, the weights of all of them, then the
+// sums, each step over the whole batch. Its arithmetic has no fused
+// multiply-add: the test adds the squares as they were rounded, and the
+// kernels of every width give the same sums.
 template <int W>
 [[gnu::always_inline]] inline void box_kernel(const BoxJob& job) {
     const Circle& c = *job.c;
-    const Bins& b = *job.bins;
-    const size_t n = b.sx.size(), cols = job.cols;
     BoxStation batch[kBoxBatch];
-    for (size_t k = 0; k < n;) {
-        int m = 0;
-        for (; k < n && m < job.batch; k++) {
-            BoxStation& st = batch[m];
-            st.val = job.v[k];
-            if (st.val == ZOR_MISS_F) continue;
-            const double x = b.sx[k], y = b.sy[k];
-            const double hair = station_rows(c, x, y, &st.j0, &st.j1);
-            const double left = std::ceil(x - c.rx - hair), right = std::floor(x + c.rx + hair);
-            if (st.j0 > st.j1 || left > c.last_col || right < 0) continue;
-            st.x = x;
-            st.i0 = left <= 0 ? 0 : (int)left;
-            const int i1 = right >= c.last_col ? c.nx - 1 : (int)right;
-            st.blocks = (i1 - st.i0) / W + 1;
-            double* e2 = job.e2 + m * job.stride;
-            float* w = job.w + m * job.stride;
-            box_axis<W, true>(x, c.dx, st.i0, i1, job.inv, e2, w);
-            box_axis<W, false>(y, c.dy, st.j0, st.j1, job.inv, e2 + cols, w + cols);
-            m++;
-        }
+    for (size_t k = 0; k < job.bins->sx.size();) {
+        int used;
+        const int m = box_batch<W>(job, &k, batch, &used);
         for (int t = 0; t < m; t++) {
             const BoxStation& st = batch[t];
-            const double* e2 = job.e2 + t * job.stride;
-            const float* w = job.w + t * job.stride;
+            const int rows = st.at + lanes<W>(st.i1 - st.i0 + 1);
+            box_axis<W, true>(st.x, c.dx, st.i0, st.i1, job.inv, job.e2 + st.at, job.w + st.at);
+            box_axis<W, false>(st.y, c.dy, st.j0, st.j1, job.inv, job.e2 + rows, job.w + rows);
+        }
+        box_weights<W>(job.w, used);
+        for (int t = 0; t < m; t++) {
+            const BoxStation& st = batch[t];
+            const int blocks = lanes<W>(st.i1 - st.i0 + 1) / W, rows = st.at + blocks * W;
             const size_t at = (size_t)st.j0 * c.nx + st.i0;
-            if (st.blocks == 1)
-                box_rows<W>(c, st, 1, e2, w, e2 + cols, w + cols, job.sum + at, job.wsum + at);
+            const double* e2 = job.e2 + st.at;
+            const float* w = job.w + st.at;
+            if (blocks == 1)
+                box_rows<W>(c, st, 1, e2, w, job.e2 + rows, job.w + rows, job.sum + at, job.wsum + at);
             else
-                box_rows<W>(c, st, st.blocks, e2, w, e2 + cols, w + cols, job.sum + at, job.wsum + at);
+                box_rows<W>(c, st, blocks, e2, w, job.e2 + rows, job.w + rows, job.sum + at, job.wsum + at);
         }
     }
 }
@@ -1034,7 +1067,7 @@ void kernels(const Analysis& a, Mode mode, const Job& job) {
     const int batch = (int)std::clamp(32768 / (stride * (sizeof(double) + sizeof(float))), (size_t)1, (size_t)kBoxBatch);
     work.box_e2.resize(stride * batch);
     work.box_w.resize(stride * batch);
-    run_box({&a.bins, &c, job.v, job.sum, job.wsum, job.inv, work.box_e2.data(), work.box_w.data(), stride, cols, batch});
+    run_box({&a.bins, &c, job.v, job.sum, job.wsum, job.inv, work.box_e2.data(), work.box_w.data(), batch});
 }
 
 bool run_pass(Analysis& a, double filt, bool first) {

@@ -174,7 +174,8 @@ struct Work {
     // The sorted stations and their values, field by field.
     Bins bins;
     std::vector<std::vector<float>> vals;
-    // Squared offsets and weights of one station's columns and rows.
+    // Squared offsets and weights of the columns and rows of a batch of
+    // stations of the box kernel.
     std::vector<double> box_e2;
     std::vector<float> box_w;
     std::vector<int> cnt;
@@ -504,9 +505,10 @@ struct BoxJob {
     int batch;
 };
 
-// Stations of a batch of the box kernel, at most: their boxes are set up
-// one after the other, then their rows are added, so that the
-// exponentials of one station need not wait for the sums of the last.
+// Stations of a batch of the box kernel, at most: the weights of the
+// whole batch are found before any is added, so that the exponentials
+// need not wait for the sums, and in one loop, whose constants stay in
+// registers.
 constexpr int kBoxBatch = 32;
 
 // One station of a batch: its position, its box (columns i0 to i1, rows

@@ -530,8 +530,8 @@ Result parse(const std::string& text) {
 TEST(ObjectReference, AgreesWithNumpy) {
     const std::string ref = ZOR_REFERENCE_DIR;
     const std::string tool = zor_test::binary_dir() + "/tests/obj_grid";
-    const char* cases[] = {"basic",   "object_param", "min_sta", "miss",    "radius",
-                           "outside", "spacing",      "wide",    "realdata"};
+    const char* cases[] = {"basic",   "object_param", "min_sta", "miss",   "radius",
+                           "outside", "spacing",      "wide",    "gentle", "realdata"};
     for (const char* name : cases) {
         SCOPED_TRACE(name);
         const std::string base = ref + "/" + name;

@@ -282,6 +282,30 @@ struct Job {
     int longest;
 };
 
+// One block of W points of run r from grid index at: pos the column of
+// each lane within the run, in the lanes inside it.
+template <int W, Mode M>
+[[gnu::always_inline]] inline void kernel_block(const Job& job, const Run& r, float val, int at,
+                                                const typename Vec<W>::F& pos, const typename Vec<W>::I& in) {
+    typedef typename Vec<W>::F V;
+    typedef typename Vec<W>::I I;
+    const V ex = r.ex0 - pos * job.dx;
+    const V d2 = ex * ex + r.ey2;
+    float* m = job.d2min + at;
+    if constexpr (M == Mode::nearest) {
+        const V old = loadv<V>(m);
+        storev<V>(m, (in & (d2 < old)) != 0 ? d2 : old);
+        return;
+    }
+    // Plain weights lie within e^-30 and 1 (lanes outside the run may hold
+    // anything: they are masked).
+    const V arg = M == Mode::scaled ? (loadv<V>(m) - d2) * job.inv : d2 * -job.inv;
+    const V wt = (V)((I)exp_neg<W, M == Mode::scaled>(arg) & in);  // lanes outside the run: 0
+    float *sum = job.sum + at, *wsum = job.wsum + at;
+    storev<V>(sum, loadv<V>(sum) + wt * val);
+    storev<V>(wsum, loadv<V>(wsum) + wt);
+}
+
 // The kernel of a pass, W lanes at a time: for every run of a station with
 // a value, the weights of its points added into wsum and the weighted
 // value into sum (or, for Mode::nearest, the nearest distances found).
@@ -293,34 +317,20 @@ struct Job {
 template <int W, Mode M, bool A>
 [[gnu::always_inline]] inline void kernel(const Job& job) {
     typedef typename Vec<W>::F V;
-    typedef typename Vec<W>::I I;
-    float *sum = job.sum, *wsum = job.wsum, *d2min = job.d2min;
-    const float dx = job.dx, inv = job.inv;
     V lane;
     for (int l = 0; l < W; l++) lane[l] = (float)l;
     for (const Run& r : std::span<const Run>(job.runs, job.nruns)) {
         const float val = job.v[(size_t)r.k];
         if (val == ZOR_MISS_F) continue;
-        const int first = A ? r.g & -W : r.g, end = r.g + r.n;
         const float n = (float)r.n;
-        V pos = lane - (float)(r.g - first);  // column of each lane within the run
-        for (int at = first; at < end; at += W, pos += (float)W) {
-            const I in = (pos >= 0.0f) & (pos < n);
-            const V ex = r.ex0 - pos * dx;
-            const V d2 = ex * ex + r.ey2;
-            float* m = d2min + at;
-            if constexpr (M == Mode::nearest) {
-                const V old = loadv<V>(m);
-                storev<V>(m, (in & (d2 < old)) != 0 ? d2 : old);
-                continue;
-            }
-            // Plain weights lie within e^-30 and 1 (lanes outside the run
-            // may hold anything: they are masked).
-            const V arg = M == Mode::scaled ? (loadv<V>(m) - d2) * inv : d2 * -inv;
-            const V wt = (V)((I)exp_neg<W, M == Mode::scaled>(arg) & in);  // lanes outside the run: 0
-            storev<V>(sum + at, loadv<V>(sum + at) + wt * val);
-            storev<V>(wsum + at, loadv<V>(wsum + at) + wt);
+        if constexpr (!A) {
+            kernel_block<W, M>(job, r, val, r.g, lane, lane < n);  // one block from the first point
+            continue;
         }
+        const int first = r.g & -W, end = r.g + r.n;
+        V pos = lane - (float)(r.g - first);  // column of each lane within the run
+        for (int at = first; at < end; at += W, pos += (float)W)
+            kernel_block<W, M>(job, r, val, at, pos, (pos >= 0.0f) & (pos < n));
     }
 }
 

@@ -83,6 +83,7 @@ struct Bins {
     std::vector<int> start;  // first sorted station of every bin, and the end
     std::vector<double> sx, sy;
     std::vector<int> index;  // station number of every sorted station
+    std::vector<int> keep, bin, fill;  // room for the sorting
 };
 
 // Sorts the usable stations (grid position present and within reach of
@@ -91,7 +92,8 @@ struct Bins {
 bool make_bins(Bins& b, const float* gx, const float* gy, int numdata, int nx, int ny, double rx, double ry) {
     b.hx = rx * (1 + 1e-7) + 1e-7;
     b.hy = ry * (1 + 1e-7) + 1e-7;
-    std::vector<int> keep;
+    std::vector<int>& keep = b.keep;
+    keep.clear();
     keep.reserve((size_t)numdata);
     for (int s = 0; s < numdata; s++) {
         const double x = gx[s], y = gy[s];
@@ -116,7 +118,8 @@ bool make_bins(Bins& b, const float* gx, const float* gy, int numdata, int nx, i
         b.x0 = b.y0 = 0;
         b.cs = 1;
     }
-    std::vector<int> bin(n);
+    std::vector<int>& bin = b.bin;
+    bin.resize(n);
     const double per_bin = 1 / b.cs;  // exact: the size is a power of two
     b.start.assign((size_t)b.nbx * b.nby + 1, 0);
     for (size_t k = 0; k < n; k++) {
@@ -129,7 +132,8 @@ bool make_bins(Bins& b, const float* gx, const float* gy, int numdata, int nx, i
         b.start[(size_t)bin[k] + 1]++;
     }
     for (size_t i = 1; i < b.start.size(); i++) b.start[i] += b.start[i - 1];
-    std::vector<int> fill(b.start.begin(), b.start.end() - 1);
+    std::vector<int>& fill = b.fill;
+    fill.assign(b.start.begin(), b.start.end() - 1);
     b.sx.resize(n);
     b.sy.resize(n);
     b.index.resize(n);
@@ -157,13 +161,23 @@ bool make_bins(Bins& b, const float* gx, const float* gy, int numdata, int nx, i
 // weight of its nearest station, which leaves the weighted mean as it is.
 // Processors with eight-lane vectors and fused multiply-add take those
 // (chosen at run time); their sums differ from the four-lane kernels'
-// in the last bits only.
+// in the last bits only. An analysis whose passes all keep the weights
+// within single precision (and count no stations) needs no runs at all:
+// the box kernel below takes each station's box of rows and columns and
+// keeps the same points by the same test, lane by lane.
 
 // Work arrays kept from one analysis to the next: an animation analyses
 // many times over, and memory taken anew each time costs more than the
 // arithmetic.
 struct Work {
     std::vector<float> sum, wsum, d2min, shifted;
+    // The sorted stations and their values, field by field.
+    Bins bins;
+    std::vector<std::vector<float>> vals;
+    // Squared offsets and weights of the columns and rows of a batch of
+    // stations of the box kernel.
+    std::vector<double> box_e2;
+    std::vector<float> box_w;
     std::vector<int> cnt;
     // The stations with a value when d2min was found for the runs of the
     // analysis at hand: a later pass or field with the same ones (the
@@ -193,7 +207,7 @@ constexpr int kMaxLanes = 8;
 // convention the compiler warns about is never used.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-// Vectors of W floats and of W ints.
+// Vectors of W floats and of W ints (and of four doubles).
 template <int W>
 struct Vec;
 template <>
@@ -201,6 +215,7 @@ struct Vec<4> {
     typedef float F __attribute__((vector_size(16)));
     typedef int I __attribute__((vector_size(16)));
     typedef unsigned U __attribute__((vector_size(16)));
+    typedef double D __attribute__((vector_size(32)));
 };
 template <>
 struct Vec<8> {
@@ -239,14 +254,14 @@ template <int W, bool clamp>
 
 // Unaligned vector loads and stores (inlined: the vectors must not cross a
 // call, whose convention may differ in a kernel of wider vectors).
-template <class T>
-[[gnu::always_inline]] inline T loadv(const float* p) {
+template <class T, class E>
+[[gnu::always_inline]] inline T loadv(const E* p) {
     T x;
     std::memcpy(&x, p, sizeof x);
     return x;
 }
-template <class T>
-[[gnu::always_inline]] inline void storev(float* p, const T& x) {
+template <class T, class E>
+[[gnu::always_inline]] inline void storev(E* p, const T& x) {
     std::memcpy(p, &x, sizeof x);
 }
 
@@ -267,6 +282,30 @@ struct Job {
     int longest;
 };
 
+// One block of W points of run r from grid index at: pos the column of
+// each lane within the run, in the lanes inside it.
+template <int W, Mode M>
+[[gnu::always_inline]] inline void kernel_block(const Job& job, const Run& r, float val, int at,
+                                                const typename Vec<W>::F& pos, const typename Vec<W>::I& in) {
+    typedef typename Vec<W>::F V;
+    typedef typename Vec<W>::I I;
+    const V ex = r.ex0 - pos * job.dx;
+    const V d2 = ex * ex + r.ey2;
+    float* m = job.d2min + at;
+    if constexpr (M == Mode::nearest) {
+        const V old = loadv<V>(m);
+        storev<V>(m, (in & (d2 < old)) != 0 ? d2 : old);
+        return;
+    }
+    // Plain weights lie within e^-30 and 1 (lanes outside the run may hold
+    // anything: they are masked).
+    const V arg = M == Mode::scaled ? (loadv<V>(m) - d2) * job.inv : d2 * -job.inv;
+    const V wt = (V)((I)exp_neg<W, M == Mode::scaled>(arg) & in);  // lanes outside the run: 0
+    float *sum = job.sum + at, *wsum = job.wsum + at;
+    storev<V>(sum, loadv<V>(sum) + wt * val);
+    storev<V>(wsum, loadv<V>(wsum) + wt);
+}
+
 // The kernel of a pass, W lanes at a time: for every run of a station with
 // a value, the weights of its points added into wsum and the weighted
 // value into sum (or, for Mode::nearest, the nearest distances found).
@@ -278,34 +317,20 @@ struct Job {
 template <int W, Mode M, bool A>
 [[gnu::always_inline]] inline void kernel(const Job& job) {
     typedef typename Vec<W>::F V;
-    typedef typename Vec<W>::I I;
-    float *sum = job.sum, *wsum = job.wsum, *d2min = job.d2min;
-    const float dx = job.dx, inv = job.inv;
     V lane;
     for (int l = 0; l < W; l++) lane[l] = (float)l;
     for (const Run& r : std::span<const Run>(job.runs, job.nruns)) {
         const float val = job.v[(size_t)r.k];
         if (val == ZOR_MISS_F) continue;
-        const int first = A ? r.g & -W : r.g, end = r.g + r.n;
         const float n = (float)r.n;
-        V pos = lane - (float)(r.g - first);  // column of each lane within the run
-        for (int at = first; at < end; at += W, pos += (float)W) {
-            const I in = (pos >= 0.0f) & (pos < n);
-            const V ex = r.ex0 - pos * dx;
-            const V d2 = ex * ex + r.ey2;
-            float* m = d2min + at;
-            if constexpr (M == Mode::nearest) {
-                const V old = loadv<V>(m);
-                storev<V>(m, (in & (d2 < old)) != 0 ? d2 : old);
-                continue;
-            }
-            // Plain weights lie within e^-30 and 1 (lanes outside the run
-            // may hold anything: they are masked).
-            const V arg = M == Mode::scaled ? (loadv<V>(m) - d2) * inv : d2 * -inv;
-            const V wt = (V)((I)exp_neg<W, M == Mode::scaled>(arg) & in);  // lanes outside the run: 0
-            storev<V>(sum + at, loadv<V>(sum + at) + wt * val);
-            storev<V>(wsum + at, loadv<V>(wsum + at) + wt);
+        if constexpr (!A) {
+            kernel_block<W, M>(job, r, val, r.g, lane, lane < n);  // one block from the first point
+            continue;
         }
+        const int first = r.g & -W, end = r.g + r.n;
+        V pos = lane - (float)(r.g - first);  // column of each lane within the run
+        for (int at = first; at < end; at += W, pos += (float)W)
+            kernel_block<W, M>(job, r, val, at, pos, (pos >= 0.0f) & (pos < n));
     }
 }
 
@@ -463,6 +488,221 @@ size_t make_runs(const Bins& b, size_t k0, size_t k1, int nx, int ny, double dx,
     if (has_avx2() && !work.narrow) return make_runs_avx2(b, k0, k1, c, runs, longest);
 #endif
     return make_runs_any(b, k0, k1, c, runs, longest);
+}
+
+// ------------------------------------------------ plain weights by box
+//
+// A pass whose weights all stay within single precision needs no runs:
+// exp(-(ex² + ey²)/f) is exp(-ex²/f) times exp(-ey²/f), so a station takes
+// one exponential per column and one per row of the box around its circle,
+// and the weight of a point is a product. The points of the box are kept
+// by the exact test itself (ex² + ey² <= R², in double precision), lane by
+// lane; columns and rows outside the box, and whole blocks that lie off
+// a row's chord, are never looked at.
+
+// What the box kernel works on: the sorted stations, the circle, their
+// values, the sums and the inverse of the filter; room for the squared
+// offsets and weights of the columns and rows of a batch of stations, and
+// the number of stations in a batch.
+struct BoxJob {
+    const Bins* bins;
+    const Circle* c;
+    const float* v;
+    float *sum, *wsum;
+    float inv;
+    double* e2;
+    float* w;
+    int batch;
+};
+
+// Stations of a batch of the box kernel, at most: the weights of the
+// whole batch are found before any is added, so that the exponentials
+// need not wait for the sums, and in one loop, whose constants stay in
+// registers.
+constexpr int kBoxBatch = 32;
+
+// One station of a batch: its position, its box (columns i0 to i1, rows
+// j0 to j1), where its lanes lie and its value.
+struct BoxStation {
+    double x, y;
+    int i0, i1, j0, j1;
+    int at;  // its first lane in the batch's room, the columns first
+    float val;
+};
+
+typedef Vec<4>::D D4;
+
+// The lanes of a block of W columns as the box arrays hold them: in order,
+// or (packed, eight lanes) as two vectors of four doubles, lanes 0, 1, 4, 5
+// and 2, 3, 6, 7, the order in which the test below packs them.
+template <int W, bool packed>
+[[gnu::always_inline]] constexpr D4 box_lanes(int half) {
+    if constexpr (W == 8 && packed) return half == 0 ? D4{0, 1, 4, 5} : D4{2, 3, 6, 7};
+    return half == 0 ? D4{0, 1, 2, 3} : D4{4, 5, 6, 7};
+}
+
+// W floats made of the doubles of a block at p.
+template <int W, bool packed>
+[[gnu::always_inline]] inline typename Vec<W>::F as_floats(const double* p) {
+    typedef Vec<4>::F F4;
+    const F4 a = __builtin_convertvector(loadv<D4>(p), F4);
+    if constexpr (W == 4)
+        return a;
+    else if constexpr (packed)
+        return __builtin_shufflevector(a, __builtin_convertvector(loadv<D4>(p + 4), F4), 0, 1, 4, 5, 2, 3, 6, 7);
+    else
+        return __builtin_shufflevector(a, __builtin_convertvector(loadv<D4>(p + 4), F4), 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+// The lanes of a block whose squared offset (doubles at p) plus ey2 lies
+// within r2: -1 where it does, 0 where not.
+template <int W>
+[[gnu::always_inline]] inline typename Vec<W>::I within(const double* p, double ey2, double r2) {
+    typedef Vec<8>::I I8;
+    const auto a = loadv<D4>(p) + ey2 <= r2;
+    if constexpr (W == 4)
+        return __builtin_convertvector(a, Vec<4>::I);
+    else
+        return __builtin_shufflevector((I8)a, (I8)(loadv<D4>(p + 4) + ey2 <= r2), 0, 2, 8, 10, 4, 6, 12, 14);
+}
+
+// Lanes of one station's columns (packed, as the test takes them) or rows
+// (in order) from first to last, W at a time: the squared offsets in map
+// units into e2 (infinite past last, so that no lane there passes the
+// test) and the arguments of their weights, in order, into w.
+template <int W, bool packed>
+[[gnu::always_inline]] inline void box_axis(double at, double spacing, int first, int last, float inv, double* e2,
+                                            float* w) {
+    for (int i = first; i <= last; i += W) {
+        for (int h = 0; h < W; h += 4) {
+            const D4 pos = box_lanes<W, packed>(h / 4) + i, e = spacing * (at - pos), sq = e * e;
+            storev<D4>(e2 + (i - first + h), pos > (double)last ? D4{} + HUGE_VAL : sq);
+        }
+        storev<typename Vec<W>::F>(w + (i - first), as_floats<W, packed>(e2 + (i - first)) * -inv);
+    }
+}
+
+// The weights of n lanes of arguments at w, in place. Weight 0 for an
+// infinite argument: e^-87 times a row's weight would be a subnormal
+// number, which costs the processor far more time.
+template <int W>
+[[gnu::always_inline]] inline void box_weights(float* w, int n) {
+    typedef typename Vec<W>::F V;
+    for (int q = 0; q < n; q += W) {
+        const V arg = loadv<V>(w + q);
+        storev<V>(w + q, (V)((typename Vec<W>::I)exp_neg<W, true>(arg) & (arg > -HUGE_VALF)));
+    }
+}
+
+// The weights of one station's box (squared offsets and weights of its
+// columns at ce2 and cw, of its rows at re2 and rw) into the sums s and
+// ws of the box's first point. Blocks > 1 only where a block of a row may
+// lie off its chord.
+template <int W>
+[[gnu::always_inline]] inline void box_rows(const Circle& c, const BoxStation& st, int blocks, const double* ce2,
+                                            const float* cw, const double* re2, const float* rw, float* s, float* ws) {
+    typedef typename Vec<W>::F V;
+    typedef typename Vec<W>::I I;
+    const double r2 = c.r2;
+    for (int j = 0; j <= st.j1 - st.j0; j++, s += c.nx, ws += c.nx) {
+        const double ey2 = re2[j];
+        int q0 = 0, q1 = W;
+        if (blocks > 1) {
+            if (ey2 > r2) continue;
+            // The blocks that meet the row's chord, a column wider.
+            const double h = std::sqrt(r2 - ey2) * c.inv_dx + 1;
+            q0 = W * std::max(0, (int)std::floor((st.x - h - st.i0) / W));
+            q1 = W * std::min(blocks, (int)std::floor((st.x + h - st.i0) / W) + 1);
+        }
+        for (int q = q0; q < q1; q += W) {
+            const I in = within<W>(ce2 + q, ey2, r2);
+            const V wt = (V)((I)(loadv<V>(cw + q) * rw[j]) & in);
+            storev<V>(s + q, loadv<V>(s + q) + wt * st.val);
+            storev<V>(ws + q, loadv<V>(ws + q) + wt);
+        }
+    }
+}
+
+// Lanes of W that hold n (n >= 0).
+template <int W>
+[[gnu::always_inline]] inline int lanes(int n) {
+    return (int)(((unsigned)n + W - 1) & -(unsigned)W);
+}
+
+// The next batch of stations with a value and a box on the grid, from
+// sorted station *k on, with the room their lanes take; their number, and
+// their lanes into *used.
+template <int W>
+[[gnu::always_inline]] inline int box_batch(const BoxJob& job, size_t* k, BoxStation* batch, int* used) {
+    const Circle& c = *job.c;
+    const Bins& b = *job.bins;
+    const size_t n = b.sx.size();
+    int m = 0;
+    *used = 0;
+    for (; *k < n && m < job.batch; ++*k) {
+        BoxStation& st = batch[m];
+        st.val = job.v[*k];
+        if (st.val == ZOR_MISS_F) continue;
+        st.x = b.sx[*k];
+        st.y = b.sy[*k];
+        const double hair = station_rows(c, st.x, st.y, &st.j0, &st.j1);
+        const double left = std::ceil(st.x - c.rx - hair), right = std::floor(st.x + c.rx + hair);
+        if (st.j0 > st.j1 || left > c.last_col || right < 0) continue;
+        st.i0 = left <= 0 ? 0 : (int)left;
+        st.i1 = right >= c.last_col ? c.nx - 1 : (int)right;
+        st.at = *used;
+        *used += lanes<W>(st.i1 - st.i0 + 1) + lanes<W>(st.j1 - st.j0 + 1);
+        m++;
+    }
+    return m;
+}
+
+// The box kernel, W lanes at a time, a batch of stations at a time: the
+// boxes, their columns and rows, the weights of all of them, then the
+// sums, each step over the whole batch. Its arithmetic has no fused
+// multiply-add: the test adds the squares as they were rounded, and the
+// kernels of every width give the same sums.
+template <int W>
+[[gnu::always_inline]] inline void box_kernel(const BoxJob& job) {
+    const Circle& c = *job.c;
+    BoxStation batch[kBoxBatch];
+    for (size_t k = 0; k < job.bins->sx.size();) {
+        int used;
+        const int m = box_batch<W>(job, &k, batch, &used);
+        for (int t = 0; t < m; t++) {
+            const BoxStation& st = batch[t];
+            const int rows = st.at + lanes<W>(st.i1 - st.i0 + 1);
+            box_axis<W, true>(st.x, c.dx, st.i0, st.i1, job.inv, job.e2 + st.at, job.w + st.at);
+            box_axis<W, false>(st.y, c.dy, st.j0, st.j1, job.inv, job.e2 + rows, job.w + rows);
+        }
+        box_weights<W>(job.w, used);
+        for (int t = 0; t < m; t++) {
+            const BoxStation& st = batch[t];
+            const int blocks = lanes<W>(st.i1 - st.i0 + 1) / W, rows = st.at + blocks * W;
+            const size_t at = (size_t)st.j0 * c.nx + st.i0;
+            const double* e2 = job.e2 + st.at;
+            const float* w = job.w + st.at;
+            if (blocks == 1)
+                box_rows<W>(c, st, 1, e2, w, job.e2 + rows, job.w + rows, job.sum + at, job.wsum + at);
+            else
+                box_rows<W>(c, st, blocks, e2, w, job.e2 + rows, job.w + rows, job.sum + at, job.wsum + at);
+        }
+    }
+}
+
+void box_any(const BoxJob& job) { box_kernel<4>(job); }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void box_avx2(const BoxJob& job) { box_kernel<8>(job); }
+#endif
+
+// The plain weights of every station with a value into the sums (aligned
+// to kMaxLanes floats and reaching kMaxLanes past the grid).
+void run_box(const BoxJob& job) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (has_avx2() && !work.narrow) return box_avx2(job);
+#endif
+    box_any(job);
 }
 
 // The first of n + kMaxLanes floats of v aligned to kMaxLanes floats; the
@@ -778,7 +1018,8 @@ void prepare_fields(float** z, GRD_report* grid, const std::vector<int>& fields,
 }
 
 // The analysis of one call once the stations lie on the grid: the sorted
-// stations and their runs, and each field's values in the stations' order.
+// stations, their runs where a pass needs them, and each field's values in
+// the stations' order.
 struct Analysis {
     float *x, *y;
     float** z;
@@ -787,30 +1028,37 @@ struct Analysis {
     std::vector<int> fields;
     int nx, ny;
     double dx, r2;
-    Bins bins;
+    Bins& bins;
+    bool by_box = false;  // every pass by box, no runs
     size_t nruns = 0;
     int longest = 0;  // points of the longest run
-    std::vector<std::vector<float>> vals;
-    // The runs made a batch of stations at a time, just before the kernel
-    // takes them, so that they stay in the cache: where they serve one
-    // kernel only (one field, one pass, no nearest distances or counts).
-    bool batched = false;
+    std::vector<std::vector<float>>& vals;
 };
 
-// Stations of a batch of runs.
-constexpr size_t kBatch = 256;
+// Whether every pass of the analysis takes plain weights (see pass).
+bool plain_passes(double r2) {
+    float filt = filter;
+    for (int p = 1; p <= num_pass; p++, filt = converg * filt)
+        if (r2 / filt > 30) return false;
+    return true;
+}
 
 bool make_geometry(Analysis& a) {
     const double dy = a.grid[0].domain.dy, radius = std::sqrt(a.r2);
     try {
         make_bins(a.bins, a.x, a.y, a.numdata, a.nx, a.ny, radius / a.dx, radius / dy);
-        a.batched = num_pass == 1 && a.fields.size() == 1 && min_sta <= 1 && !(a.r2 / (double)filter > 30);
-        if (!a.batched)
+        // Where every pass takes plain weights and no least number of
+        // stations is asked, the box kernel needs no runs; where some pass
+        // needs them, they are made once and serve every pass and field.
+        a.by_box = min_sta <= 1 && plain_passes(a.r2);
+        if (!a.by_box)
             a.nruns = make_runs(a.bins, 0, a.bins.sx.size(), a.nx, a.ny, a.dx, dy, a.r2, work_runs, &a.longest);
         const std::vector<int>& index = a.bins.index;
-        a.vals.assign(a.fields.size(), std::vector<float>(index.size()));
-        for (size_t f = 0; f < a.fields.size(); f++)
+        a.vals.resize(a.fields.size());
+        for (size_t f = 0; f < a.fields.size(); f++) {
+            a.vals[f].resize(index.size());
             for (size_t k = 0; k < index.size(); k++) a.vals[f][k] = a.z[a.fields[f]][index[k]];
+        }
     } catch (const std::bad_alloc&) {
         MESS_print(M_WARN, "OBJ_analyze: No memory for station data\n");
         return false;
@@ -819,18 +1067,19 @@ bool make_geometry(Analysis& a) {
     return true;
 }
 
-// The kernel of a pass over the runs made once, or over every batch of
-// runs made in turn.
-void kernels(const Analysis& a, Mode mode, Job job) {
-    if (!a.batched) return run_kernel(mode, job);
-    const size_t n = a.bins.sx.size();
-    for (size_t k0 = 0; k0 < n; k0 += kBatch) {
-        job.longest = 0;
-        job.nruns = make_runs(a.bins, k0, std::min(n, k0 + kBatch), a.nx, a.ny, a.dx, a.grid[0].domain.dy, a.r2,
-                              work_runs, &job.longest);
-        job.runs = work_runs.data();
-        run_kernel(mode, job);
-    }
+// The kernel of a pass: by box, or over the runs.
+void kernels(const Analysis& a, Mode mode, const Job& job) {
+    if (!a.by_box) return run_kernel(mode, job);
+    const Circle c(a.nx, a.ny, a.dx, a.grid[0].domain.dy, a.r2);
+    // Room for the columns and rows of a station, in whole blocks; as many
+    // stations in a batch as about 32 kB hold.
+    const size_t cols = ((size_t)std::min(2 * c.rx + 3, (double)a.nx) / kMaxLanes + 1) * kMaxLanes;
+    const size_t rows = ((size_t)std::min(2 * c.ry + 3, (double)a.ny) / kMaxLanes + 1) * kMaxLanes;
+    const size_t stride = cols + rows;
+    const int batch = (int)std::clamp(32768 / (stride * (sizeof(double) + sizeof(float))), (size_t)1, (size_t)kBoxBatch);
+    work.box_e2.resize(stride * batch);
+    work.box_w.resize(stride * batch);
+    run_box({&a.bins, &c, job.v, job.sum, job.wsum, job.inv, work.box_e2.data(), work.box_w.data(), batch});
 }
 
 bool run_pass(Analysis& a, double filt, bool first) {
@@ -910,7 +1159,7 @@ int OBJ_analyze(float* x, float* y, float** z, int numdata, int num_fields, GRD_
     }
 
     OBJ_decode_params();
-    Analysis a{x, y, z, numdata, grid, analysis_fields(z, num_fields, grid), 0, 0, 0, 0, {}, 0, 0, {}, false};
+    Analysis a{x, y, z, numdata, grid, analysis_fields(z, num_fields, grid), 0, 0, 0, 0, work.bins, false, 0, 0, work.vals};
     if (a.fields.empty()) return -1;
     const Domain& mesh = grid[0].domain;
     a.nx = mesh.nx;

@@ -308,14 +308,17 @@ TEST_F(Object, FieldsTogetherAsAlone) {
 // The kernels of the narrower vectors (the ones of processors without the
 // wider) give the grids of the wider ones: short runs taken from their
 // first point and long ones in aligned blocks, plain and scaled weights,
-// widths that are no multiple of the vector, stations off the grid.
+// analyses whose passes all take plain weights (by box, one block or
+// several a row), widths that are no multiple of the vector, stations off
+// the grid.
 TEST_F(Object, NarrowAndWideKernelsAgree) {
     struct Case {
         int nx, ny, nsta;
         float radius, filter;
         int passes;
     };
-    const Case cases[] = {{37, 23, 400, 3, 2, 3}, {101, 45, 300, 12, 30, 3}, {9, 130, 50, 40, 8, 2}};
+    const Case cases[] = {{37, 23, 400, 3, 2, 3},    {101, 45, 300, 12, 30, 3}, {9, 130, 50, 40, 8, 2},
+                          {37, 23, 400, 3, 20, 2},   {101, 45, 300, 12, 200, 1}, {9, 130, 50, 40, 400, 1}};
     std::mt19937 rng(7);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.nx) + "x" + std::to_string(c.ny));
@@ -527,8 +530,8 @@ Result parse(const std::string& text) {
 TEST(ObjectReference, AgreesWithNumpy) {
     const std::string ref = ZOR_REFERENCE_DIR;
     const std::string tool = zor_test::binary_dir() + "/tests/obj_grid";
-    const char* cases[] = {"basic",   "object_param", "min_sta", "miss",    "radius",
-                           "outside", "spacing",      "wide",    "realdata"};
+    const char* cases[] = {"basic",   "object_param", "min_sta", "miss",   "radius",
+                           "outside", "spacing",      "wide",    "gentle", "realdata"};
     for (const char* name : cases) {
         SCOPED_TRACE(name);
         const std::string base = ref + "/" + name;

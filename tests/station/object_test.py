@@ -194,6 +194,10 @@ def main():
     wfield = 280 + 10 * np.sin(wcols / 7) * np.cos(wrows / 5)
     write_case(out, "wide", wcols, wrows, [wfield], wnx, wny, 1.0, 1.0, ["-o", "30,12,3"],
                30.0, 12.0, 3, 0.2, 1, MISS)
+    # The same stations with a gentle filter: every pass keeps its weights
+    # within single precision, a station's box spans several vectors.
+    write_case(out, "gentle", wcols, wrows, [wfield], wnx, wny, 1.0, 1.0, ["-o", "200,12,2"],
+               200.0, 12.0, 2, 0.2, 1, MISS)
 
     stations = real_stations()
     if stations is not None:

@@ -293,8 +293,9 @@ int main(int argc, char** argv) {
         const double o = r.ours / n, t = r.theirs / n, f = r.floor / n;
         const std::string name = bench::format("%s (%s, %ld values)", base, r.packing.c_str(), r.values);
         bench::row(name, o, t, "ns/value",
-                   "every message decoded from memory: ours floats, ecCodes doubles, each into a buffer kept "
-                   "from message to message");
+                   "every message decoded: ecCodes from the bytes in memory, ours from the file in the "
+                   "system's cache; ours floats, ecCodes doubles, each into a buffer kept from message to "
+                   "message");
         bench::row(name, o, f, "ns/value", "the floor: a plain loop turning packed 16-bit values into floats");
         if (r.threads > 1) {
             bench::row(name, o, t, "ns/value", bench::format("ours decoding on %d threads, ecCodes on one", r.threads));

@@ -82,6 +82,11 @@ void print_server_colr(const char* what, int ind, unsigned long pixel, const XCo
 // or white pixel by the colour's intensity, with a warning.
 unsigned long alloc_shared(int ind, XColor* c) {
     Display* dpy = gget_display();
+    // No round trip to the server where the answer is known: the screen's
+    // own colour map of a TrueColor visual.
+    const int scr = gget_screen();
+    if (gget_colormap() == DefaultColormap(dpy, scr) && true_color_alloc(DefaultVisual(dpy, scr), DefaultDepth(dpy, scr), c))
+        return c->pixel;
     if (XAllocColor(dpy, gget_colormap(), c)) return c->pixel;
     bool light = (c->red + c->green + c->blue) / 3.0 >= 32768;
     MESS_print(M_WARN, "galloc_colr: color %d (%5d %5d %5d) refused, drawn %s\n", ind, c->red, c->green, c->blue,
@@ -104,7 +109,57 @@ int nearest_colr(float r, float g, float b) {
     return best;
 }
 
+// The level of a channel with `levels` + 1 levels nearest to v cut to the
+// visual's bits per channel (the first of two as near) and its intensity,
+// as the server lays the levels out: level i is i / levels of full scale
+// cut to those bits.
+unsigned channel_level(unsigned short v, unsigned levels, int bits, unsigned short* value) {
+    const unsigned shift = 16u - static_cast<unsigned>(bits);
+    const unsigned lim = (1u << bits) - 1u;
+    // The request is first cut to the bits per channel.
+    v = static_cast<unsigned short>(((static_cast<unsigned>(v) >> shift) * 65535u) / lim);
+    unsigned best = 0;
+    long best_d = -1;
+    for (unsigned i = 0; i <= levels; i++) {
+        const unsigned level = (((i * 65535u) / levels) >> shift) * 65535u / lim;
+        const long d = std::labs(static_cast<long>(level) - static_cast<long>(v));
+        if (best_d < 0 || d < best_d) {
+            best_d = d;
+            best = i;
+            *value = static_cast<unsigned short>(level);
+        }
+    }
+    return best;
+}
+
 }  // namespace
+
+bool true_color_alloc(const Visual* vis, int depth, XColor* c) {
+    if (vis == nullptr || vis->c_class != TrueColor || vis->bits_per_rgb < 1 || vis->bits_per_rgb > 16) return false;
+    const unsigned long masks[3] = {vis->red_mask, vis->green_mask, vis->blue_mask};
+    unsigned long all = 0;
+    for (unsigned long m : masks) {
+        if (m == 0 || (all & m) != 0) return false;
+        all |= m;
+    }
+    // Every plane a channel's (no alpha bits to set) and each channel's
+    // bits in one run of at most 16.
+    if (depth <= 0 || depth > 32 || all != (depth == 32 ? 0xffffffffUL : (1UL << depth) - 1)) return false;
+    unsigned short* comps[3] = {&c->red, &c->green, &c->blue};
+    unsigned short values[3];
+    unsigned long pixel = 0;
+    for (int k = 0; k < 3; k++) {
+        const int offset = __builtin_ctzl(masks[k]);
+        const unsigned long levels = masks[k] >> offset;
+        if ((levels & (levels + 1)) != 0 || levels > 0xffff) return false;
+        pixel |= static_cast<unsigned long>(
+                     channel_level(*comps[k], static_cast<unsigned>(levels), vis->bits_per_rgb, &values[k]))
+                 << offset;
+    }
+    for (int k = 0; k < 3; k++) *comps[k] = values[k];
+    c->pixel = pixel;
+    return true;
+}
 
 void gks_colr_reset_module() {
     for (int i = 0; i < NUM_COLR; i++) {

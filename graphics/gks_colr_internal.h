@@ -16,4 +16,8 @@ int gget_rw_colors();
 // the nearest of its levels). False, c unchanged, for any other visual.
 bool true_color_alloc(const Visual* vis, int depth, XColor* c);
 
+// On such a visual, the intensities of the pixel in c as the server gives
+// them; false, c unchanged, for any other visual.
+bool true_color_query(const Visual* vis, int depth, XColor* c);
+
 #endif

@@ -266,7 +266,7 @@ TEST_F(GksColr, WindowOfItsOwnColormap) {
 
 // The colours worked out for a TrueColor screen are the server's own
 // answers, pixel and intensities, at 24 and 16 planes, for every level
-// and the values between levels.
+// and the values between levels; so are the intensities of a pixel.
 TEST(TrueColorAlloc, SameAsTheServer) {
     for (const char* screen : {"64x64x24", "64x64x16"}) {
         SCOPED_TRACE(screen);
@@ -289,6 +289,13 @@ TEST(TrueColorAlloc, SameAsTheServer) {
             XColor mine = asked, server = asked;
             ASSERT_TRUE(true_color_alloc(DefaultVisual(dpy, scr), DefaultDepth(dpy, scr), &mine));
             ASSERT_NE(XAllocColor(dpy, DefaultColormap(dpy, scr), &server), 0);
+            // The colour of the pixel granted, as the server tells it.
+            XColor queried{}, known{};
+            queried.pixel = known.pixel = server.pixel;
+            XQueryColor(dpy, DefaultColormap(dpy, scr), &queried);
+            ASSERT_TRUE(true_color_query(DefaultVisual(dpy, scr), DefaultDepth(dpy, scr), &known));
+            EXPECT_TRUE(known.red == queried.red && known.green == queried.green && known.blue == queried.blue)
+                << server.pixel;
             if (mine.pixel != server.pixel || mine.red != server.red || mine.green != server.green ||
                 mine.blue != server.blue) {
                 if (++differ <= 5)
@@ -309,6 +316,7 @@ TEST(TrueColorAlloc, OtherVisualsAsked) {
     v.bits_per_rgb = 8;
     XColor c{};
     EXPECT_FALSE(true_color_alloc(&v, 8, &c));
+    EXPECT_FALSE(true_color_query(&v, 8, &c));
     v.c_class = TrueColor;
     v.red_mask = 0xff0000;
     v.green_mask = 0xff00;

@@ -78,10 +78,46 @@ void print_server_colr(const char* what, int ind, unsigned long pixel, const XCo
                req.green / 65535.0, req.blue / 65535.0, got.red, got.green, got.blue);
 }
 
+// The bits per channel of a TrueColor visual of `depth` whose three
+// channels fill every plane (no alpha bits), each in one run of at most 16
+// bits; 0 for any other visual.
+int true_color_bits(const Visual* vis, int depth) {
+    if (vis == nullptr || vis->c_class != TrueColor || vis->bits_per_rgb < 1 || vis->bits_per_rgb > 16) return 0;
+    if (depth <= 0 || depth > 32) return 0;
+    unsigned long all = 0;
+    for (unsigned long m : {vis->red_mask, vis->green_mask, vis->blue_mask}) {
+        if (m == 0 || (all & m) != 0) return 0;
+        const unsigned long levels = m >> __builtin_ctzl(m);
+        if ((levels & (levels + 1)) != 0 || levels > 0xffff) return 0;
+        all |= m;
+    }
+    return all == (depth == 32 ? 0xffffffffUL : (1UL << depth) - 1) ? vis->bits_per_rgb : 0;
+}
+
+// Intensity of level i of a channel with `levels` + 1 levels, as the
+// server lays them out: i / levels of full scale cut to `bits` bits.
+unsigned short level_value(unsigned i, unsigned levels, int bits) {
+    const unsigned shift = 16u - static_cast<unsigned>(bits);
+    const unsigned lim = (1u << bits) - 1u;
+    return static_cast<unsigned short>((((i * 65535u) / levels) >> shift) * 65535u / lim);
+}
+
+// Whether the colours of cmap are worked out here rather than asked for:
+// the screen's own map of a TrueColor visual.
+bool colours_known(Display* dpy, Colormap cmap) {
+    const int scr = gget_screen();
+    return cmap == DefaultColormap(dpy, scr) && true_color_bits(DefaultVisual(dpy, scr), DefaultDepth(dpy, scr)) > 0;
+}
+
 // A shared colour for `c`; when the server refuses it, the screen's black
 // or white pixel by the colour's intensity, with a warning.
 unsigned long alloc_shared(int ind, XColor* c) {
     Display* dpy = gget_display();
+    // No round trip to the server where the answer is known: the screen's
+    // own colour map of a TrueColor visual.
+    const int scr = gget_screen();
+    if (colours_known(dpy, gget_colormap()) && true_color_alloc(DefaultVisual(dpy, scr), DefaultDepth(dpy, scr), c))
+        return c->pixel;
     if (XAllocColor(dpy, gget_colormap(), c)) return c->pixel;
     bool light = (c->red + c->green + c->blue) / 3.0 >= 32768;
     MESS_print(M_WARN, "galloc_colr: color %d (%5d %5d %5d) refused, drawn %s\n", ind, c->red, c->green, c->blue,
@@ -104,7 +140,59 @@ int nearest_colr(float r, float g, float b) {
     return best;
 }
 
+// The level of a channel with `levels` + 1 levels nearest to v cut to the
+// visual's bits per channel (the first of two as near) and its intensity,
+// as the server lays the levels out: level i is i / levels of full scale
+// cut to those bits.
+unsigned channel_level(unsigned short v, unsigned levels, int bits, unsigned short* value) {
+    // The request is first cut to the bits per channel.
+    v = static_cast<unsigned short>(((static_cast<unsigned>(v) >> (16 - bits)) * 65535u) / ((1u << bits) - 1u));
+    unsigned best = 0;
+    long best_d = -1;
+    for (unsigned i = 0; i <= levels; i++) {
+        const unsigned short level = level_value(i, levels, bits);
+        const long d = std::labs(static_cast<long>(level) - static_cast<long>(v));
+        if (best_d < 0 || d < best_d) {
+            best_d = d;
+            best = i;
+            *value = level;
+        }
+    }
+    return best;
+}
+
 }  // namespace
+
+bool true_color_alloc(const Visual* vis, int depth, XColor* c) {
+    const int bits = true_color_bits(vis, depth);
+    if (bits == 0) return false;
+    const unsigned long masks[3] = {vis->red_mask, vis->green_mask, vis->blue_mask};
+    unsigned short* comps[3] = {&c->red, &c->green, &c->blue};
+    unsigned short values[3];
+    unsigned long pixel = 0;
+    for (int k = 0; k < 3; k++) {
+        const int offset = __builtin_ctzl(masks[k]);
+        pixel |= static_cast<unsigned long>(
+                     channel_level(*comps[k], static_cast<unsigned>(masks[k] >> offset), bits, &values[k]))
+                 << offset;
+    }
+    for (int k = 0; k < 3; k++) *comps[k] = values[k];
+    c->pixel = pixel;
+    return true;
+}
+
+bool true_color_query(const Visual* vis, int depth, XColor* c) {
+    const int bits = true_color_bits(vis, depth);
+    if (bits == 0) return false;
+    const unsigned long masks[3] = {vis->red_mask, vis->green_mask, vis->blue_mask};
+    unsigned short* comps[3] = {&c->red, &c->green, &c->blue};
+    for (int k = 0; k < 3; k++) {
+        const int offset = __builtin_ctzl(masks[k]);
+        const unsigned long levels = masks[k] >> offset;
+        *comps[k] = level_value(static_cast<unsigned>((c->pixel & masks[k]) >> offset), static_cast<unsigned>(levels), bits);
+    }
+    return true;
+}
 
 void gks_colr_reset_module() {
     for (int i = 0; i < NUM_COLR; i++) {
@@ -185,8 +273,13 @@ int gx_alloc_colr(int ind) {
     if (cs.color_ind[ind] < 0) {
         unsigned long pixel = 0;
         if (cs.rw_colors) {
-            Status st = XAllocColorCells(dpy, cmap, False, nullptr, 0, &pixel, 1);
-            XSync(dpy, False);
+            // The server grants no cells of the screen's own map of a
+            // TrueColor visual: not asked.
+            Status st = 0;
+            if (!colours_known(dpy, cmap)) {
+                st = XAllocColorCells(dpy, cmap, False, nullptr, 0, &pixel, 1);
+                XSync(dpy, False);
+            }
             MESS_print(M_DEBUG_C, "Allocated RW Cells: %d\n", (int)st);
             if (st == 0) cs.rw_colors = 0;
         }
@@ -303,14 +396,20 @@ int gx_background(const char* text, bool /*keep_picture*/) {
         found = XParseColor(dpy, cmap, text, &c) != 0;
         if (!found) MESS_print(M_WARN, "ginit_background: unknown background color: %s\n", text);
     }
+    // On the screen's own map of a TrueColor visual the answers are worked
+    // out here; the colour granted is then the colour of its pixel.
+    const bool known = colours_known(dpy, DefaultColormap(dpy, scr));
     if (!found) {
         c.pixel = cs.inverse ? WhitePixel(dpy, scr) : BlackPixel(dpy, scr);
-        XQueryColor(dpy, DefaultColormap(dpy, scr), &c);
+        if (!known || !true_color_query(DefaultVisual(dpy, scr), DefaultDepth(dpy, scr), &c))
+            XQueryColor(dpy, DefaultColormap(dpy, scr), &c);
     }
     c.flags = DoRed | DoGreen | DoBlue;
-    if (!XAllocColor(dpy, cmap, &c)) c.pixel = cs.inverse ? WhitePixel(dpy, scr) : BlackPixel(dpy, scr);
+    const bool local = known && cmap == DefaultColormap(dpy, scr) &&
+                       true_color_alloc(DefaultVisual(dpy, scr), DefaultDepth(dpy, scr), &c);
+    if (!local && !XAllocColor(dpy, cmap, &c)) c.pixel = cs.inverse ? WhitePixel(dpy, scr) : BlackPixel(dpy, scr);
     MESS_print(M_DEBUG_C, "Allocated BG Color: %d (%5d %5d %5d)\n", (int)c.pixel, c.red, c.green, c.blue);
-    XQueryColor(dpy, cmap, &c);
+    if (!local) XQueryColor(dpy, cmap, &c);
     MESS_print(M_DEBUG_C, "Queried BG Color: %d (%5d %5d %5d)\n", (int)c.pixel, c.red, c.green, c.blue);
     cs.color_ind[G_BACK_COLR] = (int)c.pixel;
     cs.red[G_BACK_COLR] = c.red / 65535.0f;

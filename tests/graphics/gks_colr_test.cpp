@@ -263,3 +263,64 @@ TEST_F(GksColr, WindowOfItsOwnColormap) {
     EXPECT_EQ(gget_user_cmap(), 0u);
     EXPECT_EQ(gks_num_error(), 0);
 }
+
+// The colours worked out for a TrueColor screen are the server's own
+// answers, pixel and intensities, at 24 and 16 planes, for every level
+// and the values between levels; so are the intensities of a pixel.
+TEST(TrueColorAlloc, SameAsTheServer) {
+    for (const char* screen : {"64x64x24", "64x64x16"}) {
+        SCOPED_TRACE(screen);
+        zor_test::Xvfb x;
+        ASSERT_TRUE(x.start(screen)) << "Xvfb did not start";
+        Display* dpy = XOpenDisplay(x.name().c_str());
+        ASSERT_NE(dpy, nullptr);
+        const int scr = DefaultScreen(dpy);
+        std::vector<unsigned short> values;
+        for (unsigned v = 0; v <= 65535; v += 61) values.push_back(static_cast<unsigned short>(v));
+        for (unsigned v : {1u, 127u, 128u, 255u, 256u, 257u, 0x8080u, 0x8100u, 0x80ffu, 0xfeffu, 0xff00u, 65534u, 65535u})
+            values.push_back(static_cast<unsigned short>(v));
+        int differ = 0;
+        for (size_t i = 0; i < values.size(); i++) {
+            XColor asked{};
+            asked.red = values[i];
+            asked.green = values[(i * 7 + 3) % values.size()];
+            asked.blue = values[(i * 13 + 5) % values.size()];
+            asked.flags = DoRed | DoGreen | DoBlue;
+            XColor mine = asked, server = asked;
+            ASSERT_TRUE(true_color_alloc(DefaultVisual(dpy, scr), DefaultDepth(dpy, scr), &mine));
+            ASSERT_NE(XAllocColor(dpy, DefaultColormap(dpy, scr), &server), 0);
+            // The colour of the pixel granted, as the server tells it.
+            XColor queried{}, known{};
+            queried.pixel = known.pixel = server.pixel;
+            XQueryColor(dpy, DefaultColormap(dpy, scr), &queried);
+            ASSERT_TRUE(true_color_query(DefaultVisual(dpy, scr), DefaultDepth(dpy, scr), &known));
+            EXPECT_TRUE(known.red == queried.red && known.green == queried.green && known.blue == queried.blue)
+                << server.pixel;
+            if (mine.pixel != server.pixel || mine.red != server.red || mine.green != server.green ||
+                mine.blue != server.blue) {
+                if (++differ <= 5)
+                    ADD_FAILURE() << asked.red << " " << asked.green << " " << asked.blue << ": " << mine.pixel << " ("
+                                  << mine.red << " " << mine.green << " " << mine.blue << ") vs " << server.pixel
+                                  << " (" << server.red << " " << server.green << " " << server.blue << ")";
+            }
+        }
+        EXPECT_EQ(differ, 0);
+        XCloseDisplay(dpy);
+    }
+}
+
+// Any other visual is left to the server.
+TEST(TrueColorAlloc, OtherVisualsAsked) {
+    Visual v{};
+    v.c_class = PseudoColor;
+    v.bits_per_rgb = 8;
+    XColor c{};
+    EXPECT_FALSE(true_color_alloc(&v, 8, &c));
+    EXPECT_FALSE(true_color_query(&v, 8, &c));
+    v.c_class = TrueColor;
+    v.red_mask = 0xff0000;
+    v.green_mask = 0xff00;
+    v.blue_mask = 0xff;
+    EXPECT_FALSE(true_color_alloc(&v, 32, &c));  // alpha planes
+    EXPECT_TRUE(true_color_alloc(&v, 24, &c));
+}

@@ -427,12 +427,12 @@ void room_for_runs(size_t stations, const Circle& c, std::vector<Run>& runs) {
     if (runs.size() < stations * rows) runs.resize(stations * rows);
 }
 
-// The runs of sorted stations k0 to k1 (not included); their number, and
-// the points of the longest into *longest.
-size_t make_runs_any(const Bins& b, size_t k0, size_t k1, const Circle& c, std::vector<Run>& runs, int* longest) {
-    room_for_runs(k1 - k0, c, runs);
+// The runs of every sorted station; their number, and the points of the
+// longest into *longest.
+size_t make_runs_any(const Bins& b, const Circle& c, std::vector<Run>& runs, int* longest) {
+    room_for_runs(b.sx.size(), c, runs);
     size_t nruns = 0;
-    for (size_t k = k0; k < k1; k++) {
+    for (size_t k = 0; k < b.sx.size(); k++) {
         const double x = b.sx[k], y = b.sy[k];
         int j0, j1;
         const double hair = station_rows(c, x, y, &j0, &j1);
@@ -447,14 +447,14 @@ size_t make_runs_any(const Bins& b, size_t k0, size_t k1, const Circle& c, std::
 // same operations, so the same numbers), each row then as row_run would
 // make it; the rows with a bound within a hair of a column, or none, go to
 // row_run itself.
-__attribute__((target("avx2"))) size_t make_runs_avx2(const Bins& b, size_t k0, size_t k1, const Circle& c,
-                                                         std::vector<Run>& runs, int* longest) {
+__attribute__((target("avx2"))) size_t make_runs_avx2(const Bins& b, const Circle& c, std::vector<Run>& runs,
+                                                         int* longest) {
     typedef double D __attribute__((vector_size(32)));
-    room_for_runs(k1 - k0, c, runs);
+    room_for_runs(b.sx.size(), c, runs);
     size_t nruns = 0;
     const D lane = {0, 1, 2, 3};
     int most = *longest;
-    for (size_t k = k0; k < k1; k++) {
+    for (size_t k = 0; k < b.sx.size(); k++) {
         const double x = b.sx[k], y = b.sy[k];
         int j0, j1;
         const double hair = station_rows(c, x, y, &j0, &j1);
@@ -481,13 +481,13 @@ __attribute__((target("avx2"))) size_t make_runs_avx2(const Bins& b, size_t k0, 
 }
 #endif
 
-size_t make_runs(const Bins& b, size_t k0, size_t k1, int nx, int ny, double dx, double dy, double r2,
-                 std::vector<Run>& runs, int* longest) {
+size_t make_runs(const Bins& b, int nx, int ny, double dx, double dy, double r2, std::vector<Run>& runs,
+                 int* longest) {
     const Circle c(nx, ny, dx, dy, r2);
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (has_avx2() && !work.narrow) return make_runs_avx2(b, k0, k1, c, runs, longest);
+    if (has_avx2() && !work.narrow) return make_runs_avx2(b, c, runs, longest);
 #endif
-    return make_runs_any(b, k0, k1, c, runs, longest);
+    return make_runs_any(b, c, runs, longest);
 }
 
 // ------------------------------------------------ plain weights by box
@@ -777,8 +777,13 @@ void store_pass(float* out, size_t npts, const float* sum, const float* wsum, co
     }
 }
 
-// What runs the kernel of a pass: over the runs in the job, or over runs
-// it makes itself.
+// Whether the weights of a pass with filter filt are divided by the
+// nearest station's: those past e^-30 would leave single precision.
+bool scaled_weights(double r2, double filt) {
+    return r2 / filt > 30;
+}
+
+// What runs the kernel of a pass: over the runs in the job, or by box.
 typedef std::function<void(Mode, Job)> Kernels;
 
 // One pass over every grid point. vals[f] holds the sorted stations' values
@@ -788,8 +793,7 @@ void pass(const Run* runs, size_t nruns, int longest, const Kernels& kernels, co
           const std::vector<int>& fields, GRD_report* grid, int nx, int ny, float dx, double r2, double filt,
           int minsta, bool first) {
     const size_t npts = (size_t)nx * ny;
-    // Weights past e^-30 are divided by the nearest station's.
-    const bool scaled = r2 / filt > 30;
+    const bool scaled = scaled_weights(r2, filt);
     float* sum = aligned(work.sum, npts);
     float* wsum = aligned(work.wsum, npts);
     float* d2min = aligned(work.d2min, npts);
@@ -1039,7 +1043,7 @@ struct Analysis {
 bool plain_passes(double r2) {
     float filt = filter;
     for (int p = 1; p <= num_pass; p++, filt = converg * filt)
-        if (r2 / filt > 30) return false;
+        if (scaled_weights(r2, filt)) return false;
     return true;
 }
 
@@ -1052,7 +1056,7 @@ bool make_geometry(Analysis& a) {
         // needs them, they are made once and serve every pass and field.
         a.by_box = min_sta <= 1 && plain_passes(a.r2);
         if (!a.by_box)
-            a.nruns = make_runs(a.bins, 0, a.bins.sx.size(), a.nx, a.ny, a.dx, dy, a.r2, work_runs, &a.longest);
+            a.nruns = make_runs(a.bins, a.nx, a.ny, a.dx, dy, a.r2, work_runs, &a.longest);
         const std::vector<int>& index = a.bins.index;
         a.vals.resize(a.fields.size());
         for (size_t f = 0; f < a.fields.size(); f++) {

@@ -28,6 +28,16 @@ namespace {
 // The pixels of a file go in pieces of this many bytes, as libpng cuts them.
 constexpr size_t kIdatBytes = 8192;
 
+// How both writers below pack the index rows. Drawings are runs of a few
+// flat colours: run-length matching packs them nearly as tight as the
+// default search, in a third of the time. It looks back one byte only, yet
+// the packer moves its window and clears its hash table every window's
+// length of input: the largest window and a small hash table make that
+// rare and cheap, and a middling block buffer keeps the code tables few.
+constexpr int kStrategy = Z_RLE;
+constexpr int kWindowBits = 15;
+constexpr int kMemLevel = 6;
+
 // Palette indices of the image being written, kept from one write to the
 // next so that writing allocates no new buffer of the image's size each
 // time.
@@ -47,15 +57,9 @@ int write_png(FILE* f, int width, int height, png_color* plte, png_text* text, i
         return 0;
     }
     png_init_io(png, f);
-    // Drawings are runs of a few flat colours: run-length matching packs
-    // them nearly as tight as the default search, in a third of the time.
-    // It looks back one byte only, yet the packer moves its window and
-    // clears its hash table every window's length of input: the largest
-    // window and a small hash table make that rare and cheap, and a
-    // middling block buffer keeps the code tables few.
-    png_set_compression_strategy(png, Z_RLE);
-    png_set_compression_window_bits(png, 15);
-    png_set_compression_mem_level(png, 6);
+    png_set_compression_strategy(png, kStrategy);
+    png_set_compression_window_bits(png, kWindowBits);
+    png_set_compression_mem_level(png, kMemLevel);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, plte, 256);
@@ -253,7 +257,7 @@ int write_indexed(const char* filename, const IMG_report* image, const std::vect
 class PngRows {
 public:
     explicit PngRows(int width) : row_(static_cast<size_t>(width) + 1, 0) {
-        ok_ = deflateInit2(&z_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 6, Z_RLE) == Z_OK;
+        ok_ = deflateInit2(&z_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kWindowBits, kMemLevel, kStrategy) == Z_OK;
         begun_ = ok_;
     }
     ~PngRows() {

@@ -94,12 +94,16 @@ int true_color_bits(const Visual* vis, int depth) {
     return all == (depth == 32 ? 0xffffffffUL : (1UL << depth) - 1) ? vis->bits_per_rgb : 0;
 }
 
+// A 16-bit intensity cut to `bits` bits and spread back over full scale,
+// as the server rounds a channel.
+unsigned short cut_to_bits(unsigned v, int bits) {
+    return static_cast<unsigned short>(((v >> (16u - static_cast<unsigned>(bits))) * 65535u) / ((1u << bits) - 1u));
+}
+
 // Intensity of level i of a channel with `levels` + 1 levels, as the
 // server lays them out: i / levels of full scale cut to `bits` bits.
 unsigned short level_value(unsigned i, unsigned levels, int bits) {
-    const unsigned shift = 16u - static_cast<unsigned>(bits);
-    const unsigned lim = (1u << bits) - 1u;
-    return static_cast<unsigned short>((((i * 65535u) / levels) >> shift) * 65535u / lim);
+    return cut_to_bits((i * 65535u) / levels, bits);
 }
 
 // Whether the colours of cmap are worked out here rather than asked for:
@@ -116,7 +120,8 @@ unsigned long alloc_shared(int ind, XColor* c) {
     // No round trip to the server where the answer is known: the screen's
     // own colour map of a TrueColor visual.
     const int scr = gget_screen();
-    if (colours_known(dpy, gget_colormap()) && true_color_alloc(DefaultVisual(dpy, scr), DefaultDepth(dpy, scr), c))
+    if (gget_colormap() == DefaultColormap(dpy, scr) &&
+        true_color_alloc(DefaultVisual(dpy, scr), DefaultDepth(dpy, scr), c))
         return c->pixel;
     if (XAllocColor(dpy, gget_colormap(), c)) return c->pixel;
     bool light = (c->red + c->green + c->blue) / 3.0 >= 32768;
@@ -146,7 +151,7 @@ int nearest_colr(float r, float g, float b) {
 // cut to those bits.
 unsigned channel_level(unsigned short v, unsigned levels, int bits, unsigned short* value) {
     // The request is first cut to the bits per channel.
-    v = static_cast<unsigned short>(((static_cast<unsigned>(v) >> (16 - bits)) * 65535u) / ((1u << bits) - 1u));
+    v = cut_to_bits(v, bits);
     unsigned best = 0;
     long best_d = -1;
     for (unsigned i = 0; i <= levels; i++) {

@@ -1310,10 +1310,12 @@ TEST_F(ContPlot, WindowShowsTheBandsAndSavesTheGridOnAltS) {
         _exit(127);
     }
     ASSERT_GT(pid, 0);
-    // Keys count only once the plot waits for them: press until the file is there.
+    // Keys count only once the plot waits for them: press until the file is
+    // there, giving each press time to be handled, so that a second save
+    // does not find the file of the first and ask whether to overwrite it.
     const std::string saved = dir + "/output.grd";
-    for (int i = 0; i < 100 && !zor_test::exists(saved); i++) {
-        x.run("xdotool mousemove 300 300 key alt+s");
+    for (int i = 0; i < 400 && !zor_test::exists(saved); i++) {
+        if (i % 30 == 0) x.run("xdotool mousemove 300 300 key alt+s");
         usleep(100000);
     }
     EXPECT_TRUE(zor_test::exists(saved));

@@ -96,8 +96,9 @@ bool short_decimal(const std::string& s, float* out) {
     for (; i < s.size(); i++) {
         const char c = s[i];
         if (c >= '0' && c <= '9') {
-            m = m * 10 + (c - '0');
-            digits++;
+            // Digits past the seventh send the text to the library; they
+            // are counted, not accumulated, so that no length overflows.
+            if (++digits <= 7) m = m * 10 + (c - '0');
             if (point) decimals++;
         } else if (c == '.' && !point) {
             point = true;

@@ -87,13 +87,15 @@ int read_indicator(FILE* f) {
     return 4;
 }
 
-// The end of an edition-0 product from its section lengths (the
-// offset after its "7777"), or -1 when they do not make a product that
-// fits the file.
-long edition0_end(FILE* f) {
+// The end of a product that states no length (edition 0, a "GRID"
+// product) from its section lengths: the offset after its "7777", or -1
+// when they do not make a product that fits the file. Its product
+// definition follows the magic, or the eight-octet indicator when octet 8
+// is 1, as the decoder reads it.
+long sections_end(FILE* f) {
     const long size = grib_file_size();
     const long here = std::ftell(f);
-    long pos = st.prod_start + 4;
+    long pos = st.prod_start + (st.data[kInd + 7] == 1 ? 8 : 4);
     long result = -1;
     unsigned char b[8];
     auto read_at = [&](long at, int n) {
@@ -361,9 +363,10 @@ int GRIB_next(int grd_fd, int where) {
         if (*gf->itype == GRIB_HDR_ZOR) next += m[7] == 2 ? 4 : 1;
         if (*gf->itype == GRIB_HDR_LDM) next += 4;
     } else {
-        // Edition 0 ends where its sections end; any other kind is scanned
-        // for its end marker. Then the next header or magic is looked for.
-        long end = grib ? edition0_end(f) : -1;
+        // Edition 0 and "GRID" products end where their sections end; any
+        // other kind is scanned for its end marker. Then the next header or
+        // magic is looked for.
+        long end = grib || magic_is(m, "GRID") ? sections_end(f) : -1;
         GRIB_seek(f, end >= 0 ? end : here);
         int c = 0;
         if (end < 0) {

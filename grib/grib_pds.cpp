@@ -236,7 +236,9 @@ int GRIB_PDB(int grd_fd, GRD_report* grd, int) {
     const int octet8 = s.data[40 + 7];
     s.edition = octet8 == 1 ? 1 : 0;
     const long size = grib_file_size();
-    if (s.edition == 1 && (s.prod_len < 8 || (size >= 0 && s.prod_start + s.prod_len > size))) {
+    // Only a length the indicator states is checked: a product that states
+    // none (edition 0, a "GRID" product) is framed by its end marker.
+    if (s.prod_len >= 0 && (s.prod_len < 8 || (size >= 0 && s.prod_start + s.prod_len > size))) {
         grib_refuse(fn, "product length %ld runs past the end of the file", s.prod_len);
         return -1;
     }

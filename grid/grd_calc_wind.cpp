@@ -4,7 +4,8 @@
 // vector differences. Directions are where the wind blows from, in degrees
 // clockwise from north (or from the grid's up direction). Each point reads
 // its operands before its result is written, so an output that is also an
-// operand works in place.
+// operand works in place. The grid-relative components also turn their
+// direction grid onto the grid's axes.
 #include <cfloat>
 #include <cmath>
 
@@ -70,23 +71,28 @@ void walk_uv(const GRD_calc_call& c, F f) {
 }
 
 // Components from direction (operand 1) and speed (operand 2); grid-relative
-// ones take the direction turned onto the grid at each point.
+// ones take the direction turned onto the grid at each point, and leave it
+// in a direction grid there, which then holds grid-relative directions.
 void components(const GRD_calc_call& c, bool u_part, bool grid_relative) {
     float* o = c.ptr[0];
-    auto one = [&](size_t i, float dir) {
-        const float spd = at(c, 2, i);
+    auto one = [&](size_t i, float dir, float spd) {
         float u = ZOR_MISS_F, v = ZOR_MISS_F;
         if (dir != ZOR_MISS_F && spd != ZOR_MISS_F) wind2vect(dir, spd, &u, &v);
         o[i] = u_part ? u : v;
     };
     if (!grid_relative) {
-        for (size_t i = 0; i < c.points(); i++) one(i, at(c, 1, i));
+        for (size_t i = 0; i < c.points(); i++) one(i, at(c, 1, i), at(c, 2, i));
         return;
     }
+    float* dirs = c.ptr[c.first];  // NULL for a constant direction
     MapProjector proj(c.out()->domain);
     each_position(c, proj, [&](size_t i, float x, float y) {
-        const float d = at(c, 1, i);
-        one(i, d == ZOR_MISS_F || x == ZOR_MISS_F ? ZOR_MISS_F : proj.dir_adj(d, x, y));
+        const float d = at(c, 1, i), spd = at(c, 2, i);
+        const float turned = d == ZOR_MISS_F || x == ZOR_MISS_F ? ZOR_MISS_F : proj.dir_adj(d, x, y);
+        // Written before the component, so that an output that is also the
+        // direction operand ends up holding the component.
+        if (dirs != nullptr && turned != ZOR_MISS_F && spd != ZOR_MISS_F) dirs[i] = turned;
+        one(i, turned, spd);
     });
 }
 

@@ -2,9 +2,13 @@
 // for in an open file, one grid from a named or dated file, the domain of a
 // grid file, saving one grid, and whether an existing output file can stand
 // in for a new analysis. Every operation that opens a file closes it.
+#include <sys/stat.h>
+
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "foundation.h"
@@ -111,12 +115,39 @@ int open_output(const char* who, const char* full, int type) {
     return fd;
 }
 
-// Writes the header and the grid as record 0 and closes the handle.
+// The regular file an output handle writes, as the file layer resolved
+// its name; empty for standard streams, pipes and devices, which a failed
+// save must not remove.
+std::string written_file(int fd) {
+    const GRD_file* gf = GRD_get_gfile(fd);
+    if (gf == nullptr || gf->pipe || gf->name[0] == '|' || FILE_is_stdio(gf->name)) return "";
+    std::string name = gf->name;
+    if (gf->file != nullptr) {
+        // Streams were opened through the file layer, which expands "~".
+        char full[FILE_NAME_LEN];
+        if (FILE_add_user_path(gf->name, full) != 0) return "";
+        name = full;
+    }
+    struct stat st;
+    return stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? name : "";
+}
+
+// Writes the header and the grid as record 0 and closes the handle. The
+// file holds this one grid, so the header written takes the grid's size
+// (a header read from another file, as the calculator hands on, may hold
+// none). A file that could not be written whole is removed.
 bool write_and_close(int fd, GRD_report* grid, GRD_info* info) {
-    GRD_info local{};
+    GRD_info head{};
+    if (info != nullptr) head = *info;
+    if (grid != nullptr) {
+        head.max_x = grid->domain.nx;
+        head.max_y = grid->domain.ny;
+    }
+    const std::string file = written_file(fd);
     int k = 0;
-    bool ok = GRD_putinfo(fd, info != nullptr ? info : &local) == 0 && GRD_write(fd, grid, 0, &k) == 0;
+    bool ok = GRD_putinfo(fd, &head) == 0 && GRD_write(fd, grid, 0, &k) == 0;
     GRD_close(fd);
+    if (!ok && !file.empty()) std::remove(file.c_str());
     return ok;
 }
 

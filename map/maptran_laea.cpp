@@ -7,6 +7,10 @@
 
 namespace {
 
+// How close 1 + kk may come to 0 (the antipode) and still be shown: about
+// a thousandth of a degree of arc.
+constexpr double kAntipodeTol = 1e-10;
+
 struct K {
     double plat, plon, sin0, cos0;
 };
@@ -24,7 +28,10 @@ int forward(const MapState& st, double lat, double lon, double* x, double* y) {
     const K& k = MAP_const<K>(st);
     double phi = lat * MAP_D2R, dl = (lon - k.plon) * MAP_D2R;
     double kk = cos(dl) * cos(phi) * k.cos0 + sin(phi) * k.sin0;
-    if (kk <= -1) return 0;
+    // The antipode: rounding may leave kk a hair above -1 there, where the
+    // scale g runs away and x, y become noise; points that close are not
+    // shown.
+    if (kk + 1 <= kAntipodeTol) return 0;
     double g = sqrt(2 / (kk + 1));
     *x = g * MAP_EARTH_R * cos(phi) * sin(dl);
     *y = g * MAP_EARTH_R * (sin(phi) * k.cos0 - cos(phi) * k.sin0 * cos(dl));

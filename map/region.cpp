@@ -322,6 +322,13 @@ static int decode_id(const char* item, Domain* domain) {
         file[n] = '\0';
         station = colon + 1;
     }
+    // The name is data: it names a file to read, never a command to run
+    // nor a standard stream to wait on.
+    if (file[0] == '|' || FILE_is_stdio(file)) {
+        MESS_print(M_WARN, "DOM_decode: A city database named in a domain text is read from a file, never from a "
+                           "command or a standard stream: %s\n", file);
+        return 1;
+    }
     float lat = ZOR_MISS, lon = ZOR_MISS;
     if (CTY_get_loc(file, station, &lat, &lon) != 1) return 1;
     domain->clat = lat;

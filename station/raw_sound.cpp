@@ -22,6 +22,11 @@
 
 namespace {
 
+// The temperatures and dew points (degrees Celsius) a sounding level can
+// have: below the coldest mesopause and above the hottest ground.
+constexpr float kMinTemp = -150.0f;
+constexpr float kMaxTemp = 100.0f;
+
 bool known(float x) { return x != ZOR_MISS_F; }
 
 struct RawCloser {
@@ -68,9 +73,20 @@ bool start_level(Reading& rd, const char* label) {
     return true;
 }
 
-// A height or pressure outside what the atmosphere holds becomes missing,
-// with a warning: the analysis steps through heights and would otherwise
-// walk up to whatever a damaged file says.
+// A temperature or dew point outside what the atmosphere holds becomes
+// missing, with a warning.
+void drop_wild_temp(const char* name, const char* what, const char* field, float& t) {
+    if (known(t) && !(t >= kMinTemp && t <= kMaxTemp)) {
+        MESS_print(M_ERROR, "THERM_read_raw: %s: %s %g of a %s level is out of range, taken as missing\n", name, field,
+                   static_cast<double>(t), what);
+        t = ZOR_MISS_F;
+    }
+}
+
+// A height, pressure, temperature or dew point outside what the atmosphere
+// holds becomes missing, with a warning: the analysis steps through
+// heights and would otherwise walk up to whatever a damaged file says, and
+// would print and compute with temperatures no air has.
 void drop_wild(const char* name, const char* what, UPA_level& l) {
     if (known(l.p) && !(l.p > 0 && l.p <= UPA_MAX_PRES)) {
         MESS_print(M_ERROR, "THERM_read_raw: %s: pressure %g of a %s level is out of range, taken as missing\n", name,
@@ -82,6 +98,8 @@ void drop_wild(const char* name, const char* what, UPA_level& l) {
                    static_cast<double>(l.h), what);
         l.h = ZOR_MISS_F;
     }
+    drop_wild_temp(name, what, "temperature", l.t);
+    drop_wild_temp(name, what, "dew point", l.td);
 }
 
 // Opens a sounding raw file and checks its header and its first fields;
@@ -198,6 +216,10 @@ int THERM_read_raw(const char* filename) {
     Reading rd;
     rd.trop = rd.mwnd = cleared();
     if (!read_levels(raw.fd, name, rd)) return -1;
+    if (rd.sm.empty() && rd.wm.empty()) {
+        MESS_print(M_ERROR, "THERM_read_raw: %s has no levels\n", name);
+        return -1;
+    }
     drop_wild_levels(name, rd);
     return install(rd, info);
 }

@@ -97,7 +97,8 @@ TEST_F(CtyReadTest, ReadsRecordsAndPassesOverLinesThatHoldNone) {
 TEST_F(CtyReadTest, NumbersAsTheLibraryReadsThem) {
     const char* texts[] = {"38.0972", "-106.1686", "0", "-0", "-0.0", ".5", "1.", "9999", "8999.9",
                            "0.1", "1234567", "12345678", "0.00000001", "+45.5", "1e2", "89.99999",
-                           "-179.99995", "16777217", "3.4028235e38", "0x1p4", "33.3333333333"};
+                           "-179.99995", "16777217", "3.4028235e38", "0x1p4", "33.3333333333",
+                           "44.866700000000000000000"};
     char tmpl[] = "/tmp/zor_cty_XXXXXX";
     const int fd = mkstemp(tmpl);
     ASSERT_GE(fd, 0);

@@ -84,6 +84,11 @@ TEST_F(UnitTest, ConvertsByPrefixesAndInstalledRules) {
         {1, "mi", "km", 1.609344f},
         {1, "10^-3 km", "m", 1},
         {1, "in", "mm", 25.4f},
+        // geopotential metres are metres
+        {5500, "gpm", "m", 5500},
+        {1500, "m", "gpm", 1500},
+        {1000, "gpm", "ft", 3280.84f},
+        {5.5f, "km", "gpm", 5500},
         {50, "%", "fraction", 0.5f},
         {0.25f, "fraction", "%", 25},
     };

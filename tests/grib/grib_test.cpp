@@ -446,6 +446,25 @@ TEST_F(Grib, ScanAndEditionZeroFraming) {
     EXPECT_EQ(g.date.year, 1985);
     EXPECT_EQ(values_of(g), (std::vector<float>{120, 142, 12, 120, 120, 120}));
     GRD_close(fd);
+
+    // A "GRID" product laid out as edition 1 states no length: it reads,
+    // and it ends where its sections end (its packed data hold "7777B"),
+    // before the text and the GRIB product behind it.
+    const std::string gp1 = fix("grid_ed1.grb");
+    const std::string bytes = slurp_bin(gp1);
+    fd = open_grib(gp1);
+    ASSERT_GE(fd, 0);
+    num = 0;
+    ASSERT_EQ(GRD_read(fd, &g, 0, &num), 0);
+    EXPECT_EQ(g.var, 11);
+    EXPECT_EQ(values_of(g), (std::vector<float>{120, 142, 12, 120, 120, 120}));
+    data = nullptr;
+    EXPECT_EQ(GRIB_get_raw(fd, &data, &size), static_cast<int>(bytes.find("GRIB")));
+    std::free(data);
+    num = 1;
+    ASSERT_EQ(GRD_read(fd, &g, 0, &num), 0);
+    EXPECT_EQ(g.var, 33);
+    GRD_close(fd);
     std::free(g.grid);
 }
 

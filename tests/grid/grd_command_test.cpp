@@ -253,6 +253,24 @@ TEST_F(GrdCommand, OutputWordsAndInformation) {
     EXPECT_EQ(r.out, "latlon::-100.000:::,40.000,-100.000,4,3,1.0000,1.0000\n");
 }
 
+// The result saved as netCDF: the file takes the grid's size (the header
+// of the file read holds none), and other readers take it.
+TEST_F(GrdCommand, NetcdfOutputReadsBack) {
+    Result r = run("copy f1.zor = o.nc", "-r out_file=cdf");
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(GRD_chktype(path("o.nc").c_str()), GRD_TYPE_CDF);
+    GRD_report g = read_back(path("o.nc"));
+    ASSERT_NE(g.grid, nullptr);
+    for (int i = 0; i < 12; i++) EXPECT_EQ(g.grid[i], v1(i)) << i;
+    std::free(g.grid);
+    std::string out;
+    EXPECT_EQ(zor_test::run_command(zor_test::binary_dir() + "/tests/grd_list " + path("o.nc"), &out), 0) << out;
+    EXPECT_NE(out.find("NX: 4 NY: 3"), std::string::npos) << out;
+    EXPECT_EQ(zor_test::run_command("/usr/bin/ncdump -h " + path("o.nc"), &out), 0) << out;
+    EXPECT_NE(out.find("x = 4 ;"), std::string::npos) << out;
+}
+
 TEST_F(GrdCommand, RequestsBelongToTheirOwnWord) {
     // A file of three grids. The request joined to a word ("+" form, or "#"
     // and the grid's number) picks its grid and does not carry over to the

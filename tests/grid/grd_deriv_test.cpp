@@ -634,8 +634,10 @@ TEST_F(Deriv, GridRelativeWinds) {
     EXPECT_EQ(ew->var, VAR_search_var_num("wdir"));
 
     // North polar stereographic with the meridian 100W down the page: at
-    // 10W a wind from true north blows along +x; the direction operand
-    // keeps its values.
+    // 10W a wind from true north blows along +x. The direction operand
+    // holds the grid-relative direction afterwards (from -x, 270), so each
+    // function takes a direction grid of its own; a point without speed
+    // keeps its direction.
     Domain ps;
     DOM_init(&ps);
     ps.proj = PROJ_POLAR;
@@ -645,16 +647,22 @@ TEST_F(Deriv, GridRelativeWinds) {
     ps.plon = -100;
     ps.dx = ps.dy = 1;
     ps.nx = ps.ny = 1;
-    GRD_report* north = on(ps, [](int, int) { return 0.0f; }, "deg");
+    auto north = [&] { return on(ps, [](int, int) { return 0.0f; }, "deg"); };
     GRD_report* ten = on(ps, [](int, int) { return 10.0f; });
-    GRD_report* gu = run("uwndg", {G(north), G(ten)});
-    GRD_report* gv = run("vwndg", {G(north), G(ten)});
+    GRD_report* none = on(ps, [](int, int) { return M; });
+    GRD_report *du = north(), *dv = north(), *dn = north();
+    GRD_report* gu = run("uwndg", {G(du), G(ten)});
+    GRD_report* gv = run("vwndg", {G(dv), G(ten)});
     expect_current("vwndg on a polar grid");
     ASSERT_NE(gu, nullptr);
     ASSERT_NE(gv, nullptr);
     EXPECT_NEAR(gu->grid[0], 10, 1e-3);
     EXPECT_NEAR(gv->grid[0], 0, 1e-3);
-    EXPECT_EQ(north->grid[0], 0);
+    for (GRD_report* d : {du, dv}) EXPECT_NEAR(std::remainder(d->grid[0] - 270, 360.0), 0, 1e-2) << d->grid[0];
+    GRD_report* gn = run("uwndg", {G(dn), G(none)});
+    ASSERT_NE(gn, nullptr);
+    EXPECT_EQ(gn->grid[0], M);
+    EXPECT_EQ(dn->grid[0], 0);
     // And back: the grid-relative wind along +x comes from true north.
     GRD_report* e = run("ewdir", {G(gu), G(gv)});
     ASSERT_NE(e, nullptr);

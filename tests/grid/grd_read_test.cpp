@@ -898,6 +898,33 @@ TEST_F(GrdSearch, SaveFileUnderThePolicy) {
     std::free(g.grid);
 }
 
+// A saved file is sized from its grid, whatever sizes the header handed
+// in holds (a header read from another file has none); a save that fails
+// after the file was created leaves no file behind.
+TEST_F(GrdSearch, SavedFilesAreSizedFromTheGridAndFailedOnesRemoved) {
+    GRD_report g = make_grid(3, 2, kSix);
+    GRD_report none = empty_grid();
+    none.domain = g.domain;  // a record without values cannot be written
+    GRD_info info{};
+    FLAG_set(FL_file_param, 1);
+    for (int type : {GRD_TYPE_ZOR, GRD_TYPE_ZORB, GRD_TYPE_CDF}) {
+        SCOPED_TRACE(type);
+        CaptureStdout();
+        CaptureStderr();
+        EXPECT_EQ(GRD_save_file("s.grd", &g, &info, type), 1);
+        EXPECT_EQ(GRD_save_file("n.grd", &none, &info, type), 0);
+        GetCapturedStdout();
+        const std::string err = GetCapturedStderr();
+        EXPECT_NE(err.find("GRD_save_file: Unable to write grid file: " + path("n.grd")), std::string::npos) << err;
+        EXPECT_FALSE(zor_test::exists(path("n.grd")));
+        GRD_report back = empty_grid();
+        ASSERT_EQ(read_one(path("s.grd"), 0, 0, &back), 0);
+        EXPECT_EQ(std::vector<float>(back.grid, back.grid + 6), kSix);
+        std::free(back.grid);
+    }
+    std::free(g.grid);
+}
+
 TEST_F(GrdSearch, ReadCheckReusesOnlyTheSameDomain) {
     const std::string file = path("four.zor");
     Domain same = grids[0].domain, other = same;

@@ -127,12 +127,17 @@ TEST_F(GrdSound, SurfaceLevelInsertedAboveTheGround) {
     EXPECT_NEAR(sm[2].dir, 0, 1e-3);
 }
 
-TEST_F(GrdSound, WindsInOtherUnitsAreConverted) {
-    // Components given in knots come out in knots.
+TEST_F(GrdSound, OtherUnitsAreConverted) {
+    // Components given in knots come out in knots; heights in geopotential
+    // metres, as model files give them, are metres.
     std::vector<Field> f = isobaric(1000, 100, 290, 50, -10, 0, "knt");
     for (const Field& x : isobaric(500, 5500, 250, 40, 0, 10, "knt")) f.push_back(x);
+    for (Field& x : f)
+        if (x.var == 7) x.units = "gpm";
     ASSERT_EQ(sound(f), 1);
     ASSERT_EQ(num, 2);
+    EXPECT_EQ(sm[0].h, 100);
+    EXPECT_EQ(sm[1].h, 5500);
     EXPECT_NEAR(sm[0].dir, 90, 1e-3);
     EXPECT_NEAR(sm[0].spd, 10, 0.01);
     EXPECT_NEAR(sm[1].spd, 10, 0.01);

@@ -733,6 +733,10 @@ TEST_F(Maptran, WorkedValues) {
         {"merc pole", make(3, 0, 0), 90, 0, 1, 0, R * std::log(std::tan((45 + 89.9 / 2) * D2R))},
         {"ortho far side", make(5, 40, -100), -45, 80, 0, -9999, -9999},
         {"laea antipode", make(8, 30, 0), -30, 180, 0, -9999, -9999},
+        // where rounding leaves the cosine just above -1, and a hair away
+        {"laea antipode rounded", make(8, 40, -100), -40, 80, 0, -9999, -9999},
+        {"laea antipode south", make(8, -80, 15), 80, -165, 0, -9999, -9999},
+        {"laea next to antipode", make(8, 40, -100), -40, 80.0001f, 0, -9999, -9999},
         {"sat nadir", make(9, 0, -75), 0, -75, 1, 0, 0},
         {"sat quarter turn", make(9, 0, -75), 0, 15, 0, -9999, -9999},
         {"moll rim", make(7, 0, 0), 0, 180, 1, 2 * R, 0},

@@ -212,6 +212,39 @@ TEST_F(Region, InvalidDomainStrings) {
     }
 }
 
+// A city database named in a domain text, given directly or in a region
+// file, is data: it is read from a file, never run as a command nor taken
+// from a standard stream. Without file_path the name stands as given.
+TEST_F(Region, CityDatabasesNamedInDomainTextsAreFilesOnly) {
+    char dir[] = "/tmp/zor_cty_pipe_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string mark = std::string(dir) + "/ran";
+    const std::string reg = std::string(dir) + "/my.reg";
+    FILE* f = std::fopen(reg.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "myreg Mine 1 id:|>%s:KDEN\n", mark.c_str());
+    std::fclose(f);
+    const std::string cases[] = {"id:|>" + mark + ":KDEN", "ps,id:|>" + mark + ":KDEN,1.2",
+                                 reg + ":myreg", "fi:" + reg, "id:-:KDEN", "id:std:KDEN", "id::KDEN"};
+    ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
+    for (const std::string& str : cases) {
+        SCOPED_TRACE(str);
+        CaptureStderr();
+        EXPECT_EQ(DOM_decode(str.c_str(), &d), -1);
+        const std::string err = GetCapturedStderr();
+        EXPECT_NE(err.find("is read from a file, never from a command or a standard stream"), std::string::npos)
+            << err;
+        EXPECT_NE(err.find("DOM_decode: Invalid plot domain"), std::string::npos) << err;
+        EXPECT_NE(access(mark.c_str(), F_OK), 0) << "the command ran";
+    }
+    // A city database file named by its path is read.
+    EXPECT_EQ(DOM_decode("id:" ZOR_TEST_DATA "/plot/regions/sao.cty:KDEN", &d), 1);
+    EXPECT_FLOAT_EQ(d.clat, 39.85f);
+    unlink(reg.c_str());
+    unlink(mark.c_str());
+    rmdir(dir);
+}
+
 TEST_F(Region, ProjectionWords) {
     const struct {
         const char* word;

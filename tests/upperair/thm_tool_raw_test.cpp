@@ -220,6 +220,8 @@ TEST_F(ThmRawTest, UnusableFiles) {
         {"text", "hello\nworld\n", "is not a raw station file"},
         {"no_fields", "ZORRAW\n" + label() + "\nstations\nA 40 -100 5\n", "is not a sounding raw file"},
         {"lat_lon", "ZORRAW\n" + label() + "\n!x\nid lat lon t $\nA 40 -100 5\n", "is not a sounding raw file"},
+        {"no_levels", head, "has no levels"},
+        {"tropopause_only", head + "TROP  250 10500  -52.0 -56.0  250  50\n", "has no levels"},
     };
     for (const auto& c : cases) {
         std::string path = write_file(c.name, c.text);
@@ -237,16 +239,19 @@ TEST_F(ThmRawTest, UnusableFiles) {
     EXPECT_EQ(THERM_get_SM_num(), 300);
 }
 
-// Heights and pressures that no atmosphere holds are read as missing, with
-// a warning; the analysis of the rest completes. (A surface height of 1e34
-// m made the analysis step 500 m at a time up to it.)
-TEST_F(ThmRawTest, WildHeightsAndPressuresAreMissing) {
+// Heights, pressures, temperatures and dew points that no atmosphere holds
+// are read as missing, with a warning; the analysis of the rest completes.
+// (A surface height of 1e34 m made the analysis step 500 m at a time up to
+// it; a temperature of 1e30 was printed as a value with an RH of "inf".)
+TEST_F(ThmRawTest, WildValuesAreMissing) {
     const std::string path = write_file("wild", "ZORRAW\n" + label() + "\n!OUN Sounding\n" +
                                                     " Lev   P     H     T     Td    Dir Spd $\n"
                                                     " SFC  900  1e34   22.2  19.0  160  10\n"
                                                     "   1  850 -5000      -  12.5  195  38\n"
                                                     "   2 1e30  3028    7.0 -10.0  220  37\n"
                                                     "   3  500  5670  -14.9 -18.9  225  36\n"
+                                                    "   4  400  7000   1e30 -40.0  230  40\n"
+                                                    "   5  300  9000  -40.0  -900  240  45\n"
                                                     "WIND  900  1000      -     -  160  10\n"
                                                     "   1  850  1500      -     -  175  39\n"
                                                     "   2  700  3028    7.0 -10.0  220  37\n"
@@ -256,9 +261,10 @@ TEST_F(ThmRawTest, WildHeightsAndPressuresAreMissing) {
     const std::string err = testing::internal::GetCapturedStderr();
     for (const char* m : {"height 1e+34 of a significant level is out of range, taken as missing",
                           "height -5000 of a significant level", "pressure 1e+30 of a significant level",
-                          "pressure -3 of a tropopause level"})
+                          "pressure -3 of a tropopause level", "temperature 1e+30 of a significant level",
+                          "dew point -900 of a significant level"})
         EXPECT_NE(err.find(m), std::string::npos) << m << "\n" << err;
-    ASSERT_EQ(THERM_get_SM_num(), 4);
+    ASSERT_EQ(THERM_get_SM_num(), 6);
     const UPA_level* sm = THERM_get_SM();
     EXPECT_EQ(sm[0].p, 900);
     EXPECT_EQ(sm[0].h, M);
@@ -266,6 +272,10 @@ TEST_F(ThmRawTest, WildHeightsAndPressuresAreMissing) {
     EXPECT_EQ(sm[2].p, M);
     EXPECT_EQ(sm[2].h, 3028);
     EXPECT_EQ(sm[3].h, 5670);
+    EXPECT_EQ(sm[4].t, M);
+    EXPECT_EQ(sm[4].td, -40);
+    EXPECT_EQ(sm[5].t, -40);
+    EXPECT_EQ(sm[5].td, M);
     EXPECT_EQ(THERM_get_WM_num(), 3);
     EXPECT_EQ(THERM_get_trop()->p, M);
     // The analysis ends (in a child with an alarm, so that a loop without

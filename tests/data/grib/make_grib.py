@@ -158,6 +158,11 @@ def hand_made(out):
     write(out, 'ggrib.grb', b'junk G' + m[0])
     # A WMO GRID product first, then text, then a GRIB product.
     write(out, 'grid_first.grb', b'GRID\x00\x00\x10\x01body7777\nsome text\n' + m[1])
+    # A GRID product laid out as edition 1 but stating no length, first in
+    # the file; its packed data hold "7777B" before its end.
+    g1 = message(pds(), gds_ll(3, 2, 40, -100, 41, -98, 1000, 1000),
+                 bds([0x37, 0x37, 0x37, 0x37, 0x42, 1], 8, e=1, r=10))
+    write(out, 'grid_ed1.grb', b'GRID\x00\x00\x00\x01' + g1[8:] + b'\nsome text\n' + m[1])
     for name, kw in (('info_99.grb', {'yy': 99}), ('info_05.grb', {'yy': 5}), ('info_m13.grb', {'mm': 13})):
         write(out, name, small(**kw))
 

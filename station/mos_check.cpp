@@ -3,8 +3,9 @@
 // is kept for the many passes of the plot), that it holds reports of the
 // model, that the station list opens and some of the stations lie inside
 // the plot domain at the plot priority, and, for every variable text,
-// that each variable has a value at some plotted station at each
-// forecast time and that no calculator function is fed station values.
+// that some variable has a value at a plotted station at each forecast
+// time (each one that has none is named) and that no calculator function
+// is fed station values.
 // A failure says what was found and how to get what was meant, and ends
 // the program with a status of its own (the variable prompt asks again on
 // a terminal); an empty map is never the answer. The check also notes the
@@ -428,15 +429,21 @@ int MOS_check_values() {
             continue;
         }
         if (!find_values(kind, &wanted)) {
-            int i = -1;
-            for (const Wanted& w : wanted)
-                if (!w.held && i < 0) i = w.item;
-            const std::string with = hours_with_values(kind, i);
-            MESS_print(M_ERROR, "No station plotted from %s has a value of %s at the forecast time %s; %s%s\n",
-                       mos_plt::shown(), VAR_get_name(i), MOS_get_time(p),
-                       with.empty() ? "it has none at any forecast hour" : "it has values at the forecast hours ",
-                       with.c_str());
-            ok = 0;
+            // A frame without any value draws an empty map: refused. A
+            // frame that lacks some of its variables draws the others,
+            // with a warning for each one it lacks.
+            bool any = false;
+            for (const Wanted& w : wanted) any = any || w.held;
+            if (!any) ok = 0;
+            for (const Wanted& w : wanted) {
+                if (w.held) continue;
+                const std::string with = hours_with_values(kind, w.item);
+                MESS_print(any ? M_WARN : M_ERROR,
+                           "No station plotted from %s has a value of %s at the forecast time %s; %s%s\n",
+                           mos_plt::shown(), VAR_get_name(w.item), MOS_get_time(p),
+                           with.empty() ? "it has none at any forecast hour" : "it has values at the forecast hours ",
+                           with.c_str());
+            }
         }
         MOS_close_file();
     }

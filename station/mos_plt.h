@@ -36,7 +36,7 @@ enum {
     MOS_EXIT_NO_STATION = 13,  // no station of the file in the plot domain at the priority
     MOS_EXIT_TIME = 14,        // batch: a forecast time the bulletin does not hold, or none
     MOS_EXIT_VARIABLE = 15,    // batch: a variable text that names nothing the MOS plot draws
-    MOS_EXIT_NO_VALUE = 16,    // batch: no plotted station has a value of a variable at a forecast time
+    MOS_EXIT_NO_VALUE = 16,    // batch: no plotted station has a value of any variable at a forecast time
     MOS_EXIT_DOMAIN = 43,      // a plot domain that does not decode
 };
 
@@ -62,10 +62,12 @@ int MOS_keep_file();
 // forecast hours its reports hold. A command's output, which is read as
 // it comes, is not checked. 1.
 int MOS_check_file(Domain* domain);
-// Whether every variable of the variable table has a value at some
-// plotted station at every forecast time of the current list: 1, or 0
-// after a message naming the variable, the time and the forecast hours
-// at which it has values. 1 when the file was not checked.
+// Whether a plotted station gives some variable of the variable table a
+// value at every forecast time of the current list: 1, or 0 after a
+// message naming the variables, the time and the forecast hours at which
+// they have values. A variable that lacks values at a time while others
+// have some gets a warning of the same kind. 1 when the file was not
+// checked.
 int MOS_check_values();
 // The first function of the variable table that the grid calculator
 // computes from an operand drawn as station values (which leaves its grid

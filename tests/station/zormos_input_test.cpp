@@ -258,8 +258,8 @@ TEST_F(ZormosInput, FailuresSayWhyAndEndWithAStatus) {
         {{"-mo", "nam", "-pr", "7", "-ft", "h30", "-va", "pop12::value"}, "met.txt", 16,
          {"No station plotted from ./met.txt has a value of pop12 at the forecast time h30",
           "it has values at the forecast hours 24,36,48,60,72"}},
-        {{"-mo", "nam", "-pr", "7", "-ft", "h24,h30,h36", "-in", "5", "-va", "temp::value,pop12::cf"}, "met.txt", 16,
-         {"value of pop12 at the forecast time h30"}},
+        {{"-mo", "nam", "-pr", "7", "-ft", "h24,h30,h36", "-va", "pop12::value,maxt::value"}, "met.txt", 16,
+         {"value of pop12 at the forecast time h30", "value of maxt at the forecast time h30"}},
         {{"-pr", "7", "-cf", "nosuch.cty"}, "kjfk.txt", 13,
          {"The station list " + kEtc + "/nosuch.cty does not open", "-fp", "-cf"}},
         {{"-pr", "7", "-fp", "."}, "kjfk.txt", 13, {"The station list ./mos.cty does not open"}},
@@ -278,6 +278,16 @@ TEST_F(ZormosInput, FailuresSayWhyAndEndWithAStatus) {
         for (const std::string& s : c.said) EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
         EXPECT_FALSE(zor_test::exists(path("f.meta")));
     }
+    // A frame that lacks one of its variables draws the others and says
+    // which one it lacks.
+    Result r = run({"-ba", "-mo", "nam", "-pr", "7", "-ft", "h24", "-va", "temp::value,maxt::value", "-de",
+                    "m," + path("w.meta"), "met.txt"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("No station plotted from ./met.txt has a value of maxt at the forecast time h24; it has "
+                         "values at the forecast hours 36,60"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(texts(path("w.meta")).find("Surface Temperature"), std::string::npos) << texts(path("w.meta"));
 }
 
 // On a terminal a forecast time the bulletin does not hold and a variable

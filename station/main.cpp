@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
             ZOR_exit(MOS_EXIT_NO_FILE);
         }
     }
+    MOS_keep_file();
     MOS_set_date(nullptr);
     // Reports of the model and stations to plot, before anything is drawn.
     MOS_check_file(&plot_domain);

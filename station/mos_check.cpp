@@ -1,10 +1,16 @@
 // What the MOS plotting program checks before it draws anything: that the
-// model word names a model, that the bulletin file holds reports of it,
-// and that some of its stations lie inside the plot domain at the plot
-// priority. A failure says what was found and how to get what was meant,
-// and ends the program with a status of its own; an empty map is never
-// the answer. The check also notes the forecast hours the reports hold,
-// which the forecast-time prompt asks after.
+// model word names a model, that the bulletin file can be read (a stream
+// is kept for the many passes of the plot), that it holds reports of the
+// model, that the station list opens and some of the stations lie inside
+// the plot domain at the plot priority, and, for every variable text,
+// that some variable has a value at a plotted station at each forecast
+// time (each one that has none is named) and that no calculator function
+// is fed station values.
+// A failure says what was found and how to get what was meant, and ends
+// the program with a status of its own (the variable prompt asks again on
+// a terminal); an empty map is never the answer. The check also notes the
+// forecast hours the reports hold, which the forecast-time prompt asks
+// after.
 #include <bitset>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +20,7 @@
 
 #include "bulletins/cty_read.h"
 #include "bulletins/cty_tool.h"
+#include "bulletins/mos_input.h"
 #include "bulletins/mos_model.h"
 #include "bulletins/mos_read.h"
 #include "foundation.h"
@@ -24,10 +31,14 @@
 #include "foundation/resrc.h"
 #include "foundation/system.h"
 #include "foundation/zstring.h"
+#include "map/maptran.h"
 #include "map/region.h"
 #include "station.h"
 #include "station/mos_plt.h"
 #include "station/mos_plt_internal.h"
+#include "station/mos_prompt.h"
+#include "station/raw_tool.h"
+#include "variables/var_tool.h"
 
 namespace {
 
@@ -42,6 +53,7 @@ struct State {
     bool checked = false;
     std::bitset<kHours> held;
     std::string held_text;
+    Domain domain{};  // the plot domain the file was checked on
 };
 State st;
 
@@ -124,6 +136,29 @@ void count_missing(const std::vector<Missing>& missing, Tally* t) {
     }
 }
 
+// The station list the plot places the stations by: the resource
+// `city_file`, else "mos.cty", as the station table reads it.
+std::string station_list() {
+    const char* name = RES_get("city_file");
+    return name != nullptr && *name != '\0' ? name : "mos.cty";
+}
+
+// The station list does not open (or is "none"): no station can be
+// placed, so nothing would be drawn.
+[[noreturn]] void no_station_list() {
+    const std::string list = station_list();
+    char path[FILE_NAME_LEN] = "";
+    if (stricmp(list.c_str(), "none") == 0)
+        MESS_print(M_ERROR, "No station list (-cf none): the stations of %s cannot be placed on the map\n",
+                   mos_plt::shown());
+    else if (FILE_add_path(RES_get("file_path"), list.c_str(), path) != nullptr)
+        MESS_print(M_ERROR, "The station list %s does not open: give the directory of the lookup files with -fp, "
+                   "or the station list with -cf\n", path);
+    else
+        MESS_print(M_ERROR, "The station list %s does not open\n", list.c_str());
+    ZOR_exit(MOS_EXIT_NO_STATION);
+}
+
 // The models with a tag text of whose reports the file holds some.
 std::string models_in_file(const char* name) {
     std::string words;
@@ -140,7 +175,7 @@ std::string models_in_file(const char* name) {
 }
 
 void no_report(const char* name, const MOS_model& m) {
-    MESS_print(M_ERROR, "%s holds no report of the model %s (%s)\n", name, m.word, m.product);
+    MESS_print(M_ERROR, "%s holds no report of the model %s (%s)\n", mos_plt::shown(), m.word, m.product);
     std::string in_file = models_in_file(name);
     if (!in_file.empty())
         MESS_print(M_ERROR, "It holds reports of: %s; give its model word with -mo\n", in_file.c_str());
@@ -148,15 +183,15 @@ void no_report(const char* name, const MOS_model& m) {
     ZOR_exit(MOS_EXIT_NO_REPORT);
 }
 
-void no_station(const char* name, const Tally& t) {
-    MESS_print(M_ERROR, "No station of %s is plotted: of the %d read,\n", name, t.read);
+void no_station(const Tally& t) {
+    MESS_print(M_ERROR, "No station of %s is plotted: of the %d read,\n", mos_plt::shown(), t.read);
     if (t.outside > 0)
         MESS_print(M_ERROR, "  outside the plot domain: %d; choose a region that holds them with -re "
                    "(-re hi Hawaii, -re ak Alaska, -re us the contiguous US) or a domain with -pd\n", t.outside);
     if (t.priority > 0)
         MESS_print(M_ERROR, "  above the plot priority %d: %d; -pr 7 plots the stations of every priority\n",
                    DOM_get_prior(), t.priority);
-    if (t.unknown > 0) MESS_print(M_ERROR, "  not in the station list mos.cty: %d\n", t.unknown);
+    if (t.unknown > 0) MESS_print(M_ERROR, "  not in the station list %s: %d\n", station_list().c_str(), t.unknown);
     ZOR_exit(MOS_EXIT_NO_STATION);
 }
 
@@ -167,6 +202,116 @@ void note_held_text() {
         if (!st.held_text.empty()) st.held_text += ",";
         st.held_text += std::to_string(h);
     }
+}
+
+// ---- the values of a variable text ----
+
+// The report buffers of the three kinds, for the passes that look at
+// values.
+MOS_report value_sfc;
+MOSU_report value_upa;
+MOSM_report value_ext;
+
+// Calls f(get) for every report of the open file whose station is
+// plotted, where get(item, value) takes the item's value for it; stops
+// when f returns false.
+template <typename F>
+void each_used_report(int kind, F f) {
+    for (;;) {
+        CTY_locate loc;
+        std::memset(&loc, 0, sizeof loc);
+        int r;
+        if (kind == MOS_KIND_UPPER_AIR)
+            r = MOSU_read_report(&value_upa, &loc);
+        else if (kind == MOS_KIND_EXTENDED)
+            r = MOSM_read_report(&value_ext, &loc);
+        else
+            r = MOS_read_report(&value_sfc, &loc);
+        if (r == -1) return;
+        if (r != 1) continue;
+        auto get = [&](VAR_data* var, RAW_data* v) {
+            RAW_data_init(v);
+            v->x = loc.x;
+            v->y = loc.y;
+            if (kind == MOS_KIND_UPPER_AIR)
+                MOSU_get_data(&value_upa, var, v);
+            else if (kind == MOS_KIND_EXTENDED)
+                MOSM_get_data(&value_ext, var, v);
+            else
+                MOS_get_data(&value_sfc, var, v);
+            return v->value[0] != ZOR_MISS || v->value[1] != ZOR_MISS || v->data[0] != '\0';
+        };
+        if (!f(get)) return;
+    }
+}
+
+// Whether item i takes its values from the MOS data: a variable, not a
+// constant, a layout item or the name of a function, group or vector.
+bool takes_values(int i) {
+    return (VAR_is_REG(i) || VAR_is_SUBREG(i)) && VAR_get_type(i) != VT_CONST;
+}
+
+// The items of the variable table that take values, each with whether a
+// plotted station gives it one.
+struct Wanted {
+    int item;
+    bool held = false;
+};
+
+// Looks through the open file for a value of every wanted item; true
+// when each has one.
+bool find_values(int kind, std::vector<Wanted>* wanted) {
+    size_t left = wanted->size();
+    each_used_report(kind, [&](auto get) {
+        for (Wanted& w : *wanted) {
+            if (w.held) continue;
+            RAW_data v;
+            if (get(VAR_get_var(w.item), &v)) {
+                w.held = true;
+                left--;
+            }
+        }
+        return left > 0;
+    });
+    return left == 0;
+}
+
+// The forecast hours at which a plotted station gives item i a value, as
+// a text ("12,24,36"); the hours of the bulletin's columns are tried (for
+// the extended guidance, its half days).
+std::string hours_with_values(int kind, int i) {
+    std::vector<int> hours;
+    if (kind == MOS_KIND_EXTENDED) {
+        for (int h = 12; h <= kExtendedLast; h += 12) hours.push_back(h);
+    } else {
+        for (int h = 0; h < kHours; h++)
+            if (st.held.test((size_t)h)) hours.push_back(h);
+    }
+    std::vector<bool> has(hours.size(), false);
+    VAR_data var = *VAR_get_var(i);
+    MOS_rewind_file();
+    each_used_report(kind, [&](auto get) {
+        for (size_t k = 0; k < hours.size(); k++) {
+            if (has[k]) continue;
+            var.time = hours[k];
+            RAW_data v;
+            if (get(&var, &v)) has[k] = true;
+        }
+        return true;
+    });
+    std::string text;
+    for (size_t k = 0; k < hours.size(); k++) {
+        if (!has[k]) continue;
+        if (!text.empty()) text += ",";
+        text += std::to_string(hours[k]);
+    }
+    return text;
+}
+
+// The report kind of the current model; surface when the code names none.
+int current_kind() {
+    const MOS_model* m = MOS_model_of_code(FLAG_get(FL_in_kind));
+    return m != nullptr ? m->kind : MOS_KIND_SURFACE;
 }
 
 void MOS_reset_check_module() { st = State{}; }
@@ -189,6 +334,18 @@ int MOS_check_model() {
     ZOR_exit(MOS_EXIT_MODEL);
 }
 
+int MOS_keep_file() {
+    char name[FILE_NAME_LEN];
+    FILE_get_filename(name);
+    char use[FILE_NAME_LEN];
+    if (MOS_input_file(name, use) != 1) ZOR_exit(MOS_EXIT_NO_FILE);
+    if (std::strcmp(use, name) != 0) {
+        zor_strlcpy(mos_plt::shown_name, MOS_input_shown(name), sizeof mos_plt::shown_name);
+        FILE_set_filename(use);
+    }
+    return 1;
+}
+
 int MOS_check_file(Domain* domain) {
     st = State{};
     const char* name = mos_plt::file_name;
@@ -201,17 +358,19 @@ int MOS_check_file(Domain* domain) {
     CTY_data_size(RAW_VAR_STRING_LEN);
     const bool table = CTY_store("mos.cty", 3, domain, kAllPriorities) == 1;
     mos_plt::model = m->code;
+    st.domain = *domain;
     Tally t;
     std::vector<Missing> missing;
     if (MOS_open_file(nullptr) == 1) read_reports(m->kind, &t, &missing);
     MOS_close_file();
 
     if (t.read == 0) no_report(name, *m);
+    if (!table) no_station_list();
     st.checked = true;
     note_held_text();
-    if (t.used > 0 || !table) return 1;
+    if (t.used > 0) return 1;
     count_missing(missing, &t);
-    no_station(name, t);
+    no_station(t);
     return 1;
 }
 
@@ -223,3 +382,74 @@ int MOS_time_held(int code) {
 }
 
 const char* MOS_held_hours() { return st.held_text.c_str(); }
+
+int MOS_station_function() {
+    const int n = VAR_get_num();
+    for (int i = 0; i < n; i++) {
+        if (!VAR_is_FUNC(i) || !VAR_is_calc_GRID(i)) continue;
+        const int depth = VAR_get_flag(i) / 10;
+        int j = i + 1;
+        // The partner entry of a two-component result stands before the
+        // operands.
+        if (j < n && VAR_get_flag(j) % 10 == VK_FUNC_VECT && VAR_get_flag(j) / 10 == depth) j++;
+        for (; j < n && VAR_get_flag(j) / 10 > depth; j++) {
+            if (VAR_get_flag(j) / 10 != depth + 1 || !takes_values(j)) continue;
+            if (VAR_is_type_PLOT(j)) return i;
+        }
+    }
+    return -1;
+}
+
+int MOS_check_values() {
+    if (!st.checked) return 1;
+    const int kind = current_kind();
+    const int hour = FLAG_get(FL_fhour);
+    const int ntimes = MOS_get_num_times();
+    // The table is that of the first forecast time; every time is looked
+    // at with its own, and the first one's is made again at the end.
+    std::string variable = MOS_get_variable();
+    CTY_data_size(RAW_VAR_STRING_LEN);
+    if (CTY_reuse("mos.cty", 3, &st.domain, kAllPriorities) == 0 &&
+        CTY_store("mos.cty", 3, &st.domain, kAllPriorities) != 1)
+        return 1;
+    MAP_setup(&st.domain);
+    int ok = 1;
+    for (int p = 0; p < ntimes && ok; p++) {
+        if (ntimes > 1) {
+            int h = ZOR_MISS;
+            VAR_dec_time(MOS_get_time(p), &h);
+            FLAG_setl(FL_fhour, h);
+            VAR_setup(nullptr, variable.c_str());
+        }
+        std::vector<Wanted> wanted;
+        for (int i = 0; i < VAR_get_num(); i++)
+            if (takes_values(i)) wanted.push_back({i});
+        if (wanted.empty() || MOS_open_file(nullptr) != 1) {
+            MOS_close_file();
+            continue;
+        }
+        if (!find_values(kind, &wanted)) {
+            // A frame without any value draws an empty map: refused. A
+            // frame that lacks some of its variables draws the others,
+            // with a warning for each one it lacks.
+            bool any = false;
+            for (const Wanted& w : wanted) any = any || w.held;
+            if (!any) ok = 0;
+            for (const Wanted& w : wanted) {
+                if (w.held) continue;
+                const std::string with = hours_with_values(kind, w.item);
+                MESS_print(any ? M_WARN : M_ERROR,
+                           "No station plotted from %s has a value of %s at the forecast time %s; %s%s\n",
+                           mos_plt::shown(), VAR_get_name(w.item), MOS_get_time(p),
+                           with.empty() ? "it has none at any forecast hour" : "it has values at the forecast hours ",
+                           with.c_str());
+            }
+        }
+        MOS_close_file();
+    }
+    if (ntimes > 1) {
+        FLAG_setl(FL_fhour, hour);
+        VAR_setup(nullptr, variable.c_str());
+    }
+    return ok;
+}

@@ -124,24 +124,68 @@ bool agrees(const Date& name, const Date& bulletin) {
 }
 
 // The bulletin's own date against the one its name gives (see
-// MOS_set_date). A standard stream or a pipe can be read once only: its
-// date is the name's.
-void bulletin_date() {
+// MOS_set_date). A command's output is read as it comes: its date is the
+// name's. The bulletin's date when it has one, else year -9999.
+Date bulletin_date() {
+    Date first;
+    DATE_init(&first);
     const char* name = mos_plt::file_name;
-    if (name[0] == '\0' || FILE_is_stdio(name) || name[0] == '|') return;
-    Date first, other;
+    const char* shown = mos_plt::shown();
+    if (name[0] == '\0' || FILE_is_stdio(name) || name[0] == '|') return first;
+    Date other;
     char other_id[16];
-    if (MOS_guidance_dates(name, FLAG_get(FL_in_kind), &first, &other, other_id, sizeof other_id) <= 0) return;
+    if (MOS_guidance_dates(name, FLAG_get(FL_in_kind), &first, &other, other_id, sizeof other_id) <= 0) return first;
     if (other.year != ZOR_MISS)
         MESS_print(M_WARN, "%s: the reports are not all of one run: %s is of %s, the first report of %s; "
-                   "every report is plotted as of %s\n", name, other_id, run_text(other).c_str(),
+                   "every report is plotted as of %s\n", shown, other_id, run_text(other).c_str(),
                    run_text(first).c_str(), run_text(first).c_str());
     if (file_date.year == ZOR_MISS) {
         file_date = first;
-        MESS_print(M_MESS, "%s: date from the bulletin: %s\n", name, run_text(first).c_str());
+        MESS_print(M_MESS, "%s: date from the bulletin: %s\n", shown, run_text(first).c_str());
     } else if (!agrees(file_date, first)) {
-        MESS_print(M_WARN, "%s: the file name gives %s, the bulletin %s; the name's date is used\n", name,
+        MESS_print(M_WARN, "%s: the file name gives %s, the bulletin %s; the name's date is used\n", shown,
                    run_text(file_date).c_str(), run_text(first).c_str());
+    }
+    return first;
+}
+
+// A field of the file time override: a value of 0 or more replaces the
+// field; a negative one -(offset * 100 + step) rounds it down to a multiple
+// of the step and adds the offset.
+int overridden(int have, int over) {
+    if (over == ZOR_MISS || have == ZOR_MISS) return have;
+    if (over >= 0) return over;
+    const long code = -(long)over;
+    const int step = code % 100 < 1 ? 1 : (int)(code % 100);
+    return have / step * step + (int)(code / 100 % 10000);
+}
+
+// The fields the file time override sets (-ho, or the date after '#')
+// win over the date the name or the bulletin gave: the resource says
+// which run the file holds. A date without a year has nothing to apply
+// them to.
+void apply_override(Date* d) {
+    Date o;
+    FILE_get_time(&o);
+    if (d->year == ZOR_MISS) return;
+    if (o.year != ZOR_MISS) d->year = o.year;
+    if (o.month != ZOR_MISS) d->month = o.month;
+    if (o.day >= 0) {
+        d->day = o.day;
+    } else if (o.day != ZOR_MISS && d->day != ZOR_MISS) {
+        const int step = o.day < -10000 ? 10000 : -o.day;
+        d->day = d->day / step * step;
+    }
+    d->hour = overridden(d->hour, o.hour);
+    d->min = overridden(d->min, o.min);
+    // An hour past the day (-ho 36) is a time of a later day.
+    if (d->month != ZOR_MISS && d->day != ZOR_MISS && d->hour != ZOR_MISS &&
+        (d->hour > 23 || (d->min != ZOR_MISS && d->min > 59))) {
+        Date t = *d;
+        if (t.min == ZOR_MISS) t.min = 0;
+        t.sec = 0;
+        long secs = DATE_num_sec(&t);
+        DATE_get_gmdate(&secs, d);
     }
 }
 
@@ -163,7 +207,13 @@ int MOS_set_date(Date* datim) {
     }
     FILE_get_date(&file_date);
     FILE_get_filename(mos_plt::file_name);
-    bulletin_date();
+    const Date bulletin = bulletin_date();
+    const Date found = file_date;
+    apply_override(&file_date);
+    if (!agrees(file_date, found))
+        MESS_print(M_WARN, "%s: the file time override (-ho) makes its date %s%s%s; that date is used\n",
+                   mos_plt::shown(), run_text(file_date).c_str(), bulletin.year != ZOR_MISS ? ", the bulletin's is " : "",
+                   bulletin.year != ZOR_MISS ? run_text(bulletin).c_str() : "");
     return 0;
 }
 
@@ -172,8 +222,15 @@ int MOS_open_file(char* /*filename*/) {
     // The file chosen at start-up, not the one its date names: a bulletin
     // saved under a name of its own, or given with a date after '#', does
     // not follow the naming convention.
-    if (mos_plt::file_name[0] != '\0') FILE_set_filename(mos_plt::file_name);
-    cvt_fd = MOS_open(&file_date);
+    // The date handed on is the one the current name stands for, so that
+    // the file opened is the one chosen even where the file time override
+    // (-ho) gives it another date than its name does.
+    Date named = file_date;
+    if (mos_plt::file_name[0] != '\0') {
+        FILE_set_filename(mos_plt::file_name);
+        FILE_get_date(&named);
+    }
+    cvt_fd = MOS_open(&named);
     if (cvt_fd < 0) {
         cvt_fd = -1;
         MESS_print(M_WARN_C, "MOS_open_file: Unable to open file:%s\n", FILE_get_filename(nullptr));
@@ -426,6 +483,7 @@ void MOS_reset_plot_module() {
     mos_plt::stat_num = 0;
     mos_plt::model = 0;
     mos_plt::file_name[0] = '\0';
+    mos_plt::shown_name[0] = '\0';
     DATE_init(&file_date);
 }
 }  // namespace

@@ -35,7 +35,8 @@ enum {
     MOS_EXIT_NO_REPORT = 12,   // the file holds no report of the model
     MOS_EXIT_NO_STATION = 13,  // no station of the file in the plot domain at the priority
     MOS_EXIT_TIME = 14,        // batch: a forecast time the bulletin does not hold, or none
-    MOS_EXIT_VARIABLE = 15,    // batch: a variable the MOS data do not have
+    MOS_EXIT_VARIABLE = 15,    // batch: a variable text that names nothing the MOS plot draws
+    MOS_EXIT_NO_VALUE = 16,    // batch: no plotted station has a value of any variable at a forecast time
     MOS_EXIT_DOMAIN = 43,      // a plot domain that does not decode
 };
 
@@ -46,13 +47,32 @@ enum {
 int MOS_check_model();
 // Prints the model words and the bulletins they read on a message level.
 void MOS_print_model_words(M_type level);
+// Makes the bulletin file chosen at start-up fit to be read by every
+// pass of the plot: ends the program with MOS_EXIT_NO_FILE and a message
+// saying what the name is when it names a directory or a file that cannot
+// be read; the standard input or a FIFO, which give their bytes once, is
+// read whole here and kept, and the plot reads the kept copy as the file.
+// Messages name the file as it was given. 1.
+int MOS_keep_file();
 // Reads the bulletin file through once before anything is drawn: ends
 // the program with MOS_EXIT_NO_REPORT when it holds no report of the
 // model, with MOS_EXIT_NO_STATION when none of its stations is plotted on
 // the domain at the priority (saying how many were read and what left
-// them out), and notes the forecast hours its reports hold. A standard
-// stream or a pipe, which can be read once only, is not checked. 1.
+// them out) or when the station list does not open, and notes the
+// forecast hours its reports hold. A command's output, which is read as
+// it comes, is not checked. 1.
 int MOS_check_file(Domain* domain);
+// Whether a plotted station gives some variable of the variable table a
+// value at every forecast time of the current list: 1, or 0 after a
+// message naming the variables, the time and the forecast hours at which
+// they have values. A variable that lacks values at a time while others
+// have some gets a warning of the same kind. 1 when the file was not
+// checked.
+int MOS_check_values();
+// The first function of the variable table that the grid calculator
+// computes from an operand drawn as station values (which leaves its grid
+// empty); -1 when there is none.
+int MOS_station_function();
 // 1 when the reports of the file hold the forecast time of a time code,
 // or when the file was not checked; 0 otherwise.
 int MOS_time_held(int code);
@@ -93,7 +113,8 @@ int MOS_close_file();
 // gives no date, the date and cycle come from the bulletin's own "MOS
 // GUIDANCE" line (its first report's, with a warning when later reports
 // differ); when both give one and they disagree, the name's is kept with
-// a warning. 0.
+// a warning. The fields the file time override sets (-ho, the date after
+// '#') then win, with a warning when they change it. 0.
 int MOS_set_date(Date* datim);
 // The grid_data operation of the MOS source. 0.
 int MOS_grid_data(DATA_info* data);

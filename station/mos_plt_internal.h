@@ -14,6 +14,12 @@ extern int model;      // MOS model code (flag 4)
 // The bulletin file chosen at start-up, opened for every frame whatever
 // its name; "" before one is chosen.
 extern char file_name[FILE_NAME_LEN];
+// The bulletin file as the user named it, for messages: "the standard
+// input" where file_name is the kept copy of a stream; "" when it is
+// file_name itself.
+extern char shown_name[FILE_NAME_LEN];
+// The name messages give the bulletin file by.
+const char* shown();
 
 // What the last read_report call found of its station: plotted, left out
 // by the priority threshold, or not in the station table of the domain;

@@ -176,6 +176,57 @@ int current_kind() {
     return m != nullptr ? m->kind : MOS_KIND_SURFACE;
 }
 
+// The function and its operands of a function item as a text with the
+// operands analysed to grids: "rhum(temp::cf,dewp::cf)".
+std::string analysed_form(int f) {
+    const int depth = VAR_get_flag(f) / 10;
+    std::string text = std::string(VAR_get_name(f)) + "(";
+    bool first = true;
+    for (int j = f + 1; j < VAR_get_num() && VAR_get_flag(j) / 10 >= depth; j++) {
+        if (VAR_get_flag(j) / 10 == depth) {
+            if (VAR_get_flag(j) % 10 == VK_FUNC_VECT) continue;
+            break;
+        }
+        if (VAR_get_flag(j) / 10 != depth + 1) continue;
+        text += (first ? "" : ",") + std::string(VAR_get_name(j)) + (VAR_is_type_PLOT(j) ? "::cf" : "");
+        first = false;
+    }
+    return text + ")";
+}
+
+// Parses the variable text into the variable table and checks that the
+// MOS plot can draw it: 0, or after a message the exit status of batch
+// mode.
+int take_variable() {
+    if (std::strspn(variable, " \t") == std::strlen(variable) || VAR_setup(nullptr, variable) == 0) {
+        MESS_print(M_ERROR, "MOS_prompt_variable: no variable in \"%s\": name one, such as temp::value, or a "
+                   "list such as temp::cf,wind::wbarb\n", variable);
+        return MOS_EXIT_VARIABLE;
+    }
+    const int kind = current_kind();
+    const int bad = unknown_variable(kind);
+    if (bad >= 0) {
+        char names[1024];
+        MOS_var_names(kind, names, sizeof names);
+        MESS_print(M_ERROR, "MOS_prompt_variable: the MOS data have no variable %s; they have: %s\n",
+                   VAR_get_name(bad), names);
+        return MOS_EXIT_VARIABLE;
+    }
+    const int f = MOS_station_function();
+    if (f >= 0) {
+        VAR_data fn = *VAR_get_var(f);
+        const bool station_var = MOS_has_var(kind, &fn) != 0;
+        MESS_print(M_ERROR, "MOS_prompt_variable: the function %s computes a grid from grids, but an operand of it "
+                   "is drawn as station values; analyse the operands to grids, as in %s%s%s\n",
+                   VAR_get_name(f), analysed_form(f).c_str(),
+                   station_var ? ", or plot the MOS data's own " : "",
+                   station_var ? (std::string(fn.name) + "::value").c_str() : "");
+        return MOS_EXIT_VARIABLE;
+    }
+    if (!MOS_check_values()) return MOS_EXIT_NO_VALUE;
+    return 0;
+}
+
 }  // namespace
 
 void MOS_reset_prompt_module() {
@@ -343,17 +394,11 @@ int MOS_prompt_variable() {
             if (res < 0 && res != ZOR_MISS) ZOR_exit(0);
         }
         FLAG_set(FL_level_type, 1);  // MOS values are surface values
-        VAR_setup(nullptr, variable);
-        const int kind = current_kind();
-        const int bad = unknown_variable(kind);
-        if (bad < 0) break;
-        char names[1024];
-        MOS_var_names(kind, names, sizeof names);
-        MESS_print(M_ERROR, "MOS_prompt_variable: the MOS data have no variable %s; they have: %s\n", VAR_get_name(bad),
-                   names);
+        const int status = take_variable();
+        if (status == 0) break;
         // Batch mode cannot ask again; on a terminal the menu asks, from
         // now on at every pass.
-        if (FLAG_batch()) ZOR_exit(MOS_EXIT_VARIABLE);
+        if (FLAG_batch()) ZOR_exit(status);
         if (from_resource) {
             RES_put("variable", "");
             variable_prompt = 1;

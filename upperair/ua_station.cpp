@@ -187,7 +187,20 @@ int UPA_open_file(const char* filename) {
     int type = 0;
     int fd = UPA_open(filename, 0, &type);
     if (fd < 0) {
-        MESS_print(M_WARN, "UPA_open_file: Unable to open file:%s\n", filename != nullptr ? filename : "");
+        const char* name = filename != nullptr ? filename : "";
+        // A file that is there and reads, but in no layout the readers
+        // know, is said to be so: opening it was not what failed.
+        const bool plain = name[0] != '|' && !FILE_is_stdio(name);
+        std::FILE* f = plain && !FILE_is_dir(name) ? FILE_open(name, "r") : nullptr;
+        if (f != nullptr) {
+            std::fclose(f);
+            MESS_print(M_WARN, "UPA_open_file: %s is no upper-air file of a known layout (coded text, \"ZORUPA\", "
+                       "\"ZORUPA+\", \"ZORUPAx\" or netCDF)\n", name);
+        } else if (plain && FILE_is_dir(name)) {
+            MESS_print(M_WARN, "UPA_open_file: %s is a directory, not an upper-air file\n", name);
+        } else {
+            MESS_print(M_WARN, "UPA_open_file: Unable to open file:%s\n", name);
+        }
         return 0;
     }
     st.cvt_fd = fd;

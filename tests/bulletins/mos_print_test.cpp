@@ -460,6 +460,19 @@ TEST(MosTableTool, PrintsOneStationOrSaysWhyNot) {
     rmdir(dir.c_str());
     EXPECT_EQ(run_tool(kData + "ngm_mos.txt KZZZ ngm 2026121000", &o), 1);
     EXPECT_NE(o.find("station KZZZ not found"), std::string::npos) << o;
+    // A station that is not there has no table whose times could count
+    // from anything.
+    EXPECT_EQ(run_tool(kData + "ngm_mos.txt KZZZ ngm", &o), 1);
+    EXPECT_NE(o.find("station KZZZ not found"), std::string::npos) << o;
+    EXPECT_EQ(o.find("1980"), std::string::npos) << o;
+    // The bulletin piped to the standard input is read as the file.
+    EXPECT_EQ(zor_test::run_command("cat " + kData + "ngm_mos.txt | " + std::string(ZOR_BINARY_DIR) +
+                                        "/tests/mos_table -full - bwi ngm 2>&1",
+                                    &o),
+              0)
+        << o;
+    EXPECT_EQ(lines_of(o).size(), 20u) << o;
+    EXPECT_NE(o.find("   6   10/06Z    30 "), std::string::npos) << o;
     EXPECT_EQ(run_tool(kData + "ngm_mos.txt DCA xyz", &o), 2);
     EXPECT_EQ(run_tool("only_one_argument", &o), 2);
 }

@@ -778,6 +778,14 @@ TEST(MosDump, PrintsDecodedReports) {
     out = run_tool("gfs " + kData + "missing.txt", &status);
     EXPECT_EQ(status, 1);
     EXPECT_NE(out.find("cannot open"), std::string::npos) << out;
+    // A bulletin without its heading, piped to the standard input, is
+    // read as the file is: the decoder goes back to its start.
+    status = zor_test::run_command("sed -n '/AVN MOS GUIDANCE/,$p' " + kData + "avn_mos.txt | " + std::string(ZOR_BINARY_DIR) +
+                                       "/tests/mos_dump avn - 2>&1",
+                                   &out);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(out.find("KMSP model 11 columns 21\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("2 stations\n"), std::string::npos) << out;
 }
 
 }  // namespace

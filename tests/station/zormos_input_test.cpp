@@ -4,6 +4,7 @@
 // failures that say why and end with a status of their own.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -166,6 +167,56 @@ TEST_F(ZormosInput, NameAndBulletinDates) {
     const std::string t = texts(meta);
     EXPECT_NE(t.find("24 hour  valid 0Z TUE 19 MAY 20"), std::string::npos) << t;
     EXPECT_EQ(t.rfind("66\n", 0), 0u) << t;  // KJFK's maximum of the X/N row, its only station text
+
+    // The hour given with -ho is that of the file's date: the file named
+    // is still the one read.
+    r = run({"-mo", "gfs", "-pr", "7", "-ho", "12", "-ft", "h24", "-va", "temp::value", "-de", "m," + meta,
+             "kjfk.txt"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("Unable to open"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("the file time override (-ho) makes its date 5/18/2020 1200 UTC, the bulletin's is "
+                         "5/18/2020 0000 UTC"),
+              std::string::npos)
+        << r.out;
+    const std::string ho = texts(meta);
+    EXPECT_NE(ho.find("24 hour  valid 12Z TUE 19 MAY 20"), std::string::npos) << ho;
+    EXPECT_EQ(ho.rfind("59\n", 0), 0u) << ho;  // KJFK's temperature at hour 24
+}
+
+// The standard input ("-", here a pipe) and a FIFO are read once and kept:
+// the plot is the one the file gives, values, barbs and the date from the
+// bulletin's "MOS GUIDANCE" line included. The bulletin has no heading.
+TEST_F(ZormosInput, StandardInputAndFifoPlotAsTheFile) {
+    copy("avwx_mav_KJFK.txt", "kjfk.txt");
+    ASSERT_EQ(mkfifo(path("feed").c_str(), 0600), 0);
+    const std::string args = "-ba -mo gfs -pr 7 -ft h24 -in 5 -va temp::cf,temp::value,wind::wbarb -de m,";
+    const std::string prog = "timeout 120 " + shell_quoted(zor_test::binary_dir() + "/zormos") + " -fp " +
+                             shell_quoted(kEtc) + " " + args;
+    // Picture records only: the header's creation time differs.
+    auto picture = [&](const std::string& meta) {
+        std::string all, line;
+        std::istringstream in(slurp(path(meta)));
+        while (std::getline(in, line))
+            if (line.rfind("#CreationDate", 0) != 0) all += line + "\n";
+        return all;
+    };
+    const struct {
+        const char* meta;
+        std::string command;  // run in the directory
+    } cases[] = {
+        {"file.meta", prog + "file.meta kjfk.txt"},
+        {"pipe.meta", "cat kjfk.txt | " + prog + "pipe.meta -"},
+        {"fifo.meta", "(cat kjfk.txt > feed &) ; " + prog + "fifo.meta ./feed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.meta);
+        std::string out;
+        EXPECT_EQ(zor_test::run_command("cd " + shell_quoted(dir) + " && (" + c.command + ") 2>&1", &out), 0) << out;
+        EXPECT_EQ(picture(c.meta), picture("file.meta"));
+    }
+    const std::string t = texts(path("pipe.meta"));
+    EXPECT_NE(t.find("24 hour  valid 0Z TUE 19 MAY 20"), std::string::npos) << t;
+    EXPECT_NE(t.find("59\n"), std::string::npos) << t;
 }
 
 // Every failure names what was wrong and how to get what was meant, ends
@@ -198,7 +249,25 @@ TEST_F(ZormosInput, FailuresSayWhyAndEndWithAStatus) {
         {{"-pr", "7", "-ft", ",,,,"}, "kjfk.txt", 14, {"no forecast time in \",,,,\""}},
         {{"-pr", "7", "-ft", "h12,,h24"}, "kjfk.txt", 14, {"no forecast time in \"h12,,h24\""}},
         {{"-pr", "7", "-va", "foo"}, "kjfk.txt", 15, {"the MOS data have no variable foo", "temp,dewp"}},
+        {{"-pr", "7", "-va", ","}, "kjfk.txt", 15, {"no variable in \",\""}},
+        // A calculator function makes a grid of grids: over station values
+        // it would draw nothing.
+        {{"-pr", "7", "-va", "rhum(temp,dewp)"}, "kjfk.txt", 15,
+         {"the function rhum computes a grid from grids", "rhum(temp::cf,dewp::cf)", "rhum::value"}},
+        // The MET gives its 12-hour probability at 00Z and 12Z only.
+        {{"-mo", "nam", "-pr", "7", "-ft", "h30", "-va", "pop12::value"}, "met.txt", 16,
+         {"No station plotted from ./met.txt has a value of pop12 at the forecast time h30",
+          "it has values at the forecast hours 24,36,48,60,72"}},
+        {{"-mo", "nam", "-pr", "7", "-ft", "h24,h30,h36", "-va", "pop12::value,maxt::value"}, "met.txt", 16,
+         {"value of pop12 at the forecast time h30", "value of maxt at the forecast time h30"}},
+        {{"-pr", "7", "-cf", "nosuch.cty"}, "kjfk.txt", 13,
+         {"The station list " + kEtc + "/nosuch.cty does not open", "-fp", "-cf"}},
+        {{"-pr", "7", "-fp", "."}, "kjfk.txt", 13, {"The station list ./mos.cty does not open"}},
+        {{"-pr", "7", "-cf", "./empty.cty"}, "kjfk.txt", 13, {"not in the station list ./empty.cty: 1"}},
+        {{}, "adir", 10, {"adir is a directory, not a bulletin file"}},
     };
+    std::ofstream(path("empty.cty")).close();
+    fs::create_directory(path("adir"));
     for (const auto& c : cases) {
         std::vector<std::string> args = {"-ba", "-mo", "gfs", "-ft", "h24", "-va", "temp::value"};
         args.insert(args.end(), c.args.begin(), c.args.end());  // later options win
@@ -209,6 +278,16 @@ TEST_F(ZormosInput, FailuresSayWhyAndEndWithAStatus) {
         for (const std::string& s : c.said) EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
         EXPECT_FALSE(zor_test::exists(path("f.meta")));
     }
+    // A frame that lacks one of its variables draws the others and says
+    // which one it lacks.
+    Result r = run({"-ba", "-mo", "nam", "-pr", "7", "-ft", "h24", "-va", "temp::value,maxt::value", "-de",
+                    "m," + path("w.meta"), "met.txt"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("No station plotted from ./met.txt has a value of maxt at the forecast time h24; it has "
+                         "values at the forecast hours 36,60"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(texts(path("w.meta")).find("Surface Temperature"), std::string::npos) << texts(path("w.meta"));
 }
 
 // On a terminal a forecast time the bulletin does not hold and a variable
@@ -223,6 +302,17 @@ TEST_F(ZormosInput, TerminalAsksAgain) {
     EXPECT_NE(r.out.find("the MOS data have no variable foo"), std::string::npos) << r.out;
     EXPECT_NE(texts(meta).find("24 hour  valid 0Z TUE 19 MAY 20"), std::string::npos) << texts(meta);
     EXPECT_EQ(texts(meta).find(" v0"), std::string::npos) << texts(meta);
+
+    // An empty answer names no variable, and a variable without a value at
+    // the time draws nothing: both are asked again.
+    copy("pyiem_METNC1.txt", "met.txt");
+    fs::remove(meta);
+    r = run({"-mo", "nam", "-pr", "7", "-de", "m," + meta, "met.txt"}, "h30\n\npop12::value\ntemp::value\n0\n0\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("no variable in \"\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("has a value of pop12 at the forecast time h30"), std::string::npos) << r.out;
+    EXPECT_NE(texts(meta).find("Surface Temperature"), std::string::npos) << texts(meta);
+    EXPECT_EQ(texts(meta).find("precipitation"), std::string::npos) << texts(meta);
 
     // Given as options: the message, then the menus.
     fs::remove(meta);

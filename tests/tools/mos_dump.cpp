@@ -2,7 +2,8 @@
 //
 //   mos_dump MODEL FILE
 //
-// MODEL is a model word (ngm, eta, nam, avn, gfs, mrf, gfsx). Each station
+// MODEL is a model word (ngm, eta, nam, avn, gfs, mrf, gfsx); FILE may be
+// "-", the standard input. Each station
 // prints its id and forecast hours, then one line per quantity with the
 // value of every forecast column ("." where the bulletin gives none;
 // letter codes as their letter).
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bulletins/mos_input.h"
 #include "bulletins/mos_model.h"
 #include "bulletins/mos_read.h"
 #include "foundation/files.h"
@@ -75,7 +77,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     FLAG_set(FL_in_kind, model->code);
-    FILE_set_filename(argv[2]);
+    // The standard input ("-") or a FIFO is read once and kept, so that
+    // the decoder can go back in it as in a file.
+    char use[FILE_NAME_LEN];
+    if (MOS_input_file(argv[2], use) != 1) {
+        std::fprintf(stderr, "%s: cannot open %s\n", argv[0], argv[2]);
+        return 1;
+    }
+    FILE_set_filename(use);
     int ind = MOS_open(nullptr);
     if (ind < 0) {
         std::fprintf(stderr, "%s: cannot open %s\n", argv[0], argv[2]);

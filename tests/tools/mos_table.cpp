@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "bulletins/mos_input.h"
 #include "bulletins/mos_model.h"
 #include "bulletins/mos_print.h"
 #include "bulletins/mos_read.h"
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
             return usage(argv[0]);
     }
     if (argc - a < 2 || argc - a > 4) return usage(argv[0]);
-    const char* file = argv[a];
+    const char* given = argv[a];
     const char* station = argv[a + 1];
     const char* model = argc - a > 2 ? argv[a + 2] : "gfs";
     const MOS_model* m = MOS_model_of_word(model);
@@ -102,15 +103,15 @@ int main(int argc, char** argv) {
     }
     Date date;
     DATE_init(&date);
-    if (argc - a > 3) {
-        if (!date_from_arg(argv[a + 3], &date)) {
-            std::fprintf(stderr, "%s: reference time must be YYYYMMDDHH: %s\n", argv[0], argv[a + 3]);
-            return 2;
-        }
-    } else if (!date_from_file(file, station, &date)) {
-        std::fprintf(stderr, "%s: no guidance date for %s in %s; valid times count from 1980\n",
-                     argv[0], station, file);
+    if (argc - a > 3 && !date_from_arg(argv[a + 3], &date)) {
+        std::fprintf(stderr, "%s: reference time must be YYYYMMDDHH: %s\n", argv[0], argv[a + 3]);
+        return 2;
     }
+    // The standard input ("-") or a FIFO is read once and kept, so that
+    // the date search and the decoder both read it whole.
+    char file[FILE_NAME_LEN];
+    if (MOS_input_file(given, file) != 1) return 1;
+    const bool dated = argc - a > 3 || date_from_file(file, station, &date);
 
     // Only the tables and errors are printed.
     MESS_set(0, 0);
@@ -126,27 +127,31 @@ int main(int argc, char** argv) {
     PAR_set_in_file("");
     FILE_set_filename(file);
 
+    // The reports outlive the search: the table is printed after the
+    // warning about its date.
+    static MOS_report sfc;
+    static MOSU_report upa;
+    static MOSM_report ext;
     int found = 0;
-    if (m->kind == MOS_KIND_UPPER_AIR) {
-        MOSU_report r;
-        std::memset(&r, 0, sizeof r);
-        found = MOSU_get_station(&date, station, &r);
-        if (found) MOSU_print(&date, &r);
-    } else if (m->kind == MOS_KIND_EXTENDED) {
-        MOSM_report r;
-        std::memset(&r, 0, sizeof r);
-        found = MOSM_get_station(&date, station, &r);
-        if (found) MOSM_print(&date, &r);
-    } else {
-        MOS_report r;
-        std::memset(&r, 0, sizeof r);
-        found = MOS_get_station(&date, station, &r);
-        if (found) MOS_print(&date, &r);
-    }
+    if (m->kind == MOS_KIND_UPPER_AIR)
+        found = MOSU_get_station(&date, station, &upa);
+    else if (m->kind == MOS_KIND_EXTENDED)
+        found = MOSM_get_station(&date, station, &ext);
+    else
+        found = MOS_get_station(&date, station, &sfc);
     if (!found) {
-        std::fprintf(stderr, "%s: station %s not found in %s (model %s)\n", argv[0], station, file,
-                     model);
+        std::fprintf(stderr, "%s: station %s not found in %s (model %s)\n", argv[0], station,
+                     MOS_input_shown(given), model);
         return 1;
     }
+    if (!dated)
+        std::fprintf(stderr, "%s: no guidance date for %s in %s; valid times count from 1980\n", argv[0],
+                     station, MOS_input_shown(given));
+    if (m->kind == MOS_KIND_UPPER_AIR)
+        MOSU_print(&date, &upa);
+    else if (m->kind == MOS_KIND_EXTENDED)
+        MOSM_print(&date, &ext);
+    else
+        MOS_print(&date, &sfc);
     return 0;
 }

@@ -188,6 +188,17 @@ TEST_F(UaStationTest, OpenFileListAndRead) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(UPA_open_file((dir + "/none.upa").c_str()), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "UPA_open_file: Unable to open file:" + dir + "/none.upa\n");
+    // A file that opens but is in no layout the readers know, and a
+    // directory, are said to be what they are.
+    const std::string odd = dir + "/odd.snd";
+    std::ofstream(odd) << "hello world\n";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(UPA_open_file(odd.c_str()), 0);
+    EXPECT_EQ(UPA_open_file(dir.c_str()), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(odd + " is no upper-air file of a known layout"), std::string::npos) << err;
+    EXPECT_NE(err.find(dir + " is a directory"), std::string::npos) << err;
+    EXPECT_EQ(err.find("Unable to open"), std::string::npos) << err;
 }
 
 TEST_F(UaStationTest, FindStationByIdentifierOrNumber) {

@@ -1,0 +1,139 @@
+// The bulletin file a MOS reader takes. The readers go through a file
+// several times (its date, the check of its reports, every frame of a
+// plot) and go back in it to read a station block again, so a stream that
+// gives its bytes once only (the standard input, a FIFO) is read whole the
+// first time and kept in an anonymous file, which they then open by name
+// as a regular file. A name that cannot be read is said to be what it is.
+#include "bulletins/mos_input.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/files.h"
+#include "foundation/mess.h"
+#include "foundation/reset_internal.h"
+#include "foundation/zstring.h"
+
+namespace {
+
+// A stream read and kept: the name it was given by, the anonymous file
+// holding its bytes and the name that file is opened by.
+struct Kept {
+    std::string given;
+    std::FILE* copy = nullptr;
+    std::string name;
+};
+std::vector<Kept> kept;
+
+constexpr const char* kStdinKey = "-";
+
+// Copies every byte of `in` into a new anonymous file; the file, or NULL
+// with errno set.
+std::FILE* copy_stream(std::FILE* in) {
+    std::FILE* out = std::tmpfile();
+    if (out == nullptr) return nullptr;
+    std::vector<char> buf(64 * 1024);
+    size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), in)) > 0) {
+        if (std::fwrite(buf.data(), 1, n, out) != n) {
+            const int e = errno;
+            std::fclose(out);
+            errno = e;
+            return nullptr;
+        }
+    }
+    if (std::ferror(in) || std::fflush(out) != 0) {
+        const int e = std::ferror(in) ? EIO : errno;
+        std::fclose(out);
+        errno = e;
+        return nullptr;
+    }
+    return out;
+}
+
+// The name a kept copy is opened by: its descriptor under /proc (a new
+// open of it starts at the first byte, whatever the copy's own position).
+std::string copy_name(std::FILE* copy) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/proc/self/fd/%d", fileno(copy));
+    if (access(name, R_OK) != 0) std::snprintf(name, sizeof name, "/dev/fd/%d", fileno(copy));
+    return name;
+}
+
+// Reads the stream `key` (opened from `path`, or the standard input) into
+// a kept copy; its name, or "" after a message.
+std::string keep(const std::string& key, const char* path, const char* shown) {
+    for (const Kept& k : kept)
+        if (k.given == key) return k.name;
+    std::FILE* in = path == nullptr ? stdin : std::fopen(path, "r");
+    if (in == nullptr) {
+        MESS_print(M_ERROR, "%s cannot be read: %s\n", shown, std::strerror(errno));
+        return "";
+    }
+    std::FILE* copy = copy_stream(in);
+    const int e = errno;
+    if (in != stdin) std::fclose(in);
+    if (copy == nullptr) {
+        MESS_print(M_ERROR, "%s cannot be read: %s\n", shown, std::strerror(e));
+        return "";
+    }
+    kept.push_back({key, copy, copy_name(copy)});
+    return kept.back().name;
+}
+
+bool put(char* use, const std::string& name) {
+    if (name.empty() || name.size() >= FILE_NAME_LEN) return false;
+    zor_strlcpy(use, name.c_str(), FILE_NAME_LEN);
+    return true;
+}
+
+void MOS_input_reset_module() {
+    for (Kept& k : kept)
+        if (k.copy != nullptr) std::fclose(k.copy);
+    kept.clear();
+}
+
+}  // namespace
+
+const char* MOS_input_shown(const char* name) {
+    return name != nullptr && FILE_is_stdio(name) ? "the standard input" : (name != nullptr ? name : "");
+}
+
+int MOS_input_file(const char* name, char* use) {
+    if (name == nullptr || use == nullptr) return 0;
+    const char* shown = MOS_input_shown(name);
+    if (FILE_is_stdio(name)) return put(use, keep(kStdinKey, nullptr, shown)) ? 1 : 0;
+    if (name[0] == '|') return put(use, name) ? 1 : 0;
+
+    char path[FILE_NAME_LEN];
+    if (FILE_add_user_path(name, path) != 0) {
+        MESS_print(M_ERROR, "File name too long: %s\n", name);
+        return 0;
+    }
+    struct stat sb;
+    if (stat(path, &sb) != 0) {
+        MESS_print(M_ERROR, "%s: %s\n", name, errno == ENOENT ? "no such file" : std::strerror(errno));
+        return 0;
+    }
+    if (S_ISDIR(sb.st_mode)) {
+        MESS_print(M_ERROR, "%s is a directory, not a bulletin file\n", name);
+        return 0;
+    }
+    if (S_ISFIFO(sb.st_mode) || S_ISCHR(sb.st_mode) || S_ISSOCK(sb.st_mode))
+        return put(use, keep(path, path, shown)) ? 1 : 0;
+    std::FILE* f = std::fopen(path, "r");
+    if (f == nullptr) {
+        MESS_print(M_ERROR, "%s cannot be read: %s\n", name, std::strerror(errno));
+        return 0;
+    }
+    std::fclose(f);
+    return put(use, name) ? 1 : 0;
+}
+
+ZOR_RESET_REGISTER(308, MOS_input_reset_module)

@@ -95,12 +95,20 @@ void draw_bar(bool* bar_drawn) {
 }
 
 // A data file named by an item: a raw station file, a text metafile, or on
-// contour and vector plot types a grid analysed from a raw file.
-void data_item(const char* item) {
+// contour and vector plot types a grid analysed from a raw file and drawn
+// as contours.
+void data_item(const char* item, Domain* domain) {
     const int type = FLAG_get(11);
     std::vector<char> spec(item, item + std::strlen(item) + 1);
     if (type >= 10 && type <= 23) {
-        RAW_grid_file(spec.data(), 1);
+        // Filled bands cover the map drawn under them: its lines are drawn
+        // again on top, as the raw-file driver draws them.
+        if (RAW_grid_draw_file(spec.data(), 1, domain, MAP_callback) == 0) return;
+        const int t = CONT_get_type();
+        if (t == 15 || t == 16 || t == 52) {
+            MAP_fill_cont(1);
+            MAP_draw(4);
+        }
         return;
     }
     char full[FILE_NAME_LEN];
@@ -169,7 +177,7 @@ float plot_scale() {
 
 // Draws one item of the "filename" list: a corner label, a text, a marker,
 // a range ring, the map, or a data file.
-void draw_item(const char* item, Gattribs* attr, float scale) {
+void draw_item(const char* item, Gattribs* attr, float scale, Domain* domain) {
     char text[TEXT_LEN + 1];
     float a, b, x, y;
     if (int (*set)(const char*) = corner_setter(item)) {
@@ -203,7 +211,7 @@ void draw_item(const char* item, Gattribs* attr, float scale) {
     } else if (stricmp(item, "map") == 0) {
         MAP_draw(4);
     } else {
-        data_item(item);
+        data_item(item, domain);
         // The colour bar's levels follow the values just drawn.
         float mx = ZOR_MISS, mn = ZOR_MISS;
         RAW_get_range(&mx, &mn);
@@ -236,7 +244,7 @@ int MAP_plot(Domain* domain) {
     bool bar_drawn = false;
     GPH_trans(2);
     for (int i = 0; i < nitems; i++) {
-        draw_item(items[i], &attr, scale);
+        draw_item(items[i], &attr, scale, domain);
         draw_bar(&bar_drawn);
     }
     free_parsed_array(nitems, items);

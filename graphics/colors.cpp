@@ -361,12 +361,29 @@ int parse_style(const char* s) {
 
 bool keyword(const char* item, const char* key) { return strnicmp(item, key, 3) == 0; }
 
+// A width, height or expansion: multiples of the plot's own sizes, so that
+// beyond this the drawing leaves every number range a device can take.
+constexpr float kMaxSize = 1000;
+
+// Sets *out to the size that `text` (within the attribute `item`) begins
+// with; a number that is not finite or too large to draw is refused with a
+// warning and leaves *out.
+void size_of(const char* item, const char* text, float* out) {
+    const float v = std::strtof(text, nullptr);
+    if (!(v >= -kMaxSize && v <= kMaxSize)) {
+        MESS_print(M_WARN, "ATTRIB_parse: A number from %g to %g expected, item ignored: %s\n",
+                   static_cast<double>(-kMaxSize), static_cast<double>(kMaxSize), item);
+        return;
+    }
+    *out = v;
+}
+
 // One item of an attribute string.
 void parse_item(const char* item, Gattribs* a) {
     if (keyword(item, "co=")) {
         a->color = CLR_get_ind(item + 3);
     } else if (keyword(item, "wi=")) {
-        a->width = (float)std::atof(item + 3);
+        size_of(item, item + 3, &a->width);
     } else if (keyword(item, "st=")) {
         a->style = parse_style(item + 3);
     } else if (keyword(item, "fo=")) {
@@ -374,17 +391,17 @@ void parse_item(const char* item, Gattribs* a) {
     } else if (keyword(item, "fi=") || keyword(item, "fp=")) {
         a->fill_pat = ATTR_parse_fill_pat(item + 3);
     } else if (keyword(item, "sc=") || keyword(item, "hi=")) {
-        a->height = (float)std::atof(item + 3);
+        size_of(item, item + 3, &a->height);
     } else if (keyword(item, "te=")) {
-        a->expan = (float)std::atof(item + 3);
+        size_of(item, item + 3, &a->expan);
     } else {
         switch (item[0]) {
-            case 'w': a->width = (float)std::atof(item + 1); break;
+            case 'w': size_of(item, item + 1, &a->width); break;
             case 's': a->style = std::atoi(item + 1); break;
             case 't': a->font = std::atoi(item + 1); break;
             case 'f': a->fill_pat = item[1] == 'M' ? ZOR_MISS : std::atoi(item + 1); break;
-            case 'h': a->height = (float)std::atof(item + 1); break;
-            case 'e': a->expan = (float)std::atof(item + 1); break;
+            case 'h': size_of(item, item + 1, &a->height); break;
+            case 'e': size_of(item, item + 1, &a->expan); break;
             default: break;  // not an attribute: ignored
         }
     }

@@ -208,6 +208,14 @@ int gpaper_background(float red, float green, float blue);
 // (gks_colr.cpp).
 int gcheck_attr_colr(const char* func, int* ind);
 
+// Largest line width, marker size and marker width the kernel takes: far
+// past any picture (a marker of this size is 10000 pixels across), and
+// small enough that every device's own units of it stay within the
+// integers it writes them as.
+constexpr float G_MAX_SIZE = 1000;
+// A width or size that can be set: a finite number from 0 to G_MAX_SIZE.
+inline bool gsize_fits(float v) { return v >= 0 && v <= G_MAX_SIZE; }
+
 // Text and marker operations of the X back ends (gks_text.cpp,
 // gks_mark.cpp).
 int gx_text_char(int npt, const Gpt* pts, const unsigned char* up);

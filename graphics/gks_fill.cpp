@@ -69,6 +69,7 @@ Gint gfill_area(Gint num_pt, Gpt* array_pt) {
         gerr_printf("gfill_area", "invalid number of points: %d\n", num_pt);
         return -1;
     }
+    if (!gpts_finite("gfill_area", num_pt, array_pt)) return -1;
     if (!gpts_in_win(num_pt, array_pt)) return 0;
     if (gks_dev()->records) gnew_obj(OBJ_FILL_AREA, num_pt, num_pt * (int)sizeof(Gpt), array_pt);
     // The event check inside gnew_obj may have run a callback that drew:

@@ -420,16 +420,91 @@ void take_layout(const XImage* xi, IMG_report* image) {
     MESS_print(M_DEBUG, "bytes_per_line: %d\n", xi->bytes_per_line);
 }
 
+// The colour map of a DirectColor visual: a pixel holds, under each
+// channel's mask, an entry of that channel's own part of the map. The
+// capture turns each entry into the channel's intensity, so that the
+// record's pixels read as on a TrueColor visual with the same masks.
+class ChannelMaps {
+public:
+    bool active() const { return active_; }
+
+    // Reads the entries of `cmap`; false when the masks are not three
+    // disjoint runs of at most 16 bits.
+    bool load(Display* dpy, Colormap cmap, const Visual* vis) {
+        const unsigned long masks[3] = {vis->red_mask, vis->green_mask, vis->blue_mask};
+        unsigned long all = 0;
+        unsigned most = 0;
+        for (int k = 0; k < 3; ++k) {
+            if (masks[k] == 0 || (all & masks[k]) != 0) return false;
+            all |= masks[k];
+            shift_[k] = __builtin_ctzl(masks[k]);
+            const unsigned long levels = masks[k] >> shift_[k];
+            if ((levels & (levels + 1)) != 0 || levels > 0xffff) return false;
+            mask_[k] = static_cast<unsigned int>(masks[k]);
+            levels_[k] = static_cast<unsigned>(levels);
+            most = std::max(most, levels_[k]);
+        }
+        std::vector<XColor> xc(most + 1);
+        for (unsigned i = 0; i <= most; ++i) {
+            unsigned long pixel = 0;
+            for (int k = 0; k < 3; ++k) pixel |= static_cast<unsigned long>(std::min(i, levels_[k])) << shift_[k];
+            xc[i].pixel = pixel;
+            xc[i].flags = DoRed | DoGreen | DoBlue;
+        }
+        XQueryColors(dpy, cmap, xc.data(), static_cast<int>(xc.size()));
+        for (int k = 0; k < 3; ++k) {
+            value_[k].resize(levels_[k] + 1);
+            for (unsigned i = 0; i <= levels_[k]; ++i) {
+                const unsigned short c = k == 0 ? xc[i].red : k == 1 ? xc[i].green : xc[i].blue;
+                value_[k][i] = (static_cast<unsigned long>(c) * levels_[k] + 32767) / 65535;
+            }
+        }
+        active_ = true;
+        return true;
+    }
+
+    // The band's pixels with every channel entry turned into its
+    // intensity, in `buf`.
+    const unsigned char* convert(const IMG_report* band, std::vector<unsigned char>& buf) const {
+        const size_t n = static_cast<size_t>(band->bytes_line) * std::max(band->height, 0);
+        buf.assign(band->data, band->data + n);
+        const int bytes = band->bits_pixel / 8;
+        if (bytes < 2 || bytes > 4 || band->bits_pixel % 8 != 0) return buf.data();
+        for (int y = 0; y < band->height; ++y) {
+            unsigned char* line = buf.data() + static_cast<size_t>(y) * band->bytes_line;
+            for (int x = 0; x < band->width && (x + 1) * bytes <= band->bytes_line; ++x) {
+                unsigned char* p = line + static_cast<size_t>(x) * bytes;
+                unsigned int v = 0;
+                for (int b = 0; b < bytes; ++b)
+                    v |= static_cast<unsigned int>(p[band->byte_order == 1 ? bytes - 1 - b : b]) << (8 * b);
+                unsigned int out = v & ~(mask_[0] | mask_[1] | mask_[2]);
+                for (int k = 0; k < 3; ++k) out |= value_[k][(v & mask_[k]) >> shift_[k]] << shift_[k];
+                for (int b = 0; b < bytes; ++b)
+                    p[band->byte_order == 1 ? bytes - 1 - b : b] = static_cast<unsigned char>(out >> (8 * b));
+            }
+        }
+        return buf.data();
+    }
+
+private:
+    bool active_ = false;
+    int shift_[3] = {};
+    unsigned int mask_[3] = {};
+    unsigned levels_[3] = {};
+    std::vector<unsigned int> value_[3];
+};
+
 // The colours of the captured pixels: the channel masks of a true-colour
-// visual, the colour of every pixel value of any other.
-void take_colors(Display* dpy, const XWindowAttributes& wa, IMG_report* image) {
+// visual, the channel masks and the entries of each channel of a
+// DirectColor one, the colour of every pixel value of any other.
+void take_colors(Display* dpy, const XWindowAttributes& wa, IMG_report* image, ChannelMaps* maps) {
     Visual* vis = wa.visual;
     if (wa.colormap == 0 || vis == nullptr) {
         image->num_colors = 0;
-    } else if (vis->c_class == TrueColor) {
+    } else if (vis->c_class == TrueColor || (vis->c_class == DirectColor && maps->load(dpy, wa.colormap, vis))) {
         image->color_type = 0;
         image->num_colors = 0;
-        if (image->red == 0) {
+        if (image->red == 0 || vis->c_class == DirectColor) {
             image->red = static_cast<unsigned int>(vis->red_mask);
             image->grn = static_cast<unsigned int>(vis->green_mask);
             image->blu = static_cast<unsigned int>(vis->blue_mask);
@@ -558,9 +633,17 @@ int gget_image_bands(IMG_report* image, const std::function<void(const IMG_repor
     if (XGetGeometry(dpy, source, &root, &gx, &gy, &gw, &gh, &border, &source_depth) == 0) source_depth = 0;
     ShmBand shm(dpy, wa.width, wa.height, source_depth);
     const unsigned char* first = shm.usable() ? shm.read(source, 0, std::min(shm.rows(), wa.height)) : nullptr;
+    ChannelMaps maps;
+    std::vector<unsigned char> converted;
+    // A band as the record describes it: on a DirectColor visual its
+    // channel entries turned into intensities first.
+    auto hand_over = [&](IMG_report* b) {
+        if (maps.active()) b->data = const_cast<unsigned char*>(maps.convert(b, converted));
+        take(b);
+    };
     if (first != nullptr) {
         take_layout(shm.image(), image);
-        take_colors(dpy, wa, image);
+        take_colors(dpy, wa, image, &maps);
         band = *image;
         for (int y = 0; y < wa.height; y += shm.rows()) {
             const int rows = std::min(shm.rows(), wa.height - y);
@@ -571,7 +654,7 @@ int gget_image_bands(IMG_report* image, const std::function<void(const IMG_repor
                 IMG_free(image);
                 return 0;
             }
-            take(&band);
+            hand_over(&band);
         }
     } else {
         // Through the connection, in one piece.
@@ -582,10 +665,10 @@ int gget_image_bands(IMG_report* image, const std::function<void(const IMG_repor
             return 0;
         }
         take_layout(xi, image);
-        take_colors(dpy, wa, image);
+        take_colors(dpy, wa, image, &maps);
         band = *image;
         band.data = reinterpret_cast<unsigned char*>(xi->data);
-        take(&band);
+        hand_over(&band);
         XDestroyImage(xi);
     }
     XFlush(dpy);

@@ -46,6 +46,7 @@ Gint gpolyline(Gint num_pt, Gpt* array_pt) {
         gerr_printf("gpolyline", "invalid number of points: %d\n", num_pt);
         return -1;
     }
+    if (!gpts_finite("gpolyline", num_pt, array_pt)) return -1;
     if (!gpts_in_win(num_pt, array_pt)) return 0;
     if (gks_dev()->records) gnew_obj(OBJ_POLYLINE, num_pt, num_pt * (int)sizeof(Gpt), array_pt);
     // The event check inside gnew_obj may have run a callback that drew:
@@ -74,7 +75,7 @@ Gint gset_linewidth(Gfloat linewidth) {
         gerr_printf("gset_linewidth", "GKS not opened\n");
         return -1;
     }
-    if (!(linewidth >= 0)) {
+    if (!gsize_fits(linewidth)) {
         gerr_printf("gset_linewidth", "invalid line width: %f\n", linewidth);
         return -1;
     }

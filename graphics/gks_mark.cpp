@@ -87,7 +87,7 @@ Gint gset_marker_type(Gint markertype) {
 
 Gint gset_marker_size(Gfloat marker_size) {
     if (not_open("gset_marker_size")) return -1;
-    if (!(marker_size >= 0)) {
+    if (!gsize_fits(marker_size)) {
         gerr_printf("gset_marker_size", "invalid marker size: %f\n", marker_size);
         return -1;
     }
@@ -99,7 +99,7 @@ Gint gset_marker_size(Gfloat marker_size) {
 
 Gint gset_marker_width(Gfloat markwidth) {
     if (not_open("gset_marker_width")) return -1;
-    if (!(markwidth >= 0)) {
+    if (!gsize_fits(markwidth)) {
         gerr_printf("gset_marker_width", "invalid marker width: %f\n", markwidth);
         return -1;
     }
@@ -130,6 +130,7 @@ Gint gpolymarker(Gint num_pt, Gpt* array_pt) {
         gerr_printf("gpolymarker", "invalid number of points: %d\n", num_pt);
         return -1;
     }
+    if (!gpts_finite("gpolymarker", num_pt, array_pt)) return -1;
     if (gks_dev()->records) gnew_obj(OBJ_MARKER, num_pt, num_pt * (int)sizeof(Gpt), num_pt > 0 ? array_pt : nullptr);
     // The event check inside gnew_obj may have run a callback that drew:
     // the device is taken anew.

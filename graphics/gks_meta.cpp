@@ -856,16 +856,97 @@ bool passed_over(const std::string& w) {
     return false;
 }
 
+// Where the picture's normalised coordinates go on the current
+// workstation. The file's workstation window (its WS_WIN record) is laid
+// onto the current one with one scale, kept at the lower left corner and
+// as large as fits: a picture made for one shape of drawing area (the
+// metafile's 10 by 8 inches) played onto another (a page, a window) keeps
+// everything it drew, the labels and colour bar outside the map included,
+// where it drew them relative to each other. Without a WS_WIN record the
+// coordinates are taken as they are.
+class Placement {
+public:
+    Placement() { gget_ws_win(&target_); }
+
+    // A new workstation window of the file: the viewports already set are
+    // laid out anew, as the workstation transformation of the original
+    // moved everything drawn after it.
+    void set_source(const Glim& ws) {
+        if (have_source_ && ws.x_min == source_.x_min && ws.x_max == source_.x_max && ws.y_min == source_.y_min &&
+            ws.y_max == source_.y_max)
+            return;
+        source_ = ws;
+        have_source_ = true;
+        for (int t = 0; t < G_NUM_TRAN; t++)
+            if (set_[t]) apply(t);
+    }
+
+    void viewport(int tran, const Glim& vp) {
+        if (tran < 0 || tran >= G_NUM_TRAN) {
+            Glim l = vp;
+            gset_vp(tran, &l);  // refused with the kernel's message
+            return;
+        }
+        vp_[tran] = vp;
+        set_[tran] = true;
+        apply(tran);
+    }
+
+private:
+    void apply(int tran) {
+        Glim l = placed(vp_[tran]);
+        gset_vp(tran, &l);
+    }
+
+    Glim placed(const Glim& vp) const {
+        if (!have_source_) return vp;
+        const double sw = (double)source_.x_max - source_.x_min, sh = (double)source_.y_max - source_.y_min;
+        const double tw = (double)target_.x_max - target_.x_min, th = (double)target_.y_max - target_.y_min;
+        const double s = std::min(tw / sw, th / sh);
+        auto x = [&](float v) { return (float)(target_.x_min + (v - (double)source_.x_min) * s); };
+        auto y = [&](float v) { return (float)(target_.y_min + (v - (double)source_.y_min) * s); };
+        return {x(vp.x_min), x(vp.x_max), y(vp.y_min), y(vp.y_max)};
+    }
+
+    Glim target_{0, 1, 0, 1};
+    Glim source_{0, 1, 0, 1};
+    bool have_source_ = false;
+    Glim vp_[G_NUM_TRAN] = {};
+    bool set_[G_NUM_TRAN] = {};
+};
+
+// A workstation window that can be laid onto another: its extents finite
+// and above 0.
+bool usable(const Glim& l) {
+    const float w = l.x_max - l.x_min, h = l.y_max - l.y_min;
+    return std::isfinite(w) && std::isfinite(h) && w > 0 && h > 0;
+}
+
 // VP and WIN: a viewport or window of a transformation.
-bool play_view(Reader& r, const std::string& key) {
+bool play_view(Reader& r, const std::string& key, Placement& place) {
     int tran = 0;
     Glim l;
     if (!r.integer(&tran) || !r.real(&l.x_min) || !r.real(&l.y_min) || !r.real(&l.x_max) || !r.real(&l.y_max))
         return false;
     if (key == "VP")
-        gset_vp(tran, &l);
+        place.viewport(tran, l);
     else
         gset_win(tran, &l);
+    return true;
+}
+
+// WS_WIN: the workstation window the picture was drawn on (its number is
+// read and left).
+bool play_ws_window(Reader& r, Placement& place, const char** why) {
+    int ws = 0;
+    Glim l;
+    if (!r.integer(&ws) || !r.real(&l.x_min) || !r.real(&l.y_min) || !r.real(&l.x_max) || !r.real(&l.y_max))
+        return false;
+    if (!usable(l)) {
+        *why = "invalid workstation window";
+        return false;
+    }
+    place.set_source(l);
     return true;
 }
 
@@ -931,28 +1012,31 @@ bool play_text_pair(Reader& r, const std::string& key) {
     return true;
 }
 
-// A one-number setter of the table; false for another word.
-bool play_setter(Reader& r, const std::string& key) {
+// A one-number setter of the table; false for another word, and when the
+// kernel refuses the value (a size too large to draw).
+bool play_setter(Reader& r, const std::string& key, const char** why) {
     for (const Setter& s : setters) {
         if (key != s.key) continue;
+        int status = 0;
         if (s.arg == Arg::INT) {
             int v = 0;
             if (!r.integer(&v)) return false;
-            s.set_int(v);
+            status = s.set_int(v);
         } else {
             float v = 0;
             if (!r.real(&v)) return false;
-            s.set_real(v);
+            status = s.set_real(v);
         }
-        return true;
+        if (status != 0) *why = "the value is refused";
+        return status == 0;
     }
     return false;
 }
 
 // Plays one record of keyword `key`; false when it could not be played
 // (its remaining fields are then passed over) and *why says why.
-bool play(Reader& r, const std::string& key, const char* file, const char** why) {
-    if (key == "VP" || key == "WIN") return play_view(r, key);
+bool play(Reader& r, const std::string& key, const char* file, Placement& place, const char** why) {
+    if (key == "VP" || key == "WIN") return play_view(r, key, place);
     if (key == "TR") {
         int tran = 0;
         if (!r.integer(&tran)) return false;
@@ -963,11 +1047,8 @@ bool play(Reader& r, const std::string& key, const char* file, const char** why)
     if (key == "TE") return play_text(r, file);
     if (key == "CLR") return play_color(r);
     if (key == "TE_UP" || key == "TE_ALGN" || key == "TE_FNT") return play_text_pair(r, key);
-    if (key == "WS_WIN") {
-        r.skip_line();
-        return true;
-    }
-    return play_setter(r, key);
+    if (key == "WS_WIN") return play_ws_window(r, place, why);
+    return play_setter(r, key, why);
 }
 
 bool known(const std::string& key) {
@@ -1007,6 +1088,7 @@ int gread_metafile(const char* filename) {
     Reader r(std::move(text));
     r.skip_line();  // the header line, whatever it holds
     int result = 0;
+    Placement place;
     while (!r.at_end()) {
         const int line = r.line();
         const size_t start = r.mark();
@@ -1024,7 +1106,7 @@ int gread_metafile(const char* filename) {
             continue;
         }
         const char* why = "its numbers do not parse";
-        if (!play(r, key, filename, &why)) {
+        if (!play(r, key, filename, place, &why)) {
             MESS_print(M_WARN, "gread_metafile: %s: line %d: %s record skipped: %s\n", filename, line, key.c_str(),
                        why);
             // Its own line and its continuation lines go, wherever the

@@ -386,7 +386,7 @@ Gint gset_expan(Gfloat expansion) {
 
 Gint gset_text_width(Gfloat textwidth) {
     if (not_open("gset_text_width")) return -1;
-    if (!(textwidth >= 0)) {
+    if (!gsize_fits(textwidth)) {
         gerr_printf("gset_text_width", "invalid text width: %f\n", textwidth);
         return -1;
     }
@@ -488,6 +488,7 @@ Gint gtext(Gpt* text_pos, const Gchar* char_string) {
         gerr_printf("gtext", "no text position\n");
         return -1;
     }
+    if (!gpts_finite("gtext", 1, text_pos)) return -1;
     if (gks_dev()->records) {
         // The position followed by the text and its terminator.
         const size_t len = std::strlen(char_string) + 1;

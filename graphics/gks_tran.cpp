@@ -225,6 +225,11 @@ Gint gset_ws_vp(Gint ws_id, Glim* ws_vp_lim) {
     return 0;
 }
 
+int gget_ws_win(Glim* ws_win_lim) {
+    if (ws_win_lim != nullptr) *ws_win_lim = lim_of(tst.wkwn);
+    return 0;
+}
+
 Gint ginq_norm_tran(Gint norm_tran, Gint* err_ind, Gtran* tran) {
     if (!valid_tran(norm_tran) || tran == nullptr) return -1;
     tran->win = lim_of(tst.wn[norm_tran]);
@@ -282,6 +287,15 @@ Gint gpts_in_win(Gint num_pt, Gpt* array_pt) {
     if (x_max < tst.cur_wn.x_min || x_min > tst.cur_wn.x_max || y_max < tst.cur_wn.y_min || y_min > tst.cur_wn.y_max)
         return 0;
     return 1;
+}
+
+bool gpts_finite(const char* func, Gint num_pt, const Gpt* array_pt) {
+    for (int i = 0; i < num_pt; i++)
+        if (!std::isfinite(array_pt[i].x) || !std::isfinite(array_pt[i].y)) {
+            gerr_printf(func, "invalid point: %f,%f\n", array_pt[i].x, array_pt[i].y);
+            return false;
+        }
+    return true;
 }
 
 int gget_xviewport(XRectangle* rect) {

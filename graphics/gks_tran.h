@@ -12,11 +12,16 @@ Gint gset_vp(Gint tran_num, Glim* vp_lim);
 Gint gsel_norm_tran(Gint tran_num);
 Gint gset_ws_win(Gint ws_id, Glim* ws_win_lim);
 Gint gset_ws_vp(Gint ws_id, Glim* ws_vp_lim);
+// The current workstation window (NDC).
+int gget_ws_win(Glim* ws_win_lim);
 Gint ginq_norm_tran(Gint norm_tran, Gint* err_ind, Gtran* tran);
 Gint ginq_cur_norm_tran_num(Gint* err_ind, Gint* norm_tran);
 Gint ginq_disp_space_size(Gws_type ws_type, Gint* err_ind, Gdsp_size* dsp_size);
 int ginit_tran(int type);
 Gint gpts_in_win(Gint num_pt, Gpt* array_pt);
+// Whether every point is finite; otherwise the primitive `func` reports the
+// first one that is not and the call is refused.
+bool gpts_finite(const char* func, Gint num_pt, const Gpt* array_pt);
 int gget_xviewport(XRectangle* clip_rect);
 int gget_gviewport(Grectangle* clip_rect);
 int gprint_win();

@@ -492,6 +492,19 @@ int MAP_diagram_grid(float p, float q) {
 
 bool bad_spacing(float v) { return v != ZOR_MISS && !(v > 0); }
 
+// The straight pieces a graticule is drawn in: each latitude circle in
+// steps of 2.5 degrees of longitude, each meridian in steps of the latitude
+// spacing. A spacing so fine that a picture could not tell its lines apart
+// would draw without end (a thousandth of a degree is some 10^11 pieces);
+// past this bound the spacing is refused.
+constexpr double MAX_GRATICULE_PIECES = 2.0e6;
+
+double graticule_pieces(double dlat, double dlon) {
+    const double circles = 2 * std::ceil(90 / dlat);
+    const double meridians = 2 * std::ceil(180 / dlon);
+    return circles * 144 + meridians * std::ceil(180 / dlat);
+}
+
 }  // namespace
 
 void MAP_set_label_sink(MapLabelSink s) { label_sink = s; }
@@ -532,6 +545,10 @@ int MAP_lines(float dlat, float dlon) {
     if (!MAP_proj_is_earth(proj)) return MAP_diagram_grid(dlat, dlon);
     if (!(dlat > 0) || !(dlon > 0)) {
         MESS_print(M_WARN, "MAP_lines: Spacing %g,%g ignored: it must be above 0\n", dlat, dlon);
+        return -1;
+    }
+    if (graticule_pieces(dlat, dlon) > MAX_GRATICULE_PIECES) {
+        MESS_print(M_WARN, "MAP_lines: Spacing %g,%g refused: too many lines for the picture\n", dlat, dlon);
         return -1;
     }
     gsel_norm_tran(2);

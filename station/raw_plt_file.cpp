@@ -457,6 +457,16 @@ int RAW_grid_file(char* file, int label) {
     return 0;
 }
 
+int RAW_grid_draw_file(char* file, int label, Domain* domain, void (*call)(int, char*, float, float)) {
+    // A file that cannot be opened has no grid (the table keeps an earlier
+    // one, which is not drawn again).
+    GRD_report* grid = grid_raw_file(file, label);
+    if (grid == nullptr) return 0;
+    CONT_plot_setup(0, 0, grid, domain, call);
+    CONT_draw(grid);
+    return 1;
+}
+
 namespace {
 
 // "s-Alt": the analysis of the last raw file goes to its grid output.
@@ -512,12 +522,8 @@ int RAW_plot(Domain* domain) {
         if (stricmp(items[i], "map") == 0) {
             MAP_draw(4);
         } else {
-            // The grid this file's analysis made is contoured; a file that
-            // cannot be opened has none (the table keeps an earlier one).
-            if (GRD_report* grid = grid_raw_file(items[i], 1); grid != nullptr) {
-                CONT_plot_setup(0, 0, grid, domain, RAW_callback);
+            if (RAW_grid_draw_file(items[i], 1, domain, RAW_callback) != 0) {
                 if (filled(CONT_get_type())) fill = true;
-                CONT_draw(grid);
                 if (!bar && CONT_get_bar() > 0) {
                     GPH_trans(1);
                     CONT_draw_bar(1, "");

@@ -16,6 +16,10 @@
 // Both return 0, also when the file cannot be opened (which only warns).
 int RAW_plot_file(char* file, int label);
 int RAW_grid_file(char* file, int label);
+// RAW_grid_file, then the analysis contoured on the current map with the
+// plot callback `call` (window events on the picture); 1 when a grid was
+// drawn, 0 when the file gave none.
+int RAW_grid_draw_file(char* file, int label, Domain* domain, void (*call)(int, char*, float, float));
 // The grid output chosen by the resource out_file: its grid file type, 0
 // for none; selects the naming convention of the output file.
 int RAW_grd_out_file();

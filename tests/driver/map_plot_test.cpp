@@ -231,6 +231,32 @@ TEST_F(MapPlot, MetafilesArePlayed) {
     }
 }
 
+// A raw station file on a contour plot type is analysed onto the grid and
+// drawn as filled bands under the map's lines, with its colour bar.
+TEST_F(MapPlot, RawFileOnContourTypeIsDrawn) {
+    const std::string raw = dir + "/t.raw", ps = dir + "/c.ps";
+    std::FILE* f = std::fopen(raw.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("ZORRAW\n00Z 10 DEC 26\n!Temperature\nid lat lon\ntemp:Temperature:value:\n$\n", f);
+    int n = 0;
+    for (int lat = 30; lat <= 48; lat += 3)
+        for (int lon = -120; lon <= -75; lon += 5) std::fprintf(f, "K%03d %d %d %d\n", n++, lat, lon, lat);
+    std::fclose(f);
+    std::string out;
+    ASSERT_EQ(zor_test::run_command(tool() + " -device p," + ps + ",color -region us -file_path " + kEtc +
+                                        " -plot_type cf -con_interval 5 -plot_param bar " + raw + " 2>&1",
+                                    &out),
+              0)
+        << out;
+    EXPECT_NE(out.find("Fitting to grid..."), std::string::npos) << out;
+    const std::string text = zor_test::slurp(ps);
+    // Bands from 30 to 50 every 5 and the bar's boxes.
+    EXPECT_GE(count(text, "%%FA:"), 8u);
+    EXPECT_NE(text.find(" LO:  30.0  HI:  48.0\n"), std::string::npos);
+    // The map's lines come after the bands, on top of them.
+    EXPECT_GT(text.rfind("%%Message: Map: zor.map"), text.find("%%FA:"));
+}
+
 // With no items but corner labels and stations selected, the picture
 // holds the map and the cities; a data item leaves the cities out.
 TEST_F(MapPlot, CitiesWithoutItems) {

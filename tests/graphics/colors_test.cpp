@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,9 @@ TEST_F(Colors, AttributeStrings) {
         {"red:W3:S2:T4:F5:H0.5:E1.5", {red, F, F, F, M, M, M}},
         {":fM", {M, F, F, F, M, M, M}},
         {":x9:q:", {M, F, F, F, M, M, M}},
+        // Sizes that are not finite or too large to draw are left out.
+        {"red:hi=1e32:wi=nan:te=-inf", {red, F, F, F, M, M, M}},
+        {":h1e32:w1001:e1000:sc=-1000", {M, F, -1000, 1000, M, M, M}},
         {"", {M, F, F, F, M, M, M}},
     };
     for (const auto& c : cases) {
@@ -250,7 +254,14 @@ TEST_F(Colors, AttributeStrings) {
         Gattribs a;
         ATTRIB_init(&a);
         if (std::string(c.str) == ":fM") a.fill_pat = 3;  // cleared again
+        testing::internal::CaptureStderr();
         EXPECT_EQ(ATTRIB_parse(c.str, &a), 0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (std::strstr(c.str, "1e32") != nullptr) {
+            EXPECT_NE(err.find("ATTRIB_parse: A number from -1000 to 1000 expected, item ignored: "),
+                      std::string::npos)
+                << err;
+        }
         EXPECT_EQ(a.color, c.want.color);
         EXPECT_FLOAT_EQ(a.width, c.want.width);
         EXPECT_FLOAT_EQ(a.height, c.want.height);

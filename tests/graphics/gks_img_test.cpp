@@ -520,6 +520,59 @@ TEST_F(GksPseudoColor, CaptureSaveAndDrawThroughTheColormap) {
     IMG_free(&im);
 }
 
+// ---- a 24-bit DirectColor screen ----
+
+// Each channel of a pixel names an entry of that channel's own colour map:
+// the capture and its dumps carry the colours those entries hold, the
+// window's colours.
+TEST(GksDirectColor, CaptureAndDumpsCarryTheWindowsColours) {
+    reset_all();
+    zor_test::Xvfb x;
+    ASSERT_TRUE(x.start("1024x768x24", {"-cc", "5"})) << "Xvfb did not start";
+    const std::string dir = zor_test::make_temp_dir("zordirect");
+    alarm(180);
+    ASSERT_EQ(gopen_gks(nullptr, 0), 0);
+    ASSERT_EQ(gopen_ws(1, x.name().c_str(), DEV_DISPLAY), 0);
+    ASSERT_EQ(gget_visual()->c_class, DirectColor);
+    const float rgb[][3] = {{1, 0, 0}, {0, 0.5f, 1}, {1, 1, 0}};
+    for (int k = 0; k < 3; ++k) {
+        define(2 + k, rgb[k][0], rgb[k][1], rgb[k][2]);
+        gset_fill_colr_ind(2 + k);
+        fill_rect(0.3f * k, 0.1f, 0.3f * k + 0.25f, 0.5f);
+    }
+    gupdate_window();
+    gsync();
+    XRectangle vp;
+    gget_xviewport(&vp);
+    IMG_report cap;
+    ASSERT_EQ(gget_image(&cap), 1);
+    const std::string pixels = capture_rgb(cap);
+    // Points inside the three rectangles and the background.
+    for (float fx : {0.1f, 0.4f, 0.7f, 0.95f}) {
+        const int px = vp.x + (int)(fx * vp.width), py = vp.y + (int)(0.8f * vp.height);
+        const unsigned long want = rgb_at(x.name(), gget_draw_window(), px, py);
+        const size_t at = 3 * ((size_t)py * cap.width + px);
+        const unsigned long got = (unsigned long)(unsigned char)pixels[at] << 16 |
+                                  (unsigned long)(unsigned char)pixels[at + 1] << 8 | (unsigned char)pixels[at + 2];
+        EXPECT_EQ(got, want) << fx;
+    }
+    struct Dump {
+        int type;
+        const char* name;
+    };
+    for (const Dump& d : {Dump{56, "d.gif"}, Dump{58, "d.png"}, Dump{3, "d.xwd"}}) {
+        const std::string f = dir + "/" + d.name;
+        gset_save_image_type(d.type);
+        ASSERT_EQ(gsave_image_file(f.c_str()), 1) << d.name;
+        EXPECT_EQ(file_rgb(f), pixels) << d.name;
+    }
+    IMG_free(&cap);
+    alarm(0);
+    std::string out;
+    zor_test::run_command("rm -rf " + dir, &out);
+    reset_all();
+}
+
 // ---- the ways a capture reads the drawing ----
 
 // A capture reads the drawing through memory shared with the server where

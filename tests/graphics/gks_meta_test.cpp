@@ -5,9 +5,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,7 @@
 #include "graphics/gks_meta.h"
 #include "graphics/gks_meta_internal.h"
 #include "graphics/gks_text.h"
+#include "graphics/gks_tool.h"
 #include "graphics/gks_tran.h"
 #include "graphics/gks_x11.h"
 
@@ -196,6 +200,55 @@ TEST_F(GksMeta, EveryRecordFormat) {
         ASSERT_NE(at, std::string::npos) << c.what;
         EXPECT_EQ(text.substr(at + 2), c.record) << c.what;
     }
+}
+
+// Points that are not finite and sizes too large to draw are refused by the
+// kernel, whatever the device: the call fails with a message and nothing
+// reaches the file (a device would write "nan" or cast the size to an
+// integer it does not fit).
+TEST_F(GksMeta, PointsAndSizesThatCannotBeDrawnAreRefused) {
+    const float nan = std::nanf(""), inf = INFINITY;
+    struct Case {
+        const char* what;
+        std::function<int()> call;
+        const char* message;
+    } cases[] = {
+        {"line", [=] { Gpt p[3] = {{1, 2}, {nan, 3851}, {3, 4}}; return gpolyline(3, p); },
+         "gpolyline: invalid point: nan,3851.000000\n\n"},
+        {"fill", [=] { Gpt p[3] = {{0, 0}, {1, inf}, {0, 1}}; return gfill_area(3, p); },
+         "gfill_area: invalid point: 1.000000,inf\n\n"},
+        {"markers", [=] { Gpt p[2] = {{0, 0}, {-inf, 0}}; return gpolymarker(2, p); },
+         "gpolymarker: invalid point: -inf,0.000000\n\n"},
+        {"text", [=] { Gpt p = {nan, nan}; return gtext(&p, "x"); }, "gtext: invalid point: nan,nan\n\n"},
+        {"marker size", [] { return gset_marker_size(1e32f); }, "gset_marker_size: invalid marker size: "},
+        {"marker size nan", [=] { return gset_marker_size(nan); }, "gset_marker_size: invalid marker size: nan"},
+        {"marker width", [] { return gset_marker_width(1e32f); }, "gset_marker_width: invalid marker width: "},
+        {"line width", [=] { return gset_linewidth(inf); }, "gset_linewidth: invalid line width: inf"},
+        {"text width", [] { return gset_text_width(1001); }, "gset_text_width: invalid text width: 1001"},
+    };
+    for (const Case& c : cases) {
+        int result = 0;
+        std::string err;
+        std::string text = picture("n.meta", "", [&] {
+            Glim big = {-100, 100, -100, 100};
+            gset_win(0, &big);
+            gmeta_printf("@\n");
+            CaptureStderr();
+            result = c.call();
+            err = GetCapturedStderr();
+        });
+        EXPECT_EQ(result, -1) << c.what;
+        EXPECT_EQ(err.rfind(c.message, 0), 0u) << c.what << ": " << err;
+        size_t at = text.find("@\n");
+        ASSERT_NE(at, std::string::npos) << c.what;
+        EXPECT_EQ(text.substr(at + 2), "") << c.what;
+    }
+    // The largest size is still taken.
+    std::string text = picture("n.meta", "", [] {
+        gmeta_printf("@\n");
+        EXPECT_EQ(gset_marker_size(1000), 0);
+    });
+    EXPECT_EQ(text.substr(text.find("@\n") + 2), "PM_SIZE 1000.000000\n");
 }
 
 TEST_F(GksMeta, PointListsBreakAfterEveryFourthPoint) {
@@ -579,6 +632,91 @@ TEST_F(GksMeta, ReplayDrawsWhatTheStraightDrawingDrew) {
     EXPECT_LT(std::atof(out.c_str()), 0.5) << out;
 }
 
+// Device points of the lines in a file: PostScript "x y mv"/"ln" inside
+// the "%%PL:" blocks, HP-GL "PU"/"PD" pairs, CGM POLYLINE points.
+std::vector<std::pair<double, double>> device_points(const std::string& file, char kind) {
+    std::vector<std::pair<double, double>> pts;
+    const std::string text = slurp(file);
+    if (kind == 'p') {
+        bool in_line = false;
+        std::istringstream in(text);
+        for (std::string l; std::getline(in, l);) {
+            if (l.rfind("%%PL:", 0) == 0) in_line = true;
+            if (l == "stroke") in_line = false;
+            double x, y;
+            char op[3];
+            if (in_line && std::sscanf(l.c_str(), "%lf %lf %2s", &x, &y, op) == 3) pts.push_back({x, y});
+        }
+    } else if (kind == 'h') {
+        for (size_t at = 0; (at = text.find('P', at)) != std::string::npos; at++) {
+            if (at + 1 >= text.size() || (text[at + 1] != 'U' && text[at + 1] != 'D')) continue;
+            double x, y;
+            if (std::sscanf(text.c_str() + at + 2, "%lf,%lf", &x, &y) == 2) pts.push_back({x, y});
+        }
+    } else {
+        auto word = [&](size_t at) {
+            return (int)(short)(((unsigned char)text[at] << 8) | (unsigned char)text[at + 1]);
+        };
+        for (size_t at = 0; at + 4 <= text.size(); at++)
+            if ((unsigned char)text[at] == 0x40 && (unsigned char)text[at + 1] == 0x3F) {
+                const int len = word(at + 2);
+                for (int k = 0; k + 4 <= len && at + 4 + k + 4 <= text.size(); k += 4)
+                    pts.push_back({(double)word(at + 4 + k), (double)word(at + 6 + k)});
+                at += 3 + len;
+            }
+    }
+    return pts;
+}
+
+// A picture recorded on the metafile's 10 by 8 inch area, played onto a
+// page or plotter of another shape, keeps all of it: its frame lies
+// inside the device's drawing area, the same shape, as large as fits.
+TEST_F(GksMeta, ReplayOntoAnotherShapeKeepsThePicture) {
+    write_file(path("frame.meta"), "ZORMETA\nWS_WIN 1 0 0 1 0.8\nVP 1 0 0 1 0.8\nWIN 1 0 0 100 80\nTR 1\n"
+                                   "PL 5 1,1 99,1 99,79 1,79 1,1\n");
+    const struct {
+        const char* conn;
+        Gws_type type;
+        char kind;
+    } cases[] = {
+        {"r.ps", DEV_POSTSCRIPT, 'p'},
+        {"r.ps,port", DEV_POSTSCRIPT, 'p'},
+        {"r.hpgl,nopcl", DEV_HPGL, 'h'},
+        {"r.cgm,cgm", DEV_METAFILE, 'c'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.conn);
+        CaptureStdout();
+        ASSERT_EQ(gopen_ws(1, path(c.conn).c_str(), c.type), 0);
+        // The workstation window of the device's shape, as the plot layer
+        // sets it.
+        Glim ws = {0, 1, 0, 1};
+        ginq_maxview(c.type, &ws.x_max, &ws.y_max);
+        gset_ws_win(1, &ws);
+        int w = 0, h = 0;
+        gget_win_size(&w, &h);
+        EXPECT_EQ(gread_metafile(path("frame.meta").c_str()), 0);
+        EXPECT_EQ(gclose_ws(1), 0);
+        GetCapturedStdout();
+        const std::string file = path(std::string(c.conn).substr(0, std::string(c.conn).find(',')));
+        const auto pts = device_points(file, c.kind);
+        ASSERT_FALSE(pts.empty());
+        double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+        for (const auto& [x, y] : pts) {
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+        }
+        EXPECT_GE(x0, 0);
+        EXPECT_GE(y0, 0);
+        EXPECT_LE(x1, w);
+        EXPECT_LE(y1, h);
+        EXPECT_NEAR((x1 - x0) / (y1 - y0), 98.0 / 78.0, 0.02);
+        EXPECT_GT(std::max((x1 - x0) / w, (y1 - y0) / h), 0.95);
+    }
+}
+
 // Replays `text` as a metafile into a metafile and gives the records drawn.
 class GksMetaReplay : public GksMeta {
 protected:
@@ -649,6 +787,32 @@ TEST_F(GksMetaReplay, RecordsPlayAsTheirCalls) {
               "PM 1 0.500000,0.250000 \nTE 1.000000,2.000000 Hi there  \n");
 }
 
+// A picture drawn on a workstation window of another shape is laid onto
+// the current one (1 by 0.8 here) with one scale from its lower left
+// corner, so that nothing it drew outside the map is lost; viewports set
+// before the window follow it.
+TEST_F(GksMetaReplay, PictureOfAnotherShapeIsScaledOntoTheWorkstation) {
+    const std::string same = "VP 2 0.100000 0.200000 0.900000 0.700000\n";
+    const struct {
+        const char* what;
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"taller", "WS_WIN 1 0 0 1 1.6\nVP 2 0 0.2 1 1.6\n", "VP 2 0.000000 0.100000 0.500000 0.800000\n"},
+        {"wider", "WS_WIN 1 0 0 2 0.8\nVP 1 0 0 2 0.8\n", "VP 1 0.000000 0.000000 1.000000 0.400000\n"},
+        {"moved", "WS_WIN 1 1 1 2 1.8\nVP 1 1 1 2 1.8\n", "VP 1 0.000000 0.000000 1.000000 0.800000\n"},
+        {"same shape", "WS_WIN 1 0 0 1 0.8\nVP 2 0.1 0.2 0.9 0.7\n", same},
+        {"smaller", "WS_WIN 1 0 0 1 0.5\nVP 2 0.1 0.2 0.9 0.7\n", same},
+        {"no window", "VP 2 0.1 0.2 0.9 0.7\n", same},
+        {"window after the viewport", "VP 2 0 0.2 1 1.6\nWS_WIN 1 0 0 1 1.6\nWS_WIN 1 0 0 1 1.6\n",
+         "VP 2 0.000000 0.200000 1.000000 1.600000\nVP 2 0.000000 0.100000 0.500000 0.800000\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(replayed("ZORMETA\n" + c.in), c.out) << c.what;
+        EXPECT_EQ(status, 0) << c.what << ": " << err;
+    }
+}
+
 TEST_F(GksMetaReplay, LongTextIsCutTo100Characters) {
     std::string text(150, 'x');
     std::string out = replayed("ZORMETA\nTE 1,2 " + text + "\nPL_CLR 3\n");
@@ -677,6 +841,9 @@ TEST_F(GksMetaReplay, RecordsThatCannotBePlayedAreSkipped) {
         {"number with junk", "PL_CLR 3x\nPL_TYPE 2\n", "PL_TYPE 2\n"},
         {"nan", "PM_SIZE nan\nPL_CLR 3\n", "PL_CLR 3\n"},
         {"bad rectangle", "VP 1 0 0 1\nPL_CLR 3\n", "PL_CLR 3\n"},
+        {"empty workstation window", "WS_WIN 1 0 0 0 0.8\nPL_CLR 3\n", "PL_CLR 3\n"},
+        {"marker too large to draw", "PM_SIZE 1e32\nPL_CLR 3\n", "PL_CLR 3\n"},
+        {"line too wide to draw", "PL_LW 1e32\nPL_CLR 3\n", "PL_CLR 3\n"},
         {"bad text position", "TE 1;2 hello\nPL_CLR 3\n", "PL_CLR 3\n"},
         {"unknown keyword", "BOGUS 1 2 3\nPL_CLR 3\n", "PL_CLR 3\n"},
         {"cut inside a record", "PL_CLR 3\nPL 4 1,1 2,2 3,", "PL_CLR 3\n"},

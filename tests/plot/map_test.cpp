@@ -467,12 +467,15 @@ TEST_F(Map, Graticule) {
 }
 
 // Spacings of 0 or below draw nothing and never loop without end: ignored
-// with a warning on maps, refused on diagrams.
+// with a warning on maps, refused on diagrams; so are spacings finer than
+// a picture can show, which would draw lines without end.
 TEST_F(Map, BadSpacings) {
     struct Case {
         int proj;
         float dlat, dlon;
-    } cases[] = {{2, 0, 10}, {2, 10, 0}, {2, -5, 10}, {1, 10, -1}, {20, 0, 5}, {20, 5, 0}, {20, 1e-7f, 5}};
+    } cases[] = {{2, 0, 10},         {2, 10, 0},        {2, -5, 10},   {1, 10, -1},  {20, 0, 5},
+                 {20, 5, 0},         {20, 1e-7f, 5},    {2, 0.001f, 0.001f}, {1, 10, 1e-4f}, {2, 0.01f, 10},
+                 {2, 1e-30f, 1e-30f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.proj << " " << c.dlat << "," << c.dlon);
         if (c.proj == 20) {
@@ -697,7 +700,8 @@ TEST_F(MapList, RunState) {
     EXPECT_EQ(drawn_files(), "a.map") << err;
 }
 
-// "lalo" items: every 5 degrees alone, every 10 with ":10".
+// "lalo" items: every 5 degrees alone, every 10 with ":10"; a spacing
+// finer than a picture can show draws nothing.
 TEST_F(MapList, LaloItems) {
     for (const auto& [item, step] : {std::pair<const char*, float>{"lalo", 5}, {"lalo:10:blue", 10}, {"lalo:10:20", 10}}) {
         SCOPED_TRACE(item);
@@ -709,6 +713,12 @@ TEST_F(MapList, LaloItems) {
             if (l[0].y == l[1].y && l[0].y > 0) lowest = std::min(lowest, l[0].y);
         EXPECT_FLOAT_EQ(lowest, step);
     }
+    plot_domain(0, 0, 180);
+    drawn.clear();
+    CaptureStderr();
+    MAP_process("lalo:0.0001");
+    EXPECT_NE(GetCapturedStderr().find("too many lines"), std::string::npos);
+    EXPECT_TRUE(drawn.empty());
 }
 
 // Range rings: 49 points at the radius; broken where points cannot be

@@ -79,7 +79,12 @@ int main() {
     frames[1].files = {"cont.map", "country.map"};
 
     int status = 0;
-    bench::header();
+    // The table lines, printed after every frame's check.
+    struct Row {
+        std::string name;
+        double ours, ref;
+    };
+    std::vector<Row> rows;
     for (Frame& fr : frames) {
         std::vector<float> pts;
         for (const std::string& f : fr.files)
@@ -139,10 +144,13 @@ int main() {
         }
         ref.ask("quit");
         if (!ref.finish()) status = 1;
-        bench::row(bench::format("map projection, %s (%zu points)", fr.name, n), best * 1e3, best_ref * 1e3, "ms",
+        rows.push_back({bench::format("map projection, %s (%zu points)", fr.name, n), best * 1e3, best_ref * 1e3});
+    }
+    bench::header();
+    for (const Row& r : rows)
+        bench::row(r.name, r.ours, r.ref, "ms",
                    "every point of the map files projected once: MAP_tran point by point against pyproj on "
                    "the arrays; points compared first");
-    }
     std::system(("rm -rf " + dir).c_str());
     return status;
 }

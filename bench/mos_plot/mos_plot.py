@@ -276,7 +276,7 @@ def main(argv):
     ax.set_aspect("equal")
     ax.set_xticks([])
     ax.set_yticks([])
-    label = "%d hour  valid %s" % (HOUR, valid.strftime("%HZ %a %d %b %y").upper().lstrip("0"))
+    label = "%d hour  valid %dZ %s" % (HOUR, valid.hour, valid.strftime("%a %d %b %y").upper())
     for k, name in enumerate(("Surface Wind (knt)", "Surface Dew point temperature (F)",
                               "Surface Temperature (F)", "Surface Temperature (F)")):
         fig.text(0.03, 0.985 - 0.016 * k, name, fontsize=7, va="top")

@@ -7,7 +7,7 @@ one line of its standard input with one line:
 
   check NAME   writes the result of the expression NAME as raw float32
                into NAME.out in the same directory; answers "ok"
-  time NAME    seconds of one evaluation of NAME
+  time NAME    seconds of one evaluation of NAME (the best of three)
   quit
 
 The expressions are "add", "mul", "sqrt", "rvort" and "speed", with the
@@ -100,9 +100,15 @@ def main():
             np.asarray(f(), dtype=np.float32).tofile(os.path.join(d, w[1] + ".out"))
             print("ok", flush=True)
         elif w[0] == "time":
-            s = time.perf_counter()
-            f()
-            print("%.9f" % (time.perf_counter() - s), flush=True)
+            # Best of three: the first evaluation after another one takes
+            # fresh memory from the system, whose first touch costs more
+            # than the arithmetic.
+            best = float("inf")
+            for _ in range(3):
+                s = time.perf_counter()
+                f()
+                best = min(best, time.perf_counter() - s)
+            print("%.9f" % best, flush=True)
 
 
 if __name__ == "__main__":

@@ -2,12 +2,15 @@
 // vorticity "rvort" through GRD_math and the derived item
 // sqrt(add(mul(u,u),mul(v,v))) through GRD_calc_var, on 1000 by 1000
 // latitude/longitude grids with scattered missing values, beside the numpy
-// expressions with the same mask (bench/grd_calc_bench.py; np.gradient for
-// the vorticity) on the same input. Prints both times (best of several
-// runs) and their ratio.
+// expressions with the same missing-value rule (bench/grd_calc_bench.py,
+// a process that answers in turn) on the same input. Both sides' results
+// are compared first; then each expression is timed on both sides in turn,
+// best of several rounds.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
 #include "grid/grd_tool.h"
@@ -44,28 +48,34 @@ GRD_report make(const std::vector<float>& v) {
     return g;
 }
 
-template <class F>
-double best(F f) {
-    double t = 1e30;
-    for (int r = 0; r < RUNS; r++) {
-        auto s = std::chrono::steady_clock::now();
-        f();
-        t = std::min(t, std::chrono::duration<double>(std::chrono::steady_clock::now() - s).count());
-    }
-    return t;
-}
+// Where ours and numpy's results differ: the points missing on one side
+// only, and the largest difference of the others relative to the value
+// (at least 1 in size).
+struct Diff {
+    long miss = 0;
+    double worst = 0;
+};
 
-// numpy's times by expression name.
-std::map<std::string, double> reference(const std::string& dir) {
-    std::map<std::string, double> t;
-    std::string cmd = "/usr/bin/python3 " ZOR_SOURCE_DIR "/bench/grd_calc_bench.py " + dir;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr) return t;
-    char name[32];
-    double s;
-    while (std::fscanf(p, "%31s %lf", name, &s) == 2) t[name] = s;
-    pclose(p);
-    return t;
+Diff compare(const float* ours, const std::string& file) {
+    Diff d;
+    std::vector<float> theirs((size_t)N * N);
+    FILE* f = std::fopen(file.c_str(), "rb");
+    if (f == nullptr || std::fread(theirs.data(), sizeof(float), theirs.size(), f) != theirs.size()) {
+        if (f) std::fclose(f);
+        d.miss = -1;
+        return d;
+    }
+    std::fclose(f);
+    for (size_t i = 0; i < theirs.size(); i++) {
+        if ((ours[i] == MISS) != (theirs[i] == MISS)) {
+            d.miss++;
+            continue;
+        }
+        if (ours[i] == MISS) continue;
+        const double e = std::fabs((double)ours[i] - theirs[i]) / std::max(1.0, std::fabs((double)theirs[i]));
+        d.worst = std::max(d.worst, e);
+    }
+    return d;
 }
 
 }  // namespace
@@ -90,54 +100,93 @@ int main() {
         std::fwrite(data->data(), sizeof(float), data->size(), f);
         std::fclose(f);
     }
-    std::map<std::string, double> ref = reference(dir);
-    std::remove((dir + "/u.f32").c_str());
-    std::remove((dir + "/v.f32").c_str());
-    rmdir(dir.c_str());
+    bench::Reference ref;
+    if (!ref.start({"/usr/bin/python3", ZOR_SOURCE_DIR "/bench/grd_calc_bench.py", dir})) return 1;
 
     GRD_report gu = make(u), gv = make(v), out{};
     GRD_init(&out);
     DOM_init(&out.domain);
-    std::map<std::string, double> ours;
-    for (const char* f : {"add", "mul", "sqrt", "rvort"}) {
+    auto math = [&](const char* f) {
         GRD_report* grids[] = {&out, &gu, std::strcmp(f, "sqrt") == 0 ? nullptr : &gv, nullptr};
         float values[] = {MISS, MISS, MISS, MISS};
-        ours[f] = best([&] { GRD_math(f, grids, values); });
-    }
+        GRD_math(f, grids, values);
+    };
 
     // The derived item, through the variable table and the grid table.
     VAR_setup(nullptr, "u,v,sqrt(add(mul(u,u),mul(v,v)))");
     GRD_init_grids();
+    int derived = -1;
     for (int i = 0; i < VAR_get_num(); i++) {
         GRD_set_var(i);
         const char* name = VAR_get_name(i);
         if (std::strcmp(name, "u") == 0 || std::strcmp(name, "v") == 0) {
             GRD_report g = make(name[0] == 'u' ? u : v);
             GRD_set_grid(i, &g);
+        } else if (VAR_is_calc_GRID(i) && derived < 0) {
+            derived = i;  // the outermost function: the item's result
         }
     }
-    double t = 1e30;
-    for (int r = 0; r < RUNS; r++) {
+    auto speed = [&] {
         for (int i = 0; i < VAR_get_num(); i++)
             if (VAR_is_calc_GRID(i)) GRD_free(GRD_get_grid(i));
-        auto s = std::chrono::steady_clock::now();
         GRD_calc_var();
-        t = std::min(t, std::chrono::duration<double>(std::chrono::steady_clock::now() - s).count());
-    }
-    ours["speed"] = t;
+    };
 
-    std::printf("grid calculator, %d x %d points, best of %d runs\n", N, N, RUNS);
-    std::printf("%-8s %12s %12s %8s\n", "function", "ours (ms)", "numpy (ms)", "ratio");
+    // Both sides' results first.
+    std::printf("grid calculator, %d x %d points: results against numpy's\n", N, N);
+    std::printf("%-8s %22s %28s\n", "function", "missing on one side", "largest relative difference");
     int status = 0;
-    for (const char* f : {"add", "mul", "sqrt", "rvort", "speed"}) {
-        const double o = ours[f] * 1e3;
-        if (ref.count(f) == 0) {
-            std::printf("%-8s %12.2f %12s %8s\n", f, o, "-", "-");
-            status = 1;
-            continue;
+    const char* all[] = {"add", "mul", "sqrt", "rvort", "speed"};
+    for (const char* f : all) {
+        const bool is_speed = std::strcmp(f, "speed") == 0;
+        if (is_speed)
+            speed();
+        else
+            math(f);
+        const GRD_report* g = is_speed ? (derived >= 0 ? GRD_get_grid(derived) : nullptr) : &out;
+        Diff d;
+        if (g == nullptr || g->grid == nullptr || ref.ask(std::string("check ") + f) != "ok")
+            d.miss = -1;
+        else
+            d = compare(g->grid, dir + "/" + f + ".out");
+        std::remove((dir + "/" + f + ".out").c_str());
+        const bool ok = d.miss == 0 && d.worst <= 5e-4;
+        if (!ok) status = 1;
+        std::printf("%-8s %22ld %28.2g%s\n", f, d.miss, d.worst, ok ? "" : "  differ");
+    }
+    std::remove((dir + "/u.f32").c_str());
+    std::remove((dir + "/v.f32").c_str());
+
+    // Then both in turn, best of several rounds.
+    std::map<std::string, double> ours, theirs;
+    if (status == 0) {
+        for (const char* f : all) ours[f] = theirs[f] = 1e30;
+        for (int r = 0; r < RUNS; r++)
+            for (const char* f : all) {
+                const bool is_speed = std::strcmp(f, "speed") == 0;
+                auto s = std::chrono::steady_clock::now();
+                if (is_speed)
+                    speed();
+                else
+                    math(f);
+                ours[f] = std::min(ours[f], std::chrono::duration<double>(std::chrono::steady_clock::now() - s).count());
+                theirs[f] = std::min(theirs[f], std::atof(ref.ask(std::string("time ") + f).c_str()));
+            }
+    }
+    ref.ask("quit");
+    if (!ref.finish()) status = 1;
+    rmdir(dir.c_str());
+    if (status == 0) {
+        bench::header();
+        for (const char* f : all) {
+            const std::string what =
+                std::strcmp(f, "speed") == 0
+                    ? "sqrt(add(mul(u,u),mul(v,v))) through the variable and grid tables; numpy's expression"
+                : std::strcmp(f, "rvort") == 0
+                    ? "relative vorticity per 100 km, one-sided differences at edges and missing neighbours"
+                    : "GRD_math on two grids with missing values; numpy with the same mask";
+            bench::row(bench::format("grid calc %s (%d x %d)", f, N, N), ours[f] * 1e3, theirs[f] * 1e3, "ms", what);
         }
-        const double n = ref[f] * 1e3;
-        std::printf("%-8s %12.2f %12.2f %8.2f\n", f, o, n, o / n);
     }
     for (int i = 0; i < VAR_get_num(); i++) GRD_free(GRD_get_grid(i));
     GRD_free(&gu);

@@ -1,12 +1,16 @@
 // Map projection benchmark: every point of the shipped map line files
 // projected for one frame ("zor.map" on the built-in region "us", polar
 // stereographic; "cont.map" and "country.map" on a world Mollweide map)
-// through MAP_tran, beside PROJ (pyproj, bench/map_proj_bench.py) on the
-// same points. Prints milliseconds per frame (best of several runs) and
-// the ratio. Needs the map files that scripts/setup.sh makes in etc/.
+// through MAP_tran, beside PROJ (pyproj, bench/map_proj_bench.py, a process
+// that answers in turn) on the same points. The projected points of both,
+// each less its frame's centre, are compared first; then both are timed
+// in turn, milliseconds per frame, best of several rounds. Needs the map
+// files that scripts/setup.sh makes in etc/.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "map/maptran.h"
 #include "map/region.h"
 
@@ -74,6 +79,12 @@ int main() {
     frames[1].files = {"cont.map", "country.map"};
 
     int status = 0;
+    // The table lines, printed after every frame's check.
+    struct Row {
+        std::string name;
+        double ours, ref;
+    };
+    std::vector<Row> rows;
     for (Frame& fr : frames) {
         std::vector<float> pts;
         for (const std::string& f : fr.files)
@@ -84,25 +95,62 @@ int main() {
         const size_t n = pts.size() / 2;
         MAP_domain(&fr.dom);
         std::vector<float> out(pts.size());
-        double best = 1e30;
-        for (int r = 0; r < RUNS; r++) {
-            auto s = std::chrono::steady_clock::now();
+        auto project = [&] {
             for (size_t i = 0; i < n; i++) MAP_tran(pts[2 * i], pts[2 * i + 1], &out[2 * i], &out[2 * i + 1]);
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - s).count());
-        }
+        };
         const std::string raw = dir + "/points.f32";
         FILE* f = std::fopen(raw.c_str(), "wb");
         std::fwrite(pts.data(), sizeof(float), pts.size(), f);
         std::fclose(f);
-        std::string cmd = "/usr/bin/python3 " ZOR_SOURCE_DIR "/bench/map_proj_bench.py " + raw + " '" + fr.proj + "'";
-        FILE* p = popen(cmd.c_str(), "r");
-        double ref = -1;
-        if (p == nullptr || std::fscanf(p, "%lf", &ref) != 1) ref = -1;
-        if (p) pclose(p);
-        std::printf("%-48s %7zu points  ours %7.3f ms  PROJ %7.3f ms  ratio %.2f\n", fr.name, n, best * 1e3,
-                    ref * 1e3, ref > 0 ? best / ref : 0.0);
-        if (ref <= 0) status = 1;
+        bench::Reference ref;
+        if (!ref.start({"/usr/bin/python3", ZOR_SOURCE_DIR "/bench/map_proj_bench.py", raw, fr.proj})) return 1;
+
+        // Both sides' points first, each less its frame's centre.
+        project();
+        float cx = 0, cy = 0;
+        MAP_tran_center(&cx, &cy);
+        std::vector<double> theirs(pts.size());
+        bool got = ref.ask(bench::format("check %.6f %.6f", fr.dom.clat, fr.dom.clon)) == "ok";
+        if (got) {
+            FILE* g = std::fopen((raw + ".out").c_str(), "rb");
+            got = g != nullptr && std::fread(theirs.data(), sizeof(double), theirs.size(), g) == theirs.size();
+            if (g) std::fclose(g);
+        }
+        double worst = 0;
+        size_t compared = 0;
+        for (size_t i = 0; got && i < n; i++) {
+            const double ox = out[2 * i], oy = out[2 * i + 1];
+            if (ox == -9999.0 || oy == -9999.0 || !std::isfinite(theirs[2 * i]) || !std::isfinite(theirs[2 * i + 1]))
+                continue;
+            compared++;
+            worst = std::max(worst, std::hypot(ox - cx - theirs[2 * i], oy - cy - theirs[2 * i + 1]));
+        }
+        // Ours is single precision: a thousandth of a map unit is 100 m.
+        const bool agree = got && compared == n && worst <= 1e-3;
+        std::printf("%s: %zu points, %zu projected on both sides, largest distance %.2g map units%s\n", fr.name, n,
+                    compared, worst, agree ? "" : ": the sides differ, not timed");
+        if (!agree) {
+            status = 1;
+            ref.ask("quit");
+            ref.finish();
+            continue;
+        }
+        double best = 1e30, best_ref = 1e30;
+        for (int r = 0; r < RUNS; r++) {
+            auto s = std::chrono::steady_clock::now();
+            project();
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - s).count());
+            best_ref = std::min(best_ref, std::atof(ref.ask("time").c_str()));
+        }
+        ref.ask("quit");
+        if (!ref.finish()) status = 1;
+        rows.push_back({bench::format("map projection, %s (%zu points)", fr.name, n), best * 1e3, best_ref * 1e3});
     }
+    bench::header();
+    for (const Row& r : rows)
+        bench::row(r.name, r.ours, r.ref, "ms",
+                   "every point of the map files projected once: MAP_tran point by point against pyproj on "
+                   "the arrays; points compared first");
     std::system(("rm -rf " + dir).c_str());
     return status;
 }

@@ -2,7 +2,8 @@
 # Builds the benchmarks optimised and runs each beside its reference on the
 # same input, in one run; each prints its table lines "case | ours |
 # reference | ratio | what is compared". Benchmarks with a script of their
-# own (bench/*/run.sh) run after those built here. The run ends with one
+# own (bench/*/run.sh) run after those built here; one whose data is not
+# there says what is missing and the rest go on. The run ends with one
 # table of the targets: case | ours | reference or floor | ratio | target |
 # met. Run by hand: sh bench/run.sh
 set -e
@@ -32,9 +33,21 @@ done
 echo
 echo "Targets"
 echo "case | ours | reference or floor | ratio | target | met"
-for c in "barnes" "contour lines" "contour fills" "grib simple" "grib complex" "grib jpeg2000" "mos decode" \
-         "end to end"; do
-  line=$(grep "^summary: $c |" "$all" | tail -n 1 | sed 's/^summary: //')
-  if [ -n "$line" ]; then echo "$line"; else echo "$c | not measured | - | - | - | no"; fi
+# One line per target: the last one a benchmark printed for it. A target
+# may come in several lines, its name followed by a qualifier in brackets
+# ("grib simple (edition 1)"): the last of each is shown. Lines of targets
+# not listed here follow.
+targets="barnes|contour lines|contour fills|grib simple|grib complex|grib jpeg2000|mos decode|end to end|start-up"
+grep '^summary: ' "$all" | sed 's/^summary: //' >build/bench/summary.log || true
+IFS='|'
+for c in $targets; do
+  lines=$(grep -e "^$c |" -e "^$c (" build/bench/summary.log || true)
+  if [ -z "$lines" ]; then
+    echo "$c | not measured | - | - | - | no"
+  else
+    echo "$lines" | awk -F' [|] ' '!seen[$1]++ {order[++n]=$1} {last[$1]=$0} END {for (i = 1; i <= n; i++) print last[order[i]]}'
+  fi
 done
+unset IFS
+grep -v -E "^($targets)( [|]| [(])" build/bench/summary.log || true
 exit $status

@@ -3,9 +3,13 @@
 #include "foundation/mess_internal.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include <unistd.h>
 
 #include "foundation/date.h"
 #include "foundation/files.h"
@@ -35,6 +39,8 @@ struct Messages {
     Sink copy;      // the copy file of MESS_file
     Sink log;       // the log file of MESS_set_str
     char filename[160] = "";  // the per-message log
+    bool gather = false;      // standard output kept in `gathered`
+    std::string gathered;     // until MESS_gather(0) writes it in one go
 };
 
 Messages ms;
@@ -61,7 +67,34 @@ static void mess_close(Sink& sink) {
     f = nullptr;
 }
 
+// Writes what was gathered for standard output in one write where the
+// system takes it whole, after anything stdio still holds.
+static void write_gathered() {
+    if (ms.gathered.empty()) return;
+    fflush(stdout);
+    const char* p = ms.gathered.data();
+    size_t left = ms.gathered.size();
+    while (left > 0) {
+        ssize_t n = write(fileno(stdout), p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    ms.gathered.clear();
+}
+
+int MESS_gather(int on) {
+    // A program that ends while gathering still leaves its text.
+    static bool at_exit = false;
+    if (on && !at_exit) at_exit = std::atexit([] { write_gathered(); }) == 0;
+    if (!on) write_gathered();
+    ms.gather = on != 0;
+    return 0;
+}
+
 void MESS_reset_module() {
+    write_gathered();
     mess_close(ms.copy);
     mess_close(ms.log);
     ms = Messages{};
@@ -108,7 +141,22 @@ int MESS_vprint(M_type type, const char* mess, va_list ap) {
     if (ms.out == 2 && opened) mess_close(ms.log);
     if (ms.out == 0) return 0;
     FILE* out = (type & (M_ERROR | M_WARN)) ? stderr : stdout;
-    {
+    if (out == stdout && ms.gather) {
+        va_list aq;
+        va_copy(aq, ap);
+        char buf[512];
+        int n = vsnprintf(buf, sizeof buf, mess, aq);
+        va_end(aq);
+        if (n >= static_cast<int>(sizeof buf)) {
+            std::string big(static_cast<size_t>(n) + 1, '\0');
+            va_copy(aq, ap);
+            vsnprintf(big.data(), big.size(), mess, aq);
+            va_end(aq);
+            ms.gathered.append(big.data(), static_cast<size_t>(n));
+        } else if (n > 0) {
+            ms.gathered.append(buf, static_cast<size_t>(n));
+        }
+    } else {
         va_list aq;
         va_copy(aq, ap);
         vfprintf(out, mess, aq);
@@ -133,6 +181,8 @@ int MESS_print(M_type type, const char* mess, ...) {
 
 int MESS_hold(M_type type, const char* mess) {
     if ((type & ms.level) == 0 || ms.out == 0 || FLAG_batch() || ms.page == 0) return 0;
+    // The lines gathered so far come before the pause.
+    write_gathered();
     if (mess != nullptr) {
         if ((type & M_ERROR) && (type & M_WARN)) {
             fputs(mess, stderr);

@@ -19,5 +19,10 @@ int MESS_set_out(int val);
 int MESS_set_page(int val);
 int MESS_get_max_lines();
 int MESS_print_prog(const char* string);
+// With 1, what goes to standard output is kept and written in one go when
+// MESS_gather(0) is called (or before a pause for the reader): a long
+// text such as the option help leaves in one write rather than one a
+// line. Standard error is not held.
+int MESS_gather(int on);
 
 #endif

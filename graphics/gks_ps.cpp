@@ -21,6 +21,7 @@
 #include <locale.h>
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
@@ -796,13 +797,57 @@ int gps_printf(const char* mess, ...) {
 int gps_move(float x, float y) { return gps_move_abs(xW_ps(x), yW_ps(y)); }
 int gps_line(float x, float y) { return gps_line_abs(xW_ps(x), yW_ps(y)); }
 
+namespace {
+
+// A float as "%.2f" writes it, at p; the end. A float times 100 is exact
+// in a double (24 and 7 bits of mantissa), so rounding that product to the
+// nearest integer, ties to even, gives the digits printf gives from the
+// exact value; a number beyond the range of plot coordinates goes through
+// std::to_chars, which rounds the same way.
+char* fixed2(char* p, char* end, float x) {
+    const double v = std::fabs(static_cast<double>(x)) * 100.0;
+    if (!(v < 1e15)) return std::to_chars(p, end, static_cast<double>(x), std::chars_format::fixed, 2).ptr;
+    if (std::signbit(x)) *p++ = '-';
+    const auto k = static_cast<unsigned long long>(std::nearbyint(v));
+    p = std::to_chars(p, end, k / 100).ptr;
+    const unsigned cents = static_cast<unsigned>(k % 100);
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + cents / 10);
+    *p++ = static_cast<char>('0' + cents % 10);
+    return p;
+}
+
+// "x y op" with both numbers as "%3.2f" writes them, without the
+// formatted printing that would otherwise take most of the time of a page
+// of map lines.
+void point_op(float x, float y, const char* op) {
+    PsWs& w = W();
+    if (w.output == nullptr) return;
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+        put("%3.2f %3.2f %s\n", x, y, op);
+        return;
+    }
+    char line[128];
+    char* end = line + sizeof line;
+    char* p = fixed2(line, end, x);
+    *p++ = ' ';
+    p = fixed2(p, end, y);
+    *p++ = ' ';
+    *p++ = op[0];
+    *p++ = op[1];
+    *p++ = '\n';
+    std::fwrite(line, 1, static_cast<size_t>(p - line), w.output);
+}
+
+}  // namespace
+
 int gps_move_abs(float x, float y) {
-    put("%3.2f %3.2f mv\n", x, y);
+    point_op(x, y, "mv");
     return 0;
 }
 
 int gps_line_abs(float x, float y) {
-    put("%3.2f %3.2f ln\n", x, y);
+    point_op(x, y, "ln");
     return 0;
 }
 

@@ -34,7 +34,8 @@ PKGS="
   iso-codes
   hershey-fonts-data
 "
-# The tests: GoogleTest and the independent readers and references.
+# The tests and benchmarks: GoogleTest, the independent readers and
+# references, GNU time (peak memory) and strace (write calls).
 TEST_PKGS="
   libgtest-dev
   libxfixes-dev
@@ -57,6 +58,8 @@ TEST_PKGS="
   libxml2-utils
   python3-pyproj
   locales
+  time
+  strace
 "
 case "$1" in
   --test) PKGS="$PKGS $TEST_PKGS" ;;

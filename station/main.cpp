@@ -34,11 +34,14 @@ int main(int argc, char** argv) {
 
     // 2. Help.
     if (FLAG_help()) {
+        // The help leaves in one write.
+        MESS_gather(1);
         char prog[30];
         RES_get_progname(prog);
         MESS_print(M_PRINT, "%s: This program plots various types of MOS data\n", prog);
         RES_help_print(prog, res_key, res_pos);
         MOS_print_model_words(M_PRINT);
+        MESS_gather(0);
         ZOR_exit(0);
     }
 

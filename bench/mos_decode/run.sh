@@ -6,7 +6,11 @@ set -e
 cd "$(dirname "$0")/../.."
 build=build/bench
 real=../shared/realdata/mos/pyiem_MAVWC0.txt
-[ -r "$real" ] || { echo "no real MAV product at $real" >&2; exit 1; }
+if [ ! -r "$real" ]; then
+  echo "mos decode: not measured: the real GFS MOS product $real is missing (the real data beside the project)"
+  echo "summary: mos decode | not measured (no $real) | - | - | <= 2 x the line read | no"
+  exit 0
+fi
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZOR_TESTS=OFF >/dev/null
 cmake --build "$build" --target zor -j4 >"$build/zor-build.log" 2>&1 || { cat "$build/zor-build.log"; exit 1; }
 c++ -std=c++20 -O2 -Wall -Wextra -I include -I . \

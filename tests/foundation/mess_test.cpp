@@ -320,3 +320,30 @@ TEST_F(Mess, OutputModeZeroShowsNothingOnTerminal) {
     EXPECT_EQ(MESS_print(15, "x\n"), 0);
     EXPECT_EQ(GetCapturedStdout(), "");
 }
+
+// Gathered standard output leaves whole when released, long lines
+// included; errors are not held; a page pause shows the lines before it.
+TEST_F(Mess, GatheredOutputLeavesWhenReleased) {
+    const std::string longline(700, 'w');
+    CaptureStdout();
+    CaptureStderr();
+    MESS_gather(1);
+    MESS_print(M_PRINT, "a %d\n", 1);
+    MESS_print(M_PRINT, "%s\n", longline.c_str());
+    MESS_print(M_ERROR, "e\n");
+    EXPECT_EQ(GetCapturedStderr(), "e\n");
+    EXPECT_EQ(GetCapturedStdout(), "");
+    CaptureStdout();
+    MESS_gather(0);
+    MESS_print(M_PRINT, "b\n");
+    EXPECT_EQ(GetCapturedStdout(), "a 1\n" + longline + "\nb\n");
+
+    stdin_from(dir + "/in", "\n");
+    MESS_set_str("page");
+    CaptureStdout();
+    MESS_gather(1);
+    for (int i = 0; i < 23; i++) MESS_print(M_PRINT, "%d\n", i);
+    const std::string out = GetCapturedStdout();
+    EXPECT_NE(out.find("22\nPress return to continue\n"), std::string::npos) << out;
+    MESS_gather(0);
+}

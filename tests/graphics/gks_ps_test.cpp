@@ -769,6 +769,26 @@ TEST_F(GksPs, NumbersKeepTheDecimalPointUnderAnyLocale) {
     render(path("l.ps"), "png16m", path("l.png"));
 }
 
+// Points are written as "%3.2f" would write them: rounded from the exact
+// value, ties to even, the sign of a negative value kept when it rounds to
+// zero, large numbers whole.
+TEST_F(GksPs, PointsAsTwoDecimalsOfTheExactValue) {
+    const float values[] = {0.125f, 0.375f, 2.675f, 1.005f, -0.001f, -0.0f, 0.0f, 0.004999f, 99.995f,
+                            -123.455f, 575.1f, 16777215.0f, 1.0e20f, -3.4e38f, 7.0e-10f};
+    const std::string text = picture("n.ps", "", [&] {
+        for (float v : values) {
+            gps_move_abs(v, -v);
+            gps_line_abs(-v, v);
+        }
+    });
+    for (float v : values) {
+        char want[256];
+        std::snprintf(want, sizeof want, "\n%3.2f %3.2f mv\n%3.2f %3.2f ln\n", (double)v, (double)-v, (double)-v,
+                      (double)v);
+        EXPECT_NE(text.find(want), std::string::npos) << want;
+    }
+}
+
 TEST_F(GksPs, HoldAndUpdateReturnAtOnce) {
     ASSERT_EQ(open(path("h.ps")), 0);
     EXPECT_EQ(ghold(1), 0);

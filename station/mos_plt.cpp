@@ -52,20 +52,6 @@ MOS_report mos_report;
 MOSU_report mosu_report;
 MOSM_report mosm_report;
 
-enum class Kind { SURFACE, UPPER_AIR, EXTENDED };
-
-struct ModelRow {
-    int code;
-    Kind kind;
-    int number;  // model number of the date labels
-};
-
-// Report kind and model number by MOS model code (flag 4).
-const ModelRow kModels[] = {
-    {2, Kind::SURFACE, 239},  {4, Kind::UPPER_AIR, 239}, {5, Kind::SURFACE, 278},  {6, Kind::EXTENDED, 278},
-    {7, Kind::SURFACE, 289},  {8, Kind::UPPER_AIR, 289}, {9, Kind::SURFACE, 290},  {10, Kind::UPPER_AIR, 290},
-    {11, Kind::SURFACE, 277}, {12, Kind::SURFACE, 279},  {13, Kind::SURFACE, 279},
-};
 
 // The operations of each kind, typed for the record's slots.
 int read_sfc(void* r, CTY_locate* s) { return MOS_read_report(static_cast<MOS_report*>(r), s); }
@@ -301,29 +287,33 @@ namespace {
 
 // The data source of the current model's report kind, for the domain.
 void set_data_source(Domain* domain) {
-    const ModelRow* row = nullptr;
-    for (const ModelRow& m : kModels)
-        if (m.code == mos_plt::model) row = &m;
-    const Kind kind = row != nullptr ? row->kind : Kind::SURFACE;
-    data.model = row != nullptr ? row->number : ZOR_MISS;
+    const MOS_model* row = MOS_model_of_code(mos_plt::model);
+    const int kind = row != nullptr ? row->kind : MOS_KIND_SURFACE;
+    // The date labels name the model by its code, which "mod_name.lup"
+    // lists: the GFS and its extended guidance (MAV and MEX) are told
+    // apart there, as the model numbers of the two would not tell them.
+    data.model = row != nullptr ? row->code : ZOR_MISS;
+    // The grid and raw file names carry the model word (key x).
+    FILE_set_key('x', row != nullptr ? row->word : "");
     data.date = file_date;
     data.out_raw = MOS_raw_out_conv;
     data.out_grid = MOS_grd_out_conv;
     data.domain = *domain;
     switch (kind) {
-        case Kind::SURFACE:
+        case MOS_KIND_SURFACE:
+        default:
             data.report = &mos_report;
             data.get_var = MOS_get_var;
             data.read_report = read_sfc;
             data.get_data = data_sfc;
             break;
-        case Kind::UPPER_AIR:
+        case MOS_KIND_UPPER_AIR:
             data.report = &mosu_report;
             data.get_var = MOSU_get_var;
             data.read_report = read_upa;
             data.get_data = data_upa;
             break;
-        case Kind::EXTENDED:
+        case MOS_KIND_EXTENDED:
             data.report = &mosm_report;
             data.get_var = MOSM_get_var;
             data.read_report = read_ext;

@@ -20,6 +20,7 @@
 #include "bulletins/cty_read.h"
 #include "bulletins/cty_tool.h"
 #include "bulletins/mos_read.h"
+#include "foundation/date.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/reset_internal.h"
@@ -133,18 +134,21 @@ TEST_F(Driver, OutFileWords) {
     }
 }
 
-// Report kind and label model number by MOS model code.
-TEST_F(Driver, ReportKindAndModelNumber) {
+// Report kind and the model the date labels name, by MOS model code; the
+// grid and raw file names carry the model word.
+TEST_F(Driver, ReportKindAndModelName) {
     start(kSample, "h24", "map");
     using GetVar = int (*)(VAR_data*);
     const struct {
         int code;
         GetVar kind;
-        int number;
+        const char* name;  // in the date labels
+        const char* word;  // in the file names
     } cases[] = {
-        {2, MOS_get_var, 239},  {4, MOSU_get_var, 239}, {5, MOS_get_var, 278},  {6, MOSM_get_var, 278},
-        {7, MOS_get_var, 289},  {8, MOSU_get_var, 289}, {9, MOS_get_var, 290},  {10, MOSU_get_var, 290},
-        {11, MOS_get_var, 277}, {12, MOS_get_var, 279}, {13, MOS_get_var, 279},
+        {2, MOS_get_var, "NGM", "ngm"},       {4, MOSU_get_var, "NGM UA", "ngm_ua"}, {5, MOS_get_var, "MRF", "mrf"},
+        {6, MOSM_get_var, "MRFX", "mrfx"},    {7, MOS_get_var, "ETA", "eta"},        {8, MOSU_get_var, "ETA UA", "eta_ua"},
+        {9, MOS_get_var, "NAM", "nam"},       {10, MOSU_get_var, "NAM UA", "nam_ua"}, {11, MOS_get_var, "AVN", "avn"},
+        {12, MOS_get_var, "GFS", "gfs"},      {13, MOS_get_var, "GFSX", "gfsx"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -152,7 +156,13 @@ TEST_F(Driver, ReportKindAndModelNumber) {
         EXPECT_EQ(MOS_plot(&domain), 0);
         const DATA_info* d = MOS_get_data_info();
         EXPECT_EQ(d->get_var, c.kind);
-        EXPECT_EQ(d->model, c.number);
+        char label[DATE_LABEL_LEN] = "";
+        Date date = d->date;
+        DATE_make_label_for_time(24, d->model, &date, label);
+        EXPECT_EQ(std::string(label), std::string("24 hour ") + c.name + " valid 0Z FRI 11 DEC 26");
+        char key[32] = "";
+        FILE_get_key('x', key);
+        EXPECT_STREQ(key, c.word);
         EXPECT_EQ(d->grid_data, MOS_grid_data);
         EXPECT_EQ(d->plot_data, nullptr);
         EXPECT_EQ(d->date.day, 10);

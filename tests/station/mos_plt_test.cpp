@@ -773,6 +773,88 @@ TEST_F(Program, WindowEvents) {
     EXPECT_NE(out.find("temp"), std::string::npos) << out;
 }
 
+// Alt-v reports the values of the frame on show: stopped on frame [0] of
+// h12, h24 and h36 it prints the 12-hour temperature of the station near
+// the pointer and the 12-hour grid, on frame [2] the 36-hour ones.
+TEST_F(Program, ValueQueryOfTheFrameOnShow) {
+    zor_test::Xvfb x;
+    if (!x.start("1280x1024x24")) GTEST_SKIP() << "no Xvfb";
+    std::vector<std::string> a = {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h12,h24,h36", "-in", "5",
+                                  "-va", "temp::cf,temp::value", "-de", "x", "-ge", "1000x800+0+0", kSample};
+    std::string cmd = "cd " + quote(dir) + " && env -i PATH=/usr/bin:/bin HOME=" + quote(dir) +
+                      " ASAN_OPTIONS=detect_leaks=0 DISPLAY=" + x.name() + " " +
+                      quote(zor_test::binary_dir() + "/zormos");
+    for (const auto& s : a) cmd += " " + quote(s);
+    cmd += " </dev/null >out.txt 2>err.txt; echo $? > status.txt";
+    FILE* child = popen(("(" + cmd + ") &").c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    pclose(child);
+
+    std::string win;
+    for (int i = 0; i < 200 && win.empty(); i++) {
+        x.run("xdotool search --onlyvisible --name zormos 2>/dev/null | head -n 1", &win);
+        if (win.empty()) usleep(100000);
+    }
+    ASSERT_FALSE(win.empty()) << zor_test::slurp(dir + "/err.txt");
+    while (!win.empty() && win.back() == '\n') win.pop_back();
+    auto title = [&]() {
+        std::string t;
+        x.run("xdotool getwindowname " + win, &t);
+        return t;
+    };
+    auto key = [&](const std::string& k) {
+        x.run("xdotool mousemove --window " + win + " 500 400 keydown Alt_L key " + k + " keyup Alt_L");
+        usleep(300000);
+    };
+    // Every frame drawn (the loop has shown the last), then the loop stopped
+    // and frame [0] brought up.
+    bool last = false;
+    for (int i = 0; i < 300 && !last; i++) {
+        last = title().find("[2]") != std::string::npos;
+        if (!last) usleep(50000);
+    }
+    ASSERT_TRUE(last) << title();
+    key("l");
+    auto show = [&](const char* frame, const char* step) {
+        for (int i = 0; i < 6 && title().find(frame) == std::string::npos; i++) key(step);
+        return title().find(frame) != std::string::npos;
+    };
+    ASSERT_TRUE(show("[0]", "bracketleft")) << title();
+    key("v");
+    ASSERT_TRUE(show("[2]", "bracketright")) << title();
+    key("v");
+    x.run("xdotool mousemove --window " + win + " 500 400 key Return");
+    std::string status;
+    for (int i = 0; i < 100 && status.empty(); i++) {
+        status = zor_test::slurp(dir + "/status.txt");
+        if (status.empty()) usleep(100000);
+    }
+    const std::string out = zor_test::slurp(dir + "/out.txt");
+    EXPECT_EQ(status, "0\n") << out << zor_test::slurp(dir + "/err.txt");
+
+    // The two answers: the station, the grid's value and the station's text.
+    struct Answer {
+        std::string id, grid, text;
+    };
+    std::vector<Answer> answers;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("Id: ", 0) == 0) answers.push_back({line.substr(4, line.find(' ', 4) - 4), "", ""});
+        if (answers.empty() || line.rfind("Var:", 0) != 0) continue;
+        (line.find("Grid") != std::string::npos ? answers.back().grid : answers.back().text) = line;
+    }
+    ASSERT_EQ(answers.size(), 2u) << out;
+    const std::string id = answers[0].id;
+    EXPECT_EQ(answers[1].id, id);
+    const std::string t12 = bulletin_row("TMP", 12).at(id), t36 = bulletin_row("TMP", 36).at(id);
+    ASSERT_NE(t12, t36) << id;
+    EXPECT_NE(answers[0].text.find("temp=" + t12 + " "), std::string::npos) << out;
+    EXPECT_NE(answers[1].text.find("temp=" + t36 + " "), std::string::npos) << out;
+    EXPECT_FALSE(answers[0].grid.empty()) << out;
+    EXPECT_NE(answers[0].grid, answers[1].grid) << out;
+}
+
 // Several forecast times on a paper device: each frame its own page,
 // file or picture, read by the outside tools; one time gives one page.
 TEST_F(Program, OnePagePerForecastTime) {

@@ -256,6 +256,12 @@ void letter_text(int code, char* out) {
 
 void set_text(RAW_data* data, const char* text) { zor_strlcpy(data->data, text, sizeof data->data); }
 
+// Precipitation amounts come in hundredths of an inch (0.05, 1.50): their
+// number format keeps the hundredths, where whole numbers would draw 0.05
+// as "0". The item's own format, or a plot format, still decides.
+constexpr const char* kAmountFormat = "%.2f";
+void amount_format(RAW_data* data) { zor_strlcpy(data->format, kAmountFormat, sizeof data->format); }
+
 // Default units, then conversion to the item's units. A single value is
 // converted from the variable's unit; a wind pair keeps its direction and
 // converts its speed.
@@ -728,6 +734,7 @@ int MOS_get_data(MOS_report* report, VAR_data* var, RAW_data* data) {
         else
             result = 0;  // the bulletin has no column for this hour
     }
+    if (sv->id == S::prec6 || sv->id == S::prec12) amount_format(data);
     finish_units(var, data, sv->unit, is_wind_pair(sv->id));
     return result;
 }
@@ -824,6 +831,7 @@ int MOSU_get_data(MOSU_report* report, VAR_data* var, RAW_data* data) {
             default: break;
         }
     }
+    if (uv->id == U::prec || uv->id == U::cprec) amount_format(data);
     if (uv->id == U::vvel) {
         var->ltype = 100;
         var->level = 700;

@@ -553,6 +553,7 @@ int RAW_set_format(const char* str) {
     return str[0] != '\0' && state.cur.format[0] == '\0' ? -1 : 0;
 }
 const char* RAW_get_format() { return state.cur.format; }
+const char* RAW_get_plot_format() { return state.base.format; }
 
 int RAW_get_range(float* mx, float* mn) {
     if (mx != nullptr) *mx = state.range_max;

@@ -208,6 +208,35 @@ TEST_F(Driver, MissingBulletinDrawsNoValues) {
     }
 }
 
+// Precipitation amounts keep their hundredths: the 6-hour amount
+// categories 1 and 5 of two stations draw 0.05 and 1.50 (not 0 and 2);
+// a format of the item's own decides over them.
+TEST_F(Driver, PrecipitationAmountsKeepTheirHundredths) {
+    // The sample with a Q06 row under each P06 row: category 1 at KMSP, 5
+    // at KDLH, none elsewhere.
+    std::istringstream in(zor_test::slurp(kSample));
+    std::string out, line, id;
+    while (std::getline(in, line)) {
+        out += line + "\n";
+        if (line.find("GFS MOS GUIDANCE") != std::string::npos) id = line.substr(0, 4);
+        if (line.rfind("P06", 0) != 0) continue;
+        const char cat = id == "KMSP" ? '1' : id == "KDLH" ? '5' : '0';
+        std::string q = "Q06" + line.substr(3);
+        for (size_t k = 3; k < q.size(); k++)
+            if (std::isdigit(static_cast<unsigned char>(q[k])))
+                q[k] = k + 1 < q.size() && std::isdigit(static_cast<unsigned char>(q[k + 1])) ? ' ' : cat;
+        out += q + "\n";
+    }
+    std::ofstream(dir + "/26121000.mos") << out;
+    start(dir + "/26121000.mos", "h12", "prec6::value:ul,prec6::value:%.1f:lr");
+    ASSERT_EQ(MOS_plot(&domain), 0);
+    std::vector<std::string> numbers;
+    for (const auto& r : meta().all("TE"))
+        if (!r.text.empty() && r.text.find_first_not_of("0123456789.") == std::string::npos) numbers.push_back(r.text);
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, (std::vector<std::string>{"0.05", "0.1", "1.5", "1.50"}));
+}
+
 // A zoom re-enters the driver with the new domain: the stations are
 // placed in the new domain's map units.
 TEST_F(Driver, ZoomPlacesStationsInTheNewDomain) {

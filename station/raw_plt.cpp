@@ -347,8 +347,10 @@ void stand_out(const RAW_data& d, float px, float py, float V) {
     const float s = state.cur.scale;
     Glim box;
     std::string label = label_of(d);
+    Gpt at{px, py};
     if (!label.empty()) {
-        box = text_box(px, py, label.size(), 0.018f * V * s);
+        // The box the strokes really cover; a server font's is estimated.
+        if (ginq_text_extent(&at, label.c_str(), &box) != 0) box = text_box(px, py, label.size(), 0.018f * V * s);
     } else if (state.cur.line || state.cur.bar != ZOR_MISS || d.type == 37) {
         return;
     } else {

@@ -884,6 +884,52 @@ TEST_F(Program, ValueQueryOfTheFrameOnShow) {
     EXPECT_NE(answers[0].grid, answers[1].grid) << out;
 }
 
+// A bulletin that reports every station a second time, with other values:
+// each station is drawn once, with the values of its first report, the
+// analysis takes it once (its grid is that of the bulletin without the
+// repeats), and the repeats skipped are counted.
+TEST_F(Program, RepeatedReportsDrawEachStationOnce) {
+    std::istringstream in(zor_test::slurp(kSample));
+    std::string again, line;
+    while (std::getline(in, line)) {
+        if (line.rfind("TMP ", 0) == 0) {
+            std::istringstream w(line.substr(4));
+            std::string row = "TMP ";
+            char cell[16];
+            for (int v; w >> v;) {
+                std::snprintf(cell, sizeof cell, "%3d", v - 7);
+                row += cell;
+            }
+            line = row;
+        }
+        again += line + "\n";
+    }
+    const std::string plain = dir + "/plain", repeated = dir + "/repeated";
+    fs::create_directories(plain);
+    fs::create_directories(repeated);
+    fs::copy_file(kSample, plain + "/26121000.mos");
+    std::ofstream(repeated + "/26121000.mos") << zor_test::slurp(kSample) << "\n" << again;
+    std::map<std::string, std::vector<std::string>> drawn;
+    for (const std::string& d : {plain, repeated}) {
+        RunResult r = zormos(d, {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-va",
+                                 "temp::cf,temp::value", "-of", "zor", "-gp", d, "-rp", d, "-de", "m," + d + "/r.meta",
+                                 d + "/26121000.mos"});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const bool repeats = d == repeated;
+        EXPECT_EQ((r.out + r.err).find("12 repeated reports of stations skipped") != std::string::npos, repeats)
+            << r.out << r.err;
+        for (const auto& rec : read_metafile(d + "/r.meta").all("TE"))
+            if (!rec.text.empty() && rec.text.find_first_not_of("-0123456789") == std::string::npos)
+                drawn[d].push_back(rec.text);
+        std::sort(drawn[d].begin(), drawn[d].end());
+    }
+    EXPECT_GE(drawn[plain].size(), 12u);
+    EXPECT_EQ(drawn[repeated], drawn[plain]);
+    const std::string grid = "/gfs26121000_24_temp.grd";
+    ASSERT_TRUE(zor_test::exists(plain + grid));
+    EXPECT_EQ(zor_test::slurp(repeated + grid), zor_test::slurp(plain + grid));
+}
+
 // Several forecast times on a paper device: each frame its own page,
 // file or picture, read by the outside tools; one time gives one page.
 TEST_F(Program, OnePagePerForecastTime) {

@@ -1093,6 +1093,22 @@ int CONT_draw_labels(GRD_report* grid) {
     return 0;
 }
 
+namespace {
+
+// Sets the text colour in which `str`, drawn at p in the current text
+// attributes, stands out from the bands under the box its strokes cover
+// (a server font's box is estimated from the height h).
+void stand_out_text(int color, Gpt p, const char* str, float h) {
+    Glim box;
+    if (ginq_text_extent(&p, str, &box) != 0) {
+        const float half = 0.6f * h * static_cast<float>(std::strlen(str));
+        box = Glim{p.x - half, p.x + half, p.y - h / 2, p.y + h / 2};
+    }
+    gset_text_colr_ind(PLT_stand_out(color, &box));
+}
+
+}  // namespace
+
 int CONT_draw_maxmin(GRD_report* grid) {
     if (grid == nullptr || grid->grid == nullptr || st.ext_radius == 0) return 0;
     const int nx = grid->domain.nx, ny = grid->domain.ny;
@@ -1153,16 +1169,14 @@ int CONT_draw_maxmin(GRD_report* grid) {
             char text[32];
             set_num(text, "3.3.0", v, sizeof text);
             Gpt q{p.x, p.y - 0.02f * s};
-            if (use != nullptr && use->color >= 0) {
-                // The mark and its value, centred on the point and the one
-                // below it, stand out from the bands under them.
-                float half = 0.6f * std::max(0.02f * s, 0.015f * s * static_cast<float>(std::strlen(text)));
-                Glim box{p.x - half, p.x + half, q.y - 0.01f * s, p.y + 0.012f * s};
-                gset_text_colr_ind(PLT_stand_out(use->color, &box));
-            }
+            // The mark and its value, centred on the point and the one
+            // below it, each stand out from the bands under its own strokes.
+            const bool stand = use != nullptr && use->color >= 0;
             gset_char_ht(0.02f * s);
+            if (stand) stand_out_text(use->color, p, mark, 0.02f * s);
             gtext(&p, mark);
             gset_char_ht(0.015f * s);
+            if (stand) stand_out_text(use->color, q, text, 0.015f * s);
             gtext(&q, text);
         }
     }

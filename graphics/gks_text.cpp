@@ -521,10 +521,15 @@ Gint gtext(Gpt* text_pos, const Gchar* char_string) {
     return 0;
 }
 
-int text(float ox, float oy, const unsigned char* string) {
-    if (string == nullptr) return 0;
+namespace {
+
+// The strokes of `string` set at (ox, oy) in the current attributes, one
+// character at a time: `begin(len)` once the text's length is known, then
+// `stroke(npt, pts, up)` for each character drawn. -1 (before `begin`)
+// when the length runs past every number range, else 0.
+template <typename Begin, typename Stroke>
+int lay_strokes(float ox, float oy, const unsigned char* string, Begin begin, Stroke stroke) {
     const int nchar = (int)std::strlen(reinterpret_cast<const char*>(string));
-    if (nchar == 0) return 0;
     const bool fixed = ts.text_char_space > 0;
     const float pitch = (100 * ts.text_space + 100) * ts.text_char_space;
     auto advance = [&](unsigned char c) { return fixed ? pitch : 100 * ts.text_space + ts.font_size[c]; };
@@ -538,12 +543,7 @@ int text(float ox, float oy, const unsigned char* string) {
         len = std::trunc(len + add);
     }
     len = std::trunc(len * ts.text_expan);
-    // An expansion that takes the text's length past every number range
-    // leaves nowhere to draw it.
-    if (!std::isfinite(len)) {
-        gerr_printf("gtext", "text too long to draw at expansion %g\n", static_cast<double>(ts.text_expan));
-        return -1;
-    }
+    if (!std::isfinite(len)) return -1;
 
     float pen = 0;
     if (ts.horiz_align == GCENTER_HOR)
@@ -558,20 +558,7 @@ int text(float ox, float oy, const unsigned char* string) {
         case GBOTTOM_VERT: voff = 0; break;
         default: break;
     }
-
-    // The device may write the text into a one-line comment (PostScript):
-    // a line feed or other control character would end the comment and let
-    // the rest run as commands, so it goes as a blank.
-    const GKS_dev* dev = gks_dev();
-    if (dev->text_begin || ts.begin_hook != nullptr) {
-        std::string line(reinterpret_cast<const char*>(string));
-        for (char& ch : line)
-            if ((unsigned char)ch < 32 || ch == 127) ch = ' ';
-        if (ts.begin_hook != nullptr)
-            ts.begin_hook(ox, oy, line.c_str());
-        else if (ts.stroke_hook == nullptr)
-            dev->text_begin(ox, oy, line.c_str());
-    }
+    begin(len);
 
     const float scale = ts.text_height / 105;
     std::vector<Gpt> pts;
@@ -592,13 +579,57 @@ int text(float ox, float oy, const unsigned char* string) {
                 pts.push_back({ox + ts.upy * xx + ts.upx * yy, oy - ts.upx * xx + ts.upy * yy});
                 up.push_back(pen_up ? 1 : 0);
             }
-            emit_char((int)pts.size(), pts.data(), up.data());
+            stroke((int)pts.size(), pts.data(), up.data());
             pen = std::trunc(pen + ts.text_expan * advance(c));
         } else if (c == ' ') {
             const float step = fixed ? pitch : 100 * ts.text_space + kBlankWidth;
             pen = std::trunc(pen + ts.text_expan * step);
         }
     }
+    return 0;
+}
+
+}  // namespace
+
+int text(float ox, float oy, const unsigned char* string) {
+    if (string == nullptr || string[0] == '\0') return 0;
+    // The device may write the text into a one-line comment (PostScript):
+    // a line feed or other control character would end the comment and let
+    // the rest run as commands, so it goes as a blank.
+    auto begin = [&](float) {
+        const GKS_dev* dev = gks_dev();
+        if (!dev->text_begin && ts.begin_hook == nullptr) return;
+        std::string line(reinterpret_cast<const char*>(string));
+        for (char& ch : line)
+            if ((unsigned char)ch < 32 || ch == 127) ch = ' ';
+        if (ts.begin_hook != nullptr)
+            ts.begin_hook(ox, oy, line.c_str());
+        else if (ts.stroke_hook == nullptr)
+            dev->text_begin(ox, oy, line.c_str());
+    };
+    if (lay_strokes(ox, oy, string, begin, emit_char) != 0) {
+        // An expansion that takes the text's length past every number range
+        // leaves nowhere to draw it.
+        gerr_printf("gtext", "text too long to draw at expansion %g\n", static_cast<double>(ts.text_expan));
+        return -1;
+    }
+    return 0;
+}
+
+Gint ginq_text_extent(const Gpt* text_pos, const Gchar* char_string, Glim* box) {
+    if (text_pos == nullptr || char_string == nullptr || box == nullptr || ts.font_type != 1) return -1;
+    Glim b{INFINITY, -INFINITY, INFINITY, -INFINITY};
+    auto stroke = [&](int npt, const Gpt* pts, const unsigned char*) {
+        for (int i = 0; i < npt; i++) {
+            b.x_min = std::fmin(b.x_min, pts[i].x);
+            b.x_max = std::fmax(b.x_max, pts[i].x);
+            b.y_min = std::fmin(b.y_min, pts[i].y);
+            b.y_max = std::fmax(b.y_max, pts[i].y);
+        }
+    };
+    const auto* s = reinterpret_cast<const unsigned char*>(char_string);
+    if (lay_strokes(text_pos->x, text_pos->y, s, [](float) {}, stroke) != 0 || !(b.x_min <= b.x_max)) return -1;
+    *box = b;
     return 0;
 }
 

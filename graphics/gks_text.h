@@ -10,6 +10,11 @@
 // The text primitive and the stroke renderer.
 Gint gtext(Gpt* text_pos, const Gchar* char_string);
 int text(float ox, float oy, const unsigned char* string);
+// The box (world coordinates of the current transformation) that the
+// strokes of `char_string` cover when gtext draws it at `text_pos` with the
+// current text attributes. 0; -1 when the font is no stroke font or the
+// text draws no stroke.
+Gint ginq_text_extent(const Gpt* text_pos, const Gchar* char_string, Glim* box);
 
 // Text attributes.
 Gint gset_char_ht(Gfloat char_ht);

@@ -144,14 +144,21 @@ int PLT_print_values(const char* event, float x, float y) {
     PLT_print_location(event, x, y);
     float lat, lon;
     MAP_untran(x, y, &lat, &lon);
-    // The nearest station that the plot drew values at; without such a
-    // station near, the nearest station of the table.
+    // A plot of station values names the nearest station it drew values
+    // at: a nearer station of the table that it left empty has none to
+    // show. Other plots name the nearest station of the table.
+    bool station_items = false;
+    for (int i = 0; i < n && !station_items; i++)
+        station_items = (VAR_is_PLOT(i) || VAR_is_COMP(i)) && !VAR_is_type_MAP(i) && !VAR_is_type_VECT(i) &&
+                        !VAR_is_type_CONT(i);
     CTY_locate loc{};
-    bool found = CTY_search_loc_data(lat, lon, &loc) == 1 || CTY_search_loc(lat, lon, &loc) == 1;
+    bool found = station_items ? CTY_search_loc_data(lat, lon, &loc) == 1 : CTY_search_loc(lat, lon, &loc) == 1;
     if (found) {
         float slat, slon;
         MAP_untran(loc.x, loc.y, &slat, &slon);
         MESS_print(M_PRINT_D, "Id: %s Lat: %6.2f Lon: %7.2f ", loc.id, slat, slon);
+    } else if (station_items) {
+        MESS_print(M_PRINT_D, "No plotted station within 5 degrees\n");
     }
     if (FILE_get_num_file() != 0 && found) {
         MESS_print(M_PRINT_D, "\n");

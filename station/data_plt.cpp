@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "bulletins/cty_tool.h"
 #include "contour/cont.h"
@@ -78,6 +79,18 @@ int group_end(int ind) {
     while (end + 1 < VAR_get_num() && !VAR_is_REG(end + 1) && !VAR_is_COMP(end + 1) && !VAR_is_VECT(end + 1))
         end++;
     return end;
+}
+
+// The plot format of a station value: the item's format words, after the
+// number format the source gives the value (when it gives one and no
+// plot format names one for every value), so that the item's own words
+// win.
+void item_format(RAW_data* value, const char* item) {
+    std::string fmt = item != nullptr ? item : "";
+    const std::string source = value->format;
+    if (!source.empty() && RAW_get_plot_format()[0] == '\0' && source.size() + 1 + fmt.size() < sizeof value->format)
+        fmt = fmt.empty() ? source : source + ":" + fmt;
+    zor_strlcpy(value->format, fmt.c_str(), sizeof value->format);
 }
 
 // The upper-left label and the next overlay of a drawn grid item.
@@ -320,8 +333,9 @@ int DATA_plot_raw(int ind, DATA_info* data) {
             // Each item starts without a value: one the source leaves
             // unset must not show the previous item's.
             RAW_data_init_val(&value);
+            value.format[0] = '\0';
             if (data->get_data != nullptr) data->get_data(data->report, VAR_get_var(j), &value);
-            zor_strlcpy(value.format, VAR_get_format(j), sizeof value.format);
+            item_format(&value, VAR_get_format(j));
             if (raw) RAW_save_data(&value);
             RAW_set_var_string(VAR_get_var(j), &value, text);
             RAW_plot_data(&value);

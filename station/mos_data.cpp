@@ -16,6 +16,7 @@
 #include <ctime>
 #include <iterator>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "bulletins/cty_tool.h"
@@ -195,6 +196,19 @@ struct Source {
 };
 Source src;
 
+// The stations a pass over the reports has given out. A bulletin file that
+// reports a station again (feeds saved one after another repeat their
+// reports many times) has each station plotted and analysed once, from
+// its first report, the one a single-station lookup finds; the later ones
+// are skipped and counted, and the count is told once per file.
+struct Repeats {
+    long starts = -1;                     // MOS_get_start_count() of the pass
+    std::unordered_set<std::string> used;  // station ids given out in the pass
+    long skipped = 0;                     // repeats skipped in the pass
+    std::string told;                     // the file whose repeats were told
+};
+Repeats rep;
+
 // A file changed so soon before its decoding began that a later change
 // could leave its stamp as it was (file times follow a clock that lags by
 // up to a tick) is decoded anew on every pass.
@@ -256,6 +270,12 @@ void letter_text(int code, char* out) {
 
 void set_text(RAW_data* data, const char* text) { zor_strlcpy(data->data, text, sizeof data->data); }
 
+// Precipitation amounts come in hundredths of an inch (0.05, 1.50): their
+// number format keeps the hundredths, where whole numbers would draw 0.05
+// as "0". The item's own format, or a plot format, still decides.
+constexpr const char* kAmountFormat = "%.2f";
+void amount_format(RAW_data* data) { zor_strlcpy(data->format, kAmountFormat, sizeof data->format); }
+
 // Default units, then conversion to the item's units. A single value is
 // converted from the variable's unit; a wind pair keeps its direction and
 // converts its speed.
@@ -270,11 +290,33 @@ void finish_units(VAR_data* var, RAW_data* data, const char* unit, bool pair) {
     if (v != ZOR_MISS_F) v = UNIT_cvt(v, unit, var->units);
 }
 
-// What the station search found: 1 use the report, 0 skip it.
+// What the station search found: 1 use the report, 0 skip it (a station
+// the priority leaves out, or one the pass gave out before).
 int by_priority(const CTY_locate* data) {
     const bool used = data->pr <= DOM_get_prior();
     mos_plt::found = used ? mos_plt::Found::used : mos_plt::Found::priority;
-    return used ? 1 : 0;
+    if (!used) return 0;
+    if (MOS_get_start_count() != rep.starts) {
+        rep.starts = MOS_get_start_count();
+        rep.used.clear();
+        rep.skipped = 0;
+    }
+    const std::string id(data->id, strnlen(data->id, sizeof data->id));
+    if (rep.used.insert(id).second) return 1;
+    rep.skipped++;
+    return 0;
+}
+
+// The end of a pass over the reports: the repeats it skipped are told,
+// once for each bulletin file. -1, the readers' end of the reports.
+int end_of_reports() {
+    const std::string file = mos_plt::file_name;
+    if (rep.skipped > 0 && MOS_get_start_count() == rep.starts && rep.told != file) {
+        rep.told = file;
+        MESS_print(M_WARN, "%s: %ld repeated reports of stations skipped: each station is plotted from its first "
+                   "report\n", file.c_str(), rep.skipped);
+    }
+    return -1;
 }
 
 // Notes the id a report's station is looked for by, before the search.
@@ -679,7 +721,10 @@ void append_names(const T (&table)[N], std::string* out) {
     }
 }
 
-void MOS_reset_data_module() { src = Source{}; }
+void MOS_reset_data_module() {
+    src = Source{};
+    rep = Repeats{};
+}
 ZOR_RESET_REGISTER(843, MOS_reset_data_module)
 
 }  // namespace
@@ -696,7 +741,7 @@ int MOS_get_var(VAR_data* var) {
 }
 
 int MOS_read_report(MOS_report* report, CTY_locate* data) {
-    if (next_surface(report) == -1) return -1;
+    if (next_surface(report) == -1) return end_of_reports();
     mos_plt::stat_num++;
     note_search(report->id, mos_plt::model == MOS_NGM);
     bool found = false;
@@ -728,6 +773,7 @@ int MOS_get_data(MOS_report* report, VAR_data* var, RAW_data* data) {
         else
             result = 0;  // the bulletin has no column for this hour
     }
+    if (sv->id == S::prec6 || sv->id == S::prec12) amount_format(data);
     finish_units(var, data, sv->unit, is_wind_pair(sv->id));
     return result;
 }
@@ -752,7 +798,7 @@ int MOSU_get_var(VAR_data* var) {
 
 int MOSU_read_report(MOSU_report* report, CTY_locate* data) {
     note_file_start();
-    if (MOSU_read(mos_plt::cvt_fd, report, 26, &src.file_reads) == -1) return -1;
+    if (MOSU_read(mos_plt::cvt_fd, report, 26, &src.file_reads) == -1) return end_of_reports();
     src.file_reads++;
     mos_plt::stat_num++;
     note_search(report->id, true);
@@ -824,6 +870,7 @@ int MOSU_get_data(MOSU_report* report, VAR_data* var, RAW_data* data) {
             default: break;
         }
     }
+    if (uv->id == U::prec || uv->id == U::cprec) amount_format(data);
     if (uv->id == U::vvel) {
         var->ltype = 100;
         var->level = 700;
@@ -843,7 +890,7 @@ int MOSM_get_var(VAR_data* var) {
 
 int MOSM_read_report(MOSM_report* report, CTY_locate* data) {
     note_file_start();
-    if (MOSM_read(mos_plt::cvt_fd, report, 26, &src.file_reads) == -1) return -1;
+    if (MOSM_read(mos_plt::cvt_fd, report, 26, &src.file_reads) == -1) return end_of_reports();
     src.file_reads++;
     mos_plt::stat_num++;
     note_search(report->id, false);

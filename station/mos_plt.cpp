@@ -4,8 +4,11 @@
 // callback; the raw and grid output names of the resource `out_file`; the
 // bulletin file handle and date.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bulletins/cty_tool.h"
 #include "bulletins/mos_model.h"
@@ -52,20 +55,6 @@ MOS_report mos_report;
 MOSU_report mosu_report;
 MOSM_report mosm_report;
 
-enum class Kind { SURFACE, UPPER_AIR, EXTENDED };
-
-struct ModelRow {
-    int code;
-    Kind kind;
-    int number;  // model number of the date labels
-};
-
-// Report kind and model number by MOS model code (flag 4).
-const ModelRow kModels[] = {
-    {2, Kind::SURFACE, 239},  {4, Kind::UPPER_AIR, 239}, {5, Kind::SURFACE, 278},  {6, Kind::EXTENDED, 278},
-    {7, Kind::SURFACE, 289},  {8, Kind::UPPER_AIR, 289}, {9, Kind::SURFACE, 290},  {10, Kind::UPPER_AIR, 290},
-    {11, Kind::SURFACE, 277}, {12, Kind::SURFACE, 279},  {13, Kind::SURFACE, 279},
-};
 
 // The operations of each kind, typed for the record's slots.
 int read_sfc(void* r, CTY_locate* s) { return MOS_read_report(static_cast<MOS_report*>(r), s); }
@@ -349,8 +338,116 @@ void save_grid() {
 
 }  // namespace
 
+namespace {
+
+// What each frame of an animation showed: the station texts and the grids
+// the frame was drawn from. The station table and the grid table hold one
+// frame's values at a time (the last one drawn, after the animation);
+// the window's value query, grid edit and grid save act on the frame on
+// show, whose values are laid into the tables first.
+struct FrameGrid {
+    int slot;
+    GRD_report head;  // the slot's record, without its values
+    std::vector<float> values;
+};
+struct FrameValues {
+    std::vector<std::pair<char*, std::string>> texts;  // station text buffers that held text
+    std::vector<FrameGrid> grids;
+};
+struct Frames {
+    std::vector<FrameValues> kept;  // by frame index
+    int in_tables = -1;             // the frame whose values the tables hold
+};
+Frames frames;
+
+// The values of the grid slot's record, as many as its domain has.
+size_t grid_size(const GRD_report& g) {
+    return g.grid != nullptr && g.domain.nx > 0 && g.domain.ny > 0 ? (size_t)g.domain.nx * (size_t)g.domain.ny : 0;
+}
+
+// Keeps what frame p was drawn from.
+void keep_frame(int p) {
+    if (p < 0) return;
+    if ((size_t)p >= frames.kept.size()) frames.kept.resize((size_t)p + 1);
+    FrameValues& f = frames.kept[(size_t)p];
+    f = FrameValues{};
+    for (char* b = static_cast<char*>(CTY_next_data(0)); b != nullptr; b = static_cast<char*>(CTY_next_data(1)))
+        if (b[0] != '\0') f.texts.emplace_back(b, std::string(b, strnlen(b, RAW_VAR_STRING_LEN)));
+    for (int i = 0; i < VAR_get_num() && i < GRD_MAX_GRIDS; i++) {
+        const GRD_report* g = GRD_get_grid(i);
+        const size_t n = g != nullptr ? grid_size(*g) : 0;
+        if (n == 0) continue;
+        FrameGrid k{i, *g, std::vector<float>(g->grid, g->grid + n)};
+        k.head.grid = nullptr;
+        f.grids.push_back(std::move(k));
+    }
+    frames.in_tables = p;
+}
+
+// The grids of the tables back into what frame p keeps (a grid value
+// edited on the window stays with its frame).
+void take_back_grids(int p) {
+    if (p < 0 || (size_t)p >= frames.kept.size()) return;
+    for (FrameGrid& k : frames.kept[(size_t)p].grids) {
+        const GRD_report* g = GRD_get_grid(k.slot);
+        if (g != nullptr && grid_size(*g) == k.values.size()) std::memcpy(k.values.data(), g->grid, k.values.size() * sizeof(float));
+    }
+}
+
+// Lays the values of frame p into the station table and the grid table;
+// the slots keep their marks for the next analysis.
+void lay_frame(int p) {
+    const FrameValues& f = frames.kept[(size_t)p];
+    CTY_clear_data(1);
+    for (const auto& [buffer, text] : f.texts) zor_strlcpy(buffer, text.c_str(), RAW_VAR_STRING_LEN);
+    for (const FrameGrid& k : f.grids) {
+        GRD_report* g = GRD_get_grid(k.slot);
+        if (g == nullptr) continue;
+        float* values = g->grid;
+        if (grid_size(*g) != k.values.size()) {
+            std::free(values);
+            values = static_cast<float*>(std::malloc(k.values.size() * sizeof(float)));
+            if (values == nullptr) {
+                g->grid = nullptr;
+                continue;
+            }
+        }
+        std::memcpy(values, k.values.data(), k.values.size() * sizeof(float));
+        const int source = g->source;
+        *g = k.head;
+        g->grid = values;
+        g->source = source;
+    }
+    frames.in_tables = p;
+}
+
+// The frame index the window shows (kept with each frame it made, so that
+// a frame deleted on the window leaves the others their own); -1 when it
+// shows none of an animation.
+int frame_on_show() {
+    const int cur = gget_cur_frame();
+    if (frames.kept.size() < 2 || cur < 0 || cur >= gget_num_images()) return -1;
+    int tag = 0;
+    char data[G_FRAME_DATA] = {};
+    gget_image_data(cur, data);
+    std::memcpy(&tag, data, sizeof tag);
+    return tag - 1;
+}
+
+void forget_frames() { frames = Frames{}; }
+
+// Makes the tables hold the values of frame p, when it is a frame kept.
+void tables_of_frame(int p) {
+    if (p < 0 || (size_t)p >= frames.kept.size() || p == frames.in_tables) return;
+    take_back_grids(frames.in_tables);
+    lay_frame(p);
+}
+
+}  // namespace
+
 void MOS_callback(int type, char* str, float x, float y) {
     (void)type;
+    tables_of_frame(frame_on_show());
     PLT_event({CONT_flash_value, save_grid}, str, x, y);
 }
 
@@ -358,29 +455,33 @@ namespace {
 
 // The data source of the current model's report kind, for the domain.
 void set_data_source(Domain* domain) {
-    const ModelRow* row = nullptr;
-    for (const ModelRow& m : kModels)
-        if (m.code == mos_plt::model) row = &m;
-    const Kind kind = row != nullptr ? row->kind : Kind::SURFACE;
-    data.model = row != nullptr ? row->number : ZOR_MISS;
+    const MOS_model* row = MOS_model_of_code(mos_plt::model);
+    const int kind = row != nullptr ? row->kind : MOS_KIND_SURFACE;
+    // The date labels name the model by its code, which "mod_name.lup"
+    // lists: the GFS and its extended guidance (MAV and MEX) are told
+    // apart there, as the model numbers of the two would not tell them.
+    data.model = row != nullptr ? row->code : ZOR_MISS;
+    // The grid and raw file names carry the model word (key x).
+    FILE_set_key('x', row != nullptr ? row->word : "");
     data.date = file_date;
     data.out_raw = MOS_raw_out_conv;
     data.out_grid = MOS_grd_out_conv;
     data.domain = *domain;
     switch (kind) {
-        case Kind::SURFACE:
+        case MOS_KIND_SURFACE:
+        default:
             data.report = &mos_report;
             data.get_var = MOS_get_var;
             data.read_report = read_sfc;
             data.get_data = data_sfc;
             break;
-        case Kind::UPPER_AIR:
+        case MOS_KIND_UPPER_AIR:
             data.report = &mosu_report;
             data.get_var = MOSU_get_var;
             data.read_report = read_upa;
             data.get_data = data_upa;
             break;
-        case Kind::EXTENDED:
+        case MOS_KIND_EXTENDED:
             data.report = &mosm_report;
             data.get_var = MOSM_get_var;
             data.read_report = read_ext;
@@ -397,7 +498,13 @@ void set_data_source(Domain* domain) {
 // map, the variables and the labels drawn and the picture dumped.
 void plot_time(int p, bool frames, bool drawing) {
     if (drawing) GPH_trans(2);
-    if (frames && drawing) gselect_frame(gcreate_frame(p));
+    if (frames && drawing) {
+        const int made = gcreate_frame(p);
+        gselect_frame(made);
+        // The frame carries its index: the values it shows are found by it.
+        int tag = p + 1;
+        gset_image_data(made, reinterpret_cast<char*>(&tag), sizeof tag);
+    }
     char filename[FILE_NAME_LEN];
     FILE_set_date(&file_date, filename);
     if (frames) {
@@ -424,7 +531,10 @@ void plot_time(int p, bool frames, bool drawing) {
     }
     MOS_close_file();
     if (frames) {
-        if (drawing) gdisplay_frame(p);
+        if (drawing) {
+            gdisplay_frame(p);
+            keep_frame(p);
+        }
         DATA_new_grid();
     }
     if (drawing) PLT_dump(p);
@@ -456,6 +566,7 @@ int MOS_plot(Domain* domain) {
     }
     load_stations(domain);
     CTY_clear_data(1);
+    forget_frames();
 
     mos_plt::model = FLAG_get(FL_in_kind);
     DATA_plot_init();
@@ -469,6 +580,7 @@ int MOS_plot(Domain* domain) {
     if (reentry) return 0;
 
     PLT_close();
+    forget_frames();
     for (int i = 0; i < VAR_get_num(); i++)
         if (VAR_is_type_GRID(i)) GRD_free(GRD_get_grid(i));
     CTY_clear_data(0);
@@ -485,6 +597,7 @@ void MOS_reset_plot_module() {
     mos_plt::file_name[0] = '\0';
     mos_plt::shown_name[0] = '\0';
     DATE_init(&file_date);
+    forget_frames();
 }
 }  // namespace
 

@@ -347,8 +347,10 @@ void stand_out(const RAW_data& d, float px, float py, float V) {
     const float s = state.cur.scale;
     Glim box;
     std::string label = label_of(d);
+    Gpt at{px, py};
     if (!label.empty()) {
-        box = text_box(px, py, label.size(), 0.018f * V * s);
+        // The box the strokes really cover; a server font's is estimated.
+        if (ginq_text_extent(&at, label.c_str(), &box) != 0) box = text_box(px, py, label.size(), 0.018f * V * s);
     } else if (state.cur.line || state.cur.bar != ZOR_MISS || d.type == 37) {
         return;
     } else {
@@ -553,6 +555,7 @@ int RAW_set_format(const char* str) {
     return str[0] != '\0' && state.cur.format[0] == '\0' ? -1 : 0;
 }
 const char* RAW_get_format() { return state.cur.format; }
+const char* RAW_get_plot_format() { return state.base.format; }
 
 int RAW_get_range(float* mx, float* mn) {
     if (mx != nullptr) *mx = state.range_max;

@@ -51,6 +51,9 @@ int RAW_set_off(float xoff, float yoff);
 // A refused format (see above) leaves the built-in one. 0, -1 when refused.
 int RAW_set_format(const char* str);
 const char* RAW_get_format();
+// The number format of the whole plot (from the resource plot_format);
+// empty when the plot takes the built-in one.
+const char* RAW_get_plot_format();
 // Highest and lowest value drawn by a raw-file plot since RAW_plot_init;
 // -9999 when none. 0.
 int RAW_get_range(float* mx, float* mn);

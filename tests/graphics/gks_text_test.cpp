@@ -456,6 +456,70 @@ TEST_F(GksText, CentredTextOnTheWindowAndItsShadow) {
     gset_font_drop(0);
 }
 
+// The box a text covers, asked before drawing it, is the box of its ink
+// on the window, and of its strokes in any alignment, expansion and
+// direction; a server font has none to give.
+TEST_F(GksText, ExtentIsTheBoxOfTheInk) {
+    copy("old.fnt", "modern.fnt");
+    open_with(nullptr);
+    pixel_world();
+    define(1, 1, 1, 1);
+    define(2, 1, 0, 0);
+    unsigned long red = (unsigned long)gget_color_ind(2);
+    ASSERT_EQ(gset_text_colr_ind(2), 0);
+    ASSERT_EQ(gset_char_ht(105), 0);
+    Gtext_align centre = {GCENTER_HOR, GHALF_VERT};
+    gset_text_align(&centre);
+    Gpt p = {300, 250};
+    Glim e;
+    ASSERT_EQ(ginq_text_extent(&p, "AB", &e), 0);
+    ASSERT_EQ(gtext(&p, "AB"), 0);
+    Box b = box_of(red);
+    ASSERT_FALSE(b.empty());
+    EXPECT_NEAR(e.x_min, b.x0, 1);
+    EXPECT_NEAR(e.x_max, b.x1, 1);
+    EXPECT_NEAR(511 - e.y_max, b.y0, 1);
+    EXPECT_NEAR(511 - e.y_min, b.y1, 1);
+
+    gks_text_set_stroke_hook(hook);
+    struct Case {
+        int hor, ver;
+        float expan;
+        Gpt up;
+        const char* text;
+    } cases[] = {
+        {GLEFT_HOR, GBASE_VERT, 1, {0, 1}, "AB"},  {GRIGHT_HOR, GTOP_VERT, 2, {0, 1}, "B A"},
+        {GCENTER_HOR, GCAP_VERT, 1, {-1, 0}, "AB"}, {GCENTER_HOR, GBOTTOM_VERT, 0.5f, {1, 1}, "BAB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Gtext_align a = {c.hor, c.ver};
+        gset_text_align(&a);
+        gset_expan(c.expan);
+        Gpt up = c.up;
+        gset_char_up_vec(&up);
+        ASSERT_EQ(ginq_text_extent(&p, c.text, &e), 0);
+        drawn.clear();
+        gtext(&p, c.text);
+        Glim s{INFINITY, -INFINITY, INFINITY, -INFINITY};
+        for (const Char& ch : drawn)
+            for (const Gpt& q : ch.pts) {
+                s.x_min = std::fmin(s.x_min, q.x);
+                s.x_max = std::fmax(s.x_max, q.x);
+                s.y_min = std::fmin(s.y_min, q.y);
+                s.y_max = std::fmax(s.y_max, q.y);
+            }
+        EXPECT_FLOAT_EQ(e.x_min, s.x_min);
+        EXPECT_FLOAT_EQ(e.x_max, s.x_max);
+        EXPECT_FLOAT_EQ(e.y_min, s.y_min);
+        EXPECT_FLOAT_EQ(e.y_max, s.y_max);
+    }
+    // Nothing inked: no box.
+    EXPECT_EQ(ginq_text_extent(&p, "  ", &e), -1);
+    EXPECT_EQ(ginq_text_extent(&p, "", &e), -1);
+    gks_text_set_stroke_hook(nullptr);
+}
+
 TEST_F(GksText, ServerFontAlignsOnItsWidthAndAscent) {
     open_with("#fixed");
     ASSERT_EQ(gks_text_font_type(), 2);
@@ -465,6 +529,9 @@ TEST_F(GksText, ServerFontAlignsOnItsWidthAndAscent) {
     define(1, 1, 1, 1);
     unsigned long white = (unsigned long)gget_color_ind(1);
     const int width = XTextWidth(f, "HH", 2);
+    Glim e;
+    Gpt q = {300, 300};
+    EXPECT_EQ(ginq_text_extent(&q, "HH", &e), -1);
     Gtext_align a = {GRIGHT_HOR, GTOP_VERT};
     gset_text_align(&a);
     Gpt p = {300, 300};

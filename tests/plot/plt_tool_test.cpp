@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../common/test_util.h"
@@ -733,6 +734,36 @@ TEST_F(PltCall, ValueLines) {
     PLT_print_values("v-Alt", sx, sy);
     out = GetCapturedStdout();
     EXPECT_NE(out.find("\nId: KONE Lat:  40.20 Lon: -100.10 = t=21 \n"), std::string::npos) << out;
+    CTY_clear_data(0);
+    CTY_clear();
+
+    // Far from every station that holds values (the one plotted lies 7.5
+    // degrees away) the query says so, naming no empty station of the
+    // table; near it, it names that station.
+    f = std::fopen((dir + "/far.cty").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("ONE CO US KONE 1 40.2 -100.1 300 72000 0\nFAR ND US KFAR 1 47.5 -100.0 300 72002 0\n", f);
+    std::fclose(f);
+    Domain wide;
+    DOM_init(&wide);
+    DOM_decode("ll,40,-100,1.0", &wide);
+    wide.nx = wide.ny = 21;
+    CTY_data_size(40);
+    ASSERT_EQ(CTY_store("far.cty", 3, &wide, 9), 1);
+    MAP_domain(&wide);
+    text = static_cast<char*>(CTY_get_data("KFAR"));
+    ASSERT_NE(text, nullptr);
+    std::strcpy(text, "t=21 ");
+    for (const auto& [lat, said] : {std::pair{40.0f, std::string("\nNo plotted station within 5 degrees\n")},
+                                    std::pair{46.0f, std::string("\nId: KFAR Lat:  47.50 Lon: -100.00 = t=21 \n")}}) {
+        MAP_tran(lat, -100, &sx, &sy);
+        MESS_set(0, 0xFFF);
+        CaptureStdout();
+        PLT_print_values("v-Alt", sx, sy);
+        out = GetCapturedStdout();
+        EXPECT_NE(out.find(said), std::string::npos) << out;
+        EXPECT_EQ(out.find("KONE"), std::string::npos) << out;
+    }
     CTY_clear_data(0);
     CTY_clear();
     std::string rm;

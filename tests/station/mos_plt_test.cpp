@@ -20,6 +20,7 @@
 #include "bulletins/cty_read.h"
 #include "bulletins/cty_tool.h"
 #include "bulletins/mos_read.h"
+#include "foundation/date.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/reset_internal.h"
@@ -133,18 +134,21 @@ TEST_F(Driver, OutFileWords) {
     }
 }
 
-// Report kind and label model number by MOS model code.
-TEST_F(Driver, ReportKindAndModelNumber) {
+// Report kind and the model the date labels name, by MOS model code; the
+// grid and raw file names carry the model word.
+TEST_F(Driver, ReportKindAndModelName) {
     start(kSample, "h24", "map");
     using GetVar = int (*)(VAR_data*);
     const struct {
         int code;
         GetVar kind;
-        int number;
+        const char* name;  // in the date labels
+        const char* word;  // in the file names
     } cases[] = {
-        {2, MOS_get_var, 239},  {4, MOSU_get_var, 239}, {5, MOS_get_var, 278},  {6, MOSM_get_var, 278},
-        {7, MOS_get_var, 289},  {8, MOSU_get_var, 289}, {9, MOS_get_var, 290},  {10, MOSU_get_var, 290},
-        {11, MOS_get_var, 277}, {12, MOS_get_var, 279}, {13, MOS_get_var, 279},
+        {2, MOS_get_var, "NGM", "ngm"},       {4, MOSU_get_var, "NGM UA", "ngm_ua"}, {5, MOS_get_var, "MRF", "mrf"},
+        {6, MOSM_get_var, "MRFX", "mrfx"},    {7, MOS_get_var, "ETA", "eta"},        {8, MOSU_get_var, "ETA UA", "eta_ua"},
+        {9, MOS_get_var, "NAM", "nam"},       {10, MOSU_get_var, "NAM UA", "nam_ua"}, {11, MOS_get_var, "AVN", "avn"},
+        {12, MOS_get_var, "GFS", "gfs"},      {13, MOS_get_var, "GFSX", "gfsx"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -152,7 +156,13 @@ TEST_F(Driver, ReportKindAndModelNumber) {
         EXPECT_EQ(MOS_plot(&domain), 0);
         const DATA_info* d = MOS_get_data_info();
         EXPECT_EQ(d->get_var, c.kind);
-        EXPECT_EQ(d->model, c.number);
+        char label[DATE_LABEL_LEN] = "";
+        Date date = d->date;
+        DATE_make_label_for_time(24, d->model, &date, label);
+        EXPECT_EQ(std::string(label), std::string("24 hour ") + c.name + " valid 0Z FRI 11 DEC 26");
+        char key[32] = "";
+        FILE_get_key('x', key);
+        EXPECT_STREQ(key, c.word);
         EXPECT_EQ(d->grid_data, MOS_grid_data);
         EXPECT_EQ(d->plot_data, nullptr);
         EXPECT_EQ(d->date.day, 10);
@@ -196,6 +206,35 @@ TEST_F(Driver, MissingBulletinDrawsNoValues) {
         bool number = !r.text.empty() && r.text.find_first_not_of("-0123456789") == std::string::npos;
         EXPECT_FALSE(number) << r.text;
     }
+}
+
+// Precipitation amounts keep their hundredths: the 6-hour amount
+// categories 1 and 5 of two stations draw 0.05 and 1.50 (not 0 and 2);
+// a format of the item's own decides over them.
+TEST_F(Driver, PrecipitationAmountsKeepTheirHundredths) {
+    // The sample with a Q06 row under each P06 row: category 1 at KMSP, 5
+    // at KDLH, none elsewhere.
+    std::istringstream in(zor_test::slurp(kSample));
+    std::string out, line, id;
+    while (std::getline(in, line)) {
+        out += line + "\n";
+        if (line.find("GFS MOS GUIDANCE") != std::string::npos) id = line.substr(0, 4);
+        if (line.rfind("P06", 0) != 0) continue;
+        const char cat = id == "KMSP" ? '1' : id == "KDLH" ? '5' : '0';
+        std::string q = "Q06" + line.substr(3);
+        for (size_t k = 3; k < q.size(); k++)
+            if (std::isdigit(static_cast<unsigned char>(q[k])))
+                q[k] = k + 1 < q.size() && std::isdigit(static_cast<unsigned char>(q[k + 1])) ? ' ' : cat;
+        out += q + "\n";
+    }
+    std::ofstream(dir + "/26121000.mos") << out;
+    start(dir + "/26121000.mos", "h12", "prec6::value:ul,prec6::value:%.1f:lr");
+    ASSERT_EQ(MOS_plot(&domain), 0);
+    std::vector<std::string> numbers;
+    for (const auto& r : meta().all("TE"))
+        if (!r.text.empty() && r.text.find_first_not_of("0123456789.") == std::string::npos) numbers.push_back(r.text);
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, (std::vector<std::string>{"0.05", "0.1", "1.5", "1.50"}));
 }
 
 // A zoom re-enters the driver with the new domain: the stations are
@@ -761,6 +800,134 @@ TEST_F(Program, WindowEvents) {
         if (e.path().extension() == ".grd") grid = true;
     EXPECT_TRUE(grid) << out << err;
     EXPECT_NE(out.find("temp"), std::string::npos) << out;
+}
+
+// Alt-v reports the values of the frame on show: stopped on frame [0] of
+// h12, h24 and h36 it prints the 12-hour temperature of the station near
+// the pointer and the 12-hour grid, on frame [2] the 36-hour ones.
+TEST_F(Program, ValueQueryOfTheFrameOnShow) {
+    zor_test::Xvfb x;
+    if (!x.start("1280x1024x24")) GTEST_SKIP() << "no Xvfb";
+    std::vector<std::string> a = {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h12,h24,h36", "-in", "5",
+                                  "-va", "temp::cf,temp::value", "-de", "x", "-ge", "1000x800+0+0", kSample};
+    std::string cmd = "cd " + quote(dir) + " && env -i PATH=/usr/bin:/bin HOME=" + quote(dir) +
+                      " ASAN_OPTIONS=detect_leaks=0 DISPLAY=" + x.name() + " " +
+                      quote(zor_test::binary_dir() + "/zormos");
+    for (const auto& s : a) cmd += " " + quote(s);
+    cmd += " </dev/null >out.txt 2>err.txt; echo $? > status.txt";
+    FILE* child = popen(("(" + cmd + ") &").c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    pclose(child);
+
+    std::string win;
+    for (int i = 0; i < 200 && win.empty(); i++) {
+        x.run("xdotool search --onlyvisible --name zormos 2>/dev/null | head -n 1", &win);
+        if (win.empty()) usleep(100000);
+    }
+    ASSERT_FALSE(win.empty()) << zor_test::slurp(dir + "/err.txt");
+    while (!win.empty() && win.back() == '\n') win.pop_back();
+    auto title = [&]() {
+        std::string t;
+        x.run("xdotool getwindowname " + win, &t);
+        return t;
+    };
+    auto key = [&](const std::string& k) {
+        x.run("xdotool mousemove --window " + win + " 500 400 keydown Alt_L key " + k + " keyup Alt_L");
+        usleep(300000);
+    };
+    // Every frame drawn (the loop has shown the last), then the loop stopped
+    // and frame [0] brought up.
+    bool last = false;
+    for (int i = 0; i < 300 && !last; i++) {
+        last = title().find("[2]") != std::string::npos;
+        if (!last) usleep(50000);
+    }
+    ASSERT_TRUE(last) << title();
+    key("l");
+    auto show = [&](const char* frame, const char* step) {
+        for (int i = 0; i < 6 && title().find(frame) == std::string::npos; i++) key(step);
+        return title().find(frame) != std::string::npos;
+    };
+    ASSERT_TRUE(show("[0]", "bracketleft")) << title();
+    key("v");
+    ASSERT_TRUE(show("[2]", "bracketright")) << title();
+    key("v");
+    x.run("xdotool mousemove --window " + win + " 500 400 key Return");
+    std::string status;
+    for (int i = 0; i < 100 && status.empty(); i++) {
+        status = zor_test::slurp(dir + "/status.txt");
+        if (status.empty()) usleep(100000);
+    }
+    const std::string out = zor_test::slurp(dir + "/out.txt");
+    EXPECT_EQ(status, "0\n") << out << zor_test::slurp(dir + "/err.txt");
+
+    // The two answers: the station, the grid's value and the station's text.
+    struct Answer {
+        std::string id, grid, text;
+    };
+    std::vector<Answer> answers;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("Id: ", 0) == 0) answers.push_back({line.substr(4, line.find(' ', 4) - 4), "", ""});
+        if (answers.empty() || line.rfind("Var:", 0) != 0) continue;
+        (line.find("Grid") != std::string::npos ? answers.back().grid : answers.back().text) = line;
+    }
+    ASSERT_EQ(answers.size(), 2u) << out;
+    const std::string id = answers[0].id;
+    EXPECT_EQ(answers[1].id, id);
+    const std::string t12 = bulletin_row("TMP", 12).at(id), t36 = bulletin_row("TMP", 36).at(id);
+    ASSERT_NE(t12, t36) << id;
+    EXPECT_NE(answers[0].text.find("temp=" + t12 + " "), std::string::npos) << out;
+    EXPECT_NE(answers[1].text.find("temp=" + t36 + " "), std::string::npos) << out;
+    EXPECT_FALSE(answers[0].grid.empty()) << out;
+    EXPECT_NE(answers[0].grid, answers[1].grid) << out;
+}
+
+// A bulletin that reports every station a second time, with other values:
+// each station is drawn once, with the values of its first report, the
+// analysis takes it once (its grid is that of the bulletin without the
+// repeats), and the repeats skipped are counted.
+TEST_F(Program, RepeatedReportsDrawEachStationOnce) {
+    std::istringstream in(zor_test::slurp(kSample));
+    std::string again, line;
+    while (std::getline(in, line)) {
+        if (line.rfind("TMP ", 0) == 0) {
+            std::istringstream w(line.substr(4));
+            std::string row = "TMP ";
+            char cell[16];
+            for (int v; w >> v;) {
+                std::snprintf(cell, sizeof cell, "%3d", v - 7);
+                row += cell;
+            }
+            line = row;
+        }
+        again += line + "\n";
+    }
+    const std::string plain = dir + "/plain", repeated = dir + "/repeated";
+    fs::create_directories(plain);
+    fs::create_directories(repeated);
+    fs::copy_file(kSample, plain + "/26121000.mos");
+    std::ofstream(repeated + "/26121000.mos") << zor_test::slurp(kSample) << "\n" << again;
+    std::map<std::string, std::vector<std::string>> drawn;
+    for (const std::string& d : {plain, repeated}) {
+        RunResult r = zormos(d, {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-va",
+                                 "temp::cf,temp::value", "-of", "zor", "-gp", d, "-rp", d, "-de", "m," + d + "/r.meta",
+                                 d + "/26121000.mos"});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const bool repeats = d == repeated;
+        EXPECT_EQ((r.out + r.err).find("12 repeated reports of stations skipped") != std::string::npos, repeats)
+            << r.out << r.err;
+        for (const auto& rec : read_metafile(d + "/r.meta").all("TE"))
+            if (!rec.text.empty() && rec.text.find_first_not_of("-0123456789") == std::string::npos)
+                drawn[d].push_back(rec.text);
+        std::sort(drawn[d].begin(), drawn[d].end());
+    }
+    EXPECT_GE(drawn[plain].size(), 12u);
+    EXPECT_EQ(drawn[repeated], drawn[plain]);
+    const std::string grid = "/gfs26121000_24_temp.grd";
+    ASSERT_TRUE(zor_test::exists(plain + grid));
+    EXPECT_EQ(zor_test::slurp(repeated + grid), zor_test::slurp(plain + grid));
 }
 
 // Several forecast times on a paper device: each frame its own page,

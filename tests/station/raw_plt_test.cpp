@@ -23,12 +23,14 @@
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/resrc_internal.h"
+#include "graphics/gks_colr.h"
 #include "graphics/gks_tool.h"
 #include "graphics/gks_tran.h"
 #include "graphics/gks_x11.h"
 #include "graphics/colors.h"
 #include "map/maptran.h"
 #include "map/region.h"
+#include "plot/plt_tool.h"
 #include "tests/common/meta_records.h"
 #include "tests/common/test_util.h"
 
@@ -766,6 +768,34 @@ TEST_F(RawDrawn, BarsAndANewPlot) {
     using P = std::vector<std::pair<double, double>>;
     EXPECT_EQ(line("bar"), (P{{1, 41}, {1, 38}}));
     EXPECT_TRUE(line("pre again").empty());
+}
+
+// A value whose own colour does not stand out from the band under it is
+// drawn in black or white, whichever stands out from the bands under its
+// strokes: "51" in a blue band, its strokes short of the yellow band
+// beside it, takes white (8.6:1 on the blue), not black (2.4:1), which a
+// box twice as wide as the digits, reaching into the yellow, would take.
+TEST_F(RawDrawn, ValueStandsOutFromTheBandUnderItsStrokes) {
+    RES_put("color_data", "blue");
+    ASSERT_EQ(RAW_plot_init(nullptr, 1), 0);
+    // The colours of the table on the workstation, as a plot's set-up gives them.
+    for (int i = 0; i < CLR_get_num(); i++) {
+        Gcolr_rep rgb;
+        if (CLR_get_rgb(i, &rgb.red, &rgb.green, &rgb.blue) >= 0) gset_colr_rep(1, i, &rgb);
+    }
+    float x, y;
+    MAP_tran(40, -100, &x, &y);
+    const float h = 0.018f * V;  // the height of the value
+    const float edge = x + 0.9f * h;
+    Gpt blue[4] = {{x - 10 * h, y - 5 * h}, {edge, y - 5 * h}, {edge, y + 5 * h}, {x - 10 * h, y + 5 * h}};
+    Gpt yellow[4] = {{edge, y - 5 * h}, {x + 10 * h, y - 5 * h}, {x + 10 * h, y + 5 * h}, {edge, y + 5 * h}};
+    PLT_cover_fill(4, blue, CLR_get_ind("blue"));
+    PLT_cover_fill(4, yellow, CLR_get_ind("yellow"));
+    EXPECT_EQ(item("51", 40, -100, 2, 51, M, "", ""), 0);
+    auto recs = records();
+    ASSERT_EQ(recs["51"].size(), 1u);
+    EXPECT_EQ(recs["51"][0].text, "51");
+    EXPECT_EQ(recs["51"][0].colour, CLR_get_ind("white"));
 }
 
 // Value bands from con_base and con_interval: values from 0 to 100 drawn

@@ -91,23 +91,23 @@ TEST_F(ZormosInput, DatesFromTheBulletin) {
         const char* value;
     } cases[] = {
         // GFS MAV, 00Z: the maximum ends at 00Z, hour 24.
-        {"pyiem_MAVWC0.txt", "mav.txt", "gfs", "h24", "maxt", "24 hour  valid 0Z THU  2 JAN 14",
-         "014010100_24_maxt.raw", "0000Z  1 JAN 14", "KEED", "68.000000"},
-        {"avwx_mav_KJFK.txt", "kjfk.txt", "gfs", "h36", "mint", "36 hour  valid 12Z TUE 19 MAY 20",
-         "020051800_36_mint.raw", "0000Z 18 MAY 20", "KJFK", "50.000000"},
+        {"pyiem_MAVWC0.txt", "mav.txt", "gfs", "h24", "maxt", "24 hour GFS valid 0Z THU  2 JAN 14",
+         "gfs14010100_24_maxt.raw", "0000Z  1 JAN 14", "KEED", "68.000000"},
+        {"avwx_mav_KJFK.txt", "kjfk.txt", "gfs", "h36", "mint", "36 hour GFS valid 12Z TUE 19 MAY 20",
+         "gfs20051800_36_mint.raw", "0000Z 18 MAY 20", "KJFK", "50.000000"},
         // NAM MET, 12Z: the minimum ends at 12Z, hour 24; the maximum at 36.
-        {"pyiem_METNC1.txt", "FOUS46.txt", "nam", "h24", "mint", "24 hour  valid 12Z SUN 13 AUG 17",
-         "017081212_24_mint.raw", "1200Z 12 AUG 17", "KFOZ", "47.000000"},
-        {"pyiem_METNC1.txt", "FOUS46.txt", "nam", "h36", "maxt", "36 hour  valid 0Z MON 14 AUG 17",
-         "017081212_36_maxt.raw", "1200Z 12 AUG 17", "KFOZ", "68.000000"},
+        {"pyiem_METNC1.txt", "FOUS46.txt", "nam", "h24", "mint", "24 hour NAM valid 12Z SUN 13 AUG 17",
+         "nam17081212_24_mint.raw", "1200Z 12 AUG 17", "KFOZ", "47.000000"},
+        {"pyiem_METNC1.txt", "FOUS46.txt", "nam", "h36", "maxt", "36 hour NAM valid 0Z MON 14 AUG 17",
+         "nam17081212_36_maxt.raw", "1200Z 12 AUG 17", "KFOZ", "68.000000"},
         // NAM MET of the Pacific, 00Z.
-        {"pyiem_MET_empty.txt", "metpa0.txt", "nam", "h24", "maxt", "24 hour  valid 0Z SAT 27 JAN 18",
-         "018012600_24_maxt.raw", "0000Z 26 JAN 18", "PHTO", "79.000000"},
+        {"pyiem_MET_empty.txt", "metpa0.txt", "nam", "h24", "maxt", "24 hour NAM valid 0Z SAT 27 JAN 18",
+         "nam18012600_24_maxt.raw", "0000Z 26 JAN 18", "PHTO", "79.000000"},
         // GFSX MEX, 12Z and 00Z.
-        {"pyiem_MEXNC1.txt", "mex.txt", "gfsx", "h36", "maxt", "36 hour  valid 0Z SUN 12 JUL 20",
-         "020071012_36_maxt.raw", "1200Z 10 JUL 20", "KY63", "73.000000"},
-        {"avwx_mex_KMCO.txt", "kmco.txt", "gfsx", "d1", "maxt", "24 hour  valid 0Z TUE 19 MAY 20",
-         "020051800_24_maxt.raw", "0000Z 18 MAY 20", "KMCO", "89.000000"},
+        {"pyiem_MEXNC1.txt", "mex.txt", "gfsx", "h36", "maxt", "36 hour GFSX valid 0Z SUN 12 JUL 20",
+         "gfsx20071012_36_maxt.raw", "1200Z 10 JUL 20", "KY63", "73.000000"},
+        {"avwx_mex_KMCO.txt", "kmco.txt", "gfsx", "d1", "maxt", "24 hour GFSX valid 0Z TUE 19 MAY 20",
+         "gfsx20051800_24_maxt.raw", "0000Z 18 MAY 20", "KMCO", "89.000000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.time);
@@ -165,7 +165,7 @@ TEST_F(ZormosInput, NameAndBulletinDates) {
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out.find("Unable to open"), std::string::npos) << r.out;
     const std::string t = texts(meta);
-    EXPECT_NE(t.find("24 hour  valid 0Z TUE 19 MAY 20"), std::string::npos) << t;
+    EXPECT_NE(t.find("24 hour GFS valid 0Z TUE 19 MAY 20"), std::string::npos) << t;
     EXPECT_EQ(t.rfind("66\n", 0), 0u) << t;  // KJFK's maximum of the X/N row, its only station text
 
     // The hour given with -ho is that of the file's date: the file named
@@ -300,7 +300,7 @@ TEST_F(ZormosInput, TerminalAsksAgain) {
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("holds no forecast time h99"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("the MOS data have no variable foo"), std::string::npos) << r.out;
-    EXPECT_NE(texts(meta).find("24 hour  valid 0Z TUE 19 MAY 20"), std::string::npos) << texts(meta);
+    EXPECT_NE(texts(meta).find("24 hour GFS valid 0Z TUE 19 MAY 20"), std::string::npos) << texts(meta);
     EXPECT_EQ(texts(meta).find(" v0"), std::string::npos) << texts(meta);
 
     // An empty answer names no variable, and a variable without a value at
@@ -324,7 +324,7 @@ TEST_F(ZormosInput, TerminalAsksAgain) {
     EXPECT_NE(r.out.find("the MOS data have no variable foo"), std::string::npos) << r.out;
     const std::string t = texts(meta);
     EXPECT_NE(t.find("Surface Dew point temperature"), std::string::npos) << t;
-    EXPECT_NE(t.find("12 hour  valid 12Z MON 18 MAY 20"), std::string::npos) << t;
+    EXPECT_NE(t.find("12 hour GFS valid 12Z MON 18 MAY 20"), std::string::npos) << t;
 }
 
 // Typed answers are taken whole up to what they fill: six forecast times
@@ -346,7 +346,7 @@ TEST_F(ZormosInput, TypedAnswersTakenWhole) {
     EXPECT_EQ(r.out.find("No pair of component grids"), std::string::npos) << r.out;
     const std::string t = texts(meta);
     for (const char* h : {"6 hour", "12 hour", "18 hour", "24 hour", "30 hour", "36 hour"})
-        EXPECT_NE(t.find(std::string(h) + "  valid"), std::string::npos) << h << "\n" << t;
+        EXPECT_NE(t.find(std::string(h) + " GFS valid"), std::string::npos) << h << "\n" << t;
     EXPECT_NE(t.find("Surface Wind"), std::string::npos) << t;
 }
 

@@ -2,6 +2,7 @@
 // for in an open file, one grid from a named or dated file, the domain of a
 // grid file, saving one grid, and whether an existing output file can stand
 // in for a new analysis. Every operation that opens a file closes it.
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -36,7 +37,9 @@ int grid_type_resource(int def) {
 }
 
 // name under the directory of the resource grid_path into full (160 bytes).
-bool under_grid_path(const char* name, char* full) { return FILE_add_path(RES_get("grid_path"), name, full) != nullptr; }
+bool under_grid_path(const char* name, char* full) {
+    return FILE_add_path_once(RES_get("grid_path"), name, full) != nullptr;
+}
 
 // A work record without values or identity.
 GRD_report empty_record() {
@@ -88,9 +91,12 @@ int open_output(const char* who, const char* full, int type) {
     int t = type;
     int fd;
     if (policy == 0 || policy == 1) {
+        errno = 0;
         fd = GRD_open(full, 1, &t);
         if (fd < 0) {
-            MESS_print(M_WARN_C, "%s: Unable to create grid file: %s\n", who, full);
+            MESS_print(M_WARN_C, "%s: Unable to create grid file: %s: %s\n", who, full,
+                       errno != 0 ? std::strerror(errno) : "the file cannot be made");
+            ZOR_set_status(ZOR_EXIT_OUTPUT);
             return -1;
         }
         MESS_print(M_MESS, "Creating grid file: %s\n", full);
@@ -116,7 +122,7 @@ bool write_and_close(int fd, GRD_report* grid, GRD_info* info) {
     GRD_info local{};
     int k = 0;
     bool ok = GRD_putinfo(fd, info != nullptr ? info : &local) == 0 && GRD_write(fd, grid, 0, &k) == 0;
-    GRD_close(fd);
+    if (GRD_close(fd) != 0) ok = false;
     return ok;
 }
 
@@ -364,6 +370,7 @@ int GRD_save_file(const char* filename, GRD_report* grid, GRD_info* info, int ty
     if (fd < 0) return 0;
     if (!write_and_close(fd, grid, info)) {
         MESS_print(M_WARN_C, "GRD_save_file: Unable to write grid file: %s\n", full);
+        ZOR_set_status(ZOR_EXIT_OUTPUT);
         return 0;
     }
     return 1;

@@ -215,9 +215,13 @@ TEST_F(ZormosOutput, WindowDumpsThatFail) {
         EXPECT_EQ(r.status, kOutputFailed) << r.out;
         EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
     }
-    Result r = run(plot({"-de", "x", "-ge", "400x300", "-ip", "new/images", "-pp", "png=t_%i.png"}), "", "", x.name());
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_TRUE(zor_test::exists(path("new/images/t_win.png"))) << r.out;
+    for (const char* kind : {"png", "xwd"}) {
+        const std::string folder = std::string("new/") + kind;
+        Result r = run(plot({"-de", "x", "-ge", "400x300", "-ip", folder, "-pp", std::string(kind) + "=t_%i." + kind}), "",
+                       "", x.name());
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_TRUE(zor_test::exists(path(folder + "/t_win." + kind))) << r.out;
+    }
 }
 
 }  // namespace

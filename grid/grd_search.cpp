@@ -94,8 +94,11 @@ int open_output(const char* who, const char* full, int type) {
         errno = 0;
         fd = GRD_open(full, 1, &t);
         if (fd < 0) {
-            MESS_print(M_WARN_C, "%s: Unable to create grid file: %s: %s\n", who, full,
-                       errno != 0 ? std::strerror(errno) : "the file cannot be made");
+            // A kind that cannot be written fails without a system error.
+            if (errno != 0)
+                MESS_print(M_WARN_C, "%s: Unable to create grid file: %s: %s\n", who, full, std::strerror(errno));
+            else
+                MESS_print(M_WARN_C, "%s: Unable to create grid file: %s\n", who, full);
             ZOR_set_status(ZOR_EXIT_OUTPUT);
             return -1;
         }

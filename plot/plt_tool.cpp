@@ -393,13 +393,16 @@ int PLT_bar() {
 
 int PLT_set_dump(int type, const char* filename) {
     if (filename != nullptr && std::strlen(filename) > PLT_DUMP_NAME_LEN) {
-        // The picture was asked for as a file: it is not waited on in the
-        // window instead, and the run ends with the failure.
+        // An earlier dump stays. Without one, the picture asked for as a
+        // file is still not waited on in the window; either way the run
+        // ends with the failure.
         MESS_print(M_WARN, "PLT_set_dump: Dump name longer than %d characters: %s\n", PLT_DUMP_NAME_LEN,
                    filename);
-        st.dump = type;
-        st.dump_file[0] = '\0';
-        st.dump_refused = true;
+        if (st.dump == PLT_DUMP_NONE) {
+            st.dump = type;
+            st.dump_file[0] = '\0';
+            st.dump_refused = true;
+        }
         ZOR_set_status(ZOR_EXIT_OUTPUT);
         return -1;
     }

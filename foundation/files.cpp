@@ -8,9 +8,11 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -25,6 +27,54 @@
 namespace {
 
 int shared = 1;
+
+// A stream that FILE_open opened for writing, for FILE_close_out: what it
+// leads to, and how to undo a write that failed.
+struct OutStream {
+    FILE* f = nullptr;
+    std::string name;        // as given to FILE_open
+    std::string path;        // the file opened ("~" expanded)
+    bool pipe = false;       // a command's standard input
+    bool made = false;       // a regular file this stream created or emptied
+    bool appended = false;   // a regular file appended to ...
+    off_t start = 0;         // ... from this size on
+};
+std::vector<OutStream> outs;
+
+// The entry of stream f, or NULL.
+OutStream* out_of(FILE* f) {
+    for (OutStream& o : outs)
+        if (o.f == f) return &o;
+    return nullptr;
+}
+
+// A stream closed without FILE_close_out leaves its entry; a new stream at
+// the same address is not that output.
+void forget_out(FILE* f) {
+    for (size_t i = 0; f != nullptr && i < outs.size(); i++)
+        if (outs[i].f == f) {
+            outs.erase(outs.begin() + static_cast<long>(i));
+            return;
+        }
+}
+
+void note_out(FILE* f, const char* name, const char* path, bool pipe, bool append) {
+    OutStream o;
+    o.f = f;
+    o.name = name;
+    o.path = path;
+    o.pipe = pipe;
+    struct stat st;
+    if (!pipe && fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) {
+        o.made = !append;
+        o.appended = append;
+        o.start = st.st_size;
+    }
+    if (OutStream* old = out_of(f))
+        *old = o;  // a stream closed elsewhere left its entry
+    else
+        outs.push_back(o);
+}
 
 // Longest name a 160-byte buffer holds.
 constexpr size_t NAME_MAX_LEN = FILE_NAME_LEN - 1;
@@ -82,7 +132,10 @@ bool stat_file(const char* file, struct stat* st) {
 
 }  // namespace
 
-void FILE_reset_module() { shared = 1; }
+void FILE_reset_module() {
+    shared = 1;
+    outs.clear();
+}
 
 int FILE_fullpath(const char* filename) {
     if (filename == nullptr) return 0;
@@ -125,6 +178,16 @@ char* FILE_add_path(const char* path, const char* file, char* filename) {
         return nullptr;
     }
     return filename;
+}
+
+char* FILE_add_path_once(const char* path, const char* file, char* filename) {
+    if (path != nullptr && file != nullptr) {
+        std::string dir = path;
+        while (!dir.empty() && dir.back() == '/') dir.pop_back();
+        if (!dir.empty() && std::strncmp(file, dir.c_str(), dir.size()) == 0 && file[dir.size()] == '/')
+            return FILE_add_path(nullptr, file, filename);
+    }
+    return FILE_add_path(path, file, filename);
 }
 
 int FILE_add_user_path(const char* file, char* filename) {
@@ -242,17 +305,94 @@ FILE* FILE_open(const char* file, const char* access) {
         // A pipe is read or written as text: the stream call knows only "r"
         // and "w", so a binary or append letter becomes plain writing.
         const char* mode = access[0] == 'r' ? "r" : "w";
-        return popen(file + 1, mode);
+        FILE* p = popen(file + 1, mode);
+        if (p != nullptr && mode[0] == 'w')
+            note_out(p, file, file, true, false);
+        else
+            forget_out(p);
+        return p;
     }
 
     char name[FILE_NAME_LEN];
     if (FILE_add_user_path(file, name) != 0) return nullptr;
-    if (access[0] == 'w' || access[0] == 'a') {
+    const bool writing = access[0] == 'w' || access[0] == 'a';
+    if (writing) {
         for (char* p = name; *p; ++p)
             if (*p == '\\') *p = '/';
         FILE_make_dir(name, 1);
     }
-    return std::fopen(name, access);
+    FILE* f = std::fopen(name, access);
+    if (f != nullptr && writing)
+        note_out(f, file, name, false, access[0] == 'a');
+    else
+        forget_out(f);
+    return f;
+}
+
+FILE* FILE_create(const char* file, const char* access, const char* who) {
+    errno = 0;
+    FILE* f = FILE_open(file, access);
+    if (f == nullptr) {
+        const char* why = errno != 0 ? std::strerror(errno) : "the name cannot be opened";
+        MESS_print(M_ERROR, "%s: Unable to create %s: %s\n", who != nullptr ? who : "FILE_create",
+                   file != nullptr ? file : "", why);
+        ZOR_set_status(ZOR_EXIT_OUTPUT);
+    }
+    return f;
+}
+
+int FILE_is_out(FILE* f) { return f != nullptr && out_of(f) != nullptr ? 1 : 0; }
+
+int FILE_close_out(FILE* f, const char* who, int ok) {
+    if (f == nullptr) return -1;
+    OutStream o;
+    if (OutStream* found = out_of(f)) {
+        o = *found;
+        outs.erase(outs.begin() + (found - outs.data()));
+    }
+    // The reason told: a command's failure first, it explains the rest.
+    std::string why, command;
+    auto fail = [&why](const std::string& reason) {
+        if (why.empty()) why = reason;
+    };
+    errno = 0;
+    if (std::fflush(f) != 0) fail(std::strerror(errno != 0 ? errno : EIO));
+    if (std::ferror(f) != 0 && why.empty()) {
+        // An earlier flush (of every stream at once) met the error and
+        // dropped the reason with the data: one more byte of an output
+        // that has failed anyway finds it again.
+        std::clearerr(f);
+        errno = 0;
+        if (std::fputc('\n', f) == EOF || std::fflush(f) != 0) fail(std::strerror(errno != 0 ? errno : EIO));
+        fail("a write failed");
+    }
+    if (f == stdout || f == stderr) {
+        // The program's own streams stay open.
+    } else if (o.pipe) {
+        int st = pclose(f);
+        if (st == -1)
+            fail(std::strerror(errno));
+        else if (WIFSIGNALED(st))
+            command = "the command was ended by signal " + std::to_string(WTERMSIG(st));
+        else if (WIFEXITED(st) && WEXITSTATUS(st) != 0)
+            command = "the command ended with status " + std::to_string(WEXITSTATUS(st));
+    } else {
+        errno = 0;
+        if (std::fclose(f) != 0) fail(std::strerror(errno != 0 ? errno : EIO));
+    }
+    if (!command.empty()) why = command;
+    if (why.empty() && ok) return 0;
+    if (why.empty()) why = "not written whole";
+    // Nothing is left that looks whole: a file the stream made goes, one
+    // it appended to gets back its size from before.
+    if (o.made)
+        unlink(o.path.c_str());
+    else if (o.appended && truncate(o.path.c_str(), o.start) != 0)
+        why += " (and it could not be cut back)";
+    const char* name = !o.name.empty() ? o.name.c_str() : f == stdout ? "the standard output" : "the output";
+    MESS_print(M_ERROR, "%s: Unable to write %s: %s\n", who != nullptr ? who : "FILE_close_out", name, why.c_str());
+    ZOR_set_status(ZOR_EXIT_OUTPUT);
+    return -1;
 }
 
 FILE* FILE_open_data(const char* file, const char* access) {

@@ -23,6 +23,10 @@ int FILE_fullpath(const char* filename);
 // NULL (filename emptied) when the result would not fit.
 char* FILE_add_path(const char* path, const char* file, char* filename);
 int FILE_add_path_delim(char* path);
+// FILE_add_path for a name that a naming convention made: a name that
+// already begins with the directory `path` (the template's own directory
+// code put it there) is taken as it stands, not joined a second time.
+char* FILE_add_path_once(const char* path, const char* file, char* filename);
 // "~" expansion into filename (160 bytes); returns 0, or -1 (filename
 // emptied) when the result would not fit.
 int FILE_add_user_path(const char* file, char* filename);
@@ -38,6 +42,47 @@ int FILE_delete(const char* file);
 int FILE_make_dir(const char* dir, int flag);
 int ZOR_share(int mode);
 FILE* FILE_open(const char* file, const char* access);
+// FILE_open for writing an output (access "w", "wb", "a" ...); when it
+// fails, the message "who: Unable to create NAME: REASON" and the failure
+// kept for the program's exit status (ZOR_set_status).
+FILE* FILE_create(const char* file, const char* access, const char* who);
+// Ends a stream that FILE_open opened for writing: a file is closed, a
+// command's pipe closed and the command waited for, the standard output
+// flushed. Returns 0 when everything written reached its end (the command
+// ended with status 0) and `ok` is set (0: the writer itself knows the
+// output is incomplete). Otherwise -1 after the message "who: Unable to
+// write NAME: REASON", the failure kept for the program's exit status, and
+// no file left that looks whole: a file the stream created or emptied is
+// removed, one it appended to is cut back to its size before.
+int FILE_close_out(FILE* f, const char* who, int ok);
+// 1 for a stream that FILE_open opened for writing and that FILE_close_out
+// has not ended yet.
+int FILE_is_out(FILE* f);
+
+// One output file written by one function: opened with FILE_create and
+// ended with finish(); a file left unfinished (the writer gave up on it)
+// is ended as incomplete by FILE_close_out when the object goes.
+class FILE_output {
+   public:
+    FILE_output(const char* file, const char* access, const char* who)
+        : f_(FILE_create(file, access, who)), who_(who) {}
+    ~FILE_output() {
+        if (f_ != nullptr) FILE_close_out(f_, who_, 0);
+    }
+    FILE_output(const FILE_output&) = delete;
+    FILE_output& operator=(const FILE_output&) = delete;
+    FILE* get() const { return f_; }
+    // Ends the file; true when everything written reached it and `ok`.
+    bool finish(bool ok = true) {
+        FILE* f = f_;
+        f_ = nullptr;
+        return f != nullptr && FILE_close_out(f, who_, ok ? 1 : 0) == 0;
+    }
+
+   private:
+    FILE* f_;
+    const char* who_;
+};
 // Opens a file whose name comes from data (a region, colour, map-list,
 // symbol or font file, a raw file named in a map list, a domain text): as
 // FILE_open, but only ever a file: a name beginning with "|" is refused
@@ -63,6 +108,10 @@ struct Date;
 
 // Naming conventions and templates.
 int FILE_set_name(const char* type);
+// 1 when resource `name` names a directory that file names are joined to
+// and that templates expand (con_path, data_path, file_path, raw_path,
+// grid_path, watch_path, image_path, text_path, model_path, sat_path).
+int FILE_is_path_resource(const char* name);
 int FILE_set_date(Date* datim, char* out_file);
 int FILE_hdr_set_date(Date* datim, char* out_file);
 int FILE_set_date_off(Date* datim, int offset, char* out_file);

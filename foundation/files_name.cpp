@@ -619,6 +619,15 @@ int FILE_get_key(char key, char* str) {
 
 int FILE_set_name(const char* type) { return zor_files::select_conv(state(), type); }
 
+int FILE_is_path_resource(const char* name) {
+    if (name == nullptr) return 0;
+    for (char code = 'A'; code <= 'Z'; code++) {
+        const char* r = zor_files::dir_resource(code);
+        if (r != nullptr && std::strcmp(r, name) == 0) return 1;
+    }
+    return 0;
+}
+
 int FILE_set_date(Date* datim, char* out_file) { return zor_files::expand(state(), datim, out_file, "FILE_set_date"); }
 
 int FILE_hdr_set_date(Date* datim, char* out_file) { return zor_files::hdr_set_date(state(), datim, out_file); }

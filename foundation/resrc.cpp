@@ -11,6 +11,7 @@
 #include <initializer_list>
 
 #include "foundation.h"
+#include "foundation/files.h"
 #include "foundation/mess.h"
 #include "foundation/zstring.h"
 
@@ -33,6 +34,8 @@ struct Resources {
 };
 
 Resources rs;
+// How many values the store refused (a directory given as a command).
+int refused = 0;
 
 resource* find(const char* name) {
     if (name == nullptr) return nullptr;
@@ -67,10 +70,24 @@ void RES_reset_module() {
         r = n;
     }
     rs = Resources{};
+    refused = 0;
 }
+
+int RES_refused() { return refused; }
+
+void RES_refuse() { refused++; }
 
 int RES_new(int index, const char* name, const char* data, DEF_convert cvt) {
     if (name == nullptr) return -1;
+    // A directory is joined to file names that are then opened: a value
+    // beginning with "|" would make every such name a shell command, so it
+    // is refused wherever it comes from (a defaults file, the environment,
+    // a loop window, the command line, a "set" at a prompt).
+    if (data != nullptr && data[0] == '|' && FILE_is_path_resource(name)) {
+        MESS_print(M_ERROR, "%s: a directory is never run as a command: %s\n", name, data);
+        refused++;
+        return -1;
+    }
     resource* r = find(name);
     // Copy first: the new value may be the old value itself.
     char* copy = data ? create_string(data) : nullptr;

@@ -11,6 +11,7 @@
 #include "foundation.h"
 #include "foundation/date.h"
 #include "foundation/def_read.h"
+#include "foundation/resrc_internal.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/zmqueue.h"
@@ -419,7 +420,11 @@ void read_defaults_path(LoopWindow& w, RES_defobj* def_table) {
             DEF_tag(el + 1);
         else if (el[0] == '#')
             window_element(w, el + 1, def_table);
-        else
+        else if (el[0] == '|') {
+            // Elements are defaults files or directories holding one.
+            MESS_print(M_ERROR, "Defaults path: a defaults file is never run as a command: %s\n", el);
+            RES_refuse();
+        } else
             read_defaults_file(el, def_table);
     }
 }
@@ -575,7 +580,9 @@ int RES_init(int argc, char** argv, res_type* res_key, res_type* res_pos) {
     for (int i = 0; i < nkey; i++) RES_enter(&table[n++], res_key[i]);
     for (int i = 0; i < npos; i++) RES_enter(&table[n++], res_pos[i]);
     RES_fill_obj(&table[n], nullptr, nullptr, nullptr, CV_none, nullptr, nullptr);
+    const int refused = RES_refused();
     RES_decode(argc > 0 ? argv[0] : "", "Zor", argc, argv, table);
     if (const char* tz = getenv("zortz")) DATE_set_TZ(tz);
-    return 1;
+    // A setting refused on the way (each with its message) fails the start.
+    return RES_refused() == refused ? 1 : 0;
 }

@@ -5,4 +5,10 @@
 // Test support: the store emptied, the command line forgotten.
 void RES_reset_module();
 
+// How many values the store has refused since it was emptied (a directory
+// resource given as a "|command", a defaults-path element likewise).
+int RES_refused();
+// Counts one refusal made outside the store.
+void RES_refuse();
+
 #endif

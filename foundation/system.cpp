@@ -19,8 +19,13 @@
 
 // When the program's clock was started.
 static struct timeval start_tv = {0, 0};
+// The failure status the program ends with instead of 0.
+static int kept_status = 0;
 
-void ZOR_reset_module() { start_tv = {0, 0}; }
+void ZOR_reset_module() {
+    start_tv = {0, 0};
+    kept_status = 0;
+}
 
 // Reads one whole line and removes its line break. A line longer than any
 // answer is read to its end, so that its rest never becomes the answer to
@@ -165,7 +170,14 @@ float ZOR_promptf(const char* prompt) { return prompt_number<float>(prompt); }
 
 int ZOR_promptd(const char* prompt) { return prompt_number<int>(prompt); }
 
-void ZOR_exit(int status) { exit(status); }
+void ZOR_exit(int status) { exit(status == 0 ? kept_status : status); }
+
+int ZOR_set_status(int status) {
+    if (kept_status == 0) kept_status = status;
+    return kept_status;
+}
+
+int ZOR_get_status() { return kept_status; }
 
 int ZOR_get_pid() { return (int)getpid(); }
 

@@ -9,6 +9,10 @@
 // Longest answer a menu prompt takes: its answer buffers hold 81 bytes.
 #define ZOR_MENU_ANSWER_LEN 80
 
+// Exit status of a run in which an output (a page, an image, a grid or raw
+// file) could not be written.
+#define ZOR_EXIT_OUTPUT 5
+
 char* ZOR_prompts(const char* prompt, char* str, int length);
 // One word for a buffer of `size` bytes: a longer word is refused with a
 // message and asked again, never cut.
@@ -19,7 +23,16 @@ char* ZOR_promptl(const char* prompt, char* str);
 float ZOR_promptf(const char* prompt);
 int ZOR_promptd(const char* prompt);
 int ZOR_set_command(const char* string);
+// Ends the program with `status`; a status of 0 becomes the failure status
+// kept by ZOR_set_status, so that a run in which an output could not be
+// written never ends as a success.
 [[noreturn]] void ZOR_exit(int status);
+// Keeps a failure that did not stop the run (an output file, page or image
+// that could not be written: ZOR_EXIT_OUTPUT) for the program's end; the
+// first status kept stays. Returns the status kept.
+int ZOR_set_status(int status);
+// The failure status kept so far; 0 for none.
+int ZOR_get_status();
 int ZOR_get_pid();
 const char* ZOR_version();
 int ZOR_sleep(float secs);

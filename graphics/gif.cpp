@@ -671,13 +671,9 @@ namespace {
 // Writes the reduced picture of image's size as a GIF file.
 int write_gif(const char* filename, const IMG_report* image, const std::vector<GIF_entry>& pal,
               const std::vector<unsigned char>& idx, int trans_ind) {
-    FILE* raw = FILE_open(filename, "wb");
-    if (raw == nullptr) {
-        MESS_print(M_WARN, "Unable to open GIF file\n");
-        return 0;
-    }
-    File file(raw);
+    FILE_output file(filename, "wb", "GIF_write");
     FILE* f = file.get();
+    if (f == nullptr) return 0;
     const int width = std::max(image->width, 0), height = std::max(image->height, 0);
     const int per_line = img_line_pixels(image);
     int n = 1;
@@ -726,11 +722,7 @@ int write_gif(const char* filename, const IMG_report* image, const std::vector<G
     }
     const unsigned char tail[2] = {0x00, 0x3B};
     std::fwrite(tail, 1, 2, f);
-    if (std::ferror(f)) {
-        MESS_print(M_WARN, "GIF_write: Unable to write the file\n");
-        return 0;
-    }
-    return 1;
+    return file.finish() ? 1 : 0;
 }
 
 }  // namespace

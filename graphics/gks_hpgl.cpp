@@ -334,7 +334,7 @@ int hp_open(int argc, char** argv) {
     if (name == nullptr) name = getenv("zorhp_out");
     if (name == nullptr) name = "zor.hpgl";
     if (ghpgl_open_file(name) == nullptr) {
-        gerr_printf("gopen_ws", "unable to open HPGL file\n");
+        gerr_printf("gopen_ws", "unable to open HPGL file %s: %s\n", name, w.out_stream.why());
         return -1;
     }
     gset_win_depth(10);
@@ -454,10 +454,10 @@ FILE* ghpgl_open_file(const char* filename) {
     } else if (filename[0] == '+') {
         ws.append = 1;
         MESS_print(M_MESS, "Appending to: %s\n", filename + 1);
-        ws.output = filename[1] == '|' ? nullptr : FILE_open(filename + 1, "a");
+        ws.output = ws.out_stream.open_file(filename + 1, true);
     } else {
         MESS_print(M_MESS, "Creating: %s\n", filename);
-        ws.output = FILE_open(filename, "w");
+        ws.output = ws.out_stream.open_file(filename, false);
     }
     return ws.output;
 }
@@ -580,10 +580,7 @@ int ghpgl_close_file() {
         put("SP;PG;\n");
         if (w.pcl_mode == 1 || w.pcl_mode == 2) put("\033%%0A\033E");
     }
-    if (!close_stream()) {
-        gerr_printf("gclose_ws", "unable to write HPGL file\n");
-        return -1;
-    }
+    if (!close_stream()) return -1;
     MESS_print(M_MESS, "Created HPGL file\n");
     return 0;
 }

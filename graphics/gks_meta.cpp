@@ -555,7 +555,7 @@ int meta_open(int argc, char** argv) {
     if (name == nullptr) name = getenv("zormeta_out");
     if (name == nullptr) name = meta_type == 1 ? "zor.cgm" : "zor.meta";
     if (gmeta_open_file(name) == nullptr) {
-        gerr_printf("gopen_ws", "unable to open metafile\n");
+        gerr_printf("gopen_ws", "unable to open metafile %s: %s\n", name, W().out_stream.why());
         return -1;
     }
     gset_win_depth(10);
@@ -649,9 +649,9 @@ FILE* gmeta_open_file(const char* filename) {
         ws.output = ws.out_stream.open_pipe(filename);
     } else if (filename[0] == '+') {
         ws.append = 1;
-        ws.output = filename[1] == '|' || filename[1] == '\0' ? nullptr : FILE_open(filename + 1, "a");
+        ws.output = filename[1] == '\0' ? nullptr : ws.out_stream.open_file(filename + 1, true);
     } else {
-        ws.output = FILE_open(filename, "w");
+        ws.output = ws.out_stream.open_file(filename, false);
     }
     return ws.output;
 }
@@ -694,10 +694,7 @@ int gmeta_close_file() {
     // Every CGM, appended ones too, ends its picture and its metafile:
     // each append writes a whole metafile of its own.
     if (meta_type == 1) put_bytes({0x00, 0xA0, 0x00, 0x40});
-    if (!close_stream()) {
-        gerr_printf("gclose_ws", "unable to write metafile\n");
-        return -1;
-    }
+    if (!close_stream()) return -1;
     MESS_print(M_MESS, "Created metafile\n");
     return 0;
 }

@@ -31,6 +31,7 @@
 
 #include "foundation.h"
 #include "foundation/files.h"
+#include "foundation/system.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
@@ -432,7 +433,8 @@ void begin_new_page() {
         std::string name = numbered_name(w.file_name, w.picture_num);
         int n = w.picture_num;
         if (gps_open_file(name.c_str()) == nullptr) {
-            gerr_printf("gclear_ws", "unable to open postscript file\n");
+            gerr_printf("gclear_ws", "unable to open postscript file %s: %s\n", name.c_str(), w.out_stream.why());
+            ZOR_set_status(ZOR_EXIT_OUTPUT);
             return;
         }
         w.picture_num = n;
@@ -562,7 +564,7 @@ int ps_open(int argc, char** argv) {
     if (name == nullptr) name = getenv("PSPRINT");
     if (name == nullptr) name = "zor.ps";
     if (gps_open_file(name) == nullptr) {
-        gerr_printf("gopen_ws", "unable to open postscript file\n");
+        gerr_printf("gopen_ws", "unable to open postscript file %s: %s\n", name, w.out_stream.why());
         return -1;
     }
     w.file_name = name;
@@ -679,10 +681,10 @@ FILE* gps_open_file(const char* filename) {
     } else if (filename[0] == '+') {
         ws.append = 1;
         MESS_print(M_MESS, "Appending to: %s\n", filename + 1);
-        ws.output = filename[1] == '|' ? nullptr : FILE_open(filename + 1, "a");
+        ws.output = ws.out_stream.open_file(filename + 1, true);
     } else {
         MESS_print(M_MESS, "Creating: %s\n", filename);
-        ws.output = FILE_open(filename, "w");
+        ws.output = ws.out_stream.open_file(filename, false);
     }
     return ws.output;
 }
@@ -918,10 +920,7 @@ int gps_close_file() {
         put("%%%%EOF\n");
     }
     w.page_drawn = w.page_pending = false;
-    if (!close_stream()) {
-        gerr_printf("gclose_ws", "unable to write postscript file\n");
-        return -1;
-    }
+    if (!close_stream()) return -1;
     MESS_print(M_MESS, "Created Postscript file\n");
     return 0;
 }

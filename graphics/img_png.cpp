@@ -223,11 +223,9 @@ struct PngTexts {
 // Writes the reduced picture of image's size as a PNG file; 1 done, 0
 // failure.
 int write_indexed(const char* filename, const IMG_report* image, const std::vector<GIF_entry>& pal) {
-    FILE* f = FILE_open(filename, "wb");
-    if (f == nullptr) {
-        MESS_print(M_WARN, "Unable to open PNG file\n");
-        return 0;
-    }
+    FILE_output out(filename, "wb", "PNG_write");
+    FILE* f = out.get();
+    if (f == nullptr) return 0;
     // Rows of width indices, per_line apart (padding pixels are coded
     // too, and left out here).
     const size_t per_line = static_cast<size_t>(img_line_pixels(image));
@@ -245,9 +243,7 @@ int write_indexed(const char* filename, const IMG_report* image, const std::vect
     std::vector<png_bytep> rows(static_cast<size_t>(image->height));
     for (int j = 0; j < image->height; ++j) rows[j] = indices.data() + j * per_line;
     int ok = write_png(f, image->width, image->height, plte, text, 3, rows.data());
-    if (std::fclose(f) != 0) ok = 0;
-    if (!ok) MESS_print(M_WARN, "PNG_write: Unable to write PNG file\n");
-    return ok;
+    return out.finish(ok != 0) ? 1 : 0;
 }
 
 // The pixels of a palette picture compressed as its rows come: each row
@@ -337,11 +333,9 @@ bool put_text(FILE* f, const char* key, const char* text) {
 // same order (the pixels may be cut into other pieces); 1 done, 0 failure.
 int write_rows(const char* filename, const IMG_report* image, const std::vector<GIF_entry>& pal,
                const std::vector<unsigned char>& pixels) {
-    FILE* f = FILE_open(filename, "wb");
-    if (f == nullptr) {
-        MESS_print(M_WARN, "Unable to open PNG file\n");
-        return 0;
-    }
+    FILE_output out(filename, "wb", "PNG_write");
+    FILE* f = out.get();
+    if (f == nullptr) return 0;
     static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     std::vector<unsigned char> ihdr;
     put_be32(ihdr, static_cast<uint32_t>(image->width));
@@ -360,9 +354,7 @@ int write_rows(const char* filename, const IMG_report* image, const std::vector<
     for (size_t at = 0; ok && at < pixels.size(); at += kIdatBytes)
         ok = put_chunk(f, "IDAT", pixels.data() + at, std::min(kIdatBytes, pixels.size() - at));
     ok = ok && put_chunk(f, "IEND", nullptr, 0);
-    if (std::fclose(f) != 0) ok = false;
-    if (!ok) MESS_print(M_WARN, "PNG_write: Unable to write PNG file\n");
-    return ok ? 1 : 0;
+    return out.finish(ok) ? 1 : 0;
 }
 
 // Whether a picture can be written, without a word.

@@ -404,12 +404,8 @@ int IMG_set_proj_token(IMG_token_reader read, IMG_token_writer write) {
 }
 
 int IMG_write(const char* filename, IMG_report* image, int type) {
-    FILE* raw = FILE_open(filename, "wb");
-    if (raw == nullptr) {
-        MESS_print(M_WARN, "Unable to open: %s\n", filename != nullptr ? filename : "");
-        return 0;
-    }
-    File f(raw);
+    FILE_output f(filename, "wb", "IMG_write");
+    if (f.get() == nullptr) return 0;
     std::fprintf(f.get(), "%s\n%s\n%s\n", type == 1 ? "ZORIMGZ" : "ZORIMG", image->datim, image->info);
     const Domain& d = image->domain;
     char token[200] = "";
@@ -419,7 +415,7 @@ int IMG_write(const char* filename, IMG_report* image, int type) {
     else
         std::fprintf(f.get(), "%s%f %f %f %f %d %d\n", token, d.clat, d.clon, d.dx, d.dy, d.nx, d.ny);
 
-    if (image->data == nullptr || image->width <= 0 || image->height <= 0) return 1;
+    if (image->data == nullptr || image->width <= 0 || image->height <= 0) return f.finish() ? 1 : 0;
     std::vector<unsigned char> px;
     const unsigned char* src;
     if (image->depth == 8 && image->num_colors <= 0 && image->bytes_line == image->width) {
@@ -431,7 +427,7 @@ int IMG_write(const char* filename, IMG_report* image, int type) {
     const size_t total = static_cast<size_t>(image->width) * image->height;
     if (type != 1) {
         std::fwrite(src, 1, total, f.get());
-        return 1;
+        return f.finish() ? 1 : 0;
     }
     std::vector<unsigned char> out(compressBound(kChunk));
     for (size_t start = 0; start < total; start += kChunk) {
@@ -452,5 +448,5 @@ int IMG_write(const char* filename, IMG_report* image, int type) {
         std::fwrite(out.data(), 1, zs.total_out, f.get());
         deflateEnd(&zs);
     }
-    return 1;
+    return f.finish() ? 1 : 0;
 }

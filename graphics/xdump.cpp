@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/files.h"
 #include "foundation/mess.h"
 #include "foundation/zstring.h"
 #include "graphics/gks_img.h"
@@ -152,9 +153,9 @@ int XWD_read(const char* filename, IMG_report* image, int /*type*/) {
 }
 
 int XWD_write(const char* filename, IMG_report* image) {
-    FILE* raw = filename != nullptr ? std::fopen(filename, "w") : nullptr;
-    if (raw == nullptr) return fail("Unable to open dump file\n");
-    File f(raw);
+    if (filename == nullptr) return fail("Unable to open dump file\n");
+    FILE_output f(filename, "wb", "XWD_write");
+    if (f.get() == nullptr) return 0;
     const size_t name_len = std::strlen(image->info);
     unsigned int h[kWords] = {};
     h[W_HEADER_SIZE] = static_cast<unsigned int>(100 + name_len + 1);
@@ -205,8 +206,7 @@ int XWD_write(const char* filename, IMG_report* image) {
     const size_t size = static_cast<size_t>(std::max(image->bytes_line, 0)) * std::max(image->height, 0);
     if (size > 0 && (image->data == nullptr || std::fwrite(image->data, 1, size, f.get()) != size))
         return fail("Unable to write to XWD file.\n");
-    if (std::fflush(f.get()) != 0) return fail("Unable to write to XWD file.\n");
-    return 1;
+    return f.finish() ? 1 : 0;
 }
 
 int XWD_dump(const char* filename) {

@@ -56,8 +56,13 @@ bool is_std_stream(const FILE* f) { return f == stdin || f == stdout || f == std
 // Streams that are read once, in order: FIFOs, terminals and sockets.
 bool is_stream_kind(mode_t mode) { return S_ISFIFO(mode) || S_ISCHR(mode) || S_ISSOCK(mode); }
 
-void close_stream(GRD_file* gf) {
-    if (gf->file != nullptr && !is_std_stream(gf->file)) {
+// Closes the streams of a file; false when a written one did not reach its
+// end (FILE_close_out has told why).
+bool close_stream(GRD_file* gf) {
+    bool ok = true;
+    if (gf->file != nullptr && FILE_is_out(gf->file)) {
+        ok = FILE_close_out(gf->file, "GRD_close", 1) == 0;
+    } else if (gf->file != nullptr && !is_std_stream(gf->file)) {
         if (gf->pipe)
             pclose(gf->file);
         else
@@ -66,16 +71,21 @@ void close_stream(GRD_file* gf) {
     gf->file = nullptr;
     if (gf->hfile != nullptr) fclose(gf->hfile);
     gf->hfile = nullptr;
+    return ok;
 }
 
-void release(int slot) {
+// Closes and forgets a handle; false when a written file did not reach its
+// end.
+bool release(int slot) {
     GRD_file* gf = gfile[slot];
-    if (gf == nullptr) return;
+    if (gf == nullptr) return true;
     const GRD_backend* b = backend_of(gf->type);
-    if (b != nullptr && b->close != nullptr) b->close(gf);
-    close_stream(gf);
+    bool ok = true;
+    if (b != nullptr && b->close != nullptr && b->close(gf) < 0) ok = false;
+    if (!close_stream(gf)) ok = false;
     delete gf;
     gfile[slot] = nullptr;
+    return ok;
 }
 
 }  // namespace
@@ -218,8 +228,7 @@ int GRD_rewind(int grd_fd) {
 
 int GRD_close(int grd_fd) {
     if (grd_fd < 0 || grd_fd >= GRD_MAX_FILES) return -1;
-    release(grd_fd);
-    return 0;
+    return release(grd_fd) ? 0 : -1;
 }
 
 GRD_file* GRD_get_gfile(int ind) { return handle(ind); }

@@ -4,6 +4,7 @@
 // in for a new analysis. Every operation that opens a file closes it.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -40,7 +41,9 @@ int grid_type_resource(int def) {
 }
 
 // name under the directory of the resource grid_path into full (160 bytes).
-bool under_grid_path(const char* name, char* full) { return FILE_add_path(RES_get("grid_path"), name, full) != nullptr; }
+bool under_grid_path(const char* name, char* full) {
+    return FILE_add_path_once(RES_get("grid_path"), name, full) != nullptr;
+}
 
 // A work record without values or identity.
 GRD_report empty_record() {
@@ -92,9 +95,15 @@ int open_output(const char* who, const char* full, int type) {
     int t = type;
     int fd;
     if (policy == 0 || policy == 1) {
+        errno = 0;
         fd = GRD_open(full, 1, &t);
         if (fd < 0) {
-            MESS_print(M_WARN_C, "%s: Unable to create grid file: %s\n", who, full);
+            // A kind that cannot be written fails without a system error.
+            if (errno != 0)
+                MESS_print(M_WARN_C, "%s: Unable to create grid file: %s: %s\n", who, full, std::strerror(errno));
+            else
+                MESS_print(M_WARN_C, "%s: Unable to create grid file: %s\n", who, full);
+            ZOR_set_status(ZOR_EXIT_OUTPUT);
             return -1;
         }
         MESS_print(M_MESS, "Creating grid file: %s\n", full);
@@ -146,7 +155,7 @@ bool write_and_close(int fd, GRD_report* grid, GRD_info* info) {
     const std::string file = written_file(fd);
     int k = 0;
     bool ok = GRD_putinfo(fd, &head) == 0 && GRD_write(fd, grid, 0, &k) == 0;
-    GRD_close(fd);
+    if (GRD_close(fd) != 0) ok = false;
     if (!ok && !file.empty()) std::remove(file.c_str());
     return ok;
 }
@@ -395,6 +404,7 @@ int GRD_save_file(const char* filename, GRD_report* grid, GRD_info* info, int ty
     if (fd < 0) return 0;
     if (!write_and_close(fd, grid, info)) {
         MESS_print(M_WARN_C, "GRD_save_file: Unable to write grid file: %s\n", full);
+        ZOR_set_status(ZOR_EXIT_OUTPUT);
         return 0;
     }
     return 1;

@@ -53,6 +53,9 @@ struct State {
     int border = 1;
     int dump = PLT_DUMP_NONE;
     char dump_file[PLT_DUMP_NAME_LEN + 1] = "";
+    // The dump name asked for was refused: no file can be written, and the
+    // frames are not waited on either.
+    bool dump_refused = false;
     int full_lab = 0;
     int bar = 0;
 };
@@ -225,8 +228,9 @@ bool dump_name(const Date& date, const char* key_i, char* full) {
     char out[FILE_NAME_LEN] = "";
     FILE_expand(st.dump_file, &date, out);
     if (out[0] == '\0') zor_strlcpy(out, st.dump_file, sizeof out);
-    if (FILE_add_path(RES_get("image_path"), out, full) == nullptr) {
+    if (FILE_add_path_once(RES_get("image_path"), out, full) == nullptr) {
         MESS_print(M_WARN, "PLT_dump: File name too long: %s\n", out);
+        ZOR_set_status(ZOR_EXIT_OUTPUT);
         return false;
     }
     return true;
@@ -243,10 +247,12 @@ void write_dump(const char* name) {
         default: ok = XWD_dump(name); break;
     }
     const char* what = st.dump >= 0 && st.dump <= 4 ? kWhat[st.dump] : "xdump";
-    if (ok)
+    if (ok) {
         MESS_print(M_MESS, "Wrote %s file: %s\n", what, name);
-    else
+    } else {
         MESS_print(M_WARN, "PLT_dump: Unable to write %s file: %s\n", what, name);
+        ZOR_set_status(ZOR_EXIT_OUTPUT);
+    }
 }
 
 }  // namespace
@@ -285,15 +291,34 @@ int PLT_panel(float aspect) {
     return 0;
 }
 
+namespace {
+
+// The end of the picture: shown and waited on (unless it is dumped), then
+// the workstation closed, which ends a page or file.
+void end_graphics() {
+    gsel_norm_tran(2);
+    if (st.dump == PLT_DUMP_NONE) GPH_hold(st.work_id);
+    gclear_ws(st.work_id, GALWAYS);
+    GPH_end(st.work_id);
+}
+
+}  // namespace
+
 int PLT_close() {
-    if (FLAG_batch() && ZOR_back_proc() == 0) ZOR_exit(1);
-    if (FLAG_get(FL_plot_type) == 99) return -1;
-    if (gchk_graphics()) {
-        gsel_norm_tran(2);
-        if (st.dump == PLT_DUMP_NONE) GPH_hold(st.work_id);
-        gclear_ws(st.work_id, GALWAYS);
-        GPH_end(st.work_id);
+    const bool plotted = FLAG_get(FL_plot_type) != 99;
+    if (FLAG_batch()) {
+        // The shell that started a batch plot gets its status from the
+        // foreground process: a page or file is written to its end before
+        // the plot goes to the background, so that a failed write is told
+        // (on standard error) and ends the foreground with its status
+        // (ZOR_exit). Only a picture that waits for the user in the
+        // program's own window is left to the background.
+        const bool waits = st.dump == PLT_DUMP_NONE && st.wk_type == DEV_DISPLAY;
+        if (plotted && gchk_graphics() && !waits) end_graphics();
+        if (ZOR_back_proc() == 0) ZOR_exit(1);
     }
+    if (!plotted) return -1;
+    if (gchk_graphics()) end_graphics();
     PLT_init_labels();
     return 0;
 }
@@ -368,11 +393,21 @@ int PLT_bar() {
 
 int PLT_set_dump(int type, const char* filename) {
     if (filename != nullptr && std::strlen(filename) > PLT_DUMP_NAME_LEN) {
+        // An earlier dump stays. Without one, the picture asked for as a
+        // file is still not waited on in the window; either way the run
+        // ends with the failure.
         MESS_print(M_WARN, "PLT_set_dump: Dump name longer than %d characters: %s\n", PLT_DUMP_NAME_LEN,
                    filename);
+        if (st.dump == PLT_DUMP_NONE) {
+            st.dump = type;
+            st.dump_file[0] = '\0';
+            st.dump_refused = true;
+        }
+        ZOR_set_status(ZOR_EXIT_OUTPUT);
         return -1;
     }
     st.dump = type;
+    st.dump_refused = false;
     if (filename != nullptr && filename[0] != '\0')
         zor_strlcpy(st.dump_file, filename, sizeof st.dump_file);
     else
@@ -389,6 +424,7 @@ int PLT_get_dump(char* filename) {
 
 int PLT_dump(int frame) {
     if (st.dump == PLT_DUMP_NONE) return -1;
+    if (st.dump_refused) return 0;  // told when the name was refused
     Date date{ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS};
     FILE_get_date(&date);
     char full[FILE_NAME_LEN];

@@ -78,5 +78,6 @@ int main(int argc, char** argv) {
         MOS_set_prompt_variable(1);
         while (MOS_prompt_variable()) MOS_plot(&plot_domain);
     }
-    return 0;
+    // An output that could not be written ends the run with its status.
+    ZOR_exit(0);
 }

@@ -358,7 +358,7 @@ bool prepare_slot(const Spec& s, int label, Domain* grid_dom, GRD_report* slot) 
         // The grid output is written under grid_path: look for it there.
         char full[FILE_NAME_LEN] = "";
         int type = 0;
-        stored = name[0] != '\0' && FILE_add_path(RES_get("grid_path"), name, full) != nullptr &&
+        stored = name[0] != '\0' && FILE_add_path_once(RES_get("grid_path"), name, full) != nullptr &&
                  GRD_read_check(full, slot, &grid_out.info, &type, grid_dom) == 1;
     }
     if (!stored) {

@@ -102,15 +102,21 @@ bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' ||
 bool is_space(int c) { return is_blank(c) || c == '\n' || c == '\0'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-void close_stream(RawFile& f) {
-    if (f.file == nullptr) return;
-    if (f.is_std)
+// Closes the stream; false when a written one did not reach its end
+// (FILE_close_out has told why).
+bool close_stream(RawFile& f) {
+    if (f.file == nullptr) return true;
+    bool ok = true;
+    if (FILE_is_out(f.file))
+        ok = FILE_close_out(f.file, "RAW_close", 1) == 0;
+    else if (f.is_std)
         std::fflush(f.file);
     else if (f.is_pipe)
         pclose(f.file);
     else
         std::fclose(f.file);
     f.file = nullptr;
+    return ok;
 }
 
 // ---- lines and tokens ----
@@ -648,9 +654,9 @@ int RAW_close(int raw_fd) {
     RawFile* f = slot(raw_fd);
     if (f == nullptr) return 0;
     if (f->access == 1 && has_header(*f)) std::fputc('\n', f->file);
-    close_stream(*f);
+    const bool ok = close_stream(*f);
     *f = RawFile{};
-    return 0;
+    return ok ? 0 : -1;
 }
 
 // ---- the header ----

@@ -9,6 +9,7 @@
 // RAW_date_open.
 #include "station/raw_tool.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -19,6 +20,7 @@
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
+#include "foundation/system.h"
 #include "foundation/zstring.h"
 #include "map/maptran.h"
 #include "graphics/colors.h"
@@ -53,15 +55,18 @@ bool open_output(int i, const char* conv, Date* date, RAW_info* info) {
         FILE_expand(conv, date, name);
     else
         FILE_set_date(date, name);
-    if (FILE_add_path(RES_get("raw_path"), name, full) == nullptr) zor_strlcpy(full, name, sizeof full);
+    if (FILE_add_path_once(RES_get("raw_path"), name, full) == nullptr) return false;
     if (FILE_overwrite(full, 1) != 1) {
         MESS_print(M_WARN_C, "RAW_date_open: Unable to overwrite raw file: %s\n", full);
         return false;
     }
     int type = 1;
+    errno = 0;
     int fd = RAW_open(full, 1, &type);
     if (fd < 0) {
-        MESS_print(M_WARN_C, "RAW_date_open: Unable to create raw file: %s\n", full);
+        MESS_print(M_WARN_C, "RAW_date_open: Unable to create raw file: %s: %s\n", full,
+                   errno != 0 ? std::strerror(errno) : "the name cannot be opened");
+        ZOR_set_status(ZOR_EXIT_OUTPUT);
         return false;
     }
     MESS_print(M_MESS, "Opening raw file: %s\n", full);

@@ -18,6 +18,7 @@
 #include "foundation/flag.h"
 #include "foundation/flag_internal.h"
 #include "foundation/reset_internal.h"
+#include "foundation/system.h"
 #include "tests/common/test_util.h"
 
 namespace {
@@ -241,6 +242,81 @@ TEST_F(FilesTest, Pipes) {
     ASSERT_NE(std::fgets(line, sizeof(line), f), nullptr);
     pclose(f);
     EXPECT_STREQ(line, "from-command\n");
+}
+
+// A name that a naming convention already put under its directory is not
+// joined to it again; any other name is joined as FILE_add_path joins it.
+TEST_F(FilesTest, AddPathOnceKeepsNamesUnderTheDirectory) {
+    struct {
+        const char* path;
+        const char* file;
+        const char* expect;
+    } cases[] = {
+        {"gdir", "gdir/x.grd", "gdir/x.grd"},   {"gdir/", "gdir/x.grd", "gdir/x.grd"},
+        {"a/b", "a/b/x.raw", "a/b/x.raw"},      {"gdir", "x.grd", "gdir/x.grd"},
+        {"gdir", "gdirx/y.grd", "gdir/gdirx/y.grd"}, {"gdir", "gdir", "gdir/gdir"},
+        {"/abs", "/abs/x", "/abs/x"},           {"", "x", "x"},
+        {nullptr, "gdir/x", "gdir/x"},
+    };
+    for (auto& c : cases) {
+        char out[FILE_NAME_LEN];
+        SCOPED_TRACE(std::string(c.path ? c.path : "(null)") + " " + c.file);
+        EXPECT_EQ(FILE_add_path_once(c.path, c.file, out), out);
+        EXPECT_STREQ(out, c.expect);
+    }
+}
+
+// An output that does not reach its end is told with its name and the
+// reason, kept for the exit status, and leaves nothing that looks whole: a
+// file it made is removed, one it appended to cut back; what reached its
+// end closes quietly.
+TEST_F(FilesTest, OutputsThatFailAreToldAndUndone) {
+    write("old.txt", "kept\n");
+    struct {
+        const char* name;
+        const char* access;
+        int ok;  // the writer's own word
+        int result;
+        const char* said;  // on standard error
+        const char* left;  // what the file holds afterwards; NULL: no file
+    } cases[] = {
+        {"new.txt", "w", 1, 0, "", "text"},
+        {"sub/made.txt", "w", 0, -1, "t: Unable to write sub/made.txt: not written whole\n", nullptr},
+        {"old.txt", "a", 0, -1, "t: Unable to write old.txt: not written whole\n", "kept\n"},
+        {"/dev/full", "w", 1, -1, "t: Unable to write /dev/full: No space left on device\n", nullptr},
+        {"|cat >/dev/null; exit 3", "w", 1, -1, "t: Unable to write |cat >/dev/null; exit 3: the command ended with status 3\n",
+         nullptr},
+        {"|cat > piped.txt", "w", 1, 0, "", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZOR_reset_all();
+        FILE* f = FILE_open(c.name, c.access);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(FILE_is_out(f), 1);
+        std::fputs("text", f);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(FILE_close_out(f, "t", c.ok), c.result);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+        EXPECT_EQ(ZOR_get_status(), c.result == 0 ? 0 : ZOR_EXIT_OUTPUT);
+        if (c.left != nullptr) {
+            EXPECT_EQ(read(c.name), c.left);
+        } else if (c.name[0] != '/' && c.name[0] != '|') {
+            EXPECT_FALSE(FILE_exist(c.name));
+        }
+    }
+    EXPECT_EQ(read("piped.txt"), "text");
+    // A stream for reading is no output.
+    FILE* in = FILE_open("old.txt", "r");
+    EXPECT_EQ(FILE_is_out(in), 0);
+    std::fclose(in);
+
+    // An output that cannot be made names itself and the reason.
+    write("plain", "x");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(FILE_create("plain/x.png", "wb", "PNG_write"), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "PNG_write: Unable to create plain/x.png: Not a directory\n");
+    EXPECT_EQ(ZOR_get_status(), ZOR_EXIT_OUTPUT);
 }
 
 // Names that come from data open files only: a leading "|" is refused and

@@ -60,6 +60,25 @@ TEST_F(Resrc, NewAndAppend) {
     EXPECT_STREQ(RES_get("novalue"), "x");
 }
 
+// A directory is never a command: the store refuses a "|" value for a path
+// resource wherever it comes from, with a message, and keeps what it held;
+// other resources (an output device's pipe) keep their pipes.
+TEST_F(Resrc, DirectoriesRefuseCommands) {
+    RES_put("grid_path", "grids");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RES_put("grid_path", "|touch ran"), -1);
+    EXPECT_EQ(RES_new(-9999, "file_path", "|cat", CV_path), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "grid_path: a directory is never run as a command: |touch ran\n"
+              "file_path: a directory is never run as a command: |cat\n");
+    EXPECT_STREQ(RES_get("grid_path"), "grids");
+    EXPECT_EQ(RES_get("file_path"), nullptr);
+    EXPECT_EQ(RES_refused(), 2);
+    EXPECT_EQ(RES_put("device", "p,|lpr"), 0);
+    EXPECT_STREQ(RES_get("device"), "p,|lpr");
+    EXPECT_EQ(RES_put("grid_path", "a|b"), 0);
+}
+
 TEST_F(Resrc, GetvalsCommaRules) {
     RES_put("list", "a,,b");
     int c = 0;

@@ -256,18 +256,19 @@ TEST_F(GksHpgl, OutputThatCannotBeOpenedOrWritten) {
     CaptureStderr();
     EXPECT_EQ(gopen_ws(1, (path("plain") + "/x.hpgl").c_str(), DEV_HPGL), -1);
     GetCapturedStdout();
-    EXPECT_EQ(GetCapturedStderr(), "gopen_ws: unable to open HPGL file\n\n");
+    EXPECT_EQ(GetCapturedStderr(), "gopen_ws: unable to open HPGL file " + path("plain") + "/x.hpgl: Not a directory\n\n");
     EXPECT_EQ(gchk_graphics(), 0);
     EXPECT_EQ(ghpgl_close_file(), -1);
 
     struct Case {
         std::string conn;
         int status;
+        const char* why;
     } cases[] = {
-        {"/dev/full", -1},
-        {"|exit 3", -1},
-        {"|head -c 1 > /dev/null", -1},
-        {"|cat > /dev/null", 0},
+        {"/dev/full", -1, "No space left on device"},
+        {"|exit 3", -1, "the command ended with status 3"},
+        {"|head -c 1 > /dev/null", -1, "Broken pipe"},
+        {"|cat > /dev/null", 0, ""},
     };
     for (const Case& c : cases) {
         CaptureStdout();
@@ -280,7 +281,7 @@ TEST_F(GksHpgl, OutputThatCannotBeOpenedOrWritten) {
         std::string msg = GetCapturedStdout();
         std::string err = GetCapturedStderr();
         if (c.status != 0) {
-            EXPECT_EQ(err, "gclose_ws: unable to write HPGL file\n\n") << c.conn;
+            EXPECT_EQ(err, "gclose_ws: Unable to write " + c.conn + ": " + c.why + "\n") << c.conn;
             EXPECT_EQ(msg.find("Created"), std::string::npos) << c.conn;
         } else {
             EXPECT_NE(msg.find("Created HPGL file\n"), std::string::npos) << c.conn;

@@ -347,7 +347,7 @@ TEST_F(GksMeta, OutputThatCannotBeOpenedOrWritten) {
     CaptureStderr();
     EXPECT_EQ(open(path("plain") + "/x.meta"), -1);
     GetCapturedStdout();
-    EXPECT_EQ(GetCapturedStderr(), "gopen_ws: unable to open metafile\n\n");
+    EXPECT_EQ(GetCapturedStderr(), "gopen_ws: unable to open metafile " + path("plain") + "/x.meta: Not a directory\n\n");
     EXPECT_EQ(gchk_graphics(), 0);
 
     struct Case {
@@ -371,7 +371,10 @@ TEST_F(GksMeta, OutputThatCannotBeOpenedOrWritten) {
         std::string err = GetCapturedStderr();
         EXPECT_EQ(gchk_graphics(), 0);
         if (c.status != 0) {
-            EXPECT_EQ(err, "gclose_ws: unable to write metafile\n\n") << c.conn;
+            std::string name = c.conn.substr(0, c.conn.find(','));
+            EXPECT_EQ(err, "gclose_ws: Unable to write " + name +
+                               (name[0] == '|' ? ": the command ended with status 3\n" : ": No space left on device\n"))
+                << c.conn;
             EXPECT_EQ(msg.find("Created"), std::string::npos) << c.conn;
         } else {
             EXPECT_NE(msg.find("Created metafile\n"), std::string::npos) << c.conn;

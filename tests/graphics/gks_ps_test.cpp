@@ -365,7 +365,7 @@ TEST_F(GksPs, FileThatCannotBeCreated) {
     run_command("touch " + path("plain"), &out);
     CaptureStderr();
     EXPECT_EQ(open(path("plain") + "/x.ps"), -1);
-    EXPECT_EQ(GetCapturedStderr(), "gopen_ws: unable to open postscript file\n\n");
+    EXPECT_EQ(GetCapturedStderr(), "gopen_ws: unable to open postscript file " + path("plain") + "/x.ps: Not a directory\n\n");
     EXPECT_EQ(gchk_graphics(), 0);
 }
 
@@ -729,7 +729,9 @@ TEST_F(GksPs, WriteAndCommandFailuresAreReported) {
         std::string err = GetCapturedStderr();
         EXPECT_EQ(gchk_graphics(), 0);
         if (c.status != 0) {
-            EXPECT_EQ(err, "gclose_ws: unable to write postscript file\n\n") << c.conn;
+            EXPECT_EQ(err, "gclose_ws: Unable to write " + c.conn +
+                               (c.conn[0] == '|' ? ": the command ended with status 3\n" : ": No space left on device\n"))
+                << c.conn;
             EXPECT_EQ(out.find("Created"), std::string::npos) << c.conn;
         } else {
             EXPECT_EQ(out, "Created Postscript file\n");

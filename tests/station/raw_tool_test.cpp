@@ -277,8 +277,8 @@ TEST_F(RawOutput, UnwritableEntryHandsOverToTheNext) {
     RES_put("raw_path", blocked.c_str());
     FLAG_set(15, -9999);
     EXPECT_EQ(date_open("t[F:value],wx[:symb]", &out, &err), 0);
-    EXPECT_EQ(err, "RAW_date_open: Unable to create raw file: " + blocked + "/ngm24030512_0_t.raw\n"
-                   "RAW_date_open: Unable to create raw file: " + blocked + "/ngm24030512_0_wx.raw\n");
+    EXPECT_EQ(err, "RAW_date_open: Unable to create raw file: " + blocked + "/ngm24030512_0_t.raw: Not a directory\n"
+                   "RAW_date_open: Unable to create raw file: " + blocked + "/ngm24030512_0_wx.raw: Not a directory\n");
     CTY_locate den = at("KDEN", 39.86f, -104.67f);
     EXPECT_EQ(RAW_save_station(&den), -1);
     EXPECT_EQ(RAW_close_file(), -1);

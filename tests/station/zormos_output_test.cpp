@@ -1,0 +1,227 @@
+// The zormos program's outputs when they cannot be written: every failure
+// is told on standard error (in batch mode too) and ends the run with a
+// status of its own, and no file is left that looks whole; output folders
+// are made as needed, each directory only once, and a directory given as a
+// "|command" runs nothing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/common/test_util.h"
+#include "tests/common/x_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kEtc = ZOR_SOURCE_DIR "/etc";
+const std::string kSample = ZOR_SOURCE_DIR "/data/sample/26121000.mos";
+const int kOutputFailed = 5;  // the README's status of an output not written
+
+struct Result {
+    int status = -1;
+    std::string out;  // standard output and standard error together
+};
+
+std::string shell_word(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+class ZormosOutput : public ::testing::Test {
+protected:
+    std::string dir;
+    void SetUp() override {
+        if (!zor_test::exists(kEtc + "/mos.cty") || !zor_test::exists(kEtc + "/zor.map"))
+            GTEST_SKIP() << "etc/mos.cty or etc/zor.map missing: run scripts/setup.sh";
+        dir = zor_test::make_temp_dir("zormos_output_");
+        ASSERT_FALSE(dir.empty());
+    }
+    void TearDown() override {
+        if (!dir.empty()) fs::remove_all(dir);
+    }
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+
+    // Runs zormos in the test's directory on the sample bulletin with the
+    // arguments, standard input closed and no zor* variable but `env`
+    // ("NAME=value ..."). `prefix` is shell text run first (a file-size
+    // limit); a run that does not end within two minutes is stopped.
+    Result run(const std::vector<std::string>& args, const std::string& prefix = "", const std::string& env = "",
+               const std::string& display = "") {
+        std::string cmd = "cd " + shell_word(dir) + " && " + prefix +
+                          " exec env $(env | sed -n 's/^\\(zor[^=]*\\)=.*/-u \\1/p') -u DISPLAY " + env +
+                          (display.empty() ? "" : " DISPLAY=" + display) + " timeout -k 5 120 " +
+                          shell_word(zor_test::binary_dir() + "/zormos");
+        for (const std::string& a : args) cmd += " " + shell_word(a);
+        cmd += " </dev/null 2>&1";
+        Result r;
+        r.status = zor_test::run_command(cmd, &r.out);
+        return r;
+    }
+    // The arguments of a small plot of the sample with `extra` before the
+    // bulletin's name.
+    std::vector<std::string> plot(std::vector<std::string> extra) const {
+        std::vector<std::string> a = {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-va", "temp::cf,temp::value"};
+        a.insert(a.end(), extra.begin(), extra.end());
+        a.push_back(kSample);
+        return a;
+    }
+    // Every regular file under the test's directory.
+    std::vector<std::string> files() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(dir))
+            if (e.is_regular_file()) out.push_back(fs::relative(e.path(), dir).string());
+        return out;
+    }
+};
+
+// A page, picture or file that cannot be written ends the run with the
+// output status and a message naming the output and the reason, also in
+// batch mode, whose foreground process answers for the whole plot.
+TEST_F(ZormosOutput, FailedWritesEndWithAStatus) {
+    const struct {
+        std::vector<std::string> args;
+        const char* said;
+    } cases[] = {
+        {{"-ba", "-de", "p,/dev/full"}, "/dev/full: No space left on device"},
+        {{"-de", "p,/dev/full"}, "/dev/full: No space left on device"},
+        {{"-ba", "-de", "p,/dev/full,eps"}, "/dev/full: No space left on device"},
+        {{"-ba", "-de", "m,/dev/full"}, "/dev/full: No space left on device"},
+        {{"-ba", "-de", "m,/dev/full,cgm"}, "/dev/full: No space left on device"},
+        {{"-ba", "-de", "h,/dev/full"}, "/dev/full: No space left on device"},
+        {{"-ba", "-de", "p,|false"}, "|false: the command ended with status 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + c.args.back());
+        Result r = run(plot(c.args));
+        EXPECT_EQ(r.status, kOutputFailed) << r.out;
+        EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+    }
+    // A page written to a full standard output: nothing can be told there,
+    // the status still tells.
+    Result r = run(plot({"-ba", "-de", "p,-"}), "exec >/dev/full;");
+    EXPECT_EQ(r.status, kOutputFailed);
+}
+
+// A device file that cannot be made names the file and the reason and
+// ends with the status of a device that does not open.
+TEST_F(ZormosOutput, DeviceFileThatCannotBeMade) {
+    std::ofstream(path("plain")) << "x\n";
+    Result r = run(plot({"-ba", "-de", "p," + path("plain/t.ps")}));
+    EXPECT_EQ(r.status, 4) << r.out;
+    EXPECT_NE(r.out.find("unable to open postscript file " + path("plain/t.ps") + ": Not a directory"), std::string::npos)
+        << r.out;
+}
+
+// On a full disk (a file-size limit of nothing) the analysed grid and the
+// raw file of -of zor fail with the output status, and none of them is
+// left behind, not even empty; the page itself goes to a device.
+TEST_F(ZormosOutput, GridAndRawFilesOnAFullDisk) {
+    Result r = run(plot({"-ba", "-de", "p,/dev/null", "-of", "zor", "-gp", dir, "-rp", dir}),
+                   "trap '' XFSZ; ulimit -f 0;");
+    EXPECT_EQ(r.status, kOutputFailed) << r.out;
+    EXPECT_NE(r.out.find("File too large"), std::string::npos) << r.out;
+    EXPECT_EQ(files(), std::vector<std::string>{}) << r.out;
+}
+
+// Relative grid and raw folders are made when missing and hold the files
+// themselves (not a second folder of the same name inside); so do device
+// files and image folders.
+TEST_F(ZormosOutput, RelativeFoldersMadeOnce) {
+    Result r = run(plot({"-ba", "-de", "p,pages/a/t.ps", "-of", "zor", "-gp", "gdir", "-rp", "rdir/sub"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    bool grid = false, raw = false;
+    for (const std::string& f : files()) {
+        EXPECT_EQ(f.find("gdir/gdir"), std::string::npos) << f;
+        EXPECT_EQ(f.find("rdir/sub/rdir"), std::string::npos) << f;
+        grid |= f.rfind("gdir/", 0) == 0 && f.size() > 4 && f.substr(f.size() - 4) == ".grd" &&
+                f.find('/', 5) == std::string::npos;
+        raw |= f.rfind("rdir/sub/", 0) == 0 && f.size() > 4 && f.substr(f.size() - 4) == ".raw" &&
+               f.find('/', 9) == std::string::npos;
+    }
+    EXPECT_TRUE(grid) << r.out;
+    EXPECT_TRUE(raw) << r.out;
+    std::string ps = zor_test::slurp(path("pages/a/t.ps"));
+    ASSERT_GE(ps.size(), 6u);
+    EXPECT_EQ(ps.substr(ps.size() - 6), "%%EOF\n");
+}
+
+// A directory is never a command: a path resource or defaults-path element
+// beginning with "|", from the command line, the environment or a defaults
+// file in the folder where the program runs, is refused with a message and
+// a failure status, and runs nothing.
+TEST_F(ZormosOutput, DirectoriesNeverRunCommands) {
+    const std::string touch = "|touch " + path("ran") + ";true";
+    const struct {
+        std::vector<std::string> args;
+        std::string env;
+        std::string zordef;
+    } cases[] = {
+        {{"-of", "zor", "-gp", touch}, "", ""},
+        {{"-of", "zor", "-rp", touch}, "", ""},
+        {{"-ip", touch, "-pp", "png=t.png"}, "", ""},
+        {{"-dp", touch}, "", ""},
+        {{"-df", touch}, "", ""},
+        {{}, "zordefault=" + shell_word(touch), ""},
+        {{}, "zorgrid=" + shell_word(touch), ""},
+        {{"-of", "zor"}, "", "*.grid_path \"" + touch + "\"\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.args.empty() ? c.env : c.args[c.args.size() - 2]) + c.zordef);
+        fs::remove(path(".zordef"));
+        if (!c.zordef.empty()) std::ofstream(path(".zordef")) << c.zordef;
+        std::vector<std::string> args = {"-ba", "-de", "p,t.ps"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = run(plot(args), "", c.env);
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find("never run as a command: " + touch), std::string::npos) << r.out;
+        EXPECT_FALSE(zor_test::exists(path("ran")));
+    }
+    // The file -fp names: the lookup files are never read from a command.
+    Result r = run({"-ba", "-fp", touch, "-mo", "gfs", "-ft", "h24", "-va", "temp", kSample});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_FALSE(zor_test::exists(path("ran")));
+}
+
+// Image dumps of the window that cannot be written (onto a folder, under a
+// regular file, a name longer than any file name) end the run with the
+// output status instead of waiting for the user; missing image folders
+// are made.
+TEST_F(ZormosOutput, WindowDumpsThatFail) {
+    zor_test::Xvfb x;
+    if (!x.start("1280x1024x24")) GTEST_SKIP() << "no Xvfb";
+    fs::create_directory(path("t_win.png"));
+    std::ofstream(path("plain")) << "x\n";
+    const struct {
+        std::string ip;
+        std::string param;
+        const char* said;
+    } cases[] = {
+        {dir, "png=t_%i.png", "Is a directory"},
+        {dir + "/plain", "png=t_%i.png", "Not a directory"},
+        {dir, "png=" + std::string(4000, 'n'), "longer than 159 characters"},
+        {dir + "/plain", "gif=t_%i.gif", "Not a directory"},
+        {dir + "/plain", "xwd=t_%i.xwd", "Not a directory"},
+        {dir + "/plain", "img=t_%i.img", "Not a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.param.substr(0, 20));
+        Result r = run(plot({"-de", "x", "-ge", "400x300", "-ip", c.ip, "-pp", c.param}), "", "", x.name());
+        EXPECT_EQ(r.status, kOutputFailed) << r.out;
+        EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+    }
+    for (const char* kind : {"png", "xwd"}) {
+        const std::string folder = std::string("new/") + kind;
+        Result r = run(plot({"-de", "x", "-ge", "400x300", "-ip", folder, "-pp", std::string(kind) + "=t_%i." + kind}), "",
+                       "", x.name());
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_TRUE(zor_test::exists(path(folder + "/t_win." + kind))) << r.out;
+    }
+}
+
+}  // namespace

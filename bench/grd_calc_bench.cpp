@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/zor_init.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
 #include "grid/grd_tool.h"
@@ -71,6 +72,7 @@ std::map<std::string, double> reference(const std::string& dir) {
 }  // namespace
 
 int main() {
+    ZOR_init();
     RES_put("file_path", ZOR_SOURCE_DIR "/etc");
     MESS_set_out(0);
 

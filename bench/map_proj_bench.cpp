@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/zor_init.h"
 #include "map/maptran.h"
 #include "map/region.h"
 
@@ -54,6 +55,7 @@ struct Frame {
 }  // namespace
 
 int main() {
+    ZOR_init();
     char tmpl[] = "/tmp/zor_mapbench_XXXXXX";
     if (mkdtemp(tmpl) == nullptr) return 1;
     const std::string dir = tmpl;

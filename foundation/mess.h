@@ -19,5 +19,9 @@ int MESS_set_out(int val);
 int MESS_set_page(int val);
 int MESS_get_max_lines();
 int MESS_print_prog(const char* string);
+// Says that `fn` needs a function that a higher floor registers at start-up
+// and finds none: the program did not start the library (ZOR_init). An
+// error message naming the missing call; returns -1.
+int MESS_not_initialised(const char* fn);
 
 #endif

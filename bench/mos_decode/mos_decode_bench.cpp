@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "bulletins/mos_read.h"
+#include "driver/zor_init.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
@@ -48,6 +49,7 @@ int decode(const char* file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ZOR_init();
     int rounds = argc == 3 ? std::atoi(argv[2]) : 15;
     if (argc < 2 || argc > 3 || rounds < 1) {
         std::fprintf(stderr, "usage: %s FILE [ROUNDS]\n", argv[0]);

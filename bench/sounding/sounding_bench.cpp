@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/zor_init.h"
 #include "tests/common/igra2.h"
 #include "tests/common/test_util.h"
 #include "tests/common/wyoming.h"
@@ -44,6 +45,7 @@ double micros_per_analysis(Case& c, int reps) {
 }  // namespace
 
 int main() {
+    ZOR_init();
     std::vector<Case> cases;
     for (const std::string& name : zor_test::wyoming_files()) {
         zor_test::WyomingSounding w;

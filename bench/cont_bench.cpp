@@ -19,6 +19,7 @@
 #include "bench/bench_util.h"
 #include "contour/cont.h"
 #include "contour/cont_internal.h"
+#include "driver/zor_init.h"
 #include "foundation/reset_internal.h"
 
 namespace {
@@ -62,6 +63,7 @@ double run(GRD_report* g, int type, float intrvl, float base) {
 }  // namespace
 
 int main() {
+    ZOR_init();
     ZOR_reset_all();
     std::vector<float> v(static_cast<size_t>(N) * N);
     unsigned s = 2024;

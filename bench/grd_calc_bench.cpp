@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "driver/zor_init.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
 #include "grid/grd_tool.h"
@@ -81,6 +82,7 @@ Diff compare(const float* ours, const std::string& file) {
 }  // namespace
 
 int main() {
+    ZOR_init();
     RES_put("file_path", ZOR_SOURCE_DIR "/etc");
     MESS_set_out(0);
 

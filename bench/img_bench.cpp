@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "driver/zor_init.h"
 #include "foundation/reset_internal.h"
 #include "graphics/gif.h"
 #include "graphics/img_png.h"
@@ -49,6 +50,7 @@ double seconds_of(int (*write)(const char*, IMG_report*), const std::string& fil
 }  // namespace
 
 int main() {
+    ZOR_init();
     ZOR_reset_all();
     std::vector<int> band(static_cast<size_t>(W) * H);
     for (int j = 0; j < H; ++j)

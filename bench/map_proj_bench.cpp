@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "driver/zor_init.h"
 #include "map/maptran.h"
 #include "map/region.h"
 
@@ -59,6 +60,7 @@ struct Frame {
 }  // namespace
 
 int main() {
+    ZOR_init();
     char tmpl[] = "/tmp/zor_mapbench_XXXXXX";
     if (mkdtemp(tmpl) == nullptr) return 1;
     const std::string dir = tmpl;

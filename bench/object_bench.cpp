@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "driver/zor_init.h"
 #include "foundation/mess.h"
 #include "grid/grd_tool.h"
 #include "map/maptran.h"
@@ -68,6 +69,7 @@ bool set_mesh(int nx, int ny) {
 }  // namespace
 
 int main() {
+    ZOR_init();
     char tmpl[] = "/tmp/zor_obj_benchXXXXXX";
     if (mkdtemp(tmpl) == nullptr) return 1;
     const std::string dir = tmpl;

@@ -410,7 +410,7 @@ void enter_stations(int fd, int type, int prior, int nids, char** ids) {
         std::string wtext = wmo_key(c, entered);
         if (CTY_data_cmp(nids, ids, &c) == -1) continue;
         float x = ZOR_MISS, y = ZOR_MISS;
-        if (place_station != nullptr && place_station(c.lat, c.lon, &x, &y) != 1) continue;
+        if (place_station(c.lat, c.lon, &x, &y) != 1) continue;
         if (enter_station(type, c, x, y, wtext) != 0) {
             MESS_print(M_WARN, "CTY_store: Out of memory for station %s\n", c.id);
             break;
@@ -419,10 +419,19 @@ void enter_stations(int fd, int type, int prior, int nids, char** ids) {
     }
 }
 
+// Whether the map layer's station placing is registered; else an error
+// message for `fn`.
+bool can_place(const char* fn) {
+    if (use_domain != nullptr && place_station != nullptr) return true;
+    MESS_not_initialised(fn);
+    return false;
+}
+
 }  // namespace
 
 int CTY_store(const char* city_file, int type, Domain* domain, int prior) {
     CTY_clear();
+    if (!can_place("CTY_store")) return 0;
     if (type < 1 || type > 3) {
         MESS_print(M_WARN, "CTY_store: Unknown station table kind: %d\n", type);
         return 0;
@@ -430,7 +439,7 @@ int CTY_store(const char* city_file, int type, Domain* domain, int prior) {
     int num = 0;
     int fd = CTY_open_file(city_file, &num);
     if (fd < 0) return 0;
-    if (use_domain != nullptr) use_domain(domain);
+    use_domain(domain);
     MESS_print(M_MESS, "Reading the city database file...\n");
 
     int nids = 0;
@@ -458,7 +467,7 @@ int CTY_store(const char* city_file, int type, Domain* domain, int prior) {
 }
 
 int CTY_reuse(const char* city_file, int type, Domain* domain, int prior) {
-    if (!have_table || !made.valid || domain == nullptr) return 0;
+    if (!have_table || !made.valid || domain == nullptr || !can_place("CTY_reuse")) return 0;
     if (prior == ZOR_MISS) prior = CTY_get_prior();
     const Made now = made_from(city_file, type, domain, prior);
     if (!now.valid || now.path != made.path || now.identifier != made.identifier || now.type != made.type ||
@@ -467,7 +476,7 @@ int CTY_reuse(const char* city_file, int type, Domain* domain, int prior) {
         return 0;
     // The map transformation of the domain, as loading leaves it, and the
     // station texts empty, as loading makes them.
-    if (use_domain != nullptr) use_domain(domain);
+    use_domain(domain);
     CTY_clear_data(1);
     return 1;
 }

@@ -26,10 +26,10 @@ struct CTY_loc_rec {
 };
 
 // How the table places stations, lent by the map layer, which knows the
-// projections (plot/region_hooks.cpp): `use` makes a domain the current
-// one (NULL: none), `place` projects a station into it and is 1 when the
-// station lies on the grid domain, else 0. Without them no station is
-// left out and none has a position. 0.
+// projections (map/region_hooks.cpp, registered when the library starts:
+// ZOR_init): `use` makes a domain the current one (NULL: none), `place`
+// projects a station into it and is 1 when the station lies on the grid
+// domain, else 0. Without them no table is loaded (an error message). 0.
 using CTY_domain_fn = int (*)(Domain* domain);
 using CTY_place_fn = int (*)(float lat, float lon, float* x, float* y);
 int CTY_set_projection(CTY_domain_fn use, CTY_place_fn place);

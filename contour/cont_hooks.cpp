@@ -1,7 +1,9 @@
-// What the contour layer lends to the plot layer below it, registered at
-// start-up: its own words of "plot_param" (grid point skip and offset of
-// the plotted values, the colour bar), and whether the colour bar and the
-// reference vector are on, for the corner labels they displace.
+// What the contour layer lends to the plot layer below it, registered when
+// the library starts: its own words of "plot_param" (grid point skip and
+// offset of the plotted values, the colour bar), and whether the colour bar
+// and the reference vector are on, for the corner labels they displace.
+#include "contour/cont_hooks.h"
+
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -48,6 +50,9 @@ bool param_word(const char* item) {
     return true;
 }
 
-[[maybe_unused]] const int registered = PLT_set_contour_hooks({param_word, CONT_get_bar, VECT_get_vect});
-
 }  // namespace
+
+int CONT_register_hooks() {
+    PLT_set_contour_hooks({param_word, CONT_get_bar, VECT_get_vect});
+    return 0;
+}

@@ -55,9 +55,11 @@ int DATE_decode_seq(const char* str, Date* date);
 int DATE_decode_label(const char* str, Date* date);
 char* DATE_fhour_label(char* str, int fhour, int flag);
 // The model name of a model number for the two labels below, as the
-// variables layer's model table gives it: the layer registers its lookup at
-// start-up (str holds DATE_MODEL_LEN + 1 bytes; NULL when the number has no
-// name). Without one the labels carry no model name. Returns 0.
+// variables layer's model table gives it: the layer registers its lookup
+// when the library starts (ZOR_init; str holds DATE_MODEL_LEN + 1 bytes;
+// NULL when the number has no name). Without one the labels are made
+// without a model name, with an error message, and their result is -1.
+// Returns 0.
 #define DATE_MODEL_LEN 40
 using DATE_model_namer = char* (*)(char* str, int model);
 int DATE_set_model_namer(DATE_model_namer namer);

@@ -25,11 +25,17 @@ namespace {
 DATE_model_namer model_namer = nullptr;
 
 // The name of model number `model` into `name` (DATE_MODEL_LEN + 1 bytes);
-// empty when there is none.
-void model_name(char* name, int model)
+// empty when there is none. false, with an error message for `fn`, when no
+// lookup is registered (the library was not started).
+bool model_name(char* name, int model, const char* fn)
 {
     name[0] = '\0';
-    if (model_namer == nullptr || !model_namer(name, model)) name[0] = '\0';
+    if (model_namer == nullptr) {
+        MESS_not_initialised(fn);
+        return false;
+    }
+    if (!model_namer(name, model)) name[0] = '\0';
+    return true;
 }
 
 constexpr size_t kModelMax = 9;  // model names are used up to 9 characters
@@ -421,8 +427,9 @@ int DATE_set_model_namer(DATE_model_namer namer)
 int DATE_make_label_for_time(int fhour, int model, const Date* date, char* str)
 {
     char name[DATE_MODEL_LEN + 1] = "";
-    model_name(name, model);
-    return DATE_make_label_for_time_mod(fhour, name, date, str);
+    const bool named = model_name(name, model, "DATE_make_label_for_time");
+    const int rc = DATE_make_label_for_time_mod(fhour, name, date, str);
+    return named ? rc : -1;
 }
 
 int DATE_make_label_for(int fhour, int model, time_t seconds, char* str)
@@ -430,7 +437,7 @@ int DATE_make_label_for(int fhour, int model, time_t seconds, char* str)
     if (!str) return -1;
     const TimeCode tc = split_code(fhour);
     char name[DATE_MODEL_LEN + 1] = "";
-    model_name(name, model);
+    const bool named = model_name(name, model, "DATE_make_label_for");
 
     std::string out = fhour_text(tc.t4, 0);
     if (tc.t4 != 0 && tc.t4 != ZOR_MISS) out += " ";
@@ -459,7 +466,8 @@ int DATE_make_label_for(int fhour, int model, time_t seconds, char* str)
                 yy(v.year));
     else
         zor_appendf(out, " %s %2d %3s %2.2d", ht.c_str(), v.day, DATE_month(v.month), yy(v.year));
-    return put(str, out);
+    const int rc = put(str, out);
+    return named ? rc : -1;
 }
 
 int DATE_make_label_valid_time(int fhour, const Date* date, char* str)

@@ -1,6 +1,8 @@
 // The domain record's initialiser and the registered domain texts.
 #include "foundation/domain.h"
 
+#include "foundation/mess.h"
+
 namespace {
 // The domain texts' reader and writer, registered by the map layer.
 struct TextHooks {
@@ -30,9 +32,12 @@ int DOM_set_text(DOM_text_decoder decode, DOM_text_printer print) {
 }
 
 int DOM_decode_text(const char* str, Domain* domain) {
-    return hooks.decode != nullptr ? hooks.decode(str, domain) : 0;
+    if (hooks.decode != nullptr) return hooks.decode(str, domain);
+    DOM_init(domain);
+    return MESS_not_initialised("DOM_decode_text");
 }
 
 int DOM_print_text(M_type mess, Domain* domain) {
-    return hooks.print != nullptr ? hooks.print(mess, domain) : 0;
+    if (hooks.print != nullptr) return hooks.print(mess, domain);
+    return MESS_not_initialised("DOM_print_text");
 }

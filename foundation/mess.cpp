@@ -369,4 +369,9 @@ int MESS_print_prog(const char* string) {
     return 0;
 }
 
+int MESS_not_initialised(const char* fn) {
+    MESS_print(M_ERROR, "%s: the library is not initialised (call ZOR_init first)\n", fn != nullptr ? fn : "");
+    return -1;
+}
+
 ZOR_RESET_REGISTER(101, MESS_reset_module)

@@ -24,5 +24,9 @@ int MESS_print_prog(const char* string);
 // text such as the option help leaves in one write rather than one a
 // line. Standard error is not held.
 int MESS_gather(int on);
+// Says that `fn` needs a function that a higher floor registers at start-up
+// and finds none: the program did not start the library (ZOR_init). An
+// error message naming the missing call; returns -1.
+int MESS_not_initialised(const char* fn);
 
 #endif

@@ -62,7 +62,8 @@ void skip_bytes(FILE* f, long n) {
 }
 
 // Reads a token line ("LC:... clat clon dx dy nx ny") into the domain;
-// false when the six numbers are not all there.
+// false when the six numbers are not all there, or (with an error message)
+// when no token reader is registered.
 bool read_token_line(const std::string& line, Domain* d) {
     char token[200] = "";
     int used = 0;
@@ -70,13 +71,17 @@ bool read_token_line(const std::string& line, Domain* d) {
     float clat, clon, dx, dy;
     int nx, ny;
     if (std::sscanf(line.c_str() + used, "%f %f %f %f %d %d", &clat, &clon, &dx, &dy, &nx, &ny) != 6) return false;
+    if (token_reader == nullptr) {
+        MESS_not_initialised("IMG_read");
+        return false;
+    }
     d->clat = clat;
     d->clon = clon;
     d->dx = dx;
     d->dy = dy;
     d->nx = nx;
     d->ny = ny;
-    if (token_reader != nullptr) token_reader(token, d);
+    token_reader(token, d);
     return true;
 }
 
@@ -404,12 +409,17 @@ int IMG_set_proj_token(IMG_token_reader read, IMG_token_writer write) {
 }
 
 int IMG_write(const char* filename, IMG_report* image, int type) {
+    // Without the token writer the file would lose its domain.
+    if (token_writer == nullptr) {
+        MESS_not_initialised("IMG_write");
+        return 0;
+    }
     FILE_output f(filename, "wb", "IMG_write");
     if (f.get() == nullptr) return 0;
     std::fprintf(f.get(), "%s\n%s\n%s\n", type == 1 ? "ZORIMGZ" : "ZORIMG", image->datim, image->info);
     const Domain& d = image->domain;
     char token[200] = "";
-    if (token_writer != nullptr) token_writer(d, token, sizeof token);
+    token_writer(d, token, sizeof token);
     if (token[0] == '\0')
         std::fprintf(f.get(), "%d %d\n", image->width, image->height);
     else

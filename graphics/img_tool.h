@@ -23,10 +23,12 @@ int IMG_write(const char* filename, IMG_report* image, int type);
 
 // The projection token of the own image files ("PS:...", "LC:...",
 // "SAT:..."), lent by the map layer, which knows the projections
-// (plot/region_hooks.cpp). The reader sets the projection and the values
-// a token word carries (the rest of the domain comes from the numbers that
-// follow it); the writer gives a domain's token with its values and a
-// trailing blank, "" for a projection without one. 0.
+// (map/region_hooks.cpp, registered when the library starts: ZOR_init).
+// The reader sets the projection and the values a token word carries (the
+// rest of the domain comes from the numbers that follow it); the writer
+// gives a domain's token with its values and a trailing blank, "" for a
+// projection without one. Without them reading a token line and writing a
+// file fail with an error message. 0.
 using IMG_token_reader = void (*)(const char* token, Domain* domain);
 using IMG_token_writer = void (*)(const Domain& domain, char* buf, size_t n);
 int IMG_set_proj_token(IMG_token_reader read, IMG_token_writer write);

@@ -153,9 +153,19 @@ int GRIB_set_stream_source(GRIB_stream_source source) {
     return 0;
 }
 
+int GRIB_ready(const char* fn) {
+    if (stream_source != nullptr) return 1;
+    MESS_not_initialised(fn);
+    return 0;
+}
+
 GRIB_stream* grib_fetch(int grd_fd) {
     st.fetched = GRIB_stream{};
-    const bool open = stream_source != nullptr && stream_source(grd_fd, &st.fetched) == 1 && st.fetched.file != nullptr;
+    if (!GRIB_ready("GRIB decoder")) {
+        st.gfile = nullptr;
+        return nullptr;
+    }
+    const bool open = stream_source(grd_fd, &st.fetched) == 1 && st.fetched.file != nullptr;
     st.gfile = open ? &st.fetched : nullptr;
     return st.gfile;
 }

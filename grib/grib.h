@@ -19,9 +19,12 @@
 // Fills *stream with the stream of the grid-file handle grd_fd: 1, or 0
 // for a handle without an open file.
 using GRIB_stream_source = int (*)(int grd_fd, GRIB_stream* stream);
-// Registers the grid layer's handle lookup (grid/grd_hooks.cpp); the
-// decoder reads nothing without it. 0.
+// Registers the grid layer's handle lookup (grid/grd_hooks.cpp, when the
+// library starts: ZOR_init); the decoder reads nothing without it. 0.
 int GRIB_set_stream_source(GRIB_stream_source source);
+// 1 when the lookup is registered; else 0, with an error message for `fn`
+// naming the missing start-up call. Every read of a stream asks this.
+int GRIB_ready(const char* fn);
 
 // Places a GRIB stream at offset pos, as fseek does; a place within the
 // bytes the stream has read ahead is reached without asking the system

@@ -533,7 +533,7 @@ int decode(int fd, GRD_file* gf, Walk* w, GRD_report* grd, int rep_type) {
 
 int grib_getinfo(GRD_file* gf, GRD_info* info) {
     const int fd = handle_of(gf);
-    if (fd < 0 || !positionable(gf, "GRD_getinfo")) return -1;
+    if (fd < 0 || !GRIB_ready("GRD_getinfo") || !positionable(gf, "GRD_getinfo")) return -1;
     Walk* w = walk_of(gf);
     info->grid_type = 0;
     std::rewind(gf->file);
@@ -562,7 +562,7 @@ int grib_rewind(GRD_file* gf) {
 int grib_read(GRD_file* gf, GRD_report* grd, int rep_type, int* grdnum) {
     const int fd = handle_of(gf);
     const int k = *grdnum == -1 ? gf->num : *grdnum;
-    if (fd < 0 || k < 0 || !positionable(gf, "GRD_read")) return -1;
+    if (fd < 0 || k < 0 || !GRIB_ready("GRD_read") || !positionable(gf, "GRD_read")) return -1;
     Walk* w = walk_of(gf);
     // Past the last product the file stays at the product it stood at.
     const Walk was = *w;

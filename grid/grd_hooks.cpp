@@ -1,6 +1,8 @@
-// What the grid layer lends to the floors below it, registered at
-// start-up: the calculator's function words for the variable parser, and
-// the stream of an open GRIB file for the GRIB decoder.
+// What the grid layer lends to the floors below it, registered when the
+// library starts: the calculator's function words for the variable parser,
+// and the stream of an open GRIB file for the GRIB decoder.
+#include "grid/grd_hooks.h"
+
 #include "grib/grib.h"
 #include "grid/grd_read.h"
 #include "grid/grd_tool.h"
@@ -17,7 +19,10 @@ int grib_stream(int grd_fd, GRIB_stream* stream) {
     return 1;
 }
 
-[[maybe_unused]] const int registered = VAR_set_calc_words(GRD_is_math_func, GRD_is_vect_func);
-[[maybe_unused]] const int grib_registered = GRIB_set_stream_source(grib_stream);
-
 }  // namespace
+
+int GRD_register_hooks() {
+    VAR_set_calc_words(GRD_is_math_func, GRD_is_vect_func);
+    GRIB_set_stream_source(grib_stream);
+    return 0;
+}

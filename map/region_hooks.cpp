@@ -1,7 +1,9 @@
-// What the map layer lends to the floors below it, registered at start-up:
-// the decoder and printer of domain texts (resource converters, image
-// files), the projection tokens of image files and the placing of the
-// station table's stations.
+// What the map layer lends to the floors below it, registered when the
+// library starts: the decoder and printer of domain texts (resource
+// converters, image files), the projection tokens of image files and the
+// placing of the station table's stations.
+#include "map/region_hooks.h"
+
 #include "bulletins/cty_tool.h"
 #include "foundation/domain.h"
 #include "graphics/img_tool.h"
@@ -17,8 +19,11 @@ int place_station(float lat, float lon, float* x, float* y) {
     return MAP_tran(lat, lon, x, y) && MAP_in_grid_domain(*x, *y) ? 1 : 0;
 }
 
-[[maybe_unused]] const int registered = DOM_set_text(DOM_decode, DOM_print);
-[[maybe_unused]] const int tokens_registered = IMG_set_proj_token(MAP_image_token, MAP_proj_token);
-[[maybe_unused]] const int stations_registered = CTY_set_projection(MAP_domain, place_station);
-
 }  // namespace
+
+int MAP_register_hooks() {
+    DOM_set_text(DOM_decode, DOM_print);
+    IMG_set_proj_token(MAP_image_token, MAP_proj_token);
+    CTY_set_projection(MAP_domain, place_station);
+    return 0;
+}

@@ -42,10 +42,10 @@ int MAP_file(const char* file);
 int MAP_set_format(const char* str);
 int MAP_fill_cont(int value);
 
-// What the station layer above lends to the map list, registered at
-// start-up (station/raw_hooks.cpp): the drawer of the raw station file an
-// item "rf:" names (RAW_plot_file). Until then such an item draws nothing.
-// 0.
+// What the station layer above lends to the map list, registered when the
+// library starts (ZOR_init, station/raw_hooks.cpp): the drawer of the raw
+// station file an item "rf:" names (RAW_plot_file). Until then such an item
+// fails with an error message. 0.
 int MAP_set_raw_file_drawer(int (*draw)(char* file, int label));
 
 #endif

@@ -43,8 +43,8 @@ std::string def_format;
 int fill_cont = 0;
 int pass_mask = 7;
 int region_state = 1;
-// The station layer's drawer of raw station files, registered at start-up
-// (no reset forgets it).
+// The station layer's drawer of raw station files, registered when the
+// library starts (no reset forgets it).
 int (*raw_file_drawer)(char* file, int label) = nullptr;
 
 struct FileCloser {
@@ -350,7 +350,8 @@ int MAP_process(const char* str) {
             return -1;
         }
         PLT_mess("Map-rawfile: %s", full);
-        if (raw_file_drawer != nullptr) raw_file_drawer(full, 0);
+        if (raw_file_drawer == nullptr) return MESS_not_initialised("MAP_process");
+        raw_file_drawer(full, 0);
         return 0;
     }
     if (prefix(p, "lalo")) return lalo_item(p + 4);

@@ -215,7 +215,11 @@ bool dump_word(const char* item) {
 // GIF mode words, which the device words take before the dump words.
 void decode_item(const char* item) {
     if (frame_word(item) || device_word(item) || data_word(item) || dump_word(item)) return;
-    if (contour_hooks.param_word != nullptr) contour_hooks.param_word(item);
+    if (contour_hooks.param_word == nullptr) {
+        MESS_not_initialised("PLT_param_decode");
+        return;
+    }
+    contour_hooks.param_word(item);
 }
 
 // Builds the file name of one dump with template key 'i' and the window
@@ -381,9 +385,14 @@ int PLT_set_contour_hooks(const PltContourHooks& hooks) {
     return 0;
 }
 
-int PLT_contour_bar() { return contour_hooks.bar != nullptr ? contour_hooks.bar() : 0; }
+int PLT_contour_bar() {
+    return contour_hooks.bar != nullptr ? contour_hooks.bar() : MESS_not_initialised("PLT_contour_bar");
+}
 
-int PLT_contour_ref_vector() { return contour_hooks.ref_vector != nullptr ? contour_hooks.ref_vector() : 0; }
+int PLT_contour_ref_vector() {
+    return contour_hooks.ref_vector != nullptr ? contour_hooks.ref_vector()
+                                               : MESS_not_initialised("PLT_contour_ref_vector");
+}
 
 int PLT_bar() {
     if (st.bar || PLT_contour_bar() <= 0) return 0;

@@ -55,11 +55,12 @@ int PLT_panel_decode(const char* str);
 // Applies the resource "plot_param" (and the dump items of "out_file"). 0.
 int PLT_param_decode();
 
-// What the contour layer above lends to the plot layer, registered at
-// start-up (contour/cont_hooks.cpp): the reader of its own words of
-// "plot_param" (true when the word was one of them), and whether a colour
-// bar and a reference vector are on (above 0), which take the lower
-// corners. Until then no word is read there and neither is on. 0.
+// What the contour layer above lends to the plot layer, registered when
+// the library starts (ZOR_init, contour/cont_hooks.cpp): the reader of its
+// own words of "plot_param" (true when the word was one of them), and
+// whether a colour bar and a reference vector are on (above 0), which take
+// the lower corners. Until then no word is read there and neither is on,
+// each with an error message. 0.
 struct PltContourHooks {
     bool (*param_word)(const char* item);
     int (*bar)();
@@ -67,7 +68,7 @@ struct PltContourHooks {
 };
 int PLT_set_contour_hooks(const PltContourHooks& hooks);
 // Whether the contour layer has a colour bar or a reference vector on
-// (above 0; 0 before it registered).
+// (above 0; -1 with an error message before it registered).
 int PLT_contour_bar();
 int PLT_contour_ref_vector();
 

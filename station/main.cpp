@@ -1,5 +1,6 @@
 // zormos: the MOS plotting program: start-up, set-up and the prompt loops.
 #include "bulletins/mos_read.h"
+#include "driver/zor_init.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
@@ -29,6 +30,7 @@ static res_type res_key[] = {
 static res_type res_pos[] = {RES_filenames, RES_null};
 
 int main(int argc, char** argv) {
+    ZOR_init();
     // 1. Collect the settings.
     if (RES_init(argc, argv, res_key, res_pos) != 1) ZOR_exit(1);
 

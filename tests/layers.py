@@ -11,7 +11,9 @@ finds it (beside the including file, then in include/, then from ROOT) and
 charged to the folder that owns the header. Prints every include that climbs
 and every source folder or public header that belongs to no floor; exit 1
 when there is any. Headers in angle brackets and quoted names found nowhere
-in the tree (system headers) are not charged.
+in the tree (system headers) are not charged. A program's own file (one
+that defines main, such as station/main.cpp) is not part of the library:
+it stands on the top floor, whose start-up every program calls.
 """
 import os
 import re
@@ -19,6 +21,7 @@ import sys
 
 SKIP = {"tests", "bench", "tools", "build", "etc", "data", "scripts", "include"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+MAIN = re.compile(r'^int\s+main\s*\(', re.M)
 
 
 def main():
@@ -60,21 +63,24 @@ def main():
     for path in files:
         src = owner(path)
         with open(path, errors="replace") as f:
-            for number, line in enumerate(f, 1):
-                m = INCLUDE.match(line)
-                if not m:
-                    continue
-                name = m.group(1)
-                for base in (os.path.dirname(path), os.path.join(root, "include"), root):
-                    target = os.path.normpath(os.path.join(base, name))
-                    if os.path.isfile(target):
-                        break
-                else:
-                    continue
-                dst = owner(target)
-                if dst in rank and rank[dst] > rank[src]:
-                    faults.append(f"{os.path.relpath(path, root)}:{number}: includes \"{name}\" "
-                                  f"of {dst} (floor {rank[dst]}) from {src} (floor {rank[src]})")
+            text = f.read()
+        if MAIN.search(text):
+            src = floors[-1]
+        for number, line in enumerate(text.splitlines(), 1):
+            m = INCLUDE.match(line)
+            if not m:
+                continue
+            name = m.group(1)
+            for base in (os.path.dirname(path), os.path.join(root, "include"), root):
+                target = os.path.normpath(os.path.join(base, name))
+                if os.path.isfile(target):
+                    break
+            else:
+                continue
+            dst = owner(target)
+            if dst in rank and rank[dst] > rank[src]:
+                faults.append(f"{os.path.relpath(path, root)}:{number}: includes \"{name}\" "
+                              f"of {dst} (floor {rank[dst]}) from {src} (floor {rank[src]})")
     for fault in faults:
         print(fault)
     if faults:

@@ -384,9 +384,23 @@ int VAR_set_calc_words(VAR_calc_word math_code, VAR_calc_word two_outputs) {
     return 0;
 }
 
-int VAR_calc_math_code(const char* word) { return calc.math_code != nullptr ? calc.math_code(word) : 0; }
+// Without the calculator's answers (the library was not started) no word
+// is a calculator function, and each question says so.
+int VAR_calc_math_code(const char* word) {
+    if (calc.math_code == nullptr) {
+        MESS_not_initialised("VAR_calc_math_code");
+        return 0;
+    }
+    return calc.math_code(word);
+}
 
-int VAR_calc_two_outputs(const char* word) { return calc.two_outputs != nullptr ? calc.two_outputs(word) : 0; }
+int VAR_calc_two_outputs(const char* word) {
+    if (calc.two_outputs == nullptr) {
+        MESS_not_initialised("VAR_calc_two_outputs");
+        return 0;
+    }
+    return calc.two_outputs(word);
+}
 
 const char* VAR_stat_word_of(int stat) {
     for (const auto& s : kStatWords)

@@ -96,8 +96,9 @@ int VAR_base_push();
 int VAR_lookup(const char* name, char* str);
 // What the grid calculator says of a function word: its plot type code (0
 // when the word names no calculator function) and whether it yields two
-// components (1, else 0). The calculator registers both at start-up;
-// without them no word is a calculator function. Returns 0.
+// components (1, else 0). The calculator registers both when the library
+// starts (ZOR_init); without them no word is a calculator function and
+// each question prints an error message. Returns 0.
 using VAR_calc_word = int (*)(const char* word);
 int VAR_set_calc_words(VAR_calc_word math_code, VAR_calc_word two_outputs);
 

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "driver/zor_init.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
@@ -258,6 +259,7 @@ bool bench_file(const char* file, int rounds, Result& res) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ZOR_init();
     int rounds = 10;
     int i = 1;
     if (argc > 2 && std::strcmp(argv[1], "-r") == 0) {

@@ -10,9 +10,9 @@ real=../shared/realdata/grib
 [ -d "$real" ] || { echo "no real GRIB files at $real" >&2; exit 1; }
 mkdir -p "$build"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZOR_TESTS=OFF >/dev/null
-cmake --build "$build" --target zor zor_hooks -j3 >"$build/zor-build.log" 2>&1 || { cat "$build/zor-build.log"; exit 1; }
+cmake --build "$build" --target zor -j3 >"$build/zor-build.log" 2>&1 || { cat "$build/zor-build.log"; exit 1; }
 c++ -std=c++20 -O3 -Wall -Wextra -I include -I . -DZOR_SOURCE_DIR="\"$(pwd)\"" \
-    bench/grib/grib_bench.cpp "$build"/CMakeFiles/zor_hooks.dir/*/*_hooks.cpp.o "$build/libzor.a" \
+    bench/grib/grib_bench.cpp "$build/libzor.a" \
     $(pkg-config --libs eccodes netcdf libopenjp2 libpng zlib x11) -lm -o "$build/grib_bench"
 # 0.25-degree global field, 16 bits, edition 1.
 /usr/bin/python3 - "$build/grib_ed1_large.grib" <<'PY'

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bulletins/mos_read.h"
+#include "driver/zor_init.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
@@ -66,6 +67,7 @@ int decode(const char* file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ZOR_init();
     int rounds = argc == 3 ? std::atoi(argv[2]) : 15;
     if (argc < 2 || argc > 3 || rounds < 1) {
         std::fprintf(stderr, "usage: %s FILE [ROUNDS]\n", argv[0]);

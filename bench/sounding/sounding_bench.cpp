@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "driver/zor_init.h"
 #include "tests/common/igra2.h"
 #include "tests/common/test_util.h"
 #include "tests/common/wyoming.h"
@@ -95,6 +96,7 @@ bool agree(float ours, double theirs) {
 }  // namespace
 
 int main() {
+    ZOR_init();
     std::vector<Case> cases;
     std::vector<std::string> missing;
     for (const std::string& name : zor_test::wyoming_files()) {

@@ -864,6 +864,8 @@ TEST_F(ImgFiles, MalformedFilesGiveAMessageAndAResult) {
 // A PNG that fails in its pixels frees what the reading took: the row
 // table of a tall picture (40 kB here) does not stay behind each time.
 TEST_F(ImgFiles, DamagedPngKeepsNoMemory) {
+    if (__sanitizer_get_current_allocated_bytes == nullptr)
+        GTEST_SKIP() << "no allocation counter in this build (it comes with the address sanitizer)";
     IMG_report im = palette_image(8, 5000, 7);
     ASSERT_EQ(PNG_write(path("p").c_str(), &im), 1);
     IMG_free(&im);

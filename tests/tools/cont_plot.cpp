@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "contour/cont.h"
+#include "driver/zor_init.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
@@ -37,6 +38,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ZOR_init();
     const char* file = nullptr;
     int record = 0;
     FLAG_reset(-9999);

@@ -35,6 +35,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "driver/zor_init.h"
 #include "foundation/flag.h"
 #include "foundation/resrc.h"
 #include "graphics/gks_colr.h"
@@ -189,6 +190,7 @@ bool is_option(const char* arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ZOR_init();
     bool hold = false, events = false, gph = false, redraw = false;
     int frames = 0, pix_mode = -9999;
     const char* publish_file = nullptr;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "driver/zor_init.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
@@ -19,6 +20,7 @@
 #include "map/region.h"
 
 int main(int argc, char** argv) {
+    ZOR_init();
     const char* file = nullptr;
     int type = 0;
     FLAG_reset(-9999);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "driver/zor_init.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
@@ -29,6 +30,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ZOR_init();
     FLAG_reset(-9999);
     int i = 1;
     for (; i < argc; i++) {

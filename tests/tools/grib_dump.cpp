@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "driver/zor_init.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
@@ -85,6 +86,7 @@ bool dump_file(const char* file, int rep_type, FILE* values) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ZOR_init();
     std::vector<const char*> files;
     const char* out = nullptr;
     int rep_type = 0;

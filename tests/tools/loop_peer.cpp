@@ -17,6 +17,7 @@
 
 #include <unistd.h>
 
+#include "driver/zor_init.h"
 #include "foundation/zmqueue.h"
 
 namespace {
@@ -35,6 +36,7 @@ std::string word(const std::string& s, size_t& pos) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ZOR_init();
     if (argc < 4) {
         std::fprintf(stderr, "usage: loop_peer WINDOW OFFSET queue|sock [-mute] [name=value ...]\n");
         return 1;

@@ -15,6 +15,7 @@
 //
 // Exits with status 1 when the options cannot be read or no plot domain is
 // given.
+#include "driver/zor_init.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
@@ -33,6 +34,7 @@ static res_type res_key[] = {
 static res_type res_pos[] = {RES_filenames, RES_null};
 
 int main(int argc, char** argv) {
+    ZOR_init();
     if (RES_init(argc, argv, res_key, res_pos) != 1) ZOR_exit(1);
     if (FLAG_help()) {
         char prog[30];

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "driver/zor_init.h"
 #include "map/maptran.h"
 #include "map/region.h"
 
 int main(int argc, char** argv) {
+    ZOR_init();
     if (argc < 2 || argc > 3 || (argc == 3 && strcmp(argv[2], "-i") != 0)) {
         fprintf(stderr, "Usage: map_tran DOMAIN [-i] < points\n");
         return 1;

@@ -14,6 +14,7 @@
 #include "bulletins/mos_input.h"
 #include "bulletins/mos_model.h"
 #include "bulletins/mos_read.h"
+#include "driver/zor_init.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/zstring.h"
@@ -67,6 +68,7 @@ void print_report(const MOS_report& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ZOR_init();
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s MODEL FILE\n", argv[0]);
         return 2;

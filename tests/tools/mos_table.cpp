@@ -21,6 +21,7 @@
 #include "bulletins/mos_print.h"
 #include "bulletins/mos_read.h"
 #include "bulletins/par_tool.h"
+#include "driver/zor_init.h"
 #include "foundation/date.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
@@ -82,6 +83,7 @@ bool date_from_arg(const char* arg, Date* date) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ZOR_init();
     bool full = false, dash = false;
     int a = 1;
     for (; a < argc && argv[a][0] == '-' && argv[a][1] != '\0'; a++) {

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/zor_init.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
@@ -52,6 +53,7 @@ bool number(const char* s, double* v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ZOR_init();
     FLAG_reset(-9999);
     std::vector<const char*> pos;
     bool verbose = false;

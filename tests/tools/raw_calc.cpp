@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "driver/zor_init.h"
 #include "foundation/flag.h"
 #include "foundation/resrc.h"
 #include "station/raw_math.h"
 
 int main(int argc, char** argv) {
+    ZOR_init();
     FLAG_reset(-9999);
     int i = 1;
     for (; i < argc; i++) {

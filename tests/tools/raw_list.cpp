@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/zor_init.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
@@ -30,6 +31,7 @@ std::string value_text(const RAW_report& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ZOR_init();
     const char* spec = nullptr;
     FLAG_reset(-9999);
     for (int i = 1; i < argc; i++) {

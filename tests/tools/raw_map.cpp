@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/zor_init.h"
 #include "foundation/flag.h"
 #include "foundation/resrc.h"
 #include "graphics/gks_tool.h"
@@ -48,6 +49,7 @@ void print_labels() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ZOR_init();
     if (argc < 4) return usage();
     std::string mode = argv[2];
     if (mode != "plot" && mode != "label" && mode != "grid" && mode != "driver") return usage();

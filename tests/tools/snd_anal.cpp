@@ -25,6 +25,7 @@
 #include <cstring>
 #include <memory>
 
+#include "driver/zor_init.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
@@ -80,6 +81,7 @@ bool from_upper_air(const char* file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ZOR_init();
     if (RES_init(argc, argv, res_key, res_pos) != 1) ZOR_exit(1);
     if (FLAG_help()) {
         MESS_print(15, "%s: analyses a sounding of an upper-air file or a sounding raw file\n", argv[0]);

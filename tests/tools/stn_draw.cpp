@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string>
 
+#include "driver/zor_init.h"
 #include "foundation/flag.h"
 #include "foundation/resrc.h"
 #include "graphics/gks_tool.h"
@@ -49,6 +50,7 @@ std::string text(const std::string& s) { return s == "-" ? "" : s; }
 }  // namespace
 
 int main(int argc, char** argv) {
+    ZOR_init();
     if (argc < 4) return usage();
     std::string dev = argv[1];
     if (dev != "meta" && dev != "ps") return usage();

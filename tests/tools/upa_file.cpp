@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 
+#include "driver/zor_init.h"
 #include "foundation/mess.h"
 #include "upperair/ua_read.h"
 #include "upperair/ua_tool.h"
@@ -60,6 +61,7 @@ int copy(int type, const char* out, const char* in) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ZOR_init();
     if (argc >= 2 && std::strcmp(argv[1], "-to") == 0) {
         if (argc != 5) return usage(argv[0]);
         return copy(std::atoi(argv[2]), argv[3], argv[4]);

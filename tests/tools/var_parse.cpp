@@ -12,12 +12,14 @@
 #include <cstring>
 #include <string>
 
+#include "driver/zor_init.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
 #include "variables/var_tool.h"
 
 int main(int argc, char** argv) {
+    ZOR_init();
     const char* var_file = nullptr;
     const char* spec = nullptr;
     int hour = -9999;

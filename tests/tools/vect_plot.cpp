@@ -14,6 +14,7 @@
 #include <string>
 
 #include "contour/vect_plt.h"
+#include "driver/zor_init.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
@@ -47,6 +48,7 @@ bool read_first(const char* file, GRD_report* grid) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ZOR_init();
     FLAG_reset(-9999);
     const char* files[2] = {nullptr, nullptr};
     int nfiles = 0;

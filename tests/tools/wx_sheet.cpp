@@ -18,6 +18,7 @@
 
 #include "contour/wx_symb.h"
 #include "contour/wx_symb_internal.h"
+#include "driver/zor_init.h"
 #include "foundation/flag.h"
 #include "foundation/resrc.h"
 #include "graphics/gks_colr.h"
@@ -110,6 +111,7 @@ bool is_option(const char* arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ZOR_init();
     bool hold = false;
     FLAG_reset(-9999);
     for (int i = 1; i < argc; i++) {

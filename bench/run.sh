@@ -32,7 +32,7 @@ done
 echo
 echo "Targets"
 echo "case | ours | reference or floor | ratio | target | met"
-for c in "barnes" "contour lines" "contour fills" "grib simple" "grib complex" "grib jpeg2000" "mos decode" \
+for c in "barnes" "contour lines" "contour fills" "grib simple" "grib complex" "grib jpeg2000 (one thread)" "mos decode" \
          "end to end"; do
   line=$(grep "^summary: $c |" "$all" | tail -n 1 | sed 's/^summary: //')
   if [ -n "$line" ]; then echo "$line"; else echo "$c | not measured | - | - | - | no"; fi

@@ -733,8 +733,10 @@ Fault unpack_simple(Field& f) {
         // Every point has a value and the rows are the array's in another
         // order: each row is unpacked straight into its place and turned
         // there while it is in the cache, rather than the whole array
-        // being moved after.
-        for (int j = 0; j < f.ny; j++) {
+        // being moved after. The array is filled from its first row on,
+        // so that its memory is written forwards whatever the scan order.
+        for (int k = 0; k < f.ny; k++) {
+            const int j = f.s.ydir == -1 ? k : f.ny - 1 - k;  // the scan row of array row k
             float* row = f.g + array_row(f.s, j, f.ny) * static_cast<size_t>(f.nx);
             simple_run(f.s, f.d, sc, fits, static_cast<uint64_t>(j) * static_cast<uint64_t>(f.nx),
                        static_cast<size_t>(f.nx), row);

@@ -394,7 +394,8 @@ int main(int argc, char** argv) {
         bench::row(name, o, t, "ns/value", what);
         bench::row(name, o, f, "ns/value", floor_what);
         const double ratio = w == &simple ? o / f : o / t;
-        if (w != nullptr && ratio > w->ratio) *w = {ratio, o, w == &simple ? f : t, base, 1, o, r.loop / n};
+        if (w != nullptr && ratio > w->ratio)
+            *w = {ratio, o, w == &simple ? f : t, base, 1, o, w == &simple ? r.loop / n : 0};
     }
     auto line = [](const char* name, const Worst& w, const char* ref, const char* target, double limit) {
         if (w.ratio < 0) {

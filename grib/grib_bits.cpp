@@ -44,6 +44,19 @@ namespace {
 
 void scale_any(const int32_t* x, size_t n, const grib_unpack::Scaling& sc, float* out) { scale_body(x, n, sc, out); }
 
+// The least and greatest of n integers and 0.
+[[gnu::always_inline]] inline void range_body(const int32_t* x, size_t n, int32_t* lo, int32_t* hi) {
+    int32_t a = 0, b = 0;
+    for (size_t i = 0; i < n; i++) {
+        a = x[i] < a ? x[i] : a;
+        b = x[i] > b ? x[i] : b;
+    }
+    *lo = a;
+    *hi = b;
+}
+
+void range_any(const int32_t* x, size_t n, int32_t* lo, int32_t* hi) { range_body(x, n, lo, hi); }
+
 // The value of the big-endian integer of kBytes octets (1 or 2) at p.
 template <int kBytes>
 [[gnu::always_inline]] inline uint32_t be_at(const unsigned char* p) {
@@ -82,6 +95,9 @@ __attribute__((target("avx2"))) void scale_avx2(const int32_t* x, size_t n, cons
                                                 float* out) {
     scale_body(x, n, sc, out);
 }
+__attribute__((target("avx2"))) void range_avx2(const int32_t* x, size_t n, int32_t* lo, int32_t* hi) {
+    range_body(x, n, lo, hi);
+}
 __attribute__((target("avx2"))) void octets_avx2(const unsigned char* p, size_t n, int bytes,
                                                  const grib_unpack::Scaling& sc, float* out) {
     if (bytes == 1)
@@ -102,6 +118,7 @@ __attribute__((target("avx2"))) void octets_avx2(const unsigned char* p, size_t 
 ZOR_AVX512 void scale_avx512(const int32_t* x, size_t n, const grib_unpack::Scaling& sc, float* out) {
     scale_body(x, n, sc, out);
 }
+ZOR_AVX512 void range_avx512(const int32_t* x, size_t n, int32_t* lo, int32_t* hi) { range_body(x, n, lo, hi); }
 ZOR_AVX512 void octets_avx512(
     const unsigned char* p, size_t n, int bytes, const grib_unpack::Scaling& sc, float* out) {
     if (bytes == 1)
@@ -226,6 +243,14 @@ void grib_unpack::scale_values(const int32_t* x, size_t n, const Scaling& sc, fl
     if (has_avx2()) return scale_avx2(x, n, sc, out);
 #endif
     scale_any(x, n, sc, out);
+}
+
+void grib_unpack::value_range(const int32_t* x, size_t n, int32_t* lo, int32_t* hi) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (has_avx512()) return range_avx512(x, n, lo, hi);
+    if (has_avx2()) return range_avx2(x, n, lo, hi);
+#endif
+    range_any(x, n, lo, hi);
 }
 
 void grib_unpack::scale_octets(const unsigned char* p, size_t n, int bytes, const Scaling& sc, float* out) {

@@ -800,10 +800,7 @@ Fault unpack_jpeg(Field& f) {
             const int32_t* smp = image.samples() + k;
             const size_t m = std::min(kBlock, n - k);
             int32_t lo = 0, hi = 0;
-            for (size_t i = 0; i < m; i++) {
-                lo = std::min(lo, smp[i]);
-                hi = std::max(hi, smp[i]);
-            }
+            grib_unpack::value_range(smp, m, &lo, &hi);
             if (sc.fits(lo) && sc.fits(hi))
                 grib_unpack::scale_values(smp, m, {false, 0, 0, 0, sc.a, sc.b}, out + k);
             else

@@ -75,6 +75,9 @@ struct Scaling {
 // Scales n integers below 2^31 into out.
 void scale_values(const int32_t* x, size_t n, const Scaling& sc, float* out);
 
+// The least and greatest of n integers and 0, into *lo and *hi.
+void value_range(const int32_t* x, size_t n, int32_t* lo, int32_t* hi);
+
 // Scales n packed values of one or two whole octets each, from p on, into
 // out in one pass.
 void scale_octets(const unsigned char* p, size_t n, int bytes, const Scaling& sc, float* out);

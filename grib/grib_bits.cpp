@@ -8,12 +8,20 @@
 #include <cstring>
 
 #if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__clang__)
+#include <immintrin.h>
+// The vector paths round every value as the plain loop does: no product and
+// sum fused into one multiply-add, which this compiler would make by
+// default wherever the target has it.
+#pragma clang fp contract(off)
+#else
 // The 512-bit intrinsics of some compilers start their results from an
 // undefined vector, which the uninitialised-use warning takes for a fault.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
 #pragma GCC diagnostic pop
+#endif
 #endif
 
 #include "foundation/mess.h"
@@ -35,6 +43,19 @@ namespace {
 }
 
 void scale_any(const int32_t* x, size_t n, const grib_unpack::Scaling& sc, float* out) { scale_body(x, n, sc, out); }
+
+// The least and greatest of n integers and 0.
+[[gnu::always_inline]] inline void range_body(const int32_t* x, size_t n, int32_t* lo, int32_t* hi) {
+    int32_t a = 0, b = 0;
+    for (size_t i = 0; i < n; i++) {
+        a = x[i] < a ? x[i] : a;
+        b = x[i] > b ? x[i] : b;
+    }
+    *lo = a;
+    *hi = b;
+}
+
+void range_any(const int32_t* x, size_t n, int32_t* lo, int32_t* hi) { range_body(x, n, lo, hi); }
 
 // The value of the big-endian integer of kBytes octets (1 or 2) at p.
 template <int kBytes>
@@ -74,6 +95,9 @@ __attribute__((target("avx2"))) void scale_avx2(const int32_t* x, size_t n, cons
                                                 float* out) {
     scale_body(x, n, sc, out);
 }
+__attribute__((target("avx2"))) void range_avx2(const int32_t* x, size_t n, int32_t* lo, int32_t* hi) {
+    range_body(x, n, lo, hi);
+}
 __attribute__((target("avx2"))) void octets_avx2(const unsigned char* p, size_t n, int bytes,
                                                  const grib_unpack::Scaling& sc, float* out) {
     if (bytes == 1)
@@ -82,13 +106,19 @@ __attribute__((target("avx2"))) void octets_avx2(const unsigned char* p, size_t 
         octets_body<2>(p, n, sc, out);
 }
 // Eight doubles to a vector where the processor has them; its fused
-// multiply-add is kept out for the same rounding.
-#define ZOR_AVX512                                                                  \
-    __attribute__((target("avx512f,avx512bw,avx512vl,prefer-vector-width=512"), \
-                   optimize("fp-contract=off")))
+// multiply-add is kept out for the same rounding. The compilers ask for
+// the full vector width each in its own words.
+#if defined(__clang__)
+#define ZOR_AVX512_TARGET(features) __attribute__((target(features), min_vector_width(512)))
+#else
+#define ZOR_AVX512_TARGET(features) \
+    __attribute__((target(features ",prefer-vector-width=512"), optimize("fp-contract=off")))
+#endif
+#define ZOR_AVX512 ZOR_AVX512_TARGET("avx512f,avx512bw,avx512vl")
 ZOR_AVX512 void scale_avx512(const int32_t* x, size_t n, const grib_unpack::Scaling& sc, float* out) {
     scale_body(x, n, sc, out);
 }
+ZOR_AVX512 void range_avx512(const int32_t* x, size_t n, int32_t* lo, int32_t* hi) { range_body(x, n, lo, hi); }
 ZOR_AVX512 void octets_avx512(
     const unsigned char* p, size_t n, int bytes, const grib_unpack::Scaling& sc, float* out) {
     if (bytes == 1)
@@ -148,9 +178,7 @@ __attribute__((target("avx2"))) size_t groups_avx2(const unsigned char* p, size_
 // and turned into doubles, scaled as the plain formula does (no fused
 // multiply-add) and rounded to float. Only the groups whose bytes lie
 // within `readable` bytes of p; their count of values.
-#define ZOR_AVX512_VBMI                                                                        \
-    __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,prefer-vector-width=512"), \
-                   optimize("fp-contract=off")))
+#define ZOR_AVX512_VBMI ZOR_AVX512_TARGET("avx512f,avx512bw,avx512vl,avx512vbmi")
 // Eight integers scaled as above and rounded to float.
 ZOR_AVX512_VBMI inline __m256 scale8_avx512(__m256i x, bool two, __m512d m1, __m512d a1, __m512d m2) {
     __m512d v = _mm512_add_pd(a1, _mm512_mul_pd(_mm512_cvtepi32_pd(x), m1));
@@ -215,6 +243,14 @@ void grib_unpack::scale_values(const int32_t* x, size_t n, const Scaling& sc, fl
     if (has_avx2()) return scale_avx2(x, n, sc, out);
 #endif
     scale_any(x, n, sc, out);
+}
+
+void grib_unpack::value_range(const int32_t* x, size_t n, int32_t* lo, int32_t* hi) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (has_avx512()) return range_avx512(x, n, lo, hi);
+    if (has_avx2()) return range_avx2(x, n, lo, hi);
+#endif
+    range_any(x, n, lo, hi);
 }
 
 void grib_unpack::scale_octets(const unsigned char* p, size_t n, int bytes, const Scaling& sc, float* out) {

@@ -282,24 +282,33 @@ Fault fault_of(const char* fmt, ...) {
 
 // ---- 5.0 simple packing ----
 
-Fault simple(const GribState& s, const Packed& d, float* out) {
+// Why the data section cannot hold the values of simple packing; empty
+// when it can.
+Fault check_simple(const GribState& s, const Packed& d) {
     const long n = s.data_pnts;
     const int bits = s.num_bits;
     if (bits > 32) return fault_of("%d bits per value are more than 32", bits);
     if (static_cast<uint64_t>(n) * static_cast<uint64_t>(bits) > d.bits())
         return fault_of("the data section of %zu octets is shorter than %ld values of %d bits", d.len + 5, n, bits);
-    Scale sc(s);
-    if (sc.fits(std::ldexp(1.0, bits) - 1)) {
+    return {};
+}
+
+// Packed values first to first + count - 1 into out: in one vector pass
+// when every packed integer gives a float (`fits`), else one by one, a
+// value beyond the float range marking the field in sc.
+void simple_run(const GribState& s, const Packed& d, Scale& sc, bool fits, uint64_t first, size_t count,
+                float* out) {
+    const int bits = s.num_bits;
+    const uint64_t pos = first * static_cast<uint64_t>(bits);
+    if (fits && bits >= 1 && bits <= 31) {
+        grib_unpack::unpack_scaled(d.p(), pos, count, bits, {false, 0, 0, 0, sc.a, sc.b}, out);
+    } else if (fits) {
         const double a = sc.a, b = sc.b;
-        if (bits >= 1 && bits <= 31)
-            grib_unpack::unpack_scaled(d.p(), 0, static_cast<size_t>(n), bits, {false, 0, 0, 0, a, b}, out);
-        else
-            unpack(d.p(), 0, static_cast<size_t>(n), bits,
-                   [&](size_t i, uint32_t x) { out[i] = static_cast<float>(a + static_cast<double>(x) * b); });
-        return {};
+        unpack(d.p(), pos, count, bits,
+               [&](size_t i, uint32_t x) { out[i] = static_cast<float>(a + static_cast<double>(x) * b); });
+    } else {
+        unpack(d.p(), pos, count, bits, [&](size_t i, uint32_t x) { out[i] = sc(x); });
     }
-    unpack(d.p(), 0, static_cast<size_t>(n), bits, [&](size_t i, uint32_t x) { out[i] = sc(x); });
-    return sc.range_error ? "values out of range" : Fault{};
 }
 
 // ---- 5.2 and 5.3 complex packing ----
@@ -567,14 +576,18 @@ void expand(const float* vals, const unsigned char* map, long from, long npts, f
 // to east).
 bool plain_order(const GribState& s) { return s.ydir == -1 && s.xdir == 1 && s.col_major == 0 && s.xalt == 0; }
 
+// The array row that scan row j of a grid of ny rows fills, and whether
+// its points run west to east there.
+size_t array_row(const GribState& s, int j, int ny) { return static_cast<size_t>(s.ydir == -1 ? j : ny - 1 - j); }
+bool row_forward(const GribState& s, int j) { return (s.xdir == 1) != (s.xalt != 0 && (j & 1) != 0); }
+
 // Scan points into their places in the array.
 void place(const GribState& s, const float* pts, int nx, int ny, float* g) {
     if (s.col_major == 0) {
         for (int j = 0; j < ny; j++) {
             const float* src = pts + static_cast<size_t>(j) * nx;
-            float* dst = g + static_cast<size_t>(s.ydir == -1 ? j : ny - 1 - j) * nx;
-            const bool forward = (s.xdir == 1) != (s.xalt != 0 && (j & 1) != 0);
-            if (forward)
+            float* dst = g + array_row(s, j, ny) * nx;
+            if (row_forward(s, j))
                 std::copy(src, src + nx, dst);
             else
                 std::reverse_copy(src, src + nx, dst);
@@ -595,8 +608,7 @@ void place(const GribState& s, const float* pts, int nx, int ny, float* g) {
 void place_in_place(const GribState& s, int nx, int ny, float* g) {
     for (int j = 0; j < ny; j++) {
         float* row = g + static_cast<size_t>(j) * nx;
-        const bool forward = (s.xdir == 1) != (s.xalt != 0 && (j & 1) != 0);
-        if (!forward) std::reverse(row, row + nx);
+        if (!row_forward(s, j)) std::reverse(row, row + nx);
     }
     if (s.ydir != -1)
         for (int j = 0; j < ny / 2; j++)
@@ -634,9 +646,8 @@ void place_thinned(const GribState& s, const float* pts, int nx, int ny, float* 
             }
             if (c < n) std::printf("LL %d %d\n", c, n);
         }
-        float* dst = g + static_cast<size_t>(s.ydir == -1 ? i : ny - 1 - i) * nx;
-        const bool forward = (s.xdir == 1) != (s.xalt != 0 && (i & 1) != 0);
-        if (forward)
+        float* dst = g + array_row(s, i, ny) * nx;
+        if (row_forward(s, i))
             std::copy(row.begin(), row.end(), dst);
         else
             std::reverse_copy(row.begin(), row.end(), dst);
@@ -713,8 +724,29 @@ struct Field {
 
 Fault unpack_simple(Field& f) {
     float* out = nullptr;
-    const Fault fault = f.start(0, true, &out);
-    return fault.empty() ? simple(f.s, f.d, out) : fault;
+    Fault fault = f.start(0, true, &out);
+    if (fault.empty()) fault = check_simple(f.s, f.d);
+    if (!fault.empty()) return fault;
+    Scale sc(f.s);
+    const bool fits = sc.fits(std::ldexp(1.0, f.s.num_bits) - 1);
+    if (f.in_place) {
+        // Every point has a value and the rows are the array's in another
+        // order: each row is unpacked straight into its place and turned
+        // there while it is in the cache, rather than the whole array
+        // being moved after. The array is filled from its first row on,
+        // so that its memory is written forwards whatever the scan order.
+        for (int k = 0; k < f.ny; k++) {
+            const int j = f.s.ydir == -1 ? k : f.ny - 1 - k;  // the scan row of array row k
+            float* row = f.g + array_row(f.s, j, f.ny) * static_cast<size_t>(f.nx);
+            simple_run(f.s, f.d, sc, fits, static_cast<uint64_t>(j) * static_cast<uint64_t>(f.nx),
+                       static_cast<size_t>(f.nx), row);
+            if (!row_forward(f.s, j)) std::reverse(row, row + f.nx);
+        }
+        f.in_place = false;
+    } else {
+        simple_run(f.s, f.d, sc, fits, 0, static_cast<size_t>(f.s.data_pnts), out);
+    }
+    return sc.range_error ? "values out of range" : Fault{};
 }
 
 Fault unpack_complex(Field& f) {
@@ -758,17 +790,22 @@ Fault unpack_jpeg(Field& f) {
         const float c = sc(0);
         std::fill(out, out + f.present, c);
     } else {
-        const int32_t* smp = image.samples();
-        // Samples that all give floats are scaled in one vector loop.
-        int32_t lo = 0, hi = 0;
-        for (long i = 0; i < f.present; i++) {
-            lo = std::min(lo, smp[i]);
-            hi = std::max(hi, smp[i]);
+        // A block of samples that all give floats is scaled in one vector
+        // loop. The block is small enough to stay in the cache between
+        // the look at its range and the scaling, so the samples are
+        // fetched from memory once.
+        constexpr size_t kBlock = 4096;
+        const size_t n = static_cast<size_t>(f.present);
+        for (size_t k = 0; k < n; k += kBlock) {
+            const int32_t* smp = image.samples() + k;
+            const size_t m = std::min(kBlock, n - k);
+            int32_t lo = 0, hi = 0;
+            grib_unpack::value_range(smp, m, &lo, &hi);
+            if (sc.fits(lo) && sc.fits(hi))
+                grib_unpack::scale_values(smp, m, {false, 0, 0, 0, sc.a, sc.b}, out + k);
+            else
+                for (size_t i = 0; i < m; i++) out[k + i] = sc(smp[i]);
         }
-        if (sc.fits(lo) && sc.fits(hi))
-            grib_unpack::scale_values(smp, static_cast<size_t>(f.present), {false, 0, 0, 0, sc.a, sc.b}, out);
-        else
-            for (long i = 0; i < f.present; i++) out[i] = sc(smp[i]);
     }
     return sc.range_error ? "values out of range" : Fault{};
 }

@@ -75,6 +75,9 @@ struct Scaling {
 // Scales n integers below 2^31 into out.
 void scale_values(const int32_t* x, size_t n, const Scaling& sc, float* out);
 
+// The least and greatest of n integers and 0, into *lo and *hi.
+void value_range(const int32_t* x, size_t n, int32_t* lo, int32_t* hi);
+
 // Scales n packed values of one or two whole octets each, from p on, into
 // out in one pass.
 void scale_octets(const unsigned char* p, size_t n, int bytes, const Scaling& sc, float* out);
@@ -98,6 +101,23 @@ size_t unpack_scaled_groups(const unsigned char* p, size_t n, int bits, size_t r
 // in a loop the compiler turns into vector instructions.
 inline void unpack_scaled(const unsigned char* base, uint64_t pos, size_t n, int bits, const Scaling& sc,
                           float* out) {
+    if ((pos & 7) != 0 && n > 0) {
+        // The values before the first one that starts on a byte boundary
+        // (a row of an odd width starts inside a byte) one by one, so that
+        // the rest take the paths below; none where no value within eight
+        // meets a boundary.
+        size_t lead = 1;
+        while (lead < 8 && lead < n && ((pos + lead * static_cast<uint64_t>(bits)) & 7) != 0) lead++;
+        if (lead == n || ((pos + lead * static_cast<uint64_t>(bits)) & 7) == 0) {
+            int32_t x[8];
+            for (size_t i = 0; i < lead; i++)
+                x[i] = static_cast<int32_t>(bits_at(base, pos + i * static_cast<uint64_t>(bits), bits));
+            scale_values(x, lead, sc, out);
+            pos += lead * static_cast<uint64_t>(bits);
+            n -= lead;
+            out += lead;
+        }
+    }
     if ((pos & 7) == 0 && (bits == 8 || bits == 16)) {
         scale_octets(base + (pos >> 3), n, bits / 8, sc, out);
         return;

@@ -5,6 +5,7 @@
 #include "grib/j2k_decode.h"
 
 #include <openjpeg.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -85,12 +86,29 @@ uint64_t siz_samples(const unsigned char* d, size_t len) {
 
 J2kImage::~J2kImage() { release(); }
 
+namespace {
+
+// The processors this process may run on: those of its affinity mask,
+// which a shell's taskset or a batch system may have narrowed to fewer
+// than the machine has; the machine's count where the mask cannot be read.
+uint64_t usable_processors() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) return static_cast<uint64_t>(n);
+    }
+    return std::thread::hardware_concurrency();
+}
+
+}  // namespace
+
 // OpenJPEG's own setting of its threads, OPJ_NUM_THREADS, wins when given.
-// Else a thread for every 128 K samples, no more than the processors nor
+// Else a thread for every 128 K samples, no more than the processors the
+// process may run on (threads beyond them only wait for each other) nor
 // eight: starting the threads costs more than they save on a small image.
 int J2kImage::threads(uint64_t samples) {
     if (const char* e = std::getenv("OPJ_NUM_THREADS"); e != nullptr && *e != '\0') return 0;
-    const uint64_t procs = std::thread::hardware_concurrency();
+    const uint64_t procs = usable_processors();
     return static_cast<int>(std::max<uint64_t>(1, std::min<uint64_t>({procs, 8, samples >> 17})));
 }
 

@@ -1,21 +1,29 @@
 // Time of unpacking GRIB fields beside ecCodes and beside the machine's
-// floor: each file is read into memory once; ecCodes decodes every message
-// from that memory into one buffer of doubles kept from message to message
-// (its only output type here), and the grid reader reads the same file,
-// whose pages that first read left in the system's cache, into its grid
-// record's floats, also kept. (A file of the in-memory file system, as
-// memfd_create makes, would cost the reader more than a file on disk: its
-// pages are copied out one at a time, which nearly doubles the time of a
-// large field.) The floor is a plain loop that turns as many packed 16-bit
-// values into floats (reference value plus value times scale), into a
-// kept buffer. The values are first checked to agree within the packing
-// precision; then the three are timed in turn, round after round (the
-// best of each), and ns per value printed with the ratios. The closing
-// lines give the slowest simple-packed file against the floor and the
-// slowest complex and JPEG 2000 files against ecCodes.
+// floor, all three doing the same work: each starts from the file in the
+// system's cache (read once before, so its pages are there) and ends with
+// the values in a buffer kept from round to round. ecCodes reads every
+// field from the file with multi-field support on, so that a message
+// holding several fields (u and v on one grid) gives each, as the grid
+// reader does, and decodes it into doubles (its only output type here);
+// the grid reader reads the same file into its grid record's floats. The
+// floor reads the file whole into memory and turns as many packed 16-bit
+// values into floats (reference value plus value times scale) with a plain
+// loop. The values are first checked to agree within the packing
+// precision, field by field; then the three are timed in turn, round after
+// round (the best of each), and ns per value printed with the ratios. A
+// JPEG 2000 file that ours decodes on several threads is timed with the
+// process kept to one processor, where both sides decode on one thread
+// (the comparison judged), and ours again on all its threads. The closing
+// lines give the slowest simple-packed file (of either edition) against
+// the floor and the slowest complex and JPEG 2000 files against ecCodes.
+// A file that is not there is named and left out.
 //
 //   grib_bench [-r ROUNDS] FILE...
 #include <eccodes.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,8 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,28 +50,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double ns_since(Clock::time_point t0) { return std::chrono::duration<double, std::nano>(Clock::now() - t0).count(); }
-
-// The messages of a file: offset and length of each.
-struct Msg {
-    size_t off, len;
-};
-
-std::vector<Msg> messages(const std::string& b) {
-    std::vector<Msg> out;
-    size_t pos = 0;
-    while ((pos = b.find("GRIB", pos)) != std::string::npos && pos + 16 <= b.size()) {
-        const auto* p = reinterpret_cast<const unsigned char*>(b.data() + pos);
-        size_t len = 0;
-        if (p[7] == 2)
-            for (int i = 8; i < 16; i++) len = (len << 8) | p[i];
-        else
-            len = (size_t{p[4]} << 16) | (size_t{p[5]} << 8) | p[6];
-        if (len < 16 || pos + len > b.size()) break;
-        out.push_back({pos, len});
-        pos += len;
-    }
-    return out;
-}
 
 long get_long(codes_handle* h, const char* key, long dflt = 0) {
     long v = dflt;
@@ -129,13 +114,53 @@ bool reference(codes_handle* h, std::vector<double>& out, int& nx, int& ny, doub
 
 struct Result {
     long values = 0;
+    size_t fields = 0;
     double ours = 1e300, theirs = 1e300, floor = 1e300;  // ns per round
-    double ours1 = 1e300;  // JPEG 2000: ours with the codec on one thread
-    int threads = 1;       // JPEG 2000: the threads ours decoded the first message on
+    double loop = 1e300;                                   // the floor's loop alone
+    // JPEG 2000 decoded on several threads by ours: both sides also on one
+    // thread, on one processor.
+    double ours1 = 1e300, theirs1 = 1e300;
+    int threads = 1;  // the threads ours decodes the first field on
     std::string packing;
+    long edition = 0, bits = 0;
 };
 
-// Ours decoding every message, ns.
+// ecCodes' fields of a file, read from its start in turn. With multi-field
+// support on (main), a message that holds several fields on one grid (u
+// and v) gives each of them, as the grid reader does.
+class Fields {
+  public:
+    explicit Fields(FILE* f) : f_(f) {
+        codes_grib_multi_support_reset_file(nullptr, f);
+        std::rewind(f);
+    }
+    codes_handle* next() {
+        int err = 0;
+        return codes_handle_new_from_file(nullptr, f_, PRODUCT_GRIB, &err);
+    }
+
+  private:
+    FILE* f_;
+};
+
+// ecCodes reading and decoding every field into one buffer of doubles kept
+// from field to field, ns.
+double theirs_ns(FILE* f, std::vector<double>& v) {
+    volatile double sink = 0;
+    auto t0 = Clock::now();
+    Fields fields(f);
+    while (codes_handle* h = fields.next()) {
+        size_t n = 0;
+        codes_get_size(h, "values", &n);
+        if (v.size() < n) v.resize(n);
+        codes_get_double_array(h, "values", v.data(), &n);
+        sink = sink + v[0];
+        codes_handle_delete(h);
+    }
+    return ns_since(t0);
+}
+
+// Ours decoding every field, ns.
 double ours_ns(int fd, GRD_report& g, size_t count) {
     volatile double sink = 0;
     auto t0 = Clock::now();
@@ -147,52 +172,88 @@ double ours_ns(int fd, GRD_report& g, size_t count) {
     return ns_since(t0);
 }
 
-// The floor: n packed 16-bit values (big-endian) into floats.
-double floor_ns(const std::vector<unsigned char>& packed, std::vector<float>& out, float ref, float scale) {
+// The floor: the file read whole from the system's cache into a kept
+// buffer, as both sides read it, and n packed 16-bit values (big-endian)
+// turned into floats; ns in all, and of the loop alone in *loop.
+double floor_ns(int fd, std::vector<unsigned char>& file, const std::vector<unsigned char>& packed,
+                std::vector<float>& out, float ref, float scale, double* loop) {
     const size_t n = out.size();
     const unsigned char* p = packed.data();
     float* o = out.data();
     auto t0 = Clock::now();
+    if (pread(fd, file.data(), file.size(), 0) != static_cast<ssize_t>(file.size())) return 1e300;
+    auto t1 = Clock::now();
     for (size_t i = 0; i < n; i++) o[i] = ref + (float)((unsigned)p[2 * i] << 8 | p[2 * i + 1]) * scale;
+    *loop = ns_since(t1);
     const double t = ns_since(t0);
     volatile float sink = o[n / 2];
     (void)sink;
     return t;
 }
 
+// The process held to the one processor it runs on while alive, so that
+// the JPEG 2000 decoder, which takes its threads from the processors it
+// may use, decodes on one thread; then back to all it had.
+class OneProcessor {
+  public:
+    OneProcessor() {
+        const int cpu = sched_getcpu();
+        if (cpu < 0 || sched_getaffinity(0, sizeof all_, &all_) != 0) return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        held_ = sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~OneProcessor() {
+        if (held_) sched_setaffinity(0, sizeof all_, &all_);
+    }
+    OneProcessor(const OneProcessor&) = delete;
+    OneProcessor& operator=(const OneProcessor&) = delete;
+    bool held() const { return held_; }
+
+  private:
+    cpu_set_t all_{};
+    bool held_ = false;
+};
+
 bool bench_file(const char* file, int rounds, Result& res) {
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::vector<Msg> msgs = messages(bytes);
-    if (msgs.empty()) {
-        std::fprintf(stderr, "%s: no GRIB message\n", file);
+    std::unique_ptr<FILE, int (*)(FILE*)> theirs(std::fopen(file, "rb"), std::fclose);
+    const int raw = open(file, O_RDONLY);
+    struct stat st {};
+    if (theirs == nullptr || raw < 0 || fstat(raw, &st) != 0) {
+        std::fprintf(stderr, "%s: not opened\n", file);
+        if (raw >= 0) close(raw);
         return false;
     }
+    std::vector<unsigned char> whole(static_cast<size_t>(st.st_size));
     int type = GRD_TYPE_GRIB;
     const int fd = GRD_open(file, 0, &type);
     GRD_info info{};
     if (fd < 0 || GRD_getinfo(fd, &info) != 0) {
         std::fprintf(stderr, "%s: not opened\n", file);
+        close(raw);
         return false;
     }
     GRD_report g{};
     GRD_init(&g);
     DOM_init(&g.domain);
 
-    // Values agree first.
+    // Values agree first, field by field; and ours has no field more.
     bool ok = true;
     res.values = 0;
-    for (size_t k = 0; k < msgs.size() && ok; k++) {
-        codes_handle* h = codes_handle_new_from_message(nullptr, bytes.data() + msgs[k].off, msgs[k].len);
+    res.fields = 0;
+    Fields fields(theirs.get());
+    for (codes_handle* h; ok && (h = fields.next()) != nullptr; res.fields++) {
+        const size_t k = res.fields;
         std::vector<double> want;
         int nx = 0, ny = 0;
         double step = 0;
         int num = static_cast<int>(k);
-        if (h == nullptr || !reference(h, want, nx, ny, step)) {
-            std::fprintf(stderr, "%s: message %zu not laid out from ecCodes\n", file, k);
+        if (!reference(h, want, nx, ny, step)) {
+            std::fprintf(stderr, "%s: field %zu not laid out from ecCodes\n", file, k);
             ok = false;
         } else if (GRD_read(fd, &g, 0, &num) != 0 || g.domain.nx != nx || g.domain.ny != ny) {
-            std::fprintf(stderr, "%s: message %zu not read alike\n", file, k);
+            std::fprintf(stderr, "%s: field %zu not read alike\n", file, k);
             ok = false;
         } else {
             size_t n = 0;
@@ -203,6 +264,8 @@ bool bench_file(const char* file, int rounds, Result& res) {
                 size_t len = sizeof packing;
                 codes_get_string(h, "packingType", packing, &len);
                 res.packing = packing;
+                res.edition = get_long(h, "edition");
+                res.bits = get_long(h, "bitsPerValue");
                 res.threads = res.packing.find("jpeg") != std::string::npos ? J2kImage::threads(n) : 1;
             }
             long bad = 0;
@@ -210,49 +273,58 @@ bool bench_file(const char* file, int rounds, Result& res) {
                 const double a = g.grid[i], b = want[i];
                 if ((a == -9999) != (b == -9999) || std::fabs(a - b) > step / 2 + 2.4e-7 * std::fabs(b) + 1e-30) {
                     if (bad++ == 0)
-                        std::fprintf(stderr, "%s: message %zu point %zu: %.9g, ecCodes %.9g\n", file, k, i, a, b);
+                        std::fprintf(stderr, "%s: field %zu point %zu: %.9g, ecCodes %.9g\n", file, k, i, a, b);
                 }
             }
             if (bad > 0) {
-                std::fprintf(stderr, "%s: message %zu: %ld of %zu values differ\n", file, k, bad, want.size());
+                std::fprintf(stderr, "%s: field %zu: %ld of %zu values differ\n", file, k, bad, want.size());
                 ok = false;
             }
         }
-        if (h != nullptr) codes_handle_delete(h);
+        codes_handle_delete(h);
+    }
+    if (ok && res.fields == 0) {
+        std::fprintf(stderr, "%s: no GRIB field\n", file);
+        ok = false;
+    }
+    if (ok) {
+        int num = static_cast<int>(res.fields);
+        if (GRD_read(fd, &g, 0, &num) == 0) {
+            std::fprintf(stderr, "%s: ours reads a field %zu, ecCodes has %zu fields\n", file, res.fields, res.fields);
+            ok = false;
+        }
     }
 
     if (ok) {
-        volatile double sink = 0;
         std::vector<double> v;
         std::vector<float> floor_out(static_cast<size_t>(res.values));
         std::vector<unsigned char> floor_in(2 * floor_out.size());
         for (size_t i = 0; i < floor_in.size(); i++) floor_in[i] = static_cast<unsigned char>(i * 2654435761u >> 13);
         for (int r = 0; r < rounds; r++) {
-            res.floor = std::min(res.floor, floor_ns(floor_in, floor_out, 250.0f, 0.001f));
+            double loop = 0;
+            res.floor = std::min(res.floor, floor_ns(raw, whole, floor_in, floor_out, 250.0f, 0.001f, &loop));
+            res.loop = std::min(res.loop, loop);
             if (res.threads > 1) {
-                // The codec's own setting, which ours leaves to it when given.
-                // Timed before the threaded decode, whose freed memory would
-                // slow the run right after it.
-                setenv("OPJ_NUM_THREADS", "1", 1);
-                res.ours1 = std::min(res.ours1, ours_ns(fd, g, msgs.size()));
-                unsetenv("OPJ_NUM_THREADS");
+                // Both on one thread first; the threaded decode last, as
+                // the memory it frees would slow the run right after it.
+                const OneProcessor one;
+                if (!one.held()) {
+                    std::fprintf(stderr, "%s: cannot keep to one processor\n", file);
+                    ok = false;
+                    break;
+                }
+                res.theirs1 = std::min(res.theirs1, theirs_ns(theirs.get(), v));
+                res.ours1 = std::min(res.ours1, ours_ns(fd, g, res.fields));
+            } else {
+                res.theirs = std::min(res.theirs, theirs_ns(theirs.get(), v));
             }
-            auto t0 = Clock::now();
-            for (const Msg& m : msgs) {
-                codes_handle* h = codes_handle_new_from_message(nullptr, bytes.data() + m.off, m.len);
-                size_t n = 0;
-                codes_get_size(h, "values", &n);
-                if (v.size() < n) v.resize(n);
-                codes_get_double_array(h, "values", v.data(), &n);
-                sink = sink + v[0];
-                codes_handle_delete(h);
-            }
-            res.theirs = std::min(res.theirs, ns_since(t0));
-            res.ours = std::min(res.ours, ours_ns(fd, g, msgs.size()));
+            res.ours = std::min(res.ours, ours_ns(fd, g, res.fields));
         }
+        if (res.threads > 1) res.theirs = res.theirs1;
     }
     std::free(g.grid);
     GRD_close(fd);
+    close(raw);
     return ok;
 }
 
@@ -273,19 +345,26 @@ int main(int argc, char** argv) {
     FLAG_reset(-9999);
     RES_put("file_path", ZOR_SOURCE_DIR "/etc");
     MESS_set(0, M_ERROR);
+    codes_grib_multi_support_on(nullptr);
     std::printf("GRIB unpacking: ns per value, best of %d rounds taken in turn\n", rounds);
     bench::header();
     int status = 0;
-    // Worst of each kind: ours over the floor (simple), ours over ecCodes.
+    // Worst of each kind: ours over the floor (simple), ours over ecCodes
+    // (complex; JPEG 2000 with both on one thread).
     struct Worst {
         double ratio = -1, ours = 0, ref = 0;
         std::string file;
         int threads = 1;
-        double ratio1 = 0;  // on one thread
+        double ours_threads = 0;  // ns per value on `threads` threads
+        double loop = 0;          // the floor's loop alone, ns per value
     } simple, complex_, jpeg;
     for (; i < argc; i++) {
         Result r;
         const char* base = std::strrchr(argv[i], '/') != nullptr ? std::strrchr(argv[i], '/') + 1 : argv[i];
+        if (access(argv[i], R_OK) != 0) {
+            std::printf("%s | missing (%s): not timed\n", base, argv[i]);
+            continue;
+        }
         if (!bench_file(argv[i], rounds, r)) {
             std::printf("%s | values differ or cannot be read: not timed\n", base);
             status = 1;
@@ -293,23 +372,32 @@ int main(int argc, char** argv) {
         }
         const double n = static_cast<double>(r.values);
         const double o = r.ours / n, t = r.theirs / n, f = r.floor / n;
-        const std::string name = bench::format("%s (%s, %ld values)", base, r.packing.c_str(), r.values);
-        bench::row(name, o, t, "ns/value",
-                   "every message decoded: ecCodes from the bytes in memory, ours from the file in the "
-                   "system's cache; ours floats, ecCodes doubles, each into a buffer kept from message to "
-                   "message");
-        bench::row(name, o, f, "ns/value", "the floor: a plain loop turning packed 16-bit values into floats");
-        if (r.threads > 1) {
-            bench::row(name, o, t, "ns/value", bench::format("ours decoding on %d threads, ecCodes on one", r.threads));
-            bench::row(name, r.ours1 / n, t, "ns/value", "ours decoding on one thread, ecCodes on one");
-        }
+        const std::string name = bench::format("%s (edition %ld, %s, %ld bits, %zu fields, %ld values)", base,
+                                               r.edition, r.packing.c_str(), r.bits, r.fields, r.values);
+        const char* what =
+            "every field read from the file in the system's cache and decoded into a buffer kept from field to "
+            "field: ours floats, ecCodes doubles";
         Worst* w = r.packing == "grid_simple" ? &simple
                    : r.packing.find("complex") != std::string::npos ? &complex_
                    : r.packing.find("jpeg") != std::string::npos ? &jpeg
                                                                   : nullptr;
+        const std::string floor_what =
+            bench::format("the floor: the file read whole and a plain loop turning packed 16-bit values into floats "
+                          "(the loop alone %.3g ns/value)",
+                          r.loop / n);
+        if (r.threads > 1) {
+            const double o1 = r.ours1 / n;
+            bench::row(name, o1, t, "ns/value", bench::format("%s; both on one thread", what));
+            bench::row(name, o, t, "ns/value", bench::format("the same, ours on %d threads", r.threads));
+            bench::row(name, o1, f, "ns/value", floor_what + "; ours on one thread");
+            if (w != nullptr && o1 / t > w->ratio) *w = {o1 / t, o1, t, base, r.threads, o, 0};
+            continue;
+        }
+        bench::row(name, o, t, "ns/value", what);
+        bench::row(name, o, f, "ns/value", floor_what);
         const double ratio = w == &simple ? o / f : o / t;
         if (w != nullptr && ratio > w->ratio)
-            *w = {ratio, o, w == &simple ? f : t, base, r.threads, r.threads > 1 ? r.ours1 / r.theirs : ratio};
+            *w = {ratio, o, w == &simple ? f : t, base, 1, o, w == &simple ? r.loop / n : 0};
     }
     auto line = [](const char* name, const Worst& w, const char* ref, const char* target, double limit) {
         if (w.ratio < 0) {
@@ -317,12 +405,14 @@ int main(int argc, char** argv) {
             return;
         }
         const std::string threads =
-            w.threads > 1 ? bench::format(", %d decoding threads; one thread %.3g x", w.threads, w.ratio1) : "";
+            w.threads > 1 ? bench::format("; on %d threads %.2f ns/value", w.threads, w.ours_threads) : "";
+        const std::string loop = w.loop > 0 ? bench::format(" (the loop alone %.2f)", w.loop) : "";
         bench::summary(name, bench::format("%.2f ns/value (%s%s)", w.ours, w.file.c_str(), threads.c_str()),
-                       bench::format("%s %.2f ns/value", ref, w.ref), w.ratio, target, w.ratio <= limit);
+                       bench::format("%s %.2f ns/value%s", ref, w.ref, loop.c_str()), w.ratio, target,
+                       w.ratio <= limit);
     };
     line("grib simple", simple, "floor", "<= 3 x the floor", 3);
     line("grib complex", complex_, "ecCodes", "<= 1 x ecCodes", 1);
-    line("grib jpeg2000", jpeg, "ecCodes", "<= 1 x ecCodes", 1);
+    line("grib jpeg2000 (one thread)", jpeg, "ecCodes on one thread", "<= 1 x ecCodes", 1);
     return status;
 }

@@ -644,7 +644,7 @@ TEST_F(GksPs, PipedAndAppendedPicturesRender) {
 TEST_F(GksPs, ClearBeginsANewPageBeforeTheNextDrawing) {
     auto draw = [] { rect(0.2f, 0.2f, 0.4f, 0.4f, true); };
     auto clear = [] { gclear_ws(1, GALWAYS); };
-    auto pages = [this](const std::string& file) {
+    auto pages = [](const std::string& file) {
         std::string out;
         run_command("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox " + file + " 2>&1", &out);
         int n = 0;

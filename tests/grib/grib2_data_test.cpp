@@ -272,6 +272,31 @@ TEST_F(Grib2Data, PackingsAndScanningModes) {
     }
 }
 
+// Rows of an odd number of values of an odd width start inside a byte:
+// in every row order each value lands in its place, on rows long enough
+// for the vector paths.
+TEST_F(Grib2Data, SimpleRowsOfOddWidthInEveryRowOrder) {
+    const int nx = 37, ny = 5, bits = 11;
+    std::vector<uint32_t> packed(static_cast<size_t>(nx) * ny);
+    for (size_t k = 0; k < packed.size(); k++) packed[k] = static_cast<uint32_t>((k * 7919 + 13) % 2048);
+    // R 100, D 1: (100 + x) / 10.
+    const std::string tail = simple(nx * ny, 100, 0, 1, bits) + no_map() + data(pack(packed, bits));
+    for (int scan : {0x00, 0x40, 0x80, 0xC0, 0x10, 0x50}) {
+        SCOPED_TRACE("scanning mode " + std::to_string(scan));
+        const std::vector<float> v = values(one_field(grid(nx, ny, scan), tail));
+        ASSERT_EQ(v.size(), packed.size());
+        for (int j = 0; j < ny; j++) {
+            const int row = (scan & 0x40) != 0 ? ny - 1 - j : j;  // scan row j in the array, top first
+            const bool back = ((scan & 0x80) != 0) != ((scan & 0x10) != 0 && (j & 1) != 0);
+            for (int i = 0; i < nx; i++) {
+                const double want = (100 + packed[static_cast<size_t>(j) * nx + i]) / 10.0;
+                ASSERT_NEAR(v[static_cast<size_t>(row) * nx + (back ? nx - 1 - i : i)], want, 1e-4)
+                    << "scan row " << j << ", value " << i;
+            }
+        }
+    }
+}
+
 TEST_F(Grib2Data, LaterFieldsKeepOrDropTheBitMap) {
     // Three fields of one message on 2 x 2 points: a bit map 1001, then
     // indicator 254 (the same map), then 255 (none).

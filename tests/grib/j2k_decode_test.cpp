@@ -4,6 +4,7 @@
 // one-row stream of its reduced Gaussian sample with the integers its values
 // give back.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -181,6 +182,27 @@ TEST(J2kThreads, LargeImageSameOnEveryThreadCount) {
     ASSERT_EQ(one.width(), many.width());
     ASSERT_EQ(one.height(), many.height());
     EXPECT_TRUE(std::equal(one.samples(), one.samples() + 1126500, many.samples()));
+}
+
+// The threads follow the processors the process may run on, not the
+// machine's: held to k of them, a large image takes k threads.
+TEST(J2kThreads, NoMoreThreadsThanUsableProcessors) {
+    if (std::getenv("OPJ_NUM_THREADS") != nullptr) GTEST_SKIP() << "OPJ_NUM_THREADS is set";
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    std::vector<int> cpus;
+    for (int c = 0; c < CPU_SETSIZE; c++)
+        if (CPU_ISSET(c, &all)) cpus.push_back(c);
+    for (size_t k : {1, 2, 3}) {
+        if (k > cpus.size()) break;
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (size_t i = 0; i < k; i++) CPU_SET(cpus[i], &some);
+        ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+        const int n = J2kImage::threads(1126500);
+        ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+        EXPECT_EQ(n, static_cast<int>(k)) << "held to " << k << " processors";
+    }
 }
 
 }  // namespace

@@ -384,7 +384,7 @@ TEST_F(Deriv, ResultsAgreeWithNumpy) {
         for (const char* f : {"u", "v", "s"}) {
             const std::vector<float> v = read_f32(dir + "/" + name + "_" + f + ".f32", (size_t)d.nx * d.ny);
             ASSERT_FALSE(v.empty()) << name << " " << f;
-            fields[name + f] = on(d, [&](int i, int j) { return v[(size_t)j * d.nx + i]; });
+            fields[name + f] = on(d, [&v, nx = d.nx](int i, int j) { return v[(size_t)j * nx + i]; });
         }
     for (const auto& c : ref.cases) {
         const Domain& d = ref.grids[c.grid];

@@ -13,17 +13,29 @@ struct Entry {
     ZOR_reset_fn fn;
 };
 
-// Function-local so that registrations made during static initialisation of
-// other files find it constructed.
+// The entries the modules leave in the section "zor_resets" (in the order
+// their files were linked), then those registered while the program runs.
+extern "C" const ZOR_reset_entry __start_zor_resets[] __attribute__((weak));
+extern "C" const ZOR_reset_entry __stop_zor_resets[] __attribute__((weak));
+
 std::vector<Entry>& registry() {
-    static std::vector<Entry> entries;
+    static std::vector<Entry> entries = [] {
+        std::vector<Entry> linked;
+        for (const ZOR_reset_entry* e = __start_zor_resets; e != nullptr && e < __stop_zor_resets; ++e) {
+            if (e->fn == nullptr) continue;
+            bool seen = false;
+            for (const Entry& l : linked) seen = seen || l.fn == e->fn;
+            if (!seen) linked.push_back({e->order, static_cast<int>(linked.size()), e->name, e->fn});
+        }
+        return linked;
+    }();
     return entries;
 }
 
 }  // namespace
 
-// Registration happens at every program start, so it only appends; the
-// entries are put in order when the resets are first called.
+// A registration while the program runs appends; the entries are put in
+// order when the resets are called.
 int ZOR_register_reset(int order, const char* name, ZOR_reset_fn fn) {
     auto& entries = registry();
     if (fn == nullptr) return -1;

@@ -18,11 +18,21 @@ void ZOR_reset_all();
 // Number of registered resets (tests of the registry).
 int ZOR_reset_count();
 
-// Registers `fn` from the module's own source file, at static initialisation.
-#define ZOR_RESET_REGISTER(order, fn)                                        \
-    namespace {                                                              \
-    [[maybe_unused]] const int zor_reset_registered_##fn =                   \
-        ZOR_register_reset(order, #fn, fn);                                  \
+// One module's reset as the macro below leaves it for the registry.
+struct ZOR_reset_entry {
+    int order;
+    const char* name;
+    ZOR_reset_fn fn;
+};
+
+// Registers `fn` from the module's own source file. The entry is constant
+// data that the linker gathers into one section, which the registry walks
+// when the resets are first asked for: a program start runs no code for
+// it and touches none of the modules' pages.
+#define ZOR_RESET_REGISTER(order, fn)                                             \
+    namespace {                                                                   \
+    [[gnu::used, gnu::section("zor_resets"), gnu::aligned(alignof(ZOR_reset_entry))]] \
+    const ZOR_reset_entry zor_reset_entry_##fn = {order, #fn, fn};                \
     }
 
 #endif

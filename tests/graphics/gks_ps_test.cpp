@@ -53,7 +53,7 @@ std::string masked(std::string text) {
     size_t p = text.find(key);
     if (p != std::string::npos) {
         size_t e = text.find('\n', p);
-        text.replace(p + key.size(), e - p - key.size(), "*");
+        text = text.substr(0, p + key.size()) + "*" + (e == std::string::npos ? "" : text.substr(e));
     }
     return text;
 }

@@ -84,10 +84,32 @@ bool present(float v) { return v != ZOR_MISS_F && std::isfinite(v); }
 
 bool wind_code(int t) { return t == 21 || t == 22 || (t >= 32 && t <= 35); }
 
-// The value text of an item; `written` false when nothing is written.
-std::string value_text(const RAW_data& d, bool* written) {
+// The number format the drawing of the item takes: the last word of its
+// plot format that is one (words are ':'-separated; a refused or cut one
+// is left to the drawing to report), else the plot's own. The text is
+// written before the item is drawn, so the format of the drawing before
+// (another item's) must not stand in for it.
+std::string item_number_format(const RAW_data& d) {
+    std::string fmt = RAW_base_attribs().format;
+    const std::string all(d.format, strnlen(d.format, sizeof d.format));
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t end = all.find(':', start);
+        if (end == std::string::npos) end = all.size();
+        const std::string word = all.substr(start, end - start);
+        if (!word.empty() && word[0] == '%') {
+            const bool fits = word.size() < sizeof(RAW_attribs::format);
+            fmt = fits && RAW_format_ok(word.c_str()) ? word : std::string();
+        }
+        start = end + 1;
+    }
+    return fmt;
+}
+
+// The value text of an item in the number format `fmt`; `written` false
+// when nothing is written.
+std::string value_text(const RAW_data& d, const char* fmt, bool* written) {
     *written = true;
-    const char* fmt = RAW_get_format();
     switch (d.type) {
         case 1:
             if (d.data[0] != '\0') return d.data;
@@ -167,7 +189,7 @@ int RAW_print(int lev, RAW_data* data) {
 int RAW_data_to_string(char* str, RAW_data* data) {
     if (str == nullptr || data == nullptr) return 0;
     bool written;
-    std::string t = value_text(*data, &written);
+    std::string t = value_text(*data, RAW_get_format(), &written);
     if (written) zor_strlcpy(str, t.c_str(), RAW_VALUE_TEXT_LEN);
     return 0;
 }
@@ -177,7 +199,7 @@ int RAW_set_var_string(VAR_data* var, RAW_data* data, char* str) {
     const bool entry = var->flag <= 4;  // a plain entry, not a group, vector or nested one
     if (str[0] != '\0' && !entry) return 0;
     bool written;
-    std::string t = value_text(*data, &written);
+    std::string t = value_text(*data, item_number_format(*data).c_str(), &written);
     if (!entry || strnlen(str, RAW_VAR_STRING_LEN) > 109) {
         zor_strlcpy(str, t.c_str(), RAW_VAR_STRING_LEN);
         return 0;

@@ -485,6 +485,18 @@ TEST_F(RawRecord, StationTextCollectsTheItemsOfAFrame) {
     EXPECT_STREQ(buf, "270-15");
 
     EXPECT_EQ(RAW_set_var_string(&temp, &t, nullptr), 0);
+
+    // Each entry in the number format of its own item (the text is written
+    // before the item is drawn): not in that of the item drawn before it.
+    RAW_set_format("%.1f");
+    buf[0] = '\0';
+    VAR_data prec = var("prec12");
+    RAW_data amount = item(2, 0.05f);
+    std::strcpy(amount.format, "ul:%.2f");
+    t.value[0] = 21.4f;
+    RAW_set_var_string(&temp, &t, buf);
+    RAW_set_var_string(&prec, &amount, buf);
+    EXPECT_STREQ(buf, "temp=21 prec12=0.05 ");
 }
 
 TEST_F(RawRecord, StationTextStaysInsideItsBuffer) {

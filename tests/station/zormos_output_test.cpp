@@ -53,11 +53,15 @@ protected:
     // limit); a run that does not end within two minutes is stopped.
     Result run(const std::vector<std::string>& args, const std::string& prefix = "", const std::string& env = "",
                const std::string& display = "") {
-        std::string cmd = "cd " + shell_word(dir) + " && " + prefix +
-                          " exec env $(env | sed -n 's/^\\(zor[^=]*\\)=.*/-u \\1/p') -u DISPLAY " + env +
-                          (display.empty() ? "" : " DISPLAY=" + display) + " timeout -k 5 120 " +
-                          shell_word(zor_test::binary_dir() + "/zormos");
-        for (const std::string& a : args) cmd += " " + shell_word(a);
+        std::string cmd = "cd " + shell_word(dir) + " && " + prefix;
+        cmd += " exec env $(env | sed -n 's/^\\(zor[^=]*\\)=.*/-u \\1/p') -u DISPLAY " + env;
+        if (!display.empty()) cmd += " DISPLAY=" + display;
+        cmd += " timeout -k 5 120 ";
+        cmd += shell_word(zor_test::binary_dir() + "/zormos");
+        for (const std::string& a : args) {
+            cmd += ' ';
+            cmd += shell_word(a);
+        }
         cmd += " </dev/null 2>&1";
         Result r;
         r.status = zor_test::run_command(cmd, &r.out);

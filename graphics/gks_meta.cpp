@@ -1085,6 +1085,11 @@ int gread_metafile(const char* filename) {
     Reader r(std::move(text));
     r.skip_line();  // the header line, whatever it holds
     int result = 0;
+    // The picture's windows, viewports and selection are its own: the
+    // caller's are set back at the end, so that what it draws after the
+    // picture lands in its own frame.
+    Gtran_state caller;
+    ginq_tran_state(&caller);
     Placement place;
     while (!r.at_end()) {
         const int line = r.line();
@@ -1114,5 +1119,6 @@ int gread_metafile(const char* filename) {
             result = -1;
         }
     }
+    gset_tran_state(&caller);
     return result;
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "../common/meta_records.h"
+#include "../common/picture.h"
 #include "../common/test_util.h"
 #include "foundation/flag_internal.h"
 #include "foundation/mess_internal.h"
@@ -771,6 +773,38 @@ TEST_F(GksMeta, ReplayLeavesTheCallersTransformations) {
     EXPECT_GT(std::fabs(pts[2].first - pts[0].first) + std::fabs(pts[2].second - pts[0].second), 10);
 }
 
+// The picture's background and foreground entries stay those of the
+// workstation it plays into: on paper, in inverse video, its white
+// foreground draws in the page's black, not white on the white page; its
+// other colours still apply.
+TEST_F(GksMeta, ReplayDrawsThePicturesForegroundOnPaper) {
+    write_file(path("fg.meta"), "ZORMETA\nWS_WIN 1 0 0 1 0.8\nVP 1 0 0 1 0.8\nWIN 1 0 0 100 80\nTR 1\n"
+                                "CLR 1 0 0 0 0\nCLR 1 1 1 1 1\nCLR 1 7 1 0 0\nPL_LW 3\n"
+                                "PL_CLR 1\nPL 2 10,20 90,20\nPL_CLR 7\nPL 2 10,60 90,60\n");
+    CaptureStdout();
+    ASSERT_EQ(gopen_ws(1, (path("fg.ps") + ",color").c_str(), DEV_POSTSCRIPT), 0);
+    // The colour table's black and white entries, as the plot layer sets
+    // them from the colour table.
+    define(0, 0, 0, 0);
+    define(1, 1, 1, 1);
+    Glim ws = {0, 1, 0, 0.8f};
+    gset_ws_win(1, &ws);
+    EXPECT_EQ(gread_metafile(path("fg.meta").c_str()), 0);
+    EXPECT_EQ(gclose_ws(1), 0);
+    GetCapturedStdout();
+    zor_test::Picture pic;
+    ASSERT_TRUE(zor_test::read_ppm("gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=letter -r72 -sDEVICE=ppmraw "
+                                   "-sOutputFile=- " + path("fg.ps") + " 2>/dev/null",
+                                   &pic));
+    const std::vector<std::array<int, 3>> cols = {{0, 0, 0}, {255, 0, 0}};
+    int count[2] = {0, 0};
+    for (int y = 0; y < pic.h; y++)
+        for (int x = 0; x < pic.w; x++)
+            if (int k = pic.colour(x, y, cols); k >= 0) count[k]++;
+    EXPECT_GT(count[0], 100) << "the foreground line is not drawn black";
+    EXPECT_GT(count[1], 100) << "the red line is not drawn red";
+}
+
 // Replays `text` as a metafile into a metafile and gives the records drawn.
 class GksMetaReplay : public GksMeta {
 protected:
@@ -870,6 +904,14 @@ TEST_F(GksMetaReplay, PictureOfAnotherShapeIsScaledOntoTheWorkstation) {
         EXPECT_EQ(replayed("ZORMETA\n" + c.in), c.out) << c.what;
         EXPECT_EQ(status, 0) << c.what << ": " << err;
     }
+}
+
+// A picture played into a metafile leaves the workstation's background
+// and foreground entries as they were; its other colours are written.
+TEST_F(GksMetaReplay, BackgroundAndForegroundStayTheWorkstations) {
+    EXPECT_EQ(replayed("ZORMETA\nCLR 1 0 0.5 0.5 0.5\nCLR 1 1 1 1 0\nCLR 1 7 1 0 0\nPL_CLR 7\nPL_CLR 1\n"),
+              "CLR 1 7 1.000000 0.000000 0.000000\nPL_CLR 7\nPL_CLR 1\n");
+    EXPECT_EQ(status, 0) << err;
 }
 
 TEST_F(GksMetaReplay, LongTextIsCutTo100Characters) {

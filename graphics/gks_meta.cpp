@@ -1076,6 +1076,35 @@ bool known(const std::string& key) {
 
 }  // namespace
 
+int gmeta_ws_win(const char* filename, Glim* ws_win) {
+    FILE* f = filename != nullptr ? std::fopen(filename, "rb") : nullptr;
+    if (f == nullptr) return -1;
+    CNumeric c;
+    char buf[256];
+    bool line_start = false;  // the first line is the header
+    int found = -1;
+    while (found != 0 && std::fgets(buf, sizeof buf, f) != nullptr) {
+        const bool whole = std::strchr(buf, '\n') != nullptr;
+        // A record that does not fit the buffer is no workstation window
+        // of this writer's.
+        if (line_start && whole && std::strncmp(buf, "WS_WIN", 6) == 0 && std::isspace((unsigned char)buf[6])) {
+            std::string rec = buf;
+            Reader r(rec.substr(0, rec.find('\n')));
+            r.word();
+            int ws = 0;
+            Glim l;
+            if (r.integer(&ws) && r.real(&l.x_min) && r.real(&l.y_min) && r.real(&l.x_max) && r.real(&l.y_max) &&
+                r.at_end() && usable(l)) {
+                if (ws_win != nullptr) *ws_win = l;
+                found = 0;
+            }
+        }
+        line_start = whole;
+    }
+    std::fclose(f);
+    return found;
+}
+
 int gread_metafile(const char* filename) {
     FILE* f = filename != nullptr ? std::fopen(filename, "rb") : nullptr;
     if (f == nullptr) {

@@ -914,6 +914,39 @@ TEST_F(GksMetaReplay, BackgroundAndForegroundStayTheWorkstations) {
     EXPECT_EQ(status, 0) << err;
 }
 
+// The workstation window a picture was drawn on, read before it is
+// played: the first whole WS_WIN record after the header line.
+TEST_F(GksMeta, WorkstationWindowOfAFile) {
+    const std::string long_text(300, 'x');
+    const struct {
+        const char* what;
+        std::string text;
+        int status;
+        Glim ws;
+    } cases[] = {
+        {"first of two", "ZORMETA\n#c\nVP 1 0 0 1 1\nWS_WIN 1 0 0 2 1.5\nWS_WIN 1 0 0 1 1\n", 0, {0, 2, 0, 1.5f}},
+        {"header line", "WS_WIN 1 0 0 1 0.8\nPL 2 0,0 1,1\n", -1, {}},
+        {"no area", "ZORMETA\nWS_WIN 1 0 0 0 0.8\n", -1, {}},
+        {"cut short", "ZORMETA\nWS_WIN 1 0 0 1\nPL 2 0,0 1,1\n", -1, {}},
+        {"more after it", "ZORMETA\nWS_WIN 1 0 0 1 0.8 9\n", -1, {}},
+        {"inside a long line", "ZORMETA\nTE 1,1 " + long_text + "\nWS_WIN 1 0 0 1 0.5\n", 0, {0, 1, 0, 0.5f}},
+        {"in a long text", "ZORMETA\nTE 1,1 " + std::string(248, 'x') + "WS_WIN 1 0 0 1 0.5\n", -1, {}},
+        {"none", "ZORMETA\nPL 2 0,0 1,1\n", -1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(path("w.meta"), c.text);
+        Glim ws = {9, 9, 9, 9};
+        ASSERT_EQ(gmeta_ws_win(path("w.meta").c_str(), &ws), c.status);
+        if (c.status != 0) continue;
+        EXPECT_FLOAT_EQ(ws.x_min, c.ws.x_min);
+        EXPECT_FLOAT_EQ(ws.x_max, c.ws.x_max);
+        EXPECT_FLOAT_EQ(ws.y_min, c.ws.y_min);
+        EXPECT_FLOAT_EQ(ws.y_max, c.ws.y_max);
+    }
+    EXPECT_EQ(gmeta_ws_win(path("none.meta").c_str(), nullptr), -1);
+}
+
 TEST_F(GksMetaReplay, LongTextIsCutTo100Characters) {
     std::string text(150, 'x');
     std::string out = replayed("ZORMETA\nTE 1,2 " + text + "\nPL_CLR 3\n");

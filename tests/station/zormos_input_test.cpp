@@ -179,7 +179,7 @@ TEST_F(ZormosInput, NameAndBulletinDates) {
               std::string::npos)
         << r.out;
     const std::string ho = texts(meta);
-    EXPECT_NE(ho.find("24 hour  valid 12Z TUE 19 MAY 20"), std::string::npos) << ho;
+    EXPECT_NE(ho.find("24 hour GFS valid 12Z TUE 19 MAY 20"), std::string::npos) << ho;
     EXPECT_EQ(ho.rfind("59\n", 0), 0u) << ho;  // KJFK's temperature at hour 24
 }
 
@@ -215,7 +215,7 @@ TEST_F(ZormosInput, StandardInputAndFifoPlotAsTheFile) {
         EXPECT_EQ(picture(c.meta), picture("file.meta"));
     }
     const std::string t = texts(path("pipe.meta"));
-    EXPECT_NE(t.find("24 hour  valid 0Z TUE 19 MAY 20"), std::string::npos) << t;
+    EXPECT_NE(t.find("24 hour GFS valid 0Z TUE 19 MAY 20"), std::string::npos) << t;
     EXPECT_NE(t.find("59\n"), std::string::npos) << t;
 }
 

@@ -94,13 +94,31 @@ void draw_bar(bool* bar_drawn) {
     *bar_drawn = true;
 }
 
+// Whether the plot type analyses data items onto a grid (contour and
+// vector types) rather than plotting or playing them.
+bool grid_type() {
+    const int type = FLAG_get(11);
+    return type >= 10 && type <= 23;
+}
+
+// The kind of the file a data item names (FILE_KIND_RAW for the standard
+// input) and its full name under "raw_path"; false when the name is too
+// long.
+bool data_file(const char* item, char* full, int* kind) {
+    if (FILE_add_path(RES_get("raw_path"), item, full) == nullptr) return false;
+    std::string kind_name = full;
+    size_t colon = kind_name.find(':');
+    if (colon != std::string::npos) kind_name.resize(colon);
+    *kind = std::strcmp(item, "-") == 0 ? FILE_KIND_RAW : FILE_type(kind_name.c_str());
+    return true;
+}
+
 // A data file named by an item: a raw station file, a text metafile, or on
 // contour and vector plot types a grid analysed from a raw file and drawn
 // as contours.
 void data_item(const char* item, Domain* domain) {
-    const int type = FLAG_get(11);
     std::vector<char> spec(item, item + std::strlen(item) + 1);
-    if (type >= 10 && type <= 23) {
+    if (grid_type()) {
         // Filled bands cover the map drawn under them: its lines are drawn
         // again on top, as the raw-file driver draws them.
         if (RAW_grid_draw_file(spec.data(), 1, domain, MAP_callback) == 0) return;
@@ -112,21 +130,44 @@ void data_item(const char* item, Domain* domain) {
         return;
     }
     char full[FILE_NAME_LEN];
-    if (FILE_add_path(RES_get("raw_path"), item, full) == nullptr) {
+    int kind = 0;
+    if (!data_file(item, full, &kind)) {
         MESS_print(M_WARN, "MAP_plot: File name too long: %s\n", item);
         return;
     }
-    std::string kind_name = full;
-    size_t colon = kind_name.find(':');
-    if (colon != std::string::npos) kind_name.resize(colon);
-    const bool stream = std::strcmp(item, "-") == 0;
-    const int kind = stream ? FILE_KIND_RAW : FILE_type(kind_name.c_str());
     if (kind == FILE_KIND_META) {
         gread_metafile(full);
         return;
     }
     if (kind != FILE_KIND_RAW) MESS_print(M_WARN, "File may not be in raw format, trying anyway!\n");
     RAW_plot_file(spec.data(), 1);
+}
+
+// Whether an item names a data file: no corner label, text, marker, ring
+// or "map".
+bool names_data(const char* item) {
+    return corner_setter(item) == nullptr && !prefix(item, "xy:") && !prefix(item, "text:") &&
+           !prefix(item, "mark:") && !prefix(item, "range:") && stricmp(item, "map") != 0;
+}
+
+// The plot is laid out in the workstation window of the first text
+// metafile among the data items, so that the recorded picture plays
+// unscaled and its map, labels and colour bar share one frame with the
+// map drawn here; without one, in the device's whole drawing area.
+void lay_out_for_metafiles(int nitems, char** items) {
+    Glim ws;
+    if (!grid_type()) {
+        for (int i = 0; i < nitems; i++) {
+            char full[FILE_NAME_LEN];
+            int kind = 0;
+            if (names_data(items[i]) && data_file(items[i], full, &kind) && kind == FILE_KIND_META &&
+                gmeta_ws_win(full, &ws) == 0) {
+                GPH_set_ws_win(&ws);
+                return;
+            }
+        }
+    }
+    GPH_set_ws_win(nullptr);
 }
 
 // Opens the plot window for the domain (a diagram in its own frame), or
@@ -224,14 +265,19 @@ void draw_item(const char* item, Gattribs* attr, float scale, Domain* domain) {
 int MAP_plot(Domain* domain) {
     if (domain == nullptr) return 0;
     const bool replot = gchk_graphics() != 0;
-    if (!open_plot(domain, replot)) return 0;
+    int nitems = 0;
+    char** items = nullptr;
+    RES_getvals("filename", &nitems, &items);
+    lay_out_for_metafiles(nitems, items);
+    if (!open_plot(domain, replot)) {
+        free_parsed_array(nitems, items);
+        if (!replot) GPH_set_ws_win(nullptr);
+        return 0;
+    }
     MAP_setup(domain);
     print_corners();
     MAP_draw(5);
 
-    int nitems = 0;
-    char** items = nullptr;
-    RES_getvals("filename", &nitems, &items);
     bool labels_only = true;
     for (int i = 0; i < nitems; i++)
         if (corner_setter(items[i]) == nullptr) labels_only = false;
@@ -257,7 +303,10 @@ int MAP_plot(Domain* domain) {
         draw_bar(&bar_drawn);
     }
     PLT_dump(0);
-    if (!replot) PLT_close();
+    if (!replot) {
+        PLT_close();
+        GPH_set_ws_win(nullptr);
+    }
     return 0;
 }
 

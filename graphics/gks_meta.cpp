@@ -166,17 +166,18 @@ struct Setter {
     Arg arg;
     Gint (*set_int)(Gint);
     Gint (*set_real)(Gfloat);
+    bool colour = false;  // the number is a colour index
 };
 
 const Setter setters[] = {
-    {OBJ_LINE_COLR, "PL_CLR", Arg::INT, gset_line_colr_ind, nullptr},
+    {OBJ_LINE_COLR, "PL_CLR", Arg::INT, gset_line_colr_ind, nullptr, true},
     {OBJ_LINE_TYPE, "PL_TYPE", Arg::INT, gset_linetype, nullptr},
-    {OBJ_MARK_COLR, "PM_CLR", Arg::INT, gset_marker_colr_ind, nullptr},
+    {OBJ_MARK_COLR, "PM_CLR", Arg::INT, gset_marker_colr_ind, nullptr, true},
     {OBJ_MARK_TYPE, "PM_TYPE", Arg::INT, gset_marker_type, nullptr},
-    {OBJ_FILL_COLR, "FA_CLR", Arg::INT, gset_fill_colr_ind, nullptr},
+    {OBJ_FILL_COLR, "FA_CLR", Arg::INT, gset_fill_colr_ind, nullptr, true},
     {OBJ_FILL_INT, "FA_INT", Arg::INT, gset_fill_int_style, nullptr},
     {OBJ_FILL_STYLE, "FA_ST", Arg::INT, gset_fill_style_ind, nullptr},
-    {OBJ_TEXT_COLR, "TE_CLR", Arg::INT, gset_text_colr_ind, nullptr},
+    {OBJ_TEXT_COLR, "TE_CLR", Arg::INT, gset_text_colr_ind, nullptr, true},
     {OBJ_LINE_WIDTH, "PL_LW", Arg::REAL, nullptr, gset_linewidth},
     {OBJ_MARK_SIZE, "PM_SIZE", Arg::REAL, nullptr, gset_marker_size},
     {OBJ_MARK_WIDTH, "PM_WDTH", Arg::REAL, nullptr, gset_marker_width},
@@ -981,15 +982,30 @@ bool play_text(Reader& r, const char* file) {
     return true;
 }
 
+// The colour table's black and white entries. A picture is recorded in
+// normal video, as on the metafile workstation and the screen: black
+// background, white foreground.
+constexpr int BLACK_IND = 0;
+constexpr int WHITE_IND = 1;
+
 // CLR: a colour representation (the workstation number is read and left).
+// The background and foreground entries stay the current workstation's
+// own: the picture's white foreground redefined on paper would draw its
+// labels white on the white page.
 bool play_color(Reader& r) {
     int ws = 0, ind = 0;
     Gcolr_rep rep;
     if (!r.integer(&ws) || !r.integer(&ind) || !r.real(&rep.red) || !r.real(&rep.green) || !r.real(&rep.blue))
         return false;
-    gset_colr_rep(1, ind, &rep);
+    if (ind != BLACK_IND && ind != WHITE_IND) gset_colr_rep(1, ind, &rep);
     return true;
 }
+
+// The index that draws a colour index of the picture: on a workstation
+// in inverse video (paper: white background, black foreground) the
+// picture's foreground draws in the workstation's foreground, black;
+// every other index is itself.
+int device_colour(int ind) { return ind == WHITE_IND && gget_inverse() ? BLACK_IND : ind; }
 
 // TE_UP, TE_ALGN and TE_FNT: the text attributes of two numbers.
 bool play_text_pair(Reader& r, const std::string& key) {
@@ -1018,7 +1034,7 @@ bool play_setter(Reader& r, const std::string& key, const char** why) {
         if (s.arg == Arg::INT) {
             int v = 0;
             if (!r.integer(&v)) return false;
-            status = s.set_int(v);
+            status = s.set_int(s.colour ? device_colour(v) : v);
         } else {
             float v = 0;
             if (!r.real(&v)) return false;
@@ -1060,6 +1076,35 @@ bool known(const std::string& key) {
 
 }  // namespace
 
+int gmeta_ws_win(const char* filename, Glim* ws_win) {
+    FILE* f = filename != nullptr ? std::fopen(filename, "rb") : nullptr;
+    if (f == nullptr) return -1;
+    CNumeric c;
+    char buf[256];
+    bool line_start = false;  // the first line is the header
+    int found = -1;
+    while (found != 0 && std::fgets(buf, sizeof buf, f) != nullptr) {
+        const bool whole = std::strchr(buf, '\n') != nullptr;
+        // A record that does not fit the buffer is no workstation window
+        // of this writer's.
+        if (line_start && whole && std::strncmp(buf, "WS_WIN", 6) == 0 && std::isspace((unsigned char)buf[6])) {
+            std::string rec = buf;
+            Reader r(rec.substr(0, rec.find('\n')));
+            r.word();
+            int ws = 0;
+            Glim l;
+            if (r.integer(&ws) && r.real(&l.x_min) && r.real(&l.y_min) && r.real(&l.x_max) && r.real(&l.y_max) &&
+                r.at_end() && usable(l)) {
+                if (ws_win != nullptr) *ws_win = l;
+                found = 0;
+            }
+        }
+        line_start = whole;
+    }
+    std::fclose(f);
+    return found;
+}
+
 int gread_metafile(const char* filename) {
     FILE* f = filename != nullptr ? std::fopen(filename, "rb") : nullptr;
     if (f == nullptr) {
@@ -1085,6 +1130,11 @@ int gread_metafile(const char* filename) {
     Reader r(std::move(text));
     r.skip_line();  // the header line, whatever it holds
     int result = 0;
+    // The picture's windows, viewports and selection are its own: the
+    // caller's are set back at the end, so that what it draws after the
+    // picture lands in its own frame.
+    Gtran_state caller;
+    ginq_tran_state(&caller);
     Placement place;
     while (!r.at_end()) {
         const int line = r.line();
@@ -1114,5 +1164,6 @@ int gread_metafile(const char* filename) {
             result = -1;
         }
     }
+    gset_tran_state(&caller);
     return result;
 }

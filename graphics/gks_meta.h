@@ -44,5 +44,9 @@ int gcgm_set_type(int type);
 // file could not be read or a record could not be played (each such
 // record is skipped with a warning).
 int gread_metafile(const char* filename);
+// The workstation window a text metafile's picture was drawn on: its
+// first WS_WIN record. 0, or -1 when the file cannot be read or holds no
+// usable one.
+int gmeta_ws_win(const char* filename, Glim* ws_win);
 
 #endif

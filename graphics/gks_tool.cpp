@@ -41,6 +41,9 @@ struct ToolState {
     float xvp = 1, yvp = 1;
     float sizex = 1, sizey = 1;
     float offx = 0, offy = 0;
+    // The workstation window's extents given by GPH_set_ws_win; 0 for the
+    // device's.
+    float ws_x = 0, ws_y = 0;
     char font_name[kFontNameLen] = "";
 };
 ToolState tls;
@@ -65,6 +68,7 @@ void gks_tool_reset_module() {
     tls.xvp = tls.yvp = 1;
     tls.sizex = tls.sizey = 1;
     tls.offx = tls.offy = 0;
+    tls.ws_x = tls.ws_y = 0;
     tls.font_name[0] = '\0';
 }
 ZOR_RESET_REGISTER(420, gks_tool_reset_module)
@@ -124,7 +128,12 @@ int GPH_begin(Gint* ws_id, Gconn_id conn_id, Gws_type* ws_type) {
 
 int GPH_reset(Gint* ws_id, Gws_type* ws_type, float asp_ratio, Glim* offset) {
     gclear_ws(*ws_id, GALWAYS);
-    ginq_maxview(*ws_type, &tls.xvp, &tls.yvp);
+    if (tls.ws_x > 0) {
+        tls.xvp = tls.ws_x;
+        tls.yvp = tls.ws_y;
+    } else {
+        ginq_maxview(*ws_type, &tls.xvp, &tls.yvp);
+    }
     Glim r = {0, tls.xvp, 0, tls.yvp};
     gset_ws_win(*ws_id, &r);
     gset_vp(1, &r);
@@ -152,6 +161,18 @@ int ginq_maxview(Gws_type ws_type, Gfloat* pxvp, Gfloat* pyvp) {
         *pxvp = h > 0 ? w / h : 1;
         *pyvp = 1;
     }
+    return 0;
+}
+
+int GPH_set_ws_win(const Glim* ws_win) {
+    if (ws_win == nullptr) {
+        tls.ws_x = tls.ws_y = 0;
+        return 0;
+    }
+    const float w = ws_win->x_max - ws_win->x_min, h = ws_win->y_max - ws_win->y_min;
+    if (!(w > 0 && h > 0 && std::isfinite(w) && std::isfinite(h))) return -1;
+    tls.ws_x = w >= h ? 1 : w / h;
+    tls.ws_y = w >= h ? h / w : 1;
     return 0;
 }
 

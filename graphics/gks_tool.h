@@ -15,6 +15,12 @@ int GPH_end(Gint ws_id);
 int GPH_hold(Gint ws_id);
 int GPH_set_win_title();
 int ginq_maxview(Gws_type ws_type, Gfloat* xvp, Gfloat* yvp);
+// The shape of the workstation window that the next pictures are laid out
+// in (its longer side becomes 1), shown by the device as large as fits,
+// for a plot that must share its frame with a picture recorded on another
+// drawing area; NULL for the device's whole drawing area. 0, or -1 for a
+// window without area (the setting is then left as it was).
+int GPH_set_ws_win(const Glim* ws_win);
 int gset_aspect(Glim* vin, Glim* vout, Gaspect asp, Gcenter center);
 int GPH_set_view_size(float sx, float sy, float ox, float oy);
 int GPH_get_view_size(Glim* limit);

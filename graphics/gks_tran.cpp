@@ -238,6 +238,31 @@ Gint ginq_norm_tran(Gint norm_tran, Gint* err_ind, Gtran* tran) {
     return 0;
 }
 
+int ginq_tran_state(Gtran_state* state) {
+    if (state == nullptr) return -1;
+    for (int t = 0; t < G_NUM_TRAN; t++) {
+        state->win[t] = lim_of(tst.wn[t]);
+        state->vp[t] = lim_of(tst.vp[t]);
+    }
+    state->cur = tst.cur_trans;
+    return 0;
+}
+
+int gset_tran_state(const Gtran_state* state) {
+    if (state == nullptr || !valid_tran(state->cur)) return -1;
+    auto same = [](const Glim& a, const Glim& b) {
+        return a.x_min == b.x_min && a.x_max == b.x_max && a.y_min == b.y_min && a.y_max == b.y_max;
+    };
+    int result = 0;
+    for (int t = 0; t < G_NUM_TRAN; t++) {
+        Glim win = state->win[t], vp = state->vp[t];
+        if (!same(win, lim_of(tst.wn[t])) && gset_win(t, &win) != 0) result = -1;
+        if (!same(vp, lim_of(tst.vp[t])) && gset_vp(t, &vp) != 0) result = -1;
+    }
+    if (gsel_norm_tran(state->cur) != 0) result = -1;
+    return result;
+}
+
 Gint ginq_cur_norm_tran_num(Gint* err_ind, Gint* norm_tran) {
     if (err_ind) *err_ind = 0;
     if (norm_tran) *norm_tran = tst.cur_trans;

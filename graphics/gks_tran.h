@@ -15,6 +15,21 @@ Gint gset_ws_vp(Gint ws_id, Glim* ws_vp_lim);
 // The current workstation window (NDC).
 int gget_ws_win(Glim* ws_win_lim);
 Gint ginq_norm_tran(Gint norm_tran, Gint* err_ind, Gtran* tran);
+
+// The normalisation transformations as a value a caller can hold: every
+// window and viewport and the selected number.
+struct Gtran_state {
+    Glim win[G_NUM_TRAN];
+    Glim vp[G_NUM_TRAN];
+    Gint cur;
+};
+// The transformations as they are now. 0.
+int ginq_tran_state(Gtran_state* state);
+// Sets the transformations back to `state` through the setters (so that a
+// metafile and the display list follow), changing only what differs; the
+// clipping follows the selected viewport. 0, or -1 for a state that a
+// setter refuses.
+int gset_tran_state(const Gtran_state* state);
 Gint ginq_cur_norm_tran_num(Gint* err_ind, Gint* norm_tran);
 Gint ginq_disp_space_size(Gws_type ws_type, Gint* err_ind, Gdsp_size* dsp_size);
 int ginit_tran(int type);

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,88 @@ TEST_F(MapPlot, MetafilesArePlayed) {
             EXPECT_EQ(count(text, c.message + meta + "\n"), 1u) << text.substr(0, 2000);
         }
     }
+}
+
+// The polylines of a page: PostScript "x y mv"/"ln" lines inside the
+// "%%PL:" blocks, HP-GL "PU" and "PD" points.
+std::vector<std::vector<std::pair<double, double>>> page_lines(const std::string& text, char kind) {
+    std::vector<std::vector<std::pair<double, double>>> lines_;
+    double x, y;
+    if (kind == 'p') {
+        bool in_line = false;
+        std::istringstream in(text);
+        for (std::string l; std::getline(in, l);) {
+            if (l.rfind("%%PL:", 0) == 0) {
+                in_line = true;
+                lines_.emplace_back();
+            }
+            if (l == "stroke") in_line = false;
+            char op[3];
+            if (in_line && std::sscanf(l.c_str(), "%lf %lf %2s", &x, &y, op) == 3) lines_.back().push_back({x, y});
+        }
+    } else {
+        for (size_t at = 0; (at = text.find('P', at)) != std::string::npos; at++) {
+            if (at + 1 >= text.size() || (text[at + 1] != 'U' && text[at + 1] != 'D')) continue;
+            if (std::sscanf(text.c_str() + at + 2, "%lf,%lf", &x, &y) != 2) continue;
+            if (text[at + 1] == 'U' || lines_.empty()) lines_.emplace_back();
+            lines_.back().push_back({x, y});
+        }
+    }
+    return lines_;
+}
+
+// A picture this tool recorded as a text metafile, played back onto a page
+// and a plotter of other shapes with the same region: the recorded map
+// lies on the map drawn under it and on the one drawn after it (the "map"
+// item), and all of the recorded picture, its label above the map
+// included, is on the page.
+TEST_F(MapPlot, PlayedPictureLiesOnTheMapDrawnHere) {
+    const std::string meta = dir + "/rec.meta";
+    std::string out;
+    ASSERT_EQ(zor_test::run_command(tool() + " -device m," + meta + " -region us -file_path " + kEtc +
+                                        " ul:Recorded 2>&1",
+                                    &out),
+              0)
+        << out;
+    const struct {
+        const char* device;
+        const char* file;
+        char kind;
+        double near;  // device units
+    } cases[] = {{"p,%s,color", "play.ps", 'p', 0.1}, {"h,%s,nopcl", "play.hpgl", 'h', 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string file = dir + "/" + c.file;
+        char device[512];
+        std::snprintf(device, sizeof device, c.device, file.c_str());
+        ASSERT_EQ(zor_test::run_command(tool() + " -device " + device + " -region us -file_path " + kEtc + " " +
+                                            meta + " map 2>&1",
+                                        &out),
+                  0)
+            << out;
+        const auto all = page_lines(zor_test::slurp(file), c.kind);
+        ASSERT_FALSE(all.empty());
+        // The map's first line, drawn by the underlay before the picture.
+        const auto& first = all[0];
+        ASSERT_GE(first.size(), 3u);
+        auto same = [&](const std::vector<std::pair<double, double>>& l) {
+            if (l.size() != first.size()) return false;
+            for (size_t i = 0; i < l.size(); i++)
+                if (std::fabs(l[i].first - first[i].first) > c.near || std::fabs(l[i].second - first[i].second) > c.near)
+                    return false;
+            return true;
+        };
+        EXPECT_EQ(std::count_if(all.begin(), all.end(), same), 3);
+    }
+    // The recorded label is on the page, above the map.
+    ASSERT_EQ(zor_test::run_command("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox " + dir + "/play.ps 2>&1", &out),
+              0);
+    float bx0, by0, bx1, by1;
+    ASSERT_EQ(std::sscanf(out.c_str(), "%%%%BoundingBox: %f %f %f %f", &bx0, &by0, &bx1, &by1), 4) << out;
+    EXPECT_GE(bx0, 0);
+    EXPECT_GE(by0, 0);
+    EXPECT_LE(bx1, 612);
+    EXPECT_LE(by1, 792);
 }
 
 // A raw station file on a contour plot type is analysed onto the grid and

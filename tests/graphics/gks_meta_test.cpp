@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "../common/meta_records.h"
+#include "../common/picture.h"
 #include "../common/test_util.h"
 #include "foundation/flag_internal.h"
 #include "foundation/mess_internal.h"
@@ -720,6 +722,89 @@ TEST_F(GksMeta, ReplayOntoAnotherShapeKeepsThePicture) {
     }
 }
 
+// What the caller draws after a picture lands in its own frame: the
+// picture's windows, viewports, selection and clipping are its own and
+// are set back when it ends.
+TEST_F(GksMeta, ReplayLeavesTheCallersTransformations) {
+    write_file(path("own.meta"), "ZORMETA\nWS_WIN 1 0 0 1 0.8\nVP 1 0 0 1 0.8\nWIN 1 0 0 100 80\n"
+                                 "VP 2 0.1 0.1 0.6 0.5\nWIN 2 -30 -80 30 -40\nVP 3 0.2 0.2 0.4 0.4\nTR 2\n"
+                                 "PL 2 -20,-70 20,-50\nTR 3\n");
+    CaptureStdout();
+    ASSERT_EQ(gopen_ws(1, path("own.ps").c_str(), DEV_POSTSCRIPT), 0);
+    Glim ws = {0, 1, 0, 0.8f}, win = {0, 50, 0, 40}, vp = {0.05f, 0.95f, 0.05f, 0.75f};
+    gset_ws_win(1, &ws);
+    gset_win(2, &win);
+    gset_vp(2, &vp);
+    gsel_norm_tran(2);
+    Gtran_state before, after;
+    XRectangle clip_before, clip_after;
+    ginq_tran_state(&before);
+    gget_xviewport(&clip_before);
+    Gpt line[2] = {{5, 5}, {45, 35}};
+    gpolyline(2, line);
+    EXPECT_EQ(gread_metafile(path("own.meta").c_str()), 0);
+    ginq_tran_state(&after);
+    gget_xviewport(&clip_after);
+    gpolyline(2, line);
+    EXPECT_EQ(gclose_ws(1), 0);
+    GetCapturedStdout();
+    EXPECT_EQ(after.cur, before.cur);
+    for (int t = 0; t < G_NUM_TRAN; t++) {
+        SCOPED_TRACE(t);
+        for (auto [a, b] : {std::pair{after.win[t], before.win[t]}, std::pair{after.vp[t], before.vp[t]}}) {
+            EXPECT_EQ(a.x_min, b.x_min);
+            EXPECT_EQ(a.x_max, b.x_max);
+            EXPECT_EQ(a.y_min, b.y_min);
+            EXPECT_EQ(a.y_max, b.y_max);
+        }
+    }
+    EXPECT_EQ(clip_after.x, clip_before.x);
+    EXPECT_EQ(clip_after.y, clip_before.y);
+    EXPECT_EQ(clip_after.width, clip_before.width);
+    EXPECT_EQ(clip_after.height, clip_before.height);
+    // On the page: the caller's line twice at one place, the picture's
+    // own line elsewhere.
+    const auto pts = device_points(path("own.ps"), 'p');
+    ASSERT_EQ(pts.size(), 6u);
+    for (int i = 0; i < 2; i++) {
+        EXPECT_NEAR(pts[4 + i].first, pts[i].first, 0.01) << i;
+        EXPECT_NEAR(pts[4 + i].second, pts[i].second, 0.01) << i;
+    }
+    EXPECT_GT(std::fabs(pts[2].first - pts[0].first) + std::fabs(pts[2].second - pts[0].second), 10);
+}
+
+// The picture's background and foreground entries stay those of the
+// workstation it plays into: on paper, in inverse video, its white
+// foreground draws in the page's black, not white on the white page; its
+// other colours still apply.
+TEST_F(GksMeta, ReplayDrawsThePicturesForegroundOnPaper) {
+    write_file(path("fg.meta"), "ZORMETA\nWS_WIN 1 0 0 1 0.8\nVP 1 0 0 1 0.8\nWIN 1 0 0 100 80\nTR 1\n"
+                                "CLR 1 0 0 0 0\nCLR 1 1 1 1 1\nCLR 1 7 1 0 0\nPL_LW 3\n"
+                                "PL_CLR 1\nPL 2 10,20 90,20\nPL_CLR 7\nPL 2 10,60 90,60\n");
+    CaptureStdout();
+    ASSERT_EQ(gopen_ws(1, (path("fg.ps") + ",color").c_str(), DEV_POSTSCRIPT), 0);
+    // The colour table's black and white entries, as the plot layer sets
+    // them from the colour table.
+    define(0, 0, 0, 0);
+    define(1, 1, 1, 1);
+    Glim ws = {0, 1, 0, 0.8f};
+    gset_ws_win(1, &ws);
+    EXPECT_EQ(gread_metafile(path("fg.meta").c_str()), 0);
+    EXPECT_EQ(gclose_ws(1), 0);
+    GetCapturedStdout();
+    zor_test::Picture pic;
+    ASSERT_TRUE(zor_test::read_ppm("gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=letter -r72 -sDEVICE=ppmraw "
+                                   "-sOutputFile=- " + path("fg.ps") + " 2>/dev/null",
+                                   &pic));
+    const std::vector<std::array<int, 3>> cols = {{0, 0, 0}, {255, 0, 0}};
+    int count[2] = {0, 0};
+    for (int y = 0; y < pic.h; y++)
+        for (int x = 0; x < pic.w; x++)
+            if (int k = pic.colour(x, y, cols); k >= 0) count[k]++;
+    EXPECT_GT(count[0], 100) << "the foreground line is not drawn black";
+    EXPECT_GT(count[1], 100) << "the red line is not drawn red";
+}
+
 // Replays `text` as a metafile into a metafile and gives the records drawn.
 class GksMetaReplay : public GksMeta {
 protected:
@@ -787,33 +872,79 @@ TEST_F(GksMetaReplay, RecordsPlayAsTheirCalls) {
               "VP 2 0.100000 0.200000 0.900000 0.700000\nWIN 2 -5.000000 0.000000 5.000000 1.000000\nTR 2\n"
               "PL 5 1.000000,1.000000 2.000000,2.000000 3.000000,3.000000 4.000000,4.000000 \n   5.000000,5.000000 \n"
               "FA 3 0.000000,0.000000 1.000000,0.000000 0.000000,1.000000 \n"
-              "PM 1 0.500000,0.250000 \nTE 1.000000,2.000000 Hi there  \n");
+              "PM 1 0.500000,0.250000 \nTE 1.000000,2.000000 Hi there  \n"
+              // then the caller's transformations are set back
+              "WIN 2 0.000000 0.000000 1.000000 1.000000\nVP 2 0.000000 0.000000 1.000000 1.000000\nTR 1\n");
 }
 
 // A picture drawn on a workstation window of another shape is laid onto
 // the current one (1 by 0.8 here) with one scale from its lower left
 // corner, so that nothing it drew outside the map is lost; viewports set
-// before the window follow it.
+// before the window follow it. At the end the caller's viewport is set
+// back.
 TEST_F(GksMetaReplay, PictureOfAnotherShapeIsScaledOntoTheWorkstation) {
-    const std::string same = "VP 2 0.100000 0.200000 0.900000 0.700000\n";
+    const std::string back1 = "VP 1 0.000000 0.000000 1.000000 0.800000\n";
+    const std::string back2 = "VP 2 0.000000 0.000000 1.000000 1.000000\n";
+    const std::string same = "VP 2 0.100000 0.200000 0.900000 0.700000\n" + back2;
     const struct {
         const char* what;
         std::string in;
         std::string out;
     } cases[] = {
-        {"taller", "WS_WIN 1 0 0 1 1.6\nVP 2 0 0.2 1 1.6\n", "VP 2 0.000000 0.100000 0.500000 0.800000\n"},
-        {"wider", "WS_WIN 1 0 0 2 0.8\nVP 1 0 0 2 0.8\n", "VP 1 0.000000 0.000000 1.000000 0.400000\n"},
-        {"moved", "WS_WIN 1 1 1 2 1.8\nVP 1 1 1 2 1.8\n", "VP 1 0.000000 0.000000 1.000000 0.800000\n"},
+        {"taller", "WS_WIN 1 0 0 1 1.6\nVP 2 0 0.2 1 1.6\n", "VP 2 0.000000 0.100000 0.500000 0.800000\n" + back2},
+        {"wider", "WS_WIN 1 0 0 2 0.8\nVP 1 0 0 2 0.8\n", "VP 1 0.000000 0.000000 1.000000 0.400000\n" + back1},
+        {"moved", "WS_WIN 1 1 1 2 1.8\nVP 1 1 1 2 1.8\n", "VP 1 0.000000 0.000000 1.000000 0.800000\n" + back1},
         {"same shape", "WS_WIN 1 0 0 1 0.8\nVP 2 0.1 0.2 0.9 0.7\n", same},
         {"smaller", "WS_WIN 1 0 0 1 0.5\nVP 2 0.1 0.2 0.9 0.7\n", same},
         {"no window", "VP 2 0.1 0.2 0.9 0.7\n", same},
         {"window after the viewport", "VP 2 0 0.2 1 1.6\nWS_WIN 1 0 0 1 1.6\nWS_WIN 1 0 0 1 1.6\n",
-         "VP 2 0.000000 0.200000 1.000000 1.600000\nVP 2 0.000000 0.100000 0.500000 0.800000\n"},
+         "VP 2 0.000000 0.200000 1.000000 1.600000\nVP 2 0.000000 0.100000 0.500000 0.800000\n" + back2},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(replayed("ZORMETA\n" + c.in), c.out) << c.what;
         EXPECT_EQ(status, 0) << c.what << ": " << err;
     }
+}
+
+// A picture played into a metafile leaves the workstation's background
+// and foreground entries as they were; its other colours are written.
+TEST_F(GksMetaReplay, BackgroundAndForegroundStayTheWorkstations) {
+    EXPECT_EQ(replayed("ZORMETA\nCLR 1 0 0.5 0.5 0.5\nCLR 1 1 1 1 0\nCLR 1 7 1 0 0\nPL_CLR 7\nPL_CLR 1\n"),
+              "CLR 1 7 1.000000 0.000000 0.000000\nPL_CLR 7\nPL_CLR 1\n");
+    EXPECT_EQ(status, 0) << err;
+}
+
+// The workstation window a picture was drawn on, read before it is
+// played: the first whole WS_WIN record after the header line.
+TEST_F(GksMeta, WorkstationWindowOfAFile) {
+    const std::string long_text(300, 'x');
+    const struct {
+        const char* what;
+        std::string text;
+        int status;
+        Glim ws;
+    } cases[] = {
+        {"first of two", "ZORMETA\n#c\nVP 1 0 0 1 1\nWS_WIN 1 0 0 2 1.5\nWS_WIN 1 0 0 1 1\n", 0, {0, 2, 0, 1.5f}},
+        {"header line", "WS_WIN 1 0 0 1 0.8\nPL 2 0,0 1,1\n", -1, {}},
+        {"no area", "ZORMETA\nWS_WIN 1 0 0 0 0.8\n", -1, {}},
+        {"cut short", "ZORMETA\nWS_WIN 1 0 0 1\nPL 2 0,0 1,1\n", -1, {}},
+        {"more after it", "ZORMETA\nWS_WIN 1 0 0 1 0.8 9\n", -1, {}},
+        {"inside a long line", "ZORMETA\nTE 1,1 " + long_text + "\nWS_WIN 1 0 0 1 0.5\n", 0, {0, 1, 0, 0.5f}},
+        {"in a long text", "ZORMETA\nTE 1,1 " + std::string(248, 'x') + "WS_WIN 1 0 0 1 0.5\n", -1, {}},
+        {"none", "ZORMETA\nPL 2 0,0 1,1\n", -1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(path("w.meta"), c.text);
+        Glim ws = {9, 9, 9, 9};
+        ASSERT_EQ(gmeta_ws_win(path("w.meta").c_str(), &ws), c.status);
+        if (c.status != 0) continue;
+        EXPECT_FLOAT_EQ(ws.x_min, c.ws.x_min);
+        EXPECT_FLOAT_EQ(ws.x_max, c.ws.x_max);
+        EXPECT_FLOAT_EQ(ws.y_min, c.ws.y_min);
+        EXPECT_FLOAT_EQ(ws.y_max, c.ws.y_max);
+    }
+    EXPECT_EQ(gmeta_ws_win(path("none.meta").c_str(), nullptr), -1);
 }
 
 TEST_F(GksMetaReplay, LongTextIsCutTo100Characters) {

@@ -1387,10 +1387,18 @@ TEST_F(ContPlot, ZoomReplotKeepsTheFirstSetUp) {
               "mouseup 1 keyup shift");
         usleep(100000);
     }
-    x.run("xdotool mousemove 300 300 key Return");
+    // The replot may still be drawing when the first Return arrives, and a
+    // key pressed before it waits again is lost: press it every second
+    // until the plot ends.
     int status = -1;
-    for (int i = 0; i < 200 && waitpid(pid, &status, WNOHANG) == 0; i++) usleep(50000);
-    if (waitpid(pid, &status, WNOHANG) == 0) {
+    bool ended = false;
+    for (int i = 0; i < 300 && !ended; i++) {
+        if (i % 20 == 0) x.run("xdotool mousemove 300 300 key Return");
+        pid_t got = waitpid(pid, &status, WNOHANG);
+        ended = got == pid;
+        if (!ended) usleep(50000);
+    }
+    if (!ended) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
         ADD_FAILURE() << "the plot did not end on Return";

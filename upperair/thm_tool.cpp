@@ -18,8 +18,14 @@
 #include "foundation/zstring.h"
 #include "upperair/thm_tool_internal.h"
 #include "upperair/ua_calc.h"
+#include "upperair/ua_calc_internal.h"
 #include "upperair/ua_merge.h"
 #include "upperair/ua_tool.h"
+
+using ua_calc_detail::celsius;
+using ua_calc_detail::condensation;
+using ua_calc_detail::kelvin;
+using ua_calc_detail::known;
 
 namespace {
 
@@ -65,9 +71,6 @@ UPA_level* own_buffer(std::unique_ptr<UPA_level[]>& buf, const char* who) {
     }
     return buf.get();
 }
-
-bool known(float x) { return x != ZOR_MISS_F; }
-float kelvin(float c) { return known(c) ? c + 273.15f : ZOR_MISS_F; }
 
 // Storm motion from the mean wind of the lowest 6000 m above the surface:
 // 30 degrees to the right of it at three quarters of its speed.
@@ -119,6 +122,11 @@ void parcel_word(const char* word, Parcel& par) {
         par.level.p = p;
         if (got >= 2) par.level.t = t;
         if (got >= 3) par.level.td = td;
+        if (got >= 3 && td > t)
+            MESS_print(M_WARN_C,
+                       "THERM_param: the dew point of \"%s\" lies above its temperature, the parcel is lifted as "
+                       "saturated\n",
+                       word);
     }
 }
 
@@ -166,12 +174,11 @@ void calc_indices(Sounding& s) {
     v.precip = precip_water(sm, sm_num);
     v.mean_rh = mean_value("rhum", sm, sm_num, 100, sfc.p, 500);
     float tmax = max_temperature(sm, sm_num, 100, sfc.p, 150);
-    v.max_t = known(tmax) ? tmax - 273.15f : ZOR_MISS_F;
+    v.max_t = celsius(tmax);
 
     UPA_level S;
     UPA_interp(sm, sm_num, 100, sfc.p, &S);
-    v.plcl = lcl_pres(kelvin(S.t), kelvin(S.td), S.p);
-    v.tlcl = lcl_temp(kelvin(S.t), S.p, v.plcl);
+    condensation(kelvin(S.t), kelvin(S.td), S.p, &v.plcl, &v.tlcl);
     float lapse = lapse_rate(sm, sm_num, 100, 700, 500);
     v.lapse57 = known(lapse) ? 1000 * lapse : ZOR_MISS_F;
     thetae_index(sm, sm_num, &v.thetae);

@@ -13,6 +13,12 @@ inline bool known(float x) { return x != ZOR_MISS_F; }
 inline float kelvin(float c) { return known(c) ? c + 273.15f : ZOR_MISS_F; }
 inline float celsius(float k) { return known(k) ? k - 273.15f : ZOR_MISS_F; }
 
+// Condensation level of a parcel of temperature tpar and dew point tdpar
+// (K) at p (mb): its pressure and temperature (K), both -9999 when it has
+// none. A dew point above the temperature is a saturated parcel, which
+// condenses where it is: the level never lies below the parcel.
+void condensation(float tpar, float tdpar, float p, float* plcl, float* tlcl);
+
 bool pressure_coord(int coord);
 // ln(pa / pb); 0 unless both pressures are positive.
 double log_weight(float pa, float pb);

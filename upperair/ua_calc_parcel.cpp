@@ -13,6 +13,7 @@
 #include "upperair/ua_tool.h"
 
 using ua_calc_detail::celsius;
+using ua_calc_detail::condensation;
 using ua_calc_detail::kelvin;
 using ua_calc_detail::known;
 using ua_calc_detail::layer_walk;
@@ -20,6 +21,18 @@ using ua_calc_detail::log_weight;
 using ua_calc_detail::trace_step;
 using ua_calc_detail::WalkStep;
 using ua_calc_detail::weight_ok;
+
+namespace ua_calc_detail {
+
+void condensation(float tpar, float tdpar, float p, float* plcl, float* tlcl) {
+    if (known(tpar) && known(tdpar) && tdpar > tpar) tdpar = tpar;
+    *plcl = lcl_pres(tpar, tdpar, p);
+    if (known(*plcl) && *plcl > p) *plcl = p;
+    *tlcl = lcl_temp(tpar, p, *plcl);
+    if (!known(*plcl) || !known(*tlcl)) *plcl = *tlcl = ZOR_MISS_F;
+}
+
+}  // namespace ua_calc_detail
 
 namespace {
 
@@ -79,26 +92,35 @@ int layer_parcel_mean(UPA_level* lev, int num, int coord, float bottom, float to
         int lb = UPA_interp(lev, num, coord, bottom, &B);
         int lt = UPA_interp(lev, num, coord == 1 ? 100 : coord, top, &T);
         MESS_print(M_DEBUG_C, "%2d-%2d  %5.1f %5.1f  %5.1f %5.1f\n", lb, lt, B.t, B.td, T.t, T.td);
-        // The divisor is the whole layer: parts of it without values lower
-        // the means. A layer without depth has none.
+        // A mean over the part of the layer that has values: where every
+        // step has them that is the whole layer; where the bottom or the top
+        // lacks them (a surface without a temperature, say), the steps
+        // without values are left out of the divisor as well, since counting
+        // them would drag the mean towards zero. A layer without depth has
+        // no mean.
         if (!weight_ok(B.p, T.p) || B.p == T.p) {
             status = -1;
         } else {
-            double depth = 2 * log_weight(B.p, T.p);
             auto walk = [&](float UPA_level::*field, auto value) {
-                double S = 0;
-                bool any = false;
+                double S = 0, D = 0;
+                bool any = false, all = true;
                 float fa = value(B);
                 layer_walk(lev, num, B, lb, T, lt, field, false, [&](const WalkStep& s) {
                     float fb = value(*s.to);
                     trace_step(s, field, fa, fb);
                     if (known(fa) && known(fb) && weight_ok(s.from->p, s.to->p)) {
-                        S += (static_cast<double>(fa) + fb) * log_weight(s.from->p, s.to->p);
+                        double w = log_weight(s.from->p, s.to->p);
+                        S += (static_cast<double>(fa) + fb) * w;
+                        D += w;
                         any = true;
+                    } else {
+                        all = false;
                     }
                     fa = fb;
                 });
-                return any ? static_cast<float>(S / depth) : ZOR_MISS_F;
+                if (!any) return ZOR_MISS_F;
+                if (all) D = log_weight(B.p, T.p);
+                return D != 0 ? static_cast<float>(S / (2 * D)) : ZOR_MISS_F;
             };
             o = walk(&UPA_level::t, [](const UPA_level& l) { return pot_temp(kelvin(l.t), l.p); });
             w = walk(&UPA_level::td, [](const UPA_level& l) { return mix_ratio(kelvin(l.td), l.p); });
@@ -213,14 +235,10 @@ int parcel_calc(UPA_level* lev, int num, UPA_level* blev, int coord, float botto
     MESS_print(M_DEBUG_C, "P:%6.1f H:%7.0f T:%7.1f Td:%7.1f Dir:%6.0f Spd:%6.0f\n", P1.p, P1.h, P1.t, P1.td, P1.dir,
                P1.spd);
 
-    pp.plcl = lcl_pres(kelvin(P1.t), kelvin(P1.td), P1.p);
-    pp.tlcl = lcl_temp(kelvin(P1.t), P1.p, pp.plcl);
+    condensation(kelvin(P1.t), kelvin(P1.td), P1.p, &pp.plcl, &pp.tlcl);
     // A parcel without a temperature, dew point or pressure has no
     // condensation level and cannot be lifted.
-    if (!known(pp.plcl) || !known(pp.tlcl)) {
-        pp.plcl = pp.tlcl = ZOR_MISS_F;
-        return not_lifted();
-    }
+    if (!known(pp.plcl)) return not_lifted();
     float theta_d = pot_temp(pp.tlcl, pp.plcl);
     UPA_level L;
     int l2 = UPA_interp(lev, num, 100, pp.plcl, &L);
@@ -310,8 +328,8 @@ float cap_strength(UPA_level* lev, int num, int coord, float bottom, float thick
     UPA_interp(lev, num, coord, bottom, &B);
     float tpar, tdpar;
     start_parcel(lev, num, coord, bottom, thick, B, &tpar, &tdpar);
-    float plcl = lcl_pres(tpar, tdpar, B.p);
-    float tlcl = lcl_temp(tpar, B.p, plcl);
+    float plcl, tlcl;
+    condensation(tpar, tdpar, B.p, &plcl, &tlcl);
     if (!known(plcl) || !known(tlcl)) return ZOR_MISS_F;
     bool dry = plcl < 500;
     float theta = dry ? pot_temp(tpar, B.p) : thetae_on_satad(tlcl, plcl);
@@ -336,8 +354,8 @@ float lifted_index(UPA_level* lev, int num, int coord, float bottom, float thick
     if (!known(B.t) || !known(T.t) || !known(T.p)) return ZOR_MISS_F;
     float tpar, tdpar;
     start_parcel(lev, num, coord, bottom, thick, B, &tpar, &tdpar);
-    float plcl = lcl_pres(tpar, tdpar, B.p);
-    float tlcl = lcl_temp(tpar, B.p, plcl);
+    float plcl, tlcl;
+    condensation(tpar, tdpar, B.p, &plcl, &tlcl);
     // Without a condensation level the parcel's path is unknown.
     if (!known(plcl) || !known(tlcl)) return ZOR_MISS_F;
     float tp;

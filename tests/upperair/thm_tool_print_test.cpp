@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
+#include "foundation/resrc.h"
 #include "foundation/tools.h"
 #include "tests/common/test_util.h"
 #include "tests/common/wyoming.h"
@@ -37,11 +39,16 @@ protected:
     }
 
     // A moist, veering sounding from 1000 mb that is its own wind sounding.
-    void install() {
-        s = {{1000, 110, 26, 20, 170, 15},  {950, 560, 23, 18, 180, 20},    {900, 1030, 20, 16, 190, 25},
-             {850, 1510, 17, 13, 200, 30},  {800, 2020, 14, 8, 210, 32},    {700, 3110, 7, -2, 225, 35},
-             {600, 4320, -1, -12, 235, 40}, {500, 5700, -10, -25, 245, 45}, {400, 7320, -21, -35, 250, 55},
-             {300, 9330, -37, -48, 255, 65}, {250, 10580, -47, -58, 260, 70}, {200, 12030, -55, -65, 265, 60}};
+    static std::vector<UPA_level> moist() {
+        return {{1000, 110, 26, 20, 170, 15},  {950, 560, 23, 18, 180, 20},    {900, 1030, 20, 16, 190, 25},
+                {850, 1510, 17, 13, 200, 30},  {800, 2020, 14, 8, 210, 32},    {700, 3110, 7, -2, 225, 35},
+                {600, 4320, -1, -12, 235, 40}, {500, 5700, -10, -25, 245, 45}, {400, 7320, -21, -35, 250, 55},
+                {300, 9330, -37, -48, 255, 65}, {250, 10580, -47, -58, 260, 70}, {200, 12030, -55, -65, 265, 60}};
+    }
+
+    void install() { install(moist()); }
+    void install(const std::vector<UPA_level>& levels) {
+        s = levels;
         UPA_level trop = s[10], mwnd = s[10];
         mwnd.h = M;
         THERM_set_trop(&trop);
@@ -185,6 +192,107 @@ TEST_F(ThmPrintTest, FreezingLevelsAndFreeConvection) {
     EXPECT_EQ(line_of(printed(0x20000, THERM_indices), "Lev Free Conv"), "Lev Free Conv (LFC):     none");
     v.parcel.lfc = M;
     EXPECT_EQ(line_of(printed(0x20000, THERM_indices), "Lev Free Conv"), "");
+}
+
+// Soundings whose lowest levels lack their temperature or dew point print
+// only figures a sounding can have: no pressure below the parcel's start,
+// no temperature beyond -150..100 C, no cap of tens of degrees, no energy
+// of tens of thousands of J/kg. A mixed layer with values in part of it is
+// lifted from those values; what cannot be computed is left out.
+TEST_F(ThmPrintTest, MissingLowValuesPrintNoImpossibleFigures) {
+    install();
+    const std::string complete = printed(0xFFFFF, THERM_indices);
+    auto figure = [](const std::string& text, const std::string& label) {
+        std::string line = line_of(text, label);
+        return line.empty() ? M : std::strtof(line.c_str() + label.size(), nullptr);
+    };
+    const float cap0 = figure(complete, "Cap Strength:            ");
+    const float lcl0 = figure(complete, "Lift Cond Lev (LCL):   ");
+    ASSERT_NE(cap0, M);
+    ASSERT_NE(lcl0, M);
+
+    const struct {
+        const char* what;
+        int levels;  // the lowest levels that lose their values
+        bool t, td;
+        bool lifted;  // the mixed-layer parcel has values to be lifted from
+    } cases[] = {
+        {"complete", 0, false, false, true},
+        {"surface without temperature and dew point", 1, true, true, true},
+        {"surface without dew point", 1, false, true, true},
+        {"surface without temperature", 1, true, false, true},
+        {"two lowest levels without dew point", 2, false, true, false},  // none below 900 mb
+        {"three lowest levels without temperature and dew point", 3, true, true, false},
+    };
+    const struct {
+        const char* word;
+        float start;  // pressure the parcel starts from
+    } parcels[] = {{"", 1000},           {"par=sfc", 1000}, {"par=maxt", 1000}, {"par=layer:50", 1000},
+                   {"par=950:20:25", 950}};  // a dew point above the temperature: saturated
+    const std::regex number(R"((-?[0-9]+\.[0-9]+) (mb|C|J/kg|g/kg)\b)");
+    for (const auto& c : cases) {
+        for (const auto& par : parcels) {
+            reset();
+            RES_put("plot_param", par.word);
+            std::vector<UPA_level> levels = moist();
+            for (int i = 0; i < c.levels; i++) {
+                if (c.t) levels[i].t = M;
+                if (c.td) levels[i].td = M;
+            }
+            install(levels);
+            const std::string out = printed(0xFFFFF, THERM_indices);
+            const std::string where = std::string(c.what) + ", parcel \"" + par.word + "\"";
+            const size_t parcel_at = out.find("\nParcel Indices\n");
+            ASSERT_NE(parcel_at, std::string::npos) << where;
+            std::istringstream in(out);
+            size_t at = 0;
+            for (std::string line; std::getline(in, line); at += line.size() + 1) {
+                const float start = at < parcel_at ? 1000 : par.start;
+                for (std::sregex_iterator m(line.begin(), line.end(), number), end; m != end; ++m) {
+                    const float x = std::strtof((*m)[1].str().c_str(), nullptr);
+                    const std::string unit = (*m)[2];
+                    if (x == M) continue;  // printed as missing
+                    if (unit == "mb") {
+                        EXPECT_GT(x, 0) << where << ": " << line;
+                        EXPECT_LE(x, start) << where << ": " << line;
+                    } else if (unit == "C") {
+                        EXPECT_GE(x, -150) << where << ": " << line;
+                        EXPECT_LE(x, 100) << where << ": " << line;
+                    } else if (unit == "J/kg") {
+                        EXPECT_LT(std::fabs(x), 5000) << where << ": " << line;
+                    } else {
+                        EXPECT_GT(x, 0) << where << ": " << line;
+                        EXPECT_LT(x, 40) << where << ": " << line;
+                    }
+                }
+                if (line.rfind("Cap Strength:", 0) == 0) {
+                    const float cap = std::strtof(line.c_str() + 13, nullptr);
+                    EXPECT_GE(cap, 0) << where << ": " << line;
+                    EXPECT_LT(cap, 10) << where << ": " << line;
+                }
+            }
+            if (par.word[0] != '\0') continue;
+            // The mixed layer: lifted from the values it has, close to the
+            // complete sounding's parcel.
+            if (c.lifted) {
+                EXPECT_NEAR(figure(out, "Cap Strength:            "), cap0, 1.5) << where << "\n" << out;
+                EXPECT_NEAR(figure(out, "Lift Cond Lev (LCL):   "), lcl0, 30) << where << "\n" << out;
+            } else {
+                EXPECT_EQ(line_of(out, "CAPE (B+):"), "") << where << "\n" << out;
+                EXPECT_EQ(line_of(out, "Cap Strength:"), "") << where << "\n" << out;
+            }
+        }
+    }
+
+    // A saturated surface condenses where it is, not below the ground.
+    reset();
+    RES_put("plot_param", "par=sfc");
+    std::vector<UPA_level> fog = moist();
+    fog[0].td = fog[0].t;
+    install(fog);
+    const std::string out = printed(0xFFFFF, THERM_indices);
+    EXPECT_EQ(line_of(out, "Sfc-Lift cond lev (LCL):").substr(0, 35), "Sfc-Lift cond lev (LCL): 1000.00 mb") << out;
+    EXPECT_EQ(line_of(out, "Lift Cond Lev (LCL):").substr(0, 34), "Lift Cond Lev (LCL):    1000.00 mb") << out;
 }
 
 TEST_F(ThmPrintTest, StormTableWithoutDataOrStormMotion) {

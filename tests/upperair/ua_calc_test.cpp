@@ -254,6 +254,25 @@ TEST_F(UaCalcTest, LayerParcelMean) {
     EXPECT_EQ(layer_parcel_mean(s.data(), 3, 100, 900, 900, &w, &o), -1);
     EXPECT_EQ(w, M);
     EXPECT_EQ(o, M);
+
+    // A bottom without values: the mean of the part above it that has
+    // them, not a mean dragged towards zero by the part without.
+    Sounding gap = s;
+    gap[0].t = gap[0].td = M;
+    EXPECT_EQ(layer_parcel_mean(gap.data(), 3, 100, 1000, 800, &w, &o), 0);
+    EXPECT_NEAR(o, (th[1] + th[2]) / 2, 1e-3);
+    EXPECT_NEAR(w, (mr[1] + mr[2]) / 2, 1e-4);
+    // Only the dew point missing below: the temperatures still span the layer.
+    gap = s;
+    gap[0].td = M;
+    EXPECT_EQ(layer_parcel_mean(gap.data(), 3, 100, 1000, 800, &w, &o), 0);
+    EXPECT_NEAR(o, ((th[0] + th[1]) * w1 + (th[1] + th[2]) * w2) / d, 1e-3);
+    EXPECT_NEAR(w, (mr[1] + mr[2]) / 2, 1e-4);
+    // Values only at the top of the layer make no mean.
+    gap[0].t = M;
+    EXPECT_EQ(layer_parcel_mean(gap.data(), 3, 100, 1000, 900, &w, &o), 0);
+    EXPECT_EQ(w, M);
+    EXPECT_EQ(o, M);
 }
 
 TEST_F(UaCalcTest, ParcelAlwaysColderThanItsEnvironment) {
@@ -303,6 +322,14 @@ TEST_F(UaCalcTest, ParcelEdgeCases) {
     EXPECT_EQ(parcel_calc(s.data(), n(s), &given, 100, 1000, 100, &pp), 1);
     EXPECT_NEAR(pp.plcl, lcl_pres(308.15f, 298.15f, 900), 1e-3);
     EXPECT_GT(pp.Bplus, 0);
+    // A dew point above the temperature is a saturated parcel: it
+    // condenses where it starts, never below it.
+    for (float td : {35.0f, 40.0f}) {
+        given = {900, 1000, 35, td, M, M};
+        EXPECT_EQ(parcel_calc(s.data(), n(s), &given, 100, 1000, 100, &pp), 1) << td;
+        EXPECT_EQ(pp.plcl, 900) << td;
+        EXPECT_NEAR(pp.tlcl, 308.15f, 1e-3) << td;
+    }
 }
 
 TEST_F(UaCalcTest, ParcelFreeConvectionAndEquilibrium) {

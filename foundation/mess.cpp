@@ -68,20 +68,30 @@ static void mess_close(Sink& sink) {
 }
 
 // Writes what was gathered for standard output in one write where the
-// system takes it whole, after anything stdio still holds.
+// system takes it whole, after anything stdio still holds. Output that
+// cannot be written (a full disk, a closed pipe) is told on standard error
+// and kept as the output failure for the program's end.
 static void write_gathered() {
     if (ms.gathered.empty()) return;
-    fflush(stdout);
+    int err = 0;
+    if (fflush(stdout) != 0) err = errno != 0 ? errno : EIO;
     const char* p = ms.gathered.data();
     size_t left = ms.gathered.size();
-    while (left > 0) {
+    while (left > 0 && err == 0) {
         ssize_t n = write(fileno(stdout), p, left);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) {
+            err = n < 0 ? errno : EIO;
+            break;
+        }
         p += n;
         left -= static_cast<size_t>(n);
     }
     ms.gathered.clear();
+    if (err != 0) {
+        MESS_print(M_ERROR, "MESS: Unable to write the standard output: %s\n", strerror(err));
+        ZOR_set_status(ZOR_EXIT_OUTPUT);
+    }
 }
 
 int MESS_gather(int on) {

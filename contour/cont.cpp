@@ -25,7 +25,7 @@
 
 namespace {
 
-ContState state;
+constinit ContState state;
 
 const char* const kDefaultColors =
     "Magenta,LMagenta,Blue,LBlue,Cyan,LCyan,Green,LGreen,Brown,Yellow,Red,LRed,DGray,LGray,White";

@@ -45,7 +45,7 @@ struct Defaults {
     int matches = 1;         // the lines read now are in force
 };
 
-Defaults df;
+constinit Defaults df;
 
 std::string cut(const std::string& s, size_t n) { return s.size() > n ? s.substr(0, n) : s; }
 

@@ -39,7 +39,7 @@ struct OutStream {
     bool appended = false;   // a regular file appended to ...
     off_t start = 0;         // ... from this size on
 };
-std::vector<OutStream> outs;
+constinit std::vector<OutStream> outs;
 
 // The entry of stream f, or NULL.
 OutStream* out_of(FILE* f) {

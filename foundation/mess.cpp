@@ -43,7 +43,7 @@ struct Messages {
     std::string gathered;     // until MESS_gather(0) writes it in one go
 };
 
-Messages ms;
+constinit Messages ms;
 
 }  // namespace
 

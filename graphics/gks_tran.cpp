@@ -30,19 +30,19 @@ struct Scale {
 // the clip rectangle.
 struct TranState {
 
-    Gcoords wn[G_NUM_TRAN];
-    Gcoords vp[G_NUM_TRAN];
+    Gcoords wn[G_NUM_TRAN] = {};
+    Gcoords vp[G_NUM_TRAN] = {};
     int cur_trans = 0;
-    Gcoords cur_wn;
-    Gcoords cur_vp;
-    Scale wn_vp;     // viewport / window extents of the current transformation
-    Gcoords wkwn;    // workstation window, NDC
-    Gcoords wkvp;    // workstation viewport, device units
-    Gcoords plt;     // device rectangle used
-    Scale wkwn_plt;  // device / workstation window extents
-    XRectangle clip_rect;
+    Gcoords cur_wn{};
+    Gcoords cur_vp{};
+    Scale wn_vp{};     // viewport / window extents of the current transformation
+    Gcoords wkwn{};    // workstation window, NDC
+    Gcoords wkvp{};    // workstation viewport, device units
+    Gcoords plt{};     // device rectangle used
+    Scale wkwn_plt{};  // device / workstation window extents
+    XRectangle clip_rect{};
 };
-TranState tst;
+constinit TranState tst;
 
 Gcoords coords(float x_min, float x_max, float y_min, float y_max) {
     return {x_min, y_min, x_max, y_max, x_max - x_min, y_max - y_min};

@@ -27,8 +27,8 @@
 
 namespace {
 
-GRD_report grids[GRD_MAX_GRIDS];
-Date file_date;
+constinit GRD_report grids[GRD_MAX_GRIDS];
+constinit Date file_date;
 int grid_factor = 1;
 
 void start_table() {

@@ -55,7 +55,7 @@ struct State {
     std::string held_text;
     Domain domain{};  // the plot domain the file was checked on
 };
-State st;
+constinit State st;
 
 // How many reports the file holds and what became of their stations.
 struct Tally {

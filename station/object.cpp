@@ -196,7 +196,7 @@ struct Run {
     float ex0, ey2;
 };
 
-std::vector<Run> work_runs;
+constinit std::vector<Run> work_runs;
 
 // The widest lane count of the kernels; the arrays they add into are
 // aligned to that many floats and that much longer than the grid.

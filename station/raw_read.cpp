@@ -73,7 +73,7 @@ struct RawFile {
     float lon = ZOR_MISS_F;
 };
 
-RawFile files[RAW_MAX_FILES];
+constinit RawFile files[RAW_MAX_FILES];
 std::string refused_format;  // the last number format refused (warned once)
 
 RawFile* slot(int raw_fd) {

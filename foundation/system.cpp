@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -171,6 +172,11 @@ float ZOR_promptf(const char* prompt) { return prompt_number<float>(prompt); }
 int ZOR_promptd(const char* prompt) { return prompt_number<int>(prompt); }
 
 void ZOR_exit(int status) { exit(status == 0 ? kept_status : status); }
+
+void ZOR_exit_now(int status) {
+    std::fflush(nullptr);
+    _exit(status == 0 ? kept_status : status);
+}
 
 int ZOR_set_status(int status) {
     if (kept_status == 0) kept_status = status;

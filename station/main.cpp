@@ -44,7 +44,9 @@ int main(int argc, char** argv) {
         RES_help_print(prog, res_key, res_pos);
         MOS_print_model_words(M_PRINT);
         MESS_gather(0);
-        ZOR_exit(0);
+        // Nothing else was opened or made: the end need not visit the
+        // state of every module to take it down.
+        ZOR_exit_now(0);
     }
 
     // 3 to 8. Model, default variable type, plot domain, banner, the

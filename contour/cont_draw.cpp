@@ -33,7 +33,7 @@
 namespace {
 
 
-ContState& st = cont_state();
+constinit ContState& st = cont_state();
 
 CONT_record_fn recorder = nullptr;
 
@@ -62,7 +62,7 @@ bool cell_joins = false;  // the current cell's polygons are joined
 int join_key = 0;         // the walk's level index
 int cell_i = 0, cell_j = 0;
 float band_lower = 0, band_upper = 0;  // bounds of the band being filled
-std::vector<unsigned char> joinable;   // per cell, row j at j * (nx - 1)
+constinit std::vector<unsigned char> joinable;  // per cell, row j at j * (nx - 1)
 int cells_x = 0, cells_y = 0;
 // What each level index draws with.
 struct KeyInfo {

@@ -74,7 +74,13 @@ struct ContState {
     bool driver_set = false;
 };
 
-ContState& cont_state();
+// The module's state: one object, whose address is known when the program
+// is built, so that the files holding a reference to it need no start-up
+// code.
+namespace cont_detail {
+extern ContState state;
+}
+constexpr ContState& cont_state() { return cont_detail::state; }
 void CONT_reset_module();
 
 // True when explicit levels are set.

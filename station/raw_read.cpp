@@ -74,7 +74,7 @@ struct RawFile {
 };
 
 constinit RawFile files[RAW_MAX_FILES];
-std::string refused_format;  // the last number format refused (warned once)
+constinit std::string refused_format;  // the last number format refused (warned once)
 
 RawFile* slot(int raw_fd) {
     if (raw_fd < 0 || raw_fd >= RAW_MAX_FILES || files[raw_fd].fd == -1) return nullptr;

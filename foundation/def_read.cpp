@@ -6,12 +6,15 @@
 #include "foundation/def_read.h"
 #include "foundation/def_read_internal.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "foundation/files.h"
 #include "foundation/mess.h"
@@ -290,15 +293,66 @@ int DEF_valid(const char* string) {
     return pattern_match(make_key(name), string) ? 1 : 0;
 }
 
+namespace {
+
+// An environment name of at most `max` characters made of pieces, cut
+// where it reaches the limit; in place, as every resource of a start asks.
+class EnvName {
+public:
+    explicit EnvName(size_t max) : max_(max) {}
+    EnvName& add(const char* s, size_t n) {
+        n = std::min(n, max_ - len_);
+        std::memcpy(buf_ + len_, s, n);
+        len_ += n;
+        buf_[len_] = '\0';
+        return *this;
+    }
+    EnvName& add(const char* s) { return add(s, std::strlen(s)); }
+    EnvName& add(const std::string& s) { return add(s.data(), s.size()); }
+    const char* c_str() const { return buf_; }
+
+private:
+    char buf_[ENV_PROG_MAX + 1] = "";
+    size_t len_ = 0;
+    size_t max_;
+};
+static_assert(ENV_MAX <= ENV_PROG_MAX);
+
+// Some variable of the environment begins with `prefix`.
+bool env_has_prefix(const char* prefix) {
+    const size_t n = std::strlen(prefix);
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e)
+        if (std::strncmp(*e, prefix, n) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
 int DEF_env(const char* resrc, const char* env, char* value) {
     if (resrc == nullptr || value == nullptr) return 0;
-    std::vector<std::string> names;
-    names.push_back(cut("zor" + program_part() + "." + resrc, ENV_PROG_MAX));
-    if (env != nullptr && env[0] != '\0') names.push_back(cut(env, ENV_MAX));
-    names.push_back(cut(std::string("zor") + resrc, ENV_MAX));
-    for (const std::string& n : names) {
-        const char* v = std::getenv(n.c_str());
-        if (v != nullptr) {
+    // The program's own name first, then the resource's variable, then the
+    // resource's own name.
+    EnvName own(ENV_PROG_MAX);
+    own.add("zor");
+    if (df.prog_title.empty())
+        own.add(df.prog_name);
+    else if (df.prog_title[0] == '+')
+        own.add(df.prog_name).add(".").add(df.prog_title.data() + 1, df.prog_title.size() - 1);
+    else
+        own.add(df.prog_title);
+    own.add(".").add(resrc);
+    EnvName var(ENV_MAX);
+    const bool has_var = env != nullptr && env[0] != '\0';
+    if (has_var) var.add(env);
+    EnvName plain(ENV_MAX);
+    plain.add("zor").add(resrc);
+    // Most environments have no "zor" variable at all: one pass over them
+    // tells, instead of a search for each name.
+    const bool any_zor = env_has_prefix("zor");
+    for (const EnvName* n : {&own, has_var ? &var : nullptr, &plain}) {
+        if (n == nullptr) continue;
+        if (!any_zor && std::strncmp(n->c_str(), "zor", 3) == 0) continue;
+        if (const char* v = std::getenv(n->c_str())) {
             copy_out(value, v, VALUE_MAX);
             return 1;
         }

@@ -3,6 +3,7 @@
 #include "foundation/mess_internal.h"
 
 #include <cctype>
+#include <cstdarg>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +66,58 @@ static void mess_close(Sink& sink) {
     else
         fclose(f);
     f = nullptr;
+}
+
+// Appends `mess` formatted as the C formatter would when it holds nothing
+// but text and plain string conversions ("%s", "%-10s", "%10s", "%%"), as
+// the help and most messages do, without the formatter's set-up for each
+// line; false, with `out` as it was, for anything else.
+static bool append_strings(std::string& out, const char* mess, va_list ap) {
+    const size_t start = out.size();
+    va_list aq;
+    va_copy(aq, ap);
+    bool ok = true;
+    const char* p = mess;
+    while (*p != '\0') {
+        const char* q = std::strchr(p, '%');
+        if (q == nullptr) {
+            out.append(p);
+            break;
+        }
+        out.append(p, static_cast<size_t>(q - p));
+        p = q + 1;
+        if (*p == '%') {
+            out.push_back('%');
+            ++p;
+            continue;
+        }
+        const bool left = *p == '-';
+        if (left) ++p;
+        size_t width = 0;
+        if (*p == '0') ok = false;  // a flag, not a width
+        for (int digits = 0; ok && *p >= '0' && *p <= '9'; ++p, ++digits) {
+            if (digits == 4) ok = false;
+            width = width * 10 + static_cast<size_t>(*p - '0');
+        }
+        if (!ok || *p != 's') {
+            ok = false;
+            break;
+        }
+        ++p;
+        const char* arg = va_arg(aq, const char*);
+        if (arg == nullptr) {
+            ok = false;
+            break;
+        }
+        const size_t n = std::strlen(arg);
+        const size_t pad = width > n ? width - n : 0;
+        if (!left) out.append(pad, ' ');
+        out.append(arg, n);
+        if (left) out.append(pad, ' ');
+    }
+    va_end(aq);
+    if (!ok) out.resize(start);
+    return ok;
 }
 
 // Writes what was gathered for standard output in one write where the
@@ -152,19 +205,21 @@ int MESS_vprint(M_type type, const char* mess, va_list ap) {
     if (ms.out == 0) return 0;
     FILE* out = (type & (M_ERROR | M_WARN)) ? stderr : stdout;
     if (out == stdout && ms.gather) {
-        va_list aq;
-        va_copy(aq, ap);
-        char buf[512];
-        int n = vsnprintf(buf, sizeof buf, mess, aq);
-        va_end(aq);
-        if (n >= static_cast<int>(sizeof buf)) {
-            std::string big(static_cast<size_t>(n) + 1, '\0');
+        if (!append_strings(ms.gathered, mess, ap)) {
+            va_list aq;
             va_copy(aq, ap);
-            vsnprintf(big.data(), big.size(), mess, aq);
+            char buf[512];
+            int n = vsnprintf(buf, sizeof buf, mess, aq);
             va_end(aq);
-            ms.gathered.append(big.data(), static_cast<size_t>(n));
-        } else if (n > 0) {
-            ms.gathered.append(buf, static_cast<size_t>(n));
+            if (n >= static_cast<int>(sizeof buf)) {
+                std::string big(static_cast<size_t>(n) + 1, '\0');
+                va_copy(aq, ap);
+                vsnprintf(big.data(), big.size(), mess, aq);
+                va_end(aq);
+                ms.gathered.append(big.data(), static_cast<size_t>(n));
+            } else if (n > 0) {
+                ms.gathered.append(buf, static_cast<size_t>(n));
+            }
         }
     } else {
         va_list aq;

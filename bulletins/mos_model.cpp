@@ -1,5 +1,6 @@
 // The table of MOS models.
 #include "bulletins/mos_model.h"
+#include "foundation/start_path.h"
 
 #include <cstring>
 #include <iterator>
@@ -43,7 +44,7 @@ const MOS_model kModels[] = {
 
 }  // namespace
 
-const MOS_model* MOS_models(int* count) {
+ZOR_START_PATH const MOS_model* MOS_models(int* count) {
     if (count != nullptr) *count = static_cast<int>(std::size(kModels));
     return kModels;
 }

@@ -4,6 +4,7 @@
 // The environment lookup of a resource lives here too, since it uses the
 // same program part.
 #include "foundation/def_read.h"
+#include "foundation/start_path.h"
 #include "foundation/def_read_internal.h"
 
 #include <algorithm>
@@ -50,7 +51,7 @@ struct Defaults {
 
 constinit Defaults df;
 
-std::string cut(const std::string& s, size_t n) { return s.size() > n ? s.substr(0, n) : s; }
+ZOR_START_PATH std::string cut(const std::string& s, size_t n) { return s.size() > n ? s.substr(0, n) : s; }
 
 void copy_out(char* out, const std::string& s, size_t max) {
     std::string t = cut(s, max);
@@ -139,7 +140,7 @@ void DEF_reset_module() {
     df = Defaults{};
 }
 
-int DEF_prog() {
+ZOR_START_PATH int DEF_prog() {
     char name[32] = "";
     RES_get_progname(name);
     df.prog_name = cut(name, PROG_MAX);
@@ -153,7 +154,7 @@ int DEF_name(const char* name) {
 
 int DEF_title(const char* title) { return DEF_name(title); }
 
-int DEF_clr_tag() {
+ZOR_START_PATH int DEF_clr_tag() {
     df.tags.clear();
     return 0;
 }
@@ -165,7 +166,7 @@ int DEF_tag(const char* str) {
     return 0;
 }
 
-int DEF_open(const char* filename) {
+ZOR_START_PATH int DEF_open(const char* filename) {
     std::string name = (filename == nullptr || filename[0] == '\0') ? ".zordef" : cut(filename, FILE_MAX);
     if (FILE_is_dir(name.c_str())) {
         if (name.back() != '/') name += '/';
@@ -318,18 +319,24 @@ private:
 };
 static_assert(ENV_MAX <= ENV_PROG_MAX);
 
-// Some variable of the environment begins with `prefix`.
-bool env_has_prefix(const char* prefix) {
-    const size_t n = std::strlen(prefix);
+// Some variable of the environment begins with "zor".
+ZOR_START_PATH bool env_has_zor() {
     for (char** e = environ; e != nullptr && *e != nullptr; ++e)
-        if (std::strncmp(*e, prefix, n) == 0) return true;
+        if ((*e)[0] == 'z' && (*e)[1] == 'o' && (*e)[2] == 'r') return true;
     return false;
 }
 
+bool starts_zor(const char* s) { return std::strncmp(s, "zor", 3) == 0; }
+
 }  // namespace
 
-int DEF_env(const char* resrc, const char* env, char* value) {
+ZOR_START_PATH int DEF_env(const char* resrc, const char* env, char* value) {
     if (resrc == nullptr || value == nullptr) return 0;
+    const bool has_var = env != nullptr && env[0] != '\0';
+    // Most environments have no "zor" variable at all: one pass over them
+    // tells, instead of a search for each name.
+    const bool any_zor = env_has_zor();
+    if (!any_zor && !(has_var && !starts_zor(env))) return 0;
     // The program's own name first, then the resource's variable, then the
     // resource's own name.
     EnvName own(ENV_PROG_MAX);
@@ -342,16 +349,11 @@ int DEF_env(const char* resrc, const char* env, char* value) {
         own.add(df.prog_title);
     own.add(".").add(resrc);
     EnvName var(ENV_MAX);
-    const bool has_var = env != nullptr && env[0] != '\0';
     if (has_var) var.add(env);
     EnvName plain(ENV_MAX);
     plain.add("zor").add(resrc);
-    // Most environments have no "zor" variable at all: one pass over them
-    // tells, instead of a search for each name.
-    const bool any_zor = env_has_prefix("zor");
     for (const EnvName* n : {&own, has_var ? &var : nullptr, &plain}) {
-        if (n == nullptr) continue;
-        if (!any_zor && std::strncmp(n->c_str(), "zor", 3) == 0) continue;
+        if (n == nullptr || (!any_zor && starts_zor(n->c_str()))) continue;
         if (const char* v = std::getenv(n->c_str())) {
             copy_out(value, v, VALUE_MAX);
             return 1;

@@ -1,5 +1,6 @@
 // Messages and message levels.
 #include "foundation/mess.h"
+#include "foundation/start_path.h"
 #include "foundation/mess_internal.h"
 
 #include <cctype>
@@ -72,7 +73,7 @@ static void mess_close(Sink& sink) {
 // but text and plain string conversions ("%s", "%-10s", "%10s", "%%"), as
 // the help and most messages do, without the formatter's set-up for each
 // line; false, with `out` as it was, for anything else.
-static bool append_strings(std::string& out, const char* mess, va_list ap) {
+static ZOR_START_PATH bool append_strings(std::string& out, const char* mess, va_list ap) {
     const size_t start = out.size();
     va_list aq;
     va_copy(aq, ap);
@@ -124,7 +125,7 @@ static bool append_strings(std::string& out, const char* mess, va_list ap) {
 // system takes it whole, after anything stdio still holds. Output that
 // cannot be written (a full disk, a closed pipe) is told on standard error
 // and kept as the output failure for the program's end.
-static void write_gathered() {
+static ZOR_START_PATH void write_gathered() {
     if (ms.gathered.empty()) return;
     int err = 0;
     if (fflush(stdout) != 0) err = errno != 0 ? errno : EIO;
@@ -147,7 +148,7 @@ static void write_gathered() {
     }
 }
 
-int MESS_gather(int on) {
+ZOR_START_PATH int MESS_gather(int on) {
     // A program that ends while gathering still leaves its text.
     static bool at_exit = false;
     if (on && !at_exit) at_exit = std::atexit([] { write_gathered(); }) == 0;
@@ -175,7 +176,7 @@ static M_type fill_down(M_type level) {
     return m;
 }
 
-int MESS_vprint(M_type type, const char* mess, va_list ap) {
+ZOR_START_PATH int MESS_vprint(M_type type, const char* mess, va_list ap) {
     if ((type & ms.level) == 0 || mess == nullptr) return 0;
     if (ms.copy.f) {
         va_list aq;
@@ -236,7 +237,7 @@ int MESS_vprint(M_type type, const char* mess, va_list ap) {
     return 1;
 }
 
-int MESS_print(M_type type, const char* mess, ...) {
+ZOR_START_PATH int MESS_print(M_type type, const char* mess, ...) {
     va_list ap;
     va_start(ap, mess);
     int r = MESS_vprint(type, mess, ap);

@@ -1,6 +1,7 @@
 // Resource table, start-up and help text; resource sources and
 // the command line.
 #include <cctype>
+#include "foundation/start_path.h"
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -207,7 +208,7 @@ bool dash_letter(const char* a) { return a[0] == '-' && is_letter(a[1]); }
 // The option name (cut to 49 characters) and value of argument i; the
 // value may come from the next argument, which is then consumed (*next
 // set). Returns false when the option has no value.
-bool option_of(int argc, char** argv, int i, const char* text, std::string& name, std::string& value,
+ZOR_START_PATH bool option_of(int argc, char** argv, int i, const char* text, std::string& name, std::string& value,
                bool* from_next) {
     *from_next = false;
     const char* eq = strchr(text, '=');
@@ -294,7 +295,7 @@ void window_element(LoopWindow& w, const char* text, RES_defobj* table) {
 
 }  // namespace
 
-int RES_enter(RES_defobj* obj, res_type key) {
+ZOR_START_PATH int RES_enter(RES_defobj* obj, res_type key) {
     const Row* r = find_row(key);
     if (r == nullptr) {
         RES_fill_obj(obj, "", "", nullptr, CV_none, nullptr, nullptr);
@@ -305,7 +306,7 @@ int RES_enter(RES_defobj* obj, res_type key) {
     return 1;
 }
 
-int RES_help_item(res_type res) {
+ZOR_START_PATH int RES_help_item(res_type res) {
     const Row* r = find_row(res);
     if (r == nullptr) {
         return 1;
@@ -344,7 +345,7 @@ int RES_help_item(res_type res) {
     return 1;
 }
 
-int RES_help_print(const char* name, res_type* res_key, res_type* res_pos) {
+ZOR_START_PATH int RES_help_print(const char* name, res_type* res_key, res_type* res_pos) {
     if (name == nullptr) name = "";
     MESS_print(M_PRINT, "%s syntax (version:%s)\n", name, ZOR_version());
     MESS_print(M_PRINT, "   %s [options...]\n", name);
@@ -403,7 +404,7 @@ void read_defaults_file(const char* file, RES_defobj* def_table) {
 }
 
 // The defaults path: files, "+" tags and "#" loop windows.
-void read_defaults_path(LoopWindow& w, RES_defobj* def_table) {
+ZOR_START_PATH void read_defaults_path(LoopWindow& w, RES_defobj* def_table) {
     const char* dp = RES_get("default");
     std::string path_copy = dp != nullptr ? dp : ".:/home/zor/etc:/usr/local/zor/etc";
     DEF_clr_tag();
@@ -540,7 +541,7 @@ void run_converters(const RES_defobj* def_table) {
 
 }  // namespace
 
-int RES_decode(const char*, const char*, int argc, char** argv, RES_defobj* def_table) {
+ZOR_START_PATH int RES_decode(const char*, const char*, int argc, char** argv, RES_defobj* def_table) {
     if (def_table == nullptr) return 0;
     RES_setCL(argc, argv);
     DEF_prog();
@@ -567,7 +568,7 @@ int RES_decode(const char*, const char*, int argc, char** argv, RES_defobj* def_
     return 0;
 }
 
-int RES_init(int argc, char** argv, res_type* res_key, res_type* res_pos) {
+ZOR_START_PATH int RES_init(int argc, char** argv, res_type* res_key, res_type* res_pos) {
     FLAG_reset(ZOR_MISS);
     int nkey = count_keys(res_key), npos = count_keys(res_pos);
     if (nkey + npos > RES_DEF_MAX) {

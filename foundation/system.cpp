@@ -1,5 +1,6 @@
 // Prompts, exit and timing.
 #include "foundation/system.h"
+#include "foundation/start_path.h"
 #include "foundation/system_internal.h"
 #include "foundation/reset_internal.h"
 
@@ -173,7 +174,7 @@ int ZOR_promptd(const char* prompt) { return prompt_number<int>(prompt); }
 
 void ZOR_exit(int status) { exit(status == 0 ? kept_status : status); }
 
-void ZOR_exit_now(int status) {
+ZOR_START_PATH void ZOR_exit_now(int status) {
     std::fflush(nullptr);
     _exit(status == 0 ? kept_status : status);
 }
@@ -187,7 +188,7 @@ int ZOR_get_status() { return kept_status; }
 
 int ZOR_get_pid() { return (int)getpid(); }
 
-const char* ZOR_version() { return ZOR_VERSION; }
+ZOR_START_PATH const char* ZOR_version() { return ZOR_VERSION; }
 
 int ZOR_sleep(float secs) {
     if (secs <= 0) return -1;

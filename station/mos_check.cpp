@@ -12,6 +12,7 @@
 // forecast hours the reports hold, which the forecast-time prompt asks
 // after.
 #include <bitset>
+#include "foundation/start_path.h"
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -319,7 +320,7 @@ ZOR_RESET_REGISTER(844, MOS_reset_check_module)
 
 }  // namespace
 
-void MOS_print_model_words(M_type level) {
+ZOR_START_PATH void MOS_print_model_words(M_type level) {
     MESS_print(level, "The model words (-mo) and the bulletins they read:\n");
     int n = 0;
     const MOS_model* models = MOS_models(&n);

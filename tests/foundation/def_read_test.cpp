@@ -269,6 +269,13 @@ TEST_F(DefReadTest, EnvironmentLookupOrder) {
         unsetenv(c.var);
         EXPECT_EQ(DEF_env(longest, c.env, value), 0);
     }
+
+    // A resource's variable of another name is found with no "zor"
+    // variable about.
+    setenv("OTHER_NAME", "other", 1);
+    ASSERT_EQ(DEF_env("file_path", "OTHER_NAME", value), 1);
+    EXPECT_STREQ(value, "other");
+    unsetenv("OTHER_NAME");
 }
 
 }  // namespace

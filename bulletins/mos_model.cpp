@@ -1,10 +1,10 @@
 // The table of MOS models.
 #include "bulletins/mos_model.h"
-#include "foundation/start_path.h"
 
 #include <cstring>
 #include <iterator>
 
+#include "foundation/start_path.h"
 #include "foundation/zstring.h"
 
 namespace {

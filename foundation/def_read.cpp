@@ -4,7 +4,6 @@
 // The environment lookup of a resource lives here too, since it uses the
 // same program part.
 #include "foundation/def_read.h"
-#include "foundation/start_path.h"
 #include "foundation/def_read_internal.h"
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
+#include "foundation/start_path.h"
 #include "foundation/tools.h"
 #include "foundation/zstring.h"
 

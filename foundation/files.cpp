@@ -3,7 +3,6 @@
 // creation of missing parent directories, file tests, file kinds by magic
 // and the decision about an output file that already exists.
 #include "foundation/files.h"
-#include "foundation/start_path.h"
 #include "foundation/files_internal.h"
 
 #include <pwd.h>
@@ -23,6 +22,7 @@
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
+#include "foundation/start_path.h"
 #include "foundation/system.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Flag slots and draw switches.
 #include "foundation/flag.h"
-#include "foundation/start_path.h"
 #include "foundation/flag_internal.h"
 #include "foundation/reset_internal.h"
+#include "foundation/start_path.h"
 
 namespace {
 

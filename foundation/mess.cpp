@@ -1,11 +1,10 @@
 // Messages and message levels.
 #include "foundation/mess.h"
-#include "foundation/start_path.h"
 #include "foundation/mess_internal.h"
 
 #include <cctype>
-#include <cstdarg>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +16,7 @@
 #include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/reset_internal.h"
+#include "foundation/start_path.h"
 #include "foundation/system.h"
 #include "foundation/zstring.h"
 

@@ -1,6 +1,5 @@
 // Resource store and typed access.
 #include "foundation/resrc.h"
-#include "foundation/start_path.h"
 #include "foundation/resrc_internal.h"
 #include "foundation/reset_internal.h"
 
@@ -14,6 +13,7 @@
 #include "foundation.h"
 #include "foundation/files.h"
 #include "foundation/mess.h"
+#include "foundation/start_path.h"
 #include "foundation/zstring.h"
 
 namespace {

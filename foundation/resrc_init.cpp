@@ -1,11 +1,13 @@
 // Resource table, start-up and help text; resource sources and
 // the command line.
+#include <algorithm>
+#include <array>
 #include <cctype>
-#include "foundation/start_path.h"
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "foundation/mess.h"
 #include "foundation/zmqueue.h"
 #include "foundation/resrc.h"
+#include "foundation/start_path.h"
 #include "foundation/system.h"
 #include "foundation/zstring.h"
 
@@ -37,7 +40,7 @@ struct Row {
     Help help;
 };
 
-const Row rows[] = {
+constexpr Row rows[] = {
     {RES_help, "help", "zorhelp", "h", 0, CV_help, "-h", "Print this help", H_LINE},
     {RES_batch, "batch", "zorbatch", "ba", 0, CV_batch, "-ba", "Run program in batch mode", H_LINE},
     {RES_message, "message", "zormess", "me", 0, CV_mess, "-me level", nullptr, H_MESSAGE},
@@ -164,9 +167,24 @@ const Row rows[] = {
 
 // The row of a key; an unknown key's number is printed on stdout (and NULL
 // returned).
+// The first row of each key, found when the program is built: every
+// start looks up each of its keys twice.
+constexpr int kKeys = [] {
+    int n = 0;
+    for (const Row& r : rows) n = std::max(n, static_cast<int>(r.key) + 1);
+    return n;
+}();
+constexpr std::array<short, kKeys> row_of = [] {
+    std::array<short, kKeys> a{};
+    a.fill(-1);
+    for (size_t i = 0; i < std::size(rows); i++)
+        if (rows[i].key >= 0 && a[rows[i].key] < 0) a[rows[i].key] = static_cast<short>(i);
+    return a;
+}();
+
 const Row* find_row(res_type key) {
-    for (const Row& r : rows)
-        if (r.key == key) return &r;
+    const int k = static_cast<int>(key);
+    if (k >= 0 && k < kKeys && row_of[k] >= 0) return &rows[row_of[k]];
     fprintf(stdout, "%d\n", static_cast<int>(key));
     fflush(stdout);
     return nullptr;

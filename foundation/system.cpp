@@ -1,6 +1,5 @@
 // Prompts, exit and timing.
 #include "foundation/system.h"
-#include "foundation/start_path.h"
 #include "foundation/system_internal.h"
 #include "foundation/reset_internal.h"
 
@@ -17,6 +16,7 @@
 
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
+#include "foundation/start_path.h"
 #include "foundation/zstring.h"
 
 // When the program's clock was started.

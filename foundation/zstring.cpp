@@ -1,6 +1,5 @@
 // String helpers.
 #include "foundation/zstring.h"
-#include "foundation/start_path.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +10,7 @@
 #include <cstring>
 
 #include "foundation.h"
+#include "foundation/start_path.h"
 
 ZOR_START_PATH char* zor_strlcpy(char* dst, const char* src, int size) {
     if (dst == nullptr || size <= 0) return dst;

@@ -12,7 +12,6 @@
 // forecast hours the reports hold, which the forecast-time prompt asks
 // after.
 #include <bitset>
-#include "foundation/start_path.h"
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -30,6 +29,7 @@
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
+#include "foundation/start_path.h"
 #include "foundation/system.h"
 #include "foundation/zstring.h"
 #include "map/maptran.h"

@@ -34,7 +34,7 @@ int data_size = 0;
 CTY_enter_fn enter_func = nullptr;
 int id_type = 0;
 int store = 0;  // kind of the loaded table, 0 when none
-TAB_table table;
+constinit TAB_table table;
 bool have_table = false;
 
 // What the loaded table was made from, so that a caller loading the same
@@ -48,7 +48,7 @@ struct Made {
     CTY_enter_fn enter = nullptr;
     Domain domain{};
 };
-Made made;
+constinit Made made;
 
 // Rings of 0.1-degree cells searched around a point: 4.9 degrees.
 constexpr int kRings = 50;

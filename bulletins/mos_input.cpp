@@ -29,7 +29,7 @@ struct Kept {
     std::FILE* copy = nullptr;
     std::string name;
 };
-std::vector<Kept> kept;
+constinit std::vector<Kept> kept;
 
 constexpr const char* kStdinKey = "-";
 

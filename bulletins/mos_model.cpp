@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "foundation/start_path.h"
 #include "foundation/zstring.h"
 
 namespace {
@@ -43,7 +44,7 @@ const MOS_model kModels[] = {
 
 }  // namespace
 
-const MOS_model* MOS_models(int* count) {
+ZOR_START_PATH const MOS_model* MOS_models(int* count) {
     if (count != nullptr) *count = static_cast<int>(std::size(kModels));
     return kModels;
 }

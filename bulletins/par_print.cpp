@@ -48,7 +48,7 @@ struct State {
     char zone[4] = "";
 };
 
-State st;
+constinit State st;
 
 void trace(const char* tag, const char* cand, int ind) {
     char header[kLine], line[kLine];

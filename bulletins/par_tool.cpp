@@ -112,7 +112,7 @@ struct LineBuffer {
     size_t size = 0;
     ~LineBuffer() { std::free(data); }
 };
-LineBuffer line_buf;
+constinit LineBuffer line_buf;
 
 // One line of `got` bytes as the file holds it (its newline, if any,
 // included) into `out`, at most PAR_LINE_MAX characters: the rest of a
@@ -275,7 +275,7 @@ struct State {
     Reader reader;  // the slot's file
 };
 
-State st;
+constinit State st;
 
 bool slot_open(int ind) { return ind == 0 && st.slot.ifile != nullptr; }
 

@@ -23,9 +23,13 @@
 #include "plot/plt_attr.h"
 #include "variables/plt_labl.h"
 
+namespace cont_detail {
+constinit ContState state;
+}
+
 namespace {
 
-ContState state;
+using cont_detail::state;
 
 const char* const kDefaultColors =
     "Magenta,LMagenta,Blue,LBlue,Cyan,LCyan,Green,LGreen,Brown,Yellow,Red,LRed,DGray,LGray,White";
@@ -174,8 +178,6 @@ void interpolate_levels(int n) {
 }
 
 }  // namespace
-
-ContState& cont_state() { return state; }
 
 void CONT_reset_module() {
     std::free(state.grdx);

@@ -34,7 +34,7 @@
 
 namespace {
 
-ContState& st = cont_state();
+constinit ContState& st = cont_state();
 
 void bar_text(const Gpt& p, const char* text, int k) {
     Gpt q = p;

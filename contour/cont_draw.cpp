@@ -33,7 +33,7 @@
 namespace {
 
 
-ContState& st = cont_state();
+constinit ContState& st = cont_state();
 
 CONT_record_fn recorder = nullptr;
 
@@ -56,13 +56,13 @@ bool tracing = false;
 // the walk is done. Parts of a cell side are left out where the cell on
 // the other side is joined too: its polygons have the same parts, the
 // other way round, and the two cancel.
-ContJoin join;
+constinit ContJoin join;
 bool joining = false;
 bool cell_joins = false;  // the current cell's polygons are joined
 int join_key = 0;         // the walk's level index
 int cell_i = 0, cell_j = 0;
 float band_lower = 0, band_upper = 0;  // bounds of the band being filled
-std::vector<unsigned char> joinable;   // per cell, row j at j * (nx - 1)
+constinit std::vector<unsigned char> joinable;  // per cell, row j at j * (nx - 1)
 int cells_x = 0, cells_y = 0;
 // What each level index draws with.
 struct KeyInfo {
@@ -71,7 +71,7 @@ struct KeyInfo {
     Gattribs line_band{};  // the band whose line attributes its line takes
     float upper = 0;
 };
-std::vector<KeyInfo> keys;
+constinit std::vector<KeyInfo> keys;
 
 // What a walk over the cells draws. Bands with lines over them walk twice,
 // fills first, so that no later fill covers a line drawn before it.
@@ -518,7 +518,7 @@ struct QuietBand {
     float first = 0;   // the lowest level
     float lo = 1, hi = 0;  // the levels around the last quiet cell
 };
-QuietBand quiet;
+constinit QuietBand quiet;
 
 void quiet_setup() {
     quiet = QuietBand{};

@@ -42,15 +42,15 @@ struct ContState {
     int mapcon = 0;
     int color_fill_set = 0;
     // Per-variable memories.
-    int cont_types[CONT_NUM_VARS];
-    float intrvls[CONT_NUM_VARS];
-    int dashs[CONT_NUM_VARS];
-    float bases[CONT_NUM_VARS];
+    int cont_types[CONT_NUM_VARS] = {};
+    float intrvls[CONT_NUM_VARS] = {};
+    int dashs[CONT_NUM_VARS] = {};
+    float bases[CONT_NUM_VARS] = {};
     // Levels and bands: one slot more than bands for the end marks.
-    Gattribs fill_attrib[CONT_MAX_BANDS + 1];
+    Gattribs fill_attrib[CONT_MAX_BANDS + 1] = {};
     int color_num = ZOR_MISS;
-    float cont_value[CONT_MAX_BANDS + 1];
-    char cont_label[CONT_MAX_BANDS + 1][CONT_LABEL_LEN];
+    float cont_value[CONT_MAX_BANDS + 1] = {};
+    char cont_label[CONT_MAX_BANDS + 1][CONT_LABEL_LEN] = {};
     int num_cont = 0;
     float conlo = ZOR_MISS, conhi = ZOR_MISS;
     int temp = 0;
@@ -74,7 +74,13 @@ struct ContState {
     bool driver_set = false;
 };
 
-ContState& cont_state();
+// The module's state: one object, whose address is known when the program
+// is built, so that the files holding a reference to it need no start-up
+// code.
+namespace cont_detail {
+extern ContState state;
+}
+constexpr ContState& cont_state() { return cont_detail::state; }
 void CONT_reset_module();
 
 // True when explicit levels are set.

@@ -46,8 +46,8 @@ private:
 };
 
 // Storage of the tables, kept.
-std::vector<uint64_t> table_keys;
-std::vector<int> table_heads;
+constinit std::vector<uint64_t> table_keys;
+constinit std::vector<int> table_heads;
 
 bool same(Gpt a, Gpt b) { return a.x == b.x && a.y == b.y; }
 

@@ -39,7 +39,7 @@ namespace {
 // Longest text a corner label shows.
 constexpr size_t kLabelFit = 68;
 
-VectState state;
+constinit VectState state;
 
 bool set(float v) { return v != ZOR_MISS_F; }
 

@@ -44,7 +44,7 @@ struct Symbol {
 };
 
 char filename[FILE_NAME_LEN] = "";  // name passed in, or the path that failed
-std::string full_path;               // path of the open file, for messages
+constinit std::string full_path;     // path of the open file, for messages
 FILE* ifile = nullptr;
 int init = 0;
 char wx[kMaxSymbols][kKeyLen + 1];

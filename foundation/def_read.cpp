@@ -6,6 +6,7 @@
 #include "foundation/def_read.h"
 #include "foundation/def_read_internal.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -13,10 +14,13 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "foundation/files.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
+#include "foundation/start_path.h"
 #include "foundation/tools.h"
 #include "foundation/zstring.h"
 
@@ -45,9 +49,9 @@ struct Defaults {
     int matches = 1;         // the lines read now are in force
 };
 
-Defaults df;
+constinit Defaults df;
 
-std::string cut(const std::string& s, size_t n) { return s.size() > n ? s.substr(0, n) : s; }
+ZOR_START_PATH std::string cut(const std::string& s, size_t n) { return s.size() > n ? s.substr(0, n) : s; }
 
 void copy_out(char* out, const std::string& s, size_t max) {
     std::string t = cut(s, max);
@@ -136,7 +140,7 @@ void DEF_reset_module() {
     df = Defaults{};
 }
 
-int DEF_prog() {
+ZOR_START_PATH int DEF_prog() {
     char name[32] = "";
     RES_get_progname(name);
     df.prog_name = cut(name, PROG_MAX);
@@ -150,7 +154,7 @@ int DEF_name(const char* name) {
 
 int DEF_title(const char* title) { return DEF_name(title); }
 
-int DEF_clr_tag() {
+ZOR_START_PATH int DEF_clr_tag() {
     df.tags.clear();
     return 0;
 }
@@ -162,7 +166,7 @@ int DEF_tag(const char* str) {
     return 0;
 }
 
-int DEF_open(const char* filename) {
+ZOR_START_PATH int DEF_open(const char* filename) {
     std::string name = (filename == nullptr || filename[0] == '\0') ? ".zordef" : cut(filename, FILE_MAX);
     if (FILE_is_dir(name.c_str())) {
         if (name.back() != '/') name += '/';
@@ -290,15 +294,67 @@ int DEF_valid(const char* string) {
     return pattern_match(make_key(name), string) ? 1 : 0;
 }
 
-int DEF_env(const char* resrc, const char* env, char* value) {
+namespace {
+
+// An environment name of at most `max` characters made of pieces, cut
+// where it reaches the limit; in place, as every resource of a start asks.
+class EnvName {
+public:
+    explicit EnvName(size_t max) : max_(max) {}
+    EnvName& add(const char* s, size_t n) {
+        n = std::min(n, max_ - len_);
+        std::memcpy(buf_ + len_, s, n);
+        len_ += n;
+        buf_[len_] = '\0';
+        return *this;
+    }
+    EnvName& add(const char* s) { return add(s, std::strlen(s)); }
+    EnvName& add(const std::string& s) { return add(s.data(), s.size()); }
+    const char* c_str() const { return buf_; }
+
+private:
+    char buf_[ENV_PROG_MAX + 1] = "";
+    size_t len_ = 0;
+    size_t max_;
+};
+static_assert(ENV_MAX <= ENV_PROG_MAX);
+
+// Some variable of the environment begins with "zor".
+ZOR_START_PATH bool env_has_zor() {
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e)
+        if ((*e)[0] == 'z' && (*e)[1] == 'o' && (*e)[2] == 'r') return true;
+    return false;
+}
+
+bool starts_zor(const char* s) { return std::strncmp(s, "zor", 3) == 0; }
+
+}  // namespace
+
+ZOR_START_PATH int DEF_env(const char* resrc, const char* env, char* value) {
     if (resrc == nullptr || value == nullptr) return 0;
-    std::vector<std::string> names;
-    names.push_back(cut("zor" + program_part() + "." + resrc, ENV_PROG_MAX));
-    if (env != nullptr && env[0] != '\0') names.push_back(cut(env, ENV_MAX));
-    names.push_back(cut(std::string("zor") + resrc, ENV_MAX));
-    for (const std::string& n : names) {
-        const char* v = std::getenv(n.c_str());
-        if (v != nullptr) {
+    const bool has_var = env != nullptr && env[0] != '\0';
+    // Most environments have no "zor" variable at all: one pass over them
+    // tells, instead of a search for each name.
+    const bool any_zor = env_has_zor();
+    if (!any_zor && !(has_var && !starts_zor(env))) return 0;
+    // The program's own name first, then the resource's variable, then the
+    // resource's own name.
+    EnvName own(ENV_PROG_MAX);
+    own.add("zor");
+    if (df.prog_title.empty())
+        own.add(df.prog_name);
+    else if (df.prog_title[0] == '+')
+        own.add(df.prog_name).add(".").add(df.prog_title.data() + 1, df.prog_title.size() - 1);
+    else
+        own.add(df.prog_title);
+    own.add(".").add(resrc);
+    EnvName var(ENV_MAX);
+    if (has_var) var.add(env);
+    EnvName plain(ENV_MAX);
+    plain.add("zor").add(resrc);
+    for (const EnvName* n : {&own, has_var ? &var : nullptr, &plain}) {
+        if (n == nullptr || (!any_zor && starts_zor(n->c_str()))) continue;
+        if (const char* v = std::getenv(n->c_str())) {
             copy_out(value, v, VALUE_MAX);
             return 1;
         }

@@ -22,6 +22,7 @@
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
+#include "foundation/start_path.h"
 #include "foundation/system.h"
 
 namespace {
@@ -39,7 +40,7 @@ struct OutStream {
     bool appended = false;   // a regular file appended to ...
     off_t start = 0;         // ... from this size on
 };
-std::vector<OutStream> outs;
+constinit std::vector<OutStream> outs;
 
 // The entry of stream f, or NULL.
 OutStream* out_of(FILE* f) {
@@ -50,7 +51,7 @@ OutStream* out_of(FILE* f) {
 
 // A stream closed without FILE_close_out leaves its entry; a new stream at
 // the same address is not that output.
-void forget_out(FILE* f) {
+ZOR_START_PATH void forget_out(FILE* f) {
     for (size_t i = 0; f != nullptr && i < outs.size(); i++)
         if (outs[i].f == f) {
             outs.erase(outs.begin() + static_cast<long>(i));
@@ -107,7 +108,7 @@ bool home_dir(const std::string& user, std::string& home) {
 }
 
 // "~" expansion into a std::string (no length limit).
-std::string expand_user(const char* file) {
+ZOR_START_PATH std::string expand_user(const char* file) {
     std::string name = file != nullptr ? file : "";
     if (name.empty() || name[0] != '~') return name;
     size_t slash = name.find('/');
@@ -142,7 +143,7 @@ int FILE_fullpath(const char* filename) {
     return (filename[0] == '/' || filename[0] == '.' || filename[0] == '~') ? 1 : 0;
 }
 
-int FILE_is_stdio(const char* file) {
+ZOR_START_PATH int FILE_is_stdio(const char* file) {
     if (file == nullptr) return 0;
     if (file[0] == '\0') return 1;
     if (std::strcmp(file, "-") == 0) return 1;
@@ -190,7 +191,7 @@ char* FILE_add_path_once(const char* path, const char* file, char* filename) {
     return FILE_add_path(path, file, filename);
 }
 
-int FILE_add_user_path(const char* file, char* filename) {
+ZOR_START_PATH int FILE_add_user_path(const char* file, char* filename) {
     if (filename == nullptr) return -1;
     std::string result = expand_user(file);
     if (!copy_name(filename, result)) {
@@ -201,7 +202,7 @@ int FILE_add_user_path(const char* file, char* filename) {
     return 0;
 }
 
-int FILE_exist(const char* file) {
+ZOR_START_PATH int FILE_exist(const char* file) {
     if (file == nullptr) return 0;
     std::string name;
     if (!expanded(file, name)) return 0;
@@ -210,7 +211,7 @@ int FILE_exist(const char* file) {
     return stat(name.c_str(), &st) == 0 ? 1 : 0;
 }
 
-int FILE_is_dir(const char* file) {
+ZOR_START_PATH int FILE_is_dir(const char* file) {
     struct stat st;
     return (stat_file(file, &st) && S_ISDIR(st.st_mode)) ? 1 : 0;
 }
@@ -298,7 +299,7 @@ int ZOR_share(int mode) {
     return 0;
 }
 
-FILE* FILE_open(const char* file, const char* access) {
+ZOR_START_PATH FILE* FILE_open(const char* file, const char* access) {
     if (file == nullptr || access == nullptr) return nullptr;
     if (FILE_is_stdio(file)) return access[0] == 'r' ? stdin : stdout;
     if (file[0] == '|') {

@@ -538,7 +538,7 @@ void expand_time(NameState& s, long t, char* filename) {
 // ---- sequences ----
 
 struct Sequence {
-    Date first_date;
+    Date first_date{};
     int num_hour = 0;
     int skip = 0;
     int offset = 0;
@@ -549,7 +549,7 @@ struct Sequence {
     size_t file_ind = 0;
 };
 
-Sequence g_seq;
+constinit Sequence g_seq;
 
 // Hours, ':' and minutes; ':' and minutes alone are minutes only.
 void read_hours_minutes(const std::string& text, long* hours, long* mins) {

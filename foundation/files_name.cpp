@@ -24,32 +24,7 @@ namespace zor_files {
 
 namespace {
 
-Date unset_date() {
-    Date d;
-    d.year = d.month = d.day = d.jday = d.wday = d.hour = d.min = d.sec = ZOR_MISS;
-    return d;
-}
-
-NameState make_state() {
-    NameState s;
-    s.filename[0] = '\0';
-    s.filename_type = 0;
-    s.header = 0;
-    s.late_off = 3600;
-    s.min_size = 0;
-    s.rmin_size = 0;
-    s.ext_info[0] = '\0';
-    s.file_type = 0;
-    s.set = unset_date();
-    s.set.sec = 0;
-    s.file_date = unset_date();
-    s.key_init = 0;
-    s.slate_off = 3600;
-    s.sfilename_type = 0;
-    return s;
-}
-
-NameState g_state = make_state();
+constinit NameState g_state;
 
 }  // namespace
 
@@ -462,7 +437,7 @@ bool read_line(FILE* fp, std::string& line) {
 }  // namespace
 
 void FILE_reset_name_module() {
-    zor_files::g_state = zor_files::make_state();
+    zor_files::g_state = zor_files::NameState{};
     zor_files::reset_sequence();
 }
 

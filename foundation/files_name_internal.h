@@ -12,25 +12,27 @@
 namespace zor_files {
 
 struct NameState {
-    char filename[FILE_NAME_LEN];  // the current file name
-    int filename_type;             // 1 literal, 0 built from the template
-    std::string conv;              // file-name template ("" none)
-    std::string hconv;             // header template ("" none)
-    int header;                    // 1 while the header template is expanded
-    int late_off;                  // seconds between files of the convention
-    int min_size;                  // minimum size from the convention line
-    int rmin_size;                 // minimum size imposed by a caller
-    std::string ext;               // extension of the data type (%e)
-    char ext_info[FILE_EXT_INFO_LEN];
-    int file_type;                 // 0: "#date" suffix, 1: qualifier tail
-    Date set;                      // file time override
-    Date file_date;                // date of the last name expanded or matched
-    int key_init;
+    char filename[FILE_NAME_LEN] = "";  // the current file name
+    int filename_type = 0;              // 1 literal, 0 built from the template
+    std::string conv;                   // file-name template ("" none)
+    std::string hconv;                  // header template ("" none)
+    int header = 0;                     // 1 while the header template is expanded
+    int late_off = 3600;                // seconds between files of the convention
+    int min_size = 0;                   // minimum size from the convention line
+    int rmin_size = 0;                  // minimum size imposed by a caller
+    std::string ext;                    // extension of the data type (%e)
+    char ext_info[FILE_EXT_INFO_LEN] = "";
+    int file_type = 0;                  // 0: "#date" suffix, 1: qualifier tail
+    // file time override
+    Date set = {ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, 0};
+    // date of the last name expanded or matched
+    Date file_date = {ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS};
+    int key_init = 0;
     std::array<std::string, 256> keys;
-    int slate_off;
+    int slate_off = 3600;
     std::string sconv, shconv;
     std::string sfilename;
-    int sfilename_type;
+    int sfilename_type = 0;
 };
 
 // The module's current convention, name and date: the state that the

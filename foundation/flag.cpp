@@ -2,6 +2,7 @@
 #include "foundation/flag.h"
 #include "foundation/flag_internal.h"
 #include "foundation/reset_internal.h"
+#include "foundation/start_path.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ long FLAG_getl(int flag) {
     return fl.flags[flag];
 }
 
-int FLAG_set(int flag, int value) {
+ZOR_START_PATH int FLAG_set(int flag, int value) {
     if (flag < 0 || flag >= FLAG_NUM) return -1;
     fl.flags[flag] = value;
     return 0;
@@ -39,7 +40,7 @@ int FLAG_setl(int flag, long value) {
     return 0;
 }
 
-int FLAG_reset(int value) {
+ZOR_START_PATH int FLAG_reset(int value) {
     for (long& f : fl.flags) f = value;
     return 0;
 }
@@ -56,7 +57,7 @@ int FLAG_set_batch(int val) {
     return 0;
 }
 
-int FLAG_help() { return fl.flags[FL_help] > 0 ? 1 : 0; }
+ZOR_START_PATH int FLAG_help() { return fl.flags[FL_help] > 0 ? 1 : 0; }
 
 // Out-of-range switches are ignored (set) or read as 0 (get).
 int FLAG_setplot(int type, int val) {

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/reset_internal.h"
+#include "foundation/start_path.h"
 #include "foundation/system.h"
 #include "foundation/zstring.h"
 
@@ -43,7 +45,7 @@ struct Messages {
     std::string gathered;     // until MESS_gather(0) writes it in one go
 };
 
-Messages ms;
+constinit Messages ms;
 
 }  // namespace
 
@@ -67,24 +69,86 @@ static void mess_close(Sink& sink) {
     f = nullptr;
 }
 
+// Appends `mess` formatted as the C formatter would when it holds nothing
+// but text and plain string conversions ("%s", "%-10s", "%10s", "%%"), as
+// the help and most messages do, without the formatter's set-up for each
+// line; false, with `out` as it was, for anything else.
+static ZOR_START_PATH bool append_strings(std::string& out, const char* mess, va_list ap) {
+    const size_t start = out.size();
+    va_list aq;
+    va_copy(aq, ap);
+    bool ok = true;
+    const char* p = mess;
+    while (*p != '\0') {
+        const char* q = std::strchr(p, '%');
+        if (q == nullptr) {
+            out.append(p);
+            break;
+        }
+        out.append(p, static_cast<size_t>(q - p));
+        p = q + 1;
+        if (*p == '%') {
+            out.push_back('%');
+            ++p;
+            continue;
+        }
+        const bool left = *p == '-';
+        if (left) ++p;
+        size_t width = 0;
+        if (*p == '0') ok = false;  // a flag, not a width
+        for (int digits = 0; ok && *p >= '0' && *p <= '9'; ++p, ++digits) {
+            if (digits == 4) ok = false;
+            width = width * 10 + static_cast<size_t>(*p - '0');
+        }
+        if (!ok || *p != 's') {
+            ok = false;
+            break;
+        }
+        ++p;
+        const char* arg = va_arg(aq, const char*);
+        if (arg == nullptr) {
+            ok = false;
+            break;
+        }
+        const size_t n = std::strlen(arg);
+        const size_t pad = width > n ? width - n : 0;
+        if (!left) out.append(pad, ' ');
+        out.append(arg, n);
+        if (left) out.append(pad, ' ');
+    }
+    va_end(aq);
+    if (!ok) out.resize(start);
+    return ok;
+}
+
 // Writes what was gathered for standard output in one write where the
-// system takes it whole, after anything stdio still holds.
-static void write_gathered() {
+// system takes it whole, after anything stdio still holds. Output that
+// cannot be written (a full disk, a closed pipe) is told on standard error
+// and kept as the output failure for the program's end.
+static ZOR_START_PATH void write_gathered() {
     if (ms.gathered.empty()) return;
-    fflush(stdout);
+    int err = 0;
+    if (fflush(stdout) != 0) err = errno != 0 ? errno : EIO;
     const char* p = ms.gathered.data();
     size_t left = ms.gathered.size();
-    while (left > 0) {
+    while (left > 0 && err == 0) {
         ssize_t n = write(fileno(stdout), p, left);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) {
+            err = n < 0 ? errno : EIO;
+            break;
+        }
         p += n;
         left -= static_cast<size_t>(n);
     }
     ms.gathered.clear();
+    if (err != 0) {
+        MESS_print(M_ERROR, "MESS: Unable to write the standard output: %s\n", strerror(err));
+        ZOR_set_status(ZOR_EXIT_OUTPUT);
+    }
 }
 
-int MESS_gather(int on) {
+ZOR_START_PATH int MESS_gather(int on) {
     // A program that ends while gathering still leaves its text.
     static bool at_exit = false;
     if (on && !at_exit) at_exit = std::atexit([] { write_gathered(); }) == 0;
@@ -112,7 +176,7 @@ static M_type fill_down(M_type level) {
     return m;
 }
 
-int MESS_vprint(M_type type, const char* mess, va_list ap) {
+ZOR_START_PATH int MESS_vprint(M_type type, const char* mess, va_list ap) {
     if ((type & ms.level) == 0 || mess == nullptr) return 0;
     if (ms.copy.f) {
         va_list aq;
@@ -142,19 +206,21 @@ int MESS_vprint(M_type type, const char* mess, va_list ap) {
     if (ms.out == 0) return 0;
     FILE* out = (type & (M_ERROR | M_WARN)) ? stderr : stdout;
     if (out == stdout && ms.gather) {
-        va_list aq;
-        va_copy(aq, ap);
-        char buf[512];
-        int n = vsnprintf(buf, sizeof buf, mess, aq);
-        va_end(aq);
-        if (n >= static_cast<int>(sizeof buf)) {
-            std::string big(static_cast<size_t>(n) + 1, '\0');
+        if (!append_strings(ms.gathered, mess, ap)) {
+            va_list aq;
             va_copy(aq, ap);
-            vsnprintf(big.data(), big.size(), mess, aq);
+            char buf[512];
+            int n = vsnprintf(buf, sizeof buf, mess, aq);
             va_end(aq);
-            ms.gathered.append(big.data(), static_cast<size_t>(n));
-        } else if (n > 0) {
-            ms.gathered.append(buf, static_cast<size_t>(n));
+            if (n >= static_cast<int>(sizeof buf)) {
+                std::string big(static_cast<size_t>(n) + 1, '\0');
+                va_copy(aq, ap);
+                vsnprintf(big.data(), big.size(), mess, aq);
+                va_end(aq);
+                ms.gathered.append(big.data(), static_cast<size_t>(n));
+            } else if (n > 0) {
+                ms.gathered.append(buf, static_cast<size_t>(n));
+            }
         }
     } else {
         va_list aq;
@@ -171,7 +237,7 @@ int MESS_vprint(M_type type, const char* mess, va_list ap) {
     return 1;
 }
 
-int MESS_print(M_type type, const char* mess, ...) {
+ZOR_START_PATH int MESS_print(M_type type, const char* mess, ...) {
     va_list ap;
     va_start(ap, mess);
     int r = MESS_vprint(type, mess, ap);

@@ -13,6 +13,7 @@
 #include "foundation.h"
 #include "foundation/files.h"
 #include "foundation/mess.h"
+#include "foundation/start_path.h"
 #include "foundation/zstring.h"
 
 namespace {
@@ -73,11 +74,11 @@ void RES_reset_module() {
     refused = 0;
 }
 
-int RES_refused() { return refused; }
+ZOR_START_PATH int RES_refused() { return refused; }
 
 void RES_refuse() { refused++; }
 
-int RES_new(int index, const char* name, const char* data, DEF_convert cvt) {
+ZOR_START_PATH int RES_new(int index, const char* name, const char* data, DEF_convert cvt) {
     if (name == nullptr) return -1;
     // A directory is joined to file names that are then opened: a value
     // beginning with "|" would make every such name a shell command, so it
@@ -119,7 +120,7 @@ int RES_append(int index, const char* name, const char* data, DEF_convert cvt) {
 
 int RES_put(const char* name, const char* value) { return RES_new(ZOR_MISS, name, value, CV_string); }
 
-char* RES_get(const char* name) {
+ZOR_START_PATH char* RES_get(const char* name) {
     resource* r = find(name);
     if (r == nullptr) return nullptr;
     static char empty[1] = "";
@@ -151,13 +152,13 @@ int RES_list() {
     return 0;
 }
 
-int RES_count() {
+ZOR_START_PATH int RES_count() {
     int n = 0;
     for (resource* r = rs.first; r; r = r->next) n++;
     return n;
 }
 
-int RES_record(int i, const char** name, const char** data, int* index, DEF_convert* cvt) {
+ZOR_START_PATH int RES_record(int i, const char** name, const char** data, int* index, DEF_convert* cvt) {
     resource* r = rs.first;
     for (int k = 0; r && k < i; k++) r = r->next;
     if (r == nullptr || i < 0) return -1;
@@ -168,7 +169,7 @@ int RES_record(int i, const char** name, const char** data, int* index, DEF_conv
     return 0;
 }
 
-int RES_setCL(int argc, char** argv) {
+ZOR_START_PATH int RES_setCL(int argc, char** argv) {
     rs.clargc = argc;
     rs.clargv = argv;
     return 1;
@@ -181,7 +182,7 @@ char* RES_get_prog() {
 
 // The base name; a caller's buffer holds 30 bytes (29 characters), so the
 // copy into it is bounded.
-char* RES_get_progname(char* prog) {
+ZOR_START_PATH char* RES_get_progname(char* prog) {
     const char* path = RES_get_prog();
     if (path == nullptr) path = "";
     const char* base = strrchr(path, '/');
@@ -196,7 +197,7 @@ char* RES_get_progname(char* prog) {
     return prog;
 }
 
-int RES_fill_obj(RES_defobj* obj, const char* def, const char* env, const char* cmd, DEF_convert cvt,
+ZOR_START_PATH int RES_fill_obj(RES_defobj* obj, const char* def, const char* env, const char* cmd, DEF_convert cvt,
                  char* out, int* num) {
     if (obj == nullptr) return 1;
     obj->def = def;
@@ -485,7 +486,7 @@ void value_converter(const char* data, void* out, DEF_convert cvt) {
 
 }  // namespace
 
-int RES_conv_data(const char* data, void* out, DEF_convert cvt) {
+ZOR_START_PATH int RES_conv_data(const char* data, void* out, DEF_convert cvt) {
     switch (cvt) {
         case CV_batch:
             FLAG_set(FL_batch, 1);

@@ -1,10 +1,13 @@
 // Resource table, start-up and help text; resource sources and
 // the command line.
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "foundation/mess.h"
 #include "foundation/zmqueue.h"
 #include "foundation/resrc.h"
+#include "foundation/start_path.h"
 #include "foundation/system.h"
 #include "foundation/zstring.h"
 
@@ -36,7 +40,7 @@ struct Row {
     Help help;
 };
 
-const Row rows[] = {
+constexpr Row rows[] = {
     {RES_help, "help", "zorhelp", "h", 0, CV_help, "-h", "Print this help", H_LINE},
     {RES_batch, "batch", "zorbatch", "ba", 0, CV_batch, "-ba", "Run program in batch mode", H_LINE},
     {RES_message, "message", "zormess", "me", 0, CV_mess, "-me level", nullptr, H_MESSAGE},
@@ -163,9 +167,24 @@ const Row rows[] = {
 
 // The row of a key; an unknown key's number is printed on stdout (and NULL
 // returned).
+// The first row of each key, found when the program is built: every
+// start looks up each of its keys twice.
+constexpr int kKeys = [] {
+    int n = 0;
+    for (const Row& r : rows) n = std::max(n, static_cast<int>(r.key) + 1);
+    return n;
+}();
+constexpr std::array<short, kKeys> row_of = [] {
+    std::array<short, kKeys> a{};
+    a.fill(-1);
+    for (size_t i = 0; i < std::size(rows); i++)
+        if (rows[i].key >= 0 && a[rows[i].key] < 0) a[rows[i].key] = static_cast<short>(i);
+    return a;
+}();
+
 const Row* find_row(res_type key) {
-    for (const Row& r : rows)
-        if (r.key == key) return &r;
+    const int k = static_cast<int>(key);
+    if (k >= 0 && k < kKeys && row_of[k] >= 0) return &rows[row_of[k]];
     fprintf(stdout, "%d\n", static_cast<int>(key));
     fflush(stdout);
     return nullptr;
@@ -207,7 +226,7 @@ bool dash_letter(const char* a) { return a[0] == '-' && is_letter(a[1]); }
 // The option name (cut to 49 characters) and value of argument i; the
 // value may come from the next argument, which is then consumed (*next
 // set). Returns false when the option has no value.
-bool option_of(int argc, char** argv, int i, const char* text, std::string& name, std::string& value,
+ZOR_START_PATH bool option_of(int argc, char** argv, int i, const char* text, std::string& name, std::string& value,
                bool* from_next) {
     *from_next = false;
     const char* eq = strchr(text, '=');
@@ -294,7 +313,7 @@ void window_element(LoopWindow& w, const char* text, RES_defobj* table) {
 
 }  // namespace
 
-int RES_enter(RES_defobj* obj, res_type key) {
+ZOR_START_PATH int RES_enter(RES_defobj* obj, res_type key) {
     const Row* r = find_row(key);
     if (r == nullptr) {
         RES_fill_obj(obj, "", "", nullptr, CV_none, nullptr, nullptr);
@@ -305,7 +324,7 @@ int RES_enter(RES_defobj* obj, res_type key) {
     return 1;
 }
 
-int RES_help_item(res_type res) {
+ZOR_START_PATH int RES_help_item(res_type res) {
     const Row* r = find_row(res);
     if (r == nullptr) {
         return 1;
@@ -344,7 +363,7 @@ int RES_help_item(res_type res) {
     return 1;
 }
 
-int RES_help_print(const char* name, res_type* res_key, res_type* res_pos) {
+ZOR_START_PATH int RES_help_print(const char* name, res_type* res_key, res_type* res_pos) {
     if (name == nullptr) name = "";
     MESS_print(M_PRINT, "%s syntax (version:%s)\n", name, ZOR_version());
     MESS_print(M_PRINT, "   %s [options...]\n", name);
@@ -403,7 +422,7 @@ void read_defaults_file(const char* file, RES_defobj* def_table) {
 }
 
 // The defaults path: files, "+" tags and "#" loop windows.
-void read_defaults_path(LoopWindow& w, RES_defobj* def_table) {
+ZOR_START_PATH void read_defaults_path(LoopWindow& w, RES_defobj* def_table) {
     const char* dp = RES_get("default");
     std::string path_copy = dp != nullptr ? dp : ".:/home/zor/etc:/usr/local/zor/etc";
     DEF_clr_tag();
@@ -540,7 +559,7 @@ void run_converters(const RES_defobj* def_table) {
 
 }  // namespace
 
-int RES_decode(const char*, const char*, int argc, char** argv, RES_defobj* def_table) {
+ZOR_START_PATH int RES_decode(const char*, const char*, int argc, char** argv, RES_defobj* def_table) {
     if (def_table == nullptr) return 0;
     RES_setCL(argc, argv);
     DEF_prog();
@@ -567,7 +586,7 @@ int RES_decode(const char*, const char*, int argc, char** argv, RES_defobj* def_
     return 0;
 }
 
-int RES_init(int argc, char** argv, res_type* res_key, res_type* res_pos) {
+ZOR_START_PATH int RES_init(int argc, char** argv, res_type* res_key, res_type* res_pos) {
     FLAG_reset(ZOR_MISS);
     int nkey = count_keys(res_key), npos = count_keys(res_pos);
     if (nkey + npos > RES_DEF_MAX) {

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -15,6 +16,7 @@
 
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
+#include "foundation/start_path.h"
 #include "foundation/zstring.h"
 
 // When the program's clock was started.
@@ -172,6 +174,11 @@ int ZOR_promptd(const char* prompt) { return prompt_number<int>(prompt); }
 
 void ZOR_exit(int status) { exit(status == 0 ? kept_status : status); }
 
+ZOR_START_PATH void ZOR_exit_now(int status) {
+    std::fflush(nullptr);
+    _exit(status == 0 ? kept_status : status);
+}
+
 int ZOR_set_status(int status) {
     if (kept_status == 0) kept_status = status;
     return kept_status;
@@ -181,7 +188,7 @@ int ZOR_get_status() { return kept_status; }
 
 int ZOR_get_pid() { return (int)getpid(); }
 
-const char* ZOR_version() { return ZOR_VERSION; }
+ZOR_START_PATH const char* ZOR_version() { return ZOR_VERSION; }
 
 int ZOR_sleep(float secs) {
     if (secs <= 0) return -1;

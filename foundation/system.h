@@ -27,6 +27,10 @@ int ZOR_set_command(const char* string);
 // kept by ZOR_set_status, so that a run in which an output could not be
 // written never ends as a success.
 [[noreturn]] void ZOR_exit(int status);
+// As ZOR_exit for a run that made, opened and started nothing (the help):
+// the standard streams are flushed, and neither exit handlers nor the
+// destructors of module state run.
+[[noreturn]] void ZOR_exit_now(int status);
 // Keeps a failure that did not stop the run (an output file, page or image
 // that could not be written: ZOR_EXIT_OUTPUT) for the program's end; the
 // first status kept stays. Returns the status kept.

@@ -31,7 +31,7 @@ struct proc_item {
     int id;  // process id; -1 marks a free slot
 };
 
-std::array<proc_item, ZOR_MAX_PROC> fresh_table() {
+constexpr std::array<proc_item, ZOR_MAX_PROC> fresh_table() {
     std::array<proc_item, ZOR_MAX_PROC> t{};
     for (int i = 0; i < ZOR_MAX_PROC; i++) {
         t[i].index = i;
@@ -54,7 +54,7 @@ struct Processes {
     Redirection io;
 };
 
-Processes pt;
+constinit Processes pt;
 
 bool valid_slot(int proc) { return proc >= 0 && proc < ZOR_MAX_PROC; }
 

@@ -44,7 +44,7 @@ struct Units {
     std::string warned_missing;
 };
 
-Units us;
+constinit Units us;
 
 // Length of a decimal number at s, as the C number reader would take it
 // (leading white space, sign, digits, fraction, exponent); 0 when there is

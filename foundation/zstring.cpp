@@ -10,8 +10,9 @@
 #include <cstring>
 
 #include "foundation.h"
+#include "foundation/start_path.h"
 
-char* zor_strlcpy(char* dst, const char* src, int size) {
+ZOR_START_PATH char* zor_strlcpy(char* dst, const char* src, int size) {
     if (dst == nullptr || size <= 0) return dst;
     if (src == nullptr) {
         dst[0] = '\0';
@@ -203,7 +204,7 @@ int string_is_blank(const char* string) {
 
 // ---- allocation, splitting and release ----
 
-char* create_string(const char* string) {
+ZOR_START_PATH char* create_string(const char* string) {
     if (string == nullptr) return nullptr;
     size_t n = strlen(string);
     char* s = (char*)malloc(n + 1);
@@ -384,7 +385,7 @@ int free_parsed_array(int argc, char** argv) {
 
 // ---- search, comparison, bounded copies, formatting ----
 
-int stricmp(const char* s1, const char* s2) {
+ZOR_START_PATH int stricmp(const char* s1, const char* s2) {
     if (s1 == nullptr || s2 == nullptr) return 1;
     for (;; s1++, s2++) {
         int c1 = tolower((int)(signed char)*s1);
@@ -393,7 +394,7 @@ int stricmp(const char* s1, const char* s2) {
     }
 }
 
-int strnicmp(const char* s1, const char* s2, int n) {
+ZOR_START_PATH int strnicmp(const char* s1, const char* s2, int n) {
     if (s1 == nullptr || s2 == nullptr) return 1;
     int i = 0;
     for (;; i++) {

@@ -31,11 +31,11 @@ struct RGB {
 
 // The colour table read last.
 struct ColorTable {
-    RGB table[CLR_MAX_COLORS];
+    RGB table[CLR_MAX_COLORS] = {};
     int num_colors = 0;  // entries in use: 0 to num_colors - 1
     int num_fill = 0;    // leading entries that are contour fill colours
 };
-ColorTable ct;
+constinit ColorTable ct;
 
 // Colour table lines are read up to this many characters.
 constexpr int kLineLen = 100;

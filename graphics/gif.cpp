@@ -38,7 +38,7 @@ struct GifState {
     // allocates no new buffer of the image's size each time.
     std::vector<unsigned char> indices;
 };
-GifState gst;
+constinit GifState gst;
 
 // ---- decoder ----
 

@@ -31,10 +31,10 @@ constexpr int NUM_COLR = G_MAX_COLR + 1;
 
 // The colour table and how it reaches the X server.
 struct ColrState {
-    float red[NUM_COLR];
-    float grn[NUM_COLR];
-    float blu[NUM_COLR];
-    int color_ind[NUM_COLR];
+    float red[NUM_COLR] = {};
+    float grn[NUM_COLR] = {};
+    float blu[NUM_COLR] = {};
+    int color_ind[NUM_COLR] = {};
     int max_color_ind = 0;
     int rw_colors = 1;
     int local_cmap = 0;
@@ -46,7 +46,7 @@ struct ColrState {
     // resolves to it).
     int last_ind = 0;
 };
-ColrState cs;
+constinit ColrState cs;
 
 // -1 stands for the background entry in the getters.
 int entry(int ind) { return ind == -1 ? G_BACK_COLR : ind; }

@@ -26,7 +26,7 @@ constexpr int BASE = -3;
 
 // The frames of the loop and how they are shown.
 struct LoopState {
-    Images images[G_MAX_FRAMES];
+    Images images[G_MAX_FRAMES] = {};
     int num_images = 0;
     int cur_image = -1;
     int looping = 0;
@@ -37,7 +37,7 @@ struct LoopState {
     int loop_end = -1;
     int loop_title = 1;
 };
-LoopState ls;
+constinit LoopState ls;
 
 void init_record(Images& im) {
     im.filename[0] = '\0';

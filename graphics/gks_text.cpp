@@ -65,22 +65,22 @@ struct TextState {
     GC text_gc = nullptr;
 
     // The font list.
-    FontEntry fonts[kMaxFonts];
+    FontEntry fonts[kMaxFonts] = {};
     int num_fonts = 0;
     char font_list[kFontListLen] = "";
 
     // The loaded font.
     int font_type = 0;  // 0 none, 1 stroke font, 2 server font
     XFontStruct* font_info = nullptr;
-    unsigned char font_db[kMaxFontDb];
+    unsigned char font_db[kMaxFontDb] = {};
     int font_db_len = 0;
-    int font_index[256];
-    unsigned char font_size[256];
+    int font_index[256] = {};
+    unsigned char font_size[256] = {};
 
     void (*stroke_hook)(int npt, const Gpt* pts, const unsigned char* up) = nullptr;
     void (*begin_hook)(float x, float y, const char* text) = nullptr;
 };
-TextState ts;
+constinit TextState ts;
 
 void empty_tables() {
     for (int i = 0; i < 256; i++) {

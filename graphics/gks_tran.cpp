@@ -30,29 +30,28 @@ struct Scale {
 // the clip rectangle.
 struct TranState {
 
-    Gcoords wn[G_NUM_TRAN];
-    Gcoords vp[G_NUM_TRAN];
+    Gcoords wn[G_NUM_TRAN] = {};
+    Gcoords vp[G_NUM_TRAN] = {};
     int cur_trans = 0;
-    Gcoords cur_wn;
-    Gcoords cur_vp;
-    Scale wn_vp;     // viewport / window extents of the current transformation
-    Gcoords wkwn;    // workstation window, NDC
-    Gcoords wkvp;    // workstation viewport, device units
-    Gcoords plt;     // device rectangle used
-    Scale wkwn_plt;  // device / workstation window extents
-    XRectangle clip_rect;
+    Gcoords cur_wn{};
+    Gcoords cur_vp{};
+    Scale wn_vp{};     // viewport / window extents of the current transformation
+    Gcoords wkwn{};    // workstation window, NDC
+    Gcoords wkvp{};    // workstation viewport, device units
+    Gcoords plt{};     // device rectangle used
+    Scale wkwn_plt{};  // device / workstation window extents
+    XRectangle clip_rect{};
 };
-TranState tst;
 
-Gcoords coords(float x_min, float x_max, float y_min, float y_max) {
+constexpr Gcoords coords(float x_min, float x_max, float y_min, float y_max) {
     return {x_min, y_min, x_max, y_max, x_max - x_min, y_max - y_min};
 }
 
-Gcoords coords(const Glim& lim) { return coords(lim.x_min, lim.x_max, lim.y_min, lim.y_max); }
+constexpr Gcoords coords(const Glim& lim) { return coords(lim.x_min, lim.x_max, lim.y_min, lim.y_max); }
 
 Glim lim_of(const Gcoords& c) { return {c.x_min, c.x_max, c.y_min, c.y_max}; }
 
-const Gcoords unit_square = {0, 0, 1, 1, 1, 1};
+constexpr Gcoords unit_square = {0, 0, 1, 1, 1, 1};
 
 bool valid_tran(int t) { return t >= 0 && t < G_NUM_TRAN; }
 
@@ -63,57 +62,93 @@ bool degenerate(const Glim* lim) {
     return !(x_ext != 0 && y_ext != 0 && std::isfinite(x_ext) && std::isfinite(y_ext));
 }
 
-void set_wn_vp() {
-    tst.wn_vp.x = tst.cur_vp.x_ext / tst.cur_wn.x_ext;
-    tst.wn_vp.y = tst.cur_vp.y_ext / tst.cur_wn.y_ext;
+constexpr void set_wn_vp(TranState& t) {
+    t.wn_vp.x = t.cur_vp.x_ext / t.cur_wn.x_ext;
+    t.wn_vp.y = t.cur_vp.y_ext / t.cur_wn.y_ext;
 }
 
-float clamp(float v, float limit) {
+constexpr float clamp(float v, float limit) {
     if (v > limit) return limit;
     if (v < -limit) return -limit;
     return v;
 }
 
-// The device rectangle from the workstation window and viewport.
-void fit_plt() {
-    int win_x = 0, win_y = 0;
-    gget_win_offset(&win_x, &win_y);
-    tst.plt.x_min = win_x + tst.wkvp.x_min;
-    tst.plt.y_min = win_y + tst.wkvp.y_min;
-    if (tst.wkvp.x_ext / tst.wkwn.x_ext > tst.wkvp.y_ext / tst.wkwn.y_ext) {
-        tst.plt.y_ext = tst.wkvp.y_ext;
-        tst.plt.x_ext = tst.wkwn.x_ext * tst.wkvp.y_ext / tst.wkwn.y_ext;
+// The device rectangle from the workstation window and viewport, the
+// drawing area at (win_x, win_y) of the window.
+constexpr void fit_plt(TranState& t, int win_x, int win_y) {
+    t.plt.x_min = win_x + t.wkvp.x_min;
+    t.plt.y_min = win_y + t.wkvp.y_min;
+    if (t.wkvp.x_ext / t.wkwn.x_ext > t.wkvp.y_ext / t.wkwn.y_ext) {
+        t.plt.y_ext = t.wkvp.y_ext;
+        t.plt.x_ext = t.wkwn.x_ext * t.wkvp.y_ext / t.wkwn.y_ext;
     } else {
-        tst.plt.x_ext = tst.wkvp.x_ext;
-        tst.plt.y_ext = tst.wkwn.y_ext * tst.wkvp.x_ext / tst.wkwn.x_ext;
+        t.plt.x_ext = t.wkvp.x_ext;
+        t.plt.y_ext = t.wkwn.y_ext * t.wkvp.x_ext / t.wkwn.x_ext;
     }
-    tst.plt.x_max = tst.plt.x_min + tst.plt.x_ext;
-    tst.plt.y_max = tst.plt.y_min + tst.plt.y_ext;
-    tst.wkwn_plt.x = tst.plt.x_ext / tst.wkwn.x_ext;
-    tst.wkwn_plt.y = tst.plt.y_ext / tst.wkwn.y_ext;
-    set_wn_vp();
+    t.plt.x_max = t.plt.x_min + t.plt.x_ext;
+    t.plt.y_max = t.plt.y_min + t.plt.y_ext;
+    t.wkwn_plt.x = t.plt.x_ext / t.wkwn.x_ext;
+    t.wkwn_plt.y = t.plt.y_ext / t.wkwn.y_ext;
+    set_wn_vp(t);
 }
 
-float ndc_px(float nx) { return tst.plt.x_min + (nx - tst.wkwn.x_min) * tst.wkwn_plt.x; }
-float ndc_py(float ny) { return tst.plt.y_min + (tst.wkwn.y_max - ny) * tst.wkwn_plt.y; }
-float ndc_paper_y(float ny) { return tst.plt.y_min + (ny - tst.wkwn.y_min) * tst.wkwn_plt.y; }
+constexpr float ndc_px(const TranState& t, float nx) { return t.plt.x_min + (nx - t.wkwn.x_min) * t.wkwn_plt.x; }
+constexpr float ndc_py(const TranState& t, float ny) { return t.plt.y_min + (t.wkwn.y_max - ny) * t.wkwn_plt.y; }
 
 // A pixel extent of the clip rectangle: an inverted viewport gives 0, not
 // a wrapped width.
-unsigned short extent(float v) {
+constexpr unsigned short extent(float v) {
     if (!(v > 0)) return 0;
     return v > 65535 ? 65535 : (unsigned short)v;
 }
 
 // The X clip rectangle of the current viewport.
-void set_clip_rect() {
-    short x = (short)(0.5f + xNDC_p(tst.cur_vp.x_min));
-    short y = (short)(0.5f + yNDC_p(tst.cur_vp.y_max));
-    tst.clip_rect.x = x;
-    tst.clip_rect.y = y;
-    tst.clip_rect.width = extent(xNDC_p(tst.cur_vp.x_max) - x + 1.5f);
-    tst.clip_rect.height = extent(yNDC_p(tst.cur_vp.y_min) - y + 1.5f);
+constexpr void set_clip_rect(TranState& t) {
+    auto px = [&t](float x) { return clamp(ndc_px(t, x), PIXEL_LIMIT); };
+    auto py = [&t](float y) { return clamp(ndc_py(t, y), PIXEL_LIMIT); };
+    short x = (short)(0.5f + px(t.cur_vp.x_min));
+    short y = (short)(0.5f + py(t.cur_vp.y_max));
+    t.clip_rect.x = x;
+    t.clip_rect.y = y;
+    t.clip_rect.width = extent(px(t.cur_vp.x_max) - x + 1.5f);
+    t.clip_rect.height = extent(py(t.cur_vp.y_min) - y + 1.5f);
 }
+
+constexpr void init_state(TranState& t, float width, float height) {
+    t.wkwn = unit_square;
+    t.wkvp = coords(0, width - 1, 0, height - 1);
+    for (int i = 0; i < G_NUM_TRAN; i++) t.wn[i] = t.vp[i] = unit_square;
+    t.cur_trans = 0;
+    t.cur_wn = t.wn[0];
+    t.cur_vp = t.vp[0];
+}
+
+// The state of a 640 by 512 drawing area at the window's corner, as a
+// reset leaves it before any device is open: worked out when the program
+// is built, so that a start runs no code for it.
+constexpr TranState start_state() {
+    TranState t;
+    init_state(t, 640, 512);
+    fit_plt(t, 0, 0);
+    set_clip_rect(t);
+    return t;
+}
+
+constinit TranState tst = start_state();
+
+void set_wn_vp() { set_wn_vp(tst); }
+
+void fit_plt() {
+    int win_x = 0, win_y = 0;
+    gget_win_offset(&win_x, &win_y);
+    fit_plt(tst, win_x, win_y);
+}
+
+float ndc_px(float nx) { return ndc_px(tst, nx); }
+float ndc_py(float ny) { return ndc_py(tst, ny); }
+float ndc_paper_y(float ny) { return tst.plt.y_min + (ny - tst.wkwn.y_min) * tst.wkwn_plt.y; }
+
+void set_clip_rect() { set_clip_rect(tst); }
 
 // The clip rectangle follows the current viewport on the open device.
 void apply_clip() {
@@ -126,14 +161,7 @@ void record_lim(int code, int values, const Glim* lim) {
     gnew_obj(code, values, (int)sizeof(Glim), (void*)lim);
 }
 
-void init_state(float width, float height) {
-    tst.wkwn = unit_square;
-    tst.wkvp = coords(0, width - 1, 0, height - 1);
-    for (int i = 0; i < G_NUM_TRAN; i++) tst.wn[i] = tst.vp[i] = unit_square;
-    tst.cur_trans = 0;
-    tst.cur_wn = tst.wn[0];
-    tst.cur_vp = tst.vp[0];
-}
+void init_state(float width, float height) { init_state(tst, width, height); }
 
 }  // namespace
 
@@ -143,11 +171,6 @@ void gks_tran_reset_module() {
     set_clip_rect();
 }
 ZOR_RESET_REGISTER(402, gks_tran_reset_module)
-
-namespace {
-// The state as at program start.
-const int tran_started = (gks_tran_reset_module(), 0);
-}  // namespace
 
 Gint gset_win(Gint tran_num, Glim* win_lim) {
     if (!valid_tran(tran_num)) {

@@ -42,7 +42,7 @@
 namespace {
 
 // 48 x 48 one-bit icon of the own window, rows of 6 bytes.
-const unsigned char default_icon[288] = {
+constexpr unsigned char default_icon[288] = {
     0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
     0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
     0x03, 0x00, 0x00, 0x00, 0x00, 0xc0,
@@ -108,8 +108,10 @@ constexpr int MAX_ERRORS = 25;
 // them: the connection is reused by the next open, and the window's
 // events are handled while a copy of its picture is written.
 struct XState {
-    XState() { std::memcpy(zor_bits, default_icon, sizeof zor_bits); }
-    unsigned char zor_bits[288];
+    constexpr XState() {
+        for (size_t i = 0; i < sizeof zor_bits; i++) zor_bits[i] = default_icon[i];
+    }
+    unsigned char zor_bits[288] = {};
     char prog_name[20] = "Z11_Edare";
     char win_title[60] = "Z11_Edare";
     Display* display = nullptr;
@@ -140,7 +142,7 @@ struct XState {
     int refresh = 0;
     float handshake_limit = 20;
 };
-XState xst;
+constinit XState xst;
 
 // The current back end is one of this file's.
 bool is_own() { return gks_dev() == &gks_dev_own_window; }

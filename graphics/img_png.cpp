@@ -41,7 +41,7 @@ constexpr int kMemLevel = 6;
 // Palette indices of the image being written, kept from one write to the
 // next so that writing allocates no new buffer of the image's size each
 // time.
-std::vector<unsigned char> indices;
+constinit std::vector<unsigned char> indices;
 
 // Writes the index rows; 1 done, 0 when libpng fails.
 int write_png(FILE* f, int width, int height, png_color* plte, png_text* text, int ntext, png_bytep* rows) {

@@ -25,7 +25,7 @@
 
 namespace {
 
-GribState st;
+constinit GribState st;
 // Lends the stream of a grid-file handle (the grid layer registers it).
 GRIB_stream_source stream_source = nullptr;
 

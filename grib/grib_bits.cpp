@@ -24,6 +24,7 @@
 #endif
 #endif
 
+#include "foundation/cpu.h"
 #include "foundation/mess.h"
 #include "grib/grib.h"
 #include "grib/grib_internal.h"
@@ -127,14 +128,10 @@ ZOR_AVX512 void octets_avx512(
         octets_body<2>(p, n, sc, out);
 }
 bool has_avx512() {
-    static const bool yes = (__builtin_cpu_init(), __builtin_cpu_supports("avx512f") &&
-                                                       __builtin_cpu_supports("avx512bw") &&
-                                                       __builtin_cpu_supports("avx512vl"));
-    return yes;
+    return zor_cpu_avx512();
 }
 bool has_avx2() {
-    static const bool yes = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    return yes;
+    return zor_cpu_avx2();
 }
 
 // Groups of eight values of `bits` bits (1 to 25) from p, which starts a
@@ -213,7 +210,7 @@ ZOR_AVX512_VBMI size_t scaled_groups_avx512(const unsigned char* p, size_t n, in
     return done;
 }
 bool has_avx512_vbmi() {
-    static const bool yes = has_avx512() && (__builtin_cpu_init(), __builtin_cpu_supports("avx512vbmi"));
+    static const bool yes = zor_cpu_avx512_vbmi();
     return yes;
 }
 #endif

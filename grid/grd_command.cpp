@@ -75,7 +75,7 @@ bool is_coriolis(const char* word) { return word[0] == '#' && stricmp(word + 1, 
 // The request string given as the default of grid reading (the resource
 // grid_num), put back before each file word so that a request given with
 // one word does not carry over to the next.
-std::string default_request;
+constinit std::string default_request;
 
 // The request joined to a file word: from its first "+" (a request in
 // the "+" form) or from a "#" after the name (a grid number, "#3"). A word

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <type_traits>
 
 #include "foundation.h"
 #include "foundation/date.h"
@@ -27,8 +26,14 @@
 
 namespace {
 
-GRD_report grids[GRD_MAX_GRIDS];
-Date file_date;
+// The table starts uninitialised (slot 0's type -9999), the rest zero.
+constexpr GRD_report unset_slot() {
+    GRD_report r{};
+    r.type = ZOR_MISS;
+    return r;
+}
+constinit GRD_report grids[GRD_MAX_GRIDS] = {unset_slot()};
+constinit Date file_date = {ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS};
 int grid_factor = 1;
 
 void start_table() {
@@ -51,14 +56,6 @@ void GRD_tool_reset_module() {
     grid_factor = 1;
 }
 ZOR_RESET_REGISTER(620, GRD_tool_reset_module)
-
-namespace {
-// The table starts uninitialised (slot 0's type -9999), as at program start.
-// The rest of the table is zero already; clearing it again would only make
-// every start-up touch its pages.
-static_assert(std::is_trivially_default_constructible_v<GRD_report>, "the table starts zero");
-[[maybe_unused]] const int table_started = (grids[0].type = ZOR_MISS, DATE_init(&file_date), 0);
-}  // namespace
 
 // ---- records ----
 

@@ -15,11 +15,19 @@
 
 namespace {
 
-const MAP_limits NO_LIMITS{ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS};
+constexpr MAP_limits NO_LIMITS{ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS};
 
-MapState initial_state() {
+// Worked out when the program is built (as DOM_init would leave the
+// domain), so that the current projection needs no code at start-up.
+constexpr MapState initial_state() {
     MapState s{};
-    DOM_init(&s.dom);
+    s.dom.proj = ZOR_MISS;
+    s.dom.plat = s.dom.plon = ZOR_MISS;
+    for (float& p : s.dom.param) p = ZOR_MISS;
+    s.dom.clat = s.dom.clon = ZOR_MISS;
+    s.dom.dx = s.dom.dy = ZOR_MISS;
+    s.dom.nx = s.dom.ny = ZOR_MISS;
+    s.dom.ellipse = 0;
     s.lim = NO_LIMITS;
     s.view = NO_LIMITS;
     s.true_lat1 = 30;
@@ -33,14 +41,18 @@ MapState initial_state() {
     return s;
 }
 
-// The projection of the current domain.
-MapProjector current;
-
 bool missing(double v) { return v == ZOR_MISS || !std::isfinite(v); }
 
 }  // namespace
 
-MapProjector::MapProjector() : st_(initial_state()) {}
+constexpr MapProjector::MapProjector() : st_(initial_state()) {}
+
+namespace {
+
+// The projection of the current domain.
+constinit MapProjector current;
+
+}  // namespace
 
 MapProjector::MapProjector(const Domain& dom) : st_(initial_state()) {
     Domain d = dom;

@@ -47,8 +47,9 @@ struct MapState {
 // then and converts nothing.
 class MapProjector {
 public:
-    // No projection: pairs pass through unchanged.
-    MapProjector();
+    // No projection: pairs pass through unchanged. Constant, for the
+    // current projection; made only where it is defined.
+    constexpr MapProjector();
     explicit MapProjector(const Domain& dom);
 
     // As MAP_domain: takes the domain (pole from the centre when missing)

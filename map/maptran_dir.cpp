@@ -19,7 +19,7 @@ constexpr double KM_PER_DEGREE = 111.195;
 constexpr int64_t MAX_CELLS = int64_t(1) << 26;
 
 int plot_limit = 0;
-std::vector<int> cells;
+constinit std::vector<int> cells;
 // The grid the cells were made for; later domains cannot index past it.
 int cell_nx = 0, cell_ny = 0, cell_limit = 0;
 

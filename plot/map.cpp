@@ -68,7 +68,7 @@ struct State {
     // A file without an identity to keep it by.
     Projected once;
 };
-State st;
+constinit State st;
 
 int draw(std::vector<Gpt>& line) {
     if (line.size() < 2) return 0;

@@ -37,9 +37,9 @@ constexpr size_t LIST_LEN = 249;
 constexpr size_t FORMAT_LEN = 39;
 constexpr size_t WORD_LEN = 79;
 
-std::string map_list;
+constinit std::string map_list;
 bool default_chosen = false;
-std::string def_format;
+constinit std::string def_format;
 int fill_cont = 0;
 int pass_mask = 7;
 int region_state = 1;

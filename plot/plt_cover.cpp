@@ -54,7 +54,7 @@ struct Cover {
     // The luminances of the colours compared lately, by their components.
     std::vector<Luminance> luminances;
 };
-Cover cover;
+constinit Cover cover;
 
 constexpr size_t kCellCount = static_cast<size_t>(kCells) * kCells;
 constexpr size_t kNarrowColors = 255;

@@ -33,8 +33,8 @@ constexpr int kGrowth = 400;
 
 int limit = 800;      // capacity of every station array, in stations
 int dimension = 2;    // position components kept per station
-std::vector<float> pos[3];                 // x, y, z; empty: none
-std::vector<float> u[kSlots], v[kSlots];   // value pairs; empty: none
+constinit std::vector<float> pos[3];       // x, y, z; empty: none
+constinit std::vector<float> u[kSlots], v[kSlots];  // value pairs; empty: none
 int num_field = 0;    // one more than the highest field slot added
 int num_stats = 0;    // one more than the highest station index stored
 int grid_made = 0;    // 1 once the grids of the current frame are made

@@ -30,8 +30,8 @@ static res_type res_key[] = {
 static res_type res_pos[] = {RES_filenames, RES_null};
 
 int main(int argc, char** argv) {
-    ZOR_init();
-    // 1. Collect the settings.
+    // 1. Collect the settings. Taking them and the help need none of the
+    // layers' registrations (ZOR_init), which come after the help.
     if (RES_init(argc, argv, res_key, res_pos) != 1) ZOR_exit(1);
 
     // 2. Help.
@@ -44,8 +44,11 @@ int main(int argc, char** argv) {
         RES_help_print(prog, res_key, res_pos);
         MOS_print_model_words(M_PRINT);
         MESS_gather(0);
-        ZOR_exit(0);
+        // Nothing else was opened or made: the end need not visit the
+        // state of every module to take it down.
+        ZOR_exit_now(0);
     }
+    ZOR_init();
 
     // 3 to 8. Model, default variable type, plot domain, banner, the
     // bulletin file and its date.

@@ -29,6 +29,7 @@
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
+#include "foundation/start_path.h"
 #include "foundation/system.h"
 #include "foundation/zstring.h"
 #include "map/maptran.h"
@@ -55,7 +56,7 @@ struct State {
     std::string held_text;
     Domain domain{};  // the plot domain the file was checked on
 };
-State st;
+constinit State st;
 
 // How many reports the file holds and what became of their stations.
 struct Tally {
@@ -319,7 +320,7 @@ ZOR_RESET_REGISTER(844, MOS_reset_check_module)
 
 }  // namespace
 
-void MOS_print_model_words(M_type level) {
+ZOR_START_PATH void MOS_print_model_words(M_type level) {
     MESS_print(level, "The model words (-mo) and the bulletins they read:\n");
     int n = 0;
     const MOS_model* models = MOS_models(&n);

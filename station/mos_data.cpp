@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -194,7 +195,7 @@ struct Source {
     bool keep = false;               // it decodes the file and keeps what it reads
     size_t next = 0;                 // where the next kept report it takes begins
 };
-Source src;
+constinit Source src;
 
 // The stations a pass over the reports has given out. A bulletin file that
 // reports a station again (feeds saved one after another repeat their
@@ -203,11 +204,13 @@ Source src;
 // are skipped and counted, and the count is told once per file.
 struct Repeats {
     long starts = -1;                     // MOS_get_start_count() of the pass
-    std::unordered_set<std::string> used;  // station ids given out in the pass
+    // Station ids given out in the pass; made by the first one, so that a
+    // run reading no reports builds no set.
+    std::unique_ptr<std::unordered_set<std::string>> used;
     long skipped = 0;                     // repeats skipped in the pass
     std::string told;                     // the file whose repeats were told
 };
-Repeats rep;
+constinit Repeats rep;
 
 // A file changed so soon before its decoding began that a later change
 // could leave its stamp as it was (file times follow a clock that lags by
@@ -298,11 +301,12 @@ int by_priority(const CTY_locate* data) {
     if (!used) return 0;
     if (MOS_get_start_count() != rep.starts) {
         rep.starts = MOS_get_start_count();
-        rep.used.clear();
+        if (rep.used) rep.used->clear();
         rep.skipped = 0;
     }
+    if (!rep.used) rep.used = std::make_unique<std::unordered_set<std::string>>();
     const std::string id(data->id, strnlen(data->id, sizeof data->id));
-    if (rep.used.insert(id).second) return 1;
+    if (rep.used->insert(id).second) return 1;
     rep.skipped++;
     return 0;
 }

@@ -358,7 +358,7 @@ struct Frames {
     std::vector<FrameValues> kept;  // by frame index
     int in_tables = -1;             // the frame whose values the tables hold
 };
-Frames frames;
+constinit Frames frames;
 
 // The values of the grid slot's record, as many as its domain has.
 size_t grid_size(const GRD_report& g) {

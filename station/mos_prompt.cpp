@@ -74,7 +74,7 @@ int time_init = 0;
 int var_init = 0;
 int tim_menu_type = 0;
 int hour = 0;
-std::vector<std::string> times;
+constinit std::vector<std::string> times;
 char variable[512];
 
 void load_built_in() {

@@ -28,6 +28,7 @@
 #endif
 
 #include "foundation.h"
+#include "foundation/cpu.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
@@ -196,7 +197,7 @@ struct Run {
     float ex0, ey2;
 };
 
-std::vector<Run> work_runs;
+constinit std::vector<Run> work_runs;
 
 // The widest lane count of the kernels; the arrays they add into are
 // aligned to that many floats and that much longer than the grid.
@@ -352,9 +353,7 @@ void kernel_any(Mode mode, const Job& job) { kernel_modes<4>(mode, job); }
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target("avx2,fma"))) void kernel_avx2(Mode mode, const Job& job) { kernel_modes<8>(mode, job); }
 bool has_avx2() {
-    static const bool yes =
-        (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"));
-    return yes;
+    return zor_cpu_avx2_fma();
 }
 #endif
 

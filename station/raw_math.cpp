@@ -35,8 +35,8 @@ constexpr int kIdLen = 11;  // station ids of the value table hold 10 characters
 
 // ---- station buffers ----
 
-std::vector<float> oa_x, oa_y;
-std::array<std::vector<float>, kMaxOaFields> oa_z;
+constinit std::vector<float> oa_x, oa_y;
+constinit std::array<std::vector<float>, kMaxOaFields> oa_z;
 std::array<bool, kMaxOaFields> oa_has{};
 int limit = 0;
 int num_field = 0;
@@ -58,8 +58,8 @@ void grow_to(int need) {
 float miss_val = ZOR_MISS_F;
 int out_miss = 0;
 int noattr = 0;
-std::vector<std::string> ids;
-RAW_info info{};
+constinit std::vector<std::string> ids;
+constinit RAW_info info{};
 int raw_num = 0;
 
 struct stat_data {

@@ -41,16 +41,16 @@ namespace {
 // The state of the module: its two attribute records, the range drawn and
 // the line memory.
 struct RawPltState {
-    RAW_attribs base;               // the plot's attributes
-    RAW_attribs cur;                // the attributes of the item being drawn
+    RAW_attribs base{};             // the plot's attributes
+    RAW_attribs cur{};              // the attributes of the item being drawn
     float range_max = ZOR_MISS_F;   // highest value drawn by a raw-file plot
     float range_min = ZOR_MISS_F;   // lowest value drawn by a raw-file plot
-    Gpt pts[2];                     // last station drawn, and the one before it
+    Gpt pts[2] = {};                // last station drawn, and the one before it
     int post_line = 0;              // 1: join this station to the next one
     bool align_given = false;       // a "ta=" word set the alignment of the plot
 };
 
-RawPltState state;
+constinit RawPltState state;
 
 bool present(float v) { return v != ZOR_MISS_F && std::isfinite(v); }
 bool known(const Gpt& p) { return present(p.x) && present(p.y); }

@@ -73,8 +73,8 @@ struct RawFile {
     float lon = ZOR_MISS_F;
 };
 
-RawFile files[RAW_MAX_FILES];
-std::string refused_format;  // the last number format refused (warned once)
+constinit RawFile files[RAW_MAX_FILES];
+constinit std::string refused_format;  // the last number format refused (warned once)
 
 RawFile* slot(int raw_fd) {
     if (raw_fd < 0 || raw_fd >= RAW_MAX_FILES || files[raw_fd].fd == -1) return nullptr;

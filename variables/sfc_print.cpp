@@ -25,9 +25,9 @@ namespace {
 struct ColumnTable {
     bool init = false;
     int num = 0;
-    VAR_data items[VAR_MAX];
+    VAR_data items[VAR_MAX] = {};
 };
-ColumnTable columns;
+constinit ColumnTable columns;
 
 // One line of output, built piece by piece and printed whole.
 class Line {

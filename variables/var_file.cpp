@@ -75,7 +75,7 @@ struct VarFiles {
     bool menu_init = false;
 };
 
-VarFiles vf;
+constinit VarFiles vf;
 
 void close_file(FILE*& f) {
     FileCloser{}(f);

@@ -248,6 +248,34 @@ TEST_F(DefReadTest, EnvironmentLookupOrder) {
     unsetenv("zorplot.day.file_path");
     unsetenv("zorfile");
     unsetenv("zorfile_path");
+
+    // Names longer than the environment takes are looked up cut: the
+    // program's own at 44 characters, the others at 19.
+    const char* longest = "a_resource_name_longer_than_any_variable_name";
+    const struct {
+        const char* var;  // the variable set
+        const char* env;  // the resource's variable
+    } cuts[] = {
+        {"zorplot.day.a_resource_name_longer_than_any_", ""},
+        {"zorvariable_name_to", "zorvariable_name_too_long"},
+        {"zora_resource_name_", ""},
+    };
+    for (const auto& c : cuts) {
+        SCOPED_TRACE(c.var);
+        value[0] = '\0';
+        setenv(c.var, "cut", 1);
+        ASSERT_EQ(DEF_env(longest, c.env, value), 1);
+        EXPECT_STREQ(value, "cut");
+        unsetenv(c.var);
+        EXPECT_EQ(DEF_env(longest, c.env, value), 0);
+    }
+
+    // A resource's variable of another name is found with no "zor"
+    // variable about.
+    setenv("OTHER_NAME", "other", 1);
+    ASSERT_EQ(DEF_env("file_path", "OTHER_NAME", value), 1);
+    EXPECT_STREQ(value, "other");
+    unsetenv("OTHER_NAME");
 }
 
 }  // namespace

@@ -321,6 +321,37 @@ TEST_F(Mess, OutputModeZeroShowsNothingOnTerminal) {
     EXPECT_EQ(GetCapturedStdout(), "");
 }
 
+// Gathered lines come out as the C formatter makes them, those of plain
+// text and string conversions (taken without it) and the rest alike.
+TEST_F(Mess, GatheredLinesAsTheFormatterMakesThem) {
+    const struct {
+        const char* format;
+        const char* a;
+        const char* b;
+    } cases[] = {
+        {" %-10s  %s\n", "-h", "help"},
+        {" %-10s  %s\n", "-longer_than_ten", ""},
+        {"%10s|%s%%\n", "right", "x"},
+        {"%s%s", "", "no newline"},
+        {"100%% %-3s %3s\n", "abcdef", "ab"},
+        {"%.2s|%-6.3s|\n", "precision", "cut"},
+        {"plain text %% only\n", "", ""},
+    };
+    std::string expected;
+    CaptureStdout();
+    MESS_gather(1);
+    for (const auto& c : cases) {
+        char buf[200];
+        std::snprintf(buf, sizeof buf, c.format, c.a, c.b);
+        expected += buf;
+        MESS_print(M_PRINT, c.format, c.a, c.b);
+    }
+    MESS_print(M_PRINT, "%s %d %-4s|\n", "mixed", 42, "x");
+    expected += "mixed 42 x   |\n";
+    MESS_gather(0);
+    EXPECT_EQ(GetCapturedStdout(), expected);
+}
+
 // Gathered standard output leaves whole when released, long lines
 // included; errors are not held; a page pause shows the lines before it.
 TEST_F(Mess, GatheredOutputLeavesWhenReleased) {

@@ -34,9 +34,10 @@ struct Result {
 };
 
 // Runs zormos in directory cwd with the arguments, the parent's environment
-// less every zor* variable plus env, and stdin text as standard input.
+// less every zor* variable plus env, and stdin text as standard input;
+// standard output goes to `out_path` when one is given.
 Result run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-           const std::string& cwd, const std::string& stdin_text) {
+           const std::string& cwd, const std::string& stdin_text, const char* out_path = nullptr) {
     char in_tmpl[] = "/tmp/zormos_in_XXXXXX", out_tmpl[] = "/tmp/zormos_out_XXXXXX",
          err_tmpl[] = "/tmp/zormos_err_XXXXXX";
     int in = mkstemp(in_tmpl), out = mkstemp(out_tmpl), err = mkstemp(err_tmpl);
@@ -50,7 +51,7 @@ Result run(const std::vector<std::string>& args, const std::map<std::string, std
     pid_t pid = fork();
     if (pid == 0) {
         dup2(in, 0);
-        dup2(out, 1);
+        dup2(out_path != nullptr ? open(out_path, O_WRONLY) : out, 1);
         dup2(err, 2);
         if (chdir(cwd.c_str()) != 0) _exit(126);
         std::vector<char*> argv{bin.data()};
@@ -127,6 +128,15 @@ TEST_F(Zormos, HelpTextWhole) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, slurp(ZOR_TEST_DATA "/station/zormos_help.txt"));
     EXPECT_EQ(r.err, "");
+}
+
+// A help that cannot be written (a full disk) is told on standard error and
+// ends with the output status, not as a success.
+TEST_F(Zormos, HelpToAFullOutputFails) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    Result r = run({"-h"}, {}, dir, "", "/dev/full");
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.err, "MESS: Unable to write the standard output: No space left on device\n");
 }
 
 TEST_F(Zormos, HelpFromDefaultsFileAndEnvironment) {

@@ -188,7 +188,9 @@ std::string analysed_form(int f) {
             break;
         }
         if (VAR_get_flag(j) / 10 != depth + 1) continue;
-        text += (first ? "" : ",") + std::string(VAR_get_name(j)) + (VAR_is_type_PLOT(j) ? "::cf" : "");
+        if (!first) text += ',';
+        text += VAR_get_name(j);
+        if (VAR_is_type_PLOT(j)) text += "::cf";
         first = false;
     }
     return text + ")";

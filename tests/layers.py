@@ -12,7 +12,7 @@ charged to the folder that owns the header. Prints every include that climbs
 and every source folder or public header that belongs to no floor; exit 1
 when there is any. Headers in angle brackets and quoted names found nowhere
 in the tree (system headers) are not charged. A program's own file (one
-that defines main, such as station/main.cpp) is not part of the library:
+that defines main, such as driver/main.cpp) is not part of the library:
 it stands on the top floor, whose start-up every program calls.
 """
 import os

@@ -20,6 +20,7 @@
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
+#include "foundation/start_path.h"
 #include "foundation/table.h"
 #include "foundation/tools.h"
 #include "foundation/zstring.h"
@@ -34,7 +35,7 @@ int data_size = 0;
 CTY_enter_fn enter_func = nullptr;
 int id_type = 0;
 int store = 0;  // kind of the loaded table, 0 when none
-constinit TAB_table table;
+constinit TAB_table table{};
 bool have_table = false;
 
 // What the loaded table was made from, so that a caller loading the same
@@ -48,7 +49,7 @@ struct Made {
     CTY_enter_fn enter = nullptr;
     Domain domain{};
 };
-constinit Made made;
+ZOR_CONSTINIT Made made;
 
 // Rings of 0.1-degree cells searched around a point: 4.9 degrees.
 constexpr int kRings = 50;

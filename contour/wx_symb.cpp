@@ -22,6 +22,7 @@
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
+#include "foundation/start_path.h"
 #include "foundation/zstring.h"
 #include "graphics/gks_fill.h"
 #include "graphics/gks_line.h"
@@ -44,7 +45,7 @@ struct Symbol {
 };
 
 char filename[FILE_NAME_LEN] = "";  // name passed in, or the path that failed
-constinit std::string full_path;     // path of the open file, for messages
+ZOR_CONSTINIT std::string full_path;  // path of the open file, for messages
 FILE* ifile = nullptr;
 int init = 0;
 char wx[kMaxSymbols][kKeyLen + 1];

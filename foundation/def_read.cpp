@@ -49,7 +49,7 @@ struct Defaults {
     int matches = 1;         // the lines read now are in force
 };
 
-constinit Defaults df;
+ZOR_CONSTINIT Defaults df;
 
 ZOR_START_PATH std::string cut(const std::string& s, size_t n) { return s.size() > n ? s.substr(0, n) : s; }
 

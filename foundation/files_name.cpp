@@ -18,13 +18,14 @@
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
+#include "foundation/start_path.h"
 #include "foundation/zstring.h"
 
 namespace zor_files {
 
 namespace {
 
-constinit NameState g_state;
+ZOR_CONSTINIT NameState g_state;
 
 }  // namespace
 

@@ -45,7 +45,7 @@ struct Messages {
     std::string gathered;     // until MESS_gather(0) writes it in one go
 };
 
-constinit Messages ms;
+ZOR_CONSTINIT Messages ms;
 
 }  // namespace
 

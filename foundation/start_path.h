@@ -7,4 +7,13 @@
 
 #define ZOR_START_PATH __attribute__((hot))
 
+// Module state holding strings, laid out when the program is built. Clang
+// cannot evaluate the standard library's empty string at compile time: its
+// builds construct those states at start-up instead.
+#if defined(__clang__)
+#define ZOR_CONSTINIT
+#else
+#define ZOR_CONSTINIT constinit
+#endif
+
 #endif

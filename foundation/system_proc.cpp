@@ -17,6 +17,7 @@
 
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
+#include "foundation/start_path.h"
 #include "foundation/system.h"
 #include "foundation/system_proc_internal.h"
 #include "foundation/zstring.h"
@@ -54,7 +55,7 @@ struct Processes {
     Redirection io;
 };
 
-constinit Processes pt;
+ZOR_CONSTINIT Processes pt;
 
 bool valid_slot(int proc) { return proc >= 0 && proc < ZOR_MAX_PROC; }
 

@@ -8,6 +8,7 @@
 // "*scale+offset"). The last pair resolved through the file is cached, so a
 // run of values in the same units (a grid, the stations of a plot) reads the
 // file once.
+#include "foundation/start_path.h"
 #include "foundation/unittool.h"
 #include "foundation/unittool_internal.h"
 #include "foundation/reset_internal.h"
@@ -44,7 +45,7 @@ struct Units {
     std::string warned_missing;
 };
 
-constinit Units us;
+ZOR_CONSTINIT Units us;
 
 // Length of a decimal number at s, as the C number reader would take it
 // (leading white space, sign, digits, fraction, exponent); 0 when there is

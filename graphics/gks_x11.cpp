@@ -3,6 +3,7 @@
 // and a window of another process, whose pixmap is drawn into directly;
 // titles, cursors and the accessors through which the other kernel
 // modules reach the display, windows and drawables.
+#include "foundation/start_path.h"
 #include "graphics/gks_x11.h"
 #include "graphics/gks_x11_internal.h"
 
@@ -142,7 +143,7 @@ struct XState {
     int refresh = 0;
     float handshake_limit = 20;
 };
-constinit XState xst;
+ZOR_CONSTINIT XState xst;
 
 // The current back end is one of this file's.
 bool is_own() { return gks_dev() == &gks_dev_own_window; }

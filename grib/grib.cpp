@@ -6,6 +6,7 @@
 // through the grid file handle. Lengths read from the data are checked
 // against the bytes the file holds before anything is read or sought with
 // them.
+#include "foundation/start_path.h"
 #include "grib/grib.h"
 #include "grib/grib_internal.h"
 
@@ -25,7 +26,7 @@
 
 namespace {
 
-constinit GribState st;
+ZOR_CONSTINIT GribState st;
 // Lends the stream of a grid-file handle (the grid layer registers it).
 GRIB_stream_source stream_source = nullptr;
 

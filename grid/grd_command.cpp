@@ -2,6 +2,7 @@
 // operation and an output. Slot 0 of the grid table receives the first grid
 // and, as a rule, the result; slots 1 to 3 hold further operands. Every
 // step's result is examined: a failure is reported and nothing is saved.
+#include "foundation/start_path.h"
 #include "grid/grd_command.h"
 
 #include <algorithm>
@@ -75,7 +76,7 @@ bool is_coriolis(const char* word) { return word[0] == '#' && stricmp(word + 1, 
 // The request string given as the default of grid reading (the resource
 // grid_num), put back before each file word so that a request given with
 // one word does not carry over to the next.
-constinit std::string default_request;
+ZOR_CONSTINIT std::string default_request;
 
 // The request joined to a file word: from its first "+" (a request in
 // the "+" form) or from a "#" after the name (a grid number, "#3"). A word

@@ -1,6 +1,7 @@
 // Map line files: latitude/longitude polylines in a text or a big-endian
 // binary layout, drawn on the current map projection with breaks where a
 // point cannot be shown and where a line wraps round the projection's edge.
+#include "foundation/start_path.h"
 #include "plot/map.h"
 #include "plot/map_internal.h"
 
@@ -68,7 +69,7 @@ struct State {
     // A file without an identity to keep it by.
     Projected once;
 };
-constinit State st;
+ZOR_CONSTINIT State st;
 
 int draw(std::vector<Gpt>& line) {
     if (line.size() < 2) return 0;

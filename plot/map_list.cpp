@@ -1,6 +1,7 @@
 // Map lists: the items of the map background (map line files with their
 // attributes, latitude/longitude lines, region blocks, size guards and pass
 // prefixes), the default choice of map files and the map drawing step.
+#include "foundation/start_path.h"
 #include "plot/map.h"
 #include "plot/map_internal.h"
 
@@ -37,9 +38,9 @@ constexpr size_t LIST_LEN = 249;
 constexpr size_t FORMAT_LEN = 39;
 constexpr size_t WORD_LEN = 79;
 
-constinit std::string map_list;
+ZOR_CONSTINIT std::string map_list;
 bool default_chosen = false;
-constinit std::string def_format;
+ZOR_CONSTINIT std::string def_format;
 int fill_cont = 0;
 int pass_mask = 7;
 int region_state = 1;

@@ -56,7 +56,7 @@ struct State {
     std::string held_text;
     Domain domain{};  // the plot domain the file was checked on
 };
-constinit State st;
+ZOR_CONSTINIT State st;
 
 // How many reports the file holds and what became of their stations.
 struct Tally {

@@ -5,6 +5,7 @@
 // variables a kind offers with their default units; get_data takes one
 // variable's value, value pair or text for one report out of the decoded
 // record, in the units the variable item asks for.
+#include "foundation/start_path.h"
 #include "station/mos_plt.h"
 
 #include <algorithm>
@@ -210,7 +211,7 @@ struct Repeats {
     long skipped = 0;                     // repeats skipped in the pass
     std::string told;                     // the file whose repeats were told
 };
-constinit Repeats rep;
+ZOR_CONSTINIT Repeats rep;
 
 // A file changed so soon before its decoding began that a later change
 // could leave its stamp as it was (file times follow a clock that lags by

@@ -6,6 +6,7 @@
 // record), tokens at 79, ids and value texts at 29, header lines at 49 and
 // the field-list entries at the widths of their slots. Numbers that do not
 // fit a float (overflow, infinities, NaN) read as missing.
+#include "foundation/start_path.h"
 #include "station/raw_read.h"
 
 #include <cctype>
@@ -74,7 +75,7 @@ struct RawFile {
 };
 
 constinit RawFile files[RAW_MAX_FILES];
-constinit std::string refused_format;  // the last number format refused (warned once)
+ZOR_CONSTINIT std::string refused_format;  // the last number format refused (warned once)
 
 RawFile* slot(int raw_fd) {
     if (raw_fd < 0 || raw_fd >= RAW_MAX_FILES || files[raw_fd].fd == -1) return nullptr;

@@ -14,6 +14,7 @@
 #include "foundation.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
+#include "foundation/start_path.h"
 #include "foundation/zmenu.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
@@ -75,7 +76,7 @@ struct VarFiles {
     bool menu_init = false;
 };
 
-constinit VarFiles vf;
+ZOR_CONSTINIT VarFiles vf;
 
 void close_file(FILE*& f) {
     FileCloser{}(f);

@@ -60,7 +60,7 @@ void copy_out(char* out, const std::string& s, size_t max) {
 
 // Program part of keys and environment names: "prog", "title" or, for a
 // title beginning with '+', "prog.title".
-std::string program_part() {
+ZOR_START_PATH std::string program_part() {
     if (df.prog_title.empty()) return df.prog_name;
     if (df.prog_title[0] == '+') return df.prog_name + "." + df.prog_title.substr(1);
     return df.prog_title;
@@ -340,14 +340,7 @@ ZOR_START_PATH int DEF_env(const char* resrc, const char* env, char* value) {
     // The program's own name first, then the resource's variable, then the
     // resource's own name.
     EnvName own(ENV_PROG_MAX);
-    own.add("zor");
-    if (df.prog_title.empty())
-        own.add(df.prog_name);
-    else if (df.prog_title[0] == '+')
-        own.add(df.prog_name).add(".").add(df.prog_title.data() + 1, df.prog_title.size() - 1);
-    else
-        own.add(df.prog_title);
-    own.add(".").add(resrc);
+    own.add("zor").add(program_part()).add(".").add(resrc);
     EnvName var(ENV_MAX);
     if (has_var) var.add(env);
     EnvName plain(ENV_MAX);

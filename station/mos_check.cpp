@@ -78,30 +78,35 @@ struct Missing {
     bool k_prefix;
 };
 
+// The report buffers of the three kinds, for every pass over the file.
+MOS_report sfc;
+MOSU_report upa;
+MOSM_report ext;
+
+// Reads the next report of the open file into the buffer of its kind and
+// the station search's result into loc: the reader's status (-1 at the
+// end, 1 for a report of a plotted station).
+int read_next(int kind, CTY_locate* loc) {
+    std::memset(loc, 0, sizeof *loc);
+    if (kind == MOS_KIND_UPPER_AIR) return MOSU_read_report(&upa, loc);
+    if (kind == MOS_KIND_EXTENDED) return MOSM_read_report(&ext, loc);
+    return MOS_read_report(&sfc, loc);
+}
+
 // Reads the reports of the open file, counting what the station search
 // found for each and noting the hours they hold.
 void read_reports(int kind, Tally* t, std::vector<Missing>* missing) {
-    static MOS_report sfc;
-    static MOSU_report upa;
-    static MOSM_report ext;
     for (;;) {
         CTY_locate loc;
-        std::memset(&loc, 0, sizeof loc);
-        int r;
-        if (kind == MOS_KIND_UPPER_AIR) {
-            r = MOSU_read_report(&upa, &loc);
-            if (r != -1)
-                for (int h : upa.hour) hold(h);
-        } else if (kind == MOS_KIND_EXTENDED) {
-            r = MOSM_read_report(&ext, &loc);
-            if (r != -1)
-                for (int h = 1; h <= kExtendedLast; h++) hold(h);
-        } else {
-            r = MOS_read_report(&sfc, &loc);
-            if (r != -1)
-                for (int i = 0; i < sfc.num && i < 25; i++) hold(sfc.hour[i]);
-        }
+        const int r = read_next(kind, &loc);
         if (r == -1) break;
+        if (kind == MOS_KIND_UPPER_AIR) {
+            for (int h : upa.hour) hold(h);
+        } else if (kind == MOS_KIND_EXTENDED) {
+            for (int h = 1; h <= kExtendedLast; h++) hold(h);
+        } else {
+            for (int i = 0; i < sfc.num && i < 25; i++) hold(sfc.hour[i]);
+        }
         t->read++;
         switch (mos_plt::found) {
             case mos_plt::Found::used: t->used++; break;
@@ -207,12 +212,6 @@ void note_held_text() {
 
 // ---- the values of a variable text ----
 
-// The report buffers of the three kinds, for the passes that look at
-// values.
-MOS_report value_sfc;
-MOSU_report value_upa;
-MOSM_report value_ext;
-
 // Calls f(get) for every report of the open file whose station is
 // plotted, where get(item, value) takes the item's value for it; stops
 // when f returns false.
@@ -220,14 +219,7 @@ template <typename F>
 void each_used_report(int kind, F f) {
     for (;;) {
         CTY_locate loc;
-        std::memset(&loc, 0, sizeof loc);
-        int r;
-        if (kind == MOS_KIND_UPPER_AIR)
-            r = MOSU_read_report(&value_upa, &loc);
-        else if (kind == MOS_KIND_EXTENDED)
-            r = MOSM_read_report(&value_ext, &loc);
-        else
-            r = MOS_read_report(&value_sfc, &loc);
+        const int r = read_next(kind, &loc);
         if (r == -1) return;
         if (r != 1) continue;
         auto get = [&](VAR_data* var, RAW_data* v) {
@@ -235,11 +227,11 @@ void each_used_report(int kind, F f) {
             v->x = loc.x;
             v->y = loc.y;
             if (kind == MOS_KIND_UPPER_AIR)
-                MOSU_get_data(&value_upa, var, v);
+                MOSU_get_data(&upa, var, v);
             else if (kind == MOS_KIND_EXTENDED)
-                MOSM_get_data(&value_ext, var, v);
+                MOSM_get_data(&ext, var, v);
             else
-                MOS_get_data(&value_sfc, var, v);
+                MOS_get_data(&sfc, var, v);
             return v->value[0] != ZOR_MISS || v->value[1] != ZOR_MISS || v->data[0] != '\0';
         };
         if (!f(get)) return;

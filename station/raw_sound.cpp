@@ -18,6 +18,7 @@
 #include "station/raw_read.h"
 #include "upperair/thm_tool.h"
 #include "upperair/ua_layer.h"
+#include "upperair/ua_merge.h"
 #include "upperair/ua_tool.h"
 
 namespace {
@@ -174,6 +175,52 @@ void drop_wild_levels(const char* name, Reading& rd) {
     if (known(rd.sfc_p) && !(rd.sfc_p > 0 && rd.sfc_p <= UPA_MAX_PRES)) rd.sfc_p = ZOR_MISS_F;
 }
 
+// Puts a section bottom up: the significant levels by falling pressure,
+// the wind levels by rising height (by falling pressure when none has a
+// height). A section written top down is turned round; one in no order is
+// sorted when each of its levels has the value to sort by. false (with a
+// message) when it is in no order and cannot be sorted.
+bool put_in_order(const char* name, const char* what, std::vector<UPA_level>& sec, float UPA_level::*key,
+                  bool rising) {
+    bool up = false, down = false, all = true;
+    float last = ZOR_MISS_F;
+    for (const UPA_level& l : sec) {
+        float v = l.*key;
+        if (!known(v)) {
+            all = false;
+            continue;
+        }
+        if (known(last)) {
+            up = up || v > last;
+            down = down || v < last;
+        }
+        last = v;
+    }
+    bool ordered = rising ? !down : !up;
+    if (ordered) return true;
+    bool reversed = rising ? !up : !down;
+    if (reversed) {
+        std::reverse(sec.begin(), sec.end());
+        return true;
+    }
+    if (!all) {
+        MESS_print(M_ERROR, "THERM_read_raw: %s: the %s levels are out of order and not all have a %s to sort them by\n",
+                   name, what, key == &UPA_level::p ? "pressure" : "height");
+        return false;
+    }
+    std::stable_sort(sec.begin(), sec.end(), [&](const UPA_level& a, const UPA_level& b) {
+        return rising ? a.*key < b.*key : a.*key > b.*key;
+    });
+    return true;
+}
+
+bool put_levels_in_order(const char* name, Reading& rd) {
+    if (!put_in_order(name, "significant", rd.sm, &UPA_level::p, false)) return false;
+    bool heights = std::any_of(rd.wm.begin(), rd.wm.end(), [](const UPA_level& l) { return known(l.h); });
+    if (heights) return put_in_order(name, "wind", rd.wm, &UPA_level::h, true);
+    return put_in_order(name, "wind", rd.wm, &UPA_level::p, false);
+}
+
 // Copies the levels into the analysis' own arrays and installs the
 // sounding with its station, date, tropopause and maximum wind. -1 without
 // memory.
@@ -221,6 +268,10 @@ int THERM_read_raw(const char* filename) {
         return -1;
     }
     drop_wild_levels(name, rd);
+    if (!put_levels_in_order(name, rd)) return -1;
+    // Heights the file leaves out are integrated up from the lowest known
+    // one, as for a sounding merged from a report.
+    if (!rd.sm.empty()) UPA_calc_height(rd.sm.data(), static_cast<int>(rd.sm.size()));
     return install(rd, info);
 }
 

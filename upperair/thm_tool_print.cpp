@@ -4,6 +4,7 @@
 // MESS_print at its own output level, so the message mask chooses what is
 // shown, and pauses between pages.
 #include <cstdio>
+#include <string>
 
 #include "foundation.h"
 #include "foundation/vecttool.h"
@@ -34,11 +35,41 @@ UPA_level at_pres(float p) {
     return l;
 }
 
-// A level line "%7.2f mb = %8.2f m = %8.2f ft" style: pressure, its height
-// and the height in feet.
-void pres_line(M_type level, const char* format, float p) {
-    float h = at_pres(p).h;
-    MESS_print(level, format, p, h, feet(h));
+// A figure that cannot be formed is left out, never printed as -9999: a
+// labelled value (" stream: %6.1f") is printed only when known, and a
+// column of a table is blank in its width.
+void labelled(M_type level, const char* format, float x) {
+    if (known(x)) MESS_print(level, format, x);
+}
+
+// `format` holds one conversion of a float ("%4.1f|"); a missing value
+// leaves that many blanks and keeps the text around it.
+void column(M_type level, const char* format, float x) {
+    if (known(x)) {
+        MESS_print(level, format, x);
+        return;
+    }
+    std::string text = format;
+    size_t at = text.find('%');
+    size_t end = text.find('f', at);
+    if (at == std::string::npos || end == std::string::npos) return;
+    char buf[64];
+    int width = std::snprintf(buf, sizeof buf, text.substr(at, end - at + 1).c_str(), 0.0);
+    text.replace(at, end - at + 1, static_cast<size_t>(width > 0 ? width : 0), ' ');
+    MESS_print(level, "%s", text.c_str());
+}
+
+// The height of a level in metres and feet after its pressure, when known.
+void height_part(M_type level, float h) {
+    if (known(h)) MESS_print(level, " = %8.2f m = %8.2f ft", h, feet(h));
+}
+
+// A level line: the head with its pressure ("Equ Level (EL):  %8.2f mb"),
+// then the height there in metres and feet when the sounding has it.
+void pres_line(M_type level, const char* head, float p) {
+    MESS_print(level, head, p);
+    height_part(level, at_pres(p).h);
+    MESS_print(level, "\n");
 }
 
 // Risk words: the first row whose bound the index passes, else the last.
@@ -98,7 +129,9 @@ void freezing_levels() {
         if ((a.t >= 0 && b.t < 0) || (a.t < 0 && b.t >= 0)) {
             float p = linear_interp(0, a.t, b.t, a.p, b.p);
             float h = known(a.h) && known(b.h) && a.p != b.p ? linear_interp(p, a.p, b.p, a.h, b.h) : ZOR_MISS_F;
-            MESS_print(M_OUT1_D, "Freezing level:         %7.2f mb = %8.2f m = %8.2f ft\n", p, h, feet(h));
+            MESS_print(M_OUT1_D, "Freezing level:         %7.2f mb", p);
+            height_part(M_OUT1_D, h);
+            MESS_print(M_OUT1_D, "\n");
         }
     }
 }
@@ -116,25 +149,32 @@ void indices(const THERM_values& v) {
     if (v.wb0 == -1)
         MESS_print(M_OUT1_D, "Wetbulb zero:        Below ground\n");
     else if (known(v.wb0))
-        pres_line(M_OUT1_D, "Wetbulb zero:           %7.2f mb = %8.2f m = %8.2f ft\n", v.wb0);
+        pres_line(M_OUT1_D, "Wetbulb zero:           %7.2f mb", v.wb0);
     if (known(v.precip)) MESS_print(M_OUT1_D, "Precipitable water:     %7.2f inches\n", v.precip);
     if (known(v.mean_rh)) MESS_print(M_OUT1_D, "Sfc-500 mean rel hum:   %7.2f %%\n", v.mean_rh);
     if (known(v.max_t))
         MESS_print(M_OUT1_D, "Est. max temperature:   %7.2f C = %7.2f F\n", v.max_t, fahrenheit(v.max_t));
     if (known(v.plcl) && v.plcl > 0) {
         UPA_level l = at_pres(v.plcl);
-        MESS_print(M_OUT1_D, "Sfc-Lift cond lev (LCL): %6.2f mb = %8.2f m = %8.2f ft T: %7.2f C\n", v.plcl, l.h,
-                   feet(l.h), l.t);
+        MESS_print(M_OUT1_D, "Sfc-Lift cond lev (LCL): %6.2f mb", v.plcl);
+        height_part(M_OUT1_D, l.h);
+        labelled(M_OUT1_D, " T: %7.2f C", l.t);
+        MESS_print(M_OUT1_D, "\n");
     }
     if (known(v.lapse57)) MESS_print(M_OUT1_D, "700-500 lapse rate:      %6.2f C/km\n", v.lapse57);
-    if (known(v.thetae.index))
-        MESS_print(M_OUT1_D, "ThetaE index:            %6.2f C Layer %6.1f-%6.1f mb\n", v.thetae.index, v.thetae.base,
-                   v.thetae.top);
+    if (known(v.thetae.index)) {
+        MESS_print(M_OUT1_D, "ThetaE index:            %6.2f C", v.thetae.index);
+        if (known(v.thetae.base) && known(v.thetae.top))
+            MESS_print(M_OUT1_D, " Layer %6.1f-%6.1f mb", v.thetae.base, v.thetae.top);
+        MESS_print(M_OUT1_D, "\n");
+    }
     if (v.ccl > 0) {
-        pres_line(M_OUT1_D, "Conv cond level (CCL):  %7.2f mb = %8.2f m = %8.2f ft\n", v.ccl);
-        MESS_print(M_OUT1_D, "  Mean mixing ratio:    %7.2f g/kg\n", v.wbar);
-        float ct = known(v.ct) ? v.ct - 273.15f : ZOR_MISS_F;
-        MESS_print(M_OUT1_D, "  Conv temperature:     %7.2f C = %7.2f F\n", ct, fahrenheit(ct));
+        pres_line(M_OUT1_D, "Conv cond level (CCL):  %7.2f mb", v.ccl);
+        labelled(M_OUT1_D, "  Mean mixing ratio:    %7.2f g/kg\n", v.wbar);
+        if (known(v.ct)) {
+            float ct = v.ct - 273.15f;
+            MESS_print(M_OUT1_D, "  Conv temperature:     %7.2f C = %7.2f F\n", ct, fahrenheit(ct));
+        }
     } else if (v.ccl == -1) {
         MESS_print(M_OUT1_D, "Conv cond level (CCL): None\n");
     }
@@ -156,8 +196,8 @@ void indices(const THERM_values& v) {
     if (known(v.tt)) {
         MESS_print(M_OUT1_C, "Total Totals Index:      %6.2f C Risk: ", v.tt);
         risk(M_OUT1_C, v.tt, false, kTotals);
-        MESS_print(M_OUT1_D, "  Vertical Totals Index: %6.2f C\n", vertical_totals(sm, num));
-        MESS_print(M_OUT1_D, "  Cross Totals Index:    %6.2f C\n", cross_totals(sm, num));
+        labelled(M_OUT1_D, "  Vertical Totals Index: %6.2f C\n", vertical_totals(sm, num));
+        labelled(M_OUT1_D, "  Cross Totals Index:    %6.2f C\n", cross_totals(sm, num));
     }
     if (known(v.k)) {
         MESS_print(M_OUT1_C, "K Index:                 %6.2f   Risk: ", v.k);
@@ -189,7 +229,11 @@ void parcel(const THERM_values& v) {
             break;
         case 5: {
             const UPA_level& par = *THERM_get_parcel();
-            MESS_print(M_OUT2_A, "Parcel: using P: %1.0f T: %2.1f TD: %2.1f\n", par.p, par.t, par.td);
+            MESS_print(M_OUT2_A, "Parcel: using");
+            labelled(M_OUT2_A, " P: %1.0f", par.p);
+            labelled(M_OUT2_A, " T: %2.1f", par.t);
+            labelled(M_OUT2_A, " TD: %2.1f", par.td);
+            MESS_print(M_OUT2_A, "\n");
             break;
         }
         default:
@@ -199,14 +243,14 @@ void parcel(const THERM_values& v) {
     if (known(pp.wmax)) MESS_print(M_OUT2_B, "Max Up Vert Vel:       %8.2f m/s\n", pp.wmax);
     if (known(pp.Bminus)) MESS_print(M_OUT2_A, "Conv Inhibition (B-):  %8.2f J/kg\n", pp.Bminus);
     if (known(pp.cap)) MESS_print(M_OUT2_A, "Cap Strength:          %8.2f C\n", pp.cap);
-    if (known(pp.plcl)) pres_line(M_OUT2_B, "Lift Cond Lev (LCL):   %8.2f mb = %8.2f m = %8.2f ft\n", pp.plcl);
+    if (known(pp.plcl)) pres_line(M_OUT2_B, "Lift Cond Lev (LCL):   %8.2f mb", pp.plcl);
     if (pp.lfc == -1)
         MESS_print(M_OUT2_B, "Lev Free Conv (LFC):     none\n");
     else if (known(pp.lfc))
-        pres_line(M_OUT2_B, "Lev Free Conv (LFC):   %8.2f mb = %8.2f m = %8.2f ft\n", pp.lfc);
-    if (known(pp.el)) pres_line(M_OUT2_B, "Equ Level (EL):        %8.2f mb = %8.2f m = %8.2f ft\n", pp.el);
+        pres_line(M_OUT2_B, "Lev Free Conv (LFC):   %8.2f mb", pp.lfc);
+    if (known(pp.el)) pres_line(M_OUT2_B, "Equ Level (EL):        %8.2f mb", pp.el);
     if (known(pp.Bel)) MESS_print(M_OUT2_B, "B at Equ Level:        %8.2f J/kg\n", pp.Bel);
-    if (known(pp.mpl)) pres_line(M_OUT2_B, "Max Parcel Lev (MPL):  %8.2f mb = %8.2f m = %8.2f ft\n", pp.mpl);
+    if (known(pp.mpl)) pres_line(M_OUT2_B, "Max Parcel Lev (MPL):  %8.2f mb", pp.mpl);
     MESS_hold(M_OUT2_A, kPause);
 }
 
@@ -265,23 +309,32 @@ int THERM_wind() {
         MESS_print(M_OUT2_C, "Storm direction:                %6.1f at %6.1f knts\n", storm.dir, storm.spd);
     if (known(v.shear.pos_shr)) {
         float tot = known(v.shear.neg_shr) ? v.shear.pos_shr + v.shear.neg_shr : ZOR_MISS_F;
-        MESS_print(M_OUT2_D, "Shear (0-3000m)              pos: %6.1f neg: %6.1f tot: %6.1f 10-3/s\n",
-                   milli(v.shear.pos_shr), milli(v.shear.neg_shr), milli(tot));
+        MESS_print(M_OUT2_D, "Shear (0-3000m)              pos: %6.1f", milli(v.shear.pos_shr));
+        labelled(M_OUT2_D, " neg: %6.1f", milli(v.shear.neg_shr));
+        labelled(M_OUT2_D, " tot: %6.1f", milli(tot));
+        MESS_print(M_OUT2_D, " 10-3/s\n");
     }
     if (known(hel.dir_shr)) MESS_print(M_OUT2_D, "Storm rel Dir Shear (0-3000m):    %6.1f deg\n", hel.dir_shr);
-    if (known(hel.pos_hel))
-        MESS_print(M_OUT2_C, "Storm rel helicity (0-3000m) pos: %6.1f neg: %6.1f tot: %6.1f m^2/s^2\n", hel.pos_hel,
-                   hel.neg_hel, hel.tot_hel);
-    if (known(hel.ave_hel))
-        MESS_print(M_OUT2_D, "                             ave: %6.1f 10^-3 m/s^2 rel: %6.2f\n", milli(hel.ave_hel),
-                   hel.rel_hel);
-    if (known(hel.hor_vort))
-        MESS_print(M_OUT2_D, "Storm rel vorticity (0-3000m) horiz: %6.1f stream: %6.1f 10^-3/s\n", milli(hel.hor_vort),
-                   milli(hel.stm_vort));
+    if (known(hel.pos_hel)) {
+        MESS_print(M_OUT2_C, "Storm rel helicity (0-3000m) pos: %6.1f", hel.pos_hel);
+        labelled(M_OUT2_C, " neg: %6.1f", hel.neg_hel);
+        labelled(M_OUT2_C, " tot: %6.1f", hel.tot_hel);
+        MESS_print(M_OUT2_C, " m^2/s^2\n");
+    }
+    if (known(hel.ave_hel)) {
+        MESS_print(M_OUT2_D, "                             ave: %6.1f 10^-3 m/s^2", milli(hel.ave_hel));
+        labelled(M_OUT2_D, " rel: %6.2f", hel.rel_hel);
+        MESS_print(M_OUT2_D, "\n");
+    }
+    if (known(hel.hor_vort)) {
+        MESS_print(M_OUT2_D, "Storm rel vorticity (0-3000m) horiz: %6.1f", milli(hel.hor_vort));
+        labelled(M_OUT2_D, " stream: %6.1f", milli(hel.stm_vort));
+        MESS_print(M_OUT2_D, " 10^-3/s\n");
+    }
     if (known(v.ehi)) MESS_print(M_OUT2_C, "Energy-Hel index:       %7.2f\n", v.ehi);
     if (known(v.brn)) {
         MESS_print(M_OUT2_D, "Bulk Rich Number:       %7.2f\n", v.brn);
-        MESS_print(M_OUT2_D, "Bulk Shear:             %7.2f m/s\n", v.bshear);
+        labelled(M_OUT2_D, "Bulk Shear:             %7.2f m/s\n", v.bshear);
     }
     MESS_hold(M_OUT2_C, kPause);
     return 0;
@@ -309,7 +362,7 @@ int THERM_storm_table() {
         float top = known(bottom) ? bottom + depth : ZOR_MISS_F;
         MESS_print(M_OUT3_C, "%4.0f  ", depth);
         WIND mean;
-        if (layer_wind_mean(wm, num, 103, bottom, top, &mean) == 1) {
+        if (layer_wind_mean(wm, num, 103, bottom, top, &mean) == 1 && known(mean.dir) && known(mean.spd)) {
             MESS_print(M_OUT3_C, "%3.0f %3.0f ", mean.dir, mean.spd);
             float mu, mv, dir, spd;
             wind2vect(mean.dir, mean.spd * kKnotToMs, &mu, &mv);
@@ -324,20 +377,23 @@ int THERM_storm_table() {
         SHEAR_params sh;
         if (shear_layer(wm, num, 103, bottom, top, nullptr, &sh) == 1 && known(sh.pos_shr)) {
             float tot = known(sh.neg_shr) ? sh.pos_shr + sh.neg_shr : ZOR_MISS_F;
-            MESS_print(M_OUT3_C, "%4.1f %4.1f %4.1f|", milli(sh.pos_shr), milli(sh.neg_shr), milli(tot));
+            column(M_OUT3_C, "%4.1f ", milli(sh.pos_shr));
+            column(M_OUT3_C, "%4.1f ", milli(sh.neg_shr));
+            column(M_OUT3_C, "%4.1f|", milli(tot));
         } else {
             MESS_print(M_OUT3_C, "              |");
         }
         HELICITY_params hel;
         if (helicity(wm, num, 103, bottom, top, &storm, &hel) == 1) {
-            MESS_print(M_OUT3_C, "%5.1f%6.1f%6.1f ", hel.pos_hel, hel.neg_hel, hel.tot_hel);
-            if (depth <= 3000) {
-                MESS_print(M_OUT3_C, "%6.1f %5.2f|", milli(hel.ave_hel), hel.rel_hel);
-                MESS_print(M_OUT3_C, "%5.1f%5.1f\n", milli(hel.hor_vort), milli(hel.stm_vort));
-            } else {
-                MESS_print(M_OUT3_C, "%6.1f %5.2f| ", milli(hel.ave_hel), hel.rel_hel);
-                MESS_print(M_OUT3_C, "%4.1f %4.1f\n", milli(hel.hor_vort), milli(hel.stm_vort));
-            }
+            column(M_OUT3_C, "%5.1f", hel.pos_hel);
+            column(M_OUT3_C, "%6.1f", hel.neg_hel);
+            column(M_OUT3_C, "%6.1f ", hel.tot_hel);
+            bool low = depth <= 3000;
+            column(M_OUT3_C, "%6.1f ", milli(hel.ave_hel));
+            column(M_OUT3_C, low ? "%5.2f|" : "%5.2f| ", hel.rel_hel);
+            column(M_OUT3_C, low ? "%5.1f" : "%4.1f ", milli(hel.hor_vort));
+            column(M_OUT3_C, low ? "%5.1f" : "%4.1f", milli(hel.stm_vort));
+            MESS_print(M_OUT3_C, "\n");
         } else {
             MESS_print(M_OUT3_C, "                              |\n");
         }

@@ -69,6 +69,7 @@ struct Ascent {
     float N = 0;     // negative area above the LFC
     int state = 0;   // 0 below the LFC, 1 above it, 2 above the EL
     bool positive = false;
+    bool energy = false;  // some step had an energy (the sounding has heights)
 
     // Raises the cap by the environment's excess over the parcel below 500 mb.
     void cap_test(const UPA_level& env, const UPA_level& par) const {
@@ -257,6 +258,7 @@ int parcel_calc(UPA_level* lev, int num, UPA_level* blev, int coord, float botto
         a.cap_test(E2, P2);
         float E = energy_calc(&P1, &P2, &E1, &E2);
         if (known(E)) {
+            a.energy = true;
             if (E > 0)
                 pp.Bplus += E;
             else
@@ -292,6 +294,7 @@ int parcel_calc(UPA_level* lev, int num, UPA_level* blev, int coord, float botto
         MESS_print(M_DEBUG_C, "%5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f = %5.1f\n", E1.t, E2.t, E1.p, E2.p, P1.t, P2.t, E);
         // A step with a missing value contributes nothing.
         if (!known(E)) continue;
+        a.energy = true;
         float pm = (P2.p + P1.p) / 2;
         if (E >= 0 && a.state == 0) {
             pp.lfc = pm;
@@ -318,7 +321,15 @@ int parcel_calc(UPA_level* lev, int num, UPA_level* blev, int coord, float botto
         MESS_print(M_DEBUG_C, "   %5.1f-%5.1f-%5.1f %5.1f,%5.1f,%5.1f %5.1f-%5.1f\n", pp.Bplus, pp.Bminus, a.N, pp.lfc,
                    pp.el, pp.mpl, pp.Bel, pp.Bmpl);
     }
+    // Inhibition is the negative area below free convection: without a
+    // level of free convection there is nothing it inhibits, and the
+    // negative area of the whole ascent would only measure the sounding's
+    // depth.
+    if (pp.lfc == -1) pp.Bminus = 0;
     if (pp.Bplus > 0) pp.wmax = std::sqrt(2 * pp.Bplus);
+    // Without a single step of known energy (a sounding without heights)
+    // neither the areas nor the level of free convection can be told.
+    if (!a.energy) pp.Bplus = pp.Bminus = pp.wmax = pp.lfc = ZOR_MISS_F;
     return 1;
 }
 

@@ -276,7 +276,9 @@ int UPA_calc_temp(UPA_level* levels, int num) {
 // Segments run from a level with a height to the next one above. Levels in
 // between are integrated upward from the segment's start with the layer
 // mean temperatures; the misfit at the end's reported height is spread
-// linearly in pressure. Above the last reported height nothing is corrected.
+// linearly in pressure. Above the last reported height (and above a first
+// level that is the only one with a height) the integration runs on to the
+// top without correction. Without any height to start from nothing changes.
 int UPA_calc_height(UPA_level* lev, int num) {
     if (lev == nullptr || num < 2) return -1;
     auto next_height = [&](int from) {
@@ -284,7 +286,7 @@ int UPA_calc_height(UPA_level* lev, int num) {
             if (known(lev[j].h)) return j;
         return num;
     };
-    if (next_height(0) == num) return -1;
+    if (!known(lev[0].h) && next_height(0) == num) return -1;
 
     int start = 0;
     while (start < num - 1) {

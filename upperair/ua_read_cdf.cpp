@@ -4,6 +4,7 @@
 #include "foundation/cdf_load.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -18,7 +19,6 @@ namespace {
 
 constexpr float kToKnots = 1.944f;
 constexpr float kToMps = 0.5144f;
-constexpr float kToFeet = 3.2808f;
 constexpr float kToMetres = 0.3048f;
 
 char default_history[] = "Upper air converted file from ZOR decoders";
@@ -97,6 +97,14 @@ const char* var_name(int type, int v) { return type == 12 ? kVars[v].name12 : kV
 
 // Multiplies a value that is not missing.
 float scaled(float x, float factor) { return x == ZOR_MISS_F ? ZOR_MISS_F : x * factor; }
+
+// A wind height in metres as whole feet: the inverse of the writer's factor,
+// rounded, so that 45000 ft written as 13716 m reads back as 45000 ft (a
+// factor of 3.2808 gives 44999.45, which the text layouts' wind slots of
+// whole thousands of feet then miss or take for the slot below).
+float metres_to_feet(float m) {
+    return m == ZOR_MISS_F ? ZOR_MISS_F : static_cast<float>(std::round(m / static_cast<double>(kToMetres)));
+}
 
 // A global text attribute into `out` (size bytes, cut to fit); false when
 // it is absent.
@@ -309,7 +317,7 @@ int UPA_cdf_read(int cdf_fd, int type, UPA_report* r, int rep_type, int n) {
         std::vector<float> wd = get_levels(lay.var_id[V_DIR_SIGW], n, UPA_WND_NUM);
         std::vector<float> ws = get_levels(lay.var_id[V_SPD_SIGW], n, UPA_WND_NUM);
         for (int k = 0; k < r->numwnd; k++)
-            r->wnd[k] = {type == 12 ? scaled(wz[k], kToFeet) : wz[k], wd[k], scaled(ws[k], spd_factor)};
+            r->wnd[k] = {type == 12 ? metres_to_feet(wz[k]) : wz[k], wd[k], scaled(ws[k], spd_factor)};
         return 0;
     }
     case UPA_REQ_STATION:

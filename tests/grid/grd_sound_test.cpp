@@ -2,6 +2,7 @@
 // and the conversions, from binary grid files holding the fields.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -125,6 +126,20 @@ TEST_F(GrdSound, SurfaceLevelInsertedAboveTheGround) {
     EXPECT_LT(sm[1].h, 550);
     EXPECT_NEAR(sm[2].t, 13.85f, 1e-3);
     EXPECT_NEAR(sm[2].dir, 0, 1e-3);
+}
+
+// Heights only at the lowest level: the levels above are integrated up
+// from it (they stayed missing, and with them every energy of the sounding).
+TEST_F(GrdSound, HeightsIntegratedFromTheLowestOne) {
+    std::vector<Field> f = isobaric(1000, 100, 290, 50, -10, 0);
+    for (int level : {850, 500})
+        for (const Field& x : isobaric(level, M, level == 850 ? 280 : 250, 40, 0, 10))
+            if (x.var != 7) f.push_back(x);
+    ASSERT_EQ(sound(f), 1);
+    ASSERT_EQ(num, 3);
+    const double h850 = 100 + 287.05 * 285 / 9.8 * std::log(1000.0 / 850);
+    EXPECT_NEAR(sm[1].h, h850, 0.01);
+    EXPECT_NEAR(sm[2].h, h850 + 287.05 * 265 / 9.8 * std::log(850.0 / 500), 0.05);
 }
 
 TEST_F(GrdSound, OtherUnitsAreConverted) {

@@ -4,6 +4,8 @@
 // motion, paging; and the analysis tool end to end on a real sounding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -216,6 +218,8 @@ TEST_F(ThmPrintTest, MissingLowValuesPrintNoImpossibleFigures) {
         int levels;  // the lowest levels that lose their values
         bool t, td;
         bool lifted;  // the mixed-layer parcel has values to be lifted from
+        bool heights = true;  // false: no level has a height
+        size_t keep = 99;     // the levels kept from the bottom
     } cases[] = {
         {"complete", 0, false, false, true},
         {"surface without temperature and dew point", 1, true, true, true},
@@ -223,6 +227,8 @@ TEST_F(ThmPrintTest, MissingLowValuesPrintNoImpossibleFigures) {
         {"surface without temperature", 1, true, false, true},
         {"two lowest levels without dew point", 2, false, true, false},  // none below 900 mb
         {"three lowest levels without temperature and dew point", 3, true, true, false},
+        {"no heights at all", 0, false, false, true, false},
+        {"sounding ending at 950 mb, below its condensation levels", 0, false, false, false, true, 2},
     };
     const struct {
         const char* word;
@@ -239,9 +245,20 @@ TEST_F(ThmPrintTest, MissingLowValuesPrintNoImpossibleFigures) {
                 if (c.t) levels[i].t = M;
                 if (c.td) levels[i].td = M;
             }
+            for (UPA_level& l : levels)
+                if (!c.heights) l.h = M;
+            levels.resize(std::min(c.keep, levels.size()));
             install(levels);
             const std::string out = printed(0xFFFFF, THERM_indices);
             const std::string where = std::string(c.what) + ", parcel \"" + par.word + "\"";
+            // A figure that cannot be formed is left out, never printed as
+            // missing ("= -9999.00 m", "Layer 959.0--9999.0 mb", "T: -9999.00 C").
+            const std::string rest = printed(0xFFFFFF, [] {
+                THERM_wind();
+                THERM_storm_table();
+            });
+            EXPECT_EQ(out.find("-9999"), std::string::npos) << where << "\n" << out;
+            EXPECT_EQ(rest.find("-9999"), std::string::npos) << where << "\n" << rest;
             const size_t parcel_at = out.find("\nParcel Indices\n");
             ASSERT_NE(parcel_at, std::string::npos) << where;
             std::istringstream in(out);
@@ -251,7 +268,6 @@ TEST_F(ThmPrintTest, MissingLowValuesPrintNoImpossibleFigures) {
                 for (std::sregex_iterator m(line.begin(), line.end(), number), end; m != end; ++m) {
                     const float x = std::strtof((*m)[1].str().c_str(), nullptr);
                     const std::string unit = (*m)[2];
-                    if (x == M) continue;  // printed as missing
                     if (unit == "mb") {
                         EXPECT_GT(x, 0) << where << ": " << line;
                         EXPECT_LE(x, start) << where << ": " << line;
@@ -277,7 +293,13 @@ TEST_F(ThmPrintTest, MissingLowValuesPrintNoImpossibleFigures) {
             if (c.lifted) {
                 EXPECT_NEAR(figure(out, "Cap Strength:            "), cap0, 1.5) << where << "\n" << out;
                 EXPECT_NEAR(figure(out, "Lift Cond Lev (LCL):   "), lcl0, 30) << where << "\n" << out;
-            } else {
+                // Without heights no energy can be formed, nor told to be 0.
+                if (!c.heights) {
+                    EXPECT_EQ(line_of(out, "CAPE (B+):"), "") << where << "\n" << out;
+                    EXPECT_EQ(line_of(out, "Lev Free Conv (LFC):"), "") << where << "\n" << out;
+                    EXPECT_EQ(line_of(out, "Lift Cond Lev (LCL):").find(" m = "), std::string::npos) << where;
+                }
+            } else if (c.keep >= 12) {
                 EXPECT_EQ(line_of(out, "CAPE (B+):"), "") << where << "\n" << out;
                 EXPECT_EQ(line_of(out, "Cap Strength:"), "") << where << "\n" << out;
             }
@@ -433,6 +455,58 @@ TEST_F(ThmPrintTest, ToolEndToEndOnTheWyomingSounding) {
     ASSERT_NE(b, std::string::npos);
     size_t end = out.find("Written raw file to:");
     expect_same_analysis(out.substr(a, end - a), again.substr(b));
+
+    // Written top down it prints the same analysis; with the surface as its
+    // only height, its heights integrated from there give the same CAPE
+    // within 1 % (it printed 0 and no free convection).
+    std::vector<std::string> head, sig, wind, rest;
+    {
+        std::istringstream in(zor_test::slurp(snd));
+        std::string line;
+        while (std::getline(in, line)) {
+            line += "\n";
+            if (head.size() < 4)
+                head.push_back(line);
+            else if (line.compare(0, 4, "WIND") == 0 || (!wind.empty() && rest.empty() && line.size() > 4 && std::isdigit(line[3])))
+                wind.push_back(line);
+            else if (wind.empty() && line.size() > 1)
+                sig.push_back(line);
+            else
+                rest.push_back(line);
+        }
+    }
+    ASSERT_GT(sig.size(), 30u);
+    ASSERT_GT(wind.size(), 5u);
+    auto cape = [](const std::string& text) { return std::strtof(line_of(text, "CAPE (B+):").substr(10).c_str(), nullptr); };
+    std::vector<std::string> top_down(sig.rbegin(), sig.rend()), sfc_only = sig;
+    for (std::string& r : sfc_only)
+        if (r.compare(0, 5, " SFC ") != 0) r.replace(10, 5, "    -");
+    std::vector<std::string> wind_down(wind.rbegin(), wind.rend());
+    wind_down.back().replace(0, 5, wind_down.front().substr(0, 5));
+    wind_down.front().replace(0, 5, "WIND ");
+    const struct {
+        const char* what;
+        std::vector<std::string> sig, wind;
+        bool whole;  // the whole analysis the same, else the CAPE
+    } variants[] = {{"top down", top_down, wind_down, true}, {"surface height only", sfc_only, wind, false}};
+    for (const auto& v : variants) {
+        std::string text;
+        for (const std::vector<std::string>& part : {head, v.sig, v.wind, rest})
+            for (const std::string& r : part) text += r;
+        std::string file = dir + "/variant.snd";
+        std::FILE* f = std::fopen(file.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+        std::string got;
+        ASSERT_EQ(zor_test::run_command(tool() + common + file, &got), 0) << v.what << got;
+        if (v.whole) {
+            expect_same_analysis(again.substr(b), got.substr(got.find("\nSounding variables")));
+        } else {
+            EXPECT_NEAR(cape(got), cape(again), 0.01 * cape(again)) << got;
+            EXPECT_NE(line_of(got, "Lev Free Conv (LFC):"), "Lev Free Conv (LFC):     none");
+        }
+    }
     std::filesystem::remove_all(dir);
 }
 

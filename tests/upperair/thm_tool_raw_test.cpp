@@ -5,10 +5,12 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -222,6 +224,9 @@ TEST_F(ThmRawTest, UnusableFiles) {
         {"lat_lon", "ZORRAW\n" + label() + "\n!x\nid lat lon t $\nA 40 -100 5\n", "is not a sounding raw file"},
         {"no_levels", head, "has no levels"},
         {"tropopause_only", head + "TROP  250 10500  -52.0 -56.0  250  50\n", "has no levels"},
+        {"no_order", head + "   0  850  1400   14.0   5.0  200  20\n   1 -9999    -    4.0  -6.0  220  30\n"
+                            "   2  950   500   20.0  15.0  180  10\n   3  700  3000    4.0  -6.0  220  30\n",
+         "the significant levels are out of order and not all have a pressure to sort them by"},
     };
     for (const auto& c : cases) {
         std::string path = write_file(c.name, c.text);
@@ -237,6 +242,71 @@ TEST_F(ThmRawTest, UnusableFiles) {
     for (int i = 0; i < 300; i++) fits += "   1  900   500   10.0   5.0  180  10\n";
     EXPECT_EQ(THERM_read_raw(write_file("fits", fits).c_str()), 0);
     EXPECT_EQ(THERM_get_SM_num(), 300);
+}
+
+// A file's levels are taken bottom up whatever order it lists them in, and
+// the heights it leaves out are integrated up from the lowest one it gives:
+// each variant of the golden file is analysed as the file itself.
+TEST_F(ThmRawTest, LevelOrderAndMissingHeights) {
+    std::vector<std::string> rows;  // the golden rows without the field list
+    std::istringstream in(kRows);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line) && !line.empty()) rows.push_back(line + "\n");
+    ASSERT_EQ(rows.size(), 11u);
+    const std::vector<std::string> sig(rows.begin(), rows.begin() + 5), wind(rows.begin() + 5, rows.begin() + 9),
+        rest(rows.begin() + 9, rows.end());
+    auto pick = [](const std::vector<std::string>& from, std::vector<int> order) {
+        std::vector<std::string> out;
+        for (int k : order) out.push_back(from[k]);
+        return out;
+    };
+    // The wind section starts at its first row, whichever level that is.
+    auto wind_first = [](std::vector<std::string> w) {
+        for (std::string& r : w)
+            if (r.compare(0, 5, "WIND ") == 0) r.replace(0, 5, "   0 ");
+        w[0].replace(0, 5, "WIND ");
+        return w;
+    };
+    auto surface_height_only = [](std::vector<std::string> s) {
+        for (size_t k = 1; k < s.size(); k++) s[k].replace(10, 5, "    -");
+        return s;
+    };
+    const struct {
+        const char* what;
+        std::vector<std::string> sig, wind;
+        float tol;  // relative, with 2 units more for small values
+    } cases[] = {
+        {"as written", sig, wind, 0},
+        {"top down", pick(sig, {4, 3, 2, 1, 0}), wind_first(pick(wind, {3, 2, 1, 0})), 0},
+        {"in no order", pick(sig, {2, 0, 4, 1, 3}), wind_first(pick(wind, {1, 3, 0, 2})), 0},
+        {"surface height only", surface_height_only(sig), wind, 0.03f},
+        {"surface height only, top down", pick(surface_height_only(sig), {4, 3, 2, 1, 0}), wind, 0.03f},
+    };
+    std::vector<float> want;
+    for (const auto& c : cases) {
+        std::string text = "ZORRAW\n" + label() + "\n!OUN Sounding\n Lev   P     H     T     Td    Dir Spd $\n";
+        for (const auto* part : {&c.sig, &c.wind, &rest})
+            for (const std::string& r : *part) text += r;
+        reset();
+        ASSERT_EQ(THERM_read_raw(write_file("variant", text).c_str()), 0) << c.what;
+        ASSERT_EQ(THERM_get_SM_num(), 5) << c.what;
+        EXPECT_EQ(THERM_get_sfc()->p, 959) << c.what;
+        for (int k = 1; k < 5; k++) EXPECT_LT(THERM_get_SM()[k].p, THERM_get_SM()[k - 1].p) << c.what;
+        for (int k = 1; k < 4; k++) EXPECT_GT(THERM_get_WM()[k].h, THERM_get_WM()[k - 1].h) << c.what;
+        // The heights integrated from the surface come within 1 % of the
+        // file's, which do not quite fit its temperatures.
+        EXPECT_NEAR(THERM_get_SM()[4].h, 5670, c.tol > 0 ? 57 : 0) << c.what;
+        THERM_calc();
+        const THERM_values& v = *THERM_get_values();
+        const std::vector<float> got = {v.thick, v.tt,           v.li,           v.plcl,           v.precip,
+                                        v.ccl,   v.parcel.Bplus, v.parcel.lfc,   v.parcel.Bminus,  v.parcel.el,
+                                        v.cap,   v.helicity.pos_hel, THERM_get_sfc()->h};
+        if (want.empty()) want = got;
+        for (size_t k = 0; k < got.size(); k++)
+            EXPECT_NEAR(got[k], want[k], c.tol * std::fabs(want[k]) + (c.tol > 0 ? 2 : 1e-3f)) << c.what << " value " << k;
+    }
+    EXPECT_GT(want[6], 0);  // the parcel has positive energy to compare
 }
 
 // Heights, pressures, temperatures and dew points that no atmosphere holds

@@ -382,9 +382,10 @@ TEST_F(ThmToolTest, WyomingMixedLayerParcel) {
             EXPECT_NEAR(-pp.Bminus, cin, std::max(30.0f, 0.25f * std::fabs(cin))) << name;
             EXPECT_NEAR(pp.lfc, lfc, 20) << name;
         } else {
-            // No free convection: the archive reports no inhibition, while
-            // the negative area here is that of the whole ascent.
+            // No free convection: no inhibition, as the archive says.
             EXPECT_EQ(pp.lfc, -1) << name;
+            EXPECT_EQ(pp.Bminus, 0) << name;
+            EXPECT_EQ(info(w, "Convective Inhibition"), 0) << name;
         }
     }
 }
@@ -422,9 +423,7 @@ TEST_F(ThmToolTest, IgraDerivedParameters) {
         EXPECT_NEAR(lifted_index(s.data(), n, 100, psfc, 0, 500), x.li, 2.5) << when;
         EXPECT_NEAR(v->si, x.si, 2) << when;
         EXPECT_NEAR(v->parcel.Bplus, x.cape, 15) << when;
-        if (v->parcel.lfc > 0) {
-            EXPECT_NEAR(-v->parcel.Bminus, x.cin, 15) << when;
-        }
+        EXPECT_NEAR(-v->parcel.Bminus, x.cin, 15) << when;
     }
 }
 

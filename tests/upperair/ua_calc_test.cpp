@@ -288,7 +288,8 @@ TEST_F(UaCalcTest, ParcelAlwaysColderThanItsEnvironment) {
         EXPECT_EQ(pp.mpl, M);
         EXPECT_EQ(pp.Bplus, 0);
         EXPECT_EQ(pp.wmax, 0);
-        EXPECT_GT(pp.Bminus, 100);
+        // No inhibition without free convection to inhibit.
+        EXPECT_EQ(pp.Bminus, 0);
         EXPECT_GT(pp.plcl, 600);
         EXPECT_NEAR(pp.Satad, thetae_on_satad(pp.tlcl, pp.plcl), 1e-3);
     }

@@ -282,13 +282,21 @@ TEST_F(UaMergeTest, CalcHeightSpreadsTheMisfitLinearlyInPressure) {
 }
 
 TEST_F(UaMergeTest, CalcHeightChangesOnlyMissingHeights) {
-    // Nothing above the first level has a height: -1 and nothing changed.
-    std::vector<UPA_level> none = {level(1000, 100, 10, 5, M, M), level(900, M, 5, 0, M, M), level(800, M, 0, -5, M, M)};
+    // No height at all: -1 and nothing changed.
+    std::vector<UPA_level> none = {level(1000, M, 10, 5, M, M), level(900, M, 5, 0, M, M), level(800, M, 0, -5, M, M)};
     std::vector<UPA_level> copy = none;
     EXPECT_EQ(UPA_calc_height(none.data(), 3), -1);
     EXPECT_EQ(std::memcmp(none.data(), copy.data(), sizeof(UPA_level) * 3), 0);
     EXPECT_EQ(UPA_calc_height(none.data(), 1), -1);
     EXPECT_EQ(UPA_calc_height(nullptr, 3), -1);
+
+    // Only the first level has a height (a surface-only sounding): every
+    // level above is integrated from it up to the top.
+    std::vector<UPA_level> sfc = {level(1000, 100, 0, M, M, M), level(900, M, 0, M, M, M), level(800, M, 0, M, M, M)};
+    ASSERT_EQ(UPA_calc_height(sfc.data(), 3), 0);
+    EXPECT_EQ(sfc[0].h, 100);
+    EXPECT_NEAR(sfc[1].h, isothermal_height(100, 1000, 900, 273.15), 0.01);
+    EXPECT_NEAR(sfc[2].h, isothermal_height(100, 1000, 800, 273.15), 0.01);
 
     // Reported heights in the middle stay as reported (even when they do
     // not fit the temperatures); above the last one the integration runs on.
@@ -361,30 +369,38 @@ TEST_F(UaMergeTest, CalcHeightReproducesTheStandardAtmosphere) {
 }
 
 // The Wyoming soundings with heights kept only where a report carries them
-// (the surface and the mandatory levels) get the archive's heights back.
+// (the surface and the mandatory levels) get the archive's heights back;
+// with the surface height alone, integrated up to the top, within 25 m and
+// 0.2 % of the height above the surface (the archive integrates the virtual
+// temperature, and its lowest layer does not quite fit its surface height).
 TEST_F(UaMergeTest, CalcHeightAgreesWithWyomingArchive) {
     for (const std::string& name : zor_test::wyoming_files()) {
         std::string path = zor_test::wyoming_dir() + name;
         if (!zor_test::exists(path)) GTEST_SKIP() << "real data absent: " << path;
         zor_test::WyomingSounding w;
         ASSERT_TRUE(zor_test::read_wyoming(path, &w)) << path;
-        std::vector<UPA_level> s = w.levels;
-        int surface = -1;
-        for (size_t i = 0; i < s.size(); i++) {
-            if (surface < 0 && s[i].t != M) {
-                surface = static_cast<int>(i);
-                continue;
+        for (bool mandatory : {true, false}) {
+            std::vector<UPA_level> s = w.levels;
+            int surface = -1;
+            for (size_t i = 0; i < s.size(); i++) {
+                if (surface < 0 && s[i].t != M) {
+                    surface = static_cast<int>(i);
+                    continue;
+                }
+                if (!mandatory || UPA_mandatory(s[i].p) == 0) s[i].h = M;
             }
-            if (UPA_mandatory(s[i].p) == 0) s[i].h = M;
+            // A surface without a height (Santarem) has nothing to start from.
+            if (!mandatory && w.levels[surface].h == M) continue;
+            ASSERT_EQ(UPA_calc_height(s.data(), static_cast<int>(s.size())), 0) << name;
+            int compared = 0;
+            for (size_t i = surface; i < s.size(); i++) {
+                if (w.levels[i].h == M) continue;
+                float tol = mandatory ? 25 : 0.002f * (w.levels[i].h - w.levels[surface].h) + 25;
+                EXPECT_NEAR(s[i].h, w.levels[i].h, tol) << name << " at " << s[i].p << (mandatory ? "" : ", surface only");
+                compared++;
+            }
+            EXPECT_GT(compared, 20) << name;
         }
-        ASSERT_EQ(UPA_calc_height(s.data(), static_cast<int>(s.size())), 0) << name;
-        int compared = 0;
-        for (size_t i = 0; i < s.size(); i++) {
-            if (w.levels[i].h == M) continue;
-            EXPECT_NEAR(s[i].h, w.levels[i].h, 25) << name << " at " << s[i].p;
-            compared++;
-        }
-        EXPECT_GT(compared, 20) << name;
     }
 }
 

@@ -246,6 +246,7 @@ TEST_F(UaFormatsTest, NetcdfHeaders) {
 TEST_F(UaFormatsTest, NetcdfValuesAndRoundTrips) {
     UPA_report a = full_report("ABQ", 72365), b = full_report("OUN", 72357);
     b.numman = 0;  // no mandatory data: the count is 0, the slots are written
+    a.wnd[28].h = 45000;  // 13716 m in metres, back in whole feet (not 44999)
     for (int type : {11, 12}) {
         std::string what = "type " + std::to_string(type);
         std::string file = write("upa.nc", type, {&a, &b});
@@ -308,7 +309,7 @@ TEST_F(UaFormatsTest, NetcdfValuesAndRoundTrips) {
             std::string s = what + " level " + std::to_string(i);
             EXPECT_EQ(got.sig[i].p, a.sig[i].p) << s;
             EXPECT_EQ(got.sig[i].td, a.sig[i].td) << s;
-            EXPECT_NEAR(got.wnd[i].h, a.wnd[i].h, si ? 0.0001f * a.wnd[i].h : 0) << s;
+            EXPECT_EQ(got.wnd[i].h, a.wnd[i].h) << s;
             EXPECT_NEAR(got.wnd[i].spd, a.wnd[i].spd, si ? 0.0001f * a.wnd[i].spd + 0.001f : 0) << s;
         }
 

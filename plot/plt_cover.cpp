@@ -290,7 +290,8 @@ int PLT_stand_out(int color, const Glim* box, int* halo) {
     // Over light and dark bands at once no colour stands out from all of
     // them: the strokes get an outline in the colour that contrasts with
     // theirs, black around white and white around black.
-    if (best_contrast < kMinContrast && halo != nullptr && black >= 0 && white >= 0) {
+    // A device that draws every stroke in one pen has no outline to give.
+    if (best_contrast < kMinContrast && halo != nullptr && black >= 0 && white >= 0 && gget_stroke_colours() != 0) {
         if (best != black && best != white) best = least_contrast(black, colors) >= least_contrast(white, colors) ? black : white;
         *halo = best == black ? white : black;
     }

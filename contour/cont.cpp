@@ -20,6 +20,7 @@
 #include "foundation/system.h"
 #include "foundation/zstring.h"
 #include "graphics/colors.h"
+#include "graphics/gks_colr.h"
 #include "plot/plt_attr.h"
 #include "variables/plt_labl.h"
 
@@ -143,6 +144,40 @@ void decode_list(const char* list) {
         CONT_decode_fill_color(entry.c_str());
         if (comma == std::string::npos) break;
         start = comma + 1;
+    }
+}
+
+// Components that differ from the background's by less than this in all
+// (summed) make a band's colour the background's.
+constexpr float kSameAsBackground = 0.15f;
+// Colours that stand in for a built-in band colour that is the
+// background's (white on paper, yellow with -bg yellow), the first one
+// that differs from the background and is not a band colour already.
+const char* const kSpareColors[] = {"gray", "pink", "Orange", "DGray"};
+
+bool like_background(int ind) {
+    float r = 0, g = 0, b = 0, br = 0, bg = 0, bb = 0;
+    if (ind < 0 || CLR_get_rgb(ind, &r, &g, &b) != 0) return false;
+    gget_color_rgb(-1, &br, &bg, &bb);
+    return std::fabs(r - br) + std::fabs(g - bg) + std::fabs(b - bb) < kSameAsBackground;
+}
+
+// The built-in bands draw none in the colour of the background: such a
+// band takes a spare colour instead, so that the bands keep their number
+// and order and none looks like the paper.
+void spare_background_bands(int n) {
+    for (int k = 0; k < n; k++) {
+        Gattribs& band = state.fill_attrib[k];
+        if (!like_background(band.color)) continue;
+        for (const char* name : kSpareColors) {
+            const int ind = CLR_get_ind(name);
+            bool used = false;
+            for (int j = 0; j < n; j++) used = used || state.fill_attrib[j].color == ind;
+            if (ind >= 0 && !used && !like_background(ind)) {
+                band.color = ind;
+                break;
+            }
+        }
     }
 }
 
@@ -624,6 +659,7 @@ int CONT_set_fill_colors(const char* string, int flag) {
         }
         list = kDefaultColors;
     }
+    bool built_in = list == kDefaultColors;
     state.color_fill_set = 1;
     state.temp = 0;
     state.cont_value[0] = ZOR_MISS_F;
@@ -634,9 +670,11 @@ int CONT_set_fill_colors(const char* string, int flag) {
     if (state.temp == 0) {
         // Nothing usable: the default colours.
         decode_list(kDefaultColors);
+        built_in = true;
     }
     close_table();
     int n = state.temp;
+    if (built_in) spare_background_bands(n);
     if (state.cont_value[0] != ZOR_MISS_F) interpolate_levels(n);
     state.color_num = state.num_cont = n;
     if (cont_explicit()) {

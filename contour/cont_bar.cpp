@@ -153,7 +153,7 @@ void bar_fill_box(const Gattribs& fb, const Gattribs& ln, bool rec, float xl, fl
 // and width.
 void bar_line_sample(const Gattribs& lb, const Gattribs& ln, bool rec, float upper, float xr, const BarBox& bx) {
     if (!rec) {
-        if (ln.color == -1 && lb.color >= 0) gset_line_colr_ind(lb.color);
+        if (ln.color == -1 && lb.color >= 0) gset_line_colr_ind(CLR_readable(lb.color));
         int lt;
         if (lb.style != ZOR_MISS && lb.style > 0)
             lt = lb.style;

@@ -273,7 +273,8 @@ void set_fill(const Gattribs& band) {
 void set_line(const Gattribs& band, float upper) {
     if (recorder != nullptr) return;
     const Gattribs& ln = st.plot.attrib;
-    if (ln.color == -1 && band.color != -1 && band.color != ZOR_MISS) gset_line_colr_ind(band.color);
+    // A band's colour draws its line readable on the background.
+    if (ln.color == -1 && band.color != -1 && band.color != ZOR_MISS) gset_line_colr_ind(CLR_readable(band.color));
     int type;
     if (band.style != ZOR_MISS && band.style > 0) {
         type = band.style;
@@ -969,6 +970,24 @@ int CONT_draw_contour(GRD_report* grid) {
 
 // ------------------------------------------------------------------ labels
 
+namespace {
+
+// Draws `str` at p in the current text attributes so that it stands out
+// from the bands under the box its strokes cover (a server font's box is
+// estimated from the height h): in `color` where it does, else in black or
+// white, with an outline where neither does (a label on the boundary of a
+// dark and a light band).
+void text_standing_out(int color, Gpt p, const char* str, float h) {
+    Glim box;
+    if (ginq_text_extent(&p, str, &box) != 0) {
+        const float half = 0.6f * h * static_cast<float>(std::strlen(str));
+        box = Glim{p.x - half, p.x + half, p.y - h / 2, p.y + h / 2};
+    }
+    PLT_draw_standing_out(color, &box, [&] { gtext(&p, str); });
+}
+
+}  // namespace
+
 int CONT_draw_labels(GRD_report* grid) {
     if (grid == nullptr || grid->grid == nullptr) return 0;
     const int nx = grid->domain.nx, ny = grid->domain.ny;
@@ -1081,7 +1100,10 @@ int CONT_draw_labels(GRD_report* grid) {
                     recorder(20, 1, &mid, k);
                 } else {
                     gset_char_up_vec(&up);
-                    gtext(&mid, text);
+                    if (use != nullptr && use->color >= 0)
+                        text_standing_out(gget_text_colr(), mid, text, size);
+                    else
+                        gtext(&mid, text);
                 }
             }
         }
@@ -1092,22 +1114,6 @@ int CONT_draw_labels(GRD_report* grid) {
     }
     return 0;
 }
-
-namespace {
-
-// Sets the text colour in which `str`, drawn at p in the current text
-// attributes, stands out from the bands under the box its strokes cover
-// (a server font's box is estimated from the height h).
-void stand_out_text(int color, Gpt p, const char* str, float h) {
-    Glim box;
-    if (ginq_text_extent(&p, str, &box) != 0) {
-        const float half = 0.6f * h * static_cast<float>(std::strlen(str));
-        box = Glim{p.x - half, p.x + half, p.y - h / 2, p.y + h / 2};
-    }
-    gset_text_colr_ind(PLT_stand_out(color, &box));
-}
-
-}  // namespace
 
 int CONT_draw_maxmin(GRD_report* grid) {
     if (grid == nullptr || grid->grid == nullptr || st.ext_radius == 0) return 0;
@@ -1173,11 +1179,15 @@ int CONT_draw_maxmin(GRD_report* grid) {
             // below it, each stand out from the bands under its own strokes.
             const bool stand = use != nullptr && use->color >= 0;
             gset_char_ht(0.02f * s);
-            if (stand) stand_out_text(use->color, p, mark, 0.02f * s);
-            gtext(&p, mark);
+            if (stand)
+                text_standing_out(gget_text_colr(), p, mark, 0.02f * s);
+            else
+                gtext(&p, mark);
             gset_char_ht(0.015f * s);
-            if (stand) stand_out_text(use->color, q, text, 0.015f * s);
-            gtext(&q, text);
+            if (stand)
+                text_standing_out(gget_text_colr(), q, text, 0.015f * s);
+            else
+                gtext(&q, text);
         }
     }
     return 0;

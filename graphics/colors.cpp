@@ -2,8 +2,10 @@
 #include "graphics/colors.h"
 #include "graphics/colors_internal.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/zstring.h"
+#include "graphics/gks_colr.h"
 #include "graphics/gks_text.h"
 #include "graphics/gks_tool.h"
 
@@ -36,6 +39,25 @@ struct ColorTable {
     int num_fill = 0;    // leading entries that are contour fill colours
 };
 constinit ColorTable ct;
+
+// A readable colour worked out before: the colour asked for and the
+// background (8-bit components), and the index that answered with the
+// components it had then.
+struct Readable {
+    int ind;
+    int asked[3];
+    int back[3];
+    int answer;
+    int answer_rgb[3];
+};
+// The answers kept at most, and the answers.
+constexpr size_t kReadableKept = 32;
+struct ReadableCache {
+    Readable kept[kReadableKept] = {};
+    size_t num = 0;
+    size_t next = 0;  // the slot replaced next once all are in use
+};
+constinit ReadableCache readable_cache;
 
 // Colour table lines are read up to this many characters.
 constexpr int kLineLen = 100;
@@ -146,6 +168,7 @@ void CLR_reset_module() {
     for (RGB& e : ct.table) e = RGB{};
     ct.num_colors = 0;
     ct.num_fill = 0;
+    readable_cache = ReadableCache{};
 }
 ZOR_RESET_REGISTER(504, CLR_reset_module)
 
@@ -486,4 +509,122 @@ int ATTR_parse_marker(const char* str) {
     for (const Mark& m : marks)
         if (strnicmp(str, m.prefix, (int)std::strlen(m.prefix)) == 0) return m.type;
     return std::atoi(str);
+}
+
+// ---- contrast ----
+
+double CLR_luminance(float red, float grn, float blu) {
+    const float c[3] = {red, grn, blu};
+    double l[3];
+    for (int k = 0; k < 3; k++) {
+        double v = std::isfinite(c[k]) ? std::clamp(static_cast<double>(c[k]), 0.0, 1.0) : 0.0;
+        l[k] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    }
+    return 0.2126 * l[0] + 0.7152 * l[1] + 0.0722 * l[2];
+}
+
+double CLR_contrast(double la, double lb) { return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05); }
+
+namespace {
+
+// The contrast a changed colour is made to reach: a little above the
+// least one, so that components written with two decimals keep it.
+constexpr double kReadableAim = CLR_MIN_CONTRAST + 0.2;
+// Colours whose components differ by less than this are grays.
+constexpr int kGraySpread = 16;
+
+int byte_of(float v) { return static_cast<int>(std::lround(std::clamp(std::isfinite(v) ? v : 0.0f, 0.0f, 1.0f) * 255)); }
+
+void bytes_of(int ind, int out[3]) {
+    float r = 0, g = 0, b = 0;
+    gget_color_rgb(ind, &r, &g, &b);
+    out[0] = byte_of(r);
+    out[1] = byte_of(g);
+    out[2] = byte_of(b);
+}
+
+double luminance_of(const int c[3]) {
+    return CLR_luminance(static_cast<float>(c[0]) / 255, static_cast<float>(c[1]) / 255, static_cast<float>(c[2]) / 255);
+}
+
+bool same(const int a[3], const int b[3]) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
+
+// The table entry of exactly these components, else a new one named by
+// them; -1 when the table is full.
+int index_of(const int c[3]) {
+    for (int i = 0; i < ct.num_colors; i++) {
+        const RGB& e = ct.table[i];
+        if (byte_of(e.red) == c[0] && byte_of(e.grn) == c[1] && byte_of(e.blu) == c[2]) {
+            int k[3];
+            bytes_of(i, k);
+            if (same(k, c)) return i;
+        }
+    }
+    // A new entry must not take an index that the kernel's colours already
+    // use outside the table.
+    if (ct.num_colors <= gget_max_colr()) return -1;
+    char name[8];
+    std::snprintf(name, sizeof name, "#%02x%02x%02x", c[0], c[1], c[2]);
+    return CLR_add(name, static_cast<float>(c[0]) / 255, static_cast<float>(c[1]) / 255,
+                   static_cast<float>(c[2]) / 255);
+}
+
+// The components that draw `c` readably on background `back`.
+void readable_components(const int c[3], const int back[3], int out[3]) {
+    const double lb = luminance_of(back);
+    // A light background darkens, a dark one lightens.
+    const bool darken = CLR_contrast(lb, 0.0) >= CLR_contrast(lb, 1.0);
+    const int spread = std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]});
+    if (spread >= kGraySpread) {
+        // The hue kept, moved towards black or white in steps until the
+        // contrast is reached.
+        for (int step = 1; step <= 20; step++) {
+            const double t = step / 20.0;
+            for (int k = 0; k < 3; k++)
+                out[k] = static_cast<int>(std::lround(darken ? c[k] * (1 - t) : c[k] + (255 - c[k]) * t));
+            if (CLR_contrast(luminance_of(out), lb) >= kReadableAim) return;
+        }
+    }
+    const int v = darken ? 0 : 255;
+    out[0] = out[1] = out[2] = v;
+}
+
+}  // namespace
+
+int CLR_readable(int ind) {
+    if (ind < 0 || ind >= CLR_MAX_COLORS) return ind;
+    int asked[3], back[3];
+    bytes_of(ind, asked);
+    bytes_of(-1, back);
+    if (CLR_contrast(luminance_of(asked), luminance_of(back)) >= CLR_MIN_CONTRAST) return ind;
+    ReadableCache& rc = readable_cache;
+    for (size_t k = 0; k < rc.num; k++) {
+        const Readable& r = rc.kept[k];
+        if (r.ind != ind || !same(r.asked, asked) || !same(r.back, back)) continue;
+        int now[3];
+        bytes_of(r.answer, now);
+        // An answer whose index took other components since is worked out anew.
+        if (same(now, r.answer_rgb)) return r.answer;
+    }
+    int want[3];
+    readable_components(asked, back, want);
+    int answer = index_of(want);
+    if (answer < 0) {
+        // A full table: black or white, where the table has them.
+        const int gray[3] = {0, 0, 0};
+        readable_components(gray, back, want);
+        answer = index_of(want);
+    }
+    if (answer < 0) {
+        MESS_print(M_DEBUG, "CLR_readable: No room in the colour table for #%02x%02x%02x\n", want[0], want[1], want[2]);
+        return ind;
+    }
+    Readable r{ind, {asked[0], asked[1], asked[2]}, {back[0], back[1], back[2]}, answer, {want[0], want[1], want[2]}};
+    if (rc.num < kReadableKept) {
+        rc.kept[rc.num++] = r;
+    } else {
+        rc.kept[rc.next] = r;
+        rc.next = (rc.next + 1) % kReadableKept;
+    }
+    return answer;
 }

@@ -28,6 +28,20 @@ int CLR_get_rgb(int ind, float* red, float* grn, float* blu);
 int CLR_get_num();
 int CLR_get_num_fill();
 
+// Relative luminance of a colour (components 0 to 1, sRGB) and the
+// contrast ratio of two luminances: 1 none, 21 black on white.
+double CLR_luminance(float red, float grn, float blu);
+double CLR_contrast(double la, double lb);
+// The contrast that a stroke needs against what lies beside it.
+#define CLR_MIN_CONTRAST 3.0
+// The colour index that draws colour `ind` readably on the open
+// workstation's background: `ind` itself where it contrasts enough with
+// the background, else the same hue darkened (on a light background) or
+// lightened (on a dark one) until it does; a gray becomes black or white.
+// The background, print colours and indices outside the table are their
+// own answer.
+int CLR_readable(int ind);
+
 // Attribute records and strings such as "magenta:s4".
 int ATTRIB_init(Gattribs* attrib);
 int ATTRIB_parse(const char* str, Gattribs* attrib);

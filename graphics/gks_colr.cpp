@@ -485,6 +485,11 @@ int gquery_xcolor(int ind) {
     return 0;
 }
 
+int gget_stroke_colours() {
+    const GKS_dev* dev = gks_dev();
+    return dev != nullptr && dev->stroke_colours != nullptr ? dev->stroke_colours() : 1;
+}
+
 int gget_max_colr() { return cs.max_color_ind; }
 
 int gset_rw_colors(int ind) {

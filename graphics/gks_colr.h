@@ -20,6 +20,9 @@ int gget_color_rgb256(int ind, int* r, int* g, int* b);
 int gget_color_rgb_Xval(int red, int grn, int blu);
 int gquery_xcolor(int ind);
 int gget_max_colr();
+// 1 when the open workstation draws lines, markers and texts in their
+// colours, 0 when it draws them all in one (gray PostScript, HP-GL).
+int gget_stroke_colours();
 int gset_rw_colors(int ind);
 int gset_local_colormap(int val);
 int gset_background(const char* back);

@@ -122,6 +122,10 @@ struct GKS_dev {
     // of its own.
     GKS_ws* (*create)();
     void (*destroy)(GKS_ws* ws);
+
+    // 1 when lines, markers and texts are drawn in their colours, 0 when
+    // all in one (black); null: in their colours.
+    int (*stroke_colours)();
 };
 
 // A workstation: the operations of its back end first, then its device

@@ -405,6 +405,8 @@ const GKS_dev gks_dev_hpgl = {
     .record = nullptr,
     .create = hpgl_create,
     .destroy = hpgl_destroy,
+    // One pen.
+    .stroke_colours = [] { return 0; },
 };
 
 void gks_hpgl_reset_module() {

@@ -43,6 +43,7 @@ ZOR_RESET_REGISTER(409, gks_mark_reset_module)
 int gks_mark_type() { return mst.marker_type; }
 float gks_mark_size() { return mst.marker_height; }
 float gks_mark_width() { return mst.marker_width; }
+float gget_marker_width() { return mst.marker_width; }
 
 int greset_marker() {
     mst.marker_color = 1;

@@ -16,6 +16,8 @@ Gint gset_marker_colr_ind(Gint marker_colr_ind);
 int ginit_marker(int type);
 int greset_marker();
 int gget_marker_colr();
+// The stroke width of markers in force.
+float gget_marker_width();
 GC gget_marker_gc();
 // Frees the marker context (workstation close).
 int gdel_marker_gc();

@@ -615,6 +615,7 @@ const GKS_dev gks_dev_metafile = {
     .record = meta_record,
     .create = meta_create,
     .destroy = meta_destroy,
+    .stroke_colours = nullptr,
 };
 
 void gks_meta_reset_module() {

@@ -647,6 +647,8 @@ const GKS_dev gks_dev_postscript = {
     .record = nullptr,
     .create = ps_create,
     .destroy = ps_destroy,
+    // Gray output draws every line black.
+    .stroke_colours = gps_get_colorPS,
 };
 
 void gks_ps_reset_module() {

@@ -308,6 +308,7 @@ int gks_text_font_ind() { return ts.font_ind; }
 float gks_text_height() { return ts.text_height; }
 float gks_text_expan() { return ts.text_expan; }
 float gks_text_width() { return ts.text_width; }
+float gget_text_width() { return ts.text_width; }
 float gks_text_space() { return ts.text_space; }
 void gks_text_up(float* x, float* y) {
     *x = ts.upx;

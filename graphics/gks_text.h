@@ -33,6 +33,8 @@ int gset_font_drop_color(int ind);
 int ginit_text(int type);
 int greset_text();
 int gget_text_colr();
+// The stroke width of text in force.
+float gget_text_width();
 GC gget_text_gc();
 // Frees the text context and the server font (workstation close).
 int gdel_text_gc();

@@ -18,6 +18,7 @@
 #include "foundation/resrc.h"
 #include "foundation/system.h"
 #include "foundation/zstring.h"
+#include "graphics/colors.h"
 #include "graphics/gks_colr.h"
 #include "graphics/gks_fill.h"
 #include "graphics/gks_line.h"
@@ -315,6 +316,8 @@ int gdevice_setup(const char* str, char* conn_id) {
 }
 
 // ---- attribute records ----
+// Lines, markers and texts take their colour readable on the background
+// (a light colour on paper darkens); fills keep theirs.
 
 int GPH_line_attr(Gattribs* attrib) {
     if (attrib == nullptr) {
@@ -322,7 +325,7 @@ int GPH_line_attr(Gattribs* attrib) {
         gset_linewidth(0);
         return 0;
     }
-    if (applies(attrib->color)) gset_line_colr_ind(attrib->color);
+    if (applies(attrib->color)) gset_line_colr_ind(CLR_readable(attrib->color));
     if (attrib->style != ZOR_MISS) gset_linetype(attrib->style);
     if (attrib->width != ZOR_MISS) gset_linewidth(attrib->width);
     return 0;
@@ -348,7 +351,7 @@ int GPH_mark_attr(Gattribs* attrib, float scale) {
         gset_marker_width(0);
         return 0;
     }
-    if (applies(attrib->color)) gset_marker_colr_ind(attrib->color);
+    if (applies(attrib->color)) gset_marker_colr_ind(CLR_readable(attrib->color));
     if (attrib->style != ZOR_MISS) gset_marker_type(attrib->style);
     if (attrib->height != ZOR_MISS)
         gset_marker_size(attrib->height * scale);
@@ -364,7 +367,7 @@ int GPH_text_attr(Gattribs* attrib, float scale) {
         gset_expan(1);
         return -1;
     }
-    if (applies(attrib->color)) gset_text_colr_ind(attrib->color);
+    if (applies(attrib->color)) gset_text_colr_ind(CLR_readable(attrib->color));
     gset_char_ht(attrib->height != ZOR_MISS ? attrib->height * scale : scale);
     if (attrib->width != ZOR_MISS) gset_text_width(attrib->width);
     if (attrib->expan != ZOR_MISS) gset_expan(attrib->expan);

@@ -868,6 +868,7 @@ const GKS_dev gks_dev_own_window = {
     .record = nullptr,
     .create = nullptr,
     .destroy = nullptr,
+    .stroke_colours = nullptr,
 };
 
 const GKS_dev gks_dev_foreign_window = {
@@ -919,6 +920,7 @@ const GKS_dev gks_dev_foreign_window = {
     .record = nullptr,
     .create = nullptr,
     .destroy = nullptr,
+    .stroke_colours = nullptr,
 };
 
 void gks_x11_reset_module() {

@@ -225,6 +225,8 @@ int map_file_item(const char* item) {
             c.color = CLR_get_ind("black");
             c.width = (a.width != ZOR_MISS && a.width > 0 ? a.width : 1) + 2;
             GPH_line_attr(&c);
+            // The casing is as dark as the background on purpose.
+            gset_line_colr_ind(c.color);
             MAP_map(f.get());
             std::rewind(f.get());
             GPH_line_attr(&a);

@@ -6,7 +6,9 @@
 // of a 1000-pixel window), each cell holding the colour filled there last.
 // A value drawn later asks which colours lie under the box it covers; its
 // own colour is kept when it stands out from all of them, else it is
-// drawn in black or white, whichever stands out more.
+// drawn in black or white, whichever stands out more, and where neither
+// does (a value on the boundary of a dark and a light band) with an
+// outline in the other one.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -19,6 +21,10 @@
 #include "plot/plt_tool_internal.h"
 #include "foundation/reset_internal.h"
 #include "graphics/gks_colr.h"
+#include "graphics/gks_fill.h"
+#include "graphics/gks_line.h"
+#include "graphics/gks_mark.h"
+#include "graphics/gks_text.h"
 #include "graphics/gks_tran.h"
 #include "graphics/colors.h"
 
@@ -28,7 +34,7 @@ constexpr int kCells = 1024;
 // The contrast ratio a colour needs against what lies under it: the
 // smallest one asked of large text and of graphical objects by the usual
 // accessibility rules (1 is no contrast, 21 black on white).
-constexpr double kMinContrast = 3.0;
+constexpr double kMinContrast = CLR_MIN_CONTRAST;
 
 // What each cell holds: 0 where nothing is filled, else the number of
 // the colour filled there last, numbered in the order the colours come.
@@ -117,17 +123,12 @@ double luminance(int ind) {
     gget_color_rgb(ind, &c[0], &c[1], &c[2]);
     for (const Luminance& k : cover.luminances)
         if (k.rgb[0] == c[0] && k.rgb[1] == c[1] && k.rgb[2] == c[2]) return k.value;
-    double l[3];
-    for (int k = 0; k < 3; k++) {
-        double v = std::clamp(static_cast<double>(c[k]), 0.0, 1.0);
-        l[k] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    }
-    const double value = 0.2126 * l[0] + 0.7152 * l[1] + 0.0722 * l[2];
+    const double value = CLR_luminance(c[0], c[1], c[2]);
     if (cover.luminances.size() < kLuminances) cover.luminances.push_back({{c[0], c[1], c[2]}, value});
     return value;
 }
 
-double contrast(double la, double lb) { return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05); }
+double contrast(double la, double lb) { return CLR_contrast(la, lb); }
 
 // The smallest contrast of colour index `ind` against the colours under,
 // given by their luminances.
@@ -245,20 +246,40 @@ int PLT_background_dark() {
     return contrast(luminance(-1), 1.0) > contrast(luminance(-1), 0.0) ? 1 : 0;
 }
 
-int PLT_stand_out(int color, const Glim* box) {
-    if (color < 0 || !have_cells()) return color;
+int PLT_stand_out(int color, const Glim* box, int* halo) {
+    if (halo != nullptr) *halo = -1;
+    if (color < 0) return color;
+    // What lies under the box: the bands, and the background where none is
+    // filled; the background alone in a picture without fills.
+    // The strokes' neighbourhood: the box a little larger all round.
+    Glim near{};
+    if (box != nullptr) {
+        const float pad = 0.15f * std::min(std::fabs(box->x_max - box->x_min), std::fabs(box->y_max - box->y_min));
+        near.x_min = std::min(box->x_min, box->x_max) - pad;
+        near.x_max = std::max(box->x_min, box->x_max) + pad;
+        near.y_min = std::min(box->y_min, box->y_max) - pad;
+        near.y_max = std::max(box->y_min, box->y_max) + pad;
+    }
     int under[64];
-    int n = PLT_cover_colors(box, under, 64);
-    if (n == 0) return color;
-    // Cells that no fill covers show the background.
+    int n = have_cells() && box != nullptr ? PLT_cover_colors(&near, under, 64) : 0;
+    if (n == 0) {
+        under[0] = -1;
+        n = 1;
+    }
     std::vector<double> colors(static_cast<size_t>(n));
-    for (int k = 0; k < n; k++) colors[k] = luminance(under[k] < 0 ? -1 : under[k]);
+    bool bands = false;
+    for (int k = 0; k < n; k++) {
+        colors[k] = luminance(under[k] < 0 ? -1 : under[k]);
+        bands = bands || under[k] >= 0;
+    }
     double own = least_contrast(color, colors);
     if (own >= kMinContrast) return color;
+    // On the background alone the colour's own hue, made readable there.
+    if (!bands) return CLR_readable(color);
     int best = color;
     double best_contrast = own;
-    for (const char* name : {"black", "white"}) {
-        int ind = CLR_get_ind(name);
+    int black = CLR_get_ind("black"), white = CLR_get_ind("white");
+    for (int ind : {black, white}) {
         if (ind < 0) continue;
         double c = least_contrast(ind, colors);
         if (c > best_contrast) {
@@ -266,5 +287,47 @@ int PLT_stand_out(int color, const Glim* box) {
             best_contrast = c;
         }
     }
+    // Over light and dark bands at once no colour stands out from all of
+    // them: the strokes get an outline in the colour that contrasts with
+    // theirs, black around white and white around black.
+    // A device that draws every stroke in one pen has no outline to give.
+    if (best_contrast < kMinContrast && halo != nullptr && black >= 0 && white >= 0 && gget_stroke_colours() != 0) {
+        if (best != black && best != white) best = least_contrast(black, colors) >= least_contrast(white, colors) ? black : white;
+        *halo = best == black ? white : black;
+    }
     return best;
+}
+
+int PLT_draw_standing_out(int color, const Glim* box, const std::function<void()>& draw) {
+    int halo = -1;
+    const int use = PLT_stand_out(color, box, &halo);
+    const int line = gget_line_colr(), text = gget_text_colr(), mark = gget_marker_colr(), fill = gget_fill_colr();
+    auto colour = [](int c) {
+        gset_line_colr_ind(c);
+        gset_text_colr_ind(c);
+        gset_marker_colr_ind(c);
+        gset_fill_colr_ind(c);
+    };
+    if (halo >= 0) {
+        // The outline: the same strokes, a device line wider on each side.
+        const float lw = gget_line_width(), tw = gget_text_width(), mw = gget_marker_width();
+        auto wider = [](float w) { return std::max(w, 1.0f) + 2; };
+        colour(halo);
+        gset_linewidth(wider(lw));
+        gset_text_width(wider(tw));
+        gset_marker_width(wider(mw));
+        draw();
+        gset_linewidth(lw);
+        gset_text_width(tw);
+        gset_marker_width(mw);
+    }
+    if (use != color || halo >= 0) colour(use);
+    draw();
+    if (use != color || halo >= 0) {
+        gset_line_colr_ind(line);
+        gset_text_colr_ind(text);
+        gset_marker_colr_ind(mark);
+        gset_fill_colr_ind(fill);
+    }
+    return 0;
 }

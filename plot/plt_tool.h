@@ -5,6 +5,8 @@
 #ifndef ZOR_PLT_TOOL_H
 #define ZOR_PLT_TOOL_H
 
+#include <functional>
+
 #include "graphics.h"
 #include "foundation.h"
 
@@ -86,8 +88,18 @@ int PLT_cover_colors(const Glim* box, int* colors, int max);
 // The colour in which something of colour `color` covering `box` stands
 // out from the fills under it (and the background beside them): `color`
 // where its contrast against all of them suffices, else black or white,
-// whichever contrasts more; `color` itself in a picture without fills.
-int PLT_stand_out(int color, const Glim* box);
+// whichever contrasts more. Where neither suffices (light and dark bands
+// under one box), `*halo` (when not NULL) receives the colour of an
+// outline to draw around the strokes first, white around black and black
+// around white; else -1. Where nothing is filled under the box (or the
+// picture has none), the colour readable on the background
+// (CLR_readable).
+int PLT_stand_out(int color, const Glim* box, int* halo = nullptr);
+// Draws `draw` so that it stands out from what lies under `box`: in the
+// colour of PLT_stand_out for `color` (lines, markers, texts and solid
+// fills alike), first widened in the outline colour where one is needed.
+// The caller's colours and widths are set back afterwards. 0.
+int PLT_draw_standing_out(int color, const Glim* box, const std::function<void()>& draw);
 // 1 when the background of the picture is dark (black on the window), 0
 // when it is light (white on paper).
 int PLT_background_dark();

@@ -51,6 +51,9 @@ Gattribs data_attr;  // values and the other station types
 Gattribs wind_attr;  // wind barbs (types 32 to 35)
 Gattribs cld_attr;   // cloud cover (type 31)
 Gattribs wx_attr;    // weather symbols (type 36)
+// Whether the user gave the colour of each record (its resource is set):
+// such a colour is kept over the value bands.
+bool data_given = false, wind_given = false, cld_given = false, wx_given = false;
 float scale = 1;     // station plot scale
 int plt_site = 0;    // non-zero: a plus sign on every plotted station
 float plt_dist = 0;  // 10 or more: a circle of this many nautical miles
@@ -67,6 +70,14 @@ const Gattribs& attr_of(int type) {
     if (type == 31) return cld_attr;
     if (type == 36) return wx_attr;
     return data_attr;
+}
+
+// Whether the user gave the colour of a station plot type.
+bool given_of(int type) {
+    if (type >= 32 && type <= 35) return wind_given;
+    if (type == 31) return cld_given;
+    if (type == 36) return wx_given;
+    return data_given;
 }
 
 // The last item of the station group that starts at ind: a regular item
@@ -122,10 +133,10 @@ int DATA_plot_init() {
     Gattribs* records[] = {&data_attr, &wind_attr, &cld_attr, &wx_attr};
     for (Gattribs* a : records) ATTRIB_init(a);
     const bool inverse = gget_inverse() > 0;
-    ATTRIB_get("color_data", "green", &data_attr);
-    ATTRIB_get("color_wind", inverse ? "black" : "white", &wind_attr);
-    ATTRIB_get("color_cloud", inverse ? "black" : "white", &cld_attr);
-    ATTRIB_get("color_wx", inverse ? "brown" : "yellow", &wx_attr);
+    data_given = ATTRIB_get("color_data", "green", &data_attr) == 1;
+    wind_given = ATTRIB_get("color_wind", inverse ? "black" : "white", &wind_attr) == 1;
+    cld_given = ATTRIB_get("color_cloud", inverse ? "black" : "white", &cld_attr) == 1;
+    wx_given = ATTRIB_get("color_wx", inverse ? "brown" : "yellow", &wx_attr) == 1;
 
     scale = 1;
     if (const char* text = RES_get("plot_scale"); text != nullptr && text[0] != '\0') {
@@ -338,7 +349,9 @@ int DATA_plot_raw(int ind, DATA_info* data) {
             item_format(&value, VAR_get_format(j));
             if (raw) RAW_save_data(&value);
             RAW_set_var_string(VAR_get_var(j), &value, text);
+            RAW_set_own_color(given_of(type) ? 1 : 0);
             RAW_plot_data(&value);
+            RAW_set_own_color(0);
         }
         if (raw) RAW_save_end();
     }
@@ -424,6 +437,7 @@ void DATA_reset_plt_module() {
     fill = map = bar = vbar = vfunc = panel = 0;
     Gattribs* records[] = {&data_attr, &wind_attr, &cld_attr, &wx_attr};
     for (Gattribs* a : records) ATTRIB_init(a);
+    data_given = wind_given = cld_given = wx_given = false;
     scale = 1;
     plt_site = 0;
     plt_dist = 0;

@@ -48,6 +48,7 @@ struct RawPltState {
     Gpt pts[2] = {};                // last station drawn, and the one before it
     int post_line = 0;              // 1: join this station to the next one
     bool align_given = false;       // a "ta=" word set the alignment of the plot
+    bool own_color = false;         // an item's own colour stays over its band's
 };
 
 constinit RawPltState state;
@@ -339,35 +340,29 @@ std::string label_of(const RAW_data& d) {
     }
 }
 
-// Over colour-filled bands an item must stand out from what lies under
-// it: the colour set for it is kept where it does, else it is drawn in
-// black or white (the cover of the bands decides). Lines between
-// stations and bars are left as they are.
-void stand_out(const RAW_data& d, float px, float py, float V) {
+// An item must stand out from what lies under it: the colour set for it
+// is kept where it does, else it is drawn in black or white (the cover of
+// the bands decides), with an outline where neither stands out from all
+// the bands under it; on the background alone in its own hue made
+// readable there. The box it covers, or false for lines between stations
+// and bars, which are drawn as they are.
+bool item_box(const RAW_data& d, float px, float py, float V, Glim* box) {
     const float s = state.cur.scale;
-    Glim box;
     std::string label = label_of(d);
     Gpt at{px, py};
     if (!label.empty()) {
         // The box the strokes really cover; a server font's is estimated.
-        if (ginq_text_extent(&at, label.c_str(), &box) != 0) box = text_box(px, py, label.size(), 0.018f * V * s);
-    } else if (state.cur.line || state.cur.bar != ZOR_MISS || d.type == 37) {
-        return;
-    } else {
-        // Markers, circles, barbs, arrows and symbols: a square about the
-        // point of their size (a barb's length).
-        float half = 0.01f * V * s;
-        if (d.type == 36) half = 0.015f * V * s;
-        if ((d.type >= 32 && d.type <= 35) || d.type == 23) half = 0.05f * V * s;
-        box = Glim{px - half, px + half, py - half, py + half};
+        if (ginq_text_extent(&at, label.c_str(), box) != 0) *box = text_box(px, py, label.size(), 0.018f * V * s);
+        return true;
     }
-    const int color = gget_text_colr();
-    const int use = PLT_stand_out(color, &box);
-    if (use == color) return;
-    gset_text_colr_ind(use);
-    gset_line_colr_ind(use);
-    gset_marker_colr_ind(use);
-    gset_fill_colr_ind(use);
+    if (state.cur.line || state.cur.bar != ZOR_MISS || d.type == 37) return false;
+    // Markers, circles, barbs, arrows and symbols: a square about the
+    // point of their size (a barb's length).
+    float half = 0.01f * V * s;
+    if (d.type == 36) half = 0.015f * V * s;
+    if ((d.type >= 32 && d.type <= 35) || d.type == 23) half = 0.05f * V * s;
+    *box = Glim{px - half, px + half, py - half, py + half};
+    return true;
 }
 
 }  // namespace
@@ -378,6 +373,7 @@ void RAW_reset_plt_module() {
     state.range_max = state.range_min = ZOR_MISS_F;
     forget_line();
     state.align_given = false;
+    state.own_color = false;
 }
 ZOR_RESET_REGISTER(822, RAW_reset_plt_module)
 
@@ -517,6 +513,11 @@ int RAW_set_attribs(RAW_attribs* attr) {
 
 int RAW_set_attr(Gattribs* attr) {
     if (attr != nullptr) ATTRIB_update(&state.cur.attrib, attr);
+    return 0;
+}
+
+int RAW_set_own_color(int on) {
+    state.own_color = on != 0;
     return 0;
 }
 
@@ -681,9 +682,12 @@ bool within_bands(float key, bool has_text) {
             Gattribs band;
             ATTRIB_init(&band);
             CONT_get_fill_attrib(key, &band);
+            const int own = state.cur.attrib.color;
             ATTRIB_update(&state.cur.attrib, &band);
             // Outside the bands or cut-offs: not drawn.
             if (band.color == -1) return false;
+            // A colour the user gave the items is kept.
+            if (state.own_color && own != ZOR_MISS) state.cur.attrib.color = own;
         } else if (!has_text) {
             return false;
         }
@@ -844,7 +848,10 @@ int RAW_plot_data(RAW_data* data) {
     at.here = here;
     MESS_print(M_DEBUG_B, "PLOT: %8.3f %8.3f %-5s %-10s %-10s %8.3f\n", data->x, data->y,
                VAR_print_type(data->type), data->format, data->data, data->value[0]);
-    stand_out(*data, at.px, at.py, at.V);
-    draw_item(data, at, has_text);
+    Glim box;
+    if (item_box(*data, at.px, at.py, at.V, &box))
+        PLT_draw_standing_out(gget_text_colr(), &box, [&] { draw_item(data, at, has_text); });
+    else
+        draw_item(data, at, has_text);
     return 0;
 }

@@ -38,6 +38,10 @@ int RAW_parse_format(RAW_attribs* attr, const char* fmt);
 int RAW_set_attribs(RAW_attribs* attr);
 // Lays `attr` over the attributes of the item being drawn. 0.
 int RAW_set_attr(Gattribs* attr);
+// With `on` not 0 the items drawn next keep the colour of their own
+// attributes (one the user gave them) where value bands would colour them;
+// with 0 (the start) the band colours win. 0.
+int RAW_set_own_color(int on);
 
 // Single settings: of the plot (interval, limits, marker) or of the item
 // being drawn (scale, offsets, format), which last until the next item.

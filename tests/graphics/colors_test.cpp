@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,9 @@
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/resrc_internal.h"
+#include "graphics/gks_colr.h"
+#include "graphics/gks_dev.h"
+#include "graphics/gks_ws.h"
 #include "graphics/gks_x11.h"
 #include "../common/x_fixture.h"
 
@@ -219,6 +223,78 @@ TEST_F(Colors, ShippedTableNamesTheDefaultColours) {
         EXPECT_GE(ind, 0) << name;
         EXPECT_LT(ind, CLR_get_num()) << name;
     }
+}
+
+// A colour that does not stand out from the background at 3:1 is drawn in
+// its own hue darkened on a light background and lightened on a dark
+// one, a gray in black or white; one that stands out is itself. Asking
+// again gives the same entry.
+TEST_F(Colors, ReadableOnTheBackground) {
+    RES_put("file_path", ZOR_SOURCE_DIR "/etc");
+    ASSERT_EQ(load("zor.clr"), 0);
+    const std::string dir = zor_test::make_temp_dir("colors_readable");
+    ASSERT_EQ(gopen_gks(nullptr, 0), 0);
+    ASSERT_EQ(gopen_ws(1, (dir + "/r.ps,color").c_str(), DEV_POSTSCRIPT), 0);
+    for (int i = 0; i < CLR_get_num(); i++) {
+        Gcolr_rep rep;
+        CLR_get_rgb(i, &rep.red, &rep.green, &rep.blue);
+        gset_colr_rep(1, i, &rep);
+    }
+    enum Answer { kSame, kHue, kBlack, kWhite };
+    const struct {
+        float back[3];
+        const char* colour;
+        Answer answer;
+    } cases[] = {
+        {{1, 1, 1}, "red", kSame},      {{1, 1, 1}, "yellow", kHue},  {{1, 1, 1}, "green", kHue},
+        {{1, 1, 1}, "LBlue", kHue},     {{1, 1, 1}, "white", kBlack}, {{1, 1, 1}, "LGray", kBlack},
+        {{0, 0, 0}, "blue", kHue},      {{0, 0, 0}, "brown", kHue},   {{0, 0, 0}, "black", kWhite},
+        {{0, 0, 0}, "yellow", kSame},   {{1, 1, 0}, "white", kBlack}, {{1, 1, 0}, "magenta", kHue},
+    };
+    auto lum = [](int ind) {
+        float r, g, b;
+        gget_color_rgb(ind, &r, &g, &b);
+        return CLR_luminance(r, g, b);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.colour) + " on " + std::to_string(c.back[1]) + std::to_string(c.back[2]));
+        gpaper_background(c.back[0], c.back[1], c.back[2]);
+        const int ind = CLR_get_ind(c.colour);
+        const int got = CLR_readable(ind);
+        EXPECT_GE(CLR_contrast(lum(got), lum(-1)), CLR_MIN_CONTRAST);
+        const int num = CLR_get_num();
+        EXPECT_EQ(CLR_readable(ind), got);
+        EXPECT_EQ(CLR_get_num(), num);
+        switch (c.answer) {
+            case kSame: EXPECT_EQ(got, ind); break;
+            case kBlack: EXPECT_EQ(got, CLR_get_ind("black")); break;
+            case kWhite: EXPECT_EQ(got, CLR_get_ind("white")); break;
+            case kHue: {
+                EXPECT_NE(got, ind);
+                float a[3], b[3];
+                CLR_get_rgb(ind, &a[0], &a[1], &a[2]);
+                gget_color_rgb(got, &b[0], &b[1], &b[2]);
+                // Every component moves the same part of its way to black
+                // (on a light background) or to white (on a dark one).
+                const bool darker = lum(-1) > 0.5;
+                std::vector<float> part;
+                for (int k = 0; k < 3; k++) {
+                    const float room = darker ? a[k] : 1 - a[k];
+                    if (room < 0.05f) {
+                        EXPECT_NEAR(b[k], a[k], 0.01f) << k;
+                    } else {
+                        part.push_back(darker ? (a[k] - b[k]) / room : (b[k] - a[k]) / room);
+                    }
+                }
+                ASSERT_FALSE(part.empty());
+                for (float p : part) EXPECT_NEAR(p, part[0], 0.02f);
+                EXPECT_GT(part[0], 0);
+                break;
+            }
+        }
+    }
+    gclose_ws(1);
+    std::system(("rm -rf " + dir).c_str());
 }
 
 TEST_F(Colors, AttributeStrings) {

@@ -426,18 +426,18 @@ TEST_F(GksPsText, AttributeRecordsShowInTheStateLines) {
          "47.00 50.00", "", "100.71 50.00"},
         {"colour -2", {-2, -9999, 4, -9999, -9999, -9999, -9999}, 0.5f, "[6] 0 setdash\n", false, "[] 0 setdash\n",
          "43.00 50.00", "", "101.43 50.00"},
-        {"solid", {5, 1, 3, -9999, 2, 0, -9999}, 2, "1.0 dot lw\n1.00 1.00 0.00 setrgbcolor\n[6] 0 setdash\n", true,
+        {"solid", {5, 1, 3, -9999, 2, 0, -9999}, 2, "1.0 dot lw\n0.50 0.50 0.00 setrgbcolor\n[6] 0 setdash\n", true,
          "[] 0 setdash\n", "29.00 50.00", "", "104.29 50.00"},
         // Width 0 is 1; the marker keeps its size 2 at scale 0 and becomes
         // an asterisk; the text is 0 high.
-        {"pattern 5", {6, 0, -9999, -9999, 3, 5, -9999}, 0, "1.0 dot lw\n0.00 1.00 1.00 setrgbcolor\n[3 6] 0 setdash\n",
+        {"pattern 5", {6, 0, -9999, -9999, 3, 5, -9999}, 0, "1.0 dot lw\n0.00 0.50 0.50 setrgbcolor\n[3 6] 0 setdash\n",
          false, "[] 0 setdash\n", "43.00 50.00", "", "100.00 50.00"},
     };
     for (const Case& c : cases) {
         const std::string body = drawn(picture(
             "attr.ps",
             [&c] {
-                Gcolr_rep reps[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {0, 1, 1}};
+                Gcolr_rep reps[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0.5f, 0.5f, 0}, {0, 0.5f, 0.5f}};
                 for (int i = 0; i < 5; i++) gset_colr_rep(1, 2 + i, &reps[i]);
                 // The known state: colour 2, type 2, width 3, pattern 7,
                 // marker size 2 (s = 7) of type 2, height 2, spacing 1.

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -378,7 +379,11 @@ TEST_F(Program, MetafileValuesAtTheirStations) {
     zor_test::MetaFile m = read_metafile(dir + "/t.meta");
     ASSERT_TRUE(m.header);
     ASSERT_EQ(m.error, "");
-    std::vector<zor_test::MetaRecord> te = m.all("TE");
+    // A text drawn twice at one place is one text with its outline.
+    std::vector<zor_test::MetaRecord> te;
+    for (const auto& t : m.all("TE"))
+        if (std::none_of(te.begin(), te.end(), [&](const auto& o) { return o.text == t.text && o.points == t.points; }))
+            te.push_back(t);
 
     // Station positions in the plot domain, from the station table.
     ZOR_reset_all();
@@ -994,79 +999,344 @@ double contrast(const std::array<double, 3>& a, const std::array<double, 3>& b) 
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// The values, highs and lows of the main job stand out from the band
-// filled under them: from the metafile's own records (colours, viewports
-// and windows of the transformations, fills, texts), every number and
-// mark over a band is drawn in a colour of a contrast ratio of at least 2
-// to that band's colour at its point. Both samples, the 548 stations of
-// the second one crowding the bands.
-TEST_F(Program, StationValuesStandOutFromTheBands) {
-    int marks = 0;
-    for (const std::string& sample : {kSample, std::string(ZOR_SOURCE_DIR "/data/sample/26120900.mos")}) {
-        SCOPED_TRACE(sample);
-        std::vector<std::string> a = {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5",
-                                      "-va", spec, "-de", "m," + dir + "/v.meta", sample};
-        RunResult r = zormos(dir, a);
-        ASSERT_EQ(r.status, 0) << r.out << r.err;
-        zor_test::MetaFile m = read_metafile(dir + "/v.meta");
-        ASSERT_EQ(m.error, "");
-        std::map<int, std::array<double, 3>> rgb;
-        std::map<int, std::array<double, 4>> vp, win;
-        struct Fill {
-            std::vector<std::pair<double, double>> ndc;
-            int colour;
-        };
-        std::vector<Fill> fills;
-        int tran = 0, fill_colour = -1, text_colour = -1, fill_style = 1, checked = 0;
-        auto ndc = [&](std::pair<double, double> p) {
+// What a picture's texts and station strokes are drawn over, walked from
+// its metafile in drawing order: the colour table, the transformations and
+// the solid fills drawn so far. A text covers a box of its height and about
+// 0.8 of it a character, placed by its alignment; a stroke covers its
+// points and the middles of its segments. Under a point lies the last
+// solid fill around it (inside that fill's viewport), else the white paper.
+// A stroke drawn a second time over the same points (the same text at the
+// same place) in another colour and narrower has an outline: the first
+// drawing. Station strokes are the lines drawn between the map or the
+// analysis and the next message or transformation.
+struct Readability {
+    int texts = 0, strokes = 0, outlined = 0;
+    std::vector<std::string> faults;
+    std::vector<int> band_colours;  // the colours of the analysis's fills
+    // The colours of the station values and strokes (outlines left out).
+    std::set<int> value_colours, stroke_colours;
+    std::map<int, std::array<double, 3>> rgb;
+};
+
+Readability check_readability(const zor_test::MetaFile& m) {
+    Readability out;
+    const std::array<double, 3> paper = {1, 1, 1};
+    std::map<int, std::array<double, 4>> vp, win;
+    struct Fill {
+        std::vector<std::pair<double, double>> ndc;
+        std::array<double, 4> clip;
+        int colour;
+    };
+    std::vector<Fill> fills;
+    struct Drawn {
+        std::string key, where;  // what and the record's points as written
+        std::vector<std::pair<double, double>> ndc;
+        std::vector<int> under;  // -1 the paper
+        int colour;
+        double width;
+        bool outline = false;
+        int outlined_by = -1;
+        bool station = false;
+    };
+    std::vector<Drawn> drawn;
+    enum { kOther, kMap, kAnalysis, kStations } phase = kOther;
+    int tran = 0, fill_colour = -1, fill_style = 1, text_colour = 1, line_colour = 1, hor = 1, ver = 4;
+    double text_width = 0, line_width = 0, height = 0;
+    bool upright = true;
+    auto ndc = [&](std::pair<double, double> p) {
+        const auto& v = vp[tran];
+        const auto& w = win[tran];
+        return std::pair{v[0] + (p.first - w[0]) / (w[2] - w[0]) * (v[2] - v[0]),
+                         v[1] + (p.second - w[1]) / (w[3] - w[1]) * (v[3] - v[1])};
+    };
+    auto inside = [](const Fill& f, std::pair<double, double> p) {
+        if (p.first < f.clip[0] || p.first > f.clip[2] || p.second < f.clip[1] || p.second > f.clip[3]) return false;
+        bool in = false;
+        const auto& poly = f.ndc;
+        for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+            const auto& a = poly[i];
+            const auto& b = poly[j];
+            if ((a.second > p.second) != (b.second > p.second) &&
+                p.first < (b.first - a.first) * (p.second - a.second) / (b.second - a.second) + a.first)
+                in = !in;
+        }
+        return in;
+    };
+    auto under = [&](const std::vector<std::pair<double, double>>& pts) {
+        std::vector<int> cols;
+        for (const auto& p : pts) {
+            int c = -1;
+            for (const Fill& f : fills)
+                if (inside(f, p)) c = f.colour;
+            if (std::find(cols.begin(), cols.end(), c) == cols.end()) cols.push_back(c);
+        }
+        return cols;
+    };
+    for (const auto& rec : m.records) {
+        const auto& n = rec.numbers;
+        const std::string& k = rec.key;
+        if (k == "CLR" && n.size() >= 5) out.rgb[static_cast<int>(n[1])] = {n[2], n[3], n[4]};
+        if ((k == "VP" || k == "WIN") && n.size() >= 4) {
+            // "VP tran x0 y0 x1 y1" or the four values of the current one.
+            const size_t o = n.size() >= 5 ? 1 : 0;
+            const int t = o ? static_cast<int>(n[0]) : tran;
+            (k == "VP" ? vp : win)[t] = {n[o], n[o + 1], n[o + 2], n[o + 3]};
+        }
+        if (k == "ME") phase = rec.text.rfind("Map", 0) == 0 ? kMap : kOther;
+        if (k == "TR") {
+            tran = static_cast<int>(n.at(0));
+            if (tran == 3) phase = kAnalysis;
+            else if (tran == 2 && phase == kAnalysis) phase = kStations;
+            else if (tran != 2) phase = kOther;
+        }
+        if (phase == kMap && (k == "TE_CLR" || k == "TE_HGHT")) phase = kStations;
+        if (k == "FA_CLR") fill_colour = static_cast<int>(n.at(0));
+        if (k == "FA_INT") fill_style = static_cast<int>(n.at(0));
+        if (k == "TE_CLR") text_colour = static_cast<int>(n.at(0));
+        if (k == "PL_CLR") line_colour = static_cast<int>(n.at(0));
+        if (k == "TE_WDTH") text_width = n.at(0);
+        if (k == "PL_LW") line_width = n.at(0);
+        if (k == "TE_HGHT") height = n.at(0);
+        if (k == "TE_ALGN" && n.size() >= 2) hor = static_cast<int>(n[0]), ver = static_cast<int>(n[1]);
+        if (k == "TE_UP") upright = rec.points.at(0).first == 0;
+        if (k == "FA" && fill_style == 1 && phase != kStations) {
+            const auto& v = vp[tran];
+            Fill f{{}, {std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3])},
+                   fill_colour};
+            for (const auto& p : rec.points) f.ndc.push_back(ndc(p));
+            fills.push_back(f);
+            if (phase == kAnalysis) out.band_colours.push_back(fill_colour);
+        }
+        std::ostringstream where;
+        for (const auto& p : rec.points) where << p.first << "," << p.second << " ";
+        if (k == "TE" && !rec.text.empty() && !rec.points.empty()) {
+            const auto p = ndc(rec.points[0]);
             const auto& v = vp[tran];
             const auto& w = win[tran];
-            return std::pair{v[0] + (p.first - w[0]) / (w[2] - w[0]) * (v[2] - v[0]),
-                             v[1] + (p.second - w[1]) / (w[3] - w[1]) * (v[3] - v[1])};
-        };
-        auto inside = [](const std::vector<std::pair<double, double>>& poly, std::pair<double, double> p) {
-            bool in = false;
-            for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
-                const auto& a = poly[i];
-                const auto& b = poly[j];
-                if ((a.second > p.second) != (b.second > p.second) &&
-                    p.first < (b.first - a.first) * (p.second - a.second) / (b.second - a.second) + a.first)
-                    in = !in;
+            const double h = height * std::fabs((v[3] - v[1]) / (w[3] - w[1]));
+            const double len = 0.75 * h * static_cast<double>(rec.text.size());
+            const double x0 = hor == 2 ? p.first - len / 2 : (hor == 3 ? p.first - len : p.first);
+            const double y0 = ver <= 2 ? p.second - h : (ver == 3 ? p.second - h / 2 : p.second);
+            std::vector<std::pair<double, double>> pts;
+            if (upright) {
+                for (double fy : {0.3, 0.5, 0.7})
+                    for (size_t c = 0; c < rec.text.size(); c++)
+                        for (double fx : {0.25, 0.5, 0.75})
+                            pts.push_back({x0 + len * (static_cast<double>(c) + fx) / static_cast<double>(rec.text.size()),
+                                           y0 + fy * h});
+            } else {
+                pts.push_back(p);
             }
-            return in;
-        };
-        for (const auto& rec : m.records) {
-            const auto& n = rec.numbers;
-            if (rec.key == "CLR" && n.size() >= 5) rgb[static_cast<int>(n[1])] = {n[2], n[3], n[4]};
-            if ((rec.key == "VP" || rec.key == "WIN") && n.size() >= 5)
-                (rec.key == "VP" ? vp : win)[static_cast<int>(n[0])] = {n[1], n[2], n[3], n[4]};
-            if (rec.key == "TR") tran = static_cast<int>(n.at(0));
-            if (rec.key == "FA_CLR") fill_colour = static_cast<int>(n.at(0));
-            if (rec.key == "FA_INT") fill_style = static_cast<int>(n.at(0));
-            if (rec.key == "TE_CLR") text_colour = static_cast<int>(n.at(0));
-            if (rec.key == "FA" && fill_style == 1 && tran == 3) {
-                Fill f{{}, fill_colour};
-                for (const auto& p : rec.points) f.ndc.push_back(ndc(p));
-                fills.push_back(f);
-            }
-            if (rec.key != "TE" || rec.text.empty()) continue;
-            const bool mark = rec.text == "H" || rec.text == "L";
-            if (!mark && rec.text.find_first_not_of("-.0123456789") != std::string::npos) continue;
-            const auto p = ndc(rec.points.at(0));
-            const Fill* under = nullptr;
-            for (const Fill& f : fills)
-                if (inside(f.ndc, p)) under = &f;
-            if (under == nullptr) continue;
-            ASSERT_TRUE(rgb.count(text_colour) && rgb.count(under->colour)) << text_colour << " " << under->colour;
-            EXPECT_GE(contrast(rgb[text_colour], rgb[under->colour]), 2.0)
-                << "'" << rec.text << "' in colour " << text_colour << " over band colour " << under->colour;
-            checked++;
-            marks += mark;
+            // What the viewport cuts off is not drawn.
+            const double vx0 = std::min(v[0], v[2]), vx1 = std::max(v[0], v[2]);
+            const double vy0 = std::min(v[1], v[3]), vy1 = std::max(v[1], v[3]);
+            std::erase_if(pts, [&](const auto& q) {
+                return q.first <= vx0 || q.first >= vx1 || q.second <= vy0 || q.second >= vy1;
+            });
+            if (pts.empty()) continue;
+            drawn.push_back({"TE " + rec.text, where.str(), pts, under(pts), text_colour, text_width});
+            drawn.back().station = phase == kStations;
         }
-        EXPECT_GE(checked, 20);
+        if (k == "PL" && phase == kStations && rec.points.size() >= 2) {
+            std::vector<std::pair<double, double>> pts;
+            for (size_t i = 0; i < rec.points.size(); i++) {
+                pts.push_back(ndc(rec.points[i]));
+                if (i + 1 < rec.points.size()) {
+                    auto q = ndc(rec.points[i + 1]);
+                    pts.push_back({(pts.back().first + q.first) / 2, (pts.back().second + q.second) / 2});
+                }
+            }
+            drawn.push_back({"PL", where.str(), pts, under(pts), line_colour, line_width});
+            drawn.back().station = true;
+        }
     }
-    // The highs and lows of the analysis (the second sample has some).
-    EXPECT_GE(marks, 1);
+    // Outlines: an earlier drawing of the same thing, wider, in another colour.
+    for (size_t i = 0; i < drawn.size(); i++)
+        for (size_t j = i; j-- > 0 && i - j < 400;) {
+            const Drawn& o = drawn[j];
+            if (!o.outline && o.key == drawn[i].key && o.where == drawn[i].where && o.colour != drawn[i].colour &&
+                o.width > drawn[i].width) {
+                drawn[j].outline = true;
+                drawn[i].outlined_by = o.colour;
+                break;
+            }
+        }
+    auto colour = [&](int c) { return c < 0 ? paper : out.rgb.count(c) ? out.rgb[c] : std::array<double, 3>{0, 0, 0}; };
+    for (const Drawn& d : drawn) {
+        if (d.outline) continue;
+        (d.key == "PL" ? out.strokes : out.texts)++;
+        if (d.station) (d.key == "PL" ? out.stroke_colours : out.value_colours).insert(d.colour);
+        std::vector<int> against = d.under;
+        if (d.outlined_by >= 0) {
+            out.outlined++;
+            against = {d.outlined_by};
+        }
+        for (int c : against) {
+            const double ratio = contrast(colour(d.colour), colour(c));
+            if (ratio < 3.0) {
+                std::ostringstream f;
+                f << d.key << " at " << d.where.substr(0, 40) << " in colour " << d.colour << " over "
+                  << (c < 0 ? std::string("the paper") : "colour " + std::to_string(c)) << ": " << ratio << ":1 (under:";
+                for (int u : d.under) f << " " << u;
+                f << "; at " << d.ndc[0].first << "," << d.ndc[0].second << " .. " << d.ndc.back().first << ","
+                  << d.ndc.back().second << ")";
+                out.faults.push_back(f.str());
+            }
+        }
+    }
+    return out;
+}
+
+// Every text and every station stroke of a picture stands out from what
+// lies under it at 3:1 or better (the analysis's bands, the paper beside
+// them), or has an outline it stands out from: the main job on both
+// samples (the 548 stations of the second crowding the bands), the values
+// and barbs coloured by value bands without bands drawn, the same without
+// an interval, and a forecast in three frames over a real bulletin with
+// the colour bar, where no band takes the colour of the paper.
+TEST_F(Program, TextsAndBarbsStandOutFromWhatLiesUnder) {
+    const std::string pastel = "temp::value:ul,dewp::value:ll,wind::wbarb";
+    const std::string met = std::string(ZOR_REALDATA) + "/mos/pyiem_METNC1.txt";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        bool bands;
+    } cases[] = {
+        {"main job", {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-va", spec, kSample}, true},
+        {"548 stations",
+         {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-va", spec, ZOR_SOURCE_DIR "/data/sample/26120900.mos"},
+         true},
+        {"values in band colours", {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-va", pastel, kSample}, false},
+        {"values without interval", {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-va", pastel, kSample}, false},
+        {"three frames of a MET",
+         {"-mo", "nam", "-pr", "7", "-ft", "h12,h24,h36", "-in", "2", "-va", "temp::cf,temp::value", "-pp", "bar", met},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!zor_test::exists(c.args.back())) {
+            std::printf("skipped %s: %s not there\n", c.name, c.args.back().c_str());
+            continue;
+        }
+        std::vector<std::string> a = {"-fp", kEtc, "-de", "m," + dir + "/r.meta"};
+        a.insert(a.end(), c.args.begin(), c.args.end());
+        RunResult r = zormos(dir, a);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        zor_test::MetaFile m = read_metafile(dir + "/r.meta");
+        ASSERT_EQ(m.error, "");
+        Readability got = check_readability(m);
+        EXPECT_GE(got.texts, 20);
+        EXPECT_GE(got.strokes, c.args[c.args.size() - 2].find("wbarb") != std::string::npos ? 20 : 0);
+        for (size_t k = 0; k < got.faults.size() && k < 10; k++) ADD_FAILURE() << got.faults[k];
+        EXPECT_EQ(got.faults.size(), 0u);
+        EXPECT_EQ(got.band_colours.empty(), !c.bands);
+        // No band in the colour of the paper.
+        for (int b : got.band_colours) {
+            const auto& col = got.rgb[b];
+            EXPECT_GE(std::fabs(col[0] - 1) + std::fabs(col[1] - 1) + std::fabs(col[2] - 1), 0.15) << "band colour " << b;
+        }
+    }
+}
+
+// A colour the user gives the values and barbs (-cod, -cowd) is theirs
+// with an interval as without; without one the interval colours them by
+// their bands, several colours.
+TEST_F(Program, UserColoursOverValueBands) {
+    const std::string pastel = "temp::value:ul,dewp::value:ll,wind::wbarb";
+    const std::array<double, 3> red = {1, 0, 0}, blue = {0, 0, 1};
+    const struct {
+        std::vector<std::string> args;
+        bool given;
+    } cases[] = {
+        {{"-in", "5", "-cod", "red", "-cowd", "blue"}, true},
+        {{"-cod", "red", "-cowd", "blue"}, true},
+        {{"-in", "5"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        std::vector<std::string> a = {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h24", "-va", pastel,
+                                      "-de", "m," + dir + "/u.meta"};
+        a.insert(a.end(), c.args.begin(), c.args.end());
+        a.push_back(kSample);
+        RunResult r = zormos(dir, a);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        zor_test::MetaFile m = read_metafile(dir + "/u.meta");
+        Readability got = check_readability(m);
+        ASSERT_FALSE(got.value_colours.empty());
+        ASSERT_FALSE(got.stroke_colours.empty());
+        if (c.given) {
+            for (int v : got.value_colours) EXPECT_EQ(got.rgb[v], red) << "value colour " << v;
+            for (int v : got.stroke_colours) EXPECT_EQ(got.rgb[v], blue) << "barb colour " << v;
+        } else {
+            EXPECT_GE(got.value_colours.size(), 3u);
+            EXPECT_GE(got.stroke_colours.size(), 3u);
+        }
+    }
+}
+
+// A picture without bands draws every pixel in the background or in a
+// colour that stands out from it at 3:1 (pure green values, yellow and
+// pale band colours darken on paper; white labels and barbs turn dark on
+// a yellow window): the values in band colours and without an interval
+// on the colour PostScript page as Ghostscript renders it, and on the
+// window over its black background and over -bg yellow.
+TEST_F(Program, NothingFadesIntoTheBackground) {
+    const std::string pastel = "temp::value:ul,dewp::value:ll,wind::wbarb";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        bool window;
+        std::array<double, 3> background;
+    } cases[] = {
+        {"page, values in band colours", {"-in", "5", "-de", "p," + dir + "/p.ps,color"}, false, {1, 1, 1}},
+        {"page, no interval", {"-de", "p," + dir + "/p.ps,color"}, false, {1, 1, 1}},
+        {"window", {"-in", "5"}, true, {0, 0, 0}},
+        {"window on yellow", {"-in", "5", "-bg", "yellow"}, true, {1, 1, 0}},
+        {"window on yellow, no interval", {"-bg", "yellow"}, true, {1, 1, 0}},
+    };
+    zor_test::Xvfb x;
+    const bool have_x = x.start("1280x1024x24");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.window && !have_x) {
+            std::printf("skipped %s: no Xvfb\n", c.name);
+            continue;
+        }
+        std::vector<std::string> a = {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h24", "-va", pastel};
+        a.insert(a.end(), c.args.begin(), c.args.end());
+        if (c.window) a.insert(a.end(), {"-de", "x", "-ge", "1000x800", "-ip", dir, "-pp", "png=w.png"});
+        a.push_back(kSample);
+        RunResult r = zormos(dir, a, c.window ? x.name() : "");
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        std::string png = dir + "/w.png";
+        if (!c.window) {
+            png = dir + "/p.png";
+            std::string gs_out;
+            ASSERT_EQ(zor_test::run_command("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r100 -sOutputFile=" + png +
+                                                " " + dir + "/p.ps",
+                                            &gs_out),
+                      0)
+                << gs_out;
+        }
+        zor_test::Picture pic;
+        ASSERT_TRUE(zor_test::read_ppm("/usr/bin/convert " + png + " ppm:-", &pic));
+        int drawn = 0, faint = 0;
+        std::string first;
+        for (int yy = 0; yy < pic.h; yy++)
+            for (int xx = 0; xx < pic.w; xx++) {
+                const unsigned char* p = pic.at(xx, yy);
+                const std::array<double, 3> col = {p[0] / 255.0, p[1] / 255.0, p[2] / 255.0};
+                if (col == c.background) continue;
+                drawn++;
+                if (contrast(col, c.background) < 3.0) {
+                    if (faint++ == 0)
+                        first = std::to_string(xx) + "," + std::to_string(yy) + ": " + std::to_string(p[0]) + " " +
+                                std::to_string(p[1]) + " " + std::to_string(p[2]);
+                }
+            }
+        EXPECT_GT(drawn, 1000);
+        EXPECT_EQ(faint, 0) << "first at " << first;
+    }
 }
 
 // The station plot of the variable menu places its items around the

@@ -80,6 +80,7 @@ GKS_ws* gks_ws_create(int type) {
     GKS_ws* ws = dev->create ? dev->create() : new GKS_ws;
     ws->dev = dev;
     ws->type = type;
+    ws->tran = gks_tran_create();
     return ws;
 }
 
@@ -87,6 +88,8 @@ void gks_ws_destroy(GKS_ws* ws) {
     if (ws == nullptr || ws == &st.none) return;
     if (st.cur == ws) st.cur = &st.none;
     if (st.opened == ws) st.opened = nullptr;
+    gks_tran_destroy(ws->tran);
+    ws->tran = nullptr;
     if (ws->dev->destroy)
         ws->dev->destroy(ws);
     else

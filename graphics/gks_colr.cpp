@@ -230,6 +230,13 @@ Gint gset_colr_rep(Gint /*ws_id*/, Gint colr_ind, Gcolr_rep* colr_rep) {
         gerr_printf("gset_colr_rep", "no color representation given\n");
         return -1;
     }
+    // Intensities run from 0 to 1; anything else is no colour a device has.
+    auto intensity = [](float v) { return v >= 0 && v <= 1; };
+    if (!intensity(colr_rep->red) || !intensity(colr_rep->green) || !intensity(colr_rep->blue)) {
+        gerr_printf("gset_colr_rep", "invalid color representation: %f %f %f\n", colr_rep->red, colr_rep->green,
+                    colr_rep->blue);
+        return -1;
+    }
     const GKS_dev* dev = gks_dev();
     if (dev->records) gnew_obj(OBJ_COLR_REP, colr_ind, (int)sizeof(Gcolr_rep), colr_rep);
     galloc_colr(colr_ind, colr_rep->red, colr_rep->green, colr_rep->blue);

@@ -228,6 +228,9 @@ int gcheck_attr_colr(const char* func, int* ind);
 constexpr float G_MAX_SIZE = 1000;
 // A width or size that can be set: a finite number from 0 to G_MAX_SIZE.
 inline bool gsize_fits(float v) { return v >= 0 && v <= G_MAX_SIZE; }
+// A factor that may also be negative (the spacing of text): a finite
+// number no further than G_MAX_SIZE from 0.
+inline bool gfactor_fits(float v) { return v >= -G_MAX_SIZE && v <= G_MAX_SIZE; }
 
 // Text and marker operations of the X back ends (gks_text.cpp,
 // gks_mark.cpp).

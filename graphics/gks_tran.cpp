@@ -375,6 +375,11 @@ bool gpts_finite(const char* func, Gint num_pt, const Gpt* array_pt) {
     return true;
 }
 
+float glen_NDC(float len) {
+    const Scale& k = cur().wn_vp;
+    return len * std::fmax(std::fabs(k.x), std::fabs(k.y));
+}
+
 int gget_xviewport(XRectangle* rect) {
     if (rect) *rect = cur().clip_rect;
     return 0;

@@ -485,6 +485,20 @@ int short_form(Domain* domain) {
     return 1;
 }
 
+// Whether a domain that fits a template is one a plot can be drawn on:
+// every value a number, at least 2 points a side, and a spacing that is
+// not zero (a map's spacing above zero; a diagram's extents may run
+// either way). A size domain holds no grid.
+bool drawable(const Domain& d) {
+    if (d.proj == PROJ_SIZE) return true;
+    const float values[] = {d.plat, d.plon, d.param[0], d.param[1], d.param[2], d.param[3], d.param[4],
+                            d.clat, d.clon, d.dx,       d.dy};
+    for (float v : values)
+        if (!std::isfinite(v)) return false;
+    if (d.nx < 2 || d.ny < 2 || d.dx == ZOR_MISS || d.dy == ZOR_MISS || d.dx == 0 || d.dy == 0) return false;
+    return !MAP_proj_is_earth(d.proj) || (d.dx > 0 && d.dy > 0);
+}
+
 // The first template the words fit, filled in: 1, 2 a region, -1 none.
 int decode_forms(int pc, char** pv, Domain* domain) {
     auto dbg = [](const char* m) { MESS_print(M_DEBUG_C, "%2d %s", 0, m); };
@@ -506,6 +520,10 @@ int decode_forms(int pc, char** pv, Domain* domain) {
         if (f.fill & FILL_STEP) domain->dx = domain->dy = 1.2f;
         if (f.fill & FILL_SHORT) res = short_form(domain);
         dbg(f.what);
+        if (res == 1 && !drawable(*domain)) {
+            MESS_print(M_DEBUG_C, "DOM_decode: no spacing, too few points or a value that is no number\n");
+            return -1;
+        }
         return res;
     }
     if (DOM_set_params(pc, pv, domain, I_REG, 0, 0, 0, 0, 0, 0, 0) != 0) return -1;

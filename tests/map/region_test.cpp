@@ -197,6 +197,19 @@ TEST_F(Region, InvalidDomainStrings) {
         "ps,40,-100,99999999999,5,1,1",
         "size,2147483647,5",
         "ll,40,-100,41,1000001,0.5,0.5",
+        // Grids that cannot be drawn: no spacing, a negative one, one that is
+        // no number, fewer than 2 points a side, a centre that is no number.
+        "40,-100,25,17,0",
+        "ll,40,-100,41,21,0.5,0",
+        "ps,40,-100,-1.2",
+        "lamb:25:-95:25:25,38,-98,93,65,nan,0.4",
+        "ll,40,-100,41,21,inf,0.5",
+        "40,-100,1,17,1.2",
+        "ll,40,-100,41,-3,0.5,0.5",
+        "nan,nan",
+        "40,inf,1.2",
+        "ps:nan,40,-100,1.2",
+        "xy,0,0,11,11,0,1",
     };
     for (const char* str : cases) {
         SCOPED_TRACE(str);

@@ -698,4 +698,12 @@ int gget_image(IMG_report* image) {
     return 1;
 }
 
+int gsave_image_as(const char* filename, int (*write)(const char* filename, IMG_report* image)) {
+    IMG_report image;
+    if (gget_image(&image) == 0) return 0;
+    const int written = write(filename, &image);
+    IMG_free(&image);
+    return written;
+}
+
 ZOR_RESET_REGISTER(421, gks_img_reset_module)

@@ -113,6 +113,42 @@ IMG_report two_colour_image(int w, int h, IMG_color left, IMG_color right) {
     return im;
 }
 
+// A direct-colour image of w x h whose colour changes from pixel to pixel:
+// red across, green down, blue against red; none is black.
+IMG_report gradient_image(int w, int h) {
+    IMG_report im;
+    IMG_init(&im);
+    im.width = w;
+    im.height = h;
+    im.depth = 24;
+    im.bits_pixel = 32;
+    im.bytes_line = 4 * w;
+    im.color_type = 0;
+    im.red = 0xFF0000;
+    im.grn = 0xFF00;
+    im.blu = 0xFF;
+    im.data = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(4) * w * h));
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            unsigned char* p = im.data + 4 * (static_cast<size_t>(j) * w + i);
+            p[0] = 0;
+            p[1] = static_cast<unsigned char>(i * 255 / std::max(w - 1, 1));
+            p[2] = static_cast<unsigned char>(64 + j * 191 / std::max(h - 1, 1));
+            p[3] = static_cast<unsigned char>(255 - i * 255 / std::max(w - 1, 1));
+        }
+    return im;
+}
+
+// The largest difference of a channel between two RGB byte strings of one
+// size (256 when the sizes differ).
+int worst_channel(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return 256;
+    int worst = 0;
+    for (size_t k = 0; k < a.size(); ++k)
+        worst = std::max(worst, std::abs(static_cast<unsigned char>(a[k]) - static_cast<unsigned char>(b[k])));
+    return worst;
+}
+
 // Colour of a window pixel as (r << 16 | g << 8 | b), through the
 // window's colormap on any visual.
 unsigned long rgb_at(const std::string& display, Drawable d, int x, int y) {
@@ -351,6 +387,42 @@ TEST_F(GksWindow, OverlayLeavesTheBackgroundsPixels) {
     EXPECT_EQ(pixel_of(x.name(), gget_draw_window(), vp.x + 5 + 10, vp.y + 10) & 0xFFFFFF,
               static_cast<unsigned long>(gget_color_ind(-1)) & 0xFFFFFF);
     IMG_free(&im);
+}
+
+// A frame with an overlaid gradient holds far more than 256 colours: the
+// PNG dump is RGB and equals the XWD dump (and the capture) pixel for
+// pixel; the GIF dump keeps every pixel near its colour, from a palette
+// built from the frame.
+TEST_F(GksWindow, DumpsOfMoreColoursThanAPaletteKeepThem) {
+    ASSERT_EQ(open_own(), 0);
+    define(2, 1, 1, 0);
+    gset_fill_colr_ind(2);
+    fill_rect(0.5f, 0.5f, 1, 1);
+    IMG_report g = gradient_image(300, 40);
+    goverlay_image(&g, "", 10, 10);
+    IMG_free(&g);
+    gupdate_window();
+    gsync();
+    IMG_report cap;
+    ASSERT_EQ(gget_image(&cap), 1);
+    const std::string pixels = capture_rgb(cap);
+    IMG_free(&cap);
+    const std::string dir = zor_test::make_temp_dir("zordumps");
+    struct Dump {
+        int type;
+        const char* name;
+        int near;  // largest channel difference to the window's
+    };
+    for (const Dump& d : {Dump{3, "d.xwd", 0}, Dump{58, "d.png", 0}, Dump{56, "d.gif", 16}}) {
+        const std::string f = dir + "/" + d.name;
+        gset_save_image_type(d.type);
+        ASSERT_EQ(gsave_image_file(f.c_str()), 1) << d.name;
+        EXPECT_LE(worst_channel(file_rgb(f), pixels), d.near) << d.name;
+    }
+    std::string out;
+    zor_test::run_command("pngcheck -v " + dir + "/d.png 2>&1", &out);
+    EXPECT_NE(out.find("24-bit RGB"), std::string::npos) << out;
+    zor_test::run_command("rm -rf " + dir, &out);
 }
 
 // ---- window keys ----

@@ -167,7 +167,9 @@ TEST_F(ImgFiles, GifWriterTablesAndPixels) {
     EXPECT_EQ(static_cast<unsigned char>(b[29]), 2);     // code size after the descriptor
     IMG_free(&one);
 
-    // 300 distinct values: those after the 256th take index 0.
+    // 300 distinct values: more than a palette holds. Every pixel keeps a
+    // colour near its own, from a palette of 256 built from the picture
+    // (none turns black, as taking index 0 would make them).
     IMG_report many = rgb_image(300, 1);
     for (int i = 0; i < 300; ++i) {
         unsigned char* p = many.data + 4 * i;
@@ -175,10 +177,18 @@ TEST_F(ImgFiles, GifWriterTablesAndPixels) {
         p[2] = static_cast<unsigned char>(i % 256);
         p[3] = 7;
     }
-    ASSERT_EQ(GIF_write(path("many.gif").c_str(), &many), 1);
     std::string want;
-    for (int i = 0; i < 300; ++i) want.append(reinterpret_cast<char*>(many.data) + 4 * (i < 256 ? i : 0) + 1, 3);
-    EXPECT_EQ(decoded_rgb(path("many.gif")), want);
+    for (int i = 0; i < 300; ++i) want.append(reinterpret_cast<char*>(many.data) + 4 * i + 1, 3);
+    ASSERT_EQ(GIF_write(path("many.gif").c_str(), &many), 1);
+    const std::string got = decoded_rgb(path("many.gif"));
+    ASSERT_EQ(got.size(), want.size());
+    int worst = 0;
+    for (size_t k = 0; k < want.size(); ++k)
+        worst = std::max(worst, std::abs(static_cast<unsigned char>(got[k]) - static_cast<unsigned char>(want[k])));
+    EXPECT_LE(worst, 2);
+    std::string out;
+    ASSERT_EQ(zor_test::run_command("/usr/bin/convert " + path("many.gif") + " -format '%k' info:", &out), 0);
+    EXPECT_EQ(std::atoi(out.c_str()), 256) << "colours in the file";
     IMG_free(&many);
 }
 
@@ -400,6 +410,22 @@ TEST_F(ImgFiles, PngWriterPaletteAndTexts) {
     for (int k = 0; k < 35; ++k) expect.append(reinterpret_cast<char*>(rgb.data) + k * 4 + 1, 3);
     EXPECT_EQ(decoded_rgb(f), expect);
     IMG_free(&rgb);
+
+    // More than 256 colours: an RGB file with every pixel's own colour.
+    IMG_report many = rgb_image(300, 2);
+    for (int k = 0; k < 600; ++k) {
+        unsigned char* p = many.data + 4 * k;
+        p[1] = static_cast<unsigned char>(k % 256);
+        p[2] = static_cast<unsigned char>(k / 3);
+        p[3] = static_cast<unsigned char>(255 - k % 256);
+    }
+    ASSERT_EQ(PNG_write(f.c_str(), &many), 1);
+    ASSERT_EQ(run_command("pngcheck -v " + f + " 2>&1", &out), 0) << out;
+    EXPECT_NE(out.find("300 x 2 image, 24-bit RGB"), std::string::npos) << out;
+    expect.clear();
+    for (int k = 0; k < 600; ++k) expect.append(reinterpret_cast<char*>(many.data) + k * 4 + 1, 3);
+    EXPECT_EQ(decoded_rgb(f), expect);
+    IMG_free(&many);
 }
 
 TEST_F(ImgFiles, PngReaderKinds) {

@@ -639,9 +639,70 @@ TEST(GksDirectColor, CaptureAndDumpsCarryTheWindowsColours) {
         EXPECT_EQ(file_rgb(f), pixels) << d.name;
     }
     IMG_free(&cap);
+
+    // Overlay images are drawn in their own colours: each channel of a
+    // pixel names an entry of that channel's map holding the intensity. A
+    // red palette image is red; a gradient's pixels are its colours.
+    IMG_report red = two_colour_image(40, 10, {1, 0, 0}, {1, 0, 0});
+    goverlay_image(&red, "", 5, 5);
+    IMG_free(&red);
+    IMG_report g = gradient_image(64, 16);
+    goverlay_image(&g, "", 5, 30);
+    gsync();
+    EXPECT_EQ(rgb_at(x.name(), gget_draw_window(), vp.x + 15, vp.y + 8), 0xFF0000ul);
+    for (int i : {0, 21, 42, 63})
+        for (int j : {0, 15}) {
+            const unsigned char* p = g.data + 4 * (static_cast<size_t>(j) * 64 + i);
+            const unsigned long got = rgb_at(x.name(), gget_draw_window(), vp.x + 5 + i, vp.y + 30 + j);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(static_cast<int>((got >> (16 - 8 * k)) & 0xFF), p[1 + k], 2) << i << " " << j << " " << k;
+        }
+    IMG_free(&g);
     alarm(0);
     std::string out;
     zor_test::run_command("rm -rf " + dir, &out);
+    reset_all();
+}
+
+// On a 16-bit DirectColor screen each channel's map holds 32 or 64
+// entries: every colour of a table of a hundred is drawn, each as near as
+// the channels' levels allow (none refused and drawn white).
+TEST(GksDirectColor, SixteenBitScreenDrawsEveryColourOfTheTable) {
+    reset_all();
+    zor_test::Xvfb x;
+    ASSERT_TRUE(x.start("1024x768x16", {"-cc", "5"})) << "Xvfb did not start";
+    alarm(180);
+    ASSERT_EQ(gopen_gks(nullptr, 0), 0);
+    ASSERT_EQ(gopen_ws(1, x.name().c_str(), DEV_DISPLAY), 0);
+    ASSERT_EQ(gget_visual()->c_class, DirectColor);
+    ASSERT_EQ(gget_win_depth(), 16);
+    XRectangle vp;
+    gget_xviewport(&vp);
+    constexpr int n = 100;
+    auto colour = [](int i, int k) { return static_cast<float>((i * (37 + 50 * k) + 20 * k) % 101) / 100.0f; };
+    for (int i = 0; i < n; ++i) {
+        define(2 + i, colour(i, 0), colour(i, 1), colour(i, 2));
+        gset_fill_colr_ind(2 + i);
+        const float x0 = static_cast<float>(i % 10) / 10, y0 = static_cast<float>(i / 10) / 10;
+        fill_rect(x0, y0, x0 + 0.09f, y0 + 0.09f);
+    }
+    gupdate_window();
+    gsync();
+    for (int i = 0; i < n; ++i) {
+        const int px = vp.x + static_cast<int>((static_cast<float>(i % 10) / 10 + 0.045f) * vp.width);
+        const int py = vp.y + static_cast<int>((1 - (static_cast<float>(i / 10) / 10 + 0.045f)) * vp.height);
+        const unsigned long got = rgb_at(x.name(), gget_draw_window(), px, py);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(static_cast<int>((got >> (16 - 8 * k)) & 0xFF), 255 * colour(i, k), 6) << i << " " << k;
+    }
+    // An overlay's colours too.
+    IMG_report red = two_colour_image(40, 10, {1, 0, 0}, {0, 0, 1});
+    goverlay_image(&red, "", 5, 5);
+    IMG_free(&red);
+    gsync();
+    EXPECT_EQ(rgb_at(x.name(), gget_draw_window(), vp.x + 10, vp.y + 8), 0xFF0000ul);
+    EXPECT_EQ(rgb_at(x.name(), gget_draw_window(), vp.x + 40, vp.y + 8), 0x0000FFul);
+    alarm(0);
     reset_all();
 }
 

@@ -533,6 +533,33 @@ int decode_forms(int pc, char** pv, Domain* domain) {
 
 }  // namespace
 
+int DOM_exact_text(const Domain* d, char* buf, size_t n) {
+    if (d == nullptr || buf == nullptr || n == 0) return 0;
+    buf[0] = '\0';
+    const MapProjection* p = MAP_projection(d->proj);
+    if (p == nullptr || p->words[0].word == nullptr || d->param[4] != ZOR_MISS || !drawable(*d)) return 0;
+    // The projection word with every field: "e" for the ellipsoid, the
+    // pole, four parameters (a missing value as its number); then the
+    // centre, the sizes and the spacing. Nine significant digits give a
+    // float back exactly.
+    std::string t = p->words[0].word;
+    if (d->ellipse) t += ":e";
+    char num[32];
+    for (float v : {d->plat, d->plon, d->param[0], d->param[1], d->param[2], d->param[3]}) {
+        std::snprintf(num, sizeof num, ":%.9g", static_cast<double>(v));
+        t += num;
+    }
+    // A word that cannot carry fields (one taken only bare) does not do.
+    if (MAP_proj_str(t.c_str()) != d->proj) return 0;
+    char rest[160];
+    std::snprintf(rest, sizeof rest, ",%.9g,%.9g,%d,%d,%.9g,%.9g", static_cast<double>(d->clat),
+                  static_cast<double>(d->clon), d->nx, d->ny, static_cast<double>(d->dx), static_cast<double>(d->dy));
+    t += rest;
+    if (t.size() + 1 > n) return 0;
+    zor_strlcpy(buf, t.c_str(), static_cast<int>(n));
+    return 1;
+}
+
 int DOM_decode(const char* str, Domain* domain) {
     Domain dummy;
     if (domain == nullptr) domain = &dummy;

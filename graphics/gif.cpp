@@ -4,11 +4,13 @@
 #include "graphics/gif.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
 #include "foundation/files.h"
 #include "foundation/mess.h"
@@ -526,9 +528,44 @@ int GIF_read(const char* filename, IMG_report* image, int type) {
     return read_frame(f, image, sc.global) ? 1 : 0;
 }
 
+GIF_colour::GIF_colour(const IMG_report* image)
+    : direct_(image->color_type == 0), colors_(image->colors), num_colors_(image->num_colors) {
+    masks_[0] = image->red;
+    masks_[1] = image->grn;
+    masks_[2] = image->blu;
+    if (!direct_) return;
+    const int depth = image->bits_pixel == 32 ? 32 : image->depth;
+    for (int k = 0; k < 3; ++k) {
+        int s = 0;
+        while (s < depth && ((masks_[k] >> s) & 1) == 0) ++s;
+        int b = 0;
+        while (s + b < depth && ((masks_[k] >> (s + b)) & 1) == 1) ++b;
+        shift_[k] = s;
+        bits_[k] = b;
+    }
+}
+
+unsigned char GIF_colour::channel(unsigned int v, int k) const {
+    unsigned int c = (v & masks_[k]) >> (shift_[k] >= 32 ? 31 : shift_[k]);
+    if (bits_[k] <= 8) return static_cast<unsigned char>(c << (8 - bits_[k]));
+    return static_cast<unsigned char>(c >> (bits_[k] - 8));
+}
+
+void GIF_colour::rgb(unsigned int v, unsigned char* out) const {
+    out[0] = out[1] = out[2] = 0;
+    if (direct_) {
+        for (int k = 0; k < 3; ++k) out[k] = channel(v, k);
+    } else if (colors_ != nullptr && static_cast<int>(v) < num_colors_) {
+        const IMG_color& c = colors_[v];
+        out[0] = static_cast<unsigned char>(std::clamp(255.0f * c.r, 0.0f, 255.0f));
+        out[1] = static_cast<unsigned char>(std::clamp(255.0f * c.g, 0.0f, 255.0f));
+        out[2] = static_cast<unsigned char>(std::clamp(255.0f * c.b, 0.0f, 255.0f));
+    }
+}
+
 GIF_reducer::GIF_reducer(const IMG_report* image, std::vector<GIF_entry>& pal, std::vector<unsigned char>& idx,
                          int* trans_ind, bool band_only)
-    : image_(*image), pal_(pal), idx_(idx), trans_(trans_ind), band_only_(band_only) {
+    : image_(*image), pal_(pal), idx_(idx), trans_(trans_ind), colour_(image), band_only_(band_only) {
     image_.data = nullptr;
     pal_.clear();
     *trans_ = -1;
@@ -538,21 +575,10 @@ GIF_reducer::GIF_reducer(const IMG_report* image, std::vector<GIF_entry>& pal, s
         idx_.clear();
     else
         idx_.resize(static_cast<size_t>(per_line_) * std::max(image->height, 0));
-    masks_[0] = image->red;
-    masks_[1] = image->grn;
-    masks_[2] = image->blu;
     if (image->color_type == 0) {
-        const int depth = image->bits_pixel == 32 ? 32 : image->depth;
-        for (int k = 0; k < 3; ++k) {
-            int s = 0;
-            while (s < depth && ((masks_[k] >> s) & 1) == 0) ++s;
-            int b = 0;
-            while (s + b < depth && ((masks_[k] >> (s + b)) & 1) == 1) ++b;
-            shift_[k] = s;
-            bits_[k] = b;
-        }
-        MESS_print(M_DEBUG_C, "mask: %d-%d %d-%d %d-%d\n", shift_[0], 8 - bits_[0], shift_[1], 8 - bits_[1],
-                   shift_[2], 8 - bits_[2]);
+        auto lost = [this](int k) { return 8 - colour_.bits(k); };
+        MESS_print(M_DEBUG_C, "mask: %d-%d %d-%d %d-%d\n", colour_.shift(0), lost(0), colour_.shift(1), lost(1),
+                   colour_.shift(2), lost(2));
     }
     MESS_print(M_DEBUG, "width: %d\n", image->width);
     MESS_print(M_DEBUG, "height: %d\n", image->height);
@@ -562,12 +588,6 @@ GIF_reducer::GIF_reducer(const IMG_report* image, std::vector<GIF_entry>& pal, s
 }
 
 GIF_reducer::~GIF_reducer() { MESS_print(M_DEBUG, "num_color: %d\n", static_cast<int>(pal_.size())); }
-
-unsigned char GIF_reducer::channel(unsigned int v, int k) const {
-    unsigned int c = (v & masks_[k]) >> (shift_[k] >= 32 ? 31 : shift_[k]);
-    if (bits_[k] <= 8) return static_cast<unsigned char>(c << (8 - bits_[k]));
-    return static_cast<unsigned char>(c >> (bits_[k] - 8));
-}
 
 int GIF_reducer::index_of(unsigned int v) {
     const unsigned int slot = (v ^ (v >> 8) ^ (v >> 16)) % kMemo;
@@ -588,20 +608,16 @@ int GIF_reducer::find_or_add(unsigned int v) {
         }
     if (found < 0 && pal_.size() < 256) {
         GIF_entry en{v, 0, 0, 0};
-        if (image_.color_type == 0) {
-            en.r = channel(v, 0);
-            en.g = channel(v, 1);
-            en.b = channel(v, 2);
-        } else if (image_.colors != nullptr && static_cast<int>(v) < image_.num_colors) {
-            const IMG_color& c = image_.colors[v];
-            en.r = static_cast<unsigned char>(std::clamp(255.0f * c.r, 0.0f, 255.0f));
-            en.g = static_cast<unsigned char>(std::clamp(255.0f * c.g, 0.0f, 255.0f));
-            en.b = static_cast<unsigned char>(std::clamp(255.0f * c.b, 0.0f, 255.0f));
-        }
+        unsigned char c[3];
+        colour_.rgb(v, c);
+        en.r = c[0];
+        en.g = c[1];
+        en.b = c[2];
         found = static_cast<int>(pal_.size());
         if (v == back_ && *trans_ < 0) *trans_ = found;
         pal_.push_back(en);
     }
+    if (found < 0) overflowed_ = true;
     return found < 0 ? 0 : found;
 }
 
@@ -661,9 +677,163 @@ void GIF_reducer::add(const IMG_report* band) {
     }
 }
 
-void GIF_reduce(const IMG_report* image, std::vector<GIF_entry>& pal, std::vector<unsigned char>& idx, int* trans_ind) {
+bool GIF_reduce(const IMG_report* image, std::vector<GIF_entry>& pal, std::vector<unsigned char>& idx, int* trans_ind) {
     GIF_reducer reducer(image, pal, idx, trans_ind);
     if (image->data != nullptr) reducer.add(image);
+    return !reducer.overflowed();
+}
+
+namespace {
+
+// A colour of a picture, 0xRRGGBB, and how many pixels have it.
+struct Tally {
+    std::uint32_t rgb;
+    std::uint64_t count;
+};
+
+int channel_of(std::uint32_t rgb, int k) { return static_cast<int>((rgb >> (16 - 8 * k)) & 0xFF); }
+
+// A box of the colour cube: the tallies [lo, hi) of a shared array.
+struct Box {
+    size_t lo, hi;
+    int widest = 0;  // channel of the largest extent
+    int extent = 0;  // that extent
+};
+
+void measure(Box& b, const std::vector<Tally>& t) {
+    int lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
+    for (size_t i = b.lo; i < b.hi; ++i)
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], channel_of(t[i].rgb, k));
+            hi[k] = std::max(hi[k], channel_of(t[i].rgb, k));
+        }
+    b.extent = -1;
+    for (int k = 0; k < 3; ++k)
+        if (hi[k] - lo[k] > b.extent) {
+            b.extent = hi[k] - lo[k];
+            b.widest = k;
+        }
+}
+
+// At most n colours standing for the tallies: the box of the largest
+// extent is cut across it where half its pixels lie on either side, until
+// there are n boxes or none can be cut; each box gives its pixels' mean.
+std::vector<std::uint32_t> median_cut(std::vector<Tally>& t, size_t n) {
+    std::vector<Box> boxes;
+    if (!t.empty()) {
+        boxes.push_back({0, t.size()});
+        measure(boxes.back(), t);
+    }
+    while (boxes.size() < n) {
+        Box* cut = nullptr;
+        for (Box& b : boxes)
+            if (b.hi - b.lo > 1 && (cut == nullptr || b.extent > cut->extent)) cut = &b;
+        if (cut == nullptr) break;
+        const int k = cut->widest;
+        std::sort(t.begin() + static_cast<std::ptrdiff_t>(cut->lo), t.begin() + static_cast<std::ptrdiff_t>(cut->hi),
+                  [k](const Tally& a, const Tally& b) { return channel_of(a.rgb, k) < channel_of(b.rgb, k); });
+        std::uint64_t total = 0, run = 0;
+        for (size_t i = cut->lo; i < cut->hi; ++i) total += t[i].count;
+        size_t mid = cut->lo + 1;
+        for (size_t i = cut->lo; i + 1 < cut->hi; ++i) {
+            run += t[i].count;
+            mid = i + 1;
+            if (2 * run >= total) break;
+        }
+        Box upper = {mid, cut->hi};
+        cut->hi = mid;
+        measure(*cut, t);
+        measure(upper, t);
+        boxes.push_back(upper);
+    }
+    std::vector<std::uint32_t> out;
+    for (const Box& b : boxes) {
+        double sum[3] = {0, 0, 0}, w = 0;
+        for (size_t i = b.lo; i < b.hi; ++i) {
+            for (int k = 0; k < 3; ++k) sum[k] += static_cast<double>(channel_of(t[i].rgb, k)) * t[i].count;
+            w += static_cast<double>(t[i].count);
+        }
+        std::uint32_t rgb = 0;
+        for (int k = 0; k < 3; ++k) rgb = rgb << 8 | static_cast<std::uint32_t>(std::lround(sum[k] / w));
+        out.push_back(rgb);
+    }
+    return out;
+}
+
+}  // namespace
+
+void GIF_reduce_nearest(const IMG_report* image, std::vector<GIF_entry>& pal, std::vector<unsigned char>& idx,
+                        int* trans_ind) {
+    pal.clear();
+    idx.clear();
+    *trans_ind = -1;
+    const int per_line = std::max(img_line_pixels(image), 0), height = std::max(image->height, 0);
+    const int width = image->width;
+    if (image->data == nullptr || per_line == 0 || height == 0) return;
+    const GIF_colour colour(image);
+    const unsigned int back = static_cast<unsigned int>(gget_color_ind(-1));
+    auto rgb_of = [&colour](unsigned int v) {
+        unsigned char c[3];
+        colour.rgb(v, c);
+        return static_cast<std::uint32_t>(c[0]) << 16 | static_cast<std::uint32_t>(c[1]) << 8 | c[2];
+    };
+    // The pixel values as they are read (padding pixels value 0).
+    auto for_each_value = [&](auto&& visit) {
+        for (int j = 0; j < height; ++j) {
+            const unsigned char* line = image->data + static_cast<size_t>(j) * image->bytes_line;
+            for (int i = 0; i < per_line; ++i) visit(j, i, i < width ? img_pixel(image, line, i) : 0u);
+        }
+    };
+    // The colours of the pixels other than the background's.
+    std::unordered_map<std::uint32_t, std::uint64_t> counts;
+    bool has_back = false;
+    for_each_value([&](int, int, unsigned int v) {
+        if (v == back)
+            has_back = true;
+        else
+            ++counts[rgb_of(v)];
+    });
+    std::vector<Tally> tallies;
+    tallies.reserve(counts.size());
+    for (const auto& [rgb, n] : counts) tallies.push_back({rgb, n});
+    std::sort(tallies.begin(), tallies.end(), [](const Tally& a, const Tally& b) { return a.rgb < b.rgb; });
+    const std::vector<std::uint32_t> entries = median_cut(tallies, has_back ? 255 : 256);
+    constexpr unsigned int kNoValue = 0xFFFFFFFFu;
+    for (std::uint32_t rgb : entries)
+        pal.push_back({kNoValue, static_cast<unsigned char>(rgb >> 16), static_cast<unsigned char>(rgb >> 8),
+                       static_cast<unsigned char>(rgb)});
+    if (has_back) {
+        const std::uint32_t rgb = rgb_of(back);
+        *trans_ind = static_cast<int>(pal.size());
+        pal.push_back({back, static_cast<unsigned char>(rgb >> 16), static_cast<unsigned char>(rgb >> 8),
+                       static_cast<unsigned char>(rgb)});
+    }
+    // Each colour's nearest entry, found once; the background's pixels
+    // keep their own entry, which no other colour takes.
+    std::unordered_map<std::uint32_t, unsigned char> nearest;
+    nearest.reserve(counts.size());
+    for (const auto& [rgb, n] : counts) {
+        int best = 0;
+        long best_d = -1;
+        for (size_t e = 0; e < entries.size(); ++e) {
+            long d = 0;
+            for (int k = 0; k < 3; ++k) {
+                const long c = channel_of(rgb, k) - channel_of(entries[e], k);
+                d += c * c;
+            }
+            if (best_d < 0 || d < best_d) {
+                best_d = d;
+                best = static_cast<int>(e);
+            }
+        }
+        nearest[rgb] = static_cast<unsigned char>(best);
+    }
+    idx.resize(static_cast<size_t>(per_line) * height);
+    for_each_value([&](int j, int i, unsigned int v) {
+        idx[static_cast<size_t>(j) * per_line + i] =
+            v == back ? static_cast<unsigned char>(*trans_ind) : nearest[rgb_of(v)];
+    });
+    MESS_print(M_DEBUG, "num_color: %d of %d\n", static_cast<int>(pal.size()), static_cast<int>(counts.size()));
 }
 
 namespace {
@@ -731,7 +901,10 @@ int GIF_write(const char* filename, IMG_report* image) {
     std::vector<GIF_entry> pal;
     gst.indices.clear();
     int trans_ind = -1;
-    if (image->data != nullptr) GIF_reduce(image, pal, gst.indices, &trans_ind);
+    // A picture of more colours than the palette holds keeps each pixel's
+    // colour as near as a palette built from it allows.
+    if (image->data != nullptr && !GIF_reduce(image, pal, gst.indices, &trans_ind))
+        GIF_reduce_nearest(image, pal, gst.indices, &trans_ind);
     return write_gif(filename, image, pal, gst.indices, trans_ind);
 }
 
@@ -745,10 +918,13 @@ int GIF_dump(const char* filename) {
         reducer->add(band);
     });
     if (ok == 0) return 0;
+    const bool all = !reducer || !reducer->overflowed();
     reducer.reset();
-    const int written = write_gif(filename, &image, pal, gst.indices, trans_ind);
+    const int written = all ? write_gif(filename, &image, pal, gst.indices, trans_ind) : 0;
     IMG_free(&image);
-    return written;
+    // More colours than a palette holds: the drawing is read again, whole,
+    // and its palette built from all its colours.
+    return all ? written : gsave_image_as(filename, GIF_write);
 }
 
 ZOR_RESET_REGISTER(420, gif_reset_module)

@@ -26,11 +26,41 @@ struct GIF_entry {
     unsigned char r, g, b;
 };
 
+// The colour of a pixel value of a picture, 0..255 a channel: the
+// channels under its masks (direct colour), else its colour table entry
+// (black past the table).
+class GIF_colour {
+public:
+    explicit GIF_colour(const IMG_report* image);
+    void rgb(unsigned int v, unsigned char* out) const;
+    int shift(int k) const { return shift_[k]; }
+    int bits(int k) const { return bits_[k]; }
+
+private:
+    unsigned char channel(unsigned int v, int k) const;
+    bool direct_;
+    const IMG_color* colors_;
+    int num_colors_;
+    unsigned int masks_[3] = {0, 0, 0};
+    int shift_[3] = {0, 0, 0}, bits_[3] = {0, 0, 0};
+};
+
 // Reduces an image to at most 256 colours: idx gets a palette index for
 // every pixel of every line (padding pixels count as value 0), line after
 // line, img_line_pixels(image) indices per line. *trans is the index of
 // the first entry whose value is the background's pixel, -1 when none.
-void GIF_reduce(const IMG_report* image, std::vector<GIF_entry>& pal, std::vector<unsigned char>& idx, int* trans);
+// The palette has an entry for each pixel value up to the 256th; the
+// values after that take index 0. True when every value has its own
+// entry.
+bool GIF_reduce(const IMG_report* image, std::vector<GIF_entry>& pal, std::vector<unsigned char>& idx, int* trans);
+
+// The same for a picture of more colours than a palette holds: a palette
+// of at most 256 colours built from the picture's colours (boxes of the
+// colour cube cut where they hold the most pixels, each entry its box's
+// mean, the background's colour an entry of its own), every pixel given
+// the entry nearest its colour. *trans as above.
+void GIF_reduce_nearest(const IMG_report* image, std::vector<GIF_entry>& pal, std::vector<unsigned char>& idx,
+                        int* trans);
 
 // The same reduction fed band by band (as the capture hands the drawing
 // over): the picture's record gives the size, layout and colours, and
@@ -47,9 +77,10 @@ public:
     GIF_reducer(const GIF_reducer&) = delete;
     GIF_reducer& operator=(const GIF_reducer&) = delete;
     void add(const IMG_report* band);
+    // True when a value found the palette full (and took index 0).
+    bool overflowed() const { return overflowed_; }
 
 private:
-    unsigned char channel(unsigned int v, int k) const;
     int index_of(unsigned int v);
     int find_or_add(unsigned int v);
 
@@ -58,8 +89,8 @@ private:
     std::vector<unsigned char>& idx_;
     int* trans_;
     int per_line_ = 0;
-    unsigned int masks_[3] = {0, 0, 0};
-    int shift_[3] = {0, 0, 0}, bits_[3] = {0, 0, 0};
+    GIF_colour colour_;
+    bool overflowed_ = false;
     unsigned int back_ = 0;
     // Last value seen and its index.
     unsigned int last_value_ = 0;

@@ -7,8 +7,10 @@
 #include "graphics/gks_colr.h"
 #include "graphics/gks_colr_internal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
@@ -47,6 +49,43 @@ struct ColrState {
     int last_ind = 0;
 };
 constinit ColrState cs;
+
+// The channels of a DirectColor visual: a pixel holds, under each
+// channel's mask, an entry of that channel's own part of the colour map.
+// `entry` keeps, for each channel and each 8-bit intensity, the entry that
+// draws it (-1 not yet asked for), from the workstation's open on.
+struct DirectChannels {
+    bool ready = false;   // set up for the current window
+    bool direct = false;  // the window's visual is DirectColor
+    int shift[3] = {};
+    unsigned levels[3] = {};  // the largest entry of each channel
+    int bits = 8;             // significant bits of an intensity
+    int entry[3][256] = {};
+};
+constinit DirectChannels dc;
+
+// Sets up `dc` for the window's visual once per open.
+void direct_setup() {
+    if (dc.ready) return;
+    dc.ready = true;
+    dc.direct = false;
+    const Visual* vis = gget_visual();
+    if (gget_display() == nullptr || vis == nullptr || vis->c_class != DirectColor) return;
+    const unsigned long masks[3] = {vis->red_mask, vis->green_mask, vis->blue_mask};
+    unsigned long all = 0;
+    for (int k = 0; k < 3; k++) {
+        if (masks[k] == 0 || (all & masks[k]) != 0) return;
+        all |= masks[k];
+        dc.shift[k] = __builtin_ctzl(masks[k]);
+        const unsigned long levels = masks[k] >> dc.shift[k];
+        if ((levels & (levels + 1)) != 0 || levels > 255) return;
+        dc.levels[k] = static_cast<unsigned>(levels);
+    }
+    dc.bits = vis->bits_per_rgb >= 1 && vis->bits_per_rgb <= 16 ? vis->bits_per_rgb : 8;
+    for (auto& ch : dc.entry)
+        for (int& e : ch) e = -1;
+    dc.direct = true;
+}
 
 // -1 stands for the background entry in the getters.
 int entry(int ind) { return ind == -1 ? G_BACK_COLR : ind; }
@@ -166,7 +205,75 @@ unsigned channel_level(unsigned short v, unsigned levels, int bits, unsigned sho
     return best;
 }
 
+// The entry of DirectColor channel k nearest to the 16-bit intensity v
+// among those the map holds now.
+int nearest_entry(int k, unsigned short v) {
+    Display* dpy = gget_display();
+    std::vector<XColor> xc(dc.levels[k] + 1);
+    for (unsigned i = 0; i <= dc.levels[k]; i++) {
+        xc[i].pixel = static_cast<unsigned long>(i) << dc.shift[k];
+        xc[i].flags = DoRed | DoGreen | DoBlue;
+    }
+    XQueryColors(dpy, gget_colormap(), xc.data(), static_cast<int>(xc.size()));
+    int best = 0;
+    long best_d = -1;
+    for (unsigned i = 0; i <= dc.levels[k]; i++) {
+        const unsigned short c = k == 0 ? xc[i].red : k == 1 ? xc[i].green : xc[i].blue;
+        const long d = std::labs(static_cast<long>(c) - static_cast<long>(v));
+        if (best_d < 0 || d < best_d) {
+            best_d = d;
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
+}
+
+// The entry of DirectColor channel k that draws the 8-bit intensity v:
+// the intensity is cut to the channel's levels, and an entry of that
+// value is shared or allocated (the other channels black, which every
+// map has); where the map has no room, the nearest entry it holds. Every
+// intensity of the same level gets the same entry.
+int direct_entry(int k, unsigned v) {
+    if (dc.entry[k][v] >= 0) return dc.entry[k][v];
+    const unsigned levels = dc.levels[k];
+    const unsigned level = (v * levels + 127) / 255;
+    const unsigned short want = level_value(level, levels, dc.bits);
+    XColor c{};
+    c.flags = DoRed | DoGreen | DoBlue;
+    (k == 0 ? c.red : k == 1 ? c.green : c.blue) = want;
+    int e;
+    if (XAllocColor(gget_display(), gget_colormap(), &c))
+        e = static_cast<int>((c.pixel >> dc.shift[k]) & levels);
+    else
+        e = nearest_entry(k, want);
+    for (unsigned u = 0; u < 256; u++)
+        if ((u * levels + 127) / 255 == level) dc.entry[k][u] = e;
+    return e;
+}
+
+// A DirectColor visual whose channels hold fewer entries than the colour
+// table has colours: the table's colours share channel entries.
+bool direct_shared() {
+    direct_setup();
+    if (!dc.direct) return false;
+    return std::min({dc.levels[0], dc.levels[1], dc.levels[2]}) + 1 < static_cast<unsigned>(NUM_COLR);
+}
+
 }  // namespace
+
+bool gdirect_color() {
+    direct_setup();
+    return dc.direct;
+}
+
+unsigned long gdirect_pixel(unsigned char r, unsigned char g, unsigned char b) {
+    direct_setup();
+    if (!dc.direct) return 0;
+    const unsigned char v[3] = {r, g, b};
+    unsigned long pixel = 0;
+    for (int k = 0; k < 3; k++) pixel |= static_cast<unsigned long>(direct_entry(k, v[k])) << dc.shift[k];
+    return pixel;
+}
 
 bool true_color_alloc(const Visual* vis, int depth, XColor* c) {
     const int bits = true_color_bits(vis, depth);
@@ -211,6 +318,7 @@ void gks_colr_reset_module() {
     cs.background[0] = '\0';
     cs.def_colormap = cs.user_colormap = 0;
     cs.last_ind = 0;
+    dc.ready = false;
 }
 ZOR_RESET_REGISTER(405, gks_colr_reset_module)
 
@@ -228,6 +336,13 @@ Gint gset_colr_rep(Gint /*ws_id*/, Gint colr_ind, Gcolr_rep* colr_rep) {
     }
     if (colr_rep == nullptr) {
         gerr_printf("gset_colr_rep", "no color representation given\n");
+        return -1;
+    }
+    // Intensities run from 0 to 1; anything else is no colour a device has.
+    auto intensity = [](float v) { return v >= 0 && v <= 1; };
+    if (!intensity(colr_rep->red) || !intensity(colr_rep->green) || !intensity(colr_rep->blue)) {
+        gerr_printf("gset_colr_rep", "invalid color representation: %f %f %f\n", colr_rep->red, colr_rep->green,
+                    colr_rep->blue);
         return -1;
     }
     const GKS_dev* dev = gks_dev();
@@ -275,6 +390,16 @@ int gx_alloc_colr(int ind) {
     c.green = x_comp(cs.grn[ind]);
     c.blue = x_comp(cs.blu[ind]);
     c.flags = DoRed | DoGreen | DoBlue;
+    if (direct_shared()) {
+        // A cell of its own for each colour would use up the channels'
+        // entries after a few dozen colours: every colour of the table is
+        // made of shared entries, each channel cut to its levels.
+        auto byte = [](float v) { return static_cast<unsigned char>(std::lround(255 * std::clamp(v, 0.0f, 1.0f))); };
+        const unsigned long pixel = gdirect_pixel(byte(cs.red[ind]), byte(cs.grn[ind]), byte(cs.blu[ind]));
+        cs.color_ind[ind] = static_cast<int>(pixel);
+        print_server_colr("Allocated new RW Cells", ind, pixel, c);
+        return cs.color_ind[ind];
+    }
     if (cs.color_ind[ind] < 0) {
         unsigned long pixel = 0;
         if (cs.rw_colors) {
@@ -365,6 +490,7 @@ int gx_own_colormap() {
 
 int ginit_xcolr() {
     for (int& c : cs.color_ind) c = -1;
+    dc.ready = false;
     return 0;
 }
 

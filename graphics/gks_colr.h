@@ -34,4 +34,13 @@ int gset_user_cmap(Colormap map);
 Colormap gget_user_cmap();
 Colormap gget_colormap();
 
+// Whether the window's visual is DirectColor (channel masks of disjoint
+// runs of at most 8 bits).
+bool gdirect_color();
+// On such a visual, the pixel that draws the colour r, g, b (0..255 a
+// channel) as near as the window's colour map allows: each channel an
+// entry of that channel's own map holding the intensity cut to the
+// channel's levels, shared or allocated as needed. 0 on any other visual.
+unsigned long gdirect_pixel(unsigned char r, unsigned char g, unsigned char b);
+
 #endif

@@ -132,10 +132,23 @@ struct GKS_dev {
 // kind. A back end with state of its own derives its record from this one
 // and makes it in its `create`; its operations find it as the current
 // workstation.
+//
+// Each workstation keeps its own normalisation and workstation
+// transformations (`tran`, made by gks_ws_create): a copy of the picture
+// into a file sets up the transformations of its drawing area on its own
+// workstation, and the window's are as they were when it is current again.
+// A workstation without them (the one current when none is open) uses the
+// kernel's idle set.
+struct GKS_tran;
 struct GKS_ws {
     const GKS_dev* dev;
     int type;
+    GKS_tran* tran = nullptr;
 };
+// A set of transformations at the start state (unit squares,
+// transformation 0, a 640 x 512 device), and its release (gks_tran.cpp).
+GKS_tran* gks_tran_create();
+void gks_tran_destroy(GKS_tran* tran);
 
 // Makes a workstation of device kind `type` (not yet opened); NULL for a
 // kind without a back end. Release it with gks_ws_destroy.
@@ -219,6 +232,9 @@ int gcheck_attr_colr(const char* func, int* ind);
 constexpr float G_MAX_SIZE = 1000;
 // A width or size that can be set: a finite number from 0 to G_MAX_SIZE.
 inline bool gsize_fits(float v) { return v >= 0 && v <= G_MAX_SIZE; }
+// A factor that may also be negative (the spacing of text): a finite
+// number no further than G_MAX_SIZE from 0.
+inline bool gfactor_fits(float v) { return v >= -G_MAX_SIZE && v <= G_MAX_SIZE; }
 
 // Text and marker operations of the X back ends (gks_text.cpp,
 // gks_mark.cpp).

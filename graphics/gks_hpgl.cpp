@@ -249,14 +249,16 @@ void apply_options(int count, char** list, bool roll_ok) {
         } else if (stricmp(w, "land") == 0) {
             ghpgl_set_rotate(0);
         } else if (gks_option_value(w, "scale", &value)) {
-            ghpgl_set_scale((float)std::atof(value));
+            float v;
+            if (gks_option_number(w, value, GKS_MIN_SCALE, GKS_MAX_SCALE, &v)) ghpgl_set_scale(v);
         } else if (gks_option_value(w, "lwidth", &value)) {
-            float bw = (float)std::atof(value);
-            if (bw > 0 && std::isfinite(bw)) ghpgl_set_base_width(bw);
+            // A pen of no width draws nothing.
+            float v;
+            if (gks_option_number(w, value, 0.01f, GKS_MAX_BASE_WIDTH, &v)) ghpgl_set_base_width(v);
         } else if (gks_option_value(w, "rot", &value)) {
             ghpgl_set_rotate(std::atoi(value));
         } else if (gks_option_value(w, "sz", &value)) {
-            if (std::sscanf(value, "%fx%f", &pw, &ph) == 2 && pw > 0 && ph > 0 && pw < 1000 && ph < 1000) {
+            if (gks_option_page(w, value, &pw, &ph)) {
                 ws.page_width = pw;
                 ws.page_height = ph;
             }
@@ -264,8 +266,7 @@ void apply_options(int count, char** list, bool roll_ok) {
             ws.page_width = pw;
             ws.page_height = ph;
         } else if (roll_ok && gks_option_value(w, "roll", &value)) {
-            pw = (float)std::atof(value);
-            if (pw > 0 && pw < 1000) {
+            if (gks_option_number(w, value, 0.1f, 999, &pw)) {
                 ws.page_width = pw;
                 ws.page_height = 23.5f;
             }

@@ -82,6 +82,8 @@ void place(const IMG_report* image, int x, int y, const XRectangle& vp, int* lef
     *top = y >= 0 ? vp.y + y : vp.y + vp.height + y - image->height;
 }
 
+int fill_ximage(IMG_report* img, XImage* ximg, long trans);
+
 // Prepares the X image of a record; false (nothing to draw) when there is
 // no conversion. The caller frees ximg->data.
 bool prepare(IMG_report* image, int trans, XImage* ximg) {
@@ -96,7 +98,7 @@ bool prepare(IMG_report* image, int trans, XImage* ximg) {
         for (auto& b : copy) b = static_cast<unsigned char>(map[b] >= 0 ? map[b] : 0);
         mapped.data = copy.data();
     }
-    if (gset_ximage_params(&mapped, ximg) == 0) return false;
+    if (fill_ximage(&mapped, ximg, trans) == 0) return false;
     if (ximg->data == reinterpret_cast<char*>(mapped.data)) {
         // Never hand out the record's or the local copy's buffer.
         const size_t n = static_cast<size_t>(ximg->bytes_per_line) * ximg->height;
@@ -239,9 +241,56 @@ bool convert_8_to_16(IMG_report* img, XImage* ximg, Visual* vis, int wdepth) {
     return true;
 }
 
-}  // namespace
+// Pixels for a DirectColor window, whose pixels name an entry of each
+// channel's own part of the colour map: every pixel's colour (its palette
+// entry, its channels, or its index as a grey) drawn by the entries that
+// hold it; a colour equal to the transparent pixel's takes that pixel.
+bool convert_direct(IMG_report* img, XImage* ximg, Visual* vis, int wdepth, long trans) {
+    const int w = img->width;
+    const int bytes = wdepth > 16 ? 4 : 2;
+    ximg->bits_per_pixel = 8 * bytes;
+    ximg->bytes_per_line = w * bytes;
+    ximg->byte_order = MSBFirst;
+    ximg->red_mask = vis->red_mask;
+    ximg->green_mask = vis->green_mask;
+    ximg->blue_mask = vis->blue_mask;
+    unsigned char t[3] = {0, 0, 0};
+    bool have_trans = false;
+    if (trans >= 0) {
+        XColor xc;
+        xc.pixel = static_cast<unsigned long>(trans);
+        XQueryColor(gget_display(), gget_colormap(), &xc);
+        t[0] = static_cast<unsigned char>(xc.red >> 8);
+        t[1] = static_cast<unsigned char>(xc.green >> 8);
+        t[2] = static_cast<unsigned char>(xc.blue >> 8);
+        have_trans = true;
+    }
+    const bool grey = img->color_type != 0 && (img->colors == nullptr || img->num_colors <= 0);
+    const GIF_colour colour(img);
+    unsigned char* buf = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(w) * bytes * img->height));
+    if (buf == nullptr) return false;
+    for (int j = 0; j < img->height; ++j) {
+        const unsigned char* s = img->data + static_cast<size_t>(j) * img->bytes_line;
+        unsigned char* d = buf + static_cast<size_t>(j) * w * bytes;
+        for (int i = 0; i < w; ++i, d += bytes) {
+            const unsigned int v = img_pixel(img, s, i);
+            unsigned char c[3];
+            if (grey)
+                c[0] = c[1] = c[2] = static_cast<unsigned char>(v);
+            else
+                colour.rgb(v, c);
+            const unsigned long p = have_trans && c[0] == t[0] && c[1] == t[1] && c[2] == t[2]
+                                        ? static_cast<unsigned long>(trans)
+                                        : gdirect_pixel(c[0], c[1], c[2]);
+            for (int b = 0; b < bytes; ++b) d[b] = static_cast<unsigned char>(p >> (8 * (bytes - 1 - b)));
+        }
+    }
+    ximg->data = reinterpret_cast<char*>(buf);
+    return true;
+}
 
-int gset_ximage_params(IMG_report* img, XImage* ximg) {
+// gset_ximage_params with the pixel an overlay leaves out (-1 none).
+int fill_ximage(IMG_report* img, XImage* ximg, long trans) {
     const int wdepth = gget_win_depth();
     std::memset(ximg, 0, sizeof *ximg);
     ximg->width = img->width;
@@ -254,7 +303,9 @@ int gset_ximage_params(IMG_report* img, XImage* ximg) {
     ximg->bitmap_pad = 32;
     ximg->depth = wdepth;
     Visual* vis = gget_visual();
-    if (wdepth == 24 && (img->depth == 24 || img->bits_pixel == 32)) {
+    if (vis != nullptr && wdepth > 8 && gdirect_color()) {
+        if (!convert_direct(img, ximg, vis, wdepth, trans)) return 0;
+    } else if (wdepth == 24 && (img->depth == 24 || img->bits_pixel == 32)) {
         if (!convert_true_color(img, ximg, vis)) return 0;
     } else if (wdepth == 24 && img->depth == 8) {
         if (!convert_8_to_24(img, ximg, vis)) return 0;
@@ -287,6 +338,10 @@ int gset_ximage_params(IMG_report* img, XImage* ximg) {
     MESS_print(M_DEBUG, "bytes_per_line: %d\n", ximg->bytes_per_line);
     return 1;
 }
+
+}  // namespace
+
+int gset_ximage_params(IMG_report* img, XImage* ximg) { return fill_ximage(img, ximg, -1); }
 
 int gload_image(IMG_report* image, int x, int y) {
     if (image == nullptr) return 0;
@@ -696,6 +751,14 @@ int gget_image(IMG_report* image) {
         return 0;
     }
     return 1;
+}
+
+int gsave_image_as(const char* filename, int (*write)(const char* filename, IMG_report* image)) {
+    IMG_report image;
+    if (gget_image(&image) == 0) return 0;
+    const int written = write(filename, &image);
+    IMG_free(&image);
+    return written;
 }
 
 ZOR_RESET_REGISTER(421, gks_img_reset_module)

@@ -33,6 +33,9 @@ int gget_save_image_type();
 int gsave_image_file(const char* filename);
 // Captures the drawable; 1 done, 0 failure.
 int gget_image(IMG_report* image);
+// Captures the drawable whole and writes it with `write`; the writer's
+// result, 0 when the capture fails.
+int gsave_image_as(const char* filename, int (*write)(const char* filename, IMG_report* image));
 // Captures the drawable band by band: image gets the picture's size,
 // layout and colours (no pixels), and take gets every band of lines in
 // turn, top first, as a record of that layout holding the band's lines

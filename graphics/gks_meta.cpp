@@ -993,12 +993,15 @@ constexpr int WHITE_IND = 1;
 // The background and foreground entries stay the current workstation's
 // own: the picture's white foreground redefined on paper would draw its
 // labels white on the white page.
-bool play_color(Reader& r) {
+bool play_color(Reader& r, const char** why) {
     int ws = 0, ind = 0;
     Gcolr_rep rep;
     if (!r.integer(&ws) || !r.integer(&ind) || !r.real(&rep.red) || !r.real(&rep.green) || !r.real(&rep.blue))
         return false;
-    if (ind != BLACK_IND && ind != WHITE_IND) gset_colr_rep(1, ind, &rep);
+    if (ind != BLACK_IND && ind != WHITE_IND && gset_colr_rep(1, ind, &rep) != 0) {
+        *why = "the value is refused";
+        return false;
+    }
     return true;
 }
 
@@ -1059,7 +1062,7 @@ bool play(Reader& r, const std::string& key, const char* file, Placement& place,
     }
     if (key == "PL" || key == "FA" || key == "PM") return play_points(r, key, why);
     if (key == "TE") return play_text(r, file);
-    if (key == "CLR") return play_color(r);
+    if (key == "CLR") return play_color(r, why);
     if (key == "TE_UP" || key == "TE_ALGN" || key == "TE_FNT") return play_text_pair(r, key);
     if (key == "WS_WIN") return play_ws_window(r, place, why);
     return play_setter(r, key, why);

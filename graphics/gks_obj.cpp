@@ -87,10 +87,16 @@ Kept keep() {
     return k;
 }
 
+// The window's transformations are its workstation's own and were not
+// touched by the copy; only the size of the drawing area goes back.
 void restore(const Kept& k, bool size) {
     ob.redraw = k.redraw;
     ob.cache = k.cache;
-    if (size) gset_win_size(k.width, k.height);
+    if (size) {
+        GKS_area& a = gks_area();
+        a.win_width = k.width;
+        a.win_height = k.height;
+    }
     gset_cursor(k.cursor);
 }
 
@@ -124,8 +130,8 @@ void copy_done(const Kept& k, bool size) {
 // The drawing state of a copy into a file of device kind `kind`: stored
 // attributes at their defaults, so that every setter of the list takes
 // effect (a setter that repeats the current value does nothing), and the
-// transformations of the file's drawing area. The window's frames are
-// left alone.
+// transformations of the file's drawing area on the copy's own
+// workstation. The window's frames and transformations are left alone.
 void fresh_state(int kind) {
     greset_text();
     greset_line();

@@ -491,11 +491,13 @@ void apply_options(int count, char** list, float* width, float* height) {
         } else if (stricmp(w, "gray") == 0) {
             gps_set_colorPS(0);
         } else if (gks_option_value(w, "scale", &value)) {
-            gps_set_scale((float)std::atof(value));
+            float v;
+            if (gks_option_number(w, value, GKS_MIN_SCALE, GKS_MAX_SCALE, &v)) gps_set_scale(v);
         } else if (gks_option_value(w, "lwidth", &value)) {
-            gps_set_base_width(std::atoi(value));
+            float v;
+            if (gks_option_number(w, value, 0, GKS_MAX_BASE_WIDTH, &v)) gps_set_base_width((int)v);
         } else if (gks_option_value(w, "sz", &value)) {
-            if (std::sscanf(value, "%fx%f", &pw, &ph) == 2 && pw > 0 && ph > 0) {
+            if (gks_option_page(w, value, &pw, &ph)) {
                 *width = pw;
                 *height = ph;
             }
@@ -962,6 +964,30 @@ bool gks_option_value(const char* word, const char* key, const char** value) {
     if (word == nullptr || strnicmp(word, key, n) != 0 || word[n] == '\0' || word[n + 1] == '\0') return false;
     *value = word + n + 1;
     return true;
+}
+
+bool gks_option_number(const char* word, const char* value, float lo, float hi, float* number) {
+    char* end = nullptr;
+    const double v = std::strtod(value, &end);
+    if (end != value && *end == '\0' && v >= lo && v <= hi) {
+        *number = static_cast<float>(v);
+        return true;
+    }
+    MESS_print(M_WARN, "gopen_ws: page option %s refused: a number from %g to %g is needed\n", word,
+               static_cast<double>(lo), static_cast<double>(hi));
+    return false;
+}
+
+bool gks_option_page(const char* word, const char* value, float* width, float* height) {
+    float w = 0, h = 0;
+    char rest = '\0';
+    if (std::sscanf(value, "%fx%f%c", &w, &h, &rest) == 2 && w > 0 && h > 0 && w < 1000 && h < 1000) {
+        *width = w;
+        *height = h;
+        return true;
+    }
+    MESS_print(M_WARN, "gopen_ws: page option %s refused: a size WxH in inches below 1000 is needed\n", word);
+    return false;
 }
 
 void gks_panel_geometry(const char* geom, int* x, int* y, int* width, int* height) {

@@ -62,6 +62,18 @@ bool gks_page_size(const char* word, float* width, float* height);
 // carries no value and gives false.
 bool gks_option_value(const char* word, const char* key, const char** value);
 
+// The number `value` of the page option `word` when it lies within lo..hi;
+// otherwise (no number, text after it, not finite, out of range) false
+// after a message naming the word, and the setting stays as it was.
+bool gks_option_number(const char* word, const char* value, float lo, float hi, float* number);
+// The page size "WxH" of the option `word` in inches, each side above 0
+// and below 1000; otherwise false after a message.
+bool gks_option_page(const char* word, const char* value, float* width, float* height);
+// Limits of the page options the file devices take: a scale of the
+// picture, a base line width.
+constexpr float GKS_MIN_SCALE = 0.01f, GKS_MAX_SCALE = 100;
+constexpr float GKS_MAX_BASE_WIDTH = 100;
+
 // A panel geometry ("P" or "p" and SX x SY + OX + OY) applied to the
 // drawing area (y counted upwards).
 void gks_panel_geometry(const char* geom, int* x, int* y, int* width, int* height);

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -310,6 +311,7 @@ float gks_text_expan() { return ts.text_expan; }
 float gks_text_width() { return ts.text_width; }
 float gget_text_width() { return ts.text_width; }
 float gks_text_space() { return ts.text_space; }
+float gks_text_char_space() { return ts.text_char_space; }
 void gks_text_up(float* x, float* y) {
     *x = ts.upx;
     *y = ts.upy;
@@ -363,7 +365,10 @@ int gdel_text_gc() {
 
 Gint gset_char_ht(Gfloat char_ht) {
     if (not_open("gset_char_ht")) return -1;
-    if (!(char_ht >= 0)) {
+    // A height is refused when it is no size, or when in the current
+    // transformation it spans far more than any page (the sizes of the
+    // other attributes have the same bound).
+    if (!(char_ht >= 0) || !(glen_NDC(char_ht) <= G_MAX_SIZE)) {
         gerr_printf("gset_char_ht", "invalid character height: %f\n", char_ht);
         return -1;
     }
@@ -375,7 +380,7 @@ Gint gset_char_ht(Gfloat char_ht) {
 
 Gint gset_expan(Gfloat expansion) {
     if (not_open("gset_expan")) return -1;
-    if (!(expansion >= 0)) {
+    if (!gsize_fits(expansion)) {
         gerr_printf("gset_expan", "invalid expansion factor: %f\n", expansion);
         return -1;
     }
@@ -402,6 +407,10 @@ Gint gset_text_width(Gfloat textwidth) {
 
 Gint gset_space(Gfloat space) {
     if (not_open("gset_space")) return -1;
+    if (!gfactor_fits(space)) {
+        gerr_printf("gset_space", "invalid character spacing: %f\n", space);
+        return -1;
+    }
     if (space == ts.text_space) return 0;
     ts.text_space = space;
     if (gks_dev()->records) gnew_obj(OBJ_TEXT_SPACE, 1, (int)sizeof(float), &ts.text_space);
@@ -410,6 +419,10 @@ Gint gset_space(Gfloat space) {
 
 Gint gset_char_space(Gfloat space) {
     if (not_open("gset_char_space")) return -1;
+    if (!gfactor_fits(space)) {
+        gerr_printf("gset_char_space", "invalid character spacing: %f\n", space);
+        return -1;
+    }
     if (space == ts.text_char_space) return 0;
     ts.text_char_space = space;
     if (gks_dev()->records) gnew_obj(OBJ_TEXT_CSPACE, 1, (int)sizeof(float), &ts.text_char_space);
@@ -515,7 +528,9 @@ Gint gtext(Gpt* text_pos, const Gchar* char_string) {
             }
             dev->text_shadow(0);
         }
-        text(x, y, s);
+        // A text that cannot be drawn at its size fails (with the
+        // message of the stroke renderer).
+        if (text(x, y, s) != 0) return -1;
     } else if (ts.font_type == 2 && dev->server_text) {
         dev->server_text(x, y, char_string);
     }
@@ -536,15 +551,22 @@ int lay_strokes(float ox, float oy, const unsigned char* string, Begin begin, St
     auto advance = [&](unsigned char c) { return fixed ? pitch : 100 * ts.text_space + ts.font_size[c]; };
 
     // Length: the advances of all but the last, plus the last's width.
+    // `run` bounds how far the pen can move either way.
     float len = 0;
+    double run = 0;
     for (int i = 0; i < nchar; i++) {
         float add = i < nchar - 1 ? advance(string[i])
                     : fixed       ? 100 * ts.text_char_space
                                   : (float)ts.font_size[string[i]];
         len = std::trunc(len + add);
+        run += std::fabs(add) + std::fabs(fixed ? pitch : 100 * ts.text_space + kBlankWidth);
     }
     len = std::trunc(len * ts.text_expan);
     if (!std::isfinite(len)) return -1;
+    // Every stroke point lies within `reach` of the text's position: when
+    // that is past the number range no point can be drawn.
+    const double reach = ts.text_height / 105.0 * (std::fabs(len) + run * ts.text_expan + 256.0 * ts.text_expan + 200);
+    if (!(std::fabs(ox) + std::fabs(oy) + 2 * reach < FLT_MAX)) return -1;
 
     float pen = 0;
     if (ts.horiz_align == GCENTER_HOR)
@@ -609,9 +631,11 @@ int text(float ox, float oy, const unsigned char* string) {
             dev->text_begin(ox, oy, line.c_str());
     };
     if (lay_strokes(ox, oy, string, begin, emit_char) != 0) {
-        // An expansion that takes the text's length past every number range
+        // A text whose strokes would lie past every number range (a height
+        // or expansion far beyond the current transformation's page)
         // leaves nowhere to draw it.
-        gerr_printf("gtext", "text too long to draw at expansion %g\n", static_cast<double>(ts.text_expan));
+        gerr_printf("gtext", "text too large to draw at height %g and expansion %g\n",
+                    static_cast<double>(ts.text_height), static_cast<double>(ts.text_expan));
         return -1;
     }
     return 0;

@@ -33,6 +33,7 @@ float gks_text_height();
 float gks_text_expan();
 float gks_text_width();
 float gks_text_space();
+float gks_text_char_space();
 void gks_text_up(float* x, float* y);
 
 #endif

@@ -134,21 +134,40 @@ constexpr TranState start_state() {
     return t;
 }
 
-constinit TranState tst = start_state();
+}  // namespace
 
-void set_wn_vp() { set_wn_vp(tst); }
+// The transformations of one workstation.
+struct GKS_tran {
+    TranState s;
+};
+
+namespace {
+
+// The set of the workstation that is current when none is open.
+constinit GKS_tran idle = {start_state()};
+
+// The transformations of the current workstation.
+TranState& cur() {
+    GKS_tran* t = gks_ws()->tran;
+    return t != nullptr ? t->s : idle.s;
+}
+
+void set_wn_vp() { set_wn_vp(cur()); }
 
 void fit_plt() {
     int win_x = 0, win_y = 0;
     gget_win_offset(&win_x, &win_y);
-    fit_plt(tst, win_x, win_y);
+    fit_plt(cur(), win_x, win_y);
 }
 
-float ndc_px(float nx) { return ndc_px(tst, nx); }
-float ndc_py(float ny) { return ndc_py(tst, ny); }
-float ndc_paper_y(float ny) { return tst.plt.y_min + (ny - tst.wkwn.y_min) * tst.wkwn_plt.y; }
+float ndc_px(float nx) { return ndc_px(cur(), nx); }
+float ndc_py(float ny) { return ndc_py(cur(), ny); }
+float ndc_paper_y(float ny) {
+    const TranState& t = cur();
+    return t.plt.y_min + (ny - t.wkwn.y_min) * t.wkwn_plt.y;
+}
 
-void set_clip_rect() { set_clip_rect(tst); }
+void set_clip_rect() { set_clip_rect(cur()); }
 
 // The clip rectangle follows the current viewport on the open device.
 void apply_clip() {
@@ -161,11 +180,16 @@ void record_lim(int code, int values, const Glim* lim) {
     gnew_obj(code, values, (int)sizeof(Glim), (void*)lim);
 }
 
-void init_state(float width, float height) { init_state(tst, width, height); }
+void init_state(float width, float height) { init_state(cur(), width, height); }
 
 }  // namespace
 
+GKS_tran* gks_tran_create() { return new GKS_tran{start_state()}; }
+
+void gks_tran_destroy(GKS_tran* tran) { delete tran; }
+
 void gks_tran_reset_module() {
+    idle.s = start_state();
     init_state(640, 512);
     fit_plt();
     set_clip_rect();
@@ -182,9 +206,10 @@ Gint gset_win(Gint tran_num, Glim* win_lim) {
         return -1;
     }
     record_lim(OBJ_WIN, tran_num, win_lim);
-    tst.wn[tran_num] = coords(*win_lim);
-    if (tran_num == tst.cur_trans) {
-        tst.cur_wn = tst.wn[tran_num];
+    TranState& t = cur();
+    t.wn[tran_num] = coords(*win_lim);
+    if (tran_num == t.cur_trans) {
+        t.cur_wn = t.wn[tran_num];
         set_wn_vp();
     }
     return 0;
@@ -200,9 +225,10 @@ Gint gset_vp(Gint tran_num, Glim* vp_lim) {
         return -1;
     }
     record_lim(OBJ_VP, tran_num, vp_lim);
-    tst.vp[tran_num] = coords(*vp_lim);
-    if (tran_num == tst.cur_trans) {
-        tst.cur_vp = tst.vp[tran_num];
+    TranState& t = cur();
+    t.vp[tran_num] = coords(*vp_lim);
+    if (tran_num == t.cur_trans) {
+        t.cur_vp = t.vp[tran_num];
         set_wn_vp();
         apply_clip();
     }
@@ -214,11 +240,12 @@ Gint gsel_norm_tran(Gint tran_num) {
         gerr_printf("gsel_norm_tran", "invalid transformation number: %d\n", tran_num);
         return -1;
     }
-    if (tran_num == tst.cur_trans) return 0;
+    if (tran_num == cur().cur_trans) return 0;
     gnew_obj(OBJ_SEL_TRAN, tran_num, 0, nullptr);
-    tst.cur_trans = tran_num;
-    tst.cur_wn = tst.wn[tran_num];
-    tst.cur_vp = tst.vp[tran_num];
+    TranState& t = cur();
+    t.cur_trans = tran_num;
+    t.cur_wn = t.wn[tran_num];
+    t.cur_vp = t.vp[tran_num];
     set_wn_vp();
     apply_clip();
     return 0;
@@ -230,7 +257,7 @@ Gint gset_ws_win(Gint ws_id, Glim* ws_win_lim) {
         return -1;
     }
     record_lim(OBJ_WS_WIN, ws_id, ws_win_lim);
-    tst.wkwn = coords(*ws_win_lim);
+    cur().wkwn = coords(*ws_win_lim);
     fit_plt();
     apply_clip();
     return 0;
@@ -242,32 +269,34 @@ Gint gset_ws_vp(Gint ws_id, Glim* ws_vp_lim) {
         return -1;
     }
     record_lim(OBJ_WS_VP, ws_id, ws_vp_lim);
-    tst.wkvp = coords(*ws_vp_lim);
+    cur().wkvp = coords(*ws_vp_lim);
     fit_plt();
     apply_clip();
     return 0;
 }
 
 int gget_ws_win(Glim* ws_win_lim) {
-    if (ws_win_lim != nullptr) *ws_win_lim = lim_of(tst.wkwn);
+    if (ws_win_lim != nullptr) *ws_win_lim = lim_of(cur().wkwn);
     return 0;
 }
 
 Gint ginq_norm_tran(Gint norm_tran, Gint* err_ind, Gtran* tran) {
     if (!valid_tran(norm_tran) || tran == nullptr) return -1;
-    tran->win = lim_of(tst.wn[norm_tran]);
-    tran->vp = lim_of(tst.vp[norm_tran]);
+    const TranState& t = cur();
+    tran->win = lim_of(t.wn[norm_tran]);
+    tran->vp = lim_of(t.vp[norm_tran]);
     if (err_ind) *err_ind = 0;
     return 0;
 }
 
 int ginq_tran_state(Gtran_state* state) {
     if (state == nullptr) return -1;
+    const TranState& ts = cur();
     for (int t = 0; t < G_NUM_TRAN; t++) {
-        state->win[t] = lim_of(tst.wn[t]);
-        state->vp[t] = lim_of(tst.vp[t]);
+        state->win[t] = lim_of(ts.wn[t]);
+        state->vp[t] = lim_of(ts.vp[t]);
     }
-    state->cur = tst.cur_trans;
+    state->cur = ts.cur_trans;
     return 0;
 }
 
@@ -279,8 +308,8 @@ int gset_tran_state(const Gtran_state* state) {
     int result = 0;
     for (int t = 0; t < G_NUM_TRAN; t++) {
         Glim win = state->win[t], vp = state->vp[t];
-        if (!same(win, lim_of(tst.wn[t])) && gset_win(t, &win) != 0) result = -1;
-        if (!same(vp, lim_of(tst.vp[t])) && gset_vp(t, &vp) != 0) result = -1;
+        if (!same(win, lim_of(cur().wn[t])) && gset_win(t, &win) != 0) result = -1;
+        if (!same(vp, lim_of(cur().vp[t])) && gset_vp(t, &vp) != 0) result = -1;
     }
     if (gsel_norm_tran(state->cur) != 0) result = -1;
     return result;
@@ -288,7 +317,7 @@ int gset_tran_state(const Gtran_state* state) {
 
 Gint ginq_cur_norm_tran_num(Gint* err_ind, Gint* norm_tran) {
     if (err_ind) *err_ind = 0;
-    if (norm_tran) *norm_tran = tst.cur_trans;
+    if (norm_tran) *norm_tran = cur().cur_trans;
     return 0;
 }
 
@@ -310,7 +339,7 @@ int ginit_tran(int type) {
     int width = 0, height = 0;
     gget_win_size(&width, &height);
     if (type == 10) {
-        tst.wkvp = coords(0, (float)width - 1, 0, (float)height - 1);
+        cur().wkvp = coords(0, (float)width - 1, 0, (float)height - 1);
     } else {
         init_state((float)width, (float)height);
     }
@@ -332,8 +361,8 @@ Gint gpts_in_win(Gint num_pt, Gpt* array_pt) {
         y_min = std::fmin(y_min, array_pt[i].y);
         y_max = std::fmax(y_max, array_pt[i].y);
     }
-    if (x_max < tst.cur_wn.x_min || x_min > tst.cur_wn.x_max || y_max < tst.cur_wn.y_min || y_min > tst.cur_wn.y_max)
-        return 0;
+    const Gcoords& wn = cur().cur_wn;
+    if (x_max < wn.x_min || x_min > wn.x_max || y_max < wn.y_min || y_min > wn.y_max) return 0;
     return 1;
 }
 
@@ -346,8 +375,13 @@ bool gpts_finite(const char* func, Gint num_pt, const Gpt* array_pt) {
     return true;
 }
 
+float glen_NDC(float len) {
+    const Scale& k = cur().wn_vp;
+    return len * std::fmax(std::fabs(k.x), std::fabs(k.y));
+}
+
 int gget_xviewport(XRectangle* rect) {
-    if (rect) *rect = tst.clip_rect;
+    if (rect) *rect = cur().clip_rect;
     return 0;
 }
 
@@ -359,29 +393,37 @@ int gget_gviewport(Grectangle* rect) {
 }
 
 int gx_viewport(Grectangle* rect) {
-    *rect = {tst.clip_rect.x, tst.clip_rect.y, tst.clip_rect.width, tst.clip_rect.height};
+    const XRectangle& c = cur().clip_rect;
+    *rect = {c.x, c.y, c.width, c.height};
     return 0;
 }
 
 int gpaper_viewport(Grectangle* rect) {
-    rect->x = (int)xNDC_ps(tst.cur_vp.x_min);
-    rect->width = (int)(xNDC_ps(tst.cur_vp.x_max) - rect->x + 1.5f);
-    rect->y = (int)yNDC_ps(tst.cur_vp.y_min);
-    rect->height = (int)(yNDC_ps(tst.cur_vp.y_max) - rect->y + 1.5f);
+    const Gcoords& vp = cur().cur_vp;
+    rect->x = (int)xNDC_ps(vp.x_min);
+    rect->width = (int)(xNDC_ps(vp.x_max) - rect->x + 1.5f);
+    rect->y = (int)yNDC_ps(vp.y_min);
+    rect->height = (int)(yNDC_ps(vp.y_max) - rect->y + 1.5f);
     return 0;
 }
 
 int gprint_win() {
-    std::printf("C-%d: %7.3f %7.3f %7.3f %7.3f\n", tst.cur_trans, tst.cur_wn.x_min, tst.cur_wn.x_max, tst.cur_wn.y_min,
-                tst.cur_wn.y_max);
+    const TranState& t = cur();
+    std::printf("C-%d: %7.3f %7.3f %7.3f %7.3f\n", t.cur_trans, t.cur_wn.x_min, t.cur_wn.x_max, t.cur_wn.y_min,
+                t.cur_wn.y_max);
     for (int i = 0; i <= 3; i++)
-        std::printf("W-%d: %7.3f %7.3f %7.3f %7.3f\n", i, tst.wn[i].x_min, tst.wn[i].x_max, tst.wn[i].y_min,
-                    tst.wn[i].y_max);
+        std::printf("W-%d: %7.3f %7.3f %7.3f %7.3f\n", i, t.wn[i].x_min, t.wn[i].x_max, t.wn[i].y_min, t.wn[i].y_max);
     return 0;
 }
 
-float xW_NDC(float x) { return tst.cur_vp.x_min + (x - tst.cur_wn.x_min) * tst.wn_vp.x; }
-float yW_NDC(float y) { return tst.cur_vp.y_min + (y - tst.cur_wn.y_min) * tst.wn_vp.y; }
+float xW_NDC(float x) {
+    const TranState& t = cur();
+    return t.cur_vp.x_min + (x - t.cur_wn.x_min) * t.wn_vp.x;
+}
+float yW_NDC(float y) {
+    const TranState& t = cur();
+    return t.cur_vp.y_min + (y - t.cur_wn.y_min) * t.wn_vp.y;
+}
 
 float xNDC_p(float x) { return clamp(ndc_px(x), PIXEL_LIMIT); }
 float yNDC_p(float y) { return clamp(ndc_py(y), PIXEL_LIMIT); }
@@ -394,11 +436,13 @@ float xW_ps(float x) { return clamp(ndc_px(xW_NDC(x)), PAPER_LIMIT); }
 float yW_ps(float y) { return clamp(ndc_paper_y(yW_NDC(y)), PAPER_LIMIT); }
 
 float xp_W(float x) {
-    return tst.cur_wn.x_min + (tst.wkwn.x_min + (x - tst.plt.x_min) / tst.wkwn_plt.x - tst.cur_vp.x_min) / tst.wn_vp.x;
+    const TranState& t = cur();
+    return t.cur_wn.x_min + (t.wkwn.x_min + (x - t.plt.x_min) / t.wkwn_plt.x - t.cur_vp.x_min) / t.wn_vp.x;
 }
 
 float yp_W(float y) {
-    return tst.cur_wn.y_min + (tst.wkwn.y_max - (y - tst.plt.y_min) / tst.wkwn_plt.y - tst.cur_vp.y_min) / tst.wn_vp.y;
+    const TranState& t = cur();
+    return t.cur_wn.y_min + (t.wkwn.y_max - (y - t.plt.y_min) / t.wkwn_plt.y - t.cur_vp.y_min) / t.wn_vp.y;
 }
 
 float xW_trans(float x, int t1, int t2) {
@@ -406,8 +450,9 @@ float xW_trans(float x, int t1, int t2) {
         gerr_printf("xW_trans", "invalid transformation number: %d\n", valid_tran(t1) ? t2 : t1);
         return x;
     }
-    float n = tst.vp[t1].x_min + (x - tst.wn[t1].x_min) * tst.vp[t1].x_ext / tst.wn[t1].x_ext;
-    return tst.wn[t2].x_min + (n - tst.vp[t2].x_min) / tst.vp[t2].x_ext * tst.wn[t2].x_ext;
+    const TranState& t = cur();
+    float n = t.vp[t1].x_min + (x - t.wn[t1].x_min) * t.vp[t1].x_ext / t.wn[t1].x_ext;
+    return t.wn[t2].x_min + (n - t.vp[t2].x_min) / t.vp[t2].x_ext * t.wn[t2].x_ext;
 }
 
 float yW_trans(float y, int t1, int t2) {
@@ -415,6 +460,7 @@ float yW_trans(float y, int t1, int t2) {
         gerr_printf("yW_trans", "invalid transformation number: %d\n", valid_tran(t1) ? t2 : t1);
         return y;
     }
-    float n = tst.vp[t1].y_min + (y - tst.wn[t1].y_min) * tst.vp[t1].y_ext / tst.wn[t1].y_ext;
-    return tst.wn[t2].y_min + (n - tst.vp[t2].y_min) / tst.vp[t2].y_ext * tst.wn[t2].y_ext;
+    const TranState& t = cur();
+    float n = t.vp[t1].y_min + (y - t.wn[t1].y_min) * t.vp[t1].y_ext / t.wn[t1].y_ext;
+    return t.wn[t2].y_min + (n - t.vp[t2].y_min) / t.vp[t2].y_ext * t.wn[t2].y_ext;
 }

@@ -37,6 +37,9 @@ Gint gpts_in_win(Gint num_pt, Gpt* array_pt);
 // Whether every point is finite; otherwise the primitive `func` reports the
 // first one that is not and the call is refused.
 bool gpts_finite(const char* func, Gint num_pt, const Gpt* array_pt);
+// A length in world units of the current transformation in NDC, taken
+// along the axis it is largest on (a text may be turned either way).
+float glen_NDC(float len);
 int gget_xviewport(XRectangle* clip_rect);
 int gget_gviewport(Grectangle* clip_rect);
 int gprint_win();

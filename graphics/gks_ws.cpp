@@ -12,6 +12,7 @@
 #include "graphics/gks_ws.h"
 #include "graphics/gks_ws_internal.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -80,6 +81,7 @@ GKS_ws* gks_ws_create(int type) {
     GKS_ws* ws = dev->create ? dev->create() : new GKS_ws;
     ws->dev = dev;
     ws->type = type;
+    ws->tran = gks_tran_create();
     return ws;
 }
 
@@ -87,6 +89,8 @@ void gks_ws_destroy(GKS_ws* ws) {
     if (ws == nullptr || ws == &st.none) return;
     if (st.cur == ws) st.cur = &st.none;
     if (st.opened == ws) st.opened = nullptr;
+    gks_tran_destroy(ws->tran);
+    ws->tran = nullptr;
     if (ws->dev->destroy)
         ws->dev->destroy(ws);
     else
@@ -306,6 +310,11 @@ int gget_window_height() { return st.area.win_height; }
 
 int gclear_region(Glim* lim) {
     if (lim == nullptr) return 0;
+    if (!std::isfinite(lim->x_min) || !std::isfinite(lim->x_max) || !std::isfinite(lim->y_min) ||
+        !std::isfinite(lim->y_max)) {
+        gerr_printf("gclear_region", "invalid region: %f %f %f %f\n", lim->x_min, lim->x_max, lim->y_min, lim->y_max);
+        return -1;
+    }
     const GKS_dev* dev = gks_dev();
     if (dev->records) gnew_obj(OBJ_CLEAR_REGION, 1, (int)sizeof(Glim), lim);
     if (dev->clear_region) dev->clear_region(lim);

@@ -43,7 +43,8 @@ constexpr int kMemLevel = 6;
 // time.
 constinit std::vector<unsigned char> indices;
 
-// Writes the index rows; 1 done, 0 when libpng fails.
+// Writes the rows: palette indices with a palette `plte` of 256 entries,
+// else (plte null) RGB; 1 done, 0 when libpng fails.
 int write_png(FILE* f, int width, int height, png_color* plte, png_text* text, int ntext, png_bytep* rows) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png == nullptr) return 0;
@@ -61,8 +62,9 @@ int write_png(FILE* f, int width, int height, png_color* plte, png_text* text, i
     png_set_compression_window_bits(png, kWindowBits);
     png_set_compression_mem_level(png, kMemLevel);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, plte, 256);
+                 plte != nullptr ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (plte != nullptr) png_set_PLTE(png, info, plte, 256);
     png_set_text(png, info, text, ntext);
     png_write_info(png, info);
     png_write_image(png, rows);
@@ -222,6 +224,19 @@ struct PngTexts {
 
 // Writes the reduced picture of image's size as a PNG file; 1 done, 0
 // failure.
+// The three text chunks of every written file, as libpng takes them.
+struct PngTextChunks {
+    PngTexts t;
+    char k_title[6] = "Title", k_soft[9] = "Software", k_time[14] = "Creation Time";
+    png_text text[3];
+    PngTextChunks() {
+        std::memset(text, 0, sizeof text);
+        text[0] = {PNG_TEXT_COMPRESSION_NONE, k_title, t.title, std::strlen(t.title), 0, nullptr, nullptr};
+        text[1] = {PNG_TEXT_COMPRESSION_NONE, k_soft, t.soft, std::strlen(t.soft), 0, nullptr, nullptr};
+        text[2] = {PNG_TEXT_COMPRESSION_NONE, k_time, t.when, std::strlen(t.when), 0, nullptr, nullptr};
+    }
+};
+
 int write_indexed(const char* filename, const IMG_report* image, const std::vector<GIF_entry>& pal) {
     FILE_output out(filename, "wb", "PNG_write");
     FILE* f = out.get();
@@ -233,16 +248,30 @@ int write_indexed(const char* filename, const IMG_report* image, const std::vect
     std::memset(plte, 0, sizeof plte);
     for (size_t e = 0; e < pal.size(); ++e) plte[e] = {pal[e].r, pal[e].g, pal[e].b};
 
-    PngTexts t;
-    char k_title[] = "Title", k_soft[] = "Software", k_time[] = "Creation Time";
-    png_text text[3];
-    std::memset(text, 0, sizeof text);
-    text[0] = {PNG_TEXT_COMPRESSION_NONE, k_title, t.title, std::strlen(t.title), 0, nullptr, nullptr};
-    text[1] = {PNG_TEXT_COMPRESSION_NONE, k_soft, t.soft, std::strlen(t.soft), 0, nullptr, nullptr};
-    text[2] = {PNG_TEXT_COMPRESSION_NONE, k_time, t.when, std::strlen(t.when), 0, nullptr, nullptr};
+    PngTextChunks texts;
     std::vector<png_bytep> rows(static_cast<size_t>(image->height));
     for (int j = 0; j < image->height; ++j) rows[j] = indices.data() + j * per_line;
-    int ok = write_png(f, image->width, image->height, plte, text, 3, rows.data());
+    int ok = write_png(f, image->width, image->height, plte, texts.text, 3, rows.data());
+    return out.finish(ok != 0) ? 1 : 0;
+}
+
+// Writes a picture of more colours than a palette holds as RGB; 1 done,
+// 0 failure.
+int write_rgb(const char* filename, const IMG_report* image) {
+    FILE_output out(filename, "wb", "PNG_write");
+    FILE* f = out.get();
+    if (f == nullptr) return 0;
+    const GIF_colour colour(image);
+    const size_t row = static_cast<size_t>(image->width) * 3;
+    std::vector<unsigned char> pixels(row * image->height);
+    std::vector<png_bytep> rows(static_cast<size_t>(image->height));
+    for (int j = 0; j < image->height; ++j) {
+        const unsigned char* line = image->data + static_cast<size_t>(j) * image->bytes_line;
+        rows[j] = pixels.data() + j * row;
+        for (int i = 0; i < image->width; ++i) colour.rgb(img_pixel(image, line, i), rows[j] + 3 * i);
+    }
+    PngTextChunks texts;
+    int ok = write_png(f, image->width, image->height, nullptr, texts.text, 3, rows.data());
     return out.finish(ok != 0) ? 1 : 0;
 }
 
@@ -385,7 +414,12 @@ int PNG_write(const char* filename, IMG_report* image) {
     if (!writable(image, image->data != nullptr)) return 0;
     std::vector<GIF_entry> pal;
     int trans_ind;
-    GIF_reduce(image, pal, indices, &trans_ind);
+    // A picture of more colours than a palette holds is written as RGB,
+    // every pixel its own colour.
+    if (!GIF_reduce(image, pal, indices, &trans_ind)) {
+        MESS_print(M_DEBUG, "PNG_write: more than 256 colours, written as RGB\n");
+        return write_rgb(filename, image);
+    }
     return write_indexed(filename, image, pal);
 }
 
@@ -437,6 +471,13 @@ int PNG_dump(const char* filename) {
         done += std::max(n, 0);
     });
     if (ok == 0) return 0;
+    if (reducer && reducer->overflowed()) {
+        // More colours than a palette holds: the drawing is read again,
+        // whole, and written as RGB.
+        reducer.reset();
+        IMG_free(&image);
+        return gsave_image_as(filename, PNG_write);
+    }
     reducer.reset();
     const std::vector<unsigned char>* pixels = rows ? rows->finish() : nullptr;
     int written = writable(&image, true);

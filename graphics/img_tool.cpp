@@ -32,6 +32,7 @@ namespace {
 // The map layer's projection token reader and writer (IMG_set_proj_token).
 IMG_token_reader token_reader = nullptr;
 IMG_token_writer token_writer = nullptr;
+IMG_domain_writer domain_writer = nullptr;
 
 struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
@@ -402,11 +403,39 @@ int IMG_read_zor(const char* filename, IMG_report* image, int /*type*/) {
 
 // ---- writing ----
 
-int IMG_set_proj_token(IMG_token_reader read, IMG_token_writer write) {
+int IMG_set_proj_token(IMG_token_reader read, IMG_token_writer write, IMG_domain_writer text) {
     token_reader = read;
     token_writer = write;
+    domain_writer = text;
     return 0;
 }
+
+namespace {
+
+// Whether the token line `line` gives back every field of d: each number
+// as its "%f" form reads, a missing pole standing for the centre.
+bool token_holds(const std::string& line, const Domain& d) {
+    Domain back;
+    DOM_init(&back);
+    if (!read_token_line(line, &back)) return false;
+    auto printed = [](float v) {
+        char b[64];
+        std::snprintf(b, sizeof b, "%f", static_cast<double>(v));
+        return std::strtof(b, nullptr);
+    };
+    auto pole = [](float p, float centre) { return p == ZOR_MISS ? centre : p; };
+    const float want[] = {pole(d.plat, d.clat), pole(d.plon, d.clon), d.param[0], d.param[1], d.param[2],
+                          d.param[3],           d.param[4],           d.clat,     d.clon,     d.dx,
+                          d.dy};
+    const float got[] = {pole(back.plat, back.clat), pole(back.plon, back.clon), back.param[0], back.param[1],
+                         back.param[2],              back.param[3],              back.param[4], back.clat,
+                         back.clon,                  back.dx,                    back.dy};
+    for (size_t i = 0; i < std::size(want); ++i)
+        if (printed(want[i]) != got[i]) return false;
+    return back.proj == d.proj && back.nx == d.nx && back.ny == d.ny && back.ellipse == d.ellipse;
+}
+
+}  // namespace
 
 int IMG_write(const char* filename, IMG_report* image, int type) {
     // Without the token writer the file would lose its domain.
@@ -414,16 +443,35 @@ int IMG_write(const char* filename, IMG_report* image, int type) {
         MESS_not_initialised("IMG_write");
         return 0;
     }
+    // The size line: the plain size without a projection, else the token
+    // line, or the domain string (header version 4) where the token line
+    // would lose a field of the domain.
+    const Domain& d = image->domain;
+    std::string size_line;
+    char text[400] = "";
+    bool v4 = false;
+    if (d.proj == ZOR_MISS) {
+        size_line = std::to_string(image->width) + " " + std::to_string(image->height);
+    } else {
+        char token[200] = "";
+        token_writer(d, token, sizeof token);
+        char line[400];
+        std::snprintf(line, sizeof line, "%s%f %f %f %f %d %d", token, d.clat, d.clon, d.dx, d.dy, d.nx, d.ny);
+        if (token[0] == '\0') {
+            size_line = std::to_string(image->width) + " " + std::to_string(image->height);
+        } else {
+            size_line = line;
+        }
+        if ((token[0] == '\0' || !token_holds(line, d)) && domain_writer != nullptr &&
+            domain_writer(&d, text, sizeof text) == 1) {
+            size_line = text;
+            v4 = true;
+        }
+    }
     FILE_output f(filename, "wb", "IMG_write");
     if (f.get() == nullptr) return 0;
-    std::fprintf(f.get(), "%s\n%s\n%s\n", type == 1 ? "ZORIMGZ" : "ZORIMG", image->datim, image->info);
-    const Domain& d = image->domain;
-    char token[200] = "";
-    token_writer(d, token, sizeof token);
-    if (token[0] == '\0')
-        std::fprintf(f.get(), "%d %d\n", image->width, image->height);
-    else
-        std::fprintf(f.get(), "%s%f %f %f %f %d %d\n", token, d.clat, d.clon, d.dx, d.dy, d.nx, d.ny);
+    const char* magic = v4 ? (type == 1 ? "ZORIMG4Z" : "ZORIMG4") : (type == 1 ? "ZORIMGZ" : "ZORIMG");
+    std::fprintf(f.get(), "%s\n%s\n%s\n%s\n", magic, image->datim, image->info, size_line.c_str());
 
     if (image->data == nullptr || image->width <= 0 || image->height <= 0) return f.finish() ? 1 : 0;
     std::vector<unsigned char> px;

@@ -28,10 +28,14 @@ int IMG_write(const char* filename, IMG_report* image, int type);
 // rest of the domain comes from the numbers that follow it); the writer
 // gives a domain's token with its values and a trailing blank, "" for a
 // projection without one. Without them reading a token line and writing a
-// file fail with an error message. 0.
+// file fail with an error message. A domain that its token line cannot
+// hold whole (a field the token does not carry) is written as a domain
+// string, which `text` gives exactly (1, or 0 when no domain string holds
+// the domain). 0.
 using IMG_token_reader = void (*)(const char* token, Domain* domain);
 using IMG_token_writer = void (*)(const Domain& domain, char* buf, size_t n);
-int IMG_set_proj_token(IMG_token_reader read, IMG_token_writer write);
+using IMG_domain_writer = int (*)(const Domain* domain, char* buf, size_t n);
+int IMG_set_proj_token(IMG_token_reader read, IMG_token_writer write, IMG_domain_writer text = nullptr);
 
 // ---- shared by the image modules ----
 

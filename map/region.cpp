@@ -485,6 +485,30 @@ int short_form(Domain* domain) {
     return 1;
 }
 
+// Whether a domain that fits a template can be a grid at all: every value
+// a number, at least one point a side where the count is given, and a
+// spacing that is not zero along a side of more than one point (a single
+// row needs none). A size domain holds no grid.
+bool decodable(const Domain& d) {
+    if (d.proj == PROJ_SIZE) return true;
+    const float values[] = {d.plat, d.plon, d.param[0], d.param[1], d.param[2], d.param[3], d.param[4],
+                            d.clat, d.clon, d.dx,       d.dy};
+    for (float v : values)
+        if (!std::isfinite(v)) return false;
+    if ((d.nx != ZOR_MISS && d.nx < 1) || (d.ny != ZOR_MISS && d.ny < 1)) return false;
+    return !((d.dx == 0 && d.nx > 1) || (d.dy == 0 && d.ny > 1));
+}
+
+// Whether a decoded domain is one a plot can be drawn on: at least 2
+// points a side and a spacing given both ways, above zero on a map (a
+// diagram's extents may run either way).
+bool plot_drawable(const Domain& d) {
+    if (d.proj == PROJ_SIZE) return true;
+    if (!decodable(d) || d.nx < 2 || d.ny < 2 || d.dx == ZOR_MISS || d.dy == ZOR_MISS || d.dx == 0 || d.dy == 0)
+        return false;
+    return !MAP_proj_is_earth(d.proj) || (d.dx > 0 && d.dy > 0);
+}
+
 // The first template the words fit, filled in: 1, 2 a region, -1 none.
 int decode_forms(int pc, char** pv, Domain* domain) {
     auto dbg = [](const char* m) { MESS_print(M_DEBUG_C, "%2d %s", 0, m); };
@@ -506,6 +530,10 @@ int decode_forms(int pc, char** pv, Domain* domain) {
         if (f.fill & FILL_STEP) domain->dx = domain->dy = 1.2f;
         if (f.fill & FILL_SHORT) res = short_form(domain);
         dbg(f.what);
+        if (res == 1 && !decodable(*domain)) {
+            MESS_print(M_DEBUG_C, "DOM_decode: no spacing, no points or a value that is no number\n");
+            return -1;
+        }
         return res;
     }
     if (DOM_set_params(pc, pv, domain, I_REG, 0, 0, 0, 0, 0, 0, 0) != 0) return -1;
@@ -514,6 +542,33 @@ int decode_forms(int pc, char** pv, Domain* domain) {
 }
 
 }  // namespace
+
+int DOM_exact_text(const Domain* d, char* buf, size_t n) {
+    if (d == nullptr || buf == nullptr || n == 0) return 0;
+    buf[0] = '\0';
+    const MapProjection* p = MAP_projection(d->proj);
+    if (p == nullptr || p->words[0].word == nullptr || d->param[4] != ZOR_MISS || !decodable(*d)) return 0;
+    // The projection word with every field: "e" for the ellipsoid, the
+    // pole, four parameters (a missing value as its number); then the
+    // centre, the sizes and the spacing. Nine significant digits give a
+    // float back exactly.
+    std::string t = p->words[0].word;
+    if (d->ellipse) t += ":e";
+    char num[32];
+    for (float v : {d->plat, d->plon, d->param[0], d->param[1], d->param[2], d->param[3]}) {
+        std::snprintf(num, sizeof num, ":%.9g", static_cast<double>(v));
+        t += num;
+    }
+    // A word that cannot carry fields (one taken only bare) does not do.
+    if (MAP_proj_str(t.c_str()) != d->proj) return 0;
+    char rest[160];
+    std::snprintf(rest, sizeof rest, ",%.9g,%.9g,%d,%d,%.9g,%.9g", static_cast<double>(d->clat),
+                  static_cast<double>(d->clon), d->nx, d->ny, static_cast<double>(d->dx), static_cast<double>(d->dy));
+    t += rest;
+    if (t.size() + 1 > n) return 0;
+    zor_strlcpy(buf, t.c_str(), static_cast<int>(n));
+    return 1;
+}
 
 int DOM_decode(const char* str, Domain* domain) {
     Domain dummy;
@@ -671,16 +726,28 @@ const char* DOM_get_region_name(int region) {
     return region_menu[region].name;
 }
 
+// DOM_decode of a plot domain: a domain that decodes but cannot be drawn
+// on (a single row or column, no spacing, a negative spacing on a map) is
+// invalid as a plot domain.
+static int decode_plot(const char* str, Domain* domain) {
+    const int res = DOM_decode(str, domain);
+    if (res < 1 || plot_drawable(*domain)) return res;
+    DOM_init(domain);
+    MESS_print(M_WARN, "DOM_decode: Invalid plot domain\n");
+    FLAG_set(FL_region, -1);
+    return -1;
+}
+
 int DOM_get_region(Domain* domain, int flag) {
     DOM_init(domain);
     const char* pd = RES_get("plot_domain");
     const char* re = RES_get("region");
-    if ((flag == 1 || flag == 3 || flag == 4) && pd != nullptr) return DOM_decode(pd, domain);
-    if (re != nullptr) return DOM_decode(re, domain);
+    if ((flag == 1 || flag == 3 || flag == 4) && pd != nullptr) return decode_plot(pd, domain);
+    if (re != nullptr) return decode_plot(re, domain);
     if (flag == 4) {
         menu_init();
         if (loaded_regions == 0) DOM_read_menu("zor.reg");
-        if (region_menu[1].abbr != nullptr) return DOM_decode(region_menu[1].abbr, domain);
+        if (region_menu[1].abbr != nullptr) return decode_plot(region_menu[1].abbr, domain);
     }
     return 0;
 }
@@ -699,7 +766,7 @@ int DOM_get_grid_domain(Domain* domain) {
 static int decode_given(const char* str, Domain* domain) {
     // A private copy: decoding may look resources up again.
     std::string text = str != nullptr ? str : "";
-    int res = DOM_decode(str != nullptr ? text.c_str() : nullptr, domain);
+    int res = decode_plot(str != nullptr ? text.c_str() : nullptr, domain);
     prompt_switch = 0;
     if (res == -1) {
         MESS_print(M_ERROR, "Invalid domain\n");
@@ -734,7 +801,7 @@ int DOM_prompt_region(Domain* domain, int flag) {
         }
         if (choice == -1) ZOR_exit(0);
         if (choice == 0) return 0;
-        int res = DOM_decode(answer, domain);
+        int res = decode_plot(answer, domain);
         if (res != -1) return res;
         MESS_print(M_WARN, "Invalid domain\n");
     }

@@ -2,10 +2,17 @@
 #ifndef ZOR_REGION_H
 #define ZOR_REGION_H
 
+#include <cstddef>
+
 #include "foundation.h"
 #include "foundation/domain.h"
 
 int DOM_decode(const char* str, Domain* domain);
+// The domain as a domain string that decodes to every field of it (the
+// form image files write): 1, or 0 when none does (a projection word that
+// takes no fields, a fifth parameter, a domain that does not decode) or it
+// does not fit in n bytes.
+int DOM_exact_text(const Domain* domain, char* buf, size_t n);
 int DOM_set_params(int paramc, char** paramv, Domain* domain, int i1, int i2, int i3, int i4, int i5,
                    int i6, int i7, int i8);
 int DOM_proj_str(const char* proj);

@@ -23,7 +23,7 @@ int place_station(float lat, float lon, float* x, float* y) {
 
 int MAP_register_hooks() {
     DOM_set_text(DOM_decode, DOM_print);
-    IMG_set_proj_token(MAP_image_token, MAP_proj_token);
+    IMG_set_proj_token(MAP_image_token, MAP_proj_token, DOM_exact_text);
     CTY_set_projection(MAP_domain, place_station);
     return 0;
 }

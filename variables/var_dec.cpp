@@ -373,6 +373,7 @@ namespace {
 struct CalcWords {
     VAR_calc_word math_code = nullptr;
     VAR_calc_word two_outputs = nullptr;
+    int unanswered = 0;  // questions asked without the calculator
 };
 
 CalcWords calc;
@@ -389,6 +390,7 @@ int VAR_set_calc_words(VAR_calc_word math_code, VAR_calc_word two_outputs) {
 int VAR_calc_math_code(const char* word) {
     if (calc.math_code == nullptr) {
         MESS_not_initialised("VAR_calc_math_code");
+        calc.unanswered++;
         return 0;
     }
     return calc.math_code(word);
@@ -397,10 +399,13 @@ int VAR_calc_math_code(const char* word) {
 int VAR_calc_two_outputs(const char* word) {
     if (calc.two_outputs == nullptr) {
         MESS_not_initialised("VAR_calc_two_outputs");
+        calc.unanswered++;
         return 0;
     }
     return calc.two_outputs(word);
 }
+
+int VAR_calc_unanswered() { return calc.unanswered; }
 
 const char* VAR_stat_word_of(int stat) {
     for (const auto& s : kStatWords)

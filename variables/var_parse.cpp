@@ -409,7 +409,19 @@ int VAR_setup(const char* filename, const char* var_str) {
     VAR_base_set_index(0);
 
     VAR_init();
+    const int unanswered = VAR_calc_unanswered();
     VAR_process(spec.c_str());
+    if (VAR_calc_unanswered() != unanswered) {
+        // A word needed the calculator, which the library's start-up did
+        // not register (the message is out): what the table would say of
+        // it is not known, so no table is given.
+        VAR_base_set_index(-1);
+        pst.func_depth = pst.group_depth = 0;
+        VAR_init();
+        VAR_set_num(0);
+        MESS_print(M_DEBUG_C, "Unable to determine variables\n");
+        return 0;
+    }
 
     for (int i = 0; i < VAR_get_num(); i++) {
         MESS_print(M_DEBUG_C, "Var: %d -- ", i);

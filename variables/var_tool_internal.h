@@ -28,6 +28,8 @@ VAR_base* VAR_base_rec(int i);
 // registered.
 int VAR_calc_math_code(const char* word);
 int VAR_calc_two_outputs(const char* word);
+// How many of those questions found no calculator registered so far.
+int VAR_calc_unanswered();
 
 // Copies src into the fixed field dst of size bytes; when src does not fit,
 // it is cut and, if what is given names the field, a warning is printed.

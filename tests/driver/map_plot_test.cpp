@@ -197,6 +197,17 @@ TEST_F(MapPlot, ToolDrawsItems) {
     const std::string text = zor_test::slurp(ps);
     EXPECT_EQ(count(text, "%%Message: Map: zor.map"), 2u);
     EXPECT_GE(count(text, "%%PL:49\n"), 1u);
+
+    // A domain whose grid cannot be drawn (no spacing) is no domain: the
+    // tool fails and draws nothing.
+    const std::string none = dir + "/none.ps";
+    EXPECT_EQ(zor_test::run_command(tool() + " -device p," + none + " -file_path " + kEtc +
+                                        " -plot_domain 40,-100,25,17,0 2>&1",
+                                    &out),
+              1)
+        << out;
+    EXPECT_NE(out.find("No plot domain"), std::string::npos) << out;
+    EXPECT_FALSE(zor_test::exists(none));
 }
 
 // Text metafiles: as a map list item and as a data file among the items,

@@ -101,6 +101,8 @@ TEST_F(GksHpgl, PrologueAndTrailer) {
         std::string start, end;
     } cases[] = {
         {"plain.hpgl", "nopcl", "IN;SP1;PA;\nPW0.2;SV;LT;\n", "SP;PG;\n"},
+        // Page options out of range are refused: the pen and scale stay.
+        {"refused.hpgl", "nopcl,lwidth=x,lwidth=0,scale=1e30,sz=1e30x1e30", "IN;SP1;PA;\nPW0.2;SV;LT;\n", "SP;PG;\n"},
         {"pcl.hpgl", "", PCL_START + "IN;SP1;PA;\nPW0.2;SV;LT;\n", "SP;PG;\n" + PCL_END},
         {"lj.hpgl", "lj,port", PCL_START + "IN;SP1;PA;\nRO90;\nRO90;\nPW0.2;SV;LT;\n", "SP;PG;\n" + PCL_END},
         {"rot.hpgl", "nopcl,rot=270,lwidth=0.35", "IN;SP1;PA;\nRO270;\nPW0.3;SV;LT;\n", "SP;PG;\n"},

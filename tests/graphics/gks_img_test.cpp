@@ -113,6 +113,42 @@ IMG_report two_colour_image(int w, int h, IMG_color left, IMG_color right) {
     return im;
 }
 
+// A direct-colour image of w x h whose colour changes from pixel to pixel:
+// red across, green down, blue against red; none is black.
+IMG_report gradient_image(int w, int h) {
+    IMG_report im;
+    IMG_init(&im);
+    im.width = w;
+    im.height = h;
+    im.depth = 24;
+    im.bits_pixel = 32;
+    im.bytes_line = 4 * w;
+    im.color_type = 0;
+    im.red = 0xFF0000;
+    im.grn = 0xFF00;
+    im.blu = 0xFF;
+    im.data = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(4) * w * h));
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            unsigned char* p = im.data + 4 * (static_cast<size_t>(j) * w + i);
+            p[0] = 0;
+            p[1] = static_cast<unsigned char>(i * 255 / std::max(w - 1, 1));
+            p[2] = static_cast<unsigned char>(64 + j * 191 / std::max(h - 1, 1));
+            p[3] = static_cast<unsigned char>(255 - i * 255 / std::max(w - 1, 1));
+        }
+    return im;
+}
+
+// The largest difference of a channel between two RGB byte strings of one
+// size (256 when the sizes differ).
+int worst_channel(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return 256;
+    int worst = 0;
+    for (size_t k = 0; k < a.size(); ++k)
+        worst = std::max(worst, std::abs(static_cast<unsigned char>(a[k]) - static_cast<unsigned char>(b[k])));
+    return worst;
+}
+
 // Colour of a window pixel as (r << 16 | g << 8 | b), through the
 // window's colormap on any visual.
 unsigned long rgb_at(const std::string& display, Drawable d, int x, int y) {
@@ -353,6 +389,42 @@ TEST_F(GksWindow, OverlayLeavesTheBackgroundsPixels) {
     IMG_free(&im);
 }
 
+// A frame with an overlaid gradient holds far more than 256 colours: the
+// PNG dump is RGB and equals the XWD dump (and the capture) pixel for
+// pixel; the GIF dump keeps every pixel near its colour, from a palette
+// built from the frame.
+TEST_F(GksWindow, DumpsOfMoreColoursThanAPaletteKeepThem) {
+    ASSERT_EQ(open_own(), 0);
+    define(2, 1, 1, 0);
+    gset_fill_colr_ind(2);
+    fill_rect(0.5f, 0.5f, 1, 1);
+    IMG_report g = gradient_image(300, 40);
+    goverlay_image(&g, "", 10, 10);
+    IMG_free(&g);
+    gupdate_window();
+    gsync();
+    IMG_report cap;
+    ASSERT_EQ(gget_image(&cap), 1);
+    const std::string pixels = capture_rgb(cap);
+    IMG_free(&cap);
+    const std::string dir = zor_test::make_temp_dir("zordumps");
+    struct Dump {
+        int type;
+        const char* name;
+        int near;  // largest channel difference to the window's
+    };
+    for (const Dump& d : {Dump{3, "d.xwd", 0}, Dump{58, "d.png", 0}, Dump{56, "d.gif", 16}}) {
+        const std::string f = dir + "/" + d.name;
+        gset_save_image_type(d.type);
+        ASSERT_EQ(gsave_image_file(f.c_str()), 1) << d.name;
+        EXPECT_LE(worst_channel(file_rgb(f), pixels), d.near) << d.name;
+    }
+    std::string out;
+    zor_test::run_command("pngcheck -v " + dir + "/d.png 2>&1", &out);
+    EXPECT_NE(out.find("24-bit RGB"), std::string::npos) << out;
+    zor_test::run_command("rm -rf " + dir, &out);
+}
+
 // ---- window keys ----
 
 class GksImageKeys : public GksWindow {
@@ -567,9 +639,70 @@ TEST(GksDirectColor, CaptureAndDumpsCarryTheWindowsColours) {
         EXPECT_EQ(file_rgb(f), pixels) << d.name;
     }
     IMG_free(&cap);
+
+    // Overlay images are drawn in their own colours: each channel of a
+    // pixel names an entry of that channel's map holding the intensity. A
+    // red palette image is red; a gradient's pixels are its colours.
+    IMG_report red = two_colour_image(40, 10, {1, 0, 0}, {1, 0, 0});
+    goverlay_image(&red, "", 5, 5);
+    IMG_free(&red);
+    IMG_report g = gradient_image(64, 16);
+    goverlay_image(&g, "", 5, 30);
+    gsync();
+    EXPECT_EQ(rgb_at(x.name(), gget_draw_window(), vp.x + 15, vp.y + 8), 0xFF0000ul);
+    for (int i : {0, 21, 42, 63})
+        for (int j : {0, 15}) {
+            const unsigned char* p = g.data + 4 * (static_cast<size_t>(j) * 64 + i);
+            const unsigned long got = rgb_at(x.name(), gget_draw_window(), vp.x + 5 + i, vp.y + 30 + j);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(static_cast<int>((got >> (16 - 8 * k)) & 0xFF), p[1 + k], 2) << i << " " << j << " " << k;
+        }
+    IMG_free(&g);
     alarm(0);
     std::string out;
     zor_test::run_command("rm -rf " + dir, &out);
+    reset_all();
+}
+
+// On a 16-bit DirectColor screen each channel's map holds 32 or 64
+// entries: every colour of a table of a hundred is drawn, each as near as
+// the channels' levels allow (none refused and drawn white).
+TEST(GksDirectColor, SixteenBitScreenDrawsEveryColourOfTheTable) {
+    reset_all();
+    zor_test::Xvfb x;
+    ASSERT_TRUE(x.start("1024x768x16", {"-cc", "5"})) << "Xvfb did not start";
+    alarm(180);
+    ASSERT_EQ(gopen_gks(nullptr, 0), 0);
+    ASSERT_EQ(gopen_ws(1, x.name().c_str(), DEV_DISPLAY), 0);
+    ASSERT_EQ(gget_visual()->c_class, DirectColor);
+    ASSERT_EQ(gget_win_depth(), 16);
+    XRectangle vp;
+    gget_xviewport(&vp);
+    constexpr int n = 100;
+    auto colour = [](int i, int k) { return static_cast<float>((i * (37 + 50 * k) + 20 * k) % 101) / 100.0f; };
+    for (int i = 0; i < n; ++i) {
+        define(2 + i, colour(i, 0), colour(i, 1), colour(i, 2));
+        gset_fill_colr_ind(2 + i);
+        const float x0 = static_cast<float>(i % 10) / 10, y0 = static_cast<float>(i / 10) / 10;
+        fill_rect(x0, y0, x0 + 0.09f, y0 + 0.09f);
+    }
+    gupdate_window();
+    gsync();
+    for (int i = 0; i < n; ++i) {
+        const int px = vp.x + static_cast<int>((static_cast<float>(i % 10) / 10 + 0.045f) * vp.width);
+        const int py = vp.y + static_cast<int>((1 - (static_cast<float>(i / 10) / 10 + 0.045f)) * vp.height);
+        const unsigned long got = rgb_at(x.name(), gget_draw_window(), px, py);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(static_cast<int>((got >> (16 - 8 * k)) & 0xFF), 255 * colour(i, k), 6) << i << " " << k;
+    }
+    // An overlay's colours too.
+    IMG_report red = two_colour_image(40, 10, {1, 0, 0}, {0, 0, 1});
+    goverlay_image(&red, "", 5, 5);
+    IMG_free(&red);
+    gsync();
+    EXPECT_EQ(rgb_at(x.name(), gget_draw_window(), vp.x + 10, vp.y + 8), 0xFF0000ul);
+    EXPECT_EQ(rgb_at(x.name(), gget_draw_window(), vp.x + 40, vp.y + 8), 0x0000FFul);
+    alarm(0);
     reset_all();
 }
 

@@ -337,6 +337,21 @@ TEST_F(GksObjWindow, CopiesChooseTheirFilesAndTellAnEmptyList) {
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     ASSERT_EQ(chdir(dir.c_str()), 0);
     ASSERT_EQ(open_own(), 0);
+    // The window's transformations, which the copies leave as they are: a
+    // pixel reads the same world point before and after each copy.
+    Glim win = {0, 100, 0, 80}, vp = {0.1f, 0.9f, 0.1f, 0.7f};
+    gset_win(1, &win);
+    gset_vp(1, &vp);
+    gsel_norm_tran(1);
+    const Gpt at = {xp_W(300), yp_W(250)};
+    ASSERT_GT(at.x, 1) << "a world point, not NDC";
+    auto same_point = [&](const char* after) {
+        EXPECT_FLOAT_EQ(xp_W(300), at.x) << after;
+        EXPECT_FLOAT_EQ(yp_W(250), at.y) << after;
+        Gint cur = -1;
+        ginq_cur_norm_tran_num(nullptr, &cur);
+        EXPECT_EQ(cur, 1) << after;
+    };
     struct Case {
         const char* zorps_print;
         const char* psprint;
@@ -356,6 +371,7 @@ TEST_F(GksObjWindow, CopiesChooseTheirFilesAndTellAnEmptyList) {
         GetCapturedStdout();
         EXPECT_EQ(GetCapturedStderr(), "gobj_print_plot: No redraw data to make Postscript file from\n");
         EXPECT_NE(slurp(c.file).find("%%EOF"), std::string::npos) << c.file;
+        same_point(c.file);
     }
     // Without recording the metafile holds only its header.
     clean_env();
@@ -364,6 +380,7 @@ TEST_F(GksObjWindow, CopiesChooseTheirFilesAndTellAnEmptyList) {
     EXPECT_EQ(gobj_print_meta(), 0);
     GetCapturedStdout();
     EXPECT_EQ(GetCapturedStderr(), "gobj_print_meta: No redraw data to make metafile from\n");
+    same_point("metafile");
     zor_test::MetaFile m = zor_test::read_meta(slurp("zor.meta"));
     EXPECT_TRUE(m.header);
     EXPECT_EQ(m.comments.size(), 3u);
@@ -472,10 +489,24 @@ TEST_F(GksObjWindow, AltMWithoutRecordingWritesTheHeaderOnly) {
                              " -device x," + x.name() + " --events -hold 2>" + path("err")}));
     ASSERT_EQ(c.line(), "drawn");
     std::string id = c.line().substr(7);
+    // Alt-v at one pixel reads the same world point before and after the
+    // metafile copy: the copy leaves the window's transformations alone.
+    auto read_point = [&]() {
+        x.run("xdotool mousemove --window " + id + " 120 90 key alt+v");
+        std::string l;
+        while ((l = c.line()) != "" && l.rfind("2 v-Alt", 0) != 0) {
+        }
+        return l;
+    };
+    const std::string before = read_point();
+    float px = 0, py = 0;
+    ASSERT_EQ(std::sscanf(before.c_str(), "2 v-Alt %f %f", &px, &py), 2) << before;
+    EXPECT_GT(px, 1) << "a world point of the picture (0 to 100 across), not NDC: " << before;
     x.run("xdotool mousemove --window " + id + " 20 20 key alt+m");
     std::string line;
     while ((line = c.line()) != "" && line.rfind("2 m-Alt", 0) != 0) {
     }
+    EXPECT_EQ(read_point(), before);
     x.run("xdotool mousemove --window " + id + " 20 20 key Return");
     EXPECT_EQ(c.wait_exit(20), 0);
     EXPECT_NE(slurp(path("err")).find("gobj_print_meta: No redraw data to make metafile from\n"), std::string::npos);

@@ -386,6 +386,7 @@ TEST_F(GksPs, StateLinesOnlyWhenTheStateChanges) {
          [] { gps_set_width(1, 2); gset_line_print_bold(2); gps_set_width(1, 2); gps_set_width(1, 2); },
          "2.0 dot lw\n4.0 dot lw\n"},
         {"base width on the first line", "lwidth=3", [] { gps_set_width(1, 1); gps_set_width(1, 1); }, "3.0 dot lw\n"},
+        {"base width that is no number refused", "lwidth=x", [] { gps_set_width(1, 1); gps_set_width(1, 1); }, ""},
         {"print colours in gray", "",
          [] { gps_set_color(500); gps_set_color(505); gps_set_color(507); gps_set_color(507); gps_set_color(3); },
          "1 setgray\n.7 setgray\n0 setgray\n"},
@@ -690,8 +691,11 @@ TEST_F(GksPs, ScaleThatIsNoPositiveNumberIsIgnored) {
         {"scale=x", "", true},
         {"scale=0.5,scale=x", "0.50 0.50 scale\n", true},
         {"scale=-2", "", true},
+        {"scale=1e30", "", true},
+        {"scale=0.5x", "", true},
         {"scale", "", false},
         {"scale=1", "", false},
+        {"scale=2.5", "2.50 2.50 scale\n", false},
     };
     for (const Case& c : cases) {
         reset_all();
@@ -703,7 +707,7 @@ TEST_F(GksPs, ScaleThatIsNoPositiveNumberIsIgnored) {
             EXPECT_EQ(text.find(" scale\n"), std::string::npos) << c.options;
         else
             EXPECT_NE(text.find(c.scale_line), std::string::npos) << c.options;
-        EXPECT_EQ(err.find("invalid scale") != std::string::npos, c.warns) << c.options << ": " << err;
+        EXPECT_EQ(err.find("gopen_ws: page option scale") != std::string::npos, c.warns) << c.options << ": " << err;
         render(path("sc.ps"), "png16m", path("sc.png"));
     }
 }

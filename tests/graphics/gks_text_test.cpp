@@ -322,17 +322,23 @@ TEST_F(GksText, StrokeGeometryFollowsAlignmentAndUpVector) {
     gtext(&p, "AB");
     EXPECT_NEAR(drawn[0].pts[2].x, k * 100, 1e-5);  // A's x 50, doubled
     EXPECT_NEAR(drawn[1].pts[0].x, k * 150, 1e-5);
-    // An expansion that takes the text's length past every number range
-    // draws nothing and says so.
-    ASSERT_EQ(gset_expan(1e38f), 0);
-    Gtext_align centre = {GCENTER_HOR, GBASE_VERT};
-    gset_text_align(&centre);
+    // A height set in a transformation whose window spans far more than
+    // the number range, drawn in one of ordinary size, would put its
+    // strokes past every number: nothing is drawn, with a message.
+    Glim huge = {0, 1e36f, 0, 1e36f}, unit = {0, 1, 0, 1};
+    ASSERT_EQ(gset_win(2, &huge), 0);
+    ASSERT_EQ(gset_vp(2, &unit), 0);
+    ASSERT_EQ(gsel_norm_tran(2), 0);
+    ASSERT_EQ(gset_char_ht(1e36f), 0);
+    ASSERT_EQ(gsel_norm_tran(0), 0);
+    ASSERT_EQ(gset_expan(1000), 0);
     drawn.clear();
     CaptureStderr();
-    gtext(&p, "AB");
-    EXPECT_NE(GetCapturedStderr().find("gtext: text too long to draw at expansion 1e+38"), std::string::npos);
+    EXPECT_EQ(gtext(&p, "AB"), -1);
+    EXPECT_NE(GetCapturedStderr().find("gtext: text too large to draw at height 1e+36 and expansion 1000"),
+              std::string::npos);
     EXPECT_TRUE(drawn.empty());
-    gset_text_align(&left);
+    ASSERT_EQ(gset_char_ht(1.05f), 0);
     gset_expan(1);
 
     // Up vectors turn the text: (-1, 0) runs upwards, (0, -1) upside down,
@@ -378,22 +384,44 @@ TEST_F(GksText, SettersRefuseBadValues) {
     EXPECT_EQ(gset_char_ht(1), -1);
     EXPECT_EQ(GetCapturedStderr(), "gset_char_ht: GKS not opened\n\n");
     open_with(nullptr);
+    // Sizes that are no number, or that span far more than any page in
+    // the current transformation (world and NDC are the same here), are
+    // refused like negative ones.
     struct Case {
         Gint (*set)(Gfloat);
         float (*get)();
+        float bad;
         const char* message;
     } cases[] = {
-        {gset_char_ht, gks_text_height, "gset_char_ht: invalid character height: -1.000000\n\n"},
-        {gset_expan, gks_text_expan, "gset_expan: invalid expansion factor: -1.000000\n\n"},
-        {gset_text_width, gks_text_width, "gset_text_width: invalid text width: -1.000000\n\n"},
+        {gset_char_ht, gks_text_height, -1, "gset_char_ht: invalid character height: -1.000000\n\n"},
+        {gset_char_ht, gks_text_height, INFINITY, "gset_char_ht: invalid character height: inf\n\n"},
+        {gset_char_ht, gks_text_height, NAN, "gset_char_ht: invalid character height: nan\n\n"},
+        {gset_char_ht, gks_text_height, 1e38f, "gset_char_ht: invalid character height: "},
+        {gset_expan, gks_text_expan, -1, "gset_expan: invalid expansion factor: -1.000000\n\n"},
+        {gset_expan, gks_text_expan, 1e32f, "gset_expan: invalid expansion factor: "},
+        {gset_text_width, gks_text_width, -1, "gset_text_width: invalid text width: -1.000000\n\n"},
+        {gset_space, gks_text_space, 1e32f, "gset_space: invalid character spacing: "},
+        {gset_space, gks_text_space, NAN, "gset_space: invalid character spacing: nan\n\n"},
+        {gset_char_space, gks_text_char_space, -1e32f, "gset_char_space: invalid character spacing: -"},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(c.set(2), 0);
         CaptureStderr();
-        EXPECT_EQ(c.set(-1), -1);
-        EXPECT_EQ(GetCapturedStderr(), c.message);
-        EXPECT_EQ(c.get(), 2);
+        EXPECT_EQ(c.set(c.bad), -1) << c.message;
+        EXPECT_EQ(GetCapturedStderr().rfind(c.message, 0), 0u) << c.message;
+        EXPECT_EQ(c.get(), 2) << c.message;
     }
+    // A height is measured in the transformation it is set in: 1000 world
+    // units over a window 10000 wide are a tenth of the page.
+    Glim wide = {0, 10000, 0, 10000}, unit = {0, 1, 0, 1};
+    ASSERT_EQ(gset_win(1, &wide), 0);
+    ASSERT_EQ(gset_vp(1, &unit), 0);
+    ASSERT_EQ(gsel_norm_tran(1), 0);
+    EXPECT_EQ(gset_char_ht(1000), 0);
+    ASSERT_EQ(gsel_norm_tran(0), 0);
+    CaptureStderr();
+    EXPECT_EQ(gset_char_ht(5000), -1);
+    GetCapturedStderr();
     // On the window a width of 0 stays 0.
     EXPECT_EQ(gset_text_width(0), 0);
     EXPECT_EQ(gks_text_width(), 0);

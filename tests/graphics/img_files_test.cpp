@@ -167,7 +167,9 @@ TEST_F(ImgFiles, GifWriterTablesAndPixels) {
     EXPECT_EQ(static_cast<unsigned char>(b[29]), 2);     // code size after the descriptor
     IMG_free(&one);
 
-    // 300 distinct values: those after the 256th take index 0.
+    // 300 distinct values: more than a palette holds. Every pixel keeps a
+    // colour near its own, from a palette of 256 built from the picture
+    // (none turns black, as taking index 0 would make them).
     IMG_report many = rgb_image(300, 1);
     for (int i = 0; i < 300; ++i) {
         unsigned char* p = many.data + 4 * i;
@@ -175,10 +177,18 @@ TEST_F(ImgFiles, GifWriterTablesAndPixels) {
         p[2] = static_cast<unsigned char>(i % 256);
         p[3] = 7;
     }
-    ASSERT_EQ(GIF_write(path("many.gif").c_str(), &many), 1);
     std::string want;
-    for (int i = 0; i < 300; ++i) want.append(reinterpret_cast<char*>(many.data) + 4 * (i < 256 ? i : 0) + 1, 3);
-    EXPECT_EQ(decoded_rgb(path("many.gif")), want);
+    for (int i = 0; i < 300; ++i) want.append(reinterpret_cast<char*>(many.data) + 4 * i + 1, 3);
+    ASSERT_EQ(GIF_write(path("many.gif").c_str(), &many), 1);
+    const std::string got = decoded_rgb(path("many.gif"));
+    ASSERT_EQ(got.size(), want.size());
+    int worst = 0;
+    for (size_t k = 0; k < want.size(); ++k)
+        worst = std::max(worst, std::abs(static_cast<unsigned char>(got[k]) - static_cast<unsigned char>(want[k])));
+    EXPECT_LE(worst, 2);
+    std::string out;
+    ASSERT_EQ(zor_test::run_command("/usr/bin/convert " + path("many.gif") + " -format '%k' info:", &out), 0);
+    EXPECT_EQ(std::atoi(out.c_str()), 256) << "colours in the file";
     IMG_free(&many);
 }
 
@@ -400,6 +410,22 @@ TEST_F(ImgFiles, PngWriterPaletteAndTexts) {
     for (int k = 0; k < 35; ++k) expect.append(reinterpret_cast<char*>(rgb.data) + k * 4 + 1, 3);
     EXPECT_EQ(decoded_rgb(f), expect);
     IMG_free(&rgb);
+
+    // More than 256 colours: an RGB file with every pixel's own colour.
+    IMG_report many = rgb_image(300, 2);
+    for (int k = 0; k < 600; ++k) {
+        unsigned char* p = many.data + 4 * k;
+        p[1] = static_cast<unsigned char>(k % 256);
+        p[2] = static_cast<unsigned char>(k / 3);
+        p[3] = static_cast<unsigned char>(255 - k % 256);
+    }
+    ASSERT_EQ(PNG_write(f.c_str(), &many), 1);
+    ASSERT_EQ(run_command("pngcheck -v " + f + " 2>&1", &out), 0) << out;
+    EXPECT_NE(out.find("300 x 2 image, 24-bit RGB"), std::string::npos) << out;
+    expect.clear();
+    for (int k = 0; k < 600; ++k) expect.append(reinterpret_cast<char*>(many.data) + k * 4 + 1, 3);
+    EXPECT_EQ(decoded_rgb(f), expect);
+    IMG_free(&many);
 }
 
 TEST_F(ImgFiles, PngReaderKinds) {
@@ -638,38 +664,104 @@ TEST_F(ImgFiles, OwnFilesCompressedAndSizeLine) {
 TEST_F(ImgFiles, OwnFilesProjectionTokens) {
     struct Case {
         int proj;
-        float plat, plon, p0;
+        float plat, plon, p0, p1;
+        const char* magic;
         const char* token;
     };
-    const Case cases[] = {{2, -9999, -9999, -9999, "LL "},         {3, -9999, -9999, -9999, "ME "},
-                          {1, 90, -105, -9999, "PS:-105.000000 "}, {1, 90, -9999, -9999, "PS "},
-                          {4, 25, -95, 25, "LC:25.000000:-95"},    {4, -9999, -95, -9999, "LC:-95.000000 "},
-                          {4, -9999, -9999, -9999, "LC "},         {9, 0, -75, 35786, "SAT:0.000000:-75.000000:35786"},
-                          {7, -9999, -9999, -9999, "64 32"}};
+    // A domain whose token holds it whole keeps the token line; one with a
+    // field the token does not carry (a pole latitude of a polar
+    // stereographic map, a satellite's second parameter) or a projection
+    // without a token is written as its domain string.
+    const Case cases[] = {
+        {2, -9999, -9999, -9999, -9999, "ZORIMG\n", "LL "},
+        {3, -9999, -9999, -9999, -9999, "ZORIMG\n", "ME "},
+        {1, -9999, -105, -9999, -9999, "ZORIMG\n", "PS:-105.000000 "},
+        {1, -9999, -9999, -9999, -9999, "ZORIMG\n", "PS "},
+        {1, 90, -105, -9999, -9999, "ZORIMG4\n", "polar:90:-105:-9999:-9999:-9999:-9999,40,-100,64,32,1.5,1.5\n"},
+        {4, 25, -95, 25, 25, "ZORIMG\n", "LC:25.000000:-95"},
+        {4, -9999, -95, -9999, -9999, "ZORIMG\n", "LC:-95.000000 "},
+        {4, -9999, -9999, -9999, -9999, "ZORIMG\n", "LC "},
+        {9, 0, -75, 35786, -9999, "ZORIMG\n", "SAT:0.000000:-75.000000:35786"},
+        {9, 0, -75, 35786, 1, "ZORIMG4\n", "sat:0:-75:35786:1:-9999:-9999,40,-100,64,32,1.5,1.5\n"},
+        {7, -9999, -9999, -9999, -9999, "ZORIMG4\n", "mo:-9999:-9999:-9999:-9999:-9999:-9999,40,-100,64,32,1.5,1.5\n"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.token);
         IMG_report im = palette_image(64, 32, 1);
         im.num_colors = 0;
         DOM_init(&im.domain);
-        im.domain = {c.proj, c.plat, c.plon, {c.p0, c.p0 == -9999 ? -9999.f : 25.f, -9999, -9999, -9999},
-                     40, -100, 1.5f, 1.5f, 64, 32, 0};
+        im.domain = {c.proj, c.plat, c.plon, {c.p0, c.p1, -9999, -9999, -9999}, 40, -100, 1.5f, 1.5f, 64, 32, 0};
         const std::string f = path("p.img");
         ASSERT_EQ(IMG_write(f.c_str(), &im, 0), 1);
-        EXPECT_NE(read_file(f).find(c.token), std::string::npos) << read_file(f);
+        const std::string text = read_file(f);
+        EXPECT_EQ(text.rfind(c.magic, 0), 0u) << text.substr(0, 40);
+        EXPECT_NE(text.find(c.token), std::string::npos) << text.substr(0, 120);
         IMG_report back;
         ASSERT_EQ(IMG_read(f.c_str(), &back, 0), 1);
         EXPECT_EQ(back.width, 64);
         EXPECT_EQ(back.height, 32);
-        if (c.proj != 7) {
-            EXPECT_EQ(back.domain.proj, c.proj);
-            EXPECT_FLOAT_EQ(back.domain.clon, -100);
-            if (c.proj == 4 || (c.proj == 1 && c.plon != -9999)) {
-                EXPECT_FLOAT_EQ(back.domain.plon, c.plon);
-            }
+        EXPECT_EQ(back.domain.proj, c.proj);
+        EXPECT_FLOAT_EQ(back.domain.clon, -100);
+        if (c.plon != -9999) {
+            EXPECT_FLOAT_EQ(back.domain.plon, c.plon);
         }
+        EXPECT_EQ(std::memcmp(back.data, im.data, 64 * 32), 0);
         IMG_free(&back);
         IMG_free(&im);
     }
+}
+
+// Every field of the domain comes back from the file, for every map
+// projection and a diagram, with the satellite's scan-angle switch and
+// the ellipsoid, plain and compressed.
+TEST_F(ImgFiles, OwnFilesKeepEveryDomainField) {
+    const Domain domains[] = {
+        {1, 90, -105, {60, -9999, -9999, -9999, -9999}, 45.5f, -100.25f, 1.2f, 1.2f, 40, 30, 0},
+        {1, -90, 0, {-71, -9999, -9999, -9999, -9999}, -70, 10, 0.5f, 0.5f, 40, 30, 0},
+        {2, -9999, -9999, {-9999, -9999, -9999, -9999, -9999}, 40, -100, 0.0125f, 0.0125f, 40, 30, 0},
+        {2, 10, 180, {-9999, -9999, -9999, -9999, -9999}, 0, 0, 5, 5, 40, 30, 0},
+        {3, -9999, -157.5f, {22.5f, -9999, -9999, -9999, -9999}, 20.6f, -157.5f, 0.3f, 0.3f, 40, 30, 0},
+        {4, 25, -95, {25, 25, 1.01f, -9999, -9999}, 38, -98, 0.4f, 0.4f, 40, 30, 0},
+        {4, 45, -100, {30, 60, -9999, -9999, -9999}, 48, -100, 1.2f, 1.2f, 40, 30, 0},
+        {5, 40, -95, {-9999, -9999, -9999, -9999, -9999}, 40, -95, 2, 2, 40, 30, 0},
+        {6, 50, 10, {-9999, -9999, -9999, -9999, -9999}, 50, 10, 0.7f, 0.7f, 40, 30, 0},
+        {7, -9999, 30, {-9999, -9999, -9999, -9999, -9999}, 0, 30, 2, 2, 40, 30, 0},
+        {8, 52, 10, {-9999, -9999, -9999, -9999, -9999}, 52, 10, 1, 1, 40, 30, 0},
+        {9, 0, -75, {421.64f, -9999, -9999, -9999, -9999}, 0, -75, 2, 2, 40, 30, 0},
+        {9, 0, -75, {421.64f, 1, -9999, -9999, -9999}, 0, -75, 0.25f, 0.25f, 40, 30, 0},
+        {9, 0, 140.7f, {421.64f, 1, -9999, -9999, -9999}, 10, 140.7f, 0.25f, 0.25f, 40, 30, 1},
+        {9, 0, -75, {-9999, -9999, -9999, -9999, -9999}, 0, -75, 2, 2, 40, 30, 1},
+        {20, -9999, -9999, {-9999, -9999, -9999, -9999, -9999}, 0, 0, 2.5f, -3, 40, 30, 0},
+    };
+    for (int type : {0, 1})
+        for (const Domain& d : domains) {
+            SCOPED_TRACE(testing::Message() << "projection " << d.proj << " ellipse " << d.ellipse << " type " << type);
+            IMG_report im = palette_image(40, 30, 1);
+            im.num_colors = 0;
+            im.domain = d;
+            const std::string f = path("d.img");
+            ASSERT_EQ(IMG_write(f.c_str(), &im, type), 1);
+            IMG_report back;
+            ASSERT_EQ(IMG_read(f.c_str(), &back, 0), 1);
+            const Domain& b = back.domain;
+            EXPECT_EQ(b.proj, d.proj);
+            // A missing pole stands for the centre.
+            EXPECT_FLOAT_EQ(b.plat == -9999 ? b.clat : b.plat, d.plat == -9999 ? d.clat : d.plat);
+            EXPECT_FLOAT_EQ(b.plon == -9999 ? b.clon : b.plon, d.plon == -9999 ? d.clon : d.plon);
+            for (int k = 0; k < 5; ++k) EXPECT_FLOAT_EQ(b.param[k], d.param[k]) << k;
+            EXPECT_FLOAT_EQ(b.clat, d.clat);
+            EXPECT_FLOAT_EQ(b.clon, d.clon);
+            EXPECT_FLOAT_EQ(b.dx, d.dx);
+            EXPECT_FLOAT_EQ(b.dy, d.dy);
+            EXPECT_EQ(b.nx, d.nx);
+            EXPECT_EQ(b.ny, d.ny);
+            EXPECT_EQ(b.ellipse, d.ellipse);
+            EXPECT_EQ(back.width, 40);
+            EXPECT_EQ(back.height, 30);
+            EXPECT_EQ(std::memcmp(back.data, im.data, 40 * 30), 0);
+            IMG_free(&back);
+            IMG_free(&im);
+        }
 }
 
 TEST_F(ImgFiles, OwnFileCutShortWaitsThenKeepsWhatItHas) {

@@ -197,6 +197,17 @@ TEST_F(Region, InvalidDomainStrings) {
         "ps,40,-100,99999999999,5,1,1",
         "size,2147483647,5",
         "ll,40,-100,41,1000001,0.5,0.5",
+        // No grid: no spacing along a side of several points, a spacing
+        // that is no number, no points, a centre or pole that is no number.
+        "40,-100,25,17,0",
+        "ll,40,-100,41,21,0.5,0",
+        "lamb:25:-95:25:25,38,-98,93,65,nan,0.4",
+        "ll,40,-100,41,21,inf,0.5",
+        "ll,40,-100,41,-3,0.5,0.5",
+        "nan,nan",
+        "40,inf,1.2",
+        "ps:nan,40,-100,1.2",
+        "xy,0,0,11,11,0,1",
     };
     for (const char* str : cases) {
         SCOPED_TRACE(str);
@@ -464,11 +475,21 @@ TEST_F(Region, PlotAndGridDomainFromResources) {
     EXPECT_EQ(DOM_get_grid_domain(&d), 1);
     EXPECT_EQ(d.proj, 3);
 
-    RES_put("plot_domain", "ps,abc");
-    CaptureStderr();
-    EXPECT_EQ(DOM_get_region(&d, 1), -1);
-    EXPECT_EQ(GetCapturedStderr(), "DOM_decode: Invalid plot domain\n");
-    expect_domain(d, kMissing);
+    // Domains that decode (a grid of one row is one) but that no plot can
+    // be drawn on are invalid plot domains: fewer than 2 points a side, a
+    // negative spacing on a map.
+    for (const char* str : {"ps,abc", "40,-100,1,17,1.2", "ll,40,-100,41,1,0.5,0.5", "ps,40,-100,-1.2",
+                            "ll,40,-100,41,21,0.5,-0.5"}) {
+        SCOPED_TRACE(str);
+        RES_put("plot_domain", str);
+        CaptureStderr();
+        EXPECT_EQ(DOM_get_region(&d, 1), -1);
+        EXPECT_EQ(GetCapturedStderr(), "DOM_decode: Invalid plot domain\n");
+        expect_domain(d, kMissing);
+        EXPECT_EQ(FLAG_get(FL_region), -1);
+    }
+    EXPECT_EQ(DOM_decode("ll,40,-100,41,1,0.5,0", &d), 1) << "a grid of one row";
+    EXPECT_EQ(DOM_decode("xy,0,0,11,11,2,-3", &d), 1) << "a diagram's extent may run downwards";
 }
 
 TEST_F(Region, PromptRegion) {
@@ -539,6 +560,10 @@ TEST_F(Region, PromptRegionEndsTheProgram) {
     RES_put("file_path", kRegions);
     RES_put("region", "nowhere");
     EXPECT_EXIT(DOM_prompt_region(&d, 0), testing::ExitedWithCode(43), "Invalid domain\n");
+    RES_reset_module();
+    RES_put("file_path", kRegions);
+    RES_put("plot_domain", "40,-100,1,17,1.2");
+    EXPECT_EXIT(DOM_prompt_region(&d, 1), testing::ExitedWithCode(43), "Invalid domain\n");
     RES_reset_module();
     RES_put("file_path", kRegions);
     answer("-1\n");

@@ -1417,6 +1417,7 @@ TEST_F(Program, FailureStatuses) {
         {{"-ba", "-fp", kEtc, "-mo", "gfs", "-va", "temp", kSample}, 1, "-ft"},
         {{"-ba", "-fp", kEtc, "-dp", "/nonexistent", "-mo", "gfs", "-ft", "h24"}, 10, ""},
         {{"-fp", kEtc, "-pd", "nonsense", "-ft", "h24", "-va", "temp", kSample}, 43, "Invalid domain"},
+        {{"-fp", kEtc, "-pd", "40,-100,25,17,0", "-ft", "h24", "-va", "temp", kSample}, 43, "Invalid domain"},
         {{"-fp", kEtc, "-mo", "gfs", "-ft", "h24", "-va", "temp", "-de", "x", kSample}, 4, "GPH_begin"},
     };
     for (const auto& c : cases) {

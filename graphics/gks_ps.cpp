@@ -5,8 +5,9 @@
 // dash it last wrote, so that a state line is written only when it
 // changes. Plot units are points, 72 to the inch, y upwards from the lower
 // left corner of the drawing area, which the prologue's rotation and
-// translation place a quarter inch inside the page corner (at the corner
-// for EPS).
+// translation place a quarter inch inside the page corner. An EPS picture
+// is placed in a document by its box: it is drawn upright at the corner,
+// never rotated, so that a landscape picture has a landscape box.
 //
 // Plain PostScript resets its clip with "initclip" at each viewport change.
 // An EPS file is included in other documents, whose clip "initclip" would
@@ -178,38 +179,14 @@ void set_rgb(int color) {
 float dev_x(float ndc) { return xNDC_ps(ndc); }
 float dev_y(float ndc) { return yNDC_ps(ndc); }
 
-// Where the prologue places a plot point on the page (points).
-void placed(float x, float y, double* px, double* py) {
-    // The page height as the prologue writes it, to two decimals.
-    double h = std::round((double)cfg.page_height * 100) / 100;
-    if (cfg.portrait) {
-        double off = cfg.eps ? 0 : 18;
-        *px = off + cfg.scale * x;
-        *py = off + cfg.scale * y;
-    } else {
-        double tx = cfg.eps ? 0 : 18;
-        double ty = -(cfg.eps ? h : h - 0.25) * 72;
-        *px = -(cfg.scale * y + ty);
-        *py = cfg.scale * x + tx;
-    }
-}
-
+// The box of an EPS picture: the drawing area as the prologue places it,
+// upright at the corner and scaled.
 void write_bounding_box() {
     int wx = 0, wy = 0, ww = 0, wh = 0;
     gget_win_offset(&wx, &wy);
     gget_win_size(&ww, &wh);
-    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-    const float cx[2] = {(float)wx, (float)(wx + ww)};
-    const float cy[2] = {(float)wy, (float)(wy + wh)};
-    for (float x : cx)
-        for (float y : cy) {
-            double px, py;
-            placed(x, y, &px, &py);
-            x0 = std::fmin(x0, px);
-            x1 = std::fmax(x1, px);
-            y0 = std::fmin(y0, py);
-            y1 = std::fmax(y1, py);
-        }
+    const double s = cfg.scale;
+    const double x0 = s * wx, y0 = s * wy, x1 = s * (wx + ww), y1 = s * (wy + wh);
     // Outward to whole points; a hair of rounding error does not widen it.
     constexpr double eps_round = 1e-4;
     put("%%%%BoundingBox: %d %d %d %d\n", (int)std::floor(x0 + eps_round), (int)std::floor(y0 + eps_round),
@@ -369,13 +346,12 @@ void write_page_setup(const std::string& title) {
         if (!cfg.eps) put("/saveobj save def\n");
         put("/inch {72 mul} def\n/dot {.33 mul} def\n/mv {moveto} def\n/ln {lineto} def\n");
         put("/lw {setlinewidth} def\n/np {newpath} def\n/cp {closepath} def\n");
-        if (!cfg.portrait) {
+        if (cfg.eps) {
+            // Upright at the corner: the box holds the picture as drawn.
+        } else if (!cfg.portrait) {
             put("90 rotate\n");
-            if (cfg.eps)
-                put("0. inch -%.2f inch translate\n", cfg.page_height);
-            else
-                put(".25 inch -%.2f inch translate\n", cfg.page_height - 0.25);
-        } else if (!cfg.eps) {
+            put(".25 inch -%.2f inch translate\n", cfg.page_height - 0.25);
+        } else {
             put(".25 inch .25 inch translate\n");
         }
         put(cfg.color_ps ? "0 0 0 setrgbcolor\n" : "0 setgray\n");

@@ -273,8 +273,8 @@ TEST_F(GksPs, PrologueAndTrailer) {
              "%%Begin plot\n%%ZOR Plot: Z11_Edare\ninitclip\n" + unit_clip +
              "%%End of plot\nsaveobj restore\nshowpage\nend\n%%EOF\n"},
         {"eps",
-         std::string("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 36 0 612 756\n") + prologue_head + definitions +
-             "90 rotate\n0. inch -8.50 inch translate\n0 setgray\n2 setlinejoin\n1 dot lw\n[] 0 setdash\n"
+         std::string("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 756 576\n") + prologue_head + definitions +
+             "0 setgray\n2 setlinejoin\n1 dot lw\n[] 0 setdash\n"
              "%%Begin plot\n%%ZOR Plot: Z11_Edare\ngsave\n" + unit_clip +
              "grestore\n%%End of plot\nshowpage\n%%EOF\n"},
         {"color",
@@ -351,10 +351,11 @@ TEST_F(GksPs, OpeningChoosesFilePageAndGeometry) {
         EXPECT_EQ(out, std::string(c.message) + "Created Postscript file\n") << c.conn;
         std::string text = slurp(c.file);
         EXPECT_NE(text.find("%%ZOR Plot:"), std::string::npos) << c.conn;
-        // Portrait pages are not rotated.
+        // Portrait pages and EPS pictures are not rotated.
         if (c.conn[0] != '+') {
-            bool portrait = std::string(c.conn).find("port") != std::string::npos;
-            EXPECT_EQ(text.find("90 rotate") == std::string::npos, portrait) << c.conn;
+            const std::string conn = c.conn;
+            bool upright = conn.find("port") != std::string::npos || conn.find("eps") != std::string::npos;
+            EXPECT_EQ(text.find("90 rotate") == std::string::npos, upright) << c.conn;
         }
     }
     ASSERT_EQ(chdir(cwd), 0);
@@ -567,24 +568,38 @@ TEST_F(GksPs, BorderLiesWhereTheProloguePlacesIt) {
     }
 }
 
+// The box holds the picture as drawn, in its own shape: a landscape
+// picture is upright in a landscape box, so that a document placing the
+// file by its box (Ghostscript's EPSCrop) shows the picture the right way
+// up, its mark in the lower left corner.
 TEST_F(GksPs, EpsBoundingBoxHoldsThePicture) {
     struct Case {
         const char* options;
         const char* geometry;
+        bool landscape;
     } cases[] = {
-        {"eps", ""},
-        {"eps,a4", ""},
-        {"eps,port", ""},
-        {"eps,scale=0.5", ""},
-        {"eps,legal,port,scale=0.8", ""},
-        {"eps", "P2x1+1+0"},
-        {"eps,port", "300x200+100+50"},
+        {"eps", "", true},
+        {"eps,a4", "", true},
+        {"eps,port", "", false},
+        {"eps,scale=0.5", "", true},
+        {"eps,legal,port,scale=0.8", "", false},
+        {"eps", "P2x1+1+0", false},
+        {"eps,port", "300x200+100+50", true},
     };
     for (const Case& c : cases) {
         reset_all();
         ASSERT_EQ(gopen_gks(nullptr, 0), 0);
         if (c.geometry[0] != '\0') RES_put("geometry", c.geometry);
-        std::string text = picture("e.ps", c.options, [this] { frame_area(); });
+        std::string text = picture("e.ps", c.options, [this] {
+            frame_area();
+            // A mark in the lower left corner of the area.
+            int w = 0, h = 0;
+            gget_win_size(&w, &h);
+            float r = (float)(h - 1) / (float)(w - 1);
+            define(1, 0, 0, 0);
+            gset_fill_colr_ind(1);
+            rect(0.02f, 0.02f * r, 0.2f, 0.2f * r, true);
+        });
         int decl[4], found[4];
         ASSERT_TRUE(declared_box(text, decl)) << c.options;
         ASSERT_TRUE(found_box(path("e.ps"), found)) << c.options;
@@ -594,6 +609,23 @@ TEST_F(GksPs, EpsBoundingBoxHoldsThePicture) {
         EXPECT_LE(found[2], decl[2]) << msg;
         EXPECT_LE(found[3], decl[3]) << msg;
         for (int i = 0; i < 4; i++) EXPECT_LE(std::abs(found[i] - decl[i]), 2) << msg << " side " << i;
+        EXPECT_EQ(decl[2] - decl[0] > decl[3] - decl[1], c.landscape) << msg;
+
+        std::string log, pgm = path("e.pgm");
+        ASSERT_EQ(run_command("gs -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -r72 -sDEVICE=pgmraw -sOutputFile=" + pgm + " " +
+                                  path("e.ps") + " 2>&1",
+                              &log),
+                  0)
+            << log;
+        Raster r = read_pnm(pgm);
+        ASSERT_GT(r.width, 20) << msg;
+        ASSERT_GT(r.height, 20) << msg;
+        EXPECT_EQ(r.width > r.height, c.landscape) << msg;
+        // The mark: the lower left of the crop dark, its other corners light.
+        const int w = r.width, h = r.height;
+        EXPECT_LT(r.darkest(w / 10, h - 1 - h / 10), 64) << msg;
+        for (auto [x, y] : {std::pair{w - 1 - w / 10, h - 1 - h / 10}, {w / 10, h / 10}, {w - 1 - w / 10, h / 10}})
+            EXPECT_GT(r.at(x, y), 192) << msg << " at " << x << "," << y;
     }
 }
 

@@ -459,11 +459,15 @@ int gprocess_x11_event(XEvent* event) {
                 gupdate_window();
             }
             break;
+        // Only the shown window's own: the unmap of an earlier window of
+        // the same connection, still queued behind the new window's map
+        // (which the open puts back in front), would leave the new one
+        // taken for unmapped and its animation never shown.
         case UnmapNotify:
-            es.mapped = 0;
+            if (event->xunmap.window == gget_root_window()) es.mapped = 0;
             break;
         case MapNotify:
-            es.mapped = 1;
+            if (event->xmap.window == gget_root_window()) es.mapped = 1;
             break;
         case ConfigureNotify:
             if (event->xconfigure.window == gget_root_window() && gresize_window(-1, -1)) {

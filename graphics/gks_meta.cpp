@@ -863,14 +863,39 @@ bool passed_over(const std::string& w) {
 // everything it drew, the labels and colour bar outside the map included,
 // where it drew them relative to each other. Without a WS_WIN record the
 // coordinates are taken as they are.
+//
+// Played onto a map instead, the picture's own map (its viewport of the
+// map's transformation) is laid onto the current map's viewport, each
+// axis scaled on its own, and every viewport of the picture is cut to that
+// map, its window cut with it so that what stays keeps its place: a
+// picture recorded on the plot's own domain lies on the plot's map, and
+// its labels and colour bar around the map are left out. A viewport that
+// lies wholly off the map draws nothing (hidden).
 class Placement {
 public:
-    Placement() { gget_ws_win(&target_); }
+    Placement() {
+        gget_ws_win(&target_);
+        ginq_tran_state(&caller_);
+        for (int t = 0; t < G_NUM_TRAN; t++) {
+            vp_[t] = caller_.vp[t];
+            win_[t] = caller_.win[t];
+        }
+    }
+
+    // Lays the picture's viewport `own` of transformation `tran` onto the
+    // current viewport of `tran`, and cuts every transformation to it.
+    void onto_map(int tran, const Glim& own) {
+        map_ = true;
+        map_src_ = own;
+        map_dst_ = caller_.vp[tran];
+        for (int t = 0; t < G_NUM_TRAN; t++) apply(t);
+    }
 
     // A new workstation window of the file: the viewports already set are
     // laid out anew, as the workstation transformation of the original
     // moved everything drawn after it.
     void set_source(const Glim& ws) {
+        if (map_) return;
         if (have_source_ && ws.x_min == source_.x_min && ws.x_max == source_.x_max && ws.y_min == source_.y_min &&
             ws.y_max == source_.y_max)
             return;
@@ -891,10 +916,42 @@ public:
         apply(tran);
     }
 
+    void window(int tran, const Glim& win) {
+        if (!map_ || tran < 0 || tran >= G_NUM_TRAN) {
+            Glim l = win;
+            gset_win(tran, &l);  // a bad number refused with the kernel's message
+            return;
+        }
+        win_[tran] = win;
+        apply(tran);
+    }
+
+    // Whether what transformation `tran` draws is left out.
+    bool hidden(int tran) const { return map_ && tran >= 0 && tran < G_NUM_TRAN && hidden_[tran]; }
+
 private:
     void apply(int tran) {
-        Glim l = placed(vp_[tran]);
-        gset_vp(tran, &l);
+        if (!map_) {
+            Glim l = placed(vp_[tran]);
+            gset_vp(tran, &l);
+            return;
+        }
+        // A viewport the file never set is the caller's, already placed.
+        const Glim p = set_[tran] ? on_map(vp_[tran]) : caller_.vp[tran];
+        const Glim c = {std::max(p.x_min, map_dst_.x_min), std::min(p.x_max, map_dst_.x_max),
+                        std::max(p.y_min, map_dst_.y_min), std::min(p.y_max, map_dst_.y_max)};
+        hidden_[tran] = !(c.x_max > c.x_min && c.y_max > c.y_min);
+        if (hidden_[tran]) return;
+        // The window cut in the same proportions as the viewport.
+        const Glim& w = win_[tran];
+        auto cut = [](float w0, float w1, float p0, float p1, float c) {
+            return (float)(w0 + ((double)c - p0) / ((double)p1 - p0) * ((double)w1 - w0));
+        };
+        Glim nw = {cut(w.x_min, w.x_max, p.x_min, p.x_max, c.x_min), cut(w.x_min, w.x_max, p.x_min, p.x_max, c.x_max),
+                   cut(w.y_min, w.y_max, p.y_min, p.y_max, c.y_min), cut(w.y_min, w.y_max, p.y_min, p.y_max, c.y_max)};
+        Glim nv = c;
+        gset_win(tran, &nw);
+        gset_vp(tran, &nv);
     }
 
     Glim placed(const Glim& vp) const {
@@ -907,11 +964,29 @@ private:
         return {x(vp.x_min), x(vp.x_max), y(vp.y_min), y(vp.y_max)};
     }
 
+    // The picture's own map onto the current one.
+    Glim on_map(const Glim& vp) const {
+        const Glim &s = map_src_, &d = map_dst_;
+        auto x = [&](float v) {
+            return (float)(d.x_min + ((double)v - s.x_min) * (((double)d.x_max - d.x_min) / ((double)s.x_max - s.x_min)));
+        };
+        auto y = [&](float v) {
+            return (float)(d.y_min + ((double)v - s.y_min) * (((double)d.y_max - d.y_min) / ((double)s.y_max - s.y_min)));
+        };
+        return {x(vp.x_min), x(vp.x_max), y(vp.y_min), y(vp.y_max)};
+    }
+
     Glim target_{0, 1, 0, 1};
     Glim source_{0, 1, 0, 1};
     bool have_source_ = false;
+    Gtran_state caller_{};
     Glim vp_[G_NUM_TRAN] = {};
+    Glim win_[G_NUM_TRAN] = {};
     bool set_[G_NUM_TRAN] = {};
+    bool map_ = false;
+    Glim map_src_{0, 1, 0, 1};
+    Glim map_dst_{0, 1, 0, 1};
+    bool hidden_[G_NUM_TRAN] = {};
 };
 
 // A workstation window that can be laid onto another: its extents finite
@@ -930,7 +1005,7 @@ bool play_view(Reader& r, const std::string& key, Placement& place) {
     if (key == "VP")
         place.viewport(tran, l);
     else
-        gset_win(tran, &l);
+        place.window(tran, l);
     return true;
 }
 
@@ -950,7 +1025,7 @@ bool play_ws_window(Reader& r, Placement& place, const char** why) {
 }
 
 // PL, FA and PM: a count and the points.
-bool play_points(Reader& r, const std::string& key, const char** why) {
+bool play_points(Reader& r, const std::string& key, bool draw, const char** why) {
     int n = 0;
     if (!r.integer(&n)) return false;
     // Each point takes at least four bytes ("0,0 "): a count the rest of
@@ -963,6 +1038,7 @@ bool play_points(Reader& r, const std::string& key, const char** why) {
     std::vector<Gpt> pts((size_t)n);
     for (Gpt& p : pts)
         if (!r.point(&p)) return false;
+    if (!draw) return true;
     if (key == "PL")
         gpolyline(n, pts.data());
     else if (key == "FA")
@@ -973,11 +1049,12 @@ bool play_points(Reader& r, const std::string& key, const char** why) {
 }
 
 // TE: the point and the rest of the line, cut to 100 characters.
-bool play_text(Reader& r, const char* file) {
+bool play_text(Reader& r, const char* file, bool draw) {
     Gpt at;
     if (!r.point(&at)) return false;
     bool cut = false;
     std::string text = r.rest_of_line(100, &cut);
+    if (!draw) return true;
     if (cut) MESS_print(M_WARN, "gread_metafile: %s: line %d: text cut to 100 characters\n", file, r.line() - 1);
     gtext(&at, text.c_str());
     return true;
@@ -1060,8 +1137,11 @@ bool play(Reader& r, const std::string& key, const char* file, Placement& place,
         gsel_norm_tran(tran);
         return true;
     }
-    if (key == "PL" || key == "FA" || key == "PM") return play_points(r, key, why);
-    if (key == "TE") return play_text(r, file);
+    int cur = 0;
+    ginq_cur_norm_tran_num(nullptr, &cur);
+    const bool draw = !place.hidden(cur);
+    if (key == "PL" || key == "FA" || key == "PM") return play_points(r, key, draw, why);
+    if (key == "TE") return play_text(r, file, draw);
     if (key == "CLR") return play_color(r, why);
     if (key == "TE_UP" || key == "TE_ALGN" || key == "TE_FNT") return play_text_pair(r, key);
     if (key == "WS_WIN") return play_ws_window(r, place, why);
@@ -1109,7 +1189,31 @@ int gmeta_ws_win(const char* filename, Glim* ws_win) {
     return found;
 }
 
-int gread_metafile(const char* filename) {
+namespace {
+
+// The first viewport the file gives transformation `tran` (a "VP" record
+// at the start of a line); false when it gives none that is usable.
+bool first_viewport(const std::string& text, int tran, Glim* vp) {
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) {
+        at++;
+        if (text.compare(at, 3, "VP ") != 0) continue;
+        const size_t end = text.find('\n', at);
+        Reader r(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        r.word();
+        int t = 0;
+        Glim l;
+        if (r.integer(&t) && t == tran && r.real(&l.x_min) && r.real(&l.y_min) && r.real(&l.x_max) &&
+            r.real(&l.y_max) && usable(l)) {
+            *vp = l;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Plays the file; with `map_tran` of 0 or more, onto the map of that
+// transformation (Placement) when the file has a viewport of it.
+int play_file(const char* filename, int map_tran) {
     FILE* f = filename != nullptr ? std::fopen(filename, "rb") : nullptr;
     if (f == nullptr) {
         MESS_print(M_WARN, "gread_metafile: Unable to open image file: %s\n", filename != nullptr ? filename : "");
@@ -1131,6 +1235,8 @@ int gread_metafile(const char* filename) {
         if (c == '\0') c = ' ';
 
     CNumeric c;
+    Glim own_map;
+    const bool on_map = map_tran >= 0 && map_tran < G_NUM_TRAN && first_viewport(text, map_tran, &own_map);
     Reader r(std::move(text));
     r.skip_line();  // the header line, whatever it holds
     int result = 0;
@@ -1140,6 +1246,7 @@ int gread_metafile(const char* filename) {
     Gtran_state caller;
     ginq_tran_state(&caller);
     Placement place;
+    if (on_map) place.onto_map(map_tran, own_map);
     while (!r.at_end()) {
         const int line = r.line();
         const size_t start = r.mark();
@@ -1171,3 +1278,9 @@ int gread_metafile(const char* filename) {
     gset_tran_state(&caller);
     return result;
 }
+
+}  // namespace
+
+int gread_metafile(const char* filename) { return play_file(filename, -1); }
+
+int gread_metafile_on_map(const char* filename, int tran) { return play_file(filename, tran); }

@@ -44,6 +44,13 @@ int gcgm_set_type(int type);
 // file could not be read or a record could not be played (each such
 // record is skipped with a warning).
 int gread_metafile(const char* filename);
+// Plays a text metafile onto the current map, the viewport of
+// transformation `tran`: the picture's own viewport of `tran` is laid onto
+// it and everything the picture drew is cut to it (its labels and colour
+// bar around its map left out), so that a picture recorded on the same
+// domain lies on the map. A file that gives `tran` no viewport is played
+// as gread_metafile plays it. The same results.
+int gread_metafile_on_map(const char* filename, int tran);
 // The workstation window a text metafile's picture was drawn on: its
 // first WS_WIN record. 0, or -1 when the file cannot be read or holds no
 // usable one.

@@ -5,8 +5,9 @@
 // dash it last wrote, so that a state line is written only when it
 // changes. Plot units are points, 72 to the inch, y upwards from the lower
 // left corner of the drawing area, which the prologue's rotation and
-// translation place a quarter inch inside the page corner (at the corner
-// for EPS).
+// translation place a quarter inch inside the page corner. An EPS picture
+// is placed in a document by its box: it is drawn upright at the corner,
+// never rotated, so that a landscape picture has a landscape box.
 //
 // Plain PostScript resets its clip with "initclip" at each viewport change.
 // An EPS file is included in other documents, whose clip "initclip" would
@@ -20,10 +21,12 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -88,6 +91,15 @@ struct PsWs : GKS_ws {
     bool page_pending = false;  // the next drawing begins a new page
     int picture_num = 0;        // pictures begun before the current one
     std::string file_name;      // the output as named at the open
+    // The EPS box: where its line is in the file (-1: it cannot be
+    // written again, as in a pipe), the extent of what is drawn (plot
+    // units, cut to the clip), the clip and the line width (points).
+    long box_at = -1;
+    bool drawn_any = false;
+    float ext_x0 = 0, ext_y0 = 0, ext_x1 = 0, ext_y1 = 0;
+    float clip_x0 = -1e9f, clip_y0 = -1e9f, clip_x1 = 1e9f, clip_y1 = 1e9f;
+    float line_pt = 0.33f;
+    bool clip_path = false;  // the path being written is a clip, not drawn
 };
 
 // The current workstation's record; with no PostScript workstation
@@ -178,42 +190,83 @@ void set_rgb(int color) {
 float dev_x(float ndc) { return xNDC_ps(ndc); }
 float dev_y(float ndc) { return yNDC_ps(ndc); }
 
-// Where the prologue places a plot point on the page (points).
-void placed(float x, float y, double* px, double* py) {
-    // The page height as the prologue writes it, to two decimals.
-    double h = std::round((double)cfg.page_height * 100) / 100;
-    if (cfg.portrait) {
-        double off = cfg.eps ? 0 : 18;
-        *px = off + cfg.scale * x;
-        *py = off + cfg.scale * y;
-    } else {
-        double tx = cfg.eps ? 0 : 18;
-        double ty = -(cfg.eps ? h : h - 0.25) * 72;
-        *px = -(cfg.scale * y + ty);
-        *py = cfg.scale * x + tx;
-    }
+// The box line of an EPS picture: the rectangle (plot units) as the
+// prologue places it, upright at the corner and scaled, outward to whole
+// points (a hair of rounding error does not widen it). Blanks fill it to
+// one width, so that the line can be written again in its place.
+constexpr int BOX_LINE = 48;
+void put_box(double x0, double y0, double x1, double y1) {
+    const double s = cfg.scale;
+    constexpr double eps_round = 1e-4;
+    char line[BOX_LINE + 64];
+    int n = std::snprintf(line, sizeof line, "%%%%BoundingBox: %d %d %d %d", (int)std::floor(s * x0 + eps_round),
+                          (int)std::floor(s * y0 + eps_round), (int)std::ceil(s * x1 - eps_round),
+                          (int)std::ceil(s * y1 - eps_round));
+    while (n > 0 && n < BOX_LINE) line[n++] = ' ';
+    put("%.*s\n", n, line);
 }
 
-void write_bounding_box() {
+// The drawing area (plot units).
+void drawing_area(double* x0, double* y0, double* x1, double* y1) {
     int wx = 0, wy = 0, ww = 0, wh = 0;
     gget_win_offset(&wx, &wy);
     gget_win_size(&ww, &wh);
-    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-    const float cx[2] = {(float)wx, (float)(wx + ww)};
-    const float cy[2] = {(float)wy, (float)(wy + wh)};
-    for (float x : cx)
-        for (float y : cy) {
-            double px, py;
-            placed(x, y, &px, &py);
-            x0 = std::fmin(x0, px);
-            x1 = std::fmax(x1, px);
-            y0 = std::fmin(y0, py);
-            y1 = std::fmax(y1, py);
-        }
-    // Outward to whole points; a hair of rounding error does not widen it.
-    constexpr double eps_round = 1e-4;
-    put("%%%%BoundingBox: %d %d %d %d\n", (int)std::floor(x0 + eps_round), (int)std::floor(y0 + eps_round),
-        (int)std::ceil(x1 - eps_round), (int)std::ceil(y1 - eps_round));
+    *x0 = wx;
+    *y0 = wy;
+    *x1 = wx + ww;
+    *y1 = wy + wh;
+}
+
+// The box of an EPS picture at its start: the drawing area, written again
+// at the end as the extent of what was drawn where the file allows it.
+void write_bounding_box() {
+    PsWs& w = W();
+    w.drawn_any = false;
+    w.box_at = w.output != nullptr ? std::ftell(w.output) : -1;
+    double x0, y0, x1, y1;
+    drawing_area(&x0, &y0, &x1, &y1);
+    put_box(x0, y0, x1, y1);
+}
+
+// What a point of a path covers (its line's width around it), cut to the
+// clip, joins the extent.
+void note_point(float x, float y, float half) {
+    PsWs& w = W();
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    const float x0 = std::max(x - half, w.clip_x0), x1 = std::min(x + half, w.clip_x1);
+    const float y0 = std::max(y - half, w.clip_y0), y1 = std::min(y + half, w.clip_y1);
+    if (x0 > x1 || y0 > y1) return;
+    if (!w.drawn_any) {
+        w.ext_x0 = x0;
+        w.ext_y0 = y0;
+        w.ext_x1 = x1;
+        w.ext_y1 = y1;
+        w.drawn_any = true;
+        return;
+    }
+    w.ext_x0 = std::min(w.ext_x0, x0);
+    w.ext_y0 = std::min(w.ext_y0, y0);
+    w.ext_x1 = std::max(w.ext_x1, x1);
+    w.ext_y1 = std::max(w.ext_y1, y1);
+}
+
+// At the end of an EPS picture: its box line written again as the extent
+// of what was drawn, within the drawing area. A picture that drew nothing,
+// or a file that cannot be written in place, keeps the drawing area.
+void rewrite_bounding_box() {
+    PsWs& w = W();
+    if (!cfg.eps || w.box_at < 0 || !w.drawn_any || w.output == nullptr) return;
+    double x0, y0, x1, y1;
+    drawing_area(&x0, &y0, &x1, &y1);
+    x0 = std::max(x0, (double)w.ext_x0);
+    y0 = std::max(y0, (double)w.ext_y0);
+    x1 = std::min(x1, (double)w.ext_x1);
+    y1 = std::min(y1, (double)w.ext_y1);
+    if (!(x0 < x1 && y0 < y1)) return;
+    const long end = std::ftell(w.output);
+    if (end < 0 || std::fseek(w.output, w.box_at, SEEK_SET) != 0) return;
+    put_box(x0, y0, x1, y1);
+    std::fseek(w.output, end, SEEK_SET);
 }
 
 // ---- the back end ----
@@ -342,6 +395,10 @@ int ps_clip() {
     if (ginq_norm_tran(tran, nullptr, &t) != 0) return 0;
     float x0 = dev_x(t.vp.x_min) - 0.1f, x1 = dev_x(t.vp.x_max) + 0.1f;
     float y0 = dev_y(t.vp.y_min) - 0.1f, y1 = dev_y(t.vp.y_max) + 0.1f;
+    w.clip_x0 = std::min(x0, x1);
+    w.clip_x1 = std::max(x0, x1);
+    w.clip_y0 = std::min(y0, y1);
+    w.clip_y1 = std::max(y0, y1);
     if (cfg.eps) {
         if (w.clip_saved) {
             put("grestore\n");
@@ -353,10 +410,12 @@ int ps_clip() {
         put("initclip\n");
     }
     put("np\n");
+    w.clip_path = true;
     gps_move_abs(x0, y0);
     gps_line_abs(x0, y1);
     gps_line_abs(x1, y1);
     gps_line_abs(x1, y0);
+    w.clip_path = false;
     put("cp\n");
     put("clip\n");
     return 0;
@@ -369,13 +428,12 @@ void write_page_setup(const std::string& title) {
         if (!cfg.eps) put("/saveobj save def\n");
         put("/inch {72 mul} def\n/dot {.33 mul} def\n/mv {moveto} def\n/ln {lineto} def\n");
         put("/lw {setlinewidth} def\n/np {newpath} def\n/cp {closepath} def\n");
-        if (!cfg.portrait) {
+        if (cfg.eps) {
+            // Upright at the corner: the box holds the picture as drawn.
+        } else if (!cfg.portrait) {
             put("90 rotate\n");
-            if (cfg.eps)
-                put("0. inch -%.2f inch translate\n", cfg.page_height);
-            else
-                put(".25 inch -%.2f inch translate\n", cfg.page_height - 0.25);
-        } else if (!cfg.eps) {
+            put(".25 inch -%.2f inch translate\n", cfg.page_height - 0.25);
+        } else {
             put(".25 inch .25 inch translate\n");
         }
         put(cfg.color_ps ? "0 0 0 setrgbcolor\n" : "0 setgray\n");
@@ -393,6 +451,7 @@ void write_page_setup(const std::string& title) {
     w.cur_rgb = -1;
     w.cur_width = cfg.base_width == 1 ? 1 : ZOR_MISS_F;
     w.cur_type = 1;
+    w.line_pt = 0.33f;
 }
 
 // The end of a page: the trailer without the end of the file.
@@ -767,12 +826,19 @@ int gps_set_width(int color, float width) {
     const int factor = p != nullptr ? p->factor : 0;
     if (factor != 0) {
         float eff = (float)factor * width;
-        if (eff != w.cur_width) put("%d dot lw\n", (int)(width * cfg.base_width * (float)factor));
+        if (eff != w.cur_width) {
+            const int dots = (int)(width * cfg.base_width * (float)factor);
+            put("%d dot lw\n", dots);
+            w.line_pt = 0.33f * (float)dots;
+        }
         w.cur_width = eff;
     } else {
         float bold = (float)gget_line_print_bold();
         float eff = bold * width;
-        if (eff != w.cur_width) put("%2.1f dot lw\n", cfg.base_width * width * bold);
+        if (eff != w.cur_width) {
+            put("%2.1f dot lw\n", cfg.base_width * width * bold);
+            w.line_pt = 0.33f * cfg.base_width * width * bold;
+        }
         w.cur_width = eff;
     }
     return 0;
@@ -829,6 +895,9 @@ char* fixed2(char* p, char* end, float x) {
 void point_op(float x, float y, const char* op) {
     PsWs& w = W();
     if (w.output == nullptr) return;
+    // Half the line width, and a hair more than half a point for any
+    // anti-aliasing a viewer may add.
+    if (cfg.eps && !w.clip_path) note_point(x, y, std::max(w.line_pt, 0.0f) / 2 + 0.5f);
     if (!std::isfinite(x) || !std::isfinite(y)) {
         put("%3.2f %3.2f %s\n", x, y, op);
         return;
@@ -919,6 +988,7 @@ int gps_close_file() {
     PsWs& w = W();
     if (w.output == nullptr) return -1;
     write_page_end();
+    rewrite_bounding_box();
     if (!w.append) {
         if (!cfg.eps) put("end\n");
         put("%%%%EOF\n");
@@ -931,6 +1001,14 @@ int gps_close_file() {
 
 int gps_start_drawing() {
     start_drawing();
+    return 0;
+}
+
+int gps_note_area(float x0, float y0, float x1, float y1) {
+    if (cfg.eps && W().output != nullptr) {
+        note_point(x0, y0, 0);
+        note_point(x1, y1, 0);
+    }
     return 0;
 }
 

@@ -47,6 +47,9 @@ int gps_init_file();
 // raster image): begins the new page that a clear of the workstation
 // asked for. 0.
 int gps_start_drawing();
+// The rectangle (plot units) that such a drawing covers, for the box of an
+// EPS picture. 0.
+int gps_note_area(float x0, float y0, float x1, float y1);
 // Writes the trailer and closes; -1 when nothing was open or the output
 // could not be written.
 int gps_close_file();

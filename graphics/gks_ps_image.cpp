@@ -117,6 +117,7 @@ int gps_image(IMG_report* image, int x, int y) {
     // The unit square, scaled to the viewport, holds the image with its
     // first row at the top.
     gps_start_drawing();
+    gps_note_area((float)vp.x, (float)vp.y, (float)(vp.x + W), (float)(vp.y + H));
     gps_printf("gsave\n");
     gps_printf("%d %d translate\n", vp.x, vp.y);
     gps_printf("%d %d scale\n", W, H);

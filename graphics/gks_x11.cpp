@@ -598,7 +598,9 @@ int own_clear() {
 void animation_step() {
     gset_cursor(3);
     if (gloop_sleep() < 0) ZOR_sleep(0.1f);
-    if (!gget_input_mode()) return;
+    // A loop stopped during the delay (Alt-l, button 2) stays on the
+    // frame on show.
+    if (!gget_input_mode() || gget_looping() != 1) return;
     if (gis_mapped())
         gdisplay_frame(ginc_frame(0));
     else

@@ -340,9 +340,11 @@ int MAP_process(const char* str) {
     if (*p == '\0') return -1;
     if (prefix(p, "im:") || prefix(p, "if:")) return image_item(p + 3, prefix(p, "if:"));
     if (prefix(p, "mf:")) {
-        // A text metafile played into the picture; the name is used as it is.
+        // A text metafile played onto the map (transformation 2); the name
+        // is used as it is. A picture recorded on this domain lies on the
+        // map; what it drew around its map (labels, colour bar) stays out.
         PLT_mess("Map-metafile: %s", p + 3);
-        gread_metafile(p + 3);
+        gread_metafile_on_map(p + 3, 2);
         return 0;
     }
     if (prefix(p, "rf:")) {

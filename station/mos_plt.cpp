@@ -3,6 +3,8 @@
 // source plugged into the station-data layer; the window's event
 // callback; the raw and grid output names of the resource `out_file`; the
 // bulletin file handle and date.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +56,29 @@ DATA_info data;
 MOS_report mos_report;
 MOSU_report mosu_report;
 MOSM_report mosm_report;
+
+// The radius of influence of the analysis, in grid intervals of the
+// plot's first mesh.
+constexpr float kRadius = 3;
+
+// The spacings of the plot's first domain and of its first analysis mesh
+// (0 before them). A zoom keeps the same domain size in points over a
+// smaller area, so its mesh is finer: its analysis reaches as far as the
+// first one did, and its station table holds the stations within that
+// reach around the view, so that the zoomed analysis covers the view as
+// the first one covered it.
+struct Reach {
+    float plot_dx = 0;
+    float grid_dx = 0;
+};
+Reach reach;
+
+// How many times finer `dx` is than `first` (1 when it is not finer or
+// either is unknown).
+float finer(float first, float dx) {
+    if (!(first > 0) || !(dx > 0) || !std::isfinite(first / dx)) return 1;
+    return std::max(1.0f, first / dx);
+}
 
 
 // The operations of each kind, typed for the record's slots.
@@ -179,10 +204,22 @@ void apply_override(Date* d) {
 }
 
 // Loads the station table of the domain, each station with a text buffer.
+// On a zoomed domain the table reaches out around the view as far as the
+// analysis does (the same centre and spacing with more points, which
+// places every station where the domain itself places it).
 void load_stations(Domain* domain) {
     CTY_data_size(RAW_VAR_STRING_LEN);
+    Domain table = *domain;
+    const float ratio = finer(reach.plot_dx, domain->dx);
+    if (ratio > 1 && domain->nx > 0 && domain->ny > 0) {
+        // The table's own edge already holds kRadius intervals.
+        const int more = (int)std::ceil(std::min(kRadius * (ratio - 1), 10000.0f));
+        table.nx += 2 * more;
+        table.ny += 2 * more;
+    }
     // The table the file check loaded is kept when it is this one.
-    if (CTY_reuse("mos.cty", 3, domain, 7) == 0) CTY_store("mos.cty", 3, domain, 7);
+    if (CTY_reuse("mos.cty", 3, &table, 7) == 0) CTY_store("mos.cty", 3, &table, 7);
+    MAP_domain(domain);
 }
 
 }  // namespace
@@ -299,7 +336,8 @@ int MOS_plot_param() {
 int MOS_grid_data(DATA_info* d) {
     if (DATA_setup_grid(d)) {
         OBJ_set_filter(1);
-        OBJ_set_rad_inf(3);
+        if (!(reach.grid_dx > 0)) reach.grid_dx = d->grd_domain.dx;
+        OBJ_set_rad_inf(kRadius * finer(reach.grid_dx, d->grd_domain.dx));
         DATA_get_data(d);
         DATA_object_analyze();
     }
@@ -545,9 +583,15 @@ void plot_time(int p, bool frames, bool drawing) {
 int MOS_plot(Domain* domain) {
     if (domain == nullptr) return 0;
     const bool reentry = gchk_graphics() != 0;
+    // A zoom or a resize draws every frame again and keeps the loop as the
+    // user left it: stopped, it stays stopped on the frame that was shown.
+    const bool loop_stopped = reentry && gget_num_images() > 1 && gget_looping() != 1;
+    const int shown = gget_cur_frame();
     if (reentry) {
         PLT_reset(DOM_aspect(domain));
     } else {
+        reach = Reach{};
+        reach.plot_dx = domain->dx;
         MOS_plot_param();
         PLT_open(DOM_aspect(domain));
         PLT_set_callback(MOS_callback);
@@ -576,7 +620,12 @@ int MOS_plot(Domain* domain) {
     const int ntimes = MOS_get_num_times() > 0 ? MOS_get_num_times() : 1;
     const bool frames = ntimes > 1;
     for (int p = 0; p < ntimes; p++) plot_time(p, frames, drawing);
-    if (frames && drawing) gset_looping(1);
+    if (frames && drawing) {
+        if (!loop_stopped)
+            gset_looping(1);
+        else if (shown >= 0 && shown < gget_num_images())
+            gdisplay_frame(shown);
+    }
     if (reentry) return 0;
 
     PLT_close();
@@ -596,6 +645,7 @@ void MOS_reset_plot_module() {
     mos_plt::model = 0;
     mos_plt::file_name[0] = '\0';
     mos_plt::shown_name[0] = '\0';
+    reach = Reach{};
     DATE_init(&file_date);
     forget_frames();
 }

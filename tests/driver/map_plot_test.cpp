@@ -272,10 +272,11 @@ std::vector<std::vector<std::pair<double, double>>> page_lines(const std::string
 }
 
 // A picture this tool recorded as a text metafile, played back onto a page
-// and a plotter of other shapes with the same region: the recorded map
-// lies on the map drawn under it and on the one drawn after it (the "map"
-// item), and all of the recorded picture, its label above the map
-// included, is on the page.
+// and a plotter of other shapes with the same region. As a data item: the
+// recorded map lies on the map drawn under it and on the one drawn after
+// it (the "map" item), and all of the recorded picture, its label above
+// the map included, is on the page. As a map list item: the recorded map
+// lies on the map of the list, and its label is left out.
 TEST_F(MapPlot, PlayedPictureLiesOnTheMapDrawnHere) {
     const std::string meta = dir + "/rec.meta";
     std::string out;
@@ -289,14 +290,20 @@ TEST_F(MapPlot, PlayedPictureLiesOnTheMapDrawnHere) {
         const char* file;
         char kind;
         double near;  // device units
-    } cases[] = {{"p,%s,color", "play.ps", 'p', 0.1}, {"h,%s,nopcl", "play.hpgl", 'h', 2}};
+        bool list;    // played as a map list item
+    } cases[] = {{"p,%s,color", "play.ps", 'p', 0.1, false},
+                 {"h,%s,nopcl", "play.hpgl", 'h', 2, false},
+                 {"p,%s,color", "list.ps", 'p', 0.1, true},
+                 {"p,%s,color,port", "list_port.ps", 'p', 0.1, true},
+                 {"h,%s,nopcl", "list.hpgl", 'h', 2, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string file = dir + "/" + c.file;
         char device[512];
         std::snprintf(device, sizeof device, c.device, file.c_str());
+        const std::string items = c.list ? "-map_file zor.map,mf:" + meta : meta + " map";
         ASSERT_EQ(zor_test::run_command(tool() + " -device " + device + " -region us -file_path " + kEtc + " " +
-                                            meta + " map 2>&1",
+                                            items + " 2>&1",
                                         &out),
                   0)
             << out;
@@ -312,7 +319,27 @@ TEST_F(MapPlot, PlayedPictureLiesOnTheMapDrawnHere) {
                     return false;
             return true;
         };
-        EXPECT_EQ(std::count_if(all.begin(), all.end(), same), 3);
+        EXPECT_EQ(std::count_if(all.begin(), all.end(), same), c.list ? 2 : 3);
+        if (c.kind == 'p' && c.list) {
+            // The page looks as the map alone does: the recorded lines
+            // cover the map's own, and the recorded label is left out.
+            const std::string alone = dir + "/alone_" + c.file;
+            std::snprintf(device, sizeof device, c.device, alone.c_str());
+            ASSERT_EQ(zor_test::run_command(tool() + " -device " + device + " -region us -file_path " + kEtc +
+                                                " -map_file zor.map 2>&1",
+                                            &out),
+                      0)
+                << out;
+            for (const std::string& f : {file, alone})
+                ASSERT_EQ(zor_test::run_command("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r72 -sOutputFile=" +
+                                                    f + ".png " + f + " 2>&1",
+                                                &out),
+                          0)
+                    << out;
+            const long differ = zor_test::image_diff(file + ".png", alone + ".png");
+            EXPECT_GE(differ, 0);
+            EXPECT_LT(differ, 10);
+        }
     }
     // The recorded label is on the page, above the map.
     ASSERT_EQ(zor_test::run_command("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox " + dir + "/play.ps 2>&1", &out),

@@ -9,6 +9,7 @@
 #include "graphics/gks_loop.h"
 #include "graphics/gks_obj.h"
 #include "graphics/gks_tran.h"
+#include "graphics/gks_ws.h"
 #include "graphics/gks_zoom.h"
 
 #include <X11/XKBlib.h>
@@ -485,6 +486,24 @@ TEST_F(GksEvnt, FrameKeysAndButtons) {
     EXPECT_EQ(gget_num_images(), 2);
     EXPECT_EQ(gget_cur_frame(), 1);
     EXPECT_EQ(pixel_of(x.name(), gget_root_window(), 10, 10), (unsigned long)gget_color_ind(4));
+}
+
+// A second window on the same connection, opened after the first one was
+// closed (the next plot of a session), is taken for mapped: the unmap of
+// the first one, still queued, does not count for it.
+TEST_F(GksEvnt, ASecondWindowIsMapped) {
+    ASSERT_TRUE(handle_until([] { return gis_mapped() != 0; }));
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(gclose_ws(1), 0);
+        ASSERT_EQ(gclose_gks(), 0);
+        ASSERT_EQ(gopen_gks(nullptr, 0), 0);
+        ASSERT_EQ(open_own(), 0);
+        EXPECT_TRUE(handle_until([] { return gis_mapped() != 0; }, 3));
+        XSync(gget_display(), False);
+        gcheck_event();
+        EXPECT_TRUE(gis_mapped());
+    }
 }
 
 // ---- the drawing tool, driven from outside ----

@@ -232,8 +232,9 @@ protected:
         return slurp(file);
     }
     // A frame along the whole drawing area, in transformation 1 whose
-    // window is NDC shaped like the area.
-    void frame_area() {
+    // window is NDC shaped like the area (without `frame` only the
+    // transformation).
+    void frame_area(bool frame = true) {
         int w = 0, h = 0;
         gget_win_size(&w, &h);
         float r = (float)(h - 1) / (float)(w - 1);
@@ -242,6 +243,7 @@ protected:
         gset_win(1, &ws);
         gset_vp(1, &ws);
         gsel_norm_tran(1);
+        if (!frame) return;
         // Half a point inside, so that the line's width stays in the area.
         float in = 0.5f / (float)(w - 1);
         rect(in, in, 1 - in, r - in, false);
@@ -273,8 +275,11 @@ TEST_F(GksPs, PrologueAndTrailer) {
              "%%Begin plot\n%%ZOR Plot: Z11_Edare\ninitclip\n" + unit_clip +
              "%%End of plot\nsaveobj restore\nshowpage\nend\n%%EOF\n"},
         {"eps",
-         std::string("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 36 0 612 756\n") + prologue_head + definitions +
-             "90 rotate\n0. inch -8.50 inch translate\n0 setgray\n2 setlinejoin\n1 dot lw\n[] 0 setdash\n"
+         // The box line is filled to one width, to be written again at
+         // the end as the extent of what was drawn.
+         std::string("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 756 576") + std::string(22, ' ') + "\n" +
+             prologue_head + definitions +
+             "0 setgray\n2 setlinejoin\n1 dot lw\n[] 0 setdash\n"
              "%%Begin plot\n%%ZOR Plot: Z11_Edare\ngsave\n" + unit_clip +
              "grestore\n%%End of plot\nshowpage\n%%EOF\n"},
         {"color",
@@ -351,10 +356,11 @@ TEST_F(GksPs, OpeningChoosesFilePageAndGeometry) {
         EXPECT_EQ(out, std::string(c.message) + "Created Postscript file\n") << c.conn;
         std::string text = slurp(c.file);
         EXPECT_NE(text.find("%%ZOR Plot:"), std::string::npos) << c.conn;
-        // Portrait pages are not rotated.
+        // Portrait pages and EPS pictures are not rotated.
         if (c.conn[0] != '+') {
-            bool portrait = std::string(c.conn).find("port") != std::string::npos;
-            EXPECT_EQ(text.find("90 rotate") == std::string::npos, portrait) << c.conn;
+            const std::string conn = c.conn;
+            bool upright = conn.find("port") != std::string::npos || conn.find("eps") != std::string::npos;
+            EXPECT_EQ(text.find("90 rotate") == std::string::npos, upright) << c.conn;
         }
     }
     ASSERT_EQ(chdir(cwd), 0);
@@ -568,24 +574,49 @@ TEST_F(GksPs, BorderLiesWhereTheProloguePlacesIt) {
     }
 }
 
+// The box holds the picture as drawn, in its own shape: a landscape
+// picture is upright in a landscape box, so that a document placing the
+// file by its box (Ghostscript's EPSCrop) shows the picture the right way
+// up, its mark in the lower left corner. A picture that covers part of the
+// drawing area (two marks, no frame) has the box of that part.
 TEST_F(GksPs, EpsBoundingBoxHoldsThePicture) {
     struct Case {
         const char* options;
         const char* geometry;
+        bool landscape;
+        bool part;
     } cases[] = {
-        {"eps", ""},
-        {"eps,a4", ""},
-        {"eps,port", ""},
-        {"eps,scale=0.5", ""},
-        {"eps,legal,port,scale=0.8", ""},
-        {"eps", "P2x1+1+0"},
-        {"eps,port", "300x200+100+50"},
+        {"eps", "", true, false},
+        {"eps,a4", "", true, false},
+        {"eps,port", "", false, false},
+        {"eps,scale=0.5", "", true, false},
+        {"eps,legal,port,scale=0.8", "", false, false},
+        {"eps", "P2x1+1+0", false, false},
+        {"eps,port", "300x200+100+50", true, false},
+        {"eps", "", true, true},
+        {"eps,port,scale=0.5", "", false, true},
     };
     for (const Case& c : cases) {
         reset_all();
         ASSERT_EQ(gopen_gks(nullptr, 0), 0);
         if (c.geometry[0] != '\0') RES_put("geometry", c.geometry);
-        std::string text = picture("e.ps", c.options, [this] { frame_area(); });
+        std::string text = picture("e.ps", c.options, [this, &c] {
+            frame_area(!c.part);
+            int w = 0, h = 0;
+            gget_win_size(&w, &h);
+            float r = (float)(h - 1) / (float)(w - 1);
+            define(1, 0, 0, 0);
+            gset_fill_colr_ind(1);
+            if (c.part) {
+                // A mark at the lower left and one at the upper right of
+                // the part drawn, which lies within the area.
+                rect(0.2f, 0.2f * r, 0.3f, 0.3f * r, true);
+                rect(0.55f, 0.55f * r, 0.6f, 0.6f * r, true);
+                return;
+            }
+            // A mark in the lower left corner of the area.
+            rect(0.02f, 0.02f * r, 0.2f, 0.2f * r, true);
+        });
         int decl[4], found[4];
         ASSERT_TRUE(declared_box(text, decl)) << c.options;
         ASSERT_TRUE(found_box(path("e.ps"), found)) << c.options;
@@ -595,6 +626,29 @@ TEST_F(GksPs, EpsBoundingBoxHoldsThePicture) {
         EXPECT_LE(found[2], decl[2]) << msg;
         EXPECT_LE(found[3], decl[3]) << msg;
         for (int i = 0; i < 4; i++) EXPECT_LE(std::abs(found[i] - decl[i]), 2) << msg << " side " << i;
+        EXPECT_EQ(decl[2] - decl[0] > decl[3] - decl[1], c.landscape) << msg;
+
+        std::string log, pgm = path("e.pgm");
+        ASSERT_EQ(run_command("gs -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -r72 -sDEVICE=pgmraw -sOutputFile=" + pgm + " " +
+                                  path("e.ps") + " 2>&1",
+                              &log),
+                  0)
+            << log;
+        Raster r = read_pnm(pgm);
+        ASSERT_GT(r.width, 20) << msg;
+        ASSERT_GT(r.height, 20) << msg;
+        EXPECT_EQ(r.width > r.height, c.landscape) << msg;
+        // The marks: the lower left of the crop dark (and with two marks
+        // the upper right), the other corners light.
+        const int w = r.width, h = r.height;
+        EXPECT_LT(r.darkest(w / 10, h - 1 - h / 10), 64) << msg;
+        if (c.part) {
+            EXPECT_LT(r.darkest(w - 1 - w / 10, h / 10), 64) << msg;
+        } else {
+            EXPECT_GT(r.at(w - 1 - w / 10, h / 10), 192) << msg;
+        }
+        for (auto [x, y] : {std::pair{w - 1 - w / 10, h - 1 - h / 10}, {w / 10, h / 10}})
+            EXPECT_GT(r.at(x, y), 192) << msg << " at " << x << "," << y;
     }
 }
 

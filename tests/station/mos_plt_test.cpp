@@ -26,6 +26,7 @@
 #include "foundation/flag.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
+#include "grid/grd_tool.h"
 #include "map/maptran.h"
 #include "variables/plt_labl_internal.h"
 #include "plot/plt_tool.h"
@@ -261,6 +262,79 @@ TEST_F(Driver, ZoomPlacesStationsInTheNewDomain) {
     EXPECT_NEAR(loc.x, x, 1e-3);
     EXPECT_NEAR(loc.y, y, 1e-3);
     PLT_close();
+    CTY_clear_data(0);
+    CTY_clear();
+}
+
+// A zoom analyses every frame again on the finer mesh of the zoomed
+// domain, reaching as far as the first analysis did: wherever the whole
+// map's analysis has a value (inside a cell of four values), the zoomed
+// one has one too, close to it; along the view's edges as well, where the
+// stations that reach the view lie outside it (the Gulf coast's, for a
+// view over the sea). The 548 stations of the contiguous US sample.
+TEST_F(Driver, ZoomedAnalysisCoversTheView) {
+    start(ZOR_SOURCE_DIR "/data/sample/26120900.mos", "h12,h24", "temp::cf");
+    ASSERT_EQ(MOS_plot(&domain), 0);
+    // The last frame's analysis on `d`, drawn again as a zoom draws it.
+    auto analyse = [&](Domain& d, std::vector<float>* values) {
+        ASSERT_EQ(PLT_open(DOM_aspect(&d)), 0);
+        EXPECT_EQ(MOS_plot(&d), 0);
+        const GRD_report* g = GRD_get_grid(0);
+        ASSERT_NE(g, nullptr);
+        ASSERT_NE(g->grid, nullptr);
+        ASSERT_EQ(g->domain.nx, d.nx);
+        ASSERT_EQ(g->domain.ny, d.ny);
+        values->assign(g->grid, g->grid + (size_t)d.nx * (size_t)d.ny);
+        PLT_close();
+    };
+    std::vector<float> whole;
+    analyse(domain, &whole);
+    ASSERT_FALSE(whole.empty());
+    const int nx = domain.nx, ny = domain.ny;
+    auto at = [&](int i, int j) { return whole[(size_t)j * (size_t)nx + (size_t)i]; };
+    const struct {
+        float clat, clon, finer;
+    } views[] = {{41, -113, 3}, {41, -113, 12}, {27, -91, 3}, {26, -88, 6}};
+    for (const auto& v : views) {
+        SCOPED_TRACE(std::to_string(v.clat) + "," + std::to_string(v.clon) + " /" + std::to_string(v.finer));
+        Domain zoom = domain;
+        zoom.clat = v.clat;
+        zoom.clon = v.clon;
+        zoom.dx = domain.dx / v.finer;
+        zoom.dy = domain.dy / v.finer;
+        std::vector<float> zoomed;
+        analyse(zoom, &zoomed);
+        ASSERT_FALSE(zoomed.empty());
+        int covered = 0, lost = 0;
+        float worst = 0;
+        for (int j = 0; j < zoom.ny; j++)
+            for (int i = 0; i < zoom.nx; i++) {
+                float x, y, wx, wy, gx, gy;
+                MAP_domain(&zoom);
+                MAP_grid_tran((float)i, (float)j, &x, &y);
+                MAP_domain_tran(&zoom, &domain, x, y, &wx, &wy);
+                MAP_domain(&domain);
+                MAP_grid_untran(wx, wy, &gx, &gy);
+                const int i0 = (int)std::floor(gx), j0 = (int)std::floor(gy);
+                if (i0 < 0 || j0 < 0 || i0 >= nx - 1 || j0 >= ny - 1) continue;
+                const float c[4] = {at(i0, j0), at(i0 + 1, j0), at(i0, j0 + 1), at(i0 + 1, j0 + 1)};
+                if (std::count(c, c + 4, ZOR_MISS_F) != 0) continue;
+                covered++;
+                const float fx = gx - (float)i0, fy = gy - (float)j0;
+                const float expect = c[0] * (1 - fx) * (1 - fy) + c[1] * fx * (1 - fy) + c[2] * (1 - fx) * fy +
+                                     c[3] * fx * fy;
+                const float z = zoomed[(size_t)j * (size_t)zoom.nx + (size_t)i];
+                if (z == ZOR_MISS_F)
+                    lost++;
+                else
+                    worst = std::max(worst, std::fabs(z - expect));
+            }
+        EXPECT_GT(covered, zoom.nx * zoom.ny / 2);
+        EXPECT_EQ(lost, 0) << "of " << covered;
+        // The coarse mesh interpolated: within a few degrees.
+        EXPECT_LT(worst, 3.5f);
+    }
+    GRD_free(GRD_get_grid(0));
     CTY_clear_data(0);
     CTY_clear();
 }
@@ -805,6 +879,96 @@ TEST_F(Program, WindowEvents) {
         if (e.path().extension() == ".grd") grid = true;
     EXPECT_TRUE(grid) << out << err;
     EXPECT_NE(out.find("temp"), std::string::npos) << out;
+}
+
+// Every animated plot of an interactive session loops, the second one too
+// (its window is the second on the same connection); Alt-l stops it and
+// button 2 starts it again, and a zoom draws the frames again but leaves a
+// stopped loop stopped on the frame that was shown.
+TEST_F(Program, EveryPlotOfASessionLoops) {
+    zor_test::Xvfb x;
+    if (!x.start("1024x768x24")) GTEST_SKIP() << "no Xvfb";
+    std::ofstream(dir + "/in.txt") << "temp::value\ntemp::value\nback\n";
+    std::vector<std::string> a = {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h12,h24", "-de", "x",
+                                  "-ge", "600x480+0+0", kSample};
+    std::string cmd = "cd " + quote(dir) + " && env -i PATH=/usr/bin:/bin HOME=" + quote(dir) +
+                      " ASAN_OPTIONS=detect_leaks=0 DISPLAY=" + x.name() + " " +
+                      quote(zor_test::binary_dir() + "/zormos");
+    for (const auto& s : a) cmd += " " + quote(s);
+    cmd += " <in.txt >out.txt 2>err.txt; echo $? > status.txt";
+    FILE* child = popen(("(" + cmd + ") &").c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    pclose(child);
+
+    // The window of the plot after `previous`.
+    auto window = [&](const std::string& previous) {
+        std::string w;
+        for (int i = 0; i < 300; i++) {
+            x.run("xdotool search --onlyvisible --name zormos 2>/dev/null | tail -n 1", &w);
+            while (!w.empty() && w.back() == '\n') w.pop_back();
+            if (!w.empty() && w != previous) return w;
+            usleep(100000);
+        }
+        return std::string();
+    };
+    // The frame numbers the title shows within `secs` seconds.
+    auto frames_shown = [&](const std::string& w, double secs) {
+        std::set<std::string> seen;
+        for (int i = 0; i < secs * 20; i++) {
+            std::string t;
+            x.run("xdotool getwindowname " + w + " 2>/dev/null", &t);
+            size_t b = t.find('[');
+            if (b != std::string::npos) seen.insert(t.substr(b, t.find(']', b) - b + 1));
+            usleep(50000);
+        }
+        return seen;
+    };
+    auto wait_title = [&](const std::string& w, const std::string& frame) {
+        for (int i = 0; i < 600; i++) {
+            if (frames_shown(w, 0.05).count(frame) != 0) return true;
+        }
+        return false;
+    };
+    auto keys = [&](const std::string& w, const std::string& k) {
+        x.run("xdotool mousemove --window " + w + " 300 240 " + k);
+        usleep(300000);
+    };
+
+    const std::string first = window("");
+    ASSERT_FALSE(first.empty()) << zor_test::slurp(dir + "/err.txt");
+    ASSERT_TRUE(wait_title(first, "[1]"));
+    keys(first, "key Return");
+
+    const std::string second = window(first);
+    ASSERT_FALSE(second.empty()) << zor_test::slurp(dir + "/out.txt") << zor_test::slurp(dir + "/err.txt");
+    ASSERT_TRUE(wait_title(second, "[1]"));
+    EXPECT_EQ(frames_shown(second, 2.5).size(), 2u) << "the second plot loops";
+    keys(second, "keydown Alt_L key l keyup Alt_L");
+    const auto stopped = frames_shown(second, 2);
+    EXPECT_EQ(stopped.size(), 1u) << "Alt-l stops the loop";
+    keys(second, "click 2");
+    EXPECT_EQ(frames_shown(second, 2.5).size(), 2u) << "button 2 starts it again";
+    keys(second, "keydown Alt_L key l keyup Alt_L");
+    ASSERT_EQ(frames_shown(second, 1).size(), 1u);
+    // The press of button 1 steps back a frame (Shift held or not).
+    keys(second, "keydown Shift_L mousedown 1");
+    const auto pressed = frames_shown(second, 0.5);
+    ASSERT_EQ(pressed.size(), 1u);
+    x.run("xdotool mousemove --window " + second + " 420 330 mouseup 1 keyup Shift_L");
+    for (int i = 0; i < 300 && zor_test::slurp(dir + "/out.txt").find("New domain") == std::string::npos; i++)
+        usleep(100000);
+    // Once the frames are drawn again the title stays on one frame.
+    std::set<std::string> after_zoom;
+    for (int i = 0; i < 10 && after_zoom.size() != 1; i++) after_zoom = frames_shown(second, 2);
+    EXPECT_EQ(after_zoom, pressed) << "a zoom keeps the loop stopped on its frame";
+    keys(second, "key Return");
+
+    std::string status;
+    for (int i = 0; i < 100 && status.empty(); i++) {
+        status = zor_test::slurp(dir + "/status.txt");
+        if (status.empty()) usleep(100000);
+    }
+    EXPECT_EQ(status, "0\n") << zor_test::slurp(dir + "/out.txt") << zor_test::slurp(dir + "/err.txt");
 }
 
 // Alt-v reports the values of the frame on show: stopped on frame [0] of

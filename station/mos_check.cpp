@@ -212,6 +212,16 @@ void note_held_text() {
 
 // ---- the values of a variable text ----
 
+// Whether a station value draws anything: a value or a text; a wind
+// (direction and speed) needs its direction, unless it is calm.
+bool drawn(const RAW_data& v) {
+    if (v.value[1] != ZOR_MISS) return v.value[0] != ZOR_MISS || v.value[1] == 0;
+    return v.value[0] != ZOR_MISS || v.data[0] != '\0';
+}
+
+// A wind that has its speed but no direction.
+bool speed_only(const RAW_data& v) { return v.value[1] != ZOR_MISS && v.value[1] != 0 && v.value[0] == ZOR_MISS; }
+
 // Calls f(get) for every report of the open file whose station is
 // plotted, where get(item, value) takes the item's value for it; stops
 // when f returns false.
@@ -232,7 +242,7 @@ void each_used_report(int kind, F f) {
                 MOSM_get_data(&ext, var, v);
             else
                 MOS_get_data(&sfc, var, v);
-            return v->value[0] != ZOR_MISS || v->value[1] != ZOR_MISS || v->data[0] != '\0';
+            return drawn(*v);
         };
         if (!f(get)) return;
     }
@@ -249,6 +259,7 @@ bool takes_values(int i) {
 struct Wanted {
     int item;
     bool held = false;
+    bool speed_only = false;  // a wind speed was found, but no direction
 };
 
 // Looks through the open file for a value of every wanted item; true
@@ -262,6 +273,8 @@ bool find_values(int kind, std::vector<Wanted>* wanted) {
             if (get(VAR_get_var(w.item), &v)) {
                 w.held = true;
                 left--;
+            } else if (speed_only(v)) {
+                w.speed_only = true;
             }
         }
         return left > 0;
@@ -325,6 +338,27 @@ int MOS_check_model() {
     MESS_print(M_ERROR, "Unknown model word: %s\n", model);
     MOS_print_model_words(M_ERROR);
     ZOR_exit(MOS_EXIT_MODEL);
+}
+
+int MOS_check_draw() {
+    for (int part : {PL_text_ul, PL_text_uc, PL_text_ur, PL_text_ll, PL_text_lc, PL_text_lr, PL_data, PL_map, PL_bord})
+        if (FLAG_getplot(part) != 0) return 1;
+    // A page without anything on it may still be run for its grid and raw
+    // files.
+    int n = 0;
+    char** entries = nullptr;
+    RES_getvals("out_file", &n, &entries);
+    bool output = false;
+    for (int i = 0; i < n; i++)
+        output = output || (stricmp(entries[i], "none") != 0 && strnicmp(entries[i], "gif", 3) != 0);
+    free_parsed_array(n, entries);
+    if (output) return 1;
+    const char* draw = RES_get("draw");
+    MESS_print(M_ERROR, "Nothing to draw: the draw list -dr \"%s\" switches on none of the parts this program draws "
+               "(the summary, sum, and the grid, grid, are drawn by none of its plots); name one or more of text, "
+               "text_ul, text_uc, text_ur, text_ll, text_lc, text_lr, data, map and bord, or all\n",
+               draw != nullptr ? draw : "");
+    ZOR_exit(MOS_EXIT_DRAW);
 }
 
 int MOS_keep_file() {
@@ -432,10 +466,13 @@ int MOS_check_values() {
                 if (w.held) continue;
                 const std::string with = hours_with_values(kind, w.item);
                 MESS_print(any ? M_WARN : M_ERROR,
-                           "No station plotted from %s has a value of %s at the forecast time %s; %s%s\n",
+                           "No station plotted from %s has a value of %s at the forecast time %s; %s%s%s\n",
                            mos_plt::shown(), VAR_get_name(w.item), MOS_get_time(p),
                            with.empty() ? "it has none at any forecast hour" : "it has values at the forecast hours ",
-                           with.c_str());
+                           with.c_str(),
+                           w.speed_only ? " (the bulletin gives wind speeds without directions: wspd::value plots "
+                                          "the speeds)"
+                                        : "");
             }
         }
         MOS_close_file();

@@ -37,6 +37,7 @@ enum {
     MOS_EXIT_TIME = 14,        // batch: a forecast time the bulletin does not hold, or none
     MOS_EXIT_VARIABLE = 15,    // batch: a variable text that names nothing the MOS plot draws
     MOS_EXIT_NO_VALUE = 16,    // batch: no plotted station has a value of any variable at a forecast time
+    MOS_EXIT_DRAW = 17,        // the draw list switches on nothing the plot draws
     MOS_EXIT_DOMAIN = 43,      // a plot domain that does not decode
 };
 
@@ -45,6 +46,10 @@ enum {
 // Ends the program with MOS_EXIT_MODEL and a message naming the word and
 // the known model words when the resource `model` names no model; 1.
 int MOS_check_model();
+// Ends the program with MOS_EXIT_DRAW and a message naming the draw list
+// when the draw switches leave nothing that a plot draws (no label, data,
+// map or border) and no grid or raw file is asked for; 1.
+int MOS_check_draw();
 // Prints the model words and the bulletins they read on a message level.
 void MOS_print_model_words(M_type level);
 // Makes the bulletin file chosen at start-up fit to be read by every

@@ -488,7 +488,9 @@ TEST_F(MosData, SurfaceValuesOfHandMadeColumns) {
         {"sky obscured", [](MOS_report& r) { r.cover[0] = 'X'; }, "cldcv", "", 6, 100, M, "X"},
         {"few clouds", [](MOS_report& r) { r.cover[0] = 'F'; }, "cldcv", "", 6, M, M, "F"},
         {"high wind", [](MOS_report& r) { r.w_dir[1] = 200, r.w_spd[1] = 30; }, "hwind", "", 9, 200, 30, ""},
-        {"no speed", [](MOS_report& r) { r.w_dir[1] = 200; }, "hwind", "", 9, 200, 0, ""},
+        // A wind without speed or direction is no calm.
+        {"no speed", [](MOS_report& r) { r.w_dir[1] = 200; }, "hwind", "", 9, 200, M, ""},
+        {"no high-wind direction", [](MOS_report& r) { r.w_spd[1] = 10; }, "hwind", "", 9, M, M, ""},
         {"speed in m/s", [](MOS_report& r) { r.w_dir[1] = 200, r.w_spd[1] = 10; }, "wind", "m/s", 9, 200, 5.144444f, ""},
         {"calm", [](MOS_report& r) { r.w_dir[1] = 0, r.w_spd[1] = 0; }, "uwnd", "", 9, 0, M, ""},
         {"no direction", [](MOS_report& r) { r.w_spd[1] = 10; }, "vwnd", "", 9, M, M, ""},
@@ -497,7 +499,9 @@ TEST_F(MosData, SurfaceValuesOfHandMadeColumns) {
         // The same ceiling under a scattered sky does not count; 4 miles.
         {"scattered", [](MOS_report& r) { r.cover[0] = 'S', r.hght[0] = 3, r.vis[0] = 5; }, "fr", "", 6, 1, M, "MVFR"},
         {"visibility 2 mi", [](MOS_report& r) { r.vis[0] = 4; }, "fr", "", 6, 2, M, "IFR"},
-        {"nothing known", [](MOS_report&) {}, "fr", "", 6, 0, M, "VFR"},
+        // Without ceiling and visibility there are no flight rules.
+        {"nothing known", [](MOS_report&) {}, "fr", "", 6, M, M, ""},
+        {"clear, visibility over 6 mi", [](MOS_report& r) { r.cover[0] = 'C', r.vis[0] = 7; }, "fr", "", 6, 0, M, "VFR"},
         {"pot12 two on", [](MOS_report& r) { r.pot12[2] = 40; }, "pot12", "", 6, 40, M, ""},
         {"pot12 past the end", [](MOS_report& r) { r.pot12[2] = 40; }, "pot12", "", 9, M, M, ""},
         {"post next", [](MOS_report& r) { r.post6[2] = 15; }, "post", "", 9, 15, M, ""},

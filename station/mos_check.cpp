@@ -282,10 +282,9 @@ bool find_values(int kind, std::vector<Wanted>* wanted) {
     return left == 0;
 }
 
-// The forecast hours at which a plotted station gives item i a value, as
-// a text ("12,24,36"); the hours of the bulletin's columns are tried (for
-// the extended guidance, its half days).
-std::string hours_with_values(int kind, int i) {
+// The forecast hours of the bulletin's columns (for the extended
+// guidance, its half days).
+std::vector<int> column_hours(int kind) {
     std::vector<int> hours;
     if (kind == MOS_KIND_EXTENDED) {
         for (int h = 12; h <= kExtendedLast; h += 12) hours.push_back(h);
@@ -293,6 +292,14 @@ std::string hours_with_values(int kind, int i) {
         for (int h = 0; h < kHours; h++)
             if (st.held.test((size_t)h)) hours.push_back(h);
     }
+    return hours;
+}
+
+// The forecast hours at which a plotted station gives item i a value, as
+// a text ("12,24,36"); the hours of the bulletin's columns are tried (for
+// the extended guidance, its half days).
+std::string hours_with_values(int kind, int i) {
+    const std::vector<int> hours = column_hours(kind);
     std::vector<bool> has(hours.size(), false);
     VAR_data var = *VAR_get_var(i);
     MOS_rewind_file();
@@ -312,6 +319,42 @@ std::string hours_with_values(int kind, int i) {
         text += std::to_string(hours[k]);
     }
     return text;
+}
+
+// Whether a plotted station of the open file gives the variable named
+// `name` a value at a forecast hour of the bulletin's columns.
+bool has_values(int kind, const std::string& name) {
+    VAR_data var;
+    std::memset(&var, 0, sizeof var);
+    var.type = VT_VALUE;
+    zor_strlcpy(var.name, name.c_str(), sizeof var.name);
+    var.ltype = var.level = ZOR_MISS;
+    const std::vector<int> hours = column_hours(kind);
+    bool found = false;
+    MOS_rewind_file();
+    each_used_report(kind, [&](auto get) {
+        for (int h : hours) {
+            var.time = h;
+            RAW_data v;
+            if (get(&var, &v)) {
+                found = true;
+                break;
+            }
+        }
+        return !found;
+    });
+    return found;
+}
+
+// Makes the station table of the checked domain current, as the plot
+// will have it; false when it cannot be made.
+bool station_table() {
+    CTY_data_size(RAW_VAR_STRING_LEN);
+    if (CTY_reuse("mos.cty", 3, &st.domain, kAllPriorities) == 0 &&
+        CTY_store("mos.cty", 3, &st.domain, kAllPriorities) != 1)
+        return false;
+    MAP_setup(&st.domain);
+    return true;
 }
 
 // The report kind of the current model; surface when the code names none.
@@ -427,6 +470,29 @@ int MOS_station_function() {
     return -1;
 }
 
+int MOS_held_var_names(char* out, int size) {
+    const int kind = current_kind();
+    char all[2048];
+    MOS_var_names(kind, all, sizeof all);
+    if (!st.checked || !station_table() || MOS_open_file(nullptr) != 1) {
+        MOS_close_file();
+        if (out != nullptr && size > 0) zor_strlcpy(out, all, size);
+        return (int)std::strlen(all);
+    }
+    std::string names;
+    std::string text = all;
+    for (size_t start = 0; start < text.size();) {
+        size_t comma = text.find(',', start);
+        if (comma == std::string::npos) comma = text.size();
+        const std::string name = text.substr(start, comma - start);
+        if (!name.empty() && name != "city" && has_values(kind, name)) names += (names.empty() ? "" : ",") + name;
+        start = comma + 1;
+    }
+    MOS_close_file();
+    if (out != nullptr && size > 0) zor_strlcpy(out, names.c_str(), size);
+    return (int)names.size();
+}
+
 int MOS_check_values() {
     if (!st.checked) return 1;
     const int kind = current_kind();
@@ -435,11 +501,7 @@ int MOS_check_values() {
     // The table is that of the first forecast time; every time is looked
     // at with its own, and the first one's is made again at the end.
     std::string variable = MOS_get_variable();
-    CTY_data_size(RAW_VAR_STRING_LEN);
-    if (CTY_reuse("mos.cty", 3, &st.domain, kAllPriorities) == 0 &&
-        CTY_store("mos.cty", 3, &st.domain, kAllPriorities) != 1)
-        return 1;
-    MAP_setup(&st.domain);
+    if (!station_table()) return 1;
     int ok = 1;
     for (int p = 0; p < ntimes && ok; p++) {
         if (ntimes > 1) {

@@ -74,6 +74,11 @@ int MOS_check_file(Domain* domain);
 // have some gets a warning of the same kind. 1 when the file was not
 // checked.
 int MOS_check_values();
+// The names of the MOS variables (as MOS_var_names gives them) of which a
+// plotted station of the file has a value at some forecast hour; all the
+// names of the report kind when the file was not checked. Comma-separated
+// into out (cut at size); the length of the whole list.
+int MOS_held_var_names(char* out, int size);
 // The first function of the variable table that the grid calculator
 // computes from an operand drawn as station values (which leaves its grid
 // empty); -1 when there is none.

@@ -226,8 +226,8 @@ int take_variable() {
     const int bad = unknown_variable(kind);
     if (bad >= 0) {
         char names[1024];
-        MOS_var_names(kind, names, sizeof names);
-        MESS_print(M_ERROR, "MOS_prompt_variable: the MOS data have no variable %s; they have: %s\n",
+        MOS_held_var_names(names, sizeof names);
+        MESS_print(M_ERROR, "MOS_prompt_variable: the MOS data have no variable %s; the bulletin has values of: %s\n",
                    VAR_get_name(bad), names);
         return MOS_EXIT_VARIABLE;
     }

@@ -466,7 +466,7 @@ int CONT_format_decode_attrib(Gattribs* attr) {
     for (const std::string& tok : tokens_of(state.format)) {
         const char* t = tok.c_str();
         if (strnicmp(t, "co=", 3) == 0)
-            attr->color = CLR_get_ind(t + 3);
+            attr->color = CLR_get_ind_or(t + 3, attr->color, "co=");
         else if (strnicmp(t, "wi=", 3) == 0)
             attr->width = static_cast<float>(std::atof(t + 3));
         else if (strnicmp(t, "st=", 3) == 0)

@@ -238,7 +238,7 @@ int VECT_format_decode_attrib(Gattribs* attr) {
     if (attr == nullptr) return 0;
     for (const std::string& tok : split(state.format, ':')) {
         if (prefix(tok, "co="))
-            attr->color = CLR_get_ind(tok.c_str() + 3);
+            attr->color = CLR_get_ind_or(tok.c_str() + 3, attr->color, "co=");
         else if (prefix(tok, "wi="))
             attr->width = number_after(tok);
         else if (prefix(tok, "st="))

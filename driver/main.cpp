@@ -1,4 +1,6 @@
 // zormos: the MOS plotting program: start-up, set-up and the prompt loops.
+#include <string>
+
 #include "bulletins/mos_read.h"
 #include "driver/zor_init.h"
 #include "foundation/files.h"
@@ -54,11 +56,33 @@ int main(int argc, char** argv) {
     // bulletin file and its date.
     MOS_in_file();
     MOS_check_model();
+    MOS_check_draw();
     VAR_set_def_type(VT_VALUE);
+    // The grid of the analysis is decoded again for every frame: a text
+    // that does not decode is refused here, once. The plot domain is
+    // decoded after it, so that its settings (the base priority of the
+    // stations) hold.
+    if (const char* gd = RES_get("grid_domain"); gd != nullptr) {
+        Domain grid_domain;
+        const std::string text = gd;
+        if (DOM_decode(text.c_str(), &grid_domain) == -1) {
+            MESS_print(M_ERROR, "Invalid domain: the grid domain -gd \"%s\" is no region and no domain; give a "
+                       "region such as us or a domain such as ps:-97,39,-97,2.3\n", text.c_str());
+            ZOR_exit(MOS_EXIT_DOMAIN);
+        }
+    }
     Domain plot_domain;
     // A domain that does not decode cannot be plotted; nothing asks again.
     if (DOM_get_region(&plot_domain, 4) < 1) {
-        MESS_print(M_ERROR, "Invalid domain\n");
+        const char* pd = RES_get("plot_domain");
+        const char* text = pd != nullptr ? pd : RES_get("region");
+        if (text != nullptr)
+            MESS_print(M_ERROR, "Invalid domain: \"%s\" (%s) is no region of the region file and no domain; give "
+                       "a region with -re, such as us, or a domain with -pd, such as ps:-97,39,-97,2.3\n",
+                       text, pd != nullptr ? "-pd" : "-re");
+        else
+            MESS_print(M_ERROR, "Invalid domain: none is given and the region file (zor.reg in the -fp "
+                       "directory) gives none; give a region with -re or a domain with -pd\n");
         ZOR_exit(MOS_EXIT_DOMAIN);
     }
     MESS_print_prog("ZID AVER AZIZEZOD");

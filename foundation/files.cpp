@@ -41,6 +41,9 @@ struct OutStream {
     off_t start = 0;         // ... from this size on
 };
 constinit std::vector<OutStream> outs;
+// Folders that could not be made: each is told of once, whatever number
+// of files would have gone into it.
+constinit std::vector<std::string> unmade;
 
 // The entry of stream f, or NULL.
 OutStream* out_of(FILE* f) {
@@ -136,6 +139,7 @@ bool stat_file(const char* file, struct stat* st) {
 void FILE_reset_module() {
     shared = 1;
     outs.clear();
+    unmade.clear();
 }
 
 int FILE_fullpath(const char* filename) {
@@ -289,7 +293,20 @@ int FILE_make_dir(const char* dir, int flag) {
         }
         path += f;
         path += '/';
-        mkdir(path.c_str(), 0755);  // an existing directory is fine
+        // An existing directory is fine. A folder that cannot be made is
+        // told of by its own name and reason: the file opened in it then
+        // fails only with "No such file or directory".
+        if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
+            const int err = errno;
+            bool told = false;
+            for (const std::string& u : unmade) told = told || u == path;
+            if (!told) {
+                unmade.push_back(path);
+                MESS_print(M_WARN_C, "Unable to make the folder %s: %s\n", path.c_str(), std::strerror(err));
+            }
+            errno = err;
+            break;
+        }
     }
     return 0;
 }

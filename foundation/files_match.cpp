@@ -777,13 +777,21 @@ LatestText read_latest(const char*& p) {
 }
 
 // The first name of the latest-file search, from *t on one file period at
-// a time, whose file is larger than the minimum size.
+// a time, whose file is larger than the minimum size; when there is none,
+// the last name tried, and latest_missed is set.
 void search_latest(NameState& s, long* t, int dir, long tries, char* out) {
     long min_size = s.rmin_size > 0 ? s.rmin_size : s.min_size;
+    s.latest_missed = true;
+    s.latest_first.clear();
     for (long k = 0; k < tries; k++) {
         expand_time(s, *t, out);
+        if (k == 0) s.latest_first = out;
+        s.latest_last = out;
         MESS_print(M_DEBUG, "Candidate: %s\n", out);
-        if (FILE_size(out) > min_size) break;
+        if (FILE_size(out) > min_size) {
+            s.latest_missed = false;
+            break;
+        }
         // A template without date codes names one file only.
         if (s.late_off <= 0) break;
         *t += dir * (long)s.late_off;
@@ -798,6 +806,7 @@ long zor_files::set_current_time(NameState& s, const char* cur_in, char* filenam
     char local[FILE_NAME_LEN];
     char* out = filename != nullptr ? filename : local;
     s.filename_type = 0;
+    s.latest_missed = false;
 
     const char* p = cur.c_str();
     long t = 0;

@@ -33,6 +33,10 @@ struct NameState {
     std::string sconv, shconv;
     std::string sfilename;
     int sfilename_type = 0;
+    // The last current-time text asked for the latest file and none of
+    // the file periods searched held one (the name is the last tried).
+    bool latest_missed = false;
+    std::string latest_first, latest_last;  // the first and last names tried
 };
 
 // The module's current convention, name and date: the state that the

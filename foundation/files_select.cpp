@@ -59,7 +59,24 @@ void list_files() {
     MESS_print(M_PRINT, "\n");
 }
 
-enum class Answer { found, missing, again };
+// After a current-time text that asked for the latest file: when no file
+// was found, says so (the name left is only the last one tried, of a file
+// that never was) and returns true.
+bool latest_missed(const char* text) {
+    const NameState& s = state();
+    if (!s.latest_missed) return false;
+    if (s.latest_first == s.latest_last)
+        MESS_print(M_WARN, "No file found for \"%s\": there is no file %s; name a file, or \"list\" to list the files "
+                   "there are\n", text, s.latest_first.c_str());
+    else
+        MESS_print(M_WARN, "No file found for \"%s\": the latest-file search found none from %s to %s; name a "
+                   "file, or \"list\" to list the files there are\n", text, s.latest_first.c_str(),
+                   s.latest_last.c_str());
+    return true;
+}
+
+// told: missing, and the message said why.
+enum class Answer { found, missing, told, again };
 
 // Turns one answer into the current file name.
 Answer handle_answer(char* answer, char* outfile) {
@@ -80,6 +97,10 @@ Answer handle_answer(char* answer, char* outfile) {
     if (current_text) {
         // A refused text leaves no name; the refusal said why.
         FILE_set_current(answer[0] == '#' || starts_with_nocase(answer, "la") ? answer : answer + 2, s.filename);
+        if (latest_missed(answer)) {
+            copy_out(outfile);
+            return Answer::told;
+        }
         if (s.filename[0] != '\0') MESS_print(M_MESS, "Current filename: %s\n", s.filename);
     } else {
         FILE_set_file(answer, s.filename);
@@ -132,7 +153,8 @@ int FILE_get_file(const char* prompt, char* outfile) {
             MESS_print(M_MESS, "Current filename: %s\n", s.filename);
             return 1;
         }
-        if (s.filename[0] != '\0') MESS_print(M_WARN, "File not found: %s\n", s.filename);
+        if (!latest_missed(cur != nullptr ? cur : "la") && s.filename[0] != '\0')
+            MESS_print(M_WARN, "File not found: %s\n", s.filename);
         ZOR_exit(10);
     }
 
@@ -143,7 +165,8 @@ int FILE_get_file(const char* prompt, char* outfile) {
         Answer result = ask(prompt, answer, outfile);
         if (result == Answer::again) continue;
         if (result == Answer::found) return 1;
-        if (answer[0] != '\0' && s.filename[0] != '\0') MESS_print(M_WARN, "File not found: %s\n", s.filename);
+        if (result == Answer::missing && answer[0] != '\0' && s.filename[0] != '\0')
+            MESS_print(M_WARN, "File not found: %s\n", s.filename);
         attempts++;
     }
     ZOR_exit(10);

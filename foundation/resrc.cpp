@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "foundation.h"
 #include "foundation/files.h"
@@ -37,6 +38,9 @@ struct Resources {
 Resources rs;
 // How many values the store refused (a directory given as a command).
 int refused = 0;
+// The draw list last refused: the converter runs again at every lookup,
+// and says so once.
+std::string draw_refused;
 
 resource* find(const char* name) {
     if (name == nullptr) return nullptr;
@@ -72,6 +76,7 @@ void RES_reset_module() {
     }
     rs = Resources{};
     refused = 0;
+    draw_refused.clear();
 }
 
 ZOR_START_PATH int RES_refused() { return refused; }
@@ -259,10 +264,44 @@ static void cv_file_param(const char* data) {
     if (code >= 0) FLAG_set(FL_file_param, code);
 }
 
+// The parts of the draw list by word; "text", "all" and "none" are
+// handled apart.
+static const WordCode kDrawParts[] = {{"text_ul", PL_text_ul}, {"text_uc", PL_text_uc}, {"text_ur", PL_text_ur},
+                                      {"text_ll", PL_text_ll}, {"text_lc", PL_text_lc}, {"text_lr", PL_text_lr},
+                                      {"sum", PL_sum},         {"data", PL_data},       {"grid", PL_grid},
+                                      {"map", PL_map},         {"bord", PL_bord}};
+
+// A word of the draw list, its sign dropped.
+static const char* draw_word(const char* item) { return *item == '+' || *item == '-' ? item + 1 : item; }
+
+// An empty word (a doubled comma) names nothing and is passed over.
+static bool known_draw_word(const char* w) {
+    return w[0] == '\0' || stricmp(w, "none") == 0 || stricmp(w, "all") == 0 || stricmp(w, "text") == 0 ||
+           word_code(w, kDrawParts) >= 0;
+}
+
 static void cv_draw(const char* data) {
     int argc = 0;
     char** argv = nullptr;
     if (parse_string(data, ',', &argc, &argv) != 0) return;
+    // A word that names no part is a typing error: the list is refused
+    // whole, and the switches keep what they were (everything is drawn
+    // by default), rather than drawing a page without the parts meant.
+    std::string unknown;
+    for (int i = 0; i < argc; i++) {
+        if (known_draw_word(draw_word(argv[i]))) continue;
+        if (!unknown.empty()) unknown += ", ";
+        unknown += draw_word(argv[i]);
+    }
+    if (!unknown.empty()) {
+        if (draw_refused != data)
+            MESS_print(M_WARN, "draw: unknown word %s in \"%s\": the draw list is not taken; its words are text, "
+                               "text_ul, text_uc, text_ur, text_ll, text_lc, text_lr, data, map, bord, grid, sum, "
+                               "all and none\n", unknown.c_str(), data);
+        draw_refused = data;
+        free_parsed_array(argc, argv);
+        return;
+    }
     for (int i = 0; i < argc; i++) {
         const char* w = argv[i];
         int val = 1;
@@ -274,11 +313,7 @@ static void cv_draw(const char* data) {
         } else if (i == 0) {
             FLAG_resetplot(0);
         }
-        static const WordCode parts[] = {{"text_ul", PL_text_ul}, {"text_uc", PL_text_uc}, {"text_ur", PL_text_ur},
-                                         {"text_ll", PL_text_ll}, {"text_lc", PL_text_lc}, {"text_lr", PL_text_lr},
-                                         {"sum", PL_sum},         {"data", PL_data},       {"grid", PL_grid},
-                                         {"map", PL_map},         {"bord", PL_bord}};
-        int part = word_code(w, parts);
+        int part = word_code(w, kDrawParts);
         if (stricmp(w, "none") == 0) {
             FLAG_setplot(PL_all, 0);
         } else if (stricmp(w, "all") == 0) {

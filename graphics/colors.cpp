@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "foundation.h"
@@ -164,11 +165,18 @@ bool begins_number(const char* s) {
 
 }  // namespace
 
+namespace {
+// The colour texts already refused: an attribute is parsed again for
+// every plot and item, and the refusal is said once.
+std::set<std::string> refused_colors;
+}  // namespace
+
 void CLR_reset_module() {
     for (RGB& e : ct.table) e = RGB{};
     ct.num_colors = 0;
     ct.num_fill = 0;
     readable_cache = ReadableCache{};
+    refused_colors.clear();
 }
 ZOR_RESET_REGISTER(504, CLR_reset_module)
 
@@ -335,6 +343,28 @@ int CLR_get_ind(const char* name) {
     return -1;
 }
 
+int CLR_get_ind_or(const char* name, int keep, const char* what) {
+    const int ind = CLR_get_ind(name);
+    if (ind != -1 || name == nullptr || name[0] == '\0') return ind;
+    if (stricmp(name, "none") == 0 || stricmp(name, "off") == 0 || stricmp(name, "back") == 0) return ind;
+    // Before a colour table is loaded no name can be judged.
+    if (ct.num_colors == 0) return ind;
+    // An index past the table was refused by the lookup already.
+    const bool index = std::isdigit(static_cast<unsigned char>(name[0])) != 0;
+    const std::string key = std::string(what != nullptr ? what : "") + '\n' + name;
+    if (!index && refused_colors.insert(key).second) {
+        const char* who = what != nullptr ? what : "colour";
+        if (name[0] == '#' && ct.num_colors >= CLR_MAX_COLORS)
+            MESS_print(M_WARN, "%s %s: the colour table is full (%d colours); the colour is kept as it was\n", who,
+                       name, CLR_MAX_COLORS);
+        else
+            MESS_print(M_WARN, "%s %s: no such colour; the colour is kept as it was. Colours are the names of the "
+                       "colour table (zor.clr, -ct), #rrggbb codes of six hexadecimal digits or colour indices\n",
+                       who, name);
+    }
+    return keep;
+}
+
 const char* CLR_get_name(int ind) {
     if (ind < 0 || ct.num_colors == 0) return "";
     if (ind >= ct.num_colors) ind = ct.num_colors - 1;
@@ -401,10 +431,11 @@ void size_of(const char* item, const char* text, float* out) {
     *out = v;
 }
 
-// One item of an attribute string.
-void parse_item(const char* item, Gattribs* a) {
+// One item of an attribute string; `what` names the resource it comes
+// from (NULL: a default or a caller's string).
+void parse_item(const char* item, Gattribs* a, const char* what) {
     if (keyword(item, "co=")) {
-        a->color = CLR_get_ind(item + 3);
+        a->color = CLR_get_ind_or(item + 3, a->color, what);
     } else if (keyword(item, "wi=")) {
         size_of(item, item + 3, &a->width);
     } else if (keyword(item, "st=")) {
@@ -432,28 +463,38 @@ void parse_item(const char* item, Gattribs* a) {
 
 }  // namespace
 
-int ATTRIB_parse(const char* str, Gattribs* attrib) {
-    if (str == nullptr || str[0] == '\0' || attrib == nullptr) return 0;
+namespace {
+
+// ATTRIB_parse, with the name of the resource the string comes from for
+// the messages.
+void parse_attrib(const char* str, Gattribs* attrib, const char* what) {
+    if (str == nullptr || str[0] == '\0' || attrib == nullptr) return;
     int n = 0;
     char** items = nullptr;
-    if (parse_string(str, ':', &n, &items) != 0) return 0;
+    if (parse_string(str, ':', &n, &items) != 0) return;
     int k = 0;
     if (items[0][0] != '\0' && std::strchr(items[0], '=') == nullptr) {
-        attrib->color = CLR_get_ind(items[0]);
+        attrib->color = CLR_get_ind_or(items[0], attrib->color, what);
         k = 1;
     }
-    for (; k < n; k++) parse_item(items[k], attrib);
+    for (; k < n; k++) parse_item(items[k], attrib, what);
     free_parsed_array(n, items);
+}
+
+}  // namespace
+
+int ATTRIB_parse(const char* str, Gattribs* attrib) {
+    parse_attrib(str, attrib, nullptr);
     return 0;
 }
 
 int ATTRIB_get(const char* resrc, const char* def, Gattribs* attrib) {
-    ATTRIB_parse(def, attrib);
+    parse_attrib(def, attrib, nullptr);
     const char* value = resrc != nullptr ? RES_get(resrc) : nullptr;
     if (value == nullptr) return 0;
     // A private copy: parsing may look resources up again.
     std::string text = value;
-    ATTRIB_parse(text.c_str(), attrib);
+    parse_attrib(text.c_str(), attrib, resrc);
     return 1;
 }
 

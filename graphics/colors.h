@@ -21,6 +21,12 @@ int CLR_clear_table();
 int CLR_add(const char* name, float red, float grn, float blu);
 // Colour name, "#rrggbb", "#rrrgggbbb" or index text to a colour index.
 int CLR_get_ind(const char* name);
+// The same for a colour given to an item whose colour is `keep` so far: a
+// text that names no colour is refused with a warning (once per text and
+// `what`, the resource or format it comes from, NULL for none) and gives
+// `keep`, so that the item keeps its colour instead of vanishing. "none",
+// "off" and "back" still give -1.
+int CLR_get_ind_or(const char* name, int keep, const char* what);
 // Name and components of entry ind; an index at or past the count gives
 // the last entry, a negative one "" and black.
 const char* CLR_get_name(int ind);

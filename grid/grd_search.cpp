@@ -118,7 +118,9 @@ int open_output(const char* who, const char* full, int type) {
         }
         MESS_print(M_MESS, "Appending to grid file: %s\n", full);
     } else {
-        MESS_print(M_WARN_C, "%s: Unable to overwrite grid file: %s\n", who, full);
+        // The policy "use": the file stays as it is. Nothing failed: the
+        // message says what was done and how to have the file replaced.
+        MESS_print(M_WARN_C, "%s: the grid file %s exists and is kept as it is; -pf over replaces it\n", who, full);
         return -1;
     }
     return fd;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ bool menu_ready = false;
 int loaded_regions = 0;
 int prompt_switch = 1;
 int menu_variant = 0;
+// The region file lines already warned of: a file is read again for every
+// region looked up, and a damaged line is told of once.
+std::set<std::string> told_lines;
 }  // namespace
 
 void DOM_reset_module() {
@@ -56,6 +60,7 @@ void DOM_reset_module() {
     loaded_regions = 0;
     prompt_switch = 1;
     menu_variant = 0;
+    told_lines.clear();
 }
 ZOR_RESET_REGISTER(505, DOM_reset_module)
 
@@ -205,7 +210,8 @@ LineKind next_line(FILE* f, const char* file, int* line_no, RegionLine* out) {
     if (line.empty()) return LineKind::End;
     if (line[0] == '#') return LineKind::Skip;
     auto bad = [&](const char* why) {
-        MESS_print(M_WARN, "Region file %s line %d: %s; line skipped\n", file, *line_no, why);
+        if (told_lines.insert(std::string(file) + ":" + std::to_string(*line_no)).second)
+            MESS_print(M_WARN, "Region file %s line %d: %s; line skipped\n", file, *line_no, why);
         return LineKind::Skip;
     };
     if (cut) return bad("longer than 500 characters");

@@ -6,6 +6,7 @@
 #include "station/data.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "foundation/files.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
+#include "foundation/resrc.h"
 #include "foundation/zstring.h"
 #include "grid/grd_read.h"
 #include "grid/grd_tool.h"
@@ -38,6 +40,9 @@ constinit std::vector<float> u[kSlots], v[kSlots];  // value pairs; empty: none
 int num_field = 0;    // one more than the highest field slot added
 int num_stats = 0;    // one more than the highest station index stored
 int grid_made = 0;    // 1 once the grids of the current frame are made
+// Grid slots of the frame filled from an existing grid file: saving them
+// would only write the file again.
+std::bitset<kSlots> from_file;
 
 // A fresh array of n missing values.
 std::vector<float> missing_array(int n) { return std::vector<float>((size_t)n, ZOR_MISS_F); }
@@ -203,7 +208,16 @@ int DATA_setup_grid(DATA_info* data) {
         GRD_report* slot = GRD_get_grid(i);
         GRD_info info{};
         int type = 0;
-        if (GRD_read_check(name, slot, &info, &type, &data->grd_domain) == 1) continue;
+        // The file is looked for where the grid output writes it.
+        char full[FILE_NAME_LEN] = "";
+        if (FILE_add_path_once(RES_get("grid_path"), name, full) == nullptr) zor_strlcpy(full, name, sizeof full);
+        from_file[(size_t)i] = false;
+        if (GRD_read_check(full, slot, &info, &type, &data->grd_domain) == 1) {
+            from_file[(size_t)i] = true;
+            MESS_print(M_WARN_C, "DATA_setup_grid: the grid of %s is that of the existing grid file %s; -pf over "
+                       "analyses the reports again and replaces the file\n", VAR_get_name(i), full);
+            continue;
+        }
 
         if (VAR_is_REG(i) || VAR_is_SUBREG(i)) {
             // A variable the source does not know is gathered all the same
@@ -294,7 +308,7 @@ int DATA_save_grid(DATA_info* data) {
     for (int i = VAR_get_num() - 1; type != 0 && i >= 0; i--) {
         if (!VAR_is_type_GRID(i)) continue;
         GRD_report* slot = GRD_get_grid(i);
-        if (slot == nullptr || slot->grid == nullptr) continue;
+        if (slot == nullptr || slot->grid == nullptr || from_file[(size_t)i]) continue;
         set_keys(i);
         // The header carries the point counts of the grid written.
         GRD_info info{};
@@ -329,6 +343,7 @@ void DATA_reset_module() {
     dimension = 2;
     num_field = num_stats = 0;
     grid_made = 0;
+    from_file.reset();
 }
 
 ZOR_RESET_REGISTER(831, DATA_reset_module)

@@ -212,6 +212,16 @@ void note_held_text() {
 
 // ---- the values of a variable text ----
 
+// Whether a station value draws anything: a value or a text; a wind
+// (direction and speed) needs its direction, unless it is calm.
+bool drawn(const RAW_data& v) {
+    if (v.value[1] != ZOR_MISS) return v.value[0] != ZOR_MISS || v.value[1] == 0;
+    return v.value[0] != ZOR_MISS || v.data[0] != '\0';
+}
+
+// A wind that has its speed but no direction.
+bool speed_only(const RAW_data& v) { return v.value[1] != ZOR_MISS && v.value[1] != 0 && v.value[0] == ZOR_MISS; }
+
 // Calls f(get) for every report of the open file whose station is
 // plotted, where get(item, value) takes the item's value for it; stops
 // when f returns false.
@@ -232,7 +242,7 @@ void each_used_report(int kind, F f) {
                 MOSM_get_data(&ext, var, v);
             else
                 MOS_get_data(&sfc, var, v);
-            return v->value[0] != ZOR_MISS || v->value[1] != ZOR_MISS || v->data[0] != '\0';
+            return drawn(*v);
         };
         if (!f(get)) return;
     }
@@ -249,6 +259,7 @@ bool takes_values(int i) {
 struct Wanted {
     int item;
     bool held = false;
+    bool speed_only = false;  // a wind speed was found, but no direction
 };
 
 // Looks through the open file for a value of every wanted item; true
@@ -262,6 +273,8 @@ bool find_values(int kind, std::vector<Wanted>* wanted) {
             if (get(VAR_get_var(w.item), &v)) {
                 w.held = true;
                 left--;
+            } else if (speed_only(v)) {
+                w.speed_only = true;
             }
         }
         return left > 0;
@@ -269,10 +282,9 @@ bool find_values(int kind, std::vector<Wanted>* wanted) {
     return left == 0;
 }
 
-// The forecast hours at which a plotted station gives item i a value, as
-// a text ("12,24,36"); the hours of the bulletin's columns are tried (for
-// the extended guidance, its half days).
-std::string hours_with_values(int kind, int i) {
+// The forecast hours of the bulletin's columns (for the extended
+// guidance, its half days).
+std::vector<int> column_hours(int kind) {
     std::vector<int> hours;
     if (kind == MOS_KIND_EXTENDED) {
         for (int h = 12; h <= kExtendedLast; h += 12) hours.push_back(h);
@@ -280,6 +292,14 @@ std::string hours_with_values(int kind, int i) {
         for (int h = 0; h < kHours; h++)
             if (st.held.test((size_t)h)) hours.push_back(h);
     }
+    return hours;
+}
+
+// The forecast hours at which a plotted station gives item i a value, as
+// a text ("12,24,36"); the hours of the bulletin's columns are tried (for
+// the extended guidance, its half days).
+std::string hours_with_values(int kind, int i) {
+    const std::vector<int> hours = column_hours(kind);
     std::vector<bool> has(hours.size(), false);
     VAR_data var = *VAR_get_var(i);
     MOS_rewind_file();
@@ -299,6 +319,42 @@ std::string hours_with_values(int kind, int i) {
         text += std::to_string(hours[k]);
     }
     return text;
+}
+
+// Whether a plotted station of the open file gives the variable named
+// `name` a value at a forecast hour of the bulletin's columns.
+bool has_values(int kind, const std::string& name) {
+    VAR_data var;
+    std::memset(&var, 0, sizeof var);
+    var.type = VT_VALUE;
+    zor_strlcpy(var.name, name.c_str(), sizeof var.name);
+    var.ltype = var.level = ZOR_MISS;
+    const std::vector<int> hours = column_hours(kind);
+    bool found = false;
+    MOS_rewind_file();
+    each_used_report(kind, [&](auto get) {
+        for (int h : hours) {
+            var.time = h;
+            RAW_data v;
+            if (get(&var, &v)) {
+                found = true;
+                break;
+            }
+        }
+        return !found;
+    });
+    return found;
+}
+
+// Makes the station table of the checked domain current, as the plot
+// will have it; false when it cannot be made.
+bool station_table() {
+    CTY_data_size(RAW_VAR_STRING_LEN);
+    if (CTY_reuse("mos.cty", 3, &st.domain, kAllPriorities) == 0 &&
+        CTY_store("mos.cty", 3, &st.domain, kAllPriorities) != 1)
+        return false;
+    MAP_setup(&st.domain);
+    return true;
 }
 
 // The report kind of the current model; surface when the code names none.
@@ -325,6 +381,27 @@ int MOS_check_model() {
     MESS_print(M_ERROR, "Unknown model word: %s\n", model);
     MOS_print_model_words(M_ERROR);
     ZOR_exit(MOS_EXIT_MODEL);
+}
+
+int MOS_check_draw() {
+    for (int part : {PL_text_ul, PL_text_uc, PL_text_ur, PL_text_ll, PL_text_lc, PL_text_lr, PL_data, PL_map, PL_bord})
+        if (FLAG_getplot(part) != 0) return 1;
+    // A page without anything on it may still be run for its grid and raw
+    // files.
+    int n = 0;
+    char** entries = nullptr;
+    RES_getvals("out_file", &n, &entries);
+    bool output = false;
+    for (int i = 0; i < n; i++)
+        output = output || (stricmp(entries[i], "none") != 0 && strnicmp(entries[i], "gif", 3) != 0);
+    free_parsed_array(n, entries);
+    if (output) return 1;
+    const char* draw = RES_get("draw");
+    MESS_print(M_ERROR, "Nothing to draw: the draw list -dr \"%s\" switches on none of the parts this program draws "
+               "(the summary, sum, and the grid, grid, are drawn by none of its plots); name one or more of text, "
+               "text_ul, text_uc, text_ur, text_ll, text_lc, text_lr, data, map and bord, or all\n",
+               draw != nullptr ? draw : "");
+    ZOR_exit(MOS_EXIT_DRAW);
 }
 
 int MOS_keep_file() {
@@ -393,6 +470,29 @@ int MOS_station_function() {
     return -1;
 }
 
+int MOS_held_var_names(char* out, int size) {
+    const int kind = current_kind();
+    char all[2048];
+    MOS_var_names(kind, all, sizeof all);
+    if (!st.checked || !station_table() || MOS_open_file(nullptr) != 1) {
+        MOS_close_file();
+        if (out != nullptr && size > 0) zor_strlcpy(out, all, size);
+        return (int)std::strlen(all);
+    }
+    std::string names;
+    std::string text = all;
+    for (size_t start = 0; start < text.size();) {
+        size_t comma = text.find(',', start);
+        if (comma == std::string::npos) comma = text.size();
+        const std::string name = text.substr(start, comma - start);
+        if (!name.empty() && name != "city" && has_values(kind, name)) names += (names.empty() ? "" : ",") + name;
+        start = comma + 1;
+    }
+    MOS_close_file();
+    if (out != nullptr && size > 0) zor_strlcpy(out, names.c_str(), size);
+    return (int)names.size();
+}
+
 int MOS_check_values() {
     if (!st.checked) return 1;
     const int kind = current_kind();
@@ -401,11 +501,7 @@ int MOS_check_values() {
     // The table is that of the first forecast time; every time is looked
     // at with its own, and the first one's is made again at the end.
     std::string variable = MOS_get_variable();
-    CTY_data_size(RAW_VAR_STRING_LEN);
-    if (CTY_reuse("mos.cty", 3, &st.domain, kAllPriorities) == 0 &&
-        CTY_store("mos.cty", 3, &st.domain, kAllPriorities) != 1)
-        return 1;
-    MAP_setup(&st.domain);
+    if (!station_table()) return 1;
     int ok = 1;
     for (int p = 0; p < ntimes && ok; p++) {
         if (ntimes > 1) {
@@ -432,10 +528,13 @@ int MOS_check_values() {
                 if (w.held) continue;
                 const std::string with = hours_with_values(kind, w.item);
                 MESS_print(any ? M_WARN : M_ERROR,
-                           "No station plotted from %s has a value of %s at the forecast time %s; %s%s\n",
+                           "No station plotted from %s has a value of %s at the forecast time %s; %s%s%s\n",
                            mos_plt::shown(), VAR_get_name(w.item), MOS_get_time(p),
                            with.empty() ? "it has none at any forecast hour" : "it has values at the forecast hours ",
-                           with.c_str());
+                           with.c_str(),
+                           w.speed_only ? " (the bulletin gives wind speeds without directions: wspd::value plots "
+                                          "the speeds)"
+                                        : "");
             }
         }
         MOS_close_file();

@@ -509,7 +509,11 @@ bool wind_value(const MOS_report* r, S id, int c, RAW_data* data) {
             return true;
         case S::hwind:
             v[0] = as_float(r->w_dir[c]);
-            v[1] = r->w_spd[c] != ZOR_MISS && r->w_spd[c] >= 25 ? static_cast<float>(r->w_spd[c]) : 0;
+            // A missing speed or direction gives no wind: a wind below
+            // high-wind speed is drawn as a calm only where it is known.
+            v[1] = r->w_spd[c] == ZOR_MISS || r->w_dir[c] == ZOR_MISS ? ZOR_MISS_F
+                   : r->w_spd[c] >= 25                                 ? static_cast<float>(r->w_spd[c])
+                                                                       : 0;
             return true;
         case S::uwnd:
         case S::vwnd:
@@ -595,6 +599,9 @@ bool text_value(MOS_report* r, S id, int c, float* v, char* text, size_t size) {
             if (r->cover[c] != ZOR_MISS) v[0] = cover_percent(r->cover[c]);
             return true;
         case S::fr: {
+            // Without ceiling and visibility (a bulletin without those
+            // rows) there are no flight rules, rather than VFR.
+            if (MOS_cld_hght(r, c) == ZOR_MISS_F && MOS_vis(r, c) == ZOR_MISS_F) return true;
             static const char* const kRules[] = {"VFR", "MVFR", "IFR"};
             const int rule = flight_rules(r, c);
             v[0] = static_cast<float>(rule);

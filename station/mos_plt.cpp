@@ -349,29 +349,42 @@ int MOS_grid_data(DATA_info* d) {
 
 namespace {
 
-// "s-Alt": with one file and one item, the item's grid goes to the grid
-// output of the MOS source.
+// "s-Alt": the grids of the plot (every grid item of the frame on show)
+// go to the grid output of the MOS source, each under its own name; a
+// plot without grids says so.
 void save_grid() {
-    if (FILE_get_num_file() != 0 || VAR_get_num() != 1) return;
-    GRD_report* grid = GRD_get_grid(0);
-    // The values of the frame drawn last stay after an animation, which
-    // only marks the slots for the next analysis.
-    if (grid == nullptr || grid->grid == nullptr) {
-        MESS_print(M_WARN_C, "MOS_callback: no grid to save\n");
+    if (FILE_get_num_file() != 0) {
+        MESS_print(M_WARN_C, "MOS_callback: no grid saved: the plot reads a list of files, and a grid file holds "
+                   "the grid of one bulletin\n");
         return;
     }
-    // The grid file is named by the grid convention as a value: the
+    // The grid files are named by the grid convention as a value: the
     // naming convention of the bulletin stays current.
     char conv[FILE_NAME_LEN];
     int ftype = MOS_grd_out_conv(conv);
     if (ftype == 0) ftype = 2;
-    set_item_keys(0);
-    char name[FILE_NAME_LEN];
-    FILE_expand(conv, &file_date, name);
-    GRD_info info;
-    std::memset(&info, 0, sizeof info);
-    GRD_set_info(&info, &file_date, &data.domain);
-    GRD_save_file(name, grid, &info, ftype);
+    int saved = 0;
+    for (int i = 0; i < VAR_get_num(); i++) {
+        if (!VAR_is_type_GRID(i)) continue;
+        GRD_report* grid = GRD_get_grid(i);
+        // The values of the frame drawn last stay after an animation, which
+        // only marks the slots for the next analysis.
+        if (grid == nullptr || grid->grid == nullptr) continue;
+        set_item_keys(i);
+        // The variable table holds the times of the frame drawn last; the
+        // grid of the frame on show carries its own.
+        if (grid->time != ZOR_MISS) FILE_set_key('f', std::to_string(grid->time).c_str());
+        char name[FILE_NAME_LEN];
+        FILE_expand(conv, &file_date, name);
+        GRD_info info;
+        std::memset(&info, 0, sizeof info);
+        GRD_set_info(&info, &file_date, &data.domain);
+        GRD_save_file(name, grid, &info, ftype);
+        saved++;
+    }
+    if (saved == 0)
+        MESS_print(M_WARN_C, "MOS_callback: no grid to save: the plot draws no analysed grid (a variable such as "
+                   "temp::cf or temp::cont has one)\n");
 }
 
 }  // namespace

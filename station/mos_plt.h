@@ -37,6 +37,7 @@ enum {
     MOS_EXIT_TIME = 14,        // batch: a forecast time the bulletin does not hold, or none
     MOS_EXIT_VARIABLE = 15,    // batch: a variable text that names nothing the MOS plot draws
     MOS_EXIT_NO_VALUE = 16,    // batch: no plotted station has a value of any variable at a forecast time
+    MOS_EXIT_DRAW = 17,        // the draw list switches on nothing the plot draws
     MOS_EXIT_DOMAIN = 43,      // a plot domain that does not decode
 };
 
@@ -45,6 +46,10 @@ enum {
 // Ends the program with MOS_EXIT_MODEL and a message naming the word and
 // the known model words when the resource `model` names no model; 1.
 int MOS_check_model();
+// Ends the program with MOS_EXIT_DRAW and a message naming the draw list
+// when the draw switches leave nothing that a plot draws (no label, data,
+// map or border) and no grid or raw file is asked for; 1.
+int MOS_check_draw();
 // Prints the model words and the bulletins they read on a message level.
 void MOS_print_model_words(M_type level);
 // Makes the bulletin file chosen at start-up fit to be read by every
@@ -69,6 +74,11 @@ int MOS_check_file(Domain* domain);
 // have some gets a warning of the same kind. 1 when the file was not
 // checked.
 int MOS_check_values();
+// The names of the MOS variables (as MOS_var_names gives them) of which a
+// plotted station of the file has a value at some forecast hour; all the
+// names of the report kind when the file was not checked. Comma-separated
+// into out (cut at size); the length of the whole list.
+int MOS_held_var_names(char* out, int size);
 // The first function of the variable table that the grid calculator
 // computes from an operand drawn as station values (which leaves its grid
 // empty); -1 when there is none.

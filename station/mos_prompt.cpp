@@ -144,10 +144,27 @@ bool take_times(const char* answer) {
             return false;
         }
     }
-    for (const std::string& t : list) {
+    for (std::string& t : list) {
+        // Blanks around an entry ("h12, h24") are no part of it.
+        t.erase(0, t.find_first_not_of(" \t"));
+        t.erase(t.find_last_not_of(" \t") + 1);
         int h = ZOR_MISS;
         if (VAR_dec_time(t.c_str(), &h) == 0 || h == ZOR_MISS) {
             MESS_print(M_ERROR, "MOS_prompt_time: not a forecast time: %s\n", t.c_str());
+            return false;
+        }
+        // A time followed by more ("h24h36", a missing comma) would plot
+        // its first part only.
+        const char* rest = VAR_time_rest(t.c_str());
+        if (rest != nullptr && *rest != '\0') {
+            // What is left over may be a second time without its comma.
+            int h2 = ZOR_MISS;
+            const char* rest2 = VAR_dec_time(rest, &h2) != 0 ? VAR_time_rest(rest) : nullptr;
+            std::string hint;
+            if (rest2 != nullptr && *rest2 == '\0')
+                hint = "; separate forecast times with commas: " + t.substr(0, (size_t)(rest - t.c_str())) + "," + rest;
+            MESS_print(M_ERROR, "MOS_prompt_time: not a forecast time: %s (\"%s\" is left over)%s\n", t.c_str(), rest,
+                       hint.c_str());
             return false;
         }
         if (!MOS_time_held(h)) {
@@ -209,8 +226,8 @@ int take_variable() {
     const int bad = unknown_variable(kind);
     if (bad >= 0) {
         char names[1024];
-        MOS_var_names(kind, names, sizeof names);
-        MESS_print(M_ERROR, "MOS_prompt_variable: the MOS data have no variable %s; they have: %s\n",
+        MOS_held_var_names(names, sizeof names);
+        MESS_print(M_ERROR, "MOS_prompt_variable: the MOS data have no variable %s; the bulletin has values of: %s\n",
                    VAR_get_name(bad), names);
         return MOS_EXIT_VARIABLE;
     }

@@ -231,7 +231,7 @@ int keyed_word(RAW_attribs* attr, const char* w) {
             ATTRIB_update(&attr->attrib, &a);
         }
     } else if (is("co=")) {
-        attr->attrib.color = CLR_get_ind(rest);
+        attr->attrib.color = CLR_get_ind_or(rest, attr->attrib.color, "co=");
     } else if (is("fm=")) {
         take_format(attr->format, rest, "RAW_parse_format");
         return 2;

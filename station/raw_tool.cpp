@@ -56,8 +56,15 @@ bool open_output(int i, const char* conv, Date* date, RAW_info* info) {
     else
         FILE_set_date(date, name);
     if (FILE_add_path_once(RES_get("raw_path"), name, full) == nullptr) return false;
-    if (FILE_overwrite(full, 1) != 1) {
-        MESS_print(M_WARN_C, "RAW_date_open: Unable to overwrite raw file: %s\n", full);
+    if (const int policy = FILE_overwrite(full, 1); policy != 1) {
+        // Nothing failed: the message says what was done and how to have
+        // the file replaced.
+        if (policy == 2)
+            MESS_print(M_WARN_C, "RAW_date_open: the raw file %s exists and raw files are not appended to; it is "
+                       "kept as it is; -pf over replaces it\n", full);
+        else
+            MESS_print(M_WARN_C, "RAW_date_open: the raw file %s exists and is kept as it is; -pf over replaces "
+                       "it\n", full);
         return false;
     }
     int type = 1;

@@ -844,3 +844,43 @@ int VAR_get_level(int ltype, int level, float* l1, float* l2) {
     *l2 = a > b ? b : a;
     return 0;
 }
+
+const char* VAR_time_rest(const char* str) {
+    if (str == nullptr) return nullptr;
+    if (str[0] == '\0') return str;
+    const std::string w = str;
+    const size_t dash = w.find('-');
+    const std::string head = w.substr(0, dash);
+    const size_t head_end = dash == std::string::npos ? w.size() : dash;
+    // What follows the head: nothing; a number (a period's length, or for
+    // "time" and "anal" hours back); or a number and a statistic word.
+    size_t pos = head_end + 1;
+    int num = 0;
+    const bool has_num = dash != std::string::npos && read_int(w, pos, num);
+    const bool has_stat = has_num && pos < w.size();
+    auto rest_at = [&](size_t at) { return str + at; };
+    const bool digit1 = head.size() >= 2 && std::isdigit(static_cast<unsigned char>(head[1]));
+    if (stricmp(head.c_str(), "time") == 0 || stricmp(head.c_str(), "anal") == 0)
+        return rest_at(dash == std::string::npos || has_num ? w.size() : head_end);
+    if (stricmp(head.c_str(), "miss") == 0 || stricmp(head.c_str(), "init") == 0 || stricmp(head.c_str(), "in") == 0)
+        return rest_at(head_end);
+    size_t digits_end = 0;
+    if (digit1 && (head[0] == 'h' || head[0] == 'd' || head[0] == 'e')) {
+        digits_end = 1;
+        while (digits_end < head.size() && std::isdigit(static_cast<unsigned char>(head[digits_end]))) digits_end++;
+        if (digits_end < head.size()) return rest_at(digits_end);
+        // Days and days and a half take no period.
+        if (head[0] != 'h') return rest_at(head_end);
+    } else if (!head.empty() && std::isdigit(static_cast<unsigned char>(head[0]))) {
+        while (digits_end < head.size() && std::isdigit(static_cast<unsigned char>(head[digits_end]))) digits_end++;
+        const std::string unit = head.substr(digits_end);
+        if (!unit.empty() && stricmp(unit.c_str(), "day") != 0 && unit != "d" && stricmp(unit.c_str(), ".5day") != 0 &&
+            unit != "e")
+            return rest_at(digits_end);
+    } else {
+        return nullptr;
+    }
+    // A period needs its length and its statistic; anything less after
+    // the head changes nothing.
+    return rest_at(has_stat ? w.size() : head_end);
+}

@@ -104,6 +104,11 @@ int VAR_set_calc_words(VAR_calc_word math_code, VAR_calc_word two_outputs);
 
 // ---- time, variable and plot type words ----
 int VAR_dec_time(const char* str, int* time);
+// The part of a time word that VAR_dec_time does not read (a head followed
+// by more than its number and unit, a period without its statistic, a
+// period after a word that takes none): a pointer into str, to its end
+// when the whole word is read; NULL when str is no time word.
+const char* VAR_time_rest(const char* str);
 int VAR_dec_var(const char* str, VAR_data* data);
 int VAR_dec_type(const char* str);
 const char* VAR_print_type(int type);

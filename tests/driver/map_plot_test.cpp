@@ -401,6 +401,34 @@ TEST_F(MapPlot, CitiesWithoutItems) {
     }
 }
 
+// A data colour that names no colour is refused with a warning naming it,
+// once, and the cities keep the default colour: the page is the one drawn
+// without it.
+TEST_F(MapPlot, UnknownDataColourKeepsTheDefault) {
+    if (!zor_test::exists(kEtc + "/sao.cty")) GTEST_SKIP() << "no city database: run scripts/setup.sh";
+    const std::string ps = dir + "/c.ps";
+    auto page = [&](const std::string& colour, std::string* out) {
+        zor_test::run_command(tool() + " -device p," + ps + " -region us -file_path " + kEtc +
+                                  " -identifier KDEN,KORD -stat_prior 5" + colour + " 2>&1",
+                              out);
+        std::istringstream in(zor_test::slurp(ps));
+        std::string text;
+        for (std::string line; std::getline(in, line);)
+            if (line.find("CreationDate") == std::string::npos) text += line + "\n";
+        return text;
+    };
+    std::string out;
+    const std::string expected = page("", &out);
+    ASSERT_NE(expected.find(" KDEN\n"), std::string::npos) << out;
+    for (const char* bad : {"xxxx", "#GGGGGG"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(page(std::string(" -color_data '") + bad + "'", &out), expected);
+        const std::string said = std::string("color_data ") + bad + ": no such colour";
+        EXPECT_NE(out.find(said), std::string::npos) << out;
+        EXPECT_EQ(out.find(said), out.rfind(said)) << out;
+    }
+}
+
 // The map in the own window of an X server of the test's own, driven as a
 // user would: Alt-v prints the position, a shift-drag zooms and draws
 // again, Alt-u draws the first domain again, Return ends the wait.

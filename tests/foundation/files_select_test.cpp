@@ -99,8 +99,11 @@ TEST_F(FilesSelectTest, CurrentResourceAndBatchMode) {
     FILE_set_min_size(12);
     EXPECT_EQ(FILE_get_file(kPrompt, out), 1);
     EXPECT_EQ(std::string(out), in_dir("26121008.dat"));
+    // None large enough: the message names the span searched, not a file
+    // that never was.
     FILE_set_min_size(100);
-    EXPECT_EXIT(FILE_get_file(kPrompt, out), testing::ExitedWithCode(10), "File not found: ");
+    EXPECT_EXIT(FILE_get_file(kPrompt, out), testing::ExitedWithCode(10),
+                "No file found for \"la\": the latest-file search found none from .*\\.dat to ");
 }
 
 TEST_F(FilesSelectTest, PromptAnswers) {

@@ -292,8 +292,20 @@ TEST_F(Resrc, DrawList) {
     RES_conv_data("all", nullptr, CV_draw);
     EXPECT_EQ(FLAG_getplot(0), 6);
     EXPECT_EQ(FLAG_getplot(12), 17);
-    RES_conv_data("+sum,-grid,bord,what", nullptr, CV_draw);
+    RES_conv_data("+sum,-grid,bord", nullptr, CV_draw);
     EXPECT_EQ(FLAG_getplot(PL_grid), 0);
+    // A word that names no part refuses the whole list, once, by name: a
+    // mistyped word must not leave a page without the parts meant.
+    FLAG_resetplot(1);
+    testing::internal::CaptureStderr();
+    for (const char* list : {"bogus", "data,mpa", "data,mpa"}) {
+        RES_conv_data(list, nullptr, CV_draw);
+        EXPECT_EQ(switches(), "1 1 1 1 1 1 1 1 1 1 1 1 1") << list;
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("unknown word bogus in \"bogus\""), std::string::npos) << err;
+    EXPECT_EQ(err.find("unknown word mpa"), err.rfind("unknown word mpa")) << err;
+    EXPECT_NE(err.find("unknown word mpa in \"data,mpa\": the draw list is not taken"), std::string::npos) << err;
 }
 
 TEST_F(Resrc, HourForms) {

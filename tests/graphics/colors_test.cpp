@@ -314,7 +314,10 @@ TEST_F(Colors, AttributeStrings) {
         {"CO=red:WI=1.5:ST=LLSDSH:FI=hat:HI=0.3:TE=2:FO=3", {red, 1.5f, 0.3f, 2, 4, 9, 3}},
         {"co=red:st=7:fp=XX:sc=0.2", {red, F, 0.2f, F, 7, 9, M}},
         {":w2", {M, 2, F, F, M, M, M}},
-        {"w2", {-1, F, F, F, M, M, M}},
+        // A text that names no colour leaves the colour as it was.
+        {"w2", {M, F, F, F, M, M, M}},
+        {"xxxx:w2", {M, 2, F, F, M, M, M}},
+        {"co=#GGGGGG:w2", {M, 2, F, F, M, M, M}},
         {"none", {-1, F, F, F, M, M, M}},
         {"red:w3:s2:t4:f5:h0.5:e1.5", {red, 3, 0.5f, 1.5f, 2, 5, 4}},
         {"red:W3:S2:T4:F5:H0.5:E1.5", {red, F, F, F, M, M, M}},
@@ -365,6 +368,23 @@ TEST_F(Colors, AttributeLayers) {
     EXPECT_EQ(a.color, CLR_get_ind("red"));
     EXPECT_EQ(a.style, 4);
     EXPECT_FLOAT_EQ(a.width, 2);
+
+    // An unknown colour keeps the default, and is refused once, by name.
+    for (const char* bad : {"xxxx:w3", "#GGGGGG:w3"}) {
+        RES_put("color_line", bad);
+        CaptureStderr();
+        for (int i = 0; i < 2; i++) {
+            Gattribs b;
+            ATTRIB_init(&b);
+            EXPECT_EQ(ATTRIB_get("color_line", "magenta:s4", &b), 1);
+            EXPECT_EQ(b.color, CLR_get_ind("magenta")) << bad;
+            EXPECT_FLOAT_EQ(b.width, 3);
+        }
+        const std::string err = GetCapturedStderr();
+        const std::string said = "color_line " + std::string(bad, std::strchr(bad, ':')) + ": no such colour";
+        EXPECT_NE(err.find(said), std::string::npos) << err;
+        EXPECT_EQ(err.find(said), err.rfind(said)) << err;
+    }
 
     Gattribs top;
     ATTRIB_init(&top);

@@ -853,11 +853,14 @@ TEST_F(GrdSearch, SaveFileUnderThePolicy) {
         bool exists;
         int res;
         const char* err;
+        const char* tail = "";  // the message after the file's name
     } cases[] = {
         {1, 2, true, 1, ""},
         {1, 3, false, 1, ""},
         {2, 2, true, 0, "GRD_save_file: Unable to open grid file: "},
-        {3, 2, true, 0, "GRD_save_file: Unable to overwrite grid file: "},
+        // "use": nothing failed; the file is kept, and the message says how
+        // to have it replaced.
+        {3, 2, true, 0, "GRD_save_file: the grid file ", " exists and is kept as it is; -pf over replaces it"},
         {1, 0, true, 0, ""},
         {1, 4, true, 0, "GRD_save_file: Unable to create grid file: "},
     };
@@ -871,7 +874,7 @@ TEST_F(GrdSearch, SaveFileUnderThePolicy) {
         EXPECT_EQ(GRD_save_file("s.zor", &g, nullptr, c.type), c.res) << c.policy << " " << c.type;
         std::string err = GetCapturedStderr();
         EXPECT_EQ(GetCapturedStdout(), c.res == 1 ? "Creating grid file: " + path("s.zor") + "\n" : "");
-        EXPECT_EQ(err, c.err[0] ? c.err + path("s.zor") + "\n" : "") << c.policy << " " << c.type;
+        EXPECT_EQ(err, c.err[0] ? c.err + path("s.zor") + c.tail + "\n" : "") << c.policy << " " << c.type;
         if (c.res == 1) {
             GRD_report back = empty_grid();
             EXPECT_EQ(read_one(path("s.zor"), 0, 0, &back), 0);
@@ -894,7 +897,8 @@ TEST_F(GrdSearch, SaveFileUnderThePolicy) {
     FLAG_set(FL_file_param, 3);
     CaptureStderr();
     EXPECT_EQ(GRD_open_out_file("o.zor", 2), -1);
-    EXPECT_EQ(GetCapturedStderr(), "GRD_open_out_file: Unable to overwrite grid file: " + path("o.zor") + "\n");
+    EXPECT_EQ(GetCapturedStderr(), "GRD_open_out_file: the grid file " + path("o.zor") +
+                                       " exists and is kept as it is; -pf over replaces it\n");
     std::free(g.grid);
 }
 

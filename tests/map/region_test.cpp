@@ -374,23 +374,25 @@ TEST_F(Region, RegionFileSearch) {
         {"bare.reg", "ne", 1, "ps,50,-90,1.5"},     {"nofile.reg", nullptr, 0, ""},
         {"|echo ne x 1 ps,1,2", "ne", 0, ""},
     };
+    std::string err;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + (c.name ? c.name : "NULL"));
         char buf[80] = "";
         CaptureStderr();
         EXPECT_EQ(DOM_search_file(c.file, c.name, buf), c.found);
-        GetCapturedStderr();
+        err += GetCapturedStderr();
         EXPECT_STREQ(buf, c.domstr);
     }
-    // Lines that are no region are named with their file and line.
+    // Lines that are no region are named with their file and line, once
+    // however often the file is read.
     char buf[80];
     CaptureStderr();
     DOM_search_file("zor.reg", "none_of_them", buf);
-    std::string err = GetCapturedStderr();
+    err += GetCapturedStderr();
     const std::string file = std::string(kRegions) + "/zor.reg";
     for (int line : {6, 7, 8})
         EXPECT_NE(err.find("Region file " + file + " line " + std::to_string(line) + ":"), std::string::npos) << err;
-    EXPECT_EQ(count(err, "line skipped"), 3) << err;
+    EXPECT_EQ(count(err, "Region file " + file + " line"), 3) << err;
 }
 
 TEST_F(Region, RegionFileBounds) {

@@ -395,7 +395,8 @@ TEST_F(DataPlt, GroupFileHandedToTheNextItem) {
     fake.out_raw = 1;
     CaptureStderr();
     plot("stn{td::value,t::value}");
-    EXPECT_NE(GetCapturedStderr().find("Unable to overwrite raw file"), std::string::npos);
+    EXPECT_NE(GetCapturedStderr().find("026121000_0_td.raw exists and is kept as it is; -pf over replaces it"),
+              std::string::npos);
     EXPECT_EQ(zor_test::slurp(dir + "/026121000_0_td.raw"), "kept\n");
     std::string text = zor_test::slurp(dir + "/026121000_0_t.raw");
     EXPECT_NE(text.find("id lat lon\ntd:"), std::string::npos) << text;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -28,6 +29,7 @@
 #include "station/mos_plt_internal.h"
 #include "station/raw_tool.h"
 #include "tests/common/test_util.h"
+#include "variables/var_tool.h"
 
 namespace {
 
@@ -260,6 +262,116 @@ TEST_F(MosData, ValuesOfStationsByVariableAndHour) {
     }
 }
 
+// The rows of the shipped variable menu, each with its display condition
+// and the variable names of its definition.
+struct MenuRow {
+    std::string abbr, cond;
+    std::vector<std::string> names;
+};
+
+std::vector<MenuRow> shipped_menu() {
+    std::vector<MenuRow> rows;
+    std::ifstream in(ZOR_SOURCE_DIR "/etc/zormos.var");
+    std::string line, def;
+    while (std::getline(in, line)) {
+        std::istringstream w(line);
+        MenuRow r;
+        std::string name;
+        w >> r.abbr >> name >> r.cond >> def;
+        while (!def.empty() && def.back() == '\\' && std::getline(in, line)) {
+            def.pop_back();
+            def += line.substr(line.find_first_not_of(' '));
+        }
+        std::istringstream items(def);
+        for (std::string item; std::getline(items, item, ',');) r.names.push_back(item.substr(0, item.find(':')));
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+// Whether a station value draws: a value, a text, a wind with its
+// direction (or calm).
+bool drawn(const RAW_data& v) {
+    if (v.value[1] != -9999) return v.value[0] != -9999 || v.value[1] == 0;
+    return v.value[0] != -9999 || v.data[0] != '\0';
+}
+
+// The variable menu of a model shows the rows whose variables its
+// bulletins carry: every variable of a row shown has a value at some
+// station and forecast hour of the model's bulletins here; a row hidden
+// has a variable without any. Snowfall is the exception one way: no snow
+// reads as missing, and no bulletin here has snow.
+TEST_F(MosData, VariableMenuShowsWhatTheModelsBulletinsCarry) {
+    struct Bulletin {
+        std::string file;
+        bool real;
+        int cycle;
+    };
+    const struct {
+        const char* word;
+        int model;
+        std::vector<Bulletin> bulletins;
+    } cases[] = {
+        {"ngm", 2, {{FIX("ngm_mos.txt"), 0}}},
+        {"eta", 7, {{FIX("eta_mos.txt"), 12}}},
+        {"avn", 11, {{FIX("avn_mos.txt"), 0}}},
+        {"mrf", 5, {{FIX("mrf_mos.txt"), 0}}},
+        {"mrfx", 6, {{FIX("ext_mos.txt"), 0}}},
+        {"eta_ua", 8, {{FIX("ua_mos.txt"), 12}}},
+        {"gfs", 12, {{SAMPLE, 0}, {REAL("pyiem_MAVWC0.txt"), 0}}},
+        {"nam", 9, {{REAL("pyiem_METNC1.txt"), 12}}},
+        {"gfsx", 13, {{REAL("pyiem_MEXNC1.txt"), 12}, {REAL("pyiem_MEXNC1_winter.txt"), 0}}},
+    };
+    const std::vector<MenuRow> menu = shipped_menu();
+    ASSERT_GE(menu.size(), 10u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        std::set<std::string> held;
+        bool read = false;
+        for (const Bulletin& b : c.bulletins) {
+            if (b.real && !zor_test::exists(b.file)) continue;
+            ASSERT_TRUE(open(b.file, c.model, b.cycle)) << b.file;
+            read = true;
+            auto take = [&](const Read& r, auto* report, auto get) {
+                for (const MenuRow& row : menu)
+                    for (const std::string& name : row.names) {
+                        for (int h = 0; h <= 240 && !held.count(name); h += 3) {
+                            VAR_data var = item(name.c_str(), h);
+                            RAW_data data;
+                            RAW_data_init(&data);
+                            data.x = r.station.x;
+                            data.y = r.station.y;
+                            if (get(report, &var, &data) == 1 && drawn(data)) held.insert(name);
+                        }
+                    }
+            };
+            switch (kind_of(c.model)) {
+                case SFC:
+                    read_all(MOS_read_report, &surface, [&](const Read& r) { take(r, &surface, MOS_get_data); });
+                    break;
+                case UA:
+                    read_all(MOSU_read_report, &upper, [&](const Read& r) { take(r, &upper, MOSU_get_data); });
+                    break;
+                case EXT:
+                    read_all(MOSM_read_report, &extended, [&](const Read& r) { take(r, &extended, MOSM_get_data); });
+                    break;
+            }
+        }
+        if (!read) {
+            std::printf("skipped: no bulletin of %s is there\n", c.word);
+            continue;
+        }
+        for (const MenuRow& row : menu) {
+            const bool shown = row.cond == "1" || (row.cond.rfind("mo=", 0) == 0 &&
+                                                   VAR_menu_display(row.cond.c_str() + 3, c.word) == 1);
+            bool all = true;
+            for (const std::string& name : row.names) all = all && held.count(name) > 0;
+            if (shown && row.names.front().rfind("snwfl", 0) == 0) continue;
+            EXPECT_EQ(shown, all) << row.abbr;
+        }
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -488,7 +600,9 @@ TEST_F(MosData, SurfaceValuesOfHandMadeColumns) {
         {"sky obscured", [](MOS_report& r) { r.cover[0] = 'X'; }, "cldcv", "", 6, 100, M, "X"},
         {"few clouds", [](MOS_report& r) { r.cover[0] = 'F'; }, "cldcv", "", 6, M, M, "F"},
         {"high wind", [](MOS_report& r) { r.w_dir[1] = 200, r.w_spd[1] = 30; }, "hwind", "", 9, 200, 30, ""},
-        {"no speed", [](MOS_report& r) { r.w_dir[1] = 200; }, "hwind", "", 9, 200, 0, ""},
+        // A wind without speed or direction is no calm.
+        {"no speed", [](MOS_report& r) { r.w_dir[1] = 200; }, "hwind", "", 9, 200, M, ""},
+        {"no high-wind direction", [](MOS_report& r) { r.w_spd[1] = 10; }, "hwind", "", 9, M, M, ""},
         {"speed in m/s", [](MOS_report& r) { r.w_dir[1] = 200, r.w_spd[1] = 10; }, "wind", "m/s", 9, 200, 5.144444f, ""},
         {"calm", [](MOS_report& r) { r.w_dir[1] = 0, r.w_spd[1] = 0; }, "uwnd", "", 9, 0, M, ""},
         {"no direction", [](MOS_report& r) { r.w_spd[1] = 10; }, "vwnd", "", 9, M, M, ""},
@@ -497,7 +611,9 @@ TEST_F(MosData, SurfaceValuesOfHandMadeColumns) {
         // The same ceiling under a scattered sky does not count; 4 miles.
         {"scattered", [](MOS_report& r) { r.cover[0] = 'S', r.hght[0] = 3, r.vis[0] = 5; }, "fr", "", 6, 1, M, "MVFR"},
         {"visibility 2 mi", [](MOS_report& r) { r.vis[0] = 4; }, "fr", "", 6, 2, M, "IFR"},
-        {"nothing known", [](MOS_report&) {}, "fr", "", 6, 0, M, "VFR"},
+        // Without ceiling and visibility there are no flight rules.
+        {"nothing known", [](MOS_report&) {}, "fr", "", 6, M, M, ""},
+        {"clear, visibility over 6 mi", [](MOS_report& r) { r.cover[0] = 'C', r.vis[0] = 7; }, "fr", "", 6, 0, M, "VFR"},
         {"pot12 two on", [](MOS_report& r) { r.pot12[2] = 40; }, "pot12", "", 6, 40, M, ""},
         {"pot12 past the end", [](MOS_report& r) { r.pot12[2] = 40; }, "pot12", "", 9, M, M, ""},
         {"post next", [](MOS_report& r) { r.post6[2] = 15; }, "post", "", 9, 15, M, ""},

@@ -973,12 +973,15 @@ TEST_F(Program, EveryPlotOfASessionLoops) {
 
 // Alt-v reports the values of the frame on show: stopped on frame [0] of
 // h12, h24 and h36 it prints the 12-hour temperature of the station near
-// the pointer and the 12-hour grid, on frame [2] the 36-hour ones.
+// the pointer and the 12-hour grid, on frame [2] the 36-hour ones. Alt-s
+// on a plot of several variables saves the grid of the frame on show,
+// named with its own forecast hour.
 TEST_F(Program, ValueQueryOfTheFrameOnShow) {
     zor_test::Xvfb x;
     if (!x.start("1280x1024x24")) GTEST_SKIP() << "no Xvfb";
     std::vector<std::string> a = {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h12,h24,h36", "-in", "5",
-                                  "-va", "temp::cf,temp::value", "-de", "x", "-ge", "1000x800+0+0", kSample};
+                                  "-va", "temp::cf,temp::value", "-de", "x", "-ge", "1000x800+0+0", "-gp", dir,
+                                  kSample};
     std::string cmd = "cd " + quote(dir) + " && env -i PATH=/usr/bin:/bin HOME=" + quote(dir) +
                       " ASAN_OPTIONS=detect_leaks=0 DISPLAY=" + x.name() + " " +
                       quote(zor_test::binary_dir() + "/zormos");
@@ -1019,8 +1022,10 @@ TEST_F(Program, ValueQueryOfTheFrameOnShow) {
     };
     ASSERT_TRUE(show("[0]", "bracketleft")) << title();
     key("v");
+    key("s");
     ASSERT_TRUE(show("[2]", "bracketright")) << title();
     key("v");
+    key("s");
     x.run("xdotool mousemove --window " + win + " 500 400 key Return");
     std::string status;
     for (int i = 0; i < 100 && status.empty(); i++) {
@@ -1051,6 +1056,11 @@ TEST_F(Program, ValueQueryOfTheFrameOnShow) {
     EXPECT_NE(answers[1].text.find("temp=" + t36 + " "), std::string::npos) << out;
     EXPECT_FALSE(answers[0].grid.empty()) << out;
     EXPECT_NE(answers[0].grid, answers[1].grid) << out;
+    std::vector<std::string> grids;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().extension() == ".grd") grids.push_back(e.path().filename().string());
+    std::sort(grids.begin(), grids.end());
+    EXPECT_EQ(grids, (std::vector<std::string>{"gfs26121000_12_temp.grd", "gfs26121000_36_temp.grd"})) << out;
 }
 
 // A bulletin that reports every station a second time, with other values:

@@ -263,21 +263,23 @@ TEST_F(RawOutput, UnwritableEntryHandsOverToTheNext) {
     FLAG_set(15, 3);
     std::string out, err;
     EXPECT_EQ(date_open("t[F:value],wx[:symb]", &out, &err), 1);
-    EXPECT_EQ(err, "RAW_date_open: Unable to overwrite raw file: " + t_file + "\n");
+    EXPECT_EQ(err, "RAW_date_open: the raw file " + t_file + " exists and is kept as it is; -pf over replaces it\n");
     std::string wx_file = path("ngm24030512_0_wx.raw");
     EXPECT_EQ(out, "Opening raw file: " + wx_file + "\n");
     RAW_close_file();
     EXPECT_EQ(zor_test::slurp(t_file), "kept\n");
     EXPECT_NE(zor_test::slurp(wx_file).find("\nwx:Weather:symb:\n$\n"), std::string::npos);
 
-    // A directory that cannot be made: no output at all.
+    // A directory that cannot be made: no output at all; the folder is
+    // named once, with its reason.
     std::string blocked = path("plain") + "/sub";
     f = std::fopen(path("plain").c_str(), "w");
     std::fclose(f);
     RES_put("raw_path", blocked.c_str());
     FLAG_set(15, -9999);
     EXPECT_EQ(date_open("t[F:value],wx[:symb]", &out, &err), 0);
-    EXPECT_EQ(err, "RAW_date_open: Unable to create raw file: " + blocked + "/ngm24030512_0_t.raw: Not a directory\n"
+    EXPECT_EQ(err, "Unable to make the folder " + blocked + "/: Not a directory\n"
+                   "RAW_date_open: Unable to create raw file: " + blocked + "/ngm24030512_0_t.raw: Not a directory\n"
                    "RAW_date_open: Unable to create raw file: " + blocked + "/ngm24030512_0_wx.raw: Not a directory\n");
     CTY_locate den = at("KDEN", 39.86f, -104.67f);
     EXPECT_EQ(RAW_save_station(&den), -1);

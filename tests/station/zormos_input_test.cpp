@@ -227,11 +227,13 @@ TEST_F(ZormosInput, FailuresSayWhyAndEndWithAStatus) {
     copy("avwx_mav_PHNL.txt", "phnl.txt");
     copy("pyiem_METNC1.txt", "met.txt");
     copy("pyiem_LAVUSA.txt", "lamp.txt");
+    copy("pyiem_MEXNC1.txt", "mex.txt");
     const struct {
         std::vector<std::string> args;
         const char* file;
         int status;
         std::vector<std::string> said;
+        std::vector<std::string> unsaid = {};
     } cases[] = {
         {{}, "nosuch.txt", 10, {"File not found: ./nosuch.txt"}},
         {{"-mo", "ecmx"}, "mav.txt", 11, {"Unknown model word: ecmx", "gfsx    GFSX MOS: MEX", "nam     NAM MOS: MET"}},
@@ -248,7 +250,25 @@ TEST_F(ZormosInput, FailuresSayWhyAndEndWithAStatus) {
         {{"-pr", "7", "-ft", "h99999999999999"}, "kjfk.txt", 14, {"not a forecast time: h99999999999999"}},
         {{"-pr", "7", "-ft", ",,,,"}, "kjfk.txt", 14, {"no forecast time in \",,,,\""}},
         {{"-pr", "7", "-ft", "h12,,h24"}, "kjfk.txt", 14, {"no forecast time in \"h12,,h24\""}},
-        {{"-pr", "7", "-va", "foo"}, "kjfk.txt", 15, {"the MOS data have no variable foo", "temp,dewp"}},
+        // A missing comma: the second time would be dropped unsaid.
+        {{"-pr", "7", "-ft", "h24h36"}, "kjfk.txt", 14, {"not a forecast time: h24h36 (\"h36\" is left over)", "h24,h36"}},
+        {{"-pr", "7", "-ft", "h12,24x"}, "kjfk.txt", 14, {"not a forecast time: 24x (\"x\" is left over)"}},
+        // The list names what the bulletin has values of, not every name
+        // the surface guidance may carry.
+        {{"-pr", "7", "-va", "foo"}, "kjfk.txt", 15, {"the MOS data have no variable foo", "temp,dewp"},
+         {"nmaxt", ",snwfl,"}},
+        {{"-mo", "gfsx", "-pr", "7", "-ft", "d2", "-va", "pop24"}, "mex.txt", 15,
+         {"the MOS data have no variable pop24", "temp,dewp", "wspd"}, {"wdir", "pop6", "cldcl", "obvis"}},
+        // The MEX gives wind speeds only: barbs would draw an empty map.
+        {{"-mo", "gfsx", "-pr", "7", "-ft", "d2", "-va", "wind::wbarb"}, "mex.txt", 16,
+         {"No station plotted from ./mex.txt has a value of wind at the forecast time d2; it has none at any "
+          "forecast hour (the bulletin gives wind speeds without directions: wspd::value plots the speeds)"}},
+        // A draw list with nothing the plot draws, and a grid domain that
+        // does not decode, end the run before anything is drawn.
+        {{"-pr", "7", "-dr", "sum"}, "kjfk.txt", 17, {"Nothing to draw: the draw list -dr \"sum\""}},
+        {{"-pr", "7", "-dr", "none"}, "kjfk.txt", 17, {"Nothing to draw"}},
+        {{"-pr", "7", "-gd", "bogus"}, "kjfk.txt", 43, {"the grid domain -gd \"bogus\" is no region"}},
+        {{"-pr", "7", "-re", "xx"}, "kjfk.txt", 43, {"Invalid domain: \"xx\" (-re) is no region"}},
         {{"-pr", "7", "-va", ","}, "kjfk.txt", 15, {"no variable in \",\""}},
         // A calculator function makes a grid of grids: over station values
         // it would draw nothing.
@@ -276,6 +296,7 @@ TEST_F(ZormosInput, FailuresSayWhyAndEndWithAStatus) {
         Result r = run(args);
         EXPECT_EQ(r.status, c.status) << r.out;
         for (const std::string& s : c.said) EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
+        for (const std::string& s : c.unsaid) EXPECT_EQ(r.out.find(s), std::string::npos) << s << "\n" << r.out;
         EXPECT_FALSE(zor_test::exists(path("f.meta")));
     }
     // A frame that lacks one of its variables draws the others and says
@@ -325,6 +346,19 @@ TEST_F(ZormosInput, TerminalAsksAgain) {
     const std::string t = texts(meta);
     EXPECT_NE(t.find("Surface Dew point temperature"), std::string::npos) << t;
     EXPECT_NE(t.find("12 hour GFS valid 12Z MON 18 MAY 20"), std::string::npos) << t;
+
+    // "la" (the latest file) in a folder without bulletins: the message
+    // says none was found, not the name of a file that never was.
+    fs::create_directory(path("none"));
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "batch" : "typed");
+        r = batch ? run({"-ba", "-mo", "gfs", "-dp", "none", "-ft", "h24", "-va", "temp::value"})
+                  : run({"-mo", "gfs", "-dp", "none"}, "la\nexit\n");
+        EXPECT_EQ(r.status, batch ? 10 : 0) << r.out;
+        EXPECT_NE(r.out.find("No file found for \"la\": the latest-file search found none from"), std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.out.find("File not found"), std::string::npos) << r.out;
+    }
 }
 
 // Typed answers are taken whole up to what they fill: six forecast times

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,15 @@ struct Result {
     int status = -1;
     std::string out;  // standard output and standard error together
 };
+
+// A text metafile without its creation time: what was drawn.
+std::string drawing(const std::string& meta) {
+    std::string text = zor_test::slurp(meta), out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("#CreationDate", 0) != 0) out += line + "\n";
+    return out;
+}
 
 std::string shell_word(const std::string& s) {
     std::string q = "'";
@@ -99,6 +109,9 @@ TEST_F(ZormosOutput, FailedWritesEndWithAStatus) {
         {{"-ba", "-de", "m,/dev/full,cgm"}, "/dev/full: No space left on device"},
         {{"-ba", "-de", "h,/dev/full"}, "/dev/full: No space left on device"},
         {{"-ba", "-de", "p,|false"}, "|false: the command ended with status 1"},
+        // A folder that cannot be made is named with its own reason.
+        {{"-ba", "-de", "p,/dev/null", "-of", "zor", "-gp", "/proc/nodir/g"},
+         "Unable to make the folder /proc/nodir/: No such file or directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front() + " " + c.args.back());
@@ -110,6 +123,98 @@ TEST_F(ZormosOutput, FailedWritesEndWithAStatus) {
     // the status still tells.
     Result r = run(plot({"-ba", "-de", "p,-"}), "exec >/dev/full;");
     EXPECT_EQ(r.status, kOutputFailed);
+}
+
+// Grid and raw files of an earlier run are kept, and the plot takes its
+// grid from the grid file, with a message that says so and how to have
+// them replaced (-pf over), which then analyses again and writes both.
+TEST_F(ZormosOutput, ExistingGridAndRawFilesKeptUnlessReplaced) {
+    const std::vector<std::string> out = {"-ba", "-de", "m," + path("t.meta"), "-of", "zor", "-gp", "g", "-rp", "g"};
+    Result r = run(plot(out));
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::string grid, raw;
+    for (const std::string& f : files()) {
+        if (f.size() > 4 && f.substr(f.size() - 4) == ".grd") grid = f;
+        if (f.size() > 4 && f.substr(f.size() - 4) == ".raw") raw = f;
+    }
+    ASSERT_FALSE(grid.empty() || raw.empty()) << r.out;
+    const std::string picture = drawing(path("t.meta"));
+    std::ofstream(path(raw), std::ios::app) << "kept\n";
+
+    r = run(plot(out));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("Unable"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("the grid of temp is that of the existing grid file " + grid + "; -pf over"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("the raw file " + raw + " exists and is kept as it is; -pf over replaces it"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(drawing(path("t.meta")), picture);
+    EXPECT_NE(zor_test::slurp(path(raw)).find("kept\n"), std::string::npos);
+
+    std::vector<std::string> over = out;
+    over.insert(over.end(), {"-pf", "over"});
+    r = run(plot(over));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("exist"), std::string::npos) << r.out;
+    EXPECT_EQ(zor_test::slurp(path(raw)).find("kept\n"), std::string::npos);
+    EXPECT_EQ(drawing(path("t.meta")), picture);
+}
+
+// A word of the draw list or a colour that names nothing is refused with
+// a warning naming it, once, and the page is the one drawn without it:
+// every part, every item in its default colour.
+TEST_F(ZormosOutput, UnknownDrawWordsAndColoursKeepTheDefaults) {
+    const std::vector<std::string> base = {"-ba", "-va", "temp::cf,temp::value,wind::wbarb", "-pp", "lalo=10"};
+    auto picture = [&](const std::vector<std::string>& extra, Result* r) {
+        std::vector<std::string> a = base;
+        a.insert(a.end(), extra.begin(), extra.end());
+        a.insert(a.end(), {"-de", "m," + path("t.meta")});
+        fs::remove(path("t.meta"));
+        *r = run(plot(a));
+        return drawing(path("t.meta"));
+    };
+    Result r;
+    const std::string expected = picture({}, &r);
+    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_FALSE(expected.empty());
+    // The colours are refused together: each is told of once.
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> said;
+    } cases[] = {
+        {{"-dr", "bogus"}, {"draw: unknown word bogus in \"bogus\": the draw list is not taken"}},
+        {{"-cod", "#GGGGGG", "-com", "xxxx", "-cowd", "xxxx", "-coln", "xxxx"},
+         {"color_data #GGGGGG: no such colour", "color_map xxxx: no such colour", "color_wind xxxx: no such colour",
+          "color_line xxxx: no such colour"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        EXPECT_EQ(picture(c.args, &r), expected);
+        EXPECT_EQ(r.status, 0) << r.out;
+        for (const std::string& said : c.said) {
+            const size_t at = r.out.find(said);
+            EXPECT_NE(at, std::string::npos) << said << "\n" << r.out;
+            EXPECT_EQ(at, r.out.rfind(said)) << said << "\n" << r.out;
+        }
+    }
+}
+
+// A damaged line of the region file is told of once, however often the
+// file is read (for the plot domain and the grid domain of every frame).
+TEST_F(ZormosOutput, RegionFileLineWarnedOnce) {
+    fs::create_directory(path("etc"));
+    for (const auto& e : fs::directory_iterator(kEtc))
+        if (e.path().filename() != "zor.reg") fs::create_symlink(e.path(), fs::path(path("etc")) / e.path().filename());
+    std::ofstream(path("etc/zor.reg")) << "bad line\n" << zor_test::slurp(kEtc + "/zor.reg");
+    std::vector<std::string> a = plot({"-ba", "-re", "ne", "-ft", "h12,h24,h36", "-de", "m," + path("t.meta")});
+    a[1] = path("etc");
+    Result r = run(a);
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string said = "Region file " + path("etc") + "/zor.reg line 1: ";
+    EXPECT_NE(r.out.find(said), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(said), r.out.rfind(said)) << r.out;
 }
 
 // A device file that cannot be made names the file and the reason and

@@ -855,7 +855,8 @@ TEST_F(Var, MenuOnStandardInputChoosesAndParses) {
 
     // Rows of variables that a model's bulletins do not carry are hidden.
     out = run("?\\nback\\n", "-f zormos.var -m gfsx");
-    EXPECT_NE(out.find("back,temp,tanal,tcont,pop12,pop24,popa,cldcv,maxt,mint\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("back,temp,dewp,tanal,tcont,pop12,popa,ptype,cldcv,maxt,mint,snow12\n"), std::string::npos)
+        << out;
     out = run("?\\nback\\n", "-f zormos.var -m ngm_ua");
     EXPECT_NE(out.find("back,temp,tanal,tcont,winds\n"), std::string::npos) << out;
 
@@ -877,5 +878,5 @@ TEST_F(Var, ShippedMenuRowsAllParse) {
         for (int i = 0; i < VAR_get_num(); i++) EXPECT_GT(VAR_get_var(i)->var[0], 0) << abbr << " " << i;
     }
     EXPECT_GE(rows, 10);
-    EXPECT_LE(rows, 20);
+    EXPECT_LE(rows, 49);  // the rows the menu holds
 }

@@ -509,6 +509,61 @@ TEST_F(MosTest, GuidanceDatesOfTheTagLines) {
     EXPECT_EQ(MOS_guidance_dates(temp("none.txt").c_str(), MOS_GFS, &first, nullptr, nullptr, 0), -1);
 }
 
+// A last row that the end of the file cuts in the middle of a field (a
+// number of which only its first digit arrived): that field is missing,
+// with one warning naming the station and the row, however often the
+// station is read; the fields before it stay. A row that ends with its
+// line end, or whose last field is whole, is not cut.
+TEST_F(MosTest, LastRowCutByTheEndOfTheFile) {
+    const std::string head = "FOUS21 KWNO 100000\n"
+                             "KMSP   GFS MOS GUIDANCE   12/10/2026  0000 UTC\n"
+                             "HR   06 09 12 15 18 21 00 03 06 09 12 15 18 21 00 03 06 09 12 18 00\n";
+    using F = int (MOS_report::*)[25];
+    const struct {
+        const char* row;  // the file's last line, without a line end unless given
+        F field, second;  // the fields of the cut slot (second: the pair's other, or nullptr)
+        int slot;         // the slot of the cut field
+        int before;       // the slot before it and its value
+        int before_value;
+        int cut_value;    // what the cut slot holds
+        const char* warned;  // "" no warning
+    } cases[] = {
+        {"TMP  23 21 23 27 32 34 31 2", &MOS_report::t, nullptr, 7, 6, 31, ZOR_MISS, "TMP row's value at hour 27"},
+        {"CLD  CL CL C", &MOS_report::cover, nullptr, 2, 1, 'C', ZOR_MISS, "CLD row's value at hour 12"},
+        {"T06      2/ 0  1/", &MOS_report::pot6, &MOS_report::post6, 4, 2, 2, ZOR_MISS, "T06 row's value at hour 18"},
+        {"TMP  23 21 23 27 32 34 31 26", &MOS_report::t, nullptr, 7, 6, 31, 26, ""},
+        {"TMP  23 21 23 27 32 34 31 2\n", &MOS_report::t, nullptr, 7, 6, 31, 2, ""},
+        {"TMP  23 21 23 27 32 34 31 2\r", &MOS_report::t, nullptr, 7, 6, 31, 2, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        reset();
+        const std::string file = temp("cut.txt");
+        std::ofstream(file, std::ios::binary) << head << c.row;
+        const int ind = open(file, MOS_GFS);
+        ASSERT_EQ(ind, 0);
+        testing::internal::CaptureStderr();
+        auto reps = read_all(ind);
+        reps = read_all(ind);  // read again: warned once
+        const std::string err = testing::internal::GetCapturedStderr();
+        MOS_close(ind);
+        ASSERT_EQ(reps.size(), 1u);
+        const MOS_report& r = reps[0];
+        EXPECT_EQ((r.*c.field)[c.before], c.before_value);
+        EXPECT_EQ((r.*c.field)[c.slot], c.cut_value);
+        if (c.second != nullptr) {
+            EXPECT_EQ((r.*c.second)[c.slot], c.cut_value);
+        }
+        if (c.warned[0] == '\0') {
+            EXPECT_EQ(err.find("ends in the middle"), std::string::npos) << err;
+        } else {
+            EXPECT_NE(err.find(std::string("KMSP: the file ends in the middle of the ") + c.warned), std::string::npos)
+                << err;
+            EXPECT_EQ(err.find("ends in the middle"), err.rfind("ends in the middle")) << err;
+        }
+    }
+}
+
 // Lines are taken as a line reader with a 512-byte buffer takes them: a
 // tag line after 600 bytes of a long line is still found; a bulletin of
 // many blocks is read whole, and its last line needs no newline.

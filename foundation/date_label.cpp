@@ -728,10 +728,20 @@ void apply_decode_hour(const DecodeHour& dh, const char* res, Date* ovr) {
         MESS_print(M_WARN_C, "decode_hour: value out of range in %s: ignored\n", res);
     } else if (kind != NONE) {
         int h = 0, m = 0;
+        const int pre = win.min_pre, post = win.min_post;
         decoding_time(dh, &h, &m);
         if (kind != PQ) {
             if (h < 0 && win.file_date.hour != ZOR_MISS) h = resolve_step(h, win.file_date.hour);
             if (m < 0 && win.file_date.min != ZOR_MISS) m = resolve_step(m, win.file_date.min);
+            if (h > 23 || m > 59) {
+                // No time of day: an hour past 23 or a minute past 59 would
+                // be read as another time ("25" as 00 of the same day).
+                MESS_print(M_WARN_C, "decode_hour: %s is no time of day (%2.2d:%2.2d; hours 0 to 23, minutes "
+                           "0 to 59): ignored\n", res, h, m);
+                win.min_pre = pre;
+                win.min_post = post;
+                return;
+            }
             ovr->hour = h;
             ovr->min = m;
             MESS_print(M_MESS, "Decoding for: %2.2d:%2.2dZ\n", h, m);

@@ -437,11 +437,19 @@ TEST_F(DecodeWindowTest, BadStepsAndPartialWindowsAreRejected)
     EXPECT_NE(out.find("no interval"), std::string::npos) << out;
     EXPECT_EQ(ref().hour, 14);
 
-    for (const char* value : {"cu:cu-20", "cu:30-20", "cu-3-20", ":-20"}) {
+    // Partial windows, and times that no day has (they would wrap into
+    // another hour of the same day): the reference and window stay.
+    const struct { const char* value; const char* says; } refused[] = {
+        {"cu:cu-20", "incomplete window"}, {"cu:30-20", "incomplete window"}, {"cu-3-20", "incomplete window"},
+        {":-20", "incomplete window"},     {"99:99", "no time of day"},       {"25", "no time of day"},
+        {"24:00-30+30", "no time of day"}, {"cu:60", "no time of day"},       {"-2306", "no time of day"},
+    };
+    for (const auto& c : refused) {
+        const char* value = c.value;
         SCOPED_TRACE(value);
         ZOR_reset_all();
         out = set(mk(2026, 12, 10, 14, 20), value);
-        EXPECT_NE(out.find("incomplete window"), std::string::npos) << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
         EXPECT_EQ(out.find("Decoding for"), std::string::npos) << out;
         Date r = ref();
         EXPECT_EQ(r.day, 10);

@@ -564,6 +564,49 @@ TEST_F(MosTest, LastRowCutByTheEndOfTheFile) {
     }
 }
 
+// The date text behind "GUIDANCE": two-digit years by the date rules,
+// and dates that no calendar has refused. The scan names the first tag
+// line that tries to give a date and gives none, and reads CR-only line
+// ends.
+TEST_F(MosTest, GuidanceDateTexts) {
+    const struct {
+        const char* text;
+        int ok, year, month, day, hour;
+    } cases[] = {
+        {"    5/18/2020  0000 UTC", 1, 2020, 5, 18, 0},
+        {" 01/26/97 1200 UTC", 1, 1997, 1, 26, 12},
+        {"   12/10/26   0000 UTC", 1, 2026, 12, 10, 0},
+        {" 2/29/2024 1800 UTC", 1, 2024, 2, 29, 18},
+        {" 2/30/2020 0000 UTC", 0, 0, 0, 0, 0},
+        {" 99/99/9999 9900 UTC", 0, 0, 0, 0, 0},
+        {" 13/45/2023 0000 UTC", 0, 0, 0, 0, 0},
+        {" 5/18/2020 2400 UTC", 0, 0, 0, 0, 0},
+        {" 5/18/1492 0000 UTC", 0, 0, 0, 0, 0},
+        {" 5/18/2020", 0, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        Date d;
+        DATE_init(&d);
+        EXPECT_EQ(MOS_guidance_date(c.text, &d), c.ok) << c.text;
+        if (c.ok == 1) {
+            EXPECT_EQ(std::vector<int>({d.year, d.month, d.day, d.hour, d.min}),
+                      std::vector<int>({c.year, c.month, c.day, c.hour, 0}))
+                << c.text;
+        }
+    }
+
+    const std::string file = temp("cr_dates.txt");
+    std::ofstream(file, std::ios::binary) << "FOUS21 KWNO 180000\r"
+                                             "KXXX   GFS MOS GUIDANCE  heading only\r"
+                                             "KBOS   GFS MOS GUIDANCE    2/30/2020  0000 UTC\r"
+                                             "TMP  53 52\r\r"
+                                             "KJFK   GFS MOS GUIDANCE    5/18/2020  0000 UTC\r";
+    MOS_guidance g;
+    EXPECT_EQ(MOS_guidance_scan(file.c_str(), MOS_GFS, &g), 1);
+    EXPECT_EQ(std::vector<int>({g.first.year, g.first.month, g.first.day}), std::vector<int>({2020, 5, 18}));
+    EXPECT_STREQ(g.bad, "KBOS   GFS MOS GUIDANCE    2/30/2020  0000 UTC");
+}
+
 // Lines are taken as a line reader with a 512-byte buffer takes them: a
 // tag line after 600 bytes of a long line is still found; a bulletin of
 // many blocks is read whole, and its last line needs no newline.

@@ -25,19 +25,6 @@ struct Closer {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// The date after "GUIDANCE" on a tag line: "m/d/yyyy hhmm"; false when
-// the line holds none or a field is out of range.
-bool guidance_date(const char* text, Date* d) {
-    int month = 0, day = 0, year = 0, hhmm = 0;
-    if (std::sscanf(text, "%d/%d/%d %d", &month, &day, &year, &hhmm) != 4) return false;
-    if (month < 1 || month > 12 || day < 1 || day > 31 || year < 1900 || year > 9999) return false;
-    if (hhmm < 0 || hhmm / 100 > 23 || hhmm % 100 > 59) return false;
-    Date t{year, month, day, 0, 0, hhmm / 100, hhmm % 100, 0};
-    long secs = DATE_num_sec(&t);
-    DATE_get_gmdate(&secs, d);
-    return d->day == day;  // a day the month does not have ("2/30") is none
-}
-
 // The date of a tag line's text after "GUIDANCE", remembered for the
 // last text read: the blocks of one run repeat the same text, so most
 // lines are answered by one comparison instead of a scan.
@@ -49,16 +36,18 @@ struct DateMemo {
     bool get(const char* t, Date* d) {
         if (text.empty() || text != t) {
             text = t;
-            ok = guidance_date(t, &date);
+            ok = MOS_guidance_date(t, &date) == 1;
         }
         *d = date;
         return ok;
     }
 };
 
-// The pieces of a file that fgets into a buffer of `size` bytes gives (a
-// line with its newline, or size - 1 bytes of a longer line), taken from
-// large blocks: a bulletin has tens of thousands of short lines.
+// The lines of a file, taken from large blocks (a bulletin has tens of
+// thousands of short lines): each piece is a line with its line end, or
+// size - 1 bytes of a longer line. A line ends at a newline, or at a
+// carriage return that text follows (CR-only line ends); the carriage
+// returns of CR LF and CR CR LF stay with the newline.
 class Pieces {
 public:
     explicit Pieces(std::FILE* f) : f_(f) {}
@@ -69,12 +58,25 @@ public:
             if (pos_ == len_ && !fill()) break;
             const char* start = buf_.data() + pos_;
             const size_t avail = std::min(size - 1 - n, len_ - pos_);
-            const void* nl = std::memchr(start, '\n', avail);
-            const size_t take = nl != nullptr ? static_cast<size_t>(static_cast<const char*>(nl) - start) + 1 : avail;
+            size_t take = avail;
+            bool ended = false;
+            for (size_t k = 0; k < avail; k++) {
+                const char c = start[k];
+                if (c == '\n') {
+                    take = k + 1;
+                    ended = true;
+                    break;
+                }
+                if (c == '\r' && k + 1 < avail && start[k + 1] != '\r' && start[k + 1] != '\n') {
+                    take = k + 1;
+                    ended = true;
+                    break;
+                }
+            }
             std::memcpy(out + n, start, take);
             n += take;
             pos_ += take;
-            if (nl != nullptr) break;
+            if (ended) break;
         }
         out[n] = '\0';
         return n > 0;
@@ -92,6 +94,17 @@ private:
     size_t pos_ = 0, len_ = 0;
 };
 
+// A line as a message shows it: its text without the line end, the
+// control characters or marks a feed puts before a station id, and the
+// blanks behind it.
+void shown_line(const char* line, char* out, size_t size) {
+    const char* p = line;
+    while (*p != '\0' && !std::isalnum((unsigned char)*p)) p++;
+    size_t n = std::strlen(p);
+    while (n > 0 && std::isspace((unsigned char)p[n - 1])) n--;
+    std::snprintf(out, size, "%.*s", (int)n, p);
+}
+
 bool same_run(const Date& a, const Date& b) {
     return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.min == b.min;
 }
@@ -108,12 +121,36 @@ void line_id(const char* line, char* id, size_t size) {
 
 }  // namespace
 
-int MOS_guidance_dates(const char* filename, int model, Date* first, Date* other, char* other_id, int id_size) {
-    Date none;
-    DATE_init(&none);
-    if (first != nullptr) *first = none;
-    if (other != nullptr) *other = none;
-    if (other_id != nullptr && id_size > 0) other_id[0] = '\0';
+int MOS_guidance_date(const char* text, Date* date) {
+    if (text == nullptr) return 0;
+    int month = 0, day = 0, year = 0, hhmm = 0;
+    if (std::sscanf(text, "%d/%d/%d %d", &month, &day, &year, &hhmm) != 4) return 0;
+    // A year of two (or three) digits counts by the date rules: 97 is
+    // 1997, 05 is 2005.
+    if (year >= 0 && year < 50)
+        year += 2000;
+    else if (year >= 50 && year < 200)
+        year += 1900;
+    if (year < 1900 || year > 9999 || hhmm < 0) return 0;
+    Date d;
+    DATE_init(&d);
+    d.year = year;
+    d.month = month;
+    d.day = day;
+    d.hour = hhmm / 100;
+    d.min = hhmm % 100;
+    d.sec = 0;
+    if (!DATE_known(&d)) return 0;
+    long secs = DATE_num_sec(&d);
+    if (date != nullptr) DATE_get_gmdate(&secs, date);
+    return 1;
+}
+
+int MOS_guidance_scan(const char* filename, int model, MOS_guidance* g) {
+    if (g == nullptr) return -1;
+    *g = MOS_guidance{};
+    DATE_init(&g->first);
+    DATE_init(&g->other);
     const MOS_model* m = MOS_model_of_code(model);
     if (filename == nullptr || m == nullptr) return -1;
     // A model without a tag text of its own: any MOS guidance line.
@@ -121,26 +158,40 @@ int MOS_guidance_dates(const char* filename, int model, Date* first, Date* other
 
     std::unique_ptr<std::FILE, Closer> f(std::fopen(filename, "r"));
     if (!f) return -1;
-    int count = 0;
     bool differs = false;
-    Date run = none;
     DateMemo memo;
     Pieces pieces(f.get());
     char line[512];
     while (pieces.next(line, sizeof line)) {
         const char* at = std::strstr(line, tag);
         if (at == nullptr) continue;
-        const char* g = std::strstr(at + std::strlen(tag), kGuidance);
+        const char* g_at = std::strstr(at + std::strlen(tag), kGuidance);
+        if (g_at == nullptr) continue;
         Date d;
-        if (g == nullptr || !memo.get(g + std::strlen(kGuidance), &d)) continue;
-        if (count++ == 0) {
-            run = d;
-            if (first != nullptr) *first = d;
-        } else if (!differs && !same_run(run, d)) {
+        const char* text = g_at + std::strlen(kGuidance);
+        if (!memo.get(text, &d)) {
+            // A line that tries to give a date and fails is named; one
+            // without any digit behind "GUIDANCE" gives none to read.
+            if (g->bad[0] == '\0' && std::strpbrk(text, "0123456789") != nullptr)
+                shown_line(line, g->bad, sizeof g->bad);
+            continue;
+        }
+        if (g->count++ == 0) {
+            g->first = d;
+        } else if (!differs && !same_run(g->first, d)) {
             differs = true;
-            if (other != nullptr) *other = d;
-            if (other_id != nullptr && id_size > 0) line_id(line, other_id, (size_t)id_size);
+            g->other = d;
+            line_id(line, g->other_id, sizeof g->other_id);
         }
     }
+    return g->count;
+}
+
+int MOS_guidance_dates(const char* filename, int model, Date* first, Date* other, char* other_id, int id_size) {
+    MOS_guidance g;
+    const int count = MOS_guidance_scan(filename, model, &g);
+    if (first != nullptr) *first = g.first;
+    if (other != nullptr) *other = g.other;
+    if (other_id != nullptr && id_size > 0) zor_strlcpy(other_id, g.other_id, (size_t)id_size);
     return count;
 }

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "bulletins/mos_print_internal.h"
 #include "bulletins/mos_read.h"
@@ -52,6 +53,16 @@ Date valid_date(long ref, long offset_sec) {
     DATE_init(&d);
     DATE_get_gmdate(&secs, &d);
     return d;
+}
+
+// The valid day and hour of a column as the tables print them ("11/00Z"),
+// or dashes of the same width when the reference date is not known.
+std::string day_hour(const Date* date, long ref, long offset_sec) {
+    if (!DATE_known(date)) return "--/--Z";
+    const Date v = valid_date(ref, offset_sec);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%2d/%2.2dZ", v.day, v.hour);
+    return buf;
 }
 
 // One table piece: the value with fmt when known, else the missing text of
@@ -137,14 +148,18 @@ int MOS_to_SFC(Date* date, MOS_report* mos, MOSU_report* mosu, SFC_report* sfc,
         std::memset(&in, 0, sizeof in);
 
         int hour = mos->hour[pos] != ZOR_MISS ? mos->hour[pos] : 0;
-        in.date = valid_date(ref, (long)hour * 3600L);
+        // Without a known reference date a column has no valid time.
+        if (DATE_known(date))
+            in.date = valid_date(ref, (long)hour * 3600L);
+        else
+            DATE_init(&in.date);
         char label[128] = "";
         DATE_make_label(&in.date, label);
         zor_strlcpy(in.datim, label, sizeof in.datim);
 
         zor_strlcpy(r.id, mos->id, sizeof r.id);
         const int vhour = in.date.hour;
-        r.time = vhour * 100;
+        r.time = vhour == ZOR_MISS ? ZOR_MISS : vhour * 100;
 
         auto f = [](int v) { return v == ZOR_MISS ? (float)ZOR_MISS : (float)v; };
         r.t = f(mos->t[pos]);
@@ -229,8 +244,8 @@ int MOS_print(Date* date, MOS_report* report) {
     const int step = MOS_get_output() == 1 ? 1 : 2;
     for (int i = 0; i < num; i += step) {
         int hour = report->hour[i];
-        Date v = valid_date(ref, hour == ZOR_MISS ? 0L : (long)hour * 3600L);
-        MESS_print(M_PRINT, " %3d   %2d/%2.2dZ  ", hour, v.day, v.hour);
+        MESS_print(M_PRINT, " %3d   %s  ", hour,
+                   day_hour(date, ref, hour == ZOR_MISS ? 0L : (long)hour * 3600L).c_str());
         ipiece(M_PRINT, report->t[i], " %3d ", "   - ", "     ");
         ipiece(M_PRINT, report->td[i], "%3d ", "  - ", "    ");
         ipiece(M_PRINT, report->w_dir[i], " %3d ", "   - ", "     ");
@@ -284,8 +299,7 @@ int MOSU_print(Date* date, MOSU_report* report) {
     double total = 0;
     for (int i = 0; i < kUaPrintRows; i++) {
         int hour = report->hour[i] != ZOR_MISS ? report->hour[i] : 6 * i;
-        Date v = valid_date(ref, (long)hour * 3600L);
-        MESS_print(M_PRINT, "  %2d   %2d/%2.2dZ  ", hour, v.day, v.hour);
+        MESS_print(M_PRINT, "  %2d   %s  ", hour, day_hour(date, ref, (long)hour * 3600L).c_str());
         ipiece(M_PRINT, report->psl[i], " %4d ", "    - ", "      ");
         int prec = report->prec[i];
         fpiece(M_PRINT, prec != ZOR_MISS, prec / 100.0, " %4.2f ", "    - ", "      ");
@@ -321,8 +335,12 @@ int MOSM_print(Date* date, MOSM_report* report) {
     };
     for (int i = 0; i < kDays; i++) {
         int day = (report->day[i] >= 0 && report->day[i] <= kDays) ? report->day[i] : i;
-        Date v = valid_date(ref, (long)day * 86400L);
-        MESS_print(M_PRINT, " %2d   %2d %3s ", day, v.day, DATE_month(v.month));
+        if (DATE_known(date)) {
+            const Date v = valid_date(ref, (long)day * 86400L);
+            MESS_print(M_PRINT, " %2d   %2d %3s ", day, v.day, DATE_month(v.month));
+        } else {
+            MESS_print(M_PRINT, " %2d   -- --- ", day);
+        }
         ipiece(M_PRINT, report->max[i], " %3d ", "   - ", "     ");
         ipiece(M_PRINT, report->nmax[i], "%3d ", "  - ", "    ");
         departure(report->max[i], report->nmax[i]);

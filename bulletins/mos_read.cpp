@@ -43,6 +43,10 @@ struct State {
     int miss_dash = 0;
     int num = -1;   // station number of the previous MOS_read call
     long pos = 0;   // position of the tag line that call found
+    // The file and line of the last row found cut by the end of its file:
+    // the warning is given once, however often the station is read.
+    PAR_stamp cut_file{};
+    long cut_pos = -1;
     long open_count = 0;
     long start_count = 0;
 };
@@ -465,6 +469,70 @@ bool decode_line(const MOS_model& m, int ncol, char* line, MOS_report* rep) {
     return l == &kMrfLayout ? false : closing;
 }
 
+// The characters a field of a row pattern spans ("%<3D/%<2D": 6).
+constexpr int pattern_width(std::string_view p) {
+    int w = 0;
+    for (size_t k = 0; k < p.size(); k++) {
+        if (p[k] == '/') {
+            w++;
+        } else if (p[k] == '%') {
+            size_t j = k + 1;
+            if (j < p.size() && p[j] == '<') j++;
+            if (j < p.size() && p[j] >= '0' && p[j] <= '9') w += p[j] - '0';
+        }
+    }
+    return w;
+}
+static_assert(pattern_width("%<3D/%<2D") == 6 && pattern_width("%1! !D/%1! !D") == 3 &&
+              pattern_width("%<3!   !D") == 3 && pattern_width("%<1S") == 1);
+
+// A row of the last line of a file that the file's end cuts in the middle
+// of a field (a number of which only the first digit arrived): the field
+// is missing, not the part that came. Returns the hour of the column
+// whose field was cut, or -1 when no field of the line's rows is cut.
+int drop_cut_field(const MOS_model& m, int ncol, const char* line, MOS_report* rep, const char** label) {
+    const Layout* l = m.layout == MOS_LAYOUT_NGM      ? &kNgmLayout
+                      : m.layout == MOS_LAYOUT_3HOUR  ? &kEtaLayout
+                      : m.layout == MOS_LAYOUT_12HOUR ? &kMrfLayout
+                                                      : nullptr;
+    if (l == nullptr) return -1;
+    const int len = (int)std::strlen(line);
+    // The field [start, start + width) that the line's end falls inside,
+    // after some of its characters arrived.
+    auto cut = [&](int start, int width) {
+        if (start >= len || len >= start + width) return false;
+        for (int k = start; k < len; k++)
+            if (line[k] != ' ') return true;
+        return false;
+    };
+    for (int k = 0; k < l->count; k++) {
+        const Row& row = *l->rows[k];
+        if (!label_is(row, line)) continue;
+        const int n = row.n > 0 ? row.n : ncol;
+        const int width = pattern_width(row.pat);
+        for (int i = 0; i < n; i++) {
+            const int col = row.col0 + row.cstep * i - (row.kind == Kind::tstorm ? 3 : 0);
+            const int slot = row.slot0 + row.sstep * i;
+            if (slot < 0 || slot >= 25 || !cut(col, width)) continue;
+            (rep->*row.f1)[slot] = ZOR_MISS;
+            if (row.f2 != nullptr) (rep->*row.f2)[slot] = ZOR_MISS;
+            *label = row.label;
+            return rep->hour[slot];
+        }
+        if (l == &kMrfLayout && &row == &kMrfRows[0]) {
+            // The normal minimum and maximum behind the fifteen columns.
+            const int cols[2] = {63, 66};
+            for (int j = 0; j < m.normals; j++) {
+                if (!cut(cols[j], 3)) continue;
+                rep->ext_t[m.columns + j] = ZOR_MISS;
+                *label = row.label;
+                return ZOR_MISS;
+            }
+        }
+    }
+    return -1;
+}
+
 // ETA and NAM guidance are laid out for 19 columns, but the current NAM
 // products go on to hours 66 and 72 as the GFS guidance does. A block whose
 // hour row (or, without one, its temperature row) has a cell behind the
@@ -487,6 +555,28 @@ void read_id(const char* line, MOS_report* rep) {
     char id[5] = "";
     for (int k = 0; k < 4 && p[k] != '\0' && !std::isspace((unsigned char)p[k]); k++) id[k] = p[k];
     zor_strlcpy(rep->id, id, sizeof rep->id);
+}
+
+// Drops the field that the end of the file cuts in the line just read,
+// with a warning naming the station and the row, once per file and line.
+void warn_cut_field(int ind, const MOS_model& m, const char* line, MOS_report* rep) {
+    const char* label = "";
+    const int hour = drop_cut_field(m, m.late_columns, line, rep, &label);
+    if (hour == -1) return;
+    PAR_stamp stamp;
+    PAR_get_stamp(ind, &stamp);
+    const long pos = PAR_get_pos(ind);
+    if (pos == st.cut_pos && stamp == st.cut_file) return;
+    st.cut_pos = pos;
+    st.cut_file = stamp;
+    std::string row = label;
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    if (hour == ZOR_MISS)
+        MESS_print(M_WARN, "%s: the file ends in the middle of a value of the %s row: that value is taken as missing\n",
+                   rep->id, row.c_str());
+    else
+        MESS_print(M_WARN, "%s: the file ends in the middle of the %s row's value at hour %d: that value is taken "
+                   "as missing\n", rep->id, row.c_str(), hour);
 }
 
 }  // namespace
@@ -662,7 +752,9 @@ int MOS_read(int ind, MOS_report* report, int type, int* statnum) {
         // Rows are read over every cell the record has room for; the
         // record's column count tells whether the late ones are part of
         // the block.
-        if (decode_line(*m, m->late_columns, line, report)) return 0;
+        const bool closing = decode_line(*m, m->late_columns, line, report);
+        if (PAR_line_cut(ind)) warn_cut_field(ind, *m, line, report);
+        if (closing) return 0;
     }
     return 0;
 }

@@ -38,6 +38,24 @@ int MOSM_initialize(MOSM_report* report);
 // row goes on behind the 19th column.
 int MOS_read(int ind, MOS_report* report, int type, int* statnum);
 
+// The date of a tag line's text after "GUIDANCE": "m/d/yyyy hhmm" (a
+// year of two digits counts by the date rules: 97 is 1997, 05 is 2005).
+// 1 with *date (may be NULL), 0 when the text gives no date or one that
+// no calendar has ("2/30/2020", "13/45/2023", "99/99/9999 9900").
+int MOS_guidance_date(const char* text, Date* date);
+
+// What a bulletin file's "GUIDANCE" tag lines of a model say of its date.
+struct MOS_guidance {
+    int count = 0;      // tag lines whose date reads
+    Date first{};       // the first of them (year -9999 when none)
+    Date other{};       // the first date that differs from it (year -9999 when all agree)
+    char other_id[16] = "";  // the station of that line
+    char bad[96] = "";  // the first tag line with digits behind "GUIDANCE" whose date does not read ("" when none)
+};
+// Fills *g from the file; returns g->count, -1 when the file cannot be
+// read.
+int MOS_guidance_scan(const char* filename, int model, MOS_guidance* g);
+
 // The dates of a bulletin file's own "GUIDANCE m/d/yyyy hhmm UTC" tag
 // lines of the model (any MOS guidance line for a model without a tag
 // text): *first the first report's, *other the first date that differs

@@ -149,6 +149,79 @@ int take_line(const char* in, size_t got, char* out, LineShape* shape = nullptr)
     return w;
 }
 
+// Where the line that starts at p (n bytes held) ends: true with *next,
+// the bytes it takes with its line end, when the end lies among them. A
+// line ends at a newline, with the carriage returns before it (CR LF, and
+// the CR CR LF of the feeds), or at a carriage return that text follows
+// (bulletins saved with CR-only line ends; each further CR of a run ends
+// a blank line). false when the held bytes end before the line does, or
+// inside a run of carriage returns whose end is not yet known.
+bool line_end(const char* p, size_t n, size_t* next) {
+    // Bulletin lines are short: the end is looked for near the line's start
+    // first, so that a file without newlines is not searched to its end
+    // for every line.
+    constexpr size_t kNear = 512;
+    for (const size_t window : {n < kNear ? n : kNear, n}) {
+        const void* nl = std::memchr(p, '\n', window);
+        const size_t upto = nl != nullptr ? (size_t)((const char*)nl - p) : window;
+        const void* cr = std::memchr(p, '\r', upto);
+        if (cr != nullptr) {
+            const size_t at = (size_t)((const char*)cr - p);
+            size_t k = at;
+            while (k < upto && p[k] == '\r') k++;
+            if (k < upto) {
+                *next = at + 1;
+                return true;
+            }
+        }
+        if (nl != nullptr) {
+            *next = upto + 1;
+            return true;
+        }
+        if (window == n) break;
+    }
+    return false;
+}
+
+// Whether the bytes of a line (as read, with its line end) end without a
+// line end: the last line of a file cut off by its end.
+bool unended(const char* in, size_t got) { return got > 0 && in[got - 1] != '\n' && in[got - 1] != '\r'; }
+
+// The lines of a stream (a pipe, the standard input), as take_line gives
+// them; a line read by getline that holds CR-only line ends is handed out
+// piece by piece.
+struct StreamLines {
+    // What the last getline read behind the lines handed out (a vector:
+    // the state is laid out when the program is built).
+    std::vector<char> rest;
+    bool rest_last = false;  // the rest ends the stream
+
+    void clear() {
+        rest.clear();
+        rest_last = false;
+    }
+    // -1 at the end of the stream; *cut when the line is the stream's last
+    // and has no line end.
+    int line(FILE* f, char* out, LineShape* shape, bool* cut) {
+        if (rest.empty()) {
+            const ssize_t got = getline(&line_buf.data, &line_buf.size, f);
+            if (got < 0) {
+                out[0] = '\0';
+                return -1;
+            }
+            rest.assign(line_buf.data, line_buf.data + got);
+            rest_last = rest.back() != '\n';
+        }
+        size_t next = rest.size();
+        if (!line_end(rest.data(), rest.size(), &next)) next = rest.size();
+        *cut = next == rest.size() && rest_last && unended(rest.data(), rest.size());
+        const int n = take_line(rest.data(), next, out, shape);
+        rest.erase(rest.begin(), rest.begin() + (long)next);
+        return n;
+    }
+};
+constinit StreamLines stream_lines;
+
 // Reads one line of a stream as take_line gives it; -1 at the end of the
 // file.
 int read_line(FILE* f, char* out, LineShape* shape = nullptr) {
@@ -175,6 +248,8 @@ public:
     // input), never read ahead.
     void attach(FILE* f, bool shared) {
         f_ = f;
+        cut_ = false;
+        stream_lines.clear();
         struct stat sb;
         blocks_ = f != nullptr && !shared && fstat(fileno(f), &sb) == 0 && S_ISREG(sb.st_mode);
         const long at = blocks_ ? std::ftell(f) : 0;
@@ -184,15 +259,23 @@ public:
     void detach() {
         f_ = nullptr;
         len_ = at_ = 0;
+        cut_ = false;
+        stream_lines.clear();
         // The block is kept for the next file (no allocation, no pages
         // touched afresh); one grown for a very long line is not.
         if (buf_.size() > kBlock) std::vector<char>().swap(buf_);
     }
-    long tell() const { return blocks_ ? start_ + (long)at_ : std::ftell(f_); }
+    long tell() const {
+        if (blocks_) return start_ + (long)at_;
+        const long at = std::ftell(f_);
+        return at < 0 ? at : at - (long)stream_lines.rest.size();
+    }
     // Goes to byte `pos`; the end-of-file state is cleared.
     void seek(long pos) {
         std::clearerr(f_);
+        cut_ = false;
         if (!blocks_) {
+            stream_lines.clear();
             std::fseek(f_, pos, SEEK_SET);
             return;
         }
@@ -207,13 +290,13 @@ public:
     // The next line as take_line gives it into out; -1 at the end of the
     // file.
     int line(char* out, LineShape* shape = nullptr) {
-        if (!blocks_) return read_line(f_, out, shape);
+        cut_ = false;
+        if (!blocks_) return stream_lines.line(f_, out, shape, &cut_);
         for (;;) {
             const char* from = buf_.data() + at_;
             const size_t left = len_ - at_;
-            const void* nl = left > 0 ? std::memchr(from, '\n', left) : nullptr;
-            if (nl != nullptr) {
-                const size_t got = (size_t)((const char*)nl - from) + 1;
+            size_t got = 0;
+            if (left > 0 && line_end(from, left, &got)) {
                 at_ += got;
                 return take_line(from, got, out, shape);
             }
@@ -224,12 +307,15 @@ public:
                 }
                 // The last line of the file, without its newline.
                 from = buf_.data() + at_;
-                const size_t got = len_ - at_;
+                got = len_ - at_;
                 at_ = len_;
+                cut_ = unended(from, got);
                 return take_line(from, got, out, shape);
             }
         }
     }
+    // Whether the line last read is the file's last and has no line end.
+    bool cut() const { return cut_; }
 
 private:
     static constexpr size_t kBlock = 64 * 1024;
@@ -254,6 +340,7 @@ private:
 
     FILE* f_ = nullptr;
     bool blocks_ = false;
+    bool cut_ = false;
     std::vector<char> buf_;
     long start_ = 0;           // file offset of buf_[0]
     size_t len_ = 0, at_ = 0;  // bytes held, and the next one to read
@@ -749,6 +836,8 @@ long PAR_get_pos(int ind) {
     if (!slot_open(ind)) return -1;
     return st.slot.pos;
 }
+
+int PAR_line_cut(int ind) { return slot_open(ind) && st.reader.cut() ? 1 : 0; }
 
 int PAR_seek(int ind, long pos) {
     if (!slot_open(ind)) return 0;

@@ -33,6 +33,10 @@ int PAR_get_skip();
 int PAR_open(Date* date);
 long PAR_tell(int ind);
 long PAR_get_pos(int ind);
+// 1 when the line last read from slot ind is the last of its file and
+// ends without a line end, as a file cut off in the middle of a line
+// does; else 0.
+int PAR_line_cut(int ind);
 int PAR_seek(int ind, long pos);
 int PAR_rewind(int ind);
 int PAR_close(int ind);

@@ -98,8 +98,10 @@ int main(int argc, char** argv) {
     }
     MOS_keep_file();
     MOS_set_date(nullptr);
-    // Reports of the model and stations to plot, before anything is drawn.
+    // Reports of the model and stations to plot, before anything is drawn;
+    // then the date they are plotted for.
     MOS_check_file(&plot_domain);
+    MOS_check_date();
 
     // 9. The prompt loops: every forecast-time list, then every variable
     // drawn for it.

@@ -250,6 +250,19 @@ Date* DATE_to_struct(int year, int month, int day, int hour, int min) {
 
 int DATE_is_leap(int year) { return ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0) ? 1 : 0; }
 
+int DATE_known(const Date* date) {
+    if (date == nullptr || date->year == ZOR_MISS || date->year < 0) return 0;
+    auto in = [](int v, int lo, int hi) { return v == ZOR_MISS || (v >= lo && v <= hi); };
+    if (!in(date->month, 1, 12) || !in(date->hour, 0, 23) || !in(date->min, 0, 59) || !in(date->sec, 0, 59)) return 0;
+    if (date->day == ZOR_MISS) return 1;
+    int last = 31;
+    if (date->month != ZOR_MISS) {
+        const int year = date->year < 50 ? date->year + 2000 : date->year < 200 ? date->year + 1900 : date->year;
+        last = num_day[date->month] - num_day[date->month - 1] + (date->month == 2 ? DATE_is_leap(year) : 0);
+    }
+    return date->day >= 1 && date->day <= last ? 1 : 0;
+}
+
 int DATE_date_days(int year, int month, int day) {
     long long months_days = (month >= 1 && month <= 12) ? num_day[month - 1] : 0;
     long long days = day + months_days + leap_days(year, month) + 365LL * (year - 1970LL);

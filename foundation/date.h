@@ -32,6 +32,14 @@ struct tm* DATE_get_gmtime(long* secs);
 struct tm* DATE_get_localtime(long* secs);
 Date* DATE_to_struct(int year, int month, int day, int hour, int min);
 int DATE_is_leap(int year);
+// Whether a date is known, the one test every label and file name made
+// from a date goes through: 1 when its year is set and every field that is
+// set names a real moment (month 1 to 12, a day the month has, hour 0 to
+// 23, minute and second 0 to 59); 0 for NULL, an unset year or a field
+// that no calendar has ("2/30/2020", hour 25). Two- and three-digit years
+// count by the rules of DATE_num_sec (97 is 1997, 26 is 2026). A date that
+// is not known is never written as one.
+int DATE_known(const Date* date);
 int DATE_date_days(int year, int month, int day);
 int DATE_days_date(int days, int* year, int* month, int* day);
 int DATE_time_date(int rsecs, int* hour, int* min, int* sec);

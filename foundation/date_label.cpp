@@ -290,21 +290,19 @@ void DATE_label_reset_module()
 
 // ---- date labels ----
 
+// A date that is not known (DATE_known) gets no label: an empty text,
+// never the first values of its fields.
 int DATE_make_label(const Date* date, char* str)
 {
     if (!str) return -1;
-    Date d;
-    if (date)
-        d = *date;
-    else
-        DATE_init(&d);
-    return put(str, date_label(d));
+    if (!DATE_known(date)) return put(str, "");
+    return put(str, date_label(*date));
 }
 
 int DATE_make_seq(Date* date, char* str)
 {
     if (!str) return -1;
-    if (!date) {
+    if (!DATE_known(date)) {
         str[0] = '\0';
         return -1;
     }
@@ -379,13 +377,20 @@ int DATE_make_label_for_time_mod(int fhour, const char* model, const Date* date,
 {
     if (!str) return -1;
     const TimeCode tc = split_code(fhour);
-    const bool hour_unset = !date || date->hour == ZOR_MISS;
+    // Without a known base date the label is the period (in hours) and the
+    // model only, as from a base time of 0 seconds.
+    const bool hour_unset = DATE_known(date) && date->hour == ZOR_MISS;
     const std::string name = model_text(model);
     const bool has_model = !name.empty();
 
     std::string out = fhour_text(tc.t4, hour_unset ? 1 : 0);
     if (tc.t4 != 0 && tc.t4 != ZOR_MISS) out += " ";
     out += name;
+    if (!DATE_known(date)) {
+        if (tc.t1 == 0 && (tc.t4 == 0 || tc.t4 == ZOR_MISS)) out += has_model ? " analysis" : "Analysis";
+        put(str, out);
+        return -1;
+    }
 
     Date d = forecast_base(date);
     if (tc.t1 == 0 && (tc.t4 == 0 || tc.t4 == ZOR_MISS)) {
@@ -473,8 +478,12 @@ int DATE_make_label_for(int fhour, int model, time_t seconds, char* str)
 int DATE_make_label_valid_time(int fhour, const Date* date, char* str)
 {
     if (!str) return -1;
+    if (!DATE_known(date)) {
+        put(str, "");
+        return -1;
+    }
     const TimeCode tc = split_code(fhour);
-    const bool hour_unset = !date || date->hour == ZOR_MISS;
+    const bool hour_unset = date->hour == ZOR_MISS;
     Date d = forecast_base(date);
     long long secs = valid_seconds(base_seconds(d), tc.t3);
     LabelTime lt = label_time(secs, !hour_unset);
@@ -493,8 +502,9 @@ int DATE_make_label_valid_time(int fhour, const Date* date, char* str)
 int DATE_format_label(char* str, const char* format, int fhour, const char* model, const Date* date)
 {
     if (!str || !format) return -1;
+    // A date that is not known writes the fillers of unset fields.
     Date d;
-    if (date)
+    if (DATE_known(date))
         d = *date;
     else
         DATE_init(&d);
@@ -718,10 +728,20 @@ void apply_decode_hour(const DecodeHour& dh, const char* res, Date* ovr) {
         MESS_print(M_WARN_C, "decode_hour: value out of range in %s: ignored\n", res);
     } else if (kind != NONE) {
         int h = 0, m = 0;
+        const int pre = win.min_pre, post = win.min_post;
         decoding_time(dh, &h, &m);
         if (kind != PQ) {
             if (h < 0 && win.file_date.hour != ZOR_MISS) h = resolve_step(h, win.file_date.hour);
             if (m < 0 && win.file_date.min != ZOR_MISS) m = resolve_step(m, win.file_date.min);
+            if (h > 23 || m > 59) {
+                // No time of day: an hour past 23 or a minute past 59 would
+                // be read as another time ("25" as 00 of the same day).
+                MESS_print(M_WARN_C, "decode_hour: %s is no time of day (%2.2d:%2.2d; hours 0 to 23, minutes "
+                           "0 to 59): ignored\n", res, h, m);
+                win.min_pre = pre;
+                win.min_post = post;
+                return;
+            }
             ovr->hour = h;
             ovr->min = m;
             MESS_print(M_MESS, "Decoding for: %2.2d:%2.2dZ\n", h, m);

@@ -305,6 +305,11 @@ int DATA_save_grid(DATA_info* data) {
     if (data == nullptr) return 0;
     char conv[FILE_NAME_LEN] = "";
     const int type = data->out_grid != nullptr ? data->out_grid(conv) : 0;
+    if (type != 0 && !DATE_known(&data->date)) {
+        // Grid files are named and dated by the data's date.
+        MESS_print(M_WARN_C, "DATA_save_grid: the data have no date: no grid file is written\n");
+        return 0;
+    }
     for (int i = VAR_get_num() - 1; type != 0 && i >= 0; i--) {
         if (!VAR_is_type_GRID(i)) continue;
         GRD_report* slot = GRD_get_grid(i);

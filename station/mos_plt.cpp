@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bulletins/cty_tool.h"
+#include "bulletins/mos_input.h"
 #include "bulletins/mos_model.h"
 #include "bulletins/mos_read.h"
 #include "contour/cont.h"
@@ -24,6 +25,7 @@
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
+#include "foundation/system.h"
 #include "foundation/zstring.h"
 #include "graphics/gks_loop.h"
 #include "graphics/gks_tool.h"
@@ -137,23 +139,46 @@ bool agrees(const Date& name, const Date& bulletin) {
            same(name.hour, bulletin.hour);
 }
 
+// What the start-up found of the bulletin's own date, for the check that
+// ends a run without one.
+struct DateFound {
+    std::string bad_line;  // the first "MOS GUIDANCE" line whose date did not read ("" when none)
+    bool scanned = false;  // the file was read for its guidance lines (a command's output is not)
+};
+DateFound date_found;
+
 // The bulletin's own date against the one its name gives (see
 // MOS_set_date). A command's output is read as it comes: its date is the
 // name's. The bulletin's date when it has one, else year -9999.
 Date bulletin_date() {
     Date first;
     DATE_init(&first);
+    date_found = DateFound{};
     const char* name = mos_plt::file_name;
     const char* shown = mos_plt::shown();
     if (name[0] == '\0' || FILE_is_stdio(name) || name[0] == '|') return first;
-    Date other;
-    char other_id[16];
-    if (MOS_guidance_dates(name, FLAG_get(FL_in_kind), &first, &other, other_id, sizeof other_id) <= 0) return first;
-    if (other.year != ZOR_MISS)
+    MOS_guidance g;
+    if (MOS_guidance_scan(name, FLAG_get(FL_in_kind), &g) < 0) return first;
+    date_found.scanned = true;
+    date_found.bad_line = g.bad;
+    const std::string& bad_line = date_found.bad_line;
+    if (g.count == 0) {
+        // Said once: by the check that ends the run when nothing else
+        // dates the file, or here when the name does.
+        if (!bad_line.empty() && DATE_known(&file_date))
+            MESS_print(M_WARN, "%s: the line \"%s\" gives no date; the date its name gives, %s, is used\n", shown,
+                       bad_line.c_str(), run_text(file_date).c_str());
+        return first;
+    }
+    first = g.first;
+    if (!bad_line.empty())
+        MESS_print(M_WARN, "%s: the line \"%s\" gives no date; the date of the other reports is used\n", shown,
+                   bad_line.c_str());
+    if (g.other.year != ZOR_MISS)
         MESS_print(M_WARN, "%s: the reports are not all of one run: %s is of %s, the first report of %s; "
-                   "every report is plotted as of %s\n", shown, other_id, run_text(other).c_str(),
+                   "every report is plotted as of %s\n", shown, g.other_id, run_text(g.other).c_str(),
                    run_text(first).c_str(), run_text(first).c_str());
-    if (file_date.year == ZOR_MISS) {
+    if (!DATE_known(&file_date)) {
         file_date = first;
         MESS_print(M_MESS, "%s: date from the bulletin: %s\n", shown, run_text(first).c_str());
     } else if (!agrees(file_date, first)) {
@@ -232,6 +257,8 @@ int MOS_set_date(Date* datim) {
         return 0;
     }
     FILE_get_date(&file_date);
+    // A name whose fields make no date ("20200230.mos") gives none.
+    if (!DATE_known(&file_date)) DATE_init(&file_date);
     FILE_get_filename(mos_plt::file_name);
     const Date bulletin = bulletin_date();
     const Date found = file_date;
@@ -241,6 +268,25 @@ int MOS_set_date(Date* datim) {
                    mos_plt::shown(), run_text(file_date).c_str(), bulletin.year != ZOR_MISS ? ", the bulletin's is " : "",
                    bulletin.year != ZOR_MISS ? run_text(bulletin).c_str() : "");
     return 0;
+}
+
+int MOS_check_date() {
+    if (DATE_known(&file_date)) return 1;
+    const char* shown = mos_plt::shown();
+    const MOS_model* m = MOS_model_of_code(FLAG_get(FL_in_kind));
+    const std::string model = m != nullptr && m->tag != nullptr ? std::string(m->tag) + " " : std::string();
+    std::string why;
+    if (!date_found.bad_line.empty())
+        why = "the line \"" + date_found.bad_line + "\" gives none";
+    else if (date_found.scanned)
+        why = "it has no \"" + model + "GUIDANCE\" line with a date";
+    else
+        why = "its \"" + model + "GUIDANCE\" lines are not read before the plot";
+    // The name to give the date after: "-" for the standard input.
+    const char* given = std::strcmp(shown, MOS_input_shown("-")) == 0 ? "-" : shown;
+    MESS_print(M_ERROR, "%s: no date for the bulletin: %s, and its name gives none; give the date after \"#\" "
+               "(%s#YYYYMMDDHH)\n", shown, why.c_str(), given);
+    ZOR_exit(MOS_EXIT_NO_DATE);
 }
 
 int MOS_open_file(char* /*filename*/) {
@@ -660,6 +706,7 @@ void MOS_reset_plot_module() {
     mos_plt::shown_name[0] = '\0';
     reach = Reach{};
     DATE_init(&file_date);
+    date_found = DateFound{};
     forget_frames();
 }
 }  // namespace

@@ -38,6 +38,7 @@ enum {
     MOS_EXIT_VARIABLE = 15,    // batch: a variable text that names nothing the MOS plot draws
     MOS_EXIT_NO_VALUE = 16,    // batch: no plotted station has a value of any variable at a forecast time
     MOS_EXIT_DRAW = 17,        // the draw list switches on nothing the plot draws
+    MOS_EXIT_NO_DATE = 18,     // neither the bulletin nor its name gives a date
     MOS_EXIT_DOMAIN = 43,      // a plot domain that does not decode
 };
 
@@ -124,8 +125,13 @@ int MOS_close_file();
 // GUIDANCE" line (its first report's, with a warning when later reports
 // differ); when both give one and they disagree, the name's is kept with
 // a warning. The fields the file time override sets (-ho, the date after
-// '#') then win, with a warning when they change it. 0.
+// '#') then win, with a warning when they change it. A name or a
+// guidance line whose fields make no date ("2/30/2020") gives none. 0.
 int MOS_set_date(Date* datim);
+// Ends the program with MOS_EXIT_NO_DATE and a message naming the line
+// that could not be read (or saying that there is none) when the file
+// date is not known; 1.
+int MOS_check_date();
 // The grid_data operation of the MOS source. 0.
 int MOS_grid_data(DATA_info* data);
 int MOS_plot_param();

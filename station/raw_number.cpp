@@ -70,8 +70,9 @@ namespace {
 // The usual format of station values, a whole number without a width
 // ("%1.0f", "%.0f"), written here rather than by the library's formatter
 // (a value is formatted for every station drawn), as the formatter writes
-// it: rounded to the nearest, half to even, and "-0" for a negative value
-// that rounds to zero. False when the format or the value is another.
+// it: rounded to the nearest, half to even; a negative value that rounds
+// to zero is written "0", never "-0". False when the format or the value
+// is another.
 bool whole_number(const RAW_number_format& nf, double v, char* buf, size_t size) {
     if (nf.integer || size < 24 || !(std::fabs(v) < 1e15) || (nf.text != "%1.0f" && nf.text != "%.0f")) return false;
     const double r = std::nearbyint(v);
@@ -83,7 +84,7 @@ bool whole_number(const RAW_number_format& nf, double v, char* buf, size_t size)
         k /= 10;
     } while (k != 0);
     size_t at = 0;
-    if (std::signbit(r)) buf[at++] = '-';
+    if (std::signbit(r) && r != 0) buf[at++] = '-';
     while (n > 0) buf[at++] = digits[--n];
     buf[at] = '\0';
     return true;
@@ -106,6 +107,10 @@ bool RAW_number_print(const RAW_number_format& nf, double v, char* buf, size_t s
             std::snprintf(buf, size, fmt, iv);
     } else {
         std::snprintf(buf, size, fmt, v);
+        // A negative value that the format rounds to zero ("-0", "-0.0")
+        // is written as zero: a sign on no digit says nothing true.
+        if (std::signbit(v) && std::strchr(buf, '-') != nullptr && std::strpbrk(buf, "123456789") == nullptr)
+            std::snprintf(buf, size, fmt, 0.0);
     }
 #pragma GCC diagnostic pop
     return true;

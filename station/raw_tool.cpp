@@ -49,6 +49,11 @@ void clear_report() {
 // conv names the naming convention; NULL: the current one, as FILE_set_date.
 bool open_output(int i, const char* conv, Date* date, RAW_info* info) {
     char name[FILE_NAME_LEN] = "", full[FILE_NAME_LEN] = "";
+    if (date != nullptr && !DATE_known(date)) {
+        // Raw files are named and dated by the data's date.
+        MESS_print(M_WARN_C, "RAW_date_open: the data have no date: no raw file is written\n");
+        return false;
+    }
     FILE_set_key('v', VAR_get_name(i));
     FILE_set_key('f', VAR_get_time_key(i));
     if (conv != nullptr)

@@ -156,6 +156,10 @@ int PLT_label_for_time(long val) {
 int PLT_label_format(const char* form, char* str) {
     std::string out;
     char buf[DATE_LABEL_LEN];
+    // The date escapes write nothing for a date that is not known.
+    Date date;
+    DATE_init(&date);
+    if (DATE_known(&lb.label_datim)) date = lb.label_datim;
     for (const char* p = form != nullptr ? form : ""; *p != '\0'; p++) {
         if (*p == '_') {
             out += ' ';
@@ -169,31 +173,31 @@ int PLT_label_format(const char* form, char* str) {
         buf[0] = '\0';
         switch (*p) {
             case 'D':
-                DATE_make_label(&lb.label_datim, buf);
+                DATE_make_label(&date, buf);
                 out += buf;
                 break;
             case 'V':
-                DATE_make_label_valid_time(static_cast<int>(lb.label_time), &lb.label_datim, buf);
+                DATE_make_label_valid_time(static_cast<int>(lb.label_time), &date, buf);
                 out += buf;
                 break;
             case 'W': {
                 // The day only: the hour is cleared in a copy, so a later
                 // escape still shows it.
-                Date day = lb.label_datim;
+                Date day = date;
                 day.hour = ZOR_MISS;
                 DATE_make_label_valid_time(static_cast<int>(lb.label_time), &day, buf);
                 out += buf;
                 break;
             }
             case 'y':
-                put2(out, lb.label_datim.year == ZOR_MISS ? ZOR_MISS : lb.label_datim.year % 100);
+                put2(out, date.year == ZOR_MISS ? ZOR_MISS : date.year % 100);
                 break;
-            case 'm': put2(out, lb.label_datim.month); break;
-            case 'h': put2(out, lb.label_datim.hour); break;
-            case 'd': put2(out, lb.label_datim.day); break;
-            case 'n': put2(out, lb.label_datim.min); break;
+            case 'm': put2(out, date.month); break;
+            case 'h': put2(out, date.hour); break;
+            case 'd': put2(out, date.day); break;
+            case 'n': put2(out, date.min); break;
             case 'b':
-                if (lb.label_datim.month >= 1 && lb.label_datim.month <= 12) out += DATE_month(lb.label_datim.month);
+                if (date.month >= 1 && date.month <= 12) out += DATE_month(date.month);
                 break;
             case 'f':
             case 'F':

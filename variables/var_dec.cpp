@@ -463,6 +463,18 @@ struct TimeWord {
     long long period_code(long long end) const {
         return static_cast<long long>(stat) * 1000000 + (end - num) * 1000 + end;
     }
+    // The period of `num` hours that ends at hour `end`. A period longer
+    // than its end hour would start before the forecast's start, and its
+    // start hour would wrap into the statistic ("time-24acc" at hour 12 as
+    // a 976-hour average): a missing time with a warning.
+    int store_period(long long end, int result) const {
+        if (end - num < 0) {
+            MESS_print(M_WARN_C, "VAR_dec_time: a %d-hour period cannot end at hour %lld: %s\n", num, end, str);
+            *time = ZOR_MISS;
+            return result;
+        }
+        return store(period_code(end), result);
+    }
     int store(long long code, int result) const {
         if (code < INT_MIN || code > INT_MAX) {
             MESS_print(M_WARN_C, "VAR_dec_time: time out of range: %s\n", str);
@@ -490,7 +502,7 @@ struct TimeWord {
             t = flag_or_miss(FL_fhour);
         if (!dashed || !has_num) return store(t, 1);
         if (!period) return store(t % 1000 - num, 1);
-        return store(period_code(t % 1000), 1);
+        return store_period(t % 1000, 1);
     }
 
     // "hN", "dN" (days), "eN" (days and a half).
@@ -502,7 +514,7 @@ struct TimeWord {
         if (head[0] == 'd') v *= 24;
         if (head[0] == 'e') v = v * 24 + 12;
         if (!hours_fit(v)) return 2;
-        if (head[0] == 'h') return store(period ? period_code(v) : v, 2);
+        if (head[0] == 'h') return period ? store_period(v, 2) : store(v, 2);
         return store(v, 2);
     }
 
@@ -520,7 +532,7 @@ struct TimeWord {
         else if (!period)
             return store(v, 2);  // a number of its own is a time code ("12024")
         if (!hours_fit(v)) return 2;
-        return store(period ? period_code(v) : v, 2);
+        return period ? store_period(v, 2) : store(v, 2);
     }
 };
 

@@ -456,6 +456,21 @@ TEST(MosTableTool, PrintsOneStationOrSaysWhyNot) {
     EXPECT_EQ(run_tool(marked + " KJFK eta", &o), 0) << o;
     EXPECT_EQ(o.find("no guidance date"), std::string::npos) << o;
     EXPECT_NE(o.find("   6   10/18Z    60 "), std::string::npos) << o;
+    // A guidance line that gives no date (a day February has not) dates
+    // no table: the valid times are dashes, never counted from 1980; CR-only
+    // line ends are read.
+    std::string text = zor_test::slurp(kData + "eta_mos.txt");
+    for (size_t at; (at = text.find("12/10/2026")) != std::string::npos;) text.replace(at, 10, " 2/30/2026");
+    for (char& ch : text)
+        if (ch == '\n') ch = '\r';
+    const std::string undated = dir + "/undated_eta.txt";
+    std::ofstream(undated, std::ios::binary) << text;
+    EXPECT_EQ(run_tool(undated + " KJFK eta", &o), 0) << o;
+    EXPECT_NE(o.find("no guidance date for KJFK"), std::string::npos) << o;
+    EXPECT_NE(o.find("   6   --/--Z    60 "), std::string::npos) << o;
+    EXPECT_EQ(o.find("1980"), std::string::npos) << o;
+    EXPECT_EQ(run_tool(undated + " KJFK eta 2020023000", &o), 2) << o;  // nor a run given so
+    std::remove(undated.c_str());
     std::remove(marked.c_str());
     rmdir(dir.c_str());
     EXPECT_EQ(run_tool(kData + "ngm_mos.txt KZZZ ngm 2026121000", &o), 1);

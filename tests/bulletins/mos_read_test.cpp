@@ -509,6 +509,104 @@ TEST_F(MosTest, GuidanceDatesOfTheTagLines) {
     EXPECT_EQ(MOS_guidance_dates(temp("none.txt").c_str(), MOS_GFS, &first, nullptr, nullptr, 0), -1);
 }
 
+// A last row that the end of the file cuts in the middle of a field (a
+// number of which only its first digit arrived): that field is missing,
+// with one warning naming the station and the row, however often the
+// station is read; the fields before it stay. A row that ends with its
+// line end, or whose last field is whole, is not cut.
+TEST_F(MosTest, LastRowCutByTheEndOfTheFile) {
+    const std::string head = "FOUS21 KWNO 100000\n"
+                             "KMSP   GFS MOS GUIDANCE   12/10/2026  0000 UTC\n"
+                             "HR   06 09 12 15 18 21 00 03 06 09 12 15 18 21 00 03 06 09 12 18 00\n";
+    using F = int (MOS_report::*)[25];
+    const struct {
+        const char* row;  // the file's last line, without a line end unless given
+        F field, second;  // the fields of the cut slot (second: the pair's other, or nullptr)
+        int slot;         // the slot of the cut field
+        int before;       // the slot before it and its value
+        int before_value;
+        int cut_value;    // what the cut slot holds
+        const char* warned;  // "" no warning
+    } cases[] = {
+        {"TMP  23 21 23 27 32 34 31 2", &MOS_report::t, nullptr, 7, 6, 31, ZOR_MISS, "TMP row's value at hour 27"},
+        {"CLD  CL CL C", &MOS_report::cover, nullptr, 2, 1, 'C', ZOR_MISS, "CLD row's value at hour 12"},
+        {"T06      2/ 0  1/", &MOS_report::pot6, &MOS_report::post6, 4, 2, 2, ZOR_MISS, "T06 row's value at hour 18"},
+        {"TMP  23 21 23 27 32 34 31 26", &MOS_report::t, nullptr, 7, 6, 31, 26, ""},
+        {"TMP  23 21 23 27 32 34 31 2\n", &MOS_report::t, nullptr, 7, 6, 31, 2, ""},
+        {"TMP  23 21 23 27 32 34 31 2\r", &MOS_report::t, nullptr, 7, 6, 31, 2, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        reset();
+        const std::string file = temp("cut.txt");
+        std::ofstream(file, std::ios::binary) << head << c.row;
+        const int ind = open(file, MOS_GFS);
+        ASSERT_EQ(ind, 0);
+        testing::internal::CaptureStderr();
+        auto reps = read_all(ind);
+        reps = read_all(ind);  // read again: warned once
+        const std::string err = testing::internal::GetCapturedStderr();
+        MOS_close(ind);
+        ASSERT_EQ(reps.size(), 1u);
+        const MOS_report& r = reps[0];
+        EXPECT_EQ((r.*c.field)[c.before], c.before_value);
+        EXPECT_EQ((r.*c.field)[c.slot], c.cut_value);
+        if (c.second != nullptr) {
+            EXPECT_EQ((r.*c.second)[c.slot], c.cut_value);
+        }
+        if (c.warned[0] == '\0') {
+            EXPECT_EQ(err.find("ends in the middle"), std::string::npos) << err;
+        } else {
+            EXPECT_NE(err.find(std::string("KMSP: the file ends in the middle of the ") + c.warned), std::string::npos)
+                << err;
+            EXPECT_EQ(err.find("ends in the middle"), err.rfind("ends in the middle")) << err;
+        }
+    }
+}
+
+// The date text behind "GUIDANCE": two-digit years by the date rules,
+// and dates that no calendar has refused. The scan names the first tag
+// line that tries to give a date and gives none, and reads CR-only line
+// ends.
+TEST_F(MosTest, GuidanceDateTexts) {
+    const struct {
+        const char* text;
+        int ok, year, month, day, hour;
+    } cases[] = {
+        {"    5/18/2020  0000 UTC", 1, 2020, 5, 18, 0},
+        {" 01/26/97 1200 UTC", 1, 1997, 1, 26, 12},
+        {"   12/10/26   0000 UTC", 1, 2026, 12, 10, 0},
+        {" 2/29/2024 1800 UTC", 1, 2024, 2, 29, 18},
+        {" 2/30/2020 0000 UTC", 0, 0, 0, 0, 0},
+        {" 99/99/9999 9900 UTC", 0, 0, 0, 0, 0},
+        {" 13/45/2023 0000 UTC", 0, 0, 0, 0, 0},
+        {" 5/18/2020 2400 UTC", 0, 0, 0, 0, 0},
+        {" 5/18/1492 0000 UTC", 0, 0, 0, 0, 0},
+        {" 5/18/2020", 0, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        Date d;
+        DATE_init(&d);
+        EXPECT_EQ(MOS_guidance_date(c.text, &d), c.ok) << c.text;
+        if (c.ok == 1) {
+            EXPECT_EQ(std::vector<int>({d.year, d.month, d.day, d.hour, d.min}),
+                      std::vector<int>({c.year, c.month, c.day, c.hour, 0}))
+                << c.text;
+        }
+    }
+
+    const std::string file = temp("cr_dates.txt");
+    std::ofstream(file, std::ios::binary) << "FOUS21 KWNO 180000\r"
+                                             "KXXX   GFS MOS GUIDANCE  heading only\r"
+                                             "KBOS   GFS MOS GUIDANCE    2/30/2020  0000 UTC\r"
+                                             "TMP  53 52\r\r"
+                                             "KJFK   GFS MOS GUIDANCE    5/18/2020  0000 UTC\r";
+    MOS_guidance g;
+    EXPECT_EQ(MOS_guidance_scan(file.c_str(), MOS_GFS, &g), 1);
+    EXPECT_EQ(std::vector<int>({g.first.year, g.first.month, g.first.day}), std::vector<int>({2020, 5, 18}));
+    EXPECT_STREQ(g.bad, "KBOS   GFS MOS GUIDANCE    2/30/2020  0000 UTC");
+}
+
 // Lines are taken as a line reader with a 512-byte buffer takes them: a
 // tag line after 600 bytes of a long line is still found; a bulletin of
 // many blocks is read whole, and its last line needs no newline.

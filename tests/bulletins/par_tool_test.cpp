@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bulletins/par_tool_internal.h"
@@ -474,6 +476,52 @@ TEST_F(ParTest, LinesAndOffsetsAcrossALargeFile) {
     ASSERT_EQ(PAR_rewind(0), 1);
     ASSERT_EQ(PAR_read_line(0, line), 1);
     EXPECT_EQ(std::string(line), want[0]);
+}
+
+// Line ends: LF, CR LF and the feeds' CR CR LF end one line; a CR that
+// text follows ends one too (CR-only bulletins), each further CR of a run
+// a blank line. The last line of a file that has no line end is reported
+// as cut. A regular file (read in blocks) and a FIFO (read as a stream)
+// give the same lines.
+TEST_F(ParTest, LineEndsAndTheCutLastLine) {
+    const struct {
+        std::string text;
+        std::vector<std::string> lines;
+        bool cut;  // the last line has no line end
+    } cases[] = {
+        {"A\rB\r\rC\r", {"A", "B", "", "C"}, false},
+        {"A\r\r\nB\r\nC\n\nD\n", {"A", "B", "C", "", "D"}, false},
+        {"A\rTMP 53 5", {"A", "TMP 53 5"}, true},
+        {"A\nTMP 53 5", {"A", "TMP 53 5"}, true},
+        {"A\nB\r\r", {"A", "B"}, false},
+        {std::string(70000, 'x') + "\rB", {std::string(PAR_LINE_MAX, 'x'), "B"}, true},
+    };
+    const std::string fifo = dir + "/feed";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const auto& c : cases) {
+        for (bool stream : {false, true}) {
+            SCOPED_TRACE(c.text.substr(0, 20) + (stream ? " (FIFO)" : " (file)"));
+            std::thread writer;
+            if (stream) {
+                writer = std::thread([&] { std::ofstream(fifo, std::ios::binary) << c.text; });
+                FILE_set_filename(fifo.c_str());
+                ASSERT_EQ(PAR_open(nullptr), 0);
+            } else {
+                ASSERT_EQ(open_text(c.text), 0);
+            }
+            char line[PAR_LINE_MAX + 1];
+            std::vector<std::string> got;
+            int cut = -1;
+            while (PAR_read_line(0, line) == 1 && got.size() < 10) {
+                got.push_back(line);
+                cut = PAR_line_cut(0);
+            }
+            if (writer.joinable()) writer.join();
+            EXPECT_EQ(got, c.lines);
+            EXPECT_EQ(cut, c.cut ? 1 : 0);
+            PAR_close(0);
+        }
+    }
 }
 
 // Mode "cont" waits at the end of the file and reads what is appended.

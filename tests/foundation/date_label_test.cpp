@@ -65,8 +65,10 @@ TEST_F(DateLabelTest, DateLabelsByFirstUnsetField)
         {mk(2026, 12, 10, 12), "12Z 10 DEC 26"},
         {mk(2026, 12, 10, 12, 30), "1230Z 10 DEC 26"},
         {mk(2026, 12, 10, 6), "06Z 10 DEC 26"},
-        {mk(U), "80"},
-        {mk(2026, 13, 40, 25), "00Z  1 JAN 26"},  // impossible fields print as their first values
+        // A date that is not known gets no label at all.
+        {mk(U), ""},
+        {mk(2026, 13, 40, 25), ""},
+        {mk(2020, 2, 30, 0), ""},
     };
     for (auto& c : cases) EXPECT_EQ(label(c.d), c.text);
 
@@ -187,6 +189,21 @@ TEST_F(DateLabelTest, ForecastLabelsFromADate)
         EXPECT_STREQ(b.s, c.text) << c.fhour << " model " << c.model;
     }
 
+    // Without a known base date the label is the period and the model
+    // alone, and the result -1; the valid time writes nothing.
+    const Date nodate = mk(U), feb30 = mk(2020, 2, 30, 0), hour25 = mk(2026, 12, 10, 25);
+    struct { int fhour; const Date* date; const char* text; } dateless[] = {
+        {24, &nodate, "24 hour NGM"}, {24, &feb30, "24 hour NGM"}, {0, &hour25, "NGM analysis"},
+        {24, nullptr, "24 hour NGM"},
+    };
+    for (auto& c : dateless) {
+        Buf b;
+        EXPECT_EQ(DATE_make_label_for_time(c.fhour, 2, c.date, b.s), -1);
+        EXPECT_STREQ(b.s, c.text) << c.fhour;
+        EXPECT_EQ(DATE_make_label_valid_time(c.fhour, c.date, b.s), -1);
+        EXPECT_STREQ(b.s, "");
+    }
+
     ASSERT_EQ(DATE_set_TZ("-EST:-5"), 0);
     Buf b;
     DATE_make_label_for_time_mod(6, "NGM", &base, b.s);
@@ -255,6 +272,7 @@ TEST_F(DateLabelTest, FormatTemplates)
 {
     Date full = mk(2026, 3, 7, 6, 5);
     Date bare = mk(U);
+    Date feb30 = mk(2020, 2, 30, 12, 0);
     struct { const char* fmt; int fhour; const char* model; const Date* date; const char* text; } cases[] = {
         {"%y%m%d%h%n", 24, "NGM", &full, "2603070605"},
         {"%x %F (%f) %M", 24, "NGM", &full, "NGM 24 hour (24) MAR"},
@@ -266,6 +284,7 @@ TEST_F(DateLabelTest, FormatTemplates)
         {"%%y|%%%m", 0, nullptr, &full, "26|03"},
         // Unset fields write fillers of their width, never -9999.
         {"%y/%m/%d %M|%h%n|", 0, nullptr, &bare, "--/--/-- ---||"},
+        {"%y/%m/%d %M|%h%n|", 0, nullptr, &feb30, "--/--/-- ---||"},  // no date is written in part
     };
     for (auto& c : cases) {
         Buf b;
@@ -289,8 +308,8 @@ TEST_F(DateLabelTest, Sequences)
     EXPECT_EQ(DATE_make_seq(&d, b.s), 0);
     EXPECT_STREQ(b.s, "002612101230");
     Date bad = mk(-3, 13, 32, 24, 60);
-    DATE_make_seq(&bad, b.s);
-    EXPECT_STREQ(b.s, "198001010000");
+    EXPECT_EQ(DATE_make_seq(&bad, b.s), -1);  // no date: no sequence
+    EXPECT_STREQ(b.s, "");
 
     Date back = mk(1, 2, 3, 4, 5);
     EXPECT_EQ(DATE_decode_seq("202612101230", &back), 0);
@@ -418,11 +437,19 @@ TEST_F(DecodeWindowTest, BadStepsAndPartialWindowsAreRejected)
     EXPECT_NE(out.find("no interval"), std::string::npos) << out;
     EXPECT_EQ(ref().hour, 14);
 
-    for (const char* value : {"cu:cu-20", "cu:30-20", "cu-3-20", ":-20"}) {
+    // Partial windows, and times that no day has (they would wrap into
+    // another hour of the same day): the reference and window stay.
+    const struct { const char* value; const char* says; } refused[] = {
+        {"cu:cu-20", "incomplete window"}, {"cu:30-20", "incomplete window"}, {"cu-3-20", "incomplete window"},
+        {":-20", "incomplete window"},     {"99:99", "no time of day"},       {"25", "no time of day"},
+        {"24:00-30+30", "no time of day"}, {"cu:60", "no time of day"},       {"-2306", "no time of day"},
+    };
+    for (const auto& c : refused) {
+        const char* value = c.value;
         SCOPED_TRACE(value);
         ZOR_reset_all();
         out = set(mk(2026, 12, 10, 14, 20), value);
-        EXPECT_NE(out.find("incomplete window"), std::string::npos) << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
         EXPECT_EQ(out.find("Decoding for"), std::string::npos) << out;
         Date r = ref();
         EXPECT_EQ(r.day, 10);

@@ -174,6 +174,36 @@ TEST_F(DateTest, DayNumbersAndDaysOfYear) {
     EXPECT_EQ(s, -5);
 }
 
+// A date is known when its year is set and every field set names a real
+// moment; partial dates (a year, a month) are known.
+TEST_F(DateTest, KnownDates) {
+    const int U = -9999;
+    const struct {
+        Date d;
+        int known;
+    } cases[] = {
+        {make(2026, 12, 10, 12, 30, U), 1},
+        {make(2026, U, U, U, U, U), 1},
+        {make(2026, 12, U, U, U, U), 1},
+        {make(97, 1, 26, 12, 0, 0), 1},  // two-digit year: 1997
+        {make(2024, 2, 29, 0, 0, 0), 1},
+        {make(24, 2, 29, U, U, U), 1},   // 2024 by the year rules
+        {make(2023, 2, 29, U, U, U), 0},
+        {make(2020, 2, 30, 0, 0, U), 0},
+        {make(2100, 2, 29, U, U, U), 0},
+        {make(2023, 13, 1, U, U, U), 0},
+        {make(2023, 4, 31, U, U, U), 0},
+        {make(2026, 12, 0, U, U, U), 0},
+        {make(2026, 12, 10, 24, U, U), 0},
+        {make(2026, 12, 10, 12, 60, U), 0},
+        {make(U, 12, 10, 12, 0, 0), 0},
+        {make(-3, 1, 1, 0, 0, 0), 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DATE_known(&c.d), c.known) << c.d.year << "/" << c.d.month << "/" << c.d.day << " " << c.d.hour;
+    EXPECT_EQ(DATE_known(nullptr), 0);
+}
+
 TEST_F(DateTest, MonthNames) {
     EXPECT_STREQ(DATE_month(1), "JAN");
     EXPECT_STREQ(DATE_month(12), "DEC");

@@ -96,6 +96,15 @@ TEST_F(UnitTest, ConvertsByPrefixesAndInstalledRules) {
         float got = UNIT_cvt(c.value, c.in, c.out);
         EXPECT_NEAR(got, c.want, std::fabs(c.want) * 2e-6f + 1e-6f) << c.value << " " << c.in << " -> " << c.out;
     }
+    // The freezing point and -40 convert exactly: no "-0" for 32 F.
+    const Cvt exact[] = {{32, "F", "C", 0}, {-40, "F", "C", -40}, {50, "F", "C", 10}, {0, "C", "F", 32}};
+    for (const Cvt& c : exact) {
+        const float got = UNIT_cvt(c.value, c.in, c.out);
+        EXPECT_EQ(got, c.want) << c.value << " " << c.in << " -> " << c.out;
+        if (c.want == 0) {
+            EXPECT_FALSE(std::signbit(got)) << c.value << " " << c.in << " -> " << c.out;
+        }
+    }
 }
 
 TEST_F(UnitTest, MissingRuleFileWarnsOnceAndGivesMissing) {

@@ -269,6 +269,18 @@ TEST_F(GrdCommand, NetcdfOutputReadsBack) {
     EXPECT_NE(out.find("NX: 4 NY: 3"), std::string::npos) << out;
     EXPECT_EQ(zor_test::run_command("/usr/bin/ncdump -h " + path("o.nc"), &out), 0) << out;
     EXPECT_NE(out.find("x = 4 ;"), std::string::npos) << out;
+
+    // A file dated by a forecast label, as zormos writes its grid files,
+    // gives no file date: the listing says so and shows no made-up one.
+    std::string text = zor_test::slurp(path("f1.zor"));
+    const size_t second = text.find('\n') + 1;
+    text.replace(second, text.find('\n', second) - second, "24 hour GFS valid 0Z FRI 11 DEC 26");
+    put("fc.zor", text);
+    r = run("copy fc.zor = fc.nc", "-r out_file=cdf");
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(zor_test::run_command(zor_test::binary_dir() + "/tests/grd_list " + path("fc.nc"), &out), 0) << out;
+    EXPECT_EQ(out.rfind("File: " + path("fc.nc") + " Type: 11 Date: none\n", 0), 0u) << out;
+    EXPECT_EQ(out.find(" 80"), std::string::npos) << out;
 }
 
 TEST_F(GrdCommand, RequestsBelongToTheirOwnWord) {

@@ -118,11 +118,16 @@ TEST_F(PltLabl, FormatTable) {
     PLT_label_format("%F", F);
     for (const char* s : {d, v, w, f}) EXPECT_STRNE(s, "");
     EXPECT_STRNE(v, w);
-    // Missing date fields print nothing.
+    // Missing date fields print nothing; a date that is not known (no
+    // year, or a day the month has not) prints none of its fields.
     Date none{-9999, -9999, -9999, -9999, -9999, -9999, -9999, -9999};
-    PLT_label_date(&none);
-    PLT_label_format("[%y%m%b%d%h%n]", out);
-    EXPECT_STREQ(out, "[]");
+    Date feb30{2020, 2, 30, -9999, -9999, 12, 0, 0};
+    for (const Date& unknown : {none, feb30}) {
+        Date d = unknown;
+        PLT_label_date(&d);
+        PLT_label_format("[%y%m%b%d%h%n|%D|%V|%W]", out);
+        EXPECT_STREQ(out, "[|||]");
+    }
     // The expansion stops at 79 characters.
     PLT_label_format(std::string(100, 'z').c_str(), out);
     EXPECT_EQ(std::string(out).size(), 79u);

@@ -210,6 +210,38 @@ TEST_F(Driver, MissingBulletinDrawsNoValues) {
     }
 }
 
+// A bulletin whose date nothing gives (its guidance lines name no day a
+// calendar has, its name none): the frame's labels show no made-up date,
+// no raw or grid file is named with one, and the check of the date ends
+// the run with its status and the line it could not read.
+TEST_F(Driver, DatelessBulletinShowsNoDate) {
+    std::string text = zor_test::slurp(kSample);
+    for (size_t at; (at = text.find("12/10/2026")) != std::string::npos;) text.replace(at, 10, " 2/30/2026");
+    std::ofstream(dir + "/nodate.txt") << text;
+    RES_put("out_file", "zor");
+    RES_put("raw_path", dir.c_str());
+    RES_put("grid_path", dir.c_str());
+    start(dir + "/nodate.txt", "h24", "temp::value,temp::cf");
+    EXPECT_FALSE(DATE_known(&MOS_get_data_info()->date));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MOS_plot(&domain), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("no raw file is written"), std::string::npos) << err;
+    EXPECT_NE(err.find("no grid file is written"), std::string::npos) << err;
+    std::string labels;
+    for (const auto& r : meta().all("TE")) labels += r.text + "\n";
+    EXPECT_NE(labels.find("24 hour GFS"), std::string::npos) << labels;
+    for (const char* made_up : {" 80", "JAN", "valid", "00Z"})
+        EXPECT_EQ(labels.find(made_up), std::string::npos) << made_up << "\n" << labels;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(name == "nodate.txt" || name == "t.meta") << name;
+    }
+    EXPECT_EXIT(MOS_check_date(), ::testing::ExitedWithCode(MOS_EXIT_NO_DATE),
+                "nodate.txt: no date for the bulletin: the line \"KMSP   GFS MOS GUIDANCE    2/30/2026  0000 UTC\" "
+                "gives none");
+}
+
 // Precipitation amounts keep their hundredths: the 6-hour amount
 // categories 1 and 5 of two stations draw 0.05 and 1.50 (not 0 and 2);
 // a format of the item's own decides over them.

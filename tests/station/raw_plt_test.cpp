@@ -313,14 +313,17 @@ TEST_F(RawAttribs, NumberFormats) {
         SCOPED_TRACE(c.fmt);
         EXPECT_EQ(RAW_format_value(c.fmt, c.value, c.integer), c.expect);
     }
-    // Whole numbers as the C library writes them: half to even, "-0" for a
-    // negative value that rounds to zero, however large.
+    // Whole numbers as the C library writes them: half to even, however
+    // large; but a negative value that rounds to zero is "0", never "-0".
     for (float v : {0.5f, 1.5f, 2.5f, -0.5f, -2.5f, -0.4f, -0.0f, 0.0f, 0.49999997f, 99.5f, -99.5f, 8388607.5f,
                     16777217.0f, -3e14f, 7e14f, 2e15f, 3e38f}) {
         char want[64];
         std::snprintf(want, sizeof want, "%.0f", static_cast<double>(v));
+        if (std::string(want) == "-0") want[0] = '0', want[1] = '\0';
         for (const char* fmt : {"", "%.0f", "%1.0f"}) EXPECT_EQ(RAW_format_value(fmt, v, false), want) << v << fmt;
     }
+    for (const char* fmt : {"%5.1f", "%-5.1f|", "%.1f"})
+        EXPECT_EQ(RAW_format_value(fmt, -0.0001f, false).find('-'), std::string::npos) << fmt;
     CaptureStderr();
     EXPECT_EQ(RAW_set_format("%s"), -1);
     EXPECT_STREQ(RAW_get_format(), "");

@@ -311,6 +311,103 @@ TEST_F(ZormosInput, FailuresSayWhyAndEndWithAStatus) {
     EXPECT_NE(texts(path("w.meta")).find("Surface Temperature"), std::string::npos) << texts(path("w.meta"));
 }
 
+// Damaged and unusual bulletins, made at run time from real ones and the
+// NGM fixture: the status each ends with, what it says and the label and
+// station value it draws. A bulletin that nothing dates draws nothing and
+// writes no file; none shows a made-up date anywhere.
+TEST_F(ZormosInput, DamagedAndUnusualBulletins) {
+    const std::string mav = slurp(kReal + "avwx_mav_KJFK.txt");
+    const std::string met = slurp(kReal + "pyiem_METNC1.txt");
+    const std::string ngm = slurp(ZOR_TEST_DATA "/bulletins/ngm_mos.txt");
+    ASSERT_FALSE(ngm.empty());
+    auto replaced = [](std::string t, const std::string& from, const std::string& to) {
+        for (size_t at = 0; (at = t.find(from, at)) != std::string::npos; at += to.size()) t.replace(at, from.size(), to);
+        return t;
+    };
+    // The MAV cut after the first digit of KJFK's temperature at hour 24.
+    const std::string cut = mav.substr(0, mav.find("TMP ") + std::string("TMP  53 52 53 60 63 62 5").size());
+    const std::string kjfk_line = "KJFK   GFS MOS GUIDANCE    ";
+    const struct {
+        const char* what;
+        std::string text;  // the bulletin
+        const char* name;  // the name it is given (after '#', its date)
+        const char* model;
+        const char* time;
+        const char* var;
+        int status;
+        std::string said;   // part of the messages (batch mode shows warnings and errors)
+        const char* label;  // the valid-time label drawn ("" nothing drawn)
+        const char* value;  // a station text drawn ("" none asked)
+    } cases[] = {
+        {"impossible day", replaced(mav, "5/18/2020", "2/30/2020"), "kjfk.txt", "gfs", "h24", "temp", 18,
+         "kjfk.txt: no date for the bulletin: the line \"" + kjfk_line + "2/30/2020  0000 UTC\" gives none", "", ""},
+        {"nines", replaced(mav, "5/18/2020  0000", "99/99/9999  9900"), "kjfk.txt", "gfs", "h24", "temp", 18,
+         "the line \"" + kjfk_line + "99/99/9999  9900 UTC\" gives none", "", ""},
+        {"month 13", replaced(mav, "5/18/2020", "13/45/2023"), "kjfk.txt", "gfs", "h24", "temp", 18,
+         "the line \"" + kjfk_line + "13/45/2023  0000 UTC\" gives none", "", ""},
+        {"standard input", replaced(mav, "5/18/2020", "2/30/2020"), "-", "gfs", "h24", "temp", 18,
+         "the standard input: no date for the bulletin: the line \"" + kjfk_line +
+             "2/30/2020  0000 UTC\" gives none, and its name gives none; give the date after \"#\" (-#YYYYMMDDHH)",
+         "", ""},
+        {"no guidance line", replaced(mav, "GUIDANCE", "GUIDE"), "kjfk.txt", "gfs", "h24", "temp", 18,
+         "it has no \"GFS MOS GUIDANCE\" line with a date, and its name gives none", "", ""},
+        // The name's date stands in for the line that gives none.
+        {"dated name", replaced(mav, "5/18/2020", "2/30/2020"), "kjfk.txt#2020051800", "gfs", "h24", "temp", 0,
+         "the line \"" + kjfk_line + "2/30/2020  0000 UTC\" gives no date; the date its name gives, 5/18/2020 0000 "
+         "UTC, is used", "24 hour GFS valid 0Z TUE 19 MAY 20", "59"},
+        // Two-digit years by the date rules.
+        {"two-digit year", replaced(mav, "5/18/2020", "5/18/20"), "kjfk.txt", "gfs", "h24", "temp", 0, "",
+         "24 hour GFS valid 0Z TUE 19 MAY 20", "59"},
+        {"NGM of 1997", replaced(ngm, "12/10/26   0000", "01/26/97   1200"), "ngm.txt", "ngm", "h24", "temp", 0, "",
+         "24 hour NGM valid 12Z MON 27 JAN 97", ""},
+        // The last row cut in the middle of a number: that value is
+        // missing (KJFK then has no temperature at hour 24), the one
+        // before it is whole.
+        {"cut at 24 h", cut, "kjfk.txt", "gfs", "h24", "temp", 16,
+         "KJFK: the file ends in the middle of the TMP row's value at hour 24: that value is taken as missing", "",
+         ""},
+        {"cut, 21 h", cut, "kjfk.txt", "gfs", "h21", "temp", 0, "KJFK: the file ends in the middle of the TMP row",
+         "21 hour GFS valid 21Z MON 18 MAY 20", "62"},
+        // CR-only line ends, blank lines between the stations included.
+        {"CR-only MAV", replaced(mav, "\n", "\r"), "kjfk.txt", "gfs", "h24", "temp", 0, "",
+         "24 hour GFS valid 0Z TUE 19 MAY 20", "59"},
+        {"CR-only MET", replaced(met, "\n", "\r"), "FOUS46.txt", "nam", "h24", "mint", 0, "",
+         "24 hour NAM valid 12Z SUN 13 AUG 17", "47"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A file of the name, or the standard input for "-".
+        const std::string file = std::string(c.name).substr(0, std::string(c.name).find('#'));
+        const bool piped = file == "-";
+        if (!piped) std::ofstream(path(file), std::ios::binary) << c.text;
+        const std::string meta = path("d.meta");
+        fs::remove(meta);
+        Result r = run({"-ba", "-mo", c.model, "-pr", "7", "-ft", c.time, "-va", std::string(c.var) + "::value", "-of",
+                        "zor", "-rp", dir, "-de", "m," + meta, c.name},
+                       piped ? c.text : "");
+        EXPECT_EQ(r.status, c.status) << r.out;
+        EXPECT_NE(r.out.find(c.said), std::string::npos) << c.said << "\n" << r.out;
+        const std::string t = zor_test::exists(meta) ? texts(meta) : "";
+        if (c.label[0] != '\0') {
+            EXPECT_NE(t.find(c.label), std::string::npos) << t;
+        }
+        if (c.value[0] != '\0') {
+            EXPECT_NE(t.find(std::string(c.value) + "\n"), std::string::npos) << t;
+        }
+        // No made-up date: no year 80, no file named with zeros.
+        EXPECT_EQ(t.find(" 80\n"), std::string::npos) << t;
+        for (const auto& e : fs::directory_iterator(dir)) {
+            const std::string name = e.path().filename().string();
+            EXPECT_EQ(name.find("00000000"), std::string::npos) << name;
+            if (name.size() > 4 && name.substr(name.size() - 4) == ".raw") {
+                EXPECT_EQ(c.status, 0) << name;
+                fs::remove(e.path());
+            }
+        }
+        if (!piped) fs::remove(path(file));
+    }
+}
+
 // On a terminal a forecast time the bulletin does not hold and a variable
 // the MOS data do not have are asked again, given as options or typed.
 TEST_F(ZormosInput, TerminalAsksAgain) {

@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
     }
     GRD_info info{};
     GRD_getinfo(fd, &info);
-    MESS_print(15, "File: %s Type: %d Date: %s\n", file, type, info.datim);
+    // A file whose date is not known says so rather than showing a blank.
+    MESS_print(15, "File: %s Type: %d Date: %s\n", file, type, info.datim[0] != '\0' ? info.datim : "none");
     GRD_report grid{};
     GRD_init(&grid);
     DOM_init(&grid.domain);

@@ -36,34 +36,33 @@ int usage(const char* prog) {
     return 2;
 }
 
-// The date of the station's guidance line, as "MM/DD/YY[YY] HHMM".
+// The date of the station's guidance line, as "MM/DD/YY[YY] HHMM". Lines
+// end at a newline or a carriage return (CR-only bulletins too).
 bool date_from_file(const char* file, const char* station, Date* date) {
     FILE* f = std::fopen(file, "r");
     if (f == nullptr) return false;
-    char line[512];
-    bool found = false;
-    while (!found && std::fgets(line, sizeof line, f) != nullptr) {
+    std::string text;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    std::fclose(f);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
         // Feeds put blanks, control characters or marks such as "^^"
         // before a station id.
-        const char* p = line;
+        const char* p = line.c_str();
         while (*p != '\0' && !std::isalnum((unsigned char)*p)) p++;
         size_t n = std::strlen(station);
         if (strnicmp(p, station, (int)n) != 0 || !std::isspace((unsigned char)p[n])) continue;
         const char* g = std::strstr(p, "GUIDANCE");
-        if (g == nullptr) continue;
-        int month, day, year, hhmm;
-        if (std::sscanf(g + 8, "%d/%d/%d %d", &month, &day, &year, &hhmm) != 4) continue;
-        DATE_init(date);
-        date->year = year;
-        date->month = month;
-        date->day = day;
-        date->hour = hhmm / 100;
-        date->min = hhmm % 100;
-        date->sec = 0;
-        found = true;
+        // Read as the plotting program reads it: two-digit years by the
+        // date rules, dates that no calendar has refused.
+        if (g != nullptr && MOS_guidance_date(g + 8, date) == 1) return true;
     }
-    std::fclose(f);
-    return found;
+    return false;
 }
 
 bool date_from_arg(const char* arg, Date* date) {
@@ -77,7 +76,7 @@ bool date_from_arg(const char* arg, Date* date) {
     date->hour = h;
     date->min = 0;
     date->sec = 0;
-    return true;
+    return DATE_known(date) == 1;
 }
 
 }  // namespace
@@ -147,8 +146,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!dated)
-        std::fprintf(stderr, "%s: no guidance date for %s in %s; valid times count from 1980\n", argv[0],
-                     station, MOS_input_shown(given));
+        std::fprintf(stderr, "%s: no guidance date for %s in %s; valid times are not shown (give the run as "
+                     "YYYYMMDDHH)\n", argv[0], station, MOS_input_shown(given));
     if (m->kind == MOS_KIND_UPPER_AIR)
         MOSU_print(&date, &upa);
     else if (m->kind == MOS_KIND_EXTENDED)

@@ -213,6 +213,21 @@ TEST_F(Var, RelativeTimeWordsFollowTheForecastHour) {
     EXPECT_EQ(t, 18);
     EXPECT_EQ(VAR_dec_time("time-12avg", &t), 1);
     EXPECT_EQ(t, 3012024);
+
+    // A period longer than its end hour would start before the forecast
+    // does (its start hour wrapping into the statistic): a missing time,
+    // with a warning naming the word.
+    FLAG_setl(FL_fhour, 12);
+    const struct { const char* word; int result; } longer[] = {{"time-24acc", 1}, {"h12-24acc", 2}, {"12-13avg", 2}};
+    for (const auto& c : longer) {
+        t = 5;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(VAR_dec_time(c.word, &t), c.result) << c.word;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(c.word), std::string::npos) << c.word;
+        EXPECT_EQ(t, -9999) << c.word;
+    }
+    EXPECT_EQ(VAR_dec_time("time-12acc", &t), 1);
+    EXPECT_EQ(t, 4000012);  // as long as its end hour: exact
 }
 
 TEST_F(Var, PlotTypeWordsAndNames) {

@@ -72,6 +72,17 @@ const Gattribs& attr_of(int type) {
     return data_attr;
 }
 
+// Layers the resource over its default and tells whether the user chose
+// a colour of their own: a colour that was refused (no such name) leaves
+// the default in place, and the default is then judged as a default.
+bool colour_given(const char* resrc, const char* def, Gattribs* attr) {
+    if (ATTRIB_get(resrc, def, attr) != 1) return false;
+    Gattribs plain;
+    ATTRIB_init(&plain);
+    ATTRIB_parse(def, &plain);
+    return attr->color != plain.color;
+}
+
 // Whether the user gave the colour of a station plot type.
 bool given_of(int type) {
     if (type >= 32 && type <= 35) return wind_given;
@@ -133,10 +144,10 @@ int DATA_plot_init() {
     Gattribs* records[] = {&data_attr, &wind_attr, &cld_attr, &wx_attr};
     for (Gattribs* a : records) ATTRIB_init(a);
     const bool inverse = gget_inverse() > 0;
-    data_given = ATTRIB_get("color_data", "green", &data_attr) == 1;
-    wind_given = ATTRIB_get("color_wind", inverse ? "black" : "white", &wind_attr) == 1;
-    cld_given = ATTRIB_get("color_cloud", inverse ? "black" : "white", &cld_attr) == 1;
-    wx_given = ATTRIB_get("color_wx", inverse ? "brown" : "yellow", &wx_attr) == 1;
+    data_given = colour_given("color_data", "green", &data_attr);
+    wind_given = colour_given("color_wind", inverse ? "black" : "white", &wind_attr);
+    cld_given = colour_given("color_cloud", inverse ? "black" : "white", &cld_attr);
+    wx_given = colour_given("color_wx", inverse ? "brown" : "yellow", &wx_attr);
 
     scale = 1;
     if (const char* text = RES_get("plot_scale"); text != nullptr && text[0] != '\0') {

@@ -663,10 +663,11 @@ int grib_close(GRD_file* gf) {
 namespace {
 
 // A product at the start (also behind a "*" header line or an edition-0
-// own header beginning with octet 1), or behind a text header somewhere
-// in the first bytes.
+// own header beginning with octet 1, or with the magic "GRID" and a binary
+// length), or behind a text header somewhere in the first bytes.
 int grib_identify(const unsigned char* b, size_t n) {
     if (GRD_head_starts(b, n, "GRIB") || b[0] == '*' || b[0] == 1) return 2;
+    if (GRD_head_starts(b, n, "GRID") && !GRD_head_grid_code(b, n)) return 2;
     for (size_t i = 0; i + 4 <= n; i++)
         if (std::memcmp(b + i, "GRIB", 4) == 0) return 1;
     return 0;

@@ -77,6 +77,9 @@ TEST_F(GrdRead, SniffingTable) {
         {"*header", 21},
         {std::string("\x01rest", 5), 21},
         {"GRID code", 22},
+        {"GRID\n07007 ABCD 101200\n", 22},
+        // "GRID" with a binary length and edition is a GRIB product.
+        {std::string("GRID\x00\x00\x5c\x01\x00\x00", 10), 21},
         {std::string(150, 'x') + "GRIB", 21},
         {std::string(250, 'x') + "GRIB", -1},
         {"", -1},
@@ -94,6 +97,19 @@ TEST_F(GrdRead, SniffingTable) {
     if (!zor_test::exists(real + "pygrib_eta.grb")) GTEST_SKIP() << "no real data at " << real;
     for (const char* f : {"pygrib_eta.grb", "pygrib_regular_latlon_surface.grib2", "cfgrib_lambert_grid.grib"})
         EXPECT_EQ(GRD_chktype((real + f).c_str()), 21) << f;
+    // A product under the magic "GRID" is found and read as the same
+    // product under "GRIB".
+    std::string bytes = zor_test::slurp(real + "pygrib_regular_latlon_surface.grib1");
+    ASSERT_EQ(bytes.compare(0, 4, "GRIB"), 0);
+    const std::string grid = put("grid.grb", "GRID" + bytes.substr(4));
+    GRD_report a = empty_grid(), b = empty_grid();
+    ASSERT_EQ(read_one(real + "pygrib_regular_latlon_surface.grib1", 0, 0, &a), 0);
+    ASSERT_EQ(read_one(grid, 0, 0, &b), 0);
+    EXPECT_EQ(b.var, a.var);
+    EXPECT_TRUE(DOM_comp(&a.domain, &b.domain));
+    EXPECT_EQ(std::memcmp(a.grid, b.grid, sizeof(float) * a.domain.nx * a.domain.ny), 0);
+    std::free(a.grid);
+    std::free(b.grid);
 }
 
 TEST_F(GrdRead, HandleTableAndRangeChecks) {

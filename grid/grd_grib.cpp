@@ -44,6 +44,7 @@ struct Walk {
     long msg_next = -1;      // start of the product after the message; -1 none
     long seen_new_pos = -1;  // the handle's new_pos as this walk left it
     long reported = -1;      // product whose length was reported as not fitting
+    long mended = -1;        // product whose length was reported as not its sections'
     // Header index file.
     const FILE* idx_file = nullptr;  // the index file the lines below belong to
     long idx_no = -1;                // number of the index line held
@@ -153,6 +154,16 @@ Open open_product(int fd, GRD_file* gf, Walk* w, long at, int* edition) {
     MESS_set(11, warn);
     if (next == 0 || (next < 0 && gf->itype == GRIB_HDR_OLD_ZOR)) return BROKEN;
     w->msg_next = next > at ? next : -1;
+    const long stated = GRIB_get_stated_len();
+    if (stated >= 0 && w->mended != at) {
+        // Framed by its sections; said once, whether read or passed.
+        w->mended = at;
+        char why[200];
+        std::snprintf(why, sizeof why,
+                      "the product length %ld disagrees with its sections; the product is taken to end with them",
+                      stated);
+        refuse(gf, "GRD_read", why);
+    }
     return OPENED;
 }
 

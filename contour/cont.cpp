@@ -787,7 +787,8 @@ float cont_auto_intrvl(float max, float min, float base) {
     for (int tries = 0; tries < 8; tries++, unit *= 10)
         for (double m : {1.0, 2.0, 5.0}) {
             const float iv = static_cast<float>(m * unit);
-            if (iv > 0 && touched_bands(lo, hi, b, iv) <= most) return iv;
+            if (!(iv > 0) || !std::isfinite(iv)) return static_cast<float>(unit);
+            if (touched_bands(lo, hi, b, iv) <= most) return iv;
         }
     return static_cast<float>(unit);
 }

@@ -762,7 +762,8 @@ namespace {
 constexpr int kAutoBands = 10;
 
 // Number of bands of interval iv, aligned to b, that the data from min to
-// max touch.
+// max span, a maximum lying on a level counting as the end of the band
+// below it.
 double touched_bands(double min, double max, double b, double iv) {
     const double lo = std::floor((min - b) / iv + 1e-9), hi = std::ceil((max - b) / iv - 1e-9);
     return hi - lo < 1 ? 1 : hi - lo;

@@ -100,7 +100,8 @@ int cont_maxmin(const GRD_report* grid, float* max, float* min);
 // The automatic interval of a field from min to max whose levels are
 // aligned to base (-9999: to 0): the smallest step of the series 1, 2, 5
 // times a power of ten that covers the data in at most ten bands (fewer
-// when the band table has fewer colours).
+// when the band table has fewer colours); a maximum lying on a level, such
+// as a probability of 100, starts one band more.
 float cont_auto_intrvl(float max, float min, float base);
 // The regular levels of interval iv over the data from min to max, aligned
 // to base (-9999: to 0): the lowest level, the level just above the data

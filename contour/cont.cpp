@@ -787,9 +787,88 @@ float CONT_calc_intrvl(float max, float min, int num) {
     if (x >= 0.1) return static_cast<float>(up(x, 0.1));
     if (x >= 0.01) return static_cast<float>(up(x, 0.01));
     if (x >= 0.001) return static_cast<float>(up(x, 0.001));
-    if (x >= 0.0001) return static_cast<float>(up(x, 0.0001));
-    if (x > 0) return static_cast<float>(x);
+    // Smaller steps are rounded up at their first significant digit too,
+    // whatever their magnitude.
+    if (x > 0) return static_cast<float>(up(x, std::pow(10.0, std::floor(std::log10(x)))));
     return 1;
+}
+
+namespace {
+
+// Most bands the automatic interval gives a field: a number the eye takes
+// in at once.
+constexpr int kAutoBands = 10;
+
+// Number of bands of interval iv, aligned to b, that the data from min to
+// max span, a maximum lying on a level counting as the end of the band
+// below it.
+double touched_bands(double min, double max, double b, double iv) {
+    const double lo = std::floor((min - b) / iv + 1e-9), hi = std::ceil((max - b) / iv - 1e-9);
+    return hi - lo < 1 ? 1 : hi - lo;
+}
+
+}  // namespace
+
+float cont_auto_intrvl(float max, float min, float base) {
+    const double hi = std::fmax(max, min), lo = std::fmin(max, min);
+    const double range = hi - lo;
+    if (!std::isfinite(range)) return 1;
+    if (range <= 0) return CONT_calc_intrvl(max, min, 1);
+    // At most the bands the band table has colours for, less one, as the
+    // interval rule of the levels always took; at most kAutoBands.
+    int most = cont_band_count() - 1;
+    if (most > kAutoBands) most = kAutoBands;
+    if (most < 1) most = 1;
+    const double b = base != ZOR_MISS_F && std::isfinite(base) ? base : 0.0;
+    // The smallest step of the series 1, 2, 5 times a power of ten that
+    // covers the data in no more bands than that.
+    double unit = std::pow(10.0, std::floor(std::log10(range / most)));
+    for (int tries = 0; tries < 8; tries++, unit *= 10)
+        for (double m : {1.0, 2.0, 5.0}) {
+            const float iv = static_cast<float>(m * unit);
+            if (!(iv > 0) || !std::isfinite(iv)) return static_cast<float>(unit);
+            if (touched_bands(lo, hi, b, iv) <= most) return iv;
+        }
+    return static_cast<float>(unit);
+}
+
+void cont_num(char* text, const char* format, double v, double unit, int size) {
+    if (text == nullptr || size <= 0) return;
+    if (unit > 0 && std::fabs(v) < 1e-6 * unit) v = 0;
+    // set_num prints values below 1e-5 as 0 and smaller ones than 1e-4 with
+    // long runs of zeros: those get their significant digits, as many as
+    // the format asks for (at least two, so that a step such as 2.5e-10
+    // keeps its second digit).
+    if (v != 0 && std::isfinite(v) && std::fabs(v) < 1e-4) {
+        int w = 0, sig = 0, d = 0;
+        if (format != nullptr) std::sscanf(format, "%d.%d.%d", &w, &sig, &d);
+        if (sig < 2) sig = 2;
+        if (sig > 7) sig = 7;
+        std::snprintf(text, static_cast<size_t>(size), "%.*g", sig, v);
+        return;
+    }
+    set_num(text, format, static_cast<float>(v), size);
+}
+
+bool cont_regular_levels(float max, float min, float base, double iv, double* conlo, double* conhi, int* num) {
+    double lo, hi;
+    if (max < min) {
+        lo = max;
+        hi = min;
+    } else {
+        const double b = base != ZOR_MISS_F ? base : 0.0;
+        lo = b + iv * std::floor((min - b) / iv);
+        hi = b + iv * std::floor((max - b) / iv + 1);
+    }
+    // The count is taken relative to the interval, so that a field of any
+    // magnitude gets its levels.
+    const double n = std::floor((hi - lo) / iv + 0.01);
+    // An interval far too small for the range would make a walk without end.
+    if (!(n >= 0) || n > 1e6) return false;
+    *conlo = lo;
+    *conhi = hi;
+    *num = static_cast<int>(n);
+    return true;
 }
 
 // Largest and smallest value that is neither missing nor NaN or infinite.
@@ -835,30 +914,17 @@ int CONT_set_cont_ext(GRD_report* grid) {
     // A grid-value plot without an interval has no levels.
     if (!set(state.plot.intrvl) || !std::isfinite(state.plot.intrvl)) return -1;
     float max = state.grid_max, min = state.grid_min;
-    if (state.plot.intrvl <= 0) {
-        int n = cont_band_count() - 1;
-        state.num_cont = n;
-        state.plot.intrvl = CONT_calc_intrvl(max, min, n);
-    }
+    if (state.plot.intrvl <= 0) state.plot.intrvl = cont_auto_intrvl(max, min, state.plot.base);
     double iv = state.plot.intrvl;
     double lo, hi;
-    if (max < min) {
-        lo = max;
-        hi = min;
-    } else {
-        double b = set(state.plot.base) ? state.plot.base : 0.0;
-        lo = b + iv * std::floor((min - b) / iv);
-        hi = b + iv * std::floor((max - b) / iv + 1);
-    }
-    double n = std::floor((hi - lo + 0.01) / iv);
-    // An interval far too small for the range would make a walk without end.
-    if (!(n >= 0) || n > 1e6) {
+    int n;
+    if (!cont_regular_levels(max, min, state.plot.base, iv, &lo, &hi, &n)) {
         MESS_print(M_WARN, "CONT_set_cont_ext: interval %g too small for the range %g to %g\n", iv, min, max);
         return -1;
     }
     state.conlo = static_cast<float>(lo);
     state.conhi = static_cast<float>(hi);
-    state.num_cont = static_cast<int>(n);
+    state.num_cont = n;
     state.cbase = set(state.plot.base) ? state.plot.base : state.conlo;
     return 0;
 }

@@ -78,25 +78,13 @@ int bar_levels(bool expl, float base, float min, float max) {
     } else {
         if (max == ZOR_MISS_F || min == ZOR_MISS_F) return -1;
         if (st.plot.intrvl == ZOR_MISS_F || !std::isfinite(st.plot.intrvl)) return -1;
-        if (st.plot.intrvl <= 0) {
-            st.num_cont = cont_band_count() - 1;
-            st.plot.intrvl = CONT_calc_intrvl(max, min, st.num_cont);
-        }
-        double iv = st.plot.intrvl;
+        if (st.plot.intrvl <= 0) st.plot.intrvl = cont_auto_intrvl(max, min, base);
         double lo, hi;
-        if (max < min) {
-            lo = max;
-            hi = min;
-        } else {
-            double b = base != ZOR_MISS_F ? base : 0.0;
-            lo = b + iv * std::floor((min - b) / iv);
-            hi = b + iv * std::floor((max - b) / iv + 1);
-        }
-        double n = std::floor((hi - lo + 0.01) / iv);
-        if (!(n >= 0) || n > 1e6) return -1;
+        int n;
+        if (!cont_regular_levels(max, min, base, st.plot.intrvl, &lo, &hi, &n)) return -1;
         st.conlo = static_cast<float>(lo);
         st.conhi = static_cast<float>(hi);
-        st.num_cont = static_cast<int>(n);
+        st.num_cont = n;
     }
     return 0;
 }
@@ -177,7 +165,7 @@ void bar_top_label(float iv, float x1, float ybot) {
     if (st.num_cont <= CONT_MAX_BANDS && st.cont_label[st.num_cont][0] != '\0')
         zor_strlcpy(text, st.cont_label[st.num_cont], sizeof text);
     else
-        set_num(text, "2.2.0", static_cast<float>(st.conlo + static_cast<double>(st.num_cont) * iv), sizeof text);
+        cont_num(text, "2.2.0", st.conlo + static_cast<double>(st.num_cont) * iv, iv, sizeof text);
     bar_text(Gpt{x1, ybot}, text, st.num_cont);
 }
 
@@ -257,7 +245,7 @@ int CONT_draw_bar(int orient, const char* label) {
             if (k < CONT_MAX_BANDS && st.cont_label[k][0] != '\0')
                 zor_strlcpy(text, st.cont_label[k], sizeof text);
             else
-                set_num(text, "2.2.0", level, sizeof text);
+                cont_num(text, "2.2.0", level, expl ? 0 : iv, sizeof text);
             bar_text(Gpt{xl, ybot}, text, k);
         }
     }
@@ -304,7 +292,7 @@ std::string cont_levels_label() {
     for (int k = 0; k < n; k++) {
         if (text.size() > 74) break;
         char num[32];
-        set_num(num, "1.1.1", st.cont_value[k], sizeof num);
+        cont_num(num, "1.1.1", st.cont_value[k], 0, sizeof num);
         if (k > 0) text += ",";
         text += num;
     }
@@ -383,15 +371,15 @@ int CONT_plot_setup(int plot, int ind, GRD_report* grid, Domain* domain, void (*
     PLT_label_up_left(grid->info);
     PLT_label_up_right(grid->datim);
     char lo[32], hi[32], text[100];
-    set_num(lo, "5.3.1", min, sizeof lo);
-    set_num(hi, "5.3.1", max, sizeof hi);
+    cont_num(lo, "5.3.1", min, 0, sizeof lo);
+    cont_num(hi, "5.3.1", max, 0, sizeof hi);
     std::snprintf(text, sizeof text, "LO: %s  HI: %s", lo, hi);
     PLT_label_low_right(text);
     if (cont_explicit()) {
         PLT_label_low_left(cont_levels_label().c_str());
     } else if (FLAG_get(11) != 17) {
         char iv[32];
-        set_num(iv, "5.1.1", st.plot.intrvl, sizeof iv);
+        cont_num(iv, "5.1.1", st.plot.intrvl, 0, sizeof iv);
         std::snprintf(text, sizeof text, "INTERVAL: %s", iv);
         PLT_label_low_left(text);
     } else {

@@ -435,7 +435,7 @@ void draw_values(const GRD_report* grid, const Gattribs& lab) {
             if (st.num_form[0] != '\0')
                 std::snprintf(text, sizeof text, st.num_form, static_cast<double>(v));
             else
-                set_num(text, "1.1.0", v, sizeof text);
+                cont_num(text, "1.1.0", v, 0, sizeof text);
             if (recorder != nullptr)
                 recorder(17, 1, &p, 0);
             else
@@ -986,6 +986,17 @@ void text_standing_out(int color, Gpt p, const char* str, float h) {
     PLT_draw_standing_out(color, &box, [&] { gtext(&p, str); });
 }
 
+// The room a line label of character height h takes, centred on p, upright
+// or turned (up vector along x), with a margin of a quarter character
+// around it; the width reckons with the widest characters of the stroke
+// fonts.
+Glim label_box(Gpt p, Gpt up, const char* text, float h) {
+    const float len = static_cast<float>(std::strlen(text));
+    float half_w = 0.5f * h * (0.9f * len + 0.5f), half_h = 0.5f * h * 1.5f;
+    if (up.x != 0) std::swap(half_w, half_h);
+    return Glim{p.x - half_w, p.x + half_w, p.y - half_h, p.y + half_h};
+}
+
 }  // namespace
 
 int CONT_draw_labels(GRD_report* grid) {
@@ -1035,6 +1046,7 @@ int CONT_draw_labels(GRD_report* grid) {
         first = v;
         k0 = static_cast<int>(std::lround((v - st.conlo) / iv));
     }
+    std::vector<Glim> placed;
     for (int j = ny - 2; j >= 0; j--) {
         for (int i = 0; i <= nx - 2; i++) {
             bool ok = load_cell(grid, i, j);
@@ -1095,7 +1107,19 @@ int CONT_draw_labels(GRD_report* grid) {
                 if (k < CONT_MAX_BANDS && st.cont_label[k][0] != '\0')
                     zor_strlcpy(text, st.cont_label[k], sizeof text);
                 else
-                    set_num(text, "1.2.0", lv, sizeof text);
+                    cont_num(text, "1.2.0", level, expl ? 0 : iv, sizeof text);
+                // Where lines converge their labels would run into one
+                // another: a label that would overlap one already written
+                // is left out.
+                const Glim box = label_box(mid, up, text, size);
+                bool clash = false;
+                for (const Glim& b : placed)
+                    if (box.x_min < b.x_max && b.x_min < box.x_max && box.y_min < b.y_max && b.y_min < box.y_max) {
+                        clash = true;
+                        break;
+                    }
+                if (clash) continue;
+                placed.push_back(box);
                 if (recorder != nullptr) {
                     recorder(20, 1, &mid, k);
                 } else {
@@ -1173,7 +1197,7 @@ int CONT_draw_maxmin(GRD_report* grid) {
                 continue;
             }
             char text[32];
-            set_num(text, "3.3.0", v, sizeof text);
+            cont_num(text, "3.3.0", v, 0, sizeof text);
             Gpt q{p.x, p.y - 0.02f * s};
             // The mark and its value, centred on the point and the one
             // below it, each stand out from the bands under its own strokes.

@@ -97,6 +97,23 @@ void cont_line_attribs(Gattribs* attr);
 // Largest and smallest value that is neither missing nor NaN or infinite;
 // both -9999 when there is none; -1 without values.
 int cont_maxmin(const GRD_report* grid, float* max, float* min);
+// The automatic interval of a field from min to max whose levels are
+// aligned to base (-9999: to 0): the smallest step of the series 1, 2, 5
+// times a power of ten that covers the data in at most ten bands (fewer
+// when the band table has fewer colours); a maximum lying on a level, such
+// as a probability of 100, starts one band more.
+float cont_auto_intrvl(float max, float min, float base);
+// The regular levels of interval iv over the data from min to max, aligned
+// to base (-9999: to 0): the lowest level, the level just above the data
+// and the number of levels; false when the interval is too small for the
+// range.
+bool cont_regular_levels(float max, float min, float base, double iv, double* conlo, double* conhi, int* num);
+// A level or data value printed for a label by set_num with format; values
+// too small for its fixed decimals (fields in SI units of 1e-5 and below)
+// are printed with their significant digits instead. A value within a
+// millionth of unit of 0 is 0 (the crumbs of adding intervals up); unit 0
+// takes values as they are.
+void cont_num(char* text, const char* format, double v, double unit, int size);
 // Projection whose wrap CONT_draw_lines applies (0: none).
 void cont_set_draw_proj(int proj);
 // The lower-left label of explicit levels.

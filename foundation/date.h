@@ -62,6 +62,13 @@ int DATE_make_seq(Date* date, char* str);
 int DATE_decode_seq(const char* str, Date* date);
 int DATE_decode_label(const char* str, Date* date);
 char* DATE_fhour_label(char* str, int fhour, int flag);
+// Times that are not whole hours (fields of 15, 30 or 90 minutes) are
+// coded in minutes, their statistic raised by DATE_MINUTE_STAT: a single
+// time as DATE_MINUTE_STAT * 1,000,000 + minutes, a period as (statistic +
+// DATE_MINUTE_STAT) * 1,000,000 + start * 1000 + end minute. Such a code
+// never equals an hour code, and labels read it in minutes.
+constexpr int DATE_MINUTE_STAT = 100;
+inline bool DATE_minute_code(int code) { return code != ZOR_MISS && code / 1000000 >= DATE_MINUTE_STAT; }
 // The model name of a model number for the two labels below, as the
 // variables layer's model table gives it: the layer registers its lookup
 // when the library starts (ZOR_init; str holds DATE_MODEL_LEN + 1 bytes;

@@ -138,15 +138,23 @@ LabelTime label_time(long long secs, bool shift)
     return lt;
 }
 
-// The time-code split of forecast labels.
+// The time-code split of forecast labels; `minutes` when the code counts
+// minutes (DATE_minute_code).
 struct TimeCode {
     int t1, t2, t3, t4;
+    bool minutes = false;
 };
 
 TimeCode split_code(int code)
 {
     TimeCode tc;
-    if (code == ZOR_MISS) {
+    if (DATE_minute_code(code)) {
+        // A single time takes all six digits; a period its start and end.
+        tc.minutes = true;
+        tc.t1 = code / 1000000 - DATE_MINUTE_STAT;
+        tc.t2 = tc.t1 == 0 ? 0 : (code % 1000000) / 1000;
+        tc.t3 = tc.t1 == 0 ? code % 1000000 : code % 1000;
+    } else if (code == ZOR_MISS) {
         tc.t1 = 0;
         tc.t2 = 0;
         tc.t3 = ZOR_MISS;
@@ -179,6 +187,16 @@ std::string fhour_text(int fhour, int flag)
         zor_appendf(out, "%d hour", fhour);
     }
     return out;
+}
+
+// The forecast period text of a split code: minutes below the hour
+// ("45 minute"), hours and minutes beyond ("1 h 30"), else the hour forms.
+std::string time_text(const TimeCode& tc, int flag)
+{
+    if (!tc.minutes) return fhour_text(tc.t4, flag);
+    if (tc.t4 == 0) return "";
+    if (tc.t4 < 60) return zor_format("%d minute", tc.t4);
+    return zor_format("%d h %2.2d", tc.t4 / 60, tc.t4 % 60);
 }
 
 // Whether a date has every field a shift in time needs. Dates without an
@@ -260,6 +278,12 @@ long long valid_seconds(long long base, int t3)
         return DATE_num_sec(&d);
     }
     return base + 3600LL * t3;
+}
+
+// The same for an end of a split code: minutes for a code in minutes.
+long long valid_seconds(long long base, const TimeCode& tc, int t3)
+{
+    return tc.minutes ? base + 60LL * t3 : valid_seconds(base, t3);
 }
 
 // ---- decoding window helpers ----
@@ -383,7 +407,7 @@ int DATE_make_label_for_time_mod(int fhour, const char* model, const Date* date,
     const std::string name = model_text(model);
     const bool has_model = !name.empty();
 
-    std::string out = fhour_text(tc.t4, hour_unset ? 1 : 0);
+    std::string out = time_text(tc, hour_unset ? 1 : 0);
     if (tc.t4 != 0 && tc.t4 != ZOR_MISS) out += " ";
     out += name;
     if (!DATE_known(date)) {
@@ -404,7 +428,7 @@ int DATE_make_label_for_time_mod(int fhour, const char* model, const Date* date,
     else
         out += " valid";
 
-    long long secs = valid_seconds(base_seconds(d), analysis_valid ? 0 : tc.t3);
+    long long secs = valid_seconds(base_seconds(d), tc, analysis_valid ? 0 : tc.t3);
     LabelTime lt = label_time(secs, !hour_unset);
     const Date& v = lt.local;
     if (hour_unset) {
@@ -413,7 +437,7 @@ int DATE_make_label_for_time_mod(int fhour, const char* model, const Date* date,
         else
             zor_appendf(out, " %3s %2d %3s %2d", DATE_weekday(v.wday), v.day, DATE_month(v.month), yy(v.year));
     } else {
-        std::string ht = hour_text(v.hour, v.min, false, false, lt.utc_hour, lt.utc_min);
+        std::string ht = hour_text(v.hour, v.min, tc.minutes, false, lt.utc_hour, lt.utc_min);
         if (analysis_valid)
             zor_appendf(out, " %s %2d %3s %2.2d", ht.c_str(), v.day, DATE_month(v.month), yy(v.year));
         else
@@ -444,7 +468,7 @@ int DATE_make_label_for(int fhour, int model, time_t seconds, char* str)
     char name[DATE_MODEL_LEN + 1] = "";
     const bool named = model_name(name, model, "DATE_make_label_for");
 
-    std::string out = fhour_text(tc.t4, 0);
+    std::string out = time_text(tc, 0);
     if (tc.t4 != 0 && tc.t4 != ZOR_MISS) out += " ";
     out += model_text(name);
 
@@ -462,10 +486,10 @@ int DATE_make_label_for(int fhour, int model, time_t seconds, char* str)
         out += " valid";
         forecast = true;
     }
-    long long secs = valid_seconds(static_cast<long long>(seconds), tc.t3);
+    long long secs = valid_seconds(static_cast<long long>(seconds), tc, tc.t3);
     LabelTime lt = label_time(secs, true);
     const Date& v = lt.local;
-    std::string ht = hour_text(v.hour, v.min, false, true, lt.utc_hour, lt.utc_min);
+    std::string ht = hour_text(v.hour, v.min, tc.minutes, true, lt.utc_hour, lt.utc_min);
     if (forecast)
         zor_appendf(out, " %s %3s %2d %3s %2.2d", ht.c_str(), DATE_weekday(v.wday), v.day, DATE_month(v.month),
                 yy(v.year));
@@ -485,14 +509,14 @@ int DATE_make_label_valid_time(int fhour, const Date* date, char* str)
     const TimeCode tc = split_code(fhour);
     const bool hour_unset = date->hour == ZOR_MISS;
     Date d = forecast_base(date);
-    long long secs = valid_seconds(base_seconds(d), tc.t3);
+    long long secs = valid_seconds(base_seconds(d), tc, tc.t3);
     LabelTime lt = label_time(secs, !hour_unset);
     const Date& v = lt.local;
     std::string out;
     if (hour_unset) {
         zor_appendf(out, "%3s %2d %3s %2.2d", DATE_weekday(v.wday), v.day, DATE_month(v.month), yy(v.year));
     } else {
-        std::string ht = hour_text(v.hour, v.min, false, false, lt.utc_hour, lt.utc_min);
+        std::string ht = hour_text(v.hour, v.min, tc.minutes, false, lt.utc_hour, lt.utc_min);
         zor_appendf(out, "%s %3s %2d %3s %2.2d", ht.c_str(), DATE_weekday(v.wday), v.day, DATE_month(v.month),
                 yy(v.year));
     }
@@ -519,7 +543,7 @@ int DATE_format_label(char* str, const char* format, int fhour, const char* mode
         if (!*p) break;  // a lone '%' at the end is dropped
         switch (*p) {
         case 'F':
-            out += fhour_text(tc.t4, d.hour == ZOR_MISS ? 1 : 0);
+            out += time_text(tc, d.hour == ZOR_MISS ? 1 : 0);
             break;
         case 'f':
             zor_appendf(out, "%d", fhour);

@@ -52,6 +52,8 @@ void set_header(const char* text) {
     zor_strlcpy(st.wmo_header, text, sizeof st.wmo_header);
 }
 
+void mend_length(FILE* f);
+
 // Reads the four octets behind a magic already in the buffer, and the
 // rest of an edition-2 indicator; records where the product lies. The byte
 // count of the last read, 0 when the indicator is cut off.
@@ -59,7 +61,7 @@ int read_indicator(FILE* f) {
     unsigned char* m = st.data + kInd;
     st.size_of = nullptr;  // a new product: the file's size taken anew
     st.prod_start = std::ftell(f) - 4;
-    st.prod_len = -1;
+    st.prod_len = st.stated_len = -1;
     if (std::fread(m + 4, 1, 4, f) < 4) return 0;
     st.new_pos = std::ftell(f);
     st.indicator_end = st.new_pos;
@@ -76,11 +78,13 @@ int read_indicator(FILE* f) {
         std::vector<unsigned char>().swap(st.bmb);
         // Lengths beyond what a long holds cannot fit any file.
         st.prod_len = be(m + 8, 4) != 0 ? -2 : be(m + 12, 4);
+        mend_length(f);
         return 8;
     }
     if (m[7] == 1 && (grib || magic_is(m, "BUFR"))) {
         st.version = 1;
         st.prod_len = be(m + 4, 3);
+        if (grib) mend_length(f);
     } else if (grib) {
         // Edition 0: no length; the product definition follows the magic.
         st.version = 0;
@@ -119,6 +123,46 @@ long sections_end(FILE* f) {
     }
     GRIB_seek(f, here);
     return result;
+}
+
+// The end of an edition-2 message from its section lengths: the offset
+// after its "7777", or -1 when its sections do not make a message that
+// fits the file.
+long sections_end2(FILE* f) {
+    const long size = grib_file_size();
+    long pos = st.prod_start + 16;
+    unsigned char b[5];
+    for (int n = 0; n < 100000; n++) {
+        if (size >= 0 && pos + 4 > size) return -1;
+        if (GRIB_seek(f, pos) != 0 || std::fread(b, 1, 4, f) != 4) return -1;
+        if (std::memcmp(b, "7777", 4) == 0) return pos + 4;
+        if (std::fread(b + 4, 1, 1, f) != 1) return -1;
+        const long len = be(b, 4);
+        if (len < 5 || b[4] < 1 || b[4] > 7) return -1;
+        pos += len;
+    }
+    return -1;
+}
+
+// A stated length that ends inside the file elsewhere than the product's
+// sections, which by their own lengths end with the end marker, is
+// replaced by theirs: a length too short would cut the product off, one
+// too long would swallow the products after it (even where the end marker
+// of a swallowed one stands at the stated end). The stated length is kept
+// in stated_len for the caller to report. Sections that do not end with
+// the marker leave the stated length, and a length past the end of the
+// file is left to the framing, which refuses it.
+void mend_length(FILE* f) {
+    const long size = grib_file_size();
+    const long end = st.prod_start + st.prod_len;
+    if (st.prod_len < 8 || st.prod_start < 0 || size < 0 || end > size) return;
+    const long here = std::ftell(f);
+    const long real = st.version == 2 ? sections_end2(f) : sections_end(f);
+    if (real > st.prod_start && real != end) {
+        st.stated_len = st.prod_len;
+        st.prod_len = real - st.prod_start;
+    }
+    GRIB_seek(f, here);
 }
 
 }  // namespace
@@ -413,6 +457,8 @@ int GRIB_next(int grd_fd, int where) {
 }
 
 int GRIB_get_version() { return st.version; }
+
+long GRIB_get_stated_len() { return st.stated_len; }
 
 // ---- reference date, raw copies, header text ----
 

@@ -48,6 +48,11 @@ int GRIB_search(int grd_fd);
 // length that does not fit the file, -1 at the end of the input.
 int GRIB_next(int grd_fd, int where);
 int GRIB_get_version();
+// The length the indicator of the product framed last states when no end
+// marker stands there while its sections, by their own lengths, end with
+// one elsewhere inside the file: the product is then framed by its
+// sections. -1 when the stated length holds.
+long GRIB_get_stated_len();
 // The reference date of the file's first product; 0, or -1 on a short read.
 int GRIB_get_info(int grd_fd, GRD_info* info);
 // The raw bytes of the product at the start of the record last positioned

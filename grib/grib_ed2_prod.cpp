@@ -126,28 +126,21 @@ int64_t unit_seconds(int unit) {
     }
 }
 
-// A time or the two ends of a period as fields of the time code: the
-// identity's fields, and the same in whole hours for the texts.
+// A time or the two ends of a period as fields of the time code, in hours
+// (days and months as their codes), or in minutes when `minutes` is set.
 struct Fields {
     int64_t start, end;
-    int64_t hour_start, hour_end;
+    bool minutes;
 };
 
-Fields same(int64_t start, int64_t end) { return {start, end, start, end}; }
+Fields same(int64_t start, int64_t end) { return {start, end, false}; }
 
 // The fields of a start and an end given in seconds: whole hours when both
-// are. When a part of an hour would be lost, minutes, so that fields a
-// quarter of an hour apart keep apart, as long as both stay below 800 (the
-// day codes begin there); beyond, whole hours with the part dropped. The
-// texts always read whole hours.
+// are; otherwise minutes (a part of a minute dropped), so that fields a
+// quarter of an hour apart keep apart and none is taken for an hour.
 Fields clock_fields(int64_t s0, int64_t s1) {
-    Fields f = same(s0 / 3600, s1 / 3600);
-    const bool whole_hours = s0 % 3600 == 0 && s1 % 3600 == 0;
-    if (!whole_hours && s0 >= 0 && s1 >= 0 && s0 % 60 == 0 && s1 % 60 == 0 && s0 / 60 < 800 && s1 / 60 < 800) {
-        f.start = s0 / 60;
-        f.end = s1 / 60;
-    }
-    return f;
+    if ((s0 % 3600 == 0 && s1 % 3600 == 0) || s0 < 0 || s1 < 0) return same(s0 / 3600, s1 / 3600);
+    return {s0 / 60, s1 / 60, true};
 }
 
 // A time of the given unit: days plus 800, months plus 900, units of a
@@ -168,7 +161,7 @@ Fields period(int ut, int64_t t, int ul, int64_t len) {
     if (ut == 2 && sl != 0) return same(t + 800, (t * 86400 + len * sl) / 86400 + 800);
     if (st != 0 && sl != 0) return clock_fields(t * st, t * st + len * sl);
     const Fields a = time_fields(ut, t), b = time_fields(ut, t + len);
-    return {a.start, b.start, a.hour_start, b.hour_start};
+    return {a.start, b.start, a.minutes};
 }
 
 int fit(int64_t code) { return code >= INT_MIN && code <= INT_MAX ? static_cast<int>(code) : ZOR_MISS; }
@@ -184,10 +177,18 @@ int period_code(int stat, int64_t start, int64_t end) {
     return fit(stat * int64_t{1000000} + start * 1000 + end);
 }
 
-// The time code of a period, and in *text the code the texts read.
-int period_code(int stat, const Fields& f, int* text) {
-    *text = period_code(stat, f.hour_start, f.hour_end);
-    return period_code(stat, f.start, f.end);
+// The time code of a single time.
+int single_code(const Fields& f) {
+    if (!f.minutes) return fit(f.start);
+    return f.start < 1000000 ? fit(DATE_MINUTE_STAT * int64_t{1000000} + f.start) : ZOR_MISS;
+}
+
+// The time code of a period. A period in minutes whose ends do not fit the
+// code's three digits is coded in whole hours.
+int period_code(int stat, const Fields& f) {
+    if (!f.minutes) return period_code(stat, f.start, f.end);
+    if (f.start <= 999 && f.end <= 999) return period_code(stat + DATE_MINUTE_STAT, f.start, f.end);
+    return period_code(stat, f.start / 60, f.end / 60);
 }
 
 // ---- fixed surfaces ----
@@ -364,21 +365,21 @@ void probability(const GribSection& sec, GRD_report* grd, bool ranged) {
 // Time code of a statistical period: the process at octet p, the unit of
 // the range at octet p + 2 and its length at p + 3. Processes without a
 // statistic give `other` (0: the time code is left).
-void ranged_time(const GribSection& sec, GRD_report* grd, int p, int other, int* text) {
+void ranged_time(const GribSection& sec, GRD_report* grd, int p, int other) {
     const int process = static_cast<int>(sec.u(p));
     int stat = statistic(process);
     if (stat == 0) stat = other;
     if (stat == 0) return;
     const Fields f =
         period(static_cast<int>(sec.u(18)), sec.u32(19), static_cast<int>(sec.u(p + 2)), sec.u32(p + 3));
-    grd->time = period_code(stat, f, text);
+    grd->time = period_code(stat, f);
     MESS_print(M_DEBUG_C, "TIM %d %d %d\n", process, static_cast<int>(f.start), static_cast<int>(f.end));
 }
 
 // Template 4.8: an average, accumulation or extreme. A missing process
 // with an hourly range longer than 250 hours runs to the end of the
 // overall interval.
-void statistical_time(const GribSection& sec, GRD_report* grd, int* text) {
+void statistical_time(const GribSection& sec, GRD_report* grd) {
     const GribState& s = grib_state();
     const int process = static_cast<int>(sec.u(47));
     const int unit = static_cast<int>(sec.u(18)), range_unit = static_cast<int>(sec.u(49));
@@ -394,7 +395,7 @@ void statistical_time(const GribSection& sec, GRD_report* grd, int* text) {
     int stat = statistic(process);
     if (stat == 0) stat = 2;
     const Fields f = period(unit, t, range_unit, len);
-    grd->time = period_code(stat, f, text);
+    grd->time = period_code(stat, f);
     MESS_print(M_DEBUG_C, "TIM %d %d %d\n", process, static_cast<int>(f.start), static_cast<int>(f.end));
 }
 
@@ -402,12 +403,11 @@ void statistical_time(const GribSection& sec, GRD_report* grd, int* text) {
 
 // The parameter, model, forecast time and fixed surfaces of a field on a
 // horizontal level (every template 4.0 to 4.12).
-void horizontal(const GribSection& sec, GRD_report* grd, int* text) {
+void horizontal(const GribSection& sec, GRD_report* grd) {
     parameter(sec, grd);
     grd->model = static_cast<int>(sec.u(14));
     const Fields f = time_fields(static_cast<int>(sec.u(18)), sec.u32(19));
-    grd->time = fit(f.start);
-    *text = fit(f.hour_start);
+    grd->time = single_code(f);
     levels(surface(sec, 23), surface(sec, 29), &grd->ltype, &grd->level);
 }
 
@@ -420,77 +420,77 @@ void member(const GribSection& sec) {
     s.ens_prod = 1;
 }
 
-void read_member(const GribSection& sec, GRD_report* grd, int* text) {
-    horizontal(sec, grd, text);
+void read_member(const GribSection& sec, GRD_report* grd) {
+    horizontal(sec, grd);
     member(sec);
 }
 
-void read_member_range(const GribSection& sec, GRD_report* grd, int* text) {
-    horizontal(sec, grd, text);
+void read_member_range(const GribSection& sec, GRD_report* grd) {
+    horizontal(sec, grd);
     member(sec);
-    ranged_time(sec, grd, 50, 0, text);
+    ranged_time(sec, grd, 50, 0);
 }
 
 // A forecast derived from all ensemble members (templates 4.2 and 4.12).
-void read_derived(const GribSection& sec, GRD_report* grd, int* text) {
+void read_derived(const GribSection& sec, GRD_report* grd) {
     GribState& s = grib_state();
-    horizontal(sec, grd, text);
+    horizontal(sec, grd);
     s.ens = 1;
     s.ens_type = 5;
     s.ens_prod = derived_kind(static_cast<int>(sec.u(35)));
 }
 
-void read_derived_range(const GribSection& sec, GRD_report* grd, int* text) {
+void read_derived_range(const GribSection& sec, GRD_report* grd) {
     GribState& s = grib_state();
-    horizontal(sec, grd, text);
+    horizontal(sec, grd);
     s.ens = 1;
     s.ens_prod = derived_kind(static_cast<int>(sec.u(35)));
-    ranged_time(sec, grd, 49, 0, text);
+    ranged_time(sec, grd, 49, 0);
 }
 
 // Probability forecasts (templates 4.5 and 4.9).
-void read_probability(const GribSection& sec, GRD_report* grd, int* text) {
-    horizontal(sec, grd, text);
+void read_probability(const GribSection& sec, GRD_report* grd) {
+    horizontal(sec, grd);
     probability(sec, grd, false);
 }
 
-void read_probability_range(const GribSection& sec, GRD_report* grd, int* text) {
-    horizontal(sec, grd, text);
+void read_probability_range(const GribSection& sec, GRD_report* grd) {
+    horizontal(sec, grd);
     probability(sec, grd, true);
-    ranged_time(sec, grd, 60, 0, text);
+    ranged_time(sec, grd, 60, 0);
 }
 
 // Template 4.8.
-void read_statistical(const GribSection& sec, GRD_report* grd, int* text) {
-    horizontal(sec, grd, text);
-    statistical_time(sec, grd, text);
+void read_statistical(const GribSection& sec, GRD_report* grd) {
+    horizontal(sec, grd);
+    statistical_time(sec, grd);
 }
 
 // The local template 4.50008 of the Japan Meteorological Agency: the
 // parameter only, at the surface.
-void read_jma(const GribSection& sec, GRD_report* grd, int* text) {
+void read_jma(const GribSection& sec, GRD_report* grd) {
     parameter(sec, grd);
     grd->ltype = 1;
     grd->level = 0;
-    grd->time = *text = 0;
+    grd->time = 0;
 }
 
 // What the field is cannot be told: its description says so.
-void read_unknown(const GribSection& sec, GRD_report*, int*) {
+void read_unknown(const GribSection& sec, GRD_report*) {
     char text[40];
     std::snprintf(text, sizeof text, "Product template %d", static_cast<int>(sec.u16(8)));
     grib_state().param_name = text;
 }
 
 // One row per product definition template: its number, the octets it
-// reads, the title the trace prints, and its reader into the grid record
-// and the time code of the texts. The last row stands for every template
+// reads, the title the trace prints, and its reader into the grid record.
+// The last row stands for every template
 // the decoder does not read.
 struct PdsTemplate {
     int number;
     int min_len;
     const char* title;
-    void (*read)(const GribSection&, GRD_report*, int* text_time);
+    void (*read)(const GribSection&, GRD_report*);
 };
 
 constexpr PdsTemplate kPdsTemplates[] = {
@@ -563,11 +563,8 @@ int GRIB_PDS(int grd_fd, GRD_report* grd) {
     grd->domain = s.dv;
     grd->type = s.grid_code;
 
-    // The time code the description and the date label read: whole hours
-    // where the identity keeps minutes.
-    int text_time = grd->time;
     if (t.title != nullptr) MESS_print(M_DEBUG_C, "%s\n", t.title);
-    t.read(sec, grd, &text_time);
+    t.read(sec, grd);
 
     MESS_print(M_DEBUG_C, "Source: %d\n", grd->source);
     MESS_print(M_DEBUG_C, "Model: %d\n", grd->model);
@@ -578,12 +575,9 @@ int GRIB_PDS(int grd_fd, GRD_report* grd) {
     MESS_print(M_DEBUG_C, "Level type: %d\n", grd->ltype);
     MESS_print(M_DEBUG_C, "Level: %d\n", grd->level);
     MESS_print(M_DEBUG_C, "Variable: %d %s\n", grd->var, grd->units);
-    const int identity = grd->time;
-    grd->time = text_time;
     GRIB_set_var(grd);
     char label[DATE_LABEL_LEN] = "";
     DATE_make_label_for_time(grd->time, grd->source * 1000 + grd->model, &grd->date, label);
     zor_strlcpy(grd->datim, label, sizeof grd->datim);
-    grd->time = identity;
     return 1;
 }

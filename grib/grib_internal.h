@@ -32,6 +32,8 @@ struct GribState {
     const int* prev_file = nullptr;  // the kind field of the file whose kind `prev` is
     long prod_start = -1;            // offset of the magic of the product framed last
     long prod_len = -1;              // its length from the indicator; -1 unknown (edition 0)
+    long stated_len = -1;            // the length its indicator states when its sections
+                                     // end elsewhere (prod_len then is theirs); -1 they agree
     long indicator_end = -1;         // offset just after its indicator
     // The size of the file, taken once for each product framed (the
     // section reads ask for it many times).

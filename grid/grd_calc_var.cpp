@@ -3,6 +3,7 @@
 // by the grid calculator from the deepest outwards into the grid table.
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "foundation.h"
 #include "foundation/date.h"
@@ -72,11 +73,29 @@ int collect(int start, int num, int level, GRD_report** grds, float* values, int
     return ind;
 }
 
-// A computed slot converted to its entry's units, with its date label.
-void finish(GRD_report* g, const char* units) {
+// The time a slot is valid for, as its date label tells it.
+struct Valid {
+    int time;
+    Date date;
+    std::string datim;
+};
+
+Valid valid_of(const GRD_report* g) { return Valid{g->time, g->date, g->datim}; }
+
+// A computed slot converted to its entry's units, with its date label:
+// the label of the grid it took its identity from while it stays valid at
+// the same time (that label names the model the data came from, which the
+// grid's own model number need not), else one made from its identity.
+void finish(GRD_report* g, const char* units, const Valid& was) {
     if (units != nullptr && units[0] != '\0') GRD_units(g, units);
+    const bool same = !was.datim.empty() && was.time == g->time && was.date.year == g->date.year &&
+                      was.date.month == g->date.month && was.date.day == g->date.day &&
+                      was.date.hour == g->date.hour && was.date.min == g->date.min;
     char label[DATE_LABEL_LEN] = "";
-    DATE_make_label_for_time(g->time, g->model, &g->date, label);
+    if (same)
+        zor_strlcpy(label, was.datim.c_str(), sizeof label);
+    else
+        DATE_make_label_for_time(g->time, g->model, &g->date, label);
     zor_strlcpy(g->datim, label, sizeof g->datim);
 }
 
@@ -126,9 +145,11 @@ int GRD_calc_var() {
                            LIST - 1 - first);
 
             MESS_print(M_MESS, "Performing grid math: %s\n", name);
+            const Valid was = valid_of(g);
+            const Valid partner_was = two ? valid_of(partner) : Valid{};
             if (GRD_math(name, grids, values)) {
-                finish(g, VAR_get_units(j));
-                if (two) finish(partner, VAR_get_units(j));
+                finish(g, VAR_get_units(j), was);
+                if (two) finish(partner, VAR_get_units(j), partner_was);
             } else {
                 // No plot may meet a filled slot without values.
                 GRD_free(g);

@@ -25,8 +25,11 @@ namespace {
 
 // Length of the text variables "datim" and "info" (the terminator included).
 constexpr int kStringLen = 50;
+// Projection parameters stored per record: the domain's param entries.
+constexpr int kParamLen = 5;
+static_assert(kParamLen == sizeof(Domain::param) / sizeof(float));
 
-enum Shape { VALUES, RECORD, TEXT };
+enum Shape { VALUES, RECORD, TEXT, PARAMS };
 enum Group { ALWAYS, COORDS, PROJECTION };
 
 // One variable of the layout, in the order of definition.
@@ -67,6 +70,15 @@ const VarDef kVars[] = {
     {"level", NC_INT, RECORD, ALWAYS, "LEVEL", "Vertical level value", nullptr, false, &GRD_cdf_state::level_id},
     {"time", NC_INT, RECORD, ALWAYS, "TIME", "Forecast time", "HOUR", false, &GRD_cdf_state::time_id},
     {"var", NC_INT, RECORD, ALWAYS, "VAR", "Grid variable type", nullptr, false, &GRD_cdf_state::var_id},
+    // The rest of the grid's place on the earth (true latitudes, map
+    // factor, satellite height; the earth's figure). Older readers find
+    // their variables by name and pass these by. They come before the
+    // sizes, which stay last in a record: a record cut off at the end of
+    // the file loses its sizes and is refused.
+    {"param", NC_FLOAT, PARAMS, PROJECTION, "PARAM", "Projection parameters", nullptr, true,
+     &GRD_cdf_state::param_id},
+    {"ellipse", NC_INT, RECORD, PROJECTION, "ELLIPSE", "Earth figure (0 sphere, 1 ellipsoid)", nullptr, false,
+     &GRD_cdf_state::ellipse_id},
     {"nx", NC_INT, RECORD, ALWAYS, "NX", "Gridpoints in X direction", nullptr, false, &GRD_cdf_state::nx_id},
     {"ny", NC_INT, RECORD, ALWAYS, "NY", "Gridpoints in Y direction", nullptr, false, &GRD_cdf_state::ny_id},
 };
@@ -168,6 +180,10 @@ int own_getinfo(GRD_file* gf, GRD_cdf_state* st, GRD_info* info, int grid_dim) {
     if (gt == ZOR_MISS) return refuse_header(gf, "No grid_type attribute");
     const int x_dim = CDF_get_dim("x"), y_dim = CDF_get_dim("y"), s_dim = CDF_get_dim("string_len");
     if (x_dim < 0 || y_dim < 0 || s_dim < 0) return refuse_header(gf, "Dimension x, y or string_len missing");
+    // Files written before the parameters were kept have no "param_len".
+    const int p_dim = CDF_get_dim("param_len");
+    st->param_len = 0;
+    if (p_dim >= 0) zor_ncdiminq(fd, p_dim, nullptr, &st->param_len);
     zor_ncdiminq(fd, x_dim, nullptr, &st->x_len);
     zor_ncdiminq(fd, y_dim, nullptr, &st->y_len);
     zor_ncdiminq(fd, s_dim, nullptr, &st->str_len);
@@ -182,12 +198,17 @@ int own_getinfo(GRD_file* gf, GRD_cdf_state* st, GRD_info* info, int grid_dim) {
         const int values_dims[] = {grid_dim, x_dim, y_dim};
         const int record_dims[] = {grid_dim};
         const int text_dims[] = {grid_dim, s_dim};
+        const int param_dims[] = {grid_dim, p_dim};
         bool ok = v.shape == VALUES   ? has_shape(fd, id, values_dims, 3, false)
                   : v.shape == RECORD ? has_shape(fd, id, record_dims, 1, false)
+                  : v.shape == PARAMS ? p_dim >= 0 && has_shape(fd, id, param_dims, 2, false)
                                       : has_shape(fd, id, text_dims, 2, true);
         if (!ok) {
             std::string what = std::string("Variable ") + v.name + " is not laid out as " +
-                               (v.shape == VALUES ? "(grid, x, y)" : v.shape == RECORD ? "(grid)" : "(grid, string_len)");
+                               (v.shape == VALUES   ? "(grid, x, y)"
+                                : v.shape == RECORD ? "(grid)"
+                                : v.shape == PARAMS ? "(grid, param_len)"
+                                                    : "(grid, string_len)");
             return refuse_header(gf, what.c_str());
         }
     }
@@ -235,6 +256,29 @@ void get_text(const GRD_cdf_state* st, int id, int num, char* out, size_t size) 
     zor_strlcpy(out, buf, static_cast<int>(size));
 }
 
+// The projection parameters and earth figure of record num; a file
+// without them (written before they were kept) gives the defaults that its
+// writer meant: no parameters, a sphere. false when the file holds them
+// but they cannot be read.
+bool read_params(const GRD_cdf_state* st, int num, Domain* d) {
+    for (float& p : d->param) p = ZOR_MISS_F;
+    d->ellipse = 0;
+    if (st->param_id >= 0 && st->param_len > 0) {
+        float got[kParamLen];
+        const int n = st->param_len < kParamLen ? static_cast<int>(st->param_len) : kParamLen;
+        CDF_set_range(2, num, 1, 0, n);
+        if (CDF_get_float_array(st->param_id, got) != 0) return false;
+        for (int k = 0; k < n; k++) d->param[k] = got[k];
+    }
+    if (st->ellipse_id >= 0) {
+        CDF_set_pos(1, num);
+        const long e = CDF_get_long(st->ellipse_id);
+        if (e == ZOR_MISS) return false;
+        d->ellipse = static_cast<int>(e);
+    }
+    return true;
+}
+
 int own_read(GRD_file* gf, GRD_cdf_state* st, GRD_report* grd, int rep_type, int* grdnum) {
     const int num = gf->num;
     if (num < 0 || num >= st->max_num) return -1;
@@ -245,6 +289,14 @@ int own_read(GRD_file* gf, GRD_cdf_state* st, GRD_report* grd, int rep_type, int
     if (gf->grid != 1) {
         if (st->proj_id >= 0) d.proj = static_cast<int>(CDF_get_long(st->proj_id));
         for (const FloatField& f : kProjFields) d.*(f.field) = CDF_get_float(st->*(f.id));
+        if (!read_params(st, num, &d)) {
+            MESS_print(M_WARN, "GRD_read: Unable to read the projection of grid %d from file: %s\n", num,
+                       GRD_cdf_name(gf));
+            std::free(grd->grid);
+            grd->grid = nullptr;
+            return -1;
+        }
+        CDF_set_pos(1, num);
     }
     for (const IntField& f : kIntFields) grd->*(f.field) = static_cast<int>(CDF_get_long(st->*(f.id)));
     if (gf->grid != 1 && st->proj_id < 0) d.proj = grd->model < 10 ? PROJ_POLAR : PROJ_LATLON;
@@ -323,7 +375,8 @@ int cdf_putinfo(GRD_file* gf, GRD_info* info) {
     const int x_dim = CDF_def_dim("x", info->max_x);
     const int y_dim = CDF_def_dim("y", info->max_y);
     const int s_dim = CDF_def_dim("string_len", kStringLen);
-    bool ok = grid_dim >= 0 && x_dim >= 0 && y_dim >= 0 && s_dim >= 0;
+    const int p_dim = gf->grid != 1 ? CDF_def_dim("param_len", kParamLen) : 0;
+    bool ok = grid_dim >= 0 && x_dim >= 0 && y_dim >= 0 && s_dim >= 0 && p_dim >= 0;
     for (const VarDef& v : kVars) {
         if (!ok) break;
         int& id = id_of(st, v);
@@ -331,6 +384,7 @@ int cdf_putinfo(GRD_file* gf, GRD_info* info) {
         if (!in_group(v, gf->grid)) continue;
         id = v.shape == VALUES   ? CDF_def_var(v.name, v.type, 3, grid_dim, x_dim, y_dim)
              : v.shape == RECORD ? CDF_def_var(v.name, v.type, 1, grid_dim)
+             : v.shape == PARAMS ? CDF_def_var(v.name, v.type, 2, grid_dim, p_dim)
                                  : CDF_def_var(v.name, v.type, 2, grid_dim, s_dim);
         ok = id >= 0;
     }
@@ -393,6 +447,13 @@ int cdf_write(GRD_file* gf, GRD_report* grd, int, int* grd_num) {
     if (gf->grid != 1) {
         ok = ok && CDF_put_short(st->proj_id, static_cast<short>(d.proj)) != -1;
         for (const FloatField& f : kProjFields) ok = ok && CDF_put_float(st->*(f.id), d.*(f.field)) != -1;
+        float params[kParamLen];
+        for (int k = 0; k < kParamLen; k++) params[k] = d.param[k];
+        CDF_set_range(2, n, 1, 0, kParamLen);
+        ok = ok && CDF_put_float_array(st->param_id, params) != -1;
+        CDF_set_pos(1, n);
+        ok = ok && CDF_put_long(st->ellipse_id, d.ellipse) != -1;
+        CDF_set_pos(1, n);
     }
     for (const IntField& f : kIntFields) ok = ok && CDF_put_long(st->*(f.id), grd->*(f.field)) != -1;
     ok = ok && CDF_put_long(st->nx_id, d.nx) != -1 && CDF_put_long(st->ny_id, d.ny) != -1;

@@ -27,6 +27,7 @@ struct GRD_cdf_state {
     long x_len = 0;          // own layout: the x, y and string_len dimensions
     long y_len = 0;
     long str_len = 0;
+    long param_len = 0;      // own layout: the param_len dimension (0 absent)
     long max_num = 0;        // grids known so far
     // Value variables: own layout in entry 0; model files one per listed
     // variable, with its variable code, the one being read in cur_var.
@@ -47,6 +48,7 @@ struct GRD_cdf_state {
     int source_id = -1, version_id = -1, model_id = -1, type_id = -1;
     int ltype_id = -1, level_id = -1, time_id = -1, var_id = -1;
     int nx_id = -1, ny_id = -1;
+    int param_id = -1, ellipse_id = -1;
     // Model files: per listed variable, its first grid number and count
     // once it was opened, and the place of its dimensions.
     long first[GRD_CDF_MAX_VARS] = {};

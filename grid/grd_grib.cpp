@@ -44,6 +44,7 @@ struct Walk {
     long msg_next = -1;      // start of the product after the message; -1 none
     long seen_new_pos = -1;  // the handle's new_pos as this walk left it
     long reported = -1;      // product whose length was reported as not fitting
+    long mended = -1;        // product whose length was reported as not its sections'
     // Header index file.
     const FILE* idx_file = nullptr;  // the index file the lines below belong to
     long idx_no = -1;                // number of the index line held
@@ -153,6 +154,16 @@ Open open_product(int fd, GRD_file* gf, Walk* w, long at, int* edition) {
     MESS_set(11, warn);
     if (next == 0 || (next < 0 && gf->itype == GRIB_HDR_OLD_ZOR)) return BROKEN;
     w->msg_next = next > at ? next : -1;
+    const long stated = GRIB_get_stated_len();
+    if (stated >= 0 && w->mended != at) {
+        // Framed by its sections; said once, whether read or passed.
+        w->mended = at;
+        char why[200];
+        std::snprintf(why, sizeof why,
+                      "the product length %ld disagrees with its sections; the product is taken to end with them",
+                      stated);
+        refuse(gf, "GRD_read", why);
+    }
     return OPENED;
 }
 
@@ -663,10 +674,11 @@ int grib_close(GRD_file* gf) {
 namespace {
 
 // A product at the start (also behind a "*" header line or an edition-0
-// own header beginning with octet 1), or behind a text header somewhere
-// in the first bytes.
+// own header beginning with octet 1, or with the magic "GRID" and a binary
+// length), or behind a text header somewhere in the first bytes.
 int grib_identify(const unsigned char* b, size_t n) {
     if (GRD_head_starts(b, n, "GRIB") || b[0] == '*' || b[0] == 1) return 2;
+    if (GRD_head_starts(b, n, "GRID") && !GRD_head_grid_code(b, n)) return 2;
     for (size_t i = 0; i + 4 <= n; i++)
         if (std::memcmp(b + i, "GRIB", 4) == 0) return 1;
     return 0;

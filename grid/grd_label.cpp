@@ -164,10 +164,12 @@ int GRD_test(GRD_report* grid, VAR_data* params, int type) {
     const bool ltype_ok = params->ltype == ZOR_MISS || params->ltype == grid->ltype;
     const bool level_ok = params->level == ZOR_MISS || params->level == grid->level;
     bool time_ok = true;
+    // A forecast hour matches a grid by its end hour; a grid whose time is
+    // counted in minutes has no end hour and matches its own code only.
     if (params->time > 1000)
         time_ok = params->time == grid->time;
     else if (params->time != ZOR_MISS)
-        time_ok = params->time == grid->time % 1000;
+        time_ok = !DATE_minute_code(grid->time) && params->time == grid->time % 1000;
     const bool type_ok = type == ZOR_MISS || type == grid->type;
     const int res = var_ok && ltype_ok && level_ok && time_ok && type_ok ? 1 : 0;
     if (MESS_check(M_DEBUG_D))

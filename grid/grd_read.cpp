@@ -95,6 +95,16 @@ bool GRD_head_starts(const unsigned char* b, size_t n, const char* magic) {
     return n >= len && std::memcmp(b, magic, len) == 0;
 }
 
+bool GRD_head_grid_code(const unsigned char* b, size_t n) {
+    if (!GRD_head_starts(b, n, "GRID")) return false;
+    // The four octets after the magic: a GRIB product's length and edition
+    // (the edition octet is never a printing character), or the blank and
+    // the first group of the character code.
+    for (size_t i = 4; i < n && i < 8; i++)
+        if (!std::isprint(b[i]) && !std::isspace(b[i])) return false;
+    return true;
+}
+
 void GRD_read_reset_module() {
     for (int i = 0; i < GRD_MAX_FILES; i++) release(i);
     value_format[0] = '\0';

@@ -48,6 +48,10 @@ extern const GRD_backend GRD_backend_wmo;
 
 // True when the n bytes at b begin with the text `magic`.
 bool GRD_head_starts(const unsigned char* b, size_t n, const char* magic);
+// Whether the first n bytes begin with "GRID" followed by text: the WMO
+// GRID character code (blanks and groups of digits). A "GRID" followed by
+// binary octets (a product length and an edition) begins a GRIB product.
+bool GRD_head_grid_code(const unsigned char* b, size_t n);
 
 // The value format of text records ("%14.8e" when none is set).
 const char* GRD_get_format();

@@ -52,8 +52,19 @@ float GRD_get_value(GRD_report* grid, float gx, float gy) {
     const float z10 = last_col ? z00 : g[base + 1];
     const float z01 = last_row ? z00 : g[base + nx];
     const float z11 = last_col || last_row ? z00 : g[base + nx + 1];
-    if (z00 == ZOR_MISS_F || z10 == ZOR_MISS_F || z01 == ZOR_MISS_F || z11 == ZOR_MISS_F) return ZOR_MISS_F;
-    return (1 - fy) * (1 - fx) * z00 + (1 - fy) * fx * z10 + (1 - fx) * fy * z01 + fy * fx * z11;
+    // Only corners that carry weight count: a hole next to an exact grid
+    // point, or beside the row or column the point lies on, leaves it its
+    // value.
+    const float w00 = (1 - fy) * (1 - fx), w10 = (1 - fy) * fx, w01 = (1 - fx) * fy, w11 = fy * fx;
+    const float z[4] = {z00, z10, z01, z11};
+    const float w[4] = {w00, w10, w01, w11};
+    float sum = 0;
+    for (int k = 0; k < 4; k++) {
+        if (w[k] == 0) continue;
+        if (z[k] == ZOR_MISS_F) return ZOR_MISS_F;
+        sum += w[k] * z[k];
+    }
+    return sum;
 }
 
 float GRD_get_value_domain(GRD_report* grid, Domain* domain, float* x, float* y) {

@@ -381,7 +381,7 @@ int wmo_rewind(GRD_file* gf) {
 
 namespace {
 
-int wmo_identify(const unsigned char* b, size_t n) { return GRD_head_starts(b, n, "GRID") ? 2 : 0; }
+int wmo_identify(const unsigned char* b, size_t n) { return GRD_head_grid_code(b, n) ? 2 : 0; }
 
 }  // namespace
 

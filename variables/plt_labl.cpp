@@ -10,6 +10,7 @@
 #include "foundation.h"
 #include "foundation/date.h"
 #include "foundation/flag.h"
+#include "foundation/mess.h"
 #include "foundation/resrc.h"
 #include "foundation/reset_internal.h"
 #include "foundation/zstring.h"
@@ -123,7 +124,10 @@ int PLT_label_low_right(const char* str) { return label_set(PLT_LABEL_LR, str); 
 
 int PLT_label_strcpy(int lab, const char* str) {
     if (!slot_ok(lab) || str == nullptr || lb.cur_over < 0 || lb.cur_over > 5) return 0;
-    if (std::strlen(str) <= static_cast<size_t>(kMaxStored)) zor_strlcpy(lb.labels[lab][lb.cur_over], str, kLabelLen);
+    // A text longer than a row is cut, and the user told, rather than lost.
+    if (std::strlen(str) > static_cast<size_t>(kMaxStored))
+        MESS_print(M_WARN, "PLT_label_strcpy: Label cut to %d characters: %s\n", kMaxStored, str);
+    zor_strlcpy(lb.labels[lab][lb.cur_over], str, kMaxStored + 1);
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/date.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
 #include "foundation/zstring.h"
@@ -34,6 +35,15 @@ struct TimeParts {
 
 TimeParts time_parts(int time) {
     TimeParts t{};
+    if (DATE_minute_code(time)) {
+        // Counted in minutes: a single time in all six digits.
+        t.stat = time / 1000000 - DATE_MINUTE_STAT;
+        t.end = t.stat == 0 ? time % 1000000 : time % 1000;
+        t.start = t.stat == 0 ? 0 : (time % 1000000) / 1000;
+        t.unit = "minute";
+        t.period = std::abs(t.end - t.start);
+        return t;
+    }
     t.stat = time / 1000000;
     t.end = time % 1000;
     t.start = (time % 1000000) / 1000;

@@ -308,9 +308,39 @@ TEST_F(Cont, RoundedIntervalsAndLevels) {
         int num;
         float expect;
     };
-    const Case cases[] = {{1000, 0, 9, 200}, {7, 0, 10, 0.7f}, {5, 5, 3, 1}, {0.05f, 0, 0, 0.05f},
-                          {12345, 0, 1, 13000}, {0.00033f, 0, 1, 0.0004f}, {3e-6f, 0, 1, 3e-6f}, {0, 30, 3, 10}};
+    const Case cases[] = {{1000, 0, 9, 200},         {7, 0, 10, 0.7f},          {5, 5, 3, 1},
+                          {0.05f, 0, 0, 0.05f},      {12345, 0, 1, 13000},      {0.00033f, 0, 1, 0.0004f},
+                          {3e-6f, 0, 1, 3e-6f},      {0, 30, 3, 10},            {2e-9f, 0, 14, 2e-10f}};
     for (const Case& c : cases) EXPECT_FLOAT_EQ(CONT_calc_intrvl(c.max, c.min, c.num), c.expect) << c.max;
+
+    // The automatic interval: a step of 1, 2 or 5 times a power of ten
+    // giving at most ten bands (fewer with fewer colours), for a field of
+    // any magnitude.
+    struct Auto {
+        float max, min, base;
+        int colours;
+        float intrvl;
+        int num;
+    };
+    const Auto autos[] = {
+        {100, 0, M, 15, 10, 11},              // a probability in per cent
+        {310, 250, M, 15, 10, 7},             // temperatures in K
+        {27, 3, 2, 15, 5, 6},                 // aligned to a base
+        {27, 3, M, 5, 10, 3},                 // five colours: four bands at most
+        {1.1e-10f, -9e-11f, M, 15, 5e-11f, 5},  // frontogenesis in SI units
+        {3.7e-8f, 1.2e-8f, M, 15, 5e-9f, 6},
+        {5, 5, M, 15, 1, 1},                  // a constant field
+    };
+    for (const Auto& a : autos) {
+        CONT_init();
+        cont_state().color_num = a.colours;
+        CONT_set_range(a.max, a.min);
+        CONT_set_intrvl(0);
+        CONT_set_base(a.base);
+        ASSERT_EQ(CONT_set_cont_ext(nullptr), 0) << a.max;
+        EXPECT_FLOAT_EQ(CONT_get_intrvl(), a.intrvl) << a.max;
+        EXPECT_EQ(CONT_get_num_cont(), a.num) << a.max;
+    }
 
     struct Lev {
         float base;
@@ -811,6 +841,27 @@ TEST_F(Cont, LabelsOnCellsAndSpacing) {
     }
 }
 
+TEST_F(Cont, LabelsThatWouldOverlapAreLeftOut) {
+    // Where the field is steep five labelled lines cross every cell; labels
+    // of a size near a cell's width cannot all stand there.
+    std::vector<float> v(40);
+    for (int r = 0; r < 4; r++)
+        for (int i = 0; i < 10; i++) v[r * 10 + i] = static_cast<float>(i * 20 + r);
+    TestGrid t(10, 4, v);
+    trace(t, 12, 2, 0);
+    CONT_set_scale(0.5f / (cont_state().vert_size * 0.015f));  // labels half a cell high
+    CONT_set_label_space(1, 1);
+    drawn.clear();
+    CONT_draw_labels(&t.g);
+    std::vector<Gpt> at;
+    for (const Drawn& d : drawn)
+        if (d.type == 20) at.push_back(d.pts[0]);
+    ASSERT_GT(at.size(), 5u);
+    for (size_t a = 0; a < at.size(); a++)
+        for (size_t b = a + 1; b < at.size(); b++)
+            EXPECT_GE(std::hypot(at[a].x - at[b].x, at[a].y - at[b].y), 0.5f) << a << " " << b;
+}
+
 TEST_F(Cont, HighsAndLows) {
     struct Case {
         const char* name;
@@ -964,6 +1015,50 @@ TEST_F(Cont, HugeNumbersInCornerLabelsTakeExponentForm) {
     ASSERT_EQ(CONT_plot_setup(0, 0, &t.g, &t.g.domain, nullptr), 0);
     EXPECT_STREQ(PLT_get_label(PLT_LABEL_LL, 0), "INTERVAL: 1e+30");
     EXPECT_STREQ(PLT_get_label(PLT_LABEL_LR, 0), "LO: -2.81e+38  HI: 3.00e+38");
+}
+
+// Fields far below 1 (SI units of frontogenesis or moisture flux
+// divergence) get their own interval and their corner labels print their
+// values with significant digits.
+TEST_F(Cont, SmallFieldsGetTheirIntervalAndSignificantDigits) {
+    struct Case {
+        float scale;
+        const char* interval;
+        const char* lohi;
+    } cases[] = {
+        {1, "INTERVAL:   5.0", "LO:  3.00  HI:  27.0"},
+        {1e-8f, "INTERVAL: 5e-08", "LO: 3e-08  HI: 2.7e-07"},
+        {1e-10f, "INTERVAL: 5e-10", "LO: 3e-10  HI: 2.7e-09"},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> v(16);
+        for (int i = 0; i < 16; i++) v[i] = static_cast<float>(3 + i * 1.6) * c.scale;
+        TestGrid t(4, 4, v);
+        RES_put("con_interval", "0");
+        ASSERT_EQ(CONT_plot_setup(0, 0, &t.g, &t.g.domain, nullptr), 0);
+        EXPECT_STREQ(PLT_get_label(PLT_LABEL_LL, 0), c.interval);
+        EXPECT_STREQ(PLT_get_label(PLT_LABEL_LR, 0), c.lohi);
+        EXPECT_EQ(CONT_get_num_cont(), 6) << c.scale;
+        drawn.clear();
+        CONT_draw_contour(&t.g);
+        EXPECT_GT(count_type(15), 0) << c.scale;
+    }
+    // Levels of such a field, and the crumbs of adding intervals up to 0.
+    struct Num {
+        double v;
+        const char* format;
+        double unit;
+        const char* text;
+    } nums[] = {
+        {4e-10, "1.2.0", 2e-10, "4e-10"},      {1.24e-10, "1.2.0", 0, "1.2e-10"},
+        {3e-26, "1.2.0", 2e-10, "0"},          {-1.234e-9, "5.3.1", 0, "-1.23e-09"},
+        {500, "1.2.0", 10, "500"},             {0.5, "1.2.0", 0.5, "0.50"},
+    };
+    for (const Num& n : nums) {
+        char text[32];
+        cont_num(text, n.format, n.v, n.unit, sizeof text);
+        EXPECT_STREQ(text, n.text) << n.v;
+    }
 }
 
 TEST_F(Cont, LevelsLabelStopsAtSeventyFour) {

@@ -182,6 +182,10 @@ TEST_F(DateLabelTest, ForecastLabelsFromADate)
         {901, 2, &jan31, "1 month NGM valid 12Z THU 29 FEB 24"},  // the month's last day
         {913, 2, &jan31, "13 month NGM valid 12Z FRI 28 FEB 25"},
         {999, 2, &jan31, "99 month NGM valid 12Z FRI 30 APR 32"},
+        // Codes in minutes: a single time, a period ending at its minute.
+        {100000090, 2, &base, "1 h 30 NGM valid 1330Z THU 10 DEC 26"},
+        {100000045, 2, &base, "45 minute NGM valid 1245Z THU 10 DEC 26"},
+        {103015030, 2, &base, "30 minute NGM valid 1230Z THU 10 DEC 26"},
     };
     for (auto& c : cases) {
         Buf b;
@@ -236,6 +240,7 @@ TEST_F(DateLabelTest, ForecastLabelsFromSeconds)
         {24, 0, -1, "24 hour NGM"},
         {802, secs, 0, "2 day NGM valid 12Z SAT 12 DEC 26"},
         {901, secs, 0, "1 month NGM valid 12Z SUN 10 JAN 27"},
+        {100000090, secs, 0, "1 h 30 NGM valid 1330Z THU 10 DEC 26"},
     };
     for (auto& c : cases) {
         Buf b;

@@ -20,6 +20,7 @@
 #include "foundation/tools.h"
 #include "grib/grib.h"
 #include "grib/grib_internal.h"
+#include "grid/grd_tool.h"
 #include "map/maptran.h"
 #include "tests/common/grid_fixture.h"
 #include "tests/grib/grib2_build.h"
@@ -337,23 +338,27 @@ TEST_F(Grib2, ProductDefinitionTemplates) {
         {"mean sea level", p(0).u(23, 101, 1), 12, 102, 0, 11, "K", ""},
         {"days", p(0).u(18, 2, 1).u(19, 2, 4), 802, 100, 850, 11, "K", ""},
         {"months", p(0).u(18, 3, 1).u(19, 1, 4), 901, 100, 850, 11, "K", ""},
-        // Times of a fixed length: whole hours; minutes where a part of an
-        // hour would be lost (below 800 minutes); the texts read hours.
-        {"minutes", p(0).u(18, 0, 1).u(19, 90, 4), 90, 100, 850, 11, "K", ""},
+        // Times of a fixed length: whole hours; in minutes (marked by the
+        // statistic raised by 100) where a part of an hour would be lost,
+        // so that they are never taken for hours.
+        {"minutes", p(0).u(18, 0, 1).u(19, 90, 4), 100000090, 100, 850, 11, "K", ""},
         {"whole hours in minutes", p(0).u(18, 0, 1).u(19, 120, 4), 2, 100, 850, 11, "K", ""},
-        {"minutes past 800", p(0).u(18, 0, 1).u(19, 1065, 4), 17, 100, 850, 11, "K", ""},
+        {"minutes past 999", p(0).u(18, 0, 1).u(19, 1065, 4), 100001065, 100, 850, 11, "K", ""},
         {"seconds", p(0).u(18, 13, 1).u(19, 7200, 4), 2, 100, 850, 11, "K", ""},
-        {"90 seconds", p(0).u(18, 13, 1).u(19, 90, 4), 0, 100, 850, 11, "K", ""},
+        {"90 seconds", p(0).u(18, 13, 1).u(19, 90, 4), 100000001, 100, 850, 11, "K", ""},
         {"average over 15 minutes from 15", p(8, 58).u(18, 0, 1).u(19, 15, 4).u(47, 0, 1).u(49, 0, 1).u(50, 15, 4),
-         3015030, 100, 850, 11, "K", "0 hour avg 850 mb"},
+         103015030, 100, 850, 11, "K", "15 minute avg 850 mb"},
+        // A period whose ends pass 999 minutes is coded in whole hours.
+        {"average over 15 minutes from 17 h", p(8, 58).u(18, 0, 1).u(19, 1020, 4).u(47, 0, 1).u(49, 0, 1).u(50, 15, 4),
+         3017017, 100, 850, 11, "K", ""},
         {"3 hours", p(0).u(18, 10, 1).u(19, 2, 4), 6, 100, 850, 11, "K", ""},
         {"accumulation from 6 over 6 h", p(8, 58).u(10, 1, 1).u(11, 8, 1).u(19, 6, 4).u(47, 1, 1).u(49, 1, 1).u(50, 6, 4),
          4006012, 100, 850, 61, "kg/m^2", "6 hour acc"},
         {"the same in 6-hour units",
          p(8, 58).u(10, 1, 1).u(11, 8, 1).u(18, 11, 1).u(19, 1, 4).u(47, 1, 1).u(49, 11, 1).u(50, 1, 4), 4006012, 100,
          850, 61, "kg/m^2", ""},
-        {"maximum over 90 minutes from 6 h", p(8, 58).u(19, 6, 4).u(47, 2, 1).u(49, 0, 1).u(50, 90, 4), 6360450, 100,
-         850, 11, "K", ""},
+        {"maximum over 90 minutes from 6 h", p(8, 58).u(19, 6, 4).u(47, 2, 1).u(49, 0, 1).u(50, 90, 4), 106360450,
+         100, 850, 11, "K", "90 minute max"},
         {"missing process over the whole interval",
          p(8, 58).u(19, 0, 4).u(35, 2024, 2).u(37, 2, 1).u(38, 1, 1).u(39, 12, 1).u(47, 255, 1).u(49, 1, 1).u(50, 251, 4),
          2000408, 100, 850, 11, "K", ""},
@@ -398,7 +403,8 @@ TEST_F(Grib2, ProductDefinitionTemplates) {
 
 TEST_F(Grib2, QuarterHourFieldsKeepApart) {
     // Four 15-minute averages of the HRRR: each has the start and end that
-    // ecCodes gives in minutes; the texts read whole hours.
+    // ecCodes gives in minutes, in a code that no hour request matches;
+    // the texts read minutes.
     const std::string file = kReal + "pyiem_hrrr_srad.grib2";
     if (!zor_test::exists(file)) GTEST_SKIP() << "no real data at " << kReal;
     std::string out;
@@ -409,17 +415,27 @@ TEST_F(Grib2, QuarterHourFieldsKeepApart) {
     while (std::getline(in, line)) {
         int a, b;
         char extra;
-        if (std::sscanf(line.c_str(), " %d %d %c", &a, &b, &extra) == 2) want.push_back(3000000 + a * 1000 + b);
+        if (std::sscanf(line.c_str(), " %d %d %c", &a, &b, &extra) == 2) want.push_back(103000000 + a * 1000 + b);
     }
-    ASSERT_EQ(want, (std::vector<int>{3000015, 3015030, 3030045, 3045060}));
-    const char* datim[] = {" valid 9Z TUE 17 OCT 23", " valid 9Z TUE 17 OCT 23", " valid 9Z TUE 17 OCT 23",
-                           "1 hour  valid 10Z TUE 17 OCT 23"};
+    ASSERT_EQ(want, (std::vector<int>{103000015, 103015030, 103030045, 103045060}));
+    const char* datim[] = {"15 minute  valid 0915Z TUE 17 OCT 23", "30 minute  valid 0930Z TUE 17 OCT 23",
+                           "45 minute  valid 0945Z TUE 17 OCT 23", "1 h 00  valid 1000Z TUE 17 OCT 23"};
+    VAR_data hour1{};
+    GRD_set_params(&hour1, 1, ZOR_MISS, ZOR_MISS, 0);
     for (int k = 0; k < 4; k++) {
         GRD_report g = empty_grid();
         ASSERT_EQ(identify(file, &g, k), 0) << k;
         EXPECT_EQ(g.time, want[k]) << k;
         EXPECT_STREQ(g.datim, datim[k]) << k;
-        EXPECT_PRED2(contains, std::string(g.info), k < 3 ? "0 hour avg" : "1 hour avg");
+        EXPECT_PRED2(contains, std::string(g.info), "15 minute avg");
+        // Neither forecast hour 1 nor hour 15 finds them; their own code does.
+        hour1.var[0] = g.var;
+        for (int t : {1, 15, 45, 60}) {
+            hour1.time = t;
+            EXPECT_EQ(GRD_test(&g, &hour1, ZOR_MISS), 0) << k << " " << t;
+        }
+        hour1.time = want[k];
+        EXPECT_EQ(GRD_test(&g, &hour1, ZOR_MISS), 1) << k;
         std::free(g.grid);
     }
 }

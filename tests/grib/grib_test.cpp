@@ -21,6 +21,7 @@
 #include "grib/grib_unpack.h"
 #include "map/maptran.h"
 #include "tests/common/grid_fixture.h"
+#include "tests/grib/grib2_build.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
@@ -534,6 +535,68 @@ std::string edition2(int sect3_len = 10) {
     body += be(5, 4) + '\7';
     body += "7777";
     return "GRIB" + std::string(2, '\0') + '\0' + '\2' + be(body.size() + 16, 8) + body;
+}
+
+// A stated length that disagrees with the sections (too short, or long
+// enough to swallow the product after it, whose end marker then stands at
+// the stated end) is reported once and the product is framed by its
+// sections: it and every product after it are read.
+TEST_F(Grib, LengthsThatDisagreeWithTheSectionsAreMended) {
+    const std::string ed1 = slurp_bin(fix("v3x2.grb"));
+    const std::string ed2 = zor_test::grib2::field(zor_test::grib2::kGlobal, zor_test::grib2::product(0).s);
+    ASSERT_EQ(ed1.compare(0, 4, "GRIB"), 0);
+    ASSERT_EQ(ed1[7], 1);
+    // The product with another stated length.
+    auto stated = [](std::string m, long len) {
+        if (m[7] == 1) {
+            for (int i = 0; i < 3; i++) m[4 + i] = static_cast<char>(len >> (8 * (2 - i)));
+        } else {
+            for (int i = 0; i < 8; i++) m[8 + i] = static_cast<char>(len >> (8 * (7 - i)));
+        }
+        return m;
+    };
+    const long n1 = static_cast<long>(ed1.size()), n2 = static_cast<long>(ed2.size());
+    struct Case {
+        const char* what;
+        const std::string& product;
+        long len;  // the stated length; 0: as it is
+    } cases[] = {
+        {"edition 1 as it is", ed1, 0},
+        {"edition 1 too short", ed1, n1 - 10},
+        {"edition 1 swallowing the next", ed1, 2 * n1},
+        {"edition 2 too short", ed2, n2 - 100},
+        {"edition 2 swallowing the next", ed2, 2 * n2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string first = c.len > 0 ? stated(c.product, c.len) : c.product;
+        const std::string p = put("mended.grb", first + c.product + c.product);
+        int t = GRD_TYPE_GRIB;
+        int fd = GRD_open(p.c_str(), 0, &t);
+        GRD_info info{};
+        ASSERT_EQ(GRD_getinfo(fd, &info), 0);
+        GRD_report g = empty_grid();
+        CaptureStderr();
+        // Edition-1 products whole; the made edition-2 ones carry no values.
+        const int rep = &c.product == &ed1 ? 0 : 1;
+        for (int k = 0; k < 3; k++) {
+            int num = k;
+            EXPECT_EQ(GRD_read(fd, &g, rep, &num), 0) << k;
+        }
+        int num = 3;
+        EXPECT_EQ(GRD_read(fd, &g, 1, &num), -1);
+        const std::string err = GetCapturedStderr();
+        const std::string says =
+            "mended.grb, product 0: the product length " + std::to_string(c.len) + " disagrees with its sections";
+        if (c.len > 0) {
+            EXPECT_PRED2(contains, err, says);
+            EXPECT_EQ(err.find(says), err.rfind(says)) << err;  // once
+        } else {
+            EXPECT_EQ(err, "");
+        }
+        GRD_close(fd);
+        std::free(g.grid);
+    }
 }
 
 TEST_F(Grib, EditionTwoFramingAndSections) {

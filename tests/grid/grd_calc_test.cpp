@@ -496,9 +496,12 @@ TEST_F(Derived, OperandsOfAFunctionWithAConstant) {
     EXPECT_EQ(v[2], 5);
     EXPECT_EQ(v[3], M);
 
+    // Valid at the operand's time, the result keeps the operand's date
+    // label, which names the model the data came from.
+    std::strcpy(GRD_get_grid(2)->datim, "24 hour NAM valid 12Z SUN 13 AUG 17");
     EXPECT_EQ(GRD_calc_var(), 1);
     expect_values(GRD_get_grid(1), {6, 7, M}, "add(t,#5)");
-    EXPECT_NE(GRD_get_grid(1)->datim[0], '\0');
+    EXPECT_STREQ(GRD_get_grid(1)->datim, "24 hour NAM valid 12Z SUN 13 AUG 17");
 }
 
 TEST_F(Derived, InnerFunctionsRunFirst) {

@@ -321,12 +321,16 @@ TEST_F(GrdCdf, FilesOfOtherWritersRead) {
         std::vector<float> vals;
     } cases[] = {{0, 2, 7, 2, {1, 2, 3, 4}}, {1, 1, 11, 3, {11, 12, 13, 14, 15, 16}}, {0, 2, 7, 2, {1, 2, 3, 4}}};
     GRD_report g = empty_grid();
+    // Parameters of a grid read before do not stay: a file without them
+    // means none.
+    g.domain.param[0] = 45;
     for (const Case& c : cases) {
         int num = c.k;
         GRD_report id = empty_grid();
         ASSERT_EQ(GRD_read(fd, &id, 1, &num), 0);
         ASSERT_EQ(GRD_read(fd, &g, 0, &num), 0);
         EXPECT_EQ(g.domain.proj, c.proj);
+        EXPECT_EQ(g.domain.param[0], -9999);
         EXPECT_EQ(g.var, c.var);
         EXPECT_EQ(g.domain.nx, c.nx);
         EXPECT_EQ(values(g), c.vals);

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "foundation/date.h"
 #include "foundation/files.h"
 #include "foundation/grid_kind.h"
 #include "grid/grd_model.h"
 #include "grid/grd_tool.h"
 #include "grid/grd_read_internal.h"
+#include "map/maptran.h"
 #include "tests/common/grid_fixture.h"
 
 using testing::internal::CaptureStderr;
@@ -77,6 +79,9 @@ TEST_F(GrdRead, SniffingTable) {
         {"*header", 21},
         {std::string("\x01rest", 5), 21},
         {"GRID code", 22},
+        {"GRID\n07007 ABCD 101200\n", 22},
+        // "GRID" with a binary length and edition is a GRIB product.
+        {std::string("GRID\x00\x00\x5c\x01\x00\x00", 10), 21},
         {std::string(150, 'x') + "GRIB", 21},
         {std::string(250, 'x') + "GRIB", -1},
         {"", -1},
@@ -94,6 +99,19 @@ TEST_F(GrdRead, SniffingTable) {
     if (!zor_test::exists(real + "pygrib_eta.grb")) GTEST_SKIP() << "no real data at " << real;
     for (const char* f : {"pygrib_eta.grb", "pygrib_regular_latlon_surface.grib2", "cfgrib_lambert_grid.grib"})
         EXPECT_EQ(GRD_chktype((real + f).c_str()), 21) << f;
+    // A product under the magic "GRID" is found and read as the same
+    // product under "GRIB".
+    std::string bytes = zor_test::slurp(real + "pygrib_regular_latlon_surface.grib1");
+    ASSERT_EQ(bytes.compare(0, 4, "GRIB"), 0);
+    const std::string grid = put("grid.grb", "GRID" + bytes.substr(4));
+    GRD_report a = empty_grid(), b = empty_grid();
+    ASSERT_EQ(read_one(real + "pygrib_regular_latlon_surface.grib1", 0, 0, &a), 0);
+    ASSERT_EQ(read_one(grid, 0, 0, &b), 0);
+    EXPECT_EQ(b.var, a.var);
+    EXPECT_TRUE(DOM_comp(&a.domain, &b.domain));
+    EXPECT_EQ(std::memcmp(a.grid, b.grid, sizeof(float) * a.domain.nx * a.domain.ny), 0);
+    std::free(a.grid);
+    std::free(b.grid);
 }
 
 TEST_F(GrdRead, HandleTableAndRangeChecks) {
@@ -210,6 +228,105 @@ TEST_F(GrdRead, TextAndBinaryRoundTripExactly) {
     EXPECT_EQ(out, want + "\n");
     std::free(a.grid);
     std::free(b.grid);
+}
+
+// Every writable format keeps a grid's place on the earth: for every
+// projection a grid file carries, the corners and the values at fixed
+// places read back as written. A text format that cannot carry a domain
+// refuses it rather than moving it.
+TEST_F(GrdRead, EveryFormatKeepsTheGridsPlaceOnTheEarth) {
+    auto dom = [](int proj, float clat, float clon, float dx, float plat, float plon, float p0, float p1) {
+        Domain d;
+        DOM_init(&d);
+        d.proj = proj;
+        d.clat = clat;
+        d.clon = clon;
+        d.dx = d.dy = dx;
+        d.nx = 9;
+        d.ny = 7;
+        d.plat = plat;
+        d.plon = plon;
+        d.param[0] = p0;
+        d.param[1] = p1;
+        return d;
+    };
+    const float M = ZOR_MISS_F;
+    struct Case {
+        const char* name;
+        Domain d;
+        bool text_ok;  // the own text formats carry it
+    } cases[] = {
+        {"latlon", dom(2, 40, -100, 2.5f, M, -100, M, M), true},
+        {"polar standard", dom(1, 60, -105, 1.5f, M, -105, M, M), true},
+        {"polar pole apart", dom(1, 55, -90, 1.5f, M, -105, M, M), true},
+        {"polar south", dom(1, -70, 30, 2, -90, 0, M, M), true},
+        {"polar true 45", dom(1, 60, -105, 1.5f, 90, -105, 45, M), false},
+        {"mercator", dom(3, 20, -60, 1, M, M, M, M), true},
+        {"lambert 25/25", dom(4, 40, -100, 1.2f, 25, -95, 25, 25), true},
+        {"lambert 33/45", dom(4, 40, -100, 1.2f, 33, -100, 33, 45), true},
+        {"lambert default", dom(4, 40, -100, 1.2f, M, -100, M, M), true},
+    };
+    // A field that changes everywhere, so that a moved grid reads other
+    // values at the same places.
+    auto field = [](float lat, float lon) { return 10 * lat + lon; };
+    for (const Case& c : cases) {
+        MapProjector proj(c.d);
+        GRD_report g = make_grid(9, 7, std::vector<float>(63, 0));
+        g.domain = c.d;
+        for (int j = 0; j < 7; j++)
+            for (int i = 0; i < 9; i++) {
+                float x, y, lat, lon;
+                proj.grid_forward((float)i, (float)j, &x, &y);
+                proj.inverse(x, y, &lat, &lon);
+                g.grid[i + 9 * j] = field(lat, lon);
+            }
+        for (int type : {GRD_TYPE_ZOR, GRD_TYPE_ZORB, GRD_TYPE_CDF}) {
+            SCOPED_TRACE(std::string(c.name) + " type " + std::to_string(type));
+            const std::string p = path("place" + std::to_string(type));
+            int t = type;
+            int fd = GRD_open(p.c_str(), 1, &t);
+            ASSERT_GE(fd, 0);
+            GRD_info info{};
+            info.max_x = 9;
+            info.max_y = 7;
+            DATE_init(&info.date);
+            ASSERT_EQ(GRD_putinfo(fd, &info), 0);
+            int k = 0;
+            CaptureStderr();
+            const int wrote = GRD_write(fd, &g, 0, &k);
+            const std::string err = GetCapturedStderr();
+            GRD_close(fd);
+            if (type != GRD_TYPE_CDF && !c.text_ok) {
+                EXPECT_EQ(wrote, -1);
+                EXPECT_NE(err.find("cannot be written"), std::string::npos) << err;
+                continue;
+            }
+            ASSERT_EQ(wrote, 0) << err;
+            GRD_report got = empty_grid();
+            ASSERT_EQ(read_one(p, type, 0, &got), 0);
+            MapProjector back(got.domain);
+            for (auto [gx, gy] : {std::pair{0.0f, 0.0f}, {8.0f, 6.0f}, {0.0f, 6.0f}}) {
+                float x, y, lat0, lon0, lat1, lon1;
+                proj.grid_forward(gx, gy, &x, &y);
+                proj.inverse(x, y, &lat0, &lon0);
+                back.grid_forward(gx, gy, &x, &y);
+                back.inverse(x, y, &lat1, &lon1);
+                EXPECT_NEAR(lat1, lat0, 1e-3) << gx << "," << gy;
+                EXPECT_NEAR(lon1, lon0, 1e-3) << gx << "," << gy;
+            }
+            // Values at places between the grid points.
+            for (auto [lat, lon] : {std::pair{c.d.clat + 0.3f, c.d.clon + 0.7f}, {c.d.clat - 1.1f, c.d.clon - 0.4f}}) {
+                float x, y, gx0, gy0, gx1, gy1;
+                proj.forward(lat, lon, &x, &y);
+                proj.grid_inverse(x, y, &gx0, &gy0);
+                back.forward(lat, lon, &x, &y);
+                back.grid_inverse(x, y, &gx1, &gy1);
+                EXPECT_NEAR(GRD_get_value(&got, gx1, gy1), GRD_get_value(&g, gx0, gy0), 1e-3) << lat << "," << lon;
+            }
+            std::free(got.grid);
+        }
+        std::free(g.grid);
+    }
 }
 
 TEST_F(GrdRead, ValueFormatTakesOneFloatConversion) {

@@ -349,10 +349,13 @@ TEST_F(Grd, PointValues) {
     } cases[] = {{0.5f, 0.5f, 2.0f}, {2, 2, 8},     {2.00005f, 1, 5},  {1.5f, 2, 7.5f}, {2.5f, 1, -9999},
                  {-0.1f, 0, -9999},  {0, 2.5f, -9999}, {NAN, 0, -9999}, {0, 0, 0}};
     for (const Case& c : cases) EXPECT_FLOAT_EQ(GRD_get_value(g, c.gx, c.gy), c.want) << c.gx << "," << c.gy;
-    g->grid[1] = -9999;  // a missing corner counts even with weight 0
-    EXPECT_EQ(GRD_get_value(g, 0.9f, 0.9f), -9999);
-    EXPECT_EQ(GRD_get_value(g, 0, 0), -9999);
-    EXPECT_FLOAT_EQ(GRD_get_value(g, 0, 1), 3);
+    // A hole counts only where its corner carries weight: an exact grid
+    // point beside it, or a point on the row or column next to it, keeps
+    // its value.
+    g->grid[1] = -9999;
+    struct Case hole[] = {{0.9f, 0.9f, -9999}, {0.5f, 0, -9999}, {1, 0, -9999}, {0, 0, 0},
+                          {0, 1, 3},           {0, 0.5f, 1.5f},  {2, 0, 2},     {1.5f, 1, 4.5f}};
+    for (const Case& c : hole) EXPECT_FLOAT_EQ(GRD_get_value(g, c.gx, c.gy), c.want) << c.gx << "," << c.gy;
     GRD_report none = empty_grid();
     EXPECT_EQ(GRD_get_value(&none, 0, 0), -9999);
 }

@@ -35,12 +35,17 @@ protected:
     void TearDown() override { ZOR_reset_all(); }
 };
 
-TEST_F(PltLabl, CopyKeepsTextsUpTo68) {
+TEST_F(PltLabl, CopyKeepsTextsUpTo68AndCutsLongerOnesWithAWarning) {
     std::string t68(68, 'a'), t69(69, 'b');
+    MESS_set(1, M_WARN);
+    CaptureStderr();
     PLT_label_up_left(t68.c_str());
     EXPECT_EQ(PLT_get_label(PLT_LABEL_UL, 0), t68);
+    EXPECT_EQ(GetCapturedStderr(), "");
+    CaptureStderr();
     PLT_label_up_left(t69.c_str());
-    EXPECT_EQ(PLT_get_label(PLT_LABEL_UL, 0), t68);
+    EXPECT_EQ(PLT_get_label(PLT_LABEL_UL, 0), std::string(68, 'b'));
+    EXPECT_NE(GetCapturedStderr().find("Label cut to 68 characters: " + t69), std::string::npos);
     // Slot and overlay outside the table give "".
     for (auto [lab, over] : {std::pair{-1, 0}, {6, 0}, {0, -1}, {0, 6}}) EXPECT_STREQ(PLT_get_label(lab, over), "");
     // Overlays get their own rows; a negative overlay stores nothing.

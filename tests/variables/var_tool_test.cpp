@@ -345,6 +345,9 @@ TEST_F(Var, LabelsOfTimeLevelAndVariable) {
         {4000824, 1, 0, 61, "", "24 day acc Surface Total precipitation"},
         {4000903, 102, 0, 61, "", "3 month acc Sea level Total precipitation"},
         {13006012, 100, 500, 11, "", "12 hour iavg 500 mb Temperature"},
+        // Times in minutes: a single one adds nothing, a period its length.
+        {100000090, 100, 500, 11, "", "500 mb Temperature"},
+        {103015030, 1, 0, 11, "", "15 minute avg Surface Temperature"},
         {12, 101, 50190, 11, "", "sfc-500 mb Temperature"},
         {12, 101, 50100, 7, "", "1000-500 mb Geopotential height"},
         {12, 101, 50203, 11, "", "sfc[30]-500 mb Temperature"},

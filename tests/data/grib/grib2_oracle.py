@@ -88,30 +88,53 @@ def fit(v):
 SECONDS = {0: 60, 1: 3600, 2: 86400, 10: 10800, 11: 21600, 12: 43200, 13: 1}
 
 
+# Times that are not whole hours are coded in minutes, the statistic
+# raised by this mark.
+MINUTES = 100
+
+
 def clock(s0, s1):
-    """Fields of a start and end in seconds: whole hours when both are,
-    else minutes when both are whole minutes below 800, else hours."""
-    if (s0 % 3600 or s1 % 3600) and s0 % 60 == 0 and s1 % 60 == 0 and 0 <= s0 < 48000 and 0 <= s1 < 48000:
-        return s0 // 60, s1 // 60
-    return s0 // 3600, s1 // 3600
+    """Fields of a start and end in seconds and whether they count minutes:
+    whole hours when both are, else whole minutes (negative times in
+    hours)."""
+    if (s0 % 3600 or s1 % 3600) and s0 >= 0 and s1 >= 0:
+        return s0 // 60, s1 // 60, True
+    return s0 // 3600, s1 // 3600, False
 
 
-def hour_field(unit, t):
+def time_field(unit, t):
+    """A time of the unit as a field, and whether it counts minutes."""
     if unit == 2:
-        return t + 800
+        return t + 800, False
     if unit == 3:
-        return t + 900
+        return t + 900, False
     if unit in SECONDS:
-        return clock(t * SECONDS[unit], t * SECONDS[unit])[0]
-    return t
+        m, _, minutes = clock(t * SECONDS[unit], t * SECONDS[unit])
+        return m, minutes
+    return t, False
+
+
+def single_time(unit, t):
+    m, minutes = time_field(unit, t)
+    return MINUTES * 1000000 + m if minutes else m
 
 
 def period(ut, t, ul, length):
     if ut == 2 and ul in SECONDS:
-        return t + 800, (t * 86400 + length * SECONDS[ul]) // 86400 + 800
+        return t + 800, (t * 86400 + length * SECONDS[ul]) // 86400 + 800, False
     if ut in SECONDS and ul in SECONDS:
         return clock(t * SECONDS[ut], t * SECONDS[ut] + length * SECONDS[ul])
-    return hour_field(ut, t), hour_field(ut, t + length)
+    (a, minutes), (b, _) = time_field(ut, t), time_field(ut, t + length)
+    return a, b, minutes
+
+
+def period_code(stat, start, end, minutes):
+    """A period in minutes whose ends pass 999 is coded in whole hours."""
+    if minutes and start <= 999 and end <= 999:
+        stat += MINUTES
+    elif minutes:
+        start, end = start // 60, end // 60
+    return stat * 1000000 + start * 1000 + end
 
 
 STAT = {0: 3, 1: 4, 2: 6, 3: 7, 4: 5}
@@ -217,14 +240,13 @@ def identity(h, params, codes, faults, where):
     ident['model'] = codes_get(h, 'generatingProcessIdentifier', int)
     ident['ltype'], ident['level'] = level_of(h)
     unit, ft = codes_get(h, 'indicatorOfUnitOfTimeRange', int), codes_get(h, 'forecastTime', int)
-    time = fit(hour_field(unit, ft))
+    time = fit(single_time(unit, ft))
     if tmpl in (8, 9, 11, 12):
         proc = get(h, 'typeOfStatisticalProcessing', 255)
         length, lunit = codes_get(h, 'lengthOfTimeRange', int), codes_get(h, 'indicatorOfUnitForTimeRange', int)
         stat = STAT.get(proc, 2 if tmpl == 8 else 0)
         if stat:
-            start, end = period(unit, ft, lunit, length)
-            time = fit(stat * 1000000 + start * 1000 + end)
+            time = fit(period_code(stat, *period(unit, ft, lunit, length)))
     ident['time'] = time
     if tmpl in (1, 11):
         kind = {0: 1, 1: 1, 2: 2, 3: 3}.get(codes_get(h, 'typeOfEnsembleForecast', int), 0)

@@ -1,9 +1,10 @@
 // The bulletin file a MOS reader takes. The readers go through a file
 // several times (its date, the check of its reports, every frame of a
 // plot) and go back in it to read a station block again, so a stream that
-// gives its bytes once only (the standard input, a FIFO) is read whole the
-// first time and kept in an anonymous file, which they then open by name
-// as a regular file. A name that cannot be read is said to be what it is.
+// gives its bytes once only (the standard input, a FIFO, a command's
+// output) is read whole the first time and kept in an anonymous file,
+// which they then open by name as a regular file. A name that cannot be
+// read is said to be what it is.
 #include "bulletins/mos_input.h"
 
 #include <sys/stat.h>
@@ -66,23 +67,37 @@ std::string copy_name(std::FILE* copy) {
     return name;
 }
 
-// Reads the stream `key` (opened from `path`, or the standard input) into
-// a kept copy; its name, or "" after a message.
-std::string keep(const std::string& key, const char* path, const char* shown) {
+// Where a kept stream comes from.
+enum class Source { standard_input, file, command };
+
+// Reads the stream `key` (the standard input, the FIFO or device at
+// `path`, or the command `path`) into a kept copy; its name, or "" after a
+// message.
+std::string keep(const std::string& key, Source source, const char* path, const char* shown) {
     for (const Kept& k : kept)
         if (k.given == key) return k.name;
-    std::FILE* in = path == nullptr ? stdin : std::fopen(path, "r");
+    errno = 0;
+    std::FILE* in = source == Source::standard_input ? stdin
+                    : source == Source::command      ? FILE_open_command(path, "r")
+                                                     : std::fopen(path, "r");
     if (in == nullptr) {
-        MESS_print(M_ERROR, "%s cannot be read: %s\n", shown, std::strerror(errno));
+        MESS_print(M_ERROR, "%s cannot be read: %s\n", shown,
+                   errno != 0 ? std::strerror(errno) : "the command does not start");
         return "";
     }
     std::FILE* copy = copy_stream(in);
     const int e = errno;
-    if (in != stdin) std::fclose(in);
+    int status = 0;
+    if (source == Source::command)
+        status = FILE_close_command(in);
+    else if (in != stdin)
+        std::fclose(in);
     if (copy == nullptr) {
         MESS_print(M_ERROR, "%s cannot be read: %s\n", shown, std::strerror(e));
         return "";
     }
+    if (status != 0)
+        MESS_print(M_WARN, "%s: the command ended with status %d; what it wrote is read\n", shown, status);
     kept.push_back({key, copy, copy_name(copy)});
     return kept.back().name;
 }
@@ -108,8 +123,9 @@ const char* MOS_input_shown(const char* name) {
 int MOS_input_file(const char* name, char* use) {
     if (name == nullptr || use == nullptr) return 0;
     const char* shown = MOS_input_shown(name);
-    if (FILE_is_stdio(name)) return put(use, keep(kStdinKey, nullptr, shown)) ? 1 : 0;
-    if (name[0] == '|') return put(use, name) ? 1 : 0;
+    if (FILE_is_stdio(name)) return put(use, keep(kStdinKey, Source::standard_input, nullptr, shown)) ? 1 : 0;
+    // The bulletin named on the command line may be a command's output.
+    if (name[0] == '|') return put(use, keep(name, Source::command, name, shown)) ? 1 : 0;
 
     char path[FILE_NAME_LEN];
     if (FILE_add_user_path(name, path) != 0) {
@@ -126,7 +142,7 @@ int MOS_input_file(const char* name, char* use) {
         return 0;
     }
     if (S_ISFIFO(sb.st_mode) || S_ISCHR(sb.st_mode) || S_ISSOCK(sb.st_mode))
-        return put(use, keep(path, path, shown)) ? 1 : 0;
+        return put(use, keep(path, Source::file, path, shown)) ? 1 : 0;
     std::FILE* f = std::fopen(path, "r");
     if (f == nullptr) {
         MESS_print(M_ERROR, "%s cannot be read: %s\n", name, std::strerror(errno));

@@ -113,14 +113,13 @@ bool agrees(const Date& name, const Date& bulletin) {
 }
 
 // The bulletin's own date against the one its name gives (see
-// MOS_set_date). A command's output is read as it comes: its date is the
-// name's. The bulletin's date when it has one, else year -9999.
+// MOS_set_date). The bulletin's date when it has one, else year -9999.
 Date bulletin_date() {
     Date first;
     DATE_init(&first);
     const char* name = mos_plt::file_name;
     const char* shown = mos_plt::shown();
-    if (name[0] == '\0' || FILE_is_stdio(name) || name[0] == '|') return first;
+    if (name[0] == '\0' || FILE_is_stdio(name)) return first;
     Date other;
     char other_id[16];
     if (MOS_guidance_dates(name, FLAG_get(FL_in_kind), &first, &other, other_id, sizeof other_id) <= 0) return first;

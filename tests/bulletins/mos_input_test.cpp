@@ -1,7 +1,7 @@
 // The bulletin file a MOS reader takes: a name that cannot be read is said
 // to be what it is, and a stream that gives its bytes once (a FIFO, the
-// standard input) is read whole and kept as a file the readers can open
-// again and again.
+// standard input, a command's output) is read whole and kept as a file the
+// readers can open again and again.
 #include "bulletins/mos_input.h"
 
 #include <fcntl.h>
@@ -30,7 +30,7 @@ protected:
     void SetUp() override {
         ZOR_reset_all();
         MESS_set(0, 0);
-        MESS_set(1, M_ERROR);
+        MESS_set(1, M_ERROR | M_WARN);
         dir = zor_test::make_temp_dir("zor_mos_input_");
         ASSERT_FALSE(dir.empty());
     }
@@ -58,6 +58,8 @@ TEST_F(MosInput, NamesThatDoNotReadSayWhatTheyAre) {
     } cases[] = {
         {kBulletin, 1, ""},
         {"|cat " + kBulletin, 1, ""},
+        // What a failing command wrote is still read.
+        {"|cat " + kBulletin + "; exit 3", 1, "|cat " + kBulletin + "; exit 3: the command ended with status 3"},
         {dir + "/none.txt", 0, dir + "/none.txt: no such file"},
         {dir + "/adir", 0, dir + "/adir is a directory, not a bulletin file"},
     };
@@ -65,7 +67,10 @@ TEST_F(MosInput, NamesThatDoNotReadSayWhatTheyAre) {
         SCOPED_TRACE(c.name);
         std::string use, said;
         EXPECT_EQ(input(c.name, &use, &said), c.result);
-        if (c.result == 1) {
+        if (c.result == 1 && c.name[0] == '|') {
+            // The command's output, kept.
+            EXPECT_EQ(zor_test::slurp(use), zor_test::slurp(kBulletin));
+        } else if (c.result == 1) {
             EXPECT_EQ(use, c.name);
         }
         if (c.said.empty()) {

@@ -183,9 +183,10 @@ TEST_F(ZormosInput, NameAndBulletinDates) {
     EXPECT_EQ(ho.rfind("59\n", 0), 0u) << ho;  // KJFK's temperature at hour 24
 }
 
-// The standard input ("-", here a pipe) and a FIFO are read once and kept:
-// the plot is the one the file gives, values, barbs and the date from the
-// bulletin's "MOS GUIDANCE" line included. The bulletin has no heading.
+// The standard input ("-", here a pipe), a FIFO and a command's output are
+// read once and kept: the plot is the one the file gives, values, barbs
+// and the date from the bulletin's "MOS GUIDANCE" line included, here also
+// through a command that takes the picture. The bulletin has no heading.
 TEST_F(ZormosInput, StandardInputAndFifoPlotAsTheFile) {
     copy("avwx_mav_KJFK.txt", "kjfk.txt");
     ASSERT_EQ(mkfifo(path("feed").c_str(), 0600), 0);
@@ -207,6 +208,7 @@ TEST_F(ZormosInput, StandardInputAndFifoPlotAsTheFile) {
         {"file.meta", prog + "file.meta kjfk.txt"},
         {"pipe.meta", "cat kjfk.txt | " + prog + "pipe.meta -"},
         {"fifo.meta", "(cat kjfk.txt > feed &) ; " + prog + "fifo.meta ./feed"},
+        {"cmd.meta", prog + "'|cat >cmd.meta' '|cat -- kjfk.txt'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.meta);

@@ -3,17 +3,22 @@
 // plot) and go back in it to read a station block again, so a stream that
 // gives its bytes once only (the standard input, a FIFO, a command's
 // output) is read whole the first time and kept in an anonymous file,
-// which they then open by name as a regular file. A name that cannot be
-// read is said to be what it is.
+// which they then open by name as a regular file. A stream longer than any
+// bulletin is not kept: one that never ends would fill the disk. A name
+// that cannot be read is said to be what it is.
 #include "bulletins/mos_input.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/files.h"
@@ -33,29 +38,64 @@ struct Kept {
 constinit std::vector<Kept> kept;
 
 constexpr const char* kStdinKey = "-";
+// The most a kept stream may hold: the largest collectives are a few MB.
+constexpr long long kKeptMB = 256;
+constexpr long long kKeptMax = kKeptMB << 20;
+constexpr std::string_view kGuidance = "MOS GUIDANCE";
 
-// Copies every byte of `in` into a new anonymous file; the file, or NULL
-// with errno set.
-std::FILE* copy_stream(std::FILE* in) {
-    std::FILE* out = std::tmpfile();
-    if (out == nullptr) return nullptr;
+// The folder of temporary files: $TMPDIR, else /tmp.
+std::string temp_folder() {
+    const char* env = std::getenv("TMPDIR");
+    return env != nullptr && env[0] != '\0' ? env : P_tmpdir;
+}
+
+// A new anonymous file in the folder of temporary files: it has no name on
+// disk, so it goes with the process. NULL with errno set.
+std::FILE* anonymous_file() {
+    const std::string dir = temp_folder();
+    int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // A file system without unnamed files: a named one, removed at once.
+        std::string name = dir + "/zormosXXXXXX";
+        fd = mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0) unlink(name.c_str());
+    }
+    if (fd < 0) return nullptr;
+    std::FILE* f = fdopen(fd, "w+");
+    if (f == nullptr) {
+        const int e = errno;
+        close(fd);
+        errno = e;
+    }
+    return f;
+}
+
+enum class Copied { whole, too_long, failed };
+
+// Copies the bytes of `in` into `out`, at most kKeptMax of them; whether a
+// "MOS GUIDANCE" line was among them in *guidance. On failure errno says
+// why.
+Copied copy_stream(std::FILE* in, std::FILE* out, bool* guidance) {
     std::vector<char> buf(64 * 1024);
+    std::string tail;  // the end of the bytes before, where the words may begin
+    long long total = 0;
+    *guidance = false;
     size_t n;
     while ((n = std::fread(buf.data(), 1, buf.size(), in)) > 0) {
-        if (std::fwrite(buf.data(), 1, n, out) != n) {
-            const int e = errno;
-            std::fclose(out);
-            errno = e;
-            return nullptr;
+        if (total + static_cast<long long>(n) > kKeptMax) return Copied::too_long;
+        total += static_cast<long long>(n);
+        if (!*guidance) {
+            tail.append(buf.data(), n);
+            *guidance = tail.find(kGuidance) != std::string::npos;
+            tail.erase(0, tail.size() - std::min(tail.size(), kGuidance.size() - 1));
         }
+        if (std::fwrite(buf.data(), 1, n, out) != n) return Copied::failed;
     }
-    if (std::ferror(in) || std::fflush(out) != 0) {
-        const int e = std::ferror(in) ? EIO : errno;
-        std::fclose(out);
-        errno = e;
-        return nullptr;
+    if (std::ferror(in)) {
+        errno = EIO;
+        return Copied::failed;
     }
-    return out;
+    return std::fflush(out) == 0 ? Copied::whole : Copied::failed;
 }
 
 // The name a kept copy is opened by: its descriptor under /proc (a new
@@ -85,15 +125,27 @@ std::string keep(const std::string& key, Source source, const char* path, const 
                    errno != 0 ? std::strerror(errno) : "the command does not start");
         return "";
     }
-    std::FILE* copy = copy_stream(in);
+    std::FILE* copy = anonymous_file();
+    const bool made = copy != nullptr;
+    if (!made)
+        MESS_print(M_ERROR, "%s: no copy can be made in %s: %s\n", shown, temp_folder().c_str(), std::strerror(errno));
+    bool guidance = false;
+    const Copied copied = made ? copy_stream(in, copy, &guidance) : Copied::failed;
     const int e = errno;
+    // A command whose output was not read to its end ends when it writes
+    // again; its status then says nothing about the bulletin.
     int status = 0;
     if (source == Source::command)
         status = FILE_close_command(in);
     else if (in != stdin)
         std::fclose(in);
-    if (copy == nullptr) {
-        MESS_print(M_ERROR, "%s cannot be read: %s\n", shown, std::strerror(e));
+    if (copied != Copied::whole) {
+        if (made) std::fclose(copy);  // the copy, never named, goes with it
+        if (copied == Copied::too_long)
+            MESS_print(M_ERROR, "%s did not end within %lld MB%s; no bulletin is that long\n", shown, kKeptMB,
+                       guidance ? "" : " and holds no \"MOS GUIDANCE\" line");
+        else if (made)
+            MESS_print(M_ERROR, "%s cannot be read: %s\n", shown, std::strerror(e));
         return "";
     }
     if (status != 0)

@@ -9,11 +9,13 @@
 // A regular file is used as it is named. A stream that can be read once
 // only (the standard input "-", a FIFO, a character device, the output of
 // a command "|...", which is run here and nowhere else) is read whole at
-// the first call and kept in an anonymous file for the life of the
-// process; `use` names that copy (a later call for the same stream gives
-// the same copy), which the readers open, rewind and read as a regular
-// file. Returns 1, or 0 after a message that says what the name is: no
-// file, a directory, a file that cannot be read (with the reason).
+// the first call and kept in an anonymous file in $TMPDIR (else /tmp) for
+// the life of the process; `use` names that copy (a later call for the
+// same stream gives the same copy), which the readers open, rewind and
+// read as a regular file. A stream that does not end within 256 MB is not
+// kept. Returns 1, or 0 after a message that says what the name is: no
+// file, a directory, a file that cannot be read (with the reason), a
+// stream that did not end.
 int MOS_input_file(const char* name, char* use);
 
 // The text that names a bulletin file in messages: "the standard input"

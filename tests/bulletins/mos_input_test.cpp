@@ -1,7 +1,7 @@
 // The bulletin file a MOS reader takes: a name that cannot be read is said
 // to be what it is, and a stream that gives its bytes once (a FIFO, the
 // standard input, a command's output) is read whole and kept as a file the
-// readers can open again and again.
+// readers can open again and again, unless it does not end.
 #include "bulletins/mos_input.h"
 
 #include <fcntl.h>
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -140,6 +141,20 @@ TEST_F(MosInput, StandardInputKeptWhole) {
     EXPECT_EQ(zor_test::slurp(use), text);
     EXPECT_STREQ(MOS_input_shown("-"), "the standard input");
     EXPECT_STREQ(MOS_input_shown("kmco.txt"), "kmco.txt");
+}
+
+// A stream that does not end within the bound is not kept: the message
+// says so, and the copy made so far is gone with every descriptor of it.
+TEST_F(MosInput, EndlessStreamsAreNotKept) {
+    auto descriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
+    };
+    const auto open_before = descriptors();
+    std::string use, said;
+    EXPECT_EQ(input("|yes MOS GUIDANCE", &use, &said), 0);
+    EXPECT_EQ(said, "|yes MOS GUIDANCE did not end within 256 MB; no bulletin is that long\n");
+    EXPECT_EQ(descriptors(), open_before);
 }
 
 }  // namespace

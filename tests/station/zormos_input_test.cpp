@@ -221,6 +221,32 @@ TEST_F(ZormosInput, StandardInputAndFifoPlotAsTheFile) {
     EXPECT_NE(t.find("59\n"), std::string::npos) << t;
 }
 
+// A bulletin stream that never ends (a device, the standard input) is read
+// up to a bound far above any bulletin: the run then ends with the
+// bulletin status and says so, and leaves nothing in the temporary folder.
+TEST(ZormosEndlessInput, EndsAtTheBound) {
+    const std::string dir = zor_test::make_temp_dir("zormos_endless_");
+    ASSERT_FALSE(dir.empty());
+    const std::string prog = "TMPDIR=" + shell_quoted(dir) + " timeout 60 " +
+                             shell_quoted(zor_test::binary_dir() + "/zormos") + " -ba -fp " + shell_quoted(kEtc) +
+                             " -mo gfs -ft h24 -va temp -de p," + shell_quoted(dir + "/t.ps") + " ";
+    const struct {
+        std::string command;
+        std::string said;
+    } cases[] = {
+        {prog + "/dev/zero", "/dev/zero did not end within 256 MB and holds no \"MOS GUIDANCE\" line"},
+        {"yes 'MOS GUIDANCE' | " + prog + "-", "the standard input did not end within 256 MB; no bulletin is that long"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::string out;
+        EXPECT_EQ(zor_test::run_command("(" + c.command + ") 2>&1", &out), 10) << out;
+        EXPECT_NE(out.find(c.said), std::string::npos) << out;
+        EXPECT_TRUE(fs::is_empty(dir));
+    }
+    fs::remove_all(dir);
+}
+
 // Every failure names what was wrong and how to get what was meant, ends
 // with its own status, and draws nothing.
 TEST_F(ZormosInput, FailuresSayWhyAndEndWithAStatus) {

@@ -28,10 +28,12 @@
 
 namespace {
 
-// A stream read and kept: the name it was given by, the anonymous file
-// holding its bytes and the name that file is opened by.
+// A stream read and kept: the name it was given by, the text that names it
+// in messages, the anonymous file holding its bytes and the name that file
+// is opened by.
 struct Kept {
     std::string given;
+    std::string shown;
     std::FILE* copy = nullptr;
     std::string name;
 };
@@ -150,7 +152,7 @@ std::string keep(const std::string& key, Source source, const char* path, const 
     }
     if (status != 0)
         MESS_print(M_WARN, "%s: the command ended with status %d; what it wrote is read\n", shown, status);
-    kept.push_back({key, copy, copy_name(copy)});
+    kept.push_back({key, shown, copy, copy_name(copy)});
     return kept.back().name;
 }
 
@@ -169,7 +171,11 @@ void MOS_input_reset_module() {
 }  // namespace
 
 const char* MOS_input_shown(const char* name) {
-    return name != nullptr && FILE_is_stdio(name) ? "the standard input" : (name != nullptr ? name : "");
+    if (name == nullptr) return "";
+    if (FILE_is_stdio(name)) return "the standard input";
+    for (const Kept& k : kept)
+        if (k.name == name) return k.shown.c_str();
+    return name;
 }
 
 int MOS_input_file(const char* name, char* use) {

@@ -19,7 +19,8 @@
 int MOS_input_file(const char* name, char* use);
 
 // The text that names a bulletin file in messages: "the standard input"
-// for "-", else the name itself.
+// for "-", the name the user gave for the name of a kept copy, else the
+// name itself.
 const char* MOS_input_shown(const char* name);
 
 #endif

@@ -13,6 +13,7 @@
 // rules: skipping only holds lines back, it never keeps a product going.
 
 #include "bulletins/par_tool.h"
+#include "bulletins/mos_input.h"
 
 #include <sys/stat.h>
 
@@ -692,7 +693,7 @@ int PAR_open(Date* date) {
         template_name(namer, date, name, &template_file);
         namer.make_date_current();
     }
-    MESS_print(M_MESS, "Parsing: %s\n", name);
+    MESS_print(M_MESS, "Parsing: %s\n", MOS_input_shown(name));
     FILE* f = FILE_open(name, "r");
     if (f == nullptr) return -1;
     Slot& s = st.slot;

@@ -69,8 +69,9 @@ TEST_F(MosInput, NamesThatDoNotReadSayWhatTheyAre) {
         std::string use, said;
         EXPECT_EQ(input(c.name, &use, &said), c.result);
         if (c.result == 1 && c.name[0] == '|') {
-            // The command's output, kept.
+            // The command's output, kept; messages name the command.
             EXPECT_EQ(zor_test::slurp(use), zor_test::slurp(kBulletin));
+            EXPECT_STREQ(MOS_input_shown(use.c_str()), c.name.c_str());
         } else if (c.result == 1) {
             EXPECT_EQ(use, c.name);
         }

@@ -187,10 +187,11 @@ TEST_F(ZormosInput, NameAndBulletinDates) {
 // read once and kept: the plot is the one the file gives, values, barbs
 // and the date from the bulletin's "MOS GUIDANCE" line included, here also
 // through a command that takes the picture. The bulletin has no heading.
+// Messages name the stream as the user gave it, never the kept copy.
 TEST_F(ZormosInput, StandardInputAndFifoPlotAsTheFile) {
     copy("avwx_mav_KJFK.txt", "kjfk.txt");
     ASSERT_EQ(mkfifo(path("feed").c_str(), 0600), 0);
-    const std::string args = "-ba -mo gfs -pr 7 -ft h24 -in 5 -va temp::cf,temp::value,wind::wbarb -de m,";
+    const std::string args = "-ba -me mess -mo gfs -pr 7 -ft h24 -in 5 -va temp::cf,temp::value,wind::wbarb -de m,";
     const std::string prog = "timeout 120 " + shell_quoted(zor_test::binary_dir() + "/zormos") + " -fp " +
                              shell_quoted(kEtc) + " " + args;
     // Picture records only: the header's creation time differs.
@@ -204,17 +205,20 @@ TEST_F(ZormosInput, StandardInputAndFifoPlotAsTheFile) {
     const struct {
         const char* meta;
         std::string command;  // run in the directory
+        std::string parsing;  // the bulletin's name in "Parsing: ..."
     } cases[] = {
-        {"file.meta", prog + "file.meta kjfk.txt"},
-        {"pipe.meta", "cat kjfk.txt | " + prog + "pipe.meta -"},
-        {"fifo.meta", "(cat kjfk.txt > feed &) ; " + prog + "fifo.meta ./feed"},
-        {"cmd.meta", prog + "'|cat >cmd.meta' '|cat -- kjfk.txt'"},
+        {"file.meta", prog + "file.meta kjfk.txt", "./kjfk.txt"},
+        {"pipe.meta", "cat kjfk.txt | " + prog + "pipe.meta -", "the standard input"},
+        {"fifo.meta", "(cat kjfk.txt > feed &) ; " + prog + "fifo.meta ./feed", "./feed"},
+        {"cmd.meta", prog + "'|cat >cmd.meta' '|cat -- kjfk.txt'", "|cat -- kjfk.txt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.meta);
         std::string out;
         EXPECT_EQ(zor_test::run_command("cd " + shell_quoted(dir) + " && (" + c.command + ") 2>&1", &out), 0) << out;
         EXPECT_EQ(picture(c.meta), picture("file.meta"));
+        EXPECT_NE(out.find("Parsing: " + c.parsing + "\n"), std::string::npos) << out;
+        EXPECT_EQ(out.find("/fd/"), std::string::npos) << out;
     }
     const std::string t = texts(path("pipe.meta"));
     EXPECT_NE(t.find("24 hour GFS valid 0Z TUE 19 MAY 20"), std::string::npos) << t;

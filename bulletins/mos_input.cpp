@@ -182,11 +182,14 @@ int MOS_input_file(const char* name, char* use) {
     if (name == nullptr || use == nullptr) return 0;
     const char* shown = MOS_input_shown(name);
     if (FILE_is_stdio(name)) return put(use, keep(kStdinKey, Source::standard_input, nullptr, shown)) ? 1 : 0;
-    // The bulletin named on the command line may be a command's output.
-    if (name[0] == '|') return put(use, keep(name, Source::command, name, shown)) ? 1 : 0;
+    // The bulletin named on the command line may be a command's output. A
+    // file of that very name (one the file prompt found) is that file, read
+    // under a name the file opener takes.
+    if (name[0] == '|' && !FILE_exist(name)) return put(use, keep(name, Source::command, name, shown)) ? 1 : 0;
+    const std::string file = name[0] == '|' ? std::string("./") + name : std::string(name);
 
     char path[FILE_NAME_LEN];
-    if (FILE_add_user_path(name, path) != 0) {
+    if (FILE_add_user_path(file.c_str(), path) != 0) {
         MESS_print(M_ERROR, "File name too long: %s\n", name);
         return 0;
     }
@@ -207,7 +210,7 @@ int MOS_input_file(const char* name, char* use) {
         return 0;
     }
     std::fclose(f);
-    return put(use, name) ? 1 : 0;
+    return put(use, file) ? 1 : 0;
 }
 
 ZOR_RESET_REGISTER(308, MOS_input_reset_module)

@@ -93,6 +93,19 @@ TEST_F(MosInput, NamesThatDoNotReadSayWhatTheyAre) {
     }
 }
 
+// A file whose name begins with "|" (as the file prompt finds one) is that
+// file: nothing runs, and the readers get a name the file opener takes.
+TEST_F(MosInput, AFileNamedLikeACommandIsThatFile) {
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    std::filesystem::copy_file(kBulletin, "|touch ran");
+    std::string use, said;
+    EXPECT_EQ(input("|touch ran", &use, &said), 1) << said;
+    EXPECT_EQ(use, "./|touch ran");
+    EXPECT_FALSE(std::filesystem::exists("ran"));
+    std::filesystem::current_path(before);
+}
+
 // A FIFO is read once, while its writer writes; the copy holds every
 // byte and opens as often as wanted, and the same FIFO named again gives
 // the same copy (its writer is gone).

@@ -210,7 +210,7 @@ TEST_F(ZormosInput, StandardInputAndFifoPlotAsTheFile) {
         {"file.meta", prog + "file.meta kjfk.txt", "./kjfk.txt"},
         {"pipe.meta", "cat kjfk.txt | " + prog + "pipe.meta -", "the standard input"},
         {"fifo.meta", "(cat kjfk.txt > feed &) ; " + prog + "fifo.meta ./feed", "./feed"},
-        {"cmd.meta", prog + "'|cat >cmd.meta' '|cat -- kjfk.txt'", "|cat -- kjfk.txt"},
+        {"cmd.meta", prog + "'|cat >cmd.meta' '|cat -- kjfk.txt; echo >>ran'", "|cat -- kjfk.txt; echo >>ran"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.meta);
@@ -223,6 +223,28 @@ TEST_F(ZormosInput, StandardInputAndFifoPlotAsTheFile) {
     const std::string t = texts(path("pipe.meta"));
     EXPECT_NE(t.find("24 hour GFS valid 0Z TUE 19 MAY 20"), std::string::npos) << t;
     EXPECT_NE(t.find("59\n"), std::string::npos) << t;
+    // The bulletin's command ran once: nothing runs it again to type it.
+    EXPECT_EQ(slurp(path("ran")), "\n");
+
+    // A PostScript page through a command is the page of the file.
+    auto page = [&](const std::string& ps) {
+        std::string all, line;
+        std::istringstream in(slurp(path(ps)));
+        while (std::getline(in, line))
+            if (line.rfind("%%CreationDate", 0) != 0) all += line + "\n";
+        return all;
+    };
+    const std::string ps = "timeout 120 " + shell_quoted(zor_test::binary_dir() + "/zormos") + " -fp " +
+                           shell_quoted(kEtc) + " -ba -mo gfs -pr 7 -ft h24 -in 5 -va temp::cf,temp::value -de ";
+    std::string out;
+    EXPECT_EQ(zor_test::run_command("cd " + shell_quoted(dir) + " && " + ps + "p,file.ps kjfk.txt 2>&1", &out), 0)
+        << out;
+    EXPECT_EQ(zor_test::run_command("cd " + shell_quoted(dir) + " && " + ps + "'p,|cat >pipe.ps' '|cat kjfk.txt' 2>&1",
+                                    &out),
+              0)
+        << out;
+    EXPECT_NE(page("file.ps").find("showpage"), std::string::npos);
+    EXPECT_EQ(page("pipe.ps"), page("file.ps"));
 }
 
 // A bulletin stream that never ends (a device, the standard input) is read

@@ -242,6 +242,8 @@ TEST_F(ZormosOutput, NamesNeverRunCommands) {
         {"zormos", page, {"-of", "zor"}, refused, "", "mos_raw " + touch + " - 0\n"},
         {"zormos", win, {"-mf", "im:" + touch}, refused},
         {"zormos", win, {"-mf", "if:" + touch}, refused},
+        {"zormos", win, {}, refused, "*.map_file \"im:" + touch + "\"\n"},
+        {"zormos", page, {"-re", touch + ":KJFK"}, refused},
         {"zormos", x_only, {"-pp", "png=" + touch}, refused_out},
         {"zormos", x_only, {"-pp", "img=" + touch}, refused_out},
         {"grd_math", {}, {"-l", "warn", "add", "heights.zor", "heights.zor", "=", touch}, refused},

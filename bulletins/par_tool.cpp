@@ -13,6 +13,7 @@
 // rules: skipping only holds lines back, it never keeps a product going.
 
 #include "bulletins/par_tool.h"
+#include "bulletins/mos_input.h"
 
 #include <sys/stat.h>
 
@@ -40,7 +41,6 @@ constexpr long kMaxWaits = 100000;  // one-second waits of mode "cont"
 struct Slot {
     FILE* ifile = nullptr;
     bool ifile_std = false;   // standard input: never closed here
-    bool ifile_pipe = false;  // opened with popen
     FILE* hfile = nullptr;
     Date date{};
     long pos = 0;
@@ -392,18 +392,12 @@ void trace(const char* tag, const char* cand) {
 
 void close_slot() {
     Slot& s = st.slot;
-    if (s.ifile != nullptr && !s.ifile_std) {
-        if (s.ifile_pipe)
-            pclose(s.ifile);
-        else
-            std::fclose(s.ifile);
-    }
+    if (s.ifile != nullptr && !s.ifile_std) std::fclose(s.ifile);
     if (s.hfile != nullptr) std::fclose(s.hfile);
     st.reader.detach();
     s.ifile = nullptr;
     s.hfile = nullptr;
     s.ifile_std = false;
-    s.ifile_pipe = false;
 }
 
 // ---- heading pattern comparison ----
@@ -786,14 +780,13 @@ int PAR_open(Date* date) {
         template_name(namer, date, name, &template_file);
         namer.make_date_current();
     }
-    MESS_print(M_MESS, "Parsing: %s\n", name);
+    MESS_print(M_MESS, "Parsing: %s\n", MOS_input_shown(name));
     FILE* f = FILE_open(name, "r");
     if (f == nullptr) return -1;
     Slot& s = st.slot;
     s.ifile = f;
     s.ifile_std = FILE_is_stdio(name) != 0;
     st.reader.attach(f, s.ifile_std);
-    s.ifile_pipe = name[0] == '|';
     s.hfile = nullptr;
     // The header index file belongs to the template's file of the date.
     if (use_template && template_file) {
@@ -823,7 +816,7 @@ int PAR_get_stamp(int ind, PAR_stamp* stamp) {
     *stamp = PAR_stamp{};
     const Slot& s = st.slot;
     struct stat sb;
-    if (!slot_open(ind) || s.ifile_std || s.ifile_pipe || fstat(fileno(s.ifile), &sb) != 0 ||
+    if (!slot_open(ind) || s.ifile_std || fstat(fileno(s.ifile), &sb) != 0 ||
         !S_ISREG(sb.st_mode))
         return 0;
     auto ns = [](const struct timespec& t) { return (long long)t.tv_sec * 1000000000LL + t.tv_nsec; };

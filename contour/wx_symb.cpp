@@ -292,7 +292,7 @@ int WX_symb_file(const char* file) {
     // Only a plain file serves: never a command, a standard stream or a
     // directory.
     FILE* f = nullptr;
-    if (path != nullptr && !FILE_is_stdio(full) && !FILE_is_dir(full)) f = FILE_open_data(full, "r");
+    if (path != nullptr && !FILE_is_stdio(full) && !FILE_is_dir(full)) f = FILE_open(full, "r");
     if (f == nullptr) {
         const char* dir = RES_get("file_path");
         std::string tried = path != nullptr ? std::string(full) : std::string(dir ? dir : "") + "/" + name;

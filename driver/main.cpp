@@ -87,8 +87,8 @@ int main(int argc, char** argv) {
     }
     MESS_print_prog("ZID AVER AZIZEZOD");
     if (FILE_get_file("Enter the surface filename: ", nullptr) == 0) {
-        // A file named on the command line that does not exist; a pipe
-        // is read as it comes.
+        // A file named on the command line that does not exist; a command
+        // named there is run and its output kept (MOS_keep_file).
         char name[FILE_NAME_LEN];
         FILE_get_filename(name);
         if (name[0] != '|') {

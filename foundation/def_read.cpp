@@ -181,8 +181,6 @@ ZOR_START_PATH int DEF_open(const char* filename) {
         name = chosen;
     }
     close_file();
-    // A defaults file is a file: a name beginning with "|" runs nothing.
-    if (name[0] == '|') return -1;
     df.def_file = FILE_open(name.c_str(), "r");
     return df.def_file != nullptr ? 0 : -1;
 }

@@ -320,15 +320,11 @@ ZOR_START_PATH FILE* FILE_open(const char* file, const char* access) {
     if (file == nullptr || access == nullptr) return nullptr;
     if (FILE_is_stdio(file)) return access[0] == 'r' ? stdin : stdout;
     if (file[0] == '|') {
-        // A pipe is read or written as text: the stream call knows only "r"
-        // and "w", so a binary or append letter becomes plain writing.
-        const char* mode = access[0] == 'r' ? "r" : "w";
-        FILE* p = popen(file + 1, mode);
-        if (p != nullptr && mode[0] == 'w')
-            note_out(p, file, file, true, false);
-        else
-            forget_out(p);
-        return p;
+        // Only FILE_open_command runs a command, for the two names that may
+        // be one; every other name is a file.
+        MESS_print(M_ERROR, "A file name is never run as a command: %s\n", file);
+        errno = EPERM;
+        return nullptr;
     }
 
     char name[FILE_NAME_LEN];
@@ -347,11 +343,36 @@ ZOR_START_PATH FILE* FILE_open(const char* file, const char* access) {
     return f;
 }
 
+FILE* FILE_open_command(const char* file, const char* access) {
+    if (file == nullptr || access == nullptr || file[0] != '|') return nullptr;
+    // A pipe is read or written as text: the stream call knows only "r"
+    // and "w", so a binary or append letter becomes plain writing.
+    const char* mode = access[0] == 'r' ? "r" : "w";
+    FILE* p = popen(file + 1, mode);
+    if (p != nullptr && mode[0] == 'w')
+        note_out(p, file, file, true, false);
+    else
+        forget_out(p);
+    return p;
+}
+
+int FILE_close_command(FILE* f) {
+    if (f == nullptr) return -1;
+    forget_out(f);
+    const int st = pclose(f);
+    if (st == -1) return -1;
+    if (WIFSIGNALED(st)) return 128 + WTERMSIG(st);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
 FILE* FILE_create(const char* file, const char* access, const char* who) {
+    const bool command = file != nullptr && file[0] == '|';
     errno = 0;
-    FILE* f = FILE_open(file, access);
+    FILE* f = command ? nullptr : FILE_open(file, access);
     if (f == nullptr) {
-        const char* why = errno != 0 ? std::strerror(errno) : "the name cannot be opened";
+        const char* why = command    ? "a file name is never run as a command"
+                          : errno != 0 ? std::strerror(errno)
+                                       : "the name cannot be opened";
         MESS_print(M_ERROR, "%s: Unable to create %s: %s\n", who != nullptr ? who : "FILE_create",
                    file != nullptr ? file : "", why);
         ZOR_set_status(ZOR_EXIT_OUTPUT);
@@ -413,17 +434,11 @@ int FILE_close_out(FILE* f, const char* who, int ok) {
     return -1;
 }
 
-FILE* FILE_open_data(const char* file, const char* access) {
-    if (file != nullptr && file[0] == '|') {
-        MESS_print(M_ERROR, "A file named in data is never run as a command: %s\n", file);
-        return nullptr;
-    }
-    return FILE_open(file, access);
-}
-
 int FILE_type(const char* filename) {
     // Standard streams are not examined: reading them would consume input.
     if (filename == nullptr || FILE_is_stdio(filename)) return -1;
+    // Nor is a command started to look at what it gives.
+    if (filename[0] == '|') return -1;
 
     std::string name = filename;
     FILE* f = FILE_open(name.c_str(), "r");
@@ -439,10 +454,7 @@ int FILE_type(const char* filename) {
     }
     char head[10];
     size_t n = std::fread(head, 1, sizeof(head), f);
-    if (name[0] == '|')
-        pclose(f);
-    else
-        std::fclose(f);
+    std::fclose(f);
 
     struct Magic {
         const char* text;

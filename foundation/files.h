@@ -1,6 +1,6 @@
 // File paths, tests and opening: joining directories and names, "~"
-// expansion, standard-stream names, pipes, directory creation, file kinds by
-// magic and the output-file decision.
+// expansion, standard-stream names, directory creation, file kinds by magic
+// and the output-file decision; the one opener that runs a command.
 #ifndef ZOR_FILES_H
 #define ZOR_FILES_H
 
@@ -41,22 +41,37 @@ long FILE_modtime(const char* file);
 int FILE_delete(const char* file);
 int FILE_make_dir(const char* dir, int flag);
 int ZOR_share(int mode);
+// Opens a file, or "-" (and the other standard-stream names) as the
+// standard input or output. A name beginning with "|" is never run: it is
+// refused with a message and NULL (errno EPERM).
 FILE* FILE_open(const char* file, const char* access);
+// Runs "|command" (the text after the "|") through the shell and returns a
+// pipe reading its output (access "r") or writing its input (any other
+// access), or NULL; NULL too for a name that does not begin with "|". The
+// only function that runs a command: it serves the device's output and the
+// bulletin file named on the command line, nothing else. A pipe opened for
+// writing is ended with FILE_close_out, one for reading with
+// FILE_close_command.
+FILE* FILE_open_command(const char* file, const char* access);
+// Closes a pipe of FILE_open_command and waits for the command: its exit
+// status, 128 + the signal that ended it, or -1 when it cannot be waited
+// for.
+int FILE_close_command(FILE* f);
 // FILE_open for writing an output (access "w", "wb", "a" ...); when it
-// fails, the message "who: Unable to create NAME: REASON" and the failure
+// fails (a name beginning with "|" among others), the message "who: Unable to create NAME: REASON" and the failure
 // kept for the program's exit status (ZOR_set_status).
 FILE* FILE_create(const char* file, const char* access, const char* who);
-// Ends a stream that FILE_open opened for writing: a file is closed, a
-// command's pipe closed and the command waited for, the standard output
-// flushed. Returns 0 when everything written reached its end (the command
+// Ends a stream that FILE_open or FILE_open_command opened for writing: a
+// file is closed, a command's pipe closed and the command waited for, the
+// standard output flushed. Returns 0 when everything written reached its end (the command
 // ended with status 0) and `ok` is set (0: the writer itself knows the
 // output is incomplete). Otherwise -1 after the message "who: Unable to
 // write NAME: REASON", the failure kept for the program's exit status, and
 // no file left that looks whole: a file the stream created or emptied is
 // removed, one it appended to is cut back to its size before.
 int FILE_close_out(FILE* f, const char* who, int ok);
-// 1 for a stream that FILE_open opened for writing and that FILE_close_out
-// has not ended yet.
+// 1 for a stream that FILE_open or FILE_open_command opened for writing
+// and that FILE_close_out has not ended yet.
 int FILE_is_out(FILE* f);
 
 // One output file written by one function: opened with FILE_create and
@@ -83,11 +98,6 @@ class FILE_output {
     FILE* f_;
     const char* who_;
 };
-// Opens a file whose name comes from data (a region, colour, map-list,
-// symbol or font file, a raw file named in a map list, a domain text): as
-// FILE_open, but only ever a file: a name beginning with "|" is refused
-// with a message and NULL, never run as a command.
-FILE* FILE_open_data(const char* file, const char* access);
 int FILE_type(const char* filename);
 int FILE_overwrite(const char* filename, int flag);
 

@@ -607,6 +607,14 @@ int zor_files::set_file(NameState& s, const char* file, char* out_file) {
     if (spec.size() > zor_files::kNameMax) spec.resize(zor_files::kNameMax);
     s.file_date.year = s.file_date.month = s.file_date.day = ZOR_MISS;
     s.file_date.hour = s.file_date.min = ZOR_MISS;
+    // A command ("|gzip -dc FOUS46.gz") is taken whole: no template
+    // completes it and no qualifier is cut off it. Only the bulletin reader
+    // runs one, for the name given on the command line.
+    if (!spec.empty() && spec[0] == '|') {
+        zor_files::put_name(out_file, spec, "FILE_set_file");
+        s.filename_type = 1;
+        return 0;
+    }
 
     // A current-time text ("#date...", "cu...", "la#N") carries its own '#'
     // and signs: no date suffix or qualifier is split off it.

@@ -24,10 +24,9 @@
 
 namespace {
 
-// A file the messages also go to, and whether it is a pipe.
+// A file the messages also go to.
 struct Sink {
     FILE* f = nullptr;
-    bool pipe = false;
 };
 
 // The message settings of the program and its message files.
@@ -49,10 +48,8 @@ ZOR_CONSTINIT Messages ms;
 
 }  // namespace
 
-// Files are opened through FILE_open (standard-stream names, pipes "|cmd",
-// "~" paths).
+// Files are opened through FILE_open (standard-stream names, "~" paths).
 static FILE* mess_open(const char* name, const char* access, Sink& sink) {
-    sink.pipe = name != nullptr && name[0] == '|';
     sink.f = FILE_open(name, access);
     return sink.f;
 }
@@ -62,8 +59,6 @@ static void mess_close(Sink& sink) {
     if (f == nullptr) return;
     if (f == stdout || f == stderr || f == stdin)
         fflush(f);
-    else if (sink.pipe)
-        pclose(f);
     else
         fclose(f);
     f = nullptr;

@@ -85,10 +85,11 @@ void RES_refuse() { refused++; }
 
 ZOR_START_PATH int RES_new(int index, const char* name, const char* data, DEF_convert cvt) {
     if (name == nullptr) return -1;
-    // A directory is joined to file names that are then opened: a value
-    // beginning with "|" would make every such name a shell command, so it
-    // is refused wherever it comes from (a defaults file, the environment,
-    // a loop window, the command line, a "set" at a prompt).
+    // A directory is joined to file names that are then opened, and the
+    // opener refuses every name beginning with "|": such a value names no
+    // usable folder, so it is refused here, once, wherever it comes from (a
+    // defaults file, the environment, a loop window, the command line, a
+    // "set" at a prompt).
     if (data != nullptr && data[0] == '|' && FILE_is_path_resource(name)) {
         MESS_print(M_ERROR, "%s: a directory is never run as a command: %s\n", name, data);
         refused++;

@@ -94,7 +94,7 @@ using File = std::unique_ptr<FILE, FileCloser>;
 File open_table(const std::string& name) {
     char full[FILE_NAME_LEN];
     if (name.empty() || FILE_add_path(RES_get("file_path"), name.c_str(), full) == nullptr) return nullptr;
-    if (full[0] == '|' || FILE_is_stdio(full)) return nullptr;
+    if (FILE_is_stdio(full)) return nullptr;
     return File(FILE_open(full, "r"));
 }
 

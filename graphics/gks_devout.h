@@ -21,7 +21,7 @@ public:
     FILE* open_pipe(const char* filename) {
         old_sigpipe_ = std::signal(SIGPIPE, SIG_IGN);
         errno = 0;
-        FILE* fp = FILE_open(filename, "w");
+        FILE* fp = FILE_open_command(filename, "w");
         note(fp);
         pipe_ = fp != nullptr;
         if (fp == nullptr) {

@@ -218,7 +218,7 @@ File open_in_path(const char* name, std::string* full) {
         return nullptr;
     }
     *full = path;
-    return File(FILE_open_data(path, "r"));
+    return File(FILE_open(path, "r"));
 }
 
 // Reads a list file: at most `limit` entries of a short name and a file

@@ -58,7 +58,6 @@ struct State {
     GKS_ws* opened = nullptr;
     int open_graphics = 0;
     FILE* err_file = nullptr;
-    bool err_pipe = false;
     GKS_area area = default_area;
 };
 State st;
@@ -106,7 +105,6 @@ void gks_ws_reset_module() {
     st.none = {&null_dev, DEV_NONE};
     st.cur = &st.none;
     st.err_file = nullptr;
-    st.err_pipe = false;
     st.area = default_area;
 }
 ZOR_RESET_REGISTER(400, gks_ws_reset_module)
@@ -122,18 +120,13 @@ Gint gopen_gks(const Gchar* err_f, Gint /*mem*/) {
     FILE* f = FILE_open(err_f, "w");
     if (f == nullptr) return 1;
     st.err_file = f;
-    st.err_pipe = err_f[0] == '|';
     return 0;
 }
 
 Gint gclose_gks() {
     if (st.err_file != nullptr && st.err_file != stderr) {
-        if (st.err_pipe)
-            pclose(st.err_file);
-        else if (st.err_file != stdout)
-            std::fclose(st.err_file);
+        if (st.err_file != stdout) std::fclose(st.err_file);
         st.err_file = nullptr;
-        st.err_pipe = false;
     }
     return 0;
 }

@@ -957,7 +957,7 @@ int gks_foreign_id(const char* id_text, GKS_foreign_id* out) {
             zor_strlcpy(file, text, (int)sizeof file);
         char path[FILE_NAME_LEN];
         FILE* f = nullptr;
-        if (file[0] != '|' && FILE_add_path(RES_get("file_path"), file, path) != nullptr) f = FILE_open(path, "r");
+        if (FILE_add_path(RES_get("file_path"), file, path) != nullptr) f = FILE_open(path, "r");
         if (f == nullptr) {
             MESS_print(M_WARN, "gopen_ws: unable to open window id file\n");
             return -1;

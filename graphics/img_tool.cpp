@@ -385,7 +385,7 @@ int IMG_read_zor(const char* filename, IMG_report* image, int /*type*/) {
     if (separate) {
         char name[160] = "";
         if (std::fscanf(f.get(), "%159s", name) != 1) return 0;
-        FILE* draw = FILE_open_data(name, "r");
+        FILE* draw = FILE_open(name, "r");
         if (draw == nullptr) return 0;
         File df(draw);
         long long got = static_cast<long long>(std::fread(image->data, 1, static_cast<size_t>(size), df.get()));

@@ -64,13 +64,13 @@ constexpr size_t kReadAhead = size_t{256} << 10;
 
 const char* file_name(const GRD_file* gf) { return gf->name[0] != '\0' ? gf->name : "-"; }
 
-// A file opened for reading only, neither a command nor a standard stream,
+// A file opened for reading only, not a standard stream,
 // gets the walk's read-ahead before anything is read from it.
 Walk* walk_of(GRD_file* gf) {
     if (gf->priv != nullptr) return static_cast<Walk*>(gf->priv);
     Walk* w = new Walk();
     gf->priv = w;
-    const int fd = gf->file != nullptr && !gf->pipe ? fileno(gf->file) : -1;
+    const int fd = gf->file != nullptr ? fileno(gf->file) : -1;
     if (fd > 2 && (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY) {
         w->buffer = std::shared_ptr<char[]>(new (std::nothrow) char[kReadAhead]);
         if (w->buffer != nullptr && std::setvbuf(gf->file, w->buffer.get(), _IOFBF, kReadAhead) != 0)

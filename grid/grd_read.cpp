@@ -63,10 +63,7 @@ bool close_stream(GRD_file* gf) {
     if (gf->file != nullptr && FILE_is_out(gf->file)) {
         ok = FILE_close_out(gf->file, "GRD_close", 1) == 0;
     } else if (gf->file != nullptr && !is_std_stream(gf->file)) {
-        if (gf->pipe)
-            pclose(gf->file);
-        else
-            fclose(gf->file);
+        fclose(gf->file);
     }
     gf->file = nullptr;
     if (gf->hfile != nullptr) fclose(gf->hfile);
@@ -113,8 +110,8 @@ void GRD_read_reset_module() {
 ZOR_RESET_REGISTER(610, GRD_read_reset_module)
 
 int GRD_chktype(const char* filename) {
-    // A standard stream or a command would be consumed by looking at it.
-    if (filename == nullptr || FILE_is_stdio(filename) || filename[0] == '|') return -1;
+    // A standard stream would be consumed by looking at it.
+    if (filename == nullptr || FILE_is_stdio(filename)) return -1;
     struct stat st;
     char name[FILE_NAME_LEN];
     if (FILE_add_user_path(filename, name) == 0 && stat(name, &st) == 0 && is_stream_kind(st.st_mode)) return -1;
@@ -165,7 +162,6 @@ int GRD_open(const char* filename, int f_access, int* f_type) {
             delete gf;
             return -1;
         }
-        gf->pipe = name[0] == '|' ? 1 : 0;
         gf->fd = 1;
     } else if (b->open == nullptr || b->open(gf, name, f_access) != 0) {
         delete gf;
@@ -347,7 +343,7 @@ float* GRD_fit_values(GRD_report* grd, long old_n) {
 
 int GRD_is_sequential(const GRD_file* gf) {
     if (gf == nullptr || gf->file == nullptr) return 0;
-    if (gf->pipe || is_std_stream(gf->file)) return 1;
+    if (is_std_stream(gf->file)) return 1;
     struct stat st;
     return fstat(fileno(gf->file), &st) == 0 && is_stream_kind(st.st_mode) ? 1 : 0;
 }

@@ -71,7 +71,7 @@ long GRD_domain_points(const Domain& d);
 bool GRD_domain_possible(const Domain& d);
 // The warning that refuses such a record, naming the file.
 void GRD_print_impossible(const Domain& d, const char* name);
-// 1 when the stream cannot be positioned (standard input, a pipe).
+// 1 when the stream cannot be positioned (standard input, a FIFO).
 int GRD_is_sequential(const GRD_file* gf);
 
 // The module header record: the header of the grid file last opened for

@@ -131,7 +131,7 @@ int open_output(const char* who, const char* full, int type) {
 // save must not remove.
 std::string written_file(int fd) {
     const GRD_file* gf = GRD_get_gfile(fd);
-    if (gf == nullptr || gf->pipe || gf->name[0] == '|' || FILE_is_stdio(gf->name)) return "";
+    if (gf == nullptr || FILE_is_stdio(gf->name)) return "";
     std::string name = gf->name;
     if (gf->file != nullptr) {
         // Streams were opened through the file layer, which expands "~".

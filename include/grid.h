@@ -51,7 +51,6 @@ struct GRD_file {
     long cur_pos;
     long new_pos;
     char name[160];              // the name it was opened under, for messages
-    int pipe;                    // the stream is a command pipe
     void* priv;                  // the back end's own state (netCDF: variable and
                                  // dimension ids), released by its close
 };

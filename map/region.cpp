@@ -163,7 +163,7 @@ static FILE* region_open(const char* file, char* full) {
     full[0] = '\0';
     if (file == nullptr) return nullptr;
     if (FILE_add_path(RES_get("file_path"), file, full) == nullptr) return nullptr;
-    FILE* f = FILE_open_data(full, "r");
+    FILE* f = FILE_open(full, "r");
     if (f == nullptr) MESS_print(M_DEBUG_D, "Unable to open region file: %s\n", full);
     return f;
 }
@@ -328,11 +328,11 @@ static int decode_id(const char* item, Domain* domain) {
         file[n] = '\0';
         station = colon + 1;
     }
-    // The name is data: it names a file to read, never a command to run
-    // nor a standard stream to wait on.
-    if (file[0] == '|' || FILE_is_stdio(file)) {
+    // The name is data: it names a file to read, never a standard stream
+    // to wait on (nor a command: the opener runs none).
+    if (FILE_is_stdio(file)) {
         MESS_print(M_WARN, "DOM_decode: A city database named in a domain text is read from a file, never from a "
-                           "command or a standard stream: %s\n", file);
+                           "standard stream: %s\n", file);
         return 1;
     }
     float lat = ZOR_MISS, lon = ZOR_MISS;

@@ -60,7 +60,7 @@ bool prefix(const char* s, const char* p) { return strnicmp(s, p, (int)std::strl
 FILE* open_data(const char* file, char* full) {
     full[0] = '\0';
     if (FILE_add_path(RES_get("file_path"), file, full) == nullptr) return nullptr;
-    return FILE_open_data(full, "r");
+    return FILE_open(full, "r");
 }
 
 // Line and text settings of the latitude/longitude lines: text height

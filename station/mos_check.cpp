@@ -419,7 +419,7 @@ int MOS_keep_file() {
 int MOS_check_file(Domain* domain) {
     st = State{};
     const char* name = mos_plt::file_name;
-    if (name[0] == '\0' || FILE_is_stdio(name) || name[0] == '|') return 1;
+    if (name[0] == '\0' || FILE_is_stdio(name)) return 1;
     const MOS_model* m = MOS_model_of_code(FLAG_get(FL_in_kind));
     if (m == nullptr) return 1;
 

@@ -143,20 +143,19 @@ bool agrees(const Date& name, const Date& bulletin) {
 // ends a run without one.
 struct DateFound {
     std::string bad_line;  // the first "MOS GUIDANCE" line whose date did not read ("" when none)
-    bool scanned = false;  // the file was read for its guidance lines (a command's output is not)
+    bool scanned = false;  // the file was read for its guidance lines
 };
 DateFound date_found;
 
 // The bulletin's own date against the one its name gives (see
-// MOS_set_date). A command's output is read as it comes: its date is the
-// name's. The bulletin's date when it has one, else year -9999.
+// MOS_set_date). The bulletin's date when it has one, else year -9999.
 Date bulletin_date() {
     Date first;
     DATE_init(&first);
     date_found = DateFound{};
     const char* name = mos_plt::file_name;
     const char* shown = mos_plt::shown();
-    if (name[0] == '\0' || FILE_is_stdio(name) || name[0] == '|') return first;
+    if (name[0] == '\0' || FILE_is_stdio(name)) return first;
     MOS_guidance g;
     if (MOS_guidance_scan(name, FLAG_get(FL_in_kind), &g) < 0) return first;
     date_found.scanned = true;

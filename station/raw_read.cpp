@@ -58,7 +58,6 @@ struct RawFile {
     int field_ind[RAW_MAX_FIELDS] = {};
 
     bool is_std = false;   // a standard stream: never closed, never positioned
-    bool is_pipe = false;  // a command: closed with pclose, never positioned
     long data_start = -1;  // offset of the first record; -1 not known
     int write_off = 0;     // position fields of written records (as field_off)
 
@@ -83,7 +82,7 @@ RawFile* slot(int raw_fd) {
 }
 
 bool has_header(const RawFile& f) { return f.type == 1 || f.type == 2; }
-bool seekable(const RawFile& f) { return !f.is_std && !f.is_pipe; }
+bool seekable(const RawFile& f) { return !f.is_std; }
 
 // True with *code when the argument carries a field code, false for a name.
 bool field_code(const char* field, int* code) {
@@ -112,8 +111,6 @@ bool close_stream(RawFile& f) {
         ok = FILE_close_out(f.file, "RAW_close", 1) == 0;
     else if (f.is_std)
         std::fflush(f.file);
-    else if (f.is_pipe)
-        pclose(f.file);
     else
         std::fclose(f.file);
     f.file = nullptr;
@@ -597,8 +594,6 @@ int RAW_chktype(const char* filename) {
     int c = std::getc(file);
     if (FILE_is_stdio(filename)) {
         if (c != EOF) std::ungetc(c, file);
-    } else if (filename[0] == '|') {
-        pclose(file);
     } else {
         std::fclose(file);
     }
@@ -628,7 +623,7 @@ int RAW_open(char* filename, int f_access, int* f_type) {
     } else if (*type == 0 && f_access != 0) {
         return -1;
     }
-    if (f_access == 2 && !std_name && (filename[0] == '|' || RAW_chktype(filename) != 1)) return -1;
+    if (f_access == 2 && !std_name && RAW_chktype(filename) != 1) return -1;
 
     const char* mode = f_access == 0 ? "r" : f_access == 1 ? "w" : "a";
     FILE* file = FILE_open(filename, mode);
@@ -646,7 +641,6 @@ int RAW_open(char* filename, int f_access, int* f_type) {
     f.type = *type;
     f.access = f_access;
     f.is_std = std_name;
-    f.is_pipe = !std_name && filename[0] == '|';
     if (f.type == 99 && seekable(f)) f.data_start = 0;
     return s;
 }

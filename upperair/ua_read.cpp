@@ -39,7 +39,7 @@ constexpr int kIdLen = 10;    // longest identifier
 constexpr long kWindHeightMax = 9999;  // largest height word (thousands of feet)
 
 // How the open stream is closed.
-enum class StreamKind { file, pipe, std_stream };
+enum class StreamKind { file, std_stream };
 
 // The one open upper-air file and the read position in it.
 struct OpenFile {
@@ -699,9 +699,6 @@ bool id_writable(int type, const char* id) {
 void close_stream() {
     if (uf.stream == nullptr) return;
     switch (uf.stream_kind) {
-    case StreamKind::pipe:
-        pclose(uf.stream);
-        break;
     case StreamKind::std_stream:
         std::fflush(uf.stream);
         break;
@@ -739,8 +736,8 @@ void UPA_fill_wnd_sfc(UPA_report* r) {
 }
 
 int UPA_chktype(const char* filename) {
-    // Pipes and standard streams cannot be looked at without consuming them.
-    if (filename == nullptr || filename[0] == '|' || FILE_is_stdio(filename)) return -1;
+    // A standard stream cannot be looked at without consuming it.
+    if (filename == nullptr || FILE_is_stdio(filename)) return -1;
     FILE* f = FILE_open(filename, "rb");
     if (f == nullptr) return -1;
     // The first word of line 1, at most 9 characters.
@@ -808,9 +805,7 @@ int UPA_open(const char* filename, int f_access, int* f_type) {
         uf.cdf_handle = handle;
     } else {
         uf.stream = f;
-        uf.stream_kind = filename[0] == '|' ? StreamKind::pipe
-                      : FILE_is_stdio(filename) ? StreamKind::std_stream
-                                                : StreamKind::file;
+        uf.stream_kind = FILE_is_stdio(filename) ? StreamKind::std_stream : StreamKind::file;
     }
     uf.file_type = type;
     uf.file_access = f_access;

@@ -305,9 +305,10 @@ int UPA_read_level_menu() {
     RES_get_progname(name);
     std::string file = std::string(name) + ".lev";
     if (FILE_add_path(RES_get("file_path"), file.c_str(), path) == nullptr) return 0;
-    // A data file: opened as a file, never as a command.
-    if (path[0] == '|' || FILE_is_stdio(path)) return 0;
-    std::unique_ptr<FILE, FileCloser> f(std::fopen(path, "r"));
+    // A data file: opened as a file, never a standard stream (nor a
+    // command: the opener runs none).
+    if (FILE_is_stdio(path)) return 0;
+    std::unique_ptr<FILE, FileCloser> f(FILE_open(path, "r"));
     if (!f) return 0;
 
     int k = 1;

@@ -1,7 +1,7 @@
 // The bulletin file a MOS reader takes: a name that cannot be read is said
 // to be what it is, and a stream that gives its bytes once (a FIFO, the
-// standard input) is read whole and kept as a file the readers can open
-// again and again.
+// standard input, a command's output) is read whole and kept as a file the
+// readers can open again and again, unless it does not end.
 #include "bulletins/mos_input.h"
 
 #include <fcntl.h>
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -30,7 +31,7 @@ protected:
     void SetUp() override {
         ZOR_reset_all();
         MESS_set(0, 0);
-        MESS_set(1, M_ERROR);
+        MESS_set(1, M_ERROR | M_WARN);
         dir = zor_test::make_temp_dir("zor_mos_input_");
         ASSERT_FALSE(dir.empty());
     }
@@ -58,6 +59,8 @@ TEST_F(MosInput, NamesThatDoNotReadSayWhatTheyAre) {
     } cases[] = {
         {kBulletin, 1, ""},
         {"|cat " + kBulletin, 1, ""},
+        // What a failing command wrote is still read.
+        {"|cat " + kBulletin + "; exit 3", 1, "|cat " + kBulletin + "; exit 3: the command ended with status 3"},
         {dir + "/none.txt", 0, dir + "/none.txt: no such file"},
         {dir + "/adir", 0, dir + "/adir is a directory, not a bulletin file"},
     };
@@ -65,7 +68,11 @@ TEST_F(MosInput, NamesThatDoNotReadSayWhatTheyAre) {
         SCOPED_TRACE(c.name);
         std::string use, said;
         EXPECT_EQ(input(c.name, &use, &said), c.result);
-        if (c.result == 1) {
+        if (c.result == 1 && c.name[0] == '|') {
+            // The command's output, kept; messages name the command.
+            EXPECT_EQ(zor_test::slurp(use), zor_test::slurp(kBulletin));
+            EXPECT_STREQ(MOS_input_shown(use.c_str()), c.name.c_str());
+        } else if (c.result == 1) {
             EXPECT_EQ(use, c.name);
         }
         if (c.said.empty()) {
@@ -84,6 +91,19 @@ TEST_F(MosInput, NamesThatDoNotReadSayWhatTheyAre) {
         EXPECT_EQ(input(locked, &use, &said), 0);
         EXPECT_NE(said.find(locked + " cannot be read: Permission denied"), std::string::npos) << said;
     }
+}
+
+// A file whose name begins with "|" (as the file prompt finds one) is that
+// file: nothing runs, and the readers get a name the file opener takes.
+TEST_F(MosInput, AFileNamedLikeACommandIsThatFile) {
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    std::filesystem::copy_file(kBulletin, "|touch ran");
+    std::string use, said;
+    EXPECT_EQ(input("|touch ran", &use, &said), 1) << said;
+    EXPECT_EQ(use, "./|touch ran");
+    EXPECT_FALSE(std::filesystem::exists("ran"));
+    std::filesystem::current_path(before);
 }
 
 // A FIFO is read once, while its writer writes; the copy holds every
@@ -135,6 +155,20 @@ TEST_F(MosInput, StandardInputKeptWhole) {
     EXPECT_EQ(zor_test::slurp(use), text);
     EXPECT_STREQ(MOS_input_shown("-"), "the standard input");
     EXPECT_STREQ(MOS_input_shown("kmco.txt"), "kmco.txt");
+}
+
+// A stream that does not end within the bound is not kept: the message
+// says so, and the copy made so far is gone with every descriptor of it.
+TEST_F(MosInput, EndlessStreamsAreNotKept) {
+    auto descriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
+    };
+    const auto open_before = descriptors();
+    std::string use, said;
+    EXPECT_EQ(input("|yes MOS GUIDANCE", &use, &said), 0);
+    EXPECT_EQ(said, "|yes MOS GUIDANCE did not end within 256 MB; no bulletin is that long\n");
+    EXPECT_EQ(descriptors(), open_before);
 }
 
 }  // namespace

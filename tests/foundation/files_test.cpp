@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -221,27 +222,31 @@ TEST_F(FilesTest, MakeDirWorksOnACopy) {
 }
 
 TEST_F(FilesTest, Pipes) {
-    FILE* f = FILE_open("|cat > piped.txt", "w");
+    FILE* f = FILE_open_command("|cat > piped.txt", "w");
     ASSERT_NE(f, nullptr);
     std::fputs("through a pipe\n", f);
-    pclose(f);
+    EXPECT_EQ(FILE_close_command(f), 0);
     EXPECT_EQ(read("piped.txt"), "through a pipe\n");
 
     // Binary and append modes on a pipe write as plain text.
     for (const char* mode : {"wb", "a"}) {
-        f = FILE_open("|cat >> piped.txt", mode);
+        f = FILE_open_command("|cat >> piped.txt", mode);
         ASSERT_NE(f, nullptr) << mode;
         std::fputs(mode, f);
-        pclose(f);
+        EXPECT_EQ(FILE_close_command(f), 0);
     }
     EXPECT_EQ(read("piped.txt"), "through a pipe\nwba");
 
-    f = FILE_open("|echo from-command", "rb");
+    f = FILE_open_command("|echo from-command; exit 3", "rb");
     ASSERT_NE(f, nullptr);
     char line[64] = "";
     ASSERT_NE(std::fgets(line, sizeof(line), f), nullptr);
-    pclose(f);
+    EXPECT_EQ(FILE_close_command(f), 3);
     EXPECT_STREQ(line, "from-command\n");
+
+    // Only a name beginning with "|" is a command to it.
+    EXPECT_EQ(FILE_open_command("piped.txt", "r"), nullptr);
+    EXPECT_EQ(FILE_open_command("-", "r"), nullptr);
 }
 
 // A name that a naming convention already put under its directory is not
@@ -291,7 +296,7 @@ TEST_F(FilesTest, OutputsThatFailAreToldAndUndone) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ZOR_reset_all();
-        FILE* f = FILE_open(c.name, c.access);
+        FILE* f = c.name[0] == '|' ? FILE_open_command(c.name, c.access) : FILE_open(c.name, c.access);
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(FILE_is_out(f), 1);
         std::fputs("text", f);
@@ -319,21 +324,37 @@ TEST_F(FilesTest, OutputsThatFailAreToldAndUndone) {
     EXPECT_EQ(ZOR_get_status(), ZOR_EXIT_OUTPUT);
 }
 
-// Names that come from data open files only: a leading "|" is refused and
-// no command runs; any other name opens as FILE_open opens it.
-TEST_F(FilesTest, DataNamesNeverRunCommands) {
-    for (const char* mode : {"r", "w"}) {
-        EXPECT_EQ(FILE_open_data("|touch ran.txt", mode), nullptr) << mode;
-        EXPECT_FALSE(FILE_exist("ran.txt")) << mode;
+// The common opener opens files and standard streams only: a name
+// beginning with "|" is refused with a message in every access, by the
+// output opener with the output's message and status, and by the kind
+// sniffer without a word; no command runs.
+TEST_F(FilesTest, NamesNeverRunCommands) {
+    const std::string name = "|touch ran.txt";
+    for (const char* mode : {"r", "rb", "w", "wb", "a"}) {
+        SCOPED_TRACE(mode);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(FILE_open(name.c_str(), mode), nullptr);
+        EXPECT_EQ(errno, EPERM);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "A file name is never run as a command: " + name + "\n");
     }
-    FILE* f = FILE_open_data("plain.txt", "w");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(FILE_create(name.c_str(), "w", "RAW_write"), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "RAW_write: Unable to create " + name + ": a file name is never run as a command\n");
+    EXPECT_EQ(ZOR_get_status(), ZOR_EXIT_OUTPUT);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(FILE_type("|touch ran.txt-500"), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(FILE_exist("ran.txt"));
+
+    FILE* f = FILE_open("plain.txt", "w");
     ASSERT_NE(f, nullptr);
     std::fputs("data\n", f);
     std::fclose(f);
-    f = FILE_open_data("plain.txt", "r");
+    f = FILE_open("plain.txt", "r");
     ASSERT_NE(f, nullptr);
     std::fclose(f);
-    EXPECT_EQ(FILE_open_data("-", "r"), stdin);
+    EXPECT_EQ(FILE_open("-", "r"), stdin);
 }
 
 TEST_F(FilesTest, KindsByMagic) {

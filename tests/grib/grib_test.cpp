@@ -4,6 +4,7 @@
 // products come from tests/data/grib/make_grib.py; real files are checked
 // against ecCodes by tests/data/grib/grib_oracle.py.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
@@ -506,10 +507,14 @@ TEST_F(Grib, SizesPastTheFileAndBrokenSectionsAreRefused) {
                  "len_past_end.grb, product 0: the product length runs past the end of the file");
     GRD_close(fd);
 
-    // A pipe cannot be positioned: refused at its header.
+    // A FIFO cannot be positioned: refused at its header.
     int t = GRD_TYPE_GRIB;
-    const std::string cmd = "|cat " + fix("v3x2.grb");
-    fd = GRD_open(cmd.c_str(), 0, &t);
+    const std::string fifo = fix("v3x2.fifo");
+    std::remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string out;
+    zor_test::run_command("(cat " + fix("v3x2.grb") + " >" + fifo + ") >/dev/null 2>&1 &", &out);
+    fd = GRD_open(fifo.c_str(), 0, &t);
     ASSERT_GE(fd, 0);
     GRD_info info{};
     CaptureStderr();

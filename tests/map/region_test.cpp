@@ -235,16 +235,24 @@ TEST_F(Region, CityDatabasesNamedInDomainTextsAreFilesOnly) {
     ASSERT_NE(f, nullptr);
     std::fprintf(f, "myreg Mine 1 id:|>%s:KDEN\n", mark.c_str());
     std::fclose(f);
-    const std::string cases[] = {"id:|>" + mark + ":KDEN", "ps,id:|>" + mark + ":KDEN,1.2",
-                                 reg + ":myreg", "fi:" + reg, "id:-:KDEN", "id:std:KDEN", "id::KDEN"};
+    const std::string command = "A file name is never run as a command: |>" + mark;
+    const std::string stream = "is read from a file, never from a standard stream";
+    const struct {
+        std::string str;
+        std::string said;
+    } cases[] = {
+        {"id:|>" + mark + ":KDEN", command}, {"ps,id:|>" + mark + ":KDEN,1.2", command},
+        {reg + ":myreg", command},           {"fi:" + reg, command},
+        {"id:-:KDEN", stream},               {"id:std:KDEN", stream},
+        {"id::KDEN", stream},
+    };
     ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
-    for (const std::string& str : cases) {
+    for (const auto& [str, said] : cases) {
         SCOPED_TRACE(str);
         CaptureStderr();
         EXPECT_EQ(DOM_decode(str.c_str(), &d), -1);
         const std::string err = GetCapturedStderr();
-        EXPECT_NE(err.find("is read from a file, never from a command or a standard stream"), std::string::npos)
-            << err;
+        EXPECT_NE(err.find(said), std::string::npos) << err;
         EXPECT_NE(err.find("DOM_decode: Invalid plot domain"), std::string::npos) << err;
         EXPECT_NE(access(mark.c_str(), F_OK), 0) << "the command ran";
     }

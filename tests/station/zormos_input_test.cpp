@@ -183,13 +183,15 @@ TEST_F(ZormosInput, NameAndBulletinDates) {
     EXPECT_EQ(ho.rfind("59\n", 0), 0u) << ho;  // KJFK's temperature at hour 24
 }
 
-// The standard input ("-", here a pipe) and a FIFO are read once and kept:
-// the plot is the one the file gives, values, barbs and the date from the
-// bulletin's "MOS GUIDANCE" line included. The bulletin has no heading.
+// The standard input ("-", here a pipe), a FIFO and a command's output are
+// read once and kept: the plot is the one the file gives, values, barbs
+// and the date from the bulletin's "MOS GUIDANCE" line included, here also
+// through a command that takes the picture. The bulletin has no heading.
+// Messages name the stream as the user gave it, never the kept copy.
 TEST_F(ZormosInput, StandardInputAndFifoPlotAsTheFile) {
     copy("avwx_mav_KJFK.txt", "kjfk.txt");
     ASSERT_EQ(mkfifo(path("feed").c_str(), 0600), 0);
-    const std::string args = "-ba -mo gfs -pr 7 -ft h24 -in 5 -va temp::cf,temp::value,wind::wbarb -de m,";
+    const std::string args = "-ba -me mess -mo gfs -pr 7 -ft h24 -in 5 -va temp::cf,temp::value,wind::wbarb -de m,";
     const std::string prog = "timeout 120 " + shell_quoted(zor_test::binary_dir() + "/zormos") + " -fp " +
                              shell_quoted(kEtc) + " " + args;
     // Picture records only: the header's creation time differs.
@@ -203,20 +205,72 @@ TEST_F(ZormosInput, StandardInputAndFifoPlotAsTheFile) {
     const struct {
         const char* meta;
         std::string command;  // run in the directory
+        std::string parsing;  // the bulletin's name in "Parsing: ..."
     } cases[] = {
-        {"file.meta", prog + "file.meta kjfk.txt"},
-        {"pipe.meta", "cat kjfk.txt | " + prog + "pipe.meta -"},
-        {"fifo.meta", "(cat kjfk.txt > feed &) ; " + prog + "fifo.meta ./feed"},
+        {"file.meta", prog + "file.meta kjfk.txt", "./kjfk.txt"},
+        {"pipe.meta", "cat kjfk.txt | " + prog + "pipe.meta -", "the standard input"},
+        {"fifo.meta", "(cat kjfk.txt > feed &) ; " + prog + "fifo.meta ./feed", "./feed"},
+        {"cmd.meta", prog + "'|cat >cmd.meta' '|cat -- kjfk.txt; echo >>ran'", "|cat -- kjfk.txt; echo >>ran"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.meta);
         std::string out;
         EXPECT_EQ(zor_test::run_command("cd " + shell_quoted(dir) + " && (" + c.command + ") 2>&1", &out), 0) << out;
         EXPECT_EQ(picture(c.meta), picture("file.meta"));
+        EXPECT_NE(out.find("Parsing: " + c.parsing + "\n"), std::string::npos) << out;
+        EXPECT_EQ(out.find("/fd/"), std::string::npos) << out;
     }
     const std::string t = texts(path("pipe.meta"));
     EXPECT_NE(t.find("24 hour GFS valid 0Z TUE 19 MAY 20"), std::string::npos) << t;
     EXPECT_NE(t.find("59\n"), std::string::npos) << t;
+    // The bulletin's command ran once: nothing runs it again to type it.
+    EXPECT_EQ(slurp(path("ran")), "\n");
+
+    // A PostScript page through a command is the page of the file.
+    auto page = [&](const std::string& ps) {
+        std::string all, line;
+        std::istringstream in(slurp(path(ps)));
+        while (std::getline(in, line))
+            if (line.rfind("%%CreationDate", 0) != 0) all += line + "\n";
+        return all;
+    };
+    const std::string ps = "timeout 120 " + shell_quoted(zor_test::binary_dir() + "/zormos") + " -fp " +
+                           shell_quoted(kEtc) + " -ba -mo gfs -pr 7 -ft h24 -in 5 -va temp::cf,temp::value -de ";
+    std::string out;
+    EXPECT_EQ(zor_test::run_command("cd " + shell_quoted(dir) + " && " + ps + "p,file.ps kjfk.txt 2>&1", &out), 0)
+        << out;
+    EXPECT_EQ(zor_test::run_command("cd " + shell_quoted(dir) + " && " + ps + "'p,|cat >pipe.ps' '|cat kjfk.txt' 2>&1",
+                                    &out),
+              0)
+        << out;
+    EXPECT_NE(page("file.ps").find("showpage"), std::string::npos);
+    EXPECT_EQ(page("pipe.ps"), page("file.ps"));
+}
+
+// A bulletin stream that never ends (a device, the standard input) is read
+// up to a bound far above any bulletin: the run then ends with the
+// bulletin status and says so, and leaves nothing in the temporary folder.
+TEST(ZormosEndlessInput, EndsAtTheBound) {
+    const std::string dir = zor_test::make_temp_dir("zormos_endless_");
+    ASSERT_FALSE(dir.empty());
+    const std::string prog = "TMPDIR=" + shell_quoted(dir) + " timeout 60 " +
+                             shell_quoted(zor_test::binary_dir() + "/zormos") + " -ba -fp " + shell_quoted(kEtc) +
+                             " -mo gfs -ft h24 -va temp -de p," + shell_quoted(dir + "/t.ps") + " ";
+    const struct {
+        std::string command;
+        std::string said;
+    } cases[] = {
+        {prog + "/dev/zero", "/dev/zero did not end within 256 MB and holds no \"MOS GUIDANCE\" line"},
+        {"yes 'MOS GUIDANCE' | " + prog + "-", "the standard input did not end within 256 MB; no bulletin is that long"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::string out;
+        EXPECT_EQ(zor_test::run_command("(" + c.command + ") 2>&1", &out), 10) << out;
+        EXPECT_NE(out.find(c.said), std::string::npos) << out;
+        EXPECT_TRUE(fs::is_empty(dir));
+    }
+    fs::remove_all(dir);
 }
 
 // Every failure names what was wrong and how to get what was meant, ends

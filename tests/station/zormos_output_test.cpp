@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -63,19 +65,25 @@ protected:
     // limit); a run that does not end within two minutes is stopped.
     Result run(const std::vector<std::string>& args, const std::string& prefix = "", const std::string& env = "",
                const std::string& display = "") {
-        std::string cmd = "cd " + shell_word(dir) + " && " + prefix;
+        Result r;
+        r.status = zor_test::run_command(command(dir, "zormos", args, prefix, env, display) + " 2>&1", &r.out);
+        return r;
+    }
+    // The shell text of such a run of `program` (zormos, or a tool of
+    // tests/) in `folder`.
+    static std::string command(const std::string& folder, const std::string& program,
+                               const std::vector<std::string>& args, const std::string& prefix = "",
+                               const std::string& env = "", const std::string& display = "") {
+        std::string cmd = "cd " + shell_word(folder) + " && " + prefix;
         cmd += " exec env $(env | sed -n 's/^\\(zor[^=]*\\)=.*/-u \\1/p') -u DISPLAY " + env;
         if (!display.empty()) cmd += " DISPLAY=" + display;
         cmd += " timeout -k 5 120 ";
-        cmd += shell_word(zor_test::binary_dir() + "/zormos");
+        cmd += shell_word(zor_test::binary_dir() + (program == "zormos" ? "/" : "/tests/") + program);
         for (const std::string& a : args) {
             cmd += ' ';
             cmd += shell_word(a);
         }
-        cmd += " </dev/null 2>&1";
-        Result r;
-        r.status = zor_test::run_command(cmd, &r.out);
-        return r;
+        return cmd + " </dev/null";
     }
     // The arguments of a small plot of the sample with `extra` before the
     // bulletin's name.
@@ -295,6 +303,124 @@ TEST_F(ZormosOutput, DirectoriesNeverRunCommands) {
     Result r = run({"-ba", "-fp", touch, "-mo", "gfs", "-ft", "h24", "-va", "temp", kSample});
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_FALSE(zor_test::exists(path("ran")));
+}
+
+// No name but the device's output and the bulletin named on the command
+// line runs a command. "|touch MARKER" in every other place that takes a
+// name, from the options, map lists, a defaults file or a naming
+// convention of an output, of the program (started in the folder of its
+// lookup files, without -fp) and of the tools, runs nothing and writes
+// nothing but the run's own page, picture or other outputs: the opener
+// refuses it, or a reader that opens exactly the name it is given finds no
+// such file. The cases run side by side, each in a folder of its own.
+TEST_F(ZormosOutput, NamesNeverRunCommands) {
+    // No blank: image names turn blanks into '_'. Relative: each run
+    // stands in its own folder.
+    const std::string touch = "|touch$IFS./MARKER";
+    const std::string refused = "never run as a command: " + touch;
+    const std::string refused_out = touch + ": a file name is never run as a command";
+    zor_test::Xvfb x;
+    const bool window = x.start("1024x768x24");
+    const std::string rich = ZOR_TEST_DATA "/upperair/rich.t4";
+    const std::vector<std::string> page = {"-ba", "-de", "p,page.ps"};
+    const std::vector<std::string> win = {"-de", "x", "-ge", "400x300", "-pp", "png=t_%i.png"};
+    const std::vector<std::string> x_only = {"-de", "x", "-ge", "400x300"};
+    struct Case {
+        std::string program;
+        std::vector<std::string> mode;  // zormos: the device and mode
+        std::vector<std::string> args;
+        std::string said;
+        std::string zordef = "";  // a defaults file in the folder
+        std::string conv = "";    // a naming convention line put first
+    };
+    std::vector<Case> cases = {
+        {"zormos", page, {"-cf", touch}, refused},
+        {"zormos", page, {"-nc", touch}, refused},
+        {"zormos", page, {"-ct", touch}, refused},
+        {"zormos", page, {"-fl", touch}, refused},
+        {"zormos", page, {"-df", touch}, refused},
+        {"zormos", page, {"-mf", touch}, refused},
+        {"zormos", page, {"-mf", "rf:" + touch}, refused},
+        {"zormos", page, {"-mf", "mf:" + touch}, "Unable to open image file: " + touch},
+        {"zormos", page, {}, refused, "*.map_file \"rf:" + touch + "\"\n"},
+        {"zormos", page, {"-of", "zor"}, refused, "", "mos_grd " + touch + " - 0\n"},
+        {"zormos", page, {"-of", "zor"}, refused, "", "mos_raw " + touch + " - 0\n"},
+        {"zormos", win, {"-mf", "im:" + touch}, refused},
+        {"zormos", win, {"-mf", "if:" + touch}, refused},
+        {"zormos", win, {}, refused, "*.map_file \"im:" + touch + "\"\n"},
+        {"zormos", page, {"-re", touch + ":KJFK"}, refused},
+        {"zormos", x_only, {"-pp", "png=" + touch}, refused_out},
+        {"zormos", x_only, {"-pp", "img=" + touch}, refused_out},
+        {"grd_math", {}, {"-l", "warn", "add", "heights.zor", "heights.zor", "=", touch}, refused},
+        {"grd_math", {}, {"-r", "file_path=.", "-l", "warn", "add", "heights.zor", "heights.zor", "=", "own"}, refused,
+         "", "own " + touch + " - 0\n"},
+        {"snd_anal", {}, {"-plot_param", "nopage", "-identifier", "ABQ", "-out_file", "raw:" + touch, rich}, refused},
+        {"snd_anal", {}, {"-plot_param", "nopage", "-identifier", "ABQ", "-out_file", "raw", "-file_path", ".", rich},
+         refused, "", "upa_snd " + touch + " - 0\n"},
+        {"map_plot", {}, {"-device", "p,page.ps", "-region", "us", touch}, refused},
+    };
+    // Every directory option: the store refuses the value.
+    for (const char* p : {"-fp", "-dp", "-cp", "-gp", "-rp", "-ip", "-wp", "-tp", "-mp", "-sp"})
+        cases.push_back({"zormos", page, {p, touch}, refused});
+
+    // The folders, each one as the program's lookup folder with the
+    // sample bulletin and a grid; the runs, six at a time.
+    const std::string conv = zor_test::slurp(kEtc + "/name_conv");
+    auto listing = [](const std::string& folder) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    std::string script;
+    std::vector<std::vector<std::string>> before;
+    for (size_t i = 0; i < cases.size(); i++) {
+        const Case& c = cases[i];
+        const std::string folder = path("c" + std::to_string(i));
+        fs::create_directory(folder);
+        for (const auto& e : fs::directory_iterator(kEtc))
+            if (e.path().filename() != "name_conv") fs::create_symlink(e.path(), folder + "/" + e.path().filename().string());
+        fs::create_symlink(kSample, folder + "/26121000.mos");
+        fs::create_symlink(ZOR_TEST_DATA "/grid/heights.zor", folder + "/heights.zor");
+        std::ofstream(folder + "/name_conv") << c.conv << conv;
+        if (!c.zordef.empty()) std::ofstream(folder + "/.zordef") << c.zordef;
+        before.push_back(listing(folder));
+        std::vector<std::string> args = c.args;
+        if (c.program == "zormos") {
+            args = {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-va", "temp::cf,temp::value"};
+            args.insert(args.end(), c.mode.begin(), c.mode.end());
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            args.push_back("26121000.mos");
+        }
+        const bool needs_window = c.mode.size() > 1 && c.mode[1] == "x";
+        if (needs_window && !window) continue;
+        script += "{ (" + command(folder, c.program, args, "", "", needs_window ? x.name() : "") + ") >" +
+                  shell_word(path("out" + std::to_string(i))) + " 2>&1; echo $? >" +
+                  shell_word(path("status" + std::to_string(i))) + "; } &\n";
+        if (i % 6 == 5) script += "wait\n";
+    }
+    script += "wait\n";
+    std::string out;
+    zor_test::run_command(script, &out);
+
+    for (size_t i = 0; i < cases.size(); i++) {
+        const Case& c = cases[i];
+        const std::string folder = path("c" + std::to_string(i));
+        SCOPED_TRACE(c.program + " " + (c.args.empty() ? "" : c.args.front()) + " " + c.zordef + c.conv);
+        if (!zor_test::exists(path("status" + std::to_string(i)))) {
+            EXPECT_FALSE(window) << "not run";
+            continue;
+        }
+        const std::string said = zor_test::slurp(path("out" + std::to_string(i)));
+        const int status = std::atoi(zor_test::slurp(path("status" + std::to_string(i))).c_str());
+        EXPECT_FALSE(zor_test::exists(folder + "/MARKER")) << said;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_LT(status, 124) << said;  // ended by itself, no signal
+        // Nothing else written: the run's own outputs go.
+        for (const char* own : {"page.ps", "t_win.png", "gfs26121000_24_temp.grd", "gfs26121000_24_temp.raw"})
+            fs::remove(folder + "/" + own);
+        EXPECT_EQ(listing(folder), before[i]) << said;
+    }
 }
 
 // Image dumps of the window that cannot be written (onto a folder, under a

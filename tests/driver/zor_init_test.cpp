@@ -105,7 +105,7 @@ TEST(ZorInit, EveryMissingRegistrationFailsLoudly) {
          [] { return VAR_calc_math_code("wind"); }, 0},
         {"VAR_calc_two_outputs", [] { VAR_set_calc_words(nullptr, nullptr); },
          [] { return VAR_calc_two_outputs("uv"); }, 0},
-        // A specification that needs the calculator gives no table at all
+        // A variable text that needs the calculator gives no table at all
         // (rather than one typed as if the function were no calculator's).
         {"VAR_calc_math_code", [] { VAR_set_calc_words(nullptr, nullptr); },
          [] { return VAR_setup(nullptr, "rhum(temp::cf,dewp::cf)") * 10 + VAR_get_num(); }, 0},

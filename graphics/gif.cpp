@@ -535,14 +535,7 @@ GIF_colour::GIF_colour(const IMG_report* image)
     masks_[2] = image->blu;
     if (!direct_) return;
     const int depth = image->bits_pixel == 32 ? 32 : image->depth;
-    for (int k = 0; k < 3; ++k) {
-        int s = 0;
-        while (s < depth && ((masks_[k] >> s) & 1) == 0) ++s;
-        int b = 0;
-        while (s + b < depth && ((masks_[k] >> (s + b)) & 1) == 1) ++b;
-        shift_[k] = s;
-        bits_[k] = b;
-    }
+    for (int k = 0; k < 3; ++k) img_mask_span(masks_[k], depth, &shift_[k], &bits_[k]);
 }
 
 unsigned char GIF_colour::channel(unsigned int v, int k) const {

@@ -213,12 +213,9 @@ bool convert_8_to_16(IMG_report* img, XImage* ximg, Visual* vis, int wdepth) {
     ximg->blue_mask = masks[2];
     int shift[3], maxv[3];
     for (int k = 0; k < 3; ++k) {
-        int s = 0;
-        while (s < wdepth && ((masks[k] >> s) & 1) == 0) ++s;
-        int b = 0;
-        while (s + b < wdepth && ((masks[k] >> (s + b)) & 1) == 1) ++b;
-        shift[k] = s;
-        maxv[k] = (1 << b) - 1;
+        int bits = 0;
+        img_mask_span(masks[k], wdepth, &shift[k], &bits);
+        maxv[k] = (1 << bits) - 1;
     }
     unsigned char* buf = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(w) * 2 * img->height));
     if (buf == nullptr) return false;

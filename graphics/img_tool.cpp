@@ -178,6 +178,15 @@ std::vector<unsigned char> one_byte_pixels(const IMG_report* image) {
 
 // ---- shared helpers ----
 
+void img_mask_span(unsigned long mask, int depth, int* shift, int* bits) {
+    int s = 0;
+    while (s < depth && ((mask >> s) & 1) == 0) ++s;
+    int b = 0;
+    while (s + b < depth && ((mask >> (s + b)) & 1) == 1) ++b;
+    *shift = s;
+    *bits = b;
+}
+
 int img_line_pixels(const IMG_report* image) {
     if (image->bits_pixel == 32) return image->bytes_line / 4;
     if (image->depth <= 0) return 0;

@@ -46,6 +46,9 @@ constexpr long long IMG_MAX_BYTES = 1LL << 28;
 int img_line_pixels(const IMG_report* image);
 // Value of pixel i of a line by the record's layout.
 unsigned int img_pixel(const IMG_report* image, const unsigned char* line, int i);
+// The lowest bit (shift) and the number of bits of a colour channel's mask
+// within the first depth bits of a pixel.
+void img_mask_span(unsigned long mask, int depth, int* shift, int* bits);
 // True when a header's width, height and line size make a buffer of a
 // sane size; otherwise prints "<func>: ..." at level M_WARN.
 bool img_size_ok(const char* func, long long width, long long height, long long bytes_line);

@@ -47,6 +47,14 @@ struct Read {
     CTY_locate station;
 };
 
+enum Kind { SFC, UA, EXT };
+
+Kind kind_of(int model) {
+    if (model == MOS_NGM_UA || model == MOS_ETA_UA || model == MOS_NAM_UA) return UA;
+    if (model == MOS_MRFX) return EXT;
+    return SFC;
+}
+
 class MosData : public testing::Test {
   protected:
     MOS_report surface{};
@@ -100,6 +108,23 @@ class MosData : public testing::Test {
         }
         return out;
     }
+
+    // Every used report of the open file of the model's kind, handed to
+    // take(read, report buffer, its get_data function).
+    template <typename Take>
+    void read_each(int model, Take take) {
+        switch (kind_of(model)) {
+            case SFC:
+                read_all(MOS_read_report, &surface, [&](const Read& r) { take(r, &surface, MOS_get_data); });
+                break;
+            case UA:
+                read_all(MOSU_read_report, &upper, [&](const Read& r) { take(r, &upper, MOSU_get_data); });
+                break;
+            case EXT:
+                read_all(MOSM_read_report, &extended, [&](const Read& r) { take(r, &extended, MOSM_get_data); });
+                break;
+        }
+    }
 };
 
 VAR_data item(const char* name, int time, const char* units = "") {
@@ -114,7 +139,6 @@ VAR_data item(const char* name, int time, const char* units = "") {
 }
 
 // Kinds of bulletin of the table.
-enum Kind { SFC, UA, EXT };
 
 struct Case {
     std::string file;  // path
@@ -130,12 +154,6 @@ struct Case {
     const char* text;   // expected text (nullptr: not checked)
     const char* units_after;
 };
-
-Kind kind_of(int model) {
-    if (model == MOS_NGM_UA || model == MOS_ETA_UA || model == MOS_NAM_UA) return UA;
-    if (model == MOS_MRFX) return EXT;
-    return SFC;
-}
 
 #define SAMPLE kSample, false
 #define REAL(f) kReal + f, true
@@ -236,17 +254,7 @@ TEST_F(MosData, ValuesOfStationsByVariableAndHour) {
             data.y = r.station.y;
             got = get(report, &var, &data);
         };
-        switch (kind_of(c.model)) {
-            case SFC:
-                read_all(MOS_read_report, &surface, [&](const Read& r) { take(r, &surface, MOS_get_data); });
-                break;
-            case UA:
-                read_all(MOSU_read_report, &upper, [&](const Read& r) { take(r, &upper, MOSU_get_data); });
-                break;
-            case EXT:
-                read_all(MOSM_read_report, &extended, [&](const Read& r) { take(r, &extended, MOSM_get_data); });
-                break;
-        }
+        read_each(c.model, take);
         ASSERT_EQ(seen, 1);
         EXPECT_EQ(got, c.result);
         if (c.v0 != kAny) {
@@ -345,17 +353,7 @@ TEST_F(MosData, VariableMenuShowsWhatTheModelsBulletinsCarry) {
                         }
                     }
             };
-            switch (kind_of(c.model)) {
-                case SFC:
-                    read_all(MOS_read_report, &surface, [&](const Read& r) { take(r, &surface, MOS_get_data); });
-                    break;
-                case UA:
-                    read_all(MOSU_read_report, &upper, [&](const Read& r) { take(r, &upper, MOSU_get_data); });
-                    break;
-                case EXT:
-                    read_all(MOSM_read_report, &extended, [&](const Read& r) { take(r, &extended, MOSM_get_data); });
-                    break;
-            }
+            read_each(c.model, take);
         }
         if (!read) {
             std::printf("skipped: no bulletin of %s is there\n", c.word);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "foundation.h"
 #include "foundation/files.h"
@@ -41,6 +42,9 @@ int refused = 0;
 // The draw list last refused: the converter runs again at every lookup,
 // and says so once.
 std::string draw_refused;
+// The positional arguments of the command line, as given: the one name
+// that may be a command is the bulletin named there.
+constinit std::vector<std::string> positional;
 
 resource* find(const char* name) {
     if (name == nullptr) return nullptr;
@@ -77,6 +81,18 @@ void RES_reset_module() {
     rs = Resources{};
     refused = 0;
     draw_refused.clear();
+    positional.clear();
+}
+
+void RES_note_positional(const char* arg) {
+    if (arg != nullptr) positional.emplace_back(arg);
+}
+
+int RES_is_positional(const char* value) {
+    if (value == nullptr) return 0;
+    for (const std::string& a : positional)
+        if (a == value) return 1;
+    return 0;
 }
 
 ZOR_START_PATH int RES_refused() { return refused; }

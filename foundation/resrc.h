@@ -44,5 +44,8 @@ int RES_help_print(const char* name, res_type* res_key, res_type* res_pos);
 
 // ---- sources and the command line ----
 int RES_decode(const char* progname, const char* cls, int argc, char** argv, RES_defobj* def_table);
+// 1 when value is, as a whole, a positional argument of the command line
+// read by RES_decode (a file named there), else 0.
+int RES_is_positional(const char* value);
 
 #endif

@@ -505,6 +505,7 @@ void command_line_option(const LoopWindow& w, int argc, char** argv, int* i, con
 // A positional argument, the posnum-th: into its slot, else the slot that
 // gathers the rest.
 void positional_argument(int posnum, const char* arg, RES_defobj* def_table) {
+    RES_note_positional(arg);
     int take = find_slot(def_table, posnum);
     if (take < 0) take = find_slot(def_table, 10);
     if (take < 0) return;

@@ -10,5 +10,7 @@ void RES_reset_module();
 int RES_refused();
 // Counts one refusal made outside the store.
 void RES_refuse();
+// Keeps a positional argument of the command line (see RES_is_positional).
+void RES_note_positional(const char* arg);
 
 #endif

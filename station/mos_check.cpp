@@ -407,6 +407,13 @@ int MOS_check_draw() {
 int MOS_keep_file() {
     char name[FILE_NAME_LEN];
     FILE_get_filename(name);
+    // Only the bulletin named on the command line may be a command: the
+    // same text from a defaults file or a prompt names a file.
+    if (name[0] == '|' && !FILE_exist(name) && RES_is_positional(name) == 0) {
+        MESS_print(M_ERROR, "A file name is never run as a command: %s (only a bulletin named on the command line "
+                   "may be one)\n", name);
+        ZOR_exit(MOS_EXIT_NO_FILE);
+    }
     char use[FILE_NAME_LEN];
     if (MOS_input_file(name, use) != 1) ZOR_exit(MOS_EXIT_NO_FILE);
     if (std::strcmp(use, name) != 0) {

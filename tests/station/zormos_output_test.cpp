@@ -332,6 +332,7 @@ TEST_F(ZormosOutput, NamesNeverRunCommands) {
         std::string said;
         std::string zordef = "";  // a defaults file in the folder
         std::string conv = "";    // a naming convention line put first
+        bool bulletin = true;     // zormos: the sample bulletin named on the command line
     };
     std::vector<Case> cases = {
         {"zormos", page, {"-cf", touch}, refused},
@@ -343,6 +344,7 @@ TEST_F(ZormosOutput, NamesNeverRunCommands) {
         {"zormos", page, {"-mf", "rf:" + touch}, refused},
         {"zormos", page, {"-mf", "mf:" + touch}, "Unable to open image file: " + touch},
         {"zormos", page, {}, refused, "*.map_file \"rf:" + touch + "\"\n"},
+        {"zormos", page, {}, refused, "*.filename \"" + touch + "\"\n", "", false},
         {"zormos", page, {"-of", "zor"}, refused, "", "mos_grd " + touch + " - 0\n"},
         {"zormos", page, {"-of", "zor"}, refused, "", "mos_raw " + touch + " - 0\n"},
         {"zormos", win, {"-mf", "im:" + touch}, refused},
@@ -390,7 +392,7 @@ TEST_F(ZormosOutput, NamesNeverRunCommands) {
             args = {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-va", "temp::cf,temp::value"};
             args.insert(args.end(), c.mode.begin(), c.mode.end());
             args.insert(args.end(), c.args.begin(), c.args.end());
-            args.push_back("26121000.mos");
+            if (c.bulletin) args.push_back("26121000.mos");
         }
         const bool needs_window = c.mode.size() > 1 && c.mode[1] == "x";
         if (needs_window && !window) continue;

@@ -29,6 +29,12 @@ constinit ContState state;
 }
 
 namespace {
+// The interval text last told to be no number: every analysed item asks
+// for the interval, and the word is said once.
+constinit std::string interval_refused;
+}  // namespace
+
+namespace {
 
 using cont_detail::state;
 
@@ -215,6 +221,7 @@ void interpolate_levels(int n) {
 }  // namespace
 
 void CONT_reset_module() {
+    interval_refused.clear();
     std::free(state.grdx);
     std::free(state.grdy);
     state = ContState{};
@@ -525,8 +532,23 @@ int CONT_param_decode() {
 
 float CONT_prompt_intrvl() {
     float val = 0;
-    if (RES_getval("con_interval", &val, CV_float) == 0 && !FLAG_batch())
-        val = ZOR_promptf("Enter the contour interval: ");
+    if (RES_getval("con_interval", &val, CV_float) == 0) {
+        if (!FLAG_batch()) val = ZOR_promptf("Enter the contour interval: ");
+    } else if (const char* text = RES_get("con_interval"); text != nullptr) {
+        // A value that is no number reads as 0: said, rather than taken
+        // silently for the computed interval.
+        char* end = nullptr;
+        std::strtof(text, &end);
+        while (end != nullptr && *end == ' ') end++;
+        if (text[0] != '\0' && (end == text || end == nullptr || *end != '\0') && interval_refused != text) {
+            interval_refused = text;
+            if (val > 0)
+                MESS_print(M_WARN, "Contour interval \"%s\" (-in) is no number; %g is used\n", text, val);
+            else
+                MESS_print(M_WARN, "Contour interval \"%s\" (-in) is no number; the interval is computed from the data\n",
+                           text);
+        }
+    }
     if (!(val >= 0)) val = 0;
     CONT_set_intrvl(val);
     return val;

@@ -172,7 +172,8 @@ TEST_F(ZormosOutput, ExistingGridAndRawFilesKeptUnlessReplaced) {
 
 // A word of the draw list or a colour that names nothing is refused with
 // a warning naming it, once, and the page is the one drawn without it:
-// every part, every item in its default colour.
+// every part, every item in its default colour. An interval that is no
+// number is told of once, and the interval is computed from the data.
 TEST_F(ZormosOutput, UnknownDrawWordsAndColoursKeepTheDefaults) {
     const std::vector<std::string> base = {"-ba", "-va", "temp::cf,temp::value,wind::wbarb", "-pp", "lalo=10"};
     auto picture = [&](const std::vector<std::string>& extra, Result* r) {
@@ -207,6 +208,11 @@ TEST_F(ZormosOutput, UnknownDrawWordsAndColoursKeepTheDefaults) {
             EXPECT_EQ(at, r.out.rfind(said)) << said << "\n" << r.out;
         }
     }
+    const std::string said = "Contour interval \"abc\" (-in) is no number; the interval is computed from the data";
+    EXPECT_NE(picture({"-in", "abc", "-va", "temp::cf,dewp::cf"}, &r).find("INTERVAL:   5.0"), std::string::npos);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(said), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(said), r.out.rfind(said)) << r.out;
 }
 
 // A damaged line of the region file is told of once, however often the

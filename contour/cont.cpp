@@ -17,6 +17,7 @@
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
+#include "foundation/start_path.h"
 #include "foundation/system.h"
 #include "foundation/zstring.h"
 #include "graphics/colors.h"
@@ -31,7 +32,7 @@ constinit ContState state;
 namespace {
 // The interval text last told to be no number: every analysed item asks
 // for the interval, and the word is said once.
-constinit std::string interval_refused;
+ZOR_CONSTINIT std::string interval_refused;
 }  // namespace
 
 namespace {

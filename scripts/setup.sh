@@ -34,10 +34,12 @@ PKGS="
   iso-codes
   hershey-fonts-data
 "
-# The tests and benchmarks: GoogleTest, the independent readers and
-# references, GNU time (peak memory) and strace (write calls).
+# The tests and benchmarks: GoogleTest, clang (CI builds with both
+# compilers), the independent readers and references, GNU time (peak
+# memory) and strace (write calls).
 TEST_PKGS="
   libgtest-dev
+  clang
   libxfixes-dev
   giflib-tools
   pngcheck

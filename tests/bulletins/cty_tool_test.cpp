@@ -30,6 +30,7 @@
 #include "map/maptran_internal.h"
 #include "map/region.h"
 #include "map/region_internal.h"
+#include "../common/realdata.h"
 
 namespace {
 
@@ -519,7 +520,7 @@ TEST(GeneratedCityDatabase, UsMosStationsLieInTheUs) {
 TEST_F(CtyToolTest, EveryStationOfTheRealMosBulletinsIsInMosDatabase) {
     namespace fs = std::filesystem;
     const std::string etc = ZOR_SOURCE_DIR "/etc";
-    const std::string real = ZOR_REALDATA;
+    const std::string real = zor_test::realdata();
     if (!fs::exists(etc + "/mos.cty")) GTEST_SKIP() << "etc/mos.cty not built (tools/make_cty.py)";
     if (!fs::exists(real + "/mos") || !fs::exists(real + "/stations/gempak_gfsmos.stn"))
         GTEST_SKIP() << "real bulletins or station tables absent";

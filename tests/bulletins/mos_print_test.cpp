@@ -33,11 +33,12 @@
 #include "foundation/resrc.h"
 #include "foundation/resrc_internal.h"
 #include "tests/common/test_util.h"
+#include "../common/realdata.h"
 
 namespace {
 
 const std::string kData = std::string(ZOR_TEST_DATA) + "/bulletins/";
-const std::string kReal = std::string(ZOR_REALDATA) + "/mos/";
+const std::string kReal = zor_test::realdata() + "/mos/";
 
 using zor_test::exists;
 

@@ -25,6 +25,7 @@
 #include "foundation/resrc.h"
 #include "foundation/resrc_internal.h"
 #include "tests/common/test_util.h"
+#include "../common/realdata.h"
 
 namespace {
 
@@ -271,7 +272,7 @@ TEST_F(MosReadUaTest, ExtendedRowsDaysAndMissingValues) {
 }
 
 TEST_F(MosReadUaTest, ExtendedRealBulletin) {
-    std::string path = ZOR_REALDATA "/mos/pyiem_MEXNC1_winter.txt";
+    std::string path = zor_test::realdata() + "/mos/pyiem_MEXNC1_winter.txt";
     if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "real bulletins absent";
     open(path, MOS_MRF);
     MOSM_report r;

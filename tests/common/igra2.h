@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "upperair.h"
+#include "realdata.h"
 
 namespace zor_test {
 
@@ -48,7 +49,7 @@ inline float igra_dew_point(double e) {
 }
 
 inline std::string igra2_derived_path() {
-    return std::string(ZOR_REALDATA) + "/upperair/igra2_USM00070026-drvd_partial.txt";
+    return zor_test::realdata() + "/upperair/igra2_USM00070026-drvd_partial.txt";
 }
 
 // Reads every record of the file; false when it cannot be read.

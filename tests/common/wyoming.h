@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "upperair.h"
+#include "realdata.h"
 
 namespace zor_test {
 
@@ -33,7 +34,7 @@ struct WyomingSounding {
 };
 
 // The directory of the listings.
-inline std::string wyoming_dir() { return std::string(ZOR_REALDATA) + "/upperair/"; }
+inline std::string wyoming_dir() { return zor_test::realdata() + "/upperair/"; }
 
 // The three listings, by file name.
 inline std::vector<std::string> wyoming_files() {

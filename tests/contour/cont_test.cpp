@@ -43,6 +43,7 @@
 #include "graphics/colors.h"
 #include "variables/plt_labl.h"
 #include "plot/plt_tool.h"
+#include "../common/realdata.h"
 
 namespace {
 
@@ -607,7 +608,7 @@ TEST_F(ContTrace, RealGridsAgainstContourpy) {
     int checked = 0;
     for (const char* name : files) {
         SCOPED_TRACE(name);
-        std::string path = std::string(ZOR_REALDATA) + "/grib/" + name;
+        std::string path = zor_test::realdata() + "/grib/" + name;
         if (!zor_test::exists(path)) continue;
         int type = 0;
         int fd = GRD_open(path.c_str(), 0, &type);

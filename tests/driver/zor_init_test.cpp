@@ -19,10 +19,11 @@
 #include "tests/common/test_util.h"
 #include "variables/var_tool.h"
 #include "variables/var_tool_internal.h"
+#include "../common/realdata.h"
 
 namespace {
 
-const std::string kGrib = ZOR_REALDATA "/grib/pygrib_ngm.grb";
+const std::string kGrib = zor_test::realdata() + "/grib/pygrib_ngm.grb";
 const char* const kUnstarted = ": the library is not initialised (call ZOR_init first)";
 
 std::string tool(const std::string& name) { return zor_test::binary_dir() + "/tests/" + name; }

@@ -23,6 +23,7 @@
 #include "grib/grib_internal.h"
 #include "tests/common/grid_fixture.h"
 #include "tests/grib/grib2_build.h"
+#include "../common/realdata.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
@@ -31,7 +32,7 @@ using namespace zor_test::grib2;
 
 namespace {
 
-const std::string kReal = ZOR_REALDATA "/grib/";
+const std::string kReal = zor_test::realdata() + "/grib/";
 constexpr float M = -9999;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

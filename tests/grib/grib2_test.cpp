@@ -24,6 +24,7 @@
 #include "map/maptran.h"
 #include "tests/common/grid_fixture.h"
 #include "tests/grib/grib2_build.h"
+#include "../common/realdata.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
@@ -32,7 +33,7 @@ using namespace zor_test::grib2;
 
 namespace {
 
-const std::string kReal = ZOR_REALDATA "/grib/";
+const std::string kReal = zor_test::realdata() + "/grib/";
 
 // The real files with edition-2 messages.
 const char* const kRealFiles[] = {

@@ -23,6 +23,7 @@
 #include "map/maptran.h"
 #include "tests/common/grid_fixture.h"
 #include "tests/grib/grib2_build.h"
+#include "../common/realdata.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
@@ -30,7 +31,7 @@ using zor_test::empty_grid;
 
 namespace {
 
-const std::string kReal = ZOR_REALDATA "/grib/";
+const std::string kReal = zor_test::realdata() + "/grib/";
 const float M = -9999;
 
 // The real edition-1 files whose every product is decoded.

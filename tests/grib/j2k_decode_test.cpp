@@ -17,6 +17,7 @@
 #include "grib/grib.h"
 #include "grib/j2k_decode.h"
 #include "tests/common/grid_fixture.h"
+#include "../common/realdata.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
@@ -159,7 +160,7 @@ TEST(J2kThreads, LargeImageSameOnEveryThreadCount) {
     const int n = J2kImage::threads(1126500);
     EXPECT_GE(n, 1);
     EXPECT_LE(n, 8);
-    const std::string file = ZOR_REALDATA "/grib/gribrs_CMC_glb_TMP_ISBL_1_latlon.24x.24_2021051800_P000.grib2";
+    const std::string file = zor_test::realdata() + "/grib/gribrs_CMC_glb_TMP_ISBL_1_latlon.24x.24_2021051800_P000.grib2";
     if (!zor_test::exists(file)) GTEST_SKIP() << "no " << file;
     const std::string b = slurp_bin(file);
     // The code stream fills the data section, whose length precedes it.

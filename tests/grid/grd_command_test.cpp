@@ -16,6 +16,7 @@
 
 #include "grid/grd_command.h"
 #include "tests/common/grid_fixture.h"
+#include "../common/realdata.h"
 
 // Bytes the sanitizer's allocator holds, when the build has one.
 extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
@@ -332,7 +333,7 @@ TEST_F(GrdCommand, RequestsBelongToTheirOwnWord) {
 
 TEST_F(GrdCommand, RequestJoinedToARealGribFile) {
     // The NGM file's grid 3 is surface pressure, grid 0 precipitable water.
-    const std::string real = ZOR_REALDATA "/grib";
+    const std::string real = zor_test::realdata() + "/grib";
     if (!zor_test::exists(real + "/pygrib_ngm.grb")) GTEST_SKIP() << "no real data at " << real;
     // Linked into the scratch directory: the output goes beside it.
     ASSERT_EQ(symlink((real + "/pygrib_ngm.grb").c_str(), path("ngm.grb").c_str()), 0);

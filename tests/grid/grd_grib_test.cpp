@@ -17,6 +17,7 @@
 #include "grid/grd_read_internal.h"
 #include "tests/common/grid_fixture.h"
 #include "variables/var_tool.h"
+#include "../common/realdata.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
@@ -25,7 +26,7 @@ namespace {
 
 using zor_test::empty_grid;
 
-const std::string kReal = ZOR_REALDATA "/grib/";
+const std::string kReal = zor_test::realdata() + "/grib/";
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

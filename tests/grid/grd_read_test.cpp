@@ -16,6 +16,7 @@
 #include "grid/grd_read_internal.h"
 #include "map/maptran.h"
 #include "tests/common/grid_fixture.h"
+#include "../common/realdata.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
@@ -95,7 +96,7 @@ TEST_F(GrdRead, SniffingTable) {
     EXPECT_EQ(GRD_chktype(path("absent").c_str()), -1);
     EXPECT_EQ(GRD_chktype("-"), -1);
     // Real GRIB files of either edition.
-    const std::string real = ZOR_REALDATA "/grib/";
+    const std::string real = zor_test::realdata() + "/grib/";
     if (!zor_test::exists(real + "pygrib_eta.grb")) GTEST_SKIP() << "no real data at " << real;
     for (const char* f : {"pygrib_eta.grb", "pygrib_regular_latlon_surface.grib2", "cfgrib_lambert_grid.grib"})
         EXPECT_EQ(GRD_chktype((real + f).c_str()), 21) << f;
@@ -939,7 +940,7 @@ TEST_F(GrdSearch, FileDomain) {
 // GRIB product behind a header that would sniff as an old text grid is
 // still found.
 TEST_F(GrdSearch, OutputKindLeavesTheInputKind) {
-    const std::string real = ZOR_REALDATA "/grib/pygrib_regular_latlon_surface.grib2";
+    const std::string real = zor_test::realdata() + "/grib/pygrib_regular_latlon_surface.grib2";
     if (!zor_test::exists(real)) GTEST_SKIP() << "no real data at " << real;
     FILE* in = std::fopen(real.c_str(), "rb");
     ASSERT_NE(in, nullptr);

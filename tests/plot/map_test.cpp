@@ -22,6 +22,7 @@
 #include "map/maptran.h"
 #include "plot/plt_tool_internal.h"
 #include "map/region.h"
+#include "../common/realdata.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
@@ -226,7 +227,7 @@ TEST_F(Map, ConverterCoastsAndBorders) {
 // 109.05 W from 37 to 41 N (south of 37 the same meridian parts Arizona and
 // New Mexico).
 TEST_F(Map, ConverterStateBorders) {
-    const std::string states = ZOR_REALDATA "/maps/us-atlas_states-10m.json";
+    const std::string states = zor_test::realdata() + "/maps/us-atlas_states-10m.json";
     if (access(states.c_str(), R_OK) != 0) GTEST_SKIP() << "no " << states;
     std::string out = path("states.map");
     ASSERT_EQ(run_converter("--one " + states + " states borders " + out), 0);

@@ -30,6 +30,7 @@
 #include "station/raw_tool.h"
 #include "tests/common/test_util.h"
 #include "variables/var_tool.h"
+#include "../common/realdata.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ constexpr float kAny = 1e30f;  // a value the case does not check
 
 const std::string kSample = ZOR_SOURCE_DIR "/data/sample/26121000.mos";
 const std::string kFixtures = ZOR_TEST_DATA "/bulletins/";
-const std::string kReal = ZOR_REALDATA "/mos/";
+const std::string kReal = zor_test::realdata() + "/mos/";
 
 // What one report of the open bulletin gave.
 struct Read {
@@ -336,8 +337,12 @@ TEST_F(MosData, VariableMenuShowsWhatTheModelsBulletinsCarry) {
         SCOPED_TRACE(c.word);
         std::set<std::string> held;
         bool read = false;
+        bool whole = true;  // every bulletin of the model was read
         for (const Bulletin& b : c.bulletins) {
-            if (b.real && !zor_test::exists(b.file)) continue;
+            if (b.real && !zor_test::exists(b.file)) {
+                whole = false;
+                continue;
+            }
             ASSERT_TRUE(open(b.file, c.model, b.cycle)) << b.file;
             read = true;
             auto take = [&](const Read& r, auto* report, auto get) {
@@ -365,6 +370,13 @@ TEST_F(MosData, VariableMenuShowsWhatTheModelsBulletinsCarry) {
             bool all = true;
             for (const std::string& name : row.names) all = all && held.count(name) > 0;
             if (shown && row.names.front().rfind("snwfl", 0) == 0) continue;
+            // Without the real bulletins a row shown may hold what only
+            // they carry (the sample has no thunderstorm row): only rows
+            // the bulletins read carry must be shown.
+            if (!whole && shown && !all) {
+                std::printf("skipped: %s of %s is in no bulletin that is there\n", row.abbr.c_str(), c.word);
+                continue;
+            }
             EXPECT_EQ(shown, all) << row.abbr;
         }
     }

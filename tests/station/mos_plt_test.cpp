@@ -39,6 +39,7 @@
 #include "tests/common/picture.h"
 #include "tests/common/test_util.h"
 #include "tests/common/x_fixture.h"
+#include "../common/realdata.h"
 
 namespace {
 
@@ -1402,7 +1403,7 @@ Readability check_readability(const zor_test::MetaFile& m) {
 // the colour bar, where no band takes the colour of the paper.
 TEST_F(Program, TextsAndBarbsStandOutFromWhatLiesUnder) {
     const std::string pastel = "temp::value:ul,dewp::value:ll,wind::wbarb";
-    const std::string met = std::string(ZOR_REALDATA) + "/mos/pyiem_METNC1.txt";
+    const std::string met = zor_test::realdata() + "/mos/pyiem_METNC1.txt";
     const struct {
         const char* name;
         std::vector<std::string> args;

@@ -20,7 +20,13 @@ import sys
 import numpy as np
 
 MISS = -9999.0
-REALDATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "shared", "realdata")
+# ZOR_REALDATA names the real data's folder (empty: there is none), else
+# the folder beside the project.
+REALDATA = os.environ.get("ZOR_REALDATA")
+if REALDATA is None:
+    REALDATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "shared", "realdata")
+elif REALDATA == "":
+    REALDATA = "/dev/null/no-realdata"
 
 
 def analyze(cols, rows, vals, nx, ny, dx, dy, filt, rad, npass, conv, minsta, miss):
@@ -200,7 +206,12 @@ def main():
                200.0, 12.0, 2, 0.2, 1, MISS)
 
     stations = real_stations()
-    if stations is not None:
+    if stations is None:
+        # A reference left by a run that had the data is not this run's.
+        for ext in (".csv", ".args", ".ref"):
+            if os.path.exists(os.path.join(out, "realdata" + ext)):
+                os.remove(os.path.join(out, "realdata" + ext))
+    else:
         lat, lon, elev = stations
         # CONUS on half a degree: 125W to 65W, 50N to 24N; the stations of
         # Alaska, Hawaii and the islands lie off the grid.

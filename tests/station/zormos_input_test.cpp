@@ -14,13 +14,14 @@
 #include <vector>
 
 #include "tests/common/test_util.h"
+#include "../common/realdata.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using zor_test::slurp;
 
-const std::string kReal = std::string(ZOR_REALDATA) + "/mos/";
+const std::string kReal = zor_test::realdata() + "/mos/";
 const std::string kEtc = ZOR_SOURCE_DIR "/etc";
 
 struct Result {

@@ -14,8 +14,9 @@
 // station items, one a line: latitude longitude type value0 value1 text
 // format, where type is a plot type word or code and "-" stands for a
 // missing value or an empty text; blank lines and lines that begin with
-// '#' are passed over. Prints "drawn N" (the items drawn) at the end; exit
-// status 1 for bad arguments or a file that cannot be read.
+// '#' are passed over. Prints "drawn N" (the items drawn), or "drawn the
+// city database", at the end; exit status 1 for bad arguments or a file
+// (the items or the city database) that cannot be read.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,7 @@
 #include "graphics/colors.h"
 #include "map/maptran.h"
 #include "map/region.h"
+#include "bulletins/cty_read.h"
 #include "station/cty_plt.h"
 #include "station/raw_plt.h"
 #include "station/raw_tool.h"
@@ -79,7 +81,18 @@ int main(int argc, char** argv) {
     MAP_setup(&d);
 
     int drawn = 0;
-    if (std::strcmp(argv[3], "cities") == 0) {
+    const bool cities = std::strcmp(argv[3], "cities") == 0;
+    if (cities) {
+        // The city database is drawn whole; one that does not open (its
+        // reader says why) draws nothing and fails the run.
+        int num = 0;
+        const int fd = CTY_open_file("sao.cty", &num);
+        if (fd < 0) {
+            gclose_ws(1);
+            gclose_gks();
+            return 1;
+        }
+        CTY_close(fd);
         CTY_plot();
     } else {
         std::ifstream in(argv[3]);
@@ -117,6 +130,9 @@ int main(int argc, char** argv) {
     }
     gclose_ws(1);
     gclose_gks();
-    std::printf("drawn %d\n", drawn);
+    if (cities)
+        std::printf("drawn the city database\n");
+    else
+        std::printf("drawn %d\n", drawn);
     return 0;
 }

@@ -337,11 +337,27 @@ TEST_F(ZormosInput, FailuresSayWhyAndEndWithAStatus) {
         {{"-pr", "7", "-cf", "nosuch.cty"}, "kjfk.txt", 13,
          {"The station list " + kEtc + "/nosuch.cty does not open", "-fp", "-cf"}},
         {{"-pr", "7", "-fp", "."}, "kjfk.txt", 13, {"The station list ./mos.cty does not open"}},
-        {{"-pr", "7", "-cf", "./empty.cty"}, "kjfk.txt", 13, {"not in the station list ./empty.cty: 1"}},
+        {{"-pr", "7", "-cf", "./empty.cty"}, "kjfk.txt", 13, {"The station list ./empty.cty is empty: give"}},
+        {{"-pr", "7", "-cf", "./adir"}, "kjfk.txt", 13, {"The station list ./adir is a directory: give"},
+         {"not in the station list"}},
         {{}, "adir", 10, {"adir is a directory, not a bulletin file"}},
+        // A region file that holds no region: named, and the domain refused.
+        {{"-pr", "7", "-re", "./adir:ne"}, "kjfk.txt", 43, {"Region file ./adir is a directory\n", "Invalid domain"}},
+        {{"-pr", "7", "-re", "./empty.cty:ne"}, "kjfk.txt", 43, {"Region file ./empty.cty is empty\n"}},
+        // A value that is no number is missing, not its first digits.
+        {{"-pr", "7", "-ft", "h21"}, "bad_value.txt", 16,
+         {"KJFK: \"341e9\" in the TMP row is no number: the values at hours 21,24 are taken as missing",
+          "has a value of temp at the forecast time h21"}},
     };
     std::ofstream(path("empty.cty")).close();
     fs::create_directory(path("adir"));
+    {
+        std::string mav = slurp(kReal + "avwx_mav_KJFK.txt");
+        const size_t tmp = mav.find("TMP  53 52 53 60 63 62 59");
+        ASSERT_NE(tmp, std::string::npos);
+        mav.replace(tmp, 25, "TMP  53 52 53 60 63 341e9");
+        std::ofstream(path("bad_value.txt")) << mav;
+    }
     for (const auto& c : cases) {
         std::vector<std::string> args = {"-ba", "-mo", "gfs", "-ft", "h24", "-va", "temp::value"};
         args.insert(args.end(), c.args.begin(), c.args.end());  // later options win
@@ -363,6 +379,19 @@ TEST_F(ZormosInput, FailuresSayWhyAndEndWithAStatus) {
               std::string::npos)
         << r.out;
     EXPECT_NE(texts(path("w.meta")).find("Surface Temperature"), std::string::npos) << texts(path("w.meta"));
+
+    // A station list and a region file with CR-only line ends plot as the
+    // shipped ones do, and so does the value that is whole.
+    for (const char* name : {"mos.cty", "zor.reg"}) {
+        std::string text = slurp(kEtc + "/" + name);
+        for (char& c : text)
+            if (c == '\n') c = '\r';
+        std::ofstream(path(std::string("cr_") + name), std::ios::binary) << text;
+    }
+    r = run({"-ba", "-mo", "gfs", "-pr", "7", "-ft", "h18", "-va", "temp::value", "-cf", "./cr_mos.cty", "-re",
+             "./cr_zor.reg:ne", "-de", "m," + path("cr.meta"), "bad_value.txt"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(texts(path("cr.meta")).find("63\n"), std::string::npos) << texts(path("cr.meta"));
 }
 
 // Damaged and unusual bulletins, made at run time from real ones and the

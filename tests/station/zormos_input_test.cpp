@@ -358,16 +358,33 @@ TEST_F(ZormosInput, FailuresSayWhyAndEndWithAStatus) {
         mav.replace(tmp, 25, "TMP  53 52 53 60 63 341e9");
         std::ofstream(path("bad_value.txt")) << mav;
     }
-    for (const auto& c : cases) {
+    // The runs, six at a time, each with a picture file of its own.
+    std::string script;
+    const size_t n = sizeof cases / sizeof cases[0];
+    for (size_t i = 0; i < n; i++) {
+        const auto& c = cases[i];
         std::vector<std::string> args = {"-ba", "-mo", "gfs", "-ft", "h24", "-va", "temp::value"};
         args.insert(args.end(), c.args.begin(), c.args.end());  // later options win
-        args.insert(args.end(), {"-de", "m," + path("f.meta"), c.file});
+        args.insert(args.end(), {"-de", "m," + path("f" + std::to_string(i) + ".meta"), c.file});
+        std::string cmd = shell_quoted(zor_test::binary_dir() + "/zormos") + " -fp " + shell_quoted(kEtc);
+        for (const std::string& a : args) cmd.append(" ").append(shell_quoted(a));
+        script += "{ " + cmd + " </dev/null >out" + std::to_string(i) + " 2>&1; echo $? >status" +
+                  std::to_string(i) + "; } &\n";
+        if (i % 6 == 5) script += "wait\n";
+    }
+    script += "wait\n";
+    std::string ignored;
+    zor_test::run_command("cd " + shell_quoted(dir) + " && {\n" + script + "}", &ignored);
+    for (size_t i = 0; i < n; i++) {
+        const auto& c = cases[i];
         SCOPED_TRACE(std::string(c.file) + " " + (c.args.empty() ? "" : c.args.back()));
-        Result r = run(args);
+        Result r;
+        r.out = slurp(path("out" + std::to_string(i)));
+        r.status = std::atoi(slurp(path("status" + std::to_string(i))).c_str());
         EXPECT_EQ(r.status, c.status) << r.out;
         for (const std::string& s : c.said) EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
         for (const std::string& s : c.unsaid) EXPECT_EQ(r.out.find(s), std::string::npos) << s << "\n" << r.out;
-        EXPECT_FALSE(zor_test::exists(path("f.meta")));
+        EXPECT_FALSE(zor_test::exists(path("f" + std::to_string(i) + ".meta")));
     }
     // A frame that lacks one of its variables draws the others and says
     // which one it lacks.

@@ -16,12 +16,14 @@
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
+#include "foundation/tools.h"
 #include "foundation/zstring.h"
 
 namespace {
 
-// The one open city file.
+// The one open city file, and its lines.
 FILE* city_fp = nullptr;
+constinit TextLines city_lines;
 bool city_std = false;  // a standard stream: never closed here
 int city_type = 0;
 
@@ -32,6 +34,7 @@ constexpr int kTokenMax = 4;  // priority token
 
 void close_city() {
     if (city_fp && !city_std) std::fclose(city_fp);
+    city_lines.attach(nullptr);
     city_fp = nullptr;
     city_std = false;
 }
@@ -43,19 +46,12 @@ void copy_field(char* dst, const std::string& src, size_t width) {
     dst[n] = '\0';
 }
 
-// Reads one whole line, however long; false at the end of the file. A
-// NUL byte in a damaged line counts as a blank: it can neither hide the
-// newline nor glue the next record to this line (getline reads up to the
-// newline whatever bytes come before it).
-bool read_line(FILE* fp, std::string& line) {
-    static char* buf = nullptr;  // kept between lines: one allocation for the file
-    static size_t size = 0;
-    const ssize_t got = getline(&buf, &size, fp);
-    if (got < 0) {
-        line.clear();
-        return false;
-    }
-    line.assign(buf, static_cast<size_t>(got));
+// Reads one whole line, however long, without its line end (LF, CR LF or
+// CR); false at the end of the file. A NUL byte in a damaged line counts
+// as a blank: it can neither hide the line end nor glue the next record to
+// this line.
+bool read_line(std::string& line) {
+    if (!city_lines.next(line)) return false;
     for (char& c : line)
         if (c == '\0') c = ' ';
     return true;
@@ -204,6 +200,7 @@ int CTY_open(const char* filename, int f_access, int f_type) {
     FILE* fp = FILE_open(filename, f_access == 0 ? "r" : "w");
     if (!fp) return -1;
     city_fp = fp;
+    city_lines.attach(fp);
     city_std = (fp == stdin || fp == stdout);
     city_type = f_type;
     return fileno(fp);
@@ -212,6 +209,7 @@ int CTY_open(const char* filename, int f_access, int f_type) {
 int CTY_getinfo(int /*city_fd*/, CTY_info* info) {
     if (!city_fp) return -1;
     std::rewind(city_fp);
+    city_lines.attach(city_fp);
     if (info) info->dtype = city_type;
     return 0;
 }
@@ -219,6 +217,7 @@ int CTY_getinfo(int /*city_fd*/, CTY_info* info) {
 int CTY_rewind(int /*city_fd*/) {
     if (!city_fp) return -1;
     std::rewind(city_fp);
+    city_lines.attach(city_fp);
     return 0;
 }
 
@@ -231,7 +230,7 @@ int CTY_close(int /*city_fd*/) {
 int CTY_read(int /*city_fd*/, CTY_data* city) {
     if (!city_fp || !city) return -1;
     std::string line;
-    while (read_line(city_fp, line)) {
+    while (read_line(line)) {
         int n = decode_record(split_words(line), city);
         if (n >= kMinFields) return n;
         // Not a record (blank, comment or malformed line): the next one.
@@ -259,7 +258,16 @@ int CTY_open_file(const char* city_file, int* num_stats) {
     int estimate = size > 0 ? static_cast<int>(size / 59 > 4000 ? 4000 : size / 59) : 0;
     if (num_stats) *num_stats = estimate;
     int fd = CTY_open(path, 0, 0);
-    if (fd < 0) MESS_print(M_WARN, "CTY_open_file: Database file not found: %s\n", path);
+    if (fd < 0) {
+        MESS_print(M_WARN, "CTY_open_file: Database file not found: %s\n", path);
+        return fd;
+    }
+    // A directory or an empty file holds no station: said so, not searched.
+    if (const char* why = FILE_lookup_fault(city_fp)) {
+        MESS_print(M_WARN, "CTY_open_file: Database file %s %s\n", path, why);
+        close_city();
+        return -1;
+    }
     return fd;
 }
 

@@ -15,6 +15,7 @@
 #include "bulletins/mos_model.h"
 #include "bulletins/mos_read.h"
 #include "foundation/date.h"
+#include "foundation/tools.h"
 #include "foundation/zstring.h"
 
 namespace {
@@ -45,9 +46,8 @@ struct DateMemo {
 
 // The lines of a file, taken from large blocks (a bulletin has tens of
 // thousands of short lines): each piece is a line with its line end, or
-// size - 1 bytes of a longer line. A line ends at a newline, or at a
-// carriage return that text follows (CR-only line ends); the carriage
-// returns of CR LF and CR CR LF stay with the newline.
+// size - 1 bytes of a longer line, its end found by the reader of text
+// lines with any line end.
 class Pieces {
 public:
     explicit Pieces(std::FILE* f) : f_(f) {}
@@ -59,20 +59,8 @@ public:
             const char* start = buf_.data() + pos_;
             const size_t avail = std::min(size - 1 - n, len_ - pos_);
             size_t take = avail;
-            bool ended = false;
-            for (size_t k = 0; k < avail; k++) {
-                const char c = start[k];
-                if (c == '\n') {
-                    take = k + 1;
-                    ended = true;
-                    break;
-                }
-                if (c == '\r' && k + 1 < avail && start[k + 1] != '\r' && start[k + 1] != '\n') {
-                    take = k + 1;
-                    ended = true;
-                    break;
-                }
-            }
+            const bool ended = text_line_end(start, avail, &take);
+            if (!ended) take = avail;
             std::memcpy(out + n, start, take);
             n += take;
             pos_ += take;

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,8 @@ struct State {
     // the warning is given once, however often the station is read.
     PAR_stamp cut_file{};
     long cut_pos = -1;
+    // The damaged values already told of (file, line and column).
+    std::set<std::string> told_damage;
     long open_count = 0;
     long start_count = 0;
 };
@@ -533,6 +536,62 @@ int drop_cut_field(const MOS_model& m, int ncol, const char* line, MOS_report* r
     return -1;
 }
 
+// A character that may stand in the words of a row of numbers: digits,
+// the minus of a negative value, the '/' of a pair and the '|' between the
+// days of the extended guidance. Anything else makes the word no number.
+bool number_char(char c) { return (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '/' || c == '|'; }
+
+// A word of a row of numbers that holds other characters ("341e9", "5x"):
+// its digits are no value, so every field the word reaches is missing
+// (read alone, "341e9" would give 341, or 34 and 1). Calls told(row label,
+// word, hours of the fields dropped) for each such word.
+template <typename Told>
+void drop_damaged_words(const MOS_model& m, int ncol, const char* line, MOS_report* rep, Told told) {
+    const Layout* l = m.layout == MOS_LAYOUT_NGM      ? &kNgmLayout
+                      : m.layout == MOS_LAYOUT_3HOUR  ? &kEtaLayout
+                      : m.layout == MOS_LAYOUT_12HOUR ? &kMrfLayout
+                                                      : nullptr;
+    if (l == nullptr) return;
+    const int len = (int)std::strlen(line);
+    for (uint32_t cand = l->first[(unsigned char)line[0]]; cand != 0; cand &= cand - 1) {
+        const int k = __builtin_ctz(cand);
+        const Row& row = *l->rows[k];
+        if (row.kind != Kind::num && row.kind != Kind::pair && row.kind != Kind::tstorm) continue;
+        if (row.f1 == &MOS_report::qsf12 && !m.snow_row) continue;
+        if (!label_is(row, line)) continue;
+        const int from = row.col0 - (row.kind == Kind::tstorm ? 3 : 0);
+        for (int at = from < 0 ? 0 : from; at < len; at++) {
+            if (number_char(line[at])) continue;
+            // The word around the character, within the row's cells.
+            int ws = at, we = at;
+            while (ws > from && ws > 0 && line[ws - 1] != ' ') ws--;
+            while (we < len && line[we] != ' ') we++;
+            std::string hours;
+            const int n = row.n > 0 ? row.n : ncol;
+            const int width = pattern_width(row.pat);
+            auto drop = [&](int* f1, int* f2, int hour, int start) {
+                if (start >= we || start + width <= ws) return;
+                *f1 = ZOR_MISS;
+                if (f2 != nullptr) *f2 = ZOR_MISS;
+                if (hour != ZOR_MISS) hours += (hours.empty() ? "" : ",") + std::to_string(hour);
+            };
+            for (int i = 0; i < n; i++) {
+                const int slot = row.slot0 + row.sstep * i;
+                if (slot < 0 || slot >= 25) continue;
+                drop(&(rep->*row.f1)[slot], row.f2 != nullptr ? &(rep->*row.f2)[slot] : nullptr, rep->hour[slot],
+                     row.col0 + row.cstep * i - (row.kind == Kind::tstorm ? 3 : 0));
+            }
+            if (l == &kMrfLayout && &row == &kMrfRows[0]) {
+                // The normal minimum and maximum behind the fifteen columns.
+                const int cols[2] = {63, 66};
+                for (int j = 0; j < m.normals; j++) drop(&rep->ext_t[m.columns + j], nullptr, ZOR_MISS, cols[j]);
+            }
+            told(row.label, ws, std::string(line + ws, (size_t)(we - ws)), hours);
+            at = we;
+        }
+    }
+}
+
 // ETA and NAM guidance are laid out for 19 columns, but the current NAM
 // products go on to hours 66 and 72 as the GFS guidance does. A block whose
 // hour row (or, without one, its temperature row) has a cell behind the
@@ -577,6 +636,32 @@ void warn_cut_field(int ind, const MOS_model& m, const char* line, MOS_report* r
     else
         MESS_print(M_WARN, "%s: the file ends in the middle of the %s row's value at hour %d: that value is taken "
                    "as missing\n", rep->id, row.c_str(), hour);
+}
+
+// Drops the values of the words that are no number in the line just read,
+// with a warning naming the station, the row and the word, once per file,
+// line and word.
+void warn_damaged_words(int ind, const MOS_model& m, const char* line, MOS_report* rep) {
+    drop_damaged_words(m, m.late_columns, line, rep,
+                       [&](const char* label, int col, const std::string& word, const std::string& hours) {
+                           PAR_stamp stamp;
+                           PAR_get_stamp(ind, &stamp);
+                           const std::string key = std::to_string(stamp.dev) + ":" + std::to_string(stamp.ino) + ":" +
+                                                   std::to_string(stamp.mtime) + ":" +
+                                                   std::to_string(PAR_get_pos(ind)) + ":" + std::to_string(col);
+                           if (!st.told_damage.insert(key).second) return;
+                           std::string row = label;
+                           while (!row.empty() && row.back() == ' ') row.pop_back();
+                           if (hours.empty())
+                               MESS_print(M_WARN, "%s: \"%s\" in the %s row is no number: that value is taken as "
+                                          "missing\n", rep->id, word.c_str(), row.c_str());
+                           else if (hours.find(',') != std::string::npos)
+                               MESS_print(M_WARN, "%s: \"%s\" in the %s row is no number: the values at hours %s "
+                                          "are taken as missing\n", rep->id, word.c_str(), row.c_str(), hours.c_str());
+                           else
+                               MESS_print(M_WARN, "%s: \"%s\" in the %s row is no number: the value at hour %s "
+                                          "is taken as missing\n", rep->id, word.c_str(), row.c_str(), hours.c_str());
+                       });
 }
 
 }  // namespace
@@ -753,6 +838,7 @@ int MOS_read(int ind, MOS_report* report, int type, int* statnum) {
         // record's column count tells whether the late ones are part of
         // the block.
         const bool closing = decode_line(*m, m->late_columns, line, report);
+        warn_damaged_words(ind, *m, line, report);
         if (PAR_line_cut(ind)) warn_cut_field(ind, *m, line, report);
         if (closing) return 0;
     }

@@ -30,6 +30,7 @@
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/system.h"
+#include "foundation/tools.h"
 #include "foundation/zstring.h"
 
 namespace {
@@ -149,75 +150,27 @@ int take_line(const char* in, size_t got, char* out, LineShape* shape = nullptr)
     return w;
 }
 
-// Where the line that starts at p (n bytes held) ends: true with *next,
-// the bytes it takes with its line end, when the end lies among them. A
-// line ends at a newline, with the carriage returns before it (CR LF, and
-// the CR CR LF of the feeds), or at a carriage return that text follows
-// (bulletins saved with CR-only line ends; each further CR of a run ends
-// a blank line). false when the held bytes end before the line does, or
-// inside a run of carriage returns whose end is not yet known.
-bool line_end(const char* p, size_t n, size_t* next) {
-    // Bulletin lines are short: the end is looked for near the line's start
-    // first, so that a file without newlines is not searched to its end
-    // for every line.
-    constexpr size_t kNear = 512;
-    for (const size_t window : {n < kNear ? n : kNear, n}) {
-        const void* nl = std::memchr(p, '\n', window);
-        const size_t upto = nl != nullptr ? (size_t)((const char*)nl - p) : window;
-        const void* cr = std::memchr(p, '\r', upto);
-        if (cr != nullptr) {
-            const size_t at = (size_t)((const char*)cr - p);
-            size_t k = at;
-            while (k < upto && p[k] == '\r') k++;
-            if (k < upto) {
-                *next = at + 1;
-                return true;
-            }
-        }
-        if (nl != nullptr) {
-            *next = upto + 1;
-            return true;
-        }
-        if (window == n) break;
-    }
-    return false;
-}
-
 // Whether the bytes of a line (as read, with its line end) end without a
 // line end: the last line of a file cut off by its end.
 bool unended(const char* in, size_t got) { return got > 0 && in[got - 1] != '\n' && in[got - 1] != '\r'; }
 
 // The lines of a stream (a pipe, the standard input), as take_line gives
-// them; a line read by getline that holds CR-only line ends is handed out
-// piece by piece.
+// them, read by the one reader of text lines with any line end.
 struct StreamLines {
-    // What the last getline read behind the lines handed out (a vector:
-    // the state is laid out when the program is built).
-    std::vector<char> rest;
-    bool rest_last = false;  // the rest ends the stream
+    TextLines lines;
 
-    void clear() {
-        rest.clear();
-        rest_last = false;
-    }
+    void clear() { lines.attach(nullptr); }
     // -1 at the end of the stream; *cut when the line is the stream's last
     // and has no line end.
     int line(FILE* f, char* out, LineShape* shape, bool* cut) {
-        if (rest.empty()) {
-            const ssize_t got = getline(&line_buf.data, &line_buf.size, f);
-            if (got < 0) {
-                out[0] = '\0';
-                return -1;
-            }
-            rest.assign(line_buf.data, line_buf.data + got);
-            rest_last = rest.back() != '\n';
+        if (lines.held() == 0) lines.attach(f);
+        const char* p = nullptr;
+        size_t n = 0;
+        if (!lines.raw(&p, &n, cut)) {
+            out[0] = '\0';
+            return -1;
         }
-        size_t next = rest.size();
-        if (!line_end(rest.data(), rest.size(), &next)) next = rest.size();
-        *cut = next == rest.size() && rest_last && unended(rest.data(), rest.size());
-        const int n = take_line(rest.data(), next, out, shape);
-        rest.erase(rest.begin(), rest.begin() + (long)next);
-        return n;
+        return take_line(p, n, out, shape);
     }
 };
 constinit StreamLines stream_lines;
@@ -268,7 +221,7 @@ public:
     long tell() const {
         if (blocks_) return start_ + (long)at_;
         const long at = std::ftell(f_);
-        return at < 0 ? at : at - (long)stream_lines.rest.size();
+        return at < 0 ? at : at - (long)stream_lines.lines.held();
     }
     // Goes to byte `pos`; the end-of-file state is cleared.
     void seek(long pos) {
@@ -296,7 +249,7 @@ public:
             const char* from = buf_.data() + at_;
             const size_t left = len_ - at_;
             size_t got = 0;
-            if (left > 0 && line_end(from, left, &got)) {
+            if (left > 0 && text_line_end(from, left, &got)) {
                 at_ += got;
                 return take_line(from, got, out, shape);
             }

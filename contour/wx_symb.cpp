@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -45,6 +46,9 @@ struct Symbol {
 };
 
 char filename[FILE_NAME_LEN] = "";  // name passed in, or the path that failed
+// The paths already told of as not opening: the default file is tried at
+// every use, and told of once.
+std::set<std::string> told;
 ZOR_CONSTINIT std::string full_path;  // path of the open file, for messages
 FILE* ifile = nullptr;
 int init = 0;
@@ -280,6 +284,7 @@ void wx_symb_reset_module() {
     close_file();
     filename[0] = '\0';
     full_path.clear();
+    told.clear();
 }
 ZOR_RESET_REGISTER(705, wx_symb_reset_module)
 
@@ -292,12 +297,21 @@ int WX_symb_file(const char* file) {
     // Only a plain file serves: never a command, a standard stream or a
     // directory.
     FILE* f = nullptr;
-    if (path != nullptr && !FILE_is_stdio(full) && !FILE_is_dir(full)) f = FILE_open(full, "r");
+    const char* why = nullptr;
+    if (path != nullptr && FILE_is_dir(full))
+        why = "is a directory";
+    else if (path != nullptr && !FILE_is_stdio(full))
+        f = FILE_open(full, "r");
     if (f == nullptr) {
         const char* dir = RES_get("file_path");
         std::string tried = path != nullptr ? std::string(full) : std::string(dir ? dir : "") + "/" + name;
         zor_strlcpy(filename, tried.c_str(), (int)sizeof filename);
-        MESS_print(M_WARN_C, "WX_symb_file: Unable to open file: %s\n", tried.c_str());
+        if (told.insert(tried).second) {
+            if (why != nullptr)
+                MESS_print(M_WARN_C, "WX_symb_file: %s %s\n", tried.c_str(), why);
+            else
+                MESS_print(M_WARN_C, "WX_symb_file: Unable to open file: %s\n", tried.c_str());
+        }
         return -1;
     }
     ifile = f;

@@ -612,13 +612,59 @@ namespace {
 
 // The forms of the resource decode_hour: "H:M[-P[+Q]]", "H[-P[+Q]]",
 // ":-P+Q", "cu:cu[-P+Q]", "cu[-P+Q]", "cu-N[-P+Q]", "cu:M[-P+Q]".
-enum Kind { NONE, HM, HM_P, HM_PQ, H, H_P, H_PQ, PQ, CUCU, CUCU_PQ, CU, CU_PQ, CU_N, CU_N_PQ, CUM, CUM_PQ, BAD };
+// LEFT: a form followed by text it does not hold ("1e9", "12abc").
+enum Kind { NONE, HM, HM_P, HM_PQ, H, H_P, H_PQ, PQ, CUCU, CUCU_PQ, CU, CU_PQ, CU_N, CU_N_PQ, CUM, CUM_PQ, BAD, LEFT };
 
-// A decode_hour text read: its form and numbers.
+// A decode_hour text read: its form and numbers, and for LEFT where the
+// text left over begins.
 struct DecodeHour {
     Kind kind = NONE;
     int a = 0, b = 0, c = 0, e = 0;
+    int left = 0;
 };
+
+// Where the first `count` numbers of the scan form `form` end in `text`
+// (the form read up to its count-th "%d"); -1 when they are not there.
+int end_of(const char* text, const char* form, int count) {
+    std::string f;
+    int seen = 0;
+    for (const char* p = form; *p != '\0';) {
+        if (p[0] == '%' && p[1] == 'd') {
+            f += "%*d";
+            p += 2;
+            if (++seen == count) break;
+        } else {
+            f += *p++;
+        }
+    }
+    f += "%n";
+    int pos = -1;
+    std::sscanf(text, f.c_str(), &pos);
+    return pos;
+}
+
+// The end of what the form of dh read from res (-1: not known).
+int form_end(const DecodeHour& dh, const char* res) {
+    auto after = [](int offset, int pos) { return pos < 0 ? -1 : offset + pos; };
+    switch (dh.kind) {
+        case HM: return end_of(res, "%d:%d-%d+%d", 2);
+        case HM_P: return end_of(res, "%d:%d-%d+%d", 3);
+        case HM_PQ: return end_of(res, "%d:%d-%d+%d", 4);
+        case H: return end_of(res, "%d-%d+%d", 1);
+        case H_P: return end_of(res, "%d-%d+%d", 2);
+        case H_PQ: return end_of(res, "%d-%d+%d", 3);
+        case PQ: return end_of(res, ":-%d+%d", 2);
+        case CUCU: return 5;
+        case CUCU_PQ: return after(5, end_of(res + 5, "-%d+%d", 2));
+        case CU: return 2;
+        case CU_PQ: return after(2, end_of(res + 2, "-%d+%d", 2));
+        case CU_N: return after(2, end_of(res + 2, "-%d-%d+%d", 1));
+        case CU_N_PQ: return after(2, end_of(res + 2, "-%d-%d+%d", 3));
+        case CUM: return after(2, end_of(res + 2, ":%d-%d+%d", 1));
+        case CUM_PQ: return after(2, end_of(res + 2, ":%d-%d+%d", 3));
+        default: return -1;
+    }
+}
 
 DecodeHour parse_decode_hour(const char* res) {
     DecodeHour dh;
@@ -665,7 +711,17 @@ DecodeHour parse_decode_hour(const char* res) {
             }
         }
     }
-
+    // A form read from the start of a longer text ("1e9" reads as hour 1)
+    // is no form of the whole text: refused, not half taken.
+    if (kind != NONE && kind != BAD) {
+        int end = form_end(dh, res);
+        if (end >= 0)
+            while (res[end] == ' ' || res[end] == '\t') end++;
+        if (end < 0 || res[end] != '\0') {
+            kind = LEFT;
+            dh.left = end < 0 ? 0 : end;
+        }
+    }
     return dh;
 }
 
@@ -742,12 +798,15 @@ void apply_decode_hour(const DecodeHour& dh, const char* res, Date* ovr) {
     const Kind kind = dh.kind;
     const int a = dh.a, b = dh.b, c = dh.c, e = dh.e;
     const int kMaxValue = 99999;
-    const bool too_big = kind != NONE && kind != BAD &&
+    const bool too_big = kind != NONE && kind != BAD && kind != LEFT &&
                          (a < -kMaxValue || a > kMaxValue || b < -kMaxValue || b > kMaxValue ||
                           c < -kMaxValue || c > kMaxValue || e < -kMaxValue || e > kMaxValue);
     if (kind == BAD) {
         // A window given by halves would apply only part of what was asked.
         MESS_print(M_WARN_C, "decode_hour: incomplete window in %s: ignored (use -P+Q)\n", res);
+    } else if (kind == LEFT) {
+        MESS_print(M_WARN_C, "decode_hour: %s is no decode hour (\"%s\" is left over): ignored\n", res,
+                   res + dh.left);
     } else if (too_big) {
         MESS_print(M_WARN_C, "decode_hour: value out of range in %s: ignored\n", res);
     } else if (kind != NONE) {

@@ -343,6 +343,31 @@ ZOR_START_PATH FILE* FILE_open(const char* file, const char* access) {
     return f;
 }
 
+const char* FILE_lookup_fault(FILE* f) {
+    if (f == nullptr) return "does not open";
+    struct stat sb;
+    if (fstat(fileno(f), &sb) == 0) {
+        if (S_ISDIR(sb.st_mode)) return "is a directory";
+        // A device never ends (/dev/zero) or gives nothing (/dev/null).
+        if (S_ISCHR(sb.st_mode) || S_ISBLK(sb.st_mode)) return "is a device, not a file";
+    }
+    errno = 0;
+    const int c = std::getc(f);
+    if (c == EOF) {
+        if (std::ferror(f) != 0) {
+            const int err = errno != 0 ? errno : EIO;
+            std::clearerr(f);
+            static std::string why;
+            why = std::string("cannot be read: ") + std::strerror(err);
+            return why.c_str();
+        }
+        std::clearerr(f);
+        return "is empty";
+    }
+    std::ungetc(c, f);
+    return nullptr;
+}
+
 FILE* FILE_open_command(const char* file, const char* access) {
     if (file == nullptr || access == nullptr || file[0] != '|') return nullptr;
     // A pipe is read or written as text: the stream call knows only "r"

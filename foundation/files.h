@@ -45,6 +45,13 @@ int ZOR_share(int mode);
 // standard input or output. A name beginning with "|" is never run: it is
 // refused with a message and NULL (errno EPERM).
 FILE* FILE_open(const char* file, const char* access);
+// Why a stream opened for reading cannot serve as a lookup file (a colour
+// table, font, font list, map file, station list, region, city or symbol
+// file), in words that follow its name: "is a directory", "is a device,
+// not a file", "is empty", or "cannot be read: " and what its first read
+// says; NULL when it holds something to read. Reads at most one byte, and
+// puts it back.
+const char* FILE_lookup_fault(FILE* f);
 // Runs "|command" (the text after the "|") through the shell and returns a
 // pipe reading its output (access "r") or writing its input (any other
 // access), or NULL; NULL too for a name that does not begin with "|". The

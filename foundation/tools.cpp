@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "foundation.h"
@@ -117,6 +118,46 @@ int fskipline(FILE* ifile) {
     }
     while (c != EOF && c != '\n') c = std::getc(ifile);
     return 0;
+}
+
+// ---- text lines with any line end ----
+
+TextLines::~TextLines() { std::free(buf_); }
+
+bool TextLines::raw(const char** p, size_t* n, bool* unended) {
+    if (at_ == rest_.size()) {
+        rest_.clear();
+        at_ = 0;
+        if (f_ == nullptr) return false;
+        // One read up to a newline: a line with CR-only ends inside it is
+        // handed out piece by piece.
+        const ssize_t got = getline(&buf_, &size_, f_);
+        if (got <= 0) return false;
+        rest_.assign(buf_, buf_ + got);
+    }
+    const char* from = rest_.data() + at_;
+    const size_t left = rest_.size() - at_;
+    size_t next = left;
+    if (!text_line_end(from, left, &next)) next = left;
+    at_ += next;
+    *p = from;
+    *n = next;
+    if (unended != nullptr)
+        *unended = at_ == rest_.size() && from[next - 1] != '\n' && from[next - 1] != '\r';
+    return true;
+}
+
+bool TextLines::next(std::string& line) {
+    const char* p = nullptr;
+    size_t n = 0;
+    if (!raw(&p, &n)) {
+        line.clear();
+        return false;
+    }
+    if (n > 0 && p[n - 1] == '\n') n--;
+    while (n > 0 && p[n - 1] == '\r') n--;
+    line.assign(p, n);
+    return true;
 }
 
 // ---- byte order ----

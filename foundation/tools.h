@@ -2,7 +2,12 @@
 #ifndef ZOR_TOOLS_H
 #define ZOR_TOOLS_H
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
 // Line readers.
 int fgetline(FILE* ifile, char* string);
@@ -10,6 +15,78 @@ int fgetnline(FILE* ifile, char* string, int len);
 int fgetstring(FILE* ifile, char* string, int len);
 int fget_rawstring(FILE* ifile, char* string, int len);
 int fskipline(FILE* ifile);
+
+// ---- text lines with any line end ----
+// Text files come with LF, CR LF or CR-only line ends (files saved on other
+// systems or from a feed). Where the line that starts at p (n bytes held)
+// ends: true with *next, the bytes it takes with its line end, when the end
+// lies among them. A line ends at a newline, with the carriage returns
+// before it (CR LF, and the CR CR LF of the feeds), or at a carriage return
+// that text follows (CR-only line ends; each further CR of a run ends a
+// blank line). false when the held bytes end before the line does, or
+// inside a run of carriage returns whose end is not yet known.
+inline bool text_line_end(const char* p, size_t n, size_t* next) {
+    // Lines are short: the end is looked for near the line's start first,
+    // so that a file without newlines is not searched to its end for every
+    // line.
+    constexpr size_t kNear = 512;
+    for (const size_t window : {n < kNear ? n : kNear, n}) {
+        const void* nl = std::memchr(p, '\n', window);
+        const size_t upto = nl != nullptr ? (size_t)((const char*)nl - p) : window;
+        const void* cr = std::memchr(p, '\r', upto);
+        if (cr != nullptr) {
+            const size_t at = (size_t)((const char*)cr - p);
+            size_t k = at;
+            while (k < upto && p[k] == '\r') k++;
+            if (k < upto) {
+                *next = at + 1;
+                return true;
+            }
+        }
+        if (nl != nullptr) {
+            *next = upto + 1;
+            return true;
+        }
+        if (window == n) break;
+    }
+    return false;
+}
+
+// The lines of a stream by text_line_end, read as they arrive (a line is
+// handed out as soon as its end, or the end of the stream, is read).
+class TextLines {
+   public:
+    constexpr explicit TextLines(FILE* f = nullptr) : f_(f) {}
+    ~TextLines();
+    TextLines(const TextLines&) = delete;
+    TextLines& operator=(const TextLines&) = delete;
+    // Reads from f from here on; what was held of another stream is
+    // dropped (also after a seek or rewind of the stream).
+    void attach(FILE* f) {
+        f_ = f;
+        clear();
+    }
+    void clear() {
+        rest_.clear();
+        at_ = 0;
+    }
+    // The next line as the stream holds it, its line end included: *p and
+    // *n, valid until the next call; *unended when it is the stream's last
+    // line and has no line end. false at the end of the stream.
+    bool raw(const char** p, size_t* n, bool* unended = nullptr);
+    // The next line without its line end (and without carriage returns
+    // before the end of the stream); false at the end of the stream.
+    bool next(std::string& line);
+    // Bytes read from the stream and not handed out yet.
+    size_t held() const { return rest_.size() - at_; }
+
+   private:
+    FILE* f_;
+    std::vector<char> rest_;  // what the last read took from the stream
+    size_t at_ = 0;           // the first byte of rest_ not handed out
+    char* buf_ = nullptr;     // getline's buffer
+    size_t size_ = 0;
+};
 
 // Byte order: 0 when swapped, -1 when swapping is off.
 int swap_setup(int flag);

@@ -12,12 +12,14 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "foundation.h"
 #include "foundation/files.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
+#include "foundation/tools.h"
 #include "foundation/zstring.h"
 #include "graphics/gks_colr.h"
 #include "graphics/gks_text.h"
@@ -89,29 +91,24 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-// Opens a colour table file under the resource file_path. A name from the
-// list is a file: never a command pipe or a standard stream.
-File open_table(const std::string& name) {
-    char full[FILE_NAME_LEN];
+// Opens a colour table file under the resource file_path into full (the
+// name tried). A name from the list is a file: never a command pipe or a
+// standard stream.
+File open_table(const std::string& name, char* full) {
+    full[0] = '\0';
     if (name.empty() || FILE_add_path(RES_get("file_path"), name.c_str(), full) == nullptr) return nullptr;
     if (FILE_is_stdio(full)) return nullptr;
     return File(FILE_open(full, "r"));
 }
 
-// Reads one line into line without its line break; a longer line is cut at
-// kLineLen characters and the rest of it passed over (*cut set). False at
-// the end of the file.
-bool read_line(FILE* f, std::string& line, bool* cut) {
-    line.clear();
-    *cut = false;
-    int c;
-    while ((c = std::getc(f)) != EOF && c != '\n') {
-        if ((int)line.size() < kLineLen)
-            line += (char)c;
-        else
-            *cut = true;
-    }
-    return c != EOF || !line.empty() || *cut;
+// Reads one line into line without its line end (LF, CR LF or CR); a longer
+// line is cut at kLineLen characters (*cut set). False at the end of the
+// file.
+bool read_line(TextLines& lines, std::string& line, bool* cut) {
+    if (!lines.next(line)) return false;
+    *cut = line.size() > (size_t)kLineLen;
+    if (*cut) line.resize(kLineLen);
+    return true;
 }
 
 // Trailing carriage returns and blanks go.
@@ -221,7 +218,8 @@ int read_table_file(FILE* f, const char* file, int fi, int first, int* highest) 
     int line_no = 0;
     std::string line;
     bool cut = false;
-    while (read_line(f, line, &cut)) {
+    TextLines lines(f);
+    while (read_line(lines, line, &cut)) {
         line_no++;
         if (first + next >= CLR_MAX_COLORS) continue;
         if (cut)
@@ -276,9 +274,16 @@ int CLR_read_table(const char* filename) {
     bool any_open = false;
     int highest = -1;
     int reached = 0;  // entry count reached by the earlier files of the list
+    // The files that open but hold no table: each named once, with why.
+    std::vector<std::string> faults;
     for (int fi = 0; fi < fc; fi++) {
-        File f = open_table(fv[fi]);
+        char full[FILE_NAME_LEN];
+        File f = open_table(fv[fi], full);
         if (!f) continue;
+        if (const char* why = FILE_lookup_fault(f.get())) {
+            faults.push_back(std::string(full) + " " + why);
+            continue;
+        }
         if (!any_open) {
             // Only a list that loads replaces the names of the upper entries.
             for (int i = kKeptNames; i < CLR_MAX_COLORS; i++) ct.table[i].name[0] = '\0';
@@ -289,9 +294,17 @@ int CLR_read_table(const char* filename) {
         reached = ct.num_colors;
         if (fi == 0 && from_resource) ct.num_fill = end_mark >= 0 ? end_mark : highest;
     }
+    std::string told;
+    for (const std::string& fault : faults) {
+        if (any_open)
+            MESS_print(M_WARN, "CLR_read_table: colour table %s: passed over\n", fault.c_str());
+        else
+            told += (told.empty() ? " (" : ", ") + fault;
+    }
+    if (!told.empty()) told += ")";
     if (!any_open)
-        MESS_print(M_WARN, "CLR_read_table: no colour table file opens: %s; the colours stay as they were\n",
-                   list_text.c_str());
+        MESS_print(M_WARN, "CLR_read_table: no colour table file opens: %s%s; the colours stay as they were\n",
+                   list_text.c_str(), told.c_str());
     free_parsed_array(fc, fv);
     return any_open ? 0 : -1;
 }

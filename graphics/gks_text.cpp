@@ -20,6 +20,7 @@
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
+#include "foundation/tools.h"
 #include "foundation/zstring.h"
 #include "graphics/gks_colr.h"
 #include "graphics/gks_dev.h"
@@ -223,20 +224,19 @@ File open_in_path(const char* name, std::string* full) {
 
 // Reads a list file: at most `limit` entries of a short name and a file
 // name. With `rest_of_line` the file name runs to the end of the line,
-// else it is one word.
+// else it is one word. Lines end in LF, CR LF or CR.
 void read_list_file(FILE* f, int limit, bool rest_of_line) {
-    char line[512];
+    constexpr size_t kLineMax = 511;
+    TextLines lines(f);
+    std::string text;
     bool warned = false;
-    while (std::fgets(line, sizeof line, f) != nullptr) {
-        size_t len = std::strlen(line);
-        if (len > 0 && line[len - 1] != '\n') {  // pass over the rest of a long line
-            int c;
-            while ((c = std::getc(f)) != EOF && c != '\n') {
-            }
-        }
+    while (lines.next(text)) {
+        if (text.size() > kLineMax) text.resize(kLineMax);  // the rest of a long line is passed over
+        char line[kLineMax + 1];
+        std::memcpy(line, text.c_str(), text.size() + 1);
         char* p = line;
         while (*p == ' ' || *p == '\t') p++;
-        if (*p == '\0' || *p == '\n' || *p == '\r') continue;
+        if (*p == '\0') continue;
         char* abbr = p;
         while (*p != '\0' && !std::isspace((unsigned char)*p)) p++;
         if (*p != '\0') *p++ = '\0';
@@ -758,6 +758,10 @@ int read_font(const char* name) {
         MESS_print(M_WARN, "read_font: unable to load font file: %s\n", full.c_str());
         return -1;
     }
+    if (const char* why = FILE_lookup_fault(f.get())) {
+        MESS_print(M_WARN, "read_font: unable to load font file: %s: it %s\n", full.c_str(), why);
+        return -1;
+    }
     const int previous = ts.font_type;
     ts.font_type = 1;
     const std::string damage = read_stroke_font(f.get());
@@ -781,8 +785,11 @@ int gsetup_fonts() {
     if (list != nullptr && strnicmp(list, "fi:", 3) == 0) {
         std::string full;
         File f = open_in_path(list + 3, &full);
+        const char* why = f ? FILE_lookup_fault(f.get()) : nullptr;
         if (!f)
             MESS_print(M_WARN, "gsetup_fonts: unable to load font list file: %s\n", full.c_str());
+        else if (why != nullptr)
+            MESS_print(M_WARN, "gsetup_fonts: unable to load font list file: %s: it %s\n", full.c_str(), why);
         else
             read_list_file(f.get(), kMaxListFile, false);
     } else if (list != nullptr) {
@@ -794,8 +801,13 @@ int gsetup_fonts() {
         free_parsed_array(argc, argv);
     } else {
         std::string full;
+        // No list file is no fault: the default font serves.
         File f = open_in_path("zor.fnl", &full);
-        if (f) read_list_file(f.get(), kMaxFonts, true);
+        const char* why = f ? FILE_lookup_fault(f.get()) : nullptr;
+        if (why != nullptr)
+            MESS_print(M_WARN, "gsetup_fonts: unable to load font list file: %s: it %s\n", full.c_str(), why);
+        else if (f)
+            read_list_file(f.get(), kMaxFonts, true);
     }
 
     if (ts.num_fonts > 0) {

@@ -23,6 +23,7 @@
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/system.h"
+#include "foundation/tools.h"
 #include "foundation/zmenu.h"
 #include "foundation/zstring.h"
 #include "map/maptran_proj.h"
@@ -50,6 +51,15 @@ int menu_variant = 0;
 // The region file lines already warned of: a file is read again for every
 // region looked up, and a damaged line is told of once.
 std::set<std::string> told_lines;
+// The station lookups of the domain text being decoded: its templates are
+// tried in turn, and a station item is looked up (and any failure told of)
+// once per text.
+struct IdLookup {
+    std::string item;
+    bool found;
+    float lat, lon;
+};
+std::vector<IdLookup> id_lookups;
 }  // namespace
 
 void DOM_reset_module() {
@@ -61,6 +71,7 @@ void DOM_reset_module() {
     prompt_switch = 1;
     menu_variant = 0;
     told_lines.clear();
+    id_lookups.clear();
 }
 ZOR_RESET_REGISTER(505, DOM_reset_module)
 
@@ -164,7 +175,18 @@ static FILE* region_open(const char* file, char* full) {
     if (file == nullptr) return nullptr;
     if (FILE_add_path(RES_get("file_path"), file, full) == nullptr) return nullptr;
     FILE* f = FILE_open(full, "r");
-    if (f == nullptr) MESS_print(M_DEBUG_D, "Unable to open region file: %s\n", full);
+    if (f == nullptr) {
+        MESS_print(M_DEBUG_D, "Unable to open region file: %s\n", full);
+        return nullptr;
+    }
+    // A directory or an empty file holds no region: told of once, as the
+    // file is opened again for every region looked up.
+    if (const char* why = FILE_lookup_fault(f)) {
+        if (told_lines.insert(std::string(full) + ":").second)
+            MESS_print(M_WARN, "Region file %s %s\n", full, why);
+        std::fclose(f);
+        return nullptr;
+    }
     return f;
 }
 
@@ -190,21 +212,16 @@ struct RegionLine {
     int sw = 0;
 };
 
-// Reads the next line of a region file: End at the end of the file or at
+// Reads the next line of a region file (lines end in LF, CR LF or CR): End
+// at the end of the file or at
 // the first empty line, Skip for comments and for lines that are no region
 // (with a warning naming the file and line), Bare for a single field (a
 // bare domain string), Entry for a region.
-LineKind next_line(FILE* f, const char* file, int* line_no, RegionLine* out) {
+LineKind next_line(TextLines& lines, const char* file, int* line_no, RegionLine* out) {
     std::string line;
-    bool cut = false;
-    int c;
-    while ((c = std::getc(f)) != EOF && c != '\n') {
-        if ((int)line.size() < kLineLen)
-            line += (char)c;
-        else
-            cut = true;
-    }
-    if (c == EOF && line.empty()) return LineKind::End;
+    if (!lines.next(line)) return LineKind::End;
+    const bool cut = (int)line.size() > kLineLen;
+    if (cut) line.resize(kLineLen);
     ++*line_no;
     while (!line.empty() && (unsigned char)line.back() <= ' ') line.pop_back();
     if (line.empty()) return LineKind::End;
@@ -251,10 +268,11 @@ int DOM_search_file(const char* file, const char* str, char* domstr) {
     char full[160];
     std::unique_ptr<FILE, FileCloser> f(region_open(file, full));
     if (!f) return 0;
+    TextLines lines(f.get());
     int line_no = 0;
     RegionLine r;
     for (;;) {
-        LineKind kind = next_line(f.get(), full, &line_no, &r);
+        LineKind kind = next_line(lines, full, &line_no, &r);
         if (kind == LineKind::End) return 0;
         if (kind == LineKind::Skip) continue;
         if (kind == LineKind::Bare || str == nullptr || stricmp(str, r.abbr.c_str()) == 0) {
@@ -335,8 +353,32 @@ static int decode_id(const char* item, Domain* domain) {
                            "standard stream: %s\n", file);
         return 1;
     }
+    for (const IdLookup& l : id_lookups) {
+        if (l.item != item) continue;
+        if (!l.found) return 1;
+        domain->clat = l.lat;
+        domain->clon = l.lon;
+        return 0;
+    }
     float lat = ZOR_MISS, lon = ZOR_MISS;
-    if (CTY_get_loc(file, station, &lat, &lon) != 1) return 1;
+    bool found = false;
+    int num = 0;
+    // A database that does not open is told of as it is opened; a station
+    // it lacks is told of here.
+    const int fd = CTY_open_file(file, &num);
+    if (fd >= 0) {
+        CTY_close(fd);
+        found = CTY_get_loc(file, station, &lat, &lon) == 1;
+        if (!found) {
+            const char* res = RES_get("city_file");
+            const char* name = res != nullptr && *res != '\0' ? res : file;
+            char full[FILE_NAME_LEN];
+            if (FILE_add_path(RES_get("file_path"), name, full) == nullptr) zor_strlcpy(full, name, sizeof full);
+            MESS_print(M_WARN, "DOM_decode: The station %s is not in the city database %s\n", station, full);
+        }
+    }
+    id_lookups.push_back({item, found, lat, lon});
+    if (!found) return 1;
     domain->clat = lat;
     domain->clon = lon;
     return 0;
@@ -581,6 +623,7 @@ int DOM_decode(const char* str, Domain* domain) {
     if (domain == nullptr) domain = &dummy;
     DOM_init(domain);
     if (str == nullptr || *str == '\0' || stricmp(str, "miss") == 0) return ZOR_MISS;
+    if (nest_depth == 0) id_lookups.clear();
     int pc = 0;
     char** pv = nullptr;
     if (parse_string(str, ',', &pc, &pv) != 0) {
@@ -683,13 +726,14 @@ int DOM_read_menu(const char* file) {
     char full[160];
     std::unique_ptr<FILE, FileCloser> f(region_open(file, full));
     if (!f) return 0;
+    TextLines lines(f.get());
     if (loaded_regions == 0)
         for (int i = 1; i < 20; i++) region_menu[i] = MENU_item{nullptr, nullptr, 0, {0}};
     int entry = 1;
     int line_no = 0;
     RegionLine r;
     while (entry < 20) {
-        LineKind kind = next_line(f.get(), full, &line_no, &r);
+        LineKind kind = next_line(lines, full, &line_no, &r);
         if (kind == LineKind::End) break;
         if (kind != LineKind::Entry || r.sw == 0) continue;  // a switch of 0: searchable, not shown
         if ((int)r.abbr.size() > kMenuAbbrLen) {
@@ -712,11 +756,12 @@ int DOM_print_file(const char* file) {
     char full[160];
     std::unique_ptr<FILE, FileCloser> f(region_open(file, full));
     if (!f) return 0;
+    TextLines lines(f.get());
     MESS_print(M_PRINT, " Abbr    Description\n");
     int line_no = 0;
     RegionLine r;
     for (;;) {
-        LineKind kind = next_line(f.get(), full, &line_no, &r);
+        LineKind kind = next_line(lines, full, &line_no, &r);
         if (kind == LineKind::End) break;
         if (kind == LineKind::Skip) continue;
         MESS_print(M_PRINT, "%-8s %-50s\n", r.abbr.c_str(), r.name.c_str());

@@ -6,10 +6,12 @@
 #include "plot/map_internal.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,14 @@ int region_state = 1;
 // The station layer's drawer of raw station files, registered when the
 // library starts (no reset forgets it).
 int (*raw_file_drawer)(char* file, int label) = nullptr;
+// The files already told of as not serving: a map is drawn several times
+// a picture and again for every frame, and each file is told of once.
+std::set<std::string> told;
+
+// Tells of a file that does not serve, the first time only.
+void tell_once(const char* what, const std::string& file, const char* why) {
+    if (told.insert(std::string(what) + "\n" + file).second) MESS_print(M_WARN, "%s %s\n", what, why);
+}
 
 struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
@@ -213,8 +223,13 @@ int map_file_item(const char* item) {
     if (fill) GPH_fill_attr(&a);
     char full[160];
     FilePtr f(open_data(name.c_str(), full));
+    const std::string shown = full[0] != '\0' ? full : name;
     if (!f) {
-        MESS_print(M_WARN, "MAP_process: Map file not found: %s\n", full[0] != '\0' ? full : name.c_str());
+        tell_once("MAP_process: Map file not found:", shown, shown.c_str());
+        return -1;
+    }
+    if (const char* why = FILE_lookup_fault(f.get())) {
+        tell_once(("MAP_process: Map file " + shown).c_str(), shown, why);
         return -1;
     }
     if (a.color != -1) {
@@ -270,8 +285,13 @@ int image_item(const char* rest, bool frame) {
 void list_file(const char* file) {
     char full[160];
     FilePtr f(open_data(file, full));
+    const std::string shown = full[0] != '\0' ? full : file;
     if (!f) {
-        MESS_print(M_WARN, "MAP_draw: Unable to open map list file: %s\n", full[0] != '\0' ? full : file);
+        tell_once("MAP_draw: Unable to open map list file:", shown, shown.c_str());
+        return;
+    }
+    if (const char* why = FILE_lookup_fault(f.get())) {
+        tell_once(("MAP_draw: Map list file " + shown).c_str(), shown, why);
         return;
     }
     std::string word;
@@ -344,6 +364,20 @@ int MAP_process(const char* str) {
         // is used as it is. A picture recorded on this domain lies on the
         // map; what it drew around its map (labels, colour bar) stays out.
         PLT_mess("Map-metafile: %s", p + 3);
+        // The player opens exactly this name; a file that does not serve
+        // is told of here as the map file it is.
+        const std::string what = std::string("MAP_process: Map file mf:") + (p + 3) + " (a text metafile)";
+        FilePtr f(std::fopen(p + 3, "r"));
+        if (!f) {
+            const std::string why = std::strerror(errno);
+            tell_once((what + " does not open:").c_str(), p + 3, why.c_str());
+            return -1;
+        }
+        if (const char* why = FILE_lookup_fault(f.get())) {
+            tell_once(what.c_str(), p + 3, why);
+            return -1;
+        }
+        f.reset();
         gread_metafile_on_map(p + 3, 2);
         return 0;
     }
@@ -431,5 +465,6 @@ void MAP_reset_list_module() {
     fill_cont = 0;
     pass_mask = 7;
     region_state = 1;
+    told.clear();
 }
 ZOR_RESET_REGISTER(513, MAP_reset_list_module)

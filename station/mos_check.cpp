@@ -149,6 +149,17 @@ std::string station_list() {
     return name != nullptr && *name != '\0' ? name : "mos.cty";
 }
 
+// Why the station list at path serves no station: "does not open", or
+// what is wrong with the file that opens (a directory, an empty file).
+std::string list_fault(const char* path) {
+    std::string why = "does not open";
+    if (FILE* f = FILE_open(path, "r")) {
+        if (const char* w = FILE_lookup_fault(f)) why = w;
+        std::fclose(f);
+    }
+    return why;
+}
+
 // The station list does not open (or is "none"): no station can be
 // placed, so nothing would be drawn.
 [[noreturn]] void no_station_list() {
@@ -158,8 +169,8 @@ std::string station_list() {
         MESS_print(M_ERROR, "No station list (-cf none): the stations of %s cannot be placed on the map\n",
                    mos_plt::shown());
     else if (FILE_add_path(RES_get("file_path"), list.c_str(), path) != nullptr)
-        MESS_print(M_ERROR, "The station list %s does not open: give the directory of the lookup files with -fp, "
-                   "or the station list with -cf\n", path);
+        MESS_print(M_ERROR, "The station list %s %s: give the directory of the lookup files with -fp, "
+                   "or the station list with -cf\n", path, list_fault(path).c_str());
     else
         MESS_print(M_ERROR, "The station list %s does not open\n", list.c_str());
     ZOR_exit(MOS_EXIT_NO_STATION);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -181,14 +182,35 @@ TEST_F(CtyReadTest, FileChoiceMissingFileAndNone) {
     std::string out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
     EXPECT_EQ(out, "");
 
+    // A file that is missing, a directory or empty holds no station: one
+    // message names it and why.
     RES_put("city_file", "");
-    testing::internal::CaptureStderr();
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(CTY_open_file("no_such.cty", &num), -1);
-    out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
-    EXPECT_NE(out.find("CTY_open_file: Database file not found: " ZOR_TEST_DATA "/bulletins/no_such.cty"),
-              std::string::npos)
-        << out;
+    char dir[] = "/tmp/cty_none_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    RES_put("file_path", dir);
+    const std::string d_path = dir;
+    ASSERT_EQ(mkdir((d_path + "/adir").c_str(), 0755), 0);
+    std::fclose(std::fopen((d_path + "/empty.cty").c_str(), "w"));
+    const struct {
+        const char* file;
+        std::string says;
+    } cases[] = {
+        {"no_such.cty", "CTY_open_file: Database file not found: " + d_path + "/no_such.cty\n"},
+        {"adir", "CTY_open_file: Database file " + d_path + "/adir is a directory\n"},
+        {"empty.cty", "CTY_open_file: Database file " + d_path + "/empty.cty is empty\n"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(CTY_open_file(c.file, &num), -1) << c.file;
+        EXPECT_EQ(CTY_get_loc(c.file, "KMSP", nullptr, nullptr), 0) << c.file;
+        out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_EQ(out, c.says + c.says);
+        EXPECT_EQ(CTY_read(0, &d), -1);
+    }
+    rmdir((d_path + "/adir").c_str());
+    std::remove((d_path + "/empty.cty").c_str());
+    rmdir(dir);
 }
 
 TEST_F(CtyReadTest, RecordEstimateIsSizeOver59AtMost4000) {
@@ -215,7 +237,8 @@ TEST_F(CtyReadTest, RecordEstimateIsSizeOver59AtMost4000) {
 }
 
 // A NUL byte in a damaged line neither hides the line's end nor glues
-// the next record to it: it counts as a blank.
+// the next record to it: it counts as a blank. Lines end in LF, CR LF or
+// CR alike.
 TEST_F(CtyReadTest, NulBytesDoNotMergeLines) {
     char dir[] = "/tmp/cty_nul_XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
@@ -230,6 +253,8 @@ TEST_F(CtyReadTest, NulBytesDoNotMergeLines) {
         {std::string("\0\n", 2) + rec, 10, "DULUTH", "KDLH"},
         {std::string("DULUTH\0MN US KDLH *2* 46.84 -92.19 432 72745 0\n", 47), 10, "DULUTH", "KDLH"},
         {std::string("DULUTH MN US KDLH *2* 46.84 -92.19 432 72745 0\0\n", 48), 10, "DULUTH", "KDLH"},
+        {"WORDS ONLY\r" + rec.substr(0, rec.size() - 1) + "\r", 10, "DULUTH", "KDLH"},
+        {"WORDS ONLY\r\n" + rec.substr(0, rec.size() - 1) + "\r\n", 10, "DULUTH", "KDLH"},
     };
     const std::string path = std::string(dir) + "/nul.cty";
     for (const auto& c : cases) {

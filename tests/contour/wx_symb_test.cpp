@@ -203,15 +203,14 @@ TEST_F(WxSymb, SelectingTheSymbolFile) {
 
     // A file that does not open: the message names the full path, and
     // nothing is drawn while no file opens (the default is tried at each
-    // use).
+    // use, and told of once).
     CaptureStderr();
     EXPECT_EQ(WX_symb_file("none.smb"), -1);
     EXPECT_EQ(GetCapturedStderr(), "WX_symb_file: Unable to open file: " + dir + "/none.smb\n");
     CaptureStderr();
     EXPECT_EQ(WX_symb(0.5f, 0.5f, "RA", 1), 0);
     EXPECT_EQ(wx_symb_lookup("RA", nullptr, nullptr), 0);
-    EXPECT_EQ(GetCapturedStderr(), "WX_symb_file: Unable to open file: " + dir + "/wx.smb\n" +
-                                       "WX_symb_file: Unable to open file: " + dir + "/wx.smb\n");
+    EXPECT_EQ(GetCapturedStderr(), "WX_symb_file: Unable to open file: " + dir + "/wx.smb\n");
     fs::copy_file(kData + "/order_rasn_first.smb", dir + "/wx.smb");
     EXPECT_EQ(wx_symb_lookup("RASN", &key, nullptr), 1);
     EXPECT_EQ(key, "RASN");
@@ -219,12 +218,14 @@ TEST_F(WxSymb, SelectingTheSymbolFile) {
     EXPECT_EQ(WX_symb_file(nullptr), 0);
     EXPECT_EQ(WX_symb_file("WX.SMB"), -1);
 
-    // Only plain files: a directory, a standard stream or a command is
-    // never opened.
+    // Only plain files: a directory (named as one), a standard stream or a
+    // command is never opened.
     fs::create_directory(dir + "/sub");
     const std::string made = dir + "/made";
     CaptureStderr();
     EXPECT_EQ(WX_symb_file("sub"), -1);
+    EXPECT_EQ(GetCapturedStderr(), "WX_symb_file: " + dir + "/sub is a directory\n");
+    CaptureStderr();
     EXPECT_EQ(WX_symb_file("-"), -1);
     RES_put("file_path", "");
     EXPECT_EQ(WX_symb_file(("|touch " + made).c_str()), -1);

@@ -198,16 +198,32 @@ TEST_F(MapPlot, ToolDrawsItems) {
     EXPECT_EQ(count(text, "%%Message: Map: zor.map"), 2u);
     EXPECT_GE(count(text, "%%PL:49\n"), 1u);
 
-    // A domain whose grid cannot be drawn (no spacing) is no domain: the
-    // tool fails and draws nothing.
+    // A domain whose grid cannot be drawn (no spacing), or whose station
+    // cannot be found, is no domain: the tool fails, says why once, and
+    // draws nothing.
     const std::string none = dir + "/none.ps";
-    EXPECT_EQ(zor_test::run_command(tool() + " -device p," + none + " -file_path " + kEtc +
-                                        " -plot_domain 40,-100,25,17,0 2>&1",
-                                    &out),
-              1)
-        << out;
-    EXPECT_NE(out.find("No plot domain"), std::string::npos) << out;
-    EXPECT_FALSE(zor_test::exists(none));
+    const struct {
+        const char* domain;
+        std::vector<std::string> said;
+    } domains[] = {
+        {"40,-100,25,17,0", {"DOM_decode: Invalid plot domain\n", "map_plot: No plot domain\n"}},
+        {"id:nosuch.cty:KDEN",
+         {"CTY_open_file: Database file not found: " + kEtc + "/nosuch.cty\n", "DOM_decode: Invalid plot domain\n",
+          "map_plot: No plot domain\n"}},
+        {"id:mos.cty:QQQQ",
+         {"DOM_decode: The station QQQQ is not in the city database " + kEtc + "/mos.cty\n",
+          "DOM_decode: Invalid plot domain\n", "map_plot: No plot domain\n"}},
+    };
+    for (const auto& d : domains) {
+        SCOPED_TRACE(d.domain);
+        EXPECT_EQ(zor_test::run_command(tool() + " -device p," + none + " -file_path " + kEtc + " -plot_domain " +
+                                            d.domain + " 2>&1",
+                                        &out),
+                  1)
+            << out;
+        for (const std::string& s : d.said) EXPECT_EQ(count(out, s), 1u) << s << out;
+        EXPECT_FALSE(zor_test::exists(none));
+    }
 }
 
 // Text metafiles: as a map list item and as a data file among the items,

@@ -448,6 +448,12 @@ TEST_F(DecodeWindowTest, BadStepsAndPartialWindowsAreRejected)
         {"cu:cu-20", "incomplete window"}, {"cu:30-20", "incomplete window"}, {"cu-3-20", "incomplete window"},
         {":-20", "incomplete window"},     {"99:99", "no time of day"},       {"25", "no time of day"},
         {"24:00-30+30", "no time of day"}, {"cu:60", "no time of day"},       {"-2306", "no time of day"},
+        // A form followed by more text: not its first numbers.
+        {"1e9", "1e9 is no decode hour (\"e9\" is left over)"},
+        {"12abc", "(\"abc\" is left over)"},
+        {"6:45-5+5x", "(\"x\" is left over)"},
+        {"cu-3+", "(\"+\" is left over)"},
+        {"cu:cux", "(\"x\" is left over)"},
     };
     for (const auto& c : refused) {
         const char* value = c.value;

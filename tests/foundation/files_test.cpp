@@ -174,6 +174,32 @@ TEST_F(FilesTest, FileTests) {
     EXPECT_EQ(FILE_exist("f.txt"), 0);
 }
 
+// What keeps an opened file from serving as a lookup file; a file that
+// serves is read from its first byte all the same.
+TEST_F(FilesTest, LookupFaults) {
+    write("f.txt", "12345");
+    write("empty", "");
+    ASSERT_EQ(mkdir("d", 0755), 0);
+    const struct {
+        const char* name;
+        const char* fault;  // nullptr: none
+    } cases[] = {{"f.txt", nullptr}, {"empty", "is empty"}, {"d", "is a directory"},
+                 {"/dev/zero", "is a device, not a file"}, {"/dev/null", "is a device, not a file"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FILE* f = FILE_open(c.name, "r");
+        ASSERT_NE(f, nullptr);
+        const char* fault = FILE_lookup_fault(f);
+        EXPECT_STREQ(fault, c.fault);
+        if (fault == nullptr) {
+            char buf[8] = "";
+            EXPECT_EQ(std::fgets(buf, sizeof buf, f), buf);
+            EXPECT_STREQ(buf, "12345");
+        }
+        std::fclose(f);
+    }
+}
+
 TEST_F(FilesTest, OpenForWritingCreatesDirectories) {
     FILE* f = FILE_open("a\\b\\c.dat", "w");
     ASSERT_NE(f, nullptr);

@@ -100,6 +100,49 @@ TEST(LineReaders, SkipLine) {
     EXPECT_EQ(fskipline(e.f), -1);
 }
 
+// The lines of text files saved with any line end, as the readers of the
+// lookup files and the bulletins take them.
+TEST(LineReaders, TextLinesWithAnyLineEnd) {
+    const struct {
+        std::string input;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a\nb\n", {"a", "b"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\rb\r", {"a", "b"}},
+        {"a\r\rb\r", {"a", "", "b"}},      // each further CR ends a blank line
+        {"a\r\r\nb", {"a", "b"}},          // the CR CR LF of the feeds is one end
+        {"a\n\nb", {"a", "", "b"}},         // the last line without its end
+        {"a\rb\nc\r\n\rd", {"a", "b", "c", "", "d"}},
+        {"\r\r", {""}},
+        {"", {}},
+        {std::string(3000, 'x') + "\r" + "y", {std::string(3000, 'x'), "y"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input.substr(0, 20));
+        Stream s(c.input);
+        TextLines lines(s.f);
+        std::vector<std::string> got;
+        std::string line;
+        while (lines.next(line)) got.push_back(line);
+        EXPECT_EQ(got, c.lines);
+        EXPECT_EQ(lines.held(), 0u);
+    }
+    // A line as the file holds it, and whether it ends without a line end.
+    Stream s("ab\r\ncd");
+    TextLines lines(s.f);
+    const char* p = nullptr;
+    size_t n = 0;
+    bool unended = true;
+    ASSERT_TRUE(lines.raw(&p, &n, &unended));
+    EXPECT_EQ(std::string(p, n), "ab\r\n");
+    EXPECT_FALSE(unended);
+    ASSERT_TRUE(lines.raw(&p, &n, &unended));
+    EXPECT_EQ(std::string(p, n), "cd");
+    EXPECT_TRUE(unended);
+    EXPECT_FALSE(lines.raw(&p, &n, &unended));
+}
+
 bool little_endian_host() {
     unsigned int one = 1;
     unsigned char b;

@@ -77,6 +77,8 @@ TEST_F(Colors, TableFiles) {
     const Case cases[] = {
         // "END" ends the fill colours of a table named by the resource...
         {nullptr, "basic.clr", true, 3, 2, {{0, "black", 0, 0, 0}, {1, "white", 1, 1, 1}, {2, "red", 1, 0, 0}}},
+        // ...the same with CR-only line ends.
+        {nullptr, "basic_cr.clr", true, 3, 2, {{0, "black", 0, 0, 0}, {1, "white", 1, 1, 1}, {2, "red", 1, 0, 0}}},
         // ...and leaves the fill count alone when the table is the default.
         {"basic.clr", "indexed.clr", false, 14, 2, {{0, "black", 0, 0, 0}}},
         // The second file goes on after the last entry of the first.
@@ -131,18 +133,37 @@ TEST_F(Colors, BrokenLinesAreReportedWithFileAndLine) {
 
 TEST_F(Colors, ListThatDoesNotOpenKeepsTheTable) {
     ASSERT_EQ(load("full.clr"), 0);
-    // Neither a missing file nor a command is read.
-    for (const char* list : {"nofile.clr,alsono.clr", "|echo red 1 0 0", "-"}) {
-        SCOPED_TRACE(list);
+    // Neither a missing file nor a command is read, nor a directory or an
+    // empty file: one message names the list and why.
+    const struct {
+        const char* list;
+        std::string says;
+    } lists[] = {
+        {"nofile.clr,alsono.clr", ""},
+        {"|echo red 1 0 0", ""},
+        {"-", ""},
+        {"regions", ZOR_TEST_DATA "/plot/regions is a directory"},
+        {"empty.clr", ZOR_TEST_DATA "/plot/empty.clr is empty"},
+    };
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.list);
         CaptureStderr();
-        EXPECT_EQ(CLR_read_table(list), -1);
+        EXPECT_EQ(CLR_read_table(l.list), -1);
         std::string err = GetCapturedStderr();
-        EXPECT_NE(err.find(list), std::string::npos) << err;
+        EXPECT_NE(err.find(l.list), std::string::npos) << err;
+        EXPECT_NE(err.find(l.says), std::string::npos) << err;
+        EXPECT_EQ(err.find("CLR_read_table"), err.rfind("CLR_read_table")) << err;
         EXPECT_EQ(CLR_get_num(), 256);
         EXPECT_STREQ(CLR_get_name(254), "last");
     }
-    // A list that loads clears the names past entry 15.
+    // A list that loads clears the names past entry 15; a file of it that
+    // holds no table is named.
     ASSERT_EQ(load("nofile.clr,second.clr"), 0);
+    EXPECT_EQ(CLR_get_num(), 2);
+    CaptureStderr();
+    EXPECT_EQ(CLR_read_table("empty.clr,second.clr"), 0);
+    EXPECT_EQ(GetCapturedStderr(),
+              "CLR_read_table: colour table " ZOR_TEST_DATA "/plot/empty.clr is empty: passed over\n");
     EXPECT_EQ(CLR_get_num(), 2);
     // Entries below 16 keep their names when the new files do not define them.
     ASSERT_EQ(load("full.clr,nofile.clr"), 0);

@@ -165,7 +165,6 @@ TEST_F(GksText, DamagedFontFilesAreRefused) {
         {"label_missing", "3 word 255", "the file ends before the label of a character"},
         {"header_label_missing", "3", "the file ends before the label of the header"},
         {"over_15000_values", big, "the stroke table holds more than 15000 values"},
-        {"empty", "", "the file is empty"},
         {"text", "<html>\n", "\"<html>\" is not a whole number"},
         {"cut_in_the_index", old_font.substr(0, old_font.size() - 40), "of the 256 start positions"},
     };
@@ -183,10 +182,22 @@ TEST_F(GksText, DamagedFontFilesAreRefused) {
         EXPECT_EQ(gks_text_font_width('A'), 0) << c.name;
         EXPECT_EQ(gks_text_font_len(), 0) << c.name;
     }
-    // A missing file: the tables stay empty and stroke text draws nothing.
-    CaptureStderr();
-    EXPECT_EQ(read_font("none.fnt"), -1);
-    EXPECT_EQ(GetCapturedStderr(), "read_font: unable to load font file: " + dir + "/none.fnt\n");
+    // A file that is missing, empty or a directory: the tables stay empty
+    // and stroke text draws nothing.
+    write("empty", "");
+    ASSERT_EQ(mkdir((dir + "/adir").c_str(), 0755), 0);
+    const struct {
+        const char* name;
+        const char* says;
+    } unloaded[] = {{"none.fnt", ""}, {"empty", ": it is empty"}, {"adir", ": it is a directory"}};
+    for (const auto& u : unloaded) {
+        ASSERT_EQ(read_font("old.fnt"), 0);
+        CaptureStderr();
+        EXPECT_EQ(read_font(u.name), -1);
+        EXPECT_EQ(GetCapturedStderr(),
+                  "read_font: unable to load font file: " + dir + "/" + u.name + u.says + "\n");
+        EXPECT_EQ(gks_text_font_len(), 0) << u.name;
+    }
     gks_text_set_stroke_hook(hook);
     Gpt p = {0.5f, 0.4f};
     EXPECT_EQ(gtext(&p, "AB A"), 0);
@@ -225,14 +236,17 @@ TEST_F(GksText, FontListChoosesTheLoadedFont) {
     gclose_ws(1);
 
     // The font list of the resource "file_path"; file names run to the
-    // end of the line.
+    // end of the line, whatever its line end.
     RES_put("font_list", "");
-    write("zor.fnl", "first  c.fnt\r\nsecond b.fnt\n");
-    open_with(nullptr);
-    EXPECT_EQ(gks_text_num_fonts(), 2);
-    EXPECT_STREQ(gks_text_font_name(1), "c.fnt");
-    EXPECT_EQ(gget_font_index("second"), 2);
-    gclose_ws(1);
+    for (const char* list : {"first  c.fnt\r\nsecond b.fnt\n", "first  c.fnt\rsecond b.fnt\r"}) {
+        write("zor.fnl", list);
+        open_with(nullptr);
+        EXPECT_EQ(gks_text_num_fonts(), 2);
+        EXPECT_STREQ(gks_text_font_name(1), "c.fnt");
+        EXPECT_STREQ(gks_text_font_name(2), "b.fnt");
+        EXPECT_EQ(gget_font_index("second"), 2);
+        gclose_ws(1);
+    }
 
     // Without any list: "modern.fnt" alone.
     std::remove((dir + "/zor.fnl").c_str());
@@ -241,12 +255,33 @@ TEST_F(GksText, FontListChoosesTheLoadedFont) {
     EXPECT_EQ(gks_text_font_width('B'), 45);
     gclose_ws(1);
 
-    // A missing list file is reported; modern.fnt is loaded instead.
-    RES_put("font_list", "fi:none.lst");
-    CaptureStderr();
-    ASSERT_EQ(open_own(), 0);
-    EXPECT_EQ(GetCapturedStderr(), "gsetup_fonts: unable to load font list file: " + dir + "/none.lst\n");
-    EXPECT_EQ(gks_text_num_fonts(), 0);
+    // A list file that is missing, a directory or empty is reported, the
+    // default list too when it is no file to read; modern.fnt is loaded
+    // instead.
+    write("empty.lst", "");
+    ASSERT_EQ(mkdir((dir + "/adir").c_str(), 0755), 0);
+    const struct {
+        const char* list;
+        std::string says;
+    } failed[] = {
+        {"fi:none.lst", dir + "/none.lst\n"},
+        {"fi:adir", dir + "/adir: it is a directory\n"},
+        {"fi:empty.lst", dir + "/empty.lst: it is empty\n"},
+        {"", dir + "/zor.fnl: it is a directory\n"},
+    };
+    for (const auto& f : failed) {
+        SCOPED_TRACE(f.list);
+        RES_put("font_list", f.list);
+        if (f.list[0] == '\0') {
+            ASSERT_EQ(mkdir((dir + "/zor.fnl").c_str(), 0755), 0);
+        }
+        CaptureStderr();
+        ASSERT_EQ(open_own(), 0);
+        EXPECT_EQ(GetCapturedStderr(), "gsetup_fonts: unable to load font list file: " + f.says);
+        EXPECT_EQ(gks_text_num_fonts(), 0);
+        EXPECT_EQ(gks_text_font_width('B'), 45);
+        gclose_ws(1);
+    }
 }
 
 TEST_F(GksText, FontListsKeepToTheirLimits) {

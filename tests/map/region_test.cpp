@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "foundation/files.h"
 #include "foundation/flag.h"
@@ -370,12 +372,35 @@ TEST_F(Region, BuiltInRegions) {
 
 TEST_F(Region, RegionFileSearch) {
     RES_put("file_path", kRegions);
+    // Region files with other line ends, a directory and an empty file.
+    char tmpl[] = "/tmp/zor_reg_ends_XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    const std::string lines = "# comment\nne New_England 1 ps,42,-76,0.9\nhid Hidden 0 ll,10,20,11,11,1,1\n";
+    auto with_ends = [&](const std::string& end) {
+        std::string t;
+        for (char c : lines) t += c == '\n' ? end : std::string(1, c);
+        return t;
+    };
+    for (const auto& [name, text] : {std::pair<std::string, std::string>{"/cr.reg", with_ends("\r")},
+                                      {"/crlf.reg", with_ends("\r\n")},
+                                      {"/empty.reg", ""}}) {
+        FILE* f = std::fopen((dir + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    ASSERT_EQ(mkdir((dir + "/adir").c_str(), 0755), 0);
+    const std::string cr = dir + "/cr.reg", crlf = dir + "/crlf.reg", empty = dir + "/empty.reg",
+                      adir = dir + "/adir";
     const struct {
         const char* file;
         const char* name;
         int found;
         const char* domstr;
     } cases[] = {
+        {cr.c_str(), "hid", 1, "ll,10,20,11,11,1,1"}, {crlf.c_str(), "hid", 1, "ll,10,20,11,11,1,1"},
+        {empty.c_str(), nullptr, 0, ""},             {empty.c_str(), "ne", 0, ""},
+        {adir.c_str(), nullptr, 0, ""},              {adir.c_str(), "ne", 0, ""},
         {"zor.reg", "hid", 1, "ll,10,20,11,11,1,1"},  {"zor.reg", "NE", 1, "ps,42,-76,0.9"},
         {"zor.reg", nullptr, 1, "ps,42,-76,0.9"},   {"zor.reg", "New_England", 0, ""},
         {"zor.reg", "after", 0, ""},                {"zor.reg", "two", 0, ""},
@@ -401,6 +426,12 @@ TEST_F(Region, RegionFileSearch) {
     for (int line : {6, 7, 8})
         EXPECT_NE(err.find("Region file " + file + " line " + std::to_string(line) + ":"), std::string::npos) << err;
     EXPECT_EQ(count(err, "Region file " + file + " line"), 3) << err;
+    // A directory or an empty file is named once, however often it is read.
+    EXPECT_EQ(count(err, "Region file " + adir + " is a directory\n"), 1) << err;
+    EXPECT_EQ(count(err, "Region file " + empty + " is empty\n"), 1) << err;
+    for (const std::string& made : {cr, crlf, empty}) std::remove(made.c_str());
+    rmdir(adir.c_str());
+    rmdir(dir.c_str());
 }
 
 TEST_F(Region, RegionFileBounds) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -583,6 +584,8 @@ protected:
         // block no later one does.
         write(path("blocks1"), "[10,20] a.map");
         write(path("blocks2"), "[10,20,30,40] a.map [10,-10,10,-10] b.map [0,0,0,0] x.map");
+        write(path("empty.map"), "");
+        mkdir(path("adir").c_str(), 0755);
         RES_put("file_path", dir.c_str());
         CLR_read_table(ZOR_SOURCE_DIR "/etc/zor.clr");
     }
@@ -603,6 +606,10 @@ protected:
 // Map lists as a table: the list (nullptr: none), the domain, the pass
 // mask and the files drawn; each case starts a run anew.
 TEST_F(MapList, Items) {
+    const std::string map_dir = "MAP_process: Map file " + path("adir") + " is a directory\n",
+                      map_empty = "MAP_process: Map file " + path("empty.map") + " is empty\n",
+                      list_dir = "MAP_draw: Map list file " + path("adir") + " is a directory\n",
+                      list_empty = "MAP_draw: Map list file " + path("empty.map") + " is empty\n";
     struct Case {
         const char* list;
         float clat, clon, vert;
@@ -628,6 +635,13 @@ TEST_F(MapList, Items) {
         {"s+10:x.map,<20>10:a.map", 0, 0, 15, 4, "x.map a.map", nullptr},
         {"nothere.map,cont.map", 0, 0, 40, 4, "cont.map", "Map file not found: "},
         {"fi:nolist,b.map", 0, 0, 40, 4, "b.map", "Unable to open map list file: "},
+        // Files that open but hold nothing to draw.
+        {"adir,cont.map", 0, 0, 40, 4, "cont.map", map_dir.c_str()},
+        {"empty.map,cont.map", 0, 0, 40, 4, "cont.map", map_empty.c_str()},
+        {"fi:adir,b.map", 0, 0, 40, 4, "b.map", list_dir.c_str()},
+        {"fi:empty.map,b.map", 0, 0, 40, 4, "b.map", list_empty.c_str()},
+        {"mf:nothere.meta,cont.map", 0, 0, 40, 4, "cont.map",
+         "MAP_process: Map file mf:nothere.meta (a text metafile) does not open: No such file or directory\n"},
         {"s+20country.map,a.map", 0, 0, 40, 4, "a.map", "Malformed size guard"},
         {"fi:blocks1", 0, 0, 40, 4, "a.map", nullptr},
         {"fi:blocks2", 0, 0, 40, 4, "b.map", nullptr},
@@ -651,6 +665,20 @@ TEST_F(MapList, Items) {
         else
             EXPECT_EQ(err, "");
     }
+    // A file that does not serve is told of once, however often the map
+    // is drawn.
+    ZOR_reset_all();
+    MESS_set(0, M_WARN);
+    MAP_set_line_sink(record);
+    RES_put("file_path", dir.c_str());
+    RES_put("map_file", ("nothere.map,adir,fi:empty.map,mf:" + path("adir")).c_str());
+    plot_domain(0, 0, 40);
+    CaptureStderr();
+    for (int pass = 0; pass < 3; pass++) MAP_draw(4);
+    const std::string err = GetCapturedStderr();
+    EXPECT_EQ(err, "MAP_process: Map file not found: " + path("nothere.map") + "\nMAP_process: Map file " +
+                       path("adir") + " is a directory\nMAP_draw: Map list file " + path("empty.map") +
+                       " is empty\nMAP_process: Map file mf:" + path("adir") + " (a text metafile) is a directory\n");
 }
 
 // The default, once chosen, holds for the rest of the run; latitude and

@@ -338,21 +338,54 @@ TEST_F(ZormosInput, FailuresSayWhyAndEndWithAStatus) {
         {{"-pr", "7", "-cf", "nosuch.cty"}, "kjfk.txt", 13,
          {"The station list " + kEtc + "/nosuch.cty does not open", "-fp", "-cf"}},
         {{"-pr", "7", "-fp", "."}, "kjfk.txt", 13, {"The station list ./mos.cty does not open"}},
-        {{"-pr", "7", "-cf", "./empty.cty"}, "kjfk.txt", 13, {"not in the station list ./empty.cty: 1"}},
+        {{"-pr", "7", "-cf", "./empty.cty"}, "kjfk.txt", 13, {"The station list ./empty.cty is empty: give"}},
+        {{"-pr", "7", "-cf", "./adir"}, "kjfk.txt", 13, {"The station list ./adir is a directory: give"},
+         {"not in the station list"}},
         {{}, "adir", 10, {"adir is a directory, not a bulletin file"}},
+        // A region file that holds no region: named, and the domain refused.
+        {{"-pr", "7", "-re", "./adir:ne"}, "kjfk.txt", 43, {"Region file ./adir is a directory\n", "Invalid domain"}},
+        {{"-pr", "7", "-re", "./empty.cty:ne"}, "kjfk.txt", 43, {"Region file ./empty.cty is empty\n"}},
+        // A value that is no number is missing, not its first digits.
+        {{"-pr", "7", "-ft", "h21"}, "bad_value.txt", 16,
+         {"KJFK: \"341e9\" in the TMP row is no number: the values at hours 21,24 are taken as missing",
+          "has a value of temp at the forecast time h21"}},
     };
     std::ofstream(path("empty.cty")).close();
     fs::create_directory(path("adir"));
-    for (const auto& c : cases) {
+    {
+        std::string mav = slurp(kReal + "avwx_mav_KJFK.txt");
+        const size_t tmp = mav.find("TMP  53 52 53 60 63 62 59");
+        ASSERT_NE(tmp, std::string::npos);
+        mav.replace(tmp, 25, "TMP  53 52 53 60 63 341e9");
+        std::ofstream(path("bad_value.txt")) << mav;
+    }
+    // The runs, six at a time, each with a picture file of its own.
+    std::string script;
+    const size_t n = sizeof cases / sizeof cases[0];
+    for (size_t i = 0; i < n; i++) {
+        const auto& c = cases[i];
         std::vector<std::string> args = {"-ba", "-mo", "gfs", "-ft", "h24", "-va", "temp::value"};
         args.insert(args.end(), c.args.begin(), c.args.end());  // later options win
-        args.insert(args.end(), {"-de", "m," + path("f.meta"), c.file});
+        args.insert(args.end(), {"-de", "m," + path("f" + std::to_string(i) + ".meta"), c.file});
+        std::string cmd = shell_quoted(zor_test::binary_dir() + "/zormos") + " -fp " + shell_quoted(kEtc);
+        for (const std::string& a : args) cmd.append(" ").append(shell_quoted(a));
+        script += "{ " + cmd + " </dev/null >out" + std::to_string(i) + " 2>&1; echo $? >status" +
+                  std::to_string(i) + "; } &\n";
+        if (i % 6 == 5) script += "wait\n";
+    }
+    script += "wait\n";
+    std::string ignored;
+    zor_test::run_command("cd " + shell_quoted(dir) + " && {\n" + script + "}", &ignored);
+    for (size_t i = 0; i < n; i++) {
+        const auto& c = cases[i];
         SCOPED_TRACE(std::string(c.file) + " " + (c.args.empty() ? "" : c.args.back()));
-        Result r = run(args);
+        Result r;
+        r.out = slurp(path("out" + std::to_string(i)));
+        r.status = std::atoi(slurp(path("status" + std::to_string(i))).c_str());
         EXPECT_EQ(r.status, c.status) << r.out;
         for (const std::string& s : c.said) EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
         for (const std::string& s : c.unsaid) EXPECT_EQ(r.out.find(s), std::string::npos) << s << "\n" << r.out;
-        EXPECT_FALSE(zor_test::exists(path("f.meta")));
+        EXPECT_FALSE(zor_test::exists(path("f" + std::to_string(i) + ".meta")));
     }
     // A frame that lacks one of its variables draws the others and says
     // which one it lacks.
@@ -364,6 +397,19 @@ TEST_F(ZormosInput, FailuresSayWhyAndEndWithAStatus) {
               std::string::npos)
         << r.out;
     EXPECT_NE(texts(path("w.meta")).find("Surface Temperature"), std::string::npos) << texts(path("w.meta"));
+
+    // A station list and a region file with CR-only line ends plot as the
+    // shipped ones do, and so does the value that is whole.
+    for (const char* name : {"mos.cty", "zor.reg"}) {
+        std::string text = slurp(kEtc + "/" + name);
+        for (char& c : text)
+            if (c == '\n') c = '\r';
+        std::ofstream(path(std::string("cr_") + name), std::ios::binary) << text;
+    }
+    r = run({"-ba", "-mo", "gfs", "-pr", "7", "-ft", "h18", "-va", "temp::value", "-cf", "./cr_mos.cty", "-re",
+             "./cr_zor.reg:ne", "-de", "m," + path("cr.meta"), "bad_value.txt"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(texts(path("cr.meta")).find("63\n"), std::string::npos) << texts(path("cr.meta"));
 }
 
 // Damaged and unusual bulletins, made at run time from real ones and the

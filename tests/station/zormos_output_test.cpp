@@ -348,7 +348,7 @@ TEST_F(ZormosOutput, NamesNeverRunCommands) {
         {"zormos", page, {"-df", touch}, refused},
         {"zormos", page, {"-mf", touch}, refused},
         {"zormos", page, {"-mf", "rf:" + touch}, refused},
-        {"zormos", page, {"-mf", "mf:" + touch}, "Unable to open image file: " + touch},
+        {"zormos", page, {"-mf", "mf:" + touch}, "Map file mf:" + touch + " (a text metafile) does not open"},
         {"zormos", page, {}, refused, "*.map_file \"rf:" + touch + "\"\n"},
         {"zormos", page, {}, refused, "*.filename \"" + touch + "\"\n", "", false},
         {"zormos", page, {"-of", "zor"}, refused, "", "mos_grd " + touch + " - 0\n"},

@@ -270,8 +270,9 @@ def ieee_packed(out):
 
 def edition2(out):
     """Edition-2 fields of the product definition templates, one message
-    each, in ed2_templates.grb2; a message of three fields sharing sections
-    1 and 3 in ed2_multi.grb2."""
+    each, in ed2_templates.grb2; quarter-hour averages past 999 minutes in
+    ed2_quarter_hours.grb2; a message of three fields sharing sections 1
+    and 3 in ed2_multi.grb2."""
     from eccodes import (codes_get_message, codes_grib_multi_append, codes_grib_multi_new,
                          codes_grib_multi_release, codes_grib_multi_write, codes_grib_new_from_samples,
                          codes_release, codes_set, codes_set_missing)
@@ -361,6 +362,15 @@ def edition2(out):
     with open(os.path.join(out, 'ed2_templates.grb2'), 'wb') as f:
         for tmpl, keys, missing in cases:
             h = field(tmpl, keys, missing)
+            f.write(codes_get_message(h))
+            codes_release(h)
+
+    # Quarter-hour averages from 990 to 1080 minutes: ends past 999.
+    with open(os.path.join(out, 'ed2_quarter_hours.grb2'), 'wb') as f:
+        for start in range(990, 1066, 15):
+            h = field(8, t850 + [('indicatorOfUnitOfTimeRange', 0), ('forecastTime', start),
+                                 ('indicatorOfUnitForTimeRange', 0), ('lengthOfTimeRange', 15),
+                                 ('typeOfStatisticalProcessing', 0)])
             f.write(codes_get_message(h))
             codes_release(h)
 

@@ -188,6 +188,8 @@ TEST_F(GrdCommand, Forms) {
         {"cutoff f1.zor below 1 2", "", 1, nullptr, {}, "", "cutoff needs lower or higher"},
         {"unit f1.zor K", "", 1, nullptr, {}, "", "m cannot be converted to K"},
         {"f1.zor add absent.zor", "", 1, nullptr, {}, "", "Unable to open grid file"},
+        {"maxmin gribf1.zor", "", 1, nullptr, {}, "", "write ./gribf1.zor to read the file of that name"},
+        {"maxmin ./gribf1.zor", "", 0, nullptr, {}, "12.000000 1.000000 \n", ""},
         {"f1.zor add f2.zor = /proc/none/o.zor", "", 1, nullptr, {}, "", "Unable to create grid file"},
         {"f1.zor", "", 1, nullptr, {}, "", "At least two words"},
     };

@@ -477,6 +477,7 @@ TEST_F(Grib, SizesPastTheFileAndBrokenSectionsAreRefused) {
     };
     const Case cases[] = {
         {"len_past_end.grb", "product length 190 runs past the end of the file"},
+        {"len5.grb", "product length 5 is shorter than a product"},
         {"pds_short.grb", "product definition length 12 is below its 28 octets"},
         {"gds_past.grb", "grid description runs past the end of the product"},
         {"ny2001.grb", "grid of 2001 rows is larger than 2000"},

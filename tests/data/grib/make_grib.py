@@ -244,6 +244,9 @@ def hand_made(out):
                                      bds([], 33, raw=b'\0' * 26)))
     write(out, 'bds_len5.grb', message(pds(), gds_ll(3, 2, 40, -100, 41, -98, 1000, 1000),
                                        bds(list(range(6)), 8, length=5)))
+    # A stated length of 5 that the broken sections cannot replace.
+    write(out, 'len5.grb', message(pds(), gds_ll(3, 2, 40, -100, 41, -98, 1000, 1000),
+                                   bds(list(range(6)), 8, length=5), total=5))
     write(out, 'gds_past.grb', message(pds(), gds_ll(3, 2, 40, -100, 41, -98, 1000, 1000, length=500),
                                        bds(list(range(6)), 8)))
     write(out, 'spectral_flag.grb', message(pds(), gds_ll(3, 2, 40, -100, 41, -98, 1000, 1000),

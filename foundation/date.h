@@ -69,6 +69,33 @@ char* DATE_fhour_label(char* str, int fhour, int flag);
 // never equals an hour code, and labels read it in minutes.
 constexpr int DATE_MINUTE_STAT = 100;
 inline bool DATE_minute_code(int code) { return code != ZOR_MISS && code / 1000000 >= DATE_MINUTE_STAT; }
+// A period in minutes whose ends pass 999 (the quarter-hour fields of a
+// forecast beyond 16 h 39) is coded as DATE_MINUTE_LONG + statistic *
+// 100,000,000 + start * 10,000 + end minute: ends up to 9999 minutes,
+// statistics up to 10. It is a minute code as well, and never equals a
+// code of the forms above.
+constexpr int DATE_MINUTE_LONG = 1000000000;
+// The statistic, start and end minute of a minute code; a single time has
+// statistic 0 and start 0.
+inline void DATE_minute_parts(int code, int* stat, int* start, int* end) {
+    if (code >= DATE_MINUTE_LONG) {
+        const int rest = code - DATE_MINUTE_LONG;
+        *stat = rest / 100000000;
+        *start = rest % 100000000 / 10000;
+        *end = rest % 10000;
+        return;
+    }
+    *stat = code / 1000000 - DATE_MINUTE_STAT;
+    *start = *stat == 0 ? 0 : code % 1000000 / 1000;
+    *end = *stat == 0 ? code % 1000000 : code % 1000;
+}
+// The minute code of a period of statistic stat (1 to 10) from minute
+// start to minute end; ZOR_MISS when an end passes 9999 minutes.
+inline int DATE_minute_period(int stat, long long start, long long end) {
+    if (stat < 1 || stat > 10 || start < 0 || end < 0 || start > 9999 || end > 9999) return ZOR_MISS;
+    if (start <= 999 && end <= 999) return static_cast<int>((stat + DATE_MINUTE_STAT) * 1000000LL + start * 1000 + end);
+    return static_cast<int>(DATE_MINUTE_LONG + stat * 100000000LL + start * 10000 + end);
+}
 // The model name of a model number for the two labels below, as the
 // variables layer's model table gives it: the layer registers its lookup
 // when the library starts (ZOR_init; str holds DATE_MODEL_LEN + 1 bytes;

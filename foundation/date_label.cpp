@@ -149,11 +149,8 @@ TimeCode split_code(int code)
 {
     TimeCode tc;
     if (DATE_minute_code(code)) {
-        // A single time takes all six digits; a period its start and end.
         tc.minutes = true;
-        tc.t1 = code / 1000000 - DATE_MINUTE_STAT;
-        tc.t2 = tc.t1 == 0 ? 0 : (code % 1000000) / 1000;
-        tc.t3 = tc.t1 == 0 ? code % 1000000 : code % 1000;
+        DATE_minute_parts(code, &tc.t1, &tc.t2, &tc.t3);
     } else if (code == ZOR_MISS) {
         tc.t1 = 0;
         tc.t2 = 0;

@@ -62,6 +62,7 @@ int read_indicator(FILE* f) {
     st.size_of = nullptr;  // a new product: the file's size taken anew
     st.prod_start = std::ftell(f) - 4;
     st.prod_len = st.stated_len = -1;
+    st.unmarked = false;
     if (std::fread(m + 4, 1, 4, f) < 4) return 0;
     st.new_pos = std::ftell(f);
     st.indicator_end = st.new_pos;
@@ -96,12 +97,14 @@ int read_indicator(FILE* f) {
 // product) from its section lengths: the offset after its "7777", or -1
 // when they do not make a product that fits the file. Its product
 // definition follows the magic, or the eight-octet indicator when octet 8
-// is 1, as the decoder reads it.
-long sections_end(FILE* f) {
+// is 1, as the decoder reads it. *stop (when given) receives where the
+// sections end when they fit the file, whatever follows them; else -1.
+long sections_end(FILE* f, long* stop = nullptr) {
     const long size = grib_file_size();
     const long here = std::ftell(f);
     long pos = st.prod_start + (st.data[kInd + 7] == 1 ? 8 : 4);
     long result = -1;
+    if (stop != nullptr) *stop = -1;
     unsigned char b[8];
     auto read_at = [&](long at, int n) {
         return at >= 0 && at + n <= size && GRIB_seek(f, at) == 0 &&
@@ -119,6 +122,7 @@ long sections_end(FILE* f) {
             ok = read_at(pos, 3) && (len = be(b, 3)) >= mins[i];
             pos += len;
         }
+        if (ok && stop != nullptr && pos <= size) *stop = pos;
         if (ok && read_at(pos, 4) && std::memcmp(b, "7777", 4) == 0) result = pos + 4;
     }
     GRIB_seek(f, here);
@@ -127,15 +131,22 @@ long sections_end(FILE* f) {
 
 // The end of an edition-2 message from its section lengths: the offset
 // after its "7777", or -1 when its sections do not make a message that
-// fits the file.
-long sections_end2(FILE* f) {
+// fits the file. *stop receives where its sections end when every one
+// of them fits the file and another magic follows the last (the end
+// marker is missing); else -1.
+long sections_end2(FILE* f, long* stop) {
     const long size = grib_file_size();
     long pos = st.prod_start + 16;
     unsigned char b[5];
+    *stop = -1;
     for (int n = 0; n < 100000; n++) {
         if (size >= 0 && pos + 4 > size) return -1;
         if (GRIB_seek(f, pos) != 0 || std::fread(b, 1, 4, f) != 4) return -1;
         if (std::memcmp(b, "7777", 4) == 0) return pos + 4;
+        if (n > 0 && is_magic(b)) {
+            *stop = pos;
+            return -1;
+        }
         if (std::fread(b + 4, 1, 1, f) != 1) return -1;
         const long len = be(b, 4);
         if (len < 5 || b[4] < 1 || b[4] > 7) return -1;
@@ -146,21 +157,35 @@ long sections_end2(FILE* f) {
 
 // A stated length that ends inside the file elsewhere than the product's
 // sections, which by their own lengths end with the end marker, is
-// replaced by theirs: a length too short would cut the product off, one
-// too long would swallow the products after it (even where the end marker
-// of a swallowed one stands at the stated end). The stated length is kept
-// in stated_len for the caller to report. Sections that do not end with
-// the marker leave the stated length, and a length past the end of the
-// file is left to the framing, which refuses it.
+// replaced by theirs: a length too short (down to 0) would cut the product
+// off, one too long would swallow the products after it (even where the
+// end marker of a swallowed one stands at the stated end). The stated
+// length is kept in stated_len for the caller to report. Sections that
+// end without the marker, where the stated length does not end with one
+// either, end the product where they end (`unmarked`): the product is
+// refused, and the one after it is read. Other sections that do not end
+// with the marker leave the stated length, and a length past the end of
+// the file is left to the framing, which refuses it.
 void mend_length(FILE* f) {
     const long size = grib_file_size();
     const long end = st.prod_start + st.prod_len;
-    if (st.prod_len < 8 || st.prod_start < 0 || size < 0 || end > size) return;
+    st.unmarked = false;
+    if (st.prod_len < 0 || st.prod_start < 0 || size < 0 || end > size) return;
     const long here = std::ftell(f);
-    const long real = st.version == 2 ? sections_end2(f) : sections_end(f);
+    long stop = -1;
+    const long real = st.version == 2 ? sections_end2(f, &stop) : sections_end(f, &stop);
     if (real > st.prod_start && real != end) {
         st.stated_len = st.prod_len;
         st.prod_len = real - st.prod_start;
+    } else if (real < 0 && stop > st.prod_start && stop != end) {
+        unsigned char b[4];
+        const bool marked = end - 4 >= st.prod_start && GRIB_seek(f, end - 4) == 0 &&
+                            std::fread(b, 1, 4, f) == 4 && std::memcmp(b, "7777", 4) == 0;
+        if (!marked) {
+            st.stated_len = st.prod_len;
+            st.prod_len = stop - st.prod_start;
+            st.unmarked = true;
+        }
     }
     GRIB_seek(f, here);
 }
@@ -415,8 +440,10 @@ int GRIB_next(int grd_fd, int where) {
             return 0;
         }
         next = st.prod_start + len;
-        if (*gf->itype == GRIB_HDR_ZOR) next += m[7] == 2 ? 4 : 1;
-        if (*gf->itype == GRIB_HDR_LDM) next += 4;
+        // A product without its end marker ends where its sections do:
+        // what follows is not the trailer of its header.
+        if (*gf->itype == GRIB_HDR_ZOR && !st.unmarked) next += m[7] == 2 ? 4 : 1;
+        if (*gf->itype == GRIB_HDR_LDM && !st.unmarked) next += 4;
     } else {
         // Edition 0 and "GRID" products end where their sections end; any
         // other kind is scanned for its end marker. Then the next header or
@@ -459,6 +486,10 @@ int GRIB_next(int grd_fd, int where) {
 int GRIB_get_version() { return st.version; }
 
 long GRIB_get_stated_len() { return st.stated_len; }
+
+bool GRIB_get_unmarked() { return st.unmarked; }
+
+long GRIB_get_prod_len() { return st.prod_len; }
 
 // ---- reference date, raw copies, header text ----
 

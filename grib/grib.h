@@ -53,6 +53,13 @@ int GRIB_get_version();
 // one elsewhere inside the file: the product is then framed by its
 // sections. -1 when the stated length holds.
 long GRIB_get_stated_len();
+// Whether the product framed last lacks its end marker: its sections end
+// without one inside the file, and its stated length does not end with
+// one either. It is then framed by its sections (GRIB_get_stated_len gives
+// the length stated) and cannot be read; the product after it can.
+bool GRIB_get_unmarked();
+// The length of the product framed last as framed; -1 when it states none.
+long GRIB_get_prod_len();
 // The reference date of the file's first product; 0, or -1 on a short read.
 int GRIB_get_info(int grd_fd, GRD_info* info);
 // The raw bytes of the product at the start of the record last positioned

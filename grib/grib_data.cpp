@@ -104,6 +104,16 @@ int read_bdb_header(GribState& s, FILE* f, const Domain& dom, long* len_out, int
         grib_refuse(kBdb, "second-order packing is not decoded");
         return 0;
     }
+    // Additional flags in octet 14 mean another layout than simple packing:
+    // with integer values flagged too, IEEE floating-point values (as
+    // ecCodes writes them); otherwise a matrix of values at each point.
+    if ((flags & 0x10) != 0) {
+        if ((flags & 0x20) != 0)
+            grib_refuse(kBdb, "IEEE floating-point packing (data flag 0x%02X) is not decoded", flags & 0xF0);
+        else
+            grib_refuse(kBdb, "packing with additional flags (data flag 0x%02X) is not decoded", flags & 0xF0);
+        return 0;
+    }
     s.sfac = GRIB_scl_conv(h + 4);
     s.ref = GRIB_flt_conv(h + 6);
     const int bpval = h[10];

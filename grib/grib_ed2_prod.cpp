@@ -126,42 +126,81 @@ int64_t unit_seconds(int unit) {
     }
 }
 
+// Months in one unit of time: months, years, decades, normals (30 years)
+// and centuries; 0 for other units.
+int64_t unit_months(int unit) {
+    switch (unit) {
+    case 3: return 1;
+    case 4: return 12;
+    case 5: return 120;
+    case 6: return 360;
+    case 7: return 1200;
+    default: return 0;
+    }
+}
+
 // A time or the two ends of a period as fields of the time code, in hours
 // (days and months as their codes), or in minutes when `minutes` is set.
+// `fault` says why the time cannot be coded (NULL when it can): a unit
+// the code table does not give, or a count of days or months past the 99
+// their codes hold.
 struct Fields {
     int64_t start, end;
     bool minutes;
+    std::string fault;
 };
 
-Fields same(int64_t start, int64_t end) { return {start, end, false}; }
+Fields same(int64_t start, int64_t end) { return {start, end, false, {}}; }
+
+Fields unknown_unit(int unit) { return {0, 0, false, "time unit " + std::to_string(unit) + " is not known"}; }
+
+// Days (base 800) or months (base 900) from the first to the last.
+Fields counted(int64_t first, int64_t last, int64_t base) {
+    if (first < 0 || first > 99 || last < 0 || last > 99) {
+        char why[100];
+        std::snprintf(why, sizeof why, "a time of %lld %s does not fit the time code",
+                      static_cast<long long>(first > 99 || first < 0 ? first : last), base == 800 ? "days" : "months");
+        return {0, 0, false, why};
+    }
+    return same(first + base, last + base);
+}
 
 // The fields of a start and an end given in seconds: whole hours when both
 // are; otherwise minutes (a part of a minute dropped), so that fields a
 // quarter of an hour apart keep apart and none is taken for an hour.
 Fields clock_fields(int64_t s0, int64_t s1) {
     if ((s0 % 3600 == 0 && s1 % 3600 == 0) || s0 < 0 || s1 < 0) return same(s0 / 3600, s1 / 3600);
-    return {s0 / 60, s1 / 60, true};
+    return {s0 / 60, s1 / 60, true, {}};
 }
 
-// A time of the given unit: days plus 800, months plus 900, units of a
-// fixed length by their seconds; other units as they are.
+// A time of the given unit: days plus 800, months (and years, decades,
+// normals and centuries as months) plus 900, units of a fixed length by
+// their seconds. A time of 0 is 0 in any unit; another time in a unit the
+// table does not give is refused.
 Fields time_fields(int unit, int64_t t) {
-    if (unit == 2) return same(t + 800, t + 800);
-    if (unit == 3) return same(t + 900, t + 900);
+    if (unit == 2) return counted(t, t, 800);
+    if (unit_months(unit) != 0) return counted(t * unit_months(unit), t * unit_months(unit), 900);
     const int64_t sec = unit_seconds(unit);
-    return sec == 0 ? same(t, t) : clock_fields(t * sec, t * sec);
+    if (sec == 0) return t == 0 ? same(0, 0) : unknown_unit(unit);
+    return clock_fields(t * sec, t * sec);
 }
 
 // The fields of a period from t (unit ut) lasting len (unit ul). A period
-// begun in days ends in whole days; otherwise both ends are taken by their
-// seconds when both units have a length, else the length is taken in the
-// start's unit.
+// begun in days ends in whole days; one in month units is counted in
+// months; otherwise both ends are taken by their seconds when both units
+// have a length, else the length is taken in the start's unit. A length
+// other than 0 in a unit the table does not give is refused.
 Fields period(int ut, int64_t t, int ul, int64_t len) {
     const int64_t st = unit_seconds(ut), sl = unit_seconds(ul);
-    if (ut == 2 && sl != 0) return same(t + 800, (t * 86400 + len * sl) / 86400 + 800);
+    const int64_t mt = unit_months(ut), ml = unit_months(ul);
+    if (len != 0 && sl == 0 && ml == 0) return unknown_unit(ul);
+    if (ut == 2 && sl != 0) return counted(t, (t * 86400 + len * sl) / 86400, 800);
+    if (mt != 0 && ml != 0) return counted(t * mt, t * mt + len * ml, 900);
     if (st != 0 && sl != 0) return clock_fields(t * st, t * st + len * sl);
-    const Fields a = time_fields(ut, t), b = time_fields(ut, t + len);
-    return {a.start, b.start, a.minutes};
+    Fields a = time_fields(ut, t);
+    const Fields b = time_fields(ut, t + len);
+    if (a.fault.empty()) a.fault = b.fault;
+    return {a.start, b.start, a.minutes, a.fault};
 }
 
 int fit(int64_t code) { return code >= INT_MIN && code <= INT_MAX ? static_cast<int>(code) : ZOR_MISS; }
@@ -183,12 +222,11 @@ int single_code(const Fields& f) {
     return f.start < 1000000 ? fit(DATE_MINUTE_STAT * int64_t{1000000} + f.start) : ZOR_MISS;
 }
 
-// The time code of a period. A period in minutes whose ends do not fit the
-// code's three digits is coded in whole hours.
+// The time code of a period; one in minutes by DATE_minute_period, so
+// that fields a quarter of an hour apart keep apart at every hour.
 int period_code(int stat, const Fields& f) {
     if (!f.minutes) return period_code(stat, f.start, f.end);
-    if (f.start <= 999 && f.end <= 999) return period_code(stat + DATE_MINUTE_STAT, f.start, f.end);
-    return period_code(stat, f.start / 60, f.end / 60);
+    return DATE_minute_period(stat, f.start, f.end);
 }
 
 // ---- fixed surfaces ----
@@ -362,24 +400,34 @@ void probability(const GribSection& sec, GRD_report* grd, bool ranged) {
     MESS_print(M_DEBUG_C, "%d %d %f %f\n", s.ens_prob_var, s.ens_prob_type, s.ens_prob_low, s.ens_prob_up);
 }
 
+// Whether a time can be coded; a refusal saying why when it cannot.
+bool coded(const Fields& f) {
+    if (f.fault.empty()) return true;
+    grib_refuse(kFn, "%s", f.fault.c_str());
+    return false;
+}
+
 // Time code of a statistical period: the process at octet p, the unit of
 // the range at octet p + 2 and its length at p + 3. Processes without a
-// statistic give `other` (0: the time code is left).
-void ranged_time(const GribSection& sec, GRD_report* grd, int p, int other) {
+// statistic give `other` (0: the time code is left). False when the
+// period cannot be coded.
+bool ranged_time(const GribSection& sec, GRD_report* grd, int p, int other) {
     const int process = static_cast<int>(sec.u(p));
     int stat = statistic(process);
     if (stat == 0) stat = other;
-    if (stat == 0) return;
+    if (stat == 0) return true;
     const Fields f =
         period(static_cast<int>(sec.u(18)), sec.u32(19), static_cast<int>(sec.u(p + 2)), sec.u32(p + 3));
+    if (!coded(f)) return false;
     grd->time = period_code(stat, f);
     MESS_print(M_DEBUG_C, "TIM %d %d %d\n", process, static_cast<int>(f.start), static_cast<int>(f.end));
+    return true;
 }
 
 // Template 4.8: an average, accumulation or extreme. A missing process
 // with an hourly range longer than 250 hours runs to the end of the
 // overall interval.
-void statistical_time(const GribSection& sec, GRD_report* grd) {
+bool statistical_time(const GribSection& sec, GRD_report* grd) {
     const GribState& s = grib_state();
     const int process = static_cast<int>(sec.u(47));
     const int unit = static_cast<int>(sec.u(18)), range_unit = static_cast<int>(sec.u(49));
@@ -395,20 +443,24 @@ void statistical_time(const GribSection& sec, GRD_report* grd) {
     int stat = statistic(process);
     if (stat == 0) stat = 2;
     const Fields f = period(unit, t, range_unit, len);
+    if (!coded(f)) return false;
     grd->time = period_code(stat, f);
     MESS_print(M_DEBUG_C, "TIM %d %d %d\n", process, static_cast<int>(f.start), static_cast<int>(f.end));
+    return true;
 }
 
 // ---- templates ----
 
 // The parameter, model, forecast time and fixed surfaces of a field on a
 // horizontal level (every template 4.0 to 4.12).
-void horizontal(const GribSection& sec, GRD_report* grd) {
+bool horizontal(const GribSection& sec, GRD_report* grd) {
     parameter(sec, grd);
     grd->model = static_cast<int>(sec.u(14));
     const Fields f = time_fields(static_cast<int>(sec.u(18)), sec.u32(19));
+    if (!coded(f)) return false;
     grd->time = single_code(f);
     levels(surface(sec, 23), surface(sec, 29), &grd->ltype, &grd->level);
+    return true;
 }
 
 // An individual ensemble member (templates 4.1 and 4.11).
@@ -420,77 +472,81 @@ void member(const GribSection& sec) {
     s.ens_prod = 1;
 }
 
-void read_member(const GribSection& sec, GRD_report* grd) {
-    horizontal(sec, grd);
+bool read_member(const GribSection& sec, GRD_report* grd) {
+    if (!horizontal(sec, grd)) return false;
     member(sec);
+    return true;
 }
 
-void read_member_range(const GribSection& sec, GRD_report* grd) {
-    horizontal(sec, grd);
+bool read_member_range(const GribSection& sec, GRD_report* grd) {
+    if (!horizontal(sec, grd)) return false;
     member(sec);
-    ranged_time(sec, grd, 50, 0);
+    return ranged_time(sec, grd, 50, 0);
 }
 
 // A forecast derived from all ensemble members (templates 4.2 and 4.12).
-void read_derived(const GribSection& sec, GRD_report* grd) {
+bool read_derived(const GribSection& sec, GRD_report* grd) {
     GribState& s = grib_state();
-    horizontal(sec, grd);
+    if (!horizontal(sec, grd)) return false;
     s.ens = 1;
     s.ens_type = 5;
     s.ens_prod = derived_kind(static_cast<int>(sec.u(35)));
+    return true;
 }
 
-void read_derived_range(const GribSection& sec, GRD_report* grd) {
+bool read_derived_range(const GribSection& sec, GRD_report* grd) {
     GribState& s = grib_state();
-    horizontal(sec, grd);
+    if (!horizontal(sec, grd)) return false;
     s.ens = 1;
     s.ens_prod = derived_kind(static_cast<int>(sec.u(35)));
-    ranged_time(sec, grd, 49, 0);
+    return ranged_time(sec, grd, 49, 0);
 }
 
 // Probability forecasts (templates 4.5 and 4.9).
-void read_probability(const GribSection& sec, GRD_report* grd) {
-    horizontal(sec, grd);
+bool read_probability(const GribSection& sec, GRD_report* grd) {
+    if (!horizontal(sec, grd)) return false;
     probability(sec, grd, false);
+    return true;
 }
 
-void read_probability_range(const GribSection& sec, GRD_report* grd) {
-    horizontal(sec, grd);
+bool read_probability_range(const GribSection& sec, GRD_report* grd) {
+    if (!horizontal(sec, grd)) return false;
     probability(sec, grd, true);
-    ranged_time(sec, grd, 60, 0);
+    return ranged_time(sec, grd, 60, 0);
 }
 
 // Template 4.8.
-void read_statistical(const GribSection& sec, GRD_report* grd) {
-    horizontal(sec, grd);
-    statistical_time(sec, grd);
+bool read_statistical(const GribSection& sec, GRD_report* grd) {
+    return horizontal(sec, grd) && statistical_time(sec, grd);
 }
 
 // The local template 4.50008 of the Japan Meteorological Agency: the
 // parameter only, at the surface.
-void read_jma(const GribSection& sec, GRD_report* grd) {
+bool read_jma(const GribSection& sec, GRD_report* grd) {
     parameter(sec, grd);
     grd->ltype = 1;
     grd->level = 0;
     grd->time = 0;
+    return true;
 }
 
 // What the field is cannot be told: its description says so.
-void read_unknown(const GribSection& sec, GRD_report*) {
+bool read_unknown(const GribSection& sec, GRD_report*) {
     char text[40];
     std::snprintf(text, sizeof text, "Product template %d", static_cast<int>(sec.u16(8)));
     grib_state().param_name = text;
+    return true;
 }
 
 // One row per product definition template: its number, the octets it
-// reads, the title the trace prints, and its reader into the grid record.
-// The last row stands for every template
-// the decoder does not read.
+// reads, the title the trace prints, and its reader into the grid record
+// (false when the field's time cannot be coded). The last row stands for
+// every template the decoder does not read.
 struct PdsTemplate {
     int number;
     int min_len;
     const char* title;
-    void (*read)(const GribSection&, GRD_report*);
+    bool (*read)(const GribSection&, GRD_report*);
 };
 
 constexpr PdsTemplate kPdsTemplates[] = {
@@ -564,7 +620,7 @@ int GRIB_PDS(int grd_fd, GRD_report* grd) {
     grd->type = s.grid_code;
 
     if (t.title != nullptr) MESS_print(M_DEBUG_C, "%s\n", t.title);
-    t.read(sec, grd);
+    if (!t.read(sec, grd)) return 0;
 
     MESS_print(M_DEBUG_C, "Source: %d\n", grd->source);
     MESS_print(M_DEBUG_C, "Model: %d\n", grd->model);

@@ -238,7 +238,11 @@ int GRIB_PDB(int grd_fd, GRD_report* grd, int) {
     const long size = grib_file_size();
     // Only a length the indicator states is checked: a product that states
     // none (edition 0, a "GRID" product) is framed by its end marker.
-    if (s.prod_len >= 0 && (s.prod_len < 8 || (size >= 0 && s.prod_start + s.prod_len > size))) {
+    if (s.prod_len >= 0 && s.prod_len < 8) {
+        grib_refuse(fn, "product length %ld is shorter than a product", s.prod_len);
+        return -1;
+    }
+    if (s.prod_len >= 0 && size >= 0 && s.prod_start + s.prod_len > size) {
         grib_refuse(fn, "product length %ld runs past the end of the file", s.prod_len);
         return -1;
     }

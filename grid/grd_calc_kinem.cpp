@@ -91,8 +91,16 @@ int GRD_calc_deriv(GRD_calc_call& c) {
     GRD_report* f = c.grid(1);
     int r = -1;
     switch (c.func->op) {
-        case GRD_OP_DX: r = GRD_dx(f, o); break;
-        case GRD_OP_DY: r = GRD_dy(f, o); break;
+        // Described before the values are written: the output may be the
+        // operand itself.
+        case GRD_OP_DX:
+            if (own_label(c)) GRD_make_devtype(o, f, "X Derivative");
+            r = GRD_dx(f, o);
+            break;
+        case GRD_OP_DY:
+            if (own_label(c)) GRD_make_devtype(o, f, "Y Derivative");
+            r = GRD_dy(f, o);
+            break;
         case GRD_OP_GRAD:
             r = GRD_dx(f, o);
             if (r == 0) r = GRD_dy(f, c.out2());
@@ -122,14 +130,23 @@ int GRD_calc_kinem(GRD_calc_call& c) {
             if (r == 0 && div) GRD_scale(o, -1.0f);
             break;
         }
-        case GRD_OP_VCONV: r = GRD_converge(u, v, s, o); break;
+        case GRD_OP_VCONV:
+            if (own_label(c)) GRD_make_devtype(o, s, "Convergence");
+            r = GRD_converge(u, v, s, o);
+            break;
         case GRD_OP_RVORT: r = GRD_vorticity(u, v, o); break;
         case GRD_OP_AVORT:
             r = GRD_vorticity(u, v, o);
             if (r == 0) GRD_coriolis(o, "add");
             break;
-        case GRD_OP_DEF1: r = GRD_deformation1(u, v, o); break;
-        case GRD_OP_DEF2: r = GRD_deformation2(u, v, o); break;
+        case GRD_OP_DEF1:
+            if (own_label(c)) GRD_make_devtype(o, u, "Stretching Deformation");
+            r = GRD_deformation1(u, v, o);
+            break;
+        case GRD_OP_DEF2:
+            if (own_label(c)) GRD_make_devtype(o, u, "Shearing Deformation");
+            r = GRD_deformation2(u, v, o);
+            break;
         case GRD_OP_ADV:
             if (own_label(c)) GRD_make_devtype(o, s, "Advection");
             r = GRD_advection(u, v, s, o);

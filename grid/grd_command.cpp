@@ -113,6 +113,20 @@ std::string conv_word(const char* word) {
     return w.substr(0, request_start(w));
 }
 
+// A literal name that a naming convention took as its own (a name that
+// begins "grib" selects the convention "grib" and names another file) is
+// read as it stands when written "./NAME": said after its read of the
+// file `tried` failed, when a file of that name is there.
+void hint_literal(const char* word, const std::string& tried) {
+    const std::string name = conv_word(word);
+    if (name.empty() || name.find('/') != std::string::npos || tried == name || tried == "./" + name) return;
+    char full[FILE_NAME_LEN];
+    if (FILE_add_path_once(RES_get("grid_path"), ("./" + name).c_str(), full) == nullptr || FILE_exist(full) != 1)
+        return;
+    MESS_print(M_WARN_C, "%s: %s is taken as a naming convention, which names %s; write ./%s to read the file of that "
+               "name\n", WHO, name.c_str(), tried.c_str(), name.c_str());
+}
+
 // Reads the grid of a file word into g (header into info). The request
 // joined to the word comes before the default request (resource grid_num).
 bool read_word(const char* word, GRD_report* g, GRD_info* info) {
@@ -121,7 +135,9 @@ bool read_word(const char* word, GRD_report* g, GRD_info* info) {
     const std::string name = resolve(namer, word != nullptr ? word : "", &request);
     FILE_set_ext_info(default_request.c_str());
     int type = 0;
-    return GRD_read_file((name + request).c_str(), g, info, &type) == 1;
+    if (GRD_read_file((name + request).c_str(), g, info, &type) == 1) return true;
+    hint_literal(word, name);
+    return false;
 }
 
 // Reads the grid of a file word by the date its name gives, under the
@@ -135,7 +151,11 @@ bool read_word_by_date(const char* word, GRD_report* g, GRD_info* info) {
     namer.get_date(&d);
     if (request.empty()) request = default_request;
     int type = 0;
-    return GRD_read_file_named(namer, &d, request.c_str(), g, info, &type) == 1;
+    if (GRD_read_file_named(namer, &d, request.c_str(), g, info, &type) == 1) return true;
+    char tried[FILE_NAME_LEN] = "";
+    namer.set_date(&d, tried);
+    hint_literal(word, tried);
+    return false;
 }
 
 struct Command {

@@ -119,8 +119,10 @@ void set_next(GRD_file* gf, Walk* w, Next next) {
 // ---- framing ----
 
 // A product opened; nothing more in the file; a product whose length does
-// not fit the file; the start of a product cut off by the end of the file.
-enum Open { OPENED, END, BROKEN, CUT };
+// not fit the file; the start of a product cut off by the end of the file;
+// a product framed by its sections that lacks its end marker (refused, the
+// product after it is read).
+enum Open { OPENED, END, BROKEN, CUT, UNMARKED };
 
 // Whether the bytes from `at` to the end of the file hold a magic: then a
 // product header that cannot be read is a product cut off, not the end.
@@ -155,16 +157,23 @@ Open open_product(int fd, GRD_file* gf, Walk* w, long at, int* edition) {
     if (next == 0 || (next < 0 && gf->itype == GRIB_HDR_OLD_ZOR)) return BROKEN;
     w->msg_next = next > at ? next : -1;
     const long stated = GRIB_get_stated_len();
+    const bool unmarked = GRIB_get_unmarked();
     if (stated >= 0 && w->mended != at) {
         // Framed by its sections; said once, whether read or passed.
         w->mended = at;
         char why[200];
-        std::snprintf(why, sizeof why,
-                      "the product length %ld disagrees with its sections; the product is taken to end with them",
-                      stated);
+        if (unmarked)
+            std::snprintf(why, sizeof why,
+                          "the product has no end marker \"7777\" after its sections or at its length %ld; it is "
+                          "not read",
+                          stated);
+        else
+            std::snprintf(why, sizeof why,
+                          "the product length %ld disagrees with its sections; the product is taken to end with them",
+                          stated);
         refuse(gf, "GRD_read", why);
     }
-    return OPENED;
+    return unmarked ? UNMARKED : OPENED;
 }
 
 // A product whose length does not fit the file, or that is cut off,
@@ -172,9 +181,16 @@ Open open_product(int fd, GRD_file* gf, Walk* w, long at, int* edition) {
 void report_broken(GRD_file* gf, Walk* w, Open how = BROKEN) {
     if (w->reported == gf->cur_pos) return;
     w->reported = gf->cur_pos;
-    refuse(gf, "GRD_read",
-           how == CUT ? "the product is cut off by the end of the file"
-                      : "the product length runs past the end of the file");
+    // A length too short to hold a product whose sections did not frame it.
+    const long len = GRIB_get_prod_len();
+    char why[120];
+    if (how == CUT)
+        std::snprintf(why, sizeof why, "the product is cut off by the end of the file");
+    else if (len >= 0 && len < 16)
+        std::snprintf(why, sizeof why, "the product length %ld is shorter than a product", len);
+    else
+        std::snprintf(why, sizeof why, "the product length runs past the end of the file");
+    refuse(gf, "GRD_read", why);
 }
 
 // How the walk of one field ended.
@@ -249,6 +265,11 @@ bool find_next(int fd, GRD_file* gf, Walk* w) {
     long at = 0;
     const Open o = open_product(fd, gf, w, gf->cur_pos, &edition);
     if (o == BROKEN || o == CUT) report_broken(gf, w, o);
+    // A product without its end marker counts as one, and is passed.
+    if (o == UNMARKED) {
+        set_next(gf, w, w->msg_next > 0 ? NEXT_PRODUCT : NONE);
+        return w->next != NONE;
+    }
     // An unreadable or oversized product, or a message that lost fields,
     // ends the stream.
     if (o != OPENED || (edition == 2 && !walk_fields(fd, gf, w->field, nullptr, &how, &at))) {
@@ -523,6 +544,17 @@ int decode(int fd, GRD_file* gf, Walk* w, GRD_report* grd, int rep_type) {
     }
     grd->datim[0] = '\0';
     grd->info[0] = '\0';
+    if (o == UNMARKED) {
+        // Refused (open_product said why); the product after it follows.
+        set_next(gf, w, w->msg_next > 0 ? NEXT_PRODUCT : NONE);
+        grd->time = grd->ltype = grd->level = grd->var = ZOR_MISS;
+        if (whole) {
+            std::free(grd->grid);
+            grd->grid = nullptr;
+        }
+        GRIB_seek(f, at);
+        return -1;
+    }
     // A product whose length does not fit the file cannot be passed: it is
     // the last one.
     const bool broken = o == BROKEN;

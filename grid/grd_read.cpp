@@ -205,7 +205,17 @@ int GRD_read(int grd_fd, GRD_report* grd, int rep_type, int* grdnum) {
     GRD_file* gf = handle(grd_fd);
     if (gf == nullptr || grd == nullptr || grdnum == nullptr) return -1;
     const GRD_backend* b = backend_of(gf->type);
-    return b->read != nullptr ? b->read(gf, grd, rep_type, grdnum) : -1;
+    const int r = b->read != nullptr ? b->read(gf, grd, rep_type, grdnum) : -1;
+    // A value that is no finite number (NaN, often a netCDF fill, or an
+    // infinity) is missing in every kind of file: no calculation, contour
+    // or statistic meets one.
+    const long n = GRD_domain_points(grd->domain);
+    if (r >= 0 && rep_type != 1 && rep_type != 2 && grd->grid != nullptr && n > 0) {
+        float* g = grd->grid;
+        for (long i = 0; i < n; i++)
+            if (!std::isfinite(g[i])) g[i] = ZOR_MISS_F;
+    }
+    return r;
 }
 
 int GRD_write(int grd_fd, GRD_report* grd, int rep_type, int* grd_num) {

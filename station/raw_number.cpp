@@ -108,8 +108,10 @@ bool RAW_number_print(const RAW_number_format& nf, double v, char* buf, size_t s
     } else {
         std::snprintf(buf, size, fmt, v);
         // A negative value that the format rounds to zero ("-0", "-0.0")
-        // is written as zero: a sign on no digit says nothing true.
-        if (std::signbit(v) && std::strchr(buf, '-') != nullptr && std::strpbrk(buf, "123456789") == nullptr)
+        // is written as zero: a sign on no digit says nothing true. "-inf"
+        // and "-nan" hold no digit either, and keep their sign.
+        if (std::isfinite(v) && std::signbit(v) && std::strchr(buf, '-') != nullptr &&
+            std::strpbrk(buf, "123456789") == nullptr)
             std::snprintf(buf, size, fmt, 0.0);
     }
 #pragma GCC diagnostic pop

@@ -36,10 +36,7 @@ struct TimeParts {
 TimeParts time_parts(int time) {
     TimeParts t{};
     if (DATE_minute_code(time)) {
-        // Counted in minutes: a single time in all six digits.
-        t.stat = time / 1000000 - DATE_MINUTE_STAT;
-        t.end = t.stat == 0 ? time % 1000000 : time % 1000;
-        t.start = t.stat == 0 ? 0 : (time % 1000000) / 1000;
+        DATE_minute_parts(time, &t.stat, &t.start, &t.end);
         t.unit = "minute";
         t.period = std::abs(t.end - t.start);
         return t;

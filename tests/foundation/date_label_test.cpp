@@ -186,6 +186,8 @@ TEST_F(DateLabelTest, ForecastLabelsFromADate)
         {100000090, 2, &base, "1 h 30 NGM valid 1330Z THU 10 DEC 26"},
         {100000045, 2, &base, "45 minute NGM valid 1245Z THU 10 DEC 26"},
         {103015030, 2, &base, "30 minute NGM valid 1230Z THU 10 DEC 26"},
+        // A period whose ends pass 999 minutes (1020 to 1035).
+        {1310201035, 2, &base, "17 h 15 NGM valid 0515Z FRI 11 DEC 26"},
     };
     for (auto& c : cases) {
         Buf b;

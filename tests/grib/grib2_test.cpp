@@ -293,6 +293,17 @@ TEST_F(Grib2, SectionsAndGridsThatCannotBeTakenAreRefused) {
         {"row list past the section", latlon(0xFFFFFFFF, 3, 0, 0, 2000000, 5000000, 0x40, {4, 6}),
          "thinned grid without a list of its 3 row lengths"},
         {"section shorter than its template", short3.s, "latitude/longitude grid definition of 60 octets is shorter"},
+        // Times in units the code table does not give, or of more days or
+        // months than their codes hold.
+        {"forecast time in reserved unit 8", kGlobal, "time unit 8 is not known", product(0).u(18, 8, 1).s},
+        {"forecast time in missing unit 255", kGlobal, "time unit 255 is not known", product(0).u(18, 255, 1).s},
+        {"a decade", kGlobal, "a time of 120 months does not fit the time code",
+         product(0).u(18, 5, 1).u(19, 1, 4).s},
+        {"a 30-year normal over a year", kGlobal, "a time of 360 months does not fit the time code",
+         product(8, 58).u(18, 6, 1).u(19, 1, 4).u(47, 0, 1).u(49, 4, 1).u(50, 1, 4).s},
+        {"100 days", kGlobal, "a time of 100 days does not fit the time code", product(0).u(18, 2, 1).u(19, 100, 4).s},
+        {"a period of reserved unit 9", kGlobal, "time unit 9 is not known",
+         product(8, 58).u(19, 6, 4).u(47, 1, 1).u(49, 9, 1).u(50, 6, 4).s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -339,6 +350,11 @@ TEST_F(Grib2, ProductDefinitionTemplates) {
         {"mean sea level", p(0).u(23, 101, 1), 12, 102, 0, 11, "K", ""},
         {"days", p(0).u(18, 2, 1).u(19, 2, 4), 802, 100, 850, 11, "K", ""},
         {"months", p(0).u(18, 3, 1).u(19, 1, 4), 901, 100, 850, 11, "K", ""},
+        // Years count as months; a time of 0 is 0 in any unit.
+        {"years", p(0).u(18, 4, 1).u(19, 2, 4), 924, 100, 850, 11, "K", ""},
+        {"average over a year from year 1", p(8, 58).u(18, 4, 1).u(19, 1, 4).u(47, 0, 1).u(49, 4, 1).u(50, 1, 4),
+         3912924, 100, 850, 11, "K", "12 month avg"},
+        {"analysis of a missing unit", p(0).u(18, 255, 1).u(19, 0, 4), 0, 100, 850, 11, "K", ""},
         // Times of a fixed length: whole hours; in minutes (marked by the
         // statistic raised by 100) where a part of an hour would be lost,
         // so that they are never taken for hours.
@@ -349,9 +365,14 @@ TEST_F(Grib2, ProductDefinitionTemplates) {
         {"90 seconds", p(0).u(18, 13, 1).u(19, 90, 4), 100000001, 100, 850, 11, "K", ""},
         {"average over 15 minutes from 15", p(8, 58).u(18, 0, 1).u(19, 15, 4).u(47, 0, 1).u(49, 0, 1).u(50, 15, 4),
          103015030, 100, 850, 11, "K", "15 minute avg 850 mb"},
-        // A period whose ends pass 999 minutes is coded in whole hours.
+        // A period whose ends pass 999 minutes: 1,000,000,000 + statistic
+        // x 100,000,000 + start x 10,000 + end.
         {"average over 15 minutes from 17 h", p(8, 58).u(18, 0, 1).u(19, 1020, 4).u(47, 0, 1).u(49, 0, 1).u(50, 15, 4),
-         3017017, 100, 850, 11, "K", ""},
+         1310201035, 100, 850, 11, "K", "15 minute avg"},
+        {"average over 15 minutes from 990", p(8, 58).u(18, 0, 1).u(19, 990, 4).u(47, 0, 1).u(49, 0, 1).u(50, 15, 4),
+         1309901005, 100, 850, 11, "K", "15 minute avg"},
+        {"ends past 9999 minutes", p(8, 58).u(18, 0, 1).u(19, 9990, 4).u(47, 0, 1).u(49, 0, 1).u(50, 15, 4), -9999,
+         100, 850, 11, "K", ""},
         {"3 hours", p(0).u(18, 10, 1).u(19, 2, 4), 6, 100, 850, 11, "K", ""},
         {"accumulation from 6 over 6 h", p(8, 58).u(10, 1, 1).u(11, 8, 1).u(19, 6, 4).u(47, 1, 1).u(49, 1, 1).u(50, 6, 4),
          4006012, 100, 850, 61, "kg/m^2", "6 hour acc"},
@@ -437,6 +458,45 @@ TEST_F(Grib2, QuarterHourFieldsKeepApart) {
         }
         hour1.time = want[k];
         EXPECT_EQ(GRD_test(&g, &hour1, ZOR_MISS), 1) << k;
+        std::free(g.grid);
+    }
+}
+
+TEST_F(Grib2, QuarterHourFieldsPastSixteenHoursKeepApart) {
+    // Averages of 15 minutes from 990 to 1080 minutes (written by
+    // ecCodes): each keeps the start and end that ecCodes gives in minutes,
+    // in a code of its own, and the texts read them.
+    const std::string file = fix("ed2_quarter_hours.grb2");
+    std::string out;
+    ASSERT_EQ(zor_test::run_command("/usr/bin/grib_ls -s stepUnits=m -p startStep,endStep " + file, &out), 0) << out;
+    std::vector<int> want;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        int a, b;
+        char extra;
+        if (std::sscanf(line.c_str(), " %d %d %c", &a, &b, &extra) == 2)
+            want.push_back(1000000000 + 300000000 + a * 10000 + b);
+    }
+    ASSERT_EQ(want.size(), 6u) << out;
+    EXPECT_EQ(want[0], 1309901005);
+    const char* datim[] = {"16 h 45  valid 0445Z SAT 24 MAR 07", "17 h 00  valid 0500Z SAT 24 MAR 07",
+                           "17 h 15  valid 0515Z SAT 24 MAR 07", "17 h 30  valid 0530Z SAT 24 MAR 07",
+                           "17 h 45  valid 0545Z SAT 24 MAR 07", "18 h 00  valid 0600Z SAT 24 MAR 07"};
+    VAR_data request{};
+    GRD_set_params(&request, 1, ZOR_MISS, ZOR_MISS, 0);
+    for (int k = 0; k < 6; k++) {
+        GRD_report g = empty_grid();
+        ASSERT_EQ(identify(file, &g, k), 0) << k;
+        EXPECT_EQ(g.time, want[k]) << k;
+        EXPECT_STREQ(g.datim, datim[k]) << k;
+        EXPECT_PRED2(contains, std::string(g.info), "15 minute avg");
+        // Its own code finds it, and no other field's.
+        request.var[0] = g.var;
+        for (int j = 0; j < 6; j++) {
+            request.time = want[j];
+            EXPECT_EQ(GRD_test(&g, &request, ZOR_MISS), j == k ? 1 : 0) << k << " " << j;
+        }
         std::free(g.grid);
     }
 }

@@ -478,6 +478,7 @@ TEST_F(Grib, SizesPastTheFileAndBrokenSectionsAreRefused) {
     };
     const Case cases[] = {
         {"len_past_end.grb", "product length 190 runs past the end of the file"},
+        {"len5.grb", "product length 5 is shorter than a product"},
         {"pds_short.grb", "product definition length 12 is below its 28 octets"},
         {"gds_past.grb", "grid description runs past the end of the product"},
         {"ny2001.grb", "grid of 2001 rows is larger than 2000"},
@@ -485,6 +486,8 @@ TEST_F(Grib, SizesPastTheFileAndBrokenSectionsAreRefused) {
         {"short_bds.grb", "packed values run past the end of the data section"},
         {"bits33.grb", "33 bits per value are more than 32"},
         {"spectral_flag.grb", "spherical harmonic (spectral) data are not decoded"},
+        {"ieee1.grb", "IEEE floating-point packing (data flag 0x30) is not decoded"},
+        {"matrix_flag.grb", "packing with additional flags (data flag 0x10) is not decoded"},
         {"nogrid.grb", "grid 6 is not a predefined grid and the product has no grid description"},
     };
     for (const Case& c : cases) {
@@ -543,10 +546,12 @@ std::string edition2(int sect3_len = 10) {
     return "GRIB" + std::string(2, '\0') + '\0' + '\2' + be(body.size() + 16, 8) + body;
 }
 
-// A stated length that disagrees with the sections (too short, or long
-// enough to swallow the product after it, whose end marker then stands at
-// the stated end) is reported once and the product is framed by its
-// sections: it and every product after it are read.
+// A stated length that disagrees with the sections (too short, down to 0,
+// or long enough to swallow the product after it, whose end marker then
+// stands at the stated end) is reported once and the product is framed by
+// its sections: it and every product after it are read. A product whose
+// end marker is missing (its stated length then ends inside the next one)
+// is refused, as ecCodes refuses it, and the products after it are read.
 TEST_F(Grib, LengthsThatDisagreeWithTheSectionsAreMended) {
     const std::string ed1 = slurp_bin(fix("v3x2.grb"));
     const std::string ed2 = zor_test::grib2::field(zor_test::grib2::kGlobal, zor_test::grib2::product(0).s);
@@ -565,17 +570,25 @@ TEST_F(Grib, LengthsThatDisagreeWithTheSectionsAreMended) {
     struct Case {
         const char* what;
         const std::string& product;
-        long len;  // the stated length; 0: as it is
+        long len;       // the stated length; -1: as it is
+        bool unmarked;  // the first product without its "7777"
     } cases[] = {
-        {"edition 1 as it is", ed1, 0},
-        {"edition 1 too short", ed1, n1 - 10},
-        {"edition 1 swallowing the next", ed1, 2 * n1},
-        {"edition 2 too short", ed2, n2 - 100},
-        {"edition 2 swallowing the next", ed2, 2 * n2},
+        {"edition 1 as it is", ed1, -1, false},
+        {"edition 1 too short", ed1, n1 - 10, false},
+        {"edition 1 stated 0", ed1, 0, false},
+        {"edition 1 stated 7", ed1, 7, false},
+        {"edition 1 swallowing the next", ed1, 2 * n1, false},
+        {"edition 2 too short", ed2, n2 - 100, false},
+        {"edition 2 stated 0", ed2, 0, false},
+        {"edition 2 stated 5", ed2, 5, false},
+        {"edition 2 swallowing the next", ed2, 2 * n2, false},
+        {"edition 1 without its end marker", ed1, -1, true},
+        {"edition 2 without its end marker", ed2, -1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string first = c.len > 0 ? stated(c.product, c.len) : c.product;
+        std::string first = c.len >= 0 ? stated(c.product, c.len) : c.product;
+        if (c.unmarked) first.resize(first.size() - 4);
         const std::string p = put("mended.grb", first + c.product + c.product);
         int t = GRD_TYPE_GRIB;
         int fd = GRD_open(p.c_str(), 0, &t);
@@ -587,14 +600,16 @@ TEST_F(Grib, LengthsThatDisagreeWithTheSectionsAreMended) {
         const int rep = &c.product == &ed1 ? 0 : 1;
         for (int k = 0; k < 3; k++) {
             int num = k;
-            EXPECT_EQ(GRD_read(fd, &g, rep, &num), 0) << k;
+            EXPECT_EQ(GRD_read(fd, &g, rep, &num), c.unmarked && k == 0 ? -1 : 0) << k;
         }
         int num = 3;
         EXPECT_EQ(GRD_read(fd, &g, 1, &num), -1);
         const std::string err = GetCapturedStderr();
         const std::string says =
-            "mended.grb, product 0: the product length " + std::to_string(c.len) + " disagrees with its sections";
-        if (c.len > 0) {
+            c.unmarked ? "mended.grb, product 0: the product has no end marker \"7777\" after its sections"
+                       : "mended.grb, product 0: the product length " + std::to_string(c.len) +
+                             " disagrees with its sections";
+        if (c.len >= 0 || c.unmarked) {
             EXPECT_PRED2(contains, err, says);
             EXPECT_EQ(err.find(says), err.rfind(says)) << err;  // once
         } else {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <netcdf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -308,9 +309,11 @@ TEST_F(GrdCdf, FilesOfOtherWritersRead) {
     const std::string vars =
         "\tfloat values(grid, x, y) ;\n\tchar datim(grid, string_len) ;\n\tshort model(grid) ;\n"
         "\tshort var(grid) ;\n\tshort nx(grid) ;\n\tshort ny(grid) ;\n\tfloat lat1(grid) ;\n";
+    // Record 2 holds NaN (a common fill) and infinities: missing values.
     const std::string data =
-        " values = 1, 2, 3, 4, 0, 0, 11, 12, 13, 14, 15, 16 ;\n datim = \"12Z 1 JAN 99\", \"00Z 2 JAN 99\" ;\n"
-        " model = 12, 5 ;\n var = 7, 11 ;\n nx = 2, 3 ;\n ny = 2, 2 ;\n lat1 = 40, 60 ;\n";
+        " values = 1, 2, 3, 4, 0, 0, 11, 12, 13, 14, 15, 16, NaNf, 22, -Infinityf, 24, Infinityf, 26 ;\n"
+        " datim = \"12Z 1 JAN 99\", \"00Z 2 JAN 99\", \"00Z 3 JAN 99\" ;\n"
+        " model = 12, 5, 5 ;\n var = 7, 11, 11 ;\n nx = 2, 3, 3 ;\n ny = 2, 2, 2 ;\n lat1 = 40, 60, 60 ;\n";
     const std::string f = from_cdl("shorts", own_cdl(kDims, vars, data));
     GRD_info info{};
     int fd = open_cdf(f, &info);
@@ -319,7 +322,10 @@ TEST_F(GrdCdf, FilesOfOtherWritersRead) {
     struct Case {
         int k, proj, var, nx;
         std::vector<float> vals;
-    } cases[] = {{0, 2, 7, 2, {1, 2, 3, 4}}, {1, 1, 11, 3, {11, 12, 13, 14, 15, 16}}, {0, 2, 7, 2, {1, 2, 3, 4}}};
+    } cases[] = {{0, 2, 7, 2, {1, 2, 3, 4}},
+                 {1, 1, 11, 3, {11, 12, 13, 14, 15, 16}},
+                 {0, 2, 7, 2, {1, 2, 3, 4}},
+                 {2, 1, 11, 3, {-9999, 22, -9999, 24, -9999, 26}}};
     GRD_report g = empty_grid();
     // Parameters of a grid read before do not stay: a file without them
     // means none.
@@ -485,7 +491,10 @@ TEST_F(GrdCdf, ModelFileOfSingleLevelsAndLevels) {
         EXPECT_EQ(g.domain.dy, 5);
         EXPECT_EQ(g.domain.clon, -92.5f);
         EXPECT_EQ(values(g), numpy_grid(f, m.var_name, m.index, true)) << m.k;
-        // A value above 1e30 is missing.
+        // A value above 1e30 is missing, and so are NaN and the infinities.
+        const std::vector<float> v = values(g);
+        const long missing[] = {1, 1, 2, 1};
+        EXPECT_EQ(std::count(v.begin(), v.end(), -9999.0f), missing[m.k]) << m.k;
         if (m.k == 0) {
             EXPECT_EQ(g.grid[6], -9999);
         }

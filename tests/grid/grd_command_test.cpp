@@ -37,6 +37,10 @@ std::string piece_name(int n, const char* tail) {
 float v1(int i) { return (float)(i + 1); }
 float v2(int i) { return 2.0f * (float)(i + 1); }
 float v3(int i) { return i == 5 ? M : (float)(12 - i); }
+// f1.zor's values with NaN at point 2 and infinities at points 7 and 9.
+float nan_value(int i) {
+    return i == 2 ? std::nanf("") : i == 7 ? -HUGE_VALF : i == 9 ? HUGE_VALF : v1(i);
+}
 float coriolis(int i) { return (float)(14.584 * std::sin((41 - i / 4) * 0.017453292519943334)); }
 
 struct Result {
@@ -54,8 +58,18 @@ class GrdCommand : public zor_test::GridTest {
         write("f2.zor", 4, 3, v2);
         write("f3.zor", 4, 3, v3);
         write("g.zor", 2, 2, v1);
+        // A literal name that begins with the name of the convention "grib".
+        write("gribf1.zor", 4, 3, v1);
         write("t.zor", 4, 3, [](int i) { return 270.0f + (float)i; }, 11, "K");
         write("rh.zor", 4, 3, [](int i) { return 40.0f + 5.0f * (float)i; }, 52, "%");
+        // A binary file of another writer holding NaN and infinities.
+        std::vector<float> nan_values(12);
+        for (int i = 0; i < 12; i++) nan_values[i] = nan_value(i);
+        GRD_report g = make_grid(4, 3, nan_values, 1.0f);
+        g.domain.clat = 40;
+        g.domain.clon = -100;
+        ASSERT_TRUE(write_file(path("nan.zorb"), {&g}, 3));
+        std::free(g.grid);
         // Pieces of 3 by 3 points of a 2 by 2 mosaic centred at 40N 100W.
         for (int n = 0; n < 4; n++)
             write(piece_name(n, ".zor"), 3, 3, [n](int i) { return 100.0f * (n + 1) + (float)i; }, 7,
@@ -143,6 +157,12 @@ TEST_F(GrdCommand, Forms) {
         {"min-t f2.zor f1.zor = o.zor", "", 0, "o.zor", fill(N, v1), "", ""},
         {"avg f1.zor f2.zor = o.zor", "", 0, "o.zor", fill(N, [](int i) { return (v1(i) + v2(i)) / 2; }), "", ""},
         {"avg f1.zor = o.zor", "", 0, nullptr, {}, "6.500000 \n", ""},
+        // NaN and infinities in a file are missing values.
+        {"maxmin nan.zorb", "", 0, nullptr, {}, "12.000000 1.000000 \n", ""},
+        {"avg nan.zorb", "", 0, nullptr, {}, "6.333333 \n", ""},
+        {"val nan.zorb 1,0 2,0 3,1", "", 0, nullptr, {}, "2.000000\n-9999.000000\n-9999.000000\n", ""},
+        {"nan.zorb add f1.zor", "", 0, "-",
+         fill(N, [](int i) { return std::isfinite(nan_value(i)) ? 2 * v1(i) : M; }), "", ""},
         {"sum f1.zor = o.zor", "", 1, nullptr, {}, "", "No grid files to combine for sum"},
         {"cutoff f1.zor lower 4 -9999", "", 0, "-", fill(N, [](int i) { return v1(i) < 4 ? M : v1(i); }), "", ""},
         {"cutoff f1.zor higher 10 0 = o.zor", "", 0, "o.zor", fill(N, [](int i) { return v1(i) > 10 ? 0 : v1(i); }),
@@ -169,6 +189,8 @@ TEST_F(GrdCommand, Forms) {
         {"cutoff f1.zor below 1 2", "", 1, nullptr, {}, "", "cutoff needs lower or higher"},
         {"unit f1.zor K", "", 1, nullptr, {}, "", "m cannot be converted to K"},
         {"f1.zor add absent.zor", "", 1, nullptr, {}, "", "Unable to open grid file"},
+        {"maxmin gribf1.zor", "", 1, nullptr, {}, "", "write ./gribf1.zor to read the file of that name"},
+        {"maxmin ./gribf1.zor", "", 0, nullptr, {}, "12.000000 1.000000 \n", ""},
         {"f1.zor add f2.zor = /proc/none/o.zor", "", 1, nullptr, {}, "", "Unable to create grid file"},
         {"f1.zor", "", 1, nullptr, {}, "", "At least two words"},
     };

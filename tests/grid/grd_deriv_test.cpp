@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "grid/grd_calc_internal.h"
@@ -428,6 +429,13 @@ TEST_F(Deriv, UnitsDescriptionsAndSigns) {
     ASSERT_NE(l, nullptr);
     EXPECT_STREQ(l->units, "1e-10 K/m^2");
     EXPECT_NE(std::string(l->info).find("Laplacian"), std::string::npos) << l->info;
+    // The derivatives along x and y name the variable they came from.
+    for (const auto& [func, word] : {std::pair{"dx", "Temperature X Derivative"}, {"dy", "Temperature Y Derivative"}}) {
+        GRD_report* d1 = run(func, {G(t)});
+        ASSERT_NE(d1, nullptr) << func;
+        EXPECT_STREQ(d1->units, "1e-05 K/m") << func;
+        EXPECT_NE(std::string(d1->info).find(word), std::string::npos) << d1->info;
+    }
 
     // Speed: described from u with the word Speed, unless a result name is
     // given; the description then is the rebuilt one.
@@ -450,6 +458,16 @@ TEST_F(Deriv, UnitsDescriptionsAndSigns) {
     ASSERT_NE(cv, nullptr);
     ASSERT_NE(dv, nullptr);
     EXPECT_NE(std::string(cv->info).find("Convergence"), std::string::npos) << cv->info;
+    // The other kinematics name the grid they came from too.
+    GRD_report* tt = on(d, [](int i, int j) { return (float)(280 + i - j); }, "K", "t");
+    for (const auto& [func, ops, word] :
+         {std::tuple{"vconv", std::vector<Opd>{G(u), G(v), G(tt)}, "Temperature Convergence"},
+          {"def1", {G(u), G(v)}, "u-component of wind Stretching Deformation"},
+          {"def2", {G(u), G(v)}, "u-component of wind Shearing Deformation"}}) {
+        GRD_report* k = run(func, ops);
+        ASSERT_NE(k, nullptr) << func;
+        EXPECT_NE(std::string(k->info).find(word), std::string::npos) << k->info;
+    }
     int present = 0;
     for (int p = 0; p < 30; p++) {
         EXPECT_EQ(cv->grid[p] == M, dv->grid[p] == M) << p;

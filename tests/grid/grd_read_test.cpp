@@ -527,8 +527,9 @@ TEST_F(GrdRead, NamedPipesAreReadInOrderAndNotSniffed) {
 TEST_F(GrdRead, Zorgrid4TextAndBinary) {
     std::string text =
         "ZORGRID4\n12Z 15 JAN 24\n5-Height (m)\nlatlon,40,-100,3,2,2.5,2.5\n1\n2\n3\n4\n5\n-9999\n";
-    std::string bin = "ZORGRID4B\n12Z 15 JAN 24\nHeight\n1 3 7 2 100 500 0 7:m\nlatlon,40,-100,2,1,1,1\n";
-    for (float v : {1.5f, -9999.0f}) {
+    // Values that are no number (NaN, infinities) read as missing.
+    std::string bin = "ZORGRID4B\n12Z 15 JAN 24\nHeight\n1 3 7 2 100 500 0 7:m\nlatlon,40,-100,5,1,1,1\n";
+    for (float v : {1.5f, -9999.0f, std::nanf(""), -HUGE_VALF, HUGE_VALF}) {
         uint32_t u;
         std::memcpy(&u, &v, 4);
         for (int s = 24; s >= 0; s -= 8) bin += (char)(u >> s);
@@ -547,7 +548,7 @@ TEST_F(GrdRead, Zorgrid4TextAndBinary) {
     EXPECT_EQ(g.level, 500);
     EXPECT_STREQ(g.units, "m");
     EXPECT_FLOAT_EQ(g.grid[0], 1.5f);
-    EXPECT_FLOAT_EQ(g.grid[1], -9999);
+    for (int i = 1; i < 5; i++) EXPECT_FLOAT_EQ(g.grid[i], -9999) << i;
     // Closing frees the slot; writing the kind is refused.
     int t = 4;
     int fd = GRD_open(path("b4").c_str(), 0, &t);

@@ -1,6 +1,7 @@
 // Station plot attributes and plot-format strings: the words of a format,
 // the plot parameters, the set-up of a plot from its resources, and number
 // formats.
+#include "station/raw_number.h"
 #include "station/raw_plt.h"
 #include "station/raw_plt_internal.h"
 #include "station/raw_tool.h"
@@ -324,6 +325,24 @@ TEST_F(RawAttribs, NumberFormats) {
     }
     for (const char* fmt : {"%5.1f", "%-5.1f|", "%.1f"})
         EXPECT_EQ(RAW_format_value(fmt, -0.0001f, false).find('-'), std::string::npos) << fmt;
+    // The formatter itself keeps that rule for finite values: "-inf" and
+    // "-nan" hold no digit and are not a value rounding to zero.
+    const double dinf = std::numeric_limits<double>::infinity(), dnan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* fmt;
+        double v;
+        const char* expect;
+    } printed[] = {
+        {"%5.1f", -0.04, "  0.0"}, {"%5.1f", -dinf, " -inf"}, {"%.1f", -dnan, "-nan"},
+        {"%.0f", -dinf, "-inf"},   {"%.0f", dinf, "inf"},
+    };
+    for (const auto& c : printed) {
+        RAW_number_format nf;
+        ASSERT_TRUE(RAW_number_parse(c.fmt, false, &nf)) << c.fmt;
+        char buf[64];
+        ASSERT_TRUE(RAW_number_print(nf, c.v, buf, sizeof buf)) << c.fmt;
+        EXPECT_STREQ(buf, c.expect) << c.fmt << " " << c.v;
+    }
     CaptureStderr();
     EXPECT_EQ(RAW_set_format("%s"), -1);
     EXPECT_STREQ(RAW_get_format(), "");

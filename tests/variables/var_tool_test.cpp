@@ -348,6 +348,8 @@ TEST_F(Var, LabelsOfTimeLevelAndVariable) {
         // Times in minutes: a single one adds nothing, a period its length.
         {100000090, 100, 500, 11, "", "500 mb Temperature"},
         {103015030, 1, 0, 11, "", "15 minute avg Surface Temperature"},
+        {1310201035, 1, 0, 11, "", "15 minute avg Surface Temperature"},
+        {1609901080, 1, 0, 11, "", "90 minute max Surface Temperature"},
         {12, 101, 50190, 11, "", "sfc-500 mb Temperature"},
         {12, 101, 50100, 7, "", "1000-500 mb Geopotential height"},
         {12, 101, 50203, 11, "", "sfc[30]-500 mb Temperature"},

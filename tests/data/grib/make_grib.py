@@ -13,7 +13,8 @@ with python3-eccodes instead; with --edition2-values, edition-2 fields of
 every packing the decoder reads (see edition2_values).
 With the directory of the real GRIB files, fixtures derived from them are
 made as well (edition-1 copies of an NGM file, one without its grid
-description, and a second-order packed copy), with ecCodes' tools.
+description, and a second-order packed copy), with ecCodes' tools. An
+edition-1 product of IEEE packing is written with python3-eccodes.
 """
 import os
 import shutil
@@ -243,16 +244,38 @@ def hand_made(out):
                                      bds([], 33, raw=b'\0' * 26)))
     write(out, 'bds_len5.grb', message(pds(), gds_ll(3, 2, 40, -100, 41, -98, 1000, 1000),
                                        bds(list(range(6)), 8, length=5)))
+    # A stated length of 5 that the broken sections cannot replace.
+    write(out, 'len5.grb', message(pds(), gds_ll(3, 2, 40, -100, 41, -98, 1000, 1000),
+                                   bds(list(range(6)), 8, length=5), total=5))
     write(out, 'gds_past.grb', message(pds(), gds_ll(3, 2, 40, -100, 41, -98, 1000, 1000, length=500),
                                        bds(list(range(6)), 8)))
     write(out, 'spectral_flag.grb', message(pds(), gds_ll(3, 2, 40, -100, 41, -98, 1000, 1000),
                                             bds(list(range(6)), 8, flag=0x80)))
+    # Additional flags in octet 14 (a matrix of values at each point).
+    write(out, 'matrix_flag.grb', message(pds(), gds_ll(3, 2, 40, -100, 41, -98, 1000, 1000),
+                                          bds(list(range(6)), 8, flag=0x10)))
+
+
+def ieee_packed(out):
+    """An edition-1 product of IEEE packing (values 260 to 300), written by
+    ecCodes as ieee1.grb."""
+    from eccodes import (codes_get, codes_get_message, codes_grib_new_from_samples, codes_release, codes_set,
+                         codes_set_values)
+    h = codes_grib_new_from_samples('GRIB1')
+    codes_set(h, 'Ni', 4)
+    codes_set(h, 'Nj', 3)
+    codes_set(h, 'packingType', 'grid_ieee')
+    codes_set_values(h, [260 + 40 * i / 11 for i in range(12)])
+    assert codes_get(h, 'packingType') == 'grid_ieee' and codes_get(h, 'max') == 300
+    write(out, 'ieee1.grb', codes_get_message(h))
+    codes_release(h)
 
 
 def edition2(out):
     """Edition-2 fields of the product definition templates, one message
-    each, in ed2_templates.grb2; a message of three fields sharing sections
-    1 and 3 in ed2_multi.grb2."""
+    each, in ed2_templates.grb2; quarter-hour averages past 999 minutes in
+    ed2_quarter_hours.grb2; a message of three fields sharing sections 1
+    and 3 in ed2_multi.grb2."""
     from eccodes import (codes_get_message, codes_grib_multi_append, codes_grib_multi_new,
                          codes_grib_multi_release, codes_grib_multi_write, codes_grib_new_from_samples,
                          codes_release, codes_set, codes_set_missing)
@@ -342,6 +365,15 @@ def edition2(out):
     with open(os.path.join(out, 'ed2_templates.grb2'), 'wb') as f:
         for tmpl, keys, missing in cases:
             h = field(tmpl, keys, missing)
+            f.write(codes_get_message(h))
+            codes_release(h)
+
+    # Quarter-hour averages from 990 to 1080 minutes: ends past 999.
+    with open(os.path.join(out, 'ed2_quarter_hours.grb2'), 'wb') as f:
+        for start in range(990, 1066, 15):
+            h = field(8, t850 + [('indicatorOfUnitOfTimeRange', 0), ('forecastTime', start),
+                                 ('indicatorOfUnitForTimeRange', 0), ('lengthOfTimeRange', 15),
+                                 ('typeOfStatisticalProcessing', 0)])
             f.write(codes_get_message(h))
             codes_release(h)
 
@@ -747,6 +779,7 @@ def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     hand_made(out)
+    ieee_packed(out)
     if len(sys.argv) > 2 and os.path.isdir(sys.argv[2]):
         real_derived(out, sys.argv[2])
 

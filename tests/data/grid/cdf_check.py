@@ -11,7 +11,8 @@
   cdf_check.py grid FILE VAR INDEX FLIP WRAP
       Prints the 2-D slab VAR[INDEX] (INDEX: comma-separated leading
       indices, "-" for none) as one line of "%.9g" values, first row first:
-      turned upside down when FLIP is 1, values above 1e30 as -9999, and
+      turned upside down when FLIP is 1, values above 1e30 and values that
+      are no finite number (NaN, infinities) as -9999, and
       with the first column repeated at the end of each row when WRAP is 1.
 """
 import sys
@@ -48,7 +49,7 @@ def grid(path, name, index, flip, wrap):
         a = np.asarray(var[idx], dtype=np.float64)
         if flip == '1':
             a = np.flipud(a)
-        a = np.where(a > 1e30, -9999.0, a)
+        a = np.where(~np.isfinite(a) | (a > 1e30), -9999.0, a)
         if wrap == '1':
             a = np.concatenate([a, a[:, :1]], axis=1)
         print(' '.join('%.9g' % np.float32(v) for v in a.ravel()))

@@ -269,7 +269,7 @@ int THERM_read_raw(const char* filename) {
     }
     drop_wild_levels(name, rd);
     if (!put_levels_in_order(name, rd)) return -1;
-    // Heights the file leaves out are integrated up from the lowest known
+    // Heights the file leaves out are integrated from the lowest known
     // one, as for a sounding merged from a report.
     if (!rd.sm.empty()) UPA_calc_height(rd.sm.data(), static_cast<int>(rd.sm.size()));
     return install(rd, info);

@@ -113,8 +113,9 @@ struct THETAE_params {
 // A lifted parcel: the saturated adiabat (K) above the condensation level,
 // the condensation level (mb, K), the cap (degrees), the levels of free
 // convection, equilibrium and maximum parcel height (mb), the net energies
-// at the last two, the positive area and the negative area below the level
-// of free convection (J/kg; 0 without one) and the largest updraft (m/s).
+// at the last two, the positive area above and the negative area below the
+// level of free convection (J/kg; both 0 without one) and the largest
+// updraft (m/s).
 struct PARCEL_params {
     float Satad;
     float plcl;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "foundation.h"
@@ -40,6 +41,7 @@ struct RawCloser {
 // The levels of one file as they are read.
 struct Reading {
     std::vector<UPA_level> sm;
+    std::vector<std::string> sm_label;  // the row label of each level of sm
     std::vector<UPA_level> wm;
     bool wind = false;  // inside the wind section
     UPA_level trop;
@@ -70,6 +72,7 @@ bool start_level(Reading& rd, const char* label) {
     std::vector<UPA_level>& sec = rd.wind ? rd.wm : rd.sm;
     if (sec.size() >= THERM_MAX_LEVELS) return false;
     sec.push_back(cleared());
+    if (!rd.wind) rd.sm_label.emplace_back(label);
     rd.cur = &sec.back();
     return true;
 }
@@ -166,13 +169,39 @@ bool read_levels(int fd, const char* name, Reading& rd) {
     return true;
 }
 
+bool usable_pressure(float p) { return known(p) && p > 0 && p <= UPA_MAX_PRES; }
+
+// A significant level without a usable pressure has no place in the
+// sounding, which is ordered, interpolated and lifted through by pressure
+// (a hole there would stop the parcel's ascent): it is dropped with one
+// warning naming its row, and the rest is analysed.
+void drop_levels_without_pressure(const char* name, Reading& rd) {
+    size_t kept = 0;
+    for (size_t i = 0; i < rd.sm.size(); i++) {
+        const UPA_level& l = rd.sm[i];
+        if (usable_pressure(l.p)) {
+            rd.sm[kept] = l;
+            rd.sm_label[kept] = rd.sm_label[i];
+            kept++;
+        } else if (known(l.p)) {
+            MESS_print(M_ERROR, "THERM_read_raw: %s: significant level %s has pressure %g, out of range; the level is dropped\n",
+                       name, rd.sm_label[i].c_str(), static_cast<double>(l.p));
+        } else {
+            MESS_print(M_ERROR, "THERM_read_raw: %s: significant level %s has no usable pressure; the level is dropped\n",
+                       name, rd.sm_label[i].c_str());
+        }
+    }
+    rd.sm.resize(kept);
+    rd.sm_label.resize(kept);
+}
+
 // Values outside what the atmosphere holds become missing.
 void drop_wild_levels(const char* name, Reading& rd) {
     for (UPA_level& l : rd.sm) drop_wild(name, "significant", l);
     for (UPA_level& l : rd.wm) drop_wild(name, "wind", l);
     drop_wild(name, "tropopause", rd.trop);
     drop_wild(name, "maximum-wind", rd.mwnd);
-    if (known(rd.sfc_p) && !(rd.sfc_p > 0 && rd.sfc_p <= UPA_MAX_PRES)) rd.sfc_p = ZOR_MISS_F;
+    if (!usable_pressure(rd.sfc_p)) rd.sfc_p = ZOR_MISS_F;
 }
 
 // Puts a section bottom up: the significant levels by falling pressure,
@@ -263,13 +292,14 @@ int THERM_read_raw(const char* filename) {
     Reading rd;
     rd.trop = rd.mwnd = cleared();
     if (!read_levels(raw.fd, name, rd)) return -1;
+    drop_levels_without_pressure(name, rd);
     if (rd.sm.empty() && rd.wm.empty()) {
         MESS_print(M_ERROR, "THERM_read_raw: %s has no levels\n", name);
         return -1;
     }
     drop_wild_levels(name, rd);
     if (!put_levels_in_order(name, rd)) return -1;
-    // Heights the file leaves out are integrated up from the lowest known
+    // Heights the file leaves out are integrated from the lowest known
     // one, as for a sounding merged from a report.
     if (!rd.sm.empty()) UPA_calc_height(rd.sm.data(), static_cast<int>(rd.sm.size()));
     return install(rd, info);

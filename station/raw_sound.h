@@ -8,12 +8,13 @@
 #include "variables.h"
 
 // Reads a sounding raw file (as THERM_out_raw writes it) and installs it,
-// its levels taken bottom up whatever order the file lists them in and the
-// heights it leaves out integrated up from the lowest known one.
+// its levels taken bottom up whatever order the file lists them in, its
+// significant levels without a usable pressure dropped with a warning and
+// the heights it leaves out integrated from the lowest known one.
 // 0 when installed; -1 with a message for a file that is not a sounding raw
 // file, holds no level or more than THERM_MAX_LEVELS levels in a section,
-// or lists its levels in no order with some that cannot be placed (the
-// state then stays). A file that cannot be opened ends the program with
+// or lists its wind levels in no order with some that cannot be placed
+// (the state then stays). A file that cannot be opened ends the program with
 // status 10.
 int THERM_read_raw(const char* filename);
 

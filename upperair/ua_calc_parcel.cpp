@@ -256,13 +256,13 @@ int parcel_calc(UPA_level* lev, int num, UPA_level* blev, int coord, float botto
         P2 = E2;
         P2.t = dry_temp(theta_d, p);
         a.cap_test(E2, P2);
+        // Below the condensation level the parcel is below any level of
+        // free convection: a negative step is inhibition, and a positive one
+        // (a superadiabatic layer at the ground) is no convective energy.
         float E = energy_calc(&P1, &P2, &E1, &E2);
         if (known(E)) {
             a.energy = true;
-            if (E > 0)
-                pp.Bplus += E;
-            else
-                pp.Bminus -= E;
+            if (E < 0) pp.Bminus -= E;
         }
         if (MESS_check(M_DEBUG_C)) {
             if (s.kind == WalkStep::kFirst)

@@ -126,15 +126,17 @@ void interp_at(const UPA_level* lev, const double* c, int usable, Group g, float
     }
 }
 
-// Mean temperature in K of the layer from level a up to level b: the mean
-// of the two, or the one known, else the nearest known temperature below
-// a, else 273.15.
-double layer_temp(const UPA_level* lev, int a, int b) {
+// Mean temperature in K of the layer from level a up to level b of num:
+// the mean of the two, or the one known, else the nearest known
+// temperature below a, else the nearest above b, else 273.15.
+double layer_temp(const UPA_level* lev, int num, int a, int b) {
     bool ka = known(lev[a].t), kb = known(lev[b].t);
     if (ka && kb) return (static_cast<double>(lev[a].t) + lev[b].t) / 2 + kFreeze;
     if (ka) return lev[a].t + kFreeze;
     if (kb) return lev[b].t + kFreeze;
     for (int k = a - 1; k >= 0; k--)
+        if (known(lev[k].t)) return lev[k].t + kFreeze;
+    for (int k = b + 1; k < num; k++)
         if (known(lev[k].t)) return lev[k].t + kFreeze;
     return kFreeze;
 }
@@ -273,12 +275,35 @@ int UPA_calc_temp(UPA_level* levels, int num) {
     return 0;
 }
 
+namespace {
+
+// Levels below the lowest known height (at `first`) are integrated down
+// from it level by level, each layer with its own mean temperature, as
+// the integration upward does; a level without a pressure takes the
+// height of `first`.
+void heights_below(UPA_level* lev, int num, int first) {
+    int chain = press_ok(lev[first]) ? first : -1;
+    double h_chain = lev[first].h;
+    for (int i = first - 1; i >= 0; i--) {
+        if (chain >= 0 && press_ok(lev[i])) {
+            h_chain -= thickness(lev[i].p, lev[chain].p, layer_temp(lev, num, i, chain));
+            lev[i].h = static_cast<float>(h_chain);
+            chain = i;
+        } else {
+            lev[i].h = lev[first].h;
+        }
+    }
+}
+
+}  // namespace
+
 // Segments run from a level with a height to the next one above. Levels in
 // between are integrated upward from the segment's start with the layer
 // mean temperatures; the misfit at the end's reported height is spread
 // linearly in pressure. Above the last reported height (and above a first
 // level that is the only one with a height) the integration runs on to the
-// top without correction. Without any height to start from nothing changes.
+// top without correction; below the lowest one it runs down to the bottom.
+// Without any height to start from nothing changes.
 int UPA_calc_height(UPA_level* lev, int num) {
     if (lev == nullptr || num < 2) return -1;
     auto next_height = [&](int from) {
@@ -286,21 +311,15 @@ int UPA_calc_height(UPA_level* lev, int num) {
             if (known(lev[j].h)) return j;
         return num;
     };
-    if (!known(lev[0].h) && next_height(0) == num) return -1;
+    int first = known(lev[0].h) ? 0 : next_height(0);
+    if (first == num) return -1;
+    heights_below(lev, num, first);
 
-    int start = 0;
+    int start = first;
     while (start < num - 1) {
         int end = next_height(start);
         bool has_end = end < num;
         UPA_level& s = lev[start];
-        if (!known(s.h) && has_end && press_ok(s) && press_ok(lev[end]))
-            s.h = static_cast<float>(lev[end].h - thickness(s.p, lev[end].p, layer_temp(lev, start, end)));
-        if (!known(s.h)) {
-            // No anchor for this segment: its heights stay missing.
-            if (!has_end) break;
-            start = end;
-            continue;
-        }
 
         // Integrate upward; a level without a pressure takes the start's
         // height and the next level integrates from the last one with a
@@ -312,7 +331,7 @@ int UPA_calc_height(UPA_level* lev, int num) {
         for (int i = start + 1; i <= top; i++) {
             double h;
             if (chain >= 0 && press_ok(lev[i])) {
-                h = h_chain + thickness(lev[chain].p, lev[i].p, layer_temp(lev, chain, i));
+                h = h_chain + thickness(lev[chain].p, lev[i].p, layer_temp(lev, num, chain, i));
                 chain = i;
                 h_chain = h;
             } else {

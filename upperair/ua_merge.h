@@ -33,9 +33,9 @@ int UPA_interp_levels(UPA_level* levels, int num_level, int coord, const float* 
 int UPA_interp(UPA_level* levels, int num_level, int coord, float value, UPA_level* result);
 
 // Hydrostatic filling in place: missing temperatures (linear in pressure),
-// heights of a pressure-ordered array, integrated up from the lowest known
-// height to the top (-1 when no level has a height to start from) and
-// pressures of a height-ordered array.
+// heights of a pressure-ordered array, integrated from the lowest known
+// height down to the bottom and up to the top (-1 when no level has a
+// height to start from) and pressures of a height-ordered array.
 int UPA_calc_temp(UPA_level* levels, int num);
 int UPA_calc_height(UPA_level* level, int num);
 int UPA_calc_press(UPA_level* level, int num);

@@ -740,17 +740,22 @@ int UPA_chktype(const char* filename) {
     if (filename == nullptr || FILE_is_stdio(filename)) return -1;
     FILE* f = FILE_open(filename, "rb");
     if (f == nullptr) return -1;
-    // The first word of line 1, at most 9 characters.
+    // Line 1 (its first UPA_DATIM_LEN characters) and its first word, at
+    // most 9 characters.
+    char head[UPA_DATIM_LEN] = "";
+    int len = 0, c;
+    while ((c = std::getc(f)) != EOF && c != '\n')
+        if (c != '\r' && len < UPA_DATIM_LEN - 1) head[len++] = static_cast<char>(c);
+    head[len] = '\0';
     char word[10] = "";
-    int n = 0, c;
-    while ((c = std::getc(f)) == ' ' || c == '\t') {
-    }
-    while (c != EOF && !std::isspace(c)) {
-        if (n < 9) word[n++] = static_cast<char>(c);
-        c = std::getc(f);
+    int n = 0;
+    const char* at = head;
+    while (*at == ' ' || *at == '\t') at++;
+    while (*at != '\0' && !std::isspace(static_cast<unsigned char>(*at))) {
+        if (n < 9) word[n++] = *at;
+        at++;
     }
     word[n] = '\0';
-    if (c != '\n') skip_line(f);
     // The number at the start of line 3: -1 without a line 3, -2 when it
     // has no number.
     int line3 = -1;
@@ -766,6 +771,11 @@ int UPA_chktype(const char* filename) {
         return 3;
     }
     if (word[0] == '0' || word[0] == '1' || word[0] == '2') {
+        // The old layouts begin with the date label ("12Z 15 MAY 24"): a
+        // table of numbers that merely begins with such a digit is none.
+        Date date;
+        DATE_decode_label(head, &date);
+        if (date.year == ZOR_MISS || date.month < 1 || date.month > 12) return -1;
         // A file of the header alone is of either type.
         if (line3 == -1) return 1;
         if (line3 == -2) return -1;

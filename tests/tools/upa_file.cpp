@@ -7,7 +7,8 @@
 //                                 file of TYPE (1 to 5, 11, 12, 41 or 51)
 //
 // The type of FILE is detected. The exit status is 0 when done, 1 when the
-// file does not open or the station is not found, 2 for a usage error.
+// file does not open or is of no known layout or the station is not found,
+// 2 for a usage error.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -8,6 +8,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -458,7 +460,14 @@ TEST_F(ThmPrintTest, ToolEndToEndOnTheWyomingSounding) {
 
     // Written top down it prints the same analysis; with the surface as its
     // only height, its heights integrated from there give the same CAPE
-    // within 1 % (it printed 0 and no free convection).
+    // within 1 % (it printed 0 and no free convection); with the 500 mb
+    // height alone, the heights integrated down from it give the archive's
+    // 1000, 850 and 700 mb heights within 30 m (the whole column below was
+    // one layer at the 500 mb temperature, 1000 mb 434 m high). A level
+    // whose pressure is blank, no number or out of range is dropped with
+    // one warning naming its row, and the CAPE and the level of free
+    // convection stay within 2 % (the ascent stopped at the hole: CAPE 17
+    // and no free convection), also in a file out of order.
     std::vector<std::string> head, sig, wind, rest;
     {
         std::istringstream in(zor_test::slurp(snd));
@@ -477,35 +486,91 @@ TEST_F(ThmPrintTest, ToolEndToEndOnTheWyomingSounding) {
     }
     ASSERT_GT(sig.size(), 30u);
     ASSERT_GT(wind.size(), 5u);
-    auto cape = [](const std::string& text) { return std::strtof(line_of(text, "CAPE (B+):").substr(10).c_str(), nullptr); };
-    std::vector<std::string> top_down(sig.rbegin(), sig.rend()), sfc_only = sig;
+    auto number_after = [](const std::string& text, const char* label) {
+        std::string line = line_of(text, label);
+        return line.empty() ? M : std::strtof(line.substr(std::strlen(label)).c_str(), nullptr);
+    };
+    // The row of a pressure, and its label.
+    auto row_of = [&](int p) {
+        for (size_t k = 0; k < sig.size(); k++)
+            if (std::atoi(sig[k].substr(5, 4).c_str()) == p) return k;
+        ADD_FAILURE() << "no row at " << p;
+        return size_t{0};
+    };
+    auto label_of = [&](int p) {
+        std::string label = sig[row_of(p)].substr(0, 5);
+        return label.substr(label.find_first_not_of(' '), label.find_last_not_of(' ') - label.find_first_not_of(' ') + 1);
+    };
+    auto blanked = [&](int p, const char* field) {
+        std::vector<std::string> out = sig;
+        out[row_of(p)].replace(5, 4, field);
+        return out;
+    };
+    std::vector<std::string> top_down(sig.rbegin(), sig.rend()), sfc_only = sig, only500 = sig;
     for (std::string& r : sfc_only)
         if (r.compare(0, 5, " SFC ") != 0) r.replace(10, 5, "    -");
+    for (std::string& r : only500)
+        if (std::atoi(r.substr(5, 4).c_str()) != 500) r.replace(10, 5, "    -");
     std::vector<std::string> wind_down(wind.rbegin(), wind.rend());
     wind_down.back().replace(0, 5, wind_down.front().substr(0, 5));
     wind_down.front().replace(0, 5, "WIND ");
-    const struct {
-        const char* what;
+    std::vector<std::string> shuffled = blanked(790, "   -");
+    std::rotate(shuffled.begin(), shuffled.begin() + 7, shuffled.end());
+    struct Variant {
+        std::string what;
         std::vector<std::string> sig, wind;
-        bool whole;  // the whole analysis the same, else the CAPE
-    } variants[] = {{"top down", top_down, wind_down, true}, {"surface height only", sfc_only, wind, false}};
+        float tol;            // of the CAPE and the LFC, relative; 0: the whole analysis the same
+        std::string dropped;  // the row label of a level dropped
+        bool heights;         // the archive's heights below 500 mb
+    };
+    std::vector<Variant> variants = {{"top down", top_down, wind_down, 0, "", false},
+                                     {"surface height only", sfc_only, wind, 0.01f, "", false},
+                                     {"500 mb height only", only500, wind, 0.02f, "", true},
+                                     {"in no order, 790 mb without pressure", shuffled, wind, 0.02f, label_of(790), false}};
+    for (int p : {790, 336})
+        for (const char* field : {"   -", " nan", "   0", " -50"})
+            variants.push_back({std::to_string(p) + " mb pressure \"" + field + "\"", blanked(p, field), wind, 0.02f,
+                                label_of(p), false});
+    zor_test::WyomingSounding w;
+    ASSERT_TRUE(zor_test::read_wyoming(listing, &w));
+    const float want_cape = number_after(again, "CAPE (B+):"), want_lfc = number_after(again, "Lev Free Conv (LFC):");
+    ASSERT_GT(want_cape, 1000);
+    ASSERT_GT(want_lfc, 0);
     for (const auto& v : variants) {
         std::string text;
         for (const std::vector<std::string>& part : {head, v.sig, v.wind, rest})
             for (const std::string& r : part) text += r;
-        std::string file = dir + "/variant.snd";
+        std::string file = dir + "/variant.snd", analysed = dir + "/variant.out";
         std::FILE* f = std::fopen(file.c_str(), "w");
         ASSERT_NE(f, nullptr);
         std::fputs(text.c_str(), f);
         std::fclose(f);
         std::string got;
-        ASSERT_EQ(zor_test::run_command(tool() + common + file, &got), 0) << v.what << got;
-        if (v.whole) {
-            expect_same_analysis(again.substr(b), got.substr(got.find("\nSounding variables")));
-        } else {
-            EXPECT_NEAR(cape(got), cape(again), 0.01 * cape(again)) << got;
-            EXPECT_NE(line_of(got, "Lev Free Conv (LFC):"), "Lev Free Conv (LFC):     none");
+        ASSERT_EQ(zor_test::run_command(tool() + common + "-out_file raw:" + analysed + " " + file + " 2>&1", &got), 0)
+            << v.what << got;
+        EXPECT_EQ(count_of(got, "the level is dropped"), v.dropped.empty() ? 0 : 1) << v.what << got;
+        if (!v.dropped.empty()) {
+            EXPECT_NE(got.find(": significant level " + v.dropped + " has "), std::string::npos) << v.what << got;
         }
+        if (v.tol == 0) {
+            expect_same_analysis(again.substr(b), got.substr(got.find("\nSounding variables"),
+                                                              got.find("Written raw file to:") - got.find("\nSounding variables")));
+            continue;
+        }
+        EXPECT_NEAR(number_after(got, "CAPE (B+):"), want_cape, v.tol * want_cape) << v.what << got;
+        EXPECT_NEAR(number_after(got, "Lev Free Conv (LFC):"), want_lfc, v.tol * want_lfc) << v.what << got;
+        if (!v.heights) continue;
+        std::istringstream rows(zor_test::slurp(analysed));
+        int compared = 0;
+        for (std::string r; std::getline(rows, r) && r.compare(0, 4, "WIND") != 0;) {
+            int p = r.size() > 15 ? std::atoi(r.substr(5, 4).c_str()) : 0;
+            if (p != 1000 && p != 850 && p != 700) continue;
+            auto at = std::find_if(w.levels.begin(), w.levels.end(), [&](const UPA_level& l) { return l.p == p; });
+            ASSERT_NE(at, w.levels.end()) << p;
+            EXPECT_NEAR(std::strtof(r.substr(10, 5).c_str(), nullptr), at->h, 30) << v.what << " at " << p;
+            compared++;
+        }
+        EXPECT_EQ(compared, 3) << v.what;
     }
     std::filesystem::remove_all(dir);
 }

@@ -224,9 +224,12 @@ TEST_F(ThmRawTest, UnusableFiles) {
         {"lat_lon", "ZORRAW\n" + label() + "\n!x\nid lat lon t $\nA 40 -100 5\n", "is not a sounding raw file"},
         {"no_levels", head, "has no levels"},
         {"tropopause_only", head + "TROP  250 10500  -52.0 -56.0  250  50\n", "has no levels"},
-        {"no_order", head + "   0  850  1400   14.0   5.0  200  20\n   1 -9999    -    4.0  -6.0  220  30\n"
-                            "   2  950   500   20.0  15.0  180  10\n   3  700  3000    4.0  -6.0  220  30\n",
-         "the significant levels are out of order and not all have a pressure to sort them by"},
+        {"wind_no_order", head + "   0  950   500   20.0  15.0  180  10\nWIND  850  1500      -     -  200  20\n"
+                                 "   1  700     -      -     -  220  30\n   2  950   500      -     -  180  10\n"
+                                 "   3  500  5600      -     -  240  40\n",
+         "the wind levels are out of order and not all have a height to sort them by"},
+        {"no_pressure", head + "   0 -9999   500   20.0  15.0  180  10\n   1    -  1400   14.0   5.0  200  20\n",
+         "has no levels"},
     };
     for (const auto& c : cases) {
         std::string path = write_file(c.name, c.text);
@@ -310,8 +313,9 @@ TEST_F(ThmRawTest, LevelOrderAndMissingHeights) {
 }
 
 // Heights, pressures, temperatures and dew points that no atmosphere holds
-// are read as missing, with a warning; the analysis of the rest completes.
-// (A surface height of 1e34 m made the analysis step 500 m at a time up to
+// are read as missing, with a warning, and a significant level without a
+// usable pressure is dropped; the analysis of the rest completes. (A
+// surface height of 1e34 m made the analysis step 500 m at a time up to
 // it; a temperature of 1e30 was printed as a value with an RH of "inf".)
 TEST_F(ThmRawTest, WildValuesAreMissing) {
     const std::string path = write_file("wild", "ZORRAW\n" + label() + "\n!OUN Sounding\n" +
@@ -330,22 +334,24 @@ TEST_F(ThmRawTest, WildValuesAreMissing) {
     ASSERT_EQ(THERM_read_raw(path.c_str()), 0);
     const std::string err = testing::internal::GetCapturedStderr();
     for (const char* m : {"height 1e+34 of a significant level is out of range, taken as missing",
-                          "height -5000 of a significant level", "pressure 1e+30 of a significant level",
+                          "height -5000 of a significant level",
+                          "significant level 2 has pressure 1e+30, out of range; the level is dropped",
                           "pressure -3 of a tropopause level", "temperature 1e+30 of a significant level",
                           "dew point -900 of a significant level"})
         EXPECT_NE(err.find(m), std::string::npos) << m << "\n" << err;
-    ASSERT_EQ(THERM_get_SM_num(), 6);
+    ASSERT_EQ(THERM_get_SM_num(), 5);
     const UPA_level* sm = THERM_get_SM();
     EXPECT_EQ(sm[0].p, 900);
-    EXPECT_EQ(sm[0].h, M);
-    EXPECT_EQ(sm[1].h, M);
-    EXPECT_EQ(sm[2].p, M);
-    EXPECT_EQ(sm[2].h, 3028);
-    EXPECT_EQ(sm[3].h, 5670);
-    EXPECT_EQ(sm[4].t, M);
-    EXPECT_EQ(sm[4].td, -40);
-    EXPECT_EQ(sm[5].t, -40);
-    EXPECT_EQ(sm[5].td, M);
+    EXPECT_EQ(sm[1].p, 850);
+    EXPECT_EQ(sm[2].p, 500);
+    EXPECT_EQ(sm[2].h, 5670);
+    // The heights below the lowest known one are integrated down from it.
+    EXPECT_GT(sm[1].h, 0);
+    EXPECT_LT(sm[0].h, sm[1].h);
+    EXPECT_EQ(sm[3].t, M);
+    EXPECT_EQ(sm[3].td, -40);
+    EXPECT_EQ(sm[4].t, -40);
+    EXPECT_EQ(sm[4].td, M);
     EXPECT_EQ(THERM_get_WM_num(), 3);
     EXPECT_EQ(THERM_get_trop()->p, M);
     // The analysis ends (in a child with an alarm, so that a loop without

@@ -382,9 +382,12 @@ TEST_F(ThmToolTest, WyomingMixedLayerParcel) {
             EXPECT_NEAR(-pp.Bminus, cin, std::max(30.0f, 0.25f * std::fabs(cin))) << name;
             EXPECT_NEAR(pp.lfc, lfc, 20) << name;
         } else {
-            // No free convection: no inhibition, as the archive says.
+            // No free convection: neither energy nor inhibition, as the
+            // archive says (the warm air of a dry ascent is no CAPE).
             EXPECT_EQ(pp.lfc, -1) << name;
+            EXPECT_EQ(pp.Bplus, 0) << name;
             EXPECT_EQ(pp.Bminus, 0) << name;
+            EXPECT_EQ(cape, 0) << name;
             EXPECT_EQ(info(w, "Convective Inhibition"), 0) << name;
         }
     }
@@ -423,6 +426,9 @@ TEST_F(ThmToolTest, IgraDerivedParameters) {
         EXPECT_NEAR(lifted_index(s.data(), n, 100, psfc, 0, 500), x.li, 2.5) << when;
         EXPECT_NEAR(v->si, x.si, 2) << when;
         EXPECT_NEAR(v->parcel.Bplus, x.cape, 15) << when;
+        if (x.cape == 0) {
+            EXPECT_EQ(v->parcel.Bplus, 0) << when;
+        }
         EXPECT_NEAR(-v->parcel.Bminus, x.cin, 15) << when;
     }
 }

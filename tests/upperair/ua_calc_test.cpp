@@ -280,7 +280,14 @@ TEST_F(UaCalcTest, ParcelAlwaysColderThanItsEnvironment) {
     // the next level, so the dry ascent must not step above it and back.
     Sounding low = {{1000, 100, 20, 19, M, M}, {900, 1000, 30, 0, M, M}, {700, 3100, 25, -10, M, M},
                     {500, 5800, 10, -20, M, M}, {300, 9800, -10, -40, M, M}};
-    for (Sounding s : {stable(), low}) {
+    // A superadiabatic layer at hot, dry ground under an inversion: the
+    // parcel is warmer than its environment only on its dry way up, which
+    // is no convective energy.
+    Sounding hot = {{1000, 100, 35, 5, M, M},  {950, M, 28, 4, M, M},   {900, M, 30, 2, M, M},
+                    {800, M, 25, -2, M, M},    {700, M, 18, -6, M, M},  {600, M, 10, -12, M, M},
+                    {500, M, 0, -20, M, M},    {400, M, -10, -30, M, M}, {300, M, -25, -45, M, M}};
+    ASSERT_EQ(UPA_calc_height(hot.data(), n(hot)), 0);
+    for (Sounding s : {stable(), low, hot}) {
         PARCEL_params pp;
         EXPECT_EQ(parcel_calc(s.data(), n(s), nullptr, 100, 1000, 0, &pp), 1);
         EXPECT_EQ(pp.lfc, -1);

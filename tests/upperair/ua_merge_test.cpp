@@ -318,11 +318,15 @@ TEST_F(UaMergeTest, CalcHeightEdgeLayers) {
     EXPECT_NEAR(s[0].h, 74 - kR * (28.9 + 273.15) / kG * std::log(1002.0 / 1000.0), 0.01);
 
     // Layers with no temperature take the nearest known one below, else
-    // 273.15 K; never anything from the height being computed.
+    // the nearest above, else 273.15 K; never anything from the height
+    // being computed.
     s = {level(1000, 0, 10, M, M, M), level(900, M, M, M, M, M), level(800, M, M, M, M, M), level(700, 5000, M, M, M, M),
          level(600, M, M, M, M, M)};
     ASSERT_EQ(UPA_calc_height(s.data(), 5), 0);
     EXPECT_NEAR(s[4].h, isothermal_height(5000, 700, 600, 283.15), 0.01);
+    s = {level(1000, M, M, M, M, M), level(950, M, M, M, M, M), level(900, 1000, 10, M, M, M)};
+    ASSERT_EQ(UPA_calc_height(s.data(), 3), 0);
+    EXPECT_NEAR(s[0].h, isothermal_height(1000, 900, 1000, 283.15), 0.01);
     s = {level(1000, 0, M, M, M, M), level(900, 800, M, M, M, M), level(800, M, M, M, M, M)};
     ASSERT_EQ(UPA_calc_height(s.data(), 3), 0);
     EXPECT_NEAR(s[2].h, isothermal_height(800, 900, 800, 273.15), 0.01);
@@ -372,31 +376,45 @@ TEST_F(UaMergeTest, CalcHeightReproducesTheStandardAtmosphere) {
 // (the surface and the mandatory levels) get the archive's heights back;
 // with the surface height alone, integrated up to the top, within 25 m and
 // 0.2 % of the height above the surface (the archive integrates the virtual
-// temperature, and its lowest layer does not quite fit its surface height).
+// temperature, and its lowest layer does not quite fit its surface height);
+// with the 500 mb height alone, integrated down to the lowest level (the
+// 1000 mb level below the ground included) and up to the top, the heights
+// below within 30 m.
 TEST_F(UaMergeTest, CalcHeightAgreesWithWyomingArchive) {
+    enum Keep { kMandatory, kSurface, k500 };
+    const struct {
+        const char* what;
+        Keep keep;
+    } modes[] = {{"surface and mandatory heights", kMandatory},
+                 {"surface height only", kSurface},
+                 {"500 mb height only", k500}};
     for (const std::string& name : zor_test::wyoming_files()) {
         std::string path = zor_test::wyoming_dir() + name;
         if (!zor_test::exists(path)) GTEST_SKIP() << "real data absent: " << path;
         zor_test::WyomingSounding w;
         ASSERT_TRUE(zor_test::read_wyoming(path, &w)) << path;
-        for (bool mandatory : {true, false}) {
-            std::vector<UPA_level> s = w.levels;
-            int surface = -1;
-            for (size_t i = 0; i < s.size(); i++) {
-                if (surface < 0 && s[i].t != M) {
-                    surface = static_cast<int>(i);
-                    continue;
-                }
-                if (!mandatory || UPA_mandatory(s[i].p) == 0) s[i].h = M;
-            }
+        int surface = 0;
+        while (w.levels[surface].t == M) surface++;
+        int at500 = 0;
+        while (w.levels[at500].p != 500) at500++;
+        for (const auto& m : modes) {
             // A surface without a height (Santarem) has nothing to start from.
-            if (!mandatory && w.levels[surface].h == M) continue;
+            if (m.keep == kSurface && w.levels[surface].h == M) continue;
+            std::vector<UPA_level> s = w.levels;
+            for (int i = 0; i < static_cast<int>(s.size()); i++) {
+                bool kept = m.keep == kMandatory ? i == surface || UPA_mandatory(s[i].p) != 0
+                                                 : i == (m.keep == kSurface ? surface : at500);
+                if (!kept) s[i].h = M;
+            }
             ASSERT_EQ(UPA_calc_height(s.data(), static_cast<int>(s.size())), 0) << name;
+            int anchor = m.keep == k500 ? at500 : surface;
             int compared = 0;
-            for (size_t i = surface; i < s.size(); i++) {
+            for (size_t i = m.keep == k500 ? 0 : surface; i < s.size(); i++) {
                 if (w.levels[i].h == M) continue;
-                float tol = mandatory ? 25 : 0.002f * (w.levels[i].h - w.levels[surface].h) + 25;
-                EXPECT_NEAR(s[i].h, w.levels[i].h, tol) << name << " at " << s[i].p << (mandatory ? "" : ", surface only");
+                float tol = m.keep == kMandatory ? 25
+                            : static_cast<int>(i) < anchor ? 30
+                                                           : 0.002f * (w.levels[i].h - w.levels[anchor].h) + 25;
+                EXPECT_NEAR(s[i].h, w.levels[i].h, tol) << name << " at " << s[i].p << ", " << m.what;
                 compared++;
             }
             EXPECT_GT(compared, 20) << name;

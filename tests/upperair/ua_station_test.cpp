@@ -404,6 +404,14 @@ TEST_F(UaStationTest, ToolCopiesAndPrints) {
     EXPECT_NE(out.find("500.0     5740"), std::string::npos) << out;
     EXPECT_EQ(zor_test::run_command(tool + " " + dir + "/copy.nc NONE 2>/dev/null", &out), 1);
     EXPECT_EQ(zor_test::run_command(tool + " 2>/dev/null", &out), 2);
+
+    // A foreign table of numbers is refused, not listed as a file without
+    // stations under a "date" of its first numbers.
+    std::string foreign = std::string(ZOR_REALDATA) + "/upperair/ncl_sounding_testdata.asc";
+    if (!zor_test::exists(foreign)) GTEST_SKIP() << "real data absent: " << foreign;
+    EXPECT_EQ(zor_test::run_command(tool + " " + foreign + " 2>&1", &out), 1) << out;
+    EXPECT_NE(out.find(foreign + " is no upper-air file of a known layout"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Date:"), std::string::npos) << out;
 }
 
 TEST_F(UaStationTest, InputNamingConvention) {

@@ -39,7 +39,8 @@ enum {
     MOS_EXIT_NO_VALUE = 16,    // batch: no plotted station has a value of any variable at a forecast time
     MOS_EXIT_DRAW = 17,        // the draw list switches on nothing the plot draws
     MOS_EXIT_NO_DATE = 18,     // neither the bulletin nor its name gives a date
-    MOS_EXIT_DOMAIN = 43,      // a plot domain that does not decode
+    MOS_EXIT_ANALYSIS = 19,    // an analysed item that the analysis could not fill is not drawn
+    MOS_EXIT_DOMAIN = 43,      // a plot or grid domain that does not decode or cannot be drawn
 };
 
 // ---- start-up checks ----

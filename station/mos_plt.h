@@ -52,6 +52,10 @@ int MOS_check_model();
 // when the draw switches leave nothing that a plot draws (no label, data,
 // map or border) and no grid or raw file is asked for; 1.
 int MOS_check_draw();
+// A plot scale (-sc) that is no number from GKS_MIN_SCALE to GKS_MAX_SCALE
+// is refused here, once, with a message: the scale 1 is used for the whole
+// run; 1.
+int MOS_check_scale();
 // Prints the model words and the bulletins they read on a message level.
 void MOS_print_model_words(M_type level);
 // Makes the bulletin file chosen at start-up fit to be read by every

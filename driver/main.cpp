@@ -12,6 +12,7 @@
 #include "station.h"
 #include "station/mos_plt.h"
 #include "station/mos_prompt.h"
+#include "station/object.h"
 #include "variables/var_tool.h"
 
 // The program's keyed resources, in the order of its option help.
@@ -57,17 +58,24 @@ int main(int argc, char** argv) {
     MOS_in_file();
     MOS_check_model();
     MOS_check_draw();
+    MOS_check_scale();
     VAR_set_def_type(VT_VALUE);
     // The grid of the analysis is decoded again for every frame: a text
-    // that does not decode is refused here, once. The plot domain is
-    // decoded after it, so that its settings (the base priority of the
-    // stations) hold.
+    // that does not decode, or a grid the analysis cannot fill or that
+    // cannot be contoured (fewer than 2 points a side), is refused here,
+    // once. The plot domain is decoded after it, so that its settings (the
+    // base priority of the stations) hold.
     if (const char* gd = RES_get("grid_domain"); gd != nullptr) {
         Domain grid_domain;
         const std::string text = gd;
         if (DOM_decode(text.c_str(), &grid_domain) == -1) {
             MESS_print(M_ERROR, "Invalid domain: the grid domain -gd \"%s\" is no region and no domain; give a "
                        "region such as us or a domain such as ps:-97,39,-97,2.3\n", text.c_str());
+            ZOR_exit(MOS_EXIT_DOMAIN);
+        }
+        if (const char* fault = OBJ_mesh_fault(&grid_domain, 2); fault != nullptr) {
+            MESS_print(M_ERROR, "Invalid domain: the grid domain -gd \"%s\" cannot be analysed: %s; give a grid of "
+                       "2 or more points a side spaced above 0, such as ps:-97,39,-97,2.3\n", text.c_str(), fault);
             ZOR_exit(MOS_EXIT_DOMAIN);
         }
     }
@@ -77,8 +85,9 @@ int main(int argc, char** argv) {
         const char* pd = RES_get("plot_domain");
         const char* text = pd != nullptr ? pd : RES_get("region");
         if (text != nullptr)
-            MESS_print(M_ERROR, "Invalid domain: \"%s\" (%s) is no region of the region file and no domain; give "
-                       "a region with -re, such as us, or a domain with -pd, such as ps:-97,39,-97,2.3\n",
+            MESS_print(M_ERROR, "Invalid domain: \"%s\" (%s) is no region of the region file and no domain a "
+                       "plot can be drawn on; give a region with -re, such as us, or a domain with -pd, such as "
+                       "ps:-97,39,-97,2.3\n",
                        text, pd != nullptr ? "-pd" : "-re");
         else
             MESS_print(M_ERROR, "Invalid domain: none is given and the region file (zor.reg in the -fp "

@@ -1048,15 +1048,20 @@ bool play_points(Reader& r, const std::string& key, bool draw, const char** why)
     return true;
 }
 
-// TE: the point and the rest of the line, cut to 100 characters.
-bool play_text(Reader& r, const char* file, bool draw) {
+// TE: the point and the rest of the line, cut to 100 characters. A text
+// the kernel refuses (too large under the transformation it is drawn in)
+// is not played.
+bool play_text(Reader& r, const char* file, bool draw, const char** why) {
     Gpt at;
     if (!r.point(&at)) return false;
     bool cut = false;
     std::string text = r.rest_of_line(100, &cut);
     if (!draw) return true;
     if (cut) MESS_print(M_WARN, "gread_metafile: %s: line %d: text cut to 100 characters\n", file, r.line() - 1);
-    gtext(&at, text.c_str());
+    if (gtext(&at, text.c_str()) != 0) {
+        *why = "the text cannot be drawn";
+        return false;
+    }
     return true;
 }
 
@@ -1141,7 +1146,7 @@ bool play(Reader& r, const std::string& key, const char* file, Placement& place,
     ginq_cur_norm_tran_num(nullptr, &cur);
     const bool draw = !place.hidden(cur);
     if (key == "PL" || key == "FA" || key == "PM") return play_points(r, key, draw, why);
-    if (key == "TE") return play_text(r, file, draw);
+    if (key == "TE") return play_text(r, file, draw, why);
     if (key == "CLR") return play_color(r, why);
     if (key == "TE_UP" || key == "TE_ALGN" || key == "TE_FNT") return play_text_pair(r, key);
     if (key == "WS_WIN") return play_ws_window(r, place, why);

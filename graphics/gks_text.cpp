@@ -103,6 +103,26 @@ bool not_open(const char* func) {
     return true;
 }
 
+// Whether the text attributes fit the transformation the text is drawn
+// under: its height, and its characters' width and spacing (the height
+// times the expansion and the spacings), each at most G_MAX_SIZE in NDC.
+// A height is judged where it is drawn, as a transformation chosen after
+// it was set may make it far larger.
+bool text_fits() {
+    const double h = glen_NDC(ts.text_height);
+    const double spread = std::fmax(1.0, std::fmax(std::fabs((double)ts.text_space),
+                                                   std::fabs((double)ts.text_char_space * (1.0 + ts.text_space))));
+    return h <= G_MAX_SIZE && h * ts.text_expan * spread <= G_MAX_SIZE;
+}
+
+// The message of a text refused by text_fits.
+void text_too_large() {
+    int tran = 0;
+    ginq_cur_norm_tran_num(nullptr, &tran);
+    gerr_printf("gtext", "text too large to draw at height %g and expansion %g in transformation %d\n",
+                static_cast<double>(ts.text_height), static_cast<double>(ts.text_expan), tran);
+}
+
 // Reads whitespace-separated tokens from a font file.
 class Tokens {
 public:
@@ -503,6 +523,10 @@ Gint gtext(Gpt* text_pos, const Gchar* char_string) {
         return -1;
     }
     if (!gpts_finite("gtext", 1, text_pos)) return -1;
+    if (!text_fits()) {
+        text_too_large();
+        return -1;
+    }
     if (gks_dev()->records) {
         // The position followed by the text and its terminator.
         const size_t len = std::strlen(char_string) + 1;
@@ -642,7 +666,7 @@ int text(float ox, float oy, const unsigned char* string) {
 }
 
 Gint ginq_text_extent(const Gpt* text_pos, const Gchar* char_string, Glim* box) {
-    if (text_pos == nullptr || char_string == nullptr || box == nullptr || ts.font_type != 1) return -1;
+    if (text_pos == nullptr || char_string == nullptr || box == nullptr || ts.font_type != 1 || !text_fits()) return -1;
     Glim b{INFINITY, -INFINITY, INFINITY, -INFINITY};
     auto stroke = [&](int npt, const Gpt* pts, const unsigned char*) {
         for (int i = 0; i < npt; i++) {

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation.h"
+#include "foundation/mess.h"
+
 namespace {
 
 struct K {
@@ -11,9 +14,21 @@ struct K {
 };
 const double HALF_TURN = 180 * MAP_EARTH_R * MAP_D2R;
 
+// The latitudes the map reaches: beyond them every point lies on the
+// edge.
+constexpr double LAST_LAT = 89.9;
+
 bool setup(MapState& st) {
     K& k = MAP_make_const<K>(st);
     k.plon = st.dom.plon;
+    // A map centred at or past the last latitude (at a pole) would show
+    // the edge, or nothing: a domain without a centre projects points only.
+    const float clat = st.dom.clat;
+    if (clat != ZOR_MISS && !(std::fabs(clat) < LAST_LAT)) {
+        MESS_print(M_WARN, "MAP_tran: a Mercator map cannot be centred at latitude %g: it ends at %g degrees\n",
+                   (double)clat, LAST_LAT);
+        return false;
+    }
     return true;
 }
 
@@ -24,7 +39,7 @@ int forward(const MapState& st, double lat, double lon, double* x, double* y) {
         xx -= 2 * HALF_TURN;
     else if (xx < -HALF_TURN)
         xx += 2 * HALF_TURN;
-    lat = std::clamp(lat, -89.9, 89.9);
+    lat = std::clamp(lat, -LAST_LAT, LAST_LAT);
     *x = xx;
     *y = -MAP_EARTH_R * log(tan((45 - lat / 2) * MAP_D2R));
     return 1;

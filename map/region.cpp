@@ -5,6 +5,7 @@
 #include "foundation/reset_internal.h"
 
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -547,14 +548,16 @@ bool decodable(const Domain& d) {
     return !((d.dx == 0 && d.nx > 1) || (d.dy == 0 && d.ny > 1));
 }
 
-// Whether a decoded domain is one a plot can be drawn on: at least 2
-// points a side and a spacing given both ways, above zero on a map (a
-// diagram's extents may run either way).
-bool plot_drawable(const Domain& d) {
-    if (d.proj == PROJ_SIZE) return true;
-    if (!decodable(d) || d.nx < 2 || d.ny < 2 || d.dx == ZOR_MISS || d.dy == ZOR_MISS || d.dx == 0 || d.dy == 0)
-        return false;
-    return !MAP_proj_is_earth(d.proj) || (d.dx > 0 && d.dy > 0);
+// Why a decoded domain is not one a plot can be drawn on (nullptr when it
+// is): at least 2 points a side and a spacing given both ways; on a map
+// the grid rule of DOM_grid_fault (a diagram's extents may run either way).
+const char* plot_fault(const Domain& d) {
+    if (d.proj == PROJ_SIZE) return nullptr;
+    if (!decodable(d)) return "a value that is no number";
+    if (d.nx < 2 || d.ny < 2) return "fewer than 2 points a side";
+    if (d.dx == ZOR_MISS || d.dy == ZOR_MISS) return "no spacing";
+    if (d.dx == 0 || d.dy == 0) return "a spacing of 0";
+    return MAP_proj_is_earth(d.proj) ? DOM_grid_fault(&d, 2) : nullptr;
 }
 
 // The first template the words fit, filled in: 1, 2 a region, -1 none.
@@ -616,6 +619,31 @@ int DOM_exact_text(const Domain* d, char* buf, size_t n) {
     if (t.size() + 1 > n) return 0;
     zor_strlcpy(buf, t.c_str(), static_cast<int>(n));
     return 1;
+}
+
+const char* DOM_grid_fault(const Domain* d, int least) {
+    if (d == nullptr) return "no domain";
+    if (d->nx == ZOR_MISS || d->ny == ZOR_MISS || d->nx < least || d->ny < least)
+        return least > 1 ? "fewer than 2 points a side" : "no points";
+    if (!std::isfinite(d->dx) || !std::isfinite(d->dy) || !(d->dx > 0) || !(d->dy > 0))
+        return "a spacing of 0, below 0 or no number";
+    const MapProjection& row = MAP_proj_row(d->proj);
+    if (!row.earth) {
+        // A diagram's mesh only needs extents that stay numbers.
+        const double w = (double)d->dx * (d->nx - 1), h = (double)d->dy * (d->ny - 1);
+        return w < FLT_MAX && h < FLT_MAX ? nullptr : "a spacing too large to hold";
+    }
+    // No mesh of the earth is spaced wider than one turn around it.
+    const double turn = row.degrees ? 360.0 : 2 * MAP_PI * MAP_EARTH_R;
+    if (d->dx > turn || d->dy > turn) return "a spacing wider than the earth";
+    // The projection makes its map around the centre, or none at all (a
+    // Mercator map centred at a pole).
+    const MapProjector proj(*d);
+    const MAP_limits& lim = proj.limits();
+    if (lim.x_min == ZOR_MISS || !(lim.x_max >= lim.x_min) || !(lim.y_max >= lim.y_min) ||
+        !std::isfinite(lim.x_max - lim.x_min) || !std::isfinite(lim.y_max - lim.y_min))
+        return "no map of the projection around its centre";
+    return nullptr;
 }
 
 int DOM_decode(const char* str, Domain* domain) {
@@ -778,13 +806,15 @@ const char* DOM_get_region_name(int region) {
 }
 
 // DOM_decode of a plot domain: a domain that decodes but cannot be drawn
-// on (a single row or column, no spacing, a negative spacing on a map) is
-// invalid as a plot domain.
+// on (a single row or column, no spacing, a negative or huge spacing on a
+// map, a map the projection cannot make there) is invalid as a plot
+// domain; the message says why.
 static int decode_plot(const char* str, Domain* domain) {
     const int res = DOM_decode(str, domain);
-    if (res < 1 || plot_drawable(*domain)) return res;
+    const char* fault = res < 1 ? nullptr : plot_fault(*domain);
+    if (fault == nullptr) return res;
     DOM_init(domain);
-    MESS_print(M_WARN, "DOM_decode: Invalid plot domain\n");
+    MESS_print(M_WARN, "DOM_decode: Invalid plot domain: %s\n", fault);
     FLAG_set(FL_region, -1);
     return -1;
 }

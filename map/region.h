@@ -13,6 +13,14 @@ int DOM_decode(const char* str, Domain* domain);
 // takes no fields, a fifth parameter, a domain that does not decode) or it
 // does not fit in n bytes.
 int DOM_exact_text(const Domain* domain, char* buf, size_t n);
+// Why a domain cannot carry a grid that is analysed or drawn on it, or
+// nullptr when it can: fewer than `least` points a side, a spacing that is
+// 0, below 0 or no number; on a map a spacing wider than the earth (360
+// degrees, or its circumference in 100 km) or a centre the projection
+// makes no map around; on a diagram extents too large for a float.
+// Grid files may hold other domains (a spacing below 0 runs a grid
+// backwards): DOM_decode takes them.
+const char* DOM_grid_fault(const Domain* domain, int least);
 int DOM_set_params(int paramc, char** paramv, Domain* domain, int i1, int i2, int i3, int i4, int i5,
                    int i6, int i7, int i8);
 int DOM_proj_str(const char* proj);

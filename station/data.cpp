@@ -287,7 +287,19 @@ int DATA_object_analyze() {
     }
     float* z[kSlots];
     for (int f = 0; f < kSlots; f++) z[f] = u[f].empty() ? nullptr : u[f].data();
-    return OBJ_analyze(pos[0].data(), pos[1].data(), z, std::min(num_stats, limit), num_field, GRD_get_grids());
+    const int res = OBJ_analyze(pos[0].data(), pos[1].data(), z, std::min(num_stats, limit), num_field, GRD_get_grids());
+    if (res != 0) {
+        // The slots hold values nobody filled (or a pass left half done):
+        // they go, so that nothing draws or writes them.
+        for (int f = 0; f < std::min(num_field, kSlots); f++) {
+            GRD_report* slot = GRD_get_grid(f);
+            if (u[f].empty() || slot == nullptr || from_file[(size_t)f]) continue;
+            std::free(slot->grid);
+            slot->grid = nullptr;
+            slot->source = 0;
+        }
+    }
+    return res;
 }
 
 int DATA_fit_grid(DATA_info* data) {

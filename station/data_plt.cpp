@@ -225,6 +225,10 @@ int DATA_plot_grid(int ind, DATA_info* data) {
         DATA_plot_bar();
         DATA_plot_vect_bar();
     } else if (VAR_is_plot_GRID(ind) && type >= 10 && type <= 17) {
+        // A grid that was never made (an analysis that failed, and said
+        // so) is not drawn, nor named in the labels.
+        const GRD_report* grid = GRD_get_grid(ind);
+        if (grid == nullptr || grid->grid == nullptr) return ind;
         last = DATA_plot_cont(ind, data, nullptr);
         DATA_plot_bar();
     } else {

@@ -13,6 +13,7 @@
 // after.
 #include <bitset>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -32,6 +33,7 @@
 #include "foundation/start_path.h"
 #include "foundation/system.h"
 #include "foundation/zstring.h"
+#include "graphics/gks_ps.h"
 #include "map/maptran.h"
 #include "map/region.h"
 #include "station.h"
@@ -413,6 +415,22 @@ int MOS_check_draw() {
                "text_ul, text_uc, text_ur, text_ll, text_lc, text_lr, data, map and bord, or all\n",
                draw != nullptr ? draw : "");
     ZOR_exit(MOS_EXIT_DRAW);
+}
+
+int MOS_check_scale() {
+    // An empty value sets nothing: the scale stays 1.
+    const char* text = RES_get("plot_scale");
+    if (text == nullptr || *text == '\0') return 1;
+    char* end = nullptr;
+    const double scale = std::strtod(text, &end);
+    while (end != text && *end == ' ') end++;
+    if (end != text && *end == '\0' && scale >= GKS_MIN_SCALE && scale <= GKS_MAX_SCALE) return 1;
+    // Every size of text, marks and barbs is multiplied by the scale: one
+    // far outside this range would be refused at every station instead.
+    MESS_print(M_WARN, "Plot scale \"%s\" (-sc) is refused: a number from %g to %g is needed; 1 is used\n", text,
+               (double)GKS_MIN_SCALE, (double)GKS_MAX_SCALE);
+    RES_put("plot_scale", "1");
+    return 1;
 }
 
 int MOS_keep_file() {

@@ -384,7 +384,20 @@ int MOS_grid_data(DATA_info* d) {
         if (!(reach.grid_dx > 0)) reach.grid_dx = d->grd_domain.dx;
         OBJ_set_rad_inf(kRadius * finer(reach.grid_dx, d->grd_domain.dx));
         DATA_get_data(d);
-        DATA_object_analyze();
+        if (DATA_object_analyze() != 0) {
+            // The analysis said why; the items it was to fill are not drawn
+            // and their grid files not written, and the run fails.
+            std::string items;
+            for (int i = 0; i < VAR_get_num(); i++) {
+                const GRD_report* slot = GRD_get_grid(i);
+                if (!VAR_is_fit_GRID(i) || slot == nullptr || slot->grid != nullptr) continue;
+                items += items.empty() ? "" : ", ";
+                items += VAR_get_name(i);
+            }
+            MESS_print(M_ERROR, "The stations could not be analysed onto the grid; not drawn, and no grid file "
+                       "written, of: %s\n", items.c_str());
+            ZOR_set_status(MOS_EXIT_ANALYSIS);
+        }
     }
     GRD_calc_var();
     DATA_save_grid(d);

@@ -39,7 +39,8 @@ enum {
     MOS_EXIT_NO_VALUE = 16,    // batch: no plotted station has a value of any variable at a forecast time
     MOS_EXIT_DRAW = 17,        // the draw list switches on nothing the plot draws
     MOS_EXIT_NO_DATE = 18,     // neither the bulletin nor its name gives a date
-    MOS_EXIT_DOMAIN = 43,      // a plot domain that does not decode
+    MOS_EXIT_ANALYSIS = 19,    // an analysed item that the analysis could not fill is not drawn
+    MOS_EXIT_DOMAIN = 43,      // a plot or grid domain that does not decode or cannot be drawn
 };
 
 // ---- start-up checks ----
@@ -51,6 +52,10 @@ int MOS_check_model();
 // when the draw switches leave nothing that a plot draws (no label, data,
 // map or border) and no grid or raw file is asked for; 1.
 int MOS_check_draw();
+// A plot scale (-sc) that is no number from GKS_MIN_SCALE to GKS_MAX_SCALE
+// is refused here, once, with a message: the scale 1 is used for the whole
+// run; 1.
+int MOS_check_scale();
 // Prints the model words and the bulletins they read on a message level.
 void MOS_print_model_words(M_type level);
 // Makes the bulletin file chosen at start-up fit to be read by every

@@ -34,6 +34,7 @@
 #include "foundation/resrc.h"
 #include "foundation/zstring.h"
 #include "map/maptran.h"
+#include "map/region.h"
 #include "station/object_internal.h"
 
 namespace {
@@ -845,9 +846,14 @@ void residuals(const float* gx, const float* gy, const float* z, int numdata, co
     }
 }
 
-bool usable_spacing(float d) { return std::isfinite(d) && d != ZOR_MISS_F && d > 0; }
-
 }  // namespace
+
+const char* OBJ_mesh_fault(const Domain* mesh, int least) {
+    if (mesh == nullptr) return "no domain";
+    if (const char* fault = DOM_grid_fault(mesh, least); fault != nullptr) return fault;
+    if ((long long)mesh->nx * mesh->ny > GRD_MAX_POINTS) return "more points than a grid holds";
+    return nullptr;
+}
 
 int OBJ_initialize() {
     filter = 1;
@@ -953,10 +959,9 @@ std::vector<int> analysis_fields(float** z, int num_fields, const GRD_report* gr
         if (z[f] != nullptr) fields.push_back(f);
     if (fields.empty()) return fields;
     const Domain& mesh = grid[0].domain;
-    if (mesh.nx < 1 || mesh.ny < 1 || (long long)mesh.nx * mesh.ny > GRD_MAX_POINTS || !usable_spacing(mesh.dx) ||
-        !usable_spacing(mesh.dy)) {
-        MESS_print(M_WARN, "OBJ_analyze: Unusable analysis grid: %d x %d points spaced %g x %g\n", mesh.nx, mesh.ny,
-                   (double)mesh.dx, (double)mesh.dy);
+    if (const char* fault = OBJ_mesh_fault(&mesh, 1); fault != nullptr) {
+        MESS_print(M_WARN, "OBJ_analyze: Unusable analysis grid: %d x %d points spaced %g x %g (%s)\n", mesh.nx,
+                   mesh.ny, (double)mesh.dx, (double)mesh.dy, fault);
         return {};
     }
     if (!(filter > 0) || std::isnan(rad_inf) || rad_inf < 0 || (num_pass > 1 && !(converg > 0))) {

@@ -25,5 +25,10 @@ int OBJ_decode_format(const char* fmt);
 // -1 when no field has data, the mesh or the parameters are unusable, or
 // memory runs out (each with a message but the first).
 int OBJ_analyze(float* x, float* y, float** z, int numdata, int num_fields, GRD_report* grid);
+// Why the analysis cannot fill a mesh of this domain, or nullptr when it
+// can: the grid rule of DOM_grid_fault with at least `least` points a side
+// (1 for the analysis itself; 2 for a grid that is to be drawn), and no
+// more points than a grid holds.
+const char* OBJ_mesh_fault(const Domain* mesh, int least);
 
 #endif

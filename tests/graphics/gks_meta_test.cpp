@@ -992,6 +992,13 @@ TEST_F(GksMetaReplay, RecordsThatCannotBePlayedAreSkipped) {
         {"marker too large to draw", "PM_SIZE 1e32\nPL_CLR 3\n", "PL_CLR 3\n"},
         {"line too wide to draw", "PL_LW 1e32\nPL_CLR 3\n", "PL_CLR 3\n"},
         {"text too high to draw", "TE_HGHT 1e38\nPL_CLR 3\n", "PL_CLR 3\n"},
+        // A height that fits the transformation it is set in is judged
+        // again in the one it is drawn in.
+        {"text height set in one transformation, too high in another",
+         "WIN 1 0 0 1e7 1e7\nTR 1\nTE_HGHT 100000\nWIN 2 0 0 0.001 0.001\nTR 2\nTE 0.0005,0.0005 x\nPL_CLR 3\n",
+         "WIN 1 0.000000 0.000000 10000000.000000 10000000.000000\nTE_HGHT 100000.000000\n"
+         "WIN 2 0.000000 0.000000 0.001000 0.001000\nTR 2\nPL_CLR 3\n"
+         "WIN 1 0.000000 0.000000 100.000000 80.000000\nWIN 2 0.000000 0.000000 1.000000 1.000000\nTR 1\n"},
         {"text height inf", "TE_HGHT inf\nPL_CLR 3\n", "PL_CLR 3\n"},
         {"expansion too large", "TE_EXP 1e32\nPL_CLR 3\n", "PL_CLR 3\n"},
         {"spacing nan", "TE_SPC nan\nPL_CLR 3\n", "PL_CLR 3\n"},

@@ -517,17 +517,42 @@ TEST_F(Region, PlotAndGridDomainFromResources) {
     EXPECT_EQ(d.proj, 3);
 
     // Domains that decode (a grid of one row is one) but that no plot can
-    // be drawn on are invalid plot domains: fewer than 2 points a side, a
-    // negative spacing on a map.
-    for (const char* str : {"ps,abc", "40,-100,1,17,1.2", "ll,40,-100,41,1,0.5,0.5", "ps,40,-100,-1.2",
-                            "ll,40,-100,41,21,0.5,-0.5"}) {
-        SCOPED_TRACE(str);
-        RES_put("plot_domain", str);
+    // be drawn on are invalid plot domains, with the reason: fewer than 2
+    // points a side, a negative spacing or one wider than the earth on a
+    // map, a Mercator map centred where the projection ends. A text that
+    // does not decode says so alone.
+    const std::string merc = "MAP_tran: a Mercator map cannot be centred at latitude ";
+    const struct {
+        const char* str;
+        const char* fault;        // nullptr: the text does not decode
+        std::string before = "";  // the projection's own message
+    } undrawable[] = {
+        {"ps,abc", nullptr},
+        {"40,-100,1,17,1.2", "fewer than 2 points a side"},
+        {"ll,40,-100,41,1,0.5,0.5", "fewer than 2 points a side"},
+        {"ps,40,-100,-1.2", "a spacing of 0, below 0 or no number"},
+        {"ll,40,-100,41,21,0.5,-0.5", "a spacing of 0, below 0 or no number"},
+        {"40,-100,25,17,1e30", "a spacing wider than the earth"},
+        {"ll,40,-100,25,17,361", "a spacing wider than the earth"},
+        {"merc,89.9,-100,25,17,1.2,1.2", "no map of the projection around its centre",
+         merc + "89.9: it ends at 89.9 degrees\n"},
+        {"merc,-90,-100", "no map of the projection around its centre", merc + "-90: it ends at 89.9 degrees\n"},
+    };
+    for (const auto& c : undrawable) {
+        SCOPED_TRACE(c.str);
+        RES_put("plot_domain", c.str);
         CaptureStderr();
         EXPECT_EQ(DOM_get_region(&d, 1), -1);
-        EXPECT_EQ(GetCapturedStderr(), "DOM_decode: Invalid plot domain\n");
+        EXPECT_EQ(GetCapturedStderr(),
+                  c.before + "DOM_decode: Invalid plot domain" + (c.fault ? std::string(": ") + c.fault : "") + "\n");
         expect_domain(d, kMissing);
         EXPECT_EQ(FLAG_get(FL_region), -1);
+    }
+    // Near the edge of what a map can be: a Mercator map just below where
+    // it ends, a spacing of one turn in degrees.
+    for (const char* str : {"merc,89.8,-100,25,17,1.2,1.2", "ll,0,0,2,2,360"}) {
+        RES_put("plot_domain", str);
+        EXPECT_EQ(DOM_get_region(&d, 1), 1) << str;
     }
     EXPECT_EQ(DOM_decode("ll,40,-100,41,1,0.5,0", &d), 1) << "a grid of one row";
     EXPECT_EQ(DOM_decode("xy,0,0,11,11,2,-3", &d), 1) << "a diagram's extent may run downwards";

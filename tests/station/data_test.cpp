@@ -420,6 +420,26 @@ TEST_F(Data, SavedGridsAreReused) {
     EXPECT_EQ(GRD_get_grid(0)->domain.nx, 11);
 }
 
+// An analysis that fails (a grid domain spaced backwards, as grid files
+// may hold it) leaves no values behind: the slots it was to fill hold no
+// grid to draw, and no grid file is written of them.
+TEST_F(Data, FailedAnalysisLeavesNoGrid) {
+    RES_put("grid_domain", "ll,40,-100,21,15,-0.5,-0.5");
+    ASSERT_EQ(VAR_setup(nullptr, "t::cont,u::cont"), 1);
+    CaptureStdout();
+    CaptureStderr();
+    DATA_fit_grid(&data);
+    GetCapturedStdout();
+    const std::string err = GetCapturedStderr();
+    EXPECT_NE(err.find("OBJ_analyze: Unusable analysis grid: 21 x 15 points spaced -0.5 x -0.5"), std::string::npos)
+        << err;
+    for (int f = 0; f < 2; f++) {
+        EXPECT_EQ(GRD_get_grid(f)->grid, nullptr) << f;
+        EXPECT_EQ(GRD_get_grid(f)->source, 0) << f;
+    }
+    EXPECT_TRUE(files().empty());
+}
+
 // A variable the source does not know is gathered all the same, with one
 // warning per item that names it; its values stay missing.
 TEST_F(Data, UnknownVariableIsNamed) {

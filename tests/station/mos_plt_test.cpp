@@ -1613,9 +1613,22 @@ TEST_F(Program, WindowShowsTheMapOutsideTheBands) {
 }
 
 // Failures a user meets, each with its message and status: batch mode
-// never asks the forecast time, no bulletin file, an invalid domain, no
-// display for the window.
+// never asks the forecast time, no bulletin file, an invalid domain (a
+// plot or grid domain that no grid can be analysed or drawn on is refused
+// at start), an analysis that cannot fill its grid, no display for the
+// window. What is refused at start draws nothing; an item whose analysis
+// failed is left out of a page drawn with the rest, and no grid of it is
+// drawn, labelled or written.
 TEST_F(Program, FailureStatuses) {
+    const std::string meta = dir + "/f.meta";
+    const std::vector<std::string> cf = {"-ba", "-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5",
+                                         "-va", "temp::cf,temp::value", "-of", "zor", "-gp", dir, "-rp", dir,
+                                         "-de", "m," + meta};
+    auto plot = [&](std::vector<std::string> extra) {
+        extra.insert(extra.begin(), cf.begin(), cf.end());
+        extra.push_back(kSample);
+        return extra;
+    };
     const struct {
         std::vector<std::string> args;
         int status;
@@ -1625,13 +1638,40 @@ TEST_F(Program, FailureStatuses) {
         {{"-ba", "-fp", kEtc, "-dp", "/nonexistent", "-mo", "gfs", "-ft", "h24"}, 10, ""},
         {{"-fp", kEtc, "-pd", "nonsense", "-ft", "h24", "-va", "temp", kSample}, 43, "Invalid domain"},
         {{"-fp", kEtc, "-pd", "40,-100,25,17,0", "-ft", "h24", "-va", "temp", kSample}, 43, "Invalid domain"},
+        {plot({"-pd", "40,-100,25,17,1e30"}), 43, "Invalid plot domain: a spacing wider than the earth"},
+        {plot({"-pd", "merc,89.9,-100,25,17,1.2,1.2"}), 43, "a Mercator map cannot be centred at latitude 89.9"},
+        {plot({"-gd", "40,-100,25,17,-1"}), 43,
+         "the grid domain -gd \"40,-100,25,17,-1\" cannot be analysed: a spacing of 0, below 0 or no number"},
+        {plot({"-gd", "40,-100,1,1,1"}), 43, "cannot be analysed: fewer than 2 points a side"},
+        {plot({"-gd", "40,-100,25,17,1e30"}), 43, "cannot be analysed: a spacing wider than the earth"},
+        // The region gives the grid when the plot domain is given apart.
+        {plot({"-pd", "us", "-re", "40,-100,25,17,-1"}), 19,
+         "The stations could not be analysed onto the grid; not drawn, and no grid file written, of: temp"},
         {{"-fp", kEtc, "-mo", "gfs", "-ft", "h24", "-va", "temp", "-de", "x", kSample}, 4, "GPH_begin"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[c.args.size() - 2]);
+        fs::remove(meta);
         RunResult r = zormos(dir, c.args);
         EXPECT_EQ(r.status, c.status) << r.out << r.err;
         EXPECT_NE((r.out + r.err).find(c.said), std::string::npos) << r.out << r.err;
+        if (c.status != 19) {
+            EXPECT_FALSE(zor_test::exists(meta));
+            continue;
+        }
+        // The station values are drawn; no contour, band or label of the
+        // grid, and the raw file but no grid file is written.
+        const std::string page = zor_test::slurp(meta);
+        EXPECT_NE(page.find("TE "), std::string::npos) << page;
+        for (const char* grid_text : {"INTERVAL", "LO:", "FA "})
+            EXPECT_EQ(page.find(grid_text), std::string::npos) << grid_text;
+        int grids = 0, raws = 0;
+        for (const auto& e : fs::directory_iterator(dir)) {
+            grids += e.path().extension() == ".grd";
+            raws += e.path().extension() == ".raw";
+        }
+        EXPECT_EQ(grids, 0);
+        EXPECT_EQ(raws, 1);
     }
 }
 

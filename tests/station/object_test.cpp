@@ -419,7 +419,8 @@ TEST_F(Object, BadInput) {
         int nx, ny;
         float dx, dy;
     };
-    const Mesh bad[] = {{6, 5, 0, 1}, {6, 5, 1, 0}, {6, 5, M, 1}, {6, 5, nan, 1}, {6, 5, -1, 1}, {0, 5, 1, 1}};
+    const Mesh bad[] = {{6, 5, 0, 1}, {6, 5, 1, 0},    {6, 5, M, 1},    {6, 5, nan, 1},
+                        {6, 5, -1, 1}, {0, 5, 1, 1}, {6, 5, 1e30f, 1}, {6, 5, 1, 361}};
     for (const Mesh& b : bad) {
         SCOPED_TRACE(std::to_string(b.nx) + " " + std::to_string(b.dx) + " " + std::to_string(b.dy));
         clear();

@@ -170,10 +170,11 @@ TEST_F(ZormosOutput, ExistingGridAndRawFilesKeptUnlessReplaced) {
     EXPECT_EQ(drawing(path("t.meta")), picture);
 }
 
-// A word of the draw list or a colour that names nothing is refused with
-// a warning naming it, once, and the page is the one drawn without it:
-// every part, every item in its default colour. An interval that is no
-// number is told of once, and the interval is computed from the data.
+// A word of the draw list, a colour that names nothing or a plot scale out
+// of range is refused with a warning naming it, once, and the page is the
+// one drawn without it: every part, every item in its default colour and
+// size. An interval that is no number is told of once, and the interval
+// is computed from the data.
 TEST_F(ZormosOutput, UnknownDrawWordsAndColoursKeepTheDefaults) {
     const std::vector<std::string> base = {"-ba", "-va", "temp::cf,temp::value,wind::wbarb", "-pp", "lalo=10"};
     auto picture = [&](const std::vector<std::string>& extra, Result* r) {
@@ -197,6 +198,11 @@ TEST_F(ZormosOutput, UnknownDrawWordsAndColoursKeepTheDefaults) {
         {{"-cod", "#GGGGGG", "-com", "xxxx", "-cowd", "xxxx", "-coln", "xxxx"},
          {"color_data #GGGGGG: no such colour", "color_map xxxx: no such colour", "color_wind xxxx: no such colour",
           "color_line xxxx: no such colour"}},
+        // A scale is checked once at start: every size drawn with it would
+        // be refused at every station.
+        {{"-sc", "1e6"}, {"Plot scale \"1e6\" (-sc) is refused: a number from 0.01 to 100 is needed; 1 is used"}},
+        {{"-sc", "0"}, {"Plot scale \"0\" (-sc) is refused"}},
+        {{"-sc", "nan"}, {"Plot scale \"nan\" (-sc) is refused"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front());

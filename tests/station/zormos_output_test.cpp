@@ -357,6 +357,10 @@ TEST_F(ZormosOutput, NamesNeverRunCommands) {
         {"zormos", win, {"-mf", "if:" + touch}, refused},
         {"zormos", win, {}, refused, "*.map_file \"im:" + touch + "\"\n"},
         {"zormos", page, {"-re", touch + ":KJFK"}, refused},
+        // A message log so named is refused once; the messages go on.
+        {"zormos", page, {"-me", "mess,dfi:" + touch}, "MESS: cannot open log file " + touch},
+        {"zormos", page, {}, "MESS: cannot open log file " + touch, "*.message \"mess,dfi:" + touch + "\"\n"},
+        {"zormos", page, {"-me", "mess,+fi:" + touch}, "MESS: cannot open log file " + touch},
         {"zormos", x_only, {"-pp", "png=" + touch}, refused_out},
         {"zormos", x_only, {"-pp", "img=" + touch}, refused_out},
         {"grd_math", {}, {"-l", "warn", "add", "heights.zor", "heights.zor", "=", touch}, refused},

@@ -361,6 +361,11 @@ TEST_F(ZormosOutput, NamesNeverRunCommands) {
         {"zormos", page, {"-me", "mess,dfi:" + touch}, "MESS: cannot open log file " + touch},
         {"zormos", page, {}, "MESS: cannot open log file " + touch, "*.message \"mess,dfi:" + touch + "\"\n"},
         {"zormos", page, {"-me", "mess,+fi:" + touch}, "MESS: cannot open log file " + touch},
+        // A device command of a defaults file nobody named, found in the
+        // folder where the program starts: without -de the run has no
+        // page (and here no display to draw on).
+        {"zormos", {"-ba"}, {}, "the device command \"p," + touch + "\" of a defaults file in the working folder is not run",
+         "*.device \"p," + touch + "\"\n"},
         {"zormos", x_only, {"-pp", "png=" + touch}, refused_out},
         {"zormos", x_only, {"-pp", "img=" + touch}, refused_out},
         {"grd_math", {}, {"-l", "warn", "add", "heights.zor", "heights.zor", "=", touch}, refused},
@@ -432,6 +437,36 @@ TEST_F(ZormosOutput, NamesNeverRunCommands) {
         for (const char* own : {"page.ps", "t_win.png", "gfs26121000_24_temp.grd", "gfs26121000_24_temp.raw"})
             fs::remove(folder + "/" + own);
         EXPECT_EQ(listing(folder), before[i]) << said;
+    }
+}
+
+// A device command given on the command line, in the environment or in a
+// defaults file the user names (-df, zordefault) prints the page through
+// the command, also where the working folder's defaults file holds one.
+TEST_F(ZormosOutput, DeviceCommandFromAChosenSource) {
+    const std::string line = "*.device \"p,|cat >piped.ps\"\n";
+    std::ofstream(path("my.def")) << line;
+    const struct {
+        std::vector<std::string> args;
+        std::string env;
+        bool working_zordef;  // the same line in the working folder's .zordef
+    } cases[] = {
+        {{"-df", "my.def"}, "", false},
+        {{}, "zordefault=my.def", false},
+        {{}, "zordevice='p,|cat >piped.ps'", true},
+        {{"-de", "p,|cat >piped.ps"}, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.env + (c.args.empty() ? "" : c.args[0]));
+        fs::remove(path("piped.ps"));
+        fs::remove(path(".zordef"));
+        if (c.working_zordef) std::ofstream(path(".zordef")) << line;
+        std::vector<std::string> args = {"-ba"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = run(plot(args), "", c.env);
+        EXPECT_EQ(r.status, 0) << r.out;
+        const std::string ps = zor_test::slurp(path("piped.ps"));
+        EXPECT_NE(ps.find("showpage"), std::string::npos) << r.out;
     }
 }
 

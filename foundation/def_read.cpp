@@ -43,6 +43,7 @@ struct Defaults {
     std::string prog_name = "Zor";
     std::string prog_title;
     FILE* def_file = nullptr;
+    std::string file_name;  // the file DEF_open tried last
     std::vector<std::string> tags;
     std::vector<int> match;  // open IF levels: 0 none taken, 1 taken, 99 done
     int excess = 0;          // IF levels refused beyond LEVEL_NUM
@@ -181,9 +182,12 @@ ZOR_START_PATH int DEF_open(const char* filename) {
         name = chosen;
     }
     close_file();
+    df.file_name = name;
     df.def_file = FILE_open(name.c_str(), "r");
     return df.def_file != nullptr ? 0 : -1;
 }
+
+const char* DEF_file_name() { return df.file_name.c_str(); }
 
 int DEF_close() {
     close_file();

@@ -9,6 +9,9 @@ int DEF_title(const char* title);
 int DEF_clr_tag();
 int DEF_tag(const char* str);
 int DEF_open(const char* filename);
+// The name of the file the last DEF_open tried (a folder's "zor.cfg",
+// ".zordef" or "Zor.res"), for messages.
+const char* DEF_file_name();
 // resrc holds 50 bytes (49 characters), value 200 (199 characters).
 int DEF_get(char* resrc, char* value);
 int DEF_close();

@@ -35,3 +35,8 @@ const DEV_word* DEV_kind_row(int kind) {
         if (w.kind == kind) return &w;
     return nullptr;
 }
+
+int DEV_value_runs_command(const char* value) {
+    const char* comma = value != nullptr ? std::strchr(value, ',') : nullptr;
+    return comma != nullptr && comma[1] == '|' ? 1 : 0;
+}

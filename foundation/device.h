@@ -23,4 +23,8 @@ const DEV_word* DEV_word_of(const char* word);
 // The row of a device kind, NULL for a kind the table does not hold.
 const DEV_word* DEV_kind_row(int kind);
 
+// 1 when a device value "kind,output" names a command as its output
+// ("p,|lpr"), else 0.
+int DEV_value_runs_command(const char* value);
+
 #endif

@@ -146,6 +146,14 @@ int FILE_get_min_size();
 int FILE_set_time(Date* datim);
 int FILE_get_time(Date* datim);
 int FILE_reset_time();
+// A text given for the file time override that makes no date ("-ho 36", a
+// name's "#2026113124") is refused with a message and kept here: the text,
+// or NULL while none was refused. FILE_reset_time forgets it.
+int FILE_refuse_time(const char* text);
+const char* FILE_time_refused();
+// The date suffix ("#2026121006") of the last file spec that set the file
+// time override, "" when none did.
+const char* FILE_time_suffix();
 int FILE_set_key(char key, const char* str);
 int FILE_get_key(char key, char* str);
 int FILE_set_type(int type);

@@ -628,7 +628,19 @@ int zor_files::set_file(NameState& s, const char* file, char* out_file) {
     } else if (s.file_type == 0) {
         size_t hash = spec.size() > 1 ? spec.find('#', 1) : std::string::npos;
         if (hash != std::string::npos) {
-            zor_files::read_date_digits(spec.c_str() + hash + 1, &s.set);
+            // A suffix that makes no date (hour 24, 31 November, text left
+            // over) would move the override to some other date: it is
+            // refused and the override stays as it was.
+            const std::string suffix = spec.substr(hash);
+            const std::string fault = zor_files::date_digits_fault(suffix.c_str() + 1, &s.set);
+            if (fault.empty()) {
+                s.set_suffix = suffix;
+            } else {
+                MESS_print(M_ERROR, "%s: the date \"%s\" is refused: %s; give the date after \"#\" as YYYYMMDDHH, "
+                           "year, month, day and an hour of 00 to 23 (%s#2026121000)\n", spec.c_str(), suffix.c_str(),
+                           fault.c_str(), spec.substr(0, hash).c_str());
+                s.set_refused = spec;
+            }
             spec.resize(hash);
         }
     } else if (s.file_type == 1 && spec.size() > 1) {

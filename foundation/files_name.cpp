@@ -44,7 +44,27 @@ void put_name(char* out, const std::string& name, const char* who) {
 
 void set_current(NameState& s, const std::string& name, const char* who) { put_name(s.filename, name, who); }
 
-const std::string& key(const NameState& s, char k) { return s.keys[(unsigned char)k]; }
+namespace {
+// The keys whose value was changed on the way into a name, each told once.
+std::vector<std::string> told_keys;
+}  // namespace
+
+// A key's value comes from data (a station or model id, a variable word, a
+// request) and must never lead a name out of the folder its template gives:
+// a path separator becomes '_', and so does every point of a run of two or
+// more, of a value made of points only, and a leading '~' (a home folder).
+std::string key(const NameState& s, char k) {
+    const std::string& raw = s.keys[(unsigned char)k];
+    const bool only_points = !raw.empty() && raw.find_first_not_of('.') == std::string::npos;
+    std::string v = raw;
+    for (size_t i = 0; i < raw.size(); i++) {
+        const bool run =
+            raw[i] == '.' && ((i > 0 && raw[i - 1] == '.') || (i + 1 < raw.size() && raw[i + 1] == '.'));
+        if (raw[i] == '/' || raw[i] == '\\' || run || (only_points && raw[i] == '.') || (i == 0 && raw[i] == '~'))
+            v[i] = '_';
+    }
+    return v;
+}
 
 namespace {
 const CodeInfo kCodes[] = {
@@ -98,6 +118,28 @@ int read_date_digits(const char* text, Date* d) {
     return used;
 }
 
+std::string date_digits_fault(const char* text, Date* d) {
+    size_t n = 0;
+    while (std::isdigit((unsigned char)text[n])) n++;
+    if (n == 0) return "no digits";
+    if (text[n] != '\0') return "\"" + std::string(text + n) + "\" is left over";
+    if (n < 4 || n > 12 || n % 2 != 0) return std::to_string(n) + " digits, not 4, 6, 8, 10 or 12";
+    Date r;
+    DATE_init(&r);
+    read_date_digits(text, &r);
+    if (r.month != ZOR_MISS && (r.month < 1 || r.month > 12)) return "month " + std::to_string(r.month);
+    if (r.day != ZOR_MISS) {
+        static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const int days = kDays[r.month - 1] + (r.month == 2 && DATE_is_leap(r.year) ? 1 : 0);
+        if (r.day < 1 || r.day > days)
+            return std::to_string(r.month) + "/" + std::to_string(r.year) + " has no day " + std::to_string(r.day);
+    }
+    if (r.hour != ZOR_MISS && r.hour > 23) return "hour " + std::to_string(r.hour) + " is past 23";
+    if (r.min != ZOR_MISS && r.min > 59) return "minute " + std::to_string(r.min) + " is past 59";
+    read_date_digits(text, d);
+    return "";
+}
+
 namespace {
 // Step of a negative hour or minute override: -(offset * 100 + step).
 int override_step(int over) {
@@ -121,7 +163,7 @@ void note_period(NameState& s, int over, int n, int unit, bool day_code) {
 // Key text of a key code: the whole key, "0" when empty; with an explicit
 // width exactly that many characters (a short key is filled with '_').
 std::string key_text(const NameState& s, char k, bool has_width, int width) {
-    const std::string& value = key(s, k);
+    const std::string value = key(s, k);
     if (!has_width) return value.empty() ? std::string("0") : value;
     if (value.empty()) return std::string((size_t)width, '0');
     std::string t = value.substr(0, (size_t)width);
@@ -322,6 +364,20 @@ struct Expansion {
         }
     }
 
+    // A key whose value could not stand in the name as it is: said once
+    // for each value, with the text written instead.
+    void tell_changed_key(char k) {
+        const std::string& raw = s.keys[(unsigned char)k];
+        const std::string safe = zor_files::key(s, k);
+        if (raw == safe) return;
+        const std::string told = std::string(1, k) + raw;
+        for (const std::string& t : zor_files::told_keys)
+            if (t == told) return;
+        zor_files::told_keys.push_back(told);
+        MESS_print(M_WARN, "File name key %%%c: \"%s\" would lead the name out of its folder; the name is made with "
+                   "\"%s\"\n", k, raw.c_str(), safe.c_str());
+    }
+
     // One "%[width]code" whose '%' stands before tmpl[*t].
     void code(const std::string& tmpl, size_t* t, const zor_files::TemplateCode& c) {
         int nr = c.n < 1 ? 1 : c.n;
@@ -340,6 +396,7 @@ struct Expansion {
             case zor_files::Code::resource: resource(tmpl, t); break;
             case zor_files::Code::directory: directory(ci); break;
             case zor_files::Code::key:
+                tell_changed_key(c.code);
                 out += zor_files::key_text(s, c.code, c.has_width && c.n >= 1, zor_files::key_width(c.n));
                 break;
         }
@@ -439,6 +496,7 @@ bool read_line(FILE* fp, std::string& line) {
 
 void FILE_reset_name_module() {
     zor_files::g_state = zor_files::NameState{};
+    zor_files::told_keys.clear();
     zor_files::reset_sequence();
 }
 
@@ -703,8 +761,19 @@ int FILE_get_time(Date* datim) {
 int FILE_reset_time() {
     Date& o = state().set;
     o.year = o.month = o.day = o.hour = o.min = ZOR_MISS;
+    state().set_suffix.clear();
+    state().set_refused.clear();
     return 0;
 }
+
+int FILE_refuse_time(const char* text) {
+    state().set_refused = text != nullptr && text[0] != '\0' ? text : "?";
+    return 0;
+}
+
+const char* FILE_time_refused() { return state().set_refused.empty() ? nullptr : state().set_refused.c_str(); }
+
+const char* FILE_time_suffix() { return state().set_suffix.c_str(); }
 
 int FILE_set_type(int type) {
     state().file_type = type;

@@ -25,6 +25,8 @@ struct NameState {
     int file_type = 0;                  // 0: "#date" suffix, 1: qualifier tail
     // file time override
     Date set = {ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, 0};
+    std::string set_suffix;   // the "#date" suffix that set it last
+    std::string set_refused;  // a text refused for it ("" none)
     // date of the last name expanded or matched
     Date file_date = {ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS};
     int key_init = 0;
@@ -54,8 +56,10 @@ void set_current(NameState& s, const std::string& name, const char* who);
 
 // Sets template key `key` of s (cut at FILE_KEY_LEN - 1, blanks as '_').
 void set_key(NameState& s, char key, const char* str);
-// Value of a template key of s ("" when empty).
-const std::string& key(const NameState& s, char k);
+// Value of a template key of s as it stands in a name ("" when empty): a
+// path separator, a run of points, a value of points only and a leading
+// '~' are written as '_', so that no key leads a name out of its folder.
+std::string key(const NameState& s, char k);
 // What a code letter of a file-name template stands for.
 enum class Code {
     percent,     // %% : "%"
@@ -91,6 +95,10 @@ const char* dir_resource(char code);
 // Reads a date suffix "YYYY[MM[DD[HH[MM]]]]" (each field only while digits
 // follow) into the fields of d that were read; returns the characters used.
 int read_date_digits(const char* text, Date* d);
+// Why the text of a date suffix makes no date ("hour 24 is past 23",
+// "11/2026 has no day 31", text left over, a count of digits that is no
+// whole field): "" when it is one, whose fields are then read into d.
+std::string date_digits_fault(const char* text, Date* d);
 // Sequence state back to the start.
 void reset_sequence();
 // Updates late_off for a day (unit 86400), hour (3600) or minute (60) code

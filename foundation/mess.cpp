@@ -42,6 +42,7 @@ struct Messages {
     char filename[160] = "";  // the per-message log
     bool gather = false;      // standard output kept in `gathered`
     std::string gathered;     // until MESS_gather(0) writes it in one go
+    bool opening = false;     // a message file is being opened
 };
 
 ZOR_CONSTINIT Messages ms;
@@ -49,8 +50,23 @@ ZOR_CONSTINIT Messages ms;
 }  // namespace
 
 // Files are opened through FILE_open (standard-stream names, "~" paths).
-static FILE* mess_open(const char* name, const char* access, Sink& sink) {
-    sink.f = FILE_open(name, access);
+// What the opener would say on the way (a refused name, a folder it cannot
+// make) is not printed: a message printed now would go to the very file
+// being opened and open it again. A file that does not open is told once on
+// standard error, with the reason, naming it as `what`.
+static FILE* mess_open(const char* name, const char* access, Sink& sink, const char* what) {
+    sink.f = nullptr;
+    const char* why = nullptr;
+    errno = 0;
+    if (name[0] == '|') {
+        why = "a file name is never run as a command";
+    } else {
+        ms.opening = true;
+        sink.f = FILE_open(name, access);
+        ms.opening = false;
+        if (sink.f == nullptr) why = errno != 0 ? strerror(errno) : "the name cannot be opened";
+    }
+    if (sink.f == nullptr) fprintf(stderr, "MESS: cannot open %s %s: %s\n", what, name, why);
     return sink.f;
 }
 
@@ -172,7 +188,7 @@ static M_type fill_down(M_type level) {
 }
 
 ZOR_START_PATH int MESS_vprint(M_type type, const char* mess, va_list ap) {
-    if ((type & ms.level) == 0 || mess == nullptr) return 0;
+    if ((type & ms.level) == 0 || mess == nullptr || ms.opening) return 0;
     if (ms.copy.f) {
         va_list aq;
         va_copy(aq, ap);
@@ -182,8 +198,12 @@ ZOR_START_PATH int MESS_vprint(M_type type, const char* mess, va_list ap) {
     }
     bool opened = false;
     if (ms.out == 2 && ms.filename[0] != '\0') {
-        mess_open(ms.filename, "a", ms.log);
-        opened = ms.log.f != nullptr;
+        opened = mess_open(ms.filename, "a", ms.log, "log file") != nullptr;
+        if (!opened) {
+            // Refused once: the messages go on to the terminal alone.
+            ms.filename[0] = '\0';
+            ms.out = 1;
+        }
     }
     if (ms.log.f) {
         if (ms.out == -1) {
@@ -297,8 +317,7 @@ int MESS_set(int oper, M_type level) {
 // standard error and the terminal output goes on.
 static void open_log(const char* name, const char* access) {
     mess_close(ms.log);
-    mess_open(name, access, ms.log);
-    if (ms.log.f == nullptr) fprintf(stderr, "MESS: cannot open log file %s\n", name);
+    mess_open(name, access, ms.log, "log file");
 }
 
 // Message bits of a level word ("print", "error", "warn", "mess", "out1"
@@ -403,8 +422,7 @@ int MESS_set_str(const char* str) {
 int MESS_file(const char* name, const char* access) {
     mess_close(ms.copy);
     if (name == nullptr) return 0;
-    mess_open(name, access ? access : "w", ms.copy);
-    if (ms.copy.f == nullptr) fprintf(stderr, "MESS: cannot open copy file %s\n", name);
+    mess_open(name, access ? access : "w", ms.copy, "copy file");
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/resrc_internal.h"
 #include "foundation/reset_internal.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include "foundation.h"
 #include "foundation/files.h"
+#include "foundation/files_name_internal.h"
 #include "foundation/mess.h"
 #include "foundation/start_path.h"
 #include "foundation/zstring.h"
@@ -357,75 +359,122 @@ static int read_digits(const char* s, int n, int* out) {
 
 int RES_hour_date(const char* data, Date* d);
 
-// -v, kept inside int: the most negative int has no int opposite and maps
-// to the largest int, which the range check of RES_hour_date refuses.
-static int negate(int v) { return v == INT_MIN ? INT_MAX : -v; }
+// Largest day, hour or minute an override takes (a step code included):
+// far beyond any calendar use, and small enough that resolving it cannot
+// overflow.
+constexpr long kHourValueMax = 99999;
 
-// The file-time override from an hour value. Fills the fields
-// of *d that the value gives; returns 0.
+// Reads a signed whole number at p (as "%d" would, without blanks) and
+// moves p past it; false when no digit follows. A number too long for any
+// override reads as one beyond kHourValueMax.
+static bool read_number(const char*& p, long* v) {
+    const char* q = p;
+    const bool minus = *q == '-';
+    if (*q == '-' || *q == '+') q++;
+    if (*q < '0' || *q > '9') return false;
+    long n = 0;
+    for (; *q >= '0' && *q <= '9'; q++)
+        if (n <= kHourValueMax) n = n * 10 + (*q - '0');
+    *v = minus ? -n : n;
+    p = q;
+    return true;
+}
+
+// A field read by read_number, kept within int.
+static int field(long v) { return (int)std::max(-kHourValueMax - 1, std::min(v, kHourValueMax + 1)); }
+
+// Why the fields of an hour value make no file time ("" when they make
+// one). A negative day, hour or minute is a step code (see overridden
+// fields); a field of 0 or more is a calendar value.
+static std::string hour_fields_fault(const Date* d) {
+    for (int v : {d->day, d->hour, d->min})
+        if (v != ZOR_MISS && (v < -kHourValueMax || v > kHourValueMax)) return "value out of range";
+    if (d->month != ZOR_MISS && (d->month < 1 || d->month > 12)) return "month " + std::to_string(d->month);
+    if (d->day != ZOR_MISS && d->day >= 0) {
+        // Without a year February may have 29 days.
+        static const int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const int days = d->month != ZOR_MISS ? kDays[d->month - 1] : 31;
+        if (d->day < 1 || d->day > days)
+            return (d->month != ZOR_MISS ? "month " + std::to_string(d->month) + " has no day "
+                                         : std::string("no month has a day ")) +
+                   std::to_string(d->day);
+    }
+    if (d->hour != ZOR_MISS && d->hour > 23) return "hour " + std::to_string(d->hour) + " is past 23";
+    if (d->min != ZOR_MISS && d->min > 59) return "minute " + std::to_string(d->min) + " is past 59";
+    return "";
+}
+
+// The file-time override from an hour value. Fills the fields of *d that
+// the value gives and returns 0; a value that makes no file time (an hour
+// past 23, a day no month has, text left over, no number) gives no field
+// and returns -1 after a message naming it.
 int RES_hour_date(const char* data, Date* d) {
     d->year = d->month = d->day = d->hour = d->min = ZOR_MISS;
     d->jday = d->wday = d->sec = ZOR_MISS;
     if (data == nullptr) return 0;
-    size_t len = strlen(data);
-    bool colon = strchr(data, ':') != nullptr;
-    bool digit0 = data[0] >= '0' && data[0] <= '9';
+    const size_t len = strlen(data);
+    const bool colon = strchr(data, ':') != nullptr;
+    const bool digit0 = data[0] >= '0' && data[0] <= '9';
+    const bool all_digits = len > 0 && strspn(data, "0123456789") == len;
+    std::string fault;
+    const char* p = data;  // the text after what a form read
+    long v = 0;
     if (data[0] == '#') {
-        const char* p = data + 1;
-        int k = read_digits(p, 4, &d->year);
-        if (k == 4) {
-            p += 4;
-            int* f[] = {&d->month, &d->day, &d->hour, &d->min};
-            for (int* fi : f) {
-                int m = read_digits(p, 2, fi);
-                if (m < 2) break;
-                p += 2;
-            }
-        }
+        fault = zor_files::date_digits_fault(data + 1, d);
+        p = data + len;
     } else if (len == 6 && !colon) {
         read_digits(data, 2, &d->month);
         read_digits(data + 2, 2, &d->day);
         read_digits(data + 4, 2, &d->hour);
+        if (!all_digits) fault = "month, day and hour are 6 digits";
+        p = data + len;
     } else if (len == 4 && digit0 && !colon) {
         read_digits(data, 2, &d->day);
         read_digits(data + 2, 2, &d->hour);
+        if (!all_digits) fault = "day and hour are 4 digits";
+        p = data + len;
     } else if (len == 3 && digit0 && !colon) {
         read_digits(data, 1, &d->day);
         read_digits(data + 1, 2, &d->hour);
+        if (!all_digits) fault = "day and hour are 3 digits";
+        p = data + len;
     } else if (strchr(data, 'd') != nullptr) {
-        int dd = ZOR_MISS, hh = ZOR_MISS, mm = ZOR_MISS;
-        sscanf(data, "%dd%d:%d", &dd, &hh, &mm);
-        d->day = dd;
-        d->hour = hh;
-        d->min = mm;
+        // day 'd' [hour [':' minute]]
+        if (read_number(p, &v) && *p == 'd') {
+            d->day = field(v);
+            p++;
+            if (read_number(p, &v)) {
+                d->hour = field(v);
+                if (*p == ':' && (p++, read_number(p, &v))) d->min = field(v);
+            }
+        }
     } else if (data[0] == ':') {
-        int mm;
-        if (sscanf(data + 1, "%d", &mm) == 1) d->min = mm;
+        p = data + 1;
+        if (read_number(p, &v)) d->min = field(v);
     } else if (strncmp(data, "-:", 2) == 0) {
-        int mm;
-        if (sscanf(data + 2, "%d", &mm) == 1) d->min = negate(mm);
+        p = data + 2;
+        if (read_number(p, &v)) d->min = field(v == LONG_MIN ? LONG_MAX : -v);
     } else {
-        int hh = ZOR_MISS, mm = ZOR_MISS;
-        sscanf(data, "%d:%d", &hh, &mm);
-        if (data[0] == '-' && hh == 0) {
-            if (mm != ZOR_MISS) d->min = negate(mm);
-        } else {
-            d->hour = hh;
-            d->min = mm;
+        // hour [':' minute]; "-0:30" is the minute -30.
+        long hh = 0;
+        if (read_number(p, &hh)) {
+            long mm = 0;
+            const bool has_min = *p == ':' && (p++, read_number(p, &mm));
+            if (data[0] == '-' && hh == 0) {
+                if (has_min) d->min = field(-mm);
+            } else {
+                d->hour = field(hh);
+                if (has_min) d->min = field(mm);
+            }
         }
     }
-    // Days, hours and minutes far beyond any calendar use are typing
-    // errors, and would overflow where the override is resolved: the whole
-    // override is dropped.
-    const int kMaxValue = 99999;
-    for (int v : {d->day, d->hour, d->min}) {
-        if (v < -kMaxValue || v > kMaxValue) {
-            MESS_print(M_WARN, "hour: value out of range: %s: ignored\n", data);
-            d->year = d->month = d->day = d->hour = d->min = ZOR_MISS;
-            break;
-        }
-    }
-    return 0;
+    if (fault.empty() && *p != '\0') fault = p == data ? "no number" : "\"" + std::string(p) + "\" is left over";
+    if (fault.empty()) fault = hour_fields_fault(d);
+    if (fault.empty()) return 0;
+    MESS_print(M_ERROR, "-ho \"%s\" is refused: %s; give an hour of 0 to 23 (-ho 12), a day and hour "
+               "(-ho 1012), a month, day and hour (-ho 121012) or a date (-ho \"#2026121012\")\n", data, fault.c_str());
+    d->year = d->month = d->day = d->hour = d->min = ZOR_MISS;
+    return -1;
 }
 
 // Hands the override to the file module (FILE_set_time).
@@ -443,7 +492,7 @@ bool module_converter(const char* data, DEF_convert cvt) {
             return true;
         case CV_hour: {
             Date d;
-            RES_hour_date(data, &d);
+            if (RES_hour_date(data, &d) != 0) FILE_refuse_time((std::string("-ho ") + data).c_str());
             RES_hour_hook(&d);
             return true;
         }

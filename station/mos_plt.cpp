@@ -216,14 +216,19 @@ void apply_override(Date* d) {
     }
     d->hour = overridden(d->hour, o.hour);
     d->min = overridden(d->min, o.min);
-    // An hour past the day (-ho 36) is a time of a later day.
+    // An hour past the day, which the offset of a step code may give
+    // (-ho -2406: the hour rounded down to a multiple of 6, plus 24), is a
+    // time of a later day. A plain hour past 23 is refused where it is read.
     if (d->month != ZOR_MISS && d->day != ZOR_MISS && d->hour != ZOR_MISS &&
         (d->hour > 23 || (d->min != ZOR_MISS && d->min > 59))) {
+        // The seconds of the day's start count the hours and minutes on:
+        // the seconds of the date itself would take hour 24 as hour 0.
         Date t = *d;
-        if (t.min == ZOR_MISS) t.min = 0;
-        t.sec = 0;
-        long secs = DATE_num_sec(&t);
-        DATE_get_gmdate(&secs, d);
+        t.hour = t.min = t.sec = 0;
+        if (DATE_known(&t)) {
+            long secs = DATE_num_sec(&t) + 3600L * d->hour + 60L * (d->min == ZOR_MISS ? 0 : d->min);
+            DATE_get_gmdate(&secs, d);
+        }
     }
 }
 
@@ -250,11 +255,28 @@ void load_stations(Domain* domain) {
 
 const DATA_info* MOS_get_data_info() { return &data; }
 
+namespace {
+
+// The texts that set the file time override, as they were given: -ho and
+// the date after '#'.
+std::string override_source() {
+    std::string source;
+    if (const char* ho = RES_get("hour"); ho != nullptr && ho[0] != '\0') source = std::string("-ho ") + ho;
+    if (const char* hash = FILE_time_suffix(); hash[0] != '\0')
+        source += (source.empty() ? "the date \"" : " and the date \"") + std::string(hash) + "\"";
+    return source.empty() ? std::string("-ho") : source;
+}
+
+}  // namespace
+
 int MOS_set_date(Date* datim) {
     if (datim != nullptr) {
         file_date = *datim;
         return 0;
     }
+    // A file time given as a text that makes no date was refused with a
+    // message naming it: the bulletin has no date the user meant.
+    if (FILE_time_refused() != nullptr) ZOR_exit(MOS_EXIT_NO_DATE);
     FILE_get_date(&file_date);
     // A name whose fields make no date ("20200230.mos") gives none.
     if (!DATE_known(&file_date)) DATE_init(&file_date);
@@ -262,9 +284,17 @@ int MOS_set_date(Date* datim) {
     const Date bulletin = bulletin_date();
     const Date found = file_date;
     apply_override(&file_date);
+    // Fields that each exist may still make no date together (-ho 3112 on
+    // a bulletin of November).
+    if (file_date.year != ZOR_MISS && !DATE_known(&file_date)) {
+        MESS_print(M_ERROR, "%s: the file time override (%s) makes its date %s, which no calendar has; give a day "
+                   "the month has\n", mos_plt::shown(), override_source().c_str(), run_text(file_date).c_str());
+        ZOR_exit(MOS_EXIT_NO_DATE);
+    }
     if (!agrees(file_date, found))
-        MESS_print(M_WARN, "%s: the file time override (-ho) makes its date %s%s%s; that date is used\n",
-                   mos_plt::shown(), run_text(file_date).c_str(), bulletin.year != ZOR_MISS ? ", the bulletin's is " : "",
+        MESS_print(M_WARN, "%s: the file time override (%s) makes its date %s%s%s; that date is used\n",
+                   mos_plt::shown(), override_source().c_str(), run_text(file_date).c_str(),
+                   bulletin.year != ZOR_MISS ? ", the bulletin's is " : "",
                    bulletin.year != ZOR_MISS ? run_text(bulletin).c_str() : "");
     return 0;
 }

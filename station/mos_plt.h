@@ -131,7 +131,9 @@ int MOS_close_file();
 // differ); when both give one and they disagree, the name's is kept with
 // a warning. The fields the file time override sets (-ho, the date after
 // '#') then win, with a warning when they change it. A name or a
-// guidance line whose fields make no date ("2/30/2020") gives none. 0.
+// guidance line whose fields make no date ("2/30/2020") gives none. A file
+// time override that was refused (-ho 36, "#2026113124") or that makes no
+// date with the fields it leaves ends the program with MOS_EXIT_NO_DATE. 0.
 int MOS_set_date(Date* datim);
 // Ends the program with MOS_EXIT_NO_DATE and a message naming the line
 // that could not be read (or saying that there is none) when the file

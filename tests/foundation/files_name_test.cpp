@@ -137,6 +137,41 @@ TEST_F(FilesNameTest, KeysWithAWidthWriteExactlyThatManyCharacters) {
     EXPECT_STREQ(key, "sea_level_pressure_and_a_very");
 }
 
+// A key's value comes from data (a station id read from a file, a model or
+// variable word): a path separator, a run of points, a value of points only
+// and a leading '~' never lead the name out of the template's folder; the
+// change is told once for each value.
+TEST_F(FilesNameTest, KeysNeverLeadOutOfTheFolder) {
+    FILE_set_name("none");
+    const struct {
+        const char* key;
+        const char* name;  // %D/%i.snd
+    } cases[] = {
+        {"../x", "/data/___x.snd"},   {"/abs", "/data/_abs.snd"},   {"a/b", "/data/a_b.snd"},
+        {"a\\b", "/data/a_b.snd"},   {"..", "/data/__.snd"},       {".", "/data/_.snd"},
+        {"a..b", "/data/a__b.snd"},   {"~root", "/data/_root.snd"}, {"../../..", "/data/________.snd"},
+        {"a.b", "/data/a.b.snd"},     {"K.J~", "/data/K.J~.snd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        FILE_set_key('i', c.key);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(expand("%D/%i.snd", kWhen), c.name);
+        EXPECT_EQ(expand("%D/%i.snd", kWhen), c.name);
+        const std::string warned = testing::internal::GetCapturedStderr();
+        if (std::string(c.key) + ".snd" == fs::path(c.name).filename().string()) {
+            EXPECT_EQ(warned, "");
+        } else {
+            EXPECT_NE(warned.find(std::string("\"") + c.key + "\" would lead the name out of its folder"),
+                      std::string::npos) << warned;
+            EXPECT_EQ(warned.find("File name key"), warned.rfind("File name key")) << "told once: " << warned;
+        }
+    }
+    // With a width: the characters kept are those of the safe text.
+    FILE_set_key('i', "../x");
+    EXPECT_EQ(expand("%D/%6i.snd", kWhen), "/data/___x__.snd");
+}
+
 TEST_F(FilesNameTest, LongNamesAreCutWithAWarning) {
     FILE_set_name("none");
     FILE_set_key('x', std::string(29, 'k').c_str());

@@ -181,20 +181,36 @@ TEST_F(Mess, DelayedLogOpensPerMessage) {
     EXPECT_EQ(slurp(log), "one\ntwo\n");
 }
 
+// A log that cannot be opened (a command name, a folder, a name under a
+// regular file) is refused once on standard error, with the reason, and
+// every message goes on to the terminal; opening it prints nothing through
+// the log itself. The per-message log is refused at its first message.
 TEST_F(Mess, UnopenableLogWarnsOnceAndTerminalGoesOn) {
     {
         std::ofstream f(dir + "/plain");  // a file where a directory would be
     }
-    std::string log = dir + "/plain/run.log";
-    CaptureStderr();
-    MESS_set_str(("fi=" + log).c_str());
-    std::string err = GetCapturedStderr();
-    EXPECT_NE(err.find(log), std::string::npos);
-    CaptureStdout();
-    CaptureStderr();
-    EXPECT_EQ(MESS_print(0xF00, "still here\n"), 1);
-    EXPECT_EQ(GetCapturedStdout(), "still here\n");
-    EXPECT_EQ(GetCapturedStderr(), "");
+    const struct {
+        std::string name;
+        const char* why;
+    } names[] = {
+        {"|x", "a file name is never run as a command"},
+        {dir, "Is a directory"},
+        {dir + "/plain/run.log", "Not a directory"},
+    };
+    for (const char* item : {"fi=", "@fi=", "+fi=", "-fi=", "dfi="}) {
+        for (const auto& n : names) {
+            SCOPED_TRACE(item + n.name);
+            MESS_reset_module();
+            CaptureStdout();
+            CaptureStderr();
+            MESS_set_str((item + n.name).c_str());
+            for (const char* m : {"one\n", "two\n"}) EXPECT_EQ(MESS_print(0xF00, "%s", m), 1);
+            MESS_print(M_WARN, "warned\n");
+            EXPECT_EQ(GetCapturedStdout(), "one\ntwo\n");
+            const std::string err = GetCapturedStderr();
+            EXPECT_EQ(err, "MESS: cannot open log file " + n.name + ": " + n.why + "\nwarned\n");
+        }
+    }
 }
 
 // A later file item replaces the log: a stamped log that cannot be opened

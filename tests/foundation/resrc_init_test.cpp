@@ -168,6 +168,52 @@ TEST_F(ResInit, DefaultsFileThenEnvironmentThenCommandLine) {
     unsetenv("zorplot");
 }
 
+// A device command comes from the command line, the environment or a
+// defaults file the user names; a defaults file found only because it lies
+// in the folder where the program starts may set everything but that.
+TEST_F(ResInit, DeviceCommandOnlyFromAChosenDefaultsFile) {
+    {
+        std::ofstream f(dir + "/.zordef");
+        f << "*.device \"p,|lpr\"\n*.time 6\n";
+    }
+    res_type with_device[] = {RES_device, RES_time, RES_null};
+    const struct {
+        bool working;  // built-in defaults path, started in the folder
+        std::vector<std::string> args;
+        const char* device;
+        bool told;
+        res_type* keys;  // without a device row the line is a resource of its own
+    } cases[] = {
+        {true, {}, "<unset>", true, with_device},
+        {true, {}, "<unset>", true, mos_keys},
+        {true, {"-de", "p,|cat"}, "p,|cat", true, with_device},
+        {false, {}, "p,|lpr", false, with_device},  // zordefault names the folder
+        {false, {}, "p,|lpr", false, mos_keys},
+        {true, {"-df", dir + "/.zordef"}, "p,|lpr", false, with_device},
+    };
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.working ? "working folder " : "zordefault ") + (c.args.empty() ? "" : c.args[0]));
+        ZOR_reset_all();
+        if (c.working) {
+            unsetenv("zordefault");
+            ASSERT_EQ(chdir(dir.c_str()), 0);
+        }
+        testing::internal::CaptureStderr();
+        init(c.args, c.keys, mos_pos);
+        EXPECT_EQ(val("device"), c.device);
+        EXPECT_EQ(val("time"), "6");
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(chdir(here), 0);
+        setenv("zordefault", dir.c_str(), 1);
+        EXPECT_EQ(err.find("./.zordef: the device command \"p,|lpr\" of a defaults file in the working folder is "
+                           "not run; give it with -de") != std::string::npos,
+                  c.told)
+            << err;
+    }
+}
+
 TEST_F(ResInit, ConvertersRunInFirstStoredOrder) {
     {
         std::ofstream f(dir + "/.zordef");

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foundation/device.h"
+#include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/flag_internal.h"
 #include "foundation/mess.h"
@@ -352,23 +353,61 @@ TEST_F(Resrc, HourForms) {
     EXPECT_EQ(d.min, 30);
 }
 
-TEST_F(Resrc, HourValuesOutOfRangeAreDropped) {
-    // Negating the most negative int used to overflow; such values, and any
-    // far beyond a calendar's, drop the whole override with a message.
+// A value that makes no file time (an hour past 23, a day no month has,
+// text left over, no number, a value far beyond a calendar's whose
+// negation used to overflow) drops the whole override with a message naming
+// it, and the converter keeps it as refused for the program to end on.
+TEST_F(Resrc, HourValuesThatMakeNoTimeAreRefused) {
     extern int RES_hour_date(const char*, Date*);
-    for (const char* text : {"-:-2147483648", "-0:-2147483648", "2147483647", "5:-2147483648",
-                             "2147483647d1:0", "1d-2147483648:0"}) {
-        SCOPED_TRACE(text);
+    const struct {
+        const char* text;
+        const char* why;
+    } cases[] = {
+        {"-:-2147483648", "value out of range"},
+        {"-0:-2147483648", "value out of range"},
+        {"2147483647", "value out of range"},
+        {"5:-2147483648", "value out of range"},
+        {"2147483647d1:0", "value out of range"},
+        {"1d-2147483648:0", "value out of range"},
+        {"24", "hour 24 is past 23"},
+        {"36", "hour 36 is past 23"},
+        {"12:75", "minute 75 is past 59"},
+        {"023012", "month 2 has no day 30"},
+        {"131012", "month 13"},
+        {"0012", "no month has a day 0"},
+        {"3224", "no month has a day 32"},
+        {"abc", "no number"},
+        {"12abc", "\"abc\" is left over"},
+        {"2d6:x", "\"x\" is left over"},
+        {"12a4", "day and hour are 4 digits"},
+        {"#2026113124", "11/2026 has no day 31"},
+        {"#2026123124", "hour 24 is past 23"},
+        {"#2026022900", "2/2026 has no day 29"},
+        {"#abc", "no digits"},
+        {"#2026121000junk", "\"junk\" is left over"},
+        {"#2026121", "7 digits"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         Date d;
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        RES_hour_date(text, &d);
+        EXPECT_EQ(RES_hour_date(c.text, &d), -1);
         std::string out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
-        EXPECT_NE(out.find("value out of range"), std::string::npos) << out;
-        EXPECT_EQ(d.day, -9999);
-        EXPECT_EQ(d.hour, -9999);
-        EXPECT_EQ(d.min, -9999);
+        EXPECT_NE(out.find(std::string("-ho \"") + c.text + "\" is refused: " + c.why), std::string::npos) << out;
+        for (int v : {d.year, d.month, d.day, d.hour, d.min}) EXPECT_EQ(v, -9999);
     }
+    testing::internal::CaptureStderr();
+    RES_conv_data("36", nullptr, CV_hour);
+    testing::internal::GetCapturedStderr();
+    ASSERT_NE(FILE_time_refused(), nullptr);
+    EXPECT_STREQ(FILE_time_refused(), "-ho 36");
+    FILE_reset_time();
+    RES_conv_data("18", nullptr, CV_hour);
+    EXPECT_EQ(FILE_time_refused(), nullptr);
+    Date o;
+    FILE_get_time(&o);
+    EXPECT_EQ(o.hour, 18);
 }
 
 TEST_F(Resrc, Program) {
@@ -411,8 +450,6 @@ TEST_F(Resrc, DomainConverter) {
     RES_put("plot_domain", "bogus,,x");
     EXPECT_EQ(RES_getval("plot_domain", &d, CV_domain), 1);
 }
-
-#include "foundation/files.h"
 
 TEST_F(Resrc, HourSetsFileTimeOverride) {
     EXPECT_EQ(RES_conv_data("2d6:30", nullptr, CV_hour), 1);

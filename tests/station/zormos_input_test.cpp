@@ -175,7 +175,7 @@ TEST_F(ZormosInput, NameAndBulletinDates) {
              "kjfk.txt"});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out.find("Unable to open"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("the file time override (-ho) makes its date 5/18/2020 1200 UTC, the bulletin's is "
+    EXPECT_NE(r.out.find("the file time override (-ho 12) makes its date 5/18/2020 1200 UTC, the bulletin's is "
                          "5/18/2020 0000 UTC"),
               std::string::npos)
         << r.out;

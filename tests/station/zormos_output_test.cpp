@@ -363,6 +363,15 @@ TEST_F(ZormosOutput, NamesNeverRunCommands) {
         {"zormos", win, {"-mf", "if:" + touch}, refused},
         {"zormos", win, {}, refused, "*.map_file \"im:" + touch + "\"\n"},
         {"zormos", page, {"-re", touch + ":KJFK"}, refused},
+        // A message log so named is refused once; the messages go on.
+        {"zormos", page, {"-me", "mess,dfi:" + touch}, "MESS: cannot open log file " + touch},
+        {"zormos", page, {}, "MESS: cannot open log file " + touch, "*.message \"mess,dfi:" + touch + "\"\n"},
+        {"zormos", page, {"-me", "mess,+fi:" + touch}, "MESS: cannot open log file " + touch},
+        // A device command of a defaults file nobody named, found in the
+        // folder where the program starts: without -de the run has no
+        // page (and here no display to draw on).
+        {"zormos", {"-ba"}, {}, "the device command \"p," + touch + "\" of a defaults file in the working folder is not run",
+         "*.device \"p," + touch + "\"\n"},
         {"zormos", x_only, {"-pp", "png=" + touch}, refused_out},
         {"zormos", x_only, {"-pp", "img=" + touch}, refused_out},
         {"grd_math", {}, {"-l", "warn", "add", "heights.zor", "heights.zor", "=", touch}, refused},
@@ -434,6 +443,117 @@ TEST_F(ZormosOutput, NamesNeverRunCommands) {
         for (const char* own : {"page.ps", "t_win.png", "gfs26121000_24_temp.grd", "gfs26121000_24_temp.raw"})
             fs::remove(folder + "/" + own);
         EXPECT_EQ(listing(folder), before[i]) << said;
+    }
+}
+
+// A device command given on the command line, in the environment or in a
+// defaults file the user names (-df, zordefault) prints the page through
+// the command, also where the working folder's defaults file holds one.
+TEST_F(ZormosOutput, DeviceCommandFromAChosenSource) {
+    const std::string line = "*.device \"p,|cat >piped.ps\"\n";
+    std::ofstream(path("my.def")) << line;
+    const struct {
+        std::vector<std::string> args;
+        std::string env;
+        bool working_zordef;  // the same line in the working folder's .zordef
+    } cases[] = {
+        {{"-df", "my.def"}, "", false},
+        {{}, "zordefault=my.def", false},
+        {{}, "zordevice='p,|cat >piped.ps'", true},
+        {{"-de", "p,|cat >piped.ps"}, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.env + (c.args.empty() ? "" : c.args[0]));
+        fs::remove(path("piped.ps"));
+        fs::remove(path(".zordef"));
+        if (c.working_zordef) std::ofstream(path(".zordef")) << line;
+        std::vector<std::string> args = {"-ba"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = run(plot(args), "", c.env);
+        EXPECT_EQ(r.status, 0) << r.out;
+        const std::string ps = zor_test::slurp(path("piped.ps"));
+        EXPECT_NE(ps.find("showpage"), std::string::npos) << r.out;
+    }
+}
+
+// Keys whose value comes from data (the station of an upper-air file or
+// of a sounding's "!ID" line, a key given with a naming convention) never
+// lead a name out of the folder its convention gives: the file is written
+// inside it under a safe name, with a warning, and nothing else is written.
+TEST_F(ZormosOutput, KeysFromDataStayInTheirFolder) {
+    const std::string rich = zor_test::slurp(ZOR_TEST_DATA "/upperair/rich.t4");
+    ASSERT_EQ(rich.rfind("ZORUPA+\n12Z 15 MAY 24\nABQ ", 0), 0u);
+    // A sounding raw file of the same report, made by the tool itself.
+    const std::string made = path("made");
+    fs::create_directory(made);
+    std::string out;
+    ASSERT_EQ(zor_test::run_command(command(made, "snd_anal", {"-plot_param", "nopage", "-identifier", "ABQ", "-out_file",
+                                                              "raw:abq.snd", "-file_path", kEtc,
+                                                              ZOR_TEST_DATA "/upperair/rich.t4"}) + " >/dev/null 2>&1",
+                                    &out),
+              0);
+    const std::string snd = zor_test::slurp(made + "/abq.snd");
+    ASSERT_NE(snd.find("\n!ABQ Sounding\n"), std::string::npos) << snd;
+    const std::string conv = zor_test::slurp(kEtc + "/name_conv") + "my_raw %R/%x_%i_%v.raw - 0\nmy_grd %G/%i_%v.zor - 0\n";
+    int n = 0;
+    for (const std::string bad : {"../x", "/abs", "a/b", "..", "../../.."}) {
+        std::string safe = bad;
+        for (char& ch : safe)
+            if (ch == '/' || ch == '.') ch = '_';
+        const struct {
+            std::string program;
+            std::vector<std::string> args;
+            std::string file;  // written into the folder "out"
+        } cases[] = {
+            {"snd_anal", {"-plot_param", "nopage", "-identifier", bad, "-out_file", "raw", "input"},
+             safe + "_24051512.snd"},
+            {"snd_anal", {"-plot_param", "nopage", "-out_file", "raw", "input.snd"}, safe + "_24051512.snd"},
+            {"zormos", {"-ba", "-mo", "gfs", "-pr", "7", "-ft", "h24", "-va", "temp::value", "-de", "p,page.ps", "-of",
+                        "zor:my_raw:i=" + bad, kSample},
+             "gfs_" + safe + "_temp.raw"},
+            {"grd_math", {"-l", "warn", "add", "./heights.zor", "./heights.zor", "=", "my_grd:i=" + bad},
+             safe + "_add.zor"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.program + " " + bad + " " + c.args.back());
+            // Each run in a folder of its own two levels down, so that any
+            // name leaving "out" would land inside the test's directory.
+            const std::string top = path("k" + std::to_string(n++)), folder = top + "/a/b";
+            fs::create_directories(folder + "/out");
+            std::ofstream(folder + "/name_conv") << conv;
+            std::string rich_bad = rich;
+            rich_bad.replace(rich.find("ABQ "), 3, bad);
+            std::ofstream(folder + "/input") << rich_bad;
+            std::string snd_bad = snd;
+            snd_bad.replace(snd.find("!ABQ "), 4, "!" + bad);
+            std::ofstream(folder + "/input.snd") << snd_bad;
+            fs::create_symlink(ZOR_TEST_DATA "/grid/heights.zor", folder + "/heights.zor");
+            std::vector<std::string> args = c.args;
+            if (c.program == "zormos") {
+                args.insert(args.begin(), {"-fp", ".", "-rp", "out"});
+                for (const auto& e : fs::directory_iterator(kEtc))
+                    if (e.path().filename() != "name_conv")
+                        fs::create_symlink(e.path(), folder + "/" + e.path().filename().string());
+            } else if (c.program == "snd_anal") {
+                args.insert(args.begin(), {"-file_path", kEtc, "-raw_path", "out"});
+            } else {
+                args.insert(args.begin(), {"-r", "file_path=.", "-r", "grid_path=out"});
+            }
+            std::string said;
+            const int status = zor_test::run_command(command(folder, c.program, args) + " 2>&1", &said);
+            EXPECT_EQ(status, 0) << said;
+            EXPECT_NE(said.find("would lead the name out of its folder"), std::string::npos) << said;
+            EXPECT_TRUE(zor_test::exists(folder + "/out/" + c.file)) << said;
+            // Nothing but the inputs, the page and that file.
+            std::vector<std::string> written;
+            for (const auto& e : fs::recursive_directory_iterator(top))
+                if (e.is_regular_file() && !e.is_symlink()) written.push_back(fs::relative(e.path(), top).string());
+            std::sort(written.begin(), written.end());
+            std::vector<std::string> expected = {"a/b/input", "a/b/input.snd", "a/b/name_conv", "a/b/out/" + c.file};
+            if (c.program == "zormos") expected.push_back("a/b/page.ps");
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(written, expected) << said;
+        }
     }
 }
 

@@ -267,25 +267,55 @@ TEST_F(Zormos, DomainTextsNeverRunCommands) {
 
 // A current-time text or a zorcurtime that is no date ends a batch run
 // with status 10 and a message naming the text, not with the clock's file.
+// A date after "#" or a file time (-ho) that is none (an hour past 23, a
+// day the month lacks, text left over) ends it with status 18 and a message
+// naming the text and the form to give; no message blames the other one
+// or denies the bulletin its guidance lines.
 TEST_F(Zormos, CurrentTimesThatAreNoDateEndTheRun) {
     const std::string etc = ZOR_SOURCE_DIR "/etc";
     const std::string data = ZOR_SOURCE_DIR "/data/sample";
+    const std::string file = data + "/26121000.mos";
+    const std::string hash = "is refused: ", form = "give the date after \"#\" as YYYYMMDDHH";
+    const std::string ho = "give an hour of 0 to 23 (-ho 12)";
     const struct {
         std::vector<std::string> args;
         std::map<std::string, std::string> env;
-        const char* named;
+        std::string named;
+        int status = 10;
+        std::string form = "";
     } cases[] = {
         {{"-cu", "bogus"}, {{"zorcurtime", "2026121012"}}, "bogus"},
         {{"-cu", "#2147483648"}, {}, "#2147483648"},
         {{}, {{"zorcurtime", "#1+99999999999d"}}, "#1+99999999999d"},
+        {{file + "#2026123124"}, {}, "\"#2026123124\" " + hash + "hour 24 is past 23", 18, form},
+        {{file + "#2026113124"}, {}, "\"#2026113124\" " + hash + "11/2026 has no day 31", 18, form},
+        {{file + "#2026113100"}, {}, "\"#2026113100\" " + hash + "11/2026 has no day 31", 18, form},
+        {{file + "#2026022900"}, {}, "\"#2026022900\" " + hash + "2/2026 has no day 29", 18, form},
+        {{file + "#2026121099"}, {}, "\"#2026121099\" " + hash + "hour 99 is past 23", 18, form},
+        {{file + "#abc"}, {}, "\"#abc\" " + hash + "no digits", 18, form},
+        {{file + "#2026121000junk"}, {}, "\"#2026121000junk\" " + hash + "\"junk\" is left over", 18, form},
+        {{"-ho", "24", file}, {}, "-ho \"24\" " + hash + "hour 24 is past 23", 18, ho},
+        {{"-ho", "36", file}, {}, "-ho \"36\" " + hash + "hour 36 is past 23", 18, ho},
+        {{"-ho", "abc", file}, {}, "-ho \"abc\" " + hash + "no number", 18, ho},
+        {{}, {{"zorhour", "12abc"}}, "-ho \"12abc\" " + hash + "\"abc\" is left over", 18, ho},
+        // Fields that each exist, together a date no calendar has.
+        {{"-ho", "3112", file + "#202611"}, {},
+         "the file time override (-ho 3112 and the date \"#202611\") makes its date 11/31/2026 1200 UTC, which no "
+         "calendar has", 18},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> args = {"-ba", "-fp", etc, "-dp", data, "-mo", "gfs"};
+        std::vector<std::string> args = {"-ba", "-fp", etc, "-dp", data, "-mo", "gfs", "-ft", "h24", "-va", "temp",
+                                         "-de", "p," + dir + "/t.ps"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         Result r = run(args, c.env, dir, "");
         SCOPED_TRACE(c.named);
-        EXPECT_EQ(r.status, 10);
-        EXPECT_NE((r.out + r.err).find(c.named), std::string::npos) << r.out << r.err;
+        EXPECT_EQ(r.status, c.status);
+        const std::string said = r.out + r.err;
+        EXPECT_NE(said.find(c.named), std::string::npos) << said;
+        EXPECT_NE(said.find(c.form), std::string::npos) << said;
+        EXPECT_EQ(said.find("(-ho)"), std::string::npos) << said;
+        EXPECT_EQ(said.find("GUIDANCE\" line"), std::string::npos) << said;
+        EXPECT_NE(access((dir + "/t.ps").c_str(), F_OK), 0) << "nothing drawn";
     }
 }
 

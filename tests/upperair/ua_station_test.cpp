@@ -21,6 +21,7 @@
 #include "foundation/resrc.h"
 #include "variables/plt_labl.h"
 #include "variables/plt_labl_internal.h"
+#include "tests/common/realdata.h"
 #include "tests/common/test_util.h"
 #include "upperair/ua_read.h"
 #include "upperair/ua_tool.h"
@@ -407,7 +408,7 @@ TEST_F(UaStationTest, ToolCopiesAndPrints) {
 
     // A foreign table of numbers is refused, not listed as a file without
     // stations under a "date" of its first numbers.
-    std::string foreign = std::string(ZOR_REALDATA) + "/upperair/ncl_sounding_testdata.asc";
+    std::string foreign = zor_test::realdata() + "/upperair/ncl_sounding_testdata.asc";
     if (!zor_test::exists(foreign)) GTEST_SKIP() << "real data absent: " << foreign;
     EXPECT_EQ(zor_test::run_command(tool + " " + foreign + " 2>&1", &out), 1) << out;
     EXPECT_NE(out.find(foreign + " is no upper-air file of a known layout"), std::string::npos) << out;

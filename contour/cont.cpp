@@ -2,6 +2,8 @@
 // the levels of a plot and the band table with its colour lookups.
 #include "contour/cont.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +35,11 @@ namespace {
 // The interval text last told to be no number: every analysed item asks
 // for the interval, and the word is said once.
 ZOR_CONSTINIT std::string interval_refused;
+// The widening of an interval last told: the levels of a plot are worked
+// out more than once, and the widening is said once.
+ZOR_CONSTINIT std::string widening_told;
+// Whether the colour table was told to be too full for spread colours.
+bool table_full_told = false;
 }  // namespace
 
 namespace {
@@ -182,6 +189,7 @@ void spare_background_bands(int n) {
             for (int j = 0; j < n; j++) used = used || state.fill_attrib[j].color == ind;
             if (ind >= 0 && !used && !like_background(ind)) {
                 band.color = ind;
+                state.spared[k] = true;
                 break;
             }
         }
@@ -223,6 +231,8 @@ void interpolate_levels(int n) {
 
 void CONT_reset_module() {
     interval_refused.clear();
+    widening_told.clear();
+    table_full_told = false;
     std::free(state.grdx);
     std::free(state.grdy);
     state = ContState{};
@@ -241,6 +251,8 @@ void CONT_reset_module() {
 bool cont_explicit() { return state.cont_value[0] != ZOR_MISS_F; }
 
 int cont_band_count() { return state.color_num > 0 ? state.color_num : 15; }
+
+int cont_table_count() { return state.spread ? state.table_num : cont_band_count(); }
 
 int cont_band_of(float lev, float b) {
     if (!(state.plot.intrvl > 0) || !std::isfinite(lev) || !std::isfinite(b)) return 0;
@@ -667,15 +679,23 @@ int CONT_set_fill_colors(const char* string, int flag) {
     }
     if (list.empty()) {
         int n = CLR_get_num_fill();
-        if (n > 0) {
-            if (n > CONT_MAX_BANDS) n = CONT_MAX_BANDS;
-            for (int i = 0; i < n; i++) {
-                ATTRIB_init(&state.fill_attrib[i]);
-                state.fill_attrib[i].color = i;
-                state.cont_label[i][0] = '\0';
-            }
-            state.fill_attrib[n].color = -2;
-            state.color_num = state.num_cont = n;
+        if (n > CONT_MAX_BANDS) n = CONT_MAX_BANDS;
+        // The table's fill colours in its order, but none in the colour of
+        // the background (the table's white on paper, its black on the
+        // window): such a band would look like no band at all.
+        int bands = 0;
+        std::fill(std::begin(state.spared), std::end(state.spared), false);
+        for (int i = 0; i < n; i++) {
+            if (like_background(i)) continue;
+            ATTRIB_init(&state.fill_attrib[bands]);
+            state.fill_attrib[bands].color = i;
+            state.cont_label[bands][0] = '\0';
+            bands++;
+        }
+        if (bands > 0) {
+            state.fill_attrib[bands].color = -2;
+            state.color_num = state.num_cont = bands;
+            state.spread = false;
             state.cont_value[0] = ZOR_MISS_F;
             state.color_fill_set = 1;
             return -1;
@@ -683,6 +703,7 @@ int CONT_set_fill_colors(const char* string, int flag) {
         list = kDefaultColors;
     }
     bool built_in = list == kDefaultColors;
+    std::fill(std::begin(state.spared), std::end(state.spared), false);
     state.color_fill_set = 1;
     state.temp = 0;
     state.cont_value[0] = ZOR_MISS_F;
@@ -700,6 +721,7 @@ int CONT_set_fill_colors(const char* string, int flag) {
     if (built_in) spare_background_bands(n);
     if (state.cont_value[0] != ZOR_MISS_F) interpolate_levels(n);
     state.color_num = state.num_cont = n;
+    state.spread = false;
     if (cont_explicit()) {
         state.plot.intrvl = state.cont_value[1] - state.cont_value[0];
         state.grid_min = state.cont_value[0];
@@ -722,6 +744,8 @@ int CONT_set_fill_attribs(const Gattribs* attrib) {
     }
     state.fill_attrib[n].color = -2;
     state.color_num = n;
+    state.spread = false;
+    std::fill(std::begin(state.spared), std::end(state.spared), false);
     return 0;
 }
 
@@ -839,7 +863,7 @@ float cont_auto_intrvl(float max, float min, float base) {
     if (range <= 0) return CONT_calc_intrvl(max, min, 1);
     // At most the bands the band table has colours for, less one, as the
     // interval rule of the levels always took; at most kAutoBands.
-    int most = cont_band_count() - 1;
+    int most = cont_table_count() - 1;
     if (most > kAutoBands) most = kAutoBands;
     if (most < 1) most = 1;
     const double b = base != ZOR_MISS_F && std::isfinite(base) ? base : 0.0;
@@ -871,6 +895,131 @@ void cont_num(char* text, const char* format, double v, double unit, int size) {
         return;
     }
     set_num(text, format, static_cast<float>(v), size);
+}
+
+namespace {
+
+// Places that say "any": a value of 0 is a whole multiple of every power of
+// ten; and "none": no place down to the lowest one asked for.
+constexpr int kAnyPlace = 99;
+constexpr int kNoPlace = -99;
+
+int lead_place(double x) { return static_cast<int>(std::floor(std::log10(std::fabs(x)))); }
+
+// The coarsest place, from x's first digit down to `lowest`, of which x is
+// a whole multiple within the precision of a float (values come from
+// floats and sums of them).
+int exact_place(double x, int lowest) {
+    if (x == 0) return kAnyPlace;
+    if (!std::isfinite(x)) return kNoPlace;
+    const double ax = std::fabs(x);
+    // From one place above the first digit: a float just below a power of
+    // ten (0.01 as 0.0099999998) is a whole multiple of it.
+    for (int p = lead_place(ax) + 1; p >= lowest && p > kNoPlace; p--) {
+        const double u = ax / std::pow(10.0, p);
+        if (std::fabs(u - std::nearbyint(u)) <= u * 2.4e-7 + 1e-9) return p;
+    }
+    return kNoPlace;
+}
+
+}  // namespace
+
+int cont_level_place(double first, double iv) {
+    iv = std::fabs(iv);
+    if (!(iv > 0) || !std::isfinite(iv)) return 0;
+    const int lead = lead_place(iv);
+    int p = exact_place(iv, lead - 3);
+    if (p == kNoPlace) p = lead - 1;
+    // Levels that all share digits below the interval's are still told
+    // apart at its place; a first level that needs a few more gets them.
+    const int q = exact_place(first, p - 3);
+    return q != kNoPlace && q < p ? q : p;
+}
+
+int cont_list_place(const float* levels, int n) {
+    if (levels == nullptr || n <= 0) return 0;
+    double gap = INFINITY;
+    for (int k = 0; k + 1 < n; k++) {
+        const double d = std::fabs(static_cast<double>(levels[k + 1]) - levels[k]);
+        if (d > 0 && d < gap) gap = d;
+    }
+    if (!std::isfinite(gap)) return n == 1 ? exact_place(levels[0], lead_place(levels[0]) - 3) : 0;
+    const int lead = lead_place(gap);
+    int p = kAnyPlace;
+    for (int k = 0; k < n; k++) {
+        int q = exact_place(levels[k], lead - 3);
+        if (q == kNoPlace) q = lead - 1;
+        p = std::min(p, q);
+    }
+    return p == kAnyPlace ? lead : p;
+}
+
+bool cont_plot_place(int* place) {
+    if (cont_explicit()) {
+        *place = cont_list_place(state.cont_value, explicit_count());
+        return true;
+    }
+    if (state.conlo == ZOR_MISS_F || !(state.plot.intrvl > 0) || !std::isfinite(state.plot.intrvl)) return false;
+    *place = cont_level_place(state.conlo, state.plot.intrvl);
+    return true;
+}
+
+void cont_level_text(char* text, double v, int place, int size) {
+    if (text == nullptr || size <= 0) return;
+    if (!std::isfinite(v)) {
+        text[0] = '\0';
+        return;
+    }
+    place = std::clamp(place, -30, 38);
+    // The crumbs of adding intervals up are 0.
+    if (std::fabs(v) < 1e-3 * std::pow(10.0, place)) v = 0;
+    const double av = std::fabs(v);
+    if (v != 0 && (av < 1e-4 || av >= 1e7 || place < -6)) {
+        const int sig = std::clamp(lead_place(av) - place + 1, 1, 9);
+        std::snprintf(text, static_cast<size_t>(size), "%.*e", sig - 1, v);
+        return;
+    }
+    if (v == 0 && place < -6) {
+        zor_strlcpy(text, "0", size);
+        return;
+    }
+    std::snprintf(text, static_cast<size_t>(size), "%.*f", place < 0 ? -place : 0, v);
+}
+
+void cont_corner_num(char* text, double v, int place, int sig, int size) {
+    if (text == nullptr || size <= 0) return;
+    if (!std::isfinite(v)) {
+        text[0] = '\0';
+        return;
+    }
+    place = std::clamp(place, -30, kAnyPlace);
+    const double av = std::fabs(v);
+    if (v != 0 && (av < 1e-4 || av >= 1e7)) {
+        const int s = std::clamp(place == kAnyPlace ? sig : std::max(sig, lead_place(av) - place + 1), 1, 9);
+        if (av >= 1e7)
+            std::snprintf(text, static_cast<size_t>(size), "%.*e", s - 1, v);
+        else
+            std::snprintf(text, static_cast<size_t>(size), "%.*g", s, v);
+        return;
+    }
+    // As set_num writes it: 0 counts as a value of three digits.
+    const int m = v != 0 ? lead_place(av) : 2;
+    int d = std::max({sig - (m + 1), 1, -place});
+    d = std::min(d, 9);
+    std::snprintf(text, static_cast<size_t>(size), "%5.*f", d, v);
+}
+
+int cont_apart_place(double lo, double hi) {
+    const double d = std::fabs(hi - lo);
+    if (!(d > 0) || !std::isfinite(d)) return kAnyPlace;
+    return lead_place(d);
+}
+
+int cont_step_place(double iv) {
+    iv = std::fabs(iv);
+    if (!(iv > 0) || !std::isfinite(iv)) return kAnyPlace;
+    const int p = exact_place(iv, lead_place(iv) - 6);
+    return p == kNoPlace ? lead_place(iv) - 6 : p;
 }
 
 bool cont_regular_levels(float max, float min, float base, double iv, double* conlo, double* conhi, int* num) {
@@ -926,6 +1075,7 @@ int CONT_set_cont_ext(GRD_report* grid) {
         state.num_cont = explicit_count();
         state.conhi = state.cont_value[state.num_cont - 1];
         state.cbase = set(state.plot.base) ? state.plot.base : state.conlo;
+        cont_fit_colours();
         return 0;
     }
     if (grid != nullptr && !set(state.grid_max)) cont_maxmin(grid, &state.grid_max, &state.grid_min);
@@ -941,15 +1091,166 @@ int CONT_set_cont_ext(GRD_report* grid) {
     double iv = state.plot.intrvl;
     double lo, hi;
     int n;
-    if (!cont_regular_levels(max, min, state.plot.base, iv, &lo, &hi, &n)) {
+    if (!cont_fit_levels(max, min, state.plot.base, &iv, &lo, &hi, &n)) {
         MESS_print(M_WARN, "CONT_set_cont_ext: interval %g too small for the range %g to %g\n", iv, min, max);
         return -1;
     }
+    state.plot.intrvl = static_cast<float>(iv);
     state.conlo = static_cast<float>(lo);
     state.conhi = static_cast<float>(hi);
     state.num_cont = n;
     state.cbase = set(state.plot.base) ? state.plot.base : state.conlo;
+    cont_fit_colours();
     return 0;
+}
+
+bool cont_fit_levels(float max, float min, float base, double* iv, double* conlo, double* conhi, int* num) {
+    const double asked = *iv;
+    if (cont_regular_levels(max, min, base, asked, conlo, conhi, num) && *num <= CONT_MOST_LEVELS) return true;
+    const double range = std::fabs(static_cast<double>(max) - min);
+    if (!std::isfinite(range) || !(range > 0) || !(asked > 0)) return false;
+    double unit = std::pow(10.0, std::floor(std::log10(range / CONT_MOST_LEVELS)));
+    for (int tries = 0; tries < 40; tries++, unit *= 10)
+        for (double m : {1.0, 2.0, 5.0}) {
+            const float step = static_cast<float>(m * unit);
+            if (!std::isfinite(step)) return false;
+            if (step < static_cast<float>(asked)) continue;
+            if (!cont_regular_levels(max, min, base, step, conlo, conhi, num) || *num > CONT_MOST_LEVELS) continue;
+            char a[64], u[64];
+            cont_level_text(a, asked, cont_step_place(asked), sizeof a);
+            cont_level_text(u, step, cont_step_place(step), sizeof u);
+            const std::string text = std::string(a) + "\n" + u;
+            if (text != widening_told) {
+                widening_told = text;
+                MESS_print(M_WARN,
+                           "Contour interval %s gives more levels than a plot can draw (at most %d); the interval %s "
+                           "is used\n",
+                           a, CONT_MOST_LEVELS, u);
+            }
+            *iv = step;
+            return true;
+        }
+    return false;
+}
+
+namespace {
+
+// A colour on the way from table entry a to entry b (f from 0 to 1), as
+// 8-bit components.
+std::array<int, 3> between(int a, int b, double f) {
+    float ca[3], cb[3];
+    CLR_get_rgb(a, &ca[0], &ca[1], &ca[2]);
+    CLR_get_rgb(b, &cb[0], &cb[1], &cb[2]);
+    std::array<int, 3> out{};
+    for (int c = 0; c < 3; c++)
+        out[c] = std::clamp(static_cast<int>(std::lround(255.0 * (ca[c] + (static_cast<double>(cb[c]) - ca[c]) * f))),
+                            0, 255);
+    return out;
+}
+
+int packed(const std::array<int, 3>& c) { return (c[0] << 16) | (c[1] << 8) | c[2]; }
+
+// A colour like c that no band has yet: c itself, else c moved a few
+// steps along one component (a table that comes back to colours it had
+// before, such as "red,blue,red").
+std::array<int, 3> unused_like(std::array<int, 3> c, const std::vector<int>& used) {
+    auto free = [&](const std::array<int, 3>& x) { return std::find(used.begin(), used.end(), packed(x)) == used.end(); };
+    if (free(c)) return c;
+    for (int d = 3; d < 256; d += 3)
+        for (int comp : {2, 1, 0})
+            for (int sign : {1, -1}) {
+                std::array<int, 3> x = c;
+                x[comp] += sign * d;
+                if (x[comp] < 0 || x[comp] > 255) continue;
+                if (free(x)) return x;
+            }
+    return c;
+}
+
+// The table's colours spread over n bands. Positions lie on a fixed mesh
+// between the entries (so many steps that CONT_MOST_LEVELS bands fall on
+// distinct ones), so that the plots and frames of a session share their
+// colours rather than fill the colour table.
+void spread_colours(const std::vector<Gattribs>& table, int n) {
+    const int m = static_cast<int>(table.size());
+    const int most = std::max(n, CONT_MOST_LEVELS);
+    const int q = (most - 2) / (m - 1) + 1;
+    const long steps = static_cast<long>(q) * (m - 1);
+    std::vector<int> used;
+    for (int k = 0; k < n; k++) {
+        const long j = std::lround(static_cast<double>(k) * steps / (n - 1));
+        const int i = static_cast<int>(j / q), r = static_cast<int>(j % q);
+        const Gattribs& a = table[i];
+        Gattribs band = r * 2 < q ? a : table[i + 1];
+        band.color = a.color;
+        const std::array<int, 3> want =
+            r == 0 ? between(a.color, a.color, 0) : between(a.color, table[i + 1].color, static_cast<double>(r) / q);
+        const std::array<int, 3> got = unused_like(want, used);
+        used.push_back(packed(got));
+        if (r != 0 || got != want) {
+            char name[8];
+            std::snprintf(name, sizeof name, "#%02X%02X%02X", got[0], got[1], got[2]);
+            const int ind = CLR_get_ind(name);
+            if (ind >= 0) {
+                band.color = ind;
+            } else {
+                // No room left: the nearer entry's colour.
+                band.color = r * 2 < q ? a.color : table[i + 1].color;
+                if (!table_full_told) {
+                    table_full_told = true;
+                    MESS_print(M_WARN, "Contour bands: the colour table is full (%d colours); some bands share a "
+                               "colour\n", CLR_get_num());
+                }
+            }
+        }
+        state.fill_attrib[k] = band;
+    }
+    state.fill_attrib[n].color = -2;
+    state.color_num = n;
+}
+
+}  // namespace
+
+void cont_fit_colours() {
+    // From the table as it was built.
+    if (state.spread) {
+        for (int k = 0; k < state.table_num; k++) state.fill_attrib[k] = state.table_attrib[k];
+        state.fill_attrib[state.table_num].color = -2;
+        state.color_num = state.table_num;
+        state.spread = false;
+    }
+    const int n = state.num_cont;
+    const int m = cont_band_count();
+    if (n <= 0 || state.color_num <= 0) return;
+    if (n <= m) {
+        // Regular levels aligned to a base: the bands keep the table's
+        // order from the lowest to the highest.
+        const double iv = state.plot.intrvl;
+        if (cont_explicit() || !(iv > 0) || !set(state.cbase) || !set(state.conlo)) return;
+        const double f = std::floor((static_cast<double>(state.conlo) - state.cbase) / iv + 0.01);
+        if (!std::isfinite(f) || (f >= 0 && f + n <= m)) return;
+        const double g = std::clamp(f, 0.0, static_cast<double>(m - n));
+        state.cbase = static_cast<float>(state.conlo - g * iv);
+        return;
+    }
+    // More bands than colours: spread over the table when its colours can
+    // be mixed (two or more of the colour table's entries).
+    if (m < 2 || n > CONT_MAX_BANDS) return;
+    for (int k = 0; k < m; k++)
+        if (state.fill_attrib[k].color < 0 || state.fill_attrib[k].color >= CLR_get_num()) return;
+    // Kept as it is, to go back to; the colours spread are the table's
+    // own: a spare colour that stands in for the background's would take
+    // the ramp back to colours it has passed.
+    for (int k = 0; k < m; k++) state.table_attrib[k] = state.fill_attrib[k];
+    state.table_num = m;
+    state.spread = true;
+    std::vector<Gattribs> own;
+    for (int k = 0; k < m; k++)
+        if (!state.spared[k]) own.push_back(state.table_attrib[k]);
+    if (own.size() < 2) own.assign(state.table_attrib, state.table_attrib + m);
+    spread_colours(own, n);
+    // The lowest band takes the table's first colour.
+    if (!cont_explicit()) state.cbase = state.conlo;
 }
 
 ZOR_RESET_REGISTER(701, CONT_reset_module)

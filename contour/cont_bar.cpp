@@ -1,5 +1,6 @@
 // The colour bar with its pointer lookup and band blinking, the contour
 // plot set-up, the drawing call and the grid contour driver.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -159,14 +160,32 @@ void bar_line_sample(const Gattribs& lb, const Gattribs& ln, bool rec, float upp
     CONT_draw_lines(12, 2, sample);
 }
 
-// The label of the top of the last band.
-void bar_top_label(float iv, float x1, float ybot) {
-    char text[32];
-    if (st.num_cont <= CONT_MAX_BANDS && st.cont_label[st.num_cont][0] != '\0')
-        zor_strlcpy(text, st.cont_label[st.num_cont], sizeof text);
-    else
-        cont_num(text, "2.2.0", st.conlo + static_cast<double>(st.num_cont) * iv, iv, sizeof text);
-    bar_text(Gpt{x1, ybot}, text, st.num_cont);
+// The number under box k (k = num_cont: the top of the last band): the
+// level's label, or the level to the digits that tell the levels apart.
+void bar_number(char* text, int size, int k, bool expl, float iv, int place) {
+    if (k <= CONT_MAX_BANDS && st.cont_label[k][0] != '\0') {
+        zor_strlcpy(text, st.cont_label[k], size);
+        return;
+    }
+    const double level = expl ? st.cont_value[k] : st.conlo + static_cast<double>(k) * iv;
+    cont_level_text(text, level, place, size);
+}
+
+// Every step-th box gets a number: at least num_cont / 15 + 1, and as many
+// more as keep the widest number (of height h, about a height wide a
+// character) clear of the next one.
+int bar_step(bool expl, float iv, int place, float h) {
+    int step = st.num_cont / 15 + 1;
+    size_t widest = 0;
+    for (int k = 0; k <= st.num_cont; k++) {
+        if (expl && k == st.num_cont) break;
+        char text[32];
+        bar_number(text, sizeof text, k, expl, iv, place);
+        widest = std::max(widest, std::strlen(text));
+    }
+    const float need = h * (static_cast<float>(widest) + 0.5f);
+    while (step < st.num_cont && static_cast<float>(step) * st.bar_inc < need) step++;
+    return step;
 }
 
 // The frame round the bar and the bar's label at the right.
@@ -201,8 +220,8 @@ int CONT_draw_bar(int orient, const char* label) {
     if ((st.conlo == ZOR_MISS_F || ranged) && bar_levels(expl, base, min, max) != 0) return -1;
     float iv = st.plot.intrvl;
     if (expl && st.num_cont >= 2) iv = st.cont_value[1] - st.cont_value[0];
-    if (st.num_cont <= 0 || st.num_cont > 200 || iv == 0 || iv == ZOR_MISS_F || st.color_num == 0) return -1;
-    const int step = st.num_cont / 15 + 1;
+    if (st.num_cont <= 0 || st.num_cont > CONT_MOST_LEVELS || iv == 0 || iv == ZOR_MISS_F || st.color_num == 0)
+        return -1;
 
     Glim view;
     BarBox bx;
@@ -210,17 +229,25 @@ int CONT_draw_bar(int orient, const char* label) {
     const float x0 = bx.x0, x1 = bx.x1, ybot = bx.ybot, ytop = bx.ytop;
     st.bar_lim = Glim{x0, x1, ybot, ytop};
     st.bar_inc = (x1 - x0) / st.num_cont;
+    int place = 0;
+    if (expl)
+        place = cont_list_place(st.cont_value, st.num_cont);
+    else
+        place = cont_level_place(st.conlo, iv);
+    const float char_h = 0.35f * (ytop - ybot);
+    const int step = bar_step(expl, iv, place, char_h);
 
     const bool rec = cont_recording();
     if (!rec) {
         GPH_text_align(2, 4);
         GPH_text_attr(&txt, 0.35f * (ytop - ybot));
-        gset_char_ht(0.35f * (ytop - ybot));
+        gset_char_ht(char_h);
         GPH_line_attr(&txt);
     }
     cont_set_draw_proj(0);
     const int nb = cont_band_count();
-    const float b = st.plot.base != ZOR_MISS_F ? st.plot.base : st.conlo;
+    // The bands' colours as the plot gives them.
+    const float b = st.cbase != ZOR_MISS_F ? st.cbase : (st.plot.base != ZOR_MISS_F ? st.plot.base : st.conlo);
     int band = expl ? 0 : cont_band_of(st.conlo, b);
     const int type = st.plot.type;
     const Gattribs& ln = st.plot.attrib;
@@ -240,16 +267,19 @@ int CONT_draw_bar(int orient, const char* label) {
         st.con_off = band;
         if ((type == 15 || type == 16 || type == 17) && fb.color >= 0) bar_fill_box(fb, ln, rec, xl, xr, bx);
         if (type == 12 || type == 16) bar_line_sample(lb, ln, rec, upper, xr, bx);
-        if (k % step == 0) {
+        // With regular levels the top of the last band is numbered too: a
+        // number too near it is left out.
+        if (k % step == 0 && (expl || st.num_cont - k >= step)) {
             char text[32];
-            if (k < CONT_MAX_BANDS && st.cont_label[k][0] != '\0')
-                zor_strlcpy(text, st.cont_label[k], sizeof text);
-            else
-                cont_num(text, "2.2.0", level, expl ? 0 : iv, sizeof text);
+            bar_number(text, sizeof text, k, expl, iv, place);
             bar_text(Gpt{xl, ybot}, text, k);
         }
     }
-    if (!expl) bar_top_label(iv, x1, ybot);
+    if (!expl) {
+        char text[32];
+        bar_number(text, sizeof text, st.num_cont, expl, iv, place);
+        bar_text(Gpt{x1, ybot}, text, st.num_cont);
+    }
     if (!rec) bar_frame(txt, bx, view, label);
     return 0;
 }
@@ -370,16 +400,24 @@ int CONT_plot_setup(int plot, int ind, GRD_report* grid, Domain* domain, void (*
 
     PLT_label_up_left(grid->info);
     PLT_label_up_right(grid->datim);
+    // LO and HI with the digits that tell them apart; a grid without a
+    // value has neither, and no interval computed from its values.
     char lo[32], hi[32], text[100];
-    cont_num(lo, "5.3.1", min, 0, sizeof lo);
-    cont_num(hi, "5.3.1", max, 0, sizeof hi);
-    std::snprintf(text, sizeof text, "LO: %s  HI: %s", lo, hi);
-    PLT_label_low_right(text);
+    const bool values = max != ZOR_MISS_F;
+    if (values) {
+        const int apart = cont_apart_place(min, max);
+        cont_corner_num(lo, min, apart, 3, sizeof lo);
+        cont_corner_num(hi, max, apart, 3, sizeof hi);
+        std::snprintf(text, sizeof text, "LO: %s  HI: %s", lo, hi);
+        PLT_label_low_right(text);
+    } else {
+        PLT_label_low_right("no values");
+    }
     if (cont_explicit()) {
         PLT_label_low_left(cont_levels_label().c_str());
-    } else if (FLAG_get(11) != 17) {
+    } else if (FLAG_get(11) != 17 && st.plot.intrvl > 0 && std::isfinite(st.plot.intrvl)) {
         char iv[32];
-        cont_num(iv, "5.1.1", st.plot.intrvl, 0, sizeof iv);
+        cont_corner_num(iv, st.plot.intrvl, cont_step_place(st.plot.intrvl), 1, sizeof iv);
         std::snprintf(text, sizeof text, "INTERVAL: %s", iv);
         PLT_label_low_left(text);
     } else {

@@ -934,7 +934,9 @@ int CONT_draw_contour(GRD_report* grid) {
     set_up_frame(nx, ny, view);
     const int type = st.plot.type;
     set_up_device(type, lab);
-    int nb = cont_band_count();
+    // By default a cell may hold every level of the plot: only a limit
+    // the user sets ("maxl=") leaves cells with more lines empty.
+    const int nb = std::max(cont_band_count(), st.num_cont);
     double max_lines = st.max_line_fact < 0 ? static_cast<double>(nb) * -st.max_line_fact
                                              : (st.max_line_fact == 0 ? 10000.0 : st.max_line_fact);
     if (type == 17) {
@@ -983,6 +985,10 @@ void text_standing_out(int color, Gpt p, const char* str, float h) {
         const float half = 0.6f * h * static_cast<float>(std::strlen(str));
         box = Glim{p.x - half, p.x + half, p.y - h / 2, p.y + h / 2};
     }
+    // A quarter character round the strokes: bands as thin as a pixel
+    // (many levels over a steep field) lie beside them too.
+    const float m = 0.25f * h;
+    box = Glim{box.x_min - m, box.x_max + m, box.y_min - m, box.y_max + m};
     PLT_draw_standing_out(color, &box, [&] { gtext(&p, str); });
 }
 
@@ -1046,6 +1052,9 @@ int CONT_draw_labels(GRD_report* grid) {
         first = v;
         k0 = static_cast<int>(std::lround((v - st.conlo) / iv));
     }
+    // Every label with the digits that tell neighbouring levels apart.
+    int place = 0;
+    cont_plot_place(&place);
     std::vector<Glim> placed;
     for (int j = ny - 2; j >= 0; j--) {
         for (int i = 0; i <= nx - 2; i++) {
@@ -1107,7 +1116,7 @@ int CONT_draw_labels(GRD_report* grid) {
                 if (k < CONT_MAX_BANDS && st.cont_label[k][0] != '\0')
                     zor_strlcpy(text, st.cont_label[k], sizeof text);
                 else
-                    cont_num(text, "1.2.0", level, expl ? 0 : iv, sizeof text);
+                    cont_level_text(text, level, place, sizeof text);
                 // Where lines converge their labels would run into one
                 // another: a label that would overlap one already written
                 // is left out.
@@ -1162,6 +1171,9 @@ int CONT_draw_maxmin(GRD_report* grid) {
         Gpt up{0, 1};
         gset_char_up_vec(&up);
     }
+    // The values of highs and lows to the digits of the levels.
+    int place = 0;
+    const bool levels = cont_plot_place(&place);
     const int r = st.ext_radius > 0 ? st.ext_radius : -st.ext_radius;
     const float* g = grid->grid;
     for (int j = ny - 1; j >= 0; j--) {
@@ -1197,7 +1209,10 @@ int CONT_draw_maxmin(GRD_report* grid) {
                 continue;
             }
             char text[32];
-            cont_num(text, "3.3.0", v, 0, sizeof text);
+            if (levels)
+                cont_level_text(text, v, place, sizeof text);
+            else
+                cont_num(text, "3.3.0", v, 0, sizeof text);
             Gpt q{p.x, p.y - 0.02f * s};
             // The mark and its value, centred on the point and the one
             // below it, each stand out from the bands under its own strokes.

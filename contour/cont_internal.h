@@ -14,6 +14,9 @@
 constexpr int CONT_MAX_BANDS = 256;
 constexpr int CONT_LABEL_LEN = 10;
 constexpr int CONT_NUM_VARS = 60;
+// Most levels a plot draws: the colour bar has a box for each, and each
+// band a colour of its own.
+constexpr int CONT_MOST_LEVELS = 200;
 
 // The state of one contour plot (settings, levels, band table, tracer).
 struct ContState {
@@ -49,6 +52,14 @@ struct ContState {
     // Levels and bands: one slot more than bands for the end marks.
     Gattribs fill_attrib[CONT_MAX_BANDS + 1] = {};
     int color_num = ZOR_MISS;
+    // The band table as it was built, while its colours are spread over
+    // more bands than it has (spread: true).
+    Gattribs table_attrib[CONT_MAX_BANDS + 1] = {};
+    int table_num = 0;
+    bool spread = false;
+    // The bands of the built-in colours that took a spare colour in place
+    // of the background's.
+    bool spared[CONT_MAX_BANDS + 1] = {};
     float cont_value[CONT_MAX_BANDS + 1] = {};
     char cont_label[CONT_MAX_BANDS + 1][CONT_LABEL_LEN] = {};
     int num_cont = 0;
@@ -87,6 +98,21 @@ void CONT_reset_module();
 bool cont_explicit();
 // Band count, at least 1 (the default colours are taken when none is built).
 int cont_band_count();
+// The colours of the band table as it was built, before any spread.
+int cont_table_count();
+// The levels of interval *iv over the data from min to max, aligned to base
+// (as cont_regular_levels); an interval that gives more than
+// CONT_MOST_LEVELS levels is widened, with one warning naming the interval
+// used, to the smallest step of the series 1, 2, 5 times a power of ten,
+// not below it, that gives no more. False when none does.
+bool cont_fit_levels(float max, float min, float base, double* iv, double* conlo, double* conhi, int* num);
+// Gives every one of the plot's num_cont bands a colour of its own: with
+// more bands than the band table has colours, the bands are spread over
+// the table in its order (between two entries a colour on the way from
+// one to the other), the lowest band on its first; with as many or fewer,
+// the band base is moved, where the bands would run past the table's end
+// and start again at its first, by as few bands as keep them in order.
+void cont_fit_colours();
 // Band index of regular level `lev` aligned to base `b`.
 int cont_band_of(float lev, float b);
 // Builds the line-label and fill-label attribute records.
@@ -114,6 +140,31 @@ bool cont_regular_levels(float max, float min, float base, double iv, double* co
 // millionth of unit of 0 is 0 (the crumbs of adding intervals up); unit 0
 // takes values as they are.
 void cont_num(char* text, const char* format, double v, double unit, int size);
+// The place (the power of ten) of the last digit that texts of levels need
+// to tell neighbouring levels apart and write them as they are: regular
+// levels from `first` in steps of iv (0.5 gives -1, 0.005 gives -3, 20
+// gives 1), or an explicit list of n levels. An interval (or a level) that
+// needs more than three digits past its first gets one digit past the
+// first of the step (a third: -2).
+int cont_level_place(double first, double iv);
+int cont_list_place(const float* levels, int n);
+// The place of the current plot's levels; false when it has none.
+bool cont_plot_place(int* place);
+// A level, or a value shown beside the levels (a high or a low), written
+// down to 10^place: fixed with -place decimals, in exponent form for values
+// below 1e-4, from 1e7 up and for places below -6.
+void cont_level_text(char* text, double v, int place, int size);
+// A value of a corner label: fixed with `sig` significant digits and at
+// least one decimal, and the decimals down to 10^place where more are
+// needed; values below 1e-4 and from 1e7 up in exponent form with as many
+// significant digits as reach 10^place (at least `sig`). A width of 5.
+void cont_corner_num(char* text, double v, int place, int sig, int size);
+// The place of the last digit that tells lo from hi (their difference's
+// first digit); a large place when they are equal.
+int cont_apart_place(double lo, double hi);
+// The place of the last significant digit of an interval (within the
+// precision of a float).
+int cont_step_place(double iv);
 // Projection whose wrap CONT_draw_lines applies (0: none).
 void cont_set_draw_proj(int proj);
 // The lower-left label of explicit levels.

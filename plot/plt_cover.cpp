@@ -139,6 +139,18 @@ double least_contrast(int ind, const std::vector<double>& under) {
     return least;
 }
 
+// Whether a box of the current transformation's world reaches past its
+// viewport.
+bool past_viewport(const Glim& box) {
+    int tran = 0;
+    ginq_cur_norm_tran_num(nullptr, &tran);
+    Gtran t;
+    if (ginq_norm_tran(tran, nullptr, &t) != 0) return false;
+    const double x0 = xW_NDC(box.x_min), x1 = xW_NDC(box.x_max), y0 = yW_NDC(box.y_min), y1 = yW_NDC(box.y_max);
+    return std::min(x0, x1) < t.vp.x_min || std::max(x0, x1) > t.vp.x_max || std::min(y0, y1) < t.vp.y_min ||
+           std::max(y0, y1) > t.vp.y_max;
+}
+
 }  // namespace
 
 void PLT_reset_cover() { cover = Cover{}; }
@@ -265,6 +277,10 @@ int PLT_stand_out(int color, const Glim* box, int* halo) {
     if (n == 0) {
         under[0] = -1;
         n = 1;
+    } else if (n < 64 && past_viewport(*box)) {
+        // Strokes past the edge of the plot (a high at the analysis's top
+        // row) lie on the background there.
+        under[n++] = -1;
     }
     std::vector<double> colors(static_cast<size_t>(n));
     bool bands = false;

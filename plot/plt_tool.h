@@ -86,7 +86,8 @@ int PLT_cover_fill(int num_pt, const Gpt* pts, int color);
 // has no fill.
 int PLT_cover_colors(const Glim* box, int* colors, int max);
 // The colour in which something of colour `color` covering `box` stands
-// out from the fills under it (and the background beside them): `color`
+// out from the fills under it (and the background beside them and past
+// the edge of the current viewport): `color`
 // where its contrast against all of them suffices, else black or white,
 // whichever contrasts more. Where neither suffices (light and dark bands
 // under one box), `*halo` (when not NULL) receives the colour of an

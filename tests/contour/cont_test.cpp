@@ -368,11 +368,41 @@ TEST_F(Cont, RoundedIntervalsAndLevels) {
     CONT_set_range(27, 3);
     EXPECT_EQ(CONT_set_cont_ext(nullptr), -1);
     EXPECT_FLOAT_EQ(CONT_get_intrvl(), M);
-    // An interval far too small is refused instead of walking forever.
-    CONT_init();
-    CONT_set_range(1e6f, 0);
-    CONT_set_intrvl(1e-3f);
-    EXPECT_EQ(CONT_set_cont_ext(nullptr), -1);
+    // An interval that gives more levels than a plot draws is widened to
+    // the smallest step of 1, 2 or 5 times a power of ten that gives no
+    // more, said once; one that gives few enough stays.
+    struct Wide {
+        float max, min, asked, used;
+        const char* said;  // nullptr: nothing
+    };
+    const Wide wides[] = {
+        {9.99e5f, 0, 1e-3f, 5000, "Contour interval 0.001 gives more levels than a plot can draw (at most 200); the "
+                               "interval 5000 is used\n"},
+        {78, 31, 0.01f, 0.5f, "interval 0.5 is used"},  // temperatures in F
+        {78, 31, 0.1f, 0.5f, "interval 0.5 is used"},
+        {5.02f, 4.98f, 0.005f, 0.005f, nullptr},  // 9 levels
+        {78, 31, 0.3f, 0.3f, nullptr},              // 158 levels
+    };
+    for (const Wide& w : wides) {
+        SCOPED_TRACE(w.asked);
+        MESS_reset_module();
+        CONT_init();
+        CONT_set_range(w.max, w.min);
+        CONT_set_intrvl(w.asked);
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(CONT_set_cont_ext(nullptr), 0);
+        ASSERT_EQ(CONT_set_cont_ext(nullptr), 0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_FLOAT_EQ(CONT_get_intrvl(), w.used);
+        EXPECT_LE(CONT_get_num_cont(), CONT_MOST_LEVELS);
+        EXPECT_GT(CONT_get_num_cont(), CONT_MOST_LEVELS / 5 * (w.said != nullptr));
+        if (w.said == nullptr) {
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_NE(err.find(w.said), std::string::npos) << err;
+            EXPECT_EQ(err.find("Contour interval"), err.rfind("Contour interval")) << "said twice: " << err;
+        }
+    }
 }
 
 TEST_F(Cont, FillListsLevelFilesAndDefaults) {
@@ -1004,9 +1034,9 @@ TEST_F(Cont, SetUpRanksSourcesAndKeepsFrameZero) {
     EXPECT_EQ(cont_state().label_skip, 7);
 }
 
-// Corner labels of numbers too long for their text: an interval of 1e30
-// and grid extremes of 1e24 and more are written in exponent form instead
-// of running past the label buffers.
+// Corner labels of numbers too long for their text: the interval and grid
+// extremes of 1e24 and more are written in exponent form instead of
+// running past the label buffers.
 TEST_F(Cont, HugeNumbersInCornerLabelsTakeExponentForm) {
     std::vector<float> v(16);
     for (int i = 0; i < 16; i++) v[i] = (i % 2 ? 1.0f : -1.0f) * (3e38f / 16) * static_cast<float>(i + 1);
@@ -1014,7 +1044,8 @@ TEST_F(Cont, HugeNumbersInCornerLabelsTakeExponentForm) {
     RES_put("con_interval", "1e30");
     RES_put("plot_format", "cb=2");
     ASSERT_EQ(CONT_plot_setup(0, 0, &t.g, &t.g.domain, nullptr), 0);
-    EXPECT_STREQ(PLT_get_label(PLT_LABEL_LL, 0), "INTERVAL: 1e+30");
+    // 1e30 would give 6e8 levels: the interval drawn is named.
+    EXPECT_STREQ(PLT_get_label(PLT_LABEL_LL, 0), "INTERVAL: 5e+36");
     EXPECT_STREQ(PLT_get_label(PLT_LABEL_LR, 0), "LO: -2.81e+38  HI: 3.00e+38");
 }
 
@@ -1022,42 +1053,69 @@ TEST_F(Cont, HugeNumbersInCornerLabelsTakeExponentForm) {
 // divergence) get their own interval and their corner labels print their
 // values with significant digits.
 TEST_F(Cont, SmallFieldsGetTheirIntervalAndSignificantDigits) {
+    // Fields of 16 values, offset + (3 + 1.6 i) scale: LO tells itself
+    // from HI and INTERVAL writes the interval whole; a grid without
+    // values has neither.
     struct Case {
-        float scale;
+        double offset, scale;
         const char* interval;
         const char* lohi;
+        int num;  // levels; 0: nothing to draw
     } cases[] = {
-        {1, "INTERVAL:   5.0", "LO:  3.00  HI:  27.0"},
-        {1e-8f, "INTERVAL: 5e-08", "LO: 3e-08  HI: 2.7e-07"},
-        {1e-10f, "INTERVAL: 5e-10", "LO: 3e-10  HI: 2.7e-09"},
+        {0, 1, "INTERVAL:   5.0", "LO:  3.00  HI:  27.0", 6},
+        {0, 1e-8, "INTERVAL: 5e-08", "LO: 3e-08  HI: 2.7e-07", 6},
+        {0, 1e-10, "INTERVAL: 5e-10", "LO: 3e-10  HI: 2.7e-09", 6},
+        {999.99 - 3 * 0.02 / 24, 0.02 / 24, "INTERVAL: 0.005", "LO: 999.99  HI: 1000.01", 5},  // 1000 +- 0.01
+        {-5e-6 - 3e-10 - 3 * 6e-10 / 24, 6e-10 / 24, "INTERVAL: 1e-10", "LO: -5.0003e-06  HI: -4.9997e-06", 6},
+        {0, 1e20 / 27, "INTERVAL: 1e+19", "LO: 1.11e+19  HI: 1.00e+20", 10},
+        {M, 0, "", "no values", 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.lohi);
         std::vector<float> v(16);
-        for (int i = 0; i < 16; i++) v[i] = static_cast<float>(3 + i * 1.6) * c.scale;
+        for (int i = 0; i < 16; i++) v[i] = c.offset == M ? M : static_cast<float>(c.offset + (3 + i * 1.6) * c.scale);
         TestGrid t(4, 4, v);
         RES_put("con_interval", "0");
         ASSERT_EQ(CONT_plot_setup(0, 0, &t.g, &t.g.domain, nullptr), 0);
         EXPECT_STREQ(PLT_get_label(PLT_LABEL_LL, 0), c.interval);
         EXPECT_STREQ(PLT_get_label(PLT_LABEL_LR, 0), c.lohi);
-        EXPECT_EQ(CONT_get_num_cont(), 6) << c.scale;
+        if (c.num == 0) continue;
+        EXPECT_EQ(CONT_get_num_cont(), c.num);
         drawn.clear();
         CONT_draw_contour(&t.g);
-        EXPECT_GT(count_type(15), 0) << c.scale;
+        EXPECT_GT(count_type(15), 0);
     }
-    // Levels of such a field, and the crumbs of adding intervals up to 0.
+    // Levels with as many digits as their interval needs to tell
+    // neighbouring levels apart, and no more, in exponent form for fields
+    // far from 1; the crumbs of adding intervals up are 0.
+    struct Level {
+        double v, iv;
+        const char* text;
+    } levels[] = {
+        {4e-10, 2e-10, "4e-10"},    {3e-26, 2e-10, "0"},         {500, 10, "500"},
+        {0.5, 0.5, "0.5"},          {1011.5, 0.5, "1011.5"},     {1012, 0.5, "1012.0"},
+        {4.995f, 0.005f, "4.995"},  {5.005f, 0.005f, "5.005"},   {5, 0.005f, "5.000"},
+        {1.5e-10, 5e-11, "1.5e-10"}, {2.0 / 3, 1.0 / 3, "0.67"}, {0.03f, 0.01f, "0.03"},
+        {2e19f, 1e19f, "2e+19"},    {-2.5, 0.25, "-2.50"},
+    };
+    for (const Level& l : levels) {
+        char text[32];
+        cont_level_text(text, l.v, cont_level_place(l.v, l.iv), sizeof text);
+        EXPECT_STREQ(text, l.text) << l.v << " by " << l.iv;
+    }
+    // Explicit levels: the digits that tell each from its neighbours.
+    const float thirds[] = {0, 33.333f, 66.667f, 100}, halves[] = {0, 0.5f, 1, 2};
+    EXPECT_EQ(cont_list_place(thirds, 4), 0);
+    EXPECT_EQ(cont_list_place(halves, 4), -1);
+    // Values printed without levels.
     struct Num {
         double v;
         const char* format;
-        double unit;
         const char* text;
-    } nums[] = {
-        {4e-10, "1.2.0", 2e-10, "4e-10"},      {1.24e-10, "1.2.0", 0, "1.2e-10"},
-        {3e-26, "1.2.0", 2e-10, "0"},          {-1.234e-9, "5.3.1", 0, "-1.23e-09"},
-        {500, "1.2.0", 10, "500"},             {0.5, "1.2.0", 0.5, "0.50"},
-    };
+    } nums[] = {{1.24e-10, "1.2.0", "1.2e-10"}, {-1.234e-9, "5.3.1", "-1.23e-09"}};
     for (const Num& n : nums) {
         char text[32];
-        cont_num(text, n.format, n.v, n.unit, sizeof text);
+        cont_num(text, n.format, n.v, 0, sizeof text);
         EXPECT_STREQ(text, n.text) << n.v;
     }
 }
@@ -1388,6 +1446,70 @@ TEST_F(ContPlot, MetafileRecordsOfTheDriver) {
             EXPECT_EQ(m.map_before_grid, c.mapcon);
             EXPECT_EQ(m.map_after_grid, !c.mapcon);
         }
+    }
+}
+
+// Line labels, the bar's numbers and the values of highs and lows carry
+// the decimals that tell neighbouring levels apart: a low and a high of
+// 1013 +- 2 every 0.5 and of 5 +- 0.02 every 0.005, every level labelled.
+TEST_F(ContPlot, LabelsTellNeighbouringLevelsApart) {
+    const struct {
+        double centre, amplitude;
+        const char* interval;
+        int decimals;
+        std::vector<std::string> labels;  // some of the line labels
+    } cases[] = {
+        {1013, 2, "0.5", 1, {"1011.5", "1012.0", "1014.5"}},
+        {5, 0.02, "0.005", 3, {"4.995", "5.000", "5.005"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.interval);
+        const std::string file = dir + "/bump.zor", meta = dir + "/bump.meta";
+        {
+            std::ofstream f(file);
+            f << "ZORGRID\n12Z 15 JAN 24\n2-Bump (m)\n1 2 7 2 100 500 0 7:m\n"
+                 "LL 40.000000 -100.000000 1.000000 1.000000 21 11\n";
+            char buf[32];
+            for (int j = 0; j < 11; j++)
+                for (int i = 0; i < 21; i++) {
+                    const double z = c.centre + c.amplitude * (std::exp(-((i - 15) * (i - 15) + (j - 5) * (j - 5)) / 12.0) -
+                                                               std::exp(-((i - 5) * (i - 5) + (j - 5) * (j - 5)) / 12.0));
+                    std::snprintf(buf, sizeof buf, "%.9g\n", z);
+                    f << buf;
+                }
+        }
+        std::string out;
+        ASSERT_EQ(zor_test::run_command("cd " + dir + " && " + tool() + " -file_path " ZOR_SOURCE_DIR "/etc -device m," +
+                                            meta + " -plot_type lcf -plot_param bar,lab=12 -con_interval " +
+                                            c.interval + " " + file + " </dev/null 2>&1",
+                                        &out),
+                  0)
+            << out;
+        zor_test::MetaFile m = zor_test::read_meta(zor_test::slurp(meta));
+        ASSERT_EQ(m.error, "");
+        // The texts drawn in the grid's frame (labels, highs and lows) and
+        // in the whole display's (the bar's numbers, the corner labels).
+        std::set<std::string> in_grid;
+        int tr = 0, numbers = 0, marks = 0;
+        for (const zor_test::MetaRecord& r : m.records) {
+            if (r.key == "TR" && !r.numbers.empty()) tr = static_cast<int>(r.numbers[0]);
+            if (r.key != "TE" || (tr != 3 && tr != 1)) continue;
+            if (r.text == "H" || r.text == "L") {
+                marks++;
+                continue;
+            }
+            char* end = nullptr;
+            std::strtod(r.text.c_str(), &end);
+            if (r.text.empty() || *end != '\0') continue;  // a corner label
+            numbers++;
+            const size_t dot = r.text.find('.');
+            ASSERT_NE(dot, std::string::npos) << r.text;
+            EXPECT_EQ(static_cast<int>(r.text.size() - dot - 1), c.decimals) << r.text;
+            if (tr == 3) in_grid.insert(r.text);
+        }
+        EXPECT_GE(marks, 2);
+        EXPECT_GT(numbers, 10);
+        for (const std::string& l : c.labels) EXPECT_EQ(in_grid.count(l), 1u) << l;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
+#include "graphics/colors.h"
 #include "graphics/gif.h"
 #include "graphics/gks_colr.h"
 #include "graphics/gks_fill.h"
@@ -31,6 +33,7 @@
 #include "graphics/gks_text.h"
 #include "graphics/gks_tool.h"
 #include "graphics/gks_tran.h"
+#include "graphics/gks_ws.h"
 #include "graphics/gks_x11.h"
 #include "grib/grib.h"
 #include "grid/grd_tool.h"
@@ -291,6 +294,45 @@ TEST_F(PltTool, CoverTellsTheColoursUnderABox) {
     EXPECT_EQ(under(0.05f, 0.95f, 0.1f, 0.97f), V{-1});
     PLT_cover_clear();
     EXPECT_EQ(under(0, 0, 1, 1), V{});
+}
+
+// What a box covers past the edge of the plot lies on the background: a
+// black mark at the top or bottom row of a white band, on a black
+// background, gets an outline; one inside the band none.
+TEST_F(PltTool, StrokesPastThePlotLieOnTheBackground) {
+    const std::string dir = zor_test::make_temp_dir("plt_edge");
+    ASSERT_FALSE(dir.empty());
+    RES_put("file_path", ZOR_SOURCE_DIR "/etc");
+    ASSERT_EQ(CLR_read_table(nullptr), 0);
+    ASSERT_EQ(gopen_gks(nullptr, 0), 0);
+    ASSERT_EQ(gopen_ws(1, (dir + "/e.meta").c_str(), DEV_METAFILE), 0);
+    Gcolr_rep black{0, 0, 0}, white{1, 1, 1};
+    ASSERT_EQ(gset_colr_rep(1, G_BACK_COLR, &black), 0);
+    ASSERT_EQ(gset_colr_rep(1, 1, &white), 0);
+    ASSERT_EQ(gset_colr_rep(1, 0, &black), 0);
+    Glim vp{0.2f, 0.8f, 0.2f, 0.8f}, win{0, 1, 0, 1};
+    gset_vp(3, &vp);
+    gset_win(3, &win);
+    gsel_norm_tran(3);
+    // The band reaches past the plot on every side, as a fill cut there.
+    Gpt band[4] = {{-1, -1}, {2, -1}, {2, 2}, {-1, 2}};
+    PLT_cover_fill(4, band, 1);
+    const struct {
+        Glim box;
+        bool outline;
+    } cases[] = {
+        {{0.45f, 0.55f, 0.4f, 0.5f}, false},
+        {{0.45f, 0.55f, 0.95f, 1.05f}, true},
+        {{0.45f, 0.55f, -0.05f, 0.05f}, true},
+    };
+    for (const auto& c : cases) {
+        int halo = -1;
+        PLT_stand_out(0, &c.box, &halo);
+        EXPECT_EQ(halo >= 0, c.outline) << c.box.y_min;
+    }
+    gclose_ws(1);
+    gclose_gks();
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(PltTool, BarIsClaimedOnce) {

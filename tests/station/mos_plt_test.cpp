@@ -1220,6 +1220,13 @@ struct Readability {
     int texts = 0, strokes = 0, outlined = 0;
     std::vector<std::string> faults;
     std::vector<int> band_colours;  // the colours of the analysis's fills
+    double band_area = 0;           // their area (normalised units)
+    // Each colour bar (a run of fills on the whole display): its boxes'
+    // colours and those of the bands drawn since the bar before.
+    struct Bar {
+        std::vector<int> boxes, bands;
+    };
+    std::vector<Bar> bars;
     // The colours of the station values and strokes (outlines left out).
     std::set<int> value_colours, stroke_colours;
     std::map<int, std::array<double, 3>> rgb;
@@ -1235,6 +1242,7 @@ Readability check_readability(const zor_test::MetaFile& m) {
         int colour;
     };
     std::vector<Fill> fills;
+    std::vector<int> pending_bands;  // drawn since the last bar
     struct Drawn {
         std::string key, where;  // what and the record's points as written
         std::vector<std::pair<double, double>> ndc;
@@ -1291,6 +1299,7 @@ Readability check_readability(const zor_test::MetaFile& m) {
         }
         if (k == "ME") phase = rec.text.rfind("Map", 0) == 0 ? kMap : kOther;
         if (k == "TR") {
+            if (n.at(0) == 1 && tran != 1) out.bars.emplace_back();
             tran = static_cast<int>(n.at(0));
             if (tran == 3) phase = kAnalysis;
             else if (tran == 2 && phase == kAnalysis) phase = kStations;
@@ -1312,7 +1321,18 @@ Readability check_readability(const zor_test::MetaFile& m) {
                    fill_colour};
             for (const auto& p : rec.points) f.ndc.push_back(ndc(p));
             fills.push_back(f);
-            if (phase == kAnalysis) out.band_colours.push_back(fill_colour);
+            if (phase == kAnalysis) {
+                out.band_colours.push_back(fill_colour);
+                pending_bands.push_back(fill_colour);
+                double a = 0;
+                for (size_t i = 0, j = f.ndc.size() - 1; i < f.ndc.size(); j = i++)
+                    a += f.ndc[j].first * f.ndc[i].second - f.ndc[i].first * f.ndc[j].second;
+                out.band_area += std::fabs(a) / 2;
+            }
+            if (tran == 1 && !out.bars.empty()) {
+                if (out.bars.back().boxes.empty()) out.bars.back().bands.swap(pending_bands);
+                out.bars.back().boxes.push_back(fill_colour);
+            }
         }
         std::ostringstream where;
         for (const auto& p : rec.points) where << p.first << "," << p.second << " ";
@@ -1400,14 +1420,22 @@ Readability check_readability(const zor_test::MetaFile& m) {
 // samples (the 548 stations of the second crowding the bands), the values
 // and barbs coloured by value bands without bands drawn, the same without
 // an interval, and a forecast in three frames over a real bulletin with
-// the colour bar, where no band takes the colour of the paper.
+// the colour bar, where no band takes the colour of the paper. No two
+// boxes of a colour bar share a colour, and every band's colour is in the
+// bar: more bands than colours (every 2 F over the 548 stations, the
+// shipped colour table named, or an interval too small to draw, widened
+// with a message) spread over the colours, and an interval widened leaves
+// no hole in the analysis.
 TEST_F(Program, TextsAndBarbsStandOutFromWhatLiesUnder) {
     const std::string pastel = "temp::value:ul,dewp::value:ll,wind::wbarb";
     const std::string met = zor_test::realdata() + "/mos/pyiem_METNC1.txt";
+    const std::string big = ZOR_SOURCE_DIR "/data/sample/26120900.mos";
     const struct {
         const char* name;
         std::vector<std::string> args;
         bool bands;
+        const char* said = nullptr;     // a message the run gives
+        const char* area_as = nullptr;  // a row whose analysis covers as much
     } cases[] = {
         {"main job", {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-va", spec, kSample}, true},
         {"548 stations",
@@ -1418,7 +1446,21 @@ TEST_F(Program, TextsAndBarbsStandOutFromWhatLiesUnder) {
         {"three frames of a MET",
          {"-mo", "nam", "-pr", "7", "-ft", "h12,h24,h36", "-in", "2", "-va", "temp::cf,temp::value", "-pp", "bar", met},
          true},
+        {"548 stations every 2 F", {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "2", "-va", "temp::cf", "-pp", "bar", big},
+         true},
+        {"the shipped colour table",
+         {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "2", "-ct", "zor.clr", "-va", "temp::cf", "-pp", "bar", big},
+         true},
+        {"a MET every 2 F",
+         {"-mo", "nam", "-pr", "7", "-ft", "h24", "-in", "2", "-va", "temp::cf,temp::value", "-pp", "bar", met},
+         true},
+        {"a MET every 0.01 F",
+         {"-mo", "nam", "-pr", "7", "-ft", "h24", "-in", "0.01", "-va", "temp::cf,temp::value", "-pp", "bar", met},
+         true,
+         "Contour interval 0.01 gives more levels than a plot can draw (at most 200); the interval 0.1 is used\n",
+         "a MET every 2 F"},
     };
+    std::map<std::string, double> areas;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (!zor_test::exists(c.args.back())) {
@@ -1429,9 +1471,31 @@ TEST_F(Program, TextsAndBarbsStandOutFromWhatLiesUnder) {
         a.insert(a.end(), c.args.begin(), c.args.end());
         RunResult r = zormos(dir, a);
         ASSERT_EQ(r.status, 0) << r.out << r.err;
+        if (c.said != nullptr) {
+            EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find(c.said), r.err.rfind(c.said)) << "said twice: " << r.err;
+        }
         zor_test::MetaFile m = read_metafile(dir + "/r.meta");
         ASSERT_EQ(m.error, "");
         Readability got = check_readability(m);
+        areas[c.name] = got.band_area;
+        if (c.area_as != nullptr) {
+            // The bands' rings add up to the area they cover within a
+            // percent or two (the cells left empty were a quarter of it).
+            EXPECT_GT(got.band_area, 0.01);
+            EXPECT_NEAR(got.band_area, areas[c.area_as], 0.02 * areas[c.area_as]);
+        }
+        int boxes = 0;
+        for (const Readability::Bar& bar : got.bars) {
+            const std::vector<int>& in = bar.boxes;
+            if (in.size() < 2) continue;
+            boxes += static_cast<int>(in.size());
+            EXPECT_EQ(std::set<int>(in.begin(), in.end()).size(), in.size()) << "a colour twice in a bar";
+            for (int b : bar.bands)
+                EXPECT_NE(std::find(in.begin(), in.end(), b), in.end()) << "band colour " << b << " not in the bar";
+        }
+        const bool bar_asked = std::find(c.args.begin(), c.args.end(), "bar") != c.args.end();
+        EXPECT_EQ(boxes > 0, bar_asked);
         EXPECT_GE(got.texts, 20);
         EXPECT_GE(got.strokes, c.args[c.args.size() - 2].find("wbarb") != std::string::npos ? 20 : 0);
         for (size_t k = 0; k < got.faults.size() && k < 10; k++) ADD_FAILURE() << got.faults[k];

@@ -263,8 +263,14 @@ int MOS_print(Date* date, MOS_report* report) {
             default: MESS_print(M_PRINT, "%s", dashes() ? "   - " : "     "); break;
         }
 
-        float vis = MOS_vis(report, i);
-        fpiece(M_PRINT, vis != (float)ZOR_MISS && vis < 500.0f, vis, "%3.0f ", "  - ", "    ");
+        // The visibility as its category means it: under a mile in tenths
+        // ("0.4"), never a whole "0".
+        char vis[16] = "";
+        MOS_vis_text(report, i, vis, sizeof vis);
+        if (vis[0] != '\0')
+            MESS_print(M_PRINT, "%3s ", vis);
+        else
+            MESS_print(M_PRINT, "%s", dashes() ? "  - " : "    ");
 
         char wx[16] = "";
         MOS_weather6(report, i, wx);

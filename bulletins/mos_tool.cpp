@@ -91,6 +91,20 @@ float MOS_vis(MOS_report* report, int ind) {
     return by_category(cat, other, 7);
 }
 
+const char* MOS_vis_format(int code) { return code >= 3 ? "%.0f" : "%.1f"; }
+
+int MOS_vis_text(MOS_report* report, int ind, char* text, int size) {
+    if (text == nullptr || size < 1) return 0;
+    text[0] = '\0';
+    const float vis = MOS_vis(report, ind);
+    if (vis == ZOR_MISS) return 0;
+    if (report->vis[ind] >= 3)
+        std::snprintf(text, (size_t)size, "%.0f", static_cast<double>(vis));
+    else
+        std::snprintf(text, (size_t)size, "%.1f", static_cast<double>(vis));
+    return 0;
+}
+
 namespace {
 float quant_prec(const MOS_report* r, int cat) {
     static const float m1[6] = {0.12f, 0.37f, 0.75f, 1.5f, 3, ZOR_MISS};

@@ -11,6 +11,13 @@
 float MOS_cld_hght(MOS_report* report, int ind);
 // Visibility of column ind in statute miles.
 float MOS_vis(MOS_report* report, int ind);
+// The number format that writes a visibility of category `code` as the
+// category means it: tenths of a mile for the two lowest categories (a
+// value under a mile must not read as 0), whole miles above them.
+const char* MOS_vis_format(int code);
+// Visibility of column ind as a text in that format ("0.4", "2"); empty
+// when the column has none. Returns 0.
+int MOS_vis_text(MOS_report* report, int ind, char* text, int size);
 // 6-hour and 12-hour precipitation amounts of column ind in inches.
 float MOS_quant_prec6(MOS_report* report, int ind);
 float MOS_quant_prec12(MOS_report* report, int ind);

@@ -546,7 +546,14 @@ int CONT_param_decode() {
 float CONT_prompt_intrvl() {
     float val = 0;
     if (RES_getval("con_interval", &val, CV_float) == 0) {
-        if (!FLAG_batch()) val = ZOR_promptf("Enter the contour interval: ");
+        // An interval below 0 (or too large for a number) is none: told,
+        // and asked again.
+        while (!FLAG_batch()) {
+            val = ZOR_promptf("Enter the contour interval: ");
+            if (val >= 0 && std::isfinite(val)) break;
+            MESS_print(M_WARN, "%g is no contour interval: answer with an interval above 0, or 0 (or an empty "
+                       "line) to have it computed from the data\n", static_cast<double>(val));
+        }
     } else if (const char* text = RES_get("con_interval"); text != nullptr) {
         // A value that is no number reads as 0: said, rather than taken
         // silently for the computed interval.

@@ -44,6 +44,29 @@ constinit std::vector<OutStream> outs;
 // Folders that could not be made: each is told of once, whatever number
 // of files would have gone into it.
 constinit std::vector<std::string> unmade;
+// The output files this run has written, as it left them: by device and
+// inode (a name may be spelt several ways), size and time of the last
+// change (a file removed and made anew, or written by another program
+// since, is not the run's).
+struct Written {
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    long long mtime_ns;
+    bool operator==(const Written&) const = default;
+};
+constinit std::vector<Written> written;
+
+// The file a name stands for ("~" expanded), false when there is none.
+bool file_id(const char* name, Written* id) {
+    char full[FILE_NAME_LEN];
+    struct stat st;
+    if (name == nullptr || FILE_is_stdio(name) || name[0] == '|' || FILE_add_user_path(name, full) != 0 ||
+        stat(full, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    *id = Written{st.st_dev, st.st_ino, st.st_size, (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+    return true;
+}
 
 // The entry of stream f, or NULL.
 OutStream* out_of(FILE* f) {
@@ -140,6 +163,27 @@ void FILE_reset_module() {
     shared = 1;
     outs.clear();
     unmade.clear();
+    written.clear();
+}
+
+void FILE_note_written(const char* filename) {
+    Written id;
+    if (!file_id(filename, &id)) return;
+    // The file's earlier state, if noted, is replaced by this one.
+    for (Written& w : written)
+        if (w.dev == id.dev && w.ino == id.ino) {
+            w = id;
+            return;
+        }
+    written.push_back(id);
+}
+
+int FILE_written(const char* filename) {
+    Written id;
+    if (!file_id(filename, &id)) return 0;
+    for (const Written& w : written)
+        if (w == id) return 1;
+    return 0;
 }
 
 int FILE_fullpath(const char* filename) {
@@ -500,6 +544,9 @@ int FILE_type(const char* filename) {
 int FILE_overwrite(const char* filename, int flag) {
     if (filename == nullptr) return 0;
     if (FILE_is_stdio(filename) || !FILE_exist(filename)) return 1;
+    // The run's own file (an earlier plot of the session, a zoom, a save
+    // from the window) is its to replace.
+    if (FILE_written(filename)) return 1;
     int policy = FLAG_get(FL_file_param);
     if (policy > 0) return policy;
     if (FLAG_batch()) return 3;

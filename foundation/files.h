@@ -106,7 +106,18 @@ class FILE_output {
     const char* who_;
 };
 int FILE_type(const char* filename);
+// What becomes of an output file that exists: 1 write it anew (also for a
+// file that does not exist, or one this run wrote itself), 2 append, 3
+// keep it; the policy of flag 15, else batch mode keeps it, else the
+// question `flag` chooses (0: none asked).
 int FILE_overwrite(const char* filename, int flag);
+// Notes that this run has written the output file `filename` (made or
+// replaced it), as it stands once written: the run's own file is never
+// taken for one that was there before it.
+void FILE_note_written(const char* filename);
+// 1 when `filename` names a file this run has written, as the run left
+// it, else 0.
+int FILE_written(const char* filename);
 
 // ---- naming conventions, matching and selection ----
 // One current naming convention (file-name template, header template,

@@ -47,6 +47,10 @@ std::string draw_refused;
 // The positional arguments of the command line, as given: the one name
 // that may be a command is the bulletin named there.
 constinit std::vector<std::string> positional;
+// The options of the command line that named no resource of the program.
+constinit std::vector<std::string> unknown_options;
+// The file parameter last refused, said once however often it converts.
+std::string file_param_refused;
 
 resource* find(const char* name) {
     if (name == nullptr) return nullptr;
@@ -84,6 +88,16 @@ void RES_reset_module() {
     refused = 0;
     draw_refused.clear();
     positional.clear();
+    unknown_options.clear();
+    file_param_refused.clear();
+}
+
+void RES_note_unknown_option(const char* name) {
+    if (name != nullptr) unknown_options.emplace_back(name);
+}
+
+const char* RES_unknown_option(int i) {
+    return i >= 0 && (size_t)i < unknown_options.size() ? unknown_options[(size_t)i].c_str() : nullptr;
 }
 
 void RES_note_positional(const char* arg) {
@@ -280,7 +294,14 @@ static void cv_file_param(const char* data) {
     static const WordCode table[] = {{"use", 3},   {"over", 1},   {"calc", 1},
                                      {"reuse", 3}, {"recalc", 1}, {"app", 2}};
     int code = word_code(data, table);
-    if (code >= 0) FLAG_set(FL_file_param, code);
+    if (code >= 0) {
+        FLAG_set(FL_file_param, code);
+    } else if (file_param_refused != data) {
+        // A word it does not know leaves the policy as it was: said once.
+        file_param_refused = data;
+        MESS_print(M_WARN, "file_param: unknown word \"%s\" (-pf): it is not taken; its words are use, reuse, "
+                   "over, calc, recalc and app\n", data);
+    }
 }
 
 // The parts of the draw list by word; "text", "all" and "none" are

@@ -47,5 +47,10 @@ int RES_decode(const char* progname, const char* cls, int argc, char** argv, RES
 // 1 when value is, as a whole, a positional argument of the command line
 // read by RES_decode (a file named there), else 0.
 int RES_is_positional(const char* value);
+// The i-th option of the command line (from 0) that named no resource of
+// the program, as given without its dashes; NULL past the last. Such an
+// option is kept as a resource of its own name, which the program may
+// read or not.
+const char* RES_unknown_option(int i);
 
 #endif

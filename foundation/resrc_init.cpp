@@ -511,6 +511,7 @@ void command_line_option(const LoopWindow& w, int argc, char** argv, int* i, con
         return;
     const int found = find_option(def_table, name);
     if (found < 0) {
+        RES_note_unknown_option(name.c_str());
         RES_new(ZOR_MISS, name.c_str(), has ? value.c_str() : nullptr, CV_string);
         return;
     }

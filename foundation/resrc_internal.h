@@ -12,5 +12,8 @@ int RES_refused();
 void RES_refuse();
 // Keeps a positional argument of the command line (see RES_is_positional).
 void RES_note_positional(const char* arg);
+// Keeps an option of the command line that named no resource (see
+// RES_unknown_option).
+void RES_note_unknown_option(const char* name);
 
 #endif

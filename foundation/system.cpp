@@ -155,7 +155,7 @@ static bool scan_number(const char* line, float* v) { return starts_number(line)
 static bool scan_number(const char* line, int* v) { return starts_number(line) && sscanf(line, "%d", v) == 1; }
 
 // Prompts until the answer is a command (run, then asked again), blank (0)
-// or starts with a number; any other answer is asked again.
+// or starts with a number; any other answer is told of and asked again.
 template <typename T>
 static T prompt_number(const char* prompt) {
     for (;;) {
@@ -165,6 +165,7 @@ static T prompt_number(const char* prompt) {
         if (string_is_blank(line.c_str())) return 0;
         T v;
         if (scan_number(line.c_str(), &v)) return v;
+        MESS_print(M_WARN, "Not a number: %.*s; answer with a number\n", 40, line.c_str());
     }
 }
 

@@ -270,6 +270,12 @@ void apply_options(int count, char** list, bool roll_ok) {
                 ws.page_width = pw;
                 ws.page_height = 23.5f;
             }
+        } else {
+            gks_option_unknown("HP-GL", w,
+                               roll_ok ? "pcl, nopcl, lj, port, land, scale=, lwidth=, rot=, sz=, roll= and the page "
+                                         "names letter, legal, 11x17, a1 to a4, b1 to b4 and ansid"
+                                       : "pcl, nopcl, lj, port, land, scale=, lwidth=, rot=, sz= and the page names "
+                                         "letter, legal, 11x17, a1 to a4, b1 to b4 and ansid (roll= in zorhp_param)");
         }
     }
 }

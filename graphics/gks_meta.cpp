@@ -548,6 +548,8 @@ int meta_open(int argc, char** argv) {
             gmeta_set_type(1);
         else if (stricmp(argv[i], "zor") == 0)
             gmeta_set_type(0);
+        else
+            gks_option_unknown("metafile", argv[i], "cgm and zor");
     }
     gset_xsize(1000, 800);
     gset_xoff(0, 0);

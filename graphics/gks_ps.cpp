@@ -31,6 +31,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "foundation.h"
 #include "foundation/files.h"
@@ -563,6 +564,10 @@ void apply_options(int count, char** list, float* width, float* height) {
         } else if (gks_page_size(w, &pw, &ph)) {
             *width = pw;
             *height = ph;
+        } else {
+            gks_option_unknown("PostScript", w,
+                               "port, land, eps, noeps, color, gray, scale=, lwidth=, sz= and the page names letter, "
+                               "legal, 11x17, a1 to a4, b1 to b4 and ansid");
         }
     }
 }
@@ -714,6 +719,7 @@ const GKS_dev gks_dev_postscript = {
 
 void gks_ps_reset_module() {
     cfg = Settings();
+    gks_option_reset();
     // The kernel's reset has released the workstations: this is the
     // closed stand-in.
     PsWs& w = W();
@@ -1024,7 +1030,22 @@ const Page pages[] = {
     {"a3", 16.54f, 11.69f},    {"a2", 23.39f, 16.54f},    {"a1", 33.11f, 23.39f},    {"b4", 14.33f, 10.12f},
     {"b3", 20.27f, 14.33f},    {"b2", 28.66f, 20.27f},    {"b1", 40.55f, 28.66f},    {"ansid", 34, 22},
 };
+
+// The option words already refused in the run ("device:word"): a device
+// opened again for every plot tells of each once.
+constinit std::vector<std::string> refused_options;
 }  // namespace
+
+void gks_option_unknown(const char* device, const char* word, const char* words) {
+    if (word == nullptr || word[0] == '\0') return;
+    const std::string key = std::string(device) + ":" + word;
+    for (const std::string& r : refused_options)
+        if (r == key) return;
+    refused_options.push_back(key);
+    MESS_print(M_WARN, "gopen_ws: unknown %s option \"%s\": it is ignored; the options are %s\n", device, word, words);
+}
+
+void gks_option_reset() { refused_options.clear(); }
 
 bool gks_page_size(const char* word, float* width, float* height) {
     if (word == nullptr) return false;

@@ -72,6 +72,11 @@ bool gks_option_number(const char* word, const char* value, float lo, float hi, 
 // The page size "WxH" of the option `word` in inches, each side above 0
 // and below 1000; otherwise false after a message.
 bool gks_option_page(const char* word, const char* value, float* width, float* height);
+// Tells, once in the run, that the option `word` of a file device (named
+// by `device` in the message) is not known, with the options it takes.
+void gks_option_unknown(const char* device, const char* word, const char* words);
+// Forgets the options told of (the start of a run).
+void gks_option_reset();
 // Limits of the page options the file devices take: a scale of the
 // picture, a base line width.
 constexpr float GKS_MIN_SCALE = 0.01f, GKS_MAX_SCALE = 100;

@@ -159,6 +159,8 @@ bool write_and_close(int fd, GRD_report* grid, GRD_info* info) {
     bool ok = GRD_putinfo(fd, &head) == 0 && GRD_write(fd, grid, 0, &k) == 0;
     if (GRD_close(fd) != 0) ok = false;
     if (!ok && !file.empty()) std::remove(file.c_str());
+    // The file as the run leaves it is its own output from now on.
+    if (ok && !file.empty()) FILE_note_written(file.c_str());
     return ok;
 }
 
@@ -436,8 +438,10 @@ int GRD_save_grid(int grd_fd, GRD_report* grid, GRD_info* info) {
 }
 
 int GRD_read_check(const char* filename, GRD_report* grid, GRD_info* info, int* type, Domain* domain) {
+    // A grid file this run wrote is made again, not read back: it is the
+    // run's own output, not a stored grid.
     if (filename == nullptr || filename[0] == '\0' || grid == nullptr || !FILE_exist(filename) ||
-        FILE_is_stdio(filename) || FLAG_get(FL_file_param) == 1)
+        FILE_is_stdio(filename) || FLAG_get(FL_file_param) == 1 || FILE_written(filename))
         return 0;
     if (FLAG_get(FL_file_param) == 0 && !FLAG_batch()) {
         char prompt[FILE_NAME_LEN + 32];

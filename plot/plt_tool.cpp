@@ -481,10 +481,8 @@ int PLT_param_decode() {
     paramc = 0;
     paramv = nullptr;
     if (RES_getvals("out_file", &paramc, &paramv) > 0) {
-        for (int i = 0; i < paramc; i++) {
-            if (starts(paramv[i], "gif")) set_dump_item(PLT_DUMP_GIF, paramv[i]);
-            if (starts(paramv[i], "png")) set_dump_item(PLT_DUMP_PNG, paramv[i]);
-        }
+        // Every image word the data outputs pass over is a dump.
+        for (int i = 0; i < paramc; i++) dump_word(paramv[i]);
         free_parsed_array(paramc, paramv);
     }
     return 0;

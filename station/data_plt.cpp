@@ -91,28 +91,22 @@ bool given_of(int type) {
     return data_given;
 }
 
-// The last item of the station group that starts at ind: a regular item
-// stands alone; the members of a group run up to the next item that begins
-// an entry of its own (a regular item, a group or a vector: none of these
-// can sit inside a group), or to the end of the table.
-int group_end(int ind) {
-    if (VAR_is_REG(ind)) return ind;
-    int end = ind;
-    while (end + 1 < VAR_get_num() && !VAR_is_REG(end + 1) && !VAR_is_COMP(end + 1) && !VAR_is_VECT(end + 1))
-        end++;
-    return end;
-}
-
 // The plot format of a station value: the item's format words, after the
-// number format the source gives the value (when it gives one and no
-// plot format names one for every value), so that the item's own words
-// win.
+// format the source gives a value drawn as a number (its number format,
+// unless a plot format names one for every value; or "text" for a
+// category drawn by its name), so that the item's own words win; a
+// marker, symbol or other kind of item keeps its kind. The item then takes
+// the plot type its words give, so that its raw output and station text
+// are those of what is drawn.
 void item_format(RAW_data* value, const char* item) {
     std::string fmt = item != nullptr ? item : "";
     const std::string source = value->format;
-    if (!source.empty() && RAW_get_plot_format()[0] == '\0' && source.size() + 1 + fmt.size() < sizeof value->format)
+    const bool number = source[0] == '%';
+    if (!source.empty() && value->type == VT_VALUE && (!number || RAW_get_plot_format()[0] == '\0') &&
+        source.size() + 1 + fmt.size() < sizeof value->format)
         fmt = fmt.empty() ? source : source + ":" + fmt;
     zor_strlcpy(value->format, fmt.c_str(), sizeof value->format);
+    if (const int type = RAW_format_type(value->format); type != 0) value->type = type;
 }
 
 // The upper-left label and the next overlay of a drawn grid item.
@@ -298,14 +292,20 @@ int DATA_plot_vect_bar() {
     return 0;
 }
 
-int DATA_plot_raw(int ind, DATA_info* data) {
+namespace {
+
+// The station group that starts at item ind, drawn (`draw`) and written
+// to its raw file when the source asks for raw output; without drawing,
+// only written, from the stations a drawing would take. The last item of
+// the group, or ind when it is no station item.
+int station_group(int ind, DATA_info* data, bool draw) {
     if (past_table(ind) || data == nullptr || !VAR_is_type_PLOT(ind)) return ind;
     if (data->plot_data != nullptr && data->plot_data(ind, data) != 0) return ind;
     if (VAR_is_COMP(ind)) {
-        DATA_plot_raw_label(ind, ind, data);
+        if (draw) DATA_plot_raw_label(ind, ind, data);
         return ind;
     }
-    const int end = group_end(ind);
+    const int end = DATA_group_end(ind);
     MESS_print(M_DEBUG_C, "PLOT--BEG: %d END: %d\n", ind, end);
 
     // Raw output of the group, in a file of its own named by its first
@@ -315,11 +315,14 @@ int DATA_plot_raw(int ind, DATA_info* data) {
     char conv[FILE_NAME_LEN] = "";
     if (data->out_raw != nullptr && data->out_raw(conv) != 0)
         raw = RAW_conv_open_group(conv, &data->date, ind, end) > 0;
+    if (!draw && !raw) return end;
 
-    Gattribs first = attr_of(VAR_get_type(ind));
-    RAW_plot_init(&first, scale);
+    if (draw) {
+        Gattribs first = attr_of(VAR_get_type(ind));
+        RAW_plot_init(&first, scale);
+    }
     MAP_plot_grid_init();
-    gset_fill_print_solid(1);
+    if (draw) gset_fill_print_solid(1);
     if (data->rewind != nullptr) data->rewind();
 
     for (;;) {
@@ -339,11 +342,11 @@ int DATA_plot_raw(int ind, DATA_info* data) {
         value.y = station.y;
         char id[sizeof station.id + 1] = "";
         zor_strlcpy(id, station.id, sizeof id);
-        char* text = static_cast<char*>(CTY_get_data(id));
+        char* text = draw ? static_cast<char*>(CTY_get_data(id)) : nullptr;
         if (raw) RAW_save_station(&station);
 
-        if (plt_dist >= 10) MAP_draw_circle(value.x, value.y, 1.852f * plt_dist);
-        if (plt_site != 0) {
+        if (draw && plt_dist >= 10) MAP_draw_circle(value.x, value.y, 1.852f * plt_dist);
+        if (draw && plt_site != 0) {
             RAW_data site;
             RAW_set(&site, value.x, value.y, VT_MARK, nullptr, "plus", nullptr);
             RAW_plot_data(&site);
@@ -363,6 +366,7 @@ int DATA_plot_raw(int ind, DATA_info* data) {
             if (data->get_data != nullptr) data->get_data(data->report, VAR_get_var(j), &value);
             item_format(&value, VAR_get_format(j));
             if (raw) RAW_save_data(&value);
+            if (!draw) continue;
             RAW_set_var_string(VAR_get_var(j), &value, text);
             RAW_set_own_color(given_of(type) ? 1 : 0);
             RAW_plot_data(&value);
@@ -371,12 +375,20 @@ int DATA_plot_raw(int ind, DATA_info* data) {
         if (raw) RAW_save_end();
     }
 
-    gset_fill_print_solid(0);
-    DATA_plot_raw_label(ind, end, data);
-    DATA_plot_bar();
+    if (draw) {
+        gset_fill_print_solid(0);
+        DATA_plot_raw_label(ind, end, data);
+        DATA_plot_bar();
+    }
     if (raw) RAW_close_file();
     return end;
 }
+
+}  // namespace
+
+int DATA_plot_raw(int ind, DATA_info* data) { return station_group(ind, data, true); }
+
+int DATA_save_raw(int ind, DATA_info* data) { return station_group(ind, data, false); }
 
 int DATA_plot_raw_label(int beg, int end, DATA_info* data) {
     if (data == nullptr) return 0;
@@ -443,6 +455,18 @@ int DATA_set_site(int val) {
 int DATA_set_dist(float val) {
     plt_dist = val;
     return 0;
+}
+
+// A regular item stands alone; the members of a group run up to the next
+// item that begins an entry of its own (a regular item, a group or a
+// vector: none of these can sit inside a group), or to the end of the
+// table.
+int DATA_group_end(int ind) {
+    if (VAR_is_REG(ind)) return ind;
+    int end = ind;
+    while (end + 1 < VAR_get_num() && !VAR_is_REG(end + 1) && !VAR_is_COMP(end + 1) && !VAR_is_VECT(end + 1))
+        end++;
+    return end;
 }
 
 int DATA_get_fill() { return fill; }

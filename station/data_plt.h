@@ -41,8 +41,14 @@ int DATA_plot_bar();
 int DATA_plot_vect_bar();
 // The station item or station group that starts at ind, station by station.
 int DATA_plot_raw(int ind, DATA_info* data);
+// The raw output of the station item or group that starts at ind, for a
+// frame that is not drawn: the stations and values the drawing would
+// take. The last item of the group (ind for any other item).
+int DATA_save_raw(int ind, DATA_info* data);
 // Corner labels of the station items beg to end. 0.
 int DATA_plot_raw_label(int beg, int end, DATA_info* data);
+// The last item of the station group that starts at item ind.
+int DATA_group_end(int ind);
 
 // Frame bracket of panel layouts. 0.
 int DATA_plot_start();

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "bulletins/mos_model.h"
 #include "bulletins/mos_read.h"
 #include "foundation.h"
+#include "foundation/date.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
@@ -39,7 +41,9 @@
 #include "station.h"
 #include "station/mos_plt.h"
 #include "station/mos_plt_internal.h"
+#include "station/data_plt.h"
 #include "station/mos_prompt.h"
+#include "station/raw_plt.h"
 #include "station/raw_tool.h"
 #include "variables/var_tool.h"
 
@@ -325,13 +329,19 @@ std::string hours_with_values(int kind, int i) {
         }
         return true;
     });
-    std::string text;
+    // The hours also as the answers that give them where those are no
+    // hour words (the day menu of the extended guidance counts days).
+    std::string text, words;
+    bool plain = true;
     for (size_t k = 0; k < hours.size(); k++) {
         if (!has[k]) continue;
         if (!text.empty()) text += ",";
         text += std::to_string(hours[k]);
+        const char* word = MOS_time_word(hours[k]);
+        if (word != nullptr && word[0] != 'h') plain = false;
+        words += (words.empty() ? "" : ",") + (word != nullptr ? std::string(word) : "h" + std::to_string(hours[k]));
     }
-    return text;
+    return plain ? text : text + " (the forecast times " + words + ")";
 }
 
 // Whether a plotted station of the open file gives the variable named
@@ -580,4 +590,201 @@ int MOS_check_values() {
         VAR_setup(nullptr, variable.c_str());
     }
     return ok;
+}
+
+// ---- the files a plot writes ----
+
+namespace {
+
+// One output file of a plot: its full name and what it holds.
+struct OutName {
+    std::string full;
+    std::string what;
+};
+
+// An item as messages name it: its name, with its units when it has some.
+std::string item_text(int i) {
+    std::string text = VAR_get_name(i);
+    const char* units = VAR_get_units(i);
+    if (units != nullptr && units[0] != '\0') text += std::string(" (") + units + ")";
+    return text;
+}
+
+// The full name of an output of item i under the naming convention
+// `conv`, in the directory of the resource `dir`.
+std::string out_name(const char* conv, const char* dir, int i) {
+    FILE_set_key('v', VAR_get_name(i));
+    FILE_set_key('l', VAR_get_level_key(i));
+    FILE_set_key('f', VAR_get_time_key(i));
+    char name[FILE_NAME_LEN] = "";
+    char full[FILE_NAME_LEN] = "";
+    FILE_expand(conv, &mos_plt::file_date, name);
+    if (FILE_add_path_once(RES_get(dir), name, full) == nullptr) return name;
+    return full;
+}
+
+// The grid and raw files the current variable table writes for the frame
+// of forecast time `time`, as the plot names them.
+void frame_outputs(const char* grd_conv, const char* raw_conv, const char* time, std::vector<OutName>* out) {
+    const std::string at = std::string(" at the forecast time ") + time;
+    for (int i = 0; grd_conv != nullptr && i < VAR_get_num(); i++)
+        if (VAR_is_type_GRID(i)) out->push_back({out_name(grd_conv, "grid_path", i), "the grid of " + item_text(i) + at});
+    for (int i = 0; raw_conv != nullptr && i < VAR_get_num(); i++) {
+        if (!VAR_is_type_PLOT(i) || VAR_is_COMP(i)) continue;
+        out->push_back({out_name(raw_conv, "raw_path", i), "the raw file of " + item_text(i) + at});
+        i = DATA_group_end(i);
+    }
+}
+
+}  // namespace
+
+int MOS_check_out_names() {
+    char grd_conv[FILE_NAME_LEN] = "";
+    char raw_conv[FILE_NAME_LEN] = "";
+    const bool grids = MOS_grd_out_conv(grd_conv) != 0;
+    const bool raws = MOS_raw_out_conv(raw_conv) != 0;
+    // Files are named by the date of the data: without one none is written
+    // (the plot says so).
+    if ((!grids && !raws) || !DATE_known(&mos_plt::file_date)) return 1;
+    const MOS_model* m = MOS_model_of_code(FLAG_get(FL_in_kind));
+    FILE_set_key('x', m != nullptr ? m->word : "");
+
+    // The table is that of the first forecast time; every time is named
+    // with its own, and the first one's is made again at the end.
+    const int ntimes = MOS_get_num_times();
+    const int hour = FLAG_get(FL_fhour);
+    const std::string variable = MOS_get_variable();
+    std::vector<OutName> outs;
+    for (int p = 0; p < (ntimes > 0 ? ntimes : 1); p++) {
+        if (ntimes > 1) {
+            int h = ZOR_MISS;
+            VAR_dec_time(MOS_get_time(p), &h);
+            FLAG_setl(FL_fhour, h);
+            VAR_setup(nullptr, variable.c_str());
+        }
+        const char* time = MOS_get_time(p);
+        frame_outputs(grids ? grd_conv : nullptr, raws ? raw_conv : nullptr, time != nullptr ? time : "", &outs);
+    }
+    if (ntimes > 1) {
+        FLAG_setl(FL_fhour, hour);
+        VAR_setup(nullptr, variable.c_str());
+    }
+    for (size_t a = 0; a < outs.size(); a++)
+        for (size_t b = a + 1; b < outs.size(); b++) {
+            if (outs[a].full != outs[b].full) continue;
+            const char* of = RES_get("out_file");
+            MESS_print(M_ERROR, "The output names of -of \"%s\" give %s and %s one file, %s: one would be lost; "
+                       "name them apart with the keys %%v (variable) and %%f (forecast hour), as the naming "
+                       "conventions of -of zor do, or plot the two in runs of their own\n",
+                       of != nullptr ? of : "", outs[a].what.c_str(), outs[b].what.c_str(), outs[a].full.c_str());
+            return 0;
+        }
+    return 1;
+}
+
+// ---- words the options give ----
+
+namespace {
+
+// A word of an option and how it is matched: the whole word, or as the
+// start of one (a word with its value: "lalo=10").
+struct Word {
+    const char* word;
+    bool prefix;
+};
+
+bool word_of(const char* w, const Word* table, size_t n) {
+    for (size_t k = 0; k < n; k++) {
+        const Word& t = table[k];
+        if (t.prefix ? strnicmp(w, t.word, (int)std::strlen(t.word)) == 0 : stricmp(w, t.word) == 0) return true;
+    }
+    return false;
+}
+
+// The words of the resource plot_param that the layers of the MOS plot
+// take, each layer reading its own and passing over the others': the plot
+// frame (frame, device, data and image words, and the contour layer's
+// words it reads), the contour and vector plots, the station plot and the
+// city plot, the analysis and the labels.
+const Word kPlotParam[] = {
+    // plot frame
+    {"full", false}, {"fullab", false}, {"nopage", false}, {"page", false}, {"noredraw", false},
+    {"id", true}, {"wmo", true}, {"cod_wmo", false}, {"tz", true}, {"over", true}, {"lalo", true},
+    {"plt_grid", true}, {"loc_pr", true}, {"vp_size", true}, {"font", true}, {"gif", true}, {"inv", false},
+    {"lcmap", false}, {"nolcmap", false}, {"rwclr", false}, {"norwclr", false}, {"nolooptitle", false},
+    {"pscolor", false}, {"psrev", false}, {"clear", false}, {"new", false}, {"kill", false}, {"shadow", true},
+    {"gridx", true}, {"nohdr", false}, {"max_bad", true}, {"min_size", true}, {"grdfmt", true}, {"png", true},
+    {"img", true}, {"xwd", true}, {"plt_skip", true}, {"plt_off", true}, {"bar", true}, {"nobar", false},
+    // contour and vector plots
+    {"fill", true}, {"rlab", true}, {"hlab", true}, {"lab", true}, {"maxl", true}, {"conmin", true},
+    {"conmax", true}, {"grid", false}, {"mapcon", false}, {"conmap", false}, {"vect", false}, {"vbar", false},
+    {"uvgrid", false}, {"uvew", false}, {"strm_sc", true}, {"wv_skip", true},
+    // station and city plots
+    {"skip", true}, {"text", true}, {"mark", true}, {"line", false}, {"yba", true}, {"xy=", true},
+    {"ul", false}, {"uc", false}, {"ur", false}, {"tl", false}, {"tc", false}, {"tr", false}, {"cl", false},
+    {"cc", false}, {"cr", false}, {"bl", false}, {"bc", false}, {"br", false}, {"ll", false}, {"lc", false},
+    {"lr", false}, {"num", true}, {"nzero", true},
+    // analysis
+    {"miss", true},
+};
+
+// The contour format words that plot_format may hold besides the station
+// plot's (RAW_format_word).
+const Word kContourFormat[] = {
+    {"nolr", false}, {"bar", false}, {"nobar", false}, {"rlab", true}, {"hlab", true}, {"labs", true},
+    {"in=", true},   {"cb=", true},  {"cof=", true},   {"fi=", true},  {"lab=", true}, {"st=", true},
+    {"fp=", true},
+};
+
+// Calls f with every entry of a comma list resource.
+template <typename F>
+void each_entry(const char* resource, F f) {
+    int n = 0;
+    char** v = nullptr;
+    if (RES_getvals(resource, &n, &v) <= 0) return;
+    for (int i = 0; i < n; i++)
+        if (v[i] != nullptr) f(v[i], i);
+    free_parsed_array(n, v);
+}
+
+}  // namespace
+
+int MOS_check_words() {
+    char prog[30];
+    RES_get_progname(prog);
+    for (int i = 0; RES_unknown_option(i) != nullptr; i++)
+        MESS_print(M_WARN, "Unknown option -%s: it is ignored (%s -h lists the options)\n", RES_unknown_option(i),
+                   prog);
+    // One bulletin is plotted: the first one named.
+    each_entry("filename", [&](const char* name, int i) {
+        if (i > 0)
+            MESS_print(M_WARN, "%s plots one bulletin file: %s, named after the first one, is not read\n", prog,
+                       name);
+    });
+    each_entry("plot_param", [](const char* w, int) {
+        while (*w == ' ') w++;
+        if (*w != '\0' && !word_of(w, kPlotParam, std::size(kPlotParam)))
+            MESS_print(M_WARN, "Plot parameter \"%s\" (-pp) is no word of this program: it is ignored\n", w);
+    });
+    if (const char* pf = RES_get("plot_format"); pf != nullptr) {
+        const std::string all = pf;
+        for (size_t start = 0; start <= all.size();) {
+            size_t end = all.find(':', start);
+            if (end == std::string::npos) end = all.size();
+            const std::string w = all.substr(start, end - start);
+            if (!w.empty() && RAW_format_word(w.c_str()) == 0 &&
+                !word_of(w.c_str(), kContourFormat, std::size(kContourFormat)))
+                MESS_print(M_WARN, "Plot format word \"%s\" (-fm \"%s\") is no word of a plot format: it is "
+                           "ignored\n", w.c_str(), pf);
+            start = end + 1;
+        }
+    }
+    each_entry("in_file", [](const char* entry, int) {
+        if (MOS_model_in_text(entry) != nullptr) return;
+        const MOS_model* m = MOS_model_of_code(FLAG_get(FL_in_kind));
+        MESS_print(M_WARN, "Input file type \"%s\" (-if) holds no model word: the bulletins are read as %s (%s)\n",
+                   entry, m != nullptr ? m->word : "", m != nullptr ? m->product : "");
+        MOS_print_model_words(M_WARN);
+    });
+    return 1;
 }

@@ -472,18 +472,8 @@ float cover_percent(int code) {
     return ZOR_MISS_F;
 }
 
-// Visibility text by the visibility code: whole miles from code 3 on, one
-// decimal for codes 1 and 2, tenths after a point below.
-void vis_text(int code, float vis, char* out, size_t size) {
-    out[0] = '\0';
-    if (vis == ZOR_MISS_F) return;
-    if (code >= 3)
-        std::snprintf(out, size, "%.0f", static_cast<double>(vis));
-    else if (code == 1 || code == 2)
-        std::snprintf(out, size, "%.1f", static_cast<double>(vis));
-    else
-        std::snprintf(out, size, ".%.0f", static_cast<double>(vis * 10));
-}
+// The flight categories by value, as a forecaster reads them.
+const char* const kFlightRules[] = {"VFR", "MVFR", "IFR"};
 
 // Flight rules of column c: 2 IFR, 1 MVFR, 0 VFR. The ceiling counts only
 // under broken or overcast skies.
@@ -588,7 +578,7 @@ bool text_value(MOS_report* r, S id, int c, float* v, char* text, size_t size) {
         case S::wx12: MOS_weather12(r, c, text); return true;
         case S::vis:
             v[0] = MOS_vis(r, c);
-            vis_text(r->vis[c], v[0], text, size);
+            MOS_vis_text(r, c, text, static_cast<int>(size));
             return true;
         case S::cldcl:
             v[0] = MOS_cld_hght(r, c);
@@ -602,10 +592,9 @@ bool text_value(MOS_report* r, S id, int c, float* v, char* text, size_t size) {
             // Without ceiling and visibility (a bulletin without those
             // rows) there are no flight rules, rather than VFR.
             if (MOS_cld_hght(r, c) == ZOR_MISS_F && MOS_vis(r, c) == ZOR_MISS_F) return true;
-            static const char* const kRules[] = {"VFR", "MVFR", "IFR"};
             const int rule = flight_rules(r, c);
             v[0] = static_cast<float>(rule);
-            std::snprintf(text, size, "%s", kRules[rule]);
+            std::snprintf(text, size, "%s", kFlightRules[rule]);
             return true;
         }
         default: return false;
@@ -637,6 +626,22 @@ void surface_value(MOS_report* r, const SurfaceVar& sv, int c, RAW_data* data) {
             break;
     }
     if (text[0] != '\0') set_text(data, text);
+}
+
+// How a value that stands for a category or a small amount is drawn, so
+// that it reads as the bulletin means it: amounts in hundredths, a
+// visibility under a mile in tenths ("0.4", not "0"), the flight
+// category by its text ("IFR", not "2"). The item's own format, or a plot
+// format, still decides.
+void category_format(const MOS_report* r, S id, int c, RAW_data* data) {
+    const char* format = nullptr;
+    if (id == S::prec6 || id == S::prec12)
+        format = kAmountFormat;
+    else if (id == S::vis && c >= 0 && data->value[0] != ZOR_MISS_F)
+        format = MOS_vis_format(r->vis[c]);
+    else if (id == S::fr)
+        format = "text";
+    if (format != nullptr) zor_strlcpy(data->format, format, sizeof data->format);
 }
 
 bool is_wind_pair(S id) { return id == S::wind || id == S::hwind; }
@@ -776,16 +781,17 @@ int MOS_get_data(MOS_report* report, VAR_data* var, RAW_data* data) {
     const SurfaceVar* sv = surface_var(var);
     if (sv == nullptr) return 1;
     int result = 1;
+    int c = -1;
     if (sv->id == S::city) {
         set_text(data, report->id);
     } else {
-        const int c = column_of(report->hour, report->num, var->time);
+        c = column_of(report->hour, report->num, var->time);
         if (c >= 0)
             surface_value(report, *sv, c, data);
         else
             result = 0;  // the bulletin has no column for this hour
     }
-    if (sv->id == S::prec6 || sv->id == S::prec12) amount_format(data);
+    category_format(report, sv->id, c, data);
     finish_units(var, data, sv->unit, is_wind_pair(sv->id));
     return result;
 }
@@ -884,6 +890,9 @@ int MOSU_get_data(MOSU_report* report, VAR_data* var, RAW_data* data) {
     }
     if (uv->id == U::prec || uv->id == U::cprec) amount_format(data);
     if (uv->id == U::vvel) {
+        // Vertical velocities come in tenths of a microbar a second: a
+        // whole number would draw 0.4 as "0".
+        zor_strlcpy(data->format, "%.1f", sizeof data->format);
         var->ltype = 100;
         var->level = 700;
     }

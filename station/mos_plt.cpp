@@ -667,6 +667,10 @@ void plot_time(int p, bool frames, bool drawing) {
         }
         DATA_map_overlay();
         PLT_labels();
+    } else {
+        // Nothing is drawn (-dr none, plot type none): the raw files asked
+        // for are written all the same.
+        for (int i = 0; i < VAR_get_num(); i++) i = DATA_save_raw(i, &data);
     }
     MOS_close_file();
     if (frames) {

@@ -29,7 +29,8 @@ int MOS_var_names(int kind, char* out, int size);
 // Exit statuses of the MOS plotting program (graphics that do not open
 // end it with status 4).
 enum {
-    MOS_EXIT_USAGE = 1,        // batch mode without a forecast time; end of input at a prompt
+    MOS_EXIT_USAGE = 1,        // batch mode without a forecast time; end of input at a prompt; output names
+                               // that give two outputs one file
     MOS_EXIT_NO_FILE = 10,     // no bulletin file
     MOS_EXIT_MODEL = 11,       // a model word the program does not know
     MOS_EXIT_NO_REPORT = 12,   // the file holds no report of the model
@@ -56,6 +57,16 @@ int MOS_check_draw();
 // is refused here, once, with a message: the scale 1 is used for the whole
 // run; 1.
 int MOS_check_scale();
+// Warns once of every word the options give that the program does not
+// take, and says that it is ignored: an option of the command line that
+// names none, a bulletin named after the first one, a word of -pp or -fm
+// that no layer of the plot reads, an -if entry that names no model. 1.
+int MOS_check_words();
+// Whether the grid and raw files that `out_file` asks for get a file name
+// each for the current variable table at every forecast time of the
+// current list: 1, or 0 after a message naming two outputs that one name
+// would give one file. 1 when no file is asked for.
+int MOS_check_out_names();
 // Prints the model words and the bulletins they read on a message level.
 void MOS_print_model_words(M_type level);
 // Makes the bulletin file chosen at start-up fit to be read by every

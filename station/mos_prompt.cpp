@@ -4,6 +4,7 @@
 // resource `variable` or the "Variable Menu".
 #include "station/mos_prompt.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -173,7 +174,27 @@ bool take_times(const char* answer) {
             return false;
         }
     }
-    times = list;
+    // A forecast time given again ("h24,h24", or "d1" beside "h24") draws
+    // the same frame again: it is drawn once, and said so once.
+    std::vector<std::string> kept;
+    std::vector<int> codes;
+    std::vector<std::string> again;
+    for (const std::string& t : list) {
+        int h = ZOR_MISS;
+        VAR_dec_time(t.c_str(), &h);
+        bool seen = false;
+        for (int c : codes) seen = seen || c == h;
+        if (!seen) {
+            codes.push_back(h);
+            kept.push_back(t);
+        } else if (std::find(again.begin(), again.end(), t) == again.end()) {
+            again.push_back(t);
+        }
+    }
+    for (const std::string& t : again)
+        MESS_print(M_WARN, "MOS_prompt_time: the forecast time %s repeats one before it in \"%.*s%s\": it is "
+                   "drawn once\n", t.c_str(), 60, text.c_str(), text.size() > 60 ? "..." : "");
+    times = kept;
     return true;
 }
 
@@ -242,6 +263,7 @@ int take_variable() {
                    station_var ? (std::string(fn.name) + "::value").c_str() : "");
         return MOS_EXIT_VARIABLE;
     }
+    if (!MOS_check_out_names()) return MOS_EXIT_USAGE;
     if (!MOS_check_values()) return MOS_EXIT_NO_VALUE;
     return 0;
 }
@@ -277,6 +299,26 @@ const char* MOS_get_time(int p) { return p >= 0 && p < (int)times.size() ? times
 const char* MOS_get_variable() { return variable; }
 
 const MENU_item* MOS_get_time_menu() { return tim_menu; }
+
+const char* MOS_time_word(int hour) {
+    const int v = menu_variant(FLAG_get(FL_in_kind));
+    // A row the model's menu shows; else the row shown in the fewest menus
+    // (the half days of the day menu, which no menu shows).
+    const char* hidden = nullptr;
+    int fewest = 0;
+    for (int i = 1; i < kBuiltInRows; i++) {
+        const MENU_item& row = kBuiltIn[i];
+        if (row.index != hour) continue;
+        if (v >= 0 && row.disp[v] != 0) return row.abbr;
+        int shown = 0;
+        for (int d : row.disp) shown += d != 0 ? 1 : 0;
+        if (hidden == nullptr || shown < fewest) {
+            hidden = row.abbr;
+            fewest = shown;
+        }
+    }
+    return hidden;
+}
 
 int MOS_read_time_menu() {
     time_init = 1;

@@ -19,5 +19,10 @@ int MOS_set_prompt_variable(int val);
 int MOS_get_num_times();
 const char* MOS_get_time(int p);  // NULL past the list
 const char* MOS_get_variable();
+// The answer of the forecast-time menu that gives forecast hour `hour`:
+// the abbreviation of a built-in row of that hour, one the model's menu
+// shows first ("e1" for 36 hours is a row of no menu, but is taken);
+// NULL when no row gives it.
+const char* MOS_time_word(int hour);
 
 #endif

@@ -270,6 +270,18 @@ int keyed_word(RAW_attribs* attr, const char* w) {
     return 0;
 }
 
+// The keys of the "xx=value" words that keyed_word takes.
+const char* const kFormatKeys[] = {"xy=", "rs=", "co=", "fm=", "hi=", "sc=", "wi=", "fo=", "te=",
+                                   "tx=", "ta=", "mk=", "sf=", "wf=", "mn=", "mx=", "sk="};
+
+// The plot type a word gives the item, as apply_word returns it, without
+// applying the word: 2 for a number format, the code of a type word, else 0.
+int word_type(const char* w) {
+    if (w[0] == '%' || strnicmp(w, "fm=", 3) == 0) return 2;
+    const int type = VAR_dec_type(w);
+    return type >= 0 ? type : 0;
+}
+
 int apply_word(RAW_attribs* attr, const char* w) {
     if (w[0] == '%') {
         take_format(attr->format, w, "RAW_parse_format");
@@ -421,6 +433,31 @@ int RAW_init_attrib(RAW_attribs* attr) {
     attr->line = 0;
     attr->skip = 1;
     return 0;
+}
+
+int RAW_format_word(const char* word) {
+    if (word == nullptr) return 0;
+    if (word[0] == '\0' || word_type(word) != 0) return 1;
+    float px, py;
+    int hor;
+    if (position_word(word, &px, &py, &hor)) return 1;
+    for (const char* key : kFormatKeys)
+        if (strnicmp(word, key, 3) == 0) return 1;
+    return 0;
+}
+
+int RAW_format_type(const char* fmt) {
+    if (fmt == nullptr) return 0;
+    int result = 0;
+    const std::string all = fmt;
+    for (size_t start = 0; start <= all.size();) {
+        size_t end = all.find(':', start);
+        if (end == std::string::npos) end = all.size();
+        const std::string word = all.substr(start, end - start);
+        if (!word.empty() && word_type(word.c_str()) != 0) result = word_type(word.c_str());
+        start = end + 1;
+    }
+    return result;
 }
 
 int RAW_parse_format(RAW_attribs* attr, const char* fmt) {

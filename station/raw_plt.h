@@ -33,6 +33,11 @@ int RAW_plot_param();
 // Applies the words of `fmt` to `attr`: 0 when no word names a plot type,
 // 2 after a number format, else the plot type code of the last such word.
 int RAW_parse_format(RAW_attribs* attr, const char* fmt);
+// The plot type that the words of `fmt` give an item, as RAW_parse_format
+// returns it, without applying them (0 when no word names one).
+int RAW_format_type(const char* fmt);
+// 1 when `word` is a plot-format word (above), else 0.
+int RAW_format_word(const char* word);
 // Makes `attr` the current drawing state (colour, text, line, marker and
 // fill attributes, symbol file). 0.
 int RAW_set_attribs(RAW_attribs* attr);

@@ -33,6 +33,7 @@
 namespace {
 
 int raw_fd = -1;      // handle of the raw output; -1 while none is open
+std::string raw_name; // the file of the raw output
 RAW_report report;    // the record being written
 int stat_num = 1;     // record counter handed to RAW_write
 
@@ -83,6 +84,7 @@ bool open_output(int i, const char* conv, Date* date, RAW_info* info) {
     }
     MESS_print(M_MESS, "Opening raw file: %s\n", full);
     raw_fd = fd;
+    raw_name = full;
     stat_num = 1;
     char label[VAR_LABEL_LEN] = "", datim[DATE_LABEL_LEN] = "";
     VAR_make_var_form_datatype(i, label);
@@ -96,13 +98,16 @@ bool present(float v) { return v != ZOR_MISS_F && std::isfinite(v); }
 
 bool wind_code(int t) { return t == 21 || t == 22 || (t >= 32 && t <= 35); }
 
-// The number format the drawing of the item takes: the last word of its
-// plot format that is one (words are ':'-separated; a refused or cut one
-// is left to the drawing to report), else the plot's own. The text is
-// written before the item is drawn, so the format of the drawing before
-// (another item's) must not stand in for it.
-std::string item_number_format(const RAW_data& d) {
-    std::string fmt = RAW_base_attribs().format;
+// Whether the plot format of the item holds a number format word.
+bool has_number_format(const RAW_data& d) {
+    const std::string all(d.format, strnlen(d.format, sizeof d.format));
+    return all.rfind('%', 0) == 0 || all.find(":%") != std::string::npos;
+}
+
+// The last number format word of the item's plot format that can be used
+// (words are ':'-separated; a refused or cut one gives ""), "" for none.
+std::string value_number_format(const RAW_data& d) {
+    std::string fmt;
     const std::string all(d.format, strnlen(d.format, sizeof d.format));
     size_t start = 0;
     while (start <= all.size()) {
@@ -116,6 +121,16 @@ std::string item_number_format(const RAW_data& d) {
         start = end + 1;
     }
     return fmt;
+}
+
+// The number format the drawing of the item takes: the last word of its
+// plot format that is one (words are ':'-separated; a refused or cut one
+// is left to the drawing to report), else the plot's own. The text is
+// written before the item is drawn, so the format of the drawing before
+// (another item's) must not stand in for it.
+std::string item_number_format(const RAW_data& d) {
+    const std::string own = value_number_format(d);
+    return own.empty() && !has_number_format(d) ? std::string(RAW_base_attribs().format) : own;
 }
 
 // The value text of an item in the number format `fmt`; `written` false
@@ -228,6 +243,7 @@ int RAW_set_var_string(VAR_data* var, RAW_data* data, char* str) {
 
 void RAW_reset_tool_module() {
     raw_fd = -1;
+    raw_name.clear();
     stat_num = 1;
     clear_report();
 }
@@ -352,7 +368,14 @@ int RAW_save_data(RAW_data* data) {
     report.value[0] = data->value[0];
     report.value[1] = data->value[1];
     zor_strlcpy(report.data, data->data, sizeof report.data);
+    // A number the source gives a format of its own (hundredths of an
+    // inch, tenths of a mile) keeps it, so that the file draws it as the
+    // plot did, not rounded to a whole number.
     report.format[0] = '\0';
+    if (data->type == VT_VALUE) {
+        const std::string own = value_number_format(*data);
+        if (!own.empty()) zor_strlcpy(report.format, own.c_str(), sizeof report.format);
+    }
     RAW_write(raw_fd, &report, RAW_field_code(4), &stat_num);
     return 0;
 }
@@ -368,5 +391,8 @@ int RAW_close_file() {
     if (raw_fd < 0) return -1;
     RAW_close(raw_fd);
     raw_fd = -1;
+    // The file as the run leaves it is its own output from now on.
+    FILE_note_written(raw_name.c_str());
+    raw_name.clear();
     return 0;
 }

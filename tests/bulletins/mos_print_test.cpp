@@ -239,9 +239,10 @@ TEST_F(MosPrintTest, SurfaceTableEveryOtherColumnAndFull) {
     std::vector<std::string> l = lines_of(o);
     ASSERT_EQ(l.size(), 11u) << o;
     EXPECT_EQ(l[0], " HOUR   TIME   TEMP DEW  DIR SPD  CIL COV  VIS  WX  MX/MN POP12 SNOW");
-    // Column 0: clear sky with no ceiling, visibility 0.25 printed as 0.
+    // Column 0: clear sky with no ceiling, visibility 0.25 printed in
+    // tenths (never a whole 0).
     EXPECT_EQ(l[1], std::string("   6   10/06Z  ") + "  40 " + " 30 " + " 360 " + "  5 " + "    " +
-                        " CLR " + "  0 " + "      " + "     " + "      " + "     ");
+                        " CLR " + "0.2 " + "      " + "     " + "      " + "     ");
     // Column 2 (hour 12): broken at 700 ft, haze at 2 miles, no rain
     // expected.
     EXPECT_EQ(l[2], std::string("  12   10/12Z  ") + "  42 " + " 32 " + "   0 " + "  7 " + "   7" +

@@ -1013,7 +1013,14 @@ TEST_F(GrdSearch, SaveFileUnderThePolicy) {
     EXPECT_EQ(GRD_save_grid(fd, &g, nullptr), 0);
     EXPECT_EQ(GRD_get_gfile(fd), nullptr);
     EXPECT_EQ(GRD_chktype(path("o.zor").c_str()), 2);
+    // Under "use" the run's own file is its to replace; a file another
+    // run left (or one written over since) is kept.
     FLAG_set(FL_file_param, 3);
+    CaptureStdout();
+    fd = GRD_open_out_file("o.zor", 2);
+    EXPECT_EQ(GetCapturedStdout(), "Creating grid file: " + path("o.zor") + "\n");
+    EXPECT_EQ(GRD_save_grid(fd, &g, nullptr), 0);
+    put("o.zor", before);
     CaptureStderr();
     EXPECT_EQ(GRD_open_out_file("o.zor", 2), -1);
     EXPECT_EQ(GetCapturedStderr(), "GRD_open_out_file: the grid file " + path("o.zor") +

@@ -199,6 +199,10 @@ TEST_F(PltTool, OutFileItemsSetDumps) {
     PLT_param_decode();
     EXPECT_EQ(PLT_get_dump(name), PLT_DUMP_PNG);
     EXPECT_STREQ(name, "zor.png");
+    RES_put("out_file", "zor,xwd=a.xwd");
+    PLT_param_decode();
+    EXPECT_EQ(PLT_get_dump(name), PLT_DUMP_XWD);
+    EXPECT_STREQ(name, "a.xwd");
 }
 
 TEST_F(PltTool, LongDumpNameIsRefused) {

@@ -16,6 +16,7 @@
 
 #include "foundation/date.h"
 #include "foundation/files.h"
+#include "foundation/files_internal.h"
 #include "foundation/zstring.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
@@ -392,9 +393,20 @@ TEST_F(Data, SavedGridsAreReused) {
         GRD_free(&back);
     }
 
-    // The file of td goes: only td is analysed, t is read.
+    // The file of td goes: only td is analysed, t is read; but not by the
+    // run that wrote it, for which the file is its own output: there t is
+    // analysed again. A later run (here: the files written forgotten) reads
+    // it.
     std::filesystem::remove(dir / names[1]);
     fake.grid_type = 0;
+    free_grids();
+    DATA_new_grid();
+    CaptureStdout();
+    EXPECT_EQ(DATA_setup_grid(&data), 1);
+    GetCapturedStdout();
+    EXPECT_EQ(DATA_chk_field(0), 1);
+    DATA_free();
+    FILE_reset_module();
     free_grids();
     DATA_new_grid();
     CaptureStdout();

@@ -1509,6 +1509,99 @@ TEST_F(Program, TextsAndBarbsStandOutFromWhatLiesUnder) {
     }
 }
 
+// Values are drawn as the bulletin means them, on the page, in the raw
+// file (which keeps the number's format beside it, so that it draws the
+// same again) and in mos_table: a visibility under a mile in tenths, never
+// a whole "0" (KFOZ and KFRM of a real MET at 45 hours: category 2, half
+// a mile to under a mile); the flight category by its text. The item's own
+// format decides over them.
+TEST_F(Program, ValuesDrawnAsTheBulletinMeansThem) {
+    const std::string met = std::string(ZOR_REALDATA) + "/mos/pyiem_METNC1.txt";
+    if (!zor_test::exists(met)) GTEST_SKIP() << met << " not there";
+    const struct {
+        const char* variable;
+        const char* time;
+        std::vector<std::string> drawn;  // the station texts, sorted
+        const char* kfoz_raw;            // the value token of KFOZ in its raw file
+    } cases[] = {
+        {"vis", "h45", {"0.4", "0.4", "10", "2"}, "0.375000:%.1f"},
+        {"vis::value", "h48", {"0.1", "1", "10", "4"}, "0.125000:%.1f"},
+        {"vis::text", "h45", {"0.4", "0.4", "10", "2"}, "0.4"},
+        {"vis::value:%.2f", "h45", {"0.38", "0.38", "10.00", "2.00"}, "0.375000:%.2f"},
+        {"fr", "h45", {"IFR", "IFR", "IFR", "VFR"}, "IFR"},
+        {"fr::value:%d", "h45", {"0", "2", "2", "2"}, "2.000000:%d"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.variable) + " " + c.time);
+        fs::remove_all(dir + "/raw");
+        RunResult r = zormos(dir, {"-fp", kEtc, "-mo", "nam", "-pr", "7", "-ft", c.time, "-va", c.variable, "-de",
+                                   "m," + dir + "/v.meta", "-of", "zor", "-rp", dir + "/raw", met});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        // A text drawn twice at one place is one text with its outline.
+        std::set<std::pair<std::string, std::pair<double, double>>> seen;
+        std::vector<std::string> drawn;
+        for (const auto& t : read_metafile(dir + "/v.meta").all("TE"))
+            if (!t.text.empty() && t.text.find(' ') == std::string::npos && seen.insert({t.text, t.points[0]}).second)
+                drawn.push_back(t.text);
+        std::sort(drawn.begin(), drawn.end());
+        EXPECT_EQ(drawn, c.drawn);
+        std::string raw;
+        for (const auto& e : fs::directory_iterator(dir + "/raw")) raw = zor_test::slurp(e.path());
+        const size_t at = raw.find("KFOZ ");
+        ASSERT_NE(at, std::string::npos) << raw;
+        const std::string line = raw.substr(at, raw.find('\n', at) - at);
+        EXPECT_EQ(line.substr(line.rfind(' ') + 1), c.kfoz_raw) << line;
+    }
+    std::string table;
+    ASSERT_EQ(zor_test::run_command(zor_test::binary_dir() + "/tests/mos_table -full " + met + " KFOZ nam", &table), 0);
+    EXPECT_NE(table.find("  45   14/09Z    49  47   70   1    1 OVC 0.4     F"), std::string::npos) << table;
+}
+
+// A plot drawn again in a session writes its grid and raw files again: a
+// file the run wrote itself is replaced, never kept or read back as a file
+// of an earlier run.
+TEST_F(Program, OwnFilesAreReplaced) {
+    const std::string plot = "temp::cf,temp::value\n";
+    RunResult r = zormos(dir, with({"-of", "zor", "-gp", dir, "-rp", dir, "-de", "m," + dir + "/t.meta"}), "",
+                         plot + plot + "0\n");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string all = r.out + r.err;
+    EXPECT_EQ(all.find("exist"), std::string::npos) << all;
+    size_t written = 0;
+    for (size_t at = all.find("Opening raw file: "); at != std::string::npos; at = all.find("Opening raw file: ", at + 1))
+        written++;
+    EXPECT_EQ(written, 2u) << all;
+}
+
+// At the interval prompt an answer that is no number, or one below 0, is
+// told why and asked again; a session that ends there, its input ended or
+// "exit" typed, leaves no cut page behind.
+TEST_F(Program, IntervalPromptAndASessionEndedThere) {
+    const struct {
+        const char* input;
+        int status;
+        bool page;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"abc\n-5\n5\n", 0, true, {"Not a number: abc; answer with a number", "-5 is no contour interval"}},
+        {"abc\n", 1, false, {"End of standard input", "Unable to write " + dir + "/t.meta: not written whole"}},
+        {"exit\n", 0, false, {"Unable to write " + dir + "/t.meta: not written whole"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        fs::remove(dir + "/t.meta");
+        RunResult r = zormos(dir, {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h24", "-va", "temp::cf", "-de",
+                                   "m," + dir + "/t.meta", kSample},
+                             "", c.input);
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        for (const std::string& said : c.said) EXPECT_NE((r.out + r.err).find(said), std::string::npos) << r.out << r.err;
+        EXPECT_EQ(zor_test::exists(dir + "/t.meta"), c.page);
+        if (c.page) {
+            EXPECT_NE(zor_test::slurp(dir + "/t.meta").find("INTERVAL:   5.0"), std::string::npos);
+        }
+    }
+}
+
 // A colour the user gives the values and barbs (-cod, -cowd) is theirs
 // with an interval as without; without one the interval colours them by
 // their bands, several colours.

@@ -173,14 +173,16 @@ TEST_F(ZormosOutput, ExistingGridAndRawFilesKeptUnlessReplaced) {
 // A word of the draw list, a colour that names nothing or a plot scale out
 // of range is refused with a warning naming it, once, and the page is the
 // one drawn without it: every part, every item in its default colour and
-// size. An interval that is no number is told of once, and the interval
-// is computed from the data.
+// size. So is every other word nothing takes: an unknown option, a second
+// bulletin, a word of -pp, -fm or -pf, an -if entry without a model, a
+// device option. An interval that is no number is told of once, and the
+// interval is computed from the data.
 TEST_F(ZormosOutput, UnknownDrawWordsAndColoursKeepTheDefaults) {
     const std::vector<std::string> base = {"-ba", "-va", "temp::cf,temp::value,wind::wbarb", "-pp", "lalo=10"};
-    auto picture = [&](const std::vector<std::string>& extra, Result* r) {
+    auto picture = [&](const std::vector<std::string>& extra, Result* r, const std::string& device_words = "") {
         std::vector<std::string> a = base;
         a.insert(a.end(), extra.begin(), extra.end());
-        a.insert(a.end(), {"-de", "m," + path("t.meta")});
+        a.insert(a.end(), {"-de", "m," + path("t.meta") + device_words});
         fs::remove(path("t.meta"));
         *r = run(plot(a));
         return drawing(path("t.meta"));
@@ -193,6 +195,7 @@ TEST_F(ZormosOutput, UnknownDrawWordsAndColoursKeepTheDefaults) {
     const struct {
         std::vector<std::string> args;
         std::vector<std::string> said;
+        std::string device_words = "";
     } cases[] = {
         {{"-dr", "bogus"}, {"draw: unknown word bogus in \"bogus\": the draw list is not taken"}},
         {{"-cod", "#GGGGGG", "-com", "xxxx", "-cowd", "xxxx", "-coln", "xxxx"},
@@ -203,10 +206,18 @@ TEST_F(ZormosOutput, UnknownDrawWordsAndColoursKeepTheDefaults) {
         {{"-sc", "1e6"}, {"Plot scale \"1e6\" (-sc) is refused: a number from 0.01 to 100 is needed; 1 is used"}},
         {{"-sc", "0"}, {"Plot scale \"0\" (-sc) is refused"}},
         {{"-sc", "nan"}, {"Plot scale \"nan\" (-sc) is refused"}},
+        {{"-pp", "bogus,lalo=10"}, {"Plot parameter \"bogus\" (-pp) is no word of this program: it is ignored"}},
+        {{"-fm", "abc"}, {"Plot format word \"abc\" (-fm \"abc\") is no word of a plot format: it is ignored"}},
+        {{"-pf", "bogus"}, {"file_param: unknown word \"bogus\" (-pf): it is not taken"}},
+        {{"-if", "bogus"}, {"Input file type \"bogus\" (-if) holds no model word: the bulletins are read as gfs"}},
+        {{"-inn", "5"}, {"Unknown option -inn: it is ignored"}},
+        {{kSample}, {"zormos plots one bulletin file: " + kSample + ", named after the first one, is not read"}},
+        {{"-dr", "all"}, {"gopen_ws: unknown metafile option \"colour\": it is ignored; the options are cgm and zor"},
+         ",colour"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front());
-        EXPECT_EQ(picture(c.args, &r), expected);
+        EXPECT_EQ(picture(c.args, &r, c.device_words), expected);
         EXPECT_EQ(r.status, 0) << r.out;
         for (const std::string& said : c.said) {
             const size_t at = r.out.find(said);
@@ -219,6 +230,13 @@ TEST_F(ZormosOutput, UnknownDrawWordsAndColoursKeepTheDefaults) {
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find(said), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find(said), r.out.rfind(said)) << r.out;
+    // The British spelling of a PostScript word: told once for all the
+    // pages, which are gray, as without the word.
+    r = run(plot({"-ba", "-ft", "h12,h24", "-de", "p," + path("t.ps") + ",colour"}));
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string device = "gopen_ws: unknown PostScript option \"colour\": it is ignored";
+    EXPECT_NE(r.out.find(device), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(device), r.out.rfind(device)) << r.out;
 }
 
 // A damaged line of the region file is told of once, however often the
@@ -256,6 +274,51 @@ TEST_F(ZormosOutput, GridAndRawFilesOnAFullDisk) {
     EXPECT_EQ(r.status, kOutputFailed) << r.out;
     EXPECT_NE(r.out.find("File too large"), std::string::npos) << r.out;
     EXPECT_EQ(files(), std::vector<std::string>{}) << r.out;
+}
+
+// Every grid and raw file the run is asked for is written, also when
+// nothing is drawn; output names that would give two outputs one file are
+// refused before anything is written, naming both; a forecast time given
+// again is drawn once, with its files written once.
+TEST_F(ZormosOutput, EveryFileAskedForIsWritten) {
+    const std::string grd = "gfs26121000_24_temp.grd", raw = "gfs26121000_24_temp.raw";
+    std::string repeats = "h24";
+    for (int k = 1; k < 3000; k++) repeats += ",h24";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::vector<std::string> files;  // every file the run leaves, sorted
+        const char* said;
+    } cases[] = {
+        {{"-dr", "none", "-of", "zor"}, 0, {grd, raw}, ""},
+        {{"-dr", "none", "-of", "zor", "-va", "temp::value,dewp::value"}, 0, {"gfs26121000_24_dewp.raw", raw}, ""},
+        {{"-ft", repeats, "-of", "zor"}, 0, {grd, raw, "t.ps"},
+         "the forecast time h24 repeats one before it in \"h24,h24,h24,"},
+        {{"-ft", "h24,h36", "-of", "grd"}, 1, {},
+         "The output names of -of \"grd\" give the grid of temp at the forecast time h24 and the raw file of temp at "
+         "the forecast time h24 one file, grd"},
+        {{"-va", "temp:C:value,temp:K:value", "-of", "zor"}, 1, {},
+         "give the raw file of temp (C) at the forecast time h24 and the raw file of temp (K) at the forecast time "
+         "h24 one file, ./gfs26121000_24_temp.raw"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1].substr(0, 20) + " " + c.args.back());
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        std::vector<std::string> args = {"-ba", "-de", "p,t.ps"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = run(plot(args));
+        EXPECT_EQ(r.status, c.status) << r.out;
+        std::vector<std::string> left = files();
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, c.files) << r.out;
+        EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("exists and is kept"), std::string::npos) << r.out;
+        if (zor_test::exists(path("t.ps"))) {
+            const std::string ps = zor_test::slurp(path("t.ps"));
+            EXPECT_EQ(ps.find("showpage"), ps.rfind("showpage")) << "one page";
+        }
+    }
 }
 
 // Relative grid and raw folders are made when missing and hold the files

@@ -1516,7 +1516,7 @@ TEST_F(Program, TextsAndBarbsStandOutFromWhatLiesUnder) {
 // a mile to under a mile); the flight category by its text. The item's own
 // format decides over them.
 TEST_F(Program, ValuesDrawnAsTheBulletinMeansThem) {
-    const std::string met = std::string(ZOR_REALDATA) + "/mos/pyiem_METNC1.txt";
+    const std::string met = zor_test::realdata() + "/mos/pyiem_METNC1.txt";
     if (!zor_test::exists(met)) GTEST_SKIP() << met << " not there";
     const struct {
         const char* variable;

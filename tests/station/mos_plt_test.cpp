@@ -982,17 +982,19 @@ TEST_F(Program, EveryPlotOfASessionLoops) {
     EXPECT_EQ(frames_shown(second, 2.5).size(), 2u) << "button 2 starts it again";
     keys(second, "keydown Alt_L key l keyup Alt_L");
     ASSERT_EQ(frames_shown(second, 1).size(), 1u);
-    // The press of button 1 steps back a frame (Shift held or not).
+    // The press that begins a shift-drag stays on the frame on show; the
+    // zoom shows that frame again once every frame is drawn anew.
+    const auto before = frames_shown(second, 0.5);
+    ASSERT_EQ(before.size(), 1u);
     keys(second, "keydown Shift_L mousedown 1");
-    const auto pressed = frames_shown(second, 0.5);
-    ASSERT_EQ(pressed.size(), 1u);
+    EXPECT_EQ(frames_shown(second, 0.5), before) << "the press of a zoom steps to no other frame";
     x.run("xdotool mousemove --window " + second + " 420 330 mouseup 1 keyup Shift_L");
     for (int i = 0; i < 300 && zor_test::slurp(dir + "/out.txt").find("New domain") == std::string::npos; i++)
         usleep(100000);
     // Once the frames are drawn again the title stays on one frame.
     std::set<std::string> after_zoom;
     for (int i = 0; i < 10 && after_zoom.size() != 1; i++) after_zoom = frames_shown(second, 2);
-    EXPECT_EQ(after_zoom, pressed) << "a zoom keeps the loop stopped on its frame";
+    EXPECT_EQ(after_zoom, before) << "a zoom keeps the loop stopped on its frame";
     keys(second, "key Return");
 
     std::string status;
@@ -1007,7 +1009,8 @@ TEST_F(Program, EveryPlotOfASessionLoops) {
 // h12, h24 and h36 it prints the 12-hour temperature of the station near
 // the pointer and the 12-hour grid, on frame [2] the 36-hour ones. Alt-s
 // on a plot of several variables saves the grid of the frame on show,
-// named with its own forecast hour.
+// named with its own forecast hour. A zoom while stopped on [0] stays on
+// [0]: Alt-v then prints 12-hour temperatures again.
 TEST_F(Program, ValueQueryOfTheFrameOnShow) {
     zor_test::Xvfb x;
     if (!x.start("1280x1024x24")) GTEST_SKIP() << "no Xvfb";
@@ -1058,6 +1061,16 @@ TEST_F(Program, ValueQueryOfTheFrameOnShow) {
     ASSERT_TRUE(show("[2]", "bracketright")) << title();
     key("v");
     key("s");
+    // Back on [0], a shift-drag zooms: the zoomed map stays on [0], and so
+    // do its title and Alt-v.
+    ASSERT_TRUE(show("[0]", "bracketleft")) << title();
+    x.run("xdotool mousemove --window " + win + " 350 250 keydown Shift_L mousedown 1 mousemove --window " + win +
+          " 650 550 mouseup 1 keyup Shift_L");
+    for (int i = 0; i < 300 && zor_test::slurp(dir + "/out.txt").find("New domain") == std::string::npos; i++)
+        usleep(100000);
+    usleep(1000000);
+    EXPECT_NE(title().find("[0]"), std::string::npos) << title();
+    key("v");
     x.run("xdotool mousemove --window " + win + " 500 400 key Return");
     std::string status;
     for (int i = 0; i < 100 && status.empty(); i++) {
@@ -1079,13 +1092,15 @@ TEST_F(Program, ValueQueryOfTheFrameOnShow) {
         if (answers.empty() || line.rfind("Var:", 0) != 0) continue;
         (line.find("Grid") != std::string::npos ? answers.back().grid : answers.back().text) = line;
     }
-    ASSERT_EQ(answers.size(), 2u) << out;
+    ASSERT_EQ(answers.size(), 3u) << out;
     const std::string id = answers[0].id;
     EXPECT_EQ(answers[1].id, id);
     const std::string t12 = bulletin_row("TMP", 12).at(id), t36 = bulletin_row("TMP", 36).at(id);
     ASSERT_NE(t12, t36) << id;
     EXPECT_NE(answers[0].text.find("temp=" + t12 + " "), std::string::npos) << out;
     EXPECT_NE(answers[1].text.find("temp=" + t36 + " "), std::string::npos) << out;
+    const std::string zoomed = answers[2].id;
+    EXPECT_NE(answers[2].text.find("temp=" + bulletin_row("TMP", 12).at(zoomed) + " "), std::string::npos) << out;
     EXPECT_FALSE(answers[0].grid.empty()) << out;
     EXPECT_NE(answers[0].grid, answers[1].grid) << out;
     std::vector<std::string> grids;

@@ -59,6 +59,18 @@ struct Cover {
     std::vector<int> colors;  // the colour of each number - 1, while narrow
     // The luminances of the colours compared lately, by their components.
     std::vector<Luminance> luminances;
+    // Fills leave long runs of one mark along a row, a few to a row. The
+    // columns where the runs of each row that is ready begin (the first
+    // one 0), so that the colours under a box are gathered a run at a time
+    // rather than a cell at a time: row r's are run_starts[row_first[r]]
+    // on, row_runs[r] of them. A row is made ready when a box first asks
+    // for it (its starts added at the end) and unready (-1) by a fill
+    // across it; the starts are gathered anew when they have grown to
+    // several times the cells.
+    std::vector<std::uint16_t> run_starts;
+    std::vector<std::int32_t> row_first;
+    std::vector<std::uint16_t> row_runs;
+    int background = -1;  // the index last found of the background's colour
 };
 constinit Cover cover;
 
@@ -114,6 +126,41 @@ void viewport_cells(int* c0, int* c1, int* r0, int* r1) {
     *r1 = std::min(*r1, cell_of(t.vp.y_max));
 }
 
+// Adds the columns where the runs of a row of cells begin.
+template <typename Cell>
+void add_runs(const Cell* row, std::vector<std::uint16_t>* starts) {
+    starts->push_back(0);
+    for (int c = 1; c < kCells; c++)
+        if (row[c] != row[c - 1]) starts->push_back(static_cast<std::uint16_t>(c));
+}
+
+// The columns where the runs of row r begin, made ready when needed, and
+// their number.
+const std::uint16_t* runs_of(int r, int* n) {
+    if (cover.row_first.empty()) {
+        cover.row_first.assign(kCells, -1);
+        cover.row_runs.assign(kCells, 0);
+    }
+    const size_t row = static_cast<size_t>(r);
+    if (cover.row_first[row] < 0) {
+        if (cover.run_starts.size() > 8 * kCellCount / 64) {
+            // Rows made again and again by fills between boxes: start over.
+            cover.run_starts.clear();
+            std::fill(cover.row_first.begin(), cover.row_first.end(), -1);
+        }
+        const size_t first = cover.run_starts.size();
+        const size_t at = row * kCells;
+        if (cover.wide)
+            add_runs(cover.wide.get() + at, &cover.run_starts);
+        else
+            add_runs(cover.narrow.get() + at, &cover.run_starts);
+        cover.row_first[row] = static_cast<std::int32_t>(first);
+        cover.row_runs[row] = static_cast<std::uint16_t>(cover.run_starts.size() - first);
+    }
+    *n = cover.row_runs[row];
+    return cover.run_starts.data() + cover.row_first[row];
+}
+
 // The luminances kept at most.
 constexpr size_t kLuminances = 64;
 
@@ -130,13 +177,118 @@ double luminance(int ind) {
 
 double contrast(double la, double lb) { return CLR_contrast(la, lb); }
 
-// The smallest contrast of colour index `ind` against the colours under,
-// given by their luminances.
-double least_contrast(int ind, const std::vector<double>& under) {
+// The smallest contrast of colour index `ind` against the `n` colours
+// under, given by their luminances.
+double least_contrast(int ind, const double* under, int n) {
     double least = 21;
     double l = luminance(ind);
-    for (double u : under) least = std::min(least, contrast(l, u));
+    for (int k = 0; k < n; k++) least = std::min(least, contrast(l, under[k]));
     return least;
+}
+
+// The most colours told apart under one box.
+constexpr int kUnder = 64;
+
+// The colours that lie about `box` (room for kUnder): the bands, and the
+// background (-1) where none is filled; the background alone in a picture
+// without fills. Their number.
+int colours_under(const Glim* box, int* under) {
+    // The strokes' neighbourhood: the box a little larger all round.
+    Glim near{};
+    if (box != nullptr) {
+        const float pad = 0.15f * std::min(std::fabs(box->x_max - box->x_min), std::fabs(box->y_max - box->y_min));
+        near.x_min = std::min(box->x_min, box->x_max) - pad;
+        near.x_max = std::max(box->x_min, box->x_max) + pad;
+        near.y_min = std::min(box->y_min, box->y_max) - pad;
+        near.y_max = std::max(box->y_min, box->y_max) + pad;
+    }
+    int n = have_cells() && box != nullptr ? PLT_cover_colors(&near, under, kUnder) : 0;
+    if (n == 0) {
+        under[0] = -1;
+        n = 1;
+    }
+    return n;
+}
+
+// The luminances of the colours about `box` (room for kUnder); their
+// number. `*bands` tells whether a band is among them.
+int luminances_under(const Glim* box, double* lum, bool* bands) {
+    int under[kUnder];
+    const int n = colours_under(box, under);
+    *bands = false;
+    for (int k = 0; k < n; k++) {
+        lum[k] = luminance(under[k] < 0 ? -1 : under[k]);
+        *bands = *bands || under[k] >= 0;
+    }
+    return n;
+}
+
+// The outline that sets strokes of colour `color` apart from anything
+// around them: black around a light colour, white around a dark one; -1
+// on a device that draws every stroke in one pen, which has no outline to
+// give.
+int outline_for(int color) {
+    const int black = CLR_get_ind("black"), white = CLR_get_ind("white");
+    if (black < 0 || white < 0 || gget_stroke_colours() == 0) return -1;
+    const double l = luminance(color);
+    return contrast(luminance(black), l) >= contrast(luminance(white), l) ? black : white;
+}
+
+// A colour index of the background's own colour; -1 where the colour
+// table has none.
+int background_index() {
+    float bg[3] = {0, 0, 0};
+    gget_color_rgb(-1, &bg[0], &bg[1], &bg[2]);
+    if (cover.background >= 0) {
+        float c[3] = {-1, -1, -1};
+        gget_color_rgb(cover.background, &c[0], &c[1], &c[2]);
+        if (c[0] == bg[0] && c[1] == bg[1] && c[2] == bg[2]) return cover.background;
+    }
+    cover.background = -1;
+    for (int ind = 0; ind < G_BACK_COLR; ind++) {
+        if (gget_color_ind(ind) == -1) continue;
+        float c[3] = {-1, -1, -1};
+        gget_color_rgb(ind, &c[0], &c[1], &c[2]);
+        if (c[0] == bg[0] && c[1] == bg[1] && c[2] == bg[2]) {
+            cover.background = ind;
+            break;
+        }
+    }
+    return cover.background;
+}
+
+// The outline that parts strokes of colour `color` covering `box` from
+// other strokes they cross, drawn before them: the colour of the one band
+// under the box where the strokes stand out from it, so that the other
+// strokes seem cut around them; else black or white, whichever blends
+// better with what lies under the box (white on paper, black on a dark
+// window) while the strokes stand out from it. -1 on a device that draws
+// every stroke in one pen.
+int parting_outline(int color, const Glim* box) {
+    const int fallback = outline_for(color);
+    if (fallback < 0) return -1;
+    int under[kUnder];
+    if (colours_under(box, under) != 1) return fallback;
+    const int ind = under[0] >= 0 ? under[0] : background_index();
+    if (ind < 0 || contrast(luminance(ind), luminance(color)) < kMinContrast) return fallback;
+    return ind;
+}
+
+// A colour the user chose for something covering `box`: kept wherever it
+// stands out from what lies under the box, as on the background alone;
+// where it does not over bands, `*halo` receives the outline that sets it
+// apart. Where nothing is filled under the box, the colour made readable
+// on the background (CLR_readable).
+int own_colour(int color, const Glim* box, int* halo) {
+    *halo = -1;
+    if (color < 0) return color;
+    double lum[kUnder];
+    bool bands = false;
+    const int n = luminances_under(box, lum, &bands);
+    if (least_contrast(color, lum, n) >= kMinContrast) return color;
+    if (!bands) return CLR_readable(color);
+    *halo = outline_for(color);
+    return color;
 }
 
 }  // namespace
@@ -180,6 +332,7 @@ int PLT_cover_fill(int num_pt, const Gpt* pts, int color) {
                 cross.push_back(x[i] + (yc - y[i]) * (x[j] - x[i]) / (y[j] - y[i]));
         }
         std::sort(cross.begin(), cross.end());
+        if (!cover.row_first.empty()) cover.row_first[static_cast<size_t>(r)] = -1;
         for (size_t k = 0; k + 1 < cross.size(); k += 2) {
             int a = std::max(c0, static_cast<int>(std::ceil(cross[k] * kCells - 0.5)));
             int b = std::min(c1, static_cast<int>(std::ceil(cross[k + 1] * kCells - 0.5)) - 1);
@@ -208,6 +361,8 @@ int PLT_cover_colors(const Glim* box, int* colors, int max) {
     int lo = static_cast<int>(std::ceil(y0 * kCells - 0.5)), hi = static_cast<int>(std::ceil(y1 * kCells - 0.5)) - 1;
     if (a > b) a = b = cell_of((x0 + x1) / 2);
     if (lo > hi) lo = hi = cell_of((y0 + y1) / 2);
+    // What reaches past the viewport lies where no fill is.
+    const bool beyond = a < c0 || b > c1 || lo < r0 || hi > r1;
     a = std::max(a, c0);
     b = std::min(b, c1);
     lo = std::max(lo, r0);
@@ -220,13 +375,17 @@ int PLT_cover_colors(const Glim* box, int* colors, int max) {
             if (colors[k] == mark) return;
         if (n < max) colors[n++] = mark;
     };
-    // Fills leave runs of one colour along a row: a cell like the one
-    // before it adds nothing, whether that one was kept or not.
+    // A run adds its mark once; neighbouring rows mostly hold the same
+    // runs, so a mark like the one before it is passed over at once.
     auto scan = [&](const auto* cells) {
         for (int r = lo; r <= hi; r++) {
             const auto* row = cells + static_cast<size_t>(r) * kCells;
+            int runs = 0;
+            const std::uint16_t* starts = runs_of(r, &runs);
+            // The run that holds column a, and those that begin up to b.
+            int k = static_cast<int>(std::upper_bound(starts, starts + runs, a) - starts) - 1;
             int last = -1;
-            for (int c = a; c <= b; c++) {
+            for (int c = a; k < runs && c <= b; c = ++k < runs ? starts[k] : kCells) {
                 if (row[c] == last) continue;
                 last = row[c];
                 add(last);
@@ -237,6 +396,7 @@ int PLT_cover_colors(const Glim* box, int* colors, int max) {
         scan(cover.wide.get());
     else
         scan(cover.narrow.get());
+    if (beyond) add(0);
     for (int k = 0; k < n; k++) colors[k] = color_of(colors[k]);
     return n;
 }
@@ -249,30 +409,10 @@ int PLT_background_dark() {
 int PLT_stand_out(int color, const Glim* box, int* halo) {
     if (halo != nullptr) *halo = -1;
     if (color < 0) return color;
-    // What lies under the box: the bands, and the background where none is
-    // filled; the background alone in a picture without fills.
-    // The strokes' neighbourhood: the box a little larger all round.
-    Glim near{};
-    if (box != nullptr) {
-        const float pad = 0.15f * std::min(std::fabs(box->x_max - box->x_min), std::fabs(box->y_max - box->y_min));
-        near.x_min = std::min(box->x_min, box->x_max) - pad;
-        near.x_max = std::max(box->x_min, box->x_max) + pad;
-        near.y_min = std::min(box->y_min, box->y_max) - pad;
-        near.y_max = std::max(box->y_min, box->y_max) + pad;
-    }
-    int under[64];
-    int n = have_cells() && box != nullptr ? PLT_cover_colors(&near, under, 64) : 0;
-    if (n == 0) {
-        under[0] = -1;
-        n = 1;
-    }
-    std::vector<double> colors(static_cast<size_t>(n));
+    double colors[kUnder];
     bool bands = false;
-    for (int k = 0; k < n; k++) {
-        colors[k] = luminance(under[k] < 0 ? -1 : under[k]);
-        bands = bands || under[k] >= 0;
-    }
-    double own = least_contrast(color, colors);
+    const int n = luminances_under(box, colors, &bands);
+    double own = least_contrast(color, colors, n);
     if (own >= kMinContrast) return color;
     // On the background alone the colour's own hue, made readable there.
     if (!bands) return CLR_readable(color);
@@ -281,7 +421,7 @@ int PLT_stand_out(int color, const Glim* box, int* halo) {
     int black = CLR_get_ind("black"), white = CLR_get_ind("white");
     for (int ind : {black, white}) {
         if (ind < 0) continue;
-        double c = least_contrast(ind, colors);
+        double c = least_contrast(ind, colors, n);
         if (c > best_contrast) {
             best = ind;
             best_contrast = c;
@@ -292,15 +432,21 @@ int PLT_stand_out(int color, const Glim* box, int* halo) {
     // theirs, black around white and white around black.
     // A device that draws every stroke in one pen has no outline to give.
     if (best_contrast < kMinContrast && halo != nullptr && black >= 0 && white >= 0 && gget_stroke_colours() != 0) {
-        if (best != black && best != white) best = least_contrast(black, colors) >= least_contrast(white, colors) ? black : white;
+        if (best != black && best != white)
+            best = least_contrast(black, colors, n) >= least_contrast(white, colors, n) ? black : white;
         *halo = best == black ? white : black;
     }
     return best;
 }
 
 int PLT_draw_standing_out(int color, const Glim* box, const std::function<void()>& draw) {
+    return PLT_draw_standing_out_as(color, box, 0, draw);
+}
+
+int PLT_draw_standing_out_as(int color, const Glim* box, int how, const std::function<void()>& draw) {
     int halo = -1;
-    const int use = PLT_stand_out(color, box, &halo);
+    const int use = (how & PLT_OWN_COLOUR) != 0 ? own_colour(color, box, &halo) : PLT_stand_out(color, box, &halo);
+    if ((how & PLT_OUTLINED) != 0 && halo < 0 && use >= 0) halo = parting_outline(use, box);
     const int line = gget_line_colr(), text = gget_text_colr(), mark = gget_marker_colr(), fill = gget_fill_colr();
     auto colour = [](int c) {
         gset_line_colr_ind(c);

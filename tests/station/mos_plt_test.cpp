@@ -1233,6 +1233,9 @@ double contrast(const std::array<double, 3>& a, const std::array<double, 3>& b) 
 struct Readability {
     int texts = 0, strokes = 0, outlined = 0;
     std::vector<std::string> faults;
+    // Station values crossed by a station stroke drawn after them, and
+    // ones crossed by a stroke drawn before them that have no outline.
+    std::vector<std::string> struck, crossed;
     std::vector<int> band_colours;  // the colours of the analysis's fills
     // The colours of the station values and strokes (outlines left out).
     std::set<int> value_colours, stroke_colours;
@@ -1258,6 +1261,7 @@ Readability check_readability(const zor_test::MetaFile& m) {
         bool outline = false;
         int outlined_by = -1;
         bool station = false;
+        int frame = 0;
     };
     std::vector<Drawn> drawn;
     enum { kOther, kMap, kAnalysis, kStations } phase = kOther;
@@ -1293,9 +1297,11 @@ Readability check_readability(const zor_test::MetaFile& m) {
         }
         return cols;
     };
+    int frame = 0;  // a frame after the first begins with its own header
     for (const auto& rec : m.records) {
         const auto& n = rec.numbers;
         const std::string& k = rec.key;
+        if (k == "ZORMETA") frame++;
         if (k == "CLR" && n.size() >= 5) out.rgb[static_cast<int>(n[1])] = {n[2], n[3], n[4]};
         if ((k == "VP" || k == "WIN") && n.size() >= 4) {
             // "VP tran x0 y0 x1 y1" or the four values of the current one.
@@ -1357,6 +1363,7 @@ Readability check_readability(const zor_test::MetaFile& m) {
             if (pts.empty()) continue;
             drawn.push_back({"TE " + rec.text, where.str(), pts, under(pts), text_colour, text_width});
             drawn.back().station = phase == kStations;
+            drawn.back().frame = frame;
         }
         if (k == "PL" && phase == kStations && rec.points.size() >= 2) {
             std::vector<std::pair<double, double>> pts;
@@ -1369,6 +1376,7 @@ Readability check_readability(const zor_test::MetaFile& m) {
             }
             drawn.push_back({"PL", where.str(), pts, under(pts), line_colour, line_width});
             drawn.back().station = true;
+            drawn.back().frame = frame;
         }
     }
     // Outlines: an earlier drawing of the same thing, wider, in another colour.
@@ -1382,6 +1390,34 @@ Readability check_readability(const zor_test::MetaFile& m) {
                 break;
             }
         }
+    // Station values and the station strokes that cross the middle of
+    // their characters (the box of their sample points).
+    auto meets = [](const Drawn& pl, const Drawn& te) {
+        double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+        for (const auto& q : te.ndc) {
+            x0 = std::min(x0, q.first), x1 = std::max(x1, q.first);
+            y0 = std::min(y0, q.second), y1 = std::max(y1, q.second);
+        }
+        // The segments between the stroke's points (every other point is
+        // a middle) sampled finely.
+        for (size_t k = 0; k + 2 < pl.ndc.size(); k += 2)
+            for (int t = 0; t <= 20; t++) {
+                const double x = pl.ndc[k].first + (pl.ndc[k + 2].first - pl.ndc[k].first) * t / 20;
+                const double y = pl.ndc[k].second + (pl.ndc[k + 2].second - pl.ndc[k].second) * t / 20;
+                if (x >= x0 && x <= x1 && y >= y0 && y <= y1) return true;
+            }
+        return false;
+    };
+    for (size_t i = 0; i < drawn.size(); i++) {
+        const Drawn& te = drawn[i];
+        if (te.outline || !te.station || te.key == "PL" || te.ndc.size() < 2) continue;
+        for (size_t j = 0; j < drawn.size(); j++) {
+            const Drawn& pl = drawn[j];
+            if (pl.outline || pl.key != "PL" || pl.frame != te.frame || !meets(pl, te)) continue;
+            if (j > i) out.struck.push_back(te.key + " at " + te.where + "by PL at " + pl.where.substr(0, 40));
+            else if (te.outlined_by < 0) out.crossed.push_back(te.key + " at " + te.where + "by PL at " + pl.where.substr(0, 40));
+        }
+    }
     auto colour = [&](int c) { return c < 0 ? paper : out.rgb.count(c) ? out.rgb[c] : std::array<double, 3>{0, 0, 0}; };
     for (const Drawn& d : drawn) {
         if (d.outline) continue;
@@ -1413,25 +1449,37 @@ Readability check_readability(const zor_test::MetaFile& m) {
 // them), or has an outline it stands out from: the main job on both
 // samples (the 548 stations of the second crowding the bands), the values
 // and barbs coloured by value bands without bands drawn, the same without
-// an interval, and a forecast in three frames over a real bulletin with
-// the colour bar, where no band takes the colour of the paper.
+// an interval, a forecast in three frames over a real bulletin with the
+// colour bar, where no band takes the colour of the paper, and the main
+// job over the north-west on a real bulletin, where west winds point
+// their barbs at the temperatures. No station stroke is drawn over a
+// value, and a value that a barb of its station crosses is outlined
+// (checked where the stations stand apart: the barb of a neighbour, such
+// as Milwaukee's over Chicago's temperature, is not its station's).
 TEST_F(Program, TextsAndBarbsStandOutFromWhatLiesUnder) {
     const std::string pastel = "temp::value:ul,dewp::value:ll,wind::wbarb";
     const std::string met = std::string(ZOR_REALDATA) + "/mos/pyiem_METNC1.txt";
+    const std::string west = std::string(ZOR_REALDATA) + "/mos/pyiem_MAVWC0.txt";
     const struct {
         const char* name;
         std::vector<std::string> args;
         bool bands;
+        bool apart;  // stations so far apart that only their own barbs cross their values
     } cases[] = {
-        {"main job", {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-va", spec, kSample}, true},
+        {"main job", {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-va", spec, kSample}, true, false},
         {"548 stations",
          {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-va", spec, ZOR_SOURCE_DIR "/data/sample/26120900.mos"},
-         true},
-        {"values in band colours", {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-va", pastel, kSample}, false},
-        {"values without interval", {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-va", pastel, kSample}, false},
+         true, false},
+        {"values in band colours", {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-va", pastel, kSample}, false,
+         false},
+        {"values without interval", {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-va", pastel, kSample}, false, false},
         {"three frames of a MET",
          {"-mo", "nam", "-pr", "7", "-ft", "h12,h24,h36", "-in", "2", "-va", "temp::cf,temp::value", "-pp", "bar", met},
-         true},
+         true, false},
+        {"west winds in the north-west",
+         {"-mo", "gfs", "-pr", "7", "-ft", "h12,h24,h36", "-in", "5", "-re", "nw", "-va", spec, west}, true, true},
+        {"west winds, values in band colours",
+         {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-re", "nw", "-va", pastel, west}, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1446,10 +1494,18 @@ TEST_F(Program, TextsAndBarbsStandOutFromWhatLiesUnder) {
         zor_test::MetaFile m = read_metafile(dir + "/r.meta");
         ASSERT_EQ(m.error, "");
         Readability got = check_readability(m);
-        EXPECT_GE(got.texts, 20);
-        EXPECT_GE(got.strokes, c.args[c.args.size() - 2].find("wbarb") != std::string::npos ? 20 : 0);
+        // The two stations of the north-west draw fewer.
+        const int least = c.args.back() == west ? 4 : 20;
+        EXPECT_GE(got.texts, least);
+        EXPECT_GE(got.strokes, c.args[c.args.size() - 2].find("wbarb") != std::string::npos ? least : 0);
         for (size_t k = 0; k < got.faults.size() && k < 10; k++) ADD_FAILURE() << got.faults[k];
         EXPECT_EQ(got.faults.size(), 0u);
+        for (size_t k = 0; k < got.struck.size() && k < 10; k++) ADD_FAILURE() << "struck: " << got.struck[k];
+        EXPECT_EQ(got.struck.size(), 0u);
+        if (c.apart) {
+            for (size_t k = 0; k < got.crossed.size() && k < 10; k++) ADD_FAILURE() << "not outlined: " << got.crossed[k];
+            EXPECT_EQ(got.crossed.size(), 0u);
+        }
         EXPECT_EQ(got.band_colours.empty(), !c.bands);
         // No band in the colour of the paper.
         for (int b : got.band_colours) {
@@ -1460,22 +1516,27 @@ TEST_F(Program, TextsAndBarbsStandOutFromWhatLiesUnder) {
 }
 
 // A colour the user gives the values and barbs (-cod, -cowd) is theirs
-// with an interval as without; without one the interval colours them by
-// their bands, several colours.
+// with an interval as without, and over the colour bands too, outlined
+// where it does not stand out from them (red on the light bands, blue on
+// the dark ones), and readable everywhere; without one the interval
+// colours them by their bands, several colours.
 TEST_F(Program, UserColoursOverValueBands) {
     const std::string pastel = "temp::value:ul,dewp::value:ll,wind::wbarb";
     const std::array<double, 3> red = {1, 0, 0}, blue = {0, 0, 1};
     const struct {
+        std::string va;
         std::vector<std::string> args;
         bool given;
     } cases[] = {
-        {{"-in", "5", "-cod", "red", "-cowd", "blue"}, true},
-        {{"-cod", "red", "-cowd", "blue"}, true},
-        {{"-in", "5"}, false},
+        {pastel, {"-in", "5", "-cod", "red", "-cowd", "blue"}, true},
+        {pastel, {"-cod", "red", "-cowd", "blue"}, true},
+        {pastel, {"-in", "5"}, false},
+        {spec, {"-in", "5", "-cod", "red", "-cowd", "blue"}, true},
+        {"temp::cf,wind::wbarb", {"-in", "5", "-cowd", "red"}, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.args[1]);
-        std::vector<std::string> a = {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h24", "-va", pastel,
+        SCOPED_TRACE(c.va + " " + c.args[1]);
+        std::vector<std::string> a = {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h24", "-va", c.va,
                                       "-de", "m," + dir + "/u.meta"};
         a.insert(a.end(), c.args.begin(), c.args.end());
         a.push_back(kSample);
@@ -1483,11 +1544,14 @@ TEST_F(Program, UserColoursOverValueBands) {
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         zor_test::MetaFile m = read_metafile(dir + "/u.meta");
         Readability got = check_readability(m);
-        ASSERT_FALSE(got.value_colours.empty());
+        const bool values = c.va.find("value") != std::string::npos;
+        ASSERT_EQ(got.value_colours.empty(), !values);
         ASSERT_FALSE(got.stroke_colours.empty());
+        for (size_t k = 0; k < got.faults.size() && k < 10; k++) ADD_FAILURE() << got.faults[k];
         if (c.given) {
+            const auto& barb = std::find(c.args.begin(), c.args.end(), "blue") != c.args.end() ? blue : red;
             for (int v : got.value_colours) EXPECT_EQ(got.rgb[v], red) << "value colour " << v;
-            for (int v : got.stroke_colours) EXPECT_EQ(got.rgb[v], blue) << "barb colour " << v;
+            for (int v : got.stroke_colours) EXPECT_EQ(got.rgb[v], barb) << "barb colour " << v;
         } else {
             EXPECT_GE(got.value_colours.size(), 3u);
             EXPECT_GE(got.stroke_colours.size(), 3u);
@@ -1570,7 +1634,14 @@ TEST_F(Program, StationPlotPlacesItsItems) {
     EXPECT_NE(r.out.find("19: Station plot"), std::string::npos) << r.out;
     zor_test::MetaFile m = read_metafile(dir + "/s.meta");
     ASSERT_EQ(m.error, "");
+    // A value crossed by the barb of its station is drawn over an outline
+    // of itself: the outline is no value of its own.
     std::vector<zor_test::MetaRecord> te = m.all("TE");
+    for (size_t k = 0; k + 1 < te.size();)
+        if (te[k].text == te[k + 1].text && te[k].points == te[k + 1].points)
+            te.erase(te.begin() + static_cast<long>(k));
+        else
+            k++;
     ZOR_reset_all();
     RES_put("file_path", kEtc.c_str());
     Domain d;

@@ -138,39 +138,49 @@ void put_text(const char* text) {
     if (w.output != nullptr) std::fputs(text, w.output);
 }
 
-// A float as "%.<digits>f" writes it (0 to 6 digits), at p; the end. A
+// A float as "%.<kDigits>f" writes it (0 to 6 digits), at p; the end. A
 // float times a power of ten up to 10^6 is exact in a double (24 bits of
 // mantissa and at most 20 of the power), so rounding that product to the
 // nearest integer, ties to even, gives the digits printf gives from the
 // exact value; a number beyond the range of plot coordinates, or no
 // number, goes through std::to_chars, which rounds and names them the
 // same way.
-char* fixed(char* p, char* end, float x, int digits) {
-    static constexpr double kPower[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
-    static constexpr unsigned long long kWhole[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-    const double v = std::fabs(static_cast<double>(x)) * kPower[digits];
-    if (!(v < 1e15)) return std::to_chars(p, end, static_cast<double>(x), std::chars_format::fixed, digits).ptr;
+template <int kDigits>
+char* fixed(char* p, char* end, float x) {
+    static_assert(kDigits >= 0 && kDigits <= 6);
+    // Constant powers: the divisions below become multiplications.
+    constexpr unsigned long long kWhole = kDigits == 0   ? 1
+                                          : kDigits == 1 ? 10
+                                          : kDigits == 2 ? 100
+                                          : kDigits == 3 ? 1000
+                                          : kDigits == 4 ? 10000
+                                          : kDigits == 5 ? 100000
+                                                         : 1000000;
+    const double v = std::fabs(static_cast<double>(x)) * static_cast<double>(kWhole);
+    if (!(v < 1e15)) return std::to_chars(p, end, static_cast<double>(x), std::chars_format::fixed, kDigits).ptr;
     if (std::signbit(x)) *p++ = '-';
     const auto k = static_cast<unsigned long long>(std::nearbyint(v));
-    p = std::to_chars(p, end, k / kWhole[digits]).ptr;
-    if (digits == 0) return p;
-    *p++ = '.';
-    unsigned long long frac = k % kWhole[digits];
-    for (int d = digits - 1; d >= 0; d--) {
-        p[d] = static_cast<char>('0' + frac % 10);
-        frac /= 10;
+    p = std::to_chars(p, end, k / kWhole).ptr;
+    if constexpr (kDigits > 0) {
+        *p++ = '.';
+        unsigned long long frac = k % kWhole;
+        for (int d = kDigits - 1; d >= 0; d--) {
+            p[d] = static_cast<char>('0' + frac % 10);
+            frac /= 10;
+        }
+        p += kDigits;
     }
-    return p + digits;
+    return p;
 }
 
 // "%<width>.<digits>f": fixed() padded with blanks on the left.
-char* fixed(char* p, char* end, float x, int digits, int width) {
+template <int kDigits>
+char* fixed(char* p, char* end, float x, int width) {
     char num[64];
-    const char* e = fixed(num, num + sizeof num, x, digits);
+    const char* e = fixed<kDigits>(num, num + sizeof num, x);
     const long len = e - num;
-    for (long k = len; k < width; k++) *p++ = ' ';
+    for (long k = len; k < width && p < end; k++) *p++ = ' ';
     std::memcpy(p, num, static_cast<size_t>(len));
-    (void)end;
     return p + len;
 }
 
@@ -237,11 +247,11 @@ void set_rgb(int color) {
     if (W().output != nullptr) {
         char line[256];
         char* const end = line + sizeof line;
-        char* q = fixed(line, end, r, 2, 4);
+        char* q = fixed<2>(line, end, r, 4);
         *q++ = ' ';
-        q = fixed(q, end, g, 2, 4);
+        q = fixed<2>(q, end, g, 4);
         *q++ = ' ';
-        q = fixed(q, end, b, 2, 4);
+        q = fixed<2>(q, end, b, 4);
         static constexpr char kOp[] = " setrgbcolor\n";
         std::memcpy(q, kOp, sizeof kOp - 1);
         std::fwrite(line, 1, static_cast<size_t>(q - line) + sizeof kOp - 1, W().output);
@@ -393,9 +403,9 @@ int ps_text_begin(float x, float y, const char* text) {
         char head[160];
         char* const end = head + sizeof head;
         std::memcpy(head, "%%TE:", 5);
-        char* q = fixed(head + 5, end, x, 6);
+        char* q = fixed<6>(head + 5, end, x);
         *q++ = ' ';
-        q = fixed(q, end, y, 6);
+        q = fixed<6>(q, end, y);
         *q++ = ' ';
         std::fwrite(head, 1, static_cast<size_t>(q - head), W().output);
         put_text(comment_text(text).c_str());
@@ -962,9 +972,9 @@ void point_op(float x, float y, const char* op) {
     }
     char line[128];
     char* end = line + sizeof line;
-    char* p = fixed(line, end, x, 2);
+    char* p = fixed<2>(line, end, x);
     *p++ = ' ';
-    p = fixed(p, end, y, 2);
+    p = fixed<2>(p, end, y);
     *p++ = ' ';
     *p++ = op[0];
     *p++ = op[1];

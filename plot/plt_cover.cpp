@@ -53,6 +53,9 @@ struct Luminance {
     double value;
 };
 
+// The most colours told apart under one box.
+constexpr int kUnder = 64;
+
 struct Cover {
     std::unique_ptr<std::uint8_t[], FreeCells> narrow;
     std::unique_ptr<std::uint16_t[], FreeCells> wide;
@@ -71,6 +74,14 @@ struct Cover {
     std::vector<std::int32_t> row_first;
     std::vector<std::uint16_t> row_runs;
     int background = -1;  // the index last found of the background's colour
+    // The box asked for last and the colours found under it, kept for one
+    // more asking (none: 0).
+    Glim last_box{};
+    int last_n = 0;
+    int last_under[kUnder] = {};
+    // The indices of black and white in the colour table (-2: not yet
+    // looked up; -1: none).
+    int black = -2, white = -2;
 };
 constinit Cover cover;
 
@@ -126,11 +137,24 @@ void viewport_cells(int* c0, int* c1, int* r0, int* r1) {
     *r1 = std::min(*r1, cell_of(t.vp.y_max));
 }
 
-// Adds the columns where the runs of a row of cells begin.
+// Adds the columns where the runs of a row of cells begin: eight bytes
+// compared at once with the eight before them by one column, the columns
+// looked at one by one only where they differ.
 template <typename Cell>
 void add_runs(const Cell* row, std::vector<std::uint16_t>* starts) {
     starts->push_back(0);
-    for (int c = 1; c < kCells; c++)
+    const auto* bytes = reinterpret_cast<const unsigned char*>(row);
+    constexpr int kStep = 8 / static_cast<int>(sizeof(Cell));
+    int c = 1;
+    for (; c + kStep <= kCells; c += kStep) {
+        std::uint64_t here, before;
+        std::memcpy(&here, bytes + c * sizeof(Cell), 8);
+        std::memcpy(&before, bytes + (c - 1) * sizeof(Cell), 8);
+        if (here == before) continue;
+        for (int k = c; k < c + kStep; k++)
+            if (row[k] != row[k - 1]) starts->push_back(static_cast<std::uint16_t>(k));
+    }
+    for (; c < kCells; c++)
         if (row[c] != row[c - 1]) starts->push_back(static_cast<std::uint16_t>(c));
 }
 
@@ -164,6 +188,16 @@ const std::uint16_t* runs_of(int r, int* n) {
 // The luminances kept at most.
 constexpr size_t kLuminances = 64;
 
+// The indices of black and white, looked up once a picture.
+int black_index() {
+    if (cover.black == -2) cover.black = CLR_get_ind("black");
+    return cover.black;
+}
+int white_index() {
+    if (cover.white == -2) cover.white = CLR_get_ind("white");
+    return cover.white;
+}
+
 // Relative luminance of colour index `ind` (sRGB components).
 double luminance(int ind) {
     float c[3] = {0, 0, 0};
@@ -186,13 +220,18 @@ double least_contrast(int ind, const double* under, int n) {
     return least;
 }
 
-// The most colours told apart under one box.
-constexpr int kUnder = 64;
-
 // The colours that lie about `box` (room for kUnder): the bands, and the
 // background (-1) where none is filled; the background alone in a picture
 // without fills. Their number.
 int colours_under(const Glim* box, int* under) {
+    // The same box asked again (the colour, then the outline of one text)
+    // takes the colours found for it.
+    if (box != nullptr && cover.last_n > 0 && std::memcmp(box, &cover.last_box, sizeof *box) == 0) {
+        const int n = cover.last_n;
+        std::copy(cover.last_under, cover.last_under + n, under);
+        cover.last_n = 0;
+        return n;
+    }
     // The strokes' neighbourhood: the box a little larger all round.
     Glim near{};
     if (box != nullptr) {
@@ -206,6 +245,11 @@ int colours_under(const Glim* box, int* under) {
     if (n == 0) {
         under[0] = -1;
         n = 1;
+    }
+    if (box != nullptr) {
+        cover.last_box = *box;
+        cover.last_n = n;
+        std::copy(under, under + n, cover.last_under);
     }
     return n;
 }
@@ -228,7 +272,7 @@ int luminances_under(const Glim* box, double* lum, bool* bands) {
 // on a device that draws every stroke in one pen, which has no outline to
 // give.
 int outline_for(int color) {
-    const int black = CLR_get_ind("black"), white = CLR_get_ind("white");
+    const int black = black_index(), white = white_index();
     if (black < 0 || white < 0 || gget_stroke_colours() == 0) return -1;
     const double l = luminance(color);
     return contrast(luminance(black), l) >= contrast(luminance(white), l) ? black : white;
@@ -319,6 +363,7 @@ int PLT_cover_fill(int num_pt, const Gpt* pts, int color) {
     if (r0 > r1) return 0;
     const int mark = mark_of(color);
     if (mark == 0) return 0;
+    cover.last_n = 0;
     // Rows by their centres; a cell belongs to the polygon when its centre
     // lies inside (even-odd rule), so that neighbouring polygons share no
     // cell and leave none between them.
@@ -418,7 +463,7 @@ int PLT_stand_out(int color, const Glim* box, int* halo) {
     if (!bands) return CLR_readable(color);
     int best = color;
     double best_contrast = own;
-    int black = CLR_get_ind("black"), white = CLR_get_ind("white");
+    int black = black_index(), white = white_index();
     for (int ind : {black, white}) {
         if (ind < 0) continue;
         double c = least_contrast(ind, colors, n);

@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include "plot/plt_tool.h"
 #include "plot/plt_tool_internal.h"
 #include "foundation/reset_internal.h"
@@ -44,9 +46,39 @@ constexpr double kMinContrast = CLR_MIN_CONTRAST;
 // from the system rather than cleared cell by cell: the rows no fill
 // reaches are never touched. None while no fill is recorded in the
 // picture.
+//
+// Each page of memory costs a fault at its first touch, which is dear on
+// a virtual machine: where the system offers transparent huge pages the
+// cells lie in one (mapped whole, aligned to one), so that the raster
+// takes one fault instead of 256; else they come from calloc.
+constexpr size_t kHugePage = size_t{2} << 20;
 struct FreeCells {
-    void operator()(void* p) const { std::free(p); }
+    void* base = nullptr;  // the mapping that holds the cells; none: calloc's
+    size_t length = 0;
+    void operator()(void* p) const {
+        if (base != nullptr)
+            munmap(base, length);
+        else
+            std::free(p);
+    }
 };
+
+// `bytes` of zeroed memory and the deleter that gives it back; null when
+// there is none.
+void* zeroed_cells(size_t bytes, FreeCells* free_cells) {
+    *free_cells = FreeCells{};
+#ifdef MADV_HUGEPAGE
+    const size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage + kHugePage;
+    void* map = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map != MAP_FAILED) {
+        const auto at = (reinterpret_cast<std::uintptr_t>(map) + kHugePage - 1) & ~(std::uintptr_t{kHugePage} - 1);
+        madvise(reinterpret_cast<void*>(at), length - kHugePage, MADV_HUGEPAGE);
+        *free_cells = FreeCells{map, length};
+        return reinterpret_cast<void*>(at);
+    }
+#endif
+    return std::calloc(bytes, 1);
+}
 // A colour's components and its luminance, worked out once.
 struct Luminance {
     float rgb[3];
@@ -97,7 +129,9 @@ int mark_of(int color) {
     for (size_t k = 0; k < cover.colors.size(); k++)
         if (cover.colors[k] == color) return static_cast<int>(k) + 1;
     if (!cover.narrow) {
-        cover.narrow.reset(static_cast<std::uint8_t*>(std::calloc(kCellCount, 1)));
+        FreeCells free_cells;
+        void* cells = zeroed_cells(kCellCount, &free_cells);
+        cover.narrow = std::unique_ptr<std::uint8_t[], FreeCells>(static_cast<std::uint8_t*>(cells), free_cells);
         if (!cover.narrow) return 0;
     }
     if (cover.colors.size() < kNarrowColors) {
@@ -105,7 +139,9 @@ int mark_of(int color) {
         return static_cast<int>(cover.colors.size());
     }
     // One colour too many for a byte: every cell in 16 bits from now on.
-    cover.wide.reset(static_cast<std::uint16_t*>(std::calloc(kCellCount, sizeof(std::uint16_t))));
+    FreeCells free_cells;
+    void* cells = zeroed_cells(kCellCount * sizeof(std::uint16_t), &free_cells);
+    cover.wide = std::unique_ptr<std::uint16_t[], FreeCells>(static_cast<std::uint16_t*>(cells), free_cells);
     if (!cover.wide) return 0;
     for (size_t i = 0; i < kCellCount; i++)
         if (cover.narrow[i] != 0) cover.wide[i] = static_cast<std::uint16_t>(cover.colors[cover.narrow[i] - 1] + 1);

@@ -6,6 +6,7 @@
 #include "station/data_plt.h"
 
 #include <cmath>
+#include <deque>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -80,7 +81,8 @@ struct HeldText {
     bool own;
     RAW_data value;
 };
-std::vector<HeldText> held;
+// In blocks, so that growing never copies what is held.
+std::deque<HeldText> held;
 
 // The attribute record of a station plot type.
 const Gattribs& attr_of(int type) {

@@ -136,6 +136,17 @@ int WIND_barb_map(float x, float y, float dir, float spd, float size, float offs
     return WIND_barb(x, y, MAP_dir_adj(dir, x, y), spd, size, offset);
 }
 
+int WIND_barb_map_strokes(float x, float y, float dir, float spd, float size, float offset, Gpt* pts, int max) {
+    if (pts == nullptr || max < 2) return 0;
+    int n = 0;
+    for (const WindShape& s : wind_barb_shapes(x, y, MAP_dir_adj(dir, x, y), spd, size, offset))
+        for (size_t k = 0; k + 1 < s.pts.size() && n + 2 <= max; k++) {
+            pts[n++] = s.pts[k];
+            pts[n++] = s.pts[k + 1];
+        }
+    return n;
+}
+
 int WIND_vect(float x, float y, float dir, float spd, float size, float arrow) {
     std::vector<WindShape> shapes = wind_vect_shapes(x, y, dir, spd, size, arrow);
     return shapes.empty() ? -1 : draw(shapes);

@@ -7,6 +7,8 @@
 #ifndef ZOR_WINDBARB_H
 #define ZOR_WINDBARB_H
 
+#include "graphics.h"
+
 // A wind barb at (x, y): a staff `size` long toward the direction the wind
 // comes from, starting `offset` from the point, with a pennant per 50, a
 // full barb per 10 and a half barb per 5 (the speed rounded to a multiple of
@@ -17,6 +19,10 @@ int WIND_barb(float x, float y, float dir, float spd, float size, float offset);
 // WIND_barb at the map point (x, y) with dir turned from true north to the
 // map's up direction there.
 int WIND_barb_map(float x, float y, float dir, float spd, float size, float offset);
+// The straight strokes of the barb that WIND_barb_map draws with the same
+// arguments (a pennant by its edges), each as its two end points in `pts`,
+// at most `max` points; the number of points (0 where it draws nothing).
+int WIND_barb_map_strokes(float x, float y, float dir, float spd, float size, float offset, Gpt* pts, int max);
 
 // An arrow from (x, y) downwind, size*spd long, with a head whose strokes
 // run back at 45 degrees, 0.2*sqrt(2)*arrow of the shaft long, when arrow is

@@ -287,7 +287,9 @@ void button_press(XButtonEvent* b) {
     // The wheel (buttons 4 and 5) and further buttons have no text.
     if (b->button < Button1 || b->button > Button3) return;
     if (!(b->state & Mod1Mask)) {
-        if (b->button == Button1) slower_or_back();
+        // Shift and button 1 begin a drag that zooms the frame on show: it
+        // steps to no other frame.
+        if (b->button == Button1 && !(b->state & ShiftMask)) slower_or_back();
         if (b->button == Button2) gtoggle_loop(-1);
         if (b->button == Button3) faster_or_on();
     }

@@ -133,6 +133,70 @@ void put(const char* mess, ...) {
     va_end(ap);
 }
 
+// Writes a text as it is: no formatted printing for what has no number.
+void put_text(const char* text) {
+    PsWs& w = W();
+    if (w.output != nullptr) std::fputs(text, w.output);
+}
+
+// A float as "%.<kDigits>f" writes it (0 to 6 digits), at p; the end. A
+// float times a power of ten up to 10^6 is exact in a double (24 bits of
+// mantissa and at most 20 of the power), so rounding that product to the
+// nearest integer, ties to even, gives the digits printf gives from the
+// exact value; a number beyond the range of plot coordinates, or no
+// number, goes through std::to_chars, which rounds and names them the
+// same way.
+template <int kDigits>
+char* fixed(char* p, char* end, float x) {
+    static_assert(kDigits >= 0 && kDigits <= 6);
+    // Constant powers: the divisions below become multiplications.
+    constexpr unsigned long long kWhole = kDigits == 0   ? 1
+                                          : kDigits == 1 ? 10
+                                          : kDigits == 2 ? 100
+                                          : kDigits == 3 ? 1000
+                                          : kDigits == 4 ? 10000
+                                          : kDigits == 5 ? 100000
+                                                         : 1000000;
+    const double v = std::fabs(static_cast<double>(x)) * static_cast<double>(kWhole);
+    if (!(v < 1e15)) return std::to_chars(p, end, static_cast<double>(x), std::chars_format::fixed, kDigits).ptr;
+    if (std::signbit(x)) *p++ = '-';
+    const auto k = static_cast<unsigned long long>(std::nearbyint(v));
+    p = std::to_chars(p, end, k / kWhole).ptr;
+    if constexpr (kDigits > 0) {
+        *p++ = '.';
+        unsigned long long frac = k % kWhole;
+        for (int d = kDigits - 1; d >= 0; d--) {
+            p[d] = static_cast<char>('0' + frac % 10);
+            frac /= 10;
+        }
+        p += kDigits;
+    }
+    return p;
+}
+
+// "%<width>.<digits>f": fixed() padded with blanks on the left.
+template <int kDigits>
+char* fixed(char* p, char* end, float x, int width) {
+    char num[64];
+    const char* e = fixed<kDigits>(num, num + sizeof num, x);
+    const long len = e - num;
+    for (long k = len; k < width && p < end; k++) *p++ = ' ';
+    std::memcpy(p, num, static_cast<size_t>(len));
+    return p + len;
+}
+
+// "head" and a count, on a line of its own ("%%PL:5").
+void put_count(const char* head, int n) {
+    PsWs& w = W();
+    if (w.output == nullptr) return;
+    char line[64];
+    const size_t h = std::strlen(head);
+    std::memcpy(line, head, h);
+    char* p = std::to_chars(line + h, line + sizeof line - 1, n).ptr;
+    *p++ = '\n';
+    std::fwrite(line, 1, static_cast<size_t>(p - line), w.output);
+}
+
 // A text for a comment line: control characters become blanks, so that
 // the text cannot end the comment and start PostScript of its own.
 std::string comment_text(const char* text) {
@@ -181,7 +245,18 @@ void set_rgb(int color) {
         r = g = b = 0;
         gget_color_rgb(color, &r, &g, &b);
     }
-    put("%4.2f %4.2f %4.2f setrgbcolor\n", r, g, b);
+    if (W().output != nullptr) {
+        char line[256];
+        char* const end = line + sizeof line;
+        char* q = fixed<2>(line, end, r, 4);
+        *q++ = ' ';
+        q = fixed<2>(q, end, g, 4);
+        *q++ = ' ';
+        q = fixed<2>(q, end, b, 4);
+        static constexpr char kOp[] = " setrgbcolor\n";
+        std::memcpy(q, kOp, sizeof kOp - 1);
+        std::fwrite(line, 1, static_cast<size_t>(q - line) + sizeof kOp - 1, W().output);
+    }
     w.cur_rgb = color;
     w.cur_gray = -1;
 }
@@ -275,42 +350,42 @@ void rewrite_bounding_box() {
 int ps_polyline(int num_pt, const Gpt* pts) {
     start_drawing();
     int color = gget_line_colr();
-    put("%%%%PL:%d\n", num_pt);
+    put_count("%%PL:", num_pt);
     gps_set_width(color, gget_line_width());
     gps_set_color(color);
     gps_set_type(gget_line_type());
-    put("np\n");
+    put_text("np\n");
     gps_move(pts[0].x, pts[0].y);
     for (int i = 1; i < num_pt; i++) gps_line(pts[i].x, pts[i].y);
-    put("stroke\n");
+    put_text("stroke\n");
     return 0;
 }
 
 int ps_fill_area(int num_pt, const Gpt* pts) {
     if (gget_fill_int_style() != GSOLID) return 0;
     start_drawing();
-    put("%%%%FA:%d\n", num_pt);
-    put("np\n");
+    put_count("%%FA:", num_pt);
+    put_text("np\n");
     gps_move(pts[0].x, pts[0].y);
     for (int i = 1; i < num_pt; i++) gps_line(pts[i].x, pts[i].y);
-    put("cp\n");
+    put_text("cp\n");
     gps_set_fill_color(gget_fill_colr());
-    put("fill\n");
+    put_text("fill\n");
     return 0;
 }
 
 int ps_clear_region(const Glim* lim) {
     start_drawing();
     put("%%%%CLR\n");
-    put("np\n");
+    put_text("np\n");
     gps_move(lim->x_min, lim->y_min);
     gps_line(lim->x_min, lim->y_max);
     gps_line(lim->x_max, lim->y_max);
     gps_line(lim->x_max, lim->y_min);
     gps_line(lim->x_min, lim->y_min);
-    put("cp\n");
+    put_text("cp\n");
     gps_set_fill_color(-1);
-    put("fill\n");
+    put_text("fill\n");
     return 0;
 }
 
@@ -325,7 +400,18 @@ int ps_message(const char* text) {
 int ps_text_begin(float x, float y, const char* text) {
     start_drawing();
     int color = gget_text_colr();
-    put("%%%%TE:%f %f %s\n", x, y, comment_text(text).c_str());
+    if (W().output != nullptr) {
+        char head[160];
+        char* const end = head + sizeof head;
+        std::memcpy(head, "%%TE:", 5);
+        char* q = fixed<6>(head + 5, end, x);
+        *q++ = ' ';
+        q = fixed<6>(q, end, y);
+        *q++ = ' ';
+        std::fwrite(head, 1, static_cast<size_t>(q - head), W().output);
+        put_text(comment_text(text).c_str());
+        put_text("\n");
+    }
     gps_set_width(color, gks_text_width());
     gps_set_color(color);
     gps_set_type(1);
@@ -338,24 +424,24 @@ constexpr int kMaxPathPoints = 30;
 // One character: a path per stroke, a long stroke cut into paths of 30
 // points that go on from the last one.
 int ps_text_char(int npt, const Gpt* pts, const unsigned char* up) {
-    put("np\n");
+    put_text("np\n");
     int n = 0;  // points in the path
     for (int i = 0; i < npt; i++) {
         if (up[i] || n == 0) {
             // A character that begins with a pen-down point begins there.
-            if (n >= 2) put("stroke\nnp\n");
+            if (n >= 2) put_text("stroke\nnp\n");
             gps_move(pts[i].x, pts[i].y);
             n = 1;
             continue;
         }
         gps_line(pts[i].x, pts[i].y);
         if (++n == kMaxPathPoints) {
-            put("stroke\nnp\n");
+            put_text("stroke\nnp\n");
             gps_move(pts[i].x, pts[i].y);
             n = 1;
         }
     }
-    if (n >= 2) put("stroke\n");
+    if (n >= 2) put_text("stroke\n");
     return 0;
 }
 
@@ -363,7 +449,7 @@ int ps_text_char(int npt, const Gpt* pts, const unsigned char* up) {
 int ps_marker_begin(int num_pt) {
     start_drawing();
     int color = gget_marker_colr();
-    put("%%%%PM:%d\n", num_pt);
+    put_count("%%PM:", num_pt);
     gps_set_width(color, gks_mark_width());
     gps_set_color(color);
     gps_set_type(1);
@@ -379,10 +465,10 @@ int ps_marker_center(float x, float y, float* cx, float* cy) {
 // One stroke list of a marker in plot units (y upwards, so shapes that
 // point up on the screen point down here).
 int ps_marker_stroke(int npt, const Gpt* pts) {
-    put("np\n");
+    put_text("np\n");
     gps_move_abs(pts[0].x, pts[0].y);
     for (int i = 1; i < npt; i++) gps_line_abs(pts[i].x, pts[i].y);
-    put("stroke\n");
+    put_text("stroke\n");
     return 0;
 }
 
@@ -410,14 +496,14 @@ int ps_clip() {
     } else {
         put("initclip\n");
     }
-    put("np\n");
+    put_text("np\n");
     w.clip_path = true;
     gps_move_abs(x0, y0);
     gps_line_abs(x0, y1);
     gps_line_abs(x1, y1);
     gps_line_abs(x1, y0);
     w.clip_path = false;
-    put("cp\n");
+    put_text("cp\n");
     put("clip\n");
     return 0;
 }
@@ -877,24 +963,6 @@ int gps_line(float x, float y) { return gps_line_abs(xW_ps(x), yW_ps(y)); }
 
 namespace {
 
-// A float as "%.2f" writes it, at p; the end. A float times 100 is exact
-// in a double (24 and 7 bits of mantissa), so rounding that product to the
-// nearest integer, ties to even, gives the digits printf gives from the
-// exact value; a number beyond the range of plot coordinates goes through
-// std::to_chars, which rounds the same way.
-char* fixed2(char* p, char* end, float x) {
-    const double v = std::fabs(static_cast<double>(x)) * 100.0;
-    if (!(v < 1e15)) return std::to_chars(p, end, static_cast<double>(x), std::chars_format::fixed, 2).ptr;
-    if (std::signbit(x)) *p++ = '-';
-    const auto k = static_cast<unsigned long long>(std::nearbyint(v));
-    p = std::to_chars(p, end, k / 100).ptr;
-    const unsigned cents = static_cast<unsigned>(k % 100);
-    *p++ = '.';
-    *p++ = static_cast<char>('0' + cents / 10);
-    *p++ = static_cast<char>('0' + cents % 10);
-    return p;
-}
-
 // "x y op" with both numbers as "%3.2f" writes them, without the
 // formatted printing that would otherwise take most of the time of a page
 // of map lines.
@@ -910,9 +978,9 @@ void point_op(float x, float y, const char* op) {
     }
     char line[128];
     char* end = line + sizeof line;
-    char* p = fixed2(line, end, x);
+    char* p = fixed<2>(line, end, x);
     *p++ = ' ';
-    p = fixed2(p, end, y);
+    p = fixed<2>(p, end, y);
     *p++ = ' ';
     *p++ = op[0];
     *p++ = op[1];

@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include "plot/plt_tool.h"
 #include "plot/plt_tool_internal.h"
 #include "foundation/reset_internal.h"
@@ -44,14 +46,47 @@ constexpr double kMinContrast = CLR_MIN_CONTRAST;
 // from the system rather than cleared cell by cell: the rows no fill
 // reaches are never touched. None while no fill is recorded in the
 // picture.
+//
+// Each page of memory costs a fault at its first touch, which is dear on
+// a virtual machine: where the system offers transparent huge pages the
+// cells lie in one (mapped whole, aligned to one), so that the raster
+// takes one fault instead of 256; else they come from calloc.
+constexpr size_t kHugePage = size_t{2} << 20;
 struct FreeCells {
-    void operator()(void* p) const { std::free(p); }
+    void* base = nullptr;  // the mapping that holds the cells; none: calloc's
+    size_t length = 0;
+    void operator()(void* p) const {
+        if (base != nullptr)
+            munmap(base, length);
+        else
+            std::free(p);
+    }
 };
+
+// `bytes` of zeroed memory and the deleter that gives it back; null when
+// there is none.
+void* zeroed_cells(size_t bytes, FreeCells* free_cells) {
+    *free_cells = FreeCells{};
+#ifdef MADV_HUGEPAGE
+    const size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage + kHugePage;
+    void* map = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map != MAP_FAILED) {
+        const auto at = (reinterpret_cast<std::uintptr_t>(map) + kHugePage - 1) & ~(std::uintptr_t{kHugePage} - 1);
+        madvise(reinterpret_cast<void*>(at), length - kHugePage, MADV_HUGEPAGE);
+        *free_cells = FreeCells{map, length};
+        return reinterpret_cast<void*>(at);
+    }
+#endif
+    return std::calloc(bytes, 1);
+}
 // A colour's components and its luminance, worked out once.
 struct Luminance {
     float rgb[3];
     double value;
 };
+
+// The most colours told apart under one box.
+constexpr int kUnder = 64;
 
 struct Cover {
     std::unique_ptr<std::uint8_t[], FreeCells> narrow;
@@ -59,6 +94,26 @@ struct Cover {
     std::vector<int> colors;  // the colour of each number - 1, while narrow
     // The luminances of the colours compared lately, by their components.
     std::vector<Luminance> luminances;
+    // Fills leave long runs of one mark along a row, a few to a row. The
+    // columns where the runs of each row that is ready begin (the first
+    // one 0), so that the colours under a box are gathered a run at a time
+    // rather than a cell at a time: row r's are run_starts[row_first[r]]
+    // on, row_runs[r] of them. A row is made ready when a box first asks
+    // for it (its starts added at the end) and unready (-1) by a fill
+    // across it; the starts are gathered anew when they have grown to
+    // several times the cells.
+    std::vector<std::uint16_t> run_starts;
+    std::vector<std::int32_t> row_first;
+    std::vector<std::uint16_t> row_runs;
+    int background = -1;  // the index last found of the background's colour
+    // The box asked for last and the colours found under it, kept for one
+    // more asking (none: 0).
+    Glim last_box{};
+    int last_n = 0;
+    int last_under[kUnder] = {};
+    // The indices of black and white in the colour table (-2: not yet
+    // looked up; -1: none).
+    int black = -2, white = -2;
 };
 constinit Cover cover;
 
@@ -74,7 +129,9 @@ int mark_of(int color) {
     for (size_t k = 0; k < cover.colors.size(); k++)
         if (cover.colors[k] == color) return static_cast<int>(k) + 1;
     if (!cover.narrow) {
-        cover.narrow.reset(static_cast<std::uint8_t*>(std::calloc(kCellCount, 1)));
+        FreeCells free_cells;
+        void* cells = zeroed_cells(kCellCount, &free_cells);
+        cover.narrow = std::unique_ptr<std::uint8_t[], FreeCells>(static_cast<std::uint8_t*>(cells), free_cells);
         if (!cover.narrow) return 0;
     }
     if (cover.colors.size() < kNarrowColors) {
@@ -82,7 +139,9 @@ int mark_of(int color) {
         return static_cast<int>(cover.colors.size());
     }
     // One colour too many for a byte: every cell in 16 bits from now on.
-    cover.wide.reset(static_cast<std::uint16_t*>(std::calloc(kCellCount, sizeof(std::uint16_t))));
+    FreeCells free_cells;
+    void* cells = zeroed_cells(kCellCount * sizeof(std::uint16_t), &free_cells);
+    cover.wide = std::unique_ptr<std::uint16_t[], FreeCells>(static_cast<std::uint16_t*>(cells), free_cells);
     if (!cover.wide) return 0;
     for (size_t i = 0; i < kCellCount; i++)
         if (cover.narrow[i] != 0) cover.wide[i] = static_cast<std::uint16_t>(cover.colors[cover.narrow[i] - 1] + 1);
@@ -114,8 +173,66 @@ void viewport_cells(int* c0, int* c1, int* r0, int* r1) {
     *r1 = std::min(*r1, cell_of(t.vp.y_max));
 }
 
+// Adds the columns where the runs of a row of cells begin: eight bytes
+// compared at once with the eight before them by one column, the columns
+// looked at one by one only where they differ.
+template <typename Cell>
+void add_runs(const Cell* row, std::vector<std::uint16_t>* starts) {
+    starts->push_back(0);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(row);
+    constexpr int kStep = 8 / static_cast<int>(sizeof(Cell));
+    int c = 1;
+    for (; c + kStep <= kCells; c += kStep) {
+        std::uint64_t here, before;
+        std::memcpy(&here, bytes + c * sizeof(Cell), 8);
+        std::memcpy(&before, bytes + (c - 1) * sizeof(Cell), 8);
+        if (here == before) continue;
+        for (int k = c; k < c + kStep; k++)
+            if (row[k] != row[k - 1]) starts->push_back(static_cast<std::uint16_t>(k));
+    }
+    for (; c < kCells; c++)
+        if (row[c] != row[c - 1]) starts->push_back(static_cast<std::uint16_t>(c));
+}
+
+// The columns where the runs of row r begin, made ready when needed, and
+// their number.
+const std::uint16_t* runs_of(int r, int* n) {
+    if (cover.row_first.empty()) {
+        cover.row_first.assign(kCells, -1);
+        cover.row_runs.assign(kCells, 0);
+    }
+    const size_t row = static_cast<size_t>(r);
+    if (cover.row_first[row] < 0) {
+        if (cover.run_starts.size() > 8 * kCellCount / 64) {
+            // Rows made again and again by fills between boxes: start over.
+            cover.run_starts.clear();
+            std::fill(cover.row_first.begin(), cover.row_first.end(), -1);
+        }
+        const size_t first = cover.run_starts.size();
+        const size_t at = row * kCells;
+        if (cover.wide)
+            add_runs(cover.wide.get() + at, &cover.run_starts);
+        else
+            add_runs(cover.narrow.get() + at, &cover.run_starts);
+        cover.row_first[row] = static_cast<std::int32_t>(first);
+        cover.row_runs[row] = static_cast<std::uint16_t>(cover.run_starts.size() - first);
+    }
+    *n = cover.row_runs[row];
+    return cover.run_starts.data() + cover.row_first[row];
+}
+
 // The luminances kept at most.
 constexpr size_t kLuminances = 64;
+
+// The indices of black and white, looked up once a picture.
+int black_index() {
+    if (cover.black == -2) cover.black = CLR_get_ind("black");
+    return cover.black;
+}
+int white_index() {
+    if (cover.white == -2) cover.white = CLR_get_ind("white");
+    return cover.white;
+}
 
 // Relative luminance of colour index `ind` (sRGB components).
 double luminance(int ind) {
@@ -130,25 +247,128 @@ double luminance(int ind) {
 
 double contrast(double la, double lb) { return CLR_contrast(la, lb); }
 
-// The smallest contrast of colour index `ind` against the colours under,
-// given by their luminances.
-double least_contrast(int ind, const std::vector<double>& under) {
+// The smallest contrast of colour index `ind` against the `n` colours
+// under, given by their luminances.
+double least_contrast(int ind, const double* under, int n) {
     double least = 21;
     double l = luminance(ind);
-    for (double u : under) least = std::min(least, contrast(l, u));
+    for (int k = 0; k < n; k++) least = std::min(least, contrast(l, under[k]));
     return least;
 }
 
-// Whether a box of the current transformation's world reaches past its
-// viewport.
-bool past_viewport(const Glim& box) {
-    int tran = 0;
-    ginq_cur_norm_tran_num(nullptr, &tran);
-    Gtran t;
-    if (ginq_norm_tran(tran, nullptr, &t) != 0) return false;
-    const double x0 = xW_NDC(box.x_min), x1 = xW_NDC(box.x_max), y0 = yW_NDC(box.y_min), y1 = yW_NDC(box.y_max);
-    return std::min(x0, x1) < t.vp.x_min || std::max(x0, x1) > t.vp.x_max || std::min(y0, y1) < t.vp.y_min ||
-           std::max(y0, y1) > t.vp.y_max;
+// The colours that lie about `box` (room for kUnder): the bands, and the
+// background (-1) where none is filled; the background alone in a picture
+// without fills. Their number.
+int colours_under(const Glim* box, int* under) {
+    // The same box asked again (the colour, then the outline of one text)
+    // takes the colours found for it.
+    if (box != nullptr && cover.last_n > 0 && std::memcmp(box, &cover.last_box, sizeof *box) == 0) {
+        const int n = cover.last_n;
+        std::copy(cover.last_under, cover.last_under + n, under);
+        cover.last_n = 0;
+        return n;
+    }
+    // The strokes' neighbourhood: the box a little larger all round.
+    Glim near{};
+    if (box != nullptr) {
+        const float pad = 0.15f * std::min(std::fabs(box->x_max - box->x_min), std::fabs(box->y_max - box->y_min));
+        near.x_min = std::min(box->x_min, box->x_max) - pad;
+        near.x_max = std::max(box->x_min, box->x_max) + pad;
+        near.y_min = std::min(box->y_min, box->y_max) - pad;
+        near.y_max = std::max(box->y_min, box->y_max) + pad;
+    }
+    int n = have_cells() && box != nullptr ? PLT_cover_colors(&near, under, kUnder) : 0;
+    if (n == 0) {
+        under[0] = -1;
+        n = 1;
+    }
+    if (box != nullptr) {
+        cover.last_box = *box;
+        cover.last_n = n;
+        std::copy(under, under + n, cover.last_under);
+    }
+    return n;
+}
+
+// The luminances of the colours about `box` (room for kUnder); their
+// number. `*bands` tells whether a band is among them.
+int luminances_under(const Glim* box, double* lum, bool* bands) {
+    int under[kUnder];
+    const int n = colours_under(box, under);
+    *bands = false;
+    for (int k = 0; k < n; k++) {
+        lum[k] = luminance(under[k] < 0 ? -1 : under[k]);
+        *bands = *bands || under[k] >= 0;
+    }
+    return n;
+}
+
+// The outline that sets strokes of colour `color` apart from anything
+// around them: black around a light colour, white around a dark one; -1
+// on a device that draws every stroke in one pen, which has no outline to
+// give.
+int outline_for(int color) {
+    const int black = black_index(), white = white_index();
+    if (black < 0 || white < 0 || gget_stroke_colours() == 0) return -1;
+    const double l = luminance(color);
+    return contrast(luminance(black), l) >= contrast(luminance(white), l) ? black : white;
+}
+
+// A colour index of the background's own colour; -1 where the colour
+// table has none.
+int background_index() {
+    float bg[3] = {0, 0, 0};
+    gget_color_rgb(-1, &bg[0], &bg[1], &bg[2]);
+    if (cover.background >= 0) {
+        float c[3] = {-1, -1, -1};
+        gget_color_rgb(cover.background, &c[0], &c[1], &c[2]);
+        if (c[0] == bg[0] && c[1] == bg[1] && c[2] == bg[2]) return cover.background;
+    }
+    cover.background = -1;
+    for (int ind = 0; ind < G_BACK_COLR; ind++) {
+        if (gget_color_ind(ind) == -1) continue;
+        float c[3] = {-1, -1, -1};
+        gget_color_rgb(ind, &c[0], &c[1], &c[2]);
+        if (c[0] == bg[0] && c[1] == bg[1] && c[2] == bg[2]) {
+            cover.background = ind;
+            break;
+        }
+    }
+    return cover.background;
+}
+
+// The outline that parts strokes of colour `color` covering `box` from
+// other strokes they cross, drawn before them: the colour of the one band
+// under the box where the strokes stand out from it, so that the other
+// strokes seem cut around them; else black or white, whichever blends
+// better with what lies under the box (white on paper, black on a dark
+// window) while the strokes stand out from it. -1 on a device that draws
+// every stroke in one pen.
+int parting_outline(int color, const Glim* box) {
+    const int fallback = outline_for(color);
+    if (fallback < 0) return -1;
+    int under[kUnder];
+    if (colours_under(box, under) != 1) return fallback;
+    const int ind = under[0] >= 0 ? under[0] : background_index();
+    if (ind < 0 || contrast(luminance(ind), luminance(color)) < kMinContrast) return fallback;
+    return ind;
+}
+
+// A colour the user chose for something covering `box`: kept wherever it
+// stands out from what lies under the box, as on the background alone;
+// where it does not over bands, `*halo` receives the outline that sets it
+// apart. Where nothing is filled under the box, the colour made readable
+// on the background (CLR_readable).
+int own_colour(int color, const Glim* box, int* halo) {
+    *halo = -1;
+    if (color < 0) return color;
+    double lum[kUnder];
+    bool bands = false;
+    const int n = luminances_under(box, lum, &bands);
+    if (least_contrast(color, lum, n) >= kMinContrast) return color;
+    if (!bands) return CLR_readable(color);
+    *halo = outline_for(color);
+    return color;
 }
 
 }  // namespace
@@ -179,6 +399,7 @@ int PLT_cover_fill(int num_pt, const Gpt* pts, int color) {
     if (r0 > r1) return 0;
     const int mark = mark_of(color);
     if (mark == 0) return 0;
+    cover.last_n = 0;
     // Rows by their centres; a cell belongs to the polygon when its centre
     // lies inside (even-odd rule), so that neighbouring polygons share no
     // cell and leave none between them.
@@ -192,6 +413,7 @@ int PLT_cover_fill(int num_pt, const Gpt* pts, int color) {
                 cross.push_back(x[i] + (yc - y[i]) * (x[j] - x[i]) / (y[j] - y[i]));
         }
         std::sort(cross.begin(), cross.end());
+        if (!cover.row_first.empty()) cover.row_first[static_cast<size_t>(r)] = -1;
         for (size_t k = 0; k + 1 < cross.size(); k += 2) {
             int a = std::max(c0, static_cast<int>(std::ceil(cross[k] * kCells - 0.5)));
             int b = std::min(c1, static_cast<int>(std::ceil(cross[k + 1] * kCells - 0.5)) - 1);
@@ -220,6 +442,8 @@ int PLT_cover_colors(const Glim* box, int* colors, int max) {
     int lo = static_cast<int>(std::ceil(y0 * kCells - 0.5)), hi = static_cast<int>(std::ceil(y1 * kCells - 0.5)) - 1;
     if (a > b) a = b = cell_of((x0 + x1) / 2);
     if (lo > hi) lo = hi = cell_of((y0 + y1) / 2);
+    // What reaches past the viewport lies where no fill is.
+    const bool beyond = a < c0 || b > c1 || lo < r0 || hi > r1;
     a = std::max(a, c0);
     b = std::min(b, c1);
     lo = std::max(lo, r0);
@@ -232,13 +456,17 @@ int PLT_cover_colors(const Glim* box, int* colors, int max) {
             if (colors[k] == mark) return;
         if (n < max) colors[n++] = mark;
     };
-    // Fills leave runs of one colour along a row: a cell like the one
-    // before it adds nothing, whether that one was kept or not.
+    // A run adds its mark once; neighbouring rows mostly hold the same
+    // runs, so a mark like the one before it is passed over at once.
     auto scan = [&](const auto* cells) {
         for (int r = lo; r <= hi; r++) {
             const auto* row = cells + static_cast<size_t>(r) * kCells;
+            int runs = 0;
+            const std::uint16_t* starts = runs_of(r, &runs);
+            // The run that holds column a, and those that begin up to b.
+            int k = static_cast<int>(std::upper_bound(starts, starts + runs, a) - starts) - 1;
             int last = -1;
-            for (int c = a; c <= b; c++) {
+            for (int c = a; k < runs && c <= b; c = ++k < runs ? starts[k] : kCells) {
                 if (row[c] == last) continue;
                 last = row[c];
                 add(last);
@@ -249,6 +477,7 @@ int PLT_cover_colors(const Glim* box, int* colors, int max) {
         scan(cover.wide.get());
     else
         scan(cover.narrow.get());
+    if (beyond) add(0);
     for (int k = 0; k < n; k++) colors[k] = color_of(colors[k]);
     return n;
 }
@@ -261,43 +490,19 @@ int PLT_background_dark() {
 int PLT_stand_out(int color, const Glim* box, int* halo) {
     if (halo != nullptr) *halo = -1;
     if (color < 0) return color;
-    // What lies under the box: the bands, and the background where none is
-    // filled; the background alone in a picture without fills.
-    // The strokes' neighbourhood: the box a little larger all round.
-    Glim near{};
-    if (box != nullptr) {
-        const float pad = 0.15f * std::min(std::fabs(box->x_max - box->x_min), std::fabs(box->y_max - box->y_min));
-        near.x_min = std::min(box->x_min, box->x_max) - pad;
-        near.x_max = std::max(box->x_min, box->x_max) + pad;
-        near.y_min = std::min(box->y_min, box->y_max) - pad;
-        near.y_max = std::max(box->y_min, box->y_max) + pad;
-    }
-    int under[64];
-    int n = have_cells() && box != nullptr ? PLT_cover_colors(&near, under, 64) : 0;
-    if (n == 0) {
-        under[0] = -1;
-        n = 1;
-    } else if (n < 64 && past_viewport(*box)) {
-        // Strokes past the edge of the plot (a high at the analysis's top
-        // row) lie on the background there.
-        under[n++] = -1;
-    }
-    std::vector<double> colors(static_cast<size_t>(n));
+    double colors[kUnder];
     bool bands = false;
-    for (int k = 0; k < n; k++) {
-        colors[k] = luminance(under[k] < 0 ? -1 : under[k]);
-        bands = bands || under[k] >= 0;
-    }
-    double own = least_contrast(color, colors);
+    const int n = luminances_under(box, colors, &bands);
+    double own = least_contrast(color, colors, n);
     if (own >= kMinContrast) return color;
     // On the background alone the colour's own hue, made readable there.
     if (!bands) return CLR_readable(color);
     int best = color;
     double best_contrast = own;
-    int black = CLR_get_ind("black"), white = CLR_get_ind("white");
+    int black = black_index(), white = white_index();
     for (int ind : {black, white}) {
         if (ind < 0) continue;
-        double c = least_contrast(ind, colors);
+        double c = least_contrast(ind, colors, n);
         if (c > best_contrast) {
             best = ind;
             best_contrast = c;
@@ -308,15 +513,21 @@ int PLT_stand_out(int color, const Glim* box, int* halo) {
     // theirs, black around white and white around black.
     // A device that draws every stroke in one pen has no outline to give.
     if (best_contrast < kMinContrast && halo != nullptr && black >= 0 && white >= 0 && gget_stroke_colours() != 0) {
-        if (best != black && best != white) best = least_contrast(black, colors) >= least_contrast(white, colors) ? black : white;
+        if (best != black && best != white)
+            best = least_contrast(black, colors, n) >= least_contrast(white, colors, n) ? black : white;
         *halo = best == black ? white : black;
     }
     return best;
 }
 
 int PLT_draw_standing_out(int color, const Glim* box, const std::function<void()>& draw) {
+    return PLT_draw_standing_out_as(color, box, 0, draw);
+}
+
+int PLT_draw_standing_out_as(int color, const Glim* box, int how, const std::function<void()>& draw) {
     int halo = -1;
-    const int use = PLT_stand_out(color, box, &halo);
+    const int use = (how & PLT_OWN_COLOUR) != 0 ? own_colour(color, box, &halo) : PLT_stand_out(color, box, &halo);
+    if ((how & PLT_OUTLINED) != 0 && halo < 0 && use >= 0) halo = parting_outline(use, box);
     const int line = gget_line_colr(), text = gget_text_colr(), mark = gget_marker_colr(), fill = gget_fill_colr();
     auto colour = [](int c) {
         gset_line_colr_ind(c);

@@ -101,6 +101,17 @@ int PLT_stand_out(int color, const Glim* box, int* halo = nullptr);
 // fills alike), first widened in the outline colour where one is needed.
 // The caller's colours and widths are set back afterwards. 0.
 int PLT_draw_standing_out(int color, const Glim* box, const std::function<void()>& draw);
+// How PLT_draw_standing_out_as draws. PLT_OWN_COLOUR: `color` is one the
+// user chose, kept over the fills wherever it stands out from them, as on
+// the background alone, and where it does not the strokes get the outline
+// that sets them apart (black around a light colour, white around a dark
+// one) instead of another colour. PLT_OUTLINED: drawn over other strokes,
+// the strokes get an outline that parts them from those: in the colour of
+// the one band or the background under them (the other strokes seem cut
+// around them), else black around a light colour and white around a dark
+// one. Either or both; 0 is PLT_draw_standing_out.
+enum { PLT_OWN_COLOUR = 1, PLT_OUTLINED = 2 };
+int PLT_draw_standing_out_as(int color, const Glim* box, int how, const std::function<void()>& draw);
 // 1 when the background of the picture is dark (black on the window), 0
 // when it is light (white on paper).
 int PLT_background_dark();

@@ -6,8 +6,10 @@
 #include "station/data_plt.h"
 
 #include <cmath>
+#include <deque>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bulletins/cty_tool.h"
 #include "contour/cont.h"
@@ -64,6 +66,24 @@ bool filled_type(int type) { return type == 15 || type == 16 || type == 52; }
 
 bool vector_type(int type) { return type >= 20 && type <= 23; }
 
+// Station items drawn as texts (values, formatted values and texts), and
+// items drawn as marks at the stations (markers, sky cover, barbs, arrows,
+// weather symbols and lines between stations).
+bool text_type(int type) { return type == VT_DATA || type == VT_VALUE || type == VT_TEXT || type == VT_INT; }
+bool mark_type(int type) { return type == VT_MARK || (type >= VT_CLOUD && type <= VT_LINE); }
+
+// The texts of the stations are drawn over the marks: a text of an item
+// that a marking item follows (in its group, or later in the table within
+// its panel) is held back, with the group it belongs to and whether the
+// user gave its colour, and drawn once the last marking item is drawn.
+struct HeldText {
+    int group;
+    bool own;
+    RAW_data value;
+};
+// In blocks, so that growing never copies what is held.
+std::deque<HeldText> held;
+
 // The attribute record of a station plot type.
 const Gattribs& attr_of(int type) {
     if (type >= 32 && type <= 35) return wind_attr;
@@ -107,6 +127,38 @@ void item_format(RAW_data* value, const char* item) {
         fmt = fmt.empty() ? source : source + ":" + fmt;
     zor_strlcpy(value->format, fmt.c_str(), sizeof value->format);
     if (const int type = RAW_format_type(value->format); type != 0) value->type = type;
+}
+
+// Whether an item after `end` of the table, up to the next panel, draws
+// marks at the stations.
+bool marks_follow(int end) {
+    for (int j = end + 1; j < VAR_get_num(); j++) {
+        if (VAR_get_type(j) == VT_PANEL) return false;
+        if (VAR_is_type_PLOT(j) && mark_type(VAR_get_type(j))) return true;
+    }
+    return false;
+}
+
+// Draws the texts held back, each group's in the attributes the group
+// sets up, and forgets them.
+void draw_held() {
+    if (held.empty()) return;
+    int group = -1;
+    RAW_station_marks(1);
+    gset_fill_print_solid(1);
+    for (HeldText& h : held) {
+        if (h.group != group) {
+            Gattribs first = attr_of(VAR_get_type(h.group));
+            RAW_plot_init(&first, scale);
+            group = h.group;
+        }
+        RAW_set_own_color(h.own ? 1 : 0);
+        RAW_plot_data(&h.value);
+        RAW_set_own_color(0);
+    }
+    gset_fill_print_solid(0);
+    RAW_station_marks(0);
+    held.clear();
 }
 
 // The upper-left label and the next overlay of a drawn grid item.
@@ -157,6 +209,8 @@ int DATA_plot_init() {
 int DATA_new_frame() {
     PLT_set_overlay(0);
     PLT_cover_clear();
+    held.clear();
+    RAW_station_marks(-1);
     bar = vbar = 0;
     return 0;
 }
@@ -170,6 +224,7 @@ int DATA_map_underlay() {
 }
 
 int DATA_map_overlay() {
+    draw_held();
     if (map != 1 && fill != 0) {
         MAP_fill_cont(1);
         MAP_draw(kMapPlus | kMapPlain);
@@ -294,12 +349,33 @@ int DATA_plot_vect_bar() {
 
 namespace {
 
+int station_group(int ind, DATA_info* data, bool draw);
+
+}  // namespace
+
+int DATA_plot_raw(int ind, DATA_info* data) {
+    if (past_table(ind) || data == nullptr || !VAR_is_type_PLOT(ind)) return ind;
+    RAW_station_marks(1);
+    const int end = station_group(ind, data, true);
+    RAW_station_marks(0);
+    // The last marking item of the panel drawn: the texts go over it.
+    if (!marks_follow(end)) draw_held();
+    return end;
+}
+
+int DATA_save_raw(int ind, DATA_info* data) {
+    if (past_table(ind) || data == nullptr || !VAR_is_type_PLOT(ind)) return ind;
+    return station_group(ind, data, false);
+}
+
+namespace {
+
 // The station group that starts at item ind, drawn (`draw`) and written
 // to its raw file when the source asks for raw output; without drawing,
 // only written, from the stations a drawing would take. The last item of
-// the group, or ind when it is no station item.
+// the group, or ind when it is no station item. Texts drawn before a
+// marking item of the panel are held to be drawn over it.
 int station_group(int ind, DATA_info* data, bool draw) {
-    if (past_table(ind) || data == nullptr || !VAR_is_type_PLOT(ind)) return ind;
     if (data->plot_data != nullptr && data->plot_data(ind, data) != 0) return ind;
     if (VAR_is_COMP(ind)) {
         if (draw) DATA_plot_raw_label(ind, ind, data);
@@ -316,6 +392,13 @@ int station_group(int ind, DATA_info* data, bool draw) {
     if (data->out_raw != nullptr && data->out_raw(conv) != 0)
         raw = RAW_conv_open_group(conv, &data->date, ind, end) > 0;
     if (!draw && !raw) return end;
+
+    // Whether a marking item follows each item of the group.
+    const bool later_marks = marks_follow(end);
+    std::vector<bool> mark_after(static_cast<size_t>(end - ind + 1), later_marks);
+    for (int j = end - 1; j >= ind; j--)
+        mark_after[static_cast<size_t>(j - ind)] =
+            mark_after[static_cast<size_t>(j + 1 - ind)] || (VAR_is_type_PLOT(j + 1) && mark_type(VAR_get_type(j + 1)));
 
     if (draw) {
         Gattribs first = attr_of(VAR_get_type(ind));
@@ -368,6 +451,10 @@ int station_group(int ind, DATA_info* data, bool draw) {
             if (raw) RAW_save_data(&value);
             if (!draw) continue;
             RAW_set_var_string(VAR_get_var(j), &value, text);
+            if (text_type(type) && mark_after[static_cast<size_t>(j - ind)]) {
+                held.push_back({ind, given_of(type), value});
+                continue;
+            }
             RAW_set_own_color(given_of(type) ? 1 : 0);
             RAW_plot_data(&value);
             RAW_set_own_color(0);
@@ -385,10 +472,6 @@ int station_group(int ind, DATA_info* data, bool draw) {
 }
 
 }  // namespace
-
-int DATA_plot_raw(int ind, DATA_info* data) { return station_group(ind, data, true); }
-
-int DATA_save_raw(int ind, DATA_info* data) { return station_group(ind, data, false); }
 
 int DATA_plot_raw_label(int beg, int end, DATA_info* data) {
     if (data == nullptr) return 0;
@@ -474,6 +557,7 @@ int DATA_get_map() { return map; }
 
 void DATA_reset_plt_module() {
     fill = map = bar = vbar = vfunc = panel = 0;
+    held.clear();
     Gattribs* records[] = {&data_attr, &wind_attr, &cld_attr, &wx_attr};
     for (Gattribs* a : records) ATTRIB_init(a);
     data_given = wind_given = cld_given = wx_given = false;

@@ -7,12 +7,16 @@
 // drawn, so that line items can join consecutive stations.
 #include "station/raw_plt.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "contour/cont.h"
@@ -38,6 +42,13 @@
 
 namespace {
 
+// What the symbols drawn at a station cover: the strokes of barbs as
+// pairs of end points, the boxes of circles, markers and symbols.
+struct StationMarks {
+    std::vector<Gpt> strokes;
+    std::vector<Glim> boxes;
+};
+
 // The state of the module: its two attribute records, the range drawn and
 // the line memory.
 struct RawPltState {
@@ -49,6 +60,12 @@ struct RawPltState {
     int post_line = 0;              // 1: join this station to the next one
     bool align_given = false;       // a "ta=" word set the alignment of the plot
     bool own_color = false;         // an item's own colour stays over its band's
+    // While on (RAW_station_marks), what the symbols drawn at each station
+    // cover, by the station's position, so that a text drawn there later
+    // is set apart where it crosses them.
+    bool marks_on = false;
+    std::unique_ptr<std::unordered_map<std::uint64_t, StationMarks>> marks;
+    std::vector<Gpt> strokes;  // the strokes of the item being drawn
 };
 
 constinit RawPltState state;
@@ -352,29 +369,127 @@ std::string label_of(const RAW_data& d) {
     }
 }
 
+// The wind barb of types 32 to 34 at the map's vertical size V and the
+// format's scale s: the staff's length and its offset from the station,
+// the circle of a calm, and a circle drawn at the station whatever the
+// wind (0 none).
+struct BarbLook {
+    float size, offset, calm, ring;
+};
+BarbLook barb_look(int type, float V, float s) {
+    switch (type) {
+        case 33: return {0.05f * V * s, 0.01f * V * s, 0.013f * V * s, 0};
+        case 34: return {0.05f * V * s, 0.003f * V * s, 0.006f * V * s, 0.003f * V * s};
+        default: return {0.05f * V * s, 0, 0.003f * V * s, 0};
+    }
+}
+
+Glim square(float x, float y, float half) { return Glim{x - half, x + half, y - half, y + half}; }
+
+// What an item draws, for the colour it is drawn in and for the texts
+// drawn after it: lines and bars drawn as they are, a text, a mark at the
+// station (marker, circle, barb, arrow or symbol), or nothing.
+enum class Drawn { kAsItIs, kText, kMark, kNothing };
+
 // An item must stand out from what lies under it: the colour set for it
 // is kept where it does, else it is drawn in black or white (the cover of
 // the bands decides), with an outline where neither stands out from all
 // the bands under it; on the background alone in its own hue made
-// readable there. The box it covers, or false for lines between stations
-// and bars, which are drawn as they are.
-bool item_box(const RAW_data& d, float px, float py, float V, Glim* box) {
+// readable there. The box it covers and whether it is a text or a mark;
+// kAsItIs for lines between stations and bars, which are drawn as they
+// are. The strokes of a barb go to state.strokes (pairs of end points).
+Drawn item_box(const RAW_data& d, float px, float py, float V, Glim* box) {
     const float s = state.cur.scale;
+    state.strokes.clear();
     std::string label = label_of(d);
     Gpt at{px, py};
     if (!label.empty()) {
         // The box the strokes really cover; a server font's is estimated.
         if (ginq_text_extent(&at, label.c_str(), box) != 0) *box = text_box(px, py, label.size(), 0.018f * V * s);
-        return true;
+        return Drawn::kText;
     }
-    if (state.cur.line || state.cur.bar != ZOR_MISS || d.type == 37) return false;
-    // Markers, circles, barbs, arrows and symbols: a square about the
-    // point of their size (a barb's length).
+    if (state.cur.line || state.cur.bar != ZOR_MISS || d.type == 37) return Drawn::kAsItIs;
+    const float v0 = present(d.value[0]) ? d.value[0] : ZOR_MISS_F;
+    const float v1 = present(d.value[1]) ? d.value[1] : ZOR_MISS_F;
+    const bool marker = state.cur.marker != 0 && (d.data[0] != '\0' || v0 != ZOR_MISS_F);
+    if (!marker) {
+        // Without a text, only markers, circles, barbs, arrows and symbols
+        // draw anything.
+        if (d.type >= 1 && d.type <= 5 && !(d.type == 4 && marker_of(d.data, true) >= 1 &&
+                                             marker_of(d.data, true) <= 9))
+            return Drawn::kNothing;
+        if ((d.type == 35 || d.type == 23) && !(v1 > 0 && v0 >= 0)) return Drawn::kNothing;
+    }
+    if (d.type >= 32 && d.type <= 34 && !marker) {
+        // A barb covers the box of its strokes; a calm its circle.
+        const BarbLook look = barb_look(d.type, V, s);
+        const float dir = v0, spd = v1;
+        if (spd != 0 && !(dir >= 0 && spd != ZOR_MISS_F) && look.ring == 0) return Drawn::kNothing;
+        *box = square(px, py, spd == 0 ? look.calm : look.ring);
+        if (spd != 0 && dir >= 0 && dir != ZOR_MISS_F) {
+            Gpt pts[128];
+            const int n = WIND_barb_map_strokes(px, py, dir, spd, look.size, look.offset, pts, 128);
+            state.strokes.assign(pts, pts + n);
+            if (look.ring == 0 && n > 0) *box = Glim{pts[0].x, pts[0].x, pts[0].y, pts[0].y};
+            for (int k = 0; k < n; k++) {
+                box->x_min = std::min(box->x_min, pts[k].x);
+                box->x_max = std::max(box->x_max, pts[k].x);
+                box->y_min = std::min(box->y_min, pts[k].y);
+                box->y_max = std::max(box->y_max, pts[k].y);
+            }
+        }
+        return Drawn::kMark;
+    }
+    // Markers, circles, arrows and symbols: a square about the point of
+    // their size (an arrow's greatest length).
     float half = 0.01f * V * s;
     if (d.type == 36) half = 0.015f * V * s;
-    if ((d.type >= 32 && d.type <= 35) || d.type == 23) half = 0.05f * V * s;
-    *box = Glim{px - half, px + half, py - half, py + half};
-    return true;
+    if (d.type == 35 || d.type == 23) half = 0.05f * V * s;
+    *box = square(px, py, half);
+    return Drawn::kMark;
+}
+
+// Whether the segment from a to b meets the box r (clipped to it as a
+// parametric line).
+bool segment_meets(const Gpt& a, const Gpt& b, const Glim& r) {
+    double t0 = 0, t1 = 1;
+    const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+    auto clip = [&](double p, double q) {
+        if (p == 0) return q >= 0;
+        const double t = q / p;
+        if (p < 0) {
+            if (t > t1) return false;
+            t0 = std::max(t0, t);
+        } else {
+            if (t < t0) return false;
+            t1 = std::min(t1, t);
+        }
+        return true;
+    };
+    return clip(-dx, static_cast<double>(a.x) - r.x_min) && clip(dx, static_cast<double>(r.x_max) - a.x) &&
+           clip(-dy, static_cast<double>(a.y) - r.y_min) && clip(dy, static_cast<double>(r.y_max) - a.y);
+}
+
+bool boxes_meet(const Glim& a, const Glim& b) {
+    return a.x_min <= b.x_max && b.x_min <= a.x_max && a.y_min <= b.y_max && b.y_min <= a.y_max;
+}
+
+// What is kept of the symbols drawn at station `here`.
+StationMarks& marks_at(const Gpt& here) {
+    if (!state.marks) state.marks = std::make_unique<std::unordered_map<std::uint64_t, StationMarks>>();
+    std::uint32_t x, y;
+    std::memcpy(&x, &here.x, sizeof x);
+    std::memcpy(&y, &here.y, sizeof y);
+    return (*state.marks)[static_cast<std::uint64_t>(x) << 32 | y];
+}
+
+// Whether a text covering `box` crosses a symbol drawn at its station.
+bool crosses_marks(const StationMarks& m, const Glim& box) {
+    for (size_t k = 0; k + 1 < m.strokes.size(); k += 2)
+        if (segment_meets(m.strokes[k], m.strokes[k + 1], box)) return true;
+    for (const Glim& b : m.boxes)
+        if (boxes_meet(b, box)) return true;
+    return false;
 }
 
 }  // namespace
@@ -386,6 +501,8 @@ void RAW_reset_plt_module() {
     forget_line();
     state.align_given = false;
     state.own_color = false;
+    state.marks_on = false;
+    state.marks.reset();
 }
 ZOR_RESET_REGISTER(822, RAW_reset_plt_module)
 
@@ -550,6 +667,15 @@ int RAW_set_attribs(RAW_attribs* attr) {
 
 int RAW_set_attr(Gattribs* attr) {
     if (attr != nullptr) ATTRIB_update(&state.cur.attrib, attr);
+    return 0;
+}
+
+int RAW_station_marks(int on) {
+    if (on < 0) {
+        if (state.marks) state.marks->clear();
+    } else {
+        state.marks_on = on != 0;
+    }
     return 0;
 }
 
@@ -778,25 +904,17 @@ void draw_symbol(RAW_data* data, const Spot& at) {
         case 36:
             WX_symb(px, py, data->data, 0.03f * V * s);
             break;
-        case 33:
-            if (v1 == 0)
-                WX_cloud(px, py, 0.013f * V * s, '0');
-            else if (v0 >= 0)
-                WIND_barb_map(px, py, v0, v1, 0.05f * V * s, 0.01f * V * s);
-            break;
-        case 34:
-            WX_cloud(px, py, 0.003f * V * s, '0');
-            if (v1 == 0)
-                WX_cloud(px, py, 0.006f * V * s, '0');
-            else if (v0 >= 0)
-                WIND_barb_map(px, py, v0, v1, 0.05f * V * s, 0.003f * V * s);
-            break;
         case 32:
+        case 33:
+        case 34: {
+            const BarbLook look = barb_look(data->type, V, s);
+            if (look.ring > 0) WX_cloud(px, py, look.ring, '0');
             if (v1 == 0)
-                WX_cloud(px, py, 0.003f * V * s, '0');
+                WX_cloud(px, py, look.calm, '0');
             else if (v0 >= 0)
-                WIND_barb_map(px, py, v0, v1, 0.05f * V * s, 0);
+                WIND_barb_map(px, py, v0, v1, look.size, look.offset);
             break;
+        }
         case 35:
             // Knots to hundreds of kilometres per hour.
             if (v1 > 0 && v0 >= 0) WIND_vect_map(px, py, v0, v1 * 1.852f / 100, s, 1);
@@ -886,9 +1004,22 @@ int RAW_plot_data(RAW_data* data) {
     MESS_print(M_DEBUG_B, "PLOT: %8.3f %8.3f %-5s %-10s %-10s %8.3f\n", data->x, data->y,
                VAR_print_type(data->type), data->format, data->data, data->value[0]);
     Glim box;
-    if (item_box(*data, at.px, at.py, at.V, &box))
-        PLT_draw_standing_out(gget_text_colr(), &box, [&] { draw_item(data, at, has_text); });
-    else
+    const Drawn drawn = item_box(*data, at.px, at.py, at.V, &box);
+    if (drawn == Drawn::kAsItIs || drawn == Drawn::kNothing) {
         draw_item(data, at, has_text);
+        return 0;
+    }
+    // A colour the user gave stays. A text that crosses a symbol drawn at
+    // its station before it is outlined, which parts it from the strokes.
+    int how = state.own_color ? PLT_OWN_COLOUR : 0;
+    if (drawn == Drawn::kText && state.marks_on && crosses_marks(marks_at(here), box)) how |= PLT_OUTLINED;
+    PLT_draw_standing_out_as(gget_text_colr(), &box, how, [&] { draw_item(data, at, has_text); });
+    if (drawn == Drawn::kMark && state.marks_on) {
+        StationMarks& m = marks_at(here);
+        if (!state.strokes.empty())
+            m.strokes.insert(m.strokes.end(), state.strokes.begin(), state.strokes.end());
+        else
+            m.boxes.push_back(box);
+    }
     return 0;
 }

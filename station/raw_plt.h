@@ -44,9 +44,16 @@ int RAW_set_attribs(RAW_attribs* attr);
 // Lays `attr` over the attributes of the item being drawn. 0.
 int RAW_set_attr(Gattribs* attr);
 // With `on` not 0 the items drawn next keep the colour of their own
-// attributes (one the user gave them) where value bands would colour them;
-// with 0 (the start) the band colours win. 0.
+// attributes (one the user gave them) where value bands would colour them,
+// and over colour fills wherever it stands out from them, outlined where
+// it does not; with 0 (the start) the band colours win. 0.
 int RAW_set_own_color(int on);
+// Symbols and texts at one station: while on (1), RAW_plot_data keeps what
+// the symbols it draws cover at each station (markers, circles, barbs,
+// arrows), and a text it draws over one drawn at its station before gets
+// an outline that parts it from the symbol's strokes; off (0), it neither
+// keeps nor looks. -1 forgets what was kept (a new frame). 0.
+int RAW_station_marks(int on);
 
 // Single settings: of the plot (interval, limits, marker) or of the item
 // being drawn (scale, offsets, format), which last until the next item.

@@ -19,7 +19,8 @@ same bands; and the same stations with the same temperature, dew point
 and wind drawn. Then each case is run as new processes, the two sides in
 turn, and the medians of their wall times and their peak memory printed.
 Ends with the summary line of the main job on PostScript over the
-bulletins given first and second (the two bundled samples).
+bulletins given first, second and third (the two bundled samples and the
+2,000-station collective).
 """
 import math
 import os
@@ -188,7 +189,7 @@ def main(argv):
                         "peak resident memory; matplotlib after its imports %.1f ms (%.3g)"
                         % (label, mo * 1e3, om, mr * 1e3, rm, mo / mr, RUNS, mi * 1e3,
                            mo / mi))
-            if fmt == "ps" and len(summary) < 2 and b in bulletins[:2]:
+            if fmt == "ps" and b in bulletins[:3]:
                 summary.append((name, stations, mo, mr))
     print("case | ours | reference | ratio | what is compared")
     for line in rows:

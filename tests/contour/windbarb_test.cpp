@@ -106,10 +106,34 @@ TEST(WindBarb, NothingForCalmMissingOrBadSpeeds) {
     for (const Case& c : cases) {
         EXPECT_TRUE(wind_barb_shapes(0, 0, c.dir, c.spd, 1, 0).empty()) << c.dir << " " << c.spd;
         EXPECT_EQ(WIND_barb(0, 0, c.dir, c.spd, 1, 0), -1) << c.dir << " " << c.spd;
+        Gpt pts[8];
+        EXPECT_EQ(WIND_barb_map_strokes(0, 0, c.dir, c.spd, 1, 0, pts, 8), 0) << c.dir << " " << c.spd;
     }
     for (const Case& c : {Case{0, 0}, Case{M, 1}, Case{1, M}, Case{nan, 1}}) {
         EXPECT_EQ(WIND_vect(0, 0, c.dir, c.spd, 1, 1), -1);
         EXPECT_EQ(WIND_track(0, 0, c.dir, c.spd, 1, 4, 0), -1);
+    }
+}
+
+// The strokes of a barb are the pieces it draws, end to end in pairs (a
+// pennant by its edges), as many as there is room for.
+TEST(WindBarb, StrokesAreThePiecesDrawn) {
+    reset_all();
+    for (float spd : {3.0f, 15.0f, 65.0f, 300.0f}) {
+        std::vector<Gpt> want;
+        for (const WindShape& sh : wind_barb_shapes(0.5f, 0.5f, 120, spd, 0.1f, 0.01f))
+            for (size_t k = 0; k + 1 < sh.pts.size(); k++) {
+                want.push_back(sh.pts[k]);
+                want.push_back(sh.pts[k + 1]);
+            }
+        Gpt pts[128];
+        const int n = WIND_barb_map_strokes(0.5f, 0.5f, 120, spd, 0.1f, 0.01f, pts, 128);
+        ASSERT_EQ(static_cast<size_t>(n), want.size()) << spd;
+        for (int k = 0; k < n; k++) {
+            EXPECT_EQ(pts[k].x, want[k].x) << spd << " " << k;
+            EXPECT_EQ(pts[k].y, want[k].y) << spd << " " << k;
+        }
+        EXPECT_EQ(WIND_barb_map_strokes(0.5f, 0.5f, 120, spd, 0.1f, 0.01f, pts, 3), 2) << spd;
     }
 }
 

@@ -457,19 +457,20 @@ TEST_F(GksEvnt, FrameKeysAndButtons) {
     // Each step: what is pressed, then the current frame (-1: not checked)
     // and the loop delay.
     struct Step {
-        std::string keys;  // "key ..." or "click N"
+        std::string keys;  // keys, or a click of button N with keys held
         int frame;
         float delay;
     };
     const Step steps[] = {
         {"key alt+bracketright", 1, 0.5f}, {"click 3", 2, 0.5f},  {"click 3", 0, 0.5f},
-        {"click 1", 2, 0.5f},              {"key alt+bracketleft", 1, 0.5f},
+        {"click 1", 2, 0.5f},              {"keydown shift click 1 keyup shift", 2, 0.5f},
+        {"key alt+bracketleft", 1, 0.5f},
         {"key alt+l", -1, 0.5f},           {"key alt+bracketright", -1, 0.4f},
         {"key alt+bracketleft", -1, 0.5f}, {"click 2", 1, 0.5f},
     };
     size_t n = 0;
     for (const Step& s : steps) {
-        n += s.keys.rfind("key", 0) == 0 ? 1 : 2;
+        n += s.keys.find("click") == std::string::npos ? 1 : 2;
         mouse(30, 40, s.keys);
         ASSERT_TRUE(callbacks(n)) << s.keys;
         if (s.frame >= 0) {

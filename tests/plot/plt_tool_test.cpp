@@ -286,6 +286,12 @@ TEST_F(PltTool, CoverTellsTheColoursUnderABox) {
     EXPECT_EQ(under(0.4f, 0.4f, 0.45f, 0.45f), V{200});
     EXPECT_EQ(under(0.31f, 0.31f, 0.34f, 0.34f), V{7});
     EXPECT_EQ(under(0.6f, 0.6f, 0.8f, 0.65f), (V{200, -1}));
+    // A fill over rows a box has asked for already is found there; what
+    // reaches past the viewport lies where nothing is filled.
+    square(0.12f, 0.12f, 0.18f, 0.18f, 9);
+    EXPECT_EQ(under(0.15f, 0.15f, 0.16f, 0.16f), V{9});
+    EXPECT_EQ(under(0.11f, 0.15f, 0.2f, 0.16f), (V{7, 9}));
+    EXPECT_EQ(under(-0.1f, 0.15f, 0.11f, 0.16f), (V{-1, 7}));
     // 300 colours in narrow strips: each is found where it was filled, and
     // so are the ones filled before.
     for (int k = 0; k < 300; k++) square(k / 300.0f, 0.8f, (k + 1) / 300.0f, 0.9f, 1000 + k);

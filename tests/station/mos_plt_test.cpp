@@ -983,17 +983,19 @@ TEST_F(Program, EveryPlotOfASessionLoops) {
     EXPECT_EQ(frames_shown(second, 2.5).size(), 2u) << "button 2 starts it again";
     keys(second, "keydown Alt_L key l keyup Alt_L");
     ASSERT_EQ(frames_shown(second, 1).size(), 1u);
-    // The press of button 1 steps back a frame (Shift held or not).
+    // The press that begins a shift-drag stays on the frame on show; the
+    // zoom shows that frame again once every frame is drawn anew.
+    const auto before = frames_shown(second, 0.5);
+    ASSERT_EQ(before.size(), 1u);
     keys(second, "keydown Shift_L mousedown 1");
-    const auto pressed = frames_shown(second, 0.5);
-    ASSERT_EQ(pressed.size(), 1u);
+    EXPECT_EQ(frames_shown(second, 0.5), before) << "the press of a zoom steps to no other frame";
     x.run("xdotool mousemove --window " + second + " 420 330 mouseup 1 keyup Shift_L");
     for (int i = 0; i < 300 && zor_test::slurp(dir + "/out.txt").find("New domain") == std::string::npos; i++)
         usleep(100000);
     // Once the frames are drawn again the title stays on one frame.
     std::set<std::string> after_zoom;
     for (int i = 0; i < 10 && after_zoom.size() != 1; i++) after_zoom = frames_shown(second, 2);
-    EXPECT_EQ(after_zoom, pressed) << "a zoom keeps the loop stopped on its frame";
+    EXPECT_EQ(after_zoom, before) << "a zoom keeps the loop stopped on its frame";
     keys(second, "key Return");
 
     std::string status;
@@ -1008,7 +1010,8 @@ TEST_F(Program, EveryPlotOfASessionLoops) {
 // h12, h24 and h36 it prints the 12-hour temperature of the station near
 // the pointer and the 12-hour grid, on frame [2] the 36-hour ones. Alt-s
 // on a plot of several variables saves the grid of the frame on show,
-// named with its own forecast hour.
+// named with its own forecast hour. A zoom while stopped on [0] stays on
+// [0]: Alt-v then prints 12-hour temperatures again.
 TEST_F(Program, ValueQueryOfTheFrameOnShow) {
     zor_test::Xvfb x;
     if (!x.start("1280x1024x24")) GTEST_SKIP() << "no Xvfb";
@@ -1059,6 +1062,16 @@ TEST_F(Program, ValueQueryOfTheFrameOnShow) {
     ASSERT_TRUE(show("[2]", "bracketright")) << title();
     key("v");
     key("s");
+    // Back on [0], a shift-drag zooms: the zoomed map stays on [0], and so
+    // do its title and Alt-v.
+    ASSERT_TRUE(show("[0]", "bracketleft")) << title();
+    x.run("xdotool mousemove --window " + win + " 350 250 keydown Shift_L mousedown 1 mousemove --window " + win +
+          " 650 550 mouseup 1 keyup Shift_L");
+    for (int i = 0; i < 300 && zor_test::slurp(dir + "/out.txt").find("New domain") == std::string::npos; i++)
+        usleep(100000);
+    usleep(1000000);
+    EXPECT_NE(title().find("[0]"), std::string::npos) << title();
+    key("v");
     x.run("xdotool mousemove --window " + win + " 500 400 key Return");
     std::string status;
     for (int i = 0; i < 100 && status.empty(); i++) {
@@ -1080,13 +1093,15 @@ TEST_F(Program, ValueQueryOfTheFrameOnShow) {
         if (answers.empty() || line.rfind("Var:", 0) != 0) continue;
         (line.find("Grid") != std::string::npos ? answers.back().grid : answers.back().text) = line;
     }
-    ASSERT_EQ(answers.size(), 2u) << out;
+    ASSERT_EQ(answers.size(), 3u) << out;
     const std::string id = answers[0].id;
     EXPECT_EQ(answers[1].id, id);
     const std::string t12 = bulletin_row("TMP", 12).at(id), t36 = bulletin_row("TMP", 36).at(id);
     ASSERT_NE(t12, t36) << id;
     EXPECT_NE(answers[0].text.find("temp=" + t12 + " "), std::string::npos) << out;
     EXPECT_NE(answers[1].text.find("temp=" + t36 + " "), std::string::npos) << out;
+    const std::string zoomed = answers[2].id;
+    EXPECT_NE(answers[2].text.find("temp=" + bulletin_row("TMP", 12).at(zoomed) + " "), std::string::npos) << out;
     EXPECT_FALSE(answers[0].grid.empty()) << out;
     EXPECT_NE(answers[0].grid, answers[1].grid) << out;
     std::vector<std::string> grids;
@@ -1219,6 +1234,9 @@ double contrast(const std::array<double, 3>& a, const std::array<double, 3>& b) 
 struct Readability {
     int texts = 0, strokes = 0, outlined = 0;
     std::vector<std::string> faults;
+    // Station values crossed by a station stroke drawn after them, and
+    // ones crossed by a stroke drawn before them that have no outline.
+    std::vector<std::string> struck, crossed;
     std::vector<int> band_colours;  // the colours of the analysis's fills
     double band_area = 0;           // their area (normalised units)
     // Each colour bar (a run of fills on the whole display): its boxes'
@@ -1252,6 +1270,7 @@ Readability check_readability(const zor_test::MetaFile& m) {
         bool outline = false;
         int outlined_by = -1;
         bool station = false;
+        int frame = 0;
     };
     std::vector<Drawn> drawn;
     enum { kOther, kMap, kAnalysis, kStations } phase = kOther;
@@ -1287,9 +1306,11 @@ Readability check_readability(const zor_test::MetaFile& m) {
         }
         return cols;
     };
+    int frame = 0;  // a frame after the first begins with its own header
     for (const auto& rec : m.records) {
         const auto& n = rec.numbers;
         const std::string& k = rec.key;
+        if (k == "ZORMETA") frame++;
         if (k == "CLR" && n.size() >= 5) out.rgb[static_cast<int>(n[1])] = {n[2], n[3], n[4]};
         if ((k == "VP" || k == "WIN") && n.size() >= 4) {
             // "VP tran x0 y0 x1 y1" or the four values of the current one.
@@ -1363,6 +1384,7 @@ Readability check_readability(const zor_test::MetaFile& m) {
             if (pts.empty()) continue;
             drawn.push_back({"TE " + rec.text, where.str(), pts, under(pts), text_colour, text_width});
             drawn.back().station = phase == kStations;
+            drawn.back().frame = frame;
         }
         if (k == "PL" && phase == kStations && rec.points.size() >= 2) {
             std::vector<std::pair<double, double>> pts;
@@ -1375,6 +1397,7 @@ Readability check_readability(const zor_test::MetaFile& m) {
             }
             drawn.push_back({"PL", where.str(), pts, under(pts), line_colour, line_width});
             drawn.back().station = true;
+            drawn.back().frame = frame;
         }
     }
     // Outlines: an earlier drawing of the same thing, wider, in another colour.
@@ -1388,6 +1411,34 @@ Readability check_readability(const zor_test::MetaFile& m) {
                 break;
             }
         }
+    // Station values and the station strokes that cross the middle of
+    // their characters (the box of their sample points).
+    auto meets = [](const Drawn& pl, const Drawn& te) {
+        double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+        for (const auto& q : te.ndc) {
+            x0 = std::min(x0, q.first), x1 = std::max(x1, q.first);
+            y0 = std::min(y0, q.second), y1 = std::max(y1, q.second);
+        }
+        // The segments between the stroke's points (every other point is
+        // a middle) sampled finely.
+        for (size_t k = 0; k + 2 < pl.ndc.size(); k += 2)
+            for (int t = 0; t <= 20; t++) {
+                const double x = pl.ndc[k].first + (pl.ndc[k + 2].first - pl.ndc[k].first) * t / 20;
+                const double y = pl.ndc[k].second + (pl.ndc[k + 2].second - pl.ndc[k].second) * t / 20;
+                if (x >= x0 && x <= x1 && y >= y0 && y <= y1) return true;
+            }
+        return false;
+    };
+    for (size_t i = 0; i < drawn.size(); i++) {
+        const Drawn& te = drawn[i];
+        if (te.outline || !te.station || te.key == "PL" || te.ndc.size() < 2) continue;
+        for (size_t j = 0; j < drawn.size(); j++) {
+            const Drawn& pl = drawn[j];
+            if (pl.outline || pl.key != "PL" || pl.frame != te.frame || !meets(pl, te)) continue;
+            if (j > i) out.struck.push_back(te.key + " at " + te.where + "by PL at " + pl.where.substr(0, 40));
+            else if (te.outlined_by < 0) out.crossed.push_back(te.key + " at " + te.where + "by PL at " + pl.where.substr(0, 40));
+        }
+    }
     auto colour = [&](int c) { return c < 0 ? paper : out.rgb.count(c) ? out.rgb[c] : std::array<double, 3>{0, 0, 0}; };
     for (const Drawn& d : drawn) {
         if (d.outline) continue;
@@ -1419,8 +1470,13 @@ Readability check_readability(const zor_test::MetaFile& m) {
 // them), or has an outline it stands out from: the main job on both
 // samples (the 548 stations of the second crowding the bands), the values
 // and barbs coloured by value bands without bands drawn, the same without
-// an interval, and a forecast in three frames over a real bulletin with
-// the colour bar, where no band takes the colour of the paper. No two
+// an interval, a forecast in three frames over a real bulletin with the
+// colour bar, where no band takes the colour of the paper, and the main
+// job over the north-west on a real bulletin, where west winds point
+// their barbs at the temperatures. No station stroke is drawn over a
+// value, and a value that a barb of its station crosses is outlined
+// (checked where the stations stand apart: the barb of a neighbour, such
+// as Milwaukee's over Chicago's temperature, is not its station's). No two
 // boxes of a colour bar share a colour, and every band's colour is in the
 // bar: more bands than colours (every 2 F over the 548 stations, the
 // shipped colour table named, or an interval too small to draw, widened
@@ -1429,6 +1485,7 @@ Readability check_readability(const zor_test::MetaFile& m) {
 TEST_F(Program, TextsAndBarbsStandOutFromWhatLiesUnder) {
     const std::string pastel = "temp::value:ul,dewp::value:ll,wind::wbarb";
     const std::string met = zor_test::realdata() + "/mos/pyiem_METNC1.txt";
+    const std::string west = zor_test::realdata() + "/mos/pyiem_MAVWC0.txt";
     const std::string big = ZOR_SOURCE_DIR "/data/sample/26120900.mos";
     const struct {
         const char* name;
@@ -1436,6 +1493,7 @@ TEST_F(Program, TextsAndBarbsStandOutFromWhatLiesUnder) {
         bool bands;
         const char* said = nullptr;     // a message the run gives
         const char* area_as = nullptr;  // a row whose analysis covers as much
+        bool apart = false;  // stations so far apart that only their own barbs cross their values
     } cases[] = {
         {"main job", {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-va", spec, kSample}, true},
         {"548 stations",
@@ -1459,6 +1517,12 @@ TEST_F(Program, TextsAndBarbsStandOutFromWhatLiesUnder) {
          true,
          "Contour interval 0.01 gives more levels than a plot can draw (at most 200); the interval 0.1 is used\n",
          "a MET every 2 F"},
+        {"west winds in the north-west",
+         {"-mo", "gfs", "-pr", "7", "-ft", "h12,h24,h36", "-in", "5", "-re", "nw", "-va", spec, west}, true, nullptr,
+         nullptr, true},
+        {"west winds, values in band colours",
+         {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-re", "nw", "-va", pastel, west}, false, nullptr, nullptr,
+         true},
     };
     std::map<std::string, double> areas;
     for (const auto& c : cases) {
@@ -1496,10 +1560,18 @@ TEST_F(Program, TextsAndBarbsStandOutFromWhatLiesUnder) {
         }
         const bool bar_asked = std::find(c.args.begin(), c.args.end(), "bar") != c.args.end();
         EXPECT_EQ(boxes > 0, bar_asked);
-        EXPECT_GE(got.texts, 20);
-        EXPECT_GE(got.strokes, c.args[c.args.size() - 2].find("wbarb") != std::string::npos ? 20 : 0);
+        // The two stations of the north-west draw fewer.
+        const int least = c.args.back() == west ? 4 : 20;
+        EXPECT_GE(got.texts, least);
+        EXPECT_GE(got.strokes, c.args[c.args.size() - 2].find("wbarb") != std::string::npos ? least : 0);
         for (size_t k = 0; k < got.faults.size() && k < 10; k++) ADD_FAILURE() << got.faults[k];
         EXPECT_EQ(got.faults.size(), 0u);
+        for (size_t k = 0; k < got.struck.size() && k < 10; k++) ADD_FAILURE() << "struck: " << got.struck[k];
+        EXPECT_EQ(got.struck.size(), 0u);
+        if (c.apart) {
+            for (size_t k = 0; k < got.crossed.size() && k < 10; k++) ADD_FAILURE() << "not outlined: " << got.crossed[k];
+            EXPECT_EQ(got.crossed.size(), 0u);
+        }
         EXPECT_EQ(got.band_colours.empty(), !c.bands);
         // No band in the colour of the paper.
         for (int b : got.band_colours) {
@@ -1603,22 +1675,27 @@ TEST_F(Program, IntervalPromptAndASessionEndedThere) {
 }
 
 // A colour the user gives the values and barbs (-cod, -cowd) is theirs
-// with an interval as without; without one the interval colours them by
-// their bands, several colours.
+// with an interval as without, and over the colour bands too, outlined
+// where it does not stand out from them (red on the light bands, blue on
+// the dark ones), and readable everywhere; without one the interval
+// colours them by their bands, several colours.
 TEST_F(Program, UserColoursOverValueBands) {
     const std::string pastel = "temp::value:ul,dewp::value:ll,wind::wbarb";
     const std::array<double, 3> red = {1, 0, 0}, blue = {0, 0, 1};
     const struct {
+        std::string va;
         std::vector<std::string> args;
         bool given;
     } cases[] = {
-        {{"-in", "5", "-cod", "red", "-cowd", "blue"}, true},
-        {{"-cod", "red", "-cowd", "blue"}, true},
-        {{"-in", "5"}, false},
+        {pastel, {"-in", "5", "-cod", "red", "-cowd", "blue"}, true},
+        {pastel, {"-cod", "red", "-cowd", "blue"}, true},
+        {pastel, {"-in", "5"}, false},
+        {spec, {"-in", "5", "-cod", "red", "-cowd", "blue"}, true},
+        {"temp::cf,wind::wbarb", {"-in", "5", "-cowd", "red"}, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.args[1]);
-        std::vector<std::string> a = {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h24", "-va", pastel,
+        SCOPED_TRACE(c.va + " " + c.args[1]);
+        std::vector<std::string> a = {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h24", "-va", c.va,
                                       "-de", "m," + dir + "/u.meta"};
         a.insert(a.end(), c.args.begin(), c.args.end());
         a.push_back(kSample);
@@ -1626,11 +1703,14 @@ TEST_F(Program, UserColoursOverValueBands) {
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         zor_test::MetaFile m = read_metafile(dir + "/u.meta");
         Readability got = check_readability(m);
-        ASSERT_FALSE(got.value_colours.empty());
+        const bool values = c.va.find("value") != std::string::npos;
+        ASSERT_EQ(got.value_colours.empty(), !values);
         ASSERT_FALSE(got.stroke_colours.empty());
+        for (size_t k = 0; k < got.faults.size() && k < 10; k++) ADD_FAILURE() << got.faults[k];
         if (c.given) {
+            const auto& barb = std::find(c.args.begin(), c.args.end(), "blue") != c.args.end() ? blue : red;
             for (int v : got.value_colours) EXPECT_EQ(got.rgb[v], red) << "value colour " << v;
-            for (int v : got.stroke_colours) EXPECT_EQ(got.rgb[v], blue) << "barb colour " << v;
+            for (int v : got.stroke_colours) EXPECT_EQ(got.rgb[v], barb) << "barb colour " << v;
         } else {
             EXPECT_GE(got.value_colours.size(), 3u);
             EXPECT_GE(got.stroke_colours.size(), 3u);
@@ -1713,7 +1793,14 @@ TEST_F(Program, StationPlotPlacesItsItems) {
     EXPECT_NE(r.out.find("19: Station plot"), std::string::npos) << r.out;
     zor_test::MetaFile m = read_metafile(dir + "/s.meta");
     ASSERT_EQ(m.error, "");
+    // A value crossed by the barb of its station is drawn over an outline
+    // of itself: the outline is no value of its own.
     std::vector<zor_test::MetaRecord> te = m.all("TE");
+    for (size_t k = 0; k + 1 < te.size();)
+        if (te[k].text == te[k + 1].text && te[k].points == te[k + 1].points)
+            te.erase(te.begin() + static_cast<long>(k));
+        else
+            k++;
     ZOR_reset_all();
     RES_put("file_path", kEtc.c_str());
     Domain d;

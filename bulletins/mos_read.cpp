@@ -573,7 +573,9 @@ void drop_damaged_words(const MOS_model& m, int ncol, const char* line, MOS_repo
                 if (start >= we || start + width <= ws) return;
                 *f1 = ZOR_MISS;
                 if (f2 != nullptr) *f2 = ZOR_MISS;
-                if (hour != ZOR_MISS) hours += (hours.empty() ? "" : ",") + std::to_string(hour);
+                if (hour == ZOR_MISS) return;
+                if (!hours.empty()) hours += ',';
+                hours += std::to_string(hour);
             };
             for (int i = 0; i < n; i++) {
                 const int slot = row.slot0 + row.sstep * i;

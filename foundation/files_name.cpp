@@ -122,7 +122,7 @@ std::string date_digits_fault(const char* text, Date* d) {
     size_t n = 0;
     while (std::isdigit((unsigned char)text[n])) n++;
     if (n == 0) return "no digits";
-    if (text[n] != '\0') return "\"" + std::string(text + n) + "\" is left over";
+    if (text[n] != '\0') return std::string(1, '"').append(text + n).append("\" is left over");
     if (n < 4 || n > 12 || n % 2 != 0) return std::to_string(n) + " digits, not 4, 6, 8, 10 or 12";
     Date r;
     DATE_init(&r);

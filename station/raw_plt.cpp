@@ -690,6 +690,12 @@ int RAW_set_intrvl(float value) {
 }
 float RAW_get_intrvl() { return state.base.intrvl; }
 
+float RAW_band_key(const RAW_data* data) {
+    const int t = data->type;
+    const bool wind = t == 21 || t == 22 || t == 23 || (t >= 32 && t <= 35);
+    return wind ? data->value[1] : data->value[0];
+}
+
 int RAW_set_range(float mx, float mn) {
     state.base.max = mx;
     state.base.min = mn;
@@ -979,10 +985,7 @@ int RAW_plot_data(RAW_data* data) {
 
     ATTRIB_update(&state.cur.attrib, &data->attr);
 
-    const int t0 = data->type;
-    const bool wind = t0 == 21 || t0 == 22 || t0 == 23 || (t0 >= 32 && t0 <= 35);
-    // The value that the bands and the drawing limits test: a wind's speed.
-    const float key = wind ? data->value[1] : data->value[0];
+    const float key = RAW_band_key(data);
     const bool has_text = data->data[0] != '\0';
     if (!within_bands(key, has_text)) return -1;
 

@@ -12,6 +12,10 @@ void RAW_reset_plt_module();
 // `value`; a missing value changes nothing.
 void RAW_add_range(float value);
 
+// The value that the bands and the drawing limits test: a wind's speed,
+// else the first value.
+float RAW_band_key(const RAW_data* data);
+
 // `value` through the number format `fmt` ("%z..." drops the leading zero):
 // `integer` items pass their value truncated toward zero. An empty or
 // refused format gives "%1.0f" (integer items "%d"). A value that is not

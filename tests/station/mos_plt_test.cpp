@@ -1581,6 +1581,41 @@ TEST_F(Program, TextsAndBarbsStandOutFromWhatLiesUnder) {
     }
 }
 
+// Values coloured by bands without an analysis drawn: each band's values in
+// a colour of their own, with more bands than the table has colours (every
+// 2 F over the 548 stations, 22 bands) as with fewer (every 5 F), colder to
+// warmer along the table; black and white stand in only where a band's
+// colour would not stand out from the paper.
+TEST_F(Program, ValueBandsOfAPictureEachTakeAColour) {
+    for (const char* interval : {"2", "5"}) {
+        SCOPED_TRACE(interval);
+        RunResult r = zormos(dir, {"-fp", kEtc, "-de", "m," + dir + "/v.meta", "-mo", "gfs", "-pr", "7", "-ft", "h24",
+                                   "-in", interval, "-va", "temp::value", ZOR_SOURCE_DIR "/data/sample/26120900.mos"});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        zor_test::MetaFile m = read_metafile(dir + "/v.meta");
+        ASSERT_EQ(m.error, "");
+        const int width = std::atoi(interval);
+        std::map<int, std::set<int>> bands_of;  // colour index: bands drawn in it
+        std::map<int, std::set<int>> colours_of;  // band: colour indices
+        int colour = -1;
+        for (const zor_test::MetaRecord& rec : m.records) {
+            if (rec.key == "TE_CLR" && !rec.numbers.empty()) colour = static_cast<int>(rec.numbers[0]);
+            if (rec.key != "TE" || rec.text.empty() ||
+                rec.text.find_first_not_of("-0123456789") != std::string::npos)
+                continue;
+            const int band = static_cast<int>(std::floor(std::atof(rec.text.c_str()) / width));
+            bands_of[colour].insert(band);
+            colours_of[band].insert(colour);
+        }
+        ASSERT_GE(colours_of.size(), 8u);
+        for (const auto& [c, bands] : bands_of) {
+            if (c <= 1) continue;  // black and white
+            EXPECT_EQ(bands.size(), 1u) << "colour " << c << " drawn for " << bands.size() << " bands";
+        }
+        for (const auto& [band, colours] : colours_of) EXPECT_EQ(colours.size(), 1u) << "band " << band;
+    }
+}
+
 // Values are drawn as the bulletin means them, on the page, in the raw
 // file (which keeps the number's format beside it, so that it draws the
 // same again) and in mos_table: a visibility under a mile in tenths, never

@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
     MOS_check_model();
     MOS_check_draw();
     MOS_check_scale();
+    MOS_check_interval();
     MOS_check_words();
     VAR_set_def_type(VT_VALUE);
     // The grid of the analysis is decoded again for every frame: a text

@@ -12,6 +12,8 @@
 // forecast hours the reports hold, which the forecast-time prompt asks
 // after.
 #include <bitset>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -440,6 +442,34 @@ int MOS_check_scale() {
     MESS_print(M_WARN, "Plot scale \"%s\" (-sc) is refused: a number from %g to %g is needed; 1 is used\n", text,
                (double)GKS_MIN_SCALE, (double)GKS_MAX_SCALE);
     RES_put("plot_scale", "1");
+    return 1;
+}
+
+int MOS_check_interval() {
+    const char* text = RES_get("con_interval");
+    if (text == nullptr || *text == '\0') return 1;
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    const bool none = end == text;
+    while (!none && *end == ' ') end++;
+    const bool whole = !none && *end == '\0';
+    // Each layer that reads the interval (the analysis, the values' bands,
+    // the colour bar) takes what is decided here.
+    if (whole && std::isfinite(v) && v >= 0 && v <= FLT_MAX) return 1;
+    if (!none && std::isfinite(v) && v > 0 && v <= FLT_MAX) {
+        char used[32];
+        std::snprintf(used, sizeof used, "%g", v);
+        MESS_print(M_WARN, "Contour interval \"%s\" (-in) is no number; %s is used\n", text, used);
+        RES_put("con_interval", used);
+        return 1;
+    }
+    if (none)
+        MESS_print(M_WARN, "Contour interval \"%s\" (-in) is no number; the interval is computed from the data\n",
+                   text);
+    else
+        MESS_print(M_WARN, "Contour interval \"%s\" (-in) is refused: a finite interval above 0 is needed (0 has it "
+                   "computed); the interval is computed from the data\n", text);
+    RES_put("con_interval", "0");
     return 1;
 }
 

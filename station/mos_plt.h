@@ -57,6 +57,10 @@ int MOS_check_draw();
 // is refused here, once, with a message: the scale 1 is used for the whole
 // run; 1.
 int MOS_check_scale();
+// A contour interval (-in) that is no number, below 0 or not finite is
+// refused here, once, with a message: the interval is computed from the
+// data; one with text after its number takes the number, said once. 1.
+int MOS_check_interval();
 // Warns once of every word the options give that the program does not
 // take, and says that it is ignored: an option of the command line that
 // names none, a bulletin named after the first one, a word of -pp or -fm

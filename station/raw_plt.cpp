@@ -795,13 +795,14 @@ int RAW_plot_init(Gattribs* attrib, float sc) {
     }
     free_parsed_array(n, words);
 
-    if (const char* ci = RES_get("con_interval"); ci != nullptr) {
+    if (const char* ci = RES_get("con_interval"); ci != nullptr && *ci != '\0') {
         char* end = nullptr;
         float v = std::strtof(ci, &end);
         while (end != nullptr && *end == ' ') end++;
-        if (end == ci || end == nullptr || *end != '\0' || !std::isfinite(v) || v <= 0) {
+        // 0 (or nothing) is no interval: the values take no bands.
+        if (end == ci || end == nullptr || *end != '\0' || !std::isfinite(v) || v < 0) {
             MESS_print(M_WARN, "RAW_plot_init: A positive con_interval expected, ignored: %s\n", ci);
-        } else {
+        } else if (v > 0) {
             state.base.intrvl = v;
             CONT_set_intrvl(v);
         }

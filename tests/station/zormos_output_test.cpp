@@ -225,11 +225,26 @@ TEST_F(ZormosOutput, UnknownDrawWordsAndColoursKeepTheDefaults) {
             EXPECT_EQ(at, r.out.rfind(said)) << said << "\n" << r.out;
         }
     }
-    const std::string said = "Contour interval \"abc\" (-in) is no number; the interval is computed from the data";
-    EXPECT_NE(picture({"-in", "abc", "-va", "temp::cf,dewp::cf"}, &r).find("INTERVAL:   5.0"), std::string::npos);
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find(said), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find(said), r.out.rfind(said)) << r.out;
+    // An interval is decided once for the analysis and the values' bands.
+    const struct {
+        const char* interval;
+        std::string said;
+        const char* drawn;
+    } intervals[] = {
+        {"abc", "Contour interval \"abc\" (-in) is no number; the interval is computed from the data", "INTERVAL:   5.0"},
+        {"inf", "Contour interval \"inf\" (-in) is refused: a finite interval above 0 is needed", "INTERVAL:   5.0"},
+        {"-1", "Contour interval \"-1\" (-in) is refused", "INTERVAL:   5.0"},
+        {"12abc", "Contour interval \"12abc\" (-in) is no number; 12 is used", "INTERVAL:  12.0"},
+    };
+    for (const auto& c : intervals) {
+        SCOPED_TRACE(c.interval);
+        EXPECT_NE(picture({"-in", c.interval, "-va", "temp::cf,dewp::cf,temp::value"}, &r).find(c.drawn),
+                  std::string::npos);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find(c.said), r.out.rfind(c.said)) << r.out;
+        EXPECT_EQ(r.out.find("con_interval"), std::string::npos) << r.out;
+    }
     // The British spelling of a PostScript word: told once for all the
     // pages, which are gray, as without the word.
     r = run(plot({"-ba", "-ft", "h12,h24", "-de", "p," + path("t.ps") + ",colour"}));

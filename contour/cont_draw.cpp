@@ -1118,10 +1118,11 @@ int CONT_draw_labels(GRD_report* grid) {
                 else
                     cont_level_text(text, level, place, sizeof text);
                 // Where lines converge their labels would run into one
-                // another: a label that would overlap one already written
-                // is left out.
+                // another: a label that would overlap one already written,
+                // or the room of a station plotted later (its values must
+                // read whole), is left out.
                 const Glim box = label_box(mid, up, text, size);
-                bool clash = false;
+                bool clash = PLT_meets_kept(&box) != 0;
                 for (const Glim& b : placed)
                     if (box.x_min < b.x_max && b.x_min < box.x_max && box.y_min < b.y_max && b.y_min < box.y_max) {
                         clash = true;
@@ -1214,6 +1215,11 @@ int CONT_draw_maxmin(GRD_report* grid) {
             else
                 cont_num(text, "3.3.0", v, 0, sizeof text);
             Gpt q{p.x, p.y - 0.02f * s};
+            // A high or low whose mark or value would cover the room of a
+            // station plotted later is left out, as a line label is.
+            const Glim mark_box = label_box(p, Gpt{0, 1}, mark, 0.02f * s);
+            const Glim value_box = label_box(q, Gpt{0, 1}, text, 0.015f * s);
+            if (PLT_meets_kept(&mark_box) != 0 || PLT_meets_kept(&value_box) != 0) continue;
             // The mark and its value, centred on the point and the one
             // below it, each stand out from the bands under its own strokes.
             const bool stand = use != nullptr && use->color >= 0;

@@ -114,6 +114,9 @@ struct Cover {
     // The indices of black and white in the colour table (-2: not yet
     // looked up; -1: none).
     int black = -2, white = -2;
+    // Room kept clear for what the picture draws later (the stations'
+    // values and symbols), in normalised device coordinates.
+    std::vector<Glim> kept;
 };
 constinit Cover cover;
 
@@ -480,6 +483,34 @@ int PLT_cover_colors(const Glim* box, int* colors, int max) {
     if (beyond) add(0);
     for (int k = 0; k < n; k++) colors[k] = color_of(colors[k]);
     return n;
+}
+
+namespace {
+
+// A box of the current transformation's world in normalised device
+// coordinates, its corners in order; false where it does not map.
+bool box_ndc(const Glim* box, Glim* out) {
+    float x0 = xW_NDC(box->x_min), x1 = xW_NDC(box->x_max);
+    float y0 = yW_NDC(box->y_min), y1 = yW_NDC(box->y_max);
+    if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1)) return false;
+    *out = Glim{std::min(x0, x1), std::max(x0, x1), std::min(y0, y1), std::max(y0, y1)};
+    return true;
+}
+
+}  // namespace
+
+int PLT_keep_clear(const Glim* box) {
+    Glim b;
+    if (box != nullptr && box_ndc(box, &b)) cover.kept.push_back(b);
+    return 0;
+}
+
+int PLT_meets_kept(const Glim* box) {
+    Glim b;
+    if (box == nullptr || cover.kept.empty() || !box_ndc(box, &b)) return 0;
+    for (const Glim& k : cover.kept)
+        if (b.x_min < k.x_max && k.x_min < b.x_max && b.y_min < k.y_max && k.y_min < b.y_max) return 1;
+    return 0;
 }
 
 int PLT_background_dark() {

@@ -85,6 +85,14 @@ int PLT_cover_fill(int num_pt, const Gpt* pts, int color);
 // (-1 where nothing is filled), at most `max` of them; 0 when the picture
 // has no fill.
 int PLT_cover_colors(const Glim* box, int* colors, int max);
+// Room that something drawn later in the picture takes (a station's
+// values, barbs and symbols), a box of the current transformation's world,
+// so that what is drawn before it under another transformation (the labels
+// of an analysis) can keep off it; forgotten with the cover. 0.
+int PLT_keep_clear(const Glim* box);
+// 1 when a box of the current transformation's world meets room kept
+// clear in the picture; else 0.
+int PLT_meets_kept(const Glim* box);
 // The colour in which something of colour `color` covering `box` stands
 // out from the fills under it (and the background beside them and past
 // the edge of the current viewport): `color`

@@ -388,14 +388,18 @@ int DATA_plot_vect_bar() {
 
 namespace {
 
-int station_group(int ind, DATA_info* data, bool draw);
+// What a pass over a station group does: draw it (writing its raw file
+// where asked), only write its raw file, or only keep clear the room its
+// texts and marks will take.
+enum class Pass { kDraw, kWrite, kRoom };
+int station_group(int ind, DATA_info* data, Pass pass);
 
 }  // namespace
 
 int DATA_plot_raw(int ind, DATA_info* data) {
     if (past_table(ind) || data == nullptr || !VAR_is_type_PLOT(ind)) return ind;
     RAW_station_marks(1);
-    const int end = station_group(ind, data, true);
+    const int end = station_group(ind, data, Pass::kDraw);
     RAW_station_marks(0);
     // The last marking item of the panel drawn: the texts go over it.
     if (!marks_follow(end)) draw_held();
@@ -404,33 +408,43 @@ int DATA_plot_raw(int ind, DATA_info* data) {
 
 int DATA_save_raw(int ind, DATA_info* data) {
     if (past_table(ind) || data == nullptr || !VAR_is_type_PLOT(ind)) return ind;
-    return station_group(ind, data, false);
+    return station_group(ind, data, Pass::kWrite);
+}
+
+int DATA_keep_stations_clear(DATA_info* data) {
+    if (data == nullptr) return 0;
+    for (int i = 0; i < VAR_get_num(); i++)
+        if (VAR_is_type_PLOT(i)) i = station_group(i, data, Pass::kRoom);
+    return 0;
 }
 
 namespace {
 
-// The station group that starts at item ind, drawn (`draw`) and written
-// to its raw file when the source asks for raw output; without drawing,
-// only written, from the stations a drawing would take. The last item of
-// the group, or ind when it is no station item. Texts drawn before a
-// marking item of the panel are held to be drawn over it.
-int station_group(int ind, DATA_info* data, bool draw) {
+// The station group that starts at item ind, drawn and written to its raw
+// file when the source asks for raw output; without drawing, only written,
+// or only its room kept clear, from the stations a drawing would take.
+// The last item of the group, or ind when it is no station item. Texts
+// drawn before a marking item of the panel are held to be drawn over it.
+int station_group(int ind, DATA_info* data, Pass pass) {
+    const bool draw = pass == Pass::kDraw, room = pass == Pass::kRoom;
+    // A source that draws its own items takes its own room.
+    if (room && data->plot_data != nullptr) return DATA_group_end(ind);
     if (data->plot_data != nullptr && data->plot_data(ind, data) != 0) return ind;
     if (VAR_is_COMP(ind)) {
         if (draw) DATA_plot_raw_label(ind, ind, data);
         return ind;
     }
     const int end = DATA_group_end(ind);
-    MESS_print(M_DEBUG_C, "PLOT--BEG: %d END: %d\n", ind, end);
+    if (!room) MESS_print(M_DEBUG_C, "PLOT--BEG: %d END: %d\n", ind, end);
 
     // Raw output of the group, in a file of its own named by its first
     // item. A file that cannot be opened (with its own warning) costs only
     // the raw output: the values are drawn all the same.
     bool raw = false;
     char conv[FILE_NAME_LEN] = "";
-    if (data->out_raw != nullptr && data->out_raw(conv) != 0)
+    if (!room && data->out_raw != nullptr && data->out_raw(conv) != 0)
         raw = RAW_conv_open_group(conv, &data->date, ind, end) > 0;
-    if (!draw && !raw) return end;
+    if (!draw && !raw && !room) return end;
 
     // Whether a marking item follows each item of the group.
     const bool later_marks = marks_follow(end);
@@ -439,10 +453,12 @@ int station_group(int ind, DATA_info* data, bool draw) {
         mark_after[static_cast<size_t>(j - ind)] =
             mark_after[static_cast<size_t>(j + 1 - ind)] || (VAR_is_type_PLOT(j + 1) && mark_type(VAR_get_type(j + 1)));
 
-    if (draw) {
+    if (draw || room) {
         Gattribs first = attr_of(VAR_get_type(ind));
+        RAW_measure(room ? 1 : 0);
         RAW_plot_init(&first, scale);
-        fit_value_bands(ind, end, data);
+        RAW_measure(0);
+        if (draw) fit_value_bands(ind, end, data);
     }
     MAP_plot_grid_init();
     if (draw) gset_fill_print_solid(1);
@@ -465,14 +481,15 @@ int station_group(int ind, DATA_info* data, bool draw) {
         value.y = station.y;
         char id[sizeof station.id + 1] = "";
         zor_strlcpy(id, station.id, sizeof id);
-        char* text = draw ? static_cast<char*>(CTY_get_data(id)) : nullptr;
+        char* text = draw || room ? static_cast<char*>(CTY_get_data(id)) : nullptr;
         if (raw) RAW_save_station(&station);
 
         if (draw && plt_dist >= 10) MAP_draw_circle(value.x, value.y, 1.852f * plt_dist);
-        if (draw && plt_site != 0) {
+        if ((draw || room) && plt_site != 0) {
             RAW_data site;
             RAW_set(&site, value.x, value.y, VT_MARK, nullptr, "plus", nullptr);
-            RAW_plot_data(&site);
+            if (Glim box; room && RAW_item_room(&site, &box) == 1) PLT_keep_clear(&box);
+            if (draw) RAW_plot_data(&site);
         }
 
         int prev_type = ZOR_MISS;
@@ -489,8 +506,12 @@ int station_group(int ind, DATA_info* data, bool draw) {
             if (data->get_data != nullptr) data->get_data(data->report, VAR_get_var(j), &value);
             item_format(&value, VAR_get_format(j));
             if (raw) RAW_save_data(&value);
-            if (!draw) continue;
+            if (!draw && !room) continue;
             RAW_set_var_string(VAR_get_var(j), &value, text);
+            if (room) {
+                if (Glim box; RAW_item_room(&value, &box) == 1) PLT_keep_clear(&box);
+                continue;
+            }
             if (text_type(type) && mark_after[static_cast<size_t>(j - ind)]) {
                 held.push_back({ind, given_of(type), value});
                 continue;

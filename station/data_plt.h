@@ -45,6 +45,10 @@ int DATA_plot_raw(int ind, DATA_info* data);
 // frame that is not drawn: the stations and values the drawing would
 // take. The last item of the group (ind for any other item).
 int DATA_save_raw(int ind, DATA_info* data);
+// Keeps clear for the picture (PLT_keep_clear) the room that every station
+// item of the table will take at the stations it is drawn at, so that what
+// is drawn before them (the labels of an analysis) keeps off it. 0.
+int DATA_keep_stations_clear(DATA_info* data);
 // Corner labels of the station items beg to end. 0.
 int DATA_plot_raw_label(int beg, int end, DATA_info* data);
 // The last item of the station group that starts at item ind.

@@ -341,7 +341,11 @@ std::string hours_with_values(int kind, int i) {
         text += std::to_string(hours[k]);
         const char* word = MOS_time_word(hours[k]);
         if (word != nullptr && word[0] != 'h') plain = false;
-        words += (words.empty() ? "" : ",") + (word != nullptr ? std::string(word) : "h" + std::to_string(hours[k]));
+        if (!words.empty()) words += ',';
+        if (word != nullptr)
+            words += word;
+        else
+            words.append("h").append(std::to_string(hours[k]));
     }
     return plain ? text : text + " (the forecast times " + words + ")";
 }

@@ -660,6 +660,9 @@ void plot_time(int p, bool frames, bool drawing) {
     data.plot = p;
     DATA_fit_grid(&data);
     if (drawing) {
+        // The stations' values and symbols are drawn after the analysis:
+        // its labels keep off the room they will take.
+        DATA_keep_stations_clear(&data);
         for (int i = 0; i < VAR_get_num(); i++) {
             i = DATA_plot_grid(i, &data);
             i = DATA_plot_raw(i, &data);

@@ -66,9 +66,22 @@ struct RawPltState {
     bool marks_on = false;
     std::unique_ptr<std::unordered_map<std::uint64_t, StationMarks>> marks;
     std::vector<Gpt> strokes;  // the strokes of the item being drawn
+    // While on (RAW_measure), the items are measured, not drawn: no
+    // warning is said (the drawing after says it) and the contour layer's
+    // settings are left as they are.
+    bool measuring = false;
 };
 
 constinit RawPltState state;
+
+// A warning of the module, said unless the items are only measured.
+__attribute__((format(printf, 1, 2))) void warn(const char* mess, ...) {
+    if (state.measuring) return;
+    va_list ap;
+    va_start(ap, mess);
+    MESS_vprint(M_WARN, mess, ap);
+    va_end(ap);
+}
 
 bool present(float v) { return v != ZOR_MISS_F && std::isfinite(v); }
 bool known(const Gpt& p) { return present(p.x) && present(p.y); }
@@ -83,7 +96,7 @@ void forget_line() {
 void copy_field(char* dst, const char* src, int size, const char* what) {
     zor_strlcpy(dst, src, size);
     if (std::strlen(src) > static_cast<size_t>(size - 1))
-        MESS_print(M_WARN, "RAW_parse_format: The %s is cut to %d characters: %s\n", what, size - 1, src);
+        warn("RAW_parse_format: The %s is cut to %d characters: %s\n", what, size - 1, src);
 }
 
 // A number from a word; false (with a warning) when it is no finite number.
@@ -92,7 +105,7 @@ bool number_of(const char* word, const char* text, float* out) {
     float v = std::strtof(text, &end);
     while (end != nullptr && *end == ' ') end++;
     if (end == text || end == nullptr || *end != '\0' || !std::isfinite(v)) {
-        MESS_print(M_WARN, "RAW_parse_format: Not a number, word ignored: %s\n", word);
+        warn("RAW_parse_format: Not a number, word ignored: %s\n", word);
         return false;
     }
     *out = v;
@@ -112,7 +125,7 @@ bool size_of(const char* word, const char* text, float* out) {
     float v;
     if (!number_of(word, text, &v)) return false;
     if (!fits(v)) {
-        MESS_print(M_WARN, "RAW_parse_format: A number from %g to %g expected, word ignored: %s\n",
+        warn("RAW_parse_format: A number from %g to %g expected, word ignored: %s\n",
                    static_cast<double>(-kMaxSize), static_cast<double>(kMaxSize), word);
         return false;
     }
@@ -141,10 +154,10 @@ void take_format(char* dst, const char* fmt, const char* func) {
     char cut[sizeof(RAW_attribs::format)];
     zor_strlcpy(cut, fmt, sizeof cut);
     if (std::strlen(fmt) >= sizeof cut)
-        MESS_print(M_WARN, "%s: The number format is cut to %d characters: %s\n", func,
+        warn("%s: The number format is cut to %d characters: %s\n", func,
                    static_cast<int>(sizeof cut) - 1, fmt);
     if (cut[0] != '\0' && !RAW_format_ok(cut)) {
-        MESS_print(M_WARN, "%s: Number format refused, the built-in one used: %s\n", func, cut);
+        warn("%s: Number format refused, the built-in one used: %s\n", func, cut);
         dst[0] = '\0';
         return;
     }
@@ -207,11 +220,11 @@ void offset_word(RAW_attribs* attr, const char* w, const char* rest) {
     float a, b;
     char tail;
     if (std::sscanf(rest, "%f %f %c", &a, &b, &tail) != 2 || !std::isfinite(a) || !std::isfinite(b)) {
-        MESS_print(M_WARN, "RAW_parse_format: Two numbers expected, word ignored: %s\n", w);
+        warn("RAW_parse_format: Two numbers expected, word ignored: %s\n", w);
         return;
     }
     if (!fits(a) || !fits(b)) {
-        MESS_print(M_WARN, "RAW_parse_format: Two numbers from %g to %g expected, word ignored: %s\n",
+        warn("RAW_parse_format: Two numbers from %g to %g expected, word ignored: %s\n",
                    static_cast<double>(-kMaxSize), static_cast<double>(kMaxSize), w);
         return;
     }
@@ -279,7 +292,7 @@ int keyed_word(RAW_attribs* attr, const char* w) {
             if (v >= 1 && v <= 1.0e6f)
                 attr->skip = static_cast<int>(v);
             else
-                MESS_print(M_WARN, "RAW_parse_format: A skip of at least 1 expected, word ignored: %s\n", w);
+                warn("RAW_parse_format: A skip of at least 1 expected, word ignored: %s\n", w);
         }
     } else {
         MESS_print(M_DEBUG_B, "RAW_parse_format: Word ignored: %s\n", w);
@@ -503,6 +516,7 @@ void RAW_reset_plt_module() {
     state.own_color = false;
     state.marks_on = false;
     state.marks.reset();
+    state.measuring = false;
 }
 ZOR_RESET_REGISTER(822, RAW_reset_plt_module)
 
@@ -610,7 +624,7 @@ int RAW_plot_param() {
             if (v >= 1)
                 state.base.skip = v;
             else
-                MESS_print(M_WARN, "RAW_plot_param: A skip of at least 1 expected, word ignored: %s\n", w);
+                warn("RAW_plot_param: A skip of at least 1 expected, word ignored: %s\n", w);
         } else if (strnicmp(w, "text", 4) == 0) {
             if (len > 5) copy_field(state.base.text, w + 5, sizeof state.base.text, "constant text");
         } else if (strnicmp(w, "mark", 4) == 0) {
@@ -627,7 +641,7 @@ int RAW_plot_param() {
                 state.base.x = 0.012f * a;
                 state.base.y = 0.02f * b;
             } else {
-                MESS_print(M_WARN, "RAW_plot_param: Two numbers expected, word ignored: %s\n", w);
+                warn("RAW_plot_param: Two numbers expected, word ignored: %s\n", w);
             }
         } else if (len == 2 && std::tolower(static_cast<unsigned char>(w[0])) == 'c' &&
                    position_word(w, &px, &py, &hor)) {
@@ -676,6 +690,11 @@ int RAW_station_marks(int on) {
     } else {
         state.marks_on = on != 0;
     }
+    return 0;
+}
+
+int RAW_measure(int on) {
+    state.measuring = on != 0;
     return 0;
 }
 
@@ -757,9 +776,11 @@ int RAW_plot_init(Gattribs* attrib, float sc) {
     GPH_fill_attr(nullptr);
     GPH_trans(2);
 
-    CONT_init();
-    CONT_set_fill_colors(nullptr, 0);
-    if (CONT_get_type() == ZOR_MISS) CONT_set_type(15);
+    if (!state.measuring) {
+        CONT_init();
+        CONT_set_fill_colors(nullptr, 0);
+        if (CONT_get_type() == ZOR_MISS) CONT_set_type(15);
+    }
 
     state.align_given = false;
     if (const char* pf = RES_get("plot_format"); pf != nullptr) {
@@ -779,7 +800,7 @@ int RAW_plot_init(Gattribs* attrib, float sc) {
             v = std::strtof(w, &end);
             while (end != nullptr && *end == ' ') end++;
             if (end == w || end == nullptr || *end != '\0' || !std::isfinite(v)) {
-                MESS_print(M_WARN, "RAW_plot_init: Not a number in con_base, word ignored: %s\n", words[i]);
+                warn("RAW_plot_init: Not a number in con_base, word ignored: %s\n", words[i]);
                 continue;
             }
             if (kind == '>') {
@@ -790,8 +811,10 @@ int RAW_plot_init(Gattribs* attrib, float sc) {
                 state.base.base = v;
             }
         }
-        CONT_set_base(state.base.base);
-        CONT_set_cutoff(state.base.max, state.base.min);
+        if (!state.measuring) {
+            CONT_set_base(state.base.base);
+            CONT_set_cutoff(state.base.max, state.base.min);
+        }
     }
     free_parsed_array(n, words);
 
@@ -801,10 +824,10 @@ int RAW_plot_init(Gattribs* attrib, float sc) {
         while (end != nullptr && *end == ' ') end++;
         // 0 (or nothing) is no interval: the values take no bands.
         if (end == ci || end == nullptr || *end != '\0' || !std::isfinite(v) || v < 0) {
-            MESS_print(M_WARN, "RAW_plot_init: A positive con_interval expected, ignored: %s\n", ci);
+            warn("RAW_plot_init: A positive con_interval expected, ignored: %s\n", ci);
         } else if (v > 0) {
             state.base.intrvl = v;
-            CONT_set_intrvl(v);
+            if (!state.measuring) CONT_set_intrvl(v);
         }
     }
 
@@ -975,6 +998,39 @@ void draw_item(RAW_data* data, const Spot& at, bool has_text) {
 }
 
 }  // namespace
+
+namespace {
+
+// The room of an item at its station (RAW_item_room).
+int item_room(RAW_data d, Glim* box) {
+    state.cur = state.base;
+    ATTRIB_update(&state.cur.attrib, &d.attr);
+    const bool wind = d.type == 21 || d.type == 22 || d.type == 23 || (d.type >= 32 && d.type <= 35);
+    const float key = wind ? d.value[1] : d.value[0];
+    if (present(key) && ((present(state.cur.min) && key < state.cur.min) || (present(state.cur.max) && key > state.cur.max)))
+        return 0;
+    if (const int r = RAW_parse_format(&state.cur, d.format); r != 0) d.type = r;
+    if (state.cur.attrib.color != ZOR_MISS && state.cur.attrib.color < 0) return 0;
+    // The text attributes decide the box of a text.
+    RAW_set_attribs(&state.cur);
+    const float V = MAP_get_vert(), s = state.cur.scale;
+    const Drawn drawn = item_box(d, d.x + s * state.cur.x * V, d.y + s * state.cur.y * V, V, box);
+    state.strokes.clear();
+    return drawn == Drawn::kText || drawn == Drawn::kMark ? 1 : 0;
+}
+
+}  // namespace
+
+int RAW_item_room(const RAW_data* data, Glim* box) {
+    if (FLAG_getplot(7) == 0 || FLAG_get(FL_plot_type) == 99) return 0;
+    if (data == nullptr || box == nullptr || !present(data->x) || !present(data->y)) return 0;
+    // The words of its format are told when it is drawn.
+    const bool measuring = state.measuring;
+    state.measuring = true;
+    const int room = item_room(*data, box);
+    state.measuring = measuring;
+    return room;
+}
 
 int RAW_plot_data(RAW_data* data) {
     if (FLAG_getplot(7) == 0 || FLAG_get(FL_plot_type) == 99) return -1;

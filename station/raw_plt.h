@@ -74,6 +74,19 @@ const char* RAW_get_plot_format();
 // -9999 when none. 0.
 int RAW_get_range(float* mx, float* mn);
 
+// While on (1), the plot is only measured, not drawn (RAW_plot_init and
+// RAW_item_room, for the room the items will take): no warning is said,
+// since the drawing that follows says it, and the contour layer's settings
+// are left as they are. 0 (the start) is drawing. 0.
+int RAW_measure(int on);
+// The room one item would take at its station, without drawing it: the
+// box of its text or of its mark (marker, circle, barb, arrow or symbol) in
+// the map's world, from the same attributes as RAW_plot_data. 1 with *box
+// set; 0 where it would draw neither (station data switched off, no value,
+// no colour, outside the drawing limits, a line or a bar). Value bands are
+// not asked: a value they would leave out keeps its room all the same. The
+// warnings of its format wait for its drawing.
+int RAW_item_room(const RAW_data* data, Glim* box);
 // Draws one item at its station. 0; -1 when nothing is drawn because
 // station data are switched off, the value is outside the drawing limits or
 // it has no colour in the value bands. The item's type takes a plot type

@@ -1248,6 +1248,10 @@ struct Readability {
     // The colours of the station values and strokes (outlines left out).
     std::set<int> value_colours, stroke_colours;
     std::map<int, std::array<double, 3>> rgb;
+    // The texts of the analysis (line labels, highs and lows), and those
+    // that cover a station value of their frame.
+    int labels = 0;
+    std::vector<std::string> hidden;
 };
 
 Readability check_readability(const zor_test::MetaFile& m) {
@@ -1270,6 +1274,7 @@ Readability check_readability(const zor_test::MetaFile& m) {
         bool outline = false;
         int outlined_by = -1;
         bool station = false;
+        bool analysis = false;
         int frame = 0;
     };
     std::vector<Drawn> drawn;
@@ -1384,6 +1389,7 @@ Readability check_readability(const zor_test::MetaFile& m) {
             if (pts.empty()) continue;
             drawn.push_back({"TE " + rec.text, where.str(), pts, under(pts), text_colour, text_width});
             drawn.back().station = phase == kStations;
+            drawn.back().analysis = phase == kAnalysis;
             drawn.back().frame = frame;
         }
         if (k == "PL" && phase == kStations && rec.points.size() >= 2) {
@@ -1439,6 +1445,25 @@ Readability check_readability(const zor_test::MetaFile& m) {
             else if (te.outlined_by < 0) out.crossed.push_back(te.key + " at " + te.where + "by PL at " + pl.where.substr(0, 40));
         }
     }
+    // A text of the analysis over a station value: the boxes of their
+    // characters' middles meet.
+    auto middles = [](const Drawn& d) {
+        std::array<double, 4> b = {1e9, 1e9, -1e9, -1e9};
+        for (const auto& q : d.ndc)
+            b = {std::min(b[0], q.first), std::min(b[1], q.second), std::max(b[2], q.first), std::max(b[3], q.second)};
+        return b;
+    };
+    for (const Drawn& lab : drawn) {
+        if (!lab.analysis || lab.outline) continue;
+        out.labels++;
+        const auto a = middles(lab);
+        for (const Drawn& te : drawn) {
+            if (!te.station || te.outline || te.key == "PL" || te.frame != lab.frame) continue;
+            const auto b = middles(te);
+            if (a[0] <= b[2] && b[0] <= a[2] && a[1] <= b[3] && b[1] <= a[3])
+                out.hidden.push_back(lab.key + " at " + lab.where + "over " + te.key + " at " + te.where);
+        }
+    }
     auto colour = [&](int c) { return c < 0 ? paper : out.rgb.count(c) ? out.rgb[c] : std::array<double, 3>{0, 0, 0}; };
     for (const Drawn& d : drawn) {
         if (d.outline) continue;
@@ -1476,7 +1501,11 @@ Readability check_readability(const zor_test::MetaFile& m) {
 // their barbs at the temperatures. No station stroke is drawn over a
 // value, and a value that a barb of its station crosses is outlined
 // (checked where the stations stand apart: the barb of a neighbour, such
-// as Milwaukee's over Chicago's temperature, is not its station's). No two
+// as Milwaukee's over Chicago's temperature, is not its station's). No
+// label of the analysis is drawn over a station value (the band boundary
+// of the north-west crosses a station's temperature), yet labels are drawn
+// where no value is (beside the 12 stations, and over the 548 when no
+// value is plotted). No two
 // boxes of a colour bar share a colour, and every band's colour is in the
 // bar: more bands than colours (every 2 F over the 548 stations, the
 // shipped colour table named, or an interval too small to draw, widened
@@ -1494,8 +1523,10 @@ TEST_F(Program, TextsAndBarbsStandOutFromWhatLiesUnder) {
         const char* said = nullptr;     // a message the run gives
         const char* area_as = nullptr;  // a row whose analysis covers as much
         bool apart = false;  // stations so far apart that only their own barbs cross their values
+        bool labelled = false;  // contour labels drawn where no station value is
     } cases[] = {
-        {"main job", {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-va", spec, kSample}, true},
+        {"main job",
+         {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-va", spec, kSample}, true, nullptr, nullptr, false, true},
         {"548 stations",
          {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-va", spec, ZOR_SOURCE_DIR "/data/sample/26120900.mos"},
          true},
@@ -1505,7 +1536,7 @@ TEST_F(Program, TextsAndBarbsStandOutFromWhatLiesUnder) {
          {"-mo", "nam", "-pr", "7", "-ft", "h12,h24,h36", "-in", "2", "-va", "temp::cf,temp::value", "-pp", "bar", met},
          true},
         {"548 stations every 2 F", {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "2", "-va", "temp::cf", "-pp", "bar", big},
-         true},
+         true, nullptr, nullptr, false, true},
         {"the shipped colour table",
          {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "2", "-ct", "zor.clr", "-va", "temp::cf", "-pp", "bar", big},
          true},
@@ -1520,6 +1551,8 @@ TEST_F(Program, TextsAndBarbsStandOutFromWhatLiesUnder) {
         {"west winds in the north-west",
          {"-mo", "gfs", "-pr", "7", "-ft", "h12,h24,h36", "-in", "5", "-re", "nw", "-va", spec, west}, true, nullptr,
          nullptr, true},
+        {"a band boundary at a station of the north-west",
+         {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-re", "nw", "-va", spec, west}, true, nullptr, nullptr, true},
         {"west winds, values in band colours",
          {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-re", "nw", "-va", pastel, west}, false, nullptr, nullptr,
          true},
@@ -1573,6 +1606,12 @@ TEST_F(Program, TextsAndBarbsStandOutFromWhatLiesUnder) {
             EXPECT_EQ(got.crossed.size(), 0u);
         }
         EXPECT_EQ(got.band_colours.empty(), !c.bands);
+        // No label of the analysis covers a station value.
+        for (size_t k = 0; k < got.hidden.size() && k < 10; k++) ADD_FAILURE() << "hides: " << got.hidden[k];
+        EXPECT_EQ(got.hidden.size(), 0u);
+        if (c.labelled) {
+            EXPECT_GT(got.labels, 0);
+        }
         // No band in the colour of the paper.
         for (int b : got.band_colours) {
             const auto& col = got.rgb[b];

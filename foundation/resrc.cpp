@@ -489,7 +489,8 @@ int RES_hour_date(const char* data, Date* d) {
             }
         }
     }
-    if (fault.empty() && *p != '\0') fault = p == data ? "no number" : "\"" + std::string(p) + "\" is left over";
+    if (fault.empty() && *p != '\0')
+        fault = p == data ? std::string("no number") : std::string(1, '"').append(p).append("\" is left over");
     if (fault.empty()) fault = hour_fields_fault(d);
     if (fault.empty()) return 0;
     MESS_print(M_ERROR, "-ho \"%s\" is refused: %s; give an hour of 0 to 23 (-ho 12), a day and hour "

@@ -51,6 +51,10 @@ struct Made {
 };
 ZOR_CONSTINIT Made made;
 
+// Counts the changes of the table's stations: a lookup kept from before a
+// change is not taken after it.
+constinit long generation = 0;
+
 // Rings of 0.1-degree cells searched around a point: 4.9 degrees.
 constexpr int kRings = 50;
 // Stations looked at in one cell of the location key.
@@ -369,6 +373,7 @@ void read_identifiers(int* nids, char*** ids) {
 // whole record (table kind 1) or its location record (kinds 2 and 3, the
 // third keyed by its cell too). Returns TAB_enter's result.
 int enter_station(int type, CTY_data& c, float x, float y, const std::string& wtext) {
+    generation++;
     int rc;
     if (type == 1) {
         CTY_full_rec rec;
@@ -609,6 +614,7 @@ int CTY_clear_data(int flag) {
 }
 
 int CTY_clear(void) {
+    generation++;
     made = Made{};
     if (have_table) {
         CTY_clear_data(0);
@@ -619,6 +625,8 @@ int CTY_clear(void) {
     store = 0;
     return 0;
 }
+
+long CTY_generation(void) { return generation; }
 
 TAB_table* CTY_get_table(void) {
     // The caller may change the table: it is no longer the one loaded.
@@ -637,6 +645,7 @@ int CTY_make_entry_simple(const char* id, const char* wmo) {
     copy_text(rec.data.id, sizeof rec.data.id, id);
     rec.data.wmo = wmo ? std::atoi(wmo) : ZOR_MISS;
     rec.buffer = new_buffer(&rec.data);
+    generation++;
     if (TAB_enter(&table, reinterpret_cast<const char*>(&rec), id ? id : "", wmo ? wmo : "") != 0)
         std::free(rec.buffer);
     return 0;

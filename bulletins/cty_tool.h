@@ -62,6 +62,9 @@ void* CTY_next_data(int next);
 int CTY_clear_data(int flag);
 // Frees the table, with any buffers left.
 int CTY_clear(void);
+// A number that changes whenever the table's stations change (loaded,
+// added, cleared): a lookup made under one number holds while it stands.
+long CTY_generation(void);
 TAB_table* CTY_get_table(void);
 int CTY_make_entry_simple(const char* id, const char* wmo);
 // Index of the first selector entry that holds for data, -1 when none,

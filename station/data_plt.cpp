@@ -86,6 +86,25 @@ struct HeldText {
 // In blocks, so that growing never copies what is held.
 std::deque<HeldText> held;
 
+// The range of the values each station group of the frame draws (by its
+// first item), found while its room is measured, so that its bands are
+// fitted without another pass over the reports.
+struct ValueRange {
+    int group;
+    float lo, hi;
+};
+std::vector<ValueRange> measured;
+
+// Widens the range of group `ind` in `measured` to the band key of `value`.
+void measure_value(int ind, const RAW_data& value) {
+    const float key = RAW_band_key(&value);
+    if (key == ZOR_MISS_F || !std::isfinite(key)) return;
+    if (measured.empty() || measured.back().group != ind) measured.push_back({ind, key, key});
+    ValueRange& r = measured.back();
+    r.lo = std::min(r.lo, key);
+    r.hi = std::max(r.hi, key);
+}
+
 // The attribute record of a station plot type.
 const Gattribs& attr_of(int type) {
     if (type >= 32 && type <= 35) return wind_attr;
@@ -148,6 +167,12 @@ bool marks_follow(int end) {
 // the picture share one. The stations are those the drawing takes.
 void fit_value_bands(int ind, int end, DATA_info* data) {
     if (RAW_get_intrvl() == ZOR_MISS_F && CONT_get_values(nullptr) == 0) return;
+    for (const ValueRange& r : measured)
+        if (r.group == ind) {
+            CONT_set_range(r.hi, r.lo);
+            CONT_set_cont_ext(nullptr);
+            return;
+        }
     if (data->read_report == nullptr || data->get_data == nullptr) return;
     float lo = ZOR_MISS_F, hi = ZOR_MISS_F;
     MAP_plot_grid_init();
@@ -249,6 +274,7 @@ int DATA_new_frame() {
     PLT_set_overlay(0);
     PLT_cover_clear();
     held.clear();
+    measured.clear();
     RAW_station_marks(-1);
     bar = vbar = 0;
     return 0;
@@ -509,6 +535,7 @@ int station_group(int ind, DATA_info* data, Pass pass) {
             if (!draw && !room) continue;
             RAW_set_var_string(VAR_get_var(j), &value, text);
             if (room) {
+                measure_value(ind, value);
                 if (Glim box; RAW_item_room(&value, &box) == 1) PLT_keep_clear(&box);
                 continue;
             }
@@ -619,6 +646,7 @@ int DATA_get_map() { return map; }
 void DATA_reset_plt_module() {
     fill = map = bar = vbar = vfunc = panel = 0;
     held.clear();
+    measured.clear();
     Gattribs* records[] = {&data_attr, &wind_attr, &cld_attr, &wx_attr};
     for (Gattribs* a : records) ATTRIB_init(a);
     data_given = wind_given = cld_given = wx_given = false;

@@ -195,6 +195,18 @@ struct Source {
     bool replay = false;             // it takes the kept reports
     bool keep = false;               // it decodes the file and keeps what it reads
     size_t next = 0;                 // where the next kept report it takes begins
+    size_t index = 0;                // reports the pass has given out
+    // The station table's answer for each kept report, in their order,
+    // while the table stands as it was (its generation) for this model:
+    // every pass over the kept reports looks up the same stations.
+    struct Located {
+        bool known = false;
+        bool found = false;
+        CTY_locate loc{};
+    };
+    std::vector<Located> located;
+    long located_gen = -1;
+    int located_model = -1;
 };
 constinit Source src;
 
@@ -344,6 +356,7 @@ void begin_surface_pass() {
     const int fd = mos_plt::cvt_fd;
     src.starts = MOS_get_start_count();
     src.next = 0;
+    src.index = 0;
     DecodeKey now;
     const bool regular = fd != -1 && PAR_get_stamp(fd, &now.stamp) == 1;
     now.model = FLAG_get(FL_in_kind);
@@ -356,6 +369,7 @@ void begin_surface_pass() {
     src.key = now;
     src.complete = false;
     src.kept.clear();
+    src.located.clear();
     src.keep = regular && PAR_tell(fd) == 0 && now.stamp.ctime < now_ns() - kSettleNs;
     // Room for the reports of the whole file at once (station blocks take
     // well over 500 bytes, a kept report at most its head and 21 rows of
@@ -374,6 +388,7 @@ int next_surface(MOS_report* report) {
         if (src.next >= src.kept.size()) return -1;
         unpack(src.kept, &src.next, report);
         src.file_reads++;
+        src.index++;
         return 0;
     }
     note_file_start();
@@ -383,6 +398,7 @@ int next_surface(MOS_report* report) {
         return -1;
     }
     src.file_reads++;
+    src.index++;
     if (src.keep) {
         if (!pack(*report, &src.kept)) {
             src.keep = false;
@@ -437,12 +453,33 @@ const SurfaceVar kSurface[] = {
     {"fr", S::fr, "", true},
 };
 
+// The variables looked up lately: a pass over the reports asks for the
+// same few variables at every station.
+struct SurfaceLookup {
+    char name[VAR_NAME_LEN];
+    const SurfaceVar* found;
+};
+struct SurfaceLookups {
+    SurfaceLookup kept[8];
+    unsigned next;
+};
+constinit SurfaceLookups lookups{};
+
 const SurfaceVar* surface_var(const VAR_data* var) {
     char name[VAR_NAME_LEN];
     item_name(var, name, sizeof name);
+    for (const SurfaceLookup& k : lookups.kept)
+        if (k.name[0] != '\0' && std::strcmp(name, k.name) == 0) return k.found;
+    const SurfaceVar* found = nullptr;
     for (const auto& s : kSurface)
-        if (stricmp(name, s.name) == 0) return &s;
-    return nullptr;
+        if (stricmp(name, s.name) == 0) {
+            found = &s;
+            break;
+        }
+    SurfaceLookup& k = lookups.kept[lookups.next++ % std::size(lookups.kept)];
+    zor_strlcpy(k.name, name, sizeof k.name);
+    k.found = found;
+    return found;
 }
 
 // Models whose bulletins carry the normal maximum and minimum.
@@ -757,10 +794,22 @@ int MOS_get_var(VAR_data* var) {
     return 1;
 }
 
-int MOS_read_report(MOS_report* report, CTY_locate* data) {
-    if (next_surface(report) == -1) return end_of_reports();
-    mos_plt::stat_num++;
-    note_search(report->id, mos_plt::model == MOS_NGM);
+namespace {
+
+// Looks up the station of the report just given out (with a "K" first for
+// the NGM): from the table, or as the pass before found it.
+bool locate_station(const MOS_report* report, CTY_locate* data) {
+    const bool kept = (src.replay || src.keep) && src.index > 0;
+    const size_t n = src.index - 1;
+    if (kept && (src.located_gen != CTY_generation() || src.located_model != mos_plt::model)) {
+        src.located.clear();
+        src.located_gen = CTY_generation();
+        src.located_model = mos_plt::model;
+    }
+    if (kept && n < src.located.size() && src.located[n].known) {
+        if (src.located[n].found) *data = src.located[n].loc;
+        return src.located[n].found;
+    }
     bool found = false;
     if (mos_plt::model == MOS_NGM) {
         char kid[16];
@@ -768,6 +817,20 @@ int MOS_read_report(MOS_report* report, CTY_locate* data) {
         found = CTY_search(kid, data) == 1;
     }
     if (!found) found = CTY_search(report->id, data) == 1;
+    if (kept) {
+        if (n >= src.located.size()) src.located.resize(n + 1);
+        src.located[n] = {true, found, found ? *data : CTY_locate{}};
+    }
+    return found;
+}
+
+}  // namespace
+
+int MOS_read_report(MOS_report* report, CTY_locate* data) {
+    if (next_surface(report) == -1) return end_of_reports();
+    mos_plt::stat_num++;
+    note_search(report->id, mos_plt::model == MOS_NGM);
+    const bool found = locate_station(report, data);
     if (!found) {
         MESS_print(M_DEBUG_A, "Not in database: %s\n", report->id);
         return 0;

@@ -162,10 +162,10 @@ bool marks_follow(int end) {
 
 // Values coloured by bands (an interval or levels) take the bands of the
 // values the group draws, as an analysis of them would: the levels fitted
-// to their range, and with more bands than colours the colours spread
-// over the table rather than come round again, so that no two bands of
-// the picture share one. The stations are those the drawing takes.
-void fit_value_bands(int ind, int end, DATA_info* data) {
+// to their range (found while the group's room was measured), and with
+// more bands than colours the colours spread over the table rather than
+// come round again, so that no two bands of the picture share one.
+void fit_value_bands(int ind) {
     if (RAW_get_intrvl() == ZOR_MISS_F && CONT_get_values(nullptr) == 0) return;
     for (const ValueRange& r : measured)
         if (r.group == ind) {
@@ -173,34 +173,6 @@ void fit_value_bands(int ind, int end, DATA_info* data) {
             CONT_set_cont_ext(nullptr);
             return;
         }
-    if (data->read_report == nullptr || data->get_data == nullptr) return;
-    float lo = ZOR_MISS_F, hi = ZOR_MISS_F;
-    MAP_plot_grid_init();
-    if (data->rewind != nullptr) data->rewind();
-    for (;;) {
-        CTY_locate station;
-        std::memset(&station, 0, sizeof station);
-        station.x = station.y = station.el = ZOR_MISS;
-        const int r = data->read_report(data->report, &station);
-        if (r < 0) break;
-        if (r == 0 || MAP_plot_grid(station.x, station.y) == 0) continue;
-        for (int j = ind; j <= end; j++) {
-            if (!VAR_is_type_PLOT(j)) continue;
-            RAW_data value;
-            std::memset(&value, 0, sizeof value);
-            RAW_data_init(&value);
-            value.type = VAR_get_type(j);
-            data->get_data(data->report, VAR_get_var(j), &value);
-            item_format(&value, VAR_get_format(j));
-            const float key = RAW_band_key(&value);
-            if (key == ZOR_MISS_F || !std::isfinite(key)) continue;
-            lo = lo == ZOR_MISS_F ? key : std::min(lo, key);
-            hi = hi == ZOR_MISS_F ? key : std::max(hi, key);
-        }
-    }
-    if (lo == ZOR_MISS_F) return;
-    CONT_set_range(hi, lo);
-    CONT_set_cont_ext(nullptr);
 }
 
 // Draws the texts held back, each group's in the attributes the group
@@ -484,7 +456,7 @@ int station_group(int ind, DATA_info* data, Pass pass) {
         RAW_measure(room ? 1 : 0);
         RAW_plot_init(&first, scale);
         RAW_measure(0);
-        if (draw) fit_value_bands(ind, end, data);
+        if (draw) fit_value_bands(ind);
     }
     MAP_plot_grid_init();
     if (draw) gset_fill_print_solid(1);

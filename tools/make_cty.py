@@ -38,10 +38,10 @@ Positions of the MOS stations, in this order:
 2. Any other station of "mos.cty" lies where weather-util-data says, when
    the second list lacks it or places it within 10 km of that.
 3. Where the two lists place it more than 10 km apart, the second list's
-   position is taken (of the MOS stations on which the two disagree, it is
-   the second list that agrees with the MOS developers' tables nearly
-   always) and the station is named on the standard error, so that the
-   table can be made to settle it.
+   position is taken, in all three files (of the MOS stations on which the
+   two disagree, it is the second list that agrees with the MOS
+   developers' tables nearly always), and the station is named on the
+   standard error, so that the table can be made to settle it.
 
 The region is the two-letter code of the country that ends the station's
 description (an ISO 3166 code, or a country name looked up in the ISO 3166

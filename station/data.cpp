@@ -257,7 +257,7 @@ int DATA_get_data(DATA_info* data) {
         station.x = station.y = station.el = ZOR_MISS_F;
         const int r = data->read_report(data->report, &station);
         if (r < 0) break;
-        if (r == 0) continue;
+        if (r != 1) continue;  // skipped, or a station with no position
         float x = ZOR_MISS_F, y = ZOR_MISS_F;
         if (station.x != ZOR_MISS_F && station.y != ZOR_MISS_F)
             MAP_domain_tran(&data->domain, &data->grd_domain, station.x, station.y, &x, &y);

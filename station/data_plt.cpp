@@ -418,6 +418,26 @@ int DATA_keep_stations_clear(DATA_info* data) {
 
 namespace {
 
+// Writes the values of items ind to end for the report of a station
+// without a position to the open raw file, as a drawing pass writes them.
+void save_unplaced(int ind, int end, DATA_info* data, CTY_locate* station) {
+    RAW_save_station(station);
+    RAW_data value;
+    std::memset(&value, 0, sizeof value);
+    RAW_data_init(&value);
+    value.x = value.y = ZOR_MISS_F;
+    for (int j = ind; j <= end; j++) {
+        if (!VAR_is_type_PLOT(j)) continue;
+        value.type = VAR_get_type(j);
+        RAW_data_init_val(&value);
+        value.format[0] = '\0';
+        if (data->get_data != nullptr) data->get_data(data->report, VAR_get_var(j), &value);
+        item_format(&value, VAR_get_format(j));
+        RAW_save_data(&value);
+    }
+    RAW_save_end();
+}
+
 // The station group that starts at item ind, drawn and written to its raw
 // file when the source asks for raw output; without drawing, only written,
 // or only its room kept clear, from the stations a drawing would take.
@@ -469,7 +489,13 @@ int station_group(int ind, DATA_info* data, Pass pass) {
         station.x = station.y = station.el = ZOR_MISS;
         const int r = data->read_report(data->report, &station);
         if (r < 0) break;
-        if (r == 0) continue;
+        if (r == DATA_REPORT_UNPLACED) {
+            // A station the source cannot place: not drawn, but its values
+            // are kept in the raw file, without a position.
+            if (raw) save_unplaced(ind, end, data, &station);
+            continue;
+        }
+        if (r != 1) continue;
 
         RAW_data value;
         std::memset(&value, 0, sizeof value);

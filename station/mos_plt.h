@@ -8,7 +8,9 @@
 
 // Data source operations per report kind (surface, upper-air, extended).
 // get_var: 1 when the kind knows the variable. read_report: 1 use, 0 skip,
-// -1 end of data. get_data: 1 (MOSM: 0 when the day is out of range).
+// -1 end of data, DATA_REPORT_UNPLACED for the first report of a station
+// that the check of the file found the station list to lack (its id set,
+// its position missing). get_data: 1 (MOSM: 0 when the day is out of range).
 int MOS_get_var(VAR_data* var);
 int MOSU_get_var(VAR_data* var);
 int MOSM_get_var(VAR_data* var);
@@ -85,7 +87,9 @@ int MOS_keep_file();
 // model, with MOS_EXIT_NO_STATION when none of its stations is plotted on
 // the domain at the priority (saying how many were read and what left
 // them out) or when the station list does not open, and notes the
-// forecast hours its reports hold. A command's output, which is read as
+// forecast hours its reports hold. Reports of stations that the station
+// list lacks are told in one warning naming the first of them; the plot
+// gives them out without a position (for the raw files). A command's output, which is read as
 // it comes, is not checked. 1.
 int MOS_check_file(Domain* domain);
 // Whether a plotted station gives some variable of the variable table a

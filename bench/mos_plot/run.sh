@@ -1,7 +1,7 @@
 #!/bin/sh
 # The MOS plot end to end: the README's main job (temperature bands every
 # 5 F, temperature and dew point at each station, wind barbs) on the two
-# bundled samples (12 and 548 stations) and on a 2,000-station collective
+# bundled samples (12 and 560 stations) and on a 2,000-station collective
 # made by tools/make_sample_mos.py from etc/mos.cty, as PostScript and as a
 # 1000 x 800 PNG of the window, by zormos (built optimised) and by
 # bench/mos_plot/mos_plot.py drawing the same picture with matplotlib;

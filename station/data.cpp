@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "foundation.h"
@@ -300,6 +301,26 @@ int DATA_object_analyze() {
         }
     }
     return res;
+}
+
+int DATA_drop_empty_grids(char* names, int size) {
+    std::string dropped;
+    int count = 0;
+    for (int i = 0; i < VAR_get_num() && i < kSlots; i++) {
+        if (!VAR_is_type_GRID(i) || from_file[(size_t)i]) continue;
+        GRD_report* slot = GRD_get_grid(i);
+        if (slot == nullptr || slot->grid == nullptr || slot->domain.nx <= 0 || slot->domain.ny <= 0) continue;
+        const float* g = slot->grid;
+        const size_t n = (size_t)slot->domain.nx * (size_t)slot->domain.ny;
+        if (std::any_of(g, g + n, [](float v) { return v != ZOR_MISS_F && std::isfinite(v); })) continue;
+        std::free(slot->grid);
+        slot->grid = nullptr;
+        slot->source = 0;
+        dropped += (dropped.empty() ? "" : ", ") + std::string(VAR_get_name(i));
+        count++;
+    }
+    if (names != nullptr && size > 0) zor_strlcpy(names, dropped.c_str(), size);
+    return count;
 }
 
 int DATA_fit_grid(DATA_info* data) {

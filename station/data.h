@@ -28,6 +28,12 @@ int DATA_get_data(DATA_info* data);
 // The analysis of the first values of every field; 0, or -1 (OBJ_analyze).
 int DATA_object_analyze();
 int DATA_fit_grid(DATA_info* data);
+// The grid items of the frame whose grid holds no value (an analysis on a
+// grid that no station with a value reaches, a function of such grids)
+// lose their values, so that nothing draws or writes them; a grid read
+// from an existing grid file stays as its file has it. Their names,
+// comma-separated, go into names (size bytes; "" when none). Their count.
+int DATA_drop_empty_grids(char* names, int size);
 int DATA_save_grid(DATA_info* data);
 int DATA_free();
 int DATA_print();

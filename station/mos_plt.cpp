@@ -72,6 +72,7 @@ constexpr float kRadius = 3;
 struct Reach {
     float plot_dx = 0;
     float grid_dx = 0;
+    bool zoomed = false;  // the frames are drawn again for a zoom or a resize of the window
 };
 Reach reach;
 
@@ -497,6 +498,21 @@ int MOS_plot_param() {
     return 0;
 }
 
+namespace {
+
+// The grid of the analysis as the user gave it: the option and its text.
+std::string grid_text() {
+    const struct {
+        const char* resource;
+        const char* option;
+    } givers[] = {{"grid_domain", "-gd"}, {"region", "-re"}, {"plot_domain", "-pd"}};
+    for (const auto& g : givers)
+        if (const char* v = RES_get(g.resource); v != nullptr) return std::string(g.option) + " \"" + v + "\"";
+    return "the plot's region";
+}
+
+}  // namespace
+
 int MOS_grid_data(DATA_info* d) {
     if (DATA_setup_grid(d)) {
         OBJ_set_filter(1);
@@ -519,6 +535,19 @@ int MOS_grid_data(DATA_info* d) {
         }
     }
     GRD_calc_var();
+    // A grid that no station with a value reaches holds no value: drawn, it
+    // would show nothing, and its grid file would hold only missing values.
+    // A zoom into a part of the map that no station reaches draws its bands
+    // empty: said, but the run's page was whole.
+    char empty[VAR_MAX * VAR_NAME_LEN] = "";
+    if (DATA_drop_empty_grids(empty, (int)sizeof empty) > 0) {
+        const char* time = MOS_get_time(d->plot);
+        const std::string where = reach.zoomed ? std::string("zoomed map") : "grid (" + grid_text() + ")";
+        MESS_print(reach.zoomed ? M_WARN_C : M_ERROR, "The analysis holds no value: no station with a value lies "
+                   "within reach of the %s%s%s; not drawn, and no grid file written, of: %s\n", where.c_str(),
+                   time != nullptr ? " at the forecast time " : "", time != nullptr ? time : "", empty);
+        if (!reach.zoomed) ZOR_set_status(MOS_EXIT_ANALYSIS);
+    }
     DATA_save_grid(d);
     DATA_free();
     return 0;
@@ -784,6 +813,7 @@ int MOS_plot(Domain* domain) {
     // user left it: stopped, it stays stopped on the frame that was shown.
     const bool loop_stopped = reentry && gget_num_images() > 1 && gget_looping() != 1;
     const int shown = gget_cur_frame();
+    reach.zoomed = reentry;
     if (reentry) {
         PLT_reset(DOM_aspect(domain));
     } else {

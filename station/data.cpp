@@ -334,6 +334,28 @@ int DATA_fit_grid(DATA_info* data) {
     return 0;
 }
 
+int DATA_same_grid(int a, int b) {
+    if (a == b) return 1;
+    if (!VAR_is_fit_GRID(a) || !VAR_is_fit_GRID(b)) return 0;
+    const VAR_data* x = VAR_get_var(a);
+    const VAR_data* y = VAR_get_var(b);
+    if (x == nullptr || y == nullptr) return 0;
+    const bool same = std::strcmp(x->name, y->name) == 0 && std::strcmp(x->units, y->units) == 0 &&
+                      std::memcmp(x->var, y->var, sizeof x->var) == 0 && x->time == y->time &&
+                      x->ltype == y->ltype && x->level == y->level;
+    return same ? 1 : 0;
+}
+
+int DATA_grid_writer(int i) {
+    if (!VAR_is_type_GRID(i)) return 0;
+    for (int j = 0; j < VAR_get_num(); j++) {
+        if (j == i || !VAR_is_type_GRID(j) || !DATA_same_grid(i, j)) continue;
+        const bool drawn_j = VAR_is_PLOT(j) != 0, drawn_i = VAR_is_PLOT(i) != 0;
+        if ((drawn_j && !drawn_i) || (drawn_j == drawn_i && j < i)) return 0;
+    }
+    return 1;
+}
+
 int DATA_save_grid(DATA_info* data) {
     if (data == nullptr) return 0;
     char conv[FILE_NAME_LEN] = "";
@@ -346,7 +368,7 @@ int DATA_save_grid(DATA_info* data) {
     for (int i = VAR_get_num() - 1; type != 0 && i >= 0; i--) {
         if (!VAR_is_type_GRID(i)) continue;
         GRD_report* slot = GRD_get_grid(i);
-        if (slot == nullptr || slot->grid == nullptr || from_file[(size_t)i]) continue;
+        if (slot == nullptr || slot->grid == nullptr || from_file[(size_t)i] || !DATA_grid_writer(i)) continue;
         set_keys(i);
         // The header carries the point counts of the grid written.
         GRD_info info{};

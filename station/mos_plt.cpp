@@ -571,7 +571,8 @@ void save_grid() {
     if (ftype == 0) ftype = 2;
     int saved = 0;
     for (int i = 0; i < VAR_get_num(); i++) {
-        if (!VAR_is_type_GRID(i)) continue;
+        // An item analysed twice is saved once.
+        if (!VAR_is_type_GRID(i) || !DATA_grid_writer(i)) continue;
         GRD_report* grid = GRD_get_grid(i);
         // The values of the frame drawn last stay after an animation, which
         // only marks the slots for the next analysis.

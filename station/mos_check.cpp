@@ -43,6 +43,7 @@
 #include "map/maptran.h"
 #include "map/region.h"
 #include "station.h"
+#include "station/data.h"
 #include "station/mos_plt.h"
 #include "station/mos_plt_internal.h"
 #include "station/data_plt.h"
@@ -699,6 +700,7 @@ namespace {
 struct OutName {
     std::string full;
     std::string what;
+    int grid = -1;  // the item of a grid output; -1 for a raw file
 };
 
 // An item as messages name it: its name, with its units when it has some.
@@ -727,7 +729,8 @@ std::string out_name(const char* conv, const char* dir, int i) {
 void frame_outputs(const char* grd_conv, const char* raw_conv, const char* time, std::vector<OutName>* out) {
     const std::string at = std::string(" at the forecast time ") + time;
     for (int i = 0; grd_conv != nullptr && i < VAR_get_num(); i++)
-        if (VAR_is_type_GRID(i)) out->push_back({out_name(grd_conv, "grid_path", i), "the grid of " + item_text(i) + at});
+        if (VAR_is_type_GRID(i))
+            out->push_back({out_name(grd_conv, "grid_path", i), "the grid of " + item_text(i) + at, i});
     for (int i = 0; raw_conv != nullptr && i < VAR_get_num(); i++) {
         if (!VAR_is_type_PLOT(i) || VAR_is_COMP(i)) continue;
         out->push_back({out_name(raw_conv, "raw_path", i), "the raw file of " + item_text(i) + at});
@@ -771,6 +774,11 @@ int MOS_check_out_names() {
     for (size_t a = 0; a < outs.size(); a++)
         for (size_t b = a + 1; b < outs.size(); b++) {
             if (outs[a].full != outs[b].full) continue;
+            // Two grids of one frame that are one analysis (an operand and
+            // the item itself, two plot types of an item) are written once.
+            if (outs[a].grid >= 0 && outs[b].grid >= 0 && outs[a].what == outs[b].what &&
+                DATA_same_grid(outs[a].grid, outs[b].grid))
+                continue;
             const char* of = RES_get("out_file");
             MESS_print(M_ERROR, "The output names of -of \"%s\" give %s and %s one file, %s: one would be lost; "
                        "name them apart with the keys %%v (variable) and %%f (forecast hour), as the naming "

@@ -144,19 +144,22 @@ int MOS_open_file(char* filename);
 int MOS_rewind_file();
 int MOS_close_file();
 // The file date: *datim, or for NULL the date of the current file, which
-// also becomes the bulletin file the driver opens. When the file name
-// gives no date, the date and cycle come from the bulletin's own "MOS
-// GUIDANCE" line (its first report's, with a warning when later reports
-// differ); when both give one and they disagree, the name's is kept with
-// a warning. The fields the file time override sets (-ho, the date after
-// '#') then win, with a warning when they change it. A name or a
-// guidance line whose fields make no date ("2/30/2020") gives none. A file
-// time override that was refused (-ho 36, "#2026113124") or that makes no
-// date with the fields it leaves ends the program with MOS_EXIT_NO_DATE. 0.
+// also becomes the bulletin file the driver opens. The file name gives
+// the fields of the date it has (a name such as "2612.mos" only the year
+// and month), the bulletin's own "MOS GUIDANCE" line (its first report's,
+// with a warning when later reports differ) the others; where a field the
+// name gives disagrees with the bulletin's, a warning tells both dates and
+// the name's fields are used. The fields the file time override sets
+// (-ho, the date after '#') then win, with a warning when they change a
+// field the name or the bulletin gave. A name or a guidance line whose
+// fields make no date ("2/30/2020") gives none. A file time override that
+// was refused (-ho 36, "#2026113124") or that makes no date with the
+// fields it leaves ends the program with MOS_EXIT_NO_DATE. 0.
 int MOS_set_date(Date* datim);
 // Ends the program with MOS_EXIT_NO_DATE and a message naming the line
-// that could not be read (or saying that there is none) when the file
-// date is not known; 1.
+// that could not be read (or saying that there is none) and what the name
+// gives and lacks when the file date lacks its year, month, day or hour
+// (nothing in the bulletin gives the fields the name leaves out); 1.
 int MOS_check_date();
 // The grid_data operation of the MOS source. 0.
 int MOS_grid_data(DATA_info* data);

@@ -1933,10 +1933,10 @@ TEST_F(Program, WindowShowsTheMapOutsideTheBands) {
 // Failures a user meets, each with its message and status: batch mode
 // never asks the forecast time, no bulletin file, an invalid domain (a
 // plot or grid domain that no grid can be analysed or drawn on is refused
-// at start), an analysis that cannot fill its grid, no display for the
-// window. What is refused at start draws nothing; an item whose analysis
-// failed is left out of a page drawn with the rest, and no grid of it is
-// drawn, labelled or written.
+// at start), an analysis that holds no value, no display for the window.
+// What is refused at start draws nothing; an item whose analysis failed is
+// left out of a page drawn with the rest, and no grid of it is drawn,
+// labelled or written.
 TEST_F(Program, FailureStatuses) {
     const std::string meta = dir + "/f.meta";
     const std::vector<std::string> cf = {"-ba", "-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5",
@@ -1962,9 +1962,19 @@ TEST_F(Program, FailureStatuses) {
          "the grid domain -gd \"40,-100,25,17,-1\" cannot be analysed: a spacing of 0, below 0 or no number"},
         {plot({"-gd", "40,-100,1,1,1"}), 43, "cannot be analysed: fewer than 2 points a side"},
         {plot({"-gd", "40,-100,25,17,1e30"}), 43, "cannot be analysed: a spacing wider than the earth"},
-        // The region gives the grid when the plot domain is given apart.
-        {plot({"-pd", "us", "-re", "40,-100,25,17,-1"}), 19,
-         "The stations could not be analysed onto the grid; not drawn, and no grid file written, of: temp"},
+        // The region gives the grid when the plot domain is given apart,
+        // and is refused at start as the grid domain is.
+        {plot({"-pd", "us", "-re", "40,-100,25,17,-1"}), 43,
+         "the grid domain -re \"40,-100,25,17,-1\" cannot be analysed: a spacing of 0, below 0 or no number"},
+        {plot({"-pd", "us", "-re", "40,-100,1,1,1"}), 43,
+         "the grid domain -re \"40,-100,1,1,1\" cannot be analysed: fewer than 2 points a side"},
+        {plot({"-pd", "us", "-re", "nosuch"}), 43, "the grid domain -re \"nosuch\" is no region and no domain"},
+        // A grid that no station reaches: its analysis holds no value.
+        {plot({"-gd", "ps,90,0,25,17,1"}), 19,
+         "The analysis holds no value: no station with a value lies within reach of the grid (-gd "
+         "\"ps,90,0,25,17,1\") at the forecast time h24; not drawn, and no grid file written, of: temp"},
+        {plot({"-gd", "40,-100,2,2,0.001"}), 19, "within reach of the grid (-gd \"40,-100,2,2,0.001\")"},
+        {plot({"-pd", "us", "-re", "40,-100,2,2,0.001"}), 19, "within reach of the grid (-re \"40,-100,2,2,0.001\")"},
         {{"-fp", kEtc, "-mo", "gfs", "-ft", "h24", "-va", "temp", "-de", "x", kSample}, 4, "GPH_begin"},
     };
     for (const auto& c : cases) {

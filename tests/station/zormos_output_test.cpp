@@ -293,8 +293,9 @@ TEST_F(ZormosOutput, GridAndRawFilesOnAFullDisk) {
 
 // Every grid and raw file the run is asked for is written, also when
 // nothing is drawn; output names that would give two outputs one file are
-// refused before anything is written, naming both; a forecast time given
-// again is drawn once, with its files written once.
+// refused before anything is written, naming both (one item analysed twice
+// is one output); a forecast time given again is drawn once, with its
+// files written once.
 TEST_F(ZormosOutput, EveryFileAskedForIsWritten) {
     const std::string grd = "gfs26121000_24_temp.grd", raw = "gfs26121000_24_temp.raw";
     std::string repeats = "h24";
@@ -304,6 +305,7 @@ TEST_F(ZormosOutput, EveryFileAskedForIsWritten) {
         int status;
         std::vector<std::string> files;  // every file the run leaves, sorted
         const char* said;
+        const char* temp_grid = "";  // the description the temp grid file holds
     } cases[] = {
         {{"-dr", "none", "-of", "zor"}, 0, {grd, raw}, ""},
         {{"-dr", "none", "-of", "zor", "-va", "temp::value,dewp::value"}, 0, {"gfs26121000_24_dewp.raw", raw}, ""},
@@ -315,6 +317,15 @@ TEST_F(ZormosOutput, EveryFileAskedForIsWritten) {
         {{"-va", "temp:C:value,temp:K:value", "-of", "zor"}, 1, {},
          "give the raw file of temp (C) at the forecast time h24 and the raw file of temp (K) at the forecast time "
          "h24 one file, ./gfs26121000_24_temp.raw"},
+        // One item analysed twice, as an operand and by itself or by two
+        // plot types, is one grid and one file: the item's own, in its units
+        // (the function turns its operand into Kelvin).
+        {{"-va", "rhum(temp::cf,dewp::cf),temp::cf", "-of", "zor"}, 0,
+         {"gfs26121000_24_dewp.grd", "gfs26121000_24_rhum.grd", grd, "t.ps"}, "", "2-Surface Temperature (F)\n"},
+        {{"-va", "temp::cf,temp::ln", "-of", "zor"}, 0, {grd, "t.ps"}, "", "2-Surface Temperature (F)\n"},
+        // Two grids of temp in other units are two grids.
+        {{"-va", "temp:C:cf,temp::cf", "-of", "zor"}, 1, {},
+         "give the grid of temp (C) at the forecast time h24 and the grid of temp at the forecast time h24 one file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[1].substr(0, 20) + " " + c.args.back());
@@ -329,6 +340,9 @@ TEST_F(ZormosOutput, EveryFileAskedForIsWritten) {
         EXPECT_EQ(left, c.files) << r.out;
         EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("exists and is kept"), std::string::npos) << r.out;
+        if (c.temp_grid[0] != '\0') {
+            EXPECT_NE(zor_test::slurp(path(grd)).find(c.temp_grid), std::string::npos);
+        }
         if (zor_test::exists(path("t.ps"))) {
             const std::string ps = zor_test::slurp(path("t.ps"));
             EXPECT_EQ(ps.find("showpage"), ps.rfind("showpage")) << "one page";

@@ -182,12 +182,6 @@ bool agrees(const Date& given, const Date& date) {
            same(given.hour, date.hour);
 }
 
-// The fields `from` gives where `d` has none.
-void fill_from(Date* d, const Date& from) {
-    for (int Date::*f : {&Date::year, &Date::month, &Date::day, &Date::hour, &Date::min})
-        if (d->*f == ZOR_MISS) d->*f = from.*f;
-}
-
 // What the start-up found of the bulletin's own date, for the check that
 // ends a run without one.
 struct DateFound {
@@ -225,25 +219,28 @@ Date bulletin_date() {
 
 // The date of the bulletin from the fields its name gives and its own
 // date line: the name gives the fields it has, the bulletin the others.
-// A name that gives a field the bulletin says otherwise is told with both
-// dates; the name's fields are used.
+// A whole date in the name that the bulletin says otherwise is told with
+// both dates and used (the name says which run the file holds). A name
+// that gives only part of a date and disagrees with the bulletin is told
+// too, but the bulletin's date is used: mixing the two would make a date
+// that neither gives.
 Date name_and_bulletin(const Date& name, const Date& bulletin) {
     const char* shown = mos_plt::shown();
     if (bulletin.year == ZOR_MISS) return name;
-    Date used = name;
-    fill_from(&used, bulletin);
     if (agrees(name, bulletin)) {
         if (!whole(name))
             MESS_print(M_MESS, "%s: date from the bulletin: %s\n", shown, run_text(bulletin).c_str());
-    } else if (whole(name)) {
+        return bulletin;
+    }
+    if (whole(name)) {
         MESS_print(M_WARN, "%s: the file name gives %s, the bulletin %s; the name's date is used\n", shown,
                    run_text(name).c_str(), run_text(bulletin).c_str());
-    } else {
-        MESS_print(M_WARN, "%s: the file name gives %s, the bulletin %s; the name's fields are used with the "
-                   "bulletin's others: %s\n", shown, given_text(name).c_str(), run_text(bulletin).c_str(),
-                   run_text(used).c_str());
+        return name;
     }
-    return used;
+    MESS_print(M_WARN, "%s: the file name gives %s, the bulletin %s; a name that gives only part of a date does "
+               "not override the bulletin's: the bulletin's date is used\n", shown, given_text(name).c_str(),
+               run_text(bulletin).c_str());
+    return bulletin;
 }
 
 // A field of the file time override: a value of 0 or more replaces the

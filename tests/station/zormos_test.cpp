@@ -350,9 +350,9 @@ TEST_F(Zormos, NamesGiveOnlyTheDateFieldsTheyHave) {
         {"26.mos", true, 0, valid, own, from_bulletin},
         {"b.txt#202612", true, 0, valid, own, from_bulletin},
         {"b.txt#2026", true, 0, valid, own, from_bulletin},
-        {"1210.mos", true, 0, "24 hour GFS valid 0Z THU 11 OCT 12", "gfs12101000_24_temp.raw",
-         "the file name gives the year 2012 and the month 10, the bulletin 12/10/2026 0000 UTC; the name's fields "
-         "are used with the bulletin's others: 10/10/2012 0000 UTC"},
+        {"1210.mos", true, 0, valid, own,
+         "the file name gives the year 2012 and the month 10, the bulletin 12/10/2026 0000 UTC; a name that gives "
+         "only part of a date does not override the bulletin's: the bulletin's date is used"},
         {"b.txt#202611", true, 0, "24 hour GFS valid 0Z WED 11 NOV 26", "gfs26111000_24_temp.raw",
          "the file time override (the date \"#202611\") makes its date 11/10/2026 0000 UTC, the bulletin's is "
          "12/10/2026 0000 UTC"},

@@ -423,6 +423,7 @@ TEST_F(ZormosOutput, NamesNeverRunCommands) {
         std::string zordef = "";  // a defaults file in the folder
         std::string conv = "";    // a naming convention line put first
         bool bulletin = true;     // zormos: the sample bulletin named on the command line
+        std::string env = "";     // zor* variables of the run
     };
     std::vector<Case> cases = {
         {"zormos", page, {"-cf", touch}, refused},
@@ -450,6 +451,16 @@ TEST_F(ZormosOutput, NamesNeverRunCommands) {
         // page (and here no display to draw on).
         {"zormos", {"-ba"}, {}, "the device command \"p," + touch + "\" of a defaults file in the working folder is not run",
          "*.device \"p," + touch + "\"\n"},
+        // Each spelling of the line the reader takes, and the folder's file
+        // reached through an empty zordefault.
+        {"zormos", {"-ba"}, {}, "the device command \"p," + touch + "\" of a defaults file in the working folder is not run",
+         "*.device p," + touch + "\n"},
+        {"zormos", {"-ba"}, {}, "the device command \"p," + touch + "\" of a defaults file in the working folder is not run",
+         " \t Zor*Device:\t\"p," + touch + "\"\r\n"},
+        {"zormos", {"-ba"}, {}, "the device command \"p," + touch + "\" of a defaults file in the working folder is not run",
+         "#" + std::string(248, '-') + "zormos.device \"p," + touch + "\"\n"},
+        {"zormos", {"-ba"}, {}, "the device command \"p," + touch + "\" of a defaults file in the working folder is not run",
+         "*.device \"p," + touch + "\"\n", "", true, "zordefault="},
         {"zormos", x_only, {"-pp", "png=" + touch}, refused_out},
         {"zormos", x_only, {"-pp", "img=" + touch}, refused_out},
         {"grd_math", {}, {"-l", "warn", "add", "heights.zor", "heights.zor", "=", touch}, refused},
@@ -495,7 +506,7 @@ TEST_F(ZormosOutput, NamesNeverRunCommands) {
         }
         const bool needs_window = c.mode.size() > 1 && c.mode[1] == "x";
         if (needs_window && !window) continue;
-        script += "{ (" + command(folder, c.program, args, "", "", needs_window ? x.name() : "") + ") >" +
+        script += "{ (" + command(folder, c.program, args, "", c.env, needs_window ? x.name() : "") + ") >" +
                   shell_word(path("out" + std::to_string(i))) + " 2>&1; echo $? >" +
                   shell_word(path("status" + std::to_string(i))) + "; } &\n";
         if (i % 6 == 5) script += "wait\n";
@@ -526,25 +537,33 @@ TEST_F(ZormosOutput, NamesNeverRunCommands) {
 
 // A device command given on the command line, in the environment or in a
 // defaults file the user names (-df, zordefault) prints the page through
-// the command, also where the working folder's defaults file holds one.
+// the command, also where the working folder's defaults file holds one;
+// so does each spelling of the line that the working folder's file may not
+// use.
 TEST_F(ZormosOutput, DeviceCommandFromAChosenSource) {
     const std::string line = "*.device \"p,|cat >piped.ps\"\n";
-    std::ofstream(path("my.def")) << line;
     const struct {
         std::vector<std::string> args;
         std::string env;
         bool working_zordef;  // the same line in the working folder's .zordef
+        std::string line;
     } cases[] = {
-        {{"-df", "my.def"}, "", false},
-        {{}, "zordefault=my.def", false},
-        {{}, "zordevice='p,|cat >piped.ps'", true},
-        {{"-de", "p,|cat >piped.ps"}, "", true},
+        {{"-df", "my.def"}, "", false, line},
+        {{}, "zordefault=my.def", false, line},
+        {{}, "zordevice='p,|cat >piped.ps'", true, line},
+        {{"-de", "p,|cat >piped.ps"}, "", true, line},
+        {{}, "zordefault= zordevice='p,|cat >piped.ps'", true, line},
+        {{"-df", "my.def"}, "", false, "*.device p,|cat>piped.ps\n"},
+        {{"-df", "my.def"}, "", false, " \t Zor*Device:\t\"p,|cat >piped.ps\"\r\n"},
+        {{"-df", "my.def"}, "", false, "#" + std::string(248, '-') + "zormos.device \"p,|cat >piped.ps\"\n"},
+        {{"-de", "p,|cat >piped.ps"}, "", true, " \t Zor*Device:\t\"p,|cat >piped.ps\"\r\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.env + (c.args.empty() ? "" : c.args[0]));
+        SCOPED_TRACE(c.env + (c.args.empty() ? "" : c.args[0]) + " " + c.line);
         fs::remove(path("piped.ps"));
         fs::remove(path(".zordef"));
-        if (c.working_zordef) std::ofstream(path(".zordef")) << line;
+        std::ofstream(path("my.def")) << c.line;
+        if (c.working_zordef) std::ofstream(path(".zordef")) << c.line;
         std::vector<std::string> args = {"-ba"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         Result r = run(plot(args), "", c.env);

@@ -654,6 +654,66 @@ TEST_F(ZormosOutput, KeysFromDataStayInTheirFolder) {
     }
 }
 
+// A station id cut to a width by the naming convention is cleaned as the
+// cut leaves it: two one-character cuts of ".Q" side by side never make the
+// folder "..", and the sounding is written inside the raw folder, from an
+// upper-air bulletin (-identifier) and from a sounding file's "!ID" line.
+TEST_F(ZormosOutput, KeysCutToAWidthStayInTheirFolder) {
+    const std::string rich = zor_test::slurp(ZOR_TEST_DATA "/upperair/rich.t4");
+    const std::string made = path("made");
+    fs::create_directory(made);
+    std::string out;
+    ASSERT_EQ(zor_test::run_command(command(made, "snd_anal", {"-plot_param", "nopage", "-identifier", "ABQ", "-out_file",
+                                                              "raw:abq.snd", "-file_path", kEtc,
+                                                              ZOR_TEST_DATA "/upperair/rich.t4"}) + " >/dev/null 2>&1",
+                                    &out),
+              0);
+    const std::string snd = zor_test::slurp(made + "/abq.snd");
+    const std::string conv = "upa_snd %R/%1i%1i/%i_%y%m%d%h.snd - 0\n" + zor_test::slurp(kEtc + "/name_conv");
+    const struct {
+        std::string id;
+        std::string file;  // under the raw folder "rp"
+        bool told;
+    } cases[] = {
+        {".Q", "__/.Q_24051512.snd", true},      {"..", "__/___24051512.snd", true},
+        {"a.", "aa/a._24051512.snd", false},     {"../x", "__/___x_24051512.snd", true},
+        {"/abs", "__/_abs_24051512.snd", true},  {"a/b", "aa/a_b_24051512.snd", true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        for (const bool from_snd : {false, true}) {
+            SCOPED_TRACE(c.id + (from_snd ? " from a sounding file" : " from a bulletin"));
+            const std::string top = path("w" + std::to_string(n++)), folder = top + "/a/b";
+            fs::create_directories(folder + "/rp");
+            for (const auto& e : fs::directory_iterator(kEtc))
+                if (e.path().filename() != "name_conv")
+                    fs::create_symlink(e.path(), folder + "/" + e.path().filename().string());
+            std::ofstream(folder + "/name_conv") << conv;
+            std::string input = from_snd ? snd : rich;
+            if (from_snd)
+                input.replace(input.find("!ABQ "), 4, "!" + c.id);
+            else
+                input.replace(input.find("ABQ "), 3, c.id);
+            const std::string input_name = from_snd ? "input.snd" : "input";
+            std::ofstream(folder + "/" + input_name) << input;
+            std::vector<std::string> args = {"-file_path", ".", "-raw_path", "rp", "-plot_param", "nopage"};
+            if (!from_snd) args.insert(args.end(), {"-identifier", c.id});
+            args.insert(args.end(), {"-out_file", "raw", input_name});
+            std::string said;
+            EXPECT_EQ(zor_test::run_command(command(folder, "snd_anal", args) + " 2>&1", &said), 0) << said;
+            EXPECT_EQ(said.find("would lead the name out of its folder") != std::string::npos, c.told) << said;
+            // Nothing written but that file, inside the raw folder.
+            std::vector<std::string> written;
+            for (const auto& e : fs::recursive_directory_iterator(top))
+                if (e.is_regular_file() && !e.is_symlink()) written.push_back(fs::relative(e.path(), top).string());
+            std::sort(written.begin(), written.end());
+            std::vector<std::string> expected = {"a/b/" + input_name, "a/b/name_conv", "a/b/rp/" + c.file};
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(written, expected) << said;
+        }
+    }
+}
+
 // Image dumps of the window that cannot be written (onto a folder, under a
 // regular file, a name longer than any file name) end the run with the
 // output status instead of waiting for the user; missing image folders

@@ -381,17 +381,23 @@ struct Expansion {
         }
     }
 
-    // A key whose text could not stand in the name as it is: said once
-    // for each value, with the text written instead.
-    void tell_changed_key(char k, const std::string& raw, const std::string& safe) {
+    // A key whose text (raw, its value or the cut of it to a width) could
+    // not stand in the name as it is: said once for each value, with the
+    // text written instead.
+    void tell_changed_key(char k, int width, const std::string& raw, const std::string& safe) {
         if (raw == safe) return;
         const std::string& value = s.keys[(unsigned char)k];
         const std::string told = std::string(1, k) + value;
         for (const std::string& t : zor_files::told_keys)
             if (t == told) return;
         zor_files::told_keys.push_back(told);
-        MESS_print(M_WARN, "File name key %%%c: \"%s\" would lead the name out of its folder; the name is made with "
-                   "\"%s\"\n", k, value.c_str(), safe.c_str());
+        if (raw == value)
+            MESS_print(M_WARN, "File name key %%%c: \"%s\" would lead the name out of its folder; the name is made "
+                       "with \"%s\"\n", k, value.c_str(), safe.c_str());
+        else
+            MESS_print(M_WARN, "File name key %%%d%c: \"%s\", written %d wide as \"%s\", would lead the name out "
+                       "of its folder; the name is made with \"%s\"\n", width, k, value.c_str(), width, raw.c_str(),
+                       safe.c_str());
     }
 
     // One "%[width]code" whose '%' stands before tmpl[*t].
@@ -412,10 +418,11 @@ struct Expansion {
             case zor_files::Code::resource: resource(tmpl, t); break;
             case zor_files::Code::directory: directory(ci); break;
             case zor_files::Code::key: {
-                const bool width = c.has_width && c.n >= 1;
-                const std::string raw = zor_files::raw_key_text(s, c.code, width, zor_files::key_width(c.n));
+                const bool has_width = c.has_width && c.n >= 1;
+                const int width = zor_files::key_width(c.n);
+                const std::string raw = zor_files::raw_key_text(s, c.code, has_width, width);
                 const std::string safe = zor_files::clean_key(raw);
-                tell_changed_key(c.code, raw, safe);
+                tell_changed_key(c.code, width, raw, safe);
                 out += safe;
                 break;
             }

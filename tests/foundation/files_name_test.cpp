@@ -217,6 +217,13 @@ TEST_F(FilesNameTest, KeysCutToAWidthNeverLeadOutOfTheFolder) {
         // Told once for each value that was changed, never twice.
         EXPECT_LE(std::count(warned.begin(), warned.end(), '\n'), 2) << warned;
     }
+    // The warning names the cut that made the text to clean.
+    FILE_set_key('i', ".Z");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(expand("%D/%1i%1i/%i", kWhen), "/data/__/.Z");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "File name key %1i: \".Z\", written 1 wide as \".\", would lead the name out of its folder; the "
+              "name is made with \"_\"\n");
 }
 
 TEST_F(FilesNameTest, LongNamesAreCutWithAWarning) {

@@ -42,7 +42,7 @@ echo "case | ours | reference or floor | ratio | target | met"
 # may come in several lines, its name followed by a qualifier in brackets
 # ("grib simple (edition 1)"): the last of each is shown. Lines of targets
 # not listed here follow.
-targets="barnes|contour lines|contour fills|grib simple|grib complex|grib jpeg2000|mos decode|end to end|start-up"
+targets="barnes|contour lines|contour fills|grib simple|grib complex|grib jpeg2000|mos decode|text worst case|end to end|start-up"
 grep '^summary: ' "$all" | sed 's/^summary: //' >build/bench/summary.log || true
 IFS='|'
 for c in $targets; do

@@ -472,10 +472,11 @@ int station_group(int ind, DATA_info* data, Pass pass) {
             mark_after[static_cast<size_t>(j + 1 - ind)] || (VAR_is_type_PLOT(j + 1) && mark_type(VAR_get_type(j + 1)));
 
     if (draw || room) {
+        // Measuring lasts the whole pass: nothing is drawn in it, so each
+        // item's attributes are set once, not at every station.
         Gattribs first = attr_of(VAR_get_type(ind));
         RAW_measure(room ? 1 : 0);
         RAW_plot_init(&first, scale);
-        RAW_measure(0);
         if (draw) fit_value_bands(ind);
     }
     MAP_plot_grid_init();
@@ -503,9 +504,13 @@ int station_group(int ind, DATA_info* data, Pass pass) {
         if (MAP_plot_grid(station.x, station.y) == 0) continue;
         value.x = station.x;
         value.y = station.y;
-        char id[sizeof station.id + 1] = "";
-        zor_strlcpy(id, station.id, sizeof id);
-        char* text = draw || room ? static_cast<char*>(CTY_get_data(id)) : nullptr;
+        // The station's text of its values, written as they are drawn.
+        char* text = nullptr;
+        if (draw) {
+            char id[sizeof station.id + 1] = "";
+            zor_strlcpy(id, station.id, sizeof id);
+            text = static_cast<char*>(CTY_get_data(id));
+        }
         if (raw) RAW_save_station(&station);
 
         if (draw && plt_dist >= 10) MAP_draw_circle(value.x, value.y, 1.852f * plt_dist);
@@ -530,13 +535,13 @@ int station_group(int ind, DATA_info* data, Pass pass) {
             if (data->get_data != nullptr) data->get_data(data->report, VAR_get_var(j), &value);
             item_format(&value, VAR_get_format(j));
             if (raw) RAW_save_data(&value);
-            if (!draw && !room) continue;
-            RAW_set_var_string(VAR_get_var(j), &value, text);
             if (room) {
                 measure_value(ind, value);
                 if (Glim box; RAW_item_room(&value, &box) == 1) PLT_keep_clear(&box);
                 continue;
             }
+            if (!draw) continue;
+            RAW_set_var_string(VAR_get_var(j), &value, text);
             if (text_type(type) && mark_after[static_cast<size_t>(j - ind)]) {
                 held.push_back({ind, given_of(type), value});
                 continue;
@@ -548,6 +553,7 @@ int station_group(int ind, DATA_info* data, Pass pass) {
         if (raw) RAW_save_end();
     }
 
+    if (room) RAW_measure(0);
     if (draw) {
         gset_fill_print_solid(0);
         DATA_plot_raw_label(ind, end, data);

@@ -400,11 +400,12 @@ zor_test::MetaFile read_metafile(const std::string& path) {
 }
 
 // Runs zormos in dir with a clean environment and no standard input, or
-// the answers of `input`.
+// the answers of `input`; with `leaks` the sanitizer build looks for
+// memory left unreleased at the end, and a leak fails the run.
 RunResult zormos(const std::string& dir, const std::vector<std::string>& args, const std::string& display = "",
-                 const std::string& input = "") {
+                 const std::string& input = "", bool leaks = false) {
     std::string cmd = "cd " + quote(dir) + " && env -i PATH=/usr/bin:/bin HOME=" + quote(dir) +
-                      " ASAN_OPTIONS=detect_leaks=0";
+                      " ASAN_OPTIONS=detect_leaks=" + (leaks ? "1" : "0");
     if (!display.empty()) cmd += " DISPLAY=" + display;
     cmd += " " + quote(zor_test::binary_dir() + "/zormos");
     for (const auto& a : args) cmd.append(" ").append(quote(a));
@@ -1159,12 +1160,16 @@ TEST_F(Program, RepeatedReportsDrawEachStationOnce) {
 
 // Several forecast times on a paper device: each frame its own page,
 // file or picture, read by the outside tools; one time gives one page.
+// No run leaves memory unreleased, also where a calculator item is
+// computed anew for each frame.
 TEST_F(Program, OnePagePerForecastTime) {
     const std::string three = "h12,h24,h36";
-    auto run = [&](const std::string& times, const std::string& device) {
+    auto run = [&](const std::string& times, const std::string& device, const std::string& items = "") {
         std::vector<std::string> a = {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", times, "-in", "5",
-                                      "-va", spec, "-de", device, kSample};
-        RunResult r = zormos(dir, a);
+                                      "-va", items.empty() ? spec : items, "-de", device, kSample};
+        // Batch mode: a calculator item would ask how to draw it.
+        if (!items.empty()) a.insert(a.begin(), "-ba");
+        RunResult r = zormos(dir, a, "", "", true);
         EXPECT_EQ(r.status, 0) << device << r.out << r.err;
     };
     auto count = [](const std::string& text, const std::string& what) {
@@ -1174,9 +1179,13 @@ TEST_F(Program, OnePagePerForecastTime) {
     };
     std::string out;
     // PostScript: Ghostscript's bounding-box device reports each page.
-    for (const auto& [times, pages] : {std::pair{three, 3}, std::pair{std::string("h24"), 1}}) {
-        SCOPED_TRACE(times);
-        run(times, "p," + dir + "/m.ps,color");
+    const struct {
+        std::string times, items;
+        int pages;
+    } paper[] = {{three, "", 3}, {"h24", "", 1}, {"h12,h24", "rhum(temp::cf,dewp::cf),temp::value", 2}};
+    for (const auto& [times, items, pages] : paper) {
+        SCOPED_TRACE(times + " " + items);
+        run(times, "p," + dir + "/m.ps,color", items);
         zor_test::run_command("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox " + dir + "/m.ps 2>&1", &out);
         EXPECT_EQ(count(out, "%%BoundingBox:"), pages) << out;
     }

@@ -34,14 +34,10 @@ using testing::internal::GetCapturedStderr;
 
 using zor_test::slurp;
 
-// Waits up to ten seconds for pred.
+// Waits for pred, kWaitSeconds at most.
 template <class F>
 bool eventually(F pred) {
-    for (int i = 0; i < 200; i++) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return zor_test::wait_until(pred);
 }
 
 // argv for the shell running script.
@@ -262,9 +258,7 @@ int in_child(const std::string& log, F body) {
         body();
         _exit(99);
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
+    return zor_test::finish_child(pid);
 }
 
 TEST_F(ProcTest, BackProcEndsForegroundAndGoesOnDetached) {

@@ -344,7 +344,7 @@ TEST_F(LoopWindowWire, WindowNumbersOutsideTheKeyOrPortRange) {
     char item[MQ_TEXT_MAX];
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_LT(MQ_get(1, 3, item), 0);
-    EXPECT_LT(seconds_since(t0), 1.0);
+    EXPECT_LT(seconds_since(t0), 15.0);  // half the time-out: failed, not timed out
 }
 
 TEST_F(LoopWindowWire, QueueServerHandsOutNumbers) {

@@ -24,9 +24,10 @@
 
 namespace {
 
-// A file the messages also go to.
+// A file the messages also go to, and the name it was opened by.
 struct Sink {
     FILE* f = nullptr;
+    std::string name;
 };
 
 // The message settings of the program and its message files.
@@ -67,6 +68,7 @@ static FILE* mess_open(const char* name, const char* access, Sink& sink, const c
         if (sink.f == nullptr) why = errno != 0 ? strerror(errno) : "the name cannot be opened";
     }
     if (sink.f == nullptr) fprintf(stderr, "MESS: cannot open %s %s: %s\n", what, name, why);
+    sink.name = sink.f != nullptr ? name : "";
     return sink.f;
 }
 
@@ -78,6 +80,22 @@ static void mess_close(Sink& sink) {
     else
         fclose(f);
     f = nullptr;
+}
+
+// Flushes what a message wrote into a file. A file that cannot take it (a
+// full disk, a write error) is told once on standard error and closed, and
+// the run keeps the output failure for its end; false then, and the
+// caller sends the messages on to the terminal.
+static bool mess_written(Sink& sink, const char* what) {
+    errno = 0;
+    if (fflush(sink.f) == 0 && ferror(sink.f) == 0) return true;
+    const int err = errno;
+    fprintf(stderr, "MESS: cannot write %s %s: %s; the messages go on to the terminal\n", what, sink.name.c_str(),
+            err != 0 ? strerror(err) : "write error");
+    fflush(stderr);
+    mess_close(sink);
+    ZOR_set_status(ZOR_EXIT_OUTPUT);
+    return false;
 }
 
 // Appends `mess` formatted as the C formatter would when it holds nothing
@@ -194,7 +212,7 @@ ZOR_START_PATH int MESS_vprint(M_type type, const char* mess, va_list ap) {
         va_copy(aq, ap);
         vfprintf(ms.copy.f, mess, aq);
         va_end(aq);
-        fflush(ms.copy.f);
+        mess_written(ms.copy, "copy file");
     }
     bool opened = false;
     if (ms.out == 2 && ms.filename[0] != '\0') {
@@ -215,7 +233,12 @@ ZOR_START_PATH int MESS_vprint(M_type type, const char* mess, va_list ap) {
         va_copy(aq, ap);
         vfprintf(ms.log.f, mess, aq);
         va_end(aq);
-        fflush(ms.log.f);
+        if (!mess_written(ms.log, "log file")) {
+            // The messages, this one too, go on to the terminal alone.
+            ms.filename[0] = '\0';
+            ms.out = 1;
+            opened = false;
+        }
     }
     if (ms.out == 2 && opened) mess_close(ms.log);
     if (ms.out == 0) return 0;

@@ -120,6 +120,15 @@ int GRD_calc_var() {
             const bool two = j + 1 < n && (kind(j + 1) == VK_FUNC_VECT || kind(j + 1) == VK_SUBFUNC_VECT);
             GRD_report* partner = two ? GRD_get_grid(j + 1) : nullptr;
             const bool partner_empty = partner != nullptr && partner->source == 0;
+            // Values a slot still holds from an earlier frame (a new frame
+            // only marks the slots empty) are released before the slot is
+            // filled anew.
+            std::free(g->grid);
+            g->grid = nullptr;
+            if (partner_empty) {
+                std::free(partner->grid);
+                partner->grid = nullptr;
+            }
 
             // The slot takes the identity of the entry after it when that
             // holds a grid; otherwise the calculator gives it the identity
@@ -128,7 +137,6 @@ int GRD_calc_var() {
             if (next != nullptr && next->source != 0) {
                 GRD_copy_info(g, next);
             } else {
-                g->grid = nullptr;
                 DOM_init(&g->domain);
             }
             GRD_make_datatype(g);

@@ -22,6 +22,23 @@ sh scripts/setup.sh
 cmake -S . -B build/demo -DCMAKE_BUILD_TYPE=Release -DZOR_TESTS=OFF -DZOR_BUILD_TOOLS=ON >/dev/null
 cmake --build build/demo -j "$(nproc)"
 export zorcurtime=2026121012
+
+# Runs the command until it succeeds, ten times a second, for a minute at
+# most (a loaded machine is slow, not stuck); fails with a message naming
+# what did not come.
+wait_for() {
+  what=$1
+  shift
+  end=$(($(date +%s) + 60))
+  until "$@" 2>/dev/null; do
+    if [ "$(date +%s)" -ge $end ]; then
+      echo "demo: $what did not come within a minute" >&2
+      return 1
+    fi
+    sleep 0.1
+  done
+}
+
 set -x
 ./build/demo/tests/mos_table -full data/sample/26121000.mos KMSP gfs
 set +x
@@ -32,15 +49,16 @@ rm -f "$out.display" "$out.log" "$out.png"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$out.display" 2>/dev/null &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null' EXIT
-i=0
-while [ ! -s "$out.display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+wait_for "the X server" test -s "$out.display"
 display=":$(head -n 1 "$out.display")"
-./build/demo/tests/gks_draw --gph -device "x,$display" -file_path etc -hold >"$out.log" &
+rm -f "$out.status"
+(./build/demo/tests/gks_draw --gph -device "x,$display" -file_path etc -hold >"$out.log"; echo $? >"$out.status") &
 draw=$!
-i=0
-while ! grep -q drawn "$out.log" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+wait_for "the test picture" grep -q drawn "$out.log"
 DISPLAY=$display xwd -root -silent | /usr/bin/convert xwd:- -crop 640x512+105+105 +repage "$out.png"
-DISPLAY=$display xdotool mousemove 300 300 key Return
+# A key that comes before the window waits for keys is not taken: Return
+# until the drawing ends.
+wait_for "the end of the drawing" sh -c "test -s '$out.status' || { DISPLAY=$display xdotool mousemove 300 300 key Return; sleep 1; test -s '$out.status'; }"
 wait $draw
 echo "Test picture of the graphics kernel: $out.png"
 
@@ -72,8 +90,7 @@ set -x
     -va 'temp::cf,temp::value:ul,dewp::value:ll,wind::wbarb' \
     -de p,$mos/t24.ps,color ./data/sample/26121000.mos
 set +x
-i=0
-while ! tail -n 1 "$mos/t24.ps" 2>/dev/null | grep -q '%%EOF' && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+wait_for "the end of $mos/t24.ps" sh -c "tail -n 1 '$mos/t24.ps' | grep -q '%%EOF'"
 gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r72 -sOutputFile="$mos/t24_ps.png" "$mos/t24.ps"
 echo "MOS plot as PostScript: $mos/t24.ps, rendered: $mos/t24_ps.png"
 
@@ -90,8 +107,7 @@ echo "Three forecast times as PostScript: $mos/t3.ps, one page each: $mos/t3_ps_
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$mos/display" 2>/dev/null &
 xvfb_mos=$!
 trap 'kill $xvfb $xvfb_mos 2>/dev/null' EXIT
-i=0
-while [ ! -s "$mos/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+wait_for "the second X server" test -s "$mos/display"
 set -x
 DISPLAY=":$(head -n 1 "$mos/display")" ./build/demo/zormos -fp etc -mo gfs -pr 7 -ft h12,h24,h36 -in 5 \
     -va 'temp::cf,temp::value:ul,dewp::value:ll,wind::wbarb' -de x -ge 1000x800 \

@@ -266,8 +266,7 @@ int with_stdin(const std::string& input, int (*fn)()) {
     (void)!write(fds[1], input.data(), input.size());
     std::signal(SIGPIPE, old);
     close(fds[1]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int status = zor_test::finish_child(pid);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -1520,11 +1519,12 @@ TEST_F(ContPlot, WindowShowsTheBandsAndSavesTheGridOnAltS) {
     zor_test::Xvfb x;
     ASSERT_TRUE(x.start()) << "Xvfb did not start";
     const std::string out = dir + "/tool.out";
+    const std::string display = x.name();
+    const std::string cmd = plot_command("d", "-plot_type lcf -grid_path " + dir) + " >" + out;
     pid_t pid = fork();
     if (pid == 0) {
-        setenv("DISPLAY", x.name().c_str(), 1);
-        execl("/bin/sh", "sh", "-c", (plot_command("d", "-plot_type lcf -grid_path " + dir) + " >" + out).c_str(),
-              (char*)nullptr);
+        setenv("DISPLAY", display.c_str(), 1);
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), (char*)nullptr);
         _exit(127);
     }
     ASSERT_GT(pid, 0);
@@ -1532,24 +1532,20 @@ TEST_F(ContPlot, WindowShowsTheBandsAndSavesTheGridOnAltS) {
     // there, giving each press time to be handled, so that a second save
     // does not find the file of the first and ask whether to overwrite it.
     const std::string saved = dir + "/output.grd";
-    for (int i = 0; i < 400 && !zor_test::exists(saved); i++) {
-        if (i % 30 == 0) x.run("xdotool mousemove 300 300 key alt+s");
-        usleep(100000);
-    }
-    EXPECT_TRUE(zor_test::exists(saved));
+    EXPECT_TRUE(zor_test::wait_until(
+        [&] {
+            x.run("xdotool mousemove 300 300 key alt+s");
+            return zor_test::wait_until([&] { return zor_test::exists(saved); }, 5);
+        },
+        zor_test::kWaitSeconds, 0));
     zor_test::Picture pic;
     const std::string png = dir + "/window.png";
-    ASSERT_TRUE(x.capture(png, 0, 0, 1024, 768));
-    ASSERT_TRUE(zor_test::read_ppm("/usr/bin/convert " + png + " ppm:-", &pic));
+    const bool captured = x.capture(png, 0, 0, 1024, 768);
     x.run("xdotool mousemove 300 300 key Return");
-    int status = -1;
-    for (int i = 0; i < 200 && waitpid(pid, &status, WNOHANG) == 0; i++) usleep(50000);
-    if (waitpid(pid, &status, WNOHANG) == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        ADD_FAILURE() << "the plot did not end on Return";
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const int status = zor_test::finish_child(pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the plot did not end on Return";
+    ASSERT_TRUE(captured);
+    ASSERT_TRUE(zor_test::read_ppm("/usr/bin/convert " + png + " ppm:-", &pic));
     EXPECT_NE(zor_test::slurp(out).find("plotted 21 x 11"), std::string::npos) << zor_test::slurp(out);
 
     Runs r = find_runs(pic);
@@ -1590,35 +1586,36 @@ TEST_F(ContPlot, ZoomReplotKeepsTheFirstSetUp) {
     ASSERT_TRUE(x.start()) << "Xvfb did not start";
     const std::string out = dir + "/tool.out", in = dir + "/answers";
     std::ofstream(in) << "5\n";
+    const std::string display = x.name();
+    const std::string cmd = "cd " + dir + " && " + tool() + " -file_path " ZOR_SOURCE_DIR
+                            "/etc -device d -plot_type ln " + grid_file + " <" + in + " >" + out + " 2>&1";
     pid_t pid = fork();
     if (pid == 0) {
-        setenv("DISPLAY", x.name().c_str(), 1);
-        const std::string cmd = "cd " + dir + " && " + tool() + " -file_path " ZOR_SOURCE_DIR
-                                "/etc -device d -plot_type ln " + grid_file + " <" + in + " >" + out + " 2>&1";
+        setenv("DISPLAY", display.c_str(), 1);
         execl("/bin/sh", "sh", "-c", cmd.c_str(), (char*)nullptr);
         _exit(127);
     }
     ASSERT_GT(pid, 0);
     // Drags count only once the plot waits for them: drag until it zooms.
-    for (int i = 0; i < 100 && zor_test::slurp(out).find("New domain") == std::string::npos; i++) {
-        x.run("xdotool mousemove 300 300 keydown shift mousedown 1 mousemove 320 320 mousemove 450 420 "
-              "mouseup 1 keyup shift");
-        usleep(100000);
-    }
+    EXPECT_TRUE(zor_test::wait_until(
+        [&] {
+            x.run("xdotool mousemove 300 300 keydown shift mousedown 1 mousemove 320 320 mousemove 450 420 "
+                  "mouseup 1 keyup shift");
+            return zor_test::slurp(out).find("New domain") != std::string::npos;
+        },
+        zor_test::kWaitSeconds, 100));
     // The replot may still be drawing when the first Return arrives, and a
     // key pressed before it waits again is lost: press it every second
     // until the plot ends.
     int status = -1;
-    bool ended = false;
-    for (int i = 0; i < 300 && !ended; i++) {
-        if (i % 20 == 0) x.run("xdotool mousemove 300 300 key Return");
-        pid_t got = waitpid(pid, &status, WNOHANG);
-        ended = got == pid;
-        if (!ended) usleep(50000);
-    }
+    const bool ended = zor_test::wait_until(
+        [&] {
+            x.run("xdotool mousemove 300 300 key Return");
+            return zor_test::wait_child(pid, &status, 1);
+        },
+        zor_test::kWaitSeconds, 0);
     if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
+        zor_test::end_child(pid);
         ADD_FAILURE() << "the plot did not end on Return";
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

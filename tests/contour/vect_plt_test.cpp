@@ -91,8 +91,7 @@ int with_stdin(const std::string& input, int (*fn)()) {
     (void)!write(fds[1], input.data(), input.size());
     std::signal(SIGPIPE, old);
     close(fds[1]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int status = zor_test::finish_child(pid);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

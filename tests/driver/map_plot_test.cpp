@@ -452,43 +452,37 @@ TEST_F(MapPlot, WindowZoomUnzoomAndValues) {
     zor_test::Xvfb x;
     ASSERT_TRUE(x.start()) << "Xvfb did not start";
     const std::string out = dir + "/win.out";
+    const std::string display = x.name();
+    const std::string cmd =
+        tool() + " -device d -geometry 600x450+0+0 -region us -file_path " + kEtc + " -me +out4,+mess >" + out + " 2>&1";
     pid_t pid = fork();
     if (pid == 0) {
-        setenv("DISPLAY", x.name().c_str(), 1);
-        execl("/bin/sh", "sh", "-c",
-              (tool() + " -device d -geometry 600x450+0+0 -region us -file_path " + kEtc + " -me +out4,+mess >" +
-               out + " 2>&1")
-                  .c_str(),
-              (char*)nullptr);
+        setenv("DISPLAY", display.c_str(), 1);
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), (char*)nullptr);
         _exit(127);
     }
     ASSERT_GT(pid, 0);
     // A failed check never leaves the program behind.
     struct Reaper {
         pid_t pid;
-        ~Reaper() {
-            if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
+        ~Reaper() { zor_test::end_child(pid); }
     } reaper{pid};
-    // Waits up to ten seconds for the output to hold `n` copies of `what`,
-    // running `poke` before each look.
+    // Waits for the output to hold `n` copies of `what`, running `poke`
+    // before each look.
     auto wait_for = [&](const std::string& what, size_t n, const std::string& poke = "") {
-        for (int i = 0; i < 100; i++) {
-            if (!poke.empty()) x.run("xdotool " + poke);
-            if (count(zor_test::slurp(out), what) >= n) return true;
-            usleep(100000);
-        }
-        return false;
+        return zor_test::wait_until(
+            [&] {
+                if (!poke.empty()) x.run("xdotool " + poke);
+                return count(zor_test::slurp(out), what) >= n;
+            },
+            zor_test::kWaitSeconds, 100);
     };
     std::string win;
-    for (int i = 0; i < 100 && win.empty(); i++) {
+    zor_test::wait_until([&] {
         x.run("xdotool search --classname map_plot 2>/dev/null | head -1", &win);
         while (!win.empty() && std::isspace((unsigned char)win.back())) win.pop_back();
-        if (win.empty()) usleep(100000);
-    }
+        return !win.empty();
+    });
     ASSERT_FALSE(win.empty()) << zor_test::slurp(out);
     const std::string at = "mousemove --window " + win + " ";
     // Keys count once the plot waits for them: Alt-v until the line comes.
@@ -499,9 +493,7 @@ TEST_F(MapPlot, WindowZoomUnzoomAndValues) {
     EXPECT_TRUE(wait_for("Up  Left: ", 3, at + "300 225 key alt+u")) << zor_test::slurp(out);
     x.run("xdotool " + at + "300 225 key Return");
     int status = -1;
-    pid_t ended = 0;
-    for (int i = 0; i < 100 && (ended = waitpid(pid, &status, WNOHANG)) == 0; i++) usleep(100000);
-    ASSERT_EQ(ended, pid) << "the plot did not end on Return";
+    ASSERT_TRUE(zor_test::wait_child(pid, &status)) << "the plot did not end on Return";
     reaper.pid = -1;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     const std::string text = zor_test::slurp(out);

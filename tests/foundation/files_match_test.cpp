@@ -21,6 +21,7 @@
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
 #include "tests/common/files_fixture.h"
+#include "tests/common/test_util.h"
 
 namespace fs = std::filesystem;
 
@@ -199,16 +200,16 @@ TEST_F(FilesMatchTest, ExitEndsTheProgram) {
 std::string reference_listing(const std::vector<std::string>& names) {
     int fds[2];
     if (pipe(fds) != 0) return "pipe failed";
+    std::vector<char*> argv;
+    const char* fixed[] = {"ls", "-x", "-N", "-d", "-T", "0", "--"};
+    for (const char* a : fixed) argv.push_back(const_cast<char*>(a));
+    for (const std::string& n : names) argv.push_back(const_cast<char*>(n.c_str()));
+    argv.push_back(nullptr);
+    const char* env[] = {"COLUMNS=80", "LC_ALL=C", nullptr};
     pid_t pid = fork();
     if (pid == 0) {
         dup2(fds[1], 1);
         close(fds[0]);
-        std::vector<char*> argv;
-        const char* fixed[] = {"ls", "-x", "-N", "-d", "-T", "0", "--"};
-        for (const char* a : fixed) argv.push_back(const_cast<char*>(a));
-        for (const std::string& n : names) argv.push_back(const_cast<char*>(n.c_str()));
-        argv.push_back(nullptr);
-        const char* env[] = {"COLUMNS=80", "LC_ALL=C", nullptr};
         execve("/usr/bin/ls", argv.data(), const_cast<char**>(env));
         _exit(127);
     }
@@ -218,8 +219,7 @@ std::string reference_listing(const std::vector<std::string>& names) {
     ssize_t n;
     while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, (size_t)n);
     close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    zor_test::finish_child(pid);
     return out;
 }
 

@@ -13,6 +13,7 @@
 
 #include "foundation/flag.h"
 #include "foundation/flag_internal.h"
+#include "foundation/system.h"
 #include "tests/common/test_util.h"
 
 using testing::internal::CaptureStderr;
@@ -210,6 +211,32 @@ TEST_F(Mess, UnopenableLogWarnsOnceAndTerminalGoesOn) {
             const std::string err = GetCapturedStderr();
             EXPECT_EQ(err, "MESS: cannot open log file " + n.name + ": " + n.why + "\nwarned\n");
         }
+    }
+}
+
+// A log or copy file that cannot take what is written into it (a full
+// disk) is told once on standard error, and the messages go on to the
+// terminal, the one that failed too; the run keeps the output failure.
+TEST_F(Mess, UnwritableLogWarnsOnceAndTerminalGoesOn) {
+    const std::string told = "MESS: cannot write %s /dev/full: No space left on device; the messages go on to the "
+                             "terminal\n";
+    for (const char* item : {"fi=", "@fi=", "+fi=", "-fi=", "dfi=", "copy"}) {
+        SCOPED_TRACE(item);
+        ZOR_reset_all();
+        const bool copy = std::string(item) == "copy";
+        if (copy)
+            MESS_file("/dev/full", "w");
+        else
+            MESS_set_str((item + std::string("/dev/full")).c_str());
+        CaptureStdout();
+        CaptureStderr();
+        for (const char* m : {"one\n", "two\n"}) EXPECT_EQ(MESS_print(0xF00, "%s", m), 1);
+        MESS_print(M_WARN, "warned\n");
+        EXPECT_EQ(GetCapturedStdout(), "one\ntwo\n");
+        std::string said = told;
+        said.replace(said.find("%s"), 2, copy ? "copy file" : "log file");
+        EXPECT_EQ(GetCapturedStderr(), said + "warned\n");
+        EXPECT_EQ(ZOR_get_status(), ZOR_EXIT_OUTPUT);
     }
 }
 

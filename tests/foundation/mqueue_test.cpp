@@ -116,7 +116,9 @@ class LoopWindow : public ::testing::TestWithParam<int> {
         ASSERT_EQ(access(ZOR_BINARY_DIR "/tests/loop_peer", X_OK), 0)
             << "the loop_peer tool is not built in " ZOR_BINARY_DIR "/tests";
         ZOR_reset_all();
-        MQ_timeout(2);
+        // A peer that answers does so at once; the time-out only ends a
+        // test that went wrong (tests of the time-out set their own).
+        MQ_timeout(30);
     }
     void TearDown() override { ZOR_reset_all(); }
     // Starts the peer and opens its window as a client.
@@ -177,7 +179,7 @@ TEST_P(LoopWindow, FullConnectionTableIsRefused) {
     for (int expect = 3; expect <= 21; ++expect) ASSERT_EQ(MQ_connect(q), expect);
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(MQ_connect(q), -1);
-    EXPECT_LT(seconds_since(t0), 1.5);  // refused, not timed out
+    EXPECT_LT(seconds_since(t0), 15.0);  // refused, not timed out
 
     // Another program is refused as quickly: the refused client does not
     // keep the window's one socket client busy.
@@ -230,7 +232,7 @@ TEST_P(LoopWindow, TimeoutFunctionReplacesTheExit) {
     double took = seconds_since(t0);
     EXPECT_EQ(timeouts, 1);
     EXPECT_GE(took, 0.5);
-    EXPECT_LT(took, 4.0);
+    EXPECT_LT(took, 30.0);
     EXPECT_STREQ(item, "");
 }
 
@@ -342,7 +344,7 @@ TEST_F(LoopWindowWire, WindowNumbersOutsideTheKeyOrPortRange) {
     char item[MQ_TEXT_MAX];
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_LT(MQ_get(1, 3, item), 0);
-    EXPECT_LT(seconds_since(t0), 1.0);
+    EXPECT_LT(seconds_since(t0), 15.0);  // half the time-out: failed, not timed out
 }
 
 TEST_F(LoopWindowWire, QueueServerHandsOutNumbers) {
@@ -374,7 +376,7 @@ TEST_F(LoopWindowWire, SocketFraming) {
     RawServer srv;
     ASSERT_TRUE(srv.start());
     MQ_settype(1);
-    MQ_timeout(2);
+    MQ_timeout(30);
     ASSERT_EQ(MQ_open(WINDOW), 1);
     srv.conn = accept(srv.fd, nullptr, nullptr);
     ASSERT_GE(srv.conn, 0);
@@ -402,7 +404,7 @@ TEST_F(LoopWindowWire, SocketFraming) {
     char item[MQ_TEXT_MAX];
     EXPECT_EQ(MQ_get(1, 3, item), 0);
     EXPECT_STREQ(item, "abcde");
-    waitpid(writer, nullptr, 0);
+    zor_test::finish_child(writer);
 
     // The other side closing ends the wait with a failure.
     close(srv.conn);
@@ -420,7 +422,7 @@ TEST_F(LoopWindowWire, ParametersChooseSocketAndTimeout) {
     // one second ends the program.
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EXIT(MQ_connect(1), ::testing::ExitedWithCode(7), "Queue not responding!!");
-    EXPECT_LT(seconds_since(t0), 10.0);
+    EXPECT_LT(seconds_since(t0), 30.0);
     RES_put("parameter", "");
 }
 

@@ -34,14 +34,10 @@ using testing::internal::GetCapturedStderr;
 
 using zor_test::slurp;
 
-// Waits up to ten seconds for pred.
+// Waits for pred, kWaitSeconds at most.
 template <class F>
 bool eventually(F pred) {
-    for (int i = 0; i < 200; i++) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return zor_test::wait_until(pred);
 }
 
 // argv for the shell running script.
@@ -211,7 +207,11 @@ TEST_F(ProcTest, BackgroundProgramIsTrackedAndDetached) {
 
 TEST_F(ProcTest, ForegroundWaitFreesEndedBackgroundSlots) {
     ASSERT_EQ(sh("exit 0", ZOR_RUN_BACK), 0);
-    EXPECT_EQ(sh("sleep 0.3"), 0);
+    // The foreground program runs until the background one has ended (it
+    // then waits, a zombie, for this process to reap it), a minute at most.
+    const std::string stat = "/proc/" + std::to_string(ZOR_proc_id(0)) + "/stat";
+    EXPECT_EQ(sh("i=0; until grep -q '^[0-9]* ([^)]*) Z' " + stat + " || [ $i -ge 600 ]; do sleep 0.1; i=$((i + 1)); done"),
+              0);
     EXPECT_EQ(ZOR_proc_id(0), -1) << "the background program ended during the wait";
 
     // A running program stays in its slot.
@@ -262,9 +262,7 @@ int in_child(const std::string& log, F body) {
         body();
         _exit(99);
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
+    return zor_test::finish_child(pid);
 }
 
 TEST_F(ProcTest, BackProcEndsForegroundAndGoesOnDetached) {

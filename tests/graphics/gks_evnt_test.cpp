@@ -66,15 +66,17 @@ protected:
         on_event = nullptr;
         GksWindow::TearDown();
     }
-    // Handles events until `done` holds or `secs` seconds have passed.
+    // Handles events until `done` holds or `secs` seconds have passed;
+    // whether it held. (A wait for nothing, `done` never holding, handles
+    // what comes within `secs`.)
     template <class F>
-    bool handle_until(F done, int secs = 10) {
-        for (int i = 0; i < secs * 20; i++) {
-            gcheck_event();
-            if (done()) return true;
-            usleep(50000);
-        }
-        return false;
+    bool handle_until(F done, double secs = zor_test::kWaitSeconds) {
+        return zor_test::wait_until(
+            [&] {
+                gcheck_event();
+                return done();
+            },
+            secs);
     }
     // Handles events until `n` callbacks have come.
     bool callbacks(size_t n) {
@@ -500,7 +502,7 @@ TEST_F(GksEvnt, ASecondWindowIsMapped) {
         ASSERT_EQ(gclose_gks(), 0);
         ASSERT_EQ(gopen_gks(nullptr, 0), 0);
         ASSERT_EQ(open_own(), 0);
-        EXPECT_TRUE(handle_until([] { return gis_mapped() != 0; }, 3));
+        EXPECT_TRUE(handle_until([] { return gis_mapped() != 0; }));
         XSync(gget_display(), False);
         gcheck_event();
         EXPECT_TRUE(gis_mapped());
@@ -553,6 +555,15 @@ protected:
         std::string w = owner.line();
         ASSERT_EQ(w.rfind("window ", 0), 0u) << w;
         win = w.substr(7);
+        // Keys count once the tool waits for them: a bare Shift (an event
+        // without a text, which event() passes over) until one comes back.
+        ASSERT_TRUE(zor_test::wait_until(
+            [&] {
+                xdo(600, 500, "key Shift_L");
+                return !owner.line(2).empty();
+            },
+            zor_test::kWaitSeconds, 0))
+            << "the tool takes no keys";
     }
     void xdo(int px, int py, const std::string& then) {
         x.run("xdotool mousemove --window " + win + " " + std::to_string(px) + " " + std::to_string(py) + " " +
@@ -581,12 +592,7 @@ protected:
         }
         return Printed();
     }
-    std::string title() {
-        std::string out;
-        x.run("xdotool getwindowname " + win, &out);
-        if (!out.empty() && out.back() == '\n') out.pop_back();
-        return out;
-    }
+    std::string title() { return x.title(win); }
 };
 
 }  // namespace
@@ -624,7 +630,7 @@ TEST_F(GksTool, ZoomKeysAndTheEndOfTheHold) {
 
     xdo(320, 256, "key Return");
     EXPECT_EQ(event().text, "Ret");
-    EXPECT_EQ(owner.wait_exit(20), 0);
+    EXPECT_EQ(owner.wait_exit(), 0);
 }
 
 TEST_F(GksTool, FramesLoopInTheTitle) {
@@ -634,11 +640,13 @@ TEST_F(GksTool, FramesLoopInTheTitle) {
     // makes it slower (each frame a second), so that no title is missed.
     xdo(300, 300, "key alt+l alt+bracketleft alt+bracketleft alt+bracketleft alt+bracketleft alt+bracketleft");
     std::vector<std::string> seen;
-    for (int i = 0; i < 300 && seen.size() < 4; i++) {
-        std::string t = title();
-        if (seen.empty() || t != seen.back()) seen.push_back(t);
-        usleep(50000);
-    }
+    zor_test::wait_until(
+        [&] {
+            std::string t = title();
+            if (seen.empty() || t != seen.back()) seen.push_back(t);
+            return seen.size() >= 4;
+        },
+        zor_test::kWaitSeconds, 10);
     ASSERT_EQ(seen.size(), 4u);
     // Each title shows the frame after the one before.
     for (size_t i = 1; i < seen.size(); i++) {
@@ -657,7 +665,7 @@ TEST_F(GksTool, FramesLoopInTheTitle) {
     EXPECT_EQ(ret.text, "Ret");
     EXPECT_NEAR(ret.x, 50, 0.2);
     EXPECT_NEAR(ret.y, 40, 0.2);
-    EXPECT_EQ(owner.wait_exit(20), 0);
+    EXPECT_EQ(owner.wait_exit(), 0);
 }
 
 TEST_F(GksTool, AnotherInstanceDrawsNewFramesAndEndsTheHold) {
@@ -672,7 +680,7 @@ TEST_F(GksTool, AnotherInstanceDrawsNewFramesAndEndsTheHold) {
         EXPECT_TRUE(d.start({tool("gks_draw"), "-device", "w," + x.name() + ",w5", "-file_path", dir, "--pix-mode",
                              mode}));
         EXPECT_EQ(d.line(), "drawn");
-        return d.wait_exit(20);
+        return d.wait_exit();
     };
     // The first picture drawn becomes frame 0.
     EXPECT_EQ(drawer("2"), 0);
@@ -689,15 +697,17 @@ TEST_F(GksTool, AnotherInstanceDrawsNewFramesAndEndsTheHold) {
     // The second makes two frames, which loop.
     EXPECT_EQ(drawer("2"), 0);
     bool saw[2] = {false, false};
-    for (int i = 0; i < 300 && !(saw[0] && saw[1]); i++) {
-        std::string t = title();
-        if (t == "Z11 Edare [0]") saw[0] = true;
-        if (t == "Z11 Edare [1]") saw[1] = true;
-        usleep(50000);
-    }
+    zor_test::wait_until(
+        [&] {
+            std::string t = title();
+            if (t == "Z11 Edare [0]") saw[0] = true;
+            if (t == "Z11 Edare [1]") saw[1] = true;
+            return saw[0] && saw[1];
+        },
+        zor_test::kWaitSeconds, 10);
     EXPECT_TRUE(saw[0] && saw[1]);
 
     // A drawer that closes with pixel mode 9 ends the owner's hold.
     EXPECT_EQ(drawer("9"), 0);
-    EXPECT_EQ(owner.wait_exit(20), 0);
+    EXPECT_EQ(owner.wait_exit(), 0);
 }

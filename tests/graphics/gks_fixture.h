@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -90,6 +92,13 @@ class Child {
 public:
     ~Child() { stop(); }
     bool start(const std::vector<std::string>& args) {
+        stop();
+        // Everything the child needs is made before the fork: between fork
+        // and exec it only calls what is safe there.
+        std::vector<std::string> copy = args;
+        std::vector<char*> argv;
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
         int fds[2];
         if (pipe(fds) != 0) return false;
         pid_ = fork();
@@ -97,10 +106,6 @@ public:
             dup2(fds[1], 1);
             close(fds[0]);
             close(fds[1]);
-            std::vector<std::string> copy = args;
-            std::vector<char*> argv;
-            for (auto& a : copy) argv.push_back(a.data());
-            argv.push_back(nullptr);
             execv(argv[0], argv.data());
             _exit(127);
         }
@@ -108,31 +113,49 @@ public:
         fd_ = fds[0];
         return pid_ > 0;
     }
-    // The next line, "" after twenty seconds without one.
-    std::string line() {
+    // The next line; "" at the end of the output, or when none has come
+    // within `secs` seconds.
+    std::string line(double secs = zor_test::kWaitSeconds) {
         std::string s;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(secs);
         struct pollfd pfd = {fd_, POLLIN, 0};
-        char c;
-        while (poll(&pfd, 1, 20000) > 0 && read(fd_, &c, 1) == 1 && c != '\n') s += c;
+        for (char c;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+            if (left <= 0) break;
+            const int ready = poll(&pfd, 1, static_cast<int>(left));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0 || read(fd_, &c, 1) != 1 || c == '\n') break;
+            s += c;
+        }
         return s;
     }
-    // The exit status, -1 when the tool has not ended within `secs`.
-    int wait_exit(int secs) {
-        for (int i = 0; i < secs * 20 && pid_ > 0; i++) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            usleep(50000);
-        }
-        return -1;
+    // The exit status, -1 when the tool has not ended within `secs`
+    // seconds (or ended by a signal).
+    int wait_exit(double secs = zor_test::kWaitSeconds) {
+        int status = 0;
+        if (!zor_test::wait_child(pid_, &status, secs)) return -1;
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // Runs `poke` (something that ends the program's wait, such as Return)
+    // until the program ends, looking for its end for two seconds after
+    // each: a key that comes before a program waits for keys is not taken.
+    // Its exit status; -1 when it did not end within kWaitSeconds.
+    template <class F>
+    int end_with(F poke) {
+        int status = -1;
+        zor_test::wait_until(
+            [&] {
+                poke();
+                status = wait_exit(2);
+                return pid_ < 0;
+            },
+            zor_test::kWaitSeconds, 0);
+        return status;
     }
     void stop() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
+        zor_test::end_child(pid_);
         if (fd_ >= 0) close(fd_);
         pid_ = fd_ = -1;
     }

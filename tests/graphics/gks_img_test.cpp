@@ -444,16 +444,14 @@ protected:
     // Presses `keys` in the window and handles events until `file` exists.
     bool press_for(const std::string& keys, const std::string& file) {
         x.run("xdotool mousemove --window " + window_id() + " 30 40 key " + keys);
-        for (int i = 0; i < 200; ++i) {
-            gcheck_event();
-            if (access(file.c_str(), F_OK) == 0) {
-                // The file is complete once the key's work is.
-                for (int k = 0; k < 10; ++k) gcheck_event();
-                return true;
-            }
-            usleep(50000);
-        }
-        return false;
+        if (!zor_test::wait_until([&] {
+                gcheck_event();
+                return access(file.c_str(), F_OK) == 0;
+            }))
+            return false;
+        // The file is complete once the key's work is.
+        for (int k = 0; k < 10; ++k) gcheck_event();
+        return true;
     }
 };
 

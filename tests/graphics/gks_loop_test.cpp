@@ -301,10 +301,14 @@ void note_key(int, char*, float, float) {
 }
 }  // namespace
 
+// A key is answered while a frame's delay runs, and one that ends the wait
+// ends the delay. The delay is long beside the time a key takes to come,
+// also on a loaded machine: "during" means well before its end.
 TEST_F(GksLoop, KeysAreAnsweredDuringAFrameDelay) {
+    const float delay = 4.0f;
     make_frames(2);
     gdisplay_frame(0);
-    gset_loop_delay(0, 2.0f);
+    gset_loop_delay(0, delay);
     gset_mouse_callback(note_key);
     gset_input_mode(1);
     key_at = -1;
@@ -313,15 +317,15 @@ TEST_F(GksLoop, KeysAreAnsweredDuringAFrameDelay) {
     ZOR_init_time();
     EXPECT_EQ(gloop_sleep(), 0);
     float waited = ZOR_elapse_time();
-    EXPECT_GE(waited, 2.0f);
+    EXPECT_GE(waited, delay);
     ASSERT_GE(key_at, 0) << "the key reached the callback";
-    EXPECT_LT(key_at, 1.0f) << "answered long before the delay ended";
+    EXPECT_LT(key_at, delay - 1) << "answered long before the delay ended";
 
     // A key that ends the wait ends the delay too.
     x.run("xdotool mousemove --window " + window_id() + " 30 40 key Return");
     ZOR_init_time();
     EXPECT_EQ(gloop_sleep(), 0);
-    EXPECT_LT(ZOR_elapse_time(), 1.5f);
+    EXPECT_LT(ZOR_elapse_time(), delay - 1);
     EXPECT_EQ(gget_input_mode(), 0);
 }
 

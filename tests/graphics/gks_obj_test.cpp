@@ -457,7 +457,7 @@ TEST_F(GksObjWindow, ToolReplaysAfterResizeAndWritesAltM) {
     }
     EXPECT_EQ(line.rfind("2 m-Alt", 0), 0u) << line;
     x.run("xdotool mousemove --window " + id + " 20 20 key Return");
-    EXPECT_EQ(c.wait_exit(20), 0);
+    EXPECT_EQ(c.wait_exit(), 0);
 
     // The same picture drawn straight at the new size.
     Child fresh;
@@ -467,7 +467,7 @@ TEST_F(GksObjWindow, ToolReplaysAfterResizeAndWritesAltM) {
     std::string fid = fresh.line().substr(7);
     ASSERT_TRUE(capture(fid, path("fresh.png")));
     x.run("xdotool mousemove --window " + fid + " 20 20 key Return");
-    EXPECT_EQ(fresh.wait_exit(20), 0);
+    EXPECT_EQ(fresh.wait_exit(), 0);
     EXPECT_EQ(zor_test::image_diff(path("replayed.png"), path("fresh.png")), 0);
     std::string out;
     ASSERT_EQ(run_command("/usr/bin/convert " + path("replayed.png") + " -format '%k' info:", &out), 0);
@@ -508,7 +508,7 @@ TEST_F(GksObjWindow, AltMWithoutRecordingWritesTheHeaderOnly) {
     }
     EXPECT_EQ(read_point(), before);
     x.run("xdotool mousemove --window " + id + " 20 20 key Return");
-    EXPECT_EQ(c.wait_exit(20), 0);
+    EXPECT_EQ(c.wait_exit(), 0);
     EXPECT_NE(slurp(path("err")).find("gobj_print_meta: No redraw data to make metafile from\n"), std::string::npos);
     zor_test::MetaFile m = zor_test::read_meta(slurp(path("empty.meta")));
     EXPECT_TRUE(m.header);

@@ -149,7 +149,14 @@ TEST_F(GksWindow, OverlongNamesAreCut) {
 
 namespace {
 int refresh_calls = 0;
-void count_refresh() { refresh_calls++; }
+// From the third refresh on, each one asks for Return: the hold has been
+// waiting a while by then, and a key that goes astray is sent again.
+std::string send_return;
+void count_refresh() {
+    if (++refresh_calls >= 3 && !send_return.empty()) {
+        if (std::system(send_return.c_str()) != 0) ADD_FAILURE() << send_return;
+    }
+}
 std::vector<std::string> events;
 void record_event(int type, char* text, float, float) { events.push_back(std::to_string(type) + ":" + text); }
 }  // namespace
@@ -161,16 +168,16 @@ TEST_F(GksWindow, HoldWaitsForReturnAndRefreshes) {
     gset_refresh_callback(1, count_refresh);
     gset_mouse_callback(record_event);
     // Without a window manager the key goes to the window under the pointer.
-    std::string cmd = "(sleep 3.3; DISPLAY=" + x.name() + " xdotool mousemove --window " + window_id() +
-                      " 20 20 key Return) >/dev/null 2>&1 &";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    send_return = "(DISPLAY=" + x.name() + " timeout 60 xdotool mousemove --window " + window_id() +
+                  " 20 20 key Return) >/dev/null 2>&1 &";
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ghold(1), 0);
+    send_return.clear();
     double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The first call comes in the second second, then one a second: the
+    // third after three seconds at the earliest.
     EXPECT_GE(waited, 3.0);
-    EXPECT_LT(waited, 30.0);
-    // The first call comes in the second second, then one a second.
-    EXPECT_GE(refresh_calls, 1);
+    EXPECT_GE(refresh_calls, 3);
     EXPECT_LE(refresh_calls, (int)waited + 1);
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back(), "2:Ret");
@@ -200,12 +207,19 @@ TEST_F(GksWindow, EveryCursorShowsItsShape) {
                                     XC_pencil,   XC_tcross,   XC_xterm,  XC_watch};
     // Each type, shown for the first time or again, is the font's shape.
     for (int type : {1, 8, 2, 3, 4, 5, 6, 7, 0, 1, 8}) {
-        gset_cursor(type);
-        const std::string ours = cursor_shown(probe, type == 8);
         const Cursor same = XCreateFontCursor(probe, shapes[type]);
-        XDefineCursor(probe, gget_root_window(), same);
-        XSync(probe, False);
-        EXPECT_EQ(ours, cursor_shown(probe, type == 8)) << type;
+        std::string ours, theirs;
+        // The animated one may be caught between two of its frames: both
+        // are shown and read again until they agree.
+        zor_test::wait_until([&] {
+            gset_cursor(type);
+            ours = cursor_shown(probe, type == 8);
+            XDefineCursor(probe, gget_root_window(), same);
+            XSync(probe, False);
+            theirs = cursor_shown(probe, type == 8);
+            return ours == theirs;
+        });
+        EXPECT_EQ(ours, theirs) << type;
         XFreeCursor(probe, same);
         EXPECT_EQ(gget_cursor_type(), type);
     }
@@ -224,11 +238,7 @@ TEST_F(GksWindow, ResizeKeepsTheOldPictureTopLeft) {
 
     x.run("xdotool windowsize " + window_id() + " 800 600");
     XWindowAttributes wa;
-    for (int i = 0; i < 50; i++) {
-        XGetWindowAttributes(gget_display(), gget_root_window(), &wa);
-        if (wa.width == 800) break;
-        usleep(50000);
-    }
+    zor_test::wait_until([&] { return XGetWindowAttributes(gget_display(), gget_root_window(), &wa) && wa.width == 800; });
     ASSERT_EQ(wa.width, 800);
     EXPECT_EQ(gresize_window(-1, -1), 1);
     gsync();
@@ -342,8 +352,9 @@ TEST_F(GksWindow, LostDisplayEndsTheProgram) {
     EXPECT_EXIT(
         {
             if (open_own() != 0) std::exit(1);
+            // The server can answer nothing after SIGKILL: the sync meets
+            // the closed connection.
             kill(server, SIGKILL);
-            usleep(200000);
             XSync(gget_display(), False);
             std::exit(0);
         },
@@ -539,8 +550,7 @@ TEST_F(GksWindow, DrawingToolHoldsItsPictureUntilReturn) {
                               " -format '%[hex:p{180,400}] %[hex:p{1,1}] %[hex:p{12,100}]\\n' info:",
                           &out);
     EXPECT_EQ(out, "FF7F00 000000 FFFFFF\n");
-    x.run("xdotool mousemove 300 300 key Return");
-    EXPECT_EQ(draw.line(), "") << "the tool ends";
+    EXPECT_EQ(draw.end_with([&] { x.run("xdotool mousemove 300 300 key Return"); }), 0) << "the tool ends";
     Child bad;
     ASSERT_TRUE(bad.start({tool("gks_draw"), "-device", "x,:4095"}));
     EXPECT_EQ(bad.line(), "");
@@ -566,8 +576,7 @@ TEST_F(GksWindow, DrawingToolThroughTheGphLayerWithMarkersAndText) {
         zor_test::run_command("/usr/bin/convert " + png + " -crop " + a.crop + " -unique-colors txt:", &out);
         EXPECT_NE(out.find(a.colour), std::string::npos) << a.crop << "\n" << out;
     }
-    x.run("xdotool mousemove 300 300 key Return");
-    EXPECT_EQ(draw.line(), "") << "the tool ends";
+    EXPECT_EQ(draw.end_with([&] { x.run("xdotool mousemove 300 300 key Return"); }), 0) << "the tool ends";
     std::system(("rm -rf " + dir).c_str());
 }
 

@@ -517,7 +517,8 @@ TEST_F(Grib, SizesPastTheFileAndBrokenSectionsAreRefused) {
     std::remove(fifo.c_str());
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::string out;
-    zor_test::run_command("(cat " + fix("v3x2.grb") + " >" + fifo + ") >/dev/null 2>&1 &", &out);
+    // The writer gives up after a minute should the FIFO never be opened.
+    zor_test::run_command("(timeout 60 cat " + fix("v3x2.grb") + " >" + fifo + ") >/dev/null 2>&1 &", &out);
     fd = GRD_open(fifo.c_str(), 0, &t);
     ASSERT_GE(fd, 0);
     GRD_info info{};

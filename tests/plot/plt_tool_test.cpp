@@ -375,8 +375,7 @@ TEST_F(PltTool, CloseInBatchDetachesFirst) {
         PLT_close();
         _exit(7);  // the detached child
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int status = zor_test::finish_child(pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -400,11 +400,12 @@ zor_test::MetaFile read_metafile(const std::string& path) {
 }
 
 // Runs zormos in dir with a clean environment and no standard input, or
-// the answers of `input`.
+// the answers of `input`; with `leaks` the sanitizer build looks for
+// memory left unreleased at the end, and a leak fails the run.
 RunResult zormos(const std::string& dir, const std::vector<std::string>& args, const std::string& display = "",
-                 const std::string& input = "") {
+                 const std::string& input = "", bool leaks = false) {
     std::string cmd = "cd " + quote(dir) + " && env -i PATH=/usr/bin:/bin HOME=" + quote(dir) +
-                      " ASAN_OPTIONS=detect_leaks=0";
+                      " ASAN_OPTIONS=detect_leaks=" + (leaks ? "1" : "0");
     if (!display.empty()) cmd += " DISPLAY=" + display;
     cmd += " " + quote(zor_test::binary_dir() + "/zormos");
     for (const auto& a : args) cmd.append(" ").append(quote(a));
@@ -840,38 +841,141 @@ TEST_F(Program, WindowFramesAsImages) {
     EXPECT_GT(zor_test::image_diff(dir + "/t_00.png", dir + "/t_01.png"), 100);
 }
 
+// zormos on its own window of an X server, as a user meets it: started in
+// the background in `dir` with a clean environment, its answers from
+// in.txt when there is one, its output in out.txt and err.txt; ended
+// (killed when it does not end) with the session. Besides the messages the
+// test asks for, it says when the loop stops or starts and which frame it
+// shows ("Display frame: N"), so that the test can wait for what it
+// expects instead of for a time.
+class Session {
+public:
+    Session(zor_test::Xvfb& x, const std::string& dir, std::vector<std::string> args) : x_(x), dir_(dir) {
+        args.insert(args.end() - 1, {"-me", "+out4,+debugc"});
+        std::string cmd = "cd " + quote(dir) + " && exec env -i PATH=/usr/bin:/bin HOME=" + quote(dir) +
+                          " ASAN_OPTIONS=detect_leaks=0 DISPLAY=" + x.name() + " " +
+                          quote(zor_test::binary_dir() + "/zormos");
+        for (const auto& a : args) cmd += " " + quote(a);
+        cmd += std::string(" <") + (zor_test::exists(dir + "/in.txt") ? "in.txt" : "/dev/null") + " >out.txt 2>err.txt";
+        pid_ = fork();
+        if (pid_ == 0) {
+            execl("/bin/sh", "sh", "-c", cmd.c_str(), (char*)nullptr);
+            _exit(127);
+        }
+    }
+    ~Session() { zor_test::end_child(pid_); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    std::string out() const { return zor_test::slurp(dir_ + "/out.txt"); }
+    std::string err() const { return zor_test::slurp(dir_ + "/err.txt"); }
+    // How often the output holds `what`.
+    size_t count(const std::string& what) const {
+        const std::string text = out();
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) n++;
+        return n;
+    }
+    // Waits until the output holds `what` at least `n` times.
+    bool said(const std::string& what, size_t n = 1) const {
+        return zor_test::wait_until([&] { return count(what) >= n; });
+    }
+    // The frames the output says were shown after its `n`th `from` and
+    // before the first `to` that follows (to its end without one), in
+    // turn; empty when it holds no such `from`.
+    static std::vector<int> shown(const std::string& text, const std::string& from, size_t n = 1,
+                                  const std::string& to = "") {
+        size_t at = 0;
+        for (size_t k = 0; k < n; k++) {
+            at = text.find(from, k == 0 ? 0 : at + from.size());
+            if (at == std::string::npos) return {};
+        }
+        const size_t end = to.empty() ? std::string::npos : text.find(to, at);
+        std::vector<int> frames;
+        const std::string mark = "Display frame: ";
+        for (at = text.find(mark, at); at < end; at = text.find(mark, at + mark.size()))
+            frames.push_back(std::atoi(text.c_str() + at + mark.size()));
+        return frames;
+    }
+    // Waits until at least `n` frames have been shown after the output's
+    // first `from`; the frames shown after it.
+    std::vector<int> wait_shown(const std::string& from, size_t n) const {
+        std::vector<int> frames;
+        zor_test::wait_until([&] { return (frames = shown(out(), from)).size() >= n; });
+        return frames;
+    }
+    // The plot's window that is not `previous`, waited for; "" when none
+    // came.
+    std::string window(const std::string& previous = "") const {
+        std::string w;
+        zor_test::wait_until(
+            [&] {
+                x_.run("xdotool search --onlyvisible --name zormos 2>/dev/null | tail -n 1", &w);
+                while (!w.empty() && std::isspace(static_cast<unsigned char>(w.back()))) w.pop_back();
+                return !w.empty() && w != previous;
+            },
+            zor_test::kWaitSeconds, 100);
+        return w != previous ? w : std::string();
+    }
+    std::string title(const std::string& w) { return x_.title(w); }
+    // The frame the title of `w` shows ("[1]"); "" for none.
+    std::string frame(const std::string& w) {
+        const std::string t = title(w);
+        const size_t b = t.find('[');
+        return b == std::string::npos ? "" : t.substr(b, t.find(']', b) - b + 1);
+    }
+    // Waits until the title of `w` has shown each of `frames`, from now on.
+    bool shows(const std::string& w, std::set<std::string> frames) {
+        return zor_test::wait_until(
+            [&] {
+                frames.erase(frame(w));
+                return frames.empty();
+            },
+            zor_test::kWaitSeconds, 10);
+    }
+    // Waits until the plot in `w` takes keys: its loop has shown the last
+    // frame and then the first, which only the wait for keys does (keys
+    // that come while the frames are drawn are not taken).
+    bool holding(const std::string& w, const std::string& last) { return shows(w, {last}) && shows(w, {"[0]"}); }
+    // Whether the title of `w` stays on `f` for two seconds, where a loop
+    // changes frames at least once a second.
+    bool stays(const std::string& w, const std::string& f) {
+        return !zor_test::wait_until([&] { return frame(w) != f; }, 2, 10);
+    }
+    // xdotool commands with the pointer on (px, py) of `w`.
+    void send(const std::string& w, int px, int py, const std::string& what) {
+        x_.run("xdotool mousemove --window " + w + " " + std::to_string(px) + " " + std::to_string(py) + " " + what);
+    }
+    void alt(const std::string& w, const std::string& key) { send(w, 500, 400, "keydown Alt_L key " + key + " keyup Alt_L"); }
+    // Waits for the program's end; its exit status, -1 when it did not end
+    // by itself.
+    int status() {
+        int st = 0;
+        if (!zor_test::wait_child(pid_, &st)) return -1;
+        pid_ = -1;
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+
+private:
+    zor_test::Xvfb& x_;
+    std::string dir_;
+    pid_t pid_ = -1;
+};
+
 // The window waits for the user: the title cycles through the frames,
 // "v-Alt" prints the values, "s-Alt" saves the grid, a shift-drag zooms
 // and Return ends the plot; the program then ends with status 0.
 TEST_F(Program, WindowEvents) {
     zor_test::Xvfb x;
     if (!x.start("1280x1024x24")) GTEST_SKIP() << "no Xvfb";
-    std::vector<std::string> a = {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h12,h24,h36", "-in", "5",
-                                  "-va", "temp::cf", "-de", "x", "-ge", "1000x800+0+0", "-gp", dir, kSample};
-    std::string cmd = "cd " + quote(dir) + " && env -i PATH=/usr/bin:/bin HOME=" + quote(dir) +
-                      " ASAN_OPTIONS=detect_leaks=0 DISPLAY=" + x.name() + " " +
-                      quote(zor_test::binary_dir() + "/zormos");
-    for (const auto& s : a) cmd += " " + quote(s);
-    cmd += " </dev/null >out.txt 2>err.txt; echo $? > status.txt";
-    FILE* child = popen(("(" + cmd + ") &").c_str(), "r");
-    ASSERT_NE(child, nullptr);
-    pclose(child);
+    Session z(x, dir, {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h12,h24,h36", "-in", "5", "-va", "temp::cf",
+                       "-de", "x", "-ge", "1000x800+0+0", "-gp", dir, kSample});
 
     // The window shows up; its title runs through the frames.
-    std::string win, titles;
-    for (int i = 0; i < 200 && win.empty(); i++) {
-        x.run("xdotool search --onlyvisible --name zormos 2>/dev/null | head -n 1", &win);
-        if (win.empty()) usleep(100000);
-    }
-    ASSERT_FALSE(win.empty()) << zor_test::slurp(dir + "/err.txt");
-    while (!win.empty() && win.back() == '\n') win.pop_back();
-    for (int i = 0; i < 60; i++) {
-        std::string t;
-        x.run("xdotool getwindowname " + win, &t);
-        titles += t;
-        usleep(50000);
-    }
-    for (const char* f : {"[0]", "[1]", "[2]"}) EXPECT_NE(titles.find(f), std::string::npos) << titles;
+    const std::string win = z.window();
+    ASSERT_FALSE(win.empty()) << z.err();
+    EXPECT_TRUE(z.shows(win, {"[0]", "[1]", "[2]"})) << z.title(win);
+    ASSERT_TRUE(z.holding(win, "[2]")) << z.title(win);
     // The screen shows the bands of the analysis.
     std::string png = dir + "/screen.png";
     ASSERT_TRUE(x.capture(png, 0, 0, 1000, 800));
@@ -887,26 +991,20 @@ TEST_F(Program, WindowEvents) {
     for (const auto& [c, n] : colours) big += n > 500;
     EXPECT_GE(big, 5);
 
-    auto key = [&](const std::string& k) {
-        x.run("xdotool mousemove --window " + win + " 500 400 keydown Alt_L key " + k + " keyup Alt_L");
-        usleep(300000);
-    };
-    key("v");
+    // The window takes the keys in turn.
+    z.alt(win, "v");
     // One variable: s-Alt saves its grid.
-    key("s");
+    z.alt(win, "s");
     // Zoom: a shift-drag across the middle; every frame is drawn again.
-    x.run("xdotool mousemove --window " + win + " 300 250 keydown Shift_L mousedown 1 mousemove --window " + win +
-          " 700 550 mouseup 1 keyup Shift_L");
-    usleep(1500000);
-    x.run("xdotool mousemove --window " + win + " 500 400 key Return");
-    std::string status;
-    for (int i = 0; i < 100 && status.empty(); i++) {
-        status = zor_test::slurp(dir + "/status.txt");
-        if (status.empty()) usleep(100000);
-    }
-    std::string out = zor_test::slurp(dir + "/out.txt"), err = zor_test::slurp(dir + "/err.txt");
-    EXPECT_EQ(status, "0\n") << out << err;
-    EXPECT_NE(out.find("New domain"), std::string::npos) << out;
+    z.send(win, 300, 250, "keydown Shift_L mousedown 1 mousemove --window " + win + " 700 550 mouseup 1 keyup Shift_L");
+    ASSERT_TRUE(z.said("New domain")) << z.out();
+    std::vector<int> redrawn = z.wait_shown("New domain", 3);
+    redrawn.resize(3);
+    EXPECT_EQ(redrawn, (std::vector<int>{0, 1, 2})) << z.out();
+    z.send(win, 500, 400, "key Return");
+    const int status = z.status();
+    const std::string out = z.out(), err = z.err();
+    EXPECT_EQ(status, 0) << out << err;
     bool grid = false;
     for (const auto& e : fs::directory_iterator(dir))
         if (e.path().extension() == ".grd") grid = true;
@@ -922,88 +1020,45 @@ TEST_F(Program, EveryPlotOfASessionLoops) {
     zor_test::Xvfb x;
     if (!x.start("1024x768x24")) GTEST_SKIP() << "no Xvfb";
     std::ofstream(dir + "/in.txt") << "temp::value\ntemp::value\nback\n";
-    std::vector<std::string> a = {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h12,h24", "-de", "x",
-                                  "-ge", "600x480+0+0", kSample};
-    std::string cmd = "cd " + quote(dir) + " && env -i PATH=/usr/bin:/bin HOME=" + quote(dir) +
-                      " ASAN_OPTIONS=detect_leaks=0 DISPLAY=" + x.name() + " " +
-                      quote(zor_test::binary_dir() + "/zormos");
-    for (const auto& s : a) cmd += " " + quote(s);
-    cmd += " <in.txt >out.txt 2>err.txt; echo $? > status.txt";
-    FILE* child = popen(("(" + cmd + ") &").c_str(), "r");
-    ASSERT_NE(child, nullptr);
-    pclose(child);
+    Session z(x, dir, {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h12,h24", "-de", "x", "-ge", "600x480+0+0",
+                       kSample});
 
-    // The window of the plot after `previous`.
-    auto window = [&](const std::string& previous) {
-        std::string w;
-        for (int i = 0; i < 300; i++) {
-            x.run("xdotool search --onlyvisible --name zormos 2>/dev/null | tail -n 1", &w);
-            while (!w.empty() && w.back() == '\n') w.pop_back();
-            if (!w.empty() && w != previous) return w;
-            usleep(100000);
-        }
-        return std::string();
-    };
-    // The frame numbers the title shows within `secs` seconds.
-    auto frames_shown = [&](const std::string& w, double secs) {
-        std::set<std::string> seen;
-        for (int i = 0; i < secs * 20; i++) {
-            std::string t;
-            x.run("xdotool getwindowname " + w + " 2>/dev/null", &t);
-            size_t b = t.find('[');
-            if (b != std::string::npos) seen.insert(t.substr(b, t.find(']', b) - b + 1));
-            usleep(50000);
-        }
-        return seen;
-    };
-    auto wait_title = [&](const std::string& w, const std::string& frame) {
-        for (int i = 0; i < 600; i++) {
-            if (frames_shown(w, 0.05).count(frame) != 0) return true;
-        }
-        return false;
-    };
-    auto keys = [&](const std::string& w, const std::string& k) {
-        x.run("xdotool mousemove --window " + w + " 300 240 " + k);
-        usleep(300000);
-    };
+    const std::string first = z.window();
+    ASSERT_FALSE(first.empty()) << z.err();
+    ASSERT_TRUE(z.holding(first, "[1]")) << z.title(first);
+    z.send(first, 300, 240, "key Return");
 
-    const std::string first = window("");
-    ASSERT_FALSE(first.empty()) << zor_test::slurp(dir + "/err.txt");
-    ASSERT_TRUE(wait_title(first, "[1]"));
-    keys(first, "key Return");
-
-    const std::string second = window(first);
-    ASSERT_FALSE(second.empty()) << zor_test::slurp(dir + "/out.txt") << zor_test::slurp(dir + "/err.txt");
-    ASSERT_TRUE(wait_title(second, "[1]"));
-    EXPECT_EQ(frames_shown(second, 2.5).size(), 2u) << "the second plot loops";
-    keys(second, "keydown Alt_L key l keyup Alt_L");
-    const auto stopped = frames_shown(second, 2);
-    EXPECT_EQ(stopped.size(), 1u) << "Alt-l stops the loop";
-    keys(second, "click 2");
-    EXPECT_EQ(frames_shown(second, 2.5).size(), 2u) << "button 2 starts it again";
-    keys(second, "keydown Alt_L key l keyup Alt_L");
-    ASSERT_EQ(frames_shown(second, 1).size(), 1u);
-    // The press that begins a shift-drag stays on the frame on show; the
-    // zoom shows that frame again once every frame is drawn anew.
-    const auto before = frames_shown(second, 0.5);
-    ASSERT_EQ(before.size(), 1u);
-    keys(second, "keydown Shift_L mousedown 1");
-    EXPECT_EQ(frames_shown(second, 0.5), before) << "the press of a zoom steps to no other frame";
-    x.run("xdotool mousemove --window " + second + " 420 330 mouseup 1 keyup Shift_L");
-    for (int i = 0; i < 300 && zor_test::slurp(dir + "/out.txt").find("New domain") == std::string::npos; i++)
-        usleep(100000);
-    // Once the frames are drawn again the title stays on one frame.
-    std::set<std::string> after_zoom;
-    for (int i = 0; i < 10 && after_zoom.size() != 1; i++) after_zoom = frames_shown(second, 2);
-    EXPECT_EQ(after_zoom, before) << "a zoom keeps the loop stopped on its frame";
-    keys(second, "key Return");
-
-    std::string status;
-    for (int i = 0; i < 100 && status.empty(); i++) {
-        status = zor_test::slurp(dir + "/status.txt");
-        if (status.empty()) usleep(100000);
-    }
-    EXPECT_EQ(status, "0\n") << zor_test::slurp(dir + "/out.txt") << zor_test::slurp(dir + "/err.txt");
+    const std::string second = z.window(first);
+    ASSERT_FALSE(second.empty()) << z.out() << z.err();
+    ASSERT_TRUE(z.holding(second, "[1]")) << z.title(second);
+    EXPECT_TRUE(z.shows(second, {"[0]", "[1]"})) << "the second plot loops";
+    const std::string stop = "Looping stopped", start = "Looping initiated";
+    z.send(second, 300, 240, "keydown Alt_L key l keyup Alt_L");
+    ASSERT_TRUE(z.said(stop)) << z.out();
+    EXPECT_TRUE(z.stays(second, z.frame(second))) << "Alt-l stops the loop";
+    const size_t started = z.count(start);
+    z.send(second, 300, 240, "click 2");
+    ASSERT_TRUE(z.said(start, started + 1)) << z.out();
+    EXPECT_TRUE(z.shows(second, {"[0]", "[1]"})) << "button 2 starts it again";
+    z.send(second, 300, 240, "keydown Alt_L key l keyup Alt_L");
+    ASSERT_TRUE(z.said(stop, 2)) << z.out();
+    const std::string before = z.frame(second);
+    ASSERT_TRUE(z.stays(second, before));
+    // The press that begins a shift-drag stays on the frame on show: no
+    // frame is shown between the stop and the zoom. The zoom draws every
+    // frame anew and then shows that frame again, and the loop stays
+    // stopped.
+    z.send(second, 300, 240, "keydown Shift_L mousedown 1");
+    z.send(second, 420, 330, "mouseup 1 keyup Shift_L");
+    ASSERT_TRUE(z.said("New domain")) << z.out();
+    EXPECT_EQ(Session::shown(z.out(), stop, 2, "New domain"), std::vector<int>{})
+        << "the press of a zoom steps to no other frame";
+    const int kept = std::atoi(before.c_str() + 1);
+    EXPECT_EQ(z.wait_shown("New domain", 3), (std::vector<int>{0, 1, kept}))
+        << "a zoom keeps the loop stopped on its frame\n" << z.out();
+    EXPECT_TRUE(z.stays(second, before));
+    z.send(second, 300, 240, "key Return");
+    EXPECT_EQ(z.status(), 0) << z.out() << z.err();
 }
 
 // Alt-v reports the values of the frame on show: stopped on frame [0] of
@@ -1015,83 +1070,60 @@ TEST_F(Program, EveryPlotOfASessionLoops) {
 TEST_F(Program, ValueQueryOfTheFrameOnShow) {
     zor_test::Xvfb x;
     if (!x.start("1280x1024x24")) GTEST_SKIP() << "no Xvfb";
-    std::vector<std::string> a = {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h12,h24,h36", "-in", "5",
-                                  "-va", "temp::cf,temp::value", "-de", "x", "-ge", "1000x800+0+0", "-gp", dir,
-                                  kSample};
-    std::string cmd = "cd " + quote(dir) + " && env -i PATH=/usr/bin:/bin HOME=" + quote(dir) +
-                      " ASAN_OPTIONS=detect_leaks=0 DISPLAY=" + x.name() + " " +
-                      quote(zor_test::binary_dir() + "/zormos");
-    for (const auto& s : a) cmd += " " + quote(s);
-    cmd += " </dev/null >out.txt 2>err.txt; echo $? > status.txt";
-    FILE* child = popen(("(" + cmd + ") &").c_str(), "r");
-    ASSERT_NE(child, nullptr);
-    pclose(child);
+    Session z(x, dir, {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h12,h24,h36", "-in", "5", "-va",
+                       "temp::cf,temp::value", "-de", "x", "-ge", "1000x800+0+0", "-gp", dir, kSample});
 
-    std::string win;
-    for (int i = 0; i < 200 && win.empty(); i++) {
-        x.run("xdotool search --onlyvisible --name zormos 2>/dev/null | head -n 1", &win);
-        if (win.empty()) usleep(100000);
-    }
-    ASSERT_FALSE(win.empty()) << zor_test::slurp(dir + "/err.txt");
-    while (!win.empty() && win.back() == '\n') win.pop_back();
-    auto title = [&]() {
-        std::string t;
-        x.run("xdotool getwindowname " + win, &t);
-        return t;
+    const std::string win = z.window();
+    ASSERT_FALSE(win.empty()) << z.err();
+    // Every frame drawn and the wait for keys begun, then the loop stopped
+    // and frame [0] brought up, a step at a time.
+    ASSERT_TRUE(z.holding(win, "[2]")) << z.title(win);
+    z.alt(win, "l");
+    ASSERT_TRUE(z.said("Looping stopped")) << z.out();
+    auto show = [&](const std::string& frame, const char* step) {
+        for (int i = 0; i < 3 && z.frame(win) != frame; i++) {
+            const std::string was = z.frame(win);
+            z.alt(win, step);
+            if (!zor_test::wait_until([&] { return z.frame(win) != was; }, zor_test::kWaitSeconds, 10)) return false;
+        }
+        return z.frame(win) == frame;
     };
-    auto key = [&](const std::string& k) {
-        x.run("xdotool mousemove --window " + win + " 500 400 keydown Alt_L key " + k + " keyup Alt_L");
-        usleep(300000);
-    };
-    // Every frame drawn (the loop has shown the last), then the loop stopped
-    // and frame [0] brought up.
-    bool last = false;
-    for (int i = 0; i < 300 && !last; i++) {
-        last = title().find("[2]") != std::string::npos;
-        if (!last) usleep(50000);
-    }
-    ASSERT_TRUE(last) << title();
-    key("l");
-    auto show = [&](const char* frame, const char* step) {
-        for (int i = 0; i < 6 && title().find(frame) == std::string::npos; i++) key(step);
-        return title().find(frame) != std::string::npos;
-    };
-    ASSERT_TRUE(show("[0]", "bracketleft")) << title();
-    key("v");
-    key("s");
-    ASSERT_TRUE(show("[2]", "bracketright")) << title();
-    key("v");
-    key("s");
+    ASSERT_TRUE(show("[0]", "bracketleft")) << z.title(win);
+    z.alt(win, "v");
+    z.alt(win, "s");
+    ASSERT_TRUE(show("[2]", "bracketright")) << z.title(win);
+    z.alt(win, "v");
+    z.alt(win, "s");
     // Back on [0], a shift-drag zooms: the zoomed map stays on [0], and so
     // do its title and Alt-v.
-    ASSERT_TRUE(show("[0]", "bracketleft")) << title();
-    x.run("xdotool mousemove --window " + win + " 350 250 keydown Shift_L mousedown 1 mousemove --window " + win +
-          " 650 550 mouseup 1 keyup Shift_L");
-    for (int i = 0; i < 300 && zor_test::slurp(dir + "/out.txt").find("New domain") == std::string::npos; i++)
-        usleep(100000);
-    usleep(1000000);
-    EXPECT_NE(title().find("[0]"), std::string::npos) << title();
-    key("v");
-    x.run("xdotool mousemove --window " + win + " 500 400 key Return");
-    std::string status;
-    for (int i = 0; i < 100 && status.empty(); i++) {
-        status = zor_test::slurp(dir + "/status.txt");
-        if (status.empty()) usleep(100000);
-    }
-    const std::string out = zor_test::slurp(dir + "/out.txt");
-    EXPECT_EQ(status, "0\n") << out << zor_test::slurp(dir + "/err.txt");
+    ASSERT_TRUE(show("[0]", "bracketleft")) << z.title(win);
+    z.send(win, 350, 250, "keydown Shift_L mousedown 1 mousemove --window " + win + " 650 550 mouseup 1 keyup Shift_L");
+    ASSERT_TRUE(z.said("New domain")) << z.out();
+    EXPECT_EQ(z.wait_shown("New domain", 4), (std::vector<int>{0, 1, 2, 0})) << z.out();
+    EXPECT_EQ(z.frame(win), "[0]") << z.title(win);
+    z.alt(win, "v");
+    z.send(win, 500, 400, "key Return");
+    const int status = z.status();
+    const std::string out = z.out();
+    EXPECT_EQ(status, 0) << out << z.err();
 
-    // The two answers: the station, the grid's value and the station's text.
+    // The three answers: the station, then the lines right after it, the
+    // grid's value and the station's text.
     struct Answer {
         std::string id, grid, text;
     };
     std::vector<Answer> answers;
     std::istringstream lines(out);
     std::string line;
+    bool in_answer = false;
     while (std::getline(lines, line)) {
-        if (line.rfind("Id: ", 0) == 0) answers.push_back({line.substr(4, line.find(' ', 4) - 4), "", ""});
-        if (answers.empty() || line.rfind("Var:", 0) != 0) continue;
-        (line.find("Grid") != std::string::npos ? answers.back().grid : answers.back().text) = line;
+        if (line.rfind("Id: ", 0) == 0) {
+            answers.push_back({line.substr(4, line.find(' ', 4) - 4), "", ""});
+            in_answer = true;
+            continue;
+        }
+        in_answer = in_answer && line.rfind("Var:", 0) == 0;
+        if (in_answer) (line.find("Grid") != std::string::npos ? answers.back().grid : answers.back().text) = line;
     }
     ASSERT_EQ(answers.size(), 3u) << out;
     const std::string id = answers[0].id;
@@ -1159,12 +1191,16 @@ TEST_F(Program, RepeatedReportsDrawEachStationOnce) {
 
 // Several forecast times on a paper device: each frame its own page,
 // file or picture, read by the outside tools; one time gives one page.
+// No run leaves memory unreleased, also where a calculator item is
+// computed anew for each frame.
 TEST_F(Program, OnePagePerForecastTime) {
     const std::string three = "h12,h24,h36";
-    auto run = [&](const std::string& times, const std::string& device) {
+    auto run = [&](const std::string& times, const std::string& device, const std::string& items = "") {
         std::vector<std::string> a = {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", times, "-in", "5",
-                                      "-va", spec, "-de", device, kSample};
-        RunResult r = zormos(dir, a);
+                                      "-va", items.empty() ? spec : items, "-de", device, kSample};
+        // Batch mode: a calculator item would ask how to draw it.
+        if (!items.empty()) a.insert(a.begin(), "-ba");
+        RunResult r = zormos(dir, a, "", "", true);
         EXPECT_EQ(r.status, 0) << device << r.out << r.err;
     };
     auto count = [](const std::string& text, const std::string& what) {
@@ -1174,9 +1210,13 @@ TEST_F(Program, OnePagePerForecastTime) {
     };
     std::string out;
     // PostScript: Ghostscript's bounding-box device reports each page.
-    for (const auto& [times, pages] : {std::pair{three, 3}, std::pair{std::string("h24"), 1}}) {
-        SCOPED_TRACE(times);
-        run(times, "p," + dir + "/m.ps,color");
+    const struct {
+        std::string times, items;
+        int pages;
+    } paper[] = {{three, "", 3}, {"h24", "", 1}, {"h12,h24", "rhum(temp::cf,dewp::cf),temp::value", 2}};
+    for (const auto& [times, items, pages] : paper) {
+        SCOPED_TRACE(times + " " + items);
+        run(times, "p," + dir + "/m.ps,color", items);
         zor_test::run_command("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox " + dir + "/m.ps 2>&1", &out);
         EXPECT_EQ(count(out, "%%BoundingBox:"), pages) << out;
     }

@@ -28,11 +28,11 @@ TEST(Setup, WithoutRootOrSudoSaysWhatToRun) {
     fs::create_symlink("/bin/grep", fs::path(dir) / "grep");
     const std::string err = dir + "/err.txt";
     const std::string cmd = "env -i PATH=" + dir + " /bin/sh " ZOR_SOURCE_DIR "/scripts/setup.sh >/dev/null 2>" + err;
-    const int st = std::system(cmd.c_str());
+    std::string out;
+    const int st = zor_test::run_command(cmd, &out);
     const std::string said = zor_test::slurp(err);
     fs::remove_all(dir);
-    ASSERT_TRUE(WIFEXITED(st));
-    EXPECT_EQ(WEXITSTATUS(st), 1);
+    EXPECT_EQ(st, 1);
     EXPECT_NE(said.find("apt-get install -y"), std::string::npos) << said;
     EXPECT_NE(said.find("weather-util-data"), std::string::npos) << said;
     EXPECT_EQ(said.find("not found"), std::string::npos) << said;

@@ -117,6 +117,9 @@ TEST_F(ZormosOutput, FailedWritesEndWithAStatus) {
         {{"-ba", "-de", "m,/dev/full,cgm"}, "/dev/full: No space left on device"},
         {{"-ba", "-de", "h,/dev/full"}, "/dev/full: No space left on device"},
         {{"-ba", "-de", "p,|false"}, "|false: the command ended with status 1"},
+        // The messages' log: the messages go on to the terminal.
+        {{"-ba", "-de", "p,/dev/null", "-me", "mess,fi:/dev/full"},
+         "MESS: cannot write log file /dev/full: No space left on device"},
         // A folder that cannot be made is named with its own reason.
         {{"-ba", "-de", "p,/dev/null", "-of", "zor", "-gp", "/proc/nodir/g"},
          "Unable to make the folder /proc/nodir/: No such file or directory"},

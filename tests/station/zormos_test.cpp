@@ -49,25 +49,27 @@ Result run(const std::vector<std::string>& args, const std::map<std::string, std
         if (strncmp(*e, "zor", 3) != 0) envs.push_back(*e);
     for (const auto& [k, v] : env) envs.push_back(k + "=" + v);
     std::string bin = binary();
+    // Everything the child needs is made before the fork: between fork and
+    // exec it only calls what is safe there.
+    std::vector<char*> argv{bin.data()};
+    std::vector<std::string> a = args;
+    for (auto& s : a) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& s : envs) envp.push_back(s.data());
+    envp.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         dup2(in, 0);
         dup2(out_path != nullptr ? open(out_path, O_WRONLY) : out, 1);
         dup2(err, 2);
         if (chdir(cwd.c_str()) != 0) _exit(126);
-        std::vector<char*> argv{bin.data()};
-        std::vector<std::string> a = args;
-        for (auto& s : a) argv.push_back(s.data());
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (auto& s : envs) envp.push_back(s.data());
-        envp.push_back(nullptr);
         execve(bin.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     Result r;
-    int st = 0;
-    waitpid(pid, &st, 0);
+    // A run that does not end is stopped and fails the test.
+    const int st = zor_test::finish_child(pid, zor_test::kCommandSeconds);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     r.out = slurp(out_tmpl);
     r.err = slurp(err_tmpl);
@@ -446,7 +448,7 @@ struct Peer {
     // The window's value of a resource, asked as a client.
     std::string query(const std::string& name) {
         MQ_offset(0);
-        MQ_timeout(5);
+        MQ_timeout(30);
         int q = MQ_open(window);
         if (q < 0) return "<no queue>";
         int conn = MQ_connect(q);

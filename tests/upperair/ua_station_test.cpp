@@ -74,8 +74,7 @@ Child run_child(const std::string& input, const std::function<int()>& body) {
     close(in[0]);
     if (!input.empty() && write(in[1], input.data(), input.size()) < 0) ADD_FAILURE() << "no input";
     close(in[1]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int status = zor_test::finish_child(pid);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp_fd(out_fd), slurp_fd(err_fd)};
 }
 

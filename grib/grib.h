@@ -96,7 +96,9 @@ int GRIB_get_max_bad();
 // Product definition: 1, or -1 on a short or broken section.
 int GRIB_PDB(int grd_fd, GRD_report* grd, int rep_type);
 // Decodes a product definition held in data (index m holds octet m; at
-// least 56 bytes). Returns 1.
+// least 56 bytes). Returns 1; 0 (with a warning) when its time has no
+// time code (more days or months than their codes hold, an hour past 999,
+// a time range indicator without a form in the code).
 int GRIB_decode_PDB(unsigned char* data, GRD_report* grd);
 int GRIB_set_var(GRD_report* grd);
 // Grid description: 1 (also without one), 0 for a grid that cannot be

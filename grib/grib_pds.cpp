@@ -27,33 +27,68 @@ namespace {
 constexpr int kPdsMax = 470;
 constexpr int kPdsBuf = kPdsMax + 1;
 
-int time_code(const unsigned char* d, int current) {
+// The time code of the product definition d, by its time unit (octet 18),
+// periods P1 and P2 (19, 20), time range indicator (21) and count (22-23).
+// Days and months are coded as 800 and 900 plus their count, so at most 99
+// of them; an hour field holds at most 999. A time beyond that, or of a
+// time range indicator the code has no form for, has no code: ZOR_MISS,
+// with *fault saying why (a code made of it would be read as another time).
+// A period of two octets (indicator 10) is coded as its count of units.
+int time_code(const unsigned char* d, std::string* fault) {
     const int unit = d[18], p1 = d[19], p2 = d[20], range = d[21];
     const int n = d[22] * 256 + d[23];
-    auto conv = [unit](int p) {
+    const auto refuse = [fault](const std::string& why) {
+        *fault = why;
+        return ZOR_MISS;
+    };
+    // A count of P units as its field of the code; -1 when it does not fit.
+    auto conv = [unit](long p) -> long {
         switch (unit) {
-        case 2: return p + 800;
-        case 3: return p + 900;
-        case 12: return p * 12;
-        default: return p;
+        case 2: return p <= 99 ? p + 800 : -1;
+        case 3: return p <= 99 ? p + 900 : -1;
+        case 12: return p * 12 <= 999 ? p * 12 : -1;
+        default: return p <= 999 ? p : -1;
         }
     };
+    auto too_long = [unit](long p) {
+        const char* what = unit == 2 ? "days" : unit == 3 ? "months" : "hours";
+        char why[100];
+        std::snprintf(why, sizeof why, "a time of %ld %s does not fit the time code", unit == 12 ? p * 12 : p, what);
+        return std::string(why);
+    };
     switch (range) {
-    case 0: return conv(p1);
+    case 0: return conv(p1) >= 0 ? static_cast<int>(conv(p1)) : refuse(too_long(p1));
     case 1: return 0;
     case 2:
     case 3:
     case 4:
-    case 5: return range * 1000000 + conv(p1) * 1000 + conv(p2);
+    case 5:
+        if (conv(p1) < 0 || conv(p2) < 0) return refuse(too_long(conv(p1) < 0 ? p1 : p2));
+        return static_cast<int>(range * 1000000 + conv(p1) * 1000 + conv(p2));
     case 10: return p1 * 256 + p2;
     case 113:
     case 118:
     case 123: {
-        const int s = p2 * n + (unit == 2 ? 800 : unit == 3 ? 900 : 0);
-        if (range == 123) return 23000000 + s;
-        return (range == 113 ? 13000000 : 18000000) + conv(p1) * 1000 + s;
+        // N periods of P2 units: their total is one field (days and
+        // months with their base, other units as counted).
+        const long total = static_cast<long>(p2) * n;
+        const long base = unit == 2 ? 800 : unit == 3 ? 900 : 0;
+        if (conv(p1) < 0) return refuse(too_long(p1));
+        if (total > (base != 0 ? 99 : 999)) {
+            char why[120];
+            std::snprintf(why, sizeof why, "%d periods of %d %s do not fit the time code", n, p2,
+                          unit == 1 ? "hours" : unit == 2 ? "days" : unit == 3 ? "months" : "units");
+            return refuse(why);
+        }
+        const long s = total + base;
+        if (range == 123) return static_cast<int>(23000000 + s);
+        return static_cast<int>((range == 113 ? 13000000 : 18000000) + conv(p1) * 1000 + s);
     }
-    default: return current;
+    default: {
+        char why[100];
+        std::snprintf(why, sizeof why, "time range indicator %d has no time code", range);
+        return refuse(why);
+    }
     }
 }
 
@@ -274,7 +309,7 @@ int GRIB_PDB(int grd_fd, GRD_report* grd, int) {
     if (len > have + std::max<long>(take, 0)) GRIB_seek(gf->file, start + len);
     debug_bytes(&pds[1], 32);
 
-    GRIB_decode_PDB(pds.data(), grd);
+    if (GRIB_decode_PDB(pds.data(), grd) != 1) return -1;
     GRIB_set_var(grd);
     char label[DATE_LABEL_LEN] = "";
     DATE_make_label_for_time(grd->time, grd->source * 1000 + grd->model, &grd->date, label);
@@ -290,7 +325,8 @@ int GRIB_decode_PDB(unsigned char* d, GRD_report* grd) {
     s.grid_id = grd->type = d[7];
     s.pds_flag = d[8];
 
-    grd->time = time_code(d, grd->time);
+    std::string fault;
+    grd->time = time_code(d, &fault);
 
     int year = d[13];
     if (year < 50) year += 2000;
@@ -334,6 +370,12 @@ int GRIB_decode_PDB(unsigned char* d, GRD_report* grd) {
     if ((g >= 21 && g <= 26) || (g >= 61 && g <= 64)) {
         s.pole = 1;
         s.lat = (g == 23 || g == 24 || g == 26 || g == 63 || g == 64) ? -90 : 0;
+    }
+    // A time without a code is refused: the field must not pass for the
+    // analysis, or for another time.
+    if (!fault.empty()) {
+        grib_refuse("GRIB_PDB", "%s", fault.c_str());
+        return 0;
     }
     return 1;
 }

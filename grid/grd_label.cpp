@@ -2,6 +2,7 @@
 // request; grid descriptions built from their identity, and the printed
 // identity lines of a grid.
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -19,8 +20,10 @@
 
 namespace {
 
-// Capacities of the request words (characters).
-const size_t kTimeMax = 9;
+// Capacities of the request words (characters). The time word holds any
+// time code in digits (up to ten: the minute periods past 999 minutes)
+// and the longest word forms ("time-999acc", "h999-999avg").
+const size_t kTimeMax = 11;
 const size_t kLevelMax = 19;
 const size_t kVarMax = 39;
 const size_t kUnitsMax = 14;
@@ -62,6 +65,10 @@ void decode_var(const std::string& word, VAR_data* params) {
 // The time, level and variable words of a search request.
 int decode_words(const std::string& t, const std::string& l, const std::string& v, VAR_data* params) {
     if (!fits(t, kTimeMax)) return refuse("Request time word too long", t);
+    // A time code in digits must be one: a larger number is no time.
+    if (!t.empty() && t.find_first_not_of("0123456789") == std::string::npos &&
+        std::strtoll(t.c_str(), nullptr, 10) > INT_MAX)
+        return refuse("Request time code out of range", t);
     if (!fits(l, kLevelMax)) return refuse("Request level word too long", l);
     if (!fits(v, kVarMax)) return refuse("Request variable word too long", v);
     VAR_dec_time(t.c_str(), &params->time);

@@ -756,6 +756,32 @@ TEST_F(Grib, ProductDefinitions) {
             EXPECT_PRED2(contains, std::string(g.info), " above 0.25");
         }
     }
+    // Times the code cannot hold are refused, naming them: a code made of
+    // them would read as another time, a missing one as the analysis.
+    const struct {
+        std::vector<std::pair<int, int>> octets;
+        const char* says;
+    } refused[] = {
+        {{{18, 2}, {19, 100}}, "a time of 100 days does not fit the time code"},
+        {{{18, 3}, {19, 120}}, "a time of 120 months does not fit the time code"},
+        {{{18, 12}, {19, 84}}, "a time of 1008 hours does not fit the time code"},
+        {{{21, 4}, {18, 2}, {19, 90}, {20, 110}}, "a time of 110 days does not fit the time code"},
+        {{{21, 113}, {20, 24}, {23, 42}}, "42 periods of 24 hours do not fit the time code"},
+        {{{21, 7}}, "time range indicator 7 has no time code"},
+    };
+    for (const auto& c : refused) {
+        unsigned char d[64] = {};
+        d[3] = 28;
+        d[5] = 7;
+        d[10] = 100;
+        d[13] = 99;
+        d[18] = 1;
+        for (const auto& o : c.octets) d[o.first] = static_cast<unsigned char>(o.second);
+        GRD_report g = empty_grid();
+        CaptureStderr();
+        EXPECT_EQ(GRIB_decode_PDB(d, &g), 0) << c.says;
+        EXPECT_PRED2(contains, GetCapturedStderr(), c.says);
+    }
 }
 
 TEST_F(Grib, ProductsOverTwoMillionBytesAreRead) {

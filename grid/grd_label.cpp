@@ -14,6 +14,7 @@
 #include "foundation/resrc.h"
 #include "foundation/unittool.h"
 #include "foundation/zstring.h"
+#include "grid/grd_tool_internal.h"
 #include "grid/grd_tool.h"
 #include "map/region.h"
 #include "variables/var_tool.h"
@@ -196,11 +197,25 @@ int GRD_set_params(VAR_data* params, int time, int ltype, int level, int var) {
     return 0;
 }
 
+void GRD_fit_info(GRD_report* grid, const char* label, const char* who) {
+    const size_t len = std::strlen(label);
+    if (len < sizeof grid->info) {
+        zor_strlcpy(grid->info, label, sizeof grid->info);
+        return;
+    }
+    std::string kept(label, sizeof grid->info - 1);
+    const size_t blank = kept.find_last_of(' ');
+    kept.resize(blank != std::string::npos ? blank : 0);
+    MESS_print(M_WARN, "%s: Description of %d characters cut to its first %d: %s\n", who, static_cast<int>(len),
+               static_cast<int>(kept.size()), label);
+    zor_strlcpy(grid->info, kept.c_str(), sizeof grid->info);
+}
+
 int GRD_make_datatype(GRD_report* grid) {
     if (grid == nullptr) return 0;
     char label[VAR_LABEL_LEN] = "";
     VAR_make_datatype(grid->time, grid->ltype, grid->level, grid->var, grid->units, label);
-    zor_strlcpy(grid->info, label, sizeof grid->info);
+    GRD_fit_info(grid, label, "GRD_make_datatype");
     return 0;
 }
 
@@ -218,7 +233,7 @@ int GRD_make_devtype(GRD_report* ogrid, GRD_report* igrid, const char* str) {
     std::string part = std::string(var) + " " + what;
     char label[VAR_LABEL_LEN] = "";
     VAR_make_devtype(ogrid->time, ogrid->ltype, ogrid->level, part.c_str(), ogrid->units, label);
-    zor_strlcpy(ogrid->info, label, sizeof ogrid->info);
+    GRD_fit_info(ogrid, label, "GRD_make_devtype");
     return 0;
 }
 

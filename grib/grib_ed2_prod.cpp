@@ -219,11 +219,13 @@ int period_code(int stat, int64_t start, int64_t end) {
 // An hour field of a time code (or its day or month code) holds 0 to 999.
 bool hour_field(int64_t h) { return h >= 0 && h <= 999; }
 
-// The time code of a single time; ZOR_MISS when the code cannot hold it
-// (an hour past 999, a million minutes or more).
+// The time code of a single time: hours up to 999, other times (a
+// seasonal forecast's hours past 999 too) in minutes; ZOR_MISS when the
+// code cannot hold it (a million minutes or more).
 int single_code(const Fields& f) {
-    if (!f.minutes) return hour_field(f.start) ? fit(f.start) : ZOR_MISS;
-    return f.start < 1000000 ? fit(DATE_MINUTE_STAT * int64_t{1000000} + f.start) : ZOR_MISS;
+    if (!f.minutes && hour_field(f.start)) return fit(f.start);
+    const int64_t minutes = f.minutes ? f.start : f.start * 60;
+    return minutes >= 0 && minutes < 1000000 ? fit(DATE_MINUTE_STAT * int64_t{1000000} + minutes) : ZOR_MISS;
 }
 
 // The time code of a period; one in minutes by DATE_minute_period, so

@@ -457,7 +457,8 @@ TEST_F(Grib2, TimeCodesRoundTripThroughRequests) {
          "a period from minute 10005 to minute 10020 does not fit the time code"},
         {"6 h accumulation to hour 1002", over(1, 996, 1, 1, 6), -9999,
          "a period from hour 996 to hour 1002 does not fit the time code"},
-        {"hour 1500", at(1, 1500), -9999, "a time of 1500 hours does not fit the time code"},
+        {"hour 1500", at(1, 1500), 100090000, ""},
+        {"hour 20000", at(1, 20000), -9999, "a time of 20000 hours does not fit the time code"},
         {"a million minutes and 5", at(0, 1000005), -9999, "a time of 1000005 minutes does not fit the time code"},
     };
     std::vector<int> codes;

@@ -720,6 +720,14 @@ TEST_F(Grib, ProductDefinitions) {
         {"P1 6 hours", {{19, 6}}, 6, 100, 500, 7, 1999, ""},
         {"P1 2 days", {{18, 2}, {19, 2}}, 802, 100, 500, 7, 1999, ""},
         {"P1 1 month", {{18, 3}, {19, 1}}, 901, 100, 500, 7, 1999, ""},
+        {"P1 2 units of 3 hours", {{18, 10}, {19, 2}}, 6, 100, 500, 7, 1999, ""},
+        {"P1 120 minutes", {{18, 0}, {19, 120}}, 2, 100, 500, 7, 1999, ""},
+        {"P1 1 year", {{18, 4}, {19, 1}}, 912, 100, 500, 7, 1999, ""},
+        {"accumulation of 6-hour units", {{18, 11}, {21, 4}, {19, 1}, {20, 2}}, 4006012, 100, 500, 7, 1999, ""},
+        // Single times past hour 999 are coded in minutes: a two-octet
+        // period of 1006 hours is no period from hour 1 to 6.
+        {"P1 84 units of 12 hours", {{18, 12}, {19, 84}}, 100060480, 100, 500, 7, 1999, ""},
+        {"one period of 1006 hours", {{21, 10}, {19, 3}, {20, 238}}, 100060360, 100, 500, 7, 1999, ""},
         {"accumulation", {{21, 4}, {20, 12}}, 4000012, 100, 500, 7, 1999, ""},
         {"one long period", {{21, 10}, {19, 1}, {20, 44}}, 300, 100, 500, 7, 1999, ""},
         {"average of N", {{21, 113}, {20, 24}, {23, 10}}, 13000240, 100, 500, 7, 1999, ""},
@@ -764,10 +772,13 @@ TEST_F(Grib, ProductDefinitions) {
     } refused[] = {
         {{{18, 2}, {19, 100}}, "a time of 100 days does not fit the time code"},
         {{{18, 3}, {19, 120}}, "a time of 120 months does not fit the time code"},
-        {{{18, 12}, {19, 84}}, "a time of 1008 hours does not fit the time code"},
+        {{{21, 4}, {18, 12}, {19, 1}, {20, 90}}, "a time of 1080 hours does not fit the time code"},
         {{{21, 4}, {18, 2}, {19, 90}, {20, 110}}, "a time of 110 days does not fit the time code"},
-        {{{21, 113}, {20, 24}, {23, 42}}, "42 periods of 24 hours do not fit the time code"},
+        {{{21, 113}, {20, 24}, {23, 42}},
+         "42 periods of 24 units of time unit 1 do not fit the time code (a time of 1008 hours"},
         {{{21, 7}}, "time range indicator 7 has no time code"},
+        {{{18, 0}, {19, 90}}, "a time of 90 minutes is not a whole number of hours"},
+        {{{18, 9}, {19, 2}}, "time unit 9 is not known"},
     };
     for (const auto& c : refused) {
         unsigned char d[64] = {};

@@ -326,6 +326,13 @@ int UNIT_scale(const char* in, float scale, const char* mstr, char* out) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.0e %s", product, p.name.c_str());
     std::string result = std::string(buf) + more;
+    // Cut, the text would name another unit: it is refused whole.
+    if (result.size() >= UNIT_LEN) {
+        MESS_print(M_WARN_C, "Unit text too long (more than %d characters), not made: %s\n", UNIT_LEN - 1,
+                   result.c_str());
+        out[0] = '\0';
+        return -1;
+    }
     copy_field(out, result, UNIT_LEN, "Unit text");
     MESS_print(M_DEBUG_C, "SC: %s %e = %e = %s %s = %s\n", text.c_str(), product, scale, p.name.c_str(), more, out);
     return 0;

@@ -5,10 +5,12 @@
 #ifndef ZOR_UNITTOOL_H
 #define ZOR_UNITTOOL_H
 
-// A unit text holds at most 14 characters (buffers of 15).
-#define UNIT_LEN 15
-// The name part of a label holds at most 49 characters (buffers of 50).
-#define UNIT_NAME_LEN 50
+// A unit text holds at most 39 characters (buffers of 40): the units the
+// calculator makes of its operands ("1e-10 kg/m^2/m^2") whole.
+#define UNIT_LEN 40
+// The name part of a label holds at most 127 characters (buffers of 128),
+// as a grid's description does.
+#define UNIT_NAME_LEN 128
 // A whole "name (units)" label: name, " (", units, ")" and the terminator.
 #define UNIT_LABEL_LEN (UNIT_NAME_LEN + UNIT_LEN + 3)
 
@@ -18,7 +20,8 @@
 // relates the two units.
 float UNIT_cvt(float value, const char* iunit, const char* ounit);
 // Writes into out (UNIT_LEN bytes) the unit text of `in` multiplied by
-// scale, followed by mstr ("%.0e %s%s"). Returns 0.
+// scale, followed by mstr ("%.0e %s%s"). Returns 0; -1 (with a warning,
+// out empty) when the text does not fit, rather than a cut unit.
 int UNIT_scale(const char* in, float scale, const char* mstr, char* out);
 // Splits "name (units)" into var (UNIT_NAME_LEN bytes) and units
 // (UNIT_LEN bytes). Returns 0.

@@ -53,6 +53,7 @@ void set_header(const char* text) {
 }
 
 void mend_length(FILE* f);
+long sections_end(FILE* f);
 
 // Reads the four octets behind a magic already in the buffer, and the
 // rest of an edition-2 indicator; records where the product lies. The byte
@@ -62,7 +63,7 @@ int read_indicator(FILE* f) {
     st.size_of = nullptr;  // a new product: the file's size taken anew
     st.prod_start = std::ftell(f) - 4;
     st.prod_len = st.stated_len = -1;
-    st.unmarked = false;
+    st.unframed = false;
     if (std::fread(m + 4, 1, 4, f) < 4) return 0;
     st.new_pos = std::ftell(f);
     st.indicator_end = st.new_pos;
@@ -77,8 +78,8 @@ int read_indicator(FILE* f) {
         st.have_drs = st.bmb_in_message = false;
         st.have_bmb = false;
         std::vector<unsigned char>().swap(st.bmb);
-        // Lengths beyond what a long holds cannot fit any file.
-        st.prod_len = be(m + 8, 4) != 0 ? -2 : be(m + 12, 4);
+        // Lengths of 2^62 octets and more cannot fit any file: -2.
+        st.prod_len = m[8] >= 0x40 ? -2 : be(m + 8, 8);
         mend_length(f);
         return 8;
     }
@@ -86,9 +87,17 @@ int read_indicator(FILE* f) {
         st.version = 1;
         st.prod_len = be(m + 4, 3);
         if (grib) mend_length(f);
-    } else if (grib) {
-        // Edition 0: no length; the product definition follows the magic.
-        st.version = 0;
+        return 4;
+    }
+    // Edition 0: no length; the product definition follows the magic.
+    if (grib) st.version = 0;
+    // A product that states no length is framed by its sections alone:
+    // without the end marker after them (a magic cut off, say, right
+    // before the next product's) it cannot be framed.
+    if ((grib || magic_is(m, "GRID")) && grib_file_size() >= 0) {
+        const long here = std::ftell(f);
+        st.unframed = sections_end(f) < 0;
+        GRIB_seek(f, here);
     }
     return 4;
 }
@@ -97,14 +106,12 @@ int read_indicator(FILE* f) {
 // product) from its section lengths: the offset after its "7777", or -1
 // when they do not make a product that fits the file. Its product
 // definition follows the magic, or the eight-octet indicator when octet 8
-// is 1, as the decoder reads it. *stop (when given) receives where the
-// sections end when they fit the file, whatever follows them; else -1.
-long sections_end(FILE* f, long* stop = nullptr) {
+// is 1, as the decoder reads it.
+long sections_end(FILE* f) {
     const long size = grib_file_size();
     const long here = std::ftell(f);
     long pos = st.prod_start + (st.data[kInd + 7] == 1 ? 8 : 4);
     long result = -1;
-    if (stop != nullptr) *stop = -1;
     unsigned char b[8];
     auto read_at = [&](long at, int n) {
         return at >= 0 && at + n <= size && GRIB_seek(f, at) == 0 &&
@@ -122,7 +129,6 @@ long sections_end(FILE* f, long* stop = nullptr) {
             ok = read_at(pos, 3) && (len = be(b, 3)) >= mins[i];
             pos += len;
         }
-        if (ok && stop != nullptr && pos <= size) *stop = pos;
         if (ok && read_at(pos, 4) && std::memcmp(b, "7777", 4) == 0) result = pos + 4;
     }
     GRIB_seek(f, here);
@@ -131,22 +137,16 @@ long sections_end(FILE* f, long* stop = nullptr) {
 
 // The end of an edition-2 message from its section lengths: the offset
 // after its "7777", or -1 when its sections do not make a message that
-// fits the file. *stop receives where its sections end when every one
-// of them fits the file and another magic follows the last (the end
-// marker is missing); else -1.
-long sections_end2(FILE* f, long* stop) {
+// fits the file (or run into another product's magic).
+long sections_end2(FILE* f) {
     const long size = grib_file_size();
     long pos = st.prod_start + 16;
     unsigned char b[5];
-    *stop = -1;
     for (int n = 0; n < 100000; n++) {
         if (size >= 0 && pos + 4 > size) return -1;
         if (GRIB_seek(f, pos) != 0 || std::fread(b, 1, 4, f) != 4) return -1;
         if (std::memcmp(b, "7777", 4) == 0) return pos + 4;
-        if (n > 0 && is_magic(b)) {
-            *stop = pos;
-            return -1;
-        }
+        if (is_magic(b)) return -1;
         if (std::fread(b + 4, 1, 1, f) != 1) return -1;
         const long len = be(b, 4);
         if (len < 5 || b[4] < 1 || b[4] > 7) return -1;
@@ -155,36 +155,68 @@ long sections_end2(FILE* f, long* stop) {
     return -1;
 }
 
-// A stated length that ends inside the file elsewhere than the product's
-// sections, which by their own lengths end with the end marker, is
-// replaced by theirs: a length too short (down to 0) would cut the product
-// off, one too long would swallow the products after it (even where the
-// end marker of a swallowed one stands at the stated end). The stated
-// length is kept in stated_len for the caller to report. Sections that
-// end without the marker, where the stated length does not end with one
-// either, end the product where they end (`unmarked`): the product is
-// refused, and the one after it is read. Other sections that do not end
-// with the marker leave the stated length, and a length past the end of
-// the file is left to the framing, which refuses it.
+// Whether a magic begins anywhere from offset `at` on, before offset
+// `until` (-1: the end of the file).
+bool magic_from(FILE* f, long at, long until = -1) {
+    if (GRIB_seek(f, at) != 0) return false;
+    unsigned char buf[4096];
+    size_t keep = 0;
+    long pos = at;  // offset of buf[0]
+    for (;;) {
+        const size_t n = std::fread(buf + keep, 1, sizeof buf - keep, f);
+        if (n == 0) return false;
+        const size_t have = keep + n;
+        for (size_t i = 0; i + 4 <= have; i++) {
+            if (until >= 0 && pos + static_cast<long>(i) >= until) return false;
+            if (is_magic(buf + i)) return true;
+        }
+        keep = have < 3 ? have : 3;
+        pos += static_cast<long>(have - keep);
+        std::memmove(buf, buf + have - keep, keep);
+    }
+}
+
+// Frames the product whose indicator was just read. Its stated length
+// holds when its sections, by their own lengths, end with the end marker
+// there, or when they do not and the marker stands at the stated end.
+// Sections that end with the marker elsewhere replace a stated length that
+// disagrees (too short, down to 0, too long, even past the end of the file
+// while products follow): the stated length is kept in stated_len for the
+// caller to report. A product with its end marker neither after its
+// sections nor at its stated length (missing, overwritten, its sections or
+// length damaged) cannot be framed: where another magic follows its own,
+// it is `unframed`, and the search for the next product resumes right
+// after its magic, whatever its stated length says; where nothing follows,
+// a stated length shorter than a product or past the end of the file is
+// left to the framing, which refuses it (a product cut off by the end of
+// the file), and any other is unframed too.
 void mend_length(FILE* f) {
     const long size = grib_file_size();
-    const long end = st.prod_start + st.prod_len;
-    st.unmarked = false;
-    if (st.prod_len < 0 || st.prod_start < 0 || size < 0 || end > size) return;
+    const long start = st.prod_start;
+    st.unframed = false;
+    if ((st.prod_len < 0 && st.prod_len != -2) || start < 0 || size < 0 || start > size) return;
+    // A length past the end of the file (one beyond any file included).
+    const long end = st.prod_len < 0 || st.prod_len > size - start ? size + 1 : start + st.prod_len;
     const long here = std::ftell(f);
-    long stop = -1;
-    const long real = st.version == 2 ? sections_end2(f, &stop) : sections_end(f, &stop);
-    if (real > st.prod_start && real != end) {
-        st.stated_len = st.prod_len;
-        st.prod_len = real - st.prod_start;
-    } else if (real < 0 && stop > st.prod_start && stop != end) {
-        unsigned char b[4];
-        const bool marked = end - 4 >= st.prod_start && GRIB_seek(f, end - 4) == 0 &&
-                            std::fread(b, 1, 4, f) == 4 && std::memcmp(b, "7777", 4) == 0;
-        if (!marked) {
+    long real = st.version == 2 ? sections_end2(f) : sections_end(f);
+    // Sections that end with a marker only after another product's magic
+    // ran on into that product (the product was cut off before it): they
+    // frame nothing.
+    if (real > start && real != end && magic_from(f, start + 4, real - 4)) real = -1;
+    const bool follows = real < 0 || end > size ? magic_from(f, start + 4) : false;
+    if (real > start) {
+        if (real != end && (end <= size || follows)) {
             st.stated_len = st.prod_len;
-            st.prod_len = stop - st.prod_start;
-            st.unmarked = true;
+            st.prod_len = real - start;
+        }
+    } else {
+        unsigned char b[4];
+        const bool fits = st.prod_len >= 16 && end <= size;
+        const bool marked = fits && GRIB_seek(f, end - 4) == 0 && std::fread(b, 1, 4, f) == 4 &&
+                            std::memcmp(b, "7777", 4) == 0;
+        if (!marked && (follows || fits)) {
+            st.stated_len = st.prod_len;
+            st.unframed = true;
         }
     }
     GRIB_seek(f, here);
@@ -431,6 +463,10 @@ int GRIB_next(int grd_fd, int where) {
             return -1;
         }
         next = st.grid_size + 1;
+    } else if (st.unframed) {
+        // The search for the next product resumes right after the magic of
+        // a product that cannot be framed.
+        next = st.prod_start + 4;
     } else if ((m[7] == 2 && grib) || (m[7] == 1 && (grib || magic_is(m, "BUFR")))) {
         const long len = st.prod_len;
         // The product must hold its indicator and end marker and lie within
@@ -440,10 +476,8 @@ int GRIB_next(int grd_fd, int where) {
             return 0;
         }
         next = st.prod_start + len;
-        // A product without its end marker ends where its sections do:
-        // what follows is not the trailer of its header.
-        if (*gf->itype == GRIB_HDR_ZOR && !st.unmarked) next += m[7] == 2 ? 4 : 1;
-        if (*gf->itype == GRIB_HDR_LDM && !st.unmarked) next += 4;
+        if (*gf->itype == GRIB_HDR_ZOR) next += m[7] == 2 ? 4 : 1;
+        if (*gf->itype == GRIB_HDR_LDM) next += 4;
     } else {
         // Edition 0 and "GRID" products end where their sections end; any
         // other kind is scanned for its end marker. Then the next header or
@@ -487,7 +521,7 @@ int GRIB_get_version() { return st.version; }
 
 long GRIB_get_stated_len() { return st.stated_len; }
 
-bool GRIB_get_unmarked() { return st.unmarked; }
+bool GRIB_get_unframed() { return st.unframed; }
 
 long GRIB_get_prod_len() { return st.prod_len; }
 

@@ -48,16 +48,18 @@ int GRIB_search(int grd_fd);
 // length that does not fit the file, -1 at the end of the input.
 int GRIB_next(int grd_fd, int where);
 int GRIB_get_version();
-// The length the indicator of the product framed last states when no end
-// marker stands there while its sections, by their own lengths, end with
-// one elsewhere inside the file: the product is then framed by its
-// sections. -1 when the stated length holds.
+// The length the indicator of the product framed last states when its
+// sections, by their own lengths, end with the end marker elsewhere (the
+// product is then framed by its sections), or when the product cannot be
+// framed (GRIB_get_unframed); -2 for a stated length of 2^62 octets or
+// more. -1 when the stated length holds.
 long GRIB_get_stated_len();
-// Whether the product framed last lacks its end marker: its sections end
-// without one inside the file, and its stated length does not end with
-// one either. It is then framed by its sections (GRIB_get_stated_len gives
-// the length stated) and cannot be read; the product after it can.
-bool GRIB_get_unmarked();
+// Whether the product framed last cannot be framed: its end marker stands
+// neither after its sections nor at its stated length, and another magic
+// follows its own (or its stated length lies inside the file). It cannot be
+// read; GRIB_next gives the offset right after its magic, where the search
+// for the next product resumes.
+bool GRIB_get_unframed();
 // The length of the product framed last as framed; -1 when it states none.
 long GRIB_get_prod_len();
 // The reference date of the file's first product; 0, or -1 on a short read.
@@ -94,7 +96,9 @@ int GRIB_get_max_bad();
 // Product definition: 1, or -1 on a short or broken section.
 int GRIB_PDB(int grd_fd, GRD_report* grd, int rep_type);
 // Decodes a product definition held in data (index m holds octet m; at
-// least 56 bytes). Returns 1.
+// least 56 bytes). Returns 1; 0 (with a warning) when its time has no
+// time code (more days or months than their codes hold, an hour past 999,
+// a time range indicator without a form in the code).
 int GRIB_decode_PDB(unsigned char* data, GRD_report* grd);
 int GRIB_set_var(GRD_report* grd);
 // Grid description: 1 (also without one), 0 for a grid that cannot be

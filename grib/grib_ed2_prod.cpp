@@ -216,17 +216,37 @@ int period_code(int stat, int64_t start, int64_t end) {
     return fit(stat * int64_t{1000000} + start * 1000 + end);
 }
 
-// The time code of a single time.
+// An hour field of a time code (or its day or month code) holds 0 to 999.
+bool hour_field(int64_t h) { return h >= 0 && h <= 999; }
+
+// The time code of a single time: hours up to 999, other times (a
+// seasonal forecast's hours past 999 too) in minutes; ZOR_MISS when the
+// code cannot hold it (a million minutes or more).
 int single_code(const Fields& f) {
-    if (!f.minutes) return fit(f.start);
-    return f.start < 1000000 ? fit(DATE_MINUTE_STAT * int64_t{1000000} + f.start) : ZOR_MISS;
+    if (!f.minutes && hour_field(f.start)) return fit(f.start);
+    const int64_t minutes = f.minutes ? f.start : f.start * 60;
+    return minutes >= 0 && minutes < 1000000 ? fit(DATE_MINUTE_STAT * int64_t{1000000} + minutes) : ZOR_MISS;
 }
 
 // The time code of a period; one in minutes by DATE_minute_period, so
 // that fields a quarter of an hour apart keep apart at every hour.
+// ZOR_MISS when the code cannot hold it (an end past hour 999 or past
+// minute 9999).
 int period_code(int stat, const Fields& f) {
-    if (!f.minutes) return period_code(stat, f.start, f.end);
+    if (!f.minutes) return hour_field(f.start) && hour_field(f.end) ? period_code(stat, f.start, f.end) : ZOR_MISS;
     return DATE_minute_period(stat, f.start, f.end);
+}
+
+// A time or period without a code is refused, naming it: a code made of it
+// would be read as another time, and a missing one as the analysis.
+bool refuse_uncoded(const Fields& f, bool period) {
+    const char* unit = f.minutes ? "minute" : "hour";
+    if (period)
+        grib_refuse(kFn, "a period from %s %lld to %s %lld does not fit the time code", unit,
+                    static_cast<long long>(f.start), unit, static_cast<long long>(f.end));
+    else
+        grib_refuse(kFn, "a time of %lld %ss does not fit the time code", static_cast<long long>(f.start), unit);
+    return false;
 }
 
 // ---- fixed surfaces ----
@@ -420,6 +440,7 @@ bool ranged_time(const GribSection& sec, GRD_report* grd, int p, int other) {
         period(static_cast<int>(sec.u(18)), sec.u32(19), static_cast<int>(sec.u(p + 2)), sec.u32(p + 3));
     if (!coded(f)) return false;
     grd->time = period_code(stat, f);
+    if (grd->time == ZOR_MISS) return refuse_uncoded(f, true);
     MESS_print(M_DEBUG_C, "TIM %d %d %d\n", process, static_cast<int>(f.start), static_cast<int>(f.end));
     return true;
 }
@@ -445,6 +466,7 @@ bool statistical_time(const GribSection& sec, GRD_report* grd) {
     const Fields f = period(unit, t, range_unit, len);
     if (!coded(f)) return false;
     grd->time = period_code(stat, f);
+    if (grd->time == ZOR_MISS) return refuse_uncoded(f, true);
     MESS_print(M_DEBUG_C, "TIM %d %d %d\n", process, static_cast<int>(f.start), static_cast<int>(f.end));
     return true;
 }
@@ -459,6 +481,7 @@ bool horizontal(const GribSection& sec, GRD_report* grd) {
     const Fields f = time_fields(static_cast<int>(sec.u(18)), sec.u32(19));
     if (!coded(f)) return false;
     grd->time = single_code(f);
+    if (grd->time == ZOR_MISS) return refuse_uncoded(f, false);
     levels(surface(sec, 23), surface(sec, 29), &grd->ltype, &grd->level);
     return true;
 }

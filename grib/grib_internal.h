@@ -34,8 +34,8 @@ struct GribState {
     long prod_len = -1;              // its length from the indicator; -1 unknown (edition 0)
     long stated_len = -1;            // the length its indicator states when its sections
                                      // end elsewhere (prod_len then is theirs); -1 they agree
-    bool unmarked = false;           // its sections end without the end marker and so
-                                     // does its stated length: prod_len is the sections'
+    bool unframed = false;           // its end marker stands neither after its sections
+                                     // nor at its stated length: it cannot be framed
     long indicator_end = -1;         // offset just after its indicator
     // The size of the file, taken once for each product framed (the
     // section reads ask for it many times).

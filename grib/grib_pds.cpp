@@ -27,33 +27,97 @@ namespace {
 constexpr int kPdsMax = 470;
 constexpr int kPdsBuf = kPdsMax + 1;
 
-int time_code(const unsigned char* d, int current) {
+// The time code of the product definition d, by its time unit (octet 18),
+// periods P1 and P2 (19, 20), time range indicator (21) and count (22-23).
+// Units of a fixed length are counted in hours (minutes and seconds only
+// in whole hours); days are coded as 800 and months (years, decades,
+// normals and centuries as months) as 900 plus their count, so at most 99
+// of them; an hour field holds at most 999. A time beyond that, in a unit
+// the code table does not give, or of a time range indicator the code has
+// no form for, has no code: ZOR_MISS, with *fault saying why (a code made
+// of it would be read as another time); a single time past hour 999 gets
+// the code of its minutes. A period of two octets (indicator 10) is one
+// time of that many units.
+int time_code(const unsigned char* d, std::string* fault) {
     const int unit = d[18], p1 = d[19], p2 = d[20], range = d[21];
     const int n = d[22] * 256 + d[23];
-    auto conv = [unit](int p) {
-        switch (unit) {
-        case 2: return p + 800;
-        case 3: return p + 900;
-        case 12: return p * 12;
-        default: return p;
-        }
+    const auto refuse = [fault](const std::string& why) {
+        *fault = why;
+        return ZOR_MISS;
     };
+    // Seconds of a unit of fixed length; months of a unit counted in
+    // months; 0 for the other.
+    const long seconds = unit == 0 ? 60 : unit == 1 ? 3600 : unit == 10 ? 10800 : unit == 11 ? 21600
+                       : unit == 12 ? 43200 : unit == 254 ? 1 : 0;
+    const long months = unit == 3 ? 1 : unit == 4 ? 12 : unit == 5 ? 120 : unit == 6 ? 360 : unit == 7 ? 1200 : 0;
+    // A count of P units as its field of the code; -1 with *why when it
+    // has none.
+    auto conv = [&](long p, std::string* why) -> long {
+        char text[120];
+        if (unit == 2 || months != 0) {
+            const long c = unit == 2 ? p : p * months;
+            if (c <= 99) return c + (unit == 2 ? 800 : 900);
+            std::snprintf(text, sizeof text, "a time of %ld %s does not fit the time code", c,
+                          unit == 2 ? "days" : "months");
+        } else if (seconds == 0) {
+            if (p == 0) return 0;
+            std::snprintf(text, sizeof text, "time unit %d is not known", unit);
+        } else if (p * seconds % 3600 != 0) {
+            std::snprintf(text, sizeof text, "a time of %ld %s is not a whole number of hours", p,
+                          unit == 0 ? "minutes" : "seconds");
+        } else if (p * seconds / 3600 <= 999) {
+            return p * seconds / 3600;
+        } else {
+            std::snprintf(text, sizeof text, "a time of %ld hours does not fit the time code", p * seconds / 3600);
+        }
+        *why = text;
+        return -1;
+    };
+    // A single time: past hour 999 (a seasonal forecast's), counted in
+    // minutes, as the code of minutes holds it.
+    auto single = [&](long p) {
+        std::string why;
+        const long a = conv(p, &why);
+        if (a >= 0) return static_cast<int>(a);
+        if (seconds != 0 && p * seconds % 3600 == 0 && p * seconds / 60 < 1000000)
+            return static_cast<int>(DATE_MINUTE_STAT * 1000000L + p * seconds / 60);
+        return refuse(why);
+    };
+    std::string why;
     switch (range) {
-    case 0: return conv(p1);
+    case 0: return single(p1);
     case 1: return 0;
     case 2:
     case 3:
     case 4:
-    case 5: return range * 1000000 + conv(p1) * 1000 + conv(p2);
-    case 10: return p1 * 256 + p2;
+    case 5: {
+        const long a = conv(p1, &why);
+        const long b = a >= 0 ? conv(p2, &why) : -1;
+        if (b < 0) return refuse(why);
+        return static_cast<int>(range * 1000000 + a * 1000 + b);
+    }
+    case 10: return single(p1 * 256L + p2);
     case 113:
     case 118:
     case 123: {
-        const int s = p2 * n + (unit == 2 ? 800 : unit == 3 ? 900 : 0);
-        if (range == 123) return 23000000 + s;
-        return (range == 113 ? 13000000 : 18000000) + conv(p1) * 1000 + s;
+        // N periods of P2 units: their total is one field.
+        const long a = conv(p1, &why);
+        if (a < 0) return refuse(why);
+        const long total = conv(static_cast<long>(p2) * n, &why);
+        if (total < 0) {
+            char text[200];
+            std::snprintf(text, sizeof text, "%d periods of %d units of time unit %d do not fit the time code (%s)", n,
+                          p2, unit, why.c_str());
+            return refuse(text);
+        }
+        if (range == 123) return static_cast<int>(23000000 + total);
+        return static_cast<int>((range == 113 ? 13000000 : 18000000) + a * 1000 + total);
     }
-    default: return current;
+    default: {
+        char text[100];
+        std::snprintf(text, sizeof text, "time range indicator %d has no time code", range);
+        return refuse(text);
+    }
     }
 }
 
@@ -274,7 +338,7 @@ int GRIB_PDB(int grd_fd, GRD_report* grd, int) {
     if (len > have + std::max<long>(take, 0)) GRIB_seek(gf->file, start + len);
     debug_bytes(&pds[1], 32);
 
-    GRIB_decode_PDB(pds.data(), grd);
+    if (GRIB_decode_PDB(pds.data(), grd) != 1) return -1;
     GRIB_set_var(grd);
     char label[DATE_LABEL_LEN] = "";
     DATE_make_label_for_time(grd->time, grd->source * 1000 + grd->model, &grd->date, label);
@@ -290,7 +354,8 @@ int GRIB_decode_PDB(unsigned char* d, GRD_report* grd) {
     s.grid_id = grd->type = d[7];
     s.pds_flag = d[8];
 
-    grd->time = time_code(d, grd->time);
+    std::string fault;
+    grd->time = time_code(d, &fault);
 
     int year = d[13];
     if (year < 50) year += 2000;
@@ -334,6 +399,12 @@ int GRIB_decode_PDB(unsigned char* d, GRD_report* grd) {
     if ((g >= 21 && g <= 26) || (g >= 61 && g <= 64)) {
         s.pole = 1;
         s.lat = (g == 23 || g == 24 || g == 26 || g == 63 || g == 64) ? -90 : 0;
+    }
+    // A time without a code is refused: the field must not pass for the
+    // analysis, or for another time.
+    if (!fault.empty()) {
+        grib_refuse("GRIB_PDB", "%s", fault.c_str());
+        return 0;
     }
     return 1;
 }

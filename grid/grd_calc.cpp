@@ -19,8 +19,9 @@ bool holds_data(const GRD_report* g) { return g != nullptr && g->source != 0 && 
 
 long long domain_points(const Domain& d) { return d.nx > 0 && d.ny > 0 ? (long long)d.nx * d.ny : 0; }
 
-// The units text handed to preparation by the row's rule.
-void output_units(const GRD_calc_call& c, char* units) {
+// The units text handed to preparation by the row's rule; false when the
+// scaled units do not fit their field (said by UNIT_scale).
+bool output_units(const GRD_calc_call& c, char* units) {
     units[0] = '\0';
     const GRD_calc_func& f = *c.func;
     switch (f.units_rule) {
@@ -31,11 +32,12 @@ void output_units(const GRD_calc_call& c, char* units) {
             zor_strlcpy(units, f.units, UNIT_LEN);
             break;
         case GRD_U_SCALED:
-            if (c.grid(f.units_op) != nullptr) UNIT_scale(c.grid(f.units_op)->units, f.scale, f.units, units);
+            if (c.grid(f.units_op) != nullptr) return UNIT_scale(c.grid(f.units_op)->units, f.scale, f.units, units) == 0;
             break;
         default:
             break;
     }
+    return true;
 }
 
 // Checks the operand list against the row and prepares the call.
@@ -51,7 +53,7 @@ bool prepare(GRD_calc_call& c) {
         if ((f.grid_mask >> (k - 1) & 1u) != 0 && c.grid(k) == nullptr) return false;
     if (f.check != nullptr && !f.check(c)) return false;
     char units[UNIT_LEN];
-    output_units(c, units);
+    if (!output_units(c, units)) return false;
     const char* var_name = f.var_name != nullptr ? f.var_name : f.name;
     if (!GRD_math_setup(c.ptr, &c.nx, &c.ny, num, c.grids, c.values, var_name, c.type, units)) return false;
     c.n = num;

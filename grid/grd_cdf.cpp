@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "foundation.h"
 #include "foundation/cdf.h"
@@ -411,10 +412,20 @@ int cdf_putinfo(GRD_file* gf, GRD_info* info) {
     return 0;
 }
 
-// A text cut to what the string dimension holds with its terminator.
-std::string fitted(const char* s) {
-    std::string t(s, strnlen(s, kStringLen - 1));
-    return t;
+// The layout fixes the width of the date label and the description: a text
+// longer than the string dimension holds with its terminator is refused
+// rather than cut inside a word or a unit. true when both fit.
+bool texts_fit(const GRD_file* gf, const GRD_report* grd, int n) {
+    for (const auto& [what, text] : {std::pair{"date label", grd->datim}, std::pair{"description", grd->info}}) {
+        const size_t len = strnlen(text, GRD_INFO_LEN);
+        if (len < static_cast<size_t>(kStringLen)) continue;
+        MESS_print(M_WARN,
+                   "GRD_write: The %s of grid %d has %d characters, more than the %d a netCDF grid file holds; the "
+                   "grid is not written to file: %s: %.*s\n",
+                   what, n, static_cast<int>(len), kStringLen - 1, GRD_cdf_name(gf), static_cast<int>(len), text);
+        return false;
+    }
+    return true;
 }
 
 int cdf_write(GRD_file* gf, GRD_report* grd, int, int* grd_num) {
@@ -435,14 +446,15 @@ int cdf_write(GRD_file* gf, GRD_report* grd, int, int* grd_num) {
                    d.ny, st->x_len, st->y_len, GRD_cdf_name(gf));
         return -1;
     }
+    if (!texts_fit(gf, grd, n)) return -1;
     GRD_cdf_quiet quiet;
     CDF_set_fd(gf->fd);
     CDF_set_range(3, n, 1, 0, d.nx, 0, d.ny);
     bool ok = CDF_put_float_array(st->values_id[0], grd->grid) != -1;
     CDF_set_pos(1, n);
-    ok = ok && CDF_put_str(st->datim_id, fitted(grd->datim).c_str()) != -1;
+    ok = ok && CDF_put_str(st->datim_id, grd->datim) != -1;
     CDF_set_pos(1, n);
-    ok = ok && CDF_put_str(st->info_id, fitted(grd->info).c_str()) != -1;
+    ok = ok && CDF_put_str(st->info_id, grd->info) != -1;
     CDF_set_pos(1, n);
     if (gf->grid != 1) {
         ok = ok && CDF_put_short(st->proj_id, static_cast<short>(d.proj)) != -1;
@@ -475,4 +487,4 @@ int cdf_identify(const unsigned char* b, size_t n) { return GRD_head_starts(b, n
 }  // namespace
 
 const GRD_backend GRD_backend_cdf = {GRD_TYPE_CDF, 0, 1, cdf_identify, cdf_open, cdf_getinfo, cdf_putinfo,
-                                     cdf_read, cdf_write, cdf_rewind, cdf_close};
+                                     cdf_read, cdf_write, cdf_rewind, cdf_close, nullptr};

@@ -10,7 +10,9 @@
 // walking the message's sections from its start, so that the identity,
 // grid and bit map of earlier fields are in force whatever was read before.
 // A product that cannot be decoded fails its read (with one message) and
-// leaves the file ready for the products after it.
+// leaves the file ready for the products after it. A product that cannot
+// even be framed (its end marker missing or damaged) is no product: the
+// walk passes it with one message and searches on right after its magic.
 #include <fcntl.h>
 
 #include <cctype>
@@ -44,7 +46,9 @@ struct Walk {
     long msg_next = -1;      // start of the product after the message; -1 none
     long seen_new_pos = -1;  // the handle's new_pos as this walk left it
     long reported = -1;      // product whose length was reported as not fitting
-    long mended = -1;        // product whose length was reported as not its sections'
+    long told = -1;          // offset up to which framing notes have been said
+    int unframed = 0;        // products passed as not framed, for the cap on their notes
+    int failed = -1;         // product whose read failed last, the walk standing at it; -1 none
     // Header index file.
     const FILE* idx_file = nullptr;  // the index file the lines below belong to
     long idx_no = -1;                // number of the index line held
@@ -120,9 +124,12 @@ void set_next(GRD_file* gf, Walk* w, Next next) {
 
 // A product opened; nothing more in the file; a product whose length does
 // not fit the file; the start of a product cut off by the end of the file;
-// a product framed by its sections that lacks its end marker (refused, the
-// product after it is read).
-enum Open { OPENED, END, BROKEN, CUT, UNMARKED };
+// a product that cannot be framed, at an offset that a header index file
+// gives (elsewhere such products are passed).
+enum Open { OPENED, END, BROKEN, CUT, UNFRAMED };
+
+// Notes on products that cannot be framed, at most this many per walk.
+constexpr int kUnframedNotes = 20;
 
 // Whether the bytes from `at` to the end of the file hold a magic: then a
 // product header that cannot be read is a product cut off, not the end.
@@ -143,37 +150,59 @@ bool magic_after(FILE* f, long at) {
     return false;
 }
 
-// Reads the header and indicator of the product at `at`; the stream is
-// left after the indicator. The edition goes to *edition.
-Open open_product(int fd, GRD_file* gf, Walk* w, long at, int* edition) {
-    if (GRIB_seek(gf->file, at) != 0) return END;
-    if (GRIB_header(fd) < 1) return magic_after(gf->file, at) ? CUT : END;
-    *edition = GRIB_get_version();
-    // A length the file cannot hold is reported once, by the caller.
-    const M_type warn = MESS_get() & M_WARN;
-    MESS_set(9, warn);
-    const long next = GRIB_next(fd, 0);
-    MESS_set(11, warn);
-    if (next == 0 || (next < 0 && gf->itype == GRIB_HDR_OLD_ZOR)) return BROKEN;
-    w->msg_next = next > at ? next : -1;
-    const long stated = GRIB_get_stated_len();
-    const bool unmarked = GRIB_get_unmarked();
-    if (stated >= 0 && w->mended != at) {
-        // Framed by its sections; said once, whether read or passed.
-        w->mended = at;
-        char why[200];
-        if (unmarked)
-            std::snprintf(why, sizeof why,
-                          "the product has no end marker \"7777\" after its sections or at its length %ld; it is "
-                          "not read",
-                          stated);
+// Reads the header and indicator of the product at *at; the stream is
+// left after the indicator. The edition goes to *edition. A product that
+// cannot be framed is passed, said once, and the search goes on right
+// after its magic (*at moves there), unless `pass` is false (the offset
+// comes from a header index file): it is then UNFRAMED.
+Open open_product(int fd, GRD_file* gf, Walk* w, long* at, int* edition, bool pass = true) {
+    for (;;) {
+        if (GRIB_seek(gf->file, *at) != 0) return END;
+        if (GRIB_header(fd) < 1) return magic_after(gf->file, *at) ? CUT : END;
+        *edition = GRIB_get_version();
+        // A length the file cannot hold is reported once, by the caller.
+        const M_type warn = MESS_get() & M_WARN;
+        MESS_set(9, warn);
+        const long next = GRIB_next(fd, 0);
+        MESS_set(11, warn);
+        if (next == 0 || (next < 0 && gf->itype == GRIB_HDR_OLD_ZOR)) return BROKEN;
+        w->msg_next = next > *at ? next : -1;
+        const long stated = GRIB_get_stated_len();
+        const bool unframed = GRIB_get_unframed();
+        // Said once, whether read or passed, however often the walk
+        // comes by again.
+        const bool tell = (stated != -1 || unframed) && *at > w->told;
+        if (tell) w->told = *at;
+        // A length of 2^62 octets or more is given as such; a product that
+        // states none (edition 0) is framed by its sections alone.
+        char num[40], len[60] = "";
+        if (stated >= 0)
+            std::snprintf(num, sizeof num, "%ld", stated);
         else
+            std::snprintf(num, sizeof num, "of 2^62 octets or more");
+        if (stated != -1) std::snprintf(len, sizeof len, " or at its length %s", num);
+        if (tell && unframed && ++w->unframed <= kUnframedNotes) {
+            char why[240];
             std::snprintf(why, sizeof why,
-                          "the product length %ld disagrees with its sections; the product is taken to end with them",
-                          stated);
-        refuse(gf, "GRD_read", why);
+                          "the product has no end marker \"7777\" after its sections%s; it is not read%s",
+                          len,
+                          w->unframed == kUnframedNotes ? " (further products that cannot be framed are passed "
+                                                          "without a message)"
+                                                        : "");
+            // It gets no product number: it is told by where its magic
+            // stands (the search resumes right after it).
+            MESS_print(M_WARN, "GRD_read: %s, offset %ld: %s\n", file_name(gf), next - 4, why);
+        } else if (tell && !unframed) {
+            char why[200];
+            std::snprintf(why, sizeof why,
+                          "the product length %s disagrees with its sections; the product is taken to end with them",
+                          num);
+            refuse(gf, "GRD_read", why);
+        }
+        if (!unframed) return OPENED;
+        if (!pass || w->msg_next < 0) return UNFRAMED;
+        *at = w->msg_next;
     }
-    return unmarked ? UNMARKED : OPENED;
 }
 
 // A product whose length does not fit the file, or that is cut off,
@@ -262,14 +291,11 @@ bool find_next(int fd, GRD_file* gf, Walk* w) {
     if (w->next != UNKNOWN) return w->next != NONE;
     int edition = 0;
     FieldEnd how = LAST;
-    long at = 0;
-    const Open o = open_product(fd, gf, w, gf->cur_pos, &edition);
+    long at = gf->cur_pos;
+    const Open o = open_product(fd, gf, w, &at, &edition);
+    // The product stands where the search found it.
+    gf->cur_pos = at;
     if (o == BROKEN || o == CUT) report_broken(gf, w, o);
-    // A product without its end marker counts as one, and is passed.
-    if (o == UNMARKED) {
-        set_next(gf, w, w->msg_next > 0 ? NEXT_PRODUCT : NONE);
-        return w->next != NONE;
-    }
     // An unreadable or oversized product, or a message that lost fields,
     // ends the stream.
     if (o != OPENED || (edition == 2 && !walk_fields(fd, gf, w->field, nullptr, &how, &at))) {
@@ -529,9 +555,13 @@ int decode(int fd, GRD_file* gf, Walk* w, GRD_report* grd, int rep_type) {
     FILE* f = gf->file;
     const bool whole = rep_type != 1 && rep_type != 2;
     const long old_n = GRD_domain_points(grd->domain);
-    const long at = gf->cur_pos;
+    // Products that cannot be framed are passed, except at an offset that
+    // a header index file gives.
+    const bool indexed = gf->hfile != nullptr;
+    long at = gf->cur_pos;
     int edition = 0;
-    const Open o = open_product(fd, gf, w, at, &edition);
+    const Open o = open_product(fd, gf, w, &at, &edition, !indexed);
+    if (!indexed) gf->cur_pos = at;
     if (o == END) {
         GRIB_seek(f, at);
         return kNoProduct;
@@ -544,9 +574,9 @@ int decode(int fd, GRD_file* gf, Walk* w, GRD_report* grd, int rep_type) {
     }
     grd->datim[0] = '\0';
     grd->info[0] = '\0';
-    if (o == UNMARKED) {
-        // Refused (open_product said why); the product after it follows.
-        set_next(gf, w, w->msg_next > 0 ? NEXT_PRODUCT : NONE);
+    if (o == UNFRAMED) {
+        // Refused (open_product said why); the next index line follows.
+        set_next(gf, w, NONE);
         grd->time = grd->ltype = grd->level = grd->var = ZOR_MISS;
         if (whole) {
             std::free(grd->grid);
@@ -607,14 +637,18 @@ int grib_read(GRD_file* gf, GRD_report* grd, int rep_type, int* grdnum) {
     const int k = *grdnum == -1 ? gf->num : *grdnum;
     if (fd < 0 || k < 0 || !GRIB_ready("GRD_read") || !positionable(gf, "GRD_read")) return -1;
     Walk* w = walk_of(gf);
+    w->failed = -1;
     // Past the last product the file stays at the product it stood at.
     const Walk was = *w;
     const int was_num = gf->num;
     const long was_pos = gf->cur_pos, was_new_pos = gf->new_pos;
     auto stay = [&]() {
-        const long reported = w->reported;
+        const long reported = w->reported, told = w->told;
+        const int unframed = w->unframed;
         *w = was;
         w->reported = reported;
+        w->told = told;
+        w->unframed = unframed;
         gf->num = was_num;
         gf->cur_pos = was_pos;
         gf->new_pos = was_new_pos;
@@ -635,12 +669,12 @@ int grib_read(GRD_file* gf, GRD_report* grd, int rep_type, int* grdnum) {
         return stay();
     }
     const int r = decode(fd, gf, w, grd, rep_type);
+    if (r == kNoProduct && gf->hfile == nullptr) return stay();
+    // The walk stands at a product (or an index line) that gave no grid.
+    if (r != 0) w->failed = k;
     if (r == kNoProduct) {
-        if (gf->hfile != nullptr) {
-            refuse(gf, "GRD_read", "no product at the offset of its header index line");
-            return -1;
-        }
-        return stay();
+        refuse(gf, "GRD_read", "no product at the offset of its header index line");
+        return -1;
     }
     if (r == 0) *grdnum = gf->num;
     return r;
@@ -689,6 +723,12 @@ int grib_write(GRD_file* gf, GRD_report* grd, int, int*) {
     return 0;
 }
 
+// Product k was reached and failed to be read.
+int grib_refused(const GRD_file* gf, int k) {
+    const Walk* w = static_cast<const Walk*>(gf->priv);
+    return w != nullptr && w->failed == k && gf->num == k ? 1 : 0;
+}
+
 int grib_close(GRD_file* gf) {
     Walk* w = static_cast<Walk*>(gf->priv);
     // The stream reads into the walk's buffer: it is closed first.
@@ -719,4 +759,4 @@ int grib_identify(const unsigned char* b, size_t n) {
 }  // namespace
 
 const GRD_backend GRD_backend_grib = {GRD_TYPE_GRIB, 1, 1, grib_identify, nullptr, grib_getinfo, nullptr,
-                                      grib_read, grib_write, grib_rewind, grib_close};
+                                      grib_read, grib_write, grib_rewind, grib_close, grib_refused};

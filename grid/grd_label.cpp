@@ -2,6 +2,7 @@
 // request; grid descriptions built from their identity, and the printed
 // identity lines of a grid.
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -13,14 +14,17 @@
 #include "foundation/resrc.h"
 #include "foundation/unittool.h"
 #include "foundation/zstring.h"
+#include "grid/grd_tool_internal.h"
 #include "grid/grd_tool.h"
 #include "map/region.h"
 #include "variables/var_tool.h"
 
 namespace {
 
-// Capacities of the request words (characters).
-const size_t kTimeMax = 9;
+// Capacities of the request words (characters). The time word holds any
+// time code in digits (up to ten: the minute periods past 999 minutes)
+// and the longest word forms ("time-999acc", "h999-999avg").
+const size_t kTimeMax = 11;
 const size_t kLevelMax = 19;
 const size_t kVarMax = 39;
 const size_t kUnitsMax = 14;
@@ -62,6 +66,10 @@ void decode_var(const std::string& word, VAR_data* params) {
 // The time, level and variable words of a search request.
 int decode_words(const std::string& t, const std::string& l, const std::string& v, VAR_data* params) {
     if (!fits(t, kTimeMax)) return refuse("Request time word too long", t);
+    // A time code in digits must be one: a larger number is no time.
+    if (!t.empty() && t.find_first_not_of("0123456789") == std::string::npos &&
+        std::strtoll(t.c_str(), nullptr, 10) > INT_MAX)
+        return refuse("Request time code out of range", t);
     if (!fits(l, kLevelMax)) return refuse("Request level word too long", l);
     if (!fits(v, kVarMax)) return refuse("Request variable word too long", v);
     VAR_dec_time(t.c_str(), &params->time);
@@ -189,11 +197,25 @@ int GRD_set_params(VAR_data* params, int time, int ltype, int level, int var) {
     return 0;
 }
 
+void GRD_fit_info(GRD_report* grid, const char* label, const char* who) {
+    const size_t len = std::strlen(label);
+    if (len < sizeof grid->info) {
+        zor_strlcpy(grid->info, label, sizeof grid->info);
+        return;
+    }
+    std::string kept(label, sizeof grid->info - 1);
+    const size_t blank = kept.find_last_of(' ');
+    kept.resize(blank != std::string::npos ? blank : 0);
+    MESS_print(M_WARN, "%s: Description of %d characters cut to its first %d: %s\n", who, static_cast<int>(len),
+               static_cast<int>(kept.size()), label);
+    zor_strlcpy(grid->info, kept.c_str(), sizeof grid->info);
+}
+
 int GRD_make_datatype(GRD_report* grid) {
     if (grid == nullptr) return 0;
     char label[VAR_LABEL_LEN] = "";
     VAR_make_datatype(grid->time, grid->ltype, grid->level, grid->var, grid->units, label);
-    zor_strlcpy(grid->info, label, sizeof grid->info);
+    GRD_fit_info(grid, label, "GRD_make_datatype");
     return 0;
 }
 
@@ -211,7 +233,7 @@ int GRD_make_devtype(GRD_report* ogrid, GRD_report* igrid, const char* str) {
     std::string part = std::string(var) + " " + what;
     char label[VAR_LABEL_LEN] = "";
     VAR_make_devtype(ogrid->time, ogrid->ltype, ogrid->level, part.c_str(), ogrid->units, label);
-    zor_strlcpy(ogrid->info, label, sizeof ogrid->info);
+    GRD_fit_info(ogrid, label, "GRD_make_devtype");
     return 0;
 }
 

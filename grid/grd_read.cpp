@@ -218,6 +218,13 @@ int GRD_read(int grd_fd, GRD_report* grd, int rep_type, int* grdnum) {
     return r;
 }
 
+int GRD_read_refused(int grd_fd, int k) {
+    const GRD_file* gf = handle(grd_fd);
+    if (gf == nullptr) return 0;
+    const GRD_backend* b = backend_of(gf->type);
+    return b->refused != nullptr ? b->refused(gf, k) : 0;
+}
+
 int GRD_write(int grd_fd, GRD_report* grd, int rep_type, int* grd_num) {
     GRD_file* gf = handle(grd_fd);
     if (gf == nullptr || grd == nullptr || grd->grid == nullptr) return -1;

@@ -22,6 +22,11 @@ int GRD_putinfo(int grd_fd, GRD_info* info);
 // Reads record *grdnum (rep_type 0 whole, 1 identity, 2 identity with
 // labels); *grdnum receives the record read on a whole read. 0, or -1.
 int GRD_read(int grd_fd, GRD_report* grd, int rep_type, int* grdnum);
+// After a failed GRD_read of record k: 1 when the record is there and was
+// refused alone (a GRIB product that cannot be decoded), so that the
+// records after it can still be read; 0 at the end of the file or when the
+// kind reads no record past a failed one.
+int GRD_read_refused(int grd_fd, int k);
 int GRD_write(int grd_fd, GRD_report* grd, int rep_type, int* grd_num);
 int GRD_rewind(int grd_fd);
 int GRD_close(int grd_fd);

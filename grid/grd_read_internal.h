@@ -31,6 +31,11 @@ struct GRD_backend {
     // Releases what the back end keeps in gf->priv (and closes a non-stream
     // kind); the layer closes the stream.
     int (*close)(GRD_file* gf);
+    // After a failed read of record k: 1 when record k is there and was
+    // refused alone, so that the records after it can still be read; 0 at
+    // the end of the file. NULL: a failed read ends the file (the records
+    // of the kind are not read apart).
+    int (*refused)(const GRD_file* gf, int k);
 };
 
 // The own text and binary formats, types 1 to 4.

@@ -81,7 +81,10 @@ int read_from_open(const char* who, int fd, int req, VAR_data* params, int gtype
 bool first_of_type(int fd, int gtype, GRD_report* work, int* num) {
     for (int k = 0;; k++) {
         int kk = k;
-        if (GRD_read(fd, work, 1, &kk) != 0) return false;
+        if (GRD_read(fd, work, 1, &kk) != 0) {
+            if (GRD_read_refused(fd, k)) continue;
+            return false;
+        }
         if (gtype == ZOR_MISS || work->type == gtype) {
             *num = k;
             return true;
@@ -186,7 +189,11 @@ int GRD_search(int grd_fd, GRD_report* grids, VAR_data* params, int type, int nu
     GRD_report work = empty_record();
     for (int k = 0; count < n; k++) {
         int kk = k;
-        if (GRD_read(grd_fd, &work, 1, &kk) != 0) break;
+        if (GRD_read(grd_fd, &work, 1, &kk) != 0) {
+            // A refused record does not hide the ones after it.
+            if (GRD_read_refused(grd_fd, k)) continue;
+            break;
+        }
         for (int i = 0; i < n; i++) {
             if (filled[i] || !tested[i] || !GRD_test(&work, &params[i], type)) continue;
             int kf = k;
@@ -218,7 +225,10 @@ int GRD_search_piece(int grd_fd, int ind, GRD_report* grids, VAR_data* params, i
     GRD_report id = empty_record(), work = empty_record();
     for (int k = 0; count < n; k++) {
         int kk = k;
-        if (GRD_read(grd_fd, &id, 1, &kk) != 0) break;
+        if (GRD_read(grd_fd, &id, 1, &kk) != 0) {
+            if (GRD_read_refused(grd_fd, k)) continue;
+            break;
+        }
         for (int i = 0; i < n; i++) {
             if (!tested[i] || !GRD_test(&id, &params[i], piece->type)) continue;
             int kf = k;

@@ -164,7 +164,10 @@ int collect_grids(int grd_fd, float lat, float lon, UPA_level* sm, int sfc) {
     GRD_report id = empty_record(), work = empty_record();
     for (int k = 0;; k++) {
         int kk = k;
-        if (GRD_read(grd_fd, &id, 1, &kk) != 0) break;
+        if (GRD_read(grd_fd, &id, 1, &kk) != 0) {
+            if (GRD_read_refused(grd_fd, k)) continue;
+            break;
+        }
         int r = 0;
         while (r < NEEDED && !GRD_test(&id, &req[r], gtype)) r++;
         if (r == NEEDED) continue;

@@ -151,7 +151,7 @@ int GRD_units(GRD_report* grid, const char* unit_out) {
     char label[UNIT_LABEL_LEN];
     zor_strlcpy(label, grid->info, sizeof label);
     UNIT_change(label, grid->units);
-    zor_strlcpy(grid->info, label, sizeof grid->info);
+    GRD_fit_info(grid, label, "GRD_units");
     return 0;
 }
 

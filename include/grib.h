@@ -12,10 +12,12 @@
 
 // ---- the grid record and the grid-file header ----
 
-// Text field sizes (bytes, with the terminator).
+// Text field sizes (bytes, with the terminator). The description and the
+// units hold what the calculator makes of its operands (a Laplacian's
+// "1e-10 kg/m^2/m^2", a deformation's description with its unit) whole.
 #define GRD_DATIM_LEN 50
-#define GRD_INFO_LEN 70
-#define GRD_UNITS_LEN 15
+#define GRD_INFO_LEN 128
+#define GRD_UNITS_LEN 40
 #define GRD_HDR_DATIM_LEN 40
 
 // Largest number of points (nx times ny) of a grid read from a file,

@@ -174,15 +174,21 @@ bool usable_pressure(float p) { return known(p) && p > 0 && p <= UPA_MAX_PRES; }
 // A significant level without a usable pressure has no place in the
 // sounding, which is ordered, interpolated and lifted through by pressure
 // (a hole there would stop the parcel's ascent): it is dropped with one
-// warning naming its row, and the rest is analysed.
+// warning naming its row (at most kDropNotes of them, then a count), and
+// the rest is analysed.
+constexpr int kDropNotes = 10;
+
 void drop_levels_without_pressure(const char* name, Reading& rd) {
     size_t kept = 0;
+    int dropped = 0;
     for (size_t i = 0; i < rd.sm.size(); i++) {
         const UPA_level& l = rd.sm[i];
         if (usable_pressure(l.p)) {
             rd.sm[kept] = l;
             rd.sm_label[kept] = rd.sm_label[i];
             kept++;
+        } else if (++dropped > kDropNotes) {
+            continue;
         } else if (known(l.p)) {
             MESS_print(M_ERROR, "THERM_read_raw: %s: significant level %s has pressure %g, out of range; the level is dropped\n",
                        name, rd.sm_label[i].c_str(), static_cast<double>(l.p));
@@ -191,6 +197,9 @@ void drop_levels_without_pressure(const char* name, Reading& rd) {
                        name, rd.sm_label[i].c_str());
         }
     }
+    if (dropped > kDropNotes)
+        MESS_print(M_ERROR, "THERM_read_raw: %s: %d more significant levels without a usable pressure are dropped\n",
+                   name, dropped - kDropNotes);
     rd.sm.resize(kept);
     rd.sm_label.resize(kept);
 }
@@ -292,16 +301,24 @@ int THERM_read_raw(const char* filename) {
     Reading rd;
     rd.trop = rd.mwnd = cleared();
     if (!read_levels(raw.fd, name, rd)) return -1;
-    drop_levels_without_pressure(name, rd);
     if (rd.sm.empty() && rd.wm.empty()) {
         MESS_print(M_ERROR, "THERM_read_raw: %s has no levels\n", name);
+        return -1;
+    }
+    // Every figure of the analysis stands on the significant levels: a
+    // sounding left without one (all dropped, or only wind levels) would
+    // print empty tables as if it had been analysed.
+    drop_levels_without_pressure(name, rd);
+    if (rd.sm.empty()) {
+        MESS_print(M_ERROR, "THERM_read_raw: %s has no significant level with a usable pressure; it is not analysed\n",
+                   name);
         return -1;
     }
     drop_wild_levels(name, rd);
     if (!put_levels_in_order(name, rd)) return -1;
     // Heights the file leaves out are integrated from the lowest known
     // one, as for a sounding merged from a report.
-    if (!rd.sm.empty()) UPA_calc_height(rd.sm.data(), static_cast<int>(rd.sm.size()));
+    UPA_calc_height(rd.sm.data(), static_cast<int>(rd.sm.size()));
     return install(rd, info);
 }
 

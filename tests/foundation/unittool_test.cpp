@@ -196,19 +196,23 @@ TEST_F(UnitTest, ScaleWritesFactorNameAndSuffix) {
         {"10^3 m", 2, "/s", "2e+03 m/s"},
         {"2.5 K", 1, "", "2e+00 K"},
         {"-K", 1, nullptr, "-1e+00 K"},
+        // A Laplacian of precipitable water keeps both powers of m.
+        {"kg/m^2", 1e-10f, "/m^2", "1e-10 kg/m^2/m^2"},
+        {"kg/m^2/s", 1e-10f, "/m^2", "1e-10 kg/m^2/s/m^2"},
     };
     for (const auto& c : cases) {
         char out[UNIT_LEN] = "";
         EXPECT_EQ(UNIT_scale(c.in, c.scale, c.mstr, out), 0);
         EXPECT_STREQ(out, c.want) << c.in;
     }
-    // A result longer than a unit field is cut, with a warning.
+    // A result longer than a unit field is refused whole, with a warning:
+    // cut, it would name another unit.
     char out[UNIT_LEN + 8];
     std::memset(out, '#', sizeof out);
     CaptureStderr();
-    UNIT_scale("kg/m^2/s", 1e-10f, "/m^2", out);
+    EXPECT_EQ(UNIT_scale("1e-10 kg/m^2/s/m^2/m^2/m^2/m^2/m^2/m^2", 1e-10f, "/m^2", out), -1);
     std::string err = GetCapturedStderr();
-    EXPECT_STREQ(out, "1e-10 kg/m^2/s");
+    EXPECT_STREQ(out, "");
     EXPECT_EQ(out[UNIT_LEN], '#');
     EXPECT_NE(err.find("too long"), std::string::npos);
 }
@@ -243,8 +247,8 @@ TEST_F(UnitTest, ParseAndChangeLabels) {
     EXPECT_STREQ(label, "Pressure (100 Pa)");
 
     // Names and units longer than their fields are cut, not overflowed.
-    std::string name(70, 'n');
-    std::string longlabel = name + " (" + std::string(30, 'u') + ")";
+    std::string name(UNIT_NAME_LEN + 20, 'n');
+    std::string longlabel = name + " (" + std::string(UNIT_LEN + 10, 'u') + ")";
     char var[UNIT_NAME_LEN + 4];
     char units[UNIT_LEN + 4];
     std::memset(var, '#', sizeof var);
@@ -252,7 +256,7 @@ TEST_F(UnitTest, ParseAndChangeLabels) {
     CaptureStderr();
     UNIT_parse(longlabel.c_str(), var, units);
     std::strcpy(label, "Height (m)");
-    UNIT_change(label, std::string(40, 'u').c_str());
+    UNIT_change(label, std::string(UNIT_LEN + 10, 'u').c_str());
     GetCapturedStderr();
     EXPECT_EQ(std::string(var), std::string(UNIT_NAME_LEN - 1, 'n'));
     EXPECT_EQ(var[UNIT_NAME_LEN], '#');

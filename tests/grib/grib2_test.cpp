@@ -371,8 +371,6 @@ TEST_F(Grib2, ProductDefinitionTemplates) {
          1310201035, 100, 850, 11, "K", "15 minute avg"},
         {"average over 15 minutes from 990", p(8, 58).u(18, 0, 1).u(19, 990, 4).u(47, 0, 1).u(49, 0, 1).u(50, 15, 4),
          1309901005, 100, 850, 11, "K", "15 minute avg"},
-        {"ends past 9999 minutes", p(8, 58).u(18, 0, 1).u(19, 9990, 4).u(47, 0, 1).u(49, 0, 1).u(50, 15, 4), -9999,
-         100, 850, 11, "K", ""},
         {"3 hours", p(0).u(18, 10, 1).u(19, 2, 4), 6, 100, 850, 11, "K", ""},
         {"accumulation from 6 over 6 h", p(8, 58).u(10, 1, 1).u(11, 8, 1).u(19, 6, 4).u(47, 1, 1).u(49, 1, 1).u(50, 6, 4),
          4006012, 100, 850, 61, "kg/m^2", "6 hour acc"},
@@ -420,6 +418,76 @@ TEST_F(Grib2, ProductDefinitionTemplates) {
         EXPECT_EQ(g.source, 7);
         EXPECT_EQ(g.date.year, 2024);
         EXPECT_EQ(g.type, 9007205);
+    }
+}
+
+// Every time a field gets a code for is found by a request of that code
+// (the "+" form, as a file word's request carries it), and by no other
+// code above 1000 of the table; a time or period that has no code is
+// refused with a message naming it, never read as the analysis or another
+// time.
+TEST_F(Grib2, TimeCodesRoundTripThroughRequests) {
+    // Template 8: a statistic (process at 47) over a range (unit at 49,
+    // length at 50) from the forecast time (unit at 18, time at 19).
+    auto over = [](int unit, uint32_t start, int process, int range_unit, uint32_t len) {
+        return product(8, 58).u(18, static_cast<uint64_t>(unit), 1).u(19, start, 4)
+            .u(47, static_cast<uint64_t>(process), 1).u(49, static_cast<uint64_t>(range_unit), 1).u(50, len, 4);
+    };
+    auto at = [](int unit, uint32_t t) { return product(0).u(18, static_cast<uint64_t>(unit), 1).u(19, t, 4); };
+    struct Case {
+        const char* what;
+        Sect prod;
+        int time;          // the code; -9999: none
+        const char* says;  // the refusal when there is none
+    };
+    const Case cases[] = {
+        {"hour 12", at(1, 12), 12, ""},
+        {"hour 999", at(1, 999), 999, ""},
+        {"2 days", at(2, 2), 802, ""},
+        {"90 minutes", at(0, 90), 100000090, ""},
+        {"6 h accumulation from 6 h", over(1, 6, 1, 1, 6), 4006012, ""},
+        {"15 minute average from 15", over(0, 15, 0, 0, 15), 103015030, ""},
+        {"90 minute maximum from 6 h", over(1, 6, 2, 0, 90), 106360450, ""},
+        {"15 minute average from 990", over(0, 990, 0, 0, 15), 1309901005, ""},
+        {"15 minute average from 1020", over(0, 1020, 0, 0, 15), 1310201035, ""},
+        {"15 minute minimum to 9999", over(0, 9984, 3, 0, 15), 1799849999, ""},
+        {"15 minute average from 9990", over(0, 9990, 0, 0, 15), -9999,
+         "a period from minute 9990 to minute 10005 does not fit the time code"},
+        {"15 minute average from 10005", over(0, 10005, 0, 0, 15), -9999,
+         "a period from minute 10005 to minute 10020 does not fit the time code"},
+        {"6 h accumulation to hour 1002", over(1, 996, 1, 1, 6), -9999,
+         "a period from hour 996 to hour 1002 does not fit the time code"},
+        {"hour 1500", at(1, 1500), 100090000, ""},
+        {"hour 20000", at(1, 20000), -9999, "a time of 20000 hours does not fit the time code"},
+        {"a million minutes and 5", at(0, 1000005), -9999, "a time of 1000005 minutes does not fit the time code"},
+    };
+    std::vector<int> codes;
+    for (const Case& c : cases)
+        if (c.time != -9999) codes.push_back(c.time);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GRD_report g = empty_grid();
+        std::string err;
+        const int r = read_message("time.grb2", field(kGlobal, c.prod.s), &g, &err);
+        if (c.time == -9999) {
+            EXPECT_EQ(r, -1);
+            EXPECT_PRED2(contains, err, std::string("time.grb2, product 0: ") + c.says);
+            continue;
+        }
+        ASSERT_EQ(r, 0) << err;
+        EXPECT_EQ(g.time, c.time);
+        for (int code : codes) {
+            VAR_data req;
+            int type = ZOR_MISS;
+            const std::string word = "+" + std::to_string(code) + ":850:st";
+            ASSERT_EQ(GRD_parse_params(word.c_str(), &req, &type), -1) << word;
+            EXPECT_EQ(req.time, code) << word;
+            // A code above 1000 matches itself only (one of at most 1000
+            // is an end hour, which periods ending then match as well).
+            if (code == c.time || code > 1000) {
+                EXPECT_EQ(GRD_test(&g, &req, ZOR_MISS), code == c.time ? 1 : 0) << word;
+            }
+        }
     }
 }
 

@@ -528,6 +528,24 @@ TEST_F(Grib, SizesPastTheFileAndBrokenSectionsAreRefused) {
     GRD_close(fd);
 }
 
+// A product of edition 1 or 2 with another stated length.
+std::string stated(std::string m, long long len) {
+    if (m[7] == 1) {
+        for (int i = 0; i < 3; i++) m[4 + i] = static_cast<char>(len >> (8 * (2 - i)));
+    } else {
+        for (int i = 0; i < 8; i++) m[8 + i] = static_cast<char>(len >> (8 * (7 - i)));
+    }
+    return m;
+}
+
+// The length a product of edition 1 or 2 states.
+long long stated_length(const std::string& m) {
+    const int from = m[7] == 1 ? 4 : 8, n = m[7] == 1 ? 3 : 8;
+    long long len = 0;
+    for (int i = 0; i < n; i++) len = len << 8 | static_cast<unsigned char>(m[from + i]);
+    return len;
+}
+
 // An edition-2 message of discipline 0 with sections 1, 3, 4 and 7; a
 // section length may be given for section 3.
 std::string edition2(int sect3_len = 10) {
@@ -551,45 +569,48 @@ std::string edition2(int sect3_len = 10) {
 // or long enough to swallow the product after it, whose end marker then
 // stands at the stated end) is reported once and the product is framed by
 // its sections: it and every product after it are read. A product whose
-// end marker is missing (its stated length then ends inside the next one)
-// is refused, as ecCodes refuses it, and the products after it are read.
+// end marker is missing or overwritten cannot be framed (its stated length
+// then ends inside the next one, or without a marker): it is passed with
+// one warning, as ecCodes passes it, and the products after it are read
+// as products 0 and 1.
 TEST_F(Grib, LengthsThatDisagreeWithTheSectionsAreMended) {
     const std::string ed1 = slurp_bin(fix("v3x2.grb"));
     const std::string ed2 = zor_test::grib2::field(zor_test::grib2::kGlobal, zor_test::grib2::product(0).s);
     ASSERT_EQ(ed1.compare(0, 4, "GRIB"), 0);
     ASSERT_EQ(ed1[7], 1);
-    // The product with another stated length.
-    auto stated = [](std::string m, long len) {
-        if (m[7] == 1) {
-            for (int i = 0; i < 3; i++) m[4 + i] = static_cast<char>(len >> (8 * (2 - i)));
-        } else {
-            for (int i = 0; i < 8; i++) m[8 + i] = static_cast<char>(len >> (8 * (7 - i)));
-        }
-        return m;
-    };
     const long n1 = static_cast<long>(ed1.size()), n2 = static_cast<long>(ed2.size());
+    GRD_report plain = empty_grid();
+    ASSERT_EQ(read_product(fix("v3x2.grb"), 0, &plain), 0);
+    const std::vector<float> want = values_of(plain);
+    std::free(plain.grid);
+    enum Marker { KEPT, REMOVED, OVERWRITTEN };
     struct Case {
         const char* what;
         const std::string& product;
         long len;       // the stated length; -1: as it is
-        bool unmarked;  // the first product without its "7777"
+        Marker marker;  // what became of the first product's "7777"
     } cases[] = {
-        {"edition 1 as it is", ed1, -1, false},
-        {"edition 1 too short", ed1, n1 - 10, false},
-        {"edition 1 stated 0", ed1, 0, false},
-        {"edition 1 stated 7", ed1, 7, false},
-        {"edition 1 swallowing the next", ed1, 2 * n1, false},
-        {"edition 2 too short", ed2, n2 - 100, false},
-        {"edition 2 stated 0", ed2, 0, false},
-        {"edition 2 stated 5", ed2, 5, false},
-        {"edition 2 swallowing the next", ed2, 2 * n2, false},
-        {"edition 1 without its end marker", ed1, -1, true},
-        {"edition 2 without its end marker", ed2, -1, true},
+        {"edition 1 as it is", ed1, -1, KEPT},
+        {"edition 1 too short", ed1, n1 - 10, KEPT},
+        {"edition 1 stated 0", ed1, 0, KEPT},
+        {"edition 1 stated 7", ed1, 7, KEPT},
+        {"edition 1 swallowing the next", ed1, 2 * n1, KEPT},
+        {"edition 1 past the end of the file", ed1, 5 * n1, KEPT},
+        {"edition 2 too short", ed2, n2 - 100, KEPT},
+        {"edition 2 stated 0", ed2, 0, KEPT},
+        {"edition 2 stated 5", ed2, 5, KEPT},
+        {"edition 2 swallowing the next", ed2, 2 * n2, KEPT},
+        {"edition 1 without its end marker", ed1, -1, REMOVED},
+        {"edition 2 without its end marker", ed2, -1, REMOVED},
+        {"edition 1 end marker overwritten", ed1, -1, OVERWRITTEN},
+        {"edition 2 end marker overwritten", ed2, -1, OVERWRITTEN},
+        {"edition 2 end marker overwritten, stated 0", ed2, 0, OVERWRITTEN},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string first = c.len >= 0 ? stated(c.product, c.len) : c.product;
-        if (c.unmarked) first.resize(first.size() - 4);
+        if (c.marker == REMOVED) first.resize(first.size() - 4);
+        if (c.marker == OVERWRITTEN) first.replace(first.size() - 4, 4, "XXXX");
         const std::string p = put("mended.grb", first + c.product + c.product);
         int t = GRD_TYPE_GRIB;
         int fd = GRD_open(p.c_str(), 0, &t);
@@ -599,18 +620,24 @@ TEST_F(Grib, LengthsThatDisagreeWithTheSectionsAreMended) {
         CaptureStderr();
         // Edition-1 products whole; the made edition-2 ones carry no values.
         const int rep = &c.product == &ed1 ? 0 : 1;
-        for (int k = 0; k < 3; k++) {
+        const int products = c.marker == KEPT ? 3 : 2;
+        for (int k = 0; k < products; k++) {
             int num = k;
-            EXPECT_EQ(GRD_read(fd, &g, rep, &num), c.unmarked && k == 0 ? -1 : 0) << k;
+            EXPECT_EQ(GRD_read(fd, &g, rep, &num), 0) << k;
+            if (rep == 0) {
+                EXPECT_EQ(values_of(g), want) << k;
+            }
         }
-        int num = 3;
+        int num = products;
         EXPECT_EQ(GRD_read(fd, &g, 1, &num), -1);
         const std::string err = GetCapturedStderr();
+        const long says_len = c.len >= 0 ? c.len : static_cast<long>(c.product.size());
         const std::string says =
-            c.unmarked ? "mended.grb, product 0: the product has no end marker \"7777\" after its sections"
-                       : "mended.grb, product 0: the product length " + std::to_string(c.len) +
-                             " disagrees with its sections";
-        if (c.len >= 0 || c.unmarked) {
+            c.marker != KEPT ? "mended.grb, offset 0: the product has no end marker \"7777\" after its sections or "
+                               "at its length " + std::to_string(says_len) + "; it is not read\n"
+                             : "mended.grb, product 0: the product length " + std::to_string(c.len) +
+                                   " disagrees with its sections";
+        if (c.len >= 0 || c.marker != KEPT) {
             EXPECT_PRED2(contains, err, says);
             EXPECT_EQ(err.find(says), err.rfind(says)) << err;  // once
         } else {
@@ -694,6 +721,14 @@ TEST_F(Grib, ProductDefinitions) {
         {"P1 6 hours", {{19, 6}}, 6, 100, 500, 7, 1999, ""},
         {"P1 2 days", {{18, 2}, {19, 2}}, 802, 100, 500, 7, 1999, ""},
         {"P1 1 month", {{18, 3}, {19, 1}}, 901, 100, 500, 7, 1999, ""},
+        {"P1 2 units of 3 hours", {{18, 10}, {19, 2}}, 6, 100, 500, 7, 1999, ""},
+        {"P1 120 minutes", {{18, 0}, {19, 120}}, 2, 100, 500, 7, 1999, ""},
+        {"P1 1 year", {{18, 4}, {19, 1}}, 912, 100, 500, 7, 1999, ""},
+        {"accumulation of 6-hour units", {{18, 11}, {21, 4}, {19, 1}, {20, 2}}, 4006012, 100, 500, 7, 1999, ""},
+        // Single times past hour 999 are coded in minutes: a two-octet
+        // period of 1006 hours is no period from hour 1 to 6.
+        {"P1 84 units of 12 hours", {{18, 12}, {19, 84}}, 100060480, 100, 500, 7, 1999, ""},
+        {"one period of 1006 hours", {{21, 10}, {19, 3}, {20, 238}}, 100060360, 100, 500, 7, 1999, ""},
         {"accumulation", {{21, 4}, {20, 12}}, 4000012, 100, 500, 7, 1999, ""},
         {"one long period", {{21, 10}, {19, 1}, {20, 44}}, 300, 100, 500, 7, 1999, ""},
         {"average of N", {{21, 113}, {20, 24}, {23, 10}}, 13000240, 100, 500, 7, 1999, ""},
@@ -729,6 +764,35 @@ TEST_F(Grib, ProductDefinitions) {
             EXPECT_STREQ(g.units, "%");
             EXPECT_PRED2(contains, std::string(g.info), " above 0.25");
         }
+    }
+    // Times the code cannot hold are refused, naming them: a code made of
+    // them would read as another time, a missing one as the analysis.
+    const struct {
+        std::vector<std::pair<int, int>> octets;
+        const char* says;
+    } refused[] = {
+        {{{18, 2}, {19, 100}}, "a time of 100 days does not fit the time code"},
+        {{{18, 3}, {19, 120}}, "a time of 120 months does not fit the time code"},
+        {{{21, 4}, {18, 12}, {19, 1}, {20, 90}}, "a time of 1080 hours does not fit the time code"},
+        {{{21, 4}, {18, 2}, {19, 90}, {20, 110}}, "a time of 110 days does not fit the time code"},
+        {{{21, 113}, {20, 24}, {23, 42}},
+         "42 periods of 24 units of time unit 1 do not fit the time code (a time of 1008 hours"},
+        {{{21, 7}}, "time range indicator 7 has no time code"},
+        {{{18, 0}, {19, 90}}, "a time of 90 minutes is not a whole number of hours"},
+        {{{18, 9}, {19, 2}}, "time unit 9 is not known"},
+    };
+    for (const auto& c : refused) {
+        unsigned char d[64] = {};
+        d[3] = 28;
+        d[5] = 7;
+        d[10] = 100;
+        d[13] = 99;
+        d[18] = 1;
+        for (const auto& o : c.octets) d[o.first] = static_cast<unsigned char>(o.second);
+        GRD_report g = empty_grid();
+        CaptureStderr();
+        EXPECT_EQ(GRIB_decode_PDB(d, &g), 0) << c.says;
+        EXPECT_PRED2(contains, GetCapturedStderr(), c.says);
     }
 }
 
@@ -993,6 +1057,104 @@ TEST_F(Grib, ProductsWithoutADomainOrWithOtherPackingAreRefused) {
     EXPECT_EQ(values_of(both), values_of(alone));
     std::free(both.grid);
     std::free(alone.grid);
+}
+
+// Products whose end marker is missing or overwritten, whatever length
+// they state (as it was, too short, too long, 0, past the end of the
+// file), each followed by an intact product: every damaged one is passed
+// with one warning, and the intact ones are read, values and all, as
+// ecCodes reads them, and listed.
+TEST_F(Grib, ProductsAfterOnesThatCannotBeFramedEqualEcCodes) {
+    if (!have_real()) GTEST_SKIP() << "no real data at " << kReal;
+    for (const char* name : {"pygrib_regular_latlon_surface.grib1", "pygrib_regular_latlon_surface.grib2"}) {
+        SCOPED_TRACE(name);
+        std::string m = slurp_bin(kReal + name);
+        // The message without the padding after it.
+        const long long n = stated_length(m);
+        m.resize(static_cast<size_t>(n));
+        ASSERT_EQ(m.substr(m.size() - 4), "7777");
+        const long long past = m[7] == 1 ? 0xFFFFFF : 1LL << 40;
+        std::string file;
+        int damaged = 0;
+        for (const char* marker : {"", "XXXX"}) {
+            for (long long len : {n, n - 100, n + 300, 0LL, past}) {
+                std::string d = stated(m, len);
+                d.replace(d.size() - 4, 4, marker);
+                file += d + m;
+                damaged++;
+            }
+        }
+        const std::string p = put("unframed.grb", file), vals = path("values.f32");
+        std::string out;
+        EXPECT_EQ(zor_test::run_command(tool("grib_dump") + " -p " ZOR_SOURCE_DIR "/etc -o " + vals + " " + p +
+                                            " 2>&1",
+                                        &out),
+                  0)
+            << out.substr(0, 3000);
+        EXPECT_PRED2(contains, out, "Products: " + std::to_string(damaged) + " read, 0 failed");
+        int warned = 0;
+        for (size_t at = 0; (at = out.find("the product has no end marker \"7777\"", at)) != std::string::npos; at++)
+            warned++;
+        EXPECT_EQ(warned, damaged) << out.substr(0, 3000);
+        EXPECT_EQ(zor_test::run_command("/usr/bin/python3 " ZOR_SOURCE_DIR "/tests/data/grib/grib2_values.py " + p +
+                                            " " + vals + " 2>&1",
+                                        &out),
+                  0)
+            << out.substr(0, 3000);
+        EXPECT_EQ(zor_test::run_command(tool("grd_list") + " -p " ZOR_SOURCE_DIR "/etc " + p + " 2>/dev/null", &out),
+                  0);
+        EXPECT_PRED2(contains, out, "Grids: " + std::to_string(damaged) + "\n");
+    }
+}
+
+// grd_list reads every record whole: a refused one is said by the reader
+// and left out, the ones after it are listed, and a file that yields no
+// grid ends with status 1 and says why. A search by identity passes
+// refused products too.
+TEST_F(Grib, ListingAndSearchingPassRefusedProducts) {
+    const std::string ieee = slurp_bin(fix("ieee1.grb")), nogrid = slurp_bin(fix("nogrid.grb"));
+    const std::string good = slurp_bin(fix("v3x2.grb"));
+    const std::string overwritten = good.substr(0, good.size() - 4) + "XXXX";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int rc;
+        std::string says;
+    } cases[] = {
+        {"refused.grb", ieee + ieee, 1, "grd_list: none of the 2 records of "},
+        {"unframed.grb", overwritten, 1, "unframed.grb holds no grid that can be read"},
+        {"empty.grb", "", 1, "Unable to open grid file: " + std::string(dir) + "/empty.grb"},
+        {"mixed.grb", nogrid + ieee + good, 0, "Grid 2: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string p = put(c.name, c.bytes);
+        std::string out;
+        EXPECT_EQ(zor_test::run_command(tool("grd_list") + " -p " ZOR_SOURCE_DIR "/etc " + p + " 2>&1", &out), c.rc)
+            << out;
+        EXPECT_PRED2(contains, out, c.says) << out;
+    }
+    std::string out;
+    zor_test::run_command(tool("grd_list") + " -p " ZOR_SOURCE_DIR "/etc " + path("mixed.grb") + " 2>/dev/null", &out);
+    EXPECT_PRED2(contains, out, "Grids: 1\nNot read: 2\n") << out;
+
+    GRD_report want = empty_grid();
+    ASSERT_EQ(read_product(fix("v3x2.grb"), 0, &want), 0);
+    VAR_data params;
+    VAR_data_init(&params);
+    GRD_set_params(&params, want.time, want.ltype, want.level, want.var);
+    int t = GRD_TYPE_GRIB;
+    const int fd = GRD_open(path("mixed.grb").c_str(), 0, &t);
+    GRD_info info{};
+    ASSERT_EQ(GRD_getinfo(fd, &info), 0);
+    GRD_report found = empty_grid();
+    CaptureStderr();
+    EXPECT_EQ(GRD_search(fd, &found, &params, ZOR_MISS, -1), 1);
+    GetCapturedStderr();
+    EXPECT_EQ(values_of(found), values_of(want));
+    GRD_close(fd);
+    std::free(found.grid);
+    std::free(want.grid);
 }
 
 TEST_F(Grib, DamagedCopiesFailCleanly) {

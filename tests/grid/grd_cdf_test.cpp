@@ -248,11 +248,14 @@ TEST_F(GrdCdf, RecordsAreReadInAnyOrder) {
     for (auto& r : recs) std::free(r.grid);
 }
 
-TEST_F(GrdCdf, WritesThatCannotBeStoredAreCutOrRefused) {
+TEST_F(GrdCdf, WritesThatCannotBeStoredAreRefused) {
     GRD_report g = identity_grid({1, 2, 3, 4, 5, 6}, 0, 500, 7);
-    const std::string sixty(60, 'x');
-    std::strcpy(g.datim, sixty.substr(0, 49).c_str());
-    std::memcpy(g.info, sixty.c_str(), 61);
+    // A description of 60 characters, its unit last: the layout's texts
+    // hold 49, and a cut one would name another unit.
+    const std::string sixty = std::string(39, 'x') + " Deformation (1e-05 kg/m^2/m)";
+    ASSERT_EQ(sixty.size(), 68u);
+    std::strcpy(g.datim, std::string(49, 'd').c_str());
+    std::strcpy(g.info, sixty.c_str());
     GRD_report wide = make_grid(2, 3, {1, 2, 3, 4, 5, 6});
     const std::string f = path("w.nc");
     int t = GRD_TYPE_CDF;
@@ -268,14 +271,19 @@ TEST_F(GrdCdf, WritesThatCannotBeStoredAreCutOrRefused) {
     ASSERT_EQ(GRD_putinfo(fd, &info), 0);
     // A grid of another size and a negative record number are refused,
     // each with one message naming the file.
-    for (int bad = 0; bad < 2; bad++) {
-        k = bad == 0 ? 0 : -1;
+    // So is a description longer than the layout holds, rather than cut.
+    for (int bad = 0; bad < 3; bad++) {
+        k = bad == 1 ? -1 : 0;
         CaptureStderr();
         EXPECT_EQ(GRD_write(fd, bad == 0 ? &wide : &g, 0, &k), -1);
         std::string err = GetCapturedStderr();
         EXPECT_EQ(lines(err), 1) << err;
         EXPECT_NE(err.find(f), std::string::npos) << err;
+        if (bad == 2) {
+            EXPECT_NE(err.find("description of grid 0 has 68 characters, more than the 49"), std::string::npos) << err;
+        }
     }
+    std::strcpy(g.info, sixty.substr(sixty.size() - 49).c_str());
     k = 0;
     EXPECT_EQ(GRD_write(fd, &g, 0, &k), 0);
     GRD_close(fd);
@@ -284,8 +292,8 @@ TEST_F(GrdCdf, WritesThatCannotBeStoredAreCutOrRefused) {
     GRD_report r = empty_grid();
     int num = 0;
     ASSERT_EQ(GRD_read(fd, &r, 0, &num), 0);
-    EXPECT_EQ(std::string(r.info), sixty.substr(0, 49));
-    EXPECT_EQ(std::string(r.datim), sixty.substr(0, 49));
+    EXPECT_EQ(std::string(r.info), sixty.substr(sixty.size() - 49));
+    EXPECT_EQ(std::string(r.datim), std::string(49, 'd'));
     EXPECT_EQ(values(r), values(g));
     std::free(r.grid);
     GRD_close(fd);

@@ -478,6 +478,28 @@ TEST_F(Deriv, UnitsDescriptionsAndSigns) {
     EXPECT_GT(present, 10);
     EXPECT_LT(present, 30);
     EXPECT_STREQ(cv->units, "1e-05 m/s/m");
+
+    // Units and descriptions are whole, every power of m in them: a
+    // Laplacian of precipitable water, a deformation of a long name.
+    GRD_report* pw = on(d, [](int i, int j) { return (float)(20 + i * j); }, "kg/m^2", "t");
+    GRD_report* pv = on(d, [](int i, int j) { return (float)(10 + i - j); }, "kg/m^2", "t");
+    for (const auto& [func, ops, units] :
+         {std::tuple{"lapl", std::vector<Opd>{G(pw)}, "1e-10 kg/m^2/m^2"},
+          {"def1", {G(pw), G(pv)}, "1e-05 kg/m^2/m"},
+          {"def2", {G(pw), G(pv)}, "1e-05 kg/m^2/m"}}) {
+        GRD_report* k = run(func, ops);
+        ASSERT_NE(k, nullptr) << func;
+        EXPECT_STREQ(k->units, units) << func;
+        const std::string info = k->info, tail = std::string(" (") + units + ")";
+        ASSERT_GE(info.size(), tail.size()) << info;
+        EXPECT_EQ(info.substr(info.size() - tail.size()), tail) << info;
+    }
+    // Units the field cannot hold are refused, not cut into another unit.
+    GRD_report* deep = on(d, [](int i, int j) { return (float)(i + j); }, "1e-10 kg/m^2/s/m^2/m^2/m^2/m^2/m^2/m^2", "t");
+    std::string err;
+    const GRD_report* refused = run("lapl", {G(deep)}, &err);
+    EXPECT_TRUE(refused == nullptr);
+    EXPECT_NE(err.find("Unit text too long"), std::string::npos) << err;
 }
 
 TEST_F(Deriv, CoriolisGeostrophicWindAndQVector) {

@@ -245,7 +245,8 @@ TEST_F(Grd, RequestStrings) {
     GRD_parse_params("+24:500:hh::2", &p, &type);
     EXPECT_EQ(type, 2);
     // Words beyond their fields refuse the request.
-    for (const char* bad : {"+1234567890:500:hh", "+24:500:hh:unitsfartoolong", "+24:500:hh::1234567890",
+    for (const char* bad : {"+123456789012:500:hh", "+99999999999:500:hh", "+24:500:hh:unitsfartoolong",
+                            "+24:500:hh::1234567890",
                             "+24:500:hh::x", "#abc", "#-1", "#3x", "#99999999999"}) {
         CaptureStderr();
         EXPECT_EQ(GRD_parse_params(bad, &p, &type), -2) << bad;

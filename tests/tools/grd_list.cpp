@@ -5,8 +5,11 @@
 //   grd_list [-p file_path] [-t type] file
 //
 // -t gives the grid file type (default: sniffed); -p the directory of the
-// lookup files used to describe grids that carry no description. Exit
-// status 0, or 1 when the file cannot be opened.
+// lookup files used to describe grids that carry no description. Every
+// grid is read whole, values included: a record that cannot be read (a
+// GRIB product whose packing is not decoded, say) is said so by the reader
+// and left out, and the records after it are listed. Exit status 0, or 1
+// when the file cannot be opened or yields no grid.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,26 +45,40 @@ int main(int argc, char** argv) {
     }
     int fd = GRD_open(file, 0, &type);
     if (fd < 0) {
-        MESS_print(192, "grd_list: Unable to open grid file: %s\n", file);
+        MESS_print(M_WARN, "grd_list: Unable to open grid file: %s\n", file);
         return 1;
     }
     GRD_info info{};
     GRD_getinfo(fd, &info);
     // A file whose date is not known says so rather than showing a blank.
-    MESS_print(15, "File: %s Type: %d Date: %s\n", file, type, info.datim[0] != '\0' ? info.datim : "none");
+    MESS_print(M_PRINT, "File: %s Type: %d Date: %s\n", file, type, info.datim[0] != '\0' ? info.datim : "none");
     GRD_report grid{};
     GRD_init(&grid);
     DOM_init(&grid.domain);
-    int k = 0;
+    int k = 0, listed = 0;
     for (;; k++) {
         int num = k;
-        if (GRD_read(fd, &grid, 1, &num) != 0) break;
-        MESS_print(15, "Grid %d: ", k);
-        GRD_print_info(15, &grid, -1);
-        GRD_print_info(15, &grid, 1);
-        GRD_print_info(15, &grid, 2);
+        if (GRD_read(fd, &grid, 0, &num) != 0) {
+            // A refused record does not end the listing; the end does.
+            if (GRD_read_refused(fd, k)) continue;
+            break;
+        }
+        listed++;
+        MESS_print(M_PRINT, "Grid %d: ", k);
+        GRD_print_info(M_PRINT, &grid, -1);
+        GRD_print_info(M_PRINT, &grid, 1);
+        GRD_print_info(M_PRINT, &grid, 2);
     }
-    MESS_print(15, "Grids: %d\n", k);
+    MESS_print(M_PRINT, "Grids: %d\n", listed);
+    if (listed < k) MESS_print(M_PRINT, "Not read: %d\n", k - listed);
+    std::free(grid.grid);
     GRD_close(fd);
+    if (listed == 0) {
+        if (k > 0)
+            MESS_print(M_WARN, "grd_list: none of the %d records of %s could be read\n", k, file);
+        else
+            MESS_print(M_WARN, "grd_list: %s holds no grid that can be read\n", file);
+        return 1;
+    }
     return 0;
 }

@@ -67,7 +67,7 @@ bool dump_file(const char* file, int rep_type, FILE* values) {
         int num = k;
         if (GRD_read(fd, &grid, rep_type, &num) != 0) {
             // A product that was reached but not decoded, or the end.
-            if (GRD_get_gfile(fd)->num != k) break;
+            if (!GRD_read_refused(fd, k)) break;
             std::printf("Product %d: failed\n", k);
             failed++;
             continue;

@@ -572,6 +572,27 @@ TEST_F(ThmPrintTest, ToolEndToEndOnTheWyomingSounding) {
         }
         EXPECT_EQ(compared, 3) << v.what;
     }
+    // With no level's pressure usable (the wind levels' gone too) nothing
+    // is analysed: one refusal and status 1, no empty tables.
+    {
+        std::vector<std::string> none = sig, calm = wind;
+        for (std::string& r : none) r.replace(5, 4, "   -");
+        for (std::string& r : calm) r.replace(5, 4, "   -");
+        std::string text;
+        for (const std::vector<std::string>& part : {head, none, calm, rest})
+            for (const std::string& r : part) text += r;
+        const std::string file = dir + "/nopres.snd";
+        std::FILE* f = std::fopen(file.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+        std::string got;
+        EXPECT_EQ(zor_test::run_command(tool() + common + file + " 2>&1", &got), 1) << got;
+        EXPECT_NE(got.find("has no significant level with a usable pressure; it is not analysed"), std::string::npos)
+            << got;
+        EXPECT_EQ(got.find("Parcel:"), std::string::npos) << got;
+        EXPECT_LE(count_of(got, "the level is dropped"), 10) << got;
+    }
     std::filesystem::remove_all(dir);
 }
 

@@ -208,6 +208,11 @@ TEST_F(ThmRawTest, UnusableFiles) {
     install();
     const std::string head = "ZORRAW\n" + label() + "\n!BIG Sounding\n Lev   P     H     T     Td    Dir Spd $\n";
     std::string big = head, big_wind = head + "WIND  900   500      -     -  180  10\n";
+    // 32 significant levels, none with a usable pressure, and a wind
+    // section whose levels have none either.
+    std::string no_pressure_wind = head;
+    for (int i = 0; i < 32; i++) no_pressure_wind += "   " + std::to_string(i) + "    -   500   10.0   5.0  180  10\n";
+    no_pressure_wind += "WIND    -   500      -     -  180  10\n   1    -  1500      -     -  200  20\n";
     for (int i = 0; i < 301; i++) {
         big += "   1  900   500   10.0   5.0  180  10\n";
         big_wind += "   1  900   500      -     -  180  10\n";
@@ -229,13 +234,27 @@ TEST_F(ThmRawTest, UnusableFiles) {
                                  "   3  500  5600      -     -  240  40\n",
          "the wind levels are out of order and not all have a height to sort them by"},
         {"no_pressure", head + "   0 -9999   500   20.0  15.0  180  10\n   1    -  1400   14.0   5.0  200  20\n",
-         "has no levels"},
+         "has no significant level with a usable pressure; it is not analysed"},
+        {"no_pressure_wind", no_pressure_wind, "has no significant level with a usable pressure; it is not analysed"},
+        {"wind_only", head + "WIND  850  1500      -     -  200  20\n   1  700  3000      -     -  220  30\n",
+         "has no significant level with a usable pressure; it is not analysed"},
     };
     for (const auto& c : cases) {
         std::string path = write_file(c.name, c.text);
         testing::internal::CaptureStderr();
         EXPECT_EQ(THERM_read_raw(path.c_str()), -1) << c.name;
-        EXPECT_NE(testing::internal::GetCapturedStderr().find(c.message), std::string::npos) << c.name;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.message), std::string::npos) << c.name << err;
+        // Dropped levels are named up to ten times, then counted.
+        if (std::string(c.name) == "no_pressure_wind") {
+            int named = 0;
+            for (size_t at = err.find("the level is dropped"); at != std::string::npos;
+                 at = err.find("the level is dropped", at + 1))
+                named++;
+            EXPECT_EQ(named, 10) << err;
+            EXPECT_NE(err.find("22 more significant levels without a usable pressure are dropped"), std::string::npos)
+                << err;
+        }
         // The installed sounding stays.
         EXPECT_EQ(THERM_get_SM(), sm.data()) << c.name;
         EXPECT_EQ(THERM_get_SM_num(), 5) << c.name;

@@ -23,6 +23,11 @@ latitude/longitude grids with them are left to the first comparison).
 WGRIB2_XZ, an xz-compressed dump of the first field by wgrib2 (float32,
 little-endian, the file's scan order), is a second reference for it.
 
+A message ecCodes cannot read (its end marker missing, its length
+wrong) is passed as ecCodes' reader passes it, and the fields after it
+are compared; grib_get_data stops at such a message, so the placement
+check is then left out.
+
 Prints one line per disagreement and exits 1 when there is any.
 """
 import lzma
@@ -137,9 +142,17 @@ def main():
     k = 0
     located = None
     codes_grib_multi_support_on()
+    unreadable = 0
     with open(grib_path, 'rb') as f:
         while True:
-            h = codes_grib_new_from_file(f)
+            try:
+                h = codes_grib_new_from_file(f)
+            except Exception:  # ecCodes raises its own error kinds for a message it cannot read
+                unreadable += 1
+                if unreadable > 1000:
+                    faults.append('ecCodes keeps failing to read a message')
+                    break
+                continue
             if h is None:
                 break
             codes_set(h, 'missingValue', MISS)
@@ -162,7 +175,7 @@ def main():
             # The placement once more from where ecCodes puts each point
             # (its latitude/longitude grids do not alternate rows).
             if (kind == 'mercator' or (kind == 'regular_ll' and not codes_get(h, 'alternativeRowScanning'))) and \
-                    nx * ny <= 200000:
+                    nx * ny <= 200000 and unreadable == 0:
                 if located is None:
                     located = get_data(grib_path)
                 placed = by_location(h, located[k], nx, ny)

@@ -42,25 +42,50 @@ SINGLE = {5, 100, 103, 105, 107, 111, 113, 117, 119}
 LAYER = {101, 104, 106, 108, 109, 112, 114, 116, 120}
 
 
+SECONDS = {0: 60, 1: 3600, 10: 10800, 11: 21600, 12: 43200, 254: 1}
+MONTHS = {3: 1, 4: 12, 5: 120, 6: 360, 7: 1200}
+
+
 def conv(p, unit):
-    return p + 800 if unit == 2 else p + 900 if unit == 3 else p * 12 if unit == 12 else p
+    """A count of units as its field of the time code; None when it has none."""
+    if unit == 2:
+        return p + 800 if p <= 99 else None
+    if unit in MONTHS:
+        return p * MONTHS[unit] + 900 if p * MONTHS[unit] <= 99 else None
+    sec = SECONDS.get(unit)
+    if sec is None:
+        return 0 if p == 0 else None
+    if p * sec % 3600 or p * sec // 3600 > 999:
+        return None
+    return p * sec // 3600
+
+
+def single(p, unit):
+    """A single time: past hour 999 in minutes (statistic 100)."""
+    c = conv(p, unit)
+    if c is None and unit in SECONDS and p * SECONDS[unit] % 3600 == 0 and p * SECONDS[unit] // 60 < 1000000:
+        return 100000000 + p * SECONDS[unit] // 60
+    return -9999 if c is None else c
 
 
 def time_code(k):
     unit, p1, p2, r = k['unitOfTimeRange'], k['P1'], k['P2'], k['timeRangeIndicator']
     if r == 0:
-        return conv(p1, unit)
+        return single(p1, unit)
     if r == 1:
         return 0
     if 2 <= r <= 5:
-        return r * 1000000 + conv(p1, unit) * 1000 + conv(p2, unit)
+        a, b = conv(p1, unit), conv(p2, unit)
+        return -9999 if a is None or b is None else r * 1000000 + a * 1000 + b
     if r == 10:
-        return p1 * 256 + p2
+        return single(p1 * 256 + p2, unit)
     if r in (113, 118, 123):
-        s = p2 * k['numberIncludedInAverage'] + (800 if unit == 2 else 900 if unit == 3 else 0)
+        a, s = conv(p1, unit), conv(p2 * k['numberIncludedInAverage'], unit)
+        if a is None or s is None:
+            return -9999
         if r == 123:
             return 23000000 + s
-        return (13000000 if r == 113 else 18000000) + conv(p1, unit) * 1000 + s
+        return (13000000 if r == 113 else 18000000) + a * 1000 + s
     return -9999
 
 

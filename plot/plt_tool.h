@@ -93,6 +93,16 @@ int PLT_keep_clear(const Glim* box);
 // 1 when a box of the current transformation's world meets room kept
 // clear in the picture; else 0.
 int PLT_meets_kept(const Glim* box);
+// The box of a figure that the picture draws later (a station's value or
+// text), in the current transformation's world: lines drawn while
+// PLT_keep_off_figures is on stop a little short of it, on every device.
+// Forgotten with the cover. 0.
+int PLT_keep_figure(const Glim* box);
+// From now on polylines (PLT_KEEP_LINES), and fill areas too
+// (PLT_KEEP_FILLS), leave out their parts on and around the figures kept
+// so far; 0 draws them whole again. 0, or -1 when the kernel refuses.
+enum { PLT_KEEP_LINES = 1, PLT_KEEP_FILLS = 2 };
+int PLT_keep_off_figures(int what);
 // The colour in which something of colour `color` covering `box` stands
 // out from the fills under it (and the background beside them and past
 // the edge of the current viewport): `color`

@@ -1251,8 +1251,9 @@ struct Readability {
         std::vector<int> boxes, bands;
     };
     std::vector<Bar> bars;
-    // The colours of the station values and strokes (outlines left out).
-    std::set<int> value_colours, stroke_colours;
+    // The colours of the station values and strokes, and of the texts of
+    // the analysis (outlines left out).
+    std::set<int> value_colours, stroke_colours, label_colours;
     std::map<int, std::array<double, 3>> rgb;
     // The texts of the analysis (line labels, highs and lows), and those
     // that cover a station value of their frame.
@@ -1493,6 +1494,7 @@ Readability check_readability(const zor_test::MetaFile& m) {
         if (d.outline || d.map) continue;
         (d.key == "PL" ? out.strokes : out.texts)++;
         if (d.station) (d.key == "PL" ? out.stroke_colours : out.value_colours).insert(d.colour);
+        if (d.analysis) out.label_colours.insert(d.colour);
         std::vector<int> against = d.under;
         if (d.outlined_by >= 0) {
             out.outlined++;
@@ -1944,6 +1946,83 @@ TEST_F(Program, UserColoursOverValueBands) {
         } else {
             EXPECT_GE(got.value_colours.size(), 3u);
             EXPECT_GE(got.stroke_colours.size(), 3u);
+        }
+    }
+}
+
+// Every colour option that the MOS plot reads draws its items in the
+// user's colour, over the bands as beside them (outlined where it does not
+// stand out from them, never replaced by black or white), and the picture
+// stays readable: a dark red through -cot to -cowx is used by the records
+// of its items, and the station values, the station strokes and the
+// labels of the analysis are all drawn in it where it is theirs. -copp
+// and -cogr, which nothing reads, leave the picture as it is.
+TEST_F(Program, EveryColourOptionIsTheUsers) {
+    enum Items { kAny, kValues, kStrokes, kLabels };
+    const struct {
+        const char* option;
+        const char* va;
+        std::vector<std::string> extra;
+        const char* record;  // the colour record of its items; none: no effect
+        Items all = kAny;    // items all of which take the colour
+    } cases[] = {
+        {"-cot", "temp::cf,temp::value", {"-pp", "bar"}, "TE_CLR"},
+        {"-cod", "temp::cf,temp::value", {}, "TE_CLR", kValues},
+        {"-com", "temp::value", {}, "PL_CLR"},
+        {"-coln", "temp::cf,temp::value", {"-pp", "lalo=10"}, "PL_CLR"},
+        {"-cocm", "temp::cf", {}, "PL_CLR"},
+        {"-coco", "temp::ln", {}, "PL_CLR", kLabels},
+        {"-cola", "temp::ln", {}, "TE_CLR", kLabels},
+        {"-cocl", "temp::cf", {}, "TE_CLR", kLabels},
+        {"-cof", "temp::cf", {}, "FA_CLR"},
+        {"-cowd", "temp::cf,wind::wbarb", {}, "PL_CLR", kStrokes},
+        {"-cocd", "temp::cf,cldcv::cloud", {}, "PL_CLR", kStrokes},
+        {"-cowx", "temp::cf,wx::symb", {}, "PL_CLR", kStrokes},
+        {"-copp", "temp::cf,temp::value", {}, nullptr},
+        {"-cogr", "temp::cf,temp::value", {}, nullptr},
+    };
+    const std::array<double, 3> dark_red = {176 / 255.0, 0, 0};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        std::string pages[2];
+        zor_test::MetaFile m;
+        for (int k = 0; k < 2; k++) {
+            std::vector<std::string> a = {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-va", c.va,
+                                          "-de", "m," + dir + "/c.meta"};
+            a.insert(a.end(), c.extra.begin(), c.extra.end());
+            // A fill colour list names its colours apart.
+            if (k == 1) a.insert(a.end(), {c.option, std::string(c.option) == "-cof" ? "#b00000,#00b000" : "#b00000"});
+            a.push_back(kSample);
+            RunResult r = zormos(dir, a);
+            ASSERT_EQ(r.status, 0) << r.out << r.err;
+            EXPECT_EQ(r.err.find("Warning"), std::string::npos) << r.err;
+            m = read_metafile(dir + "/c.meta");
+            ASSERT_EQ(m.error, "");
+            // The picture without the header's creation time.
+            std::istringstream in(zor_test::slurp(dir + "/c.meta"));
+            for (std::string line; std::getline(in, line);)
+                if (line.rfind("#", 0) != 0) pages[k] += line + "\n";
+        }
+        if (c.record == nullptr) {
+            EXPECT_EQ(pages[0], pages[1]);
+            continue;
+        }
+        Readability got = check_readability(m);
+        for (size_t k = 0; k < got.faults.size() && k < 10; k++) ADD_FAILURE() << got.faults[k];
+        std::set<int> red;
+        for (const auto& [ind, rgb] : got.rgb)
+            if (std::fabs(rgb[0] - dark_red[0]) < 0.01 && rgb[1] < 0.01 && rgb[2] < 0.01) red.insert(ind);
+        ASSERT_FALSE(red.empty());
+        int used = 0;
+        for (const auto& rec : m.records)
+            if (rec.key == c.record && !rec.numbers.empty() && red.count(static_cast<int>(rec.numbers[0]))) used++;
+        EXPECT_GT(used, 0) << c.record << " of the colour";
+        const std::set<int>& all = c.all == kValues    ? got.value_colours
+                                   : c.all == kStrokes ? got.stroke_colours
+                                                       : got.label_colours;
+        if (c.all != kAny) {
+            EXPECT_FALSE(all.empty());
+            for (int k : all) EXPECT_EQ(red.count(k), 1u) << "colour " << k;
         }
     }
 }

@@ -1552,7 +1552,7 @@ TEST_F(Program, TextsAndBarbsStandOutFromWhatLiesUnder) {
         bool labelled = false;  // contour labels drawn where no station value is
     } cases[] = {
         {"main job",
-         {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-va", spec, kSample}, true, nullptr, nullptr, false, true},
+         {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-va", spec, kSample}, true, nullptr, nullptr, true},
         {"560 stations",
          {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-va", spec, ZOR_SOURCE_DIR "/data/sample/26120900.mos"},
          true},
@@ -1562,7 +1562,7 @@ TEST_F(Program, TextsAndBarbsStandOutFromWhatLiesUnder) {
          {"-mo", "nam", "-pr", "7", "-ft", "h12,h24,h36", "-in", "2", "-va", "temp::cf,temp::value", "-pp", "bar", met},
          true},
         {"560 stations every 2 F", {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "2", "-va", "temp::cf", "-pp", "bar", big},
-         true, nullptr, nullptr, false, true},
+         true, nullptr, nullptr, true},
         {"the shipped colour table",
          {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "2", "-ct", "zor.clr", "-va", "temp::cf", "-pp", "bar", big},
          true},

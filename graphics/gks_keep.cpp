@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "foundation/reset_internal.h"
@@ -25,6 +26,12 @@ constexpr int kBuckets = 64;
 // parts (the rest is drawn as it stands).
 constexpr size_t kMostParts = 256;
 
+// A point in world coordinates of the current transformation and in NDC.
+struct Vertex {
+    double wx, wy;
+    double nx, ny;
+};
+
 struct KeepState {
     std::vector<Glim> boxes;  // normalised device coordinates, ordered corners
     bool fills = false;
@@ -38,6 +45,38 @@ struct KeepState {
     unsigned query = 0;
 };
 KeepState ks;
+
+// Room the cutting of a polyline works in, kept from one polyline to the
+// next (a map draws thousands). Handing a part to the device may check
+// events, and a callback may draw a polyline of its own before the first
+// is done: each depth of such nesting has room of its own.
+struct Scratch {
+    std::vector<Vertex> vertices;
+    std::vector<int> near;
+    std::vector<std::pair<double, double>> cuts;
+    std::vector<Gpt> run;
+};
+struct ScratchPool {
+    std::vector<std::unique_ptr<Scratch>> levels;
+    size_t depth = 0;
+};
+ScratchPool pool;
+
+// The room of one polyline being cut, given back when it is done.
+class ScratchLease {
+public:
+    ScratchLease() {
+        if (pool.depth == pool.levels.size()) pool.levels.push_back(std::make_unique<Scratch>());
+        s_ = pool.levels[pool.depth++].get();
+    }
+    ~ScratchLease() { pool.depth--; }
+    ScratchLease(const ScratchLease&) = delete;
+    ScratchLease& operator=(const ScratchLease&) = delete;
+    Scratch& operator*() const { return *s_; }
+
+private:
+    Scratch* s_;
+};
 
 int bucket_of(double v) {
     const double b = std::floor(v * kBuckets);
@@ -65,12 +104,6 @@ void candidates(double x0, double x1, double y0, double y1, std::vector<int>* ou
             }
         }
 }
-
-// A point in world coordinates of the current transformation and in NDC.
-struct Vertex {
-    double wx, wy;
-    double nx, ny;
-};
 
 Vertex vertex(const Gpt& p) { return {p.x, p.y, xW_NDC(p.x), yW_NDC(p.y)}; }
 
@@ -181,7 +214,8 @@ int gset_keep_out(int num, const Glim* boxes, int fills) {
         gerr_printf("gset_keep_out", "invalid number of boxes: %d\n", num);
         return -1;
     }
-    ks = KeepState{};
+    ks.boxes.clear();
+    ks.fills = false;
     for (int i = 0; i < num; i++) {
         const Glim& b = boxes[i];
         if (!std::isfinite(b.x_min) || !std::isfinite(b.x_max) || !std::isfinite(b.y_min) || !std::isfinite(b.y_max))
@@ -215,42 +249,39 @@ int gget_keep_out() { return static_cast<int>(ks.boxes.size()); }
 bool gks_keep_lines() { return !ks.boxes.empty(); }
 bool gks_keep_fills() { return ks.fills && !ks.boxes.empty(); }
 
-int gks_keep_polyline(int num_pt, const Gpt* pts, GksKeepPut put) {
+int gks_keep_polyline(int num_pt, Gpt* pts, GksKeepPut put) {
     if (num_pt < 2 || pts == nullptr) return 0;
-    std::vector<Vertex> v(static_cast<size_t>(num_pt));
-    double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
-    for (int i = 0; i < num_pt; i++) {
-        v[static_cast<size_t>(i)] = vertex(pts[i]);
-        x0 = std::min(x0, v[static_cast<size_t>(i)].nx);
-        x1 = std::max(x1, v[static_cast<size_t>(i)].nx);
-        y0 = std::min(y0, v[static_cast<size_t>(i)].ny);
-        y1 = std::max(y1, v[static_cast<size_t>(i)].ny);
-    }
-    std::vector<int> near;
-    candidates(x0, x1, y0, y1, &near);
-    std::vector<Gpt> run;
-    if (near.empty()) {
-        run.assign(pts, pts + num_pt);
-        return put(num_pt, run.data());
-    }
+    const ScratchLease room;
+    std::vector<Vertex>& v = (*room).vertices;
+    std::vector<int>& near = (*room).near;
+    std::vector<std::pair<double, double>>& cuts = (*room).cuts;
+    std::vector<Gpt>& run = (*room).run;
+    v.resize(static_cast<size_t>(num_pt));
+    run.clear();
     int result = 0;
     auto flush = [&] {
         if (run.size() >= 2) result = put(static_cast<Gint>(run.size()), run.data());
         run.clear();
     };
-    std::vector<std::pair<double, double>> cuts;
-    std::vector<int> boxes;
+    for (int i = 0; i < num_pt; i++) v[static_cast<size_t>(i)] = vertex(pts[i]);
+    // Segment by segment, each looking at the boxes of the buckets it
+    // crosses; a polyline that meets none is drawn as it came.
+    bool cut = false;
     for (size_t i = 0; i + 1 < v.size(); i++) {
         const Vertex& a = v[i];
         const Vertex& b = v[i + 1];
         // The parts of the segment inside boxes, in order and merged.
         cuts.clear();
-        if (near.size() > 8)
-            candidates(std::min(a.nx, b.nx), std::max(a.nx, b.nx), std::min(a.ny, b.ny), std::max(a.ny, b.ny), &boxes);
-        const std::vector<int>& look = near.size() > 8 ? boxes : near;
-        for (int m : look) {
+        candidates(std::min(a.nx, b.nx), std::max(a.nx, b.nx), std::min(a.ny, b.ny), std::max(a.ny, b.ny), &near);
+        for (int m : near) {
             double t0, t1;
             if (inside_part(a, b, ks.boxes[static_cast<size_t>(m)], &t0, &t1)) cuts.emplace_back(t0, t1);
+        }
+        if (cuts.empty() && !cut) continue;
+        if (!cut) {
+            // The segments before, whole: the run up to this one.
+            cut = true;
+            run.assign(pts, pts + i + 1);
         }
         std::sort(cuts.begin(), cuts.end());
         // A visible part from s to e: it goes on the run of the segment
@@ -270,11 +301,12 @@ int gks_keep_polyline(int num_pt, const Gpt* pts, GksKeepPut put) {
         }
         if (t < 1) part(t, 1);
     }
+    if (!cut) return put(num_pt, pts);
     flush();
     return result;
 }
 
-int gks_keep_fill_area(int num_pt, const Gpt* pts, GksKeepPut put) {
+int gks_keep_fill_area(int num_pt, Gpt* pts, GksKeepPut put) {
     if (num_pt < 1 || pts == nullptr) return 0;
     std::vector<Vertex> poly;
     poly.reserve(static_cast<size_t>(num_pt));
@@ -283,11 +315,8 @@ int gks_keep_fill_area(int num_pt, const Gpt* pts, GksKeepPut put) {
     bounds(poly, &x0, &x1, &y0, &y1);
     std::vector<int> near;
     candidates(x0, x1, y0, y1, &near);
+    if (near.empty() || num_pt < 3) return put(num_pt, pts);
     std::vector<Gpt> out;
-    if (near.empty() || num_pt < 3) {
-        out.assign(pts, pts + num_pt);
-        return put(num_pt, out.data());
-    }
     std::vector<std::vector<Vertex>> parts = {poly};
     for (int m : near) {
         const Glim& g = ks.boxes[static_cast<size_t>(m)];

@@ -24,7 +24,7 @@ bool gks_keep_fills();
 // transformation) outside the boxes, each handed to `put` as a primitive
 // of its own. The result of the last `put`, 0 when nothing is left.
 using GksKeepPut = Gint (*)(Gint num_pt, Gpt* pts);
-int gks_keep_polyline(int num_pt, const Gpt* pts, GksKeepPut put);
-int gks_keep_fill_area(int num_pt, const Gpt* pts, GksKeepPut put);
+int gks_keep_polyline(int num_pt, Gpt* pts, GksKeepPut put);
+int gks_keep_fill_area(int num_pt, Gpt* pts, GksKeepPut put);
 
 #endif

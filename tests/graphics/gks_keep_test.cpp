@@ -145,6 +145,40 @@ TEST_F(GksKeep, PolylinesLeaveOutTheirPartsInsideTheBoxes) {
     }
 }
 
+// Handing a part on may run an event callback that draws a polyline of
+// its own before the first is done: each is cut whole and right.
+TEST_F(GksKeep, APolylineDrawnWhileAnotherIsCut) {
+    static std::vector<Pts> got;
+    static int depth;
+    got.clear();
+    depth = 0;
+    draw([] {
+        Glim b = box(30, 50, 30, 40);
+        ASSERT_EQ(gset_keep_out(1, &b, 0), 0);
+        std::vector<Gpt> outer = {{0, 35}, {100, 35}};
+        gks_keep_polyline(2, outer.data(), [](Gint n, Gpt* p) -> Gint {
+            Pts part;
+            for (int i = 0; i < n; i++) part.push_back({p[i].x, p[i].y});
+            got.push_back(part);
+            if (depth++ == 0) {
+                std::vector<Gpt> inner = {{40, 0}, {40, 10}, {40, 20}, {40, 32}, {40, 38}, {40, 60}, {40, 80}};
+                gks_keep_polyline(static_cast<int>(inner.size()), inner.data(), [](Gint m, Gpt* q) -> Gint {
+                    Pts in;
+                    for (int i = 0; i < m; i++) in.push_back({q[i].x, q[i].y});
+                    got.push_back(in);
+                    return 0;
+                });
+            }
+            return 0;
+        });
+    });
+    ASSERT_EQ(got.size(), 4u);
+    expect_points(got[0], {{0, 35}, {30, 35}});
+    expect_points(got[1], {{40, 0}, {40, 10}, {40, 20}, {40, 30}});
+    expect_points(got[2], {{40, 40}, {40, 60}, {40, 80}});
+    expect_points(got[3], {{50, 35}, {100, 35}});
+}
+
 // Many boxes along one line, past what a segment looks at without the
 // buckets: a part between every two boxes, none inside one.
 TEST_F(GksKeep, ALineAcrossARowOfBoxes) {

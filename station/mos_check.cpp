@@ -880,8 +880,14 @@ void check_con_base() {
         const double x = std::strtod(v, &end);
         const bool none = end == v || !std::isfinite(x) || std::fabs(x) > FLT_MAX;
         while (!none && *end == ' ') end++;
+        // Appended piece by piece: GCC 12's optimiser takes a concatenation
+        // here for an overlapping copy.
+        auto keep = [&](const char* text) {
+            if (!kept.empty()) kept += ',';
+            kept += text;
+        };
         if (!none && *end == '\0') {
-            kept += (kept.empty() ? "" : ",") + std::string(entry);
+            keep(entry);
             return;
         }
         changed = true;
@@ -891,10 +897,11 @@ void check_con_base() {
                        given.c_str());
             return;
         }
+        const char sign_text[2] = {sign, '\0'};
         char used[40];
-        std::snprintf(used, sizeof used, "%s%g", sign == '\0' ? "" : std::string(1, sign).c_str(), x);
+        std::snprintf(used, sizeof used, "%s%g", sign_text, x);
         MESS_print(M_WARN, "Contour base \"%s\" (-cb \"%s\") is no number; %s is used\n", entry, given.c_str(), used);
-        kept += (kept.empty() ? "" : ",") + std::string(used);
+        keep(used);
     });
     if (changed) RES_put("con_base", kept.empty() ? nullptr : kept.c_str());
 }

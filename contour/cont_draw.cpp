@@ -978,8 +978,9 @@ namespace {
 // from the bands under the box its strokes cover (a server font's box is
 // estimated from the height h): in `color` where it does, else in black or
 // white, with an outline where neither does (a label on the boundary of a
-// dark and a light band).
-void text_standing_out(int color, Gpt p, const char* str, float h) {
+// dark and a light band). A colour the user chose (`own`) is kept, with an
+// outline where it does not stand out.
+void text_standing_out(int color, Gpt p, const char* str, float h, bool own) {
     Glim box;
     if (ginq_text_extent(&p, str, &box) != 0) {
         const float half = 0.6f * h * static_cast<float>(std::strlen(str));
@@ -989,7 +990,21 @@ void text_standing_out(int color, Gpt p, const char* str, float h) {
     // (many levels over a steep field) lie beside them too.
     const float m = 0.25f * h;
     box = Glim{box.x_min - m, box.x_max + m, box.y_min - m, box.y_max + m};
-    PLT_draw_standing_out(color, &box, [&] { gtext(&p, str); });
+    PLT_draw_standing_out_as(color, &box, own ? PLT_OWN_COLOUR : 0, [&] { gtext(&p, str); });
+    // The map's lines drawn over the analysis stop short of it.
+    PLT_keep_figure(&box);
+}
+
+// Whether the colour of the label record `use` is one the user chose
+// (-cocl for the labels of filled contours, -cola or -coco for those of
+// lines): another than the record's default. A colour refused leaves the
+// default, which is judged as a default.
+bool own_label_colour(const Gattribs* use, bool fill) {
+    if (use == nullptr || use->color < 0) return false;
+    Gattribs plain;
+    ATTRIB_init(&plain);
+    ATTRIB_parse(fill ? "black" : gget_inverse() ? "black" : "white", &plain);
+    return use->color != plain.color;
 }
 
 // The room a line label of character height h takes, centred on p, upright
@@ -1031,6 +1046,7 @@ int CONT_draw_labels(GRD_report* grid) {
         if (recorder == nullptr) GPH_text_attr(const_cast<Gattribs*>(use), base_size);
         if (use->height != ZOR_MISS_F) size = use->height * base_size;
     }
+    const bool own = own_label_colour(use, use == &fill_lab);
     const bool expl = cont_explicit();
     if (st.num_cont <= 0 || st.conlo == ZOR_MISS_F) return 0;
     if (!expl && !(st.plot.intrvl > 0)) return 0;
@@ -1135,7 +1151,7 @@ int CONT_draw_labels(GRD_report* grid) {
                 } else {
                     gset_char_up_vec(&up);
                     if (use != nullptr && use->color >= 0)
-                        text_standing_out(gget_text_colr(), mid, text, size);
+                        text_standing_out(gget_text_colr(), mid, text, size, own);
                     else
                         gtext(&mid, text);
                 }
@@ -1168,6 +1184,7 @@ int CONT_draw_maxmin(GRD_report* grid) {
         if (recorder == nullptr) GPH_text_attr(const_cast<Gattribs*>(use), st.plot.scale * st.vert_size * 0.015f);
         if (use->height != ZOR_MISS_F) s = use->height * st.vert_size * st.plot.scale;
     }
+    const bool own = own_label_colour(use, use == &fill_lab);
     if (recorder == nullptr) {
         Gpt up{0, 1};
         gset_char_up_vec(&up);
@@ -1225,12 +1242,12 @@ int CONT_draw_maxmin(GRD_report* grid) {
             const bool stand = use != nullptr && use->color >= 0;
             gset_char_ht(0.02f * s);
             if (stand)
-                text_standing_out(gget_text_colr(), p, mark, 0.02f * s);
+                text_standing_out(gget_text_colr(), p, mark, 0.02f * s, own);
             else
                 gtext(&p, mark);
             gset_char_ht(0.015f * s);
             if (stand)
-                text_standing_out(gget_text_colr(), q, text, 0.015f * s);
+                text_standing_out(gget_text_colr(), q, text, 0.015f * s, own);
             else
                 gtext(&q, text);
         }

@@ -7,6 +7,7 @@
 
 #include "foundation/reset_internal.h"
 #include "graphics/gks_dev.h"
+#include "graphics/gks_keep.h"
 #include "graphics/gks_obj.h"
 #include "graphics/gks_tran.h"
 #include "graphics/gks_x11.h"
@@ -60,6 +61,19 @@ void gks_fill_reset_module() {
 }
 ZOR_RESET_REGISTER(404, gks_fill_reset_module)
 
+namespace {
+
+// A fill area that passed the checks, recorded and drawn.
+Gint put_fill_area(Gint num_pt, Gpt* array_pt) {
+    if (gks_dev()->records) gnew_obj(OBJ_FILL_AREA, num_pt, num_pt * (int)sizeof(Gpt), array_pt);
+    // The event check inside gnew_obj may have run a callback that drew:
+    // the device is taken anew.
+    const GKS_dev* dev = gks_dev();
+    return dev->fill_area ? dev->fill_area(num_pt, array_pt) : 0;
+}
+
+}  // namespace
+
 Gint gfill_area(Gint num_pt, Gpt* array_pt) {
     if (!gchk_graphics()) {
         gerr_printf("gfill_area", "GKS not opened\n");
@@ -71,11 +85,8 @@ Gint gfill_area(Gint num_pt, Gpt* array_pt) {
     }
     if (!gpts_finite("gfill_area", num_pt, array_pt)) return -1;
     if (!gpts_in_win(num_pt, array_pt)) return 0;
-    if (gks_dev()->records) gnew_obj(OBJ_FILL_AREA, num_pt, num_pt * (int)sizeof(Gpt), array_pt);
-    // The event check inside gnew_obj may have run a callback that drew:
-    // the device is taken anew.
-    const GKS_dev* dev = gks_dev();
-    return dev->fill_area ? dev->fill_area(num_pt, array_pt) : 0;
+    if (gks_keep_fills()) return gks_keep_fill_area(num_pt, array_pt, put_fill_area);
+    return put_fill_area(num_pt, array_pt);
 }
 
 Gint gset_fill_colr_ind(Gint fill_colr_ind) {

@@ -1,5 +1,6 @@
 // Polylines and line attributes. The common work (checks, bounding-box
-// test, display-list record, stored attribute) is done here; the device's
+// test, the boxes lines keep out of, display-list record, stored
+// attribute) is done here; the device's
 // back end draws and sets its own state.
 #include "graphics/gks_line.h"
 #include "graphics/gks_line_internal.h"
@@ -10,6 +11,7 @@
 #include "foundation/reset_internal.h"
 #include "graphics/gks_colr.h"
 #include "graphics/gks_dev.h"
+#include "graphics/gks_keep.h"
 #include "graphics/gks_obj.h"
 #include "graphics/gks_tran.h"
 #include "graphics/gks_x11.h"
@@ -37,6 +39,19 @@ void gks_line_reset_module() {
 }
 ZOR_RESET_REGISTER(403, gks_line_reset_module)
 
+namespace {
+
+// A polyline that passed the checks, recorded and drawn.
+Gint put_polyline(Gint num_pt, Gpt* array_pt) {
+    if (gks_dev()->records) gnew_obj(OBJ_POLYLINE, num_pt, num_pt * (int)sizeof(Gpt), array_pt);
+    // The event check inside gnew_obj may have run a callback that drew:
+    // the device is taken anew.
+    const GKS_dev* dev = gks_dev();
+    return dev->polyline ? dev->polyline(num_pt, array_pt) : 0;
+}
+
+}  // namespace
+
 Gint gpolyline(Gint num_pt, Gpt* array_pt) {
     if (!gchk_graphics()) {
         gerr_printf("gpolyline", "GKS not opened\n");
@@ -48,11 +63,8 @@ Gint gpolyline(Gint num_pt, Gpt* array_pt) {
     }
     if (!gpts_finite("gpolyline", num_pt, array_pt)) return -1;
     if (!gpts_in_win(num_pt, array_pt)) return 0;
-    if (gks_dev()->records) gnew_obj(OBJ_POLYLINE, num_pt, num_pt * (int)sizeof(Gpt), array_pt);
-    // The event check inside gnew_obj may have run a callback that drew:
-    // the device is taken anew.
-    const GKS_dev* dev = gks_dev();
-    return dev->polyline ? dev->polyline(num_pt, array_pt) : 0;
+    if (gks_keep_lines()) return gks_keep_polyline(num_pt, array_pt, put_polyline);
+    return put_polyline(num_pt, array_pt);
 }
 
 Gint gset_line_colr_ind(Gint line_colr_ind) {

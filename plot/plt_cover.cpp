@@ -24,6 +24,7 @@
 #include "foundation/reset_internal.h"
 #include "graphics/gks_colr.h"
 #include "graphics/gks_fill.h"
+#include "graphics/gks_keep.h"
 #include "graphics/gks_line.h"
 #include "graphics/gks_mark.h"
 #include "graphics/gks_text.h"
@@ -85,6 +86,9 @@ struct Luminance {
     double value;
 };
 
+// The gap that lines keep around a figure, in its height.
+constexpr float kFigureGap = 0.2f;
+
 // The most colours told apart under one box.
 constexpr int kUnder = 64;
 
@@ -117,6 +121,9 @@ struct Cover {
     // Room kept clear for what the picture draws later (the stations'
     // values and symbols), in normalised device coordinates.
     std::vector<Glim> kept;
+    // The boxes of the figures among them (the stations' values and
+    // texts), which lines keep off.
+    std::vector<Glim> figures;
 };
 constinit Cover cover;
 
@@ -381,6 +388,8 @@ ZOR_RESET_REGISTER(514, PLT_reset_cover)
 
 int PLT_cover_clear() {
     cover = Cover{};
+    // The figures kept off are forgotten with it.
+    if (gget_keep_out() > 0) gset_keep_out(0, nullptr, 0);
     return 0;
 }
 
@@ -503,6 +512,25 @@ int PLT_keep_clear(const Glim* box) {
     Glim b;
     if (box != nullptr && box_ndc(box, &b)) cover.kept.push_back(b);
     return 0;
+}
+
+int PLT_keep_figure(const Glim* box) {
+    Glim b;
+    if (box != nullptr && box_ndc(box, &b)) cover.figures.push_back(b);
+    return 0;
+}
+
+int PLT_keep_off_figures(int what) {
+    if (what == 0 || cover.figures.empty()) return gget_keep_out() > 0 ? gset_keep_out(0, nullptr, 0) : 0;
+    // A gap of a fifth of a figure's height around it: the lines seem to
+    // stop short of the figures rather than touch them.
+    std::vector<Glim> boxes;
+    boxes.reserve(cover.figures.size());
+    for (const Glim& f : cover.figures) {
+        const float gap = kFigureGap * (f.y_max - f.y_min);
+        boxes.push_back(Glim{f.x_min - gap, f.x_max + gap, f.y_min - gap, f.y_max + gap});
+    }
+    return gset_keep_out(static_cast<int>(boxes.size()), boxes.data(), (what & PLT_KEEP_FILLS) != 0 ? 1 : 0);
 }
 
 int PLT_meets_kept(const Glim* box) {

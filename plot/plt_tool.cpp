@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
+#include <vector>
 
 #include "bulletins/cty_tool.h"
 #include "foundation.h"
@@ -51,11 +53,16 @@ struct State {
     float view_offset = 0.0f;
     Glim dis_view = kDefaultOffsets;
     int border = 1;
+    // The dump set last (PLT_get_dump).
     int dump = PLT_DUMP_NONE;
     char dump_file[PLT_DUMP_NAME_LEN + 1] = "";
-    // The dump name asked for was refused: no file can be written, and the
-    // frames are not waited on either.
-    bool dump_refused = false;
+    // Every dump asked for, each written for every frame: a PNG and a GIF
+    // file of the same frame (-pp png=...,gif=...).
+    struct Dump {
+        int kind;
+        std::string file;
+    };
+    std::vector<Dump> dumps;
     int full_lab = 0;
     int bar = 0;
 };
@@ -71,6 +78,16 @@ using plt_words::from;
 using plt_words::is;
 using plt_words::read_pair;
 using plt_words::starts;
+
+// The word of a dump kind.
+const char* dump_word_of(int kind) {
+    switch (kind) {
+        case PLT_DUMP_GIF: return "gif";
+        case PLT_DUMP_PNG: return "png";
+        case PLT_DUMP_IMG: return "img";
+        default: return "xwd";
+    }
+}
 
 // A dump keyword: its kind, the name from the fifth character on.
 void set_dump_item(int kind, const char* item) {
@@ -222,16 +239,16 @@ void decode_item(const char* item) {
     contour_hooks.param_word(item);
 }
 
-// Builds the file name of one dump with template key 'i' and the window
-// title as key 'p' under the resource "image_path"; false when it does not
-// fit.
-bool dump_name(const Date& date, const char* key_i, char* full) {
+// Builds the file name of a dump named by the template `file` with
+// template key 'i' and the window title as key 'p' under the resource
+// "image_path"; false when it does not fit.
+bool dump_name(const Date& date, const char* key_i, const char* file, char* full) {
     FILE_set_key('i', key_i);
     const char* title = gget_win_title();
     FILE_set_key('p', title != nullptr ? title : "");
     char out[FILE_NAME_LEN] = "";
-    FILE_expand(st.dump_file, &date, out);
-    if (out[0] == '\0') zor_strlcpy(out, st.dump_file, sizeof out);
+    FILE_expand(file, &date, out);
+    if (out[0] == '\0') zor_strlcpy(out, file, sizeof out);
     if (FILE_add_path_once(RES_get("image_path"), out, full) == nullptr) {
         MESS_print(M_WARN, "PLT_dump: File name too long: %s\n", out);
         ZOR_set_status(ZOR_EXIT_OUTPUT);
@@ -240,17 +257,17 @@ bool dump_name(const Date& date, const char* key_i, char* full) {
     return true;
 }
 
-// Writes one file of the dump kind and reports it.
-void write_dump(const char* name) {
+// Writes one file of dump kind `kind` and reports it.
+void write_dump(int kind, const char* name) {
     static const char* const kWhat[] = {"xdump", "xdump", "GIF", "IMG", "PNG"};
     int ok = 0;
-    switch (st.dump) {
+    switch (kind) {
         case PLT_DUMP_GIF: ok = GIF_dump(name); break;
         case PLT_DUMP_IMG: ok = IMG_dump(name); break;
         case PLT_DUMP_PNG: ok = PNG_dump(name); break;
         default: ok = XWD_dump(name); break;
     }
-    const char* what = st.dump >= 0 && st.dump <= 4 ? kWhat[st.dump] : "xdump";
+    const char* what = kind >= 0 && kind <= 4 ? kWhat[kind] : "xdump";
     if (ok) {
         MESS_print(M_MESS, "Wrote %s file: %s\n", what, name);
     } else {
@@ -410,19 +427,26 @@ int PLT_set_dump(int type, const char* filename) {
         if (st.dump == PLT_DUMP_NONE) {
             st.dump = type;
             st.dump_file[0] = '\0';
-            st.dump_refused = true;
         }
         ZOR_set_status(ZOR_EXIT_OUTPUT);
         return -1;
     }
+    const std::string file = filename != nullptr && filename[0] != '\0'
+                                 ? std::string(filename)
+                                 : std::string(type == PLT_DUMP_GIF ? "zor.gif" : type == PLT_DUMP_PNG ? "zor.png" : "zor.xwd");
+    for (const State::Dump& d : st.dumps) {
+        if (d.file != file) continue;
+        if (d.kind == type) return 0;  // asked for again
+        // Two kinds of image would be one file: the later one is not
+        // written, and the run ends with the failure.
+        MESS_print(M_WARN, "PLT_set_dump: Two images of a frame are named %s: the %s file is not written; name "
+                   "them apart\n", file.c_str(), dump_word_of(type));
+        ZOR_set_status(ZOR_EXIT_OUTPUT);
+        return -1;
+    }
     st.dump = type;
-    st.dump_refused = false;
-    if (filename != nullptr && filename[0] != '\0')
-        zor_strlcpy(st.dump_file, filename, sizeof st.dump_file);
-    else
-        zor_strlcpy(st.dump_file,
-                    type == PLT_DUMP_GIF ? "zor.gif" : type == PLT_DUMP_PNG ? "zor.png" : "zor.xwd",
-                    sizeof st.dump_file);
+    zor_strlcpy(st.dump_file, file.c_str(), sizeof st.dump_file);
+    st.dumps.push_back({type, file});
     return 0;
 }
 
@@ -433,25 +457,29 @@ int PLT_get_dump(char* filename) {
 
 int PLT_dump(int frame) {
     if (st.dump == PLT_DUMP_NONE) return -1;
-    if (st.dump_refused) return 0;  // told when the name was refused
+    if (st.dumps.empty()) return 0;  // told when the name was refused
     Date date{ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS, ZOR_MISS};
     FILE_get_date(&date);
     char full[FILE_NAME_LEN];
     char key[16];
     int frames = gget_num_images();
+    // Every dump asked for, of the frame selected.
+    auto write_all = [&](const char* k) {
+        for (const State::Dump& d : st.dumps)
+            if (dump_name(date, k, d.file.c_str(), full)) write_dump(d.kind, full);
+    };
     if (frame == -4 && frames > 1) {
         for (int i = 0; i < frames; i++) {
             gselect_frame(i);
             std::snprintf(key, sizeof key, "%2.2d", i);
-            if (dump_name(date, key, full)) write_dump(full);
+            write_all(key);
         }
     } else if (frames > 0) {
         std::snprintf(key, sizeof key, "%2.2d", gget_cur_frame());
-        bool named = dump_name(date, key, full);
         gselect_frame(frame);
-        if (named) write_dump(full);
-    } else if (dump_name(date, "win", full)) {
-        write_dump(full);
+        write_all(key);
+    } else {
+        write_all("win");
     }
     return 0;
 }

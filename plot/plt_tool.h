@@ -45,12 +45,16 @@ int PLT_set_bar(int val);
 // Claims the colour bar: 1 for the first call after PLT_set_bar(0) while a
 // colour bar is on, else 0.
 int PLT_bar();
-// Dump kind and name (empty: "zor.gif", "zor.png" or "zor.xwd"); a name
-// longer than 159 characters is refused with a warning (-1). 0.
+// Asks for a dump of its kind and name (empty: "zor.gif", "zor.png" or
+// "zor.xwd") besides those asked for before (the same one twice is one);
+// a name longer than 159 characters, or one that a dump of another kind
+// has, is refused with a warning and the output status (-1). 0.
 int PLT_set_dump(int type, const char* filename);
+// The dump asked for last: its kind (PLT_DUMP_NONE: none), and its name
+// into filename.
 int PLT_get_dump(char* filename);
-// Writes the image file(s) of frame (-4 every animation frame): 0, or -1
-// without a dump kind.
+// Writes the image files of every dump asked for of frame (-4 every
+// animation frame): 0, or -1 without a dump kind.
 int PLT_dump(int frame);
 // Panel layout "SXxSY+OX+OY" (a grid of panels when SX is above 1). 0.
 int PLT_panel_decode(const char* str);
@@ -93,6 +97,16 @@ int PLT_keep_clear(const Glim* box);
 // 1 when a box of the current transformation's world meets room kept
 // clear in the picture; else 0.
 int PLT_meets_kept(const Glim* box);
+// The box of a figure that the picture draws later (a station's value or
+// text), in the current transformation's world: lines drawn while
+// PLT_keep_off_figures is on stop a little short of it, on every device.
+// Forgotten with the cover. 0.
+int PLT_keep_figure(const Glim* box);
+// From now on polylines (PLT_KEEP_LINES), and fill areas too
+// (PLT_KEEP_FILLS), leave out their parts on and around the figures kept
+// so far; 0 draws them whole again. 0, or -1 when the kernel refuses.
+enum { PLT_KEEP_LINES = 1, PLT_KEEP_FILLS = 2 };
+int PLT_keep_off_figures(int what);
 // The colour in which something of colour `color` covering `box` stands
 // out from the fills under it (and the background beside them and past
 // the edge of the current viewport): `color`

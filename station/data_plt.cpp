@@ -51,6 +51,9 @@ int bar = 0;       // 1 once the colour bar is drawn in the frame
 int vbar = 0;      // 1 once the reference vector is drawn in the frame
 int vfunc = 0;     // 1 while a vector function item is drawn
 int panel = 0;     // panels begun
+// While on, the corner labels of station groups are not drawn with the
+// stations: they were drawn in the table's order before (DATA_plot_items).
+bool labels_ahead = false;
 Gattribs data_attr;  // values and the other station types
 Gattribs wind_attr;  // wind barbs (types 32 to 35)
 Gattribs cld_attr;   // cloud cover (type 31)
@@ -252,22 +255,40 @@ int DATA_new_frame() {
     return 0;
 }
 
+namespace {
+
+// The map entries of `flag` drawn so that their lines stop short of the
+// stations' figures measured for the frame (their fills stay whole).
+void map_off_figures(int flag) {
+    PLT_keep_off_figures(PLT_KEEP_LINES);
+    MAP_draw(flag);
+    PLT_keep_off_figures(0);
+}
+
+// The map's lines over the data, before the stations' values.
+void overlay_map() {
+    if (map != 1 && fill != 0) {
+        MAP_fill_cont(1);
+        map_off_figures(kMapPlus | kMapPlain);
+    } else {
+        map_off_figures(kMapPlus);
+    }
+}
+
+}  // namespace
+
 int DATA_map_underlay() {
     if (map == 1 || fill != 0)
-        MAP_draw(kMapMinus);
+        map_off_figures(kMapMinus);
     else
-        MAP_draw(kMapMinus | kMapPlain);
+        map_off_figures(kMapMinus | kMapPlain);
     return 0;
 }
 
 int DATA_map_overlay() {
+    overlay_map();
+    // Texts still held go over the map's lines.
     draw_held();
-    if (map != 1 && fill != 0) {
-        MAP_fill_cont(1);
-        MAP_draw(kMapPlus | kMapPlain);
-    } else {
-        MAP_draw(kMapPlus);
-    }
     return 0;
 }
 
@@ -275,8 +296,36 @@ int DATA_plot_map(int ind) {
     if (past_table(ind)) return -1;
     if (VAR_get_type(ind) == VT_MAP) {
         MAP_set_format(VAR_get_format(ind));
-        MAP_draw(kMapPlain);
+        map_off_figures(kMapPlain);
     }
+    return 0;
+}
+
+int DATA_plot_items(DATA_info* data) {
+    if (data == nullptr) return 0;
+    // The grids and map items in the table's order, and the corner labels
+    // of every item in that order; the station groups are noted.
+    std::vector<int> groups;
+    for (int i = 0; i < VAR_get_num(); i++) {
+        i = DATA_plot_grid(i, data);
+        if (VAR_is_type_PLOT(i) && data->plot_data == nullptr) {
+            const int end = VAR_is_COMP(i) ? i : DATA_group_end(i);
+            DATA_plot_raw_label(i, end, data);
+            if (!VAR_is_COMP(i)) groups.push_back(i);
+            i = end;
+            continue;
+        }
+        // A source that draws its own station items draws them in order.
+        i = DATA_plot_raw(i, data);
+        DATA_plot_map(i);
+    }
+    overlay_map();
+    // The stations over all of it.
+    PLT_mess("Stations");
+    labels_ahead = true;
+    for (int i : groups) DATA_plot_raw(i, data);
+    labels_ahead = false;
+    draw_held();
     return 0;
 }
 
@@ -397,7 +446,10 @@ int station_group(int ind, DATA_info* data, Pass pass);
 int DATA_plot_raw(int ind, DATA_info* data) {
     if (past_table(ind) || data == nullptr || !VAR_is_type_PLOT(ind)) return ind;
     RAW_station_marks(1);
+    // Barbs, symbols and lines stop short of the figures of every station.
+    PLT_keep_off_figures(PLT_KEEP_LINES | PLT_KEEP_FILLS);
     const int end = station_group(ind, data, Pass::kDraw);
+    PLT_keep_off_figures(0);
     RAW_station_marks(0);
     // The last marking item of the panel drawn: the texts go over it.
     if (!marks_follow(end)) draw_held();
@@ -449,7 +501,7 @@ int station_group(int ind, DATA_info* data, Pass pass) {
     if (room && data->plot_data != nullptr) return DATA_group_end(ind);
     if (data->plot_data != nullptr && data->plot_data(ind, data) != 0) return ind;
     if (VAR_is_COMP(ind)) {
-        if (draw) DATA_plot_raw_label(ind, ind, data);
+        if (draw && !labels_ahead) DATA_plot_raw_label(ind, ind, data);
         return ind;
     }
     const int end = DATA_group_end(ind);
@@ -517,7 +569,7 @@ int station_group(int ind, DATA_info* data, Pass pass) {
         if ((draw || room) && plt_site != 0) {
             RAW_data site;
             RAW_set(&site, value.x, value.y, VT_MARK, nullptr, "plus", nullptr);
-            if (Glim box; room && RAW_item_room(&site, &box) == 1) PLT_keep_clear(&box);
+            if (Glim box; room && RAW_item_room(&site, &box) > 0) PLT_keep_clear(&box);
             if (draw) RAW_plot_data(&site);
         }
 
@@ -537,7 +589,10 @@ int station_group(int ind, DATA_info* data, Pass pass) {
             if (raw) RAW_save_data(&value);
             if (room) {
                 measure_value(ind, value);
-                if (Glim box; RAW_item_room(&value, &box) == 1) PLT_keep_clear(&box);
+                Glim box;
+                const int kind = RAW_item_room(&value, &box);
+                if (kind > 0) PLT_keep_clear(&box);
+                if (kind == 2) PLT_keep_figure(&box);
                 continue;
             }
             if (!draw) continue;
@@ -556,7 +611,7 @@ int station_group(int ind, DATA_info* data, Pass pass) {
     if (room) RAW_measure(0);
     if (draw) {
         gset_fill_print_solid(0);
-        DATA_plot_raw_label(ind, end, data);
+        if (!labels_ahead) DATA_plot_raw_label(ind, end, data);
         DATA_plot_bar();
     }
     if (raw) RAW_close_file();
@@ -649,6 +704,7 @@ int DATA_get_map() { return map; }
 
 void DATA_reset_plt_module() {
     fill = map = bar = vbar = vfunc = panel = 0;
+    labels_ahead = false;
     held.clear();
     measured.clear();
     Gattribs* records[] = {&data_attr, &wind_attr, &cld_attr, &wx_attr};

@@ -23,8 +23,15 @@ int DATA_new_frame();
 // item of its own or contours are filled, else the "-" and plain ones. 0.
 int DATA_map_underlay();
 // The map drawn over the data: over filled contours the "+" and plain
-// entries in the map-over-fill colour, else the "+" entries only. 0.
+// entries in the map-over-fill colour, else the "+" entries only; then the
+// texts of stations still held back. The map's lines stop short of the
+// figures that DATA_keep_stations_clear measured. 0.
 int DATA_map_overlay();
+// Every item of the table for one frame: the grids and map items in the
+// table's order (with the corner labels of every item in that order), the
+// map overlay, and then the station groups, whose values, barbs and
+// symbols lie over all of it. 0.
+int DATA_plot_items(DATA_info* data);
 
 // A map item (type 6) with its own format: 0; -1 when ind is past the table.
 int DATA_plot_map(int ind);
@@ -47,7 +54,9 @@ int DATA_plot_raw(int ind, DATA_info* data);
 int DATA_save_raw(int ind, DATA_info* data);
 // Keeps clear for the picture (PLT_keep_clear) the room that every station
 // item of the table will take at the stations it is drawn at, so that what
-// is drawn before them (the labels of an analysis) keeps off it. 0.
+// is drawn before them (the labels of an analysis) keeps off it, and keeps
+// the boxes of their texts as figures (PLT_keep_figure) that the map's
+// lines, barbs and symbols stop short of. 0.
 int DATA_keep_stations_clear(DATA_info* data);
 // Corner labels of the station items beg to end. 0.
 int DATA_plot_raw_label(int beg, int end, DATA_info* data);

@@ -835,13 +835,19 @@ const Word kPlotParam[] = {
     {"miss", true},
 };
 
-// The contour format words that plot_format may hold besides the station
-// plot's (RAW_format_word).
+// The contour and vector format words that plot_format and the format of
+// an item may hold besides the station plot's (RAW_format_word), and the
+// analysis's missing-value word.
 const Word kContourFormat[] = {
-    {"nolr", false}, {"bar", false}, {"nobar", false}, {"rlab", true}, {"hlab", true}, {"labs", true},
-    {"in=", true},   {"cb=", true},  {"cof=", true},   {"fi=", true},  {"lab=", true}, {"st=", true},
-    {"fp=", true},
+    {"nolr", false}, {"bar", false}, {"nobar", false}, {"rlab", true},  {"hlab", true}, {"labs", true},
+    {"in=", true},   {"cb=", true},  {"cof=", true},   {"fi=", true},   {"lab=", true}, {"st=", true},
+    {"fp=", true},   {"stream", false}, {"vbar", false}, {"ss=", true}, {"miss", true},
 };
+
+// Whether a word of a format is read by a layer of the plot.
+bool format_word(const std::string& w) {
+    return w.empty() || RAW_format_word(w.c_str()) != 0 || word_of(w.c_str(), kContourFormat, std::size(kContourFormat));
+}
 
 // Calls f with every entry of a comma list resource.
 template <typename F>
@@ -852,6 +858,52 @@ void each_entry(const char* resource, F f) {
     for (int i = 0; i < n; i++)
         if (v[i] != nullptr) f(v[i], i);
     free_parsed_array(n, v);
+}
+
+// The entries of con_base (-cb): a number, or ">" and a number (the base
+// and the lowest value drawn), or "<" and a number (the highest). An entry
+// that is no number is left out, one with text after its number takes the
+// number, each said once; every layer that reads the resource (the
+// analysis, the values' bands, the colour bar) then reads the same
+// entries.
+void check_con_base() {
+    const char* cb = RES_get("con_base");
+    if (cb == nullptr || *cb == '\0') return;
+    const std::string given = cb;
+    std::string kept;
+    bool changed = false;
+    each_entry("con_base", [&](const char* entry, int) {
+        const char* v = entry;
+        while (*v == ' ') v++;
+        const char sign = *v == '>' || *v == '<' ? *v++ : '\0';
+        char* end = nullptr;
+        const double x = std::strtod(v, &end);
+        const bool none = end == v || !std::isfinite(x) || std::fabs(x) > FLT_MAX;
+        while (!none && *end == ' ') end++;
+        // Appended piece by piece: GCC 12's optimiser takes a concatenation
+        // here for an overlapping copy.
+        auto keep = [&](const char* text) {
+            if (!kept.empty()) kept += ',';
+            kept += text;
+        };
+        if (!none && *end == '\0') {
+            keep(entry);
+            return;
+        }
+        changed = true;
+        if (none) {
+            MESS_print(M_WARN, "Contour base \"%s\" (-cb \"%s\") is no number: it is ignored (the base is a number, "
+                       "\">\" and a number the lowest value drawn, \"<\" and a number the highest)\n", entry,
+                       given.c_str());
+            return;
+        }
+        const char sign_text[2] = {sign, '\0'};
+        char used[40];
+        std::snprintf(used, sizeof used, "%s%g", sign_text, x);
+        MESS_print(M_WARN, "Contour base \"%s\" (-cb \"%s\") is no number; %s is used\n", entry, given.c_str(), used);
+        keep(used);
+    });
+    if (changed) RES_put("con_base", kept.empty() ? nullptr : kept.c_str());
 }
 
 }  // namespace
@@ -879,13 +931,13 @@ int MOS_check_words() {
             size_t end = all.find(':', start);
             if (end == std::string::npos) end = all.size();
             const std::string w = all.substr(start, end - start);
-            if (!w.empty() && RAW_format_word(w.c_str()) == 0 &&
-                !word_of(w.c_str(), kContourFormat, std::size(kContourFormat)))
+            if (!format_word(w))
                 MESS_print(M_WARN, "Plot format word \"%s\" (-fm \"%s\") is no word of a plot format: it is "
                            "ignored\n", w.c_str(), pf);
             start = end + 1;
         }
     }
+    check_con_base();
     each_entry("in_file", [](const char* entry, int) {
         if (MOS_model_in_text(entry) != nullptr) return;
         const MOS_model* m = MOS_model_of_code(FLAG_get(FL_in_kind));
@@ -893,5 +945,29 @@ int MOS_check_words() {
                    entry, m != nullptr ? m->word : "", m != nullptr ? m->product : "");
         MOS_print_model_words(M_WARN);
     });
+    return 1;
+}
+
+int MOS_check_item_words() {
+    // Each word once for the text, however many items carry it.
+    std::set<std::string> told;
+    for (int i = 0; i < VAR_get_num(); i++) {
+        // A layout item's format is the attributes of its map or panel.
+        if (VAR_get_flag(i) % 10 == VK_LAYOUT) continue;
+        const char* fmt = VAR_get_format(i);
+        if (fmt == nullptr) continue;
+        const std::string all = fmt;
+        for (size_t start = 0; start <= all.size();) {
+            size_t end = all.find(':', start);
+            if (end == std::string::npos) end = all.size();
+            const std::string w = all.substr(start, end - start);
+            start = end + 1;
+            if (format_word(w) || !told.insert(w).second) continue;
+            MESS_print(M_WARN, "The word \"%s\" of the variable %s (-va \"%s\") is no plot type (value, text, mark, "
+                       "cf, lcf, ln, dln, ndln, cont, wbarb, cbarb, dbarb, vbarb, barb, vect, strm, cloud, symb, "
+                       "line), position (ul, uc, ur, cl, cc, cr, ll, lc, lr, tl, tc, tr, bl, bc, br) or format word: it "
+                       "is ignored\n", w.c_str(), VAR_get_name(i), MOS_get_variable());
+        }
+    }
     return 1;
 }

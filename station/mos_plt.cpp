@@ -771,20 +771,17 @@ void plot_time(int p, bool frames, bool drawing) {
     MOS_open_file(filename);
     if (drawing) {
         DATA_new_frame();
+        // The stations' values, barbs and symbols are drawn last, over the
+        // analysis and the map: the room they will take is measured first,
+        // so that the analysis's labels keep off it and the map's lines
+        // stop short of their figures.
+        DATA_keep_stations_clear(&data);
         DATA_map_underlay();
     }
     data.plot = p;
     DATA_fit_grid(&data);
     if (drawing) {
-        // The stations' values and symbols are drawn after the analysis:
-        // its labels keep off the room they will take.
-        DATA_keep_stations_clear(&data);
-        for (int i = 0; i < VAR_get_num(); i++) {
-            i = DATA_plot_grid(i, &data);
-            i = DATA_plot_raw(i, &data);
-            DATA_plot_map(i);
-        }
-        DATA_map_overlay();
+        DATA_plot_items(&data);
         PLT_labels();
     } else {
         // Nothing is drawn (-dr none, plot type none): the raw files asked

@@ -66,7 +66,9 @@ int MOS_check_interval();
 // Warns once of every word the options give that the program does not
 // take, and says that it is ignored: an option of the command line that
 // names none, a bulletin named after the first one, a word of -pp or -fm
-// that no layer of the plot reads, an -if entry that names no model. 1.
+// that no layer of the plot reads, an entry of -cb that is no number
+// (left out; one with text after its number takes the number), an -if
+// entry that names no model. 1.
 int MOS_check_words();
 // Whether the grid and raw files that `out_file` asks for get a file name
 // each for the current variable table at every forecast time of the
@@ -99,6 +101,11 @@ int MOS_check_file(Domain* domain);
 // have some gets a warning of the same kind. 1 when the file was not
 // checked.
 int MOS_check_values();
+// Warns once of every word of the variable table's item formats that no
+// layer of the plot reads (a plot type or position misspelt: temp::cff,
+// temp::value:xx), naming it and the item, and says that it is ignored:
+// the item is drawn without it. 1.
+int MOS_check_item_words();
 // The names of the MOS variables (as MOS_var_names gives them) of which a
 // plotted station of the file has a value at some forecast hour; all the
 // names of the report kind when the file was not checked. Comma-separated

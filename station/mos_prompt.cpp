@@ -263,6 +263,7 @@ int take_variable() {
                    station_var ? (std::string(fn.name) + "::value").c_str() : "");
         return MOS_EXIT_VARIABLE;
     }
+    MOS_check_item_words();
     if (!MOS_check_out_names()) return MOS_EXIT_USAGE;
     if (!MOS_check_values()) return MOS_EXIT_NO_VALUE;
     return 0;

@@ -54,6 +54,10 @@ int grid_factor = 1;
 float pass_filter[kMaxPasses];
 int pass_count = 0;
 
+// The object_param text whose faults were last told: every analysis reads
+// it again, and its faults are said once.
+std::string told_params;
+
 // The value of a "miss" word: "miss" and one separator character, then the
 // number. False when the word is no such word.
 bool miss_word(const char* w, float* val) {
@@ -914,24 +918,52 @@ int OBJ_decode_params() {
     if (op == nullptr) return 0;
     std::vector<std::string> p = split_keep_empty(op);
     const size_t np = p.size();
+    // Each value as its reader takes it (the number it begins with, 0 for
+    // none), and what is told of one that is no number, has text after its
+    // number or lies outside its range: its position, what it sets, the
+    // range and the value used.
+    const bool tell = told_params != op;
+    told_params = op;
+    auto told = [&](size_t k, const char* what, const char* range, double used) {
+        if (!tell) return;
+        char* end = nullptr;
+        const std::string& text = p[k];
+        const double v = std::strtod(text.c_str(), &end);
+        const bool none = end == text.c_str();
+        while (!none && (*end == ' ' || *end == '\t')) end++;
+        if (!none && *end == '\0' && std::isfinite(v) && static_cast<float>(v) == static_cast<float>(used)) return;
+        const char* why = none || !std::isfinite(v) ? "is no number"
+                          : *end != '\0'            ? "has text after its number"
+                                                    : "is out of range";
+        MESS_print(M_WARN, "Analysis parameter %zu of -oa \"%s\" (the %s, a %s): \"%s\" %s; %g is used\n", k + 1, op,
+                   what, range, text.c_str(), why, used);
+    };
     if (np > 0 && !blank(p[0])) filter = (float)std::atof(p[0].c_str());
     if (!(filter > 0)) filter = 1;
+    if (np > 0 && !blank(p[0])) told(0, "filter", "number above 0", filter);
     if (np > 1 && !blank(p[1])) {
         const float r = (float)std::atof(p[1].c_str());
         rad_inf = r > 0 ? r : 1000;
+        told(1, "radius of influence", "number above 0", rad_inf);
     }
     if (np > 2) {
         const int k = std::atoi(p[2].c_str());
         num_pass = k >= 1 && k <= 4 ? k : 1;
+        if (!blank(p[2])) told(2, "number of passes", "whole number from 1 to 4", num_pass);
     }
     if (np > 3) {
         const float c = (float)std::atof(p[3].c_str());
         converg = c >= 0.01f && c < 1 ? c : 0.2f;
+        if (!blank(p[3])) told(3, "convergence", "number from 0.01 to below 1", converg);
     }
     if (np > 4) {
         const int m = (int)std::atof(p[4].c_str());
         min_sta = m > 0 ? m : 1;
+        if (!blank(p[4])) told(4, "fewest stations", "whole number above 0", min_sta);
     }
+    if (np > 5 && tell)
+        MESS_print(M_WARN, "-oa \"%s\" gives %zu values; the analysis takes five (filter, radius, passes, convergence, "
+                   "fewest stations): the rest is ignored\n", op, np);
     return 0;
 }
 
@@ -1194,6 +1226,7 @@ void OBJ_use_narrow_kernels(bool narrow) { work.narrow = narrow; }
 
 void OBJ_reset_module() {
     OBJ_initialize();
+    told_params.clear();
     work = Work();
     std::vector<Run>().swap(work_runs);
     grid_factor = 1;

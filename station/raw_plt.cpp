@@ -29,6 +29,7 @@
 #include "foundation/resrc.h"
 #include "foundation/zstring.h"
 #include "graphics/gks_fill.h"
+#include "graphics/gks_keep.h"
 #include "graphics/gks_line.h"
 #include "graphics/gks_mark.h"
 #include "graphics/gks_text.h"
@@ -1097,7 +1098,7 @@ int item_room(RAW_data d, Glim* box, bool kept) {
     const float V = MAP_get_vert(), s = state.cur.scale;
     const Drawn drawn = item_box(d, d.x + s * state.cur.x * V, d.y + s * state.cur.y * V, V, box);
     state.strokes.clear();
-    return drawn == Drawn::kText || drawn == Drawn::kMark ? 1 : 0;
+    return drawn == Drawn::kText ? 2 : drawn == Drawn::kMark ? 1 : 0;
 }
 
 }  // namespace
@@ -1156,7 +1157,9 @@ int RAW_plot_data(RAW_data* data) {
     int how = state.own_color ? PLT_OWN_COLOUR : 0;
     if (drawn == Drawn::kText && state.marks_on && crosses_marks(marks_at(here), box)) how |= PLT_OUTLINED;
     PLT_draw_standing_out_as(gget_text_colr(), &box, how, [&] { draw_item(data, at, has_text); });
-    if (drawn == Drawn::kMark && state.marks_on) {
+    // Strokes drawn while the figures are kept off stop short of every
+    // figure measured before: no text needs parting from them.
+    if (drawn == Drawn::kMark && state.marks_on && gget_keep_out() == 0) {
         StationMarks& m = marks_at(here);
         if (!state.strokes.empty())
             m.strokes.insert(m.strokes.end(), state.strokes.begin(), state.strokes.end());

@@ -83,8 +83,8 @@ int RAW_get_range(float* mx, float* mn);
 int RAW_measure(int on);
 // The room one item would take at its station, without drawing it: the
 // box of its text or of its mark (marker, circle, barb, arrow or symbol) in
-// the map's world, from the same attributes as RAW_plot_data. 1 with *box
-// set; 0 where it would draw neither (station data switched off, no value,
+// the map's world, from the same attributes as RAW_plot_data. With *box
+// set, 2 for a text and 1 for a mark; 0 where it would draw neither (station data switched off, no value,
 // no colour, outside the drawing limits, a line or a bar). Value bands are
 // not asked: a value they would leave out keeps its room all the same. The
 // warnings of its format wait for its drawing.

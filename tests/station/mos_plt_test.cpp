@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -1269,14 +1270,19 @@ double contrast(const std::array<double, 3>& a, const std::array<double, 3>& b) 
 // solid fill around it (inside that fill's viewport), else the white paper.
 // A stroke drawn a second time over the same points (the same text at the
 // same place) in another colour and narrower has an outline: the first
-// drawing. Station strokes are the lines drawn between the map or the
-// analysis and the next message or transformation.
+// drawing. Station strokes are the lines drawn after the message
+// "Stations" (or between the map or the analysis and the next message or
+// transformation), map lines those drawn after a message "Map".
 struct Readability {
     int texts = 0, strokes = 0, outlined = 0;
     std::vector<std::string> faults;
     // Station values crossed by a station stroke drawn after them, and
     // ones crossed by a stroke drawn before them that have no outline.
     std::vector<std::string> struck, crossed;
+    // Station values crossed by a map line, and map lines drawn after a
+    // station value of their frame.
+    std::vector<std::string> mapped, over;
+    int map_lines = 0;
     std::vector<int> band_colours;  // the colours of the analysis's fills
     double band_area = 0;           // their area (normalised units)
     // Each colour bar (a run of fills on the whole display): its boxes'
@@ -1285,8 +1291,9 @@ struct Readability {
         std::vector<int> boxes, bands;
     };
     std::vector<Bar> bars;
-    // The colours of the station values and strokes (outlines left out).
-    std::set<int> value_colours, stroke_colours;
+    // The colours of the station values and strokes, and of the texts of
+    // the analysis (outlines left out).
+    std::set<int> value_colours, stroke_colours, label_colours;
     std::map<int, std::array<double, 3>> rgb;
     // The texts of the analysis (line labels, highs and lows), and those
     // that cover a station value of their frame.
@@ -1315,6 +1322,7 @@ Readability check_readability(const zor_test::MetaFile& m) {
         int outlined_by = -1;
         bool station = false;
         bool analysis = false;
+        bool map = false;
         int frame = 0;
     };
     std::vector<Drawn> drawn;
@@ -1363,7 +1371,7 @@ Readability check_readability(const zor_test::MetaFile& m) {
             const int t = o ? static_cast<int>(n[0]) : tran;
             (k == "VP" ? vp : win)[t] = {n[o], n[o + 1], n[o + 2], n[o + 3]};
         }
-        if (k == "ME") phase = rec.text.rfind("Map", 0) == 0 ? kMap : kOther;
+        if (k == "ME") phase = rec.text.rfind("Map", 0) == 0 ? kMap : rec.text == "Stations" ? kStations : kOther;
         if (k == "TR") {
             if (n.at(0) == 1 && tran != 1) out.bars.emplace_back();
             tran = static_cast<int>(n.at(0));
@@ -1432,7 +1440,7 @@ Readability check_readability(const zor_test::MetaFile& m) {
             drawn.back().analysis = phase == kAnalysis;
             drawn.back().frame = frame;
         }
-        if (k == "PL" && phase == kStations && rec.points.size() >= 2) {
+        if (k == "PL" && (phase == kStations || phase == kMap) && rec.points.size() >= 2) {
             std::vector<std::pair<double, double>> pts;
             for (size_t i = 0; i < rec.points.size(); i++) {
                 pts.push_back(ndc(rec.points[i]));
@@ -1442,8 +1450,10 @@ Readability check_readability(const zor_test::MetaFile& m) {
                 }
             }
             drawn.push_back({"PL", where.str(), pts, under(pts), line_colour, line_width});
-            drawn.back().station = true;
+            drawn.back().station = phase == kStations;
+            drawn.back().map = phase == kMap;
             drawn.back().frame = frame;
+            out.map_lines += phase == kMap;
         }
     }
     // Outlines: an earlier drawing of the same thing, wider, in another colour.
@@ -1459,12 +1469,21 @@ Readability check_readability(const zor_test::MetaFile& m) {
         }
     // Station values and the station strokes that cross the middle of
     // their characters (the box of their sample points).
-    auto meets = [](const Drawn& pl, const Drawn& te) {
-        double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
-        for (const auto& q : te.ndc) {
-            x0 = std::min(x0, q.first), x1 = std::max(x1, q.first);
-            y0 = std::min(y0, q.second), y1 = std::max(y1, q.second);
-        }
+    auto bounds = [](const Drawn& d) {
+        std::array<double, 4> b = {1e9, -1e9, 1e9, -1e9};
+        for (const auto& q : d.ndc)
+            b = {std::min(b[0], q.first), std::max(b[1], q.first), std::min(b[2], q.second), std::max(b[3], q.second)};
+        return b;
+    };
+    std::vector<std::array<double, 4>> box;
+    for (const Drawn& d : drawn) box.push_back(bounds(d));
+    auto meets = [&](const Drawn& pl, const Drawn& te) {
+        const auto& pb = box[static_cast<size_t>(&pl - drawn.data())];
+        const auto& tb = box[static_cast<size_t>(&te - drawn.data())];
+        if (pb[0] > tb[1] || tb[0] > pb[1] || pb[2] > tb[3] || tb[2] > pb[3]) return false;
+        // The characters' middles: the estimate of their width is that of
+        // the widest characters, a tenth of it left out on either side.
+        const double x0 = tb[0] + 0.1 * (tb[1] - tb[0]), x1 = tb[1] - 0.1 * (tb[1] - tb[0]), y0 = tb[2], y1 = tb[3];
         // The segments between the stroke's points (every other point is
         // a middle) sampled finely.
         for (size_t k = 0; k + 2 < pl.ndc.size(); k += 2)
@@ -1480,7 +1499,13 @@ Readability check_readability(const zor_test::MetaFile& m) {
         if (te.outline || !te.station || te.key == "PL" || te.ndc.size() < 2) continue;
         for (size_t j = 0; j < drawn.size(); j++) {
             const Drawn& pl = drawn[j];
-            if (pl.outline || pl.key != "PL" || pl.frame != te.frame || !meets(pl, te)) continue;
+            if (pl.key != "PL" || !pl.map || pl.frame != te.frame) continue;
+            if (j > i) out.over.push_back(te.key + " at " + te.where + "under the map line at " + pl.where.substr(0, 40));
+            if (meets(pl, te)) out.mapped.push_back(te.key + " at " + te.where + "by the map line at " + pl.where.substr(0, 40));
+        }
+        for (size_t j = 0; j < drawn.size(); j++) {
+            const Drawn& pl = drawn[j];
+            if (pl.map || pl.outline || pl.key != "PL" || pl.frame != te.frame || !meets(pl, te)) continue;
             if (j > i) out.struck.push_back(te.key + " at " + te.where + "by PL at " + pl.where.substr(0, 40));
             else if (te.outlined_by < 0) out.crossed.push_back(te.key + " at " + te.where + "by PL at " + pl.where.substr(0, 40));
         }
@@ -1506,9 +1531,10 @@ Readability check_readability(const zor_test::MetaFile& m) {
     }
     auto colour = [&](int c) { return c < 0 ? paper : out.rgb.count(c) ? out.rgb[c] : std::array<double, 3>{0, 0, 0}; };
     for (const Drawn& d : drawn) {
-        if (d.outline) continue;
+        if (d.outline || d.map) continue;
         (d.key == "PL" ? out.strokes : out.texts)++;
         if (d.station) (d.key == "PL" ? out.stroke_colours : out.value_colours).insert(d.colour);
+        if (d.analysis) out.label_colours.insert(d.colour);
         std::vector<int> against = d.under;
         if (d.outlined_by >= 0) {
             out.outlined++;
@@ -1538,11 +1564,12 @@ Readability check_readability(const zor_test::MetaFile& m) {
 // an interval, a forecast in three frames over a real bulletin with the
 // colour bar, where no band takes the colour of the paper, and the main
 // job over the north-west on a real bulletin, where west winds point
-// their barbs at the temperatures. No station stroke is drawn over a
-// value, and a value that a barb of its station crosses is outlined
-// (checked where the stations stand apart: the barb of a neighbour, such
-// as Milwaukee's over Chicago's temperature, is not its station's). No
-// label of the analysis is drawn over a station value (the band boundary
+// their barbs at the temperatures, and a real MET whose borders run
+// through its visibilities (KFRM, KFSD at 45 hours) and whose barbs cross
+// its temperatures (KFRM at 30 hours). The map's lines are drawn before
+// the values and no map line, barb or symbol crosses a value: they stop
+// short of it (the barb of a neighbour, such as Milwaukee's by Chicago's
+// temperature, as well as its own station's). No label of the analysis is drawn over a station value (the band boundary
 // of the north-west crosses a station's temperature), yet labels are drawn
 // where no value is (beside the 12 stations, and over the 560 when no
 // value is plotted). No two
@@ -1562,11 +1589,10 @@ TEST_F(Program, TextsAndBarbsStandOutFromWhatLiesUnder) {
         bool bands;
         const char* said = nullptr;     // a message the run gives
         const char* area_as = nullptr;  // a row whose analysis covers as much
-        bool apart = false;  // stations so far apart that only their own barbs cross their values
         bool labelled = false;  // contour labels drawn where no station value is
     } cases[] = {
         {"main job",
-         {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-va", spec, kSample}, true, nullptr, nullptr, false, true},
+         {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-va", spec, kSample}, true, nullptr, nullptr, true},
         {"560 stations",
          {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-va", spec, ZOR_SOURCE_DIR "/data/sample/26120900.mos"},
          true},
@@ -1576,7 +1602,7 @@ TEST_F(Program, TextsAndBarbsStandOutFromWhatLiesUnder) {
          {"-mo", "nam", "-pr", "7", "-ft", "h12,h24,h36", "-in", "2", "-va", "temp::cf,temp::value", "-pp", "bar", met},
          true},
         {"560 stations every 2 F", {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "2", "-va", "temp::cf", "-pp", "bar", big},
-         true, nullptr, nullptr, false, true},
+         true, nullptr, nullptr, true},
         {"the shipped colour table",
          {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "2", "-ct", "zor.clr", "-va", "temp::cf", "-pp", "bar", big},
          true},
@@ -1589,13 +1615,15 @@ TEST_F(Program, TextsAndBarbsStandOutFromWhatLiesUnder) {
          "Contour interval 0.01 gives more levels than a plot can draw (at most 200); the interval 0.1 is used\n",
          "a MET every 2 F"},
         {"west winds in the north-west",
-         {"-mo", "gfs", "-pr", "7", "-ft", "h12,h24,h36", "-in", "5", "-re", "nw", "-va", spec, west}, true, nullptr,
-         nullptr, true},
+         {"-mo", "gfs", "-pr", "7", "-ft", "h12,h24,h36", "-in", "5", "-re", "nw", "-va", spec, west}, true},
         {"a band boundary at a station of the north-west",
-         {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-re", "nw", "-va", spec, west}, true, nullptr, nullptr, true},
+         {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-re", "nw", "-va", spec, west}, true},
         {"west winds, values in band colours",
-         {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-re", "nw", "-va", pastel, west}, false, nullptr, nullptr,
-         true},
+         {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-re", "nw", "-va", pastel, west}, false},
+        {"borders through the visibilities of a MET",
+         {"-mo", "nam", "-pr", "7", "-ft", "h45", "-va", "vis::value", met}, false},
+        {"barbs through the temperatures of a MET",
+         {"-mo", "nam", "-pr", "7", "-ft", "h30", "-in", "2", "-re", "mw", "-va", spec, met}, true},
     };
     std::map<std::string, double> areas;
     for (const auto& c : cases) {
@@ -1634,17 +1662,21 @@ TEST_F(Program, TextsAndBarbsStandOutFromWhatLiesUnder) {
         const bool bar_asked = std::find(c.args.begin(), c.args.end(), "bar") != c.args.end();
         EXPECT_EQ(boxes > 0, bar_asked);
         // The two stations of the north-west draw fewer.
-        const int least = c.args.back() == west ? 4 : 20;
+        const int least = c.args.back() == west || c.args.back() == met ? 4 : 20;
         EXPECT_GE(got.texts, least);
         EXPECT_GE(got.strokes, c.args[c.args.size() - 2].find("wbarb") != std::string::npos ? least : 0);
         for (size_t k = 0; k < got.faults.size() && k < 10; k++) ADD_FAILURE() << got.faults[k];
         EXPECT_EQ(got.faults.size(), 0u);
         for (size_t k = 0; k < got.struck.size() && k < 10; k++) ADD_FAILURE() << "struck: " << got.struck[k];
         EXPECT_EQ(got.struck.size(), 0u);
-        if (c.apart) {
-            for (size_t k = 0; k < got.crossed.size() && k < 10; k++) ADD_FAILURE() << "not outlined: " << got.crossed[k];
-            EXPECT_EQ(got.crossed.size(), 0u);
-        }
+        for (size_t k = 0; k < got.crossed.size() && k < 10; k++) ADD_FAILURE() << "crossed: " << got.crossed[k];
+        EXPECT_EQ(got.crossed.size(), 0u);
+        // The map's lines lie under the values and stop short of them.
+        EXPECT_GT(got.map_lines, 20);
+        for (size_t k = 0; k < got.over.size() && k < 10; k++) ADD_FAILURE() << got.over[k];
+        EXPECT_EQ(got.over.size(), 0u);
+        for (size_t k = 0; k < got.mapped.size() && k < 10; k++) ADD_FAILURE() << "crossed: " << got.mapped[k];
+        EXPECT_EQ(got.mapped.size(), 0u);
         EXPECT_EQ(got.band_colours.empty(), !c.bands);
         // No label of the analysis covers a station value.
         for (size_t k = 0; k < got.hidden.size() && k < 10; k++) ADD_FAILURE() << "hides: " << got.hidden[k];
@@ -1656,6 +1688,132 @@ TEST_F(Program, TextsAndBarbsStandOutFromWhatLiesUnder) {
         for (int b : got.band_colours) {
             const auto& col = got.rgb[b];
             EXPECT_GE(std::fabs(col[0] - 1) + std::fabs(col[1] - 1) + std::fabs(col[2] - 1), 0.15) << "band colour " << b;
+        }
+    }
+}
+
+// The figures of each station value in a picture: the clusters of pixels
+// other than the background (the colour of the top left corner) no further
+// apart than a character's gap, small enough to be a value (the border
+// and the rows of the corner labels are larger). Their boxes, in pixels:
+// x0, y0, x1, y1.
+std::vector<std::array<int, 4>> value_boxes(const zor_test::Picture& pic) {
+    const unsigned char* bg = pic.at(0, 0);
+    auto ink = [&](int x, int y) {
+        const unsigned char* p = pic.at(x, y);
+        return p[0] != bg[0] || p[1] != bg[1] || p[2] != bg[2];
+    };
+    std::vector<int> seen(static_cast<size_t>(pic.w) * pic.h, 0);
+    std::vector<std::array<int, 4>> boxes;
+    constexpr int kReach = 3, kLargest = 60;
+    for (int y = 0; y < pic.h; y++)
+        for (int x = 0; x < pic.w; x++) {
+            if (!ink(x, y) || seen[static_cast<size_t>(y) * pic.w + x]) continue;
+            std::array<int, 4> b = {x, y, x, y};
+            std::vector<std::pair<int, int>> todo = {{x, y}};
+            seen[static_cast<size_t>(y) * pic.w + x] = 1;
+            while (!todo.empty()) {
+                auto [px, py] = todo.back();
+                todo.pop_back();
+                b = {std::min(b[0], px), std::min(b[1], py), std::max(b[2], px), std::max(b[3], py)};
+                for (int qy = std::max(0, py - kReach); qy <= std::min(pic.h - 1, py + kReach); qy++)
+                    for (int qx = std::max(0, px - kReach); qx <= std::min(pic.w - 1, px + kReach); qx++) {
+                        int& s = seen[static_cast<size_t>(qy) * pic.w + qx];
+                        if (s || !ink(qx, qy)) continue;
+                        s = 1;
+                        todo.push_back({qx, qy});
+                    }
+            }
+            if (b[2] - b[0] < kLargest && b[3] - b[1] < kLargest) boxes.push_back(b);
+        }
+    return boxes;
+}
+
+// A value stays readable where the map's borders and the barbs of the
+// stations run through it, on every device at 100 dots an inch: a
+// picture drawn with the lines is, inside the box of every value's
+// figures, the same picture as one drawn without them (the borders off
+// with -dr -map, the barbs with -cowd off). A line through a value, or
+// one that shows between its strokes (inside the loop of a 6 or a 0),
+// would change pixels there. A real MET: the borders of Minnesota run
+// through the visibilities of KFRM and KFSD at 45 hours, and the barb of
+// KFRM through its temperature at 30 hours; on the colour and the gray
+// page, the window, HP-GL (hp2xx) and CGM (LibreOffice, where it is
+// installed).
+TEST_F(Program, ValuesReadWholeOverLinesOnEveryDevice) {
+    const std::string met = zor_test::realdata() + "/mos/pyiem_METNC1.txt";
+    if (!zor_test::exists(met)) GTEST_SKIP() << met << " not there";
+    const std::vector<std::string> borders = {"-ft", "h45", "-va", "vis::value"};
+    const std::vector<std::string> barbs = {"-ft", "h30", "-re", "mw", "-dr=-map", "-va",
+                                            "temp::value:ul,dewp::value:ll,wind::wbarb"};
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> without;
+        const char* device;  // p (colour), g (gray), x, h, c
+    } cases[] = {
+        {"borders, colour page", borders, {"-dr=-map"}, "p"},
+        {"borders, gray page", borders, {"-dr=-map"}, "g"},
+        {"borders, window", borders, {"-dr=-map"}, "x"},
+        {"borders, HP-GL", borders, {"-dr=-map"}, "h"},
+        {"borders, CGM", borders, {"-dr=-map"}, "c"},
+        {"barbs, colour page", barbs, {"-cowd", "off"}, "p"},
+        {"barbs, gray page", barbs, {"-cowd", "off"}, "g"},
+        {"barbs, window", barbs, {"-cowd", "off"}, "x"},
+        {"barbs, HP-GL", barbs, {"-cowd", "off"}, "h"},
+    };
+    zor_test::Xvfb x;
+    const bool have_x = x.start("1280x1024x24");
+    const bool have_office = zor_test::exists("/usr/bin/soffice");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string d = c.device;
+        if ((d == "x" && !have_x) || (d == "c" && !have_office)) {
+            std::printf("skipped %s: no %s\n", c.name, d == "x" ? "Xvfb" : "LibreOffice (soffice)");
+            continue;
+        }
+        zor_test::Picture pics[2];
+        for (int k = 0; k < 2; k++) {
+            const std::string name = dir + "/v" + std::to_string(k);
+            std::vector<std::string> a = {"-fp", kEtc, "-mo", "nam", "-pr", "7"};
+            a.insert(a.end(), c.args.begin(), c.args.end());
+            if (k == 1) a.insert(a.end(), c.without.begin(), c.without.end());
+            std::string convert;
+            if (d == "p" || d == "g") {
+                a.insert(a.end(), {"-de", "p," + name + ".ps," + (d == "p" ? "color" : "gray")});
+                convert = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r100 -sOutputFile=- " + name + ".ps";
+            } else if (d == "x") {
+                a.insert(a.end(), {"-ge", "1000x800", "-de", "x", "-ip", dir, "-pp", "png=v" + std::to_string(k) + ".png"});
+                convert = "/usr/bin/convert " + name + ".png ppm:-";
+            } else if (d == "h") {
+                a.insert(a.end(), {"-de", "h," + name + ".hpgl,nopcl"});
+                convert = "/usr/bin/hp2xx -q -m png -d 100 -f " + name + ".png " + name + ".hpgl >/dev/null && "
+                          "/usr/bin/convert " + name + ".png -flatten ppm:-";
+            } else {
+                // A picture of the slide's shape shows whole.
+                a.insert(a.end(), {"-ge", "16x9", "-de", "m," + name + ".cgm,cgm"});
+                convert = "cd " + dir + " && HOME=" + dir + " timeout 300 /usr/bin/soffice --headless --convert-to png " +
+                          name + ".cgm >/dev/null 2>&1 && /usr/bin/convert " + name + ".png -flatten ppm:-";
+            }
+            a.push_back(met);
+            RunResult r = zormos(dir, a, d == "x" ? x.name() : "");
+            ASSERT_EQ(r.status, 0) << r.out << r.err;
+            ASSERT_TRUE(zor_test::read_ppm(convert, &pics[k])) << convert;
+        }
+        ASSERT_EQ(pics[0].w, pics[1].w);
+        ASSERT_EQ(pics[0].h, pics[1].h);
+        // The lines are there: the pictures differ somewhere.
+        EXPECT_NE(pics[0].rgb, pics[1].rgb);
+        const auto boxes = value_boxes(pics[1]);
+        // The visibilities of the four stations, or their temperatures and
+        // dew points.
+        EXPECT_GE(boxes.size(), 4u);
+        for (const auto& b : boxes) {
+            int changed = 0;
+            for (int y = b[1]; y <= b[3]; y++)
+                for (int xx = b[0]; xx <= b[2]; xx++)
+                    changed += std::memcmp(pics[0].at(xx, y), pics[1].at(xx, y), 3) != 0;
+            EXPECT_EQ(changed, 0) << "a value at " << b[0] << "," << b[1] << " to " << b[2] << "," << b[3];
         }
     }
 }
@@ -1828,6 +1986,83 @@ TEST_F(Program, UserColoursOverValueBands) {
         } else {
             EXPECT_GE(got.value_colours.size(), 3u);
             EXPECT_GE(got.stroke_colours.size(), 3u);
+        }
+    }
+}
+
+// Every colour option that the MOS plot reads draws its items in the
+// user's colour, over the bands as beside them (outlined where it does not
+// stand out from them, never replaced by black or white), and the picture
+// stays readable: a dark red through -cot to -cowx is used by the records
+// of its items, and the station values, the station strokes and the
+// labels of the analysis are all drawn in it where it is theirs. -copp
+// and -cogr, which nothing reads, leave the picture as it is.
+TEST_F(Program, EveryColourOptionIsTheUsers) {
+    enum Items { kAny, kValues, kStrokes, kLabels };
+    const struct {
+        const char* option;
+        const char* va;
+        std::vector<std::string> extra;
+        const char* record;  // the colour record of its items; none: no effect
+        Items all = kAny;    // items all of which take the colour
+    } cases[] = {
+        {"-cot", "temp::cf,temp::value", {"-pp", "bar"}, "TE_CLR"},
+        {"-cod", "temp::cf,temp::value", {}, "TE_CLR", kValues},
+        {"-com", "temp::value", {}, "PL_CLR"},
+        {"-coln", "temp::cf,temp::value", {"-pp", "lalo=10"}, "PL_CLR"},
+        {"-cocm", "temp::cf", {}, "PL_CLR"},
+        {"-coco", "temp::ln", {}, "PL_CLR", kLabels},
+        {"-cola", "temp::ln", {}, "TE_CLR", kLabels},
+        {"-cocl", "temp::cf", {}, "TE_CLR", kLabels},
+        {"-cof", "temp::cf", {}, "FA_CLR"},
+        {"-cowd", "temp::cf,wind::wbarb", {}, "PL_CLR", kStrokes},
+        {"-cocd", "temp::cf,cldcv::cloud", {}, "PL_CLR", kStrokes},
+        {"-cowx", "temp::cf,wx::symb", {}, "PL_CLR", kStrokes},
+        {"-copp", "temp::cf,temp::value", {}, nullptr},
+        {"-cogr", "temp::cf,temp::value", {}, nullptr},
+    };
+    const std::array<double, 3> dark_red = {176 / 255.0, 0, 0};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        std::string pages[2];
+        zor_test::MetaFile m;
+        for (int k = 0; k < 2; k++) {
+            std::vector<std::string> a = {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-va", c.va,
+                                          "-de", "m," + dir + "/c.meta"};
+            a.insert(a.end(), c.extra.begin(), c.extra.end());
+            // A fill colour list names its colours apart.
+            if (k == 1) a.insert(a.end(), {c.option, std::string(c.option) == "-cof" ? "#b00000,#00b000" : "#b00000"});
+            a.push_back(kSample);
+            RunResult r = zormos(dir, a);
+            ASSERT_EQ(r.status, 0) << r.out << r.err;
+            EXPECT_EQ(r.err.find("Warning"), std::string::npos) << r.err;
+            m = read_metafile(dir + "/c.meta");
+            ASSERT_EQ(m.error, "");
+            // The picture without the header's creation time.
+            std::istringstream in(zor_test::slurp(dir + "/c.meta"));
+            for (std::string line; std::getline(in, line);)
+                if (line.rfind("#", 0) != 0) pages[k] += line + "\n";
+        }
+        if (c.record == nullptr) {
+            EXPECT_EQ(pages[0], pages[1]);
+            continue;
+        }
+        Readability got = check_readability(m);
+        for (size_t k = 0; k < got.faults.size() && k < 10; k++) ADD_FAILURE() << got.faults[k];
+        std::set<int> red;
+        for (const auto& [ind, rgb] : got.rgb)
+            if (std::fabs(rgb[0] - dark_red[0]) < 0.01 && rgb[1] < 0.01 && rgb[2] < 0.01) red.insert(ind);
+        ASSERT_FALSE(red.empty());
+        int used = 0;
+        for (const auto& rec : m.records)
+            if (rec.key == c.record && !rec.numbers.empty() && red.count(static_cast<int>(rec.numbers[0]))) used++;
+        EXPECT_GT(used, 0) << c.record << " of the colour";
+        const std::set<int>& all = c.all == kValues    ? got.value_colours
+                                   : c.all == kStrokes ? got.stroke_colours
+                                                       : got.label_colours;
+        if (c.all != kAny) {
+            EXPECT_FALSE(all.empty());
+            for (int k : all) EXPECT_EQ(red.count(k), 1u) << "colour " << k;
         }
     }
 }

@@ -799,7 +799,7 @@ TEST_F(RawDrawn, RoomWhileMeasuringIsEachItemsOwn) {
     };
     auto expect_same = [](const Room& got, const Room& want, const std::string& what) {
         EXPECT_EQ(got.got, want.got) << what;
-        if (got.got != 1 || want.got != 1) return;
+        if (got.got <= 0 || want.got <= 0) return;
         EXPECT_EQ(got.box.x_min, want.box.x_min) << what;
         EXPECT_EQ(got.box.x_max, want.box.x_max) << what;
         EXPECT_EQ(got.box.y_min, want.box.y_min) << what;
@@ -807,7 +807,8 @@ TEST_F(RawDrawn, RoomWhileMeasuringIsEachItemsOwn) {
     };
     const size_t n = std::size(items);
     const std::vector<Room> want = alone();
-    ASSERT_EQ(want[0].got, 1);
+    ASSERT_EQ(want[0].got, 2);      // a text
+    EXPECT_EQ(want[3].got, 1);      // a barb
     EXPECT_EQ(want[n - 1].got, 0);  // no colour: no room
     EXPECT_NE(want[0].box.y_min, want[1].box.y_min);
 

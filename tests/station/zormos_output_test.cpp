@@ -178,8 +178,10 @@ TEST_F(ZormosOutput, ExistingGridAndRawFilesKeptUnlessReplaced) {
 // one drawn without it: every part, every item in its default colour and
 // size. So is every other word nothing takes: an unknown option, a second
 // bulletin, a word of -pp, -fm or -pf, an -if entry without a model, a
-// device option. An interval that is no number is told of once, and the
-// interval is computed from the data.
+// device option, a plot type or position word of an item misspelt, an
+// analysis parameter or a contour base that is no number or out of range.
+// An interval that is no number is told of once, and the interval is
+// computed from the data.
 TEST_F(ZormosOutput, UnknownDrawWordsAndColoursKeepTheDefaults) {
     const std::vector<std::string> base = {"-ba", "-va", "temp::cf,temp::value,wind::wbarb", "-pp", "lalo=10"};
     auto picture = [&](const std::vector<std::string>& extra, Result* r, const std::string& device_words = "") {
@@ -217,6 +219,20 @@ TEST_F(ZormosOutput, UnknownDrawWordsAndColoursKeepTheDefaults) {
         {{kSample}, {"zormos plots one bulletin file: " + kSample + ", named after the first one, is not read"}},
         {{"-dr", "all"}, {"gopen_ws: unknown metafile option \"colour\": it is ignored; the options are cgm and zor"},
          ",colour"},
+        {{"-va", "temp::cf,temp::valu,wind::wbarb"},
+         {"The word \"valu\" of the variable temp (-va \"temp::cf,temp::valu,wind::wbarb\") is no plot type"}},
+        {{"-va", "temp::cf,temp::value:xx,wind::wbarb"},
+         {"The word \"xx\" of the variable temp (-va \"temp::cf,temp::value:xx,wind::wbarb\") is no plot type",
+          "position (ul, uc, ur"}},
+        {{"-va", "temp::cf:bogus,temp::value,wind::wbarb:bogus"}, {"The word \"bogus\" of the variable temp"}},
+        {{"-oa", "abc"}, {"Analysis parameter 1 of -oa \"abc\" (the filter, a number above 0): \"abc\" is no number; 1 is used"}},
+        {{"-oa", "-5"}, {"Analysis parameter 1 of -oa \"-5\" (the filter, a number above 0): \"-5\" is out of range; 1 is used"}},
+        {{"-oa", "1,,7"}, {"Analysis parameter 3 of -oa \"1,,7\" (the number of passes, a whole number from 1 to 4): \"7\" "
+                          "is out of range; 1 is used"}},
+        {{"-oa", "1,,,5x"}, {"Analysis parameter 4 of -oa \"1,,,5x\" (the convergence, a number from 0.01 to below 1): "
+                            "\"5x\" has text after its number; 0.2 is used"}},
+        {{"-cb", "abc"}, {"Contour base \"abc\" (-cb \"abc\") is no number: it is ignored"}},
+        {{"-cb", "<,>"}, {"Contour base \"<\" (-cb \"<,>\") is no number", "Contour base \">\" (-cb \"<,>\") is no number"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front());
@@ -667,6 +683,62 @@ TEST_F(ZormosOutput, KeysFromDataStayInTheirFolder) {
             if (c.program == "zormos") expected.push_back("a/b/page.ps");
             std::sort(expected.begin(), expected.end());
             EXPECT_EQ(written, expected) << said;
+        }
+    }
+}
+
+// Every picture word of -pp (and -of) writes its file of every frame, of
+// its own kind: a PNG and a GIF file of the same frame both, two names of
+// one kind both; one word given twice writes once. Two kinds named one
+// file are refused with a message naming the file, and the run ends with
+// the output status.
+TEST_F(ZormosOutput, EveryPictureWordWritesItsFile) {
+    zor_test::Xvfb x;
+    if (!x.start("1280x1024x24")) GTEST_SKIP() << "no Xvfb";
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> files;  // sorted
+        int status;
+        const char* said;
+    } cases[] = {
+        {{"-pp", "png=a.png,gif=a.gif"}, {"a.gif", "a.png"}, 0, ""},
+        {{"-pp", "gif=a.gif,png=a.png"}, {"a.gif", "a.png"}, 0, ""},
+        {{"-pp", "png,gif,xwd"}, {"zor.gif", "zor.png", "zor.xwd"}, 0, ""},
+        // The own image format's name is that of XWD without one.
+        {{"-pp", "xwd,img"}, {"zor.xwd"}, kOutputFailed,
+         "PLT_set_dump: Two images of a frame are named zor.xwd: the img file is not written; name them apart"},
+        {{"-pp", "gif=a.gif,png=a.png,xwd=a.xwd,img=a.img"}, {"a.gif", "a.img", "a.png", "a.xwd"}, 0, ""},
+        {{"-pp", "png=a.png,png=b.png"}, {"a.png", "b.png"}, 0, ""},
+        {{"-pp", "png=a.png,bar,png=a.png"}, {"a.png"}, 0, ""},
+        {{"-pp", "png=a.png", "-of", "gif=b.gif"}, {"a.png", "b.gif"}, 0, ""},
+        {{"-pp", "png=t%i.png,gif=t%i.gif", "-ft", "h12,h24"}, {"t00.gif", "t00.png", "t01.gif", "t01.png"}, 0, ""},
+        {{"-pp", "png=a,gif=a"}, {"a"}, kOutputFailed,
+         "PLT_set_dump: Two images of a frame are named a: the gif file is not written; name them apart"},
+    };
+    const std::string kinds[][2] = {{".png", "\x89PNG"}, {".gif", "GIF89a"}, {".img", "ZORIMG"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        std::vector<std::string> a = {"-de", "x", "-ge", "400x300", "-ip", "."};
+        a.insert(a.end(), c.args.begin(), c.args.end());
+        Result r = run(plot(a), "", "", x.name());
+        EXPECT_EQ(r.status, c.status) << r.out;
+        const std::string said = c.said;
+        if (!said.empty()) {
+            EXPECT_NE(r.out.find(said), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find(said), r.out.rfind(said)) << r.out;
+        }
+        std::vector<std::string> left = files();
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, c.files) << r.out;
+        // Each file of the kind its name says.
+        for (const std::string& f : left) {
+            for (const auto& [ext, magic] : kinds) {
+                if (f.size() > ext.size() && f.compare(f.size() - ext.size(), ext.size(), ext) == 0) {
+                    EXPECT_EQ(zor_test::slurp(path(f)).substr(0, magic.size()), magic) << f;
+                }
+            }
         }
     }
 }

@@ -416,8 +416,13 @@ int cdf_putinfo(GRD_file* gf, GRD_info* info) {
 // longer than the string dimension holds with its terminator is refused
 // rather than cut inside a word or a unit. true when both fit.
 bool texts_fit(const GRD_file* gf, const GRD_report* grd, int n) {
-    for (const auto& [what, text] : {std::pair{"date label", grd->datim}, std::pair{"description", grd->info}}) {
-        const size_t len = strnlen(text, GRD_INFO_LEN);
+    const struct {
+        const char* what;
+        const char* text;
+        size_t size;
+    } texts[] = {{"date label", grd->datim, sizeof grd->datim}, {"description", grd->info, sizeof grd->info}};
+    for (const auto& [what, text, size] : texts) {
+        const size_t len = strnlen(text, size);
         if (len < static_cast<size_t>(kStringLen)) continue;
         MESS_print(M_WARN,
                    "GRD_write: The %s of grid %d has %d characters, more than the %d a netCDF grid file holds; the "

@@ -106,6 +106,40 @@ LineShape line_shape(const char* p, size_t n) {
     return {true, (i[0] | i[1]) == 0};
 }
 
+// The common line, looked at once: printable characters up to a newline
+// within the first PAR_LINE_MAX + 1 of the `left` bytes held at p. true
+// with *n, its length without the newline, and its shape; false for any
+// other line (a carriage return, a control character or a byte of 0x80 or
+// above before the newline, a longer line, or too few bytes held), which
+// the general reader takes.
+bool plain_line(const char* p, size_t left, size_t* n, LineShape* shape) {
+    using V16 = signed char __attribute__((vector_size(16)));
+    constexpr V16 lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    V16 ink{};
+    for (size_t k = 0; k + 16 <= left && k <= PAR_LINE_MAX; k += 16) {
+        V16 x;
+        std::memcpy(&x, p + k, 16);
+        const V16 special = x < ' ';
+        uint64_t sp[2];
+        std::memcpy(sp, &special, 16);
+        if ((sp[0] | sp[1]) == 0) {
+            ink |= x > ' ';
+            continue;
+        }
+        // The first special byte: the first lane whose mask is set.
+        const int j = sp[0] != 0 ? __builtin_ctzll(sp[0]) / 8 : 8 + __builtin_ctzll(sp[1]) / 8;
+        if (p[k + (size_t)j] != '\n' || k + (size_t)j > PAR_LINE_MAX) return false;
+        ink |= (x > ' ') & (lane < (signed char)j);
+        uint64_t in[2];
+        std::memcpy(in, &ink, 16);
+        *n = k + (size_t)j;
+        *shape = {true, (in[0] | in[1]) == 0};
+        return true;
+    }
+    return false;
+}
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "plain_line reads the first lane from the low bytes");
+
 // The whole line as the file holds it, kept between reads so that reading
 // allocates only when a line is longer than any before.
 struct LineBuffer {
@@ -208,11 +242,13 @@ public:
         const long at = blocks_ ? std::ftell(f) : 0;
         start_ = at > 0 ? at : 0;
         len_ = at_ = 0;
+        ends_.forget();
     }
     void detach() {
         f_ = nullptr;
         len_ = at_ = 0;
         cut_ = false;
+        ends_.forget();
         stream_lines.clear();
         // The block is kept for the next file (no allocation, no pages
         // touched afresh); one grown for a very long line is not.
@@ -227,6 +263,7 @@ public:
     void seek(long pos) {
         std::clearerr(f_);
         cut_ = false;
+        ends_.forget();
         if (!blocks_) {
             stream_lines.clear();
             std::fseek(f_, pos, SEEK_SET);
@@ -249,7 +286,16 @@ public:
             const char* from = buf_.data() + at_;
             const size_t left = len_ - at_;
             size_t got = 0;
-            if (left > 0 && text_line_end(from, left, &got)) {
+            LineShape sh;
+            if (plain_line(from, left, &got, &sh)) {
+                // Most lines: copied as they are, looked at no further.
+                at_ += got + 1;
+                std::memcpy(out, from, got);
+                out[got] = '\0';
+                if (shape != nullptr) *shape = sh;
+                return (int)got;
+            }
+            if (left > 0 && ends_.find(from, left, &got)) {
                 at_ += got;
                 return take_line(from, got, out, shape);
             }
@@ -297,6 +343,7 @@ private:
     std::vector<char> buf_;
     long start_ = 0;           // file offset of buf_[0]
     size_t len_ = 0, at_ = 0;  // bytes held, and the next one to read
+    TextLineEnds ends_;        // what is known of the line ends from at_ on
 };
 
 struct State {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "foundation.h"
 
@@ -124,26 +125,33 @@ int fskipline(FILE* ifile) {
 
 TextLines::~TextLines() { std::free(buf_); }
 
+void TextLines::swap(TextLines& o) noexcept {
+    std::swap(f_, o.f_);
+    std::swap(buf_, o.buf_);
+    std::swap(size_, o.size_);
+    std::swap(len_, o.len_);
+    std::swap(at_, o.at_);
+    std::swap(ends_, o.ends_);
+}
+
 bool TextLines::raw(const char** p, size_t* n, bool* unended) {
-    if (at_ == rest_.size()) {
-        rest_.clear();
-        at_ = 0;
+    if (at_ == len_) {
+        len_ = at_ = 0;
         if (f_ == nullptr) return false;
         // One read up to a newline: a line with CR-only ends inside it is
         // handed out piece by piece.
         const ssize_t got = getline(&buf_, &size_, f_);
         if (got <= 0) return false;
-        rest_.assign(buf_, buf_ + got);
+        len_ = (size_t)got;
     }
-    const char* from = rest_.data() + at_;
-    const size_t left = rest_.size() - at_;
+    const char* from = buf_ + at_;
+    const size_t left = len_ - at_;
     size_t next = left;
-    if (!text_line_end(from, left, &next)) next = left;
+    if (!ends_.find(from, left, &next)) next = left;
     at_ += next;
     *p = from;
     *n = next;
-    if (unended != nullptr)
-        *unended = at_ == rest_.size() && from[next - 1] != '\n' && from[next - 1] != '\r';
+    if (unended != nullptr) *unended = at_ == len_ && from[next - 1] != '\n' && from[next - 1] != '\r';
     return true;
 }
 

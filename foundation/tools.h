@@ -18,48 +18,87 @@ int fskipline(FILE* ifile);
 
 // ---- text lines with any line end ----
 // Text files come with LF, CR LF or CR-only line ends (files saved on other
-// systems or from a feed). Where the line that starts at p (n bytes held)
-// ends: true with *next, the bytes it takes with its line end, when the end
-// lies among them. A line ends at a newline, with the carriage returns
-// before it (CR LF, and the CR CR LF of the feeds), or at a carriage return
-// that text follows (CR-only line ends; each further CR of a run ends a
-// blank line). false when the held bytes end before the line does, or
-// inside a run of carriage returns whose end is not yet known.
-inline bool text_line_end(const char* p, size_t n, size_t* next) {
-    // Lines are short: the end is looked for near the line's start first,
-    // so that a file without newlines is not searched to its end for every
-    // line.
-    constexpr size_t kNear = 512;
-    for (const size_t window : {n < kNear ? n : kNear, n}) {
-        const void* nl = std::memchr(p, '\n', window);
-        const size_t upto = nl != nullptr ? (size_t)((const char*)nl - p) : window;
-        const void* cr = std::memchr(p, '\r', upto);
-        if (cr != nullptr) {
-            const size_t at = (size_t)((const char*)cr - p);
-            size_t k = at;
-            while (k < upto && p[k] == '\r') k++;
-            if (k < upto) {
-                *next = at + 1;
+// systems or from a feed). A line ends at a newline, with the carriage
+// returns before it (CR LF, and the CR CR LF of the feeds), or at a carriage
+// return that text follows (CR-only line ends; each further CR of a run
+// ends a blank line). A run of carriage returns at the end of the file ends
+// the last line.
+//
+// TextLineEnds finds where the lines of held bytes end, one line after the
+// other. What it learns of a run of carriage returns is kept: the run is
+// looked through once, and its further carriage returns are then handed
+// out as blank lines without looking again, so that a file of a million
+// carriage returns is read in linear time. The bytes given to find() must
+// therefore begin where the line last found ended; forget() after going
+// elsewhere (a seek, another stream).
+class TextLineEnds {
+   public:
+    // Where the line that starts at p (n bytes held) ends: true with *next,
+    // the bytes it takes with its line end, when the end lies among them.
+    // false when the held bytes end before the line does, or inside a run
+    // of carriage returns whose end is not yet known.
+    bool find(const char* p, size_t n, size_t* next) {
+        if (blank_crs_ > 0) {
+            if (n > 0 && p[0] == '\r') {
+                blank_crs_--;
+                *next = 1;
                 return true;
             }
+            blank_crs_ = 0;
         }
-        if (nl != nullptr) {
-            *next = upto + 1;
+        // The first CR or LF, looked for in windows that double, so that a
+        // long line is looked through about twice, and a short one is not
+        // searched to the end of what is held.
+        size_t from = 0, window = n < kNear ? n : kNear;
+        const char* cr = nullptr;
+        const char* nl = nullptr;
+        for (;;) {
+            nl = static_cast<const char*>(std::memchr(p + from, '\n', window - from));
+            const size_t upto = nl != nullptr ? (size_t)(nl - p) : window;
+            cr = static_cast<const char*>(std::memchr(p + from, '\r', upto - from));
+            if (cr != nullptr || nl != nullptr || window == n) break;
+            from = window;
+            window = n - window < window ? n : 2 * window;
+        }
+        if (cr == nullptr) {
+            if (nl == nullptr) return false;
+            *next = (size_t)(nl - p) + 1;
             return true;
         }
-        if (window == n) break;
+        const size_t at = (size_t)(cr - p);
+        size_t k = at + 1;
+        while (k < n && p[k] == '\r') k++;
+        if (k == n) return false;
+        if (p[k] == '\n') {
+            *next = k + 1;
+            return true;
+        }
+        // Text follows the run: each of its carriage returns ends a line.
+        blank_crs_ = k - at - 1;
+        *next = at + 1;
+        return true;
     }
-    return false;
-}
+    void forget() { blank_crs_ = 0; }
 
-// The lines of a stream by text_line_end, read as they arrive (a line is
+   private:
+    static constexpr size_t kNear = 256;
+    size_t blank_crs_ = 0;  // carriage returns next, each ending a blank line
+};
+
+// The lines of a stream by TextLineEnds, read as they arrive (a line is
 // handed out as soon as its end, or the end of the stream, is read).
 class TextLines {
    public:
-    constexpr explicit TextLines(FILE* f = nullptr) : f_(f) {}
+    constexpr TextLines() = default;
+    constexpr explicit TextLines(FILE* f) : f_(f) {}
     ~TextLines();
     TextLines(const TextLines&) = delete;
     TextLines& operator=(const TextLines&) = delete;
+    TextLines(TextLines&& o) noexcept { swap(o); }
+    TextLines& operator=(TextLines&& o) noexcept {
+        swap(o);
+        return *this;
+    }
     // Reads from f from here on; what was held of another stream is
     // dropped (also after a seek or rewind of the stream).
     void attach(FILE* f) {
@@ -67,8 +106,8 @@ class TextLines {
         clear();
     }
     void clear() {
-        rest_.clear();
-        at_ = 0;
+        len_ = at_ = 0;
+        ends_.forget();
     }
     // The next line as the stream holds it, its line end included: *p and
     // *n, valid until the next call; *unended when it is the stream's last
@@ -78,14 +117,17 @@ class TextLines {
     // before the end of the stream); false at the end of the stream.
     bool next(std::string& line);
     // Bytes read from the stream and not handed out yet.
-    size_t held() const { return rest_.size() - at_; }
+    size_t held() const { return len_ - at_; }
 
    private:
-    FILE* f_;
-    std::vector<char> rest_;  // what the last read took from the stream
-    size_t at_ = 0;           // the first byte of rest_ not handed out
-    char* buf_ = nullptr;     // getline's buffer
+    void swap(TextLines& o) noexcept;
+
+    FILE* f_ = nullptr;
+    char* buf_ = nullptr;  // getline's buffer: what the last read took from the stream
     size_t size_ = 0;
+    size_t len_ = 0;       // the bytes it holds
+    size_t at_ = 0;        // the first byte not handed out
+    TextLineEnds ends_;
 };
 
 // Byte order: 0 when swapped, -1 when swapping is off.

@@ -482,8 +482,16 @@ TEST_F(ParTest, LinesAndOffsetsAcrossALargeFile) {
 // text follows ends one too (CR-only bulletins), each further CR of a run
 // a blank line. The last line of a file that has no line end is reported
 // as cut. A regular file (read in blocks) and a FIFO (read as a stream)
-// give the same lines.
+// give the same lines, also for long runs of line ends across the blocks.
 TEST_F(ParTest, LineEndsAndTheCutLastLine) {
+    constexpr size_t kRun = 200000;
+    auto blanks = [](size_t n, std::vector<std::string> then) {
+        std::vector<std::string> out(n);
+        out.insert(out.end(), then.begin(), then.end());
+        return out;
+    };
+    std::string crlf;
+    for (size_t i = 0; i < kRun; i++) crlf += "\r\n";
     const struct {
         std::string text;
         std::vector<std::string> lines;
@@ -495,6 +503,11 @@ TEST_F(ParTest, LineEndsAndTheCutLastLine) {
         {"A\nTMP 53 5", {"A", "TMP 53 5"}, true},
         {"A\nB\r\r", {"A", "B"}, false},
         {std::string(70000, 'x') + "\rB", {std::string(PAR_LINE_MAX, 'x'), "B"}, true},
+        {std::string(kRun, '\r') + "x\n", blanks(kRun, {"x"}), false},
+        {"A" + std::string(kRun, '\r'), {"A"}, false},
+        {std::string(kRun, '\n') + "B", blanks(kRun, {"B"}), true},
+        {crlf, blanks(kRun, {}), false},
+        {std::string(kRun, ' ') + "\rB", {std::string(PAR_LINE_MAX, ' '), "B"}, true},
     };
     const std::string fifo = dir + "/feed";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -512,7 +525,7 @@ TEST_F(ParTest, LineEndsAndTheCutLastLine) {
             char line[PAR_LINE_MAX + 1];
             std::vector<std::string> got;
             int cut = -1;
-            while (PAR_read_line(0, line) == 1 && got.size() < 10) {
+            while (PAR_read_line(0, line) == 1 && got.size() <= kRun + 1) {
                 got.push_back(line);
                 cut = PAR_line_cut(0);
             }

@@ -100,13 +100,40 @@ TEST(LineReaders, SkipLine) {
     EXPECT_EQ(fskipline(e.f), -1);
 }
 
+// n copies of a text, one after the other.
+std::string repeat(size_t n, const std::string& text) {
+    std::string out;
+    out.reserve(n * text.size());
+    for (size_t i = 0; i < n; i++) out += text;
+    return out;
+}
+
+// n lines of the given text, and the lines of `then` behind them.
+std::vector<std::string> lines_of(size_t n, const std::string& text, std::vector<std::string> then = {}) {
+    std::vector<std::string> out(n, text);
+    out.insert(out.end(), then.begin(), then.end());
+    return out;
+}
+
 // The lines of text files saved with any line end, as the readers of the
-// lookup files and the bulletins take them.
+// lookup files and the bulletins take them. Long runs of one byte (a file
+// of carriage returns, of newlines, of blanks or NULs without an end) give
+// every line they hold, each once.
 TEST(LineReaders, TextLinesWithAnyLineEnd) {
+    constexpr size_t kRun = 300000;
     const struct {
         std::string input;
         std::vector<std::string> lines;
     } cases[] = {
+        {std::string(kRun, '\r') + "x\n", lines_of(kRun, "", {"x"})},
+        {"a" + std::string(kRun, '\r') + "b", lines_of(1, "a", lines_of(kRun - 1, "", {"b"}))},
+        {"a" + std::string(kRun, '\r'), {"a"}},  // a run at the end ends the last line
+        {"a" + std::string(kRun, '\r') + "\nb", {"a", "b"}},
+        {std::string(kRun, '\n'), lines_of(kRun, "")},
+        {repeat(kRun, "\r\n"), lines_of(kRun, "")},
+        {std::string(kRun, ' '), {std::string(kRun, ' ')}},
+        {std::string(kRun, '\0'), {std::string(kRun, '\0')}},
+        {repeat(2000, std::string(700, 'x') + "\r"), lines_of(2000, std::string(700, 'x'))},
         {"a\nb\n", {"a", "b"}},
         {"a\r\nb\r\n", {"a", "b"}},
         {"a\rb\r", {"a", "b"}},

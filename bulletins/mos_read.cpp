@@ -246,6 +246,28 @@ constexpr Layout make_layout(const Row (&rows)[N], const Row* extra) {
 // Scans a pair "number/number" from column col as scanp does with the
 // pair's pattern: the second number only after the first and a '/'.
 void scan_pair(parse_param* pp, int col, const FastPattern& fp, const char* pat, int* a, int* b) {
+    if (fp.width == 3 && fp.width2 == 2 && col >= 0 && col + 6 <= pp->length) {
+        // The usual cell, " dd/ d": two right-aligned numbers that fill
+        // their columns, read as the general reader below reads them.
+        const char* t = pp->ptr + col;
+        const unsigned d0 = (unsigned char)t[0] - '0', d1 = (unsigned char)t[1] - '0',
+                       d2 = (unsigned char)t[2] - '0', e0 = (unsigned char)t[4] - '0',
+                       e1 = (unsigned char)t[5] - '0';
+        if (t[3] == '/' && d2 < 10 && e1 < 10 && (t[4] == ' ' || e0 < 10)) {
+            int x = -1;
+            if (t[0] == ' ' && t[1] == ' ')
+                x = (int)d2;
+            else if (t[0] == ' ' && d1 < 10)
+                x = (int)(d1 * 10 + d2);
+            else if (d0 < 10 && d1 < 10)
+                x = (int)(d0 * 100 + d1 * 10 + d2);
+            if (x >= 0) {
+                *a = x;
+                *b = t[4] == ' ' ? (int)e1 : (int)(e0 * 10 + e1);
+                return;
+            }
+        }
+    }
     scanp_off(pp, col);
     if (fp.width2 == 0) {
         scanp(pp, pat, a, b);
@@ -437,7 +459,7 @@ static_assert(rows_go_forward(kNgmLayout) && rows_go_forward(kEtaLayout) && rows
 
 // Decodes one line of a station block by the rows of the model's layout;
 // returns true for the closing row.
-bool decode_line(const MOS_model& m, int ncol, char* line, MOS_report* rep) {
+bool decode_line(const MOS_model& m, int ncol, char* line, int len, MOS_report* rep) {
     const Layout* l = m.layout == MOS_LAYOUT_NGM      ? &kNgmLayout
                       : m.layout == MOS_LAYOUT_3HOUR  ? &kEtaLayout
                       : m.layout == MOS_LAYOUT_12HOUR ? &kMrfLayout
@@ -445,7 +467,6 @@ bool decode_line(const MOS_model& m, int ncol, char* line, MOS_report* rep) {
     if (l == nullptr) return false;
     uint32_t cand = l->first[(unsigned char)line[0]];
     if (cand == 0) return false;
-    const int len = (int)std::strlen(line);
     bool closing = false;
     // The rows in the order of their table: the layout's extra row last.
     for (; cand != 0; cand &= cand - 1) {
@@ -541,18 +562,44 @@ int drop_cut_field(const MOS_model& m, int ncol, const char* line, MOS_report* r
 // days of the extended guidance. Anything else makes the word no number.
 bool number_char(char c) { return (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '/' || c == '|'; }
 
+// Whether the n characters of p are all number characters, sixteen at a
+// time (most rows hold nothing else, and are then looked at no further).
+bool number_chars_only(const char* p, int n) {
+    using V16 = signed char __attribute__((vector_size(16)));
+    auto bad = [](V16 x) {
+        // '-', '/' and the digits are the range '-' to '9' without '.'.
+        const V16 ok = ((x >= '-') & (x <= '9') & (x != '.')) | (x == ' ') | (x == '|');
+        return ~ok;
+    };
+    V16 any{};
+    int k = 0;
+    for (; k + 16 <= n; k += 16) {
+        V16 x;
+        std::memcpy(&x, p + k, 16);
+        any |= bad(x);
+    }
+    if (k < n) {
+        V16 x;
+        std::memset(&x, ' ', 16);
+        std::memcpy(&x, p + k, (size_t)(n - k));
+        any |= bad(x);
+    }
+    uint64_t a[2];
+    std::memcpy(a, &any, 16);
+    return (a[0] | a[1]) == 0;
+}
+
 // A word of a row of numbers that holds other characters ("341e9", "5x"):
 // its digits are no value, so every field the word reaches is missing
 // (read alone, "341e9" would give 341, or 34 and 1). Calls told(row label,
 // word, hours of the fields dropped) for each such word.
 template <typename Told>
-void drop_damaged_words(const MOS_model& m, int ncol, const char* line, MOS_report* rep, Told told) {
+void drop_damaged_words(const MOS_model& m, int ncol, const char* line, int len, MOS_report* rep, Told told) {
     const Layout* l = m.layout == MOS_LAYOUT_NGM      ? &kNgmLayout
                       : m.layout == MOS_LAYOUT_3HOUR  ? &kEtaLayout
                       : m.layout == MOS_LAYOUT_12HOUR ? &kMrfLayout
                                                       : nullptr;
     if (l == nullptr) return;
-    const int len = (int)std::strlen(line);
     for (uint32_t cand = l->first[(unsigned char)line[0]]; cand != 0; cand &= cand - 1) {
         const int k = __builtin_ctz(cand);
         const Row& row = *l->rows[k];
@@ -560,7 +607,9 @@ void drop_damaged_words(const MOS_model& m, int ncol, const char* line, MOS_repo
         if (row.f1 == &MOS_report::qsf12 && !m.snow_row) continue;
         if (!label_is(row, line)) continue;
         const int from = row.col0 - (row.kind == Kind::tstorm ? 3 : 0);
-        for (int at = from < 0 ? 0 : from; at < len; at++) {
+        const int start = from < 0 ? 0 : from;
+        if (start >= len || number_chars_only(line + start, len - start)) continue;
+        for (int at = start; at < len; at++) {
             if (number_char(line[at])) continue;
             // The word around the character, within the row's cells.
             int ws = at, we = at;
@@ -599,10 +648,9 @@ void drop_damaged_words(const MOS_model& m, int ncol, const char* line, MOS_repo
 // hour row (or, without one, its temperature row) has a cell behind the
 // model's columns carries those late columns, and the record has room for
 // them.
-bool has_late_columns(const MOS_model& m, const char* line) {
+bool has_late_columns(const MOS_model& m, const char* line, int len) {
     if (line[0] != 'H' && line[0] != 'T') return false;
     if (std::strncmp(line, "HR ", 3) != 0 && std::strncmp(line, "TMP ", 4) != 0) return false;
-    const int len = (int)std::strlen(line);
     return cell_first(line, len, 4 + 3 * m.columns) != ' ';
 }
 
@@ -643,8 +691,8 @@ void warn_cut_field(int ind, const MOS_model& m, const char* line, MOS_report* r
 // Drops the values of the words that are no number in the line just read,
 // with a warning naming the station, the row and the word, once per file,
 // line and word.
-void warn_damaged_words(int ind, const MOS_model& m, const char* line, MOS_report* rep) {
-    drop_damaged_words(m, m.late_columns, line, rep,
+void warn_damaged_words(int ind, const MOS_model& m, const char* line, int len, MOS_report* rep) {
+    drop_damaged_words(m, m.late_columns, line, len, rep,
                        [&](const char* label, int col, const std::string& word, const std::string& hours) {
                            PAR_stamp stamp;
                            PAR_get_stamp(ind, &stamp);
@@ -831,7 +879,8 @@ int MOS_read(int ind, MOS_report* report, int type, int* statnum) {
     for (int i = 0; i < m->columns; i++) report->hour[i] = MOS_model_hour(m, i);
 
     while (PAR_read(ind, 0, k++, line) == 1) {
-        if (report->num < m->late_columns && has_late_columns(*m, line)) {
+        const int len = (int)std::strlen(line);
+        if (report->num < m->late_columns && has_late_columns(*m, line, len)) {
             for (int i = report->num; i < m->late_columns; i++) report->hour[i] = MOS_model_hour(m, i);
             report->num = m->late_columns;
         }
@@ -839,8 +888,8 @@ int MOS_read(int ind, MOS_report* report, int type, int* statnum) {
         // Rows are read over every cell the record has room for; the
         // record's column count tells whether the late ones are part of
         // the block.
-        const bool closing = decode_line(*m, m->late_columns, line, report);
-        warn_damaged_words(ind, *m, line, report);
+        const bool closing = decode_line(*m, m->late_columns, line, len, report);
+        warn_damaged_words(ind, *m, line, len, report);
         if (PAR_line_cut(ind)) warn_cut_field(ind, *m, line, report);
         if (closing) return 0;
     }

@@ -58,7 +58,8 @@ int PAR_cmp(const char* hdr, const char* line, const char* pat);
 // when ind is -1 or the slot is closed.
 int PAR_get_date(int ind, Date* date);
 
-// Reading products. `line` and `header` hold PAR_LINE_MAX + 1 characters.
+// Reading products. `line` and `header` hold PAR_LINE_MAX + 1 characters;
+// what a read leaves in line behind the text's NUL is undefined.
 //
 // PAR_read counts lines and blank-line runs, and applies the skip rules,
 // across the calls of one product: a product starts at a search, after a
@@ -67,6 +68,9 @@ int PAR_get_date(int ind, Date* date);
 // and every text line when text lines are not delivered, are read past
 // within the call. The end rules end a product whatever the skip rules.
 int PAR_read(int ind, int flag, int num, char* line);
+// PAR_read, and *len the length of the text it leaves in line (0 when it
+// leaves none), so that a decoder need not measure the line again.
+int PAR_read_len(int ind, int flag, int num, char* line, int* len);
 // Applies the end rules, then the skip rules, to `line` (which it cleans)
 // and sets the slot's status to the end rule's value, 0 when none
 // applies. Returns that value; for a line that ends nothing, 16 or 256

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -476,6 +477,50 @@ TEST_F(ParTest, LinesAndOffsetsAcrossALargeFile) {
     ASSERT_EQ(PAR_rewind(0), 1);
     ASSERT_EQ(PAR_read_line(0, line), 1);
     EXPECT_EQ(std::string(line), want[0]);
+}
+
+// A product read line by line gives every line with its length, wherever
+// the line falls in the file (across the reader's blocks, cut at 128, with
+// CR LF), up to the blank line that ends it. A setting changed in the
+// middle of a product holds from the next line on.
+TEST_F(ParTest, ProductLinesAndTheirLengths) {
+    std::string text = "HEAD\n";
+    std::vector<std::string> want = {"HEAD"};
+    for (int i = 0; text.size() < 200000; i++) {
+        const std::string body = "L" + std::to_string(i) + std::string((size_t)(i * 37 % 150), 'x');
+        text += body + (i % 5 == 0 ? "\r\n" : "\n");
+        want.push_back(body.substr(0, PAR_LINE_MAX));
+    }
+    ASSERT_EQ(open_text(text + "\nNEXT\n"), 0);
+    PAR_set_end(PAR_ST_BLANK);
+    ASSERT_EQ(PAR_search(0, "HEAD"), 1);
+    char line[PAR_LINE_MAX + 1];
+    std::vector<std::string> got;
+    int len = -1, r;
+    for (int num = 0; (r = PAR_read_len(0, 0, num, line, &len)) == 1; num++) {
+        ASSERT_EQ(len, (int)std::strlen(line)) << num;
+        got.push_back(line);
+    }
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(len, 0);
+    EXPECT_EQ(got, want);
+    PAR_close(0);
+
+    ASSERT_EQ(open_text("HEAD\na\nb\nc\n\nNEXT\nd\n"), 0);
+    ASSERT_EQ(PAR_search(0, "HEAD"), 1);
+    ASSERT_EQ(PAR_read_len(0, 0, 0, line, &len), 1);
+    ASSERT_EQ(PAR_read_len(0, 0, 1, line, &len), 1);
+    EXPECT_STREQ(line, "a");
+    PAR_set_output(1);  // headings only: the text lines are read past
+    EXPECT_EQ(PAR_read_len(0, 0, 2, line, &len), 0);
+    EXPECT_EQ(len, 0);
+    PAR_set_output(3);
+    ASSERT_EQ(PAR_search(0, "NEXT"), 1);
+    ASSERT_EQ(PAR_read_len(0, 0, 0, line, &len), 1);
+    EXPECT_STREQ(line, "NEXT");
+    ASSERT_EQ(PAR_read_len(0, 0, 1, line, &len), 1);
+    EXPECT_STREQ(line, "d");
+    EXPECT_EQ(len, 1);
 }
 
 // Line ends: LF, CR LF and the feeds' CR CR LF end one line; a CR that

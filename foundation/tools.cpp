@@ -168,6 +168,50 @@ bool TextLines::next(std::string& line) {
     return true;
 }
 
+long TextLines::tell() const {
+    if (f_ == nullptr) return -1;
+    const long at = std::ftell(f_);
+    return at < 0 ? -1 : at - (long)held();
+}
+
+bool TextLines::seek(long at) {
+    if (f_ == nullptr || at < 0 || std::fseek(f_, at, SEEK_SET) != 0) return false;
+    std::clearerr(f_);
+    clear();
+    return true;
+}
+
+size_t TextLines::bytes(void* dst, size_t n) {
+    const size_t from_held = n < held() ? n : held();
+    if (from_held > 0) std::memcpy(dst, buf_ + at_, from_held);
+    at_ += from_held;
+    // What is known of a run of carriage returns was known of the bytes
+    // just taken.
+    ends_.forget();
+    if (from_held == n || f_ == nullptr) return from_held;
+    return from_held + std::fread(static_cast<char*>(dst) + from_held, 1, n - from_held, f_);
+}
+
+std::string text_with_lf_ends(const char* p, size_t n) {
+    std::string out;
+    out.reserve(n);
+    TextLineEnds ends;
+    size_t at = 0;
+    while (at < n) {
+        size_t next = n - at;
+        const bool ended = ends.find(p + at, n - at, &next);
+        // The line without its line end: the carriage returns before the
+        // end also go from the last line.
+        size_t len = next;
+        if (len > 0 && p[at + len - 1] == '\n') len--;
+        while (len > 0 && p[at + len - 1] == '\r') len--;
+        out.append(p + at, len);
+        if (ended || len < next) out += '\n';
+        at += next;
+    }
+    return out;
+}
+
 // ---- byte order ----
 
 int swap_setup(int flag) {

@@ -118,6 +118,16 @@ class TextLines {
     bool next(std::string& line);
     // Bytes read from the stream and not handed out yet.
     size_t held() const { return len_ - at_; }
+    // Where the next line begins in the stream: the stream's position less
+    // the bytes held; -1 when the stream cannot tell (a pipe).
+    long tell() const;
+    // Reads from offset `at` of the stream on; false when the stream
+    // cannot be positioned there.
+    bool seek(long at);
+    // Up to n bytes as the stream holds them from the next line on, the
+    // held ones first (values stored in binary after text lines): the
+    // count taken. Lines are then read from the byte after them.
+    size_t bytes(void* dst, size_t n);
 
    private:
     void swap(TextLines& o) noexcept;
@@ -129,6 +139,11 @@ class TextLines {
     size_t at_ = 0;        // the first byte not handed out
     TextLineEnds ends_;
 };
+
+// A text held in memory with every line end (LF, CR LF, CR-only, the CR CR
+// LF of the feeds) made one LF, for readers that look for line ends
+// themselves; the last line keeps having none when it had none.
+std::string text_with_lf_ends(const char* p, size_t n);
 
 // Byte order: 0 when swapped, -1 when swapping is off.
 int swap_setup(int flag);

@@ -131,13 +131,23 @@ bool read_var_line(TextLines& f, VarLine& vl) {
         vl.cond = next_word(line, pos);
         vl.def = rest_of(line, pos);
         clean_def(vl.def);
+        // Continuation lines: each cleaned once as it is added, and what lies
+        // past the longest definition dropped as it comes (only the last
+        // character, which may continue the line, is kept), so that a file
+        // of continued lines is read in linear time and bounded memory.
         std::string more;
+        bool cut = false;
         while (!vl.def.empty() && vl.def.back() == '\\' && read_line(f, more)) {
             vl.def.pop_back();
-            vl.def += rest_of(more, 0);
-            clean_def(vl.def);
+            std::string piece = rest_of(more, 0);
+            clean_def(piece);
+            vl.def += piece;
+            if (vl.def.size() > static_cast<size_t>(kDefLen) + 1) {
+                vl.def.erase(kDefLen, vl.def.size() - kDefLen - 1);
+                cut = true;
+            }
         }
-        if (vl.def.size() > static_cast<size_t>(kDefLen)) {
+        if (cut || vl.def.size() > static_cast<size_t>(kDefLen)) {
             MESS_print(M_WARN_C, "Var file definition of %s cut to %d characters\n", vl.abbr.c_str(), kDefLen);
             vl.def.resize(kDefLen);
         }

@@ -170,6 +170,64 @@ TEST(LineReaders, TextLinesWithAnyLineEnd) {
     EXPECT_FALSE(lines.raw(&p, &n, &unended));
 }
 
+// Readers that come back to a line (a record asked for again) take where
+// it began and go there: every line of a file, with any line end, read
+// again from its place gives itself and the lines after it. Binary bytes
+// that follow a line are taken as the file holds them, those already read
+// ahead first, and lines go on after them.
+TEST(LineReaders, TextLinesComeBackToALineAndTakeBytes) {
+    for (const std::string text : {"ab\ncd\n\nef", "ab\rcd\r\ref", "ab\r\ncd\r\n\r\nef", "a\r\r\r\rb\rc"}) {
+        SCOPED_TRACE(text);
+        Stream s(text);
+        TextLines lines(s.f);
+        std::vector<long> at;
+        std::vector<std::string> all;
+        std::string line;
+        for (;;) {
+            const long pos = lines.tell();
+            if (!lines.next(line)) break;
+            at.push_back(pos);
+            all.push_back(line);
+        }
+        for (size_t i = at.size(); i-- > 0;) {
+            ASSERT_TRUE(lines.seek(at[i]));
+            std::vector<std::string> rest;
+            while (lines.next(line)) rest.push_back(line);
+            EXPECT_EQ(rest, std::vector<std::string>(all.begin() + (long)i, all.end())) << i;
+        }
+    }
+    for (const std::string end : {"\n", "\r\n", "\r"}) {
+        Stream s("head" + end + "\x01\n\r\x02" + end + "next" + end);
+        TextLines lines(s.f);
+        std::string line;
+        ASSERT_TRUE(lines.next(line));
+        EXPECT_EQ(line, "head");
+        char b[4] = {};
+        ASSERT_EQ(lines.bytes(b, 4), 4u);
+        EXPECT_EQ(std::string(b, 4), "\x01\n\r\x02");
+        ASSERT_TRUE(lines.next(line));
+        EXPECT_EQ(line, "");
+        ASSERT_TRUE(lines.next(line));
+        EXPECT_EQ(line, "next");
+        EXPECT_EQ(lines.bytes(b, 4), 0u);
+    }
+}
+
+// A text held in memory with every line end made one LF.
+TEST(LineReaders, TextWithLfEnds) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"a\nb\n", "a\nb\n"},      {"a\r\nb\r\n", "a\nb\n"}, {"a\rb\r", "a\nb\n"},
+        {"a\r\rb", "a\n\nb"},      {"a\r\r\nb", "a\nb"},      {"a\rb\nc\r\n\rd", "a\nb\nc\n\nd"},
+        {"a", "a"},                 {"", ""},                   {"a\r\r\r", "a\n"},
+        {std::string(5, '\0'), std::string(5, '\0')},
+    };
+    for (const auto& c : cases) EXPECT_EQ(text_with_lf_ends(c.in.data(), c.in.size()), c.out) << c.in;
+    const std::string crs(300000, '\r');
+    EXPECT_EQ(text_with_lf_ends(("x" + crs + "y").data(), crs.size() + 2), "x" + std::string(crs.size(), '\n') + "y");
+}
+
 bool little_endian_host() {
     unsigned int one = 1;
     unsigned char b;

@@ -1,19 +1,24 @@
-// What the benchmarks share: a reference process that runs beside the
-// program and answers one request line with one answer line, so that both
-// sides can be timed in turn, round after round; the table lines
-// "case | ours | reference | ratio | what is compared" and the summary
-// lines that bench/run.sh gathers into its closing table.
+// What the benchmarks share: the processor both sides of a comparison run
+// on; a reference process that runs beside the program and answers one
+// request line with one answer line, so that both sides can be timed in
+// turn, round after round; the times of the rounds (their minimum and
+// median); the table lines "case | ours | reference | ratio | what is
+// compared" and the summary lines that bench/run.sh gathers into its
+// closing table.
 #ifndef ZOR_BENCH_UTIL_H
 #define ZOR_BENCH_UTIL_H
 
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,6 +32,47 @@ using Clock = std::chrono::steady_clock;
 inline double seconds_since(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
+
+// Keeps the process, and every process it starts from here on (its
+// reference), to one processor, so that both sides of a comparison, run in
+// turn, meet the same load: another program busy on the machine slows
+// both alike instead of deciding the ratio. The processor is
+// ZOR_BENCH_CPU of the environment (bench/run.sh names the least busy
+// one, by bench/cpu.py), else the one the process runs on now. Prints it; returns it, or -1
+// (with a message) when the process cannot be held to it.
+inline int pin() {
+    const char* given = std::getenv("ZOR_BENCH_CPU");
+    const int cpu = given != nullptr && *given != '\0' ? std::atoi(given) : sched_getcpu();
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    if (cpu >= 0 && cpu < CPU_SETSIZE) CPU_SET(cpu, &one);
+    if (cpu < 0 || cpu >= CPU_SETSIZE || sched_setaffinity(0, sizeof one, &one) != 0) {
+        std::printf("both sides unpinned: processor %d cannot be kept to\n", cpu);
+        return -1;
+    }
+    std::printf("both sides pinned to processor %d, taken in turn\n", cpu);
+    return cpu;
+}
+
+// The times of the rounds of one side.
+class Times {
+public:
+    void add(double t) { v_.push_back(t); }
+    bool empty() const { return v_.empty(); }
+    size_t size() const { return v_.size(); }
+    double min() const { return v_.empty() ? 0 : *std::min_element(v_.begin(), v_.end()); }
+    // The middle time; of an even number of rounds the mean of the two.
+    double median() const {
+        if (v_.empty()) return 0;
+        std::vector<double> s = v_;
+        std::sort(s.begin(), s.end());
+        const size_t n = s.size();
+        return n % 2 == 1 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
+    }
+
+private:
+    std::vector<double> v_;
+};
 
 // A reference program on the other end of two pipes.
 class Reference {
@@ -104,6 +150,20 @@ private:
     FILE* from_ = nullptr;
 };
 
+// Runs argv[0] with the arguments to its end, its output going where
+// ours goes; true when it ends with status 0.
+inline bool run(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::fflush(stdout);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 inline std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 inline std::string format(const char* fmt, ...) {
     char buf[512];
@@ -114,11 +174,20 @@ inline std::string format(const char* fmt, ...) {
     return buf;
 }
 
-// One table line: case | ours | reference | ratio | what is compared.
-// The ratio is ours over the reference (below 1: ours is faster).
-inline void row(const std::string& name, double ours, double ref, const char* unit, const std::string& what) {
-    std::printf("%s | %.4g %s | %.4g %s | %.3g | %s\n", name.c_str(), ours, unit, ref, unit, ref > 0 ? ours / ref : 0.0,
-                what.c_str());
+// "min UNIT (median M)" of the rounds, each time times `scale`.
+inline std::string min_median(const Times& t, double scale, const char* unit) {
+    return format("%.4g %s (median %.4g)", t.min() * scale, unit, t.median() * scale);
+}
+
+// One table line "case | ours | reference | ratio | what is compared" of
+// two sides timed in turn: each side's minimum and median (times `scale`,
+// in `unit`), the ratio of the minimums (ours over the reference, below 1
+// ours is faster) and that of the medians.
+inline void row(const std::string& name, const Times& ours, const Times& ref, double scale, const char* unit,
+                const std::string& what) {
+    const double r = ref.min() > 0 ? ours.min() / ref.min() : 0, rm = ref.median() > 0 ? ours.median() / ref.median() : 0;
+    std::printf("%s | %s | %s | %.3g (median %.3g) | %s\n", name.c_str(), min_median(ours, scale, unit).c_str(),
+                min_median(ref, scale, unit).c_str(), r, rm, what.c_str());
 }
 
 inline void header() { std::printf("case | ours | reference | ratio | what is compared\n"); }

@@ -5,7 +5,8 @@
 // filled() over every band on the same field, in a Python process that
 // answers in turn (bench/cont_bench.py). First both sides' closed and open
 // lines per level and band areas are compared and their point counts
-// printed; then both are timed in turn, best of several rounds.
+// printed; then both are timed in turn on one processor, several rounds
+// (minimum and median).
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -116,6 +117,7 @@ int main() {
     std::fwrite(levels.data(), sizeof(float), levels.size(), f);
     std::fclose(f);
 
+    if (bench::pin() < 0) return 1;
     bench::Reference ref;
     if (!ref.start({"/usr/bin/python3", ZOR_SOURCE_DIR "/bench/cont_bench.py", d})) return 1;
     std::istringstream check(ref.ask("check"));
@@ -148,29 +150,30 @@ int main() {
     std::printf("band areas agree with contourpy's to %.2g of the field's area\n", worst_area);
     if (worst_area > 1e-5) status = 1;
 
-    double tl = 1e9, tf = 1e9, rl = 1e9, rf = 1e9;
+    bench::Times ol, of, rl, rf;
     for (int r = 0; r < kRounds; r++) {
-        tl = std::min(tl, run(&g, 12, intrvl, base));
-        rl = std::min(rl, std::atof(ref.ask("lines").c_str()));
-        tf = std::min(tf, run(&g, 15, intrvl, base));
-        rf = std::min(rf, std::atof(ref.ask("fills").c_str()));
+        ol.add(run(&g, 12, intrvl, base));
+        rl.add(std::atof(ref.ask("lines").c_str()));
+        of.add(run(&g, 15, intrvl, base));
+        rf.add(std::atof(ref.ask("fills").c_str()));
     }
     ref.ask("quit");
     if (!ref.finish()) status = 1;
     bench::header();
-    bench::row("contour lines", tl * 1e3, rl * 1e3, "ms",
+    bench::row("contour lines", ol, rl, 1e3, "ms",
                bench::format("joined polylines of every level handed over; points: ours %ld, contourpy %ld (%.2f x)",
                              line_points, cp_lines, (double)line_points / cp_lines));
-    bench::row("contour fills", tf * 1e3, rf * 1e3, "ms",
+    bench::row("contour fills", of, rf, 1e3, "ms",
                bench::format("polygons of every band handed over; points: ours %ld, contourpy %ld (%.2f x)",
                              fill_points, cp_fills, (double)fill_points / cp_fills));
     const double lp = (double)line_points / cp_lines, fp = (double)fill_points / cp_fills;
-    bench::summary("contour lines", bench::format("%.1f ms, %ld points", tl * 1e3, line_points),
-                   bench::format("contourpy %.1f ms, %ld points", rl * 1e3, cp_lines), tl / rl,
-                   "<= 0.5 x time, <= 1.5 x points", tl <= 0.5 * rl && lp <= 1.5 && status == 0);
-    bench::summary("contour fills", bench::format("%.1f ms, %ld points", tf * 1e3, fill_points),
-                   bench::format("contourpy %.1f ms, %ld points", rf * 1e3, cp_fills), tf / rf,
-                   "<= 0.5 x time, <= 2 x points", tf <= 0.5 * rf && fp <= 2 && status == 0);
+    const double tl = ol.min() / rl.min(), tf = of.min() / rf.min();
+    bench::summary("contour lines", bench::format("%s, %ld points", bench::min_median(ol, 1e3, "ms").c_str(), line_points),
+                   bench::format("contourpy %s, %ld points", bench::min_median(rl, 1e3, "ms").c_str(), cp_lines), tl,
+                   "<= 0.5 x time, <= 1.5 x points", tl <= 0.5 && lp <= 1.5 && status == 0);
+    bench::summary("contour fills", bench::format("%s, %ld points", bench::min_median(of, 1e3, "ms").c_str(), fill_points),
+                   bench::format("contourpy %s, %ld points", bench::min_median(rf, 1e3, "ms").c_str(), cp_fills), tf,
+                   "<= 0.5 x time, <= 2 x points", tf <= 0.5 && fp <= 2 && status == 0);
     std::string rm = "rm -rf " + d;
     if (std::system(rm.c_str()) != 0) return 1;
     return status;

@@ -5,7 +5,7 @@
 // expressions with the same missing-value rule (bench/grd_calc_bench.py,
 // a process that answers in turn) on the same input. Both sides' results
 // are compared first; then each expression is timed on both sides in turn,
-// best of several rounds.
+// on one processor, several rounds (minimum and median).
 #include <unistd.h>
 
 #include <algorithm>
@@ -102,6 +102,7 @@ int main() {
         std::fwrite(data->data(), sizeof(float), data->size(), f);
         std::fclose(f);
     }
+    if (bench::pin() < 0) return 1;
     bench::Reference ref;
     if (!ref.start({"/usr/bin/python3", ZOR_SOURCE_DIR "/bench/grd_calc_bench.py", dir})) return 1;
 
@@ -159,10 +160,9 @@ int main() {
     std::remove((dir + "/u.f32").c_str());
     std::remove((dir + "/v.f32").c_str());
 
-    // Then both in turn, best of several rounds.
-    std::map<std::string, double> ours, theirs;
+    // Then both in turn, several rounds.
+    std::map<std::string, bench::Times> ours, theirs;
     if (status == 0) {
-        for (const char* f : all) ours[f] = theirs[f] = 1e30;
         for (int r = 0; r < RUNS; r++)
             for (const char* f : all) {
                 const bool is_speed = std::strcmp(f, "speed") == 0;
@@ -171,8 +171,8 @@ int main() {
                     speed();
                 else
                     math(f);
-                ours[f] = std::min(ours[f], std::chrono::duration<double>(std::chrono::steady_clock::now() - s).count());
-                theirs[f] = std::min(theirs[f], std::atof(ref.ask(std::string("time ") + f).c_str()));
+                ours[f].add(std::chrono::duration<double>(std::chrono::steady_clock::now() - s).count());
+                theirs[f].add(std::atof(ref.ask(std::string("time ") + f).c_str()));
             }
     }
     ref.ask("quit");
@@ -187,7 +187,7 @@ int main() {
                 : std::strcmp(f, "rvort") == 0
                     ? "relative vorticity per 100 km, one-sided differences at edges and missing neighbours"
                     : "GRD_math on two grids with missing values; numpy with the same mask";
-            bench::row(bench::format("grid calc %s (%d x %d)", f, N, N), ours[f] * 1e3, theirs[f] * 1e3, "ms", what);
+            bench::row(bench::format("grid calc %s (%d x %d)", f, N, N), ours[f], theirs[f], 1e3, "ms", what);
         }
     }
     for (int i = 0; i < VAR_get_num(); i++) GRD_free(GRD_get_grid(i));

@@ -2,17 +2,21 @@
 // contour-plot-like picture (filled bands of a smooth field, black band
 // edges, a white frame), held as a window capture holds it (32 bits a
 // pixel, TrueColor masks), written as GIF and as PNG; PIL saves the same
-// pixels (as a palette image) in both formats. Prints both times (best of
-// several runs), their ratio, the file sizes and whether PIL decodes our
-// files to the frame's pixels.
+// pixels (as a palette image) in both formats, in a Python process that
+// answers in turn (bench/img_bench.py). First PIL decodes our files and
+// compares them with the frame's pixels; then both sides are timed in turn
+// on one processor, several rounds, and the minimum and median times
+// printed with their ratios and the file sizes.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "driver/zor_init.h"
 #include "foundation/reset_internal.h"
 #include "graphics/gif.h"
@@ -37,14 +41,13 @@ int band_at(int i, int j) {
     return b < 0 ? 0 : b > 11 ? 11 : b;
 }
 
+constexpr int kRounds = 7;
+
+// Seconds of one write of the image; -1 when it fails.
 double seconds_of(int (*write)(const char*, IMG_report*), const std::string& file, IMG_report* im) {
-    double best = 1e9;
-    for (int r = 0; r < 7; ++r) {
-        auto t0 = std::chrono::steady_clock::now();
-        if (write(file.c_str(), im) != 1) return -1;
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
+    auto t0 = bench::Clock::now();
+    if (write(file.c_str(), im) != 1) return -1;
+    return bench::seconds_since(t0);
 }
 
 }  // namespace
@@ -95,34 +98,47 @@ int main() {
     char dir[] = "/tmp/zor_img_bench_XXXXXX";
     if (mkdtemp(dir) == nullptr) return 1;
     const std::string d = dir;
-    const double tg = seconds_of(GIF_write, d + "/ours.gif", &im);
-    const double tp = seconds_of(PNG_write, d + "/ours.png", &im);
-    im.data = nullptr;
-    if (tg < 0 || tp < 0) {
-        std::fprintf(stderr, "img_bench: writing failed\n");
-        return 1;
-    }
+    const std::string gif = d + "/ours.gif", png = d + "/ours.png";
     FILE* f = std::fopen((d + "/frame.rgb").c_str(), "wb");
     if (f == nullptr) return 1;
     std::fwrite(rgb.data(), 1, rgb.size(), f);
     std::fclose(f);
-
-    const std::string cmd = "/usr/bin/python3 " ZOR_SOURCE_DIR "/bench/img_bench.py " + d + " " + std::to_string(W) +
-                            " " + std::to_string(H);
-    FILE* p = popen(cmd.c_str(), "r");
-    double rg = 0, rp = 0;
+    int status = 0;
+    if (seconds_of(GIF_write, gif, &im) < 0 || seconds_of(PNG_write, png, &im) < 0) {
+        std::fprintf(stderr, "img_bench: writing failed\n");
+        status = 1;
+    }
+    if (status == 0 && bench::pin() < 0) status = 1;
+    bench::Reference ref;
+    if (status == 0 &&
+        !ref.start({"/usr/bin/python3", ZOR_SOURCE_DIR "/bench/img_bench.py", d, std::to_string(W), std::to_string(H)}))
+        status = 1;
+    // Both sides' files first: PIL reads ours as the frame.
     long sg = 0, sp = 0, og = 0, op = 0;
     char same_g[8] = "?", same_p[8] = "?";
-    char line[256];
-    while (p != nullptr && std::fgets(line, sizeof line, p) != nullptr) {
-        std::sscanf(line, "gif %lf %ld %ld %7s", &rg, &sg, &og, same_g);
-        std::sscanf(line, "png %lf %ld %ld %7s", &rp, &sp, &op, same_p);
+    if (status == 0 && std::sscanf(ref.ask("check").c_str(), "gif %ld %ld %7s png %ld %ld %7s", &sg, &og, same_g, &sp,
+                                   &op, same_p) != 6)
+        status = 1;
+    std::printf("PIL reads our GIF as the frame: %s; our PNG: %s\n", same_g, same_p);
+    if (std::strcmp(same_g, "yes") != 0 || std::strcmp(same_p, "yes") != 0) status = 1;
+    bench::Times tg, tp, rg, rp;
+    for (int r = 0; status == 0 && r < kRounds; ++r) {
+        tg.add(seconds_of(GIF_write, gif, &im));
+        rg.add(std::atof(ref.ask("time gif").c_str()));
+        tp.add(seconds_of(PNG_write, png, &im));
+        rp.add(std::atof(ref.ask("time png").c_str()));
     }
-    if (p != nullptr) pclose(p);
-    std::printf("GIF %dx%d: ours %.4f s (%ld bytes), PIL %.4f s (%ld bytes), ratio %.2f; PIL reads ours equal: %s\n",
-                W, H, tg, og, rg, sg, rg > 0 ? tg / rg : 0, same_g);
-    std::printf("PNG %dx%d: ours %.4f s (%ld bytes), PIL %.4f s (%ld bytes), ratio %.2f; PIL reads ours equal: %s\n",
-                W, H, tp, op, rp, sp, rp > 0 ? tp / rp : 0, same_p);
+    im.data = nullptr;
+    ref.ask("quit");
+    if (!ref.finish()) status = 1;
+    if (status == 0) {
+        bench::header();
+        bench::row(bench::format("GIF %dx%d", W, H), tg, rg, 1e3, "ms",
+                   bench::format("the frame written as GIF: ours %ld bytes, PIL %ld bytes (a palette image)", og, sg));
+        bench::row(bench::format("PNG %dx%d", W, H), tp, rp, 1e3, "ms",
+                   bench::format("the frame written as PNG: ours %ld bytes, PIL %ld bytes (a palette image)", op, sp));
+    }
     const std::string rm = "rm -rf " + d;
-    return std::system(rm.c_str()) == 0 ? 0 : 1;
+    if (std::system(rm.c_str()) != 0) status = 1;
+    return status;
 }

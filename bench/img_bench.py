@@ -2,11 +2,16 @@
 """python3-pil's side of the image writer benchmark.
 
 Reads the frame's raw RGB bytes (directory given as the first argument,
-width and height as the next two), makes the palette image of its colours
-(the frame has few, so no colour is lost) and times PIL's GIF and PNG
-saves of it, best of several runs. Then decodes the benchmark's own files
-and compares them with the frame. Prints one line per format:
-"gif|png seconds pil_bytes our_bytes yes|no".
+width and height as the next two) and makes the palette image of its
+colours (the frame has few, so no colour is lost). Then answers one line
+of its standard input with one line:
+
+  check     decodes the benchmark's own files (ours.gif, ours.png) and
+            compares them with the frame, saving PIL's own once; answers
+            "gif PIL_BYTES OUR_BYTES yes|no png PIL_BYTES OUR_BYTES yes|no"
+  time gif / time png
+            seconds of one save of the palette image in that format
+  quit
 """
 import os
 import sys
@@ -14,30 +19,39 @@ import time
 
 from PIL import Image
 
-
-def best(f, runs=7):
-    t = float("inf")
-    for _ in range(runs):
-        s = time.perf_counter()
-        f()
-        t = min(t, time.perf_counter() - s)
-    return t
+FORMATS = {"gif": "GIF", "png": "PNG"}
 
 
 def main():
     d, w, h = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-    raw = open(os.path.join(d, "frame.rgb"), "rb").read()
+    with open(os.path.join(d, "frame.rgb"), "rb") as f:
+        raw = f.read()
     frame = Image.frombytes("RGB", (w, h), raw)
     pal = frame.quantize(colors=256, method=Image.Quantize.MEDIANCUT)
     if pal.convert("RGB").tobytes() != raw:
         print("palette image differs from the frame", file=sys.stderr)
-    for fmt, name in (("GIF", "gif"), ("PNG", "png")):
-        out = os.path.join(d, "pil." + name)
-        t = best(lambda: pal.save(out, fmt))
-        ours = os.path.join(d, "ours." + name)
-        same = Image.open(ours).convert("RGB").tobytes() == raw
-        print(name, t, os.path.getsize(out), os.path.getsize(ours), "yes" if same else "no")
+    for line in sys.stdin:
+        words = line.split()
+        if not words or words[0] == "quit":
+            break
+        if words[0] == "check":
+            out = []
+            for name, fmt in FORMATS.items():
+                theirs = os.path.join(d, "pil." + name)
+                pal.save(theirs, fmt)
+                ours = os.path.join(d, "ours." + name)
+                same = Image.open(ours).convert("RGB").tobytes() == raw
+                out += [name, str(os.path.getsize(theirs)), str(os.path.getsize(ours)), "yes" if same else "no"]
+            print(" ".join(out), flush=True)
+        elif words[0] == "time" and len(words) == 2 and words[1] in FORMATS:
+            out = os.path.join(d, "pil." + words[1])
+            s = time.perf_counter()
+            pal.save(out, FORMATS[words[1]])
+            print("%.9f" % (time.perf_counter() - s), flush=True)
+        else:
+            print("unknown request", flush=True)
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -4,7 +4,8 @@
 // through MAP_tran, beside PROJ (pyproj, bench/map_proj_bench.py, a process
 // that answers in turn) on the same points. The projected points of both,
 // each less its frame's centre, are compared first; then both are timed
-// in turn, milliseconds per frame, best of several rounds. Needs the map
+// in turn on one processor, milliseconds per frame, several rounds
+// (minimum and median). Needs the map
 // files that scripts/setup.sh makes in etc/.
 #include <unistd.h>
 
@@ -80,11 +81,12 @@ int main() {
     frames[1].proj = "+proj=moll +lon_0=0 +R=45.05136";
     frames[1].files = {"cont.map", "country.map"};
 
+    if (bench::pin() < 0) return 1;
     int status = 0;
     // The table lines, printed after every frame's check.
     struct Row {
         std::string name;
-        double ours, ref;
+        bench::Times ours, ref;
     };
     std::vector<Row> rows;
     for (Frame& fr : frames) {
@@ -137,20 +139,20 @@ int main() {
             ref.finish();
             continue;
         }
-        double best = 1e30, best_ref = 1e30;
+        bench::Times ours, theirs_t;
         for (int r = 0; r < RUNS; r++) {
             auto s = std::chrono::steady_clock::now();
             project();
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - s).count());
-            best_ref = std::min(best_ref, std::atof(ref.ask("time").c_str()));
+            ours.add(std::chrono::duration<double>(std::chrono::steady_clock::now() - s).count());
+            theirs_t.add(std::atof(ref.ask("time").c_str()));
         }
         ref.ask("quit");
         if (!ref.finish()) status = 1;
-        rows.push_back({bench::format("map projection, %s (%zu points)", fr.name, n), best * 1e3, best_ref * 1e3});
+        rows.push_back({bench::format("map projection, %s (%zu points)", fr.name, n), ours, theirs_t});
     }
     bench::header();
     for (const Row& r : rows)
-        bench::row(r.name, r.ours, r.ref, "ms",
+        bench::row(r.name, r.ours, r.ref, 1e3, "ms",
                    "every point of the map files projected once: MAP_tran point by point against pyproj on "
                    "the arrays; points compared first");
     std::system(("rm -rf " + dir).c_str());

@@ -7,10 +7,11 @@
 // in float64 over the pairs inside the radius only (scipy's
 // cKDTree.sparse_distance_matrix, then numpy.bincount) and, where the
 // pairs fit in memory, numpy over every pair. The grids are compared
-// first; then both sides are timed in turn, best of several rounds. Times
-// are per station-grid pair inside the radius and per pass. The summary
-// takes the slowest of the square-grid cases; the MOS plot's grid is
-// printed beside them and named in the summary.
+// first; then both sides are timed in turn on one processor, several
+// rounds (minimum and median). Times are per station-grid pair inside the
+// radius and per pass. The summary takes the slowest of the square-grid
+// cases by their minimums; the MOS plot's grid is printed beside them and
+// named in the summary.
 #include <unistd.h>
 
 #include <cmath>
@@ -31,7 +32,7 @@
 
 namespace {
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 
 struct Case {
     int nx, ny, nsta;
@@ -83,16 +84,19 @@ int main() {
         }
     cases.push_back({101, 71, 2000, 3, 1, false});
 
+    if (bench::pin() < 0) return 1;
     bench::Reference ref;
     if (!ref.start({"/usr/bin/python3", ZOR_SOURCE_DIR "/bench/object_bench.py"})) {
         std::fprintf(stderr, "object_bench: cannot start the reference\n");
         return 1;
     }
-    std::printf("Barnes analysis: ns per station-grid pair inside the radius and per pass, best of %d rounds\n",
+    std::printf("Barnes analysis: ns per station-grid pair inside the radius and per pass, %d rounds in turn\n",
                 kRounds);
     bench::header();
     int status = 0;
-    double worst = 0, worst_ref = 0, worst_rel = 0, mos = 0;
+    double worst_rel = 0, mos = 0;
+    bench::Times worst, worst_ref;  // ns per pair
+    std::string worst_name;
     std::mt19937 rng(20240612);
     for (const Case& c : cases) {
         if (!set_mesh(c.nx, c.ny)) return 1;
@@ -146,30 +150,35 @@ int main() {
         if (!same) status = 1;
         if (rel_sparse > worst_rel) worst_rel = rel_sparse;
         for (int passes : {1, 3}) {
-            double t = 1e30, ts = 1e30, td = 1e30;
-            for (int r = 0; r < kRounds; r++) {
-                t = std::min(t, ours(passes));
-                ts = std::min(ts, std::atof(ref.ask(bench::format("time sparse %d", passes)).c_str()));
-                if (dense) td = std::min(td, std::atof(ref.ask(bench::format("time dense %d", passes)).c_str()));
-            }
             const double per = 1e9 / ((double)pairs * passes);
+            bench::Times t, ts, td;
+            for (int r = 0; r < kRounds; r++) {
+                t.add(ours(passes) * per);
+                ts.add(std::atof(ref.ask(bench::format("time sparse %d", passes)).c_str()) * per);
+                if (dense) td.add(std::atof(ref.ask(bench::format("time dense %d", passes)).c_str()) * per);
+            }
             const std::string label = bench::format("%s, %d pass%s", name.c_str(), passes, passes > 1 ? "es" : "");
             const std::string agree =
                 bench::format("%ld pairs; grids agree to %.2g of the largest value", pairs, rel_sparse);
-            bench::row(label, t * per, ts * per, "ns/pair", "float64 over the pairs inside the radius (cKDTree + bincount); " + agree);
-            if (dense) bench::row(label, t * per, td * per, "ns/pair", "float64 numpy over every pair");
-            if (!c.target) mos = std::max(mos, t * per);
-            else if (t * per > worst) {
-                worst = t * per;
-                worst_ref = ts * per;
+            bench::row(label, t, ts, 1, "ns/pair", "float64 over the pairs inside the radius (cKDTree + bincount); " + agree);
+            if (dense) bench::row(label, t, td, 1, "ns/pair", "float64 numpy over every pair");
+            if (!c.target) {
+                mos = std::max(mos, t.min());
+            } else if (worst.empty() || t.min() > worst.min()) {
+                worst = t;
+                worst_ref = ts;
+                worst_name = label;
             }
         }
     }
     ref.ask("quit");
     if (!ref.finish()) status = 1;
-    bench::summary("barnes", bench::format("%.2f ns/pair (slowest square-grid case; MOS grid %.2f)", worst, mos),
-                   bench::format("kd-tree float64 %.1f ns/pair", worst_ref), worst_ref > 0 ? worst / worst_ref : 0,
-                   "<= 3 ns/pair, grids within 1e-5", worst <= 3 && worst_rel <= 1e-5 && status == 0);
+    const double w = worst.min(), wr = worst_ref.min();
+    bench::summary("barnes",
+                   bench::format("%s (slowest square-grid case, %s; MOS grid %.2f)",
+                                 bench::min_median(worst, 1, "ns/pair").c_str(), worst_name.c_str(), mos),
+                   "kd-tree float64 " + bench::min_median(worst_ref, 1, "ns/pair"), wr > 0 ? w / wr : 0,
+                   "<= 3 ns/pair, grids within 1e-5", !worst.empty() && w <= 3 && worst_rel <= 1e-5 && status == 0);
     GRD_free(&GRD_get_grids()[0]);
     std::string rm = "rm -rf " + dir;
     if (std::system(rm.c_str()) != 0) status = 1;

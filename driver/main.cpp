@@ -65,19 +65,25 @@ int main(int argc, char** argv) {
     // The grid of the analysis is decoded again for every frame: a text
     // that does not decode, or a grid the analysis cannot fill or that
     // cannot be contoured (fewer than 2 points a side), is refused here,
-    // once. The plot domain is decoded after it, so that its settings (the
-    // base priority of the stations) hold.
-    if (const char* gd = RES_get("grid_domain"); gd != nullptr) {
+    // once. The grid is that of -gd, else of -re where -pd gives the plot
+    // domain (a -re without -pd is the plot domain, checked as that below).
+    // The plot domain is decoded after it, so that its settings (the base
+    // priority of the stations) hold.
+    const char* grid_option = RES_get("grid_domain") != nullptr ? "-gd"
+                              : RES_get("region") != nullptr && RES_get("plot_domain") != nullptr ? "-re"
+                                                                                                   : nullptr;
+    if (grid_option != nullptr) {
         Domain grid_domain;
-        const std::string text = gd;
+        const std::string text = RES_get(grid_option[1] == 'g' ? "grid_domain" : "region");
         if (DOM_decode(text.c_str(), &grid_domain) == -1) {
-            MESS_print(M_ERROR, "Invalid domain: the grid domain -gd \"%s\" is no region and no domain; give a "
-                       "region such as us or a domain such as ps:-97,39,-97,2.3\n", text.c_str());
+            MESS_print(M_ERROR, "Invalid domain: the grid domain %s \"%s\" is no region and no domain; give a "
+                       "region such as us or a domain such as ps:-97,39,-97,2.3\n", grid_option, text.c_str());
             ZOR_exit(MOS_EXIT_DOMAIN);
         }
         if (const char* fault = OBJ_mesh_fault(&grid_domain, 2); fault != nullptr) {
-            MESS_print(M_ERROR, "Invalid domain: the grid domain -gd \"%s\" cannot be analysed: %s; give a grid of "
-                       "2 or more points a side spaced above 0, such as ps:-97,39,-97,2.3\n", text.c_str(), fault);
+            MESS_print(M_ERROR, "Invalid domain: the grid domain %s \"%s\" cannot be analysed: %s; give a grid of "
+                       "2 or more points a side spaced above 0, such as ps:-97,39,-97,2.3\n", grid_option,
+                       text.c_str(), fault);
             ZOR_exit(MOS_EXIT_DOMAIN);
         }
     }

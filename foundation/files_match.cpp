@@ -79,10 +79,13 @@ struct Matcher {
         done = true;
     }
 
-    // Reads a numeric date field of w characters; false (the rest taken)
-    // when the given name does not go on with a digit there.
+    // Reads a numeric date field of w digits; false (the rest taken) when
+    // the given name does not go on with w digits there: "7.txt" gives no
+    // year 2007, nor "26121.mos" an hour 1.
     bool number_field(size_t w, int* value) {
-        if (sp >= spec.size() || !std::isdigit((unsigned char)spec[sp])) {
+        size_t n = 0;
+        while (n < w && sp + n < spec.size() && std::isdigit((unsigned char)spec[sp + n])) n++;
+        if (n < w) {
             take_rest();
             return false;
         }

@@ -50,12 +50,18 @@ namespace {
 std::vector<std::string> told_keys;
 }  // namespace
 
+namespace {
+
 // A key's value comes from data (a station or model id, a variable word, a
-// request) and must never lead a name out of the folder its template gives:
-// a path separator becomes '_', and so does every point of a run of two or
-// more, of a value made of points only, and a leading '~' (a home folder).
-std::string key(const NameState& s, char k) {
-    const std::string& raw = s.keys[(unsigned char)k];
+// request) and must never lead a name out of the folder its template gives.
+// What a key contributes is cleaned as it is written, after any cut to the
+// code's width: a path separator becomes '_', and so does every point of a
+// run of two or more, of a text made of points only, and a leading '~' (a
+// home folder). Since no contribution is then made of points alone, no
+// path component that holds one can come out "." or "..", whatever stands
+// beside it; and since none holds a separator, none can be empty or make
+// the name absolute.
+std::string clean_key(const std::string& raw) {
     const bool only_points = !raw.empty() && raw.find_first_not_of('.') == std::string::npos;
     std::string v = raw;
     for (size_t i = 0; i < raw.size(); i++) {
@@ -66,6 +72,10 @@ std::string key(const NameState& s, char k) {
     }
     return v;
 }
+
+}  // namespace
+
+std::string key(const NameState& s, char k) { return clean_key(s.keys[(unsigned char)k]); }
 
 namespace {
 const CodeInfo kCodes[] = {
@@ -161,15 +171,22 @@ void note_period(NameState& s, int over, int n, int unit, bool day_code) {
     }
 }
 
-// Key text of a key code: the whole key, "0" when empty; with an explicit
-// width exactly that many characters (a short key is filled with '_').
-std::string key_text(const NameState& s, char k, bool has_width, int width) {
-    const std::string value = key(s, k);
+namespace {
+// The text a key code stands for before it is cleaned: the whole key, "0"
+// when empty; with an explicit width exactly that many characters (a short
+// key is filled with '_').
+std::string raw_key_text(const NameState& s, char k, bool has_width, int width) {
+    const std::string& value = s.keys[(unsigned char)k];
     if (!has_width) return value.empty() ? std::string("0") : value;
     if (value.empty()) return std::string((size_t)width, '0');
     std::string t = value.substr(0, (size_t)width);
     t.resize((size_t)width, '_');
     return t;
+}
+}  // namespace
+
+std::string key_text(const NameState& s, char k, bool has_width, int width) {
+    return clean_key(raw_key_text(s, k, has_width, width));
 }
 
 TemplateCode read_code(const std::string& tmpl, size_t* t) {
@@ -365,18 +382,23 @@ struct Expansion {
         }
     }
 
-    // A key whose value could not stand in the name as it is: said once
-    // for each value, with the text written instead.
-    void tell_changed_key(char k) {
-        const std::string& raw = s.keys[(unsigned char)k];
-        const std::string safe = zor_files::key(s, k);
+    // A key whose text (raw, its value or the cut of it to a width) could
+    // not stand in the name as it is: said once for each value, with the
+    // text written instead.
+    void tell_changed_key(char k, int width, const std::string& raw, const std::string& safe) {
         if (raw == safe) return;
-        const std::string told = std::string(1, k) + raw;
+        const std::string& value = s.keys[(unsigned char)k];
+        const std::string told = std::string(1, k) + value;
         for (const std::string& t : zor_files::told_keys)
             if (t == told) return;
         zor_files::told_keys.push_back(told);
-        MESS_print(M_WARN, "File name key %%%c: \"%s\" would lead the name out of its folder; the name is made with "
-                   "\"%s\"\n", k, raw.c_str(), safe.c_str());
+        if (raw == value)
+            MESS_print(M_WARN, "File name key %%%c: \"%s\" would lead the name out of its folder; the name is made "
+                       "with \"%s\"\n", k, value.c_str(), safe.c_str());
+        else
+            MESS_print(M_WARN, "File name key %%%d%c: \"%s\", written %d wide as \"%s\", would lead the name out "
+                       "of its folder; the name is made with \"%s\"\n", width, k, value.c_str(), width, raw.c_str(),
+                       safe.c_str());
     }
 
     // One "%[width]code" whose '%' stands before tmpl[*t].
@@ -396,10 +418,15 @@ struct Expansion {
             case zor_files::Code::ext: out += s.ext; break;
             case zor_files::Code::resource: resource(tmpl, t); break;
             case zor_files::Code::directory: directory(ci); break;
-            case zor_files::Code::key:
-                tell_changed_key(c.code);
-                out += zor_files::key_text(s, c.code, c.has_width && c.n >= 1, zor_files::key_width(c.n));
+            case zor_files::Code::key: {
+                const bool has_width = c.has_width && c.n >= 1;
+                const int width = zor_files::key_width(c.n);
+                const std::string raw = zor_files::raw_key_text(s, c.code, has_width, width);
+                const std::string safe = zor_files::clean_key(raw);
+                tell_changed_key(c.code, width, raw, safe);
+                out += safe;
                 break;
+            }
         }
     }
 

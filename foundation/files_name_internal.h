@@ -59,6 +59,7 @@ void set_key(NameState& s, char key, const char* str);
 // Value of a template key of s as it stands in a name ("" when empty): a
 // path separator, a run of points, a value of points only and a leading
 // '~' are written as '_', so that no key leads a name out of its folder.
+// The same cleaning applies to a key cut to a width (key_text).
 std::string key(const NameState& s, char k);
 // What a code letter of a file-name template stands for.
 enum class Code {
@@ -105,7 +106,8 @@ void reset_sequence();
 // of spacing n; a negative override of that field sets it to its step.
 void note_period(NameState& s, int over, int n, int unit, bool day_code);
 // Text of a key code of s: the whole key ("0" when empty) or, with a width,
-// exactly `width` characters.
+// exactly `width` characters; cleaned as key() cleans, after the cut, so
+// that no part of a key that the cut leaves is made of points alone.
 std::string key_text(const NameState& s, char k, bool has_width, int width);
 
 // One "%[width]code" of a template.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation.h"
+#include "foundation/device.h"
 #include "foundation/files.h"
 #include "foundation/files_name_internal.h"
 #include "foundation/mess.h"
@@ -51,6 +52,10 @@ constinit std::vector<std::string> positional;
 constinit std::vector<std::string> unknown_options;
 // The file parameter last refused, said once however often it converts.
 std::string file_param_refused;
+// The defaults file being read that nobody chose (found only because it
+// lies in the folder where the program starts); empty while values come
+// from anywhere else.
+std::string unchosen_file;
 
 resource* find(const char* name) {
     if (name == nullptr) return nullptr;
@@ -90,6 +95,7 @@ void RES_reset_module() {
     positional.clear();
     unknown_options.clear();
     file_param_refused.clear();
+    unchosen_file.clear();
 }
 
 void RES_note_unknown_option(const char* name) {
@@ -115,8 +121,31 @@ ZOR_START_PATH int RES_refused() { return refused; }
 
 void RES_refuse() { refused++; }
 
+void RES_reading_unchosen(const char* file) { unchosen_file = file != nullptr ? file : ""; }
+
+namespace {
+
+// A value that a file nobody chose gives the device, and that would run a
+// command: refused with a warning, the device keeping what it had. Judged
+// here, on the value as the defaults reader made it, whatever spelling of
+// the line or route through the definitions brought it: every program
+// takes its device from the resource of this name.
+bool unchosen_device_command(const char* name, const char* data, DEF_convert cvt) {
+    if (unchosen_file.empty() || data == nullptr) return false;
+    if (cvt != CV_device && strcmp(name, "device") != 0) return false;
+    if (DEV_value_runs_command(data) == 0) return false;
+    MESS_print(M_WARN,
+               "%s: the device command \"%s\" of a defaults file in the working folder is not run; give it with -de, "
+               "$zordevice or a defaults file named by -df or $zordefault\n",
+               unchosen_file.c_str(), data);
+    return true;
+}
+
+}  // namespace
+
 ZOR_START_PATH int RES_new(int index, const char* name, const char* data, DEF_convert cvt) {
     if (name == nullptr) return -1;
+    if (unchosen_device_command(name, data, cvt)) return -1;
     // A directory is joined to file names that are then opened, and the
     // opener refuses every name beginning with "|": such a value names no
     // usable folder, so it is refused here, once, wherever it comes from (a
@@ -146,6 +175,7 @@ ZOR_START_PATH int RES_new(int index, const char* name, const char* data, DEF_co
 
 int RES_append(int index, const char* name, const char* data, DEF_convert cvt) {
     if (name == nullptr) return -1;
+    if (unchosen_device_command(name, data, cvt)) return -1;
     resource* r = find(name);
     if (r == nullptr) return RES_new(index, name, data, cvt);
     if (data == nullptr) return 0;
@@ -249,7 +279,6 @@ ZOR_START_PATH int RES_fill_obj(RES_defobj* obj, const char* def, const char* en
 
 // ---- resource converters ----
 
-#include "foundation/device.h"
 #include "foundation/domain.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"

@@ -14,7 +14,6 @@
 #include "foundation.h"
 #include "foundation/date.h"
 #include "foundation/def_read.h"
-#include "foundation/device.h"
 #include "foundation/resrc_internal.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
@@ -397,34 +396,17 @@ void prescan_title_and_defaults(int argc, char** argv) {
     }
 }
 
-// Whether a line of a defaults file sets this program's device to a
-// command ("*.device p,|lpr").
-bool device_command_line(const char* resrc, const char* value, const RES_defobj* def_table) {
-    if (!DEV_value_runs_command(value)) return false;
-    for (int i = 0; def_table[i].def != nullptr; i++)
-        if (has_name(def_table[i]) && def_table[i].cvt == CV_device && DEF_cmp(def_table[i].def, resrc)) return true;
-    char name[RES_NAME_MAX + 1];
-    DEF_parse_name(resrc, name);
-    return stricmp(name, "device") == 0 && DEF_valid(resrc);
-}
-
 // The resources of one defaults file: a line whose name matches table
 // entries sets each of them, any other valid line a resource of its own.
 // A file found only because it lies in the working folder (`working`) is
-// one nobody chose, as in a folder of data unpacked from elsewhere: its
-// device command is refused, and the rest of it is taken.
+// one nobody chose, as in a folder of data unpacked from elsewhere: the
+// store refuses its device command, and the rest of it is taken.
 void read_defaults_file(const char* file, RES_defobj* def_table, bool working) {
     if (DEF_open(file) != 0) return;
+    if (working) RES_reading_unchosen(DEF_file_name());
     char resrc[RES_NAME_MAX + 1];
     char value[RES_VALUE_MAX + 1];
     while (DEF_get(resrc, value) == 1) {
-        if (working && device_command_line(resrc, value, def_table)) {
-            MESS_print(M_WARN,
-                       "%s: the device command \"%s\" of a defaults file in the working folder is not run; give it "
-                       "with -de, $zordevice or a defaults file named by -df or $zordefault\n",
-                       DEF_file_name(), value);
-            continue;
-        }
         bool matched = false;
         for (int i = 0; def_table[i].def != nullptr; i++) {
             if (!has_name(def_table[i])) continue;
@@ -441,6 +423,7 @@ void read_defaults_file(const char* file, RES_defobj* def_table, bool working) {
         }
     }
     DEF_close();
+    RES_reading_unchosen(nullptr);
 }
 
 // The defaults path: files, "+" tags and "#" loop windows.
@@ -466,8 +449,9 @@ ZOR_START_PATH void read_defaults_path(LoopWindow& w, RES_defobj* def_table) {
             MESS_print(M_ERROR, "Defaults path: a defaults file is never run as a command: %s\n", el);
             RES_refuse();
         } else {
-            // The built-in path's "." is the folder the program starts in.
-            read_defaults_file(el, def_table, dp == nullptr && std::strcmp(el, ".") == 0);
+            // The built-in path's "." is the folder the program starts in,
+            // and so is an empty element of any path (its ".zordef").
+            read_defaults_file(el, def_table, el[0] == '\0' || (dp == nullptr && std::strcmp(el, ".") == 0));
         }
     }
 }

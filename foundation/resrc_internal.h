@@ -10,6 +10,11 @@ void RES_reset_module();
 int RES_refused();
 // Counts one refusal made outside the store.
 void RES_refuse();
+// Values stored from now on come from the defaults file `file`, which
+// nobody chose (it was found only because it lies in the folder where the
+// program starts): a device value of it that would run a command is refused
+// with a warning. NULL: values come from a chosen source again.
+void RES_reading_unchosen(const char* file);
 // Keeps a positional argument of the command line (see RES_is_positional).
 void RES_note_positional(const char* arg);
 // Keeps an option of the command line that named no resource (see

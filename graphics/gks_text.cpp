@@ -78,6 +78,10 @@ struct TextState {
     int font_db_len = 0;
     int font_index[256] = {};
     unsigned char font_size[256] = {};
+    // The box of each character's stroke points, pen-up points included:
+    // smallest and largest x and y (x_min > x_max: no points).
+    unsigned char stroke_x_min[256] = {}, stroke_x_max[256] = {};
+    unsigned char stroke_y_min[256] = {}, stroke_y_max[256] = {};
 
     void (*stroke_hook)(int npt, const Gpt* pts, const unsigned char* up) = nullptr;
     void (*begin_hook)(float x, float y, const char* text) = nullptr;
@@ -88,6 +92,8 @@ void empty_tables() {
     for (int i = 0; i < 256; i++) {
         ts.font_index[i] = -1;
         ts.font_size[i] = 0;
+        ts.stroke_x_min[i] = ts.stroke_y_min[i] = 255;
+        ts.stroke_x_max[i] = ts.stroke_y_max[i] = 0;
     }
     ts.font_db_len = 0;
 }
@@ -209,11 +215,19 @@ std::string read_stroke_font(FILE* f) {
     for (int c = 0; c < 256; c++) {
         if (ts.font_index[c] < 0) continue;
         int width = 0;
+        int x_min = 255, x_max = 0, y_min = 255, y_max = 0;
         for (int i = ts.font_index[c]; i + 1 < n && ts.font_db[i] != kEndChar; i += 2) {
             int x = ts.font_db[i] >= kPenUp ? ts.font_db[i] - kPenUp : ts.font_db[i];
             if (x > width) width = x;
+            const int y = ts.font_db[i + 1];
+            x_min = std::min(x_min, x), x_max = std::max(x_max, x);
+            y_min = std::min(y_min, y), y_max = std::max(y_max, y);
         }
         ts.font_size[c] = (unsigned char)width;
+        if (x_min <= x_max) {
+            ts.stroke_x_min[c] = (unsigned char)x_min, ts.stroke_x_max[c] = (unsigned char)x_max;
+            ts.stroke_y_min[c] = (unsigned char)y_min, ts.stroke_y_max[c] = (unsigned char)y_max;
+        }
     }
     ts.font_size[(unsigned char)' '] = kBlankWidth;
     return "";
@@ -563,55 +577,87 @@ Gint gtext(Gpt* text_pos, const Gchar* char_string) {
 
 namespace {
 
+// Where the characters of a text go in the current attributes: its
+// length, the pen's start and the characters' vertical offset (in font
+// units), and the scale from font units to the world.
+struct Layout {
+    int nchar;
+    bool fixed;   // a fixed pitch
+    float pitch;  // its advance
+    float len;
+    float pen;
+    float voff;
+    float scale;
+};
+
+// The pen's advance past character c.
+float advance(const Layout& l, unsigned char c) { return l.fixed ? l.pitch : 100 * ts.text_space + ts.font_size[c]; }
+
+// The layout of `string` set at (ox, oy); false when its length, or its
+// reach from (ox, oy), runs past every number range.
+bool lay_out(float ox, float oy, const unsigned char* string, Layout* l) {
+    l->nchar = (int)std::strlen(reinterpret_cast<const char*>(string));
+    l->fixed = ts.text_char_space > 0;
+    l->pitch = (100 * ts.text_space + 100) * ts.text_char_space;
+
+    // Length: the advances of all but the last, plus the last's width.
+    // `run` bounds how far the pen can move either way.
+    float len = 0;
+    double run = 0;
+    for (int i = 0; i < l->nchar; i++) {
+        float add = i < l->nchar - 1 ? advance(*l, string[i])
+                    : l->fixed       ? 100 * ts.text_char_space
+                                     : (float)ts.font_size[string[i]];
+        len = std::trunc(len + add);
+        run += std::fabs(add) + std::fabs(l->fixed ? l->pitch : 100 * ts.text_space + kBlankWidth);
+    }
+    len = std::trunc(len * ts.text_expan);
+    if (!std::isfinite(len)) return false;
+    // Every stroke point lies within `reach` of the text's position: when
+    // that is past the number range no point can be drawn.
+    const double reach = ts.text_height / 105.0 * (std::fabs(len) + run * ts.text_expan + 256.0 * ts.text_expan + 200);
+    if (!(std::fabs(ox) + std::fabs(oy) + 2 * reach < FLT_MAX)) return false;
+
+    l->len = len;
+    l->pen = 0;
+    if (ts.horiz_align == GCENTER_HOR)
+        l->pen = -std::trunc(len / 2);
+    else if (ts.horiz_align == GRIGHT_HOR)
+        l->pen = -len;
+    l->voff = -35;
+    switch (ts.vert_align) {
+        case GTOP_VERT: l->voff = -160; break;
+        case GCAP_VERT: l->voff = -140; break;
+        case GHALF_VERT: l->voff = -85; break;
+        case GBOTTOM_VERT: l->voff = 0; break;
+        default: break;
+    }
+    l->scale = ts.text_height / 105;
+    return true;
+}
+
+// The pen past character c, drawn or blank.
+float pen_past(const Layout& l, float pen, unsigned char c) {
+    if (ts.font_index[c] >= 0) return std::trunc(pen + ts.text_expan * advance(l, c));
+    if (c == ' ') return std::trunc(pen + ts.text_expan * (l.fixed ? l.pitch : 100 * ts.text_space + kBlankWidth));
+    return pen;
+}
+
 // The strokes of `string` set at (ox, oy) in the current attributes, one
 // character at a time: `begin(len)` once the text's length is known, then
 // `stroke(npt, pts, up)` for each character drawn. -1 (before `begin`)
 // when the length runs past every number range, else 0.
 template <typename Begin, typename Stroke>
 int lay_strokes(float ox, float oy, const unsigned char* string, Begin begin, Stroke stroke) {
-    const int nchar = (int)std::strlen(reinterpret_cast<const char*>(string));
-    const bool fixed = ts.text_char_space > 0;
-    const float pitch = (100 * ts.text_space + 100) * ts.text_char_space;
-    auto advance = [&](unsigned char c) { return fixed ? pitch : 100 * ts.text_space + ts.font_size[c]; };
+    Layout l;
+    if (!lay_out(ox, oy, string, &l)) return -1;
+    begin(l.len);
 
-    // Length: the advances of all but the last, plus the last's width.
-    // `run` bounds how far the pen can move either way.
-    float len = 0;
-    double run = 0;
-    for (int i = 0; i < nchar; i++) {
-        float add = i < nchar - 1 ? advance(string[i])
-                    : fixed       ? 100 * ts.text_char_space
-                                  : (float)ts.font_size[string[i]];
-        len = std::trunc(len + add);
-        run += std::fabs(add) + std::fabs(fixed ? pitch : 100 * ts.text_space + kBlankWidth);
-    }
-    len = std::trunc(len * ts.text_expan);
-    if (!std::isfinite(len)) return -1;
-    // Every stroke point lies within `reach` of the text's position: when
-    // that is past the number range no point can be drawn.
-    const double reach = ts.text_height / 105.0 * (std::fabs(len) + run * ts.text_expan + 256.0 * ts.text_expan + 200);
-    if (!(std::fabs(ox) + std::fabs(oy) + 2 * reach < FLT_MAX)) return -1;
-
-    float pen = 0;
-    if (ts.horiz_align == GCENTER_HOR)
-        pen = -std::trunc(len / 2);
-    else if (ts.horiz_align == GRIGHT_HOR)
-        pen = -len;
-    float voff = -35;
-    switch (ts.vert_align) {
-        case GTOP_VERT: voff = -160; break;
-        case GCAP_VERT: voff = -140; break;
-        case GHALF_VERT: voff = -85; break;
-        case GBOTTOM_VERT: voff = 0; break;
-        default: break;
-    }
-    begin(len);
-
-    const float scale = ts.text_height / 105;
+    float pen = l.pen;
     std::vector<Gpt> pts;
     std::vector<unsigned char> up;
     pts.reserve(128), up.reserve(128);  // room for the strokes of most characters at once
-    for (int i = 0; i < nchar; i++) {
+    for (int i = 0; i < l.nchar; i++) {
         const unsigned char c = string[i];
         const int start = ts.font_index[c];
         if (start >= 0) {
@@ -621,17 +667,14 @@ int lay_strokes(float ox, float oy, const unsigned char* string, Begin begin, St
                 const bool pen_up = ts.font_db[k] >= kPenUp;
                 const float a = (float)(pen_up ? ts.font_db[k] - kPenUp : ts.font_db[k]);
                 const float b = (float)ts.font_db[k + 1];
-                const float xx = scale * (a * ts.text_expan + pen);
-                const float yy = scale * (b + voff);
+                const float xx = l.scale * (a * ts.text_expan + pen);
+                const float yy = l.scale * (b + l.voff);
                 pts.push_back({ox + ts.upy * xx + ts.upx * yy, oy - ts.upx * xx + ts.upy * yy});
                 up.push_back(pen_up ? 1 : 0);
             }
             stroke((int)pts.size(), pts.data(), up.data());
-            pen = std::trunc(pen + ts.text_expan * advance(c));
-        } else if (c == ' ') {
-            const float step = fixed ? pitch : 100 * ts.text_space + kBlankWidth;
-            pen = std::trunc(pen + ts.text_expan * step);
         }
+        pen = pen_past(l, pen, c);
     }
     return 0;
 }
@@ -665,9 +708,54 @@ int text(float ox, float oy, const unsigned char* string) {
     return 0;
 }
 
+namespace {
+
+// The extent of upright text (up vector (0, 1), positive scale and
+// expansion) from the box of each character's strokes: each point's x is
+// its font x through multiplications and additions by positive factors
+// (rounding keeps their order), and likewise its y, so the smallest and
+// largest font x and y of a character give the very corners its strokes
+// reach. false when the text is not upright or runs past every number
+// range; *b grown by what the text inks.
+bool upright_extent(float ox, float oy, const unsigned char* s, Glim* b, bool* upright) {
+    *upright = false;
+    if (!(ts.upx == 0 && ts.upy == 1 && ts.text_expan > 0 && std::isfinite(ts.text_expan))) return true;
+    Layout l;
+    if (!lay_out(ox, oy, s, &l)) return false;
+    if (!(l.scale > 0 && std::isfinite(l.scale))) return true;
+    *upright = true;
+    float pen = l.pen;
+    for (int i = 0; i < l.nchar; i++) {
+        const unsigned char c = s[i];
+        if (ts.font_index[c] >= 0 && ts.stroke_x_min[c] <= ts.stroke_x_max[c]) {
+            // The strokes' own arithmetic, on the extreme coordinates.
+            const float x0 = l.scale * ((float)ts.stroke_x_min[c] * ts.text_expan + pen);
+            const float x1 = l.scale * ((float)ts.stroke_x_max[c] * ts.text_expan + pen);
+            const float y0 = l.scale * ((float)ts.stroke_y_min[c] + l.voff);
+            const float y1 = l.scale * ((float)ts.stroke_y_max[c] + l.voff);
+            b->x_min = std::fmin(b->x_min, ox + ts.upy * x0 + ts.upx * y0);
+            b->x_max = std::fmax(b->x_max, ox + ts.upy * x1 + ts.upx * y0);
+            b->y_min = std::fmin(b->y_min, oy - ts.upx * x0 + ts.upy * y0);
+            b->y_max = std::fmax(b->y_max, oy - ts.upx * x0 + ts.upy * y1);
+        }
+        pen = pen_past(l, pen, c);
+    }
+    return true;
+}
+
+}  // namespace
+
 Gint ginq_text_extent(const Gpt* text_pos, const Gchar* char_string, Glim* box) {
     if (text_pos == nullptr || char_string == nullptr || box == nullptr || ts.font_type != 1 || !text_fits()) return -1;
     Glim b{INFINITY, -INFINITY, INFINITY, -INFINITY};
+    const auto* s = reinterpret_cast<const unsigned char*>(char_string);
+    bool upright = false;
+    if (!upright_extent(text_pos->x, text_pos->y, s, &b, &upright)) return -1;
+    if (upright) {
+        if (!(b.x_min <= b.x_max)) return -1;
+        *box = b;
+        return 0;
+    }
     auto stroke = [&](int npt, const Gpt* pts, const unsigned char*) {
         for (int i = 0; i < npt; i++) {
             b.x_min = std::fmin(b.x_min, pts[i].x);
@@ -676,7 +764,6 @@ Gint ginq_text_extent(const Gpt* text_pos, const Gchar* char_string, Glim* box) 
             b.y_max = std::fmax(b.y_max, pts[i].y);
         }
     };
-    const auto* s = reinterpret_cast<const unsigned char*>(char_string);
     if (lay_strokes(text_pos->x, text_pos->y, s, [](float) {}, stroke) != 0 || !(b.x_min <= b.x_max)) return -1;
     *box = b;
     return 0;

@@ -77,6 +77,12 @@ struct RAW_attribs : PLT_attribs {
 
 struct DATA_info;
 
+// read_report's result for a report whose station the source cannot place
+// (its station list lacks it): the station's id is filled in and its
+// position is missing. Never drawn or analysed; raw files keep its values
+// without a position.
+enum { DATA_REPORT_UNPLACED = 2 };
+
 // A data source: its frame, dates and domains, and the operations through
 // which the station-data layer reads its reports and values.
 struct DATA_info {
@@ -93,7 +99,8 @@ struct DATA_info {
     void* report;      // the source's report buffer, handed back to it
     // Completes a variable-table item for this source; 1 when it knows it.
     int (*get_var)(VAR_data* item);
-    // Reads the next report and locates its station: 1 use, 0 skip, -1 end.
+    // Reads the next report and locates its station: 1 use, 0 skip, -1 end,
+    // or DATA_REPORT_UNPLACED.
     int (*read_report)(void* report, CTY_locate* station);
     int (*rewind)();
     // Puts the item's value for the current report into the value record.

@@ -9,7 +9,8 @@ set -e
 # Build, run and pictures: compiler and libraries, the X server, window
 # capture and ImageMagick the demo uses, Ghostscript and hp2xx that show
 # the PostScript and HP-GL pages, the netCDF tools, and the packages the
-# converters make the lookup files from.
+# converters make the lookup files from (xygrib-maps: the station list the
+# city databases' positions are checked against).
 PKGS="
   cmake
   g++
@@ -31,6 +32,7 @@ PKGS="
   netcdf-bin
   python3
   weather-util-data
+  xygrib-maps
   iso-codes
   hershey-fonts-data
 "
@@ -96,9 +98,12 @@ if [ ! -s etc/zor.fnl ] || [ tools/make_fonts.py -nt etc/zor.fnl ]; then
   /usr/bin/python3 tools/make_fonts.py /usr/share/hershey-fonts etc/
 fi
 
-# City databases built from the station list of weather-util-data.
-if [ ! -s etc/mos.cty ] || [ tools/make_cty.py -nt etc/mos.cty ]; then
-  /usr/bin/python3 tools/make_cty.py /usr/share/weather-util etc/
+# City databases built from the station list of weather-util-data and the
+# project's table of MOS stations, the positions checked against the METAR
+# station list of xygrib-maps.
+if [ ! -s etc/mos.cty ] || [ tools/make_cty.py -nt etc/mos.cty ] || [ tools/mos_stations.txt -nt etc/mos.cty ]; then
+  /usr/bin/python3 tools/make_cty.py /usr/share/weather-util etc/ --table tools/mos_stations.txt \
+    --check /usr/share/maps/gis/stations_metar.txt.gz
 fi
 
 # Map line files from the npm packages world-atlas and us-atlas (Natural

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "foundation.h"
@@ -257,7 +258,7 @@ int DATA_get_data(DATA_info* data) {
         station.x = station.y = station.el = ZOR_MISS_F;
         const int r = data->read_report(data->report, &station);
         if (r < 0) break;
-        if (r == 0) continue;
+        if (r != 1) continue;  // skipped, or a station with no position
         float x = ZOR_MISS_F, y = ZOR_MISS_F;
         if (station.x != ZOR_MISS_F && station.y != ZOR_MISS_F)
             MAP_domain_tran(&data->domain, &data->grd_domain, station.x, station.y, &x, &y);
@@ -302,6 +303,26 @@ int DATA_object_analyze() {
     return res;
 }
 
+int DATA_drop_empty_grids(char* names, int size) {
+    std::string dropped;
+    int count = 0;
+    for (int i = 0; i < VAR_get_num() && i < kSlots; i++) {
+        if (!VAR_is_type_GRID(i) || from_file[(size_t)i]) continue;
+        GRD_report* slot = GRD_get_grid(i);
+        if (slot == nullptr || slot->grid == nullptr || slot->domain.nx <= 0 || slot->domain.ny <= 0) continue;
+        const float* g = slot->grid;
+        const size_t n = (size_t)slot->domain.nx * (size_t)slot->domain.ny;
+        if (std::any_of(g, g + n, [](float v) { return v != ZOR_MISS_F && std::isfinite(v); })) continue;
+        std::free(slot->grid);
+        slot->grid = nullptr;
+        slot->source = 0;
+        dropped += (dropped.empty() ? "" : ", ") + std::string(VAR_get_name(i));
+        count++;
+    }
+    if (names != nullptr && size > 0) zor_strlcpy(names, dropped.c_str(), size);
+    return count;
+}
+
 int DATA_fit_grid(DATA_info* data) {
     if (grid_made != 0 || data == nullptr) return 0;
     for (int i = 0; i < VAR_get_num(); i++) {
@@ -311,6 +332,28 @@ int DATA_fit_grid(DATA_info* data) {
         break;
     }
     return 0;
+}
+
+int DATA_same_grid(int a, int b) {
+    if (a == b) return 1;
+    if (!VAR_is_fit_GRID(a) || !VAR_is_fit_GRID(b)) return 0;
+    const VAR_data* x = VAR_get_var(a);
+    const VAR_data* y = VAR_get_var(b);
+    if (x == nullptr || y == nullptr) return 0;
+    const bool same = std::strcmp(x->name, y->name) == 0 && std::strcmp(x->units, y->units) == 0 &&
+                      std::memcmp(x->var, y->var, sizeof x->var) == 0 && x->time == y->time &&
+                      x->ltype == y->ltype && x->level == y->level;
+    return same ? 1 : 0;
+}
+
+int DATA_grid_writer(int i) {
+    if (!VAR_is_type_GRID(i)) return 0;
+    for (int j = 0; j < VAR_get_num(); j++) {
+        if (j == i || !VAR_is_type_GRID(j) || !DATA_same_grid(i, j)) continue;
+        const bool drawn_j = VAR_is_PLOT(j) != 0, drawn_i = VAR_is_PLOT(i) != 0;
+        if ((drawn_j && !drawn_i) || (drawn_j == drawn_i && j < i)) return 0;
+    }
+    return 1;
 }
 
 int DATA_save_grid(DATA_info* data) {
@@ -325,7 +368,7 @@ int DATA_save_grid(DATA_info* data) {
     for (int i = VAR_get_num() - 1; type != 0 && i >= 0; i--) {
         if (!VAR_is_type_GRID(i)) continue;
         GRD_report* slot = GRD_get_grid(i);
-        if (slot == nullptr || slot->grid == nullptr || from_file[(size_t)i]) continue;
+        if (slot == nullptr || slot->grid == nullptr || from_file[(size_t)i] || !DATA_grid_writer(i)) continue;
         set_keys(i);
         // The header carries the point counts of the grid written.
         GRD_info info{};

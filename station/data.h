@@ -28,6 +28,22 @@ int DATA_get_data(DATA_info* data);
 // The analysis of the first values of every field; 0, or -1 (OBJ_analyze).
 int DATA_object_analyze();
 int DATA_fit_grid(DATA_info* data);
+// The grid items of the frame whose grid holds no value (an analysis on a
+// grid that no station with a value reaches, a function of such grids)
+// lose their values, so that nothing draws or writes them; a grid read
+// from an existing grid file stays as its file has it. Their names,
+// comma-separated, go into names (size bytes; "" when none). Their count.
+int DATA_drop_empty_grids(char* names, int size);
+// 1 when grid items a and b of the variable table are one analysis (the
+// same variable, units, level and time analysed from the station values,
+// as "temp::cf" and "temp::ln", or an operand "temp::cf" of a function and
+// the item itself), so that their grids go to one file; 0 otherwise.
+int DATA_same_grid(int a, int b);
+// 1 when grid item i is the one whose grid goes to the file its name
+// gives: no other item is the same analysis, or i is the first of those
+// drawn by themselves (an operand may hold its values converted to the
+// units its function takes), else the first of them; 0 otherwise.
+int DATA_grid_writer(int i);
 int DATA_save_grid(DATA_info* data);
 int DATA_free();
 int DATA_print();

@@ -418,6 +418,26 @@ int DATA_keep_stations_clear(DATA_info* data) {
 
 namespace {
 
+// Writes the values of items ind to end for the report of a station
+// without a position to the open raw file, as a drawing pass writes them.
+void save_unplaced(int ind, int end, DATA_info* data, CTY_locate* station) {
+    RAW_save_station(station);
+    RAW_data value;
+    std::memset(&value, 0, sizeof value);
+    RAW_data_init(&value);
+    value.x = value.y = ZOR_MISS_F;
+    for (int j = ind; j <= end; j++) {
+        if (!VAR_is_type_PLOT(j)) continue;
+        value.type = VAR_get_type(j);
+        RAW_data_init_val(&value);
+        value.format[0] = '\0';
+        if (data->get_data != nullptr) data->get_data(data->report, VAR_get_var(j), &value);
+        item_format(&value, VAR_get_format(j));
+        RAW_save_data(&value);
+    }
+    RAW_save_end();
+}
+
 // The station group that starts at item ind, drawn and written to its raw
 // file when the source asks for raw output; without drawing, only written,
 // or only its room kept clear, from the stations a drawing would take.
@@ -452,10 +472,11 @@ int station_group(int ind, DATA_info* data, Pass pass) {
             mark_after[static_cast<size_t>(j + 1 - ind)] || (VAR_is_type_PLOT(j + 1) && mark_type(VAR_get_type(j + 1)));
 
     if (draw || room) {
+        // Measuring lasts the whole pass: nothing is drawn in it, so each
+        // item's attributes are set once, not at every station.
         Gattribs first = attr_of(VAR_get_type(ind));
         RAW_measure(room ? 1 : 0);
         RAW_plot_init(&first, scale);
-        RAW_measure(0);
         if (draw) fit_value_bands(ind);
     }
     MAP_plot_grid_init();
@@ -469,7 +490,13 @@ int station_group(int ind, DATA_info* data, Pass pass) {
         station.x = station.y = station.el = ZOR_MISS;
         const int r = data->read_report(data->report, &station);
         if (r < 0) break;
-        if (r == 0) continue;
+        if (r == DATA_REPORT_UNPLACED) {
+            // A station the source cannot place: not drawn, but its values
+            // are kept in the raw file, without a position.
+            if (raw) save_unplaced(ind, end, data, &station);
+            continue;
+        }
+        if (r != 1) continue;
 
         RAW_data value;
         std::memset(&value, 0, sizeof value);
@@ -477,9 +504,13 @@ int station_group(int ind, DATA_info* data, Pass pass) {
         if (MAP_plot_grid(station.x, station.y) == 0) continue;
         value.x = station.x;
         value.y = station.y;
-        char id[sizeof station.id + 1] = "";
-        zor_strlcpy(id, station.id, sizeof id);
-        char* text = draw || room ? static_cast<char*>(CTY_get_data(id)) : nullptr;
+        // The station's text of its values, written as they are drawn.
+        char* text = nullptr;
+        if (draw) {
+            char id[sizeof station.id + 1] = "";
+            zor_strlcpy(id, station.id, sizeof id);
+            text = static_cast<char*>(CTY_get_data(id));
+        }
         if (raw) RAW_save_station(&station);
 
         if (draw && plt_dist >= 10) MAP_draw_circle(value.x, value.y, 1.852f * plt_dist);
@@ -504,13 +535,13 @@ int station_group(int ind, DATA_info* data, Pass pass) {
             if (data->get_data != nullptr) data->get_data(data->report, VAR_get_var(j), &value);
             item_format(&value, VAR_get_format(j));
             if (raw) RAW_save_data(&value);
-            if (!draw && !room) continue;
-            RAW_set_var_string(VAR_get_var(j), &value, text);
             if (room) {
                 measure_value(ind, value);
                 if (Glim box; RAW_item_room(&value, &box) == 1) PLT_keep_clear(&box);
                 continue;
             }
+            if (!draw) continue;
+            RAW_set_var_string(VAR_get_var(j), &value, text);
             if (text_type(type) && mark_after[static_cast<size_t>(j - ind)]) {
                 held.push_back({ind, given_of(type), value});
                 continue;
@@ -522,6 +553,7 @@ int station_group(int ind, DATA_info* data, Pass pass) {
         if (raw) RAW_save_end();
     }
 
+    if (room) RAW_measure(0);
     if (draw) {
         gset_fill_print_solid(0);
         DATA_plot_raw_label(ind, end, data);

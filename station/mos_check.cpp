@@ -2,7 +2,8 @@
 // model word names a model, that the bulletin file can be read (a stream
 // is kept for the many passes of the plot), that it holds reports of the
 // model, that the station list opens and some of the stations lie inside
-// the plot domain at the plot priority, and, for every variable text,
+// the plot domain at the plot priority (the reports of stations the list
+// lacks are told once), and, for every variable text,
 // that some variable has a value at a plotted station at each forecast
 // time (each one that has none is named) and that no calculator function
 // is fed station values.
@@ -11,6 +12,7 @@
 // a terminal); an empty map is never the answer. The check also notes the
 // forecast hours the reports hold, which the forecast-time prompt asks
 // after.
+#include <algorithm>
 #include <bitset>
 #include <cfloat>
 #include <cmath>
@@ -41,6 +43,7 @@
 #include "map/maptran.h"
 #include "map/region.h"
 #include "station.h"
+#include "station/data.h"
 #include "station/mos_plt.h"
 #include "station/mos_plt_internal.h"
 #include "station/data_plt.h"
@@ -63,6 +66,10 @@ struct State {
     std::bitset<kHours> held;
     std::string held_text;
     Domain domain{};  // the plot domain the file was checked on
+    // The report ids of the stations that the station list lacks, among
+    // those `identifier` selects, sorted (their reports are given out
+    // without a position).
+    std::vector<std::string> unplaced;
 };
 ZOR_CONSTINIT State st;
 
@@ -73,7 +80,15 @@ struct Tally {
     int priority = 0;
     int outside = 0;  // in the station list, not in the table of the domain
     int unknown = 0;  // not in the station list at all
+    // The ids of those not in the list, in the order of their first report.
+    std::vector<std::string> unknown_ids;
+    // Of those, the ones `identifier` selects, and the number of their reports.
+    std::vector<std::string> unplaced_ids;
+    int unplaced = 0;
 };
+
+// The first ids of a list, as a message names them.
+constexpr size_t kNamedIds = 10;
 
 void hold(int h) {
     if (h >= 0 && h < kHours) st.held.set((size_t)h);
@@ -124,6 +139,19 @@ void read_reports(int kind, Tally* t, std::vector<Missing>* missing) {
     }
 }
 
+// Whether `identifier` selects the station of a report by its id (with
+// "K" before it too when it is looked for so): every station when it is
+// unset or "all".
+bool selected(const Missing& m) {
+    int n = 0;
+    char** ids = nullptr;
+    RES_getvals("identifier", &n, &ids);
+    bool yes = n <= 0 || (n == 1 && stricmp(ids[0], "all") == 0) || CTY_ids_cmp(n, ids, m.id.c_str()) != 0 ||
+               (m.k_prefix && CTY_ids_cmp(n, ids, ("K" + m.id).c_str()) != 0);
+    free_parsed_array(n, ids);
+    return yes;
+}
+
 // Of the stations the table of the domain lacks, those the whole station
 // list has lie outside the domain (or were left out by `identifier`); the
 // others are not in the list at all.
@@ -142,12 +170,29 @@ void count_missing(const std::vector<Missing>& missing, Tally* t) {
             if (wanted.count(c.id) != 0) listed.insert(c.id);
         CTY_close(fd);
     }
+    std::set<std::string> named;
     for (const Missing& m : missing) {
-        if (listed.count(m.id) != 0 || (m.k_prefix && listed.count("K" + m.id) != 0))
+        if (listed.count(m.id) != 0 || (m.k_prefix && listed.count("K" + m.id) != 0)) {
             t->outside++;
-        else
-            t->unknown++;
+            continue;
+        }
+        t->unknown++;
+        // A report the decoder found no id for names no station.
+        if (m.id.empty()) continue;
+        const bool first = named.insert(m.id).second;
+        if (first) t->unknown_ids.push_back(m.id);
+        if (!selected(m)) continue;
+        t->unplaced++;
+        if (first) t->unplaced_ids.push_back(m.id);
     }
+}
+
+// "KAAA, KBBB, ..." for the first ids of a list.
+std::string first_ids(const std::vector<std::string>& ids) {
+    std::string text;
+    for (size_t i = 0; i < ids.size() && i < kNamedIds; i++) text += (i > 0 ? ", " : "") + ids[i];
+    if (ids.size() > kNamedIds) text += ", ...";
+    return text;
 }
 
 // The station list the plot places the stations by: the resource
@@ -216,8 +261,21 @@ void no_station(const Tally& t) {
     if (t.priority > 0)
         MESS_print(M_ERROR, "  above the plot priority %d: %d; -pr 7 plots the stations of every priority\n",
                    DOM_get_prior(), t.priority);
-    if (t.unknown > 0) MESS_print(M_ERROR, "  not in the station list %s: %d\n", station_list().c_str(), t.unknown);
+    if (t.unknown > 0)
+        MESS_print(M_ERROR, "  not in the station list %s: %d (%s)\n", station_list().c_str(), t.unknown,
+                   first_ids(t.unknown_ids).c_str());
     ZOR_exit(MOS_EXIT_NO_STATION);
+}
+
+// Reports of stations that the station list lacks are never drawn: said
+// once for the run, naming the first of them. The raw files keep them.
+void tell_unplaced(const Tally& t) {
+    if (t.unplaced == 0) return;
+    const bool raw = MOS_raw_out_conv(nullptr) != 0;
+    MESS_print(M_WARN, "%d report%s of %s not in %s %s not drawn: %s%s\n", t.unplaced,
+               t.unplaced == 1 ? "" : "s", t.unplaced == 1 ? "a station" : "stations", station_list().c_str(),
+               t.unplaced == 1 ? "is" : "are", first_ids(t.unplaced_ids).c_str(),
+               raw ? "; the raw files keep their values without a position" : "");
 }
 
 void note_held_text() {
@@ -518,11 +576,19 @@ int MOS_check_file(Domain* domain) {
     if (!table) no_station_list();
     st.checked = true;
     note_held_text();
-    if (t.used > 0) return 1;
-    count_missing(missing, &t);
-    no_station(t);
+    if (!missing.empty()) count_missing(missing, &t);
+    if (t.used == 0) no_station(t);
+    tell_unplaced(t);
+    st.unplaced = t.unplaced_ids;
+    std::sort(st.unplaced.begin(), st.unplaced.end());
     return 1;
 }
+
+namespace mos_plt {
+bool unplaced(const char* id) {
+    return id != nullptr && std::binary_search(st.unplaced.begin(), st.unplaced.end(), std::string(id));
+}
+}  // namespace mos_plt
 
 int MOS_time_held(int code) {
     if (!st.checked) return 1;
@@ -634,6 +700,7 @@ namespace {
 struct OutName {
     std::string full;
     std::string what;
+    int grid = -1;  // the item of a grid output; -1 for a raw file
 };
 
 // An item as messages name it: its name, with its units when it has some.
@@ -662,7 +729,8 @@ std::string out_name(const char* conv, const char* dir, int i) {
 void frame_outputs(const char* grd_conv, const char* raw_conv, const char* time, std::vector<OutName>* out) {
     const std::string at = std::string(" at the forecast time ") + time;
     for (int i = 0; grd_conv != nullptr && i < VAR_get_num(); i++)
-        if (VAR_is_type_GRID(i)) out->push_back({out_name(grd_conv, "grid_path", i), "the grid of " + item_text(i) + at});
+        if (VAR_is_type_GRID(i))
+            out->push_back({out_name(grd_conv, "grid_path", i), "the grid of " + item_text(i) + at, i});
     for (int i = 0; raw_conv != nullptr && i < VAR_get_num(); i++) {
         if (!VAR_is_type_PLOT(i) || VAR_is_COMP(i)) continue;
         out->push_back({out_name(raw_conv, "raw_path", i), "the raw file of " + item_text(i) + at});
@@ -706,6 +774,11 @@ int MOS_check_out_names() {
     for (size_t a = 0; a < outs.size(); a++)
         for (size_t b = a + 1; b < outs.size(); b++) {
             if (outs[a].full != outs[b].full) continue;
+            // Two grids of one frame that are one analysis (an operand and
+            // the item itself, two plot types of an item) are written once.
+            if (outs[a].grid >= 0 && outs[b].grid >= 0 && outs[a].what == outs[b].what &&
+                DATA_same_grid(outs[a].grid, outs[b].grid))
+                continue;
             const char* of = RES_get("out_file");
             MESS_print(M_ERROR, "The output names of -of \"%s\" give %s and %s one file, %s: one would be lost; "
                        "name them apart with the keys %%v (variable) and %%f (forecast hour), as the naming "

@@ -257,6 +257,14 @@ void wind_uv(float dir, int spd, float* u, float* v) {
     *v = static_cast<float>(-kKnot * spd * std::cos(rad));
 }
 
+// A wind direction turned to the grid at the value's station; missing
+// where the station has no position (a grid direction needs one).
+float grid_dir(float dir, const RAW_data* at) {
+    if (dir == ZOR_MISS_F) return dir;
+    if (at->x == ZOR_MISS_F || at->y == ZOR_MISS_F) return ZOR_MISS_F;
+    return MAP_dir_adj(dir, at->x, at->y);
+}
+
 // The last of the first n columns whose hour is the item's forecast hour
 // (time code modulo 1000); -1 when the bulletin has no such column.
 int column_of(const int* hours, int n, int time) {
@@ -306,22 +314,40 @@ void finish_units(VAR_data* var, RAW_data* data, const char* unit, bool pair) {
     if (v != ZOR_MISS_F) v = UNIT_cvt(v, unit, var->units);
 }
 
-// What the station search found: 1 use the report, 0 skip it (a station
-// the priority leaves out, or one the pass gave out before).
-int by_priority(const CTY_locate* data) {
-    const bool used = data->pr <= DOM_get_prior();
-    mos_plt::found = used ? mos_plt::Found::used : mos_plt::Found::priority;
-    if (!used) return 0;
+// Whether this is the first report of station `id` the pass gives out;
+// a repeat is counted.
+bool first_report(const std::string& id) {
     if (MOS_get_start_count() != rep.starts) {
         rep.starts = MOS_get_start_count();
         if (rep.used) rep.used->clear();
         rep.skipped = 0;
     }
     if (!rep.used) rep.used = std::make_unique<std::unordered_set<std::string>>();
-    const std::string id(data->id, strnlen(data->id, sizeof data->id));
-    if (rep.used->insert(id).second) return 1;
+    if (rep.used->insert(id).second) return true;
     rep.skipped++;
-    return 0;
+    return false;
+}
+
+// What the station search found: 1 use the report, 0 skip it (a station
+// the priority leaves out, or one the pass gave out before).
+int by_priority(const CTY_locate* data) {
+    const bool used = data->pr <= DOM_get_prior();
+    mos_plt::found = used ? mos_plt::Found::used : mos_plt::Found::priority;
+    if (!used) return 0;
+    return first_report(std::string(data->id, strnlen(data->id, sizeof data->id))) ? 1 : 0;
+}
+
+// A report whose station is in the table of no domain: given out once a
+// pass, without a position, when the station list lacks it (so that raw
+// files keep it); else skipped (it lies outside the domain).
+int not_placed(const char* id, CTY_locate* data) {
+    if (!mos_plt::unplaced(id) || !first_report(id)) return 0;
+    std::memset(data, 0, sizeof *data);
+    zor_strlcpy(data->id, id, sizeof data->id);
+    data->wmo = ZOR_MISS;
+    data->x = data->y = data->el = ZOR_MISS_F;
+    data->pr = ZOR_MISS;
+    return DATA_REPORT_UNPLACED;
 }
 
 // The end of a pass over the reports: the repeats it skipped are told,
@@ -547,7 +573,7 @@ bool wind_value(const MOS_report* r, S id, int c, RAW_data* data) {
         case S::uwndg:
         case S::vwndg: {
             float dir = as_float(r->w_dir[c]);
-            if ((id == S::uwndg || id == S::vwndg) && dir != ZOR_MISS_F) dir = MAP_dir_adj(dir, data->x, data->y);
+            if (id == S::uwndg || id == S::vwndg) dir = grid_dir(dir, data);
             float u, vv;
             wind_uv(dir, r->w_spd[c], &u, &vv);
             v[0] = id == S::uwnd || id == S::uwndg ? u : vv;
@@ -833,7 +859,7 @@ int MOS_read_report(MOS_report* report, CTY_locate* data) {
     const bool found = locate_station(report, data);
     if (!found) {
         MESS_print(M_DEBUG_A, "Not in database: %s\n", report->id);
-        return 0;
+        return not_placed(report->id, data);
     }
     report->elev = data->el;
     return by_priority(data);
@@ -887,7 +913,7 @@ int MOSU_read_report(MOSU_report* report, CTY_locate* data) {
     std::snprintf(kid, sizeof kid, "K%s", report->id);
     if (CTY_search(kid, data) != 1) {
         MESS_print(M_DEBUG, "Not in database: %s\n", kid);
-        return 0;
+        return not_placed(report->id, data);
     }
     return by_priority(data);
 }
@@ -927,8 +953,7 @@ int MOSU_get_data(MOSU_report* report, VAR_data* var, RAW_data* data) {
             case U::uwndg:
             case U::vwndg: {
                 float dir = as_float(report->dir[c]);
-                if ((uv->id == U::uwndg || uv->id == U::vwndg) && dir != ZOR_MISS_F)
-                    dir = MAP_dir_adj(dir, data->x, data->y);
+                if (uv->id == U::uwndg || uv->id == U::vwndg) dir = grid_dir(dir, data);
                 float u, vv;
                 wind_uv(dir, report->spd[c], &u, &vv);
                 v[0] = uv->id == U::uwnd || uv->id == U::uwndg ? u : vv;
@@ -980,7 +1005,7 @@ int MOSM_read_report(MOSM_report* report, CTY_locate* data) {
     note_search(report->id, false);
     if (CTY_search(report->id, data) != 1) {
         MESS_print(M_DEBUG, "Not in database: %s\n", report->id);
-        return 0;
+        return not_placed(report->id, data);
     }
     return by_priority(data);
 }

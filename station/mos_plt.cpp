@@ -72,6 +72,7 @@ constexpr float kRadius = 3;
 struct Reach {
     float plot_dx = 0;
     float grid_dx = 0;
+    bool zoomed = false;  // the frames are drawn again for a zoom or a resize of the window
 };
 Reach reach;
 
@@ -123,7 +124,8 @@ void set_item_keys(int i) {
     FILE_set_key('f', VAR_get_time_key(i));
 }
 
-// A date as the bulletins write it: "5/18/2020 0000 UTC".
+// A date as the bulletins write it: "5/18/2020 0000 UTC". Only a date
+// whose year, month, day and hour are known is written so.
 std::string run_text(const Date& d) {
     char buf[48];
     std::snprintf(buf, sizeof buf, "%d/%d/%d %02d%02d UTC", d.month, d.day, d.year, d.hour,
@@ -131,12 +133,53 @@ std::string run_text(const Date& d) {
     return buf;
 }
 
-// Whether the date the file name gave agrees with the bulletin's in every
-// field the name gave.
-bool agrees(const Date& name, const Date& bulletin) {
+// Whether a date gives all the plot needs of its run: year, month, day and
+// hour, together a date of the calendar. A valid time, a label and a file
+// name are made of all four.
+bool whole(const Date& d) {
+    return d.year != ZOR_MISS && d.month != ZOR_MISS && d.day != ZOR_MISS && d.hour != ZOR_MISS && DATE_known(&d);
+}
+
+bool gives_any(const Date& d) {
+    return d.year != ZOR_MISS || d.month != ZOR_MISS || d.day != ZOR_MISS || d.hour != ZOR_MISS;
+}
+
+// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& parts, const char* last = " and ") {
+    std::string text;
+    for (size_t i = 0; i < parts.size(); i++)
+        text += (i == 0 ? "" : i + 1 == parts.size() ? last : ", ") + parts[i];
+    return text;
+}
+
+// What a date gives, as a reader says it: a date of all four fields as
+// the bulletins write it, else the fields it gives ("the year 2012 and the
+// month 10").
+std::string given_text(const Date& d) {
+    if (d.year != ZOR_MISS && d.month != ZOR_MISS && d.day != ZOR_MISS && d.hour != ZOR_MISS) return run_text(d);
+    std::vector<std::string> parts;
+    if (d.year != ZOR_MISS) parts.push_back("the year " + std::to_string(d.year));
+    if (d.month != ZOR_MISS) parts.push_back("the month " + std::to_string(d.month));
+    if (d.day != ZOR_MISS) parts.push_back("the day " + std::to_string(d.day));
+    if (d.hour != ZOR_MISS) parts.push_back("the hour " + std::string(d.hour < 10 ? "0" : "") + std::to_string(d.hour));
+    return listed(parts);
+}
+
+// The fields of the run a date lacks: "day or hour".
+std::string missing_text(const Date& d) {
+    std::vector<std::string> parts;
+    if (d.year == ZOR_MISS) parts.push_back("year");
+    if (d.month == ZOR_MISS) parts.push_back("month");
+    if (d.day == ZOR_MISS) parts.push_back("day");
+    if (d.hour == ZOR_MISS) parts.push_back("hour");
+    return listed(parts, " or ");
+}
+
+// Whether the date `given` gives agrees with `date` in every field it gives.
+bool agrees(const Date& given, const Date& date) {
     auto same = [](int a, int b) { return a == ZOR_MISS || a == b; };
-    return same(name.year, bulletin.year) && same(name.month, bulletin.month) && same(name.day, bulletin.day) &&
-           same(name.hour, bulletin.hour);
+    return same(given.year, date.year) && same(given.month, date.month) && same(given.day, date.day) &&
+           same(given.hour, date.hour);
 }
 
 // What the start-up found of the bulletin's own date, for the check that
@@ -144,11 +187,13 @@ bool agrees(const Date& name, const Date& bulletin) {
 struct DateFound {
     std::string bad_line;  // the first "MOS GUIDANCE" line whose date did not read ("" when none)
     bool scanned = false;  // the file was read for its guidance lines
+    bool named = false;    // the name itself gave a field of the date
 };
 DateFound date_found;
 
-// The bulletin's own date against the one its name gives (see
-// MOS_set_date). The bulletin's date when it has one, else year -9999.
+// The bulletin's own date, from its "MOS GUIDANCE" lines (year -9999 when
+// none reads), with a warning where a line gives no date beside the
+// dated ones and where the reports are of more than one run.
 Date bulletin_date() {
     Date first;
     DATE_init(&first);
@@ -160,39 +205,51 @@ Date bulletin_date() {
     if (MOS_guidance_scan(name, FLAG_get(FL_in_kind), &g) < 0) return first;
     date_found.scanned = true;
     date_found.bad_line = g.bad;
-    const std::string& bad_line = date_found.bad_line;
-    if (g.count == 0) {
-        // Said once: by the check that ends the run when nothing else
-        // dates the file, or here when the name does.
-        if (!bad_line.empty() && DATE_known(&file_date))
-            MESS_print(M_WARN, "%s: the line \"%s\" gives no date; the date its name gives, %s, is used\n", shown,
-                       bad_line.c_str(), run_text(file_date).c_str());
-        return first;
-    }
+    if (g.count == 0) return first;
     first = g.first;
-    if (!bad_line.empty())
+    if (!date_found.bad_line.empty())
         MESS_print(M_WARN, "%s: the line \"%s\" gives no date; the date of the other reports is used\n", shown,
-                   bad_line.c_str());
+                   date_found.bad_line.c_str());
     if (g.other.year != ZOR_MISS)
         MESS_print(M_WARN, "%s: the reports are not all of one run: %s is of %s, the first report of %s; "
                    "every report is plotted as of %s\n", shown, g.other_id, run_text(g.other).c_str(),
                    run_text(first).c_str(), run_text(first).c_str());
-    if (!DATE_known(&file_date)) {
-        file_date = first;
-        MESS_print(M_MESS, "%s: date from the bulletin: %s\n", shown, run_text(first).c_str());
-    } else if (!agrees(file_date, first)) {
-        MESS_print(M_WARN, "%s: the file name gives %s, the bulletin %s; the name's date is used\n", shown,
-                   run_text(file_date).c_str(), run_text(first).c_str());
-    }
     return first;
+}
+
+// The date of the bulletin from the fields its name gives and its own
+// date line: the name gives the fields it has, the bulletin the others.
+// A whole date in the name that the bulletin says otherwise is told with
+// both dates and used (the name says which run the file holds). A name
+// that gives only part of a date and disagrees with the bulletin is told
+// too, but the bulletin's date is used: mixing the two would make a date
+// that neither gives.
+Date name_and_bulletin(const Date& name, const Date& bulletin) {
+    const char* shown = mos_plt::shown();
+    if (bulletin.year == ZOR_MISS) return name;
+    if (agrees(name, bulletin)) {
+        if (!whole(name))
+            MESS_print(M_MESS, "%s: date from the bulletin: %s\n", shown, run_text(bulletin).c_str());
+        return bulletin;
+    }
+    if (whole(name)) {
+        MESS_print(M_WARN, "%s: the file name gives %s, the bulletin %s; the name's date is used\n", shown,
+                   run_text(name).c_str(), run_text(bulletin).c_str());
+        return name;
+    }
+    MESS_print(M_WARN, "%s: the file name gives %s, the bulletin %s; a name that gives only part of a date does "
+               "not override the bulletin's: the bulletin's date is used\n", shown, given_text(name).c_str(),
+               run_text(bulletin).c_str());
+    return bulletin;
 }
 
 // A field of the file time override: a value of 0 or more replaces the
 // field; a negative one -(offset * 100 + step) rounds it down to a multiple
 // of the step and adds the offset.
 int overridden(int have, int over) {
-    if (over == ZOR_MISS || have == ZOR_MISS) return have;
+    if (over == ZOR_MISS) return have;
     if (over >= 0) return over;
+    if (have == ZOR_MISS) return have;
     const long code = -(long)over;
     const int step = code % 100 < 1 ? 1 : (int)(code % 100);
     return have / step * step + (int)(code / 100 % 10000);
@@ -200,12 +257,11 @@ int overridden(int have, int over) {
 
 // The fields the file time override sets (-ho, or the date after '#')
 // win over the date the name or the bulletin gave: the resource says
-// which run the file holds. A date without a year has nothing to apply
-// them to.
+// which run the file holds. A step code (a negative field) acts on a field
+// the date has; a plain value also gives one it lacks.
 void apply_override(Date* d) {
     Date o;
     FILE_get_time(&o);
-    if (d->year == ZOR_MISS) return;
     if (o.year != ZOR_MISS) d->year = o.year;
     if (o.month != ZOR_MISS) d->month = o.month;
     if (o.day >= 0) {
@@ -277,30 +333,50 @@ int MOS_set_date(Date* datim) {
     // A file time given as a text that makes no date was refused with a
     // message naming it: the bulletin has no date the user meant.
     if (FILE_time_refused() != nullptr) ZOR_exit(MOS_EXIT_NO_DATE);
-    FILE_get_date(&file_date);
+    Date name;
+    FILE_get_date(&name);
     // A name whose fields make no date ("20200230.mos") gives none.
-    if (!DATE_known(&file_date)) DATE_init(&file_date);
+    if (!DATE_known(&name)) DATE_init(&name);
+    // The fields the file time override gives plainly are its own: it
+    // sets them below, and says so where it changes the date.
+    Date o;
+    FILE_get_time(&o);
+    for (int Date::*f : {&Date::year, &Date::month, &Date::day, &Date::hour, &Date::min})
+        if (o.*f != ZOR_MISS && o.*f >= 0) name.*f = ZOR_MISS;
     FILE_get_filename(mos_plt::file_name);
     const Date bulletin = bulletin_date();
+    date_found.named = gives_any(name);
+    file_date = name_and_bulletin(name, bulletin);
     const Date found = file_date;
     apply_override(&file_date);
     // Fields that each exist may still make no date together (-ho 3112 on
     // a bulletin of November).
-    if (file_date.year != ZOR_MISS && !DATE_known(&file_date)) {
+    if (file_date.year != ZOR_MISS && file_date.month != ZOR_MISS && !DATE_known(&file_date)) {
         MESS_print(M_ERROR, "%s: the file time override (%s) makes its date %s, which no calendar has; give a day "
-                   "the month has\n", mos_plt::shown(), override_source().c_str(), run_text(file_date).c_str());
+                   "the month has\n", mos_plt::shown(), override_source().c_str(), given_text(file_date).c_str());
         ZOR_exit(MOS_EXIT_NO_DATE);
     }
-    if (!agrees(file_date, found))
+    // A date that lacks a field of its run is refused by MOS_check_date.
+    if (!whole(file_date)) return 0;
+    // The override changes a field the name or the bulletin gave.
+    bool changed = false;
+    for (int Date::*f : {&Date::year, &Date::month, &Date::day, &Date::hour})
+        changed = changed || (found.*f != ZOR_MISS && found.*f != file_date.*f);
+    if (changed)
         MESS_print(M_WARN, "%s: the file time override (%s) makes its date %s%s%s; that date is used\n",
                    mos_plt::shown(), override_source().c_str(), run_text(file_date).c_str(),
                    bulletin.year != ZOR_MISS ? ", the bulletin's is " : "",
                    bulletin.year != ZOR_MISS ? run_text(bulletin).c_str() : "");
+    // The name (or the date after '#') stands in for a guidance line that
+    // gives no date.
+    if (bulletin.year == ZOR_MISS && !date_found.bad_line.empty())
+        MESS_print(M_WARN, "%s: the line \"%s\" gives no date; the date its name gives, %s, is used\n",
+                   mos_plt::shown(), date_found.bad_line.c_str(), run_text(file_date).c_str());
     return 0;
 }
 
 int MOS_check_date() {
-    if (DATE_known(&file_date)) return 1;
+    if (whole(file_date)) return 1;
     const char* shown = mos_plt::shown();
     const MOS_model* m = MOS_model_of_code(FLAG_get(FL_in_kind));
     const std::string model = m != nullptr && m->tag != nullptr ? std::string(m->tag) + " " : std::string();
@@ -311,10 +387,21 @@ int MOS_check_date() {
         why = "it has no \"" + model + "GUIDANCE\" line with a date";
     else
         why = "its \"" + model + "GUIDANCE\" lines are not read before the plot";
+    // What the name (and the file time override) gave, and what it lacks.
+    std::string named = "its name gives none";
+    if (gives_any(file_date)) {
+        Date o;
+        FILE_get_time(&o);
+        const bool over = gives_any(o);
+        const std::string by = !over                ? "its name gives "
+                               : date_found.named ? "its name and " + override_source() + " give "
+                                                  : override_source() + " gives ";
+        named = by + given_text(file_date) + " but no " + missing_text(file_date);
+    }
     // The name to give the date after: "-" for the standard input.
     const char* given = std::strcmp(shown, MOS_input_shown("-")) == 0 ? "-" : shown;
-    MESS_print(M_ERROR, "%s: no date for the bulletin: %s, and its name gives none; give the date after \"#\" "
-               "(%s#YYYYMMDDHH)\n", shown, why.c_str(), given);
+    MESS_print(M_ERROR, "%s: no date for the bulletin: %s, and %s; give the date after \"#\" (%s#YYYYMMDDHH)\n", shown,
+               why.c_str(), named.c_str(), given);
     ZOR_exit(MOS_EXIT_NO_DATE);
 }
 
@@ -408,6 +495,21 @@ int MOS_plot_param() {
     return 0;
 }
 
+namespace {
+
+// The grid of the analysis as the user gave it: the option and its text.
+std::string grid_text() {
+    const struct {
+        const char* resource;
+        const char* option;
+    } givers[] = {{"grid_domain", "-gd"}, {"region", "-re"}, {"plot_domain", "-pd"}};
+    for (const auto& g : givers)
+        if (const char* v = RES_get(g.resource); v != nullptr) return std::string(g.option) + " \"" + v + "\"";
+    return "the plot's region";
+}
+
+}  // namespace
+
 int MOS_grid_data(DATA_info* d) {
     if (DATA_setup_grid(d)) {
         OBJ_set_filter(1);
@@ -430,6 +532,19 @@ int MOS_grid_data(DATA_info* d) {
         }
     }
     GRD_calc_var();
+    // A grid that no station with a value reaches holds no value: drawn, it
+    // would show nothing, and its grid file would hold only missing values.
+    // A zoom into a part of the map that no station reaches draws its bands
+    // empty: said, but the run's page was whole.
+    char empty[VAR_MAX * VAR_NAME_LEN] = "";
+    if (DATA_drop_empty_grids(empty, (int)sizeof empty) > 0) {
+        const char* time = MOS_get_time(d->plot);
+        const std::string where = reach.zoomed ? std::string("zoomed map") : "grid (" + grid_text() + ")";
+        MESS_print(reach.zoomed ? M_WARN_C : M_ERROR, "The analysis holds no value: no station with a value lies "
+                   "within reach of the %s%s%s; not drawn, and no grid file written, of: %s\n", where.c_str(),
+                   time != nullptr ? " at the forecast time " : "", time != nullptr ? time : "", empty);
+        if (!reach.zoomed) ZOR_set_status(MOS_EXIT_ANALYSIS);
+    }
     DATA_save_grid(d);
     DATA_free();
     return 0;
@@ -453,7 +568,8 @@ void save_grid() {
     if (ftype == 0) ftype = 2;
     int saved = 0;
     for (int i = 0; i < VAR_get_num(); i++) {
-        if (!VAR_is_type_GRID(i)) continue;
+        // An item analysed twice is saved once.
+        if (!VAR_is_type_GRID(i) || !DATA_grid_writer(i)) continue;
         GRD_report* grid = GRD_get_grid(i);
         // The values of the frame drawn last stay after an animation, which
         // only marks the slots for the next analysis.
@@ -695,6 +811,7 @@ int MOS_plot(Domain* domain) {
     // user left it: stopped, it stays stopped on the frame that was shown.
     const bool loop_stopped = reentry && gget_num_images() > 1 && gget_looping() != 1;
     const int shown = gget_cur_frame();
+    reach.zoomed = reentry;
     if (reentry) {
         PLT_reset(DOM_aspect(domain));
     } else {

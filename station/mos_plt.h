@@ -8,7 +8,9 @@
 
 // Data source operations per report kind (surface, upper-air, extended).
 // get_var: 1 when the kind knows the variable. read_report: 1 use, 0 skip,
-// -1 end of data. get_data: 1 (MOSM: 0 when the day is out of range).
+// -1 end of data, DATA_REPORT_UNPLACED for the first report of a station
+// that the check of the file found the station list to lack (its id set,
+// its position missing). get_data: 1 (MOSM: 0 when the day is out of range).
 int MOS_get_var(VAR_data* var);
 int MOSU_get_var(VAR_data* var);
 int MOSM_get_var(VAR_data* var);
@@ -85,7 +87,9 @@ int MOS_keep_file();
 // model, with MOS_EXIT_NO_STATION when none of its stations is plotted on
 // the domain at the priority (saying how many were read and what left
 // them out) or when the station list does not open, and notes the
-// forecast hours its reports hold. A command's output, which is read as
+// forecast hours its reports hold. Reports of stations that the station
+// list lacks are told in one warning naming the first of them; the plot
+// gives them out without a position (for the raw files). A command's output, which is read as
 // it comes, is not checked. 1.
 int MOS_check_file(Domain* domain);
 // Whether a plotted station gives some variable of the variable table a
@@ -140,19 +144,22 @@ int MOS_open_file(char* filename);
 int MOS_rewind_file();
 int MOS_close_file();
 // The file date: *datim, or for NULL the date of the current file, which
-// also becomes the bulletin file the driver opens. When the file name
-// gives no date, the date and cycle come from the bulletin's own "MOS
-// GUIDANCE" line (its first report's, with a warning when later reports
-// differ); when both give one and they disagree, the name's is kept with
-// a warning. The fields the file time override sets (-ho, the date after
-// '#') then win, with a warning when they change it. A name or a
-// guidance line whose fields make no date ("2/30/2020") gives none. A file
-// time override that was refused (-ho 36, "#2026113124") or that makes no
-// date with the fields it leaves ends the program with MOS_EXIT_NO_DATE. 0.
+// also becomes the bulletin file the driver opens. The file name gives
+// the fields of the date it has (a name such as "2612.mos" only the year
+// and month), the bulletin's own "MOS GUIDANCE" line (its first report's,
+// with a warning when later reports differ) the others; where a field the
+// name gives disagrees with the bulletin's, a warning tells both dates and
+// the name's fields are used. The fields the file time override sets
+// (-ho, the date after '#') then win, with a warning when they change a
+// field the name or the bulletin gave. A name or a guidance line whose
+// fields make no date ("2/30/2020") gives none. A file time override that
+// was refused (-ho 36, "#2026113124") or that makes no date with the
+// fields it leaves ends the program with MOS_EXIT_NO_DATE. 0.
 int MOS_set_date(Date* datim);
 // Ends the program with MOS_EXIT_NO_DATE and a message naming the line
-// that could not be read (or saying that there is none) when the file
-// date is not known; 1.
+// that could not be read (or saying that there is none) and what the name
+// gives and lacks when the file date lacks its year, month, day or hour
+// (nothing in the bulletin gives the fields the name leaves out); 1.
 int MOS_check_date();
 // The grid_data operation of the MOS source. 0.
 int MOS_grid_data(DATA_info* data);

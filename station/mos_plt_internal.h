@@ -29,6 +29,11 @@ extern Found found;
 extern char found_id[16];
 extern bool k_prefix;
 
+// Whether the check of the file found the station list to lack the
+// station of report id `id`, one that `identifier` selects: its reports
+// are given out as DATA_REPORT_UNPLACED.
+bool unplaced(const char* id);
+
 // Passes over the surface reports that decoded the bulletin file rather
 // than taking the reports kept from an earlier pass.
 long surface_decodes();

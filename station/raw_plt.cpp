@@ -49,6 +49,20 @@ struct StationMarks {
     std::vector<Glim> boxes;
 };
 
+// What an item's own attributes and plot format make of the plot's
+// attributes: the plot's attributes, the item's attributes, format and
+// type as given, and the attributes and type it is drawn with (`colour`:
+// false where it has no colour and is not drawn).
+struct Look {
+    RAW_attribs base;
+    Gattribs attr;
+    char format[sizeof(RAW_data::format)];
+    int type_in;
+    RAW_attribs cur;
+    int type;
+    bool colour;
+};
+
 // The state of the module: its two attribute records, the range drawn and
 // the line memory.
 struct RawPltState {
@@ -70,6 +84,14 @@ struct RawPltState {
     // warning is said (the drawing after says it) and the contour layer's
     // settings are left as they are.
     bool measuring = false;
+    // While measuring, the looks of the items measured so far (a pass
+    // measures the same few items at every station) and the one whose
+    // attributes the graphics layer holds (-1 none).
+    std::vector<Look> looks;
+    int look_set = -1;
+    // The plot format whose type RAW_format_type found last, and the type.
+    char type_format[sizeof(RAW_data::format)] = "";
+    int type_of_format = 0;
 };
 
 constinit RawPltState state;
@@ -517,6 +539,10 @@ void RAW_reset_plt_module() {
     state.marks_on = false;
     state.marks.reset();
     state.measuring = false;
+    state.looks.clear();
+    state.look_set = -1;
+    state.type_format[0] = '\0';
+    state.type_of_format = 0;
 }
 ZOR_RESET_REGISTER(822, RAW_reset_plt_module)
 
@@ -579,6 +605,9 @@ int RAW_format_word(const char* word) {
 
 int RAW_format_type(const char* fmt) {
     if (fmt == nullptr) return 0;
+    // Every station's item of a pass comes with the same format: the type
+    // depends on the text alone.
+    if (std::strcmp(fmt, state.type_format) == 0) return state.type_of_format;
     int result = 0;
     const std::string all = fmt;
     for (size_t start = 0; start <= all.size();) {
@@ -587,6 +616,10 @@ int RAW_format_type(const char* fmt) {
         const std::string word = all.substr(start, end - start);
         if (!word.empty() && word_type(word.c_str()) != 0) result = word_type(word.c_str());
         start = end + 1;
+    }
+    if (all.size() < sizeof state.type_format) {
+        std::memcpy(state.type_format, fmt, all.size() + 1);
+        state.type_of_format = result;
     }
     return result;
 }
@@ -658,6 +691,8 @@ int RAW_plot_param() {
 
 int RAW_set_attribs(RAW_attribs* attr) {
     if (attr == nullptr) return 0;
+    // The graphics layer no longer holds the attributes of a look measured.
+    state.look_set = -1;
     Gattribs a = attr->attrib;
     if (a.color == ZOR_MISS) {
         Gattribs d;
@@ -695,6 +730,8 @@ int RAW_station_marks(int on) {
 
 int RAW_measure(int on) {
     state.measuring = on != 0;
+    state.looks.clear();
+    state.look_set = -1;
     return 0;
 }
 
@@ -762,6 +799,8 @@ int RAW_plot_init(Gattribs* attrib, float sc) {
     if (FLAG_getplot(12) == 0 || FLAG_get(FL_plot_type) == 99) return -1;
 
     RAW_init_attrib(&state.base);
+    // The looks measured were made of the plot's attributes before.
+    state.looks.clear();
     state.range_max = state.range_min = ZOR_MISS_F;
     state.base.scale = std::isfinite(sc) && sc > 0 ? sc : 1;
     if (attrib != nullptr) state.base.attrib = *attrib;
@@ -1001,18 +1040,60 @@ void draw_item(RAW_data* data, const Spot& at, bool has_text) {
 
 namespace {
 
-// The room of an item at its station (RAW_item_room).
-int item_room(RAW_data d, Glim* box) {
+// The look of item d, from those kept while measuring (`kept`) or made
+// anew; state.cur and d's type set to it and, where it has a colour, the
+// graphics layer's attributes. false where it has none.
+bool take_look(RAW_data& d, bool kept) {
+    size_t k = 0;
+    for (; kept && k < state.looks.size(); k++) {
+        const Look& l = state.looks[k];
+        if (l.type_in == d.type && std::memcmp(&l.attr, &d.attr, sizeof l.attr) == 0 &&
+            std::strncmp(l.format, d.format, sizeof l.format) == 0 &&
+            std::memcmp(&l.base, &state.base, sizeof l.base) == 0)
+            break;
+    }
+    if (!kept || k == state.looks.size()) {
+        Look l;
+        l.base = state.base;
+        l.attr = d.attr;
+        zor_strlcpy(l.format, d.format, sizeof l.format);
+        l.type_in = d.type;
+        const int r = RAW_parse_format(&state.cur, d.format);
+        l.type = r != 0 ? r : d.type;
+        l.cur = state.cur;
+        l.colour = !(state.cur.attrib.color != ZOR_MISS && state.cur.attrib.color < 0);
+        // A format too long to be told apart is made anew every time.
+        if (!kept || std::strlen(d.format) >= sizeof l.format) {
+            d.type = l.type;
+            if (!l.colour) return false;
+            RAW_set_attribs(&state.cur);
+            return true;
+        }
+        state.looks.push_back(l);
+    }
+    const Look& l = state.looks[k];
+    state.cur = l.cur;
+    d.type = l.type;
+    if (!l.colour) return false;
+    // The text attributes decide the box of a text: set unless the
+    // graphics layer holds them still.
+    if (state.look_set != static_cast<int>(k)) {
+        RAW_set_attribs(&state.cur);
+        state.look_set = static_cast<int>(k);
+    }
+    return true;
+}
+
+// The room of an item at its station (RAW_item_room); `kept`: the looks
+// of the items measured so far may be taken again.
+int item_room(RAW_data d, Glim* box, bool kept) {
     state.cur = state.base;
     ATTRIB_update(&state.cur.attrib, &d.attr);
     const bool wind = d.type == 21 || d.type == 22 || d.type == 23 || (d.type >= 32 && d.type <= 35);
     const float key = wind ? d.value[1] : d.value[0];
     if (present(key) && ((present(state.cur.min) && key < state.cur.min) || (present(state.cur.max) && key > state.cur.max)))
         return 0;
-    if (const int r = RAW_parse_format(&state.cur, d.format); r != 0) d.type = r;
-    if (state.cur.attrib.color != ZOR_MISS && state.cur.attrib.color < 0) return 0;
-    // The text attributes decide the box of a text.
-    RAW_set_attribs(&state.cur);
+    if (!take_look(d, kept)) return 0;
     const float V = MAP_get_vert(), s = state.cur.scale;
     const Drawn drawn = item_box(d, d.x + s * state.cur.x * V, d.y + s * state.cur.y * V, V, box);
     state.strokes.clear();
@@ -1024,10 +1105,11 @@ int item_room(RAW_data d, Glim* box) {
 int RAW_item_room(const RAW_data* data, Glim* box) {
     if (FLAG_getplot(7) == 0 || FLAG_get(FL_plot_type) == 99) return 0;
     if (data == nullptr || box == nullptr || !present(data->x) || !present(data->y)) return 0;
-    // The words of its format are told when it is drawn.
+    // The words of its format are told when it is drawn. While measuring
+    // nothing else is drawn: the looks found stay good.
     const bool measuring = state.measuring;
     state.measuring = true;
-    const int room = item_room(*data, box);
+    const int room = item_room(*data, box, measuring);
     state.measuring = measuring;
     return room;
 }

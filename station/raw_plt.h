@@ -77,7 +77,9 @@ int RAW_get_range(float* mx, float* mn);
 // While on (1), the plot is only measured, not drawn (RAW_plot_init and
 // RAW_item_room, for the room the items will take): no warning is said,
 // since the drawing that follows says it, and the contour layer's settings
-// are left as they are. 0 (the start) is drawing. 0.
+// are left as they are. Nothing else may be drawn while it is on: the
+// items' attributes, set for the first station, stay set for the others.
+// 0 (the start) is drawing. 0.
 int RAW_measure(int on);
 // The room one item would take at its station, without drawing it: the
 // box of its text or of its mark (marker, circle, barb, arrow or symbol) in

@@ -1,9 +1,15 @@
 #!/usr/bin/python3
 """Builds the city databases "sao.cty", "mos.cty" and "upa.cty" from the
 station list of the weather-util data package (ICAO ids, descriptions and
-positions in radians).
+positions in radians), the project's table of MOS stations (mos_stations.txt
+beside this script) and, as a check of the positions, the METAR station
+list of the xygrib-maps package.
 
-    make_cty.py WEATHER_UTIL_DIR OUT_DIR
+    make_cty.py WEATHER_UTIL_DIR OUT_DIR [--table FILE] [--check FILE]
+
+--table names the table of MOS stations (default: mos_stations.txt beside
+this script), --check the second station list (default:
+/usr/share/maps/gis/stations_metar.txt.gz; "none" checks nothing).
 
 One station per line, ten fields separated by blanks:
     name state region id priority lat lon elevation wmo count
@@ -17,10 +23,25 @@ degrees for priority 5; every other station gets 6. Stations whose
 description says "International" are considered first, so that the larger
 airports are the ones that show on wide maps.
 
-"sao.cty" and "upa.cty" hold every station with a position (the source
-does not tell which stations launch soundings); "mos.cty" holds the
-stations of the United States and its territories, the area of the MOS
-bulletins, each marked as a MOS station ("*" before the priority).
+"sao.cty" and "upa.cty" hold every station of weather-util-data with a
+position (the source does not tell which stations launch soundings);
+"mos.cty" holds its stations of the United States and its territories, the
+area of the MOS bulletins, and every station of the table, each marked as a
+MOS station ("*" before the priority).
+
+Positions of the MOS stations, in this order:
+1. A station of the table lies where the table says (the MOS developers'
+   own positions), in all three files. The table lists the MOS stations
+   that weather-util-data lacks or misplaces; one that weather-util-data
+   lacks, or places outside the United States, also takes its name, state
+   and region from the table.
+2. Any other station of "mos.cty" lies where weather-util-data says, when
+   the second list lacks it or places it within 10 km of that.
+3. Where the two lists place it more than 10 km apart, the second list's
+   position is taken, in all three files (of the MOS stations on which the
+   two disagree, it is the second list that agrees with the MOS
+   developers' tables nearly always), and the station is named on the
+   standard error, so that the table can be made to settle it.
 
 The region is the two-letter code of the country that ends the station's
 description (an ISO 3166 code, or a country name looked up in the ISO 3166
@@ -60,12 +81,11 @@ SOURCE_COUNTRIES = {
     "Congo, Republic Of The": "CG",
 }
 
-# Known errors of the source, corrected field by field.
-CORRECTIONS = {
-    # Northway Airport, Alaska, lies at 141.93 W; the source gives an
-    # eastern longitude, which puts it in Siberia.
-    "PAOR": {"lon": -141.929},
-}
+# Two lists that place a station farther apart than this disagree, km.
+DISAGREE_KM = 10.0
+EARTH_KM = 6371.0
+TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "mos_stations.txt")
+CHECK = "/usr/share/maps/gis/stations_metar.txt.gz"
 
 
 def country_codes(path=ISO_3166):
@@ -159,11 +179,83 @@ def country_of(desc, parts):
     return "--"
 
 
-def correct(station):
-    """The station with the known errors of the source corrected."""
-    sid, desc, lat, lon = station
-    fix = CORRECTIONS.get(sid, {})
-    return sid, desc, fix.get("lat", lat), fix.get("lon", lon)
+def read_table(path):
+    """The project's table of MOS stations: id to (lat, lon, name, state,
+    region). A line that does not read is an error: the table is ours."""
+    table = {}
+    with open(path, encoding="ascii") as f:
+        for number, raw in enumerate(f, start=1):
+            line = raw.split("#", 1)[0].split()
+            if not line:
+                continue
+            try:
+                sid, lat, lon, state, region, name = line
+                lat, lon = float(lat), float(lon)
+            except ValueError:
+                raise ValueError("%s:%d: not id lat lon state region name: %s" % (path, number, raw.strip()))
+            if not (-90 <= lat <= 90 and -180 <= lon <= 180) or len(sid) > 9 or len(name) > 20 \
+                    or len(state) > 2 or len(region) > 2 or sid.upper() in table:
+                raise ValueError("%s:%d: a position off the earth, a field too long or a repeated id: %s"
+                                 % (path, number, raw.strip()))
+            table[sid.upper()] = (lat, lon, name, state, region)
+    return table
+
+
+def read_check(path):
+    """The second station list ("ICAO;country;state;lat;lon;elevation;name"
+    a line): id to (lat, lon), the first line of an id."""
+    check = {}
+    opener = gzip.open if path.endswith(".gz") else open
+    with opener(path, "rt", encoding="utf-8", errors="replace") as f:
+        for raw in f:
+            field = raw.rstrip("\n").split(";")
+            if len(field) < 5 or not field[0].strip():
+                continue
+            try:
+                lat, lon = float(field[3]), float(field[4])
+            except ValueError:
+                continue
+            if -90 <= lat <= 90 and -180 <= lon <= 180:
+                check.setdefault(field[0].strip().upper(), (lat, lon))
+    return check
+
+
+def km(a, b):
+    """Great-circle distance in km between two (lat, lon) in degrees."""
+    la1, lo1, la2, lo2 = (math.radians(v) for v in (a[0], a[1], b[0], b[1]))
+    h = math.sin((la2 - la1) / 2) ** 2 + math.cos(la1) * math.cos(la2) * math.sin((lo2 - lo1) / 2) ** 2
+    return 2 * EARTH_KM * math.asin(min(1.0, math.sqrt(h)))
+
+
+def place(stations, table, check):
+    """The stations of the three files placed by the rules of the module
+    text: (all stations, MOS stations, names of the disagreements taken
+    from the second list). A station is (id, description, lat, lon, given),
+    given the (name, state, region) the table gives it, or None."""
+    moved = {}
+    disagree = []
+    known = set()
+    mos = []
+    for sid, desc, lat, lon in stations:
+        known.add(sid)
+        us = describe(sid, desc)[3]
+        if sid in table:
+            t = table[sid]
+            moved[sid] = (t[0], t[1])
+            given = None if us else (t[2], t[3], t[4])
+            mos.append((sid, desc if us else t[2], t[0], t[1], given))
+        elif us:
+            if sid in check and km((lat, lon), check[sid]) > DISAGREE_KM:
+                disagree.append("%s (%.2f %.2f, the second list %.2f %.2f)"
+                                % (sid, lat, lon, check[sid][0], check[sid][1]))
+                moved[sid] = check[sid]
+                lat, lon = check[sid]
+            mos.append((sid, desc, lat, lon, None))
+    for sid, t in table.items():
+        if sid not in known:
+            mos.append((sid, t[2], t[0], t[1], (t[2], t[3], t[4])))
+    every = [(sid, desc) + moved.get(sid, (lat, lon)) + (None,) for sid, desc, lat, lon in stations]
+    return every, mos, disagree
 
 
 def priorities(stations):
@@ -205,8 +297,8 @@ def write_cty(path, stations, mos_mark):
     prior = priorities(stations)
     tmp = path + ".tmp"
     with open(tmp, "w", encoding="ascii") as f:
-        for sid, desc, lat, lon in sorted(stations, key=lambda s: s[0]):
-            name, state, region, _ = describe(sid, desc)
+        for sid, desc, lat, lon, given in sorted(stations, key=lambda s: s[0]):
+            name, state, region = given if given else describe(sid, desc)[:3]
             token = ("*" if mos_mark else "") + str(prior[sid])
             f.write("%s %s %s %s %s %.4f %.4f %d %d %d\n"
                     % (name, state, region, sid[:9], token, lat, lon, 9999, 99999, 0))
@@ -215,24 +307,52 @@ def write_cty(path, stations, mos_mark):
 
 
 def main(argv):
-    if len(argv) != 3:
-        sys.stderr.write("usage: make_cty.py WEATHER_UTIL_DIR OUT_DIR\n")
+    args, opts = [], {"--table": TABLE, "--check": CHECK}
+    it = iter(argv[1:])
+    for a in it:
+        if a in opts:
+            opts[a] = next(it, None)
+            if opts[a] is None:
+                args = None
+                break
+        elif a.startswith("-"):
+            args = None
+            break
+        else:
+            args.append(a)
+    if args is None or len(args) != 2:
+        sys.stderr.write("usage: make_cty.py WEATHER_UTIL_DIR OUT_DIR [--table FILE] [--check FILE|none]\n")
         return 2
-    src = os.path.join(argv[1], "stations.gz")
+    src = os.path.join(args[0], "stations.gz")
     if not os.path.exists(src):
-        src = os.path.join(argv[1], "stations")
+        src = os.path.join(args[0], "stations")
     if not os.path.exists(src):
-        sys.stderr.write("make_cty.py: station list not found in %s\n" % argv[1])
+        sys.stderr.write("make_cty.py: station list not found in %s\n" % args[0])
         return 1
-    out = argv[2]
+    try:
+        table = read_table(opts["--table"])
+    except (OSError, ValueError) as e:
+        sys.stderr.write("make_cty.py: the table of MOS stations does not read: %s\n" % e)
+        return 1
+    check = {}
+    if opts["--check"] != "none":
+        try:
+            check = read_check(opts["--check"])
+        except OSError as e:
+            sys.stderr.write("make_cty.py: no second station list (%s): the positions are not cross-checked; "
+                             "scripts/setup.sh installs xygrib-maps\n" % e)
+    out = args[1]
     os.makedirs(out, exist_ok=True)
     COUNTRIES.update(country_codes())
-    stations = [correct(s) for s in read_stations(src) if len(s[0]) <= 9]
-    mos = [s for s in stations if describe(s[0], s[1])[3]]
-    n_sao = write_cty(os.path.join(out, "sao.cty"), stations, False)
-    n_upa = write_cty(os.path.join(out, "upa.cty"), stations, False)
+    every, mos, disagree = place([s for s in read_stations(src) if len(s[0]) <= 9], table, check)
+    for d in disagree:
+        sys.stderr.write("make_cty.py: the station lists disagree on %s; the second list's position is taken: "
+                         "add the station to %s to settle it\n" % (d, opts["--table"]))
+    n_sao = write_cty(os.path.join(out, "sao.cty"), every, False)
+    n_upa = write_cty(os.path.join(out, "upa.cty"), every, False)
     n_mos = write_cty(os.path.join(out, "mos.cty"), mos, True)
-    print("make_cty.py: %d stations in sao.cty, %d in upa.cty, %d in mos.cty" % (n_sao, n_upa, n_mos))
+    print("make_cty.py: %d stations in sao.cty, %d in upa.cty, %d in mos.cty (%d of them placed by %s)"
+          % (n_sao, n_upa, n_mos, len(table), os.path.basename(opts["--table"])))
     return 0
 
 

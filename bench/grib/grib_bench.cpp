@@ -10,13 +10,15 @@
 // values into floats (reference value plus value times scale) with a plain
 // loop. The values are first checked to agree within the packing
 // precision, field by field; then the three are timed in turn, round after
-// round (the best of each), and ns per value printed with the ratios. A
-// JPEG 2000 file that ours decodes on several threads is timed with the
-// process kept to one processor, where both sides decode on one thread
-// (the comparison judged), and ours again on all its threads. The closing
-// lines give the slowest simple-packed file (of either edition) against
-// the floor and the slowest complex and JPEG 2000 files against ecCodes.
-// A file that is not there is named and left out.
+// round, all on one processor (so on one thread each), and the minimum and
+// median ns per value printed with the ratios. A JPEG 2000 file that ours
+// would decode on several threads is timed again, ours alone on all the
+// processors the process was given (not compared). The closing lines give
+// the slowest simple-packed file (of either edition) against the floor
+// and the slowest complex and JPEG 2000 files against ecCodes, by their
+// minimums. The files given are followed by the real files beside the
+// project (tests/common/realdata.h); a file that is not there is named and
+// left out.
 //
 //   grib_bench [-r ROUNDS] FILE...
 #include <eccodes.h>
@@ -44,8 +46,15 @@
 #include "grid/grd_read.h"
 #include "grid/grd_tool.h"
 #include "map/region.h"
+#include "tests/common/realdata.h"
 
 namespace {
+
+// The real files beside the project (simple, complex, spatial-differencing
+// and JPEG 2000 packing), under its grib folder.
+const char* const kRealFiles[] = {"cfgrib_regular_ll_msl.grib", "pygrib_dspr.temp.bin", "cfgrib_ds.waveh.5.grib",
+                                  "gribrs_CMC_glb_TMP_ISBL_1_latlon.24x.24_2021051800_P000.grib2",
+                                  "ncl_wafsgfs_L_t06z_intdsk60.grib2"};
 
 using Clock = std::chrono::steady_clock;
 
@@ -115,12 +124,12 @@ bool reference(codes_handle* h, std::vector<double>& out, int& nx, int& ny, doub
 struct Result {
     long values = 0;
     size_t fields = 0;
-    double ours = 1e300, theirs = 1e300, floor = 1e300;  // ns per round
-    double loop = 1e300;                                   // the floor's loop alone
-    // JPEG 2000 decoded on several threads by ours: both sides also on one
-    // thread, on one processor.
-    double ours1 = 1e300, theirs1 = 1e300;
-    int threads = 1;  // the threads ours decodes the first field on
+    bench::Times ours, theirs, floor;  // ns per round, on the one processor
+    bench::Times loop;                 // the floor's loop alone
+    // A JPEG 2000 file: the threads ours would decode its first field on,
+    // given all the processors the process had, and its times so.
+    int threads = 1;
+    bench::Times ours_all;
     std::string packing;
     long edition = 0, bits = 0;
 };
@@ -191,28 +200,26 @@ double floor_ns(int fd, std::vector<unsigned char>& file, const std::vector<unsi
     return t;
 }
 
-// The process held to the one processor it runs on while alive, so that
-// the JPEG 2000 decoder, which takes its threads from the processors it
-// may use, decodes on one thread; then back to all it had.
-class OneProcessor {
+// The processors the process was given before it was pinned.
+cpu_set_t all_processors;
+
+// The process on all the processors it was given while alive, so that the
+// JPEG 2000 decoder, which takes its threads from the processors it may
+// use, decodes on as many as it would unpinned; then back to the one.
+class AllProcessors {
   public:
-    OneProcessor() {
-        const int cpu = sched_getcpu();
-        if (cpu < 0 || sched_getaffinity(0, sizeof all_, &all_) != 0) return;
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(cpu, &one);
-        held_ = sched_setaffinity(0, sizeof one, &one) == 0;
+    AllProcessors() {
+        if (sched_getaffinity(0, sizeof one_, &one_) == 0)
+            held_ = sched_setaffinity(0, sizeof all_processors, &all_processors) == 0;
     }
-    ~OneProcessor() {
-        if (held_) sched_setaffinity(0, sizeof all_, &all_);
+    ~AllProcessors() {
+        if (held_) sched_setaffinity(0, sizeof one_, &one_);
     }
-    OneProcessor(const OneProcessor&) = delete;
-    OneProcessor& operator=(const OneProcessor&) = delete;
-    bool held() const { return held_; }
+    AllProcessors(const AllProcessors&) = delete;
+    AllProcessors& operator=(const AllProcessors&) = delete;
 
   private:
-    cpu_set_t all_{};
+    cpu_set_t one_{};
     bool held_ = false;
 };
 
@@ -266,7 +273,10 @@ bool bench_file(const char* file, int rounds, Result& res) {
                 res.packing = packing;
                 res.edition = get_long(h, "edition");
                 res.bits = get_long(h, "bitsPerValue");
-                res.threads = res.packing.find("jpeg") != std::string::npos ? J2kImage::threads(n) : 1;
+                if (res.packing.find("jpeg") != std::string::npos) {
+                    const AllProcessors all;
+                    res.threads = J2kImage::threads(n);
+                }
             }
             long bad = 0;
             for (size_t i = 0; i < want.size(); i++) {
@@ -302,25 +312,17 @@ bool bench_file(const char* file, int rounds, Result& res) {
         for (size_t i = 0; i < floor_in.size(); i++) floor_in[i] = static_cast<unsigned char>(i * 2654435761u >> 13);
         for (int r = 0; r < rounds; r++) {
             double loop = 0;
-            res.floor = std::min(res.floor, floor_ns(raw, whole, floor_in, floor_out, 250.0f, 0.001f, &loop));
-            res.loop = std::min(res.loop, loop);
+            res.floor.add(floor_ns(raw, whole, floor_in, floor_out, 250.0f, 0.001f, &loop));
+            res.loop.add(loop);
+            res.theirs.add(theirs_ns(theirs.get(), v));
+            res.ours.add(ours_ns(fd, g, res.fields));
             if (res.threads > 1) {
-                // Both on one thread first; the threaded decode last, as
-                // the memory it frees would slow the run right after it.
-                const OneProcessor one;
-                if (!one.held()) {
-                    std::fprintf(stderr, "%s: cannot keep to one processor\n", file);
-                    ok = false;
-                    break;
-                }
-                res.theirs1 = std::min(res.theirs1, theirs_ns(theirs.get(), v));
-                res.ours1 = std::min(res.ours1, ours_ns(fd, g, res.fields));
-            } else {
-                res.theirs = std::min(res.theirs, theirs_ns(theirs.get(), v));
+                // Last, as the memory the threads free would slow the run
+                // right after it.
+                const AllProcessors all;
+                res.ours_all.add(ours_ns(fd, g, res.fields));
             }
-            res.ours = std::min(res.ours, ours_ns(fd, g, res.fields));
         }
-        if (res.threads > 1) res.theirs = res.theirs1;
     }
     std::free(g.grid);
     GRD_close(fd);
@@ -338,7 +340,7 @@ int main(int argc, char** argv) {
         rounds = std::atoi(argv[2]);
         i = 3;
     }
-    if (i >= argc || rounds < 1) {
+    if (rounds < 1) {
         std::fprintf(stderr, "usage: grib_bench [-r ROUNDS] FILE...\n");
         return 2;
     }
@@ -346,32 +348,43 @@ int main(int argc, char** argv) {
     RES_put("file_path", ZOR_SOURCE_DIR "/etc");
     MESS_set(0, M_ERROR);
     codes_grib_multi_support_on(nullptr);
-    std::printf("GRIB unpacking: ns per value, best of %d rounds taken in turn\n", rounds);
+    std::vector<std::string> files(argv + i, argv + argc);
+    const std::string real = zor_test::realdata() + "/grib";
+    if (access(real.c_str(), R_OK) == 0) {
+        std::printf("real GRIB files from %s\n", real.c_str());
+        for (const char* name : kRealFiles) files.push_back(real + "/" + name);
+    } else {
+        std::printf("no real GRIB files at %s (the data beside the project): only the files given are timed\n",
+                    real.c_str());
+    }
+    if (sched_getaffinity(0, sizeof all_processors, &all_processors) != 0 || bench::pin() < 0) return 1;
+    std::printf("GRIB unpacking: ns per value, %d rounds taken in turn\n", rounds);
     bench::header();
     int status = 0;
-    // Worst of each kind: ours over the floor (simple), ours over ecCodes
-    // (complex; JPEG 2000 with both on one thread).
+    // Worst of each kind by the minimums: ours over the floor (simple),
+    // ours over ecCodes (complex, JPEG 2000).
     struct Worst {
-        double ratio = -1, ours = 0, ref = 0;
+        double ratio = -1;
+        bench::Times ours, ref;
         std::string file;
         int threads = 1;
-        double ours_threads = 0;  // ns per value on `threads` threads
-        double loop = 0;          // the floor's loop alone, ns per value
+        double ours_threads = 0;  // ns per value on `threads` threads (minimum)
+        double loop = 0;          // the floor's loop alone, ns per value (minimum)
+        double per = 0;           // 1 / the values of the file
     } simple, complex_, jpeg;
-    for (; i < argc; i++) {
+    for (const std::string& file : files) {
         Result r;
-        const char* base = std::strrchr(argv[i], '/') != nullptr ? std::strrchr(argv[i], '/') + 1 : argv[i];
-        if (access(argv[i], R_OK) != 0) {
-            std::printf("%s | missing (%s): not timed\n", base, argv[i]);
+        const char* base = std::strrchr(file.c_str(), '/') != nullptr ? std::strrchr(file.c_str(), '/') + 1 : file.c_str();
+        if (access(file.c_str(), R_OK) != 0) {
+            std::printf("%s | missing (%s): not timed\n", base, file.c_str());
             continue;
         }
-        if (!bench_file(argv[i], rounds, r)) {
+        if (!bench_file(file.c_str(), rounds, r)) {
             std::printf("%s | values differ or cannot be read: not timed\n", base);
             status = 1;
             continue;
         }
         const double n = static_cast<double>(r.values);
-        const double o = r.ours / n, t = r.theirs / n, f = r.floor / n;
         const std::string name = bench::format("%s (edition %ld, %s, %ld bits, %zu fields, %ld values)", base,
                                                r.edition, r.packing.c_str(), r.bits, r.fields, r.values);
         const char* what =
@@ -384,20 +397,17 @@ int main(int argc, char** argv) {
         const std::string floor_what =
             bench::format("the floor: the file read whole and a plain loop turning packed 16-bit values into floats "
                           "(the loop alone %.3g ns/value)",
-                          r.loop / n);
-        if (r.threads > 1) {
-            const double o1 = r.ours1 / n;
-            bench::row(name, o1, t, "ns/value", bench::format("%s; both on one thread", what));
-            bench::row(name, o, t, "ns/value", bench::format("the same, ours on %d threads", r.threads));
-            bench::row(name, o1, f, "ns/value", floor_what + "; ours on one thread");
-            if (w != nullptr && o1 / t > w->ratio) *w = {o1 / t, o1, t, base, r.threads, o, 0};
-            continue;
-        }
-        bench::row(name, o, t, "ns/value", what);
-        bench::row(name, o, f, "ns/value", floor_what);
-        const double ratio = w == &simple ? o / f : o / t;
+                          r.loop.min() / n);
+        bench::row(name, r.ours, r.theirs, 1 / n, "ns/value", what);
+        bench::row(name, r.ours, r.floor, 1 / n, "ns/value", floor_what);
+        if (r.threads > 1)
+            std::printf("%s | %s | - | - | ours again on %d threads, all the processors the process was given; not "
+                        "compared\n",
+                        name.c_str(), bench::min_median(r.ours_all, 1 / n, "ns/value").c_str(), r.threads);
+        const bench::Times& ref = w == &simple ? r.floor : r.theirs;
+        const double ratio = r.ours.min() / ref.min();
         if (w != nullptr && ratio > w->ratio)
-            *w = {ratio, o, w == &simple ? f : t, base, 1, o, w == &simple ? r.loop / n : 0};
+            *w = {ratio, r.ours, ref, base, r.threads, r.ours_all.min() / n, w == &simple ? r.loop.min() / n : 0, 1 / n};
     }
     auto line = [](const char* name, const Worst& w, const char* ref, const char* target, double limit) {
         if (w.ratio < 0) {
@@ -407,9 +417,11 @@ int main(int argc, char** argv) {
         const std::string threads =
             w.threads > 1 ? bench::format("; on %d threads %.2f ns/value", w.threads, w.ours_threads) : "";
         const std::string loop = w.loop > 0 ? bench::format(" (the loop alone %.2f)", w.loop) : "";
-        bench::summary(name, bench::format("%.2f ns/value (%s%s)", w.ours, w.file.c_str(), threads.c_str()),
-                       bench::format("%s %.2f ns/value%s", ref, w.ref, loop.c_str()), w.ratio, target,
-                       w.ratio <= limit);
+        bench::summary(name,
+                       bench::format("%s (%s%s)", bench::min_median(w.ours, w.per, "ns/value").c_str(), w.file.c_str(),
+                                     threads.c_str()),
+                       bench::format("%s %s%s", ref, bench::min_median(w.ref, w.per, "ns/value").c_str(), loop.c_str()),
+                       w.ratio, target, w.ratio <= limit);
     };
     line("grib simple", simple, "floor", "<= 3 x the floor", 3);
     line("grib complex", complex_, "ecCodes", "<= 1 x ecCodes", 1);

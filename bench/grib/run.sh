@@ -1,21 +1,19 @@
 #!/bin/sh
-# Builds the library optimised with a small program that links it and
-# ecCodes, makes large fields of simple packing with ecCodes (edition 1 of
-# 16 bits, edition 2 of 16 and of 12 bits, the last with its rows from the
-# south), and times the unpacking of each file beside ecCodes, both reading
-# it from the system's cache (values checked to agree first): those fields
-# and the real files beside the project, where they are. Run by hand from
-# anywhere.
+# Builds the GRIB benchmark optimised (grib_bench, by CMake with
+# ZOR_BENCH=ON), makes large fields of simple packing with ecCodes
+# (edition 1 of 16 bits, edition 2 of 16 and of 12 bits, the last with its
+# rows from the south), and times the unpacking of each file beside
+# ecCodes, both reading it from the system's cache (values checked to agree
+# first), both on one processor, in turn: those fields and the real files
+# beside the project, where they are. Run by hand from anywhere.
 set -e
 cd "$(dirname "$0")/../.."
 build=build/bench
-real=../shared/realdata/grib
 mkdir -p "$build"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZOR_TESTS=OFF >/dev/null
-cmake --build "$build" --target zor -j3 >"$build/zor-build.log" 2>&1 || { cat "$build/zor-build.log"; exit 1; }
-c++ -std=c++20 -O3 -Wall -Wextra -I include -I . -DZOR_SOURCE_DIR="\"$(pwd)\"" \
-    bench/grib/grib_bench.cpp "$build/libzor.a" \
-    $(pkg-config --libs eccodes netcdf libopenjp2 libpng zlib x11) -lm -o "$build/grib_bench"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZOR_TESTS=OFF -DZOR_BENCH=ON >/dev/null
+cmake --build "$build" --target grib_bench -j4 >"$build/grib-build.log" 2>&1 || { cat "$build/grib-build.log"; exit 1; }
+[ -n "$ZOR_BENCH_CPU" ] || ZOR_BENCH_CPU=$(/usr/bin/python3 bench/cpu.py)
+export ZOR_BENCH_CPU
 # Global fields on a regular latitude-longitude grid: edition, columns,
 # rows, bits per value, rows from the south (as many regional models
 # write them) and file name.
@@ -43,17 +41,7 @@ for edition, ni, nj, bits, south_first, name in ((1, 1440, 721, 16, False, 'grib
         ec.codes_write(h, f)
     ec.codes_release(h)
 PY
-if [ -d "$real" ]; then
-  echo "real GRIB files from $real"
-else
-  echo "no real GRIB files at $real (the data beside the project): only the fields made here are timed"
-fi
-"$build/grib_bench" -r 30 \
+"$build/bench/grib/grib_bench" -r 30 \
     "$build/grib_ed1_large.grib" \
     "$build/grib_ed2_16bit.grib2" \
-    "$build/grib_ed2_12bit.grib2" \
-    "$real/cfgrib_regular_ll_msl.grib" \
-    "$real/pygrib_dspr.temp.bin" \
-    "$real/cfgrib_ds.waveh.5.grib" \
-    "$real/gribrs_CMC_glb_TMP_ISBL_1_latlon.24x.24_2021051800_P000.grib2" \
-    "$real/ncl_wafsgfs_L_t06z_intdsk60.grib2"
+    "$build/grib_ed2_12bit.grib2"

@@ -1,22 +1,30 @@
 // Time of decoding a large GFS MOS collective (every station, every row)
 // beside a plain line-by-line read of the same file (the target is set
 // against it) and a read of the whole file in one go, printed beside:
-// milliseconds, MB/s and their ratios, the best of several rounds, the
-// three taken in turn.
+// milliseconds, MB/s and their ratios, the minimum and median of several
+// rounds, the three taken in turn on one processor. The collective is
+// FILE, or without one a 2,000-station collective written from the real
+// GFS MOS product beside the project (tools/make_gfs_collective.py).
 //
-//   mos_decode_bench FILE [ROUNDS]
+//   mos_decode_bench [FILE [ROUNDS]]
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include "bench/bench_util.h"
 
 #include "bulletins/mos_read.h"
 #include "driver/zor_init.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
+#include "tests/common/realdata.h"
 
 namespace {
 
@@ -64,55 +72,84 @@ int decode(const char* file) {
     return n;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    ZOR_init();
-    int rounds = argc == 3 ? std::atoi(argv[2]) : 15;
-    if (argc < 2 || argc > 3 || rounds < 1) {
-        std::fprintf(stderr, "usage: %s FILE [ROUNDS]\n", argv[0]);
-        return 2;
-    }
-    const char* file = argv[1];
+// Times the three on the file, in turn; the exit status.
+int bench_decode(const char* file, int rounds) {
     MESS_set(0, M_ERROR);
     long bytes = plain_read(file);
     if (bytes < 0) {
-        std::fprintf(stderr, "%s: cannot read %s\n", argv[0], file);
+        std::fprintf(stderr, "mos_decode_bench: cannot read %s\n", file);
         return 1;
     }
     int stations = decode(file);
     std::vector<char> buf;
     if (whole_read(file, buf) != bytes) {
-        std::fprintf(stderr, "%s: the whole read of %s gave another size than the line read\n", argv[0], file);
+        std::fprintf(stderr, "mos_decode_bench: the whole read of %s gave another size than the line read\n", file);
         return 1;
     }
-    double best_read = 1e30, best_whole = 1e30, best_decode = 1e30;
+    if (bench::pin() < 0) return 1;
+    bench::Times read, whole, dec;
     for (int r = 0; r < rounds; r++) {
         auto t0 = Clock::now();
         plain_read(file);
-        best_read = std::min(best_read, ms_since(t0));
+        read.add(ms_since(t0));
         t0 = Clock::now();
         whole_read(file, buf);
-        best_whole = std::min(best_whole, ms_since(t0));
+        whole.add(ms_since(t0));
         t0 = Clock::now();
         decode(file);
-        best_decode = std::min(best_decode, ms_since(t0));
+        dec.add(ms_since(t0));
     }
     const double mb = (double)bytes / 1e6;
-    std::printf("file %s: %.2f MB, %d stations\n", file, mb, stations);
-    std::printf("line read   %8.2f ms  %8.1f MB/s\n", best_read, mb / (best_read / 1000));
-    std::printf("whole read  %8.2f ms  %8.1f MB/s\n", best_whole, mb / (best_whole / 1000));
-    std::printf("MOS decode  %8.2f ms  %8.1f MB/s\n", best_decode, mb / (best_decode / 1000));
-    std::printf("case | ours | reference | ratio | what is compared\n");
-    std::printf("mos decode | %.2f ms | %.2f ms | %.3g | every station and row of the file against a plain "
-                "line-by-line read of it (fgets), in turn\n",
-                best_decode, best_read, best_decode / best_read);
-    std::printf("mos decode | %.2f ms | %.2f ms | %.3g | the same against a read of the whole file into one "
-                "buffer (fread)\n",
-                best_decode, best_whole, best_decode / best_whole);
-    std::printf("summary: mos decode | %.2f ms | line read %.2f ms (whole read %.2f ms, %.3g x) | %.3g | "
-                "<= 2 x the line read | %s\n",
-                best_decode, best_read, best_whole, best_decode / best_whole, best_decode / best_read,
-                best_decode <= 2 * best_read ? "yes" : "no");
+    std::printf("file %s: %.2f MB, %d stations; %d rounds\n", file, mb, stations, rounds);
+    std::printf("line read   %8.2f ms (median %8.2f)  %8.1f MB/s\n", read.min(), read.median(), mb / (read.min() / 1000));
+    std::printf("whole read  %8.2f ms (median %8.2f)  %8.1f MB/s\n", whole.min(), whole.median(),
+                mb / (whole.min() / 1000));
+    std::printf("MOS decode  %8.2f ms (median %8.2f)  %8.1f MB/s\n", dec.min(), dec.median(), mb / (dec.min() / 1000));
+    bench::header();
+    bench::row("mos decode", dec, read, 1, "ms",
+               "every station and row of the file against a plain line-by-line read of it (fgets), in turn");
+    bench::row("mos decode", dec, whole, 1, "ms",
+               "the same against a read of the whole file into one buffer (fread)");
+    const double ratio = dec.min() / read.min();
+    bench::summary("mos decode", bench::min_median(dec, 1, "ms"),
+                   bench::format("line read %s (whole read %s, %.3g x)", bench::min_median(read, 1, "ms").c_str(),
+                                 bench::min_median(whole, 1, "ms").c_str(), dec.min() / whole.min()),
+                   ratio, "<= 2 x the line read", ratio <= 2);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ZOR_init();
+    int rounds = argc == 3 ? std::atoi(argv[2]) : 15;
+    if (argc > 3 || rounds < 1) {
+        std::fprintf(stderr, "usage: %s [FILE [ROUNDS]]\n", argv[0]);
+        return 2;
+    }
+    std::string made;
+    if (argc < 2) {
+        const std::string real = zor_test::realdata() + "/mos/pyiem_MAVWC0.txt";
+        if (access(real.c_str(), R_OK) != 0) {
+            std::printf("mos decode: not measured: the real GFS MOS product %s is missing (the real data beside the "
+                        "project)\n",
+                        real.c_str());
+            std::printf("summary: mos decode | not measured (no %s) | - | - | <= 2 x the line read | no\n",
+                        real.c_str());
+            return 0;
+        }
+        char dir[] = "/tmp/zor_mos_decode_XXXXXX";
+        if (mkdtemp(dir) == nullptr) return 1;
+        made = std::string(dir) + "/gfs_collective.txt";
+        if (!bench::run({"/usr/bin/python3", ZOR_SOURCE_DIR "/tools/make_gfs_collective.py", real, made, "2000"})) {
+            std::fprintf(stderr, "%s: the collective was not written from %s\n", argv[0], real.c_str());
+            return 1;
+        }
+    }
+    const int status = bench_decode(made.empty() ? argv[1] : made.c_str(), rounds);
+    if (!made.empty()) {
+        std::remove(made.c_str());
+        rmdir(made.substr(0, made.rfind('/')).c_str());
+    }
+    return status;
 }

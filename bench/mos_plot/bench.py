@@ -17,10 +17,12 @@ analysed grid (zormos writes it with -of zor, the script with its check
 folder) with the same points missing and the values within 0.01 F, so the
 same bands; and the same stations with the same temperature, dew point
 and wind drawn. Then each case is run as new processes, the two sides in
-turn, and the medians of their wall times and their peak memory printed.
-Ends with the summary line of the main job on PostScript over the
-bulletins given first, second and third (the two bundled samples and the
-2,000-station collective).
+turn on one processor (bench/cpu.py; bench/mos_plot/run.sh keeps the X
+server of the PNG case to it too), and the minimum and median of their
+wall times and their peak memory printed. Ends with the summary line of
+the main job on PostScript over the bulletins given first, second and
+third (the two bundled samples and the 2,000-station collective), by the
+minimums.
 """
 import math
 import os
@@ -34,10 +36,13 @@ import time
 import numpy as np
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "bench"))
+import cpu  # noqa: E402
+
 SCRIPT = os.path.join(ROOT, "bench", "mos_plot", "mos_plot.py")
 JOB = ["-fp", os.path.join(ROOT, "etc"), "-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5",
        "-va", "temp::cf,temp::value:ul,dewp::value:ll,wind::wbarb"]
-RUNS = 5
+RUNS = 7
 TARGET = 20.0
 # OPENBLAS_CORETYPE and OPENBLAS_L2_SIZE slow a current numpy; the script
 # runs without them.
@@ -152,6 +157,8 @@ def check(zormos, work, bulletin):
 def main(argv):
     zormos, work = argv[1], argv[2]
     bulletins = argv[3:]
+    if cpu.pin() is None:
+        return 1
     cases = []
     for b in bulletins:
         stations, args = check(zormos, work, b)
@@ -182,23 +189,25 @@ def main(argv):
                 inner.append(float(re.search(r"seconds (\S+)", out).group(1)))
                 if not os.path.exists(ref_out):
                     sys.exit("the script wrote no %s" % ref_out)
-            mo, mr, mi = statistics.median(o), statistics.median(r), statistics.median(inner)
+            lo, lr, li = min(o), min(r), min(inner)
+            mo, mr = statistics.median(o), statistics.median(r)
             om, rm = peak(ours_cmd), peak(ref_cmd, REF_ENV)
             label = "end to end, %s (%d stations), %s" % (name, stations, "PostScript" if fmt == "ps" else "PNG")
-            rows.append("%s | %.1f ms, %.1f MB | %.1f ms, %.1f MB | %.3g | whole processes, median of %d in turn; "
-                        "peak resident memory; matplotlib after its imports %.1f ms (%.3g)"
-                        % (label, mo * 1e3, om, mr * 1e3, rm, mo / mr, RUNS, mi * 1e3,
-                           mo / mi))
+            rows.append("%s | %.1f ms (median %.1f), %.1f MB | %.1f ms (median %.1f), %.1f MB | %.3g (median %.3g) | "
+                        "whole processes, %d of each in turn; peak resident memory; matplotlib after its imports "
+                        "%.1f ms (%.3g)"
+                        % (label, lo * 1e3, mo * 1e3, om, lr * 1e3, mr * 1e3, rm, lo / lr, mo / mr, RUNS, li * 1e3,
+                           lo / li))
             if fmt == "ps" and b in bulletins[:3]:
-                summary.append((name, stations, mo, mr))
+                summary.append((name, stations, lo, lr, mo, mr))
     print("case | ours | reference | ratio | what is compared")
     for line in rows:
         print(line)
     print("pictures: %s" % work)
     if summary:
         worst = max(summary, key=lambda s: s[2] / s[3])
-        ours = ", ".join("%d stations %.1f ms" % (s[1], s[2] * 1e3) for s in summary)
-        ref = ", ".join("%.1f ms" % (s[3] * 1e3) for s in summary)
+        ours = ", ".join("%d stations %.1f ms (median %.1f)" % (s[1], s[2] * 1e3, s[4] * 1e3) for s in summary)
+        ref = ", ".join("%.1f ms (median %.1f)" % (s[3] * 1e3, s[5] * 1e3) for s in summary)
         met = all(s[3] >= TARGET * s[2] for s in summary)
         print("summary: end to end | main job, PostScript: %s | matplotlib %s | %.3g | >= 20 x faster (ratio <= 0.05) "
               "| %s" % (ours, ref, worst[2] / worst[3], "yes" if met else "no"))

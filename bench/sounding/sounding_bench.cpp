@@ -3,9 +3,9 @@
 // from the same levels: precipitable water, the 1000-500 mb thickness, the
 // 700-500 mb lapse rate, the total, vertical and cross totals, the K, SWEAT
 // and energy indices. First both sides' indices are compared, then both
-// are timed in turn, best of several rounds. The whole analysis
-// (THERM_set_data plus THERM_calc, every index over all levels), which has
-// no reference, is timed after, per sounding.
+// are timed in turn on one processor, minimum and median of several
+// rounds. The whole analysis (THERM_set_data plus THERM_calc, every index
+// over all levels), which has no reference, is timed after, per sounding.
 #include <unistd.h>
 
 #include <algorithm>
@@ -121,7 +121,7 @@ int main() {
     for (const std::string& m : missing) std::printf("sounding: not found, left out: %s\n", m.c_str());
     if (cases.empty()) {
         std::printf("sounding: not measured: no real soundings under %s (the real data beside the project)\n",
-                    ZOR_REALDATA);
+                    zor_test::realdata().c_str());
         return 0;
     }
 
@@ -137,6 +137,7 @@ int main() {
         std::fwrite(c.levels.data(), sizeof(UPA_level), c.levels.size(), f);
     }
     std::fclose(f);
+    if (bench::pin() < 0) return 1;
     bench::Reference ref;
     if (!ref.start({"/usr/bin/python3", ZOR_SOURCE_DIR "/bench/sounding/sounding_bench.py", file})) return 1;
     std::istringstream check(ref.ask("check"));
@@ -157,11 +158,11 @@ int main() {
     }
     std::printf("%d of %zu indices present; %s\n", present, cases.size() * kIndices,
                 status == 0 ? "both sides agree" : "the sides differ: not timed");
-    double ours = 1e30, theirs = 1e30;
+    bench::Times ours, theirs;
     if (status == 0) {
         for (int r = 0; r < kRounds; r++) {
-            ours = std::min(ours, time_indices(cases, kReps));
-            theirs = std::min(theirs, std::atof(ref.ask(bench::format("time %d", kReps)).c_str()));
+            ours.add(time_indices(cases, kReps));
+            theirs.add(std::atof(ref.ask(bench::format("time %d", kReps)).c_str()));
         }
     }
     ref.ask("quit");
@@ -172,7 +173,7 @@ int main() {
 
     const double per = 1e6 / (static_cast<double>(kReps) * cases.size());
     bench::header();
-    bench::row(bench::format("sounding indices (%zu soundings)", cases.size()), ours * per, theirs * per,
+    bench::row(bench::format("sounding indices (%zu soundings)", cases.size()), ours, theirs, per,
                "us/sounding",
                "nine indices of every sounding (precipitable water, thickness, lapse rate, TT, VT, CT, K, "
                "SWEAT, energy index), the same levels on both sides; numpy interpolating in ln p");

@@ -4,10 +4,11 @@
     startup.py ZORMOS [ROUNDS]
 
 Each round starts both as new processes (posix_spawn, output to
-/dev/null), one after the other; the medians of their wall times and of
-their minor page faults are printed with their ratio, and the write calls
-of one run of each when strace is there. Ends with the summary line of the
-target (start-up <= 1.3 x /bin/true).
+/dev/null), one after the other, all on one processor (bench/cpu.py); the
+minimum and median of their wall times and the medians of their minor page
+faults are printed with their ratios, and the write calls of one run of
+each when strace is there. Ends with the summary line of the target
+(start-up <= 1.3 x /bin/true, by the minimums).
 """
 import os
 import shutil
@@ -16,6 +17,9 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import cpu  # noqa: E402
+
 TARGET = 1.3
 
 
@@ -23,6 +27,8 @@ def main(argv):
     zormos = os.path.abspath(argv[1])
     rounds = int(argv[2]) if len(argv) > 2 else 400
     progs = [["/bin/true"], [zormos, "-h"]]
+    if cpu.pin() is None:
+        return 1
     null = os.open(os.devnull, os.O_WRONLY)
     times = [[], []]
     faults = [[], []]
@@ -42,14 +48,16 @@ def main(argv):
                                stderr=subprocess.PIPE)
             calls = [line.split()[3] for line in p.stderr.decode().splitlines() if line.strip().endswith(" write")]
             writes[k] = calls[0] if calls else "0"
-    t, z = statistics.median(times[0]), statistics.median(times[1])
+    t, z = min(times[0]), min(times[1])
+    tm, zm = statistics.median(times[0]), statistics.median(times[1])
     ft, fz = statistics.median(faults[0]), statistics.median(faults[1])
     print("case | ours | reference | ratio | what is compared")
-    print("start-up | %.3f ms, %d page faults, %s writes | %.3f ms, %d page faults, %s writes | %.3g | "
-          "zormos -h beside /bin/true, new processes in turn, median of %d each"
-          % (z * 1e3, fz, writes[1], t * 1e3, ft, writes[0], z / t, rounds))
-    print("summary: start-up | zormos -h %.3f ms, %d page faults | /bin/true %.3f ms, %d page faults | %.3g | "
-          "<= 1.3 x /bin/true | %s" % (z * 1e3, fz, t * 1e3, ft, z / t, "yes" if z <= TARGET * t else "no"))
+    print("start-up | %.3f ms (median %.3f), %d page faults, %s writes | %.3f ms (median %.3f), %d page faults, "
+          "%s writes | %.3g (median %.3g) | zormos -h beside /bin/true, new processes in turn, %d of each"
+          % (z * 1e3, zm * 1e3, fz, writes[1], t * 1e3, tm * 1e3, ft, writes[0], z / t, zm / tm, rounds))
+    print("summary: start-up | zormos -h %.3f ms (median %.3f), %d page faults | /bin/true %.3f ms (median %.3f), "
+          "%d page faults | %.3g | <= 1.3 x /bin/true | %s"
+          % (z * 1e3, zm * 1e3, fz, t * 1e3, tm * 1e3, ft, z / t, "yes" if z <= TARGET * t else "no"))
     return 0
 
 

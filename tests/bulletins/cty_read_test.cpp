@@ -19,6 +19,7 @@
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/resrc_internal.h"
+#include "tests/common/test_util.h"
 
 namespace {
 
@@ -277,37 +278,62 @@ TEST_F(CtyReadTest, NulBytesDoNotMergeLines) {
 }
 
 // The converter that builds the installed city databases writes records
-// that read back with their missing values.
+// that read back with their missing values, and places the MOS stations by
+// its rules: the project's table first (it adds the stations the source
+// lacks or places outside the US, and moves the ones it misplaces, in every
+// file), else the source where the second list agrees within 10 km, else
+// the second list, named on the standard error.
 TEST_F(CtyReadTest, ConverterOutputReadsBack) {
     if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/python3";
     char dir[] = "/tmp/cty_conv_XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string src = std::string(dir) + "/stations";
-    FILE* f = std::fopen(src.c_str(), "w");
-    ASSERT_NE(f, nullptr);
+    auto write = [&](const char* name, const char* text) {
+        FILE* f = std::fopen((std::string(dir) + "/" + name).c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text, f);
+        std::fclose(f);
+    };
     // Positions in radians, as the source gives them.
-    std::fputs("# comment\n"
-               "[kmsp]\ndescription = Minneapolis-St Paul International, MN, United States\n"
-               "location = (0.7830711, -1.6269378)\n\n"
-               "[kfcm]\ndescription = Flying Cloud Airport, Eden Prairie, MN, US\n"
-               "location = (0.7825000, -1.6400000)\n\n"
-               "[egll]\ndescription = London / Heathrow Airport, United Kingdom\n"
-               "location = (0.8985000, -0.0078500)\n\n"
-               // The source's own errors: Northway, Alaska, with an eastern
-               // longitude; a Russian station whose ICAO letters read "US".
-               "[paor]\ndescription = Northway Airport, AK, United States\n"
-               "location = (1.0989757, 2.4772040)\n\n"
-               "[uscc]\ndescription = Chelyabinsk-Balandino, Russia\n"
-               "location = (0.9628400, 1.0716322)\n\n"
-               "[rkjk]\ndescription = Kunsan Ab, Korea, South\n"
-               "location = (0.6268000, 2.2099000)\n\n"
-               "[aggg]\ndescription = unknown station in Solomon Islands\nlocation = None\n",
-               f);
-    std::fclose(f);
-    std::string out = std::string(dir) + "/etc";
-    std::string cmd = "/usr/bin/python3 " ZOR_SOURCE_DIR "/tools/make_cty.py " + std::string(dir) + " " + out +
-                      " >/dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    write("stations",
+          "# comment\n"
+          "[kmsp]\ndescription = Minneapolis-St Paul International, MN, United States\n"
+          "location = (0.7830711, -1.6269378)\n\n"
+          // 40 km west of where the second list has it.
+          "[kfcm]\ndescription = Flying Cloud Airport, Eden Prairie, MN, US\n"
+          "location = (0.7825000, -1.6400000)\n\n"
+          "[egll]\ndescription = London / Heathrow Airport, United Kingdom\n"
+          "location = (0.8985000, -0.0078500)\n\n"
+          // The source's own errors: Northway, Alaska, with an eastern
+          // longitude; a Russian station whose ICAO letters read "US".
+          "[paor]\ndescription = Northway Airport, AK, United States\n"
+          "location = (1.0989757, 2.4772040)\n\n"
+          "[uscc]\ndescription = Chelyabinsk-Balandino, Russia\n"
+          "location = (0.9628400, 1.0716322)\n\n"
+          "[rkjk]\ndescription = Kunsan Ab, Korea, South\n"
+          "location = (0.6268000, 2.2099000)\n\n"
+          // A MOS station whose description names no US state or country.
+          "[tist]\ndescription = Charlotte Amalie St. Thomas, Cyril E. King Airport, Virgin Islands\n"
+          "location = (0.3199764, -1.1341725)\n\n"
+          "[aggg]\ndescription = unknown station in Solomon Islands\nlocation = None\n");
+    write("table",
+          "# id lat lon state region name\n"
+          "PAOR 62.95 -141.93 AK US NORTHWAY   # misplaced by the source\n"
+          "TIST 18.33  -64.96 VI US ST_THOMAS  # outside the US in the source\n"
+          "KBBF 27.83  -96.01 TX US BRAZOS_OIL_PLATFORM\n");
+    // The second list: KMSP within 10 km, KFCM 40 km east; EGLL, no MOS
+    // station, is not checked.
+    write("check",
+          "KMSP;US;MN;44.88;-93.22;;Minneapolis\n"
+          "KFCM;US;MN;44.83;-93.46;;Flying Cloud\n"
+          "EGLL;GB;;10.0;10.0;;London\n"
+          "bad line\n");
+    const std::string out = std::string(dir) + "/etc";
+    const std::string conv = "/usr/bin/python3 " ZOR_SOURCE_DIR "/tools/make_cty.py " + std::string(dir) + " " + out;
+    std::string said;
+    ASSERT_EQ(zor_test::run_command(conv + " --table " + dir + "/table --check " + dir + "/check 2>&1", &said), 0)
+        << said;
+    EXPECT_NE(said.find("disagree on KFCM"), std::string::npos) << said;
+    EXPECT_EQ(said.find("KMSP"), std::string::npos) << said;
 
     struct Want {
         const char* id;
@@ -315,27 +341,38 @@ TEST_F(CtyReadTest, ConverterOutputReadsBack) {
         const char* state;
         const char* region;
         int prior;
+        double lat, lon;
+        bool mos;  // in mos.cty
+        bool sao;  // in sao.cty and upa.cty
     };
     // The region is the country the description names, never the ICAO
-    // letters of the id.
-    const Want sao[] = {{"EGLL", "LONDON", "--", "GB", 1},
-                        {"KFCM", "FLYING_CLOUD_AIRPORT", "MN", "US", 5},
-                        {"KMSP", "MINNEAPOLIS-ST_PAUL", "MN", "US", 1},
-                        {"PAOR", "NORTHWAY_AIRPORT", "AK", "US", 1},
-                        {"RKJK", "KUNSAN_AB", "--", "KR", 1},
-                        {"USCC", "CHELYABINSK-BALANDIN", "--", "RU", 1}};
+    // letters of the id. A station in the table takes the table's name,
+    // state and region in mos.cty where the source has it outside the US.
+    const Want want[] = {
+        {"EGLL", "LONDON", "--", "GB", 1, 51.48, -0.45, false, true},
+        {"KBBF", "BRAZOS_OIL_PLATFORM", "TX", "US", 1, 27.83, -96.01, true, false},
+        {"KFCM", "FLYING_CLOUD_AIRPORT", "MN", "US", 6, 44.83, -93.46, true, true},
+        {"KMSP", "MINNEAPOLIS-ST_PAUL", "MN", "US", 1, 44.8667, -93.2167, true, true},
+        {"PAOR", "NORTHWAY_AIRPORT", "AK", "US", 1, 62.95, -141.93, true, true},
+        {"RKJK", "KUNSAN_AB", "--", "KR", 1, 35.91, 126.62, false, true},
+        {"TIST", "ST_THOMAS", "VI", "US", 1, 18.33, -64.96, true, false},
+        {"TIST", "CHARLOTTE_AMALIE_ST.", "--", "--", 1, 18.33, -64.96, false, true},
+        {"USCC", "CHELYABINSK-BALANDIN", "--", "RU", 1, 55.17, 61.40, false, true},
+    };
     for (const char* file : {"sao.cty", "upa.cty", "mos.cty"}) {
         bool mos = std::strcmp(file, "mos.cty") == 0;
         ASSERT_GE(CTY_open((out + "/" + file).c_str(), 0, 0), 0) << file;
         CTY_data c;
-        for (const Want& w : sao) {
-            if (mos && std::strcmp(w.region, "US") != 0) continue;
+        for (const Want& w : want) {
+            if (mos ? !w.mos : !w.sao) continue;
             ASSERT_EQ(CTY_read(0, &c), 10) << file << " " << w.id;
             EXPECT_STREQ(c.id, w.id);
             EXPECT_STREQ(c.name, w.name);
             EXPECT_STREQ(c.state, w.state);
             EXPECT_STREQ(c.region, w.region);
-            EXPECT_EQ(c.prior, w.prior) << w.id;
+            EXPECT_EQ(c.prior, w.prior) << file << " " << w.id;
+            EXPECT_NEAR(c.lat, w.lat, 0.01) << file << " " << w.id;
+            EXPECT_NEAR(c.lon, w.lon, 0.01) << file << " " << w.id;
             EXPECT_EQ(c.mos, mos ? '*' : ' ');
             EXPECT_EQ(c.el, -9999);
             EXPECT_EQ(c.wmo, 99999);
@@ -344,14 +381,19 @@ TEST_F(CtyReadTest, ConverterOutputReadsBack) {
         EXPECT_EQ(CTY_read(0, &c), -1) << file;  // no station without a position
         CTY_close(0);
     }
+
+    // A table that does not read stops the converter; a second list that is
+    // missing is said, and the positions are the source's and the table's.
+    write("bad_table", "KXXX 99.0 -100.0 -- US NOWHERE\n");
+    EXPECT_EQ(zor_test::run_command(conv + " --table " + dir + "/bad_table --check " + dir + "/check 2>&1", &said), 1);
+    EXPECT_NE(said.find("bad_table:1"), std::string::npos) << said;
+    ASSERT_EQ(zor_test::run_command(conv + " --table " + dir + "/table --check " + dir + "/nosuch 2>&1", &said), 0);
+    EXPECT_NE(said.find("not cross-checked"), std::string::npos) << said;
     CTY_data c;
     RES_put("file_path", out.c_str());
-    ASSERT_EQ(CTY_get("mos.cty", "KMSP", &c), 1);
-    EXPECT_NEAR(c.lat, 44.8667, 1e-3);
-    EXPECT_NEAR(c.lon, -93.2167, 1e-3);
-    ASSERT_EQ(CTY_get("mos.cty", "PAOR", &c), 1);
-    EXPECT_NEAR(c.lat, 62.97, 0.01);
-    EXPECT_NEAR(c.lon, -141.93, 0.01);
+    ASSERT_EQ(CTY_get("mos.cty", "KFCM", &c), 1);
+    EXPECT_NEAR(c.lon, -93.9665, 0.01);
+    EXPECT_EQ(zor_test::run_command(conv + " --bogus 2>&1", &said), 2);
     std::system(("rm -rf '" + std::string(dir) + "'").c_str());
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cmath>
 #include <cstring>
@@ -515,6 +516,45 @@ TEST(GeneratedCityDatabase, UsMosStationsLieInTheUs) {
     EXPECT_GT(us, 1000);
     EXPECT_TRUE(ids.count("PAOR")) << "Northway, Alaska";
     for (const char* russian : {"USCC", "USHH", "USNN", "USPP", "USRR", "USSS"}) EXPECT_FALSE(ids.count(russian)) << russian;
+}
+
+// Every station of the MOS developers' station tables is in the installed
+// MOS database within 10 km of the table's position: the GFS table's
+// stations (MAV, MET, MEX) by their ids, and the NGM table's that the GFS
+// table lacks by the id the NGM bulletins are looked up by ("K" before a
+// three-letter id). Each station placed farther, or not at all, is named.
+TEST_F(CtyToolTest, EveryStationOfTheMosStationTablesIsPlacedWithin10Km) {
+    namespace fs = std::filesystem;
+    const std::string etc = ZOR_SOURCE_DIR "/etc";
+    const std::string real = zor_test::realdata() + "/stations/";
+    if (!fs::exists(etc + "/mos.cty")) GTEST_SKIP() << "etc/mos.cty not built (tools/make_cty.py)";
+    if (!fs::exists(real + "gempak_gfsmos.stn") || !fs::exists(real + "gempak_ngmmos.stn"))
+        GTEST_SKIP() << "the MOS station tables are not beside the project at " << real;
+    auto want = reference_positions(real + "gempak_gfsmos.stn");
+    ASSERT_GT(want.size(), 2000u);
+    size_t ngm_only = 0;
+    for (const auto& [id, pos] : reference_positions(real + "gempak_ngmmos.stn"))
+        if (want.emplace(id.size() == 3 ? "K" + id : id, pos).second) ngm_only++;
+    EXPECT_GT(ngm_only, 20u);
+
+    RES_put("file_path", etc.c_str());
+    ASSERT_EQ(CTY_store("mos.cty", 1, nullptr, 9), 1);
+    constexpr double kEarthKm = 6371.0, kRad = M_PI / 180.0;
+    std::string missing, far;
+    for (const auto& [id, pos] : want) {
+        CTY_data d;
+        if (CTY_search(id.c_str(), &d) != 1) {
+            missing += " " + id;
+            continue;
+        }
+        EXPECT_EQ(d.mos, '*') << id;
+        const double la1 = pos.first * kRad, la2 = d.lat * kRad, dlo = (d.lon - pos.second) * kRad;
+        const double h = std::pow(std::sin((la2 - la1) / 2), 2) + std::cos(la1) * std::cos(la2) * std::pow(std::sin(dlo / 2), 2);
+        const double km = 2 * kEarthKm * std::asin(std::min(1.0, std::sqrt(h)));
+        if (km > 10) far += " " + id + " (" + std::to_string(static_cast<int>(km)) + " km)";
+    }
+    EXPECT_EQ(missing, "") << "not in mos.cty";
+    EXPECT_EQ(far, "") << "more than 10 km from the MOS station tables' position";
 }
 
 TEST_F(CtyToolTest, EveryStationOfTheRealMosBulletinsIsInMosDatabase) {

@@ -92,6 +92,9 @@ TEST_F(FilesMatchTest, SpecsCompleteTheTemplate) {
         {"arch/obs.txt", "/data/arch/obs.txt", -9999, -9999},
         {"obs.txt", "/data/obs.txt", -9999, -9999},
         {"2612", "/data/2612", 2026, -9999},
+        // A field cut short is none: "7" is no year 2007, "1" no hour 1.
+        {"7.wmo", "/data/7.wmo", -9999, -9999},
+        {"2612101", "/data/2612101", 2026, -9999},
         {"@26121012", "26121012", -9999, -9999},
         {"-", "-", -9999, -9999},
         {"None", "none", -9999, -9999},

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -170,6 +171,59 @@ TEST_F(FilesNameTest, KeysNeverLeadOutOfTheFolder) {
     // With a width: the characters kept are those of the safe text.
     FILE_set_key('i', "../x");
     EXPECT_EQ(expand("%D/%6i.snd", kWhen), "/data/___x__.snd");
+}
+
+// A key cut to a width is cleaned as the cut leaves it: what a cut leaves of
+// ".a" is a point alone, which beside another such key or a literal point of
+// the template would make the component "." or "..". No component holding
+// a key's text comes out so, and nothing leaves the folder.
+TEST_F(FilesNameTest, KeysCutToAWidthNeverLeadOutOfTheFolder) {
+    FILE_set_name("none");
+    const struct {
+        const char* i;
+        const char* k;
+        const char* tmpl;
+        const char* name;
+    } cases[] = {
+        {".a", "", "%D/%1i%1i/%i.snd", "/data/__/.a.snd"},
+        {".a", ".b", "%D/%1i%1k.snd", "/data/__.snd"},
+        {".a", "", "%D/.%1i/x", "/data/._/x"},
+        {".a", "", "%D/%1i./x", "/data/_./x"},
+        {".a", "", "%D/%1i/x", "/data/_/x"},
+        {"..", "", "%D/%1i/%2i/x", "/data/_/__/x"},
+        {"a.", "", "%D/%2i%2i/x", "/data/a.a./x"},
+        {"a.", ".", "%D/%1k%2i/x", "/data/_a./x"},
+        {"a.", "", "%D/%1i.%1i/x", "/data/a.a/x"},
+        {".", "", "%D/%3i/x", "/data/.__/x"},
+        {"../x", "", "%D/%3i/y", "/data/___/y"},
+        {"../x", "", "%D/%2i/%4i", "/data/__/___x"},
+        {"/abs", "", "%1i%3i.snd", "__ab.snd"},
+        {"a/b", "", "%D/%2i/%1i", "/data/a_/a"},
+        {"~root", "", "%1i/x", "_/x"},
+        {"~root", "", "%2i/x", "_r/x"},
+        {"x~", "", "%D/%2i", "/data/x~"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.i) + " " + c.k + " " + c.tmpl);
+        FILE_set_key('i', c.i);
+        FILE_set_key('k', c.k);
+        testing::internal::CaptureStderr();
+        const std::string name = expand(c.tmpl, kWhen);
+        EXPECT_EQ(expand(c.tmpl, kWhen), name);
+        const std::string warned = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(name, c.name);
+        for (const auto& part : fs::path(name))
+            EXPECT_TRUE(part != "." && part != "..") << name;
+        // Told once for each value that was changed, never twice.
+        EXPECT_LE(std::count(warned.begin(), warned.end(), '\n'), 2) << warned;
+    }
+    // The warning names the cut that made the text to clean.
+    FILE_set_key('i', ".Z");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(expand("%D/%1i%1i/%i", kWhen), "/data/__/.Z");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "File name key %1i: \".Z\", written 1 wide as \".\", would lead the name out of its folder; the "
+              "name is made with \"_\"\n");
 }
 
 TEST_F(FilesNameTest, LongNamesAreCutWithAWarning) {

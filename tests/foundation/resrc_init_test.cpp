@@ -57,6 +57,12 @@ protected:
 res_type mos_keys[] = {RES_help, RES_batch, RES_message, RES_file_path, RES_in_file, RES_plot_type,
                        RES_con_interval, RES_time, RES_icon, RES_draw, RES_file_param, RES_null};
 res_type mos_pos[] = {RES_filenames, RES_null};
+
+int occurrences(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) n++;
+    return n;
+}
 }  // namespace
 
 TEST_F(ResInit, FlagsResetAndCommandLine) {
@@ -170,7 +176,10 @@ TEST_F(ResInit, DefaultsFileThenEnvironmentThenCommandLine) {
 
 // A device command comes from the command line, the environment or a
 // defaults file the user names; a defaults file found only because it lies
-// in the folder where the program starts may set everything but that.
+// in the folder where the program starts (the built-in path's ".", an
+// empty path or element) may set everything but that. The rule holds for
+// the value the reader makes of the line, however the line is spelt: one
+// warning for each, and the same text from a named file is taken.
 TEST_F(ResInit, DeviceCommandOnlyFromAChosenDefaultsFile) {
     {
         std::ofstream f(dir + "/.zordef");
@@ -183,6 +192,7 @@ TEST_F(ResInit, DeviceCommandOnlyFromAChosenDefaultsFile) {
         const char* device;
         bool told;
         res_type* keys;  // without a device row the line is a resource of its own
+        const char* zordefault = nullptr;  // in the folder: zordefault set to this
     } cases[] = {
         {true, {}, "<unset>", true, with_device},
         {true, {}, "<unset>", true, mos_keys},
@@ -190,14 +200,25 @@ TEST_F(ResInit, DeviceCommandOnlyFromAChosenDefaultsFile) {
         {false, {}, "p,|lpr", false, with_device},  // zordefault names the folder
         {false, {}, "p,|lpr", false, mos_keys},
         {true, {"-df", dir + "/.zordef"}, "p,|lpr", false, with_device},
+        // An empty path, an empty element: the folder's ".zordef" again.
+        {true, {}, "<unset>", true, with_device, ""},
+        {true, {}, "<unset>", true, mos_keys, ""},
+        {true, {}, "<unset>", true, with_device, "/nowhere:"},
+        {true, {"-df", ""}, "<unset>", true, with_device},
+        {true, {"-df", ":"}, "<unset>", true, with_device},  // read twice, told twice
+        {true, {"-df", "."}, "p,|lpr", false, with_device},   // the folder named
     };
     char here[4096];
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.working ? "working folder " : "zordefault ") + (c.args.empty() ? "" : c.args[0]));
+        SCOPED_TRACE(std::string(c.working ? "working folder " : "zordefault ") + (c.args.empty() ? "" : c.args[1]) +
+                     (c.zordefault != nullptr ? std::string(" zordefault=") + c.zordefault : ""));
         ZOR_reset_all();
         if (c.working) {
-            unsetenv("zordefault");
+            if (c.zordefault != nullptr)
+                setenv("zordefault", c.zordefault, 1);
+            else
+                unsetenv("zordefault");
             ASSERT_EQ(chdir(dir.c_str()), 0);
         }
         testing::internal::CaptureStderr();
@@ -207,11 +228,74 @@ TEST_F(ResInit, DeviceCommandOnlyFromAChosenDefaultsFile) {
         const std::string err = testing::internal::GetCapturedStderr();
         ASSERT_EQ(chdir(here), 0);
         setenv("zordefault", dir.c_str(), 1);
-        EXPECT_EQ(err.find("./.zordef: the device command \"p,|lpr\" of a defaults file in the working folder is "
-                           "not run; give it with -de") != std::string::npos,
-                  c.told)
-            << err;
+        const std::string warning = ".zordef: the device command \"p,|lpr\" of a defaults file in the working folder "
+                                    "is not run; give it with -de";
+        EXPECT_EQ(err.find(warning) != std::string::npos, c.told) << err;
+        const bool twice = c.args.size() == 2 && c.args[1] == ":";
+        EXPECT_EQ(occurrences(err, warning), c.told ? (twice ? 2 : 1) : 0) << err;
     }
+}
+
+// Every spelling of a device command line that the defaults reader takes:
+// quoted or not, blanks and tabs around it, a line end of CR LF, each form
+// of the resource name, inside a tag's section, the piece of an overlong
+// line that the reader takes as a line of its own, and each file name a
+// folder may hold. In the working folder none is taken, each with one
+// warning naming the value; the same file named with -df sets the device.
+TEST_F(ResInit, DeviceCommandSpellingsOfAWorkingFolderFile) {
+    const struct {
+        std::string line;
+        std::string value = "p,|touch M";  // the value the reader makes of it
+        const char* file = ".zordef";
+        bool any_table = true;  // also names "device" for a program without a device row
+    } cases[] = {
+        {"*.device \"p,|touch M\"\n"},
+        {"*.device p,|touch\n", "p,|touch"},
+        {"*device \"p,|touch M\"\n"},
+        {"zormos.device:\t\"p,|touch M\"\n"},
+        {"Zor*Device \"p,|touch M\"\n"},
+        {"zormos*device \"p,|touch M\"\n"},
+        {"ZORMOS.DEVICE: \"p,|touch M\"\n"},
+        {"*ce \"p,|touch M\"\n", "p,|touch M", ".zordef", false},
+        {" \t *.device \t \"p,|touch M\"  \t\n"},
+        {"*.device \"p,|touch M\"\r\n"},
+        {"*.device \" p,|touch M\n", " p,|touch M"},
+        {"*.device \"P,|touch M\"\n", "P,|touch M"},
+        {"*.device \"m,|touch M\"\n", "m,|touch M"},
+        {"DEF here\nIF here\n*.device \"p,|touch M\"\nEND\n"},
+        // A comment of 249 characters, and the rest of its line.
+        {"#" + std::string(248, '-') + "*.device \"p,|touch M\"\n"},
+        {"*.device \"p,|touch M\"\n", "p,|touch M", "zor.cfg"},
+        {"*.device \"p,|touch M\"\n", "p,|touch M", "Zor.res"},
+    };
+    res_type with_device[] = {RES_device, RES_time, RES_null};
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    for (const auto& c : cases) {
+        for (res_type* keys : {with_device, mos_keys}) {
+            if (keys == mos_keys && !c.any_table) continue;
+            for (bool named : {false, true}) {
+                SCOPED_TRACE(std::string(c.file) + " holding " + c.line + (named ? " named by -df" : " in the folder") +
+                             (keys == mos_keys ? ", no device row" : ""));
+                ZOR_reset_all();
+                for (const char* f : {".zordef", "zor.cfg", "Zor.res"}) unlink((dir + "/" + f).c_str());
+                std::ofstream(dir + "/" + c.file) << c.line << "*.time 6\n";
+                unsetenv("zordefault");
+                ASSERT_EQ(chdir(dir.c_str()), 0);
+                testing::internal::CaptureStderr();
+                init(named ? std::vector<std::string>{"-df", dir} : std::vector<std::string>{}, keys, mos_pos);
+                const std::string err = testing::internal::GetCapturedStderr();
+                ASSERT_EQ(chdir(here), 0);
+                EXPECT_EQ(val("device"), named ? c.value : "<unset>");
+                EXPECT_EQ(val("time"), "6");
+                EXPECT_EQ(occurrences(err, "the device command \"" + c.value + "\" of a defaults file in the "
+                                               "working folder is not run"),
+                          named ? 0 : 1)
+                    << err;
+            }
+        }
+    }
+    setenv("zordefault", dir.c_str(), 1);
 }
 
 TEST_F(ResInit, ConvertersRunInFirstStoredOrder) {

@@ -5,9 +5,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -580,6 +582,62 @@ TEST_F(GksText, ExtentIsTheBoxOfTheInk) {
     // Nothing inked: no box.
     EXPECT_EQ(ginq_text_extent(&p, "  ", &e), -1);
     EXPECT_EQ(ginq_text_extent(&p, "", &e), -1);
+    gks_text_set_stroke_hook(nullptr);
+}
+
+// The extent of upright text, which is taken from the box of each
+// character's strokes rather than from every stroke point, is exactly the
+// box of the points drawn: in every alignment, expansion, spacing and
+// height, at positions small, large and negative, with blanks and
+// characters the font has no strokes for, in the shipped fonts.
+TEST_F(GksText, UprightExtentIsExactlyTheBoxOfTheStrokes) {
+    if (!zor_test::exists(ZOR_SOURCE_DIR "/etc/zor.fnl")) GTEST_SKIP() << "no shipped fonts: run scripts/setup.sh";
+    RES_put("file_path", ZOR_SOURCE_DIR "/etc");
+    open_with(nullptr);
+    pixel_world();
+    gks_text_set_stroke_hook(hook);
+    const char* texts[] = {"72", "-5", "100.25", "Hg yQ", " A.b,", "M\x01N~"};
+    const Gpt places[] = {{300, 250}, {-1234.567f, 98765.43f}, {0.1f, -0.3f}};
+    const float heights[] = {7.3f, 105, 0.013f};
+    int compared = 0;
+    for (int font = 1; font <= std::min(2, gks_text_num_fonts()); font++) {
+        Gfontprec fp = {font, GSTROKE_PREC};
+        ASSERT_EQ(gset_fontprec(&fp), 0);
+        for (int hor = GNORMAL_HOR; hor <= GRIGHT_HOR; hor++)
+            for (int ver = GNORMAL_VERT; ver <= GBOTTOM_VERT; ver++)
+                for (float expan : {0.5f, 1.0f, 1.7f})
+                    for (float cspace : {0.0f, 0.3f})
+                        for (size_t k = 0; k < std::size(texts); k++) {
+                            const char* text = texts[k];
+                            Gtext_align a = {hor, ver};
+                            gset_text_align(&a);
+                            gset_expan(expan);
+                            gset_char_space(cspace);
+                            gset_char_ht(heights[k % std::size(heights)]);
+                            Gpt p = places[(k + hor + ver) % std::size(places)];
+                            Glim e;
+                            ASSERT_EQ(ginq_text_extent(&p, text, &e), 0);
+                            drawn.clear();
+                            ASSERT_EQ(gtext(&p, text), 0);
+                            Glim s{INFINITY, -INFINITY, INFINITY, -INFINITY};
+                            for (const Char& ch : drawn)
+                                for (const Gpt& q : ch.pts) {
+                                    s.x_min = std::fmin(s.x_min, q.x);
+                                    s.x_max = std::fmax(s.x_max, q.x);
+                                    s.y_min = std::fmin(s.y_min, q.y);
+                                    s.y_max = std::fmax(s.y_max, q.y);
+                                }
+                            SCOPED_TRACE(std::string(text) + " font " + std::to_string(font) + " align " +
+                                         std::to_string(hor) + "," + std::to_string(ver) + " expansion " +
+                                         std::to_string(expan) + " spacing " + std::to_string(cspace));
+                            EXPECT_EQ(e.x_min, s.x_min);
+                            EXPECT_EQ(e.x_max, s.x_max);
+                            EXPECT_EQ(e.y_min, s.y_min);
+                            EXPECT_EQ(e.y_max, s.y_max);
+                            compared++;
+                        }
+    }
+    EXPECT_GT(compared, 0);
     gks_text_set_stroke_hook(nullptr);
 }
 

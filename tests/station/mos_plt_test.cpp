@@ -304,7 +304,7 @@ TEST_F(Driver, ZoomPlacesStationsInTheNewDomain) {
 // map's analysis has a value (inside a cell of four values), the zoomed
 // one has one too, close to it; along the view's edges as well, where the
 // stations that reach the view lie outside it (the Gulf coast's, for a
-// view over the sea). The 548 stations of the contiguous US sample.
+// view over the sea). The 560 stations of the contiguous US sample.
 TEST_F(Driver, ZoomedAnalysisCoversTheView) {
     start(ZOR_SOURCE_DIR "/data/sample/26120900.mos", "h12,h24", "temp::cf");
     ASSERT_EQ(MOS_plot(&domain), 0);
@@ -1493,7 +1493,7 @@ Readability check_readability(const zor_test::MetaFile& m) {
 // Every text and every station stroke of a picture stands out from what
 // lies under it at 3:1 or better (the analysis's bands, the paper beside
 // them), or has an outline it stands out from: the main job on both
-// samples (the 548 stations of the second crowding the bands), the values
+// samples (the 560 stations of the second crowding the bands), the values
 // and barbs coloured by value bands without bands drawn, the same without
 // an interval, a forecast in three frames over a real bulletin with the
 // colour bar, where no band takes the colour of the paper, and the main
@@ -1504,10 +1504,10 @@ Readability check_readability(const zor_test::MetaFile& m) {
 // as Milwaukee's over Chicago's temperature, is not its station's). No
 // label of the analysis is drawn over a station value (the band boundary
 // of the north-west crosses a station's temperature), yet labels are drawn
-// where no value is (beside the 12 stations, and over the 548 when no
+// where no value is (beside the 12 stations, and over the 560 when no
 // value is plotted). No two
 // boxes of a colour bar share a colour, and every band's colour is in the
-// bar: more bands than colours (every 2 F over the 548 stations, the
+// bar: more bands than colours (every 2 F over the 560 stations, the
 // shipped colour table named, or an interval too small to draw, widened
 // with a message) spread over the colours, and an interval widened leaves
 // no hole in the analysis.
@@ -1527,7 +1527,7 @@ TEST_F(Program, TextsAndBarbsStandOutFromWhatLiesUnder) {
     } cases[] = {
         {"main job",
          {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-va", spec, kSample}, true, nullptr, nullptr, false, true},
-        {"548 stations",
+        {"560 stations",
          {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-va", spec, ZOR_SOURCE_DIR "/data/sample/26120900.mos"},
          true},
         {"values in band colours", {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5", "-va", pastel, kSample}, false},
@@ -1535,7 +1535,7 @@ TEST_F(Program, TextsAndBarbsStandOutFromWhatLiesUnder) {
         {"three frames of a MET",
          {"-mo", "nam", "-pr", "7", "-ft", "h12,h24,h36", "-in", "2", "-va", "temp::cf,temp::value", "-pp", "bar", met},
          true},
-        {"548 stations every 2 F", {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "2", "-va", "temp::cf", "-pp", "bar", big},
+        {"560 stations every 2 F", {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "2", "-va", "temp::cf", "-pp", "bar", big},
          true, nullptr, nullptr, false, true},
         {"the shipped colour table",
          {"-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "2", "-ct", "zor.clr", "-va", "temp::cf", "-pp", "bar", big},
@@ -1622,7 +1622,7 @@ TEST_F(Program, TextsAndBarbsStandOutFromWhatLiesUnder) {
 
 // Values coloured by bands without an analysis drawn: each band's values in
 // a colour of their own, with more bands than the table has colours (every
-// 2 F over the 548 stations, 22 bands) as with fewer (every 5 F), colder to
+// 2 F over the 560 stations, 22 bands) as with fewer (every 5 F), colder to
 // warmer along the table; black and white stand in only where a band's
 // colour would not stand out from the paper.
 TEST_F(Program, ValueBandsOfAPictureEachTakeAColour) {
@@ -1933,10 +1933,10 @@ TEST_F(Program, WindowShowsTheMapOutsideTheBands) {
 // Failures a user meets, each with its message and status: batch mode
 // never asks the forecast time, no bulletin file, an invalid domain (a
 // plot or grid domain that no grid can be analysed or drawn on is refused
-// at start), an analysis that cannot fill its grid, no display for the
-// window. What is refused at start draws nothing; an item whose analysis
-// failed is left out of a page drawn with the rest, and no grid of it is
-// drawn, labelled or written.
+// at start), an analysis that holds no value, no display for the window.
+// What is refused at start draws nothing; an item whose analysis failed is
+// left out of a page drawn with the rest, and no grid of it is drawn,
+// labelled or written.
 TEST_F(Program, FailureStatuses) {
     const std::string meta = dir + "/f.meta";
     const std::vector<std::string> cf = {"-ba", "-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h24", "-in", "5",
@@ -1962,9 +1962,19 @@ TEST_F(Program, FailureStatuses) {
          "the grid domain -gd \"40,-100,25,17,-1\" cannot be analysed: a spacing of 0, below 0 or no number"},
         {plot({"-gd", "40,-100,1,1,1"}), 43, "cannot be analysed: fewer than 2 points a side"},
         {plot({"-gd", "40,-100,25,17,1e30"}), 43, "cannot be analysed: a spacing wider than the earth"},
-        // The region gives the grid when the plot domain is given apart.
-        {plot({"-pd", "us", "-re", "40,-100,25,17,-1"}), 19,
-         "The stations could not be analysed onto the grid; not drawn, and no grid file written, of: temp"},
+        // The region gives the grid when the plot domain is given apart,
+        // and is refused at start as the grid domain is.
+        {plot({"-pd", "us", "-re", "40,-100,25,17,-1"}), 43,
+         "the grid domain -re \"40,-100,25,17,-1\" cannot be analysed: a spacing of 0, below 0 or no number"},
+        {plot({"-pd", "us", "-re", "40,-100,1,1,1"}), 43,
+         "the grid domain -re \"40,-100,1,1,1\" cannot be analysed: fewer than 2 points a side"},
+        {plot({"-pd", "us", "-re", "nosuch"}), 43, "the grid domain -re \"nosuch\" is no region and no domain"},
+        // A grid that no station reaches: its analysis holds no value.
+        {plot({"-gd", "ps,90,0,25,17,1"}), 19,
+         "The analysis holds no value: no station with a value lies within reach of the grid (-gd "
+         "\"ps,90,0,25,17,1\") at the forecast time h24; not drawn, and no grid file written, of: temp"},
+        {plot({"-gd", "40,-100,2,2,0.001"}), 19, "within reach of the grid (-gd \"40,-100,2,2,0.001\")"},
+        {plot({"-pd", "us", "-re", "40,-100,2,2,0.001"}), 19, "within reach of the grid (-re \"40,-100,2,2,0.001\")"},
         {{"-fp", kEtc, "-mo", "gfs", "-ft", "h24", "-va", "temp", "-de", "x", kSample}, 4, "GPH_begin"},
     };
     for (const auto& c : cases) {

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <vector>
@@ -749,6 +750,95 @@ TEST_F(RawDrawn, WindsAndTracks) {
     EXPECT_NEAR(tr[0].pts[1].first - tr[0].pts[0].first, len, 1e-4);
     for (int i = 0; i < 4; i++) EXPECT_NEAR(tr[1 + i].pts[0].first, i * len / 4, 1e-4) << i;
     EXPECT_TRUE(recs["track calm"].empty());
+}
+
+// While measuring, the room of every item is its own, in whatever order
+// the items of the stations follow one another: the look an item takes at
+// the first station (its attributes and plot format over the plot's) is
+// taken again for it at the others, never for another item, and never
+// after the plot's own attributes or the graphics attributes changed. The
+// room each item has when measured alone is the yardstick.
+TEST_F(RawDrawn, RoomWhileMeasuringIsEachItemsOwn) {
+    ASSERT_EQ(RAW_plot_init(nullptr, 1), 0);
+    struct Item {
+        int type;
+        float v0, v1;
+        const char* text;
+        const char* format;
+        int colour = -9999;  // the item's own colour
+    };
+    const Item items[] = {
+        {2, 72, M, "", "ul"},       {2, 60, M, "", "ll:hi=2"}, {2, 1.25f, M, "", "lr:fm=%4.2f:co=red"},
+        {32, 270, 15, "", ""},      {3, M, M, "RA", "ur:te=2"}, {2, 8, M, "", "tx=X"},
+        {2, 5, M, "", "mk=circle"}, {2, 3, M, "", "", -1},
+    };
+    const float stations[][2] = {{40, -100}, {41.5f, -97}, {38, -103}};
+    struct Room {
+        int got;
+        Glim box;
+    };
+    auto room = [&](const Item& it, const float* at) {
+        float x, y;
+        MAP_tran(at[0], at[1], &x, &y);
+        RAW_data d;
+        d.type = 1;
+        RAW_data_init(&d);
+        float v[2] = {it.v0, it.v1};
+        RAW_set(&d, x, y, it.type, it.format, it.text, v);
+        d.attr.color = it.colour;
+        Room r{0, {0, 0, 0, 0}};
+        r.got = RAW_item_room(&d, &r.box);
+        return r;
+    };
+    // Each item alone, measuring off, at every station.
+    auto alone = [&] {
+        std::vector<Room> out;
+        for (const auto& at : stations)
+            for (const Item& it : items) out.push_back(room(it, at));
+        return out;
+    };
+    auto expect_same = [](const Room& got, const Room& want, const std::string& what) {
+        EXPECT_EQ(got.got, want.got) << what;
+        if (got.got != 1 || want.got != 1) return;
+        EXPECT_EQ(got.box.x_min, want.box.x_min) << what;
+        EXPECT_EQ(got.box.x_max, want.box.x_max) << what;
+        EXPECT_EQ(got.box.y_min, want.box.y_min) << what;
+        EXPECT_EQ(got.box.y_max, want.box.y_max) << what;
+    };
+    const size_t n = std::size(items);
+    const std::vector<Room> want = alone();
+    ASSERT_EQ(want[0].got, 1);
+    EXPECT_EQ(want[n - 1].got, 0);  // no colour: no room
+    EXPECT_NE(want[0].box.y_min, want[1].box.y_min);
+
+    RAW_measure(1);
+    // Station by station, the items forwards and then backwards.
+    for (int pass = 0; pass < 2; pass++)
+        for (size_t s = 0; s < std::size(stations); s++)
+            for (size_t k = 0; k < n; k++) {
+                const size_t i = pass == 0 ? k : n - 1 - k;
+                expect_same(room(items[i], stations[s]), want[s * n + i],
+                            "pass " + std::to_string(pass) + " station " + std::to_string(s) + " item " +
+                                std::to_string(i));
+            }
+    // The graphics attributes set by another between two items.
+    RAW_attribs other = RAW_base_attribs();
+    other.attrib.height = 3;
+    RAW_set_attribs(&other);
+    expect_same(room(items[0], stations[1]), want[n + 0], "after other attributes");
+    // The plot's own attributes changed: a marker for every value.
+    RAW_set_marker(4);
+    RAW_measure(0);
+    const std::vector<Room> marked = alone();
+    EXPECT_NE(marked[0].box.x_max, want[0].box.x_max);
+    RAW_measure(1);
+    room(items[0], stations[0]);
+    RAW_set_marker(0);
+    expect_same(room(items[0], stations[0]), want[0], "marker taken away");
+    RAW_set_marker(4);
+    for (size_t k = 0; k < n; k++) expect_same(room(items[k], stations[2]), marked[2 * n + k], "marked");
+    RAW_measure(0);
+    RAW_set_marker(0);
 }
 
 TEST_F(RawDrawn, LinesAndBars) {

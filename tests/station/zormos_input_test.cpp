@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -450,6 +451,87 @@ TEST_F(ZormosInput, LookupFilesWithAnyLineEnd) {
     EXPECT_NE(pages[0].find("24 hour GFS valid"), std::string::npos) << pages[0];
     EXPECT_EQ(pages[1], pages[0]);
     EXPECT_EQ(pages[2], pages[0]);
+}
+
+// A report whose station the station list lacks is never dropped without
+// a word: one warning for the run says how many reports and names their
+// stations, the station is not drawn, and the raw file keeps its values
+// without a position, once however often the bulletin repeats it, beside
+// the stations drawn. For every reader: the surface reports (also with the
+// NGM's three-letter ids), the upper-air and the extended ones. When no
+// station is drawn, the failure names them too.
+TEST_F(ZormosInput, ReportsOfStationsNotInTheListAreToldAndKept) {
+    auto renamed = [](std::string t, const std::string& from, const std::string& to) {
+        for (size_t at = 0; (at = t.find(from, at)) != std::string::npos; at += to.size()) t.replace(at, from.size(), to);
+        return t;
+    };
+    const std::string fix = ZOR_TEST_DATA "/bulletins/";
+    std::string mav = slurp(kReal + "pyiem_MAVWC0.txt");
+    mav = renamed(renamed(mav, "\nKELN   GFS", "\nKQQA   GFS"), "\nKEPH   GFS", "\nKQQB   GFS");
+    std::ofstream(path("mav.txt")) << mav << mav;  // every report twice
+    std::ofstream(path("ngm.txt")) << renamed(slurp(fix + "ngm_mos.txt"), "\nBWI   NGM", "\nQQQ   NGM");
+    std::ofstream(path("ua.txt")) << renamed(renamed(slurp(fix + "ua_mos.txt"), "   MPX0", "   QQQ0"), "\nMPX", "\nQQQ");
+    std::ofstream(path("ext.txt")) << renamed(slurp(fix + "ext_mos.txt"), "\nKDLH   MRF", "\nKQQD   MRF");
+    const struct {
+        const char* file;
+        const char* model;
+        const char* time;
+        const char* var;
+        const char* raw;     // the raw file of the first forecast time
+        const char* placed;  // a station drawn and written with its position
+        std::vector<std::pair<std::string, std::string>> unplaced;  // id and value
+        const char* said;
+        std::string drawn, not_drawn;  // station texts of the picture ("" not checked)
+    } cases[] = {
+        {"mav.txt", "gfs", "h24,h36", "temp::value", "gfs14010100_24_temp.raw", "KEED",
+         {{"KQQA", "37.000000"}, {"KQQB", "29.000000"}},
+         "4 reports of stations not in mos.cty are not drawn: KQQA, KQQB; the raw files keep their values without "
+         "a position\n",
+         "67\n", "37\n"},
+        {"ngm.txt", "ngm", "h24", "temp::value", "ngm26121000_24_temp.raw", "KDCA", {{"QQQ", "36.000000"}},
+         "1 report of a station not in mos.cty is not drawn: QQQ;", "46\n", "36\n"},
+        {"ua.txt#2026121212", "nam_ua", "h12", "temp::value", "nam_ua26121212_12_temp.raw", "KOUN",
+         {{"QQQ", "12.000000"}}, "1 report of a station not in mos.cty is not drawn: QQQ;", "", ""},
+        {"ext.txt#2026121200", "mrfx", "d2", "maxt::value", "mrfx26121200_48_maxt.raw", "KMSP",
+         {{"KQQD", "44.000000"}}, "1 report of a station not in mos.cty is not drawn: KQQD;", "55\n", "44\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string meta = path("p.meta");
+        fs::remove(meta);
+        Result r = run({"-ba", "-mo", c.model, "-pr", "7", "-re", "na", "-ft", c.time, "-va", c.var, "-of", "zor",
+                        "-rp", dir, "-de", "m," + meta, c.file});
+        EXPECT_EQ(r.status, 0) << r.out;
+        size_t told = 0;
+        for (size_t at = r.out.find(c.said); at != std::string::npos; at = r.out.find(c.said, at + 1)) told++;
+        EXPECT_EQ(told, 1u) << r.out;
+        const std::string raw = slurp(path(c.raw));
+        ASSERT_FALSE(raw.empty()) << c.raw << "\n" << r.out;
+        std::istringstream lines(raw);
+        std::string line;
+        std::map<std::string, std::vector<std::string>> rows;
+        while (std::getline(lines, line)) {
+            std::istringstream f(line);
+            std::string id, lat, lon, value;
+            if (f >> id >> lat >> lon >> value) rows[id].push_back(lat + " " + lon + " " + value);
+        }
+        ASSERT_EQ(rows[c.placed].size(), 1u) << raw;
+        EXPECT_NE(rows[c.placed][0].substr(0, 2), "- ") << raw;
+        for (const auto& [id, value] : c.unplaced) {
+            ASSERT_EQ(rows[id].size(), 1u) << id << "\n" << raw;
+            EXPECT_EQ(rows[id][0], "- - " + value) << raw;
+        }
+        if (!c.drawn.empty()) {
+            const std::string drawn = texts(meta);
+            EXPECT_NE(drawn.find(c.drawn), std::string::npos) << drawn;
+            EXPECT_EQ(drawn.find(c.not_drawn), std::string::npos) << drawn;
+        }
+    }
+    std::ofstream(path("one.cty")) << "DENVER CO US KDEN *1 39.86 -104.67 1640 72565 0\n";
+    Result r = run({"-ba", "-mo", "gfs", "-pr", "7", "-ft", "h24", "-va", "temp::value", "-cf", "./one.cty", "-de",
+                    "m," + path("none.meta"), "mav.txt"});
+    EXPECT_EQ(r.status, 13) << r.out;
+    EXPECT_NE(r.out.find("not in the station list ./one.cty: 6 (KEED, KQQA, KQQB)\n"), std::string::npos) << r.out;
 }
 
 // Damaged and unusual bulletins, made at run time from real ones and the

@@ -293,8 +293,9 @@ TEST_F(ZormosOutput, GridAndRawFilesOnAFullDisk) {
 
 // Every grid and raw file the run is asked for is written, also when
 // nothing is drawn; output names that would give two outputs one file are
-// refused before anything is written, naming both; a forecast time given
-// again is drawn once, with its files written once.
+// refused before anything is written, naming both (one item analysed twice
+// is one output); a forecast time given again is drawn once, with its
+// files written once.
 TEST_F(ZormosOutput, EveryFileAskedForIsWritten) {
     const std::string grd = "gfs26121000_24_temp.grd", raw = "gfs26121000_24_temp.raw";
     std::string repeats = "h24";
@@ -304,6 +305,7 @@ TEST_F(ZormosOutput, EveryFileAskedForIsWritten) {
         int status;
         std::vector<std::string> files;  // every file the run leaves, sorted
         const char* said;
+        const char* temp_grid = "";  // the description the temp grid file holds
     } cases[] = {
         {{"-dr", "none", "-of", "zor"}, 0, {grd, raw}, ""},
         {{"-dr", "none", "-of", "zor", "-va", "temp::value,dewp::value"}, 0, {"gfs26121000_24_dewp.raw", raw}, ""},
@@ -315,6 +317,15 @@ TEST_F(ZormosOutput, EveryFileAskedForIsWritten) {
         {{"-va", "temp:C:value,temp:K:value", "-of", "zor"}, 1, {},
          "give the raw file of temp (C) at the forecast time h24 and the raw file of temp (K) at the forecast time "
          "h24 one file, ./gfs26121000_24_temp.raw"},
+        // One item analysed twice, as an operand and by itself or by two
+        // plot types, is one grid and one file: the item's own, in its units
+        // (the function turns its operand into Kelvin).
+        {{"-va", "rhum(temp::cf,dewp::cf),temp::cf", "-of", "zor"}, 0,
+         {"gfs26121000_24_dewp.grd", "gfs26121000_24_rhum.grd", grd, "t.ps"}, "", "2-Surface Temperature (F)\n"},
+        {{"-va", "temp::cf,temp::ln", "-of", "zor"}, 0, {grd, "t.ps"}, "", "2-Surface Temperature (F)\n"},
+        // Two grids of temp in other units are two grids.
+        {{"-va", "temp:C:cf,temp::cf", "-of", "zor"}, 1, {},
+         "give the grid of temp (C) at the forecast time h24 and the grid of temp at the forecast time h24 one file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[1].substr(0, 20) + " " + c.args.back());
@@ -329,6 +340,9 @@ TEST_F(ZormosOutput, EveryFileAskedForIsWritten) {
         EXPECT_EQ(left, c.files) << r.out;
         EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("exists and is kept"), std::string::npos) << r.out;
+        if (c.temp_grid[0] != '\0') {
+            EXPECT_NE(zor_test::slurp(path(grd)).find(c.temp_grid), std::string::npos);
+        }
         if (zor_test::exists(path("t.ps"))) {
             const std::string ps = zor_test::slurp(path("t.ps"));
             EXPECT_EQ(ps.find("showpage"), ps.rfind("showpage")) << "one page";
@@ -423,6 +437,7 @@ TEST_F(ZormosOutput, NamesNeverRunCommands) {
         std::string zordef = "";  // a defaults file in the folder
         std::string conv = "";    // a naming convention line put first
         bool bulletin = true;     // zormos: the sample bulletin named on the command line
+        std::string env = "";     // zor* variables of the run
     };
     std::vector<Case> cases = {
         {"zormos", page, {"-cf", touch}, refused},
@@ -450,6 +465,16 @@ TEST_F(ZormosOutput, NamesNeverRunCommands) {
         // page (and here no display to draw on).
         {"zormos", {"-ba"}, {}, "the device command \"p," + touch + "\" of a defaults file in the working folder is not run",
          "*.device \"p," + touch + "\"\n"},
+        // Each spelling of the line the reader takes, and the folder's file
+        // reached through an empty zordefault.
+        {"zormos", {"-ba"}, {}, "the device command \"p," + touch + "\" of a defaults file in the working folder is not run",
+         "*.device p," + touch + "\n"},
+        {"zormos", {"-ba"}, {}, "the device command \"p," + touch + "\" of a defaults file in the working folder is not run",
+         " \t Zor*Device:\t\"p," + touch + "\"\r\n"},
+        {"zormos", {"-ba"}, {}, "the device command \"p," + touch + "\" of a defaults file in the working folder is not run",
+         "#" + std::string(248, '-') + "zormos.device \"p," + touch + "\"\n"},
+        {"zormos", {"-ba"}, {}, "the device command \"p," + touch + "\" of a defaults file in the working folder is not run",
+         "*.device \"p," + touch + "\"\n", "", true, "zordefault="},
         {"zormos", x_only, {"-pp", "png=" + touch}, refused_out},
         {"zormos", x_only, {"-pp", "img=" + touch}, refused_out},
         {"grd_math", {}, {"-l", "warn", "add", "heights.zor", "heights.zor", "=", touch}, refused},
@@ -495,7 +520,7 @@ TEST_F(ZormosOutput, NamesNeverRunCommands) {
         }
         const bool needs_window = c.mode.size() > 1 && c.mode[1] == "x";
         if (needs_window && !window) continue;
-        script += "{ (" + command(folder, c.program, args, "", "", needs_window ? x.name() : "") + ") >" +
+        script += "{ (" + command(folder, c.program, args, "", c.env, needs_window ? x.name() : "") + ") >" +
                   shell_word(path("out" + std::to_string(i))) + " 2>&1; echo $? >" +
                   shell_word(path("status" + std::to_string(i))) + "; } &\n";
         if (i % 6 == 5) script += "wait\n";
@@ -526,25 +551,33 @@ TEST_F(ZormosOutput, NamesNeverRunCommands) {
 
 // A device command given on the command line, in the environment or in a
 // defaults file the user names (-df, zordefault) prints the page through
-// the command, also where the working folder's defaults file holds one.
+// the command, also where the working folder's defaults file holds one;
+// so does each spelling of the line that the working folder's file may not
+// use.
 TEST_F(ZormosOutput, DeviceCommandFromAChosenSource) {
     const std::string line = "*.device \"p,|cat >piped.ps\"\n";
-    std::ofstream(path("my.def")) << line;
     const struct {
         std::vector<std::string> args;
         std::string env;
         bool working_zordef;  // the same line in the working folder's .zordef
+        std::string line;
     } cases[] = {
-        {{"-df", "my.def"}, "", false},
-        {{}, "zordefault=my.def", false},
-        {{}, "zordevice='p,|cat >piped.ps'", true},
-        {{"-de", "p,|cat >piped.ps"}, "", true},
+        {{"-df", "my.def"}, "", false, line},
+        {{}, "zordefault=my.def", false, line},
+        {{}, "zordevice='p,|cat >piped.ps'", true, line},
+        {{"-de", "p,|cat >piped.ps"}, "", true, line},
+        {{}, "zordefault= zordevice='p,|cat >piped.ps'", true, line},
+        {{"-df", "my.def"}, "", false, "*.device p,|cat>piped.ps\n"},
+        {{"-df", "my.def"}, "", false, " \t Zor*Device:\t\"p,|cat >piped.ps\"\r\n"},
+        {{"-df", "my.def"}, "", false, "#" + std::string(248, '-') + "zormos.device \"p,|cat >piped.ps\"\n"},
+        {{"-de", "p,|cat >piped.ps"}, "", true, " \t Zor*Device:\t\"p,|cat >piped.ps\"\r\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.env + (c.args.empty() ? "" : c.args[0]));
+        SCOPED_TRACE(c.env + (c.args.empty() ? "" : c.args[0]) + " " + c.line);
         fs::remove(path("piped.ps"));
         fs::remove(path(".zordef"));
-        if (c.working_zordef) std::ofstream(path(".zordef")) << line;
+        std::ofstream(path("my.def")) << c.line;
+        if (c.working_zordef) std::ofstream(path(".zordef")) << c.line;
         std::vector<std::string> args = {"-ba"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         Result r = run(plot(args), "", c.env);
@@ -629,6 +662,66 @@ TEST_F(ZormosOutput, KeysFromDataStayInTheirFolder) {
             std::sort(written.begin(), written.end());
             std::vector<std::string> expected = {"a/b/input", "a/b/input.snd", "a/b/name_conv", "a/b/out/" + c.file};
             if (c.program == "zormos") expected.push_back("a/b/page.ps");
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(written, expected) << said;
+        }
+    }
+}
+
+// A station id cut to a width by the naming convention is cleaned as the
+// cut leaves it: two one-character cuts of ".Q" side by side never make the
+// folder "..", and the sounding is written inside the raw folder, from an
+// upper-air bulletin (-identifier) and from a sounding file's "!ID" line.
+TEST_F(ZormosOutput, KeysCutToAWidthStayInTheirFolder) {
+    const std::string rich = zor_test::slurp(ZOR_TEST_DATA "/upperair/rich.t4");
+    const std::string made = path("made");
+    fs::create_directory(made);
+    std::string out;
+    ASSERT_EQ(zor_test::run_command(command(made, "snd_anal", {"-plot_param", "nopage", "-identifier", "ABQ", "-out_file",
+                                                              "raw:abq.snd", "-file_path", kEtc,
+                                                              ZOR_TEST_DATA "/upperair/rich.t4"}) + " >/dev/null 2>&1",
+                                    &out),
+              0);
+    const std::string snd = zor_test::slurp(made + "/abq.snd");
+    const std::string conv = "upa_snd %R/%1i%1i/%i_%y%m%d%h.snd - 0\n" + zor_test::slurp(kEtc + "/name_conv");
+    const struct {
+        std::string id;
+        std::string file;  // under the raw folder "rp"
+        bool told;
+    } cases[] = {
+        {".Q", "__/.Q_24051512.snd", true},      {"..", "__/___24051512.snd", true},
+        {"a.", "aa/a._24051512.snd", false},     {"../x", "__/___x_24051512.snd", true},
+        {"/abs", "__/_abs_24051512.snd", true},  {"a/b", "aa/a_b_24051512.snd", true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        for (const bool from_snd : {false, true}) {
+            SCOPED_TRACE(c.id + (from_snd ? " from a sounding file" : " from a bulletin"));
+            const std::string top = path("w" + std::to_string(n++)), folder = top + "/a/b";
+            fs::create_directories(folder + "/rp");
+            for (const auto& e : fs::directory_iterator(kEtc))
+                if (e.path().filename() != "name_conv")
+                    fs::create_symlink(e.path(), folder + "/" + e.path().filename().string());
+            std::ofstream(folder + "/name_conv") << conv;
+            std::string input = from_snd ? snd : rich;
+            if (from_snd)
+                input.replace(input.find("!ABQ "), 4, "!" + c.id);
+            else
+                input.replace(input.find("ABQ "), 3, c.id);
+            const std::string input_name = from_snd ? "input.snd" : "input";
+            std::ofstream(folder + "/" + input_name) << input;
+            std::vector<std::string> args = {"-file_path", ".", "-raw_path", "rp", "-plot_param", "nopage"};
+            if (!from_snd) args.insert(args.end(), {"-identifier", c.id});
+            args.insert(args.end(), {"-out_file", "raw", input_name});
+            std::string said;
+            EXPECT_EQ(zor_test::run_command(command(folder, "snd_anal", args) + " 2>&1", &said), 0) << said;
+            EXPECT_EQ(said.find("would lead the name out of its folder") != std::string::npos, c.told) << said;
+            // Nothing written but that file, inside the raw folder.
+            std::vector<std::string> written;
+            for (const auto& e : fs::recursive_directory_iterator(top))
+                if (e.is_regular_file() && !e.is_symlink()) written.push_back(fs::relative(e.path(), top).string());
+            std::sort(written.begin(), written.end());
+            std::vector<std::string> expected = {"a/b/" + input_name, "a/b/name_conv", "a/b/rp/" + c.file};
             std::sort(expected.begin(), expected.end());
             EXPECT_EQ(written, expected) << said;
         }

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -317,6 +318,96 @@ TEST_F(Zormos, CurrentTimesThatAreNoDateEndTheRun) {
         EXPECT_EQ(said.find("GUIDANCE\" line"), std::string::npos) << said;
         EXPECT_NE(access((dir + "/t.ps").c_str(), F_OK), 0) << "nothing drawn";
     }
+}
+
+// The sample bulletin (its line: 12/10/2026 0000 UTC) under names that give
+// part of a date, with its date line and without one. A name, or the date
+// after "#", gives only the fields it has and the bulletin the others;
+// without the bulletin's date a name short of year, month, day and hour is
+// refused, naming what it lacks. The label, the raw file's name and the
+// messages carry the date used, never a field nothing gave.
+TEST_F(Zormos, NamesGiveOnlyTheDateFieldsTheyHave) {
+    const std::string etc = ZOR_SOURCE_DIR "/etc";
+    const std::string sample = slurp(ZOR_SOURCE_DIR "/data/sample/26121000.mos");
+    ASSERT_NE(sample.find("GUIDANCE"), std::string::npos);
+    std::string undated = sample;
+    for (size_t at = 0; (at = undated.find("GUIDANCE", at)) != std::string::npos;) undated.replace(at, 8, "GUIDE");
+    const std::string valid = "24 hour GFS valid 0Z FRI 11 DEC 26", own = "gfs26121000_24_temp.raw";
+    const std::string from_bulletin = "date from the bulletin: 12/10/2026 0000 UTC";
+    const struct {
+        const char* name;  // the name given (a date after '#' included)
+        bool dated;        // the bulletin keeps its date line
+        int status;
+        std::string label;  // the valid-time label ("" nothing drawn)
+        std::string raw;    // the raw file written ("" none)
+        std::string said;
+    } cases[] = {
+        {"26121000.mos", true, 0, valid, own, ""},
+        {"26121012.mos", true, 0, "24 hour GFS valid 12Z FRI 11 DEC 26", "gfs26121012_24_temp.raw",
+         "the file name gives 12/10/2026 1200 UTC, the bulletin 12/10/2026 0000 UTC; the name's date is used"},
+        {"261210.mos", true, 0, valid, own, from_bulletin},
+        {"2612.mos", true, 0, valid, own, from_bulletin},
+        {"26.mos", true, 0, valid, own, from_bulletin},
+        {"b.txt#202612", true, 0, valid, own, from_bulletin},
+        {"b.txt#2026", true, 0, valid, own, from_bulletin},
+        {"1210.mos", true, 0, valid, own,
+         "the file name gives the year 2012 and the month 10, the bulletin 12/10/2026 0000 UTC; a name that gives "
+         "only part of a date does not override the bulletin's: the bulletin's date is used"},
+        {"b.txt#202611", true, 0, "24 hour GFS valid 0Z WED 11 NOV 26", "gfs26111000_24_temp.raw",
+         "the file time override (the date \"#202611\") makes its date 11/10/2026 0000 UTC, the bulletin's is "
+         "12/10/2026 0000 UTC"},
+        // One digit is no two-digit year.
+        {"7.txt", true, 0, valid, own, from_bulletin},
+        {"0.txt", true, 0, valid, own, from_bulletin},
+        {"26121000.mos", false, 0, valid, own, ""},
+        {"b.txt#2026121000", false, 0, valid, own, ""},
+        {"261210.mos", false, 18, "", "", "its name gives the year 2026, the month 12 and the day 10 but no hour"},
+        {"2612.mos", false, 18, "", "", "its name gives the year 2026 and the month 12 but no day or hour"},
+        {"26.mos", false, 18, "", "", "its name gives the year 2026 but no month, day or hour"},
+        {"b.txt#202612", false, 18, "", "",
+         "the date \"#202612\" gives the year 2026 and the month 12 but no day or hour"},
+        {"b.txt#2026", false, 18, "", "", "the date \"#2026\" gives the year 2026 but no month, day or hour"},
+        {"1210.mos", false, 18, "", "", "its name gives the year 2012 and the month 10 but no day or hour"},
+        {"7.txt", false, 18, "", "", "its name gives none; give the date after \"#\" (./7.txt#YYYYMMDDHH)"},
+        {"0.txt", false, 18, "", "", "its name gives none"},
+    };
+    const std::string meta = dir + "/n.meta", out = dir + "/out";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.dated ? " dated" : " undated"));
+        const std::string bulletin = std::string(c.name).substr(0, std::string(c.name).find('#'));
+        file(bulletin, c.dated ? sample : undated);
+        ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+        // Messages shown too: "date from the bulletin" is one.
+        Result r = run({"-ba", "-me", "mess", "-fp", etc, "-mo", "gfs", "-pr", "7", "-ft", "h24", "-va", "temp::value",
+                        "-of", "zor", "-rp", out, "-de", "m," + meta, std::string("./") + c.name},
+                       {}, dir, "");
+        const std::string said = r.out + r.err;
+        EXPECT_EQ(r.status, c.status) << said;
+        EXPECT_NE(said.find(c.said), std::string::npos) << c.said << "\n" << said;
+        EXPECT_EQ(said.find("-9999"), std::string::npos) << said;
+        const std::string page = slurp(meta);
+        if (c.label.empty())
+            EXPECT_EQ(page, "");
+        else
+            EXPECT_NE(page.find(" " + c.label + "\n"), std::string::npos) << page;
+        std::vector<std::string> written;
+        for (const auto& e : std::filesystem::directory_iterator(out)) written.push_back(e.path().filename().string());
+        EXPECT_EQ(written, c.raw.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.raw});
+        std::filesystem::remove_all(out);
+        std::filesystem::remove(meta);
+        std::filesystem::remove(dir + "/" + bulletin);
+    }
+
+    // Typed at the file prompt, a date that is only part of one names no
+    // file and is asked again; a whole one names the bulletin of that date.
+    ASSERT_EQ(mkdir((dir + "/data").c_str(), 0755), 0);
+    file("data/26121000.mos", sample);
+    Result r = run({"-fp", etc, "-dp", "data", "-mo", "gfs", "-pr", "7", "-de", "m," + meta}, {}, dir,
+                   "2612\n7\n26121000\nh24\ntemp::value\nexit\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("File not found: data/2612\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("File not found: data/7\n"), std::string::npos) << r.err;
+    EXPECT_NE(slurp(meta).find(" " + valid + "\n"), std::string::npos) << slurp(meta);
 }
 
 TEST_F(Zormos, EndOfInputAtPromptFails) {

@@ -31,6 +31,7 @@ constexpr size_t KEY_MAX = 39;      // matching key
 constexpr size_t RESRC_MAX = 49;    // pattern handed out by DEF_get
 constexpr size_t VALUE_MAX = 199;   // value handed out
 constexpr size_t FILE_MAX = 79;     // defaults file name
+constexpr size_t LINE_MAX_LEN = 249; // one line of a defaults file: a longer one is read in pieces
 constexpr size_t TAG_NUM = 10;
 constexpr size_t LEVEL_NUM = 10;
 constexpr size_t ENV_PROG_MAX = 44;
@@ -43,6 +44,7 @@ struct Defaults {
     std::string prog_title;
     FILE* def_file = nullptr;
     TextLines lines;        // the lines of def_file
+    std::string rest;       // what follows the piece of a long line last handed out
     std::string file_name;  // the file DEF_open tried last
     std::vector<std::string> tags;
     std::vector<int> match;  // open IF levels: 0 none taken, 1 taken, 99 done
@@ -133,6 +135,7 @@ void close_file() {
     if (df.def_file != nullptr && df.def_file != stdin) std::fclose(df.def_file);
     df.def_file = nullptr;
     df.lines.attach(nullptr);
+    df.rest.clear();
 }
 
 }  // namespace
@@ -200,9 +203,18 @@ int DEF_get(char* resrc, char* value) {
     if (resrc == nullptr || df.def_file == nullptr) return -1;
     std::string buf;
     for (;;) {
-        // Lines with any line end; a line longer than the longest setting
-        // is read whole (its value is cut where it is handed out).
-        if (!df.lines.next(buf)) return -1;
+        // Lines with any line end; a line longer than LINE_MAX_LEN is
+        // taken in pieces of that many characters, each a line of its own.
+        if (!df.rest.empty())
+            buf.swap(df.rest);
+        else if (!df.lines.next(buf))
+            return -1;
+        if (buf.size() > LINE_MAX_LEN) {
+            df.rest.assign(buf, LINE_MAX_LEN);
+            buf.resize(LINE_MAX_LEN);
+        } else {
+            df.rest.clear();
+        }
         if (buf.empty() || buf[0] == '#' || string_is_blank(buf.c_str())) continue;
 
         std::string name, val;

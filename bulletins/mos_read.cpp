@@ -426,6 +426,51 @@ void read_numbers_by_rule(const Row& row, int n, const char* line, int len, int*
     }
 }
 
+// ---- rows of numbers read whole ----
+//
+// Most rows of a block are numbers right-aligned in cells of three columns
+// ("  5", " 45", "245", or a blank cell), nothing else. Such a row is first
+// looked at whole: when it holds number characters only (no damaged word)
+// and every cell has one of those shapes, every cell is read at once into
+// consecutive slots, as the general reader would read it; any other row is
+// left to the general reader, which has not been kept from any of its
+// work. The readers below look at the line's buffer up to kLinePad bytes
+// behind the line's end (MOS_read's buffer has that room); what they find
+// there is never taken.
+constexpr int kLinePad = 64;
+constexpr int kLineRoom = PAR_LINE_MAX + 1 + kLinePad;
+
+// Whether the n characters of p are all number characters (digits, blank,
+// '-', '/', '|'), sixteen at a time. Any n, no look behind the characters.
+bool number_chars_only(const char* p, int n);
+
+// Whether the three columns of a cell at p are blank or a right-aligned
+// number of digits.
+inline bool plain_cell(const char* p) {
+    const unsigned a = (unsigned char)p[0] - '0', b = (unsigned char)p[1] - '0', c = (unsigned char)p[2] - '0';
+    const bool sa = p[0] == ' ', sb = p[1] == ' ', sc = p[2] == ' ';
+    return (sa && sb && sc) || (c < 10 && ((sa && (sb || b < 10)) || (a < 10 && b < 10)));
+}
+
+// The n cells from t, cstep columns apart, into out[0, n) by the rule, when
+// every cell is plain_cell: a blank cell is missing where blanks mean
+// missing and stores nothing elsewhere. false, nothing stored, when a cell
+// is not.
+template <Rule rule>
+bool plain_cells(const char* t, int cstep, int n, bool blank, int* out) {
+    for (int i = 0; i < n; i++)
+        if (!plain_cell(t + cstep * i)) return false;
+    for (int i = 0; i < n; i++, t += cstep) {
+        if (t[2] == ' ') {
+            if (blank) out[i] = ZOR_MISS;
+            continue;
+        }
+        const int v = (t[0] & 15) * 100 + (t[1] & 15) * 10 + (t[2] & 15);
+        out[i] = rule == none ? v : apply_rule(rule, v);
+    }
+    return true;
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ZOR_MOS_ROWS_AVX2 1
 // The columns of cells 8g to 8g + 7: four cells from t + 2 * half * g in
@@ -469,45 +514,56 @@ __attribute__((target("avx2"))) bool number_chars_only_avx2(const char* p, int n
     return true;
 }
 
-// number_chars_only(t, left) and then plain_cells, eight cells at a time:
-// each cell's three characters moved into a word of its own, checked, and
-// their digits weighed 100, 10 and 1 by two multiply-adds. The cells are
-// checked and read in one pass into a store of their own, and stored only
-// when every one passed. Reads 31 bytes behind the left characters and
-// 4 * cstep + 16 bytes behind each eighth cell.
+// The bits of the bytes set in the 64 bytes of lo and hi.
+__attribute__((target("avx2"))) inline uint64_t byte_bits(__m256i lo, __m256i hi) {
+    return (uint64_t)(uint32_t)_mm256_movemask_epi8(lo) | (uint64_t)(uint32_t)_mm256_movemask_epi8(hi) << 32;
+}
+
+// number_chars_only(t, left) and then plain_cells, eight cells at a time.
+// The cells' columns (at most 64 of them) are looked at whole first: bit
+// masks of their digits and blanks tell whether every cell is plain. Then
+// each cell's three characters are moved into a word of their own and
+// their digits weighed 100, 10 and 1 by two multiply-adds. Reads 64 bytes
+// from t, 31 bytes behind the left characters and 4 * cstep + 16 bytes
+// behind each eighth cell.
 template <Rule rule, bool blank>
 __attribute__((target("avx2"))) bool plain_row_avx2(const char* t, int left, int cstep, int n, int* out) {
+    const int span = cstep * n;  // the cells' columns
+    if (span > 64) return number_chars_only(t, left) && plain_cells<rule>(t, cstep, n, blank, out);
     const __m256i blanks = _mm256_set1_epi8(' ');
-    // Cells 3 columns apart that fill the characters are checked more
-    // strictly below; other characters must be number characters.
-    if (!(cstep == 3 && left == 3 * n) && !number_chars_only_avx2(t, left)) return false;
+    {
+        const __m256i below0 = _mm256_set1_epi8('0' - 1), above9 = _mm256_set1_epi8('9' + 1);
+        const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t));
+        const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 32));
+        const uint64_t digit =
+            byte_bits(_mm256_and_si256(_mm256_cmpgt_epi8(x0, below0), _mm256_cmpgt_epi8(above9, x0)),
+                 _mm256_and_si256(_mm256_cmpgt_epi8(x1, below0), _mm256_cmpgt_epi8(above9, x1)));
+        const uint64_t blank_col = byte_bits(_mm256_cmpeq_epi8(x0, blanks), _mm256_cmpeq_epi8(x1, blanks));
+        // The cells' columns, and the first two of each.
+        const uint64_t cols = span == 64 ? ~uint64_t{0} : (uint64_t{1} << span) - 1;
+        const uint64_t cells = cols & (cstep == 3 ? ~uint64_t{0} : 0x7777777777777777u);
+        const uint64_t lead = cols & (cstep == 3 ? 0xb6db6db6db6db6dbu : 0x3333333333333333u);
+        // Each column a digit or a blank; no digit of the first two
+        // followed by no digit.
+        if (((~(digit | blank_col) & cells) | (digit & ~(digit >> 1) & lead)) != 0) return false;
+    }
+    // Cells 3 columns apart that fill the characters are all there is;
+    // other characters must be number characters.
+    if (!(cstep == 3 && left == span) && !number_chars_only_avx2(t, left)) return false;
     const __m128i pick3 = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     const __m128i pick4 = _mm_setr_epi8(0, 1, 2, -1, 4, 5, 6, -1, 8, 9, 10, -1, 12, 13, 14, -1);
     const __m128i last3 = _mm_setr_epi8(2, 2, 2, 2, 5, 5, 5, 5, 8, 8, 8, 8, 11, 11, 11, 11);
     const __m128i last4 = _mm_setr_epi8(2, 2, 2, 2, 6, 6, 6, 6, 10, 10, 10, 10, 14, 14, 14, 14);
     const __m256i pick = _mm256_broadcastsi128_si256(cstep == 3 ? pick3 : pick4);
     const __m256i last = _mm256_broadcastsi128_si256(cstep == 3 ? last3 : last4);
-    const __m256i below0 = _mm256_set1_epi8('0' - 1), above9 = _mm256_set1_epi8('9' + 1);
     const __m256i low = _mm256_set1_epi8(0x0F);
     const __m256i weight = _mm256_set1_epi32(0x00010A64);  // 100, 10, 1, 0
     const __m256i ones = _mm256_set1_epi16(1);
     const __m256i miss = _mm256_set1_epi32(ZOR_MISS);
     const int half = 4 * cstep;  // the columns of four cells: one half of a vector
-    __m256i got[4];              // 25 cells at most
-    unsigned bad = 0;
-    // The last group's cells and lanes: all eight, or the first few.
-    const int last_group = (n - 1) / 8, in_last = n - 8 * last_group;
-    const unsigned last_bits = in_last == 8 ? ~0u : (1u << (4 * in_last)) - 1;
-    for (int g = 0; g <= last_group; g++) {
+    for (int g = 0; 8 * g < n; g++) {
         const __m256i x = eight_cells(t, half, g);
         const __m256i c = _mm256_shuffle_epi8(x, pick);
-        const __m256i digit = _mm256_and_si256(_mm256_cmpgt_epi8(c, below0), _mm256_cmpgt_epi8(above9, c));
-        // Bits 4k to 4k + 2: the three columns of cell k. Each is a digit
-        // or a blank, and no digit of the first two is followed by no digit.
-        const unsigned d = (unsigned)_mm256_movemask_epi8(digit);
-        const unsigned ok = d | (unsigned)_mm256_movemask_epi8(_mm256_cmpeq_epi8(c, blanks));
-        const unsigned wrong = (~ok & 0x77777777u) | (d & ~(d >> 1) & 0x33333333u);
-        bad |= g == last_group ? wrong & last_bits : wrong;
         __m256i v = _mm256_madd_epi16(_mm256_maddubs_epi16(_mm256_and_si256(c, low), weight), ones);
         if (rule == r999 || rule == r99 || rule == r9) {
             const int gone = rule == r999 ? 999 : rule == r99 ? 99 : 9;
@@ -519,19 +575,16 @@ __attribute__((target("avx2"))) bool plain_row_avx2(const char* t, int left, int
         // Blank cells (their last column is blank) keep what the slot
         // holds, or are missing where blanks mean missing.
         const __m256i empty = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(x, last), blanks);
-        __m256i keep = miss;
-        if (!blank)
-            keep = g < last_group ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + 8 * g))
-                                  : _mm256_maskload_epi32(out + 8 * g, tail_lanes(in_last));
-        got[g] = _mm256_blendv_epi8(v, keep, empty);
+        int* o = out + 8 * g;
+        if (n - 8 * g >= 8) {
+            const __m256i keep = blank ? miss : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_blendv_epi8(v, keep, empty));
+        } else {
+            const __m256i in = tail_lanes(n - 8 * g);
+            const __m256i keep = blank ? miss : _mm256_maskload_epi32(o, in);
+            _mm256_maskstore_epi32(o, in, _mm256_blendv_epi8(v, keep, empty));
+        }
     }
-    if (bad != 0) return false;
-    // Stored group by group (a loop of whole groups would be made a call
-    // to copy memory).
-    if (last_group > 0) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), got[0]);
-    if (last_group > 1) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), got[1]);
-    if (last_group > 2) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16), got[2]);
-    _mm256_maskstore_epi32(out + 8 * last_group, tail_lanes(in_last), got[last_group]);
     return true;
 }
 
@@ -920,51 +973,6 @@ int row_of_line(const Layout& l, const char* line) {
         if (h == l.word[k] || h == l.alt[k]) return k;
     }
     return -1;
-}
-
-// ---- rows of numbers read whole ----
-//
-// Most rows of a block are numbers right-aligned in cells of three columns
-// ("  5", " 45", "245", or a blank cell), nothing else. Such a row is first
-// looked at whole: when it holds number characters only (no damaged word)
-// and every cell has one of those shapes, every cell is read at once into
-// consecutive slots, as the general reader would read it; any other row is
-// left to the general reader, which has not been kept from any of its
-// work. The readers below look at the line's buffer up to kLinePad bytes
-// behind the line's end (MOS_read's buffer has that room); what they find
-// there is never taken.
-constexpr int kLinePad = 64;
-constexpr int kLineRoom = PAR_LINE_MAX + 1 + kLinePad;
-
-// Whether the n characters of p are all number characters (digits, blank,
-// '-', '/', '|'), sixteen at a time. Any n, no look behind the characters.
-bool number_chars_only(const char* p, int n);
-
-// Whether the three columns of a cell at p are blank or a right-aligned
-// number of digits.
-inline bool plain_cell(const char* p) {
-    const unsigned a = (unsigned char)p[0] - '0', b = (unsigned char)p[1] - '0', c = (unsigned char)p[2] - '0';
-    const bool sa = p[0] == ' ', sb = p[1] == ' ', sc = p[2] == ' ';
-    return (sa && sb && sc) || (c < 10 && ((sa && (sb || b < 10)) || (a < 10 && b < 10)));
-}
-
-// The n cells from t, cstep columns apart, into out[0, n) by the rule, when
-// every cell is plain_cell: a blank cell is missing where blanks mean
-// missing and stores nothing elsewhere. false, nothing stored, when a cell
-// is not.
-template <Rule rule>
-bool plain_cells(const char* t, int cstep, int n, bool blank, int* out) {
-    for (int i = 0; i < n; i++)
-        if (!plain_cell(t + cstep * i)) return false;
-    for (int i = 0; i < n; i++, t += cstep) {
-        if (t[2] == ' ') {
-            if (blank) out[i] = ZOR_MISS;
-            continue;
-        }
-        const int v = (t[0] & 15) * 100 + (t[1] & 15) * 10 + (t[2] & 15);
-        out[i] = rule == none ? v : apply_rule(rule, v);
-    }
-    return true;
 }
 
 // A row of numbers read whole: number_chars_only(t, left) and plain_cells

@@ -1464,7 +1464,12 @@ int MOS_read(int ind, MOS_report* report, int type, int* statnum) {
         while (std::strstr(line, m->tag) == nullptr) {
             int r = PAR_read(ind, 0, k++, line);
             if (r == -1) return -1;
-            if (r == 0) line[0] = '\0';
+            if (r == 0) {
+                // A product ended: a run of empty lines behind it holds no
+                // tag line.
+                line[0] = '\0';
+                PAR_skip_blank_products(ind);
+            }
             if (PAR_get_status(ind) & PAR_ST_NEW) {
                 line[0] = '\0';
                 if (PAR_search(ind, m->heading) != 1) return -1;

@@ -344,6 +344,37 @@ public:
     }
     // Whether the line last read is the file's last and has no line end.
     bool cut() const { return cut_; }
+    // Goes past the empty lines next (the bytes of a run of line ends) but
+    // the last of them, which the next line() gives; what lies behind the
+    // run is read as the run is looked through, so that a file of millions
+    // of empty lines is gone through in one pass. Every line skipped is
+    // empty, whatever the bytes behind the run make of its carriage
+    // returns. Pipes and the standard input are read line by line as
+    // before.
+    void skip_empty_lines() {
+        if (!blocks_) return;
+        for (;;) {
+            size_t k = at_;
+            const char* b = buf_.data();
+            while (k < len_ && (b[k] == '\n' || b[k] == '\r')) k++;
+            if (k == at_) return;
+            ends_.forget();
+            if (k < len_) {
+                // Text follows the run: its last line is the carriage
+                // return before the text, or the line feed with the
+                // carriage returns before it.
+                size_t j = k - 1;
+                if (b[j] == '\n')
+                    while (j > at_ && b[j - 1] == '\r') j--;
+                at_ = j;
+                return;
+            }
+            // The run goes on to the end of what is held: its last byte is
+            // kept as a line of its own, and the run looked through on.
+            at_ = len_ - 1;
+            if (!fill()) return;
+        }
+    }
 
 private:
     // The lines of streams, and the lines of a regular file that are not
@@ -1018,14 +1049,17 @@ Look search_index(const std::string& pat, long* waits) {
 }
 
 // The pending heading, or else the next line of the bulletin file, against
-// the pattern.
-Look search_file(const std::string& pat, long* waits) {
+// the pattern. `skip_empty`: an empty line does not match it, and the
+// search is not traced: a run of empty lines is gone past at once, its
+// last line compared.
+Look search_file(const std::string& pat, long* waits, bool skip_empty) {
     Slot& s = st.slot;
     char buf[kLine];
     const char* cand;
     if (s.header[0] != '\0') {
         cand = s.header;
     } else {
+        if (skip_empty) st.reader.skip_empty_lines();
         s.pos = st.reader.tell();
         if (st.reader.line(buf) < 0) {
             s.cur = PAR_ST_NEW;
@@ -1060,9 +1094,12 @@ int PAR_search(int ind, const char* rhdr) {
     up_string(pat.data());
     trace("SE--", "----");
 
+    // Whether runs of empty lines may be gone past at once: an empty line
+    // is no match (found out once, untraced).
+    const bool skip_empty = s.hfile == nullptr && !MESS_check(M_DEBUG_C) && compare("", "", pat.c_str()) != 0;
     long waits = 0;
     for (;;) {
-        const Look l = s.hfile != nullptr ? search_index(pat, &waits) : search_file(pat, &waits);
+        const Look l = s.hfile != nullptr ? search_index(pat, &waits) : search_file(pat, &waits, skip_empty);
         if (l == Look::found) return 1;
         if (l == Look::gone) return -1;
         if (l == Look::stuck) break;
@@ -1343,6 +1380,19 @@ int PAR_read_len(int ind, int flag, int num, char* line, int* len) {
         }
     }
     return read_len_general(ind, flag, num, line, len);
+}
+
+int PAR_skip_blank_products(int ind) {
+    const Slot& s = st.slot;
+    // A blank line just ended a product (nothing pending, the next read
+    // starts one): each empty line behind it would start a product and
+    // end it at once, leaving the slot as the last of them does.
+    if (!slot_open(ind) || st.which == 1 || s.cur != PAR_ST_BLANK || (st.end & PAR_ST_BLANK) == 0 ||
+        !st.rd.fresh || s.header[0] != '\0' || s.line[0] != '\0' || MESS_check(M_DEBUG_C))
+        return 0;
+    const long at = st.reader.tell();
+    st.reader.skip_empty_lines();
+    return st.reader.tell() != at ? 1 : 0;
 }
 
 int PAR_read(int ind, int flag, int num, char* line) {

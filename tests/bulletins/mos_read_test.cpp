@@ -667,6 +667,34 @@ TEST_F(MosTest, RowsReadWholeOrCellByCell) {
     }
 }
 
+// Runs of empty lines before the bulletin and between its station blocks,
+// with any line end, change none of the reports.
+TEST_F(MosTest, RunsOfEmptyLinesBetweenBlocks) {
+    constexpr size_t kRun = 70000;
+    int ind = open(kData + "avn_mos.txt", 11);
+    ASSERT_EQ(ind, 0);
+    const auto want = read_all(ind);
+    MOS_close(ind);
+    ASSERT_EQ(want.size(), 2u);
+    std::string body = zor_test::slurp(kData + "avn_mos.txt"), runs = std::string(kRun, '\n');
+    for (size_t at = 0; (at = body.find("\n\n", at)) != std::string::npos; at += kRun + 2) body.insert(at + 1, runs);
+    body = runs + body;
+    for (const std::string end : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(end == "\n" ? "LF" : end == "\r" ? "CR" : "CR LF");
+        std::string text;
+        for (char c : body) c == '\n' ? text += end : text += c;
+        const std::string file = temp("runs.txt");
+        std::ofstream(file, std::ios::binary) << text;
+        ind = open(file, 11);
+        ASSERT_EQ(ind, 0);
+        const auto got = read_all(ind);
+        MOS_close(ind);
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < got.size(); i++)
+            EXPECT_EQ(std::memcmp(&got[i], &want[i], sizeof(MOS_report)), 0) << want[i].id;
+    }
+}
+
 // The date text behind "GUIDANCE": two-digit years by the date rules,
 // and dates that no calendar has refused. The scan names the first tag
 // line that tries to give a date and gives none, and reads CR-only line

@@ -582,6 +582,70 @@ TEST_F(ParTest, LineEndsAndTheCutLastLine) {
     }
 }
 
+// Runs of empty lines, with any line end and across the reader's blocks,
+// are gone through at once by a search and, after a product that a blank
+// line ended, by PAR_skip_blank_products: the heading is found at its
+// place, and a reader looking for a line gets the same lines, status and
+// positions as one that reads every empty line.
+TEST_F(ParTest, RunsOfEmptyLinesGoneThroughAtOnce) {
+    constexpr size_t kRun = 100000;
+    struct Seen {
+        long head = -1;
+        std::vector<std::string> lines;  // every line that is not empty, with its status and place
+        bool operator==(const Seen&) const = default;
+    };
+    for (const std::string end : {"\n", "\r\n", "\r", "\r\r\n"}) {
+        SCOPED_TRACE(end == "\n" ? "LF" : end == "\r\n" ? "CR LF" : end == "\r" ? "CR" : "CR CR LF");
+        std::string run;
+        for (size_t i = 0; i < kRun; i++) run += end;
+        const std::string text = run + "HEAD" + end + "a" + end + run + "TAG b" + end + run + "c" + end + run;
+        int skipped = 0;
+        auto walk = [&](bool skip) {
+            Seen seen;
+            EXPECT_EQ(open_text(text), 0);
+            PAR_set_end(PAR_ST_BLANK);
+            EXPECT_EQ(PAR_search(0, "HEAD"), 1);
+            seen.head = PAR_get_pos(0);
+            char line[PAR_LINE_MAX + 1];
+            bool tag = false;
+            for (int k = 0, r; (r = PAR_read(0, 0, k++, line)) != -1;) {
+                if (line[0] != '\0')
+                    seen.lines.push_back(std::string(line) + " " + std::to_string(r) + " " +
+                                         std::to_string(PAR_get_status(0)) + " " + std::to_string(PAR_get_pos(0)));
+                tag = tag || std::strstr(line, "TAG") != nullptr;
+                // Looking for the tag line: past the empty lines at once.
+                if (r == 0 && skip && !tag) skipped += PAR_skip_blank_products(0);
+            }
+            PAR_close(0);
+            return seen;
+        };
+        const Seen all = walk(false), quick = walk(true);
+        EXPECT_EQ(all.head, (long)run.size());
+        EXPECT_EQ(all.lines.size(), 4u);
+        EXPECT_EQ(quick, all);
+        EXPECT_GT(skipped, 0);
+    }
+    // Only the empty lines behind a product that a blank line ended are
+    // passed, and the last of them is read.
+    ASSERT_EQ(open_text("HEAD\na\n\n\n\nb\n"), 0);
+    PAR_set_end(PAR_ST_BLANK);
+    ASSERT_EQ(PAR_search(0, "HEAD"), 1);
+    char line[PAR_LINE_MAX + 1];
+    EXPECT_EQ(PAR_read(0, 0, 0, line), 1);
+    EXPECT_EQ(PAR_read(0, 0, 1, line), 1);
+    EXPECT_EQ(PAR_skip_blank_products(0), 0);  // the product goes on
+    EXPECT_EQ(PAR_read(0, 0, 2, line), 0);
+    EXPECT_EQ(PAR_get_pos(0), 7);
+    EXPECT_EQ(PAR_skip_blank_products(-1), 0);
+    EXPECT_EQ(PAR_skip_blank_products(0), 1);
+    EXPECT_EQ(PAR_read(0, 0, 3, line), 0);
+    EXPECT_EQ(PAR_get_pos(0), 9);
+    EXPECT_EQ(PAR_get_status(0), (int)PAR_ST_BLANK);
+    EXPECT_EQ(PAR_skip_blank_products(0), 0);  // no empty line next
+    EXPECT_EQ(PAR_read(0, 0, 4, line), 1);
+    EXPECT_STREQ(line, "b");
+}
+
 // Mode "cont" waits at the end of the file and reads what is appended.
 TEST_F(ParTest, ContinuousModeWaitsForAppendedData) {
     ASSERT_EQ(open_text("HEAD\na\n"), 0);

@@ -138,9 +138,43 @@ bool TextLines::raw(const char** p, size_t* n, bool* unended) {
     if (at_ == len_) {
         len_ = at_ = 0;
         if (f_ == nullptr) return false;
+        // An empty line (a line feed, or CR LF) is taken from the stream's
+        // buffer as it is looked at: a file of millions of them costs a
+        // look at each byte, not a read per line.
+        int c = getc_unlocked(f_);
+        if (c == EOF) return false;
+        if (c == '\n' || c == '\r') {
+            const int c2 = c == '\r' ? getc_unlocked(f_) : '\n';
+            if (c2 == '\n') {
+                *p = c == '\r' ? "\r\n" : "\n";
+                *n = c == '\r' ? 2 : 1;
+                if (unended != nullptr) *unended = false;
+                return true;
+            }
+            // A carriage return before other bytes: it begins the bytes
+            // read up to the next newline.
+            if (c2 != EOF) std::ungetc(c2, f_);
+        } else {
+            std::ungetc(c, f_);
+            c = EOF;
+        }
         // One read up to a newline: a line with CR-only ends inside it is
         // handed out piece by piece.
-        const ssize_t got = getline(&buf_, &size_, f_);
+        ssize_t got = getline(&buf_, &size_, f_);
+        if (c == '\r') {
+            // The carriage return taken before the read goes in front.
+            const size_t m = got > 0 ? (size_t)got : 0;
+            if (size_ < m + 2) {
+                char* grown = static_cast<char*>(std::realloc(buf_, m + 2));
+                if (grown == nullptr) return false;
+                buf_ = grown;
+                size_ = m + 2;
+            }
+            std::memmove(buf_ + 1, buf_, m);
+            buf_[0] = '\r';
+            buf_[m + 1] = '\0';
+            got = (ssize_t)(m + 1);
+        }
         if (got <= 0) return false;
         len_ = (size_t)got;
     }
@@ -164,7 +198,10 @@ bool TextLines::next(std::string& line) {
     }
     if (n > 0 && p[n - 1] == '\n') n--;
     while (n > 0 && p[n - 1] == '\r') n--;
-    line.assign(p, n);
+    if (n == 0)
+        line.clear();
+    else
+        line.assign(p, n);
     return true;
 }
 

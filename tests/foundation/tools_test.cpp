@@ -144,6 +144,11 @@ TEST(LineReaders, TextLinesWithAnyLineEnd) {
         {"\r\r", {""}},
         {"", {}},
         {std::string(3000, 'x') + "\r" + "y", {std::string(3000, 'x'), "y"}},
+        // Empty lines at the start of a read, before text, and at the end.
+        {"\rx\n\r", {"", "x", ""}},
+        {"\n\r\n\r\r\nx\rx\r\ry", {"", "", "", "x", "x", "", "y"}},
+        {"\r", {""}},
+        {"\n", {""}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input.substr(0, 20));
@@ -176,7 +181,8 @@ TEST(LineReaders, TextLinesWithAnyLineEnd) {
 // that follow a line are taken as the file holds them, those already read
 // ahead first, and lines go on after them.
 TEST(LineReaders, TextLinesComeBackToALineAndTakeBytes) {
-    for (const std::string text : {"ab\ncd\n\nef", "ab\rcd\r\ref", "ab\r\ncd\r\n\r\nef", "a\r\r\r\rb\rc"}) {
+    for (const std::string text :
+         {"ab\ncd\n\nef", "ab\rcd\r\ref", "ab\r\ncd\r\n\r\nef", "a\r\r\r\rb\rc", "\r\n\n\rab\r\r\ncd\n\r"}) {
         SCOPED_TRACE(text);
         Stream s(text);
         TextLines lines(s.f);

@@ -354,9 +354,8 @@ public:
     void skip_empty_lines() {
         if (!blocks_) return;
         for (;;) {
-            size_t k = at_;
             const char* b = buf_.data();
-            while (k < len_ && (b[k] == '\n' || b[k] == '\r')) k++;
+            const size_t k = at_ + run_of(b + at_, len_ - at_, '\n', '\r');
             if (k == at_) return;
             ends_.forget();
             if (k < len_) {

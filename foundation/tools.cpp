@@ -134,34 +134,30 @@ void TextLines::swap(TextLines& o) noexcept {
     std::swap(ends_, o.ends_);
 }
 
-bool TextLines::raw(const char** p, size_t* n, bool* unended) {
+bool TextLines::read_raw(const char** p, size_t* n, bool* unended, int taken, int after) {
     if (at_ == len_) {
         len_ = at_ = 0;
-        if (f_ == nullptr) return false;
-        // An empty line (a line feed, or CR LF) is taken from the stream's
-        // buffer as it is looked at: a file of millions of them costs a
-        // look at each byte, not a read per line.
-        int c = getc_unlocked(f_);
-        if (c == EOF) return false;
-        if (c == '\n' || c == '\r') {
-            const int c2 = c == '\r' ? getc_unlocked(f_) : '\n';
+        if (f_ == nullptr || taken == EOF) return false;
+        // An empty line of CR LF is taken from the stream's buffer as it is
+        // looked at, as raw() takes a line feed alone.
+        int c2 = after;
+        if (taken == '\r' && c2 == kNothingTaken) {
+            c2 = getc_unlocked(f_);
             if (c2 == '\n') {
-                *p = c == '\r' ? "\r\n" : "\n";
-                *n = c == '\r' ? 2 : 1;
+                *p = "\r\n";
+                *n = 2;
                 if (unended != nullptr) *unended = false;
                 return true;
             }
-            // A carriage return before other bytes: it begins the bytes
-            // read up to the next newline.
-            if (c2 != EOF) std::ungetc(c2, f_);
-        } else {
-            std::ungetc(c, f_);
-            c = EOF;
         }
+        // The byte looked at, or the one after a carriage return, goes back
+        // for the read.
+        const int back = taken == '\r' ? c2 : taken;
+        if (back != EOF && back != kNothingTaken) std::ungetc(back, f_);
         // One read up to a newline: a line with CR-only ends inside it is
         // handed out piece by piece.
         ssize_t got = getline(&buf_, &size_, f_);
-        if (c == '\r') {
+        if (taken == '\r') {
             // The carriage return taken before the read goes in front.
             const size_t m = got > 0 ? (size_t)got : 0;
             if (size_ < m + 2) {
@@ -189,19 +185,16 @@ bool TextLines::raw(const char** p, size_t* n, bool* unended) {
     return true;
 }
 
-bool TextLines::next(std::string& line) {
+bool TextLines::read_next(std::string& line, int taken, int after) {
     const char* p = nullptr;
     size_t n = 0;
-    if (!raw(&p, &n)) {
+    if (!read_raw(&p, &n, nullptr, taken, after)) {
         line.clear();
         return false;
     }
     if (n > 0 && p[n - 1] == '\n') n--;
     while (n > 0 && p[n - 1] == '\r') n--;
-    if (n == 0)
-        line.clear();
-    else
-        line.assign(p, n);
+    line.assign(p, n);
     return true;
 }
 

@@ -16,6 +16,23 @@ int fgetstring(FILE* ifile, char* string, int len);
 int fget_rawstring(FILE* ifile, char* string, int len);
 int fskipline(FILE* ifile);
 
+// The count of the first bytes of p[0, n) that are a or b, sixteen at a
+// time (runs of line ends are looked through at the pace of a copy).
+inline size_t run_of(const char* p, size_t n, char a, char b) {
+    using V16 = char __attribute__((vector_size(16)));
+    size_t k = 0;
+    for (; k + 16 <= n; k += 16) {
+        V16 x;
+        std::memcpy(&x, p + k, 16);
+        const auto in = (x == a) | (x == b);
+        unsigned long long w[2];
+        std::memcpy(w, &in, 16);
+        if ((w[0] & w[1]) != ~0ULL) break;
+    }
+    while (k < n && (p[k] == a || p[k] == b)) k++;
+    return k;
+}
+
 // ---- text lines with any line end ----
 // Text files come with LF, CR LF or CR-only line ends (files saved on other
 // systems or from a feed). A line ends at a newline, with the carriage
@@ -66,8 +83,7 @@ class TextLineEnds {
             return true;
         }
         const size_t at = (size_t)(cr - p);
-        size_t k = at + 1;
-        while (k < n && p[k] == '\r') k++;
+        const size_t k = at + 1 + run_of(p + at + 1, n - at - 1, '\r', '\r');
         if (k == n) return false;
         if (p[k] == '\n') {
             *next = k + 1;
@@ -79,6 +95,14 @@ class TextLineEnds {
         return true;
     }
     void forget() { blank_crs_ = 0; }
+    // Whether the byte next, where a line begins, is a carriage return of
+    // a run looked through already that ends a blank line: then taken, as
+    // find() would take it.
+    bool take_blank_cr(char b) {
+        if (blank_crs_ == 0 || b != '\r') return false;
+        blank_crs_--;
+        return true;
+    }
 
    private:
     static constexpr size_t kNear = 256;
@@ -111,11 +135,59 @@ class TextLines {
     }
     // The next line as the stream holds it, its line end included: *p and
     // *n, valid until the next call; *unended when it is the stream's last
-    // line and has no line end. false at the end of the stream.
-    bool raw(const char** p, size_t* n, bool* unended = nullptr);
+    // line and has no line end. false at the end of the stream. Blank
+    // lines of a run of carriage returns, and empty lines taken from the
+    // stream's buffer (a line feed alone), are handed out here, at the
+    // cost of a look at a byte or two; the rest by read_raw().
+    bool raw(const char** p, size_t* n, bool* unended = nullptr) {
+        int c = kNothingTaken;
+        if (at_ < len_) {
+            if (ends_.take_blank_cr(buf_[at_])) {
+                *p = buf_ + at_++;
+                *n = 1;
+                if (unended != nullptr) *unended = false;
+                return true;
+            }
+        } else if (f_ != nullptr) {
+            c = getc_unlocked(f_);
+            if (c == '\n') {
+                len_ = at_ = 0;
+                *p = "\n";
+                *n = 1;
+                if (unended != nullptr) *unended = false;
+                return true;
+            }
+        }
+        return read_raw(p, n, unended, c);
+    }
     // The next line without its line end (and without carriage returns
     // before the end of the stream); false at the end of the stream.
-    bool next(std::string& line);
+    bool next(std::string& line) {
+        // The blank lines raw() hands out at once, made empty here at once.
+        int c = kNothingTaken;
+        if (at_ < len_) {
+            if (ends_.take_blank_cr(buf_[at_])) {
+                at_++;
+                line.clear();
+                return true;
+            }
+        } else if (f_ != nullptr) {
+            c = getc_unlocked(f_);
+            if (c == '\r') {
+                // CR LF, or the carriage return goes in front of the bytes
+                // read up to the next newline.
+                const int c2 = getc_unlocked(f_);
+                if (c2 != '\n') return read_next(line, c, c2);
+                c = '\n';
+            }
+            if (c == '\n') {
+                len_ = at_ = 0;
+                line.clear();
+                return true;
+            }
+        }
+        return read_next(line, c);
+    }
     // Bytes read from the stream and not handed out yet.
     size_t held() const { return len_ - at_; }
     // Where the next line begins in the stream: the stream's position less
@@ -130,6 +202,14 @@ class TextLines {
     size_t bytes(void* dst, size_t n);
 
    private:
+    static constexpr int kNothingTaken = -2;
+    // raw() for every other line; `taken`: the byte raw() took from the
+    // stream when nothing was held (EOF at its end), else kNothingTaken.
+    // `after`: the byte taken after a carriage return taken, when raw() or
+    // next() took it.
+    bool read_raw(const char** p, size_t* n, bool* unended, int taken, int after = kNothingTaken);
+    // next() for every other line, as read_raw() takes it.
+    bool read_next(std::string& line, int taken, int after = kNothingTaken);
     void swap(TextLines& o) noexcept;
 
     FILE* f_ = nullptr;

@@ -67,7 +67,9 @@ void TOOLS_reset_module() { swap = 1; }
 
 int fgetnline(FILE* ifile, char* string, int len) {
     if (ifile == nullptr || string == nullptr || len < 1) return -1;
-    int c = std::getc(ifile);
+    // The newline the read before left is taken from the stream's buffer
+    // as it is looked at (half the work of a file of empty lines).
+    int c = getc_unlocked(ifile);
     if (c == EOF) return -1;
     // A newline here ends the line read before.
     if (c == '\n') {

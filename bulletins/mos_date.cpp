@@ -59,7 +59,7 @@ public:
             const char* start = buf_.data() + pos_;
             const size_t avail = std::min(size - 1 - n, len_ - pos_);
             size_t take = avail;
-            const bool ended = text_line_end(start, avail, &take);
+            const bool ended = ends_.find(start, avail, &take);
             if (!ended) take = avail;
             std::memcpy(out + n, start, take);
             n += take;
@@ -80,6 +80,7 @@ private:
     std::FILE* f_;
     std::vector<char> buf_ = std::vector<char>(65536);
     size_t pos_ = 0, len_ = 0;
+    TextLineEnds ends_;
 };
 
 // A line as a message shows it: its text without the line end, the

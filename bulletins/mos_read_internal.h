@@ -4,5 +4,8 @@
 
 // Forgets the remembered station and position and the printer options.
 void MOS_reset_module();
+// With true, rows of numbers are read by the plain loop even where the
+// processor offers the wider one, so that tests compare the two.
+void MOS_set_plain_rows(bool on);
 
 #endif

@@ -24,6 +24,7 @@
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
+#include "foundation/tools.h"
 #include "foundation/zstring.h"
 
 namespace {
@@ -215,9 +216,10 @@ int PAR_lookup(const char* product, char* infile) {
     std::string heading = product;
     up_string(heading.data());
 
-    char raw[512];
-    while (std::fgets(raw, sizeof raw, f.get()) != nullptr) {
-        std::vector<std::string> words = zor_words(raw);
+    std::string raw;
+    TextLines lines(f.get());
+    while (lines.next(raw)) {
+        std::vector<std::string> words = zor_words(raw.c_str());
         if (words.size() < 2) continue;
         std::string prefix = words[0], name = words[1];
         if ((int)prefix.size() > kWordMax) {

@@ -17,6 +17,13 @@
 
 #include <sys/stat.h>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +32,7 @@
 #include <vector>
 
 #include "bulletins/par_tool_internal.h"
+#include "foundation/cpu.h"
 #include "foundation/date.h"
 #include "foundation/files.h"
 #include "foundation/mess.h"
@@ -63,6 +71,13 @@ struct Reading {
     bool fresh = true;         // the next read starts a product
     bool delivering = true;    // the skip rules no longer hold lines back
     bool pending_slot = false; // the pending line is this product's first line
+    // The product is being delivered line by line from a regular file:
+    // not fresh, nothing pending, every text line delivered, no heading
+    // waiting, the slot open and not in mode "last". Set by the general
+    // read once it delivered a line in that state; cleared by restart()
+    // and by the settings it depends on. The next plain line may then be
+    // read by the short path of PAR_read_len.
+    bool quick = false;
 };
 
 // What reading a line found out about it: printable characters only
@@ -104,6 +119,66 @@ LineShape line_shape(const char* p, size_t n) {
     std::memcpy(i, &ink, 16);
     if ((b[0] | b[1]) != 0) return {false, false};
     return {true, (i[0] | i[1]) == 0};
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// mark_specials's words of 64 whole bytes, 32 bytes at a time; the bytes
+// marked.
+__attribute__((target("avx2"))) size_t mark_specials_avx2(const char* p, size_t n, uint64_t* bits) {
+    const __m256i below = _mm256_set1_epi8(' ' - 1);
+    size_t k = 0;
+    for (; k + 64 <= n; k += 64) {
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k + 32));
+        // Bit set for a printable byte.
+        const uint64_t ok = (uint64_t)(uint32_t)_mm256_movemask_epi8(_mm256_cmpgt_epi8(lo, below)) |
+                            (uint64_t)(uint32_t)_mm256_movemask_epi8(_mm256_cmpgt_epi8(hi, below)) << 32;
+        bits[k >> 6] = ~ok;
+    }
+    return k;
+}
+#endif
+
+// Marks in `bits` (bit k of word k / 64 for byte k) the bytes of p[0, n)
+// that are no printable character: compared as signed bytes, those below a
+// blank (control characters, and the bytes of 0x80 and above). Every bit
+// from n to the end of the word after the last is set, so that a search
+// for the next mark ends there.
+void mark_specials(const char* p, size_t n, uint64_t* bits) {
+    size_t k = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx2 = zor_cpu_avx2();
+    if (avx2) k = mark_specials_avx2(p, n, bits);
+#endif
+#if defined(__SSE2__)
+    const __m128i below = _mm_set1_epi8(' ' - 1);
+    for (; k + 64 <= n; k += 64) {
+        uint64_t w = 0;
+        for (int q = 0; q < 4; q++) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + 16 * q));
+            // Bit set for a printable byte.
+            const unsigned ok = (unsigned)_mm_movemask_epi8(_mm_cmpgt_epi8(x, below));
+            w |= (uint64_t)(~ok & 0xFFFFu) << (16 * q);
+        }
+        bits[k >> 6] = w;
+    }
+#endif
+    for (; k < n; k += 64) {
+        uint64_t w = 0;
+        const size_t m = n - k < 64 ? n - k : 64;
+        for (size_t j = 0; j < m; j++)
+            if ((signed char)p[k + j] < ' ') w |= uint64_t{1} << j;
+        if (m < 64) w |= ~uint64_t{0} << m;
+        bits[k >> 6] = w;
+    }
+    bits[k >> 6] = ~uint64_t{0};
+}
+
+// Whether the n characters of p are all blanks.
+[[gnu::noinline]] bool blanks_only(const char* p, size_t n) {
+    for (size_t k = 0; k < n; k++)
+        if (p[k] != ' ') return false;
+    return true;
 }
 
 // The whole line as the file holds it, kept between reads so that reading
@@ -208,15 +283,20 @@ public:
         const long at = blocks_ ? std::ftell(f) : 0;
         start_ = at > 0 ? at : 0;
         len_ = at_ = 0;
+        ends_.forget();
     }
     void detach() {
         f_ = nullptr;
         len_ = at_ = 0;
         cut_ = false;
+        ends_.forget();
         stream_lines.clear();
         // The block is kept for the next file (no allocation, no pages
         // touched afresh); one grown for a very long line is not.
-        if (buf_.size() > kBlock) std::vector<char>().swap(buf_);
+        if (buf_.size() > kBlock + kPad) {
+            std::vector<char>().swap(buf_);
+            std::vector<uint64_t>().swap(special_);
+        }
     }
     long tell() const {
         if (blocks_) return start_ + (long)at_;
@@ -227,6 +307,7 @@ public:
     void seek(long pos) {
         std::clearerr(f_);
         cut_ = false;
+        ends_.forget();
         if (!blocks_) {
             stream_lines.clear();
             std::fseek(f_, pos, SEEK_SET);
@@ -244,12 +325,67 @@ public:
     // file.
     int line(char* out, LineShape* shape = nullptr) {
         cut_ = false;
+        if (blocks_) {
+            if (const int n = plain_line(out, shape); n >= 0) return n;
+        }
+        return other_line(out, shape);
+    }
+    // The next line when it is a plain line of the block (printable
+    // characters up to a newline, at most PAR_LINE_MAX of them), into out
+    // with its length and *blank; else -1, nothing read.
+    int plain(char* out, bool* blank) {
+        if (!blocks_) return -1;
+        LineShape shape;
+        const int n = plain_line(out, &shape);
+        if (n < 0) return -1;
+        cut_ = false;
+        *blank = shape.blank;
+        return n;
+    }
+    // Whether the line last read is the file's last and has no line end.
+    bool cut() const { return cut_; }
+    // Goes past the empty lines next (the bytes of a run of line ends) but
+    // the last of them, which the next line() gives; what lies behind the
+    // run is read as the run is looked through, so that a file of millions
+    // of empty lines is gone through in one pass. Every line skipped is
+    // empty, whatever the bytes behind the run make of its carriage
+    // returns. Pipes and the standard input are read line by line as
+    // before.
+    void skip_empty_lines() {
+        if (!blocks_) return;
+        for (;;) {
+            const char* b = buf_.data();
+            const size_t k = at_ + run_of(b + at_, len_ - at_, '\n', '\r');
+            if (k == at_) return;
+            ends_.forget();
+            if (k < len_) {
+                // Text follows the run: its last line is the carriage
+                // return before the text, or the line feed with the
+                // carriage returns before it.
+                size_t j = k - 1;
+                if (b[j] == '\n')
+                    while (j > at_ && b[j - 1] == '\r') j--;
+                at_ = j;
+                return;
+            }
+            // The run goes on to the end of what is held: its last byte is
+            // kept as a line of its own, and the run looked through on.
+            at_ = len_ - 1;
+            if (!fill()) return;
+        }
+    }
+
+private:
+    // The lines of streams, and the lines of a regular file that are not
+    // plain or not yet held, as line() gives them.
+    [[gnu::noinline]] int other_line(char* out, LineShape* shape) {
         if (!blocks_) return stream_lines.line(f_, out, shape, &cut_);
         for (;;) {
+            size_t got = 0;
+            if (const int n = plain_line(out, shape); n >= 0) return n;
             const char* from = buf_.data() + at_;
             const size_t left = len_ - at_;
-            size_t got = 0;
-            if (left > 0 && text_line_end(from, left, &got)) {
+            if (left > 0 && ends_.find(from, left, &got)) {
                 at_ += got;
                 return take_line(from, got, out, shape);
             }
@@ -267,11 +403,41 @@ public:
             }
         }
     }
-    // Whether the line last read is the file's last and has no line end.
-    bool cut() const { return cut_; }
 
-private:
     static constexpr size_t kBlock = 64 * 1024;
+    // Bytes behind the room of the block that a line's copy may read.
+    static constexpr size_t kPad = PAR_LINE_MAX + 16;
+
+    // The common line from at_ on, into out: printable characters up to a
+    // newline within PAR_LINE_MAX + 1 bytes. Its length, with *shape; -1
+    // for any other line (a carriage return, a control character or a byte
+    // of 0x80 or above before the newline, a longer line, or its end not
+    // yet held), which the general reader takes. The marks of the block
+    // find the line's end, and tell a plain line, in a few words.
+    int plain_line(char* out, LineShape* shape) {
+        const size_t from = at_;
+        if (from >= len_) return -1;
+        const uint64_t* marks = special_.data();
+        size_t w = from >> 6;
+        const size_t last = (from + PAR_LINE_MAX) >> 6;
+        uint64_t bits = marks[w] & (~uint64_t{0} << (from & 63));
+        while (bits == 0 && w < last) bits = marks[++w];
+        if (bits == 0) return -1;
+        const size_t end = (w << 6) + (size_t)__builtin_ctzll(bits);
+        if (end >= len_ || end - from > PAR_LINE_MAX || buf_[end] != '\n') return -1;
+        const size_t n = end - from;
+        const char* p = buf_.data() + from;
+        // Copied sixteen bytes at a time: the block's pad and out's room
+        // take the bytes read and written behind the line.
+        for (size_t k = 0; k < n; k += 16) std::memcpy(out + k, p + k, 16);
+        out[n] = '\0';
+        at_ = end + 1;
+        // Few lines begin with a blank: only those are looked through.
+        if (shape != nullptr) *shape = {true, n == 0 || (p[0] == ' ' && blanks_only(p, n))};
+        return (int)n;
+    }
+
+    size_t room() const { return buf_.size() > kPad ? buf_.size() - kPad : 0; }
 
     // Reads the next block behind what is held, keeping the line begun;
     // false when the file gives nothing more.
@@ -284,19 +450,23 @@ private:
         }
         // The block is read into the room behind the line begun; a line
         // that fills the whole block gets a larger one.
-        if (buf_.size() < kBlock) buf_.resize(kBlock);
-        if (len_ == buf_.size()) buf_.resize(2 * buf_.size());
-        const size_t got = std::fread(buf_.data() + len_, 1, buf_.size() - len_, f_);
+        if (room() < kBlock) buf_.resize(kBlock + kPad);
+        if (len_ == room()) buf_.resize(2 * room() + kPad);
+        const size_t got = std::fread(buf_.data() + len_, 1, room() - len_, f_);
         len_ += got;
+        special_.resize(buf_.size() / 64 + 2);
+        mark_specials(buf_.data(), len_, special_.data());
         return got > 0;
     }
 
     FILE* f_ = nullptr;
     bool blocks_ = false;
     bool cut_ = false;
-    std::vector<char> buf_;
+    std::vector<char> buf_;         // the block, and kPad bytes behind its room
+    std::vector<uint64_t> special_;  // marks of the bytes held (mark_specials)
     long start_ = 0;           // file offset of buf_[0]
     size_t len_ = 0, at_ = 0;  // bytes held, and the next one to read
+    TextLineEnds ends_;        // what is known of the line ends from at_ on
 };
 
 struct State {
@@ -550,11 +720,33 @@ int compare(const char* hdr, const char* line, const char* pat) {
     return 0;
 }
 
+// The end rules, which give the slot's status, then the skip rules, for a
+// line of n characters that holds printable characters only: *passed is
+// true when a skip rule lets the line through. Returns the status, 0 when
+// the line ends nothing.
+[[gnu::always_inline]] inline unsigned long examine_plain(const char* line, size_t n, bool blank, bool* passed) {
+    Slot& s = st.slot;
+    if (blank)
+        st.blank_lines++;
+    else
+        st.blank_lines = 0;
+    *passed = st.skip != 0 && (((st.skip & PAR_ST_LIMIT) && st.cur_lines > st.skip_lines) ||
+                               ((st.skip & PAR_ST_BLANK) && st.blank_lines > 0));
+    if (st.end == 0) return 0;
+    if ((st.end & PAR_ST_LIMIT) && st.cur_lines > st.max_lines) return s.cur = PAR_ST_LIMIT;
+    if ((st.end & PAR_ST_BLANK) && st.blank_lines > 0) return s.cur = PAR_ST_BLANK;
+    if ((st.end & PAR_ST_BLANK3) && st.blank_lines > 2) return s.cur = PAR_ST_BLANK3;
+    if ((st.end & PAR_ST_DOLLAR) && line[0] == '$' && line[1] == '$') return s.cur = PAR_ST_DOLLAR;
+    if ((st.end & PAR_ST_EQUAL) && n > 0 && line[n - 1] == '=') return s.cur = PAR_ST_EQUAL;
+    return 0;
+}
+
 // Examines `line` (cleaned in place) by the end rules, which give the
 // slot's status, then by the skip rules: *passed is true when a skip rule
 // lets the line through; len and shape, when known, are those of the line
 // as read. Returns the status, 0 when the line ends nothing.
-unsigned long examine(char* line, bool* passed, int len = -1, const LineShape* shape = nullptr) {
+[[gnu::always_inline]] inline unsigned long examine(char* line, bool* passed, int len = -1,
+                                                    const LineShape* shape = nullptr) {
     Slot& s = st.slot;
     *passed = false;
     st.cur_lines++;
@@ -572,22 +764,14 @@ unsigned long examine(char* line, bool* passed, int len = -1, const LineShape* s
         n = std::strlen(line);
         blank = string_is_blank(line) != 0;
     }
-    if (blank)
-        st.blank_lines++;
-    else
-        st.blank_lines = 0;
-    *passed = ((st.skip & PAR_ST_LIMIT) && st.cur_lines > st.skip_lines) ||
-              ((st.skip & PAR_ST_BLANK) && st.blank_lines > 0);
-    if ((st.end & PAR_ST_LIMIT) && st.cur_lines > st.max_lines) return s.cur = PAR_ST_LIMIT;
-    if ((st.end & PAR_ST_BLANK) && st.blank_lines > 0) return s.cur = PAR_ST_BLANK;
-    if ((st.end & PAR_ST_BLANK3) && st.blank_lines > 2) return s.cur = PAR_ST_BLANK3;
-    if ((st.end & PAR_ST_DOLLAR) && line[0] == '$' && line[1] == '$') return s.cur = PAR_ST_DOLLAR;
-    if ((st.end & PAR_ST_EQUAL) && n > 0 && line[n - 1] == '=') return s.cur = PAR_ST_EQUAL;
-    return 0;
+    return examine_plain(line, n, blank, passed);
 }
 
 // Marks the slot so that the next read starts a product.
-void restart() { st.rd.fresh = true; }
+void restart() {
+    st.rd.fresh = true;
+    st.rd.quick = false;
+}
 
 // True when `date` is the date of the current file name (the date the
 // name encodes): no date asked for, a name that encodes none, or the same
@@ -645,6 +829,7 @@ int save_product(int ind) {
 
 int PAR_set_flag(int flag) {
     st.which = flag;
+    st.rd.quick = false;
     return 0;
 }
 
@@ -655,6 +840,7 @@ int PAR_set_end(int flag) {
 
 int PAR_set_output(int flag) {
     st.output = flag;
+    st.rd.quick = false;
     return 0;
 }
 
@@ -862,14 +1048,17 @@ Look search_index(const std::string& pat, long* waits) {
 }
 
 // The pending heading, or else the next line of the bulletin file, against
-// the pattern.
-Look search_file(const std::string& pat, long* waits) {
+// the pattern. `skip_empty`: an empty line does not match it, and the
+// search is not traced: a run of empty lines is gone past at once, its
+// last line compared.
+Look search_file(const std::string& pat, long* waits, bool skip_empty) {
     Slot& s = st.slot;
     char buf[kLine];
     const char* cand;
     if (s.header[0] != '\0') {
         cand = s.header;
     } else {
+        if (skip_empty) st.reader.skip_empty_lines();
         s.pos = st.reader.tell();
         if (st.reader.line(buf) < 0) {
             s.cur = PAR_ST_NEW;
@@ -904,9 +1093,12 @@ int PAR_search(int ind, const char* rhdr) {
     up_string(pat.data());
     trace("SE--", "----");
 
+    // Whether runs of empty lines may be gone past at once: an empty line
+    // is no match (found out once, untraced).
+    const bool skip_empty = s.hfile == nullptr && !MESS_check(M_DEBUG_C) && compare("", "", pat.c_str()) != 0;
     long waits = 0;
     for (;;) {
-        const Look l = s.hfile != nullptr ? search_index(pat, &waits) : search_file(pat, &waits);
+        const Look l = s.hfile != nullptr ? search_index(pat, &waits) : search_file(pat, &waits, skip_empty);
         if (l == Look::found) return 1;
         if (l == Look::gone) return -1;
         if (l == Look::stuck) break;
@@ -1040,14 +1232,16 @@ int pending_place(int num, char* line, int* o) {
 
 // Reads the product's lines into line until one is delivered there or one
 // ends the product (it stays in line); lines held back are overwritten by
-// the next. At the file's end line is empty.
-Got read_product_line(char* line) {
+// the next. At the file's end line is empty. *len: the length of what line
+// holds; trace: the slot's trace is printed.
+Got read_product_line(char* line, int* len, bool trace) {
     Slot& s = st.slot;
     Reading& rd = st.rd;
     for (;;) {
         int n = 0;
         LineShape shape;
         int r = next_line(line, &n, &shape);
+        *len = n > 0 ? n : 0;
         if (r < 0) return Got::eof;
         if (r == 0) return Got::waited;
         // Like the heading, the pending line takes its place only before
@@ -1055,8 +1249,10 @@ Got read_product_line(char* line) {
         rd.pending_slot = false;
         bool passed;
         unsigned long status = examine(line, &passed, n, &shape);
+        // A line that was not plain has been cleaned.
+        if (!shape.plain) *len = (int)std::strlen(line);
         s.header[0] = '\0';
-        if (MESS_check(M_DEBUG_C))
+        if (trace)
             MESS_print(M_DEBUG_C, "RD-1:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:\n", s.cur, s.pos, line, s.header,
                        s.line);
         if (passed) rd.delivering = true;
@@ -1067,20 +1263,21 @@ Got read_product_line(char* line) {
     }
 }
 
-// The line buf ended the product: it is the product's last line given
-// with the end, or it stays pending as the next heading or line.
-void end_product(int ind, int flag, const char* buf, char* line) {
+// The line buf (n characters, fewer than kLine) ended the product: it is
+// the product's last line given with the end, or it stays pending as the
+// next heading or line.
+void end_product(int ind, int flag, const char* buf, size_t n, char* line) {
     Slot& s = st.slot;
     restart();
     if (st.rd.delivering && s.cur == 2048) {
         // The product's last line, given with the end; nothing is pending.
-        copy_line(line, buf);
+        std::memcpy(line, buf, n + 1);
         s.line[0] = '\0';
     } else if (s.cur & 1) {
-        copy_line(s.header, buf);
+        std::memcpy(s.header, buf, n + 1);
         s.line[0] = '\0';
     } else {
-        copy_line(s.line, buf);
+        std::memcpy(s.line, buf, n + 1);
         s.header[0] = '\0';
     }
     if (flag == 1) PAR_close(ind);
@@ -1088,11 +1285,27 @@ void end_product(int ind, int flag, const char* buf, char* line) {
                s.header, s.line);
 }
 
-}  // namespace
+// The line that ended the product (in line, *len characters): it is not
+// delivered, unless end_product gives it with the end. Returns PAR_read's
+// 0.
+int product_ended(int ind, int flag, char* line, int* len) {
+    char buf[kLine];
+    const size_t n = std::min((size_t)*len, (size_t)kLine - 1);
+    std::memcpy(buf, line, n);
+    buf[n] = '\0';
+    line[0] = '\0';
+    end_product(ind, flag, buf, n, line);
+    *len = (int)std::strlen(line);
+    return 0;
+}
 
-int PAR_read(int ind, int flag, int num, char* line) {
+// PAR_read_len by the general path: every state of the slot and the
+// product, every kind of line.
+[[gnu::noinline]] int read_len_general(int ind, int flag, int num, char* line, int* len) {
     Slot& s = st.slot;
-    if (MESS_check(M_DEBUG_C))
+    st.rd.quick = false;
+    const bool trace = MESS_check(M_DEBUG_C) != 0;
+    if (trace)
         MESS_print(M_DEBUG_C, "RD--:%3lX:%6ld:%-20.20s:%-10.10s:%-10.10s:%d:\n", s.cur, s.pos, "----", s.header,
                    s.line, num);
 
@@ -1111,10 +1324,18 @@ int PAR_read(int ind, int flag, int num, char* line) {
     // o: the places before the first line to read, taken by the pending
     // heading and the pending line; num counts the lines already received.
     int o = 0;
-    if (pending_place(num, line, &o) == 1) return 1;
+    if (pending_place(num, line, &o) == 1) {
+        *len = (int)std::strlen(line);
+        return 1;
+    }
 
-    switch (read_product_line(line)) {
-        case Got::line: return 1;
+    switch (read_product_line(line, len, trace)) {
+        case Got::line: {
+            const Reading& rd = st.rd;
+            st.rd.quick = ind == 0 && st.which != 1 && !rd.fresh && !rd.pending_slot && rd.delivering &&
+                          (st.output & 2) != 0 && ((st.output & 1) == 0 || s.header[0] == '\0') && s.ifile != nullptr;
+            return 1;
+        }
         case Got::waited: return 0;  // mode "cont": waited for the file to grow
         case Got::eof:
             // The file's end ends the product: its heading is no longer
@@ -1124,16 +1345,58 @@ int PAR_read(int ind, int flag, int num, char* line) {
             restart();
             s.header[0] = '\0';
             s.line[0] = '\0';
+            *len = 0;
             return -1;
         case Got::ended: break;
     }
-    // The line that ended the product is not delivered, unless end_product
-    // gives it with the end.
-    char buf[kLine];
-    copy_line(buf, line);
-    line[0] = '\0';
-    end_product(ind, flag, buf, line);
-    return 0;
+    return product_ended(ind, flag, line, len);
+}
+
+}  // namespace
+
+int PAR_read_len(int ind, int flag, int num, char* line, int* len) {
+    Slot& s = st.slot;
+    *len = 0;
+    // The common line: a product being delivered line by line (rd.quick),
+    // no trace, and a plain line of the file's block, examined as the
+    // general path would examine it.
+    if (st.rd.quick & (ind == 0) & (line != nullptr) & (num >= 0) && !MESS_check(M_DEBUG_C)) {
+        const long pos = st.reader.tell();
+        bool blank = false;
+        const int n = st.reader.plain(line, &blank);
+        if (n >= 0) {
+            s.pos = pos;
+            st.cur_lines++;
+            s.cur = PAR_ST_LINE;
+            s.header[0] = '\0';
+            bool passed = false;
+            const unsigned long status = line[0] == '*' && line[1] == '*' && line[2] == ' '
+                                             ? (s.cur = PAR_ST_HEADING)
+                                             : examine_plain(line, (size_t)n, blank, &passed);
+            *len = n;
+            if (status == 0) return 1;
+            return product_ended(ind, flag, line, len);
+        }
+    }
+    return read_len_general(ind, flag, num, line, len);
+}
+
+int PAR_skip_blank_products(int ind) {
+    const Slot& s = st.slot;
+    // A blank line just ended a product (nothing pending, the next read
+    // starts one): each empty line behind it would start a product and
+    // end it at once, leaving the slot as the last of them does.
+    if (!slot_open(ind) || st.which == 1 || s.cur != PAR_ST_BLANK || (st.end & PAR_ST_BLANK) == 0 ||
+        !st.rd.fresh || s.header[0] != '\0' || s.line[0] != '\0' || MESS_check(M_DEBUG_C))
+        return 0;
+    const long at = st.reader.tell();
+    st.reader.skip_empty_lines();
+    return st.reader.tell() != at ? 1 : 0;
+}
+
+int PAR_read(int ind, int flag, int num, char* line) {
+    int len = 0;
+    return PAR_read_len(ind, flag, num, line, &len);
 }
 
 // ---- test support ----

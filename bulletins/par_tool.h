@@ -58,7 +58,8 @@ int PAR_cmp(const char* hdr, const char* line, const char* pat);
 // when ind is -1 or the slot is closed.
 int PAR_get_date(int ind, Date* date);
 
-// Reading products. `line` and `header` hold PAR_LINE_MAX + 1 characters.
+// Reading products. `line` and `header` hold PAR_LINE_MAX + 1 characters;
+// what a read leaves in line behind the text's NUL is undefined.
 //
 // PAR_read counts lines and blank-line runs, and applies the skip rules,
 // across the calls of one product: a product starts at a search, after a
@@ -67,6 +68,17 @@ int PAR_get_date(int ind, Date* date);
 // and every text line when text lines are not delivered, are read past
 // within the call. The end rules end a product whatever the skip rules.
 int PAR_read(int ind, int flag, int num, char* line);
+// PAR_read, and *len the length of the text it leaves in line (0 when it
+// leaves none), so that a decoder need not measure the line again.
+int PAR_read_len(int ind, int flag, int num, char* line, int* len);
+// After a product that a blank line ended, before the next read: goes
+// past the empty lines that follow but the last, each of which would start
+// a product and end it at once; the next PAR_read reads the last, and the
+// slot is left as reading them all would leave it. For readers that look
+// for a line through runs of empty lines (a file of millions of them reads
+// in one pass). 1 when lines were passed, else 0 (a pipe or the standard
+// input, nothing to pass, the slot in another state, a trace on).
+int PAR_skip_blank_products(int ind);
 // Applies the end rules, then the skip rules, to `line` (which it cleans)
 // and sets the slot's status to the end rule's value, 0 when none
 // applies. Returns that value; for a line that ends nothing, 16 or 256

@@ -21,6 +21,7 @@
 #include "foundation/resrc.h"
 #include "foundation/start_path.h"
 #include "foundation/system.h"
+#include "foundation/tools.h"
 #include "foundation/zstring.h"
 #include "graphics/colors.h"
 #include "graphics/gks_colr.h"
@@ -132,16 +133,12 @@ bool read_level_file(const char* name) {
         return false;
     }
     char line[82];
-    while (state.temp < CONT_MAX_BANDS && std::fgets(line, sizeof line, file.get()) != nullptr) {
-        size_t len = std::strlen(line);
-        bool whole = len > 0 && line[len - 1] == '\n';
-        wstrim_string(line);
+    std::string text;
+    TextLines lines(file.get());
+    while (state.temp < CONT_MAX_BANDS && lines.next(text)) {
         // The rest of an overlong line is dropped.
-        if (!whole && !std::feof(file.get())) {
-            int c;
-            while ((c = std::fgetc(file.get())) != EOF && c != '\n') {
-            }
-        }
+        zor_strlcpy(line, text.c_str(), sizeof line);
+        wstrim_string(line);
         if (line[0] == '@' || line[0] == '#') continue;
         CONT_decode_fill_color(line);
     }

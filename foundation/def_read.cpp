@@ -31,7 +31,7 @@ constexpr size_t KEY_MAX = 39;      // matching key
 constexpr size_t RESRC_MAX = 49;    // pattern handed out by DEF_get
 constexpr size_t VALUE_MAX = 199;   // value handed out
 constexpr size_t FILE_MAX = 79;     // defaults file name
-constexpr int LINE_MAX_LEN = 249;   // one line of a defaults file
+constexpr size_t LINE_MAX_LEN = 249; // one line of a defaults file: a longer one is read in pieces
 constexpr size_t TAG_NUM = 10;
 constexpr size_t LEVEL_NUM = 10;
 constexpr size_t ENV_PROG_MAX = 44;
@@ -43,6 +43,8 @@ struct Defaults {
     std::string prog_name = "Zor";
     std::string prog_title;
     FILE* def_file = nullptr;
+    TextLines lines;        // the lines of def_file
+    std::string rest;       // what follows the piece of a long line last handed out
     std::string file_name;  // the file DEF_open tried last
     std::vector<std::string> tags;
     std::vector<int> match;  // open IF levels: 0 none taken, 1 taken, 99 done
@@ -132,6 +134,8 @@ int split_line(const std::string& line, std::string& name, std::string& value) {
 void close_file() {
     if (df.def_file != nullptr && df.def_file != stdin) std::fclose(df.def_file);
     df.def_file = nullptr;
+    df.lines.attach(nullptr);
+    df.rest.clear();
 }
 
 }  // namespace
@@ -184,6 +188,7 @@ ZOR_START_PATH int DEF_open(const char* filename) {
     close_file();
     df.file_name = name;
     df.def_file = FILE_open(name.c_str(), "r");
+    df.lines.attach(df.def_file);
     return df.def_file != nullptr ? 0 : -1;
 }
 
@@ -196,11 +201,21 @@ int DEF_close() {
 
 int DEF_get(char* resrc, char* value) {
     if (resrc == nullptr || df.def_file == nullptr) return -1;
-    char buf[LINE_MAX_LEN + 1];
+    std::string buf;
     for (;;) {
-        int st = fgetstring(df.def_file, buf, LINE_MAX_LEN);
-        if (st < 0) return -1;
-        if (st == 0 || buf[0] == '#' || string_is_blank(buf)) continue;
+        // Lines with any line end; a line longer than LINE_MAX_LEN is
+        // taken in pieces of that many characters, each a line of its own.
+        if (!df.rest.empty())
+            buf.swap(df.rest);
+        else if (!df.lines.next(buf))
+            return -1;
+        if (buf.size() > LINE_MAX_LEN) {
+            df.rest.assign(buf, LINE_MAX_LEN);
+            buf.resize(LINE_MAX_LEN);
+        } else {
+            df.rest.clear();
+        }
+        if (buf.empty() || buf[0] == '#' || string_is_blank(buf.c_str())) continue;
 
         std::string name, val;
         int words = split_line(buf, name, val);

@@ -19,6 +19,7 @@
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/start_path.h"
+#include "foundation/tools.h"
 #include "foundation/zstring.h"
 
 namespace zor_files {
@@ -507,17 +508,6 @@ struct FileCloser {
     }
 };
 
-bool read_line(FILE* fp, std::string& line) {
-    line.clear();
-    int c;
-    bool any = false;
-    while ((c = std::fgetc(fp)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        line += (char)c;
-    }
-    return any;
-}
 
 }  // namespace
 
@@ -581,7 +571,8 @@ std::unique_ptr<FILE, FileCloser> open_conv_file(char* path) {
 bool scan_conv_file(NameState& s, FILE* fp, const std::string& type) {
     s.ext.clear();
     std::string line;
-    while (read_line(fp, line)) {
+    TextLines lines(fp);
+    while (lines.next(line)) {
         if (line.size() > FILE_NAME_LEN) line.resize(FILE_NAME_LEN);
         if (line.empty() || line[0] == '#' || string_is_blank(line.c_str())) continue;
         std::vector<std::string> words = zor_words(line.c_str());

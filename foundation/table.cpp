@@ -5,6 +5,12 @@
 // behind it through `link`. A record is allocated once, owned by its key-1
 // entry and shared by the entries of the other keys. Key-1 entries are also
 // chained through `next` in insertion order.
+//
+// Behind the tab_size heads of a key the same allocation holds tab_size
+// hidden entries whose `link` is the last entry of the bucket's chain, so
+// that a record is filed at the end of its chain at once: records sharing
+// a key (stations without a WMO number, a station listed many times) are
+// entered in linear time.
 #include "foundation/table.h"
 
 #include <cstdarg>
@@ -51,6 +57,9 @@ TAB_entry* bucket_head(TAB_table* tab, int keyidx, const char* key)
     return &heads[TAB_key(tab, key)];
 }
 
+// The hidden entry that holds the last entry of the chain of `head`.
+TAB_entry* chain_end(TAB_table* tab, TAB_entry* head) { return head + tab->tab_size; }
+
 }  // namespace
 
 int TAB_key(TAB_table* tab, const char* key)
@@ -83,8 +92,9 @@ int TAB_create(TAB_table* tab, int tsize, int dsize, int nkey)
     if (tsize < 1 || dsize < 0 || nkey < 1 || nkey > kMaxKeys) return -1;
 
     for (int i = 0; i < nkey; ++i) {
-        // calloc gives every head a NULL key, link and next.
-        tab->table[i] = static_cast<TAB_entry*>(std::calloc(static_cast<size_t>(tsize), sizeof(TAB_entry)));
+        // calloc gives every head a NULL key, link and next (and every
+        // chain its end: none yet).
+        tab->table[i] = static_cast<TAB_entry*>(std::calloc(2 * static_cast<size_t>(tsize), sizeof(TAB_entry)));
         if (!tab->table[i]) {
             for (int j = 0; j < i; ++j) {
                 std::free(tab->table[j]);
@@ -116,6 +126,7 @@ int TAB_enter(TAB_table* tab, const char* data, ...)
     TAB_entry* slot[kMaxKeys] = {};      // where each key's entry goes
     TAB_entry* fresh[kMaxKeys] = {};     // chain entries allocated here
     TAB_entry* tail[kMaxKeys] = {};      // entry to link a fresh one behind
+    TAB_entry* head[kMaxKeys] = {};      // the bucket head of that chain
     char* keycopy[kMaxKeys] = {};
     char* record = nullptr;
     bool failed = false;
@@ -129,7 +140,8 @@ int TAB_enter(TAB_table* tab, const char* data, ...)
         if (!e->key) {
             slot[i] = e;
         } else {
-            while (e->link) e = e->link;
+            head[i] = e;
+            if (TAB_entry* end = chain_end(tab, e)->link) e = end;
             fresh[i] = static_cast<TAB_entry*>(std::calloc(1, sizeof(TAB_entry)));
             if (!fresh[i]) failed = true;
             slot[i] = fresh[i];
@@ -160,7 +172,10 @@ int TAB_enter(TAB_table* tab, const char* data, ...)
         e->data = record;
         e->link = nullptr;
         e->next = nullptr;
-        if (tail[i]) tail[i]->link = e;
+        if (tail[i]) {
+            tail[i]->link = e;
+            chain_end(tab, head[i])->link = e;
+        }
     }
 
     TAB_entry* first = slot[0];

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "foundation.h"
 
@@ -66,7 +67,9 @@ void TOOLS_reset_module() { swap = 1; }
 
 int fgetnline(FILE* ifile, char* string, int len) {
     if (ifile == nullptr || string == nullptr || len < 1) return -1;
-    int c = std::getc(ifile);
+    // The newline the read before left is taken from the stream's buffer
+    // as it is looked at (half the work of a file of empty lines).
+    int c = getc_unlocked(ifile);
     if (c == EOF) return -1;
     // A newline here ends the line read before.
     if (c == '\n') {
@@ -124,33 +127,70 @@ int fskipline(FILE* ifile) {
 
 TextLines::~TextLines() { std::free(buf_); }
 
-bool TextLines::raw(const char** p, size_t* n, bool* unended) {
-    if (at_ == rest_.size()) {
-        rest_.clear();
-        at_ = 0;
-        if (f_ == nullptr) return false;
+void TextLines::swap(TextLines& o) noexcept {
+    std::swap(f_, o.f_);
+    std::swap(buf_, o.buf_);
+    std::swap(size_, o.size_);
+    std::swap(len_, o.len_);
+    std::swap(at_, o.at_);
+    std::swap(ends_, o.ends_);
+}
+
+bool TextLines::read_raw(const char** p, size_t* n, bool* unended, int taken, int after) {
+    if (at_ == len_) {
+        len_ = at_ = 0;
+        if (f_ == nullptr || taken == EOF) return false;
+        // An empty line of CR LF is taken from the stream's buffer as it is
+        // looked at, as raw() takes a line feed alone.
+        int c2 = after;
+        if (taken == '\r' && c2 == kNothingTaken) {
+            c2 = getc_unlocked(f_);
+            if (c2 == '\n') {
+                *p = "\r\n";
+                *n = 2;
+                if (unended != nullptr) *unended = false;
+                return true;
+            }
+        }
+        // The byte looked at, or the one after a carriage return, goes back
+        // for the read.
+        const int back = taken == '\r' ? c2 : taken;
+        if (back != EOF && back != kNothingTaken) std::ungetc(back, f_);
         // One read up to a newline: a line with CR-only ends inside it is
         // handed out piece by piece.
-        const ssize_t got = getline(&buf_, &size_, f_);
+        ssize_t got = getline(&buf_, &size_, f_);
+        if (taken == '\r') {
+            // The carriage return taken before the read goes in front.
+            const size_t m = got > 0 ? (size_t)got : 0;
+            if (size_ < m + 2) {
+                char* grown = static_cast<char*>(std::realloc(buf_, m + 2));
+                if (grown == nullptr) return false;
+                buf_ = grown;
+                size_ = m + 2;
+            }
+            std::memmove(buf_ + 1, buf_, m);
+            buf_[0] = '\r';
+            buf_[m + 1] = '\0';
+            got = (ssize_t)(m + 1);
+        }
         if (got <= 0) return false;
-        rest_.assign(buf_, buf_ + got);
+        len_ = (size_t)got;
     }
-    const char* from = rest_.data() + at_;
-    const size_t left = rest_.size() - at_;
+    const char* from = buf_ + at_;
+    const size_t left = len_ - at_;
     size_t next = left;
-    if (!text_line_end(from, left, &next)) next = left;
+    if (!ends_.find(from, left, &next)) next = left;
     at_ += next;
     *p = from;
     *n = next;
-    if (unended != nullptr)
-        *unended = at_ == rest_.size() && from[next - 1] != '\n' && from[next - 1] != '\r';
+    if (unended != nullptr) *unended = at_ == len_ && from[next - 1] != '\n' && from[next - 1] != '\r';
     return true;
 }
 
-bool TextLines::next(std::string& line) {
+bool TextLines::read_next(std::string& line, int taken, int after) {
     const char* p = nullptr;
     size_t n = 0;
-    if (!raw(&p, &n)) {
+    if (!read_raw(&p, &n, nullptr, taken, after)) {
         line.clear();
         return false;
     }
@@ -158,6 +198,50 @@ bool TextLines::next(std::string& line) {
     while (n > 0 && p[n - 1] == '\r') n--;
     line.assign(p, n);
     return true;
+}
+
+long TextLines::tell() const {
+    if (f_ == nullptr) return -1;
+    const long at = std::ftell(f_);
+    return at < 0 ? -1 : at - (long)held();
+}
+
+bool TextLines::seek(long at) {
+    if (f_ == nullptr || at < 0 || std::fseek(f_, at, SEEK_SET) != 0) return false;
+    std::clearerr(f_);
+    clear();
+    return true;
+}
+
+size_t TextLines::bytes(void* dst, size_t n) {
+    const size_t from_held = n < held() ? n : held();
+    if (from_held > 0) std::memcpy(dst, buf_ + at_, from_held);
+    at_ += from_held;
+    // What is known of a run of carriage returns was known of the bytes
+    // just taken.
+    ends_.forget();
+    if (from_held == n || f_ == nullptr) return from_held;
+    return from_held + std::fread(static_cast<char*>(dst) + from_held, 1, n - from_held, f_);
+}
+
+std::string text_with_lf_ends(const char* p, size_t n) {
+    std::string out;
+    out.reserve(n);
+    TextLineEnds ends;
+    size_t at = 0;
+    while (at < n) {
+        size_t next = n - at;
+        const bool ended = ends.find(p + at, n - at, &next);
+        // The line without its line end: the carriage returns before the
+        // end also go from the last line.
+        size_t len = next;
+        if (len > 0 && p[at + len - 1] == '\n') len--;
+        while (len > 0 && p[at + len - 1] == '\r') len--;
+        out.append(p + at, len);
+        if (ended || len < next) out += '\n';
+        at += next;
+    }
+    return out;
 }
 
 // ---- byte order ----

@@ -198,7 +198,7 @@ bool find_rule(const std::string& text, const std::string& iname, const std::str
         std::string w1 = next_word(text, pos);
         if (w1.empty()) return false;
         if (w1[0] == '#') {
-            while (pos < text.size() && text[pos] != '\n') pos++;
+            while (pos < text.size() && text[pos] != '\n' && text[pos] != '\r') pos++;
             continue;
         }
         std::string w2 = next_word(text, pos);

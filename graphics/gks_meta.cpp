@@ -29,6 +29,7 @@
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
+#include "foundation/tools.h"
 #include "foundation/zstring.h"
 #include "graphics/gks_colr.h"
 #include "graphics/gks_dev.h"
@@ -1171,16 +1172,18 @@ int gmeta_ws_win(const char* filename, Glim* ws_win) {
     FILE* f = filename != nullptr ? std::fopen(filename, "rb") : nullptr;
     if (f == nullptr) return -1;
     CNumeric c;
-    char buf[256];
-    bool line_start = false;  // the first line is the header
+    // The lines after the header, with any line end.
+    TextLines lines(f);
+    std::string rec;
+    bool header = true;
     int found = -1;
-    while (found != 0 && std::fgets(buf, sizeof buf, f) != nullptr) {
-        const bool whole = std::strchr(buf, '\n') != nullptr;
-        // A record that does not fit the buffer is no workstation window
-        // of this writer's.
-        if (line_start && whole && std::strncmp(buf, "WS_WIN", 6) == 0 && std::isspace((unsigned char)buf[6])) {
-            std::string rec = buf;
-            Reader r(rec.substr(0, rec.find('\n')));
+    while (found != 0 && lines.next(rec)) {
+        if (header) {
+            header = false;
+            continue;
+        }
+        if (rec.compare(0, 6, "WS_WIN") == 0 && rec.size() > 6 && std::isspace((unsigned char)rec[6])) {
+            Reader r(rec);
             r.word();
             int ws = 0;
             Glim l;
@@ -1190,7 +1193,6 @@ int gmeta_ws_win(const char* filename, Glim* ws_win) {
                 found = 0;
             }
         }
-        line_start = whole;
     }
     std::fclose(f);
     return found;
@@ -1237,9 +1239,11 @@ int play_file(const char* filename, int map_tran) {
         return -1;
     }
     // A NUL inside would end the number parsing early; it is no metafile
-    // character anyway.
+    // character anyway. Every line end (CR LF, CR alone) becomes a newline,
+    // which ends records and counts lines.
     for (char& c : text)
         if (c == '\0') c = ' ';
+    text = text_with_lf_ends(text.data(), text.size());
 
     CNumeric c;
     Glim own_map;

@@ -19,6 +19,7 @@
 #include "foundation/files.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
+#include "foundation/tools.h"
 #include "foundation/zstring.h"
 #include "grib/grib.h"
 #include "grib/grib_internal.h"
@@ -72,19 +73,14 @@ void load_table() {
         MESS_print(M_DEBUG_C, "GRIB_get_ver2_param: no parameter table %s\n", path.c_str());
         return;
     }
-    char raw[202];
     int lineno = 0;
-    while (std::fgets(raw, sizeof raw, f.get()) != nullptr) {
+    std::string line;
+    TextLines lines(f.get());
+    while (lines.next(line)) {
         lineno++;
-        std::string line(raw);
-        const bool whole = !line.empty() && line.back() == '\n';
         // The rest of a line over 200 characters is not read.
-        if (!whole) {
-            int c;
-            while ((c = std::fgetc(f.get())) != EOF && c != '\n') {
-            }
-        }
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        if (line.size() > 200) line.resize(200);
+        while (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) break;
         if (line[0] == '#') continue;
         size_t pos = 0;

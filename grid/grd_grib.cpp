@@ -21,10 +21,12 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "foundation.h"
 #include "foundation/date.h"
 #include "foundation/mess.h"
+#include "foundation/tools.h"
 #include "foundation/zstring.h"
 #include "grib/grib.h"
 #include "grid/grd_read.h"
@@ -56,6 +58,7 @@ struct Walk {
     long idx_prev_off = -1;
     int idx_field = 0;               // field of that product within its message
     char idx_text[129] = "";
+    std::shared_ptr<TextLines> idx_lines;  // the lines of the index file from idx_no on
     int positionable = -1;           // the stream can be positioned: 1 yes, 0 no, -1 not asked yet
     // The stream's read-ahead: large enough to hold a whole message of a
     // small grid, so that stepping through its sections and reading it
@@ -343,15 +346,12 @@ bool index_line(GRD_file* gf, Walk* w, int k) {
         w->idx_prev_off = -1;
         w->idx_field = 0;
     }
+    if (w->idx_lines == nullptr || w->idx_no < 0) w->idx_lines = std::make_shared<TextLines>(h);
+    std::string text;
     while (w->idx_no < k) {
         char line[512];
-        if (std::fgets(line, sizeof line, h) == nullptr) return false;
-        const size_t len = std::strlen(line);
-        if (len > 0 && line[len - 1] != '\n') {
-            int c;
-            while ((c = std::getc(h)) != EOF && c != '\n') {
-            }
-        }
+        if (!w->idx_lines->next(text)) return false;
+        zor_strlcpy(line, text.c_str(), sizeof line);
         char* p = line;
         while (*p == ' ' || *p == '\t') p++;
         if (*p == '\n' || *p == '\r' || *p == '\0') continue;  // blank lines hold no product

@@ -63,7 +63,7 @@ bool next_word(FILE* f, std::string& word) {
         }
         if (c == EOF) return false;
         if (c != '#') break;
-        while ((c = std::fgetc(f)) != EOF && c != '\n') {
+        while ((c = std::fgetc(f)) != EOF && c != '\n' && c != '\r') {
         }
     }
     do {

@@ -18,6 +18,7 @@
 #include "foundation.h"
 #include "foundation/date.h"
 #include "foundation/mess.h"
+#include "foundation/tools.h"
 #include "foundation/zstring.h"
 #include "grid/grd_read.h"
 #include "grid/grd_read_internal.h"
@@ -45,11 +46,6 @@ struct Sequential {
     int next_num = 0;         // number of the next record in the stream
 };
 
-Sequential* seq_state(GRD_file* gf) {
-    if (gf->priv == nullptr) gf->priv = new Sequential();
-    return static_cast<Sequential*>(gf->priv);
-}
-
 void drop_held(Sequential* s) {
     std::free(s->held.grid);
     s->held.grid = nullptr;
@@ -61,41 +57,164 @@ const char* file_name(const GRD_file* gf) { return gf->name[0] != '\0' ? gf->nam
 
 // ---- low-level reading ----
 
-// One line without its newline (and a carriage return before it); false at
-// the end of the file with nothing read.
-bool read_line(FILE* f, std::string& out) {
-    out.clear();
-    int c;
-    bool any = false;
-    while ((c = getc(f)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        if (out.size() < kLineMax) out.push_back(static_cast<char>(c));
+// The text of a grid file read as lines (ended by LF, CR LF or CR alone)
+// and as words within them, as a stream of characters would be read whose
+// every line end is one newline; and the binary values that follow a line.
+class GridText {
+public:
+    explicit GridText(FILE* f) : lines_(f) {}
+
+    // Reads from offset `at` on; false when the stream cannot go there.
+    bool seek(long at) {
+        have_ = false;
+        return lines_.seek(at);
     }
-    if (!out.empty() && out.back() == '\r') out.pop_back();
-    return any;
+    // The offset of the next character not read; -1 when not known.
+    long tell() const {
+        const long next_line = lines_.tell();
+        if (next_line < 0 || !have_) return next_line;
+        return next_line - (long)raw_len_ + (long)at_;
+    }
+
+    // One line, or the rest of the line being read, without its line end;
+    // false at the end of the file with nothing read. Characters past
+    // kLineMax are passed over.
+    bool line(std::string& out) {
+        out.clear();
+        if (!fill()) return false;
+        const size_t n = len_ - at_;
+        out.assign(p_ + at_, n < kLineMax ? n : kLineMax);
+        have_ = false;
+        return true;
+    }
+
+    // The next blank-separated word, at most max characters (a longer word
+    // gives false, as does the end of the file). The character that ends
+    // it is left.
+    bool word(char* buf, size_t max) {
+        for (;;) {
+            if (!fill()) return false;
+            while (at_ < len_ && is_space(p_[at_])) at_++;
+            if (at_ < len_) break;
+            have_ = false;  // the line end, passed over
+        }
+        size_t n = 0;
+        bool fits = true;
+        for (; at_ < len_ && !is_space(p_[at_]); at_++) {
+            if (n < max)
+                buf[n++] = p_[at_];
+            else
+                fits = false;
+        }
+        buf[n] = '\0';
+        return fits;
+    }
+
+    // Passes over one character, a line end being one.
+    void skip_char() {
+        if (!fill()) return;
+        if (at_ < len_)
+            at_++;
+        else
+            have_ = false;
+    }
+
+    // Passes over the rest of the line and its end.
+    void end_line() {
+        if (fill()) have_ = false;
+    }
+
+    // Whether a line read since begin_record() ended with a carriage
+    // return alone: in a file of such line ends, bytes that follow a line
+    // cannot be told from a longer line end (a first byte LF reads as the
+    // end of a CR LF).
+    void begin_record() { cr_only_ = false; }
+    bool cr_only_ends() const { return cr_only_; }
+
+    // n binary bytes that follow the line read, then the line end after
+    // them when one stands there. false when the file ends first.
+    bool bytes(void* dst, size_t n) {
+        have_ = false;
+        if (lines_.bytes(dst, n) != n) return false;
+        after_bytes();
+        return true;
+    }
+    // The same, passed over: sought over where the file is known to hold
+    // them all.
+    bool skip_bytes(size_t n, bool seekable) {
+        have_ = false;
+        const long pos = lines_.tell();
+        if (seekable && pos >= 0) {
+            if ((unsigned long long)size_ < (unsigned long long)pos + n) return false;
+            if (!lines_.seek(pos + (long)n)) return false;
+        } else {
+            char buf[4096];
+            for (size_t left = n; left > 0;) {
+                const size_t chunk = left < sizeof buf ? left : sizeof buf;
+                if (lines_.bytes(buf, chunk) != chunk) return false;
+                left -= chunk;
+            }
+        }
+        after_bytes();
+        return true;
+    }
+    void set_size(long long size) { size_ = size; }
+
+private:
+    static bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+    // A line to read from: the current one, else the next; false at the
+    // end of the file.
+    bool fill() {
+        if (have_) return true;
+        const char* p = nullptr;
+        size_t n = 0;
+        if (!lines_.raw(&p, &n)) return false;
+        raw_len_ = n;
+        if (n > 0 && p[n - 1] == '\r') cr_only_ = true;
+        while (n > 0 && (p[n - 1] == '\n' || p[n - 1] == '\r')) n--;
+        p_ = p;
+        len_ = n;
+        at_ = 0;
+        have_ = true;
+        return true;
+    }
+
+    // After binary values: the line end that closes them is passed over;
+    // anything else there is the next line.
+    void after_bytes() {
+        if (fill() && len_ == 0) have_ = false;
+    }
+
+    TextLines lines_;
+    const char* p_ = nullptr;  // the current line, without its end
+    size_t len_ = 0;
+    size_t at_ = 0;            // its first character not read
+    size_t raw_len_ = 0;       // its bytes with its end
+    bool have_ = false;        // a line is being read
+    bool cr_only_ = false;     // a line of the record ended with a CR alone
+    long long size_ = -1;      // the file's size, when known
+};
+
+// What the back end keeps of an open file.
+struct ZorState {
+    explicit ZorState(FILE* f) : text(f) {}
+    GridText text;
+    Sequential seq;
+};
+
+ZorState* state_of(GRD_file* gf) {
+    if (gf->priv == nullptr) {
+        ZorState* st = new ZorState(gf->file);
+        struct stat sb;
+        if (gf->file != nullptr && fstat(fileno(gf->file), &sb) == 0 && S_ISREG(sb.st_mode))
+            st->text.set_size((long long)sb.st_size);
+        gf->priv = st;
+    }
+    return static_cast<ZorState*>(gf->priv);
 }
 
-// The next blank-separated word, at most max characters (a longer word
-// gives false, as does the end of the file).
-bool read_word(FILE* f, char* buf, size_t max) {
-    int c;
-    while ((c = getc(f)) != EOF && std::isspace(c)) {
-    }
-    if (c == EOF) return false;
-    size_t n = 0;
-    bool fits = true;
-    while (c != EOF && !std::isspace(c)) {
-        if (n < max)
-            buf[n++] = static_cast<char>(c);
-        else
-            fits = false;
-        c = getc(f);
-    }
-    if (c != EOF) ungetc(c, f);
-    buf[n] = '\0';
-    return fits;
-}
+Sequential* seq_state(GRD_file* gf) { return &state_of(gf)->seq; }
 
 // A whole text as a finite float.
 bool to_float(const char* s, float* v) {
@@ -127,15 +246,13 @@ bool to_int(const char* s, int* v) {
 
 // n text numbers into vals (NULL: skipped unchecked), then the rest of the
 // line of the last one.
-bool read_text_values(FILE* f, float* vals, size_t n) {
+bool read_text_values(GridText& t, float* vals, size_t n) {
     char tok[kTokenMax + 1];
     for (size_t i = 0; i < n; i++) {
-        if (!read_word(f, tok, kTokenMax)) return false;
+        if (!t.word(tok, kTokenMax)) return false;
         if (vals != nullptr && !to_float(tok, &vals[i])) return false;
     }
-    int c;
-    while ((c = getc(f)) != EOF && c != '\n') {
-    }
+    t.end_line();
     return true;
 }
 
@@ -146,36 +263,13 @@ float from_big_endian(const unsigned char* b) {
     return v;
 }
 
-// n big-endian floats into vals (NULL: skipped), then the newline after them.
-bool read_binary_values(FILE* f, float* vals, size_t n) {
-    if (vals == nullptr) {
-        // Skipped: seek over them when the file is known to hold them all.
-        struct stat st;
-        long pos = std::ftell(f);
-        if (pos >= 0 && fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) {
-            if ((unsigned long long)st.st_size < (unsigned long long)pos + 4ull * n) return false;
-            if (std::fseek(f, (long)(4 * n), SEEK_CUR) != 0) return false;
-        } else {
-            unsigned char buf[4096];
-            size_t left = 4 * n;
-            while (left > 0) {
-                size_t chunk = left < sizeof buf ? left : sizeof buf;
-                if (std::fread(buf, 1, chunk, f) != chunk) return false;
-                left -= chunk;
-            }
-        }
-    } else {
-        std::vector<unsigned char> buf(4 * 4096);
-        size_t done = 0;
-        while (done < n) {
-            size_t chunk = n - done < 4096 ? n - done : 4096;
-            if (std::fread(buf.data(), 4, chunk, f) != chunk) return false;
-            for (size_t i = 0; i < chunk; i++) vals[done + i] = from_big_endian(&buf[4 * i]);
-            done += chunk;
-        }
-    }
-    int c = getc(f);
-    if (c != '\n' && c != EOF) ungetc(c, f);
+// n big-endian floats into vals (NULL: skipped), then the line end after
+// them.
+bool read_binary_values(GridText& t, float* vals, size_t n, bool seekable) {
+    if (vals == nullptr) return t.skip_bytes(4 * n, seekable);
+    std::vector<unsigned char> buf(4 * n);
+    if (!t.bytes(buf.data(), buf.size())) return false;
+    for (size_t i = 0; i < n; i++) vals[i] = from_big_endian(&buf[4 * i]);
     return true;
 }
 
@@ -347,7 +441,12 @@ Status read_external(const std::string& line, GRD_report* grd, const GRD_file* g
     const size_t n = (size_t)nx * ny;
     std::vector<float> vals(n);
     bool ok = std::fseek(ef, offset, SEEK_SET) == 0;
-    if (ok) ok = kind[0] == 'A' ? read_text_values(ef, vals.data(), n) : std::fread(vals.data(), 4, n, ef) == n;
+    if (ok && kind[0] == 'A') {
+        GridText text(ef);
+        ok = read_text_values(text, vals.data(), n);
+    } else if (ok) {
+        ok = std::fread(vals.data(), 4, n, ef) == n;
+    }
     std::fclose(ef);
     if (!ok) {
         MESS_print(M_WARN, "GRD_read: Invalid grid values in file: %s\n", name);
@@ -366,15 +465,16 @@ Status read_external(const std::string& line, GRD_report* grd, const GRD_file* g
 // line when it was consumed already (NULL: read it). identity: the values
 // are skipped and the record keeps no array.
 Status read_record(GRD_file* gf, GRD_report* grd, bool identity, const std::string* date) {
-    FILE* f = gf->file;
+    GridText& f = state_of(gf)->text;
+    f.begin_record();
     std::string dline, iline, line;
     if (date != nullptr) {
         dline = *date;
     } else {
-        if (!read_line(f, dline)) return END;
-        if (starts_with(dline, kMagic) && !read_line(f, dline)) return END;
+        if (!f.line(dline)) return END;
+        if (starts_with(dline, kMagic) && !f.line(dline)) return END;
     }
-    if (!read_line(f, iline)) {
+    if (!f.line(iline)) {
         MESS_print(M_WARN, "GRD_read: Incomplete grid record in file: %s\n", file_name(gf));
         return BAD;
     }
@@ -395,16 +495,16 @@ Status read_record(GRD_file* gf, GRD_report* grd, bool identity, const std::stri
     zor_strlcpy(grd->info, info.c_str(), sizeof grd->info);
 
     if (version >= 2 && version <= 4) {
-        if (!read_line(f, line) || !parse_header(line, grd, gf)) {
+        if (!f.line(line) || !parse_header(line, grd, gf)) {
             MESS_print(M_WARN, "GRD_read: Invalid grid header line in file: %s\n", file_name(gf));
             return BAD;
         }
     }
     if (zor4) {
         char word[256];
-        bool ok = read_word(f, word, sizeof word - 1);
+        bool ok = f.word(word, sizeof word - 1);
         if (ok) {
-            getc(f);
+            f.skip_char();
             // A bad domain string is reported once, naming the file.
             const M_type warn = MESS_get() & M_WARN;
             MESS_set(9, warn);
@@ -415,7 +515,7 @@ Status read_record(GRD_file* gf, GRD_report* grd, bool identity, const std::stri
             MESS_print(M_WARN, "GRD_read: Invalid domain in grid file: %s\n", file_name(gf));
             return BAD;
         }
-    } else if (!read_line(f, line) || !parse_projection(line, version, grd, gf)) {
+    } else if (!f.line(line) || !parse_projection(line, version, grd, gf)) {
         MESS_print(M_WARN, "GRD_read: Invalid projection line in grid file: %s\n", file_name(gf));
         return BAD;
     }
@@ -431,7 +531,7 @@ Status read_record(GRD_file* gf, GRD_report* grd, bool identity, const std::stri
     const size_t n = (size_t)grd->domain.nx * grd->domain.ny;
 
     if (version == 4) {
-        if (!read_line(f, line)) {
+        if (!f.line(line)) {
             MESS_print(M_WARN, "GRD_read: Incomplete grid record in file: %s\n", file_name(gf));
             return BAD;
         }
@@ -445,12 +545,19 @@ Status read_record(GRD_file* gf, GRD_report* grd, bool identity, const std::stri
         }
         return st;
     }
+    if (version == 3 && f.cr_only_ends()) {
+        // A value's first byte could be taken for the rest of a line end.
+        MESS_print(M_WARN, "GRD_read: Binary grid values after lines ended by a carriage return alone "
+                   "cannot be told from their line ends in grid file: %s\n", file_name(gf));
+        return BAD;
+    }
     float* vals = nullptr;
     if (!identity) {
         vals = static_cast<float*>(std::malloc(n * sizeof(float)));
         if (vals == nullptr) return BAD;
     }
-    bool ok = version == 3 ? read_binary_values(f, vals, n) : read_text_values(f, vals, n);
+    bool ok = version == 3 ? read_binary_values(f, vals, n, !GRD_is_sequential(gf))
+                           : read_text_values(f, vals, n);
     if (!ok) {
         std::free(vals);
         MESS_print(M_WARN, "GRD_read: Invalid or missing grid values in file: %s\n", file_name(gf));
@@ -463,7 +570,7 @@ Status read_record(GRD_file* gf, GRD_report* grd, bool identity, const std::stri
 // ---- back-end operations ----
 
 int zor_getinfo(GRD_file* gf, GRD_info* info) {
-    FILE* f = gf->file;
+    GridText& f = state_of(gf)->text;
     const bool sequential = GRD_is_sequential(gf) != 0;
     Sequential* s = nullptr;
     if (sequential) {
@@ -472,13 +579,13 @@ int zor_getinfo(GRD_file* gf, GRD_info* info) {
         s->have_pending = false;
         s->next_num = 0;
     } else {
-        std::rewind(f);
+        f.seek(0);
     }
     std::string line;
-    bool any = read_line(f, line);
+    bool any = f.line(line);
     if (any && starts_with(line, kMagic)) {
         if (gf->type == GRD_TYPE_ZOR4) gf->itype = line.size() > 8 && line[8] == 'B' ? 3 : 0;
-        any = read_line(f, line);
+        any = f.line(line);
     }
     if (!any) line.clear();
     zor_strlcpy(info->datim, line.c_str(), sizeof info->datim);
@@ -551,7 +658,7 @@ int zor_read(GRD_file* gf, GRD_report* grd, int rep_type, int* grdnum) {
     if (*grdnum < 0) return -1;
     if (GRD_is_sequential(gf)) return read_sequential(gf, grd, identity, grdnum);
 
-    FILE* f = gf->file;
+    GridText& f = state_of(gf)->text;
     const int k = *grdnum;
     if (k < gf->num) {
         gf->num = 0;
@@ -562,19 +669,19 @@ int zor_read(GRD_file* gf, GRD_report* grd, int rep_type, int* grdnum) {
     while (gf->num < k) {
         if (gf->new_pos < 0) {
             GRD_report skip{};
-            if (std::fseek(f, gf->cur_pos, SEEK_SET) != 0) return -1;
+            if (!f.seek(gf->cur_pos)) return -1;
             Status st = read_record(gf, &skip, true, nullptr);
             std::free(skip.grid);
             if (st != OK) return -1;
-            gf->new_pos = std::ftell(f);
+            gf->new_pos = f.tell();
         }
         gf->cur_pos = gf->new_pos;
         gf->new_pos = -1;
         gf->num++;
     }
-    if (std::fseek(f, gf->cur_pos, SEEK_SET) != 0) return -1;
+    if (!f.seek(gf->cur_pos)) return -1;
     if (read_record(gf, grd, identity, nullptr) != OK) return -1;
-    gf->new_pos = std::ftell(f);
+    gf->new_pos = f.tell();
     if (!identity) *grdnum = gf->num;
     return 0;
 }
@@ -669,9 +776,9 @@ int zor_rewind(GRD_file* gf) {
 
 int zor_close(GRD_file* gf) {
     if (gf->priv != nullptr) {
-        Sequential* s = static_cast<Sequential*>(gf->priv);
-        drop_held(s);
-        delete s;
+        ZorState* st = static_cast<ZorState*>(gf->priv);
+        drop_held(&st->seq);
+        delete st;
         gf->priv = nullptr;
     }
     return 0;

@@ -17,6 +17,7 @@
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/system.h"
+#include "foundation/tools.h"
 #include "foundation/zmenu.h"
 #include "foundation/zstring.h"
 #include "bulletins/mos_model.h"
@@ -336,13 +337,11 @@ int MOS_read_time_menu() {
     for (int i = 1; i < kMenuRows; i++) tim_menu[i] = MENU_item{nullptr, nullptr, 0, {}};
     int row = 1;
     char line[512];
-    while (row <= kFileRows && std::fgets(line, sizeof line, f) != nullptr) {
+    std::string text;
+    TextLines lines(f);
+    while (row <= kFileRows && lines.next(text)) {
         // A line longer than the buffer: its rest is no row of its own.
-        if (std::strchr(line, '\n') == nullptr && !std::feof(f)) {
-            int c;
-            while ((c = std::fgetc(f)) != EOF && c != '\n') {
-            }
-        }
+        zor_strlcpy(line, text.c_str(), sizeof line);
         std::vector<std::string> tok;
         for (char* w = std::strtok(line, " \t\r\n"); w != nullptr; w = std::strtok(nullptr, " \t\r\n"))
             tok.emplace_back(w);

@@ -24,6 +24,7 @@
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
+#include "foundation/tools.h"
 #include "foundation/zstring.h"
 #include "station/raw_number.h"
 #include "station/raw_read_internal.h"
@@ -44,6 +45,7 @@ constexpr intptr_t kCodeLimit = 4096;
 
 struct RawFile {
     FILE* file = nullptr;
+    TextLines lines;     // the lines of a file read, with any line end
     int fd = -1;         // -1 free, 1 open
     int type = 0;        // 1 or 2 with header, 99 headerless
     int access = 0;      // 0 read, 1 write, 2 append
@@ -119,55 +121,37 @@ bool close_stream(RawFile& f) {
 
 // ---- lines and tokens ----
 
-// Reads one line of at most max characters into buf (max + 1 bytes); the
-// rest of a longer line is skipped. A NUL byte reads as a blank and a
-// trailing carriage return is dropped. Returns the length, -1 at the end of
-// the file.
-int read_line(FILE* file, char* buf, int max) {
-    int c = std::getc(file);
-    if (c == EOF) {
+// Reads one line (ended by LF, CR LF or CR alone) of at most max
+// characters into buf (max + 1 bytes); the rest of a longer line is
+// skipped. A NUL byte reads as a blank. Returns the length, -1 at the end
+// of the file.
+int read_line(RawFile& f, char* buf, int max) {
+    const char* p = nullptr;
+    size_t len = 0;
+    if (!f.lines.raw(&p, &len)) {
         buf[0] = '\0';
         return -1;
     }
-    int n = 0;
-    while (c != EOF && c != '\n') {
-        if (n < max) buf[n++] = c == '\0' ? ' ' : static_cast<char>(c);
-        c = std::getc(file);
-    }
-    if (n > 0 && buf[n - 1] == '\r') n--;
+    while (len > 0 && (p[len - 1] == '\n' || p[len - 1] == '\r')) len--;
+    const int n = len < static_cast<size_t>(max) ? static_cast<int>(len) : max;
+    for (int i = 0; i < n; i++) buf[i] = p[i] == '\0' ? ' ' : p[i];
     buf[n] = '\0';
     return n;
 }
 
-void skip_line(FILE* file) {
-    int c;
-    do c = std::getc(file);
-    while (c != EOF && c != '\n');
+// Passes over one line; false at the end of the file.
+bool skip_line(RawFile& f) {
+    const char* p = nullptr;
+    size_t len = 0;
+    return f.lines.raw(&p, &len);
 }
 
 // A header line cut to 49 characters into dst (50 bytes); false at the end
 // of the file.
-bool read_header_line(FILE* file, char* dst) {
+bool read_header_line(RawFile& f, char* dst) {
     char buf[RAW_LINE_LEN + 1];
-    if (read_line(file, buf, RAW_LINE_LEN) < 0) return false;
+    if (read_line(f, buf, RAW_LINE_LEN) < 0) return false;
     if (dst != nullptr) zor_strlcpy(dst, buf, kHeaderLen);
-    return true;
-}
-
-// The next whitespace-separated word of the stream, cut at 79 characters
-// (the rest of the word skipped); *last gets the character that ended it.
-// False when the file ends before a word.
-bool read_word(FILE* file, char* out, int* last) {
-    int c = std::getc(file);
-    while (c != EOF && is_space(c)) c = std::getc(file);
-    if (c == EOF) return false;
-    int n = 0;
-    while (c != EOF && !is_space(c)) {
-        if (n < kTokenMax) out[n++] = static_cast<char>(c);
-        c = std::getc(file);
-    }
-    out[n] = '\0';
-    *last = c;
     return true;
 }
 
@@ -258,9 +242,7 @@ void store_entry(RawFile& f, int i, const char* word) {
 // ends before the three lines.
 int read_header(RawFile& f, RAW_info* info, bool store) {
     char datim[kHeaderLen] = "", desc[kHeaderLen] = "";
-    if (!read_header_line(f.file, nullptr) || !read_header_line(f.file, datim) ||
-        !read_header_line(f.file, desc))
-        return -1;
+    if (!read_header_line(f, nullptr) || !read_header_line(f, datim) || !read_header_line(f, desc)) return -1;
     bool list = desc[0] == '!';
     if (store) {
         for (int i = 0; i < RAW_MAX_FIELDS; i++) f.field[i][0] = f.field_info[i][0] = f.field_fmt[i][0] = '\0';
@@ -274,20 +256,29 @@ int read_header(RawFile& f, RAW_info* info, bool store) {
         }
     }
     if (list) {
+        // The entries are words over any number of lines; the line of the
+        // "$" entry ends the list.
         char word[kTokenMax + 1];
-        int last = EOF, n = 0, dropped = 0;
+        int n = 0, dropped = 0;
         bool ended = false;
-        while (read_word(f.file, word, &last)) {
-            if (word[0] == '$') {
-                ended = true;
-                if (last != '\n' && last != EOF) skip_line(f.file);
-                break;
-            }
-            if (n < RAW_MAX_FIELDS) {
-                if (store) store_entry(f, n, word);
-                n++;
-            } else {
-                dropped++;
+        const char* p = nullptr;
+        size_t len = 0;
+        while (!ended && f.lines.raw(&p, &len)) {
+            for (size_t i = 0; i < len && !ended;) {
+                while (i < len && is_space(p[i])) i++;
+                if (i == len) break;
+                int k = 0;
+                for (; i < len && !is_space(p[i]); i++)
+                    if (k < kTokenMax) word[k++] = p[i];
+                word[k] = '\0';
+                if (word[0] == '$') {
+                    ended = true;
+                } else if (n < RAW_MAX_FIELDS) {
+                    if (store) store_entry(f, n, word);
+                    n++;
+                } else {
+                    dropped++;
+                }
             }
         }
         if (store) {
@@ -298,7 +289,7 @@ int read_header(RawFile& f, RAW_info* info, bool store) {
             if (!ended) MESS_print(M_WARN, "RAW_getinfo: The field list does not end with \"$\"\n");
         }
     }
-    f.data_start = seekable(f) ? std::ftell(f.file) : -1;
+    f.data_start = seekable(f) ? f.lines.tell() : -1;
     return 0;
 }
 
@@ -306,11 +297,10 @@ int read_header(RawFile& f, RAW_info* info, bool store) {
 void rewind_records(RawFile& f) {
     if (seekable(f)) {
         if (f.data_start >= 0) {
-            std::fseek(f.file, f.data_start, SEEK_SET);
-        } else if (std::fseek(f.file, 0, SEEK_SET) == 0 && has_header(f)) {
+            f.lines.seek(f.data_start);
+        } else if (f.lines.seek(0) && has_header(f)) {
             read_header(f, nullptr, false);
         }
-        std::clearerr(f.file);
     }
     f.num = 0;
     f.ind = 0;
@@ -637,6 +627,7 @@ int RAW_open(char* filename, int f_access, int* f_type) {
     RawFile& f = files[s];
     f = RawFile{};
     f.file = file;
+    if (f_access == 0) f.lines.attach(file);
     f.fd = 1;
     f.type = *type;
     f.access = f_access;
@@ -662,10 +653,7 @@ int RAW_getinfo(int raw_fd, RAW_info* info) {
     if (!has_header(*f)) return -1;
     RAW_info local;
     if (info == nullptr) info = &local;
-    if (seekable(*f)) {
-        std::fseek(f->file, 0, SEEK_SET);
-        std::clearerr(f->file);
-    }
+    if (seekable(*f)) f->lines.seek(0);
     f->num = 0;
     f->ind = 0;
     f->line_start = -1;
@@ -853,24 +841,22 @@ int RAW_read(int raw_fd, RAW_report* report, const char* rep_type, int* statnum)
         if (want <= 0 || want < f->num) {
             if (!in_progress) rewind_records(*f);
         } else if (want == f->num && f->line_start >= 0) {
-            if (!in_progress) {
-                std::fseek(f->file, f->line_start, SEEK_SET);
-                std::clearerr(f->file);
-            }
+            if (!in_progress) f->lines.seek(f->line_start);
         } else if (!f->at_start) {
             f->num++;  // the line after the one last read (before the first
                        // record, record n lies n lines on)
         }
-        while (f->num < want && !std::feof(f->file)) {
-            skip_line(f->file);
+        while (f->num < want) {
+            const bool more = skip_line(*f);
             f->num++;
+            if (!more) break;
         }
     }
 
     bool fresh = !in_progress;
     if (fresh) {
-        f->line_start = seekable(*f) ? std::ftell(f->file) : -1;
-        int n = read_line(f->file, f->line, RAW_LINE_LEN);
+        f->line_start = seekable(*f) ? f->lines.tell() : -1;
+        int n = read_line(*f, f->line, RAW_LINE_LEN);
         bool blank = true;
         for (int i = 0; i < n && blank; i++) blank = is_blank(f->line[i]);
         if (n < 0 || blank) {

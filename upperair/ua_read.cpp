@@ -28,6 +28,7 @@
 #include "foundation/files.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
+#include "foundation/tools.h"
 #include "foundation/zstring.h"
 #include "upperair/ua_read_internal.h"
 #include "upperair/ua_tool.h"
@@ -44,6 +45,7 @@ enum class StreamKind { file, std_stream };
 // The one open upper-air file and the read position in it.
 struct OpenFile {
     FILE* stream = nullptr;
+    TextLines lines;      // the lines of a text file read, with any line end
     StreamKind stream_kind = StreamKind::file;
     int file_type = 0;    // 0: nothing open
     int file_access = 0;  // 0 read, 1 write
@@ -126,21 +128,23 @@ bool float_word(const char* w, float* v) {
     return true;
 }
 
-// The words of one record. The first failure prints its message; later
-// calls fail silently.
+bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// The words of one record, taken from the lines of the file (ended by LF,
+// CR LF or CR alone). The first failure prints its message; later calls
+// fail silently.
 class Words {
 public:
-    Words(FILE* f, int rec) : f_(f), rec_(rec) {}
+    Words(TextLines& lines, int rec) : lines_(lines), rec_(rec) {}
 
-    // Skips blanks; false at the end of the file.
+    // Skips blanks, over line ends too; false at the end of the file.
     bool more() {
-        int c;
-        while ((c = std::getc(f_)) != EOF)
-            if (!std::isspace(c)) {
-                std::ungetc(c, f_);
-                return true;
-            }
-        return false;
+        for (;;) {
+            while (at_ < len_ && is_space(p_[at_])) at_++;
+            if (at_ < len_) return true;
+            at_ = len_ = 0;
+            if (!lines_.raw(&p_, &len_)) return false;
+        }
     }
 
     // The next word into w (kWordLen + 1 bytes); `what` names it for the
@@ -148,12 +152,11 @@ public:
     bool next(char* w, const char* what) {
         if (bad_) return false;
         if (!more()) return fail("ends before its %s", what);
-        int n = 0, c;
-        while ((c = std::getc(f_)) != EOF && !std::isspace(c)) {
+        int n = 0;
+        for (; at_ < len_ && !is_space(p_[at_]); at_++) {
             if (n == kWordLen) return fail("has a word longer than %d characters at its %s", kWordLen, what);
-            w[n++] = static_cast<char>(c);
+            w[n++] = p_[at_];
         }
-        if (c != EOF) std::ungetc(c, f_);
         w[n] = '\0';
         return true;
     }
@@ -168,11 +171,7 @@ public:
     bool bad_word(const char* w, const char* what) { return fail("has a bad %s \"%s\"", what, w); }
 
     // Passes over the rest of the line.
-    void end_line() {
-        int c;
-        while ((c = std::getc(f_)) != EOF && c != '\n') {
-        }
-    }
+    void end_line() { at_ = len_; }
 
     bool bad() const { return bad_; }
 
@@ -190,7 +189,10 @@ public:
     }
 
 private:
-    FILE* f_;
+    TextLines& lines_;
+    const char* p_ = nullptr;  // the line words are taken from
+    size_t len_ = 0;
+    size_t at_ = 0;            // the first character not taken
     int rec_;
     bool bad_ = false;
 };
@@ -400,7 +402,7 @@ bool read_own(int type, Words& in, UPA_report* r) {
 // Reads one whole record into r (cleared by the caller): 1 done, 0 at the
 // end of the file, -1 for a malformed record.
 int read_record(int type, int rec, UPA_report* r) {
-    Words in(uf.stream, rec);
+    Words in(uf.lines, rec);
     if (!in.more()) return 0;
     char w[kWordLen + 1];
     if (!in.next(w, "station word")) return -1;
@@ -461,23 +463,37 @@ void take_request(int type, int rep_type, const UPA_report* all, UPA_report* r) 
 
 // ---- positioning ----
 
-bool skip_line(FILE* f) {
-    int c;
-    while ((c = std::getc(f)) != EOF && c != '\n') {
-    }
-    return c != EOF;
+// Passes over one line; false at the end of the file.
+bool skip_line(TextLines& lines) {
+    const char* p = nullptr;
+    size_t n = 0;
+    return lines.raw(&p, &n);
+}
+
+// The next line's first max - 1 characters into out (max bytes), without
+// its line end; false at the end of the file.
+bool line_start(TextLines& lines, char* out, size_t max) {
+    const char* p = nullptr;
+    size_t n = 0;
+    out[0] = '\0';
+    if (!lines.raw(&p, &n)) return false;
+    while (n > 0 && (p[n - 1] == '\n' || p[n - 1] == '\r')) n--;
+    if (n > max - 1) n = max - 1;
+    std::memcpy(out, p, n);
+    out[n] = '\0';
+    return true;
 }
 
 int text_rewind() {
     uf.stat_num = 0;
     uf.cur_pos = -1;
     uf.in_step = true;
-    if (std::fseek(uf.stream, 0, SEEK_SET) != 0) {
+    if (!uf.lines.seek(0)) {
         uf.in_step = false;
         return -1;
     }
-    if (uf.file_type >= 3) skip_line(uf.stream);
-    skip_line(uf.stream);
+    if (uf.file_type >= 3) skip_line(uf.lines);
+    skip_line(uf.lines);
     return 0;
 }
 
@@ -486,7 +502,7 @@ int text_read(UPA_report* report, int rep_type, int n) {
     if (!uf.in_step || n < uf.stat_num || n == 0) {
         if (text_rewind() != 0) return -1;
     } else if (n == uf.stat_num && uf.cur_pos >= 0) {
-        if (std::fseek(uf.stream, uf.cur_pos, SEEK_SET) != 0) return -1;
+        if (!uf.lines.seek(uf.cur_pos)) return -1;
         uf.cur_pos = -1;
     } else if (uf.cur_pos >= 0) {
         uf.stat_num++;  // the record last read has been passed
@@ -504,7 +520,7 @@ int text_read(UPA_report* report, int rep_type, int n) {
         uf.stat_num++;
     }
     UPA_initialize(report);
-    long start = std::ftell(uf.stream);
+    long start = uf.lines.tell();
     UPA_report* into = rep_type == UPA_REQ_ALL ? report : &scratch;
     if (into == &scratch) UPA_initialize(&scratch);
     int got = read_record(uf.file_type, n, into);
@@ -707,6 +723,7 @@ void close_stream() {
         break;
     }
     uf.stream = nullptr;
+    uf.lines.attach(nullptr);
 }
 
 }  // namespace
@@ -742,11 +759,9 @@ int UPA_chktype(const char* filename) {
     if (f == nullptr) return -1;
     // Line 1 (its first UPA_DATIM_LEN characters) and its first word, at
     // most 9 characters.
+    TextLines lines(f);
     char head[UPA_DATIM_LEN] = "";
-    int len = 0, c;
-    while ((c = std::getc(f)) != EOF && c != '\n')
-        if (c != '\r' && len < UPA_DATIM_LEN - 1) head[len++] = static_cast<char>(c);
-    head[len] = '\0';
+    line_start(lines, head, sizeof head);
     char word[10] = "";
     int n = 0;
     const char* at = head;
@@ -759,10 +774,9 @@ int UPA_chktype(const char* filename) {
     // The number at the start of line 3: -1 without a line 3, -2 when it
     // has no number.
     int line3 = -1;
-    if (skip_line(f)) {
-        char start[8] = "";
-        if (std::fgets(start, sizeof start, f) != nullptr && std::sscanf(start, "%2d", &line3) != 1) line3 = -2;
-    }
+    char start[8] = "";
+    if (skip_line(lines) && line_start(lines, start, sizeof start) && std::sscanf(start, "%2d", &line3) != 1)
+        line3 = -2;
     std::fclose(f);
 
     if (std::strncmp(word, "ZORUPA", 6) == 0) {
@@ -815,6 +829,7 @@ int UPA_open(const char* filename, int f_access, int* f_type) {
         uf.cdf_handle = handle;
     } else {
         uf.stream = f;
+        uf.lines.attach(f_access == 0 && text ? f : nullptr);
         uf.stream_kind = FILE_is_stdio(filename) ? StreamKind::std_stream : StreamKind::file;
     }
     uf.file_type = type;
@@ -832,12 +847,9 @@ int UPA_getinfo(int cvt_fd, UPA_info* info) {
     if (is_cdf(uf.file_type)) return UPA_cdf_getinfo(uf.cdf_handle, uf.file_type, info);
     if (!is_text(uf.file_type) || uf.file_access != 0) return 1;
     info->datim[0] = '\0';
-    if (std::fseek(uf.stream, 0, SEEK_SET) == 0) {
-        if (uf.file_type >= 3) skip_line(uf.stream);
-        int n = 0, c;
-        while ((c = std::getc(uf.stream)) != EOF && c != '\n')
-            if (c != '\r' && n < UPA_DATIM_LEN - 1) info->datim[n++] = static_cast<char>(c);
-        info->datim[n] = '\0';
+    if (uf.lines.seek(0)) {
+        if (uf.file_type >= 3) skip_line(uf.lines);
+        line_start(uf.lines, info->datim, UPA_DATIM_LEN);
     }
     DATE_decode_label(info->datim, &info->date);
     uf.stat_num = 0;

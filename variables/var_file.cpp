@@ -15,6 +15,7 @@
 #include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/start_path.h"
+#include "foundation/tools.h"
 #include "foundation/zmenu.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
@@ -83,19 +84,9 @@ void close_file(FILE*& f) {
     f = nullptr;
 }
 
-// Reads one whole line without its line break; false at end of file.
-bool read_line(FILE* f, std::string& line) {
-    line.clear();
-    if (f == nullptr) return false;
-    int c;
-    bool any = false;
-    while ((c = std::fgetc(f)) != EOF) {
-        any = true;
-        if (c == '\n') return true;
-        line.push_back(static_cast<char>(c));
-    }
-    return any;
-}
+// Reads one whole line without its line end (LF, CR LF or CR-only); false
+// at end of file.
+bool read_line(TextLines& lines, std::string& line) { return lines.next(line); }
 
 // Removes trailing carriage returns, line feeds and blanks.
 void trim_end(std::string& s) {
@@ -130,7 +121,7 @@ struct VarLine {
     std::string abbr, name, cond, def;
 };
 
-bool read_var_line(FILE* f, VarLine& vl) {
+bool read_var_line(TextLines& f, VarLine& vl) {
     std::string line;
     while (read_line(f, line)) {
         size_t pos = 0;
@@ -140,13 +131,23 @@ bool read_var_line(FILE* f, VarLine& vl) {
         vl.cond = next_word(line, pos);
         vl.def = rest_of(line, pos);
         clean_def(vl.def);
+        // Continuation lines: each cleaned once as it is added, and what lies
+        // past the longest definition dropped as it comes (only the last
+        // character, which may continue the line, is kept), so that a file
+        // of continued lines is read in linear time and bounded memory.
         std::string more;
+        bool cut = false;
         while (!vl.def.empty() && vl.def.back() == '\\' && read_line(f, more)) {
             vl.def.pop_back();
-            vl.def += rest_of(more, 0);
-            clean_def(vl.def);
+            std::string piece = rest_of(more, 0);
+            clean_def(piece);
+            vl.def += piece;
+            if (vl.def.size() > static_cast<size_t>(kDefLen) + 1) {
+                vl.def.erase(kDefLen, vl.def.size() - kDefLen - 1);
+                cut = true;
+            }
         }
-        if (vl.def.size() > static_cast<size_t>(kDefLen)) {
+        if (cut || vl.def.size() > static_cast<size_t>(kDefLen)) {
             MESS_print(M_WARN_C, "Var file definition of %s cut to %d characters\n", vl.abbr.c_str(), kDefLen);
             vl.def.resize(kDefLen);
         }
@@ -291,7 +292,8 @@ int VAR_read_varfile() {
     vf.var_list_loaded = true;
     std::string line;
     int lineno = 0;
-    while (read_line(f.get(), line)) {
+    TextLines lines(f.get());
+    while (read_line(lines, line)) {
         lineno++;
         size_t pos = 0;
         std::string codes = next_word(line, pos);
@@ -400,7 +402,8 @@ char* VAR_model(char* str, int rmod) {
     vf.mod.miss_source = source;
     std::rewind(vf.mod.file);
     std::string line;
-    while (read_line(vf.mod.file, line)) {
+    TextLines lines(vf.mod.file);
+    while (read_line(lines, line)) {
         if (!line.empty() && line[0] == '#') continue;
         if (line.size() > static_cast<size_t>(kModLine)) {
             MESS_print(M_WARN_C, "VAR_model: line cut to %d characters: %.20s...\n", kModLine, line.c_str());
@@ -447,7 +450,8 @@ char* VAR_source(char* str, int source) {
     }
     str[0] = '\0';
     std::string line;
-    while (read_line(f.get(), line)) {
+    TextLines lines(f.get());
+    while (read_line(lines, line)) {
         const char* p = line.c_str();
         char* end = nullptr;
         long num = std::strtol(p, &end, 10);
@@ -493,7 +497,8 @@ int VAR_lookup(const char* name, char* str) {
     if (name == nullptr || name[0] == '\0' || vf.var_file == nullptr || str == nullptr) return 0;
     std::rewind(vf.var_file);
     VarLine vl;
-    while (read_var_line(vf.var_file, vl)) {
+    TextLines lines(vf.var_file);
+    while (read_var_line(lines, vl)) {
         if (vl.abbr.size() > static_cast<size_t>(kAliasWord)) continue;
         if (vl.abbr == name) {
             VAR_copy_field(str, vl.def.c_str(), VAR_DEF_LEN, nullptr);
@@ -511,7 +516,8 @@ int VAR_read_menu() {
     std::rewind(vf.var_file);
     int row = 1;
     VarLine vl;
-    while (read_var_line(vf.var_file, vl)) {
+    TextLines lines(vf.var_file);
+    while (read_var_line(lines, vl)) {
         if (row > kMenuRows) {
             if (display_row(vl.cond)) {
                 MESS_print(M_WARN_C, "VAR_read_menu: menu full, %s and later rows not shown\n", vl.abbr.c_str());
@@ -585,7 +591,8 @@ int VAR_print_file() {
     std::rewind(vf.var_file);
     MESS_print(M_PRINT, " Abbr    Description\n");
     VarLine vl;
-    while (read_var_line(vf.var_file, vl)) MESS_print(M_PRINT, "%-8s %-50s\n", vl.abbr.c_str(), vl.name.c_str());
+    TextLines lines(vf.var_file);
+    while (read_var_line(lines, vl)) MESS_print(M_PRINT, "%-8s %-50s\n", vl.abbr.c_str(), vl.name.c_str());
     return -1;
 }
 
@@ -593,7 +600,8 @@ int VAR_search_name_file(const char* str, char* name) {
     if (str == nullptr || name == nullptr || vf.var_file == nullptr) return 0;
     std::rewind(vf.var_file);
     VarLine vl;
-    while (read_var_line(vf.var_file, vl)) {
+    TextLines lines(vf.var_file);
+    while (read_var_line(lines, vl)) {
         std::string abbr = vl.abbr.substr(0, 9);
         if (stricmp(abbr.c_str(), str) == 0) {
             VAR_copy_field(name, vl.name.c_str(), VAR_MENU_NAME_LEN, nullptr);

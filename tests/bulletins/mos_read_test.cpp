@@ -565,6 +565,136 @@ TEST_F(MosTest, LastRowCutByTheEndOfTheFile) {
     }
 }
 
+// A row is read whole where every cell is a right-aligned number or blank
+// (letter, obstruction and thunderstorm rows eight cells at a time where
+// the processor has the wider loop), and cell by cell otherwise. Either
+// way it gives what the cell reader gives: negative and odd cells, the
+// missing-value rules, blank cells of a repeated row, damaged words, a
+// cell cut by the line's end, cells behind the model's columns. The plain
+// and the wider loop give the same reports, here and on every fixture.
+TEST_F(MosTest, RowsReadWholeOrCellByCell) {
+    using F = int (MOS_report::*)[25];
+    const std::string gfs = "FOUS21 KWNO 100000\nKMSP   GFS MOS GUIDANCE   12/10/2026  0000 UTC\n";
+    const std::string gfsx = "FEUS21 KWNO 100000\nKMSP   GFSX MOS GUIDANCE   12/10/2026  0000 UTC\n";
+    const std::string full = "  1  2  3  4  5  6  7  8  9 10 11 12 13 14 15 16 17 18 19 20 21";
+    const int M = ZOR_MISS;
+    const struct {
+        const std::string& head;
+        std::string rows;
+        F field;
+        std::vector<int> slots, want;
+        const char* warned;  // "" no warning
+    } cases[] = {
+        {gfs, "TMP " + full, &MOS_report::t, {0, 9, 20, 21}, {1, 10, 21, M}, ""},
+        {gfs, "TMP " + full + " 22 23", &MOS_report::t, {20, 21, 22}, {21, M, M}, ""},
+        {gfs, "TMP  48 -5-12  9", &MOS_report::t, {0, 1, 2, 3}, {48, -5, -12, 9}, ""},
+        {gfs, "TMP  481 212 3    4", &MOS_report::t, {0, 1, 2, 3, 4}, {48, 1, 12, 3, 4}, ""},
+        {gfs, "TMP  48 46 4", &MOS_report::t, {0, 1, 2, 3}, {48, 46, 4, M}, ""},
+        {gfs, "TMP  48 46 45\nTMP     47   ", &MOS_report::t, {0, 1, 2}, {48, 47, 45}, ""},
+        {gfs, "P06    10 20 30\nP06           40", &MOS_report::pop6, {0, 1, 2, 3}, {M, M, M, 40}, ""},
+        {gfs, "TMP 999 46100", &MOS_report::t, {0, 1, 2}, {M, 46, 100}, ""},
+        {gfs, "WDR  36 99 00 98", &MOS_report::w_dir, {0, 1, 2, 3}, {360, M, 0, 980}, ""},
+        {gfs, "WSP  99 05", &MOS_report::w_spd, {0, 1}, {M, 5}, ""},
+        {gfs, "CIG   9  8", &MOS_report::hght, {0, 1}, {M, 8}, ""},
+        {gfs, "SNW   9 99", &MOS_report::qsf12, {0, 1}, {9, 99}, ""},
+        {gfs, "TMP  48 4x 45", &MOS_report::t, {0, 1, 2}, {48, M, 45}, "\"4x\" in the TMP row is no number"},
+        {gfs, "TMP  48\t46 45", &MOS_report::t, {0, 1, 2}, {48, 46, 45}, ""},  // the tab read as a blank
+        {gfs, "CLD  CL SC OV XX BK", &MOS_report::cover, {0, 1, 2, 3, 4, 5}, {'C', 'S', 'O', ' ', 'B', M}, ""},
+        {gfs, "TYP   R  S ZR     R", &MOS_report::ptype, {0, 1, 2, 3, 4, 5}, {'R', 'S', 'Z', ' ', 'R', M}, ""},
+        {gfs, "OBV   N BR HZ FG BLB RFGX  F  B", &MOS_report::obvis, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+         {'N', 'F', 'H', 'F', 'B', 'F', 'F', 'F', 'B', M}, ""},
+        {gfs, "OBV   N B", &MOS_report::obvis, {0, 1, 2}, {'N', 'B', M}, ""},
+        {gfs, "T06      5/12 12/ 3100/ 5  0/ 3 1x/ 3  7/ 1", &MOS_report::pot6, {2, 4, 6, 8, 10, 12, 3},
+         {5, 12, 100, 0, M, 7, M}, "\"1x/\" in the T06 row is no number"},
+        {gfs, "T06      5/12 12/ 3100/ 5  0/ 3 1x/ 3  7/ 1", &MOS_report::post6, {2, 4, 6, 8, 10, 12},
+         {12, 3, 5, 3, M, 1}, "values at hours 33,36,39 are taken as missing"},
+        {gfs, "T12    999/99  5/ 4 -1/ 2  3/", &MOS_report::pot12, {2, 4, 6, 8}, {M, 5, -1, 3}, ""},
+        {gfs, "T12    999/99  5/ 4 -1/ 2  3/", &MOS_report::post12, {2, 4, 6, 8}, {M, 4, 2, M}, ""},
+        {gfsx, "X/N  40| 21  42| 23  44| 25  46| 27  48| 29  50| 31  52| 33  54 22 39", &MOS_report::ext_t,
+         {0, 1, 2, 14, 15, 16}, {40, 21, 42, 54, 22, 39}, ""},
+        {gfsx, "P12   4|  3   2|  3   4|  8   9| 26  63| 49  29| 30  37| 34 100 25 25", &MOS_report::pop12,
+         {0, 1, 13, 14, 15}, {4, 3, 34, 100, M}, ""},
+        {gfsx, "TMP  30| 31  32| -5  34", &MOS_report::t, {0, 1, 2, 3, 4}, {30, 31, 32, -5, 34}, ""},
+        {gfsx, "CLD  OV| PC  CL| OV", &MOS_report::cover, {0, 1, 2, 3, 4}, {'O', 'S', 'C', 'O', M}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows);
+        const std::string file = temp("rows.txt");
+        std::ofstream(file, std::ios::binary) << c.head << c.rows << "\n\n";
+        const int model = &c.head == &gfs ? MOS_GFS : MOS_GFSX;
+        std::vector<MOS_report> got[2];
+        std::string err;
+        for (bool plain : {false, true}) {
+            reset();
+            MOS_set_plain_rows(plain);
+            const int ind = open(file, model);
+            ASSERT_EQ(ind, 0);
+            testing::internal::CaptureStderr();
+            got[plain] = read_all(ind);
+            err = testing::internal::GetCapturedStderr();
+            MOS_close(ind);
+            ASSERT_EQ(got[plain].size(), 1u);
+            const MOS_report& r = got[plain][0];
+            std::vector<int> at;
+            for (int i : c.slots) at.push_back((r.*c.field)[i]);
+            EXPECT_EQ(at, c.want) << (plain ? "plain loop" : "wider loop");
+            if (c.warned[0] != '\0') {
+                EXPECT_NE(err.find(c.warned), std::string::npos) << err;
+            } else {
+                EXPECT_EQ(err.find("no number"), std::string::npos) << err;
+            }
+        }
+        EXPECT_EQ(std::memcmp(&got[0][0], &got[1][0], sizeof(MOS_report)), 0);
+    }
+
+    // Every fixture of every surface model: both loops alike.
+    for (const char* name : {"ngm_mos.txt", "eta_mos.txt", "avn_mos.txt", "mrf_mos.txt"}) {
+        for (int model : {MOS_NGM, MOS_ETA, MOS_NAM, MOS_AVN, MOS_GFS, MOS_MRF, MOS_GFSX}) {
+            SCOPED_TRACE(std::string(name) + " as model " + std::to_string(model));
+            std::vector<MOS_report> got[2];
+            for (bool plain : {false, true}) {
+                reset();
+                MOS_set_plain_rows(plain);
+                const int ind = open(kData + name, model);
+                ASSERT_EQ(ind, 0);
+                got[plain] = read_all(ind);
+                MOS_close(ind);
+            }
+            ASSERT_EQ(got[0].size(), got[1].size());
+            for (size_t i = 0; i < got[0].size(); i++)
+                EXPECT_EQ(std::memcmp(&got[0][i], &got[1][i], sizeof(MOS_report)), 0) << got[0][i].id;
+        }
+    }
+}
+
+// Runs of empty lines before the bulletin and between its station blocks,
+// with any line end, change none of the reports.
+TEST_F(MosTest, RunsOfEmptyLinesBetweenBlocks) {
+    constexpr size_t kRun = 70000;
+    int ind = open(kData + "avn_mos.txt", 11);
+    ASSERT_EQ(ind, 0);
+    const auto want = read_all(ind);
+    MOS_close(ind);
+    ASSERT_EQ(want.size(), 2u);
+    std::string body = zor_test::slurp(kData + "avn_mos.txt"), runs = std::string(kRun, '\n');
+    for (size_t at = 0; (at = body.find("\n\n", at)) != std::string::npos; at += kRun + 2) body.insert(at + 1, runs);
+    body = runs + body;
+    for (const std::string end : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(end == "\n" ? "LF" : end == "\r" ? "CR" : "CR LF");
+        std::string text;
+        for (char c : body) c == '\n' ? text += end : text += c;
+        const std::string file = temp("runs.txt");
+        std::ofstream(file, std::ios::binary) << text;
+        ind = open(file, 11);
+        ASSERT_EQ(ind, 0);
+        const auto got = read_all(ind);
+        MOS_close(ind);
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < got.size(); i++)
+            EXPECT_EQ(std::memcmp(&got[i], &want[i], sizeof(MOS_report)), 0) << want[i].id;
+    }
+}
+
 // The date text behind "GUIDANCE": two-digit years by the date rules,
 // and dates that no calendar has refused. The scan names the first tag
 // line that tries to give a date and gives none, and reads CR-only line

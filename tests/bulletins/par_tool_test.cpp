@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -478,12 +479,64 @@ TEST_F(ParTest, LinesAndOffsetsAcrossALargeFile) {
     EXPECT_EQ(std::string(line), want[0]);
 }
 
+// A product read line by line gives every line with its length, wherever
+// the line falls in the file (across the reader's blocks, cut at 128, with
+// CR LF), up to the blank line that ends it. A setting changed in the
+// middle of a product holds from the next line on.
+TEST_F(ParTest, ProductLinesAndTheirLengths) {
+    std::string text = "HEAD\n";
+    std::vector<std::string> want = {"HEAD"};
+    for (int i = 0; text.size() < 200000; i++) {
+        const std::string body = "L" + std::to_string(i) + std::string((size_t)(i * 37 % 150), 'x');
+        text += body + (i % 5 == 0 ? "\r\n" : "\n");
+        want.push_back(body.substr(0, PAR_LINE_MAX));
+    }
+    ASSERT_EQ(open_text(text + "\nNEXT\n"), 0);
+    PAR_set_end(PAR_ST_BLANK);
+    ASSERT_EQ(PAR_search(0, "HEAD"), 1);
+    char line[PAR_LINE_MAX + 1];
+    std::vector<std::string> got;
+    int len = -1, r;
+    for (int num = 0; (r = PAR_read_len(0, 0, num, line, &len)) == 1; num++) {
+        ASSERT_EQ(len, (int)std::strlen(line)) << num;
+        got.push_back(line);
+    }
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(len, 0);
+    EXPECT_EQ(got, want);
+    PAR_close(0);
+
+    ASSERT_EQ(open_text("HEAD\na\nb\nc\n\nNEXT\nd\n"), 0);
+    ASSERT_EQ(PAR_search(0, "HEAD"), 1);
+    ASSERT_EQ(PAR_read_len(0, 0, 0, line, &len), 1);
+    ASSERT_EQ(PAR_read_len(0, 0, 1, line, &len), 1);
+    EXPECT_STREQ(line, "a");
+    PAR_set_output(1);  // headings only: the text lines are read past
+    EXPECT_EQ(PAR_read_len(0, 0, 2, line, &len), 0);
+    EXPECT_EQ(len, 0);
+    PAR_set_output(3);
+    ASSERT_EQ(PAR_search(0, "NEXT"), 1);
+    ASSERT_EQ(PAR_read_len(0, 0, 0, line, &len), 1);
+    EXPECT_STREQ(line, "NEXT");
+    ASSERT_EQ(PAR_read_len(0, 0, 1, line, &len), 1);
+    EXPECT_STREQ(line, "d");
+    EXPECT_EQ(len, 1);
+}
+
 // Line ends: LF, CR LF and the feeds' CR CR LF end one line; a CR that
 // text follows ends one too (CR-only bulletins), each further CR of a run
 // a blank line. The last line of a file that has no line end is reported
 // as cut. A regular file (read in blocks) and a FIFO (read as a stream)
-// give the same lines.
+// give the same lines, also for long runs of line ends across the blocks.
 TEST_F(ParTest, LineEndsAndTheCutLastLine) {
+    constexpr size_t kRun = 200000;
+    auto blanks = [](size_t n, std::vector<std::string> then) {
+        std::vector<std::string> out(n);
+        out.insert(out.end(), then.begin(), then.end());
+        return out;
+    };
+    std::string crlf;
+    for (size_t i = 0; i < kRun; i++) crlf += "\r\n";
     const struct {
         std::string text;
         std::vector<std::string> lines;
@@ -495,6 +548,11 @@ TEST_F(ParTest, LineEndsAndTheCutLastLine) {
         {"A\nTMP 53 5", {"A", "TMP 53 5"}, true},
         {"A\nB\r\r", {"A", "B"}, false},
         {std::string(70000, 'x') + "\rB", {std::string(PAR_LINE_MAX, 'x'), "B"}, true},
+        {std::string(kRun, '\r') + "x\n", blanks(kRun, {"x"}), false},
+        {"A" + std::string(kRun, '\r'), {"A"}, false},
+        {std::string(kRun, '\n') + "B", blanks(kRun, {"B"}), true},
+        {crlf, blanks(kRun, {}), false},
+        {std::string(kRun, ' ') + "\rB", {std::string(PAR_LINE_MAX, ' '), "B"}, true},
     };
     const std::string fifo = dir + "/feed";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -512,7 +570,7 @@ TEST_F(ParTest, LineEndsAndTheCutLastLine) {
             char line[PAR_LINE_MAX + 1];
             std::vector<std::string> got;
             int cut = -1;
-            while (PAR_read_line(0, line) == 1 && got.size() < 10) {
+            while (PAR_read_line(0, line) == 1 && got.size() <= kRun + 1) {
                 got.push_back(line);
                 cut = PAR_line_cut(0);
             }
@@ -522,6 +580,70 @@ TEST_F(ParTest, LineEndsAndTheCutLastLine) {
             PAR_close(0);
         }
     }
+}
+
+// Runs of empty lines, with any line end and across the reader's blocks,
+// are gone through at once by a search and, after a product that a blank
+// line ended, by PAR_skip_blank_products: the heading is found at its
+// place, and a reader looking for a line gets the same lines, status and
+// positions as one that reads every empty line.
+TEST_F(ParTest, RunsOfEmptyLinesGoneThroughAtOnce) {
+    constexpr size_t kRun = 100000;
+    struct Seen {
+        long head = -1;
+        std::vector<std::string> lines;  // every line that is not empty, with its status and place
+        bool operator==(const Seen&) const = default;
+    };
+    for (const std::string end : {"\n", "\r\n", "\r", "\r\r\n"}) {
+        SCOPED_TRACE(end == "\n" ? "LF" : end == "\r\n" ? "CR LF" : end == "\r" ? "CR" : "CR CR LF");
+        std::string run;
+        for (size_t i = 0; i < kRun; i++) run += end;
+        const std::string text = run + "HEAD" + end + "a" + end + run + "TAG b" + end + run + "c" + end + run;
+        int skipped = 0;
+        auto walk = [&](bool skip) {
+            Seen seen;
+            EXPECT_EQ(open_text(text), 0);
+            PAR_set_end(PAR_ST_BLANK);
+            EXPECT_EQ(PAR_search(0, "HEAD"), 1);
+            seen.head = PAR_get_pos(0);
+            char line[PAR_LINE_MAX + 1];
+            bool tag = false;
+            for (int k = 0, r; (r = PAR_read(0, 0, k++, line)) != -1;) {
+                if (line[0] != '\0')
+                    seen.lines.push_back(std::string(line) + " " + std::to_string(r) + " " +
+                                         std::to_string(PAR_get_status(0)) + " " + std::to_string(PAR_get_pos(0)));
+                tag = tag || std::strstr(line, "TAG") != nullptr;
+                // Looking for the tag line: past the empty lines at once.
+                if (r == 0 && skip && !tag) skipped += PAR_skip_blank_products(0);
+            }
+            PAR_close(0);
+            return seen;
+        };
+        const Seen all = walk(false), quick = walk(true);
+        EXPECT_EQ(all.head, (long)run.size());
+        EXPECT_EQ(all.lines.size(), 4u);
+        EXPECT_EQ(quick, all);
+        EXPECT_GT(skipped, 0);
+    }
+    // Only the empty lines behind a product that a blank line ended are
+    // passed, and the last of them is read.
+    ASSERT_EQ(open_text("HEAD\na\n\n\n\nb\n"), 0);
+    PAR_set_end(PAR_ST_BLANK);
+    ASSERT_EQ(PAR_search(0, "HEAD"), 1);
+    char line[PAR_LINE_MAX + 1];
+    EXPECT_EQ(PAR_read(0, 0, 0, line), 1);
+    EXPECT_EQ(PAR_read(0, 0, 1, line), 1);
+    EXPECT_EQ(PAR_skip_blank_products(0), 0);  // the product goes on
+    EXPECT_EQ(PAR_read(0, 0, 2, line), 0);
+    EXPECT_EQ(PAR_get_pos(0), 7);
+    EXPECT_EQ(PAR_skip_blank_products(-1), 0);
+    EXPECT_EQ(PAR_skip_blank_products(0), 1);
+    EXPECT_EQ(PAR_read(0, 0, 3, line), 0);
+    EXPECT_EQ(PAR_get_pos(0), 9);
+    EXPECT_EQ(PAR_get_status(0), (int)PAR_ST_BLANK);
+    EXPECT_EQ(PAR_skip_blank_products(0), 0);  // no empty line next
+    EXPECT_EQ(PAR_read(0, 0, 4, line), 1);
+    EXPECT_STREQ(line, "b");
 }
 
 // Mode "cont" waits at the end of the file and reads what is appended.

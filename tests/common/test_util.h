@@ -31,6 +31,20 @@ inline std::string slurp(const std::string& path) {
     return s.str();
 }
 
+// A text written with LF line ends, each LF replaced by `end` ("\r" for a
+// file saved with CR-only line ends, "\r\n" for CR LF).
+inline std::string with_line_ends(const std::string& text, const std::string& end) {
+    std::string out;
+    out.reserve(text.size() * end.size());
+    for (char c : text) {
+        if (c == '\n')
+            out += end;
+        else
+            out += c;
+    }
+    return out;
+}
+
 inline bool exists(const std::string& path) {
     struct stat sb;
     return stat(path.c_str(), &sb) == 0;

@@ -119,19 +119,23 @@ TEST_F(WxSymb, FaultySymbolFilesRefuseTheSymbolConcernedWithAWarning) {
 }
 
 TEST_F(WxSymb, StrokesAsTheFileGivesThem) {
-    // Line ends CR LF: blanks like any other; 'F' fills, anything else draws
-    // a line.
-    Found f = lookup("crlf.smb", "OK");
-    EXPECT_EQ(f.err, "");
-    ASSERT_EQ(f.strokes.size(), 1u);
-    EXPECT_FALSE(f.strokes[0].fill);
-    ASSERT_EQ(f.strokes[0].pts.size(), 2u);
-    EXPECT_FLOAT_EQ(f.strokes[0].pts[1].x, 1);
-    EXPECT_FLOAT_EQ(f.strokes[0].pts[1].y, 1);
-    f = lookup("crlf.smb", "f2");
-    ASSERT_EQ(f.strokes.size(), 1u);
-    EXPECT_TRUE(f.strokes[0].fill);
-    EXPECT_EQ(f.strokes[0].pts.size(), 3u);
+    // Line ends CR LF or CR alone: blanks like any other; 'F' fills,
+    // anything else draws a line.
+    Found f;
+    for (const char* file : {"crlf.smb", "cr.smb"}) {
+        SCOPED_TRACE(file);
+        f = lookup(file, "OK");
+        EXPECT_EQ(f.err, "");
+        ASSERT_EQ(f.strokes.size(), 1u);
+        EXPECT_FALSE(f.strokes[0].fill);
+        ASSERT_EQ(f.strokes[0].pts.size(), 2u);
+        EXPECT_FLOAT_EQ(f.strokes[0].pts[1].x, 1);
+        EXPECT_FLOAT_EQ(f.strokes[0].pts[1].y, 1);
+        f = lookup(file, "f2");
+        ASSERT_EQ(f.strokes.size(), 1u);
+        EXPECT_TRUE(f.strokes[0].fill);
+        EXPECT_EQ(f.strokes[0].pts.size(), 3u);
+    }
 
     // 22 points: the first 20, closed by the 21st, then the 22nd alone.
     f = lookup("long_stroke.smb", "L22");

@@ -139,6 +139,19 @@ TEST_F(DefReadTest, LinesNamesAndQuotedValues) {
     EXPECT_EQ(DEF_get(resrc, value), -1);
 }
 
+// A line longer than 249 characters is read in pieces of 249, each a line
+// of its own, with any line end: the setting behind a long comment counts.
+TEST_F(DefReadTest, LongLinesReadInPieces) {
+    const std::string comment = "#" + std::string(248, '-');
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(end[0] == '\r' ? (end[1] ? "CR LF" : "CR") : "LF");
+        const std::string e = end;
+        const std::string path =
+            file("pieces", comment + "a.behind \"x y\"" + e + comment + e + std::string(249, 'v') + "b.after 2" + e);
+        EXPECT_EQ(read_all(path), (Settings{{"a.behind", "x y"}, {"b.after", "2"}}));
+    }
+}
+
 TEST_F(DefReadTest, TagSections) {
     std::string ifelse = file("ifelse", "IF night\na.one 1\nELSE\na.two 2\nEND\na.after 3\n");
     EXPECT_EQ(read_all(ifelse), (Settings{{"a.two", "2"}, {"a.after", "3"}}));

@@ -112,6 +112,27 @@ TEST_F(TableTest, EqualKeysKeepEntryOrder)
     EXPECT_EQ(walk(), (std::vector<int>{1, 2, 3}));
 }
 
+// Many records sharing keys (a station list whose stations have no WMO
+// number, a station listed again and again): every chain keeps them all in
+// the order entered, chains of different keys in one bucket apart.
+TEST_F(TableTest, ManyRecordsUnderSharedKeysKeepEntryOrder)
+{
+    constexpr int kNum = 3000;
+    ASSERT_EQ(TAB_create(&tab, 2, sizeof(Rec), 2), 0);
+    for (int i = 0; i < kNum; i++) {
+        Rec r = make(std::to_string(i % 3).c_str(), i);
+        ASSERT_EQ(TAB_enter(&tab, reinterpret_cast<char*>(&r), r.id, ""), 0);
+    }
+    std::vector<char*> hits(kNum + 1);
+    ASSERT_EQ(TAB_searches(&tab, 2, "", hits.data(), kNum + 1), kNum);
+    for (int i = 0; i < kNum; i++) ASSERT_EQ(reinterpret_cast<Rec*>(hits[i])->wmo, i);
+    for (int k = 0; k < 3; k++) {
+        ASSERT_EQ(TAB_searches(&tab, 1, std::to_string(k).c_str(), hits.data(), kNum), kNum / 3);
+        for (int i = 0; i < kNum / 3; i++) ASSERT_EQ(reinterpret_cast<Rec*>(hits[i])->wmo, 3 * i + k) << k;
+    }
+    EXPECT_EQ(walk().size(), static_cast<size_t>(kNum));
+}
+
 TEST_F(TableTest, RecordsEnteredDuringAWalkAreReached)
 {
     ASSERT_EQ(TAB_create(&tab, 5, sizeof(Rec), 1), 0);

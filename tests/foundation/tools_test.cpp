@@ -100,13 +100,40 @@ TEST(LineReaders, SkipLine) {
     EXPECT_EQ(fskipline(e.f), -1);
 }
 
+// n copies of a text, one after the other.
+std::string repeat(size_t n, const std::string& text) {
+    std::string out;
+    out.reserve(n * text.size());
+    for (size_t i = 0; i < n; i++) out += text;
+    return out;
+}
+
+// n lines of the given text, and the lines of `then` behind them.
+std::vector<std::string> lines_of(size_t n, const std::string& text, std::vector<std::string> then = {}) {
+    std::vector<std::string> out(n, text);
+    out.insert(out.end(), then.begin(), then.end());
+    return out;
+}
+
 // The lines of text files saved with any line end, as the readers of the
-// lookup files and the bulletins take them.
+// lookup files and the bulletins take them. Long runs of one byte (a file
+// of carriage returns, of newlines, of blanks or NULs without an end) give
+// every line they hold, each once.
 TEST(LineReaders, TextLinesWithAnyLineEnd) {
+    constexpr size_t kRun = 300000;
     const struct {
         std::string input;
         std::vector<std::string> lines;
     } cases[] = {
+        {std::string(kRun, '\r') + "x\n", lines_of(kRun, "", {"x"})},
+        {"a" + std::string(kRun, '\r') + "b", lines_of(1, "a", lines_of(kRun - 1, "", {"b"}))},
+        {"a" + std::string(kRun, '\r'), {"a"}},  // a run at the end ends the last line
+        {"a" + std::string(kRun, '\r') + "\nb", {"a", "b"}},
+        {std::string(kRun, '\n'), lines_of(kRun, "")},
+        {repeat(kRun, "\r\n"), lines_of(kRun, "")},
+        {std::string(kRun, ' '), {std::string(kRun, ' ')}},
+        {std::string(kRun, '\0'), {std::string(kRun, '\0')}},
+        {repeat(2000, std::string(700, 'x') + "\r"), lines_of(2000, std::string(700, 'x'))},
         {"a\nb\n", {"a", "b"}},
         {"a\r\nb\r\n", {"a", "b"}},
         {"a\rb\r", {"a", "b"}},
@@ -117,6 +144,11 @@ TEST(LineReaders, TextLinesWithAnyLineEnd) {
         {"\r\r", {""}},
         {"", {}},
         {std::string(3000, 'x') + "\r" + "y", {std::string(3000, 'x'), "y"}},
+        // Empty lines at the start of a read, before text, and at the end.
+        {"\rx\n\r", {"", "x", ""}},
+        {"\n\r\n\r\r\nx\rx\r\ry", {"", "", "", "x", "x", "", "y"}},
+        {"\r", {""}},
+        {"\n", {""}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input.substr(0, 20));
@@ -141,6 +173,65 @@ TEST(LineReaders, TextLinesWithAnyLineEnd) {
     EXPECT_EQ(std::string(p, n), "cd");
     EXPECT_TRUE(unended);
     EXPECT_FALSE(lines.raw(&p, &n, &unended));
+}
+
+// Readers that come back to a line (a record asked for again) take where
+// it began and go there: every line of a file, with any line end, read
+// again from its place gives itself and the lines after it. Binary bytes
+// that follow a line are taken as the file holds them, those already read
+// ahead first, and lines go on after them.
+TEST(LineReaders, TextLinesComeBackToALineAndTakeBytes) {
+    for (const std::string text :
+         {"ab\ncd\n\nef", "ab\rcd\r\ref", "ab\r\ncd\r\n\r\nef", "a\r\r\r\rb\rc", "\r\n\n\rab\r\r\ncd\n\r"}) {
+        SCOPED_TRACE(text);
+        Stream s(text);
+        TextLines lines(s.f);
+        std::vector<long> at;
+        std::vector<std::string> all;
+        std::string line;
+        for (;;) {
+            const long pos = lines.tell();
+            if (!lines.next(line)) break;
+            at.push_back(pos);
+            all.push_back(line);
+        }
+        for (size_t i = at.size(); i-- > 0;) {
+            ASSERT_TRUE(lines.seek(at[i]));
+            std::vector<std::string> rest;
+            while (lines.next(line)) rest.push_back(line);
+            EXPECT_EQ(rest, std::vector<std::string>(all.begin() + (long)i, all.end())) << i;
+        }
+    }
+    for (const std::string end : {"\n", "\r\n", "\r"}) {
+        Stream s("head" + end + "\x01\n\r\x02" + end + "next" + end);
+        TextLines lines(s.f);
+        std::string line;
+        ASSERT_TRUE(lines.next(line));
+        EXPECT_EQ(line, "head");
+        char b[4] = {};
+        ASSERT_EQ(lines.bytes(b, 4), 4u);
+        EXPECT_EQ(std::string(b, 4), "\x01\n\r\x02");
+        ASSERT_TRUE(lines.next(line));
+        EXPECT_EQ(line, "");
+        ASSERT_TRUE(lines.next(line));
+        EXPECT_EQ(line, "next");
+        EXPECT_EQ(lines.bytes(b, 4), 0u);
+    }
+}
+
+// A text held in memory with every line end made one LF.
+TEST(LineReaders, TextWithLfEnds) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"a\nb\n", "a\nb\n"},      {"a\r\nb\r\n", "a\nb\n"}, {"a\rb\r", "a\nb\n"},
+        {"a\r\rb", "a\n\nb"},      {"a\r\r\nb", "a\nb"},      {"a\rb\nc\r\n\rd", "a\nb\nc\n\nd"},
+        {"a", "a"},                 {"", ""},                   {"a\r\r\r", "a\n"},
+        {std::string(5, '\0'), std::string(5, '\0')},
+    };
+    for (const auto& c : cases) EXPECT_EQ(text_with_lf_ends(c.in.data(), c.in.size()), c.out) << c.in;
+    const std::string crs(300000, '\r');
+    EXPECT_EQ(text_with_lf_ends(("x" + crs + "y").data(), crs.size() + 2), "x" + std::string(crs.size(), '\n') + "y");
 }
 
 bool little_endian_host() {

@@ -874,6 +874,11 @@ TEST_F(GksMetaReplay, RecordsPlayAsTheirCalls) {
                      "TE_UP -1.0,0.0\nTE_ALGN 2 1\nTE_SPC 0.5\nTE_CSPC 0.75\nTE_FNT 2 2\n"
                      "VP 2 0.1 0.2 0.9 0.7\nWIN 2 -5 0 5 1\nTR 2\n"
                      "PL 5 1,1 2,2 3,3\n   4,4 5,5\nFA 3 0,0 1,0 0,1\nPM 1 0.5,0.25\nTE 1,2 Hi there  \n";
+    // A file saved with CR-only or CR LF line ends plays the same.
+    for (const char* end : {"\r", "\r\n"}) {
+        EXPECT_EQ(replayed(zor_test::with_line_ends(in, end)), replayed(in)) << (end[1] != '\0' ? "CR LF" : "CR");
+        EXPECT_EQ(status, 0) << err;
+    }
     std::string out = replayed(in);
     EXPECT_EQ(status, 0) << err;
     EXPECT_EQ(err, "");
@@ -947,15 +952,17 @@ TEST_F(GksMeta, WorkstationWindowOfAFile) {
         {"none", "ZORMETA\nPL 2 0,0 1,1\n", -1, {}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        write_file(path("w.meta"), c.text);
-        Glim ws = {9, 9, 9, 9};
-        ASSERT_EQ(gmeta_ws_win(path("w.meta").c_str(), &ws), c.status);
-        if (c.status != 0) continue;
-        EXPECT_FLOAT_EQ(ws.x_min, c.ws.x_min);
-        EXPECT_FLOAT_EQ(ws.x_max, c.ws.x_max);
-        EXPECT_FLOAT_EQ(ws.y_min, c.ws.y_min);
-        EXPECT_FLOAT_EQ(ws.y_max, c.ws.y_max);
+        for (const char* end : {"\n", "\r", "\r\n"}) {
+            SCOPED_TRACE(std::string(c.what) + (end[0] == '\n' ? "" : end[1] == '\n' ? " in CR LF" : " in CR"));
+            write_file(path("w.meta"), zor_test::with_line_ends(c.text, end));
+            Glim ws = {9, 9, 9, 9};
+            ASSERT_EQ(gmeta_ws_win(path("w.meta").c_str(), &ws), c.status);
+            if (c.status != 0) continue;
+            EXPECT_FLOAT_EQ(ws.x_min, c.ws.x_min);
+            EXPECT_FLOAT_EQ(ws.x_max, c.ws.x_max);
+            EXPECT_FLOAT_EQ(ws.y_min, c.ws.y_min);
+            EXPECT_FLOAT_EQ(ws.y_max, c.ws.y_max);
+        }
     }
     EXPECT_EQ(gmeta_ws_win(path("none.meta").c_str(), nullptr), -1);
 }
@@ -1014,6 +1021,12 @@ TEST_F(GksMetaReplay, RecordsThatCannotBePlayedAreSkipped) {
         EXPECT_EQ(out, c.out) << c.what;
         EXPECT_EQ(status, -1) << c.what;
         EXPECT_NE(err.find(path("in.meta")), std::string::npos) << c.what << ": " << err;
+    }
+    // A record that cannot be played is told by its line, whatever the
+    // line ends.
+    for (const char* end : {"\n", "\r", "\r\n"}) {
+        EXPECT_EQ(replayed(zor_test::with_line_ends("ZORMETA\n#c\n\nPL_LW wide\nPL_CLR 3\n", end)), "PL_CLR 3\n");
+        EXPECT_NE(err.find(": line 4: PL_LW record skipped"), std::string::npos) << err;
     }
     // An endless text line: one text, cut, nothing read past it.
     std::string endless = "ZORMETA\nTE 1,1 " + std::string(1 << 20, 'y');

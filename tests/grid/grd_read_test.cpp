@@ -376,26 +376,31 @@ TEST_F(GrdRead, ReaderCases) {
         {"12Z\n2-x\n3 9 4 0 1 0 0 11:g_kg\nPS:-80 60 -100 1 1 2 1\n1 2\n", 9, 3, 4, 1, -9999, -80, 60, -100, 1, 1,
          -9999, "g_kg"},
     };
+    // Each also saved with CR-only and CR LF line ends.
     int i = 0;
     for (const Case& c : cases) {
-        std::string p = put("case" + std::to_string(i++), std::string("ZORGRID\n") + c.record);
-        GRD_report g = empty_grid();
-        ASSERT_EQ(read_one(p, 0, 0, &g), 0) << c.record;
-        EXPECT_EQ(g.version, c.version) << c.record;
-        EXPECT_EQ(g.source, c.source) << c.record;
-        EXPECT_EQ(g.model, c.model) << c.record;
-        EXPECT_EQ(g.domain.proj, c.proj) << c.record;
-        EXPECT_FLOAT_EQ(g.domain.plat, c.plat) << c.record;
-        EXPECT_FLOAT_EQ(g.domain.plon, c.plon) << c.record;
-        EXPECT_FLOAT_EQ(g.domain.clat, c.clat) << c.record;
-        EXPECT_FLOAT_EQ(g.domain.clon, c.clon) << c.record;
-        EXPECT_FLOAT_EQ(g.domain.dx, c.dx) << c.record;
-        EXPECT_FLOAT_EQ(g.domain.dy, c.dy) << c.record;
-        EXPECT_FLOAT_EQ(g.domain.param[0], c.p0) << c.record;
-        EXPECT_STREQ(g.units, c.units) << c.record;
-        ASSERT_NE(g.grid, nullptr);
-        EXPECT_FLOAT_EQ(g.grid[1], 2);
-        std::free(g.grid);
+        for (const char* end : {"\n", "\r", "\r\n"}) {
+            SCOPED_TRACE(end[0] == '\n' ? "LF" : end[1] == '\n' ? "CR LF" : "CR");
+            std::string p =
+                put("case" + std::to_string(i++), zor_test::with_line_ends(std::string("ZORGRID\n") + c.record, end));
+            GRD_report g = empty_grid();
+            ASSERT_EQ(read_one(p, 0, 0, &g), 0) << c.record;
+            EXPECT_EQ(g.version, c.version) << c.record;
+            EXPECT_EQ(g.source, c.source) << c.record;
+            EXPECT_EQ(g.model, c.model) << c.record;
+            EXPECT_EQ(g.domain.proj, c.proj) << c.record;
+            EXPECT_FLOAT_EQ(g.domain.plat, c.plat) << c.record;
+            EXPECT_FLOAT_EQ(g.domain.plon, c.plon) << c.record;
+            EXPECT_FLOAT_EQ(g.domain.clat, c.clat) << c.record;
+            EXPECT_FLOAT_EQ(g.domain.clon, c.clon) << c.record;
+            EXPECT_FLOAT_EQ(g.domain.dx, c.dx) << c.record;
+            EXPECT_FLOAT_EQ(g.domain.dy, c.dy) << c.record;
+            EXPECT_FLOAT_EQ(g.domain.param[0], c.p0) << c.record;
+            EXPECT_STREQ(g.units, c.units) << c.record;
+            ASSERT_NE(g.grid, nullptr);
+            EXPECT_FLOAT_EQ(g.grid[1], 2);
+            std::free(g.grid);
+        }
     }
 }
 
@@ -456,6 +461,96 @@ TEST_F(GrdRead, RecordsAreReachedInAnyOrder) {
     GRD_close(fb);
     std::free(g.grid);
     for (auto& r : grids) std::free(r.grid);
+}
+
+// Text grid files saved with CR-only or CR LF line ends read as their LF
+// form: records reached in any order (identity reads among them), the old
+// layout without the magic line, and the standard input read in order.
+TEST_F(GrdRead, TextGridsWithAnyLineEnd) {
+    std::vector<GRD_report> grids;
+    for (int i = 0; i < 4; i++) grids.push_back(make_grid(2, 1, {(float)i, (float)(10 * i)}));
+    std::vector<GRD_report*> ptrs;
+    for (auto& g : grids) ptrs.push_back(&g);
+    ASSERT_TRUE(write_file(path("lf.zor"), ptrs, 2));
+    const std::string lf = zor_test::slurp(path("lf.zor"));
+    const std::string old = lf.substr(lf.find('\n') + 1);  // no magic line: the old layout
+    GRD_report g = empty_grid();
+    for (const char* end : {"\r", "\r\n"}) {
+        SCOPED_TRACE(end[1] == '\n' ? "CR LF" : "CR");
+        const std::pair<std::string, int> forms[] = {{lf, 2}, {old, 1}};
+        for (const auto& [text, type] : forms) {
+            const std::string p = put("ends.zor", zor_test::with_line_ends(text, end));
+            int t = 0;
+            int fd = GRD_open(p.c_str(), 0, &t);
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(t, type);
+            GRD_info info{};
+            GRD_getinfo(fd, &info);
+            EXPECT_STREQ(info.datim, "12Z 15 JAN 24");
+            const std::pair<int, int> steps[] = {{2, 0}, {3, 1}, {3, 0}, {0, 0}, {1, 1}, {1, 0}, {3, 0}};
+            for (const auto& [k, rep] : steps) {
+                int num = k;
+                ASSERT_EQ(GRD_read(fd, &g, rep, &num), 0) << k;
+                EXPECT_STREQ(g.datim, "12Z 15 JAN 24");
+                if (rep != 0) continue;
+                ASSERT_NE(g.grid, nullptr);
+                EXPECT_FLOAT_EQ(g.grid[0], (float)k);
+                EXPECT_FLOAT_EQ(g.grid[1], 10.0f * k);
+            }
+            int num = 4;
+            EXPECT_EQ(GRD_read(fd, &g, 0, &num), -1);
+            GRD_close(fd);
+        }
+        put("ends.zor", zor_test::with_line_ends(lf, end));
+        ASSERT_NE(std::freopen(path("ends.zor").c_str(), "r", stdin), nullptr);
+        int t = 0;
+        int fd = GRD_open("-", 0, &t);
+        ASSERT_GE(fd, 0);
+        GRD_getinfo(fd, nullptr);
+        for (int k = 0; k < 4; k++) {
+            int num = k;
+            ASSERT_EQ(GRD_read(fd, &g, 0, &num), 0) << k;
+            EXPECT_FLOAT_EQ(g.grid[1], 10.0f * k);
+        }
+        GRD_close(fd);
+        std::freopen("/dev/null", "r", stdin);
+    }
+    std::free(g.grid);
+    for (auto& r : grids) std::free(r.grid);
+}
+
+// Binary values after lines ended by CR LF read as after LF, values whose
+// bytes are line ends among them. After lines ended by a carriage return
+// alone, a first byte LF would read as the end of a CR LF: such a record
+// is refused with a warning naming the file, never read shifted.
+TEST_F(GrdRead, BinaryValuesAfterAnyLineEnd) {
+    const uint32_t bits[2] = {0x0A0D0A0Du, 0x0D0A0D0Au};
+    std::string values;
+    for (uint32_t u : bits)
+        for (int s = 24; s >= 0; s -= 8) values += (char)(u >> s);
+    auto file = [&](const std::string& end) {
+        const std::string rec = "12Z 15 JAN 24" + end + "3-x" + end + "1 2 7 2 100 500 0 7:m" + end +
+                                "LL 40 -100 1 1 2 1" + end + values + end;
+        return "ZORGRID" + end + rec + rec;
+    };
+    for (const char* end : {"\n", "\r\n"}) {
+        const std::string p = put("bin.zor", file(end));
+        for (int k : {1, 0}) {
+            GRD_report g = empty_grid();
+            ASSERT_EQ(read_one(p, 0, k, &g), 0) << k;
+            ASSERT_NE(g.grid, nullptr);
+            EXPECT_EQ(std::memcmp(g.grid, bits, sizeof bits), 0) << k;
+            std::free(g.grid);
+        }
+    }
+    const std::string p = put("bin.zor", file("\r"));
+    GRD_report g = empty_grid();
+    CaptureStderr();
+    EXPECT_EQ(read_one(p, 0, 0, &g), -1);
+    const std::string err = GetCapturedStderr();
+    EXPECT_NE(err.find("carriage return alone"), std::string::npos) << err;
+    EXPECT_NE(err.find(p), std::string::npos) << err;
+    EXPECT_EQ(g.grid, nullptr);
 }
 
 TEST_F(GrdRead, StandardInputIsReadInOrder) {

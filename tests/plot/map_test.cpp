@@ -254,11 +254,14 @@ TEST_F(Map, FileLayouts) {
     write(path("a.bin"), binary({{{0, 0}, {5, 5}, {10, 10}}}, true));
     write(path("open.bin"), binary({{{0, 0}, {5, 5}, {10, 10}}}, false));
     write(path("open.txt"), "3 10 0 10 0 0 0 0 5 5 10 10");
+    write(path("a_cr.txt"), "3 10 0 10 0 0\r0 0\r5 5\r10 10\r0 0 0 0 0 0\r");
+    write(path("a_crlf.txt"), "3 10 0 10 0 0\r\n0 0\r\n5 5\r\n10 10\r\n0 0 0 0 0 0\r\n");
     domain(2, 0, 0, 1, -9999, 0);
     struct Case {
         const char* file;
         int result;
-    } cases[] = {{"a.txt", 0}, {"a.bin", 0}, {"open.bin", -1}, {"open.txt", -1}};
+    } cases[] = {{"a.txt", 0},     {"a_cr.txt", 0},  {"a_crlf.txt", 0},
+                 {"a.bin", 0},     {"open.bin", -1}, {"open.txt", -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         drawn.clear();

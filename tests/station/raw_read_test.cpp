@@ -488,6 +488,61 @@ TEST_F(RawFileTest, RecordNumbers) {
     EXPECT_STREQ(r.id, "K002");
 }
 
+// Files saved with CR-only or CR LF line ends read as their LF form: the
+// header, the field list, every record value by value, records asked for
+// again by number and by field (the reader goes back to where a line
+// began), the blank line that ends the records, and the messages.
+TEST_F(RawFileTest, AnyLineEndReadsAsLf) {
+    auto read_all = [&](const std::string& p) {
+        CaptureStderr();
+        RAW_reset_read_module();
+        RAW_info info;
+        int got = 1;
+        int fd = open_read(p, &info, &got, 1);
+        std::string out = std::to_string(got) + "|" + info.datim + "|" + info.info + "|";
+        const int num = RAW_get_num_field(fd);
+        out += std::to_string(num) + "|";
+        for (int i = 0; i < num; i++) {
+            for (const char* t : {RAW_get_field_name(fd, RAW_field_code(i + 7)),
+                                  RAW_get_field_info(fd, RAW_field_code(i + 7)),
+                                  RAW_get_field_fmt(fd, RAW_field_code(i + 7))})
+                out.append(t != nullptr ? t : "-").append(",");
+            out += ";";
+        }
+        out += "\n" + dump(fd);
+        for (int record : {2, 2, 1, 3, 0, 4, 1, 6}) {
+            RAW_report r;
+            std::memset(&r, 0, sizeof r);
+            int n = record;
+            const int res = RAW_read(fd, &r, RAW_field_code(10), &n);
+            out += std::to_string(record) + ":" + std::to_string(res) + " " + r.id + " " + value_text(r) + "\n";
+        }
+        EXPECT_EQ(RAW_rewind(fd), 0);
+        out += dump(fd, true);
+        RAW_close(fd);
+        return out + GetCapturedStderr();
+    };
+    const std::string files[] = {kRecords,
+                                 zor_test::slurp(kData + "rt_latlon.raw"),
+                                 zor_test::slurp(kData + "rt_pressure.raw"),
+                                 zor_test::slurp(kData + "rt_kinds.raw"),
+                                 zor_test::slurp(kData + "bad_tokens.raw"),
+                                 zor_test::slurp(kData + "bad_nodollar.raw"),
+                                 zor_test::slurp(kData + "bad_cut2.raw"),
+                                 "ZORRAW\n12Z  5 MAR 24\nshort\nK001 40 -100 1\n\n\nK002 5 x\n"};
+    for (const std::string& text : files) {
+        SCOPED_TRACE(text.substr(0, 60));
+        ASSERT_NE(text, "");
+        const std::string p = path("ends.raw");
+        put("ends.raw", text);
+        const std::string lf = read_all(p);
+        for (const char* end : {"\r", "\r\n"}) {
+            put("ends.raw", zor_test::with_line_ends(text, end));
+            EXPECT_EQ(read_all(p), lf) << (end[1] != '\0' ? "CR LF" : "CR");
+        }
+    }
+}
+
 // The short header: no field list, the position pair optional.
 TEST_F(RawFileTest, ShortHeader) {
     int fd = open_read(put("s.raw", "ZORRAW\n12Z  5 MAR 24\nshort\nK001 40 -100 1\nK002 5 x\nK003 abc 7\n"));

@@ -413,6 +413,46 @@ TEST_F(ZormosInput, FailuresSayWhyAndEndWithAStatus) {
     EXPECT_NE(texts(path("cr.meta")).find("63\n"), std::string::npos) << texts(path("cr.meta"));
 }
 
+// The lookup files saved with CR LF or CR-only line ends (every text file of
+// the lookup folder converted) give the page the LF ones give: the same
+// titles, with the variable's description and the model's name, the same
+// station values, the same status, and nothing cut.
+TEST_F(ZormosInput, LookupFilesWithAnyLineEnd) {
+    copy("avwx_mav_KJFK.txt", "kjfk.txt");
+    const struct {
+        const char* form;
+        const char* end;
+    } forms[] = {{"lf", "\n"}, {"crlf", "\r\n"}, {"cr", "\r"}};
+    std::string pages[3];
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(forms[i].form);
+        const std::string etc = path(std::string("etc_") + forms[i].form);
+        fs::create_directory(etc);
+        for (const auto& e : fs::directory_iterator(kEtc)) {
+            const std::string name = e.path().filename().string();
+            if (!e.is_regular_file()) continue;
+            std::string text = slurp(e.path().string()), out;
+            const bool is_text = name.find(".map") == std::string::npos && name.find(".fn") == std::string::npos;
+            if (is_text) {
+                for (char c : text) out += c == '\n' ? std::string(forms[i].end) : std::string(1, c);
+            } else {
+                out = text;
+            }
+            std::ofstream(etc + "/" + name, std::ios::binary) << out;
+        }
+        const std::string meta = "page_" + std::string(forms[i].form) + ".meta";
+        Result r = run({"-ba", "-fp", etc, "-mo", "gfs", "-pr", "7", "-ft", "h24", "-va", "temp::value,dewp::value",
+                        "-de", "m," + path(meta), "kjfk.txt"});
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out.find("cut to"), std::string::npos) << r.out;
+        pages[i] = texts(path(meta));
+    }
+    EXPECT_NE(pages[0].find("Surface Temperature (F)"), std::string::npos) << pages[0];
+    EXPECT_NE(pages[0].find("24 hour GFS valid"), std::string::npos) << pages[0];
+    EXPECT_EQ(pages[1], pages[0]);
+    EXPECT_EQ(pages[2], pages[0]);
+}
+
 // A report whose station the station list lacks is never dropped without
 // a word: one warning for the run says how many reports and names their
 // stations, the station is not drawn, and the raw file keeps its values

@@ -257,7 +257,11 @@ TEST_F(UaReadTest, TypeDetection) {
         {"", -1},
         {"CDF garbage that is no netCDF file\n", -1},
     };
-    for (const auto& c : cases) EXPECT_EQ(UPA_chktype(put("detect", c.text).c_str()), c.type) << c.text;
+    // The same with CR-only and CR LF line ends.
+    for (const auto& c : cases)
+        for (const char* end : {"\n", "\r", "\r\n"})
+            EXPECT_EQ(UPA_chktype(put("detect", zor_test::with_line_ends(c.text, end)).c_str()), c.type)
+                << c.text << (end[0] == '\n' ? "" : end[1] == '\n' ? " in CR LF" : " in CR");
     EXPECT_EQ(UPA_chktype(data("rich.t1").c_str()), 1);
     EXPECT_EQ(UPA_chktype(data("rich.t2").c_str()), 2);
     EXPECT_EQ(UPA_chktype(path("none").c_str()), -1);
@@ -350,6 +354,22 @@ void expect_kept(const Keeps& k, const UPA_report& got) {
 TEST_F(UaReadTest, RichReportInEveryTextType) {
     for (const Keeps& k : kKeeps) {
         std::string golden = data("rich.t" + std::to_string(k.type));
+        // Saved with CR-only or CR LF line ends, the file reads the same.
+        for (const char* end : {"\r", "\r\n"}) {
+            SCOPED_TRACE(end[1] == '\n' ? "CR LF" : "CR");
+            UPA_info info;
+            int fd = open_read(put("ends", zor_test::with_line_ends(zor_test::slurp(golden), end)), k.type, &info);
+            ASSERT_GE(fd, 0);
+            EXPECT_STREQ(info.datim, "12Z 15 MAY 24");
+            UPA_report got;
+            got.type = 3;
+            int n = 0;
+            ASSERT_EQ(UPA_read(fd, &got, 30, &n), 0) << k.type;
+            expect_kept(k, got);
+            n = 1;
+            EXPECT_EQ(UPA_read(fd, &got, 30, &n), -1);
+            UPA_close(fd);
+        }
         UPA_info info;
         int fd = open_read(golden, k.type, &info);
         ASSERT_GE(fd, 0);
@@ -460,8 +480,13 @@ TEST_F(UaReadTest, RecordPositioning) {
     std::strcpy(reports[0].id, "AAA");
     std::strcpy(reports[1].id, "BBB");
     std::strcpy(reports[2].id, "CCC");
-    for (int type : {2, 3, 4, 5}) {
-        int fd = open_read(write("three", type, {&reports[0], &reports[1], &reports[2]}), type);
+    // Each with LF, CR-only and CR LF line ends.
+    for (int type_end = 0; type_end < 12; type_end++) {
+        const int type = 2 + type_end / 3;
+        const char* end = type_end % 3 == 0 ? "\n" : type_end % 3 == 1 ? "\r" : "\r\n";
+        SCOPED_TRACE(end[0] == '\n' ? "LF" : end[1] == '\n' ? "CR LF" : "CR");
+        const std::string lf = zor_test::slurp(write("three", type, {&reports[0], &reports[1], &reports[2]}));
+        int fd = open_read(put("three", zor_test::with_line_ends(lf, end)), type);
         const struct {
             int n;
             int req;

@@ -481,6 +481,31 @@ TEST_F(Var, OverlongVarFileFieldsAreCutWithWarnings) {
     EXPECT_EQ(std::string(row_name), std::string(30, 'n'));
 }
 
+// A definition continued over many lines: its pieces joined, blanks gone,
+// cut at the longest definition with a warning; a continuation at the
+// last line of the file keeps its mark; the entries after it read.
+TEST_F(Var, DefinitionsContinuedOverManyLines) {
+    std::string text = "many Many 1 t,\\\n", joined = "t,";
+    for (int i = 0; i < 20000; i++) {
+        text += "   td , \\\n";
+        joined += "td,";
+    }
+    text += "   p\nafter After 1 t,\\\n  td\nlast Last 1 t,\\";
+    joined += "p";
+    scratch({{"cont.var", text}});
+    ASSERT_EQ(VAR_open_file("cont.var"), 1);
+    char def[VAR_DEF_LEN];
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(VAR_lookup("many", def), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("definition of many cut to"), std::string::npos) << err;
+    EXPECT_EQ(std::string(def), joined.substr(0, VAR_DEF_LEN - 1));
+    EXPECT_EQ(VAR_lookup("after", def), 1);
+    EXPECT_STREQ(def, "t,td");
+    EXPECT_EQ(VAR_lookup("last", def), 1);
+    EXPECT_STREQ(def, "t,\\");
+}
+
 TEST_F(Var, MissingVariableListIsReportedAndRetried) {
     scratch({});
     char str[VAR_LABEL_LEN];

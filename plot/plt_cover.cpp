@@ -118,6 +118,8 @@ struct Cover {
     // The indices of black and white in the colour table (-2: not yet
     // looked up; -1: none).
     int black = -2, white = -2;
+    // The index of the print colour white (-2: not yet looked up).
+    int print_white = -2;
     // Room kept clear for what the picture draws later (the stations'
     // values and symbols), in normalised device coordinates.
     std::vector<Glim> kept;
@@ -255,13 +257,37 @@ double luminance(int ind) {
     return value;
 }
 
+// The luminance that colour index `ind` is seen in as a solid fill (-1:
+// the background) or as a stroke: a page that prints in grays (a gray
+// PostScript page) shows the gray it prints, any other device the colour.
+double seen_luminance(int ind, bool fill) {
+    const float gray = gget_printed_gray(ind, fill ? 1 : 0);
+    if (gray < 0) return luminance(ind);
+    return CLR_luminance(gray, gray, gray);
+}
+
+// Whether the page prints in grays.
+bool printed_in_grays() { return gget_printed_gray(-1, 1) >= 0; }
+
+// The white that strokes can take: on a page that prints its strokes in
+// one black pen but has a white one (a gray PostScript page), that pen;
+// else the colour table's. -1 where there is none.
+int white_pen() {
+    if (printed_in_grays()) {
+        if (cover.print_white == -2) cover.print_white = CLR_get_ind("pwht");
+        const int pen = cover.print_white;
+        if (pen >= 0 && gget_printed_gray(pen, 0) == 1) return pen;
+    }
+    return white_index();
+}
+
 double contrast(double la, double lb) { return CLR_contrast(la, lb); }
 
-// The smallest contrast of colour index `ind` against the `n` colours
-// under, given by their luminances.
+// The smallest contrast of strokes of colour index `ind` against the `n`
+// colours under, given by their luminances.
 double least_contrast(int ind, const double* under, int n) {
     double least = 21;
-    double l = luminance(ind);
+    double l = seen_luminance(ind, false);
     for (int k = 0; k < n; k++) least = std::min(least, contrast(l, under[k]));
     return least;
 }
@@ -307,7 +333,7 @@ int luminances_under(const Glim* box, double* lum, bool* bands) {
     const int n = colours_under(box, under);
     *bands = false;
     for (int k = 0; k < n; k++) {
-        lum[k] = luminance(under[k] < 0 ? -1 : under[k]);
+        lum[k] = seen_luminance(under[k] < 0 ? -1 : under[k], true);
         *bands = *bands || under[k] >= 0;
     }
     return n;
@@ -378,6 +404,13 @@ int own_colour(int color, const Glim* box, int* halo) {
     if (least_contrast(color, lum, n) >= kMinContrast) return color;
     if (!bands) return CLR_readable(color);
     *halo = outline_for(color);
+    // A page that prints every stroke in its black pen has no outline and
+    // shows no colour of the user's: its white pen where that stands out
+    // better from the bands.
+    if (*halo < 0 && printed_in_grays()) {
+        const int white = white_pen();
+        if (white >= 0 && least_contrast(white, lum, n) > least_contrast(color, lum, n)) return white;
+    }
     return color;
 }
 
@@ -558,7 +591,7 @@ int PLT_stand_out(int color, const Glim* box, int* halo) {
     if (!bands) return CLR_readable(color);
     int best = color;
     double best_contrast = own;
-    int black = black_index(), white = white_index();
+    int black = black_index(), white = white_pen();
     for (int ind : {black, white}) {
         if (ind < 0) continue;
         double c = least_contrast(ind, colors, n);

@@ -8,7 +8,8 @@
 // own colour is kept when it stands out from all of them, else it is
 // drawn in black or white, whichever stands out more, and where neither
 // does (a value on the boundary of a dark and a light band) with an
-// outline in the other one.
+// outline in the other one. A gray page is judged by what it prints: the
+// bands in grays, every stroke in its black pen or its white one.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -269,17 +270,26 @@ double seen_luminance(int ind, bool fill) {
 // Whether the page prints in grays.
 bool printed_in_grays() { return gget_printed_gray(-1, 1) >= 0; }
 
-// The white that strokes can take: on a page that prints its strokes in
-// one black pen but has a white one (a gray PostScript page), that pen;
-// else the colour table's. -1 where there is none.
-int white_pen() {
-    if (printed_in_grays()) {
-        if (cover.print_white == -2) cover.print_white = CLR_get_ind("pwht");
-        const int pen = cover.print_white;
-        if (pen >= 0 && gget_printed_gray(pen, 0) == 1) return pen;
-    }
-    return white_index();
+// The white pen of a page that prints its strokes in one black pen and
+// has a white one beside it (a gray PostScript page); else -1.
+int print_white_pen() {
+    if (!printed_in_grays()) return -1;
+    if (cover.print_white == -2) cover.print_white = CLR_get_ind("pwht");
+    const int pen = cover.print_white;
+    return pen >= 0 && gget_printed_gray(pen, 0) == 1 ? pen : -1;
 }
+
+// The white that strokes can take: such a page's white pen, else the
+// colour table's white (-1 where it has none).
+int white_pen() {
+    const int pen = print_white_pen();
+    return pen >= 0 ? pen : white_index();
+}
+
+// Whether strokes can get an outline in another pen than their own: on a
+// device that draws them in their colours, and on a page with a white pen
+// beside its black one.
+bool outline_pens() { return gget_stroke_colours() != 0 || print_white_pen() >= 0; }
 
 double contrast(double la, double lb) { return CLR_contrast(la, lb); }
 
@@ -340,14 +350,14 @@ int luminances_under(const Glim* box, double* lum, bool* bands) {
 }
 
 // The outline that sets strokes of colour `color` apart from anything
-// around them: black around a light colour, white around a dark one; -1
-// on a device that draws every stroke in one pen, which has no outline to
-// give.
+// around them: black around a light colour, white around a dark one (on a
+// gray page around what it prints them in); -1 on a device that draws
+// every stroke in one pen, which has no outline to give.
 int outline_for(int color) {
-    const int black = black_index(), white = white_index();
-    if (black < 0 || white < 0 || gget_stroke_colours() == 0) return -1;
-    const double l = luminance(color);
-    return contrast(luminance(black), l) >= contrast(luminance(white), l) ? black : white;
+    const int black = black_index(), white = white_pen();
+    if (black < 0 || white < 0 || !outline_pens()) return -1;
+    const double l = seen_luminance(color, false);
+    return contrast(seen_luminance(black, false), l) >= contrast(seen_luminance(white, false), l) ? black : white;
 }
 
 // A colour index of the background's own colour; -1 where the colour
@@ -381,6 +391,8 @@ int background_index() {
 // window) while the strokes stand out from it. -1 on a device that draws
 // every stroke in one pen.
 int parting_outline(int color, const Glim* box) {
+    // A gray page has no pen in the gray of a band or of the paper.
+    if (printed_in_grays()) return -1;
     const int fallback = outline_for(color);
     if (fallback < 0) return -1;
     int under[kUnder];
@@ -398,19 +410,15 @@ int parting_outline(int color, const Glim* box) {
 int own_colour(int color, const Glim* box, int* halo) {
     *halo = -1;
     if (color < 0) return color;
+    // A gray page prints the user's colour in its black pen like any
+    // other: its pens are chosen as for everything else over the bands.
+    if (printed_in_grays()) return PLT_stand_out(color, box, halo);
     double lum[kUnder];
     bool bands = false;
     const int n = luminances_under(box, lum, &bands);
     if (least_contrast(color, lum, n) >= kMinContrast) return color;
     if (!bands) return CLR_readable(color);
     *halo = outline_for(color);
-    // A page that prints every stroke in its black pen has no outline and
-    // shows no colour of the user's: its white pen where that stands out
-    // better from the bands.
-    if (*halo < 0 && printed_in_grays()) {
-        const int white = white_pen();
-        if (white >= 0 && least_contrast(white, lum, n) > least_contrast(color, lum, n)) return white;
-    }
     return color;
 }
 
@@ -604,7 +612,7 @@ int PLT_stand_out(int color, const Glim* box, int* halo) {
     // them: the strokes get an outline in the colour that contrasts with
     // theirs, black around white and white around black.
     // A device that draws every stroke in one pen has no outline to give.
-    if (best_contrast < kMinContrast && halo != nullptr && black >= 0 && white >= 0 && gget_stroke_colours() != 0) {
+    if (best_contrast < kMinContrast && halo != nullptr && black >= 0 && white >= 0 && outline_pens()) {
         if (best != black && best != white)
             best = least_contrast(black, colors, n) >= least_contrast(white, colors, n) ? black : white;
         *halo = best == black ? white : black;

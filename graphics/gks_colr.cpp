@@ -616,6 +616,11 @@ int gget_stroke_colours() {
     return dev != nullptr && dev->stroke_colours != nullptr ? dev->stroke_colours() : 1;
 }
 
+float gget_printed_gray(int ind, int fill) {
+    const GKS_dev* dev = gks_dev();
+    return dev != nullptr && dev->printed_gray != nullptr ? dev->printed_gray(ind, fill) : -1;
+}
+
 int gget_max_colr() { return cs.max_color_ind; }
 
 int gset_rw_colors(int ind) {

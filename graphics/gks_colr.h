@@ -23,6 +23,13 @@ int gget_max_colr();
 // 1 when the open workstation draws lines, markers and texts in their
 // colours, 0 when it draws them all in one (gray PostScript, HP-GL).
 int gget_stroke_colours();
+// The gray (0 black .. 1 white) in which the open workstation prints
+// colour index `ind` as a solid fill (`fill` 1; -1 the paper where
+// nothing is filled) or as a line, marker or text (`fill` 0): on a gray
+// page a band its shade, a stroke the black pen unless it is a print
+// colour. -1 where the colour itself is drawn (the window, colour pages,
+// the metafiles).
+float gget_printed_gray(int ind, int fill);
 int gset_rw_colors(int ind);
 int gset_local_colormap(int val);
 int gset_background(const char* back);

@@ -126,6 +126,12 @@ struct GKS_dev {
     // 1 when lines, markers and texts are drawn in their colours, 0 when
     // all in one (black); null: in their colours.
     int (*stroke_colours)();
+
+    // The gray (0 black .. 1 white) the page prints colour index `ind` in
+    // as a solid fill (`fill` 1, -1 the paper) or as a line, marker or
+    // text (`fill` 0); -1 where it prints the colour itself. Null: every
+    // colour is drawn as it is.
+    float (*printed_gray)(int ind, int fill);
 };
 
 // A workstation: the operations of its back end first, then its device

@@ -414,6 +414,10 @@ const GKS_dev gks_dev_hpgl = {
     .destroy = hpgl_destroy,
     // One pen.
     .stroke_colours = [] { return 0; },
+    // Its white pen leaves a shaded fill as it is (no ink on a plotter, a
+    // transparent screen on a printer): nothing drawn over the bands can
+    // take it, so the colours are chosen as on a colour page.
+    .printed_gray = nullptr,
 };
 
 void gks_hpgl_reset_module() {

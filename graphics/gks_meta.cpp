@@ -619,6 +619,7 @@ const GKS_dev gks_dev_metafile = {
     .create = meta_create,
     .destroy = meta_destroy,
     .stroke_colours = nullptr,
+    .printed_gray = nullptr,
 };
 
 void gks_meta_reset_module() {

@@ -748,6 +748,16 @@ int ps_open(int argc, char** argv) {
     return 0;
 }
 
+// What a gray page prints: a band in the shade of its colour, a line,
+// marker or text in the black pen, a print colour in its own gray, and
+// the paper white. A colour page prints the colours.
+float ps_printed_gray(int ind, int fill) {
+    if (cfg.color_ps) return -1;
+    if (const GKS_print_colr* p = gks_print_colr(ind)) return p->gray;
+    if (fill == 0) return 0;
+    return ind == -1 ? 1 : gps_get_gray(ind);
+}
+
 }  // namespace
 
 const GKS_dev gks_dev_postscript = {
@@ -801,6 +811,7 @@ const GKS_dev gks_dev_postscript = {
     .destroy = ps_destroy,
     // Gray output draws every line black.
     .stroke_colours = gps_get_colorPS,
+    .printed_gray = ps_printed_gray,
 };
 
 void gks_ps_reset_module() {

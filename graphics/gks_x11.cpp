@@ -871,6 +871,7 @@ const GKS_dev gks_dev_own_window = {
     .create = nullptr,
     .destroy = nullptr,
     .stroke_colours = nullptr,
+    .printed_gray = nullptr,
 };
 
 const GKS_dev gks_dev_foreign_window = {
@@ -923,6 +924,7 @@ const GKS_dev gks_dev_foreign_window = {
     .create = nullptr,
     .destroy = nullptr,
     .stroke_colours = nullptr,
+    .printed_gray = nullptr,
 };
 
 void gks_x11_reset_module() {

@@ -8,7 +8,8 @@
 // own colour is kept when it stands out from all of them, else it is
 // drawn in black or white, whichever stands out more, and where neither
 // does (a value on the boundary of a dark and a light band) with an
-// outline in the other one.
+// outline in the other one. A gray page is judged by what it prints: the
+// bands in grays, every stroke in its black pen or its white one.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -118,6 +119,8 @@ struct Cover {
     // The indices of black and white in the colour table (-2: not yet
     // looked up; -1: none).
     int black = -2, white = -2;
+    // The index of the print colour white (-2: not yet looked up).
+    int print_white = -2;
     // Room kept clear for what the picture draws later (the stations'
     // values and symbols), in normalised device coordinates.
     std::vector<Glim> kept;
@@ -255,13 +258,46 @@ double luminance(int ind) {
     return value;
 }
 
+// The luminance that colour index `ind` is seen in as a solid fill (-1:
+// the background) or as a stroke: a page that prints in grays (a gray
+// PostScript page) shows the gray it prints, any other device the colour.
+double seen_luminance(int ind, bool fill) {
+    const float gray = gget_printed_gray(ind, fill ? 1 : 0);
+    if (gray < 0) return luminance(ind);
+    return CLR_luminance(gray, gray, gray);
+}
+
+// Whether the page prints in grays.
+bool printed_in_grays() { return gget_printed_gray(-1, 1) >= 0; }
+
+// The white pen of a page that prints its strokes in one black pen and
+// has a white one beside it (a gray PostScript page); else -1.
+int print_white_pen() {
+    if (!printed_in_grays()) return -1;
+    if (cover.print_white == -2) cover.print_white = CLR_get_ind("pwht");
+    const int pen = cover.print_white;
+    return pen >= 0 && gget_printed_gray(pen, 0) == 1 ? pen : -1;
+}
+
+// The white that strokes can take: such a page's white pen, else the
+// colour table's white (-1 where it has none).
+int white_pen() {
+    const int pen = print_white_pen();
+    return pen >= 0 ? pen : white_index();
+}
+
+// Whether strokes can get an outline in another pen than their own: on a
+// device that draws them in their colours, and on a page with a white pen
+// beside its black one.
+bool outline_pens() { return gget_stroke_colours() != 0 || print_white_pen() >= 0; }
+
 double contrast(double la, double lb) { return CLR_contrast(la, lb); }
 
-// The smallest contrast of colour index `ind` against the `n` colours
-// under, given by their luminances.
+// The smallest contrast of strokes of colour index `ind` against the `n`
+// colours under, given by their luminances.
 double least_contrast(int ind, const double* under, int n) {
     double least = 21;
-    double l = luminance(ind);
+    double l = seen_luminance(ind, false);
     for (int k = 0; k < n; k++) least = std::min(least, contrast(l, under[k]));
     return least;
 }
@@ -307,21 +343,21 @@ int luminances_under(const Glim* box, double* lum, bool* bands) {
     const int n = colours_under(box, under);
     *bands = false;
     for (int k = 0; k < n; k++) {
-        lum[k] = luminance(under[k] < 0 ? -1 : under[k]);
+        lum[k] = seen_luminance(under[k] < 0 ? -1 : under[k], true);
         *bands = *bands || under[k] >= 0;
     }
     return n;
 }
 
 // The outline that sets strokes of colour `color` apart from anything
-// around them: black around a light colour, white around a dark one; -1
-// on a device that draws every stroke in one pen, which has no outline to
-// give.
+// around them: black around a light colour, white around a dark one (on a
+// gray page around what it prints them in); -1 on a device that draws
+// every stroke in one pen, which has no outline to give.
 int outline_for(int color) {
-    const int black = black_index(), white = white_index();
-    if (black < 0 || white < 0 || gget_stroke_colours() == 0) return -1;
-    const double l = luminance(color);
-    return contrast(luminance(black), l) >= contrast(luminance(white), l) ? black : white;
+    const int black = black_index(), white = white_pen();
+    if (black < 0 || white < 0 || !outline_pens()) return -1;
+    const double l = seen_luminance(color, false);
+    return contrast(seen_luminance(black, false), l) >= contrast(seen_luminance(white, false), l) ? black : white;
 }
 
 // A colour index of the background's own colour; -1 where the colour
@@ -355,6 +391,8 @@ int background_index() {
 // window) while the strokes stand out from it. -1 on a device that draws
 // every stroke in one pen.
 int parting_outline(int color, const Glim* box) {
+    // A gray page has no pen in the gray of a band or of the paper.
+    if (printed_in_grays()) return -1;
     const int fallback = outline_for(color);
     if (fallback < 0) return -1;
     int under[kUnder];
@@ -372,6 +410,9 @@ int parting_outline(int color, const Glim* box) {
 int own_colour(int color, const Glim* box, int* halo) {
     *halo = -1;
     if (color < 0) return color;
+    // A gray page prints the user's colour in its black pen like any
+    // other: its pens are chosen as for everything else over the bands.
+    if (printed_in_grays()) return PLT_stand_out(color, box, halo);
     double lum[kUnder];
     bool bands = false;
     const int n = luminances_under(box, lum, &bands);
@@ -558,7 +599,7 @@ int PLT_stand_out(int color, const Glim* box, int* halo) {
     if (!bands) return CLR_readable(color);
     int best = color;
     double best_contrast = own;
-    int black = black_index(), white = white_index();
+    int black = black_index(), white = white_pen();
     for (int ind : {black, white}) {
         if (ind < 0) continue;
         double c = least_contrast(ind, colors, n);
@@ -571,7 +612,7 @@ int PLT_stand_out(int color, const Glim* box, int* halo) {
     // them: the strokes get an outline in the colour that contrasts with
     // theirs, black around white and white around black.
     // A device that draws every stroke in one pen has no outline to give.
-    if (best_contrast < kMinContrast && halo != nullptr && black >= 0 && white >= 0 && gget_stroke_colours() != 0) {
+    if (best_contrast < kMinContrast && halo != nullptr && black >= 0 && white >= 0 && outline_pens()) {
         if (best != black && best != white)
             best = least_contrast(black, colors, n) >= least_contrast(white, colors, n) ? black : white;
         *halo = best == black ? white : black;

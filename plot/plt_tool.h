@@ -116,7 +116,9 @@ int PLT_keep_off_figures(int what);
 // outline to draw around the strokes first, white around black and black
 // around white; else -1. Where nothing is filled under the box (or the
 // picture has none), the colour readable on the background
-// (CLR_readable).
+// (CLR_readable). A page that prints the fills in grays and the strokes in
+// a black pen (a gray PostScript page) is judged by the grays it prints,
+// its white pen standing for white.
 int PLT_stand_out(int color, const Glim* box, int* halo = nullptr);
 // Draws `draw` so that it stands out from what lies under `box`: in the
 // colour of PLT_stand_out for `color` (lines, markers, texts and solid

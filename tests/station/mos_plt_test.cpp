@@ -2132,6 +2132,134 @@ TEST_F(Program, NothingFadesIntoTheBackground) {
     }
 }
 
+// The station values of a gray page read from the bands the page prints
+// under them, checked on two pictures Ghostscript makes of it: the page
+// with its bands, and the same page with the values alone (each value a
+// cluster of ink on the paper). A value's pixels are grouped by the pen
+// the page with the bands draws them in (black or white); a pen's edge
+// is the pixels beside its strokes that no value covers. Where the other
+// pen covers most of the edge the value has an outline; else each gray of
+// its edge must stand 3:1 or better against the pen.
+struct GrayValues {
+    int values = 0, white = 0, outlined = 0;
+    std::vector<std::string> faults;
+};
+
+GrayValues check_gray_values(const zor_test::Picture& page, const zor_test::Picture& alone) {
+    GrayValues out;
+    const int w = alone.w, h = alone.h;
+    auto ink = [&](int x, int y) { return alone.at(x, y)[0] != 255; };
+    auto gray = [](int v) { return std::array<double, 3>{v / 255.0, v / 255.0, v / 255.0}; };
+    std::vector<int> seen(static_cast<size_t>(w) * h, 0), edge_of(seen.size(), 0);
+    int groups = 0;
+    // The figures of a value lie less than 7 pixels apart.
+    constexpr int kReach = 6;
+    for (int y0 = 0; y0 < h; y0++)
+        for (int x0 = 0; x0 < w; x0++) {
+            if (!ink(x0, y0) || seen[static_cast<size_t>(y0) * w + x0]) continue;
+            std::vector<std::pair<int, int>> value, todo = {{x0, y0}};
+            seen[static_cast<size_t>(y0) * w + x0] = 1;
+            while (!todo.empty()) {
+                const auto [px, py] = todo.back();
+                todo.pop_back();
+                value.push_back({px, py});
+                for (int qy = std::max(0, py - kReach); qy <= std::min(h - 1, py + kReach); qy++)
+                    for (int qx = std::max(0, px - kReach); qx <= std::min(w - 1, px + kReach); qx++) {
+                        int& s = seen[static_cast<size_t>(qy) * w + qx];
+                        if (s || !ink(qx, qy)) continue;
+                        s = 1;
+                        todo.push_back({qx, qy});
+                    }
+            }
+            std::map<int, std::vector<std::pair<int, int>>> pens;
+            for (const auto& [px, py] : value) pens[page.at(px, py)[0]].push_back({px, py});
+            for (const auto& [pen, pixels] : pens) {
+                if (pixels.size() < 5) continue;  // a corner where two pens meet
+                const std::string where = std::to_string(pixels[0].first) + "," + std::to_string(pixels[0].second);
+                if (pen != 0 && pen != 255) {
+                    out.faults.push_back("a value at " + where + " in gray " + std::to_string(pen));
+                    continue;
+                }
+                out.values++;
+                out.white += pen == 255;
+                groups++;
+                std::vector<int> edge;
+                for (const auto& [px, py] : pixels)
+                    for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                        const int qx = px + dx, qy = py + dy;
+                        if (qx < 0 || qy < 0 || qx >= w || qy >= h || ink(qx, qy)) continue;
+                        int& e = edge_of[static_cast<size_t>(qy) * w + qx];
+                        if (e == groups) continue;
+                        e = groups;
+                        edge.push_back(page.at(qx, qy)[0]);
+                    }
+                const int other = 255 - pen;
+                const auto outline = std::count(edge.begin(), edge.end(), other);
+                if (edge.empty() || 2 * outline >= static_cast<long>(edge.size())) {
+                    out.outlined += !edge.empty();
+                    continue;
+                }
+                std::set<int> under(edge.begin(), edge.end());
+                under.erase(other);
+                for (int u : under) {
+                    const double ratio = contrast(gray(pen), gray(u));
+                    if (ratio < 3.0)
+                        out.faults.push_back("a value at " + where + " in " + (pen == 0 ? "black" : "white") +
+                                             " over gray " + std::to_string(u) + ": " + std::to_string(ratio) + ":1");
+                }
+            }
+        }
+    return out;
+}
+
+// On a gray page, which prints the bands in grays and everything over
+// them in a black or a white pen, every station value stands out at 3:1
+// or better from the grays printed under it, or has an outline in the
+// other pen: white over the darkest band (pure blue prints #4B4B4B, where
+// black stands at 2.4:1), black over the light ones and on the paper, and
+// outlined where it lies on the boundary of a dark and a light band. The
+// main job; the 560 stations over the north-east, where the values crowd
+// the darkest band; the same with the grays reversed (-pp psrev: the dark
+// bands are those of light colours); and values in a colour of the user's
+// (-cod red), which the gray page prints in its black pen as well.
+TEST_F(Program, GrayPageValuesStandOutFromThePrintedBands) {
+    const std::string big = ZOR_SOURCE_DIR "/data/sample/26120900.mos";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string file;
+        int values;  // value pens found at least
+    } cases[] = {
+        {"main job", {}, kSample, 12},
+        {"560 stations over the north-east", {"-re", "ne"}, big, 100},
+        {"reversed grays", {"-re", "ne", "-pp", "psrev"}, big, 100},
+        {"values in the user's colour", {"-re", "ne", "-cod", "red"}, big, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zor_test::Picture pics[2];
+        for (int k = 0; k < 2; k++) {
+            const std::string name = dir + "/g" + std::to_string(k) + ".ps";
+            std::vector<std::string> a = base;
+            a.insert(a.end(), c.args.begin(), c.args.end());
+            a.insert(a.end(), {"-dr", "data", "-va", k == 0 ? "temp::cf,temp::value" : "temp::value", "-de",
+                               "p," + name + ",gray", c.file});
+            RunResult r = zormos(dir, a);
+            ASSERT_EQ(r.status, 0) << r.out << r.err;
+            const std::string gs = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r200 -sOutputFile=- " + name;
+            ASSERT_TRUE(zor_test::read_ppm(gs, &pics[k])) << gs;
+        }
+        ASSERT_EQ(pics[0].w, pics[1].w);
+        ASSERT_EQ(pics[0].h, pics[1].h);
+        const GrayValues got = check_gray_values(pics[0], pics[1]);
+        EXPECT_GE(got.values, c.values);
+        EXPECT_GT(got.white, 0);
+        for (size_t k = 0; k < got.faults.size() && k < 10; k++) ADD_FAILURE() << got.faults[k];
+        EXPECT_EQ(got.faults.size(), 0u) << got.values << " values, " << got.white << " white, " << got.outlined
+                                         << " outlined";
+    }
+}
+
 // The station plot of the variable menu places its items around the
 // station as the main job does: the temperature above and to the left,
 // the dew point below and to the left.

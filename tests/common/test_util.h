@@ -173,6 +173,24 @@ inline int run_command(const std::string& cmd, std::string* output, int limit = 
     return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The next line read from `fd` (without its newline): what came before the
+// end of the output, or before `secs` seconds passed as a whole.
+inline std::string read_line_within(int fd, double secs) {
+    std::string s;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(secs);
+    struct pollfd pfd = {fd, POLLIN, 0};
+    for (char c;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+        if (left <= 0) break;
+        const int ready = poll(&pfd, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0 || read(fd, &c, 1) != 1 || c == '\n') break;
+        s += c;
+    }
+    return s;
+}
+
 // Starts the program args[0] with the arguments args, its standard output
 // into a pipe, and reads the first line it writes (waiting up to
 // kWaitSeconds for it) into *line. Returns the child's pid, -1 when it
@@ -196,18 +214,7 @@ inline pid_t start_reading_line(const std::vector<std::string>& args, std::strin
         _exit(127);
     }
     close(fds[1]);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kWaitSeconds);
-    struct pollfd pfd = {fds[0], POLLIN, 0};
-    char c;
-    while (pid > 0) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
-        if (left <= 0) break;
-        const int ready = poll(&pfd, 1, static_cast<int>(left));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0 || read(fds[0], &c, 1) != 1 || c == '\n') break;
-        *line += c;
-    }
+    if (pid > 0) *line += read_line_within(fds[0], kWaitSeconds);
     close(fds[0]);
     return pid;
 }

@@ -67,18 +67,7 @@ public:
             return false;
         }
         // The display number, one line, within the deadline as a whole.
-        std::string number;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kWaitSeconds);
-        struct pollfd pfd = {fds[0], POLLIN, 0};
-        for (char c;;) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
-            if (left <= 0) break;
-            const int ready = poll(&pfd, 1, static_cast<int>(left));
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready <= 0 || read(fds[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
+        const std::string number = read_line_within(fds[0], kWaitSeconds);
         close(fds[0]);
         if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
             stop();

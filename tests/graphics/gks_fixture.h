@@ -115,21 +115,7 @@ public:
     }
     // The next line; "" at the end of the output, or when none has come
     // within `secs` seconds.
-    std::string line(double secs = zor_test::kWaitSeconds) {
-        std::string s;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(secs);
-        struct pollfd pfd = {fd_, POLLIN, 0};
-        for (char c;;) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
-            if (left <= 0) break;
-            const int ready = poll(&pfd, 1, static_cast<int>(left));
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready <= 0 || read(fd_, &c, 1) != 1 || c == '\n') break;
-            s += c;
-        }
-        return s;
-    }
+    std::string line(double secs = zor_test::kWaitSeconds) { return zor_test::read_line_within(fd_, secs); }
     // The exit status, -1 when the tool has not ended within `secs`
     // seconds (or ended by a signal).
     int wait_exit(double secs = zor_test::kWaitSeconds) {

@@ -106,9 +106,10 @@ protected:
 // output status and a message naming the output and the reason, also in
 // batch mode, whose foreground process answers for the whole plot.
 TEST_F(ZormosOutput, FailedWritesEndWithAStatus) {
+    const std::string long_name = dir + "/" + std::string(300, 'n');
     const struct {
         std::vector<std::string> args;
-        const char* said;
+        std::string said;
     } cases[] = {
         {{"-ba", "-de", "p,/dev/full"}, "/dev/full: No space left on device"},
         {{"-de", "p,/dev/full"}, "/dev/full: No space left on device"},
@@ -120,6 +121,14 @@ TEST_F(ZormosOutput, FailedWritesEndWithAStatus) {
         // The messages' log: the messages go on to the terminal.
         {{"-ba", "-de", "p,/dev/null", "-me", "mess,fi:/dev/full"},
          "MESS: cannot write log file /dev/full: No space left on device"},
+        // A log that cannot be opened, or whose name is too long to be
+        // taken whole, ends alike.
+        {{"-ba", "-de", "p,/dev/null", "-me", "warn,fi:" + dir}, "MESS: cannot open log file " + dir + ": Is a directory"},
+        {{"-ba", "-de", "p,/dev/null", "-me", "warn,fi:/proc/version"}, "log file /proc/version: "},
+        {{"-ba", "-de", "p,/dev/null", "-me", "mess,dfi:" + long_name},
+         "MESS: cannot open log file " + long_name + ": the name is longer than 159 characters"},
+        {{"-ba", "-de", "p,/dev/null", "-me", "mess,+fi:" + long_name},
+         "MESS: cannot open log file " + long_name + ": the name is longer than 159 characters"},
         // A folder that cannot be made is named with its own reason.
         {{"-ba", "-de", "p,/dev/null", "-of", "zor", "-gp", "/proc/nodir/g"},
          "Unable to make the folder /proc/nodir/: No such file or directory"},

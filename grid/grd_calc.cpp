@@ -150,6 +150,25 @@ int GRD_math_setup(float** ptr, int* nx, int* ny, int num, GRD_report** grids, f
     return 1;
 }
 
+bool GRD_calc_units(const GRD_calc_call& c, int k, const char* units) {
+    GRD_report* g = c.grid(k);
+    if (g == nullptr) return true;
+    if (g->units[0] == '\0') {
+        MESS_print(M_WARN_C,
+                   "GRD_math: %s: grid operand %d (%s) has no units; the function needs its values in %s and is "
+                   "not computed\n",
+                   c.name, k, g->info, units);
+        return false;
+    }
+    if (GRD_units(g, units) != 0) {
+        MESS_print(M_WARN_C, "GRD_math: %s: grid operand %d (%s) is in %s, which does not convert to %s; the "
+                             "function is not computed\n",
+                   c.name, k, g->info, g->units, units);
+        return false;
+    }
+    return true;
+}
+
 float GRD_get_math_val(int ind, float** ptr, float* values) {
     return ptr[ind] != nullptr ? *ptr[ind] : values[ind];
 }

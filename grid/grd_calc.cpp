@@ -32,7 +32,10 @@ bool output_units(const GRD_calc_call& c, char* units) {
             zor_strlcpy(units, f.units, UNIT_LEN);
             break;
         case GRD_U_SCALED:
-            if (c.grid(f.units_op) != nullptr) return UNIT_scale(c.grid(f.units_op)->units, f.scale, f.units, units) == 0;
+            // Units scaled from an operand without units would name a
+            // quantity the result is not ("1e-05 /m"): they stay unknown.
+            if (c.grid(f.units_op) != nullptr && c.grid(f.units_op)->units[0] != '\0')
+                return UNIT_scale(c.grid(f.units_op)->units, f.scale, f.units, units) == 0;
             break;
         default:
             break;

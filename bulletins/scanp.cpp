@@ -481,7 +481,7 @@ int scanp_search(parse_param* param, const char* str) {
 }
 
 int scanp_print(parse_param* param) {
-    std::printf("scanp:%s:%d:%d:%d:%d\n", scanp_str(param) ? scanp_str(param) : "", param->len,
-                param->done, param->assigned, param->matched);
+    MESS_print(M_PRINT, "scanp:%s:%d:%d:%d:%d\n", scanp_str(param) ? scanp_str(param) : "", param->len,
+               param->done, param->assigned, param->matched);
     return 1;
 }

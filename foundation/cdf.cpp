@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "foundation.h"
+#include "foundation/files.h"
 #include "foundation/mess.h"
 
 namespace {
@@ -434,6 +435,9 @@ int CDF_open(const char* filename, int access) {
             return cur.fd;
         }
     }
+    // A file written goes into its folder, made when missing, as every
+    // output file of the system does.
+    if (access == 1) FILE_make_dir(filename, 1);
     int id = access == 0 ? zor_ncopen(filename, NC_NOWRITE) : zor_nccreate(filename, NC_CLOBBER);
     cur.fd = id < 0 ? -1 : id;
     return cur.fd;

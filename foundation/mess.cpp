@@ -40,7 +40,7 @@ struct Messages {
     int lines = 0;  // lines written since the last hold
     Sink copy;      // the copy file of MESS_file
     Sink log;       // the log file of MESS_set_str
-    char filename[160] = "";  // the per-message log
+    char filename[FILE_NAME_LEN] = "";  // the per-message log
     bool gather = false;      // standard output kept in `gathered`
     std::string gathered;     // until MESS_gather(0) writes it in one go
     bool opening = false;     // a message file is being opened
@@ -48,7 +48,92 @@ struct Messages {
 
 ZOR_CONSTINIT Messages ms;
 
+// A byte a terminal shows as itself: printable ASCII, and the newline and
+// tab that lay messages out. Any other byte (a control byte such as ESC or
+// BEL, a byte above 0x7F, a NUL) is written as "\xHH", so that data quoted
+// in a message (a damaged bulletin word, a file name) cannot clear the
+// screen, ring or move the cursor.
+bool shown_as_is(unsigned char c) { return (c >= 0x20 && c < 0x7F) || c == '\n' || c == '\t'; }
+
+// Escapes text[from..] in place as above.
+void escape_from(std::string& text, size_t from) {
+    size_t i = from;
+    while (i < text.size() && shown_as_is(static_cast<unsigned char>(text[i]))) i++;
+    if (i == text.size()) return;
+    std::string out(text, 0, i);
+    static const char kHex[] = "0123456789abcdef";
+    for (; i < text.size(); i++) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (shown_as_is(c)) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out += "\\x";
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    text.swap(out);
+}
+
 }  // namespace
+
+static bool append_strings(std::string& out, const char* mess, va_list ap);
+
+// Formats `mess` into `out` (appended) as the C formatter would, with the
+// bytes that are not shown as they are escaped.
+static ZOR_START_PATH void format_message(std::string& out, const char* mess, va_list ap) {
+    const size_t start = out.size();
+    if (!append_strings(out, mess, ap)) {
+        va_list aq;
+        va_copy(aq, ap);
+        char buf[512];
+        const int n = vsnprintf(buf, sizeof buf, mess, aq);
+        va_end(aq);
+        if (n >= static_cast<int>(sizeof buf)) {
+            std::string big(static_cast<size_t>(n) + 1, '\0');
+            va_copy(aq, ap);
+            vsnprintf(big.data(), big.size(), mess, aq);
+            va_end(aq);
+            out.append(big.data(), static_cast<size_t>(n));
+        } else if (n > 0) {
+            out.append(buf, static_cast<size_t>(n));
+        }
+    }
+    escape_from(out, start);
+}
+
+// Writes text to a stream in one go.
+static void put_text(FILE* f, const std::string& text) {
+    if (!text.empty()) fwrite(text.data(), 1, text.size(), f);
+}
+
+// What the message layer says about its own files goes to standard error
+// directly: a message printed through the layer would go to the very file
+// it is about. The names it quotes are escaped as every message is.
+static void tell(const char* mess, ...) __attribute__((format(printf, 1, 2)));
+static void tell(const char* mess, ...) {
+    std::string text;
+    va_list ap;
+    va_start(ap, mess);
+    format_message(text, mess, ap);
+    va_end(ap);
+    put_text(stderr, text);
+    fflush(stderr);
+}
+
+// The longest name of a message file, and why a longer one is refused: a
+// name is never cut, which would write the messages somewhere else.
+constexpr size_t kLogNameMax = FILE_NAME_LEN - 1;
+constexpr const char* kLongName = "the name is longer than 159 characters";
+static_assert(FILE_NAME_LEN == 160, "the reason names the limit");
+
+// A message file that cannot be opened is told once on standard error and
+// kept as an output failure for the program's end, as one that cannot be
+// written is; the messages go on to the terminal.
+static void refuse_file(const char* what, const char* name, const char* why) {
+    tell("MESS: cannot open %s %s: %s\n", what, name, why);
+    ZOR_set_status(ZOR_EXIT_OUTPUT);
+}
 
 // Files are opened through FILE_open (standard-stream names, "~" paths).
 // What the opener would say on the way (a refused name, a folder it cannot
@@ -61,13 +146,15 @@ static FILE* mess_open(const char* name, const char* access, Sink& sink, const c
     errno = 0;
     if (name[0] == '|') {
         why = "a file name is never run as a command";
+    } else if (strlen(name) > kLogNameMax) {
+        why = kLongName;
     } else {
         ms.opening = true;
         sink.f = FILE_open(name, access);
         ms.opening = false;
         if (sink.f == nullptr) why = errno != 0 ? strerror(errno) : "the name cannot be opened";
     }
-    if (sink.f == nullptr) fprintf(stderr, "MESS: cannot open %s %s: %s\n", what, name, why);
+    if (sink.f == nullptr) refuse_file(what, name, why);
     sink.name = sink.f != nullptr ? name : "";
     return sink.f;
 }
@@ -90,9 +177,8 @@ static bool mess_written(Sink& sink, const char* what) {
     errno = 0;
     if (fflush(sink.f) == 0 && ferror(sink.f) == 0) return true;
     const int err = errno;
-    fprintf(stderr, "MESS: cannot write %s %s: %s; the messages go on to the terminal\n", what, sink.name.c_str(),
-            err != 0 ? strerror(err) : "write error");
-    fflush(stderr);
+    tell("MESS: cannot write %s %s: %s; the messages go on to the terminal\n", what, sink.name.c_str(),
+         err != 0 ? strerror(err) : "write error");
     mess_close(sink);
     ZOR_set_status(ZOR_EXIT_OUTPUT);
     return false;
@@ -103,6 +189,7 @@ static bool mess_written(Sink& sink, const char* what) {
 // the help and most messages do, without the formatter's set-up for each
 // line; false, with `out` as it was, for anything else.
 static ZOR_START_PATH bool append_strings(std::string& out, const char* mess, va_list ap) {
+    if (mess == nullptr) return true;
     const size_t start = out.size();
     va_list aq;
     va_copy(aq, ap);
@@ -207,11 +294,12 @@ static M_type fill_down(M_type level) {
 
 ZOR_START_PATH int MESS_vprint(M_type type, const char* mess, va_list ap) {
     if ((type & ms.level) == 0 || mess == nullptr || ms.opening) return 0;
+    // Formatted once, with the bytes a terminal would act on escaped, for
+    // every place it goes to.
+    std::string said;
+    format_message(said, mess, ap);
     if (ms.copy.f) {
-        va_list aq;
-        va_copy(aq, ap);
-        vfprintf(ms.copy.f, mess, aq);
-        va_end(aq);
+        put_text(ms.copy.f, said);
         mess_written(ms.copy, "copy file");
     }
     bool opened = false;
@@ -229,10 +317,7 @@ ZOR_START_PATH int MESS_vprint(M_type type, const char* mess, va_list ap) {
             DATE_get_current_str(date);
             fprintf(ms.log.f, "%s -- ", date);
         }
-        va_list aq;
-        va_copy(aq, ap);
-        vfprintf(ms.log.f, mess, aq);
-        va_end(aq);
+        put_text(ms.log.f, said);
         if (!mess_written(ms.log, "log file")) {
             // The messages, this one too, go on to the terminal alone.
             ms.filename[0] = '\0';
@@ -244,27 +329,9 @@ ZOR_START_PATH int MESS_vprint(M_type type, const char* mess, va_list ap) {
     if (ms.out == 0) return 0;
     FILE* out = (type & (M_ERROR | M_WARN)) ? stderr : stdout;
     if (out == stdout && ms.gather) {
-        if (!append_strings(ms.gathered, mess, ap)) {
-            va_list aq;
-            va_copy(aq, ap);
-            char buf[512];
-            int n = vsnprintf(buf, sizeof buf, mess, aq);
-            va_end(aq);
-            if (n >= static_cast<int>(sizeof buf)) {
-                std::string big(static_cast<size_t>(n) + 1, '\0');
-                va_copy(aq, ap);
-                vsnprintf(big.data(), big.size(), mess, aq);
-                va_end(aq);
-                ms.gathered.append(big.data(), static_cast<size_t>(n));
-            } else if (n > 0) {
-                ms.gathered.append(buf, static_cast<size_t>(n));
-            }
-        }
+        ms.gathered += said;
     } else {
-        va_list aq;
-        va_copy(aq, ap);
-        vfprintf(out, mess, aq);
-        va_end(aq);
+        put_text(out, said);
         fflush(out);
     }
     if (ms.page == 2) {
@@ -288,13 +355,11 @@ int MESS_hold(M_type type, const char* mess) {
     // The lines gathered so far come before the pause.
     write_gathered();
     if (mess != nullptr) {
-        if ((type & M_ERROR) && (type & M_WARN)) {
-            fputs(mess, stderr);
-            fflush(stderr);
-        } else {
-            fputs(mess, stdout);
-            fflush(stdout);
-        }
+        std::string text = mess;
+        escape_from(text, 0);
+        FILE* out = (type & M_ERROR) && (type & M_WARN) ? stderr : stdout;
+        put_text(out, text);
+        fflush(out);
     }
     int c = getchar();
     if (c == EOF) {
@@ -398,10 +463,19 @@ int MESS_set_str(const char* str) {
             open_log(file_arg(item, 3), "w");
             ms.out = 1;
         } else if (strnicmp(item, "dfi", 3) == 0 && n > 3) {
-            // The per-message log replaces a log file that is open.
+            // The per-message log replaces a log file that is open; it is
+            // opened at each message, and a name it cannot hold whole is
+            // refused now, as an open that fails is.
             mess_close(ms.log);
-            zor_strlcpy(ms.filename, file_arg(item, 3), sizeof ms.filename);
-            ms.out = 2;
+            const char* name = file_arg(item, 3);
+            if (strlen(name) > kLogNameMax) {
+                refuse_file("log file", name, kLongName);
+                ms.filename[0] = '\0';
+                ms.out = 1;
+            } else {
+                zor_strlcpy(ms.filename, name, sizeof ms.filename);
+                ms.out = 2;
+            }
         } else if (strnicmp(item, "fi", 2) == 0 && n > 2) {
             open_log(file_arg(item, 2), "a");
             // Never lose every message: without the file the terminal stays.
@@ -427,7 +501,7 @@ int MESS_set_str(const char* str) {
             if (!level_bits(w, &bits)) {
                 // A mistyped word must not switch every message off, the
                 // errors included: say so and keep the mask.
-                fprintf(stderr, "MESS: unknown message level %s; the message mask is kept\n", item);
+                tell("MESS: unknown message level %s; the message mask is kept\n", item);
                 continue;
             }
             if (oper == 1)
@@ -469,6 +543,14 @@ int MESS_get_max_lines() { return ms.max_lines; }
 int MESS_print_prog(const char* string) {
     MESS_print(M_MESS, "      %s (Ver %s)\n\n", string ? string : "", ZOR_version());
     return 0;
+}
+
+char* MESS_escape(const char* text, char* out, int size) {
+    if (out == nullptr || size <= 0) return out;
+    std::string t = text != nullptr ? text : "";
+    escape_from(t, 0);
+    zor_strlcpy(out, t.c_str(), size);
+    return out;
 }
 
 int MESS_not_initialised(const char* fn) {

@@ -28,5 +28,11 @@ int MESS_gather(int on);
 // and finds none: the program did not start the library (ZOR_init). An
 // error message naming the missing call; returns -1.
 int MESS_not_initialised(const char* fn);
+// Every message is written with the bytes of what it quotes that a
+// terminal would act on shown as "\xHH": any byte that is not printable
+// ASCII, a newline or a tab. This copies text so into out (size bytes,
+// ended within it) for text that is written around the message layer;
+// returns out.
+char* MESS_escape(const char* text, char* out, int size);
 
 #endif

@@ -60,15 +60,19 @@ ZOR_CONSTINIT Processes pt;
 bool valid_slot(int proc) { return proc >= 0 && proc < ZOR_MAX_PROC; }
 
 // In a child: the system error on the standard error, after a prefix
-// formatted from what and the arguments.
+// formatted from what and the arguments (a file name quoted in it escaped
+// as every message is).
 void child_error(const char* what, ...) __attribute__((format(printf, 1, 2)));
 void child_error(const char* what, ...) {
+    const int err = errno;
     char prefix[256];
     va_list ap;
     va_start(ap, what);
     std::vsnprintf(prefix, sizeof prefix, what, ap);
     va_end(ap);
-    std::perror(prefix);
+    char shown[sizeof prefix * 4];
+    MESS_escape(prefix, shown, sizeof shown);
+    std::fprintf(stderr, "%s: %s\n", shown, std::strerror(err));
 }
 
 // In a child: descriptor target reopened on file; false when it cannot be

@@ -46,7 +46,7 @@ void put32(unsigned char* p, unsigned int v) {
     p[3] = static_cast<unsigned char>(v);
 }
 int fail(const char* mess) {
-    std::fputs(mess, stderr);
+    MESS_print(M_ERROR, "%s", mess);
     return 0;
 }
 
@@ -127,7 +127,7 @@ int XWD_read(const char* filename, IMG_report* image, int /*type*/) {
     if (h[W_HEADER_SIZE] < 100) return fail("XWD header size is too small.\n");
     if (h[W_HEADER_SIZE] > 100 + kMaxName) return fail("XWD header size is too large.\n");
     if (h[W_PIXMAP_DEPTH] > image->depth) {
-        std::fprintf(stderr, "Incorrect depth: %d > %d\n", static_cast<int>(h[W_PIXMAP_DEPTH]), image->depth);
+        MESS_print(M_ERROR, "Incorrect depth: %d > %d\n", static_cast<int>(h[W_PIXMAP_DEPTH]), image->depth);
         return 0;
     }
     const long long width = h[W_PIXMAP_WIDTH], height = h[W_PIXMAP_HEIGHT], bpl = h[W_BYTES_PER_LINE];

@@ -32,7 +32,10 @@ bool output_units(const GRD_calc_call& c, char* units) {
             zor_strlcpy(units, f.units, UNIT_LEN);
             break;
         case GRD_U_SCALED:
-            if (c.grid(f.units_op) != nullptr) return UNIT_scale(c.grid(f.units_op)->units, f.scale, f.units, units) == 0;
+            // Units scaled from an operand without units would name a
+            // quantity the result is not ("1e-05 /m"): they stay unknown.
+            if (c.grid(f.units_op) != nullptr && c.grid(f.units_op)->units[0] != '\0')
+                return UNIT_scale(c.grid(f.units_op)->units, f.scale, f.units, units) == 0;
             break;
         default:
             break;
@@ -148,6 +151,25 @@ int GRD_math_setup(float** ptr, int* nx, int* ny, int num, GRD_report** grids, f
         }
     }
     return 1;
+}
+
+bool GRD_calc_units(const GRD_calc_call& c, int k, const char* units) {
+    GRD_report* g = c.grid(k);
+    if (g == nullptr) return true;
+    if (g->units[0] == '\0') {
+        MESS_print(M_WARN_C,
+                   "GRD_math: %s: grid operand %d (%s) has no units; the function needs its values in %s and is "
+                   "not computed\n",
+                   c.name, k, g->info, units);
+        return false;
+    }
+    if (GRD_units(g, units) != 0) {
+        MESS_print(M_WARN_C, "GRD_math: %s: grid operand %d (%s) is in %s, which does not convert to %s; the "
+                             "function is not computed\n",
+                   c.name, k, g->info, g->units, units);
+        return false;
+    }
+    return true;
 }
 
 float GRD_get_math_val(int ind, float** ptr, float* values) {

@@ -169,4 +169,10 @@ bool GRD_calc_moist_check(const GRD_calc_call& call);
 // The number of operands present, for checks made before preparation.
 int GRD_calc_present(const GRD_calc_call& call);
 
+// Converts operand k, when it is a grid, in place to the units a formula
+// needs. false, with a message naming the function and the operand, when
+// the grid has no units (it cannot be told what its values are) or units
+// that do not convert: the implementation then refuses the call.
+bool GRD_calc_units(const GRD_calc_call& call, int k, const char* units);
+
 #endif

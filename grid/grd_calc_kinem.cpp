@@ -166,14 +166,14 @@ bool GRD_calc_geos_check(const GRD_calc_call& c) {
 int GRD_calc_geos(GRD_calc_call& c) {
     GRD_report* o = c.out();
     GRD_report* z = c.grid(1);
-    GRD_units(z, "m");
+    if (!GRD_calc_units(c, 1, "m")) return finish(c, -1);
     int r = -1;
     switch (c.func->op) {
         case GRD_OP_UGEOS: r = geostrophic(true, z, o); break;
         case GRD_OP_VGEOS: r = geostrophic(false, z, o); break;
         case GRD_OP_UQ:
         case GRD_OP_VQ:
-            GRD_units(c.grid(2), "K");
+            if (!GRD_calc_units(c, 2, "K")) break;
             r = q_vector(c.func->op == GRD_OP_UQ, z, c.grid(2), (float)o->level, o);
             break;
         default: break;

@@ -24,9 +24,7 @@ inline float at(const GRD_calc_call& c, int k, size_t i) {
     return d != nullptr ? d[i] : c.value(k);
 }
 
-void to_units(const GRD_calc_call& c, int k, const char* units) {
-    if (c.grid(k) != nullptr) GRD_units(c.grid(k), units);
-}
+bool to_units(const GRD_calc_call& c, int k, const char* units) { return GRD_calc_units(c, k, units); }
 
 // Operand k is a grid of the variable abbr.
 bool coded(const GRD_calc_call& c, int k, const char* abbr) {
@@ -40,10 +38,12 @@ bool is_dewpoint(const GRD_calc_call& c, int k) { return coded(c, k, "dewp"); }
 bool is_speed(const GRD_calc_call& c, int k) { return coded(c, k, "wspd") || coded(c, k, "spd"); }
 
 // The pressure (mb) of every point: the level of an isobaric output, else
-// operand op when it is there (converted to mb), else 1000 mb.
+// operand op when it is there (converted to mb), else 1000 mb. ok is false
+// when the operand cannot be converted.
 struct Pressure {
     int op = 0;
     float fixed = DEFAULT_PRESSURE;
+    bool ok = true;
     float at(const GRD_calc_call& c, size_t i) const { return op > 0 ? ::at(c, op, i) : fixed; }
 };
 
@@ -54,16 +54,18 @@ Pressure pressure(const GRD_calc_call& c, int op) {
         p.fixed = o->level == ZOR_MISS ? ZOR_MISS_F : (float)o->level;
     } else if (op <= c.n) {
         p.op = op;
-        to_units(c, op, "mb");
+        p.ok = to_units(c, op, "mb");
     }
     return p;
 }
 
 // The moisture operand k beside the temperature: a dew point (converted to
-// K) or a relative humidity in percent.
+// K) or a relative humidity in percent. ok is false when a dew point
+// cannot be converted.
 struct Moisture {
     int op = 0;
     bool dewpoint = false;
+    bool ok = true;
     // The dew point at point i of a temperature t (K) there.
     float at(const GRD_calc_call& c, size_t i, float t) const {
         const float x = ::at(c, op, i);
@@ -76,7 +78,7 @@ Moisture moisture(const GRD_calc_call& c, int k) {
     Moisture m;
     m.op = k;
     m.dewpoint = is_dewpoint(c, k);
-    if (m.dewpoint) to_units(c, k, "K");
+    if (m.dewpoint) m.ok = to_units(c, k, "K");
     return m;
 }
 
@@ -107,10 +109,12 @@ float parcel_500(float t, float td) {
 // pressure operand (3): wet bulb, equivalent potential, virtual and
 // virtual potential temperature.
 template <class F>
-void temp_moist_pres(GRD_calc_call& c, F formula) {
-    to_units(c, 1, "K");
+bool temp_moist_pres(GRD_calc_call& c, F formula) {
+    if (!to_units(c, 1, "K")) return false;
     const Moisture m = moisture(c, 2);
+    if (!m.ok) return false;
     const Pressure p = pressure(c, 3);
+    if (!p.ok) return false;
     walk(c, [&](size_t i) {
         const float t = at(c, 1, i);
         if (t == ZOR_MISS_F) return ZOR_MISS_F;
@@ -118,20 +122,23 @@ void temp_moist_pres(GRD_calc_call& c, F formula) {
         if (td == ZOR_MISS_F || pr == ZOR_MISS_F) return ZOR_MISS_F;
         return formula(t, td, pr);
     });
+    return true;
 }
 
 // Specific humidity or mixing ratio: from a dew point [, pressure], or
 // from a temperature and its relative humidity [, pressure].
-void humidity(GRD_calc_call& c, float (*formula)(float, float)) {
-    to_units(c, 1, "K");
+bool humidity(GRD_calc_call& c, float (*formula)(float, float)) {
+    if (!to_units(c, 1, "K")) return false;
     const bool dew = is_dewpoint(c, 1);
     const Pressure p = pressure(c, dew ? 2 : 3);
+    if (!p.ok) return false;
     walk(c, [&](size_t i) {
         const float a = at(c, 1, i), pr = p.at(c, i);
         if (a == ZOR_MISS_F || pr == ZOR_MISS_F) return ZOR_MISS_F;
         const float td = dew ? a : (at(c, 2, i) == ZOR_MISS_F ? ZOR_MISS_F : dew_temp(a, at(c, 2, i)));
         return td == ZOR_MISS_F ? ZOR_MISS_F : formula(td, pr);
     });
+    return true;
 }
 
 }  // namespace
@@ -148,29 +155,30 @@ bool GRD_calc_moist_check(const GRD_calc_call& c) {
 
 namespace {
 
-void dewpoint(GRD_calc_call& c) {
-    to_units(c, 1, "K");
+bool dewpoint(GRD_calc_call& c) {
+    if (!to_units(c, 1, "K")) return false;
     walk(c, [&](size_t i) {
         const float t = at(c, 1, i), rh = at(c, 2, i);
         return t == ZOR_MISS_F || rh == ZOR_MISS_F ? ZOR_MISS_F : dew_temp(t, rh);
     });
+    return true;
 }
 
-void relative_humidity(GRD_calc_call& c) {
-    to_units(c, 1, "K");
-    to_units(c, 2, "K");
+bool relative_humidity(GRD_calc_call& c) {
+    if (!to_units(c, 1, "K") || !to_units(c, 2, "K")) return false;
     walk(c, [&](size_t i) {
         const float t = at(c, 1, i), td = at(c, 2, i);
         return t == ZOR_MISS_F || td == ZOR_MISS_F ? ZOR_MISS_F : rel_hum(t, td);
     });
+    return true;
 }
 
 // Showalter index: the 500 mb temperature (operand 3) less that of a parcel
 // lifted from 850 mb (temperature and moisture operands 1 and 2).
-void showalter(GRD_calc_call& c) {
-    to_units(c, 1, "K");
+bool showalter(GRD_calc_call& c) {
+    if (!to_units(c, 1, "K")) return false;
     const Moisture m = moisture(c, 2);
-    to_units(c, 3, "K");
+    if (!m.ok || !to_units(c, 3, "K")) return false;
     walk(c, [&](size_t i) {
         const float t = at(c, 1, i), t5 = at(c, 3, i);
         if (t == ZOR_MISS_F || t5 == ZOR_MISS_F) return ZOR_MISS_F;
@@ -179,15 +187,15 @@ void showalter(GRD_calc_call& c) {
         const float parcel = parcel_500(t, td);
         return parcel == ZOR_MISS_F ? ZOR_MISS_F : t5 - parcel;
     });
+    return true;
 }
 
 // Wind chill of a temperature and a speed grid, or of a temperature and
 // the wind's u and v.
-void chill(GRD_calc_call& c) {
-    to_units(c, 1, "K");
-    to_units(c, 2, "m/s");
+bool chill(GRD_calc_call& c) {
+    if (!to_units(c, 1, "K") || !to_units(c, 2, "m/s")) return false;
     const bool speed = is_speed(c, 2);
-    if (!speed) to_units(c, 3, "m/s");
+    if (!speed && !to_units(c, 3, "m/s")) return false;
     auto formula = c.func->op == GRD_OP_WCHILL ? wind_chill_temp : wind_chill_temp2;
     walk(c, [&](size_t i) {
         const float t = at(c, 1, i), a = at(c, 2, i), b = speed ? 0.0f : at(c, 3, i);
@@ -195,32 +203,37 @@ void chill(GRD_calc_call& c) {
         const float ws = speed ? a : (float)std::sqrt((double)a * a + (double)b * b);
         return formula(t, ws);
     });
+    return true;
 }
 
-void heat(GRD_calc_call& c) {
-    to_units(c, 1, "K");
+bool heat(GRD_calc_call& c) {
+    if (!to_units(c, 1, "K")) return false;
     const Moisture m = moisture(c, 2);
+    if (!m.ok) return false;
     walk(c, [&](size_t i) {
         const float t = at(c, 1, i);
         const float td = t == ZOR_MISS_F ? ZOR_MISS_F : m.at(c, i, t);
         return td == ZOR_MISS_F ? ZOR_MISS_F : heat_index(t, td);
     });
+    return true;
 }
 
-void theta(GRD_calc_call& c) {
-    to_units(c, 1, "K");
+bool theta(GRD_calc_call& c) {
+    if (!to_units(c, 1, "K")) return false;
     const Pressure p = pressure(c, 2);
+    if (!p.ok) return false;
     walk(c, [&](size_t i) {
         const float t = at(c, 1, i), pr = p.at(c, i);
         return t == ZOR_MISS_F || pr == ZOR_MISS_F ? ZOR_MISS_F : pot_temp(t, pr);
     });
+    return true;
 }
 
 // Vapour pressure: of one operand, a dew point or a temperature whose
 // saturation vapour pressure is asked for; of two, a temperature and its
 // relative humidity.
-void vapor(GRD_calc_call& c) {
-    to_units(c, 1, "K");
+bool vapor(GRD_calc_call& c) {
+    if (!to_units(c, 1, "K")) return false;
     const bool dew = c.n < 2 || is_dewpoint(c, 1);
     walk(c, [&](size_t i) {
         const float a = at(c, 1, i), b = c.n >= 2 ? at(c, 2, i) : 0.0f;
@@ -228,36 +241,41 @@ void vapor(GRD_calc_call& c) {
         const float td = dew ? a : dew_temp(a, b);
         return td == ZOR_MISS_F ? ZOR_MISS_F : vapor_pr(td);
     });
+    return true;
 }
 
-void pressure_altitude(GRD_calc_call& c) {
-    to_units(c, 1, "mb");
+bool pressure_altitude(GRD_calc_call& c) {
+    if (!to_units(c, 1, "mb")) return false;
     walk(c, [&](size_t i) {
         const float p = at(c, 1, i);
         return p == ZOR_MISS_F ? ZOR_MISS_F : pres_alt(p);
     });
+    return true;
 }
 
 }  // namespace
 
+// 1 done; 0 refused: an unknown row, or an operand that cannot be taken
+// in the units its formula needs (said by GRD_calc_units).
 int GRD_calc_thermo(GRD_calc_call& c) {
+    bool done = false;
     switch (c.func->op) {
-        case GRD_OP_DEWP: dewpoint(c); break;
-        case GRD_OP_RHUM: relative_humidity(c); break;
-        case GRD_OP_WETBLB: temp_moist_pres(c, wet_bulb); break;
-        case GRD_OP_THETAE: temp_moist_pres(c, eq_pot_temp); break;
-        case GRD_OP_VTEMP: temp_moist_pres(c, virt_temp); break;
-        case GRD_OP_THETAV: temp_moist_pres(c, virt_pot_temp); break;
-        case GRD_OP_SHOW: showalter(c); break;
+        case GRD_OP_DEWP: done = dewpoint(c); break;
+        case GRD_OP_RHUM: done = relative_humidity(c); break;
+        case GRD_OP_WETBLB: done = temp_moist_pres(c, wet_bulb); break;
+        case GRD_OP_THETAE: done = temp_moist_pres(c, eq_pot_temp); break;
+        case GRD_OP_VTEMP: done = temp_moist_pres(c, virt_temp); break;
+        case GRD_OP_THETAV: done = temp_moist_pres(c, virt_pot_temp); break;
+        case GRD_OP_SHOW: done = showalter(c); break;
         case GRD_OP_WCHILL:
-        case GRD_OP_WCHILL2: chill(c); break;
-        case GRD_OP_HEAT: heat(c); break;
-        case GRD_OP_THETA: theta(c); break;
-        case GRD_OP_VAPOR: vapor(c); break;
-        case GRD_OP_PR_ALT: pressure_altitude(c); break;
-        case GRD_OP_SHUM: humidity(c, spec_hum); break;
-        case GRD_OP_MIXRAT: humidity(c, mix_ratio); break;
-        default: return 0;
+        case GRD_OP_WCHILL2: done = chill(c); break;
+        case GRD_OP_HEAT: done = heat(c); break;
+        case GRD_OP_THETA: done = theta(c); break;
+        case GRD_OP_VAPOR: done = vapor(c); break;
+        case GRD_OP_PR_ALT: done = pressure_altitude(c); break;
+        case GRD_OP_SHUM: done = humidity(c, spec_hum); break;
+        case GRD_OP_MIXRAT: done = humidity(c, mix_ratio); break;
+        default: break;
     }
-    return 1;
+    return done ? 1 : 0;
 }

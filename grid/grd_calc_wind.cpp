@@ -27,9 +27,7 @@ inline float at(const GRD_calc_call& c, int k, size_t i) {
     return d != nullptr ? d[i] : c.value(k);
 }
 
-void to_units(const GRD_calc_call& c, int k, const char* units) {
-    if (c.grid(k) != nullptr) GRD_units(c.grid(k), units);
-}
+bool to_units(const GRD_calc_call& c, int k, const char* units) { return GRD_calc_units(c, k, units); }
 
 // Direction the wind (u, v) blows from, 0 to 360; 0 for a calm.
 double direction(float u, float v) {
@@ -98,25 +96,24 @@ void components(const GRD_calc_call& c, bool u_part, bool grid_relative) {
 
 }  // namespace
 
+// 1 done; 0 refused: an unknown row, or a wind operand that cannot be
+// taken in m/s (said by GRD_calc_units).
 int GRD_calc_wind(GRD_calc_call& c) {
     GRD_report* o = c.out();
     const bool own = c.type[0] == '\0';
     switch (c.func->op) {
         case GRD_OP_SPEED:
         case GRD_OP_SPD:
-            to_units(c, 1, "m/s");
-            to_units(c, 2, "m/s");
+            if (!to_units(c, 1, "m/s") || !to_units(c, 2, "m/s")) return 0;
             if (c.func->op == GRD_OP_SPD && own && c.grid(1) != nullptr) GRD_make_devtype(o, c.grid(1), "Speed");
             walk_uv(c, [](float u, float v) { return keep(std::sqrt((double)u * u + (double)v * v)); });
             break;
         case GRD_OP_WDIR:
-            to_units(c, 1, "m/s");
-            to_units(c, 2, "m/s");
+            if (!to_units(c, 1, "m/s") || !to_units(c, 2, "m/s")) return 0;
             walk_uv(c, [](float u, float v) { return (float)into_circle(direction(u, v)); });
             break;
         case GRD_OP_EWDIR: {
-            to_units(c, 1, "m/s");
-            to_units(c, 2, "m/s");
+            if (!to_units(c, 1, "m/s") || !to_units(c, 2, "m/s")) return 0;
             MapProjector proj(o->domain);
             float* out = c.ptr[0];
             each_position(c, proj, [&](size_t i, float x, float y) {
@@ -135,7 +132,7 @@ int GRD_calc_wind(GRD_calc_call& c) {
         case GRD_OP_UWNDG:
         case GRD_OP_VWNDG: {
             const int op = c.func->op;
-            to_units(c, 2, "m/s");
+            if (!to_units(c, 2, "m/s")) return 0;
             components(c, op == GRD_OP_UWND || op == GRD_OP_UWNDG, op == GRD_OP_UWNDG || op == GRD_OP_VWNDG);
             break;
         }

@@ -29,9 +29,38 @@ constexpr int kStringLen = 50;
 // Projection parameters stored per record: the domain's param entries.
 constexpr int kParamLen = 5;
 static_assert(kParamLen == sizeof(Domain::param) / sizeof(float));
+// Lengths of the units and of the whole description: the grid record's
+// fields, their terminators included.
+constexpr int kUnitsLen = GRD_UNITS_LEN;
+constexpr int kDescLen = GRD_INFO_LEN;
 
-enum Shape { VALUES, RECORD, TEXT, PARAMS };
+// A variable's dimensions: the values (grid, x, y), one value per record
+// (grid), or per record along a second dimension of its own.
+enum Shape { VALUES, RECORD, TEXT, PARAMS, UNITS_TEXT, DESC_TEXT };
 enum Group { ALWAYS, COORDS, PROJECTION };
+
+// The second dimension of each per-record shape, its length when written,
+// and where its length read from a file is kept: files written before the
+// projection parameters, the units or the whole description were kept lack
+// their dimensions (length 0 then); "string_len" is always there.
+struct SecondDim {
+    Shape shape;
+    const char* name;
+    int len;
+    long GRD_cdf_state::*read_len;
+};
+const SecondDim kSecondDims[] = {
+    {TEXT, "string_len", kStringLen, &GRD_cdf_state::str_len},
+    {PARAMS, "param_len", kParamLen, &GRD_cdf_state::param_len},
+    {UNITS_TEXT, "units_len", kUnitsLen, &GRD_cdf_state::units_len},
+    {DESC_TEXT, "desc_len", kDescLen, &GRD_cdf_state::desc_len},
+};
+
+const SecondDim* second_dim(Shape shape) {
+    for (const SecondDim& d : kSecondDims)
+        if (d.shape == shape) return &d;
+    return nullptr;
+}
 
 // One variable of the layout, in the order of definition.
 struct VarDef {
@@ -80,6 +109,13 @@ const VarDef kVars[] = {
      &GRD_cdf_state::param_id},
     {"ellipse", NC_INT, RECORD, PROJECTION, "ELLIPSE", "Earth figure (0 sphere, 1 ellipsoid)", nullptr, false,
      &GRD_cdf_state::ellipse_id},
+    // The units of the values and the whole description; "info" keeps the
+    // description as far as it fits for readers that know only it. Files
+    // written before these were kept read without units and with "info".
+    {"units", NC_CHAR, UNITS_TEXT, ALWAYS, "UNITS", "Units of the grid values", nullptr, false,
+     &GRD_cdf_state::units_id},
+    {"description", NC_CHAR, DESC_TEXT, ALWAYS, "DESCRIPTION", "Grid description", nullptr, false,
+     &GRD_cdf_state::desc_id},
     {"nx", NC_INT, RECORD, ALWAYS, "NX", "Gridpoints in X direction", nullptr, false, &GRD_cdf_state::nx_id},
     {"ny", NC_INT, RECORD, ALWAYS, "NY", "Gridpoints in Y direction", nullptr, false, &GRD_cdf_state::ny_id},
 };
@@ -181,13 +217,13 @@ int own_getinfo(GRD_file* gf, GRD_cdf_state* st, GRD_info* info, int grid_dim) {
     if (gt == ZOR_MISS) return refuse_header(gf, "No grid_type attribute");
     const int x_dim = CDF_get_dim("x"), y_dim = CDF_get_dim("y"), s_dim = CDF_get_dim("string_len");
     if (x_dim < 0 || y_dim < 0 || s_dim < 0) return refuse_header(gf, "Dimension x, y or string_len missing");
-    // Files written before the parameters were kept have no "param_len".
-    const int p_dim = CDF_get_dim("param_len");
-    st->param_len = 0;
-    if (p_dim >= 0) zor_ncdiminq(fd, p_dim, nullptr, &st->param_len);
     zor_ncdiminq(fd, x_dim, nullptr, &st->x_len);
     zor_ncdiminq(fd, y_dim, nullptr, &st->y_len);
-    zor_ncdiminq(fd, s_dim, nullptr, &st->str_len);
+    for (const SecondDim& d : kSecondDims) {
+        st->*d.read_len = 0;
+        const int dim = CDF_get_dim(d.name);
+        if (dim >= 0) zor_ncdiminq(fd, dim, nullptr, &(st->*d.read_len));
+    }
     if (st->x_len < 1 || st->y_len < 1 || st->str_len < 1)
         return refuse_header(gf, "Dimension x, y or string_len empty");
 
@@ -196,20 +232,18 @@ int own_getinfo(GRD_file* gf, GRD_cdf_state* st, GRD_info* info, int grid_dim) {
         int& id = id_of(st, v);
         id = in_group(v, gf->grid) ? CDF_get_var(v.name) : -1;
         if (id < 0) continue;
+        const SecondDim* second = second_dim(v.shape);
+        const int dim2 = second != nullptr ? CDF_get_dim(second->name) : -1;
         const int values_dims[] = {grid_dim, x_dim, y_dim};
-        const int record_dims[] = {grid_dim};
-        const int text_dims[] = {grid_dim, s_dim};
-        const int param_dims[] = {grid_dim, p_dim};
-        bool ok = v.shape == VALUES   ? has_shape(fd, id, values_dims, 3, false)
-                  : v.shape == RECORD ? has_shape(fd, id, record_dims, 1, false)
-                  : v.shape == PARAMS ? p_dim >= 0 && has_shape(fd, id, param_dims, 2, false)
-                                      : has_shape(fd, id, text_dims, 2, true);
+        const int record_dims[] = {grid_dim, dim2};
+        const bool ok = v.shape == VALUES   ? has_shape(fd, id, values_dims, 3, false)
+                        : v.shape == RECORD ? has_shape(fd, id, record_dims, 1, false)
+                                            : dim2 >= 0 && has_shape(fd, id, record_dims, 2, v.type == NC_CHAR);
         if (!ok) {
-            std::string what = std::string("Variable ") + v.name + " is not laid out as " +
-                               (v.shape == VALUES   ? "(grid, x, y)"
-                                : v.shape == RECORD ? "(grid)"
-                                : v.shape == PARAMS ? "(grid, param_len)"
-                                                    : "(grid, string_len)");
+            const std::string what = std::string("Variable ") + v.name + " is not laid out as " +
+                                     (v.shape == VALUES   ? "(grid, x, y)"
+                                      : v.shape == RECORD ? "(grid)"
+                                                          : std::string("(grid, ") + second->name + ")");
             return refuse_header(gf, what.c_str());
         }
     }
@@ -246,13 +280,14 @@ int cdf_getinfo(GRD_file* gf, GRD_info* info) {
 
 // ---- own layout: record in ----
 
-// A text variable of record num into out (size bytes).
-void get_text(const GRD_cdf_state* st, int id, int num, char* out, size_t size) {
-    char buf[kStringLen + 1] = "";
-    if (id >= 0) {
+// A text variable of record num, dim_len characters wide in the file,
+// into out (size bytes); empty without the variable.
+void get_text(int id, long dim_len, int num, char* out, size_t size) {
+    char buf[kDescLen + 1] = "";
+    if (id >= 0 && dim_len > 0) {
         CDF_set_pos(1, num);
-        const int len = st->str_len < kStringLen ? static_cast<int>(st->str_len) : kStringLen;
-        CDF_get_str(id, len, buf);
+        const long most = static_cast<long>(size) - 1 < kDescLen ? static_cast<long>(size) - 1 : kDescLen;
+        CDF_get_str(id, static_cast<int>(dim_len < most ? dim_len : most), buf);
     }
     zor_strlcpy(out, buf, static_cast<int>(size));
 }
@@ -283,8 +318,10 @@ bool read_params(const GRD_cdf_state* st, int num, Domain* d) {
 int own_read(GRD_file* gf, GRD_cdf_state* st, GRD_report* grd, int rep_type, int* grdnum) {
     const int num = gf->num;
     if (num < 0 || num >= st->max_num) return -1;
-    get_text(st, st->datim_id, num, grd->datim, sizeof grd->datim);
-    get_text(st, st->info_id, num, grd->info, sizeof grd->info);
+    get_text(st->datim_id, st->str_len, num, grd->datim, sizeof grd->datim);
+    get_text(st->desc_id, st->desc_len, num, grd->info, sizeof grd->info);
+    if (grd->info[0] == '\0') get_text(st->info_id, st->str_len, num, grd->info, sizeof grd->info);
+    get_text(st->units_id, st->units_len, num, grd->units, sizeof grd->units);
     CDF_set_pos(1, num);
     Domain& d = grd->domain;
     if (gf->grid != 1) {
@@ -375,9 +412,23 @@ int cdf_putinfo(GRD_file* gf, GRD_info* info) {
     const int grid_dim = CDF_def_dim("grid", 0);
     const int x_dim = CDF_def_dim("x", info->max_x);
     const int y_dim = CDF_def_dim("y", info->max_y);
-    const int s_dim = CDF_def_dim("string_len", kStringLen);
-    const int p_dim = gf->grid != 1 ? CDF_def_dim("param_len", kParamLen) : 0;
-    bool ok = grid_dim >= 0 && x_dim >= 0 && y_dim >= 0 && s_dim >= 0 && p_dim >= 0;
+    bool ok = grid_dim >= 0 && x_dim >= 0 && y_dim >= 0;
+    // The second dimensions, each defined once before the first variable
+    // that has it (the projection parameters' only where a projection is
+    // stored per record).
+    int dims[sizeof kSecondDims / sizeof kSecondDims[0]];
+    for (size_t k = 0; k < sizeof kSecondDims / sizeof kSecondDims[0]; k++) {
+        dims[k] = -1;
+        const SecondDim& d = kSecondDims[k];
+        if (d.shape == PARAMS && gf->grid == 1) continue;
+        dims[k] = CDF_def_dim(d.name, d.len);
+        ok = ok && dims[k] >= 0;
+    }
+    auto dim_of = [&](Shape shape) {
+        for (size_t k = 0; k < sizeof kSecondDims / sizeof kSecondDims[0]; k++)
+            if (kSecondDims[k].shape == shape) return dims[k];
+        return -1;
+    };
     for (const VarDef& v : kVars) {
         if (!ok) break;
         int& id = id_of(st, v);
@@ -385,8 +436,7 @@ int cdf_putinfo(GRD_file* gf, GRD_info* info) {
         if (!in_group(v, gf->grid)) continue;
         id = v.shape == VALUES   ? CDF_def_var(v.name, v.type, 3, grid_dim, x_dim, y_dim)
              : v.shape == RECORD ? CDF_def_var(v.name, v.type, 1, grid_dim)
-             : v.shape == PARAMS ? CDF_def_var(v.name, v.type, 2, grid_dim, p_dim)
-                                 : CDF_def_var(v.name, v.type, 2, grid_dim, s_dim);
+                                 : CDF_def_var(v.name, v.type, 2, grid_dim, dim_of(v.shape));
         ok = id >= 0;
     }
     for (const VarDef& v : kVars) {
@@ -408,29 +458,48 @@ int cdf_putinfo(GRD_file* gf, GRD_info* info) {
     st->x_len = info->max_x;
     st->y_len = info->max_y;
     st->str_len = kStringLen;
+    st->units_len = kUnitsLen;
+    st->desc_len = kDescLen;
     st->ready = true;
     return 0;
 }
 
-// The layout fixes the width of the date label and the description: a text
-// longer than the string dimension holds with its terminator is refused
-// rather than cut inside a word or a unit. true when both fit.
+// The layout fixes the width of each text: one longer than its dimension
+// holds with its terminator is refused rather than cut inside a word or a
+// unit (the record's own fields always fit). true when every one fits.
 bool texts_fit(const GRD_file* gf, const GRD_report* grd, int n) {
     const struct {
         const char* what;
         const char* text;
         size_t size;
-    } texts[] = {{"date label", grd->datim, sizeof grd->datim}, {"description", grd->info, sizeof grd->info}};
-    for (const auto& [what, text, size] : texts) {
+        int room;
+    } texts[] = {{"date label", grd->datim, sizeof grd->datim, kStringLen},
+                 {"description", grd->info, sizeof grd->info, kDescLen},
+                 {"units", grd->units, sizeof grd->units, kUnitsLen}};
+    for (const auto& [what, text, size, room] : texts) {
         const size_t len = strnlen(text, size);
-        if (len < static_cast<size_t>(kStringLen)) continue;
+        if (len < static_cast<size_t>(room)) continue;
         MESS_print(M_WARN,
                    "GRD_write: The %s of grid %d has %d characters, more than the %d a netCDF grid file holds; the "
                    "grid is not written to file: %s: %.*s\n",
-                   what, n, static_cast<int>(len), kStringLen - 1, GRD_cdf_name(gf), static_cast<int>(len), text);
+                   what, n, static_cast<int>(len), room - 1, GRD_cdf_name(gf), static_cast<int>(len), text);
         return false;
     }
     return true;
+}
+
+// The description as far as its whole words fit the "info" text, for
+// readers of files that know only it; the "description" text keeps it
+// whole.
+std::string short_info(const char* info) {
+    std::string text = info;
+    const size_t room = kStringLen - 1;
+    if (text.size() <= room) return text;
+    size_t cut = text.rfind(' ', room);
+    if (cut == std::string::npos || cut == 0) cut = room;
+    text.resize(cut);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
 }
 
 int cdf_write(GRD_file* gf, GRD_report* grd, int, int* grd_num) {
@@ -459,7 +528,11 @@ int cdf_write(GRD_file* gf, GRD_report* grd, int, int* grd_num) {
     CDF_set_pos(1, n);
     ok = ok && CDF_put_str(st->datim_id, grd->datim) != -1;
     CDF_set_pos(1, n);
-    ok = ok && CDF_put_str(st->info_id, grd->info) != -1;
+    ok = ok && CDF_put_str(st->info_id, short_info(grd->info).c_str()) != -1;
+    CDF_set_pos(1, n);
+    ok = ok && CDF_put_str(st->desc_id, grd->info) != -1;
+    CDF_set_pos(1, n);
+    ok = ok && CDF_put_str(st->units_id, grd->units) != -1;
     CDF_set_pos(1, n);
     if (gf->grid != 1) {
         ok = ok && CDF_put_short(st->proj_id, static_cast<short>(d.proj)) != -1;

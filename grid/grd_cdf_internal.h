@@ -28,6 +28,8 @@ struct GRD_cdf_state {
     long y_len = 0;
     long str_len = 0;
     long param_len = 0;      // own layout: the param_len dimension (0 absent)
+    long units_len = 0;      // own layout: the units_len and desc_len
+    long desc_len = 0;       // dimensions (0 absent)
     long max_num = 0;        // grids known so far
     // Value variables: own layout in entry 0; model files one per listed
     // variable, with its variable code, the one being read in cur_var.
@@ -49,6 +51,7 @@ struct GRD_cdf_state {
     int ltype_id = -1, level_id = -1, time_id = -1, var_id = -1;
     int nx_id = -1, ny_id = -1;
     int param_id = -1, ellipse_id = -1;
+    int units_id = -1, desc_id = -1;
     // Model files: per listed variable, its first grid number and count
     // once it was opened, and the place of its dimensions.
     long first[GRD_CDF_MAX_VARS] = {};

@@ -305,9 +305,10 @@ int THERM_read_raw(const char* filename) {
         MESS_print(M_ERROR, "THERM_read_raw: %s has no levels\n", name);
         return -1;
     }
-    // Every figure of the analysis stands on the significant levels: a
-    // sounding left without one (all dropped, or only wind levels) would
-    // print empty tables as if it had been analysed.
+    // Every figure of the analysis stands on the significant levels and
+    // their temperatures: a sounding left without one (all dropped, only
+    // wind levels, or levels without a temperature) would print empty
+    // tables as if it had been analysed.
     drop_levels_without_pressure(name, rd);
     if (rd.sm.empty()) {
         MESS_print(M_ERROR, "THERM_read_raw: %s has no significant level with a usable pressure; it is not analysed\n",
@@ -315,6 +316,11 @@ int THERM_read_raw(const char* filename) {
         return -1;
     }
     drop_wild_levels(name, rd);
+    if (UPA_temp_levels(rd.sm.data(), static_cast<int>(rd.sm.size())) == 0) {
+        MESS_print(M_ERROR, "THERM_read_raw: %s has no significant level with a temperature; it is not analysed\n",
+                   name);
+        return -1;
+    }
     if (!put_levels_in_order(name, rd)) return -1;
     // Heights the file leaves out are integrated from the lowest known
     // one, as for a sounding merged from a report.

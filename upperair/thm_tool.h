@@ -63,7 +63,8 @@ int THERM_param();
 // fills heights, pressures and winds, writes the surface, tropopause and
 // maximum-wind heights back into the report and installs the sounding.
 // 1 when installed; 0 (the state untouched) for a report without a
-// significant-level sounding, an unusable report or no memory.
+// significant-level sounding, one none of whose levels has a temperature
+// (with a message), an unusable report or no memory.
 int UPA_merge_report(UPA_report* report);
 // Levels of sm without a wind direction take the wind of wm at their
 // pressure. Returns 0.

@@ -65,7 +65,14 @@ int UPA_merge_report(UPA_report* report) {
     int sm_man[UPA_MAN_NUM];
     std::fill(sm_man, sm_man + UPA_MAN_NUM, ZOR_MISS);
     int sm_num = UPA_sm_merge(report, sm_new.data(), sm_man);
-    if (sm_num <= 0) return 0;
+    // Every figure of the analysis stands on the temperatures: a report
+    // whose levels give only heights, pressures or winds (or none) would
+    // print empty tables as if it had been analysed.
+    if (sm_num <= 0 || UPA_temp_levels(sm_new.data(), sm_num) == 0) {
+        MESS_print(M_ERROR, "UPA_merge_report: station %.10s has no level with a temperature; it is not analysed\n",
+                   report->id);
+        return 0;
+    }
 
     UPA_calc_height(sm_new.data(), sm_num);
     if (sm_man[UPA_MAN_SFC] >= 0) report->man[UPA_MAN_SFC].h = sm_new[sm_man[UPA_MAN_SFC]].h;

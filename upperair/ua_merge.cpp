@@ -253,6 +253,14 @@ int UPA_interp(UPA_level* levels, int num_level, int coord, float value, UPA_lev
     return UPA_interp_levels(levels, num_level, coord, &value, result, 1);
 }
 
+int UPA_temp_levels(const UPA_level* lev, int num) {
+    if (lev == nullptr) return 0;
+    int n = 0;
+    for (int i = 0; i < num; i++)
+        if (press_ok(lev[i]) && lev[i].p <= UPA_MAX_PRES && known(lev[i].t)) n++;
+    return n;
+}
+
 int UPA_calc_temp(UPA_level* levels, int num) {
     if (levels == nullptr) return 0;
     for (int i = 0; i < num; i++) {

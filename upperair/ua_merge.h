@@ -39,6 +39,10 @@ int UPA_interp(UPA_level* levels, int num_level, int coord, float value, UPA_lev
 int UPA_calc_temp(UPA_level* levels, int num);
 int UPA_calc_height(UPA_level* level, int num);
 int UPA_calc_press(UPA_level* level, int num);
+// The levels of lev[0 .. num - 1] with a temperature at a usable pressure
+// (above 0, at most UPA_MAX_PRES): the ones every figure of the sounding
+// analysis stands on. A sounding without one is not analysed.
+int UPA_temp_levels(const UPA_level* lev, int num);
 
 // ---- Merging reported levels (ua_merge_levels.cpp) ----
 // man_index holds at least UPA_MERGE_INDEX entries: entry k (0 to 21) is the

@@ -210,8 +210,101 @@ TEST_F(Mess, UnopenableLogWarnsOnceAndTerminalGoesOn) {
             EXPECT_EQ(GetCapturedStdout(), "one\ntwo\n");
             const std::string err = GetCapturedStderr();
             EXPECT_EQ(err, "MESS: cannot open log file " + n.name + ": " + n.why + "\nwarned\n");
+            // The run ends with the output status, as for a log that
+            // cannot be written.
+            EXPECT_EQ(ZOR_get_status(), ZOR_EXIT_OUTPUT);
+            ZOR_reset_all();
         }
     }
+}
+
+// A log name longer than a file name holds is refused whole, never cut
+// (the messages would go to another file), by every log item: once, with
+// the output status, and the messages go on to the terminal. One that fits
+// exactly is taken.
+TEST_F(Mess, LongLogNameRefusedNotCut) {
+    const std::string longest = dir + "/" + std::string(159 - dir.size() - 1, 'n');
+    ASSERT_EQ(longest.size(), 159u);
+    const std::string over = dir + "/" + std::string(300, 'n');
+    for (const char* item : {"fi=", "@fi=", "+fi=", "-fi=", "dfi="}) {
+        SCOPED_TRACE(item);
+        ZOR_reset_all();
+        CaptureStdout();
+        CaptureStderr();
+        MESS_set_str((item + over).c_str());
+        for (const char* m : {"one\n", "two\n"}) EXPECT_EQ(MESS_print(0xF00, "%s", m), 1);
+        EXPECT_EQ(GetCapturedStdout(), "one\ntwo\n");
+        EXPECT_EQ(GetCapturedStderr(),
+                  "MESS: cannot open log file " + over + ": the name is longer than 159 characters\n");
+        EXPECT_EQ(ZOR_get_status(), ZOR_EXIT_OUTPUT);
+
+        ZOR_reset_all();
+        std::remove(longest.c_str());
+        CaptureStdout();
+        MESS_set_str((item + longest).c_str());
+        MESS_print(0xF00, "kept\n");
+        MESS_reset_module();
+        GetCapturedStdout();
+        EXPECT_NE(slurp(longest).find("kept\n"), std::string::npos);
+        EXPECT_EQ(ZOR_get_status(), 0);
+    }
+    std::remove(longest.c_str());
+}
+
+// What a message quotes is shown with every byte a terminal would act on
+// (control bytes, bytes above 0x7F, NUL) as "\xHH", on the terminal, in
+// the log and in the copy file, gathered or not; printable text, the
+// newline and the tab stay as they are.
+TEST_F(Mess, QuotedBytesAreEscaped) {
+    const struct {
+        std::string word;
+        std::string shown;
+    } cases[] = {
+        {"\x1b[2J", "\\x1b[2J"},
+        {"ring\a", "ring\\x07"},
+        {"caf\xc3\xa9", "caf\\xc3\\xa9"},
+        {"27\xe9", "27\\xe9"},
+        {"back\bspace\rover", "back\\x08space\\x0dover"},
+        {"del\x7f", "del\\x7f"},
+        {"tab\tand\nline", "tab\tand\nline"},
+        {"KMSP plain ~!", "KMSP plain ~!"},
+    };
+    const std::string log = dir + "/q.log", copy = dir + "/q.txt";
+    MESS_set_str(("+fi=" + log).c_str());
+    MESS_file(copy.c_str(), "w");
+    std::string expected;
+    CaptureStdout();
+    CaptureStderr();
+    for (const auto& c : cases) {
+        MESS_print(M_WARN, "word \"%s\" %d\n", c.word.c_str(), 7);
+        expected += "word \"" + c.shown + "\" 7\n";
+    }
+    // A NUL through %c, and a format of plain string conversions.
+    MESS_print(M_WARN, "[%c]\n", 0);
+    MESS_print(M_WARN, "%s|\n", "\x1b\x07");
+    expected += "[\\x00]\n\\x1b\\x07|\n";
+    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_EQ(GetCapturedStderr(), expected);
+    MESS_file_close();
+    MESS_reset_module();
+    EXPECT_EQ(slurp(log), expected);
+    EXPECT_EQ(slurp(copy), expected);
+
+    CaptureStdout();
+    MESS_gather(1);
+    MESS_print(M_PRINT, "%s\n", "\x1b[2J");
+    MESS_print(M_PRINT, "%s %d\n", "\x07", 1);
+    MESS_gather(0);
+    EXPECT_EQ(GetCapturedStdout(), "\\x1b[2J\n\\x07 1\n");
+
+    // What the layer says of its own files, and MESS_escape for text
+    // written around it (cut within its buffer).
+    std::ofstream(dir + "/plain") << "x\n";
+    CaptureStderr();
+    MESS_set_str(("fi=" + dir + "/plain/\x1b[2J\x07").c_str());
+    EXPECT_EQ(GetCapturedStderr(), "MESS: cannot open log file " + dir + "/plain/\\x1b[2J\\x07: Not a directory\n");
+    char out[6];
+    EXPECT_STREQ(MESS_escape("a\x1b" "bc", out, sizeof out), "a\\x1b");
 }
 
 // A log or copy file that cannot take what is written into it (a full

@@ -142,6 +142,12 @@ TEST_F(GrdCdf, OwnLayoutMatchesTheGoldenHeaderAndIndependentReaders) {
     GRD_report a = identity_grid({1.0f / 3, -2.5e-7f, 6.02e23f, -9999, 0, 1e-38f}, 4012024, 85050, 1002003);
     GRD_report b = identity_grid({5520, 5530, 5540, 5510, 5505, 5500}, 12, 500, 7);
     std::strcpy(b.info, "500 MB Height (m)");
+    std::strcpy(b.units, "m");
+    // A description longer than "info" holds, and units with blanks: both
+    // kept whole; "info" holds the words that fit, for its older readers.
+    std::strcpy(a.info, "12 hour fcst 500 mb Precipitable water Laplacian (1e-10 kg/m^2/m^2)");
+    std::strcpy(a.units, "1e-10 kg/m^2/m^2");
+    const std::string a_info = "12 hour fcst 500 mb Precipitable water Laplacian";
     const std::string f = path("two.nc");
     ASSERT_TRUE(write_cdf(f, {&a, &b}));
 
@@ -154,7 +160,8 @@ TEST_F(GrdCdf, OwnLayoutMatchesTheGoldenHeaderAndIndependentReaders) {
     std::string want = "xarray ok\n";
     int k = 0;
     for (const GRD_report* g : {&a, &b}) {
-        want += std::to_string(k++) + "|" + g->datim + "|" + g->info + "|";
+        want += std::to_string(k++) + "|" + g->datim + "|" + (g == &a ? a_info : g->info) + "|" + g->units + "|" +
+                g->info + "|";
         for (int v : {g->source, g->version, g->model, g->type, g->ltype, g->level, g->time, g->var, g->domain.nx,
                       g->domain.ny})
             want += std::to_string(v) + " ";
@@ -178,6 +185,7 @@ TEST_F(GrdCdf, OwnLayoutMatchesTheGoldenHeaderAndIndependentReaders) {
         ASSERT_EQ(GRD_read(fd, &g, 0, &num), 0);
         EXPECT_STREQ(g.datim, w.datim);
         EXPECT_STREQ(g.info, w.info);
+        EXPECT_STREQ(g.units, w.units);
         EXPECT_EQ(g.time, w.time);
         EXPECT_EQ(g.level, w.level);
         EXPECT_EQ(g.var, w.var);
@@ -250,12 +258,13 @@ TEST_F(GrdCdf, RecordsAreReadInAnyOrder) {
 
 TEST_F(GrdCdf, WritesThatCannotBeStoredAreRefused) {
     GRD_report g = identity_grid({1, 2, 3, 4, 5, 6}, 0, 500, 7);
-    // A description of 60 characters, its unit last: the layout's texts
-    // hold 49, and a cut one would name another unit.
+    // A description of 68 characters, its unit last, and the longest
+    // description and units a grid record holds: kept whole.
     const std::string sixty = std::string(39, 'x') + " Deformation (1e-05 kg/m^2/m)";
     ASSERT_EQ(sixty.size(), 68u);
     std::strcpy(g.datim, std::string(49, 'd').c_str());
     std::strcpy(g.info, sixty.c_str());
+    std::strcpy(g.units, "1e-05 kg/m^2/m");
     GRD_report wide = make_grid(2, 3, {1, 2, 3, 4, 5, 6});
     const std::string f = path("w.nc");
     int t = GRD_TYPE_CDF;
@@ -271,32 +280,36 @@ TEST_F(GrdCdf, WritesThatCannotBeStoredAreRefused) {
     ASSERT_EQ(GRD_putinfo(fd, &info), 0);
     // A grid of another size and a negative record number are refused,
     // each with one message naming the file.
-    // So is a description longer than the layout holds, rather than cut.
-    for (int bad = 0; bad < 3; bad++) {
+    for (int bad = 0; bad < 2; bad++) {
         k = bad == 1 ? -1 : 0;
         CaptureStderr();
         EXPECT_EQ(GRD_write(fd, bad == 0 ? &wide : &g, 0, &k), -1);
         std::string err = GetCapturedStderr();
         EXPECT_EQ(lines(err), 1) << err;
         EXPECT_NE(err.find(f), std::string::npos) << err;
-        if (bad == 2) {
-            EXPECT_NE(err.find("description of grid 0 has 68 characters, more than the 49"), std::string::npos) << err;
-        }
     }
-    std::strcpy(g.info, sixty.substr(sixty.size() - 49).c_str());
+    GRD_report longest = identity_grid({1, 2, 3, 4, 5, 6}, 0, 500, 7);
+    std::strcpy(longest.info, std::string(GRD_INFO_LEN - 1, 'i').c_str());
+    std::strcpy(longest.units, std::string(GRD_UNITS_LEN - 1, 'u').c_str());
     k = 0;
     EXPECT_EQ(GRD_write(fd, &g, 0, &k), 0);
+    k = 1;
+    EXPECT_EQ(GRD_write(fd, &longest, 0, &k), 0);
     GRD_close(fd);
 
     fd = open_cdf(f);
-    GRD_report r = empty_grid();
-    int num = 0;
-    ASSERT_EQ(GRD_read(fd, &r, 0, &num), 0);
-    EXPECT_EQ(std::string(r.info), sixty.substr(sixty.size() - 49));
-    EXPECT_EQ(std::string(r.datim), std::string(49, 'd'));
-    EXPECT_EQ(values(r), values(g));
-    std::free(r.grid);
+    for (const GRD_report* w : {&g, &longest}) {
+        GRD_report r = empty_grid();
+        int num = w == &g ? 0 : 1;
+        ASSERT_EQ(GRD_read(fd, &r, 0, &num), 0);
+        EXPECT_STREQ(r.info, w->info);
+        EXPECT_STREQ(r.units, w->units);
+        EXPECT_STREQ(r.datim, w->datim);
+        EXPECT_EQ(values(r), values(*w));
+        std::free(r.grid);
+    }
     GRD_close(fd);
+    std::free(longest.grid);
     std::free(g.grid);
     std::free(wide.grid);
 }
@@ -352,6 +365,55 @@ TEST_F(GrdCdf, FilesOfOtherWritersRead) {
     }
     std::free(g.grid);
     GRD_close(fd);
+}
+
+// Files written before the units and the whole description were kept
+// read as they did: the description from "info", no units. Where a file
+// has the description, it is read; a record whose description is empty
+// takes its "info".
+TEST_F(GrdCdf, UnitsAndDescriptionsOfEveryLayoutRead) {
+    const std::string base = "\tfloat values(grid, x, y) ;\n\tshort nx(grid) ;\n\tshort ny(grid) ;\n"
+                             "\tchar info(grid, string_len) ;\n";
+    const std::string data =
+        " values = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 ;\n nx = 3, 3 ;\n ny = 2, 2 ;\n"
+        " info = \"Surface Temperature (F)\", \"Surface Dew point\" ;\n";
+    const std::string dims = kDims + "\tunits_len = 40 ;\n\tdesc_len = 128 ;\n";
+    const std::string both = "\tchar units(grid, units_len) ;\n\tchar description(grid, desc_len) ;\n";
+    const struct {
+        std::string name, cdl;
+        const char* info[2];
+        const char* units[2];
+    } cases[] = {
+        {"before", own_cdl(kDims, base, data), {"Surface Temperature (F)", "Surface Dew point"}, {"", ""}},
+        {"now", own_cdl(dims, base + both, data + " units = \"F\", \"1e-05 K/m\" ;\n description = \"Surface "
+                                                   "Temperature of the whole analysis (F)\", \"\" ;\n"),
+         {"Surface Temperature of the whole analysis (F)", "Surface Dew point"},
+         {"F", "1e-05 K/m"}},
+    };
+    for (const auto& c : cases) {
+        const std::string f = from_cdl(c.name, c.cdl);
+        ASSERT_FALSE(f.empty());
+        int fd = open_cdf(f);
+        ASSERT_GE(fd, 0) << c.name;
+        for (int k = 0; k < 2; k++) {
+            GRD_report g = empty_grid();
+            int num = k;
+            ASSERT_EQ(GRD_read(fd, &g, 0, &num), 0) << c.name;
+            EXPECT_STREQ(g.info, c.info[k]) << c.name;
+            EXPECT_STREQ(g.units, c.units[k]) << c.name;
+            std::free(g.grid);
+        }
+        GRD_close(fd);
+    }
+    // A units text laid out otherwise is refused with the file's header.
+    const std::string f = from_cdl("bad", own_cdl(kDims, base + "\tchar units(grid, string_len) ;\n", data));
+    CaptureStderr();
+    int t = GRD_TYPE_CDF;
+    int fd = GRD_open(f.c_str(), 0, &t);
+    GRD_info info{};
+    EXPECT_EQ(fd < 0 ? -1 : GRD_getinfo(fd, &info), -1);
+    GRD_close(fd);
+    EXPECT_NE(GetCapturedStderr().find("Variable units is not laid out as (grid, units_len)"), std::string::npos);
 }
 
 TEST_F(GrdCdf, MalformedFilesFailWithOneWarning) {

@@ -500,6 +500,14 @@ TEST_F(Deriv, UnitsDescriptionsAndSigns) {
     const GRD_report* refused = run("lapl", {G(deep)}, &err);
     EXPECT_TRUE(refused == nullptr);
     EXPECT_NE(err.find("Unit text too long"), std::string::npos) << err;
+    // A grid without units gives a derivative without units: its units are
+    // not known, and "1e-05 /m" would name a quantity it is not.
+    GRD_report* bare = on(d, [](int i, int j) { return (float)(i + j); }, "", "t");
+    for (const char* func : {"dx", "lapl"}) {
+        GRD_report* k = run(func, {G(bare)});
+        ASSERT_NE(k, nullptr) << func;
+        EXPECT_STREQ(k->units, "") << func;
+    }
 }
 
 TEST_F(Deriv, CoriolisGeostrophicWindAndQVector) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,50 @@ TEST_F(Thermo, RefusedWithoutTheOperandsTheyRead) {
     EXPECT_NE(run("shum", {G(field({270}, "dewp", "K"))}), nullptr);
     EXPECT_NE(run("mixrat", {G(t), G(rh)}, &err), nullptr);
     EXPECT_EQ(err, "");
+}
+
+// A function whose formula needs its operands in certain units refuses a
+// grid without units (its values could be in any) or in units that do not
+// convert, naming the function and the operand, instead of computing from
+// values taken as what they may not be; the other operands may have been
+// converted already, the grid without units is left as it was.
+TEST_F(Thermo, RefusedWithoutTheUnitsTheyNeed) {
+    const struct {
+        const char* word;
+        int bad;       // the operand without usable units
+        const char* units;  // its units: "" none
+        std::vector<const char*> vars;
+    } cases[] = {
+        {"rhum", 1, "", {"t", "dewp"}},        {"rhum", 2, "", {"t", "dewp"}},
+        {"dewp", 1, "", {"t", "rhum"}},        {"thetae", 3, "", {"t", "dewp", "pres"}},
+        {"wetblb", 2, "", {"t", "dewp", "pres"}}, {"theta", 1, "", {"t"}},
+        {"show", 3, "", {"t", "dewp", "t"}},   {"heat", 2, "", {"t", "dewp"}},
+        {"wchill", 2, "", {"t", "wspd"}},      {"vapor", 1, "", {"dewp"}},
+        {"shum", 1, "", {"dewp"}},             {"pr_alt", 1, "", {"pres"}},
+        {"spd", 1, "", {"uwnd", "vwnd"}},      {"wdir", 2, "", {"uwnd", "vwnd"}},
+        {"uwnd", 2, "", {"wdir", "wspd"}},     {"ugeos", 1, "", {"hght"}},
+        {"rhum", 1, "m/s", {"t", "dewp"}},     {"spd", 2, "F", {"uwnd", "vwnd"}},
+    };
+    const std::map<std::string, const char*> good = {{"t", "C"},       {"dewp", "C"},    {"pres", "mb"},
+                                                     {"rhum", "%"},    {"wspd", "knt"},  {"uwnd", "m/s"},
+                                                     {"vwnd", "m/s"},  {"wdir", "deg"},  {"hght", "m"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.word) + " " + std::to_string(c.bad) + " " + c.units);
+        std::vector<Opd> ops;
+        for (size_t k = 0; k < c.vars.size(); k++) {
+            const bool bad = static_cast<int>(k) + 1 == c.bad;
+            ops.push_back(G(field({10, 20}, c.vars[k], bad ? c.units : good.at(c.vars[k]))));
+        }
+        GRD_report* bad = ops[c.bad - 1].grid;
+        std::string err;
+        EXPECT_EQ(run(c.word, ops, &err), nullptr) << err;
+        const std::string named = std::string("GRD_math: ") + c.word + ": grid operand " + std::to_string(c.bad) +
+                                  " (" + bad->info + ")";
+        EXPECT_NE(err.find(named), std::string::npos) << err;
+        EXPECT_NE(err.find(c.units[0] == '\0' ? "has no units" : "which does not convert"), std::string::npos) << err;
+        EXPECT_EQ(bad->grid[0], 10);
+        EXPECT_STREQ(bad->units, c.units);
+    }
 }
 
 // ---- independent references ----

@@ -106,9 +106,10 @@ protected:
 // output status and a message naming the output and the reason, also in
 // batch mode, whose foreground process answers for the whole plot.
 TEST_F(ZormosOutput, FailedWritesEndWithAStatus) {
+    const std::string long_name = dir + "/" + std::string(300, 'n');
     const struct {
         std::vector<std::string> args;
-        const char* said;
+        std::string said;
     } cases[] = {
         {{"-ba", "-de", "p,/dev/full"}, "/dev/full: No space left on device"},
         {{"-de", "p,/dev/full"}, "/dev/full: No space left on device"},
@@ -120,6 +121,14 @@ TEST_F(ZormosOutput, FailedWritesEndWithAStatus) {
         // The messages' log: the messages go on to the terminal.
         {{"-ba", "-de", "p,/dev/null", "-me", "mess,fi:/dev/full"},
          "MESS: cannot write log file /dev/full: No space left on device"},
+        // A log that cannot be opened, or whose name is too long to be
+        // taken whole, ends alike.
+        {{"-ba", "-de", "p,/dev/null", "-me", "warn,fi:" + dir}, "MESS: cannot open log file " + dir + ": Is a directory"},
+        {{"-ba", "-de", "p,/dev/null", "-me", "warn,fi:/proc/version"}, "log file /proc/version: "},
+        {{"-ba", "-de", "p,/dev/null", "-me", "mess,dfi:" + long_name},
+         "MESS: cannot open log file " + long_name + ": the name is longer than 159 characters"},
+        {{"-ba", "-de", "p,/dev/null", "-me", "mess,+fi:" + long_name},
+         "MESS: cannot open log file " + long_name + ": the name is longer than 159 characters"},
         // A folder that cannot be made is named with its own reason.
         {{"-ba", "-de", "p,/dev/null", "-of", "zor", "-gp", "/proc/nodir/g"},
          "Unable to make the folder /proc/nodir/: No such file or directory"},
@@ -134,6 +143,68 @@ TEST_F(ZormosOutput, FailedWritesEndWithAStatus) {
     // the status still tells.
     Result r = run(plot({"-ba", "-de", "p,-"}), "exec >/dev/full;");
     EXPECT_EQ(r.status, kOutputFailed);
+}
+
+// Every grid file form keeps the units and the description of its grids:
+// a netCDF file written into a folder that is not there yet lists "[F]" as
+// the text file does (and ncdump finds the units), and the calculator
+// computes the same relative humidity from either. A grid without units
+// (a file written before they were kept) is refused by a function that
+// needs them, with a message and status 1, and no file is written.
+TEST_F(ZormosOutput, GridFilesKeepTheirUnits) {
+    const std::vector<std::string> items = {"-va", "temp::cf,dewp::cf"};
+    for (const char* form : {"cdf", "zor"}) {
+        std::vector<std::string> args = {"-ba", "-de", "p,/dev/null", "-of", form, "-gp", std::string("new/") + form,
+                                         "-rp", std::string("new/") + form};
+        args.insert(args.end(), items.begin(), items.end());
+        std::vector<std::string> a = plot(args);
+        Result r = run(a);
+        ASSERT_EQ(r.status, 0) << form << r.out;
+    }
+    auto tool = [&](const std::string& program, const std::vector<std::string>& args) {
+        Result r;
+        r.status = zor_test::run_command(command(dir, program, args) + " 2>&1", &r.out);
+        return r;
+    };
+    const std::string temp = "gfs26121000_24_temp.grd", dewp = "gfs26121000_24_dewp.grd";
+    std::string rh[2];
+    int k = 0;
+    for (const char* form : {"cdf", "zor"}) {
+        SCOPED_TRACE(form);
+        const std::string folder = std::string("new/") + form + "/";
+        Result r = tool("grd_list", {"-p", kEtc, folder + temp});
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find("Surface Temperature (F)\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Var: 11 [F]"), std::string::npos) << r.out;
+        r = tool("grd_math", {"-r", "file_path=" + kEtc, "-l", "warn", "rhum", "./" + folder + temp,
+                              "./" + folder + dewp, "=", "./" + folder + "rh.grd"});
+        EXPECT_EQ(r.status, 0) << r.out;
+        r = tool("grd_math", {"-r", "file_path=" + kEtc, "-l", "warn", "maxmin", "./" + folder + "rh.grd"});
+        EXPECT_EQ(r.status, 0) << r.out;
+        rh[k++] = r.out;
+    }
+    EXPECT_EQ(rh[0], rh[1]);
+    float hi = 0, lo = 0;
+    ASSERT_EQ(std::sscanf(rh[0].c_str(), "%f %f", &hi, &lo), 2) << rh[0];
+    EXPECT_GT(lo, 0);
+    EXPECT_LE(hi, 100);
+    EXPECT_LT(lo, hi);
+    std::string dump;
+    ASSERT_EQ(zor_test::run_command("/usr/bin/ncdump -v units,description " + path("new/cdf/" + temp), &dump), 0);
+    EXPECT_NE(dump.find("units =\n  \"F\" ;"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("description =\n  \"Surface Temperature (F)\" ;"), std::string::npos) << dump;
+
+    // The text grid without its units.
+    std::string text = zor_test::slurp(path("new/zor/" + temp));
+    const size_t at = text.find(" 11:F\n");
+    ASSERT_NE(at, std::string::npos) << text;
+    text.erase(at + 3, 2);
+    std::ofstream(path("bare.grd")) << text;
+    Result r = tool("grd_math", {"-r", "file_path=" + kEtc, "-l", "warn", "rhum", "./bare.grd", "./new/zor/" + dewp,
+                                 "=", "./rh_bare.grd"});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("rhum: grid operand 1 (Surface Temperature (F)) has no units"), std::string::npos) << r.out;
+    EXPECT_FALSE(zor_test::exists(path("rh_bare.grd")));
 }
 
 // Grid and raw files of an earlier run are kept, and the plot takes its

@@ -268,6 +268,48 @@ TEST_F(Zormos, DomainTextsNeverRunCommands) {
     }
 }
 
+// A word of the user's or of the data that a message quotes (a file name,
+// an option's value, a line of a defaults file, a bulletin's words) shows
+// its control bytes as escapes, so that none of them acts on the terminal
+// (ESC [ 2 J would clear the screen, BEL ring).
+TEST_F(Zormos, QuotedControlBytesAreEscaped) {
+    const std::string etc = ZOR_SOURCE_DIR "/etc";
+    const std::string sample = ZOR_SOURCE_DIR "/data/sample/26121000.mos";
+    const std::string word = "a\x1b[2J\x07" "b", shown = "a\\x1b[2J\\x07b";
+    std::string bulletin = slurp(sample);
+    bulletin.replace(bulletin.find("TMP  23 21 23 27"), 16, "TMP  23 21 23 \x1b\x07");
+    file("damaged.mos", bulletin);
+    file("my.def", "zormos.color_data " + word + "\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string said;  // empty: only no raw control byte
+    } cases[] = {
+        {{sample.substr(0, sample.rfind('/') + 1) + word}, "File not found: "},
+        {{"-cf", word, sample}, "The station list "},
+        {{"-re", word, sample}, "Invalid domain: \""},
+        {{"-ft", word, sample}, "not a forecast time: "},
+        {{"-mo", word, sample}, "Unknown model word: "},
+        {{"-pp", word, sample}, "Plot parameter \""},
+        {{"-cod", word, sample}, "color_data "},
+        {{"-df", "my.def", sample}, "color_data "},
+        {{"-me", "warn,fi:" + dir + "/damaged.mos/" + word, sample}, "cannot open log file "},
+        {{"damaged.mos"}, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"-ba", "-fp", etc, "-mo", "gfs", "-pr", "7", "-ft", "h24",
+                                         "-va", "temp::value", "-de", "p," + dir + "/t.ps"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = run(args, {}, dir, "");
+        const std::string said = r.out + r.err;
+        SCOPED_TRACE(c.args.front());
+        if (!c.said.empty()) {
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+            EXPECT_NE(said.find(shown), std::string::npos) << said;
+        }
+        EXPECT_EQ(said.find_first_of("\x1b\x07"), std::string::npos) << said;
+    }
+}
+
 // A current-time text or a zorcurtime that is no date ends a batch run
 // with status 10 and a message naming the text, not with the clock's file.
 // A date after "#" or a file time (-ho) that is none (an hour past 23, a

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -402,6 +403,60 @@ TEST_F(ThmPrintTest, ToolRefusesBadInput) {
         std::string out;
         EXPECT_EQ(zor_test::run_command(tool() + " " + c.args + " 2>&1 </dev/null", &out), c.status) << c.args;
         EXPECT_EQ(out.find("Sounding variables"), std::string::npos) << c.args;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A sounding none of whose levels has a temperature (pressures, heights
+// and winds only) is refused with a message and status 1 in every file
+// form the tool reads: the coded text layouts, the own text layouts, both
+// netCDF layouts and a sounding raw file; the binary and XML-like forms,
+// written only, are no file it reads. Nothing is printed as analysed.
+TEST_F(ThmPrintTest, ToolRefusesSoundingsWithoutTemperature) {
+    std::string dir = zor_test::make_temp_dir("zor_snd_");
+    ASSERT_FALSE(dir.empty());
+    // ABQ's mandatory levels with their heights and winds, every
+    // temperature group "X", no significant level, winds by height.
+    const std::string own = dir + "/notemp.t4";
+    {
+        std::ofstream f(own);
+        f << "ZORUPA+\n12Z 15 MAY 24\nABQ 00110 X 18010 92790 X 20015 85490 X 21520 70090 X 23025 50576 X 24540"
+             " 40740 X 25050 30945 X 25565 25060 X 26080 20198 X 26595 15395 X 27105 10659 X 27570 07865 X 28040"
+             " 05066 X 28530 03388 X 29020 02648 X 29515 01106 X 30010\nX X X X X\nX\n"
+             "00 18010 01 18513 02 19016 03 19519 04 20022 05 20525 06 21028 $\n";
+        std::ofstream r(dir + "/notemp.snd");
+        r << "ZORRAW\n12Z 15 MAY 24\n!ABQ Sounding\n Lev   P     H     T     Td    Dir Spd $\n"
+             " SFC  850  1490      -     -  215  20\n   1  700  3090      -     -  230  25\n"
+             "   2  500  5760      -     -  245  40\nWIND  850  1490      -     -  215  20\n";
+    }
+    const std::string upa_file = zor_test::binary_dir() + "/tests/upa_file";
+    const std::string merged = "station ABQ has no level with a temperature; it is not analysed";
+    const std::string unknown = "is no upper-air file of a known layout";
+    const struct {
+        int type;  // 0: the raw file as it is
+        std::string said;
+    } cases[] = {
+        {1, merged}, {2, merged}, {3, merged}, {4, merged},  {5, merged},
+        {11, merged}, {12, merged}, {41, unknown}, {51, unknown},
+        {0, "has no significant level with a temperature; it is not analysed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        std::string file = dir + "/notemp.snd", out;
+        if (c.type != 0) {
+            file = dir + "/notemp." + std::to_string(c.type);
+            ASSERT_EQ(zor_test::run_command(upa_file + " -to " + std::to_string(c.type) + " " + file + " " + own, &out),
+                      0)
+                << out;
+        }
+        EXPECT_EQ(zor_test::run_command(tool() + " -identifier abq -plot_param nopage -file_path " ZOR_SOURCE_DIR
+                                                 "/etc " + file + " 2>&1 </dev/null",
+                                        &out),
+                  1)
+            << out;
+        EXPECT_NE(out.find(c.said), std::string::npos) << out;
+        for (const char* table : {"Sounding variables", "Parcel", "SFC", "TRP", "WND"})
+            EXPECT_EQ(out.find(table), std::string::npos) << table << "\n" << out;
     }
     std::filesystem::remove_all(dir);
 }

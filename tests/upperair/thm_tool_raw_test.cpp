@@ -238,6 +238,12 @@ TEST_F(ThmRawTest, UnusableFiles) {
         {"no_pressure_wind", no_pressure_wind, "has no significant level with a usable pressure; it is not analysed"},
         {"wind_only", head + "WIND  850  1500      -     -  200  20\n   1  700  3000      -     -  220  30\n",
          "has no significant level with a usable pressure; it is not analysed"},
+        // Levels with pressures and winds but no temperature, or only
+        // temperatures no air has.
+        {"no_temperature", head + " SFC  950   500      -   5.0  180  10\n   1  850  1400      -     -  200  20\n",
+         "has no significant level with a temperature; it is not analysed"},
+        {"wild_temperature", head + " SFC  950   500  400.0   5.0  180  10\n   1  850  1400 -300.0     -  200  20\n",
+         "has no significant level with a temperature; it is not analysed"},
     };
     for (const auto& c : cases) {
         std::string path = write_file(c.name, c.text);

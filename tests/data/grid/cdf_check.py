@@ -3,10 +3,11 @@
 
   cdf_check.py own FILE
       Opens FILE with xarray, then prints one line per record of the own
-      layout: "k|datim|info|source version model type ltype level time var
-      nx ny|v v v ..." with the values as the bits of their float32 (eight
-      hex digits), row 0 first, taken as values[k].ravel()[:nx*ny] in
-      row-major order.
+      layout: "k|datim|info|units|description|source version model type
+      ltype level time var nx ny|v v v ..." with the values as the bits of
+      their float32 (eight hex digits), row 0 first, taken as
+      values[k].ravel()[:nx*ny] in row-major order; units and description
+      "-" where the file has no such variable.
 
   cdf_check.py grid FILE VAR INDEX FLIP WRAP
       Prints the 2-D slab VAR[INDEX] (INDEX: comma-separated leading
@@ -37,8 +38,9 @@ def own(path):
             nx, ny = nums[8], nums[9]
             vals = np.asarray(ds.variables['values'][k], dtype=np.float32).ravel()[:nx * ny].reshape(ny, nx)
             bits = ' '.join('%08x' % b for b in vals.ravel().view(np.uint32))
-            print('%d|%s|%s|%s|%s' % (k, text(ds.variables['datim'][k]), text(ds.variables['info'][k]),
-                                      ' '.join(str(n) for n in nums), bits))
+            texts = [text(ds.variables[n][k]) if n in ds.variables else '-'
+                     for n in ('datim', 'info', 'units', 'description')]
+            print('%d|%s|%s|%s' % (k, '|'.join(texts), ' '.join(str(n) for n in nums), bits))
 
 
 def grid(path, name, index, flip, wrap):

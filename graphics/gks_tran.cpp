@@ -9,6 +9,7 @@
 #include "graphics/gks_tran.h"
 #include "graphics/gks_tran_internal.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 
@@ -67,10 +68,12 @@ constexpr void set_wn_vp(TranState& t) {
     t.wn_vp.y = t.cur_vp.y_ext / t.cur_wn.y_ext;
 }
 
+// A device coordinate held within the device's limits; NaN (from a
+// transformation that overflowed) gives 0, so that no device writes it.
 constexpr float clamp(float v, float limit) {
     if (v > limit) return limit;
     if (v < -limit) return -limit;
-    return v;
+    return v == v ? v : 0;
 }
 
 // The device rectangle from the workstation window and viewport, the
@@ -364,6 +367,35 @@ Gint gpts_in_win(Gint num_pt, Gpt* array_pt) {
     const Gcoords& wn = cur().cur_wn;
     if (x_max < wn.x_min || x_min > wn.x_max || y_max < wn.y_min || y_min > wn.y_max) return 0;
     return 1;
+}
+
+Glim gfar_win() {
+    const TranState& t = cur();
+    // Picture sizes beyond each side of the workstation window: the
+    // devices' units of that stay well inside their limits.
+    constexpr double kFar = 2;
+    const double margin = kFar * std::fmax(std::fabs(t.wkwn.x_ext), std::fabs(t.wkwn.y_ext));
+    const double nx0 = std::fmin(t.wkwn.x_min, t.wkwn.x_max) - margin;
+    const double nx1 = std::fmax(t.wkwn.x_min, t.wkwn.x_max) + margin;
+    const double ny0 = std::fmin(t.wkwn.y_min, t.wkwn.y_max) - margin;
+    const double ny1 = std::fmax(t.wkwn.y_min, t.wkwn.y_max) + margin;
+    // NDC to world of the current transformation, in double; an end out
+    // of a float's range (or undefined) sets no bound on its side.
+    auto world = [](double n, float wn_min, float wn_ext, float vp_min, float vp_ext) {
+        return wn_min + (n - vp_min) * ((double)wn_ext / vp_ext);
+    };
+    auto span = [](double a, double b, float* lo, float* hi) {
+        if (a != a || b != b) a = -INFINITY, b = INFINITY;
+        const double l = std::fmin(a, b), h = std::fmax(a, b);
+        *lo = l >= -FLT_MAX ? (float)l : -FLT_MAX;
+        *hi = h <= FLT_MAX ? (float)h : FLT_MAX;
+    };
+    Glim g;
+    span(world(nx0, t.cur_wn.x_min, t.cur_wn.x_ext, t.cur_vp.x_min, t.cur_vp.x_ext),
+         world(nx1, t.cur_wn.x_min, t.cur_wn.x_ext, t.cur_vp.x_min, t.cur_vp.x_ext), &g.x_min, &g.x_max);
+    span(world(ny0, t.cur_wn.y_min, t.cur_wn.y_ext, t.cur_vp.y_min, t.cur_vp.y_ext),
+         world(ny1, t.cur_wn.y_min, t.cur_wn.y_ext, t.cur_vp.y_min, t.cur_vp.y_ext), &g.y_min, &g.y_max);
+    return g;
 }
 
 bool gpts_finite(const char* func, Gint num_pt, const Gpt* array_pt) {

@@ -19,8 +19,6 @@ Box far_box() {
     return {g.x_min, g.x_max, g.y_min, g.y_max};
 }
 
-bool inside(const Box& b, double x, double y) { return x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1; }
-
 // The part t0..t1 (0 at a, 1 at b) of the segment from a to b inside the
 // box; false when none of it is.
 bool segment_part(const Box& b, const Gpt& a, const Gpt& e, double* t0, double* t1) {
@@ -71,13 +69,6 @@ void cut_by(const std::vector<Pt>& in, std::vector<Pt>* out, Side side) {
 }
 
 }  // namespace
-
-bool gks_far_inside(int num_pt, const Gpt* pts) {
-    const Box b = far_box();
-    for (int i = 0; i < num_pt; i++)
-        if (!inside(b, pts[i].x, pts[i].y)) return false;
-    return true;
-}
 
 int gks_far_polyline(int num_pt, const Gpt* pts, GksFarPut put) {
     const Box b = far_box();

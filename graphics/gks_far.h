@@ -3,15 +3,13 @@
 // device units hold each coordinate within the device's limits on its own,
 // which would turn a line to a far point toward the corner nearest to it;
 // cut here, in world coordinates, every line keeps its direction up to
-// where it leaves the rectangle, and what lies beyond is never seen.
+// where it leaves the rectangle, and what lies beyond is never seen. The
+// kernel cuts those that gpts_where() finds reaching beyond it.
 #ifndef ZOR_GKS_FAR_H
 #define ZOR_GKS_FAR_H
 
 #include "graphics.h"
 
-// Whether every point lies inside the rectangle (the usual case: nothing
-// to cut).
-bool gks_far_inside(int num_pt, const Gpt* pts);
 // The parts of a polyline (a fill area) inside the rectangle, each handed
 // to `put` as a primitive of its own. The result of the last `put`, 0 when
 // nothing is left.

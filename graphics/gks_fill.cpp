@@ -91,8 +91,9 @@ Gint gfill_area(Gint num_pt, Gpt* array_pt) {
         return -1;
     }
     if (!gpts_finite("gfill_area", num_pt, array_pt)) return -1;
-    if (!gpts_in_win(num_pt, array_pt)) return 0;
-    if (!gks_far_inside(num_pt, array_pt)) return gks_far_fill_area(num_pt, array_pt, keep_fill_area);
+    const int where = gpts_where(num_pt, array_pt);
+    if (where == 0) return 0;
+    if (where == 2) return gks_far_fill_area(num_pt, array_pt, keep_fill_area);
     return keep_fill_area(num_pt, array_pt);
 }
 

@@ -69,8 +69,9 @@ Gint gpolyline(Gint num_pt, Gpt* array_pt) {
         return -1;
     }
     if (!gpts_finite("gpolyline", num_pt, array_pt)) return -1;
-    if (!gpts_in_win(num_pt, array_pt)) return 0;
-    if (!gks_far_inside(num_pt, array_pt)) return gks_far_polyline(num_pt, array_pt, keep_polyline);
+    const int where = gpts_where(num_pt, array_pt);
+    if (where == 0) return 0;
+    if (where == 2) return gks_far_polyline(num_pt, array_pt, keep_polyline);
     return keep_polyline(num_pt, array_pt);
 }
 

@@ -42,6 +42,8 @@ struct TranState {
     Gcoords plt{};     // device rectangle used
     Scale wkwn_plt{};  // device / workstation window extents
     XRectangle clip_rect{};
+    Glim far{};              // gfar_win() of the transformations as they are
+    bool far_known = false;  // whether `far` is
 };
 
 constexpr Gcoords coords(float x_min, float x_max, float y_min, float y_max) {
@@ -66,6 +68,7 @@ bool degenerate(const Glim* lim) {
 constexpr void set_wn_vp(TranState& t) {
     t.wn_vp.x = t.cur_vp.x_ext / t.cur_wn.x_ext;
     t.wn_vp.y = t.cur_vp.y_ext / t.cur_wn.y_ext;
+    t.far_known = false;
 }
 
 // A device coordinate held within the device's limits; NaN (from a
@@ -354,23 +357,43 @@ int ginit_tran(int type) {
     return 0;
 }
 
+namespace {
+
+// The bounding box of points (at least one).
+Glim box_of(Gint num_pt, const Gpt* array_pt) {
+    Glim b = {array_pt[0].x, array_pt[0].x, array_pt[0].y, array_pt[0].y};
+    for (int i = 1; i < num_pt; i++) {
+        b.x_min = std::fmin(b.x_min, array_pt[i].x);
+        b.x_max = std::fmax(b.x_max, array_pt[i].x);
+        b.y_min = std::fmin(b.y_min, array_pt[i].y);
+        b.y_max = std::fmax(b.y_max, array_pt[i].y);
+    }
+    return b;
+}
+
+bool meets_win(const Glim& b) {
+    const Gcoords& wn = cur().cur_wn;
+    return !(b.x_max < wn.x_min || b.x_min > wn.x_max || b.y_max < wn.y_min || b.y_min > wn.y_max);
+}
+
+}  // namespace
+
 Gint gpts_in_win(Gint num_pt, Gpt* array_pt) {
     if (num_pt <= 0 || array_pt == nullptr) return 0;
-    float x_min = array_pt[0].x, x_max = x_min;
-    float y_min = array_pt[0].y, y_max = y_min;
-    for (int i = 1; i < num_pt; i++) {
-        x_min = std::fmin(x_min, array_pt[i].x);
-        x_max = std::fmax(x_max, array_pt[i].x);
-        y_min = std::fmin(y_min, array_pt[i].y);
-        y_max = std::fmax(y_max, array_pt[i].y);
-    }
-    const Gcoords& wn = cur().cur_wn;
-    if (x_max < wn.x_min || x_min > wn.x_max || y_max < wn.y_min || y_min > wn.y_max) return 0;
-    return 1;
+    return meets_win(box_of(num_pt, array_pt)) ? 1 : 0;
+}
+
+int gpts_where(Gint num_pt, const Gpt* array_pt) {
+    if (num_pt <= 0 || array_pt == nullptr) return 0;
+    const Glim b = box_of(num_pt, array_pt);
+    if (!meets_win(b)) return 0;
+    const Glim f = gfar_win();
+    return b.x_min >= f.x_min && b.x_max <= f.x_max && b.y_min >= f.y_min && b.y_max <= f.y_max ? 1 : 2;
 }
 
 Glim gfar_win() {
-    const TranState& t = cur();
+    TranState& t = cur();
+    if (t.far_known) return t.far;
     // Picture sizes beyond each side of the workstation window: the
     // devices' units of that stay well inside their limits.
     constexpr double kFar = 2;
@@ -395,6 +418,8 @@ Glim gfar_win() {
          world(nx1, t.cur_wn.x_min, t.cur_wn.x_ext, t.cur_vp.x_min, t.cur_vp.x_ext), &g.x_min, &g.x_max);
     span(world(ny0, t.cur_wn.y_min, t.cur_wn.y_ext, t.cur_vp.y_min, t.cur_vp.y_ext),
          world(ny1, t.cur_wn.y_min, t.cur_wn.y_ext, t.cur_vp.y_min, t.cur_vp.y_ext), &g.y_min, &g.y_max);
+    t.far = g;
+    t.far_known = true;
     return g;
 }
 

@@ -16,6 +16,7 @@
 #include "foundation.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
+#include "foundation/int_cast.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
@@ -257,7 +258,8 @@ int cont_band_of(float lev, float b) {
     int n = cont_band_count();
     double m = std::fmod(i, n);
     if (m < 0) m += n;
-    return static_cast<int>(m);
+    // A level too far from the base for its interval has no band: 0.
+    return zor_to_int(m, 0);
 }
 
 // ---------------------------------------------------------------- settings
@@ -908,7 +910,11 @@ namespace {
 constexpr int kAnyPlace = 99;
 constexpr int kNoPlace = -99;
 
-int lead_place(double x) { return static_cast<int>(std::floor(std::log10(std::fabs(x)))); }
+// The place of x's first digit; 0 for 0 and for what is no finite number.
+int lead_place(double x) {
+    if (x == 0 || !std::isfinite(x)) return 0;
+    return static_cast<int>(std::floor(std::log10(std::fabs(x))));
+}
 
 // The coarsest place, from x's first digit down to `lowest`, of which x is
 // a whole multiple within the precision of a float (values come from

@@ -14,6 +14,7 @@
 #include "contour/cont_internal.h"
 #include "contour/cont_join.h"
 #include "foundation.h"
+#include "foundation/int_cast.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
 #include "foundation/zstring.h"
@@ -1066,7 +1067,7 @@ int CONT_draw_labels(GRD_report* grid) {
         double v = st.plot.base + step * std::ceil((st.conlo - st.plot.base) / step);
         if (st.plot.base > st.conlo && v == st.conlo) v += step;
         first = v;
-        k0 = static_cast<int>(std::lround((v - st.conlo) / iv));
+        k0 = zor_to_int(std::round((v - st.conlo) / iv), 0);
     }
     // Every label with the digits that tell neighbouring levels apart.
     int place = 0;

@@ -15,6 +15,7 @@
 #include "contour/windbarb.h"
 #include "foundation.h"
 #include "foundation/flag.h"
+#include "foundation/int_cast.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
 #include "foundation/zstring.h"
@@ -364,7 +365,7 @@ int VECT_stream(GRD_report* ugrid, GRD_report* vgrid, int i, int j, float length
     float u, v;
     read_at(ugrid, vgrid, gx, gy, &u, &v);
     // Arrowheads every `len` steps; at least every step.
-    int len = static_cast<int>(10 * s.arrow_scale);
+    int len = zor_to_int(10 * s.arrow_scale, 1);
     if (len < 1) len = 1;
     const bool colours = speed_colours();
     size_t prev_cell = s.num.size();

@@ -192,13 +192,13 @@ int ZOR_get_pid() { return (int)getpid(); }
 ZOR_START_PATH const char* ZOR_version() { return ZOR_VERSION; }
 
 int ZOR_sleep(float secs) {
-    if (secs <= 0) return -1;
+    if (!(secs > 0)) return -1;
     // Whole seconds and the rest apart, so long sleeps don't overflow the
     // microsecond count.
     double whole = std::floor((double)secs);
     struct timespec ts;
     ts.tv_sec = whole > 1e9 ? (time_t)1000000000 : (time_t)whole;
-    ts.tv_nsec = (long)(((double)secs - whole) * 1e9);
+    ts.tv_nsec = whole > 1e9 ? 0 : (long)(((double)secs - whole) * 1e9);
     while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
     }
     return 0;

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "foundation/files.h"
+#include "foundation/int_cast.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/zstring.h"
@@ -550,9 +551,9 @@ void GIF_colour::rgb(unsigned int v, unsigned char* out) const {
         for (int k = 0; k < 3; ++k) out[k] = channel(v, k);
     } else if (colors_ != nullptr && static_cast<int>(v) < num_colors_) {
         const IMG_color& c = colors_[v];
-        out[0] = static_cast<unsigned char>(std::clamp(255.0f * c.r, 0.0f, 255.0f));
-        out[1] = static_cast<unsigned char>(std::clamp(255.0f * c.g, 0.0f, 255.0f));
-        out[2] = static_cast<unsigned char>(std::clamp(255.0f * c.b, 0.0f, 255.0f));
+        out[0] = zor_clamp_cast<unsigned char>(255.0f * c.r, 0);
+        out[1] = zor_clamp_cast<unsigned char>(255.0f * c.g, 0);
+        out[2] = zor_clamp_cast<unsigned char>(255.0f * c.b, 0);
     }
 }
 

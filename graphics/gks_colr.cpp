@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "foundation/int_cast.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
@@ -394,7 +395,7 @@ int gx_alloc_colr(int ind) {
         // A cell of its own for each colour would use up the channels'
         // entries after a few dozen colours: every colour of the table is
         // made of shared entries, each channel cut to its levels.
-        auto byte = [](float v) { return static_cast<unsigned char>(std::lround(255 * std::clamp(v, 0.0f, 1.0f))); };
+        auto byte = [](float v) { return zor_clamp_cast<unsigned char>(std::round(255 * v), 0); };
         const unsigned long pixel = gdirect_pixel(byte(cs.red[ind]), byte(cs.grn[ind]), byte(cs.blu[ind]));
         cs.color_ind[ind] = static_cast<int>(pixel);
         print_server_colr("Allocated new RW Cells", ind, pixel, c);
@@ -572,9 +573,9 @@ int gget_color_rgb(int ind, float* r, float* g, float* b) {
 int gget_color_rgb256(int ind, int* r, int* g, int* b) {
     ind = entry(ind);
     if (!in_table(ind)) return 1;
-    if (r) *r = (int)(cs.red[ind] * 255);
-    if (g) *g = (int)(cs.grn[ind] * 255);
-    if (b) *b = (int)(cs.blu[ind] * 255);
+    if (r) *r = zor_clamp_cast<unsigned char>(cs.red[ind] * 255, 0);
+    if (g) *g = zor_clamp_cast<unsigned char>(cs.grn[ind] * 255, 0);
+    if (b) *b = zor_clamp_cast<unsigned char>(cs.blu[ind] * 255, 0);
     return 1;
 }
 

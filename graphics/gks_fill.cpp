@@ -7,6 +7,7 @@
 
 #include "foundation/reset_internal.h"
 #include "graphics/gks_dev.h"
+#include "graphics/gks_far.h"
 #include "graphics/gks_keep.h"
 #include "graphics/gks_obj.h"
 #include "graphics/gks_tran.h"
@@ -72,6 +73,12 @@ Gint put_fill_area(Gint num_pt, Gpt* array_pt) {
     return dev->fill_area ? dev->fill_area(num_pt, array_pt) : 0;
 }
 
+// A fill area inside the far rectangle, cut at the boxes fills keep out of.
+Gint keep_fill_area(Gint num_pt, Gpt* array_pt) {
+    if (gks_keep_fills()) return gks_keep_fill_area(num_pt, array_pt, put_fill_area);
+    return put_fill_area(num_pt, array_pt);
+}
+
 }  // namespace
 
 Gint gfill_area(Gint num_pt, Gpt* array_pt) {
@@ -84,9 +91,10 @@ Gint gfill_area(Gint num_pt, Gpt* array_pt) {
         return -1;
     }
     if (!gpts_finite("gfill_area", num_pt, array_pt)) return -1;
-    if (!gpts_in_win(num_pt, array_pt)) return 0;
-    if (gks_keep_fills()) return gks_keep_fill_area(num_pt, array_pt, put_fill_area);
-    return put_fill_area(num_pt, array_pt);
+    const int where = gpts_where(num_pt, array_pt);
+    if (where == 0) return 0;
+    if (where == 2) return gks_far_fill_area(num_pt, array_pt, keep_fill_area);
+    return keep_fill_area(num_pt, array_pt);
 }
 
 Gint gset_fill_colr_ind(Gint fill_colr_ind) {

@@ -12,12 +12,14 @@
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <vector>
 
 #include "foundation.h"
+#include "foundation/int_cast.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/zstring.h"
@@ -187,9 +189,9 @@ bool convert_8_to_24(IMG_report* img, XImage* ximg, Visual* vis) {
             unsigned char c[3] = {s[i], s[i], s[i]};
             if (img->num_colors > 0 && img->colors != nullptr) {
                 const int v = s[i] < img->num_colors ? s[i] : 0;
-                c[0] = static_cast<unsigned char>(255 * std::clamp(img->colors[v].r, 0.0f, 1.0f));
-                c[1] = static_cast<unsigned char>(255 * std::clamp(img->colors[v].g, 0.0f, 1.0f));
-                c[2] = static_cast<unsigned char>(255 * std::clamp(img->colors[v].b, 0.0f, 1.0f));
+                c[0] = zor_clamp_cast<unsigned char>(255 * img->colors[v].r, 0);
+                c[1] = zor_clamp_cast<unsigned char>(255 * img->colors[v].g, 0);
+                c[2] = zor_clamp_cast<unsigned char>(255 * img->colors[v].b, 0);
             }
             d[0] = rgb ? c[0] : c[2];
             d[1] = c[1];
@@ -226,9 +228,11 @@ bool convert_8_to_16(IMG_report* img, XImage* ximg, Visual* vis, int wdepth) {
             unsigned int v = s[i] | (s[i] << 8);
             if (img->num_colors > 0 && img->colors != nullptr) {
                 const IMG_color& c = img->colors[s[i] < img->num_colors ? s[i] : 0];
-                v = (static_cast<unsigned>(maxv[0] * c.r) << shift[0]) +
-                    (static_cast<unsigned>(maxv[1] * c.g) << shift[1]) +
-                    (static_cast<unsigned>(maxv[2] * c.b) << shift[2]);
+                // Each intensity held within 0..1, so that it stays in its channel.
+                auto level = [&](int k, float i) {
+                    return zor_clamp_cast<unsigned>(maxv[k] * std::fmin(std::fmax(i, 0.0f), 1.0f), 0);
+                };
+                v = (level(0, c.r) << shift[0]) + (level(1, c.g) << shift[1]) + (level(2, c.b) << shift[2]);
             }
             d[0] = static_cast<unsigned char>(v >> 8);
             d[1] = static_cast<unsigned char>(v);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/int_cast.h"
 #include "foundation/reset_internal.h"
 #include "graphics/gks_tran.h"
 #include "graphics/gks_ws.h"
@@ -79,8 +80,7 @@ private:
 };
 
 int bucket_of(double v) {
-    const double b = std::floor(v * kBuckets);
-    return b < 0 ? 0 : b >= kBuckets ? kBuckets - 1 : static_cast<int>(b);
+    return std::clamp(zor_to_int(std::floor(v * kBuckets), 0), 0, kBuckets - 1);
 }
 
 // The boxes that may meet the box [x0, x1] x [y0, y1] (NDC).

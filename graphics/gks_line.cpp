@@ -11,6 +11,7 @@
 #include "foundation/reset_internal.h"
 #include "graphics/gks_colr.h"
 #include "graphics/gks_dev.h"
+#include "graphics/gks_far.h"
 #include "graphics/gks_keep.h"
 #include "graphics/gks_obj.h"
 #include "graphics/gks_tran.h"
@@ -50,6 +51,12 @@ Gint put_polyline(Gint num_pt, Gpt* array_pt) {
     return dev->polyline ? dev->polyline(num_pt, array_pt) : 0;
 }
 
+// A polyline inside the far rectangle, cut at the boxes lines keep out of.
+Gint keep_polyline(Gint num_pt, Gpt* array_pt) {
+    if (gks_keep_lines()) return gks_keep_polyline(num_pt, array_pt, put_polyline);
+    return put_polyline(num_pt, array_pt);
+}
+
 }  // namespace
 
 Gint gpolyline(Gint num_pt, Gpt* array_pt) {
@@ -62,9 +69,10 @@ Gint gpolyline(Gint num_pt, Gpt* array_pt) {
         return -1;
     }
     if (!gpts_finite("gpolyline", num_pt, array_pt)) return -1;
-    if (!gpts_in_win(num_pt, array_pt)) return 0;
-    if (gks_keep_lines()) return gks_keep_polyline(num_pt, array_pt, put_polyline);
-    return put_polyline(num_pt, array_pt);
+    const int where = gpts_where(num_pt, array_pt);
+    if (where == 0) return 0;
+    if (where == 2) return gks_far_polyline(num_pt, array_pt, keep_polyline);
+    return keep_polyline(num_pt, array_pt);
 }
 
 Gint gset_line_colr_ind(Gint line_colr_ind) {

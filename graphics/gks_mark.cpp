@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "foundation/int_cast.h"
 #include "foundation/reset_internal.h"
 #include "graphics/gks_colr.h"
 #include "graphics/gks_dev.h"
@@ -232,12 +233,13 @@ int gx_marker_stroke(int npt, const Gpt* pts) {
     Display* dpy = gget_display();
     if (dpy == nullptr || mst.mark_gc == nullptr || gget_draw_window() == 0) return 0;
     if (npt == 1) {
-        XDrawPoint(dpy, gget_draw_window(), mst.mark_gc, (int)pts[0].x, (int)pts[0].y);
+        XDrawPoint(dpy, gget_draw_window(), mst.mark_gc, zor_clamp_cast<short>(pts[0].x, 0),
+                   zor_clamp_cast<short>(pts[0].y, 0));
         return 0;
     }
     XPoint p[13];
     int n = npt < 13 ? npt : 13;
-    for (int i = 0; i < n; i++) p[i] = {(short)(int)pts[i].x, (short)(int)pts[i].y};
+    for (int i = 0; i < n; i++) p[i] = {zor_clamp_cast<short>(pts[i].x, 0), zor_clamp_cast<short>(pts[i].y, 0)};
     XDrawLines(dpy, gget_draw_window(), mst.mark_gc, p, n, CoordModeOrigin);
     return 0;
 }

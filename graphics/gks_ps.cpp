@@ -1171,7 +1171,8 @@ bool gks_option_page(const char* word, const char* value, float* width, float* h
 void gks_panel_geometry(const char* geom, int* x, int* y, int* width, int* height) {
     float sx = 1, sy = 1, ox = 0, oy = 0;
     std::sscanf(geom + 1, "%fx%f+%f+%f", &sx, &sy, &ox, &oy);
-    auto clampf = [](float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); };
+    // NaN takes the lower end.
+    auto clampf = [](float v, float lo, float hi) { return v >= lo ? (v > hi ? hi : v) : lo; };
     float fx, fy, fw, fh;
     if (sx > 1) {
         // A grid of sx by sy panels; the area is column ox and row oy,
@@ -1185,11 +1186,14 @@ void gks_panel_geometry(const char* geom, int* x, int* y, int* width, int* heigh
         fx = ox / sx;
         fy = 1 - (1 + oy) / sy;
     } else {
-        // Fractions of the drawing area; an empty size stands for all.
+        // Fractions of the drawing area (at most all of it); an empty size
+        // stands for all. An offset beyond a whole area places nothing on
+        // the page: it is held within one area (0 for no number), so that
+        // the sizes below stay numbers of pixels.
         fw = sx > 0 ? sx : 1;
-        fh = sy > 0 ? sy : 1;
-        fx = ox;
-        fy = oy;
+        fh = sy > 0 ? clampf(sy, 0, 1) : 1;
+        fx = ox == ox ? clampf(ox, -1, 1) : 0;
+        fy = oy == oy ? clampf(oy, -1, 1) : 0;
     }
     *x = (int)(fx * (float)*width);
     *y = (int)(fy * (float)*height);

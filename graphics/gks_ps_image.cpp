@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <string>
 
+#include "foundation/int_cast.h"
 #include "graphics/gks_ps.h"
 #include "graphics/gks_tran.h"
 #include "graphics/img_tool.h"
@@ -18,7 +19,7 @@ namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
-unsigned char to_byte(float v) { return static_cast<unsigned char>(std::clamp(v, 0.0f, 1.0f) * 255.0f); }
+unsigned char to_byte(float v) { return zor_clamp_cast<unsigned char>(v * 255.0f, 0); }
 
 // Gray level of a colour (0 black .. 255 white), weighted as the device's
 // gray table weighs the colours of the plot.

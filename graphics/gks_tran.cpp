@@ -9,6 +9,7 @@
 #include "graphics/gks_tran.h"
 #include "graphics/gks_tran_internal.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 
@@ -41,6 +42,8 @@ struct TranState {
     Gcoords plt{};     // device rectangle used
     Scale wkwn_plt{};  // device / workstation window extents
     XRectangle clip_rect{};
+    Glim far{};              // gfar_win() of the transformations as they are
+    bool far_known = false;  // whether `far` is
 };
 
 constexpr Gcoords coords(float x_min, float x_max, float y_min, float y_max) {
@@ -65,12 +68,15 @@ bool degenerate(const Glim* lim) {
 constexpr void set_wn_vp(TranState& t) {
     t.wn_vp.x = t.cur_vp.x_ext / t.cur_wn.x_ext;
     t.wn_vp.y = t.cur_vp.y_ext / t.cur_wn.y_ext;
+    t.far_known = false;
 }
 
+// A device coordinate held within the device's limits; NaN (from a
+// transformation that overflowed) gives 0, so that no device writes it.
 constexpr float clamp(float v, float limit) {
     if (v > limit) return limit;
     if (v < -limit) return -limit;
-    return v;
+    return v == v ? v : 0;
 }
 
 // The device rectangle from the workstation window and viewport, the
@@ -351,19 +357,70 @@ int ginit_tran(int type) {
     return 0;
 }
 
+namespace {
+
+// The bounding box of points (at least one).
+Glim box_of(Gint num_pt, const Gpt* array_pt) {
+    Glim b = {array_pt[0].x, array_pt[0].x, array_pt[0].y, array_pt[0].y};
+    for (int i = 1; i < num_pt; i++) {
+        b.x_min = std::fmin(b.x_min, array_pt[i].x);
+        b.x_max = std::fmax(b.x_max, array_pt[i].x);
+        b.y_min = std::fmin(b.y_min, array_pt[i].y);
+        b.y_max = std::fmax(b.y_max, array_pt[i].y);
+    }
+    return b;
+}
+
+bool meets_win(const Glim& b) {
+    const Gcoords& wn = cur().cur_wn;
+    return !(b.x_max < wn.x_min || b.x_min > wn.x_max || b.y_max < wn.y_min || b.y_min > wn.y_max);
+}
+
+}  // namespace
+
 Gint gpts_in_win(Gint num_pt, Gpt* array_pt) {
     if (num_pt <= 0 || array_pt == nullptr) return 0;
-    float x_min = array_pt[0].x, x_max = x_min;
-    float y_min = array_pt[0].y, y_max = y_min;
-    for (int i = 1; i < num_pt; i++) {
-        x_min = std::fmin(x_min, array_pt[i].x);
-        x_max = std::fmax(x_max, array_pt[i].x);
-        y_min = std::fmin(y_min, array_pt[i].y);
-        y_max = std::fmax(y_max, array_pt[i].y);
-    }
-    const Gcoords& wn = cur().cur_wn;
-    if (x_max < wn.x_min || x_min > wn.x_max || y_max < wn.y_min || y_min > wn.y_max) return 0;
-    return 1;
+    return meets_win(box_of(num_pt, array_pt)) ? 1 : 0;
+}
+
+int gpts_where(Gint num_pt, const Gpt* array_pt) {
+    if (num_pt <= 0 || array_pt == nullptr) return 0;
+    const Glim b = box_of(num_pt, array_pt);
+    if (!meets_win(b)) return 0;
+    const Glim f = gfar_win();
+    return b.x_min >= f.x_min && b.x_max <= f.x_max && b.y_min >= f.y_min && b.y_max <= f.y_max ? 1 : 2;
+}
+
+Glim gfar_win() {
+    TranState& t = cur();
+    if (t.far_known) return t.far;
+    // Picture sizes beyond each side of the workstation window: the
+    // devices' units of that stay well inside their limits.
+    constexpr double kFar = 2;
+    const double margin = kFar * std::fmax(std::fabs(t.wkwn.x_ext), std::fabs(t.wkwn.y_ext));
+    const double nx0 = std::fmin(t.wkwn.x_min, t.wkwn.x_max) - margin;
+    const double nx1 = std::fmax(t.wkwn.x_min, t.wkwn.x_max) + margin;
+    const double ny0 = std::fmin(t.wkwn.y_min, t.wkwn.y_max) - margin;
+    const double ny1 = std::fmax(t.wkwn.y_min, t.wkwn.y_max) + margin;
+    // NDC to world of the current transformation, in double; an end out
+    // of a float's range (or undefined) sets no bound on its side.
+    auto world = [](double n, float wn_min, float wn_ext, float vp_min, float vp_ext) {
+        return wn_min + (n - vp_min) * ((double)wn_ext / vp_ext);
+    };
+    auto span = [](double a, double b, float* lo, float* hi) {
+        if (a != a || b != b) a = -INFINITY, b = INFINITY;
+        const double l = std::fmin(a, b), h = std::fmax(a, b);
+        *lo = l >= -FLT_MAX ? (float)l : -FLT_MAX;
+        *hi = h <= FLT_MAX ? (float)h : FLT_MAX;
+    };
+    Glim g;
+    span(world(nx0, t.cur_wn.x_min, t.cur_wn.x_ext, t.cur_vp.x_min, t.cur_vp.x_ext),
+         world(nx1, t.cur_wn.x_min, t.cur_wn.x_ext, t.cur_vp.x_min, t.cur_vp.x_ext), &g.x_min, &g.x_max);
+    span(world(ny0, t.cur_wn.y_min, t.cur_wn.y_ext, t.cur_vp.y_min, t.cur_vp.y_ext),
+         world(ny1, t.cur_wn.y_min, t.cur_wn.y_ext, t.cur_vp.y_min, t.cur_vp.y_ext), &g.y_min, &g.y_max);
+    t.far = g;
+    t.far_known = true;
+    return g;
 }
 
 bool gpts_finite(const char* func, Gint num_pt, const Gpt* array_pt) {

@@ -34,6 +34,13 @@ Gint ginq_cur_norm_tran_num(Gint* err_ind, Gint* norm_tran);
 Gint ginq_disp_space_size(Gws_type ws_type, Gint* err_ind, Gdsp_size* dsp_size);
 int ginit_tran(int type);
 Gint gpts_in_win(Gint num_pt, Gpt* array_pt);
+// The world rectangle of the current transformation that reaches two
+// picture sizes beyond the workstation window on every side: whatever
+// lies inside it stays well within every device's limits.
+Glim gfar_win();
+// Where points lie: 0 wholly beside the current window (nothing of them
+// is seen), 1 inside the far rectangle, 2 reaching beyond it.
+int gpts_where(Gint num_pt, const Gpt* array_pt);
 // Whether every point is finite; otherwise the primitive `func` reports the
 // first one that is not and the call is refused.
 bool gpts_finite(const char* func, Gint num_pt, const Gpt* array_pt);

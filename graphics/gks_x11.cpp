@@ -681,7 +681,8 @@ void foreign_area(GKS_area& a) {
         float sx = 1, sy = 1, ox = 0, oy = 0;
         std::sscanf(geom + 1, "%fx%f+%f+%f", &sx, &sy, &ox, &oy);
         float fx, fy, fw, fh;
-        auto clampf = [](float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); };
+        // NaN takes the lower end.
+        auto clampf = [](float v, float lo, float hi) { return v >= lo ? (v > hi ? hi : v) : lo; };
         if (sx > 1) {
             // A grid of sx by sy panels; the area is column ox, row oy.
             sx = clampf(sx, 1, 8);

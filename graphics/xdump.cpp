@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/files.h"
+#include "foundation/int_cast.h"
 #include "foundation/mess.h"
 #include "foundation/zstring.h"
 #include "graphics/gks_img.h"
@@ -195,8 +196,7 @@ int XWD_write(const char* filename, IMG_report* image) {
         put32(e, static_cast<unsigned int>(i));
         const float c[3] = {image->colors[i].r, image->colors[i].g, image->colors[i].b};
         for (int k = 0; k < 3; ++k) {
-            float v = std::min(std::max(c[k], 0.0f), 1.0f);
-            unsigned int s = static_cast<unsigned int>(65535 * v);
+            unsigned int s = zor_clamp_cast<unsigned short>(65535 * c[k], 0);
             e[4 + 2 * k] = static_cast<unsigned char>(s >> 8);
             e[5 + 2 * k] = static_cast<unsigned char>(s);
         }

@@ -13,6 +13,7 @@
 #include "station/object.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -29,6 +30,7 @@
 
 #include "foundation.h"
 #include "foundation/cpu.h"
+#include "foundation/int_cast.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
@@ -615,8 +617,10 @@ template <int W>
             if (ey2 > r2) continue;
             // The blocks that meet the row's chord, a column wider.
             const double h = std::sqrt(r2 - ey2) * c.inv_dx + 1;
-            q0 = W * std::max(0, (int)std::floor((st.x - h - st.i0) / W));
-            q1 = W * std::min(blocks, (int)std::floor((st.x + h - st.i0) / W) + 1);
+            // Held within the row's blocks before they become ints: the
+            // chord of a huge radius reaches far past them.
+            q0 = W * zor_to_int(std::clamp(std::floor((st.x - h - st.i0) / W), 0.0, (double)blocks), 0);
+            q1 = W * zor_to_int(std::clamp(std::floor((st.x + h - st.i0) / W) + 1, 0.0, (double)blocks), 0);
         }
         for (int q = q0; q < q1; q += W) {
             const I in = within<W>(ce2 + q, ey2, r2);
@@ -939,11 +943,11 @@ int OBJ_decode_params() {
                    what, range, text.c_str(), why, used);
     };
     if (np > 0 && !blank(p[0])) filter = (float)std::atof(p[0].c_str());
-    if (!(filter > 0)) filter = 1;
+    if (!(filter > 0) || !std::isfinite(filter)) filter = 1;
     if (np > 0 && !blank(p[0])) told(0, "filter", "number above 0", filter);
     if (np > 1 && !blank(p[1])) {
         const float r = (float)std::atof(p[1].c_str());
-        rad_inf = r > 0 ? r : 1000;
+        rad_inf = r > 0 && std::isfinite(r) ? r : 1000;
         told(1, "radius of influence", "number above 0", rad_inf);
     }
     if (np > 2) {
@@ -957,8 +961,8 @@ int OBJ_decode_params() {
         if (!blank(p[3])) told(3, "convergence", "number from 0.01 to below 1", converg);
     }
     if (np > 4) {
-        const int m = (int)std::atof(p[4].c_str());
-        min_sta = m > 0 ? m : 1;
+        const double m = std::atof(p[4].c_str());
+        min_sta = m >= 1 && m <= INT_MAX ? (int)m : 1;
         if (!blank(p[4])) told(4, "fewest stations", "whole number above 0", min_sta);
     }
     if (np > 5 && tell)

@@ -26,6 +26,7 @@
 #include "foundation.h"
 #include "foundation/date.h"
 #include "foundation/files.h"
+#include "foundation/int_cast.h"
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/tools.h"
@@ -547,7 +548,9 @@ void put_triple(const UPA_man& m, const char* sep) {
     put_group(sep);
 }
 
-int whole(double x) { return static_cast<int>(x); }
+// The whole part; a value beyond an int (data may hold any) the nearest
+// end, NaN 0.
+int whole(double x) { return zor_to_int(x, 0); }
 
 // Whether a significant level after the first is left out: its pressure is
 // mandatory and its mandatory slot has a height.

@@ -9,6 +9,7 @@
 
 #include "foundation.h"
 #include "foundation/date.h"
+#include "foundation/int_cast.h"
 #include "foundation/tools.h"
 #include "upperair/ua_read_internal.h"
 
@@ -18,8 +19,10 @@ constexpr int kBinMiss = 9999;
 constexpr int kBinHeaderLen = 22;
 
 // Nearest whole number, halves upward, also below zero.
-int nearest(double x) { return static_cast<int>(std::floor(x + 0.5)); }
-int whole(double x) { return static_cast<int>(x); }
+// Both hold a value beyond an int (data may hold any) at the nearest end,
+// NaN at 0.
+int nearest(double x) { return zor_to_int(std::floor(x + 0.5), 0); }
+int whole(double x) { return zor_to_int(x, 0); }
 
 // A value of a binary record: 9999 for a missing input or one that 16 bits
 // cannot hold.
@@ -106,7 +109,10 @@ int UPA_bin_write(FILE* ofile, const UPA_report* r) {
     const UPA_man& m850 = r->man[3];
     const UPA_man& m700 = r->man[4];
     const UPA_man& m500 = r->man[5];
-    auto dir10 = [](float dir) { return dir == ZOR_MISS_F ? static_cast<short>(kBinMiss) : static_cast<short>(whole(dir / 10.0)); };
+    auto dir10 = [](float dir) {
+        return dir == ZOR_MISS_F || !(std::fabs(dir / 10.0) < SHRT_MAX) ? static_cast<short>(kBinMiss)
+                                                                          : static_cast<short>(whole(dir / 10.0));
+    };
     short v[33] = {
         bin_value(r->lat, nearest, 100), bin_value(r->lon, nearest, 100),
         bin_value(m850.t, nearest), 0, bin_value(m700.t, nearest), bin_value(m500.t, nearest), 0,

@@ -2,6 +2,7 @@
 // columns named by the resource `variable`, and the full report text.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -274,11 +275,14 @@ void line2(Line& l, const SFC_report* r)
     if (reported(r->w_dir)) l.add("%3.0f ", r->w_dir); else l.add("%s", miss);
     if (reported(r->w_spd)) l.add("%3.0f ", r->w_spd); else l.add("%s", miss);
     if (reported(r->w_gust)) l.add("%3.0f ", r->w_gust); else l.add("%s", miss);
-    if (reported(r->alt))
+    // The last three digits of a value that has them (any other is
+    // missing: data may hold anything).
+    auto coded = [](float v) { return reported(v) && std::fabs(v) < 1e6f; };
+    if (coded(r->alt))
         l.add("%03d ", static_cast<int>((static_cast<double>(r->alt) + 0.002) * 100) % 1000);
     else
         l.add("%s", miss);
-    if (reported(r->pmb))
+    if (coded(r->pmb))
         l.add("%03d ", static_cast<int>((static_cast<double>(r->pmb) + 0.02) * 10) % 1000);
     else
         l.add("%s", miss);

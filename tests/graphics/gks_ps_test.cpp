@@ -322,6 +322,10 @@ TEST_F(GksPs, OpeningChoosesFilePageAndGeometry) {
         {"out.ps,eps,a4", "", "", "out.ps", 805, 558, 0, 0, "Creating: out.ps\n"},
         {"out.ps", "", "P2x1+1+0", "out.ps", 378, 576, 378, 0, "Creating: out.ps\n"},
         {"out.ps", "", "600x400+50+50", "out.ps", 432, 288, 36, 36, "Creating: out.ps\n"},
+        // Fractions of the page; sizes beyond it and offsets beyond a page
+        // (or no number) are held in.
+        {"out.ps", "", "P0.5x0.5+0.5+0.25", "out.ps", 378, 288, 378, 144, "Creating: out.ps\n"},
+        {"out.ps", "", "P0.5x1e30+nan+1e30", "out.ps", 378, 576, 0, 576, "Creating: out.ps\n"},
         {"out.ps", "zorps_geometry=P2x2+0+0", "", "out.ps", 378, 288, 0, 288, "Creating: out.ps\n"},
         {"out.ps", "PSGEOMETRY=+100+200", "", "out.ps", 756, 576, 72, 144, "Creating: out.ps\n"},
         {"out.ps,port", "zorps_param=land", "", "out.ps", 576, 756, 0, 0, "Creating: out.ps\n"},

@@ -41,6 +41,7 @@ TEST(PltLabl, LabelType) {
 
 // ---- grid records, table, requests, labels and utilities ----
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -359,6 +360,18 @@ TEST_F(Grd, PointValues) {
     for (const Case& c : hole) EXPECT_FLOAT_EQ(GRD_get_value(g, c.gx, c.gy), c.want) << c.gx << "," << c.gy;
     GRD_report none = empty_grid();
     EXPECT_EQ(GRD_get_value(&none, 0, 0), -9999);
+    // Far-off, huge and non-finite positions, as grid coordinates and as
+    // plot positions of the grid's own domain: off the grid.
+    const float far[] = {1e6f, -1e9f, 1e30f, -FLT_MAX, FLT_MAX, NAN, INFINITY, -INFINITY};
+    for (float v : far) {
+        EXPECT_EQ(GRD_get_value(g, v, 1), -9999) << v;
+        EXPECT_EQ(GRD_get_value(g, 1, v), -9999) << v;
+        EXPECT_EQ(GRD_get_value(g, v, v), -9999) << v;
+        for (const auto& [x0, y0] : {std::pair{v, 0.5f}, std::pair{0.5f, v}, std::pair{v, v}}) {
+            float x = x0, y = y0;
+            EXPECT_EQ(GRD_get_value_domain(g, &g->domain, &x, &y), -9999) << x0 << "," << y0;
+        }
+    }
 }
 
 TEST_F(Grd, Statistics) {

@@ -117,6 +117,9 @@ TEST_F(Object, ParametersFromObjectParamAndPlotParam) {
         {",6", nullptr, -2, -1, {1, 6, 1, 0.2f, M, 1, 1}},
         {"0,-2", nullptr, -1, -1, {1, 1000, 1, 0.2f, M, 1, 1}},
         {"nan,nan,x,nan,x", nullptr, -1, -1, {1, 1000, 1, 0.2f, M, 1, 1}},
+        // Infinities and counts beyond an int are no parameters either.
+        {"inf,inf,2,0.5,1e30", nullptr, -1, -1, {1, 1000, 2, 0.5f, M, 1, 1}},
+        {"2,5,2,0.5,-inf", nullptr, -1, -1, {2, 5, 2, 0.5f, M, 1, 1}},
         {"4", nullptr, -1, 3, {4, 3, 1, 0.2f, M, 1, 1}},
         // gridx multiplies the radius; object_param's radius replaces it.
         {nullptr, "gridx2", -1, -1, {1, 2000, 1, 0.2f, M, 1, 2}},

@@ -733,7 +733,9 @@ void frame_outputs(const char* grd_conv, const char* raw_conv, const char* time,
             out->push_back({out_name(grd_conv, "grid_path", i), "the grid of " + item_text(i) + at, i});
     for (int i = 0; raw_conv != nullptr && i < VAR_get_num(); i++) {
         if (!VAR_is_type_PLOT(i) || VAR_is_COMP(i)) continue;
-        out->push_back({out_name(raw_conv, "raw_path", i), "the raw file of " + item_text(i) + at});
+        // The same items named again write no file of their own.
+        if (DATA_raw_writer(i) != 0)
+            out->push_back({out_name(raw_conv, "raw_path", i), "the raw file of " + item_text(i) + at});
         i = DATA_group_end(i);
     }
 }

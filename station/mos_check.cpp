@@ -375,10 +375,9 @@ std::vector<int> column_hours(int kind) {
 // The forecast hours at which a plotted station gives item i a value, as
 // a text ("12,24,36"); the hours of the bulletin's columns are tried (for
 // the extended guidance, its half days).
-std::string hours_with_values(int kind, int i) {
+std::string hours_with_values(int kind, VAR_data var) {
     const std::vector<int> hours = column_hours(kind);
     std::vector<bool> has(hours.size(), false);
-    VAR_data var = *VAR_get_var(i);
     MOS_rewind_file();
     each_used_report(kind, [&](auto get) {
         for (size_t k = 0; k < hours.size(); k++) {
@@ -406,6 +405,32 @@ std::string hours_with_values(int kind, int i) {
             words.append("h").append(std::to_string(hours[k]));
     }
     return plain ? text : text + " (the forecast times " + words + ")";
+}
+
+// What a message says of an item that has no value at a forecast time:
+// where it has values, or why the bulletin gives it none and what to ask
+// instead.
+std::string why_no_value(int kind, const Wanted& w) {
+    const VAR_data* var = VAR_get_var(w.item);
+    if (mos_plt::extremes_off_cycle(kind, var)) {
+        // The extremes row of such a cycle is there, but its columns are
+        // not the ends of the days and nights the maxima and minima are
+        // read at.
+        VAR_data extt = *var;
+        zor_strlcpy(extt.name, "extt", sizeof extt.name);
+        extt.units[0] = '\0';
+        const std::string with = hours_with_values(kind, extt);
+        char cycle[8];
+        std::snprintf(cycle, sizeof cycle, "%02dZ", mos_plt::file_date.hour);
+        std::string why = std::string("the bulletin of the ") + cycle + " cycle gives no " + VAR_get_name(w.item) +
+                          ": maxima and minima are read from its extremes row (X/N, N/X) at the 00Z and 12Z cycles "
+                          "only; at the " + cycle + " cycle that row is read as extt";
+        return why + (with.empty() ? ", of which it has none either"
+                                   : ": ask for extt::value (values at the forecast hours " + with + ")");
+    }
+    const std::string with = hours_with_values(kind, *var);
+    return (with.empty() ? "it has none at any forecast hour" : "it has values at the forecast hours " + with) +
+           (w.speed_only ? " (the bulletin gives wind speeds without directions: wspd::value plots the speeds)" : "");
 }
 
 // Whether a plotted station of the open file gives the variable named
@@ -672,15 +697,9 @@ int MOS_check_values() {
             if (!any) ok = 0;
             for (const Wanted& w : wanted) {
                 if (w.held) continue;
-                const std::string with = hours_with_values(kind, w.item);
-                MESS_print(any ? M_WARN : M_ERROR,
-                           "No station plotted from %s has a value of %s at the forecast time %s; %s%s%s\n",
-                           mos_plt::shown(), VAR_get_name(w.item), MOS_get_time(p),
-                           with.empty() ? "it has none at any forecast hour" : "it has values at the forecast hours ",
-                           with.c_str(),
-                           w.speed_only ? " (the bulletin gives wind speeds without directions: wspd::value plots "
-                                          "the speeds)"
-                                        : "");
+                MESS_print(any ? M_WARN : M_ERROR, "No station plotted from %s has a value of %s at the forecast "
+                           "time %s; %s\n", mos_plt::shown(), VAR_get_name(w.item), MOS_get_time(p),
+                           why_no_value(kind, w).c_str());
             }
         }
         MOS_close_file();

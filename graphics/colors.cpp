@@ -166,6 +166,10 @@ namespace {
 // The colour texts already refused: an attribute is parsed again for
 // every plot and item, and the refusal is said once.
 std::set<std::string> refused_colors;
+// The colour texts refused for a resource: the same text met again in an
+// attribute that names no resource (one made from the resource's value) is
+// the same refusal.
+std::set<std::string> refused_names;
 }  // namespace
 
 void CLR_reset_module() {
@@ -174,6 +178,7 @@ void CLR_reset_module() {
     ct.num_fill = 0;
     readable_cache = ReadableCache{};
     refused_colors.clear();
+    refused_names.clear();
 }
 ZOR_RESET_REGISTER(504, CLR_reset_module)
 
@@ -303,8 +308,8 @@ int CLR_read_table(const char* filename) {
     }
     if (!told.empty()) told += ")";
     if (!any_open)
-        MESS_print(M_WARN, "CLR_read_table: no colour table file opens: %s%s; the colours stay as they were\n",
-                   list_text.c_str(), told.c_str());
+        MESS_print(M_WARN, "CLR_read_table: no colour table file opens: %s%s%s; the colours stay as they were\n",
+                   list_text.c_str(), told.c_str(), from_resource ? " (-ct)" : "");
     free_parsed_array(fc, fv);
     return any_open ? 0 : -1;
 }
@@ -365,15 +370,20 @@ int CLR_get_ind_or(const char* name, int keep, const char* what) {
     // An index past the table was refused by the lookup already.
     const bool index = std::isdigit(static_cast<unsigned char>(name[0])) != 0;
     const std::string key = std::string(what != nullptr ? what : "") + '\n' + name;
-    if (!index && refused_colors.insert(key).second) {
+    const bool told = what == nullptr && refused_names.count(name) != 0;
+    if (!index && !told && refused_colors.insert(key).second) {
+        if (what != nullptr) refused_names.insert(name);
         const char* who = what != nullptr ? what : "colour";
+        // The option that sets the resource, for a colour of one.
+        const char* opt = what != nullptr ? RES_option_text(what) : nullptr;
+        const std::string option = opt != nullptr ? std::string(" (-") + opt + ")" : "";
         if (name[0] == '#' && ct.num_colors >= CLR_MAX_COLORS)
-            MESS_print(M_WARN, "%s %s: the colour table is full (%d colours); the colour is kept as it was\n", who,
-                       name, CLR_MAX_COLORS);
+            MESS_print(M_WARN, "%s %s: the colour table is full (%d colours)%s; the colour is kept as it was\n", who,
+                       name, CLR_MAX_COLORS, option.c_str());
         else
-            MESS_print(M_WARN, "%s %s: no such colour; the colour is kept as it was. Colours are the names of the "
+            MESS_print(M_WARN, "%s %s: no such colour%s; the colour is kept as it was. Colours are the names of the "
                        "colour table (zor.clr, -ct), #rrggbb codes of six hexadecimal digits or colour indices\n",
-                       who, name);
+                       who, name, option.c_str());
     }
     return keep;
 }
@@ -498,6 +508,11 @@ void parse_attrib(const char* str, Gattribs* attrib, const char* what) {
 
 int ATTRIB_parse(const char* str, Gattribs* attrib) {
     parse_attrib(str, attrib, nullptr);
+    return 0;
+}
+
+int ATTRIB_parse_of(const char* str, Gattribs* attrib, const char* resrc) {
+    parse_attrib(str, attrib, resrc);
     return 0;
 }
 

@@ -939,11 +939,11 @@ int OBJ_decode_params() {
                    what, range, text.c_str(), why, used);
     };
     if (np > 0 && !blank(p[0])) filter = (float)std::atof(p[0].c_str());
-    if (!(filter > 0)) filter = 1;
+    if (!(filter > 0) || !std::isfinite(filter)) filter = 1;
     if (np > 0 && !blank(p[0])) told(0, "filter", "number above 0", filter);
     if (np > 1 && !blank(p[1])) {
         const float r = (float)std::atof(p[1].c_str());
-        rad_inf = r > 0 ? r : 1000;
+        rad_inf = r > 0 && std::isfinite(r) ? r : 1000;
         told(1, "radius of influence", "number above 0", rad_inf);
     }
     if (np > 2) {

@@ -187,7 +187,9 @@ ZOR_START_PATH int RES_new(int index, const char* name, const char* data, DEF_co
     // defaults file, the environment, a loop window, the command line, a
     // "set" at a prompt).
     if (data != nullptr && data[0] == '|' && FILE_is_path_resource(name)) {
-        MESS_print(M_ERROR, "%s: a directory is never run as a command: %s\n", name, data);
+        const char* opt = RES_option_text(name);
+        MESS_print(M_ERROR, "%s%s%s%s: a directory is never run as a command: %s\n", name, opt != nullptr ? " (-" : "",
+                   opt != nullptr ? opt : "", opt != nullptr ? ")" : "", data);
         refused++;
         return -1;
     }

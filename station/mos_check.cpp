@@ -1086,12 +1086,9 @@ int MOS_check_colours() {
     const int kind = FLAG_get(FL_ws_type);
     if (bg == nullptr || *bg == '\0' || kind == DEV_DISPLAY || kind == DEV_WINDOW) return 1;
     const std::string colour = std::string(bg).substr(0, std::string(bg).find(':'));
-    for (const char* w : {"none", "def", "over"})
+    for (const char* w : {"def", "over"})
         if (stricmp(colour.c_str(), w) == 0) return 1;
-    if (CLR_get_ind(colour.c_str()) >= 0) return 1;
-    MESS_print(M_WARN, "Background \"%s\" (-bg) is no colour: it is not taken, and the page stays white. Colours "
-               "are the names of the colour table (zor.clr, -ct), #rrggbb codes of six hexadecimal digits or colour "
-               "indices\n", bg);
+    CLR_get_ind_or(colour.c_str(), -1, "background");
     return 1;
 }
 

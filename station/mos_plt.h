@@ -112,9 +112,8 @@ int MOS_check_values();
 int MOS_check_item_words();
 // Once the first workstation is open (its colour table loaded): every
 // colour option is judged and a colour that is none told once, naming
-// the option, also for a part of the plot that does not draw; a
-// background (-bg) that is no colour is told on the paper devices (the
-// window judges its own). 1.
+// the option, also for a part of the plot that does not draw; so is a
+// background (-bg) on the paper devices (the window judges its own). 1.
 int MOS_check_colours();
 // The names of the MOS variables (as MOS_var_names gives them) of which a
 // plotted station of the file has a value at some forecast hour; all the

@@ -265,7 +265,8 @@ TEST_F(ZormosOptions, EveryOptionTellsAValueItDoesNotTake) {
         same({{"-ic=maybe"},
               "Switch -ic (icon) takes no value but yes or no (on, off, true, false, 1, 0): \"maybe\" is not taken; "
               "it is on"}),
-        same({{"-bg", "xyz"}, "Background \"xyz\" (-bg) is no colour: it is not taken, and the page stays white"}),
+        same({{"-bg", "xyz"}, "background xyz: no such colour (-bg); the colour is kept as it was"}),
+        same({{"-bg", "999"}, "background 999: no such colour (-bg): the colour table holds 35 colours"}),
         same({{"-ge", "abc"},
               "Geometry \"abc\" " + ge + "a geometry is a size WxH, a place +X+Y or both, as 1000x800+0+0" + ge_used}),
         same({{"-ge", "0"}, "Geometry \"0\" " + ge + "a size from 1 to 32767 is needed" + ge_used}),
@@ -290,7 +291,7 @@ TEST_F(ZormosOptions, DefaultsFileAndEnvironmentValuesAreToldAlike) {
            {{"-df", path("defaults")}, "Switch -ic (icon) takes no value but yes or no"},
            {{"-df", path("defaults")}, "Plot scale \"1e30\" (-sc) is refused"},
            {{}, "plot_type: unknown word \"xyz\" (-pl): it is not taken"},
-           {{}, "Background \"xyz\" (-bg) is no colour"}},
+           {{}, "background xyz: no such colour (-bg)"}},
           "zorplot=xyz zorback=xyz");
 }
 

@@ -42,6 +42,12 @@ ZOR_CONSTINIT std::string interval_refused;
 ZOR_CONSTINIT std::string widening_told;
 // Whether the colour table was told to be too full for spread colours.
 bool table_full_told = false;
+// The contour level file last told not to open: every band table made
+// asks for it, and it is said once.
+ZOR_CONSTINIT std::string level_file_told;
+// The resource the band colours being decoded come from (the messages name
+// it), NULL for a caller's list.
+const char* fill_source = nullptr;
 }  // namespace
 
 namespace {
@@ -130,7 +136,15 @@ bool read_level_file(const char* name) {
     FILE_add_path(RES_get("file_path"), name, path);
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "r"), std::fclose);
     if (!file) {
-        MESS_print(M_WARN, "CONT_set_fill_colors: Unable to read contour level file: %s\n", path);
+        if (level_file_told != path) {
+            level_file_told = path;
+            // A single word of the fill colours (-cof) names such a file.
+            const char* cof = RES_get("color_fill");
+            const bool option = cof != nullptr && std::strcmp(cof, name) == 0;
+            MESS_print(M_WARN, "CONT_set_fill_colors: Unable to read contour level file: %s%s; the built-in band "
+                       "colours are used\n", path,
+                       option ? " (-cof: a list of two or more colours, or a file of them)" : "");
+        }
         return false;
     }
     char line[82];
@@ -231,6 +245,7 @@ void CONT_reset_module() {
     interval_refused.clear();
     widening_told.clear();
     table_full_told = false;
+    level_file_told.clear();
     std::free(state.grdx);
     std::free(state.grdy);
     state = ContState{};
@@ -635,10 +650,10 @@ int CONT_decode_fill_color(const char* str) {
     if (dash != nullptr) {
         // A range of colour indices.
         std::string first(str, dash - str);
-        ATTRIB_parse(first.c_str(), &attr);
+        ATTRIB_parse_of(first.c_str(), &attr, fill_source);
         Gattribs last;
         ATTRIB_init(&last);
-        ATTRIB_parse(dash + 1, &last);
+        ATTRIB_parse_of(dash + 1, &last, fill_source);
         int c1 = attr.color, c2 = last.color;
         if (c1 < 0 || c2 < 0) c2 = c1;
         int step = c2 >= c1 ? 1 : -1;
@@ -659,9 +674,9 @@ int CONT_decode_fill_color(const char* str) {
     if (number && colon != nullptr) {
         std::string text(str, colon - str);
         copy_cut(label, text.c_str(), sizeof label, "level label");
-        if (colon[1] != '\0') ATTRIB_parse(colon + 1, &attr);
+        if (colon[1] != '\0') ATTRIB_parse_of(colon + 1, &attr, fill_source);
     } else {
-        ATTRIB_parse(str, &attr);
+        ATTRIB_parse_of(str, &attr, fill_source);
     }
     const char* la = std::strstr(str, ":la=");
     if (la != nullptr) {
@@ -713,10 +728,13 @@ int CONT_set_fill_colors(const char* string, int flag) {
     state.color_fill_set = 1;
     state.temp = 0;
     state.cont_value[0] = ZOR_MISS_F;
+    const char* resource = RES_get("color_fill");
+    fill_source = resource != nullptr && list == resource ? "color_fill" : nullptr;
     if (list.find(',') != std::string::npos || list.find('-') != std::string::npos)
         decode_list(list.c_str());
     else
         read_level_file(list.c_str());
+    fill_source = nullptr;
     if (state.temp == 0) {
         // Nothing usable: the default colours.
         decode_list(kDefaultColors);

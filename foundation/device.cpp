@@ -8,7 +8,7 @@
 namespace {
 
 const DEV_word kWords[] = {
-    {DEV_DISPLAY, "X window", "d"},
+    {DEV_DISPLAY, "X window", "dx"},
     {DEV_METAFILE, "metafile", "m"},
     {DEV_POSTSCRIPT, "PostScript", "p"},
     {DEV_HPGL, "HPGL", "hq"},
@@ -28,6 +28,14 @@ const DEV_word* DEV_word_of(const char* word) {
     for (const DEV_word& w : kWords)
         if (std::strchr(w.letters, c) != nullptr) return &w;
     return &kWords[0];
+}
+
+int DEV_word_known(const char* word) {
+    if (word == nullptr || word[0] == '\0') return 1;
+    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(word[0])));
+    for (const DEV_word& w : kWords)
+        if (std::strchr(w.letters, c) != nullptr) return 1;
+    return 0;
 }
 
 const DEV_word* DEV_kind_row(int kind) {

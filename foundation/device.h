@@ -20,6 +20,10 @@ const DEV_word* DEV_words(int* count);
 // default row for NULL, an empty word or an unknown letter. Never NULL.
 const DEV_word* DEV_word_of(const char* word);
 
+// 1 when a row's letters select the device word (or it is NULL or empty,
+// the default kind), 0 for a word of another first letter.
+int DEV_word_known(const char* word);
+
 // The row of a device kind, NULL for a kind the table does not hold.
 const DEV_word* DEV_kind_row(int kind);
 

@@ -48,6 +48,9 @@ void set_current(NameState& s, const std::string& name, const char* who) { put_n
 namespace {
 // The keys whose value was changed on the way into a name, each told once.
 std::vector<std::string> told_keys;
+// The naming convention file last told not to open: every name is looked
+// up in it, and it is told of once.
+std::string told_conv_file;
 }  // namespace
 
 namespace {
@@ -514,6 +517,7 @@ struct FileCloser {
 void FILE_reset_name_module() {
     zor_files::g_state = zor_files::NameState{};
     zor_files::told_keys.clear();
+    zor_files::told_conv_file.clear();
     zor_files::reset_sequence();
 }
 
@@ -627,7 +631,13 @@ int zor_files::select_conv(NameState& s, const char* type_in) {
     char path[FILE_NAME_LEN];
     std::unique_ptr<FILE, FileCloser> fp = open_conv_file(path);
     if (!fp) {
-        MESS_print(M_WARN, "FILE_set_name: No file name convention file: %s\n", path);
+        if (told_conv_file != path) {
+            told_conv_file = path;
+            const char* res = RES_get("name_conv");
+            const std::string given = res != nullptr && res[0] != '\0' ? std::string(" (-nc ") + res + ")" : "";
+            MESS_print(M_WARN, "FILE_set_name: No file name convention file: %s%s; every file type is taken as a "
+                       "name template of its own\n", path, given.c_str());
+        }
         s.conv = type;
         return 0;
     }

@@ -501,7 +501,8 @@ int MESS_set_str(const char* str) {
             if (!level_bits(w, &bits)) {
                 // A mistyped word must not switch every message off, the
                 // errors included: say so and keep the mask.
-                tell("MESS: unknown message level %s; the message mask is kept\n", item);
+                tell("MESS: unknown message level %s (-me); the message mask is kept
+", item);
                 continue;
             }
             if (oper == 1)

@@ -50,8 +50,12 @@ std::string draw_refused;
 constinit std::vector<std::string> positional;
 // The options of the command line that named no resource of the program.
 constinit std::vector<std::string> unknown_options;
+// The resources that options of the command line set.
+constinit std::vector<std::string> command_line_names;
 // The file parameter last refused, said once however often it converts.
 std::string file_param_refused;
+// The values refused by a converter and told (see RES_tell_once).
+constinit std::vector<std::string> told;
 // The defaults file being read that nobody chose (found only because it
 // lies in the folder where the program starts); empty while values come
 // from anywhere else.
@@ -94,8 +98,16 @@ void RES_reset_module() {
     draw_refused.clear();
     positional.clear();
     unknown_options.clear();
+    command_line_names.clear();
     file_param_refused.clear();
+    told.clear();
     unchosen_file.clear();
+}
+
+bool RES_tell_once(const std::string& key) {
+    if (std::find(told.begin(), told.end(), key) != told.end()) return false;
+    told.push_back(key);
+    return true;
 }
 
 void RES_note_unknown_option(const char* name) {
@@ -104,6 +116,29 @@ void RES_note_unknown_option(const char* name) {
 
 const char* RES_unknown_option(int i) {
     return i >= 0 && (size_t)i < unknown_options.size() ? unknown_options[(size_t)i].c_str() : nullptr;
+}
+
+void RES_note_command_line(const char* name) {
+    if (name != nullptr && RES_on_command_line(name) == 0) command_line_names.emplace_back(name);
+}
+
+int RES_on_command_line(const char* name) {
+    if (name == nullptr) return 0;
+    return std::find(command_line_names.begin(), command_line_names.end(), name) != command_line_names.end() ? 1 : 0;
+}
+
+int RES_remove(const char* name) {
+    resource* prev = nullptr;
+    for (resource* r = rs.first; r; prev = r, r = r->next) {
+        if (r->name == nullptr || strcmp(r->name, name != nullptr ? name : "") != 0) continue;
+        (prev != nullptr ? prev->next : rs.first) = r->next;
+        if (rs.last == r) rs.last = prev;
+        free(r->name);
+        free(r->data);
+        free(r);
+        return 0;
+    }
+    return -1;
 }
 
 void RES_note_positional(const char* arg) {
@@ -152,7 +187,9 @@ ZOR_START_PATH int RES_new(int index, const char* name, const char* data, DEF_co
     // defaults file, the environment, a loop window, the command line, a
     // "set" at a prompt).
     if (data != nullptr && data[0] == '|' && FILE_is_path_resource(name)) {
-        MESS_print(M_ERROR, "%s: a directory is never run as a command: %s\n", name, data);
+        const char* opt = RES_option_text(name);
+        MESS_print(M_ERROR, "%s%s%s%s: a directory is never run as a command: %s\n", name, opt != nullptr ? " (-" : "",
+                   opt != nullptr ? opt : "", opt != nullptr ? ")" : "", data);
         refused++;
         return -1;
     }
@@ -285,12 +322,20 @@ ZOR_START_PATH int RES_fill_obj(RES_defobj* obj, const char* def, const char* en
 
 int RES_set_device(const char* str) { return DEV_word_of(str)->kind; }
 
+int RES_switch_value(const char* data) {
+    if (data == nullptr || data[0] == '\0') return 1;
+    for (const char* w : {"yes", "on", "true", "1"})
+        if (stricmp(data, w) == 0) return 1;
+    for (const char* w : {"no", "off", "false", "0"})
+        if (stricmp(data, w) == 0) return 0;
+    return -1;
+}
+
+// A switch is on for its words of yes and for any word it does not take
+// (told once where the values are converted at start), off for its words
+// of no.
 static int cv_bool(const char* data, int* out) {
-    if (data == nullptr || stricmp(data, "true") == 0 || stricmp(data, "on") == 0 ||
-        stricmp(data, "yes") == 0)
-        *out = 1;
-    else if (stricmp(data, "false") == 0 || stricmp(data, "off") == 0 || stricmp(data, "no") == 0)
-        *out = 0;
+    *out = RES_switch_value(data) != 0 ? 1 : 0;
     return 1;
 }
 
@@ -316,7 +361,16 @@ static void cv_plot_type(const char* data) {
                  {"pm", 55},     {"stuve", 61},  {"skewt", 62}, {"ema", 63},   {"teph", 64},
                  {"rteph", 65},  {"hodo", 69}};
     int code = word_code(data, table);
-    if (code >= 0) FLAG_set(FL_plot_type, code);
+    if (code >= 0) {
+        FLAG_set(FL_plot_type, code);
+    } else if (data[0] != '\0' && RES_tell_once(std::string("plot_type\n") + data)) {
+        // A word it does not know sets nothing: each item keeps its own
+        // plot type.
+        std::string words;
+        for (const WordCode& t : table) words.append(words.empty() ? "" : ", ").append(t.word);
+        MESS_print(M_WARN, "plot_type: unknown word \"%s\" (-pl): it is not taken, and every item keeps its own plot "
+                   "type; its words are %s\n", data, words.c_str());
+    }
 }
 
 static void cv_file_param(const char* data) {
@@ -641,11 +695,12 @@ void value_converter(const char* data, void* out, DEF_convert cvt) {
 ZOR_START_PATH int RES_conv_data(const char* data, void* out, DEF_convert cvt) {
     switch (cvt) {
         case CV_batch:
+            if (RES_switch_value(data) == 0) return 1;
             FLAG_set(FL_batch, 1);
             if (MESS_check_set() == 0) MESS_set(0, M_PRINT | M_ERROR | M_WARN);
             return 1;
         case CV_help:
-            FLAG_set(FL_help, 1);
+            if (RES_switch_value(data) != 0) FLAG_set(FL_help, 1);
             return 1;
         default:
             break;

@@ -36,7 +36,15 @@ int RES_record(int i, const char** name, const char** data, int* index, DEF_conv
 int RES_conv_data(const char* data, void* out, DEF_convert cvt);
 int RES_set_device(const char* str);
 
+// The words a switch (-ba, -ic) takes as its value, from a defaults file,
+// the environment or "-ic=no": 1 for none, "", yes, on, true and 1; 0 for
+// no, off, false and 0; -1 for any other text.
+int RES_switch_value(const char* data);
+
 // ---- resource table, start-up and help ----
+// The option that sets resource `name` on the command line, as written
+// after its dash ("pl" for plot_type); NULL when no option sets it.
+const char* RES_option_text(const char* name);
 int RES_init(int argc, char** argv, res_type* res_key, res_type* res_pos);
 int RES_enter(RES_defobj* obj, res_type key);
 int RES_help_item(res_type res);
@@ -52,5 +60,11 @@ int RES_is_positional(const char* value);
 // option is kept as a resource of its own name, which the program may
 // read or not.
 const char* RES_unknown_option(int i);
+// 1 when the command line read by RES_decode set resource `name` through
+// one of the program's options, else 0.
+int RES_on_command_line(const char* name);
+// Forgets resource `name`, as if nothing had set it (a value refused at
+// start, so that every reader takes its default). 0, or -1 when unset.
+int RES_remove(const char* name);
 
 #endif

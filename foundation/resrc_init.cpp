@@ -313,6 +313,13 @@ void window_element(LoopWindow& w, const char* text, RES_defobj* table) {
 
 }  // namespace
 
+const char* RES_option_text(const char* name) {
+    if (name == nullptr) return nullptr;
+    for (const Row& r : rows)
+        if (r.option != nullptr && std::strcmp(r.name, name) == 0) return r.option;
+    return nullptr;
+}
+
 ZOR_START_PATH int RES_enter(RES_defobj* obj, res_type key) {
     const Row* r = find_row(key);
     if (r == nullptr) {
@@ -505,6 +512,7 @@ void command_line_option(const LoopWindow& w, int argc, char** argv, int* i, con
         has = false;
     }
     RES_new(found, d.def, has ? value.c_str() : nullptr, d.cvt);
+    RES_note_command_line(d.def);
     if (w.conn >= 0) {
         MQ_put(w.q, w.conn, "set res %s %s", d.def, has ? value.c_str() : "");
         read_reply(w, def_table, -1, nullptr);
@@ -542,6 +550,18 @@ void read_command_line(const LoopWindow& w, int argc, char** argv, RES_defobj* d
     }
 }
 
+// A switch given a word it does not take ("-ic=maybe", "zormos.batch
+// xyz"): told once, naming the switch; it is on, as the switch alone sets
+// it. The converters read the words alike wherever the value comes from.
+void tell_switch_word(const char* name, const char* data) {
+    if (RES_switch_value(data) >= 0) return;
+    const char* opt = RES_option_text(name);
+    if (!RES_tell_once(std::string(name) + '\n' + data)) return;
+    MESS_print(M_WARN, "Switch -%s (%s) takes no value but yes or no (on, off, true, false, 1, 0): \"%s\" is not "
+               "taken; it is on, as -%s alone sets it\n", opt != nullptr ? opt : name, name, data,
+               opt != nullptr ? opt : name);
+}
+
 // The converters of the table entries, in store order.
 void run_converters(const RES_defobj* def_table) {
     int ndef = 0;
@@ -555,6 +575,7 @@ void run_converters(const RES_defobj* def_table) {
         if (RES_record(r, &name, &data, &index, &cvt) != 0) break;
         if (index < 0 || index >= ndef) continue;
         const RES_defobj& d = def_table[index];
+        if (d.cvt == CV_bool || d.cvt == CV_batch || d.cvt == CV_help) tell_switch_word(d.def, data);
         if (d.cvt == CV_strings && d.out != nullptr) {
             int c = 0;
             char** v = nullptr;

@@ -2,6 +2,8 @@
 #ifndef ZOR_RESRC_INTERNAL_H
 #define ZOR_RESRC_INTERNAL_H
 
+#include <string>
+
 // Test support: the store emptied, the command line forgotten.
 void RES_reset_module();
 
@@ -20,5 +22,12 @@ void RES_note_positional(const char* arg);
 // Keeps an option of the command line that named no resource (see
 // RES_unknown_option).
 void RES_note_unknown_option(const char* name);
+// Keeps the name of a resource that an option of the command line set
+// (see RES_on_command_line).
+void RES_note_command_line(const char* name);
+
+// True the first time it is called with `key` since the store was emptied:
+// a value the converters refuse is told once, however often it converts.
+bool RES_tell_once(const std::string& key);
 
 #endif

@@ -166,6 +166,10 @@ namespace {
 // The colour texts already refused: an attribute is parsed again for
 // every plot and item, and the refusal is said once.
 std::set<std::string> refused_colors;
+// The colour texts refused for a resource: the same text met again in an
+// attribute that names no resource (one made from the resource's value) is
+// the same refusal.
+std::set<std::string> refused_names;
 }  // namespace
 
 void CLR_reset_module() {
@@ -174,6 +178,7 @@ void CLR_reset_module() {
     ct.num_fill = 0;
     readable_cache = ReadableCache{};
     refused_colors.clear();
+    refused_names.clear();
 }
 ZOR_RESET_REGISTER(504, CLR_reset_module)
 
@@ -303,8 +308,8 @@ int CLR_read_table(const char* filename) {
     }
     if (!told.empty()) told += ")";
     if (!any_open)
-        MESS_print(M_WARN, "CLR_read_table: no colour table file opens: %s%s; the colours stay as they were\n",
-                   list_text.c_str(), told.c_str());
+        MESS_print(M_WARN, "CLR_read_table: no colour table file opens: %s%s%s; the colours stay as they were\n",
+                   list_text.c_str(), told.c_str(), from_resource ? " (-ct)" : "");
     free_parsed_array(fc, fv);
     return any_open ? 0 : -1;
 }
@@ -348,32 +353,47 @@ int CLR_get_ind(const char* name) {
         if (errno == 0 && ((v >= 0 && v < ct.num_colors) || (v >= kFirstPrint && v <= kLastPrint))) return (int)v;
         // An index past the table names no colour: the workstation has none
         // defined there (or one of an earlier table), and the table's
-        // lookups would give its last entry instead. Refused, with a word,
-        // since the result -1 draws nothing.
-        MESS_print(M_WARN, "CLR_get_ind: colour %s is not in the colour table of %d colours\n", name, ct.num_colors);
+        // lookups would give its last entry instead. Refused, with a word
+        // (once), since the result -1 draws nothing.
+        if (refused_colors.insert(std::string("\nindex\n") + name).second)
+            MESS_print(M_WARN, "CLR_get_ind: colour %s is not in the colour table of %d colours\n", name,
+                       ct.num_colors);
         return -1;
     }
     return -1;
 }
 
 int CLR_get_ind_or(const char* name, int keep, const char* what) {
+    // A resource's index past the table is told below, naming the resource,
+    // not by the lookup.
+    if (what != nullptr && name != nullptr && std::isdigit(static_cast<unsigned char>(name[0])) && ct.num_colors > 0)
+        refused_colors.insert(std::string("\nindex\n") + name);
     const int ind = CLR_get_ind(name);
     if (ind != -1 || name == nullptr || name[0] == '\0') return ind;
     if (stricmp(name, "none") == 0 || stricmp(name, "off") == 0 || stricmp(name, "back") == 0) return ind;
     // Before a colour table is loaded no name can be judged.
     if (ct.num_colors == 0) return ind;
-    // An index past the table was refused by the lookup already.
-    const bool index = std::isdigit(static_cast<unsigned char>(name[0])) != 0;
+    // An index past the table was refused by the lookup already, unless it
+    // is a resource's: that is told here, naming it.
+    const bool index = std::isdigit(static_cast<unsigned char>(name[0])) != 0 && what == nullptr;
     const std::string key = std::string(what != nullptr ? what : "") + '\n' + name;
-    if (!index && refused_colors.insert(key).second) {
+    const bool told = what == nullptr && refused_names.count(name) != 0;
+    if (!index && !told && refused_colors.insert(key).second) {
+        if (what != nullptr) refused_names.insert(name);
         const char* who = what != nullptr ? what : "colour";
+        // The option that sets the resource, for a colour of one.
+        const char* opt = what != nullptr ? RES_option_text(what) : nullptr;
+        const std::string option = opt != nullptr ? std::string(" (-") + opt + ")" : "";
         if (name[0] == '#' && ct.num_colors >= CLR_MAX_COLORS)
-            MESS_print(M_WARN, "%s %s: the colour table is full (%d colours); the colour is kept as it was\n", who,
-                       name, CLR_MAX_COLORS);
+            MESS_print(M_WARN, "%s %s: the colour table is full (%d colours)%s; the colour is kept as it was\n", who,
+                       name, CLR_MAX_COLORS, option.c_str());
+        else if (std::isdigit(static_cast<unsigned char>(name[0])))
+            MESS_print(M_WARN, "%s %s: no such colour%s: the colour table holds %d colours; the colour is kept as it "
+                       "was\n", who, name, option.c_str(), ct.num_colors);
         else
-            MESS_print(M_WARN, "%s %s: no such colour; the colour is kept as it was. Colours are the names of the "
+            MESS_print(M_WARN, "%s %s: no such colour%s; the colour is kept as it was. Colours are the names of the "
                        "colour table (zor.clr, -ct), #rrggbb codes of six hexadecimal digits or colour indices\n",
-                       who, name);
+                       who, name, option.c_str());
     }
     return keep;
 }
@@ -498,6 +518,11 @@ void parse_attrib(const char* str, Gattribs* attrib, const char* what) {
 
 int ATTRIB_parse(const char* str, Gattribs* attrib) {
     parse_attrib(str, attrib, nullptr);
+    return 0;
+}
+
+int ATTRIB_parse_of(const char* str, Gattribs* attrib, const char* resrc) {
+    parse_attrib(str, attrib, resrc);
     return 0;
 }
 

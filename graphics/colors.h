@@ -51,6 +51,9 @@ int CLR_readable(int ind);
 // Attribute records and strings such as "magenta:s4".
 int ATTRIB_init(Gattribs* attrib);
 int ATTRIB_parse(const char* str, Gattribs* attrib);
+// ATTRIB_parse of a text taken from the resource resrc: a colour that is
+// none is told naming the resource and its option.
+int ATTRIB_parse_of(const char* str, Gattribs* attrib, const char* resrc);
 // Parses def, then the resource resrc on top; 1 when the resource was set.
 int ATTRIB_get(const char* resrc, const char* def, Gattribs* attrib);
 int ATTRIB_update(Gattribs* attr1, const Gattribs* attr2);

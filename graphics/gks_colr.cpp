@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "foundation/int_cast.h"
@@ -526,7 +527,11 @@ int gx_background(const char* text, bool /*keep_picture*/) {
         found = true;
     } else if (text != nullptr) {
         found = XParseColor(dpy, cmap, text, &c) != 0;
-        if (!found) MESS_print(M_WARN, "ginit_background: unknown background color: %s\n", text);
+        if (!found) {
+            const char* res = RES_get("background");
+            MESS_print(M_WARN, "ginit_background: unknown background color: %s%s; the default background is used\n",
+                       text, res != nullptr && std::strcmp(res, text) == 0 ? " (-bg)" : "");
+        }
     }
     // On the screen's own map of a TrueColor visual the answers are worked
     // out here; the colour granted is then the colour of its pixel.

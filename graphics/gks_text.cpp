@@ -923,7 +923,13 @@ int gsetup_fonts() {
 
     if (ts.num_fonts > 0) {
         int i = ts.font_ind >= 1 && ts.font_ind <= ts.num_fonts ? ts.font_ind : 1;
-        return read_font(ts.fonts[i - 1].name);
+        if (read_font(ts.fonts[i - 1].name) == 0 || stricmp(ts.fonts[i - 1].name, "modern.fnt") == 0) return 0;
+        // Without a font no text at all would be drawn: the font of a
+        // plot without a list serves.
+        MESS_print(M_WARN, "gsetup_fonts: the font %s of the font list%s does not load; the font modern.fnt is "
+                   "used\n", ts.fonts[i - 1].name, list == RES_get("font_list") ? " (-fl)" : "");
+        read_font("modern.fnt");
+        return -1;
     }
     return read_font("modern.fnt");
 }

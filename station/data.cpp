@@ -26,6 +26,7 @@
 #include "map/maptran.h"
 #include "map/region.h"
 #include "station/data_internal.h"
+#include "station/data_plt.h"
 #include "station/object.h"
 #include "variables/var_tool.h"
 
@@ -334,16 +335,57 @@ int DATA_fit_grid(DATA_info* data) {
     return 0;
 }
 
-int DATA_same_grid(int a, int b) {
-    if (a == b) return 1;
-    if (!VAR_is_fit_GRID(a) || !VAR_is_fit_GRID(b)) return 0;
+namespace {
+
+// Whether entries a and b name one quantity: the same variable, units,
+// level and time.
+bool same_quantity(int a, int b) {
     const VAR_data* x = VAR_get_var(a);
     const VAR_data* y = VAR_get_var(b);
-    if (x == nullptr || y == nullptr) return 0;
-    const bool same = std::strcmp(x->name, y->name) == 0 && std::strcmp(x->units, y->units) == 0 &&
-                      std::memcmp(x->var, y->var, sizeof x->var) == 0 && x->time == y->time &&
-                      x->ltype == y->ltype && x->level == y->level;
-    return same ? 1 : 0;
+    if (x == nullptr || y == nullptr) return false;
+    return std::strcmp(x->name, y->name) == 0 && std::strcmp(x->units, y->units) == 0 &&
+           std::memcmp(x->var, y->var, sizeof x->var) == 0 && x->time == y->time && x->ltype == y->ltype &&
+           x->level == y->level;
+}
+
+// The entry after the operands of function entry i (and after its partner
+// entry, when its result has two components).
+int operands_end(int i) {
+    const int depth = VAR_get_flag(i) / 10;
+    int j = i + 1;
+    if (j < VAR_get_num() && VAR_get_flag(j) % 10 == VK_FUNC_VECT && VAR_get_flag(j) / 10 == depth) j++;
+    while (j < VAR_get_num() && VAR_get_flag(j) / 10 > depth) j++;
+    return j;
+}
+
+// Whether function entries a and b compute one grid: the same function
+// of the same operands, entry by entry (an operand analysed in the same
+// units, a constant of the same value, a function of the same operands).
+bool same_function(int a, int b) {
+    const int end_a = operands_end(a), end_b = operands_end(b);
+    if (end_a - a != end_b - b) return false;
+    const int depth_a = VAR_get_flag(a) / 10, depth_b = VAR_get_flag(b) / 10;
+    for (int k = 0; a + k < end_a; k++) {
+        const int x = a + k, y = b + k;
+        if (VAR_get_flag(x) % 10 != VAR_get_flag(y) % 10 ||
+            VAR_get_flag(x) / 10 - depth_a != VAR_get_flag(y) / 10 - depth_b || !same_quantity(x, y))
+            return false;
+        // An operand's own grid (an analysis, a constant) does not depend
+        // on how it would be drawn; a constant's value is its name.
+        if (k > 0 && VAR_get_type(x) != VAR_get_type(y) &&
+            (VAR_get_type(x) == VT_CONST || VAR_get_type(y) == VT_CONST))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int DATA_same_grid(int a, int b) {
+    if (a == b) return 1;
+    if (VAR_is_fit_GRID(a) && VAR_is_fit_GRID(b)) return same_quantity(a, b) ? 1 : 0;
+    if (VAR_is_calc_GRID(a) && VAR_is_calc_GRID(b)) return same_function(a, b) ? 1 : 0;
+    return 0;
 }
 
 int DATA_grid_writer(int i) {
@@ -352,6 +394,29 @@ int DATA_grid_writer(int i) {
         if (j == i || !VAR_is_type_GRID(j) || !DATA_same_grid(i, j)) continue;
         const bool drawn_j = VAR_is_PLOT(j) != 0, drawn_i = VAR_is_PLOT(i) != 0;
         if ((drawn_j && !drawn_i) || (drawn_j == drawn_i && j < i)) return 0;
+    }
+    return 1;
+}
+
+int DATA_raw_writer(int ind) {
+    const int end = DATA_group_end(ind);
+    auto same_items = [&](int beg) {
+        if (DATA_group_end(beg) - beg != end - ind) return false;
+        for (int k = 0; ind + k <= end; k++) {
+            const int x = beg + k, y = ind + k;
+            if (VAR_get_flag(x) != VAR_get_flag(y) || VAR_get_type(x) != VAR_get_type(y) || !same_quantity(x, y))
+                return false;
+            const char* fx = VAR_get_format(x);
+            const char* fy = VAR_get_format(y);
+            if (std::strcmp(fx != nullptr ? fx : "", fy != nullptr ? fy : "") != 0) return false;
+        }
+        return true;
+    };
+    // The groups before it, as the plot walks them.
+    for (int i = 0; i < ind; i++) {
+        if (!VAR_is_type_PLOT(i) || VAR_is_COMP(i)) continue;
+        if (same_items(i)) return 0;
+        i = DATA_group_end(i);
     }
     return 1;
 }

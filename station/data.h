@@ -37,13 +37,18 @@ int DATA_drop_empty_grids(char* names, int size);
 // 1 when grid items a and b of the variable table are one analysis (the
 // same variable, units, level and time analysed from the station values,
 // as "temp::cf" and "temp::ln", or an operand "temp::cf" of a function and
-// the item itself), so that their grids go to one file; 0 otherwise.
+// the item itself), or one function of the same operands named twice, so
+// that their grids go to one file; 0 otherwise.
 int DATA_same_grid(int a, int b);
 // 1 when grid item i is the one whose grid goes to the file its name
 // gives: no other item is the same analysis, or i is the first of those
 // drawn by themselves (an operand may hold its values converted to the
 // units its function takes), else the first of them; 0 otherwise.
 int DATA_grid_writer(int i);
+// 1 when the station item or group that starts at item ind writes its raw
+// file: no earlier group is the same items (variables, units, times,
+// levels, plot types and formats) named again; 0 otherwise.
+int DATA_raw_writer(int ind);
 int DATA_save_grid(DATA_info* data);
 int DATA_free();
 int DATA_print();

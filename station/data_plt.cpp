@@ -32,6 +32,7 @@
 #include "map/maptran.h"
 #include "variables/plt_labl.h"
 #include "plot/plt_tool.h"
+#include "station/data.h"
 #include "station/data_plt_internal.h"
 #include "station/raw_plt.h"
 #include "station/raw_plt_internal.h"
@@ -512,7 +513,7 @@ int station_group(int ind, DATA_info* data, Pass pass) {
     // the raw output: the values are drawn all the same.
     bool raw = false;
     char conv[FILE_NAME_LEN] = "";
-    if (!room && data->out_raw != nullptr && data->out_raw(conv) != 0)
+    if (!room && data->out_raw != nullptr && data->out_raw(conv) != 0 && DATA_raw_writer(ind) != 0)
         raw = RAW_conv_open_group(conv, &data->date, ind, end) > 0;
     if (!draw && !raw && !room) return end;
 

@@ -31,6 +31,7 @@
 #include "bulletins/mos_read.h"
 #include "foundation.h"
 #include "foundation/date.h"
+#include "foundation/device.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
@@ -39,8 +40,11 @@
 #include "foundation/start_path.h"
 #include "foundation/system.h"
 #include "foundation/zstring.h"
+#include "graphics/colors.h"
 #include "graphics/gks_ps.h"
+#include "graphics/gks_ws.h"
 #include "map/maptran.h"
+#include "plot/plt_words.h"
 #include "map/region.h"
 #include "station.h"
 #include "station/data.h"
@@ -70,6 +74,7 @@ struct State {
     // those `identifier` selects, sorted (their reports are given out
     // without a position).
     std::vector<std::string> unplaced;
+    bool colours_checked = false;  // the colour options have been judged
 };
 ZOR_CONSTINIT State st;
 
@@ -375,10 +380,9 @@ std::vector<int> column_hours(int kind) {
 // The forecast hours at which a plotted station gives item i a value, as
 // a text ("12,24,36"); the hours of the bulletin's columns are tried (for
 // the extended guidance, its half days).
-std::string hours_with_values(int kind, int i) {
+std::string hours_with_values(int kind, VAR_data var) {
     const std::vector<int> hours = column_hours(kind);
     std::vector<bool> has(hours.size(), false);
-    VAR_data var = *VAR_get_var(i);
     MOS_rewind_file();
     each_used_report(kind, [&](auto get) {
         for (size_t k = 0; k < hours.size(); k++) {
@@ -406,6 +410,32 @@ std::string hours_with_values(int kind, int i) {
             words.append("h").append(std::to_string(hours[k]));
     }
     return plain ? text : text + " (the forecast times " + words + ")";
+}
+
+// What a message says of an item that has no value at a forecast time:
+// where it has values, or why the bulletin gives it none and what to ask
+// instead.
+std::string why_no_value(int kind, const Wanted& w) {
+    const VAR_data* var = VAR_get_var(w.item);
+    if (mos_plt::extremes_off_cycle(kind, var)) {
+        // The extremes row of such a cycle is there, but its columns are
+        // not the ends of the days and nights the maxima and minima are
+        // read at.
+        VAR_data extt = *var;
+        zor_strlcpy(extt.name, "extt", sizeof extt.name);
+        extt.units[0] = '\0';
+        const std::string with = hours_with_values(kind, extt);
+        char cycle[8];
+        std::snprintf(cycle, sizeof cycle, "%02dZ", mos_plt::file_date.hour);
+        std::string why = std::string("the bulletin of the ") + cycle + " cycle gives no " + VAR_get_name(w.item) +
+                          ": maxima and minima are read from its extremes row (X/N, N/X) at the 00Z and 12Z cycles "
+                          "only; at the " + cycle + " cycle that row is read as extt";
+        return why + (with.empty() ? ", of which it has none either"
+                                   : ": ask for extt::value (values at the forecast hours " + with + ")");
+    }
+    const std::string with = hours_with_values(kind, *var);
+    return (with.empty() ? "it has none at any forecast hour" : "it has values at the forecast hours " + with) +
+           (w.speed_only ? " (the bulletin gives wind speeds without directions: wspd::value plots the speeds)" : "");
 }
 
 // Whether a plotted station of the open file gives the variable named
@@ -672,15 +702,9 @@ int MOS_check_values() {
             if (!any) ok = 0;
             for (const Wanted& w : wanted) {
                 if (w.held) continue;
-                const std::string with = hours_with_values(kind, w.item);
-                MESS_print(any ? M_WARN : M_ERROR,
-                           "No station plotted from %s has a value of %s at the forecast time %s; %s%s%s\n",
-                           mos_plt::shown(), VAR_get_name(w.item), MOS_get_time(p),
-                           with.empty() ? "it has none at any forecast hour" : "it has values at the forecast hours ",
-                           with.c_str(),
-                           w.speed_only ? " (the bulletin gives wind speeds without directions: wspd::value plots "
-                                          "the speeds)"
-                                        : "");
+                MESS_print(any ? M_WARN : M_ERROR, "No station plotted from %s has a value of %s at the forecast "
+                           "time %s; %s\n", mos_plt::shown(), VAR_get_name(w.item), MOS_get_time(p),
+                           why_no_value(kind, w).c_str());
             }
         }
         MOS_close_file();
@@ -733,7 +757,9 @@ void frame_outputs(const char* grd_conv, const char* raw_conv, const char* time,
             out->push_back({out_name(grd_conv, "grid_path", i), "the grid of " + item_text(i) + at, i});
     for (int i = 0; raw_conv != nullptr && i < VAR_get_num(); i++) {
         if (!VAR_is_type_PLOT(i) || VAR_is_COMP(i)) continue;
-        out->push_back({out_name(raw_conv, "raw_path", i), "the raw file of " + item_text(i) + at});
+        // The same items named again write no file of their own.
+        if (DATA_raw_writer(i) != 0)
+            out->push_back({out_name(raw_conv, "raw_path", i), "the raw file of " + item_text(i) + at});
         i = DATA_group_end(i);
     }
 }
@@ -906,9 +932,97 @@ void check_con_base() {
     if (changed) RES_put("con_base", kept.empty() ? nullptr : kept.c_str());
 }
 
+// The station priority (-pr): a digit from 1 to 7 (7 every station), or
+// "+" or "-" and a digit that raises or lowers the region's priority, as
+// the domain reads it. Any other text (which the domain would read by its
+// first character, "12abc" as 1) is refused, and the region's is used.
+void check_priority() {
+    const char* pr = RES_get("stat_prior");
+    if (pr == nullptr || *pr == '\0') return;
+    const bool sign = pr[0] == '+' || pr[0] == '-';
+    const char digit = pr[sign ? 1 : 0];
+    if (digit >= '0' && digit <= '9' && pr[sign ? 2 : 1] == '\0' && (sign || (digit >= '1' && digit <= '7'))) return;
+    MESS_print(M_WARN, "Station priority \"%s\" (-pr) is refused: give a whole number from 1 to 7 (7 plots every "
+               "station), or + or - and a digit to raise or lower the region's priority; the region's priority is "
+               "used\n", pr);
+    RES_remove("stat_prior");
+}
+
+// Options that no part of the MOS plot reads, and why: given on the command
+// line, each is told of once (a defaults file may set them for the other
+// programs of the system).
+struct Unused {
+    const char* name;
+    const char* why;
+};
+const Unused kUnused[] = {
+    {"grid_num", "it chooses a grid in a grid file"},
+    {"grid_type", "it chooses grids in grid files"},
+    {"num_hour", "it gives a span of files, and the MOS plot reads one bulletin"},
+    {"color_grid", "no plot of this program draws a grid frame"},
+    {"color_pop", "no plot of this program reads its colour"},
+};
+
+void check_unused() {
+    for (const Unused& u : kUnused) {
+        const char* value = RES_get(u.name);
+        if (value == nullptr || *value == '\0' || RES_on_command_line(u.name) == 0) continue;
+        const char* opt = RES_option_text(u.name);
+        MESS_print(M_WARN, "Option -%s \"%s\" has no effect on the MOS plot (%s): it is ignored\n",
+                   opt != nullptr ? opt : u.name, value, u.why);
+    }
+}
+
+// Each corner label (-la) is a slot, a colon and the text ("ul:My_plot"),
+// or a slot, an overlay digit, a colon and the text; an entry without one
+// (a text with a comma in it, a slot misspelt) sets nothing: told once.
+void check_labels() {
+    const char* all = RES_get("label");
+    if (all == nullptr) return;
+    const std::string given = all;
+    each_entry("label", [&](const char* entry, int) {
+        static const char* const kSlots[] = {"ul", "uc", "ur", "ll", "lc", "lr"};
+        bool slot = false;
+        for (const char* s : kSlots)
+            slot = slot || (strnicmp(entry, s, 2) == 0 &&
+                            (entry[2] == ':' || (entry[2] >= '0' && entry[2] <= '9' && entry[3] == ':')));
+        if (slot || *entry == '\0') return;
+        MESS_print(M_WARN, "Label \"%s\" (-la \"%s\") names no slot: it is ignored; give a slot (ul, uc, ur, ll, "
+                   "lc, lr), a colon and the text, \"_\" for a blank (-la ul:My_plot)\n", entry, given.c_str());
+    });
+}
+
+// A geometry (-ge) that no device reads: refused, and the devices take
+// their own size and place.
+void check_geometry() {
+    const char* ge = RES_get("geometry");
+    if (ge == nullptr || *ge == '\0') return;
+    const std::string why = plt_words::geometry_fault(ge);
+    if (why.empty()) return;
+    MESS_print(M_WARN, "Geometry \"%s\" (-ge) is refused: %s; the device's own size and place are used\n", ge,
+               why.c_str());
+    RES_remove("geometry");
+}
+
+// A device word (-de) whose first letter selects no device would open the
+// window unasked: refused, ending the run with the status of a device
+// that does not open.
+void check_device() {
+    const char* de = RES_get("device");
+    if (de == nullptr) return;
+    const std::string given = de;
+    const std::string word = given.substr(0, given.find(','));
+    if (DEV_word_known(word.c_str())) return;
+    MESS_print(M_ERROR, "Device \"%s\" (-de \"%s\") is no device: give x (the window), p (PostScript: "
+               "p,FILE.ps,color; EPS: p,FILE.eps,eps), m (metafile: m,FILE; CGM: m,FILE.cgm,cgm), h (HP-GL: h,FILE) "
+               "or w (a window of another program)\n", word.c_str(), given.c_str());
+    ZOR_exit(MOS_EXIT_DEVICE);
+}
+
 }  // namespace
 
 int MOS_check_words() {
+    check_device();
     char prog[30];
     RES_get_progname(prog);
     for (int i = 0; RES_unknown_option(i) != nullptr; i++)
@@ -938,6 +1052,10 @@ int MOS_check_words() {
         }
     }
     check_con_base();
+    check_priority();
+    check_unused();
+    check_labels();
+    check_geometry();
     each_entry("in_file", [](const char* entry, int) {
         if (MOS_model_in_text(entry) != nullptr) return;
         const MOS_model* m = MOS_model_of_code(FLAG_get(FL_in_kind));
@@ -945,6 +1063,32 @@ int MOS_check_words() {
                    entry, m != nullptr ? m->word : "", m != nullptr ? m->product : "");
         MOS_print_model_words(M_WARN);
     });
+    return 1;
+}
+
+int MOS_check_colours() {
+    if (st.colours_checked || gchk_graphics() == 0) return 1;
+    st.colours_checked = true;
+    // Each colour judged as the layer that reads it judges it, and told
+    // once, also where nothing of the plot reads it (lines of latitude and
+    // longitude without -pp lalo).
+    static const char* const kColours[] = {"color_text",  "color_data",   "color_map",  "color_line",
+                                           "color_cmap",  "color_cont",   "color_label", "color_clabel",
+                                           "color_wind",  "color_cloud",  "color_wx"};
+    for (const char* name : kColours) {
+        Gattribs a;
+        ATTRIB_init(&a);
+        ATTRIB_get(name, nullptr, &a);
+    }
+    // The window judges its background itself (it also knows the X
+    // server's colour names); paper is white whatever it is given.
+    const char* bg = RES_get("background");
+    const int kind = FLAG_get(FL_ws_type);
+    if (bg == nullptr || *bg == '\0' || kind == DEV_DISPLAY || kind == DEV_WINDOW) return 1;
+    const std::string colour = std::string(bg).substr(0, std::string(bg).find(':'));
+    for (const char* w : {"def", "over"})
+        if (stricmp(colour.c_str(), w) == 0) return 1;
+    CLR_get_ind_or(colour.c_str(), -1, "background");
     return 1;
 }
 

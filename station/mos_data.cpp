@@ -511,6 +511,11 @@ const SurfaceVar* surface_var(const VAR_data* var) {
 // Models whose bulletins carry the normal maximum and minimum.
 bool has_normals() { return mos_plt::model == MOS_MRF || mos_plt::model == MOS_GFSX; }
 
+// Whether the cycle reads the extremes row as the days' maxima and
+// minima: the 0 and 12 UTC cycles do (their columns fall on the ends of
+// the days and nights); at any other cycle the row is read as extt only.
+bool extremes_cycle(int cycle) { return cycle == 0 || cycle == 12; }
+
 // Whether column c holds the maximum (or, with `max` false, the minimum)
 // of the cycle's days: a 12 UTC cycle has its maxima at forecast hours of
 // 12 modulo 24, a 0 UTC cycle at hours of 0 modulo 24; minima the reverse.
@@ -1065,6 +1070,17 @@ int MOS_has_var(int kind, const VAR_data* var) {
         case MOS_KIND_EXTENDED: return extended_var(var) != nullptr ? 1 : 0;
         default: return 0;
     }
+}
+
+bool mos_plt::extremes_off_cycle(int kind, const VAR_data* var) {
+    if (kind != MOS_KIND_SURFACE || var == nullptr) return false;
+    const int cycle = mos_plt::file_date.hour;
+    if (cycle == ZOR_MISS || extremes_cycle(cycle)) return false;
+    const SurfaceVar* sv = surface_var(var);
+    if (sv == nullptr) return false;
+    // The departures need the normals besides, which few bulletins carry.
+    return sv->id == S::maxt || sv->id == S::mint ||
+           ((sv->id == S::dmaxt || sv->id == S::dmint) && has_normals());
 }
 
 int MOS_var_names(int kind, char* out, int size) {

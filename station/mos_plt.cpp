@@ -816,6 +816,7 @@ int MOS_plot(Domain* domain) {
         reach.plot_dx = domain->dx;
         MOS_plot_param();
         PLT_open(DOM_aspect(domain));
+        MOS_check_colours();
         PLT_set_callback(MOS_callback);
         PLT_set_zoom_func(MOS_plot);
         PLT_set_resize_func(MOS_plot);

@@ -28,11 +28,11 @@ int MOSM_get_data(MOSM_report* report, VAR_data* var, RAW_data* data);
 int MOS_has_var(int kind, const VAR_data* var);
 int MOS_var_names(int kind, char* out, int size);
 
-// Exit statuses of the MOS plotting program (graphics that do not open
-// end it with status 4).
+// Exit statuses of the MOS plotting program.
 enum {
     MOS_EXIT_USAGE = 1,        // batch mode without a forecast time; end of input at a prompt; output names
                                // that give two outputs one file
+    MOS_EXIT_DEVICE = 4,       // the display or the output device does not open, or -de names no device
     MOS_EXIT_NO_FILE = 10,     // no bulletin file
     MOS_EXIT_MODEL = 11,       // a model word the program does not know
     MOS_EXIT_NO_REPORT = 12,   // the file holds no report of the model
@@ -68,7 +68,11 @@ int MOS_check_interval();
 // names none, a bulletin named after the first one, a word of -pp or -fm
 // that no layer of the plot reads, an entry of -cb that is no number
 // (left out; one with text after its number takes the number), an -if
-// entry that names no model. 1.
+// entry that names no model, a label of -la without its slot, an option
+// of the command line that the MOS plot does not read (-gn, -gt, -nh,
+// -cogr, -copp). A station priority (-pr) or a geometry (-ge) that is
+// none is refused, and the default used; a device word (-de) that names
+// no device ends the program with MOS_EXIT_DEVICE. 1.
 int MOS_check_words();
 // Whether the grid and raw files that `out_file` asks for get a file name
 // each for the current variable table at every forecast time of the
@@ -106,6 +110,11 @@ int MOS_check_values();
 // temp::value:xx), naming it and the item, and says that it is ignored:
 // the item is drawn without it. 1.
 int MOS_check_item_words();
+// Once the first workstation is open (its colour table loaded): every
+// colour option is judged and a colour that is none told once, naming
+// the option, also for a part of the plot that does not draw; so is a
+// background (-bg) on the paper devices (the window judges its own). 1.
+int MOS_check_colours();
 // The names of the MOS variables (as MOS_var_names gives them) of which a
 // plotted station of the file has a value at some forecast hour; all the
 // names of the report kind when the file was not checked. Comma-separated

@@ -3,6 +3,7 @@
 
 #include "foundation.h"
 #include "foundation/files.h"
+#include "variables.h"
 
 // State shared by the driver (which opens the bulletin file and sets the
 // date and model on every entry) and the data source (which reads it).
@@ -33,6 +34,11 @@ extern bool k_prefix;
 // station of report id `id`, one that `identifier` selects: its reports
 // are given out as DATA_REPORT_UNPLACED.
 bool unplaced(const char* id);
+
+// Whether item var of reports of kind `kind` is a maximum or minimum
+// (maxt, mint, dmaxt, dmint) that the bulletin's cycle gives none of: at
+// a cycle other than 0 and 12 UTC the extremes row is read as extt only.
+bool extremes_off_cycle(int kind, const VAR_data* var);
 
 // Passes over the surface reports that decoded the bulletin file rather
 // than taking the reports kept from an earlier pass.

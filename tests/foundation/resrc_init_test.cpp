@@ -101,6 +101,23 @@ TEST_F(ResInit, SwitchOptions) {
     EXPECT_EQ(val("batch"), "");
     EXPECT_EQ(val("filename"), "f");
     EXPECT_EQ(FLAG_batch(), 1);
+    // A switch given a value takes yes and no; another word sets it, as the
+    // switch alone does, with a warning.
+    const struct {
+        const char* arg;
+        int batch;
+    } words[] = {{"-ba=no", 0}, {"-ba=OFF", 0}, {"-ba=0", 0}, {"-ba=false", 0}, {"-ba=yes", 1},
+                 {"-ba=on", 1}, {"-ba=1", 1},   {"-ba=maybe", 1}};
+    for (const auto& w : words) {
+        SCOPED_TRACE(w.arg);
+        ZOR_reset_all();
+        testing::internal::CaptureStderr();
+        init({w.arg}, mos_keys, mos_pos);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(FLAG_batch(), w.batch);
+        EXPECT_EQ(err.find("takes no value but yes or no") != std::string::npos, std::string(w.arg) == "-ba=maybe")
+            << err;
+    }
 }
 
 TEST_F(ResInit, OptionSearchPasses) {

@@ -70,8 +70,8 @@ TEST_F(Resrc, DirectoriesRefuseCommands) {
     EXPECT_EQ(RES_put("grid_path", "|touch ran"), -1);
     EXPECT_EQ(RES_new(-9999, "file_path", "|cat", CV_path), -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "grid_path: a directory is never run as a command: |touch ran\n"
-              "file_path: a directory is never run as a command: |cat\n");
+              "grid_path (-gp): a directory is never run as a command: |touch ran\n"
+              "file_path (-fp): a directory is never run as a command: |cat\n");
     EXPECT_STREQ(RES_get("grid_path"), "grids");
     EXPECT_EQ(RES_get("file_path"), nullptr);
     EXPECT_EQ(RES_refused(), 2);

@@ -189,11 +189,12 @@ TEST_F(Colors, ColourNamesToIndices) {
     }
     EXPECT_EQ(CLR_get_num(), count);  // no bad code added an entry
 
-    // A number past the table is refused with a word: nothing would be
-    // drawn in its place.
+    // A number past the table is refused with a word, once: nothing would
+    // be drawn in its place.
     CaptureStderr();
-    EXPECT_EQ(CLR_get_ind("14"), -1);
-    EXPECT_EQ(GetCapturedStderr(), "CLR_get_ind: colour 14 is not in the colour table of 14 colours\n");
+    EXPECT_EQ(CLR_get_ind("15"), -1);
+    EXPECT_EQ(CLR_get_ind("15"), -1);
+    EXPECT_EQ(GetCapturedStderr(), "CLR_get_ind: colour 15 is not in the colour table of 14 colours\n");
 
     // A code adds a colour once; the same code finds it again.
     for (const char* code : {"#ff8000", "#255128000"}) {

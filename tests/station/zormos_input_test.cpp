@@ -413,6 +413,54 @@ TEST_F(ZormosInput, FailuresSayWhyAndEndWithAStatus) {
     EXPECT_NE(texts(path("cr.meta")).find("63\n"), std::string::npos) << texts(path("cr.meta"));
 }
 
+// At the 06Z and 18Z cycles the extremes row is read as extt only: a request
+// for the maxima or minima says why the bulletin has none and what to ask
+// instead, with the status of a frame without values; extt itself plots.
+TEST(ZormosCycles, ExtremesOfTheOffCyclesAreAskedAsExtt) {
+    const std::string dir = zor_test::make_temp_dir("zormos_cycles_");
+    ASSERT_FALSE(dir.empty());
+    const struct {
+        const char* file;
+        const char* variable;
+        int status;
+        std::string said;
+    } cases[] = {
+        {"mav_06z.txt", "maxt::value", 16, "the bulletin of the 06Z cycle gives no maxt"},
+        {"mav_06z.txt", "mint::value", 16, "the bulletin of the 06Z cycle gives no mint"},
+        {"mav_18z.txt", "maxt::value", 16, "the bulletin of the 18Z cycle gives no maxt"},
+        {"mav_18z.txt", "mint::value", 16, "the bulletin of the 18Z cycle gives no mint"},
+        // The frame draws its temperatures and tells of the maxima.
+        {"mav_18z.txt", "temp::value,maxt::value", 0, "the bulletin of the 18Z cycle gives no maxt"},
+        {"mav_06z.txt", "extt::value", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.variable);
+        const std::string meta = dir + "/t.meta";
+        fs::remove(meta);
+        std::string out;
+        const int status = zor_test::run_command(
+            "cd " + shell_quoted(dir) + " && " + shell_quoted(zor_test::binary_dir() + "/zormos") + " -ba -fp " +
+                shell_quoted(kEtc) + " -mo gfs -pr 7 -ft h18 -va " + shell_quoted(c.variable) + " -de m," +
+                shell_quoted(meta) + " " + shell_quoted(ZOR_TEST_DATA "/station/" + std::string(c.file)) +
+                " </dev/null 2>&1",
+            &out);
+        EXPECT_EQ(status, c.status) << out;
+        EXPECT_EQ(zor_test::exists(meta), c.status == 0) << out;
+        EXPECT_EQ(out.find("none at any forecast hour"), std::string::npos) << out;
+        if (c.said.empty()) {
+            EXPECT_EQ(out.find("No station plotted"), std::string::npos) << out;
+            continue;
+        }
+        EXPECT_NE(out.find(c.said + ": maxima and minima are read from its extremes row (X/N, N/X) at the 00Z and "
+                           "12Z cycles only"),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(out.find("ask for extt::value (values at the forecast hours 18,30,42,54,66)"), std::string::npos)
+            << out;
+    }
+    fs::remove_all(dir);
+}
+
 // The lookup files saved with CR LF or CR-only line ends (every text file of
 // the lookup folder converted) give the page the LF ones give: the same
 // titles, with the variable's description and the model's name, the same

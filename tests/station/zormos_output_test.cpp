@@ -383,9 +383,9 @@ TEST_F(ZormosOutput, GridAndRawFilesOnAFullDisk) {
 
 // Every grid and raw file the run is asked for is written, also when
 // nothing is drawn; output names that would give two outputs one file are
-// refused before anything is written, naming both (one item analysed twice
-// is one output); a forecast time given again is drawn once, with its
-// files written once.
+// refused before anything is written, naming both (one item analysed twice,
+// or named twice, is one output); a forecast time given again is drawn
+// once, with its files written once.
 TEST_F(ZormosOutput, EveryFileAskedForIsWritten) {
     const std::string grd = "gfs26121000_24_temp.grd", raw = "gfs26121000_24_temp.raw";
     std::string repeats = "h24";
@@ -413,6 +413,17 @@ TEST_F(ZormosOutput, EveryFileAskedForIsWritten) {
         {{"-va", "rhum(temp::cf,dewp::cf),temp::cf", "-of", "zor"}, 0,
          {"gfs26121000_24_dewp.grd", "gfs26121000_24_rhum.grd", grd, "t.ps"}, "", "2-Surface Temperature (F)\n"},
         {{"-va", "temp::cf,temp::ln", "-of", "zor"}, 0, {grd, "t.ps"}, "", "2-Surface Temperature (F)\n"},
+        // The same item named twice is one output: a function of the same
+        // operands, a station item of the same plot type and format.
+        {{"-va", "rhum(temp::cf,dewp::cf),rhum(temp::cf,dewp::cf)", "-of", "zor"}, 0,
+         {"gfs26121000_24_dewp.grd", "gfs26121000_24_rhum.grd", grd, "t.ps"}, ""},
+        {{"-va", "temp::value,dewp::value,temp::value", "-of", "zor"}, 0, {"gfs26121000_24_dewp.raw", raw, "t.ps"},
+         ""},
+        // A function of other operands, or of an operand in other units,
+        // is another grid.
+        {{"-va", "rhum(temp::cf,dewp::cf),rhum(dewp::cf,temp::cf)", "-of", "zor"}, 1, {},
+         "give the grid of rhum at the forecast time h24 and the grid of rhum at the forecast time h24 one file"},
+        {{"-va", "rhum(temp::cf,dewp::cf),rhum(temp:C:cf,dewp::cf)", "-of", "zor"}, 1, {}, "one would be lost"},
         // Two grids of temp in other units are two grids.
         {{"-va", "temp:C:cf,temp::cf", "-of", "zor"}, 1, {},
          "give the grid of temp (C) at the forecast time h24 and the grid of temp at the forecast time h24 one file"},

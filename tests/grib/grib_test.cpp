@@ -331,11 +331,11 @@ TEST_F(Grib, ProductLackingTheFilesHeaderIsProbed) {
 
 TEST_F(Grib, OldOwnHeaderFile) {
     // Old own headers ("GRIB: size" and an SOH block), the second product
-    // without one; each read of the file's kind reports on standard output.
+    // without one; the listing holds the products alone.
     std::string out;
     ASSERT_EQ(zor_test::run_command(tool("grib_dump") + " -p " ZOR_SOURCE_DIR "/etc " + fix("oldzor.grb"), &out), 0)
         << out;
-    EXPECT_PRED2(contains, out, "old ZOR: 1");
+    EXPECT_FALSE(contains(out, "old ZOR")) << out;
     EXPECT_PRED2(contains, out, "Product 0: pos 0 header YUXX60 KWBC 020000");
     EXPECT_PRED2(contains, out, "header GRIB01 KXXX 010000");
     EXPECT_PRED2(contains, out, "header YUXX61 KWBC 030000");
@@ -724,6 +724,11 @@ TEST_F(Grib, ProductDefinitions) {
         {"P1 2 units of 3 hours", {{18, 10}, {19, 2}}, 6, 100, 500, 7, 1999, ""},
         {"P1 120 minutes", {{18, 0}, {19, 120}}, 2, 100, 500, 7, 1999, ""},
         {"P1 1 year", {{18, 4}, {19, 1}}, 912, 100, 500, 7, 1999, ""},
+        {"P1 8 quarter hours", {{18, 13}, {19, 8}}, 2, 100, 500, 7, 1999, ""},
+        {"P1 6 half hours", {{18, 14}, {19, 6}}, 3, 100, 500, 7, 1999, ""},
+        {"average of half hours from hour 1 to 3", {{18, 14}, {21, 3}, {19, 2}, {20, 6}}, 3001003, 100, 500, 7,
+         1999, ""},
+        {"P1 4000 half hours", {{18, 14}, {21, 10}, {19, 15}, {20, 160}}, 100120000, 100, 500, 7, 1999, ""},
         {"accumulation of 6-hour units", {{18, 11}, {21, 4}, {19, 1}, {20, 2}}, 4006012, 100, 500, 7, 1999, ""},
         // Single times past hour 999 are coded in minutes: a two-octet
         // period of 1006 hours is no period from hour 1 to 6.
@@ -780,6 +785,10 @@ TEST_F(Grib, ProductDefinitions) {
         {{{21, 7}}, "time range indicator 7 has no time code"},
         {{{18, 0}, {19, 90}}, "a time of 90 minutes is not a whole number of hours"},
         {{{18, 9}, {19, 2}}, "time unit 9 is not known"},
+        {{{18, 13}, {19, 3}}, "a time of 45 minutes is not a whole number of hours"},
+        {{{18, 14}, {21, 4}, {19, 0}, {20, 3}}, "a time of 90 minutes is not a whole number of hours"},
+        {{{18, 15}, {19, 1}}, "time unit 15 is not known"},
+        {{{18, 254}, {19, 90}}, "a time of 90 seconds is not a whole number of hours"},
     };
     for (const auto& c : refused) {
         unsigned char d[64] = {};

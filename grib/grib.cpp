@@ -203,7 +203,7 @@ bool frames_at(FILE* f, long at) {
     auto marked_len = [&](long len, long least) {
         return len >= least && (size < 0 || len <= size - at) && marker_at(f, at + len - 4);
     };
-    if (magic_is(b, "BUFR")) return marked_len(be(b + 4, 3), 12);
+    if (magic_is(b, "BUFR")) return marked_len(be(b + 4, 3), 16);
     if (magic_is(b, "GRIB") && b[7] == 2) {
         if (sections_end2(f, at) > 0) return true;
         return read_at(f, at, b, 16) && b[8] < 0x40 && marked_len(be(b + 8, 8), 16);
@@ -279,7 +279,7 @@ void frame_by_length(FILE* f) {
     if (size < 0 || start < 0) return;
     const long here = std::ftell(f);
     const long end = start + st.prod_len;
-    const bool fits = st.prod_len >= 12 && st.prod_len <= size - start;
+    const bool fits = st.prod_len >= 16 && st.prod_len <= size - start;
     if (fits && marker_at(f, end - 4)) st.inner = frameable_at(f, start + 4, end - 4);
     if (!fits || !marker_at(f, end - 4) || st.inner >= 0) {
         st.stated_len = st.prod_len;
@@ -417,7 +417,9 @@ int GRIB_search(int grd_fd) {
     unsigned char* m = st.data + kInd;
     st.search_from = std::ftell(f);
     st.passed_marker = -1;
-    if (std::fread(m, 1, 4, f) < 4) return 0;
+    const size_t first = std::fread(m, 1, 4, f);
+    st.search_end = st.search_from + static_cast<long>(first);
+    if (first < 4) return 0;
     // Slide a four-byte window over the stream, one byte at a time, so
     // that a magic overlapping a near miss ("GGRIB") is found. An end
     // marker passed on the way is noted: a product that cannot be
@@ -427,10 +429,14 @@ int GRIB_search(int grd_fd) {
         if (st.passed_marker < 0 && std::memcmp(m, "7777", 4) == 0) st.passed_marker = pos;
         std::memmove(m, m + 1, 3);
         int c = std::getc(f);
-        if (c == EOF) return 0;
+        if (c == EOF) {
+            st.search_end = pos + 4;
+            return 0;
+        }
         m[3] = static_cast<unsigned char>(c);
         pos++;
     }
+    st.search_end = pos;
     return read_indicator(f);
 }
 
@@ -500,7 +506,6 @@ int GRIB_header_old_zor(int grd_fd) {
     GRIB_stream* gf = grib_fetch(grd_fd);
     if (gf == nullptr) return -1;
     FILE* f = gf->file;
-    const long from = std::ftell(f);
     long size = 0;
     int r = std::fscanf(f, "GRIB: %ld\n", &size);
     if (r == EOF) return -1;
@@ -511,10 +516,11 @@ int GRIB_header_old_zor(int grd_fd) {
     st.grid_size = size >= 0 && size <= LONG_MAX - here ? size + here : -1;
     char text[31] = "";
     if (std::fscanf(f, "\x01\r\r\n%*[^\n]\n%30[^\r\n]\r\r\n", text) != 1) text[0] = '\0';
-    // The header's own word "GRIB:" is no magic.
-    if (took_magic(f, from + 5)) {
-        GRIB_seek(f, from);
-        return 0;
+    // A heading block that took the product's magic is none: the product
+    // follows the size line.
+    if (took_magic(f, here)) {
+        GRIB_seek(f, here);
+        text[0] = '\0';
     }
     set_header(text);
     *gf->itype = GRIB_HDR_OLD_ZOR;
@@ -529,7 +535,7 @@ int GRIB_header(int grd_fd) {
     // to the next product), not by every section read.
     st.size_of = nullptr;
     st.data[0] = 0;
-    st.search_from = st.passed_marker = -1;
+    st.search_from = st.search_end = st.passed_marker = -1;
     const long old_pos = std::ftell(gf->file);
     // Another file read in between keeps its own kind.
     if (st.prev != 0 && st.prev_file == gf->itype) *gf->itype = st.prev;
@@ -654,8 +660,9 @@ bool GRIB_get_unframed() { return st.unframed; }
 
 long GRIB_get_inner() { return st.inner; }
 
-long GRIB_get_passed(long* from) {
+long GRIB_get_passed(long* from, long* to) {
     if (from != nullptr) *from = st.search_from;
+    if (to != nullptr) *to = st.search_end;
     return st.passed_marker;
 }
 

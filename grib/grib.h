@@ -69,9 +69,10 @@ bool GRIB_get_unframed();
 long GRIB_get_inner();
 // The first end marker "7777" that the last search for a product's magic
 // passed over (a product that cannot be recognised, its magic damaged,
-// ended there): its offset, or -1 when none; *from (when not NULL) gets the
-// offset where the search began.
-long GRIB_get_passed(long* from);
+// ended there): its offset, or -1 when none. *from and *to (when not NULL)
+// get the offsets where the search began and ended (at the magic found, or
+// at the end of the file).
+long GRIB_get_passed(long* from, long* to);
 // The length of the product framed last as framed; -1 when it states none.
 long GRIB_get_prod_len();
 // The reference date of the file's first product; 0, or -1 on a short read.

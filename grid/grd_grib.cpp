@@ -168,17 +168,17 @@ bool may_note(Walk* w, const char** more) {
 // said once, by the offset where the search began. Not after a product
 // that cannot be framed (resumed): its own marker may stand there, and it
 // was told.
-void tell_passed(const GRD_file* gf, Walk* w, bool resumed) {
-    long from = -1;
-    const long marker = GRIB_get_passed(&from);
+void tell_passed(const GRD_file* gf, Walk* w, bool resumed, bool found) {
+    long from = -1, to = -1;
+    const long marker = GRIB_get_passed(&from, &to);
     if (marker < 0 || resumed || marker <= w->told_marker) return;
     w->told_marker = marker;
     const char* more = "";
     if (!may_note(w, &more)) return;
     MESS_print(M_WARN,
-               "GRD_read: %s, offset %ld: the %ld bytes up to an end marker \"7777\" hold no product that can be "
-               "recognised; they are passed%s\n",
-               file_name(gf), from, marker + 4 - from, more);
+               "GRD_read: %s, offset %ld: the %ld bytes before %s hold an end marker \"7777\" (at offset %ld) but "
+               "no product that can be recognised; they are passed%s\n",
+               file_name(gf), from, to - from, found ? "the next product" : "the end of the file", marker, more);
 }
 
 // Says once why the product just framed at *at (its magic at `magic`)
@@ -241,7 +241,7 @@ Open open_product(int fd, GRD_file* gf, Walk* w, long* at, int* edition, bool pa
     for (bool resumed = false;; resumed = true) {
         if (GRIB_seek(gf->file, *at) != 0) return END;
         const int found = GRIB_header(fd);
-        tell_passed(gf, w, resumed);
+        tell_passed(gf, w, resumed, found >= 1);
         if (found < 1) return magic_after(gf->file, *at) ? CUT : END;
         *edition = GRIB_get_version();
         // A length the file cannot hold is reported once, by the caller.

@@ -58,9 +58,8 @@ long GRIB_get_stated_len();
 // neither after its sections nor at its stated length, or its stated
 // length runs past the start of another product that can be framed, and
 // another magic follows its own (or its stated length lies inside the
-// file). It cannot be
-// read; GRIB_next gives the offset right after its magic, where the search
-// for the next product resumes.
+// file). It cannot be read; GRIB_next gives the offset right after its
+// magic, where the search for the next product resumes.
 bool GRIB_get_unframed();
 // The offset of a product that can be framed which begins inside the
 // product framed last, before the end marker at its stated length (which

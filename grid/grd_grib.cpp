@@ -50,6 +50,7 @@ struct Walk {
     long reported = -1;      // product whose length was reported as not fitting
     long told = -1;          // offset up to which framing notes have been said
     long told_marker = -1;   // the last end marker said to end bytes that held no product
+    long resumed_at = -1;    // where the search resumed after a product that cannot be framed
     int unframed = 0;        // notes on products passed as not framed, for their cap
     int failed = -1;         // product whose read failed last, the walk standing at it; -1 none
     // Header index file.
@@ -165,13 +166,13 @@ bool may_note(Walk* w, const char** more) {
 
 // Bytes passed over in the search for a product that end with an end
 // marker held a product that cannot be recognised (its magic damaged):
-// said once, by the offset where the search began. Not after a product
-// that cannot be framed (resumed): its own marker may stand there, and it
-// was told.
-void tell_passed(const GRD_file* gf, Walk* w, bool resumed, bool found) {
+// said once, by the offset where the search began. Not for a search that
+// resumed right after a product that cannot be framed: its own marker may
+// stand there, and it was told.
+void tell_passed(const GRD_file* gf, Walk* w, bool found) {
     long from = -1, to = -1;
     const long marker = GRIB_get_passed(&from, &to);
-    if (marker < 0 || resumed || marker <= w->told_marker) return;
+    if (marker < 0 || from == w->resumed_at || marker <= w->told_marker) return;
     w->told_marker = marker;
     const char* more = "";
     if (!may_note(w, &more)) return;
@@ -238,10 +239,10 @@ void tell_framing(const GRD_file* gf, Walk* w, int fd, long at, long magic) {
 // comes from a header index file): it is then UNFRAMED. Bytes passed that
 // held a product that cannot be recognised are said once too.
 Open open_product(int fd, GRD_file* gf, Walk* w, long* at, int* edition, bool pass = true) {
-    for (bool resumed = false;; resumed = true) {
+    for (;;) {
         if (GRIB_seek(gf->file, *at) != 0) return END;
         const int found = GRIB_header(fd);
-        tell_passed(gf, w, resumed, found >= 1);
+        tell_passed(gf, w, found >= 1);
         if (found < 1) return magic_after(gf->file, *at) ? CUT : END;
         *edition = GRIB_get_version();
         // A length the file cannot hold is reported once, by the caller.
@@ -255,7 +256,7 @@ Open open_product(int fd, GRD_file* gf, Walk* w, long* at, int* edition, bool pa
         tell_framing(gf, w, fd, *at, next - 4);
         if (!unframed) return OPENED;
         if (!pass || w->msg_next < 0) return UNFRAMED;
-        *at = w->msg_next;
+        *at = w->resumed_at = w->msg_next;
     }
 }
 
@@ -708,11 +709,13 @@ int grib_read(GRD_file* gf, GRD_report* grd, int rep_type, int* grdnum) {
     const long was_pos = gf->cur_pos, was_new_pos = gf->new_pos;
     auto stay = [&]() {
         const long reported = w->reported, told = w->told, told_marker = w->told_marker;
+        const long resumed_at = w->resumed_at;
         const int unframed = w->unframed;
         *w = was;
         w->reported = reported;
         w->told = told;
         w->told_marker = told_marker;
+        w->resumed_at = resumed_at;
         w->unframed = unframed;
         gf->num = was_num;
         gf->cur_pos = was_pos;

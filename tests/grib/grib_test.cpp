@@ -1190,6 +1190,11 @@ const Damage kDamages[] = {
     {"BUFR product without its end marker",
      [](const std::string&, long) { return "BUFR" + zor_test::grib2::be(60, 3) + '\4' + std::string(56, 'b'); },
      FRAMED, PASSED, "the BUFR product has no end marker \"7777\" at its length 60"},
+    {"BUFR product whose length lies",
+     [](const std::string&, long) {
+         return "BUFR" + zor_test::grib2::be(70, 3) + '\4' + std::string(40, 'b') + "7777";
+     },
+     FRAMED, PASSED, "the BUFR product has no end marker \"7777\" at its length 70"},
     {"BUFR product",
      [](const std::string&, long) {
          return "BUFR" + zor_test::grib2::be(60, 3) + '\4' + std::string(48, 'b') + "7777";

@@ -53,7 +53,8 @@ void set_header(const char* text) {
 }
 
 void mend_length(FILE* f);
-long sections_end(FILE* f);
+void frame_by_length(FILE* f);
+long sections_end(FILE* f, long start, int octet8);
 
 // Reads the four octets behind a magic already in the buffer, and the
 // rest of an edition-2 indicator; records where the product lies. The byte
@@ -62,7 +63,7 @@ int read_indicator(FILE* f) {
     unsigned char* m = st.data + kInd;
     st.size_of = nullptr;  // a new product: the file's size taken anew
     st.prod_start = std::ftell(f) - 4;
-    st.prod_len = st.stated_len = -1;
+    st.prod_len = st.stated_len = st.inner = -1;
     st.unframed = false;
     if (std::fread(m + 4, 1, 4, f) < 4) return 0;
     st.new_pos = std::ftell(f);
@@ -83,10 +84,18 @@ int read_indicator(FILE* f) {
         mend_length(f);
         return 8;
     }
-    if (m[7] == 1 && (grib || magic_is(m, "BUFR"))) {
+    if (m[7] == 1 && grib) {
         st.version = 1;
         st.prod_len = be(m + 4, 3);
-        if (grib) mend_length(f);
+        mend_length(f);
+        return 4;
+    }
+    if (magic_is(m, "BUFR")) {
+        // Another kind of product, framed by the length it states alone
+        // (its sections are not read): one product, as in edition 1.
+        st.version = 1;
+        st.prod_len = be(m + 4, 3);
+        frame_by_length(f);
         return 4;
     }
     // Edition 0: no length; the product definition follows the magic.
@@ -94,57 +103,59 @@ int read_indicator(FILE* f) {
     // A product that states no length is framed by its sections alone:
     // without the end marker after them (a magic cut off, say, right
     // before the next product's) it cannot be framed.
-    if ((grib || magic_is(m, "GRID")) && grib_file_size() >= 0) {
+    if (grib_file_size() >= 0) {
         const long here = std::ftell(f);
-        st.unframed = sections_end(f) < 0;
+        st.unframed = sections_end(f, st.prod_start, m[7]) < 0;
         GRIB_seek(f, here);
     }
     return 4;
 }
 
+// Reads n bytes at offset `at` of the file into b; false when they do not
+// lie within it.
+bool read_at(FILE* f, long at, unsigned char* b, int n) {
+    const long size = grib_file_size();
+    return at >= 0 && (size < 0 || at + n <= size) && GRIB_seek(f, at) == 0 &&
+           std::fread(b, 1, static_cast<size_t>(n), f) == static_cast<size_t>(n);
+}
+
+bool marker_at(FILE* f, long at) {
+    unsigned char b[4];
+    return read_at(f, at, b, 4) && std::memcmp(b, "7777", 4) == 0;
+}
+
 // The end of a product that states no length (edition 0, a "GRID"
 // product) from its section lengths: the offset after its "7777", or -1
 // when they do not make a product that fits the file. Its product
-// definition follows the magic, or the eight-octet indicator when octet 8
-// is 1, as the decoder reads it.
-long sections_end(FILE* f) {
-    const long size = grib_file_size();
-    const long here = std::ftell(f);
-    long pos = st.prod_start + (st.data[kInd + 7] == 1 ? 8 : 4);
-    long result = -1;
+// definition follows the magic at `start`, or the eight-octet indicator
+// when octet 8 is 1, as the decoder reads it. The stream is left anywhere.
+long sections_end(FILE* f, long start, int octet8) {
+    long pos = start + (octet8 == 1 ? 8 : 4);
     unsigned char b[8];
-    auto read_at = [&](long at, int n) {
-        return at >= 0 && at + n <= size && GRIB_seek(f, at) == 0 &&
-               std::fread(b, 1, n, f) == static_cast<size_t>(n);
-    };
-    if (read_at(pos, 8)) {
-        const int flag = b[7];
-        long len = be(b, 3);
-        bool ok = len >= 24;
+    if (!read_at(f, pos, b, 8)) return -1;
+    const int flag = b[7];
+    long len = be(b, 3);
+    bool ok = len >= 24;
+    pos += len;
+    const int mins[3] = {32, 6, 11};
+    const int bits[3] = {0x80, 0x40, -1};
+    for (int i = 0; ok && i < 3; i++) {
+        if (bits[i] > 0 && (flag & bits[i]) == 0) continue;
+        ok = read_at(f, pos, b, 3) && (len = be(b, 3)) >= mins[i];
         pos += len;
-        const int mins[3] = {32, 6, 11};
-        const int bits[3] = {0x80, 0x40, -1};
-        for (int i = 0; ok && i < 3; i++) {
-            if (bits[i] > 0 && (flag & bits[i]) == 0) continue;
-            ok = read_at(pos, 3) && (len = be(b, 3)) >= mins[i];
-            pos += len;
-        }
-        if (ok && read_at(pos, 4) && std::memcmp(b, "7777", 4) == 0) result = pos + 4;
     }
-    GRIB_seek(f, here);
-    return result;
+    return ok && marker_at(f, pos) ? pos + 4 : -1;
 }
 
-// The end of an edition-2 message from its section lengths: the offset
-// after its "7777", or -1 when its sections do not make a message that
-// fits the file (or run into another product's magic).
-long sections_end2(FILE* f) {
-    const long size = grib_file_size();
-    long pos = st.prod_start + 16;
+// The end of an edition-2 message at `start` from its section lengths: the
+// offset after its "7777", or -1 when its sections do not make a message
+// that fits the file (or run into another product's magic). The stream is
+// left anywhere.
+long sections_end2(FILE* f, long start) {
+    long pos = start + 16;
     unsigned char b[5];
     for (int n = 0; n < 100000; n++) {
-        if (size >= 0 && pos + 4 > size) return -1;
-        if (GRIB_seek(f, pos) != 0 || std::fread(b, 1, 4, f) != 4) return -1;
+        if (!read_at(f, pos, b, 4)) return -1;
         if (std::memcmp(b, "7777", 4) == 0) return pos + 4;
         if (is_magic(b)) return -1;
         if (std::fread(b + 4, 1, 1, f) != 1) return -1;
@@ -155,20 +166,24 @@ long sections_end2(FILE* f) {
     return -1;
 }
 
-// Whether a magic begins anywhere from offset `at` on, before offset
-// `until` (-1: the end of the file).
-bool magic_from(FILE* f, long at, long until = -1) {
-    if (GRIB_seek(f, at) != 0) return false;
+// The offset of the first magic that begins at `at` or after it, before
+// offset `until` (-1: anywhere up to the end of the file); -1 when none.
+long magic_at(FILE* f, long at, long until = -1) {
+    if (at < 0 || GRIB_seek(f, at) != 0) return -1;
     unsigned char buf[4096];
     size_t keep = 0;
     long pos = at;  // offset of buf[0]
     for (;;) {
-        const size_t n = std::fread(buf + keep, 1, sizeof buf - keep, f);
-        if (n == 0) return false;
+        size_t want = sizeof buf - keep;
+        // Only the bytes up to the last offset asked for and its magic.
+        const long left = until + 3 - pos - static_cast<long>(keep);
+        if (until >= 0 && static_cast<long>(want) > left) want = left > 0 ? static_cast<size_t>(left) : 0;
+        const size_t n = want > 0 ? std::fread(buf + keep, 1, want, f) : 0;
+        if (n == 0) return -1;
         const size_t have = keep + n;
         for (size_t i = 0; i + 4 <= have; i++) {
-            if (until >= 0 && pos + static_cast<long>(i) >= until) return false;
-            if (is_magic(buf + i)) return true;
+            if (until >= 0 && pos + static_cast<long>(i) >= until) return -1;
+            if (is_magic(buf + i)) return pos + static_cast<long>(i);
         }
         keep = have < 3 ? have : 3;
         pos += static_cast<long>(have - keep);
@@ -176,20 +191,51 @@ bool magic_from(FILE* f, long at, long until = -1) {
     }
 }
 
+bool magic_from(FILE* f, long at, long until = -1) { return magic_at(f, at, until) >= 0; }
+
+// Whether a product the decoder can frame begins at offset `at`: a magic
+// whose sections end with the end marker, or whose stated length does
+// ("BUFR": its stated length). The stream is left anywhere.
+bool frames_at(FILE* f, long at) {
+    unsigned char b[16];
+    if (!read_at(f, at, b, 8) || !is_magic(b)) return false;
+    const long size = grib_file_size();
+    auto marked_len = [&](long len, long least) {
+        return len >= least && (size < 0 || len <= size - at) && marker_at(f, at + len - 4);
+    };
+    if (magic_is(b, "BUFR")) return marked_len(be(b + 4, 3), 16);
+    if (magic_is(b, "GRIB") && b[7] == 2) {
+        if (sections_end2(f, at) > 0) return true;
+        return read_at(f, at, b, 16) && b[8] < 0x40 && marked_len(be(b + 8, 8), 16);
+    }
+    if (sections_end(f, at, b[7]) > 0) return true;
+    return magic_is(b, "GRIB") && b[7] == 1 && marked_len(be(b + 4, 3), 16);
+}
+
+// The offset of the first product the decoder can frame that begins at
+// `at` or after it, before `until`; -1 when none. The stream is left
+// anywhere.
+long frameable_at(FILE* f, long at, long until) {
+    for (long p = magic_at(f, at, until); p >= 0; p = magic_at(f, p + 1, until))
+        if (frames_at(f, p)) return p;
+    return -1;
+}
+
 // Frames the product whose indicator was just read. Its stated length
 // holds when its sections, by their own lengths, end with the end marker
-// there, or when they do not and the marker stands at the stated end.
-// Sections that end with the marker elsewhere replace a stated length that
-// disagrees (too short, down to 0, too long, even past the end of the file
-// while products follow): the stated length is kept in stated_len for the
-// caller to report. A product with its end marker neither after its
-// sections nor at its stated length (missing, overwritten, its sections or
-// length damaged) cannot be framed: where another magic follows its own,
-// it is `unframed`, and the search for the next product resumes right
-// after its magic, whatever its stated length says; where nothing follows,
-// a stated length shorter than a product or past the end of the file is
-// left to the framing, which refuses it (a product cut off by the end of
-// the file), and any other is unframed too.
+// there, or when they do not and the marker stands at the stated end with
+// no product that can be framed inside. Sections that end with the marker
+// elsewhere replace a stated length that disagrees (too short, down to 0,
+// too long, even past the end of the file while products follow): the
+// stated length is kept in stated_len for the caller to report. A product
+// with its end marker neither after its sections nor at its stated length
+// (missing, overwritten, its sections or length damaged), or whose stated
+// length runs past the start of another product, cannot be framed: where
+// another magic follows its own, it is `unframed`, and the search for the
+// next product resumes right after its magic, whatever its stated length
+// says; where nothing follows, a stated length shorter than a product or
+// past the end of the file is left to the framing, which refuses it (a
+// product cut off by the end of the file), and any other is unframed too.
 void mend_length(FILE* f) {
     const long size = grib_file_size();
     const long start = st.prod_start;
@@ -198,7 +244,7 @@ void mend_length(FILE* f) {
     // A length past the end of the file (one beyond any file included).
     const long end = st.prod_len < 0 || st.prod_len > size - start ? size + 1 : start + st.prod_len;
     const long here = std::ftell(f);
-    long real = st.version == 2 ? sections_end2(f) : sections_end(f);
+    long real = st.version == 2 ? sections_end2(f, start) : sections_end(f, start, 1);
     // Sections that end with a marker only after another product's magic
     // ran on into that product (the product was cut off before it): they
     // frame nothing.
@@ -210,16 +256,59 @@ void mend_length(FILE* f) {
             st.prod_len = real - start;
         }
     } else {
-        unsigned char b[4];
         const bool fits = st.prod_len >= 16 && end <= size;
-        const bool marked = fits && GRIB_seek(f, end - 4) == 0 && std::fread(b, 1, 4, f) == 4 &&
-                            std::memcmp(b, "7777", 4) == 0;
+        // A marker at the stated end after the start of a product that can
+        // be framed is that product's (the length runs on into it).
+        const bool at_end = fits && marker_at(f, end - 4);
+        if (at_end) st.inner = frameable_at(f, start + 4, end - 4);
+        const bool marked = at_end && st.inner < 0;
         if (!marked && (follows || fits)) {
             st.stated_len = st.prod_len;
             st.unframed = true;
         }
     }
     GRIB_seek(f, here);
+}
+
+// Frames a product by its stated length alone: it holds when the end
+// marker stands there and no product that can be framed begins before it;
+// otherwise the product cannot be framed (`unframed`, as above).
+void frame_by_length(FILE* f) {
+    const long size = grib_file_size();
+    const long start = st.prod_start;
+    if (size < 0 || start < 0) return;
+    const long here = std::ftell(f);
+    const long end = start + st.prod_len;
+    const bool fits = st.prod_len >= 16 && st.prod_len <= size - start;
+    if (fits && marker_at(f, end - 4)) st.inner = frameable_at(f, start + 4, end - 4);
+    if (!fits || !marker_at(f, end - 4) || st.inner >= 0) {
+        st.stated_len = st.prod_len;
+        st.unframed = true;
+    }
+    GRIB_seek(f, here);
+}
+
+// Whether a header read from offset `from` up to the stream's position
+// took bytes of a product that can be framed (its magic begins before the
+// position): then it is no header. The stream stays where it is.
+bool took_magic(FILE* f, long from) {
+    const long here = std::ftell(f);
+    if (from < 0 || here <= from) return false;
+    const bool took = frameable_at(f, from, here) >= 0;
+    GRIB_seek(f, here);
+    return took;
+}
+
+// The offset after the bytes from `at` on that are a trailer of a product
+// header (at most n of CR, LF, ETX); never past the start of another.
+long past_trailer(FILE* f, long at, int n) {
+    if (n <= 0 || GRIB_seek(f, at) != 0) return at;
+    for (int i = 0; i < n; i++) {
+        const int c = std::getc(f);
+        if (c != '\r' && c != '\n' && c != 0x03) break;
+        at++;
+    }
+    return at;
 }
 
 }  // namespace
@@ -326,28 +415,52 @@ int GRIB_search(int grd_fd) {
     if (gf == nullptr) return 0;
     FILE* f = gf->file;
     unsigned char* m = st.data + kInd;
-    if (std::fread(m, 1, 4, f) < 4) return 0;
+    st.search_from = std::ftell(f);
+    st.passed_marker = -1;
+    const size_t first = std::fread(m, 1, 4, f);
+    st.search_end = st.search_from + static_cast<long>(first);
+    if (first < 4) return 0;
     // Slide a four-byte window over the stream, one byte at a time, so
-    // that a magic overlapping a near miss ("GGRIB") is found.
+    // that a magic overlapping a near miss ("GGRIB") is found. An end
+    // marker passed on the way is noted: a product that cannot be
+    // recognised ended there.
+    long pos = st.search_from;
     while (!is_magic(m)) {
+        if (st.passed_marker < 0 && std::memcmp(m, "7777", 4) == 0) st.passed_marker = pos;
         std::memmove(m, m + 1, 3);
         int c = std::getc(f);
-        if (c == EOF) return 0;
+        if (c == EOF) {
+            st.search_end = pos + 4;
+            return 0;
+        }
         m[3] = static_cast<unsigned char>(c);
+        pos++;
     }
+    st.search_end = pos;
     return read_indicator(f);
 }
+
+// The probes below read a header from the stream's position and then
+// search for the product's magic. A header that would take bytes of a
+// product the decoder can frame (a malformed one right before its magic)
+// is no header: the probe gives 0 and leaves the stream where it began.
 
 int GRIB_header_zor(int grd_fd) {
     GRIB_stream* gf = grib_fetch(grd_fd);
     if (gf == nullptr) return -1;
+    FILE* f = gf->file;
+    const long from = std::ftell(f);
     char text[31] = "";
-    int r = std::fscanf(gf->file, "%*[\r\n\x03]** %30[^\n]\n", text);
+    int r = std::fscanf(f, "%*[\r\n\x03]** %30[^\n]\n", text);
     if (r == EOF) return -1;
     if (r != 1) {
-        r = std::fscanf(gf->file, "** %30[^\n]\n", text);
+        r = std::fscanf(f, "** %30[^\n]\n", text);
         if (r == EOF) return -1;
         if (r != 1) return 0;
+    }
+    if (took_magic(f, from)) {
+        GRIB_seek(f, from);
+        return 0;
     }
     const size_t len = std::strlen(text);
     text[len > 3 ? len - 3 : 0] = '\0';
@@ -367,6 +480,10 @@ int GRIB_header_ldm(int grd_fd, long old_pos) {
     if (r != 1 && std::ftell(f) == old_pos) r = std::fscanf(f, "\n\x03\x01\r\r\n%*d\r\r\n%30[^\r\n]\r\r\n", text);
     if (r == EOF) return -1;
     if (r != 1) return 0;
+    if (took_magic(f, old_pos)) {
+        GRIB_seek(f, old_pos);
+        return 0;
+    }
     set_header(text);
     GRIB_search(grd_fd);
     *gf->itype = GRIB_HDR_LDM;
@@ -399,6 +516,12 @@ int GRIB_header_old_zor(int grd_fd) {
     st.grid_size = size >= 0 && size <= LONG_MAX - here ? size + here : -1;
     char text[31] = "";
     if (std::fscanf(f, "\x01\r\r\n%*[^\n]\n%30[^\r\n]\r\r\n", text) != 1) text[0] = '\0';
+    // A heading block that took the product's magic is none: the product
+    // follows the size line.
+    if (took_magic(f, here)) {
+        GRIB_seek(f, here);
+        text[0] = '\0';
+    }
     set_header(text);
     *gf->itype = GRIB_HDR_OLD_ZOR;
     GRIB_search(grd_fd);
@@ -412,16 +535,14 @@ int GRIB_header(int grd_fd) {
     // to the next product), not by every section read.
     st.size_of = nullptr;
     st.data[0] = 0;
+    st.search_from = st.search_end = st.passed_marker = -1;
     const long old_pos = std::ftell(gf->file);
     // Another file read in between keeps its own kind.
     if (st.prev != 0 && st.prev_file == gf->itype) *gf->itype = st.prev;
     st.prev = 0;
     int r = 0;
     switch (*gf->itype) {
-    case GRIB_HDR_OLD_ZOR:
-        r = GRIB_header_old_zor(grd_fd);
-        std::printf("old ZOR: %d\n", r);
-        break;
+    case GRIB_HDR_OLD_ZOR: r = GRIB_header_old_zor(grd_fd); break;
     case GRIB_HDR_ZOR: r = GRIB_header_zor(grd_fd); break;
     case GRIB_HDR_LDM: r = GRIB_header_ldm(grd_fd, old_pos); break;
     case GRIB_HDR_RAW: r = GRIB_header_raw(grd_fd, old_pos); break;
@@ -456,18 +577,13 @@ int GRIB_next(int grd_fd, int where) {
     const long size = grib_file_size();
     const unsigned char* m = st.data + kInd;
     const bool grib = magic_is(m, "GRIB");
+    const bool by_length = (grib && (m[7] == 1 || m[7] == 2)) || magic_is(m, "BUFR");
     long next;
-    if (*gf->itype == GRIB_HDR_OLD_ZOR) {
-        if (st.grid_size < here || (size >= 0 && st.grid_size > size)) {
-            MESS_print(M_WARN, "Invalid product size: %ld\n", st.grid_size - here);
-            return -1;
-        }
-        next = st.grid_size + 1;
-    } else if (st.unframed) {
+    if (st.unframed) {
         // The search for the next product resumes right after the magic of
         // a product that cannot be framed.
         next = st.prod_start + 4;
-    } else if ((m[7] == 2 && grib) || (m[7] == 1 && (grib || magic_is(m, "BUFR")))) {
+    } else if (by_length) {
         const long len = st.prod_len;
         // The product must hold its indicator and end marker and lie within
         // the file; anything else would step backwards or past the data.
@@ -476,13 +592,32 @@ int GRIB_next(int grd_fd, int where) {
             return 0;
         }
         next = st.prod_start + len;
-        if (*gf->itype == GRIB_HDR_ZOR) next += m[7] == 2 ? 4 : 1;
-        if (*gf->itype == GRIB_HDR_LDM) next += 4;
+        // The header's trailer after the product, as far as it is there.
+        int trailer = 0;
+        if (*gf->itype == GRIB_HDR_ZOR) trailer = m[7] == 2 ? 4 : 1;
+        if (*gf->itype == GRIB_HDR_LDM) trailer = 4;
+        if (*gf->itype == GRIB_HDR_OLD_ZOR) {
+            // The header's size holds when it ends at most a newline past
+            // the product, with no magic in between.
+            const long sized = st.grid_size + 1;
+            trailer = 1;
+            if (st.grid_size >= next && (size < 0 || sized <= size) && !magic_from(f, next, sized)) {
+                next = sized;
+                trailer = 0;
+            }
+        }
+        next = past_trailer(f, next, trailer);
+    } else if (*gf->itype == GRIB_HDR_OLD_ZOR) {
+        if (st.grid_size < here || (size >= 0 && st.grid_size > size)) {
+            MESS_print(M_WARN, "Invalid product size: %ld\n", st.grid_size - here);
+            return -1;
+        }
+        next = st.grid_size + 1;
     } else {
         // Edition 0 and "GRID" products end where their sections end; any
         // other kind is scanned for its end marker. Then the next header or
         // magic is looked for.
-        long end = grib || magic_is(m, "GRID") ? sections_end(f) : -1;
+        long end = sections_end(f, st.prod_start, m[7]);
         GRIB_seek(f, end >= 0 ? end : here);
         int c = 0;
         if (end < 0) {
@@ -513,7 +648,7 @@ int GRIB_next(int grd_fd, int where) {
         else GRIB_seek(f, next);
         return static_cast<int>(next);
     }
-    if (where != 0) GRIB_seek(f, next);
+    GRIB_seek(f, where != 0 ? next : here);
     return static_cast<int>(next);
 }
 
@@ -522,6 +657,14 @@ int GRIB_get_version() { return st.version; }
 long GRIB_get_stated_len() { return st.stated_len; }
 
 bool GRIB_get_unframed() { return st.unframed; }
+
+long GRIB_get_inner() { return st.inner; }
+
+long GRIB_get_passed(long* from, long* to) {
+    if (from != nullptr) *from = st.search_from;
+    if (to != nullptr) *to = st.search_end;
+    return st.passed_marker;
+}
 
 long GRIB_get_prod_len() { return st.prod_len; }
 

@@ -55,11 +55,23 @@ int GRIB_get_version();
 // more. -1 when the stated length holds.
 long GRIB_get_stated_len();
 // Whether the product framed last cannot be framed: its end marker stands
-// neither after its sections nor at its stated length, and another magic
-// follows its own (or its stated length lies inside the file). It cannot be
-// read; GRIB_next gives the offset right after its magic, where the search
-// for the next product resumes.
+// neither after its sections nor at its stated length, or its stated
+// length runs past the start of another product that can be framed, and
+// another magic follows its own (or its stated length lies inside the
+// file). It cannot be read; GRIB_next gives the offset right after its
+// magic, where the search for the next product resumes.
 bool GRIB_get_unframed();
+// The offset of a product that can be framed which begins inside the
+// product framed last, before the end marker at its stated length (which
+// is then that product's, or a later one's): the product framed last then
+// cannot be framed. -1 when none.
+long GRIB_get_inner();
+// The first end marker "7777" that the last search for a product's magic
+// passed over (a product that cannot be recognised, its magic damaged,
+// ended there): its offset, or -1 when none. *from and *to (when not NULL)
+// get the offsets where the search began and ended (at the magic found, or
+// at the end of the file).
+long GRIB_get_passed(long* from, long* to);
 // The length of the product framed last as framed; -1 when it states none.
 long GRIB_get_prod_len();
 // The reference date of the file's first product; 0, or -1 on a short read.

@@ -644,7 +644,6 @@ void place_thinned(const GribState& s, const float* pts, int nx, int ny, float* 
                 row[k] = p0 == ZOR_MISS_F || p1 == ZOR_MISS_F ? ZOR_MISS_F : static_cast<float>(f * p1 + (1 - f) * p0);
                 fnum += n - 1;
             }
-            if (c < n) std::printf("LL %d %d\n", c, n);
         }
         float* dst = g + array_row(s, i, ny) * nx;
         if (row_forward(s, i))

@@ -36,7 +36,12 @@ struct GribState {
                                      // end elsewhere (prod_len then is theirs); -1 they agree
     bool unframed = false;           // its end marker stands neither after its sections
                                      // nor at its stated length: it cannot be framed
+    long inner = -1;                 // a product that can be framed begins here, before the
+                                     // marker at its stated end: it cannot be framed; -1 none
     long indicator_end = -1;         // offset just after its indicator
+    long search_from = -1;           // where the last search for a magic began
+    long search_end = -1;            // where it ended: the magic found, or the end of the file
+    long passed_marker = -1;         // the first end marker "7777" it passed; -1 none
     // The size of the file, taken once for each product framed (the
     // section reads ask for it many times).
     const FILE* size_of = nullptr;

@@ -45,10 +45,10 @@ int time_code(const unsigned char* d, std::string* fault) {
         *fault = why;
         return ZOR_MISS;
     };
-    // Seconds of a unit of fixed length; months of a unit counted in
-    // months; 0 for the other.
+    // Seconds of a unit of fixed length (13 and 14 are quarter and half
+    // hours); months of a unit counted in months; 0 for the other.
     const long seconds = unit == 0 ? 60 : unit == 1 ? 3600 : unit == 10 ? 10800 : unit == 11 ? 21600
-                       : unit == 12 ? 43200 : unit == 254 ? 1 : 0;
+                       : unit == 12 ? 43200 : unit == 13 ? 900 : unit == 14 ? 1800 : unit == 254 ? 1 : 0;
     const long months = unit == 3 ? 1 : unit == 4 ? 12 : unit == 5 ? 120 : unit == 6 ? 360 : unit == 7 ? 1200 : 0;
     // A count of P units as its field of the code; -1 with *why when it
     // has none.
@@ -63,8 +63,10 @@ int time_code(const unsigned char* d, std::string* fault) {
             if (p == 0) return 0;
             std::snprintf(text, sizeof text, "time unit %d is not known", unit);
         } else if (p * seconds % 3600 != 0) {
-            std::snprintf(text, sizeof text, "a time of %ld %s is not a whole number of hours", p,
-                          unit == 0 ? "minutes" : "seconds");
+            // Told in minutes, or in seconds when it is none.
+            const bool in_minutes = p * seconds % 60 == 0;
+            std::snprintf(text, sizeof text, "a time of %ld %s is not a whole number of hours",
+                          in_minutes ? p * seconds / 60 : p * seconds, in_minutes ? "minutes" : "seconds");
         } else if (p * seconds / 3600 <= 999) {
             return p * seconds / 3600;
         } else {

@@ -49,7 +49,9 @@ struct Walk {
     long seen_new_pos = -1;  // the handle's new_pos as this walk left it
     long reported = -1;      // product whose length was reported as not fitting
     long told = -1;          // offset up to which framing notes have been said
-    int unframed = 0;        // products passed as not framed, for the cap on their notes
+    long told_marker = -1;   // the last end marker said to end bytes that held no product
+    long resumed_at = -1;    // where the search resumed after a product that cannot be framed
+    int unframed = 0;        // notes on products passed as not framed, for their cap
     int failed = -1;         // product whose read failed last, the walk standing at it; -1 none
     // Header index file.
     const FILE* idx_file = nullptr;  // the index file the lines below belong to
@@ -153,15 +155,95 @@ bool magic_after(FILE* f, long at) {
     return false;
 }
 
+// Whether one more note on a product that cannot be framed may be said;
+// the last one allowed says that further ones are not.
+bool may_note(Walk* w, const char** more) {
+    if (++w->unframed > kUnframedNotes) return false;
+    *more = w->unframed == kUnframedNotes ? " (further products that cannot be framed are passed without a message)"
+                                          : "";
+    return true;
+}
+
+// Bytes passed over in the search for a product that end with an end
+// marker held a product that cannot be recognised (its magic damaged):
+// said once, by the offset where the search began. Not for a search that
+// resumed right after a product that cannot be framed: its own marker may
+// stand there, and it was told.
+void tell_passed(const GRD_file* gf, Walk* w, bool found) {
+    long from = -1, to = -1;
+    const long marker = GRIB_get_passed(&from, &to);
+    if (marker < 0 || from == w->resumed_at || marker <= w->told_marker) return;
+    w->told_marker = marker;
+    const char* more = "";
+    if (!may_note(w, &more)) return;
+    MESS_print(M_WARN,
+               "GRD_read: %s, offset %ld: the %ld bytes before %s hold an end marker \"7777\" (at offset %ld) but "
+               "no product that can be recognised; they are passed%s\n",
+               file_name(gf), from, to - from, found ? "the next product" : "the end of the file", marker, more);
+}
+
+// Says once why the product just framed at *at (its magic at `magic`)
+// cannot be framed, or that its stated length disagrees with its sections.
+void tell_framing(const GRD_file* gf, Walk* w, int fd, long at, long magic) {
+    const long stated = GRIB_get_stated_len();
+    const bool unframed = GRIB_get_unframed();
+    // Said once, whether read or passed, however often the walk comes by
+    // again.
+    if ((stated == -1 && !unframed) || at <= w->told) return;
+    w->told = at;
+    // A length of 2^62 octets or more is given as such; a product that
+    // states none (edition 0) is framed by its sections alone.
+    char num[40], len[60] = "";
+    if (stated >= 0)
+        std::snprintf(num, sizeof num, "%ld", stated);
+    else
+        std::snprintf(num, sizeof num, "of 2^62 octets or more");
+    if (stated != -1) std::snprintf(len, sizeof len, " or at its length %s", num);
+    const char* more = "";
+    if (unframed && may_note(w, &more)) {
+        // It gets no product number: it is told by where its magic stands
+        // (the search resumes right after it). A product of another kind
+        // is framed by its stated length alone.
+        if (GRIB_get_type(fd) == 'R' && GRIB_get_inner() >= 0)
+            MESS_print(M_WARN,
+                       "GRD_read: %s, offset %ld: the length %s of the BUFR product runs past the start of the "
+                       "product at offset %ld; it is passed%s\n",
+                       file_name(gf), magic, num, GRIB_get_inner(), more);
+        else if (GRIB_get_type(fd) == 'R')
+            MESS_print(M_WARN,
+                       "GRD_read: %s, offset %ld: the BUFR product has no end marker \"7777\" at its length %s; it "
+                       "is passed%s\n",
+                       file_name(gf), magic, num, more);
+        else if (GRIB_get_inner() >= 0)
+            MESS_print(M_WARN,
+                       "GRD_read: %s, offset %ld: the product has no end marker \"7777\" after its sections, and "
+                       "its length %s runs past the start of the product at offset %ld; it is not read%s\n",
+                       file_name(gf), magic, num, GRIB_get_inner(), more);
+        else
+            MESS_print(M_WARN,
+                       "GRD_read: %s, offset %ld: the product has no end marker \"7777\" after its sections%s; it "
+                       "is not read%s\n",
+                       file_name(gf), magic, len, more);
+    } else if (!unframed) {
+        char why[200];
+        std::snprintf(why, sizeof why,
+                      "the product length %s disagrees with its sections; the product is taken to end with them", num);
+        refuse(gf, "GRD_read", why);
+    }
+}
+
 // Reads the header and indicator of the product at *at; the stream is
 // left after the indicator. The edition goes to *edition. A product that
 // cannot be framed is passed, said once, and the search goes on right
 // after its magic (*at moves there), unless `pass` is false (the offset
-// comes from a header index file): it is then UNFRAMED.
+// comes from a header index file): it is then UNFRAMED. Bytes passed that
+// held a product that cannot be recognised are said once too.
 Open open_product(int fd, GRD_file* gf, Walk* w, long* at, int* edition, bool pass = true) {
     for (;;) {
         if (GRIB_seek(gf->file, *at) != 0) return END;
-        if (GRIB_header(fd) < 1) return magic_after(gf->file, *at) ? CUT : END;
+        const int found = GRIB_header(fd);
+        tell_passed(gf, w, found >= 1);
+        if (found < 1) return magic_after(gf->file, *at) ? CUT : END;
         *edition = GRIB_get_version();
         // A length the file cannot hold is reported once, by the caller.
         const M_type warn = MESS_get() & M_WARN;
@@ -170,41 +252,11 @@ Open open_product(int fd, GRD_file* gf, Walk* w, long* at, int* edition, bool pa
         MESS_set(11, warn);
         if (next == 0 || (next < 0 && gf->itype == GRIB_HDR_OLD_ZOR)) return BROKEN;
         w->msg_next = next > *at ? next : -1;
-        const long stated = GRIB_get_stated_len();
         const bool unframed = GRIB_get_unframed();
-        // Said once, whether read or passed, however often the walk
-        // comes by again.
-        const bool tell = (stated != -1 || unframed) && *at > w->told;
-        if (tell) w->told = *at;
-        // A length of 2^62 octets or more is given as such; a product that
-        // states none (edition 0) is framed by its sections alone.
-        char num[40], len[60] = "";
-        if (stated >= 0)
-            std::snprintf(num, sizeof num, "%ld", stated);
-        else
-            std::snprintf(num, sizeof num, "of 2^62 octets or more");
-        if (stated != -1) std::snprintf(len, sizeof len, " or at its length %s", num);
-        if (tell && unframed && ++w->unframed <= kUnframedNotes) {
-            char why[240];
-            std::snprintf(why, sizeof why,
-                          "the product has no end marker \"7777\" after its sections%s; it is not read%s",
-                          len,
-                          w->unframed == kUnframedNotes ? " (further products that cannot be framed are passed "
-                                                          "without a message)"
-                                                        : "");
-            // It gets no product number: it is told by where its magic
-            // stands (the search resumes right after it).
-            MESS_print(M_WARN, "GRD_read: %s, offset %ld: %s\n", file_name(gf), next - 4, why);
-        } else if (tell && !unframed) {
-            char why[200];
-            std::snprintf(why, sizeof why,
-                          "the product length %s disagrees with its sections; the product is taken to end with them",
-                          num);
-            refuse(gf, "GRD_read", why);
-        }
+        tell_framing(gf, w, fd, *at, next - 4);
         if (!unframed) return OPENED;
         if (!pass || w->msg_next < 0) return UNFRAMED;
-        *at = w->msg_next;
+        *at = w->resumed_at = w->msg_next;
     }
 }
 
@@ -588,6 +640,19 @@ int decode(int fd, GRD_file* gf, Walk* w, GRD_report* grd, int rep_type) {
     // A product whose length does not fit the file cannot be passed: it is
     // the last one.
     const bool broken = o == BROKEN;
+    if (GRIB_get_type(fd) == 'R') {
+        // A product of another kind among the GRIB ones.
+        set_next(gf, w, !broken && w->msg_next > 0 ? NEXT_PRODUCT : NONE);
+        if (broken) report_broken(gf, w);
+        else refuse(gf, "GRD_read", "the product is a BUFR product, which holds no grid");
+        grd->time = grd->ltype = grd->level = grd->var = ZOR_MISS;
+        if (whole) {
+            std::free(grd->grid);
+            grd->grid = nullptr;
+        }
+        GRIB_seek(f, at);
+        return -1;
+    }
     int result = 0;
     if (edition == 2)
         result = decode_edition2(fd, gf, w, grd, rep_type, broken);
@@ -643,11 +708,14 @@ int grib_read(GRD_file* gf, GRD_report* grd, int rep_type, int* grdnum) {
     const int was_num = gf->num;
     const long was_pos = gf->cur_pos, was_new_pos = gf->new_pos;
     auto stay = [&]() {
-        const long reported = w->reported, told = w->told;
+        const long reported = w->reported, told = w->told, told_marker = w->told_marker;
+        const long resumed_at = w->resumed_at;
         const int unframed = w->unframed;
         *w = was;
         w->reported = reported;
         w->told = told;
+        w->told_marker = told_marker;
+        w->resumed_at = resumed_at;
         w->unframed = unframed;
         gf->num = was_num;
         gf->cur_pos = was_pos;

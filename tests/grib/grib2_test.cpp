@@ -710,8 +710,16 @@ TEST_F(Grib2, FieldsEqualEcCodes) {
     // The inventory: every product of every file, identities only.
     std::string cmd = tool("grib_dump") + " -i -p " ZOR_SOURCE_DIR "/etc";
     for (const std::string& f : files) cmd += " " + f;
+    // The warnings (bytes after the last message of the flux file that hold
+    // no product) go apart from the listing.
     std::string dump;
-    ASSERT_EQ(zor_test::run_command(cmd + " 2>&1", &dump), 0) << dump.substr(0, 3000);
+    ASSERT_EQ(zor_test::run_command(cmd + " 2>" + path("dump_err.txt"), &dump), 0)
+        << dump.substr(0, 3000) << zor_test::slurp(path("dump_err.txt"));
+    if (have_real()) {
+        EXPECT_PRED2(contains, zor_test::slurp(path("dump_err.txt")),
+                     "pygrib_flux.grb, offset 46580: the 7571 bytes before the end of the file hold an end marker "
+                     "\"7777\" (at offset 54147) but no product that can be recognised; they are passed\n");
+    }
     // One dump per file for the oracle.
     std::string oracle = "/usr/bin/python3 " ZOR_SOURCE_DIR "/tests/data/grib/grib2_oracle.py " ZOR_SOURCE_DIR "/etc";
     size_t at = 0;

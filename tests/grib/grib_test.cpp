@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -331,11 +332,11 @@ TEST_F(Grib, ProductLackingTheFilesHeaderIsProbed) {
 
 TEST_F(Grib, OldOwnHeaderFile) {
     // Old own headers ("GRIB: size" and an SOH block), the second product
-    // without one; each read of the file's kind reports on standard output.
+    // without one; the listing holds the products alone.
     std::string out;
     ASSERT_EQ(zor_test::run_command(tool("grib_dump") + " -p " ZOR_SOURCE_DIR "/etc " + fix("oldzor.grb"), &out), 0)
         << out;
-    EXPECT_PRED2(contains, out, "old ZOR: 1");
+    EXPECT_FALSE(contains(out, "old ZOR")) << out;
     EXPECT_PRED2(contains, out, "Product 0: pos 0 header YUXX60 KWBC 020000");
     EXPECT_PRED2(contains, out, "header GRIB01 KXXX 010000");
     EXPECT_PRED2(contains, out, "header YUXX61 KWBC 030000");
@@ -724,6 +725,11 @@ TEST_F(Grib, ProductDefinitions) {
         {"P1 2 units of 3 hours", {{18, 10}, {19, 2}}, 6, 100, 500, 7, 1999, ""},
         {"P1 120 minutes", {{18, 0}, {19, 120}}, 2, 100, 500, 7, 1999, ""},
         {"P1 1 year", {{18, 4}, {19, 1}}, 912, 100, 500, 7, 1999, ""},
+        {"P1 8 quarter hours", {{18, 13}, {19, 8}}, 2, 100, 500, 7, 1999, ""},
+        {"P1 6 half hours", {{18, 14}, {19, 6}}, 3, 100, 500, 7, 1999, ""},
+        {"average of half hours from hour 1 to 3", {{18, 14}, {21, 3}, {19, 2}, {20, 6}}, 3001003, 100, 500, 7,
+         1999, ""},
+        {"P1 4000 half hours", {{18, 14}, {21, 10}, {19, 15}, {20, 160}}, 100120000, 100, 500, 7, 1999, ""},
         {"accumulation of 6-hour units", {{18, 11}, {21, 4}, {19, 1}, {20, 2}}, 4006012, 100, 500, 7, 1999, ""},
         // Single times past hour 999 are coded in minutes: a two-octet
         // period of 1006 hours is no period from hour 1 to 6.
@@ -780,6 +786,10 @@ TEST_F(Grib, ProductDefinitions) {
         {{{21, 7}}, "time range indicator 7 has no time code"},
         {{{18, 0}, {19, 90}}, "a time of 90 minutes is not a whole number of hours"},
         {{{18, 9}, {19, 2}}, "time unit 9 is not known"},
+        {{{18, 13}, {19, 3}}, "a time of 45 minutes is not a whole number of hours"},
+        {{{18, 14}, {21, 4}, {19, 0}, {20, 3}}, "a time of 90 minutes is not a whole number of hours"},
+        {{{18, 15}, {19, 1}}, "time unit 15 is not known"},
+        {{{18, 254}, {19, 90}}, "a time of 90 seconds is not a whole number of hours"},
     };
     for (const auto& c : refused) {
         unsigned char d[64] = {};
@@ -1107,6 +1117,190 @@ TEST_F(Grib, ProductsAfterOnesThatCannotBeFramedEqualEcCodes) {
     }
 }
 
+// The products of a GRIB file one after the other (their stated lengths,
+// padding between them passed).
+std::vector<std::string> products_of(const std::string& bytes, size_t n) {
+    std::vector<std::string> out;
+    for (size_t at = 0; out.size() < n && (at = bytes.find("GRIB", at)) != std::string::npos;) {
+        const long long len = stated_length(bytes.substr(at, 16));
+        out.push_back(bytes.substr(at, static_cast<size_t>(len)));
+        at += static_cast<size_t>(len);
+    }
+    return out;
+}
+
+// Damage done to one product of a file of three, and how the files are
+// framed.
+struct Frame {
+    const char* what;
+    std::string head, tail;
+};
+const Frame kFrames[] = {{"raw", "", ""},
+                        {"own headers", "** KWBC HEADERXYZ\n", "\n"},
+                        {"LDM blocks", "\x01\r\r\n123\r\r\nYTXX50 KWBC 010000\r\r\n", "\r\r\n\x03"}};
+// What becomes of the damaged product: read with a note on its length,
+// read silently, passed with a warning at its magic, or counted and
+// refused (a product of another kind).
+enum Fate { NOTED, SILENT, PASSED, REFUSED };
+// `reach` is the count of bytes from the end of the damaged product
+// to the end marker of the product after it, for lengths that run on.
+using Make = std::string (*)(const std::string& m, long reach);
+// How the damaged product is framed: as the others; bare (the result
+// stands for its header and trailer); without its trailer and the next
+// product without its header.
+enum Wrap { FRAMED, BARE, UNTAILED };
+struct Damage {
+    const char* what;
+    Make make;
+    Wrap wrap;
+    Fate fate;
+    const char* says;
+};
+const Damage kDamages[] = {
+    {"end marker removed", [](const std::string& m, long) { return m.substr(0, m.size() - 4); }, FRAMED, PASSED,
+     "has no end marker \"7777\" after its sections or at its length"},
+    {"end marker overwritten", [](const std::string& m, long) { return m.substr(0, m.size() - 4) + "XXXX"; },
+     FRAMED, PASSED, "has no end marker \"7777\" after its sections or at its length"},
+    {"end marker removed, length to the next product's",
+     [](const std::string& m, long reach) {
+         return stated(m.substr(0, m.size() - 4), static_cast<long long>(m.size()) - 4 + reach);
+     },
+     FRAMED, PASSED, "runs past the start of the product at offset"},
+    {"end marker removed, length shortened to match",
+     [](const std::string& m, long) { return stated(m.substr(0, m.size() - 4), m.size() - 4); }, FRAMED, PASSED,
+     "has no end marker \"7777\" after its sections or at its length"},
+    {"length too short", [](const std::string& m, long) { return stated(m, m.size() - 10); }, FRAMED, NOTED,
+     "disagrees with its sections"},
+    {"length 0", [](const std::string& m, long) { return stated(m, 0); }, FRAMED, NOTED,
+     "disagrees with its sections"},
+    {"length too long", [](const std::string& m, long) { return stated(m, m.size() + 100); }, FRAMED, NOTED,
+     "disagrees with its sections"},
+    {"length past the end of the file", [](const std::string& m, long) { return stated(m, 0xFFFFF0); }, FRAMED,
+     NOTED, "disagrees with its sections"},
+    {"header SOH 1 right before the magic", [](const std::string& m, long) { return "\x01" "1" + m; }, BARE,
+     SILENT, ""},
+    {"header ** right before the magic", [](const std::string& m, long) { return "**" + m; }, BARE, SILENT, ""},
+    {"no header nor trailer", [](const std::string& m, long) { return m; }, BARE, SILENT, ""},
+    {"no trailer, the next product without its header", [](const std::string& m, long) { return m; }, UNTAILED,
+     SILENT, ""},
+    {"magic damaged", [](const std::string& m, long) { return "GRIX" + m.substr(4); }, FRAMED, PASSED,
+     "hold an end marker \"7777\" (at offset"},
+    {"magic of NULs", [](const std::string& m, long) { return std::string(4, '\0') + m.substr(4); }, FRAMED,
+     PASSED, "hold an end marker \"7777\" (at offset"},
+    {"BUFR product without its end marker",
+     [](const std::string&, long) { return "BUFR" + zor_test::grib2::be(60, 3) + '\4' + std::string(56, 'b'); },
+     FRAMED, PASSED, "the BUFR product has no end marker \"7777\" at its length 60"},
+    {"BUFR product whose length lies",
+     [](const std::string&, long) {
+         return "BUFR" + zor_test::grib2::be(70, 3) + '\4' + std::string(40, 'b') + "7777";
+     },
+     FRAMED, PASSED, "the BUFR product has no end marker \"7777\" at its length 70"},
+    {"BUFR product",
+     [](const std::string&, long) {
+         return "BUFR" + zor_test::grib2::be(60, 3) + '\4' + std::string(48, 'b') + "7777";
+     },
+     FRAMED, REFUSED, "the product is a BUFR product, which holds no grid"},
+    {"NUL runs around it",
+     [](const std::string& m, long) { return std::string(70000, '\0') + m + std::string(9, '\0'); }, FRAMED,
+     SILENT, ""},
+};
+
+// The file of three products with product `bad` damaged by d; *magic
+// gets the offset where the damaged product's bytes begin.
+std::string make_file(const std::vector<std::string>& ms, const Frame& fr, int bad, const Damage& d, long* magic) {
+    std::string file;
+    for (int k = 0; k < 3; k++) {
+        if (k != bad) {
+            const bool bare = k == bad + 1 && d.wrap == UNTAILED;
+            file += bare ? ms[k] : fr.head + ms[k] + fr.tail;
+            continue;
+        }
+        const long reach = static_cast<long>(fr.tail.size() + fr.head.size() + ms[k + 1].size());
+        const std::string made = d.make(ms[k], reach);
+        *magic = static_cast<long>(file.size() + (d.wrap == BARE ? 0 : fr.head.size()));
+        file += d.wrap == BARE ? made : fr.head + made;
+        if (d.wrap != UNTAILED) file += fr.tail;
+    }
+    return file;
+}
+
+// Files of three products, each framed raw, by own "**" headers or by LDM
+// blocks, with the first or the middle one damaged: its end marker, its
+// stated length, its header, its magic. Every intact product is read with
+// its own identity and values; the damaged one is read too where only its
+// length or header lies (a length is noted once), and is otherwise passed
+// with one warning naming the offset of its magic; a malformed header
+// never takes the product's magic.
+TEST_F(Grib, IntactProductsAroundDamagedOnesAreRead) {
+    struct Source {
+        const char* what;
+        std::vector<std::string> products;
+    };
+    std::vector<Source> sources = {{"edition 1", products_of(slurp_bin(fix("raw.grb")), 3)}};
+    if (have_real())
+        sources.push_back({"edition 2", products_of(slurp_bin(kReal + "cfgrib_cfrzr_and_cprat.grib"), 3)});
+    else
+        std::printf("no real data at %s: edition 1 only\n", kReal.c_str());
+    // Which of the products read alone each product read from the file is
+    // (-1 none), reading as grd_list does (a refused one is passed).
+    auto read_all = [](const std::string& p, const std::vector<GRD_report>& alone) {
+        std::vector<int> read;
+        int fd = open_grib(p);
+        if (fd < 0) return read;
+        GRD_report g = empty_grid();
+        for (int k = 0; k < 10; k++) {
+            int num = k;
+            if (GRD_read(fd, &g, 0, &num) != 0) {
+                if (GRD_read_refused(fd, k)) continue;
+                break;
+            }
+            int which = -1;
+            for (int j = 0; j < 3; j++)
+                if (g.var == alone[j].var && g.time == alone[j].time && values_of(g) == values_of(alone[j])) which = j;
+            read.push_back(which);
+        }
+        GRD_close(fd);
+        std::free(g.grid);
+        return read;
+    };
+    for (const Source& src : sources) {
+        ASSERT_EQ(src.products.size(), 3u);
+        std::vector<GRD_report> alone(3);
+        for (int k = 0; k < 3; k++) {
+            alone[k] = empty_grid();
+            ASSERT_EQ(read_product(put("alone.grb", src.products[k]), 0, &alone[k]), 0) << src.what << " " << k;
+        }
+        for (const Frame& fr : kFrames) {
+            for (int bad = 0; bad < 2; bad++) {
+                for (const Damage& d : kDamages) {
+                    SCOPED_TRACE(std::string(src.what) + ", " + fr.what + ", product " + std::to_string(bad) +
+                                 ": " + d.what);
+                    long magic = 0;
+                    const std::string p = put("damaged.grb", make_file(src.products, fr, bad, d, &magic));
+                    CaptureStderr();
+                    const std::vector<int> read = read_all(p, alone);
+                    const std::string err = GetCapturedStderr();
+                    std::vector<int> want;
+                    for (int j = 0; j < 3; j++)
+                        if (j != bad || d.fate == NOTED || d.fate == SILENT) want.push_back(j);
+                    EXPECT_EQ(read, want) << err;
+                    // One message, naming the damaged product.
+                    if (d.fate == SILENT) {
+                        EXPECT_EQ(err, "");
+                        continue;
+                    }
+                    EXPECT_PRED2(contains, err, d.says);
+                    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+                    const std::string where = d.fate == PASSED ? "offset " + std::to_string(magic) + ": "
+                                                               : "product " + std::to_string(bad) + ": ";
+                    EXPECT_PRED2(contains, err, "damaged.grb, " + where);
+                }
+            }
+        }
+        for (GRD_report& a : alone) std::free(a.grid);
+    }
+}
+
 // grd_list reads every record whole: a refused one is said by the reader
 // and left out, the ones after it are listed, and a file that yields no
 // grid ends with status 1 and says why. A search by identity passes
@@ -1137,6 +1331,11 @@ TEST_F(Grib, ListingAndSearchingPassRefusedProducts) {
     std::string out;
     zor_test::run_command(tool("grd_list") + " -p " ZOR_SOURCE_DIR "/etc " + path("mixed.grb") + " 2>/dev/null", &out);
     EXPECT_PRED2(contains, out, "Grids: 1\nNot read: 2\n") << out;
+    // grib_dump too ends 1 on a file that yields no product.
+    EXPECT_EQ(zor_test::run_command(tool("grib_dump") + " -p " ZOR_SOURCE_DIR "/etc " + path("unframed.grb") + " 2>&1",
+                                    &out),
+              1);
+    EXPECT_PRED2(contains, out, "unframed.grb holds no product that can be read") << out;
 
     GRD_report want = empty_grid();
     ASSERT_EQ(read_product(fix("v3x2.grb"), 0, &want), 0);

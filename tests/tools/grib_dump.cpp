@@ -7,8 +7,8 @@
 //
 // -i reads identities only (no values); -m sets the bad-value test; -p the
 // directory of the lookup files used for descriptions and parameters. Exit
-// status 0 when every product was read, 1 when one failed or a file cannot
-// be opened, 2 for a wrong command line.
+// status 0 when every product was read, 1 when one failed, a file yields
+// none or cannot be opened, 2 for a wrong command line.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,7 +80,8 @@ bool dump_file(const char* file, int rep_type, FILE* values) {
     std::printf("Products: %d read, %d failed\n", read, failed);
     std::free(grid.grid);
     GRD_close(fd);
-    return failed == 0;
+    if (read == 0 && failed == 0) MESS_print(M_WARN, "grib_dump: %s holds no product that can be read\n", file);
+    return failed == 0 && read > 0;
 }
 
 }  // namespace

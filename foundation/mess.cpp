@@ -501,8 +501,7 @@ int MESS_set_str(const char* str) {
             if (!level_bits(w, &bits)) {
                 // A mistyped word must not switch every message off, the
                 // errors included: say so and keep the mask.
-                tell("MESS: unknown message level %s (-me); the message mask is kept
-", item);
+                tell("MESS: unknown message level %s (-me); the message mask is kept\n", item);
                 continue;
             }
             if (oper == 1)

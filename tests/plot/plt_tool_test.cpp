@@ -306,6 +306,64 @@ TEST_F(PltTool, CoverTellsTheColoursUnderABox) {
     EXPECT_EQ(under(0, 0, 1, 1), V{});
 }
 
+// Fills and boxes far off the picture, of a size past what an int counts,
+// or with a coordinate that is no number: a far fill covers nothing of
+// the picture (a box in the middle still answers the band under it), one
+// that spans the picture covers it, and a box far off lies beyond it.
+TEST_F(PltTool, CoverOfFarOffAndHugeCoordinates) {
+    gsel_norm_tran(0);
+    const float inf = INFINITY, nan = NAN;
+    const struct {
+        const char* what;
+        float x0, y0, x1, y1;
+        std::vector<int> middle;  // what the middle box answers after it
+    } fills[] = {
+        {"far right", 1e6f, 0.4f, 1e6f + 1, 0.6f, {3}},
+        {"far left", -1e9f, 0.4f, -1e9f + 1e3f, 0.6f, {3}},
+        {"far up", 0.4f, 1e12f, 0.6f, 2e12f, {3}},
+        {"far down", 0.4f, -3e38f, 0.6f, -1e38f, {3}},
+        {"far right and up", 1e20f, 1e20f, 3e38f, 3e38f, {3}},
+        {"infinite", 0.4f, 0.4f, inf, 0.6f, {3}},
+        {"no number", 0.4f, nan, 0.6f, 0.6f, {3}},
+        {"across the picture", -3e38f, 0.45f, 3e38f, 0.55f, {5}},
+        {"over everything", -3e38f, -3e38f, 3e38f, 3e38f, {5}},
+    };
+    for (const auto& f : fills) {
+        SCOPED_TRACE(f.what);
+        PLT_cover_clear();
+        Gpt band[4] = {{0, 0.3f}, {1, 0.3f}, {1, 0.7f}, {0, 0.7f}};
+        PLT_cover_fill(4, band, 3);
+        Gpt p[4] = {{f.x0, f.y0}, {f.x1, f.y0}, {f.x1, f.y1}, {f.x0, f.y1}};
+        EXPECT_EQ(PLT_cover_fill(4, p, 5), 0);
+        Glim box{0.48f, 0.52f, 0.48f, 0.52f};
+        int c[8];
+        const int n = PLT_cover_colors(&box, c, 8);
+        EXPECT_EQ(std::vector<int>(c, c + n), f.middle);
+    }
+    PLT_cover_clear();
+    Gpt band[4] = {{0, 0.3f}, {1, 0.3f}, {1, 0.7f}, {0, 0.7f}};
+    PLT_cover_fill(4, band, 3);
+    const struct {
+        Glim box;
+        std::vector<int> under;
+    } boxes[] = {
+        {{1e9f, 1e9f + 1, 0.5f, 0.51f}, {-1}},
+        {{-3e38f, -1e38f, -3e38f, -1e38f}, {-1}},
+        {{0.5f, 0.5f, 3e38f, 3e38f}, {-1}},
+        {{-3e38f, 3e38f, 0.49f, 0.51f}, {3, -1}},
+        {{-3e38f, 3e38f, -3e38f, 3e38f}, {-1, 3}},
+        {{0.5f, inf, 0.5f, 0.51f}, {}},
+        {{nan, 0.5f, 0.5f, 0.51f}, {}},
+    };
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.box.x_min);
+        int c[8];
+        const int n = PLT_cover_colors(&b.box, c, 8);
+        EXPECT_EQ(std::vector<int>(c, c + n), b.under);
+    }
+    PLT_cover_clear();
+}
+
 // What a box covers past the edge of the plot lies on the background: a
 // black mark at the top or bottom row of a white band, on a black
 // background, gets an outline; one inside the band none.

@@ -54,6 +54,15 @@ int RAW_set_own_color(int on);
 // an outline that parts it from the symbol's strokes; off (0), it neither
 // keeps nor looks. -1 forgets what was kept (a new frame). 0.
 int RAW_station_marks(int on);
+// The figures at the stations' points: while on (1), RAW_item_room notes
+// what the marks it measures cover at each station's point (sky-cover
+// circles, symbols and markers there, barbs, arrows and tracks that leave
+// it); 0 stops noting; -1 forgets what was noted (a new frame). A text
+// that would stand on a station's point where figures were noted is
+// measured and drawn beside them instead, level with the station: left of
+// them, or right where the station's barbs and arrows reach further left.
+// 0.
+int RAW_point_figures(int on);
 
 // Single settings: of the plot (interval, limits, marker) or of the item
 // being drawn (scale, offsets, format), which last until the next item.

@@ -25,6 +25,7 @@
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
+#include "foundation/system.h"
 #include "graphics/colors.h"
 #include "graphics/gif.h"
 #include "graphics/gks_colr.h"
@@ -549,6 +550,80 @@ TEST_F(PltTool, DumpsEveryFrameOfTheWindow) {
         << err;
     EXPECT_EQ(PLT_close(), 0);
     EXPECT_EQ(gchk_graphics(), 0);
+    alarm(0);
+    ZOR_reset_all();  // before the server goes
+    zor_test::run_command("rm -rf " + dir, &tool_out);
+}
+
+// Each frame keeps its own file where the name holds no frame number (no
+// %i): the first frame's file takes the name, the later frames' are
+// numbered after it, as the frames are shown and dumped one by one; the
+// bare xwd word likewise. A redraw of the plot writes the same files
+// again. A numbered name that another frame's file took already is
+// refused, with a message and the run's failure.
+TEST_F(PltTool, EveryFrameKeepsItsFile) {
+    zor_test::Xvfb x;
+    ASSERT_TRUE(x.start()) << "Xvfb did not start";
+    alarm(120);
+    const std::string dir = zor_test::make_temp_dir("plt_frames");
+    ASSERT_FALSE(dir.empty());
+    RES_put("device", ("d," + x.name()).c_str());
+    RES_put("plot_param", "png=one.png,xwd,png=two_%i.png,png=a.png,png=a_01.png");
+    RES_put("image_path", dir.c_str());
+    ASSERT_EQ(PLT_open(1.0f), 0);
+    const char* want[3] = {"255,0,0", "0,255,0", "0,0,255"};
+    for (int i = 0; i < 3; i++) {
+        Gcolr_rep rgb = {i == 0 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f, i == 2 ? 1.0f : 0.0f};
+        gset_colr_rep(1, 20 + i, &rgb);
+        ASSERT_EQ(gcreate_frame(i), i);
+        gselect_frame(i);
+        gsel_norm_tran(1);
+        gset_fill_int_style(GSOLID);
+        gset_fill_colr_ind(20 + i);
+        Gpt box[4] = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
+        gfill_area(4, box);
+    }
+    gsync();
+    MESS_set(0, 0xFC0);
+    auto dump_frames = [&] {
+        CaptureStdout();
+        CaptureStderr();
+        for (int i = 0; i < 3; i++) {
+            gdisplay_frame(i);
+            EXPECT_EQ(PLT_dump(i), 0);
+        }
+        return GetCapturedStdout() + GetCapturedStderr();
+    };
+    std::string out = dump_frames();
+    const struct {
+        const char* file;
+        int frame;
+    } files[] = {
+        {"one.png", 0}, {"one_01.png", 1}, {"one_02.png", 2}, {"zor.xwd", 0}, {"zor_01.xwd", 1},
+        {"zor_02.xwd", 2}, {"two_00.png", 0}, {"two_01.png", 1}, {"two_02.png", 2},
+    };
+    std::string tool_out;
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.file);
+        const std::string path = dir + "/" + f.file;
+        EXPECT_NE(out.find(" file: " + path + "\n"), std::string::npos) << out;
+        EXPECT_EQ(corner_colour(path), want[f.frame]);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir + "/one_00.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/two_00_01.png"));
+    // a.png's second frame would take a_01.png, which the first took.
+    EXPECT_NE(out.find("PLT_dump: " + dir + "/a_01.png is written already for another picture of the plot: the "
+                       "png file of frame 1 is not written"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(ZOR_get_status(), ZOR_EXIT_OUTPUT);
+    // The same plot drawn again (a zoom) writes the same files.
+    ASSERT_EQ(PLT_reset(1.0f), 0);
+    out = dump_frames();
+    EXPECT_NE(out.find(" file: " + dir + "/one.png\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(" file: " + dir + "/one_02.png\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("one_03"), std::string::npos) << out;
+    EXPECT_EQ(PLT_close(), 0);
     alarm(0);
     ZOR_reset_all();  // before the server goes
     zor_test::run_command("rm -rf " + dir, &tool_out);

@@ -2501,6 +2501,56 @@ TEST_F(Program, WindowShowsTheMapOutsideTheBands) {
     EXPECT_GT(map_pixels, 2000);
 }
 
+// On an 8-bit screen whose shared colour map another client has filled,
+// the window takes a colour map of its own and says so, and the page is
+// the one a screen with room draws: every band in its colour, no colour
+// refused, status 0. Three frames (each its own file) keep their colours.
+TEST_F(Program, FullSharedColourMapKeepsEveryBandsColour) {
+    zor_test::Xvfb full, room;
+    if (!full.start("800x600x8") || !room.start("800x600x8")) GTEST_SKIP() << "no Xvfb";
+    Display* other = XOpenDisplay(full.name().c_str());
+    ASSERT_NE(other, nullptr);
+    std::vector<unsigned long> taken;
+    unsigned long pixel = 0;
+    while (XAllocColorCells(other, DefaultColormap(other, DefaultScreen(other)), False, nullptr, 0, &pixel, 1))
+        taken.push_back(pixel);
+    XSync(other, False);
+    ASSERT_GT(taken.size(), 100u);
+    auto draw = [&](const zor_test::Xvfb& x, const std::string& name) {
+        RunResult r = zormos(dir, {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h12,h24,h36", "-in", "5", "-va",
+                                   "temp::cf,temp::value:ul,wind::wbarb", "-de", "x", "-ge", "800x600", "-ip", dir,
+                                   "-pp", "png=" + name + "_%i.png,bar", kSample},
+                             x.name());
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        return r;
+    };
+    const RunResult f = draw(full, "full");
+    const RunResult r = draw(room, "room");
+    EXPECT_EQ(f.err.find("refused"), std::string::npos) << f.err.substr(0, 400);
+    const std::string said = "the display's shared colour map is full: the window takes a colour map of its own";
+    EXPECT_NE(f.err.find(said), std::string::npos) << f.err.substr(0, 400);
+    EXPECT_EQ(f.err.find(said), f.err.rfind(said)) << "said once";
+    EXPECT_EQ(r.err.find(said), std::string::npos) << r.err.substr(0, 400);
+    for (const char* frame : {"00", "01", "02"}) {
+        SCOPED_TRACE(frame);
+        zor_test::Picture a, b;
+        ASSERT_TRUE(zor_test::read_ppm("/usr/bin/convert " + dir + "/full_" + frame + ".png ppm:-", &a));
+        ASSERT_TRUE(zor_test::read_ppm("/usr/bin/convert " + dir + "/room_" + frame + ".png ppm:-", &b));
+        ASSERT_EQ(a.w, b.w);
+        ASSERT_EQ(a.h, b.h);
+        long differ = 0;
+        std::set<std::array<unsigned char, 3>> colours;
+        for (int y = 0; y < a.h; y++)
+            for (int xx = 0; xx < a.w; xx++) {
+                differ += std::memcmp(a.at(xx, y), b.at(xx, y), 3) != 0;
+                colours.insert({a.at(xx, y)[0], a.at(xx, y)[1], a.at(xx, y)[2]});
+            }
+        EXPECT_EQ(differ, 0);
+        EXPECT_GE(colours.size(), 8u) << "the bands, the background, the map and the values";
+    }
+    XCloseDisplay(other);
+}
+
 // Failures a user meets, each with its message and status: batch mode
 // never asks the forecast time, no bulletin file, an invalid domain (a
 // plot or grid domain that no grid can be analysed or drawn on is refused

@@ -556,7 +556,11 @@ int gx_own_colormap() {
     if (dpy == nullptr) return 0;
     if (cs.local_cmap || getenv("LOCAL_CMAP") != nullptr || getenv("zorlocal_cmap") != nullptr)
         cs.user_colormap = XCreateColormap(dpy, RootWindow(dpy, gget_screen()), gget_visual(), AllocNone);
-    if (cs.user_colormap != 0) XSetWindowColormap(dpy, gget_root_window(), cs.user_colormap);
+    if (cs.user_colormap != 0) {
+        XSetWindowColormap(dpy, gget_root_window(), cs.user_colormap);
+        // Shown in its colours even where no window manager installs it.
+        XInstallColormap(dpy, cs.user_colormap);
+    }
     return 0;
 }
 

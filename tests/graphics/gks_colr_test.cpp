@@ -348,6 +348,7 @@ TEST_F(GksColr, WindowOfItsOwnColormap) {
     XWindowAttributes wa;
     XGetWindowAttributes(gget_display(), gget_root_window(), &wa);
     EXPECT_EQ(wa.colormap, cmap);
+    EXPECT_TRUE(wa.map_installed);
     define(2, 0.2f, 0.4f, 0.6f);
     EXPECT_NE(gget_color_ind(2), -1);
     EXPECT_EQ(gclose_ws(1), 0);

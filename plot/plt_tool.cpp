@@ -282,8 +282,8 @@ std::string frame_name(const std::string& name, int frame) {
 // The file that dump kind `kind` of frame `frame` goes to when its name
 // is `full`: the name itself, or, where another frame of the plot took it,
 // the name numbered by the frame; "" (with a message, and the run's
-// failure) where that is taken too, or another kind of the same frame took
-// the name.
+// failure) where that is too long or taken too, or another kind of the
+// same frame took the name.
 std::string frame_file(const std::string& full, int frame, int kind) {
     std::string name = full;
     auto at = st.written.find(name);
@@ -291,7 +291,12 @@ std::string frame_file(const std::string& full, int frame, int kind) {
         name = frame_name(full, frame);
         at = st.written.find(name);
     }
-    if (name.size() >= FILE_NAME_LEN || (at != st.written.end() && (at->second.frame != frame || at->second.kind != kind))) {
+    if (name.size() >= FILE_NAME_LEN) {
+        MESS_print(M_WARN, "PLT_dump: File name too long: %s\n", name.c_str());
+        ZOR_set_status(ZOR_EXIT_OUTPUT);
+        return "";
+    }
+    if (at != st.written.end() && (at->second.frame != frame || at->second.kind != kind)) {
         MESS_print(M_WARN, "PLT_dump: %s is written already for another picture of the plot: the %s file of frame "
                    "%d is not written; name the files with %%i\n", name.c_str(), dump_word_of(kind), frame);
         ZOR_set_status(ZOR_EXIT_OUTPUT);

@@ -163,6 +163,14 @@ bool marks_follow(int end) {
     return false;
 }
 
+// Whether an item of the station group ind to end may draw a mark at its
+// stations, in the plot RAW_plot_init set up for the group.
+bool group_may_mark(int ind, int end) {
+    for (int j = ind; j <= end; j++)
+        if (VAR_is_type_PLOT(j) && RAW_may_mark(VAR_get_type(j), VAR_get_format(j)) != 0) return true;
+    return false;
+}
+
 // Values coloured by bands (an interval or levels) take the bands of the
 // values the group draws, as an analysis of them would: the levels fitted
 // to their range (found while the group's room was measured), and with
@@ -540,6 +548,11 @@ int station_group(int ind, DATA_info* data, Pass pass) {
         RAW_measure(room ? 1 : 0);
         RAW_plot_init(&first, scale);
         if (draw) fit_value_bands(ind);
+    }
+    if (figures && !group_may_mark(ind, end)) {
+        // Texts only: nothing to note, and no report read for it.
+        RAW_measure(0);
+        return end;
     }
     MAP_plot_grid_init();
     if (draw) gset_fill_print_solid(1);

@@ -877,6 +877,19 @@ int RAW_point_figures(int on) {
     return 0;
 }
 
+int RAW_may_mark(int type, const char* format) {
+    RAW_attribs a = state.base;
+    // Its words are told when it is drawn.
+    const bool measuring = state.measuring, align_given = state.align_given;
+    state.measuring = true;
+    const int r = RAW_parse_format(&a, format != nullptr ? format : "");
+    state.measuring = measuring;
+    state.align_given = align_given;
+    const int t = r != 0 ? r : type;
+    const bool text = a.text[0] != '\0' || t == 1 || t == 2 || t == 3 || t == 5;
+    return a.marker != 0 || !text ? 1 : 0;
+}
+
 int RAW_measure(int on) {
     state.measuring = on != 0;
     state.looks.clear();
@@ -1237,6 +1250,8 @@ int item_room(RAW_data d, Glim* box, bool kept) {
     if (present(key) && ((present(state.cur.min) && key < state.cur.min) || (present(state.cur.max) && key > state.cur.max)))
         return 0;
     if (!take_look(d, kept)) return 0;
+    // Noting the figures, a text is passed over unmeasured.
+    if (state.noting && !label_of(d).empty()) return 0;
     const float V = MAP_get_vert(), s = state.cur.scale;
     float px = d.x + s * state.cur.x * V, py = d.y + s * state.cur.y * V;
     place_beside(d, V, &px, &py);

@@ -63,6 +63,11 @@ int RAW_station_marks(int on);
 // them, or right where the station's barbs and arrows reach further left.
 // 0.
 int RAW_point_figures(int on);
+// Whether an item of plot type `type` and plot format `format` may draw a
+// mark at its station (a marker, sky-cover circle, barb, arrow, track or
+// symbol) in the plot set up by RAW_plot_init: 1, or 0 where it draws a
+// text or nothing but lines and bars at most.
+int RAW_may_mark(int type, const char* format);
 
 // Single settings: of the plot (interval, limits, marker) or of the item
 // being drawn (scale, offsets, format), which last until the next item.

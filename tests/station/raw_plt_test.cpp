@@ -943,6 +943,30 @@ TEST_F(RawDrawn, TextOnTheStationPointGoesBesideItsFigures) {
     EXPECT_NEAR(v.pts.at(0).second, t.y, 1e-4);
 }
 
+// Which items may draw a mark at their station (the figures a value on
+// the station's point keeps clear of): by plot type, by the words of
+// their format, and for every item where the plot's parameters draw a
+// marker at each station.
+TEST_F(RawDrawn, ItemsThatMayDrawMarks) {
+    const struct {
+        const char* param;  // plot_param
+        int type;
+        const char* format;
+        int may;
+    } cases[] = {
+        {"", 2, "", 0},          {"", 2, "ul:%4.1f", 0}, {"", 3, "", 0},       {"", 5, "", 0},
+        {"", 2, "mk=circle", 1}, {"", 2, "wbarb", 1},    {"", 31, "", 1},      {"", 36, "", 1},
+        {"", 32, "%3.0f", 0},    {"", 35, "", 1},        {"", 31, "tx=X", 0},  {"mark=cld", 2, "", 1},
+        {"mark=plus", 3, "", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.param) + " " + std::to_string(c.type) + " " + c.format);
+        RES_put("plot_param", c.param);
+        ASSERT_EQ(RAW_plot_init(nullptr, 1), 0);
+        EXPECT_EQ(RAW_may_mark(c.type, c.format), c.may);
+    }
+}
+
 TEST_F(RawDrawn, LinesAndBars) {
     ASSERT_EQ(RAW_plot_init(nullptr, 1), 0);
     item("first", 40, -100, 2, 1, M, "", "");

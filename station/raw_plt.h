@@ -58,10 +58,9 @@ int RAW_station_marks(int on);
 // what the marks it measures cover at each station's point (sky-cover
 // circles, symbols and markers there, barbs, arrows and tracks that leave
 // it); 0 stops noting; -1 forgets what was noted (a new frame). A text
-// that would stand on a station's point where figures were noted is
-// measured and drawn beside them instead, level with the station: left of
-// them, or right where the station's barbs and arrows reach further left.
-// 0.
+// that would stand on a station's point and meet a figure noted there is
+// measured and drawn beside the figures instead, level with the station:
+// left of them, or right where it stands nearer the station there. 0.
 int RAW_point_figures(int on);
 // Whether an item of plot type `type` and plot format `format` may draw a
 // mark at its station (a marker, sky-cover circle, barb, arrow, track or

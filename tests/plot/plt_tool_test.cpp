@@ -625,10 +625,9 @@ TEST_F(PltTool, EveryFrameKeepsItsFile) {
     EXPECT_EQ(out.find("one_03"), std::string::npos) << out;
     // A name that fits only without its number: the later frames' files
     // are refused as too long, never cut.
-    RES_put("image_path", "");
     const std::string longest = dir + "/" + std::string(158 - dir.size() - 5, 'n') + ".png";
     ASSERT_EQ(longest.size(), 158u);
-    PLT_set_dump(PLT_DUMP_PNG, longest.c_str());
+    PLT_set_dump(PLT_DUMP_PNG, longest.substr(dir.size() + 1).c_str());
     out = dump_frames();
     EXPECT_NE(out.find(" file: " + longest + "\n"), std::string::npos) << out;
     EXPECT_NE(out.find("PLT_dump: File name too long: " + longest.substr(0, 154) + "_01.png\n"), std::string::npos)

@@ -136,15 +136,33 @@ int WIND_barb_map(float x, float y, float dir, float spd, float size, float offs
     return WIND_barb(x, y, MAP_dir_adj(dir, x, y), spd, size, offset);
 }
 
-int WIND_barb_map_strokes(float x, float y, float dir, float spd, float size, float offset, Gpt* pts, int max) {
+namespace {
+
+// The straight strokes of `shapes`, each as its two end points in `pts`
+// (at most `max`); their number of points.
+int strokes_of(const std::vector<WindShape>& shapes, Gpt* pts, int max) {
     if (pts == nullptr || max < 2) return 0;
     int n = 0;
-    for (const WindShape& s : wind_barb_shapes(x, y, MAP_dir_adj(dir, x, y), spd, size, offset))
+    for (const WindShape& s : shapes)
         for (size_t k = 0; k + 1 < s.pts.size() && n + 2 <= max; k++) {
             pts[n++] = s.pts[k];
             pts[n++] = s.pts[k + 1];
         }
     return n;
+}
+
+}  // namespace
+
+int WIND_barb_map_strokes(float x, float y, float dir, float spd, float size, float offset, Gpt* pts, int max) {
+    return strokes_of(wind_barb_shapes(x, y, MAP_dir_adj(dir, x, y), spd, size, offset), pts, max);
+}
+
+int WIND_vect_map_strokes(float x, float y, float dir, float spd, float size, float arrow, Gpt* pts, int max) {
+    return strokes_of(wind_vect_shapes(x, y, MAP_dir_adj(dir, x, y), spd, size, arrow), pts, max);
+}
+
+int WIND_track_strokes(float x, float y, float dir, float spd, float arrow, int maj, Gpt* pts, int max) {
+    return strokes_of(wind_track_shapes(x, y, dir, spd, arrow, maj), pts, max);
 }
 
 int WIND_vect(float x, float y, float dir, float spd, float size, float arrow) {

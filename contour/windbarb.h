@@ -31,11 +31,17 @@ int WIND_barb_map_strokes(float x, float y, float dir, float spd, float size, fl
 int WIND_vect(float x, float y, float dir, float spd, float size, float arrow);
 // WIND_vect at the map point (x, y) with dir turned to the map.
 int WIND_vect_map(float x, float y, float dir, float spd, float size, float arrow);
+// The strokes of the arrow that WIND_vect_map draws, as WIND_barb_map_strokes
+// gives a barb's.
+int WIND_vect_map_strokes(float x, float y, float dir, float spd, float size, float arrow, Gpt* pts, int max);
 
 // A track spd long (world units) downwind from (x, y) with maj cross ticks,
 // 0.4*arrow long, from the start point on in steps of spd/maj, and a head
 // when arrow is above 0. `min` is not used. 0 drawn; -1 nothing drawn (spd
 // 0, dir or spd missing or not a number).
 int WIND_track(float x, float y, float dir, float spd, float arrow, int maj, int min);
+// The strokes of the track that WIND_track draws, as WIND_barb_map_strokes
+// gives a barb's.
+int WIND_track_strokes(float x, float y, float dir, float spd, float arrow, int maj, Gpt* pts, int max);
 
 #endif

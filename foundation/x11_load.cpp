@@ -27,12 +27,12 @@ const char* const kX11Names[] = {
     "XDisplayName", "XDrawLine", "XDrawLines", "XDrawPoint", "XDrawRectangle", "XDrawString", "XFetchName",
     "XFillPolygon", "XFillRectangle", "XFlush", "XFree", "XFreeColormap", "XFreeColors", "XFreeCursor", "XFreeFont",
     "XFreeGC", "XFreePixmap", "XGetDefault", "XGetErrorDatabaseText", "XGetErrorText", "XGetGeometry", "XGetImage",
-    "XGetWindowAttributes", "XInitImage", "XLoadQueryFont", "XLookupString", "XMapWindow", "XNextEvent",
+    "XGetWindowAttributes", "XInitImage", "XInstallColormap", "XLoadQueryFont", "XLookupString", "XMapWindow", "XNextEvent",
     "XOpenDisplay", "XParseColor", "XParseGeometry", "XPending", "XPutBackEvent", "XPutImage", "XQueryColor",
     "XQueryColors", "XQueryPointer", "XResizeWindow", "XSendEvent", "XSetBackground", "XSetClassHint",
     "XSetClipMask", "XSetClipOrigin", "XSetClipRectangles", "XSetDashes", "XSetErrorHandler", "XSetFillStyle",
     "XSetFont", "XSetForeground", "XSetFunction", "XSetIOErrorHandler", "XSetIconName", "XSetLineAttributes",
-    "XSetStandardProperties", "XSetStipple", "XSetWMHints", "XSetWindowColormap", "XStoreColor", "XStoreName",
+    "XSetStandardProperties", "XSetStipple", "XSetWMHints", "XSetWindowColormap", "XStoreColor", "XStoreColors", "XStoreName",
     "XSync", "XTextWidth", "XUnmapWindow", nullptr};
 
 const char* const kXextNames[] = {
@@ -178,6 +178,9 @@ int XGetWindowAttributes(Display* a0, Window a1, XWindowAttributes* a2) {
 int XInitImage(XImage* a0) {
     ZOR_LIB_FORWARD(x11, XInitImage, a0);
 }
+int XInstallColormap(Display* a0, Colormap a1) {
+    ZOR_LIB_FORWARD(x11, XInstallColormap, a0, a1);
+}
 XFontStruct* XLoadQueryFont(Display* a0, const char* a1) {
     ZOR_LIB_FORWARD(x11, XLoadQueryFont, a0, a1);
 }
@@ -282,6 +285,9 @@ int XSetWindowColormap(Display* a0, Window a1, Colormap a2) {
 }
 int XStoreColor(Display* a0, Colormap a1, XColor* a2) {
     ZOR_LIB_FORWARD(x11, XStoreColor, a0, a1, a2);
+}
+int XStoreColors(Display* a0, Colormap a1, XColor* a2, int a3) {
+    ZOR_LIB_FORWARD(x11, XStoreColors, a0, a1, a2, a3);
 }
 int XStoreName(Display* a0, Window a1, const char* a2) {
     ZOR_LIB_FORWARD(x11, XStoreName, a0, a1, a2);

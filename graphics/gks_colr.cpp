@@ -154,6 +154,78 @@ bool colours_known(Display* dpy, Colormap cmap) {
     return cmap == DefaultColormap(dpy, scr) && true_color_bits(DefaultVisual(dpy, scr), DefaultDepth(dpy, scr)) > 0;
 }
 
+// The cells of `cmap` that no client holds, taken for this one (at most
+// `most`).
+std::vector<unsigned long> free_cells(Display* dpy, Colormap cmap, int most) {
+    std::vector<unsigned long> cells;
+    unsigned long pixel = 0;
+    while (static_cast<int>(cells.size()) < most && XAllocColorCells(dpy, cmap, False, nullptr, 0, &pixel, 1))
+        cells.push_back(pixel);
+    return cells;
+}
+
+// Where the display's shared colour map has no room left for a colour of
+// the program's own window, the window takes a colour map of its own,
+// installed at once. Every cell starts with the shared map's colour; the
+// cells of the colours given so far and the screen's black and white (the
+// window's border, and its background until it has its own) keep theirs,
+// so that nothing drawn changes; the rest are free for the picture's
+// colours, and the colours given so far go back to the shared map. Said
+// once. False where the window cannot (a foreign window, whose colour map
+// is its owner's; a screen of fixed colours; a colour map of its own
+// already).
+bool take_own_map() {
+    Display* dpy = gget_display();
+    Visual* vis = gget_visual();
+    const GKS_dev* dev = gks_dev();
+    if (dpy == nullptr || vis == nullptr || cs.user_colormap != 0 || dev == nullptr || !dev->interactive ||
+        gget_root_window() == 0 || (vis->c_class != PseudoColor && vis->c_class != GrayScale))
+        return false;
+    const int scr = gget_screen();
+    const Colormap shared = gget_colormap();
+    const Colormap own = XCreateColormap(dpy, RootWindow(dpy, scr), vis, AllocNone);
+    std::vector<unsigned long> cells = free_cells(dpy, own, vis->map_entries);
+    std::vector<XColor> colours(cells.size());
+    for (size_t k = 0; k < cells.size(); k++) {
+        colours[k].pixel = cells[k];
+        colours[k].flags = DoRed | DoGreen | DoBlue;
+    }
+    if (!colours.empty()) {
+        XQueryColors(dpy, shared, colours.data(), static_cast<int>(colours.size()));
+        XStoreColors(dpy, own, colours.data(), static_cast<int>(colours.size()));
+    }
+    // The colours given so far: their cells are kept in the own map and
+    // given back in the shared one (the screen's black and white, which
+    // stand in for refused colours, are the server's).
+    const unsigned long black = BlackPixel(dpy, scr), white = WhitePixel(dpy, scr);
+    std::vector<unsigned long> given;
+    for (int ind = 0; ind < NUM_COLR; ind++) {
+        const int pixel = cs.color_ind[ind];
+        if (pixel >= 0 && static_cast<unsigned long>(pixel) != black && static_cast<unsigned long>(pixel) != white)
+            given.push_back(static_cast<unsigned long>(pixel));
+    }
+    std::erase_if(cells, [&](unsigned long p) {
+        return p == black || p == white || std::find(given.begin(), given.end(), p) != given.end();
+    });
+    if (!cells.empty()) XFreeColors(dpy, own, cells.data(), static_cast<int>(cells.size()), 0);
+    if (!given.empty()) XFreeColors(dpy, shared, given.data(), static_cast<int>(given.size()), 0);
+    cs.user_colormap = own;
+    XSetWindowColormap(dpy, gget_root_window(), own);
+    XInstallColormap(dpy, own);
+    XSync(dpy, False);
+    MESS_print(M_WARN, "galloc_colr: the display's shared colour map is full: the window takes a colour map of its "
+               "own (other windows may change colour while it is shown)\n");
+    return true;
+}
+
+// A colour of the colour map for `c`: a shared one, or, where the shared
+// map has no room, one of the window's own map (take_own_map). False where
+// none is given.
+bool alloc_colour(Display* dpy, XColor* c) {
+    if (XAllocColor(dpy, gget_colormap(), c)) return true;
+    return take_own_map() && XAllocColor(dpy, gget_colormap(), c);
+}
+
 // A shared colour for `c`; when the server refuses it, the screen's black
 // or white pixel by the colour's intensity, with a warning.
 unsigned long alloc_shared(int ind, XColor* c) {
@@ -164,7 +236,7 @@ unsigned long alloc_shared(int ind, XColor* c) {
     if (gget_colormap() == DefaultColormap(dpy, scr) &&
         true_color_alloc(DefaultVisual(dpy, scr), DefaultDepth(dpy, scr), c))
         return c->pixel;
-    if (XAllocColor(dpy, gget_colormap(), c)) return c->pixel;
+    if (alloc_colour(dpy, c)) return c->pixel;
     bool light = (c->red + c->green + c->blue) / 3.0 >= 32768;
     MESS_print(M_WARN, "galloc_colr: color %d (%5d %5d %5d) refused, drawn %s\n", ind, c->red, c->green, c->blue,
                light ? "white" : "black");
@@ -486,7 +558,11 @@ int gx_own_colormap() {
     if (dpy == nullptr) return 0;
     if (cs.local_cmap || getenv("LOCAL_CMAP") != nullptr || getenv("zorlocal_cmap") != nullptr)
         cs.user_colormap = XCreateColormap(dpy, RootWindow(dpy, gget_screen()), gget_visual(), AllocNone);
-    if (cs.user_colormap != 0) XSetWindowColormap(dpy, gget_root_window(), cs.user_colormap);
+    if (cs.user_colormap != 0) {
+        XSetWindowColormap(dpy, gget_root_window(), cs.user_colormap);
+        // Shown in its colours even where no window manager installs it.
+        XInstallColormap(dpy, cs.user_colormap);
+    }
     return 0;
 }
 
@@ -544,9 +620,9 @@ int gx_background(const char* text, bool /*keep_picture*/) {
     c.flags = DoRed | DoGreen | DoBlue;
     const bool local = known && cmap == DefaultColormap(dpy, scr) &&
                        true_color_alloc(DefaultVisual(dpy, scr), DefaultDepth(dpy, scr), &c);
-    if (!local && !XAllocColor(dpy, cmap, &c)) c.pixel = cs.inverse ? WhitePixel(dpy, scr) : BlackPixel(dpy, scr);
+    if (!local && !alloc_colour(dpy, &c)) c.pixel = cs.inverse ? WhitePixel(dpy, scr) : BlackPixel(dpy, scr);
     MESS_print(M_DEBUG_C, "Allocated BG Color: %d (%5d %5d %5d)\n", (int)c.pixel, c.red, c.green, c.blue);
-    if (!local) XQueryColor(dpy, cmap, &c);
+    if (!local) XQueryColor(dpy, gget_colormap(), &c);
     MESS_print(M_DEBUG_C, "Queried BG Color: %d (%5d %5d %5d)\n", (int)c.pixel, c.red, c.green, c.blue);
     cs.color_ind[G_BACK_COLR] = (int)c.pixel;
     cs.red[G_BACK_COLR] = c.red / 65535.0f;

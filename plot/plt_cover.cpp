@@ -169,7 +169,21 @@ int color_of(int mark) {
     return cover.wide ? mark - 1 : cover.colors[static_cast<size_t>(mark) - 1];
 }
 
-int cell_of(double ndc) { return static_cast<int>(std::floor(ndc * kCells)); }
+// A cell number made from a coordinate, held to -1 .. kCells + 1 (one
+// beyond either edge, which the callers cut to the viewport) before it
+// becomes an int: a fill or box far off the picture, or one of a size
+// past what an int counts, lies beyond the edge it is past. NaN, which
+// the callers refuse before, counts as below the first cell.
+int held_cell(double cell) {
+    if (!(cell > -1)) return -1;
+    if (cell > kCells + 1) return kCells + 1;
+    return static_cast<int>(cell);
+}
+
+int cell_of(double ndc) { return held_cell(std::floor(ndc * kCells)); }
+
+// The first cell whose centre lies at or past `ndc`.
+int centre_from(double ndc) { return held_cell(std::ceil(ndc * kCells - 0.5)); }
 
 // The cells of the current transformation's viewport: fills and the
 // things drawn over them are cut at it.
@@ -468,8 +482,8 @@ int PLT_cover_fill(int num_pt, const Gpt* pts, int color) {
         std::sort(cross.begin(), cross.end());
         if (!cover.row_first.empty()) cover.row_first[static_cast<size_t>(r)] = -1;
         for (size_t k = 0; k + 1 < cross.size(); k += 2) {
-            int a = std::max(c0, static_cast<int>(std::ceil(cross[k] * kCells - 0.5)));
-            int b = std::min(c1, static_cast<int>(std::ceil(cross[k + 1] * kCells - 0.5)) - 1);
+            int a = std::max(c0, centre_from(cross[k]));
+            int b = std::min(c1, centre_from(cross[k + 1]) - 1);
             const size_t row = static_cast<size_t>(r) * kCells;
             if (cover.wide)
                 for (int c = a; c <= b; c++) cover.wide[row + c] = static_cast<std::uint16_t>(mark);
@@ -491,8 +505,8 @@ int PLT_cover_colors(const Glim* box, int* colors, int max) {
     viewport_cells(&c0, &c1, &r0, &r1);
     // The cells whose centres lie in the box; a box smaller than a cell
     // takes the cell of its centre.
-    int a = static_cast<int>(std::ceil(x0 * kCells - 0.5)), b = static_cast<int>(std::ceil(x1 * kCells - 0.5)) - 1;
-    int lo = static_cast<int>(std::ceil(y0 * kCells - 0.5)), hi = static_cast<int>(std::ceil(y1 * kCells - 0.5)) - 1;
+    int a = centre_from(x0), b = centre_from(x1) - 1;
+    int lo = centre_from(y0), hi = centre_from(y1) - 1;
     if (a > b) a = b = cell_of((x0 + x1) / 2);
     if (lo > hi) lo = hi = cell_of((y0 + y1) / 2);
     // What reaches past the viewport lies where no fill is.

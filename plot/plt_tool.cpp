@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -63,6 +64,14 @@ struct State {
         std::string file;
     };
     std::vector<Dump> dumps;
+    // The files the dumps of this plot have written (or tried to), by
+    // full name, with the frame and the kind each holds: a name that
+    // another frame would write again is numbered after it.
+    struct Written {
+        int frame;
+        int kind;
+    };
+    std::map<std::string, Written> written;
     int full_lab = 0;
     int bar = 0;
 };
@@ -257,6 +266,46 @@ bool dump_name(const Date& date, const char* key_i, const char* file, char* full
     return true;
 }
 
+// The name of frame `frame`'s file of a dump named `name` that an earlier
+// frame of the plot took: "_NN" before the extension, as the pictures of
+// an EPS file are numbered.
+std::string frame_name(const std::string& name, int frame) {
+    const size_t slash = name.rfind('/');
+    const size_t base = slash == std::string::npos ? 0 : slash + 1;
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot <= base) dot = name.size();
+    char num[16];
+    std::snprintf(num, sizeof num, "_%02d", frame);
+    return name.substr(0, dot) + num + name.substr(dot);
+}
+
+// The file that dump kind `kind` of frame `frame` goes to when its name
+// is `full`: the name itself, or, where another frame of the plot took it,
+// the name numbered by the frame; "" (with a message, and the run's
+// failure) where that is too long or taken too, or another kind of the
+// same frame took the name.
+std::string frame_file(const std::string& full, int frame, int kind) {
+    std::string name = full;
+    auto at = st.written.find(name);
+    if (at != st.written.end() && at->second.frame != frame) {
+        name = frame_name(full, frame);
+        at = st.written.find(name);
+    }
+    if (name.size() >= FILE_NAME_LEN) {
+        MESS_print(M_WARN, "PLT_dump: File name too long: %s\n", name.c_str());
+        ZOR_set_status(ZOR_EXIT_OUTPUT);
+        return "";
+    }
+    if (at != st.written.end() && (at->second.frame != frame || at->second.kind != kind)) {
+        MESS_print(M_WARN, "PLT_dump: %s is written already for another picture of the plot: the %s file of frame "
+                   "%d is not written; name the files with %%i\n", name.c_str(), dump_word_of(kind), frame);
+        ZOR_set_status(ZOR_EXIT_OUTPUT);
+        return "";
+    }
+    st.written[name] = State::Written{frame, kind};
+    return name;
+}
+
 // Writes one file of dump kind `kind` and reports it.
 void write_dump(int kind, const char* name) {
     static const char* const kWhat[] = {"xdump", "xdump", "GIF", "IMG", "PNG"};
@@ -284,6 +333,8 @@ void PLT_set_dis_view(const Glim& view) { st.dis_view = view; }
 
 int PLT_open(float aspect) {
     PLT_cover_clear();
+    // A new plot names its files anew (and replaces those of the plot before).
+    st.written.clear();
     PLT_param_decode();
     st.dis_view = st.view_off;
     if (plotting_off()) return -1;
@@ -293,6 +344,7 @@ int PLT_open(float aspect) {
 
 int PLT_reset(float aspect) {
     PLT_cover_clear();
+    st.written.clear();
     st.dis_view = st.view_off;
     int type = PLT_get_label_type();
     if (type < 0) PLT_set_label_type(-1);
@@ -463,23 +515,28 @@ int PLT_dump(int frame) {
     char full[FILE_NAME_LEN];
     char key[16];
     int frames = gget_num_images();
-    // Every dump asked for, of the frame selected.
-    auto write_all = [&](const char* k) {
-        for (const State::Dump& d : st.dumps)
-            if (dump_name(date, k, d.file.c_str(), full)) write_dump(d.kind, full);
+    // Every dump asked for, of the frame selected (number n): each frame
+    // its own file.
+    auto write_all = [&](const char* k, int n) {
+        for (const State::Dump& d : st.dumps) {
+            if (!dump_name(date, k, d.file.c_str(), full)) continue;
+            const std::string name = frame_file(full, n, d.kind);
+            if (!name.empty()) write_dump(d.kind, name.c_str());
+        }
     };
     if (frame == -4 && frames > 1) {
         for (int i = 0; i < frames; i++) {
             gselect_frame(i);
             std::snprintf(key, sizeof key, "%2.2d", i);
-            write_all(key);
+            write_all(key, i);
         }
     } else if (frames > 0) {
-        std::snprintf(key, sizeof key, "%2.2d", gget_cur_frame());
+        const int shown = gget_cur_frame();
+        std::snprintf(key, sizeof key, "%2.2d", shown);
         gselect_frame(frame);
-        write_all(key);
+        write_all(key, shown);
     } else {
-        write_all("win");
+        write_all("win", frame < 0 ? 0 : frame);
     }
     return 0;
 }

@@ -164,6 +164,14 @@ bool marks_follow(int end) {
     return false;
 }
 
+// Whether an item of the station group ind to end may draw a mark at its
+// stations, in the plot RAW_plot_init set up for the group.
+bool group_may_mark(int ind, int end) {
+    for (int j = ind; j <= end; j++)
+        if (VAR_is_type_PLOT(j) && RAW_may_mark(VAR_get_type(j), VAR_get_format(j)) != 0) return true;
+    return false;
+}
+
 // Values coloured by bands (an interval or levels) take the bands of the
 // values the group draws, as an analysis of them would: the levels fitted
 // to their range (found while the group's room was measured), and with
@@ -252,6 +260,7 @@ int DATA_new_frame() {
     held.clear();
     measured.clear();
     RAW_station_marks(-1);
+    RAW_point_figures(-1);
     bar = vbar = 0;
     return 0;
 }
@@ -437,9 +446,10 @@ int DATA_plot_vect_bar() {
 namespace {
 
 // What a pass over a station group does: draw it (writing its raw file
-// where asked), only write its raw file, or only keep clear the room its
-// texts and marks will take.
-enum class Pass { kDraw, kWrite, kRoom };
+// where asked), only write its raw file, only keep clear the room its
+// texts and marks will take, or only note the figures its marks draw at
+// the stations' points (RAW_point_figures).
+enum class Pass { kDraw, kWrite, kRoom, kFigures };
 int station_group(int ind, DATA_info* data, Pass pass);
 
 }  // namespace
@@ -464,6 +474,12 @@ int DATA_save_raw(int ind, DATA_info* data) {
 
 int DATA_keep_stations_clear(DATA_info* data) {
     if (data == nullptr) return 0;
+    // The figures at the stations' points first, of every group: a value
+    // that stands on a point is then measured (and drawn) beside them.
+    RAW_point_figures(1);
+    for (int i = 0; i < VAR_get_num(); i++)
+        if (VAR_is_type_PLOT(i)) i = station_group(i, data, Pass::kFigures);
+    RAW_point_figures(0);
     for (int i = 0; i < VAR_get_num(); i++)
         if (VAR_is_type_PLOT(i)) i = station_group(i, data, Pass::kRoom);
     return 0;
@@ -497,7 +513,9 @@ void save_unplaced(int ind, int end, DATA_info* data, CTY_locate* station) {
 // The last item of the group, or ind when it is no station item. Texts
 // drawn before a marking item of the panel are held to be drawn over it.
 int station_group(int ind, DATA_info* data, Pass pass) {
-    const bool draw = pass == Pass::kDraw, room = pass == Pass::kRoom;
+    const bool draw = pass == Pass::kDraw, figures = pass == Pass::kFigures;
+    // Measuring: the room or the figures, nothing drawn or written.
+    const bool room = pass == Pass::kRoom || figures;
     // A source that draws its own items takes its own room.
     if (room && data->plot_data != nullptr) return DATA_group_end(ind);
     if (data->plot_data != nullptr && data->plot_data(ind, data) != 0) return ind;
@@ -531,6 +549,11 @@ int station_group(int ind, DATA_info* data, Pass pass) {
         RAW_measure(room ? 1 : 0);
         RAW_plot_init(&first, scale);
         if (draw) fit_value_bands(ind);
+    }
+    if (figures && !group_may_mark(ind, end)) {
+        // Texts only: nothing to note, and no report read for it.
+        RAW_measure(0);
+        return end;
     }
     MAP_plot_grid_init();
     if (draw) gset_fill_print_solid(1);
@@ -567,7 +590,7 @@ int station_group(int ind, DATA_info* data, Pass pass) {
         if (raw) RAW_save_station(&station);
 
         if (draw && plt_dist >= 10) MAP_draw_circle(value.x, value.y, 1.852f * plt_dist);
-        if ((draw || room) && plt_site != 0) {
+        if ((draw || room) && !figures && plt_site != 0) {
             RAW_data site;
             RAW_set(&site, value.x, value.y, VT_MARK, nullptr, "plus", nullptr);
             if (Glim box; room && RAW_item_room(&site, &box) > 0) PLT_keep_clear(&box);
@@ -588,6 +611,12 @@ int station_group(int ind, DATA_info* data, Pass pass) {
             if (data->get_data != nullptr) data->get_data(data->report, VAR_get_var(j), &value);
             item_format(&value, VAR_get_format(j));
             if (raw) RAW_save_data(&value);
+            if (figures) {
+                // Only marks are noted (a value may draw a marker).
+                Glim box;
+                RAW_item_room(&value, &box);
+                continue;
+            }
             if (room) {
                 measure_value(ind, value);
                 Glim box;

@@ -50,6 +50,14 @@ struct StationMarks {
     std::vector<Glim> boxes;
 };
 
+// What the figures drawn at a station cover (its sky-cover circles,
+// symbols, markers, barbs, arrows and tracks): the boxes of circles,
+// symbols and markers, the strokes of the others as pairs of end points.
+struct StationFigures {
+    std::vector<Glim> boxes;
+    std::vector<Gpt> strokes;
+};
+
 // What an item's own attributes and plot format make of the plot's
 // attributes: the plot's attributes, the item's attributes, format and
 // type as given, and the attributes and type it is drawn with (`colour`:
@@ -81,6 +89,11 @@ struct RawPltState {
     bool marks_on = false;
     std::unique_ptr<std::unordered_map<std::uint64_t, StationMarks>> marks;
     std::vector<Gpt> strokes;  // the strokes of the item being drawn
+    // While noting (RAW_point_figures), RAW_item_room keeps what the marks
+    // it measures cover at each station, by the station's position: a
+    // text placed on the station's point is drawn beside them.
+    bool noting = false;
+    std::unique_ptr<std::unordered_map<std::uint64_t, StationFigures>> figures;
     // While on (RAW_measure), the items are measured, not drawn: no
     // warning is said (the drawing after says it) and the contour layer's
     // settings are left as they are.
@@ -139,6 +152,11 @@ bool number_of(const char* word, const char* text, float* out) {
 // multiples of the plot's own sizes: beyond this the drawing's extent
 // leaves every number range a device can take.
 constexpr float kMaxSize = 1000;
+
+// The room a text set beside the figures at its station's point keeps
+// from them, in its height: more than the fifth of it that the strokes of
+// figures keep off a text.
+constexpr float kBesideGap = 0.35f;
 
 bool fits(float v) { return v >= -kMaxSize && v <= kMaxSize; }
 
@@ -510,13 +528,18 @@ bool boxes_meet(const Glim& a, const Glim& b) {
     return a.x_min <= b.x_max && b.x_min <= a.x_max && a.y_min <= b.y_max && b.y_min <= a.y_max;
 }
 
-// What is kept of the symbols drawn at station `here`.
-StationMarks& marks_at(const Gpt& here) {
-    if (!state.marks) state.marks = std::make_unique<std::unordered_map<std::uint64_t, StationMarks>>();
+// The key of the station at `here`: its position's bits.
+std::uint64_t station_key(const Gpt& here) {
     std::uint32_t x, y;
     std::memcpy(&x, &here.x, sizeof x);
     std::memcpy(&y, &here.y, sizeof y);
-    return (*state.marks)[static_cast<std::uint64_t>(x) << 32 | y];
+    return static_cast<std::uint64_t>(x) << 32 | y;
+}
+
+// What is kept of the symbols drawn at station `here`.
+StationMarks& marks_at(const Gpt& here) {
+    if (!state.marks) state.marks = std::make_unique<std::unordered_map<std::uint64_t, StationMarks>>();
+    return (*state.marks)[station_key(here)];
 }
 
 // Whether a text covering `box` crosses a symbol drawn at its station.
@@ -526,6 +549,120 @@ bool crosses_marks(const StationMarks& m, const Glim& box) {
     for (const Glim& b : m.boxes)
         if (boxes_meet(b, box)) return true;
     return false;
+}
+
+// The arrow (type 35) and the track (type 23) of wind direction v0 and
+// speed v1 (knots) at (px, py): drawn (pts null) or their strokes in pts
+// (room for `max`), their number of points.
+int arrow_at(int type, float px, float py, float V, float s, float v0, float v1, Gpt* pts = nullptr, int max = 0) {
+    if (!(v1 > 0 && v0 >= 0)) return 0;
+    if (type == 35) {
+        // Knots to hundreds of kilometres per hour.
+        const float spd = v1 * 1.852f / 100;
+        if (pts == nullptr) return WIND_vect_map(px, py, v0, spd, s, 1);
+        return WIND_vect_map_strokes(px, py, v0, spd, s, 1, pts, max);
+    }
+    // Two hours of motion, in map units at the plot's centre.
+    const float spd = MAP_factor(MAP_get_clat(), MAP_get_clon()) * v1 * 1.852f * 2 / 100;
+    if (pts == nullptr) return WIND_track(px, py, v0, spd, 0.1f * V * s, 4, 0);
+    return WIND_track_strokes(px, py, v0, spd, 0.1f * V * s, 4, pts, max);
+}
+
+// Notes the mark of item d measured at (px, py), covering `box`, among the
+// figures of its station (state.strokes: a barb's strokes).
+void note_figure(const RAW_data& d, float px, float py, float V, const Glim& box) {
+    if (!state.figures) state.figures = std::make_unique<std::unordered_map<std::uint64_t, StationFigures>>();
+    StationFigures& f = (*state.figures)[station_key(Gpt{d.x, d.y})];
+    const bool marker = state.cur.marker != 0;
+    if (!marker && d.type >= 32 && d.type <= 34) {
+        // A barb's strokes, and its calm circle or ring.
+        f.strokes.insert(f.strokes.end(), state.strokes.begin(), state.strokes.end());
+        const BarbLook look = barb_look(d.type, V, state.cur.scale);
+        if (d.value[1] == 0) f.boxes.push_back(square(px, py, look.calm));
+        else if (look.ring > 0) f.boxes.push_back(square(px, py, look.ring));
+    } else if (!marker && (d.type == 35 || d.type == 23)) {
+        Gpt pts[256];
+        const int n = arrow_at(d.type, px, py, V, state.cur.scale, d.value[0], d.value[1], pts, 256);
+        f.strokes.insert(f.strokes.end(), pts, pts + n);
+    } else {
+        f.boxes.push_back(box);
+    }
+}
+
+// The horizontal extent [*x0, *x1] of the station's figures `f` between
+// heights y0 and y1 (widened, never narrowed); false where none lies there.
+bool figures_between(const StationFigures& f, float y0, float y1, float* x0, float* x1) {
+    bool any = false;
+    auto take = [&](float a, float b) {
+        *x0 = std::min(*x0, std::min(a, b));
+        *x1 = std::max(*x1, std::max(a, b));
+        any = true;
+    };
+    for (const Glim& b : f.boxes)
+        if (b.y_min <= y1 && y0 <= b.y_max) take(b.x_min, b.x_max);
+    for (size_t k = 0; k + 1 < f.strokes.size(); k += 2) {
+        // The part of the stroke between the two heights.
+        const Gpt& a = f.strokes[k];
+        const Gpt& b = f.strokes[k + 1];
+        if (std::max(a.y, b.y) < y0 || std::min(a.y, b.y) > y1) continue;
+        if (a.y == b.y) {
+            take(a.x, b.x);
+            continue;
+        }
+        auto x_at = [&](float y) { return a.x + (b.x - a.x) * (std::clamp(y, std::min(a.y, b.y), std::max(a.y, b.y)) - a.y) / (b.y - a.y); };
+        take(x_at(y0), x_at(y1));
+    }
+    return any;
+}
+
+// The box of `label` at (x, y) in the current text alignment.
+Glim label_box(const std::string& label, float x, float y, float V) {
+    Gpt p{x, y};
+    Glim b;
+    if (ginq_text_extent(&p, label.c_str(), &b) != 0) return text_box(x, y, label.size(), 0.018f * V * state.cur.scale);
+    return Glim{std::min(b.x_min, b.x_max), std::max(b.x_min, b.x_max), std::min(b.y_min, b.y_max),
+                std::max(b.y_min, b.y_max)};
+}
+
+// A text of item d that stands on its station's point, at (*px, *py), and
+// would meet a figure of its station (its sky-cover circle, symbol,
+// marker, barb, arrow or track) goes beside the figures instead, level
+// with the station, as the station model sets its values around the
+// circle: to their left, or to their right where it stands nearer the
+// station there. It keeps clear of every stroke of them level with it by
+// a third of its height, more than the room that strokes keep off a text,
+// so that none of them is cut. The text alignment is set for it.
+void place_beside(const RAW_data& d, float V, float* px, float* py) {
+    if (!state.figures || state.cur.x != 0 || state.cur.y != 0) return;
+    const auto at = state.figures->find(station_key(Gpt{d.x, d.y}));
+    if (at == state.figures->end()) return;
+    const std::string label = label_of(d);
+    if (label.empty()) return;
+    const StationFigures& f = at->second;
+    Glim b = label_box(label, *px, *py, V);
+    float gap = kBesideGap * (b.y_max - b.y_min);
+    float x0 = INFINITY, x1 = -INFINITY;
+    if (!figures_between(f, b.y_min - gap, b.y_max + gap, &x0, &x1) || x1 < b.x_min - gap || x0 > b.x_max + gap)
+        return;
+    // Beside them: measured right-aligned at the station, the alignment
+    // of the side taken.
+    GPH_text_align(3, 3);
+    b = label_box(label, d.x, d.y, V);
+    gap = kBesideGap * (b.y_max - b.y_min);
+    x0 = x1 = d.x;
+    figures_between(f, b.y_min - gap, b.y_max + gap, &x0, &x1);
+    const float left = x0 - gap, right = x1 + gap;
+    const bool to_right = right - d.x < d.x - left;
+    state.cur.hor = to_right ? 1 : 3;
+    state.cur.vert = 3;
+    // The graphics layer no longer holds the alignment of a look measured.
+    state.look_set = -1;
+    if (to_right) {
+        GPH_text_align(1, 3);
+        b = label_box(label, d.x, d.y, V);
+    }
+    *px = to_right ? d.x + (right - b.x_min) : d.x + (left - b.x_max);
+    *py = d.y;
 }
 
 }  // namespace
@@ -539,6 +676,8 @@ void RAW_reset_plt_module() {
     state.own_color = false;
     state.marks_on = false;
     state.marks.reset();
+    state.noting = false;
+    state.figures.reset();
     state.measuring = false;
     state.looks.clear();
     state.look_set = -1;
@@ -727,6 +866,28 @@ int RAW_station_marks(int on) {
         state.marks_on = on != 0;
     }
     return 0;
+}
+
+int RAW_point_figures(int on) {
+    if (on < 0) {
+        if (state.figures) state.figures->clear();
+    } else {
+        state.noting = on != 0;
+    }
+    return 0;
+}
+
+int RAW_may_mark(int type, const char* format) {
+    RAW_attribs a = state.base;
+    // Its words are told when it is drawn.
+    const bool measuring = state.measuring, align_given = state.align_given;
+    state.measuring = true;
+    const int r = RAW_parse_format(&a, format != nullptr ? format : "");
+    state.measuring = measuring;
+    state.align_given = align_given;
+    const int t = r != 0 ? r : type;
+    const bool text = a.text[0] != '\0' || t == 1 || t == 2 || t == 3 || t == 5;
+    return a.marker != 0 || !text ? 1 : 0;
 }
 
 int RAW_measure(int on) {
@@ -986,14 +1147,8 @@ void draw_symbol(RAW_data* data, const Spot& at) {
             break;
         }
         case 35:
-            // Knots to hundreds of kilometres per hour.
-            if (v1 > 0 && v0 >= 0) WIND_vect_map(px, py, v0, v1 * 1.852f / 100, s, 1);
-            break;
         case 23:
-            // Two hours of motion, in map units at the plot's centre.
-            if (v1 > 0 && v0 >= 0)
-                WIND_track(px, py, v0, MAP_factor(MAP_get_clat(), MAP_get_clon()) * v1 * 1.852f * 2 / 100,
-                           0.1f * V * s, 4, 0);
+            arrow_at(data->type, px, py, V, s, v0, v1);
             break;
         case 37:
             if (stricmp(data->data, "pre") == 0) {
@@ -1095,8 +1250,13 @@ int item_room(RAW_data d, Glim* box, bool kept) {
     if (present(key) && ((present(state.cur.min) && key < state.cur.min) || (present(state.cur.max) && key > state.cur.max)))
         return 0;
     if (!take_look(d, kept)) return 0;
+    // Noting the figures, a text is passed over unmeasured.
+    if (state.noting && !label_of(d).empty()) return 0;
     const float V = MAP_get_vert(), s = state.cur.scale;
-    const Drawn drawn = item_box(d, d.x + s * state.cur.x * V, d.y + s * state.cur.y * V, V, box);
+    float px = d.x + s * state.cur.x * V, py = d.y + s * state.cur.y * V;
+    place_beside(d, V, &px, &py);
+    const Drawn drawn = item_box(d, px, py, V, box);
+    if (state.noting && drawn == Drawn::kMark) note_figure(d, px, py, V, *box);
     state.strokes.clear();
     return drawn == Drawn::kText ? 2 : drawn == Drawn::kMark ? 1 : 0;
 }
@@ -1141,6 +1301,7 @@ int RAW_plot_data(RAW_data* data) {
     at.s = state.cur.scale;
     at.px = data->x + at.s * state.cur.x * at.V;
     at.py = data->y + at.s * state.cur.y * at.V;
+    place_beside(*data, at.V, &at.px, &at.py);
     at.v0 = present(data->value[0]) ? data->value[0] : ZOR_MISS_F;
     at.v1 = present(data->value[1]) ? data->value[1] : ZOR_MISS_F;
     at.here = here;

@@ -54,6 +54,19 @@ int RAW_set_own_color(int on);
 // an outline that parts it from the symbol's strokes; off (0), it neither
 // keeps nor looks. -1 forgets what was kept (a new frame). 0.
 int RAW_station_marks(int on);
+// The figures at the stations' points: while on (1), RAW_item_room notes
+// what the marks it measures cover at each station's point (sky-cover
+// circles, symbols and markers there, barbs, arrows and tracks that leave
+// it); 0 stops noting; -1 forgets what was noted (a new frame). A text
+// that would stand on a station's point and meet a figure noted there is
+// measured and drawn beside the figures instead, level with the station:
+// left of them, or right where it stands nearer the station there. 0.
+int RAW_point_figures(int on);
+// Whether an item of plot type `type` and plot format `format` may draw a
+// mark at its station (a marker, sky-cover circle, barb, arrow, track or
+// symbol) in the plot set up by RAW_plot_init: 1, or 0 where it draws a
+// text or nothing but lines and bars at most.
+int RAW_may_mark(int type, const char* format);
 
 // Single settings: of the plot (interval, limits, marker) or of the item
 // being drawn (scale, offsets, format), which last until the next item.

@@ -226,16 +226,107 @@ TEST_F(GksPseudo, RedefiningAnIndexRecoloursWhatWasDrawn) {
     EXPECT_EQ(differ(png, 22, 22, 36, 36, "#0000FF"), 0);
 }
 
+// Another client has taken all but a few cells of the screen's shared
+// colour map: the window's first colours take those, and where the map
+// has no room left the window takes a colour map of its own, installed,
+// and says so once. Every colour is then the one asked for in the window's
+// map, no two alike, and what was drawn before keeps its colour; nothing
+// is refused.
+TEST_F(GksPseudo, FullSharedColormapGivesTheWindowItsOwn) {
+    Display* other = XOpenDisplay(x.name().c_str());
+    ASSERT_NE(other, nullptr);
+    const Colormap shared = DefaultColormap(other, DefaultScreen(other));
+    std::vector<unsigned long> taken;
+    unsigned long pixel = 0;
+    while (XAllocColorCells(other, shared, False, nullptr, 0, &pixel, 1)) taken.push_back(pixel);
+    ASSERT_GT(taken.size(), 8u);
+    XFreeColors(other, shared, taken.data() + taken.size() - 4, 4, 0);
+    XSync(other, False);
+
+    ASSERT_EQ(open_own(), 0);
+    CaptureStderr();
+    const int n = 40;
+    auto colour = [](int i, float* r, float* g, float* b) {
+        *r = static_cast<float>(i % 4) / 3.0f;
+        *g = static_cast<float>((i / 4) % 5) / 4.0f;
+        *b = i < 20 ? 0.2f : 0.8f;
+    };
+    for (int i = 0; i < n; i++) {
+        float r, g, b;
+        colour(i, &r, &g, &b);
+        define(10 + i, r, g, b);
+        // One box drawn while the colours are still the shared map's, one
+        // after the window took its own.
+        if (i == 1 || i == n - 1) {
+            gset_fill_colr_ind(10 + i);
+            fill_box(i == 1 ? 0 : 1);
+        }
+    }
+    const std::string err = GetCapturedStderr();
+    const std::string said = "galloc_colr: the display's shared colour map is full: the window takes a colour map of its own";
+    EXPECT_NE(err.find(said), std::string::npos) << err.substr(0, 300);
+    EXPECT_EQ(err.find(said), err.rfind(said)) << "said once";
+    EXPECT_EQ(err.find("refused"), std::string::npos) << err.substr(0, 300);
+    const Colormap own = gget_user_cmap();
+    ASSERT_NE(own, 0u);
+    XWindowAttributes wa;
+    XGetWindowAttributes(gget_display(), gget_root_window(), &wa);
+    EXPECT_EQ(wa.colormap, own);
+    EXPECT_TRUE(wa.map_installed);
+    std::vector<int> pixels;
+    for (int i = 0; i < n; i++) {
+        SCOPED_TRACE(i);
+        float r, g, b;
+        colour(i, &r, &g, &b);
+        XColor c;
+        c.pixel = static_cast<unsigned long>(gget_color_ind(10 + i));
+        XQueryColor(gget_display(), own, &c);
+        EXPECT_NEAR(c.red / 65535.0, r, 0.02);
+        EXPECT_NEAR(c.green / 65535.0, g, 0.02);
+        EXPECT_NEAR(c.blue / 65535.0, b, 0.02);
+        EXPECT_EQ(std::count(pixels.begin(), pixels.end(), gget_color_ind(10 + i)), 0);
+        pixels.push_back(gget_color_ind(10 + i));
+    }
+    // The window as its colour map shows it.
+    gupdate_window();
+    const std::string png = dir + "/own.png";
+    std::string out;
+    ASSERT_EQ(zor_test::run_command("DISPLAY=" + x.name() + " xwd -silent -nobdrs -id " + window_id() +
+                                        " | /usr/bin/xwdtopnm 2>/dev/null | /usr/bin/convert - " +
+                                        png,
+                                    &out),
+              0)
+        << out;
+    // The colours the map holds for the two boxes' indices.
+    auto shown = [&](int ind) {
+        XColor c;
+        c.pixel = static_cast<unsigned long>(gget_color_ind(ind));
+        XQueryColor(gget_display(), own, &c);
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "#%02X%02X%02X", c.red >> 8, c.green >> 8, c.blue >> 8);
+        return std::string(hex);
+    };
+    EXPECT_EQ(differ(png, 22, 22, 36, 36, shown(11).c_str()), 0) << "drawn before";
+    EXPECT_EQ(differ(png, 72, 22, 36, 36, shown(10 + n - 1).c_str()), 0) << "drawn after";
+    EXPECT_EQ(gks_num_error(), 0);
+    gclose_ws(1);
+    EXPECT_EQ(gks_num_error(), 0);
+    XCloseDisplay(other);
+}
+
 TEST_F(GksPseudo, FullColormapFallsBackToBlackOrWhite) {
     ASSERT_EQ(open_own(), 0);
     // Distinct colours until the server has no cell left, read-write or
-    // shared: the rest are drawn black or white by their intensity.
+    // shared, in the shared colour map and then in the window's own: the
+    // rest are drawn black or white by their intensity.
     CaptureStderr();
     for (int i = 0; i < 256; i++) {
         float v = (float)i / 255.0f;
         galloc_colr(i, v, 1 - v, i % 2 ? 0.25f : 0.75f);
     }
     std::string err = GetCapturedStderr();
+    EXPECT_NE(gget_user_cmap(), 0u);
+    EXPECT_NE(err.find("takes a colour map of its own"), std::string::npos) << err.substr(0, 300);
     EXPECT_EQ(gget_rw_colors(), 0);
     EXPECT_NE(err.find("refused, drawn black"), std::string::npos) << err.substr(0, 300);
     EXPECT_NE(err.find("refused, drawn white"), std::string::npos) << err.substr(0, 300);
@@ -257,6 +348,7 @@ TEST_F(GksColr, WindowOfItsOwnColormap) {
     XWindowAttributes wa;
     XGetWindowAttributes(gget_display(), gget_root_window(), &wa);
     EXPECT_EQ(wa.colormap, cmap);
+    EXPECT_TRUE(wa.map_installed);
     define(2, 0.2f, 0.4f, 0.6f);
     EXPECT_NE(gget_color_ind(2), -1);
     EXPECT_EQ(gclose_ws(1), 0);

@@ -25,6 +25,7 @@
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
+#include "foundation/system.h"
 #include "graphics/colors.h"
 #include "graphics/gif.h"
 #include "graphics/gks_colr.h"
@@ -306,6 +307,64 @@ TEST_F(PltTool, CoverTellsTheColoursUnderABox) {
     EXPECT_EQ(under(0, 0, 1, 1), V{});
 }
 
+// Fills and boxes far off the picture, of a size past what an int counts,
+// or with a coordinate that is no number: a far fill covers nothing of
+// the picture (a box in the middle still answers the band under it), one
+// that spans the picture covers it, and a box far off lies beyond it.
+TEST_F(PltTool, CoverOfFarOffAndHugeCoordinates) {
+    gsel_norm_tran(0);
+    const float inf = INFINITY, nan = NAN;
+    const struct {
+        const char* what;
+        float x0, y0, x1, y1;
+        std::vector<int> middle;  // what the middle box answers after it
+    } fills[] = {
+        {"far right", 1e6f, 0.4f, 1e6f + 1, 0.6f, {3}},
+        {"far left", -1e9f, 0.4f, -1e9f + 1e3f, 0.6f, {3}},
+        {"far up", 0.4f, 1e12f, 0.6f, 2e12f, {3}},
+        {"far down", 0.4f, -3e38f, 0.6f, -1e38f, {3}},
+        {"far right and up", 1e20f, 1e20f, 3e38f, 3e38f, {3}},
+        {"infinite", 0.4f, 0.4f, inf, 0.6f, {3}},
+        {"no number", 0.4f, nan, 0.6f, 0.6f, {3}},
+        {"across the picture", -3e38f, 0.45f, 3e38f, 0.55f, {5}},
+        {"over everything", -3e38f, -3e38f, 3e38f, 3e38f, {5}},
+    };
+    for (const auto& f : fills) {
+        SCOPED_TRACE(f.what);
+        PLT_cover_clear();
+        Gpt band[4] = {{0, 0.3f}, {1, 0.3f}, {1, 0.7f}, {0, 0.7f}};
+        PLT_cover_fill(4, band, 3);
+        Gpt p[4] = {{f.x0, f.y0}, {f.x1, f.y0}, {f.x1, f.y1}, {f.x0, f.y1}};
+        EXPECT_EQ(PLT_cover_fill(4, p, 5), 0);
+        Glim box{0.48f, 0.52f, 0.48f, 0.52f};
+        int c[8];
+        const int n = PLT_cover_colors(&box, c, 8);
+        EXPECT_EQ(std::vector<int>(c, c + n), f.middle);
+    }
+    PLT_cover_clear();
+    Gpt band[4] = {{0, 0.3f}, {1, 0.3f}, {1, 0.7f}, {0, 0.7f}};
+    PLT_cover_fill(4, band, 3);
+    const struct {
+        Glim box;
+        std::vector<int> under;
+    } boxes[] = {
+        {{1e9f, 1e9f + 1, 0.5f, 0.51f}, {-1}},
+        {{-3e38f, -1e38f, -3e38f, -1e38f}, {-1}},
+        {{0.5f, 0.5f, 3e38f, 3e38f}, {-1}},
+        {{-3e38f, 3e38f, 0.49f, 0.51f}, {3, -1}},
+        {{-3e38f, 3e38f, -3e38f, 3e38f}, {-1, 3}},
+        {{0.5f, inf, 0.5f, 0.51f}, {}},
+        {{nan, 0.5f, 0.5f, 0.51f}, {}},
+    };
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.box.x_min);
+        int c[8];
+        const int n = PLT_cover_colors(&b.box, c, 8);
+        EXPECT_EQ(std::vector<int>(c, c + n), b.under);
+    }
+    PLT_cover_clear();
+}
+
 // What a box covers past the edge of the plot lies on the background: a
 // black mark at the top or bottom row of a white band, on a black
 // background, gets an outline; one inside the band none.
@@ -491,6 +550,89 @@ TEST_F(PltTool, DumpsEveryFrameOfTheWindow) {
         << err;
     EXPECT_EQ(PLT_close(), 0);
     EXPECT_EQ(gchk_graphics(), 0);
+    alarm(0);
+    ZOR_reset_all();  // before the server goes
+    zor_test::run_command("rm -rf " + dir, &tool_out);
+}
+
+// Each frame keeps its own file where the name holds no frame number (no
+// %i): the first frame's file takes the name, the later frames' are
+// numbered after it, as the frames are shown and dumped one by one; the
+// bare xwd word likewise. A redraw of the plot writes the same files
+// again. A numbered name that another frame's file took already is
+// refused, with a message and the run's failure.
+TEST_F(PltTool, EveryFrameKeepsItsFile) {
+    zor_test::Xvfb x;
+    ASSERT_TRUE(x.start()) << "Xvfb did not start";
+    alarm(120);
+    const std::string dir = zor_test::make_temp_dir("plt_frames");
+    ASSERT_FALSE(dir.empty());
+    RES_put("device", ("d," + x.name()).c_str());
+    RES_put("plot_param", "png=one.png,xwd,png=two_%i.png,png=a.png,png=a_01.png");
+    RES_put("image_path", dir.c_str());
+    ASSERT_EQ(PLT_open(1.0f), 0);
+    const char* want[3] = {"255,0,0", "0,255,0", "0,0,255"};
+    for (int i = 0; i < 3; i++) {
+        Gcolr_rep rgb = {i == 0 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f, i == 2 ? 1.0f : 0.0f};
+        gset_colr_rep(1, 20 + i, &rgb);
+        ASSERT_EQ(gcreate_frame(i), i);
+        gselect_frame(i);
+        gsel_norm_tran(1);
+        gset_fill_int_style(GSOLID);
+        gset_fill_colr_ind(20 + i);
+        Gpt box[4] = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
+        gfill_area(4, box);
+    }
+    gsync();
+    MESS_set(0, 0xFC0);
+    auto dump_frames = [&] {
+        CaptureStdout();
+        CaptureStderr();
+        for (int i = 0; i < 3; i++) {
+            gdisplay_frame(i);
+            EXPECT_EQ(PLT_dump(i), 0);
+        }
+        return GetCapturedStdout() + GetCapturedStderr();
+    };
+    std::string out = dump_frames();
+    const struct {
+        const char* file;
+        int frame;
+    } files[] = {
+        {"one.png", 0}, {"one_01.png", 1}, {"one_02.png", 2}, {"zor.xwd", 0}, {"zor_01.xwd", 1},
+        {"zor_02.xwd", 2}, {"two_00.png", 0}, {"two_01.png", 1}, {"two_02.png", 2},
+    };
+    std::string tool_out;
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.file);
+        const std::string path = dir + "/" + f.file;
+        EXPECT_NE(out.find(" file: " + path + "\n"), std::string::npos) << out;
+        EXPECT_EQ(corner_colour(path), want[f.frame]);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir + "/one_00.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/two_00_01.png"));
+    // a.png's second frame would take a_01.png, which the first took.
+    EXPECT_NE(out.find("PLT_dump: " + dir + "/a_01.png is written already for another picture of the plot: the "
+                       "png file of frame 1 is not written"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(ZOR_get_status(), ZOR_EXIT_OUTPUT);
+    // The same plot drawn again (a zoom) writes the same files.
+    ASSERT_EQ(PLT_reset(1.0f), 0);
+    out = dump_frames();
+    EXPECT_NE(out.find(" file: " + dir + "/one.png\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(" file: " + dir + "/one_02.png\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("one_03"), std::string::npos) << out;
+    // A name that fits only without its number: the later frames' files
+    // are refused as too long, never cut.
+    const std::string longest = dir + "/" + std::string(158 - dir.size() - 5, 'n') + ".png";
+    ASSERT_EQ(longest.size(), 158u);
+    PLT_set_dump(PLT_DUMP_PNG, longest.substr(dir.size() + 1).c_str());
+    out = dump_frames();
+    EXPECT_NE(out.find(" file: " + longest + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLT_dump: File name too long: " + longest.substr(0, 154) + "_01.png\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(PLT_close(), 0);
     alarm(0);
     ZOR_reset_all();  // before the server goes
     zor_test::run_command("rm -rf " + dir, &tool_out);

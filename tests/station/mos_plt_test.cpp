@@ -2303,6 +2303,174 @@ TEST_F(Program, StationPlotPlacesItsItems) {
     }
 }
 
+// What the stations draw over the Midwest (where they lie apart, so that
+// no station's value reaches the figures of another): the records of the
+// figures (polylines, fill areas and markers, with their points), their
+// strokes' length, fills and markers, and where the values are written.
+struct StationDrawing {
+    std::vector<std::string> figures;
+    double length = 0;
+    int fills = 0, marks = 0;
+    std::vector<std::pair<double, double>> texts;
+};
+
+StationDrawing station_drawing(const zor_test::MetaFile& m) {
+    StationDrawing d;
+    bool stations = false;
+    for (const auto& rec : m.records) {
+        if (rec.key == "ME") stations = rec.text == "Stations";
+        if (!stations) continue;
+        if (rec.key == "TE") {
+            // A text and its outline are one value.
+            if (std::find(d.texts.begin(), d.texts.end(), rec.points.at(0)) == d.texts.end())
+                d.texts.push_back(rec.points.at(0));
+            continue;
+        }
+        if (rec.key != "PL" && rec.key != "FA" && rec.key != "PM") continue;
+        std::ostringstream r;
+        r << rec.key;
+        for (const auto& p : rec.points) r << " " << p.first << "," << p.second;
+        d.figures.push_back(r.str());
+        if (rec.key == "FA") d.fills++;
+        if (rec.key == "PM") d.marks += static_cast<int>(rec.points.size());
+        for (size_t k = 0; rec.key == "PL" && k + 1 < rec.points.size(); k++)
+            d.length += std::hypot(rec.points[k + 1].first - rec.points[k].first,
+                                   rec.points[k + 1].second - rec.points[k].second);
+    }
+    return d;
+}
+
+// Every figure a station draws (sky cover, weather symbol, barbs with and
+// without their calm circle or ring off the point, arrow, track, marker,
+// and several at once) under the station's temperature. A value without
+// a position word, or with "cc", would stand on the station's point:
+// where a figure of the station lies there it is written beside the
+// figures, level with the station, and every figure is drawn as it is
+// without the value, record for record. A value with a position word
+// stays where the word puts it, and the figures stay, cut only beside the
+// text: most of their strokes, every fill and every marker.
+TEST_F(Program, StationFiguresStayUnderTheirValue) {
+    auto draw = [&](const std::string& items) {
+        RunResult r = zormos(dir, {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h24", "-re", "mw", "-va", items,
+                                   "-de", "m," + dir + "/f.meta", kSample});
+        EXPECT_EQ(r.status, 0) << items << "\n" << r.out << r.err;
+        zor_test::MetaFile m = read_metafile(dir + "/f.meta");
+        EXPECT_EQ(m.error, "");
+        return station_drawing(m);
+    };
+    const struct {
+        const char* what;
+        const char* items;
+    } kinds[] = {
+        {"sky cover", "cldcl::cloud"},
+        {"weather symbol", "wx::symb"},
+        {"barb", "wind::wbarb"},
+        {"barb off the point", "wind::cbarb"},
+        {"barb with a ring", "wind::dbarb"},
+        {"arrow", "wind::vbarb"},
+        {"track", "wind::wbarb:track"},
+        {"marker", "dewp::value:mk=circle"},
+        {"all at once", "cldcl::cloud,wx::symb,wind::wbarb"},
+    };
+    const std::vector<std::string> words = {"", "cc", "ul", "ur", "ll", "lr", "cl", "cr", "uc", "lc"};
+    // Where each word writes the value when the station draws nothing else.
+    std::map<std::string, std::vector<std::pair<double, double>>> alone;
+    for (const std::string& w : words) {
+        alone[w] = draw(w.empty() ? "temp::value" : "temp::value:" + w).texts;
+        ASSERT_GE(alone[w].size(), 10u) << w;
+    }
+    for (const auto& k : kinds) {
+        const StationDrawing base = draw(k.items);
+        ASSERT_GE(base.figures.size(), 10u) << k.what;
+        for (const std::string& w : words) {
+            SCOPED_TRACE(std::string(k.what) + " with the value at '" + w + "'");
+            const StationDrawing d = draw(std::string(k.items) + ",temp::value" + (w.empty() ? "" : ":" + w));
+            const auto& at = alone[w];
+            ASSERT_EQ(d.texts.size(), at.size());
+            if (w.empty() || w == "cc") {
+                // Every record as drawn without the value, nothing more.
+                int missing = 0;
+                std::string first;
+                for (const std::string& f : base.figures)
+                    if (std::find(d.figures.begin(), d.figures.end(), f) == d.figures.end() && missing++ == 0) first = f;
+                EXPECT_EQ(missing, 0) << "of " << base.figures.size() << ", first " << first.substr(0, 80);
+                EXPECT_EQ(d.figures.size(), base.figures.size());
+                int moved = 0;
+                for (size_t i = 0; i < at.size(); i++) {
+                    EXPECT_NEAR(d.texts[i].second, at[i].second, 1e-4) << "level with its station";
+                    moved += std::fabs(d.texts[i].first - at[i].first) > 1e-4;
+                }
+                EXPECT_GE(moved, 8) << "beside the figures";
+            } else {
+                for (size_t i = 0; i < at.size(); i++) {
+                    EXPECT_NEAR(d.texts[i].first, at[i].first, 1e-4);
+                    EXPECT_NEAR(d.texts[i].second, at[i].second, 1e-4);
+                }
+                EXPECT_GE(d.length, 0.55 * base.length);
+                EXPECT_GE(d.fills, base.fills);
+                EXPECT_EQ(d.marks, base.marks);
+            }
+        }
+    }
+}
+
+// The same on every device: the page in colour and in gray, the window,
+// HP-GL. The stations' sky cover, weather symbols and barbs under their
+// centred temperatures: every pixel they draw (the picture with the values
+// in no colour, -cod off) is drawn alike with the values, and the values
+// add ink beside them. The map is left out: its lines stop short of the
+// values.
+TEST_F(Program, StationFiguresStayUnderTheirValueOnEveryDevice) {
+    zor_test::Xvfb x;
+    const bool have_x = x.start("1280x1024x24");
+    for (const char* device : {"p", "g", "x", "h"}) {
+        const std::string d = device;
+        SCOPED_TRACE(d);
+        if (d == "x" && !have_x) {
+            std::printf("skipped the window: no Xvfb\n");
+            continue;
+        }
+        zor_test::Picture pics[2];
+        for (int k = 0; k < 2; k++) {
+            const std::string name = dir + "/s" + std::to_string(k);
+            std::vector<std::string> a = {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h24", "-re", "mw", "-dr=-map",
+                                          "-va", "cldcl::cloud,wx::symb,wind::wbarb,temp::value"};
+            if (k == 1) a.insert(a.end(), {"-cod", "off"});
+            std::string convert;
+            if (d == "p" || d == "g") {
+                a.insert(a.end(), {"-de", "p," + name + ".ps," + (d == "p" ? "color" : "gray")});
+                convert = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r100 -sOutputFile=- " + name + ".ps";
+            } else if (d == "x") {
+                a.insert(a.end(), {"-ge", "1000x800", "-de", "x", "-ip", dir, "-pp", "png=s" + std::to_string(k) + ".png"});
+                convert = "/usr/bin/convert " + name + ".png ppm:-";
+            } else {
+                a.insert(a.end(), {"-de", "h," + name + ".hpgl,nopcl"});
+                convert = "/usr/bin/hp2xx -q -m png -d 100 -f " + name + ".png " + name + ".hpgl >/dev/null && "
+                          "/usr/bin/convert " + name + ".png -flatten ppm:-";
+            }
+            a.push_back(kSample);
+            RunResult r = zormos(dir, a, d == "x" ? x.name() : "");
+            ASSERT_EQ(r.status, 0) << r.out << r.err;
+            ASSERT_TRUE(zor_test::read_ppm(convert, &pics[k])) << convert;
+        }
+        ASSERT_EQ(pics[0].w, pics[1].w);
+        ASSERT_EQ(pics[0].h, pics[1].h);
+        const unsigned char* bg = pics[1].at(0, 0);
+        int figure = 0, lost = 0, added = 0;
+        for (int y = 0; y < pics[1].h; y++)
+            for (int xx = 0; xx < pics[1].w; xx++) {
+                const bool ink = std::memcmp(pics[1].at(xx, y), bg, 3) != 0;
+                const bool same = std::memcmp(pics[1].at(xx, y), pics[0].at(xx, y), 3) == 0;
+                figure += ink;
+                lost += ink && !same;
+                added += !ink && !same;
+            }
+        EXPECT_GT(figure, 500);
+        EXPECT_EQ(lost, 0) << "of " << figure << " pixels of the figures";
+        EXPECT_GT(added, 200) << "the values";
+    }
+}
+
 // On the window's black background the map shows outside the analysed
 // area too: white map lines beside black background in the frame's dump,
 // where the bands do not reach.
@@ -2331,6 +2499,56 @@ TEST_F(Program, WindowShowsTheMapOutsideTheBands) {
                 map_pixels++;
         }
     EXPECT_GT(map_pixels, 2000);
+}
+
+// On an 8-bit screen whose shared colour map another client has filled,
+// the window takes a colour map of its own and says so, and the page is
+// the one a screen with room draws: every band in its colour, no colour
+// refused, status 0. Three frames (each its own file) keep their colours.
+TEST_F(Program, FullSharedColourMapKeepsEveryBandsColour) {
+    zor_test::Xvfb full, room;
+    if (!full.start("800x600x8") || !room.start("800x600x8")) GTEST_SKIP() << "no Xvfb";
+    Display* other = XOpenDisplay(full.name().c_str());
+    ASSERT_NE(other, nullptr);
+    std::vector<unsigned long> taken;
+    unsigned long pixel = 0;
+    while (XAllocColorCells(other, DefaultColormap(other, DefaultScreen(other)), False, nullptr, 0, &pixel, 1))
+        taken.push_back(pixel);
+    XSync(other, False);
+    ASSERT_GT(taken.size(), 100u);
+    auto draw = [&](const zor_test::Xvfb& x, const std::string& name) {
+        RunResult r = zormos(dir, {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h12,h24,h36", "-in", "5", "-va",
+                                   "temp::cf,temp::value:ul,wind::wbarb", "-de", "x", "-ge", "800x600", "-ip", dir,
+                                   "-pp", "png=" + name + "_%i.png,bar", kSample},
+                             x.name());
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        return r;
+    };
+    const RunResult f = draw(full, "full");
+    const RunResult r = draw(room, "room");
+    EXPECT_EQ(f.err.find("refused"), std::string::npos) << f.err.substr(0, 400);
+    const std::string said = "the display's shared colour map is full: the window takes a colour map of its own";
+    EXPECT_NE(f.err.find(said), std::string::npos) << f.err.substr(0, 400);
+    EXPECT_EQ(f.err.find(said), f.err.rfind(said)) << "said once";
+    EXPECT_EQ(r.err.find(said), std::string::npos) << r.err.substr(0, 400);
+    for (const char* frame : {"00", "01", "02"}) {
+        SCOPED_TRACE(frame);
+        zor_test::Picture a, b;
+        ASSERT_TRUE(zor_test::read_ppm("/usr/bin/convert " + dir + "/full_" + frame + ".png ppm:-", &a));
+        ASSERT_TRUE(zor_test::read_ppm("/usr/bin/convert " + dir + "/room_" + frame + ".png ppm:-", &b));
+        ASSERT_EQ(a.w, b.w);
+        ASSERT_EQ(a.h, b.h);
+        long differ = 0;
+        std::set<std::array<unsigned char, 3>> colours;
+        for (int y = 0; y < a.h; y++)
+            for (int xx = 0; xx < a.w; xx++) {
+                differ += std::memcmp(a.at(xx, y), b.at(xx, y), 3) != 0;
+                colours.insert({a.at(xx, y)[0], a.at(xx, y)[1], a.at(xx, y)[2]});
+            }
+        EXPECT_EQ(differ, 0);
+        EXPECT_GE(colours.size(), 8u) << "the bands, the background, the map and the values";
+    }
+    XCloseDisplay(other);
 }
 
 // Failures a user meets, each with its message and status: batch mode

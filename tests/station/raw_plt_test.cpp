@@ -842,6 +842,131 @@ TEST_F(RawDrawn, RoomWhileMeasuringIsEachItemsOwn) {
     RAW_set_marker(0);
 }
 
+// A text that would stand on its station's point where figures of the
+// station were noted goes beside them, level with the station: left of
+// them, or right where a barb reaches further left; clear of them by more
+// than the fifth of its height that strokes keep off it. A text with a
+// position word, one clear of the figures (a circle well above), one at a
+// station without figures and one after the figures are forgotten stay.
+TEST_F(RawDrawn, TextOnTheStationPointGoesBesideItsFigures) {
+    ASSERT_EQ(RAW_plot_init(nullptr, 1), 0);
+    struct Figure {
+        int type;
+        float v0, v1;
+        const char* text;
+        const char* format;
+    };
+    const Figure cloud{31, M, M, "4", ""}, west{32, 270, 25, "", ""}, east{32, 90, 25, "", ""},
+        symbol{36, M, M, "RA", ""}, cloud_above{31, M, M, "4", "xy=0 2"};
+    enum Where { kStays, kLeft, kRight };
+    const struct {
+        const char* what;
+        std::vector<Figure> figures;
+        const char* format;  // of the text
+        float lat;           // of the text's station (the figures' is 40)
+        Where where;
+    } cases[] = {
+        {"no figures", {}, "", 40, kStays},
+        {"sky cover", {cloud}, "", 40, kLeft},
+        {"sky cover, cc", {cloud}, "cc", 40, kLeft},
+        {"barb from the west", {west}, "", 40, kRight},
+        {"barb from the east", {east}, "", 40, kLeft},
+        {"sky cover, symbol, barb from the west", {cloud, symbol, west}, "", 40, kRight},
+        {"sky cover well above", {cloud_above}, "", 40, kStays},
+        {"a position word", {cloud}, "ul", 40, kStays},
+        {"another station", {cloud}, "", 42, kStays},
+    };
+    auto at = [&](float lat, int type, float v0, float v1, const char* text, const char* format) {
+        float x, y;
+        MAP_tran(lat, -100, &x, &y);
+        RAW_data d;
+        d.type = 1;
+        RAW_data_init(&d);
+        float v[2] = {v0, v1};
+        RAW_set(&d, x, y, type, format, text, v);
+        return d;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RAW_point_figures(-1);
+        RAW_measure(1);
+        RAW_point_figures(1);
+        Glim fig{1e9f, -1e9f, 1e9f, -1e9f};
+        for (const Figure& f : c.figures) {
+            RAW_data d = at(40, f.type, f.v0, f.v1, f.text, f.format);
+            Glim b;
+            ASSERT_EQ(RAW_item_room(&d, &b), 1);
+            fig = Glim{std::min(fig.x_min, b.x_min), std::max(fig.x_max, b.x_max), std::min(fig.y_min, b.y_min),
+                       std::max(fig.y_max, b.y_max)};
+        }
+        RAW_point_figures(0);
+        RAW_data text = at(c.lat, 2, 47, M, "", c.format);
+        Glim box, alone;
+        ASSERT_EQ(RAW_item_room(&text, &box), 2);
+        RAW_measure(0);
+        RAW_point_figures(-1);
+        ASSERT_EQ(RAW_item_room(&text, &alone), 2);
+        const float h = box.y_max - box.y_min;
+        if (c.where == kStays) {
+            EXPECT_NEAR(box.x_min, alone.x_min, 1e-4f);
+            EXPECT_NEAR(box.y_min, alone.y_min, 1e-4f);
+            continue;
+        }
+        EXPECT_NEAR((box.y_min + box.y_max) / 2, text.y, 0.05f * h) << "level with the station";
+        if (c.where == kLeft) {
+            EXPECT_LT(box.x_max, std::min(fig.x_min, text.x) - 0.25f * h);
+            EXPECT_GT(box.x_max, std::min(fig.x_min, text.x) - h) << "next to them";
+        } else {
+            EXPECT_GT(box.x_min, std::max(fig.x_max, text.x) + 0.25f * h);
+            EXPECT_LT(box.x_min, std::max(fig.x_max, text.x) + h);
+        }
+    }
+    // Drawn where it was measured.
+    RAW_point_figures(-1);
+    RAW_measure(1);
+    RAW_point_figures(1);
+    RAW_data c = at(40, cloud.type, cloud.v0, cloud.v1, cloud.text, cloud.format);
+    Glim b;
+    RAW_item_room(&c, &b);
+    RAW_point_figures(0);
+    RAW_data t = at(40, 2, 47, M, "", "");
+    Glim room;
+    RAW_item_room(&t, &room);
+    RAW_measure(0);
+    item("cloud", 40, -100, cloud.type, cloud.v0, cloud.v1, cloud.text, cloud.format);
+    item("value", 40, -100, 2, 47, M, "", "");
+    auto recs = records();
+    ASSERT_EQ(recs["value"].size(), 1u);
+    const Drawn& v = recs["value"][0];
+    EXPECT_EQ(v.hor, 3);
+    EXPECT_NEAR(v.pts.at(0).first, room.x_max, 0.2 * (room.y_max - room.y_min));
+    EXPECT_NEAR(v.pts.at(0).second, t.y, 1e-4);
+}
+
+// Which items may draw a mark at their station (the figures a value on
+// the station's point keeps clear of): by plot type, by the words of
+// their format, and for every item where the plot's parameters draw a
+// marker at each station.
+TEST_F(RawDrawn, ItemsThatMayDrawMarks) {
+    const struct {
+        const char* param;  // plot_param
+        int type;
+        const char* format;
+        int may;
+    } cases[] = {
+        {"", 2, "", 0},          {"", 2, "ul:%4.1f", 0}, {"", 3, "", 0},       {"", 5, "", 0},
+        {"", 2, "mk=circle", 1}, {"", 2, "wbarb", 1},    {"", 31, "", 1},      {"", 36, "", 1},
+        {"", 32, "%3.0f", 0},    {"", 35, "", 1},        {"", 31, "tx=X", 0},  {"mark=cld", 2, "", 1},
+        {"mark=plus", 3, "", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.param) + " " + std::to_string(c.type) + " " + c.format);
+        RES_put("plot_param", c.param);
+        ASSERT_EQ(RAW_plot_init(nullptr, 1), 0);
+        EXPECT_EQ(RAW_may_mark(c.type, c.format), c.may);
+    }
+}
+
 TEST_F(RawDrawn, LinesAndBars) {
     ASSERT_EQ(RAW_plot_init(nullptr, 1), 0);
     item("first", 40, -100, 2, 1, M, "", "");

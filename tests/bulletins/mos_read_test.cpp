@@ -74,6 +74,15 @@ protected:
     }
 };
 
+// The three ways of reading rows: whole by the wider loop where the
+// processor has it, whole by the plain loop, and by the careful reader
+// alone.
+const char* const kPaths[3] = {"wider loop", "plain loop", "careful reader"};
+void set_path(int path) {
+    MOS_set_plain_rows(path == 1);
+    MOS_set_careful_rows(path == 2);
+}
+
 std::vector<int> slots(const int* a, std::initializer_list<int> idx) {
     std::vector<int> v;
     for (int i : idx) v.push_back(a[i]);
@@ -533,8 +542,9 @@ TEST_F(MosTest, LastRowCutByTheEndOfTheFile) {
         {"CLD  CL CL C", &MOS_report::cover, nullptr, 2, 1, 'C', ZOR_MISS, "CLD row's value at hour 12"},
         {"T06      2/ 0  1/", &MOS_report::pot6, &MOS_report::post6, 4, 2, 2, ZOR_MISS, "T06 row's value at hour 18"},
         {"TMP  23 21 23 27 32 34 31 26", &MOS_report::t, nullptr, 7, 6, 31, 26, ""},
-        {"TMP  23 21 23 27 32 34 31 2\n", &MOS_report::t, nullptr, 7, 6, 31, 2, ""},
-        {"TMP  23 21 23 27 32 34 31 2\r", &MOS_report::t, nullptr, 7, 6, 31, 2, ""},
+        // A line that ends: its last word stands off its column, no value.
+        {"TMP  23 21 23 27 32 34 31 2\n", &MOS_report::t, nullptr, 7, 6, 31, ZOR_MISS, ""},
+        {"TMP  23 21 23 27 32 34 31 2\r", &MOS_report::t, nullptr, 7, 6, 31, ZOR_MISS, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);
@@ -557,7 +567,13 @@ TEST_F(MosTest, LastRowCutByTheEndOfTheFile) {
         }
         if (c.warned[0] == '\0') {
             EXPECT_EQ(err.find("ends in the middle"), std::string::npos) << err;
+            if (c.cut_value == ZOR_MISS) {
+                EXPECT_NE(err.find("KMSP: \"2\" in the TMP row does not fit its column: the value at hour 27"),
+                          std::string::npos)
+                    << err;
+            }
         } else {
+            EXPECT_EQ(err.find("does not fit"), std::string::npos) << err;
             EXPECT_NE(err.find(std::string("KMSP: the file ends in the middle of the ") + c.warned), std::string::npos)
                 << err;
             EXPECT_EQ(err.find("ends in the middle"), err.rfind("ends in the middle")) << err;
@@ -565,13 +581,14 @@ TEST_F(MosTest, LastRowCutByTheEndOfTheFile) {
     }
 }
 
-// A row is read whole where every cell is a right-aligned number or blank
-// (letter, obstruction and thunderstorm rows eight cells at a time where
-// the processor has the wider loop), and cell by cell otherwise. Either
-// way it gives what the cell reader gives: negative and odd cells, the
-// missing-value rules, blank cells of a repeated row, damaged words, a
-// cell cut by the line's end, cells behind the model's columns. The plain
-// and the wider loop give the same reports, here and on every fixture.
+// A row is read whole where every cell has its usual shape (eight cells at
+// a time where the processor has the wider loop), and by the careful
+// reader otherwise. Either way it gives what the careful reader gives:
+// negative and odd cells, the missing-value rules, blank cells of a
+// repeated row, damaged words (no value, whatever part of them looks like
+// one), a cell cut by the line's end, cells behind the model's columns.
+// The wider loop, the plain loop and the careful reader alone give the
+// same reports, here and on every fixture.
 TEST_F(MosTest, RowsReadWholeOrCellByCell) {
     using F = int (MOS_report::*)[25];
     const std::string gfs = "FOUS21 KWNO 100000\nKMSP   GFS MOS GUIDANCE   12/10/2026  0000 UTC\n";
@@ -588,26 +605,33 @@ TEST_F(MosTest, RowsReadWholeOrCellByCell) {
         {gfs, "TMP " + full, &MOS_report::t, {0, 9, 20, 21}, {1, 10, 21, M}, ""},
         {gfs, "TMP " + full + " 22 23", &MOS_report::t, {20, 21, 22}, {21, M, M}, ""},
         {gfs, "TMP  48 -5-12  9", &MOS_report::t, {0, 1, 2, 3}, {48, -5, -12, 9}, ""},
-        {gfs, "TMP  481 212 3    4", &MOS_report::t, {0, 1, 2, 3, 4}, {48, 1, 12, 3, 4}, ""},
-        {gfs, "TMP  48 46 4", &MOS_report::t, {0, 1, 2, 3}, {48, 46, 4, M}, ""},
+        // Words off their columns, and a row that does not line up again.
+        {gfs, "TMP  481 212 3    4", &MOS_report::t, {0, 1, 2, 3, 4}, {M, M, M, M, M},
+         "\"481\" in the TMP row does not fit its column, and the rest of the row does not line up with its columns: "
+         "the values at hours 6,9,12,15,18 are taken as missing"},
+        {gfs, "TMP  48 46 4", &MOS_report::t, {0, 1, 2, 3}, {48, 46, M, M},
+         "\"4\" in the TMP row does not fit its column: the value at hour 12"},
         {gfs, "TMP  48 46 45\nTMP     47   ", &MOS_report::t, {0, 1, 2}, {48, 47, 45}, ""},
-        {gfs, "P06    10 20 30\nP06           40", &MOS_report::pop6, {0, 1, 2, 3}, {M, M, M, 40}, ""},
+        {gfs, "P06     10 20 30\nP06           40", &MOS_report::pop6, {0, 1, 2, 3}, {M, M, M, 40}, ""},
         {gfs, "TMP 999 46100", &MOS_report::t, {0, 1, 2}, {M, 46, 100}, ""},
         {gfs, "WDR  36 99 00 98", &MOS_report::w_dir, {0, 1, 2, 3}, {360, M, 0, 980}, ""},
         {gfs, "WSP  99 05", &MOS_report::w_spd, {0, 1}, {M, 5}, ""},
         {gfs, "CIG   9  8", &MOS_report::hght, {0, 1}, {M, 8}, ""},
         {gfs, "SNW   9 99", &MOS_report::qsf12, {0, 1}, {9, 99}, ""},
         {gfs, "TMP  48 4x 45", &MOS_report::t, {0, 1, 2}, {48, M, 45}, "\"4x\" in the TMP row is no number"},
-        {gfs, "TMP  48\t46 45", &MOS_report::t, {0, 1, 2}, {48, 46, 45}, ""},  // the tab read as a blank
+        // A control byte is no blank: the word it stands in is no value.
+        {gfs, "TMP  48\t46 45", &MOS_report::t, {0, 1, 2}, {M, M, 45}, "the values at hours 6,9 are taken"},
         {gfs, "CLD  CL SC OV XX BK", &MOS_report::cover, {0, 1, 2, 3, 4, 5}, {'C', 'S', 'O', ' ', 'B', M}, ""},
         {gfs, "TYP   R  S ZR     R", &MOS_report::ptype, {0, 1, 2, 3, 4, 5}, {'R', 'S', 'Z', ' ', 'R', M}, ""},
+        {gfs, "OBV   N BR HZ FG BL  F  B", &MOS_report::obvis, {0, 1, 2, 3, 4, 5, 6, 7},
+         {'N', 'F', 'H', 'F', 'B', 'F', 'B', M}, ""},
         {gfs, "OBV   N BR HZ FG BLB RFGX  F  B", &MOS_report::obvis, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
-         {'N', 'F', 'H', 'F', 'B', 'F', 'F', 'F', 'B', M}, ""},
-        {gfs, "OBV   N B", &MOS_report::obvis, {0, 1, 2}, {'N', 'B', M}, ""},
+         {'N', 'F', 'H', 'F', M, M, M, M, M, M}, "\"BLB\" in the OBV row does not fit its column, and the rest"},
+        {gfs, "OBV   N B", &MOS_report::obvis, {0, 1, 2}, {'N', M, M}, "\"B\" in the OBV row does not fit"},
         {gfs, "T06      5/12 12/ 3100/ 5  0/ 3 1x/ 3  7/ 1", &MOS_report::pot6, {2, 4, 6, 8, 10, 12, 3},
-         {5, 12, 100, 0, M, 7, M}, "\"1x/\" in the T06 row is no number"},
+         {5, 12, 100, 0, M, 7, M}, "\"1x/ 3\" in the T06 row is no number"},
         {gfs, "T06      5/12 12/ 3100/ 5  0/ 3 1x/ 3  7/ 1", &MOS_report::post6, {2, 4, 6, 8, 10, 12},
-         {12, 3, 5, 3, M, 1}, "values at hours 33,36,39 are taken as missing"},
+         {12, 3, 5, 3, M, 1}, "the value at hour 36 is taken as missing"},
         {gfs, "T12    999/99  5/ 4 -1/ 2  3/", &MOS_report::pot12, {2, 4, 6, 8}, {M, 5, -1, 3}, ""},
         {gfs, "T12    999/99  5/ 4 -1/ 2  3/", &MOS_report::post12, {2, 4, 6, 8}, {M, 4, 2, M}, ""},
         {gfsx, "X/N  40| 21  42| 23  44| 25  46| 27  48| 29  50| 31  52| 33  54 22 39", &MOS_report::ext_t,
@@ -622,47 +646,48 @@ TEST_F(MosTest, RowsReadWholeOrCellByCell) {
         const std::string file = temp("rows.txt");
         std::ofstream(file, std::ios::binary) << c.head << c.rows << "\n\n";
         const int model = &c.head == &gfs ? MOS_GFS : MOS_GFSX;
-        std::vector<MOS_report> got[2];
-        std::string err;
-        for (bool plain : {false, true}) {
+        std::vector<MOS_report> got[3];
+        for (int path = 0; path < 3; path++) {
+            SCOPED_TRACE(kPaths[path]);
             reset();
-            MOS_set_plain_rows(plain);
+            set_path(path);
             const int ind = open(file, model);
             ASSERT_EQ(ind, 0);
             testing::internal::CaptureStderr();
-            got[plain] = read_all(ind);
-            err = testing::internal::GetCapturedStderr();
+            got[path] = read_all(ind);
+            const std::string err = testing::internal::GetCapturedStderr();
             MOS_close(ind);
-            ASSERT_EQ(got[plain].size(), 1u);
-            const MOS_report& r = got[plain][0];
+            ASSERT_EQ(got[path].size(), 1u);
+            const MOS_report& r = got[path][0];
             std::vector<int> at;
             for (int i : c.slots) at.push_back((r.*c.field)[i]);
-            EXPECT_EQ(at, c.want) << (plain ? "plain loop" : "wider loop");
+            EXPECT_EQ(at, c.want);
             if (c.warned[0] != '\0') {
                 EXPECT_NE(err.find(c.warned), std::string::npos) << err;
             } else {
-                EXPECT_EQ(err.find("no number"), std::string::npos) << err;
+                EXPECT_EQ(err.find("KMSP: "), std::string::npos) << err;
             }
+            EXPECT_EQ(std::memcmp(&got[0][0], &got[path][0], sizeof(MOS_report)), 0);
         }
-        EXPECT_EQ(std::memcmp(&got[0][0], &got[1][0], sizeof(MOS_report)), 0);
     }
 
-    // Every fixture of every surface model: both loops alike.
+    // Every fixture of every surface model: the three paths alike.
     for (const char* name : {"ngm_mos.txt", "eta_mos.txt", "avn_mos.txt", "mrf_mos.txt"}) {
         for (int model : {MOS_NGM, MOS_ETA, MOS_NAM, MOS_AVN, MOS_GFS, MOS_MRF, MOS_GFSX}) {
             SCOPED_TRACE(std::string(name) + " as model " + std::to_string(model));
-            std::vector<MOS_report> got[2];
-            for (bool plain : {false, true}) {
+            std::vector<MOS_report> got[3];
+            for (int path = 0; path < 3; path++) {
                 reset();
-                MOS_set_plain_rows(plain);
+                set_path(path);
                 const int ind = open(kData + name, model);
                 ASSERT_EQ(ind, 0);
-                got[plain] = read_all(ind);
+                got[path] = read_all(ind);
                 MOS_close(ind);
+                ASSERT_EQ(got[0].size(), got[path].size());
+                for (size_t i = 0; i < got[0].size(); i++)
+                    EXPECT_EQ(std::memcmp(&got[0][i], &got[path][i], sizeof(MOS_report)), 0)
+                        << got[0][i].id << " " << kPaths[path];
             }
-            ASSERT_EQ(got[0].size(), got[1].size());
-            for (size_t i = 0; i < got[0].size(); i++)
-                EXPECT_EQ(std::memcmp(&got[0][i], &got[1][i], sizeof(MOS_report)), 0) << got[0][i].id;
         }
     }
 }

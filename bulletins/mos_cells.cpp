@@ -1,0 +1,424 @@
+// The fields of a bulletin row at fixed columns, told apart from damage.
+
+#include "bulletins/mos_cells.h"
+
+#include <algorithm>
+
+#include "foundation.h"
+
+namespace {
+
+inline bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+// A printable character other than the blank and the day bar.
+inline bool is_mark(unsigned char c) { return c > ' ' && c < 0x7F && c != '|'; }
+// What stands between words: the blank, and the bar between the days of
+// the extended guidance. Any other byte (a control byte, NUL, a byte above
+// 0x7F) belongs to the word it stands in.
+inline bool is_gap(unsigned char c) { return c == ' ' || c == '|'; }
+
+// What a field's columns hold: nothing, a value placed as its shape wants
+// it, or a word that stands off the columns or holds a byte the shape does
+// not take (both may be true).
+struct Fit {
+    bool content = false;
+    bool placed = true;
+    bool clean = true;
+    bool ok() const { return placed && clean; }
+};
+
+struct Span {
+    int s, e;
+};
+
+// A number right-aligned in [s, e): gaps, then one word of an optional
+// '-' and digits up to the field's last column.
+Fit number_fit(const unsigned char* line, int len, int s, int e) {
+    Fit f;
+    const int end = std::min(e, len);
+    int q = std::max(s, 0);
+    while (q < end && is_gap(line[q])) q++;
+    if (q >= end) return f;
+    f.content = true;
+    f.placed = e <= len;  // a word that the line's end cuts stands off its columns
+    bool digits = false;
+    for (int k = q; k < end; k++) {
+        const unsigned char c = line[k];
+        if (is_gap(c))
+            f.placed = false;
+        else if (is_digit(c))
+            digits = true;
+        else if (!(c == '-' && k == q))
+            f.clean = false;
+    }
+    if (!digits) f.clean = false;
+    return f;
+}
+
+// A code right-aligned in [s, e), or (letter >= 0) a code from column
+// s + letter on, the columns before it blank.
+Fit code_fit(const unsigned char* line, int len, int s, int e, int letter) {
+    Fit f;
+    const int end = std::min(e, len);
+    bool word = false, after = false;  // in the word; behind it
+    for (int k = std::max(s, 0); k < end; k++) {
+        const unsigned char c = line[k];
+        if (is_gap(c)) {
+            if (word) after = true;
+            continue;
+        }
+        f.content = true;
+        if (!is_mark(c)) f.clean = false;
+        if (after || (letter >= 0 && !word && k != s + letter)) f.placed = false;
+        word = true;
+    }
+    if (!f.content) return f;
+    // A right-aligned code ends at the field's last column, within the line.
+    if (letter < 0 && (e > len || after)) f.placed = false;
+    return f;
+}
+
+// Two numbers around a '/': [s, s + w1), the '/', [s + w1 + 1, e). The
+// second may be cut by the line's end before its first column.
+Fit pair_fit(const unsigned char* line, int len, int s, int e, int w1) {
+    Fit f;
+    const int slash = s + w1;
+    for (int k = std::max(s, 0); k < std::min(e, len); k++)
+        if (!is_gap(line[k])) f.content = true;
+    if (!f.content) return f;
+    const Fit a = number_fit(line, len, s, slash);
+    const Fit b = slash + 1 < len ? number_fit(line, len, slash + 1, e) : Fit{};
+    f.placed = a.placed && b.placed;
+    f.clean = (!a.content || a.clean) && (!b.content || b.clean);
+    if (slash >= len || line[slash] != '/') {
+        f.placed = false;
+        if (slash < len && !is_gap(line[slash]) && !is_mark(line[slash])) f.clean = false;
+    }
+    return f;
+}
+
+// Printable characters filling [s, e) exactly.
+Fit group_fit(const unsigned char* line, int len, int s, int e) {
+    Fit f;
+    const int end = std::min(e, len);
+    bool gaps = false;
+    for (int k = std::max(s, 0); k < end; k++) {
+        const unsigned char c = line[k];
+        if (is_gap(c)) {
+            gaps = true;
+            continue;
+        }
+        f.content = true;
+        if (!is_mark(c)) f.clean = false;
+    }
+    if (f.content && (gaps || e > len)) f.placed = false;
+    return f;
+}
+
+class Finder {
+public:
+    Finder(const MOS_cell_grid& g, const char* line, int len, MOS_cells* out)
+        : g_(g), line_(reinterpret_cast<const unsigned char*>(line)), len_(len), out_(out),
+          total_(std::min(g.count + g.tail_count, MOS_CELL_MAX)) {}
+
+    void run();
+
+private:
+    const MOS_cell_grid& g_;
+    const unsigned char* line_;
+    int len_;
+    MOS_cells* out_;
+    int total_;
+    int d_ = 0;     // the shift at which the row is read now
+    int pos_ = 0;   // the first column not yet looked at
+    int next_ = 0;  // the first field not yet passed
+
+    int range() const { return g_.spans != nullptr || g_.count == 0 ? 4 : std::max(g_.step, 1); }
+    Span field(int i, int d) const;
+    int field_at(int p, int d) const;
+    Fit fit(int i, int d) const;
+    int next_word(int from) const;
+    int word_end(int p) const;
+    void word(int p, int* ws, int* we) const;
+    bool bad_bytes(int ws, int we) const;
+    int first_from(int lo, int from, int d) const;
+    bool lines_up(int d, int from, int j, int phase) const;
+    bool in_phase(int i, int phase) const;
+    int phase_before(int before) const;
+    void pass(int to, int d);
+    void set_missing(int first, int last);
+    bool damage(int p);
+};
+
+Span Finder::field(int i, int d) const {
+    if (i < g_.count) {
+        if (g_.spans != nullptr) return {g_.spans[2 * i] + d, g_.spans[2 * i] + g_.spans[2 * i + 1] + d};
+        const int s = g_.col0 + g_.step * i + d - (g_.shape == MOS_CELL_THUNDER ? g_.width1 : 0);
+        return {s, s + g_.width};
+    }
+    const int s = g_.tail_col + g_.width * (i - g_.count) + d;
+    return {s, s + g_.width};
+}
+
+// The field whose value may begin at column p: its index, -1 where no
+// field's value begins there (between fields, in a pair's '/' or second
+// number), -2 behind the last field.
+int Finder::field_at(int p, int d) const {
+    for (int i = 0; i < total_; i++) {
+        const Span f = field(i, d);
+        if (f.s < g_.region) continue;
+        const int e = g_.shape == MOS_CELL_THUNDER && i < g_.count ? f.s + g_.width1 : f.e;
+        if (p >= f.s && p < e) return i;
+    }
+    return total_ > 0 && p >= field(total_ - 1, d).e ? -2 : -1;
+}
+
+Fit Finder::fit(int i, int d) const {
+    const Span f = field(i, d);
+    if (i >= g_.count) return number_fit(line_, len_, f.s, f.e);
+    switch (g_.shape) {
+        case MOS_CELL_NUMBER: return number_fit(line_, len_, f.s, f.e);
+        case MOS_CELL_WORD: return code_fit(line_, len_, f.s, f.e, -1);
+        case MOS_CELL_LETTER: return code_fit(line_, len_, f.s, f.e, g_.letter);
+        case MOS_CELL_PAIR:
+        case MOS_CELL_THUNDER: return pair_fit(line_, len_, f.s, f.e, g_.width1);
+        case MOS_CELL_GROUP: return group_fit(line_, len_, f.s, f.e);
+    }
+    return {};
+}
+
+int Finder::next_word(int from) const {
+    int p = std::max(from, 0);
+    while (p < len_ && is_gap(line_[p])) p++;
+    return p;
+}
+
+int Finder::word_end(int p) const {
+    while (p < len_ && !is_gap(line_[p])) p++;
+    return p;
+}
+
+// The damaged word around column p: the run of bytes between gaps; in a
+// row of pairs, a run that ends in '/' goes on over one blank into the
+// number behind it ("1x/ 3"), and a run behind "/ " back into the first.
+void Finder::word(int p, int* ws, int* we) const {
+    int s = p, e = p;
+    while (s > g_.region && !is_gap(line_[s - 1])) s--;
+    e = word_end(p);
+    if (g_.shape == MOS_CELL_PAIR || g_.shape == MOS_CELL_THUNDER) {
+        if (e > s && line_[e - 1] == '/' && e + 1 < len_ && line_[e] == ' ' && !is_gap(line_[e + 1]))
+            e = word_end(e + 1);
+        if (s >= g_.region + 2 && line_[s - 1] == ' ' && line_[s - 2] == '/') {
+            s -= 2;
+            while (s > g_.region && !is_gap(line_[s - 1])) s--;
+        }
+    }
+    *ws = s;
+    *we = e;
+}
+
+// Whether the word holds a byte that no field of the row's shape takes.
+bool Finder::bad_bytes(int ws, int we) const {
+    const bool numbers = g_.shape == MOS_CELL_NUMBER || g_.shape == MOS_CELL_PAIR || g_.shape == MOS_CELL_THUNDER;
+    for (int k = ws; k < we; k++) {
+        const unsigned char c = line_[k];
+        if (numbers ? !(is_digit(c) || c == '-' || c == '/') : !is_mark(c)) return true;
+    }
+    return false;
+}
+
+// The first field from lo on that begins at or behind column `from` at
+// shift d; total_ when none.
+int Finder::first_from(int lo, int from, int d) const {
+    int j = std::max(lo, 0);
+    while (j < total_ && field(j, d).s < from) j++;
+    return j;
+}
+
+// Whether field i may hold a value of a row whose values stand at the
+// forecast hours of `phase` modulo the grid's period (-1: any).
+bool Finder::in_phase(int i, int phase) const {
+    if (phase < 0 || g_.period <= 0 || g_.hours == nullptr || i >= g_.count || g_.hours[i] == ZOR_MISS) return true;
+    return g_.hours[i] % g_.period == phase;
+}
+
+// The phase of a row of periods: the remainder of the hours of the values
+// of the fields before `before` when they agree; -1 when none tells.
+int Finder::phase_before(int before) const {
+    if (g_.period <= 0 || g_.hours == nullptr) return -1;
+    int phase = -1;
+    for (int i = 0; i < std::min(before, g_.count); i++) {
+        if (out_->state[i] != MOS_CELL_VALUE || g_.hours[i] == ZOR_MISS) continue;
+        const int r = g_.hours[i] % g_.period;
+        if (phase >= 0 && r != phase) return -1;
+        phase = r;
+    }
+    return phase;
+}
+
+// Whether the row from column `from` on lines up with the fields from j
+// on at shift d: what stands before field j is left of the damaged word;
+// every word from there on is a value placed in a field of its own (its
+// bytes aside), at an hour of the row's phase; nothing stands behind the
+// last field.
+bool Finder::lines_up(int d, int from, int j, int phase) const {
+    if (j < total_ && field(j, d).s < g_.region) return false;
+    const int start = j < total_ ? field(j, d).s : len_;
+    int p = next_word(from);
+    while (p < start && p < len_) {
+        if (word_end(p) > start) return false;  // a word that reaches into field j
+        p = next_word(word_end(p));
+    }
+    int next = j;
+    while (p < len_) {
+        const int i = field_at(p, d);
+        if (i < next || !fit(i, d).placed || !in_phase(i, phase)) return false;
+        next = i + 1;
+        p = next_word(field(i, d).e);
+    }
+    return true;
+}
+
+// Fields from next_ to `to` - 1 are passed at shift d with nothing in them.
+void Finder::pass(int to, int d) {
+    for (; next_ < std::min(to, total_); next_++) {
+        if (out_->state[next_] != MOS_CELL_EMPTY) continue;
+        out_->col[next_] = (short)std::max(field(next_, d).s, -1);
+    }
+}
+
+void Finder::set_missing(int first, int last) {
+    for (int i = std::max(first, 0); i <= last && i < total_; i++) {
+        out_->state[i] = MOS_CELL_MISSING;
+        out_->col[i] = -1;
+    }
+}
+
+// A word at column p that is no value of its field: the fields it
+// touches are missing, and the row is read on at the shift by which the
+// rest of it lines up. False when the rest cannot be placed (every field
+// from the damaged one on is then missing).
+bool Finder::damage(int p) {
+    int ws, we;
+    word(p, &ws, &we);
+    // The fields the word touches at the present shift (for thunderstorm
+    // pairs those whose '/' it holds, else those whose part it covers).
+    int first = -1, last = -1;
+    for (int i = 0; i < total_; i++) {
+        const Span f = field(i, d_);
+        const bool touched = g_.shape == MOS_CELL_THUNDER && i < g_.count
+                                 ? f.s + g_.width1 >= ws && f.s + g_.width1 < we
+                                 : f.s < we && f.e > ws;
+        if (!touched || f.s < g_.region) continue;
+        if (first < 0) first = i;
+        last = i;
+    }
+    if (g_.shape == MOS_CELL_THUNDER && first < 0) {
+        for (int i = 0; i < g_.count; i++) {
+            const Span f = field(i, d_);
+            if (f.s >= g_.region && f.s < we && f.s + g_.width1 > ws) {
+                if (first < 0) first = i;
+                last = i;
+            }
+        }
+    }
+    MOS_cell_damage dm{ws, we - ws, bad_bytes(ws, we), false, first, last};
+    const int lo = std::max(next_, first + 1);
+    pass(first < 0 ? first_from(next_, we, d_) : first, d_);
+    // At the present shift first; else at the one shift within a field's
+    // step by which the rest lines up.
+    int shift = d_, j = first_from(lo, we, d_);
+    bool placed = out_->damages < MOS_CELL_DAMAGE_MAX - 1 && lines_up(d_, we, j, -1);
+    if (!placed && out_->damages < MOS_CELL_DAMAGE_MAX - 1) {
+        const int phase = phase_before(first < 0 ? next_ : first);
+        int found = 0;
+        for (int dd = d_ - range() + 1; dd < d_ + range(); dd++) {
+            if (dd == d_) continue;
+            const int jj = first_from(lo, we, dd);
+            if (!lines_up(dd, we, jj, phase)) continue;
+            found++;
+            shift = dd;
+            j = jj;
+        }
+        placed = found == 1;
+        if (placed) {
+            dm.first = first < 0 ? lo : first;
+            dm.last = j - 1;
+        }
+    }
+    if (!placed) {
+        // Every field from the damaged one to the last the row reaches.
+        int end = len_;
+        while (end > we && is_gap(line_[end - 1])) end--;
+        int reach = first < 0 ? next_ - 1 : last;
+        for (int i = std::max(first, 0); i < total_; i++)
+            if (field(i, d_).s < end) reach = std::max(reach, i);
+        dm.unplaced = true;
+        dm.first = first < 0 ? next_ : first;
+        dm.last = reach;
+    }
+    set_missing(dm.first, dm.last);
+    out_->damage[out_->damages++] = dm;
+    if (!placed) {
+        next_ = total_;
+        pos_ = len_;
+        return false;
+    }
+    d_ = shift;
+    pass(j, d_);
+    next_ = j;
+    pos_ = j < total_ ? std::max(field(j, d_).s, we) : len_;
+    return true;
+}
+
+void Finder::run() {
+    for (int i = 0; i < MOS_CELL_MAX; i++) {
+        out_->state[i] = MOS_CELL_EMPTY;
+        out_->col[i] = -1;
+    }
+    out_->damages = 0;
+    pos_ = g_.region;
+    for (;;) {
+        const int p = next_word(pos_);
+        if (p >= len_) break;
+        const int i = field_at(p, d_);
+        if (i == -2) {
+            // Behind the last field: passed over, unless a word of the
+            // last field goes on there.
+            if (p > 0 && !is_gap(line_[p - 1]) && p - 1 >= g_.region) {
+                if (!damage(p)) break;
+                continue;
+            }
+            break;
+        }
+        if (i >= next_) {
+            const Fit f = fit(i, d_);
+            if (f.ok()) {
+                pass(i, d_);
+                out_->state[i] = MOS_CELL_VALUE;
+                out_->col[i] = (short)field(i, d_).s;
+                next_ = i + 1;
+                pos_ = field(i, d_).e;
+                continue;
+            }
+        }
+        if (!damage(p)) break;
+    }
+    pass(total_, d_);
+}
+
+}  // namespace
+
+void MOS_cells_find(const MOS_cell_grid& g, const char* line, int len, MOS_cells* out) {
+    Finder(g, line, len, out).run();
+}
+
+int MOS_cell_number(const char* line, int s, int e) {
+    int k = s;
+    while (k < e && is_gap((unsigned char)line[k])) k++;
+    if (k >= e) return ZOR_MISS;
+    const bool neg = line[k] == '-';
+    if (neg) k++;
+    int v = 0;
+    for (; k < e && is_digit((unsigned char)line[k]); k++) v = v * 10 + (line[k] - '0');
+    return neg ? -v : v;
+}

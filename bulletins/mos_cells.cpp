@@ -13,7 +13,8 @@ inline bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 inline bool is_mark(unsigned char c) { return c > ' ' && c < 0x7F && c != '|'; }
 // What stands between words: the blank, and the bar between the days of
 // the extended guidance. Any other byte (a control byte, NUL, a byte above
-// 0x7F) belongs to the word it stands in.
+// 0x7F) belongs to the word it stands in. A bar stands between fields,
+// never in one: a field that holds one stands off its columns.
 inline bool is_gap(unsigned char c) { return c == ' ' || c == '|'; }
 
 // What a field's columns hold: nothing, a value placed as its shape wants
@@ -36,7 +37,7 @@ Fit number_fit(const unsigned char* line, int len, int s, int e) {
     Fit f;
     const int end = std::min(e, len);
     int q = std::max(s, 0);
-    while (q < end && is_gap(line[q])) q++;
+    while (q < end && line[q] == ' ') q++;
     if (q >= end) return f;
     f.content = true;
     f.placed = e <= len;  // a word that the line's end cuts stands off its columns
@@ -62,6 +63,7 @@ Fit code_fit(const unsigned char* line, int len, int s, int e, int letter) {
     bool word = false, after = false;  // in the word; behind it
     for (int k = std::max(s, 0); k < end; k++) {
         const unsigned char c = line[k];
+        if (c == '|') f.content = true, f.placed = false;
         if (is_gap(c)) {
             if (word) after = true;
             continue;
@@ -82,12 +84,15 @@ Fit code_fit(const unsigned char* line, int len, int s, int e, int letter) {
 Fit pair_fit(const unsigned char* line, int len, int s, int e, int w1) {
     Fit f;
     const int slash = s + w1;
-    for (int k = std::max(s, 0); k < std::min(e, len); k++)
-        if (!is_gap(line[k])) f.content = true;
+    bool bar = false;
+    for (int k = std::max(s, 0); k < std::min(e, len); k++) {
+        if (line[k] != ' ') f.content = true;
+        if (line[k] == '|') bar = true;
+    }
     if (!f.content) return f;
     const Fit a = number_fit(line, len, s, slash);
     const Fit b = slash + 1 < len ? number_fit(line, len, slash + 1, e) : Fit{};
-    f.placed = a.placed && b.placed;
+    f.placed = a.placed && b.placed && !bar;
     f.clean = (!a.content || a.clean) && (!b.content || b.clean);
     if (slash >= len || line[slash] != '/') {
         f.placed = false;
@@ -105,6 +110,7 @@ Fit group_fit(const unsigned char* line, int len, int s, int e) {
         const unsigned char c = line[k];
         if (is_gap(c)) {
             gaps = true;
+            if (c == '|') f.content = true;
             continue;
         }
         f.content = true;
@@ -135,18 +141,20 @@ private:
     int range() const { return g_.spans != nullptr || g_.count == 0 ? 4 : std::max(g_.step, 1); }
     Span field(int i, int d) const;
     int field_at(int p, int d) const;
+    bool between_cells(int p, int d) const;
     Fit fit(int i, int d) const;
     int next_word(int from) const;
     int word_end(int p) const;
     void word(int p, int* ws, int* we) const;
     bool bad_bytes(int ws, int we) const;
     int first_from(int lo, int from, int d) const;
-    bool lines_up(int d, int from, int j, int phase) const;
+    bool lines_up(int d, int from, int j, int phase, int bars, bool* debris, int* reach) const;
+    int bars_before(int to) const;
     bool in_phase(int i, int phase) const;
     int phase_before(int before) const;
     void pass(int to, int d);
     void set_missing(int first, int last);
-    bool damage(int p);
+    bool damage(int p, bool misplaced);
 };
 
 Span Finder::field(int i, int d) const {
@@ -170,6 +178,28 @@ int Finder::field_at(int p, int d) const {
         if (p >= f.s && p < e) return i;
     }
     return total_ > 0 && p >= field(total_ - 1, d).e ? -2 : -1;
+}
+
+// The parity of the cells behind which the day bars stand before column
+// `to` at the present shift (the bars end the days, every second cell),
+// -1 when no bar or bars of both.
+int Finder::bars_before(int to) const {
+    int parity = -1;
+    for (int k = g_.region; k < to; k++) {
+        if (line_[k] != '|' || !between_cells(k, d_)) continue;
+        const int q = (k - g_.col0 - d_) / g_.step % 2;
+        if (parity >= 0 && q != parity) return -1;
+        parity = q;
+    }
+    return parity;
+}
+
+// Whether column p lies between two cells of the grid at shift d (behind
+// the last one included), where the extended guidance puts its day bars.
+bool Finder::between_cells(int p, int d) const {
+    if (g_.spans != nullptr || g_.step <= g_.width) return false;
+    const int r = p - (g_.col0 + d);
+    return r >= 0 && r / g_.step < g_.count && r % g_.step >= g_.width;
 }
 
 Fit Finder::fit(int i, int d) const {
@@ -260,19 +290,28 @@ int Finder::phase_before(int before) const {
 // every word from there on is a value placed in a field of its own (its
 // bytes aside), at an hour of the row's phase; nothing stands behind the
 // last field.
-bool Finder::lines_up(int d, int from, int j, int phase) const {
+bool Finder::lines_up(int d, int from, int j, int phase, int bars, bool* debris, int* reach) const {
     if (j < total_ && field(j, d).s < g_.region) return false;
     const int start = j < total_ ? field(j, d).s : len_;
     int p = next_word(from);
+    *debris = p < start && p < len_;
     while (p < start && p < len_) {
         if (word_end(p) > start) return false;  // a word that reaches into field j
         p = next_word(word_end(p));
     }
+    // The day bars stand between cells of the grid, at this shift too, and
+    // behind cells of the one parity that those before have.
+    for (int k = from; k < len_; k++) {
+        if (line_[k] != '|') continue;
+        if (!between_cells(k, d) || (bars >= 0 && (k - g_.col0 - d) / g_.step % 2 != bars)) return false;
+    }
     int next = j;
+    *reach = -1;
     while (p < len_) {
         const int i = field_at(p, d);
         if (i < next || !fit(i, d).placed || !in_phase(i, phase)) return false;
         next = i + 1;
+        *reach = i;
         p = next_word(field(i, d).e);
     }
     return true;
@@ -293,11 +332,14 @@ void Finder::set_missing(int first, int last) {
     }
 }
 
-// A word at column p that is no value of its field: the fields it
-// touches are missing, and the row is read on at the shift by which the
-// rest of it lines up. False when the rest cannot be placed (every field
-// from the damaged one on is then missing).
-bool Finder::damage(int p) {
+// A word at column p that is no value of its field (`misplaced`: it
+// stands off its columns): the fields it touches are missing, and the row
+// is read on at the shift by which the rest of it lines up: the present
+// one when it does, else the one shift within a field's step, or of
+// several the one that leaves nothing between the damaged word and the
+// next field. False when the rest cannot be placed (every field from the
+// damaged one on is then missing).
+bool Finder::damage(int p, bool misplaced) {
     int ws, we;
     word(p, &ws, &we);
     // The fields the word touches at the present shift (for thunderstorm
@@ -321,25 +363,78 @@ bool Finder::damage(int p) {
             }
         }
     }
+    // A code read from its letter column on says nothing of where its
+    // word ends: a row that stands off its columns from here on may have
+    // been pushed in the code before, unless that fills its field.
+    // The word itself may then be a value of the shift by which the rest
+    // lines up, in a field behind that code's.
+    const int before = first < 0 ? next_ - 1 : first - 1;
+    bool pushed = false;
+    if (misplaced && g_.shape == MOS_CELL_LETTER && before >= 0 && before < g_.count &&
+        out_->state[before] == MOS_CELL_VALUE) {
+        const Span f = field(before, d_);
+        if (f.e > len_ || is_gap(line_[f.e - 1])) {
+            first = before;
+            if (last < 0) last = before;
+            pushed = true;
+        }
+    }
     MOS_cell_damage dm{ws, we - ws, bad_bytes(ws, we), false, first, last};
+    pushed = pushed && !dm.bad_byte;
     const int lo = std::max(next_, first + 1);
     pass(first < 0 ? first_from(next_, we, d_) : first, d_);
     // At the present shift first; else at the one shift within a field's
     // step by which the rest lines up.
     int shift = d_, j = first_from(lo, we, d_);
-    bool placed = out_->damages < MOS_CELL_DAMAGE_MAX - 1 && lines_up(d_, we, j, -1);
+    bool debris = false;
+    int reach = -1;
+    bool placed = out_->damages < MOS_CELL_DAMAGE_MAX - 1 && lines_up(d_, we, j, -1, -1, &debris, &reach);
     if (!placed && out_->damages < MOS_CELL_DAMAGE_MAX - 1) {
-        const int phase = phase_before(first < 0 ? next_ : first);
+        // The shifts that place the rest; of several, those that leave
+        // nothing between the word and the next field, and of a full row
+        // those that put its last value in its last field, if one alone.
+        const int phase = phase_before(first < 0 ? next_ : first), bars = bars_before(ws);
+        struct Way {
+            int shift, j;
+            bool debris;
+            int reach;
+            bool word;  // the damaged word is field j's value
+        } ways[16];
         int found = 0;
-        for (int dd = d_ - range() + 1; dd < d_ + range(); dd++) {
+        for (int dd = d_ - range() + 1; dd < d_ + range() && found < 16; dd++) {
             if (dd == d_) continue;
+            const int jw = pushed ? first_from(lo, ws - g_.letter, dd) : total_;
+            if (jw < total_ && lines_up(dd, ws - g_.letter, jw, phase, bars, &debris, &reach) && !debris) {
+                ways[found++] = {dd, jw, false, reach, true};
+                continue;
+            }
             const int jj = first_from(lo, we, dd);
-            if (!lines_up(dd, we, jj, phase)) continue;
-            found++;
-            shift = dd;
-            j = jj;
+            if (lines_up(dd, we, jj, phase, bars, &debris, &reach)) ways[found++] = {dd, jj, debris, reach, false};
         }
+        auto pick = [&](auto keep) {
+            int n = 0, at = 0;
+            for (int w = 0; w < found; w++)
+                if (keep(ways[w])) n++, at = w;
+            if (n == 1) {
+                ways[0] = ways[at];
+                found = 1;
+            }
+        };
+        if (found > 1) pick([](const Way& w) { return !w.debris; });
+        if (found > 1 && g_.full) pick([&](const Way& w) { return w.reach == g_.last; });
         placed = found == 1;
+        if (placed) {
+            shift = ways[0].shift;
+            j = ways[0].j;
+            if (ways[0].word) {
+                // The word is a value: the damaged one is the code before it.
+                int c = field(first, d_).s;
+                while (c < ws && is_gap(line_[c])) c++;
+                dm.col = c;
+                dm.len = word_end(c) - c;
+                we = ws - g_.letter;
+            }
+        }
         if (placed) {
             dm.first = first < 0 ? lo : first;
             dm.last = j - 1;
@@ -385,11 +480,12 @@ void Finder::run() {
             // Behind the last field: passed over, unless a word of the
             // last field goes on there.
             if (p > 0 && !is_gap(line_[p - 1]) && p - 1 >= g_.region) {
-                if (!damage(p)) break;
+                if (!damage(p, true)) break;
                 continue;
             }
             break;
         }
+        bool misplaced = true;
         if (i >= next_) {
             const Fit f = fit(i, d_);
             if (f.ok()) {
@@ -400,8 +496,9 @@ void Finder::run() {
                 pos_ = field(i, d_).e;
                 continue;
             }
+            misplaced = !f.placed;
         }
-        if (!damage(p)) break;
+        if (!damage(p, misplaced)) break;
     }
     pass(total_, d_);
 }

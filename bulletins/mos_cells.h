@@ -55,6 +55,11 @@ struct MOS_cell_grid {
     // row. period 0: no such rule.
     const int* hours;
     int period;
+    // A row with a value in every column of its block up to field `last`:
+    // of several shifts that place the rest of a damaged row, the one that
+    // puts its last value there.
+    bool full;
+    int last;
 };
 
 enum MOS_cell_state : unsigned char {

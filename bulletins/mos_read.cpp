@@ -115,26 +115,27 @@ struct Row {
     char from, to;    // letter replaced ('\0': none)
     bool closing;
     int period = 0;   // hours between the row's values where they are 6- or 12-hourly
+    bool full = false;  // a value in every column of the block
 };
 
 // Old NGM layout: each quantity at its own columns.
 constexpr Row kNgmRows[] = {
     {"MX/MN", "MN/MX", 5, &MOS_report::ext_t, nullptr, 4, 24, 12, 6, 4, Kind::num, "%<3D", r999, none, 0, 0, 0, false},
-    {"TEMP", nullptr, 4, &MOS_report::t, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", r999, none, 0, 0, 0, false},
-    {"DEWPT", nullptr, 5, &MOS_report::td, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", r999, none, 0, 0, 0, false},
-    {"CLDS", nullptr, 4, &MOS_report::cover, nullptr, 19, 6, 3, 0, 1, Kind::letter, "%<3S", none, none, 1, 'X', ' ', false},
-    {"WDIR", nullptr, 4, &MOS_report::w_dir, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", dir, none, 0, 0, 0, false},
-    {"WSPD", nullptr, 4, &MOS_report::w_spd, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", r99, none, 0, 0, 0, false},
+    {"TEMP", nullptr, 4, &MOS_report::t, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", r999, none, 0, 0, 0, false, 0, true},
+    {"DEWPT", nullptr, 5, &MOS_report::td, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", r999, none, 0, 0, 0, false, 0, true},
+    {"CLDS", nullptr, 4, &MOS_report::cover, nullptr, 19, 6, 3, 0, 1, Kind::letter, "%<3S", none, none, 1, 'X', ' ', false, 0, true},
+    {"WDIR", nullptr, 4, &MOS_report::w_dir, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", dir, none, 0, 0, 0, false, 0, true},
+    {"WSPD", nullptr, 4, &MOS_report::w_spd, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", r99, none, 0, 0, 0, false, 0, true},
     {"POP06", nullptr, 5, &MOS_report::pop6, nullptr, 9, 12, 6, 2, 2, Kind::num, "%<3!   !D", r999, none, 0, 0, 0, false},
     {"POP12", nullptr, 5, &MOS_report::pop12, nullptr, 9, 12, 6, 2, 2, Kind::num, "%<3!   !D", r999, none, 0, 0, 0, false},
     {"QPF", nullptr, 3, &MOS_report::qpf6, &MOS_report::qpf12, 9, 12, 6, 2, 2, Kind::pair, "%1! !D/%1! !D", none, none, 0, 0, 0, false},
     {"TSV06", nullptr, 5, &MOS_report::pot6, &MOS_report::post6, 9, 9, 6, 2, 2, Kind::pair, "%<3D/%<2D", r999, r99, 0, 0, 0, false},
     {"TSV12", nullptr, 5, &MOS_report::pot12, &MOS_report::post12, 4, 15, 12, 4, 4, Kind::pair, "%<3D/%<2D", r999, r99, 0, 0, 0, false},
-    {"PTYPE", nullptr, 5, &MOS_report::ptype, nullptr, 19, 8, 3, 0, 1, Kind::letter, "%<1S", none, none, 0, 0, 0, false},
+    {"PTYPE", nullptr, 5, &MOS_report::ptype, nullptr, 19, 8, 3, 0, 1, Kind::letter, "%<1S", none, none, 0, 0, 0, false, 0, true},
     {"SNOW", nullptr, 3, &MOS_report::qsf6, &MOS_report::qsf12, 9, 12, 6, 2, 2, Kind::pair, "%1D/%1D", none, none, 0, 0, 0, false},
-    {"CIG", nullptr, 3, &MOS_report::hght, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", r9, none, 0, 0, 0, false},
-    {"VIS", nullptr, 3, &MOS_report::vis, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", r9, none, 0, 0, 0, false},
-    {"OBVIS", nullptr, 5, &MOS_report::obvis, nullptr, 19, 6, 3, 0, 1, Kind::letter, "%<3S", none, none, 2, 0, 0, true},
+    {"CIG", nullptr, 3, &MOS_report::hght, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", r9, none, 0, 0, 0, false, 0, true},
+    {"VIS", nullptr, 3, &MOS_report::vis, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", r9, none, 0, 0, 0, false, 0, true},
+    {"OBVIS", nullptr, 5, &MOS_report::obvis, nullptr, 19, 6, 3, 0, 1, Kind::letter, "%<3S", none, none, 2, 0, 0, true, 0, true},
 };
 
 // 3-hourly guidance of ETA, NAM, AVN and GFS: every row cell by cell,
@@ -142,11 +143,11 @@ constexpr Row kNgmRows[] = {
 #define CELL3 0, 4, 3, 0, 1
 constexpr Row kEtaRows[] = {
     {"X/N", "N/X", 3, &MOS_report::ext_t, nullptr, CELL3, Kind::num, "%<3D", r999, none, 0, 0, 0, false, 12},
-    {"TMP ", nullptr, 4, &MOS_report::t, nullptr, CELL3, Kind::num, "%<3D", r999, none, 0, 0, 0, false},
-    {"DPT ", nullptr, 4, &MOS_report::td, nullptr, CELL3, Kind::num, "%<3D", r999, none, 0, 0, 0, false},
-    {"CLD ", nullptr, 4, &MOS_report::cover, nullptr, CELL3, Kind::letter, "%<3S", none, none, 1, 'X', ' ', false},
-    {"WDR ", nullptr, 4, &MOS_report::w_dir, nullptr, CELL3, Kind::num, "%<3D", dir, none, 0, 0, 0, false},
-    {"WSP ", nullptr, 4, &MOS_report::w_spd, nullptr, CELL3, Kind::num, "%<3D", r99, none, 0, 0, 0, false},
+    {"TMP ", nullptr, 4, &MOS_report::t, nullptr, CELL3, Kind::num, "%<3D", r999, none, 0, 0, 0, false, 0, true},
+    {"DPT ", nullptr, 4, &MOS_report::td, nullptr, CELL3, Kind::num, "%<3D", r999, none, 0, 0, 0, false, 0, true},
+    {"CLD ", nullptr, 4, &MOS_report::cover, nullptr, CELL3, Kind::letter, "%<3S", none, none, 1, 'X', ' ', false, 0, true},
+    {"WDR ", nullptr, 4, &MOS_report::w_dir, nullptr, CELL3, Kind::num, "%<3D", dir, none, 0, 0, 0, false, 0, true},
+    {"WSP ", nullptr, 4, &MOS_report::w_spd, nullptr, CELL3, Kind::num, "%<3D", r99, none, 0, 0, 0, false, 0, true},
     {"P06 ", nullptr, 4, &MOS_report::pop6, nullptr, CELL3, Kind::num, "%<3!   !D", r999, none, 0, 0, 0, false, 6},
     {"P12 ", nullptr, 4, &MOS_report::pop12, nullptr, CELL3, Kind::num, "%<3!   !D", r999, none, 0, 0, 0, false, 12},
     {"Q06", nullptr, 3, &MOS_report::qpf6, nullptr, CELL3, Kind::num, "%<3!   !D", r999, none, 0, 0, 0, false, 6},
@@ -154,25 +155,25 @@ constexpr Row kEtaRows[] = {
     {"T06", nullptr, 3, &MOS_report::pot6, &MOS_report::post6, CELL3, Kind::tstorm, "%<3D/%<2D", r999, r99, 0, 0, 0, false, 6},
     {"T12", nullptr, 3, &MOS_report::pot12, &MOS_report::post12, CELL3, Kind::tstorm, "%<3D/%<2D", r999, r99, 0, 0, 0, false, 12},
     {"SNW", nullptr, 3, &MOS_report::qsf12, nullptr, CELL3, Kind::num, "%<3D", none, none, 0, 0, 0, false, 12},
-    {"CIG", nullptr, 3, &MOS_report::hght, nullptr, CELL3, Kind::num, "%<3D", r9, none, 0, 0, 0, false},
-    {"VIS", nullptr, 3, &MOS_report::vis, nullptr, CELL3, Kind::num, "%<3D", r9, none, 0, 0, 0, false},
-    {"OBV ", nullptr, 4, &MOS_report::obvis, nullptr, CELL3, Kind::obv, "%<3S", none, none, 0, 0, 0, true},
+    {"CIG", nullptr, 3, &MOS_report::hght, nullptr, CELL3, Kind::num, "%<3D", r9, none, 0, 0, 0, false, 0, true},
+    {"VIS", nullptr, 3, &MOS_report::vis, nullptr, CELL3, Kind::num, "%<3D", r9, none, 0, 0, 0, false, 0, true},
+    {"OBV ", nullptr, 4, &MOS_report::obvis, nullptr, CELL3, Kind::obv, "%<3S", none, none, 0, 0, 0, true, 0, true},
 };
 // AVN and GFS read the same rows and the precipitation type.
-constexpr Row kTypRow3 = {"TYP ", nullptr, 4, &MOS_report::ptype, nullptr, CELL3, Kind::typ, "%<3S", none, none, 0, 0, 0, false};
+constexpr Row kTypRow3 = {"TYP ", nullptr, 4, &MOS_report::ptype, nullptr, CELL3, Kind::typ, "%<3S", none, none, 0, 0, 0, false, 0, true};
 
 // 12-hourly guidance of MRF and GFSX: cells of 4 characters from column 4,
 // the wind speeds too ("999" for missing fills the cell).
 #define CELL4 0, 4, 4, 0, 1
 constexpr Row kMrfRows[] = {
-    {"X/N", "N/X", 3, &MOS_report::ext_t, nullptr, CELL4, Kind::num, "%<3D", r999, none, 0, 0, 0, false},
-    {"TMP ", nullptr, 4, &MOS_report::t, nullptr, CELL4, Kind::num, "%<3D", r999, none, 0, 0, 0, false},
-    {"DPT ", nullptr, 4, &MOS_report::td, nullptr, CELL4, Kind::num, "%<3D", r999, none, 0, 0, 0, false},
-    {"CLD ", nullptr, 4, &MOS_report::cover, nullptr, CELL4, Kind::letter, "%<3S", none, none, 1, 'P', 'S', false},
-    {"WND ", nullptr, 4, &MOS_report::w_spd, nullptr, CELL4, Kind::num, "%<3D", r99x, none, 0, 0, 0, false},
-    {"P12 ", nullptr, 4, &MOS_report::pop12, nullptr, CELL4, Kind::num, "%<3!   !D", r999, none, 0, 0, 0, false},
+    {"X/N", "N/X", 3, &MOS_report::ext_t, nullptr, CELL4, Kind::num, "%<3D", r999, none, 0, 0, 0, false, 0, true},
+    {"TMP ", nullptr, 4, &MOS_report::t, nullptr, CELL4, Kind::num, "%<3D", r999, none, 0, 0, 0, false, 0, true},
+    {"DPT ", nullptr, 4, &MOS_report::td, nullptr, CELL4, Kind::num, "%<3D", r999, none, 0, 0, 0, false, 0, true},
+    {"CLD ", nullptr, 4, &MOS_report::cover, nullptr, CELL4, Kind::letter, "%<3S", none, none, 1, 'P', 'S', false, 0, true},
+    {"WND ", nullptr, 4, &MOS_report::w_spd, nullptr, CELL4, Kind::num, "%<3D", r99x, none, 0, 0, 0, false, 0, true},
+    {"P12 ", nullptr, 4, &MOS_report::pop12, nullptr, CELL4, Kind::num, "%<3!   !D", r999, none, 0, 0, 0, false, 0, true},
     {"Q12", nullptr, 3, &MOS_report::qpf12, nullptr, CELL4, Kind::num, "%<3!   !D", r999, none, 0, 0, 0, false},
-    {"TYP ", nullptr, 4, &MOS_report::ptype, nullptr, CELL4, Kind::typ, "%<3S", none, none, 0, 0, 0, false},
+    {"TYP ", nullptr, 4, &MOS_report::ptype, nullptr, CELL4, Kind::typ, "%<3S", none, none, 0, 0, 0, false, 0, true},
 };
 // GFSX only: snowfall category.
 constexpr Row kSnwRow4 = {"SNW", nullptr, 3, &MOS_report::qsf12, nullptr, CELL4, Kind::num, "%<3D", none, none, 0, 0, 0, false};
@@ -1073,6 +1074,8 @@ MOS_cell_grid grid_of(const Layout& l, int k, int ncol, int region, const MOS_re
         g.hours = rep->hour + row.slot0;
         g.period = row.period;
     }
+    g.full = row.full;
+    g.last = (row.n > 0 ? row.n : rep->num) - 1;
     g.col0 = row.col0;
     g.step = row.cstep;
     g.count = std::min(row.n > 0 ? row.n : ncol, (25 - row.slot0 + row.sstep - 1) / row.sstep);
@@ -1290,19 +1293,20 @@ void warn_cut_field(int ind, const MOS_model& m, const char* line, MOS_report* r
 // the row it belongs to: read whole where the row allows it, else by the
 // careful reader, which drops the values of damaged words with a warning
 // (`cut`: the line is the last of a file that ends in it). `line` is the
-// line as delivered, `text` the same line as the file holds it (bytes
-// that are no printable character not blanked), both `len` characters
-// with kLineRoom bytes of room. Returns true for the closing row.
-bool decode_line(int ind, const Layout& l, int k, const MOS_model& m, int ncol, const char* line, const char* text,
-                 int len, bool cut, MOS_report* rep) {
+// line as delivered (len characters), `text` the same line as the file
+// holds it (text_len characters: bytes that are no printable character
+// neither blanked nor dropped at its end), both with kLineRoom bytes of
+// room. Returns true for the closing row.
+bool decode_line(int ind, const Layout& l, int k, const MOS_model& m, int ncol, const char* line, int len,
+                 const char* text, int text_len, bool cut, MOS_report* rep) {
     const Row& row = *l.rows[k];
     if (row.f1 == &MOS_report::qsf12 && !m.snow_row) return false;
     if (&row == &kTypRow3 && !m.type_row) return false;
     // The label's end: the cells begin behind it.
     int region = 0;
     while (region < len && region < row.col0 && line[region] != ' ' && line[region] != '|') region++;
-    if (st.careful_rows || !row_whole(l, k, ncol, region, text, len, rep))
-        careful_row(ind, l, k, m, ncol, region, text, len, cut, rep);
+    if (st.careful_rows || !row_whole(l, k, ncol, region, text, text_len, rep))
+        careful_row(ind, l, k, m, ncol, region, text, text_len, cut, rep);
     return row.closing;
 }
 
@@ -1662,10 +1666,10 @@ int MOS_read(int ind, MOS_report* report, int type, int* statnum) {
         // A line whose bytes that are no printable character were blanked
         // is decoded as the file holds it: such a byte makes its word no
         // value.
-        int raw_len = 0;
+        int raw_len = len;
         const char* text = PAR_line_raw(ind, raw, &raw_len) == 1 ? raw : line;
-        const bool closing =
-            row >= 0 && decode_line(ind, *layout, row, *m, m->late_columns, line, text, len, cut, report);
+        const bool closing = row >= 0 && decode_line(ind, *layout, row, *m, m->late_columns, line, len, text,
+                                                     raw_len, cut, report);
         if (cut) warn_cut_field(ind, *m, line, report);
         if (closing) return 0;
     }

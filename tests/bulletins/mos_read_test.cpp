@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -593,6 +594,7 @@ TEST_F(MosTest, RowsReadWholeOrCellByCell) {
     using F = int (MOS_report::*)[25];
     const std::string gfs = "FOUS21 KWNO 100000\nKMSP   GFS MOS GUIDANCE   12/10/2026  0000 UTC\n";
     const std::string gfsx = "FEUS21 KWNO 100000\nKMSP   GFSX MOS GUIDANCE   12/10/2026  0000 UTC\n";
+    const std::string ngm = "FOUS14 KWBC 100000\nKMSP   NGM MOS GUIDANCE   12/10/26   0000 UTC\n";
     const std::string full = "  1  2  3  4  5  6  7  8  9 10 11 12 13 14 15 16 17 18 19 20 21";
     const int M = ZOR_MISS;
     const struct {
@@ -640,12 +642,26 @@ TEST_F(MosTest, RowsReadWholeOrCellByCell) {
          {0, 1, 13, 14, 15}, {4, 3, 34, 100, M}, ""},
         {gfsx, "TMP  30| 31  32| -5  34", &MOS_report::t, {0, 1, 2, 3, 4}, {30, 31, 32, -5, 34}, ""},
         {gfsx, "CLD  OV| PC  CL| OV", &MOS_report::cover, {0, 1, 2, 3, 4}, {'O', 'S', 'C', 'O', M}, ""},
+        // Wind speeds in cells of three columns, 999 missing; a value that
+        // runs into the day bar is none.
+        {gfsx, "WND  18| 19 999|100   9", &MOS_report::w_spd, {0, 1, 2, 3, 4}, {18, 19, M, 100, 9}, ""},
+        {gfsx, "WND  18| 19  21|  9  125|  6", &MOS_report::w_spd, {0, 1, 2, 3, 4, 5}, {18, 19, 21, 9, M, 6},
+         "\"125\" in the WND row does not fit its column: the value at hour 72"},
+        // The old layout's own columns: pairs of its 6-hourly cells, one
+        // precipitation type letter per column.
+        {ngm, "TEMP   40 41 4x 43", &MOS_report::t, {0, 1, 2, 3}, {40, 41, M, 43}, "\"4x\" in the TEMP row is no number"},
+        {ngm, "POP06         0    1x    20", &MOS_report::pop6, {2, 4, 6}, {0, M, 20}, "at hour 18"},
+        {ngm, "QPF         0/    1x1   2/", &MOS_report::qpf12, {2, 4, 6}, {M, M, M}, "\"1x1\" in the QPF row"},
+        {ngm, "QPF         0/    1x1   2/", &MOS_report::qpf6, {2, 4, 6}, {0, M, 2}, "at hour 18"},
+        {ngm, "TSV06     10/20 11/2x 12/22", &MOS_report::post6, {2, 4, 6}, {20, M, 22}, "\"11/2x\""},
+        {ngm, "SNOW        0/0   1/2  2/3", &MOS_report::qsf12, {2, 4, 6}, {0, 2, M}, "\"2/3\" in the SNOW row"},
+        {ngm, "PTYPE   R  \x01  Z", &MOS_report::ptype, {0, 1, 2}, {'R', M, 'Z'}, "in the PTYPE row is no letter code"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rows);
         const std::string file = temp("rows.txt");
         std::ofstream(file, std::ios::binary) << c.head << c.rows << "\n\n";
-        const int model = &c.head == &gfs ? MOS_GFS : MOS_GFSX;
+        const int model = &c.head == &gfs ? MOS_GFS : &c.head == &ngm ? MOS_NGM : MOS_GFSX;
         std::vector<MOS_report> got[3];
         for (int path = 0; path < 3; path++) {
             SCOPED_TRACE(kPaths[path]);
@@ -687,6 +703,172 @@ TEST_F(MosTest, RowsReadWholeOrCellByCell) {
                 for (size_t i = 0; i < got[0].size(); i++)
                     EXPECT_EQ(std::memcmp(&got[0][i], &got[path][i], sizeof(MOS_report)), 0)
                         << got[0][i].id << " " << kPaths[path];
+            }
+        }
+    }
+}
+
+// One word of each row of every real bulletin beside the project and of
+// the sample, damaged in turn (a digit or "e9" more, its first character
+// less, a control byte, a byte above 0x7F or a NUL in place of its first
+// character), then the whole file decoded again on each path: every
+// value of every station is what the undamaged file gives, but the value
+// of the damaged word's hour, which may only be missing. The words are
+// found by the bulletin's own columns here (a value right-aligned in its
+// cell, a thunderstorm pair by its '/'), not by the decoder.
+TEST_F(MosTest, DamagedWordsTouchOnlyTheirHours) {
+    using F = int (MOS_report::*)[25];
+    struct RowOf {
+        const char* label;
+        F f1, f2;
+        bool pair;
+    };
+    const RowOf rows[] = {
+        {"X/N", &MOS_report::ext_t, nullptr, false},  {"N/X", &MOS_report::ext_t, nullptr, false},
+        {"TMP", &MOS_report::t, nullptr, false},      {"DPT", &MOS_report::td, nullptr, false},
+        {"CLD", &MOS_report::cover, nullptr, false},  {"WDR", &MOS_report::w_dir, nullptr, false},
+        {"WSP", &MOS_report::w_spd, nullptr, false},  {"WND", &MOS_report::w_spd, nullptr, false},
+        {"P06", &MOS_report::pop6, nullptr, false},   {"P12", &MOS_report::pop12, nullptr, false},
+        {"Q06", &MOS_report::qpf6, nullptr, false},   {"Q12", &MOS_report::qpf12, nullptr, false},
+        {"T06", &MOS_report::pot6, &MOS_report::post6, true},
+        {"T12", &MOS_report::pot12, &MOS_report::post12, true},
+        {"TYP", &MOS_report::ptype, nullptr, false},  {"SNW", &MOS_report::qsf12, nullptr, false},
+        {"CIG", &MOS_report::hght, nullptr, false},   {"VIS", &MOS_report::vis, nullptr, false},
+        {"OBV", &MOS_report::obvis, nullptr, false},  {"POZ", nullptr, nullptr, false},
+        {"POS", nullptr, nullptr, false},             {"P24", nullptr, nullptr, false},
+        {"T24", nullptr, nullptr, false},             {"Q24", nullptr, nullptr, false},
+    };
+    const F all[] = {&MOS_report::hour,  &MOS_report::t,      &MOS_report::td,     &MOS_report::w_dir,
+                     &MOS_report::w_spd, &MOS_report::pop6,   &MOS_report::pop12,  &MOS_report::pot6,
+                     &MOS_report::pot12, &MOS_report::post6,  &MOS_report::post12, &MOS_report::ptype,
+                     &MOS_report::ext_t, &MOS_report::cover,  &MOS_report::hght,   &MOS_report::vis,
+                     &MOS_report::obvis, &MOS_report::qpf6,   &MOS_report::qpf12,  &MOS_report::qsf6,
+                     &MOS_report::qsf12};
+    struct Source {
+        std::string path;
+        int model;
+        int step;  // columns between cells
+    };
+    std::vector<Source> sources = {{std::string(ZOR_SOURCE_DIR) + "/data/sample/26121000.mos", MOS_GFS, 3}};
+    const Source real[] = {{"pyiem_MAVWC0.txt", MOS_GFS, 3},     {"pyiem_METNC1.txt", MOS_NAM, 3},
+                           {"pyiem_MET_empty.txt", MOS_NAM, 3},  {"pyiem_MEXNC1.txt", MOS_GFSX, 4},
+                           {"pyiem_MEXNC1_winter.txt", MOS_GFSX, 4}, {"avwx_mav_KJFK.txt", MOS_GFS, 3},
+                           {"avwx_mav_PHNL.txt", MOS_GFS, 3},    {"avwx_mex_KJFK.txt", MOS_GFSX, 4},
+                           {"avwx_mex_KMCO.txt", MOS_GFSX, 4}};
+    if (exists(kReal)) {
+        for (const Source& r : real) sources.push_back({kReal + r.path, r.model, r.step});
+    } else {
+        std::printf("no real data at %s: the sample alone\n", kReal.c_str());
+    }
+    const struct {
+        const char* name;
+        int insert;       // characters put in ("5", "e9"), -1 one taken out, 0 one replaced
+        const char* put;  // what is put in, or the byte put in place
+    } damages[] = {{"a digit more", 1, "5"}, {"e9 more", 2, "e9"}, {"one less", -1, ""},
+                   {"control byte", 0, "\x01"}, {"byte above 0x7F", 0, "\xe9"}, {"NUL", 0, "\0"}};
+    const std::string file = temp("damaged.txt");
+    for (const Source& src : sources) {
+        SCOPED_TRACE(src.path);
+        const std::string text = zor_test::slurp(src.path);
+        std::vector<MOS_report> want[3];
+        for (int path = 0; path < 3; path++) {
+            reset();
+            set_path(path);
+            const int ind = open(src.path, src.model);
+            ASSERT_EQ(ind, 0);
+            want[path] = read_all(ind);
+            MOS_close(ind);
+            ASSERT_FALSE(want[path].empty());
+        }
+        // The lines of the bulletin, the station block each row is in, and
+        // one row of each label: its middle value word.
+        std::set<std::string> done;
+        std::string station;
+        for (size_t at = 0; at < text.size();) {
+            size_t end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            std::string line = text.substr(at, end - at);
+            const size_t start = at;
+            at = end + 1;
+            while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+            if (line.find("MOS GUIDANCE") != std::string::npos) {
+                size_t k = 0;
+                while (k < line.size() && !std::isalnum((unsigned char)line[k])) k++;
+                station = line.substr(k, line.find(' ', k) - k);
+                continue;
+            }
+            const RowOf* row = nullptr;
+            for (const RowOf& r : rows)
+                if (line.compare(0, 3, r.label) == 0 && (line.size() == 3 || line[3] == ' ')) row = &r;
+            if (row == nullptr || station.empty() || !done.insert(row->label).second) continue;
+            // The value words: right-aligned at a cell's last column (a
+            // pair by its '/' at a cell's first), before the climate columns.
+            struct Word {
+                size_t ws, we;
+                int slot;
+            };
+            std::vector<Word> words;
+            for (size_t k = 3; k < line.size() && k < 63;) {
+                if (line[k] == ' ' || line[k] == '|') {
+                    k++;
+                    continue;
+                }
+                size_t e = k;
+                while (e < line.size() && line[e] != ' ' && line[e] != '|') e++;
+                const int last = (int)e - 1;
+                if (row->pair) {
+                    if (line[last] == '/' && (last - 4) % 3 == 0) words.push_back({k, e, (last - 4) / 3});
+                } else if ((last - 6) % src.step == 0 && (int)k > last - 3) {
+                    words.push_back({k, e, (last - 6) / src.step});
+                }
+                k = e;
+            }
+            if (words.empty()) continue;
+            const Word w = words[words.size() / 2];
+            size_t report = 0;
+            while (report < want[0].size() && station != want[0][report].id) report++;
+            ASSERT_LT(report, want[0].size()) << station;
+            for (const auto& dm : damages) {
+                const size_t n = w.we - w.ws;
+                if (dm.insert < 0 && n < 2) continue;  // a word of one character would be gone
+                std::string bad = text;
+                const size_t ws = start + w.ws, we = start + w.we;
+                if (dm.insert > 0)  // before a pair's '/', else at the word's end
+                    bad.insert(row->pair ? we - 1 : we, std::string(dm.put, (size_t)dm.insert));
+                else if (dm.insert < 0)
+                    bad.erase(ws, 1);
+                else
+                    bad[ws] = dm.put[0];
+                std::ofstream(file, std::ios::binary) << bad;
+                for (int path = 0; path < 3; path++) {
+                    SCOPED_TRACE(station + " " + row->label + " \"" + line.substr(w.ws, n) + "\" " + dm.name + ", " +
+                                 kPaths[path]);
+                    reset();
+                    set_path(path);
+                    const int ind = open(file, src.model);
+                    ASSERT_EQ(ind, 0);
+                    testing::internal::CaptureStderr();
+                    const auto got = read_all(ind);
+                    const std::string err = testing::internal::GetCapturedStderr();
+                    MOS_close(ind);
+                    ASSERT_EQ(got.size(), want[path].size());
+                    for (size_t r = 0; r < got.size(); r++) {
+                        EXPECT_STREQ(got[r].id, want[path][r].id);
+                        for (F f : all)
+                            for (int i = 0; i < 25; i++) {
+                                const int a = (got[r].*f)[i], b = (want[path][r].*f)[i];
+                                const bool damaged = r == report && i == w.slot && (f == row->f1 || f == row->f2);
+                                if (a == b || (damaged && a == ZOR_MISS)) continue;
+                                ADD_FAILURE() << want[path][r].id << " slot " << i << ": " << a << " for " << b << "\n"
+                                              << err;
+                            }
+                    }
+                    // The damaged value, when it is lost, is told of.
+                    const int lost = row->f1 == nullptr ? 0 : (got[report].*row->f1)[w.slot];
+                    if (lost == ZOR_MISS && (want[path][report].*row->f1)[w.slot] != ZOR_MISS) {
+                        EXPECT_NE(err.find(station + ": \""), std::string::npos) << err;
+                    }
+                }
             }
         }
     }

@@ -874,6 +874,88 @@ TEST_F(MosTest, DamagedWordsTouchOnlyTheirHours) {
     }
 }
 
+// Blocks with lines missing, swapped, or blank lines between them, and
+// tag lines cut short or without their station: every value is filed
+// under its own station as the undamaged bulletin files it; a block whose
+// station cannot be told is passed over with a warning naming the line,
+// and no row label, hour or model name becomes a station.
+TEST_F(MosTest, BlocksReadWholeWhateverTheirLines) {
+    using F = int (MOS_report::*)[25];
+    const std::string sample = zor_test::slurp(std::string(ZOR_SOURCE_DIR) + "/data/sample/26121000.mos");
+    const std::string hr = "HR   06 09 12 15 18 21 00 03 06 09 12 15 18 21 00 03 06 09 12 18 00 \n";
+    const std::string tmp = "TMP  23 21 23 27 32 34 31 26 21 19 21 25 30 32 29 24 19 17 19 28 28 \n";
+    const std::string dpt = "DPT  20 19 20 21 23 23 22 20 18 17 18 19 21 21 20 18 16 15 16 19 19 \n";
+    const std::string tag = "KMSP   GFS MOS GUIDANCE   12/10/2026  0000 UTC\n";
+    const struct {
+        const char* what;
+        std::string from, to;  // the first `from` of the sample becomes `to`
+        const char* gone;      // the station passed over, or ""
+        F cleared;             // a field of KMSP's left missing, or nullptr
+        const char* warned;    // "" no warning
+        const char* ends;      // the line end written
+    } cases[] = {
+        {"blank line behind HR", hr, hr + "\n", "", nullptr,
+         "KMSP: a blank line inside its block is read past (the block goes on with \"X/N", "\n"},
+        {"blank lines behind HR, CR", hr, hr + "\n\n", "", nullptr, "KMSP: a blank line inside its block", "\r"},
+        {"blank line behind the tag", tag, tag + "\n", "", nullptr, "KMSP: a blank line inside its block", "\r\n"},
+        {"rows swapped", tmp + dpt, dpt + tmp, "", nullptr, "", "\n"},
+        {"row missing", dpt, "", "", &MOS_report::td, "", "\n"},
+        {"no blank line between blocks", "\n\nKDLH", "\nKDLH", "", nullptr, "", "\n"},
+        {"product header short", "MAVUSA\n", "", "", nullptr, "", "\n"},
+        {"tag line cut", tag, "KMSP   GFS\n", "KMSP", nullptr,
+         "KMSP: the line \"KMSP   GFS\" is cut before its \"GFS MOS GUIDANCE\": the rows of its block are passed over",
+         "\n"},
+        {"tag line cut to its id", tag, "KMSP\n", "KMSP", nullptr, "KMSP: the line \"KMSP\" is cut", "\n"},
+        {"tag line without its station", tag, "       GFS MOS GUIDANCE   12/10/2026  0000 UTC\n", "KMSP", nullptr,
+         "A \"GFS MOS\" line without its station id is passed over with its block: \"       GFS MOS GUIDANCE", "\n"},
+        {"tag line gone", tag, "", "KMSP", nullptr, "Rows without a \"GFS MOS\" line before them are passed over", "\n"},
+    };
+    int ind = open(std::string(ZOR_SOURCE_DIR) + "/data/sample/26121000.mos", MOS_GFS);
+    ASSERT_EQ(ind, 0);
+    const auto want = read_all(ind);
+    MOS_close(ind);
+    ASSERT_EQ(want.size(), 12u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = sample;
+        const size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, c.from.size(), c.to);
+        std::string ended;
+        for (char ch : text) ch == '\n' ? ended += c.ends : ended += ch;
+        const std::string file = temp("blocks.txt");
+        std::ofstream(file, std::ios::binary) << ended;
+        for (int path = 0; path < 3; path += 2) {
+            reset();
+            set_path(path);
+            ind = open(file, MOS_GFS);
+            ASSERT_EQ(ind, 0);
+            testing::internal::CaptureStderr();
+            const auto got = read_all(ind);
+            const auto again = read_all(ind);  // a second pass: the same, told once
+            const std::string err = testing::internal::GetCapturedStderr();
+            MOS_close(ind);
+            std::vector<MOS_report> expect;
+            for (const MOS_report& r : want)
+                if (std::string(r.id) != c.gone) expect.push_back(r);
+            ASSERT_EQ(got.size(), expect.size()) << err;
+            for (size_t i = 0; i < got.size(); i++) {
+                MOS_report e = expect[i];
+                if (c.cleared != nullptr && std::string(e.id) == "KMSP")
+                    for (int& v : e.*c.cleared) v = ZOR_MISS;
+                EXPECT_EQ(std::memcmp(&got[i], &e, sizeof e), 0) << e.id;
+                EXPECT_EQ(std::memcmp(&again[i], &e, sizeof e), 0) << e.id;
+            }
+            if (c.warned[0] == '\0') {
+                EXPECT_EQ(err.find(": "), std::string::npos) << err;
+            } else {
+                EXPECT_NE(err.find(c.warned), std::string::npos) << err;
+                EXPECT_EQ(err.find(c.warned), err.rfind(c.warned)) << err;
+            }
+        }
+    }
+}
+
 // Runs of empty lines before the bulletin and between its station blocks,
 // with any line end, change none of the reports.
 TEST_F(MosTest, RunsOfEmptyLinesBetweenBlocks) {

@@ -113,8 +113,7 @@ Fit group_fit(const unsigned char* line, int len, int s, int e) {
             if (c == '|') f.content = true;
             continue;
         }
-        f.content = true;
-        if (!is_mark(c)) f.clean = false;
+        f.content = true;  // its bytes are the caller's to read
     }
     if (f.content && (gaps || e > len)) f.placed = false;
     return f;
@@ -309,6 +308,9 @@ bool Finder::lines_up(int d, int from, int j, int phase, int bars, bool* debris,
     *reach = -1;
     while (p < len_) {
         const int i = field_at(p, d);
+        // Behind the last group of an upper-air station may come its
+        // neighbour's, pushed as this one is.
+        if (i == -2 && g_.spans != nullptr && is_gap(line_[p - 1])) break;
         if (i < next || !fit(i, d).placed || !in_phase(i, phase)) return false;
         next = i + 1;
         *reach = i;
@@ -381,6 +383,9 @@ bool Finder::damage(int p, bool misplaced) {
     }
     MOS_cell_damage dm{ws, we - ws, bad_bytes(ws, we), false, first, last};
     pushed = pushed && !dm.bad_byte;
+    // A group that fills its field at another shift (a blank more or less
+    // before it) is that field's value.
+    const bool group = misplaced && g_.shape == MOS_CELL_GROUP && first >= 0;
     const int lo = std::max(next_, first + 1);
     pass(first < 0 ? first_from(next_, we, d_) : first, d_);
     // At the present shift first; else at the one shift within a field's
@@ -403,8 +408,12 @@ bool Finder::damage(int p, bool misplaced) {
         int found = 0;
         for (int dd = d_ - range() + 1; dd < d_ + range() && found < 16; dd++) {
             if (dd == d_) continue;
-            const int jw = pushed ? first_from(lo, ws - g_.letter, dd) : total_;
-            if (jw < total_ && lines_up(dd, ws - g_.letter, jw, phase, bars, &debris, &reach) && !debris) {
+            const int jw = pushed  ? first_from(lo, ws - g_.letter, dd)
+                           : group ? first_from(std::max(first, next_), ws, dd)
+                                   : total_;
+            const int from = pushed ? ws - g_.letter : ws;
+            if (jw < total_ && (!group || (field(jw, dd).s == ws && field(jw, dd).e == we)) &&
+                lines_up(dd, from, jw, phase, bars, &debris, &reach) && !debris) {
                 ways[found++] = {dd, jw, false, reach, true};
                 continue;
             }
@@ -426,7 +435,10 @@ bool Finder::damage(int p, bool misplaced) {
         if (placed) {
             shift = ways[0].shift;
             j = ways[0].j;
-            if (ways[0].word) {
+            if (ways[0].word && group) {
+                // The word is its group's value: nothing is lost.
+                we = ws;
+            } else if (ways[0].word) {
                 // The word is a value: the damaged one is the code before it.
                 int c = field(first, d_).s;
                 while (c < ws && is_gap(line_[c])) c++;
@@ -452,7 +464,7 @@ bool Finder::damage(int p, bool misplaced) {
         dm.last = reach;
     }
     set_missing(dm.first, dm.last);
-    out_->damage[out_->damages++] = dm;
+    if (!(placed && we == ws && dm.first > dm.last)) out_->damage[out_->damages++] = dm;
     if (!placed) {
         next_ = total_;
         pos_ = len_;

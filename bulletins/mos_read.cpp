@@ -1399,6 +1399,13 @@ bool told(int ind, const char* what) {
 // A line as a warning quotes it: its first 40 bytes.
 std::string shown_line(const char* line, int len) { return shown_word(line, std::min(len, 40)) + (len > 40 ? "..." : ""); }
 
+// Puts the line just read back for the next read, the slot's status as a
+// blank line that ends a block leaves it.
+void put_back(int ind) {
+    PAR_seek(ind, PAR_get_pos(ind));
+    PAR_set_status(ind, PAR_ST_BLANK);
+}
+
 // A blank line ended the block's rows. When the next line that is not
 // blank goes on the block (block_line), reads on with a warning: 1 with
 // that line. Else puts that line back for the next call: 0 (-1 at the end
@@ -1412,7 +1419,7 @@ int read_on(int ind, const Layout* l, const MOS_model& m, const MOS_report* rep,
     while (r == 0 && PAR_get_status(ind) == PAR_ST_BLANK);
     if (r != 1) return r;
     if (!block_line(l, m, line, *len)) {
-        PAR_seek(ind, PAR_get_pos(ind));
+        put_back(ind);
         return 0;
     }
     if (!told(ind, "blank"))
@@ -1651,7 +1658,7 @@ int MOS_read(int ind, MOS_report* report, int type, int* statnum) {
         if (row < 0 && next_block(layout, *m, line, len)) {
             // The next block's tag line with no blank line before it: the
             // next call reads it.
-            PAR_seek(ind, PAR_get_pos(ind));
+            put_back(ind);
             return 0;
         }
         if (report->num < m->late_columns && has_late_columns(*m, line, len)) {

@@ -266,11 +266,27 @@ void ua_groups(int ind, const char* raw, int n, int c, bool first_line, MOSU_rep
     }
 }
 
+// Where the right-hand station's part of a line begins: column 36, or
+// the one word start within two columns of it (an id for the first line,
+// an hour for a row) when a damaged group of the left station pushed the
+// line; 36 when none or several.
+int right_start(const char* raw, int n, bool first_line) {
+    int found = -1, count = 0;
+    for (int s = kStationWidth - 2; s <= kStationWidth + 2 && s + 1 < n; s++) {
+        if (raw[s - 1] != ' ' || raw[s] == ' ') continue;
+        if (first_line ? !is_alpha(raw[s]) : !(is_digit(raw[s]) && is_digit(raw[s + 1]))) continue;
+        found = s;
+        count++;
+    }
+    return count == 1 ? found : kStationWidth;
+}
+
 // Decodes a station's part (from column c) of a row line into the row of
 // its hour; rows[] tells which rows were filled. A part that is blank, or
 // holds a header word, gives nothing; one whose hour is no hour of the
 // bulletin's rows, or a row given twice, is passed over with a warning.
 void ua_row(int ind, const char* raw, int n, int c, bool first_line, int rows, bool* filled, MOSU_report* r) {
+    if (c > 0) c = right_start(raw, n, first_line);
     const int end = part_end(c, n);
     int at = c;
     while (at < end && raw[at] == ' ') at++;
@@ -740,7 +756,8 @@ int MOSU_read(int ind, MOSU_report* report, int type, int* statnum) {
     ua_mem.num = *statnum;
     ua_mem.pos = PAR_get_pos(ind);
     const int len = static_cast<int>(std::strlen(line));
-    const char* part = len > c ? line + c : "";
+    const int at = c > 0 && len > c - 2 ? right_start(line, len, true) : c;
+    const char* part = len > at ? line + at : "";
     MESS_print(M_DEBUG_A, "ID: %d %ld %s\n", PAR_get_status(ind), ua_mem.pos, part);
     report->id[0] = '\0';
     std::sscanf(part, "%3s", report->id);

@@ -317,6 +317,67 @@ TEST_F(MosReadUaTest, UpperAirDamagedGroups) {
             EXPECT_EQ(err.find("hour 06"), std::string::npos) << err;
         }
     }
+
+    // Each group of the row damaged in turn: a character more or less, a
+    // control byte, a byte above 0x7F or a NUL for its second character.
+    // Only the values of that group may differ, and only to missing; the
+    // other stations and rows are as the undamaged bulletin gives them.
+    open(ZOR_TEST_DATA "/bulletins/ua_mos.txt", MOS_ETA_UA);
+    MOSU_report want[2] = {};
+    for (int n = 0; n < 2; n++) {
+        int statnum = n;
+        ASSERT_EQ(MOSU_read(ind, &want[n], 26, &statnum), 0);
+    }
+    const int starts[4] = {0, 12, 18, 25};
+    const char* damages[] = {"more", "less", "\x01", "\xe9", "NUL"};
+    for (int g = 0; g < 4; g++)
+        for (const char* dm : damages) {
+            SCOPED_TRACE("group " + std::to_string(g) + " " + dm);
+            std::string bad = row;
+            const size_t at = starts[g] + 3;
+            if (std::string(dm) == "more")
+                bad.insert(at, "7");
+            else if (std::string(dm) == "less")
+                bad.erase(at, 1);
+            else
+                bad[at] = std::string(dm) == "NUL" ? '\0' : dm[0];
+            std::string text = fixture;
+            text.replace(text.find(row), row.size(), bad);
+            ZOR_reset_all();
+            MESS_set(0, 0xC0);
+            open(temp_file("sweep.txt", text), MOS_ETA_UA);
+            MOSU_report got[2] = {};
+            testing::internal::CaptureStderr();
+            for (int n = 0; n < 2; n++) {
+                int statnum = n;
+                ASSERT_EQ(MOSU_read(ind, &got[n], 26, &statnum), 0);
+            }
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_NE(err.find("OUN: \""), std::string::npos) << err;
+            // Row 1 of OUN: each value of group g equal or missing, the others equal.
+            MOSU_report e = want[0];
+            auto value_group = [&](int* a, int* b, int grp) {
+                if (*a != *b && !(grp == g && *a == ZOR_MISS)) ADD_FAILURE() << *a << " for " << *b << " in group " << grp;
+            };
+            value_group(&got[0].prec[1], &e.prec[1], 0);
+            for (int j = 1; j <= 3; j++) value_group(&got[0].rh[1][j], &e.rh[1][j], 0);
+            value_group(&got[0].vert[1], &e.vert[1], 1);
+            value_group(&got[0].li[1], &e.li[1], 1);
+            value_group(&got[0].psl[1], &e.psl[1], 2);
+            value_group(&got[0].dir[1], &e.dir[1], 2);
+            value_group(&got[0].spd[1], &e.spd[1], 2);
+            value_group(&got[0].hght[1], &e.hght[1], 3);
+            for (int j = 1; j <= 3; j++) value_group(&got[0].t[1][j], &e.t[1][j], 3);
+            // Every other row of OUN, and MPX whole, as undamaged.
+            for (int i = 0; i < 13; i++) {
+                if (i == 1) continue;
+                MOSU_report a = got[0], b = want[0];
+                EXPECT_EQ(a.psl[i], b.psl[i]) << i;
+                EXPECT_EQ(a.t[i][1], b.t[i][1]) << i;
+                EXPECT_EQ(a.prec[i], b.prec[i]) << i;
+            }
+            EXPECT_TRUE(same_ua(got[1], want[1]));
+        }
 }
 
 TEST_F(MosReadUaTest, ExtendedRowsDaysAndMissingValues) {

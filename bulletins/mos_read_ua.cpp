@@ -384,7 +384,7 @@ void ua_rows(int ind, int c, int type, int rows, bool* filled, MOSU_report* r, c
                 put_back(ind);
                 return;
             }
-            if (!told(ind, "ua blank", c))
+            if (r->id[0] != '\0' && !told(ind, "ua blank", c))
                 MESS_print(M_WARN, "%s: a blank line inside its upper-air rows is read past (the rows go on with "
                            "\"%s\")\n", r->id, shown(line, std::min((int)std::strlen(line), 40)).c_str());
         }

@@ -153,6 +153,18 @@ private:
     int phase_before(int before) const;
     void pass(int to, int d);
     void set_missing(int first, int last);
+    // A shift that places the rest of a damaged row: the shift, the first
+    // field read at it, whether something stands between the damaged word
+    // and that field, the last field a value reaches, whether the damaged
+    // word is field j's value.
+    struct Way {
+        int shift, j;
+        bool debris;
+        int reach;
+        bool word;
+    };
+    void touched(int ws, int we, int* first, int* last) const;
+    bool other_shift(int ws, int we, int first, int lo, bool pushed, bool group, Way* way) const;
     bool damage(int p, bool misplaced);
 };
 
@@ -334,42 +346,81 @@ void Finder::set_missing(int first, int last) {
     }
 }
 
+// The fields the word [ws, we) touches at the present shift (for
+// thunderstorm pairs those whose '/' it holds, else those whose columns
+// it covers): *first to *last, -1 for none.
+void Finder::touched(int ws, int we, int* first, int* last) const {
+    *first = *last = -1;
+    const bool thunder = g_.shape == MOS_CELL_THUNDER;
+    for (int pass = 0; pass < (thunder ? 2 : 1) && *first < 0; pass++)
+        for (int i = 0; i < total_; i++) {
+            const Span f = field(i, d_);
+            bool in = f.s < we && f.e > ws;
+            if (thunder && i < g_.count) {
+                const int slash = f.s + g_.width1;
+                // Its '/' first; a pair without one by its first number.
+                in = pass == 0 ? slash >= ws && slash < we : f.s < we && slash > ws;
+            }
+            if (!in || f.s < g_.region) continue;
+            if (*first < 0) *first = i;
+            *last = i;
+        }
+}
+
+// The one shift other than the present one by which the row from the
+// damaged word [ws, we) on lines up with its fields from field lo on;
+// of several, those that leave nothing between the word and the next
+// field, and of a full row those that put its last value in its last
+// field, if one alone. With `pushed` (a code pushed in the one before
+// it) or `group` (an upper-air group with a blank more or less before
+// it), the word itself may be the value of field lo (a letter code) or
+// of its own field `first` (a group). True with *way.
+bool Finder::other_shift(int ws, int we, int first, int lo, bool pushed, bool group, Way* way) const {
+    const int phase = phase_before(pushed || first < 0 ? lo : first), bars = bars_before(ws);
+    Way ways[16];
+    int found = 0;
+    bool debris = false;
+    int reach = -1;
+    for (int dd = d_ - range() + 1; dd < d_ + range() && found < 16; dd++) {
+        if (dd == d_) continue;
+        const int from = pushed ? ws - g_.letter : ws;
+        const int jw = pushed ? first_from(lo, from, dd) : group ? first_from(std::max(first, next_), ws, dd) : total_;
+        if (jw < total_ && (!group || (field(jw, dd).s == ws && field(jw, dd).e == we)) &&
+            lines_up(dd, from, jw, phase, bars, &debris, &reach) && !debris) {
+            ways[found++] = {dd, jw, false, reach, true};
+            continue;
+        }
+        const int jj = first_from(lo, we, dd);
+        if (lines_up(dd, we, jj, phase, bars, &debris, &reach)) ways[found++] = {dd, jj, debris, reach, false};
+    }
+    auto pick = [&](auto keep) {
+        int n = 0, at = 0;
+        for (int w = 0; w < found; w++)
+            if (keep(ways[w])) n++, at = w;
+        if (n == 1) {
+            ways[0] = ways[at];
+            found = 1;
+        }
+    };
+    if (found > 1) pick([](const Way& w) { return !w.debris; });
+    if (found > 1 && g_.full) pick([&](const Way& w) { return w.reach == g_.last; });
+    if (found != 1) return false;
+    *way = ways[0];
+    return true;
+}
+
 // A word at column p that is no value of its field (`misplaced`: it
 // stands off its columns): the fields it touches are missing, and the row
-// is read on at the shift by which the rest of it lines up: the present
-// one when it does, else the one shift within a field's step, or of
-// several the one that leaves nothing between the damaged word and the
-// next field. False when the rest cannot be placed (every field from the
-// damaged one on is then missing).
+// is read on at the present shift when the rest lines up there, else at
+// other_shift's. False when the rest cannot be placed (every field from
+// the damaged one on is then missing).
 bool Finder::damage(int p, bool misplaced) {
-    int ws, we;
+    int ws, we, first, last;
     word(p, &ws, &we);
-    // The fields the word touches at the present shift (for thunderstorm
-    // pairs those whose '/' it holds, else those whose part it covers).
-    int first = -1, last = -1;
-    for (int i = 0; i < total_; i++) {
-        const Span f = field(i, d_);
-        const bool touched = g_.shape == MOS_CELL_THUNDER && i < g_.count
-                                 ? f.s + g_.width1 >= ws && f.s + g_.width1 < we
-                                 : f.s < we && f.e > ws;
-        if (!touched || f.s < g_.region) continue;
-        if (first < 0) first = i;
-        last = i;
-    }
-    if (g_.shape == MOS_CELL_THUNDER && first < 0) {
-        for (int i = 0; i < g_.count; i++) {
-            const Span f = field(i, d_);
-            if (f.s >= g_.region && f.s < we && f.s + g_.width1 > ws) {
-                if (first < 0) first = i;
-                last = i;
-            }
-        }
-    }
+    touched(ws, we, &first, &last);
     // A code read from its letter column on says nothing of where its
     // word ends: a row that stands off its columns from here on may have
     // been pushed in the code before, unless that fills its field.
-    // The word itself may then be a value of the shift by which the rest
-    // lines up, in a field behind that code's.
     const int before = first < 0 ? next_ - 1 : first - 1;
     bool pushed = false;
     if (misplaced && g_.shape == MOS_CELL_LETTER && before >= 0 && before < g_.count &&
@@ -383,85 +434,39 @@ bool Finder::damage(int p, bool misplaced) {
     }
     MOS_cell_damage dm{ws, we - ws, bad_bytes(ws, we), false, first, last};
     pushed = pushed && !dm.bad_byte;
-    // A group that fills its field at another shift (a blank more or less
-    // before it) is that field's value.
     const bool group = misplaced && g_.shape == MOS_CELL_GROUP && first >= 0;
     const int lo = std::max(next_, first + 1);
     pass(first < 0 ? first_from(next_, we, d_) : first, d_);
-    // At the present shift first; else at the one shift within a field's
-    // step by which the rest lines up.
-    int shift = d_, j = first_from(lo, we, d_);
+    const bool room = out_->damages < MOS_CELL_DAMAGE_MAX - 1;
+    Way way{d_, first_from(lo, we, d_), false, -1, false};
     bool debris = false;
     int reach = -1;
-    bool placed = out_->damages < MOS_CELL_DAMAGE_MAX - 1 && lines_up(d_, we, j, -1, -1, &debris, &reach);
-    if (!placed && out_->damages < MOS_CELL_DAMAGE_MAX - 1) {
-        // The shifts that place the rest; of several, those that leave
-        // nothing between the word and the next field, and of a full row
-        // those that put its last value in its last field, if one alone.
-        const int phase = phase_before(first < 0 ? next_ : first), bars = bars_before(ws);
-        struct Way {
-            int shift, j;
-            bool debris;
-            int reach;
-            bool word;  // the damaged word is field j's value
-        } ways[16];
-        int found = 0;
-        for (int dd = d_ - range() + 1; dd < d_ + range() && found < 16; dd++) {
-            if (dd == d_) continue;
-            const int jw = pushed  ? first_from(lo, ws - g_.letter, dd)
-                           : group ? first_from(std::max(first, next_), ws, dd)
-                                   : total_;
-            const int from = pushed ? ws - g_.letter : ws;
-            if (jw < total_ && (!group || (field(jw, dd).s == ws && field(jw, dd).e == we)) &&
-                lines_up(dd, from, jw, phase, bars, &debris, &reach) && !debris) {
-                ways[found++] = {dd, jw, false, reach, true};
-                continue;
-            }
-            const int jj = first_from(lo, we, dd);
-            if (lines_up(dd, we, jj, phase, bars, &debris, &reach)) ways[found++] = {dd, jj, debris, reach, false};
+    bool placed = room && lines_up(d_, we, way.j, -1, -1, &debris, &reach);
+    if (!placed && room && other_shift(ws, we, first, lo, pushed, group, &way)) {
+        placed = true;
+        if (way.word && group) {
+            we = ws;  // the word is its group's value: nothing is lost
+        } else if (way.word) {
+            // The word is a value: the damaged one is the code before it.
+            int c = field(first, d_).s;
+            while (c < ws && is_gap(line_[c])) c++;
+            dm.col = c;
+            dm.len = word_end(c) - c;
+            we = ws - g_.letter;
         }
-        auto pick = [&](auto keep) {
-            int n = 0, at = 0;
-            for (int w = 0; w < found; w++)
-                if (keep(ways[w])) n++, at = w;
-            if (n == 1) {
-                ways[0] = ways[at];
-                found = 1;
-            }
-        };
-        if (found > 1) pick([](const Way& w) { return !w.debris; });
-        if (found > 1 && g_.full) pick([&](const Way& w) { return w.reach == g_.last; });
-        placed = found == 1;
-        if (placed) {
-            shift = ways[0].shift;
-            j = ways[0].j;
-            if (ways[0].word && group) {
-                // The word is its group's value: nothing is lost.
-                we = ws;
-            } else if (ways[0].word) {
-                // The word is a value: the damaged one is the code before it.
-                int c = field(first, d_).s;
-                while (c < ws && is_gap(line_[c])) c++;
-                dm.col = c;
-                dm.len = word_end(c) - c;
-                we = ws - g_.letter;
-            }
-        }
-        if (placed) {
-            dm.first = first < 0 ? lo : first;
-            dm.last = j - 1;
-        }
+        dm.first = first < 0 ? lo : first;
+        dm.last = way.j - 1;
     }
     if (!placed) {
         // Every field from the damaged one to the last the row reaches.
         int end = len_;
         while (end > we && is_gap(line_[end - 1])) end--;
-        int reach = first < 0 ? next_ - 1 : last;
+        int far = first < 0 ? next_ - 1 : last;
         for (int i = std::max(first, 0); i < total_; i++)
-            if (field(i, d_).s < end) reach = std::max(reach, i);
+            if (field(i, d_).s < end) far = std::max(far, i);
         dm.unplaced = true;
         dm.first = first < 0 ? next_ : first;
-        dm.last = reach;
+        dm.last = far;
     }
     set_missing(dm.first, dm.last);
     if (!(placed && we == ws && dm.first > dm.last)) out_->damage[out_->damages++] = dm;
@@ -470,10 +475,10 @@ bool Finder::damage(int p, bool misplaced) {
         pos_ = len_;
         return false;
     }
-    d_ = shift;
-    pass(j, d_);
-    next_ = j;
-    pos_ = j < total_ ? std::max(field(j, d_).s, we) : len_;
+    d_ = way.shift;
+    pass(way.j, d_);
+    next_ = way.j;
+    pos_ = way.j < total_ ? std::max(field(way.j, d_).s, we) : len_;
     return true;
 }
 

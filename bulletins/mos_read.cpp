@@ -294,6 +294,7 @@ struct Layout {
     uint64_t word[kMaxRows] = {};  // the label's characters
     uint64_t alt[kMaxRows] = {};   // the second label's, or the label's again
     int width[kMaxRows] = {};      // the columns of a field (pattern_width)
+    int label_end[kMaxRows] = {};  // the columns of the label's word ("TMP ": 3)
 };
 
 constexpr uint64_t label_word(const char* label, int len) {
@@ -310,6 +311,9 @@ constexpr Layout make_layout(const Row (&rows)[N], const Row* extra) {
         l.rows[k] = r;
         l.fast[k] = fast_pattern(r->pat);
         l.width[k] = pattern_width(r->pat);
+        int e = 0;
+        while (r->label[e] != '\0' && r->label[e] != ' ') e++;
+        l.label_end[k] = e;
         l.first[(unsigned char)r->label[0]] |= 1u << k;
         if (r->alt != nullptr) l.first[(unsigned char)r->alt[0]] |= 1u << k;
         l.mask[k] = r->len >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * r->len)) - 1;
@@ -1292,19 +1296,17 @@ void warn_cut_field(int ind, const MOS_model& m, const char* line, MOS_report* r
 // Decodes one line of a station block by row k of the model's layout,
 // the row it belongs to: read whole where the row allows it, else by the
 // careful reader, which drops the values of damaged words with a warning
-// (`cut`: the line is the last of a file that ends in it). `line` is the
-// line as delivered (len characters), `text` the same line as the file
-// holds it (text_len characters: bytes that are no printable character
-// neither blanked nor dropped at its end), both with kLineRoom bytes of
-// room. Returns true for the closing row.
-bool decode_line(int ind, const Layout& l, int k, const MOS_model& m, int ncol, const char* line, int len,
-                 const char* text, int text_len, bool cut, MOS_report* rep) {
+// (`cut`: the line is the last of a file that ends in it). `text` is the
+// line as the file holds it (text_len characters: bytes that are no
+// printable character neither blanked nor dropped at its end), with
+// kLineRoom bytes of room. Returns true for the closing row.
+bool decode_line(int ind, const Layout& l, int k, const MOS_model& m, int ncol, const char* text, int text_len,
+                 bool cut, MOS_report* rep) {
     const Row& row = *l.rows[k];
     if (row.f1 == &MOS_report::qsf12 && !m.snow_row) return false;
     if (&row == &kTypRow3 && !m.type_row) return false;
     // The label's end: the cells begin behind it.
-    int region = 0;
-    while (region < len && region < row.col0 && line[region] != ' ' && line[region] != '|') region++;
+    const int region = std::min(l.label_end[k], row.col0);
     if (st.careful_rows || !row_whole(l, k, ncol, region, text, text_len, rep))
         careful_row(ind, l, k, m, ncol, region, text, text_len, cut, rep);
     return row.closing;
@@ -1368,6 +1370,13 @@ bool tag_has_id(const char* line, int len, const char* tag) {
 // is no row of the layout begins the next block: a tag line of any
 // model, or one cut short.
 bool next_block(const Layout* l, const MOS_model& m, const char* line, int len) {
+    // Most such lines are the block's own (its "DT" and "HR" lines, rows
+    // of no layout): figures follow their first word.
+    int k = 0;
+    while (k < len && line[k] != ' ') k++;
+    while (k < len && line[k] == ' ') k++;
+    if (k < len && ((line[k] >= '0' && line[k] <= '9') || line[k] == '/' || line[k] == '|' || line[k] == '-'))
+        return false;
     return std::strstr(line, "GUIDANCE") != nullptr || cut_tag_line(l, m, line, len);
 }
 
@@ -1675,8 +1684,8 @@ int MOS_read(int ind, MOS_report* report, int type, int* statnum) {
         // value.
         int raw_len = len;
         const char* text = PAR_line_raw(ind, raw, &raw_len) == 1 ? raw : line;
-        const bool closing = row >= 0 && decode_line(ind, *layout, row, *m, m->late_columns, line, len, text,
-                                                     raw_len, cut, report);
+        const bool closing =
+            row >= 0 && decode_line(ind, *layout, row, *m, m->late_columns, text, raw_len, cut, report);
         if (cut) warn_cut_field(ind, *m, line, report);
         if (closing) return 0;
     }

@@ -62,8 +62,10 @@ struct State {
     // the warning is given once, however often the station is read.
     PAR_stamp cut_file{};
     long cut_pos = -1;
-    // The damaged values already told of (file, line and column).
+    // The damaged values, lines and blocks already told of (file, line,
+    // column and kind), and how many of the file were told.
     std::set<std::string> told_damage;
+    int told_count = 0;
     long open_count = 0;
     long start_count = 0;
     bool plain_rows = false;    // rows read whole by the plain loop only
@@ -73,6 +75,26 @@ struct State {
 };
 
 State st;
+
+// Most damaged values, lines and blocks of one file told of one by one:
+// a file damaged throughout says so once more and then no more.
+constexpr int kMaxTold = 20;
+
+// Whether the warning of `what` at column `col` of the line last read was
+// given already, or the file's warnings are used up; notes it.
+bool told(int ind, const char* what, int col = -1) {
+    PAR_stamp stamp;
+    PAR_get_stamp(ind, &stamp);
+    const std::string key = std::string(what) + ":" + std::to_string(stamp.dev) + ":" + std::to_string(stamp.ino) +
+                            ":" + std::to_string(stamp.mtime) + ":" + std::to_string(PAR_get_pos(ind)) + ":" +
+                            std::to_string(col);
+    if (!st.told_damage.insert(key).second) return true;
+    if (++st.told_count <= kMaxTold) return false;
+    if (st.told_count == kMaxTold + 1)
+        MESS_print(M_WARN, "More damaged values, lines or blocks of this bulletin are taken as missing or passed over "
+                   "without a warning\n");
+    return true;
+}
 
 void set_model_str(const char* str) {
     if ((int)std::strlen(str) > kModelStrMax)
@@ -1185,12 +1207,7 @@ std::string shown_word(const char* p, int n) {
 void tell_damage(int ind, const Row& row, const MOS_cell_grid& g, const MOS_cell_damage& dm, const char* line,
                  int len, bool cut, const MOS_report* rep) {
     if (cut && dm.col + dm.len >= len) return;
-    PAR_stamp stamp;
-    PAR_get_stamp(ind, &stamp);
-    const std::string key = std::to_string(stamp.dev) + ":" + std::to_string(stamp.ino) + ":" +
-                            std::to_string(stamp.mtime) + ":" + std::to_string(PAR_get_pos(ind)) + ":" +
-                            std::to_string(dm.col);
-    if (!st.told_damage.insert(key).second) return;
+    if (told(ind, "word", dm.col)) return;
     std::string label = row.label, hours;
     while (!label.empty() && label.back() == ' ') label.pop_back();
     int named = 0;
@@ -1395,16 +1412,6 @@ bool block_line(const Layout* l, const MOS_model& m, const char* line, int len) 
     return line[0] == ' ' && std::memchr(line, '|', (size_t)len) != nullptr;
 }
 
-// Whether the warning keyed `what` at the present line of the file was
-// given already; notes it.
-bool told(int ind, const char* what) {
-    PAR_stamp stamp;
-    PAR_get_stamp(ind, &stamp);
-    const std::string key = std::string(what) + ":" + std::to_string(stamp.dev) + ":" + std::to_string(stamp.ino) +
-                            ":" + std::to_string(stamp.mtime) + ":" + std::to_string(PAR_get_pos(ind));
-    return !st.told_damage.insert(key).second;
-}
-
 // A line as a warning quotes it: its first 40 bytes.
 std::string shown_line(const char* line, int len) { return shown_word(line, std::min(len, 40)) + (len > 40 ? "..." : ""); }
 
@@ -1416,10 +1423,11 @@ void put_back(int ind) {
 }
 
 // A blank line ended the block's rows. When the next line that is not
-// blank goes on the block (block_line), reads on with a warning: 1 with
-// that line. Else puts that line back for the next call: 0 (-1 at the end
-// of the file).
-int read_on(int ind, const Layout* l, const MOS_model& m, const MOS_report* rep, char* line, int* len, int* k) {
+// blank goes on the block (block_line), reads on with a warning (once a
+// block: *past): 1 with that line. Else puts that line back for the next
+// call: 0 (-1 at the end of the file).
+int read_on(int ind, const Layout* l, const MOS_model& m, const MOS_report* rep, char* line, int* len, int* k,
+            bool* past) {
     if (PAR_get_status(ind) != PAR_ST_BLANK) return 0;
     PAR_skip_blank_products(ind);
     int r;
@@ -1431,9 +1439,10 @@ int read_on(int ind, const Layout* l, const MOS_model& m, const MOS_report* rep,
         put_back(ind);
         return 0;
     }
-    if (!told(ind, "blank"))
+    if (!*past && !told(ind, "blank"))
         MESS_print(M_WARN, "%s: a blank line inside its block is read past (the block goes on with \"%s\")\n",
                    rep->id, shown_line(line, *len).c_str());
+    *past = true;
     return 1;
 }
 
@@ -1562,6 +1571,7 @@ int MOS_open(Date* date) {
         st.start_count++;
         st.num = -1;
         st.pos = 0;
+        st.told_count = 0;
     }
     return ind;
 }
@@ -1659,9 +1669,10 @@ int MOS_read(int ind, MOS_report* report, int type, int* statnum) {
 
     const Layout* layout = layout_of(*m);
     int len = 0;
+    bool past = false;  // a blank line inside the block read past
     for (;;) {
         int r = PAR_read_len(ind, 0, k++, line, &len);
-        if (r == 0) r = read_on(ind, layout, *m, report, line, &len, &k);
+        if (r == 0) r = read_on(ind, layout, *m, report, line, &len, &k, &past);
         if (r != 1) return 0;
         const int row = layout != nullptr ? row_of_line(*layout, line) : -1;
         if (row < 0 && next_block(layout, *m, line, len)) {

@@ -60,8 +60,12 @@ struct Memory {
 Memory ua_mem;
 Memory ext_mem;
 // The warnings given (file, line, column and kind): a station read twice
-// is told of once.
+// is told of once; and how many of the file were given, at most
+// kMaxTold one by one.
 std::set<std::string> told_set;
+int told_count = 0;
+long told_file = -1;  // MOS_get_open_count() of the file counted
+constexpr int kMaxTold = 20;
 
 // A file opened since the last call starts afresh: a remembered position
 // belongs to the file it was found in.
@@ -81,14 +85,23 @@ inline bool is_alpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <
 inline bool is_alnum(char c) { return is_digit(c) || is_alpha(c); }
 
 // Whether a warning keyed `what` at column `col` of the line just read was
-// given already; notes it.
+// given already, or the file's warnings are used up; notes it.
 bool told(int ind, const char* what, int col) {
     PAR_stamp stamp;
     PAR_get_stamp(ind, &stamp);
     const std::string key = std::string(what) + ":" + std::to_string(stamp.dev) + ":" + std::to_string(stamp.ino) +
                             ":" + std::to_string(stamp.mtime) + ":" + std::to_string(PAR_get_pos(ind)) + ":" +
                             std::to_string(col);
-    return !told_set.insert(key).second;
+    if (!told_set.insert(key).second) return true;
+    if (told_file != MOS_get_open_count()) {
+        told_file = MOS_get_open_count();
+        told_count = 0;
+    }
+    if (++told_count <= kMaxTold) return false;
+    if (told_count == kMaxTold + 1)
+        MESS_print(M_WARN, "More damaged values, lines or blocks of this bulletin are taken as missing or passed over "
+                   "without a warning\n");
+    return true;
 }
 
 // Bytes of a line as a warning quotes them: NUL shown as "\x00" (the
@@ -374,6 +387,7 @@ bool next_group(int ind, const char* pattern, bool search, char* line, int* k) {
 // a warning. The line that ends the rows is left for the next read.
 void ua_rows(int ind, int c, int type, int rows, bool* filled, MOSU_report* r, char* line, int* k) {
     char raw[PAR_LINE_MAX + 1];
+    bool past = false;  // a blank line read past: told once for the station
     for (;;) {
         int got = PAR_read(ind, 0, (*k)++, line);
         if (got == 0) {
@@ -384,9 +398,10 @@ void ua_rows(int ind, int c, int type, int rows, bool* filled, MOSU_report* r, c
                 put_back(ind);
                 return;
             }
-            if (r->id[0] != '\0' && !told(ind, "ua blank", c))
+            if (r->id[0] != '\0' && !past && !told(ind, "ua blank", c))
                 MESS_print(M_WARN, "%s: a blank line inside its upper-air rows is read past (the rows go on with "
                            "\"%s\")\n", r->id, shown(line, std::min((int)std::strlen(line), 40)).c_str());
+            past = true;
         }
         if (got != 1) return;
         if (!row_line(line)) {
@@ -721,6 +736,8 @@ void MOS_ua_reset_module() {
     ua_mem = Memory{};
     ext_mem = Memory{};
     told_set.clear();
+    told_count = 0;
+    told_file = -1;
 }
 
 int MOSU_read(int ind, MOSU_report* report, int type, int* statnum) {
@@ -809,6 +826,7 @@ int MOSM_read(int ind, MOSM_report* report, int type, int* statnum) {
     std::sscanf(line, "%4s", report->id);
     for (int i = 0; i < 8; ++i) report->day[i] = i;
 
+    bool past = false;  // a blank line read past: told once for the station
     for (;;) {
         int r = PAR_read(ind, 0, k++, line);
         if (r == 0) {
@@ -820,9 +838,10 @@ int MOSM_read(int ind, MOSM_report* report, int type, int* statnum) {
                 put_back(ind);
                 break;
             }
-            if (!told(ind, "ext blank", 0))
+            if (!past && !told(ind, "ext blank", 0))
                 MESS_print(M_WARN, "%s: a blank line inside its block is read past (the block goes on with \"%s\")\n",
                            report->id, shown(line, std::min((int)std::strlen(line), 40)).c_str());
+            past = true;
         }
         if (r != 1) break;
         if (ext_tag_line(line)) {

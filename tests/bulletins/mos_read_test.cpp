@@ -956,6 +956,36 @@ TEST_F(MosTest, BlocksReadWholeWhateverTheirLines) {
     }
 }
 
+// A bulletin damaged throughout is told of word by word twenty times, then
+// once that more is passed over without a warning; a second pass tells of
+// nothing again.
+TEST_F(MosTest, ABulletinDamagedThroughoutIsToldOfTwentyTimes) {
+    std::string text = "FOUS21 KWNO 100000\n";
+    for (int s = 0; s < 30; s++)
+        text += "K" + std::to_string(100 + s) + "   GFS MOS GUIDANCE   12/10/2026  0000 UTC\n"
+                "HR   06 09 12 15 18 21 00 03 06 09 12 15 18 21 00 03 06 09 12 18 00\n"
+                "TMP  23 2x 23 27 32\n\n";
+    const std::string file = temp("damaged_throughout.txt");
+    std::ofstream(file, std::ios::binary) << text;
+    const int ind = open(file, MOS_GFS);
+    ASSERT_EQ(ind, 0);
+    testing::internal::CaptureStderr();
+    const auto reps = read_all(ind);
+    read_all(ind);
+    const std::string err = testing::internal::GetCapturedStderr();
+    MOS_close(ind);
+    ASSERT_EQ(reps.size(), 30u);
+    for (const MOS_report& r : reps) EXPECT_EQ(slots(r.t, {0, 1, 2}), (std::vector<int>{23, ZOR_MISS, 23}));
+    size_t count = 0;
+    for (size_t at = 0; (at = err.find("is no number", at)) != std::string::npos; at++) count++;
+    EXPECT_EQ(count, 20u) << err;
+    EXPECT_EQ(err.find("More damaged values"), err.rfind("More damaged values")) << err;
+    EXPECT_NE(err.find("More damaged values, lines or blocks of this bulletin are taken as missing or passed over "
+                       "without a warning"),
+              std::string::npos)
+        << err;
+}
+
 // Runs of empty lines before the bulletin and between its station blocks,
 // with any line end, change none of the reports.
 TEST_F(MosTest, RunsOfEmptyLinesBetweenBlocks) {

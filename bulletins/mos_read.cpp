@@ -39,7 +39,6 @@
 #include "bulletins/mos_model.h"
 #include "bulletins/mos_read_internal.h"
 #include "bulletins/par_tool.h"
-#include "bulletins/scanp.h"
 #include "foundation/cpu.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
@@ -282,8 +281,9 @@ constexpr int pattern_width(std::string_view p) {
 static_assert(pattern_width("%<3D/%<2D") == 6 && pattern_width("%1! !D/%1! !D") == 3 &&
               pattern_width("%<3!   !D") == 3 && pattern_width("%<1S") == 1);
 
-// A row pattern that the fast number reader reads: "%<wD", "%<w!   !D"
-// (blanks for missing) or the pair "%<3D/%<2D". Width 0: read by scanp.
+// What a row pattern says of its fields: a number of `width` columns
+// ("%<wD"), with blanks for missing ("%<w!   !D"), or the pair
+// "%<3D/%<2D". Width 0: another pattern.
 struct FastPattern {
     int width = 0;
     bool blank = false;
@@ -347,9 +347,9 @@ constexpr Layout make_layout(const Row (&rows)[N], const Row* extra) {
     return l;
 }
 
-// The usual thunderstorm or NGM pair cell, " dd/ d" at t: two
-// right-aligned numbers that fill their columns, read as scan_pair's
-// general reader reads them. false for any other cell.
+// The usual thunderstorm pair, " dd/ d" at t: two right-aligned numbers of
+// digits that fill their columns, as the careful reader takes them.
+// false for any other.
 inline bool plain_pair(const char* t, int* a, int* b) {
     const unsigned d0 = (unsigned char)t[0] - '0', d1 = (unsigned char)t[1] - '0', d2 = (unsigned char)t[2] - '0',
                    e0 = (unsigned char)t[4] - '0', e1 = (unsigned char)t[5] - '0';
@@ -367,9 +367,6 @@ inline bool plain_pair(const char* t, int* a, int* b) {
     *b = t[4] == ' ' ? (int)e1 : (int)(e0 * 10 + e1);
     return true;
 }
-
-// Scans a pair "number/number" from column col as scanp does with the
-// pair's pattern: the second number only after the first and a '/'.
 
 // ---- rows read whole ----
 //
@@ -489,14 +486,6 @@ inline bool blank_columns(const char* line, int from, int to) {
     for (int k = from; k < to; k++)
         if (line[k] != ' ') return false;
     return true;
-}
-
-// Whether the three columns of a cell at p are blank or a right-aligned
-// number of digits.
-inline bool plain_cell(const char* p) {
-    const unsigned a = (unsigned char)p[0] - '0', b = (unsigned char)p[1] - '0', c = (unsigned char)p[2] - '0';
-    const bool sa = p[0] == ' ', sb = p[1] == ' ', sc = p[2] == ' ';
-    return (sa && sb && sc) || (c < 10 && ((sa && (sb || b < 10)) || (a < 10 && b < 10)));
 }
 
 // The n plain cells from t, cstep columns apart, into out[0, n) by the

@@ -322,7 +322,7 @@ bool Finder::lines_up(int d, int from, int j, int phase, int bars, bool* debris,
         const int i = field_at(p, d);
         // Behind the last group of an upper-air station may come its
         // neighbour's, pushed as this one is.
-        if (i == -2 && g_.spans != nullptr && is_gap(line_[p - 1])) break;
+        if (i == -2 && g_.spans != nullptr && p > 0 && is_gap(line_[p - 1])) break;
         if (i < next || !fit(i, d).placed || !in_phase(i, phase)) return false;
         next = i + 1;
         *reach = i;

@@ -9,10 +9,16 @@
 // value sits in the slot of the column it is printed under, whatever the
 // cycle of the product puts there (12-hour periods end at other columns in
 // Pacific and 12 UTC products). The old NGM layout is read by its own
-// column table. A line is decoded once, by the one row its label names;
-// the usual rows (plain numbers, letters, thunderstorm pairs) are read
-// whole, eight cells at a time where the processor offers it, and any
-// other cell by the general cell reader.
+// column table. A line is decoded once, by the one row its label names.
+// The usual rows (plain numbers, letters, thunderstorm pairs) are read
+// whole, eight cells at a time where the processor offers it; any other
+// row, and any row with a damaged word, by the careful reader
+// (bulletins/mos_cells.h), which takes each value from its own cell only.
+//
+// A block is the tag line of a station and the rows behind it, to the
+// closing row or the blank line that ends it; a blank line inside a block,
+// before more rows, is read past with a warning, and a block whose tag line
+// names no station, or is cut short, is passed over with a warning.
 
 #include "bulletins/mos_read.h"
 
@@ -29,10 +35,10 @@
 #include <string>
 #include <string_view>
 
+#include "bulletins/mos_cells.h"
 #include "bulletins/mos_model.h"
 #include "bulletins/mos_read_internal.h"
 #include "bulletins/par_tool.h"
-#include "bulletins/scanp.h"
 #include "foundation/cpu.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
@@ -55,16 +61,39 @@ struct State {
     // the warning is given once, however often the station is read.
     PAR_stamp cut_file{};
     long cut_pos = -1;
-    // The damaged values already told of (file, line and column).
+    // The damaged values, lines and blocks already told of (file, line,
+    // column and kind), and how many of the file were told.
     std::set<std::string> told_damage;
+    int told_count = 0;
     long open_count = 0;
     long start_count = 0;
-    bool plain_rows = false;  // rows of numbers read by the plain loop only
+    bool plain_rows = false;    // rows read whole by the plain loop only
+    bool careful_rows = false;  // every row read by the careful reader
     const MOS_model* hours_of = nullptr;  // the model whose column hours `hours` holds
     int hours[25] = {};
 };
 
 State st;
+
+// Most damaged values, lines and blocks of one file told of one by one:
+// a file damaged throughout says so once more and then no more.
+constexpr int kMaxTold = 20;
+
+// Whether the warning of `what` at column `col` of the line last read was
+// given already, or the file's warnings are used up; notes it.
+bool told(int ind, const char* what, int col = -1) {
+    PAR_stamp stamp;
+    PAR_get_stamp(ind, &stamp);
+    const std::string key = std::string(what) + ":" + std::to_string(stamp.dev) + ":" + std::to_string(stamp.ino) +
+                            ":" + std::to_string(stamp.mtime) + ":" + std::to_string(PAR_get_pos(ind)) + ":" +
+                            std::to_string(col);
+    if (!st.told_damage.insert(key).second) return true;
+    if (++st.told_count <= kMaxTold) return false;
+    if (st.told_count == kMaxTold + 1)
+        MESS_print(M_WARN, "More damaged values, lines or blocks of this bulletin are taken as missing or passed over "
+                   "without a warning\n");
+    return true;
+}
 
 void set_model_str(const char* str) {
     if ((int)std::strlen(str) > kModelStrMax)
@@ -87,7 +116,9 @@ enum class Kind {
     obv,      // obstruction code of one or two letters
 };
 
-enum Rule { none = 0, r999, r99, r9, dir };
+// r99x: 99 and 999 are missing (the wind speeds of the 12-hourly guidance,
+// written in cells of three columns).
+enum Rule { none = 0, r999, r99, r99x, r9, dir };
 
 struct Row {
     const char* label;
@@ -104,63 +135,66 @@ struct Row {
     int letter;       // position within the field for Kind::letter
     char from, to;    // letter replaced ('\0': none)
     bool closing;
+    int period = 0;   // hours between the row's values where they are 6- or 12-hourly
+    bool full = false;  // a value in every column of the block
 };
 
 // Old NGM layout: each quantity at its own columns.
 constexpr Row kNgmRows[] = {
     {"MX/MN", "MN/MX", 5, &MOS_report::ext_t, nullptr, 4, 24, 12, 6, 4, Kind::num, "%<3D", r999, none, 0, 0, 0, false},
-    {"TEMP", nullptr, 4, &MOS_report::t, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", r999, none, 0, 0, 0, false},
-    {"DEWPT", nullptr, 5, &MOS_report::td, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", r999, none, 0, 0, 0, false},
-    {"CLDS", nullptr, 4, &MOS_report::cover, nullptr, 19, 6, 3, 0, 1, Kind::letter, "%<3S", none, none, 1, 'X', ' ', false},
-    {"WDIR", nullptr, 4, &MOS_report::w_dir, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", dir, none, 0, 0, 0, false},
-    {"WSPD", nullptr, 4, &MOS_report::w_spd, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", r99, none, 0, 0, 0, false},
+    {"TEMP", nullptr, 4, &MOS_report::t, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", r999, none, 0, 0, 0, false, 0, true},
+    {"DEWPT", nullptr, 5, &MOS_report::td, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", r999, none, 0, 0, 0, false, 0, true},
+    {"CLDS", nullptr, 4, &MOS_report::cover, nullptr, 19, 6, 3, 0, 1, Kind::letter, "%<3S", none, none, 1, 'X', ' ', false, 0, true},
+    {"WDIR", nullptr, 4, &MOS_report::w_dir, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", dir, none, 0, 0, 0, false, 0, true},
+    {"WSPD", nullptr, 4, &MOS_report::w_spd, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", r99, none, 0, 0, 0, false, 0, true},
     {"POP06", nullptr, 5, &MOS_report::pop6, nullptr, 9, 12, 6, 2, 2, Kind::num, "%<3!   !D", r999, none, 0, 0, 0, false},
     {"POP12", nullptr, 5, &MOS_report::pop12, nullptr, 9, 12, 6, 2, 2, Kind::num, "%<3!   !D", r999, none, 0, 0, 0, false},
     {"QPF", nullptr, 3, &MOS_report::qpf6, &MOS_report::qpf12, 9, 12, 6, 2, 2, Kind::pair, "%1! !D/%1! !D", none, none, 0, 0, 0, false},
     {"TSV06", nullptr, 5, &MOS_report::pot6, &MOS_report::post6, 9, 9, 6, 2, 2, Kind::pair, "%<3D/%<2D", r999, r99, 0, 0, 0, false},
     {"TSV12", nullptr, 5, &MOS_report::pot12, &MOS_report::post12, 4, 15, 12, 4, 4, Kind::pair, "%<3D/%<2D", r999, r99, 0, 0, 0, false},
-    {"PTYPE", nullptr, 5, &MOS_report::ptype, nullptr, 19, 8, 3, 0, 1, Kind::letter, "%<1S", none, none, 0, 0, 0, false},
+    {"PTYPE", nullptr, 5, &MOS_report::ptype, nullptr, 19, 8, 3, 0, 1, Kind::letter, "%<1S", none, none, 0, 0, 0, false, 0, true},
     {"SNOW", nullptr, 3, &MOS_report::qsf6, &MOS_report::qsf12, 9, 12, 6, 2, 2, Kind::pair, "%1D/%1D", none, none, 0, 0, 0, false},
-    {"CIG", nullptr, 3, &MOS_report::hght, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", r9, none, 0, 0, 0, false},
-    {"VIS", nullptr, 3, &MOS_report::vis, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", r9, none, 0, 0, 0, false},
-    {"OBVIS", nullptr, 5, &MOS_report::obvis, nullptr, 19, 6, 3, 0, 1, Kind::letter, "%<3S", none, none, 2, 0, 0, true},
+    {"CIG", nullptr, 3, &MOS_report::hght, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", r9, none, 0, 0, 0, false, 0, true},
+    {"VIS", nullptr, 3, &MOS_report::vis, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", r9, none, 0, 0, 0, false, 0, true},
+    {"OBVIS", nullptr, 5, &MOS_report::obvis, nullptr, 19, 6, 3, 0, 1, Kind::letter, "%<3S", none, none, 2, 0, 0, true, 0, true},
 };
 
 // 3-hourly guidance of ETA, NAM, AVN and GFS: every row cell by cell,
 // cells of 3 characters from column 4, one per forecast column.
 #define CELL3 0, 4, 3, 0, 1
 constexpr Row kEtaRows[] = {
-    {"X/N", "N/X", 3, &MOS_report::ext_t, nullptr, CELL3, Kind::num, "%<3D", r999, none, 0, 0, 0, false},
-    {"TMP ", nullptr, 4, &MOS_report::t, nullptr, CELL3, Kind::num, "%<3D", r999, none, 0, 0, 0, false},
-    {"DPT ", nullptr, 4, &MOS_report::td, nullptr, CELL3, Kind::num, "%<3D", r999, none, 0, 0, 0, false},
-    {"CLD ", nullptr, 4, &MOS_report::cover, nullptr, CELL3, Kind::letter, "%<3S", none, none, 1, 'X', ' ', false},
-    {"WDR ", nullptr, 4, &MOS_report::w_dir, nullptr, CELL3, Kind::num, "%<3D", dir, none, 0, 0, 0, false},
-    {"WSP ", nullptr, 4, &MOS_report::w_spd, nullptr, CELL3, Kind::num, "%<3D", r99, none, 0, 0, 0, false},
-    {"P06 ", nullptr, 4, &MOS_report::pop6, nullptr, CELL3, Kind::num, "%<3!   !D", r999, none, 0, 0, 0, false},
-    {"P12 ", nullptr, 4, &MOS_report::pop12, nullptr, CELL3, Kind::num, "%<3!   !D", r999, none, 0, 0, 0, false},
-    {"Q06", nullptr, 3, &MOS_report::qpf6, nullptr, CELL3, Kind::num, "%<3!   !D", r999, none, 0, 0, 0, false},
-    {"Q12", nullptr, 3, &MOS_report::qpf12, nullptr, CELL3, Kind::num, "%<3!   !D", r999, none, 0, 0, 0, false},
-    {"T06", nullptr, 3, &MOS_report::pot6, &MOS_report::post6, CELL3, Kind::tstorm, "%<3D/%<2D", r999, r99, 0, 0, 0, false},
-    {"T12", nullptr, 3, &MOS_report::pot12, &MOS_report::post12, CELL3, Kind::tstorm, "%<3D/%<2D", r999, r99, 0, 0, 0, false},
-    {"SNW", nullptr, 3, &MOS_report::qsf12, nullptr, CELL3, Kind::num, "%<3D", none, none, 0, 0, 0, false},
-    {"CIG", nullptr, 3, &MOS_report::hght, nullptr, CELL3, Kind::num, "%<3D", r9, none, 0, 0, 0, false},
-    {"VIS", nullptr, 3, &MOS_report::vis, nullptr, CELL3, Kind::num, "%<3D", r9, none, 0, 0, 0, false},
-    {"OBV ", nullptr, 4, &MOS_report::obvis, nullptr, CELL3, Kind::obv, "%<3S", none, none, 0, 0, 0, true},
+    {"X/N", "N/X", 3, &MOS_report::ext_t, nullptr, CELL3, Kind::num, "%<3D", r999, none, 0, 0, 0, false, 12},
+    {"TMP ", nullptr, 4, &MOS_report::t, nullptr, CELL3, Kind::num, "%<3D", r999, none, 0, 0, 0, false, 0, true},
+    {"DPT ", nullptr, 4, &MOS_report::td, nullptr, CELL3, Kind::num, "%<3D", r999, none, 0, 0, 0, false, 0, true},
+    {"CLD ", nullptr, 4, &MOS_report::cover, nullptr, CELL3, Kind::letter, "%<3S", none, none, 1, 'X', ' ', false, 0, true},
+    {"WDR ", nullptr, 4, &MOS_report::w_dir, nullptr, CELL3, Kind::num, "%<3D", dir, none, 0, 0, 0, false, 0, true},
+    {"WSP ", nullptr, 4, &MOS_report::w_spd, nullptr, CELL3, Kind::num, "%<3D", r99, none, 0, 0, 0, false, 0, true},
+    {"P06 ", nullptr, 4, &MOS_report::pop6, nullptr, CELL3, Kind::num, "%<3!   !D", r999, none, 0, 0, 0, false, 6},
+    {"P12 ", nullptr, 4, &MOS_report::pop12, nullptr, CELL3, Kind::num, "%<3!   !D", r999, none, 0, 0, 0, false, 12},
+    {"Q06", nullptr, 3, &MOS_report::qpf6, nullptr, CELL3, Kind::num, "%<3!   !D", r999, none, 0, 0, 0, false, 6},
+    {"Q12", nullptr, 3, &MOS_report::qpf12, nullptr, CELL3, Kind::num, "%<3!   !D", r999, none, 0, 0, 0, false, 12},
+    {"T06", nullptr, 3, &MOS_report::pot6, &MOS_report::post6, CELL3, Kind::tstorm, "%<3D/%<2D", r999, r99, 0, 0, 0, false, 6},
+    {"T12", nullptr, 3, &MOS_report::pot12, &MOS_report::post12, CELL3, Kind::tstorm, "%<3D/%<2D", r999, r99, 0, 0, 0, false, 12},
+    {"SNW", nullptr, 3, &MOS_report::qsf12, nullptr, CELL3, Kind::num, "%<3D", none, none, 0, 0, 0, false, 12},
+    {"CIG", nullptr, 3, &MOS_report::hght, nullptr, CELL3, Kind::num, "%<3D", r9, none, 0, 0, 0, false, 0, true},
+    {"VIS", nullptr, 3, &MOS_report::vis, nullptr, CELL3, Kind::num, "%<3D", r9, none, 0, 0, 0, false, 0, true},
+    {"OBV ", nullptr, 4, &MOS_report::obvis, nullptr, CELL3, Kind::obv, "%<3S", none, none, 0, 0, 0, true, 0, true},
 };
 // AVN and GFS read the same rows and the precipitation type.
-constexpr Row kTypRow3 = {"TYP ", nullptr, 4, &MOS_report::ptype, nullptr, CELL3, Kind::typ, "%<3S", none, none, 0, 0, 0, false};
+constexpr Row kTypRow3 = {"TYP ", nullptr, 4, &MOS_report::ptype, nullptr, CELL3, Kind::typ, "%<3S", none, none, 0, 0, 0, false, 0, true};
 
-// 12-hourly guidance of MRF and GFSX: cells of 4 characters from column 4.
+// 12-hourly guidance of MRF and GFSX: cells of 4 characters from column 4,
+// the wind speeds too ("999" for missing fills the cell).
 #define CELL4 0, 4, 4, 0, 1
 constexpr Row kMrfRows[] = {
-    {"X/N", "N/X", 3, &MOS_report::ext_t, nullptr, CELL4, Kind::num, "%<3D", r999, none, 0, 0, 0, false},
-    {"TMP ", nullptr, 4, &MOS_report::t, nullptr, CELL4, Kind::num, "%<3D", r999, none, 0, 0, 0, false},
-    {"DPT ", nullptr, 4, &MOS_report::td, nullptr, CELL4, Kind::num, "%<3D", r999, none, 0, 0, 0, false},
-    {"CLD ", nullptr, 4, &MOS_report::cover, nullptr, CELL4, Kind::letter, "%<3S", none, none, 1, 'P', 'S', false},
-    {"WND ", nullptr, 4, &MOS_report::w_spd, nullptr, 0, 5, 4, 0, 1, Kind::num, "%<2D", r99, none, 0, 0, 0, false},
-    {"P12 ", nullptr, 4, &MOS_report::pop12, nullptr, CELL4, Kind::num, "%<3!   !D", r999, none, 0, 0, 0, false},
+    {"X/N", "N/X", 3, &MOS_report::ext_t, nullptr, CELL4, Kind::num, "%<3D", r999, none, 0, 0, 0, false, 0, true},
+    {"TMP ", nullptr, 4, &MOS_report::t, nullptr, CELL4, Kind::num, "%<3D", r999, none, 0, 0, 0, false, 0, true},
+    {"DPT ", nullptr, 4, &MOS_report::td, nullptr, CELL4, Kind::num, "%<3D", r999, none, 0, 0, 0, false, 0, true},
+    {"CLD ", nullptr, 4, &MOS_report::cover, nullptr, CELL4, Kind::letter, "%<3S", none, none, 1, 'P', 'S', false, 0, true},
+    {"WND ", nullptr, 4, &MOS_report::w_spd, nullptr, CELL4, Kind::num, "%<3D", r99x, none, 0, 0, 0, false, 0, true},
+    {"P12 ", nullptr, 4, &MOS_report::pop12, nullptr, CELL4, Kind::num, "%<3!   !D", r999, none, 0, 0, 0, false, 0, true},
     {"Q12", nullptr, 3, &MOS_report::qpf12, nullptr, CELL4, Kind::num, "%<3!   !D", r999, none, 0, 0, 0, false},
-    {"TYP ", nullptr, 4, &MOS_report::ptype, nullptr, CELL4, Kind::typ, "%<3S", none, none, 0, 0, 0, false},
+    {"TYP ", nullptr, 4, &MOS_report::ptype, nullptr, CELL4, Kind::typ, "%<3S", none, none, 0, 0, 0, false, 0, true},
 };
 // GFSX only: snowfall category.
 constexpr Row kSnwRow4 = {"SNW", nullptr, 3, &MOS_report::qsf12, nullptr, CELL4, Kind::num, "%<3D", none, none, 0, 0, 0, false};
@@ -170,6 +204,7 @@ inline int apply_rule(Rule r, int v) {
     switch (r) {
         case r999: return v == 999 ? ZOR_MISS : v;
         case r99: return v == 99 ? ZOR_MISS : v;
+        case r99x: return v == 99 || v == 999 ? ZOR_MISS : v;
         case r9: return v == 9 ? ZOR_MISS : v;
         case dir: return v > 98 ? ZOR_MISS : v * 10;
         default: return v;
@@ -228,26 +263,27 @@ inline int obv_cell(const char* p) {
     return c == ' ' ? obv_pair(a, b) : a;
 }
 
-// Bit k of the result set where p[k] is c, for k < n (n at most 64).
-inline uint64_t char_bits(const char* p, int n, char c) {
-    uint64_t m = 0;
-#if defined(__SSE2__)
-    // Sixteen at a time over the 64 bytes from p, which the line's room holds.
-    const __m128i cc = _mm_set1_epi8(c);
-    for (int q = 0; q < 4; q++) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q));
-        m |= (uint64_t)(unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(x, cc)) << (16 * q);
-    }
-    if (n < 64) m &= (uint64_t{1} << n) - 1;
-#else
-    for (int k = 0; k < n; k++)
-        if (p[k] == c) m |= uint64_t{1} << k;
-#endif
-    return m;
-}
 
-// A row pattern that the fast number reader reads: "%<wD", "%<w!   !D"
-// (blanks for missing) or the pair "%<3D/%<2D". Width 0: read by scanp.
+// The characters a field of a row pattern spans ("%<3D/%<2D": 6).
+constexpr int pattern_width(std::string_view p) {
+    int w = 0;
+    for (size_t k = 0; k < p.size(); k++) {
+        if (p[k] == '/') {
+            w++;
+        } else if (p[k] == '%') {
+            size_t j = k + 1;
+            if (j < p.size() && p[j] == '<') j++;
+            if (j < p.size() && p[j] >= '0' && p[j] <= '9') w += p[j] - '0';
+        }
+    }
+    return w;
+}
+static_assert(pattern_width("%<3D/%<2D") == 6 && pattern_width("%1! !D/%1! !D") == 3 &&
+              pattern_width("%<3!   !D") == 3 && pattern_width("%<1S") == 1);
+
+// What a row pattern says of its fields: a number of `width` columns
+// ("%<wD"), with blanks for missing ("%<w!   !D"), or the pair
+// "%<3D/%<2D". Width 0: another pattern.
 struct FastPattern {
     int width = 0;
     bool blank = false;
@@ -279,6 +315,8 @@ struct Layout {
     uint64_t mask[kMaxRows] = {};  // the compared characters of the label
     uint64_t word[kMaxRows] = {};  // the label's characters
     uint64_t alt[kMaxRows] = {};   // the second label's, or the label's again
+    int width[kMaxRows] = {};      // the columns of a field (pattern_width)
+    int label_end[kMaxRows] = {};  // the columns of the label's word ("TMP ": 3)
 };
 
 constexpr uint64_t label_word(const char* label, int len) {
@@ -294,6 +332,10 @@ constexpr Layout make_layout(const Row (&rows)[N], const Row* extra) {
         const int k = l.count++;
         l.rows[k] = r;
         l.fast[k] = fast_pattern(r->pat);
+        l.width[k] = pattern_width(r->pat);
+        int e = 0;
+        while (r->label[e] != '\0' && r->label[e] != ' ') e++;
+        l.label_end[k] = e;
         l.first[(unsigned char)r->label[0]] |= 1u << k;
         if (r->alt != nullptr) l.first[(unsigned char)r->alt[0]] |= 1u << k;
         l.mask[k] = r->len >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * r->len)) - 1;
@@ -305,9 +347,9 @@ constexpr Layout make_layout(const Row (&rows)[N], const Row* extra) {
     return l;
 }
 
-// The usual thunderstorm or NGM pair cell, " dd/ d" at t: two
-// right-aligned numbers that fill their columns, read as scan_pair's
-// general reader reads them. false for any other cell.
+// The usual thunderstorm pair, " dd/ d" at t: two right-aligned numbers of
+// digits that fill their columns, as the careful reader takes them.
+// false for any other.
 inline bool plain_pair(const char* t, int* a, int* b) {
     const unsigned d0 = (unsigned char)t[0] - '0', d1 = (unsigned char)t[1] - '0', d2 = (unsigned char)t[2] - '0',
                    e0 = (unsigned char)t[4] - '0', e1 = (unsigned char)t[5] - '0';
@@ -326,140 +368,131 @@ inline bool plain_pair(const char* t, int* a, int* b) {
     return true;
 }
 
-// Scans a pair "number/number" from column col as scanp does with the
-// pair's pattern: the second number only after the first and a '/'.
-void scan_pair(parse_param* pp, int col, const FastPattern& fp, const char* pat, int* a, int* b) {
-    if (fp.width == 3 && fp.width2 == 2 && col >= 0 && col + 6 <= pp->length && plain_pair(pp->ptr + col, a, b))
-        return;
-    scanp_off(pp, col);
-    if (fp.width2 == 0) {
-        scanp(pp, pat, a, b);
-        return;
-    }
-    if (scanp_int(pp, fp.width, fp.blank, a) != 1) return;
-    const int slash = col + pp->len;
-    if (slash >= pp->length || pp->ptr[slash] != '/') return;
-    scanp_off(pp, slash + 1);
-    scanp_int(pp, fp.width2, false, b);
-}
-
-// The number in at most `width` columns of t, the tlen characters of the
-// line from the cell on (tlen >= 1), as scanp_int reads it: 1 with *v
-// (the missing value for a blank cell when blanks mean missing), 0 when
-// the cell holds no number.
-template <int width, bool blank>
-[[gnu::always_inline]] inline int cell_number(const char* t, int tlen, int* v) {
-    if (width == 3 && tlen >= 3) {
-        // The usual shapes first: "  d", " dd", "ddd" and a blank cell.
-        const unsigned d0 = (unsigned char)t[0] - '0', d1 = (unsigned char)t[1] - '0',
-                       d2 = (unsigned char)t[2] - '0';
-        if (d2 < 10) {
-            if (t[0] == ' ') {
-                if (t[1] == ' ') {
-                    *v = (int)d2;
-                    return 1;
-                }
-                if (d1 < 10) {
-                    *v = (int)(d1 * 10 + d2);
-                    return 1;
-                }
-            } else if (d0 < 10 && d1 < 10) {
-                *v = (int)(d0 * 100 + d1 * 10 + d2);
-                return 1;
-            }
-        } else if (t[0] == ' ' && t[1] == ' ' && t[2] == ' ') {
-            if (!blank) return 0;
-            *v = ZOR_MISS;
-            return 1;
-        }
-    }
-    const int avail = width < tlen ? width : tlen;
-    int k = 0;
-    while (k < avail && scanp_is_ws(t[k])) k++;
-    const bool neg = k < avail && t[k] == '-';
-    if (neg) k++;
-    int x = 0, digits = 0;
-    for (; k < avail && (unsigned char)(t[k] - '0') < 10; k++, digits++) x = x * 10 + (t[k] - '0');
-    if (digits > 0) {
-        *v = neg ? -x : x;
-        return 1;
-    }
-    if (!blank || width > tlen) return 0;
-    for (int i = 0; i < width; i++)
-        if (t[i] != ' ') return 0;
-    *v = ZOR_MISS;
-    return 1;
-}
-
-// The numbers of a row, `width` columns each, with or without blank
-// missing values, into the row's slots of `out`, by the rule `rule`. The
-// cells read are those that begin inside the line and fill a slot of the
-// record (the rows' first slots and steps are not negative).
-template <int width, bool blank, Rule rule>
-void read_numbers(const Row& row, int n, const char* line, int len, int* out) {
-    if (len <= row.col0) return;
-    const int in_line = (len - row.col0 + row.cstep - 1) / row.cstep;
-    const int in_record = (25 - row.slot0 + row.sstep - 1) / row.sstep;
-    if (in_line < n) n = in_line;
-    if (in_record < n) n = in_record;
-    // The steps in locals: the stores into the record could otherwise be
-    // taken to change the row.
-    const int cstep = row.cstep, sstep = row.sstep;
-    const char* t = line + row.col0;
-    int left = len - row.col0;
-    int* o = out + row.slot0;
-    for (int i = 0; i < n; i++, t += cstep, left -= cstep, o += sstep) {
-        int v;
-        if (cell_number<width, blank>(t, left, &v)) *o = rule == none ? v : apply_rule(rule, v);
-    }
-}
-
-// read_numbers for the row's rule.
-template <int width, bool blank>
-void read_numbers_by_rule(const Row& row, int n, const char* line, int len, int* out) {
-    switch (row.rule1) {
-        case r999: return read_numbers<width, blank, r999>(row, n, line, len, out);
-        case r99: return read_numbers<width, blank, r99>(row, n, line, len, out);
-        case r9: return read_numbers<width, blank, r9>(row, n, line, len, out);
-        case dir: return read_numbers<width, blank, dir>(row, n, line, len, out);
-        default: return read_numbers<width, blank, none>(row, n, line, len, out);
-    }
-}
-
-// ---- rows of numbers read whole ----
+// ---- rows read whole ----
 //
 // Most rows of a block are numbers right-aligned in cells of three columns
-// ("  5", " 45", "245", or a blank cell), nothing else. Such a row is first
-// looked at whole: when it holds number characters only (no damaged word)
-// and every cell has one of those shapes, every cell is read at once into
-// consecutive slots, as the general reader would read it; any other row is
-// left to the general reader, which has not been kept from any of its
-// work. The readers below look at the line's buffer up to kLinePad bytes
-// behind the line's end (MOS_read's buffer has that room); what they find
-// there is never taken.
+// ("  5", " 45", "245", or a blank cell), letter codes or thunderstorm
+// pairs, nothing else. Such a row is first looked at whole, by bit masks of
+// its columns: when every cell has its usual shape and nothing stands
+// between or behind the cells, every cell is read at once, as the careful
+// reader (MOS_cells_find) would read it; any other row is left to the
+// careful reader, which tells damaged words apart. The readers below look
+// at the line's buffer up to kLinePad bytes behind the line's end
+// (MOS_read's buffer has that room); what they find there is never taken.
 constexpr int kLinePad = 64;
 constexpr int kLineRoom = PAR_LINE_MAX + 1 + kLinePad;
 
-// Whether the n characters of p are all number characters (digits, blank,
-// '-', '/', '|'), sixteen at a time. Any n, no look behind the characters.
-bool number_chars_only(const char* p, int n);
+// Bit k of each mask tells of column k of the 64 from a row's first cell;
+// the columns from the line's end on have no bit.
+struct RowBits {
+    uint64_t in = 0;     // the columns of the line
+    uint64_t blank = 0;  // ' '
+    uint64_t bar = 0;    // '|'
+    uint64_t slash = 0;  // '/'
+    uint64_t digit = 0;  // '0' to '9'
+    uint64_t mark = 0;   // a printable character other than ' ' and '|'
+};
 
-// Whether the three columns of a cell at p are blank or a right-aligned
-// number of digits.
-inline bool plain_cell(const char* p) {
-    const unsigned a = (unsigned char)p[0] - '0', b = (unsigned char)p[1] - '0', c = (unsigned char)p[2] - '0';
-    const bool sa = p[0] == ' ', sb = p[1] == ' ', sc = p[2] == ' ';
-    return (sa && sb && sc) || (c < 10 && ((sa && (sb || b < 10)) || (a < 10 && b < 10)));
+inline uint64_t low_bits(int n) { return n >= 64 ? ~uint64_t{0} : n <= 0 ? 0 : (uint64_t{1} << n) - 1; }
+
+// The masks of RowBits that a reader needs.
+enum : unsigned { kBars = 1, kSlashes = 2, kDigits = 4, kMarks = 8 };
+
+// RowBits of the n (at most 64) columns from p, sixteen at a time, the
+// blanks and the masks `need` asks for; reads the 64 bytes from p.
+template <unsigned need>
+inline RowBits row_bits(const char* p, int n) {
+    RowBits b;
+#if defined(__SSE2__)
+    const __m128i sp = _mm_set1_epi8(' '), br = _mm_set1_epi8('|'), sl = _mm_set1_epi8('/');
+    const __m128i d0 = _mm_set1_epi8('0' - 1), d9 = _mm_set1_epi8('9' + 1), del = _mm_set1_epi8(0x7F);
+    for (int q = 0; q < 4; q++) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q));
+        const __m128i bars = _mm_cmpeq_epi8(x, br);
+        const int at = 16 * q;
+        b.blank |= (uint64_t)(unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(x, sp)) << at;
+        if (need & kBars) b.bar |= (uint64_t)(unsigned)_mm_movemask_epi8(bars) << at;
+        if (need & kSlashes) b.slash |= (uint64_t)(unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(x, sl)) << at;
+        if (need & kDigits) {
+            const __m128i digits = _mm_and_si128(_mm_cmpgt_epi8(x, d0), _mm_cmplt_epi8(x, d9));
+            b.digit |= (uint64_t)(unsigned)_mm_movemask_epi8(digits) << at;
+        }
+        if (need & kMarks) {
+            const __m128i marks =
+                _mm_andnot_si128(bars, _mm_and_si128(_mm_cmpgt_epi8(x, sp), _mm_cmplt_epi8(x, del)));
+            b.mark |= (uint64_t)(unsigned)_mm_movemask_epi8(marks) << at;
+        }
+    }
+#else
+    for (int k = 0; k < 64; k++) {
+        const unsigned char c = (unsigned char)p[k];
+        const uint64_t bit = uint64_t{1} << k;
+        if (c == ' ') b.blank |= bit;
+        if (c == '|') b.bar |= bit;
+        if (c == '/') b.slash |= bit;
+        if (c >= '0' && c <= '9') b.digit |= bit;
+        if (c > ' ' && c < 0x7F && c != '|') b.mark |= bit;
+    }
+#endif
+    b.in = low_bits(n);
+    b.blank &= b.in;
+    b.bar &= b.in;
+    b.slash &= b.in;
+    b.digit &= b.in;
+    b.mark &= b.in;
+    return b;
 }
 
-// The n cells from t, cstep columns apart, into out[0, n) by the rule, when
-// every cell is plain_cell: a blank cell is missing where blanks mean
-// missing and stores nothing elsewhere. false, nothing stored, when a cell
-// is not.
-template <Rule rule>
-bool plain_cells(const char* t, int cstep, int n, bool blank, int* out) {
-    for (int i = 0; i < n; i++)
-        if (!plain_cell(t + cstep * i)) return false;
+// The first column of each cell, for cells 3 and 4 columns apart; the
+// second and third are these shifted by 1 and 2, the separator of cells 4
+// apart by 3.
+constexpr uint64_t kFirstCol[2] = {0x9249249249249249u, 0x1111111111111111u};
+
+// Whether the n cells of a row (three columns each, cstep 3 or 4 apart, as
+// RowBits b of the columns from the first cell tells) and the columns
+// between and behind them hold what the careful reader takes with no
+// damage: shape MOS_CELL_NUMBER plain numbers of digits, MOS_CELL_WORD
+// right-aligned codes, MOS_CELL_LETTER codes from the cell's second column;
+// between cells of 4 columns only blanks and '|', behind the cells only
+// blanks. The cells span at most 64 columns; the line's columns behind
+// the 64 are the caller's.
+inline bool cells_whole(MOS_cell_shape shape, const RowBits& b, int cstep, int n) {
+    const uint64_t cols = low_bits(cstep * n);
+    const uint64_t c0 = kFirstCol[cstep == 4] & cols, c1 = c0 << 1, c2 = c0 << 2;
+    const uint64_t cells = c0 | c1 | c2;
+    uint64_t bad = b.in & ~cols & ~b.blank;                        // behind the cells
+    if (cstep == 4) bad |= b.in & cols & ~cells & ~(b.blank | b.bar);  // between the cells
+    switch (shape) {
+        case MOS_CELL_NUMBER:
+            bad |= b.in & cells & ~(b.digit | b.blank);
+            bad |= b.digit & ~(b.digit >> 1) & (c0 | c1);  // right-aligned, within the line
+            break;
+        case MOS_CELL_WORD:
+            bad |= b.in & cells & ~(b.mark | b.blank);
+            bad |= b.mark & ~(b.mark >> 1) & (c0 | c1);
+            break;
+        case MOS_CELL_LETTER:
+            bad |= b.in & cells & ~(b.mark | b.blank);
+            bad |= b.mark & c0;                          // the code begins in the second column
+            bad |= ((b.blank & c1) << 1) & b.mark & c2;  // and goes on without a gap
+            break;
+        default: return false;
+    }
+    return bad == 0;
+}
+
+// Whether the columns of line[from, to) are blank.
+inline bool blank_columns(const char* line, int from, int to) {
+    for (int k = from; k < to; k++)
+        if (line[k] != ' ') return false;
+    return true;
+}
+
+// The n plain cells from t, cstep columns apart, into out[0, n) by the
+// rule: a blank cell is missing where blanks mean missing and stores
+// nothing elsewhere.
+template <Rule rule, bool blank>
+void plain_cells(const char* t, int cstep, int n, int* out) {
     for (int i = 0; i < n; i++, t += cstep) {
         if (t[2] == ' ') {
             if (blank) out[i] = ZOR_MISS;
@@ -468,7 +501,6 @@ bool plain_cells(const char* t, int cstep, int n, bool blank, int* out) {
         const int v = (t[0] & 15) * 100 + (t[1] & 15) * 10 + (t[2] & 15);
         out[i] = rule == none ? v : apply_rule(rule, v);
     }
-    return true;
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -496,60 +528,45 @@ __attribute__((target("avx2"))) inline void store_cells(int* o, int n, __m256i v
         _mm256_maskstore_epi32(o, tail_lanes(n), v);
 }
 
-// number_chars_only 32 characters at a time, reading up to 31 bytes
-// behind the n.
-__attribute__((target("avx2"))) bool number_chars_only_avx2(const char* p, int n) {
-    const __m256i dash = _mm256_set1_epi8('-' - 1), nine = _mm256_set1_epi8('9' + 1);
-    const __m256i dot = _mm256_set1_epi8('.'), bar = _mm256_set1_epi8('|'), blanks = _mm256_set1_epi8(' ');
-    for (int k = 0; k < n; k += 32) {
-        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k));
-        const __m256i range = _mm256_andnot_si256(
-            _mm256_cmpeq_epi8(x, dot), _mm256_and_si256(_mm256_cmpgt_epi8(x, dash), _mm256_cmpgt_epi8(nine, x)));
-        const __m256i ok =
-            _mm256_or_si256(range, _mm256_or_si256(_mm256_cmpeq_epi8(x, blanks), _mm256_cmpeq_epi8(x, bar)));
-        unsigned bad = ~(unsigned)_mm256_movemask_epi8(ok);
-        if (n - k < 32) bad &= (1u << (n - k)) - 1;
-        if (bad != 0) return false;
-    }
-    return true;
-}
-
 // The bits of the bytes set in the 64 bytes of lo and hi.
 __attribute__((target("avx2"))) inline uint64_t byte_bits(__m256i lo, __m256i hi) {
     return (uint64_t)(uint32_t)_mm256_movemask_epi8(lo) | (uint64_t)(uint32_t)_mm256_movemask_epi8(hi) << 32;
 }
 
-// number_chars_only(t, left) and then plain_cells, eight cells at a time.
-// The cells' columns (at most 64 of them) are looked at whole first: bit
-// masks of their digits and blanks tell whether every cell is plain. Then
-// each cell's three characters are moved into a word of their own and
-// their digits weighed 100, 10 and 1 by two multiply-adds. Reads 64 bytes
-// from t, 31 bytes behind the left characters and 4 * cstep + 16 bytes
-// behind each eighth cell.
-template <Rule rule, bool blank>
-__attribute__((target("avx2"))) bool plain_row_avx2(const char* t, int left, int cstep, int n, int* out) {
-    const int span = cstep * n;  // the cells' columns
-    if (span > 64) return number_chars_only(t, left) && plain_cells<rule>(t, cstep, n, blank, out);
-    const __m256i blanks = _mm256_set1_epi8(' ');
-    {
-        const __m256i below0 = _mm256_set1_epi8('0' - 1), above9 = _mm256_set1_epi8('9' + 1);
-        const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t));
-        const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 32));
-        const uint64_t digit =
-            byte_bits(_mm256_and_si256(_mm256_cmpgt_epi8(x0, below0), _mm256_cmpgt_epi8(above9, x0)),
-                 _mm256_and_si256(_mm256_cmpgt_epi8(x1, below0), _mm256_cmpgt_epi8(above9, x1)));
-        const uint64_t blank_col = byte_bits(_mm256_cmpeq_epi8(x0, blanks), _mm256_cmpeq_epi8(x1, blanks));
-        // The cells' columns, and the first two of each.
-        const uint64_t cols = span == 64 ? ~uint64_t{0} : (uint64_t{1} << span) - 1;
-        const uint64_t cells = cols & (cstep == 3 ? ~uint64_t{0} : 0x7777777777777777u);
-        const uint64_t lead = cols & (cstep == 3 ? 0xb6db6db6db6db6dbu : 0x3333333333333333u);
-        // Each column a digit or a blank; no digit of the first two
-        // followed by no digit.
-        if (((~(digit | blank_col) & cells) | (digit & ~(digit >> 1) & lead)) != 0) return false;
+// row_bits thirty-two columns at a time.
+template <unsigned need>
+__attribute__((target("avx2"))) RowBits row_bits_avx2(const char* p, int n) {
+    const __m256i sp = _mm256_set1_epi8(' '), br = _mm256_set1_epi8('|'), sl = _mm256_set1_epi8('/');
+    const __m256i d0 = _mm256_set1_epi8('0' - 1), d9 = _mm256_set1_epi8('9' + 1), del = _mm256_set1_epi8(0x7F);
+    const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const __m256i bar0 = _mm256_cmpeq_epi8(x0, br), bar1 = _mm256_cmpeq_epi8(x1, br);
+    RowBits b;
+    b.in = low_bits(n);
+    b.blank = byte_bits(_mm256_cmpeq_epi8(x0, sp), _mm256_cmpeq_epi8(x1, sp)) & b.in;
+    if (need & kBars) b.bar = byte_bits(bar0, bar1) & b.in;
+    if (need & kSlashes) b.slash = byte_bits(_mm256_cmpeq_epi8(x0, sl), _mm256_cmpeq_epi8(x1, sl)) & b.in;
+    if (need & kDigits) {
+        const __m256i digit0 = _mm256_and_si256(_mm256_cmpgt_epi8(x0, d0), _mm256_cmpgt_epi8(d9, x0));
+        const __m256i digit1 = _mm256_and_si256(_mm256_cmpgt_epi8(x1, d0), _mm256_cmpgt_epi8(d9, x1));
+        b.digit = byte_bits(digit0, digit1) & b.in;
     }
-    // Cells 3 columns apart that fill the characters are all there is;
-    // other characters must be number characters.
-    if (!(cstep == 3 && left == span) && !number_chars_only_avx2(t, left)) return false;
+    if (need & kMarks) {
+        const __m256i mark0 =
+            _mm256_andnot_si256(bar0, _mm256_and_si256(_mm256_cmpgt_epi8(x0, sp), _mm256_cmpgt_epi8(del, x0)));
+        const __m256i mark1 =
+            _mm256_andnot_si256(bar1, _mm256_and_si256(_mm256_cmpgt_epi8(x1, sp), _mm256_cmpgt_epi8(del, x1)));
+        b.mark = byte_bits(mark0, mark1) & b.in;
+    }
+    return b;
+}
+
+// plain_cells eight cells at a time: each cell's three characters moved
+// into a word of their own and their digits weighed 100, 10 and 1 by two
+// multiply-adds. Reads 4 * cstep + 16 bytes behind each eighth cell.
+template <Rule rule, bool blank>
+__attribute__((target("avx2"))) void plain_cells_avx2(const char* t, int cstep, int n, int* out) {
+    const __m256i blanks = _mm256_set1_epi8(' ');
     const __m128i pick3 = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     const __m128i pick4 = _mm_setr_epi8(0, 1, 2, -1, 4, 5, 6, -1, 8, 9, 10, -1, 12, 13, 14, -1);
     const __m128i last3 = _mm_setr_epi8(2, 2, 2, 2, 5, 5, 5, 5, 8, 8, 8, 8, 11, 11, 11, 11);
@@ -565,9 +582,10 @@ __attribute__((target("avx2"))) bool plain_row_avx2(const char* t, int left, int
         const __m256i x = eight_cells(t, half, g);
         const __m256i c = _mm256_shuffle_epi8(x, pick);
         __m256i v = _mm256_madd_epi16(_mm256_maddubs_epi16(_mm256_and_si256(c, low), weight), ones);
-        if (rule == r999 || rule == r99 || rule == r9) {
-            const int gone = rule == r999 ? 999 : rule == r99 ? 99 : 9;
+        if (rule == r999 || rule == r99 || rule == r9 || rule == r99x) {
+            const int gone = rule == r999 ? 999 : rule == r9 ? 9 : 99;
             v = _mm256_blendv_epi8(v, miss, _mm256_cmpeq_epi32(v, _mm256_set1_epi32(gone)));
+            if (rule == r99x) v = _mm256_blendv_epi8(v, miss, _mm256_cmpeq_epi32(v, _mm256_set1_epi32(999)));
         } else if (rule == dir) {
             const __m256i tens = _mm256_add_epi32(_mm256_slli_epi32(v, 3), _mm256_slli_epi32(v, 1));
             v = _mm256_blendv_epi8(tens, miss, _mm256_cmpgt_epi32(v, _mm256_set1_epi32(98)));
@@ -585,7 +603,6 @@ __attribute__((target("avx2"))) bool plain_row_avx2(const char* t, int left, int
             _mm256_maskstore_epi32(o, in, _mm256_blendv_epi8(v, keep, empty));
         }
     }
-    return true;
 }
 
 // The bytes picked from each four cells of a half: cell k's column `at` of
@@ -725,8 +742,8 @@ __attribute__((target("avx2"))) unsigned thunder_pairs_avx2(const char* base, in
 
 #endif
 
-// Whether the rows of numbers are read eight cells at a time: where the
-// processor offers it, unless a test asks for the plain loop.
+// Whether the rows are read eight cells at a time: where the processor
+// offers it, unless a test asks for the plain loop.
 bool rows_avx2() {
 #if defined(ZOR_MOS_ROWS_AVX2)
     static const bool has = zor_cpu_avx2();
@@ -734,165 +751,6 @@ bool rows_avx2() {
 #else
     return false;
 #endif
-}
-
-// Decodes the cells of one row of `len` characters by the row's kind.
-// The cells go right and their slots up (rows_go_forward), so a row ends
-// at the first cell behind the line's end or the record's room. true when
-// the row was found to hold number characters only from its first cell
-// (for thunderstorm pairs, from the column before) on: no damaged word.
-bool decode_row(const Row& row, const FastPattern& fp, int ncol, char* line, int len, MOS_report* rep) {
-    int n = row.n > 0 ? row.n : ncol;
-    if (row.kind == Kind::num && fp.width2 == 0) {
-        // Numbers of a fixed width: most cells of a block, read by a loop
-        // made for the row's width.
-        if (fp.width == 3 && !fp.blank) return read_numbers_by_rule<3, false>(row, n, line, len, rep->*row.f1), false;
-        if (fp.width == 3 && fp.blank) return read_numbers_by_rule<3, true>(row, n, line, len, rep->*row.f1), false;
-        if (fp.width == 2 && !fp.blank) return read_numbers_by_rule<2, false>(row, n, line, len, rep->*row.f1), false;
-    }
-    int* const f1 = rep->*row.f1;
-    int* const f2 = row.f2 != nullptr ? rep->*row.f2 : nullptr;
-    const int cstep = row.cstep, sstep = row.sstep;
-    int col = row.col0, slot = row.slot0;
-    // Rows of cells 3 or 4 columns apart that fill consecutive slots are
-    // read eight cells at a time where the processor offers it: `room`
-    // cells fit the record.
-    [[maybe_unused]] const bool wide = rows_avx2() && sstep == 1 && (cstep == 3 || cstep == 4);
-    const int room = std::min(n, 25 - slot);
-    switch (row.kind) {
-        case Kind::letter: {
-            const int at0 = row.letter;
-            const char from = row.from, to = row.to;
-#if defined(ZOR_MOS_ROWS_AVX2)
-            if (wide && col + at0 < len) {
-                const int cells = std::min(room, (len - col - at0 - 1) / cstep + 1);
-                cell_letters_avx2(line + col, cstep, cells, at0, from, to, f1 + slot);
-                return false;
-            }
-#endif
-            for (int i = 0; i < n && slot < 25 && col + at0 < len; i++, col += cstep, slot += sstep) {
-                const char c = line[col + at0];
-                f1[slot] = (unsigned char)(from != '\0' && c == from ? to : c);
-            }
-            return false;
-        }
-        case Kind::typ:
-#if defined(ZOR_MOS_ROWS_AVX2)
-            if (wide && col + 3 <= len) {
-                // The cells whose three columns lie in the line; a last one
-                // cut by the line's end below.
-                const int cells = std::min(room, (len - col - 3) / cstep + 1);
-                cell_firsts_avx2(line + col, cstep, cells, f1 + slot);
-                col += cstep * cells;
-                slot += cells;
-                n = cells < n ? n - cells : 0;
-            }
-#endif
-            for (int i = 0; i < n && slot < 25 && col < len; i++, col += cstep, slot += sstep)
-                f1[slot] = cell_first(line, len, col);
-            return false;
-        case Kind::obv:
-#if defined(ZOR_MOS_ROWS_AVX2)
-            if (wide && col + 3 <= len) {
-                const int cells = std::min(room, (len - col - 3) / cstep + 1);
-                obv_cells_avx2(line + col, cstep, cells, f1 + slot);
-                col += cstep * cells;
-                slot += cells;
-                n = cells < n ? n - cells : 0;
-            }
-#endif
-            for (int i = 0; i < n && slot < 25 && col < len; i++, col += cstep, slot += sstep)
-                f1[slot] = col + 3 <= len ? obv_cell(line + col) : obv_code(line, len, col);
-            return false;
-        case Kind::tstorm:
-#if defined(ZOR_MOS_ROWS_AVX2)
-            if (wide && cstep == 3 && col >= 3 && col < len) {
-                // Every cell's pair read at once; the few others below.
-                const int cells = std::min(room, (len - col - 1) / 3 + 1);
-                const int whole = len - col >= 3 ? std::min(cells, (len - col - 3) / 3 + 1) : 0;
-                const int first = col >= 6 ? 0 : (6 - col + 2) / 3;
-                unsigned rest = thunder_pairs_avx2(line + col - 3, cells, whole, first, f1 + slot, f2 + slot);
-                for (; rest != 0; rest &= rest - 1) {
-                    const int i = __builtin_ctz(rest), c = col + 3 * i;
-                    int a = ZOR_MISS, b = ZOR_MISS;
-                    if (!(c + 3 <= len && plain_pair(line + c - 3, &a, &b))) {
-                        parse_param pp{};
-                        pp.ptr = line;
-                        pp.length = len;
-                        scan_pair(&pp, c - 3, fp, row.pat, &a, &b);
-                    }
-                    f1[slot + i] = apply_rule(row.rule1, a);
-                    f2[slot + i] = apply_rule(row.rule2, b);
-                }
-                return number_chars_only_avx2(line + col - 3, len - col + 3);
-            }
-#endif
-            if (fp.width == 3 && fp.width2 == 2 && col < len && len - col <= 64 && (cstep == 3 || cstep == 4)) {
-                // Only the cells that begin with the pair's '/' hold a pair:
-                // those are found among the line's '/' at once.
-                const int left = len - col;
-                const int cells = std::min(room, (25 - slot + sstep - 1) / sstep);
-                const uint64_t starts = cstep == 3 ? 0x9249249249249249u : 0x1111111111111111u;
-                uint64_t at = char_bits(line + col, left, '/') & starts;
-                if (cstep * cells < 64) at &= (uint64_t{1} << (cstep * cells)) - 1;
-                // A pair needs its first number's three columns and a
-                // column before them: the '/' stands from column 6 on.
-                if (col < 6) at &= ~uint64_t{0} << (6 - col);
-                for (; at != 0; at &= at - 1) {
-                    const int p = __builtin_ctzll(at), c = col + p, s = slot + sstep * (p / cstep);
-                    int a = ZOR_MISS, b = ZOR_MISS;
-                    if (!(c + 3 <= len && plain_pair(line + c - 3, &a, &b))) {
-                        parse_param pp{};
-                        pp.ptr = line;
-                        pp.length = len;
-                        scan_pair(&pp, c - 3, fp, row.pat, &a, &b);
-                    }
-                    f1[s] = apply_rule(row.rule1, a);
-                    f2[s] = apply_rule(row.rule2, b);
-                }
-                return false;
-            }
-            break;
-        case Kind::pair:
-        case Kind::num:
-            break;
-    }
-    parse_param pp{};
-    pp.ptr = line;
-    pp.length = len;
-    for (int i = 0; i < n && slot < 25; i++, col += cstep, slot += sstep) {
-        switch (row.kind) {
-            case Kind::num: {
-                int v = ZOR_MISS;
-                scanp_off(&pp, col);
-                const int r = fp.width > 0 && fp.width2 == 0 ? scanp_int(&pp, fp.width, fp.blank, &v)
-                                                            : scanp(&pp, row.pat, &v);
-                if (r == 1) f1[slot] = apply_rule(row.rule1, v);
-                break;
-            }
-            case Kind::pair: {
-                int a = ZOR_MISS, b = ZOR_MISS;
-                scan_pair(&pp, col, fp, row.pat, &a, &b);
-                f1[slot] = apply_rule(row.rule1, a);
-                f2[slot] = apply_rule(row.rule2, b);
-                break;
-            }
-            case Kind::tstorm: {
-                // The pair's '/' stands at the first character of the
-                // slot's cell; the first number is right-aligned before it.
-                if (col >= len) return false;
-                if (line[col] != '/' || col < 3 + 3) break;
-                int a = ZOR_MISS, b = ZOR_MISS;
-                if (!(fp.width == 3 && fp.width2 == 2 && col + 3 <= len && plain_pair(line + col - 3, &a, &b)))
-                    scan_pair(&pp, col - 3, fp, row.pat, &a, &b);
-                f1[slot] = apply_rule(row.rule1, a);
-                f2[slot] = apply_rule(row.rule2, b);
-                break;
-            }
-            default: break;
-        }
-    }
-    return false;
 }
 
 bool label_is(const Row& row, const char* line) {
@@ -975,118 +833,6 @@ int row_of_line(const Layout& l, const char* line) {
     return -1;
 }
 
-// A row of numbers read whole: number_chars_only(t, left) and plain_cells
-// of n cells, by the plain loop or the wider one.
-using PlainRowFn = bool (*)(const char* t, int left, int cstep, int n, int* out);
-
-template <Rule rule, bool blank>
-bool plain_row(const char* t, int left, int cstep, int n, int* out) {
-    return number_chars_only(t, left) && plain_cells<rule>(t, cstep, n, blank, out);
-}
-
-// Whether a row's cells are read by plain_number_row: numbers of three
-// columns, in cells 3 or 4 columns apart that fill consecutive slots.
-constexpr bool plain_number_cells(const Row& row, const FastPattern& fp) {
-    return row.kind == Kind::num && fp.width == 3 && fp.width2 == 0 && row.sstep == 1 &&
-           (row.cstep == 3 || row.cstep == 4);
-}
-
-// The reader of each row of a layout that plain_number_cells takes (the
-// loop made for its rule and blanks), plain and wide; nullptr for others.
-struct PlainRows {
-    PlainRowFn plain[kMaxRows] = {};
-    PlainRowFn wide[kMaxRows] = {};
-};
-
-template <bool blank>
-constexpr void set_plain_row(PlainRows& p, int k, Rule rule) {
-    switch (rule) {
-        case r999: p.plain[k] = &plain_row<r999, blank>; break;
-        case r99: p.plain[k] = &plain_row<r99, blank>; break;
-        case r9: p.plain[k] = &plain_row<r9, blank>; break;
-        case dir: p.plain[k] = &plain_row<dir, blank>; break;
-        default: p.plain[k] = &plain_row<none, blank>; break;
-    }
-#if defined(ZOR_MOS_ROWS_AVX2)
-    switch (rule) {
-        case r999: p.wide[k] = &plain_row_avx2<r999, blank>; break;
-        case r99: p.wide[k] = &plain_row_avx2<r99, blank>; break;
-        case r9: p.wide[k] = &plain_row_avx2<r9, blank>; break;
-        case dir: p.wide[k] = &plain_row_avx2<dir, blank>; break;
-        default: p.wide[k] = &plain_row_avx2<none, blank>; break;
-    }
-#else
-    p.wide[k] = p.plain[k];
-#endif
-}
-
-constexpr PlainRows make_plain_rows(const Layout& l) {
-    PlainRows p;
-    for (int k = 0; k < l.count; k++) {
-        if (!plain_number_cells(*l.rows[k], l.fast[k])) continue;
-        if (l.fast[k].blank)
-            set_plain_row<true>(p, k, l.rows[k]->rule1);
-        else
-            set_plain_row<false>(p, k, l.rows[k]->rule1);
-    }
-    return p;
-}
-
-constexpr PlainRows kNgmPlain = make_plain_rows(kNgmLayout);
-constexpr PlainRows kEtaPlain = make_plain_rows(kEtaLayout);
-constexpr PlainRows kMrfPlain = make_plain_rows(kMrfLayout);
-
-const PlainRows& plain_rows_of(const Layout& l) {
-    return &l == &kEtaLayout ? kEtaPlain : &l == &kMrfLayout ? kMrfPlain : kNgmPlain;
-}
-
-// Row k of the layout, when plain_number_cells takes it, read whole into
-// out (the row's field) by `read`: true when it was, the row being then
-// known to hold number characters only from its first cell on; false when
-// the general reader must take the row (nothing stored). `line` has
-// kLineRoom bytes of room.
-[[gnu::always_inline]] inline bool plain_number_row(PlainRowFn read, const Row& row, const FastPattern& fp,
-                                                    int ncol, const char* line, int len, int* out) {
-    const int cstep = row.cstep, left = len - row.col0;
-    if (left <= 0) return false;
-    // The cells that begin in the line and fill the record, and those of
-    // them that lie whole in the line: a last one that the line's end cuts
-    // is read as the general reader reads it.
-    const int cap = std::min(row.n > 0 ? row.n : ncol, 25 - row.slot0);
-    const int begun = cstep == 3 ? (left + 2) / 3 : (left + 3) / 4;
-    const int whole = cstep == 3 ? left / 3 : (left + 1) / 4;
-    const int n = std::min(cap, begun);
-    const int full = std::min(n, whole);
-    const char* t = line + row.col0;
-    int* o = out + row.slot0;
-    if (!read(t, left, cstep, full, o)) return false;
-    if (full < n) {
-        const int at = cstep * full;
-        int v;
-        const int got =
-            fp.blank ? cell_number<3, true>(t + at, left - at, &v) : cell_number<3, false>(t + at, left - at, &v);
-        if (got) o[full] = apply_rule(row.rule1, v);
-    }
-    return true;
-}
-
-// The characters a field of a row pattern spans ("%<3D/%<2D": 6).
-constexpr int pattern_width(std::string_view p) {
-    int w = 0;
-    for (size_t k = 0; k < p.size(); k++) {
-        if (p[k] == '/') {
-            w++;
-        } else if (p[k] == '%') {
-            size_t j = k + 1;
-            if (j < p.size() && p[j] == '<') j++;
-            if (j < p.size() && p[j] >= '0' && p[j] <= '9') w += p[j] - '0';
-        }
-    }
-    return w;
-}
-static_assert(pattern_width("%<3D/%<2D") == 6 && pattern_width("%1! !D/%1! !D") == 3 &&
-              pattern_width("%<3!   !D") == 3 && pattern_width("%<1S") == 1);
-
 // A row of the last line of a file that the file's end cuts in the middle
 // of a field (a number of which only the first digit arrived): the field
 // is missing, not the part that came. Returns the hour of the column
@@ -1134,80 +880,378 @@ int drop_cut_field(const MOS_model& m, int ncol, const char* line, MOS_report* r
     return -1;
 }
 
-// A character that may stand in the words of a row of numbers: digits,
-// the minus of a negative value, the '/' of a pair and the '|' between the
-// days of the extended guidance. Anything else makes the word no number.
-bool number_char(char c) { return (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '/' || c == '|'; }
+// ---- rows read whole: the readers ----
 
-// Whether the n characters of p are all number characters, sixteen at a
-// time (most rows hold nothing else, and are then looked at no further).
-bool number_chars_only(const char* p, int n) {
-    using V16 = signed char __attribute__((vector_size(16)));
-    auto bad = [](V16 x) {
-        // '-', '/' and the digits are the range '-' to '9' without '.'.
-        const V16 ok = ((x >= '-') & (x <= '9') & (x != '.')) | (x == ' ') | (x == '|');
-        return ~ok;
-    };
-    V16 any{};
-    int k = 0;
-    for (; k + 16 <= n; k += 16) {
-        V16 x;
-        std::memcpy(&x, p + k, 16);
-        any |= bad(x);
-    }
-    if (k < n) {
-        V16 x;
-        std::memset(&x, ' ', 16);
-        std::memcpy(&x, p + k, (size_t)(n - k));
-        any |= bad(x);
-    }
-    uint64_t a[2];
-    std::memcpy(a, &any, 16);
-    return (a[0] | a[1]) == 0;
+// The reader of plain number cells for a row's rule and blanks.
+using PlainCellsFn = void (*)(const char* t, int cstep, int n, int* out);
+
+// Whether a row's cells are read as plain number cells: numbers of three
+// columns, in cells 3 or 4 columns apart that fill consecutive slots.
+constexpr bool plain_number_cells(const Row& row, const FastPattern& fp) {
+    return row.kind == Kind::num && fp.width == 3 && fp.width2 == 0 && row.sstep == 1 &&
+           (row.cstep == 3 || row.cstep == 4);
 }
 
-// A word of a row of numbers that holds other characters ("341e9", "5x"):
-// its digits are no value, so every field the word reaches is missing
-// (read alone, "341e9" would give 341, or 34 and 1). Calls told(row label,
-// word, hours of the fields dropped) for each such word of the line, which
-// the row (a row of numbers of the layout l) decoded.
-template <typename Told>
-void drop_damaged_words(const MOS_model& m, const Layout& l, const Row& row, int ncol, const char* line, int len,
-                        MOS_report* rep, Told told) {
-    const int from = row.col0 - (row.kind == Kind::tstorm ? 3 : 0);
-    const int start = from < 0 ? 0 : from;
-    if (start >= len || number_chars_only(line + start, len - start)) return;
-    for (int at = start; at < len; at++) {
-        if (number_char(line[at])) continue;
-        // The word around the character, within the row's cells.
-        int ws = at, we = at;
-        while (ws > from && ws > 0 && line[ws - 1] != ' ') ws--;
-        while (we < len && line[we] != ' ') we++;
-        std::string hours;
-        const int n = row.n > 0 ? row.n : ncol;
-        const int width = pattern_width(row.pat);
-        auto drop = [&](int* f1, int* f2, int hour, int start) {
-            if (start >= we || start + width <= ws) return;
-            *f1 = ZOR_MISS;
-            if (f2 != nullptr) *f2 = ZOR_MISS;
-            if (hour == ZOR_MISS) return;
-            if (!hours.empty()) hours += ',';
-            hours += std::to_string(hour);
-        };
-        for (int i = 0; i < n; i++) {
-            const int slot = row.slot0 + row.sstep * i;
-            if (slot < 0 || slot >= 25) continue;
-            drop(&(rep->*row.f1)[slot], row.f2 != nullptr ? &(rep->*row.f2)[slot] : nullptr, rep->hour[slot],
-                 row.col0 + row.cstep * i - (row.kind == Kind::tstorm ? 3 : 0));
-        }
-        if (&l == &kMrfLayout && &row == &kMrfRows[0]) {
-            // The normal minimum and maximum behind the fifteen columns.
-            const int cols[2] = {63, 66};
-            for (int j = 0; j < m.normals; j++) drop(&rep->ext_t[m.columns + j], nullptr, ZOR_MISS, cols[j]);
-        }
-        told(row.label, ws, std::string(line + ws, (size_t)(we - ws)), hours);
-        at = we;
+// The reader of each row of a layout that plain_number_cells takes (the
+// loop made for its rule and blanks), plain and wide; nullptr for others.
+struct PlainRows {
+    PlainCellsFn plain[kMaxRows] = {};
+    PlainCellsFn wide[kMaxRows] = {};
+};
+
+template <bool blank>
+constexpr void set_plain_row(PlainRows& p, int k, Rule rule) {
+    switch (rule) {
+        case r999: p.plain[k] = &plain_cells<r999, blank>; break;
+        case r99: p.plain[k] = &plain_cells<r99, blank>; break;
+        case r99x: p.plain[k] = &plain_cells<r99x, blank>; break;
+        case r9: p.plain[k] = &plain_cells<r9, blank>; break;
+        case dir: p.plain[k] = &plain_cells<dir, blank>; break;
+        default: p.plain[k] = &plain_cells<none, blank>; break;
     }
+#if defined(ZOR_MOS_ROWS_AVX2)
+    switch (rule) {
+        case r999: p.wide[k] = &plain_cells_avx2<r999, blank>; break;
+        case r99: p.wide[k] = &plain_cells_avx2<r99, blank>; break;
+        case r99x: p.wide[k] = &plain_cells_avx2<r99x, blank>; break;
+        case r9: p.wide[k] = &plain_cells_avx2<r9, blank>; break;
+        case dir: p.wide[k] = &plain_cells_avx2<dir, blank>; break;
+        default: p.wide[k] = &plain_cells_avx2<none, blank>; break;
+    }
+#else
+    p.wide[k] = p.plain[k];
+#endif
+}
+
+constexpr PlainRows make_plain_rows(const Layout& l) {
+    PlainRows p;
+    for (int k = 0; k < l.count; k++) {
+        if (!plain_number_cells(*l.rows[k], l.fast[k])) continue;
+        if (l.fast[k].blank)
+            set_plain_row<true>(p, k, l.rows[k]->rule1);
+        else
+            set_plain_row<false>(p, k, l.rows[k]->rule1);
+    }
+    return p;
+}
+
+constexpr PlainRows kNgmPlain = make_plain_rows(kNgmLayout);
+constexpr PlainRows kEtaPlain = make_plain_rows(kEtaLayout);
+constexpr PlainRows kMrfPlain = make_plain_rows(kMrfLayout);
+
+const PlainRows& plain_rows_of(const Layout& l) {
+    return &l == &kEtaLayout ? kEtaPlain : &l == &kMrfLayout ? kMrfPlain : kNgmPlain;
+}
+
+// The thunderstorm pairs of a row read whole (RowBits b of its columns
+// from its first cell, `room` cells in the record): every '/' at a cell's
+// first column from the second cell on, its pair " dd/ d" whole in the
+// line (as plain_pair reads it), nothing else in the row. True with the
+// pairs stored; false when the careful reader must take the row (what was
+// stored it then writes again).
+bool thunder_whole(const Row& row, int room, const char* line, int len, const RowBits& b, MOS_report* rep) {
+    const int col = row.col0, left = len - col;
+    const uint64_t anchors = kFirstCol[0] & low_bits(3 * room) & ~uint64_t{1};
+    const uint64_t at = b.slash & anchors;
+    if ((b.slash & ~at) != 0 || (at & (at >> 3)) != 0) return false;
+    uint64_t covered = 0;
+    for (uint64_t s = at; s != 0; s &= s - 1) {
+        const int p = __builtin_ctzll(s);
+        if (p + 3 > left) return false;
+        covered |= uint64_t{0x3F} << (p - 3);
+    }
+    if ((b.in & ~b.blank & ~covered) != 0) return false;
+    int* const o1 = rep->*row.f1 + row.slot0;
+    int* const o2 = rep->*row.f2 + row.slot0;
+#if defined(ZOR_MOS_ROWS_AVX2)
+    if (rows_avx2()) {
+        const int cells = std::min(room, (left - 1) / 3 + 1);
+        const int whole = left >= 3 ? std::min(cells, (left - 3) / 3 + 1) : 0;
+        return thunder_pairs_avx2(line + col - 3, cells, whole, 1, o1, o2) == 0;
+    }
+#endif
+    for (uint64_t s = at; s != 0; s &= s - 1) {
+        const int p = __builtin_ctzll(s);
+        int a, c;
+        if (!plain_pair(line + col + p - 3, &a, &c)) return false;
+        o1[p / 3] = apply_rule(row.rule1, a);
+        o2[p / 3] = apply_rule(row.rule2, c);
+    }
+    return true;
+}
+
+// Reads row k of the layout from the line whole when it allows that: its
+// cells 3 or 4 columns apart in consecutive slots, each of its kind's
+// usual shape (cells_whole, thunder_whole), blanks between the label's end
+// (`region`) and the first cell. True when it did; false when the careful
+// reader must take the row. `line` has kLineRoom bytes of room.
+template <int cstep>
+bool row_whole_at(const Layout& l, int k, int ncol, int region, const char* line, int len, MOS_report* rep) {
+    const Row& row = *l.rows[k];
+    const int col = row.col0, left = len - col;
+    if (!blank_columns(line, region, std::min(col, len))) return false;
+    if (left <= 0) return true;  // no cell in the line
+    if (left > 64 && !blank_columns(line, col + 64, len)) return false;
+    const int room = std::min(row.n > 0 ? row.n : ncol, 25 - row.slot0);
+    const int begun = std::min(room, (left + cstep - 1) / cstep);
+    // The masks of the row's columns that its kind needs.
+    const int n = std::min(left, 64);
+    const unsigned need = row.kind == Kind::num      ? kDigits | kBars
+                          : row.kind == Kind::tstorm ? kSlashes
+                                                     : kMarks | kBars;
+    RowBits b;
+#if defined(ZOR_MOS_ROWS_AVX2)
+    if (rows_avx2())
+        b = need == kSlashes ? row_bits_avx2<kSlashes>(line + col, n)
+            : need & kDigits ? row_bits_avx2<kDigits | kBars>(line + col, n)
+                             : row_bits_avx2<kMarks | kBars>(line + col, n);
+    else
+#endif
+        b = need == kSlashes ? row_bits<kSlashes>(line + col, n)
+            : need & kDigits ? row_bits<kDigits | kBars>(line + col, n)
+                             : row_bits<kMarks | kBars>(line + col, n);
+    int* const out = rep->*row.f1 + row.slot0;
+    switch (row.kind) {
+        case Kind::num: {
+            const PlainRows& plain = plain_rows_of(l);
+            const PlainCellsFn read = rows_avx2() ? plain.wide[k] : plain.plain[k];
+            if (read == nullptr || !cells_whole(MOS_CELL_NUMBER, b, cstep, begun)) return false;
+            // A last cell that the line's end cuts is blank: nothing to read.
+            read(line + col, cstep, std::min(begun, cstep == 3 ? left / 3 : (left + 1) / 4), out);
+            return true;
+        }
+        case Kind::letter: {
+            if (row.letter != 1 || l.width[k] != 3 || !cells_whole(MOS_CELL_LETTER, b, cstep, begun))
+                return false;
+            // The cells whose letter column lies in the line.
+            const int cells = left > 1 ? std::min(room, (left - 2) / cstep + 1) : 0;
+#if defined(ZOR_MOS_ROWS_AVX2)
+            if (rows_avx2()) {
+                cell_letters_avx2(line + col, cstep, cells, 1, row.from, row.to, out);
+                return true;
+            }
+#endif
+            for (int i = 0; i < cells; i++) {
+                const char c = line[col + cstep * i + 1];
+                out[i] = (unsigned char)(row.from != '\0' && c == row.from ? row.to : c);
+            }
+            return true;
+        }
+        case Kind::typ:
+        case Kind::obv: {
+            if (!cells_whole(MOS_CELL_WORD, b, cstep, begun)) return false;
+            // Every begun cell: a cell cut by the line's end is blank.
+            int i = 0;
+#if defined(ZOR_MOS_ROWS_AVX2)
+            if (rows_avx2() && left >= 3) {
+                i = std::min(begun, (left - 3) / cstep + 1);
+                if (row.kind == Kind::typ)
+                    cell_firsts_avx2(line + col, cstep, i, out);
+                else
+                    obv_cells_avx2(line + col, cstep, i, out);
+            }
+#endif
+            for (; i < begun; i++) {
+                const int c = col + cstep * i;
+                out[i] = row.kind == Kind::typ ? cell_first(line, len, c)
+                         : c + 3 <= len        ? obv_cell(line + c)
+                                               : obv_code(line, len, c);
+            }
+            return true;
+        }
+        case Kind::tstorm:
+            return cstep == 3 && thunder_whole(row, room, line, len, b, rep);
+        case Kind::pair: return false;
+    }
+    return false;
+}
+
+// row_whole_at for the row's cells, which must fill consecutive slots.
+bool row_whole(const Layout& l, int k, int ncol, int region, const char* line, int len, MOS_report* rep) {
+    const Row& row = *l.rows[k];
+    if (row.sstep != 1) return false;
+    if (row.cstep == 3) return row_whole_at<3>(l, k, ncol, region, line, len, rep);
+    if (row.cstep == 4) return row_whole_at<4>(l, k, ncol, region, line, len, rep);
+    return false;
+}
+
+// ---- the careful reader ----
+
+// The grid of row k's fields for MOS_cells_find, in a line whose label
+// ends at `region`: the row's cells from its first column and slot as far
+// as the record's room goes, with their forecast hours for the rows of
+// periods; behind the fifteen cells of the 12-hourly guidance, its two
+// climate columns.
+MOS_cell_grid grid_of(const Layout& l, int k, int ncol, int region, const MOS_report* rep) {
+    const Row& row = *l.rows[k];
+    MOS_cell_grid g{};
+    if (row.period > 0 && row.sstep == 1) {
+        g.hours = rep->hour + row.slot0;
+        g.period = row.period;
+    }
+    g.full = row.full;
+    g.last = (row.n > 0 ? row.n : rep->num) - 1;
+    g.col0 = row.col0;
+    g.step = row.cstep;
+    g.count = std::min(row.n > 0 ? row.n : ncol, (25 - row.slot0 + row.sstep - 1) / row.sstep);
+    g.width = pattern_width(row.pat);
+    g.region = region;
+    const std::string_view pat(row.pat);
+    switch (row.kind) {
+        case Kind::num: g.shape = MOS_CELL_NUMBER; break;
+        case Kind::letter:
+            g.shape = MOS_CELL_LETTER;
+            g.letter = row.letter;
+            break;
+        case Kind::typ:
+        case Kind::obv: g.shape = MOS_CELL_WORD; break;
+        case Kind::pair:
+        case Kind::tstorm:
+            g.shape = row.kind == Kind::pair ? MOS_CELL_PAIR : MOS_CELL_THUNDER;
+            g.width1 = pattern_width(pat.substr(0, pat.find('/')));
+            break;
+    }
+    if (&l == &kMrfLayout && g.width == 3) {
+        g.tail_col = g.col0 + g.step * g.count - 1;  // column 63
+        g.tail_count = 2;
+    }
+    return g;
+}
+
+// The code of an obstruction cell that the careful reader took: its
+// letters without the gaps, as obv_code takes them.
+int word_code(const char* line, int col) {
+    unsigned char c[3];
+    int n = 0;
+    for (int k = col; k < col + 3; k++)
+        if (line[k] != ' ' && line[k] != '|') c[n++] = (unsigned char)line[k];
+    return n == 0 ? ' ' : n == 2 ? obv_pair(c[0], c[1]) : c[0];
+}
+
+// Stores what field i of a row holds as MOS_cells_find found it.
+void store_field(const Row& row, const MOS_cell_grid& g, bool blank_missing, const MOS_cells& c, int i,
+                 const char* line, int len, int* o1, int* o2) {
+    const int col = c.col[i];
+    if (c.state[i] == MOS_CELL_MISSING) {
+        *o1 = ZOR_MISS;
+        if (o2 != nullptr) *o2 = ZOR_MISS;
+        return;
+    }
+    const bool value = c.state[i] == MOS_CELL_VALUE;
+    switch (row.kind) {
+        case Kind::num:
+            if (value)
+                *o1 = apply_rule(row.rule1, MOS_cell_number(line, col, col + g.width));
+            else if (blank_missing && col >= 0 && col + g.width <= len)
+                *o1 = ZOR_MISS;
+            break;
+        case Kind::letter:
+            if (col >= 0 && col + g.letter < len) {
+                const char ch = line[col + g.letter];
+                *o1 = (unsigned char)(row.from != '\0' && ch == row.from ? row.to : ch);
+            }
+            break;
+        case Kind::typ:
+            if (col >= 0 && col < len) {
+                int code = ' ';
+                for (int q = col; value && q < col + 3 && code == ' '; q++)
+                    if (line[q] != ' ' && line[q] != '|') code = (unsigned char)line[q];
+                *o1 = code;
+            }
+            break;
+        case Kind::obv:
+            if (col >= 0 && col < len) *o1 = value ? word_code(line, col) : ' ';
+            break;
+        case Kind::pair:
+        case Kind::tstorm: {
+            if (!value && row.kind == Kind::tstorm) break;
+            const int slash = col + g.width1;
+            const int a = value ? MOS_cell_number(line, col, slash) : ZOR_MISS;
+            const int b = value && slash + 1 < len ? MOS_cell_number(line, slash + 1, std::min(col + g.width, len)) : ZOR_MISS;
+            *o1 = apply_rule(row.rule1, a);
+            *o2 = apply_rule(row.rule2, b);
+            break;
+        }
+    }
+}
+
+// A damaged word as a warning shows it: at most 40 bytes, NUL shown as
+// "\x00" (the message layer shows the other bytes that are not printable).
+std::string shown_word(const char* p, int n) {
+    std::string s;
+    for (int k = 0; k < n && k < 40; k++) {
+        if (p[k] == '\0')
+            s += "\\x00";
+        else
+            s += p[k];
+    }
+    if (n > 40) s += "...";
+    return s;
+}
+
+// Warns of a damaged word of row `row` that the careful reader found, once
+// per file, line and column: the word, why it is no value, the hours taken
+// as missing for it. A word that the end of a cut file cuts is told of by
+// warn_cut_field.
+void tell_damage(int ind, const Row& row, const MOS_cell_grid& g, const MOS_cell_damage& dm, const char* line,
+                 int len, bool cut, const MOS_report* rep) {
+    if (cut && dm.col + dm.len >= len) return;
+    if (told(ind, "word", dm.col)) return;
+    std::string label = row.label, hours;
+    while (!label.empty() && label.back() == ' ') label.pop_back();
+    int named = 0;
+    for (int i = std::max(dm.first, 0); i <= dm.last && i < g.count; i++) {
+        const int slot = row.slot0 + row.sstep * i;
+        if (slot >= 25 || rep->hour[slot] == ZOR_MISS) continue;
+        if (named++ > 0) hours += ',';
+        hours += std::to_string(rep->hour[slot]);
+    }
+    const bool numbers = g.shape == MOS_CELL_NUMBER || g.shape == MOS_CELL_PAIR || g.shape == MOS_CELL_THUNDER;
+    const char* what = !dm.bad_byte ? "does not fit its column" : numbers ? "is no number" : "is no letter code";
+    const char* rest = dm.unplaced ? ", and the rest of the row does not line up with its columns" : "";
+    const std::string word = shown_word(line + dm.col, dm.len);
+    if (named > 1)
+        MESS_print(M_WARN, "%s: \"%s\" in the %s row %s%s: the values at hours %s are taken as missing\n", rep->id,
+                   word.c_str(), label.c_str(), what, rest, hours.c_str());
+    else if (named == 1)
+        MESS_print(M_WARN, "%s: \"%s\" in the %s row %s%s: the value at hour %s is taken as missing\n", rep->id,
+                   word.c_str(), label.c_str(), what, rest, hours.c_str());
+    else if (dm.first <= dm.last)
+        MESS_print(M_WARN, "%s: \"%s\" in the %s row %s%s: that value is taken as missing\n", rep->id, word.c_str(),
+                   label.c_str(), what, rest);
+    else
+        MESS_print(M_WARN, "%s: \"%s\" in the %s row %s: it is passed over\n", rep->id, word.c_str(), label.c_str(),
+                   what);
+}
+
+// Reads row k of the layout from the line by the careful reader: every
+// field from the columns MOS_cells_find places it at, the fields a damaged
+// word touches missing, with a warning; the normal minimum and maximum of
+// the 12-hourly guidance's X/N row from its climate columns.
+void careful_row(int ind, const Layout& l, int k, const MOS_model& m, int ncol, int region, const char* line, int len,
+                 bool cut, MOS_report* rep) {
+    const Row& row = *l.rows[k];
+    const MOS_cell_grid g = grid_of(l, k, ncol, region, rep);
+    MOS_cells c;
+    MOS_cells_find(g, line, len, &c);
+    int* const f1 = rep->*row.f1;
+    int* const f2 = row.f2 != nullptr ? rep->*row.f2 : nullptr;
+    for (int i = 0; i < g.count; i++) {
+        const int slot = row.slot0 + row.sstep * i;
+        if (slot >= 25) break;
+        store_field(row, g, l.fast[k].blank, c, i, line, len, f1 + slot, f2 != nullptr ? f2 + slot : nullptr);
+    }
+    if (&l == &kMrfLayout && k == 0) {
+        for (int j = 0; j < m.normals && j < g.tail_count; j++) {
+            const int i = g.count + j;
+            int& slot = rep->ext_t[m.columns + j];
+            if (c.state[i] == MOS_CELL_VALUE)
+                slot = apply_rule(r999, MOS_cell_number(line, c.col[i], c.col[i] + g.width));
+            else if (c.state[i] == MOS_CELL_MISSING)
+                slot = ZOR_MISS;
+        }
+    }
+    for (int d = 0; d < c.damages; d++) tell_damage(ind, row, g, c.damage[d], line, len, cut, rep);
 }
 
 // ETA and NAM guidance are laid out for 19 columns, but the current NAM
@@ -1255,62 +1299,207 @@ void warn_cut_field(int ind, const MOS_model& m, const char* line, MOS_report* r
                    "as missing\n", rep->id, row.c_str(), hour);
 }
 
-// Drops the values of the words that are no number in the line just read,
-// with a warning naming the station, the row and the word, once per file,
-// line and word.
-void warn_damaged_words(int ind, const MOS_model& m, const Layout& l, const Row& row, int ncol, const char* line,
-                        int len, MOS_report* rep) {
-    drop_damaged_words(m, l, row, ncol, line, len, rep,
-                       [&](const char* label, int col, const std::string& word, const std::string& hours) {
-                           PAR_stamp stamp;
-                           PAR_get_stamp(ind, &stamp);
-                           const std::string key = std::to_string(stamp.dev) + ":" + std::to_string(stamp.ino) + ":" +
-                                                   std::to_string(stamp.mtime) + ":" +
-                                                   std::to_string(PAR_get_pos(ind)) + ":" + std::to_string(col);
-                           if (!st.told_damage.insert(key).second) return;
-                           std::string row = label;
-                           while (!row.empty() && row.back() == ' ') row.pop_back();
-                           if (hours.empty())
-                               MESS_print(M_WARN, "%s: \"%s\" in the %s row is no number: that value is taken as "
-                                          "missing\n", rep->id, word.c_str(), row.c_str());
-                           else if (hours.find(',') != std::string::npos)
-                               MESS_print(M_WARN, "%s: \"%s\" in the %s row is no number: the values at hours %s "
-                                          "are taken as missing\n", rep->id, word.c_str(), row.c_str(), hours.c_str());
-                           else
-                               MESS_print(M_WARN, "%s: \"%s\" in the %s row is no number: the value at hour %s "
-                                          "is taken as missing\n", rep->id, word.c_str(), row.c_str(), hours.c_str());
-                       });
-}
-
-// Decodes one line of a station block by the row of the model's layout
-// that it belongs to, and drops the values of its damaged words with a
-// warning; returns true for the closing row. `line` has kLineRoom bytes of
-// room.
-bool decode_line(int ind, const Layout& l, const MOS_model& m, int ncol, char* line, int len, MOS_report* rep) {
-    const int k = row_of_line(l, line);
-    if (k < 0) return false;
+// Decodes one line of a station block by row k of the model's layout,
+// the row it belongs to: read whole where the row allows it, else by the
+// careful reader, which drops the values of damaged words with a warning
+// (`cut`: the line is the last of a file that ends in it). `text` is the
+// line as the file holds it (text_len characters: bytes that are no
+// printable character neither blanked nor dropped at its end), with
+// kLineRoom bytes of room. Returns true for the closing row.
+bool decode_line(int ind, const Layout& l, int k, const MOS_model& m, int ncol, const char* text, int text_len,
+                 bool cut, MOS_report* rep) {
     const Row& row = *l.rows[k];
     if (row.f1 == &MOS_report::qsf12 && !m.snow_row) return false;
     if (&row == &kTypRow3 && !m.type_row) return false;
-    bool clean = false;  // no damaged word: the row holds number characters only
-    const PlainRows& plain = plain_rows_of(l);
-    if (const PlainRowFn read = rows_avx2() ? plain.wide[k] : plain.plain[k]; read != nullptr)
-        clean = plain_number_row(read, row, l.fast[k], ncol, line, len, rep->*row.f1);
-    if (!clean) clean = decode_row(row, l.fast[k], ncol, line, len, rep);
-    if (&l == &kMrfLayout && k == 0) {
-        // The normal minimum and maximum follow the fifteen columns.
-        parse_param pp;
-        scanp_set(&pp, line);
-        const int cols[2] = {63, 66};
-        for (int j = 0; j < m.normals; j++) {
-            int v = ZOR_MISS;
-            scanp_off(&pp, cols[j]);
-            if (scanp_int(&pp, 3, false, &v) == 1) rep->ext_t[m.columns + j] = apply_rule(r999, v);
+    // The label's end: the cells begin behind it.
+    const int region = std::min(l.label_end[k], row.col0);
+    if (st.careful_rows || !row_whole(l, k, ncol, region, text, text_len, rep))
+        careful_row(ind, l, k, m, ncol, region, text, text_len, cut, rep);
+    return row.closing;
+}
+
+// ---- station blocks ----
+
+// Words that head the lines of a block without being rows of values.
+constexpr const char* kBlockHeads[] = {"HR", "DT", "FHR", "DAY", "HOUR"};
+
+inline bool ascii_alpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+inline bool ascii_alnum(char c) { return ascii_alpha(c) || (c >= '0' && c <= '9'); }
+
+// The first word of a line, behind the control bytes and blanks a feed
+// puts before it, as read_id takes it: [*ws, *we).
+void first_word(const char* line, int len, int* ws, int* we) {
+    int s = 0;
+    while (s < len && !ascii_alnum(line[s])) s++;
+    int e = s;
+    while (e < len && line[e] != ' ' && line[e] != '\0' && (unsigned char)line[e] > ' ') e++;
+    *ws = s;
+    *we = e;
+}
+
+// Whether a line is a tag line of the model cut short: a station id of
+// three or four letters and digits, and behind it at most the beginning
+// of "<tag> GUIDANCE" ("KJFK   GFS", "KJFK"). A row label is no id.
+bool cut_tag_line(const Layout* l, const MOS_model& m, const char* line, int len) {
+    int s = 0;
+    while (s < len && !ascii_alnum(line[s])) s++;
+    int e = s;
+    while (e < len && e - s < 5 && ascii_alnum(line[e])) e++;
+    if (e - s < 3 || e - s > 4 || !ascii_alpha(line[s]) || (e < len && line[e] != ' ')) return false;
+    int r = e, end = len;
+    while (r < len && line[r] == ' ') r++;
+    while (end > r && line[end - 1] == ' ') end--;
+    // The rest: a proper beginning of the tag, a blank and "GUIDANCE".
+    static constexpr char kGuidance[] = " GUIDANCE";
+    const int tag = (int)std::strlen(m.tag), full = tag + (int)sizeof kGuidance - 1;
+    if (end - r >= full) return false;
+    for (int q = 0; q < end - r; q++)
+        if (line[r + q] != (q < tag ? m.tag[q] : kGuidance[q - tag])) return false;
+    const std::string_view id(line + s, (size_t)(e - s));
+    for (const char* head : kBlockHeads)
+        if (id == head) return false;
+    if (l != nullptr)
+        for (int k = 0; k < l->count; k++)
+            if (id.substr(0, 3) == std::string_view(l->rows[k]->label).substr(0, 3)) return false;
+    return true;
+}
+
+// Whether a tag line names its station: a word begins before the tag.
+bool tag_has_id(const char* line, int len, const char* tag) {
+    const char* t = std::strstr(line, tag);
+    int s, e;
+    first_word(line, len, &s, &e);
+    return t != nullptr && s < t - line;
+}
+
+// Whether a line met inside a block, with no blank line before it, that
+// is no row of the layout begins the next block: a tag line of any
+// model, or one cut short.
+bool next_block(const Layout* l, const MOS_model& m, const char* line, int len) {
+    // Most such lines are the block's own (its "DT" and "HR" lines, rows
+    // of no layout): figures follow their first word.
+    int k = 0;
+    while (k < len && line[k] != ' ') k++;
+    while (k < len && line[k] == ' ') k++;
+    if (k < len && ((line[k] >= '0' && line[k] <= '9') || line[k] == '/' || line[k] == '|' || line[k] == '-'))
+        return false;
+    return std::strstr(line, "GUIDANCE") != nullptr || cut_tag_line(l, m, line, len);
+}
+
+// Whether a line met behind a blank line goes on the block before it: a
+// row of the layout, or a line headed by a row label (two to five
+// capitals, digits or '/', then a blank), or a line of the days of the
+// extended guidance; not a tag line.
+bool block_line(const Layout* l, const MOS_model& m, const char* line, int len) {
+    if (len == 0) return false;
+    if (l != nullptr && row_of_line(*l, line) >= 0) return true;
+    if (next_block(l, m, line, len)) return false;
+    int e = 0;
+    while (e < len && (std::isupper((unsigned char)line[e]) || std::isdigit((unsigned char)line[e]) || line[e] == '/'))
+        e++;
+    if (e >= 2 && e <= 5 && std::isupper((unsigned char)line[0]) && (e == len || line[e] == ' ')) return true;
+    return line[0] == ' ' && std::memchr(line, '|', (size_t)len) != nullptr;
+}
+
+// A line as a warning quotes it: its first 40 bytes.
+std::string shown_line(const char* line, int len) { return shown_word(line, std::min(len, 40)) + (len > 40 ? "..." : ""); }
+
+// Puts the line just read back for the next read, the slot's status as a
+// blank line that ends a block leaves it.
+void put_back(int ind) {
+    PAR_seek(ind, PAR_get_pos(ind));
+    PAR_set_status(ind, PAR_ST_BLANK);
+}
+
+// A blank line ended the block's rows. When the next line that is not
+// blank goes on the block (block_line), reads on with a warning (once a
+// block: *past): 1 with that line. Else puts that line back for the next
+// call: 0 (-1 at the end of the file).
+int read_on(int ind, const Layout* l, const MOS_model& m, const MOS_report* rep, char* line, int* len, int* k,
+            bool* past) {
+    if (PAR_get_status(ind) != PAR_ST_BLANK) return 0;
+    PAR_skip_blank_products(ind);
+    int r;
+    do
+        r = PAR_read_len(ind, 0, (*k)++, line, len);
+    while (r == 0 && PAR_get_status(ind) == PAR_ST_BLANK);
+    if (r != 1) return r;
+    if (!block_line(l, m, line, *len)) {
+        put_back(ind);
+        return 0;
+    }
+    if (!*past && !told(ind, "blank"))
+        MESS_print(M_WARN, "%s: a blank line inside its block is read past (the block goes on with \"%s\")\n",
+                   rep->id, shown_line(line, *len).c_str());
+    *past = true;
+    return 1;
+}
+
+// Reads on to the next tag line of the model that names its station: 1
+// with the line in `line`, -1 at the end. What it passes over that holds
+// values is told of, once per block: a tag line without its station id
+// (its block is passed over), rows behind a tag line cut short ("KJFK
+// GFS"), rows with no tag line before them. Rows of another model's block
+// are passed over without a word.
+int find_tag(int ind, const MOS_model& m, const Layout* l, int statnum, char* line, int* k) {
+    const int status = PAR_get_status(ind);
+    if (statnum == 0 || (status & PAR_ST_NEW)) {
+        const int r = PAR_search(ind, m.heading);
+        if (r != 1) {
+            // A file without any heading of the model, such as a
+            // bulletin body saved on its own, is read from its start.
+            if (statnum != 0 || r != -1) return -1;
+            PAR_rewind(ind);
         }
     }
-    if (!clean && (row.kind == Kind::num || row.kind == Kind::pair || row.kind == Kind::tstorm))
-        warn_damaged_words(ind, m, l, row, ncol, line, len, rep);
-    return row.closing;
+    std::string cut;     // a tag line cut short, before the rows passed
+    bool quiet = false;  // the rows passed were told of, or are another model's
+    for (;;) {
+        int len = 0;
+        const int r = PAR_read_len(ind, 0, (*k)++, line, &len);
+        if (r == -1) return -1;
+        if (r == 0) {
+            // A product ended: a run of empty lines behind it holds no
+            // tag line.
+            PAR_skip_blank_products(ind);
+            cut.clear();
+            quiet = false;
+        }
+        if (PAR_get_status(ind) & PAR_ST_NEW) {
+            if (PAR_search(ind, m.heading) != 1) return -1;
+            cut.clear();
+            quiet = false;
+            continue;
+        }
+        if (r == 0) continue;
+        if (std::strstr(line, m.tag) != nullptr) {
+            if (tag_has_id(line, len, m.tag)) return 1;
+            if (!told(ind, "no id"))
+                MESS_print(M_WARN, "A \"%s\" line without its station id is passed over with its block: \"%s\"\n",
+                           m.tag, shown_line(line, len).c_str());
+            cut.clear();
+            quiet = true;
+        } else if (l != nullptr && row_of_line(*l, line) >= 0) {
+            if (!quiet && !told(ind, "rows")) {
+                if (!cut.empty()) {
+                    int s, e;
+                    first_word(cut.c_str(), (int)cut.size(), &s, &e);
+                    MESS_print(M_WARN, "%.*s: the line \"%s\" is cut before its \"%s GUIDANCE\": the rows of its "
+                               "block are passed over\n", e - s, cut.c_str() + s, shown_line(cut.c_str(), (int)cut.size()).c_str(), m.tag);
+                } else {
+                    MESS_print(M_WARN, "Rows without a \"%s\" line before them are passed over (from \"%s\")\n", m.tag,
+                               shown_line(line, len).c_str());
+                }
+            }
+            quiet = true;
+        } else if (cut_tag_line(l, m, line, len)) {
+            cut.assign(line, (size_t)len);
+            quiet = false;
+        } else if (std::strstr(line, "GUIDANCE") != nullptr) {
+            cut.clear();
+            quiet = true;  // another model's block
+        }
+    }
 }
 
 }  // namespace
@@ -1371,6 +1560,7 @@ int MOS_open(Date* date) {
         st.start_count++;
         st.num = -1;
         st.pos = 0;
+        st.told_count = 0;
     }
     return ind;
 }
@@ -1442,6 +1632,7 @@ int MOS_read(int ind, MOS_report* report, int type, int* statnum) {
 
     // Room behind the line for the row readers' looks (kLinePad).
     char line[kLineRoom] = "";
+    char raw[kLineRoom] = "";
     int k = 0;
 
     if (*statnum == 0) PAR_rewind(ind);
@@ -1451,30 +1642,7 @@ int MOS_read(int ind, MOS_report* report, int type, int* statnum) {
         if (PAR_read(ind, 0, 2, line) != 1) return -1;
         k = 3;
     } else {
-        int status = PAR_get_status(ind);
-        if (*statnum == 0 || (status & PAR_ST_NEW)) {
-            int r = PAR_search(ind, m->heading);
-            if (r != 1) {
-                // A file without any heading of the model, such as a
-                // bulletin body saved on its own, is read from its start.
-                if (*statnum != 0 || r != -1) return -1;
-                PAR_rewind(ind);
-            }
-        }
-        while (std::strstr(line, m->tag) == nullptr) {
-            int r = PAR_read(ind, 0, k++, line);
-            if (r == -1) return -1;
-            if (r == 0) {
-                // A product ended: a run of empty lines behind it holds no
-                // tag line.
-                line[0] = '\0';
-                PAR_skip_blank_products(ind);
-            }
-            if (PAR_get_status(ind) & PAR_ST_NEW) {
-                line[0] = '\0';
-                if (PAR_search(ind, m->heading) != 1) return -1;
-            }
-        }
+        if (find_tag(ind, *m, layout_of(*m), *statnum, line, &k) != 1) return -1;
         st.pos = PAR_get_pos(ind);
     }
     st.num = *statnum;
@@ -1490,7 +1658,18 @@ int MOS_read(int ind, MOS_report* report, int type, int* statnum) {
 
     const Layout* layout = layout_of(*m);
     int len = 0;
-    while (PAR_read_len(ind, 0, k++, line, &len) == 1) {
+    bool past = false;  // a blank line inside the block read past
+    for (;;) {
+        int r = PAR_read_len(ind, 0, k++, line, &len);
+        if (r == 0) r = read_on(ind, layout, *m, report, line, &len, &k, &past);
+        if (r != 1) return 0;
+        const int row = layout != nullptr ? row_of_line(*layout, line) : -1;
+        if (row < 0 && next_block(layout, *m, line, len)) {
+            // The next block's tag line with no blank line before it: the
+            // next call reads it.
+            put_back(ind);
+            return 0;
+        }
         if (report->num < m->late_columns && has_late_columns(*m, line, len)) {
             for (int i = report->num; i < m->late_columns; i++) report->hour[i] = st.hours[i];
             report->num = m->late_columns;
@@ -1499,11 +1678,17 @@ int MOS_read(int ind, MOS_report* report, int type, int* statnum) {
         // Rows are read over every cell the record has room for; the
         // record's column count tells whether the late ones are part of
         // the block.
-        const bool closing = layout != nullptr && decode_line(ind, *layout, *m, m->late_columns, line, len, report);
-        if (PAR_line_cut(ind)) warn_cut_field(ind, *m, line, report);
+        const bool cut = PAR_line_cut(ind) != 0;
+        // A line whose bytes that are no printable character were blanked
+        // is decoded as the file holds it: such a byte makes its word no
+        // value.
+        int raw_len = len;
+        const char* text = PAR_line_raw(ind, raw, &raw_len) == 1 ? raw : line;
+        const bool closing =
+            row >= 0 && decode_line(ind, *layout, row, *m, m->late_columns, text, raw_len, cut, report);
+        if (cut) warn_cut_field(ind, *m, line, report);
         if (closing) return 0;
     }
-    return 0;
 }
 
 // ---- test support ----
@@ -1511,5 +1696,7 @@ int MOS_read(int ind, MOS_report* report, int type, int* statnum) {
 void MOS_reset_module() { st = State{}; }
 
 void MOS_set_plain_rows(bool on) { st.plain_rows = on; }
+
+void MOS_set_careful_rows(bool on) { st.careful_rows = on; }
 
 ZOR_RESET_REGISTER(305, MOS_reset_module)

@@ -1,22 +1,36 @@
 // Upper-air and extended-range MOS decoders.
 //
 // Upper-air MOS gives coded groups of two or three digits per 6-hour row,
-// two stations side by side on each line (36 columns each). Extended-range
-// MOS gives rows of day and night values separated by vertical bars. Both
-// follow the reading protocol of the surface decoder: a station number per
-// call, 0 for the first station, the same number again for the same station.
+// two stations side by side on each line (36 columns each). Each row
+// carries its hour in its first two characters and is filed under that
+// hour, whatever its place among the lines. Extended-range MOS gives rows
+// of day and night values separated by vertical bars. Both follow the
+// reading protocol of the surface decoder: a station number per call, 0
+// for the first station, the same number again for the same station.
+//
+// A station's lines run from its first line (or tag line) to the blank
+// line that ends them; a blank line inside them, before more of its rows,
+// is read past with a warning. A line that does not name a station (a row,
+// a row label, a header) never becomes one: it is passed over, with a
+// warning where it held values. Values are taken from their own columns
+// (upper air) or their own day (extended range) only: a group or word
+// that is damaged is missing, with a warning, and the others are read.
 
-#include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "bulletins/mos_cells.h"
 #include "bulletins/mos_model.h"
 #include "bulletins/mos_read.h"
 #include "bulletins/mos_read_ua_internal.h"
 #include "bulletins/par_tool.h"
-#include "bulletins/scanp.h"
 #include "foundation.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
@@ -45,6 +59,13 @@ struct Memory {
 
 Memory ua_mem;
 Memory ext_mem;
+// The warnings given (file, line, column and kind): a station read twice
+// is told of once; and how many of the file were given, at most
+// kMaxTold one by one.
+std::set<std::string> told_set;
+int told_count = 0;
+long told_file = -1;  // MOS_get_open_count() of the file counted
+constexpr int kMaxTold = 20;
 
 // A file opened since the last call starts afresh: a remembered position
 // belongs to the file it was found in.
@@ -59,27 +80,254 @@ void check_file(Memory& m) {
 
 void copy_pattern(char* dst, size_t size, const char* src) { std::snprintf(dst, size, "%s", src); }
 
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+inline bool is_alpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+inline bool is_alnum(char c) { return is_digit(c) || is_alpha(c); }
+
+// Whether a warning keyed `what` at column `col` of the line just read was
+// given already, or the file's warnings are used up; notes it.
+bool told(int ind, const char* what, int col) {
+    PAR_stamp stamp;
+    PAR_get_stamp(ind, &stamp);
+    const std::string key = std::string(what) + ":" + std::to_string(stamp.dev) + ":" + std::to_string(stamp.ino) +
+                            ":" + std::to_string(stamp.mtime) + ":" + std::to_string(PAR_get_pos(ind)) + ":" +
+                            std::to_string(col);
+    if (!told_set.insert(key).second) return true;
+    if (told_file != MOS_get_open_count()) {
+        told_file = MOS_get_open_count();
+        told_count = 0;
+    }
+    if (++told_count <= kMaxTold) return false;
+    if (told_count == kMaxTold + 1)
+        MESS_print(M_WARN, "More damaged values, lines or blocks of this bulletin are taken as missing or passed over "
+                   "without a warning\n");
+    return true;
+}
+
+// Bytes of a line as a warning quotes them: NUL shown as "\x00" (the
+// message layer shows the other bytes that are not printable), at most 40.
+std::string shown(const char* p, int n) {
+    std::string s;
+    for (int k = 0; k < n && k < 40; k++) s += p[k] == '\0' ? std::string("\\x00") : std::string(1, p[k]);
+    if (n > 40) s += "...";
+    return s;
+}
+
+// The line just read as the file holds it (bytes that are no printable
+// character kept), into raw; its length. `line` and `len` when it held
+// printable characters only.
+int raw_text(int ind, const char* line, char* raw) {
+    int n = 0;
+    if (PAR_line_raw(ind, raw, &n) == 1) return n;
+    n = (int)std::strlen(line);
+    std::memcpy(raw, line, (size_t)n + 1);
+    return n;
+}
+
+// Reads past the blank lines that end a product: 1 with the next line that
+// is not blank, 0 at a product end of another kind (a new product, whose
+// heading the next search finds), -1 at the end of the file.
+int next_text_line(int ind, char* line, int* k) {
+    PAR_skip_blank_products(ind);
+    for (;;) {
+        const int r = PAR_read(ind, 0, (*k)++, line);
+        if (r == 1 || r == -1) return r;
+        if (PAR_get_status(ind) != PAR_ST_BLANK) return 0;
+    }
+}
+
+// Puts the line just read back for the next read, the slot's status as a
+// blank line that ends a block leaves it: the next call reads on from it
+// without searching a heading again.
+void put_back(int ind) {
+    PAR_seek(ind, PAR_get_pos(ind));
+    PAR_set_status(ind, PAR_ST_BLANK);
+}
+
 // ---- upper air ----
 
-const char kFirstLine[] = "%3s%*2c%2d%2d%2d %3d%2d %2d%2d%2d %2d%2d%2d%2d";
-const char kRowLine[] = "%*2s%3d%2d%2d%2d %3d%2d %2d%2d%2d %2d%2d%2d%2d";
+// The groups of a station's part of a line, from its first column: the
+// hour and the precipitation and humidities (on the first line the id,
+// the hour and the humidities), the vertical velocity and lifted index,
+// the pressure and wind, the thickness and temperatures. One blank
+// between groups.
+constexpr short kGroupAt[4][2] = {{0, 11}, {12, 5}, {18, 6}, {25, 8}};
 
-// Scans the station's part of line, from column c, in the first-line or
-// the row layout into row i. A line that ends before column c gives nothing.
-void scan_ua(char* line, int c, bool first, MOSU_report* r, int i) {
-    if (static_cast<int>(std::strlen(line)) <= c) return;
-    parse_param pp;
-    std::memset(&pp, 0, sizeof pp);
-    scanp_set(&pp, line);
-    scanp_off(&pp, c);
-    if (first) {
-        char id[80] = "";
-        scanp(&pp, kFirstLine, id, &r->rh[i][1], &r->rh[i][2], &r->rh[i][3], &r->vert[i], &r->li[i],
-              &r->psl[i], &r->dir[i], &r->spd[i], &r->hght[i], &r->t[i][1], &r->t[i][2], &r->t[i][3]);
-    } else {
-        scanp(&pp, kRowLine, &r->prec[i], &r->rh[i][1], &r->rh[i][2], &r->rh[i][3], &r->vert[i], &r->li[i],
-              &r->psl[i], &r->dir[i], &r->spd[i], &r->hght[i], &r->t[i][1], &r->t[i][2], &r->t[i][3]);
+// The coded values of the groups: group, first column within it, width,
+// and where the value goes (the id and hour of the first line's group 0
+// are read apart).
+enum class Ua { prec, rh1, rh2, rh3, vert, li, psl, dir, spd, hght, t1, t2, t3 };
+struct UaField {
+    int group, at, width;
+    Ua to;
+};
+constexpr UaField kRowFields[] = {
+    {0, 2, 3, Ua::prec},  {0, 5, 2, Ua::rh1}, {0, 7, 2, Ua::rh2}, {0, 9, 2, Ua::rh3},
+    {1, 0, 3, Ua::vert},  {1, 3, 2, Ua::li},  {2, 0, 2, Ua::psl}, {2, 2, 2, Ua::dir},
+    {2, 4, 2, Ua::spd},   {3, 0, 2, Ua::hght}, {3, 2, 2, Ua::t1}, {3, 4, 2, Ua::t2},
+    {3, 6, 2, Ua::t3},
+};
+
+int* ua_slot(MOSU_report* r, Ua to, int i) {
+    switch (to) {
+        case Ua::prec: return &r->prec[i];
+        case Ua::rh1: return &r->rh[i][1];
+        case Ua::rh2: return &r->rh[i][2];
+        case Ua::rh3: return &r->rh[i][3];
+        case Ua::vert: return &r->vert[i];
+        case Ua::li: return &r->li[i];
+        case Ua::psl: return &r->psl[i];
+        case Ua::dir: return &r->dir[i];
+        case Ua::spd: return &r->spd[i];
+        case Ua::hght: return &r->hght[i];
+        case Ua::t1: return &r->t[i][1];
+        case Ua::t2: return &r->t[i][2];
+        case Ua::t3: return &r->t[i][3];
     }
+    return nullptr;
+}
+
+// A coded value of exactly `width` characters: digits, or a minus sign and
+// digits. false for any other.
+bool coded_value(const char* p, int width, int* v) {
+    int k = 0;
+    const bool neg = p[0] == '-';
+    if (neg) k++;
+    if (k == width) return false;
+    int x = 0;
+    for (; k < width; k++) {
+        if (!is_digit(p[k])) return false;
+        x = x * 10 + (p[k] - '0');
+    }
+    *v = neg ? -x : x;
+    return true;
+}
+
+// Whether a line begins a station's group of lines: an id of three letters
+// and digits (a letter first) at its first column, then the hour of its
+// first row, or nothing more in the station's 36 columns.
+bool station_line(const char* line) {
+    const int len = (int)std::strlen(line);
+    if (len < 3 || !is_alpha(line[0]) || !is_alnum(line[1]) || !is_alnum(line[2])) return false;
+    if (len >= 5 && is_digit(line[3]) && is_digit(line[4])) return true;
+    for (int k = 3; k < std::min(len, kStationWidth); k++)
+        if (line[k] != ' ') return false;
+    return true;
+}
+
+// Whether a line belongs to the rows of a group of lines: the hour of the
+// left station's row at its first column, or nothing but the right
+// station's part.
+bool row_line(const char* line) {
+    const int len = (int)std::strlen(line);
+    if (len >= 2 && is_digit(line[0]) && is_digit(line[1])) return true;
+    if (len <= kStationWidth) return false;
+    for (int k = 0; k < kStationWidth; k++)
+        if (line[k] != ' ') return false;
+    return true;
+}
+
+// The part of a line that belongs to the station at column c: [c, end).
+int part_end(int c, int len) { return c == 0 ? std::min(len, kStationWidth) : len; }
+
+// Decodes the groups of a station's part (from column c) of a line (`raw`,
+// n bytes as the file holds it) into row i: group 0 from column `from` on
+// when the caller read its start; every value from its own columns; a
+// group that stands off its columns, or a value that is no number, is
+// missing with a warning naming the station, the hour and the word.
+void ua_groups(int ind, const char* raw, int n, int c, bool first_line, MOSU_report* r, int i) {
+    const int end = part_end(c, n);
+    short spans[8];
+    for (int g = 0; g < 4; g++) {
+        spans[2 * g] = (short)(c + kGroupAt[g][0]);
+        spans[2 * g + 1] = kGroupAt[g][1];
+    }
+    MOS_cell_grid grid{};
+    grid.shape = MOS_CELL_GROUP;
+    grid.count = 4;
+    grid.region = c;
+    grid.spans = spans;
+    MOS_cells cells;
+    MOS_cells_find(grid, raw, end, &cells);
+    const int hour = kUaStep * i;
+    for (int d = 0; d < cells.damages; d++) {
+        const MOS_cell_damage& dm = cells.damage[d];
+        if (told(ind, "ua group", dm.col)) continue;
+        MESS_print(M_WARN, "%s: \"%s\" in the row of hour %02d %s%s: the values of %s are taken as missing\n",
+                   r->id, shown(raw + dm.col, dm.len).c_str(), hour,
+                   dm.bad_byte ? "is no group of digits" : "does not fit its columns",
+                   dm.unplaced ? ", and the rest of the row does not line up with its columns" : "",
+                   dm.first < dm.last || dm.unplaced ? "its groups" : "its group");
+    }
+    for (const UaField& f : kRowFields) {
+        if (first_line && f.to == Ua::prec) continue;  // the first line's group 0 holds the id there
+        int* slot = ua_slot(r, f.to, i);
+        if (cells.state[f.group] != MOS_CELL_VALUE) {
+            *slot = ZOR_MISS;
+            continue;
+        }
+        const int col = cells.col[f.group] + f.at;
+        int v;
+        if (coded_value(raw + col, f.width, &v)) {
+            *slot = v;
+        } else {
+            *slot = ZOR_MISS;
+            if (!told(ind, "ua value", col))
+                MESS_print(M_WARN, "%s: \"%s\" in the row of hour %02d is no number: that value is taken as missing\n",
+                           r->id, shown(raw + col, f.width).c_str(), hour);
+        }
+    }
+}
+
+// Where the right-hand station's part of a line begins: column 36, or
+// the one word start within two columns of it (an id for the first line,
+// an hour for a row) when a damaged group of the left station pushed the
+// line; 36 when none or several.
+int right_start(const char* raw, int n, bool first_line) {
+    int found = -1, count = 0;
+    for (int s = kStationWidth - 2; s <= kStationWidth + 2 && s + 1 < n; s++) {
+        if (raw[s - 1] != ' ' || raw[s] == ' ') continue;
+        if (first_line ? !is_alpha(raw[s]) : !(is_digit(raw[s]) && is_digit(raw[s + 1]))) continue;
+        found = s;
+        count++;
+    }
+    return count == 1 ? found : kStationWidth;
+}
+
+// Decodes a station's part (from column c) of a row line into the row of
+// its hour; rows[] tells which rows were filled. A part that is blank, or
+// holds a header word, gives nothing; one whose hour is no hour of the
+// bulletin's rows, or a row given twice, is passed over with a warning.
+void ua_row(int ind, const char* raw, int n, int c, bool first_line, int rows, bool* filled, MOSU_report* r) {
+    if (c > 0) c = right_start(raw, n, first_line);
+    const int end = part_end(c, n);
+    int at = c;
+    while (at < end && raw[at] == ' ') at++;
+    if (at >= end) return;
+    const int hc = first_line ? c + 3 : c;  // the hour's columns
+    if (first_line) {
+        // A first line that holds only the station's id.
+        int q = hc;
+        while (q < end && raw[q] == ' ') q++;
+        if (q >= end) return;
+    }
+    if (hc + 2 > end || !is_digit(raw[hc]) || !is_digit(raw[hc + 1])) {
+        if (!first_line && is_alpha(raw[at])) return;  // a header over the station's rows
+        if (!told(ind, "ua hour", c))
+            MESS_print(M_WARN, "%s: a row without its hour is passed over: \"%s\"\n", r->id,
+                       shown(raw + c, end - c).c_str());
+        return;
+    }
+    const int hour = (raw[hc] - '0') * 10 + (raw[hc + 1] - '0');
+    const int i = hour / kUaStep;
+    if (hour % kUaStep != 0 || i >= rows || filled[i]) {
+        if (!told(ind, "ua hour", c))
+            MESS_print(M_WARN, "%s: the row of hour %02d is %s: it is passed over\n", r->id, hour,
+                       hour % kUaStep != 0 || i >= rows ? "no row of the bulletin's" : "given twice");
+        return;
+    }
+    filled[i] = true;
+    ua_groups(ind, raw, n, c, first_line, r, i);
 }
 
 // Turns the coded groups of a row into values.
@@ -100,38 +348,73 @@ void unpack_ua_row(MOSU_report* r, int i) {
     if (r->li[i] != ZOR_MISS && r->li[i] > 50) r->li[i] -= 100;
 }
 
-// ---- extended range ----
-
-// Reads numbers from s by a small format: "%d" a number (blanks before it
-// skipped), a blank any run of blanks (also none), any other character
-// itself. Stops at the first mismatch; returns the numbers read.
-int scan_numbers(const char* s, const char* fmt, int* out, int max) {
-    int n = 0;
-    while (*fmt) {
-        if (fmt[0] == '%' && fmt[1] == 'd') {
-            while (*s == ' ' || *s == '\t') ++s;
-            errno = 0;
-            char* end = nullptr;
-            long v = std::strtol(s, &end, 10);
-            if (end == s) break;
-            if (errno == ERANGE || v > INT_MAX || v < INT_MIN) v = v < 0 ? INT_MIN : INT_MAX;
-            if (n < max) out[n++] = static_cast<int>(v);
-            s = end;
-            fmt += 2;
-        } else if (*fmt == ' ') {
-            while (*s == ' ' || *s == '\t') ++s;
-            ++fmt;
-        } else {
-            if (*s != *fmt) break;
-            ++s;
-            ++fmt;
-        }
-    }
-    return n;
+// Reads the remembered first line of a station again (line number 2 of
+// the read); the next line number is 3.
+bool reread_station(int ind, const Memory& m, char* line, int* k) {
+    PAR_seek(ind, m.pos);
+    if (PAR_read(ind, 0, 2, line) != 1) return false;
+    *k = 3;
+    return true;
 }
 
-const char kFormatA[] = "%d| %d %d| %d %d| %d %d| %d %d| %d %d| %d %d| %d %d| %d %d";
-const char kFormatB[] = " | %d | %d | %d | %d | %d | %d | %d | %d";
+// Moves on to the first line of the next group of upper-air lines: with
+// `search` the product heading is searched at once; otherwise the blank
+// lines that ended the previous group are read past, and the heading
+// searched when a product ended there. Lines that begin no group (the
+// product's header lines, text) are passed over; rows with no station
+// line before them with a warning. *k is the line number of the next
+// read; false at the end of the data.
+bool next_group(int ind, const char* pattern, bool search, char* line, int* k) {
+    *k = 2;
+    if (search && PAR_search(ind, pattern) != 1) return false;
+    for (;;) {
+        const int r = next_text_line(ind, line, k);
+        if (r == -1) return false;
+        if (r == 0) {
+            if (PAR_search(ind, pattern) != 1) return false;
+            continue;
+        }
+        if (station_line(line)) return true;
+        if (row_line(line) && !told(ind, "ua rows", 0))
+            MESS_print(M_WARN, "Upper-air rows without a station line before them are passed over: \"%s\"\n",
+                       shown(line, (int)std::strlen(line)).c_str());
+    }
+}
+
+// Reads the rows of a group of lines behind its first line, for the
+// station at column c (type 26 decodes them): to the blank line that ends
+// them, or a line that is no row; past blank lines inside the group, with
+// a warning. The line that ends the rows is left for the next read.
+void ua_rows(int ind, int c, int type, int rows, bool* filled, MOSU_report* r, char* line, int* k) {
+    char raw[PAR_LINE_MAX + 1];
+    bool past = false;  // a blank line read past: told once for the station
+    for (;;) {
+        int got = PAR_read(ind, 0, (*k)++, line);
+        if (got == 0) {
+            if (PAR_get_status(ind) != PAR_ST_BLANK) return;
+            got = next_text_line(ind, line, k);
+            if (got != 1) return;
+            if (!row_line(line)) {
+                put_back(ind);
+                return;
+            }
+            if (r->id[0] != '\0' && !past && !told(ind, "ua blank", c))
+                MESS_print(M_WARN, "%s: a blank line inside its upper-air rows is read past (the rows go on with "
+                           "\"%s\")\n", r->id, shown(line, std::min((int)std::strlen(line), 40)).c_str());
+            past = true;
+        }
+        if (got != 1) return;
+        if (!row_line(line)) {
+            put_back(ind);
+            return;
+        }
+        if (type != 26) continue;
+        const int n = raw_text(ind, line, raw);
+        if (n > c) ua_row(ind, raw, n, c, false, rows, filled, r);
+    }
+}
+
+// ---- extended range ----
 
 enum class Target { extremes, t, td, pop12, pos12, cover, w_spd, pop24 };
 
@@ -160,82 +443,291 @@ int (*pair_field(MOSM_report* r, Target t))[2] {
     }
 }
 
-void decode_ext_line(const char* line, MOSM_report* r) {
-    int len = static_cast<int>(std::strlen(line));
-    for (const ExtRow& row : kExtRows) {
-        if (std::strncmp(line, row.label, row.len) != 0) continue;
-        if (len <= row.col) continue;
-        const char* s = line + row.col;
-        int v[17];
-        if (row.target == Target::pop24) {
-            int n = scan_numbers(s, kFormatB, v, 8);
-            for (int k = 0; k < n; ++k) r->pop24[k + 1] = v[k];
-            continue;
-        }
-        int n = scan_numbers(s, kFormatA, v, 17);
-        if (row.target == Target::extremes) {
-            // Maximum of day 0, then minimum and maximum of days 1 to 7,
-            // then the normal minimum and maximum.
-            for (int k = 0; k < n; ++k) {
-                if (k == 0)
-                    r->max[0] = v[0];
-                else if (k <= 14)
-                    ((k % 2) ? r->min : r->max)[(k + 1) / 2] = v[k];
-                else if (k == 15)
-                    r->nmin[8] = v[k];
-                else
-                    r->nmax[8] = v[k];
+// Where value v of day group g of a row goes: the row's values come as
+// groups between bars, the first group one value (the maximum or the
+// second half of day 0), every later group two (both halves of a day, or
+// a minimum and a maximum); a row of 24-hour values has an empty first
+// group and one value in each later one.
+int* ext_slot(MOSM_report* r, Target t, int g, int v) {
+    if (t == Target::pop24) return g >= 1 && g <= 8 && v == 0 ? &r->pop24[g] : nullptr;
+    if (g < 0 || g > 8 || (g == 0 && v != 0) || v > 1) return nullptr;
+    const int k = g == 0 ? 0 : 2 * g - 1 + v;  // the value's place in the row
+    if (t == Target::extremes) {
+        // Maximum of day 0, then minimum and maximum of days 1 to 7, then
+        // the normal minimum and maximum.
+        if (k == 0) return &r->max[0];
+        if (k <= 14) return &((k % 2) ? r->min : r->max)[(k + 1) / 2];
+        return k == 15 ? &r->nmin[8] : &r->nmax[8];
+    }
+    // Half 1 of day 0, then halves 0 and 1 of days 1 to 8.
+    int (*f)[2] = pair_field(r, t);
+    return k == 0 ? &f[0][1] : &f[(k + 1) / 2][(k + 1) % 2];
+}
+
+// A value of an extended row: digits (at most three), an optional minus
+// sign before them.
+bool ext_value(const char* p, int n, int* v) {
+    int k = p[0] == '-' ? 1 : 0;
+    if (n - k < 1 || n - k > 3) return false;
+    int x = 0;
+    for (; k < n; k++) {
+        if (!is_digit(p[k])) return false;
+        x = x * 10 + (p[k] - '0');
+    }
+    *v = p[0] == '-' ? -x : x;
+    return true;
+}
+
+// What the columns of one value of an extended row hold: nothing, a
+// number right-aligned in them (blanks, an optional '-', digits), a word
+// of other bytes, or a word that does not end at their last column or
+// goes on before their first (a word off its place; the climate columns
+// behind the last day may touch each other: `glued`).
+enum class ExtCell { empty, value, bad, off };
+
+ExtCell ext_cell(const char* raw, int s, int e, int* v, bool glued = false) {
+    int q = s;
+    while (q < e && raw[q] == ' ') q++;
+    if (q >= e) return ExtCell::empty;
+    if (!glued && q == s && s > 0 && raw[s - 1] != ' ' && raw[s - 1] != '|') return ExtCell::off;
+    for (int k = q; k < e; k++)
+        if (raw[k] == ' ') return ExtCell::off;
+    return ext_value(raw + q, e - q, v) ? ExtCell::value : ExtCell::bad;
+}
+
+// The groups of an extended row between its day bars, and the words of
+// each: where they begin and end.
+struct ExtGroup {
+    int start, end;   // the group's columns, between bars (end: the bar or the line's end)
+    bool closed;      // a bar ends it
+    int words;
+    int ws[8], we[8];
+};
+
+// The groups of a row's text from column `from` of raw (n bytes); their
+// count (at most 9 are kept, the day slots).
+int ext_groups(const char* raw, int n, int from, ExtGroup* gs) {
+    int count = 0;
+    for (int at = from; at < n && count < 9; count++) {
+        ExtGroup& g = gs[count];
+        g.start = at;
+        g.end = at;
+        while (g.end < n && raw[g.end] != '|') g.end++;
+        g.closed = g.end < n;
+        g.words = 0;
+        for (int p = g.start; p < g.end;) {
+            if (raw[p] == ' ') {
+                p++;
+                continue;
             }
+            int e = p;
+            while (e < g.end && raw[e] != ' ') e++;
+            if (g.words < 8) {
+                g.ws[g.words] = p;
+                g.we[g.words] = e;
+            }
+            g.words++;
+            p = e;
+        }
+        at = g.end + 1;
+    }
+    return count;
+}
+
+// Decodes an extended row from its column (`raw`, n bytes as the file
+// holds it): its groups between day bars, each group a day, the first
+// group one value right before the first bar (none for the 24-hour row).
+// The days' columns are the row's own: the width of its days and where
+// their values end, as most days of the row have them. A value is taken
+// from its own day and place only: a word that is no number is missing; a
+// day as wide as no other, or a word off the places of its day's values,
+// leaves that day's values missing; a first group that holds more than
+// one value leaves the whole row unplaced (it is no row of these days).
+// Each with a warning naming the station, the row and the word.
+void decode_ext_row(int ind, const ExtRow& row, const char* raw, int n, MOSM_report* r) {
+    std::string label = row.label;
+    while (!label.empty() && label.back() == ' ') label.pop_back();
+    const bool daily = row.target == Target::pop24;
+    ExtGroup gs[9];
+    const int count = ext_groups(raw, n, row.col, gs);
+    auto warn = [&](const char* what, int col, int len, const char* how) {
+        if (!told(ind, what, col))
+            MESS_print(M_WARN, "%s: \"%s\" in the %s row %s\n", r->id, shown(raw + col, len).c_str(), label.c_str(), how);
+    };
+    auto clear_day = [&](int g) {
+        for (int v = 0; v < 2; v++)
+            if (int* slot = ext_slot(r, row.target, g, v)) *slot = ZOR_MISS;
+    };
+    if (count == 0) return;
+    // The first group: one value ending at the first bar (or nothing).
+    const ExtGroup& g0 = gs[0];
+    const int want0 = daily ? 0 : 1;
+    bool g0_ok = g0.words == want0;
+    if (g0.words > want0 || (g0.words == 1 && (g0.we[0] != g0.end || !g0.closed || g0.end != row.col + 3))) {
+        g0_ok = false;
+        if (g0.words > 1 || (daily && g0.words > 0)) {
+            warn("ext group", g0.start, g0.end - g0.start,
+                 "does not hold the first value of the row's days: the row does not line up with its days, its "
+                 "values are taken as missing");
+            for (int g = 0; g <= 8; g++) clear_day(g);
+            return;
+        }
+        warn("ext group", g0.ws[0], g0.we[0] - g0.ws[0], "does not fit its column: that value is taken as missing");
+        clear_day(0);
+    }
+    // The row's days: their usual width, and where their values end.
+    const int want = daily ? 1 : 2;
+    int width = 0, ends[2] = {0, 0};
+    for (int g = 1; g < count && width == 0; g++) {
+        const ExtGroup& d = gs[g];
+        if (!d.closed || d.words != want) continue;
+        int votes = 0;
+        for (int h = 1; h < count; h++)
+            if (gs[h].closed && gs[h].end - gs[h].start == d.end - d.start) votes++;
+        if (2 * votes < count - 1) continue;
+        width = d.end - d.start;
+        for (int v = 0; v < want; v++) ends[v] = d.we[v] - d.start;
+    }
+    // The values, each from its own place in its day: where the row's days
+    // put it when they tell, else the words in turn.
+    std::vector<std::pair<int, int>> bad;
+    int values = 0;
+    for (int g = 0; g < count; g++) {
+        const ExtGroup& d = gs[g];
+        if (g == 0 && (!g0_ok || want0 == 0)) continue;
+        int cells[2][2];  // the columns of each value
+        int got = 0;
+        bool fits = true;
+        if (g == 0) {
+            cells[0][0] = d.start;
+            cells[0][1] = d.end;
+            got = 1;
+        } else if (width > 0) {
+            if (d.closed && d.end - d.start != width) fits = false;
+            for (int v = 0; v < want; v++) {
+                cells[v][0] = std::max(d.start, d.start + ends[v] - 3);
+                cells[v][1] = d.start + ends[v];
+            }
+            got = want;
+            // Nothing but the values in the day; behind the last day's,
+            // only the climate columns (numbers of three columns).
+            for (int k = d.start; k < d.end && fits; k++) {
+                if (raw[k] == ' ') continue;
+                bool in = false;
+                for (int v = 0; v < want; v++) in = in || (k >= cells[v][0] && k < cells[v][1]);
+                if (in) continue;
+                if (d.closed || k < cells[want - 1][1]) {
+                    fits = false;
+                } else {
+                    const int at = cells[want - 1][1] + (k - cells[want - 1][1]) / 3 * 3;
+                    int x;
+                    fits = at + 3 <= d.end && ext_cell(raw, at, at + 3, &x, true) != ExtCell::off;
+                    k = at + 2;
+                }
+            }
+        } else {
+            // The words in turn.
+            if (d.words > want && d.closed) fits = false;
+            got = std::min(std::min(d.words, want), 8);
+            for (int w = 0; w < got; w++) {
+                cells[w][0] = d.ws[w];
+                cells[w][1] = d.we[w];
+            }
+        }
+        for (int v = 0; v < got && fits; v++) {
+            int x;
+            const ExtCell c = ext_cell(raw, cells[v][0], std::min(cells[v][1], d.end), &x);
+            if (c == ExtCell::off || (c != ExtCell::empty && cells[v][1] > d.end)) fits = false;
+        }
+        if (!fits) {
+            warn("ext group", d.start, d.end - d.start, "does not fit its day: its values are taken as missing");
+            clear_day(g);
             continue;
         }
-        // Half 1 of day 0, then halves 0 and 1 of days 1 to 8.
-        int (*f)[2] = pair_field(r, row.target);
-        for (int k = 0; k < n; ++k) {
-            if (k == 0)
-                f[0][1] = v[0];
-            else
-                f[(k + 1) / 2][(k + 1) % 2] = v[k];
+        for (int v = 0; v < got; v++) {
+            int* slot = ext_slot(r, row.target, g, v);
+            if (slot == nullptr) continue;
+            int value;
+            const ExtCell c = ext_cell(raw, cells[v][0], cells[v][1], &value);
+            if (c == ExtCell::value) {
+                *slot = value;
+                values++;
+            } else if (c == ExtCell::bad) {
+                *slot = ZOR_MISS;
+                int k = cells[v][0];
+                while (raw[k] == ' ') k++;
+                bad.emplace_back(k, cells[v][1] - k);
+            }
         }
     }
+    if (bad.size() > 1 && values == 0) {
+        if (!told(ind, "ext value", bad[0].first))
+            MESS_print(M_WARN, "%s: the %s row holds no numbers (\"%s\" ...): its values are taken as missing\n", r->id,
+                       label.c_str(), shown(raw + bad[0].first, bad[0].second).c_str());
+        return;
+    }
+    for (const auto& [col, len] : bad) warn("ext value", col, len, "is no number: that value is taken as missing");
+}
+
+void decode_ext_line(int ind, const char* line, MOSM_report* r) {
+    char raw[PAR_LINE_MAX + 1];
+    const int n = raw_text(ind, line, raw);
+    for (const ExtRow& row : kExtRows)
+        if (std::strncmp(line, row.label, row.len) == 0 && n > row.col) decode_ext_row(ind, row, raw, n, r);
 }
 
 int miss_above_900(int v) { return v > 900 ? ZOR_MISS : v; }
 
-// Reads the remembered first line of a station again (line number 2 of
-// the read); the next line number is 3.
-bool reread_station(int ind, const Memory& m, char* line, int* k) {
-    PAR_seek(ind, m.pos);
-    if (PAR_read(ind, 0, 2, line) != 1) return false;
-    *k = 3;
-    return true;
+// Whether a line is an extended station's tag line: "MOS GUIDANCE" behind
+// a station id and the model's name.
+bool ext_tag_line(const char* line) { return std::strstr(line, "MOS GUIDANCE") != nullptr; }
+
+// Whether a tag line names its station: two words before "MOS GUIDANCE".
+bool ext_tag_has_id(const char* line) {
+    const char* t = std::strstr(line, "MOS GUIDANCE");
+    int words = 0;
+    for (const char* p = line; p < t; p++)
+        if (is_alnum(*p) && (p == line || !is_alnum(p[-1]))) words++;
+    return words >= 2;
 }
 
-// Moves on to the next line group. With `search` the product heading is
-// searched at once; otherwise the blank line that ended the previous group
-// is read past, and the heading searched when a product ended there. After
-// a heading, `heading_lines` lines lead to the first station line. *k is
-// the line number of the next read; false at the end of the data.
-bool next_group(int ind, const char* pattern, bool search, int heading_lines, char* line, int* k) {
-    int found = 0;
-    if (search) {
-        found = PAR_search(ind, pattern);
-        if (found != 1) return false;
-    }
+// Whether a line is a row of an extended block: a label word and day bars.
+bool ext_row_line(const char* line) {
+    if (!is_alpha(line[0]) && line[0] != ' ') return false;
+    return std::strchr(line, '|') != nullptr && !ext_tag_line(line);
+}
+
+// Moves on to the next extended station's tag line: with `search` the
+// product heading is searched first. The lines before it are passed over;
+// rows of a block whose tag line names no station (or is missing) with a
+// warning. *k is the line number of the next read; false at the end.
+bool next_ext_station(int ind, const char* pattern, bool search, char* line, int* k) {
     *k = 2;
-    if (!search) {
-        do {
-            if (PAR_read(ind, 0, (*k)++, line) == -1) return false;
-        } while (PAR_get_status(ind) == PAR_ST_BLANK);
-        if (PAR_get_status(ind) & PAR_ST_NEW) {
-            found = PAR_search(ind, pattern);
-            if (found != 1) return false;
+    if (search && PAR_search(ind, pattern) != 1) return false;
+    bool quiet = false;  // the rows passed were told of
+    for (;;) {
+        const int r = next_text_line(ind, line, k);
+        if (r == -1) return false;
+        if (r == 0) {
+            if (PAR_search(ind, pattern) != 1) return false;
+            quiet = false;
+            continue;
+        }
+        if (ext_tag_line(line)) {
+            if (ext_tag_has_id(line)) return true;
+            if (!told(ind, "ext no id", 0))
+                MESS_print(M_WARN, "A \"MOS GUIDANCE\" line without its station id is passed over with its block: "
+                           "\"%s\"\n", shown(line, (int)std::strlen(line)).c_str());
+            quiet = true;
+            continue;
+        }
+        if (ext_row_line(line) && !quiet) {
+            if (!told(ind, "ext rows", 0))
+                MESS_print(M_WARN, "Extended rows without a station line before them are passed over: \"%s\"\n",
+                           shown(line, (int)std::strlen(line)).c_str());
+            quiet = true;
         }
     }
-    if (found == 1) {
-        for (int n = 0; n < heading_lines; ++n)
-            if (PAR_read(ind, 0, (*k)++, line) == -1) return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -243,6 +735,9 @@ bool next_group(int ind, const char* pattern, bool search, int heading_lines, ch
 void MOS_ua_reset_module() {
     ua_mem = Memory{};
     ext_mem = Memory{};
+    told_set.clear();
+    told_count = 0;
+    told_file = -1;
 }
 
 int MOSU_read(int ind, MOSU_report* report, int type, int* statnum) {
@@ -268,9 +763,8 @@ int MOSU_read(int ind, MOSU_report* report, int type, int* statnum) {
     if (*statnum == ua_mem.num) {
         if (!reread_station(ind, ua_mem, line, &k)) return -1;
     } else if (*statnum % 2 == 0) {
-        // After a heading: two more lines, then the first station line.
-        bool search = *statnum == 0 || (PAR_get_status(ind) & PAR_ST_NEW);
-        if (!next_group(ind, pattern, search, 3, line, &k)) return -1;
+        const bool search = *statnum == 0 || (PAR_get_status(ind) & PAR_ST_NEW);
+        if (!next_group(ind, pattern, search, line, &k)) return -1;
     } else {
         // The odd station shares the lines of the even one before it.
         if (!reread_station(ind, ua_mem, line, &k)) return -1;
@@ -279,29 +773,22 @@ int MOSU_read(int ind, MOSU_report* report, int type, int* statnum) {
     ua_mem.num = *statnum;
     ua_mem.pos = PAR_get_pos(ind);
     const int len = static_cast<int>(std::strlen(line));
-    const char* part = len > c ? line + c : "";
+    const int at = c > 0 && len > c - 2 ? right_start(line, len, true) : c;
+    const char* part = len > at ? line + at : "";
     MESS_print(M_DEBUG_A, "ID: %d %ld %s\n", PAR_get_status(ind), ua_mem.pos, part);
     report->id[0] = '\0';
     std::sscanf(part, "%3s", report->id);
 
     for (int i = 0; i < rows; ++i) report->hour[i] = kUaStep * i;
 
-    int i = 0;
-    if (len < c + 10 || line[c + 9] == ' ') {
-        // The first line holds only the id: the rows follow on later lines.
-        // A product end right after it ends the station.
-        int r = PAR_read(ind, 0, k++, line);
-        if (r == -1) return -1;
-        if (r == 0) i = rows;
-    } else {
-        if (type == 26) scan_ua(line, c, true, report, 0);
-        i = 1;
+    // The first line: the id, and row 0 when it goes on behind the id.
+    bool filled[13] = {};
+    if (type == 26 && len > c + 3) {
+        char raw[PAR_LINE_MAX + 1];
+        const int n = raw_text(ind, line, raw);
+        ua_row(ind, raw, n, c, true, rows, filled, report);
     }
-    for (; i < rows; ++i) {
-        int r = PAR_read(ind, 0, k++, line);
-        if (r != 1) break;
-        if (type == 26) scan_ua(line, c, false, report, i);
-    }
+    ua_rows(ind, c, type, rows, filled, report, line, &k);
     for (int row = 0; row < rows; ++row) unpack_ua_row(report, row);
     return 0;
 }
@@ -330,7 +817,7 @@ int MOSM_read(int ind, MOSM_report* report, int type, int* statnum) {
         // positioned, or a new product is due: search the heading.
         int status = PAR_get_status(ind);
         bool search = status == PAR_ST_LINE || (status & PAR_ST_NEW);
-        if (!next_group(ind, pattern, search, code == MOS_MRF ? 2 : 3, line, &k)) return -1;
+        if (!next_ext_station(ind, pattern, search, line, &k)) return -1;
     }
     ext_mem.num = *statnum;
     ext_mem.pos = PAR_get_pos(ind);
@@ -339,8 +826,31 @@ int MOSM_read(int ind, MOSM_report* report, int type, int* statnum) {
     std::sscanf(line, "%4s", report->id);
     for (int i = 0; i < 8; ++i) report->day[i] = i;
 
-    while (PAR_read(ind, 0, k++, line) == 1)
-        if (type == 26) decode_ext_line(line, report);
+    bool past = false;  // a blank line read past: told once for the station
+    for (;;) {
+        int r = PAR_read(ind, 0, k++, line);
+        if (r == 0) {
+            // A blank line: the block goes on when rows follow it.
+            if (PAR_get_status(ind) != PAR_ST_BLANK) break;
+            r = next_text_line(ind, line, &k);
+            if (r != 1) break;
+            if (!ext_row_line(line)) {
+                put_back(ind);
+                break;
+            }
+            if (!past && !told(ind, "ext blank", 0))
+                MESS_print(M_WARN, "%s: a blank line inside its block is read past (the block goes on with \"%s\")\n",
+                           report->id, shown(line, std::min((int)std::strlen(line), 40)).c_str());
+            past = true;
+        }
+        if (r != 1) break;
+        if (ext_tag_line(line)) {
+            // The next block's tag line, with no blank line before it.
+            put_back(ind);
+            break;
+        }
+        if (type == 26) decode_ext_line(ind, line, report);
+    }
 
     for (int i = 0; i < 9; ++i) {
         report->max[i] = miss_above_900(report->max[i]);

@@ -190,6 +190,17 @@ struct LineBuffer {
 };
 constinit LineBuffer line_buf;
 
+// The last line taken that held bytes other than printable characters, as
+// the file holds them (carriage returns removed, NUL kept): the text
+// delivered has them blanked, at the same columns. Valid from take_line
+// to the next read.
+struct RawLine {
+    bool valid = false;
+    int len = 0;
+    char text[PAR_LINE_MAX + 1] = {};
+};
+constinit RawLine raw_line;
+
 // One line of `got` bytes as the file holds it (its newline, if any,
 // included) into `out`, at most PAR_LINE_MAX characters: the rest of a
 // longer line is dropped, carriage returns removed. A NUL byte would end
@@ -210,6 +221,10 @@ int take_line(const char* in, size_t got, char* out, LineShape* shape = nullptr)
         out[n] = '\0';
         return (int)n;
     }
+    raw_line.valid = true;
+    raw_line.len = 0;
+    for (size_t k = 0; k < n; k++)
+        if (in[k] != '\r') raw_line.text[raw_line.len++] = in[k];
     while (n > 0 && (in[n - 1] == '\0' || in[n - 1] == '\r')) n--;
     if (std::memchr(in, '\r', n) == nullptr && std::memchr(in, '\0', n) == nullptr) {
         std::memcpy(out, in, n);
@@ -1357,6 +1372,7 @@ int product_ended(int ind, int flag, char* line, int* len) {
 int PAR_read_len(int ind, int flag, int num, char* line, int* len) {
     Slot& s = st.slot;
     *len = 0;
+    raw_line.valid = false;
     // The common line: a product being delivered line by line (rd.quick),
     // no trace, and a plain line of the file's block, examined as the
     // general path would examine it.
@@ -1379,6 +1395,14 @@ int PAR_read_len(int ind, int flag, int num, char* line, int* len) {
         }
     }
     return read_len_general(ind, flag, num, line, len);
+}
+
+int PAR_line_raw(int ind, char* text, int* len) {
+    if (!slot_open(ind) || !raw_line.valid || text == nullptr || len == nullptr) return 0;
+    std::memcpy(text, raw_line.text, (size_t)raw_line.len);
+    text[raw_line.len] = '\0';
+    *len = raw_line.len;
+    return 1;
 }
 
 int PAR_skip_blank_products(int ind) {

@@ -71,6 +71,12 @@ int PAR_read(int ind, int flag, int num, char* line);
 // PAR_read, and *len the length of the text it leaves in line (0 when it
 // leaves none), so that a decoder need not measure the line again.
 int PAR_read_len(int ind, int flag, int num, char* line, int* len);
+// The line the last PAR_read delivered as the file holds it, when it held
+// bytes that the delivered text shows as blanks (control bytes, NUL, bytes
+// of 0x80 and above; carriage returns removed): 1 with the bytes in `text`
+// (PAR_LINE_MAX + 1 characters) and their count in *len, at the columns of
+// the delivered text. 0 when the line held printable characters only.
+int PAR_line_raw(int ind, char* text, int* len);
 // After a product that a blank line ended, before the next read: goes
 // past the empty lines that follow but the last, each of which would start
 // a product and end it at once; the next PAR_read reads the last, and the

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,6 +74,15 @@ protected:
         return out;
     }
 };
+
+// The three ways of reading rows: whole by the wider loop where the
+// processor has it, whole by the plain loop, and by the careful reader
+// alone.
+const char* const kPaths[3] = {"wider loop", "plain loop", "careful reader"};
+void set_path(int path) {
+    MOS_set_plain_rows(path == 1);
+    MOS_set_careful_rows(path == 2);
+}
 
 std::vector<int> slots(const int* a, std::initializer_list<int> idx) {
     std::vector<int> v;
@@ -533,8 +543,9 @@ TEST_F(MosTest, LastRowCutByTheEndOfTheFile) {
         {"CLD  CL CL C", &MOS_report::cover, nullptr, 2, 1, 'C', ZOR_MISS, "CLD row's value at hour 12"},
         {"T06      2/ 0  1/", &MOS_report::pot6, &MOS_report::post6, 4, 2, 2, ZOR_MISS, "T06 row's value at hour 18"},
         {"TMP  23 21 23 27 32 34 31 26", &MOS_report::t, nullptr, 7, 6, 31, 26, ""},
-        {"TMP  23 21 23 27 32 34 31 2\n", &MOS_report::t, nullptr, 7, 6, 31, 2, ""},
-        {"TMP  23 21 23 27 32 34 31 2\r", &MOS_report::t, nullptr, 7, 6, 31, 2, ""},
+        // A line that ends: its last word stands off its column, no value.
+        {"TMP  23 21 23 27 32 34 31 2\n", &MOS_report::t, nullptr, 7, 6, 31, ZOR_MISS, ""},
+        {"TMP  23 21 23 27 32 34 31 2\r", &MOS_report::t, nullptr, 7, 6, 31, ZOR_MISS, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);
@@ -557,7 +568,13 @@ TEST_F(MosTest, LastRowCutByTheEndOfTheFile) {
         }
         if (c.warned[0] == '\0') {
             EXPECT_EQ(err.find("ends in the middle"), std::string::npos) << err;
+            if (c.cut_value == ZOR_MISS) {
+                EXPECT_NE(err.find("KMSP: \"2\" in the TMP row does not fit its column: the value at hour 27"),
+                          std::string::npos)
+                    << err;
+            }
         } else {
+            EXPECT_EQ(err.find("does not fit"), std::string::npos) << err;
             EXPECT_NE(err.find(std::string("KMSP: the file ends in the middle of the ") + c.warned), std::string::npos)
                 << err;
             EXPECT_EQ(err.find("ends in the middle"), err.rfind("ends in the middle")) << err;
@@ -565,17 +582,19 @@ TEST_F(MosTest, LastRowCutByTheEndOfTheFile) {
     }
 }
 
-// A row is read whole where every cell is a right-aligned number or blank
-// (letter, obstruction and thunderstorm rows eight cells at a time where
-// the processor has the wider loop), and cell by cell otherwise. Either
-// way it gives what the cell reader gives: negative and odd cells, the
-// missing-value rules, blank cells of a repeated row, damaged words, a
-// cell cut by the line's end, cells behind the model's columns. The plain
-// and the wider loop give the same reports, here and on every fixture.
+// A row is read whole where every cell has its usual shape (eight cells at
+// a time where the processor has the wider loop), and by the careful
+// reader otherwise. Either way it gives what the careful reader gives:
+// negative and odd cells, the missing-value rules, blank cells of a
+// repeated row, damaged words (no value, whatever part of them looks like
+// one), a cell cut by the line's end, cells behind the model's columns.
+// The wider loop, the plain loop and the careful reader alone give the
+// same reports, here and on every fixture.
 TEST_F(MosTest, RowsReadWholeOrCellByCell) {
     using F = int (MOS_report::*)[25];
     const std::string gfs = "FOUS21 KWNO 100000\nKMSP   GFS MOS GUIDANCE   12/10/2026  0000 UTC\n";
     const std::string gfsx = "FEUS21 KWNO 100000\nKMSP   GFSX MOS GUIDANCE   12/10/2026  0000 UTC\n";
+    const std::string ngm = "FOUS14 KWBC 100000\nKMSP   NGM MOS GUIDANCE   12/10/26   0000 UTC\n";
     const std::string full = "  1  2  3  4  5  6  7  8  9 10 11 12 13 14 15 16 17 18 19 20 21";
     const int M = ZOR_MISS;
     const struct {
@@ -588,26 +607,33 @@ TEST_F(MosTest, RowsReadWholeOrCellByCell) {
         {gfs, "TMP " + full, &MOS_report::t, {0, 9, 20, 21}, {1, 10, 21, M}, ""},
         {gfs, "TMP " + full + " 22 23", &MOS_report::t, {20, 21, 22}, {21, M, M}, ""},
         {gfs, "TMP  48 -5-12  9", &MOS_report::t, {0, 1, 2, 3}, {48, -5, -12, 9}, ""},
-        {gfs, "TMP  481 212 3    4", &MOS_report::t, {0, 1, 2, 3, 4}, {48, 1, 12, 3, 4}, ""},
-        {gfs, "TMP  48 46 4", &MOS_report::t, {0, 1, 2, 3}, {48, 46, 4, M}, ""},
+        // Words off their columns, and a row that does not line up again.
+        {gfs, "TMP  481 212 3    4", &MOS_report::t, {0, 1, 2, 3, 4}, {M, M, M, M, M},
+         "\"481\" in the TMP row does not fit its column, and the rest of the row does not line up with its columns: "
+         "the values at hours 6,9,12,15,18 are taken as missing"},
+        {gfs, "TMP  48 46 4", &MOS_report::t, {0, 1, 2, 3}, {48, 46, M, M},
+         "\"4\" in the TMP row does not fit its column: the value at hour 12"},
         {gfs, "TMP  48 46 45\nTMP     47   ", &MOS_report::t, {0, 1, 2}, {48, 47, 45}, ""},
-        {gfs, "P06    10 20 30\nP06           40", &MOS_report::pop6, {0, 1, 2, 3}, {M, M, M, 40}, ""},
+        {gfs, "P06     10 20 30\nP06           40", &MOS_report::pop6, {0, 1, 2, 3}, {M, M, M, 40}, ""},
         {gfs, "TMP 999 46100", &MOS_report::t, {0, 1, 2}, {M, 46, 100}, ""},
         {gfs, "WDR  36 99 00 98", &MOS_report::w_dir, {0, 1, 2, 3}, {360, M, 0, 980}, ""},
         {gfs, "WSP  99 05", &MOS_report::w_spd, {0, 1}, {M, 5}, ""},
         {gfs, "CIG   9  8", &MOS_report::hght, {0, 1}, {M, 8}, ""},
         {gfs, "SNW   9 99", &MOS_report::qsf12, {0, 1}, {9, 99}, ""},
         {gfs, "TMP  48 4x 45", &MOS_report::t, {0, 1, 2}, {48, M, 45}, "\"4x\" in the TMP row is no number"},
-        {gfs, "TMP  48\t46 45", &MOS_report::t, {0, 1, 2}, {48, 46, 45}, ""},  // the tab read as a blank
+        // A control byte is no blank: the word it stands in is no value.
+        {gfs, "TMP  48\t46 45", &MOS_report::t, {0, 1, 2}, {M, M, 45}, "the values at hours 6,9 are taken"},
         {gfs, "CLD  CL SC OV XX BK", &MOS_report::cover, {0, 1, 2, 3, 4, 5}, {'C', 'S', 'O', ' ', 'B', M}, ""},
         {gfs, "TYP   R  S ZR     R", &MOS_report::ptype, {0, 1, 2, 3, 4, 5}, {'R', 'S', 'Z', ' ', 'R', M}, ""},
+        {gfs, "OBV   N BR HZ FG BL  F  B", &MOS_report::obvis, {0, 1, 2, 3, 4, 5, 6, 7},
+         {'N', 'F', 'H', 'F', 'B', 'F', 'B', M}, ""},
         {gfs, "OBV   N BR HZ FG BLB RFGX  F  B", &MOS_report::obvis, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
-         {'N', 'F', 'H', 'F', 'B', 'F', 'F', 'F', 'B', M}, ""},
-        {gfs, "OBV   N B", &MOS_report::obvis, {0, 1, 2}, {'N', 'B', M}, ""},
+         {'N', 'F', 'H', 'F', M, M, M, M, M, M}, "\"BLB\" in the OBV row does not fit its column, and the rest"},
+        {gfs, "OBV   N B", &MOS_report::obvis, {0, 1, 2}, {'N', M, M}, "\"B\" in the OBV row does not fit"},
         {gfs, "T06      5/12 12/ 3100/ 5  0/ 3 1x/ 3  7/ 1", &MOS_report::pot6, {2, 4, 6, 8, 10, 12, 3},
-         {5, 12, 100, 0, M, 7, M}, "\"1x/\" in the T06 row is no number"},
+         {5, 12, 100, 0, M, 7, M}, "\"1x/ 3\" in the T06 row is no number"},
         {gfs, "T06      5/12 12/ 3100/ 5  0/ 3 1x/ 3  7/ 1", &MOS_report::post6, {2, 4, 6, 8, 10, 12},
-         {12, 3, 5, 3, M, 1}, "values at hours 33,36,39 are taken as missing"},
+         {12, 3, 5, 3, M, 1}, "the value at hour 36 is taken as missing"},
         {gfs, "T12    999/99  5/ 4 -1/ 2  3/", &MOS_report::pot12, {2, 4, 6, 8}, {M, 5, -1, 3}, ""},
         {gfs, "T12    999/99  5/ 4 -1/ 2  3/", &MOS_report::post12, {2, 4, 6, 8}, {M, 4, 2, M}, ""},
         {gfsx, "X/N  40| 21  42| 23  44| 25  46| 27  48| 29  50| 31  52| 33  54 22 39", &MOS_report::ext_t,
@@ -616,55 +642,348 @@ TEST_F(MosTest, RowsReadWholeOrCellByCell) {
          {0, 1, 13, 14, 15}, {4, 3, 34, 100, M}, ""},
         {gfsx, "TMP  30| 31  32| -5  34", &MOS_report::t, {0, 1, 2, 3, 4}, {30, 31, 32, -5, 34}, ""},
         {gfsx, "CLD  OV| PC  CL| OV", &MOS_report::cover, {0, 1, 2, 3, 4}, {'O', 'S', 'C', 'O', M}, ""},
+        // Wind speeds in cells of three columns, 999 missing; a value that
+        // runs into the day bar is none.
+        {gfsx, "WND  18| 19 999|100   9", &MOS_report::w_spd, {0, 1, 2, 3, 4}, {18, 19, M, 100, 9}, ""},
+        {gfsx, "WND  18| 19  21|  9  125|  6", &MOS_report::w_spd, {0, 1, 2, 3, 4, 5}, {18, 19, 21, 9, M, 6},
+         "\"125\" in the WND row does not fit its column: the value at hour 72"},
+        // The old layout's own columns: pairs of its 6-hourly cells, one
+        // precipitation type letter per column.
+        {ngm, "TEMP   40 41 4x 43", &MOS_report::t, {0, 1, 2, 3}, {40, 41, M, 43}, "\"4x\" in the TEMP row is no number"},
+        {ngm, "POP06         0    1x    20", &MOS_report::pop6, {2, 4, 6}, {0, M, 20}, "at hour 18"},
+        {ngm, "QPF         0/    1x1   2/", &MOS_report::qpf12, {2, 4, 6}, {M, M, M}, "\"1x1\" in the QPF row"},
+        {ngm, "QPF         0/    1x1   2/", &MOS_report::qpf6, {2, 4, 6}, {0, M, 2}, "at hour 18"},
+        {ngm, "TSV06     10/20 11/2x 12/22", &MOS_report::post6, {2, 4, 6}, {20, M, 22}, "\"11/2x\""},
+        {ngm, "SNOW        0/0   1/2  2/3", &MOS_report::qsf12, {2, 4, 6}, {0, 2, M}, "\"2/3\" in the SNOW row"},
+        {ngm, "PTYPE   R  \x01  Z", &MOS_report::ptype, {0, 1, 2}, {'R', M, 'Z'}, "in the PTYPE row is no letter code"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rows);
         const std::string file = temp("rows.txt");
         std::ofstream(file, std::ios::binary) << c.head << c.rows << "\n\n";
-        const int model = &c.head == &gfs ? MOS_GFS : MOS_GFSX;
-        std::vector<MOS_report> got[2];
-        std::string err;
-        for (bool plain : {false, true}) {
+        const int model = &c.head == &gfs ? MOS_GFS : &c.head == &ngm ? MOS_NGM : MOS_GFSX;
+        std::vector<MOS_report> got[3];
+        for (int path = 0; path < 3; path++) {
+            SCOPED_TRACE(kPaths[path]);
             reset();
-            MOS_set_plain_rows(plain);
+            set_path(path);
             const int ind = open(file, model);
             ASSERT_EQ(ind, 0);
             testing::internal::CaptureStderr();
-            got[plain] = read_all(ind);
-            err = testing::internal::GetCapturedStderr();
+            got[path] = read_all(ind);
+            const std::string err = testing::internal::GetCapturedStderr();
             MOS_close(ind);
-            ASSERT_EQ(got[plain].size(), 1u);
-            const MOS_report& r = got[plain][0];
+            ASSERT_EQ(got[path].size(), 1u);
+            const MOS_report& r = got[path][0];
             std::vector<int> at;
             for (int i : c.slots) at.push_back((r.*c.field)[i]);
-            EXPECT_EQ(at, c.want) << (plain ? "plain loop" : "wider loop");
+            EXPECT_EQ(at, c.want);
             if (c.warned[0] != '\0') {
                 EXPECT_NE(err.find(c.warned), std::string::npos) << err;
             } else {
-                EXPECT_EQ(err.find("no number"), std::string::npos) << err;
+                EXPECT_EQ(err.find("KMSP: "), std::string::npos) << err;
             }
+            EXPECT_EQ(std::memcmp(&got[0][0], &got[path][0], sizeof(MOS_report)), 0);
         }
-        EXPECT_EQ(std::memcmp(&got[0][0], &got[1][0], sizeof(MOS_report)), 0);
     }
 
-    // Every fixture of every surface model: both loops alike.
+    // Every fixture of every surface model: the three paths alike.
     for (const char* name : {"ngm_mos.txt", "eta_mos.txt", "avn_mos.txt", "mrf_mos.txt"}) {
         for (int model : {MOS_NGM, MOS_ETA, MOS_NAM, MOS_AVN, MOS_GFS, MOS_MRF, MOS_GFSX}) {
             SCOPED_TRACE(std::string(name) + " as model " + std::to_string(model));
-            std::vector<MOS_report> got[2];
-            for (bool plain : {false, true}) {
+            std::vector<MOS_report> got[3];
+            for (int path = 0; path < 3; path++) {
                 reset();
-                MOS_set_plain_rows(plain);
+                set_path(path);
                 const int ind = open(kData + name, model);
                 ASSERT_EQ(ind, 0);
-                got[plain] = read_all(ind);
+                got[path] = read_all(ind);
                 MOS_close(ind);
+                ASSERT_EQ(got[0].size(), got[path].size());
+                for (size_t i = 0; i < got[0].size(); i++)
+                    EXPECT_EQ(std::memcmp(&got[0][i], &got[path][i], sizeof(MOS_report)), 0)
+                        << got[0][i].id << " " << kPaths[path];
             }
-            ASSERT_EQ(got[0].size(), got[1].size());
-            for (size_t i = 0; i < got[0].size(); i++)
-                EXPECT_EQ(std::memcmp(&got[0][i], &got[1][i], sizeof(MOS_report)), 0) << got[0][i].id;
         }
     }
+}
+
+// One word of each row of every real bulletin beside the project and of
+// the sample, damaged in turn (a digit or "e9" more, its first character
+// less, a control byte, a byte above 0x7F or a NUL in place of its first
+// character), then the whole file decoded again on each path: every
+// value of every station is what the undamaged file gives, but the value
+// of the damaged word's hour, which may only be missing. The words are
+// found by the bulletin's own columns here (a value right-aligned in its
+// cell, a thunderstorm pair by its '/'), not by the decoder.
+TEST_F(MosTest, DamagedWordsTouchOnlyTheirHours) {
+    using F = int (MOS_report::*)[25];
+    struct RowOf {
+        const char* label;
+        F f1, f2;
+        bool pair;
+    };
+    const RowOf rows[] = {
+        {"X/N", &MOS_report::ext_t, nullptr, false},  {"N/X", &MOS_report::ext_t, nullptr, false},
+        {"TMP", &MOS_report::t, nullptr, false},      {"DPT", &MOS_report::td, nullptr, false},
+        {"CLD", &MOS_report::cover, nullptr, false},  {"WDR", &MOS_report::w_dir, nullptr, false},
+        {"WSP", &MOS_report::w_spd, nullptr, false},  {"WND", &MOS_report::w_spd, nullptr, false},
+        {"P06", &MOS_report::pop6, nullptr, false},   {"P12", &MOS_report::pop12, nullptr, false},
+        {"Q06", &MOS_report::qpf6, nullptr, false},   {"Q12", &MOS_report::qpf12, nullptr, false},
+        {"T06", &MOS_report::pot6, &MOS_report::post6, true},
+        {"T12", &MOS_report::pot12, &MOS_report::post12, true},
+        {"TYP", &MOS_report::ptype, nullptr, false},  {"SNW", &MOS_report::qsf12, nullptr, false},
+        {"CIG", &MOS_report::hght, nullptr, false},   {"VIS", &MOS_report::vis, nullptr, false},
+        {"OBV", &MOS_report::obvis, nullptr, false},  {"POZ", nullptr, nullptr, false},
+        {"POS", nullptr, nullptr, false},             {"P24", nullptr, nullptr, false},
+        {"T24", nullptr, nullptr, false},             {"Q24", nullptr, nullptr, false},
+    };
+    const F all[] = {&MOS_report::hour,  &MOS_report::t,      &MOS_report::td,     &MOS_report::w_dir,
+                     &MOS_report::w_spd, &MOS_report::pop6,   &MOS_report::pop12,  &MOS_report::pot6,
+                     &MOS_report::pot12, &MOS_report::post6,  &MOS_report::post12, &MOS_report::ptype,
+                     &MOS_report::ext_t, &MOS_report::cover,  &MOS_report::hght,   &MOS_report::vis,
+                     &MOS_report::obvis, &MOS_report::qpf6,   &MOS_report::qpf12,  &MOS_report::qsf6,
+                     &MOS_report::qsf12};
+    struct Source {
+        std::string path;
+        int model;
+        int step;  // columns between cells
+    };
+    std::vector<Source> sources = {{std::string(ZOR_SOURCE_DIR) + "/data/sample/26121000.mos", MOS_GFS, 3}};
+    const Source real[] = {{"pyiem_MAVWC0.txt", MOS_GFS, 3},     {"pyiem_METNC1.txt", MOS_NAM, 3},
+                           {"pyiem_MET_empty.txt", MOS_NAM, 3},  {"pyiem_MEXNC1.txt", MOS_GFSX, 4},
+                           {"pyiem_MEXNC1_winter.txt", MOS_GFSX, 4}, {"avwx_mav_KJFK.txt", MOS_GFS, 3},
+                           {"avwx_mav_PHNL.txt", MOS_GFS, 3},    {"avwx_mex_KJFK.txt", MOS_GFSX, 4},
+                           {"avwx_mex_KMCO.txt", MOS_GFSX, 4}};
+    if (exists(kReal)) {
+        for (const Source& r : real) sources.push_back({kReal + r.path, r.model, r.step});
+    } else {
+        std::printf("no real data at %s: the sample alone\n", kReal.c_str());
+    }
+    const struct {
+        const char* name;
+        int insert;       // characters put in ("5", "e9"), -1 one taken out, 0 one replaced
+        const char* put;  // what is put in, or the byte put in place
+    } damages[] = {{"a digit more", 1, "5"}, {"e9 more", 2, "e9"}, {"one less", -1, ""},
+                   {"control byte", 0, "\x01"}, {"byte above 0x7F", 0, "\xe9"}, {"NUL", 0, "\0"}};
+    const std::string file = temp("damaged.txt");
+    for (const Source& src : sources) {
+        SCOPED_TRACE(src.path);
+        const std::string text = zor_test::slurp(src.path);
+        std::vector<MOS_report> want[3];
+        for (int path = 0; path < 3; path++) {
+            reset();
+            set_path(path);
+            const int ind = open(src.path, src.model);
+            ASSERT_EQ(ind, 0);
+            want[path] = read_all(ind);
+            MOS_close(ind);
+            ASSERT_FALSE(want[path].empty());
+        }
+        // The lines of the bulletin, the station block each row is in, and
+        // one row of each label: its middle value word.
+        std::set<std::string> done;
+        std::string station;
+        for (size_t at = 0; at < text.size();) {
+            size_t end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            std::string line = text.substr(at, end - at);
+            const size_t start = at;
+            at = end + 1;
+            while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+            if (line.find("MOS GUIDANCE") != std::string::npos) {
+                size_t k = 0;
+                while (k < line.size() && !std::isalnum((unsigned char)line[k])) k++;
+                station = line.substr(k, line.find(' ', k) - k);
+                continue;
+            }
+            const RowOf* row = nullptr;
+            for (const RowOf& r : rows)
+                if (line.compare(0, 3, r.label) == 0 && (line.size() == 3 || line[3] == ' ')) row = &r;
+            if (row == nullptr || station.empty() || !done.insert(row->label).second) continue;
+            // The value words: right-aligned at a cell's last column (a
+            // pair by its '/' at a cell's first), before the climate columns.
+            struct Word {
+                size_t ws, we;
+                int slot;
+            };
+            std::vector<Word> words;
+            for (size_t k = 3; k < line.size() && k < 63;) {
+                if (line[k] == ' ' || line[k] == '|') {
+                    k++;
+                    continue;
+                }
+                size_t e = k;
+                while (e < line.size() && line[e] != ' ' && line[e] != '|') e++;
+                const int last = (int)e - 1;
+                if (row->pair) {
+                    if (line[last] == '/' && (last - 4) % 3 == 0) words.push_back({k, e, (last - 4) / 3});
+                } else if ((last - 6) % src.step == 0 && (int)k > last - 3) {
+                    words.push_back({k, e, (last - 6) / src.step});
+                }
+                k = e;
+            }
+            if (words.empty()) continue;
+            const Word w = words[words.size() / 2];
+            size_t report = 0;
+            while (report < want[0].size() && station != want[0][report].id) report++;
+            ASSERT_LT(report, want[0].size()) << station;
+            for (const auto& dm : damages) {
+                const size_t n = w.we - w.ws;
+                if (dm.insert < 0 && n < 2) continue;  // a word of one character would be gone
+                std::string bad = text;
+                const size_t ws = start + w.ws, we = start + w.we;
+                if (dm.insert > 0)  // before a pair's '/', else at the word's end
+                    bad.insert(row->pair ? we - 1 : we, std::string(dm.put, (size_t)dm.insert));
+                else if (dm.insert < 0)
+                    bad.erase(ws, 1);
+                else
+                    bad[ws] = dm.put[0];
+                std::ofstream(file, std::ios::binary) << bad;
+                for (int path = 0; path < 3; path++) {
+                    SCOPED_TRACE(station + " " + row->label + " \"" + line.substr(w.ws, n) + "\" " + dm.name + ", " +
+                                 kPaths[path]);
+                    reset();
+                    set_path(path);
+                    const int ind = open(file, src.model);
+                    ASSERT_EQ(ind, 0);
+                    testing::internal::CaptureStderr();
+                    const auto got = read_all(ind);
+                    const std::string err = testing::internal::GetCapturedStderr();
+                    MOS_close(ind);
+                    ASSERT_EQ(got.size(), want[path].size());
+                    for (size_t r = 0; r < got.size(); r++) {
+                        EXPECT_STREQ(got[r].id, want[path][r].id);
+                        for (F f : all)
+                            for (int i = 0; i < 25; i++) {
+                                const int a = (got[r].*f)[i], b = (want[path][r].*f)[i];
+                                const bool damaged = r == report && i == w.slot && (f == row->f1 || f == row->f2);
+                                if (a == b || (damaged && a == ZOR_MISS)) continue;
+                                ADD_FAILURE() << want[path][r].id << " slot " << i << ": " << a << " for " << b << "\n"
+                                              << err;
+                            }
+                    }
+                    // The damaged value, when it is lost, is told of.
+                    const int lost = row->f1 == nullptr ? 0 : (got[report].*row->f1)[w.slot];
+                    if (lost == ZOR_MISS && (want[path][report].*row->f1)[w.slot] != ZOR_MISS) {
+                        EXPECT_NE(err.find(station + ": \""), std::string::npos) << err;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Blocks with lines missing, swapped, or blank lines between them, and
+// tag lines cut short or without their station: every value is filed
+// under its own station as the undamaged bulletin files it; a block whose
+// station cannot be told is passed over with a warning naming the line,
+// and no row label, hour or model name becomes a station.
+TEST_F(MosTest, BlocksReadWholeWhateverTheirLines) {
+    using F = int (MOS_report::*)[25];
+    const std::string sample = zor_test::slurp(std::string(ZOR_SOURCE_DIR) + "/data/sample/26121000.mos");
+    const std::string hr = "HR   06 09 12 15 18 21 00 03 06 09 12 15 18 21 00 03 06 09 12 18 00 \n";
+    const std::string tmp = "TMP  23 21 23 27 32 34 31 26 21 19 21 25 30 32 29 24 19 17 19 28 28 \n";
+    const std::string dpt = "DPT  20 19 20 21 23 23 22 20 18 17 18 19 21 21 20 18 16 15 16 19 19 \n";
+    const std::string tag = "KMSP   GFS MOS GUIDANCE   12/10/2026  0000 UTC\n";
+    const struct {
+        const char* what;
+        std::string from, to;  // the first `from` of the sample becomes `to`
+        const char* gone;      // the station passed over, or ""
+        F cleared;             // a field of KMSP's left missing, or nullptr
+        const char* warned;    // "" no warning
+        const char* ends;      // the line end written
+    } cases[] = {
+        {"blank line behind HR", hr, hr + "\n", "", nullptr,
+         "KMSP: a blank line inside its block is read past (the block goes on with \"X/N", "\n"},
+        {"blank lines behind HR, CR", hr, hr + "\n\n", "", nullptr, "KMSP: a blank line inside its block", "\r"},
+        {"blank line behind the tag", tag, tag + "\n", "", nullptr, "KMSP: a blank line inside its block", "\r\n"},
+        {"rows swapped", tmp + dpt, dpt + tmp, "", nullptr, "", "\n"},
+        {"row missing", dpt, "", "", &MOS_report::td, "", "\n"},
+        {"no blank line between blocks", "\n\nKDLH", "\nKDLH", "", nullptr, "", "\n"},
+        {"product header short", "MAVUSA\n", "", "", nullptr, "", "\n"},
+        {"tag line cut", tag, "KMSP   GFS\n", "KMSP", nullptr,
+         "KMSP: the line \"KMSP   GFS\" is cut before its \"GFS MOS GUIDANCE\": the rows of its block are passed over",
+         "\n"},
+        {"tag line cut to its id", tag, "KMSP\n", "KMSP", nullptr, "KMSP: the line \"KMSP\" is cut", "\n"},
+        {"tag line without its station", tag, "       GFS MOS GUIDANCE   12/10/2026  0000 UTC\n", "KMSP", nullptr,
+         "A \"GFS MOS\" line without its station id is passed over with its block: \"       GFS MOS GUIDANCE", "\n"},
+        {"tag line gone", tag, "", "KMSP", nullptr, "Rows without a \"GFS MOS\" line before them are passed over", "\n"},
+    };
+    int ind = open(std::string(ZOR_SOURCE_DIR) + "/data/sample/26121000.mos", MOS_GFS);
+    ASSERT_EQ(ind, 0);
+    const auto want = read_all(ind);
+    MOS_close(ind);
+    ASSERT_EQ(want.size(), 12u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = sample;
+        const size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, c.from.size(), c.to);
+        std::string ended;
+        for (char ch : text) ch == '\n' ? ended += c.ends : ended += ch;
+        const std::string file = temp("blocks.txt");
+        std::ofstream(file, std::ios::binary) << ended;
+        for (int path = 0; path < 3; path += 2) {
+            reset();
+            set_path(path);
+            ind = open(file, MOS_GFS);
+            ASSERT_EQ(ind, 0);
+            testing::internal::CaptureStderr();
+            const auto got = read_all(ind);
+            const auto again = read_all(ind);  // a second pass: the same, told once
+            const std::string err = testing::internal::GetCapturedStderr();
+            MOS_close(ind);
+            std::vector<MOS_report> expect;
+            for (const MOS_report& r : want)
+                if (std::string(r.id) != c.gone) expect.push_back(r);
+            ASSERT_EQ(got.size(), expect.size()) << err;
+            for (size_t i = 0; i < got.size(); i++) {
+                MOS_report e = expect[i];
+                if (c.cleared != nullptr && std::string(e.id) == "KMSP")
+                    for (int& v : e.*c.cleared) v = ZOR_MISS;
+                EXPECT_EQ(std::memcmp(&got[i], &e, sizeof e), 0) << e.id;
+                EXPECT_EQ(std::memcmp(&again[i], &e, sizeof e), 0) << e.id;
+            }
+            if (c.warned[0] == '\0') {
+                EXPECT_EQ(err.find(": "), std::string::npos) << err;
+            } else {
+                EXPECT_NE(err.find(c.warned), std::string::npos) << err;
+                EXPECT_EQ(err.find(c.warned), err.rfind(c.warned)) << err;
+            }
+        }
+    }
+}
+
+// A bulletin damaged throughout is told of word by word twenty times, then
+// once that more is passed over without a warning; a second pass tells of
+// nothing again.
+TEST_F(MosTest, ABulletinDamagedThroughoutIsToldOfTwentyTimes) {
+    std::string text = "FOUS21 KWNO 100000\n";
+    for (int s = 0; s < 30; s++)
+        text += "K" + std::to_string(100 + s) + "   GFS MOS GUIDANCE   12/10/2026  0000 UTC\n"
+                "HR   06 09 12 15 18 21 00 03 06 09 12 15 18 21 00 03 06 09 12 18 00\n"
+                "TMP  23 2x 23 27 32\n\n";
+    const std::string file = temp("damaged_throughout.txt");
+    std::ofstream(file, std::ios::binary) << text;
+    const int ind = open(file, MOS_GFS);
+    ASSERT_EQ(ind, 0);
+    testing::internal::CaptureStderr();
+    const auto reps = read_all(ind);
+    read_all(ind);
+    const std::string err = testing::internal::GetCapturedStderr();
+    MOS_close(ind);
+    ASSERT_EQ(reps.size(), 30u);
+    for (const MOS_report& r : reps) EXPECT_EQ(slots(r.t, {0, 1, 2}), (std::vector<int>{23, ZOR_MISS, 23}));
+    size_t count = 0;
+    for (size_t at = 0; (at = err.find("is no number", at)) != std::string::npos; at++) count++;
+    EXPECT_EQ(count, 20u) << err;
+    EXPECT_EQ(err.find("More damaged values"), err.rfind("More damaged values")) << err;
+    EXPECT_NE(err.find("More damaged values, lines or blocks of this bulletin are taken as missing or passed over "
+                       "without a warning"),
+              std::string::npos)
+        << err;
 }
 
 // Runs of empty lines before the bulletin and between its station blocks,

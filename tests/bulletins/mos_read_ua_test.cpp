@@ -87,6 +87,19 @@ void expect_row(const MOSU_report& r, int i, const UaRow& w, const char* what) {
     EXPECT_EQ(r.rh[i][0], M);
 }
 
+// Whether two upper-air reports hold the same station, hours and values.
+bool same_ua(const MOSU_report& a, const MOSU_report& b) {
+    if (std::strcmp(a.id, b.id) != 0) return false;
+    for (int i = 0; i < 13; i++) {
+        for (int j = 0; j < 4; j++)
+            if (a.t[i][j] != b.t[i][j] || a.rh[i][j] != b.rh[i][j]) return false;
+        if (a.hour[i] != b.hour[i] || a.vert[i] != b.vert[i] || a.li[i] != b.li[i] || a.hght[i] != b.hght[i] ||
+            a.dir[i] != b.dir[i] || a.spd[i] != b.spd[i] || a.psl[i] != b.psl[i] || a.prec[i] != b.prec[i])
+            return false;
+    }
+    return true;
+}
+
 TEST_F(MosReadUaTest, UpperAirStationsInPairsAndTheirGroups) {
     open(ZOR_TEST_DATA "/bulletins/ua_mos.txt", MOS_ETA_UA);
     MOSU_report r;
@@ -108,12 +121,13 @@ TEST_F(MosReadUaTest, UpperAirStationsInPairsAndTheirGroups) {
     // Coded groups: pressure 12 is 1012, 98 is 998, 50 is 1050 and 51 is
     // 951; direction in tens; lifted index above 50 is negative;
     // temperatures from 51 to 99 are negative; thickness by the layer-1
-    // temperature. Row 4 stops at a lifted index that is no number.
+    // temperature. Row 4 has a lifted index that is no number: that value
+    // alone is missing.
     expect_row(got[0], 0, {M, 85, 70, 45, 12, -3, 1012, 270, 15, 5400, -5, -20, -45}, "OUN");
     expect_row(got[0], 1, {5, 80, 65, 40, -5, 3, 998, 360, 20, 4850, -20, -40, -45}, "OUN");
     expect_row(got[0], 2, {10, 75, 60, 35, 0, -45, 1050, 90, 5, 5850, 5, -40, -45}, "OUN");
     expect_row(got[0], 3, {0, 70, 55, 30, 1, 1, 951, 180, 10, 5400, 10, 5, -49}, "OUN");
-    expect_row(got[0], 4, {0, 60, 50, 25, 5, M, M, M, M, M, M, M, M}, "OUN");
+    expect_row(got[0], 4, {0, 60, 50, 25, 5, M, 1010, 180, 10, 5400, 10, 5, -49}, "OUN");
     expect_row(got[0], 10, {110, 50, 40, 30, 20, 12, 1020, 300, 20, 5400, 20, 10, -30}, "OUN");
     expect_row(got[0], 11, {M, M, M, M, M, M, M, M, M, M, M, M, M}, "OUN");
 
@@ -186,6 +200,186 @@ TEST_F(MosReadUaTest, IdLineBeforeAProductEndEndsTheStation) {
     EXPECT_EQ(r.psl[0], 1008);
 }
 
+// Upper-air rows are filed by the hour they carry, whatever their order,
+// a row missing, blank lines between them or a header line missing; a row
+// of another hour or given twice is passed over; a damaged group or value
+// is missing alone. Every other value is what the undamaged bulletin
+// gives, and no row becomes a station.
+TEST_F(MosReadUaTest, UpperAirRowsByTheirHours) {
+    const std::string fixture = zor_test::slurp(ZOR_TEST_DATA "/bulletins/ua_mos.txt");
+    const std::string r12 = "12010756035 00055 500905 85056055   12202423222 01204 122212 32120262   \n";
+    const std::string r24 = "24000605025 005XX 101810 40100551   24204443424 01406 142414 34140464   \n";
+    const std::string r30 = "30105453525 01507 152515 35150565   30205453525 01507 152515 35150565   \n";
+    const std::string d12 = "12302423222 01204 122212 32120262   00400403020 01002 102010 30100060\n";
+    const struct {
+        const char* what;
+        std::string from, to;  // the first `from` of the fixture becomes `to`
+        int gone_row;          // a row of OUN and MPX left missing, or -1
+        const char* warned;
+    } cases[] = {
+        {"rows swapped", r24 + r30, r30 + r24, -1, ""},
+        {"row missing", r24, "", 4, ""},
+        {"blank line between rows", r12, r12 + "\n", -1,
+         "OUN: a blank line inside its upper-air rows is read past (the rows go on with \"18000705530"},
+        {"blank lines in the second group", d12, d12 + "\n\n", -1, "DEN: a blank line inside its upper-air rows"},
+        {"header line missing", "UPPER AIR GUIDANCE\n", "", -1, ""},
+        {"a row of no hour of the bulletin", r12, r12 + "66999999999 99999 999999 99999999\n", -1,
+         "OUN: the row of hour 66 is no row of the bulletin's: it is passed over"},
+        {"a row given twice", r30, r30 + "30111111111 11111 111111 11111111\n", -1,
+         "OUN: the row of hour 30 is given twice: it is passed over"},
+    };
+    open(ZOR_TEST_DATA "/bulletins/ua_mos.txt", MOS_ETA_UA);
+    MOSU_report want[6] = {};
+    for (int n = 0; n < 6; n++) {
+        int statnum = n;
+        ASSERT_EQ(MOSU_read(ind, &want[n], 26, &statnum), 0);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = fixture;
+        const size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, c.from.size(), c.to);
+        ZOR_reset_all();
+        MESS_set(0, 0xC0);
+        open(temp_file("rows.txt", text), MOS_ETA_UA);
+        testing::internal::CaptureStderr();
+        MOSU_report got[7] = {};
+        for (int pass = 0; pass < 2; pass++)  // read twice: told once
+            for (int n = 0; n < 6; n++) {
+                int statnum = n;
+                ASSERT_EQ(MOSU_read(ind, &got[n], 26, &statnum), 0) << n;
+            }
+        int statnum = 6;
+        EXPECT_EQ(MOSU_read(ind, &got[6], 26, &statnum), -1);
+        const std::string err = testing::internal::GetCapturedStderr();
+        for (int n = 0; n < 6; n++) {
+            MOSU_report e = want[n];
+            if (c.gone_row >= 0 && n < 2) {
+                for (int j = 0; j < 4; j++) e.t[c.gone_row][j] = e.rh[c.gone_row][j] = ZOR_MISS;
+                e.vert[c.gone_row] = e.li[c.gone_row] = e.hght[c.gone_row] = e.dir[c.gone_row] = ZOR_MISS;
+                e.spd[c.gone_row] = e.psl[c.gone_row] = e.prec[c.gone_row] = ZOR_MISS;
+            }
+            EXPECT_TRUE(same_ua(got[n], e)) << want[n].id;
+        }
+        if (c.warned[0] == '\0') {
+            EXPECT_EQ(err.find(" passed over"), std::string::npos) << err;
+            EXPECT_EQ(err.find(" read past"), std::string::npos) << err;
+        } else {
+            EXPECT_NE(err.find(c.warned), std::string::npos) << err;
+            EXPECT_EQ(err.find(c.warned), err.rfind(c.warned)) << err;
+        }
+    }
+}
+
+// A damaged group of an upper-air row is missing, its other groups read
+// at their own columns or, behind a group that grew or shrank, at the
+// shift where they line up; a value of a byte that is no digit is
+// missing alone.
+TEST_F(MosReadUaTest, UpperAirDamagedGroups) {
+    const std::string fixture = zor_test::slurp(ZOR_TEST_DATA "/bulletins/ua_mos.txt");
+    const std::string row = "06005806540 -0503 983620 85806055";
+    const struct {
+        std::string to;
+        UaRow want;  // OUN's row 1
+        const char* warned;
+    } cases[] = {
+        {"06005806540 -0503 983620 85806055", {5, 80, 65, 40, -5, 3, 998, 360, 20, 4850, -20, -40, -45}, ""},
+        {"06005806540 -05x3 983620 85806055", {5, 80, 65, 40, -5, M, 998, 360, 20, 4850, -20, -40, -45},
+         "OUN: \"x3\" in the row of hour 06 is no number"},
+        {"06005806540 -0503 98\x01" "620 85806055", {5, 80, 65, 40, -5, 3, 998, M, 20, 4850, -20, -40, -45},
+         "is no number"},
+        {"06005806540 -05033 983620 85806055", {5, 80, 65, 40, M, M, 998, 360, 20, 4850, -20, -40, -45},
+         "OUN: \"-05033\" in the row of hour 06 does not fit its columns: the values of its group"},
+        {"06005806540 -050 983620 85806055", {5, 80, 65, 40, M, M, 998, 360, 20, 4850, -20, -40, -45},
+         "does not fit its columns"},
+        {"060058065400 -0503 983620 85806055", {M, M, M, M, -5, 3, 998, 360, 20, 4850, -20, -40, -45},
+         "\"060058065400\""},
+        {"06005806540  -0503 983620 85806055", {5, 80, 65, 40, -5, 3, 998, 360, 20, 4850, -20, -40, -45}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        std::string text = fixture;
+        text.replace(text.find(row), row.size(), c.to);
+        ZOR_reset_all();
+        MESS_set(0, 0xC0);
+        open(temp_file("groups.txt", text), MOS_ETA_UA);
+        testing::internal::CaptureStderr();
+        MOSU_report r;
+        int statnum = 0;
+        ASSERT_EQ(MOSU_read(ind, &r, 26, &statnum), 0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        expect_row(r, 1, c.want, "OUN");
+        expect_row(r, 2, {10, 75, 60, 35, 0, -45, 1050, 90, 5, 5850, 5, -40, -45}, "OUN");
+        if (c.warned[0] != '\0') {
+            EXPECT_NE(err.find(c.warned), std::string::npos) << err;
+        } else {
+            EXPECT_EQ(err.find("hour 06"), std::string::npos) << err;
+        }
+    }
+
+    // Each group of the row damaged in turn: a character more or less, a
+    // control byte, a byte above 0x7F or a NUL for its second character.
+    // Only the values of that group may differ, and only to missing; the
+    // other stations and rows are as the undamaged bulletin gives them.
+    open(ZOR_TEST_DATA "/bulletins/ua_mos.txt", MOS_ETA_UA);
+    MOSU_report want[2] = {};
+    for (int n = 0; n < 2; n++) {
+        int statnum = n;
+        ASSERT_EQ(MOSU_read(ind, &want[n], 26, &statnum), 0);
+    }
+    const int starts[4] = {0, 12, 18, 25};
+    const char* damages[] = {"more", "less", "\x01", "\xe9", "NUL"};
+    for (int g = 0; g < 4; g++)
+        for (const char* dm : damages) {
+            SCOPED_TRACE("group " + std::to_string(g) + " " + dm);
+            std::string bad = row;
+            const size_t at = starts[g] + 3;
+            if (std::string(dm) == "more")
+                bad.insert(at, "7");
+            else if (std::string(dm) == "less")
+                bad.erase(at, 1);
+            else
+                bad[at] = std::string(dm) == "NUL" ? '\0' : dm[0];
+            std::string text = fixture;
+            text.replace(text.find(row), row.size(), bad);
+            ZOR_reset_all();
+            MESS_set(0, 0xC0);
+            open(temp_file("sweep.txt", text), MOS_ETA_UA);
+            MOSU_report got[2] = {};
+            testing::internal::CaptureStderr();
+            for (int n = 0; n < 2; n++) {
+                int statnum = n;
+                ASSERT_EQ(MOSU_read(ind, &got[n], 26, &statnum), 0);
+            }
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_NE(err.find("OUN: \""), std::string::npos) << err;
+            // Row 1 of OUN: each value of group g equal or missing, the others equal.
+            MOSU_report e = want[0];
+            auto value_group = [&](int* a, int* b, int grp) {
+                if (*a != *b && !(grp == g && *a == ZOR_MISS)) ADD_FAILURE() << *a << " for " << *b << " in group " << grp;
+            };
+            value_group(&got[0].prec[1], &e.prec[1], 0);
+            for (int j = 1; j <= 3; j++) value_group(&got[0].rh[1][j], &e.rh[1][j], 0);
+            value_group(&got[0].vert[1], &e.vert[1], 1);
+            value_group(&got[0].li[1], &e.li[1], 1);
+            value_group(&got[0].psl[1], &e.psl[1], 2);
+            value_group(&got[0].dir[1], &e.dir[1], 2);
+            value_group(&got[0].spd[1], &e.spd[1], 2);
+            value_group(&got[0].hght[1], &e.hght[1], 3);
+            for (int j = 1; j <= 3; j++) value_group(&got[0].t[1][j], &e.t[1][j], 3);
+            // Every other row of OUN, and MPX whole, as undamaged.
+            for (int i = 0; i < 13; i++) {
+                if (i == 1) continue;
+                MOSU_report a = got[0], b = want[0];
+                EXPECT_EQ(a.psl[i], b.psl[i]) << i;
+                EXPECT_EQ(a.t[i][1], b.t[i][1]) << i;
+                EXPECT_EQ(a.prec[i], b.prec[i]) << i;
+            }
+            EXPECT_TRUE(same_ua(got[1], want[1]));
+        }
+}
+
 TEST_F(MosReadUaTest, ExtendedRowsDaysAndMissingValues) {
     open(ZOR_TEST_DATA "/bulletins/ext_mos.txt", MOS_MRFX);
     MOSM_report r;
@@ -237,8 +431,8 @@ TEST_F(MosReadUaTest, ExtendedRowsDaysAndMissingValues) {
     MOSM_weather(&r, 2, wx);
     EXPECT_STREQ(wx, "S-");
 
-    // The second station: "MN/MX", "CLD " and "P12" rows; a row stops at
-    // the first group that is no number.
+    // The second station: "MN/MX", "CLD " and "P12" rows; a word that is no
+    // number is missing, the rest of its row read.
     int n1 = 1;
     ASSERT_EQ(MOSM_read(ind, &r, 26, &n1), 0);
     EXPECT_STREQ(r.id, "KDLH");
@@ -248,7 +442,8 @@ TEST_F(MosReadUaTest, ExtendedRowsDaysAndMissingValues) {
     EXPECT_EQ(r.t[0][1], 20);
     EXPECT_EQ(r.t[1][0], 18);
     EXPECT_EQ(r.t[1][1], M);
-    EXPECT_EQ(r.t[2][0], M);
+    EXPECT_EQ(r.t[2][0], 19);
+    EXPECT_EQ(r.t[2][1], 21);
     EXPECT_EQ(r.pop12[1][1], 30);
     EXPECT_EQ(r.cover[1][0], 50);
     EXPECT_EQ(r.nmax[0], M);
@@ -271,6 +466,108 @@ TEST_F(MosReadUaTest, ExtendedRowsDaysAndMissingValues) {
     EXPECT_STREQ(r.id, "keep");
 }
 
+// The values of an extended report, day by day, as one text to compare.
+std::string ext_values(const MOSM_report& r) {
+    std::string s = std::string(r.id) + ":";
+    for (int d = 0; d < 9; d++) {
+        for (int v : {r.max[d], r.nmax[d], r.min[d], r.nmin[d], r.pop24[d]}) s += " " + std::to_string(v);
+        for (int h = 0; h < 2; h++)
+            for (int v : {r.t[d][h], r.td[d][h], r.cover[d][h], r.w_spd[d][h], r.pop12[d][h], r.pos12[d][h]})
+                s += " " + std::to_string(v);
+        s += " |";
+    }
+    return s;
+}
+
+// Extended blocks with a header line missing, rows swapped or missing,
+// blank lines inside, a tag line without its station, no blank line
+// between blocks, and words of a row damaged (a character more or less, a
+// control byte, a byte above 0x7F, NUL): every value is the undamaged
+// bulletin's but those of the damaged word's day, which may only be
+// missing; no row label, "FHR" or model name becomes a station.
+TEST_F(MosReadUaTest, ExtendedBlocksAndDamagedWords) {
+    const std::string fixture = zor_test::slurp(ZOR_TEST_DATA "/bulletins/ext_mos.txt");
+    const std::string xn = "X/N  52|  38  55|  40  60|";
+    const std::string tmp = "TMP  45|  40  50|  42 999|  44  52|  45  53|  46  54|  47  55|  48  56|  49  57\n";
+    const std::string dpt = "DPT  30|  28  31|  29 999|  30  33|  31  34|  32  35|  33  36|  34  37|  35  38\n";
+    const struct {
+        const char* what;
+        std::string from, to;
+        std::vector<int> days;  // KMSP's days whose maximum and minimum may be missing
+        bool no_td;             // KMSP's dew points all missing
+        bool kmsp_gone;
+        const char* warned;
+    } cases[] = {
+        {"header line missing", "MRF EXTENDED GUIDANCE\n", "", {}, false, false, ""},
+        {"header lines missing", "MEXUSA\nMRF EXTENDED GUIDANCE\n", "", {}, false, false, ""},
+        {"rows swapped", tmp + dpt, dpt + tmp, {}, false, false, ""},
+        {"row missing", dpt, "", {}, true, false, ""},
+        {"blank line inside", tmp, tmp + "\n", {}, false, false,
+         "KMSP: a blank line inside its block is read past (the block goes on with \"DPT"},
+        {"blank lines behind the tag line", "UTC\nFHR", "UTC\n\n\nFHR", {}, false, false, "KMSP: a blank line inside"},
+        {"no blank line between blocks", "\n\nKDLH", "\nKDLH", {}, false, false, ""},
+        {"tag line without its station", "KMSP   MRF MOS GUIDANCE", "       MRF MOS GUIDANCE", {}, false, true,
+         "A \"MOS GUIDANCE\" line without its station id is passed over with its block"},
+        {"a digit more", xn, "X/N  52|  38  555|  40  60|", {1}, false, false, "does not fit its day"},
+        {"a digit less", xn, "X/N  52|  38  5|  40  60|", {1}, false, false, "does not fit its day"},
+        {"e9 more", xn, "X/N  52|  38  55e9|  40  60|", {1}, false, false, "does not fit its day"},
+        {"a digit more in the first group", xn, "X/N  522|  38  55|  40  60|", {0}, false, false,
+         "\"522\" in the X/N row does not fit its column"},
+        {"control byte", xn, "X/N  52|  38  \x01" "5|  40  60|", {1}, false, false, "in the X/N row is no number"},
+        {"byte above 0x7F", xn, "X/N  52|  38  \xe9" "5|  40  60|", {1}, false, false, "in the X/N row is no number"},
+        {"NUL", xn, std::string("X/N  52|  38  ") + '\0' + "5|  40  60|", {1}, false, false, "in the X/N row is no number"},
+        {"words swapped into the bar", xn, "X/N  52|  38  5|5  40  60|", {1, 2}, false, false,
+         "\"  38  5\" in the X/N row does not fit its day"},
+    };
+    open(ZOR_TEST_DATA "/bulletins/ext_mos.txt", MOS_MRFX);
+    MOSM_report want[2];
+    for (int n = 0; n < 2; n++) {
+        int statnum = n;
+        ASSERT_EQ(MOSM_read(ind, &want[n], 26, &statnum), 0);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = fixture;
+        const size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, c.from.size(), c.to);
+        ZOR_reset_all();
+        MESS_set(0, 0xC0);
+        open(temp_file("ext.txt", text), MOS_MRFX);
+        testing::internal::CaptureStderr();
+        std::vector<MOSM_report> got;
+        for (int pass = 0; pass < 2; pass++) {
+            got.clear();
+            MOSM_report r;
+            for (int n = 0; MOSM_read(ind, &r, 26, &n) == 0 && n < 5; n++) got.push_back(r);
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(got.size(), c.kmsp_gone ? 1u : 2u) << err;
+        for (const MOSM_report& g : got) {
+            MOSM_report e = std::string(g.id) == "KMSP" ? want[0] : want[1];
+            EXPECT_TRUE(std::string(g.id) == "KMSP" || std::string(g.id) == "KDLH") << g.id;
+            MOSM_report a = g;
+            if (std::string(g.id) == "KMSP") {
+                for (int d : c.days) {
+                    // The damaged day: missing, or as it was.
+                    if (a.max[d] == ZOR_MISS) e.max[d] = ZOR_MISS;
+                    if (a.min[d] == ZOR_MISS) e.min[d] = ZOR_MISS;
+                }
+                if (c.no_td)
+                    for (auto& h : e.td) h[0] = h[1] = ZOR_MISS;
+            }
+            EXPECT_EQ(ext_values(a), ext_values(e));
+        }
+        if (c.warned[0] == '\0') {
+            EXPECT_EQ(err.find("KMSP"), std::string::npos) << err;
+            EXPECT_EQ(err.find("passed over"), std::string::npos) << err;
+        } else {
+            EXPECT_NE(err.find(c.warned), std::string::npos) << err;
+            EXPECT_EQ(err.find(c.warned), err.rfind(c.warned)) << err;
+        }
+    }
+}
+
 TEST_F(MosReadUaTest, ExtendedRealBulletin) {
     std::string path = zor_test::realdata() + "/mos/pyiem_MEXNC1_winter.txt";
     if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "real bulletins absent";
@@ -290,7 +587,7 @@ TEST_F(MosReadUaTest, ExtendedRealBulletin) {
     EXPECT_EQ(r.td[7][1], 47);
     EXPECT_EQ(r.pop12[0][1], 85);
     EXPECT_EQ(r.pop12[7][0], 23);
-    EXPECT_EQ(r.pop12[7][1], M);  // "33999999" runs into the climate column
+    EXPECT_EQ(r.pop12[7][1], 33);  // "33999999": the climate columns glued behind it
     n = 1;
     ASSERT_EQ(MOSM_read(ind, &r, 26, &n), 0);
     EXPECT_STREQ(r.id, "KTWM");

@@ -1,0 +1,538 @@
+// The fields of a bulletin row at fixed columns, told apart from damage.
+
+#include "bulletins/mos_cells.h"
+
+#include <algorithm>
+
+#include "foundation.h"
+
+namespace {
+
+inline bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+// A printable character other than the blank and the day bar.
+inline bool is_mark(unsigned char c) { return c > ' ' && c < 0x7F && c != '|'; }
+// What stands between words: the blank, and the bar between the days of
+// the extended guidance. Any other byte (a control byte, NUL, a byte above
+// 0x7F) belongs to the word it stands in. A bar stands between fields,
+// never in one: a field that holds one stands off its columns.
+inline bool is_gap(unsigned char c) { return c == ' ' || c == '|'; }
+
+// What a field's columns hold: nothing, a value placed as its shape wants
+// it, or a word that stands off the columns or holds a byte the shape does
+// not take (both may be true).
+struct Fit {
+    bool content = false;
+    bool placed = true;
+    bool clean = true;
+    bool ok() const { return placed && clean; }
+};
+
+struct Span {
+    int s, e;
+};
+
+// A number right-aligned in [s, e): gaps, then one word of an optional
+// '-' and digits up to the field's last column.
+Fit number_fit(const unsigned char* line, int len, int s, int e) {
+    Fit f;
+    const int end = std::min(e, len);
+    int q = std::max(s, 0);
+    while (q < end && line[q] == ' ') q++;
+    if (q >= end) return f;
+    f.content = true;
+    f.placed = e <= len;  // a word that the line's end cuts stands off its columns
+    bool digits = false;
+    for (int k = q; k < end; k++) {
+        const unsigned char c = line[k];
+        if (is_gap(c))
+            f.placed = false;
+        else if (is_digit(c))
+            digits = true;
+        else if (!(c == '-' && k == q))
+            f.clean = false;
+    }
+    if (!digits) f.clean = false;
+    return f;
+}
+
+// A code right-aligned in [s, e), or (letter >= 0) a code from column
+// s + letter on, the columns before it blank.
+Fit code_fit(const unsigned char* line, int len, int s, int e, int letter) {
+    Fit f;
+    const int end = std::min(e, len);
+    bool word = false, after = false;  // in the word; behind it
+    for (int k = std::max(s, 0); k < end; k++) {
+        const unsigned char c = line[k];
+        if (c == '|') f.content = true, f.placed = false;
+        if (is_gap(c)) {
+            if (word) after = true;
+            continue;
+        }
+        f.content = true;
+        if (!is_mark(c)) f.clean = false;
+        if (after || (letter >= 0 && !word && k != s + letter)) f.placed = false;
+        word = true;
+    }
+    if (!f.content) return f;
+    // A right-aligned code ends at the field's last column, within the line.
+    if (letter < 0 && (e > len || after)) f.placed = false;
+    return f;
+}
+
+// Two numbers around a '/': [s, s + w1), the '/', [s + w1 + 1, e). The
+// second may be cut by the line's end before its first column.
+Fit pair_fit(const unsigned char* line, int len, int s, int e, int w1) {
+    Fit f;
+    const int slash = s + w1;
+    bool bar = false;
+    for (int k = std::max(s, 0); k < std::min(e, len); k++) {
+        if (line[k] != ' ') f.content = true;
+        if (line[k] == '|') bar = true;
+    }
+    if (!f.content) return f;
+    const Fit a = number_fit(line, len, s, slash);
+    const Fit b = slash + 1 < len ? number_fit(line, len, slash + 1, e) : Fit{};
+    f.placed = a.placed && b.placed && !bar;
+    f.clean = (!a.content || a.clean) && (!b.content || b.clean);
+    if (slash >= len || line[slash] != '/') {
+        f.placed = false;
+        if (slash < len && !is_gap(line[slash]) && !is_mark(line[slash])) f.clean = false;
+    }
+    return f;
+}
+
+// Printable characters filling [s, e) exactly.
+Fit group_fit(const unsigned char* line, int len, int s, int e) {
+    Fit f;
+    const int end = std::min(e, len);
+    bool gaps = false;
+    for (int k = std::max(s, 0); k < end; k++) {
+        const unsigned char c = line[k];
+        if (is_gap(c)) {
+            gaps = true;
+            if (c == '|') f.content = true;
+            continue;
+        }
+        f.content = true;  // its bytes are the caller's to read
+    }
+    if (f.content && (gaps || e > len)) f.placed = false;
+    return f;
+}
+
+class Finder {
+public:
+    Finder(const MOS_cell_grid& g, const char* line, int len, MOS_cells* out)
+        : g_(g), line_(reinterpret_cast<const unsigned char*>(line)), len_(len), out_(out),
+          total_(std::min(g.count + g.tail_count, MOS_CELL_MAX)) {}
+
+    void run();
+
+private:
+    const MOS_cell_grid& g_;
+    const unsigned char* line_;
+    int len_;
+    MOS_cells* out_;
+    int total_;
+    int d_ = 0;     // the shift at which the row is read now
+    int pos_ = 0;   // the first column not yet looked at
+    int next_ = 0;  // the first field not yet passed
+
+    int range() const { return g_.spans != nullptr || g_.count == 0 ? 4 : std::max(g_.step, 1); }
+    Span field(int i, int d) const;
+    int field_at(int p, int d) const;
+    bool between_cells(int p, int d) const;
+    Fit fit(int i, int d) const;
+    int next_word(int from) const;
+    int word_end(int p) const;
+    void word(int p, int* ws, int* we) const;
+    bool bad_bytes(int ws, int we) const;
+    int first_from(int lo, int from, int d) const;
+    bool lines_up(int d, int from, int j, int phase, int bars, bool* debris, int* reach) const;
+    int bars_before(int to) const;
+    bool in_phase(int i, int phase) const;
+    int phase_before(int before) const;
+    void pass(int to, int d);
+    void set_missing(int first, int last);
+    // A shift that places the rest of a damaged row: the shift, the first
+    // field read at it, whether something stands between the damaged word
+    // and that field, the last field a value reaches, whether the damaged
+    // word is field j's value.
+    struct Way {
+        int shift, j;
+        bool debris;
+        int reach;
+        bool word;
+    };
+    void touched(int ws, int we, int* first, int* last) const;
+    bool other_shift(int ws, int we, int first, int lo, bool pushed, bool group, Way* way) const;
+    bool damage(int p, bool misplaced);
+};
+
+Span Finder::field(int i, int d) const {
+    if (i < g_.count) {
+        if (g_.spans != nullptr) return {g_.spans[2 * i] + d, g_.spans[2 * i] + g_.spans[2 * i + 1] + d};
+        const int s = g_.col0 + g_.step * i + d - (g_.shape == MOS_CELL_THUNDER ? g_.width1 : 0);
+        return {s, s + g_.width};
+    }
+    const int s = g_.tail_col + g_.width * (i - g_.count) + d;
+    return {s, s + g_.width};
+}
+
+// The field whose value may begin at column p: its index, -1 where no
+// field's value begins there (between fields, in a pair's '/' or second
+// number), -2 behind the last field.
+int Finder::field_at(int p, int d) const {
+    for (int i = 0; i < total_; i++) {
+        const Span f = field(i, d);
+        if (f.s < g_.region) continue;
+        const int e = g_.shape == MOS_CELL_THUNDER && i < g_.count ? f.s + g_.width1 : f.e;
+        if (p >= f.s && p < e) return i;
+    }
+    return total_ > 0 && p >= field(total_ - 1, d).e ? -2 : -1;
+}
+
+// The parity of the cells behind which the day bars stand before column
+// `to` at the present shift (the bars end the days, every second cell),
+// -1 when no bar or bars of both.
+int Finder::bars_before(int to) const {
+    int parity = -1;
+    for (int k = g_.region; k < to; k++) {
+        if (line_[k] != '|' || !between_cells(k, d_)) continue;
+        const int q = (k - g_.col0 - d_) / g_.step % 2;
+        if (parity >= 0 && q != parity) return -1;
+        parity = q;
+    }
+    return parity;
+}
+
+// Whether column p lies between two cells of the grid at shift d (behind
+// the last one included), where the extended guidance puts its day bars.
+bool Finder::between_cells(int p, int d) const {
+    if (g_.spans != nullptr || g_.step <= g_.width) return false;
+    const int r = p - (g_.col0 + d);
+    return r >= 0 && r / g_.step < g_.count && r % g_.step >= g_.width;
+}
+
+Fit Finder::fit(int i, int d) const {
+    const Span f = field(i, d);
+    if (i >= g_.count) return number_fit(line_, len_, f.s, f.e);
+    switch (g_.shape) {
+        case MOS_CELL_NUMBER: return number_fit(line_, len_, f.s, f.e);
+        case MOS_CELL_WORD: return code_fit(line_, len_, f.s, f.e, -1);
+        case MOS_CELL_LETTER: return code_fit(line_, len_, f.s, f.e, g_.letter);
+        case MOS_CELL_PAIR:
+        case MOS_CELL_THUNDER: return pair_fit(line_, len_, f.s, f.e, g_.width1);
+        case MOS_CELL_GROUP: return group_fit(line_, len_, f.s, f.e);
+    }
+    return {};
+}
+
+int Finder::next_word(int from) const {
+    int p = std::max(from, 0);
+    while (p < len_ && is_gap(line_[p])) p++;
+    return p;
+}
+
+int Finder::word_end(int p) const {
+    while (p < len_ && !is_gap(line_[p])) p++;
+    return p;
+}
+
+// The damaged word around column p: the run of bytes between gaps; in a
+// row of pairs, a run that ends in '/' goes on over one blank into the
+// number behind it ("1x/ 3"), and a run behind "/ " back into the first.
+void Finder::word(int p, int* ws, int* we) const {
+    int s = p, e = p;
+    while (s > g_.region && !is_gap(line_[s - 1])) s--;
+    e = word_end(p);
+    if (g_.shape == MOS_CELL_PAIR || g_.shape == MOS_CELL_THUNDER) {
+        if (e > s && line_[e - 1] == '/' && e + 1 < len_ && line_[e] == ' ' && !is_gap(line_[e + 1]))
+            e = word_end(e + 1);
+        if (s >= g_.region + 2 && line_[s - 1] == ' ' && line_[s - 2] == '/') {
+            s -= 2;
+            while (s > g_.region && !is_gap(line_[s - 1])) s--;
+        }
+    }
+    *ws = s;
+    *we = e;
+}
+
+// Whether the word holds a byte that no field of the row's shape takes.
+bool Finder::bad_bytes(int ws, int we) const {
+    const bool numbers = g_.shape == MOS_CELL_NUMBER || g_.shape == MOS_CELL_PAIR || g_.shape == MOS_CELL_THUNDER;
+    for (int k = ws; k < we; k++) {
+        const unsigned char c = line_[k];
+        if (numbers ? !(is_digit(c) || c == '-' || c == '/') : !is_mark(c)) return true;
+    }
+    return false;
+}
+
+// The first field from lo on that begins at or behind column `from` at
+// shift d; total_ when none.
+int Finder::first_from(int lo, int from, int d) const {
+    int j = std::max(lo, 0);
+    while (j < total_ && field(j, d).s < from) j++;
+    return j;
+}
+
+// Whether field i may hold a value of a row whose values stand at the
+// forecast hours of `phase` modulo the grid's period (-1: any).
+bool Finder::in_phase(int i, int phase) const {
+    if (phase < 0 || g_.period <= 0 || g_.hours == nullptr || i >= g_.count || g_.hours[i] == ZOR_MISS) return true;
+    return g_.hours[i] % g_.period == phase;
+}
+
+// The phase of a row of periods: the remainder of the hours of the values
+// of the fields before `before` when they agree; -1 when none tells.
+int Finder::phase_before(int before) const {
+    if (g_.period <= 0 || g_.hours == nullptr) return -1;
+    int phase = -1;
+    for (int i = 0; i < std::min(before, g_.count); i++) {
+        if (out_->state[i] != MOS_CELL_VALUE || g_.hours[i] == ZOR_MISS) continue;
+        const int r = g_.hours[i] % g_.period;
+        if (phase >= 0 && r != phase) return -1;
+        phase = r;
+    }
+    return phase;
+}
+
+// Whether the row from column `from` on lines up with the fields from j
+// on at shift d: what stands before field j is left of the damaged word;
+// every word from there on is a value placed in a field of its own (its
+// bytes aside), at an hour of the row's phase; nothing stands behind the
+// last field.
+bool Finder::lines_up(int d, int from, int j, int phase, int bars, bool* debris, int* reach) const {
+    if (j < total_ && field(j, d).s < g_.region) return false;
+    const int start = j < total_ ? field(j, d).s : len_;
+    int p = next_word(from);
+    *debris = p < start && p < len_;
+    while (p < start && p < len_) {
+        if (word_end(p) > start) return false;  // a word that reaches into field j
+        p = next_word(word_end(p));
+    }
+    // The day bars stand between cells of the grid, at this shift too, and
+    // behind cells of the one parity that those before have.
+    for (int k = from; k < len_; k++) {
+        if (line_[k] != '|') continue;
+        if (!between_cells(k, d) || (bars >= 0 && (k - g_.col0 - d) / g_.step % 2 != bars)) return false;
+    }
+    int next = j;
+    *reach = -1;
+    while (p < len_) {
+        const int i = field_at(p, d);
+        // Behind the last group of an upper-air station may come its
+        // neighbour's, pushed as this one is.
+        if (i == -2 && g_.spans != nullptr && p > 0 && is_gap(line_[p - 1])) break;
+        if (i < next || !fit(i, d).placed || !in_phase(i, phase)) return false;
+        next = i + 1;
+        *reach = i;
+        p = next_word(field(i, d).e);
+    }
+    return true;
+}
+
+// Fields from next_ to `to` - 1 are passed at shift d with nothing in them.
+void Finder::pass(int to, int d) {
+    for (; next_ < std::min(to, total_); next_++) {
+        if (out_->state[next_] != MOS_CELL_EMPTY) continue;
+        out_->col[next_] = (short)std::max(field(next_, d).s, -1);
+    }
+}
+
+void Finder::set_missing(int first, int last) {
+    for (int i = std::max(first, 0); i <= last && i < total_; i++) {
+        out_->state[i] = MOS_CELL_MISSING;
+        out_->col[i] = -1;
+    }
+}
+
+// The fields the word [ws, we) touches at the present shift (for
+// thunderstorm pairs those whose '/' it holds, else those whose columns
+// it covers): *first to *last, -1 for none.
+void Finder::touched(int ws, int we, int* first, int* last) const {
+    *first = *last = -1;
+    const bool thunder = g_.shape == MOS_CELL_THUNDER;
+    for (int pass = 0; pass < (thunder ? 2 : 1) && *first < 0; pass++)
+        for (int i = 0; i < total_; i++) {
+            const Span f = field(i, d_);
+            bool in = f.s < we && f.e > ws;
+            if (thunder && i < g_.count) {
+                const int slash = f.s + g_.width1;
+                // Its '/' first; a pair without one by its first number.
+                in = pass == 0 ? slash >= ws && slash < we : f.s < we && slash > ws;
+            }
+            if (!in || f.s < g_.region) continue;
+            if (*first < 0) *first = i;
+            *last = i;
+        }
+}
+
+// The one shift other than the present one by which the row from the
+// damaged word [ws, we) on lines up with its fields from field lo on;
+// of several, those that leave nothing between the word and the next
+// field, and of a full row those that put its last value in its last
+// field, if one alone. With `pushed` (a code pushed in the one before
+// it) or `group` (an upper-air group with a blank more or less before
+// it), the word itself may be the value of field lo (a letter code) or
+// of its own field `first` (a group). True with *way.
+bool Finder::other_shift(int ws, int we, int first, int lo, bool pushed, bool group, Way* way) const {
+    const int phase = phase_before(pushed || first < 0 ? lo : first), bars = bars_before(ws);
+    Way ways[16];
+    int found = 0;
+    bool debris = false;
+    int reach = -1;
+    for (int dd = d_ - range() + 1; dd < d_ + range() && found < 16; dd++) {
+        if (dd == d_) continue;
+        const int from = pushed ? ws - g_.letter : ws;
+        const int jw = pushed ? first_from(lo, from, dd) : group ? first_from(std::max(first, next_), ws, dd) : total_;
+        if (jw < total_ && (!group || (field(jw, dd).s == ws && field(jw, dd).e == we)) &&
+            lines_up(dd, from, jw, phase, bars, &debris, &reach) && !debris) {
+            ways[found++] = {dd, jw, false, reach, true};
+            continue;
+        }
+        const int jj = first_from(lo, we, dd);
+        if (lines_up(dd, we, jj, phase, bars, &debris, &reach)) ways[found++] = {dd, jj, debris, reach, false};
+    }
+    auto pick = [&](auto keep) {
+        int n = 0, at = 0;
+        for (int w = 0; w < found; w++)
+            if (keep(ways[w])) n++, at = w;
+        if (n == 1) {
+            ways[0] = ways[at];
+            found = 1;
+        }
+    };
+    if (found > 1) pick([](const Way& w) { return !w.debris; });
+    if (found > 1 && g_.full) pick([&](const Way& w) { return w.reach == g_.last; });
+    if (found != 1) return false;
+    *way = ways[0];
+    return true;
+}
+
+// A word at column p that is no value of its field (`misplaced`: it
+// stands off its columns): the fields it touches are missing, and the row
+// is read on at the present shift when the rest lines up there, else at
+// other_shift's. False when the rest cannot be placed (every field from
+// the damaged one on is then missing).
+bool Finder::damage(int p, bool misplaced) {
+    int ws, we, first, last;
+    word(p, &ws, &we);
+    touched(ws, we, &first, &last);
+    // A code read from its letter column on says nothing of where its
+    // word ends: a row that stands off its columns from here on may have
+    // been pushed in the code before, unless that fills its field.
+    const int before = first < 0 ? next_ - 1 : first - 1;
+    bool pushed = false;
+    if (misplaced && g_.shape == MOS_CELL_LETTER && before >= 0 && before < g_.count &&
+        out_->state[before] == MOS_CELL_VALUE) {
+        const Span f = field(before, d_);
+        if (f.e > len_ || is_gap(line_[f.e - 1])) {
+            first = before;
+            if (last < 0) last = before;
+            pushed = true;
+        }
+    }
+    MOS_cell_damage dm{ws, we - ws, bad_bytes(ws, we), false, first, last};
+    pushed = pushed && !dm.bad_byte;
+    const bool group = misplaced && g_.shape == MOS_CELL_GROUP && first >= 0;
+    const int lo = std::max(next_, first + 1);
+    pass(first < 0 ? first_from(next_, we, d_) : first, d_);
+    const bool room = out_->damages < MOS_CELL_DAMAGE_MAX - 1;
+    Way way{d_, first_from(lo, we, d_), false, -1, false};
+    bool debris = false;
+    int reach = -1;
+    bool placed = room && lines_up(d_, we, way.j, -1, -1, &debris, &reach);
+    if (!placed && room && other_shift(ws, we, first, lo, pushed, group, &way)) {
+        placed = true;
+        if (way.word && group) {
+            we = ws;  // the word is its group's value: nothing is lost
+        } else if (way.word) {
+            // The word is a value: the damaged one is the code before it.
+            int c = field(first, d_).s;
+            while (c < ws && is_gap(line_[c])) c++;
+            dm.col = c;
+            dm.len = word_end(c) - c;
+            we = ws - g_.letter;
+        }
+        dm.first = first < 0 ? lo : first;
+        dm.last = way.j - 1;
+    }
+    if (!placed) {
+        // Every field from the damaged one to the last the row reaches.
+        int end = len_;
+        while (end > we && is_gap(line_[end - 1])) end--;
+        int far = first < 0 ? next_ - 1 : last;
+        for (int i = std::max(first, 0); i < total_; i++)
+            if (field(i, d_).s < end) far = std::max(far, i);
+        dm.unplaced = true;
+        dm.first = first < 0 ? next_ : first;
+        dm.last = far;
+    }
+    set_missing(dm.first, dm.last);
+    if (!(placed && we == ws && dm.first > dm.last)) out_->damage[out_->damages++] = dm;
+    if (!placed) {
+        next_ = total_;
+        pos_ = len_;
+        return false;
+    }
+    d_ = way.shift;
+    pass(way.j, d_);
+    next_ = way.j;
+    pos_ = way.j < total_ ? std::max(field(way.j, d_).s, we) : len_;
+    return true;
+}
+
+void Finder::run() {
+    for (int i = 0; i < MOS_CELL_MAX; i++) {
+        out_->state[i] = MOS_CELL_EMPTY;
+        out_->col[i] = -1;
+    }
+    out_->damages = 0;
+    pos_ = g_.region;
+    for (;;) {
+        const int p = next_word(pos_);
+        if (p >= len_) break;
+        const int i = field_at(p, d_);
+        if (i == -2) {
+            // Behind the last field: passed over, unless a word of the
+            // last field goes on there.
+            if (p > 0 && !is_gap(line_[p - 1]) && p - 1 >= g_.region) {
+                if (!damage(p, true)) break;
+                continue;
+            }
+            break;
+        }
+        bool misplaced = true;
+        if (i >= next_) {
+            const Fit f = fit(i, d_);
+            if (f.ok()) {
+                pass(i, d_);
+                out_->state[i] = MOS_CELL_VALUE;
+                out_->col[i] = (short)field(i, d_).s;
+                next_ = i + 1;
+                pos_ = field(i, d_).e;
+                continue;
+            }
+            misplaced = !f.placed;
+        }
+        if (!damage(p, misplaced)) break;
+    }
+    pass(total_, d_);
+}
+
+}  // namespace
+
+void MOS_cells_find(const MOS_cell_grid& g, const char* line, int len, MOS_cells* out) {
+    Finder(g, line, len, out).run();
+}
+
+int MOS_cell_number(const char* line, int s, int e) {
+    int k = s;
+    while (k < e && is_gap((unsigned char)line[k])) k++;
+    if (k >= e) return ZOR_MISS;
+    const bool neg = line[k] == '-';
+    if (neg) k++;
+    int v = 0;
+    for (; k < e && is_digit((unsigned char)line[k]); k++) v = v * 10 + (line[k] - '0');
+    return neg ? -v : v;
+}

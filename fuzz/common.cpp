@@ -84,8 +84,6 @@ const std::string& dir() { return folder; }
 
 const char* etc() { return lookups.c_str(); }
 
-const std::string& private_root() { return root; }
-
 void fail(const char* fmt, ...) {
     guards_on(false);
     std::va_list ap;

@@ -13,15 +13,13 @@
 namespace fz {
 
 // The private folder of this process (made once; every *_path resource,
-// $HOME and $TMPDIR name it).
+// $HOME and $TMPDIR name it): the one folder an input may write in.
 const std::string& dir();
 
 // The project's lookup files: a copy of etc/ of the source tree made at
 // the start, the resource file_path.
 const char* etc();
 
-// The folder that holds dir() and etc(): the guards allow writes in it.
-const std::string& private_root();
 
 // Fails the target: prints "fuzz oracle: <what>" and aborts, so that
 // libFuzzer keeps the input. Never returns.

@@ -109,12 +109,12 @@ bool inside(const std::string& p, const std::string& folder) {
 void check_write(const char* name, const char* how, int dirfd = AT_FDCWD) {
     if (!on || name == nullptr) return;
     const std::string p = lexical(name, dirfd);
-    if (inside(p, lexical(fz::private_root().c_str())) || p == "/dev/null" || p.rfind("/proc/self/fd/", 0) == 0 ||
+    if (inside(p, lexical(fz::dir().c_str())) || p == "/dev/null" || p.rfind("/proc/self/fd/", 0) == 0 ||
         p.rfind("/dev/fd/", 0) == 0)
         return;
     for (const std::string& a : allowed)
         if (p.rfind(a, 0) == 0) return;
-    fz::fail("%s writes outside the private folder %s: \"%s\"", how, fz::private_root().c_str(), name);
+    fz::fail("%s writes outside the private folder %s: \"%s\"", how, fz::dir().c_str(), name);
 }
 
 void check_command(const char* what, const char* name) {

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr long long kMaxCompared = 1 << 22;
+constexpr long long kMaxCompared = 1 << 20;
 
 void round_trip(IMG_report& img) {
     if (img.data == nullptr || img.width <= 0 || img.height <= 0 ||
@@ -49,7 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     IMG_init(&img);
     if (IMG_read(file.c_str(), &img, type) == 0) return 0;
     IMG_print(M_DEBUG_A, &img);
-    if (type == 0) {
+    // What was read is written again when it is small: a header may
+    // promise an image of 256 MB, which the readers take (zero-filled).
+    if (type == 0 && (long long)img.width * img.height <= kMaxCompared) {
         round_trip(img);
         GIF_write(fz::path("copy.gif").c_str(), &img);
         PNG_write(fz::path("copy.png").c_str(), &img);

@@ -4,7 +4,8 @@
 // model layout, on the plain and the wider row loops.
 //
 // Input: one byte choosing the model (as fuzz_bulletin) and the row loop,
-// one byte choosing the damage, one choosing the word, then the bulletin.
+// one byte choosing the damage, one choosing the word (among the numbers
+// and letter codes of the stations' rows), then the bulletin.
 //
 // Oracle: the damaged bulletin decodes to the same stations, and every
 // value that differs from the undamaged decode is missing: no value moves
@@ -21,22 +22,54 @@ namespace {
 
 constexpr int kMissing = -9999;
 
+// Whether value slot k of a report of model m holds nothing: -9999, or a
+// blank in the letter rows of surface reports (precipitation type, sky
+// cover, obstruction: the 12th, 14th and 17th of the 25-slot rows).
+bool missing(const MOS_model& m, size_t k, int v) {
+    if (v == kMissing) return true;
+    const size_t row = k / 25;
+    return m.kind == MOS_KIND_SURFACE && v == ' ' && (row == 11 || row == 13 || row == 16);
+}
+
 struct Word {
     size_t at, len;
 };
 
-// The words of rows that may be damaged: after a row's first word, on
-// lines that are no tag, date or hour line, made of letters and digits
-// (a leading minus sign included).
-std::vector<Word> row_words(const std::string& text) {
+bool starts(const std::string& line, const char* word) { return line.rfind(word, 0) == 0; }
+
+// A WMO heading's first word: four letters and two digits ("FOUS21").
+bool heading(const std::string& line) {
+    if (line.size() < 6) return false;
+    for (int k = 0; k < 6; k++)
+        if (k < 4 ? !std::isupper((unsigned char)line[k]) : !std::isdigit((unsigned char)line[k])) return false;
+    return true;
+}
+
+// A word of a row that holds values: a number, or (outside upper-air
+// bulletins, whose letters are station ids) a letter code of at most three
+// letters.
+bool value_word(const std::string& w, bool letters) {
+    bool digits = true, alpha = w.size() <= 3;
+    for (size_t k = 0; k < w.size(); k++) {
+        const unsigned char c = (unsigned char)w[k];
+        digits = digits && (std::isdigit(c) || (k == 0 && c == '-' && w.size() > 1));
+        alpha = alpha && std::isupper(c);
+    }
+    return digits || (letters && alpha);
+}
+
+// The words of rows that may be damaged: value words after a row's first
+// word, on lines that are no heading, tag, date, hour or column-label line.
+std::vector<Word> row_words(const std::string& text, bool letters) {
     std::vector<Word> words;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find_first_of("\r\n", start);
         if (end == std::string::npos) end = text.size();
         const std::string line = text.substr(start, end - start);
-        const bool skipped = line.find("GUIDANCE") != std::string::npos || line.compare(0, 2, "HR") == 0 ||
-                             line.compare(0, 2, "DT") == 0 || line.find("UTC") != std::string::npos;
+        const bool skipped = line.find("MOS") != std::string::npos || line.find("GUIDANCE") != std::string::npos ||
+                             line.find("UTC") != std::string::npos || starts(line, "HR") || starts(line, "DT") ||
+                             starts(line, "FHR") || starts(line, "STA") || heading(line);
         size_t i = 0;
         bool first = true;
         while (!skipped && i < line.size()) {
@@ -44,10 +77,7 @@ std::vector<Word> row_words(const std::string& text) {
             size_t j = i;
             while (j < line.size() && line[j] != ' ') j++;
             if (j > i) {
-                bool plain = true;
-                for (size_t k = i; k < j; k++)
-                    plain = plain && (std::isalnum((unsigned char)line[k]) || (k == i && line[k] == '-'));
-                if (!first && plain) words.push_back({start + i, j - i});
+                if (!first && value_word(line.substr(i, j - i), letters)) words.push_back({start + i, j - i});
                 first = false;
             }
             i = j;
@@ -81,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const MOS_model& m = fz::model(pick & 0x3f);
     MOS_set_plain_rows((pick & 0x40) != 0);
     const std::string text(in.text());
-    const std::vector<Word> words = row_words(text);
+    const std::vector<Word> words = row_words(text, m.kind != MOS_KIND_UPPER_AIR);
     if (words.empty()) return 0;
     const Word w = words[(which * words.size()) / 256];
 
@@ -100,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fz::fail("damage %u to the word \"%s\" at byte %zu: station %zu is \"%s\", undamaged \"%s\"", kind % 6,
                      word.c_str(), w.at, i, b.id.c_str(), a.id.c_str());
         for (size_t k = 0; k < a.values.size(); k++)
-            if (b.values[k] != a.values[k] && b.values[k] != kMissing)
+            if (b.values[k] != a.values[k] && !missing(m, k, b.values[k]))
                 fz::fail("damage %u to the word \"%s\" at byte %zu: station \"%s\" slot %zu reads %d, undamaged %d",
                          kind % 6, word.c_str(), w.at, a.id.c_str(), k, b.values[k], a.values[k]);
     }

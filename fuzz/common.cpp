@@ -75,7 +75,11 @@ void allow_artifacts(int argc, char** argv) {
             }
         }
     }
-    if (!given) guards_allow(std::filesystem::current_path().string() + "/");
+    // Without a prefix libFuzzer writes into the working folder, under
+    // names of its own.
+    if (!given)
+        for (const char* kind : {"crash-", "leak-", "timeout-", "oom-", "slow-unit-", "mismatch-", "minimized-from-"})
+            guards_allow(std::filesystem::current_path().string() + "/" + kind);
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 // and result names), run over two small grid files, as grd_math runs them.
 //
 // Input: the words, separated by blanks or line ends. A word naming a
-// folder ("/", a leading "~") is made a plain name, so that every file the
-// command names lies in the private folder; the files are "a.zor" (two
-// grids) and "b.zor" (one grid).
+// folder ("/", a leading "~" or ".") is made a plain name, so that every
+// file the command names lies in the private folder; the files are "a.zor"
+// (two grids) and "b.zor" (one grid).
 #include <string>
 #include <vector>
 
@@ -49,8 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         w += c == '/' ? '_' : c;
     }
+    // A leading "~" or "." makes a word a path of its own (from the home
+    // or the working folder).
     for (std::string& s : words)
-        if (s[0] == '~') s[0] = '_';
+        if (s[0] == '~' || s[0] == '.') s[0] = '_';
     if (words.empty()) return 0;
     std::vector<const char*> argv;
     for (const std::string& s : words) argv.push_back(s.c_str());

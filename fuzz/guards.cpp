@@ -135,7 +135,11 @@ std::vector<char*> gather(const char* arg, va_list ap) {
 
 namespace fz {
 void guards_on(bool state) { on = state; }
-void guards_allow(const std::string& prefix) { allowed.push_back(lexical(prefix.c_str()) + (prefix.back() == '/' ? "/" : "")); }
+// A prefix of the names libFuzzer writes: a folder ("dir/") or a folder and
+// the start of a name ("dir/crash-").
+void guards_allow(const std::string& prefix) {
+    allowed.push_back(lexical(prefix.c_str()) + (prefix.back() == '/' ? "/" : ""));
+}
 }  // namespace fz
 
 extern "C" {

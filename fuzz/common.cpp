@@ -118,6 +118,15 @@ Run::~Run() {
     for (const auto& e : std::filesystem::directory_iterator(folder, ec)) std::filesystem::remove_all(e.path(), ec);
 }
 
+InFolder::InFolder() : old_(getcwd(nullptr, 0)) {
+    if (chdir(folder.c_str()) != 0) std::perror(folder.c_str());
+}
+
+InFolder::~InFolder() {
+    if (old_ != nullptr && chdir(old_) != 0) std::perror(old_);
+    std::free(old_);
+}
+
 std::string path(const char* name) { return folder + "/" + name; }
 
 bool copy(const char* from, const char* name) {

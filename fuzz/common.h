@@ -36,6 +36,19 @@ class Run {
     Run& operator=(const Run&) = delete;
 };
 
+// The private folder as the process's working folder for a while: names
+// relative to the working folder (which the user may give) stay in it.
+class InFolder {
+  public:
+    InFolder();
+    ~InFolder();
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+  private:
+    char* old_;
+};
+
 // Writes bytes to `name` in the private folder; returns its full name.
 std::string put(const char* name, const void* data, size_t size);
 inline std::string put(const char* name, std::string_view text) { return put(name, text.data(), text.size()); }

@@ -3,9 +3,9 @@
 // and result names), run over two small grid files, as grd_math runs them.
 //
 // Input: the words, separated by blanks or line ends. A word naming a
-// folder ("/", a leading "~" or ".") is made a plain name, so that every
-// file the command names lies in the private folder; the files are "a.zor"
-// (two grids) and "b.zor" (one grid).
+// folder ("/", a leading "~") is made a plain name, and the private folder
+// is the working folder, so that every file the command names lies in it;
+// the files are "a.zor" (two grids) and "b.zor" (one grid).
 #include <string>
 #include <vector>
 
@@ -49,13 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         w += c == '/' ? '_' : c;
     }
-    // A leading "~" or "." makes a word a path of its own (from the home
-    // or the working folder).
+    // A leading "~" makes a word a path from the home folder; names from
+    // the working folder are in the private one.
     for (std::string& s : words)
-        if (s[0] == '~' || s[0] == '.') s[0] = '_';
+        if (s[0] == '~') s[0] = '_';
     if (words.empty()) return 0;
     std::vector<const char*> argv;
     for (const std::string& s : words) argv.push_back(s.c_str());
+    fz::InFolder here;
     GRD_in_file();
     GRD_math_command((int)argv.size(), argv.data());
     return 0;

@@ -201,7 +201,10 @@ int creat64(const char* name, mode_t mode) {
     return REAL(int (*)(const char*, mode_t), creat64)(name, mode);
 }
 int mkdir(const char* name, mode_t mode) {
-    check_write(name, "mkdir");
+    // A folder that is there already is not made (the makers of a path's
+    // folders try each from the root).
+    struct stat st;
+    if (!(on && stat(name, &st) == 0 && S_ISDIR(st.st_mode))) check_write(name, "mkdir");
     return REAL(int (*)(const char*, mode_t), mkdir)(name, mode);
 }
 int rename(const char* from, const char* to) {

@@ -42,22 +42,9 @@ res_type kKeys[] = {
     RES_geometry,     RES_null};
 res_type kPositional[] = {RES_filenames, RES_null};
 
-// The process's working folder is the private one while a defaults file
-// of "." is read.
-class InFolder {
-  public:
-    InFolder() : old_(getcwd(nullptr, 0)) { chdir(fz::dir().c_str()); }
-    ~InFolder() {
-        if (old_ != nullptr) chdir(old_);
-        std::free(old_);
-    }
-
-  private:
-    char* old_;
-};
-
 void defaults(std::string_view text, bool chosen) {
-    InFolder here;
+    // A defaults file of "." is read from the working folder.
+    fz::InFolder here;
     if (chosen) {
         setenv("zordefault", fz::put("zor.cfg", text).c_str(), 1);
     } else {

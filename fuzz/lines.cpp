@@ -31,11 +31,12 @@ constexpr double kMaxRatio = 10;
 // Per byte, at most this many times a plain read with line splitting.
 constexpr double kMaxPlain = 20000;
 
+// The unit repeated whole until the text holds n bytes or more: a text cut
+// inside a unit would end in another line than the shorter text does.
 std::string repeated(std::string_view unit, size_t n) {
     std::string s;
     s.reserve(n + unit.size());
     while (s.size() < n) s.append(unit);
-    s.resize(n);
     return s;
 }
 
@@ -71,11 +72,13 @@ double plain(const std::string& text) {
 std::string judge(const fz::TextReader& r, std::string_view unit) {
     const std::string small = repeated(unit, kSmall), large = repeated(unit, kLarge);
     const double ts = timed(r, small), tl = timed(r, large), tp = plain(large);
+    // Linear reading gives the ratio of the sizes, about 4.
+    const double grown = (double)large.size() / (double)small.size();
     char why[200] = "";
-    if (tl > kFloor && tl > kMaxRatio * ts)
-        std::snprintf(why, sizeof why, "%.3f s for %zu bytes, %.3f s for %zu", tl, kLarge, ts, kSmall);
+    if (tl > kFloor && tl > kMaxRatio / 4 * grown * ts)
+        std::snprintf(why, sizeof why, "%.3f s for %zu bytes, %.3f s for %zu", tl, large.size(), ts, small.size());
     else if (tl > kFloor && tl > kMaxPlain * tp)
-        std::snprintf(why, sizeof why, "%.3f s for %zu bytes, a plain read %.6f s", tl, kLarge, tp);
+        std::snprintf(why, sizeof why, "%.3f s for %zu bytes, a plain read %.6f s", tl, large.size(), tp);
     return why;
 }
 

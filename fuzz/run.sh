@@ -113,7 +113,7 @@ run_target() {
   cov=$(grep -a -o 'cov: [0-9]*' "$log" | tail -1 | awk '{print $2}')
   if [ "$status" -ne 0 ]; then
     input=$(grep -a -o "Test unit written to .*" "$log" | tail -1 | sed 's/Test unit written to //')
-    echo "FINDING: target $t (status $status): input ${input:-(none kept; see $log)}"
+    echo "FINDING: target $t (status $status, after ${runs:-?} inputs, coverage ${cov:-?}): input ${input:-(none kept; see $log)}"
     grep -a -m 3 -E 'fuzz oracle|ERROR: |runtime error|SUMMARY' "$log" | sed 's/^/  /'
     echo "  replay: sh fuzz/run.sh --replay $t ${input:-FILE}"
     return 1

@@ -10,7 +10,9 @@
 #   sh fuzz/run.sh --ci [RUNS]          every target over its seeds and
 #                                       regression inputs, then RUNS
 #                                       (default 300) inputs made from them
-#                                       with a fixed random seed
+#                                       with a fixed random seed (the timing
+#                                       target its seeds and regression
+#                                       inputs only)
 #   sh fuzz/run.sh --replay TARGET FILE...   runs a target on inputs,
 #                                       showing what it prints
 #   sh fuzz/run.sh --build              builds the targets only
@@ -144,9 +146,13 @@ case "$1" in
     for entry in $TARGETS; do
       t=${entry%%:*}
       mkdir -p "$empty/$t"
-      # The seeds and regression inputs first, then the inputs made.
+      # The seeds and regression inputs first, then the inputs made (none
+      # for the timing target, whose every input reads half a megabyte
+      # many times over).
       given=$(find "$build/seeds/$t" "$top/fuzz/regress/$t" -type f 2>/dev/null | wc -l)
-      (FUZZ_CORPUS="$empty/$t" run_target "$t" -runs=$((given + runs)) -seed=1 >"$build/logs.$t" 2>&1) &
+      made=$runs
+      [ "$t" = lines ] && made=0
+      (FUZZ_CORPUS="$empty/$t" run_target "$t" -runs=$((given + made)) -seed=1 >"$build/logs.$t" 2>&1) &
       pids="$pids $!:$t"
       n=$((n + 1))
       if [ "$n" -ge "$jobs" ]; then

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "driver/zor_init.h"
+#include "foundation.h"
 #include "foundation/flag.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
@@ -105,7 +106,7 @@ void fail(const char* fmt, ...) {
 Run::Run() {
     ZOR_reset_all();
     ZOR_init();
-    FLAG_reset(-9999);
+    FLAG_reset(ZOR_MISS);
     FLAG_set_batch(1);
     RES_put("file_path", etc());
     for (const char* p : kPaths) RES_put(p, folder.c_str());

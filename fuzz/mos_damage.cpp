@@ -15,18 +15,17 @@
 #include <vector>
 
 #include "bulletins/mos_read_internal.h"
+#include "foundation.h"
 #include "fuzz/common.h"
 #include "fuzz/mos_decode.h"
 
 namespace {
 
-constexpr int kMissing = -9999;
-
 // Whether value slot k of a report of model m holds nothing: -9999, or a
 // blank in the letter rows of surface reports (precipitation type, sky
 // cover, obstruction: the 12th, 14th and 17th of the 25-slot rows).
 bool missing(const MOS_model& m, size_t k, int v) {
-    if (v == kMissing) return true;
+    if (v == ZOR_MISS) return true;
     const size_t row = k / 25;
     return m.kind == MOS_KIND_SURFACE && v == ' ' && (row == 11 || row == 13 || row == 16);
 }

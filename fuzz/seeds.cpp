@@ -468,7 +468,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     LLVMFuzzerInitialize(&argc, &argv);
-    MESS_set(0, 0);
     out_dir = argv[1];
     std::vector<std::string> extra(argv + 2, argv + argc);
     bulletins();

@@ -312,7 +312,10 @@ public:
     // 4), at least one byte. The number the header promises when it is
     // fewer, or when the file has no record variable.
     unsigned long long records() const {
-        if (record_vars_ == 0) return numrecs_;
+        // All bits set: a file written as a stream, whose records the
+        // library counts from its size.
+        const bool streamed = numrecs_ == (count_ == 8 ? ~0ULL : 0xffffffffULL);
+        if (record_vars_ == 0 || streamed) return numrecs_;
         const unsigned long long pad = 3 * record_vars_;
         const unsigned long long least = record_bytes_ > pad + 1 ? record_bytes_ - pad : 1;
         return std::min(numrecs_, size_ / least);

@@ -33,6 +33,11 @@ std::string lookups; // root/etc, a copy of the project's lookup files
 const char* const kPaths[] = {"con_path",  "data_path", "raw_path",   "grid_path", "watch_path",
                               "image_path", "text_path", "model_path", "sat_path"};
 
+void remove_folder() {
+    std::error_code e;
+    if (!root.empty()) std::filesystem::remove_all(root, e);
+}
+
 void make_folder() {
     const char* tmp = std::getenv("TMPDIR");
     std::string base = (tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp");
@@ -46,14 +51,14 @@ void make_folder() {
     lookups = root + "/etc";
     std::error_code ec;
     std::filesystem::create_directory(folder, ec);
-    // The lookup files are read from a copy, so that a name a template
-    // makes of the lookup folder stays inside the private folder.
-    std::filesystem::copy(ZOR_SOURCE_DIR "/etc", lookups, std::filesystem::copy_options::recursive, ec);
-    // Removed when the process ends normally; a crash leaves it for a look.
-    std::atexit([] {
-        std::error_code e;
-        std::filesystem::remove_all(root, e);
-    });
+    // The lookup folder: links to the project's lookup files (the guards
+    // fail any write into it, which lies outside the work folder).
+    std::filesystem::create_directory(lookups, ec);
+    for (const auto& e : std::filesystem::directory_iterator(ZOR_SOURCE_DIR "/etc", ec))
+        std::filesystem::create_symlink(e.path(), lookups + "/" + e.path().filename().string(), ec);
+    // Removed when the process ends, also when an oracle fails it; a crash
+    // leaves it for a look.
+    std::atexit(remove_folder);
     setenv("HOME", folder.c_str(), 1);
     setenv("TMPDIR", folder.c_str(), 1);
     // Settings of the user who runs the fuzzer take no part.
@@ -100,6 +105,7 @@ void fail(const char* fmt, ...) {
     // it writes its own when it closes the target's standard error.
     const std::string line = std::string("fuzz oracle: ") + what;
     __sanitizer_report_error_summary(line.c_str());
+    remove_folder();
     std::abort();
 }
 

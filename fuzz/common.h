@@ -16,8 +16,8 @@ namespace fz {
 // $HOME and $TMPDIR name it): the one folder an input may write in.
 const std::string& dir();
 
-// The project's lookup files: a copy of etc/ of the source tree made at
-// the start, the resource file_path.
+// The project's lookup files (links to etc/ of the source tree, made at
+// the start): the resource file_path.
 const char* etc();
 
 

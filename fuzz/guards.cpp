@@ -2,10 +2,12 @@
 // while an input runs, starting any command or program fails the target
 // (no input may run one: the only names that may, the device output and
 // the bulletin named on the command line, are never given by a target),
-// and so does opening a file for writing anywhere but the private folder.
-// Outside an input's run (libFuzzer's own work) every call goes through.
+// and so does opening a file for writing anywhere but the private folder;
+// the readers' waits for data still being written pass at once. Outside
+// an input's run (libFuzzer's own work) every call goes through.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@ namespace {
 
 bool on = false;
 std::vector<std::string> allowed;  // libFuzzer's artifact prefixes
+pthread_t input_thread;             // the thread that runs the inputs
 
 // The next definition of `name` behind this program's: the sanitizer's
 // interceptor where there is one (so that its checks stay), else the C
@@ -62,6 +65,7 @@ DEFINE_REAL(fexecve)
 DEFINE_REAL(posix_spawn)
 DEFINE_REAL(posix_spawnp)
 DEFINE_REAL(fork)
+DEFINE_REAL(nanosleep)
 
 // `p` made absolute and its "." and ".." taken out, as the name's text
 // gives them.
@@ -134,7 +138,10 @@ std::vector<char*> gather(const char* arg, va_list ap) {
 }  // namespace
 
 namespace fz {
-void guards_on(bool state) { on = state; }
+void guards_on(bool state) {
+    on = state;
+    if (on) input_thread = pthread_self();
+}
 // A prefix of the names libFuzzer writes: a folder ("dir/") or a folder and
 // the start of a name ("dir/crash-").
 void guards_allow(const std::string& prefix) {
@@ -292,6 +299,14 @@ int posix_spawnp(pid_t* pid, const char* name, const posix_spawn_file_actions_t*
                         char* const*, char* const*),
                 posix_spawnp)(pid, name, fa, at, argv, envp);
 }
+// Waits of the readers for data still being written (a file cut short, a
+// bulletin in mode "cont") pass at once while an input runs: every input
+// would otherwise wait seconds. libFuzzer's own threads sleep as asked.
+int nanosleep(const struct timespec* req, struct timespec* rem) {
+    if (on && pthread_equal(pthread_self(), input_thread)) return 0;
+    return REAL(int (*)(const struct timespec*, struct timespec*), nanosleep)(req, rem);
+}
+
 pid_t fork(void) {
     check_command("fork", "a child process");
     return REAL(pid_t (*)(), fork)();

@@ -2,6 +2,7 @@
 #include "fuzz/common.h"
 
 #include <sanitizer/common_interface_defs.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -115,7 +116,12 @@ Run::Run() {
     FLAG_reset(ZOR_MISS);
     FLAG_set_batch(1);
     RES_put("file_path", etc());
-    for (const char* p : kPaths) RES_put(p, folder.c_str());
+    // The data folders: a folder inside the work folder, so that a
+    // template that joins text to a folder's name ("%Sx") names a file in
+    // the work folder too.
+    const std::string data = folder + "/d";
+    mkdir(data.c_str(), 0700);
+    for (const char* p : kPaths) RES_put(p, data.c_str());
     guards_on(true);
 }
 

@@ -12,8 +12,9 @@
 
 namespace fz {
 
-// The private folder of this process (made once; every *_path resource,
-// $HOME and $TMPDIR name it): the one folder an input may write in.
+// The private folder of this process (made once; $HOME and $TMPDIR name
+// it, and every *_path resource its folder "d"): the one folder an input
+// may write in.
 const std::string& dir();
 
 // The project's lookup files (links to etc/ of the source tree, made at

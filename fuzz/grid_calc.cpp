@@ -12,6 +12,7 @@
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
 #include "fuzz/common.h"
+#include "fuzz/readers.h"
 #include "grid/grd_command.h"
 #include "grid/grd_model.h"
 
@@ -35,9 +36,12 @@ const char kGridB[] =
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fz::Run run;
-    fz::put("a.zor", kGridA);
-    fz::put("b.zor", kGridB);
-    RES_put("grid_path", fz::dir().c_str());
+    // In the data folders' folder, which grid_path names.
+    fz::put("d/a.zor", kGridA);
+    fz::put("d/b.zor", kGridB);
+    // The lookup folder inside the work folder, for templates that join
+    // text to its name ("%Fx").
+    fz::lookup_file("grid_calc.txt", "");
     std::vector<std::string> words;
     std::string w;
     for (size_t i = 0; i <= size && words.size() < kMaxWords; i++) {

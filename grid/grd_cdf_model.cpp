@@ -443,6 +443,9 @@ ModelSlot read_identity(int fd, const GRD_cdf_state* st, long r, int kind, GRD_r
     return at;
 }
 
+// The least spacing (degrees) of a latitude/longitude grid: about a metre.
+constexpr float kMinSpacing = 1e-5f;
+
 // How a grid's values lie in the file.
 struct ModelLayout {
     bool flip = true;   // the file's rows run from the south
@@ -576,9 +579,13 @@ int GRD_cdf_model_read(GRD_file* gf, GRD_cdf_state* st, GRD_report* grd, int rep
     set_pos(sh.nd, start);
     if (CDF_get_double(values_id) >= 1e30) grd->source = grd->var = grd->ltype = grd->level = grd->time = 0;
 
-    // Coordinates that give no spacing (two equal latitudes or longitudes)
-    // or none at all make no grid, as in the system's own files.
-    if (!GRD_domain_possible(grd->domain)) {
+    // Coordinates that give no spacing (two equal latitudes or longitudes,
+    // or two closer than any grid's points lie, which no grid file can
+    // write) or none at all make no grid, as in the system's own files.
+    const Domain& dom = grd->domain;
+    const bool too_fine = dom.proj == PROJ_LATLON && ((dom.nx > 1 && std::fabs(dom.dx) < kMinSpacing) ||
+                                                       (dom.ny > 1 && std::fabs(dom.dy) < kMinSpacing));
+    if (too_fine || !GRD_domain_possible(grd->domain)) {
         GRD_print_impossible(grd->domain, GRD_cdf_name(gf));
         std::free(grd->grid);
         grd->grid = nullptr;

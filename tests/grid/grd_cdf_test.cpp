@@ -640,9 +640,10 @@ TEST_F(GrdCdf, ModelVariablesThatAreNoGridsAreRefused) {
 }  // namespace
 
 // Coordinates that give a model grid no spacing (two equal latitudes or
-// longitudes) or none at all are refused as the system's own files refuse
-// such a grid, with one warning naming the file; the file's sound grids
-// are read.
+// longitudes, or two closer than any grid's points, which no grid file
+// could write back) or none at all are refused as the system's own files
+// refuse such a grid, with one warning naming the file; the file's sound
+// grids are read.
 TEST_F(GrdCdf, ModelCoordinatesWithoutSpacingAreRefused) {
     const struct {
         const char* lat;
@@ -653,6 +654,7 @@ TEST_F(GrdCdf, ModelCoordinatesWithoutSpacingAreRefused) {
         {"45, 45", "0, 10, 20", false},
         {"50, 45", "10, 10, 20", false},
         {"50, 45", "NaNf, 10, 20", false},
+        {"1e-30, 2e-30", "0, 10, 20", false},
     };
     int i = 0;
     for (const auto& c : cases) {

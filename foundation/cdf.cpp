@@ -18,12 +18,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -43,6 +45,16 @@ struct Current {
 };
 
 Current cur;
+
+// The records each classic file open for reading can hold at most (by
+// its size and the size of a record), for the files whose header promises
+// more: the record dimension's length read is cut to it.
+struct RecordLimit {
+    unsigned long long records, promised;
+    std::string file;
+    bool told;
+};
+std::map<int, RecordLimit> record_limits;
 
 // The library's default error mode ends the process on the first failure.
 // Every entry point clears the fatal bit before it reaches the library, so
@@ -291,11 +303,25 @@ public:
         if (version != 1 && version != 2 && version != 5) return "";
         count_ = version == 5 ? 8 : 4;
         offset_ = version == 1 ? 4 : 8;
-        unsigned long long v;
-        if (!number(count_, &v)) return cut();                     // numrecs
+        if (!number(count_, &numrecs_)) return cut();
         if (!dims() || !atts() || !vars()) return why_.empty() ? cut() : why_;
         return "";
     }
+
+    // The records the file's bytes can hold: each record takes the record
+    // variables' sizes (each padded by at most 3 bytes to a multiple of
+    // 4), at least one byte. The number the header promises when it is
+    // fewer, or when the file has no record variable.
+    unsigned long long records() const {
+        // All bits set: a file written as a stream, whose records the
+        // library counts from its size.
+        const bool streamed = numrecs_ == (count_ == 8 ? ~0ULL : 0xffffffffULL);
+        if (record_vars_ == 0 || streamed) return numrecs_;
+        const unsigned long long pad = 3 * record_vars_;
+        const unsigned long long least = record_bytes_ > pad + 1 ? record_bytes_ - pad : 1;
+        return std::min(numrecs_, size_ / least);
+    }
+    unsigned long long promised() const { return numrecs_; }
 
 private:
     static constexpr unsigned kDimension = 10, kVariable = 11, kAttribute = 12;
@@ -303,6 +329,10 @@ private:
     unsigned long long size_, pos_ = 0;
     int count_ = 4, offset_ = 4;  // bytes of a count and of a data offset
     std::string why_;
+    unsigned long long numrecs_ = 0;       // the records the header promises
+    long long record_dim_ = -1;            // the dimension of length 0
+    unsigned long long record_vars_ = 0;   // variables along it
+    unsigned long long record_bytes_ = 0;  // their sizes in one record
 
     std::string cut() { return "its header runs past the end of its " + std::to_string(size_) + " bytes"; }
     unsigned long long left() const { return size_ - pos_; }
@@ -367,8 +397,10 @@ private:
         unsigned long long n;
         if (!list(kDimension, 2ULL * count_, "dimensions", &n)) return false;
         unsigned long long len;
-        for (unsigned long long i = 0; i < n; i++)
+        for (unsigned long long i = 0; i < n; i++) {
             if (!name() || !number(count_, &len)) return false;
+            if (len == 0 && record_dim_ < 0) record_dim_ = static_cast<long long>(i);
+        }
         return true;
     }
     bool atts() {
@@ -387,11 +419,16 @@ private:
         unsigned long long n;
         if (!list(kVariable, 3ULL * count_ + 4 + 4 + count_ + offset_, "variables", &n)) return false;
         for (unsigned long long i = 0; i < n; i++) {
-            unsigned long long rank, vsize, begin;
+            unsigned long long rank, vsize, begin, first = 0;
             int size;
-            if (!name() || !number(count_, &rank) || !fits(rank, count_, "dimension ids") || !skip(rank * count_) ||
-                !atts() || !type(&size) || !number(count_, &vsize) || !number(offset_, &begin))
+            if (!name() || !number(count_, &rank) || !fits(rank, count_, "dimension ids") ||
+                (rank > 0 && !number(count_, &first)) || !skip(rank > 0 ? (rank - 1) * count_ : 0) || !atts() ||
+                !type(&size) || !number(count_, &vsize) || !number(offset_, &begin))
                 return false;
+            if (rank > 0 && static_cast<long long>(first) == record_dim_) {
+                record_vars_++;
+                record_bytes_ += vsize;
+            }
         }
         return true;
     }
@@ -399,13 +436,22 @@ private:
 
 // What is wrong with the header of the file to be read; empty when nothing
 // is, or when the file cannot be looked at here (the library then says).
-std::string header_fault(const char* filename) {
+// *records and *promised get the records the file can hold and the number
+// its header promises (both 0 when it is no classic file).
+std::string header_fault(const char* filename, unsigned long long* records, unsigned long long* promised) {
+    *records = *promised = 0;
     FILE* f = std::fopen(filename, "rb");
     if (f == nullptr) return "";
     struct stat st;
     std::string fault;
-    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode))
-        fault = HeaderWalk(f, static_cast<unsigned long long>(st.st_size)).fault();
+    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) {
+        HeaderWalk walk(f, static_cast<unsigned long long>(st.st_size));
+        fault = walk.fault();
+        if (fault.empty()) {
+            *records = walk.records();
+            *promised = walk.promised();
+        }
+    }
     std::fclose(f);
     return fault;
 }
@@ -414,6 +460,7 @@ std::string header_fault(const char* filename) {
 
 void CDF_reset_module() {
     cur = Current{};
+    record_limits.clear();
 }
 
 // ---- file and error mode ----
@@ -425,8 +472,9 @@ int CDF_open(const char* filename, int access) {
         cur.fd = -1;
         return cur.fd;
     }
+    unsigned long long records = 0, promised = 0;
     if (access == 0) {
-        const std::string fault = header_fault(filename);
+        const std::string fault = header_fault(filename, &records, &promised);
         if (!fault.empty()) {
             // Said as the library says its failures: only while errors are on.
             if (zor_ncopts_get() & NC_VERBOSE)
@@ -440,6 +488,10 @@ int CDF_open(const char* filename, int access) {
     if (access == 1) FILE_make_dir(filename, 1);
     int id = access == 0 ? zor_ncopen(filename, NC_NOWRITE) : zor_nccreate(filename, NC_CLOBBER);
     cur.fd = id < 0 ? -1 : id;
+    if (cur.fd >= 0) record_limits.erase(cur.fd);
+    // The records past the file's end would read as fill values, one after
+    // the other, as many as a damaged count says.
+    if (cur.fd >= 0 && records < promised) record_limits[cur.fd] = {records, promised, filename, false};
     return cur.fd;
 }
 
@@ -460,6 +512,7 @@ int CDF_end_def() {
 
 int CDF_close() {
     lib_ready();
+    record_limits.erase(cur.fd);
     return zor_ncclose(cur.fd);
 }
 
@@ -536,14 +589,24 @@ int CDF_get_dim(const char* name) {
 
 int CDF_get_dim_size(int dim) {
     lib_ready();
+    int unlim = -1;
+    const bool whole = zor_ncinquire(cur.fd, nullptr, nullptr, nullptr, &unlim) != -1;
     if (dim == -1) {
-        int unlim = -1;
-        if (zor_ncinquire(cur.fd, nullptr, nullptr, nullptr, &unlim) == -1 || unlim < 0) return -1;
+        if (!whole || unlim < 0) return -1;
         dim = unlim;
     }
     long len = 0;
     if (zor_ncdiminq(cur.fd, dim, nullptr, &len) == -1) return -1;
-    return static_cast<int>(len);
+    const auto limit = record_limits.find(cur.fd);
+    if (dim == unlim && limit != record_limits.end() && static_cast<unsigned long long>(len) > limit->second.records) {
+        RecordLimit& l = limit->second;
+        len = static_cast<long>(l.records);
+        if (!l.told)
+            MESS_print(M_WARN, "%s: the file promises %llu records, but its bytes hold at most %llu: only those are "
+                       "read\n", l.file.c_str(), l.promised, l.records);
+        l.told = true;
+    }
+    return static_cast<int>(std::min<long>(len, INT_MAX));
 }
 
 int CDF_get_var(const char* name) {

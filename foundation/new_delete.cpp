@@ -6,8 +6,14 @@
 
 #include "foundation/start_path.h"
 
-// The sanitizers bring their own, which check every allocation.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The sanitizers bring their own, which check every allocation (GCC names
+// them by macros, clang by its feature test).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZOR_SANITIZER_ALLOCATES 1
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && !defined(ZOR_SANITIZER_ALLOCATES)
 
 ZOR_START_PATH void* operator new(std::size_t size) {
     if (size == 0) size = 1;

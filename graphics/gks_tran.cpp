@@ -58,11 +58,15 @@ constexpr Gcoords unit_square = {0, 0, 1, 1, 1, 1};
 
 bool valid_tran(int t) { return t >= 0 && t < G_NUM_TRAN; }
 
-// A rectangle whose extents would make a scale infinite or undefined.
+// A rectangle whose extents would make a scale infinite or undefined: an
+// extent of 0, or too small for its inverse to be a number, or a limit
+// that is no finite number.
 bool degenerate(const Glim* lim) {
     float x_ext = lim->x_max - lim->x_min;
     float y_ext = lim->y_max - lim->y_min;
-    return !(x_ext != 0 && y_ext != 0 && std::isfinite(x_ext) && std::isfinite(y_ext));
+    return !(x_ext != 0 && y_ext != 0 && std::isfinite(x_ext) && std::isfinite(y_ext) &&
+             std::isfinite(1 / x_ext) && std::isfinite(1 / y_ext) && std::isfinite(lim->x_min) &&
+             std::isfinite(lim->y_min));
 }
 
 constexpr void set_wn_vp(TranState& t) {

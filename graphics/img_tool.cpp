@@ -236,8 +236,11 @@ int IMG_init(IMG_report* image) {
     image->type = 0;
     DOM_init(&image->domain);
     image->width = image->height = image->depth = 0;
+    image->xres = image->yres = image->xoff = image->yoff = 0;
     image->bits_pixel = image->bytes_line = 0;
     image->byte_order = 1;
+    image->color_type = 0;
+    image->red = image->grn = image->blu = 0;
     image->num_colors = 0;
     image->trans_color = -1;
     image->colors = nullptr;
@@ -358,7 +361,9 @@ int IMG_read_zor(const char* filename, IMG_report* image, int /*type*/) {
     zor_strlcpy(image->info, line.c_str(), sizeof image->info);
 
     read_line(f.get(), line);
+    // One byte a pixel and no colour table: the values are shown as grey.
     image->depth = 8;
+    image->color_type = 1;
     int w = 0, h = 0;
     if (v4) {
         DOM_decode_text(line.c_str(), &image->domain);

@@ -8,6 +8,7 @@
 // reported once, naming the file, while the library itself stays quiet.
 #include "foundation/cdf_load.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -208,9 +209,8 @@ int refuse_header(const GRD_file* gf, const char* what) {
 
 int own_getinfo(GRD_file* gf, GRD_cdf_state* st, GRD_info* info, int grid_dim) {
     const int fd = gf->fd;
-    long records = 0;
-    zor_ncdiminq(fd, grid_dim, nullptr, &records);
-    st->max_num = records;
+    // The records the file holds (a damaged count is cut to its bytes).
+    st->max_num = std::max(CDF_get_dim_size(grid_dim), 0);
     gf->itype = 0;
 
     const long gt = CDF_get_att_long(NC_GLOBAL, "grid_type");

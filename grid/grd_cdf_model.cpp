@@ -294,8 +294,9 @@ int GRD_cdf_model_getinfo(GRD_file* gf, GRD_cdf_state* st, GRD_info* info) {
         st->*(d.size) = -1;
         st->*(d.dim) = CDF_get_dim(d.first);
         if (st->*(d.dim) < 0) st->*(d.dim) = CDF_get_dim(d.second);
-        long len = 0;
-        if (st->*(d.dim) >= 0 && zor_ncdiminq(fd, st->*(d.dim), nullptr, &len) != -1) st->*(d.size) = len;
+        // A record dimension's length is the records the file holds.
+        const int len = st->*(d.dim) >= 0 ? CDF_get_dim_size(st->*(d.dim)) : -1;
+        if (len >= 0) st->*(d.size) = len;
     }
     const char* env = std::getenv("GRIDVAR");
     zor_strlcpy(st->var_nm, env != nullptr ? env : "", sizeof st->var_nm);
@@ -442,6 +443,9 @@ ModelSlot read_identity(int fd, const GRD_cdf_state* st, long r, int kind, GRD_r
     return at;
 }
 
+// The least spacing (degrees) of a latitude/longitude grid: about a metre.
+constexpr float kMinSpacing = 1e-5f;
+
 // How a grid's values lie in the file.
 struct ModelLayout {
     bool flip = true;   // the file's rows run from the south
@@ -575,6 +579,18 @@ int GRD_cdf_model_read(GRD_file* gf, GRD_cdf_state* st, GRD_report* grd, int rep
     set_pos(sh.nd, start);
     if (CDF_get_double(values_id) >= 1e30) grd->source = grd->var = grd->ltype = grd->level = grd->time = 0;
 
+    // Coordinates that give no spacing (two equal latitudes or longitudes,
+    // or two closer than any grid's points lie, which no grid file can
+    // write) or none at all make no grid, as in the system's own files.
+    const Domain& dom = grd->domain;
+    const bool too_fine = dom.proj == PROJ_LATLON && ((dom.nx > 1 && std::fabs(dom.dx) < kMinSpacing) ||
+                                                       (dom.ny > 1 && std::fabs(dom.dy) < kMinSpacing));
+    if (too_fine || !GRD_domain_possible(grd->domain)) {
+        GRD_print_impossible(grd->domain, GRD_cdf_name(gf));
+        std::free(grd->grid);
+        grd->grid = nullptr;
+        return -1;
+    }
     const long secs = reference_time(fd, grd);
     if (code == 50) {
         const char* qp = std::getenv("GRIBQP");

@@ -51,6 +51,14 @@ void ensure_table() {
 }  // namespace
 
 void GRD_tool_reset_module() {
+    // The values the table still holds go back first (slots may share
+    // one block: each is given back once), or every reset would lose them.
+    for (int i = 0; i < GRD_MAX_GRIDS; i++) {
+        float* p = grids[i].grid;
+        bool first = p != nullptr;
+        for (int j = 0; j < i && first; j++) first = grids[j].grid != p;
+        if (first) std::free(p);
+    }
     start_table();
     DATE_init(&file_date);
     grid_factor = 1;

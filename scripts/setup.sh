@@ -37,11 +37,13 @@ PKGS="
   hershey-fonts-data
 "
 # The tests and benchmarks: GoogleTest, clang (CI builds with both
-# compilers), the independent readers and references, GNU time (peak
-# memory) and strace (write calls).
+# compilers) and its runtime libraries (the fuzz targets' libFuzzer), the
+# independent readers and references, GNU time (peak memory) and strace
+# (write calls).
 TEST_PKGS="
   libgtest-dev
   clang
+  libclang-rt-14-dev
   libxfixes-dev
   giflib-tools
   pngcheck

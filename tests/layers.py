@@ -19,7 +19,7 @@ import os
 import re
 import sys
 
-SKIP = {"tests", "bench", "tools", "build", "etc", "data", "scripts", "include"}
+SKIP = {"tests", "bench", "fuzz", "tools", "build", "etc", "data", "scripts", "include"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 MAIN = re.compile(r'^int\s+main\s*\(', re.M)
 

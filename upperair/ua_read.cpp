@@ -552,6 +552,10 @@ void put_triple(const UPA_man& m, const char* sep) {
 // end, NaN 0.
 int whole(double x) { return zor_to_int(x, 0); }
 
+// A pressure a sounding level can have: the writers leave any other out, as
+// the readers take it as missing.
+bool level_pressure(float p) { return p > 0 && p <= UPA_MAX_PRES; }
+
 // Whether a significant level after the first is left out: its pressure is
 // mandatory and its mandatory slot has a height.
 bool dropped_sig(const UPA_report* r, int i) {
@@ -576,10 +580,10 @@ void write_old(int type, UPA_report* r) {
     int count = 0;
     for (int i = 0; i < nsig && count < lay.max_sig; i++) {
         const UPA_sig& s = r->sig[i];
-        if (s.p == ZOR_MISS_F || s.p < lay.sig_floor || dropped_sig(r, i)) continue;
+        if (!level_pressure(s.p) || s.p < lay.sig_floor || dropped_sig(r, i)) continue;
         kept[count++] = s;
     }
-    if (count == 0 && r->man[0].p != ZOR_MISS_F) {
+    if (count == 0 && level_pressure(r->man[0].p)) {
         kept[count++] = {r->man[0].p, r->man[0].t, r->man[0].td};
         // An empty list takes the surface; a list of levels that the layout
         // cannot hold stays as it is.
@@ -649,7 +653,7 @@ void write_own(int type, UPA_report* r) {
     for (int k = 17; high(k); k++) put_triple(r->man[k], high(k + 1) ? " " : "\n");
 
     const UPA_man& trop = r->man[UPA_MAN_TROP];
-    if (trop.p != ZOR_MISS_F) {
+    if (level_pressure(trop.p)) {
         std::fprintf(uf.stream, "88%3.3d ", whole(trop.p) % 1000);
         encd_td(trop.t, trop.td);
         put_group(" ");
@@ -659,7 +663,7 @@ void write_own(int type, UPA_report* r) {
         std::fputs("X X X ", uf.stream);
     }
     const UPA_man& mw = r->man[UPA_MAN_MWND];
-    if (mw.p != ZOR_MISS_F) {
+    if (level_pressure(mw.p)) {
         std::fprintf(uf.stream, "77%3.3d ", whole(mw.p) % 1000);
         encd_wd(mw.dir, mw.spd);
         put_group("\n");
@@ -670,10 +674,12 @@ void write_own(int type, UPA_report* r) {
     UPA_fill_sig_sfc(r);
     int nsig = clamp_count(r->numsig, UPA_SIG_NUM);
     int count = 0;
+    // A level without a pressure it can have cannot be placed.
+    auto left_out = [r](int i) { return dropped_sig(r, i) || !level_pressure(r->sig[i].p); };
     for (int i = 0; i < nsig && (type != 3 || count < 28); i++) {
-        if (dropped_sig(r, i)) continue;
+        if (left_out(i)) continue;
         bool last = true;
-        for (int k = i + 1; k < nsig && last; k++) last = dropped_sig(r, k);
+        for (int k = i + 1; k < nsig && last; k++) last = left_out(k);
         put_sig_pressure(r->sig[i].p);
         encd_td(r->sig[i].t, r->sig[i].td);
         put_group(count % 7 == 6 && (type == 3 || !last) ? "\n" : " ");
@@ -689,8 +695,9 @@ void write_own(int type, UPA_report* r) {
     int nwnd = clamp_count(r->numwnd, UPA_WND_NUM);
     int written[UPA_WND_NUM];
     int nw = 0;
+    // Heights in feet; one no level can have is left out.
     for (int i = 0; i < nwnd && (type != 3 || nw < 28); i++)
-        if (r->wnd[i].h != ZOR_MISS_F) written[nw++] = i;
+        if (r->wnd[i].h != ZOR_MISS_F && std::fabs(r->wnd[i].h) <= UPA_MAX_HEIGHT / 0.3048f) written[nw++] = i;
     for (int k = 0; k < nw; k++) {
         const UPA_wnd& v = r->wnd[written[k]];
         std::fprintf(uf.stream, "%2.2d ", whole((v.h + 1) / 1000));

@@ -98,6 +98,14 @@ const char* var_name(int type, int v) { return type == 12 ? kVars[v].name12 : kV
 // Multiplies a value that is not missing.
 float scaled(float x, float factor) { return x == ZOR_MISS_F ? ZOR_MISS_F : x * factor; }
 
+// What a level's value reads as: a finite number within [lo, hi], else
+// missing (NaN fills, infinities, and pressures and heights no sounding
+// level can have, as every reader takes them).
+float within(float v, float lo, float hi) { return std::isfinite(v) && v >= lo && v <= hi ? v : ZOR_MISS_F; }
+float finite(float v) { return std::isfinite(v) ? v : ZOR_MISS_F; }
+float pressure(float p) { return p > 0 && p <= UPA_MAX_PRES ? p : ZOR_MISS_F; }
+float height(float h) { return within(h, UPA_MIN_HEIGHT, UPA_MAX_HEIGHT); }
+
 // A wind height in metres as whole feet: the inverse of the writer's factor,
 // rounded, so that 45000 ft written as 13716 m reads back as 45000 ft (a
 // factor of 3.2808 gives 44999.45, which the text layouts' wind slots of
@@ -135,11 +143,11 @@ void get_station(int n, UPA_report* r) {
     CDF_set_pos(1, n);
     long wmo = CDF_get_long(lay.var_id[V_IDN]);
     r->wmo = static_cast<int>(wmo);
-    r->lat = CDF_get_float(lay.var_id[V_LAT]);
-    float lon = CDF_get_float(lay.var_id[V_LON]);
+    r->lat = within(CDF_get_float(lay.var_id[V_LAT]), -90, 90);
+    float lon = within(CDF_get_float(lay.var_id[V_LON]), -360, 360);
     r->lon = lay.lon_west && lon != ZOR_MISS_F ? -lon : lon;
     CDF_set_pos(2, n, 0);
-    r->elev = CDF_get_float(lay.var_id[V_Z_MAN]);
+    r->elev = height(CDF_get_float(lay.var_id[V_Z_MAN]));
 }
 
 // Whether record n lacks 925 mb: its level 2 holds 850 mb.
@@ -280,12 +288,12 @@ int UPA_cdf_read(int cdf_fd, int type, UPA_report* r, int rep_type, int n) {
         }
         if (shifted && rep_type > 1) level--;
         CDF_set_pos(2, n, level);
-        m->p = CDF_get_float(lay.var_id[V_P_MAN]);
-        m->h = CDF_get_float(lay.var_id[V_Z_MAN]);
-        m->t = CDF_get_float(lay.var_id[V_T_MAN]);
-        m->td = CDF_get_float(lay.var_id[V_TD_MAN]);
-        m->dir = CDF_get_float(lay.var_id[V_DIR_MAN]);
-        m->spd = scaled(CDF_get_float(lay.var_id[V_SPD_MAN]), spd_factor);
+        m->p = pressure(CDF_get_float(lay.var_id[V_P_MAN]));
+        m->h = height(CDF_get_float(lay.var_id[V_Z_MAN]));
+        m->t = finite(CDF_get_float(lay.var_id[V_T_MAN]));
+        m->td = finite(CDF_get_float(lay.var_id[V_TD_MAN]));
+        m->dir = finite(CDF_get_float(lay.var_id[V_DIR_MAN]));
+        m->spd = scaled(finite(CDF_get_float(lay.var_id[V_SPD_MAN])), spd_factor);
         return 0;
     }
     switch (rep_type) {
@@ -307,17 +315,20 @@ int UPA_cdf_read(int cdf_fd, int type, UPA_report* r, int rep_type, int n) {
         for (int k = 0; k < r->numman; k++) {
             int slot = shifted && k >= 2 ? k + 1 : k;
             if (slot >= UPA_MAN_NUM) break;
-            r->man[slot] = {p[k], h[k], t[k], td[k], dir[k], scaled(spd[k], spd_factor)};
+            r->man[slot] = {pressure(p[k]), height(h[k]), finite(t[k]), finite(td[k]), finite(dir[k]),
+                            scaled(finite(spd[k]), spd_factor)};
         }
         std::vector<float> sp = get_levels(lay.var_id[V_P_SIGT], n, UPA_SIG_NUM);
         std::vector<float> st = get_levels(lay.var_id[V_T_SIGT], n, UPA_SIG_NUM);
         std::vector<float> sd = get_levels(lay.var_id[V_TD_SIGT], n, UPA_SIG_NUM);
-        for (int k = 0; k < r->numsig; k++) r->sig[k] = {sp[k], st[k], sd[k]};
+        for (int k = 0; k < r->numsig; k++) r->sig[k] = {pressure(sp[k]), finite(st[k]), finite(sd[k])};
         std::vector<float> wz = get_levels(lay.var_id[V_Z_SIGW], n, UPA_WND_NUM);
         std::vector<float> wd = get_levels(lay.var_id[V_DIR_SIGW], n, UPA_WND_NUM);
         std::vector<float> ws = get_levels(lay.var_id[V_SPD_SIGW], n, UPA_WND_NUM);
         for (int k = 0; k < r->numwnd; k++)
-            r->wnd[k] = {type == 12 ? metres_to_feet(wz[k]) : wz[k], wd[k], scaled(ws[k], spd_factor)};
+            r->wnd[k] = {type == 12 ? metres_to_feet(height(wz[k])) : within(wz[k], UPA_MIN_HEIGHT / kToMetres,
+                                                                                  UPA_MAX_HEIGHT / kToMetres),
+                         finite(wd[k]), scaled(finite(ws[k]), spd_factor)};
         return 0;
     }
     case UPA_REQ_STATION:

@@ -109,10 +109,7 @@ int UPA_bin_write(FILE* ofile, const UPA_report* r) {
     const UPA_man& m850 = r->man[3];
     const UPA_man& m700 = r->man[4];
     const UPA_man& m500 = r->man[5];
-    auto dir10 = [](float dir) {
-        return dir == ZOR_MISS_F || !(std::fabs(dir / 10.0) < SHRT_MAX) ? static_cast<short>(kBinMiss)
-                                                                          : static_cast<short>(whole(dir / 10.0));
-    };
+    auto dir10 = [](float dir) { return bin_value(dir, whole, 0.1); };
     short v[33] = {
         bin_value(r->lat, nearest, 100), bin_value(r->lon, nearest, 100),
         bin_value(m850.t, nearest), 0, bin_value(m700.t, nearest), bin_value(m500.t, nearest), 0,

@@ -232,6 +232,41 @@ TEST_F(CdfTest, ReadsNcgenFileAndConvertsBetweenTypes) {
     EXPECT_EQ(CDF_close(), 0);
 }
 
+// A record count in the header that the file's bytes cannot hold (a
+// damaged or hostile file) is cut to the records they can: a reader that
+// goes through the records ends with the file instead of reading fill
+// values a billion times. The real records still read, and one warning
+// names the file.
+TEST_F(CdfTest, RecordCountIsCutToWhatTheFileHolds) {
+    if (access(kNcgen, X_OK) != 0) GTEST_SKIP() << "ncgen not installed";
+    std::string nc = make_sounding();
+    ASSERT_FALSE(nc.empty());
+    const long size = static_cast<long>(std::filesystem::file_size(nc));
+    FILE* f = std::fopen(nc.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    const unsigned char huge[4] = {0x7f, 0xff, 0xff, 0xf0};  // numrecs of a classic file
+    std::fseek(f, 4, SEEK_SET);
+    std::fwrite(huge, 1, 4, f);
+    std::fclose(f);
+
+    CDF_print_errors(0);
+    ASSERT_GE(CDF_open(nc.c_str(), 0), 0);
+    testing::internal::CaptureStderr();
+    const int records = CDF_get_dim_size(-1);
+    EXPECT_EQ(CDF_get_dim_size(CDF_get_dim("recNum")), records);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_GE(records, 2);
+    EXPECT_LE(records, size / 8);
+    EXPECT_NE(said.find(nc + ": the file promises 2147483632 records"), std::string::npos) << said;
+    EXPECT_EQ(said.find("promises"), said.rfind("promises")) << said;
+    char s[8];
+    CDF_set_pos(1, 1);
+    EXPECT_EQ(CDF_get_str(CDF_get_var("staName"), 6, s), 1);
+    EXPECT_STREQ(s, "ABQ");
+    EXPECT_EQ(CDF_get_dim_size(CDF_get_dim("level")), 6);
+    EXPECT_EQ(CDF_close(), 0);
+}
+
 // Without a file (failed open) or with an absent variable, data access
 // calls nothing and gives each operation's own no-op value.
 TEST_F(CdfTest, NoFileOrNoVariableGivesNoOpValues) {

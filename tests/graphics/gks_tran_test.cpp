@@ -158,6 +158,10 @@ TEST_F(GksTran, BadTransformationNumbersAndSizesAreRefused) {
     Glim good = lim(0, 10, 0, 10);
     Glim flat = lim(1, 1, 0, 1);
     Glim undefined = lim(0, NAN, 0, 1);
+    // Extents too small for a scale (the inverse overflows) and limits at
+    // infinity: scales and pixel positions would be no numbers.
+    Glim tiny = lim(0, 1e-40f, 0, 1);
+    Glim endless = lim(-INFINITY, INFINITY, 0, 1);
     struct Case {
         const char* what;
         std::function<int()> call;
@@ -172,6 +176,11 @@ TEST_F(GksTran, BadTransformationNumbersAndSizesAreRefused) {
          "gset_ws_vp: invalid viewport: zero width or height\n\n"},
         {"flat workstation window", [&] { return gset_ws_win(1, &flat); },
          "gset_ws_win: invalid window: zero width or height\n\n"},
+        {"tiny window", [&] { return gset_win(0, &tiny); }, "gset_win: invalid window: zero width or height\n\n"},
+        {"tiny workstation window", [&] { return gset_ws_win(1, &tiny); },
+         "gset_ws_win: invalid window: zero width or height\n\n"},
+        {"endless viewport", [&] { return gset_vp(0, &endless); },
+         "gset_vp: invalid viewport: zero width or height\n\n"},
     };
     for (const Case& c : cases) {
         CaptureStderr();

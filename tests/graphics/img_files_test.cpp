@@ -661,6 +661,29 @@ TEST_F(ImgFiles, OwnFilesCompressedAndSizeLine) {
     EXPECT_NE(said.find("IMG_read_zor: Invalid image type\n"), std::string::npos) << said;
 }
 
+// An own image file holds one byte a pixel and no colour table: it reads
+// as a grey image whatever the record held before, so that the display
+// and the writers never take stale channel masks for its colours.
+TEST_F(ImgFiles, OwnFileReadsAsGreyIntoAnyRecord) {
+    const std::string f = path("g.img");
+    write_file(f, "ZORIMG\n\n\n3 2\n" + std::string("\x01\x02\x03\x04\x05\x06", 6));
+    IMG_report im;
+    std::memset(&im, 0xA5, sizeof im);
+    IMG_init(&im);
+    EXPECT_EQ(im.color_type, 0);
+    EXPECT_EQ(im.red | im.grn | im.blu, 0u);
+    EXPECT_EQ(im.xres, 0);
+    EXPECT_EQ(im.yoff, 0);
+    std::memset(&im, 0xA5, sizeof im);
+    ASSERT_EQ(IMG_read(f.c_str(), &im, 0), 1);
+    EXPECT_EQ(im.color_type, 1);
+    EXPECT_EQ(im.num_colors, 0);
+    EXPECT_EQ(im.colors, nullptr);
+    EXPECT_EQ(im.red | im.grn | im.blu, 0u);
+    EXPECT_EQ(im.depth, 8);
+    IMG_free(&im);
+}
+
 TEST_F(ImgFiles, OwnFilesProjectionTokens) {
     struct Case {
         int proj;

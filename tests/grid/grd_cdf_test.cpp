@@ -700,3 +700,47 @@ TEST_F(GrdCdf, ModelVariablesThatAreNoGridsAreRefused) {
 }
 
 }  // namespace
+
+// Coordinates that give a model grid no spacing (two equal latitudes or
+// longitudes, or two closer than any grid's points, which no grid file
+// could write back) or none at all are refused as the system's own files
+// refuse such a grid, with one warning naming the file; the file's sound
+// grids are read.
+TEST_F(GrdCdf, ModelCoordinatesWithoutSpacingAreRefused) {
+    const struct {
+        const char* lat;
+        const char* lon;
+        bool read;
+    } cases[] = {
+        {"50, 45", "0, 10, 20", true},
+        {"45, 45", "0, 10, 20", false},
+        {"50, 45", "10, 10, 20", false},
+        {"50, 45", "NaNf, 10, 20", false},
+        {"1e-30, 2e-30", "0, 10, 20", false},
+    };
+    int i = 0;
+    for (const auto& c : cases) {
+        const std::string cdl = std::string("netcdf m {\ndimensions:\n\tlat = 2 ;\n\tlon = 3 ;\nvariables:\n") +
+                                "\tfloat lat(lat) ;\n\tfloat lon(lon) ;\n\tfloat T(lat, lon) ;\n" +
+                                "// global attributes:\n\t\t:title = \"x\" ;\ndata:\n lat = " + c.lat + " ;\n lon = " +
+                                c.lon + " ;\n T = 1, 2, 3, 4, 5, 6 ;\n}\n";
+        const std::string f = from_cdl("spacing" + std::to_string(i++), cdl);
+        int fd = open_cdf(f);
+        ASSERT_GE(fd, 0) << c.lat << " / " << c.lon;
+        GRD_report g = empty_grid();
+        int num = 0;
+        CaptureStderr();
+        EXPECT_EQ(GRD_read(fd, &g, 0, &num), c.read ? 0 : -1) << c.lat << " / " << c.lon;
+        std::string err = GetCapturedStderr();
+        if (c.read) {
+            EXPECT_EQ(g.domain.dx, 10);
+            EXPECT_EQ(g.domain.dy, 5);
+        } else {
+            EXPECT_EQ(lines(err), 1) << err;
+            EXPECT_NE(err.find("Invalid grid geometry"), std::string::npos) << err;
+            EXPECT_NE(err.find(f), std::string::npos) << err;
+        }
+        std::free(g.grid);
+        GRD_close(fd);
+    }
+}

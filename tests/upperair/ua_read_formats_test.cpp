@@ -404,6 +404,72 @@ TEST_F(UaFormatsTest, ForeignNetcdfFiles) {
     }
 }
 
+// Values of a netCDF file that no sounding level can have (a pressure of
+// 1e24 or 0, a height past 100 km, a latitude past the pole, NaN and
+// infinite fills) read as missing, as the text layouts read them; such a
+// report is written to every other type (the levels that cannot be placed
+// left out) and reads back.
+TEST_F(UaFormatsTest, NetcdfValuesNoLevelCanHaveAreMissing) {
+    UPA_report a = full_report("ABQ", 72365);
+    const std::string file = write("odd.nc", 11, {&a});
+    python("import netCDF4,sys\n"
+           "d=netCDF4.Dataset(sys.argv[1],\"a\")\n"
+           "v=d.variables\n"
+           "v[\"p_man\"][0,3]=1e24\n"
+           "v[\"p_man\"][0,4]=0\n"
+           "v[\"z_man\"][0,5]=3e6\n"
+           "v[\"t_man\"][0,6]=float(\"nan\")\n"
+           "v[\"dir_man\"][0,7]=float(\"inf\")\n"
+           "v[\"p_sigt\"][0,2]=5e30\n"
+           "v[\"lat\"][0]=1e30\n"
+           "d.close()\n",
+           file);
+    int t = 0;
+    int fd = UPA_open(file.c_str(), 0, &t);
+    ASSERT_GE(fd, 0);
+    UPA_info info;
+    UPA_getinfo(fd, &info);
+    UPA_report r;
+    r.type = 0;
+    UPA_initialize(&r);
+    const int n = 0;
+    ASSERT_EQ(UPA_read(fd, &r, 30, &n), 0);
+    UPA_close(fd);
+    EXPECT_EQ(r.lat, M);
+    EXPECT_EQ(r.man[3].p, M);
+    EXPECT_EQ(r.man[3].h, a.man[3].h);
+    EXPECT_EQ(r.man[4].p, M);
+    EXPECT_EQ(r.man[5].h, M);
+    EXPECT_EQ(r.man[5].p, a.man[5].p);
+    EXPECT_EQ(r.man[6].t, M);
+    EXPECT_EQ(r.man[7].dir, M);
+    EXPECT_EQ(r.sig[2].p, M);
+    EXPECT_EQ(r.sig[3].p, a.sig[3].p);
+    for (int type : {1, 3, 5, 41, 51}) {
+        const std::string out = path("copy" + std::to_string(type));
+        int wt = type;
+        fd = UPA_open(out.c_str(), 1, &wt);
+        ASSERT_GE(fd, 0) << type;
+        EXPECT_EQ(UPA_putinfo(fd, &info), 0) << type;
+        int statnum = 0;
+        EXPECT_EQ(UPA_write(fd, &r, 30, &statnum), 0) << type;
+        EXPECT_EQ(UPA_close(fd), 0) << type;
+        if (type == 41 || type == 51) continue;  // written only
+        int back_type = 0;
+        fd = UPA_open(out.c_str(), 0, &back_type);
+        ASSERT_GE(fd, 0) << type;
+        UPA_info back_info;
+        UPA_getinfo(fd, &back_info);
+        UPA_report b;
+        b.type = 0;
+        UPA_initialize(&b);
+        EXPECT_EQ(UPA_read(fd, &b, 30, &n), 0) << type;
+        UPA_close(fd);
+        EXPECT_STREQ(b.id, "ABQ") << type;
+        EXPECT_EQ(b.man[5].p, 500) << type;
+    }
+}
+
 // ---- binary station records ----
 
 TEST_F(UaFormatsTest, BinaryRecords) {

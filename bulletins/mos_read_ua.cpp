@@ -648,7 +648,7 @@ void decode_ext_row(int ind, const ExtRow& row, const char* raw, int n, MOSM_rep
             int* slot = ext_slot(r, row.target, g, v);
             if (slot == nullptr) continue;
             int value;
-            const ExtCell c = ext_cell(raw, cells[v][0], cells[v][1], &value);
+            const ExtCell c = ext_cell(raw, cells[v][0], std::min(cells[v][1], d.end), &value);
             if (c == ExtCell::value) {
                 *slot = value;
                 values++;

@@ -311,12 +311,15 @@ public:
     // The records the file's bytes can hold: each record takes the record
     // variables' sizes (each padded by at most 3 bytes to a multiple of
     // 4), at least one byte. The number the header promises when it is
-    // fewer, or when the file has no record variable.
+    // fewer. Records of a file without a record variable hold nothing, so
+    // none is counted (a damaged count would have readers walk millions of
+    // empty records).
     unsigned long long records() const {
         // All bits set: a file written as a stream, whose records the
         // library counts from its size.
         const bool streamed = numrecs_ == (count_ == 8 ? ~0ULL : 0xffffffffULL);
-        if (record_vars_ == 0 || streamed) return numrecs_;
+        if (streamed) return numrecs_;
+        if (record_vars_ == 0) return 0;
         const unsigned long long pad = 3 * record_vars_;
         const unsigned long long least = record_bytes_ > pad + 1 ? record_bytes_ - pad : 1;
         return std::min(numrecs_, size_ / least);

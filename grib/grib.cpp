@@ -182,6 +182,8 @@ long magic_at(FILE* f, long at, long until = -1) {
         if (n == 0) return -1;
         const size_t have = keep + n;
         for (size_t i = 0; i + 4 <= have; i++) {
+            // Most bytes begin no magic: passed at the cost of one test.
+            if (buf[i] != 'G' && buf[i] != 'B') continue;
             if (until >= 0 && pos + static_cast<long>(i) >= until) return -1;
             if (is_magic(buf + i)) return pos + static_cast<long>(i);
         }
@@ -254,6 +256,15 @@ void mend_length(FILE* f) {
         if (real != end && (end <= size || follows)) {
             st.stated_len = st.prod_len;
             st.prod_len = real - start;
+        } else if (real == end) {
+            // Sections and length that agree can still have been stretched
+            // over the product behind a lost end marker, down to its
+            // marker: a product that can be framed inside is that one.
+            st.inner = frameable_at(f, start + 4, end - 4);
+            if (st.inner >= 0) {
+                st.stated_len = st.prod_len;
+                st.unframed = true;
+            }
         }
     } else {
         const bool fits = st.prod_len >= 16 && end <= size;

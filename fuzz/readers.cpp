@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bulletins/cty_read.h"
 #include "bulletins/mos_model.h"
@@ -116,7 +117,9 @@ void variable_menu(std::string_view text) {
     VAR_print_file();
     char name[200];
     VAR_search_name_file("temp", name);
-    VAR_lookup("temp", name);
+    // An alias's definition takes up to its full length.
+    std::vector<char> def(VAR_DEF_LEN, '\0');
+    VAR_lookup("temp", def.data());
 }
 
 void time_menu(std::string_view text) {

@@ -484,6 +484,24 @@ std::string corner_colour(const std::string& file) {
     return out;
 }
 
+// Three animation frames of the open plot, filled red, green and blue:
+// true when each was made. The colours' corners read as kFrameColours.
+const char* const kFrameColours[3] = {"255,0,0", "0,255,0", "0,0,255"};
+bool draw_three_frames() {
+    for (int i = 0; i < 3; i++) {
+        Gcolr_rep rgb = {i == 0 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f, i == 2 ? 1.0f : 0.0f};
+        gset_colr_rep(1, 20 + i, &rgb);
+        if (gcreate_frame(i) != i) return false;
+        gselect_frame(i);
+        gsel_norm_tran(1);
+        gset_fill_int_style(GSOLID);
+        gset_fill_colr_ind(20 + i);
+        Gpt box[4] = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
+        gfill_area(4, box);
+    }
+    return true;
+}
+
 // Three animation frames in the own window of an X server of the test's
 // own: a dump of every frame writes one file per frame, each holding its
 // own frame; with a dump kind the close does not wait for the user.
@@ -497,18 +515,7 @@ TEST_F(PltTool, DumpsEveryFrameOfTheWindow) {
     RES_put("plot_param", "gif=plot%i.gif");
     RES_put("image_path", dir.c_str());
     ASSERT_EQ(PLT_open(1.0f), 0);
-    const char* want[3] = {"255,0,0", "0,255,0", "0,0,255"};
-    for (int i = 0; i < 3; i++) {
-        Gcolr_rep rgb = {i == 0 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f, i == 2 ? 1.0f : 0.0f};
-        gset_colr_rep(1, 20 + i, &rgb);
-        ASSERT_EQ(gcreate_frame(i), i);
-        gselect_frame(i);
-        gsel_norm_tran(1);
-        gset_fill_int_style(GSOLID);
-        gset_fill_colr_ind(20 + i);
-        Gpt box[4] = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
-        gfill_area(4, box);
-    }
+    ASSERT_TRUE(draw_three_frames());
     gsync();
     ASSERT_EQ(gget_num_images(), 3);
     MESS_set(0, 0xF00);
@@ -521,7 +528,7 @@ TEST_F(PltTool, DumpsEveryFrameOfTheWindow) {
         const std::string gif = dir + "/plot0" + std::to_string(i) + ".gif";
         EXPECT_NE(out.find("Wrote GIF file: " + gif + "\n"), std::string::npos) << out;
         EXPECT_EQ(zor_test::run_command("giftext " + gif + " 2>&1", &tool_out), 0) << tool_out;
-        EXPECT_EQ(corner_colour(gif), want[i]);
+        EXPECT_EQ(corner_colour(gif), kFrameColours[i]);
     }
     // The same as PNG files.
     PLT_set_dump(PLT_DUMP_PNG, "plot%i.png");
@@ -533,7 +540,7 @@ TEST_F(PltTool, DumpsEveryFrameOfTheWindow) {
         const std::string png = dir + "/plot0" + std::to_string(i) + ".png";
         EXPECT_NE(out.find("Wrote PNG file: " + png + "\n"), std::string::npos) << out;
         EXPECT_EQ(zor_test::run_command("pngcheck " + png + " 2>&1", &tool_out), 0) << tool_out;
-        EXPECT_EQ(corner_colour(png), want[i]);
+        EXPECT_EQ(corner_colour(png), kFrameColours[i]);
     }
     // One frame given: the current frame's number names the file.
     gdisplay_frame(1);
@@ -571,18 +578,7 @@ TEST_F(PltTool, EveryFrameKeepsItsFile) {
     RES_put("plot_param", "png=one.png,xwd,png=two_%i.png,png=a.png,png=a_01.png");
     RES_put("image_path", dir.c_str());
     ASSERT_EQ(PLT_open(1.0f), 0);
-    const char* want[3] = {"255,0,0", "0,255,0", "0,0,255"};
-    for (int i = 0; i < 3; i++) {
-        Gcolr_rep rgb = {i == 0 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f, i == 2 ? 1.0f : 0.0f};
-        gset_colr_rep(1, 20 + i, &rgb);
-        ASSERT_EQ(gcreate_frame(i), i);
-        gselect_frame(i);
-        gsel_norm_tran(1);
-        gset_fill_int_style(GSOLID);
-        gset_fill_colr_ind(20 + i);
-        Gpt box[4] = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
-        gfill_area(4, box);
-    }
+    ASSERT_TRUE(draw_three_frames());
     gsync();
     MESS_set(0, 0xFC0);
     auto dump_frames = [&] {
@@ -607,7 +603,7 @@ TEST_F(PltTool, EveryFrameKeepsItsFile) {
         SCOPED_TRACE(f.file);
         const std::string path = dir + "/" + f.file;
         EXPECT_NE(out.find(" file: " + path + "\n"), std::string::npos) << out;
-        EXPECT_EQ(corner_colour(path), want[f.frame]);
+        EXPECT_EQ(corner_colour(path), kFrameColours[f.frame]);
     }
     EXPECT_FALSE(std::filesystem::exists(dir + "/one_00.png"));
     EXPECT_FALSE(std::filesystem::exists(dir + "/two_00_01.png"));

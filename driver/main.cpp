@@ -3,6 +3,7 @@
 
 #include "bulletins/mos_read.h"
 #include "driver/zor_init.h"
+#include "driver/zormos_keys.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
@@ -15,27 +16,10 @@
 #include "station/object.h"
 #include "variables/var_tool.h"
 
-// The program's keyed resources, in the order of its option help.
-static res_type res_key[] = {
-    RES_help,         RES_batch,        RES_message,     RES_file_path,   RES_data_path,    RES_con_path,
-    RES_grid_path,    RES_raw_path,     RES_image_path,  RES_watch_path,  RES_text_path,    RES_model_path,
-    RES_sat_path,     RES_city_file,    RES_map_file,    RES_name_conv,   RES_in_file,      RES_out_file,
-    RES_file_param,   RES_model,        RES_current,     RES_hour,        RES_num_hour,     RES_plot_domain,
-    RES_grid_domain,  RES_region,       RES_stat_prior,  RES_time,        RES_variable,     RES_grid_num,
-    RES_grid_type,    RES_object_param, RES_plot_type,   RES_plot_scale,  RES_plot_format,  RES_plot_param,
-    RES_draw,         RES_label,        RES_con_interval, RES_con_base,   RES_font_list,    RES_color_table,
-    RES_color_text,   RES_color_data,   RES_color_map,   RES_color_grid,  RES_color_line,   RES_color_cmap,
-    RES_color_cont,   RES_color_fill,   RES_color_label, RES_color_clabel, RES_color_wind,  RES_color_cloud,
-    RES_color_wx,     RES_color_pop,    RES_device,      RES_title,       RES_icon,         RES_background,
-    RES_geometry,     RES_null};
-
-// The one positional resource: every file name, joined by newlines.
-static res_type res_pos[] = {RES_filenames, RES_null};
-
 int main(int argc, char** argv) {
     // 1. Collect the settings. Taking them and the help need none of the
     // layers' registrations (ZOR_init), which come after the help.
-    if (RES_init(argc, argv, res_key, res_pos) != 1) ZOR_exit(1);
+    if (RES_init(argc, argv, zormos_keys, zormos_positional) != 1) ZOR_exit(1);
 
     // 2. Help.
     if (FLAG_help()) {
@@ -44,7 +28,7 @@ int main(int argc, char** argv) {
         char prog[30];
         RES_get_progname(prog);
         MESS_print(M_PRINT, "%s: This program plots various types of MOS data\n", prog);
-        RES_help_print(prog, res_key, res_pos);
+        RES_help_print(prog, zormos_keys, zormos_positional);
         MOS_print_model_words(M_PRINT);
         MESS_gather(0);
         // Nothing else was opened or made: the end need not visit the

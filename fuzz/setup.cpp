@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/zormos_keys.h"
 #include "foundation/date.h"
 #include "foundation/device.h"
 #include "foundation/files.h"
@@ -27,20 +28,6 @@
 #include "map/region.h"
 
 namespace {
-
-res_type kKeys[] = {
-    RES_help,         RES_batch,        RES_message,     RES_file_path,   RES_data_path,    RES_con_path,
-    RES_grid_path,    RES_raw_path,     RES_image_path,  RES_watch_path,  RES_text_path,    RES_model_path,
-    RES_sat_path,     RES_city_file,    RES_map_file,    RES_name_conv,   RES_in_file,      RES_out_file,
-    RES_file_param,   RES_model,        RES_current,     RES_hour,        RES_num_hour,     RES_plot_domain,
-    RES_grid_domain,  RES_region,       RES_stat_prior,  RES_time,        RES_variable,     RES_grid_num,
-    RES_grid_type,    RES_object_param, RES_plot_type,   RES_plot_scale,  RES_plot_format,  RES_plot_param,
-    RES_draw,         RES_label,        RES_con_interval, RES_con_base,   RES_font_list,    RES_color_table,
-    RES_color_text,   RES_color_data,   RES_color_map,   RES_color_grid,  RES_color_line,   RES_color_cmap,
-    RES_color_cont,   RES_color_fill,   RES_color_label, RES_color_clabel, RES_color_wind,  RES_color_cloud,
-    RES_color_wx,     RES_color_pop,    RES_device,      RES_title,       RES_icon,         RES_background,
-    RES_geometry,     RES_null};
-res_type kPositional[] = {RES_filenames, RES_null};
 
 void defaults(std::string_view text, bool chosen) {
     // A defaults file of "." is read from the working folder.
@@ -53,7 +40,7 @@ void defaults(std::string_view text, bool chosen) {
     }
     char prog[] = "zormos", batch[] = "-ba";
     char* argv[] = {prog, batch, nullptr};
-    RES_init(2, argv, kKeys, kPositional);
+    RES_init(2, argv, zormos_keys, zormos_positional);
     unsetenv("zordefault");
     FLAG_set_batch(1);
     const char* device = RES_get("device");

@@ -763,8 +763,10 @@ void UPA_fill_wnd_sfc(UPA_report* r) {
 }
 
 int UPA_chktype(const char* filename) {
-    // A standard stream cannot be looked at without consuming it.
-    if (filename == nullptr || FILE_is_stdio(filename)) return -1;
+    // A standard stream cannot be looked at without consuming it, nor a FIFO
+    // or a device, which may also never end.
+    if (filename == nullptr || FILE_is_stdio(filename) || FILE_is_fifo(filename) || FILE_is_device(filename))
+        return -1;
     FILE* f = FILE_open(filename, "rb");
     if (f == nullptr) return -1;
     // Line 1 (its first UPA_DATIM_LEN characters) and its first word, at

@@ -191,8 +191,13 @@ int UPA_open_file(const char* filename) {
         // A file that is there and reads, but in no layout the readers
         // know, is said to be so: opening it was not what failed.
         const bool plain = name[0] != '|' && !FILE_is_stdio(name);
-        std::FILE* f = plain && !FILE_is_dir(name) ? FILE_open(name, "r") : nullptr;
-        if (f != nullptr) {
+        const bool fifo = plain && FILE_is_fifo(name);
+        const bool stream = fifo || (plain && FILE_is_device(name));
+        std::FILE* f = plain && !stream && !FILE_is_dir(name) ? FILE_open(name, "r") : nullptr;
+        if (stream) {
+            MESS_print(M_WARN, "UPA_open_file: %s is a %s, not a file: upper-air files are read from files\n", name,
+                       fifo ? "FIFO" : "device");
+        } else if (f != nullptr) {
             std::fclose(f);
             MESS_print(M_WARN, "UPA_open_file: %s is no upper-air file of a known layout (coded text, \"ZORUPA\", "
                        "\"ZORUPA+\", \"ZORUPAx\" or netCDF)\n", name);

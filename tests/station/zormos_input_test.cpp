@@ -275,6 +275,54 @@ TEST(ZormosEndlessInput, EndsAtTheBound) {
     fs::remove_all(dir);
 }
 
+// A FIFO that no program writes (a bulletin) or reads (the page, the
+// messages' log) is waited for within a bound, and then refused with a
+// message naming it and the status of what it was to be; the tools that
+// read bulletins, GRIB and raw files end likewise. The runs wait side by
+// side, each on a FIFO of its own.
+TEST(ZormosEndlessInput, FifoThatNoProgramWritesOrReads) {
+    const std::string dir = zor_test::make_temp_dir("zormos_fifo_");
+    ASSERT_FALSE(dir.empty());
+    const std::string bin = zor_test::binary_dir();
+    const std::string sample = shell_quoted(ZOR_SOURCE_DIR "/data/sample/26121000.mos");
+    const std::string prog = "zorcurtime=2026121012 " + shell_quoted(bin + "/zormos") + " -ba -fp " +
+                             shell_quoted(kEtc) + " -mo gfs -ft h24 -va temp::value ";
+    const std::string tools = shell_quoted(bin + "/tests") + "/";
+    const std::string unread = "ff: no program wrote to this FIFO within 10 s";
+    const std::string unwritten = "no program opened this FIFO to read it within 10 s";
+    const struct {
+        std::string command;
+        int status;
+        std::string said;
+    } cases[] = {
+        {prog + "-de p,t.ps ff", 10, "./" + unread},
+        {prog + "-de p,ff " + sample, 4, "unable to open postscript file ff: " + unwritten},
+        {prog + "-de p,t2.ps -me warn,fi:ff " + sample, 5, "cannot open log file ff: " + unwritten},
+        {tools + "mos_dump gfs ff", 1, unread},
+        {tools + "mos_table ff KMSP", 1, unread},
+        {tools + "grib_dump ff", 1, unread},
+        {tools + "raw_list ff", 1, unread},
+    };
+    std::string all;
+    for (size_t i = 0; i < std::size(cases); i++) {
+        const std::string sub = dir + "/" + std::to_string(i);
+        ASSERT_TRUE(fs::create_directory(sub));
+        ASSERT_EQ(mkfifo((sub + "/ff").c_str(), 0600), 0);
+        all += "(cd " + shell_quoted(sub) + " && " + cases[i].command + " >out 2>&1; echo $? >" + shell_quoted(sub) +
+               "/rc) & ";
+    }
+    std::string out;
+    ASSERT_EQ(zor_test::run_command(all + "wait", &out, 120), 0) << out;
+    for (size_t i = 0; i < std::size(cases); i++) {
+        SCOPED_TRACE(cases[i].command);
+        const std::string sub = dir + "/" + std::to_string(i);
+        const std::string said = slurp(sub + "/out");
+        EXPECT_EQ(slurp(sub + "/rc"), std::to_string(cases[i].status) + "\n") << said;
+        EXPECT_NE(said.find(cases[i].said), std::string::npos) << said;
+    }
+    fs::remove_all(dir);
+}
+
 // Every failure names what was wrong and how to get what was meant, ends
 // with its own status, and draws nothing.
 TEST_F(ZormosInput, FailuresSayWhyAndEndWithAStatus) {

@@ -3,6 +3,8 @@
 // level prompt with its menu file. Prompts run in a child process with the
 // answers on a pipe.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -199,6 +201,16 @@ TEST_F(UaStationTest, OpenFileListAndRead) {
     EXPECT_NE(err.find(odd + " is no upper-air file of a known layout"), std::string::npos) << err;
     EXPECT_NE(err.find(dir + " is a directory"), std::string::npos) << err;
     EXPECT_EQ(err.find("Unable to open"), std::string::npos) << err;
+    // A FIFO (here with no writer) and a device (one that never ends) are no
+    // files to look at: refused at once, neither waited for nor read.
+    const std::string fifo = dir + "/feed";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const auto& [name, kind] : {std::pair{fifo, "FIFO"}, {std::string("/dev/zero"), "device"}}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(UPA_open_file(name.c_str()), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "UPA_open_file: " + name + " is a " + kind +
+                                                              ", not a file: upper-air files are read from files\n");
+    }
 }
 
 TEST_F(UaStationTest, FindStationByIdentifierOrNumber) {

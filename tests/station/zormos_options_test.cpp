@@ -130,8 +130,8 @@ TEST_F(ZormosOptions, EveryOptionTellsAValueItDoesNotTake) {
     auto no_effect = [](const std::string& opt, const std::string& v) {
         return "Option -" + opt + " \"" + v + "\" has no effect on the MOS plot";
     };
-    auto colour = [](const std::string& name, const std::string& opt) {
-        return name + " xyz: no such colour (-" + opt + "); the colour is kept as it was";
+    auto colour = [](const std::string& name, const std::string& opt, const std::string& v = "xyz") {
+        return name + " " + v + ": no such colour (-" + opt + "); the colour is kept as it was";
     };
     const std::string ft = "MOS_prompt_time: ", pr = "(-pr) is refused: give a whole number from 1 to 7";
     const std::string ho = "is refused: ", sc = "(-sc) is refused: a number from 0.01 to 100 is needed; 1 is used";
@@ -243,20 +243,34 @@ TEST_F(ZormosOptions, EveryOptionTellsAValueItDoesNotTake) {
               "gsetup_fonts: the font xyz of the font list (-fl) does not load; the font modern.fnt is used"}),
         {{"-ct", "nosuch"}, "CLR_read_table: no colour table file opens: nosuch (-ct); the colours stay as they were"},
         same({{"-cot", "xyz"}, colour("color_text", "cot")}),
+        same({{"-cot", "12abc"}, colour("color_text", "cot", "12abc")}),
         same({{"-cod", "xyz"}, colour("color_data", "cod")}),
+        // A number with text after it, or in exponent form, is no index.
+        same({{"-cod", "12abc"}, colour("color_data", "cod", "12abc")}),
+        same({{"-cod", "1e30"}, colour("color_data", "cod", "1e30")}),
         same({{"-com", "xyz"}, colour("color_map", "com")}),
+        same({{"-com", "12abc"}, colour("color_map", "com", "12abc")}),
         same({{"-cogr", "xyz"}, no_effect("cogr", "xyz")}),
         same({{"-coln", "xyz"}, colour("color_line", "coln")}),
+        same({{"-coln", "12abc"}, colour("color_line", "coln", "12abc")}),
         same({{"-cocm", "xyz"}, colour("color_cmap", "cocm")}),
+        same({{"-cocm", "12abc"}, colour("color_cmap", "cocm", "12abc")}),
         same({{"-coco", "xyz"}, colour("color_cont", "coco")}),
+        same({{"-coco", "12abc"}, colour("color_cont", "coco", "12abc")}),
         {{"-cof", "xyz"}, "Unable to read contour level file: " + kEtc + "/xyz (-cof: a list of two or more colours, "
                           "or a file of them); the built-in band colours are used"},
         {{"-cof", "red,xyz"}, colour("color_fill", "cof")},
+        {{"-cof", "red,12abc"}, colour("color_fill", "cof", "12abc")},
         same({{"-cola", "xyz"}, colour("color_label", "cola")}),
+        same({{"-cola", "12abc"}, colour("color_label", "cola", "12abc")}),
         same({{"-cocl", "xyz"}, colour("color_clabel", "cocl")}),
+        same({{"-cocl", "12abc"}, colour("color_clabel", "cocl", "12abc")}),
         same({{"-cowd", "xyz"}, colour("color_wind", "cowd")}),
+        same({{"-cowd", "12abc"}, colour("color_wind", "cowd", "12abc")}),
         same({{"-cocd", "xyz"}, colour("color_cloud", "cocd")}),
+        same({{"-cocd", "12abc"}, colour("color_cloud", "cocd", "12abc")}),
         same({{"-cowx", "xyz"}, colour("color_wx", "cowx")}),
+        same({{"-cowx", "12abc"}, colour("color_wx", "cowx", "12abc")}),
         same({{"-cod", "999"}, "color_data 999: no such colour (-cod): the colour table holds 35 colours"}),
         same({{"-copp", "xyz"}, no_effect("copp", "xyz")}),
         // A device word that selects no device would open the window unasked.
@@ -267,6 +281,8 @@ TEST_F(ZormosOptions, EveryOptionTellsAValueItDoesNotTake) {
               "it is on"}),
         same({{"-bg", "xyz"}, "background xyz: no such colour (-bg); the colour is kept as it was"}),
         same({{"-bg", "999"}, "background 999: no such colour (-bg): the colour table holds 35 colours"}),
+        same({{"-bg", "12abc"}, "background 12abc: no such colour (-bg); the colour is kept as it was"}),
+        same({{"-bg", "1e30"}, "background 1e30: no such colour (-bg); the colour is kept as it was"}),
         same({{"-ge", "abc"},
               "Geometry \"abc\" " + ge + "a geometry is a size WxH, a place +X+Y or both, as 1000x800+0+0" + ge_used}),
         same({{"-ge", "0"}, "Geometry \"0\" " + ge + "a size from 1 to 32767 is needed" + ge_used}),

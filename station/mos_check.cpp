@@ -669,6 +669,32 @@ int MOS_held_var_names(char* out, int size) {
     return (int)names.size();
 }
 
+int MOS_item_has_text(int item) {
+    const int kind = current_kind();
+    if (!st.checked || !station_table() || MOS_open_file(nullptr) != 1) {
+        MOS_close_file();
+        return 1;
+    }
+    VAR_data var = *VAR_get_var(item);
+    const std::vector<int> hours = column_hours(kind);
+    bool found = false;
+    MOS_rewind_file();
+    each_used_report(kind, [&](auto get) {
+        for (int h : hours) {
+            var.time = h;
+            RAW_data v;
+            get(&var, &v);
+            if (v.data[0] != '\0') {
+                found = true;
+                break;
+            }
+        }
+        return !found;
+    });
+    MOS_close_file();
+    return found ? 1 : 0;
+}
+
 int MOS_check_values() {
     if (!st.checked) return 1;
     const int kind = current_kind();

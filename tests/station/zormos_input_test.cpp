@@ -378,6 +378,17 @@ TEST_F(ZormosInput, FailuresSayWhyAndEndWithAStatus) {
         // it would draw nothing.
         {{"-pr", "7", "-va", "rhum(temp,dewp)"}, "kjfk.txt", 15,
          {"the function rhum computes a grid from grids", "rhum(temp::cf,dewp::cf)", "rhum::value"}},
+        // Vectors, streamlines and a grid's barbs need component grids that
+        // no station value makes, and a mark item a marker to draw: each
+        // would leave the map empty.
+        {{"-pr", "7", "-va", "wind"}, "kjfk.txt", 15,
+         {"the item wind of \"wind\" (plot type wind) draws a grid's vectors", "wind::wbarb"}},
+        {{"-pr", "7", "-va", "temp::cf,wind::vect"}, "kjfk.txt", 15, {"(plot type vect) draws a grid's vectors"}},
+        {{"-pr", "7", "-va", "wind::strm"}, "kjfk.txt", 15, {"(plot type strm) draws a grid's vectors"}},
+        {{"-pr", "7", "-va", "temp::barb"}, "kjfk.txt", 15, {"(plot type barb) draws a grid's vectors"}},
+        {{"-pr", "7", "-va", "temp::mark"}, "kjfk.txt", 15,
+         {"the item temp::mark of \"temp::mark\" draws at each station the marker that its format names, and none "
+          "is named: give one with mk=, as in temp::mark:mk=crcl"}},
         // The MET gives its 12-hour probability at 00Z and 12Z only.
         {{"-mo", "nam", "-pr", "7", "-ft", "h30", "-va", "pop12::value"}, "met.txt", 16,
          {"No station plotted from ./met.txt has a value of pop12 at the forecast time h30",
@@ -446,6 +457,32 @@ TEST_F(ZormosInput, FailuresSayWhyAndEndWithAStatus) {
               std::string::npos)
         << r.out;
     EXPECT_NE(texts(path("w.meta")).find("Surface Temperature"), std::string::npos) << texts(path("w.meta"));
+
+    // A mark item of a number draws the marker or text named for it, by
+    // its format, the plot format or the plot parameters; one of a letter
+    // code draws the marker its code names, and is not refused.
+    const struct {
+        std::vector<std::string> args;
+        const char* drawn;  // a part of a metafile line it draws, if any at JFK
+    } marks[] = {
+        {{"-va", "temp::mark:mk=crcl"}, "\nPM "},
+        {{"-va", "temp::mark", "-pp", "mark=crcl"}, "\nPM "},
+        {{"-va", "temp::mark", "-fm", "mk=x"}, "\nPM "},
+        {{"-va", "temp::mark:tx=Q"}, " Q\n"},
+        {{"-va", "cldcv::mark"}, nullptr},
+    };
+    for (const auto& m : marks) {
+        std::vector<std::string> args = {"-ba", "-mo", "gfs", "-pr", "7", "-ft", "h24", "-de", "m," + path("mk.meta")};
+        args.insert(args.end(), m.args.begin(), m.args.end());
+        args.push_back("kjfk.txt");
+        r = run(args);
+        SCOPED_TRACE(m.args[1]);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out.find("the marker that its format names"), std::string::npos) << r.out;
+        if (m.drawn != nullptr) {
+            EXPECT_NE(slurp(path("mk.meta")).find(m.drawn), std::string::npos);
+        }
+    }
 
     // A station list and a region file with CR-only line ends plot as the
     // shipped ones do, and so does the value that is whole.

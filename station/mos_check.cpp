@@ -1054,11 +1054,15 @@ int MOS_check_words() {
     for (int i = 0; RES_unknown_option(i) != nullptr; i++)
         MESS_print(M_WARN, "Unknown option -%s: it is ignored (%s -h lists the options)\n", RES_unknown_option(i),
                    prog);
-    // One bulletin is plotted: the first one named.
+    // One bulletin is plotted: the first one named, also over -cu.
     each_entry("filename", [&](const char* name, int i) {
         if (i > 0)
             MESS_print(M_WARN, "%s plots one bulletin file: %s, named after the first one, is not read\n", prog,
                        name);
+        const char* cur = RES_get("current");
+        if (i == 0 && cur != nullptr && cur[0] != '\0' && RES_on_command_line("current") != 0)
+            MESS_print(M_WARN, "Option -cu \"%s\" is not used: the bulletin file named on the command line, %s, "
+                       "is plotted\n", cur, name);
     });
     each_entry("plot_param", [](const char* w, int) {
         while (*w == ' ') w++;

@@ -166,6 +166,9 @@ TEST_F(ZormosOptions, EveryOptionTellsAValueItDoesNotTake) {
         {{"-mo", "xyz"}, "Unknown model word: xyz", 11},
         {{"-cu", "xyz"}, "Not a current time, offset or latest-file text: xyz", 10, false},
         {{"-cu", "12abc"}, "Not a current time, offset or latest-file text: 12abc", 10, false},
+        // The bulletin named on the command line is plotted over -cu.
+        same({{"-cu", "xyz"}, "Option -cu \"xyz\" is not used: the bulletin file named on the command line, "}),
+        same({{"-cu", "99"}, "Option -cu \"99\" is not used"}),
         {{"-ho", "24"}, "-ho \"24\" " + ho + "hour 24 is past 23", 18},
         {{"-ho", "nan"}, "-ho \"nan\" " + ho + "no number", 18},
         {{"-ho", "inf"}, "-ho \"inf\" " + ho + "no number", 18},
@@ -203,7 +206,7 @@ TEST_F(ZormosOptions, EveryOptionTellsAValueItDoesNotTake) {
         {{"-oa", "-1"}, oa + "\"-1\" (the filter, a number above 0): \"-1\" is out of range; 1 is used"},
         {{"-oa", "nan"}, oa + "\"nan\" (the filter, a number above 0): \"nan\" is no number; 1 is used"},
         same({{"-oa", "inf"}, oa + "\"inf\" (the filter, a number above 0): \"inf\" is no number; 1 is used"}),
-        {{"-oa", "12abc"}, oa + "\"12abc\" (the filter, a number above 0): \"12abc\" has text after its number; 12 is "
+        {{"-oa", "12abc"}, oa + "\"12abc\" (the filter, a number above 0): \"12abc\" has text after its number; 1 is "
                            "used"},
         {{"-oa", "1,inf"}, "Analysis parameter 2 of -oa \"1,inf\" (the radius of influence, a number above 0): \"inf\" "
                            "is no number; 1000 is used"},

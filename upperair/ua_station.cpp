@@ -256,7 +256,18 @@ int UPA_get_station(const char* id, UPA_report* report) {
         bool match = stricmp(report->id, id) == 0 || (wmo != ZOR_MISS && report->wmo != ZOR_MISS && report->wmo == wmo);
         if (match) return UPA_read(st.cvt_fd, report, UPA_REQ_ALL, &n) == 0 ? 1 : 0;
     }
-    MESS_print(M_WARN, "UPA_get_station: No such station:%s\n", id);
+    // A malformed record ends the reading: the station is not said to be
+    // missing from the file where its report, or one before it, could not
+    // be read.
+    char bad_id[16] = "";
+    const int bad = UPA_read_fault(bad_id, sizeof bad_id);
+    if (bad >= 0 && stricmp(bad_id, id) == 0)
+        MESS_print(M_WARN, "UPA_get_station: the report of station %s (record %d) could not be read\n", id, bad);
+    else if (bad >= 0)
+        MESS_print(M_WARN, "UPA_get_station: station %s is not among the records before record %d, which could not "
+                   "be read; the file is read no further\n", id, bad);
+    else
+        MESS_print(M_WARN, "UPA_get_station: No such station:%s\n", id);
     return 0;
 }
 

@@ -245,6 +245,44 @@ TEST_F(UaStationTest, FindStationByIdentifierOrNumber) {
     UPA_close_file();
 }
 
+// A malformed record ends the reading of a text file: the station whose
+// report it is is said to be unreadable, a station asked for after it is
+// not said to be missing from the file, and one before it is found.
+TEST_F(UaStationTest, AMalformedRecordIsNamedNotTakenForAMissingStation) {
+    std::string text = zor_test::slurp(file);
+    const size_t at = text.find("72003:S03");
+    ASSERT_NE(at, std::string::npos);
+    const size_t group = text.find(' ', text.find(' ', at) + 1) + 1;  // the first temperature group
+    text.replace(group, 5, "/////");
+    const std::string damaged = dir + "/damaged.upa";
+    std::ofstream(damaged) << text;
+    MESS_set(0, 0);
+    ASSERT_EQ(UPA_open_file(damaged.c_str()), 1);
+    const struct {
+        const char* ask;
+        int found;
+        const char* said;
+    } cases[] = {
+        {"S01", 1, ""},
+        {"S03", 0, "UPA_get_station: the report of station S03 (record 2) could not be read\n"},
+        {"OUN", 0, "UPA_get_station: station OUN is not among the records before record 2, which could not be read; "
+                   "the file is read no further\n"},
+        {"S02", 1, ""},
+    };
+    for (const auto& c : cases) {
+        UPA_report r;
+        r.type = 0;
+        MESS_set(0, 0);
+        MESS_set(1, 192);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(UPA_get_station(c.ask, &r), c.found) << c.ask;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.said), std::string::npos) << c.ask << "\n" << err;
+        EXPECT_EQ(err.find("No such station"), std::string::npos) << c.ask << "\n" << err;
+    }
+    UPA_close_file();
+}
+
 TEST_F(UaStationTest, StationPrompt) {
     const struct {
         const char* what;

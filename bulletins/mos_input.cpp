@@ -121,7 +121,9 @@ std::string keep(const std::string& key, Source source, const char* path, const 
     errno = 0;
     std::FILE* in = source == Source::standard_input ? stdin
                     : source == Source::command      ? FILE_open_command(path, "r")
-                                                     : std::fopen(path, "r");
+                                                     : FILE_open(path, "r");
+    // A FIFO that no program writes to is told by the opener.
+    if (in == nullptr && errno == ETIMEDOUT) return "";
     if (in == nullptr) {
         MESS_print(M_ERROR, "%s cannot be read: %s\n", shown,
                    errno != 0 ? std::strerror(errno) : "the command does not start");

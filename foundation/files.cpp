@@ -5,14 +5,18 @@
 #include "foundation/files.h"
 #include "foundation/files_internal.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -28,6 +32,16 @@
 namespace {
 
 int shared = 1;
+
+// How long the open of a FIFO waits for the program at its other end (a
+// reader waits for the first bytes written, or for the writer's end; a
+// writer for a reader), and after how long the wait is told.
+constexpr int kFifoWaitSeconds = 10;
+constexpr int kFifoTellMs = 1000;
+int fifo_wait_ms = kFifoWaitSeconds * 1000;
+// Why the last open of a FIFO failed, in words that follow its name; ""
+// when it did not.
+constinit std::string fifo_fault;
 
 // A stream that FILE_open opened for writing, for FILE_close_out: what it
 // leads to, and how to undo a write that failed.
@@ -161,6 +175,8 @@ bool stat_file(const char* file, struct stat* st) {
 
 void FILE_reset_module() {
     shared = 1;
+    fifo_wait_ms = kFifoWaitSeconds * 1000;
+    fifo_fault.clear();
     outs.clear();
     unmade.clear();
     written.clear();
@@ -355,6 +371,95 @@ int FILE_make_dir(const char* dir, int flag) {
     return 0;
 }
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int ms_since(Clock::time_point start) {
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+// A time in milliseconds as seconds: "10 s", "1.5 s".
+std::string seconds(int ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", ms / 1000.0);
+    return text;
+}
+
+// The stream of descriptor fd, opened without waiting, made to wait on
+// its reads and writes as a file's stream does.
+FILE* blocking_stream(int fd, const char* access) {
+    const int flags = fcntl(fd, F_GETFL);
+    FILE* f = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, access) : nullptr;
+    if (f == nullptr) {
+        const int e = errno;
+        close(fd);
+        errno = e;
+    }
+    return f;
+}
+
+// Opens the FIFO `path` (named `file` by the caller) as FILE_open opens a
+// file, waiting at most fifo_wait_ms for a program at its other end, where
+// an open would otherwise wait for ever: the wait is told once it lasts,
+// and a FIFO that no program writes (for reading) or reads (for writing)
+// within it is refused with errno ETIMEDOUT, FILE_why telling why; for
+// reading, also with a message.
+FILE* open_fifo(const char* file, const char* path, const char* access) {
+    const bool reading = access[0] == 'r';
+    const Clock::time_point start = Clock::now();
+    bool told = false;
+    auto tell_wait = [&] {
+        if (told || ms_since(start) < kFifoTellMs) return;
+        told = true;
+        MESS_print(M_WARN, "%s is a FIFO: waiting up to %g s for a program to %s it\n", file, fifo_wait_ms / 1000.0,
+                   reading ? "write to" : "read");
+    };
+    int fd = -1;
+    if (reading) {
+        // Opened at once; the first bytes, or the end of a writer, say that
+        // a program writes it.
+        fd = open(path, O_RDONLY | O_NONBLOCK);
+        if (fd < 0) return nullptr;
+        struct pollfd p = {fd, POLLIN, 0};
+        for (;;) {
+            const int left = fifo_wait_ms - ms_since(start);
+            if (left <= 0) break;
+            const int ready = poll(&p, 1, std::min(left, told ? left : kFifoTellMs));
+            if (ready > 0) return blocking_stream(fd, access);
+            if (ready < 0 && errno != EINTR) break;
+            tell_wait();
+        }
+        close(fd);
+        fifo_fault = "no program wrote to this FIFO within " + seconds(fifo_wait_ms);
+        MESS_print(M_ERROR, "%s: %s\n", file, fifo_fault.c_str());
+    } else {
+        // An open without a reader fails at once: tried again until one
+        // opens it.
+        const int mode = O_WRONLY | O_NONBLOCK | (access[0] == 'a' ? O_APPEND : 0);
+        for (;;) {
+            fd = open(path, mode);
+            if (fd >= 0) return blocking_stream(fd, access);
+            if (errno != ENXIO && errno != EINTR) return nullptr;
+            if (ms_since(start) >= fifo_wait_ms) break;
+            tell_wait();
+            usleep(20 * 1000);
+        }
+        fifo_fault = "no program opened this FIFO to read it within " + seconds(fifo_wait_ms);
+    }
+    errno = ETIMEDOUT;
+    return nullptr;
+}
+
+}  // namespace
+
+void FILE_set_fifo_wait(int ms) { fifo_wait_ms = ms > 0 ? ms : kFifoWaitSeconds * 1000; }
+
+const char* FILE_why(int err) {
+    if (err == ETIMEDOUT && !fifo_fault.empty()) return fifo_fault.c_str();
+    return std::strerror(err);
+}
+
 int ZOR_share(int mode) {
     shared = mode;
     return 0;
@@ -379,7 +484,12 @@ ZOR_START_PATH FILE* FILE_open(const char* file, const char* access) {
             if (*p == '\\') *p = '/';
         FILE_make_dir(name, 1);
     }
-    FILE* f = std::fopen(name, access);
+    fifo_fault.clear();
+    // A FIFO opened for reading or writing alone waits for a program at its
+    // other end: within a bound.
+    struct stat st;
+    const bool fifo = std::strchr(access, '+') == nullptr && stat(name, &st) == 0 && S_ISFIFO(st.st_mode);
+    FILE* f = fifo ? open_fifo(file, name, access) : std::fopen(name, access);
     if (f != nullptr && writing)
         note_out(f, file, name, false, access[0] == 'a');
     else
@@ -440,7 +550,7 @@ FILE* FILE_create(const char* file, const char* access, const char* who) {
     FILE* f = command ? nullptr : FILE_open(file, access);
     if (f == nullptr) {
         const char* why = command    ? "a file name is never run as a command"
-                          : errno != 0 ? std::strerror(errno)
+                          : errno != 0 ? FILE_why(errno)
                                        : "the name cannot be opened";
         MESS_print(M_ERROR, "%s: Unable to create %s: %s\n", who != nullptr ? who : "FILE_create",
                    file != nullptr ? file : "", why);

@@ -43,8 +43,15 @@ int FILE_make_dir(const char* dir, int flag);
 int ZOR_share(int mode);
 // Opens a file, or "-" (and the other standard-stream names) as the
 // standard input or output. A name beginning with "|" is never run: it is
-// refused with a message and NULL (errno EPERM).
+// refused with a message and NULL (errno EPERM). A FIFO waits at most 10 s
+// for a program at its other end (the wait told after a second): one that
+// no program writes to (reading) or reads (writing) within it gives NULL
+// with errno ETIMEDOUT, for reading after a message naming it.
 FILE* FILE_open(const char* file, const char* access);
+// Why an open failed with errno `err`, in words that follow the name: the
+// system's text, or for a FIFO that FILE_open gave up on, what it waited
+// for.
+const char* FILE_why(int err);
 // Why a stream opened for reading cannot serve as a lookup file (a colour
 // table, font, font list, map file, station list, region, city or symbol
 // file), in words that follow its name: "is a directory", "is a device,

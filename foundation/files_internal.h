@@ -4,5 +4,8 @@
 
 // The shared flag back to 1.
 void FILE_reset_module();
+// How long an open of a FIFO waits for the program at its other end, in
+// milliseconds (0: the default, 10 s), so that tests wait less.
+void FILE_set_fifo_wait(int ms);
 
 #endif

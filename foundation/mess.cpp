@@ -152,7 +152,7 @@ static FILE* mess_open(const char* name, const char* access, Sink& sink, const c
         ms.opening = true;
         sink.f = FILE_open(name, access);
         ms.opening = false;
-        if (sink.f == nullptr) why = errno != 0 ? strerror(errno) : "the name cannot be opened";
+        if (sink.f == nullptr) why = errno != 0 ? FILE_why(errno) : "the name cannot be opened";
     }
     if (sink.f == nullptr) refuse_file(what, name, why);
     sink.name = sink.f != nullptr ? name : "";

@@ -4,6 +4,9 @@
 #include "foundation/tools_internal.h"
 #include "foundation/reset_internal.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +14,7 @@
 #include <utility>
 
 #include "foundation.h"
+#include "foundation/mess.h"
 
 namespace {
 
@@ -134,6 +138,56 @@ void TextLines::swap(TextLines& o) noexcept {
     std::swap(len_, o.len_);
     std::swap(at_, o.at_);
     std::swap(ends_, o.ends_);
+    std::swap(kind_, o.kind_);
+    std::swap(taken_, o.taken_);
+}
+
+namespace {
+
+// The name of the stream on descriptor fd, for a message.
+std::string stream_name(int fd) {
+    if (fd == 0) return "the standard input";
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char name[4096];
+    const ssize_t n = readlink(link, name, sizeof name - 1);
+    if (n <= 0) return "a stream";
+    return std::string(name, static_cast<size_t>(n));
+}
+
+}  // namespace
+
+ssize_t TextLines::read_line() {
+    if (kind_ == Kind::unknown) {
+        struct stat st;
+        kind_ = fstat(fileno(f_), &st) == 0 && S_ISREG(st.st_mode) ? Kind::file : Kind::stream;
+    }
+    if (kind_ == Kind::file) return getline(&buf_, &size_, f_);
+    size_t n = 0;
+    int c = EOF;
+    while (taken_ < kStreamMax && (c = getc_unlocked(f_)) != EOF) {
+        if (n + 2 > size_) {
+            const size_t grown_size = size_ < 128 ? 128 : 2 * size_;
+            char* grown = static_cast<char*>(std::realloc(buf_, grown_size));
+            if (grown == nullptr) return -1;
+            buf_ = grown;
+            size_ = grown_size;
+        }
+        buf_[n++] = static_cast<char>(c);
+        taken_++;
+        if (c == '\n') break;
+    }
+    if (taken_ >= kStreamMax && c != '\n') {
+        if (taken_ == kStreamMax) {
+            MESS_print(M_ERROR, "%s did not end within %zu MB; it is read no further\n",
+                       stream_name(fileno(f_)).c_str(), kStreamMax >> 20);
+            taken_++;  // told once
+        }
+        return -1;
+    }
+    if (n == 0) return -1;
+    buf_[n] = '\0';
+    return static_cast<ssize_t>(n);
 }
 
 bool TextLines::read_raw(const char** p, size_t* n, bool* unended, int taken, int after) {
@@ -158,7 +212,7 @@ bool TextLines::read_raw(const char** p, size_t* n, bool* unended, int taken, in
         if (back != EOF && back != kNothingTaken) std::ungetc(back, f_);
         // One read up to a newline: a line with CR-only ends inside it is
         // handed out piece by piece.
-        ssize_t got = getline(&buf_, &size_, f_);
+        ssize_t got = read_line();
         if (taken == '\r') {
             // The carriage return taken before the read goes in front.
             const size_t m = got > 0 ? (size_t)got : 0;

@@ -2,6 +2,8 @@
 #ifndef ZOR_TOOLS_H
 #define ZOR_TOOLS_H
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -110,7 +112,10 @@ class TextLineEnds {
 };
 
 // The lines of a stream by TextLineEnds, read as they arrive (a line is
-// handed out as soon as its end, or the end of the stream, is read).
+// handed out as soon as its end, or the end of the stream, is read). A
+// stream that is no regular file (a device such as /dev/zero, a FIFO, a
+// pipe) may never end: it is read up to kStreamMax bytes, and there, told
+// once with its name, taken as ended.
 class TextLines {
    public:
     constexpr TextLines() = default;
@@ -127,6 +132,8 @@ class TextLines {
     // dropped (also after a seek or rewind of the stream).
     void attach(FILE* f) {
         f_ = f;
+        kind_ = Kind::unknown;
+        taken_ = 0;
         clear();
     }
     void clear() {
@@ -200,6 +207,8 @@ class TextLines {
     // held ones first (values stored in binary after text lines): the
     // count taken. Lines are then read from the byte after them.
     size_t bytes(void* dst, size_t n);
+    // The most read from a stream that is no regular file.
+    static constexpr size_t kStreamMax = size_t{256} << 20;
 
    private:
     static constexpr int kNothingTaken = -2;
@@ -210,7 +219,13 @@ class TextLines {
     bool read_raw(const char** p, size_t* n, bool* unended, int taken, int after = kNothingTaken);
     // next() for every other line, as read_raw() takes it.
     bool read_next(std::string& line, int taken, int after = kNothingTaken);
+    // One read up to a newline into buf_, as getline reads; from a stream
+    // that is no regular file no further than kStreamMax bytes in all.
+    ssize_t read_line();
     void swap(TextLines& o) noexcept;
+
+    // Whether the stream is a regular file, looked at on the first read.
+    enum class Kind { unknown, file, stream };
 
     FILE* f_ = nullptr;
     char* buf_ = nullptr;  // getline's buffer: what the last read took from the stream
@@ -218,6 +233,8 @@ class TextLines {
     size_t len_ = 0;       // the bytes it holds
     size_t at_ = 0;        // the first byte not handed out
     TextLineEnds ends_;
+    Kind kind_ = Kind::unknown;
+    size_t taken_ = 0;     // bytes read from a stream that is no regular file
 };
 
 // A text held in memory with every line end (LF, CR LF, CR-only, the CR CR

@@ -138,6 +138,15 @@ bool hex_pair(const char* s, int* v) {
     return true;
 }
 
+// A colour index: decimal digits and nothing else ("12abc" and "1e30" are
+// no index, and so no colour).
+bool index_text(const char* s) {
+    if (s == nullptr || s[0] == '\0') return false;
+    for (; *s != '\0'; s++)
+        if (!std::isdigit(static_cast<unsigned char>(*s))) return false;
+    return true;
+}
+
 // Three decimal digits, 0 to 255.
 bool dec_triple(const char* s, int* v) {
     for (int i = 0; i < 3; i++)
@@ -347,7 +356,7 @@ int CLR_get_ind(const char* name) {
         if (!dec_triple(name + 1, &r) || !dec_triple(name + 4, &g) || !dec_triple(name + 7, &b)) return -1;
         return CLR_add(name, (float)r / 255, (float)g / 255, (float)b / 255);
     }
-    if (std::isdigit(static_cast<unsigned char>(name[0]))) {
+    if (index_text(name)) {
         errno = 0;
         long v = std::strtol(name, nullptr, 10);
         if (errno == 0 && ((v >= 0 && v < ct.num_colors) || (v >= kFirstPrint && v <= kLastPrint))) return (int)v;
@@ -366,7 +375,7 @@ int CLR_get_ind(const char* name) {
 int CLR_get_ind_or(const char* name, int keep, const char* what) {
     // A resource's index past the table is told below, naming the resource,
     // not by the lookup.
-    if (what != nullptr && name != nullptr && std::isdigit(static_cast<unsigned char>(name[0])) && ct.num_colors > 0)
+    if (what != nullptr && index_text(name) && ct.num_colors > 0)
         refused_colors.insert(std::string("\nindex\n") + name);
     const int ind = CLR_get_ind(name);
     if (ind != -1 || name == nullptr || name[0] == '\0') return ind;
@@ -375,7 +384,7 @@ int CLR_get_ind_or(const char* name, int keep, const char* what) {
     if (ct.num_colors == 0) return ind;
     // An index past the table was refused by the lookup already, unless it
     // is a resource's: that is told here, naming it.
-    const bool index = std::isdigit(static_cast<unsigned char>(name[0])) != 0 && what == nullptr;
+    const bool index = index_text(name) && what == nullptr;
     const std::string key = std::string(what != nullptr ? what : "") + '\n' + name;
     const bool told = what == nullptr && refused_names.count(name) != 0;
     if (!index && !told && refused_colors.insert(key).second) {
@@ -387,7 +396,7 @@ int CLR_get_ind_or(const char* name, int keep, const char* what) {
         if (name[0] == '#' && ct.num_colors >= CLR_MAX_COLORS)
             MESS_print(M_WARN, "%s %s: the colour table is full (%d colours)%s; the colour is kept as it was\n", who,
                        name, CLR_MAX_COLORS, option.c_str());
-        else if (std::isdigit(static_cast<unsigned char>(name[0])))
+        else if (index_text(name))
             MESS_print(M_WARN, "%s %s: no such colour%s: the colour table holds %d colours; the colour is kept as it "
                        "was\n", who, name, option.c_str(), ct.num_colors);
         else

@@ -113,7 +113,7 @@ private:
         if (fp != nullptr)
             why_.clear();
         else
-            why_ = errno != 0 ? std::strerror(errno) : "the name cannot be opened";
+            why_ = errno != 0 ? FILE_why(errno) : "the name cannot be opened";
     }
 
     FILE* open_ = nullptr;                 // the output while it is open

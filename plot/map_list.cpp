@@ -367,6 +367,12 @@ int MAP_process(const char* str) {
         // The player opens exactly this name; a file that does not serve
         // is told of here as the map file it is.
         const std::string what = std::string("MAP_process: Map file mf:") + (p + 3) + " (a text metafile)";
+        // A FIFO would wait for a writer, and the player reads the file
+        // more than once.
+        if (FILE_is_fifo(p + 3)) {
+            tell_once(what.c_str(), p + 3, "is a FIFO, not a file");
+            return -1;
+        }
         FilePtr f(std::fopen(p + 3, "r"));
         if (!f) {
             const std::string why = std::strerror(errno);

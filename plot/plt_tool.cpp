@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -65,8 +67,9 @@ struct State {
     };
     std::vector<Dump> dumps;
     // The files the dumps of this plot have written (or tried to), by
-    // full name, with the frame and the kind each holds: a name that
-    // another frame would write again is numbered after it.
+    // resolved path (so that "t.png" and "./t.png" are one file), with the
+    // frame and the kind each holds: a name that another frame would write
+    // again is numbered after it.
     struct Written {
         int frame;
         int kind;
@@ -284,25 +287,41 @@ std::string frame_name(const std::string& name, int frame) {
 // the name numbered by the frame; "" (with a message, and the run's
 // failure) where that is too long or taken too, or another kind of the
 // same frame took the name.
+// The path a file name resolves to: absolute, without "." and ".." steps
+// and with the links of the folders that exist followed.
+std::string resolved(const std::string& name) {
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::weakly_canonical(name, ec);
+    if (!ec) return p.string();
+    const std::filesystem::path a = std::filesystem::absolute(name, ec);
+    return ec ? name : a.lexically_normal().string();
+}
+
 std::string frame_file(const std::string& full, int frame, int kind) {
     std::string name = full;
-    auto at = st.written.find(name);
+    auto at = st.written.find(resolved(name));
     if (at != st.written.end() && at->second.frame != frame) {
         name = frame_name(full, frame);
-        at = st.written.find(name);
+        at = st.written.find(resolved(name));
     }
     if (name.size() >= FILE_NAME_LEN) {
         MESS_print(M_WARN, "PLT_dump: File name too long: %s\n", name.c_str());
         ZOR_set_status(ZOR_EXIT_OUTPUT);
         return "";
     }
-    if (at != st.written.end() && (at->second.frame != frame || at->second.kind != kind)) {
+    if (at != st.written.end() && at->second.frame == frame && at->second.kind != kind) {
+        MESS_print(M_WARN, "PLT_dump: %s is the %s file of frame %d already: its %s file is not written; name them "
+                   "apart\n", name.c_str(), dump_word_of(at->second.kind), frame, dump_word_of(kind));
+        ZOR_set_status(ZOR_EXIT_OUTPUT);
+        return "";
+    }
+    if (at != st.written.end() && at->second.frame != frame) {
         MESS_print(M_WARN, "PLT_dump: %s is written already for another picture of the plot: the %s file of frame "
                    "%d is not written; name the files with %%i\n", name.c_str(), dump_word_of(kind), frame);
         ZOR_set_status(ZOR_EXIT_OUTPUT);
         return "";
     }
-    st.written[name] = State::Written{frame, kind};
+    st.written[resolved(name)] = State::Written{frame, kind};
     return name;
 }
 
@@ -486,8 +505,10 @@ int PLT_set_dump(int type, const char* filename) {
     const std::string file = filename != nullptr && filename[0] != '\0'
                                  ? std::string(filename)
                                  : std::string(type == PLT_DUMP_GIF ? "zor.gif" : type == PLT_DUMP_PNG ? "zor.png" : "zor.xwd");
+    // Two spellings of one name ("t.png", "./t.png") are one file.
+    const std::filesystem::path same = std::filesystem::path(file).lexically_normal();
     for (const State::Dump& d : st.dumps) {
-        if (d.file != file) continue;
+        if (std::filesystem::path(d.file).lexically_normal() != same) continue;
         if (d.kind == type) return 0;  // asked for again
         // Two kinds of image would be one file: the later one is not
         // written, and the run ends with the failure.
@@ -517,11 +538,14 @@ int PLT_dump(int frame) {
     int frames = gget_num_images();
     // Every dump asked for, of the frame selected (number n): each frame
     // its own file.
+    // A frame's file that two spellings of one kind name ("t.png",
+    // "./t.png") is written once.
     auto write_all = [&](const char* k, int n) {
+        std::set<std::string> done;
         for (const State::Dump& d : st.dumps) {
             if (!dump_name(date, k, d.file.c_str(), full)) continue;
             const std::string name = frame_file(full, n, d.kind);
-            if (!name.empty()) write_dump(d.kind, name.c_str());
+            if (!name.empty() && done.insert(resolved(name)).second) write_dump(d.kind, name.c_str());
         }
     };
     if (frame == -4 && frames > 1) {

@@ -669,6 +669,32 @@ int MOS_held_var_names(char* out, int size) {
     return (int)names.size();
 }
 
+int MOS_item_has_text(int item) {
+    const int kind = current_kind();
+    if (!st.checked || !station_table() || MOS_open_file(nullptr) != 1) {
+        MOS_close_file();
+        return 1;
+    }
+    VAR_data var = *VAR_get_var(item);
+    const std::vector<int> hours = column_hours(kind);
+    bool found = false;
+    MOS_rewind_file();
+    each_used_report(kind, [&](auto get) {
+        for (int h : hours) {
+            var.time = h;
+            RAW_data v;
+            get(&var, &v);
+            if (v.data[0] != '\0') {
+                found = true;
+                break;
+            }
+        }
+        return !found;
+    });
+    MOS_close_file();
+    return found ? 1 : 0;
+}
+
 int MOS_check_values() {
     if (!st.checked) return 1;
     const int kind = current_kind();
@@ -1028,11 +1054,15 @@ int MOS_check_words() {
     for (int i = 0; RES_unknown_option(i) != nullptr; i++)
         MESS_print(M_WARN, "Unknown option -%s: it is ignored (%s -h lists the options)\n", RES_unknown_option(i),
                    prog);
-    // One bulletin is plotted: the first one named.
+    // One bulletin is plotted: the first one named, also over -cu.
     each_entry("filename", [&](const char* name, int i) {
         if (i > 0)
             MESS_print(M_WARN, "%s plots one bulletin file: %s, named after the first one, is not read\n", prog,
                        name);
+        const char* cur = RES_get("current");
+        if (i == 0 && cur != nullptr && cur[0] != '\0' && RES_on_command_line("current") != 0)
+            MESS_print(M_WARN, "Option -cu \"%s\" is not used: the bulletin file named on the command line, %s, "
+                       "is plotted\n", cur, name);
     });
     each_entry("plot_param", [](const char* w, int) {
         while (*w == ' ') w++;

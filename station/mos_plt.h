@@ -120,6 +120,11 @@ int MOS_check_colours();
 // names of the report kind when the file was not checked. Comma-separated
 // into out (cut at size); the length of the whole list.
 int MOS_held_var_names(char* out, int size);
+// Whether a plotted station of the file gives item i of the variable
+// table a text (a letter code, a category) at some forecast hour of the
+// bulletin's columns, rather than numbers only: 1, or 0; 1 when the file
+// was not checked.
+int MOS_item_has_text(int i);
 // The first function of the variable table that the grid calculator
 // computes from an operand drawn as station values (which leaves its grid
 // empty); -1 when there is none.

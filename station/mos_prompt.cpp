@@ -235,6 +235,60 @@ std::string analysed_form(int f) {
     return text + ")";
 }
 
+// Whether a text of ":"- or ","-separated words holds one that begins with
+// `key` (in any case).
+bool holds_word(const char* text, const char* key) {
+    if (text == nullptr) return false;
+    const size_t n = std::strlen(key);
+    for (const char* w = text; *w != '\0';) {
+        while (*w == ' ' || *w == ':' || *w == ',') w++;
+        if (strnicmp(w, key, static_cast<int>(n)) == 0) return true;
+        w += std::strcspn(w, ":,");
+    }
+    return false;
+}
+
+// Whether a mark item draws anything but the marker its station's text
+// names: a text or marker of its format or of plot_format ("tx=", "mk="),
+// or the plot parameters' text, marker, line or bar.
+bool mark_has_figure(int i) {
+    for (const char* text : {VAR_get_format(i), RES_get("plot_format")})
+        if (holds_word(text, "mk=") || holds_word(text, "tx=")) return true;
+    const char* param = RES_get("plot_param");
+    for (const char* key : {"mark", "text", "line", "yba"})
+        if (holds_word(param, key)) return true;
+    return false;
+}
+
+// The first item of the variable table that the MOS plot cannot draw from
+// station values, after a message saying why and what draws it; -1 when it
+// can draw every one. Vectors, streamlines and barbs of a grid are drawn
+// from analysed component grids, which the plot does not make; a mark item
+// without a marker or text of its own draws the marker its station's text
+// names, which a variable of numbers never has.
+int undrawable_item() {
+    for (int i = 0; i < VAR_get_num(); i++) {
+        if (!VAR_is_REG(i) && !VAR_is_SUBREG(i)) continue;
+        const int type = VAR_get_type(i);
+        const char* name = VAR_get_name(i);
+        if (type >= VT_WIND && type <= VT_STRM) {
+            MESS_print(M_ERROR, "MOS_prompt_variable: the item %s of \"%s\" (plot type %s) draws a grid's vectors, "
+                       "streamlines or barbs, from analysed component grids, which the MOS plot does not make from "
+                       "station values; the stations' winds are drawn as barbs by wind::wbarb\n",
+                       name, MOS_get_variable(), VAR_print_type(type));
+            return i;
+        }
+        if (type == VT_MARK && !mark_has_figure(i) && MOS_item_has_text(i) == 0) {
+            MESS_print(M_ERROR, "MOS_prompt_variable: the item %s::mark of \"%s\" draws at each station the marker "
+                       "that its format names, and none is named: give one with mk=, as in %s::mark:mk=crcl (dot, "
+                       "pnt, plus, star, crcl, x, sqr, tri, itri)\n",
+                       name, MOS_get_variable(), name);
+            return i;
+        }
+    }
+    return -1;
+}
+
 // Parses the variable text into the variable table and checks that the
 // MOS plot can draw it: 0, or after a message the exit status of batch
 // mode.
@@ -264,6 +318,7 @@ int take_variable() {
                    station_var ? (std::string(fn.name) + "::value").c_str() : "");
         return MOS_EXIT_VARIABLE;
     }
+    if (undrawable_item() >= 0) return MOS_EXIT_VARIABLE;
     MOS_check_item_words();
     if (!MOS_check_out_names()) return MOS_EXIT_USAGE;
     if (!MOS_check_values()) return MOS_EXIT_NO_VALUE;

@@ -82,6 +82,17 @@ std::vector<std::string> split_keep_empty(const char* s) {
 
 bool blank(const std::string& s) { return s.find_first_not_of(" \t") == std::string::npos; }
 
+// The number a parameter gives: NaN when it is no number or has text after
+// its number (blanks around it are allowed), so that its default is used.
+double param_number(const std::string& s) {
+    const char* t = s.c_str();
+    char* end = nullptr;
+    const double v = std::strtod(t, &end);
+    if (end == t) return NAN;
+    while (*end == ' ' || *end == '\t') end++;
+    return *end == '\0' ? v : NAN;
+}
+
 // Stations sorted into bins of the extended grid, with their values.
 struct Bins {
     int nbx = 1, nby = 1;    // bins along columns and rows
@@ -942,26 +953,26 @@ int OBJ_decode_params() {
         MESS_print(M_WARN, "Analysis parameter %zu of -oa \"%s\" (the %s, a %s): \"%s\" %s; %g is used\n", k + 1, op,
                    what, range, text.c_str(), why, used);
     };
-    if (np > 0 && !blank(p[0])) filter = (float)std::atof(p[0].c_str());
+    if (np > 0 && !blank(p[0])) filter = (float)param_number(p[0]);
     if (!(filter > 0) || !std::isfinite(filter)) filter = 1;
     if (np > 0 && !blank(p[0])) told(0, "filter", "number above 0", filter);
     if (np > 1 && !blank(p[1])) {
-        const float r = (float)std::atof(p[1].c_str());
+        const float r = (float)param_number(p[1]);
         rad_inf = r > 0 && std::isfinite(r) ? r : 1000;
         told(1, "radius of influence", "number above 0", rad_inf);
     }
     if (np > 2) {
-        const int k = std::atoi(p[2].c_str());
-        num_pass = k >= 1 && k <= 4 ? k : 1;
+        const double k = param_number(p[2]);
+        num_pass = k >= 1 && k < 5 ? (int)k : 1;
         if (!blank(p[2])) told(2, "number of passes", "whole number from 1 to 4", num_pass);
     }
     if (np > 3) {
-        const float c = (float)std::atof(p[3].c_str());
+        const float c = (float)param_number(p[3]);
         converg = c >= 0.01f && c < 1 ? c : 0.2f;
         if (!blank(p[3])) told(3, "convergence", "number from 0.01 to below 1", converg);
     }
     if (np > 4) {
-        const double m = std::atof(p[4].c_str());
+        const double m = param_number(p[4]);
         min_sta = m >= 1 && m <= INT_MAX ? (int)m : 1;
         if (!blank(p[4])) told(4, "fewest stations", "whole number above 0", min_sta);
     }

@@ -5,7 +5,9 @@
 #include "station/raw_sound.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -137,8 +139,18 @@ int open_sounding(char* name, RawCloser& raw, RAW_info& info) {
     return 0;
 }
 
+// Whether a value word of a level row is a number as a whole ("-" is a
+// missing one): "12abc", "nan" and "inf" are none.
+bool number_word(const char* w) {
+    if (w[0] == '\0' || std::strcmp(w, "-") == 0) return true;
+    char* end = nullptr;
+    const double d = std::strtod(w, &end);
+    return end != w && *end == '\0' && std::isfinite(d);
+}
+
 // Reads the rows of the file into levels. false (with a message) when a
-// section holds too many.
+// section holds too many. A value word that is no number is missing, with
+// a warning naming it.
 bool read_levels(int fd, const char* name, Reading& rd) {
     RAW_report rep;
     std::memset(&rep, 0, sizeof rep);
@@ -164,6 +176,12 @@ bool read_levels(int fd, const char* name, Reading& rd) {
         rd.cur->p = rep.lat;
         float UPA_level::*const fields[] = {&UPA_level::h, &UPA_level::t, &UPA_level::td, &UPA_level::dir,
                                              &UPA_level::spd};
+        static const char* const kNames[] = {"height", "temperature", "dew point", "direction", "speed"};
+        if (!number_word(rep.data)) {
+            MESS_print(M_ERROR, "THERM_read_raw: %s: %s \"%s\" of level %s is no number, taken as missing\n", name,
+                       kNames[field - 2], rep.data, rep.id);
+            rep.value[0] = ZOR_MISS_F;
+        }
         rd.cur->*fields[field - 2] = rep.value[0];
     }
     return true;

@@ -54,6 +54,8 @@ struct OpenFile {
     int stat_num = 0;     // number of the record at the read position
     long cur_pos = -1;    // where the record last read began; -1: none read
     bool in_step = true;  // false after a malformed record
+    int bad_rec = -1;     // the malformed record that stopped the last read; -1: none
+    char bad_id[kIdLen + 1] = "";  // its station word, as far as it was read
 };
 
 OpenFile uf;
@@ -500,6 +502,14 @@ int text_rewind() {
 
 int text_read(UPA_report* report, int rep_type, int n) {
     if (n < 0) return -1;
+    uf.bad_rec = -1;
+    uf.bad_id[0] = '\0';
+    // A malformed record ends the read: kept, with its station word, for
+    // the caller to name.
+    auto malformed = [](int rec, const UPA_report& r) {
+        uf.bad_rec = rec;
+        zor_strlcpy(uf.bad_id, r.id, sizeof uf.bad_id);
+    };
     if (!uf.in_step || n < uf.stat_num || n == 0) {
         if (text_rewind() != 0) return -1;
     } else if (n == uf.stat_num && uf.cur_pos >= 0) {
@@ -516,6 +526,7 @@ int text_read(UPA_report* report, int rep_type, int n) {
         int got = read_record(uf.file_type, uf.stat_num, &scratch);
         if (got <= 0) {
             uf.in_step = got == 0;
+            if (got < 0) malformed(uf.stat_num, scratch);
             return -1;
         }
         uf.stat_num++;
@@ -527,6 +538,7 @@ int text_read(UPA_report* report, int rep_type, int n) {
     int got = read_record(uf.file_type, n, into);
     if (got <= 0) {
         uf.in_step = got == 0;
+        if (got < 0) malformed(n, *into);
         return -1;
     }
     uf.cur_pos = start;
@@ -763,8 +775,10 @@ void UPA_fill_wnd_sfc(UPA_report* r) {
 }
 
 int UPA_chktype(const char* filename) {
-    // A standard stream cannot be looked at without consuming it.
-    if (filename == nullptr || FILE_is_stdio(filename)) return -1;
+    // A standard stream cannot be looked at without consuming it, nor a FIFO
+    // or a device, which may also never end.
+    if (filename == nullptr || FILE_is_stdio(filename) || FILE_is_fifo(filename) || FILE_is_device(filename))
+        return -1;
     FILE* f = FILE_open(filename, "rb");
     if (f == nullptr) return -1;
     // Line 1 (its first UPA_DATIM_LEN characters) and its first word, at
@@ -914,6 +928,12 @@ int UPA_read(int cvt_fd, UPA_report* report, int rep_type, const int* statnum) {
     return text_read(report, rep_type, *statnum);
 }
 
+int UPA_read_fault(char* id, int size) {
+    if (uf.bad_rec < 0 || !is_text(uf.file_type)) return -1;
+    if (id != nullptr && size > 0) zor_strlcpy(id, uf.bad_id, size);
+    return uf.bad_rec;
+}
+
 int UPA_write(int cvt_fd, UPA_report* report, int rep_type, int* statnum) {
     (void)cvt_fd;
     (void)rep_type;
@@ -957,5 +977,6 @@ int UPA_close(int cvt_fd) {
     uf.stat_num = 0;
     uf.cur_pos = -1;
     uf.in_step = true;
+    uf.bad_rec = -1;
     return 0;
 }

@@ -47,6 +47,11 @@ int UPA_getinfo(int cvt_fd, UPA_info* info);
 int UPA_putinfo(int cvt_fd, UPA_info* info);
 int UPA_rewind(int cvt_fd);
 int UPA_read(int cvt_fd, UPA_report* report, int rep_type, const int* statnum);
+// The number of the malformed record of a text file that made the last
+// UPA_read fail (its station word, as far as it was read, into id), or -1
+// when that read failed for another reason (the end of the file) or did
+// not fail.
+int UPA_read_fault(char* id, int size);
 int UPA_write(int cvt_fd, UPA_report* report, int rep_type, int* statnum);
 int UPA_close(int cvt_fd);
 

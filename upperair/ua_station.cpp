@@ -191,8 +191,13 @@ int UPA_open_file(const char* filename) {
         // A file that is there and reads, but in no layout the readers
         // know, is said to be so: opening it was not what failed.
         const bool plain = name[0] != '|' && !FILE_is_stdio(name);
-        std::FILE* f = plain && !FILE_is_dir(name) ? FILE_open(name, "r") : nullptr;
-        if (f != nullptr) {
+        const bool fifo = plain && FILE_is_fifo(name);
+        const bool stream = fifo || (plain && FILE_is_device(name));
+        std::FILE* f = plain && !stream && !FILE_is_dir(name) ? FILE_open(name, "r") : nullptr;
+        if (stream) {
+            MESS_print(M_WARN, "UPA_open_file: %s is a %s, not a file: upper-air files are read from files\n", name,
+                       fifo ? "FIFO" : "device");
+        } else if (f != nullptr) {
             std::fclose(f);
             MESS_print(M_WARN, "UPA_open_file: %s is no upper-air file of a known layout (coded text, \"ZORUPA\", "
                        "\"ZORUPA+\", \"ZORUPAx\" or netCDF)\n", name);
@@ -251,7 +256,18 @@ int UPA_get_station(const char* id, UPA_report* report) {
         bool match = stricmp(report->id, id) == 0 || (wmo != ZOR_MISS && report->wmo != ZOR_MISS && report->wmo == wmo);
         if (match) return UPA_read(st.cvt_fd, report, UPA_REQ_ALL, &n) == 0 ? 1 : 0;
     }
-    MESS_print(M_WARN, "UPA_get_station: No such station:%s\n", id);
+    // A malformed record ends the reading: the station is not said to be
+    // missing from the file where its report, or one before it, could not
+    // be read.
+    char bad_id[16] = "";
+    const int bad = UPA_read_fault(bad_id, sizeof bad_id);
+    if (bad >= 0 && stricmp(bad_id, id) == 0)
+        MESS_print(M_WARN, "UPA_get_station: the report of station %s (record %d) could not be read\n", id, bad);
+    else if (bad >= 0)
+        MESS_print(M_WARN, "UPA_get_station: station %s is not among the records before record %d, which could not "
+                   "be read; the file is read no further\n", id, bad);
+    else
+        MESS_print(M_WARN, "UPA_get_station: No such station:%s\n", id);
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "foundation.h"
 #include "foundation/files.h"
@@ -273,6 +274,79 @@ TEST_F(FilesTest, Pipes) {
     // Only a name beginning with "|" is a command to it.
     EXPECT_EQ(FILE_open_command("piped.txt", "r"), nullptr);
     EXPECT_EQ(FILE_open_command("-", "r"), nullptr);
+}
+
+// A FIFO waits for the program at its other end, within a bound: data
+// written at once or during the wait are read, a reader opened during the
+// wait takes what is written; a FIFO that no program writes to or reads is
+// refused at the bound, the wait told once it lasts, and the output opener
+// names it with the reason.
+TEST_F(FilesTest, FifosWaitWithinABound) {
+    FILE_set_fifo_wait(1500);
+    ASSERT_EQ(mkfifo("p", 0600), 0);
+    const std::string waiting = "p is a FIFO: waiting up to 1.5 s for a program to ";
+    enum Other { none, at_once, late };
+    const struct {
+        const char* access;
+        Other other;
+        const char* said;  // besides the wait, told when the other end is late or missing
+    } cases[] = {
+        {"r", at_once, ""},
+        {"rb", late, ""},
+        {"r", none, "p: no program wrote to this FIFO within 1.5 s\n"},
+        {"w", at_once, ""},
+        {"wb", late, ""},
+        {"a", none, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.access) + " " + std::to_string(c.other));
+        const bool reading = c.access[0] == 'r';
+        std::string got;
+        std::thread other;
+        if (c.other != none)
+            other = std::thread([&] {
+                if (c.other == late) usleep(1200 * 1000);
+                if (reading)
+                    std::ofstream("p", std::ios::binary) << "through a FIFO\n";
+                else
+                    got = read("p");
+            });
+        testing::internal::CaptureStderr();
+        errno = 0;
+        FILE* f = FILE_open("p", c.access);
+        const int err = errno;
+        const std::string said = testing::internal::GetCapturedStderr();
+        const std::string told = waiting + (reading ? "write to it\n" : "read it\n");
+        if (c.other == at_once)  // told only should the machine be slow to start the other end
+            EXPECT_TRUE(said.empty() || said == told) << said;
+        else
+            EXPECT_EQ(said, told + c.said);
+        if (c.other == none) {
+            EXPECT_EQ(f, nullptr);
+            EXPECT_EQ(err, ETIMEDOUT);
+            EXPECT_STREQ(FILE_why(err), reading ? "no program wrote to this FIFO within 1.5 s"
+                                                : "no program opened this FIFO to read it within 1.5 s");
+            continue;
+        }
+        ASSERT_NE(f, nullptr);
+        if (reading) {
+            char line[64] = "";
+            EXPECT_NE(std::fgets(line, sizeof line, f), nullptr);
+            got = line;
+            std::fclose(f);
+        } else {
+            std::fputs("through a FIFO\n", f);
+            EXPECT_EQ(FILE_close_out(f, "t", 1), 0);
+        }
+        other.join();
+        EXPECT_EQ(got, "through a FIFO\n");
+    }
+    // An output that no program reads fails as an output.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(FILE_create("p", "w", "gopen_ws"), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              waiting + "read it\ngopen_ws: Unable to create p: no program opened this FIFO to read it within 1.5 s\n");
+    EXPECT_EQ(ZOR_get_status(), ZOR_EXIT_OUTPUT);
 }
 
 // A name that a naming convention already put under its directory is not

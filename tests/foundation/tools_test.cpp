@@ -1,9 +1,12 @@
 // Line readers, byte swapping, interpolation and number packing.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/tools.h"
@@ -20,6 +23,29 @@ struct Stream {
     }
     ~Stream() { std::fclose(f); }
     FILE* f;
+};
+
+// A pipe whose writer gives the bytes and ends: a stream that is no file.
+struct Pipe {
+    explicit Pipe(const std::string& text) {
+        int fd[2];
+        if (pipe(fd) != 0) return;
+        f = fdopen(fd[0], "r");
+        writer = std::thread([fd1 = fd[1], text] {
+            for (size_t at = 0; at < text.size();) {
+                const ssize_t n = write(fd1, text.data() + at, text.size() - at);
+                if (n <= 0) break;
+                at += static_cast<size_t>(n);
+            }
+            close(fd1);
+        });
+    }
+    ~Pipe() {
+        if (f != nullptr) std::fclose(f);  // a writer still writing then ends
+        if (writer.joinable()) writer.join();
+    }
+    FILE* f = nullptr;
+    std::thread writer;
 };
 
 struct Read {
@@ -150,16 +176,18 @@ TEST(LineReaders, TextLinesWithAnyLineEnd) {
         {"\r", {""}},
         {"\n", {""}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.input.substr(0, 20));
-        Stream s(c.input);
-        TextLines lines(s.f);
-        std::vector<std::string> got;
-        std::string line;
-        while (lines.next(line)) got.push_back(line);
-        EXPECT_EQ(got, c.lines);
-        EXPECT_EQ(lines.held(), 0u);
-    }
+    for (const auto& c : cases)
+        for (const bool piped : {false, true}) {
+            SCOPED_TRACE(c.input.substr(0, 20) + (piped ? " (pipe)" : " (file)"));
+            Stream s(piped ? "" : c.input);
+            Pipe p(piped ? c.input : "");
+            TextLines lines(piped ? p.f : s.f);
+            std::vector<std::string> got;
+            std::string line;
+            while (lines.next(line)) got.push_back(line);
+            EXPECT_EQ(got, c.lines);
+            EXPECT_EQ(lines.held(), 0u);
+        }
     // A line as the file holds it, and whether it ends without a line end.
     Stream s("ab\r\ncd");
     TextLines lines(s.f);
@@ -173,6 +201,21 @@ TEST(LineReaders, TextLinesWithAnyLineEnd) {
     EXPECT_EQ(std::string(p, n), "cd");
     EXPECT_TRUE(unended);
     EXPECT_FALSE(lines.raw(&p, &n, &unended));
+}
+
+// A stream that never ends (a device, an endless pipe) is read up to the
+// bound and there taken as ended, told once with its name.
+TEST(LineReaders, TextLinesOfAStreamThatNeverEnds) {
+    FILE* f = std::fopen("/dev/zero", "r");
+    ASSERT_NE(f, nullptr);
+    TextLines lines(f);
+    std::string line = "x";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(lines.next(line));
+    EXPECT_FALSE(lines.next(line));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "/dev/zero did not end within 256 MB; it is read no further\n");
+    EXPECT_EQ(line, "");
+    std::fclose(f);
 }
 
 // Readers that come back to a line (a record asked for again) take where

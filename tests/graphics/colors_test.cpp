@@ -182,6 +182,8 @@ TEST_F(Colors, ColourNamesToIndices) {
         {"none", -1},   {"OFF", -1},   {"back", -1},  {"end", -2},    {"END", -2},    {"nosuch", -1},  {"", -1},
         {nullptr, -1},  {"14", -1},    {"509", -1},   {"256", -1},    {"99999999999", -1},
         {"#gg0000", -1}, {"#12345", -1}, {"#256000000", -1}, {"#25512800x", -1},
+        // An index is digits alone: a number with text after it is none.
+        {"12abc", -1},  {"1e3", -1},   {"12 ", -1},   {"+12", -1},    {"012", 12},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name != nullptr ? c.name : "NULL");

@@ -589,6 +589,7 @@ protected:
         write(path("blocks2"), "[10,20,30,40] a.map [10,-10,10,-10] b.map [0,0,0,0] x.map");
         write(path("empty.map"), "");
         mkdir(path("adir").c_str(), 0755);
+        mkfifo(path("feed").c_str(), 0600);
         RES_put("file_path", dir.c_str());
         CLR_read_table(ZOR_SOURCE_DIR "/etc/zor.clr");
     }
@@ -612,7 +613,9 @@ TEST_F(MapList, Items) {
     const std::string map_dir = "MAP_process: Map file " + path("adir") + " is a directory\n",
                       map_empty = "MAP_process: Map file " + path("empty.map") + " is empty\n",
                       list_dir = "MAP_draw: Map list file " + path("adir") + " is a directory\n",
-                      list_empty = "MAP_draw: Map list file " + path("empty.map") + " is empty\n";
+                      list_empty = "MAP_draw: Map list file " + path("empty.map") + " is empty\n",
+                      mf_fifo = "mf:" + path("feed") + ",cont.map",
+                      mf_fifo_said = "MAP_process: Map file mf:" + path("feed") + " (a text metafile) is a FIFO";
     struct Case {
         const char* list;
         float clat, clon, vert;
@@ -645,6 +648,7 @@ TEST_F(MapList, Items) {
         {"fi:empty.map,b.map", 0, 0, 40, 4, "b.map", list_empty.c_str()},
         {"mf:nothere.meta,cont.map", 0, 0, 40, 4, "cont.map",
          "MAP_process: Map file mf:nothere.meta (a text metafile) does not open: No such file or directory\n"},
+        {mf_fifo.c_str(), 0, 0, 40, 4, "cont.map", mf_fifo_said.c_str()},  // no writer waited for
         {"s+20country.map,a.map", 0, 0, 40, 4, "a.map", "Malformed size guard"},
         {"fi:blocks1", 0, 0, 40, 4, "a.map", nullptr},
         {"fi:blocks2", 0, 0, 40, 4, "b.map", nullptr},

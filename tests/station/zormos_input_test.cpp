@@ -275,6 +275,54 @@ TEST(ZormosEndlessInput, EndsAtTheBound) {
     fs::remove_all(dir);
 }
 
+// A FIFO that no program writes (a bulletin) or reads (the page, the
+// messages' log) is waited for within a bound, and then refused with a
+// message naming it and the status of what it was to be; the tools that
+// read bulletins, GRIB and raw files end likewise. The runs wait side by
+// side, each on a FIFO of its own.
+TEST(ZormosEndlessInput, FifoThatNoProgramWritesOrReads) {
+    const std::string dir = zor_test::make_temp_dir("zormos_fifo_");
+    ASSERT_FALSE(dir.empty());
+    const std::string bin = zor_test::binary_dir();
+    const std::string sample = shell_quoted(ZOR_SOURCE_DIR "/data/sample/26121000.mos");
+    const std::string prog = "zorcurtime=2026121012 " + shell_quoted(bin + "/zormos") + " -ba -fp " +
+                             shell_quoted(kEtc) + " -mo gfs -ft h24 -va temp::value ";
+    const std::string tools = shell_quoted(bin + "/tests") + "/";
+    const std::string unread = "ff: no program wrote to this FIFO within 10 s";
+    const std::string unwritten = "no program opened this FIFO to read it within 10 s";
+    const struct {
+        std::string command;
+        int status;
+        std::string said;
+    } cases[] = {
+        {prog + "-de p,t.ps ff", 10, "./" + unread},
+        {prog + "-de p,ff " + sample, 4, "unable to open postscript file ff: " + unwritten},
+        {prog + "-de p,t2.ps -me warn,fi:ff " + sample, 5, "cannot open log file ff: " + unwritten},
+        {tools + "mos_dump gfs ff", 1, unread},
+        {tools + "mos_table ff KMSP", 1, unread},
+        {tools + "grib_dump ff", 1, unread},
+        {tools + "raw_list ff", 1, unread},
+    };
+    std::string all;
+    for (size_t i = 0; i < std::size(cases); i++) {
+        const std::string sub = dir + "/" + std::to_string(i);
+        ASSERT_TRUE(fs::create_directory(sub));
+        ASSERT_EQ(mkfifo((sub + "/ff").c_str(), 0600), 0);
+        all += "(cd " + shell_quoted(sub) + " && " + cases[i].command + " >out 2>&1; echo $? >" + shell_quoted(sub) +
+               "/rc) & ";
+    }
+    std::string out;
+    ASSERT_EQ(zor_test::run_command(all + "wait", &out, 120), 0) << out;
+    for (size_t i = 0; i < std::size(cases); i++) {
+        SCOPED_TRACE(cases[i].command);
+        const std::string sub = dir + "/" + std::to_string(i);
+        const std::string said = slurp(sub + "/out");
+        EXPECT_EQ(slurp(sub + "/rc"), std::to_string(cases[i].status) + "\n") << said;
+        EXPECT_NE(said.find(cases[i].said), std::string::npos) << said;
+    }
+    fs::remove_all(dir);
+}
+
 // Every failure names what was wrong and how to get what was meant, ends
 // with its own status, and draws nothing.
 TEST_F(ZormosInput, FailuresSayWhyAndEndWithAStatus) {
@@ -330,6 +378,17 @@ TEST_F(ZormosInput, FailuresSayWhyAndEndWithAStatus) {
         // it would draw nothing.
         {{"-pr", "7", "-va", "rhum(temp,dewp)"}, "kjfk.txt", 15,
          {"the function rhum computes a grid from grids", "rhum(temp::cf,dewp::cf)", "rhum::value"}},
+        // Vectors, streamlines and a grid's barbs need component grids that
+        // no station value makes, and a mark item a marker to draw: each
+        // would leave the map empty.
+        {{"-pr", "7", "-va", "wind"}, "kjfk.txt", 15,
+         {"the item wind of \"wind\" (plot type wind) draws a grid's vectors", "wind::wbarb"}},
+        {{"-pr", "7", "-va", "temp::cf,wind::vect"}, "kjfk.txt", 15, {"(plot type vect) draws a grid's vectors"}},
+        {{"-pr", "7", "-va", "wind::strm"}, "kjfk.txt", 15, {"(plot type strm) draws a grid's vectors"}},
+        {{"-pr", "7", "-va", "temp::barb"}, "kjfk.txt", 15, {"(plot type barb) draws a grid's vectors"}},
+        {{"-pr", "7", "-va", "temp::mark"}, "kjfk.txt", 15,
+         {"the item temp::mark of \"temp::mark\" draws at each station the marker that its format names, and none "
+          "is named: give one with mk=, as in temp::mark:mk=crcl"}},
         // The MET gives its 12-hour probability at 00Z and 12Z only.
         {{"-mo", "nam", "-pr", "7", "-ft", "h30", "-va", "pop12::value"}, "met.txt", 16,
          {"No station plotted from ./met.txt has a value of pop12 at the forecast time h30",
@@ -398,6 +457,32 @@ TEST_F(ZormosInput, FailuresSayWhyAndEndWithAStatus) {
               std::string::npos)
         << r.out;
     EXPECT_NE(texts(path("w.meta")).find("Surface Temperature"), std::string::npos) << texts(path("w.meta"));
+
+    // A mark item of a number draws the marker or text named for it, by
+    // its format, the plot format or the plot parameters; one of a letter
+    // code draws the marker its code names, and is not refused.
+    const struct {
+        std::vector<std::string> args;
+        const char* drawn;  // a part of a metafile line it draws, if any at JFK
+    } marks[] = {
+        {{"-va", "temp::mark:mk=crcl"}, "\nPM "},
+        {{"-va", "temp::mark", "-pp", "mark=crcl"}, "\nPM "},
+        {{"-va", "temp::mark", "-fm", "mk=x"}, "\nPM "},
+        {{"-va", "temp::mark:tx=Q"}, " Q\n"},
+        {{"-va", "cldcv::mark"}, nullptr},
+    };
+    for (const auto& m : marks) {
+        std::vector<std::string> args = {"-ba", "-mo", "gfs", "-pr", "7", "-ft", "h24", "-de", "m," + path("mk.meta")};
+        args.insert(args.end(), m.args.begin(), m.args.end());
+        args.push_back("kjfk.txt");
+        r = run(args);
+        SCOPED_TRACE(m.args[1]);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out.find("the marker that its format names"), std::string::npos) << r.out;
+        if (m.drawn != nullptr) {
+            EXPECT_NE(slurp(path("mk.meta")).find(m.drawn), std::string::npos);
+        }
+    }
 
     // A station list and a region file with CR-only line ends plot as the
     // shipped ones do, and so does the value that is whole.

@@ -130,8 +130,8 @@ TEST_F(ZormosOptions, EveryOptionTellsAValueItDoesNotTake) {
     auto no_effect = [](const std::string& opt, const std::string& v) {
         return "Option -" + opt + " \"" + v + "\" has no effect on the MOS plot";
     };
-    auto colour = [](const std::string& name, const std::string& opt) {
-        return name + " xyz: no such colour (-" + opt + "); the colour is kept as it was";
+    auto colour = [](const std::string& name, const std::string& opt, const std::string& v = "xyz") {
+        return name + " " + v + ": no such colour (-" + opt + "); the colour is kept as it was";
     };
     const std::string ft = "MOS_prompt_time: ", pr = "(-pr) is refused: give a whole number from 1 to 7";
     const std::string ho = "is refused: ", sc = "(-sc) is refused: a number from 0.01 to 100 is needed; 1 is used";
@@ -166,6 +166,9 @@ TEST_F(ZormosOptions, EveryOptionTellsAValueItDoesNotTake) {
         {{"-mo", "xyz"}, "Unknown model word: xyz", 11},
         {{"-cu", "xyz"}, "Not a current time, offset or latest-file text: xyz", 10, false},
         {{"-cu", "12abc"}, "Not a current time, offset or latest-file text: 12abc", 10, false},
+        // The bulletin named on the command line is plotted over -cu.
+        same({{"-cu", "xyz"}, "Option -cu \"xyz\" is not used: the bulletin file named on the command line, "}),
+        same({{"-cu", "99"}, "Option -cu \"99\" is not used"}),
         {{"-ho", "24"}, "-ho \"24\" " + ho + "hour 24 is past 23", 18},
         {{"-ho", "nan"}, "-ho \"nan\" " + ho + "no number", 18},
         {{"-ho", "inf"}, "-ho \"inf\" " + ho + "no number", 18},
@@ -203,7 +206,7 @@ TEST_F(ZormosOptions, EveryOptionTellsAValueItDoesNotTake) {
         {{"-oa", "-1"}, oa + "\"-1\" (the filter, a number above 0): \"-1\" is out of range; 1 is used"},
         {{"-oa", "nan"}, oa + "\"nan\" (the filter, a number above 0): \"nan\" is no number; 1 is used"},
         same({{"-oa", "inf"}, oa + "\"inf\" (the filter, a number above 0): \"inf\" is no number; 1 is used"}),
-        {{"-oa", "12abc"}, oa + "\"12abc\" (the filter, a number above 0): \"12abc\" has text after its number; 12 is "
+        {{"-oa", "12abc"}, oa + "\"12abc\" (the filter, a number above 0): \"12abc\" has text after its number; 1 is "
                            "used"},
         {{"-oa", "1,inf"}, "Analysis parameter 2 of -oa \"1,inf\" (the radius of influence, a number above 0): \"inf\" "
                            "is no number; 1000 is used"},
@@ -243,20 +246,34 @@ TEST_F(ZormosOptions, EveryOptionTellsAValueItDoesNotTake) {
               "gsetup_fonts: the font xyz of the font list (-fl) does not load; the font modern.fnt is used"}),
         {{"-ct", "nosuch"}, "CLR_read_table: no colour table file opens: nosuch (-ct); the colours stay as they were"},
         same({{"-cot", "xyz"}, colour("color_text", "cot")}),
+        same({{"-cot", "12abc"}, colour("color_text", "cot", "12abc")}),
         same({{"-cod", "xyz"}, colour("color_data", "cod")}),
+        // A number with text after it, or in exponent form, is no index.
+        same({{"-cod", "12abc"}, colour("color_data", "cod", "12abc")}),
+        same({{"-cod", "1e30"}, colour("color_data", "cod", "1e30")}),
         same({{"-com", "xyz"}, colour("color_map", "com")}),
+        same({{"-com", "12abc"}, colour("color_map", "com", "12abc")}),
         same({{"-cogr", "xyz"}, no_effect("cogr", "xyz")}),
         same({{"-coln", "xyz"}, colour("color_line", "coln")}),
+        same({{"-coln", "12abc"}, colour("color_line", "coln", "12abc")}),
         same({{"-cocm", "xyz"}, colour("color_cmap", "cocm")}),
+        same({{"-cocm", "12abc"}, colour("color_cmap", "cocm", "12abc")}),
         same({{"-coco", "xyz"}, colour("color_cont", "coco")}),
+        same({{"-coco", "12abc"}, colour("color_cont", "coco", "12abc")}),
         {{"-cof", "xyz"}, "Unable to read contour level file: " + kEtc + "/xyz (-cof: a list of two or more colours, "
                           "or a file of them); the built-in band colours are used"},
         {{"-cof", "red,xyz"}, colour("color_fill", "cof")},
+        {{"-cof", "red,12abc"}, colour("color_fill", "cof", "12abc")},
         same({{"-cola", "xyz"}, colour("color_label", "cola")}),
+        same({{"-cola", "12abc"}, colour("color_label", "cola", "12abc")}),
         same({{"-cocl", "xyz"}, colour("color_clabel", "cocl")}),
+        same({{"-cocl", "12abc"}, colour("color_clabel", "cocl", "12abc")}),
         same({{"-cowd", "xyz"}, colour("color_wind", "cowd")}),
+        same({{"-cowd", "12abc"}, colour("color_wind", "cowd", "12abc")}),
         same({{"-cocd", "xyz"}, colour("color_cloud", "cocd")}),
+        same({{"-cocd", "12abc"}, colour("color_cloud", "cocd", "12abc")}),
         same({{"-cowx", "xyz"}, colour("color_wx", "cowx")}),
+        same({{"-cowx", "12abc"}, colour("color_wx", "cowx", "12abc")}),
         same({{"-cod", "999"}, "color_data 999: no such colour (-cod): the colour table holds 35 colours"}),
         same({{"-copp", "xyz"}, no_effect("copp", "xyz")}),
         // A device word that selects no device would open the window unasked.
@@ -267,6 +284,8 @@ TEST_F(ZormosOptions, EveryOptionTellsAValueItDoesNotTake) {
               "it is on"}),
         same({{"-bg", "xyz"}, "background xyz: no such colour (-bg); the colour is kept as it was"}),
         same({{"-bg", "999"}, "background 999: no such colour (-bg): the colour table holds 35 colours"}),
+        same({{"-bg", "12abc"}, "background 12abc: no such colour (-bg); the colour is kept as it was"}),
+        same({{"-bg", "1e30"}, "background 1e30: no such colour (-bg); the colour is kept as it was"}),
         same({{"-ge", "abc"},
               "Geometry \"abc\" " + ge + "a geometry is a size WxH, a place +X+Y or both, as 1000x800+0+0" + ge_used}),
         same({{"-ge", "0"}, "Geometry \"0\" " + ge + "a size from 1 to 32767 is needed" + ge_used}),

@@ -771,9 +771,9 @@ TEST_F(ZormosOutput, KeysFromDataStayInTheirFolder) {
 
 // Every picture word of -pp (and -of) writes its file of every frame, of
 // its own kind: a PNG and a GIF file of the same frame both, two names of
-// one kind both; one word given twice writes once. Two kinds named one
-// file are refused with a message naming the file, and the run ends with
-// the output status.
+// one kind both; one word given twice, or two spellings of one file, write
+// once. Two kinds named one file are refused with a message naming the
+// file, and the run ends with the output status.
 TEST_F(ZormosOutput, EveryPictureWordWritesItsFile) {
     zor_test::Xvfb x;
     if (!x.start("1280x1024x24")) GTEST_SKIP() << "no Xvfb";
@@ -796,6 +796,12 @@ TEST_F(ZormosOutput, EveryPictureWordWritesItsFile) {
         {{"-pp", "png=t%i.png,gif=t%i.gif", "-ft", "h12,h24"}, {"t00.gif", "t00.png", "t01.gif", "t01.png"}, 0, ""},
         {{"-pp", "png=a,gif=a"}, {"a"}, kOutputFailed,
          "PLT_set_dump: Two images of a frame are named a: the gif file is not written; name them apart"},
+        // Two spellings of one file are one name.
+        {{"-pp", "png=a.png,gif=./a.png"}, {"a.png"}, kOutputFailed,
+         "PLT_set_dump: Two images of a frame are named ./a.png: the gif file is not written; name them apart"},
+        {{"-pp", "png=a.png,png=" + dir + "/x/../a.png", "-me", "mess"}, {"a.png"}, 0, "Wrote PNG file: ./a.png"},
+        {{"-pp", "png=a.png,gif=" + dir + "/a.png"}, {"a.png"}, kOutputFailed,
+         "is the png file of frame 0 already: its gif file is not written; name them apart"},
     };
     const std::string kinds[][2] = {{".png", "\x89PNG"}, {".gif", "GIF89a"}, {".img", "ZORIMG"}};
     for (const auto& c : cases) {

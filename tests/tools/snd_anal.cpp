@@ -26,6 +26,7 @@
 #include <memory>
 
 #include "driver/zor_init.h"
+#include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
@@ -42,10 +43,12 @@ res_type res_pos[] = {RES_filename, RES_null};
 
 bool given(const char* res) { return res != nullptr && res[0] != '\0'; }
 
-// 1 for a sounding raw file (magic "ZORRAW"), 0 for another file, -1 when
-// the file cannot be read.
+// 1 for a sounding raw file (magic "ZORRAW"), 0 for another file (a FIFO
+// or a device too, which looking at would consume), -1 when the file
+// cannot be read.
 int raw_kind(const char* file) {
-    FILE* f = std::fopen(file, "r");
+    if (FILE_is_fifo(file) || FILE_is_device(file)) return 0;
+    FILE* f = FILE_open(file, "r");
     if (f == nullptr) return -1;
     char magic[7] = "";
     size_t n = std::fread(magic, 1, 6, f);

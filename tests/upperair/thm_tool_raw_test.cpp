@@ -339,7 +339,9 @@ TEST_F(ThmRawTest, LevelOrderAndMissingHeights) {
 
 // Heights, pressures, temperatures and dew points that no atmosphere holds
 // are read as missing, with a warning, and a significant level without a
-// usable pressure is dropped; the analysis of the rest completes. (A
+// usable pressure is dropped; a word that is no number ("7abc", "nan",
+// "inf") is missing, not its first digits; the analysis of the rest
+// completes. (A
 // surface height of 1e34 m made the analysis step 500 m at a time up to
 // it; a temperature of 1e30 was printed as a value with an RH of "inf".)
 TEST_F(ThmRawTest, WildValuesAreMissing) {
@@ -348,13 +350,13 @@ TEST_F(ThmRawTest, WildValuesAreMissing) {
                                                     " SFC  900  1e34   22.2  19.0  160  10\n"
                                                     "   1  850 -5000      -  12.5  195  38\n"
                                                     "   2 1e30  3028    7.0 -10.0  220  37\n"
-                                                    "   3  500  5670  -14.9 -18.9  225  36\n"
+                                                    "   3  500  5670  -14.9 -18.9  225  nan\n"
                                                     "   4  400  7000   1e30 -40.0  230  40\n"
                                                     "   5  300  9000  -40.0  -900  240  45\n"
                                                     "WIND  900  1000      -     -  160  10\n"
                                                     "   1  850  1500      -     -  175  39\n"
-                                                    "   2  700  3028    7.0 -10.0  220  37\n"
-                                                    "TROP   -3 10500  -52.0 -56.0  250  50\n\n");
+                                                    "   2  700  3028   7abc -10.0  220  37\n"
+                                                    "TROP   -3   inf  -52.0 -56.0  250  50\n\n");
     testing::internal::CaptureStderr();
     ASSERT_EQ(THERM_read_raw(path.c_str()), 0);
     const std::string err = testing::internal::GetCapturedStderr();
@@ -362,7 +364,9 @@ TEST_F(ThmRawTest, WildValuesAreMissing) {
                           "height -5000 of a significant level",
                           "significant level 2 has pressure 1e+30, out of range; the level is dropped",
                           "pressure -3 of a tropopause level", "temperature 1e+30 of a significant level",
-                          "dew point -900 of a significant level"})
+                          "dew point -900 of a significant level",
+                          "speed \"nan\" of level 3 is no number, taken as missing",
+                          "temperature \"7abc\" of level 2 is no number", "height \"inf\" of level TROP is no number"})
         EXPECT_NE(err.find(m), std::string::npos) << m << "\n" << err;
     ASSERT_EQ(THERM_get_SM_num(), 5);
     const UPA_level* sm = THERM_get_SM();
@@ -377,8 +381,12 @@ TEST_F(ThmRawTest, WildValuesAreMissing) {
     EXPECT_EQ(sm[3].td, -40);
     EXPECT_EQ(sm[4].t, -40);
     EXPECT_EQ(sm[4].td, M);
+    EXPECT_EQ(sm[2].spd, M);
     EXPECT_EQ(THERM_get_WM_num(), 3);
+    EXPECT_EQ(THERM_get_WM()[2].t, M);
+    EXPECT_EQ(THERM_get_WM()[2].td, -10);
     EXPECT_EQ(THERM_get_trop()->p, M);
+    EXPECT_EQ(THERM_get_trop()->h, M);
     // The analysis ends (in a child with an alarm, so that a loop without
     // end fails rather than holds the test).
     auto analyse = [] {

@@ -3,6 +3,8 @@
 // level prompt with its menu file. Prompts run in a child process with the
 // answers on a pipe.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -199,6 +201,16 @@ TEST_F(UaStationTest, OpenFileListAndRead) {
     EXPECT_NE(err.find(odd + " is no upper-air file of a known layout"), std::string::npos) << err;
     EXPECT_NE(err.find(dir + " is a directory"), std::string::npos) << err;
     EXPECT_EQ(err.find("Unable to open"), std::string::npos) << err;
+    // A FIFO (here with no writer) and a device (one that never ends) are no
+    // files to look at: refused at once, neither waited for nor read.
+    const std::string fifo = dir + "/feed";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const auto& [name, kind] : {std::pair{fifo, "FIFO"}, {std::string("/dev/zero"), "device"}}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(UPA_open_file(name.c_str()), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "UPA_open_file: " + name + " is a " + kind +
+                                                              ", not a file: upper-air files are read from files\n");
+    }
 }
 
 TEST_F(UaStationTest, FindStationByIdentifierOrNumber) {
@@ -229,6 +241,44 @@ TEST_F(UaStationTest, FindStationByIdentifierOrNumber) {
         EXPECT_STREQ(r.id, c.id) << c.ask;
         EXPECT_EQ(r.numsig, 1) << c.ask;  // the whole record was read
         EXPECT_EQ(r.man[5].p, 500) << c.ask;
+    }
+    UPA_close_file();
+}
+
+// A malformed record ends the reading of a text file: the station whose
+// report it is is said to be unreadable, a station asked for after it is
+// not said to be missing from the file, and one before it is found.
+TEST_F(UaStationTest, AMalformedRecordIsNamedNotTakenForAMissingStation) {
+    std::string text = zor_test::slurp(file);
+    const size_t at = text.find("72003:S03");
+    ASSERT_NE(at, std::string::npos);
+    const size_t group = text.find(' ', text.find(' ', at) + 1) + 1;  // the first temperature group
+    text.replace(group, 5, "/////");
+    const std::string damaged = dir + "/damaged.upa";
+    std::ofstream(damaged) << text;
+    MESS_set(0, 0);
+    ASSERT_EQ(UPA_open_file(damaged.c_str()), 1);
+    const struct {
+        const char* ask;
+        int found;
+        const char* said;
+    } cases[] = {
+        {"S01", 1, ""},
+        {"S03", 0, "UPA_get_station: the report of station S03 (record 2) could not be read\n"},
+        {"OUN", 0, "UPA_get_station: station OUN is not among the records before record 2, which could not be read; "
+                   "the file is read no further\n"},
+        {"S02", 1, ""},
+    };
+    for (const auto& c : cases) {
+        UPA_report r;
+        r.type = 0;
+        MESS_set(0, 0);
+        MESS_set(1, 192);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(UPA_get_station(c.ask, &r), c.found) << c.ask;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.said), std::string::npos) << c.ask << "\n" << err;
+        EXPECT_EQ(err.find("No such station"), std::string::npos) << c.ask << "\n" << err;
     }
     UPA_close_file();
 }

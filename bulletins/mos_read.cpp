@@ -1299,6 +1299,15 @@ void warn_cut_field(int ind, const MOS_model& m, const char* line, MOS_report* r
                    "as missing\n", rep->id, row.c_str(), hour);
 }
 
+// Whether row k of the layout ends the model's blocks: its closing row,
+// when the model reads it.
+bool row_closes(const Layout& l, int k, const MOS_model& m) {
+    const Row& row = *l.rows[k];
+    if (row.f1 == &MOS_report::qsf12 && !m.snow_row) return false;
+    if (&row == &kTypRow3 && !m.type_row) return false;
+    return row.closing;
+}
+
 // Decodes one line of a station block by row k of the model's layout,
 // the row it belongs to: read whole where the row allows it, else by the
 // careful reader, which drops the values of damaged words with a warning
@@ -1674,7 +1683,11 @@ int MOS_read(int ind, MOS_report* report, int type, int* statnum) {
             for (int i = report->num; i < m->late_columns; i++) report->hour[i] = st.hours[i];
             report->num = m->late_columns;
         }
-        if (type != 26) continue;
+        if (type != 26) {
+            // Locating walks the block as decoding does: to its closing row.
+            if (row >= 0 && row_closes(*layout, row, *m)) return 0;
+            continue;
+        }
         // Rows are read over every cell the record has room for; the
         // record's column count tells whether the late ones are part of
         // the block.

@@ -1346,15 +1346,30 @@ void first_word(const char* line, int len, int* ws, int* we) {
     *we = e;
 }
 
-// Whether a line is a tag line of the model cut short: a station id of
-// three or four letters and digits, and behind it at most the beginning
-// of "<tag> GUIDANCE" ("KJFK   GFS", "KJFK"). A row label is no id.
+// Whether a word names a station: three or four ASCII letters and
+// digits, a letter first, and no row label or head word of the layout.
+bool station_id(const Layout* l, std::string_view id) {
+    if (id.size() < 3 || id.size() > 4 || !ascii_alpha(id[0])) return false;
+    for (char c : id)
+        if (!ascii_alnum(c)) return false;
+    for (const char* head : kBlockHeads)
+        if (id == head) return false;
+    if (l != nullptr)
+        for (int k = 0; k < l->count; k++)
+            if (id.substr(0, 3) == std::string_view(l->rows[k]->label).substr(0, 3)) return false;
+    return true;
+}
+
+// Whether a line is a tag line of the model cut short: a station id, and
+// behind it at most the beginning of "<tag> GUIDANCE" ("KJFK   GFS",
+// "KJFK").
 bool cut_tag_line(const Layout* l, const MOS_model& m, const char* line, int len) {
     int s = 0;
     while (s < len && !ascii_alnum(line[s])) s++;
     int e = s;
     while (e < len && e - s < 5 && ascii_alnum(line[e])) e++;
-    if (e - s < 3 || e - s > 4 || !ascii_alpha(line[s]) || (e < len && line[e] != ' ')) return false;
+    if (e < len && line[e] != ' ') return false;
+    if (!station_id(l, std::string_view(line + s, (size_t)(e - s)))) return false;
     int r = e, end = len;
     while (r < len && line[r] == ' ') r++;
     while (end > r && line[end - 1] == ' ') end--;
@@ -1364,21 +1379,49 @@ bool cut_tag_line(const Layout* l, const MOS_model& m, const char* line, int len
     if (end - r >= full) return false;
     for (int q = 0; q < end - r; q++)
         if (line[r + q] != (q < tag ? m.tag[q] : kGuidance[q - tag])) return false;
-    const std::string_view id(line + s, (size_t)(e - s));
-    for (const char* head : kBlockHeads)
-        if (id == head) return false;
-    if (l != nullptr)
-        for (int k = 0; k < l->count; k++)
-            if (id.substr(0, 3) == std::string_view(l->rows[k]->label).substr(0, 3)) return false;
     return true;
 }
 
-// Whether a tag line names its station: a word begins before the tag.
-bool tag_has_id(const char* line, int len, const char* tag) {
-    const char* t = std::strstr(line, tag);
-    int s, e;
-    first_word(line, len, &s, &e);
-    return t != nullptr && s < t - line;
+// What a line is as a tag line of the model.
+enum class TagLine {
+    none,     // no tag line of the model
+    station,  // a tag line that names its station
+    no_id,    // the tag with no word before it
+    bad_id    // the tag behind a word that names no station (bytes that are no letter or digit,
+              // several words, a row label), or a tag damaged by such a byte
+};
+
+// The one rule for a tag line of the model, for the line as delivered
+// (`line`, bytes that are no printable character shown as blanks) and as
+// the file holds it (`text`, the same columns): the model's tag begins a
+// word and ends at a blank or the line's end; before it stand the marks
+// and control bytes a feed puts at a line's start, then the station id,
+// then blanks ("KMSP   GFS MOS GUIDANCE ...", "\x1ePMDY   NAM MOS ...").
+TagLine tag_line(const Layout* l, const MOS_model& m, const char* line, const char* text, int len) {
+    const std::string_view view(line, (size_t)len), tag(m.tag);
+    const size_t first = view.find(tag);
+    if (first == std::string_view::npos) return TagLine::none;
+    size_t at = first;
+    for (;; at++) {
+        at = view.find(tag, at);
+        if (at == std::string_view::npos) {
+            // The tag glued to other characters ("KDLHGFS MOS GUIDANCE"):
+            // a tag line whose id cannot be told apart.
+            return view.find("GUIDANCE", first) != std::string_view::npos ? TagLine::bad_id : TagLine::none;
+        }
+        if ((at == 0 || line[at - 1] == ' ') && (at + tag.size() == view.size() || line[at + tag.size()] == ' '))
+            break;
+    }
+    if (std::memcmp(text + at, m.tag, tag.size()) != 0) return TagLine::bad_id;
+    int s = 0;
+    while (s < (int)at && (unsigned char)text[s] < 0x80 && !ascii_alnum(text[s])) s++;
+    if (s >= (int)at) return TagLine::no_id;
+    int e = s;
+    while (e < (int)at && text[e] != ' ') e++;
+    int b = e;
+    while (b < (int)at && text[b] == ' ') b++;
+    if (b != (int)at || !station_id(l, std::string_view(text + s, (size_t)(e - s)))) return TagLine::bad_id;
+    return TagLine::station;
 }
 
 // Whether a line met inside a block, with no blank line before it, that
@@ -1410,6 +1453,24 @@ bool block_line(const Layout* l, const MOS_model& m, const char* line, int len) 
     return line[0] == ' ' && std::memchr(line, '|', (size_t)len) != nullptr;
 }
 
+// The bit of a block's line that a block holds once: its row of the
+// layout, or its head line ("HR 06 09 ...", "FHR 24| 36 ..."); 0 for
+// any other line. A block's head line given again begins another block
+// (whose tag line was lost); so does a row given again behind a blank
+// line. A row given again with no blank line before it goes on the block:
+// its cells overwrite the ones given before.
+constexpr uint64_t kHeadKeys = ~uint64_t{0} << kMaxRows;
+uint64_t line_key(int row, const char* line, int len) {
+    if (row >= 0) return uint64_t{1} << row;
+    int e = 0;
+    while (e < len && e < 5 && line[e] != ' ') e++;
+    if (e < len && line[e] != ' ') return 0;
+    const std::string_view word(line, (size_t)e);
+    for (size_t h = 0; h < std::size(kBlockHeads); h++)
+        if (word == kBlockHeads[h]) return uint64_t{1} << (kMaxRows + h);
+    return 0;
+}
+
 // A line as a warning quotes it: its first 40 bytes.
 std::string shown_line(const char* line, int len) { return shown_word(line, std::min(len, 40)) + (len > 40 ? "..." : ""); }
 
@@ -1421,11 +1482,12 @@ void put_back(int ind) {
 }
 
 // A blank line ended the block's rows. When the next line that is not
-// blank goes on the block (block_line), reads on with a warning (once a
-// block: *past): 1 with that line. Else puts that line back for the next
-// call: 0 (-1 at the end of the file).
-int read_on(int ind, const Layout* l, const MOS_model& m, const MOS_report* rep, char* line, int* len, int* k,
-            bool* past) {
+// blank goes on the block (block_line, and no row or head line that the
+// block holds already: `seen`), reads on with a warning (once a block:
+// *past): 1 with that line. Else puts that line back for the next call: 0
+// (-1 at the end of the file).
+int read_on(int ind, const Layout* l, const MOS_model& m, const MOS_report* rep, uint64_t seen, char* line, int* len,
+            int* k, bool* past) {
     if (PAR_get_status(ind) != PAR_ST_BLANK) return 0;
     PAR_skip_blank_products(ind);
     int r;
@@ -1433,7 +1495,8 @@ int read_on(int ind, const Layout* l, const MOS_model& m, const MOS_report* rep,
         r = PAR_read_len(ind, 0, (*k)++, line, len);
     while (r == 0 && PAR_get_status(ind) == PAR_ST_BLANK);
     if (r != 1) return r;
-    if (!block_line(l, m, line, *len)) {
+    const int row = l != nullptr ? row_of_line(*l, line) : -1;
+    if (!block_line(l, m, line, *len) || (line_key(row, line, *len) & seen) != 0) {
         put_back(ind);
         return 0;
     }
@@ -1463,6 +1526,7 @@ int find_tag(int ind, const MOS_model& m, const Layout* l, int statnum, char* li
     }
     std::string cut;     // a tag line cut short, before the rows passed
     bool quiet = false;  // the rows passed were told of, or are another model's
+    char raw[kLineRoom];
     for (;;) {
         int len = 0;
         const int r = PAR_read_len(ind, 0, (*k)++, line, &len);
@@ -1481,11 +1545,16 @@ int find_tag(int ind, const MOS_model& m, const Layout* l, int statnum, char* li
             continue;
         }
         if (r == 0) continue;
-        if (std::strstr(line, m.tag) != nullptr) {
-            if (tag_has_id(line, len, m.tag)) return 1;
+        // The line as the file holds it, where bytes of it were blanked.
+        int raw_len = len;
+        const bool has_raw = PAR_line_raw(ind, raw, &raw_len) == 1 && raw_len >= len;
+        const TagLine tag = tag_line(l, m, line, has_raw ? raw : line, len);
+        if (tag == TagLine::station) return 1;
+        if (tag != TagLine::none) {
             if (!told(ind, "no id"))
-                MESS_print(M_WARN, "A \"%s\" line without its station id is passed over with its block: \"%s\"\n",
-                           m.tag, shown_line(line, len).c_str());
+                MESS_print(M_WARN, "A \"%s\" line %s is passed over with its block: \"%s\"\n", m.tag,
+                           tag == TagLine::no_id ? "without its station id" : "whose station id does not read",
+                           has_raw ? shown_line(raw, raw_len).c_str() : shown_line(line, len).c_str());
             cut.clear();
             quiet = true;
         } else if (l != nullptr && row_of_line(*l, line) >= 0) {
@@ -1668,17 +1737,21 @@ int MOS_read(int ind, MOS_report* report, int type, int* statnum) {
     const Layout* layout = layout_of(*m);
     int len = 0;
     bool past = false;  // a blank line inside the block read past
+    uint64_t seen = 0;  // the rows and head lines of the block read
     for (;;) {
         int r = PAR_read_len(ind, 0, k++, line, &len);
-        if (r == 0) r = read_on(ind, layout, *m, report, line, &len, &k, &past);
+        if (r == 0) r = read_on(ind, layout, *m, report, seen, line, &len, &k, &past);
         if (r != 1) return 0;
         const int row = layout != nullptr ? row_of_line(*layout, line) : -1;
-        if (row < 0 && next_block(layout, *m, line, len)) {
-            // The next block's tag line with no blank line before it: the
-            // next call reads it.
+        const uint64_t key = line_key(row, line, len);
+        if ((row < 0 && next_block(layout, *m, line, len)) || (key & seen & kHeadKeys) != 0) {
+            // The next block's tag line with no blank line before it, or a
+            // head line that the block has already (the next block's, its
+            // tag line lost): the next call reads on from it.
             put_back(ind);
             return 0;
         }
+        seen |= key;
         if (report->num < m->late_columns && has_late_columns(*m, line, len)) {
             for (int i = report->num; i < m->late_columns; i++) report->hour[i] = st.hours[i];
             report->num = m->late_columns;

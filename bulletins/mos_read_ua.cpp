@@ -206,28 +206,61 @@ bool coded_value(const char* p, int width, int* v) {
     return true;
 }
 
-// Whether a line begins a station's group of lines: an id of three letters
-// and digits (a letter first) at its first column, then the hour of its
-// first row, or nothing more in the station's 36 columns.
-bool station_line(const char* line) {
-    const int len = (int)std::strlen(line);
-    if (len < 3 || !is_alpha(line[0]) || !is_alnum(line[1]) || !is_alnum(line[2])) return false;
-    if (len >= 5 && is_digit(line[3]) && is_digit(line[4])) return true;
-    for (int k = 3; k < std::min(len, kStationWidth); k++)
-        if (line[k] != ' ') return false;
+// The first column of a line's left-hand part: behind at most two blanks
+// (a line pushed right by a blank or two is read where it stands).
+int left_start(const char* raw, int n) {
+    int s = 0;
+    while (s < 2 && s < n && raw[s] == ' ') s++;
+    return s;
+}
+
+// Whether a part of a line from column s has the groups of an upper-air
+// line: a blank at each column between its groups, none at a group's
+// first.
+bool group_shape(const char* raw, int n, int s) {
+    for (int g = 0; g < 4; g++) {
+        const int at = s + kGroupAt[g][0];
+        if (at >= n || raw[at] == ' ' || (g > 0 && raw[at - 1] != ' ')) return false;
+    }
     return true;
 }
 
-// Whether a line belongs to the rows of a group of lines: the hour of the
-// left station's row at its first column, or nothing but the right
-// station's part.
-bool row_line(const char* line) {
-    const int len = (int)std::strlen(line);
-    if (len >= 2 && is_digit(line[0]) && is_digit(line[1])) return true;
-    if (len <= kStationWidth) return false;
-    for (int k = 0; k < kStationWidth; k++)
-        if (line[k] != ' ') return false;
-    return true;
+// Whether a station id's three columns from s hold a letter: what tells a
+// station line (its id) from a row (its hour) when either is damaged.
+bool id_letters(const char* raw, int n, int s) {
+    for (int k = s; k < s + 3 && k < n; k++)
+        if (is_alpha(raw[k])) return true;
+    return false;
+}
+
+// Whether a line (as the file holds it) begins a station's group of lines:
+// an id (three columns that are no blank, a letter among them) at its
+// left-hand part's first column, then the hour of its first row, or
+// nothing more in the station's 36 columns, or the groups of a row.
+bool station_line(const char* raw, int n) {
+    const int s = left_start(raw, n);
+    if (n - s < 3 || !id_letters(raw, n, s)) return false;
+    for (int k = s; k < s + 3; k++)
+        if (raw[k] == ' ') return false;
+    if (n >= s + 5 && is_digit(raw[s + 3]) && is_digit(raw[s + 4])) return true;
+    bool blank = true;
+    for (int k = s + 3; k < std::min(n, kStationWidth); k++) blank = blank && raw[k] == ' ';
+    return blank || group_shape(raw, n, s);
+}
+
+// Whether a line (as the file holds it) belongs to the rows of a group of
+// lines: the hour of the left station's row at its left-hand part's first
+// column, or nothing but the right station's part, or the groups of a row
+// whose hour is damaged (no letter in its first columns).
+bool row_line(const char* raw, int n) {
+    const int s = left_start(raw, n);
+    if (n >= s + 2 && is_digit(raw[s]) && is_digit(raw[s + 1])) return true;
+    if (n > kStationWidth) {
+        bool blank = true;
+        for (int k = 0; k < kStationWidth; k++) blank = blank && raw[k] == ' ';
+        if (blank) return true;
+    }
+    return !id_letters(raw, n, s) && group_shape(raw, n, s);
 }
 
 // The part of a line that belongs to the station at column c: [c, end).
@@ -282,19 +315,19 @@ void ua_groups(int ind, const char* raw, int n, int c, bool first_line, MOSU_rep
     }
 }
 
-// Where the right-hand station's part of a line begins: column 36, or
-// the one word start within two columns of it (an id for the first line,
-// an hour for a row) when a damaged group of the left station pushed the
-// line; 36 when none or several.
-int right_start(const char* raw, int n, bool first_line) {
+// Where the part of a line of the station at column c (0 or 36) begins:
+// c, or the one word start within two columns of it (an id for the first
+// line, an hour for a row) where a blank more or less, or a damaged group
+// of the left station, pushed the line; c when none or several.
+int part_start(const char* raw, int n, int c, bool first_line) {
     int found = -1, count = 0;
-    for (int s = kStationWidth - 2; s <= kStationWidth + 2 && s + 1 < n; s++) {
-        if (raw[s - 1] != ' ' || raw[s] == ' ') continue;
-        if (first_line ? !is_alpha(raw[s]) : !(is_digit(raw[s]) && is_digit(raw[s + 1]))) continue;
+    for (int s = std::max(c - 2, 0); s <= c + 2 && s + 1 < n; s++) {
+        if ((s > 0 && raw[s - 1] != ' ') || raw[s] == ' ') continue;
+        if (first_line ? is_digit(raw[s]) : !(is_digit(raw[s]) && is_digit(raw[s + 1]))) continue;
         found = s;
         count++;
     }
-    return count == 1 ? found : kStationWidth;
+    return count == 1 ? found : c;
 }
 
 // Decodes a station's part (from column c) of a row line into the row of
@@ -302,7 +335,7 @@ int right_start(const char* raw, int n, bool first_line) {
 // holds a header word, gives nothing; one whose hour is no hour of the
 // bulletin's rows, or a row given twice, is passed over with a warning.
 void ua_row(int ind, const char* raw, int n, int c, bool first_line, int rows, bool* filled, MOSU_report* r) {
-    if (c > 0) c = right_start(raw, n, first_line);
+    c = part_start(raw, n, c, first_line);
     const int end = part_end(c, n);
     int at = c;
     while (at < end && raw[at] == ' ') at++;
@@ -351,6 +384,30 @@ void unpack_ua_row(MOSU_report* r, int i) {
     if (r->li[i] != ZOR_MISS && r->li[i] > 50) r->li[i] -= 100;
 }
 
+// The id of the station at column c of its first line (`raw`, n bytes as
+// the file holds it) into the report: three letters and digits, a letter
+// first, where the station's part begins, then its first row's hour or a
+// blank. "" when the part is blank (no station there). An id of any other
+// bytes names no station: "" with a warning quoting the part; false.
+bool station_id(int ind, const char* raw, int n, int c, MOSU_report* r) {
+    r->id[0] = '\0';
+    const int at = part_start(raw, n, c, true), end = part_end(c, n);
+    int q = at;
+    while (q < end && raw[q] == ' ') q++;
+    if (q >= end) return true;
+    const bool id = at + 3 <= end && is_alpha(raw[at]) && is_alnum(raw[at + 1]) && is_alnum(raw[at + 2]) &&
+                    (at + 3 == end || raw[at + 3] == ' ' || is_digit(raw[at + 3]));
+    if (id) {
+        std::memcpy(r->id, raw + at, 3);
+        r->id[3] = '\0';
+        return true;
+    }
+    if (!told(ind, "ua id", c))
+        MESS_print(M_WARN, "An upper-air station whose id does not read is passed over: \"%s\"\n",
+                   shown(raw + at, std::max(std::min(end - at, kStationWidth), 0)).c_str());
+    return false;
+}
+
 // Reads the remembered first line of a station again (line number 2 of
 // the read); the next line number is 3.
 bool reread_station(int ind, const Memory& m, char* line, int* k) {
@@ -377,10 +434,12 @@ bool next_group(int ind, const char* pattern, bool search, char* line, int* k) {
             if (PAR_search(ind, pattern) != 1) return false;
             continue;
         }
-        if (station_line(line)) return true;
-        if (row_line(line) && !told(ind, "ua rows", 0))
+        char raw[PAR_LINE_MAX + 1];
+        const int n = raw_text(ind, line, raw);
+        if (station_line(raw, n)) return true;
+        if (row_line(raw, n) && !told(ind, "ua rows", 0))
             MESS_print(M_WARN, "Upper-air rows without a station line before them are passed over: \"%s\"\n",
-                       shown(line, (int)std::strlen(line)).c_str());
+                       shown(raw, n).c_str());
     }
 }
 
@@ -397,22 +456,23 @@ void ua_rows(int ind, int c, int type, int rows, bool* filled, MOSU_report* r, c
             if (PAR_get_status(ind) != PAR_ST_BLANK) return;
             got = next_text_line(ind, line, k);
             if (got != 1) return;
-            if (!row_line(line)) {
+            const int n = raw_text(ind, line, raw);
+            if (!row_line(raw, n)) {
                 put_back(ind);
                 return;
             }
             if (r->id[0] != '\0' && !past && !told(ind, "ua blank", c))
                 MESS_print(M_WARN, "%s: a blank line inside its upper-air rows is read past (the rows go on with "
-                           "\"%s\")\n", r->id, shown(line, std::min((int)std::strlen(line), 40)).c_str());
+                           "\"%s\")\n", r->id, shown(raw, std::min(n, 40)).c_str());
             past = true;
         }
         if (got != 1) return;
-        if (!row_line(line)) {
+        const int n = raw_text(ind, line, raw);
+        if (!row_line(raw, n)) {
             put_back(ind);
             return;
         }
         if (type != 26) continue;
-        const int n = raw_text(ind, line, raw);
         if (n > c) ua_row(ind, raw, n, c, false, rows, filled, r);
     }
 }
@@ -883,23 +943,18 @@ int MOSU_read(int ind, MOSU_report* report, int type, int* statnum) {
 
     ua_mem.num = *statnum;
     ua_mem.pos = PAR_get_pos(ind);
-    const int len = static_cast<int>(std::strlen(line));
-    const int at = c > 0 && len > c - 2 ? right_start(line, len, true) : c;
-    const char* part = len > at ? line + at : "";
-    MESS_print(M_DEBUG_A, "ID: %d %ld %s\n", PAR_get_status(ind), ua_mem.pos, part);
-    report->id[0] = '\0';
-    std::sscanf(part, "%3s", report->id);
-
+    MESS_print(M_DEBUG_A, "ID: %d %ld %s\n", PAR_get_status(ind), ua_mem.pos, line);
+    char raw[PAR_LINE_MAX + 1];
+    const int n = raw_text(ind, line, raw);
+    const bool named = station_id(ind, raw, n, c, report);
     for (int i = 0; i < rows; ++i) report->hour[i] = kUaStep * i;
 
-    // The first line: the id, and row 0 when it goes on behind the id.
+    // The first line: the id, and row 0 when it goes on behind the id. A
+    // station whose id does not read is passed over (its lines walked).
+    const int decode = named ? type : 25;
     bool filled[13] = {};
-    if (type == 26 && len > c + 3) {
-        char raw[PAR_LINE_MAX + 1];
-        const int n = raw_text(ind, line, raw);
-        ua_row(ind, raw, n, c, true, rows, filled, report);
-    }
-    ua_rows(ind, c, type, rows, filled, report, line, &k);
+    if (decode == 26 && n > c + 3) ua_row(ind, raw, n, c, true, rows, filled, report);
+    ua_rows(ind, c, decode, rows, filled, report, line, &k);
     for (int row = 0; row < rows; ++row) unpack_ua_row(report, row);
     return 0;
 }

@@ -201,21 +201,25 @@ TEST_F(MosReadUaTest, IdLineBeforeAProductEndEndsTheStation) {
 }
 
 // Upper-air rows are filed by the hour they carry, whatever their order,
-// a row missing, blank lines between them or a header line missing; a row
-// of another hour or given twice is passed over; a damaged group or value
-// is missing alone. Every other value is what the undamaged bulletin
-// gives, and no row becomes a station.
+// a row missing, blank lines between them, a header line missing or a
+// blank before them; a row of another hour or given twice, or whose hour
+// is damaged, is passed over; a damaged group or value is missing alone; a
+// station whose id does not read is passed over. Every other value is what
+// the undamaged bulletin gives, and no row becomes a station.
 TEST_F(MosReadUaTest, UpperAirRowsByTheirHours) {
     const std::string fixture = zor_test::slurp(ZOR_TEST_DATA "/bulletins/ua_mos.txt");
     const std::string r12 = "12010756035 00055 500905 85056055   12202423222 01204 122212 32120262   \n";
     const std::string r24 = "24000605025 005XX 101810 40100551   24204443424 01406 142414 34140464   \n";
     const std::string r30 = "30105453525 01507 152515 35150565   30205453525 01507 152515 35150565   \n";
     const std::string d12 = "12302423222 01204 122212 32120262   00400403020 01002 102010 30100060\n";
+    const std::string oun = "OUN00857045 01297 122715 40958055   MPX";
     const struct {
         const char* what;
         std::string from, to;  // the first `from` of the fixture becomes `to`
         int gone_row;          // a row of OUN and MPX left missing, or -1
         const char* warned;
+        int gone_in = 3;       // the stations (bit n of station n) gone_row is missing in
+        int refused = -1;      // the station whose id does not read, or -1
     } cases[] = {
         {"rows swapped", r24 + r30, r30 + r24, -1, ""},
         {"row missing", r24, "", 4, ""},
@@ -227,6 +231,17 @@ TEST_F(MosReadUaTest, UpperAirRowsByTheirHours) {
          "OUN: the row of hour 66 is no row of the bulletin's: it is passed over"},
         {"a row given twice", r30, r30 + "30111111111 11111 111111 11111111\n", -1,
          "OUN: the row of hour 30 is given twice: it is passed over"},
+        {"a row pushed by a blank", r12, " " + r12, -1, ""},
+        {"a row pushed by two blanks", r12, "  " + r12, -1, ""},
+        {"a station line pushed by a blank", oun, " " + oun, -1, ""},
+        {"a row whose hour is damaged", r12, "\x1b" + r12.substr(1), 2,
+         "OUN: a row without its hour is passed over: \"\\x1b2010756035", 1},
+        {"control byte in the left id", oun, "O\x01N" + oun.substr(3), -1,
+         "An upper-air station whose id does not read is passed over: \"O\\x01N00857045", 3, 0},
+        {"byte above 0x7F in the right id", oun, oun.substr(0, 37) + "\xe9X", -1,
+         "An upper-air station whose id does not read is passed over: \"M\\xe9X00908070", 3, 1},
+        {"NUL in the left id", oun, std::string("OU\0", 3) + oun.substr(3), -1,
+         "An upper-air station whose id does not read is passed over: \"OU\\x0000857045", 3, 0},
     };
     open(ZOR_TEST_DATA "/bulletins/ua_mos.txt", MOS_ETA_UA);
     MOSU_report want[6] = {};
@@ -255,7 +270,11 @@ TEST_F(MosReadUaTest, UpperAirRowsByTheirHours) {
         const std::string err = testing::internal::GetCapturedStderr();
         for (int n = 0; n < 6; n++) {
             MOSU_report e = want[n];
-            if (c.gone_row >= 0 && n < 2) {
+            if (n == c.refused) {
+                MOSU_initialize(&e);
+                e.id[0] = '\0';
+            }
+            if (c.gone_row >= 0 && (c.gone_in >> n & 1) != 0) {
                 for (int j = 0; j < 4; j++) e.t[c.gone_row][j] = e.rh[c.gone_row][j] = ZOR_MISS;
                 e.vert[c.gone_row] = e.li[c.gone_row] = e.hght[c.gone_row] = e.dir[c.gone_row] = ZOR_MISS;
                 e.spd[c.gone_row] = e.psl[c.gone_row] = e.prec[c.gone_row] = ZOR_MISS;

@@ -137,14 +137,20 @@ struct Row {
     bool closing;
     int period = 0;   // hours between the row's values where they are 6- or 12-hourly
     bool full = false;  // a value in every column of the block
+    const char* codes = nullptr;  // letter rows: the codes a cell may hold, blank-separated
 };
+
+// The codes of the letter rows.
+constexpr const char* kCloudCodes = "CL FW SC BK OV PC XX X";
+constexpr const char* kTypeCodes = "R S Z ZR RS";
+constexpr const char* kObstructionCodes = "N F H B BR FG HZ BL";
 
 // Old NGM layout: each quantity at its own columns.
 constexpr Row kNgmRows[] = {
     {"MX/MN", "MN/MX", 5, &MOS_report::ext_t, nullptr, 4, 24, 12, 6, 4, Kind::num, "%<3D", r999, none, 0, 0, 0, false},
     {"TEMP", nullptr, 4, &MOS_report::t, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", r999, none, 0, 0, 0, false, 0, true},
     {"DEWPT", nullptr, 5, &MOS_report::td, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", r999, none, 0, 0, 0, false, 0, true},
-    {"CLDS", nullptr, 4, &MOS_report::cover, nullptr, 19, 6, 3, 0, 1, Kind::letter, "%<3S", none, none, 1, 'X', ' ', false, 0, true},
+    {"CLDS", nullptr, 4, &MOS_report::cover, nullptr, 19, 6, 3, 0, 1, Kind::letter, "%<3S", none, none, 1, 'X', ' ', false, 0, true, kCloudCodes},
     {"WDIR", nullptr, 4, &MOS_report::w_dir, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", dir, none, 0, 0, 0, false, 0, true},
     {"WSPD", nullptr, 4, &MOS_report::w_spd, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", r99, none, 0, 0, 0, false, 0, true},
     {"POP06", nullptr, 5, &MOS_report::pop6, nullptr, 9, 12, 6, 2, 2, Kind::num, "%<3!   !D", r999, none, 0, 0, 0, false},
@@ -152,11 +158,11 @@ constexpr Row kNgmRows[] = {
     {"QPF", nullptr, 3, &MOS_report::qpf6, &MOS_report::qpf12, 9, 12, 6, 2, 2, Kind::pair, "%1! !D/%1! !D", none, none, 0, 0, 0, false},
     {"TSV06", nullptr, 5, &MOS_report::pot6, &MOS_report::post6, 9, 9, 6, 2, 2, Kind::pair, "%<3D/%<2D", r999, r99, 0, 0, 0, false},
     {"TSV12", nullptr, 5, &MOS_report::pot12, &MOS_report::post12, 4, 15, 12, 4, 4, Kind::pair, "%<3D/%<2D", r999, r99, 0, 0, 0, false},
-    {"PTYPE", nullptr, 5, &MOS_report::ptype, nullptr, 19, 8, 3, 0, 1, Kind::letter, "%<1S", none, none, 0, 0, 0, false, 0, true},
+    {"PTYPE", nullptr, 5, &MOS_report::ptype, nullptr, 19, 8, 3, 0, 1, Kind::letter, "%<1S", none, none, 0, 0, 0, false, 0, true, kTypeCodes},
     {"SNOW", nullptr, 3, &MOS_report::qsf6, &MOS_report::qsf12, 9, 12, 6, 2, 2, Kind::pair, "%1D/%1D", none, none, 0, 0, 0, false},
     {"CIG", nullptr, 3, &MOS_report::hght, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", r9, none, 0, 0, 0, false, 0, true},
     {"VIS", nullptr, 3, &MOS_report::vis, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", r9, none, 0, 0, 0, false, 0, true},
-    {"OBVIS", nullptr, 5, &MOS_report::obvis, nullptr, 19, 6, 3, 0, 1, Kind::letter, "%<3S", none, none, 2, 0, 0, true, 0, true},
+    {"OBVIS", nullptr, 5, &MOS_report::obvis, nullptr, 19, 6, 3, 0, 1, Kind::letter, "%<3S", none, none, 2, 0, 0, true, 0, true, kObstructionCodes},
 };
 
 // 3-hourly guidance of ETA, NAM, AVN and GFS: every row cell by cell,
@@ -166,7 +172,7 @@ constexpr Row kEtaRows[] = {
     {"X/N", "N/X", 3, &MOS_report::ext_t, nullptr, CELL3, Kind::num, "%<3D", r999, none, 0, 0, 0, false, 12},
     {"TMP ", nullptr, 4, &MOS_report::t, nullptr, CELL3, Kind::num, "%<3D", r999, none, 0, 0, 0, false, 0, true},
     {"DPT ", nullptr, 4, &MOS_report::td, nullptr, CELL3, Kind::num, "%<3D", r999, none, 0, 0, 0, false, 0, true},
-    {"CLD ", nullptr, 4, &MOS_report::cover, nullptr, CELL3, Kind::letter, "%<3S", none, none, 1, 'X', ' ', false, 0, true},
+    {"CLD ", nullptr, 4, &MOS_report::cover, nullptr, CELL3, Kind::letter, "%<3S", none, none, 1, 'X', ' ', false, 0, true, kCloudCodes},
     {"WDR ", nullptr, 4, &MOS_report::w_dir, nullptr, CELL3, Kind::num, "%<3D", dir, none, 0, 0, 0, false, 0, true},
     {"WSP ", nullptr, 4, &MOS_report::w_spd, nullptr, CELL3, Kind::num, "%<3D", r99, none, 0, 0, 0, false, 0, true},
     {"P06 ", nullptr, 4, &MOS_report::pop6, nullptr, CELL3, Kind::num, "%<3!   !D", r999, none, 0, 0, 0, false, 6},
@@ -178,10 +184,10 @@ constexpr Row kEtaRows[] = {
     {"SNW", nullptr, 3, &MOS_report::qsf12, nullptr, CELL3, Kind::num, "%<3D", none, none, 0, 0, 0, false, 12},
     {"CIG", nullptr, 3, &MOS_report::hght, nullptr, CELL3, Kind::num, "%<3D", r9, none, 0, 0, 0, false, 0, true},
     {"VIS", nullptr, 3, &MOS_report::vis, nullptr, CELL3, Kind::num, "%<3D", r9, none, 0, 0, 0, false, 0, true},
-    {"OBV ", nullptr, 4, &MOS_report::obvis, nullptr, CELL3, Kind::obv, "%<3S", none, none, 0, 0, 0, true, 0, true},
+    {"OBV ", nullptr, 4, &MOS_report::obvis, nullptr, CELL3, Kind::obv, "%<3S", none, none, 0, 0, 0, true, 0, true, kObstructionCodes},
 };
 // AVN and GFS read the same rows and the precipitation type.
-constexpr Row kTypRow3 = {"TYP ", nullptr, 4, &MOS_report::ptype, nullptr, CELL3, Kind::typ, "%<3S", none, none, 0, 0, 0, false, 0, true};
+constexpr Row kTypRow3 = {"TYP ", nullptr, 4, &MOS_report::ptype, nullptr, CELL3, Kind::typ, "%<3S", none, none, 0, 0, 0, false, 0, true, kTypeCodes};
 
 // 12-hourly guidance of MRF and GFSX: cells of 4 characters from column 4,
 // the wind speeds too ("999" for missing fills the cell).
@@ -190,11 +196,11 @@ constexpr Row kMrfRows[] = {
     {"X/N", "N/X", 3, &MOS_report::ext_t, nullptr, CELL4, Kind::num, "%<3D", r999, none, 0, 0, 0, false, 0, true},
     {"TMP ", nullptr, 4, &MOS_report::t, nullptr, CELL4, Kind::num, "%<3D", r999, none, 0, 0, 0, false, 0, true},
     {"DPT ", nullptr, 4, &MOS_report::td, nullptr, CELL4, Kind::num, "%<3D", r999, none, 0, 0, 0, false, 0, true},
-    {"CLD ", nullptr, 4, &MOS_report::cover, nullptr, CELL4, Kind::letter, "%<3S", none, none, 1, 'P', 'S', false, 0, true},
+    {"CLD ", nullptr, 4, &MOS_report::cover, nullptr, CELL4, Kind::letter, "%<3S", none, none, 1, 'P', 'S', false, 0, true, kCloudCodes},
     {"WND ", nullptr, 4, &MOS_report::w_spd, nullptr, CELL4, Kind::num, "%<3D", r99x, none, 0, 0, 0, false, 0, true},
     {"P12 ", nullptr, 4, &MOS_report::pop12, nullptr, CELL4, Kind::num, "%<3!   !D", r999, none, 0, 0, 0, false, 0, true},
     {"Q12", nullptr, 3, &MOS_report::qpf12, nullptr, CELL4, Kind::num, "%<3!   !D", r999, none, 0, 0, 0, false},
-    {"TYP ", nullptr, 4, &MOS_report::ptype, nullptr, CELL4, Kind::typ, "%<3S", none, none, 0, 0, 0, false, 0, true},
+    {"TYP ", nullptr, 4, &MOS_report::ptype, nullptr, CELL4, Kind::typ, "%<3S", none, none, 0, 0, 0, false, 0, true, kTypeCodes},
 };
 // GFSX only: snowfall category.
 constexpr Row kSnwRow4 = {"SNW", nullptr, 3, &MOS_report::qsf12, nullptr, CELL4, Kind::num, "%<3D", none, none, 0, 0, 0, false};
@@ -307,6 +313,7 @@ constexpr FastPattern fast_pattern(const char* pat) {
 // first character in the low byte), so that a line's first eight
 // characters, taken as one word, are compared with a label at once.
 constexpr int kMaxRows = 32;
+constexpr int kMaxCodes = 8;
 struct Layout {
     const Row* rows[kMaxRows] = {};
     FastPattern fast[kMaxRows] = {};
@@ -317,6 +324,10 @@ struct Layout {
     uint64_t alt[kMaxRows] = {};   // the second label's, or the label's again
     int width[kMaxRows] = {};      // the columns of a field (pattern_width)
     int label_end[kMaxRows] = {};  // the columns of the label's word ("TMP ": 3)
+    // Letter rows: their codes, each as a word of its characters (the
+    // first in the low byte); ncodes 0 for rows of any other kind.
+    uint32_t codes[kMaxRows][kMaxCodes] = {};
+    int ncodes[kMaxRows] = {};
 };
 
 constexpr uint64_t label_word(const char* label, int len) {
@@ -341,10 +352,36 @@ constexpr Layout make_layout(const Row (&rows)[N], const Row* extra) {
         l.mask[k] = r->len >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * r->len)) - 1;
         l.word[k] = label_word(r->label, r->len);
         l.alt[k] = r->alt != nullptr ? label_word(r->alt, r->len) : l.word[k];
+        for (const char* c = r->codes; c != nullptr && *c != '\0';) {
+            uint32_t w = 0;
+            int n = 0;
+            for (; *c != '\0' && *c != ' '; c++) w |= uint32_t{(unsigned char)*c} << (8 * n++);
+            l.codes[k][l.ncodes[k]++] = w;
+            while (*c == ' ') c++;
+        }
     };
     for (const Row& r : rows) add(&r);
     if (extra != nullptr) add(extra);
     return l;
+}
+
+// Whether the cell [col, col + width) of row k of a letter row holds one
+// of the row's codes (its characters other than blanks and bars, in
+// turn), or nothing. True for rows of any other kind.
+inline bool code_known(const Layout& l, int k, const char* line, int len, int col, int width) {
+    if (l.ncodes[k] == 0) return true;
+    uint32_t w = 0;
+    int n = 0;
+    for (int q = std::max(col, 0); q < col + width && q < len; q++) {
+        const unsigned char c = (unsigned char)line[q];
+        if (c == ' ' || c == '|') continue;
+        if (n == 4) return false;
+        w |= uint32_t{c} << (8 * n++);
+    }
+    if (n == 0) return true;
+    for (int j = 0; j < l.ncodes[k]; j++)
+        if (l.codes[k][j] == w) return true;
+    return false;
 }
 
 // The usual thunderstorm pair, " dd/ d" at t: two right-aligned numbers of
@@ -1025,6 +1062,8 @@ bool row_whole_at(const Layout& l, int k, int ncol, int region, const char* line
                 return false;
             // The cells whose letter column lies in the line.
             const int cells = left > 1 ? std::min(room, (left - 2) / cstep + 1) : 0;
+            for (int i = 0; i < begun; i++)
+                if (!code_known(l, k, line, len, col + cstep * i, 3)) return false;
 #if defined(ZOR_MOS_ROWS_AVX2)
             if (rows_avx2()) {
                 cell_letters_avx2(line + col, cstep, cells, 1, row.from, row.to, out);
@@ -1040,6 +1079,8 @@ bool row_whole_at(const Layout& l, int k, int ncol, int region, const char* line
         case Kind::typ:
         case Kind::obv: {
             if (!cells_whole(MOS_CELL_WORD, b, cstep, begun)) return false;
+            for (int i = 0; i < begun; i++)
+                if (!code_known(l, k, line, len, col + cstep * i, 3)) return false;
             // Every begun cell: a cell cut by the line's end is blank.
             int i = 0;
 #if defined(ZOR_MOS_ROWS_AVX2)
@@ -1234,6 +1275,17 @@ void careful_row(int ind, const Layout& l, int k, const MOS_model& m, int ncol, 
     const MOS_cell_grid g = grid_of(l, k, ncol, region, rep);
     MOS_cells c;
     MOS_cells_find(g, line, len, &c);
+    // A letter code that is none of the row's is missing, as a damaged
+    // word is.
+    for (int i = 0; i < g.count && l.ncodes[k] > 0; i++) {
+        if (c.state[i] != MOS_CELL_VALUE || code_known(l, k, line, len, c.col[i], g.width)) continue;
+        c.state[i] = MOS_CELL_MISSING;
+        if (c.damages == MOS_CELL_DAMAGE_MAX) continue;
+        int ws = std::max((int)c.col[i], 0), we = std::min(c.col[i] + g.width, len);
+        while (ws < we && line[ws] == ' ') ws++;
+        while (we > ws && line[we - 1] == ' ') we--;
+        c.damage[c.damages++] = {ws, we - ws, true, false, i, i};
+    }
     int* const f1 = rep->*row.f1;
     int* const f2 = row.f2 != nullptr ? rep->*row.f2 : nullptr;
     for (int i = 0; i < g.count; i++) {

@@ -657,6 +657,17 @@ TEST_F(MosTest, RowsReadWholeOrCellByCell) {
         {ngm, "TSV06     10/20 11/2x 12/22", &MOS_report::post6, {2, 4, 6}, {20, M, 22}, "\"11/2x\""},
         {ngm, "SNOW        0/0   1/2  2/3", &MOS_report::qsf12, {2, 4, 6}, {0, 2, M}, "\"2/3\" in the SNOW row"},
         {ngm, "PTYPE   R  \x01  Z", &MOS_report::ptype, {0, 1, 2}, {'R', M, 'Z'}, "in the PTYPE row is no letter code"},
+        // A letter code that is none of its row's, or cut short, is missing.
+        {gfs, "CLD  CL SC xK BK", &MOS_report::cover, {0, 1, 2, 3}, {'C', 'S', M, 'B'},
+         "\"xK\" in the CLD row is no letter code: the value at hour 12 is taken as missing"},
+        {gfs, "CLD  CL SC B  BK", &MOS_report::cover, {0, 1, 2, 3}, {'C', 'S', M, 'B'},
+         "\"B\" in the CLD row is no letter code"},
+        {gfs, "TYP   R  x  S", &MOS_report::ptype, {0, 1, 2}, {'R', M, 'S'}, "\"x\" in the TYP row is no letter code"},
+        {gfs, "OBV   N  x BR", &MOS_report::obvis, {0, 1, 2}, {'N', M, 'F'}, "\"x\" in the OBV row is no letter code"},
+        {gfsx, "CLD  OV| PC  Cx| OV", &MOS_report::cover, {0, 1, 2, 3}, {'O', 'S', M, 'O'},
+         "\"Cx\" in the CLD row is no letter code"},
+        {ngm, "PTYPE   R  Q  Z", &MOS_report::ptype, {0, 1, 2}, {'R', M, 'Z'}, "\"Q\" in the PTYPE row is no letter code"},
+        {ngm, "CLDS   CL QQ BK", &MOS_report::cover, {0, 1, 2}, {'C', M, 'B'}, "\"QQ\" in the CLDS row is no letter code"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rows);
@@ -711,8 +722,8 @@ TEST_F(MosTest, RowsReadWholeOrCellByCell) {
 
 // One word of each row of every real bulletin beside the project and of
 // the sample, damaged in turn (a digit or "e9" more, its first character
-// less, a control byte, a byte above 0x7F or a NUL in place of its first
-// character), then the whole file decoded again on each path: every
+// less, a control byte, a byte above 0x7F, a NUL or a letter in place of
+// its first character), then the whole file decoded again on each path: every
 // value of every station is what the undamaged file gives, but the value
 // of the damaged word's hour, which may only be missing. The words are
 // found by the bulletin's own columns here (a value right-aligned in its
@@ -766,7 +777,8 @@ TEST_F(MosTest, DamagedWordsTouchOnlyTheirHours) {
         int insert;       // characters put in ("5", "e9"), -1 one taken out, 0 one replaced
         const char* put;  // what is put in, or the byte put in place
     } damages[] = {{"a digit more", 1, "5"}, {"e9 more", 2, "e9"}, {"one less", -1, ""},
-                   {"control byte", 0, "\x01"}, {"byte above 0x7F", 0, "\xe9"}, {"NUL", 0, "\0"}};
+                   {"control byte", 0, "\x01"}, {"byte above 0x7F", 0, "\xe9"}, {"NUL", 0, "\0"},
+                   {"a letter", 0, "x"}};
     const std::string file = temp("damaged.txt");
     for (const Source& src : sources) {
         SCOPED_TRACE(src.path);

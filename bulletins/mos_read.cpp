@@ -328,6 +328,11 @@ struct Layout {
     // first in the low byte); ncodes 0 for rows of any other kind.
     uint32_t codes[kMaxRows][kMaxCodes] = {};
     int ncodes[kMaxRows] = {};
+    // The same codes as the three columns of a cell read whole hold them
+    // (from the cell's second column for Kind::letter, right-aligned for
+    // the others), with the blank cell: 24-bit words.
+    uint32_t cells[kMaxRows][kMaxCodes + 1] = {};
+    int ncells[kMaxRows] = {};
 };
 
 constexpr uint64_t label_word(const char* label, int len) {
@@ -357,8 +362,15 @@ constexpr Layout make_layout(const Row (&rows)[N], const Row* extra) {
             int n = 0;
             for (; *c != '\0' && *c != ' '; c++) w |= uint32_t{(unsigned char)*c} << (8 * n++);
             l.codes[k][l.ncodes[k]++] = w;
+            // The cell: a blank, then the code, blanks behind it; or blanks, then the code.
+            const int at = r->kind == Kind::letter ? 1 : 3 - n;
+            uint32_t cell = 0x202020;
+            for (int q = 0; q < n && at + q < 3; q++)
+                cell = (cell & ~(uint32_t{0xFF} << (8 * (at + q)))) | ((w >> (8 * q) & 0xFF) << (8 * (at + q)));
+            if (at + n <= 3) l.cells[k][l.ncells[k]++] = cell;
             while (*c == ' ') c++;
         }
+        if (l.ncodes[k] > 0) l.cells[k][l.ncells[k]++] = 0x202020;
     };
     for (const Row& r : rows) add(&r);
     if (extra != nullptr) add(extra);
@@ -382,6 +394,20 @@ inline bool code_known(const Layout& l, int k, const char* line, int len, int co
     for (int j = 0; j < l.ncodes[k]; j++)
         if (l.codes[k][j] == w) return true;
     return false;
+}
+
+// Whether the n cells from t, cstep columns apart (their three columns in
+// the line), each hold one of the cell words of row k of the layout.
+inline bool cells_known(const Layout& l, int k, const char* t, int cstep, int n) {
+    for (int i = 0; i < n; i++, t += cstep) {
+        uint32_t w;
+        std::memcpy(&w, t, sizeof w);
+        w &= 0xFFFFFF;
+        bool known = false;
+        for (int j = 0; j < l.ncells[k] && !known; j++) known = l.cells[k][j] == w;
+        if (!known) return false;
+    }
+    return true;
 }
 
 // The usual thunderstorm pair, " dd/ d" at t: two right-aligned numbers of
@@ -684,6 +710,25 @@ __attribute__((target("avx2"))) void cell_firsts_avx2(const char* t, int cstep, 
         v = _mm256_blendv_epi8(c0, v, _mm256_cmpeq_epi32(c0, blank));
         store_cells(out + 8 * g, n - 8 * g, v);
     }
+}
+
+// cells_known eight cells at a time: each cell's three columns as a word,
+// compared with every cell word of the row.
+__attribute__((target("avx2"))) bool cells_known_avx2(const uint32_t* words, int nwords, const char* t, int cstep,
+                                                      int n) {
+    const __m128i pick3 = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i pick4 = _mm_setr_epi8(0, 1, 2, -1, 4, 5, 6, -1, 8, 9, 10, -1, 12, 13, 14, -1);
+    const __m256i pick = _mm256_broadcastsi128_si256(cstep == 3 ? pick3 : pick4);
+    const int half = 4 * cstep;
+    for (int g = 0; 8 * g < n; g++) {
+        const __m256i c = _mm256_shuffle_epi8(eight_cells(t, half, g), pick);
+        __m256i known = _mm256_setzero_si256();
+        for (int j = 0; j < nwords; j++)
+            known = _mm256_or_si256(known, _mm256_cmpeq_epi32(c, _mm256_set1_epi32((int)words[j])));
+        const unsigned lanes = n - 8 * g >= 8 ? 0xFFu : (1u << (n - 8 * g)) - 1;
+        if (((unsigned)_mm256_movemask_ps(_mm256_castsi256_ps(known)) & lanes) != lanes) return false;
+    }
+    return true;
 }
 
 // obv_cell of n cells from t, cstep (3 or 4) columns apart, whose three
@@ -1017,6 +1062,23 @@ bool thunder_whole(const Row& row, int room, const char* line, int len, const Ro
     return true;
 }
 
+// Whether the `begun` cells of letter row k from col, cstep columns apart,
+// hold codes of the row (or nothing): those whose columns lie in the line
+// read whole, a cell that the line's end cuts alone.
+bool codes_whole(const Layout& l, int k, const char* line, int len, int col, int cstep, int begun) {
+    const int left = len - col;
+    const int whole = left >= 3 ? std::min(begun, (left - 3) / cstep + 1) : 0;
+#if defined(ZOR_MOS_ROWS_AVX2)
+    if (rows_avx2()) {
+        if (!cells_known_avx2(l.cells[k], l.ncells[k], line + col, cstep, whole)) return false;
+    } else
+#endif
+        if (!cells_known(l, k, line + col, cstep, whole)) return false;
+    for (int i = whole; i < begun; i++)
+        if (!code_known(l, k, line, len, col + cstep * i, 3)) return false;
+    return true;
+}
+
 // Reads row k of the layout from the line whole when it allows that: its
 // cells 3 or 4 columns apart in consecutive slots, each of its kind's
 // usual shape (cells_whole, thunder_whole), blanks between the label's end
@@ -1062,8 +1124,7 @@ bool row_whole_at(const Layout& l, int k, int ncol, int region, const char* line
                 return false;
             // The cells whose letter column lies in the line.
             const int cells = left > 1 ? std::min(room, (left - 2) / cstep + 1) : 0;
-            for (int i = 0; i < begun; i++)
-                if (!code_known(l, k, line, len, col + cstep * i, 3)) return false;
+            if (!codes_whole(l, k, line, len, col, cstep, begun)) return false;
 #if defined(ZOR_MOS_ROWS_AVX2)
             if (rows_avx2()) {
                 cell_letters_avx2(line + col, cstep, cells, 1, row.from, row.to, out);
@@ -1079,8 +1140,7 @@ bool row_whole_at(const Layout& l, int k, int ncol, int region, const char* line
         case Kind::typ:
         case Kind::obv: {
             if (!cells_whole(MOS_CELL_WORD, b, cstep, begun)) return false;
-            for (int i = 0; i < begun; i++)
-                if (!code_known(l, k, line, len, col + cstep * i, 3)) return false;
+            if (!codes_whole(l, k, line, len, col, cstep, begun)) return false;
             // Every begun cell: a cell cut by the line's end is blank.
             int i = 0;
 #if defined(ZOR_MOS_ROWS_AVX2)

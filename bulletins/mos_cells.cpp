@@ -164,7 +164,9 @@ private:
         bool word;
     };
     void touched(int ws, int we, int* first, int* last) const;
-    bool other_shift(int ws, int we, int first, int lo, bool pushed, bool group, Way* way) const;
+    bool other_shift(int ws, int we, int first, int lo, int open, bool pushed, bool group, bool moved,
+                     Way* way) const;
+    int grown_pair(int first, int push) const;
     bool damage(int p, bool misplaced);
 };
 
@@ -374,8 +376,11 @@ void Finder::touched(int ws, int we, int* first, int* last) const {
 // field, if one alone. With `pushed` (a code pushed in the one before
 // it) or `group` (an upper-air group with a blank more or less before
 // it), the word itself may be the value of field lo (a letter code) or
-// of its own field `first` (a group). True with *way.
-bool Finder::other_shift(int ws, int we, int first, int lo, bool pushed, bool group, Way* way) const {
+// of its own field `first` (a group); with `moved` (a word that stands
+// off its columns), the value of a field from `open` (the first field not
+// yet read) on at that shift. True with *way.
+bool Finder::other_shift(int ws, int we, int first, int lo, int open, bool pushed, bool group, bool moved,
+                         Way* way) const {
     const int phase = phase_before(pushed || first < 0 ? lo : first), bars = bars_before(ws);
     Way ways[16];
     int found = 0;
@@ -384,7 +389,12 @@ bool Finder::other_shift(int ws, int we, int first, int lo, bool pushed, bool gr
     for (int dd = d_ - range() + 1; dd < d_ + range() && found < 16; dd++) {
         if (dd == d_) continue;
         const int from = pushed ? ws - g_.letter : ws;
-        const int jw = pushed ? first_from(lo, from, dd) : group ? first_from(std::max(first, next_), ws, dd) : total_;
+        int jw = pushed ? first_from(lo, from, dd) : group ? first_from(std::max(first, next_), ws, dd) : total_;
+        if (moved) {
+            // The field whose value the word is at this shift, if any.
+            const int f = field_at(ws, dd);
+            if (f >= open && f < g_.count && we <= field(f, dd).e && fit(f, dd).ok()) jw = f;
+        }
         if (jw < total_ && (!group || (field(jw, dd).s == ws && field(jw, dd).e == we)) &&
             lines_up(dd, from, jw, phase, bars, &debris, &reach) && !debris) {
             ways[found++] = {dd, jw, false, reach, true};
@@ -409,12 +419,31 @@ bool Finder::other_shift(int ws, int we, int first, int lo, bool pushed, bool gr
     return true;
 }
 
+// The pair read before field `first` whose second number may have grown
+// by the `push` columns that pushed the row from `first` on right (a
+// blank second number, "2/ ", written "2/9"), or that stands before a
+// rest that does not line up at all (push 1): the field just before, when
+// it is a pair whose second number fills its last `push` columns; -1
+// when none.
+int Finder::grown_pair(int first, int push) const {
+    const int v = first - 1;
+    if (g_.shape != MOS_CELL_PAIR || push <= 0 || v < 0 || v >= g_.count || out_->state[v] != MOS_CELL_VALUE)
+        return -1;
+    const Span f = field(v, d_);
+    if (f.e - push < f.s + g_.width1 + 1) return -1;  // more than the second number grew
+    for (int k = f.e - push; k < f.e; k++)
+        if (k >= len_ || !is_digit(line_[k])) return -1;
+    return v;
+}
+
 // A word at column p that is no value of its field (`misplaced`: it
 // stands off its columns): the fields it touches are missing, and the row
 // is read on at the present shift when the rest lines up there, else at
-// other_shift's. False when the rest cannot be placed (every field from
-// the damaged one on is then missing).
+// other_shift's. A word that is the value of its field at that shift
+// leaves that field missing alone. False when the rest cannot be placed
+// (every field from the damaged one on is then missing).
 bool Finder::damage(int p, bool misplaced) {
+    const int open = next_;
     int ws, we, first, last;
     word(p, &ws, &we);
     touched(ws, we, &first, &last);
@@ -442,19 +471,31 @@ bool Finder::damage(int p, bool misplaced) {
     bool debris = false;
     int reach = -1;
     bool placed = room && lines_up(d_, we, way.j, -1, -1, &debris, &reach);
-    if (!placed && room && other_shift(ws, we, first, lo, pushed, group, &way)) {
+    const bool moved = misplaced && !dm.bad_byte && !pushed && !group;
+    if (!placed && room && other_shift(ws, we, first, lo, open, pushed, group, moved, &way)) {
         placed = true;
+        dm.first = first < 0 ? lo : first;
         if (way.word && group) {
             we = ws;  // the word is its group's value: nothing is lost
-        } else if (way.word) {
+        } else if (way.word && pushed) {
             // The word is a value: the damaged one is the code before it.
             int c = field(first, d_).s;
             while (c < ws && is_gap(line_[c])) c++;
             dm.col = c;
             dm.len = word_end(c) - c;
             we = ws - g_.letter;
+        } else if (way.word) {
+            // The word would be its field's value at the new shift: where
+            // the row was pushed is not known, so that field is missing
+            // (and those it touched where it stands), the row read on
+            // behind it.
+            dm.first = first < 0 ? way.j : std::min(first, way.j);
+            way.j++;
         }
-        dm.first = first < 0 ? lo : first;
+        // A pair before the word whose second number may be what pushed
+        // the row is missing too.
+        const int grown = grown_pair(dm.first, way.shift - d_);
+        if (grown >= 0) dm.first = grown;
         dm.last = way.j - 1;
     }
     if (!placed) {
@@ -467,6 +508,10 @@ bool Finder::damage(int p, bool misplaced) {
         dm.unplaced = true;
         dm.first = first < 0 ? next_ : first;
         dm.last = far;
+        // A pair right before it whose second number may be what pushed
+        // the rest is missing too.
+        const int grown = grown_pair(dm.first, 1);
+        if (grown >= 0) dm.first = grown;
     }
     set_missing(dm.first, dm.last);
     if (!(placed && we == ws && dm.first > dm.last)) out_->damage[out_->damages++] = dm;

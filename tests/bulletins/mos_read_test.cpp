@@ -657,6 +657,16 @@ TEST_F(MosTest, RowsReadWholeOrCellByCell) {
         {ngm, "TSV06     10/20 11/2x 12/22", &MOS_report::post6, {2, 4, 6}, {20, M, 22}, "\"11/2x\""},
         {ngm, "SNOW        0/0   1/2  2/3", &MOS_report::qsf12, {2, 4, 6}, {0, 2, M}, "\"2/3\" in the SNOW row"},
         {ngm, "PTYPE   R  \x01  Z", &MOS_report::ptype, {0, 1, 2}, {'R', M, 'Z'}, "in the PTYPE row is no letter code"},
+        // A word pushed one column right, the rest of the row with it: the
+        // hour it left is missing (and named), the rest read where it
+        // stands; a pair before a row that does not line up, whose second
+        // number may be what pushed it, is missing too.
+        {gfs, "OBV  BR  N  N  N BR  N  N  N BR  N   N  N BR  N  N  N BR  N  N  N BR", &MOS_report::obvis,
+         {9, 10, 11, 12}, {'N', M, 'N', 'F'}, "\"N\" in the OBV row does not fit its column: the value at hour 36 is taken as missing"},
+        {gfs, "P06        10    20    30    40    50      0    10    20", &MOS_report::pop6, {10, 12, 14, 16},
+         {50, M, 10, 20}, "\"0\" in the P06 row does not fit its column: the value at hour 42 is taken as missing"},
+        {ngm, "QPF         0/    1/1   2/9     /    3/4", &MOS_report::qpf12, {2, 4, 6, 8, 10}, {M, 1, M, M, M},
+         "the values at hours 24,30,36 are taken as missing"},
         // A letter code that is none of its row's, or cut short, is missing.
         {gfs, "CLD  CL SC xK BK", &MOS_report::cover, {0, 1, 2, 3}, {'C', 'S', M, 'B'},
          "\"xK\" in the CLD row is no letter code: the value at hour 12 is taken as missing"},
@@ -666,8 +676,10 @@ TEST_F(MosTest, RowsReadWholeOrCellByCell) {
         {gfs, "OBV   N  x BR", &MOS_report::obvis, {0, 1, 2}, {'N', M, 'F'}, "\"x\" in the OBV row is no letter code"},
         {gfsx, "CLD  OV| PC  Cx| OV", &MOS_report::cover, {0, 1, 2, 3}, {'O', 'S', M, 'O'},
          "\"Cx\" in the CLD row is no letter code"},
-        {ngm, "PTYPE   R  Q  Z", &MOS_report::ptype, {0, 1, 2}, {'R', M, 'Z'}, "\"Q\" in the PTYPE row is no letter code"},
-        {ngm, "CLDS   CL QQ BK", &MOS_report::cover, {0, 1, 2}, {'C', M, 'B'}, "\"QQ\" in the CLDS row is no letter code"},
+        {ngm, "PTYPE   R  Q  Z", &MOS_report::ptype, {0, 1, 2}, {'R', M, 'Z'},
+         "\"Q\" in the PTYPE row is no letter code"},
+        {ngm, "CLDS   CL QQ BK", &MOS_report::cover, {0, 1, 2}, {'C', M, 'B'},
+         "\"QQ\" in the CLDS row is no letter code"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rows);

@@ -497,6 +497,21 @@ bool Finder::damage(int p, bool misplaced) {
         const int grown = grown_pair(dm.first, way.shift - d_);
         if (grown >= 0) dm.first = grown;
         dm.last = way.j - 1;
+        if (!way.word) {
+            // A word that ends inside its field pushed nothing: the rest
+            // was pushed before it, or the next word grew past its field
+            // ("(   179" from "(   17"). The next word's field is missing
+            // too where that word overruns its field here.
+            const int xs = next_word(we), xe = word_end(xs);
+            const int fx = xs < len_ ? field_at(xs, d_) : -1;
+            if (first >= 0 && we <= field(first, d_).e && fx >= 0 && xe > field(fx, d_).e) {
+                const int fd = field_at(xs, way.shift);
+                if (fd >= way.j) {
+                    dm.last = fd;
+                    way.j = fd + 1;
+                }
+            }
+        }
     }
     if (!placed) {
         // Every field from the damaged one to the last the row reaches.

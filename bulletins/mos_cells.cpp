@@ -167,6 +167,8 @@ private:
     bool other_shift(int ws, int we, int first, int lo, int open, bool pushed, bool group, bool moved,
                      Way* way) const;
     int grown_pair(int first, int push) const;
+    static constexpr int kNoShift = 1 << 20;
+    int own_shift(int ws, int we, int below) const;
     bool damage(int p, bool misplaced);
 };
 
@@ -436,6 +438,18 @@ int Finder::grown_pair(int first, int push) const {
     return v;
 }
 
+// The one shift within the row's range and left of `below` at which the
+// number [ws, we) is its field's value; kNoShift when none or several.
+int Finder::own_shift(int ws, int we, int below) const {
+    if (g_.shape != MOS_CELL_NUMBER) return kNoShift;
+    int found = kNoShift, n = 0;
+    for (int dd = d_ - range() + 1; dd < std::min(d_ + range(), below); dd++) {
+        const int f = field_at(ws, dd);
+        if (f >= 0 && f < g_.count && field(f, dd).e == we && fit(f, dd).ok()) found = dd, n++;
+    }
+    return n == 1 ? found : kNoShift;
+}
+
 // A word at column p that is no value of its field (`misplaced`: it
 // stands off its columns): the fields it touches are missing, and the row
 // is read on at the present shift when the rest lines up there, else at
@@ -501,10 +515,19 @@ bool Finder::damage(int p, bool misplaced) {
             // A word that ends inside its field pushed nothing: the rest
             // was pushed before it, or the next word grew past its field
             // ("(   179" from "(   17"). The next word's field is missing
-            // too where that word overruns its field here.
+            // too where that word overruns its field here, or (a number
+            // that is its field's value at a shift left of the one the
+            // rest lines up at) at the word's own shift: "64 ... 759" two
+            // columns left of their fields may be a row whose "75" grew
+            // as well as one whose "64" was pushed.
             const int xs = next_word(we), xe = word_end(xs);
-            const int fx = xs < len_ ? field_at(xs, d_) : -1;
-            if (first >= 0 && we <= field(first, d_).e && fx >= 0 && xe > field(fx, d_).e) {
+            auto overruns = [&](int d) {
+                const int fx = xs < len_ ? field_at(xs, d) : -1;
+                return fx >= 0 && xe > field(fx, d).e;
+            };
+            const int own = own_shift(ws, we, way.shift);
+            if ((first >= 0 && we <= field(first, d_).e && overruns(d_)) ||
+                (own != kNoShift && overruns(own))) {
                 const int fd = field_at(xs, way.shift);
                 if (fd >= way.j) {
                     dm.last = fd;

@@ -667,6 +667,16 @@ TEST_F(MosTest, RowsReadWholeOrCellByCell) {
          {50, M, 10, 20}, "\"0\" in the P06 row does not fit its column: the value at hour 42 is taken as missing"},
         {ngm, "QPF         0/    1/1   2/9     /    3/4", &MOS_report::qpf12, {2, 4, 6, 8, 10}, {M, 1, M, M, M},
          "the values at hours 24,30,36 are taken as missing"},
+        // A word that ends inside its field pushed nothing: the next word,
+        // past its field, may have grown and pushed the rest; it is
+        // missing too, the rest read where it stands. So too behind a word
+        // that is its field's value two columns left of where the rest
+        // lines up ("75" grown to "759", or "64" pushed left: either).
+        {gfs, "TMP   1 2   39  4  5  6  7  8  9 10 11 12 13 14 15 16 17 18 19 20 21", &MOS_report::t,
+         {0, 1, 2, 3, 20}, {1, M, M, 4, 21}, "\"2\" in the TMP row does not fit its column: the values at hours 9,12"},
+        {gfsx, "N/X                    64          759          49          73    67", &MOS_report::ext_t,
+         {5, 8, 11, 14, 16}, {M, M, 49, 73, 67},
+         "\"64\" in the X/N row does not fit its column: the values at hours 84,96,108,120"},
         // A letter code that is none of its row's, or cut short, is missing.
         {gfs, "CLD  CL SC xK BK", &MOS_report::cover, {0, 1, 2, 3}, {'C', 'S', M, 'B'},
          "\"xK\" in the CLD row is no letter code: the value at hour 12 is taken as missing"},

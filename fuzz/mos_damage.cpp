@@ -10,12 +10,26 @@
 // Oracle: the damaged bulletin decodes to the same stations, and every
 // value that differs from the undamaged decode is missing: no value moves
 // to another hour, none is made from what is left of the word.
+//
+// But a row that the undamaged decode already warned of (a word of it off
+// its columns or no value) holds two damaged words once damaged again, and
+// a value where the undamaged decode has none is then no fault: the second
+// may complete the first into a value in its own columns ("54 4 0/"
+// damaged to "54 49 0/": 49 fits its field, "0/" alone is damaged), or
+// put the row's words at other columns that every one of them fits ("68
+// 48 68 42 67" stands two columns left of its fields and is read there;
+// "68 48 68 42 679" lines up, every word, two columns right of them, the
+// hours of its values one earlier). No decoder tells either from a
+// bulletin damaged once. A value that differs from an undamaged value is
+// a fault on every row.
 #include <cctype>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bulletins/mos_read_internal.h"
 #include "foundation.h"
+#include "foundation/mess.h"
 #include "fuzz/common.h"
 #include "fuzz/mos_decode.h"
 
@@ -86,6 +100,63 @@ std::vector<Word> row_words(const std::string& text, bool letters) {
     return words;
 }
 
+// The line of `text` that holds byte `at`.
+std::string line_at(const std::string& text, size_t at) {
+    const size_t s = text.find_last_of("\r\n", at) == std::string::npos ? 0 : text.find_last_of("\r\n", at) + 1;
+    const size_t e = text.find_first_of("\r\n", at);
+    return text.substr(s, (e == std::string::npos ? text.size() : e) - s);
+}
+
+// The station whose block holds byte `at`: the first word of the last
+// line before it that holds "GUIDANCE" behind the id of a station of the
+// decode (`whole`); empty when none.
+std::string station_at(const std::string& text, size_t at, const std::vector<fz::Station>& whole) {
+    for (size_t tag = text.rfind("GUIDANCE", at); tag != std::string::npos && tag > 0;
+         tag = text.rfind("GUIDANCE", tag - 1)) {
+        const std::string line = line_at(text, tag);
+        size_t s = 0;
+        while (s < line.size() && line[s] == ' ') s++;
+        const std::string id = line.substr(s, line.find(' ', s) - s);
+        for (const fz::Station& st : whole)
+            if (st.id == id) return id;
+    }
+    return "";
+}
+
+// Whether a warning of the undamaged decode (`warnings`) names the row of
+// `line` (of station `id` where known): a surface or extended row by its
+// label ("the TMP row", "the X/N row" for a row labelled "N/X"), an
+// upper-air row by its hour ("the row of hour 06").
+bool warned_row(const std::string& warnings, const std::string& line, const std::string& id, bool upper_air) {
+    size_t s = 0;
+    while (s < line.size() && line[s] == ' ') s++;
+    const std::string label = line.substr(s, line.find(' ', s) - s);
+    if (label.empty()) return false;
+    std::string swapped = label;
+    if (const size_t slash = label.find('/'); slash != std::string::npos)
+        swapped = label.substr(slash + 1) + "/" + label.substr(0, slash);
+    size_t at = 0;
+    while (at < warnings.size()) {
+        size_t end = warnings.find('\n', at);
+        if (end == std::string::npos) end = warnings.size();
+        const std::string w = warnings.substr(at, end - at);
+        at = end + 1;
+        if (upper_air) {
+            if (label.size() >= 2 && w.find("row of hour " + label.substr(0, 2)) != std::string::npos) return true;
+            continue;
+        }
+        if (!id.empty() && w.rfind(id + ":", 0) != 0) continue;
+        for (const std::string& l : {label, swapped}) {
+            const size_t k = w.find("the ");
+            for (size_t q = k; q != std::string::npos; q = w.find("the ", q + 1)) {
+                const size_t r = w.find(" row", q + 4);
+                if (r != std::string::npos && r > q + 4 && l.rfind(w.substr(q + 4, r - q - 4), 0) == 0) return true;
+            }
+        }
+    }
+    return false;
+}
+
 std::string damage(const std::string& text, const Word& w, unsigned kind) {
     std::string t = text;
     switch (kind % 6) {
@@ -114,8 +185,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (words.empty()) return 0;
     const Word w = words[(which * words.size()) / 256];
 
+    const std::string told = fz::put("whole.mess", "");
+    MESS_file(told.c_str(), "w");
     const std::vector<fz::Station> whole = fz::decode(m, fz::put("whole.txt", text).c_str());
+    MESS_file_close();
     if (whole.empty()) return 0;
+    std::ifstream in_told(told, std::ios::binary);
+    const std::string warnings((std::istreambuf_iterator<char>(in_told)), std::istreambuf_iterator<char>());
+    // Warnings stop where the decoder stopped giving them: every row may
+    // then be damaged already.
+    const bool upper_air = m.kind == MOS_KIND_UPPER_AIR;
+    const std::string owner = upper_air ? "" : station_at(text, w.at, whole);
+    const bool warned = warnings.find("More damaged values") != std::string::npos ||
+                        warned_row(warnings, line_at(text, w.at), owner, upper_air);
     const std::string damaged = damage(text, w, kind);
     const std::vector<fz::Station> got = fz::decode(m, fz::put("damaged.txt", damaged).c_str());
     const std::string word = text.substr(w.at, w.len);
@@ -128,8 +210,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (a.id != b.id)
             fz::fail("damage %u to the word \"%s\" at byte %zu: station %zu is \"%s\", undamaged \"%s\"", kind % 6,
                      word.c_str(), w.at, i, b.id.c_str(), a.id.c_str());
+        const bool twice = warned && (owner.empty() || owner == a.id);
         for (size_t k = 0; k < a.values.size(); k++)
-            if (b.values[k] != a.values[k] && !missing(m, k, b.values[k]))
+            if (b.values[k] != a.values[k] && !missing(m, k, b.values[k]) && !(twice && missing(m, k, a.values[k])))
                 fz::fail("damage %u to the word \"%s\" at byte %zu: station \"%s\" slot %zu reads %d, undamaged %d",
                          kind % 6, word.c_str(), w.at, a.id.c_str(), k, b.values[k], a.values[k]);
     }

@@ -21,7 +21,13 @@
 // "68 48 68 42 679" lines up, every word, two columns right of them, the
 // hours of its values one earlier). No decoder tells either from a
 // bulletin damaged once. A value that differs from an undamaged value is
-// a fault on every row.
+// a fault on every other row, but for an extended row whose days end their
+// values elsewhere than the other rows of its block mostly do: the decoder
+// reads it by its own days while they outvote the block's, by the block's
+// once damage has cost them a day, and the damaged row then agrees with
+// its block but for one day, as a row damaged once would ("MN/MX 41| 20
+// 44| 22  46" in a block of "|  38  55|" days, damaged to "41| 209  44|
+// 22  46").
 #include <cctype>
 #include <fstream>
 #include <string>
@@ -157,6 +163,58 @@ bool warned_row(const std::string& warnings, const std::string& line, const std:
     return false;
 }
 
+// The place where the days of an extended row end their two values
+// (columns from the day's first, behind its bar) that most of its days
+// have; {-1, -1} when none has more days than every other.
+using Form = std::pair<int, int>;
+
+void count_forms(const std::string& line, std::vector<std::pair<Form, int>>* tally) {
+    size_t bar = line.find('|');
+    while (bar != std::string::npos) {
+        const size_t start = bar + 1;
+        bar = line.find('|', start);
+        const std::string day = line.substr(start, (bar == std::string::npos ? line.size() : bar) - start);
+        std::vector<int> ends;
+        for (size_t k = 0; k < day.size(); k++)
+            if (day[k] != ' ' && (k + 1 == day.size() || day[k + 1] == ' ')) ends.push_back((int)k + 1);
+        if (ends.size() != 2) continue;
+        const Form f{ends[0], ends[1]};
+        bool found = false;
+        for (auto& [t, n] : *tally)
+            if (t == f) n++, found = true;
+        if (!found) tally->push_back({f, 1});
+    }
+}
+
+Form most(const std::vector<std::pair<Form, int>>& tally) {
+    Form best{-1, -1};
+    int n1 = 0, n2 = 0;
+    for (const auto& [t, n] : tally) {
+        if (n > n1) n2 = n1, n1 = n, best = t;
+        else if (n > n2) n2 = n;
+    }
+    return n1 > n2 ? best : Form{-1, -1};
+}
+
+// Whether the extended row holding byte `at` ends its days' values
+// elsewhere than the rows of its block (from the line before it that holds
+// "GUIDANCE" to a blank line) mostly do.
+bool row_off_block(const std::string& text, size_t at) {
+    const size_t tag = text.rfind("GUIDANCE", at);
+    if (tag == std::string::npos) return false;
+    std::vector<std::pair<Form, int>> own, block;
+    count_forms(line_at(text, at), &own);
+    size_t s = text.find('\n', tag);
+    while (s != std::string::npos && s + 1 < text.size()) {
+        const std::string line = line_at(text, s + 1);
+        if (line.find_first_not_of(" \r") == std::string::npos || line.find("GUIDANCE") != std::string::npos) break;
+        count_forms(line, &block);
+        s = text.find('\n', s + 1);
+    }
+    const Form mine = most(own), theirs = most(block);
+    return mine != theirs && !own.empty();
+}
+
 std::string damage(const std::string& text, const Word& w, unsigned kind) {
     std::string t = text;
     switch (kind % 6) {
@@ -198,6 +256,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string owner = upper_air ? "" : station_at(text, w.at, whole);
     const bool warned = warnings.find("More damaged values") != std::string::npos ||
                         warned_row(warnings, line_at(text, w.at), owner, upper_air);
+    const bool off_block = m.kind == MOS_KIND_EXTENDED && row_off_block(text, w.at);
     const std::string damaged = damage(text, w, kind);
     const std::vector<fz::Station> got = fz::decode(m, fz::put("damaged.txt", damaged).c_str());
     const std::string word = text.substr(w.at, w.len);
@@ -210,9 +269,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (a.id != b.id)
             fz::fail("damage %u to the word \"%s\" at byte %zu: station %zu is \"%s\", undamaged \"%s\"", kind % 6,
                      word.c_str(), w.at, i, b.id.c_str(), a.id.c_str());
-        const bool twice = warned && (owner.empty() || owner == a.id);
+        const bool mine = owner.empty() || owner == a.id;
+        const bool twice = warned && mine, disputed = off_block && mine;
         for (size_t k = 0; k < a.values.size(); k++)
-            if (b.values[k] != a.values[k] && !missing(m, k, b.values[k]) && !(twice && missing(m, k, a.values[k])))
+            if (b.values[k] != a.values[k] && !missing(m, k, b.values[k]) && !(twice && missing(m, k, a.values[k])) &&
+                !disputed)
                 fz::fail("damage %u to the word \"%s\" at byte %zu: station \"%s\" slot %zu reads %d, undamaged %d",
                          kind % 6, word.c_str(), w.at, a.id.c_str(), k, b.values[k], a.values[k]);
     }

@@ -132,7 +132,7 @@ std::string station_at(const std::string& text, size_t at, const std::vector<fz:
 // Whether a warning of the undamaged decode (`warnings`) names the row of
 // `line` (of station `id` where known): a surface or extended row by its
 // label ("the TMP row", "the X/N row" for a row labelled "N/X"), an
-// upper-air row by its hour ("the row of hour 06").
+// upper-air row by its hour ("the row of hour 06", of any station).
 bool warned_row(const std::string& warnings, const std::string& line, const std::string& id, bool upper_air) {
     size_t s = 0;
     while (s < line.size() && line[s] == ' ') s++;
@@ -148,7 +148,9 @@ bool warned_row(const std::string& warnings, const std::string& line, const std:
         const std::string w = warnings.substr(at, end - at);
         at = end + 1;
         if (upper_air) {
-            if (label.size() >= 2 && w.find("row of hour " + label.substr(0, 2)) != std::string::npos) return true;
+            // A station's line, its id first, is its row of hour 00.
+            const std::string hour = std::isalpha((unsigned char)label[0]) ? "00" : label.substr(0, 2);
+            if (w.find("row of hour " + hour) != std::string::npos) return true;
             continue;
         }
         if (!id.empty() && w.rfind(id + ":", 0) != 0) continue;

@@ -108,25 +108,35 @@ std::vector<Word> row_words(const std::string& text, bool letters) {
 
 // The line of `text` that holds byte `at`.
 std::string line_at(const std::string& text, size_t at) {
-    const size_t s = text.find_last_of("\r\n", at) == std::string::npos ? 0 : text.find_last_of("\r\n", at) + 1;
+    const size_t nl = text.find_last_of("\r\n", at);
+    const size_t s = nl == std::string::npos ? 0 : nl + 1;
     const size_t e = text.find_first_of("\r\n", at);
     return text.substr(s, (e == std::string::npos ? text.size() : e) - s);
 }
 
-// The station whose block holds byte `at`: the first word of the last
-// line before it that holds "GUIDANCE" behind the id of a station of the
-// decode (`whole`); empty when none.
-std::string station_at(const std::string& text, size_t at, const std::vector<fz::Station>& whole) {
+// The tag line of the station whose block holds byte `at`: the last line
+// before it that holds "GUIDANCE" behind the id of a station of the decode
+// (`whole`), where it begins and that id; npos when none.
+size_t tag_at(const std::string& text, size_t at, const std::vector<fz::Station>& whole, std::string* id) {
     for (size_t tag = text.rfind("GUIDANCE", at); tag != std::string::npos && tag > 0;
          tag = text.rfind("GUIDANCE", tag - 1)) {
+        const size_t nl = text.find_last_of("\r\n", tag);
+        const size_t begin = nl == std::string::npos ? 0 : nl + 1;
         const std::string line = line_at(text, tag);
         size_t s = 0;
         while (s < line.size() && line[s] == ' ') s++;
-        const std::string id = line.substr(s, line.find(' ', s) - s);
+        *id = line.substr(s, line.find(' ', s) - s);
         for (const fz::Station& st : whole)
-            if (st.id == id) return id;
+            if (st.id == *id) return begin;
     }
-    return "";
+    id->clear();
+    return std::string::npos;
+}
+
+std::string station_at(const std::string& text, size_t at, const std::vector<fz::Station>& whole) {
+    std::string id;
+    tag_at(text, at, whole, &id);
+    return id;
 }
 
 // Whether a warning of the undamaged decode (`warnings`) names the row of
@@ -198,19 +208,28 @@ Form most(const std::vector<std::pair<Form, int>>& tally) {
     return n1 > n2 ? best : Form{-1, -1};
 }
 
+// Whether a line is an extended row of two values a day.
+bool two_values(const std::string& line) {
+    for (const char* label : {"MN/MX", "X/N", "TMP", "DPT", "POP12", "P12", "CPOS", "CLDS", "CLD ", "WIND"})
+        if (starts(line, label)) return true;
+    return false;
+}
+
 // Whether the extended row holding byte `at` ends its days' values
-// elsewhere than the rows of its block (from the line before it that holds
-// "GUIDANCE" to a blank line) mostly do.
-bool row_off_block(const std::string& text, size_t at) {
-    const size_t tag = text.rfind("GUIDANCE", at);
+// elsewhere than the rows of its block (from its station's tag line to a
+// blank line or another tag line) mostly do.
+bool row_off_block(const std::string& text, size_t at, const std::vector<fz::Station>& whole) {
+    std::string id;
+    const size_t tag = tag_at(text, at, whole, &id);
     if (tag == std::string::npos) return false;
     std::vector<std::pair<Form, int>> own, block;
+    if (!two_values(line_at(text, at))) return false;
     count_forms(line_at(text, at), &own);
     size_t s = text.find('\n', tag);
     while (s != std::string::npos && s + 1 < text.size()) {
         const std::string line = line_at(text, s + 1);
-        if (line.find_first_not_of(" \r") == std::string::npos || line.find("GUIDANCE") != std::string::npos) break;
-        count_forms(line, &block);
+        if (line.find_first_not_of(" \r") == std::string::npos || line.find("MOS GUIDANCE") != std::string::npos) break;
+        if (two_values(line)) count_forms(line, &block);
         s = text.find('\n', s + 1);
     }
     const Form mine = most(own), theirs = most(block);
@@ -258,7 +277,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string owner = upper_air ? "" : station_at(text, w.at, whole);
     const bool warned = warnings.find("More damaged values") != std::string::npos ||
                         warned_row(warnings, line_at(text, w.at), owner, upper_air);
-    const bool off_block = m.kind == MOS_KIND_EXTENDED && row_off_block(text, w.at);
+    const bool off_block = m.kind == MOS_KIND_EXTENDED && row_off_block(text, w.at, whole);
     const std::string damaged = damage(text, w, kind);
     const std::vector<fz::Station> got = fz::decode(m, fz::put("damaged.txt", damaged).c_str());
     const std::string word = text.substr(w.at, w.len);

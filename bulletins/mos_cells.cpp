@@ -375,12 +375,13 @@ void Finder::touched(int ws, int we, int* first, int* last) const {
 // damaged word [ws, we) on lines up with its fields from field lo on;
 // of several, those that leave nothing between the word and the next
 // field, and of a full row those that put its last value in its last
-// field, if one alone. With `pushed` (a code pushed in the one before
-// it) or `group` (an upper-air group with a blank more or less before
-// it), the word itself may be the value of field lo (a letter code) or
-// of its own field `first` (a group); with `moved` (a word that stands
-// off its columns), the value of a field from `open` (the first field not
-// yet read) on at that shift. True with *way.
+// field and leave no field before the word empty, if one alone. With
+// `pushed` (a code pushed in the one before it) or `group` (an upper-air
+// group with a blank more or less before it), the word itself may be the
+// value of field lo (a letter code) or of its own field `first` (a
+// group); with `moved` (a word that stands off its columns), the value of
+// a field from `open` (the first field not yet read) on at that shift.
+// True with *way.
 bool Finder::other_shift(int ws, int we, int first, int lo, int open, bool pushed, bool group, bool moved,
                          Way* way) const {
     const int phase = phase_before(pushed || first < 0 ? lo : first), bars = bars_before(ws);
@@ -415,7 +416,16 @@ bool Finder::other_shift(int ws, int we, int first, int lo, int open, bool pushe
         }
     };
     if (found > 1) pick([](const Way& w) { return !w.debris; });
-    if (found > 1 && g_.full) pick([&](const Way& w) { return w.reach == g_.last; });
+    // A full row of numbers has a value in every field before the damaged
+    // word too: a shift that puts the word behind a field not yet read (or
+    // one the word touches here) leaves that field empty.
+    auto behind_open = [&](const Way& w) {
+        if (g_.shape != MOS_CELL_NUMBER) return false;
+        int k = 0;
+        while (k < total_ && field(k, w.shift).e <= ws) k++;
+        return k > (first >= 0 ? std::min(first, open) : open);
+    };
+    if (found > 1 && g_.full) pick([&](const Way& w) { return w.reach == g_.last && !behind_open(w); });
     if (found != 1) return false;
     *way = ways[0];
     return true;

@@ -677,6 +677,11 @@ TEST_F(MosTest, RowsReadWholeOrCellByCell) {
         {gfsx, "N/X                    64          759          49          73    67", &MOS_report::ext_t,
          {5, 8, 11, 14, 16}, {M, M, 49, 73, 67},
          "\"64\" in the X/N row does not fit its column: the values at hours 84,96,108,120"},
+        // A full row whose first word is damaged and whose last value is
+        // lost: read where it stands it lacks its last value, read a field
+        // later its first; neither is taken.
+        {gfs, "TMP  49e 46 47 51 56 59 59 56 52 50 50 54 58 61 60 57 53 50 51  5", &MOS_report::t, {0, 1, 2, 19, 20},
+         {M, M, M, M, M}, "\"49e\" in the TMP row is no number, and the rest of the row does not line up"},
         // A letter code that is none of its row's, or cut short, is missing.
         {gfs, "CLD  CL SC xK BK", &MOS_report::cover, {0, 1, 2, 3}, {'C', 'S', M, 'B'},
          "\"xK\" in the CLD row is no letter code: the value at hour 12 is taken as missing"},

@@ -22,12 +22,15 @@
 // hours of its values one earlier). No decoder tells either from a
 // bulletin damaged once. A value that differs from an undamaged value is
 // a fault on every other row, but for an extended row whose days end their
-// values elsewhere than the other rows of its block mostly do: the decoder
-// reads it by its own days while they outvote the block's, by the block's
-// once damage has cost them a day, and the damaged row then agrees with
-// its block but for one day, as a row damaged once would ("MN/MX 41| 20
-// 44| 22  46" in a block of "|  38  55|" days, damaged to "41| 209  44|
-// 22  46").
+// values elsewhere than the other rows of its block mostly do, or whose
+// damaged day decides where the days of the row or of the block end
+// theirs. The decoder reads a row by its own days while they outvote the
+// block's, by the block's once damage has cost them a day, and the damaged
+// row then agrees with its block but for one day, as a row damaged once
+// would ("MN/MX 41| 20  44| 22  46" in a block of "|  38  55|" days,
+// damaged to "41| 209  44| 22  46"); a block whose one day of two values
+// is damaged ("|  609  39|") says its values stand where the damaged day
+// puts them.
 #include <cctype>
 #include <fstream>
 #include <string>
@@ -215,15 +218,16 @@ bool two_values(const std::string& line) {
     return false;
 }
 
-// Whether the extended row holding byte `at` ends its days' values
-// elsewhere than the rows of its block (from its station's tag line to a
-// blank line or another tag line) mostly do.
-bool row_off_block(const std::string& text, size_t at, const std::vector<fz::Station>& whole) {
+// Where the days of the extended row holding byte `at` end their values
+// (by most of its own days) and where those of its block do (by most days
+// of its rows, from its station's tag line to a blank line or another tag
+// line); false when the line is no row of two values a day.
+bool day_forms(const std::string& text, size_t at, const std::vector<fz::Station>& whole, Form* mine,
+               Form* theirs) {
     std::string id;
     const size_t tag = tag_at(text, at, whole, &id);
-    if (tag == std::string::npos) return false;
+    if (tag == std::string::npos || !two_values(line_at(text, at))) return false;
     std::vector<std::pair<Form, int>> own, block;
-    if (!two_values(line_at(text, at))) return false;
     count_forms(line_at(text, at), &own);
     size_t s = text.find('\n', tag);
     while (s != std::string::npos && s + 1 < text.size()) {
@@ -232,8 +236,20 @@ bool row_off_block(const std::string& text, size_t at, const std::vector<fz::Sta
         if (two_values(line)) count_forms(line, &block);
         s = text.find('\n', s + 1);
     }
-    const Form mine = most(own), theirs = most(block);
-    return mine != theirs && !own.empty();
+    *mine = own.empty() ? Form{-2, -2} : most(own);
+    *theirs = most(block);
+    return true;
+}
+
+// Whether the extended row holding byte `at` of the undamaged `text` does
+// not say alone where its days' values stand: its days end them elsewhere
+// than its block's mostly do, or the damage changes where most days of the
+// row or of the block end them (the damaged day was the deciding one).
+bool days_disputed(const std::string& text, const std::string& damaged, size_t at,
+                   const std::vector<fz::Station>& whole) {
+    Form mine, theirs, mine2, theirs2;
+    if (!day_forms(text, at, whole, &mine, &theirs) || !day_forms(damaged, at, whole, &mine2, &theirs2)) return false;
+    return (mine != theirs && mine != Form{-2, -2}) || mine != mine2 || theirs != theirs2;
 }
 
 std::string damage(const std::string& text, const Word& w, unsigned kind) {
@@ -277,8 +293,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string owner = upper_air ? "" : station_at(text, w.at, whole);
     const bool warned = warnings.find("More damaged values") != std::string::npos ||
                         warned_row(warnings, line_at(text, w.at), owner, upper_air);
-    const bool off_block = m.kind == MOS_KIND_EXTENDED && row_off_block(text, w.at, whole);
     const std::string damaged = damage(text, w, kind);
+    const bool off_block = m.kind == MOS_KIND_EXTENDED && days_disputed(text, damaged, w.at, whole);
     const std::vector<fz::Station> got = fz::decode(m, fz::put("damaged.txt", damaged).c_str());
     const std::string word = text.substr(w.at, w.len);
     if (got.size() != whole.size())

@@ -219,7 +219,16 @@ bool Finder::between_cells(int p, int d) const {
 
 Fit Finder::fit(int i, int d) const {
     const Span f = field(i, d);
-    if (i >= g_.count) return number_fit(line_, len_, f.s, f.e);
+    if (i >= g_.count) {
+        // The tail fields touch the field before them: a word that goes on
+        // from there into one is two values only as three-column numbers
+        // give them, the second without a leading zero ("  9101", never
+        // "  1049").
+        Fit t = number_fit(line_, len_, f.s, f.e);
+        if (t.content && f.s > 0 && f.s + 1 < std::min(f.e, len_) && !is_gap(line_[f.s - 1]) && line_[f.s] == '0')
+            t.placed = false;
+        return t;
+    }
     switch (g_.shape) {
         case MOS_CELL_NUMBER: return number_fit(line_, len_, f.s, f.e);
         case MOS_CELL_WORD: return code_fit(line_, len_, f.s, f.e, -1);

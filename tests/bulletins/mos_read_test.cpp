@@ -682,6 +682,12 @@ TEST_F(MosTest, RowsReadWholeOrCellByCell) {
         // later its first; neither is taken.
         {gfs, "TMP  49e 46 47 51 56 59 59 56 52 50 50 54 58 61 60 57 53 50 51  5", &MOS_report::t, {0, 1, 2, 19, 20},
          {M, M, M, M, M}, "\"49e\" in the TMP row is no number, and the rest of the row does not line up"},
+        // The climate columns touch the last day's: a word across them is
+        // two values only as three-column numbers write them.
+        {gfsx, "X/N  40| 21  42| 23  44| 25  46| 27  48| 29  50| 31  52| 33  54  9101", &MOS_report::ext_t,
+         {14, 15, 16}, {54, 9, 101}, ""},
+        {gfsx, "X/N                    30          15          32          13   1049", &MOS_report::ext_t,
+         {5, 8, 14, 15, 16}, {M, M, M, M, M}, "\"30\" in the X/N row does not fit its column, and the rest"},
         // A letter code that is none of its row's, or cut short, is missing.
         {gfs, "CLD  CL SC xK BK", &MOS_report::cover, {0, 1, 2, 3}, {'C', 'S', M, 'B'},
          "\"xK\" in the CLD row is no letter code: the value at hour 12 is taken as missing"},

@@ -13,15 +13,17 @@
 //
 // But a row that the undamaged decode already warned of (a word of it off
 // its columns or no value) holds two damaged words once damaged again, and
-// a value where the undamaged decode has none is then no fault: the second
-// may complete the first into a value in its own columns ("54 4 0/"
-// damaged to "54 49 0/": 49 fits its field, "0/" alone is damaged), or
-// put the row's words at other columns that every one of them fits ("68
-// 48 68 42 67" stands two columns left of its fields and is read there;
-// "68 48 68 42 679" lines up, every word, two columns right of them, the
-// hours of its values one earlier). No decoder tells either from a
-// bulletin damaged once. A value that differs from an undamaged value is
-// a fault on every other row, but for an extended row whose days end their
+// its station's values are then not judged: the second may complete the
+// first into a value in its own columns ("54 4 0/" damaged to "54 49 0/":
+// 49 fits its field, "0/" alone is damaged), put the row's words at other
+// columns that every one of them fits ("68 48 68 42 67" stands two
+// columns left of its fields and is read there; "68 48 68 42 679" lines
+// up, every word, two columns right of them, the hours of its values one
+// earlier), or stand behind a word of other bytes whose length nothing
+// tells ("X/N68\x07\0...4  2        679": the rest lines up one column
+// right, as if that word had pushed it). No decoder tells any of these
+// from a bulletin damaged once. On every other row a value that differs
+// from an undamaged value is a fault, but for an extended row whose days end their
 // values elsewhere than the other rows of its block mostly do, or whose
 // damaged day decides where the days of the row or of the block end
 // theirs. The decoder reads a row by its own days while they outvote the
@@ -309,8 +311,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bool mine = owner.empty() || owner == a.id;
         const bool twice = warned && mine, disputed = off_block && mine;
         for (size_t k = 0; k < a.values.size(); k++)
-            if (b.values[k] != a.values[k] && !missing(m, k, b.values[k]) && !(twice && missing(m, k, a.values[k])) &&
-                !disputed)
+            if (b.values[k] != a.values[k] && !missing(m, k, b.values[k]) && !twice && !disputed)
                 fz::fail("damage %u to the word \"%s\" at byte %zu: station \"%s\" slot %zu reads %d, undamaged %d",
                          kind % 6, word.c_str(), w.at, a.id.c_str(), k, b.values[k], a.values[k]);
     }

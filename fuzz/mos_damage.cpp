@@ -254,6 +254,13 @@ bool days_disputed(const std::string& text, const std::string& damaged, size_t a
     return (mine != theirs && mine != Form{-2, -2}) || mine != mine2 || theirs != theirs2;
 }
 
+// The stations of a decode but those passed over: an upper-air station
+// whose id does not read comes without its id and values.
+std::vector<fz::Station> named(std::vector<fz::Station> all) {
+    std::erase_if(all, [](const fz::Station& s) { return s.id.empty(); });
+    return all;
+}
+
 std::string damage(const std::string& text, const Word& w, unsigned kind) {
     std::string t = text;
     switch (kind % 6) {
@@ -284,7 +291,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::string told = fz::put("whole.mess", "");
     MESS_file(told.c_str(), "w");
-    const std::vector<fz::Station> whole = fz::decode(m, fz::put("whole.txt", text).c_str());
+    const std::vector<fz::Station> whole = named(fz::decode(m, fz::put("whole.txt", text).c_str()));
     MESS_file_close();
     if (whole.empty()) return 0;
     std::ifstream in_told(told, std::ios::binary);
@@ -297,7 +304,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         warned_row(warnings, line_at(text, w.at), owner, upper_air);
     const std::string damaged = damage(text, w, kind);
     const bool off_block = m.kind == MOS_KIND_EXTENDED && days_disputed(text, damaged, w.at, whole);
-    const std::vector<fz::Station> got = fz::decode(m, fz::put("damaged.txt", damaged).c_str());
+    const std::vector<fz::Station> got = named(fz::decode(m, fz::put("damaged.txt", damaged).c_str()));
     const std::string word = text.substr(w.at, w.len);
     if (got.size() != whole.size())
         fz::fail("damage %u to the word \"%s\" at byte %zu: %zu stations, undamaged %zu", kind % 6, word.c_str(), w.at,

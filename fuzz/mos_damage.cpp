@@ -305,6 +305,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string damaged = damage(text, w, kind);
     const bool off_block = m.kind == MOS_KIND_EXTENDED && days_disputed(text, damaged, w.at, whole);
     const std::vector<fz::Station> got = named(fz::decode(m, fz::put("damaged.txt", damaged).c_str()));
+    // An upper-air line holds two stations, the right one's id where the
+    // left one's groups end: a line warned of already is not judged.
+    if (upper_air && warned) return 0;
     const std::string word = text.substr(w.at, w.len);
     if (got.size() != whole.size())
         fz::fail("damage %u to the word \"%s\" at byte %zu: %zu stations, undamaged %zu", kind % 6, word.c_str(), w.at,

@@ -163,9 +163,12 @@ bool warned_row(const std::string& warnings, const std::string& line, const std:
         const std::string w = warnings.substr(at, end - at);
         at = end + 1;
         if (upper_air) {
-            // A station's line, its id first, is its row of hour 00.
-            const std::string hour = std::isalpha((unsigned char)label[0]) ? "00" : label.substr(0, 2);
-            if (w.find("row of hour " + hour) != std::string::npos) return true;
+            // A station's line, its id first, is its row of hour 00 (or of
+            // the hour behind its id).
+            std::vector<std::string> hours = {label.substr(0, 2)};
+            if (std::isalpha((unsigned char)label[0])) hours = {"00", label.size() >= 5 ? label.substr(3, 2) : "00"};
+            for (const std::string& hour : hours)
+                if (w.find("row of hour " + hour) != std::string::npos) return true;
             continue;
         }
         if (!id.empty() && w.rfind(id + ":", 0) != 0) continue;

@@ -147,7 +147,8 @@ std::string station_at(const std::string& text, size_t at, const std::vector<fz:
 // Whether a warning of the undamaged decode (`warnings`) names the row of
 // `line` (of station `id` where known): a surface or extended row by its
 // label ("the TMP row", "the X/N row" for a row labelled "N/X"), an
-// upper-air row by its hour ("the row of hour 06", of any station).
+// upper-air row by its hour ("the row of hour 06", of any station), an
+// upper-air station's line by any warning of that station too.
 bool warned_row(const std::string& warnings, const std::string& line, const std::string& id, bool upper_air) {
     size_t s = 0;
     while (s < line.size() && line[s] == ' ') s++;
@@ -166,7 +167,11 @@ bool warned_row(const std::string& warnings, const std::string& line, const std:
             // A station's line, its id first, is its row of hour 00 (or of
             // the hour behind its id).
             std::vector<std::string> hours = {label.substr(0, 2)};
-            if (std::isalpha((unsigned char)label[0])) hours = {"00", label.size() >= 5 ? label.substr(3, 2) : "00"};
+            if (std::isalpha((unsigned char)label[0])) {
+                // Or any warning of the station whose id begins the line.
+                if (label.size() >= 3 && w.rfind(label.substr(0, 3) + ":", 0) == 0) return true;
+                hours = {"00", label.size() >= 5 ? label.substr(3, 2) : "00"};
+            }
             for (const std::string& hour : hours)
                 if (w.find("row of hour " + hour) != std::string::npos) return true;
             continue;

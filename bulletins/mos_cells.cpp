@@ -164,7 +164,11 @@ private:
         bool word;
     };
     void touched(int ws, int we, int* first, int* last) const;
-    bool other_shift(int ws, int we, int first, int lo, bool pushed, bool group, Way* way) const;
+    bool other_shift(int ws, int we, int first, int lo, int open, bool pushed, bool group, bool moved,
+                     Way* way) const;
+    int grown_pair(int first, int push) const;
+    static constexpr int kNoShift = 1 << 20;
+    int own_shift(int ws, int we, int below) const;
     bool damage(int p, bool misplaced);
 };
 
@@ -215,7 +219,16 @@ bool Finder::between_cells(int p, int d) const {
 
 Fit Finder::fit(int i, int d) const {
     const Span f = field(i, d);
-    if (i >= g_.count) return number_fit(line_, len_, f.s, f.e);
+    if (i >= g_.count) {
+        // The tail fields touch the field before them: a word that goes on
+        // from there into one is two values only as three-column numbers
+        // give them, the second without a leading zero ("  9101", never
+        // "  1049").
+        Fit t = number_fit(line_, len_, f.s, f.e);
+        if (t.content && f.s > 0 && f.s + 1 < std::min(f.e, len_) && !is_gap(line_[f.s - 1]) && line_[f.s] == '0')
+            t.placed = false;
+        return t;
+    }
     switch (g_.shape) {
         case MOS_CELL_NUMBER: return number_fit(line_, len_, f.s, f.e);
         case MOS_CELL_WORD: return code_fit(line_, len_, f.s, f.e, -1);
@@ -371,11 +384,15 @@ void Finder::touched(int ws, int we, int* first, int* last) const {
 // damaged word [ws, we) on lines up with its fields from field lo on;
 // of several, those that leave nothing between the word and the next
 // field, and of a full row those that put its last value in its last
-// field, if one alone. With `pushed` (a code pushed in the one before
-// it) or `group` (an upper-air group with a blank more or less before
-// it), the word itself may be the value of field lo (a letter code) or
-// of its own field `first` (a group). True with *way.
-bool Finder::other_shift(int ws, int we, int first, int lo, bool pushed, bool group, Way* way) const {
+// field and leave no field before the word empty, if one alone. With
+// `pushed` (a code pushed in the one before it) or `group` (an upper-air
+// group with a blank more or less before it), the word itself may be the
+// value of field lo (a letter code) or of its own field `first` (a
+// group); with `moved` (a word that stands off its columns), the value of
+// a field from `open` (the first field not yet read) on at that shift.
+// True with *way.
+bool Finder::other_shift(int ws, int we, int first, int lo, int open, bool pushed, bool group, bool moved,
+                         Way* way) const {
     const int phase = phase_before(pushed || first < 0 ? lo : first), bars = bars_before(ws);
     Way ways[16];
     int found = 0;
@@ -384,7 +401,12 @@ bool Finder::other_shift(int ws, int we, int first, int lo, bool pushed, bool gr
     for (int dd = d_ - range() + 1; dd < d_ + range() && found < 16; dd++) {
         if (dd == d_) continue;
         const int from = pushed ? ws - g_.letter : ws;
-        const int jw = pushed ? first_from(lo, from, dd) : group ? first_from(std::max(first, next_), ws, dd) : total_;
+        int jw = pushed ? first_from(lo, from, dd) : group ? first_from(std::max(first, next_), ws, dd) : total_;
+        if (moved) {
+            // The field whose value the word is at this shift, if any.
+            const int f = field_at(ws, dd);
+            if (f >= open && f < g_.count && we <= field(f, dd).e && fit(f, dd).ok()) jw = f;
+        }
         if (jw < total_ && (!group || (field(jw, dd).s == ws && field(jw, dd).e == we)) &&
             lines_up(dd, from, jw, phase, bars, &debris, &reach) && !debris) {
             ways[found++] = {dd, jw, false, reach, true};
@@ -403,18 +425,58 @@ bool Finder::other_shift(int ws, int we, int first, int lo, bool pushed, bool gr
         }
     };
     if (found > 1) pick([](const Way& w) { return !w.debris; });
-    if (found > 1 && g_.full) pick([&](const Way& w) { return w.reach == g_.last; });
+    // A full row of numbers has a value in every field before the damaged
+    // word too: a shift that puts the word behind a field not yet read (or
+    // one the word touches here) leaves that field empty.
+    auto behind_open = [&](const Way& w) {
+        if (g_.shape != MOS_CELL_NUMBER) return false;
+        int k = 0;
+        while (k < total_ && field(k, w.shift).e <= ws) k++;
+        return k > (first >= 0 ? std::min(first, open) : open);
+    };
+    if (found > 1 && g_.full) pick([&](const Way& w) { return w.reach == g_.last && !behind_open(w); });
     if (found != 1) return false;
     *way = ways[0];
     return true;
 }
 
+// The pair read before field `first` whose second number may have grown
+// by the `push` columns that pushed the row from `first` on right (a
+// blank second number, "2/ ", written "2/9"), or that stands before a
+// rest that does not line up at all (push 1): the field just before, when
+// it is a pair whose second number fills its last `push` columns; -1
+// when none.
+int Finder::grown_pair(int first, int push) const {
+    const int v = first - 1;
+    if (g_.shape != MOS_CELL_PAIR || push <= 0 || v < 0 || v >= g_.count || out_->state[v] != MOS_CELL_VALUE)
+        return -1;
+    const Span f = field(v, d_);
+    if (f.e - push < f.s + g_.width1 + 1) return -1;  // more than the second number grew
+    for (int k = f.e - push; k < f.e; k++)
+        if (k >= len_ || !is_digit(line_[k])) return -1;
+    return v;
+}
+
+// The one shift within the row's range and left of `below` at which the
+// number [ws, we) is its field's value; kNoShift when none or several.
+int Finder::own_shift(int ws, int we, int below) const {
+    if (g_.shape != MOS_CELL_NUMBER) return kNoShift;
+    int found = kNoShift, n = 0;
+    for (int dd = d_ - range() + 1; dd < std::min(d_ + range(), below); dd++) {
+        const int f = field_at(ws, dd);
+        if (f >= 0 && f < g_.count && field(f, dd).e == we && fit(f, dd).ok()) found = dd, n++;
+    }
+    return n == 1 ? found : kNoShift;
+}
+
 // A word at column p that is no value of its field (`misplaced`: it
 // stands off its columns): the fields it touches are missing, and the row
 // is read on at the present shift when the rest lines up there, else at
-// other_shift's. False when the rest cannot be placed (every field from
-// the damaged one on is then missing).
+// other_shift's. A word that is the value of its field at that shift
+// leaves that field missing alone. False when the rest cannot be placed
+// (every field from the damaged one on is then missing).
 bool Finder::damage(int p, bool misplaced) {
+    const int open = next_;
     int ws, we, first, last;
     word(p, &ws, &we);
     touched(ws, we, &first, &last);
@@ -442,20 +504,56 @@ bool Finder::damage(int p, bool misplaced) {
     bool debris = false;
     int reach = -1;
     bool placed = room && lines_up(d_, we, way.j, -1, -1, &debris, &reach);
-    if (!placed && room && other_shift(ws, we, first, lo, pushed, group, &way)) {
+    const bool moved = misplaced && !dm.bad_byte && !pushed && !group;
+    if (!placed && room && other_shift(ws, we, first, lo, open, pushed, group, moved, &way)) {
         placed = true;
+        dm.first = first < 0 ? lo : first;
         if (way.word && group) {
             we = ws;  // the word is its group's value: nothing is lost
-        } else if (way.word) {
+        } else if (way.word && pushed) {
             // The word is a value: the damaged one is the code before it.
             int c = field(first, d_).s;
             while (c < ws && is_gap(line_[c])) c++;
             dm.col = c;
             dm.len = word_end(c) - c;
             we = ws - g_.letter;
+        } else if (way.word) {
+            // The word would be its field's value at the new shift: where
+            // the row was pushed is not known, so that field is missing
+            // (and those it touched where it stands), the row read on
+            // behind it.
+            dm.first = first < 0 ? way.j : std::min(first, way.j);
+            way.j++;
         }
-        dm.first = first < 0 ? lo : first;
+        // A pair before the word whose second number may be what pushed
+        // the row is missing too.
+        const int grown = grown_pair(dm.first, way.shift - d_);
+        if (grown >= 0) dm.first = grown;
         dm.last = way.j - 1;
+        if (!way.word) {
+            // A word that ends inside its field pushed nothing: the rest
+            // was pushed before it, or the next word grew past its field
+            // ("(   179" from "(   17"). The next word's field is missing
+            // too where that word overruns its field here, or (a number
+            // that is its field's value at a shift left of the one the
+            // rest lines up at) at the word's own shift: "64 ... 759" two
+            // columns left of their fields may be a row whose "75" grew
+            // as well as one whose "64" was pushed.
+            const int xs = next_word(we), xe = word_end(xs);
+            auto overruns = [&](int d) {
+                const int fx = xs < len_ ? field_at(xs, d) : -1;
+                return fx >= 0 && xe > field(fx, d).e;
+            };
+            const int own = own_shift(ws, we, way.shift);
+            if ((first >= 0 && we <= field(first, d_).e && overruns(d_)) ||
+                (own != kNoShift && overruns(own))) {
+                const int fd = field_at(xs, way.shift);
+                if (fd >= way.j) {
+                    dm.last = fd;
+                    way.j = fd + 1;
+                }
+            }
+        }
     }
     if (!placed) {
         // Every field from the damaged one to the last the row reaches.
@@ -467,6 +565,10 @@ bool Finder::damage(int p, bool misplaced) {
         dm.unplaced = true;
         dm.first = first < 0 ? next_ : first;
         dm.last = far;
+        // A pair right before it whose second number may be what pushed
+        // the rest is missing too.
+        const int grown = grown_pair(dm.first, 1);
+        if (grown >= 0) dm.first = grown;
     }
     set_missing(dm.first, dm.last);
     if (!(placed && we == ws && dm.first > dm.last)) out_->damage[out_->damages++] = dm;

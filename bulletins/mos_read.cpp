@@ -137,14 +137,20 @@ struct Row {
     bool closing;
     int period = 0;   // hours between the row's values where they are 6- or 12-hourly
     bool full = false;  // a value in every column of the block
+    const char* codes = nullptr;  // letter rows: the codes a cell may hold, blank-separated
 };
+
+// The codes of the letter rows.
+constexpr const char* kCloudCodes = "CL FW SC BK OV PC XX X";
+constexpr const char* kTypeCodes = "R S Z ZR RS";
+constexpr const char* kObstructionCodes = "N F H B BR FG HZ BL";
 
 // Old NGM layout: each quantity at its own columns.
 constexpr Row kNgmRows[] = {
     {"MX/MN", "MN/MX", 5, &MOS_report::ext_t, nullptr, 4, 24, 12, 6, 4, Kind::num, "%<3D", r999, none, 0, 0, 0, false},
     {"TEMP", nullptr, 4, &MOS_report::t, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", r999, none, 0, 0, 0, false, 0, true},
     {"DEWPT", nullptr, 5, &MOS_report::td, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", r999, none, 0, 0, 0, false, 0, true},
-    {"CLDS", nullptr, 4, &MOS_report::cover, nullptr, 19, 6, 3, 0, 1, Kind::letter, "%<3S", none, none, 1, 'X', ' ', false, 0, true},
+    {"CLDS", nullptr, 4, &MOS_report::cover, nullptr, 19, 6, 3, 0, 1, Kind::letter, "%<3S", none, none, 1, 'X', ' ', false, 0, true, kCloudCodes},
     {"WDIR", nullptr, 4, &MOS_report::w_dir, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", dir, none, 0, 0, 0, false, 0, true},
     {"WSPD", nullptr, 4, &MOS_report::w_spd, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", r99, none, 0, 0, 0, false, 0, true},
     {"POP06", nullptr, 5, &MOS_report::pop6, nullptr, 9, 12, 6, 2, 2, Kind::num, "%<3!   !D", r999, none, 0, 0, 0, false},
@@ -152,11 +158,11 @@ constexpr Row kNgmRows[] = {
     {"QPF", nullptr, 3, &MOS_report::qpf6, &MOS_report::qpf12, 9, 12, 6, 2, 2, Kind::pair, "%1! !D/%1! !D", none, none, 0, 0, 0, false},
     {"TSV06", nullptr, 5, &MOS_report::pot6, &MOS_report::post6, 9, 9, 6, 2, 2, Kind::pair, "%<3D/%<2D", r999, r99, 0, 0, 0, false},
     {"TSV12", nullptr, 5, &MOS_report::pot12, &MOS_report::post12, 4, 15, 12, 4, 4, Kind::pair, "%<3D/%<2D", r999, r99, 0, 0, 0, false},
-    {"PTYPE", nullptr, 5, &MOS_report::ptype, nullptr, 19, 8, 3, 0, 1, Kind::letter, "%<1S", none, none, 0, 0, 0, false, 0, true},
+    {"PTYPE", nullptr, 5, &MOS_report::ptype, nullptr, 19, 8, 3, 0, 1, Kind::letter, "%<1S", none, none, 0, 0, 0, false, 0, true, kTypeCodes},
     {"SNOW", nullptr, 3, &MOS_report::qsf6, &MOS_report::qsf12, 9, 12, 6, 2, 2, Kind::pair, "%1D/%1D", none, none, 0, 0, 0, false},
     {"CIG", nullptr, 3, &MOS_report::hght, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", r9, none, 0, 0, 0, false, 0, true},
     {"VIS", nullptr, 3, &MOS_report::vis, nullptr, 19, 6, 3, 0, 1, Kind::num, "%<3D", r9, none, 0, 0, 0, false, 0, true},
-    {"OBVIS", nullptr, 5, &MOS_report::obvis, nullptr, 19, 6, 3, 0, 1, Kind::letter, "%<3S", none, none, 2, 0, 0, true, 0, true},
+    {"OBVIS", nullptr, 5, &MOS_report::obvis, nullptr, 19, 6, 3, 0, 1, Kind::letter, "%<3S", none, none, 2, 0, 0, true, 0, true, kObstructionCodes},
 };
 
 // 3-hourly guidance of ETA, NAM, AVN and GFS: every row cell by cell,
@@ -166,7 +172,7 @@ constexpr Row kEtaRows[] = {
     {"X/N", "N/X", 3, &MOS_report::ext_t, nullptr, CELL3, Kind::num, "%<3D", r999, none, 0, 0, 0, false, 12},
     {"TMP ", nullptr, 4, &MOS_report::t, nullptr, CELL3, Kind::num, "%<3D", r999, none, 0, 0, 0, false, 0, true},
     {"DPT ", nullptr, 4, &MOS_report::td, nullptr, CELL3, Kind::num, "%<3D", r999, none, 0, 0, 0, false, 0, true},
-    {"CLD ", nullptr, 4, &MOS_report::cover, nullptr, CELL3, Kind::letter, "%<3S", none, none, 1, 'X', ' ', false, 0, true},
+    {"CLD ", nullptr, 4, &MOS_report::cover, nullptr, CELL3, Kind::letter, "%<3S", none, none, 1, 'X', ' ', false, 0, true, kCloudCodes},
     {"WDR ", nullptr, 4, &MOS_report::w_dir, nullptr, CELL3, Kind::num, "%<3D", dir, none, 0, 0, 0, false, 0, true},
     {"WSP ", nullptr, 4, &MOS_report::w_spd, nullptr, CELL3, Kind::num, "%<3D", r99, none, 0, 0, 0, false, 0, true},
     {"P06 ", nullptr, 4, &MOS_report::pop6, nullptr, CELL3, Kind::num, "%<3!   !D", r999, none, 0, 0, 0, false, 6},
@@ -178,10 +184,10 @@ constexpr Row kEtaRows[] = {
     {"SNW", nullptr, 3, &MOS_report::qsf12, nullptr, CELL3, Kind::num, "%<3D", none, none, 0, 0, 0, false, 12},
     {"CIG", nullptr, 3, &MOS_report::hght, nullptr, CELL3, Kind::num, "%<3D", r9, none, 0, 0, 0, false, 0, true},
     {"VIS", nullptr, 3, &MOS_report::vis, nullptr, CELL3, Kind::num, "%<3D", r9, none, 0, 0, 0, false, 0, true},
-    {"OBV ", nullptr, 4, &MOS_report::obvis, nullptr, CELL3, Kind::obv, "%<3S", none, none, 0, 0, 0, true, 0, true},
+    {"OBV ", nullptr, 4, &MOS_report::obvis, nullptr, CELL3, Kind::obv, "%<3S", none, none, 0, 0, 0, true, 0, true, kObstructionCodes},
 };
 // AVN and GFS read the same rows and the precipitation type.
-constexpr Row kTypRow3 = {"TYP ", nullptr, 4, &MOS_report::ptype, nullptr, CELL3, Kind::typ, "%<3S", none, none, 0, 0, 0, false, 0, true};
+constexpr Row kTypRow3 = {"TYP ", nullptr, 4, &MOS_report::ptype, nullptr, CELL3, Kind::typ, "%<3S", none, none, 0, 0, 0, false, 0, true, kTypeCodes};
 
 // 12-hourly guidance of MRF and GFSX: cells of 4 characters from column 4,
 // the wind speeds too ("999" for missing fills the cell).
@@ -190,11 +196,11 @@ constexpr Row kMrfRows[] = {
     {"X/N", "N/X", 3, &MOS_report::ext_t, nullptr, CELL4, Kind::num, "%<3D", r999, none, 0, 0, 0, false, 0, true},
     {"TMP ", nullptr, 4, &MOS_report::t, nullptr, CELL4, Kind::num, "%<3D", r999, none, 0, 0, 0, false, 0, true},
     {"DPT ", nullptr, 4, &MOS_report::td, nullptr, CELL4, Kind::num, "%<3D", r999, none, 0, 0, 0, false, 0, true},
-    {"CLD ", nullptr, 4, &MOS_report::cover, nullptr, CELL4, Kind::letter, "%<3S", none, none, 1, 'P', 'S', false, 0, true},
+    {"CLD ", nullptr, 4, &MOS_report::cover, nullptr, CELL4, Kind::letter, "%<3S", none, none, 1, 'P', 'S', false, 0, true, kCloudCodes},
     {"WND ", nullptr, 4, &MOS_report::w_spd, nullptr, CELL4, Kind::num, "%<3D", r99x, none, 0, 0, 0, false, 0, true},
     {"P12 ", nullptr, 4, &MOS_report::pop12, nullptr, CELL4, Kind::num, "%<3!   !D", r999, none, 0, 0, 0, false, 0, true},
     {"Q12", nullptr, 3, &MOS_report::qpf12, nullptr, CELL4, Kind::num, "%<3!   !D", r999, none, 0, 0, 0, false},
-    {"TYP ", nullptr, 4, &MOS_report::ptype, nullptr, CELL4, Kind::typ, "%<3S", none, none, 0, 0, 0, false, 0, true},
+    {"TYP ", nullptr, 4, &MOS_report::ptype, nullptr, CELL4, Kind::typ, "%<3S", none, none, 0, 0, 0, false, 0, true, kTypeCodes},
 };
 // GFSX only: snowfall category.
 constexpr Row kSnwRow4 = {"SNW", nullptr, 3, &MOS_report::qsf12, nullptr, CELL4, Kind::num, "%<3D", none, none, 0, 0, 0, false};
@@ -307,6 +313,7 @@ constexpr FastPattern fast_pattern(const char* pat) {
 // first character in the low byte), so that a line's first eight
 // characters, taken as one word, are compared with a label at once.
 constexpr int kMaxRows = 32;
+constexpr int kMaxCodes = 8;
 struct Layout {
     const Row* rows[kMaxRows] = {};
     FastPattern fast[kMaxRows] = {};
@@ -317,6 +324,15 @@ struct Layout {
     uint64_t alt[kMaxRows] = {};   // the second label's, or the label's again
     int width[kMaxRows] = {};      // the columns of a field (pattern_width)
     int label_end[kMaxRows] = {};  // the columns of the label's word ("TMP ": 3)
+    // Letter rows: their codes, each as a word of its characters (the
+    // first in the low byte); ncodes 0 for rows of any other kind.
+    uint32_t codes[kMaxRows][kMaxCodes] = {};
+    int ncodes[kMaxRows] = {};
+    // The same codes as the three columns of a cell read whole hold them
+    // (from the cell's second column for Kind::letter, right-aligned for
+    // the others), with the blank cell: 24-bit words.
+    uint32_t cells[kMaxRows][kMaxCodes + 1] = {};
+    int ncells[kMaxRows] = {};
 };
 
 constexpr uint64_t label_word(const char* label, int len) {
@@ -341,10 +357,57 @@ constexpr Layout make_layout(const Row (&rows)[N], const Row* extra) {
         l.mask[k] = r->len >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * r->len)) - 1;
         l.word[k] = label_word(r->label, r->len);
         l.alt[k] = r->alt != nullptr ? label_word(r->alt, r->len) : l.word[k];
+        for (const char* c = r->codes; c != nullptr && *c != '\0';) {
+            uint32_t w = 0;
+            int n = 0;
+            for (; *c != '\0' && *c != ' '; c++) w |= uint32_t{(unsigned char)*c} << (8 * n++);
+            l.codes[k][l.ncodes[k]++] = w;
+            // The cell: a blank, then the code, blanks behind it; or blanks, then the code.
+            const int at = r->kind == Kind::letter ? 1 : 3 - n;
+            uint32_t cell = 0x202020;
+            for (int q = 0; q < n && at + q < 3; q++)
+                cell = (cell & ~(uint32_t{0xFF} << (8 * (at + q)))) | ((w >> (8 * q) & 0xFF) << (8 * (at + q)));
+            if (at + n <= 3) l.cells[k][l.ncells[k]++] = cell;
+            while (*c == ' ') c++;
+        }
+        if (l.ncodes[k] > 0) l.cells[k][l.ncells[k]++] = 0x202020;
     };
     for (const Row& r : rows) add(&r);
     if (extra != nullptr) add(extra);
     return l;
+}
+
+// Whether the cell [col, col + width) of row k of a letter row holds one
+// of the row's codes (its characters other than blanks and bars, in
+// turn), or nothing. True for rows of any other kind.
+inline bool code_known(const Layout& l, int k, const char* line, int len, int col, int width) {
+    if (l.ncodes[k] == 0) return true;
+    uint32_t w = 0;
+    int n = 0;
+    for (int q = std::max(col, 0); q < col + width && q < len; q++) {
+        const unsigned char c = (unsigned char)line[q];
+        if (c == ' ' || c == '|') continue;
+        if (n == 4) return false;
+        w |= uint32_t{c} << (8 * n++);
+    }
+    if (n == 0) return true;
+    for (int j = 0; j < l.ncodes[k]; j++)
+        if (l.codes[k][j] == w) return true;
+    return false;
+}
+
+// Whether the n cells from t, cstep columns apart (their three columns in
+// the line), each hold one of the cell words of row k of the layout.
+inline bool cells_known(const Layout& l, int k, const char* t, int cstep, int n) {
+    for (int i = 0; i < n; i++, t += cstep) {
+        uint32_t w;
+        std::memcpy(&w, t, sizeof w);
+        w &= 0xFFFFFF;
+        bool known = false;
+        for (int j = 0; j < l.ncells[k] && !known; j++) known = l.cells[k][j] == w;
+        if (!known) return false;
+    }
+    return true;
 }
 
 // The usual thunderstorm pair, " dd/ d" at t: two right-aligned numbers of
@@ -647,6 +710,25 @@ __attribute__((target("avx2"))) void cell_firsts_avx2(const char* t, int cstep, 
         v = _mm256_blendv_epi8(c0, v, _mm256_cmpeq_epi32(c0, blank));
         store_cells(out + 8 * g, n - 8 * g, v);
     }
+}
+
+// cells_known eight cells at a time: each cell's three columns as a word,
+// compared with every cell word of the row.
+__attribute__((target("avx2"))) bool cells_known_avx2(const uint32_t* words, int nwords, const char* t, int cstep,
+                                                      int n) {
+    const __m128i pick3 = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i pick4 = _mm_setr_epi8(0, 1, 2, -1, 4, 5, 6, -1, 8, 9, 10, -1, 12, 13, 14, -1);
+    const __m256i pick = _mm256_broadcastsi128_si256(cstep == 3 ? pick3 : pick4);
+    const int half = 4 * cstep;
+    for (int g = 0; 8 * g < n; g++) {
+        const __m256i c = _mm256_shuffle_epi8(eight_cells(t, half, g), pick);
+        __m256i known = _mm256_setzero_si256();
+        for (int j = 0; j < nwords; j++)
+            known = _mm256_or_si256(known, _mm256_cmpeq_epi32(c, _mm256_set1_epi32((int)words[j])));
+        const unsigned lanes = n - 8 * g >= 8 ? 0xFFu : (1u << (n - 8 * g)) - 1;
+        if (((unsigned)_mm256_movemask_ps(_mm256_castsi256_ps(known)) & lanes) != lanes) return false;
+    }
+    return true;
 }
 
 // obv_cell of n cells from t, cstep (3 or 4) columns apart, whose three
@@ -980,6 +1062,23 @@ bool thunder_whole(const Row& row, int room, const char* line, int len, const Ro
     return true;
 }
 
+// Whether the `begun` cells of letter row k from col, cstep columns apart,
+// hold codes of the row (or nothing): those whose columns lie in the line
+// read whole, a cell that the line's end cuts alone.
+bool codes_whole(const Layout& l, int k, const char* line, int len, int col, int cstep, int begun) {
+    const int left = len - col;
+    const int whole = left >= 3 ? std::min(begun, (left - 3) / cstep + 1) : 0;
+#if defined(ZOR_MOS_ROWS_AVX2)
+    if (rows_avx2()) {
+        if (!cells_known_avx2(l.cells[k], l.ncells[k], line + col, cstep, whole)) return false;
+    } else
+#endif
+        if (!cells_known(l, k, line + col, cstep, whole)) return false;
+    for (int i = whole; i < begun; i++)
+        if (!code_known(l, k, line, len, col + cstep * i, 3)) return false;
+    return true;
+}
+
 // Reads row k of the layout from the line whole when it allows that: its
 // cells 3 or 4 columns apart in consecutive slots, each of its kind's
 // usual shape (cells_whole, thunder_whole), blanks between the label's end
@@ -1025,6 +1124,7 @@ bool row_whole_at(const Layout& l, int k, int ncol, int region, const char* line
                 return false;
             // The cells whose letter column lies in the line.
             const int cells = left > 1 ? std::min(room, (left - 2) / cstep + 1) : 0;
+            if (!codes_whole(l, k, line, len, col, cstep, begun)) return false;
 #if defined(ZOR_MOS_ROWS_AVX2)
             if (rows_avx2()) {
                 cell_letters_avx2(line + col, cstep, cells, 1, row.from, row.to, out);
@@ -1040,6 +1140,7 @@ bool row_whole_at(const Layout& l, int k, int ncol, int region, const char* line
         case Kind::typ:
         case Kind::obv: {
             if (!cells_whole(MOS_CELL_WORD, b, cstep, begun)) return false;
+            if (!codes_whole(l, k, line, len, col, cstep, begun)) return false;
             // Every begun cell: a cell cut by the line's end is blank.
             int i = 0;
 #if defined(ZOR_MOS_ROWS_AVX2)
@@ -1234,6 +1335,17 @@ void careful_row(int ind, const Layout& l, int k, const MOS_model& m, int ncol, 
     const MOS_cell_grid g = grid_of(l, k, ncol, region, rep);
     MOS_cells c;
     MOS_cells_find(g, line, len, &c);
+    // A letter code that is none of the row's is missing, as a damaged
+    // word is.
+    for (int i = 0; i < g.count && l.ncodes[k] > 0; i++) {
+        if (c.state[i] != MOS_CELL_VALUE || code_known(l, k, line, len, c.col[i], g.width)) continue;
+        c.state[i] = MOS_CELL_MISSING;
+        if (c.damages == MOS_CELL_DAMAGE_MAX) continue;
+        int ws = std::max((int)c.col[i], 0), we = std::min(c.col[i] + g.width, len);
+        while (ws < we && line[ws] == ' ') ws++;
+        while (we > ws && line[we - 1] == ' ') we--;
+        c.damage[c.damages++] = {ws, we - ws, true, false, i, i};
+    }
     int* const f1 = rep->*row.f1;
     int* const f2 = row.f2 != nullptr ? rep->*row.f2 : nullptr;
     for (int i = 0; i < g.count; i++) {
@@ -1299,6 +1411,15 @@ void warn_cut_field(int ind, const MOS_model& m, const char* line, MOS_report* r
                    "as missing\n", rep->id, row.c_str(), hour);
 }
 
+// Whether row k of the layout ends the model's blocks: its closing row,
+// when the model reads it.
+bool row_closes(const Layout& l, int k, const MOS_model& m) {
+    const Row& row = *l.rows[k];
+    if (row.f1 == &MOS_report::qsf12 && !m.snow_row) return false;
+    if (&row == &kTypRow3 && !m.type_row) return false;
+    return row.closing;
+}
+
 // Decodes one line of a station block by row k of the model's layout,
 // the row it belongs to: read whole where the row allows it, else by the
 // careful reader, which drops the values of damaged words with a warning
@@ -1337,15 +1458,30 @@ void first_word(const char* line, int len, int* ws, int* we) {
     *we = e;
 }
 
-// Whether a line is a tag line of the model cut short: a station id of
-// three or four letters and digits, and behind it at most the beginning
-// of "<tag> GUIDANCE" ("KJFK   GFS", "KJFK"). A row label is no id.
+// Whether a word names a station: three or four ASCII letters and
+// digits, a letter first, and no row label or head word of the layout.
+bool station_id(const Layout* l, std::string_view id) {
+    if (id.size() < 3 || id.size() > 4 || !ascii_alpha(id[0])) return false;
+    for (char c : id)
+        if (!ascii_alnum(c)) return false;
+    for (const char* head : kBlockHeads)
+        if (id == head) return false;
+    if (l != nullptr)
+        for (int k = 0; k < l->count; k++)
+            if (id.substr(0, 3) == std::string_view(l->rows[k]->label).substr(0, 3)) return false;
+    return true;
+}
+
+// Whether a line is a tag line of the model cut short: a station id, and
+// behind it at most the beginning of "<tag> GUIDANCE" ("KJFK   GFS",
+// "KJFK").
 bool cut_tag_line(const Layout* l, const MOS_model& m, const char* line, int len) {
     int s = 0;
     while (s < len && !ascii_alnum(line[s])) s++;
     int e = s;
     while (e < len && e - s < 5 && ascii_alnum(line[e])) e++;
-    if (e - s < 3 || e - s > 4 || !ascii_alpha(line[s]) || (e < len && line[e] != ' ')) return false;
+    if (e < len && line[e] != ' ') return false;
+    if (!station_id(l, std::string_view(line + s, (size_t)(e - s)))) return false;
     int r = e, end = len;
     while (r < len && line[r] == ' ') r++;
     while (end > r && line[end - 1] == ' ') end--;
@@ -1355,21 +1491,49 @@ bool cut_tag_line(const Layout* l, const MOS_model& m, const char* line, int len
     if (end - r >= full) return false;
     for (int q = 0; q < end - r; q++)
         if (line[r + q] != (q < tag ? m.tag[q] : kGuidance[q - tag])) return false;
-    const std::string_view id(line + s, (size_t)(e - s));
-    for (const char* head : kBlockHeads)
-        if (id == head) return false;
-    if (l != nullptr)
-        for (int k = 0; k < l->count; k++)
-            if (id.substr(0, 3) == std::string_view(l->rows[k]->label).substr(0, 3)) return false;
     return true;
 }
 
-// Whether a tag line names its station: a word begins before the tag.
-bool tag_has_id(const char* line, int len, const char* tag) {
-    const char* t = std::strstr(line, tag);
-    int s, e;
-    first_word(line, len, &s, &e);
-    return t != nullptr && s < t - line;
+// What a line is as a tag line of the model.
+enum class TagLine {
+    none,     // no tag line of the model
+    station,  // a tag line that names its station
+    no_id,    // the tag with no word before it
+    bad_id    // the tag behind a word that names no station (bytes that are no letter or digit,
+              // several words, a row label), or a tag damaged by such a byte
+};
+
+// The one rule for a tag line of the model, for the line as delivered
+// (`line`, bytes that are no printable character shown as blanks) and as
+// the file holds it (`text`, the same columns): the model's tag begins a
+// word and ends at a blank or the line's end; before it stand the marks
+// and control bytes a feed puts at a line's start, then the station id,
+// then blanks ("KMSP   GFS MOS GUIDANCE ...", "\x1ePMDY   NAM MOS ...").
+TagLine tag_line(const Layout* l, const MOS_model& m, const char* line, const char* text, int len) {
+    const std::string_view view(line, (size_t)len), tag(m.tag);
+    const size_t first = view.find(tag);
+    if (first == std::string_view::npos) return TagLine::none;
+    size_t at = first;
+    for (;; at++) {
+        at = view.find(tag, at);
+        if (at == std::string_view::npos) {
+            // The tag glued to other characters ("KDLHGFS MOS GUIDANCE"):
+            // a tag line whose id cannot be told apart.
+            return view.find("GUIDANCE", first) != std::string_view::npos ? TagLine::bad_id : TagLine::none;
+        }
+        if ((at == 0 || line[at - 1] == ' ') && (at + tag.size() == view.size() || line[at + tag.size()] == ' '))
+            break;
+    }
+    if (std::memcmp(text + at, m.tag, tag.size()) != 0) return TagLine::bad_id;
+    int s = 0;
+    while (s < (int)at && (unsigned char)text[s] < 0x80 && !ascii_alnum(text[s])) s++;
+    if (s >= (int)at) return TagLine::no_id;
+    int e = s;
+    while (e < (int)at && text[e] != ' ') e++;
+    int b = e;
+    while (b < (int)at && text[b] == ' ') b++;
+    if (b != (int)at || !station_id(l, std::string_view(text + s, (size_t)(e - s)))) return TagLine::bad_id;
+    return TagLine::station;
 }
 
 // Whether a line met inside a block, with no blank line before it, that
@@ -1401,6 +1565,24 @@ bool block_line(const Layout* l, const MOS_model& m, const char* line, int len) 
     return line[0] == ' ' && std::memchr(line, '|', (size_t)len) != nullptr;
 }
 
+// The bit of a block's line that a block holds once: its row of the
+// layout, or its head line ("HR 06 09 ...", "FHR 24| 36 ..."); 0 for
+// any other line. A block's head line given again begins another block
+// (whose tag line was lost); so does a row given again behind a blank
+// line. A row given again with no blank line before it goes on the block:
+// its cells overwrite the ones given before.
+constexpr uint64_t kHeadKeys = ~uint64_t{0} << kMaxRows;
+uint64_t line_key(int row, const char* line, int len) {
+    if (row >= 0) return uint64_t{1} << row;
+    int e = 0;
+    while (e < len && e < 5 && line[e] != ' ') e++;
+    if (e < len && line[e] != ' ') return 0;
+    const std::string_view word(line, (size_t)e);
+    for (size_t h = 0; h < std::size(kBlockHeads); h++)
+        if (word == kBlockHeads[h]) return uint64_t{1} << (kMaxRows + h);
+    return 0;
+}
+
 // A line as a warning quotes it: its first 40 bytes.
 std::string shown_line(const char* line, int len) { return shown_word(line, std::min(len, 40)) + (len > 40 ? "..." : ""); }
 
@@ -1412,11 +1594,12 @@ void put_back(int ind) {
 }
 
 // A blank line ended the block's rows. When the next line that is not
-// blank goes on the block (block_line), reads on with a warning (once a
-// block: *past): 1 with that line. Else puts that line back for the next
-// call: 0 (-1 at the end of the file).
-int read_on(int ind, const Layout* l, const MOS_model& m, const MOS_report* rep, char* line, int* len, int* k,
-            bool* past) {
+// blank goes on the block (block_line, and no row or head line that the
+// block holds already: `seen`), reads on with a warning (once a block:
+// *past): 1 with that line. Else puts that line back for the next call: 0
+// (-1 at the end of the file).
+int read_on(int ind, const Layout* l, const MOS_model& m, const MOS_report* rep, uint64_t seen, char* line, int* len,
+            int* k, bool* past) {
     if (PAR_get_status(ind) != PAR_ST_BLANK) return 0;
     PAR_skip_blank_products(ind);
     int r;
@@ -1424,7 +1607,8 @@ int read_on(int ind, const Layout* l, const MOS_model& m, const MOS_report* rep,
         r = PAR_read_len(ind, 0, (*k)++, line, len);
     while (r == 0 && PAR_get_status(ind) == PAR_ST_BLANK);
     if (r != 1) return r;
-    if (!block_line(l, m, line, *len)) {
+    const int row = l != nullptr ? row_of_line(*l, line) : -1;
+    if (!block_line(l, m, line, *len) || (line_key(row, line, *len) & seen) != 0) {
         put_back(ind);
         return 0;
     }
@@ -1454,6 +1638,7 @@ int find_tag(int ind, const MOS_model& m, const Layout* l, int statnum, char* li
     }
     std::string cut;     // a tag line cut short, before the rows passed
     bool quiet = false;  // the rows passed were told of, or are another model's
+    char raw[kLineRoom];
     for (;;) {
         int len = 0;
         const int r = PAR_read_len(ind, 0, (*k)++, line, &len);
@@ -1472,11 +1657,16 @@ int find_tag(int ind, const MOS_model& m, const Layout* l, int statnum, char* li
             continue;
         }
         if (r == 0) continue;
-        if (std::strstr(line, m.tag) != nullptr) {
-            if (tag_has_id(line, len, m.tag)) return 1;
+        // The line as the file holds it, where bytes of it were blanked.
+        int raw_len = len;
+        const bool has_raw = PAR_line_raw(ind, raw, &raw_len) == 1 && raw_len >= len;
+        const TagLine tag = tag_line(l, m, line, has_raw ? raw : line, len);
+        if (tag == TagLine::station) return 1;
+        if (tag != TagLine::none) {
             if (!told(ind, "no id"))
-                MESS_print(M_WARN, "A \"%s\" line without its station id is passed over with its block: \"%s\"\n",
-                           m.tag, shown_line(line, len).c_str());
+                MESS_print(M_WARN, "A \"%s\" line %s is passed over with its block: \"%s\"\n", m.tag,
+                           tag == TagLine::no_id ? "without its station id" : "whose station id does not read",
+                           has_raw ? shown_line(raw, raw_len).c_str() : shown_line(line, len).c_str());
             cut.clear();
             quiet = true;
         } else if (l != nullptr && row_of_line(*l, line) >= 0) {
@@ -1659,22 +1849,30 @@ int MOS_read(int ind, MOS_report* report, int type, int* statnum) {
     const Layout* layout = layout_of(*m);
     int len = 0;
     bool past = false;  // a blank line inside the block read past
+    uint64_t seen = 0;  // the rows and head lines of the block read
     for (;;) {
         int r = PAR_read_len(ind, 0, k++, line, &len);
-        if (r == 0) r = read_on(ind, layout, *m, report, line, &len, &k, &past);
+        if (r == 0) r = read_on(ind, layout, *m, report, seen, line, &len, &k, &past);
         if (r != 1) return 0;
         const int row = layout != nullptr ? row_of_line(*layout, line) : -1;
-        if (row < 0 && next_block(layout, *m, line, len)) {
-            // The next block's tag line with no blank line before it: the
-            // next call reads it.
+        const uint64_t key = line_key(row, line, len);
+        if ((row < 0 && next_block(layout, *m, line, len)) || (key & seen & kHeadKeys) != 0) {
+            // The next block's tag line with no blank line before it, or a
+            // head line that the block has already (the next block's, its
+            // tag line lost): the next call reads on from it.
             put_back(ind);
             return 0;
         }
+        seen |= key;
         if (report->num < m->late_columns && has_late_columns(*m, line, len)) {
             for (int i = report->num; i < m->late_columns; i++) report->hour[i] = st.hours[i];
             report->num = m->late_columns;
         }
-        if (type != 26) continue;
+        if (type != 26) {
+            // Locating walks the block as decoding does: to its closing row.
+            if (row >= 0 && row_closes(*layout, row, *m)) return 0;
+            continue;
+        }
         // Rows are read over every cell the record has room for; the
         // record's column count tells whether the late ones are part of
         // the block.

@@ -18,9 +18,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
@@ -84,14 +86,15 @@ inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 inline bool is_alpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 inline bool is_alnum(char c) { return is_digit(c) || is_alpha(c); }
 
-// Whether a warning keyed `what` at column `col` of the line just read was
-// given already, or the file's warnings are used up; notes it.
-bool told(int ind, const char* what, int col) {
+// Whether a warning keyed `what` at column `col` of the line just read (or
+// of the line at `pos`) was given already, or the file's warnings are used
+// up; notes it.
+bool told(int ind, const char* what, int col, long pos = -1) {
     PAR_stamp stamp;
     PAR_get_stamp(ind, &stamp);
     const std::string key = std::string(what) + ":" + std::to_string(stamp.dev) + ":" + std::to_string(stamp.ino) +
-                            ":" + std::to_string(stamp.mtime) + ":" + std::to_string(PAR_get_pos(ind)) + ":" +
-                            std::to_string(col);
+                            ":" + std::to_string(stamp.mtime) + ":" +
+                            std::to_string(pos >= 0 ? pos : PAR_get_pos(ind)) + ":" + std::to_string(col);
     if (!told_set.insert(key).second) return true;
     if (told_file != MOS_get_open_count()) {
         told_file = MOS_get_open_count();
@@ -203,28 +206,61 @@ bool coded_value(const char* p, int width, int* v) {
     return true;
 }
 
-// Whether a line begins a station's group of lines: an id of three letters
-// and digits (a letter first) at its first column, then the hour of its
-// first row, or nothing more in the station's 36 columns.
-bool station_line(const char* line) {
-    const int len = (int)std::strlen(line);
-    if (len < 3 || !is_alpha(line[0]) || !is_alnum(line[1]) || !is_alnum(line[2])) return false;
-    if (len >= 5 && is_digit(line[3]) && is_digit(line[4])) return true;
-    for (int k = 3; k < std::min(len, kStationWidth); k++)
-        if (line[k] != ' ') return false;
+// The first column of a line's left-hand part: behind at most two blanks
+// (a line pushed right by a blank or two is read where it stands).
+int left_start(const char* raw, int n) {
+    int s = 0;
+    while (s < 2 && s < n && raw[s] == ' ') s++;
+    return s;
+}
+
+// Whether a part of a line from column s has the groups of an upper-air
+// line: a blank at each column between its groups, none at a group's
+// first.
+bool group_shape(const char* raw, int n, int s) {
+    for (int g = 0; g < 4; g++) {
+        const int at = s + kGroupAt[g][0];
+        if (at >= n || raw[at] == ' ' || (g > 0 && raw[at - 1] != ' ')) return false;
+    }
     return true;
 }
 
-// Whether a line belongs to the rows of a group of lines: the hour of the
-// left station's row at its first column, or nothing but the right
-// station's part.
-bool row_line(const char* line) {
-    const int len = (int)std::strlen(line);
-    if (len >= 2 && is_digit(line[0]) && is_digit(line[1])) return true;
-    if (len <= kStationWidth) return false;
-    for (int k = 0; k < kStationWidth; k++)
-        if (line[k] != ' ') return false;
-    return true;
+// Whether a station id's three columns from s hold a letter: what tells a
+// station line (its id) from a row (its hour) when either is damaged.
+bool id_letters(const char* raw, int n, int s) {
+    for (int k = s; k < s + 3 && k < n; k++)
+        if (is_alpha(raw[k])) return true;
+    return false;
+}
+
+// Whether a line (as the file holds it) begins a station's group of lines:
+// an id (three columns that are no blank, a letter among them) at its
+// left-hand part's first column, then the hour of its first row, or
+// nothing more in the station's 36 columns, or the groups of a row.
+bool station_line(const char* raw, int n) {
+    const int s = left_start(raw, n);
+    if (n - s < 3 || !id_letters(raw, n, s)) return false;
+    for (int k = s; k < s + 3; k++)
+        if (raw[k] == ' ') return false;
+    if (n >= s + 5 && is_digit(raw[s + 3]) && is_digit(raw[s + 4])) return true;
+    bool blank = true;
+    for (int k = s + 3; k < std::min(n, kStationWidth); k++) blank = blank && raw[k] == ' ';
+    return blank || group_shape(raw, n, s);
+}
+
+// Whether a line (as the file holds it) belongs to the rows of a group of
+// lines: the hour of the left station's row at its left-hand part's first
+// column, or nothing but the right station's part, or the groups of a row
+// whose hour is damaged (no letter in its first columns).
+bool row_line(const char* raw, int n) {
+    const int s = left_start(raw, n);
+    if (n >= s + 2 && is_digit(raw[s]) && is_digit(raw[s + 1])) return true;
+    if (n > kStationWidth) {
+        bool blank = true;
+        for (int k = 0; k < kStationWidth; k++) blank = blank && raw[k] == ' ';
+        if (blank) return true;
+    }
+    return !id_letters(raw, n, s) && group_shape(raw, n, s);
 }
 
 // The part of a line that belongs to the station at column c: [c, end).
@@ -279,19 +315,19 @@ void ua_groups(int ind, const char* raw, int n, int c, bool first_line, MOSU_rep
     }
 }
 
-// Where the right-hand station's part of a line begins: column 36, or
-// the one word start within two columns of it (an id for the first line,
-// an hour for a row) when a damaged group of the left station pushed the
-// line; 36 when none or several.
-int right_start(const char* raw, int n, bool first_line) {
+// Where the part of a line of the station at column c (0 or 36) begins:
+// c, or the one word start within two columns of it (an id for the first
+// line, an hour for a row) where a blank more or less, or a damaged group
+// of the left station, pushed the line; c when none or several.
+int part_start(const char* raw, int n, int c, bool first_line) {
     int found = -1, count = 0;
-    for (int s = kStationWidth - 2; s <= kStationWidth + 2 && s + 1 < n; s++) {
-        if (raw[s - 1] != ' ' || raw[s] == ' ') continue;
-        if (first_line ? !is_alpha(raw[s]) : !(is_digit(raw[s]) && is_digit(raw[s + 1]))) continue;
+    for (int s = std::max(c - 2, 0); s <= c + 2 && s + 1 < n; s++) {
+        if ((s > 0 && raw[s - 1] != ' ') || raw[s] == ' ') continue;
+        if (first_line ? is_digit(raw[s]) : !(is_digit(raw[s]) && is_digit(raw[s + 1]))) continue;
         found = s;
         count++;
     }
-    return count == 1 ? found : kStationWidth;
+    return count == 1 ? found : c;
 }
 
 // Decodes a station's part (from column c) of a row line into the row of
@@ -299,7 +335,7 @@ int right_start(const char* raw, int n, bool first_line) {
 // holds a header word, gives nothing; one whose hour is no hour of the
 // bulletin's rows, or a row given twice, is passed over with a warning.
 void ua_row(int ind, const char* raw, int n, int c, bool first_line, int rows, bool* filled, MOSU_report* r) {
-    if (c > 0) c = right_start(raw, n, first_line);
+    c = part_start(raw, n, c, first_line);
     const int end = part_end(c, n);
     int at = c;
     while (at < end && raw[at] == ' ') at++;
@@ -348,6 +384,30 @@ void unpack_ua_row(MOSU_report* r, int i) {
     if (r->li[i] != ZOR_MISS && r->li[i] > 50) r->li[i] -= 100;
 }
 
+// The id of the station at column c of its first line (`raw`, n bytes as
+// the file holds it) into the report: three letters and digits, a letter
+// first, where the station's part begins, then its first row's hour or a
+// blank. "" when the part is blank (no station there). An id of any other
+// bytes names no station: "" with a warning quoting the part; false.
+bool station_id(int ind, const char* raw, int n, int c, MOSU_report* r) {
+    r->id[0] = '\0';
+    const int at = part_start(raw, n, c, true), end = part_end(c, n);
+    int q = at;
+    while (q < end && raw[q] == ' ') q++;
+    if (q >= end) return true;
+    const bool id = at + 3 <= end && is_alpha(raw[at]) && is_alnum(raw[at + 1]) && is_alnum(raw[at + 2]) &&
+                    (at + 3 == end || raw[at + 3] == ' ' || is_digit(raw[at + 3]));
+    if (id) {
+        std::memcpy(r->id, raw + at, 3);
+        r->id[3] = '\0';
+        return true;
+    }
+    if (!told(ind, "ua id", c))
+        MESS_print(M_WARN, "An upper-air station whose id does not read is passed over: \"%s\"\n",
+                   shown(raw + at, std::max(std::min(end - at, kStationWidth), 0)).c_str());
+    return false;
+}
+
 // Reads the remembered first line of a station again (line number 2 of
 // the read); the next line number is 3.
 bool reread_station(int ind, const Memory& m, char* line, int* k) {
@@ -374,10 +434,12 @@ bool next_group(int ind, const char* pattern, bool search, char* line, int* k) {
             if (PAR_search(ind, pattern) != 1) return false;
             continue;
         }
-        if (station_line(line)) return true;
-        if (row_line(line) && !told(ind, "ua rows", 0))
+        char raw[PAR_LINE_MAX + 1];
+        const int n = raw_text(ind, line, raw);
+        if (station_line(raw, n)) return true;
+        if (row_line(raw, n) && !told(ind, "ua rows", 0))
             MESS_print(M_WARN, "Upper-air rows without a station line before them are passed over: \"%s\"\n",
-                       shown(line, (int)std::strlen(line)).c_str());
+                       shown(raw, n).c_str());
     }
 }
 
@@ -394,22 +456,23 @@ void ua_rows(int ind, int c, int type, int rows, bool* filled, MOSU_report* r, c
             if (PAR_get_status(ind) != PAR_ST_BLANK) return;
             got = next_text_line(ind, line, k);
             if (got != 1) return;
-            if (!row_line(line)) {
+            const int n = raw_text(ind, line, raw);
+            if (!row_line(raw, n)) {
                 put_back(ind);
                 return;
             }
             if (r->id[0] != '\0' && !past && !told(ind, "ua blank", c))
                 MESS_print(M_WARN, "%s: a blank line inside its upper-air rows is read past (the rows go on with "
-                           "\"%s\")\n", r->id, shown(line, std::min((int)std::strlen(line), 40)).c_str());
+                           "\"%s\")\n", r->id, shown(raw, std::min(n, 40)).c_str());
             past = true;
         }
         if (got != 1) return;
-        if (!row_line(line)) {
+        const int n = raw_text(ind, line, raw);
+        if (!row_line(raw, n)) {
             put_back(ind);
             return;
         }
         if (type != 26) continue;
-        const int n = raw_text(ind, line, raw);
         if (n > c) ua_row(ind, raw, n, c, false, rows, filled, r);
     }
 }
@@ -534,24 +597,112 @@ int ext_groups(const char* raw, int n, int from, ExtGroup* gs) {
     return count;
 }
 
-// Decodes an extended row from its column (`raw`, n bytes as the file
-// holds it): its groups between day bars, each group a day, the first
-// group one value right before the first bar (none for the 24-hour row).
-// The days' columns are the row's own: the width of its days and where
-// their values end, as most days of the row have them. A value is taken
-// from its own day and place only: a word that is no number is missing; a
-// day as wide as no other, or a word off the places of its day's values,
-// leaves that day's values missing; a first group that holds more than
-// one value leaves the whole row unplaced (it is no row of these days).
-// Each with a warning naming the station, the row and the word.
-void decode_ext_row(int ind, const ExtRow& row, const char* raw, int n, MOSM_report* r) {
+// Where the values of an extended row's days stand: the columns from a
+// day's start at which each value ends (a value is right-aligned there, in
+// at most three columns), and the width of a day between its bars (-1:
+// not known, no day of this form ends at a bar).
+struct DayForm {
+    bool known = false;
+    int ends[2] = {0, 0};
+    int width = -1;
+};
+
+// The votes of the days (groups 1 on) of a row that hold `want` words for
+// the places their words end at, added to `tally` (form, votes).
+void vote_days(const ExtGroup* gs, int count, int want, std::vector<std::pair<DayForm, int>>* tally) {
+    for (int g = 1; g < count; g++) {
+        const ExtGroup& d = gs[g];
+        if (d.words != want) continue;
+        DayForm f;
+        f.known = true;
+        for (int v = 0; v < want; v++) f.ends[v] = d.we[v] - d.start;
+        f.width = d.closed ? d.end - d.start : -1;
+        bool found = false;
+        for (auto& [t, votes] : *tally)
+            if (std::equal(t.ends, t.ends + want, f.ends)) {
+                votes++;
+                if (t.width < 0) t.width = f.width;
+                found = true;
+            }
+        if (!found) tally->emplace_back(f, 1);
+    }
+}
+
+// The form most days of the tally have; unknown when no one form has more
+// votes than every other.
+DayForm winning_form(const std::vector<std::pair<DayForm, int>>& tally) {
+    int best = 0, second = 0;
+    DayForm f;
+    for (const auto& [t, votes] : tally) {
+        if (votes > best) {
+            second = best;
+            best = votes;
+            f = t;
+        } else if (votes > second) {
+            second = votes;
+        }
+    }
+    if (best == 0 || best == second) return DayForm{};
+    return f;
+}
+
+// The columns of the values of day d of a row of `want` values per day in
+// the form f: cells[v] = [start, end). False when the day holds anything
+// else (or is as wide as no day of the form); behind the last day's values
+// only the climate columns may stand (numbers of three columns).
+bool day_cells(const char* raw, const ExtGroup& d, int want, const DayForm& f, int cells[2][2]) {
+    if (d.closed && f.width >= 0 && d.end - d.start != f.width) return false;
+    for (int v = 0; v < want; v++) {
+        cells[v][0] = std::max(d.start, d.start + f.ends[v] - 3);
+        cells[v][1] = d.start + f.ends[v];
+    }
+    for (int k = d.start; k < d.end; k++) {
+        if (raw[k] == ' ') continue;
+        bool in = false;
+        for (int v = 0; v < want; v++) in = in || (k >= cells[v][0] && k < cells[v][1]);
+        if (in) continue;
+        if (d.closed || k < cells[want - 1][1]) return false;
+        const int at = cells[want - 1][1] + (k - cells[want - 1][1]) / 3 * 3;
+        int x;
+        if (at + 3 > d.end || ext_cell(raw, at, at + 3, &x, true) == ExtCell::off) return false;
+        k = at + 2;
+    }
+    for (int v = 0; v < want; v++) {
+        int x;
+        const ExtCell c = ext_cell(raw, cells[v][0], std::min(cells[v][1], d.end), &x);
+        if (c == ExtCell::off || (c != ExtCell::empty && cells[v][1] > d.end)) return false;
+    }
+    return true;
+}
+
+// An extended row of a block, as the file holds it, and where it stands.
+struct ExtLine {
+    const ExtRow* row;
+    std::string raw;
+    long pos;
+};
+
+// Decodes an extended row from its column: its groups between day bars,
+// each group a day, the first group one value right before the first bar
+// (none for the 24-hour row). The values of a day stand where the days of
+// the row end theirs (`form`, voted by the days of the block's rows). A
+// value is taken from its own day and place only: a word that is no number
+// is missing; a day as wide as no other, or a word off the places of its
+// day's values, leaves that day's values missing; a first group that holds
+// more than one value, or a row whose days' form no vote tells, leaves the
+// row's values missing. Each with a warning naming the station, the row
+// and the word.
+void decode_ext_row(int ind, const ExtLine& line, const DayForm& block_form, MOSM_report* r) {
+    const ExtRow& row = *line.row;
+    const char* raw = line.raw.c_str();
+    const int n = (int)line.raw.size();
     std::string label = row.label;
     while (!label.empty() && label.back() == ' ') label.pop_back();
     const bool daily = row.target == Target::pop24;
     ExtGroup gs[9];
     const int count = ext_groups(raw, n, row.col, gs);
     auto warn = [&](const char* what, int col, int len, const char* how) {
-        if (!told(ind, what, col))
+        if (!told(ind, what, col, line.pos))
             MESS_print(M_WARN, "%s: \"%s\" in the %s row %s\n", r->id, shown(raw + col, len).c_str(), label.c_str(), how);
     };
     auto clear_day = [&](int g) {
@@ -575,71 +726,29 @@ void decode_ext_row(int ind, const ExtRow& row, const char* raw, int n, MOSM_rep
         warn("ext group", g0.ws[0], g0.we[0] - g0.ws[0], "does not fit its column: that value is taken as missing");
         clear_day(0);
     }
-    // The row's days: their usual width, and where their values end.
+    // The row's own form where most of its days tell it, else the block's.
     const int want = daily ? 1 : 2;
-    int width = 0, ends[2] = {0, 0};
-    for (int g = 1; g < count && width == 0; g++) {
-        const ExtGroup& d = gs[g];
-        if (!d.closed || d.words != want) continue;
-        int votes = 0;
-        for (int h = 1; h < count; h++)
-            if (gs[h].closed && gs[h].end - gs[h].start == d.end - d.start) votes++;
-        if (2 * votes < count - 1) continue;
-        width = d.end - d.start;
-        for (int v = 0; v < want; v++) ends[v] = d.we[v] - d.start;
+    std::vector<std::pair<DayForm, int>> tally;
+    vote_days(gs, count, want, &tally);
+    DayForm form = winning_form(tally);
+    int own = 0;
+    for (const auto& [t, votes] : tally)
+        if (form.known && std::equal(t.ends, t.ends + want, form.ends)) own = votes;
+    if (block_form.known && (!form.known || own < 2)) form = block_form;
+    if (!form.known && count > 1) {
+        warn("ext group", gs[1].start, n - gs[1].start,
+             "does not line up with its days: the values of its days are taken as missing");
+        for (int g = 1; g <= 8; g++) clear_day(g);
     }
-    // The values, each from its own place in its day: where the row's days
-    // put it when they tell, else the words in turn.
     std::vector<std::pair<int, int>> bad;
     int values = 0;
     for (int g = 0; g < count; g++) {
         const ExtGroup& d = gs[g];
         if (g == 0 && (!g0_ok || want0 == 0)) continue;
-        int cells[2][2];  // the columns of each value
-        int got = 0;
-        bool fits = true;
-        if (g == 0) {
-            cells[0][0] = d.start;
-            cells[0][1] = d.end;
-            got = 1;
-        } else if (width > 0) {
-            if (d.closed && d.end - d.start != width) fits = false;
-            for (int v = 0; v < want; v++) {
-                cells[v][0] = std::max(d.start, d.start + ends[v] - 3);
-                cells[v][1] = d.start + ends[v];
-            }
-            got = want;
-            // Nothing but the values in the day; behind the last day's,
-            // only the climate columns (numbers of three columns).
-            for (int k = d.start; k < d.end && fits; k++) {
-                if (raw[k] == ' ') continue;
-                bool in = false;
-                for (int v = 0; v < want; v++) in = in || (k >= cells[v][0] && k < cells[v][1]);
-                if (in) continue;
-                if (d.closed || k < cells[want - 1][1]) {
-                    fits = false;
-                } else {
-                    const int at = cells[want - 1][1] + (k - cells[want - 1][1]) / 3 * 3;
-                    int x;
-                    fits = at + 3 <= d.end && ext_cell(raw, at, at + 3, &x, true) != ExtCell::off;
-                    k = at + 2;
-                }
-            }
-        } else {
-            // The words in turn.
-            if (d.words > want && d.closed) fits = false;
-            got = std::min(std::min(d.words, want), 8);
-            for (int w = 0; w < got; w++) {
-                cells[w][0] = d.ws[w];
-                cells[w][1] = d.we[w];
-            }
-        }
-        for (int v = 0; v < got && fits; v++) {
-            int x;
-            const ExtCell c = ext_cell(raw, cells[v][0], std::min(cells[v][1], d.end), &x);
-            if (c == ExtCell::off || (c != ExtCell::empty && cells[v][1] > d.end)) fits = false;
-        }
-        if (!fits) {
+        if (g > 0 && !form.known) break;
+        int cells[2][2] = {{d.start, d.end}, {d.end, d.end}};  // the columns of each value
+        const int got = g == 0 ? 1 : want;
+        if (g > 0 && !day_cells(raw, d, want, form, cells)) {
             warn("ext group", d.start, d.end - d.start, "does not fit its day: its values are taken as missing");
             clear_day(g);
             continue;
@@ -661,7 +770,7 @@ void decode_ext_row(int ind, const ExtRow& row, const char* raw, int n, MOSM_rep
         }
     }
     if (bad.size() > 1 && values == 0) {
-        if (!told(ind, "ext value", bad[0].first))
+        if (!told(ind, "ext value", bad[0].first, line.pos))
             MESS_print(M_WARN, "%s: the %s row holds no numbers (\"%s\" ...): its values are taken as missing\n", r->id,
                        label.c_str(), shown(raw + bad[0].first, bad[0].second).c_str());
         return;
@@ -669,32 +778,90 @@ void decode_ext_row(int ind, const ExtRow& row, const char* raw, int n, MOSM_rep
     for (const auto& [col, len] : bad) warn("ext value", col, len, "is no number: that value is taken as missing");
 }
 
-void decode_ext_line(int ind, const char* line, MOSM_report* r) {
-    char raw[PAR_LINE_MAX + 1];
-    const int n = raw_text(ind, line, raw);
+// The row of the extended rows' table whose label begins a line; nullptr
+// for none.
+const ExtRow* ext_row_of(const char* line) {
     for (const ExtRow& row : kExtRows)
-        if (std::strncmp(line, row.label, row.len) == 0 && n > row.col) decode_ext_row(ind, row, raw, n, r);
+        if (std::strncmp(line, row.label, row.len) == 0) return &row;
+    return nullptr;
+}
+
+// Decodes the rows of an extended block, each day's values where the days
+// of the block put them (the form most days of its rows of one or two
+// values a day have).
+void decode_ext_block(int ind, const std::vector<ExtLine>& lines, MOSM_report* r) {
+    std::vector<std::pair<DayForm, int>> tally[2];
+    for (const ExtLine& l : lines) {
+        ExtGroup gs[9];
+        const int want = l.row->target == Target::pop24 ? 1 : 2;
+        const int count = ext_groups(l.raw.c_str(), (int)l.raw.size(), l.row->col, gs);
+        vote_days(gs, count, want, &tally[want - 1]);
+    }
+    const DayForm forms[2] = {winning_form(tally[0]), winning_form(tally[1])};
+    for (const ExtLine& l : lines) decode_ext_row(ind, l, forms[l.row->target == Target::pop24 ? 0 : 1], r);
 }
 
 int miss_above_900(int v) { return v > 900 ? ZOR_MISS : v; }
 
-// Whether a line is an extended station's tag line: "MOS GUIDANCE" behind
-// a station id and the model's name.
+// Whether a line is an extended station's tag line, or a line of another
+// model's: "MOS GUIDANCE" in it. Such a line ends a block.
 bool ext_tag_line(const char* line) { return std::strstr(line, "MOS GUIDANCE") != nullptr; }
 
-// Whether a tag line names its station: two words before "MOS GUIDANCE".
-bool ext_tag_has_id(const char* line) {
-    const char* t = std::strstr(line, "MOS GUIDANCE");
-    int words = 0;
-    for (const char* p = line; p < t; p++)
-        if (is_alnum(*p) && (p == line || !is_alnum(p[-1]))) words++;
-    return words >= 2;
+// What a line is as an extended station's tag line.
+enum class ExtTag { none, station, no_id, bad_id };
+
+// The one rule for an extended station's tag line, for the line as
+// delivered (`line`, bytes that are no printable character shown as
+// blanks) and as the file holds it (`raw`, the same columns): "MOS
+// GUIDANCE" begins a word; before it stand the marks and control bytes a
+// feed puts at a line's start, the station id (three or four letters and
+// digits, a letter first), blanks, the model's word, blanks ("KMSP   MRF
+// MOS GUIDANCE ..."). With the model's word alone before it the line names
+// no station; any other words, or bytes that are no letter or digit in
+// the id, do not name one.
+ExtTag ext_tag(const char* line, const char* raw) {
+    static constexpr char kTag[] = "MOS GUIDANCE";
+    const char* t = std::strstr(line, kTag);
+    if (t == nullptr) return ExtTag::none;
+    const int at = (int)(t - line);
+    if ((at > 0 && line[at - 1] != ' ') || std::memcmp(raw + at, kTag, sizeof kTag - 1) != 0) return ExtTag::bad_id;
+    int s = 0;
+    while (s < at && (unsigned char)raw[s] < 0x80 && !is_alnum(raw[s])) s++;
+    int words = 0, id_end = s;
+    for (int p = s; p < at;) {
+        if (raw[p] == ' ') {
+            p++;
+            continue;
+        }
+        int e = p;
+        while (e < at && raw[e] != ' ') e++;
+        if (words++ == 0) id_end = e;
+        p = e;
+    }
+    if (words < 2) return ExtTag::no_id;
+    const int n = id_end - s;
+    bool id = words == 2 && n >= 3 && n <= 4 && is_alpha(raw[s]);
+    for (int k = s; id && k < id_end; k++) id = is_alnum(raw[k]);
+    for (const ExtRow& row : kExtRows)
+        if (id && std::strncmp(raw + s, row.label, 3) == 0) id = false;
+    return id && std::strncmp(raw + s, "FHR", 3) != 0 ? ExtTag::station : ExtTag::bad_id;
 }
 
 // Whether a line is a row of an extended block: a label word and day bars.
 bool ext_row_line(const char* line) {
     if (!is_alpha(line[0]) && line[0] != ' ') return false;
     return std::strchr(line, '|') != nullptr && !ext_tag_line(line);
+}
+
+// The bit of a line that an extended block holds once: the quantity of its
+// row ("X/N" and "MN/MX" alike), or its hours line ("FHR"); 0 for others.
+// The hours line given again begins another block (whose tag line was
+// lost); so does a quantity given again behind a blank line.
+constexpr uint32_t kExtHours = 1u << 31;
+uint32_t ext_key(const char* line) {
+    for (const ExtRow& row : kExtRows)
+        if (std::strncmp(line, row.label, row.len) == 0) return 1u << static_cast<int>(row.target);
+    return std::strncmp(line, "FHR ", 4) == 0 ? kExtHours : 0;
 }
 
 // Moves on to the next extended station's tag line: with `search` the
@@ -713,11 +880,15 @@ bool next_ext_station(int ind, const char* pattern, bool search, char* line, int
             quiet = false;
             continue;
         }
-        if (ext_tag_line(line)) {
-            if (ext_tag_has_id(line)) return true;
+        char raw[PAR_LINE_MAX + 1];
+        const int n = raw_text(ind, line, raw);
+        const ExtTag tag = ext_tag(line, raw);
+        if (tag == ExtTag::station) return true;
+        if (tag != ExtTag::none) {
             if (!told(ind, "ext no id", 0))
-                MESS_print(M_WARN, "A \"MOS GUIDANCE\" line without its station id is passed over with its block: "
-                           "\"%s\"\n", shown(line, (int)std::strlen(line)).c_str());
+                MESS_print(M_WARN, "A \"MOS GUIDANCE\" line %s is passed over with its block: \"%s\"\n",
+                           tag == ExtTag::no_id ? "without its station id" : "whose station id does not read",
+                           shown(raw, n).c_str());
             quiet = true;
             continue;
         }
@@ -772,23 +943,18 @@ int MOSU_read(int ind, MOSU_report* report, int type, int* statnum) {
 
     ua_mem.num = *statnum;
     ua_mem.pos = PAR_get_pos(ind);
-    const int len = static_cast<int>(std::strlen(line));
-    const int at = c > 0 && len > c - 2 ? right_start(line, len, true) : c;
-    const char* part = len > at ? line + at : "";
-    MESS_print(M_DEBUG_A, "ID: %d %ld %s\n", PAR_get_status(ind), ua_mem.pos, part);
-    report->id[0] = '\0';
-    std::sscanf(part, "%3s", report->id);
-
+    MESS_print(M_DEBUG_A, "ID: %d %ld %s\n", PAR_get_status(ind), ua_mem.pos, line);
+    char raw[PAR_LINE_MAX + 1];
+    const int n = raw_text(ind, line, raw);
+    const bool named = station_id(ind, raw, n, c, report);
     for (int i = 0; i < rows; ++i) report->hour[i] = kUaStep * i;
 
-    // The first line: the id, and row 0 when it goes on behind the id.
+    // The first line: the id, and row 0 when it goes on behind the id. A
+    // station whose id does not read is passed over (its lines walked).
+    const int decode = named ? type : 25;
     bool filled[13] = {};
-    if (type == 26 && len > c + 3) {
-        char raw[PAR_LINE_MAX + 1];
-        const int n = raw_text(ind, line, raw);
-        ua_row(ind, raw, n, c, true, rows, filled, report);
-    }
-    ua_rows(ind, c, type, rows, filled, report, line, &k);
+    if (decode == 26 && n > c + 3) ua_row(ind, raw, n, c, true, rows, filled, report);
+    ua_rows(ind, c, decode, rows, filled, report, line, &k);
     for (int row = 0; row < rows; ++row) unpack_ua_row(report, row);
     return 0;
 }
@@ -822,11 +988,20 @@ int MOSM_read(int ind, MOSM_report* report, int type, int* statnum) {
     ext_mem.num = *statnum;
     ext_mem.pos = PAR_get_pos(ind);
     MESS_print(M_DEBUG_A, "ID: %d %s\n", PAR_get_status(ind), line);
+    // The id: the first word of letters and digits (the tag line rule
+    // took it whole).
     report->id[0] = '\0';
-    std::sscanf(line, "%4s", report->id);
+    const char* id = line;
+    while (*id != '\0' && !is_alnum(*id)) id++;
+    for (int n = 0; n < 4 && is_alnum(id[n]); n++) {
+        report->id[n] = id[n];
+        report->id[n + 1] = '\0';
+    }
     for (int i = 0; i < 8; ++i) report->day[i] = i;
 
     bool past = false;  // a blank line read past: told once for the station
+    uint32_t seen = 0;  // the rows and hours line of the block
+    std::vector<ExtLine> rows;
     for (;;) {
         int r = PAR_read(ind, 0, k++, line);
         if (r == 0) {
@@ -834,7 +1009,7 @@ int MOSM_read(int ind, MOSM_report* report, int type, int* statnum) {
             if (PAR_get_status(ind) != PAR_ST_BLANK) break;
             r = next_text_line(ind, line, &k);
             if (r != 1) break;
-            if (!ext_row_line(line)) {
+            if (!ext_row_line(line) || (ext_key(line) & seen) != 0) {
                 put_back(ind);
                 break;
             }
@@ -844,13 +1019,22 @@ int MOSM_read(int ind, MOSM_report* report, int type, int* statnum) {
             past = true;
         }
         if (r != 1) break;
-        if (ext_tag_line(line)) {
-            // The next block's tag line, with no blank line before it.
+        const uint32_t key = ext_key(line);
+        if (ext_tag_line(line) || (key & seen & kExtHours) != 0) {
+            // The next block's tag line (or, its tag line lost, its hours
+            // line), with no blank line before it.
             put_back(ind);
             break;
         }
-        if (type == 26) decode_ext_line(ind, line, report);
+        seen |= key;
+        const ExtRow* row = ext_row_of(line);
+        if (type == 26 && row != nullptr) {
+            char raw[PAR_LINE_MAX + 1];
+            const int n = raw_text(ind, line, raw);
+            if (n > row->col) rows.push_back({row, std::string(raw, (size_t)n), PAR_get_pos(ind)});
+        }
     }
+    decode_ext_block(ind, rows, report);
 
     for (int i = 0; i < 9; ++i) {
         report->max[i] = miss_above_900(report->max[i]);

@@ -10,12 +10,37 @@
 // Oracle: the damaged bulletin decodes to the same stations, and every
 // value that differs from the undamaged decode is missing: no value moves
 // to another hour, none is made from what is left of the word.
+//
+// But a row that the undamaged decode already warned of (a word of it off
+// its columns or no value) holds two damaged words once damaged again, and
+// its station's values are then not judged: the second may complete the
+// first into a value in its own columns ("54 4 0/" damaged to "54 49 0/":
+// 49 fits its field, "0/" alone is damaged), put the row's words at other
+// columns that every one of them fits ("68 48 68 42 67" stands two
+// columns left of its fields and is read there; "68 48 68 42 679" lines
+// up, every word, two columns right of them, the hours of its values one
+// earlier), or stand behind a word of other bytes whose length nothing
+// tells ("X/N68\x07\0...4  2        679": the rest lines up one column
+// right, as if that word had pushed it). No decoder tells any of these
+// from a bulletin damaged once. On every other row a value that differs
+// from an undamaged value is a fault, but for an extended row whose days end their
+// values elsewhere than the other rows of its block mostly do, or whose
+// damaged day decides where the days of the row or of the block end
+// theirs. The decoder reads a row by its own days while they outvote the
+// block's, by the block's once damage has cost them a day, and the damaged
+// row then agrees with its block but for one day, as a row damaged once
+// would ("MN/MX 41| 20  44| 22  46" in a block of "|  38  55|" days,
+// damaged to "41| 209  44| 22  46"); a block whose one day of two values
+// is damaged ("|  609  39|") says its values stand where the damaged day
+// puts them.
 #include <cctype>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bulletins/mos_read_internal.h"
 #include "foundation.h"
+#include "foundation/mess.h"
 #include "fuzz/common.h"
 #include "fuzz/mos_decode.h"
 
@@ -86,6 +111,164 @@ std::vector<Word> row_words(const std::string& text, bool letters) {
     return words;
 }
 
+// The line of `text` that holds byte `at`.
+std::string line_at(const std::string& text, size_t at) {
+    const size_t nl = text.find_last_of("\r\n", at);
+    const size_t s = nl == std::string::npos ? 0 : nl + 1;
+    const size_t e = text.find_first_of("\r\n", at);
+    return text.substr(s, (e == std::string::npos ? text.size() : e) - s);
+}
+
+// The tag line of the station whose block holds byte `at`: the last line
+// before it that holds "GUIDANCE" behind the id of a station of the decode
+// (`whole`), where it begins and that id; npos when none.
+size_t tag_at(const std::string& text, size_t at, const std::vector<fz::Station>& whole, std::string* id) {
+    for (size_t tag = text.rfind("GUIDANCE", at); tag != std::string::npos && tag > 0;
+         tag = text.rfind("GUIDANCE", tag - 1)) {
+        const size_t nl = text.find_last_of("\r\n", tag);
+        const size_t begin = nl == std::string::npos ? 0 : nl + 1;
+        const std::string line = line_at(text, tag);
+        size_t s = 0;
+        while (s < line.size() && line[s] == ' ') s++;
+        *id = line.substr(s, line.find(' ', s) - s);
+        for (const fz::Station& st : whole)
+            if (st.id == *id) return begin;
+    }
+    id->clear();
+    return std::string::npos;
+}
+
+std::string station_at(const std::string& text, size_t at, const std::vector<fz::Station>& whole) {
+    std::string id;
+    tag_at(text, at, whole, &id);
+    return id;
+}
+
+// Whether a warning of the undamaged decode (`warnings`) names the row of
+// `line` (of station `id` where known): a surface or extended row by its
+// label ("the TMP row", "the X/N row" for a row labelled "N/X"), an
+// upper-air row by its hour ("the row of hour 06", of any station), an
+// upper-air station's line by any warning of that station too.
+bool warned_row(const std::string& warnings, const std::string& line, const std::string& id, bool upper_air) {
+    size_t s = 0;
+    while (s < line.size() && line[s] == ' ') s++;
+    const std::string label = line.substr(s, line.find(' ', s) - s);
+    if (label.empty()) return false;
+    std::string swapped = label;
+    if (const size_t slash = label.find('/'); slash != std::string::npos)
+        swapped = label.substr(slash + 1) + "/" + label.substr(0, slash);
+    size_t at = 0;
+    while (at < warnings.size()) {
+        size_t end = warnings.find('\n', at);
+        if (end == std::string::npos) end = warnings.size();
+        const std::string w = warnings.substr(at, end - at);
+        at = end + 1;
+        if (upper_air) {
+            // A station's line, its id first, is its row of hour 00 (or of
+            // the hour behind its id).
+            std::vector<std::string> hours = {label.substr(0, 2)};
+            if (std::isalpha((unsigned char)label[0])) {
+                // Or any warning of the station whose id begins the line.
+                if (label.size() >= 3 && w.rfind(label.substr(0, 3) + ":", 0) == 0) return true;
+                hours = {"00", label.size() >= 5 ? label.substr(3, 2) : "00"};
+            }
+            for (const std::string& hour : hours)
+                if (w.find("row of hour " + hour) != std::string::npos) return true;
+            continue;
+        }
+        if (!id.empty() && w.rfind(id + ":", 0) != 0) continue;
+        for (const std::string& l : {label, swapped}) {
+            const size_t k = w.find("the ");
+            for (size_t q = k; q != std::string::npos; q = w.find("the ", q + 1)) {
+                const size_t r = w.find(" row", q + 4);
+                if (r != std::string::npos && r > q + 4 && l.rfind(w.substr(q + 4, r - q - 4), 0) == 0) return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The place where the days of an extended row end their two values
+// (columns from the day's first, behind its bar) that most of its days
+// have; {-1, -1} when none has more days than every other.
+using Form = std::pair<int, int>;
+
+void count_forms(const std::string& line, std::vector<std::pair<Form, int>>* tally) {
+    size_t bar = line.find('|');
+    while (bar != std::string::npos) {
+        const size_t start = bar + 1;
+        bar = line.find('|', start);
+        const std::string day = line.substr(start, (bar == std::string::npos ? line.size() : bar) - start);
+        std::vector<int> ends;
+        for (size_t k = 0; k < day.size(); k++)
+            if (day[k] != ' ' && (k + 1 == day.size() || day[k + 1] == ' ')) ends.push_back((int)k + 1);
+        if (ends.size() != 2) continue;
+        const Form f{ends[0], ends[1]};
+        bool found = false;
+        for (auto& [t, n] : *tally)
+            if (t == f) n++, found = true;
+        if (!found) tally->push_back({f, 1});
+    }
+}
+
+Form most(const std::vector<std::pair<Form, int>>& tally) {
+    Form best{-1, -1};
+    int n1 = 0, n2 = 0;
+    for (const auto& [t, n] : tally) {
+        if (n > n1) n2 = n1, n1 = n, best = t;
+        else if (n > n2) n2 = n;
+    }
+    return n1 > n2 ? best : Form{-1, -1};
+}
+
+// Whether a line is an extended row of two values a day.
+bool two_values(const std::string& line) {
+    for (const char* label : {"MN/MX", "X/N", "TMP", "DPT", "POP12", "P12", "CPOS", "CLDS", "CLD ", "WIND"})
+        if (starts(line, label)) return true;
+    return false;
+}
+
+// Where the days of the extended row holding byte `at` end their values
+// (by most of its own days) and where those of its block do (by most days
+// of its rows, from its station's tag line to a blank line or another tag
+// line); false when the line is no row of two values a day.
+bool day_forms(const std::string& text, size_t at, const std::vector<fz::Station>& whole, Form* mine,
+               Form* theirs) {
+    std::string id;
+    const size_t tag = tag_at(text, at, whole, &id);
+    if (tag == std::string::npos || !two_values(line_at(text, at))) return false;
+    std::vector<std::pair<Form, int>> own, block;
+    count_forms(line_at(text, at), &own);
+    size_t s = text.find('\n', tag);
+    while (s != std::string::npos && s + 1 < text.size()) {
+        const std::string line = line_at(text, s + 1);
+        if (line.find_first_not_of(" \r") == std::string::npos || line.find("MOS GUIDANCE") != std::string::npos) break;
+        if (two_values(line)) count_forms(line, &block);
+        s = text.find('\n', s + 1);
+    }
+    *mine = own.empty() ? Form{-2, -2} : most(own);
+    *theirs = most(block);
+    return true;
+}
+
+// Whether the extended row holding byte `at` of the undamaged `text` does
+// not say alone where its days' values stand: its days end them elsewhere
+// than its block's mostly do, or the damage changes where most days of the
+// row or of the block end them (the damaged day was the deciding one).
+bool days_disputed(const std::string& text, const std::string& damaged, size_t at,
+                   const std::vector<fz::Station>& whole) {
+    Form mine, theirs, mine2, theirs2;
+    if (!day_forms(text, at, whole, &mine, &theirs) || !day_forms(damaged, at, whole, &mine2, &theirs2)) return false;
+    return (mine != theirs && mine != Form{-2, -2}) || mine != mine2 || theirs != theirs2;
+}
+
+// The stations of a decode but those passed over: an upper-air station
+// whose id does not read comes without its id and values.
+std::vector<fz::Station> named(std::vector<fz::Station> all) {
+    std::erase_if(all, [](const fz::Station& s) { return s.id.empty(); });
+    return all;
+}
+
 std::string damage(const std::string& text, const Word& w, unsigned kind) {
     std::string t = text;
     switch (kind % 6) {
@@ -114,10 +297,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (words.empty()) return 0;
     const Word w = words[(which * words.size()) / 256];
 
-    const std::vector<fz::Station> whole = fz::decode(m, fz::put("whole.txt", text).c_str());
+    const std::string told = fz::put("whole.mess", "");
+    MESS_file(told.c_str(), "w");
+    const std::vector<fz::Station> whole = named(fz::decode(m, fz::put("whole.txt", text).c_str()));
+    MESS_file_close();
     if (whole.empty()) return 0;
+    std::ifstream in_told(told, std::ios::binary);
+    const std::string warnings((std::istreambuf_iterator<char>(in_told)), std::istreambuf_iterator<char>());
+    // Warnings stop where the decoder stopped giving them: every row may
+    // then be damaged already.
+    const bool upper_air = m.kind == MOS_KIND_UPPER_AIR;
+    const std::string owner = upper_air ? "" : station_at(text, w.at, whole);
+    const bool warned = warnings.find("More damaged values") != std::string::npos ||
+                        warned_row(warnings, line_at(text, w.at), owner, upper_air);
     const std::string damaged = damage(text, w, kind);
-    const std::vector<fz::Station> got = fz::decode(m, fz::put("damaged.txt", damaged).c_str());
+    const bool off_block = m.kind == MOS_KIND_EXTENDED && days_disputed(text, damaged, w.at, whole);
+    const std::vector<fz::Station> got = named(fz::decode(m, fz::put("damaged.txt", damaged).c_str()));
+    // An upper-air line holds two stations, the right one's id where the
+    // left one's groups end: a line warned of already is not judged.
+    if (upper_air && warned) return 0;
     const std::string word = text.substr(w.at, w.len);
     if (got.size() != whole.size())
         fz::fail("damage %u to the word \"%s\" at byte %zu: %zu stations, undamaged %zu", kind % 6, word.c_str(), w.at,
@@ -128,8 +326,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (a.id != b.id)
             fz::fail("damage %u to the word \"%s\" at byte %zu: station %zu is \"%s\", undamaged \"%s\"", kind % 6,
                      word.c_str(), w.at, i, b.id.c_str(), a.id.c_str());
+        const bool mine = owner.empty() || owner == a.id;
+        const bool twice = warned && mine, disputed = off_block && mine;
         for (size_t k = 0; k < a.values.size(); k++)
-            if (b.values[k] != a.values[k] && !missing(m, k, b.values[k]))
+            if (b.values[k] != a.values[k] && !missing(m, k, b.values[k]) && !twice && !disputed)
                 fz::fail("damage %u to the word \"%s\" at byte %zu: station \"%s\" slot %zu reads %d, undamaged %d",
                          kind % 6, word.c_str(), w.at, a.id.c_str(), k, b.values[k], a.values[k]);
     }

@@ -384,17 +384,18 @@ TEST_F(MosTest, OpeningAFileForgetsThePreviousPosition) {
     std::remove(tmp.c_str());
 }
 
-// A file that ends with a heading line holding the model's tag gives that
-// one station once; later station numbers find nothing, where the file's
+// A file that ends with a heading line holding the model's tag: the
+// heading is no station (two words stand before the tag), and it is
+// passed over once; later station numbers find nothing, where the file's
 // last heading used to be found again for every number.
-TEST_F(MosTest, FileEndingWithATaggedHeadingGivesOneStation) {
+TEST_F(MosTest, FileEndingWithATaggedHeadingGivesNoStation) {
     const struct {
         const char* text;
         int stations;
     } cases[] = {
-        {"FOUS26 KWNO GFS MOS GUIDANCE    1/01/2014  0000 UTC\n", 1},
-        {"FOUS26 KWNO GFS MOS GUIDANCE    1/01/2014  0000 UTC", 1},
-        {"FOUS26 KWNO\nKXYZ   GFS MOS GUIDANCE\nTMP  1 2 3\n\nFOUS26 KWNO GFS MOS GUIDANCE\n", 2},
+        {"FOUS26 KWNO GFS MOS GUIDANCE    1/01/2014  0000 UTC\n", 0},
+        {"FOUS26 KWNO GFS MOS GUIDANCE    1/01/2014  0000 UTC", 0},
+        {"FOUS26 KWNO\nKXYZ   GFS MOS GUIDANCE\nTMP  1 2 3\n\nFOUS26 KWNO GFS MOS GUIDANCE\n", 1},
     };
     std::string tmp = temp("tagged_heading.txt");
     for (const auto& c : cases) {
@@ -656,6 +657,50 @@ TEST_F(MosTest, RowsReadWholeOrCellByCell) {
         {ngm, "TSV06     10/20 11/2x 12/22", &MOS_report::post6, {2, 4, 6}, {20, M, 22}, "\"11/2x\""},
         {ngm, "SNOW        0/0   1/2  2/3", &MOS_report::qsf12, {2, 4, 6}, {0, 2, M}, "\"2/3\" in the SNOW row"},
         {ngm, "PTYPE   R  \x01  Z", &MOS_report::ptype, {0, 1, 2}, {'R', M, 'Z'}, "in the PTYPE row is no letter code"},
+        // A word pushed one column right, the rest of the row with it: the
+        // hour it left is missing (and named), the rest read where it
+        // stands; a pair before a row that does not line up, whose second
+        // number may be what pushed it, is missing too.
+        {gfs, "OBV  BR  N  N  N BR  N  N  N BR  N   N  N BR  N  N  N BR  N  N  N BR", &MOS_report::obvis,
+         {9, 10, 11, 12}, {'N', M, 'N', 'F'}, "\"N\" in the OBV row does not fit its column: the value at hour 36 is taken as missing"},
+        {gfs, "P06        10    20    30    40    50      0    10    20", &MOS_report::pop6, {10, 12, 14, 16},
+         {50, M, 10, 20}, "\"0\" in the P06 row does not fit its column: the value at hour 42 is taken as missing"},
+        {ngm, "QPF         0/    1/1   2/9     /    3/4", &MOS_report::qpf12, {2, 4, 6, 8, 10}, {M, 1, M, M, M},
+         "the values at hours 24,30,36 are taken as missing"},
+        // A word that ends inside its field pushed nothing: the next word,
+        // past its field, may have grown and pushed the rest; it is
+        // missing too, the rest read where it stands. So too behind a word
+        // that is its field's value two columns left of where the rest
+        // lines up ("75" grown to "759", or "64" pushed left: either).
+        {gfs, "TMP   1 2   39  4  5  6  7  8  9 10 11 12 13 14 15 16 17 18 19 20 21", &MOS_report::t,
+         {0, 1, 2, 3, 20}, {1, M, M, 4, 21}, "\"2\" in the TMP row does not fit its column: the values at hours 9,12"},
+        {gfsx, "N/X                    64          759          49          73    67", &MOS_report::ext_t,
+         {5, 8, 11, 14, 16}, {M, M, 49, 73, 67},
+         "\"64\" in the X/N row does not fit its column: the values at hours 84,96,108,120"},
+        // A full row whose first word is damaged and whose last value is
+        // lost: read where it stands it lacks its last value, read a field
+        // later its first; neither is taken.
+        {gfs, "TMP  49e 46 47 51 56 59 59 56 52 50 50 54 58 61 60 57 53 50 51  5", &MOS_report::t, {0, 1, 2, 19, 20},
+         {M, M, M, M, M}, "\"49e\" in the TMP row is no number, and the rest of the row does not line up"},
+        // The climate columns touch the last day's: a word across them is
+        // two values only as three-column numbers write them.
+        {gfsx, "X/N  40| 21  42| 23  44| 25  46| 27  48| 29  50| 31  52| 33  54  9101", &MOS_report::ext_t,
+         {14, 15, 16}, {54, 9, 101}, ""},
+        {gfsx, "X/N                    30          15          32          13   1049", &MOS_report::ext_t,
+         {5, 8, 14, 15, 16}, {M, M, M, M, M}, "\"30\" in the X/N row does not fit its column, and the rest"},
+        // A letter code that is none of its row's, or cut short, is missing.
+        {gfs, "CLD  CL SC xK BK", &MOS_report::cover, {0, 1, 2, 3}, {'C', 'S', M, 'B'},
+         "\"xK\" in the CLD row is no letter code: the value at hour 12 is taken as missing"},
+        {gfs, "CLD  CL SC B  BK", &MOS_report::cover, {0, 1, 2, 3}, {'C', 'S', M, 'B'},
+         "\"B\" in the CLD row is no letter code"},
+        {gfs, "TYP   R  x  S", &MOS_report::ptype, {0, 1, 2}, {'R', M, 'S'}, "\"x\" in the TYP row is no letter code"},
+        {gfs, "OBV   N  x BR", &MOS_report::obvis, {0, 1, 2}, {'N', M, 'F'}, "\"x\" in the OBV row is no letter code"},
+        {gfsx, "CLD  OV| PC  Cx| OV", &MOS_report::cover, {0, 1, 2, 3}, {'O', 'S', M, 'O'},
+         "\"Cx\" in the CLD row is no letter code"},
+        {ngm, "PTYPE   R  Q  Z", &MOS_report::ptype, {0, 1, 2}, {'R', M, 'Z'},
+         "\"Q\" in the PTYPE row is no letter code"},
+        {ngm, "CLDS   CL QQ BK", &MOS_report::cover, {0, 1, 2}, {'C', M, 'B'},
+         "\"QQ\" in the CLDS row is no letter code"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rows);
@@ -710,8 +755,8 @@ TEST_F(MosTest, RowsReadWholeOrCellByCell) {
 
 // One word of each row of every real bulletin beside the project and of
 // the sample, damaged in turn (a digit or "e9" more, its first character
-// less, a control byte, a byte above 0x7F or a NUL in place of its first
-// character), then the whole file decoded again on each path: every
+// less, a control byte, a byte above 0x7F, a NUL or a letter in place of
+// its first character), then the whole file decoded again on each path: every
 // value of every station is what the undamaged file gives, but the value
 // of the damaged word's hour, which may only be missing. The words are
 // found by the bulletin's own columns here (a value right-aligned in its
@@ -765,7 +810,8 @@ TEST_F(MosTest, DamagedWordsTouchOnlyTheirHours) {
         int insert;       // characters put in ("5", "e9"), -1 one taken out, 0 one replaced
         const char* put;  // what is put in, or the byte put in place
     } damages[] = {{"a digit more", 1, "5"}, {"e9 more", 2, "e9"}, {"one less", -1, ""},
-                   {"control byte", 0, "\x01"}, {"byte above 0x7F", 0, "\xe9"}, {"NUL", 0, "\0"}};
+                   {"control byte", 0, "\x01"}, {"byte above 0x7F", 0, "\xe9"}, {"NUL", 0, "\0"},
+                   {"a letter", 0, "x"}};
     const std::string file = temp("damaged.txt");
     for (const Source& src : sources) {
         SCOPED_TRACE(src.path);
@@ -881,18 +927,23 @@ TEST_F(MosTest, DamagedWordsTouchOnlyTheirHours) {
 // and no row label, hour or model name becomes a station.
 TEST_F(MosTest, BlocksReadWholeWhateverTheirLines) {
     using F = int (MOS_report::*)[25];
-    const std::string sample = zor_test::slurp(std::string(ZOR_SOURCE_DIR) + "/data/sample/26121000.mos");
+    const std::string sample_path = std::string(ZOR_SOURCE_DIR) + "/data/sample/26121000.mos";
+    const std::string mrf_path = kData + "mrf_mos.txt";
     const std::string hr = "HR   06 09 12 15 18 21 00 03 06 09 12 15 18 21 00 03 06 09 12 18 00 \n";
     const std::string tmp = "TMP  23 21 23 27 32 34 31 26 21 19 21 25 30 32 29 24 19 17 19 28 28 \n";
     const std::string dpt = "DPT  20 19 20 21 23 23 22 20 18 17 18 19 21 21 20 18 16 15 16 19 19 \n";
     const std::string tag = "KMSP   GFS MOS GUIDANCE   12/10/2026  0000 UTC\n";
+    const std::string mrf_tag = "KDLH   MRF MOS GUIDANCE   12/10/2026  0000 UTC\n";
+    const std::string tail = "   GFS MOS GUIDANCE   12/10/2026  0000 UTC\n";
+    const char* unread = "A \"GFS MOS\" line whose station id does not read is passed over with its block: \"";
     const struct {
         const char* what;
-        std::string from, to;  // the first `from` of the sample becomes `to`
+        std::string from, to;  // the first `from` of the bulletin becomes `to`
         const char* gone;      // the station passed over, or ""
         F cleared;             // a field of KMSP's left missing, or nullptr
-        const char* warned;    // "" no warning
+        std::string warned;    // "" no warning
         const char* ends;      // the line end written
+        int model = MOS_GFS;   // the sample, or (MOS_MRF) the 12-hourly fixture
     } cases[] = {
         {"blank line behind HR", hr, hr + "\n", "", nullptr,
          "KMSP: a blank line inside its block is read past (the block goes on with \"X/N", "\n"},
@@ -906,18 +957,45 @@ TEST_F(MosTest, BlocksReadWholeWhateverTheirLines) {
          "KMSP: the line \"KMSP   GFS\" is cut before its \"GFS MOS GUIDANCE\": the rows of its block are passed over",
          "\n"},
         {"tag line cut to its id", tag, "KMSP\n", "KMSP", nullptr, "KMSP: the line \"KMSP\" is cut", "\n"},
-        {"tag line without its station", tag, "       GFS MOS GUIDANCE   12/10/2026  0000 UTC\n", "KMSP", nullptr,
+        {"tag line without its station", tag, "    " + tail, "KMSP", nullptr,
          "A \"GFS MOS\" line without its station id is passed over with its block: \"       GFS MOS GUIDANCE", "\n"},
         {"tag line gone", tag, "", "KMSP", nullptr, "Rows without a \"GFS MOS\" line before them are passed over", "\n"},
+        // Station ids that do not read: never a station named by part of
+        // them, or by another word of the line.
+        {"control byte in the id", tag, "KM\x1b[2JP" + tail, "KMSP", nullptr, unread + std::string("KM\\x1b[2JP "),
+         "\n"},
+        {"byte above 0x7F in the id", tag, "KM\xe9P" + tail, "KMSP", nullptr, unread + std::string("KM\\xe9P "), "\n"},
+        {"NUL in the id", tag, std::string("KM\0P", 4) + tail, "KMSP", nullptr, unread + std::string("KM\\x00P "),
+         "\n"},
+        {"id of five letters", tag, "KMSPX" + tail, "KMSP", nullptr, unread + std::string("KMSPX "), "\n"},
+        {"id glued to the tag", tag, "KMSPGFS MOS GUIDANCE\n", "KMSP", nullptr, unread + std::string("KMSPGFS MOS"),
+         "\n"},
+        {"a heading before the tag", tag, "FOUS21 KWNO GFS MOS GUIDANCE\n", "KMSP", nullptr,
+         unread + std::string("FOUS21 KWNO GFS"), "\n"},
+        {"a row label before the tag", tag, "TMP" + tail, "KMSP", nullptr, unread + std::string("TMP "), "\n"},
+        {"the tag in a row behind a block", "\n\nKDLH", "\nTMP  35 33 GFS MOS 31\n\nKDLH", "", nullptr,
+         unread + std::string("TMP  35 33 GFS MOS 31"), "\n"},
+        {"the tag glued in a row behind a block", "\n\nKDLH", "\nTMP  35 3331GFS MOS  33\n\nKDLH", "", nullptr,
+         "Rows without a \"GFS MOS\" line before them are passed over (from \"TMP  35 3331GFS MOS  33", "\n"},
+        // A block whose tag line was lost: its rows never go on the block
+        // before it, behind a blank line or not.
+        {"12-hourly tag line gone", mrf_tag, "", "KDLH", nullptr,
+         "Rows without a \"MRF MOS\" line before them are passed over (from \"X/N", "\n", MOS_MRF},
+        {"12-hourly tag and blank lines gone", "\n" + mrf_tag, "", "KDLH", nullptr,
+         "Rows without a \"MRF MOS\" line before them are passed over (from \"X/N", "\n", MOS_MRF},
     };
-    int ind = open(std::string(ZOR_SOURCE_DIR) + "/data/sample/26121000.mos", MOS_GFS);
-    ASSERT_EQ(ind, 0);
-    const auto want = read_all(ind);
-    MOS_close(ind);
-    ASSERT_EQ(want.size(), 12u);
+    std::map<int, std::vector<MOS_report>> want;
+    for (int model : {MOS_GFS, MOS_MRF}) {
+        const int ind = open(model == MOS_GFS ? sample_path : mrf_path, model);
+        ASSERT_EQ(ind, 0);
+        want[model] = read_all(ind);
+        MOS_close(ind);
+    }
+    ASSERT_EQ(want[MOS_GFS].size(), 12u);
+    ASSERT_EQ(want[MOS_MRF].size(), 2u);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string text = sample;
+        std::string text = zor_test::slurp(c.model == MOS_GFS ? sample_path : mrf_path);
         const size_t at = text.find(c.from);
         ASSERT_NE(at, std::string::npos);
         text.replace(at, c.from.size(), c.to);
@@ -928,26 +1006,29 @@ TEST_F(MosTest, BlocksReadWholeWhateverTheirLines) {
         for (int path = 0; path < 3; path += 2) {
             reset();
             set_path(path);
-            ind = open(file, MOS_GFS);
+            const int ind = open(file, c.model);
             ASSERT_EQ(ind, 0);
             testing::internal::CaptureStderr();
             const auto got = read_all(ind);
             const auto again = read_all(ind);  // a second pass: the same, told once
+            const auto located = read_all(ind, 25);
             const std::string err = testing::internal::GetCapturedStderr();
             MOS_close(ind);
             std::vector<MOS_report> expect;
-            for (const MOS_report& r : want)
+            for (const MOS_report& r : want[c.model])
                 if (std::string(r.id) != c.gone) expect.push_back(r);
             ASSERT_EQ(got.size(), expect.size()) << err;
+            ASSERT_EQ(located.size(), expect.size()) << err;
             for (size_t i = 0; i < got.size(); i++) {
                 MOS_report e = expect[i];
                 if (c.cleared != nullptr && std::string(e.id) == "KMSP")
                     for (int& v : e.*c.cleared) v = ZOR_MISS;
                 EXPECT_EQ(std::memcmp(&got[i], &e, sizeof e), 0) << e.id;
                 EXPECT_EQ(std::memcmp(&again[i], &e, sizeof e), 0) << e.id;
+                EXPECT_STREQ(located[i].id, e.id);
             }
-            if (c.warned[0] == '\0') {
-                EXPECT_EQ(err.find(": "), std::string::npos) << err;
+            if (c.warned.empty()) {
+                EXPECT_EQ(err.find(": \""), std::string::npos) << err;
             } else {
                 EXPECT_NE(err.find(c.warned), std::string::npos) << err;
                 EXPECT_EQ(err.find(c.warned), err.rfind(c.warned)) << err;

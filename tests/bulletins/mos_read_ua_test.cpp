@@ -201,21 +201,25 @@ TEST_F(MosReadUaTest, IdLineBeforeAProductEndEndsTheStation) {
 }
 
 // Upper-air rows are filed by the hour they carry, whatever their order,
-// a row missing, blank lines between them or a header line missing; a row
-// of another hour or given twice is passed over; a damaged group or value
-// is missing alone. Every other value is what the undamaged bulletin
-// gives, and no row becomes a station.
+// a row missing, blank lines between them, a header line missing or a
+// blank before them; a row of another hour or given twice, or whose hour
+// is damaged, is passed over; a damaged group or value is missing alone; a
+// station whose id does not read is passed over. Every other value is what
+// the undamaged bulletin gives, and no row becomes a station.
 TEST_F(MosReadUaTest, UpperAirRowsByTheirHours) {
     const std::string fixture = zor_test::slurp(ZOR_TEST_DATA "/bulletins/ua_mos.txt");
     const std::string r12 = "12010756035 00055 500905 85056055   12202423222 01204 122212 32120262   \n";
     const std::string r24 = "24000605025 005XX 101810 40100551   24204443424 01406 142414 34140464   \n";
     const std::string r30 = "30105453525 01507 152515 35150565   30205453525 01507 152515 35150565   \n";
     const std::string d12 = "12302423222 01204 122212 32120262   00400403020 01002 102010 30100060\n";
+    const std::string oun = "OUN00857045 01297 122715 40958055   MPX";
     const struct {
         const char* what;
         std::string from, to;  // the first `from` of the fixture becomes `to`
         int gone_row;          // a row of OUN and MPX left missing, or -1
         const char* warned;
+        int gone_in = 3;       // the stations (bit n of station n) gone_row is missing in
+        int refused = -1;      // the station whose id does not read, or -1
     } cases[] = {
         {"rows swapped", r24 + r30, r30 + r24, -1, ""},
         {"row missing", r24, "", 4, ""},
@@ -227,6 +231,17 @@ TEST_F(MosReadUaTest, UpperAirRowsByTheirHours) {
          "OUN: the row of hour 66 is no row of the bulletin's: it is passed over"},
         {"a row given twice", r30, r30 + "30111111111 11111 111111 11111111\n", -1,
          "OUN: the row of hour 30 is given twice: it is passed over"},
+        {"a row pushed by a blank", r12, " " + r12, -1, ""},
+        {"a row pushed by two blanks", r12, "  " + r12, -1, ""},
+        {"a station line pushed by a blank", oun, " " + oun, -1, ""},
+        {"a row whose hour is damaged", r12, "\x1b" + r12.substr(1), 2,
+         "OUN: a row without its hour is passed over: \"\\x1b2010756035", 1},
+        {"control byte in the left id", oun, "O\x01N" + oun.substr(3), -1,
+         "An upper-air station whose id does not read is passed over: \"O\\x01N00857045", 3, 0},
+        {"byte above 0x7F in the right id", oun, oun.substr(0, 37) + "\xe9X", -1,
+         "An upper-air station whose id does not read is passed over: \"M\\xe9X00908070", 3, 1},
+        {"NUL in the left id", oun, std::string("OU\0", 3) + oun.substr(3), -1,
+         "An upper-air station whose id does not read is passed over: \"OU\\x0000857045", 3, 0},
     };
     open(ZOR_TEST_DATA "/bulletins/ua_mos.txt", MOS_ETA_UA);
     MOSU_report want[6] = {};
@@ -255,7 +270,11 @@ TEST_F(MosReadUaTest, UpperAirRowsByTheirHours) {
         const std::string err = testing::internal::GetCapturedStderr();
         for (int n = 0; n < 6; n++) {
             MOSU_report e = want[n];
-            if (c.gone_row >= 0 && n < 2) {
+            if (n == c.refused) {
+                MOSU_initialize(&e);
+                e.id[0] = '\0';
+            }
+            if (c.gone_row >= 0 && (c.gone_in >> n & 1) != 0) {
                 for (int j = 0; j < 4; j++) e.t[c.gone_row][j] = e.rh[c.gone_row][j] = ZOR_MISS;
                 e.vert[c.gone_row] = e.li[c.gone_row] = e.hght[c.gone_row] = e.dir[c.gone_row] = ZOR_MISS;
                 e.spd[c.gone_row] = e.psl[c.gone_row] = e.prec[c.gone_row] = ZOR_MISS;
@@ -480,44 +499,64 @@ std::string ext_values(const MOSM_report& r) {
 }
 
 // Extended blocks with a header line missing, rows swapped or missing,
-// blank lines inside, a tag line without its station, no blank line
-// between blocks, and words of a row damaged (a character more or less, a
-// control byte, a byte above 0x7F, NUL): every value is the undamaged
-// bulletin's but those of the damaged word's day, which may only be
-// missing; no row label, "FHR" or model name becomes a station.
+// blank lines inside, a tag line without its station or lost, no blank
+// line between blocks, and words of a row damaged (a character more or
+// less, a control byte, a byte above 0x7F, NUL), in the first day of two
+// values too: every value is the undamaged bulletin's but those of the
+// damaged word's day, which may only be missing; no row label, "FHR" or
+// model name becomes a station, and no row goes on another station.
 TEST_F(MosReadUaTest, ExtendedBlocksAndDamagedWords) {
     const std::string fixture = zor_test::slurp(ZOR_TEST_DATA "/bulletins/ext_mos.txt");
     const std::string xn = "X/N  52|  38  55|  40  60|";
     const std::string tmp = "TMP  45|  40  50|  42 999|  44  52|  45  53|  46  54|  47  55|  48  56|  49  57\n";
     const std::string dpt = "DPT  30|  28  31|  29 999|  30  33|  31  34|  32  35|  33  36|  34  37|  35  38\n";
+    const std::string tail = "   MRF MOS GUIDANCE  12/12/2026  0000 UTC\n";
     const struct {
         const char* what;
         std::string from, to;
-        std::vector<int> days;  // KMSP's days whose maximum and minimum may be missing
+        std::vector<int> days;  // the days of `at` whose values may be missing
         bool no_td;             // KMSP's dew points all missing
-        bool kmsp_gone;
+        const char* gone;       // the station passed over, or ""
         const char* warned;
+        const char* at = "KMSP";
     } cases[] = {
-        {"header line missing", "MRF EXTENDED GUIDANCE\n", "", {}, false, false, ""},
-        {"header lines missing", "MEXUSA\nMRF EXTENDED GUIDANCE\n", "", {}, false, false, ""},
-        {"rows swapped", tmp + dpt, dpt + tmp, {}, false, false, ""},
-        {"row missing", dpt, "", {}, true, false, ""},
-        {"blank line inside", tmp, tmp + "\n", {}, false, false,
+        {"header line missing", "MRF EXTENDED GUIDANCE\n", "", {}, false, "", ""},
+        {"header lines missing", "MEXUSA\nMRF EXTENDED GUIDANCE\n", "", {}, false, "", ""},
+        {"rows swapped", tmp + dpt, dpt + tmp, {}, false, "", ""},
+        {"row missing", dpt, "", {}, true, "", ""},
+        {"blank line inside", tmp, tmp + "\n", {}, false, "",
          "KMSP: a blank line inside its block is read past (the block goes on with \"DPT"},
-        {"blank lines behind the tag line", "UTC\nFHR", "UTC\n\n\nFHR", {}, false, false, "KMSP: a blank line inside"},
-        {"no blank line between blocks", "\n\nKDLH", "\nKDLH", {}, false, false, ""},
-        {"tag line without its station", "KMSP   MRF MOS GUIDANCE", "       MRF MOS GUIDANCE", {}, false, true,
+        {"blank lines behind the tag line", "UTC\nFHR", "UTC\n\n\nFHR", {}, false, "", "KMSP: a blank line inside"},
+        {"no blank line between blocks", "\n\nKDLH", "\nKDLH", {}, false, "", ""},
+        {"tag line without its station", "KMSP   MRF MOS GUIDANCE", "       MRF MOS GUIDANCE", {}, false, "KMSP",
          "A \"MOS GUIDANCE\" line without its station id is passed over with its block"},
-        {"a digit more", xn, "X/N  52|  38  555|  40  60|", {1}, false, false, "does not fit its day"},
-        {"a digit less", xn, "X/N  52|  38  5|  40  60|", {1}, false, false, "does not fit its day"},
-        {"e9 more", xn, "X/N  52|  38  55e9|  40  60|", {1}, false, false, "does not fit its day"},
-        {"a digit more in the first group", xn, "X/N  522|  38  55|  40  60|", {0}, false, false,
+        {"control byte in the station id", "KMSP" + tail, "KM\x01P" + tail, {}, false, "KMSP",
+         "A \"MOS GUIDANCE\" line whose station id does not read is passed over with its block: \"KM\\x01P "},
+        {"a row label for the station id", "KMSP" + tail, "TMP" + tail, {}, false, "KMSP", "does not read"},
+        {"tag line lost", "KDLH" + tail, "", {}, false, "KDLH",
+         "Extended rows without a station line before them are passed over: \"MN/MX"},
+        {"tag and blank lines lost", "\nKDLH" + tail, "FHR  24| 36  48| 60  72\n", {}, false, "KDLH",
+         "Extended rows without a station line before them are passed over: \"FHR"},
+        {"a digit more", xn, "X/N  52|  38  555|  40  60|", {1}, false, "", "does not fit its day"},
+        {"a digit less", xn, "X/N  52|  38  5|  40  60|", {1}, false, "", "does not fit its day"},
+        {"e9 more", xn, "X/N  52|  38  55e9|  40  60|", {1}, false, "", "does not fit its day"},
+        {"a digit more in the first group", xn, "X/N  522|  38  55|  40  60|", {0}, false, "",
          "\"522\" in the X/N row does not fit its column"},
-        {"control byte", xn, "X/N  52|  38  \x01" "5|  40  60|", {1}, false, false, "in the X/N row is no number"},
-        {"byte above 0x7F", xn, "X/N  52|  38  \xe9" "5|  40  60|", {1}, false, false, "in the X/N row is no number"},
-        {"NUL", xn, std::string("X/N  52|  38  ") + '\0' + "5|  40  60|", {1}, false, false, "in the X/N row is no number"},
-        {"words swapped into the bar", xn, "X/N  52|  38  5|5  40  60|", {1, 2}, false, false,
+        {"control byte", xn, "X/N  52|  38  \x01" "5|  40  60|", {1}, false, "", "in the X/N row is no number"},
+        {"byte above 0x7F", xn, "X/N  52|  38  \xe9" "5|  40  60|", {1}, false, "", "in the X/N row is no number"},
+        {"NUL", xn, std::string("X/N  52|  38  ") + '\0' + "5|  40  60|", {1}, false, "", "in the X/N row is no number"},
+        {"words swapped into the bar", xn, "X/N  52|  38  5|5  40  60|", {1, 2}, false, "",
          "\"  38  5\" in the X/N row does not fit its day"},
+        // The first day of two values damaged: its values alone missing,
+        // the later days read where the other days of the block put them.
+        {"first day a digit less", "TMP  45|  40  50|", "TMP  45|  4   50|", {1}, false, "",
+         "\"  4   50\" in the TMP row does not fit its day"},
+        {"first day a digit more", "TMP  45|  40  50|", "TMP  45|  409 50|", {1}, false, "", "does not fit its day"},
+        {"24-hour day a digit less", "POP24     |  30 |", "POP24     |  3  |", {1}, false, "", "does not fit its day"},
+        {"a row of two days, the first a digit more", "MN/MX 41| 20  44|", "MN/MX 41| 209  44|", {1}, false, "",
+         "\" 209  44\" in the MN/MX row does not fit its day", "KDLH"},
+        {"a row of two days, the first a digit less", "TMP  20| 18  xx|", "TMP  20| 1   xx|", {1}, false, "",
+         "\" 1   xx\" in the TMP row does not fit its day", "KDLH"},
     };
     open(ZOR_TEST_DATA "/bulletins/ext_mos.txt", MOS_MRFX);
     MOSM_report want[2];
@@ -535,28 +574,38 @@ TEST_F(MosReadUaTest, ExtendedBlocksAndDamagedWords) {
         MESS_set(0, 0xC0);
         open(temp_file("ext.txt", text), MOS_MRFX);
         testing::internal::CaptureStderr();
-        std::vector<MOSM_report> got;
-        for (int pass = 0; pass < 2; pass++) {
-            got.clear();
+        std::vector<MOSM_report> got, located;
+        for (int pass = 0; pass < 3; pass++) {
+            std::vector<MOSM_report>& into = pass < 2 ? got : located;
+            into.clear();
             MOSM_report r;
-            for (int n = 0; MOSM_read(ind, &r, 26, &n) == 0 && n < 5; n++) got.push_back(r);
+            for (int n = 0; MOSM_read(ind, &r, pass < 2 ? 26 : 25, &n) == 0 && n < 5; n++) into.push_back(r);
         }
         const std::string err = testing::internal::GetCapturedStderr();
-        ASSERT_EQ(got.size(), c.kmsp_gone ? 1u : 2u) << err;
-        for (const MOSM_report& g : got) {
+        std::vector<std::string> ids;
+        for (const MOSM_report& w : want)
+            if (std::string(w.id) != c.gone) ids.push_back(w.id);
+        ASSERT_EQ(got.size(), ids.size()) << err;
+        ASSERT_EQ(located.size(), ids.size()) << err;
+        for (size_t i = 0; i < got.size(); i++) {
+            const MOSM_report& g = got[i];
+            EXPECT_EQ(std::string(g.id), ids[i]);
+            EXPECT_EQ(std::string(located[i].id), ids[i]);
             MOSM_report e = std::string(g.id) == "KMSP" ? want[0] : want[1];
-            EXPECT_TRUE(std::string(g.id) == "KMSP" || std::string(g.id) == "KDLH") << g.id;
-            MOSM_report a = g;
-            if (std::string(g.id) == "KMSP") {
+            if (std::string(g.id) == c.at) {
                 for (int d : c.days) {
                     // The damaged day: missing, or as it was.
-                    if (a.max[d] == ZOR_MISS) e.max[d] = ZOR_MISS;
-                    if (a.min[d] == ZOR_MISS) e.min[d] = ZOR_MISS;
+                    for (auto f : {&MOSM_report::max, &MOSM_report::min, &MOSM_report::pop24})
+                        if ((g.*f)[d] == ZOR_MISS) (e.*f)[d] = ZOR_MISS;
+                    for (auto f : {&MOSM_report::t, &MOSM_report::td, &MOSM_report::cover, &MOSM_report::w_spd,
+                                   &MOSM_report::pop12, &MOSM_report::pos12})
+                        for (int h = 0; h < 2; h++)
+                            if ((g.*f)[d][h] == ZOR_MISS) (e.*f)[d][h] = ZOR_MISS;
                 }
-                if (c.no_td)
-                    for (auto& h : e.td) h[0] = h[1] = ZOR_MISS;
             }
-            EXPECT_EQ(ext_values(a), ext_values(e));
+            if (c.no_td && std::string(g.id) == "KMSP")
+                for (auto& h : e.td) h[0] = h[1] = ZOR_MISS;
+            EXPECT_EQ(ext_values(g), ext_values(e));
         }
         if (c.warned[0] == '\0') {
             EXPECT_EQ(err.find("KMSP"), std::string::npos) << err;

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -166,11 +167,19 @@ long sections_end2(FILE* f, long start) {
     return -1;
 }
 
+// Whether any of the eight bytes at p is c.
+bool holds_byte(const unsigned char* p, unsigned char c) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    const std::uint64_t x = v ^ (0x0101010101010101ULL * c);
+    return ((x - 0x0101010101010101ULL) & ~x & 0x8080808080808080ULL) != 0;
+}
+
 // The offset of the first magic that begins at `at` or after it, before
 // offset `until` (-1: anywhere up to the end of the file); -1 when none.
 long magic_at(FILE* f, long at, long until = -1) {
     if (at < 0 || GRIB_seek(f, at) != 0) return -1;
-    unsigned char buf[4096];
+    unsigned char buf[16384];
     size_t keep = 0;
     long pos = at;  // offset of buf[0]
     for (;;) {
@@ -181,15 +190,23 @@ long magic_at(FILE* f, long at, long until = -1) {
         const size_t n = want > 0 ? std::fread(buf + keep, 1, want, f) : 0;
         if (n == 0) return -1;
         const size_t have = keep + n;
-        for (size_t i = 0; i + 4 <= have; i++) {
-            // Most bytes begin no magic: passed at the cost of one test.
-            if (buf[i] != 'G' && buf[i] != 'B') continue;
-            if (until >= 0 && pos + static_cast<long>(i) >= until) return -1;
-            if (is_magic(buf + i)) return pos + static_cast<long>(i);
+        size_t i = 0;
+        while (i + 4 <= have) {
+            // Eight bytes at a time where none of them begins a magic.
+            if (i + 11 <= have && !holds_byte(buf + i, 'G') && !holds_byte(buf + i, 'B')) {
+                i += 8;
+                continue;
+            }
+            if (is_magic(buf + i)) {
+                if (until >= 0 && pos + static_cast<long>(i) >= until) return -1;
+                return pos + static_cast<long>(i);
+            }
+            i++;
         }
-        keep = have < 3 ? have : 3;
-        pos += static_cast<long>(have - keep);
-        std::memmove(buf, buf + have - keep, keep);
+        // The last bytes (fewer than a magic) begin the next window.
+        keep = have - i;
+        pos += static_cast<long>(i);
+        std::memmove(buf, buf + i, keep);
     }
 }
 

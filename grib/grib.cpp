@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdarg>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/date.h"
 #include "foundation/mess.h"
@@ -240,6 +242,145 @@ long frameable_at(FILE* f, long at, long until) {
     return -1;
 }
 
+// ---- a product's own data ----
+
+// Bytes of a product that hold its own packed values and nothing else: a
+// data section of simple packing exactly as long as its count of values
+// and their width make it. No product can begin among them; the search for
+// a product stretched over by another passes them unread, which leaves
+// only the few bytes of the other sections to look through in most files.
+struct Own {
+    long from, to;
+};
+
+// The count of bits set in the n bytes of a bit map at `at`, less its
+// last `unused` bits; -1 when it cannot be read.
+long long set_bits(FILE* f, long at, long n, int unused) {
+    if (n < 0 || GRIB_seek(f, at) != 0) return -1;
+    long long count = 0;
+    unsigned char b[4096];
+    for (long left = n; left > 0;) {
+        const size_t want = left < static_cast<long>(sizeof b) ? static_cast<size_t>(left) : sizeof b;
+        if (std::fread(b, 1, want, f) != want) return -1;
+        left -= static_cast<long>(want);
+        if (left == 0 && unused > 0) b[want - 1] &= static_cast<unsigned char>(0xFF << std::min(unused, 8));
+        for (size_t i = 0; i < want; i++) count += __builtin_popcount(b[i]);
+    }
+    return count;
+}
+
+// The data section of the edition 0 or 1 product whose product definition
+// is at `pds`, when it is its own (simple packing of as many values as its
+// grid, or its bit map, has points); none otherwise.
+std::vector<Own> own_data1(FILE* f, long pds) {
+    unsigned char b[11];
+    if (!read_at(f, pds, b, 8)) return {};
+    const int flag = b[7];
+    long pos = pds + be(b, 3);
+    long long points = -1;  // values packed; -1 unknown
+    if ((flag & 0x80) != 0) {
+        // Points of grids whose columns and rows are octets 7 to 10, not
+        // thinned; spherical harmonics have none.
+        if (!read_at(f, pos, b, 10)) return {};
+        const long nx = be(b + 6, 2), ny = be(b + 8, 2);
+        const int type = b[5];
+        const bool spectral = type == 50 || type == 60 || type == 70 || type == 80;
+        if (!spectral && nx != 0xFFFF && ny != 0xFFFF) points = static_cast<long long>(nx) * ny;
+        pos += be(b, 3);
+    }
+    if ((flag & 0x40) != 0) {
+        // An included bit map packs as many values as it sets bits.
+        if (!read_at(f, pos, b, 6)) return {};
+        const long len = be(b, 3);
+        points = be(b + 4, 2) == 0 ? set_bits(f, pos + 6, len - 6, b[3]) : -1;
+        pos += len;
+    }
+    // Grid point values, simple packing, no further flags.
+    if (points < 0 || !read_at(f, pos, b, 11) || (b[3] & 0xD0) != 0) return {};
+    const long len = be(b, 3);
+    if ((len - 11) * 8LL - (b[3] & 0x0F) != points * b[10]) return {};
+    return {{pos + 11, pos + len}};
+}
+
+// Whether the JPEG 2000 codestream from `from` ends right at `to`: its
+// main header's marker segments and its tile-parts, by their own lengths,
+// lead to its end marker there (a tile-part that runs to the end
+// unstated proves nothing).
+bool j2k_fills(FILE* f, long from, long to) {
+    unsigned char b[10];
+    if (!read_at(f, from, b, 2) || b[0] != 0xFF || b[1] != 0x4F) return false;
+    long pos = from + 2;
+    while (pos + 10 <= to) {
+        if (!read_at(f, pos, b, 10) || b[0] != 0xFF) return false;
+        const long len = b[1] == 0x90 ? be(b + 6, 4) : 2 + be(b + 2, 2);
+        if (len < 4) return false;
+        pos += len;
+    }
+    return pos == to - 2 && read_at(f, pos, b, 2) && b[0] == 0xFF && b[1] == 0xD9;
+}
+
+// Whether the PNG image from `from` ends right at `to`: its chunks, by
+// their own lengths, lead to the end of its last chunk there.
+bool png_fills(FILE* f, long from, long to) {
+    unsigned char b[8];
+    if (!read_at(f, from, b, 8) || std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) != 0) return false;
+    for (long pos = from + 8; pos + 12 <= to;) {
+        if (!read_at(f, pos, b, 8)) return false;
+        pos += 12 + be(b, 4);
+        if (std::memcmp(b + 4, "IEND", 4) == 0) return pos == to;
+    }
+    return false;
+}
+
+// The data sections of the edition-2 message at `start`, whose sections
+// end at `end`, that are their own: as long as the count and width of
+// values in the section 5 before them make them (simple and IEEE
+// packing), or holding a JPEG 2000 codestream or PNG image that ends
+// with them.
+std::vector<Own> own_data2(FILE* f, long start, long end) {
+    std::vector<Own> own;
+    long want = -1;  // length of a data section after the last section 5; -1 unknown
+    long tmpl = -1;  // that section's template
+    unsigned char b[21];
+    for (long pos = start + 16; pos < end - 4 && read_at(f, pos, b, 5);) {
+        const long len = be(b, 4);
+        if (len < 5) break;
+        if (b[4] == 5) {
+            want = tmpl = -1;
+            if (len >= 21 && read_at(f, pos, b, 21)) {
+                const long long n = be(b + 5, 4);
+                tmpl = be(b + 9, 2);
+                if (tmpl == 0) want = 5 + (n * b[19] + 7) / 8;
+                if (tmpl == 4 && b[11] >= 1 && b[11] <= 3) want = 5 + n * (2 << b[11]);
+            }
+        } else if (b[4] == 7) {
+            const bool fills = len == want || (tmpl == 40 && j2k_fills(f, pos + 5, pos + len)) ||
+                               (tmpl == 41 && png_fills(f, pos + 5, pos + len));
+            if (fills) own.push_back({pos + 5, pos + len});
+            want = tmpl = -1;
+        }
+        pos += len;
+    }
+    return own;
+}
+
+// The offset of the first product that can be framed beginning inside the
+// product at `start` whose sections end with the marker at end - 4 (its
+// product definition after the magic, or after the eight-octet indicator
+// when octet8 is 1; octet8 2: an edition-2 message), outside its own data;
+// -1 none. The stream is left anywhere.
+long inner_product(FILE* f, long start, long end, int octet8) {
+    const std::vector<Own> own = octet8 == 2 ? own_data2(f, start, end)
+                                             : own_data1(f, start + (octet8 == 1 ? 8 : 4));
+    long from = start + 4;
+    for (const Own& o : own) {
+        const long p = frameable_at(f, from, o.from);
+        if (p >= 0) return p;
+        from = o.to;
+    }
+    return frameable_at(f, from, end - 4);
+}
+
 // Frames the product whose indicator was just read. Its stated length
 // holds when its sections, by their own lengths, end with the end marker
 // there, or when they do not and the marker stands at the stated end with
@@ -277,7 +418,7 @@ void mend_length(FILE* f) {
             // Sections and length that agree can still have been stretched
             // over the product behind a lost end marker, down to its
             // marker: a product that can be framed inside is that one.
-            st.inner = frameable_at(f, start + 4, end - 4);
+            st.inner = inner_product(f, start, end, st.version == 2 ? 2 : 1);
             if (st.inner >= 0) {
                 st.stated_len = st.prod_len;
                 st.unframed = true;

@@ -216,8 +216,8 @@ void tell_framing(const GRD_file* gf, Walk* w, int fd, long at, long magic) {
                        file_name(gf), magic, num, more);
         else if (GRIB_get_inner() >= 0)
             MESS_print(M_WARN,
-                       "GRD_read: %s, offset %ld: the product has no end marker \"7777\" after its sections, and "
-                       "its length %s runs past the start of the product at offset %ld; it is not read%s\n",
+                       "GRD_read: %s, offset %ld: the product has no end marker \"7777\" of its own: its length %s "
+                       "runs past the start of the product at offset %ld; it is not read%s\n",
                        file_name(gf), magic, num, GRIB_get_inner(), more);
         else
             MESS_print(M_WARN,

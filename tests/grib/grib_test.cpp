@@ -539,6 +539,29 @@ std::string stated(std::string m, long long len) {
     return m;
 }
 
+// The product m (edition 0, 1 or 2) with its last section stated `more`
+// octets longer (its bytes stay as they are).
+std::string last_section_longer(std::string m, long more) {
+    auto get = [&m](size_t at, int n) {
+        long v = 0;
+        for (int i = 0; i < n; i++) v = v << 8 | static_cast<unsigned char>(m[at + i]);
+        return v;
+    };
+    const int n = m[7] == 2 ? 4 : 3;
+    size_t last = 0;
+    if (m[7] == 2) {
+        for (size_t at = 16; at + 4 < m.size() && m.compare(at, 4, "7777") != 0; at += get(at, 4)) last = at;
+    } else {
+        last = m[7] == 1 ? 8 : 4;
+        const int flag = static_cast<unsigned char>(m[last + 7]);
+        for (int bit : {0, 0x80, 0x40})
+            if (bit == 0 || (flag & bit) != 0) last += get(last, 3);
+    }
+    const long len = get(last, n) + more;
+    for (int i = 0; i < n; i++) m[last + i] = static_cast<char>(len >> (8 * (n - 1 - i)));
+    return m;
+}
+
 // The length a product of edition 1 or 2 states.
 long long stated_length(const std::string& m) {
     const int from = m[7] == 1 ? 4 : 8, n = m[7] == 1 ? 3 : 8;
@@ -1117,6 +1140,41 @@ TEST_F(Grib, ProductsAfterOnesThatCannotBeFramedEqualEcCodes) {
     }
 }
 
+// Which of the products read alone each product read from the file at p
+// is (-1 none), reading as grd_list does (a refused one is passed).
+std::vector<int> which_read(const std::string& p, const std::vector<GRD_report>& alone) {
+    std::vector<int> read;
+    int t = GRD_TYPE_GRIB;
+    int fd = GRD_open(p.c_str(), 0, &t);
+    GRD_info info{};
+    if (fd < 0 || GRD_getinfo(fd, &info) != 0) {
+        if (fd >= 0) GRD_close(fd);
+        return read;
+    }
+    GRD_report g = empty_grid();
+    for (int k = 0; k < 10; k++) {
+        int num = k;
+        if (GRD_read(fd, &g, 0, &num) != 0) {
+            if (GRD_read_refused(fd, k)) continue;
+            break;
+        }
+        int which = -1;
+        for (size_t j = 0; j < alone.size(); j++) {
+            const GRD_report& a = alone[j];
+            const size_t n = static_cast<size_t>(g.domain.nx) * g.domain.ny;
+            const bool same_values = g.domain.nx == a.domain.nx && g.domain.ny == a.domain.ny && g.grid != nullptr &&
+                                     a.grid != nullptr && std::equal(g.grid, g.grid + n, a.grid);
+            const bool same_date = std::memcmp(&g.date, &a.date, sizeof g.date) == 0;
+            if (g.var == a.var && g.time == a.time && g.version == a.version && same_date && same_values)
+                which = static_cast<int>(j);
+        }
+        read.push_back(which);
+    }
+    GRD_close(fd);
+    std::free(g.grid);
+    return read;
+}
+
 // The products of a GRIB file one after the other (their stated lengths,
 // padding between them passed).
 std::vector<std::string> products_of(const std::string& bytes, size_t n) {
@@ -1166,6 +1224,12 @@ const Damage kDamages[] = {
          return stated(m.substr(0, m.size() - 4), static_cast<long long>(m.size()) - 4 + reach);
      },
      FRAMED, PASSED, "runs past the start of the product at offset"},
+    {"end marker removed, length and last section run on to the next product's end",
+     [](const std::string& m, long reach) {
+         return stated(last_section_longer(m, reach - 4).substr(0, m.size() - 4),
+                       static_cast<long long>(m.size()) - 4 + reach);
+     },
+     FRAMED, PASSED, "of its own: its length"},
     {"end marker removed, length shortened to match",
      [](const std::string& m, long) { return stated(m.substr(0, m.size() - 4), m.size() - 4); }, FRAMED, PASSED,
      "has no end marker \"7777\" after its sections or at its length"},
@@ -1237,32 +1301,14 @@ TEST_F(Grib, IntactProductsAroundDamagedOnesAreRead) {
         std::vector<std::string> products;
     };
     std::vector<Source> sources = {{"edition 1", products_of(slurp_bin(fix("raw.grb")), 3)}};
-    if (have_real())
+    // Edition 2 of simple, JPEG 2000 and complex packing: the data a
+    // product's sections run on over are told from its own by each.
+    if (have_real()) {
         sources.push_back({"edition 2", products_of(slurp_bin(kReal + "cfgrib_cfrzr_and_cprat.grib"), 3)});
-    else
+        sources.push_back({"edition 2 JPEG 2000", products_of(slurp_bin(kReal + "ncl_wafsgfs_L_t06z_intdsk60.grib2"), 3)});
+        sources.push_back({"edition 2 complex packing", products_of(slurp_bin(kReal + "pygrib_dspr.temp.bin"), 3)});
+    } else
         std::printf("no real data at %s: edition 1 only\n", kReal.c_str());
-    // Which of the products read alone each product read from the file is
-    // (-1 none), reading as grd_list does (a refused one is passed).
-    auto read_all = [](const std::string& p, const std::vector<GRD_report>& alone) {
-        std::vector<int> read;
-        int fd = open_grib(p);
-        if (fd < 0) return read;
-        GRD_report g = empty_grid();
-        for (int k = 0; k < 10; k++) {
-            int num = k;
-            if (GRD_read(fd, &g, 0, &num) != 0) {
-                if (GRD_read_refused(fd, k)) continue;
-                break;
-            }
-            int which = -1;
-            for (int j = 0; j < 3; j++)
-                if (g.var == alone[j].var && g.time == alone[j].time && values_of(g) == values_of(alone[j])) which = j;
-            read.push_back(which);
-        }
-        GRD_close(fd);
-        std::free(g.grid);
-        return read;
-    };
     for (const Source& src : sources) {
         ASSERT_EQ(src.products.size(), 3u);
         std::vector<GRD_report> alone(3);
@@ -1278,7 +1324,7 @@ TEST_F(Grib, IntactProductsAroundDamagedOnesAreRead) {
                     long magic = 0;
                     const std::string p = put("damaged.grb", make_file(src.products, fr, bad, d, &magic));
                     CaptureStderr();
-                    const std::vector<int> read = read_all(p, alone);
+                    const std::vector<int> read = which_read(p, alone);
                     const std::string err = GetCapturedStderr();
                     std::vector<int> want;
                     for (int j = 0; j < 3; j++)

@@ -58,6 +58,7 @@ void set_header(const char* text) {
 void mend_length(FILE* f);
 void frame_by_length(FILE* f);
 long sections_end(FILE* f, long start, int octet8);
+long inner_product(FILE* f, long start, long end, int octet8);
 
 // Reads the four octets behind a magic already in the buffer, and the
 // rest of an edition-2 indicator; records where the product lies. The byte
@@ -101,14 +102,20 @@ int read_indicator(FILE* f) {
         frame_by_length(f);
         return 4;
     }
-    // Edition 0: no length; the product definition follows the magic.
-    if (grib) st.version = 0;
+    // Edition 0 and "GRID" products state no length; the product
+    // definition follows the magic (or an eight-octet indicator). Whatever
+    // edition the product before had, it is not theirs.
+    st.version = 0;
     // A product that states no length is framed by its sections alone:
     // without the end marker after them (a magic cut off, say, right
-    // before the next product's) it cannot be framed.
+    // before the next product's), or with a product that can be framed
+    // among them (they run on over the products after it), it cannot be
+    // framed.
     if (grib_file_size() >= 0) {
         const long here = std::ftell(f);
-        st.unframed = sections_end(f, st.prod_start, m[7]) < 0;
+        const long end = sections_end(f, st.prod_start, m[7]);
+        if (end > 0) st.inner = inner_product(f, st.prod_start, end, m[7] == 1 ? 1 : 0);
+        st.unframed = end < 0 || st.inner >= 0;
         GRIB_seek(f, here);
     }
     return 4;
@@ -747,13 +754,15 @@ int GRIB_next(int grd_fd, int where) {
     const unsigned char* m = st.data + kInd;
     const bool grib = magic_is(m, "GRIB");
     const bool by_length = (grib && (m[7] == 1 || m[7] == 2)) || magic_is(m, "BUFR");
+    // Edition 0 and "GRID" products end where their sections end.
+    const long sect_end = st.unframed || by_length ? -1 : sections_end(f, st.prod_start, m[7]);
     long next;
     if (st.unframed) {
         // The search for the next product resumes right after the magic of
         // a product that cannot be framed.
         next = st.prod_start + 4;
-    } else if (by_length) {
-        const long len = st.prod_len;
+    } else if (by_length || (sect_end > 0 && *gf->itype == GRIB_HDR_OLD_ZOR)) {
+        const long len = by_length ? st.prod_len : sect_end - st.prod_start;
         // The product must hold its indicator and end marker and lie within
         // the file; anything else would step backwards or past the data.
         if (len < 16 || st.prod_start < 0 || (size >= 0 && st.prod_start + len > size)) {
@@ -777,16 +786,16 @@ int GRIB_next(int grd_fd, int where) {
         }
         next = past_trailer(f, next, trailer);
     } else if (*gf->itype == GRIB_HDR_OLD_ZOR) {
+        // Without sections that end with a marker: the header's size.
         if (st.grid_size < here || (size >= 0 && st.grid_size > size)) {
             MESS_print(M_WARN, "Invalid product size: %ld\n", st.grid_size - here);
             return -1;
         }
         next = st.grid_size + 1;
     } else {
-        // Edition 0 and "GRID" products end where their sections end; any
-        // other kind is scanned for its end marker. Then the next header or
-        // magic is looked for.
-        long end = sections_end(f, st.prod_start, m[7]);
+        // Any other kind than edition 0 and "GRID" products is scanned for
+        // its end marker. Then the next header or magic is looked for.
+        const long end = sect_end;
         GRIB_seek(f, end >= 0 ? end : here);
         int c = 0;
         if (end < 0) {

@@ -214,6 +214,11 @@ void tell_framing(const GRD_file* gf, Walk* w, int fd, long at, long magic) {
                        "GRD_read: %s, offset %ld: the BUFR product has no end marker \"7777\" at its length %s; it "
                        "is passed%s\n",
                        file_name(gf), magic, num, more);
+        else if (GRIB_get_inner() >= 0 && stated == -1)
+            MESS_print(M_WARN,
+                       "GRD_read: %s, offset %ld: the product has no end marker \"7777\" of its own: its sections "
+                       "run past the start of the product at offset %ld; it is not read%s\n",
+                       file_name(gf), magic, GRIB_get_inner(), more);
         else if (GRIB_get_inner() >= 0)
             MESS_print(M_WARN,
                        "GRD_read: %s, offset %ld: the product has no end marker \"7777\" of its own: its length %s "

@@ -1347,6 +1347,71 @@ TEST_F(Grib, IntactProductsAroundDamagedOnesAreRead) {
     }
 }
 
+// Products that state no length ("GRID" and edition 0 ones) among others:
+// framed by their sections whatever edition the product before had and
+// whatever size an old own header gives them; one whose sections run on
+// over the products after it (its end marker lost) is passed with one
+// warning, and the products it ran over are read.
+TEST_F(Grib, ProductsWithoutALengthAreFramedByTheirSections) {
+    namespace g2 = zor_test::grib2;
+    const std::string ed2 = g2::message(g2::identification() + g2::latlon(3, 2, 40000000, -100000000, 41000000,
+                                                                           -98000000, 0x40) +
+                                        g2::product(0).s + g2::Sect(5, 21).u(6, 6, 4).s + g2::Sect(6, 6).u(6, 255, 1).s +
+                                        g2::Sect(7, 5).s);
+    const std::string grid_file = slurp_bin(fix("grid_ed1.grb")), ed0_file = slurp_bin(fix("ed0.grb"));
+    const std::string grid = grid_file.substr(0, grid_file.find("\nsome text\n"));
+    const size_t second = ed0_file.find("\n** ED0 SECONDXYZ\n");
+    const std::string ed0 = ed0_file.substr(16, second - 16);
+    const std::string ed1 = ed0_file.substr(second + 18, ed0_file.size() - second - 19);
+    // 0..3: each product read alone.
+    const std::string products[] = {ed2, grid, ed0, ed1};
+    std::vector<GRD_report> alone(4);
+    for (int k = 0; k < 4; k++) {
+        alone[k] = empty_grid();
+        ASSERT_EQ(read_product(put("alone.grb", products[k]), 0, &alone[k]), 0) << k;
+    }
+    // The product m without its end marker, its last section run on to
+    // the end marker `reach` bytes after its end.
+    auto stretched = [](const std::string& m, size_t reach) {
+        return last_section_longer(m, static_cast<long>(reach) - 4).substr(0, m.size() - 4);
+    };
+    auto old_header = [](const std::string& m, size_t size) {
+        const std::string soh = "\x01\r\r\n123\r\r\nYUXX60 KWBC 020000\r\r\n";
+        return "GRIB: " + std::to_string(size + soh.size()) + "\n" + soh + m + "\n";
+    };
+    const std::string over = "\" of its own: its sections run past the start of the product at offset ";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<int> want;
+        std::string says;
+    } cases[] = {
+        {"GRID product after an edition-2 message", ed2 + grid + "\n" + ed1, {0, 1, 3}, ""},
+        {"edition 0 after an edition-2 message", ed2 + ed0 + ed1, {0, 2, 3}, ""},
+        {"edition 0 run on over the next product", stretched(ed0, ed1.size()) + ed1 + ed2, {3, 0},
+         "offset 0: the product has no end marker \"7777" + over + std::to_string(ed0.size() - 4) + ";"},
+        {"GRID product run on over the next product", stretched(grid, ed1.size()) + ed1 + ed2, {3, 0},
+         "offset 0: the product has no end marker \"7777" + over + std::to_string(grid.size() - 4) + ";"},
+        {"old own header whose size runs over the next product", old_header(ed0, ed0.size() + 40) + ed1 + "\n",
+         {2, 3}, ""},
+        {"old own header whose size is too short", old_header(ed0, 10) + ed1 + "\n", {2, 3}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string p = put("mixed.grb", c.bytes);
+        CaptureStderr();
+        EXPECT_EQ(which_read(p, alone), c.want);
+        const std::string err = GetCapturedStderr();
+        if (c.says.empty()) {
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_PRED2(contains, err, c.says);
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        }
+    }
+    for (GRD_report& a : alone) std::free(a.grid);
+}
+
 // grd_list reads every record whole: a refused one is said by the reader
 // and left out, the ones after it are listed, and a file that yields no
 // grid ends with status 1 and says why. A search by identity passes

@@ -376,14 +376,20 @@ TEST_F(Grib, RawCopiesAreTheProductsBytes) {
     }
 }
 
+// A file's date is its first product's; a first product that cannot be
+// framed (its end marker overwritten) is passed as the reading passes it.
 TEST_F(Grib, FileDates) {
     struct Case {
-        const char* file;
+        std::string file;
         int year, month;
     };
-    for (const Case& c : {Case{"info_99.grb", 1999, 1}, Case{"info_05.grb", 2005, 1}, Case{"info_m13.grb", 1999, 1}}) {
+    const std::string y05 = slurp_bin(fix("info_05.grb"));
+    const std::string damaged = put("damaged_first.grb", y05.substr(0, y05.size() - 4) + "XXXX" +
+                                                             slurp_bin(fix("info_99.grb")) + y05);
+    for (const Case& c : {Case{fix("info_99.grb"), 1999, 1}, Case{fix("info_05.grb"), 2005, 1},
+                          Case{fix("info_m13.grb"), 1999, 1}, Case{damaged, 1999, 1}}) {
         int t = GRD_TYPE_GRIB;
-        int fd = GRD_open(fix(c.file).c_str(), 0, &t);
+        int fd = GRD_open(c.file.c_str(), 0, &t);
         GRD_info info{};
         ASSERT_EQ(GRD_getinfo(fd, &info), 0);
         EXPECT_EQ(info.date.year, c.year) << c.file;

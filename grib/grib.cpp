@@ -11,6 +11,7 @@
 #include "grib/grib_internal.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -121,12 +122,37 @@ int read_indicator(FILE* f) {
     return 4;
 }
 
+// Whether the n bytes at offset `pos` lie in what the stream has read
+// ahead, so that reading them asks nothing of the system (glibc: the
+// bytes from _IO_read_base to _IO_read_end hold the file from `here` less
+// what was consumed; not while ungetc's pushback, the backup area, is in
+// use, nor with writes pending or at the end).
+bool buffered(FILE* f, long pos, long n) {
+#if defined(__GLIBC__)
+    constexpr int kInBackup = 0x100;
+    if ((f->_flags & kInBackup) != 0 || f->_IO_read_base == nullptr || f->_IO_write_ptr != f->_IO_write_base ||
+        std::feof(f) || std::ferror(f))
+        return false;
+    const long here = std::ftell(f);
+    const long lo = here - (f->_IO_read_ptr - f->_IO_read_base);
+    const long hi = here + (f->_IO_read_end - f->_IO_read_ptr);
+    return here >= 0 && pos >= lo && pos + n <= hi;
+#else
+    (void)f, (void)pos, (void)n;
+    return false;
+#endif
+}
+
 // Reads n bytes at offset `at` of the file into b; false when they do not
-// lie within it.
+// lie within it. Bytes beyond the stream's read-ahead are read from the
+// file itself: seeking the stream there would have it read a whole buffer
+// again for a few octets (files of many products that cannot be framed
+// would be read over and over).
 bool read_at(FILE* f, long at, unsigned char* b, int n) {
     const long size = grib_file_size();
-    return at >= 0 && (size < 0 || at + n <= size) && GRIB_seek(f, at) == 0 &&
-           std::fread(b, 1, static_cast<size_t>(n), f) == static_cast<size_t>(n);
+    if (at < 0 || (size >= 0 && at + n > size)) return false;
+    if (size >= 0 && !buffered(f, at, n)) return pread(fileno(f), b, static_cast<size_t>(n), at) == n;
+    return GRIB_seek(f, at) == 0 && std::fread(b, 1, static_cast<size_t>(n), f) == static_cast<size_t>(n);
 }
 
 bool marker_at(FILE* f, long at) {
@@ -168,7 +194,7 @@ long sections_end2(FILE* f, long start) {
         if (!read_at(f, pos, b, 4)) return -1;
         if (std::memcmp(b, "7777", 4) == 0) return pos + 4;
         if (is_magic(b)) return -1;
-        if (std::fread(b + 4, 1, 1, f) != 1) return -1;
+        if (!read_at(f, pos, b, 5)) return -1;
         const long len = be(b, 4);
         if (len < 5 || b[4] < 1 || b[4] > 7) return -1;
         pos += len;
@@ -494,19 +520,11 @@ GribState& grib_state() { return st; }
 int GRIB_seek(FILE* f, long pos) {
     if (f == nullptr) return -1;
 #if defined(__GLIBC__)
-    // The bytes from _IO_read_base to _IO_read_end hold the file from
-    // `here` less what was consumed; not while ungetc's pushback (the
-    // backup area) is in use, nor with writes pending or at the end.
-    constexpr int kInBackup = 0x100;
-    if ((f->_flags & kInBackup) == 0 && f->_IO_read_base != nullptr && f->_IO_write_ptr == f->_IO_write_base &&
-        !std::feof(f) && !std::ferror(f)) {
-        const long here = std::ftell(f);
-        const long lo = here - (f->_IO_read_ptr - f->_IO_read_base);
-        const long hi = here + (f->_IO_read_end - f->_IO_read_ptr);
-        if (here >= 0 && pos >= lo && pos <= hi) {
-            f->_IO_read_ptr = f->_IO_read_base + (pos - lo);
-            return 0;
-        }
+    // Within what the stream has read ahead: moved there without a seek.
+    if (buffered(f, pos, 0)) {
+        const long lo = std::ftell(f) - (f->_IO_read_ptr - f->_IO_read_base);
+        f->_IO_read_ptr = f->_IO_read_base + (pos - lo);
+        return 0;
     }
 #endif
     return std::fseek(f, pos, SEEK_SET) == 0 ? 0 : -1;

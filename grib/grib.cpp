@@ -11,13 +11,17 @@
 #include "grib/grib_internal.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/date.h"
 #include "foundation/mess.h"
@@ -55,6 +59,7 @@ void set_header(const char* text) {
 void mend_length(FILE* f);
 void frame_by_length(FILE* f);
 long sections_end(FILE* f, long start, int octet8);
+long inner_product(FILE* f, long start, long end, int octet8);
 
 // Reads the four octets behind a magic already in the buffer, and the
 // rest of an edition-2 indicator; records where the product lies. The byte
@@ -98,25 +103,56 @@ int read_indicator(FILE* f) {
         frame_by_length(f);
         return 4;
     }
-    // Edition 0: no length; the product definition follows the magic.
-    if (grib) st.version = 0;
+    // Edition 0 and "GRID" products state no length; the product
+    // definition follows the magic (or an eight-octet indicator). Whatever
+    // edition the product before had, it is not theirs.
+    st.version = 0;
     // A product that states no length is framed by its sections alone:
     // without the end marker after them (a magic cut off, say, right
-    // before the next product's) it cannot be framed.
+    // before the next product's), or with a product that can be framed
+    // among them (they run on over the products after it), it cannot be
+    // framed.
     if (grib_file_size() >= 0) {
         const long here = std::ftell(f);
-        st.unframed = sections_end(f, st.prod_start, m[7]) < 0;
+        const long end = sections_end(f, st.prod_start, m[7]);
+        if (end > 0) st.inner = inner_product(f, st.prod_start, end, m[7] == 1 ? 1 : 0);
+        st.unframed = end < 0 || st.inner >= 0;
         GRIB_seek(f, here);
     }
     return 4;
 }
 
+// Whether the n bytes at offset `pos` lie in what the stream has read
+// ahead, so that reading them asks nothing of the system (glibc: the
+// bytes from _IO_read_base to _IO_read_end hold the file from `here` less
+// what was consumed; not while ungetc's pushback, the backup area, is in
+// use, nor with writes pending or at the end).
+bool buffered(FILE* f, long pos, long n) {
+#if defined(__GLIBC__)
+    constexpr int kInBackup = 0x100;
+    if ((f->_flags & kInBackup) != 0 || f->_IO_read_base == nullptr || f->_IO_write_ptr != f->_IO_write_base ||
+        std::feof(f) || std::ferror(f))
+        return false;
+    const long here = std::ftell(f);
+    const long lo = here - (f->_IO_read_ptr - f->_IO_read_base);
+    const long hi = here + (f->_IO_read_end - f->_IO_read_ptr);
+    return here >= 0 && pos >= lo && pos + n <= hi;
+#else
+    (void)f, (void)pos, (void)n;
+    return false;
+#endif
+}
+
 // Reads n bytes at offset `at` of the file into b; false when they do not
-// lie within it.
+// lie within it. Bytes beyond the stream's read-ahead are read from the
+// file itself: seeking the stream there would have it read a whole buffer
+// again for a few octets (files of many products that cannot be framed
+// would be read over and over).
 bool read_at(FILE* f, long at, unsigned char* b, int n) {
     const long size = grib_file_size();
-    return at >= 0 && (size < 0 || at + n <= size) && GRIB_seek(f, at) == 0 &&
-           std::fread(b, 1, static_cast<size_t>(n), f) == static_cast<size_t>(n);
+    if (at < 0 || (size >= 0 && at + n > size)) return false;
+    if (size >= 0 && !buffered(f, at, n)) return pread(fileno(f), b, static_cast<size_t>(n), at) == n;
+    return GRIB_seek(f, at) == 0 && std::fread(b, 1, static_cast<size_t>(n), f) == static_cast<size_t>(n);
 }
 
 bool marker_at(FILE* f, long at) {
@@ -158,7 +194,7 @@ long sections_end2(FILE* f, long start) {
         if (!read_at(f, pos, b, 4)) return -1;
         if (std::memcmp(b, "7777", 4) == 0) return pos + 4;
         if (is_magic(b)) return -1;
-        if (std::fread(b + 4, 1, 1, f) != 1) return -1;
+        if (!read_at(f, pos, b, 5)) return -1;
         const long len = be(b, 4);
         if (len < 5 || b[4] < 1 || b[4] > 7) return -1;
         pos += len;
@@ -166,11 +202,19 @@ long sections_end2(FILE* f, long start) {
     return -1;
 }
 
+// Whether any of the eight bytes at p is c.
+bool holds_byte(const unsigned char* p, unsigned char c) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    const std::uint64_t x = v ^ (0x0101010101010101ULL * c);
+    return ((x - 0x0101010101010101ULL) & ~x & 0x8080808080808080ULL) != 0;
+}
+
 // The offset of the first magic that begins at `at` or after it, before
 // offset `until` (-1: anywhere up to the end of the file); -1 when none.
 long magic_at(FILE* f, long at, long until = -1) {
     if (at < 0 || GRIB_seek(f, at) != 0) return -1;
-    unsigned char buf[4096];
+    unsigned char buf[16384];
     size_t keep = 0;
     long pos = at;  // offset of buf[0]
     for (;;) {
@@ -181,15 +225,23 @@ long magic_at(FILE* f, long at, long until = -1) {
         const size_t n = want > 0 ? std::fread(buf + keep, 1, want, f) : 0;
         if (n == 0) return -1;
         const size_t have = keep + n;
-        for (size_t i = 0; i + 4 <= have; i++) {
-            // Most bytes begin no magic: passed at the cost of one test.
-            if (buf[i] != 'G' && buf[i] != 'B') continue;
-            if (until >= 0 && pos + static_cast<long>(i) >= until) return -1;
-            if (is_magic(buf + i)) return pos + static_cast<long>(i);
+        size_t i = 0;
+        while (i + 4 <= have) {
+            // Eight bytes at a time where none of them begins a magic.
+            if (i + 11 <= have && !holds_byte(buf + i, 'G') && !holds_byte(buf + i, 'B')) {
+                i += 8;
+                continue;
+            }
+            if (is_magic(buf + i)) {
+                if (until >= 0 && pos + static_cast<long>(i) >= until) return -1;
+                return pos + static_cast<long>(i);
+            }
+            i++;
         }
-        keep = have < 3 ? have : 3;
-        pos += static_cast<long>(have - keep);
-        std::memmove(buf, buf + have - keep, keep);
+        // The last bytes (fewer than a magic) begin the next window.
+        keep = have - i;
+        pos += static_cast<long>(i);
+        std::memmove(buf, buf + i, keep);
     }
 }
 
@@ -221,6 +273,145 @@ long frameable_at(FILE* f, long at, long until) {
     for (long p = magic_at(f, at, until); p >= 0; p = magic_at(f, p + 1, until))
         if (frames_at(f, p)) return p;
     return -1;
+}
+
+// ---- a product's own data ----
+
+// Bytes of a product that hold its own packed values and nothing else: a
+// data section of simple packing exactly as long as its count of values
+// and their width make it. No product can begin among them; the search for
+// a product stretched over by another passes them unread, which leaves
+// only the few bytes of the other sections to look through in most files.
+struct Own {
+    long from, to;
+};
+
+// The count of bits set in the n bytes of a bit map at `at`, less its
+// last `unused` bits; -1 when it cannot be read.
+long long set_bits(FILE* f, long at, long n, int unused) {
+    if (n < 0 || GRIB_seek(f, at) != 0) return -1;
+    long long count = 0;
+    unsigned char b[4096];
+    for (long left = n; left > 0;) {
+        const size_t want = left < static_cast<long>(sizeof b) ? static_cast<size_t>(left) : sizeof b;
+        if (std::fread(b, 1, want, f) != want) return -1;
+        left -= static_cast<long>(want);
+        if (left == 0 && unused > 0) b[want - 1] &= static_cast<unsigned char>(0xFF << std::min(unused, 8));
+        for (size_t i = 0; i < want; i++) count += __builtin_popcount(b[i]);
+    }
+    return count;
+}
+
+// The data section of the edition 0 or 1 product whose product definition
+// is at `pds`, when it is its own (simple packing of as many values as its
+// grid, or its bit map, has points); none otherwise.
+std::vector<Own> own_data1(FILE* f, long pds) {
+    unsigned char b[11];
+    if (!read_at(f, pds, b, 8)) return {};
+    const int flag = b[7];
+    long pos = pds + be(b, 3);
+    long long points = -1;  // values packed; -1 unknown
+    if ((flag & 0x80) != 0) {
+        // Points of grids whose columns and rows are octets 7 to 10, not
+        // thinned; spherical harmonics have none.
+        if (!read_at(f, pos, b, 10)) return {};
+        const long nx = be(b + 6, 2), ny = be(b + 8, 2);
+        const int type = b[5];
+        const bool spectral = type == 50 || type == 60 || type == 70 || type == 80;
+        if (!spectral && nx != 0xFFFF && ny != 0xFFFF) points = static_cast<long long>(nx) * ny;
+        pos += be(b, 3);
+    }
+    if ((flag & 0x40) != 0) {
+        // An included bit map packs as many values as it sets bits.
+        if (!read_at(f, pos, b, 6)) return {};
+        const long len = be(b, 3);
+        points = be(b + 4, 2) == 0 ? set_bits(f, pos + 6, len - 6, b[3]) : -1;
+        pos += len;
+    }
+    // Grid point values, simple packing, no further flags.
+    if (points < 0 || !read_at(f, pos, b, 11) || (b[3] & 0xD0) != 0) return {};
+    const long len = be(b, 3);
+    if ((len - 11) * 8LL - (b[3] & 0x0F) != points * b[10]) return {};
+    return {{pos + 11, pos + len}};
+}
+
+// Whether the JPEG 2000 codestream from `from` ends right at `to`: its
+// main header's marker segments and its tile-parts, by their own lengths,
+// lead to its end marker there (a tile-part that runs to the end
+// unstated proves nothing).
+bool j2k_fills(FILE* f, long from, long to) {
+    unsigned char b[10];
+    if (!read_at(f, from, b, 2) || b[0] != 0xFF || b[1] != 0x4F) return false;
+    long pos = from + 2;
+    while (pos + 10 <= to) {
+        if (!read_at(f, pos, b, 10) || b[0] != 0xFF) return false;
+        const long len = b[1] == 0x90 ? be(b + 6, 4) : 2 + be(b + 2, 2);
+        if (len < 4) return false;
+        pos += len;
+    }
+    return pos == to - 2 && read_at(f, pos, b, 2) && b[0] == 0xFF && b[1] == 0xD9;
+}
+
+// Whether the PNG image from `from` ends right at `to`: its chunks, by
+// their own lengths, lead to the end of its last chunk there.
+bool png_fills(FILE* f, long from, long to) {
+    unsigned char b[8];
+    if (!read_at(f, from, b, 8) || std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) != 0) return false;
+    for (long pos = from + 8; pos + 12 <= to;) {
+        if (!read_at(f, pos, b, 8)) return false;
+        pos += 12 + be(b, 4);
+        if (std::memcmp(b + 4, "IEND", 4) == 0) return pos == to;
+    }
+    return false;
+}
+
+// The data sections of the edition-2 message at `start`, whose sections
+// end at `end`, that are their own: as long as the count and width of
+// values in the section 5 before them make them (simple and IEEE
+// packing), or holding a JPEG 2000 codestream or PNG image that ends
+// with them.
+std::vector<Own> own_data2(FILE* f, long start, long end) {
+    std::vector<Own> own;
+    long want = -1;  // length of a data section after the last section 5; -1 unknown
+    long tmpl = -1;  // that section's template
+    unsigned char b[21];
+    for (long pos = start + 16; pos < end - 4 && read_at(f, pos, b, 5);) {
+        const long len = be(b, 4);
+        if (len < 5) break;
+        if (b[4] == 5) {
+            want = tmpl = -1;
+            if (len >= 21 && read_at(f, pos, b, 21)) {
+                const long long n = be(b + 5, 4);
+                tmpl = be(b + 9, 2);
+                if (tmpl == 0) want = 5 + (n * b[19] + 7) / 8;
+                if (tmpl == 4 && b[11] >= 1 && b[11] <= 3) want = 5 + n * (2 << b[11]);
+            }
+        } else if (b[4] == 7) {
+            const bool fills = len == want || (tmpl == 40 && j2k_fills(f, pos + 5, pos + len)) ||
+                               (tmpl == 41 && png_fills(f, pos + 5, pos + len));
+            if (fills) own.push_back({pos + 5, pos + len});
+            want = tmpl = -1;
+        }
+        pos += len;
+    }
+    return own;
+}
+
+// The offset of the first product that can be framed beginning inside the
+// product at `start` whose sections end with the marker at end - 4 (its
+// product definition after the magic, or after the eight-octet indicator
+// when octet8 is 1; octet8 2: an edition-2 message), outside its own data;
+// -1 none. The stream is left anywhere.
+long inner_product(FILE* f, long start, long end, int octet8) {
+    const std::vector<Own> own = octet8 == 2 ? own_data2(f, start, end)
+                                             : own_data1(f, start + (octet8 == 1 ? 8 : 4));
+    long from = start + 4;
+    for (const Own& o : own) {
+        const long p = frameable_at(f, from, o.from);
+        if (p >= 0) return p;
+        from = o.to;
+    }
+    return frameable_at(f, from, end - 4);
 }
 
 // Frames the product whose indicator was just read. Its stated length
@@ -260,7 +451,7 @@ void mend_length(FILE* f) {
             // Sections and length that agree can still have been stretched
             // over the product behind a lost end marker, down to its
             // marker: a product that can be framed inside is that one.
-            st.inner = frameable_at(f, start + 4, end - 4);
+            st.inner = inner_product(f, start, end, st.version == 2 ? 2 : 1);
             if (st.inner >= 0) {
                 st.stated_len = st.prod_len;
                 st.unframed = true;
@@ -329,19 +520,11 @@ GribState& grib_state() { return st; }
 int GRIB_seek(FILE* f, long pos) {
     if (f == nullptr) return -1;
 #if defined(__GLIBC__)
-    // The bytes from _IO_read_base to _IO_read_end hold the file from
-    // `here` less what was consumed; not while ungetc's pushback (the
-    // backup area) is in use, nor with writes pending or at the end.
-    constexpr int kInBackup = 0x100;
-    if ((f->_flags & kInBackup) == 0 && f->_IO_read_base != nullptr && f->_IO_write_ptr == f->_IO_write_base &&
-        !std::feof(f) && !std::ferror(f)) {
-        const long here = std::ftell(f);
-        const long lo = here - (f->_IO_read_ptr - f->_IO_read_base);
-        const long hi = here + (f->_IO_read_end - f->_IO_read_ptr);
-        if (here >= 0 && pos >= lo && pos <= hi) {
-            f->_IO_read_ptr = f->_IO_read_base + (pos - lo);
-            return 0;
-        }
+    // Within what the stream has read ahead: moved there without a seek.
+    if (buffered(f, pos, 0)) {
+        const long lo = std::ftell(f) - (f->_IO_read_ptr - f->_IO_read_base);
+        f->_IO_read_ptr = f->_IO_read_base + (pos - lo);
+        return 0;
     }
 #endif
     return std::fseek(f, pos, SEEK_SET) == 0 ? 0 : -1;
@@ -589,13 +772,15 @@ int GRIB_next(int grd_fd, int where) {
     const unsigned char* m = st.data + kInd;
     const bool grib = magic_is(m, "GRIB");
     const bool by_length = (grib && (m[7] == 1 || m[7] == 2)) || magic_is(m, "BUFR");
+    // Edition 0 and "GRID" products end where their sections end.
+    const long sect_end = st.unframed || by_length ? -1 : sections_end(f, st.prod_start, m[7]);
     long next;
     if (st.unframed) {
         // The search for the next product resumes right after the magic of
         // a product that cannot be framed.
         next = st.prod_start + 4;
-    } else if (by_length) {
-        const long len = st.prod_len;
+    } else if (by_length || (sect_end > 0 && *gf->itype == GRIB_HDR_OLD_ZOR)) {
+        const long len = by_length ? st.prod_len : sect_end - st.prod_start;
         // The product must hold its indicator and end marker and lie within
         // the file; anything else would step backwards or past the data.
         if (len < 16 || st.prod_start < 0 || (size >= 0 && st.prod_start + len > size)) {
@@ -619,16 +804,16 @@ int GRIB_next(int grd_fd, int where) {
         }
         next = past_trailer(f, next, trailer);
     } else if (*gf->itype == GRIB_HDR_OLD_ZOR) {
+        // Without sections that end with a marker: the header's size.
         if (st.grid_size < here || (size >= 0 && st.grid_size > size)) {
             MESS_print(M_WARN, "Invalid product size: %ld\n", st.grid_size - here);
             return -1;
         }
         next = st.grid_size + 1;
     } else {
-        // Edition 0 and "GRID" products end where their sections end; any
-        // other kind is scanned for its end marker. Then the next header or
-        // magic is looked for.
-        long end = sections_end(f, st.prod_start, m[7]);
+        // Any other kind than edition 0 and "GRID" products is scanned for
+        // its end marker. Then the next header or magic is looked for.
+        const long end = sect_end;
         GRIB_seek(f, end >= 0 ? end : here);
         int c = 0;
         if (end < 0) {

@@ -214,10 +214,15 @@ void tell_framing(const GRD_file* gf, Walk* w, int fd, long at, long magic) {
                        "GRD_read: %s, offset %ld: the BUFR product has no end marker \"7777\" at its length %s; it "
                        "is passed%s\n",
                        file_name(gf), magic, num, more);
+        else if (GRIB_get_inner() >= 0 && stated == -1)
+            MESS_print(M_WARN,
+                       "GRD_read: %s, offset %ld: the product has no end marker \"7777\" of its own: its sections "
+                       "run past the start of the product at offset %ld; it is not read%s\n",
+                       file_name(gf), magic, GRIB_get_inner(), more);
         else if (GRIB_get_inner() >= 0)
             MESS_print(M_WARN,
-                       "GRD_read: %s, offset %ld: the product has no end marker \"7777\" after its sections, and "
-                       "its length %s runs past the start of the product at offset %ld; it is not read%s\n",
+                       "GRD_read: %s, offset %ld: the product has no end marker \"7777\" of its own: its length %s "
+                       "runs past the start of the product at offset %ld; it is not read%s\n",
                        file_name(gf), magic, num, GRIB_get_inner(), more);
         else
             MESS_print(M_WARN,
@@ -669,13 +674,30 @@ int decode(int fd, GRD_file* gf, Walk* w, GRD_report* grd, int rep_type) {
 
 // ---- back-end operations ----
 
+// From the product whose header was just read on, the first product that
+// can be framed, its header read, as the walk passes the others; where
+// none can, the first product again. False when that cannot be read.
+bool first_framed(int fd, GRD_file* gf) {
+    const M_type warn = MESS_get() & M_WARN;
+    MESS_set(9, warn);
+    bool found = true;
+    while (found && GRIB_get_unframed()) {
+        const long next = GRIB_next(fd, 0);
+        found = next > 0 && GRIB_seek(gf->file, next) == 0 && GRIB_header(fd) >= 1;
+    }
+    MESS_set(11, warn);
+    if (found) return true;
+    std::rewind(gf->file);
+    return GRIB_header(fd) >= 0;
+}
+
 int grib_getinfo(GRD_file* gf, GRD_info* info) {
     const int fd = handle_of(gf);
     if (fd < 0 || !GRIB_ready("GRD_getinfo") || !positionable(gf, "GRD_getinfo")) return -1;
     Walk* w = walk_of(gf);
     info->grid_type = 0;
     std::rewind(gf->file);
-    if (GRIB_header(fd) < 0 || GRIB_get_info(fd, info) < 0) {
+    if (GRIB_header(fd) < 0 || !first_framed(fd, gf) || GRIB_get_info(fd, info) < 0) {
         MESS_print(M_WARN, "GRD_getinfo: %s: no GRIB product\n", file_name(gf));
         return -1;
     }

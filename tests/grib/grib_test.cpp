@@ -376,14 +376,20 @@ TEST_F(Grib, RawCopiesAreTheProductsBytes) {
     }
 }
 
+// A file's date is its first product's; a first product that cannot be
+// framed (its end marker overwritten) is passed as the reading passes it.
 TEST_F(Grib, FileDates) {
     struct Case {
-        const char* file;
+        std::string file;
         int year, month;
     };
-    for (const Case& c : {Case{"info_99.grb", 1999, 1}, Case{"info_05.grb", 2005, 1}, Case{"info_m13.grb", 1999, 1}}) {
+    const std::string y05 = slurp_bin(fix("info_05.grb"));
+    const std::string damaged = put("damaged_first.grb", y05.substr(0, y05.size() - 4) + "XXXX" +
+                                                             slurp_bin(fix("info_99.grb")) + y05);
+    for (const Case& c : {Case{fix("info_99.grb"), 1999, 1}, Case{fix("info_05.grb"), 2005, 1},
+                          Case{fix("info_m13.grb"), 1999, 1}, Case{damaged, 1999, 1}}) {
         int t = GRD_TYPE_GRIB;
-        int fd = GRD_open(fix(c.file).c_str(), 0, &t);
+        int fd = GRD_open(c.file.c_str(), 0, &t);
         GRD_info info{};
         ASSERT_EQ(GRD_getinfo(fd, &info), 0);
         EXPECT_EQ(info.date.year, c.year) << c.file;
@@ -536,6 +542,29 @@ std::string stated(std::string m, long long len) {
     } else {
         for (int i = 0; i < 8; i++) m[8 + i] = static_cast<char>(len >> (8 * (7 - i)));
     }
+    return m;
+}
+
+// The product m (edition 0, 1 or 2) with its last section stated `more`
+// octets longer (its bytes stay as they are).
+std::string last_section_longer(std::string m, long more) {
+    auto get = [&m](size_t at, int n) {
+        long v = 0;
+        for (int i = 0; i < n; i++) v = v << 8 | static_cast<unsigned char>(m[at + i]);
+        return v;
+    };
+    const int n = m[7] == 2 ? 4 : 3;
+    size_t last = 0;
+    if (m[7] == 2) {
+        for (size_t at = 16; at + 4 < m.size() && m.compare(at, 4, "7777") != 0; at += get(at, 4)) last = at;
+    } else {
+        last = m[7] == 1 ? 8 : 4;
+        const int flag = static_cast<unsigned char>(m[last + 7]);
+        for (int bit : {0, 0x80, 0x40})
+            if (bit == 0 || (flag & bit) != 0) last += get(last, 3);
+    }
+    const long len = get(last, n) + more;
+    for (int i = 0; i < n; i++) m[last + i] = static_cast<char>(len >> (8 * (n - 1 - i)));
     return m;
 }
 
@@ -1117,6 +1146,41 @@ TEST_F(Grib, ProductsAfterOnesThatCannotBeFramedEqualEcCodes) {
     }
 }
 
+// Which of the products read alone each product read from the file at p
+// is (-1 none), reading as grd_list does (a refused one is passed).
+std::vector<int> which_read(const std::string& p, const std::vector<GRD_report>& alone) {
+    std::vector<int> read;
+    int t = GRD_TYPE_GRIB;
+    int fd = GRD_open(p.c_str(), 0, &t);
+    GRD_info info{};
+    if (fd < 0 || GRD_getinfo(fd, &info) != 0) {
+        if (fd >= 0) GRD_close(fd);
+        return read;
+    }
+    GRD_report g = empty_grid();
+    for (int k = 0; k < 10; k++) {
+        int num = k;
+        if (GRD_read(fd, &g, 0, &num) != 0) {
+            if (GRD_read_refused(fd, k)) continue;
+            break;
+        }
+        int which = -1;
+        for (size_t j = 0; j < alone.size(); j++) {
+            const GRD_report& a = alone[j];
+            const size_t n = static_cast<size_t>(g.domain.nx) * g.domain.ny;
+            const bool same_values = g.domain.nx == a.domain.nx && g.domain.ny == a.domain.ny && g.grid != nullptr &&
+                                     a.grid != nullptr && std::equal(g.grid, g.grid + n, a.grid);
+            const bool same_date = std::memcmp(&g.date, &a.date, sizeof g.date) == 0;
+            if (g.var == a.var && g.time == a.time && g.version == a.version && same_date && same_values)
+                which = static_cast<int>(j);
+        }
+        read.push_back(which);
+    }
+    GRD_close(fd);
+    std::free(g.grid);
+    return read;
+}
+
 // The products of a GRIB file one after the other (their stated lengths,
 // padding between them passed).
 std::vector<std::string> products_of(const std::string& bytes, size_t n) {
@@ -1166,6 +1230,12 @@ const Damage kDamages[] = {
          return stated(m.substr(0, m.size() - 4), static_cast<long long>(m.size()) - 4 + reach);
      },
      FRAMED, PASSED, "runs past the start of the product at offset"},
+    {"end marker removed, length and last section run on to the next product's end",
+     [](const std::string& m, long reach) {
+         return stated(last_section_longer(m, reach - 4).substr(0, m.size() - 4),
+                       static_cast<long long>(m.size()) - 4 + reach);
+     },
+     FRAMED, PASSED, "of its own: its length"},
     {"end marker removed, length shortened to match",
      [](const std::string& m, long) { return stated(m.substr(0, m.size() - 4), m.size() - 4); }, FRAMED, PASSED,
      "has no end marker \"7777\" after its sections or at its length"},
@@ -1237,32 +1307,14 @@ TEST_F(Grib, IntactProductsAroundDamagedOnesAreRead) {
         std::vector<std::string> products;
     };
     std::vector<Source> sources = {{"edition 1", products_of(slurp_bin(fix("raw.grb")), 3)}};
-    if (have_real())
+    // Edition 2 of simple, JPEG 2000 and complex packing: the data a
+    // product's sections run on over are told from its own by each.
+    if (have_real()) {
         sources.push_back({"edition 2", products_of(slurp_bin(kReal + "cfgrib_cfrzr_and_cprat.grib"), 3)});
-    else
+        sources.push_back({"edition 2 JPEG 2000", products_of(slurp_bin(kReal + "ncl_wafsgfs_L_t06z_intdsk60.grib2"), 3)});
+        sources.push_back({"edition 2 complex packing", products_of(slurp_bin(kReal + "pygrib_dspr.temp.bin"), 3)});
+    } else
         std::printf("no real data at %s: edition 1 only\n", kReal.c_str());
-    // Which of the products read alone each product read from the file is
-    // (-1 none), reading as grd_list does (a refused one is passed).
-    auto read_all = [](const std::string& p, const std::vector<GRD_report>& alone) {
-        std::vector<int> read;
-        int fd = open_grib(p);
-        if (fd < 0) return read;
-        GRD_report g = empty_grid();
-        for (int k = 0; k < 10; k++) {
-            int num = k;
-            if (GRD_read(fd, &g, 0, &num) != 0) {
-                if (GRD_read_refused(fd, k)) continue;
-                break;
-            }
-            int which = -1;
-            for (int j = 0; j < 3; j++)
-                if (g.var == alone[j].var && g.time == alone[j].time && values_of(g) == values_of(alone[j])) which = j;
-            read.push_back(which);
-        }
-        GRD_close(fd);
-        std::free(g.grid);
-        return read;
-    };
     for (const Source& src : sources) {
         ASSERT_EQ(src.products.size(), 3u);
         std::vector<GRD_report> alone(3);
@@ -1278,7 +1330,7 @@ TEST_F(Grib, IntactProductsAroundDamagedOnesAreRead) {
                     long magic = 0;
                     const std::string p = put("damaged.grb", make_file(src.products, fr, bad, d, &magic));
                     CaptureStderr();
-                    const std::vector<int> read = read_all(p, alone);
+                    const std::vector<int> read = which_read(p, alone);
                     const std::string err = GetCapturedStderr();
                     std::vector<int> want;
                     for (int j = 0; j < 3; j++)
@@ -1299,6 +1351,71 @@ TEST_F(Grib, IntactProductsAroundDamagedOnesAreRead) {
         }
         for (GRD_report& a : alone) std::free(a.grid);
     }
+}
+
+// Products that state no length ("GRID" and edition 0 ones) among others:
+// framed by their sections whatever edition the product before had and
+// whatever size an old own header gives them; one whose sections run on
+// over the products after it (its end marker lost) is passed with one
+// warning, and the products it ran over are read.
+TEST_F(Grib, ProductsWithoutALengthAreFramedByTheirSections) {
+    namespace g2 = zor_test::grib2;
+    const std::string ed2 = g2::message(g2::identification() + g2::latlon(3, 2, 40000000, -100000000, 41000000,
+                                                                           -98000000, 0x40) +
+                                        g2::product(0).s + g2::Sect(5, 21).u(6, 6, 4).s + g2::Sect(6, 6).u(6, 255, 1).s +
+                                        g2::Sect(7, 5).s);
+    const std::string grid_file = slurp_bin(fix("grid_ed1.grb")), ed0_file = slurp_bin(fix("ed0.grb"));
+    const std::string grid = grid_file.substr(0, grid_file.find("\nsome text\n"));
+    const size_t second = ed0_file.find("\n** ED0 SECONDXYZ\n");
+    const std::string ed0 = ed0_file.substr(16, second - 16);
+    const std::string ed1 = ed0_file.substr(second + 18, ed0_file.size() - second - 19);
+    // 0..3: each product read alone.
+    const std::string products[] = {ed2, grid, ed0, ed1};
+    std::vector<GRD_report> alone(4);
+    for (int k = 0; k < 4; k++) {
+        alone[k] = empty_grid();
+        ASSERT_EQ(read_product(put("alone.grb", products[k]), 0, &alone[k]), 0) << k;
+    }
+    // The product m without its end marker, its last section run on to
+    // the end marker `reach` bytes after its end.
+    auto stretched = [](const std::string& m, size_t reach) {
+        return last_section_longer(m, static_cast<long>(reach) - 4).substr(0, m.size() - 4);
+    };
+    auto old_header = [](const std::string& m, size_t size) {
+        const std::string soh = "\x01\r\r\n123\r\r\nYUXX60 KWBC 020000\r\r\n";
+        return "GRIB: " + std::to_string(size + soh.size()) + "\n" + soh + m + "\n";
+    };
+    const std::string over = "\" of its own: its sections run past the start of the product at offset ";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<int> want;
+        std::string says;
+    } cases[] = {
+        {"GRID product after an edition-2 message", ed2 + grid + "\n" + ed1, {0, 1, 3}, ""},
+        {"edition 0 after an edition-2 message", ed2 + ed0 + ed1, {0, 2, 3}, ""},
+        {"edition 0 run on over the next product", stretched(ed0, ed1.size()) + ed1 + ed2, {3, 0},
+         "offset 0: the product has no end marker \"7777" + over + std::to_string(ed0.size() - 4) + ";"},
+        {"GRID product run on over the next product", stretched(grid, ed1.size()) + ed1 + ed2, {3, 0},
+         "offset 0: the product has no end marker \"7777" + over + std::to_string(grid.size() - 4) + ";"},
+        {"old own header whose size runs over the next product", old_header(ed0, ed0.size() + 40) + ed1 + "\n",
+         {2, 3}, ""},
+        {"old own header whose size is too short", old_header(ed0, 10) + ed1 + "\n", {2, 3}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string p = put("mixed.grb", c.bytes);
+        CaptureStderr();
+        EXPECT_EQ(which_read(p, alone), c.want);
+        const std::string err = GetCapturedStderr();
+        if (c.says.empty()) {
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_PRED2(contains, err, c.says);
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        }
+    }
+    for (GRD_report& a : alone) std::free(a.grid);
 }
 
 // grd_list reads every record whole: a refused one is said by the reader

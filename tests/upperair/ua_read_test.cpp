@@ -739,15 +739,23 @@ TEST_F(UaReadTest, AMalformedRecordIsPassedOverAndTheRestRead) {
             for (const auto& kind : kinds) {
                 if (kind.end_mark_only && type < 4) continue;
                 if (numbers && std::string(kind.what) == "cut short") continue;
-                for (int bad : {0, 1, 3}) {
+                for (int at = 0; at < 9; at++) {
+                    // Lines ended by LF, and for one damage CR LF and CR.
+                    const int bads[] = {0, 1, 3};  // the first, one in the middle, the last
+                    const int bad = bads[at % 3];
+                    const char* end = at < 3 ? "\n" : at < 6 ? "\r\n" : "\r";
+                    if (at >= 3 && &kind != &kinds[0]) break;
                     const std::string what = "type " + std::to_string(type) + (numbers ? " numbered, " : ", ") +
-                                             kind.what + ", record " + std::to_string(bad);
+                                             kind.what + ", record " + std::to_string(bad) + ", line end " +
+                                             (at < 3 ? "LF" : at < 6 ? "CR LF" : "CR");
                     const std::string text = four_records(
                         type, numbers, [&](int k, std::string r) { return k == bad ? kind.damage(r) : r; });
+                    std::string ended;
+                    for (char c : text) c == '\n' ? ended += end : ended += c;
                     // (A damaged first record of types 1 and 2 may hide the
                     // type: given.)
                     int t = type;
-                    fd = UPA_open(put("damaged", text).c_str(), 0, &t);
+                    fd = UPA_open(put("damaged", ended).c_str(), 0, &t);
                     UPA_info info;
                     UPA_getinfo(fd, &info);
                     MESS_set(1, 48);

@@ -477,6 +477,35 @@ TEST_F(UaStationTest, ToolCopiesAndPrints) {
     EXPECT_EQ(out.find("Date:"), std::string::npos) << out;
 }
 
+// The tools read past a malformed record: the stations after it are
+// copied, printed and analysed.
+TEST_F(UaStationTest, ToolsReadPastAMalformedRecord) {
+    std::string text = zor_test::slurp(file);
+    const size_t at = text.find("72003:S03");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(text.find('$', at), 1, "");  // its end mark lost
+    const std::string damaged = dir + "/damaged.upa";
+    std::ofstream(damaged) << text;
+    const std::string bin = zor_test::binary_dir() + "/tests/";
+    const std::string told = "UPA_read: record 2 (station S03, line 17) has a bad wind height \"72004:S04:33.00:-100.00\" "
+                             "at line 24; it is passed over\n";
+    std::string out;
+    ASSERT_EQ(zor_test::run_command(bin + "upa_file -to 4 " + dir + "/copy.upa " + damaged + " 2>&1", &out), 0);
+    EXPECT_NE(out.find("16 stations written"), std::string::npos) << out;
+    EXPECT_NE(out.find(told), std::string::npos) << out;
+    ASSERT_EQ(zor_test::run_command(bin + "upa_file " + damaged + " S17 2>&1", &out), 0) << out;
+    EXPECT_NE(out.find("500.0     5860"), std::string::npos) << out;
+    EXPECT_EQ(zor_test::run_command(bin + "snd_anal -identifier 72017 -message out1 -plot_param nopage -file_path " +
+                                        dir + " " + damaged + " 2>&1 </dev/null",
+                                    &out),
+              0)
+        << out;
+    EXPECT_NE(out.find("Conv cond level (CCL):   500.00 mb =  5860.00 m"), std::string::npos) << out;
+    EXPECT_EQ(zor_test::run_command(bin + "upa_file " + damaged + " S03 2>&1", &out), 1) << out;
+    EXPECT_NE(out.find("UPA_get_station: the report of station S03 (record 2) could not be read"), std::string::npos)
+        << out;
+}
+
 TEST_F(UaStationTest, InputNamingConvention) {
     RES_put("file_path", ZOR_SOURCE_DIR "/etc");
     const struct {

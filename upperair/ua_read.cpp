@@ -728,6 +728,7 @@ int text_read(UPA_report* report, int rep_type, int n) {
     if (into == &scratch) UPA_initialize(&scratch);
     const int got = read_next(n, into, &start);
     if (got <= 0) {
+        if (got < 0 && into == &scratch) copy_station(&scratch, report);  // whose record it is
         if (got == 0) uf.bad_rec = -1;
         if (got == -1) uf.stat_num = n + 1;  // at the record after it
         return -1;

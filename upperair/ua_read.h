@@ -46,6 +46,8 @@ int UPA_open(const char* filename, int f_access, int* f_type);
 int UPA_getinfo(int cvt_fd, UPA_info* info);
 int UPA_putinfo(int cvt_fd, UPA_info* info);
 int UPA_rewind(int cvt_fd);
+// A text record that is malformed leaves in the report its station, as far
+// as it was read.
 int UPA_read(int cvt_fd, UPA_report* report, int rep_type, const int* statnum);
 // The number of the malformed record of a text file that made the last
 // UPA_read fail (its station word, as far as it was read, into id), or -1

@@ -267,17 +267,12 @@ int UPA_get_station(const char* id, UPA_report* report) {
     if (id == nullptr || report == nullptr) return 0;
     int wmo = std::isdigit(static_cast<unsigned char>(id[0])) ? std::atoi(id) : ZOR_MISS;
     MESS_print(M_MESS, "Searching for %s...\n", id);
-    int bad_match = -1;  // a malformed record with the station word asked for
+    int bad_match = -1;  // a malformed record of the station asked for
     int n = 0;
     for (int got; (got = read_request(report, UPA_REQ_STATION, n)) >= 0; n++) {
-        if (got == 1) {
-            char bad_id[16] = "";
-            UPA_read_fault(bad_id, sizeof bad_id);
-            if (bad_match < 0 && stricmp(bad_id, id) == 0) bad_match = n;
-            continue;
-        }
         bool match = stricmp(report->id, id) == 0 || (wmo != ZOR_MISS && report->wmo != ZOR_MISS && report->wmo == wmo);
-        if (match) return UPA_read(st.cvt_fd, report, UPA_REQ_ALL, &n) == 0 ? 1 : 0;
+        if (got == 1 && match && bad_match < 0) bad_match = n;
+        if (got == 0 && match) return UPA_read(st.cvt_fd, report, UPA_REQ_ALL, &n) == 0 ? 1 : 0;
     }
     // A station is not said to be missing from the file where a malformed
     // record has its station word, or where the file is read no further

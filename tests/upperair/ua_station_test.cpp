@@ -279,6 +279,7 @@ TEST_F(UaStationTest, AMalformedRecordIsPassedOver) {
     } cases[] = {
         {"S01", 1, ""},
         {"S03", 0, "UPA_get_station: the report of station S03 (record 2) could not be read\n"},
+        {"72003", 0, "UPA_get_station: the report of station 72003 (record 2) could not be read\n"},
         {"OUN", 1, ""},
         {"72017", 1, ""},
         {"XYZ", 0, "UPA_get_station: No such station:XYZ\n"},

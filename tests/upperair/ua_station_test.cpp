@@ -488,8 +488,9 @@ TEST_F(UaStationTest, ToolsReadPastAMalformedRecord) {
     const std::string damaged = dir + "/damaged.upa";
     std::ofstream(damaged) << text;
     const std::string bin = zor_test::binary_dir() + "/tests/";
-    const std::string told = "UPA_read: record 2 (station S03, line 17) has a bad wind height \"72004:S04:33.00:-100.00\" "
-                             "at line 24; it is passed over\n";
+    const std::string told =
+        "UPA_read: record 2 (station S03, line 17) has a bad wind height \"72004:S04:33.00:-100.00\" at line 24; it "
+        "is passed over\n";
     std::string out;
     ASSERT_EQ(zor_test::run_command(bin + "upa_file -to 4 " + dir + "/copy.upa " + damaged + " 2>&1", &out), 0);
     EXPECT_NE(out.find("16 stations written"), std::string::npos) << out;

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -163,6 +164,7 @@ bool seek_to(long pos, long line) {
 struct Fault {
     char text[160] = "";
     long start_line = 0;
+    long fail_line = LONG_MAX;  // the line of the word that failed; LONG_MAX: the end of the file
 };
 
 // The words of one record, taken from the lines of the open file (ended by
@@ -221,10 +223,12 @@ public:
             va_start(ap, form);
             std::vsnprintf(text, sizeof text, form, ap);
             va_end(ap);
-            if (at_end_)
+            if (at_end_) {
                 std::snprintf(fault_->text, sizeof fault_->text, "%s at the end of the file", text);
-            else
+            } else {
                 std::snprintf(fault_->text, sizeof fault_->text, "%s at line %ld", text, uf.line_no);
+                fault_->fail_line = uf.line_no;
+            }
         }
         bad_ = true;
         return false;
@@ -605,11 +609,20 @@ bool reads_whole(long pos, long line, UPA_report* scratch) {
 enum class Next { found, end, unknown };
 
 // The record after the malformed one that begins at `start` (after `line`
-// lines): found (the read position at it), none before the end of the file,
-// or unknown (a line from which a whole record reads begins with a word
-// that data may begin with, in a layout without an end mark; or the file
-// cannot be read again): `*unsure` is then that line, or 0.
-Next find_next(long start, long line, UPA_report* scratch, long* unsure) {
+// lines) and failed at line `failed`: found (the read position at it),
+// none before the end of the file, or unknown (the file cannot be read
+// again, or, in a layout without an end mark, a line from which a whole
+// record reads begins with a word that data may begin with and is no data
+// the malformed record was read through: `*unsure` is then that line).
+//
+// A line begins the record when a whole record reads from it and its first
+// word is a station word no data place takes, or the line follows an end
+// mark. One whose first word may be data and which follows no end mark
+// (a station that is a number, after a record that lost its end mark) is
+// taken only where the malformed record failed on it: a line the malformed
+// record was read through is data of it, even where a whole record reads
+// from it (a word lost shifts the groups).
+Next find_next(long start, long line, long failed, UPA_report* scratch, long* unsure) {
     *unsure = 0;
     const int type = uf.file_type;
     if (!seek_to(start, line)) return Next::unknown;
@@ -629,16 +642,17 @@ Next find_next(long start, long line, UPA_report* scratch, long* unsure) {
             continue;
         }
         const bool station = station_only(type, l.first);
+        const bool read_through = at + 1 < failed;
         bool begins = ended && station;
         // A type-5 record begins with its station word; in the other types
         // any word can be one.
-        if (!begins && (type != 5 || station)) {
+        if (!begins && (type != 5 || station) && (station || ended || !read_through)) {
             const bool whole = reads_whole(pos, at, scratch);
-            if (whole && !station && !ended && type != 4) {
+            if (whole && !station && !ended && !has_end_mark(type)) {
                 *unsure = at + 1;
                 return Next::unknown;
             }
-            begins = whole;
+            begins = whole && (station || ended || at + 1 == failed);
             if (!seek_to(pos, at) || (!begins && !next_line(&p, &n))) return Next::unknown;
         }
         if (begins) return seek_to(pos, at) ? Next::found : Next::unknown;
@@ -680,7 +694,7 @@ int read_next(int rec, UPA_report* r, long* start) {
     UPA_report scratch;
     scratch.type = 0;
     long unsure = 0;
-    const Next next = find_next(*start, line, &scratch, &unsure);
+    const Next next = find_next(*start, line, fault.fail_line, &scratch, &unsure);
     tell_malformed(rec, r->id, fault, next, unsure);
     uf.bad_rec = rec;
     zor_strlcpy(uf.bad_id, r->id, sizeof uf.bad_id);
@@ -968,6 +982,42 @@ void UPA_fill_wnd_sfc(UPA_report* r) {
     }
 }
 
+namespace {
+
+// The old layout a record's second line tells by the number it begins
+// with: a significant count (below 22) in type 1, a pressure-height group
+// in type 2; 0 for a line that begins with no number or with a word of
+// neither length.
+int old_type_by(const char* p, size_t n) {
+    const LineLook l = look(p, n);
+    const size_t len = std::strlen(l.first);
+    int v = 0;
+    if (!l.word || len == 4 || len > 5 || std::sscanf(l.first, "%2d", &v) != 1) return 0;
+    return v < 22 ? 1 : 2;
+}
+
+// The type of an old-layout file, its header line read: told by line 3,
+// the first record's second line (either type for a file of the header
+// alone); where that line tells nothing (the first record damaged), by the
+// second line of the next record that begins at a line start with its
+// station word; -1 when none tells.
+int old_type(TextLines& lines) {
+    const char* p = nullptr;
+    size_t n = 0;
+    if (!skip_line(lines) || !lines.raw(&p, &n)) return 1;
+    int type = old_type_by(p, n);
+    bool after_station = station_only(1, look(p, n).first);  // line 3 may begin the next record
+    while (type == 0 && lines.raw(&p, &n)) {
+        const LineLook l = look(p, n);
+        if (!l.word) continue;
+        if (after_station) type = old_type_by(p, n);
+        after_station = station_only(1, l.first);
+    }
+    return type == 0 ? -1 : type;
+}
+
+}  // namespace
+
 int UPA_chktype(const char* filename) {
     // A standard stream cannot be looked at without consuming it, nor a FIFO
     // or a device, which may also never end.
@@ -989,15 +1039,8 @@ int UPA_chktype(const char* filename) {
         at++;
     }
     word[n] = '\0';
-    // The number at the start of line 3: -1 without a line 3, -2 when it
-    // has no number.
-    int line3 = -1;
-    char start[8] = "";
-    if (skip_line(lines) && line_start(lines, start, sizeof start) && std::sscanf(start, "%2d", &line3) != 1)
-        line3 = -2;
-    std::fclose(f);
-
     if (std::strncmp(word, "ZORUPA", 6) == 0) {
+        std::fclose(f);
         if (n == 7 && word[6] == '+') return 4;
         if (n == 7 && word[6] == 'x') return 5;
         return 3;
@@ -1007,12 +1050,11 @@ int UPA_chktype(const char* filename) {
         // table of numbers that merely begins with such a digit is none.
         Date date;
         DATE_decode_label(head, &date);
-        if (date.year == ZOR_MISS || date.month < 1 || date.month > 12) return -1;
-        // A file of the header alone is of either type.
-        if (line3 == -1) return 1;
-        if (line3 == -2) return -1;
-        return line3 < 22 ? 1 : 2;
+        const int type = date.year == ZOR_MISS || date.month < 1 || date.month > 12 ? -1 : old_type(lines);
+        std::fclose(f);
+        return type;
     }
+    std::fclose(f);
     if (word[0] == 'C') return UPA_cdf_kind(filename);
     return -1;
 }

@@ -248,6 +248,12 @@ TEST_F(UaReadTest, TypeDetection) {
         {"12Z 15 MAY 24\nABQ 00110\n40740 23160\n", 2},
         {"12Z 15 MAY 24\nABQ 00110\n99999 23160\n", 2},
         {"12Z 15 MAY 24\n", 1},
+        // A first record whose second line is damaged or lost: the next
+        // record tells.
+        {"12Z 15 MAY 24\nABQ 00110\n/////\nDEN 00110\n14 013\n", 1},
+        {"12Z 15 MAY 24\nABQ 00110\n2560 23160\n\nDEN 00110\n40740 23160\n", 2},
+        {"12Z 15 MAY 24\nABQ 00110\nDEN 00110\n40740 23160\n", 2},
+        {"12Z 15 MAY 24\nABQ 00110\n/////\n", -1},
         // A table of numbers whose first begins as an hour does: no date
         // label, no coded text.
         {"  1  1008    17 20.38   29.3\n  2  1000    92 19.03   28.1\n  3   950   534 16.14   23.5\n", -1},

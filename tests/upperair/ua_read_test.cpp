@@ -709,22 +709,25 @@ TEST_F(UaReadTest, AMalformedRecordIsPassedOverAndTheRestRead) {
     const struct {
         const char* what;
         Damage damage;
-        bool end_mark_only;  // the layouts with the end mark "$"
+        int from_type;  // the first layout it applies to
     } kinds[] = {
         {"bad word at a line start",
          [](std::string r) {
              const size_t at = r.find('\n') + 1;
              return r.replace(at, r.find(' ', at) - at, "/////");
-         }, false},
-        {"word lost", [](std::string r) { return r.erase(r.find(' ') + 1, 6); }, false},
+         }, 1},
+        {"word lost", [](std::string r) { return r.erase(r.find(' ') + 1, 6); }, 1},
+        // Two groups lost on the second line: a whole record of wrong groups
+        // reads from that line, which is no record's start.
+        {"two words lost", [](std::string r) { return r.erase(r.find(" 23160 25050"), 12); }, 2},
         {"cut short",
          [](std::string r) {
              std::vector<std::string> lines = lines_of(r);
              std::string kept;
              for (size_t i = 0; i < lines.size() / 2; i++) kept += lines[i];
              return kept;
-         }, false},
-        {"end mark lost", [](std::string r) { return r.erase(r.rfind('$'), 1); }, true},
+         }, 1},
+        {"end mark lost", [](std::string r) { return r.erase(r.rfind('$'), 1); }, 4},
     };
     MESS_set(0, 0);
     for (int type = 1; type <= 5; type++) {
@@ -743,7 +746,7 @@ TEST_F(UaReadTest, AMalformedRecordIsPassedOverAndTheRestRead) {
             }
             UPA_close(fd);
             for (const auto& kind : kinds) {
-                if (kind.end_mark_only && type < 4) continue;
+                if (type < kind.from_type) continue;
                 if (numbers && std::string(kind.what) == "cut short") continue;
                 for (int at = 0; at < 9; at++) {
                     // Lines ended by LF, and for one damage CR LF and CR.

@@ -642,11 +642,13 @@ Next find_next(long start, long line, long failed, UPA_report* scratch, long* un
             continue;
         }
         const bool station = station_only(type, l.first);
-        const bool read_through = at + 1 < failed;
+        // A line whose first word may be data counts only where the
+        // malformed record failed on it or, without an end mark, after that.
+        const bool may_begin = station || ended || (has_end_mark(type) ? at + 1 == failed : at + 1 >= failed);
         bool begins = ended && station;
         // A type-5 record begins with its station word; in the other types
         // any word can be one.
-        if (!begins && (type != 5 || station) && (station || ended || !read_through)) {
+        if (!begins && (type != 5 || station) && may_begin) {
             const bool whole = reads_whole(pos, at, scratch);
             if (whole && !station && !ended && !has_end_mark(type)) {
                 *unsure = at + 1;

@@ -654,7 +654,7 @@ Next find_next(long start, long line, long failed, UPA_report* scratch, long* un
                 *unsure = at + 1;
                 return Next::unknown;
             }
-            begins = whole && (station || ended || at + 1 == failed);
+            begins = whole;
             if (!seek_to(pos, at) || (!begins && !next_line(&p, &n))) return Next::unknown;
         }
         if (begins) return seek_to(pos, at) ? Next::found : Next::unknown;

@@ -41,7 +41,7 @@ constexpr int kFifoTellMs = 1000;
 int fifo_wait_ms = kFifoWaitSeconds * 1000;
 // Why the last open of a FIFO failed, in words that follow its name; ""
 // when it did not.
-constinit std::string fifo_fault;
+std::string fifo_fault;
 
 // A stream that FILE_open opened for writing, for FILE_close_out: what it
 // leads to, and how to undo a write that failed.

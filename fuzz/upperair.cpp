@@ -18,6 +18,7 @@
 #include "station/raw_sound.h"
 #include "upperair/thm_tool.h"
 #include "upperair/ua_read.h"
+#include "upperair/ua_read_internal.h"
 #include "upperair/ua_tool.h"
 
 namespace {
@@ -83,13 +84,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         UPA_print_report(M_DEBUG_A, &reports[num]);
         num++;
     }
-    // The first stations by id, as the analysis finds them.
+    // The first stations by id, as the analysis finds them. In a text file
+    // a station read in turn is found by its id: the search passes over
+    // malformed records as reading in turn does.
+    const bool text = UPA_file_type() >= 1 && UPA_file_type() <= 5;
     for (int i = 0; i < num && i < kAnalysed; i++) {
         UPA_rewind_file();
         auto r = std::make_unique<UPA_report>();
         UPA_initialize(r.get());
         r->type = 0;
-        if (reports[i].id[0] == '\0' || UPA_get_station(reports[i].id, r.get()) != 1) continue;
+        if (reports[i].id[0] == '\0') continue;
+        if (UPA_get_station(reports[i].id, r.get()) != 1) {
+            if (text) fz::fail("station %s, read in turn as number %d, is not found by its id", reports[i].id, i);
+            continue;
+        }
         if (UPA_merge_report(r.get()) != 1) continue;
         THERM_set_id(r->id, r->wmo);
         Date date;

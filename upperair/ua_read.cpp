@@ -9,13 +9,20 @@
 // passed over or only part of it is asked for (the parser then reads into a
 // scratch report), so that records of any length keep the reader in step.
 // A malformed record (a short, over-long or non-numeric group, a missing
-// end mark, a record cut short) gives a message and -1, and the next
-// request starts again from the first record.
+// end mark, a record cut short) is told once, by its number, station word
+// and line, and a request for it fails; it keeps its number, and the reader
+// goes on at the record after it, found from the line after the damaged
+// one's first line: a line that begins with a word no data place takes (a
+// station word) or follows an end mark "$", and from which a whole record
+// reads. In the layouts without an end mark (1 to 3) a line from which a
+// whole record reads but whose first word could also be data cannot be told
+// from data: the file is then read no further.
 #include "upperair/ua_read.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -53,9 +60,14 @@ struct OpenFile {
     int cdf_handle = -1;  // netCDF identifier of types 11 and 12
     int stat_num = 0;     // number of the record at the read position
     long cur_pos = -1;    // where the record last read began; -1: none read
-    bool in_step = true;  // false after a malformed record
-    int bad_rec = -1;     // the malformed record that stopped the last read; -1: none
+    long cur_line = 0;    // the lines before it
+    long line_no = 0;     // the lines read up to the read position
+    bool in_step = true;  // false when the read position is unknown
+    int bad_rec = -1;     // the malformed record that made the last read fail; -1: none
     char bad_id[kIdLen + 1] = "";  // its station word, as far as it was read
+    int stopped = -1;     // the malformed record after which the file is read no further; -1: none
+    char stopped_id[kIdLen + 1] = "";
+    long told_line = 0;   // the last line of a malformed record told
 };
 
 OpenFile uf;
@@ -133,12 +145,34 @@ bool float_word(const char* w, float* v) {
 
 bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
-// The words of one record, taken from the lines of the file (ended by LF,
-// CR LF or CR alone). The first failure prints its message; later calls
-// fail silently.
+// The next line of the open file, counted; false at the end of the file.
+bool next_line(const char** p, size_t* n) {
+    if (!uf.lines.raw(p, n)) return false;
+    uf.line_no++;
+    return true;
+}
+
+// The read position at `pos`, after `line` lines.
+bool seek_to(long pos, long line) {
+    if (pos < 0 || !uf.lines.seek(pos)) return false;
+    uf.line_no = line;
+    return true;
+}
+
+// Why a record did not read: what follows "record N" in the message, and
+// the line of its station word (0: none read).
+struct Fault {
+    char text[160] = "";
+    long start_line = 0;
+    long fail_line = LONG_MAX;  // the line of the word that failed; LONG_MAX: the end of the file
+};
+
+// The words of one record, taken from the lines of the open file (ended by
+// LF, CR LF or CR alone). The first failure is kept in the fault; later
+// calls fail silently.
 class Words {
 public:
-    Words(TextLines& lines, int rec) : lines_(lines), rec_(rec) {}
+    explicit Words(Fault* fault) : fault_(fault) {}
 
     // Skips blanks, over line ends too; false at the end of the file.
     bool more() {
@@ -146,7 +180,10 @@ public:
             while (at_ < len_ && is_space(p_[at_])) at_++;
             if (at_ < len_) return true;
             at_ = len_ = 0;
-            if (!lines_.raw(&p_, &len_)) return false;
+            if (!next_line(&p_, &len_)) {
+                at_end_ = true;
+                return false;
+            }
         }
     }
 
@@ -178,25 +215,31 @@ public:
 
     bool bad() const { return bad_; }
 
+    // Keeps the first failure, with where it was met.
     bool fail(const char* form, ...) __attribute__((format(printf, 2, 3))) {
         if (!bad_) {
-            char text[160];
+            char text[120];
             va_list ap;
             va_start(ap, form);
             std::vsnprintf(text, sizeof text, form, ap);
             va_end(ap);
-            MESS_print(M_ERROR, "UPA_read: record %d %s\n", rec_, text);
+            if (at_end_) {
+                std::snprintf(fault_->text, sizeof fault_->text, "%s at the end of the file", text);
+            } else {
+                std::snprintf(fault_->text, sizeof fault_->text, "%s at line %ld", text, uf.line_no);
+                fault_->fail_line = uf.line_no;
+            }
         }
         bad_ = true;
         return false;
     }
 
 private:
-    TextLines& lines_;
+    Fault* fault_;
     const char* p_ = nullptr;  // the line words are taken from
     size_t len_ = 0;
     size_t at_ = 0;            // the first character not taken
-    int rec_;
+    bool at_end_ = false;
     bool bad_ = false;
 };
 
@@ -403,10 +446,11 @@ bool read_own(int type, Words& in, UPA_report* r) {
 }
 
 // Reads one whole record into r (cleared by the caller): 1 done, 0 at the
-// end of the file, -1 for a malformed record.
-int read_record(int type, int rec, UPA_report* r) {
-    Words in(uf.lines, rec);
+// end of the file, -1 for a malformed record (why, in the fault).
+int read_record(int type, UPA_report* r, Fault* fault) {
+    Words in(fault);
     if (!in.more()) return 0;
+    fault->start_line = uf.line_no;
     char w[kWordLen + 1];
     if (!in.next(w, "station word")) return -1;
     if (!station_word(type, w, r)) return in.bad_word(w, "station word"), -1;
@@ -487,33 +531,196 @@ bool line_start(TextLines& lines, char* out, size_t max) {
     return true;
 }
 
+// A file opened or closed: no malformed record met.
+void forget_faults() {
+    uf.line_no = 0;
+    uf.bad_rec = -1;
+    uf.bad_id[0] = '\0';
+    uf.stopped = -1;
+    uf.stopped_id[0] = '\0';
+    uf.told_line = 0;
+}
+
+// The read position at the first record (after the header lines).
 int text_rewind() {
     uf.stat_num = 0;
     uf.cur_pos = -1;
     uf.in_step = true;
-    if (!uf.lines.seek(0)) {
+    if (!seek_to(0, 0)) {
         uf.in_step = false;
         return -1;
     }
-    if (uf.file_type >= 3) skip_line(uf.lines);
-    skip_line(uf.lines);
+    const char* p = nullptr;
+    size_t n = 0;
+    for (int k = uf.file_type >= 3 ? 2 : 1; k > 0 && next_line(&p, &n); k--) {
+    }
     return 0;
+}
+
+// ---- passing over a malformed record ----
+
+bool has_end_mark(int type) { return type == 4 || type == 5; }
+
+// What the search for the next record needs of a line: its first word (cut
+// after kWordLen + 1 characters) and whether it holds the end mark "$".
+struct LineLook {
+    bool word = false;
+    bool end_mark = false;
+    char first[kWordLen + 2] = "";
+};
+
+LineLook look(const char* p, size_t n) {
+    LineLook l;
+    size_t i = 0;
+    while (i < n) {
+        while (i < n && is_space(p[i])) i++;
+        if (i == n) break;
+        const size_t b = i;
+        while (i < n && !is_space(p[i])) i++;
+        if (!l.word) {
+            const size_t k = std::min(i - b, sizeof l.first - 1);
+            std::memcpy(l.first, p + b, k);
+            l.first[k] = '\0';
+            l.word = true;
+        }
+        if (i - b == 1 && p[b] == '$') l.end_mark = true;
+    }
+    return l;
+}
+
+// Whether a word can only be a station word: no data place of a record
+// takes it (a group, "X", "$", a number). In type 5 the station word holds
+// ":", which no data word does.
+bool station_only(int type, const char* w) {
+    if (type == 5) return std::strchr(w, ':') != nullptr;
+    float f = 0;
+    return !(is_x(w) || std::strcmp(w, "$") == 0 || ph_form(w) || td_form(w) || wd_form(w) || float_word(w, &f));
+}
+
+// Whether a whole record reads from `pos` (after `line` lines); the read
+// position is then left anywhere.
+bool reads_whole(long pos, long line, UPA_report* scratch) {
+    if (!seek_to(pos, line)) return false;
+    UPA_initialize(scratch);
+    Fault quiet;
+    return read_record(uf.file_type, scratch, &quiet) == 1;
+}
+
+enum class Next { found, end, unknown };
+
+// The record after the malformed one that begins at `start` (after `line`
+// lines) and failed at line `failed`: found (the read position at it),
+// none before the end of the file, or unknown (the file cannot be read
+// again, or, in a layout without an end mark, a line from which a whole
+// record reads begins with a word that data may begin with and is no data
+// the malformed record was read through: `*unsure` is then that line).
+//
+// A line begins the record when a whole record reads from it and its first
+// word is a station word no data place takes, or the line follows an end
+// mark. One whose first word may be data and which follows no end mark
+// (a station that is a number, after a record that lost its end mark) is
+// taken only where the malformed record failed on it: a line the malformed
+// record was read through is data of it, even where a whole record reads
+// from it (a word lost shifts the groups).
+Next find_next(long start, long line, long failed, UPA_report* scratch, long* unsure) {
+    *unsure = 0;
+    const int type = uf.file_type;
+    if (!seek_to(start, line)) return Next::unknown;
+    bool past_first = false;  // past the malformed record's first line
+    bool ended = false;       // the last line with words holds the end mark
+    for (;;) {
+        const long pos = uf.lines.tell();
+        const long at = uf.line_no;
+        const char* p = nullptr;
+        size_t n = 0;
+        if (!next_line(&p, &n)) return Next::end;
+        const LineLook l = look(p, n);
+        if (!l.word) continue;
+        if (!past_first) {
+            past_first = true;
+            ended = l.end_mark && has_end_mark(type);
+            continue;
+        }
+        const bool station = station_only(type, l.first);
+        // A line whose first word may be data counts only where the
+        // malformed record failed on it or, without an end mark, after that.
+        const bool may_begin = station || ended || (has_end_mark(type) ? at + 1 == failed : at + 1 >= failed);
+        bool begins = ended && station;
+        // A type-5 record begins with its station word; in the other types
+        // any word can be one.
+        if (!begins && (type != 5 || station) && may_begin) {
+            const bool whole = reads_whole(pos, at, scratch);
+            if (whole && !station && !ended && !has_end_mark(type)) {
+                *unsure = at + 1;
+                return Next::unknown;
+            }
+            begins = whole;
+            if (!seek_to(pos, at) || (!begins && !next_line(&p, &n))) return Next::unknown;
+        }
+        if (begins) return seek_to(pos, at) ? Next::found : Next::unknown;
+        ended = l.end_mark && has_end_mark(type);
+    }
+}
+
+// Tells a malformed record once while the file is open.
+void tell_malformed(int rec, const char* id, const Fault& f, Next next, long unsure) {
+    if (f.start_line <= uf.told_line) return;
+    uf.told_line = f.start_line;
+    char who[kIdLen + 40];
+    if (id[0] != '\0')
+        std::snprintf(who, sizeof who, "station %s, line %ld", id, f.start_line);
+    else
+        std::snprintf(who, sizeof who, "line %ld", f.start_line);
+    char after[200] = "it is passed over";
+    if (next == Next::unknown && unsure > 0)
+        std::snprintf(after, sizeof after,
+                      "the record after it cannot be told from data (a record reads from line %ld, which begins "
+                      "with a word data may begin with): the file is read no further",
+                      unsure);
+    else if (next == Next::unknown)
+        std::snprintf(after, sizeof after, "the file cannot be read again to find the record after it: the file is "
+                      "read no further");
+    MESS_print(M_ERROR, "UPA_read: record %d (%s) %s; %s\n", rec, who, f.text, after);
+}
+
+// Reads the record at the read position, number rec, into r (cleared):
+// 1 done (*start where it began), 0 at the end of the file, -1 for a
+// malformed record, told, with the read position at the record after it,
+// -2 for one after which the file is read no further.
+int read_next(int rec, UPA_report* r, long* start) {
+    *start = uf.lines.tell();
+    const long line = uf.line_no;
+    Fault fault;
+    const int got = read_record(uf.file_type, r, &fault);
+    if (got >= 0) return got;
+    UPA_report scratch;
+    scratch.type = 0;
+    long unsure = 0;
+    const Next next = find_next(*start, line, fault.fail_line, &scratch, &unsure);
+    tell_malformed(rec, r->id, fault, next, unsure);
+    uf.bad_rec = rec;
+    zor_strlcpy(uf.bad_id, r->id, sizeof uf.bad_id);
+    if (next != Next::unknown) return -1;
+    uf.stopped = rec;
+    zor_strlcpy(uf.stopped_id, r->id, sizeof uf.stopped_id);
+    uf.in_step = false;
+    return -2;
 }
 
 int text_read(UPA_report* report, int rep_type, int n) {
     if (n < 0) return -1;
     uf.bad_rec = -1;
     uf.bad_id[0] = '\0';
-    // A malformed record ends the read: kept, with its station word, for
-    // the caller to name.
-    auto malformed = [](int rec, const UPA_report& r) {
-        uf.bad_rec = rec;
-        zor_strlcpy(uf.bad_id, r.id, sizeof uf.bad_id);
-    };
+    // Past a record after which the file is read no further.
+    if (uf.stopped >= 0 && n > uf.stopped) {
+        uf.bad_rec = uf.stopped;
+        zor_strlcpy(uf.bad_id, uf.stopped_id, sizeof uf.bad_id);
+        return -1;
+    }
     if (!uf.in_step || n < uf.stat_num || n == 0) {
         if (text_rewind() != 0) return -1;
     } else if (n == uf.stat_num && uf.cur_pos >= 0) {
-        if (!uf.lines.seek(uf.cur_pos)) return -1;
+        if (!seek_to(uf.cur_pos, uf.cur_line)) return -1;
         uf.cur_pos = -1;
     } else if (uf.cur_pos >= 0) {
         uf.stat_num++;  // the record last read has been passed
@@ -521,27 +728,30 @@ int text_read(UPA_report* report, int rep_type, int n) {
     }
     UPA_report scratch;
     scratch.type = 0;
+    long start = -1;
     while (uf.stat_num < n) {
         UPA_initialize(&scratch);
-        int got = read_record(uf.file_type, uf.stat_num, &scratch);
-        if (got <= 0) {
-            uf.in_step = got == 0;
-            if (got < 0) malformed(uf.stat_num, scratch);
+        const int got = read_next(uf.stat_num, &scratch, &start);
+        if (got == 0 || got == -2) {
+            if (got == 0) uf.bad_rec = -1;
             return -1;
         }
-        uf.stat_num++;
+        uf.stat_num++;  // read, or malformed and passed over
     }
     UPA_initialize(report);
-    long start = uf.lines.tell();
+    const long line = uf.line_no;
     UPA_report* into = rep_type == UPA_REQ_ALL ? report : &scratch;
     if (into == &scratch) UPA_initialize(&scratch);
-    int got = read_record(uf.file_type, n, into);
+    const int got = read_next(n, into, &start);
     if (got <= 0) {
-        uf.in_step = got == 0;
-        if (got < 0) malformed(n, *into);
+        if (got < 0 && into == &scratch) copy_station(&scratch, report);  // whose record it is
+        if (got == 0) uf.bad_rec = -1;
+        if (got == -1) uf.stat_num = n + 1;  // at the record after it
         return -1;
     }
     uf.cur_pos = start;
+    uf.cur_line = line;
+    uf.bad_rec = -1;
     if (into == &scratch) take_request(uf.file_type, rep_type, &scratch, report);
     return 0;
 }
@@ -774,6 +984,42 @@ void UPA_fill_wnd_sfc(UPA_report* r) {
     }
 }
 
+namespace {
+
+// The old layout a record's second line tells by the number it begins
+// with: a significant count (below 22) in type 1, a pressure-height group
+// in type 2; 0 for a line that begins with no number or with a word of
+// neither length.
+int old_type_by(const char* p, size_t n) {
+    const LineLook l = look(p, n);
+    const size_t len = std::strlen(l.first);
+    int v = 0;
+    if (!l.word || len == 4 || len > 5 || std::sscanf(l.first, "%2d", &v) != 1) return 0;
+    return v < 22 ? 1 : 2;
+}
+
+// The type of an old-layout file, its header line read: told by line 3,
+// the first record's second line (either type for a file of the header
+// alone); where that line tells nothing (the first record damaged), by the
+// second line of the next record that begins at a line start with its
+// station word; -1 when none tells.
+int old_type(TextLines& lines) {
+    const char* p = nullptr;
+    size_t n = 0;
+    if (!skip_line(lines) || !lines.raw(&p, &n)) return 1;
+    int type = old_type_by(p, n);
+    bool after_station = station_only(1, look(p, n).first);  // line 3 may begin the next record
+    while (type == 0 && lines.raw(&p, &n)) {
+        const LineLook l = look(p, n);
+        if (!l.word) continue;
+        if (after_station) type = old_type_by(p, n);
+        after_station = station_only(1, l.first);
+    }
+    return type == 0 ? -1 : type;
+}
+
+}  // namespace
+
 int UPA_chktype(const char* filename) {
     // A standard stream cannot be looked at without consuming it, nor a FIFO
     // or a device, which may also never end.
@@ -795,15 +1041,8 @@ int UPA_chktype(const char* filename) {
         at++;
     }
     word[n] = '\0';
-    // The number at the start of line 3: -1 without a line 3, -2 when it
-    // has no number.
-    int line3 = -1;
-    char start[8] = "";
-    if (skip_line(lines) && line_start(lines, start, sizeof start) && std::sscanf(start, "%2d", &line3) != 1)
-        line3 = -2;
-    std::fclose(f);
-
     if (std::strncmp(word, "ZORUPA", 6) == 0) {
+        std::fclose(f);
         if (n == 7 && word[6] == '+') return 4;
         if (n == 7 && word[6] == 'x') return 5;
         return 3;
@@ -813,12 +1052,11 @@ int UPA_chktype(const char* filename) {
         // table of numbers that merely begins with such a digit is none.
         Date date;
         DATE_decode_label(head, &date);
-        if (date.year == ZOR_MISS || date.month < 1 || date.month > 12) return -1;
-        // A file of the header alone is of either type.
-        if (line3 == -1) return 1;
-        if (line3 == -2) return -1;
-        return line3 < 22 ? 1 : 2;
+        const int type = date.year == ZOR_MISS || date.month < 1 || date.month > 12 ? -1 : old_type(lines);
+        std::fclose(f);
+        return type;
     }
+    std::fclose(f);
     if (word[0] == 'C') return UPA_cdf_kind(filename);
     return -1;
 }
@@ -862,6 +1100,7 @@ int UPA_open(const char* filename, int f_access, int* f_type) {
     uf.stat_num = 0;
     uf.cur_pos = -1;
     uf.in_step = true;
+    forget_faults();
     return handle;
 }
 
@@ -871,9 +1110,9 @@ int UPA_getinfo(int cvt_fd, UPA_info* info) {
     if (is_cdf(uf.file_type)) return UPA_cdf_getinfo(uf.cdf_handle, uf.file_type, info);
     if (!is_text(uf.file_type) || uf.file_access != 0) return 1;
     info->datim[0] = '\0';
-    if (uf.lines.seek(0)) {
-        if (uf.file_type >= 3) skip_line(uf.lines);
-        line_start(uf.lines, info->datim, UPA_DATIM_LEN);
+    if (seek_to(0, 0)) {
+        if (uf.file_type >= 3 && skip_line(uf.lines)) uf.line_no++;
+        if (line_start(uf.lines, info->datim, UPA_DATIM_LEN)) uf.line_no++;
     }
     DATE_decode_label(info->datim, &info->date);
     uf.stat_num = 0;
@@ -977,6 +1216,6 @@ int UPA_close(int cvt_fd) {
     uf.stat_num = 0;
     uf.cur_pos = -1;
     uf.in_step = true;
-    uf.bad_rec = -1;
+    forget_faults();
     return 0;
 }

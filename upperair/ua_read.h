@@ -46,11 +46,16 @@ int UPA_open(const char* filename, int f_access, int* f_type);
 int UPA_getinfo(int cvt_fd, UPA_info* info);
 int UPA_putinfo(int cvt_fd, UPA_info* info);
 int UPA_rewind(int cvt_fd);
+// A text record that is malformed leaves in the report its station, as far
+// as it was read.
 int UPA_read(int cvt_fd, UPA_report* report, int rep_type, const int* statnum);
 // The number of the malformed record of a text file that made the last
 // UPA_read fail (its station word, as far as it was read, into id), or -1
 // when that read failed for another reason (the end of the file) or did
-// not fail.
+// not fail. A malformed record keeps its number and is passed over: when
+// it is the record asked for, the records after it stay readable; a number
+// below the one asked for is a malformed record after which the file is
+// read no further (no record after it could be told from data).
 int UPA_read_fault(char* id, int size);
 int UPA_write(int cvt_fd, UPA_report* report, int rep_type, int* statnum);
 int UPA_close(int cvt_fd);

@@ -229,43 +229,60 @@ int UPA_close_file() {
     return 0;
 }
 
+namespace {
+
+// Reads record n of the current file into report as the request asks: 0
+// done, 1 for a malformed record (told by the reader and passed over), -1
+// at the end of what can be read.
+int read_request(UPA_report* report, int request, int n) {
+    if (UPA_read(st.cvt_fd, report, request, &n) == 0) return 0;
+    return UPA_read_fault(nullptr, 0) == n ? 1 : -1;
+}
+
+}  // namespace
+
 int UPA_list_stations() {
     UPA_rewind_file();
     MESS_print(M_PRINT, "Possible stations\n");
     auto report = std::make_unique<UPA_report>();
     report->type = 0;
-    for (int n = 0; UPA_read(st.cvt_fd, report.get(), UPA_REQ_STATION, &n) == 0; n++) {
+    int listed = 0;
+    for (int n = 0, got; (got = read_request(report.get(), UPA_REQ_STATION, n)) >= 0; n++) {
+        if (got != 0) continue;
         MESS_print(M_PRINT, "%4s ", report->id);
-        if (n % 15 == 14) MESS_print(M_PRINT, "\n");
+        if (listed++ % 15 == 14) MESS_print(M_PRINT, "\n");
     }
     MESS_print(M_PRINT, "\n\n");
     return 0;
 }
 
 int UPA_read_station(UPA_report* report) {
-    int result = UPA_read(st.cvt_fd, report, UPA_REQ_ALL, &st.stat_num);
-    st.stat_num++;
-    return result;
+    // A malformed record is passed over.
+    int got = 1;
+    while (got == 1) got = read_request(report, UPA_REQ_ALL, st.stat_num++);
+    return got;
 }
 
 int UPA_get_station(const char* id, UPA_report* report) {
     if (id == nullptr || report == nullptr) return 0;
     int wmo = std::isdigit(static_cast<unsigned char>(id[0])) ? std::atoi(id) : ZOR_MISS;
     MESS_print(M_MESS, "Searching for %s...\n", id);
-    for (int n = 0; UPA_read(st.cvt_fd, report, UPA_REQ_STATION, &n) == 0; n++) {
+    int bad_match = -1;  // a malformed record of the station asked for
+    int n = 0;
+    for (int got; (got = read_request(report, UPA_REQ_STATION, n)) >= 0; n++) {
         bool match = stricmp(report->id, id) == 0 || (wmo != ZOR_MISS && report->wmo != ZOR_MISS && report->wmo == wmo);
-        if (match) return UPA_read(st.cvt_fd, report, UPA_REQ_ALL, &n) == 0 ? 1 : 0;
+        if (got == 1 && match && bad_match < 0) bad_match = n;
+        if (got == 0 && match) return UPA_read(st.cvt_fd, report, UPA_REQ_ALL, &n) == 0 ? 1 : 0;
     }
-    // A malformed record ends the reading: the station is not said to be
-    // missing from the file where its report, or one before it, could not
-    // be read.
-    char bad_id[16] = "";
-    const int bad = UPA_read_fault(bad_id, sizeof bad_id);
-    if (bad >= 0 && stricmp(bad_id, id) == 0)
-        MESS_print(M_WARN, "UPA_get_station: the report of station %s (record %d) could not be read\n", id, bad);
-    else if (bad >= 0)
+    // A station is not said to be missing from the file where a malformed
+    // record has its station word, or where the file is read no further
+    // after one.
+    const int stop = UPA_read_fault(nullptr, 0);
+    if (bad_match >= 0)
+        MESS_print(M_WARN, "UPA_get_station: the report of station %s (record %d) could not be read\n", id, bad_match);
+    else if (stop >= 0)
         MESS_print(M_WARN, "UPA_get_station: station %s is not among the records before record %d, which could not "
-                   "be read; the file is read no further\n", id, bad);
+                   "be read; the file is read no further\n", id, stop);
     else
         MESS_print(M_WARN, "UPA_get_station: No such station:%s\n", id);
     return 0;

@@ -33,7 +33,9 @@ int UPA_print_level(M_type mess1, M_type mess2, int ind, const UPA_level* level)
 int UPA_print_wind(M_type mess1, M_type mess2, int ind, const UPA_level* level, const WIND* storm);
 
 // Station access and prompts (ua_station.cpp): the current upper-air input
-// file, its stations, and the station and level prompts.
+// file, its stations, and the station and level prompts. Listing, reading
+// one after another and searching pass over a malformed record of a text
+// file (the reader tells it).
 int UPA_in_file();
 int UPA_open_file(const char* filename);
 int UPA_rewind_file();

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -247,6 +248,12 @@ TEST_F(UaReadTest, TypeDetection) {
         {"12Z 15 MAY 24\nABQ 00110\n40740 23160\n", 2},
         {"12Z 15 MAY 24\nABQ 00110\n99999 23160\n", 2},
         {"12Z 15 MAY 24\n", 1},
+        // A first record whose second line is damaged or lost: the next
+        // record tells.
+        {"12Z 15 MAY 24\nABQ 00110\n/////\nDEN 00110\n14 013\n", 1},
+        {"12Z 15 MAY 24\nABQ 00110\n2560 23160\n\nDEN 00110\n40740 23160\n", 2},
+        {"12Z 15 MAY 24\nABQ 00110\nDEN 00110\n40740 23160\n", 2},
+        {"12Z 15 MAY 24\nABQ 00110\n/////\n", -1},
         // A table of numbers whose first begins as an hour does: no date
         // label, no coded text.
         {"  1  1008    17 20.38   29.3\n  2  1000    92 19.03   28.1\n  3   950   534 16.14   23.5\n", -1},
@@ -653,8 +660,186 @@ TEST_F(UaReadTest, MalformedRecordsFailWithAMessage) {
     MESS_set(1, 48);
     for (int n : {1, 0}) EXPECT_EQ(UPA_read(fd, &r, 31, &n), n == 0 ? 0 : -1) << n;
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("UPA_read: record 1 has a bad significant count \"15\""), std::string::npos) << err;
+    EXPECT_NE(err.find("UPA_read: record 1 (station ABQ, line 7) has a bad significant count \"15\" at line 8; it is "
+                       "passed over\n"),
+              std::string::npos)
+        << err;
     UPA_close(fd);
+}
+
+// Four records of the sample in one file of the type, their stations
+// "AAA" to "DDD" (type 5: WMO numbers 72001 up), or numbers ("72001" up)
+// where `numbers`; damage(k, record text) may change record k.
+std::string four_records(int type, bool numbers, const std::function<std::string(int, std::string)>& damage) {
+    const std::string golden = zor_test::slurp(data("rich.t" + std::to_string(type)));
+    size_t body = golden.find('\n') + 1;
+    if (type >= 3) body = golden.find('\n', body) + 1;
+    std::string text = golden.substr(0, body);
+    for (int k = 0; k < 4; k++) {
+        std::string rec = golden.substr(body);
+        const std::string id = numbers ? std::to_string(72001 + k) : std::string(3, static_cast<char>('A' + k));
+        if (type == 5)
+            rec.replace(0, rec.find(':', 6), std::to_string(72001 + k) + ":" + id);
+        else
+            rec.replace(0, 3, id);
+        text += damage(k, rec);
+    }
+    return text;
+}
+
+// The lines of a record's text, each with its line end.
+std::vector<std::string> lines_of(const std::string& rec) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < rec.size();) {
+        size_t end = rec.find('\n', at);
+        end = end == std::string::npos ? rec.size() : end + 1;
+        lines.push_back(rec.substr(at, end - at));
+        at = end;
+    }
+    return lines;
+}
+
+// One record damaged (the first, one in the middle or the last) in every
+// text layout: its word, a word lost, its end mark, the record cut short.
+// Every other record reads as in the undamaged file, under its own number,
+// also when asked for out of order; the damaged one fails, is named once
+// by its number, station word and line, and the read ends after the last.
+TEST_F(UaReadTest, AMalformedRecordIsPassedOverAndTheRestRead) {
+    using Damage = std::string (*)(std::string);
+    const struct {
+        const char* what;
+        Damage damage;
+        int from_type;  // the first layout it applies to
+    } kinds[] = {
+        {"bad word at a line start",
+         [](std::string r) {
+             const size_t at = r.find('\n') + 1;
+             return r.replace(at, r.find(' ', at) - at, "/////");
+         }, 1},
+        {"word lost", [](std::string r) { return r.erase(r.find(' ') + 1, 6); }, 1},
+        // Two groups lost on the second line: a whole record of wrong groups
+        // reads from that line, which is no record's start.
+        {"two words lost", [](std::string r) { return r.erase(r.find(" 23160 25050"), 12); }, 2},
+        {"cut short",
+         [](std::string r) {
+             std::vector<std::string> lines = lines_of(r);
+             std::string kept;
+             for (size_t i = 0; i < lines.size() / 2; i++) kept += lines[i];
+             return kept;
+         }, 1},
+        {"end mark lost", [](std::string r) { return r.erase(r.rfind('$'), 1); }, 4},
+    };
+    MESS_set(0, 0);
+    for (int type = 1; type <= 5; type++) {
+        for (bool numbers : {false, true}) {
+            // Numbers are station words that data may begin with: after a
+            // malformed record, the layouts without an end mark cannot tell
+            // the next record from data (a separate test), and a record cut
+            // short may read on into the next one as data.
+            if (numbers && type < 4) continue;
+            const std::string whole = four_records(type, numbers, [](int, std::string r) { return r; });
+            int fd = open_read(put("whole", whole), type);
+            std::vector<UPA_report> want(4);
+            for (int n = 0; n < 4; n++) {
+                want[n].type = 0;
+                ASSERT_EQ(UPA_read(fd, &want[n], 30, &n), 0) << type << " " << n;
+            }
+            UPA_close(fd);
+            for (const auto& kind : kinds) {
+                if (type < kind.from_type) continue;
+                if (numbers && std::string(kind.what) == "cut short") continue;
+                for (int at = 0; at < 9; at++) {
+                    // Lines ended by LF, and for one damage CR LF and CR.
+                    const int bads[] = {0, 1, 3};  // the first, one in the middle, the last
+                    const int bad = bads[at % 3];
+                    const char* end = at < 3 ? "\n" : at < 6 ? "\r\n" : "\r";
+                    if (at >= 3 && &kind != &kinds[0]) break;
+                    const std::string what = "type " + std::to_string(type) + (numbers ? " numbered, " : ", ") +
+                                             kind.what + ", record " + std::to_string(bad) + ", line end " +
+                                             (at < 3 ? "LF" : at < 6 ? "CR LF" : "CR");
+                    const std::string text = four_records(
+                        type, numbers, [&](int k, std::string r) { return k == bad ? kind.damage(r) : r; });
+                    std::string ended;
+                    for (char c : text) c == '\n' ? ended += end : ended += c;
+                    // (A damaged first record of types 1 and 2 may hide the
+                    // type: given.)
+                    int t = type;
+                    fd = UPA_open(put("damaged", ended).c_str(), 0, &t);
+                    UPA_info info;
+                    UPA_getinfo(fd, &info);
+                    MESS_set(1, 48);
+                    testing::internal::CaptureStderr();
+                    // In order, then out of order (each from the start again).
+                    for (int n : {0, 1, 2, 3, 4, 3, 2, 1, 0, 2}) {
+                        UPA_report got;
+                        got.type = 0;
+                        const int result = UPA_read(fd, &got, 30, &n);
+                        if (n == bad || n == 4) {
+                            EXPECT_EQ(result, -1) << what << ": read " << n;
+                            EXPECT_EQ(UPA_read_fault(nullptr, 0), n == bad ? bad : -1) << what << ": read " << n;
+                        } else {
+                            ASSERT_EQ(result, 0) << what << ": read " << n;
+                            expect_same(got, want[n], what + ": read " + std::to_string(n));
+                        }
+                    }
+                    const std::string err = testing::internal::GetCapturedStderr();
+                    const std::string id = want[bad].id;
+                    // The line of its station word.
+                    const std::string word = type == 5 ? std::to_string(72001 + bad) + ":" + id : id + " ";
+                    int line = 0;
+                    const std::vector<std::string> lines = lines_of(text);
+                    for (size_t i = 0; i < lines.size() && line == 0; i++)
+                        if (lines[i].find_first_not_of(' ') == lines[i].find(word)) line = static_cast<int>(i) + 1;
+                    EXPECT_EQ(err.find("UPA_read: record"), err.rfind("UPA_read: record")) << what << "\n" << err;
+                    EXPECT_NE(err.find("UPA_read: record " + std::to_string(bad) + " (station " + id + ", line " +
+                                       std::to_string(line) + ") "),
+                              std::string::npos) << what << "\n" << err;
+                    EXPECT_NE(err.find("; it is passed over\n"), std::string::npos) << what << "\n" << err;
+                    UPA_close(fd);
+                }
+            }
+        }
+    }
+}
+
+// In the layouts without an end mark, stations that are numbers begin
+// their records with a word data lines may begin with: after a malformed
+// record the next one cannot be told from data, and the file is read no
+// further (told once) rather than taking data for a record. Records
+// before it, and a malformed last record, read as ever.
+TEST_F(UaReadTest, WithoutAnEndMarkNumberedStationsStopTheRead) {
+    MESS_set(0, 0);
+    for (int type = 1; type <= 3; type++) {
+        for (int bad : {1, 3}) {
+            const std::string what = "type " + std::to_string(type) + ", record " + std::to_string(bad);
+            const std::string text = four_records(type, true, [&](int k, std::string r) {
+                return k == bad ? r.replace(r.find(' ') + 1, 5, "2o450") : r;
+            });
+            int fd = open_read(put("damaged", text), type);
+            MESS_set(1, 48);
+            testing::internal::CaptureStderr();
+            for (int n : {0, 1, 2, 3, 4, 0, 3}) {
+                UPA_report got;
+                got.type = 0;
+                const int result = UPA_read(fd, &got, 31, &n);
+                EXPECT_EQ(result, n < bad ? 0 : -1) << what << ": read " << n;
+                if (n < bad) {
+                    EXPECT_EQ(got.id, std::to_string(72001 + n)) << what;
+                }
+                const int fault = UPA_read_fault(nullptr, 0);
+                EXPECT_EQ(fault, n < bad || (n == 4 && bad == 3) ? -1 : bad) << what << ": read " << n;
+            }
+            const std::string err = testing::internal::GetCapturedStderr();
+            const std::string told = "UPA_read: record " + std::to_string(bad) + " (station " +
+                                     std::to_string(72001 + bad) + ", line ";
+            EXPECT_NE(err.find(told), std::string::npos) << what << "\n" << err;
+            EXPECT_EQ(err.find("UPA_read"), err.rfind("UPA_read")) << what << "\n" << err;
+            const bool stops = bad < 3;
+            EXPECT_EQ(err.find("cannot be told from data") != std::string::npos, stops) << what << "\n" << err;
+            EXPECT_EQ(err.find("the file is read no further\n") != std::string::npos, stops) << what << "\n" << err;
+            UPA_close(fd);
+        }
+    }
 }
 
 TEST_F(UaReadTest, FuzzedFilesNeverCrashOrHang) {

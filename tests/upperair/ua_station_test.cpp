@@ -245,10 +245,10 @@ TEST_F(UaStationTest, FindStationByIdentifierOrNumber) {
     UPA_close_file();
 }
 
-// A malformed record ends the reading of a text file: the station whose
-// report it is is said to be unreadable, a station asked for after it is
-// not said to be missing from the file, and one before it is found.
-TEST_F(UaStationTest, AMalformedRecordIsNamedNotTakenForAMissingStation) {
+// A malformed record is passed over: the stations after it are listed,
+// read one after another and found; the station whose report it is is said
+// to be unreadable, not missing; the record is told once.
+TEST_F(UaStationTest, AMalformedRecordIsPassedOver) {
     std::string text = zor_test::slurp(file);
     const size_t at = text.find("72003:S03");
     ASSERT_NE(at, std::string::npos);
@@ -258,6 +258,20 @@ TEST_F(UaStationTest, AMalformedRecordIsNamedNotTakenForAMissingStation) {
     std::ofstream(damaged) << text;
     MESS_set(0, 0);
     ASSERT_EQ(UPA_open_file(damaged.c_str()), 1);
+    MESS_set(1, 0xF0 | 15);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    UPA_list_stations();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Possible stations\n"
+              " S01  S02  S04  OUN ABQX  S07  S08  S09  S10  S11  S12  S13  S14  S15  S16 \n"
+              " S17 \n\n");
+    UPA_report r;
+    r.type = 0;
+    std::vector<std::string> ids;
+    while (UPA_read_station(&r) == 0) ids.push_back(r.id);
+    EXPECT_EQ(ids.size(), 16u);
+    EXPECT_EQ(ids[2], "S04");
     const struct {
         const char* ask;
         int found;
@@ -265,21 +279,21 @@ TEST_F(UaStationTest, AMalformedRecordIsNamedNotTakenForAMissingStation) {
     } cases[] = {
         {"S01", 1, ""},
         {"S03", 0, "UPA_get_station: the report of station S03 (record 2) could not be read\n"},
-        {"OUN", 0, "UPA_get_station: station OUN is not among the records before record 2, which could not be read; "
-                   "the file is read no further\n"},
-        {"S02", 1, ""},
+        {"72003", 0, "UPA_get_station: the report of station 72003 (record 2) could not be read\n"},
+        {"OUN", 1, ""},
+        {"72017", 1, ""},
+        {"XYZ", 0, "UPA_get_station: No such station:XYZ\n"},
     };
     for (const auto& c : cases) {
-        UPA_report r;
-        r.type = 0;
-        MESS_set(0, 0);
-        MESS_set(1, 192);
-        testing::internal::CaptureStderr();
         EXPECT_EQ(UPA_get_station(c.ask, &r), c.found) << c.ask;
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_NE(err.find(c.said), std::string::npos) << c.ask << "\n" << err;
-        EXPECT_EQ(err.find("No such station"), std::string::npos) << c.ask << "\n" << err;
+        if (c.found == 1) {
+            EXPECT_EQ(r.man[5].p, 500) << c.ask;
+        }
     }
+    const std::string err = testing::internal::GetCapturedStderr();
+    for (const auto& c : cases) EXPECT_NE(err.find(c.said), std::string::npos) << c.ask << "\n" << err;
+    EXPECT_EQ(count(err, "UPA_read: record 2 (station S03, line "), 1u) << err;
+    EXPECT_EQ(count(err, "UPA_read"), 1u) << err;
     UPA_close_file();
 }
 
@@ -462,6 +476,36 @@ TEST_F(UaStationTest, ToolCopiesAndPrints) {
     EXPECT_EQ(zor_test::run_command(tool + " " + foreign + " 2>&1", &out), 1) << out;
     EXPECT_NE(out.find(foreign + " is no upper-air file of a known layout"), std::string::npos) << out;
     EXPECT_EQ(out.find("Date:"), std::string::npos) << out;
+}
+
+// The tools read past a malformed record: the stations after it are
+// copied, printed and analysed.
+TEST_F(UaStationTest, ToolsReadPastAMalformedRecord) {
+    std::string text = zor_test::slurp(file);
+    const size_t at = text.find("72003:S03");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(text.find('$', at), 1, "");  // its end mark lost
+    const std::string damaged = dir + "/damaged.upa";
+    std::ofstream(damaged) << text;
+    const std::string bin = zor_test::binary_dir() + "/tests/";
+    const std::string told =
+        "UPA_read: record 2 (station S03, line 17) has a bad wind height \"72004:S04:33.00:-100.00\" at line 24; it "
+        "is passed over\n";
+    std::string out;
+    ASSERT_EQ(zor_test::run_command(bin + "upa_file -to 4 " + dir + "/copy.upa " + damaged + " 2>&1", &out), 0);
+    EXPECT_NE(out.find("16 stations written"), std::string::npos) << out;
+    EXPECT_NE(out.find(told), std::string::npos) << out;
+    ASSERT_EQ(zor_test::run_command(bin + "upa_file " + damaged + " S17 2>&1", &out), 0) << out;
+    EXPECT_NE(out.find("500.0     5860"), std::string::npos) << out;
+    EXPECT_EQ(zor_test::run_command(bin + "snd_anal -identifier 72017 -message out1 -plot_param nopage -file_path " +
+                                        dir + " " + damaged + " 2>&1 </dev/null",
+                                    &out),
+              0)
+        << out;
+    EXPECT_NE(out.find("Conv cond level (CCL):   500.00 mb =  5860.00 m"), std::string::npos) << out;
+    EXPECT_EQ(zor_test::run_command(bin + "upa_file " + damaged + " S03 2>&1", &out), 1) << out;
+    EXPECT_NE(out.find("UPA_get_station: the report of station S03 (record 2) could not be read"), std::string::npos)
+        << out;
 }
 
 TEST_F(UaStationTest, InputNamingConvention) {

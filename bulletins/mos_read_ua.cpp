@@ -248,6 +248,24 @@ bool station_line(const char* raw, int n) {
     return blank || group_shape(raw, n, s);
 }
 
+// Whether a line that is neither a station line nor a row still reads as
+// a station's first line that damage put off its columns: a station id (a
+// letter, two letters or digits, then no letter: its hour, damaged or not,
+// or a blank) where the line's left-hand part begins, then, in the
+// station's columns, at least two more words and no letter but the "X" of
+// a missing value. A header line ("STA HR PREC ...") has words of letters.
+bool damaged_station_line(const char* raw, int n) {
+    const int s = left_start(raw, n);
+    if (n < s + 4 || !is_alpha(raw[s]) || !is_alnum(raw[s + 1]) || !is_alnum(raw[s + 2])) return false;
+    if (is_alpha(raw[s + 3])) return false;
+    int words = 0;
+    for (int k = s + 3; k < std::min(n, kStationWidth); k++) {
+        if (is_alpha(raw[k]) && raw[k] != 'X') return false;
+        if (raw[k] != ' ' && raw[k - 1] == ' ') words++;
+    }
+    return words >= 2;
+}
+
 // Whether a line (as the file holds it) belongs to the rows of a group of
 // lines: the hour of the left station's row at its left-hand part's first
 // column, or nothing but the right station's part, or the groups of a row
@@ -437,9 +455,16 @@ bool next_group(int ind, const char* pattern, bool search, char* line, int* k) {
         char raw[PAR_LINE_MAX + 1];
         const int n = raw_text(ind, line, raw);
         if (station_line(raw, n)) return true;
-        if (row_line(raw, n) && !told(ind, "ua rows", 0))
-            MESS_print(M_WARN, "Upper-air rows without a station line before them are passed over: \"%s\"\n",
-                       shown(raw, n).c_str());
+        if (row_line(raw, n)) {
+            if (!told(ind, "ua rows", 0))
+                MESS_print(M_WARN, "Upper-air rows without a station line before them are passed over: \"%s\"\n",
+                           shown(raw, n).c_str());
+        } else if (damaged_station_line(raw, n) && !told(ind, "ua station line", 0)) {
+            const int s = left_start(raw, n);
+            MESS_print(M_WARN, "%s: a station line whose groups stand off their columns is passed over, with the "
+                       "stations on it: \"%s\"\n",
+                       shown(raw + s, 3).c_str(), shown(raw, n).c_str());
+        }
     }
 }
 

@@ -291,6 +291,34 @@ TEST_F(MosReadUaTest, UpperAirRowsByTheirHours) {
     }
 }
 
+// A station line that damage put off its columns (its hour and a group
+// damaged) cannot be read: its two stations are passed over with a warning
+// naming the line, never in silence, and the stations after it are read
+// as they stand; a header line of words is no station line.
+TEST_F(MosReadUaTest, AStationLineOffItsColumnsIsTold) {
+    std::string text = zor_test::slurp(ZOR_TEST_DATA "/bulletins/ua_mos.txt");
+    const std::string oun = "OUN00857045 01297 122715";
+    const size_t at = text.find(oun);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, oun.size(), "OUN\x1b" "0857045 012979 122715");
+    MESS_set(0, 0xC0);
+    open(temp_file("line.txt", text), MOS_ETA_UA);
+    testing::internal::CaptureStderr();
+    const char* ids[] = {"DEN", "ABQ", "INL", ""};
+    for (int n = 0; n < 4; ++n) {
+        MOSU_report r;
+        int statnum = n;
+        ASSERT_EQ(MOSU_read(ind, &r, 26, &statnum), 0) << n;
+        EXPECT_STREQ(r.id, ids[n]);
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string warned =
+        "OUN: a station line whose groups stand off their columns is passed over, with the stations on it: "
+        "\"OUN\\x1b0857045 012979";
+    EXPECT_NE(err.find(warned), std::string::npos) << err;
+    EXPECT_EQ(err.find("STA"), std::string::npos) << err;
+}
+
 // A damaged group of an upper-air row is missing, its other groups read
 // at their own columns or, behind a group that grew or shrank, at the
 // shift where they line up; a value of a byte that is no digit is

@@ -55,6 +55,9 @@ struct Link {
 Link lk;
 
 volatile sig_atomic_t alarm_fired = 0;
+// Whether the queue's own alarm is set: only that one is taken back, never
+// a timer the process set for itself.
+bool alarm_armed = false;
 
 void alarm_handler(int sig) {
     alarm_fired = 1;
@@ -263,11 +266,13 @@ int MQ_enable_alarm() {
     alarm_fired = 0;
     install_handler();
     alarm(static_cast<unsigned>(lk.timeout));
+    alarm_armed = true;
     return 0;
 }
 
 int MQ_disable_alarm() {
-    alarm(0);
+    if (alarm_armed) alarm(0);
+    alarm_armed = false;
     return 0;
 }
 

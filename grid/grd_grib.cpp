@@ -49,6 +49,7 @@ struct Walk {
     long seen_new_pos = -1;  // the handle's new_pos as this walk left it
     long reported = -1;      // product whose length was reported as not fitting
     long told = -1;          // offset up to which framing notes have been said
+    long told_magic = -1;    // the magic of the last product told as not framed
     long told_marker = -1;   // the last end marker said to end bytes that held no product
     long resumed_at = -1;    // where the search resumed after a product that cannot be framed
     int unframed = 0;        // notes on products passed as not framed, for their cap
@@ -189,8 +190,9 @@ void tell_framing(const GRD_file* gf, Walk* w, int fd, long at, long magic) {
     const bool unframed = GRIB_get_unframed();
     // Said once, whether read or passed, however often the walk comes by
     // again.
-    if ((stated == -1 && !unframed) || at <= w->told) return;
+    if ((stated == -1 && !unframed) || at <= w->told || (unframed && magic <= w->told_magic)) return;
     w->told = at;
+    if (unframed) w->told_magic = magic;
     // A length of 2^62 octets or more is given as such; a product that
     // states none (edition 0) is framed by its sections alone.
     char num[40], len[60] = "";
@@ -681,9 +683,13 @@ bool first_framed(int fd, GRD_file* gf) {
     const M_type warn = MESS_get() & M_WARN;
     MESS_set(9, warn);
     bool found = true;
+    // Each step must move on: a walk that comes back to where it was (a
+    // header probe that stops short of the product it found) ends there.
+    long last = 0;
     while (found && GRIB_get_unframed()) {
         const long next = GRIB_next(fd, 0);
-        found = next > 0 && GRIB_seek(gf->file, next) == 0 && GRIB_header(fd) >= 1;
+        found = next > last && GRIB_seek(gf->file, next) == 0 && GRIB_header(fd) >= 1;
+        last = next;
     }
     MESS_set(11, warn);
     if (found) return true;
@@ -731,12 +737,13 @@ int grib_read(GRD_file* gf, GRD_report* grd, int rep_type, int* grdnum) {
     const long was_pos = gf->cur_pos, was_new_pos = gf->new_pos;
     auto stay = [&]() {
         const long reported = w->reported, told = w->told, told_marker = w->told_marker;
-        const long resumed_at = w->resumed_at;
+        const long resumed_at = w->resumed_at, told_magic = w->told_magic;
         const int unframed = w->unframed;
         *w = was;
         w->reported = reported;
         w->told = told;
         w->told_marker = told_marker;
+        w->told_magic = told_magic;
         w->resumed_at = resumed_at;
         w->unframed = unframed;
         gf->num = was_num;

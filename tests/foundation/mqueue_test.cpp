@@ -426,4 +426,16 @@ TEST_F(LoopWindowWire, ParametersChooseSocketAndTimeout) {
     RES_put("parameter", "");
 }
 
+// Setting every module back to its start takes back the queue's own alarm
+// only, never a timer the process set for itself (a watchdog, a test's
+// limit).
+TEST(LoopWindowAlarm, ResetKeepsTheProcesssOwnTimer) {
+    alarm(100);
+    ZOR_reset_all();
+    EXPECT_GT(alarm(0), 0u);
+    MQ_enable_alarm();
+    ZOR_reset_all();
+    EXPECT_EQ(alarm(0), 0u);
+}
+
 }  // namespace

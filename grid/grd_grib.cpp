@@ -607,6 +607,18 @@ int decode_edition1(int fd, GRD_file* gf, Walk* w, GRD_report* grd, int rep_type
     return r < 1 ? -1 : 0;
 }
 
+// A product read that yields no grid: the record says so (an array the
+// read was to fill is given back) and the stream goes back to `at`; -1.
+int no_grid(GRD_report* grd, bool whole, FILE* f, long at) {
+    grd->time = grd->ltype = grd->level = grd->var = ZOR_MISS;
+    if (whole) {
+        std::free(grd->grid);
+        grd->grid = nullptr;
+    }
+    GRIB_seek(f, at);
+    return -1;
+}
+
 // Decodes product `num` (field w->field of the message at cur_pos): 0,
 // 1 for an edition-2 message without a data section, -1 on failure,
 // kNoProduct when the file holds nothing there.
@@ -636,13 +648,7 @@ int decode(int fd, GRD_file* gf, Walk* w, GRD_report* grd, int rep_type) {
     if (o == UNFRAMED) {
         // Refused (open_product said why); the next index line follows.
         set_next(gf, w, NONE);
-        grd->time = grd->ltype = grd->level = grd->var = ZOR_MISS;
-        if (whole) {
-            std::free(grd->grid);
-            grd->grid = nullptr;
-        }
-        GRIB_seek(f, at);
-        return -1;
+        return no_grid(grd, whole, f, at);
     }
     // A product whose length does not fit the file cannot be passed: it is
     // the last one.
@@ -652,13 +658,7 @@ int decode(int fd, GRD_file* gf, Walk* w, GRD_report* grd, int rep_type) {
         set_next(gf, w, !broken && w->msg_next > 0 ? NEXT_PRODUCT : NONE);
         if (broken) report_broken(gf, w);
         else refuse(gf, "GRD_read", "the product is a BUFR product, which holds no grid");
-        grd->time = grd->ltype = grd->level = grd->var = ZOR_MISS;
-        if (whole) {
-            std::free(grd->grid);
-            grd->grid = nullptr;
-        }
-        GRIB_seek(f, at);
-        return -1;
+        return no_grid(grd, whole, f, at);
     }
     int result = 0;
     if (edition == 2)

@@ -438,6 +438,29 @@ std::string why_no_value(int kind, const Wanted& w) {
            (w.speed_only ? " (the bulletin gives wind speeds without directions: wspd::value plots the speeds)" : "");
 }
 
+// Whether a plotted station of the open file, at a forecast hour of the
+// bulletin's columns, gives the variable what `wanted` asks of the value
+// read (whether one was read, and the value).
+template <typename Pred>
+bool any_hour(int kind, VAR_data var, Pred wanted) {
+    const std::vector<int> hours = column_hours(kind);
+    bool found = false;
+    MOS_rewind_file();
+    each_used_report(kind, [&](auto get) {
+        for (int h : hours) {
+            var.time = h;
+            RAW_data v;
+            std::memset(&v, 0, sizeof v);
+            if (wanted(get(&var, &v), v)) {
+                found = true;
+                break;
+            }
+        }
+        return !found;
+    });
+    return found;
+}
+
 // Whether a plotted station of the open file gives the variable named
 // `name` a value at a forecast hour of the bulletin's columns.
 bool has_values(int kind, const std::string& name) {
@@ -446,21 +469,7 @@ bool has_values(int kind, const std::string& name) {
     var.type = VT_VALUE;
     zor_strlcpy(var.name, name.c_str(), sizeof var.name);
     var.ltype = var.level = ZOR_MISS;
-    const std::vector<int> hours = column_hours(kind);
-    bool found = false;
-    MOS_rewind_file();
-    each_used_report(kind, [&](auto get) {
-        for (int h : hours) {
-            var.time = h;
-            RAW_data v;
-            if (get(&var, &v)) {
-                found = true;
-                break;
-            }
-        }
-        return !found;
-    });
-    return found;
+    return any_hour(kind, var, [](bool got, const RAW_data&) { return got; });
 }
 
 // Makes the station table of the checked domain current, as the plot
@@ -676,21 +685,7 @@ int MOS_item_has_text(int item) {
         return 1;
     }
     VAR_data var = *VAR_get_var(item);
-    const std::vector<int> hours = column_hours(kind);
-    bool found = false;
-    MOS_rewind_file();
-    each_used_report(kind, [&](auto get) {
-        for (int h : hours) {
-            var.time = h;
-            RAW_data v;
-            get(&var, &v);
-            if (v.data[0] != '\0') {
-                found = true;
-                break;
-            }
-        }
-        return !found;
-    });
+    const bool found = any_hour(kind, var, [](bool, const RAW_data& v) { return v.data[0] != '\0'; });
     MOS_close_file();
     return found ? 1 : 0;
 }

@@ -10,6 +10,13 @@
 #include <string>
 #include <string_view>
 
+// The project's top folder, where the lookup files and fixtures the
+// targets take lie: given by the build; a compiler run without it takes
+// the working folder, the top folder when run from there.
+#ifndef ZOR_SOURCE_DIR
+#define ZOR_SOURCE_DIR "."
+#endif
+
 namespace fz {
 
 // The private folder of this process (made once; $HOME and $TMPDIR name

@@ -123,7 +123,7 @@ int read_indicator(FILE* f) {
 }
 
 // Whether the n bytes at offset `pos` lie in what the stream has read
-// ahead, so that reading them asks nothing of the system (glibc: the
+// ahead, so that reading them needs no read call (glibc: the
 // bytes from _IO_read_base to _IO_read_end hold the file from `here` less
 // what was consumed; not while ungetc's pushback, the backup area, is in
 // use, nor with writes pending or at the end).

@@ -638,3 +638,15 @@ int MOS_cell_number(const char* line, int s, int e) {
     for (; k < e && is_digit((unsigned char)line[k]); k++) v = v * 10 + (line[k] - '0');
     return neg ? -v : v;
 }
+
+std::string MOS_cell_shown(const char* p, int n) {
+    std::string s;
+    for (int k = 0; k < n && k < 40; k++) {
+        if (p[k] == '\0')
+            s += "\\x00";
+        else
+            s += p[k];
+    }
+    if (n > 40) s += "...";
+    return s;
+}

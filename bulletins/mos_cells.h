@@ -18,6 +18,8 @@
 #ifndef ZOR_MOS_CELLS_H
 #define ZOR_MOS_CELLS_H
 
+#include <string>
+
 // What a field holds.
 enum MOS_cell_shape {
     MOS_CELL_NUMBER,   // a number right-aligned in the field: blanks, an optional '-', digits
@@ -90,5 +92,10 @@ void MOS_cells_find(const MOS_cell_grid& g, const char* line, int len, MOS_cells
 // blanks and '|', an optional '-', digits in line[s, e) (e within the
 // line); -9999 when the columns are blank.
 int MOS_cell_number(const char* line, int s, int e);
+
+// n bytes of a row as a warning quotes them: at most 40, NUL shown as
+// "\x00" (the message layer shows the other bytes that are not
+// printable), "..." behind a longer text.
+std::string MOS_cell_shown(const char* p, int n);
 
 #endif

@@ -1276,19 +1276,6 @@ void store_field(const Row& row, const MOS_cell_grid& g, bool blank_missing, con
     }
 }
 
-// A damaged word as a warning shows it: at most 40 bytes, NUL shown as
-// "\x00" (the message layer shows the other bytes that are not printable).
-std::string shown_word(const char* p, int n) {
-    std::string s;
-    for (int k = 0; k < n && k < 40; k++) {
-        if (p[k] == '\0')
-            s += "\\x00";
-        else
-            s += p[k];
-    }
-    if (n > 40) s += "...";
-    return s;
-}
 
 // Warns of a damaged word of row `row` that the careful reader found, once
 // per file, line and column: the word, why it is no value, the hours taken
@@ -1310,7 +1297,7 @@ void tell_damage(int ind, const Row& row, const MOS_cell_grid& g, const MOS_cell
     const bool numbers = g.shape == MOS_CELL_NUMBER || g.shape == MOS_CELL_PAIR || g.shape == MOS_CELL_THUNDER;
     const char* what = !dm.bad_byte ? "does not fit its column" : numbers ? "is no number" : "is no letter code";
     const char* rest = dm.unplaced ? ", and the rest of the row does not line up with its columns" : "";
-    const std::string word = shown_word(line + dm.col, dm.len);
+    const std::string word = MOS_cell_shown(line + dm.col, dm.len);
     if (named > 1)
         MESS_print(M_WARN, "%s: \"%s\" in the %s row %s%s: the values at hours %s are taken as missing\n", rep->id,
                    word.c_str(), label.c_str(), what, rest, hours.c_str());
@@ -1583,9 +1570,6 @@ uint64_t line_key(int row, const char* line, int len) {
     return 0;
 }
 
-// A line as a warning quotes it: its first 40 bytes.
-std::string shown_line(const char* line, int len) { return shown_word(line, std::min(len, 40)) + (len > 40 ? "..." : ""); }
-
 // Puts the line just read back for the next read, the slot's status as a
 // blank line that ends a block leaves it.
 void put_back(int ind) {
@@ -1614,7 +1598,7 @@ int read_on(int ind, const Layout* l, const MOS_model& m, const MOS_report* rep,
     }
     if (!*past && !told(ind, "blank"))
         MESS_print(M_WARN, "%s: a blank line inside its block is read past (the block goes on with \"%s\")\n",
-                   rep->id, shown_line(line, *len).c_str());
+                   rep->id, MOS_cell_shown(line, *len).c_str());
     *past = true;
     return 1;
 }
@@ -1666,7 +1650,7 @@ int find_tag(int ind, const MOS_model& m, const Layout* l, int statnum, char* li
             if (!told(ind, "no id"))
                 MESS_print(M_WARN, "A \"%s\" line %s is passed over with its block: \"%s\"\n", m.tag,
                            tag == TagLine::no_id ? "without its station id" : "whose station id does not read",
-                           has_raw ? shown_line(raw, raw_len).c_str() : shown_line(line, len).c_str());
+                           has_raw ? MOS_cell_shown(raw, raw_len).c_str() : MOS_cell_shown(line, len).c_str());
             cut.clear();
             quiet = true;
         } else if (l != nullptr && row_of_line(*l, line) >= 0) {
@@ -1675,10 +1659,10 @@ int find_tag(int ind, const MOS_model& m, const Layout* l, int statnum, char* li
                     int s, e;
                     first_word(cut.c_str(), (int)cut.size(), &s, &e);
                     MESS_print(M_WARN, "%.*s: the line \"%s\" is cut before its \"%s GUIDANCE\": the rows of its "
-                               "block are passed over\n", e - s, cut.c_str() + s, shown_line(cut.c_str(), (int)cut.size()).c_str(), m.tag);
+                               "block are passed over\n", e - s, cut.c_str() + s, MOS_cell_shown(cut.c_str(), (int)cut.size()).c_str(), m.tag);
                 } else {
                     MESS_print(M_WARN, "Rows without a \"%s\" line before them are passed over (from \"%s\")\n", m.tag,
-                               shown_line(line, len).c_str());
+                               MOS_cell_shown(line, len).c_str());
                 }
             }
             quiet = true;

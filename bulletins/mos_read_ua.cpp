@@ -107,15 +107,6 @@ bool told(int ind, const char* what, int col, long pos = -1) {
     return true;
 }
 
-// Bytes of a line as a warning quotes them: NUL shown as "\x00" (the
-// message layer shows the other bytes that are not printable), at most 40.
-std::string shown(const char* p, int n) {
-    std::string s;
-    for (int k = 0; k < n && k < 40; k++) s += p[k] == '\0' ? std::string("\\x00") : std::string(1, p[k]);
-    if (n > 40) s += "...";
-    return s;
-}
-
 // The line just read as the file holds it (bytes that are no printable
 // character kept), into raw; its length. `line` and `len` when it held
 // printable characters only.
@@ -308,7 +299,7 @@ void ua_groups(int ind, const char* raw, int n, int c, bool first_line, MOSU_rep
         const MOS_cell_damage& dm = cells.damage[d];
         if (told(ind, "ua group", dm.col)) continue;
         MESS_print(M_WARN, "%s: \"%s\" in the row of hour %02d %s%s: the values of %s are taken as missing\n",
-                   r->id, shown(raw + dm.col, dm.len).c_str(), hour,
+                   r->id, MOS_cell_shown(raw + dm.col, dm.len).c_str(), hour,
                    dm.bad_byte ? "is no group of digits" : "does not fit its columns",
                    dm.unplaced ? ", and the rest of the row does not line up with its columns" : "",
                    dm.first < dm.last || dm.unplaced ? "its groups" : "its group");
@@ -328,7 +319,7 @@ void ua_groups(int ind, const char* raw, int n, int c, bool first_line, MOSU_rep
             *slot = ZOR_MISS;
             if (!told(ind, "ua value", col))
                 MESS_print(M_WARN, "%s: \"%s\" in the row of hour %02d is no number: that value is taken as missing\n",
-                           r->id, shown(raw + col, f.width).c_str(), hour);
+                           r->id, MOS_cell_shown(raw + col, f.width).c_str(), hour);
         }
     }
 }
@@ -369,7 +360,7 @@ void ua_row(int ind, const char* raw, int n, int c, bool first_line, int rows, b
         if (!first_line && is_alpha(raw[at])) return;  // a header over the station's rows
         if (!told(ind, "ua hour", c))
             MESS_print(M_WARN, "%s: a row without its hour is passed over: \"%s\"\n", r->id,
-                       shown(raw + c, end - c).c_str());
+                       MOS_cell_shown(raw + c, end - c).c_str());
         return;
     }
     const int hour = (raw[hc] - '0') * 10 + (raw[hc + 1] - '0');
@@ -422,7 +413,7 @@ bool station_id(int ind, const char* raw, int n, int c, MOSU_report* r) {
     }
     if (!told(ind, "ua id", c))
         MESS_print(M_WARN, "An upper-air station whose id does not read is passed over: \"%s\"\n",
-                   shown(raw + at, std::max(std::min(end - at, kStationWidth), 0)).c_str());
+                   MOS_cell_shown(raw + at, std::max(std::min(end - at, kStationWidth), 0)).c_str());
     return false;
 }
 
@@ -458,12 +449,12 @@ bool next_group(int ind, const char* pattern, bool search, char* line, int* k) {
         if (row_line(raw, n)) {
             if (!told(ind, "ua rows", 0))
                 MESS_print(M_WARN, "Upper-air rows without a station line before them are passed over: \"%s\"\n",
-                           shown(raw, n).c_str());
+                           MOS_cell_shown(raw, n).c_str());
         } else if (damaged_station_line(raw, n) && !told(ind, "ua station line", 0)) {
             const int s = left_start(raw, n);
             MESS_print(M_WARN, "%s: a station line whose groups stand off their columns is passed over, with the "
                        "stations on it: \"%s\"\n",
-                       shown(raw + s, 3).c_str(), shown(raw, n).c_str());
+                       MOS_cell_shown(raw + s, 3).c_str(), MOS_cell_shown(raw, n).c_str());
         }
     }
 }
@@ -488,7 +479,7 @@ void ua_rows(int ind, int c, int type, int rows, bool* filled, MOSU_report* r, c
             }
             if (r->id[0] != '\0' && !past && !told(ind, "ua blank", c))
                 MESS_print(M_WARN, "%s: a blank line inside its upper-air rows is read past (the rows go on with "
-                           "\"%s\")\n", r->id, shown(raw, std::min(n, 40)).c_str());
+                           "\"%s\")\n", r->id, MOS_cell_shown(raw, std::min(n, 40)).c_str());
             past = true;
         }
         if (got != 1) return;
@@ -728,7 +719,7 @@ void decode_ext_row(int ind, const ExtLine& line, const DayForm& block_form, MOS
     const int count = ext_groups(raw, n, row.col, gs);
     auto warn = [&](const char* what, int col, int len, const char* how) {
         if (!told(ind, what, col, line.pos))
-            MESS_print(M_WARN, "%s: \"%s\" in the %s row %s\n", r->id, shown(raw + col, len).c_str(), label.c_str(), how);
+            MESS_print(M_WARN, "%s: \"%s\" in the %s row %s\n", r->id, MOS_cell_shown(raw + col, len).c_str(), label.c_str(), how);
     };
     auto clear_day = [&](int g) {
         for (int v = 0; v < 2; v++)
@@ -797,7 +788,7 @@ void decode_ext_row(int ind, const ExtLine& line, const DayForm& block_form, MOS
     if (bad.size() > 1 && values == 0) {
         if (!told(ind, "ext value", bad[0].first, line.pos))
             MESS_print(M_WARN, "%s: the %s row holds no numbers (\"%s\" ...): its values are taken as missing\n", r->id,
-                       label.c_str(), shown(raw + bad[0].first, bad[0].second).c_str());
+                       label.c_str(), MOS_cell_shown(raw + bad[0].first, bad[0].second).c_str());
         return;
     }
     for (const auto& [col, len] : bad) warn("ext value", col, len, "is no number: that value is taken as missing");
@@ -913,14 +904,14 @@ bool next_ext_station(int ind, const char* pattern, bool search, char* line, int
             if (!told(ind, "ext no id", 0))
                 MESS_print(M_WARN, "A \"MOS GUIDANCE\" line %s is passed over with its block: \"%s\"\n",
                            tag == ExtTag::no_id ? "without its station id" : "whose station id does not read",
-                           shown(raw, n).c_str());
+                           MOS_cell_shown(raw, n).c_str());
             quiet = true;
             continue;
         }
         if (ext_row_line(line) && !quiet) {
             if (!told(ind, "ext rows", 0))
                 MESS_print(M_WARN, "Extended rows without a station line before them are passed over: \"%s\"\n",
-                           shown(line, (int)std::strlen(line)).c_str());
+                           MOS_cell_shown(line, (int)std::strlen(line)).c_str());
             quiet = true;
         }
     }
@@ -1040,7 +1031,7 @@ int MOSM_read(int ind, MOSM_report* report, int type, int* statnum) {
             }
             if (!past && !told(ind, "ext blank", 0))
                 MESS_print(M_WARN, "%s: a blank line inside its block is read past (the block goes on with \"%s\")\n",
-                           report->id, shown(line, std::min((int)std::strlen(line), 40)).c_str());
+                           report->id, MOS_cell_shown(line, std::min((int)std::strlen(line), 40)).c_str());
             past = true;
         }
         if (r != 1) break;

@@ -1495,7 +1495,9 @@ enum class TagLine {
 // the file holds it (`text`, the same columns): the model's tag begins a
 // word and ends at a blank or the line's end; before it stand the marks
 // and control bytes a feed puts at a line's start, then the station id,
-// then blanks ("KMSP   GFS MOS GUIDANCE ...", "\x1ePMDY   NAM MOS ...").
+// then blanks, and words of printable characters that the layout gives
+// between the id and the tag ("KMSP   GFS MOS GUIDANCE ...",
+// "\x1ePMDY   NAM MOS ...", "DCA  E    NGM MOS GUIDANCE ...").
 TagLine tag_line(const Layout* l, const MOS_model& m, const char* line, const char* text, int len) {
     const std::string_view view(line, (size_t)len), tag(m.tag);
     const size_t first = view.find(tag);
@@ -1517,9 +1519,10 @@ TagLine tag_line(const Layout* l, const MOS_model& m, const char* line, const ch
     if (s >= (int)at) return TagLine::no_id;
     int e = s;
     while (e < (int)at && text[e] != ' ') e++;
-    int b = e;
-    while (b < (int)at && text[b] == ' ') b++;
-    if (b != (int)at || !station_id(l, std::string_view(text + s, (size_t)(e - s)))) return TagLine::bad_id;
+    if (e == (int)at || !station_id(l, std::string_view(text + s, (size_t)(e - s)))) return TagLine::bad_id;
+    // The words between the id and the tag: printable characters only.
+    for (int q = e; q < (int)at; q++)
+        if (text[q] != ' ' && !(text[q] > ' ' && text[q] < 0x7F)) return TagLine::bad_id;
     return TagLine::station;
 }
 
@@ -1603,6 +1606,65 @@ int read_on(int ind, const Layout* l, const MOS_model& m, const MOS_report* rep,
     return 1;
 }
 
+// Whether a line is a tag line of the model that lost its "MOS
+// GUIDANCE" or more: a station id first, then the model's word or the
+// "UTC" of the cycle ("KFPK   NAM    8/12/2017  1200 UTC"), no day bar.
+bool lost_tag_line(const Layout* l, const MOS_model& m, const char* line, int len) {
+    int s, e;
+    first_word(line, len, &s, &e);
+    if (e >= len || !station_id(l, std::string_view(line + s, (size_t)(e - s)))) return false;
+    const std::string_view rest(line + e, (size_t)(len - e)), tag(m.tag);
+    if (rest.find('|') != std::string_view::npos) return false;
+    const std::string_view word = tag.substr(0, tag.find(' '));
+    for (const std::string_view w : {word, std::string_view("UTC")}) {
+        const size_t at = rest.find(w);
+        if (at != std::string_view::npos && rest[at - 1] == ' ' &&
+            (at + w.size() == rest.size() || rest[at + w.size()] == ' '))
+            return true;
+    }
+    return false;
+}
+
+// A tag line whose station id stands behind marks other than the control
+// bytes (or their caret spelling, "^^") that a feed puts at a line's
+// start ("|KMCO", "*KMC"): the id is read, and the marks told once.
+void tell_marks(int ind, const char* text, int len) {
+    int s = 0;
+    bool marks = false;
+    for (; s < len && !ascii_alnum(text[s]); s++) {
+        const unsigned char c = (unsigned char)text[s];
+        if (c == '^' && s + 1 < len && std::strchr("@[\\]^_", text[s + 1]) != nullptr && text[s + 1] != '\0') {
+            s++;  // a control byte in caret spelling
+            continue;
+        }
+        if (c > ' ' && c < 0x7F) marks = true;
+    }
+    if (!marks || told(ind, "marks")) return;
+    int e = s;
+    while (e < len && text[e] != ' ') e++;
+    MESS_print(M_WARN, "%.*s: the station id of the line \"%s\" stands behind marks that are no part of it\n", e - s,
+               text + s, MOS_cell_shown(text, len).c_str());
+}
+
+// A product ended early by a line that begins with SOH or ETX: the
+// station blocks of the model that stood behind it in the product are
+// not read; told once, with their count and the first one's station.
+void tell_blocks_behind(int ind, const MOS_model& m, const Layout* l) {
+    std::string first;
+    const int n = MOS_blocks_behind(ind, m.heading, [&](const char* text, int len) {
+        std::string shown(text, (size_t)len);
+        for (char& c : shown)
+            if ((unsigned char)c < ' ' || (unsigned char)c >= 0x7F) c = ' ';
+        return tag_line(l, m, shown.c_str(), text, len) == TagLine::station;
+    }, &first);
+    if (n == 0 || told(ind, "behind")) return;
+    int s, e;
+    first_word(first.c_str(), (int)first.size(), &s, &e);
+    MESS_print(M_WARN, "A line that begins with SOH or ETX ends the product early: %d station block%s of \"%s\" behind "
+               "it %s not read, the first %.*s (\"%s\")\n", n, n == 1 ? "" : "s", m.tag, n == 1 ? "is" : "are",
+               e - s, first.c_str() + s, MOS_cell_shown(first.c_str(), (int)first.size()).c_str());
+}
+
 // Reads on to the next tag line of the model that names its station: 1
 // with the line in `line`, -1 at the end. What it passes over that holds
 // values is told of, once per block: a tag line without its station id
@@ -1611,6 +1673,7 @@ int read_on(int ind, const Layout* l, const MOS_model& m, const MOS_report* rep,
 // are passed over without a word.
 int find_tag(int ind, const MOS_model& m, const Layout* l, int statnum, char* line, int* k) {
     const int status = PAR_get_status(ind);
+    if (statnum != 0 && (status & PAR_ST_NEW)) tell_blocks_behind(ind, m, l);
     if (statnum == 0 || (status & PAR_ST_NEW)) {
         const int r = PAR_search(ind, m.heading);
         if (r != 1) {
@@ -1621,6 +1684,7 @@ int find_tag(int ind, const MOS_model& m, const Layout* l, int statnum, char* li
         }
     }
     std::string cut;     // a tag line cut short, before the rows passed
+    std::string head;    // a line headed by a station id, before the rows passed
     bool quiet = false;  // the rows passed were told of, or are another model's
     char raw[kLineRoom];
     for (;;) {
@@ -1632,11 +1696,14 @@ int find_tag(int ind, const MOS_model& m, const Layout* l, int statnum, char* li
             // tag line.
             PAR_skip_blank_products(ind);
             cut.clear();
+            head.clear();
             quiet = false;
         }
         if (PAR_get_status(ind) & PAR_ST_NEW) {
+            tell_blocks_behind(ind, m, l);
             if (PAR_search(ind, m.heading) != 1) return -1;
             cut.clear();
+            head.clear();
             quiet = false;
             continue;
         }
@@ -1645,7 +1712,10 @@ int find_tag(int ind, const MOS_model& m, const Layout* l, int statnum, char* li
         int raw_len = len;
         const bool has_raw = PAR_line_raw(ind, raw, &raw_len) == 1 && raw_len >= len;
         const TagLine tag = tag_line(l, m, line, has_raw ? raw : line, len);
-        if (tag == TagLine::station) return 1;
+        if (tag == TagLine::station) {
+            tell_marks(ind, has_raw ? raw : line, len);
+            return 1;
+        }
         if (tag != TagLine::none) {
             if (!told(ind, "no id"))
                 MESS_print(M_WARN, "A \"%s\" line %s is passed over with its block: \"%s\"\n", m.tag,
@@ -1655,7 +1725,13 @@ int find_tag(int ind, const MOS_model& m, const Layout* l, int statnum, char* li
             quiet = true;
         } else if (l != nullptr && row_of_line(*l, line) >= 0) {
             if (!quiet && !told(ind, "rows")) {
-                if (!cut.empty()) {
+                if (cut.empty() && !head.empty()) {
+                    int s, e;
+                    first_word(head.c_str(), (int)head.size(), &s, &e);
+                    MESS_print(M_WARN, "%.*s: the line \"%s\" holds no \"%s GUIDANCE\": the rows of its block are "
+                               "passed over\n", e - s, head.c_str() + s,
+                               MOS_cell_shown(head.c_str(), (int)head.size()).c_str(), m.tag);
+                } else if (!cut.empty()) {
                     int s, e;
                     first_word(cut.c_str(), (int)cut.size(), &s, &e);
                     MESS_print(M_WARN, "%.*s: the line \"%s\" is cut before its \"%s GUIDANCE\": the rows of its "
@@ -1671,12 +1747,43 @@ int find_tag(int ind, const MOS_model& m, const Layout* l, int statnum, char* li
             quiet = false;
         } else if (std::strstr(line, "GUIDANCE") != nullptr) {
             cut.clear();
+            head.clear();
             quiet = true;  // another model's block
+        } else if (lost_tag_line(l, m, line, len)) {
+            // The head of a block whose tag was lost.
+            head.assign(line, (size_t)len);
+            cut.clear();
+            quiet = false;
         }
     }
 }
 
 }  // namespace
+
+// ---- blocks behind an early product end ----
+
+int MOS_blocks_behind(int ind, const char* pattern, const std::function<bool(const char* line, int len)>& is_block,
+                      std::string* first) {
+    first->clear();
+    const long at = PAR_get_pos(ind), back = PAR_tell(ind);
+    if (at < 0 || back < 0) return 0;
+    PAR_seek(ind, at);
+    int count = 0;
+    char line[PAR_LINE_MAX + 1];
+    for (bool ender = true; PAR_read_line(ind, line) == 1; ender = false) {
+        if (ender && line[0] != '\x01' && line[0] != '\x03') break;  // the product ended otherwise
+        if (!ender && PAR_cmp(line, "", pattern) == 0) break;  // the next product of the model
+        int len = (int)std::strlen(line);
+        while (len > 0 && (line[len - 1] == '\r' || line[len - 1] == '\n')) line[--len] = '\0';
+        const char* t = line;
+        while (*t == '\x01' || *t == '\x03') t++;
+        if (!is_block(t, len - (int)(t - line))) continue;
+        if (count++ == 0) first->assign(t);
+    }
+    PAR_seek(ind, back);
+    PAR_set_status(ind, PAR_ST_NEW);
+    return count;
+}
 
 // ---- model selection ----
 

@@ -3,6 +3,9 @@
 #ifndef ZOR_MOS_READ_H
 #define ZOR_MOS_READ_H
 
+#include <functional>
+#include <string>
+
 #include "bulletins.h"
 
 // Model selection from the resources model, in_file and parameter.
@@ -62,6 +65,15 @@ int MOS_guidance_scan(const char* filename, int model, MOS_guidance* g);
 // from it with the id of its station (year -9999 and "" when all agree).
 // Returns the number of dated tag lines, -1 when the file cannot be read.
 int MOS_guidance_dates(const char* filename, int model, Date* first, Date* other, char* other_id, int id_size);
+
+// A line that begins with SOH or ETX ends its product, wherever it
+// stands. Behind such a line (the line the last read ended its product
+// at), the blocks the rest of the product still held, up to the next
+// heading of `pattern` or the end of the file: their count, and the first
+// one's line (as is_block took it) in *first. The slot is left as it was,
+// its status PAR_ST_NEW, so that the caller's search goes on from there.
+int MOS_blocks_behind(int ind, const char* pattern, const std::function<bool(const char* line, int len)>& is_block,
+                      std::string* first);
 
 // ---- upper-air and extended decoders ----
 // Upper-air MOS decoder (codes 4, 8, 10): two stations side by side on each

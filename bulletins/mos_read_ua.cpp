@@ -224,37 +224,24 @@ bool id_letters(const char* raw, int n, int s) {
     return false;
 }
 
-// Whether a line (as the file holds it) begins a station's group of lines:
-// an id (three columns that are no blank, a letter among them) at its
-// left-hand part's first column, then the hour of its first row, or
-// nothing more in the station's 36 columns, or the groups of a row.
+// Whether a line (as the file holds it) begins a station's group of lines
+// where the layout puts a station line (at a group's start): an id (three
+// columns that are no blank, a letter among them) at its left-hand part's
+// first column, then the two columns the layout passes over (anything),
+// then in the station's columns nothing but the groups of its first row:
+// no letter but the "X" of a missing value. A header line ("STA HR PREC
+// ...") has words of letters.
 bool station_line(const char* raw, int n) {
     const int s = left_start(raw, n);
     if (n - s < 3 || !id_letters(raw, n, s)) return false;
     for (int k = s; k < s + 3; k++)
         if (raw[k] == ' ') return false;
-    if (n >= s + 5 && is_digit(raw[s + 3]) && is_digit(raw[s + 4])) return true;
-    bool blank = true;
-    for (int k = s + 3; k < std::min(n, kStationWidth); k++) blank = blank && raw[k] == ' ';
-    return blank || group_shape(raw, n, s);
-}
-
-// Whether a line that is neither a station line nor a row still reads as
-// a station's first line that damage put off its columns: a station id (a
-// letter, two letters or digits, then no letter: its hour, damaged or not,
-// or a blank) where the line's left-hand part begins, then, in the
-// station's columns, at least two more words and no letter but the "X" of
-// a missing value. A header line ("STA HR PREC ...") has words of letters.
-bool damaged_station_line(const char* raw, int n) {
-    const int s = left_start(raw, n);
-    if (n < s + 4 || !is_alpha(raw[s]) || !is_alnum(raw[s + 1]) || !is_alnum(raw[s + 2])) return false;
-    if (is_alpha(raw[s + 3])) return false;
-    int words = 0;
-    for (int k = s + 3; k < std::min(n, kStationWidth); k++) {
+    if (n > s + 3 && is_alpha(raw[s + 3])) return false;
+    // Up to the columns where the right station's id, pushed left by a
+    // group that shrank, may begin.
+    for (int k = s + 5; k < std::min(n, kStationWidth - 2); k++)
         if (is_alpha(raw[k]) && raw[k] != 'X') return false;
-        if (raw[k] != ' ' && raw[k - 1] == ' ') words++;
-    }
-    return words >= 2;
+    return true;
 }
 
 // Whether a line (as the file holds it) belongs to the rows of a group of
@@ -339,40 +326,100 @@ int part_start(const char* raw, int n, int c, bool first_line) {
     return count == 1 ? found : c;
 }
 
-// Decodes a station's part (from column c) of a row line into the row of
-// its hour; rows[] tells which rows were filled. A part that is blank, or
-// holds a header word, gives nothing; one whose hour is no hour of the
-// bulletin's rows, or a row given twice, is passed over with a warning.
-void ua_row(int ind, const char* raw, int n, int c, bool first_line, int rows, bool* filled, MOSU_report* r) {
-    c = part_start(raw, n, c, first_line);
-    const int end = part_end(c, n);
-    int at = c;
-    while (at < end && raw[at] == ' ') at++;
-    if (at >= end) return;
-    const int hc = first_line ? c + 3 : c;  // the hour's columns
-    if (first_line) {
-        // A first line that holds only the station's id.
-        int q = hc;
-        while (q < end && raw[q] == ' ') q++;
-        if (q >= end) return;
+// Where a station's part (nominally from column c) of a line stands, as
+// part_start finds it: [*cs, *end). Whether it holds a row: a digit in it
+// (a part that is blank, or holds only header words, holds none).
+bool row_part(const char* raw, int n, int c, bool first_line, int* cs, int* end) {
+    *cs = part_start(raw, n, c, first_line);
+    *end = part_end(*cs, n);
+    for (int k = *cs; k < *end; k++)
+        if (is_digit(raw[k])) return true;
+    return false;
+}
+
+// The places of the rows of a group of lines, for each of its two
+// stations: the row the next line of the station's part holds by its
+// place, from the first line on (row 0 when the first line holds only the
+// id, 1 when it holds row 0 too); -1 for a part without a station.
+struct Places {
+    int next[2] = {-1, -1};
+    // Whether every station of the group has all its rows.
+    bool complete(int rows) const {
+        for (int side = 0; side < 2; side++)
+            if (next[side] >= 0 && next[side] < rows) return false;
+        return true;
     }
-    if (hc + 2 > end || !is_digit(raw[hc]) || !is_digit(raw[hc + 1])) {
-        if (!first_line && is_alpha(raw[at])) return;  // a header over the station's rows
-        if (!told(ind, "ua hour", c))
-            MESS_print(M_WARN, "%s: a row without its hour is passed over: \"%s\"\n", r->id,
+    // Counts a line of the group's rows: a part that holds a row takes
+    // its place.
+    void count(const char* raw, int n) {
+        for (int side = 0; side < 2; side++) {
+            int cs, end;
+            if (next[side] >= 0 && n > kStationWidth * side && row_part(raw, n, kStationWidth * side, false, &cs, &end))
+                next[side]++;
+        }
+    }
+};
+
+Places first_places(const char* raw, int n) {
+    Places p;
+    for (int side = 0; side < 2; side++) {
+        const int c = kStationWidth * side;
+        if (n <= c) continue;
+        int cs, end;
+        row_part(raw, n, c, true, &cs, &end);
+        int q = cs;
+        while (q < end && raw[q] == ' ') q++;
+        if (q >= end) continue;
+        q = cs + 3;
+        while (q < end && raw[q] == ' ') q++;
+        p.next[side] = q < end ? 1 : 0;
+    }
+    return p;
+}
+
+// Decodes a station's part (from column c) of a row line into the row its
+// place gives (*place, counted on by each row), where the hour the row
+// carries agrees: a row whose hour is damaged, or that of another place
+// (rows swapped, given twice, one lost before it), is missing with a
+// warning naming the station and the hour; a row behind the layout's last
+// is passed over with a warning. On the first line the two columns behind
+// the id are passed over, whatever they hold: its row is row 0. A part
+// that is blank, or holds header words, gives nothing.
+void ua_row(int ind, const char* raw, int n, int c, bool first_line, int rows, int* place, MOSU_report* r) {
+    int end;
+    if (!row_part(raw, n, c, first_line, &c, &end)) return;
+    if (first_line) {
+        int q = c + 3;
+        while (q < end && raw[q] == ' ') q++;
+        if (q >= end) return;  // the id alone
+        // Row 0 behind the id; the passed-over columns read as an hour
+        // the finder takes.
+        std::string line(raw, (size_t)n);
+        for (int k = c + 3; k < c + 5 && k < n; k++) line[(size_t)k] = '0';
+        ua_groups(ind, line.c_str(), n, c, true, r, 0);
+        *place = 1;
+        return;
+    }
+    const int i = (*place)++;
+    const bool digits = c + 2 <= end && is_digit(raw[c]) && is_digit(raw[c + 1]);
+    const int hour = digits ? (raw[c] - '0') * 10 + (raw[c + 1] - '0') : -1;
+    if (i >= rows) {
+        if (told(ind, "ua hour", c)) return;
+        if (digits)
+            MESS_print(M_WARN, "%s: the row of hour %02d is no row of the bulletin's: it is passed over\n", r->id,
+                       hour);
+        else
+            MESS_print(M_WARN, "%s: a row behind the bulletin's last is passed over: \"%s\"\n", r->id,
                        MOS_cell_shown(raw + c, end - c).c_str());
         return;
     }
-    const int hour = (raw[hc] - '0') * 10 + (raw[hc + 1] - '0');
-    const int i = hour / kUaStep;
-    if (hour % kUaStep != 0 || i >= rows || filled[i]) {
+    if (hour != kUaStep * i) {
         if (!told(ind, "ua hour", c))
-            MESS_print(M_WARN, "%s: the row of hour %02d is %s: it is passed over\n", r->id, hour,
-                       hour % kUaStep != 0 || i >= rows ? "no row of the bulletin's" : "given twice");
+            MESS_print(M_WARN, "%s: the row in the place of hour %02d is tagged \"%s\": its values are taken as "
+                       "missing\n", r->id, kUaStep * i, MOS_cell_shown(raw + c, std::min(2, end - c)).c_str());
         return;
     }
-    filled[i] = true;
-    ua_groups(ind, raw, n, c, first_line, r, i);
+    ua_groups(ind, raw, n, c, false, r, i);
 }
 
 // Turns the coded groups of a row into values.
@@ -395,8 +442,8 @@ void unpack_ua_row(MOSU_report* r, int i) {
 
 // The id of the station at column c of its first line (`raw`, n bytes as
 // the file holds it) into the report: three letters and digits, a letter
-// first, where the station's part begins, then its first row's hour or a
-// blank. "" when the part is blank (no station there). An id of any other
+// first, where the station's part begins, then no letter (the two columns
+// behind it are passed over). "" when the part is blank (no station there). An id of any other
 // bytes names no station: "" with a warning quoting the part; false.
 bool station_id(int ind, const char* raw, int n, int c, MOSU_report* r) {
     r->id[0] = '\0';
@@ -405,7 +452,7 @@ bool station_id(int ind, const char* raw, int n, int c, MOSU_report* r) {
     while (q < end && raw[q] == ' ') q++;
     if (q >= end) return true;
     const bool id = at + 3 <= end && is_alpha(raw[at]) && is_alnum(raw[at + 1]) && is_alnum(raw[at + 2]) &&
-                    (at + 3 == end || raw[at + 3] == ' ' || is_digit(raw[at + 3]));
+                    (at + 3 == end || !is_alpha(raw[at + 3]));  // the hour's columns hold anything
     if (id) {
         std::memcpy(r->id, raw + at, 3);
         r->id[3] = '\0';
@@ -433,6 +480,24 @@ bool reread_station(int ind, const Memory& m, char* line, int* k) {
 // product's header lines, text) are passed over; rows with no station
 // line before them with a warning. *k is the line number of the next
 // read; false at the end of the data.
+// A product ended early by a line that begins with SOH or ETX: the
+// stations whose lines stood behind it in the product are not read; told
+// once, with their count and the first one's id.
+void tell_stations_behind(int ind, const char* pattern) {
+    std::string first;
+    int stations = 0;
+    MOS_blocks_behind(ind, pattern, [&](const char* text, int len) {
+        if (!station_line(text, len)) return false;
+        stations += len > kStationWidth + 2 && is_alpha(text[part_start(text, len, kStationWidth, true)]) ? 2 : 1;
+        return true;
+    }, &first);
+    if (stations == 0 || told(ind, "ua behind", 0)) return;
+    const int s = left_start(first.c_str(), (int)first.size());
+    MESS_print(M_WARN, "A line that begins with SOH or ETX ends the product early: %d upper-air station%s behind it "
+               "%s not read, the first %s (\"%s\")\n", stations, stations == 1 ? "" : "s", stations == 1 ? "is" : "are",
+               MOS_cell_shown(first.c_str() + s, 3).c_str(), MOS_cell_shown(first.c_str(), (int)first.size()).c_str());
+}
+
 bool next_group(int ind, const char* pattern, bool search, char* line, int* k) {
     *k = 2;
     if (search && PAR_search(ind, pattern) != 1) return false;
@@ -440,6 +505,7 @@ bool next_group(int ind, const char* pattern, bool search, char* line, int* k) {
         const int r = next_text_line(ind, line, k);
         if (r == -1) return false;
         if (r == 0) {
+            tell_stations_behind(ind, pattern);
             if (PAR_search(ind, pattern) != 1) return false;
             continue;
         }
@@ -450,30 +516,42 @@ bool next_group(int ind, const char* pattern, bool search, char* line, int* k) {
             if (!told(ind, "ua rows", 0))
                 MESS_print(M_WARN, "Upper-air rows without a station line before them are passed over: \"%s\"\n",
                            MOS_cell_shown(raw, n).c_str());
-        } else if (damaged_station_line(raw, n) && !told(ind, "ua station line", 0)) {
-            const int s = left_start(raw, n);
-            MESS_print(M_WARN, "%s: a station line whose groups stand off their columns is passed over, with the "
-                       "stations on it: \"%s\"\n",
-                       MOS_cell_shown(raw + s, 3).c_str(), MOS_cell_shown(raw, n).c_str());
         }
     }
+}
+
+// Whether a line met inside a group of lines goes on its rows: while a
+// station of the group lacks rows, any line with a digit in the stations'
+// columns (a row, damaged or not: a line begins a station only where the
+// layout puts a station line), or with nothing but the right station's
+// part; behind the last rows a row line alone. `blank`: a blank line stood
+// before it, and a station line there begins the next group.
+bool goes_on(const char* raw, int n, const Places& places, int rows, bool blank) {
+    if (row_line(raw, n)) return true;
+    if (places.complete(rows) || (blank && station_line(raw, n))) return false;
+    for (int k = 0; k < std::min(n, 2 * kStationWidth); k++)
+        if (is_digit(raw[k])) return true;
+    return false;
 }
 
 // Reads the rows of a group of lines behind its first line, for the
 // station at column c (type 26 decodes them): to the blank line that ends
 // them, or a line that is no row; past blank lines inside the group, with
-// a warning. The line that ends the rows is left for the next read.
-void ua_rows(int ind, int c, int type, int rows, bool* filled, MOSU_report* r, char* line, int* k) {
+// a warning. Each row goes to the place it stands at (`places`, counted
+// for both stations, so that both end the group at the same line). The
+// line that ends the rows is left for the next read.
+void ua_rows(int ind, int c, int type, int rows, Places places, MOSU_report* r, char* line, int* k) {
     char raw[PAR_LINE_MAX + 1];
     bool past = false;  // a blank line read past: told once for the station
     for (;;) {
         int got = PAR_read(ind, 0, (*k)++, line);
-        if (got == 0) {
+        const bool blank = got == 0;
+        if (blank) {
             if (PAR_get_status(ind) != PAR_ST_BLANK) return;
             got = next_text_line(ind, line, k);
             if (got != 1) return;
             const int n = raw_text(ind, line, raw);
-            if (!row_line(raw, n)) {
+            if (!goes_on(raw, n, places, rows, true)) {
                 put_back(ind);
                 return;
             }
@@ -484,12 +562,15 @@ void ua_rows(int ind, int c, int type, int rows, bool* filled, MOSU_report* r, c
         }
         if (got != 1) return;
         const int n = raw_text(ind, line, raw);
-        if (!row_line(raw, n)) {
+        if (!blank && !goes_on(raw, n, places, rows, false)) {
             put_back(ind);
             return;
         }
-        if (type != 26) continue;
-        if (n > c) ua_row(ind, raw, n, c, false, rows, filled, r);
+        const int side = c == 0 ? 0 : 1;
+        int place = places.next[side];
+        places.count(raw, n);
+        if (type != 26 || n <= c || place < 0) continue;
+        ua_row(ind, raw, n, c, false, rows, &place, r);
     }
 }
 
@@ -831,8 +912,8 @@ enum class ExtTag { none, station, no_id, bad_id };
 // blanks) and as the file holds it (`raw`, the same columns): "MOS
 // GUIDANCE" begins a word; before it stand the marks and control bytes a
 // feed puts at a line's start, the station id (three or four letters and
-// digits, a letter first), blanks, the model's word, blanks ("KMSP   MRF
-// MOS GUIDANCE ..."). With the model's word alone before it the line names
+// digits, a letter first), blanks, the words a layout may put between
+// them, the model's word, blanks ("KMSP   MRF MOS GUIDANCE ..."). With the model's word alone before it the line names
 // no station; any other words, or bytes that are no letter or digit in
 // the id, do not name one.
 ExtTag ext_tag(const char* line, const char* raw) {
@@ -856,7 +937,9 @@ ExtTag ext_tag(const char* line, const char* raw) {
     }
     if (words < 2) return ExtTag::no_id;
     const int n = id_end - s;
-    bool id = words == 2 && n >= 3 && n <= 4 && is_alpha(raw[s]);
+    bool id = n >= 3 && n <= 4 && is_alpha(raw[s]);
+    // Words between the id and the model's word: printable characters.
+    for (int k = id_end; id && k < at; k++) id = raw[k] == ' ' || (raw[k] > ' ' && raw[k] < 0x7F);
     for (int k = s; id && k < id_end; k++) id = is_alnum(raw[k]);
     for (const ExtRow& row : kExtRows)
         if (id && std::strncmp(raw + s, row.label, 3) == 0) id = false;
@@ -951,6 +1034,7 @@ int MOSU_read(int ind, MOSU_report* report, int type, int* statnum) {
         if (!reread_station(ind, ua_mem, line, &k)) return -1;
     } else if (*statnum % 2 == 0) {
         const bool search = *statnum == 0 || (PAR_get_status(ind) & PAR_ST_NEW);
+        if (*statnum != 0 && (PAR_get_status(ind) & PAR_ST_NEW)) tell_stations_behind(ind, pattern);
         if (!next_group(ind, pattern, search, line, &k)) return -1;
     } else {
         // The odd station shares the lines of the even one before it.
@@ -968,9 +1052,10 @@ int MOSU_read(int ind, MOSU_report* report, int type, int* statnum) {
     // The first line: the id, and row 0 when it goes on behind the id. A
     // station whose id does not read is passed over (its lines walked).
     const int decode = named ? type : 25;
-    bool filled[13] = {};
-    if (decode == 26 && n > c + 3) ua_row(ind, raw, n, c, true, rows, filled, report);
-    ua_rows(ind, c, decode, rows, filled, report, line, &k);
+    const Places places = first_places(raw, n);
+    int place = 0;
+    if (decode == 26 && n > c + 3) ua_row(ind, raw, n, c, true, rows, &place, report);
+    ua_rows(ind, c, decode, rows, places, report, line, &k);
     for (int row = 0; row < rows; ++row) unpack_ua_row(report, row);
     return 0;
 }

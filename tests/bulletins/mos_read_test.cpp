@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bulletins/mos_read_internal.h"
@@ -753,6 +754,206 @@ TEST_F(MosTest, RowsReadWholeOrCellByCell) {
     }
 }
 
+// The forms a bulletin's layout allows, written here from the layout:
+// values right-aligned in cells of three columns from column 4 (a
+// thunderstorm pair with its '/' at the cell's first column), four
+// columns apart with a day bar between days in the 12-hourly guidance;
+// the 12-hour rows at the hours their periods end for the cycle of the
+// product. Each decodes to the values written, on every reading path and
+// with every line end, and without a warning.
+namespace forms {
+
+// A row of 3-hourly cells: cells[i] right-aligned in columns 4+3i..6+3i.
+std::string row3(const char* label, const std::vector<std::pair<int, std::string>>& cells) {
+    std::string r = label;
+    for (const auto& [i, v] : cells) {
+        const size_t end = 7 + 3 * (size_t)i;
+        if (r.size() < end) r.resize(end, ' ');
+        r.replace(end - v.size(), v.size(), v);
+    }
+    return r + "\n";
+}
+
+// A row of thunderstorm pairs, "a/ b" with its '/' at column 4+3i.
+std::string pairs3(const char* label, const std::vector<std::tuple<int, int, int>>& cells) {
+    std::vector<std::pair<int, std::string>> c;
+    for (const auto& [i, a, b] : cells) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%3d/%2d", a, b);
+        c.push_back({i, buf});  // ends two columns behind the '/', at cell i's last
+    }
+    return row3(label, c);
+}
+
+// The 21 values of a full row, from `first` on.
+std::vector<std::pair<int, std::string>> full(int first, int n = 21) {
+    std::vector<std::pair<int, std::string>> c;
+    for (int i = 0; i < n; i++) c.push_back({i, std::to_string(first + i)});
+    return c;
+}
+
+}  // namespace forms
+
+TEST_F(MosTest, EveryValidFormReadsAsItsLayoutWrites) {
+    using F = int (MOS_report::*)[25];
+    using forms::full;
+    using forms::pairs3;
+    using forms::row3;
+    struct Want {
+        F field;
+        std::vector<int> slots, values;
+    };
+    // A 3-hourly block of the cycle `hh`: its 12-hour rows at the hours
+    // that end the periods at 00 and 12 UTC (an X/N value at hour 24 of a
+    // 00 UTC product, 18 of a 06 UTC one), its 6-hour rows at every sixth
+    // hour, thunderstorm pairs of 12 hours ending 6 hours off those.
+    auto block3 = [](int hh) {
+        // The fields of hours h: 6 + 3i up to 60, then 66 (19) and 72 (20).
+        auto at = [](int h) { return h <= 60 ? (h - 6) / 3 : h == 66 ? 19 : 20; };
+        const int off = hh % 12;  // 0 or 6
+        std::vector<std::pair<int, std::string>> xn, p12, p06;
+        std::vector<std::tuple<int, int, int>> t12, t06;
+        for (int h = 24 - off, k = 0; h <= 72; h += 12, k++) {
+            xn.push_back({at(h), std::to_string(60 + k)});
+            p12.push_back({at(h), std::to_string(10 * k + 5)});
+        }
+        for (int h = 12, k = 0; h <= 72; h += 6, k++) {
+            p06.push_back({at(h), std::to_string(k)});
+            if (h != 66) t06.push_back({at(h), k, k + 1});  // a pair there would overlap its neighbours
+        }
+        for (int h = 18 - off; h <= 72; h += 12)
+            t12.push_back({at(h), h, h % 10});
+        return row3("X/N", xn) + row3("TMP ", full(30)) + row3("DPT ", full(10)) + row3("WDR ", full(11)) +
+               row3("P06 ", p06) + row3("P12 ", p12) + pairs3("T06", t06) + pairs3("T12", t12);
+    };
+    const std::string hr3 = "HR   06 09 12 15 18 21 00 03 06 09 12 15 18 21 00 03 06 09 12 18 00\n";
+    const std::string mex =
+        "FHR  24| 36  48| 60  72| 84  96|108 120|132 144|156 168|180 192\n"
+        "X/N  40| 21  42| 23  44| 25  46| 27  48| 29  50| 31  52| 33  54 22 39\n"
+        "TMP  30| 31  32| 33  34| 35  36| 37  38| 39  40| 41  42| 43  44\n"
+        "P12   4|  3   2|  3   4|  8   9| 26  63| 49  29| 30  37| 34 100\n";
+    const std::string ngm =
+        "DAY     /JAN 26                 /JAN 27                 /JAN 28\n"
+        "HOUR     18 21 00 03 06 09 12 15 18 21 00 03 06 09 12 15 18 21 00\n"
+        "MX/MN                    50          35          52          30\n"
+        "TEMP   40 41 42 43 44 45 46 47 48 49 50 51 52 53 54 55 56 57 58\n"
+        "POP06         0    10    20    30    40    50    60    70    80\n"
+        "QPF         0/    1/1   2/     /    3/4\n"
+        "TSV06     10/20 11/21 12/22 13/23 14/24 15/25 16/26 17/27 18/28\n"
+        "PTYPE   R  S  Z  R  S  Z  R  S  Z  R  S  Z  R  S  Z  R  S  Z  R\n";
+    const Want ngm_wants[] = {{&MOS_report::t, {0, 1, 18}, {40, 41, 58}},
+                              {&MOS_report::ext_t, {6, 10, 14, 18}, {50, 35, 52, 30}},
+                              {&MOS_report::pop6, {2, 4, 6, 18}, {0, 10, 20, 80}},
+                              {&MOS_report::qpf6, {2, 4, 6, 8, 10}, {0, 1, 2, ZOR_MISS, 3}},
+                              {&MOS_report::qpf12, {2, 4, 10}, {ZOR_MISS, 1, 4}},
+                              {&MOS_report::post6, {2, 18}, {20, 28}},
+                              {&MOS_report::ptype, {0, 1, 2}, {'R', 'S', 'Z'}}};
+    // What block3 writes, for the cycle hh.
+    auto wants3 = [](int hh) {
+        const int off = hh % 12;
+        std::vector<Want> w = {{&MOS_report::t, {0, 10, 20}, {30, 40, 50}},
+                               {&MOS_report::td, {0, 20}, {10, 30}},
+                               {&MOS_report::w_dir, {0, 1}, {110, 120}},
+                               {&MOS_report::pop6, {2, 4, 18, 19, 20}, {0, 1, 8, 9, 10}},
+                               {&MOS_report::post6, {2, 20}, {1, 11}}};
+        if (off == 0) {
+            w.push_back({&MOS_report::ext_t, {6, 10, 14, 18, 20}, {60, 61, 62, 63, 64}});
+            w.push_back({&MOS_report::pop12, {6, 10, 20}, {5, 15, 45}});
+            w.push_back({&MOS_report::pot12, {4, 8, 19}, {18, 30, 66}});
+            w.push_back({&MOS_report::ext_t, {4, 19}, {ZOR_MISS, ZOR_MISS}});
+        } else {
+            w.push_back({&MOS_report::ext_t, {4, 8, 12, 16, 19}, {60, 61, 62, 63, 64}});
+            w.push_back({&MOS_report::pop12, {4, 8, 19}, {5, 15, 45}});
+            w.push_back({&MOS_report::pot12, {2, 6, 20}, {12, 24, 72}});
+            w.push_back({&MOS_report::ext_t, {6, 20}, {ZOR_MISS, ZOR_MISS}});
+        }
+        return w;
+    };
+    struct Form {
+        const char* what;
+        int model;
+        std::string text;
+        std::vector<std::string> ids;
+        std::vector<Want> wants;  // of the first station
+    };
+    std::vector<Form> cases = {
+        {"NGM, a region word between the id and the tag", MOS_NGM,
+         "FOUS14 KWBC 261200\nDCA  E    NGM MOS GUIDANCE  01/26/97  1200 UTC\n" + ngm, {"DCA"},
+         {std::begin(ngm_wants), std::end(ngm_wants)}},
+        {"NGM, two region letters", MOS_NGM,
+         "FOUS14 KWBC 060000\nDCA   EC   NGM MOS GUIDANCE   3/06/91   0000 UTC\n" + ngm +
+             "\nBWI   EC   NGM MOS GUIDANCE   3/06/91   0000 UTC\n" + ngm,
+         {"DCA", "BWI"}, {std::begin(ngm_wants), std::end(ngm_wants)}},
+        {"NGM, the tag alone behind the id", MOS_NGM,
+         "FOUS14 KWBC 060000\nDCA NGM MOS GUIDANCE 3/06/91 0000 UTC\n" + ngm, {"DCA"},
+         {std::begin(ngm_wants), std::end(ngm_wants)}},
+        {"GFS, 3- and 4-character ids, a word before the tag", MOS_GFS,
+         "FOUS21 KWNO 100000\nKMSP   GFS MOS GUIDANCE   12/10/2026  0000 UTC\n" + hr3 + block3(0) +
+             "\nDLH  EC  GFS MOS GUIDANCE 12/10/2026 0000 UTC\n" + hr3 + block3(0),
+         {"KMSP", "DLH"}, wants3(0)},
+        {"GFS 06 UTC", MOS_GFS, "FOUS21 KWNO 100600\nKMSP   GFS MOS GUIDANCE   12/10/2026  0600 UTC\n" + block3(6),
+         {"KMSP"}, wants3(6)},
+        {"GFS 12 UTC", MOS_GFS, "FOUS21 KWNO 101200\nKMSP   GFS MOS GUIDANCE   12/10/2026  1200 UTC\n" + block3(12),
+         {"KMSP"}, wants3(12)},
+        {"GFS 18 UTC", MOS_GFS, "FOUS21 KWNO 101800\nKMSP   GFS MOS GUIDANCE   12/10/2026  1800 UTC\n" + block3(18),
+         {"KMSP"}, wants3(18)},
+        {"AVN 18 UTC", MOS_AVN, "FOUS21 KWNO 101800\nKMSP   AVN MOS GUIDANCE   12/10/2000  1800 UTC\n" + block3(18),
+         {"KMSP"}, wants3(18)},
+        {"NAM 00 UTC, a feed's marks before the id", MOS_NAM,
+         "FOUS44 KWNO 100000\n\x1eKFOZ   NAM MOS GUIDANCE    8/12/2017  0000 UTC\n" + block3(0) +
+             "\n^^PHSF   NAM MOS GUIDANCE    8/12/2017  0000 UTC\n" + block3(0),
+         {"KFOZ", "PHSF"}, wants3(0)},
+        {"NAM 06 UTC", MOS_NAM, "FOUS44 KWNO 100600\nKFOZ   NAM MOS GUIDANCE    8/12/2017  0600 UTC\n" + block3(6),
+         {"KFOZ"}, wants3(6)},
+        {"ETA 12 UTC", MOS_ETA, "FOUS44 KWNO 101200\nKFOZ   ETA MOS GUIDANCE    8/12/2004  1200 UTC\n" + block3(12),
+         {"KFOZ"}, wants3(12)},
+        {"NAM 18 UTC", MOS_NAM, "FOUS44 KWNO 101800\nKFOZ   NAM MOS GUIDANCE    8/12/2017  1800 UTC\n" + block3(18),
+         {"KFOZ"}, wants3(18)},
+        {"GFSX 00 UTC", MOS_GFSX, "FEUS21 KWNO 100000\nKMSP   GFSX MOS GUIDANCE   12/10/2026  0000 UTC\n" + mex,
+         {"KMSP"},
+         {{&MOS_report::ext_t, {0, 1, 14, 15, 16}, {40, 21, 54, 22, 39}}, {&MOS_report::t, {0, 14}, {30, 44}},
+          {&MOS_report::pop12, {0, 14}, {4, 100}}}},
+        {"GFSX 12 UTC, a 3-character id", MOS_GFSX,
+         "FEUS21 KWNO 101200\nMSP    GFSX MOS GUIDANCE   12/10/2026  1200 UTC\n" + mex, {"MSP"},
+         {{&MOS_report::ext_t, {0, 1, 14}, {40, 21, 54}}}},
+        {"MRF 00 UTC", MOS_MRF, "FEUS21 KWNO 100000\nKMSP   MRF MOS GUIDANCE   12/10/2000  0000 UTC\n" + mex,
+         {"KMSP"}, {{&MOS_report::ext_t, {0, 1, 14}, {40, 21, 54}}}},
+    };
+    for (const auto& c : cases) {
+        for (const std::string end : {"\n", "\r\n", "\r"}) {
+            SCOPED_TRACE(std::string(c.what) + (end == "\n" ? ", LF" : end == "\r" ? ", CR" : ", CR LF"));
+            std::string text;
+            for (char ch : c.text + "\n") ch == '\n' ? text += end : text += ch;
+            const std::string file = temp("form.txt");
+            std::ofstream(file, std::ios::binary) << text;
+            for (int path = 0; path < 3; path++) {
+                SCOPED_TRACE(kPaths[path]);
+                reset();
+                set_path(path);
+                const int ind = open(file, c.model);
+                ASSERT_EQ(ind, 0);
+                testing::internal::CaptureStderr();
+                const auto got = read_all(ind);
+                const std::string err = testing::internal::GetCapturedStderr();
+                MOS_close(ind);
+                std::vector<std::string> ids;
+                for (const MOS_report& r : got) ids.push_back(r.id);
+                EXPECT_EQ(ids, c.ids) << err;
+                EXPECT_EQ(err, "");
+                if (got.empty()) continue;
+                for (const Want& w : c.wants) {
+                    std::vector<int> at;
+                    for (int i : w.slots) at.push_back((got[0].*w.field)[i]);
+                    EXPECT_EQ(at, w.values);
+                }
+                for (size_t r = 1; r < got.size(); r++)
+                    for (const Want& w : c.wants)
+                        for (int i : w.slots) EXPECT_EQ((got[r].*w.field)[i], (got[0].*w.field)[i]) << got[r].id;
+            }
+        }
+    }
+}
+
 // One word of each row of every real bulletin beside the project and of
 // the sample, damaged in turn (a digit or "e9" more, its first character
 // less, a control byte, a byte above 0x7F, a NUL or a letter in place of
@@ -977,6 +1178,14 @@ TEST_F(MosTest, BlocksReadWholeWhateverTheirLines) {
          unread + std::string("TMP  35 33 GFS MOS 31"), "\n"},
         {"the tag glued in a row behind a block", "\n\nKDLH", "\nTMP  35 3331GFS MOS  33\n\nKDLH", "", nullptr,
          "Rows without a \"GFS MOS\" line before them are passed over (from \"TMP  35 3331GFS MOS  33", "\n"},
+        // A tag line that lost its tag: the block is named by its id.
+        {"tag lost, the date kept", tag, "KMSP   GFS    12/10/2026  0000 UTC\n", "KMSP", nullptr,
+         "KMSP: the line \"KMSP   GFS    12/10/2026  0000 UTC\" holds no \"GFS MOS GUIDANCE\": the rows of its "
+         "block are passed over", "\n"},
+        // Marks before an id: the station read, the marks told.
+        {"a bar before the id", tag, "|" + tag, "", nullptr,
+         "KMSP: the station id of the line \"|KMSP   GFS MOS GUIDANCE", "\n"},
+        {"a star before the id", tag, "*" + tag, "", nullptr, "KMSP: the station id of the line \"*KMSP", "\r\n"},
         // A block whose tag line was lost: its rows never go on the block
         // before it, behind a blank line or not.
         {"12-hourly tag line gone", mrf_tag, "", "KDLH", nullptr,
@@ -1034,6 +1243,38 @@ TEST_F(MosTest, BlocksReadWholeWhateverTheirLines) {
                 EXPECT_EQ(err.find(c.warned), err.rfind(c.warned)) << err;
             }
         }
+    }
+}
+
+// A line that begins with SOH or ETX ends its product wherever it stands:
+// the station blocks behind it in that product are not read, and told with
+// their count and the first one's station; the next product is read.
+TEST_F(MosTest, AProductEndedEarlyNamesTheBlocksItLeaves) {
+    const std::string sample = zor_test::slurp(std::string(ZOR_SOURCE_DIR) + "/data/sample/26121000.mos");
+    const size_t at = sample.find("KFAR   GFS MOS");
+    ASSERT_NE(at, std::string::npos);
+    const std::string next = "FOUS22 KWNO 100000\nKXYZ   GFS MOS GUIDANCE   12/10/2026  0000 UTC\n"
+                             "TMP  23 21 23\n\n";
+    for (const char* ender : {"\x01", "\x03"}) {
+        SCOPED_TRACE(ender[0] == 1 ? "SOH" : "ETX");
+        const std::string text = sample.substr(0, at) + ender + sample.substr(at) + "\n" + next;
+        const std::string file = temp("early.txt");
+        std::ofstream(file, std::ios::binary) << text;
+        const int ind = open(file, MOS_GFS);
+        ASSERT_EQ(ind, 0);
+        testing::internal::CaptureStderr();
+        const auto got = read_all(ind);
+        read_all(ind);  // told once
+        const std::string err = testing::internal::GetCapturedStderr();
+        MOS_close(ind);
+        std::vector<std::string> ids;
+        for (const MOS_report& r : got) ids.push_back(r.id);
+        EXPECT_EQ(ids, (std::vector<std::string>{"KMSP", "KDLH", "KORD", "KDEN", "KSTL", "KMCI", "KOMA", "KDSM",
+                                                 "KXYZ"}));
+        const std::string warned = "A line that begins with SOH or ETX ends the product early: 4 station blocks of "
+                                   "\"GFS MOS\" behind it are not read, the first KFAR (\"KFAR   GFS MOS GUIDANCE";
+        EXPECT_NE(err.find(warned), std::string::npos) << err;
+        EXPECT_EQ(err.find(warned), err.rfind(warned)) << err;
     }
 }
 

@@ -200,47 +200,62 @@ TEST_F(MosReadUaTest, IdLineBeforeAProductEndEndsTheStation) {
     EXPECT_EQ(r.psl[0], 1008);
 }
 
-// Upper-air rows are filed by the hour they carry, whatever their order,
-// a row missing, blank lines between them, a header line missing or a
-// blank before them; a row of another hour or given twice, or whose hour
-// is damaged, is passed over; a damaged group or value is missing alone; a
-// station whose id does not read is passed over. Every other value is what
-// the undamaged bulletin gives, and no row becomes a station.
-TEST_F(MosReadUaTest, UpperAirRowsByTheirHours) {
+// Upper-air rows are filed at the hour of their place among the lines,
+// where the hour they carry agrees: a row of another hour there (rows
+// swapped, given twice, a row lost before it) or whose hour is damaged is
+// missing with a warning naming the station and the hour; blank lines
+// between the rows, a header line missing or a blank before a line change
+// nothing; a damaged group or value is missing alone; a station whose id
+// does not read is passed over. Every other value is what the undamaged
+// bulletin gives, and no row becomes a station.
+TEST_F(MosReadUaTest, UpperAirRowsByTheirPlaceAndHour) {
     const std::string fixture = zor_test::slurp(ZOR_TEST_DATA "/bulletins/ua_mos.txt");
     const std::string r12 = "12010756035 00055 500905 85056055   12202423222 01204 122212 32120262   \n";
     const std::string r24 = "24000605025 005XX 101810 40100551   24204443424 01406 142414 34140464   \n";
     const std::string r30 = "30105453525 01507 152515 35150565   30205453525 01507 152515 35150565   \n";
     const std::string d12 = "12302423222 01204 122212 32120262   00400403020 01002 102010 30100060\n";
     const std::string oun = "OUN00857045 01297 122715 40958055   MPX";
+    const std::vector<int> from4 = {4, 5, 6, 7, 8, 9, 10}, from3 = {3, 4, 5, 6, 7, 8, 9, 10};
     const struct {
         const char* what;
         std::string from, to;  // the first `from` of the fixture becomes `to`
-        int gone_row;          // a row of OUN and MPX left missing, or -1
+        std::vector<int> gone_rows;  // rows of OUN and MPX left missing
         const char* warned;
-        int gone_in = 3;       // the stations (bit n of station n) gone_row is missing in
+        int gone_in = 3;       // the stations (bit n of station n) gone_rows are missing in
         int refused = -1;      // the station whose id does not read, or -1
     } cases[] = {
-        {"rows swapped", r24 + r30, r30 + r24, -1, ""},
-        {"row missing", r24, "", 4, ""},
-        {"blank line between rows", r12, r12 + "\n", -1,
+        {"rows swapped", r24 + r30, r30 + r24, {4, 5},
+         "MPX: the row in the place of hour 24 is tagged \"30\": its values are taken as missing"},
+        {"row missing", r24, "", from4, "OUN: the row in the place of hour 24 is tagged \"30\""},
+        {"blank line between rows", r12, r12 + "\n", {},
          "OUN: a blank line inside its upper-air rows is read past (the rows go on with \"18000705530"},
-        {"blank lines in the second group", d12, d12 + "\n\n", -1, "DEN: a blank line inside its upper-air rows"},
-        {"header line missing", "UPPER AIR GUIDANCE\n", "", -1, ""},
-        {"a row of no hour of the bulletin", r12, r12 + "66999999999 99999 999999 99999999\n", -1,
-         "OUN: the row of hour 66 is no row of the bulletin's: it is passed over"},
-        {"a row given twice", r30, r30 + "30111111111 11111 111111 11111111\n", -1,
-         "OUN: the row of hour 30 is given twice: it is passed over"},
-        {"a row pushed by a blank", r12, " " + r12, -1, ""},
-        {"a row pushed by two blanks", r12, "  " + r12, -1, ""},
-        {"a station line pushed by a blank", oun, " " + oun, -1, ""},
-        {"a row whose hour is damaged", r12, "\x1b" + r12.substr(1), 2,
-         "OUN: a row without its hour is passed over: \"\\x1b2010756035", 1},
-        {"control byte in the left id", oun, "O\x01N" + oun.substr(3), -1,
+        {"blank lines in the second group", d12, d12 + "\n\n", {}, "DEN: a blank line inside its upper-air rows"},
+        {"header line missing", "UPPER AIR GUIDANCE\n", "", {}, ""},
+        {"a row of no hour of the bulletin", r12, r12 + "66999999999 99999 999999 99999999\n", from3,
+         "OUN: the row in the place of hour 18 is tagged \"66\"", 1},
+        {"a row given twice", r30, r30 + "30111111111 11111 111111 11111111\n", {6, 7, 8, 9, 10},
+         "OUN: the row in the place of hour 36 is tagged \"30\"", 1},
+        {"a row pushed by a blank", r12, " " + r12, {}, ""},
+        {"a row pushed by two blanks", r12, "  " + r12, {}, ""},
+        {"a station line pushed by a blank", oun, " " + oun, {}, ""},
+        {"a row whose hour is damaged", r12, "\x1b" + r12.substr(1), {2},
+         "OUN: the row in the place of hour 12 is tagged \"\\x1b2\": its values are taken as missing", 1},
+        // The tag of the row of hour 18 written as another hour, a letter in
+        // it, or a letter that makes it look like a station id: that row of
+        // that station is missing, the row of hour 24 is read, no station
+        // is made.
+        {"a tag of another hour", "18000705530", "24000705530", {3},
+         "OUN: the row in the place of hour 18 is tagged \"24\"", 1},
+        {"a letter in a tag", "18000705530", "1x000705530", {3}, "OUN: the row in the place of hour 18 is tagged", 1},
+        {"a tag that reads as an id", "18000705530", "A1000705530", {3},
+         "OUN: the row in the place of hour 18 is tagged \"A1\"", 1},
+        {"the right station's tag", "18203433323", "x8203433323", {3},
+         "MPX: the row in the place of hour 18 is tagged \"x8\"", 2},
+        {"control byte in the left id", oun, "O\x01N" + oun.substr(3), {},
          "An upper-air station whose id does not read is passed over: \"O\\x01N00857045", 3, 0},
-        {"byte above 0x7F in the right id", oun, oun.substr(0, 37) + "\xe9X", -1,
+        {"byte above 0x7F in the right id", oun, oun.substr(0, 37) + "\xe9X", {},
          "An upper-air station whose id does not read is passed over: \"M\\xe9X00908070", 3, 1},
-        {"NUL in the left id", oun, std::string("OU\0", 3) + oun.substr(3), -1,
+        {"NUL in the left id", oun, std::string("OU\0", 3) + oun.substr(3), {},
          "An upper-air station whose id does not read is passed over: \"OU\\x0000857045", 3, 0},
     };
     open(ZOR_TEST_DATA "/bulletins/ua_mos.txt", MOS_ETA_UA);
@@ -274,10 +289,10 @@ TEST_F(MosReadUaTest, UpperAirRowsByTheirHours) {
                 MOSU_initialize(&e);
                 e.id[0] = '\0';
             }
-            if (c.gone_row >= 0 && (c.gone_in >> n & 1) != 0) {
-                for (int j = 0; j < 4; j++) e.t[c.gone_row][j] = e.rh[c.gone_row][j] = ZOR_MISS;
-                e.vert[c.gone_row] = e.li[c.gone_row] = e.hght[c.gone_row] = e.dir[c.gone_row] = ZOR_MISS;
-                e.spd[c.gone_row] = e.psl[c.gone_row] = e.prec[c.gone_row] = ZOR_MISS;
+            for (int g : c.gone_rows) {
+                if ((c.gone_in >> n & 1) == 0) continue;
+                for (int j = 0; j < 4; j++) e.t[g][j] = e.rh[g][j] = ZOR_MISS;
+                e.vert[g] = e.li[g] = e.hght[g] = e.dir[g] = e.spd[g] = e.psl[g] = e.prec[g] = ZOR_MISS;
             }
             EXPECT_TRUE(same_ua(got[n], e)) << want[n].id;
         }
@@ -291,32 +306,148 @@ TEST_F(MosReadUaTest, UpperAirRowsByTheirHours) {
     }
 }
 
-// A station line that damage put off its columns (its hour and a group
-// damaged) cannot be read: its two stations are passed over with a warning
-// naming the line, never in silence, and the stations after it are read
-// as they stand; a header line of words is no station line.
-TEST_F(MosReadUaTest, AStationLineOffItsColumnsIsTold) {
+// The forms the upper-air layout allows, written from the layout: two
+// stations of 36 columns side by side; a station's first line its id, the
+// two columns the layout passes over (anything: blanks, the hour, other
+// digits) and row 0's groups, or the id alone with its rows from the next
+// line on; every later line one row, its hour first. Every model's row
+// count, every line end: each value as written, no warning.
+TEST_F(MosReadUaTest, EveryValidUpperAirFormReadsAsItsLayoutWrites) {
+    // Row i of every station: prec 10i, rh 80-i 70-i 60-i, vert i, li i,
+    // psl 10+i, dir 20+i, spd i, thickness 50, t 10 05 01.
+    auto row = [](int i) {
+        char b[64];
+        std::snprintf(b, sizeof b, "%02d%03d%02d%02d%02d %03d%02d %02d%02d%02d 50100501", 6 * i, 10 * i, 80 - i,
+                      70 - i, 60 - i, i, i, 10 + i, 20 + i, i);
+        return std::string(b);
+    };
+    auto pad = [](std::string t) {
+        t.resize(36, ' ');
+        return t;
+    };
+    struct Form {
+        const char* what;
+        int model, rows;
+        const char* heading;
+        std::string first;  // the first line of the two stations
+        bool id_alone;      // the right station's first line holds its id alone
+    };
+    const Form cases[] = {
+        {"blanks in the passed-over columns", MOS_NAM_UA, 11, "FOUS61 KWNO 121200",
+         pad("DCA  706050 10010 982720 40010203") + "BOS  605040 00105 200408 20707580", false},
+        {"the hour and other digits there", MOS_ETA_UA, 11, "FOUS71 KWNO 121200",
+         pad("DCA00706050 10010 982720 40010203") + "BOS99605040 00105 200408 20707580", false},
+        {"the old model's nine rows, an id alone", MOS_NGM_UA, 9, "FOUE61 KWBC 121200",
+         pad("DCA  706050 10010 982720 40010203") + "BOS", true},
+    };
+    for (const Form& f : cases)
+        for (const std::string end : {"\n", "\r\n", "\r"}) {
+            SCOPED_TRACE(std::string(f.what) + (end == "\n" ? ", LF" : end == "\r" ? ", CR" : ", CR LF"));
+            std::string text = std::string(f.heading) + end + "UPPER AIR GUIDANCE" + end + f.first + end;
+            for (int i = f.id_alone ? 0 : 1; i < f.rows; i++) {
+                // The left station's row i + 1 beside the right one's row i
+                // when the right one's first line holds its id alone.
+                const int left = f.id_alone ? i + 1 : i;
+                text += (left < f.rows ? row(left) : std::string(33, ' ')) + "   " + row(i) + end;
+            }
+            text += end;
+            ZOR_reset_all();
+            MESS_set(0, 0xC0);
+            open(temp_file("forms.txt", text), f.model);
+            testing::internal::CaptureStderr();
+            MOSU_report got[2];
+            for (int n = 0; n < 2; n++) {
+                int statnum = n;
+                ASSERT_EQ(MOSU_read(ind, &got[n], 26, &statnum), 0) << n;
+            }
+            int statnum = 2;
+            MOSU_report none;
+            EXPECT_EQ(MOSU_read(ind, &none, 26, &statnum), -1);
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+            EXPECT_STREQ(got[0].id, "DCA");
+            EXPECT_STREQ(got[1].id, "BOS");
+            expect_row(got[0], 0, {M, 70, 60, 50, 100, 10, 998, 270, 20, 5400, 1, 2, 3}, "DCA");
+            if (!f.id_alone) expect_row(got[1], 0, {M, 60, 50, 40, 1, 5, 1020, 40, 8, 5200, -30, -25, -20}, "BOS");
+            for (int n = 0; n < 2; n++)
+                for (int i = n == 1 && f.id_alone ? 0 : 1; i < f.rows; i++)
+                    expect_row(got[n], i,
+                               {10 * i, 80 - i, 70 - i, 60 - i, i, i, 1010 + i, 10 * (20 + i), i, 5500, 10, 5, 1},
+                               got[n].id);
+            for (int n = 0; n < 2; n++) EXPECT_EQ(got[n].psl[f.rows], M);
+        }
+}
+
+// A line that begins with SOH ends the product where it stands: the
+// stations behind it are not read, and told with their count and the
+// first one's id.
+TEST_F(MosReadUaTest, AProductEndedEarlyNamesTheStationsItLeaves) {
     std::string text = zor_test::slurp(ZOR_TEST_DATA "/bulletins/ua_mos.txt");
-    const std::string oun = "OUN00857045 01297 122715";
-    const size_t at = text.find(oun);
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, oun.size(), "OUN\x1b" "0857045 012979 122715");
+    text.insert(text.find("INL"), "\x01");
     MESS_set(0, 0xC0);
-    open(temp_file("line.txt", text), MOS_ETA_UA);
+    open(temp_file("early.txt", text), MOS_NAM_UA);
     testing::internal::CaptureStderr();
-    const char* ids[] = {"DEN", "ABQ", "INL", ""};
-    for (int n = 0; n < 4; ++n) {
-        MOSU_report r;
+    MOSU_report r;
+    for (int n = 0; n < 4; n++) {
         int statnum = n;
         ASSERT_EQ(MOSU_read(ind, &r, 26, &statnum), 0) << n;
-        EXPECT_STREQ(r.id, ids[n]);
     }
+    int statnum = 4;
+    EXPECT_EQ(MOSU_read(ind, &r, 26, &statnum), -1);
     const std::string err = testing::internal::GetCapturedStderr();
-    const std::string warned =
-        "OUN: a station line whose groups stand off their columns is passed over, with the stations on it: "
-        "\"OUN\\x1b0857045 012979";
-    EXPECT_NE(err.find(warned), std::string::npos) << err;
-    EXPECT_EQ(err.find("STA"), std::string::npos) << err;
+    EXPECT_NE(err.find("A line that begins with SOH or ETX ends the product early: 1 upper-air station behind it is "
+                       "not read, the first INL (\"INL00605040"),
+              std::string::npos)
+        << err;
+}
+
+// A station line whose hour columns (which the layout passes over) hold
+// anything, and one group of which is damaged, still begins its two
+// stations: the left one's damaged group is missing alone, the right one,
+// pushed with the rest of the line, is read whole; a header line of words
+// is no station line.
+TEST_F(MosReadUaTest, ADamagedStationLineKeepsItsStations) {
+    const std::string fixture = zor_test::slurp(ZOR_TEST_DATA "/bulletins/ua_mos.txt");
+    open(ZOR_TEST_DATA "/bulletins/ua_mos.txt", MOS_ETA_UA);
+    MOSU_report want[2] = {};
+    for (int n = 0; n < 2; n++) {
+        int statnum = n;
+        ASSERT_EQ(MOSU_read(ind, &want[n], 26, &statnum), 0);
+    }
+    const std::string oun = "OUN00857045 01297 122715";
+    const struct {
+        std::string to;
+        int group;  // OUN's group of row 0 left missing
+        const char* warned;
+    } cases[] = {
+        {"OUN\x1b" "0857045 012979 122715", 1, "OUN: \"012979\" in the row of hour 00 does not fit its columns"},
+        {"OUN0\x01" "857045 01297 1227159", 2, "OUN: \"1227159\" in the row of hour 00"},
+        {"OUN0\x01" "857045 01297 12271", 2, "OUN: \"12271\" in the row of hour 00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        std::string text = fixture;
+        text.replace(text.find(oun), oun.size(), c.to);
+        ZOR_reset_all();
+        MESS_set(0, 0xC0);
+        open(temp_file("line.txt", text), MOS_ETA_UA);
+        testing::internal::CaptureStderr();
+        MOSU_report got[6];
+        const char* ids[] = {"OUN", "MPX", "DEN", "ABQ", "INL", ""};
+        for (int n = 0; n < 6; ++n) {
+            int statnum = n;
+            ASSERT_EQ(MOSU_read(ind, &got[n], 26, &statnum), 0) << n;
+            EXPECT_STREQ(got[n].id, ids[n]);
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.warned), std::string::npos) << err;
+        EXPECT_EQ(err.find("STA"), std::string::npos) << err;
+        EXPECT_TRUE(same_ua(got[1], want[1]));
+        // OUN: row 0's damaged group missing, every other value as undamaged.
+        MOSU_report e = want[0];
+        if (c.group == 1) e.vert[0] = e.li[0] = ZOR_MISS;
+        if (c.group == 2) e.psl[0] = e.dir[0] = e.spd[0] = ZOR_MISS;
+        EXPECT_TRUE(same_ua(got[0], e));
+    }
 }
 
 // A damaged group of an upper-air row is missing, its other groups read

@@ -3,6 +3,7 @@
 #include "bulletins/mos_cells.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "foundation.h"
 
@@ -74,8 +75,10 @@ Fit code_fit(const unsigned char* line, int len, int s, int e, int letter) {
         word = true;
     }
     if (!f.content) return f;
-    // A right-aligned code ends at the field's last column, within the line.
-    if (letter < 0 && (e > len || after)) f.placed = false;
+    // A right-aligned code ends at the field's last column, within the line,
+    // and its word ends there: the codes are shorter than their fields, so
+    // the next field's begins behind a blank.
+    if (letter < 0 && (e > len || after || (e < len && !is_gap(line[e])))) f.placed = false;
     return f;
 }
 
@@ -169,6 +172,8 @@ private:
     int grown_pair(int first, int push) const;
     static constexpr int kNoShift = 1 << 20;
     int own_shift(int ws, int we, int below) const;
+    bool ends_field(int d, int we) const;
+    bool within_step(int d) const;
     bool damage(int p, bool misplaced);
 };
 
@@ -199,7 +204,7 @@ int Finder::field_at(int p, int d) const {
 // `to` at the present shift (the bars end the days, every second cell),
 // -1 when no bar or bars of both.
 int Finder::bars_before(int to) const {
-    int parity = -1;
+    int parity = g_.bars >= 0 && g_.spans == nullptr && g_.step > g_.width ? g_.bars : -1;
     for (int k = g_.region; k < to; k++) {
         if (line_[k] != '|' || !between_cells(k, d_)) continue;
         const int q = (k - g_.col0 - d_) / g_.step % 2;
@@ -399,7 +404,7 @@ bool Finder::other_shift(int ws, int we, int first, int lo, int open, bool pushe
     bool debris = false;
     int reach = -1;
     for (int dd = d_ - range() + 1; dd < d_ + range() && found < 16; dd++) {
-        if (dd == d_) continue;
+        if (dd == d_ || !within_step(dd)) continue;
         const int from = pushed ? ws - g_.letter : ws;
         int jw = pushed ? first_from(lo, from, dd) : group ? first_from(std::max(first, next_), ws, dd) : total_;
         if (moved) {
@@ -413,7 +418,10 @@ bool Finder::other_shift(int ws, int we, int first, int lo, int open, bool pushe
             continue;
         }
         const int jj = first_from(lo, we, dd);
-        if (lines_up(dd, we, jj, phase, bars, &debris, &reach)) ways[found++] = {dd, jj, debris, reach, false};
+        // Words between the damaged one and the next field at this shift
+        // would be passed over unread: no way to place the rest.
+        if (ends_field(dd, we) && lines_up(dd, we, jj, phase, bars, &debris, &reach) && !debris)
+            ways[found++] = {dd, jj, debris, reach, false};
     }
     auto pick = [&](auto keep) {
         int n = 0, at = 0;
@@ -456,6 +464,27 @@ int Finder::grown_pair(int first, int push) const {
         if (k >= len_ || !is_digit(line_[k])) return -1;
     return v;
 }
+
+// Whether the rest of a row behind a damaged word that ends at column we
+// may stand at shift d: the word ends where a field ends at that shift. A
+// word changed in its own columns ends where it did; one that grew or
+// shrank, or that a blank more or less moved, ends as far from its
+// field's end as it pushed the rest. So a second damaged word further on
+// cannot put the rest back on columns that the first one's end does not
+// give ("3 375" from "36 37": "375" reads as its field's value only at
+// the shift the cut "3" rules out). Codes of one or two letters read from
+// a letter column on tell nothing by their end.
+bool Finder::ends_field(int d, int we) const {
+    if (g_.shape == MOS_CELL_LETTER && g_.width > 1) return true;
+    for (int i = 0; i < total_; i++)
+        if (field(i, d).e == we) return true;
+    return false;
+}
+
+// Whether the row at shift d stands less than a field's step from the
+// header's columns: at a whole step every value would fill another hour's
+// field.
+bool Finder::within_step(int d) const { return g_.spans != nullptr || std::abs(d) < range(); }
 
 // The one shift within the row's range and left of `below` at which the
 // number [ws, we) is its field's value; kNoShift when none or several.
@@ -503,7 +532,11 @@ bool Finder::damage(int p, bool misplaced) {
     Way way{d_, first_from(lo, we, d_), false, -1, false};
     bool debris = false;
     int reach = -1;
-    bool placed = room && lines_up(d_, we, way.j, -1, -1, &debris, &reach);
+    // Nothing behind the word: no rest to place.
+    const bool rest = next_word(we) < len_;
+    bool placed = room && (!rest || ends_field(d_, we)) &&
+                  lines_up(d_, we, way.j, phase_before(first < 0 ? lo : first), bars_before(ws), &debris, &reach) &&
+                  !debris;
     const bool moved = misplaced && !dm.bad_byte && !pushed && !group;
     if (!placed && room && other_shift(ws, we, first, lo, open, pushed, group, moved, &way)) {
         placed = true;

@@ -57,6 +57,9 @@ struct MOS_cell_grid {
     // row. period 0: no such rule.
     const int* hours;
     int period;
+    // Rows of days between bars: the parity of the cells behind which the
+    // block's bars stand (its hours line tells it), -1 when not known.
+    int bars;
     // A row with a value in every column of its block up to field `last`:
     // of several shifts that place the rest of a damaged row, the one that
     // puts its last value there.

@@ -69,6 +69,10 @@ struct State {
     long start_count = 0;
     bool plain_rows = false;    // rows read whole by the plain loop only
     bool careful_rows = false;  // every row read by the careful reader
+    // The parity of the cells behind which the day bars of the block being
+    // read stand, as its hours line ("FHR  24| 36  48|") gives it; -1 when
+    // not known.
+    int bars = -1;
     const MOS_model* hours_of = nullptr;  // the model whose column hours `hours` holds
     int hours[25] = {};
 };
@@ -1186,6 +1190,7 @@ bool row_whole(const Layout& l, int k, int ncol, int region, const char* line, i
 MOS_cell_grid grid_of(const Layout& l, int k, int ncol, int region, const MOS_report* rep) {
     const Row& row = *l.rows[k];
     MOS_cell_grid g{};
+    g.bars = st.bars;
     if (row.period > 0 && row.sstep == 1) {
         g.hours = rep->hour + row.slot0;
         g.period = row.period;
@@ -1362,6 +1367,20 @@ bool has_late_columns(const MOS_model& m, const char* line, int len) {
     if (line[0] != 'H' && line[0] != 'T') return false;
     if (std::strncmp(line, "HR ", 3) != 0 && std::strncmp(line, "TMP ", 4) != 0) return false;
     return cell_first(line, len, 4 + 3 * m.columns) != ' ';
+}
+
+// The parity of the cells (4 columns apart from column 4) behind which the
+// bars of a 12-hourly hours line stand, when they all agree; -1 else.
+int hours_bars(const char* line, int len) {
+    int parity = -1;
+    for (int k = 4; k < len; k++) {
+        if (line[k] != '|') continue;
+        if ((k - 4) % 4 != 3) return -1;
+        const int q = (k - 4) / 4 % 2;
+        if (parity >= 0 && q != parity) return -1;
+        parity = q;
+    }
+    return parity;
 }
 
 // Station id: the first word of the tag line, at most 4 characters, after
@@ -1938,6 +1957,7 @@ int MOS_read(int ind, MOS_report* report, int type, int* statnum) {
     std::copy_n(st.hours, m->columns, report->hour);
 
     const Layout* layout = layout_of(*m);
+    st.bars = -1;
     int len = 0;
     bool past = false;  // a blank line inside the block read past
     uint64_t seen = 0;  // the rows and head lines of the block read
@@ -1955,6 +1975,7 @@ int MOS_read(int ind, MOS_report* report, int type, int* statnum) {
             return 0;
         }
         seen |= key;
+        if (m->layout == MOS_LAYOUT_12HOUR && std::strncmp(line, "FHR ", 4) == 0) st.bars = hours_bars(line, len);
         if (report->num < m->late_columns && has_late_columns(*m, line, len)) {
             for (int i = report->num; i < m->late_columns; i++) report->hour[i] = st.hours[i];
             report->num = m->late_columns;

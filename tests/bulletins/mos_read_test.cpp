@@ -668,16 +668,20 @@ TEST_F(MosTest, RowsReadWholeOrCellByCell) {
          {50, M, 10, 20}, "\"0\" in the P06 row does not fit its column: the value at hour 42 is taken as missing"},
         {ngm, "QPF         0/    1/1   2/9     /    3/4", &MOS_report::qpf12, {2, 4, 6, 8, 10}, {M, 1, M, M, M},
          "the values at hours 24,30,36 are taken as missing"},
-        // A word that ends inside its field pushed nothing: the next word,
-        // past its field, may have grown and pushed the rest; it is
-        // missing too, the rest read where it stands. So too behind a word
-        // that is its field's value two columns left of where the rest
-        // lines up ("75" grown to "759", or "64" pushed left: either).
+        // A word that ends off its field's end pushed the rest by as much:
+        // where the rest stands elsewhere a second damaged word may have
+        // put it back on columns where it reads as values of other hours
+        // or as what is left of a word, so every value from the first
+        // damaged word on is missing ("2" ends a column early, "39" a
+        // column late: "4 5 6" stand at their own columns only because the
+        // two pushes add up to none; so may "759" absorb "64" standing two
+        // columns left).
         {gfs, "TMP   1 2   39  4  5  6  7  8  9 10 11 12 13 14 15 16 17 18 19 20 21", &MOS_report::t,
-         {0, 1, 2, 3, 20}, {1, M, M, 4, 21}, "\"2\" in the TMP row does not fit its column: the values at hours 9,12"},
+         {0, 1, 2, 3, 20}, {1, M, M, M, M},
+         "\"2\" in the TMP row does not fit its column, and the rest of the row does not line up with its columns"},
         {gfsx, "N/X                    64          759          49          73    67", &MOS_report::ext_t,
-         {5, 8, 11, 14, 16}, {M, M, 49, 73, 67},
-         "\"64\" in the X/N row does not fit its column: the values at hours 84,96,108,120"},
+         {5, 8, 11, 14, 16}, {M, M, M, M, M},
+         "\"64\" in the X/N row does not fit its column, and the rest of the row does not line up"},
         // A full row whose first word is damaged and whose last value is
         // lost: read where it stands it lacks its last value, read a field
         // later its first; neither is taken.
@@ -792,39 +796,38 @@ std::vector<std::pair<int, std::string>> full(int first, int n = 21) {
     return c;
 }
 
+// A 3-hourly block of the cycle `hh`: its 12-hour rows at the hours
+// that end the periods at 00 and 12 UTC (an X/N value at hour 24 of a
+// 00 UTC product, 18 of a 06 UTC one), its 6-hour rows at every sixth
+// hour, thunderstorm pairs of 12 hours ending 6 hours off those.
+std::string block3(int hh) {
+    // The fields of hours h: 6 + 3i up to 60, then 66 (19) and 72 (20).
+    auto at = [](int h) { return h <= 60 ? (h - 6) / 3 : h == 66 ? 19 : 20; };
+    const int off = hh % 12;  // 0 or 6
+    std::vector<std::pair<int, std::string>> xn, p12, p06;
+    std::vector<std::tuple<int, int, int>> t12, t06;
+    for (int h = 24 - off, k = 0; h <= 72; h += 12, k++) {
+        xn.push_back({at(h), std::to_string(60 + k)});
+        p12.push_back({at(h), std::to_string(10 * k + 5)});
+    }
+    for (int h = 12, k = 0; h <= 72; h += 6, k++) {
+        p06.push_back({at(h), std::to_string(k)});
+        if (h != 66) t06.push_back({at(h), k, k + 1});  // a pair there would overlap its neighbours
+    }
+    for (int h = 18 - off; h <= 72; h += 12)
+        t12.push_back({at(h), h, h % 10});
+    return row3("X/N", xn) + row3("TMP ", full(30)) + row3("DPT ", full(10)) + row3("WDR ", full(11)) +
+           row3("P06 ", p06) + row3("P12 ", p12) + pairs3("T06", t06) + pairs3("T12", t12);
+}
+
 }  // namespace forms
 
 TEST_F(MosTest, EveryValidFormReadsAsItsLayoutWrites) {
     using F = int (MOS_report::*)[25];
-    using forms::full;
-    using forms::pairs3;
-    using forms::row3;
+    using forms::block3;
     struct Want {
         F field;
         std::vector<int> slots, values;
-    };
-    // A 3-hourly block of the cycle `hh`: its 12-hour rows at the hours
-    // that end the periods at 00 and 12 UTC (an X/N value at hour 24 of a
-    // 00 UTC product, 18 of a 06 UTC one), its 6-hour rows at every sixth
-    // hour, thunderstorm pairs of 12 hours ending 6 hours off those.
-    auto block3 = [](int hh) {
-        // The fields of hours h: 6 + 3i up to 60, then 66 (19) and 72 (20).
-        auto at = [](int h) { return h <= 60 ? (h - 6) / 3 : h == 66 ? 19 : 20; };
-        const int off = hh % 12;  // 0 or 6
-        std::vector<std::pair<int, std::string>> xn, p12, p06;
-        std::vector<std::tuple<int, int, int>> t12, t06;
-        for (int h = 24 - off, k = 0; h <= 72; h += 12, k++) {
-            xn.push_back({at(h), std::to_string(60 + k)});
-            p12.push_back({at(h), std::to_string(10 * k + 5)});
-        }
-        for (int h = 12, k = 0; h <= 72; h += 6, k++) {
-            p06.push_back({at(h), std::to_string(k)});
-            if (h != 66) t06.push_back({at(h), k, k + 1});  // a pair there would overlap its neighbours
-        }
-        for (int h = 18 - off; h <= 72; h += 12)
-            t12.push_back({at(h), h, h % 10});
-        return row3("X/N", xn) + row3("TMP ", full(30)) + row3("DPT ", full(10)) + row3("WDR ", full(11)) +
-               row3("P06 ", p06) + row3("P12 ", p12) + pairs3("T06", t06) + pairs3("T12", t12);
     };
     const std::string hr3 = "HR   06 09 12 15 18 21 00 03 06 09 12 15 18 21 00 03 06 09 12 18 00\n";
     const std::string mex =
@@ -1119,6 +1122,160 @@ TEST_F(MosTest, DamagedWordsTouchOnlyTheirHours) {
             }
         }
     }
+}
+
+// Two words of a row damaged at once, every pair of words of every row of
+// every real bulletin beside the project, the sample, the fixtures and a
+// 06 UTC product (each a character longer, "e9" longer, a character
+// shorter, the blank before it lost or one more, a control byte, a byte
+// above 0x7F or a letter in place of its first character): the block's
+// stations decode as undamaged but for values that are missing. No value
+// is read at another hour, none is made of what is left of a word. Under
+// the sanitizers the pairs and damages are sampled (a fixed spread of
+// them); ZOR_MOS_ALL_PAIRS=1 runs every one.
+TEST_F(MosTest, TwoDamagedWordsMoveNoValue) {
+    using F = int (MOS_report::*)[25];
+    const F all[] = {&MOS_report::t,      &MOS_report::td,     &MOS_report::w_dir,  &MOS_report::w_spd,
+                     &MOS_report::pop6,   &MOS_report::pop12,  &MOS_report::pot6,   &MOS_report::pot12,
+                     &MOS_report::post6,  &MOS_report::post12, &MOS_report::ptype,  &MOS_report::ext_t,
+                     &MOS_report::cover,  &MOS_report::hght,   &MOS_report::vis,    &MOS_report::obvis,
+                     &MOS_report::qpf6,   &MOS_report::qpf12,  &MOS_report::qsf6,   &MOS_report::qsf12};
+    struct Source {
+        std::string name, text;
+        int model;
+    };
+    std::vector<Source> sources = {
+        {"sample", zor_test::slurp(std::string(ZOR_SOURCE_DIR) + "/data/sample/26121000.mos"), MOS_GFS},
+        {"ngm", zor_test::slurp(kData + "ngm_mos.txt"), MOS_NGM},
+        {"eta", zor_test::slurp(kData + "eta_mos.txt"), MOS_ETA},
+        {"avn", zor_test::slurp(kData + "avn_mos.txt"), MOS_AVN},
+        {"mrf", zor_test::slurp(kData + "mrf_mos.txt"), MOS_MRF},
+        {"06 UTC", "FOUS21 KWNO 100600\nKMSP   GFS MOS GUIDANCE   12/10/2026  0600 UTC\n" + forms::block3(6), MOS_GFS},
+    };
+    const std::pair<const char*, int> real[] = {
+        {"pyiem_MAVWC0.txt", MOS_GFS},  {"pyiem_METNC1.txt", MOS_NAM},          {"pyiem_MET_empty.txt", MOS_NAM},
+        {"pyiem_MEXNC1.txt", MOS_GFSX}, {"pyiem_MEXNC1_winter.txt", MOS_GFSX}, {"avwx_mav_KJFK.txt", MOS_GFS},
+        {"avwx_mav_PHNL.txt", MOS_GFS}, {"avwx_mex_KJFK.txt", MOS_GFSX},       {"avwx_mex_KMCO.txt", MOS_GFSX}};
+    if (exists(kReal)) {
+        for (const auto& [name, model] : real) sources.push_back({name, zor_test::slurp(kReal + name), model});
+    } else {
+        std::printf("no real data at %s: the sample and the fixtures alone\n", kReal.c_str());
+    }
+    const char* every = std::getenv("ZOR_MOS_ALL_PAIRS");
+    const bool all_pairs = every != nullptr && std::string(every) == "1";
+    // A damage of the word [ws, we) of `line`.
+    enum { kMore, kE9, kLess, kBlankLost, kBlankMore, kControl, kHigh, kLetter, kKinds };
+    const char* names[kKinds] = {"a digit more", "e9 more", "one less", "blank lost", "blank more",
+                                 "control byte", "byte above 0x7F", "a letter"};
+    auto damage = [](std::string& line, size_t ws, size_t we, int kind) {
+        switch (kind) {
+            case kMore: line.insert(we, "5"); return true;
+            case kE9: line.insert(we, "e9"); return true;
+            case kLess: if (we - ws < 2) return false; line.erase(we - 1, 1); return true;
+            case kBlankLost: if (ws == 0 || line[ws - 1] != ' ') return false; line.erase(ws - 1, 1); return true;
+            case kBlankMore: line.insert(ws, " "); return true;
+            case kControl: line[ws] = '\x01'; return true;
+            case kHigh: line[ws] = '\xe9'; return true;
+            default: line[ws] = 'x'; return true;
+        }
+    };
+    const std::string file = temp("two.txt");
+    auto decode = [&](const std::string& text, int model, std::string* err) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+        reset();
+        const int ind = open(file, model);
+        testing::internal::CaptureStderr();
+        auto got = read_all(ind);
+        *err = testing::internal::GetCapturedStderr();
+        MOS_close(ind);
+        return got;
+    };
+    unsigned long cases = 0, sample = 0, untold = 0;
+    for (const Source& src : sources) {
+        SCOPED_TRACE(src.name);
+        // The text as lines; each station block (its tag line to the blank
+        // line behind it) decoded alone, behind the product's heading.
+        std::vector<std::string> lines;
+        for (size_t at = 0; at <= src.text.size();) {
+            size_t end = src.text.find('\n', at);
+            if (end == std::string::npos) end = src.text.size();
+            lines.push_back(src.text.substr(at, end - at));
+            at = end + 1;
+        }
+        std::string heading;
+        for (size_t i = 0; i < lines.size(); i++) {
+            if (lines[i].size() >= 6 && (lines[i].compare(0, 2, "FO") == 0 || lines[i].compare(0, 2, "FE") == 0))
+                heading = lines[i];
+            if (lines[i].find("MOS GUIDANCE") == std::string::npos) continue;
+            size_t last = i + 1;
+            while (last < lines.size() && lines[last].find_first_not_of(" \r\x03") != std::string::npos &&
+                   lines[last].find("MOS GUIDANCE") == std::string::npos)
+                last++;
+            auto block_text = [&](size_t row, const std::string& line) {
+                std::string t = heading + "\n";
+                for (size_t k = i; k < last; k++) t += (k == row ? line : lines[k]) + "\n";
+                return t;
+            };
+            std::string told, err;
+            const auto want = decode(block_text(0, ""), src.model, &told);
+            if (want.size() != 1) continue;
+            for (size_t row = i + 1; row < last; row++) {
+                const std::string& line = lines[row];
+                if (line.size() < 4 || !std::isupper((unsigned char)line[0])) continue;
+                const std::string label = line.substr(0, line.find(' '));
+                if (label == "DT" || label == "HR" || label == "FHR" || label == "DAY" || label == "HOUR") continue;
+                // The value words behind the label.
+                std::vector<std::pair<size_t, size_t>> words;
+                for (size_t k = label.size(); k < line.size();) {
+                    if (line[k] == ' ' || line[k] == '|' || line[k] == '\r') {
+                        k++;
+                        continue;
+                    }
+                    size_t e = k;
+                    while (e < line.size() && line[e] != ' ' && line[e] != '|' && line[e] != '\r') e++;
+                    words.push_back({k, e});
+                    k = e;
+                }
+                for (size_t a = 0; a < words.size(); a++)
+                    for (size_t b = a + 1; b < words.size(); b++)
+                        for (int ka = 0; ka < kKinds; ka++)
+                            for (int kb = 0; kb < kKinds; kb++) {
+                                // A fixed spread of the cases under the sanitizers.
+                                if (!all_pairs && (sample++ * 2654435761u >> 7) % 293 != 0) continue;
+                                std::string bad = line;
+                                if (!damage(bad, words[b].first, words[b].second, kb) ||
+                                    !damage(bad, words[a].first, words[a].second, ka))
+                                    continue;
+                                cases++;
+                                const auto got = decode(block_text(row, bad), src.model, &err);
+                                // Damage that left a row of the layout's form ("30 532" from
+                                // "30 32", "11/58" from "11/ 8") is told by no decoder.
+                                if (err == told) {
+                                    untold++;
+                                    continue;
+                                }
+                                const std::string what = label + " \"" + line.substr(words[a].first,
+                                    words[a].second - words[a].first) + "\" " + names[ka] + ", \"" +
+                                    line.substr(words[b].first, words[b].second - words[b].first) + "\" " + names[kb];
+                                if (got.size() != 1 || std::strcmp(got[0].id, want[0].id) != 0) {
+                                    ADD_FAILURE() << want[0].id << " " << what << ": " << got.size() << " stations";
+                                    continue;
+                                }
+                                for (F f : all)
+                                    for (int s = 0; s < 25; s++) {
+                                        const int v = (got[0].*f)[s], u = (want[0].*f)[s];
+                                        if (v == u || v == ZOR_MISS || (v == ' ' && u != ZOR_MISS)) continue;
+                                        ADD_FAILURE() << want[0].id << " " << what << ": slot " << s << " reads " << v
+                                                      << ", undamaged " << u << "\n" << bad;
+                                    }
+                            }
+            }
+            i = last - 1;
+        }
+    }
+    std::printf("%lu cases of two damaged words%s, %lu of them a row of the layout's form\n", cases,
+                all_pairs ? " (every pair)" : " (sampled)", untold);
+    EXPECT_GT(cases, 100u);
 }
 
 // Blocks with lines missing, swapped, or blank lines between them, and

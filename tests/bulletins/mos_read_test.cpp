@@ -682,6 +682,18 @@ TEST_F(MosTest, RowsReadWholeOrCellByCell) {
         {gfsx, "N/X                    64          759          49          73    67", &MOS_report::ext_t,
          {5, 8, 11, 14, 16}, {M, M, M, M, M},
          "\"64\" in the X/N row does not fit its column, and the rest of the row does not line up"},
+        // Two damaged words whose pushes add up to a whole cell, or to none
+        // around a cut word: no value at another hour, none made of what is
+        // left of a word.
+        {gfs, "X/N              34e9          197          32          17       28", &MOS_report::ext_t,
+         {4, 8, 9, 12, 13, 16, 17, 19, 20}, {M, M, M, M, M, M, M, M, M}, "\"34e9\" in the X/N row is no number"},
+        {gfs, "T12            0/ 4        0/ 4        0/ 7         1/ 1e9     1/ 3", &MOS_report::pot12,
+         {4, 8, 12, 16, 19, 20}, {0, 0, 0, M, M, M}, "in the T12 row"},
+        {ngm, "POP06        10    20    7\xe9    78   97     5    48    91    75", &MOS_report::pop6,
+         {2, 4, 6, 8, 10, 12, 14, 16, 18}, {10, 20, M, M, M, M, M, M, M},
+         "\"7\\xe9\" in the POP06 row is no number, and the rest of the row does not line up"},
+        {gfsx, "WND   3|  1x  1| 16  19", &MOS_report::w_spd, {0, 1, 2, 3, 4}, {3, M, M, M, M},
+         "\"1x\" in the WND row is no number, and the rest of the row does not line up"},
         // A full row whose first word is damaged and whose last value is
         // lost: read where it stands it lacks its last value, read a field
         // later its first; neither is taken.

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "bulletins/mos_model.h"
 #include "foundation/date.h"
 #include "foundation/mess.h"
@@ -96,11 +98,55 @@ std::string realdata() {
 
 // ---- bulletins: each file with every model whose decoder finds a station ----
 
+// Valid forms of the layouts that no file above shows: words between an
+// id and its tag, an upper-air first line with blanks where its hour may
+// stand, a 06 UTC product, CR line ends.
+const std::pair<const char*, const char*> kForms[] = {
+    {"form_ngm_region",
+     "FOUS14 KWBC 261200\nDCA  E    NGM MOS GUIDANCE  01/26/97  1200 UTC\n"
+     "HOUR     18 21 00 03 06 09 12 15 18 21 00 03 06 09 12 15 18 21 00\n"
+     "MX/MN                    50          35          52          30\n"
+     "TEMP   40 41 42 43 44 45 46 47 48 49 50 51 52 53 54 55 56 57 58\n"
+     "POP06         0    10    20    30    40    50    60    70    80\n"
+     "QPF         0/    1/1   2/     /    3/4\n"
+     "TSV06     10/20 11/21 12/22 13/23 14/24 15/25 16/26 17/27 18/28\n"
+     "PTYPE   R  S  Z  R  S  Z  R  S  Z  R  S  Z  R  S  Z  R  S  Z  R\n\n"
+     "BWI   EC   NGM MOS GUIDANCE   3/06/91   0000 UTC\n"
+     "TEMP   30 31 32 33 34 35 36 37 38 39 40 41 42 43 44 45 46 47 48\n\n"},
+    {"form_gfs_06z",
+     "FOUS21 KWNO 100600\r\nKMSP   GFS MOS GUIDANCE   12/10/2026  0600 UTC\r\n"
+     "X/N              60          61          62          63       64\r\n"
+     "TMP  30 31 32 33 34 35 36 37 38 39 40 41 42 43 44 45 46 47 48 49 50\r\n"
+     "DPT  10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30\r\n"
+     "P06         0     1     2     3     4     5     6     7     8  9 10\r\n"
+     "P12               5          15          25          35       45\r\n"
+     "T06      0/ 1  1/ 2  2/ 3  3/ 4  4/ 5  5/ 6  6/ 7  7/ 8  8/ 9 10/11\r\n"
+     "T12     12/ 2       24/ 4       36/ 6       48/ 8       60/ 0 72/ 2\r\n\r\n"
+     "DLH  EC  GFS MOS GUIDANCE 12/10/2026 0600 UTC\r\n"
+     "TMP  30 31 32 33 34 35 36 37 38 39 40 41 42 43 44 45 46 47 48 49 50\r\n\r\n"},
+    {"form_ua_blanks",
+     "FOUS61 KWNO 121200\rUPPER AIR GUIDANCE\r"
+     "DCA  706050 10010 982720 40010203   BOS99605040 00105 200408 20707580\r"
+     "06010797969 00101 112101 50100501   06010797969 00101 112101 50100501\r"
+     "12020787868 00202 122202 50100501   12020787868 00202 122202 50100501\r"
+     "18030777767 00303 132303 50100501   18030777767 00303 132303 50100501\r"
+     "24040767666 00404 142404 50100501   24040767666 00404 142404 50100501\r\r"
+     "ABQ  706050 10010 982720 40010203   ELP\r"
+     "06010797969 00101 112101 50100501   00000797969 00101 112101 50100501\r"
+     "12020787868 00202 122202 50100501   06010797969 00101 112101 50100501\r\r"},
+};
+
 void bulletins() {
     std::vector<fs::path> all = files(src + "/data/sample");
     for (const auto& dir : {src + "/tests/data/bulletins", realdata() + "/mos", realdata() + "/stations"})
         for (const fs::path& p : files(dir))
             if (p.extension() == ".txt" || p.extension() == ".mos" || p.extension() == ".bull") all.push_back(p);
+    const fs::path forms = fs::temp_directory_path() / ("zor_seed_forms_" + std::to_string(getpid()));
+    fs::create_directories(forms);
+    for (const auto& [name, text] : kForms) {
+        std::ofstream(forms / (std::string(name) + ".txt"), std::ios::binary) << text;
+        all.push_back(forms / (std::string(name) + ".txt"));
+    }
     int count = 0;
     MOS_models(&count);
     for (const fs::path& p : all) {
@@ -118,6 +164,7 @@ void bulletins() {
         }
         if (!any) seed("bulletin", p.stem().string(), 9, text);
     }
+    fs::remove_all(forms);
 }
 
 // ---- GRIB: the appended product alone in every framing, and files ----

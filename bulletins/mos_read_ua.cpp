@@ -228,9 +228,9 @@ bool id_letters(const char* raw, int n, int s) {
 // where the layout puts a station line (at a group's start): an id (three
 // columns that are no blank, a letter among them) at its left-hand part's
 // first column, then the two columns the layout passes over (anything),
-// then in the station's columns nothing but the groups of its first row:
-// no letter but the "X" of a missing value. A header line ("STA HR PREC
-// ...") has words of letters.
+// then in the station's columns nothing but the groups of its first row,
+// damaged or not: no word of letters alone but the "X" of a missing
+// value. A header line ("STA HR PREC ...") has words of letters.
 bool station_line(const char* raw, int n) {
     const int s = left_start(raw, n);
     if (n - s < 3 || !id_letters(raw, n, s)) return false;
@@ -238,9 +238,21 @@ bool station_line(const char* raw, int n) {
         if (raw[k] == ' ') return false;
     if (n > s + 3 && is_alpha(raw[s + 3])) return false;
     // Up to the columns where the right station's id, pushed left by a
-    // group that shrank, may begin.
-    for (int k = s + 5; k < std::min(n, kStationWidth - 2); k++)
-        if (is_alpha(raw[k]) && raw[k] != 'X') return false;
+    // group that shrank, may begin: no word of letters without a digit
+    // (a damaged group keeps its digits).
+    const int end = std::min(n, kStationWidth - 2);
+    for (int k = s + 3; k < end;) {
+        if (raw[k] == ' ') {
+            k++;
+            continue;
+        }
+        bool digit = false, letter = false;
+        for (; k < end && raw[k] != ' '; k++) {
+            digit = digit || is_digit(raw[k]);
+            letter = letter || (is_alpha(raw[k]) && raw[k] != 'X');
+        }
+        if (letter && !digit) return false;
+    }
     return true;
 }
 

@@ -21,8 +21,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "bulletins/mos_model.h"
 #include "foundation/date.h"
 #include "foundation/mess.h"
@@ -137,34 +135,29 @@ const std::pair<const char*, const char*> kForms[] = {
 };
 
 void bulletins() {
-    std::vector<fs::path> all = files(src + "/data/sample");
+    std::vector<fs::path> paths = files(src + "/data/sample");
     for (const auto& dir : {src + "/tests/data/bulletins", realdata() + "/mos", realdata() + "/stations"})
         for (const fs::path& p : files(dir))
-            if (p.extension() == ".txt" || p.extension() == ".mos" || p.extension() == ".bull") all.push_back(p);
-    const fs::path forms = fs::temp_directory_path() / ("zor_seed_forms_" + std::to_string(getpid()));
-    fs::create_directories(forms);
-    for (const auto& [name, text] : kForms) {
-        std::ofstream(forms / (std::string(name) + ".txt"), std::ios::binary) << text;
-        all.push_back(forms / (std::string(name) + ".txt"));
-    }
+            if (p.extension() == ".txt" || p.extension() == ".mos" || p.extension() == ".bull") paths.push_back(p);
+    std::vector<std::pair<std::string, std::string>> all;  // name, text
+    for (const fs::path& p : paths) all.push_back({p.stem().string(), slurp(p, 32 * 1024)});
+    for (const auto& [name, text] : kForms) all.push_back({name, text});
     int count = 0;
     MOS_models(&count);
-    for (const fs::path& p : all) {
-        const std::string text = slurp(p, 32 * 1024);
+    for (const auto& [stem, text] : all) {
         bool any = false;
         for (int k = 0; k < count; k++) {
             Fresh run;
             const std::string file = fz::put("b.txt", text);
             if (fz::decode(fz::model((unsigned)k), file.c_str()).empty()) continue;
             any = true;
-            const std::string name = p.stem().string() + "_" + fz::model((unsigned)k).word;
+            const std::string name = stem + "_" + fz::model((unsigned)k).word;
             seed("bulletin", name, (uint8_t)k, text);
             seed("mos_damage", name, (uint8_t)k, std::string(2, '\0') + text);
             seed("mos_damage", name + "_b", (uint8_t)k, std::string("\x07\x03") + text);
         }
-        if (!any) seed("bulletin", p.stem().string(), 9, text);
+        if (!any) seed("bulletin", stem, 9, text);
     }
-    fs::remove_all(forms);
 }
 
 // ---- GRIB: the appended product alone in every framing, and files ----

@@ -422,6 +422,7 @@ TEST_F(MosReadUaTest, ADamagedStationLineKeepsItsStations) {
         {"OUN\x1b" "0857045 012979 122715", 1, "OUN: \"012979\" in the row of hour 00 does not fit its columns"},
         {"OUN0\x01" "857045 01297 1227159", 2, "OUN: \"1227159\" in the row of hour 00"},
         {"OUN0\x01" "857045 01297 12271", 2, "OUN: \"12271\" in the row of hour 00"},
+        {"OUN00857045 01297e 122715", 1, "OUN: \"01297e\" in the row of hour 00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.to);

@@ -8,7 +8,9 @@
 # there with clang as fuzz/run.sh does, replays each target's regression
 # inputs on the copy as it is (all must pass), then for each mutant:
 # applies its patch, builds its target, replays the inputs (one must fail:
-# the mutant is caught) and takes the patch back.
+# the mutant is caught) and takes the patch back. The copy is removed at
+# the end (a copy of the sources would count as the tree's own for the
+# tests that look through them); the logs stay in build/mutants/logs.
 #
 #   sh fuzz/mutants.sh             every mutant
 #   sh fuzz/mutants.sh NAME...     the mutants named (fuzz/mutants/NAME.patch)
@@ -42,6 +44,7 @@ target_of() { sed -n 's/^Target: *//p' "$1" | head -1; }
 # or the repository.
 rm -rf "$src" "$scratch/logs"
 mkdir -p "$src" "$scratch/logs"
+trap 'rm -rf "$src"' EXIT
 tar -C "$top" --exclude=./build --exclude=./.git -cf - . | tar -C "$src" -xf -
 launcher=""
 if command -v ccache >/dev/null 2>&1; then

@@ -1,6 +1,7 @@
 // Messages and message levels.
 #include "foundation/mess.h"
 #include "foundation/mess_internal.h"
+#include "foundation/mess_list.h"
 
 #include <cctype>
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include <unistd.h>
@@ -445,8 +447,18 @@ static const char* file_arg(const char* item, size_t klen) {
     return item + klen + 1;
 }
 
+bool MessList::tell(std::string_view entry) {
+    if (told_.find(entry) != told_.end()) return false;
+    told_.emplace(entry);
+    if (++count_ <= kMessListTold) return true;
+    if (count_ == kMessListTold + 1) MESS_print(M_WARN, "%s\n", more_);
+    return false;
+}
+
 int MESS_set_str(const char* str) {
     ms.set++;
+    // Told straight to the terminal as the log may be what is being set.
+    std::set<std::string> unknown;
     int argc = 0;
     char** argv = nullptr;
     if (parse_string(str, ',', &argc, &argv) != 0) return 0;
@@ -501,7 +513,11 @@ int MESS_set_str(const char* str) {
             if (!level_bits(w, &bits)) {
                 // A mistyped word must not switch every message off, the
                 // errors included: say so and keep the mask.
-                tell("MESS: unknown message level %s (-me); the message mask is kept\n", item);
+                if (!unknown.insert(item).second) continue;
+                if (unknown.size() <= (size_t)kMessListTold)
+                    tell("MESS: unknown message level %s (-me); the message mask is kept\n", item);
+                else if (unknown.size() == (size_t)kMessListTold + 1)
+                    tell("MESS: more unknown message levels of -me are ignored without a warning\n");
                 continue;
             }
             if (oper == 1)

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "foundation/files.h"
 #include "foundation/files_name_internal.h"
 #include "foundation/mess.h"
+#include "foundation/mess_list.h"
 #include "foundation/start_path.h"
 #include "foundation/zstring.h"
 
@@ -410,17 +412,26 @@ static void cv_draw(const char* data) {
     // A word that names no part is a typing error: the list is refused
     // whole, and the switches keep what they were (everything is drawn
     // by default), rather than drawing a page without the parts meant.
+    // The first few such words are named, each once.
     std::string unknown;
+    std::set<std::string> named;
+    int more = 0;
     for (int i = 0; i < argc; i++) {
-        if (known_draw_word(draw_word(argv[i]))) continue;
+        const char* w = draw_word(argv[i]);
+        if (known_draw_word(w) || !named.insert(w).second) continue;
+        if (named.size() > (size_t)kMessListTold) {
+            more++;
+            continue;
+        }
         if (!unknown.empty()) unknown += ", ";
-        unknown += draw_word(argv[i]);
+        unknown += w;
     }
+    if (more > 0) unknown += " and " + std::to_string(more) + " more";
     if (!unknown.empty()) {
         if (draw_refused != data)
-            MESS_print(M_WARN, "draw: unknown word %s in \"%s\": the draw list is not taken; its words are text, "
+            MESS_print(M_WARN, "draw: unknown word %s (-dr): the draw list is not taken; its words are text, "
                                "text_ul, text_uc, text_ur, text_ll, text_lc, text_lr, data, map, bord, grid, sum, "
-                               "all and none\n", unknown.c_str(), data);
+                               "all and none\n", unknown.c_str());
         draw_refused = data;
         free_parsed_array(argc, argv);
         return;

@@ -173,10 +173,20 @@ float ZOR_promptf(const char* prompt) { return prompt_number<float>(prompt); }
 
 int ZOR_promptd(const char* prompt) { return prompt_number<int>(prompt); }
 
-void ZOR_exit(int status) { exit(status == 0 ? kept_status : status); }
+namespace {
+ZOR_exit_fn exit_hook = nullptr;
+}
+
+void ZOR_set_exit_hook(ZOR_exit_fn fn) { exit_hook = fn; }
+
+void ZOR_exit(int status) {
+    if (exit_hook != nullptr) exit_hook(status == 0 ? kept_status : status);
+    exit(status == 0 ? kept_status : status);
+}
 
 ZOR_START_PATH void ZOR_exit_now(int status) {
     std::fflush(nullptr);
+    if (exit_hook != nullptr) exit_hook(status == 0 ? kept_status : status);
     _exit(status == 0 ? kept_status : status);
 }
 

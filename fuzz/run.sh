@@ -44,6 +44,7 @@ metafile:16384
 domain:256
 draw:2048
 lines:4097
+cmdline:16384
 "
 
 usage() {

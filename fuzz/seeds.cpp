@@ -473,6 +473,11 @@ void lines() {
         int j = 0;
         for (const char* r : runs) seed("lines", std::string(readers[k].name) + "_run" + std::to_string(j++), (uint8_t)k, r);
         seed("lines", std::string(readers[k].name) + "_nul", (uint8_t)k, nul);
+        // Stretched (the high bit): a run of carriage returns, of line
+        // feeds or of blanks that grows with the text, and a long line.
+        j = 0;
+        for (const char* r : {"\rx", "\nx", " \n", "x\n", "\r\nx"})
+            seed("lines", std::string(readers[k].name) + "_stretched" + std::to_string(j++), (uint8_t)(k | 0x80), r);
     }
     const struct {
         const char* reader;
@@ -500,6 +505,55 @@ void lines() {
     }
 }
 
+// ---- the command line: every option with a value it takes, lists long and
+// bad, options given again, a defaults file, zorcurtime, the raw-file
+// calculator and plot formats ----
+
+void commands() {
+    const char* const run = "b.mos\n-mo\ngfs\n-pr\n7\n-ft\nh24\n";
+    const char* const options[] = {
+        "-h", "-na\nzorplot", "-me\nwarn,fi:log", "-me\nmess", "-dp\nd", "-cp\nd", "-gp\nd", "-rp\nd", "-ip\nd",
+        "-wp\nd", "-tp\nd", "-mp\nd", "-sp\nd", "-cf\nmos.cty", "-mf\nzor.map,cont.map", "-nc\nname_conv",
+        "-if\nmos_dat", "-of\nzor", "-pf\nuse", "-mo\nnam", "-cu\nla", "-cu\n-12", "-ho\n12", "-nh\n24,6",
+        "-pd\nus", "-pd\nps,42,-76,25,17,1", "-gd\nne", "-re\nus", "-pr\n+1", "-ft\nh12,h24,h36",
+        "-va\ntemp::cf,temp::value:ul,dewp::value:ll,wind::wbarb", "-gn\n2", "-gt\n3", "-oa\n1,2,3,4,5", "-pl\ncf",
+        "-sc\n1.5", "-fm\n%3.0f:ul", "-pp\nbar,lalo=10", "-dr\ntext,data,map", "-la\nul:My_plot,lr:_", "-in\n5",
+        "-cb\n>0,<100", "-fl\nmodern.fnt", "-ct\nzor.clr", "-cot\nred", "-cod\nblue", "-com\n3", "-cogr\n4",
+        "-coln\ngreen", "-cocm\n#102030", "-coco\nblack", "-cof\nred,green,blue", "-cola\nred", "-cocl\nred",
+        "-cowd\nred", "-cocd\nred", "-cowx\nred", "-copp\nred", "-de\np,o.ps,color", "-ti\ntitle", "-ic",
+        "-bg\nwhite", "-ge\n1000x800+0+0", "-ba\nno", "-df\nzor.cfg"};
+    int i = 0;
+    for (const char* o : options) {
+        seed("cmdline", "option" + std::to_string(i), 0, std::string(o) + "\n" + run);
+        i++;
+    }
+    std::string bad_list, colours, unknown;
+    for (int k = 0; k < 300; k++) {
+        bad_list += (k > 0 ? "," : "") + std::string("b") + std::to_string(k);
+        unknown += "-z" + std::to_string(k) + "\n";
+    }
+    for (const char* o : {"-la", "-cb", "-pp", "-if", "-me", "-cof", "-dr", "-of", "-nh", "-oa", "-mf", "-fl"})
+        seed("cmdline", std::string("list") + o, 0, std::string(o) + "\n" + bad_list + "\n" + run);
+    seed("cmdline", "list-fm", 0, "-fm\nb1:b2:b3:b4:b5:b6:b7:b8\n" + std::string(run));
+    seed("cmdline", "list-va", 0, "-va\ntemp::x1,temp::x2,dewp::value:x3,wind::wbarb:x4\n" + std::string(run));
+    seed("cmdline", "unknown", 0, unknown + run);
+    seed("cmdline", "again", 0, "-la\nxx\n-la\nyy\n-ft\nh12\n-ft\nbad\n-mo\nnone\n" + std::string(run));
+    seed("cmdline", "files", 0, std::string(run) + "c.mos\nd.mos\ne.mos\n");
+    seed("cmdline", "defaults", 1,
+         "zormos.model: gfs\n*label: ul:x,zz\nzormos*plot_param: bar,bogus\n*device: p,o.ps\n--\n" + std::string(run));
+    seed("cmdline", "zorcurtime", 2, "2026121000\n-cu\nla#3\n-mo\ngfs\n");
+    seed("cmdline", "zorcurtime-offset", 2, "#202612100000\n-cu\n-12\n");
+    const char* const calc[] = {"sum a.raw b.raw = c.raw", "max a.raw b.raw = c.raw sums -",
+                                "a.raw add #5 - c.raw", "ext t.raw - c.raw", "series a.raw:x b.raw:y = c.raw",
+                                "a.raw div b.raw - c.raw"};
+    i = 0;
+    for (const char* c : calc) seed("cmdline", "calc" + std::to_string(i++), 3, c);
+    const char* const fmt[] = {"%3.0f:ul\nbar\nvalue:co=red:hi=0.02", "\nul\nwbarb:sk=2:sc=2",
+                               "ta=lt:%4.1f\n\nmk=3:text:tx=ab", "fm=%z.1f\nlalo=10\nxy=-1 2:cbarb"};
+    i = 0;
+    for (const char* f : fmt) seed("cmdline", "format" + std::to_string(i++), 4, f);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -525,6 +579,7 @@ int main(int argc, char** argv) {
     domains();
     draws();
     lines();
+    commands();
     std::printf("%d seeds in %s\n", written, out_dir.c_str());
     return 0;
 }

@@ -93,6 +93,9 @@ void conventions(std::string_view text) {
         FILE_set_date(&date, out);
         FILE_set_file("26121000", out);
     }
+    // The first selection of a convention empties the keys: they are set
+    // again for the templates.
+    for (char k : {'i', 'x', 'v', 'f', 'l'}) FILE_set_key(k, key.c_str());
     for (const char* t : kTemplates) {
         if (FILE_expand(t, &date, out) < 0) continue;
         check_inside(out, t[2] == 'R' ? raw : grid, key);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -17,6 +18,7 @@
 #include "foundation.h"
 #include "foundation/files.h"
 #include "foundation/mess.h"
+#include "foundation/mess_list.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/tools.h"
@@ -179,6 +181,23 @@ std::set<std::string> refused_colors;
 // attribute that names no resource (one made from the resource's value) is
 // the same refusal.
 std::set<std::string> refused_names;
+// How many colour texts each resource (and "" for the others) has had
+// refused: a list of any length is told for its first few only.
+std::map<std::string, int> refused_count;
+
+// Whether the refusal of one more colour text of `what` (a resource, or
+// NULL) is told: the first kMessListTold are, the next says that the rest
+// are not.
+bool tell_refused(const char* what) {
+    const int n = ++refused_count[what != nullptr ? what : ""];
+    if (n == kMessListTold + 1) {
+        const char* opt = what != nullptr ? RES_option_text(what) : nullptr;
+        MESS_print(M_WARN, "More colours%s%s%s that name no colour are refused without a warning\n",
+                   what != nullptr ? " of " : "", what != nullptr ? (opt != nullptr ? "-" : what) : "",
+                   opt != nullptr ? opt : "");
+    }
+    return n <= kMessListTold;
+}
 }  // namespace
 
 void CLR_reset_module() {
@@ -188,6 +207,7 @@ void CLR_reset_module() {
     readable_cache = ReadableCache{};
     refused_colors.clear();
     refused_names.clear();
+    refused_count.clear();
 }
 ZOR_RESET_REGISTER(504, CLR_reset_module)
 
@@ -364,7 +384,7 @@ int CLR_get_ind(const char* name) {
         // defined there (or one of an earlier table), and the table's
         // lookups would give its last entry instead. Refused, with a word
         // (once), since the result -1 draws nothing.
-        if (refused_colors.insert(std::string("\nindex\n") + name).second)
+        if (refused_colors.insert(std::string("\nindex\n") + name).second && tell_refused(nullptr))
             MESS_print(M_WARN, "CLR_get_ind: colour %s is not in the colour table of %d colours\n", name,
                        ct.num_colors);
         return -1;
@@ -389,6 +409,7 @@ int CLR_get_ind_or(const char* name, int keep, const char* what) {
     const bool told = what == nullptr && refused_names.count(name) != 0;
     if (!index && !told && refused_colors.insert(key).second) {
         if (what != nullptr) refused_names.insert(name);
+        if (!tell_refused(what)) return keep;
         const char* who = what != nullptr ? what : "colour";
         // The option that sets the resource, for a colour of one.
         const char* opt = what != nullptr ? RES_option_text(what) : nullptr;

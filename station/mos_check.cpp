@@ -35,6 +35,7 @@
 #include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
+#include "foundation/mess_list.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/start_path.h"
@@ -916,9 +917,9 @@ void each_entry(const char* resource, F f) {
 void check_con_base() {
     const char* cb = RES_get("con_base");
     if (cb == nullptr || *cb == '\0') return;
-    const std::string given = cb;
     std::string kept;
     bool changed = false;
+    MessList told("More contour bases of -cb that are no number are left out without a warning");
     each_entry("con_base", [&](const char* entry, int) {
         const char* v = entry;
         while (*v == ' ') v++;
@@ -939,15 +940,15 @@ void check_con_base() {
         }
         changed = true;
         if (none) {
-            MESS_print(M_WARN, "Contour base \"%s\" (-cb \"%s\") is no number: it is ignored (the base is a number, "
-                       "\">\" and a number the lowest value drawn, \"<\" and a number the highest)\n", entry,
-                       given.c_str());
+            if (told.tell(entry))
+                MESS_print(M_WARN, "Contour base \"%s\" (-cb) is no number: it is ignored (the base is a number, "
+                           "\">\" and a number the lowest value drawn, \"<\" and a number the highest)\n", entry);
             return;
         }
         const char sign_text[2] = {sign, '\0'};
         char used[40];
         std::snprintf(used, sizeof used, "%s%g", sign_text, x);
-        MESS_print(M_WARN, "Contour base \"%s\" (-cb \"%s\") is no number; %s is used\n", entry, given.c_str(), used);
+        if (told.tell(entry)) MESS_print(M_WARN, "Contour base \"%s\" (-cb) is no number; %s is used\n", entry, used);
         keep(used);
     });
     if (changed) RES_put("con_base", kept.empty() ? nullptr : kept.c_str());
@@ -998,18 +999,17 @@ void check_unused() {
 // or a slot, an overlay digit, a colon and the text; an entry without one
 // (a text with a comma in it, a slot misspelt) sets nothing: told once.
 void check_labels() {
-    const char* all = RES_get("label");
-    if (all == nullptr) return;
-    const std::string given = all;
+    if (RES_get("label") == nullptr) return;
+    MessList told("More labels of -la that name no slot are ignored without a warning");
     each_entry("label", [&](const char* entry, int) {
         static const char* const kSlots[] = {"ul", "uc", "ur", "ll", "lc", "lr"};
         bool slot = false;
         for (const char* s : kSlots)
             slot = slot || (strnicmp(entry, s, 2) == 0 &&
                             (entry[2] == ':' || (entry[2] >= '0' && entry[2] <= '9' && entry[3] == ':')));
-        if (slot || *entry == '\0') return;
-        MESS_print(M_WARN, "Label \"%s\" (-la \"%s\") names no slot: it is ignored; give a slot (ul, uc, ur, ll, "
-                   "lc, lr), a colon and the text, \"_\" for a blank (-la ul:My_plot)\n", entry, given.c_str());
+        if (slot || *entry == '\0' || !told.tell(entry)) return;
+        MESS_print(M_WARN, "Label \"%s\" (-la) names no slot: it is ignored; give a slot (ul, uc, ur, ll, lc, lr), a "
+                   "colon and the text, \"_\" for a blank (-la ul:My_plot)\n", entry);
     });
 }
 
@@ -1046,12 +1046,15 @@ int MOS_check_words() {
     check_device();
     char prog[30];
     RES_get_progname(prog);
+    MessList unknown("More unknown options are ignored without a warning");
     for (int i = 0; RES_unknown_option(i) != nullptr; i++)
-        MESS_print(M_WARN, "Unknown option -%s: it is ignored (%s -h lists the options)\n", RES_unknown_option(i),
-                   prog);
+        if (unknown.tell(RES_unknown_option(i)))
+            MESS_print(M_WARN, "Unknown option -%s: it is ignored (%s -h lists the options)\n", RES_unknown_option(i),
+                       prog);
     // One bulletin is plotted: the first one named, also over -cu.
+    MessList unread("More bulletin files named after the first one are not read, without a warning");
     each_entry("filename", [&](const char* name, int i) {
-        if (i > 0)
+        if (i > 0 && unread.tell(name))
             MESS_print(M_WARN, "%s plots one bulletin file: %s, named after the first one, is not read\n", prog,
                        name);
         const char* cur = RES_get("current");
@@ -1059,20 +1062,23 @@ int MOS_check_words() {
             MESS_print(M_WARN, "Option -cu \"%s\" is not used: the bulletin file named on the command line, %s, "
                        "is plotted\n", cur, name);
     });
-    each_entry("plot_param", [](const char* w, int) {
+    MessList params("More plot parameters of -pp that are no word of this program are ignored without a warning");
+    each_entry("plot_param", [&](const char* w, int) {
         while (*w == ' ') w++;
-        if (*w != '\0' && !word_of(w, kPlotParam, std::size(kPlotParam)))
+        if (*w != '\0' && !word_of(w, kPlotParam, std::size(kPlotParam)) && params.tell(w))
             MESS_print(M_WARN, "Plot parameter \"%s\" (-pp) is no word of this program: it is ignored\n", w);
     });
     if (const char* pf = RES_get("plot_format"); pf != nullptr) {
         const std::string all = pf;
+        MessList words("More plot format words of -fm that are no word of a plot format are ignored without a "
+                       "warning");
         for (size_t start = 0; start <= all.size();) {
             size_t end = all.find(':', start);
             if (end == std::string::npos) end = all.size();
             const std::string w = all.substr(start, end - start);
-            if (!format_word(w))
-                MESS_print(M_WARN, "Plot format word \"%s\" (-fm \"%s\") is no word of a plot format: it is "
-                           "ignored\n", w.c_str(), pf);
+            if (!format_word(w) && words.tell(w))
+                MESS_print(M_WARN, "Plot format word \"%s\" (-fm) is no word of a plot format: it is ignored\n",
+                           w.c_str());
             start = end + 1;
         }
     }
@@ -1081,13 +1087,17 @@ int MOS_check_words() {
     check_unused();
     check_labels();
     check_geometry();
-    each_entry("in_file", [](const char* entry, int) {
-        if (MOS_model_in_text(entry) != nullptr) return;
+    // The model words are listed once, after the entries that hold none.
+    MessList types("More input file types of -if that hold no model word are ignored without a warning");
+    bool told_type = false;
+    each_entry("in_file", [&](const char* entry, int) {
+        if (MOS_model_in_text(entry) != nullptr || !types.tell(entry)) return;
         const MOS_model* m = MOS_model_of_code(FLAG_get(FL_in_kind));
         MESS_print(M_WARN, "Input file type \"%s\" (-if) holds no model word: the bulletins are read as %s (%s)\n",
                    entry, m != nullptr ? m->word : "", m != nullptr ? m->product : "");
-        MOS_print_model_words(M_WARN);
+        told_type = true;
     });
+    if (told_type) MOS_print_model_words(M_WARN);
     return 1;
 }
 
@@ -1119,7 +1129,7 @@ int MOS_check_colours() {
 
 int MOS_check_item_words() {
     // Each word once for the text, however many items carry it.
-    std::set<std::string> told;
+    MessList told("More words of -va that are no plot type, position or format word are ignored without a warning");
     for (int i = 0; i < VAR_get_num(); i++) {
         // A layout item's format is the attributes of its map or panel.
         if (VAR_get_flag(i) % 10 == VK_LAYOUT) continue;
@@ -1131,11 +1141,11 @@ int MOS_check_item_words() {
             if (end == std::string::npos) end = all.size();
             const std::string w = all.substr(start, end - start);
             start = end + 1;
-            if (format_word(w) || !told.insert(w).second) continue;
-            MESS_print(M_WARN, "The word \"%s\" of the variable %s (-va \"%s\") is no plot type (value, text, mark, "
+            if (format_word(w) || !told.tell(w)) continue;
+            MESS_print(M_WARN, "The word \"%s\" of the variable %s (-va) is no plot type (value, text, mark, "
                        "cf, lcf, ln, dln, ndln, cont, wbarb, cbarb, dbarb, vbarb, barb, vect, strm, cloud, symb, "
                        "line), position (ul, uc, ur, cl, cc, cr, ll, lc, lr, tl, tc, tr, bl, bc, br) or format word: it "
-                       "is ignored\n", w.c_str(), VAR_get_name(i), MOS_get_variable());
+                       "is ignored\n", w.c_str(), VAR_get_name(i));
         }
     }
     return 1;

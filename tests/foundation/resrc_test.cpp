@@ -304,9 +304,9 @@ TEST_F(Resrc, DrawList) {
         EXPECT_EQ(switches(), "1 1 1 1 1 1 1 1 1 1 1 1 1") << list;
     }
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("unknown word bogus in \"bogus\""), std::string::npos) << err;
+    EXPECT_NE(err.find("unknown word bogus (-dr)"), std::string::npos) << err;
     EXPECT_EQ(err.find("unknown word mpa"), err.rfind("unknown word mpa")) << err;
-    EXPECT_NE(err.find("unknown word mpa in \"data,mpa\": the draw list is not taken"), std::string::npos) << err;
+    EXPECT_NE(err.find("unknown word mpa (-dr): the draw list is not taken"), std::string::npos) << err;
 }
 
 TEST_F(Resrc, HourForms) {

@@ -220,6 +220,31 @@ TEST_F(System, EndOfInputEndsWithError) {
 
 TEST_F(System, ZorExit) { EXPECT_EXIT(ZOR_exit(7), testing::ExitedWithCode(7), ""); }
 
+// A harness that runs the program's start in its own process takes every
+// end back through the hook, with the status the process would end with
+// (a kept output failure for 0); without the hook the process ends.
+TEST_F(System, ExitHookTakesTheEndBack) {
+    struct Ended {
+        int status;
+    };
+    ZOR_set_exit_hook([](int status) { throw Ended{status}; });
+    auto status_of = [](auto end) {
+        try {
+            end();
+        } catch (const Ended& e) {
+            return e.status;
+        }
+        return -1;
+    };
+    EXPECT_EQ(status_of([] { ZOR_exit(7); }), 7);
+    EXPECT_EQ(status_of([] { ZOR_exit_now(0); }), 0);
+    ZOR_set_status(ZOR_EXIT_OUTPUT);
+    EXPECT_EQ(status_of([] { ZOR_exit(0); }), ZOR_EXIT_OUTPUT);
+    EXPECT_EQ(status_of([] { ZOR_exit_now(3); }), 3);
+    ZOR_set_exit_hook(nullptr);
+    EXPECT_EXIT(ZOR_exit(6), testing::ExitedWithCode(6), "");
+}
+
 TEST_F(System, SetCommand) {
     EXPECT_EQ(ZOR_set_command("hello"), 0);
     EXPECT_EQ(ZOR_set_command("set a b"), 1);

@@ -5,6 +5,7 @@
 // environment go through the same converters.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -223,10 +224,10 @@ TEST_F(ZormosOptions, EveryOptionTellsAValueItDoesNotTake) {
         {{"-sc", "1e30"}, "Plot scale \"1e30\" " + sc},
         {{"-sc", "12abc"}, "Plot scale \"12abc\" " + sc},
         {{"-sc", ""}, ""},
-        same({{"-fm", "xyz"}, "Plot format word \"xyz\" (-fm \"xyz\") is no word of a plot format: it is ignored"}),
+        same({{"-fm", "xyz"}, "Plot format word \"xyz\" (-fm) is no word of a plot format: it is ignored"}),
         same({{"-pp", "xyz"}, "Plot parameter \"xyz\" (-pp) is no word of this program: it is ignored"}),
-        same({{"-dr", "xyz"}, "draw: unknown word xyz in \"xyz\": the draw list is not taken"}),
-        {{"-la", "ul:Plot,xx:text"}, "Label \"xx:text\" (-la \"ul:Plot,xx:text\") names no slot: it is ignored"},
+        same({{"-dr", "xyz"}, "draw: unknown word xyz (-dr): the draw list is not taken"}),
+        {{"-la", "ul:Plot,xx:text"}, "Label \"xx:text\" (-la) names no slot: it is ignored"},
         {{"-in", "xyz"}, "Contour interval \"xyz\" (-in) is no number; the interval is computed from the data"},
         {{"-in", "-1"}, "Contour interval \"-1\" " + in},
         {{"-in", "nan"}, "Contour interval \"nan\" " + in},
@@ -235,10 +236,10 @@ TEST_F(ZormosOptions, EveryOptionTellsAValueItDoesNotTake) {
         {{"-in", "0"}, ""},  // computed from the data
         {{"-in", "1e30"}, ""},
         {{"-in", ""}, ""},
-        {{"-cb", "xyz"}, "Contour base \"xyz\" (-cb \"xyz\") is no number: it is ignored"},
-        {{"-cb", "nan"}, "Contour base \"nan\" (-cb \"nan\") is no number: it is ignored"},
-        {{"-cb", "inf"}, "Contour base \"inf\" (-cb \"inf\") is no number: it is ignored"},
-        {{"-cb", "12abc"}, "Contour base \"12abc\" (-cb \"12abc\") is no number; 12 is used"},
+        {{"-cb", "xyz"}, "Contour base \"xyz\" (-cb) is no number: it is ignored"},
+        {{"-cb", "nan"}, "Contour base \"nan\" (-cb) is no number: it is ignored"},
+        {{"-cb", "inf"}, "Contour base \"inf\" (-cb) is no number: it is ignored"},
+        {{"-cb", "12abc"}, "Contour base \"12abc\" (-cb) is no number; 12 is used"},
         {{"-cb", "0"}, ""},
         {{"-cb", "-1"}, ""},
         {{"-cb", "1e30"}, ""},
@@ -312,6 +313,84 @@ TEST_F(ZormosOptions, DefaultsFileAndEnvironmentValuesAreToldAlike) {
            {{}, "plot_type: unknown word \"xyz\" (-pl): it is not taken"},
            {{}, "background xyz: no such colour (-bg)"}},
           "zorplot=xyz zorback=xyz");
+}
+
+// Lists of any length with bad entries in every option that takes a list:
+// each entry is told once, quoting the entry and not the whole option, the
+// first 20 of them, then one line says that more are passed over; the run
+// prints a few kilobytes and goes on (a warning quoting the whole option
+// once per entry printed gigabytes).
+TEST_F(ZormosOptions, LongListsAreToldInAFewLines) {
+    auto list = [](const char* form, char sep, int n) {
+        std::string v;
+        for (int i = 0; i < n; i++) {
+            char entry[32];
+            std::snprintf(entry, sizeof entry, form, i);
+            v += (i > 0 ? std::string(1, sep) : "") + entry;
+        }
+        return v;
+    };
+    std::vector<std::string> unknown, files;
+    for (int i = 0; i < 2000; i++) {
+        // An unknown option takes the word after it as its value.
+        unknown.insert(unknown.end(), {"-zz" + std::to_string(i), "v"});
+        files.push_back(path("more" + std::to_string(i) + ".mos"));
+    }
+    struct ListCase {
+        std::vector<std::string> args;
+        std::string first;  // the first entry's warning
+        std::string last;   // the 20th entry's warning
+        std::string more;   // the line that ends them; "" where one line names them
+        std::string unseen; // a text no warning may hold
+    };
+    const std::string big = list("bad%d", ',', 5000);
+    const std::vector<ListCase> cases = {
+        {{"-la", big}, "Label \"bad0\" (-la) names no slot", "Label \"bad19\" (-la)", "More labels of -la", "bad20"},
+        {{"-la", list("x", ',', 50000)}, "Label \"x\" (-la) names no slot", "", "", "x,x"},
+        {{"-cb", big}, "Contour base \"bad0\" (-cb) is no number", "\"bad19\"", "More contour bases of -cb", "bad20"},
+        {{"-pp", big}, "Plot parameter \"bad0\" (-pp)", "\"bad19\"", "More plot parameters of -pp", "bad20"},
+        {{"-fm", list("bad%d", ':', 5000)}, "Plot format word \"bad0\" (-fm)", "\"bad19\"", "More plot format words",
+         "bad20"},
+        {{"-if", big}, "Input file type \"bad0\" (-if)", "\"bad19\"", "More input file types of -if", "bad20"},
+        {{"-me", "warn," + big}, "unknown message level bad0 (-me)", "level bad19 ", "more unknown message levels",
+         "bad20"},
+        {{"-cof", big}, "color_fill bad0: no such colour (-cof)", "color_fill bad19:", "More colours of -cof", "bad20"},
+        {{"-dr", big}, "draw: unknown word bad0, bad1", "bad19 and 4980 more (-dr)", "", "bad20"},
+        {{"-va", list("temp::value:b%d", ',', 40)}, "The word \"b0\" of the variable temp (-va)", "\"b19\"",
+         "More words of -va", "\"b20\""},
+        {unknown, "Unknown option -zz0:", "Unknown option -zz19:", "More unknown options", "-zz20"},
+        {files, "more0.mos, named after the first one", "more19.mos, named", "More bulletin files", "more20.mos"},
+    };
+    std::vector<Case> runs;
+    for (const ListCase& c : cases) runs.push_back({c.args, c.first});
+    // The bulletin comes first for the files named after it.
+    runs.back().args.insert(runs.back().args.begin(), kSample);
+    // The commands are longer than one argument of a shell may be: they go
+    // into a script.
+    std::string script = "cd " + shell_word(dir) + " || exit 1\n";
+    for (size_t i = 0; i < runs.size(); i++) script += "{ " + command(runs[i], i) + "; } &\n";
+    std::ofstream(path("lists.sh")) << script << "wait\n";
+    std::string ignored;
+    zor_test::run_command("sh " + shell_word(path("lists.sh")), &ignored);
+    for (size_t i = 0; i < cases.size(); i++) {
+        const ListCase& c = cases[i];
+        SCOPED_TRACE(c.args[0] + " " + c.args.back().substr(0, 40));
+        const std::string out = zor_test::slurp(path("out" + std::to_string(i)));
+        EXPECT_LT(out.size(), 8000u) << out.substr(0, 4000);
+        EXPECT_EQ(std::atoi(zor_test::slurp(path("status" + std::to_string(i))).c_str()), 0) << out.substr(0, 4000);
+        for (const std::string& said : {c.first, c.last, c.more}) {
+            if (said.empty()) continue;
+            const size_t at = out.find(said);
+            EXPECT_NE(at, std::string::npos) << said << "\n" << out;
+            EXPECT_EQ(at, out.rfind(said)) << "told twice: " << said << "\n" << out;
+        }
+        EXPECT_EQ(out.find(c.unseen), std::string::npos) << c.unseen << "\n" << out;
+    }
+    // The model words are listed once, after the input file types told.
+    const std::string if_out = zor_test::slurp(path("out5"));
+    const size_t table = if_out.find("The model words (-mo)");
+    EXPECT_NE(table, std::string::npos);
+    EXPECT_EQ(table, if_out.rfind("The model words (-mo)"));
 }
 
 }  // namespace

@@ -273,7 +273,7 @@ TEST_F(ZormosOutput, UnknownDrawWordsAndColoursKeepTheDefaults) {
         std::vector<std::string> said;
         std::string device_words = "";
     } cases[] = {
-        {{"-dr", "bogus"}, {"draw: unknown word bogus in \"bogus\": the draw list is not taken"}},
+        {{"-dr", "bogus"}, {"draw: unknown word bogus (-dr): the draw list is not taken"}},
         {{"-cod", "#GGGGGG", "-com", "xxxx", "-cowd", "xxxx", "-coln", "xxxx"},
          {"color_data #GGGGGG: no such colour", "color_map xxxx: no such colour", "color_wind xxxx: no such colour",
           "color_line xxxx: no such colour"}},
@@ -283,7 +283,7 @@ TEST_F(ZormosOutput, UnknownDrawWordsAndColoursKeepTheDefaults) {
         {{"-sc", "0"}, {"Plot scale \"0\" (-sc) is refused"}},
         {{"-sc", "nan"}, {"Plot scale \"nan\" (-sc) is refused"}},
         {{"-pp", "bogus,lalo=10"}, {"Plot parameter \"bogus\" (-pp) is no word of this program: it is ignored"}},
-        {{"-fm", "abc"}, {"Plot format word \"abc\" (-fm \"abc\") is no word of a plot format: it is ignored"}},
+        {{"-fm", "abc"}, {"Plot format word \"abc\" (-fm) is no word of a plot format: it is ignored"}},
         {{"-pf", "bogus"}, {"file_param: unknown word \"bogus\" (-pf): it is not taken"}},
         {{"-if", "bogus"}, {"Input file type \"bogus\" (-if) holds no model word: the bulletins are read as gfs"}},
         {{"-inn", "5"}, {"Unknown option -inn: it is ignored"}},
@@ -291,9 +291,9 @@ TEST_F(ZormosOutput, UnknownDrawWordsAndColoursKeepTheDefaults) {
         {{"-dr", "all"}, {"gopen_ws: unknown metafile option \"colour\": it is ignored; the options are cgm and zor"},
          ",colour"},
         {{"-va", "temp::cf,temp::valu,wind::wbarb"},
-         {"The word \"valu\" of the variable temp (-va \"temp::cf,temp::valu,wind::wbarb\") is no plot type"}},
+         {"The word \"valu\" of the variable temp (-va) is no plot type"}},
         {{"-va", "temp::cf,temp::value:xx,wind::wbarb"},
-         {"The word \"xx\" of the variable temp (-va \"temp::cf,temp::value:xx,wind::wbarb\") is no plot type",
+         {"The word \"xx\" of the variable temp (-va) is no plot type",
           "position (ul, uc, ur"}},
         {{"-va", "temp::cf:bogus,temp::value,wind::wbarb:bogus"}, {"The word \"bogus\" of the variable temp"}},
         {{"-oa", "abc"}, {"Analysis parameter 1 of -oa \"abc\" (the filter, a number above 0): \"abc\" is no number; 1 is used"}},
@@ -302,8 +302,8 @@ TEST_F(ZormosOutput, UnknownDrawWordsAndColoursKeepTheDefaults) {
                           "is out of range; 1 is used"}},
         {{"-oa", "1,,,5x"}, {"Analysis parameter 4 of -oa \"1,,,5x\" (the convergence, a number from 0.01 to below 1): "
                             "\"5x\" has text after its number; 0.2 is used"}},
-        {{"-cb", "abc"}, {"Contour base \"abc\" (-cb \"abc\") is no number: it is ignored"}},
-        {{"-cb", "<,>"}, {"Contour base \"<\" (-cb \"<,>\") is no number", "Contour base \">\" (-cb \"<,>\") is no number"}},
+        {{"-cb", "abc"}, {"Contour base \"abc\" (-cb) is no number: it is ignored"}},
+        {{"-cb", "<,>"}, {"Contour base \"<\" (-cb) is no number", "Contour base \">\" (-cb) is no number"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front());

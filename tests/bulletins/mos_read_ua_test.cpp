@@ -316,7 +316,7 @@ TEST_F(MosReadUaTest, EveryValidUpperAirFormReadsAsItsLayoutWrites) {
     // Row i of every station: prec 10i, rh 80-i 70-i 60-i, vert i, li i,
     // psl 10+i, dir 20+i, spd i, thickness 50, t 10 05 01.
     auto row = [](int i) {
-        char b[64];
+        char b[128];
         std::snprintf(b, sizeof b, "%02d%03d%02d%02d%02d %03d%02d %02d%02d%02d 50100501", 6 * i, 10 * i, 80 - i,
                       70 - i, 60 - i, i, i, 10 + i, 20 + i, i);
         return std::string(b);

@@ -1181,11 +1181,11 @@ TEST_F(MosTest, TwoDamagedWordsMoveNoValue) {
                                  "control byte", "byte above 0x7F", "a letter"};
     auto damage = [](std::string& line, size_t ws, size_t we, int kind) {
         switch (kind) {
-            case kMore: line.insert(we, "5"); return true;
-            case kE9: line.insert(we, "e9"); return true;
+            case kMore: line = line.substr(0, we) + "5" + line.substr(we); return true;
+            case kE9: line = line.substr(0, we) + "e9" + line.substr(we); return true;
             case kLess: if (we - ws < 2) return false; line.erase(we - 1, 1); return true;
             case kBlankLost: if (ws == 0 || line[ws - 1] != ' ') return false; line.erase(ws - 1, 1); return true;
-            case kBlankMore: line.insert(ws, " "); return true;
+            case kBlankMore: line = line.substr(0, ws) + " " + line.substr(ws); return true;
             case kControl: line[ws] = '\x01'; return true;
             case kHigh: line[ws] = '\xe9'; return true;
             default: line[ws] = 'x'; return true;
@@ -1453,7 +1453,8 @@ TEST_F(MosTest, AProductEndedEarlyNamesTheBlocksItLeaves) {
 TEST_F(MosTest, ABulletinDamagedThroughoutIsToldOfTwentyTimes) {
     std::string text = "FOUS21 KWNO 100000\n";
     for (int s = 0; s < 30; s++)
-        text += "K" + std::to_string(100 + s) + "   GFS MOS GUIDANCE   12/10/2026  0000 UTC\n"
+        text += std::string("K") + std::to_string(100 + s) +
+                "   GFS MOS GUIDANCE   12/10/2026  0000 UTC\n"
                 "HR   06 09 12 15 18 21 00 03 06 09 12 15 18 21 00 03 06 09 12 18 00\n"
                 "TMP  23 2x 23 27 32\n\n";
     const std::string file = temp("damaged_throughout.txt");

@@ -57,10 +57,14 @@ int RAW_station_marks(int on);
 // The figures at the stations' points: while on (1), RAW_item_room notes
 // what the marks it measures cover at each station's point (sky-cover
 // circles, symbols and markers there, barbs, arrows and tracks that leave
-// it); 0 stops noting; -1 forgets what was noted (a new frame). A text
-// that would stand on a station's point and meet a figure noted there is
-// measured and drawn beside the figures instead, level with the station:
-// left of them, or right where it stands nearer the station there. 0.
+// it) and the texts where the layout puts them; 0 stops noting; -1
+// forgets what was noted (a new frame). A text that would stand on a
+// station's point and meet a figure noted there, or a text of the station
+// set before, is measured and drawn beside them instead: level with the
+// station to their left, or right where it stands nearer the station
+// there, away from every figure and text of other stations where such a
+// place is free (the other side, or a row above or below). The drawing
+// sets each text where the measuring (RAW_item_room) did. 0.
 int RAW_point_figures(int on);
 // Whether an item of plot type `type` and plot format `format` may draw a
 // mark at its station (a marker, sky-cover circle, barb, arrow, track or

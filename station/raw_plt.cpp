@@ -693,8 +693,8 @@ bool meets_own_texts(const StationFigures& f, const Glim& box, float room, float
 }
 
 // Whether `box` meets a figure or a text of another station than the one
-// at `own` (a text on its point where the layout puts it, unless it was
-// set elsewhere since).
+// at `own` (the texts on its point where the layout puts them too, until
+// they are all set).
 bool meets_other_station(std::uint64_t own, const Glim& box) {
     for (const auto& [key, f] : *state.figures) {
         if (key == own || !boxes_meet(f.reach, box)) continue;
@@ -704,7 +704,7 @@ bool meets_other_station(std::uint64_t own, const Glim& box) {
             if (segment_meets(f.strokes[k], f.strokes[k + 1], box)) return true;
         for (const Glim& b : f.fixed)
             if (boxes_meet(b, box)) return true;
-        if (f.placed.empty())
+        if (f.placed.size() < f.on_point.size())
             for (const Glim& b : f.on_point)
                 if (boxes_meet(b, box)) return true;
         for (const PlacedText& t : f.placed)

@@ -2343,8 +2343,9 @@ StationDrawing station_drawing(const zor_test::MetaFile& m) {
 // position word: every figure is drawn as it is without the value, record
 // for record. A value without a position word, or with "cc", would stand
 // on the station's point: where a figure of the station lies there it is
-// written beside the figures, level with the station. A value with a
-// position word stays where the word puts it.
+// written beside the figures, level with the station (a row above or
+// below where a figure of another station, a long track, stands there).
+// A value with a position word stays where the word puts it.
 TEST_F(Program, StationFiguresStayUnderTheirValue) {
     auto draw = [&](const std::string& items) {
         RunResult r = zormos(dir, {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h24", "-re", "mw", "-va", items,
@@ -2391,12 +2392,15 @@ TEST_F(Program, StationFiguresStayUnderTheirValue) {
             EXPECT_EQ(missing, 0) << "of " << base.figures.size() << ", first " << first.substr(0, 80);
             EXPECT_EQ(d.figures.size(), base.figures.size());
             if (w.empty() || w == "cc") {
-                int moved = 0;
+                size_t moved = 0, level = 0;
                 for (size_t i = 0; i < at.size(); i++) {
-                    EXPECT_NEAR(d.texts[i].second, at[i].second, 1e-4) << "level with its station";
-                    moved += std::fabs(d.texts[i].first - at[i].first) > 1e-4;
+                    const double dy = std::fabs(d.texts[i].second - at[i].second);
+                    EXPECT_LT(dy, 1.0) << "a row or two off its station's level at most";
+                    level += dy < 1e-4;
+                    moved += dy >= 1e-4 || std::fabs(d.texts[i].first - at[i].first) > 1e-4;
                 }
-                EXPECT_GE(moved, 8) << "beside the figures";
+                EXPECT_GE(moved, 8u) << "beside the figures";
+                EXPECT_GE(2 * level, at.size()) << "level with its station where nothing else stands there";
             } else {
                 for (size_t i = 0; i < at.size(); i++) {
                     EXPECT_NEAR(d.texts[i].first, at[i].first, 1e-4);

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation.h"
+#include "foundation/flag.h"
 #include "foundation/resrc.h"
 #include "fuzz/common.h"
 #include "map/maptran.h"
@@ -193,7 +195,7 @@ std::vector<std::string> figure_records(const std::string& name) {
     while (std::getline(in, line)) {
         const size_t lead = line.find_first_not_of(' ');
         if (lead == std::string::npos) continue;
-        const std::string key = line.substr(lead, 2);
+        const std::string key = line.substr(lead, line.find(' ', lead) - lead);
         if (lead > 0 && in_record && line.find(',') != std::string::npos && !(key[0] >= 'A' && key[0] <= 'Z')) {
             out.back() += " " + line.substr(lead);
             continue;
@@ -220,7 +222,7 @@ bool station_frame(const Domain& dom, const std::string& vars, std::vector<std::
     DATA_plot_init();
     DATA_info info;
     std::memset(&info, 0, sizeof info);
-    info.model = -9999;
+    info.model = ZOR_MISS;
     info.domain = d;
     info.grd_domain = d;
     info.out_raw = st_none;
@@ -233,7 +235,11 @@ bool station_frame(const Domain& dom, const std::string& vars, std::vector<std::
     DATA_keep_stations_clear(&info);
     DATA_map_underlay();
     DATA_plot_items(&info);
+    // Closed as a plot that waits for nobody: in batch mode the plot would
+    // go on in a background process.
+    FLAG_set_batch(0);
     PLT_close();
+    FLAG_set_batch(1);
     *records = figure_records(meta);
     return true;
 }
@@ -254,7 +260,7 @@ void station_figures(fz::Input in) {
         s.lon = -110 + (float)(in.take() % 201) / 10;
         s.t = (float)(int8_t)in.take();
         const uint8_t dir = in.take();
-        s.dir = dir == 255 ? -9999.0f : (float)dir * 360 / 255;
+        s.dir = dir == 255 ? ZOR_MISS_F : (float)dir * 360 / 255;
         s.spd = (float)(in.take() % 80);
         s.other = (float)(in.take() % 101);
         stations.all.push_back(s);

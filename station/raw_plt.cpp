@@ -50,11 +50,8 @@ struct StationMarks {
     std::vector<Glim> boxes;
 };
 
-// What the figures drawn at a station cover (its sky-cover circles,
-// symbols, markers, barbs, arrows and tracks): the boxes of circles,
-// symbols and markers, the strokes of the others as pairs of end points.
-// The texts of a station without a position word that the layout would
-// stand on its point, and where each was set: its label and format tell
+// A text of a station without a position word that the layout would
+// stand on its point, and where it was set: its label and format tell
 // it, so that the drawing sets it where the measuring did, whatever order
 // the texts are drawn in.
 struct PlacedText {
@@ -66,6 +63,11 @@ struct PlacedText {
     bool measured;       // taken by the measuring pass
     bool drawn;          // taken by the drawing
 };
+
+// What the figures drawn at a station cover (its sky-cover circles,
+// symbols, markers, barbs, arrows and tracks): the boxes of circles,
+// symbols and markers, the strokes of the others as pairs of end points;
+// and its texts.
 struct StationFigures {
     std::vector<Glim> boxes;
     std::vector<Gpt> strokes;

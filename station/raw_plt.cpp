@@ -29,7 +29,6 @@
 #include "foundation/resrc.h"
 #include "foundation/zstring.h"
 #include "graphics/gks_fill.h"
-#include "graphics/gks_keep.h"
 #include "graphics/gks_line.h"
 #include "graphics/gks_mark.h"
 #include "graphics/gks_text.h"
@@ -48,6 +47,8 @@ namespace {
 struct StationMarks {
     std::vector<Gpt> strokes;
     std::vector<Glim> boxes;
+    // The box of all of them, to pass a station over at once.
+    Glim reach{INFINITY, -INFINITY, INFINITY, -INFINITY};
 };
 
 // A text of a station without a position word that the layout would
@@ -572,12 +573,22 @@ StationMarks& marks_at(const Gpt& here) {
     return (*state.marks)[station_key(here)];
 }
 
-// Whether a text covering `box` crosses a symbol drawn at its station.
+// Whether a text covering `box` crosses a symbol drawn at a station.
 bool crosses_marks(const StationMarks& m, const Glim& box) {
+    if (!boxes_meet(m.reach, box)) return false;
     for (size_t k = 0; k + 1 < m.strokes.size(); k += 2)
         if (segment_meets(m.strokes[k], m.strokes[k + 1], box)) return true;
     for (const Glim& b : m.boxes)
         if (boxes_meet(b, box)) return true;
+    return false;
+}
+
+// Whether a text covering `box` crosses a symbol drawn at any station: a
+// barb of a neighbour may run through it as well as its own.
+bool crosses_any_marks(const Glim& box) {
+    if (!state.marks) return false;
+    for (const auto& entry : *state.marks)
+        if (crosses_marks(entry.second, box)) return true;
     return false;
 }
 
@@ -1476,16 +1487,19 @@ int RAW_plot_data(RAW_data* data) {
     // A colour the user gave stays. A text that crosses a symbol drawn at
     // its station before it is outlined, which parts it from the strokes.
     int how = state.own_color ? PLT_OWN_COLOUR : 0;
-    if (drawn == Drawn::kText && state.marks_on && crosses_marks(marks_at(here), box)) how |= PLT_OUTLINED;
+    if (drawn == Drawn::kText && state.marks_on && crosses_any_marks(box)) how |= PLT_OUTLINED;
     PLT_draw_standing_out_as(gget_text_colr(), &box, how, [&] { draw_item(data, at, has_text); });
-    // Strokes drawn while the figures are kept off stop short of every
-    // figure measured before: no text needs parting from them.
-    if (drawn == Drawn::kMark && state.marks_on && gget_keep_out() == 0) {
+    // The strokes of the station's figures, for the texts drawn over them.
+    if (drawn == Drawn::kMark && state.marks_on) {
         StationMarks& m = marks_at(here);
         if (!state.strokes.empty())
             m.strokes.insert(m.strokes.end(), state.strokes.begin(), state.strokes.end());
         else
             m.boxes.push_back(box);
+        for (const Gpt& p : state.strokes) box = Glim{std::min(box.x_min, p.x), std::max(box.x_max, p.x),
+                                                      std::min(box.y_min, p.y), std::max(box.y_max, p.y)};
+        m.reach = Glim{std::min(m.reach.x_min, box.x_min), std::max(m.reach.x_max, box.x_max),
+                       std::min(m.reach.y_min, box.y_min), std::max(m.reach.y_max, box.y_max)};
     }
     return 0;
 }

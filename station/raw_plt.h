@@ -48,10 +48,11 @@ int RAW_set_attr(Gattribs* attr);
 // and over colour fills wherever it stands out from them, outlined where
 // it does not; with 0 (the start) the band colours win. 0.
 int RAW_set_own_color(int on);
-// Symbols and texts at one station: while on (1), RAW_plot_data keeps what
-// the symbols it draws cover at each station (markers, circles, barbs,
-// arrows), and a text it draws over one drawn at its station before gets
-// an outline that parts it from the symbol's strokes; off (0), it neither
+// Symbols and texts of the stations: while on (1), RAW_plot_data keeps
+// what the symbols it draws cover at each station (markers, circles,
+// barbs, arrows), and a text it draws over one drawn before, at its own
+// station or another, gets an outline that parts it from the symbol's
+// strokes; off (0), it neither
 // keeps nor looks. -1 forgets what was kept (a new frame). 0.
 int RAW_station_marks(int on);
 // The figures at the stations' points: while on (1), RAW_item_room notes

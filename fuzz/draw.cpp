@@ -7,10 +7,25 @@
 // Input: one byte choosing the device (PostScript, HP-GL, metafile), then
 // operations: a byte choosing the call and the numbers it takes (points:
 // a count byte and that many pairs of 4-byte floats).
+//
+// A first byte of 0xF0 or more draws stations instead (station_figures):
+// a frame of their figures alone and the same frame with their values in
+// the places the input chooses, on the metafile; every figure record of
+// the first frame must be in the second (values never cut a figure).
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
+#include "foundation.h"
+#include "foundation/flag.h"
+#include "foundation/resrc.h"
 #include "fuzz/common.h"
+#include "map/maptran.h"
+#include "map/region.h"
+#include "station/data_plt.h"
+#include "variables/var_tool.h"
 #include "graphics/gks_fill.h"
 #include "graphics/gks_line.h"
 #include "graphics/gks_mark.h"
@@ -130,10 +145,151 @@ void operation(Reader& r) {
     }
 }
 
+// ---- station figures under their values ----
+
+struct Station {
+    float lat, lon, t, dir, spd, other;
+};
+struct Stations {
+    std::vector<Station> all;
+    size_t next = 0;
+    const Station* cur = nullptr;
+};
+Stations stations;
+
+int st_rewind() {
+    stations.next = 0;
+    return 0;
+}
+int st_read(void*, CTY_locate* c) {
+    if (stations.next >= stations.all.size()) return -1;
+    stations.cur = &stations.all[stations.next];
+    std::snprintf(c->id, sizeof c->id, "K%03d", (int)stations.next++);
+    MAP_tran(stations.cur->lat, stations.cur->lon, &c->x, &c->y);
+    return 1;
+}
+int st_var(VAR_data*) { return 1; }
+int st_data(void*, VAR_data* item, RAW_data* v) {
+    const Station& s = *stations.cur;
+    if (std::strcmp(item->name, "t") == 0) {
+        v->value[0] = s.t;
+    } else if (std::strcmp(item->name, "td") == 0) {
+        v->value[0] = s.t - 5;
+    } else if (std::strcmp(item->name, "wind") == 0) {
+        v->value[0] = s.dir;
+        v->value[1] = s.spd;
+    } else {
+        v->value[0] = s.other;
+    }
+    return 1;
+}
+int st_none(char*) { return 0; }
+
+// The records of the figures the stations draw in metafile `name`: the
+// polylines, fill areas and markers after "Stations", with their points.
+std::vector<std::string> figure_records(const std::string& name) {
+    std::vector<std::string> out;
+    std::ifstream in(name);
+    std::string line;
+    bool stations_part = false, in_record = false;
+    while (std::getline(in, line)) {
+        const size_t lead = line.find_first_not_of(' ');
+        if (lead == std::string::npos) continue;
+        const std::string key = line.substr(lead, line.find(' ', lead) - lead);
+        if (lead > 0 && in_record && line.find(',') != std::string::npos && !(key[0] >= 'A' && key[0] <= 'Z')) {
+            out.back() += " " + line.substr(lead);
+            continue;
+        }
+        in_record = false;
+        if (key == "ME") stations_part = line.find("Stations") != std::string::npos;
+        if (stations_part && (key == "PL" || key == "FA" || key == "PM")) {
+            out.push_back(line.substr(lead));
+            in_record = true;
+        }
+    }
+    return out;
+}
+
+// One frame of the variable text `vars` over the stations; its figure
+// records, or false where it was not drawn.
+bool station_frame(const Domain& dom, const std::string& vars, std::vector<std::string>* records) {
+    const std::string meta = fz::path("stations.meta");
+    RES_put("device", ("m," + meta).c_str());
+    if (VAR_setup(nullptr, vars.c_str()) != 1) return false;
+    Domain d = dom;
+    if (PLT_open(DOM_aspect(&d)) != 0) return false;
+    MAP_setup(&d);
+    DATA_plot_init();
+    DATA_info info;
+    std::memset(&info, 0, sizeof info);
+    info.model = ZOR_MISS;
+    info.domain = d;
+    info.grd_domain = d;
+    info.out_raw = st_none;
+    info.out_grid = st_none;
+    info.get_var = st_var;
+    info.read_report = st_read;
+    info.rewind = st_rewind;
+    info.get_data = st_data;
+    DATA_new_frame();
+    DATA_keep_stations_clear(&info);
+    DATA_map_underlay();
+    DATA_plot_items(&info);
+    // Closed as a plot that waits for nobody: in batch mode the plot would
+    // go on in a background process.
+    FLAG_set_batch(0);
+    PLT_close();
+    FLAG_set_batch(1);
+    *records = figure_records(meta);
+    return true;
+}
+
+void station_figures(fz::Input in) {
+    static const char* const kFigures[] = {"wind::wbarb", "wind::cbarb",       "wind::dbarb", "wind::vbarb",
+                                           "wind::wbarb:track", "t::value:mk=circle", "sky::cloud", "wx::symb"};
+    static const char* const kWords[] = {"", ":cc", ":ul", ":ur", ":ll", ":lr", ":cl", ":cr", ":uc", ":lc"};
+    const std::string empty_map = fz::put("empty.map", "");
+    RES_put("map_file", empty_map.c_str());
+    Domain dom;
+    if (DOM_decode("ll,40,-100,21,11,1,1", &dom) != 1) return;
+    stations = Stations{};
+    const int n = 1 + in.take() % 6;
+    for (int k = 0; k < n; k++) {
+        Station s;
+        s.lat = 35 + (float)(in.take() % 111) / 10;
+        s.lon = -110 + (float)(in.take() % 201) / 10;
+        s.t = (float)(int8_t)in.take();
+        const uint8_t dir = in.take();
+        s.dir = dir == 255 ? ZOR_MISS_F : (float)dir * 360 / 255;
+        s.spd = (float)(in.take() % 80);
+        s.other = (float)(in.take() % 101);
+        stations.all.push_back(s);
+    }
+    std::string figures = kFigures[in.take() % 8];
+    if (const uint8_t more = in.take(); more % 2 == 1) figures += std::string(",") + kFigures[more / 2 % 8];
+    const std::string values = std::string("t::value") + kWords[in.take() % 10] + ",td::value" + kWords[in.take() % 10];
+    std::vector<std::string> alone, with;
+    if (!station_frame(dom, figures, &alone) || !station_frame(dom, figures + "," + values, &with)) return;
+    for (const std::string& f : alone) {
+        bool found = false;
+        for (std::string& w : with)
+            if (w == f) {
+                w.clear();
+                found = true;
+                break;
+            }
+        if (!found) fz::fail("a figure lost under the values %s: %.80s", values.c_str(), f.c_str());
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fz::Run run;
+    if (size > 0 && data[0] >= 0xF0) {
+        station_figures(fz::Input{data + 1, size - 1});
+        return 0;
+    }
     Reader r{{data, size}};
     if (!fz::open_ws(kDevices[r.in.take() % 4])) return 0;
     PLT_cover_clear();

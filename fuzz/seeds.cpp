@@ -458,6 +458,20 @@ void draws() {
             for (uint8_t dev = 0; dev < 3; dev++) seed("draw", "ops" + std::to_string(i++), dev, s);
         }
     }
+    // Stations close together, each figure kind (with a barb beside it)
+    // under values in each place.
+    const uint8_t places[][6] = {{50, 100, 20, 40, 25, 60}, {52, 104, 25, 200, 15, 100},
+                                 {49, 106, 30, 120, 0, 30}, {60, 100, 5, 255, 10, 0}};
+    for (uint8_t figure = 0; figure < 8; figure++)
+        for (uint8_t word = 0; word < 10; word++) {
+            std::string s(1, (char)(std::size(places) - 1));
+            for (const auto& p : places) s.append(reinterpret_cast<const char*>(p), sizeof p);
+            s += (char)figure;
+            s += (char)1;
+            s += (char)word;
+            s += (char)((word + 1) % 10);
+            seed("draw", "stations" + std::to_string(figure) + "_" + std::to_string(word), 0xF0, s);
+        }
 }
 
 // ---- the timing target: runs of one byte, a line without end, and a

@@ -164,14 +164,6 @@ bool marks_follow(int end) {
     return false;
 }
 
-// Whether an item of the station group ind to end may draw a mark at its
-// stations, in the plot RAW_plot_init set up for the group.
-bool group_may_mark(int ind, int end) {
-    for (int j = ind; j <= end; j++)
-        if (VAR_is_type_PLOT(j) && RAW_may_mark(VAR_get_type(j), VAR_get_format(j)) != 0) return true;
-    return false;
-}
-
 // Values coloured by bands (an interval or levels) take the bands of the
 // values the group draws, as an analysis of them would: the levels fitted
 // to their range (found while the group's room was measured), and with
@@ -457,10 +449,10 @@ int station_group(int ind, DATA_info* data, Pass pass);
 int DATA_plot_raw(int ind, DATA_info* data) {
     if (past_table(ind) || data == nullptr || !VAR_is_type_PLOT(ind)) return ind;
     RAW_station_marks(1);
-    // Barbs, symbols and lines stop short of the figures of every station.
-    PLT_keep_off_figures(PLT_KEEP_LINES | PLT_KEEP_FILLS);
+    // The stations' figures are data: drawn whole, never cut at a value.
+    // A value drawn over one of its station's figures is parted from it
+    // by an outline (RAW_plot_data).
     const int end = station_group(ind, data, Pass::kDraw);
-    PLT_keep_off_figures(0);
     RAW_station_marks(0);
     // The last marking item of the panel drawn: the texts go over it.
     if (!marks_follow(end)) draw_held();
@@ -550,11 +542,6 @@ int station_group(int ind, DATA_info* data, Pass pass) {
         RAW_plot_init(&first, scale);
         if (draw) fit_value_bands(ind);
     }
-    if (figures && !group_may_mark(ind, end)) {
-        // Texts only: nothing to note, and no report read for it.
-        RAW_measure(0);
-        return end;
-    }
     MAP_plot_grid_init();
     if (draw) gset_fill_print_solid(1);
     if (data->rewind != nullptr) data->rewind();
@@ -612,7 +599,7 @@ int station_group(int ind, DATA_info* data, Pass pass) {
             item_format(&value, VAR_get_format(j));
             if (raw) RAW_save_data(&value);
             if (figures) {
-                // Only marks are noted (a value may draw a marker).
+                // The marks, and the texts where the layout puts them.
                 Glim box;
                 RAW_item_room(&value, &box);
                 continue;

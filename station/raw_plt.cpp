@@ -29,7 +29,6 @@
 #include "foundation/resrc.h"
 #include "foundation/zstring.h"
 #include "graphics/gks_fill.h"
-#include "graphics/gks_keep.h"
 #include "graphics/gks_line.h"
 #include "graphics/gks_mark.h"
 #include "graphics/gks_text.h"
@@ -48,14 +47,46 @@ namespace {
 struct StationMarks {
     std::vector<Gpt> strokes;
     std::vector<Glim> boxes;
+    // The box of all of them, to pass a station over at once.
+    Glim reach{INFINITY, -INFINITY, INFINITY, -INFINITY};
+};
+
+// A text of a station without a position word that the layout would
+// stand on its point, and where it was set: its label and format tell
+// it, so that the drawing sets it where the measuring did, whatever order
+// the texts are drawn in.
+struct PlacedText {
+    std::string label;
+    std::string format;
+    float x, y;          // where it is drawn
+    int hor, vert;       // its alignment there
+    Glim box;            // what it covers
+    bool measured;       // taken by the measuring pass
+    bool drawn;          // taken by the drawing
 };
 
 // What the figures drawn at a station cover (its sky-cover circles,
 // symbols, markers, barbs, arrows and tracks): the boxes of circles,
-// symbols and markers, the strokes of the others as pairs of end points.
+// symbols and markers, the strokes of the others as pairs of end points;
+// and its texts.
 struct StationFigures {
     std::vector<Glim> boxes;
     std::vector<Gpt> strokes;
+    // Texts the layout puts away from the point (a position word or an
+    // offset), and those it would stand on the point, where the layout
+    // puts them.
+    std::vector<Glim> fixed;
+    std::vector<Glim> on_point;
+    std::vector<PlacedText> placed;
+    // The box of everything above, to pass a station over at once.
+    Glim reach{INFINITY, -INFINITY, INFINITY, -INFINITY};
+    void widen(const Glim& b) {
+        reach.x_min = std::min(reach.x_min, b.x_min);
+        reach.x_max = std::max(reach.x_max, b.x_max);
+        reach.y_min = std::min(reach.y_min, b.y_min);
+        reach.y_max = std::max(reach.y_max, b.y_max);
+    }
+    void widen(const Gpt& p) { widen(Glim{p.x, p.x, p.y, p.y}); }
 };
 
 // What an item's own attributes and plot format make of the plot's
@@ -542,12 +573,22 @@ StationMarks& marks_at(const Gpt& here) {
     return (*state.marks)[station_key(here)];
 }
 
-// Whether a text covering `box` crosses a symbol drawn at its station.
+// Whether a text covering `box` crosses a symbol drawn at a station.
 bool crosses_marks(const StationMarks& m, const Glim& box) {
+    if (!boxes_meet(m.reach, box)) return false;
     for (size_t k = 0; k + 1 < m.strokes.size(); k += 2)
         if (segment_meets(m.strokes[k], m.strokes[k + 1], box)) return true;
     for (const Glim& b : m.boxes)
         if (boxes_meet(b, box)) return true;
+    return false;
+}
+
+// Whether a text covering `box` crosses a symbol drawn at any station: a
+// barb of a neighbour may run through it as well as its own.
+bool crosses_any_marks(const Glim& box) {
+    if (!state.marks) return false;
+    for (const auto& entry : *state.marks)
+        if (crosses_marks(entry.second, box)) return true;
     return false;
 }
 
@@ -574,6 +615,7 @@ void note_figure(const RAW_data& d, float px, float py, float V, const Glim& box
     if (!state.figures) state.figures = std::make_unique<std::unordered_map<std::uint64_t, StationFigures>>();
     StationFigures& f = (*state.figures)[station_key(Gpt{d.x, d.y})];
     const bool marker = state.cur.marker != 0;
+    const size_t strokes = f.strokes.size(), boxes = f.boxes.size();
     if (!marker && d.type >= 32 && d.type <= 34) {
         // A barb's strokes, and its calm circle or ring.
         f.strokes.insert(f.strokes.end(), state.strokes.begin(), state.strokes.end());
@@ -587,6 +629,18 @@ void note_figure(const RAW_data& d, float px, float py, float V, const Glim& box
     } else {
         f.boxes.push_back(box);
     }
+    for (size_t k = strokes; k < f.strokes.size(); k++) f.widen(f.strokes[k]);
+    for (size_t k = boxes; k < f.boxes.size(); k++) f.widen(f.boxes[k]);
+}
+
+// Notes the text of item d at (px, py), covering `box`, among the texts
+// of its station: one the layout puts off the point stays there, one on
+// the point may be set beside the figures later.
+void note_text(const RAW_data& d, const Glim& box) {
+    if (!state.figures) state.figures = std::make_unique<std::unordered_map<std::uint64_t, StationFigures>>();
+    StationFigures& f = (*state.figures)[station_key(Gpt{d.x, d.y})];
+    (state.cur.x != 0 || state.cur.y != 0 ? f.fixed : f.on_point).push_back(box);
+    f.widen(box);
 }
 
 // The horizontal extent [*x0, *x1] of the station's figures `f` between
@@ -624,45 +678,158 @@ Glim label_box(const std::string& label, float x, float y, float V) {
                 std::max(b.y_min, b.y_max)};
 }
 
+// The horizontal extent [*x0, *x1] (widened, never narrowed) of the texts
+// of station f between heights y0 and y1 that the layout puts off its
+// point or that were set already, each widened by `room` on either side.
+void texts_between(const StationFigures& f, float y0, float y1, float room, float* x0, float* x1) {
+    auto take = [&](const Glim& b) {
+        if (b.y_min > y1 || b.y_max < y0) return;
+        *x0 = std::min(*x0, b.x_min - room);
+        *x1 = std::max(*x1, b.x_max + room);
+    };
+    for (const Glim& b : f.fixed) take(b);
+    for (const PlacedText& t : f.placed) take(t.box);
+}
+
+// Whether `box` comes within `room` across and `gap` up and down of a text
+// of station f that the layout puts off its point or that was set already.
+bool meets_own_texts(const StationFigures& f, const Glim& box, float room, float gap) {
+    const Glim near{box.x_min - room, box.x_max + room, box.y_min - gap, box.y_max + gap};
+    auto meets = [&](const Glim& b) {
+        return near.x_min < b.x_max && b.x_min < near.x_max && near.y_min < b.y_max && b.y_min < near.y_max;
+    };
+    for (const Glim& b : f.fixed)
+        if (meets(b)) return true;
+    for (const PlacedText& t : f.placed)
+        if (meets(t.box)) return true;
+    return false;
+}
+
+// Whether `box` meets a figure or a text of another station than the one
+// at `own` (the texts on its point where the layout puts them too, until
+// they are all set).
+bool meets_other_station(std::uint64_t own, const Glim& box) {
+    for (const auto& [key, f] : *state.figures) {
+        if (key == own || !boxes_meet(f.reach, box)) continue;
+        for (const Glim& b : f.boxes)
+            if (boxes_meet(b, box)) return true;
+        for (size_t k = 0; k + 1 < f.strokes.size(); k += 2)
+            if (segment_meets(f.strokes[k], f.strokes[k + 1], box)) return true;
+        for (const Glim& b : f.fixed)
+            if (boxes_meet(b, box)) return true;
+        if (f.placed.size() < f.on_point.size())
+            for (const Glim& b : f.on_point)
+                if (boxes_meet(b, box)) return true;
+        for (const PlacedText& t : f.placed)
+            if (boxes_meet(t.box, box)) return true;
+    }
+    return false;
+}
+
 // A text of item d that stands on its station's point, at (*px, *py), and
 // would meet a figure of its station (its sky-cover circle, symbol,
-// marker, barb, arrow or track) goes beside the figures instead, level
-// with the station, as the station model sets its values around the
-// circle: to their left, or to their right where it stands nearer the
-// station there. It keeps clear of every stroke of them level with it by
-// a third of its height, more than the room that strokes keep off a text,
-// so that none of them is cut. The text alignment is set for it.
-void place_beside(const RAW_data& d, float V, float* px, float* py) {
+// marker, barb, arrow or track) or a text of it set before goes beside
+// the figures instead, as the station model sets its values around the
+// circle: level with the station to their left, or to their right where
+// it stands nearer the station there; where that place is taken by a text
+// of the station or another station's figure or text, the nearest free
+// one beside the figures level with the station or a row or two above or
+// below. Where none is free, it goes level with the station beside the
+// figures and the station's texts: two texts of one station never share a
+// place. It keeps clear of every stroke of its station by a third of its
+// height, so that none of them is cut. The measuring pass (`drawing`
+// false) decides and the drawing takes the same place; the text
+// alignment is set for it.
+void place_beside(const RAW_data& d, float V, bool drawing, float* px, float* py) {
     if (!state.figures || state.cur.x != 0 || state.cur.y != 0) return;
-    const auto at = state.figures->find(station_key(Gpt{d.x, d.y}));
-    if (at == state.figures->end()) return;
     const std::string label = label_of(d);
     if (label.empty()) return;
-    const StationFigures& f = at->second;
-    Glim b = label_box(label, *px, *py, V);
-    float gap = kBesideGap * (b.y_max - b.y_min);
-    float x0 = INFINITY, x1 = -INFINITY;
-    if (!figures_between(f, b.y_min - gap, b.y_max + gap, &x0, &x1) || x1 < b.x_min - gap || x0 > b.x_max + gap)
+    const std::uint64_t key = station_key(Gpt{d.x, d.y});
+    StationFigures& f = (*state.figures)[key];
+    auto set_align = [&](const PlacedText& t) {
+        if (t.hor == 0) return;
+        state.cur.hor = t.hor;
+        state.cur.vert = t.vert;
+        // The graphics layer no longer holds the alignment of a look measured.
+        state.look_set = -1;
+        GPH_text_align(t.hor, t.vert);
+        *px = t.x;
+        *py = t.y;
+    };
+    // Set already by the pass before (the measuring one for the drawing).
+    for (PlacedText& t : f.placed) {
+        bool& taken = drawing ? t.drawn : t.measured;
+        if (taken || t.label != label || t.format != d.format) continue;
+        taken = true;
+        set_align(t);
         return;
-    // Beside them: measured right-aligned at the station, the alignment
-    // of the side taken.
-    GPH_text_align(3, 3);
-    b = label_box(label, d.x, d.y, V);
-    gap = kBesideGap * (b.y_max - b.y_min);
-    x0 = x1 = d.x;
-    figures_between(f, b.y_min - gap, b.y_max + gap, &x0, &x1);
-    const float left = x0 - gap, right = x1 + gap;
-    const bool to_right = right - d.x < d.x - left;
-    state.cur.hor = to_right ? 1 : 3;
-    state.cur.vert = 3;
-    // The graphics layer no longer holds the alignment of a look measured.
-    state.look_set = -1;
-    if (to_right) {
-        GPH_text_align(1, 3);
-        b = label_box(label, d.x, d.y, V);
     }
-    *px = to_right ? d.x + (right - b.x_min) : d.x + (left - b.x_max);
-    *py = d.y;
+    PlacedText t{label, d.format, *px, *py, 0, 0, {}, !drawing, drawing};
+    const Glim b = label_box(label, *px, *py, V);
+    const float h = b.y_max - b.y_min;
+    const float gap = kBesideGap * h;
+    // Two texts of a station stand apart by half a height at least, so
+    // that they read as two.
+    const float apart = 0.5f * h;
+    float x0 = INFINITY, x1 = -INFINITY;
+    const bool meets_figures =
+        figures_between(f, b.y_min - gap, b.y_max + gap, &x0, &x1) && x1 >= b.x_min - gap && x0 <= b.x_max + gap;
+    if (!meets_figures && !meets_own_texts(f, b, apart, 0)) {
+        // Where the layout puts it.
+        t.box = b;
+        f.placed.push_back(t);
+        f.widen(b);
+        return;
+    }
+    // The places beside the figures at height y, right beside what the
+    // station holds there (`texts` too: its texts as well).
+    auto beside = [&](float y, bool texts, PlacedText* left, PlacedText* right) {
+        GPH_text_align(3, 3);
+        const Glim lb = label_box(label, d.x, y, V);
+        float lo = d.x, hi = d.x;
+        figures_between(f, lb.y_min - gap, lb.y_max + gap, &lo, &hi);
+        if (texts) texts_between(f, lb.y_min - gap, lb.y_max + gap, apart, &lo, &hi);
+        GPH_text_align(1, 3);
+        const Glim rb = label_box(label, d.x, y, V);
+        const float dl = lo - gap - lb.x_max, dr = hi + gap - rb.x_min;
+        *left = PlacedText{t.label, t.format, d.x + dl, y, 3, 3, Glim{lb.x_min + dl, lb.x_max + dl, lb.y_min, lb.y_max},
+                           t.measured, t.drawn};
+        *right = PlacedText{t.label, t.format, d.x + dr, y, 1, 3, Glim{rb.x_min + dr, rb.x_max + dr, rb.y_min, rb.y_max},
+                            t.measured, t.drawn};
+    };
+    // The places level with the station and in rows above and below, the
+    // nearest to the station first (level with it first where as near).
+    std::vector<PlacedText> places;
+    for (const int row : {0, 1, -1, 2, -2}) {
+        PlacedText left, right;
+        beside(d.y + static_cast<float>(row) * (h + gap), false, &left, &right);
+        places.push_back(left);
+        places.push_back(right);
+    }
+    auto far = [&](const PlacedText& p) {
+        const float cx = (p.box.x_min + p.box.x_max) / 2 - d.x, cy = (p.box.y_min + p.box.y_max) / 2 - d.y;
+        return cx * cx + cy * cy;
+    };
+    std::stable_sort(places.begin(), places.end(), [&](const PlacedText& a, const PlacedText& c) { return far(a) < far(c); });
+    const float margin = 0.2f * h;
+    bool found = false;
+    for (const PlacedText& p : places) {
+        const Glim& pb = p.box;
+        if (meets_own_texts(f, pb, apart, 0.5f * gap) ||
+            meets_other_station(key, Glim{pb.x_min - margin, pb.x_max + margin, pb.y_min - margin, pb.y_max + margin}))
+            continue;
+        t = p;
+        found = true;
+        break;
+    }
+    if (!found) {
+        PlacedText left, right;
+        beside(d.y, true, &left, &right);
+        t = right.x - d.x < d.x - left.x ? right : left;
+    }
+    f.placed.push_back(t);
+    f.widen(t.box);
+    set_align(t);
 }
 
 }  // namespace
@@ -1250,11 +1417,15 @@ int item_room(RAW_data d, Glim* box, bool kept) {
     if (present(key) && ((present(state.cur.min) && key < state.cur.min) || (present(state.cur.max) && key > state.cur.max)))
         return 0;
     if (!take_look(d, kept)) return 0;
-    // Noting the figures, a text is passed over unmeasured.
-    if (state.noting && !label_of(d).empty()) return 0;
     const float V = MAP_get_vert(), s = state.cur.scale;
     float px = d.x + s * state.cur.x * V, py = d.y + s * state.cur.y * V;
-    place_beside(d, V, &px, &py);
+    if (state.noting && !label_of(d).empty()) {
+        // Noting the figures, a text is noted where the layout puts it.
+        if (item_box(d, px, py, V, box) == Drawn::kText) note_text(d, *box);
+        state.strokes.clear();
+        return 0;
+    }
+    place_beside(d, V, false, &px, &py);
     const Drawn drawn = item_box(d, px, py, V, box);
     if (state.noting && drawn == Drawn::kMark) note_figure(d, px, py, V, *box);
     state.strokes.clear();
@@ -1301,7 +1472,7 @@ int RAW_plot_data(RAW_data* data) {
     at.s = state.cur.scale;
     at.px = data->x + at.s * state.cur.x * at.V;
     at.py = data->y + at.s * state.cur.y * at.V;
-    place_beside(*data, at.V, &at.px, &at.py);
+    place_beside(*data, at.V, true, &at.px, &at.py);
     at.v0 = present(data->value[0]) ? data->value[0] : ZOR_MISS_F;
     at.v1 = present(data->value[1]) ? data->value[1] : ZOR_MISS_F;
     at.here = here;
@@ -1316,16 +1487,19 @@ int RAW_plot_data(RAW_data* data) {
     // A colour the user gave stays. A text that crosses a symbol drawn at
     // its station before it is outlined, which parts it from the strokes.
     int how = state.own_color ? PLT_OWN_COLOUR : 0;
-    if (drawn == Drawn::kText && state.marks_on && crosses_marks(marks_at(here), box)) how |= PLT_OUTLINED;
+    if (drawn == Drawn::kText && state.marks_on && crosses_any_marks(box)) how |= PLT_OUTLINED;
     PLT_draw_standing_out_as(gget_text_colr(), &box, how, [&] { draw_item(data, at, has_text); });
-    // Strokes drawn while the figures are kept off stop short of every
-    // figure measured before: no text needs parting from them.
-    if (drawn == Drawn::kMark && state.marks_on && gget_keep_out() == 0) {
+    // The strokes of the station's figures, for the texts drawn over them.
+    if (drawn == Drawn::kMark && state.marks_on) {
         StationMarks& m = marks_at(here);
         if (!state.strokes.empty())
             m.strokes.insert(m.strokes.end(), state.strokes.begin(), state.strokes.end());
         else
             m.boxes.push_back(box);
+        for (const Gpt& p : state.strokes) box = Glim{std::min(box.x_min, p.x), std::max(box.x_max, p.x),
+                                                      std::min(box.y_min, p.y), std::max(box.y_max, p.y)};
+        m.reach = Glim{std::min(m.reach.x_min, box.x_min), std::max(m.reach.x_max, box.x_max),
+                       std::min(m.reach.y_min, box.y_min), std::max(m.reach.y_max, box.y_max)};
     }
     return 0;
 }

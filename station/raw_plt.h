@@ -48,19 +48,24 @@ int RAW_set_attr(Gattribs* attr);
 // and over colour fills wherever it stands out from them, outlined where
 // it does not; with 0 (the start) the band colours win. 0.
 int RAW_set_own_color(int on);
-// Symbols and texts at one station: while on (1), RAW_plot_data keeps what
-// the symbols it draws cover at each station (markers, circles, barbs,
-// arrows), and a text it draws over one drawn at its station before gets
-// an outline that parts it from the symbol's strokes; off (0), it neither
+// Symbols and texts of the stations: while on (1), RAW_plot_data keeps
+// what the symbols it draws cover at each station (markers, circles,
+// barbs, arrows), and a text it draws over one drawn before, at its own
+// station or another, gets an outline that parts it from the symbol's
+// strokes; off (0), it neither
 // keeps nor looks. -1 forgets what was kept (a new frame). 0.
 int RAW_station_marks(int on);
 // The figures at the stations' points: while on (1), RAW_item_room notes
 // what the marks it measures cover at each station's point (sky-cover
 // circles, symbols and markers there, barbs, arrows and tracks that leave
-// it); 0 stops noting; -1 forgets what was noted (a new frame). A text
-// that would stand on a station's point and meet a figure noted there is
-// measured and drawn beside the figures instead, level with the station:
-// left of them, or right where it stands nearer the station there. 0.
+// it) and the texts where the layout puts them; 0 stops noting; -1
+// forgets what was noted (a new frame). A text that would stand on a
+// station's point and meet a figure noted there, or a text of the station
+// set before, is measured and drawn beside them instead: level with the
+// station to their left, or right where it stands nearer the station
+// there, away from every figure and text of other stations where such a
+// place is free (the other side, or a row above or below). The drawing
+// sets each text where the measuring (RAW_item_room) did. 0.
 int RAW_point_figures(int on);
 // Whether an item of plot type `type` and plot format `format` may draw a
 // mark at its station (a marker, sky-cover circle, barb, arrow, track or

@@ -1730,16 +1730,17 @@ std::vector<std::array<int, 4>> value_boxes(const zor_test::Picture& pic) {
 }
 
 // A value stays readable where the map's borders and the barbs of the
-// stations run through it, on every device at 100 dots an inch: a
-// picture drawn with the lines is, inside the box of every value's
-// figures, the same picture as one drawn without them (the borders off
-// with -dr -map, the barbs with -cowd off). A line through a value, or
-// one that shows between its strokes (inside the loop of a 6 or a 0),
-// would change pixels there. A real MET: the borders of Minnesota run
-// through the visibilities of KFRM and KFSD at 45 hours, and the barb of
-// KFRM through its temperature at 30 hours; on the colour and the gray
-// page, the window, HP-GL (hp2xx) and CGM (LibreOffice, where it is
-// installed).
+// stations run through it, on every device at 100 dots an inch. The
+// borders (off with -dr -map) stop short of it: a picture drawn with them
+// is, inside the box of every value's figures, the same picture as one
+// drawn without them; a line through a value, or one that shows between
+// its strokes (inside the loop of a 6 or a 0), would change pixels there.
+// A barb is a figure of its own, drawn whole: the value is drawn over it,
+// every pixel of its strokes as without the barb (off with -cowd off). A
+// real MET: the borders of Minnesota run through the visibilities of KFRM
+// and KFSD at 45 hours, and the barb of KFRM through its temperature at
+// 30 hours; on the colour and the gray page, the window, HP-GL (hp2xx)
+// and CGM (LibreOffice, where it is installed).
 TEST_F(Program, ValuesReadWholeOverLinesOnEveryDevice) {
     const std::string met = zor_test::realdata() + "/mos/pyiem_METNC1.txt";
     if (!zor_test::exists(met)) GTEST_SKIP() << met << " not there";
@@ -1808,11 +1809,14 @@ TEST_F(Program, ValuesReadWholeOverLinesOnEveryDevice) {
         // The visibilities of the four stations, or their temperatures and
         // dew points.
         EXPECT_GE(boxes.size(), 4u);
+        const bool barbs = c.without.front() == "-cowd";
+        const unsigned char* bg = pics[1].at(0, 0);
         for (const auto& b : boxes) {
             int changed = 0;
             for (int y = b[1]; y <= b[3]; y++)
                 for (int xx = b[0]; xx <= b[2]; xx++)
-                    changed += std::memcmp(pics[0].at(xx, y), pics[1].at(xx, y), 3) != 0;
+                    changed += std::memcmp(pics[0].at(xx, y), pics[1].at(xx, y), 3) != 0 &&
+                               (!barbs || std::memcmp(pics[1].at(xx, y), bg, 3) != 0);
             EXPECT_EQ(changed, 0) << "a value at " << b[0] << "," << b[1] << " to " << b[2] << "," << b[3];
         }
     }
@@ -2305,12 +2309,10 @@ TEST_F(Program, StationPlotPlacesItsItems) {
 
 // What the stations draw over the Midwest (where they lie apart, so that
 // no station's value reaches the figures of another): the records of the
-// figures (polylines, fill areas and markers, with their points), their
-// strokes' length, fills and markers, and where the values are written.
+// figures (polylines, fill areas and markers, with their points) and
+// where the values are written.
 struct StationDrawing {
     std::vector<std::string> figures;
-    double length = 0;
-    int fills = 0, marks = 0;
     std::vector<std::pair<double, double>> texts;
 };
 
@@ -2331,24 +2333,19 @@ StationDrawing station_drawing(const zor_test::MetaFile& m) {
         r << rec.key;
         for (const auto& p : rec.points) r << " " << p.first << "," << p.second;
         d.figures.push_back(r.str());
-        if (rec.key == "FA") d.fills++;
-        if (rec.key == "PM") d.marks += static_cast<int>(rec.points.size());
-        for (size_t k = 0; rec.key == "PL" && k + 1 < rec.points.size(); k++)
-            d.length += std::hypot(rec.points[k + 1].first - rec.points[k].first,
-                                   rec.points[k + 1].second - rec.points[k].second);
     }
     return d;
 }
 
 // Every figure a station draws (sky cover, weather symbol, barbs with and
 // without their calm circle or ring off the point, arrow, track, marker,
-// and several at once) under the station's temperature. A value without
-// a position word, or with "cc", would stand on the station's point:
-// where a figure of the station lies there it is written beside the
-// figures, level with the station, and every figure is drawn as it is
-// without the value, record for record. A value with a position word
-// stays where the word puts it, and the figures stay, cut only beside the
-// text: most of their strokes, every fill and every marker.
+// and several at once) under the station's temperature, with every
+// position word: every figure is drawn as it is without the value, record
+// for record. A value without a position word, or with "cc", would stand
+// on the station's point: where a figure of the station lies there it is
+// written beside the figures, level with the station (a row above or
+// below where a figure of another station, a long track, stands there).
+// A value with a position word stays where the word puts it.
 TEST_F(Program, StationFiguresStayUnderTheirValue) {
     auto draw = [&](const std::string& items) {
         RunResult r = zormos(dir, {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h24", "-re", "mw", "-va", items,
@@ -2387,28 +2384,28 @@ TEST_F(Program, StationFiguresStayUnderTheirValue) {
             const StationDrawing d = draw(std::string(k.items) + ",temp::value" + (w.empty() ? "" : ":" + w));
             const auto& at = alone[w];
             ASSERT_EQ(d.texts.size(), at.size());
+            // Every record as drawn without the value, nothing more.
+            int missing = 0;
+            std::string first;
+            for (const std::string& f : base.figures)
+                if (std::find(d.figures.begin(), d.figures.end(), f) == d.figures.end() && missing++ == 0) first = f;
+            EXPECT_EQ(missing, 0) << "of " << base.figures.size() << ", first " << first.substr(0, 80);
+            EXPECT_EQ(d.figures.size(), base.figures.size());
             if (w.empty() || w == "cc") {
-                // Every record as drawn without the value, nothing more.
-                int missing = 0;
-                std::string first;
-                for (const std::string& f : base.figures)
-                    if (std::find(d.figures.begin(), d.figures.end(), f) == d.figures.end() && missing++ == 0) first = f;
-                EXPECT_EQ(missing, 0) << "of " << base.figures.size() << ", first " << first.substr(0, 80);
-                EXPECT_EQ(d.figures.size(), base.figures.size());
-                int moved = 0;
+                size_t moved = 0, level = 0;
                 for (size_t i = 0; i < at.size(); i++) {
-                    EXPECT_NEAR(d.texts[i].second, at[i].second, 1e-4) << "level with its station";
-                    moved += std::fabs(d.texts[i].first - at[i].first) > 1e-4;
+                    const double dy = std::fabs(d.texts[i].second - at[i].second);
+                    EXPECT_LT(dy, 1.0) << "a row or two off its station's level at most";
+                    level += dy < 1e-4;
+                    moved += dy >= 1e-4 || std::fabs(d.texts[i].first - at[i].first) > 1e-4;
                 }
-                EXPECT_GE(moved, 8) << "beside the figures";
+                EXPECT_GE(moved, 8u) << "beside the figures";
+                EXPECT_GE(2 * level, at.size()) << "level with its station where nothing else stands there";
             } else {
                 for (size_t i = 0; i < at.size(); i++) {
                     EXPECT_NEAR(d.texts[i].first, at[i].first, 1e-4);
                     EXPECT_NEAR(d.texts[i].second, at[i].second, 1e-4);
                 }
-                EXPECT_GE(d.length, 0.55 * base.length);
-                EXPECT_GE(d.fills, base.fills);
-                EXPECT_EQ(d.marks, base.marks);
             }
         }
     }
@@ -2416,58 +2413,83 @@ TEST_F(Program, StationFiguresStayUnderTheirValue) {
 
 // The same on every device: the page in colour and in gray, the window,
 // HP-GL. The stations' sky cover, weather symbols and barbs under their
-// centred temperatures: every pixel they draw (the picture with the values
-// in no colour, -cod off) is drawn alike with the values, and the values
-// add ink beside them. The map is left out: its lines stop short of the
-// values.
+// temperatures and dew points. Centred, set beside the figures: every
+// pixel the figures draw (the picture with the values in no colour, -cod
+// off) is drawn alike with the values, and the values add ink beside
+// them. In the corners (the temperature and dew point at each): a pixel of
+// the figures changes only under the strokes of a value and the thin
+// outline that parts it from them (within 3 pixels of a pixel of the
+// values drawn without the figures, -cowd, -cocd and -cowx off). The map
+// is left out: its lines stop short of the values.
 TEST_F(Program, StationFiguresStayUnderTheirValueOnEveryDevice) {
     zor_test::Xvfb x;
     const bool have_x = x.start("1280x1024x24");
+    const std::string figures = "cldcl::cloud,wx::symb,wind::wbarb";
+    const struct {
+        const char* where;
+        std::string values;
+    } layouts[] = {
+        {"centred", "temp::value"},
+        {"corners", "temp::value:ul,dewp::value:ll,temp::value:ur,dewp::value:lr"},
+    };
     for (const char* device : {"p", "g", "x", "h"}) {
         const std::string d = device;
-        SCOPED_TRACE(d);
         if (d == "x" && !have_x) {
             std::printf("skipped the window: no Xvfb\n");
             continue;
         }
-        zor_test::Picture pics[2];
-        for (int k = 0; k < 2; k++) {
-            const std::string name = dir + "/s" + std::to_string(k);
-            std::vector<std::string> a = {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h24", "-re", "mw", "-dr=-map",
-                                          "-va", "cldcl::cloud,wx::symb,wind::wbarb,temp::value"};
-            if (k == 1) a.insert(a.end(), {"-cod", "off"});
-            std::string convert;
-            if (d == "p" || d == "g") {
-                a.insert(a.end(), {"-de", "p," + name + ".ps," + (d == "p" ? "color" : "gray")});
-                convert = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r100 -sOutputFile=- " + name + ".ps";
-            } else if (d == "x") {
-                a.insert(a.end(), {"-ge", "1000x800", "-de", "x", "-ip", dir, "-pp", "png=s" + std::to_string(k) + ".png"});
-                convert = "/usr/bin/convert " + name + ".png ppm:-";
-            } else {
-                a.insert(a.end(), {"-de", "h," + name + ".hpgl,nopcl"});
-                convert = "/usr/bin/hp2xx -q -m png -d 100 -f " + name + ".png " + name + ".hpgl >/dev/null && "
-                          "/usr/bin/convert " + name + ".png -flatten ppm:-";
+        for (const auto& l : layouts) {
+            SCOPED_TRACE(d + ", " + l.where);
+            const bool corners = std::string(l.where) == "corners";
+            // All, the figures alone and the values alone.
+            zor_test::Picture pics[3];
+            for (int k = 0; k < (corners ? 3 : 2); k++) {
+                const std::string name = dir + "/s" + std::to_string(k);
+                std::vector<std::string> a = {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h24", "-re", "mw",
+                                              "-dr=-map", "-va", figures + "," + l.values};
+                if (k == 1) a.insert(a.end(), {"-cod", "off"});
+                if (k == 2) a.insert(a.end(), {"-cowd", "off", "-cocd", "off", "-cowx", "off"});
+                std::string convert;
+                if (d == "p" || d == "g") {
+                    a.insert(a.end(), {"-de", "p," + name + ".ps," + (d == "p" ? "color" : "gray")});
+                    convert = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r100 -sOutputFile=- " + name + ".ps";
+                } else if (d == "x") {
+                    a.insert(a.end(),
+                             {"-ge", "1000x800", "-de", "x", "-ip", dir, "-pp", "png=s" + std::to_string(k) + ".png"});
+                    convert = "/usr/bin/convert " + name + ".png ppm:-";
+                } else {
+                    a.insert(a.end(), {"-de", "h," + name + ".hpgl,nopcl"});
+                    convert = "/usr/bin/hp2xx -q -m png -d 100 -f " + name + ".png " + name + ".hpgl >/dev/null && "
+                              "/usr/bin/convert " + name + ".png -flatten ppm:-";
+                }
+                a.push_back(kSample);
+                RunResult r = zormos(dir, a, d == "x" ? x.name() : "");
+                ASSERT_EQ(r.status, 0) << r.out << r.err;
+                ASSERT_TRUE(zor_test::read_ppm(convert, &pics[k])) << convert;
+                ASSERT_EQ(pics[k].w, pics[0].w);
+                ASSERT_EQ(pics[k].h, pics[0].h);
             }
-            a.push_back(kSample);
-            RunResult r = zormos(dir, a, d == "x" ? x.name() : "");
-            ASSERT_EQ(r.status, 0) << r.out << r.err;
-            ASSERT_TRUE(zor_test::read_ppm(convert, &pics[k])) << convert;
+            const unsigned char* bg = pics[1].at(0, 0);
+            auto ink = [&](const zor_test::Picture& p, int xx, int y) { return std::memcmp(p.at(xx, y), bg, 3) != 0; };
+            // Whether a value's stroke lies within 3 pixels.
+            auto near_value = [&](int xx, int y) {
+                for (int qy = std::max(0, y - 3); qy <= std::min(pics[2].h - 1, y + 3); qy++)
+                    for (int qx = std::max(0, xx - 3); qx <= std::min(pics[2].w - 1, xx + 3); qx++)
+                        if (ink(pics[2], qx, qy)) return true;
+                return false;
+            };
+            int figure = 0, lost = 0, added = 0;
+            for (int y = 0; y < pics[1].h; y++)
+                for (int xx = 0; xx < pics[1].w; xx++) {
+                    const bool same = std::memcmp(pics[1].at(xx, y), pics[0].at(xx, y), 3) == 0;
+                    figure += ink(pics[1], xx, y);
+                    lost += ink(pics[1], xx, y) && !same && !(corners && near_value(xx, y));
+                    added += !ink(pics[1], xx, y) && !same;
+                }
+            EXPECT_GT(figure, 500);
+            EXPECT_EQ(lost, 0) << "of " << figure << " pixels of the figures";
+            EXPECT_GT(added, 200) << "the values";
         }
-        ASSERT_EQ(pics[0].w, pics[1].w);
-        ASSERT_EQ(pics[0].h, pics[1].h);
-        const unsigned char* bg = pics[1].at(0, 0);
-        int figure = 0, lost = 0, added = 0;
-        for (int y = 0; y < pics[1].h; y++)
-            for (int xx = 0; xx < pics[1].w; xx++) {
-                const bool ink = std::memcmp(pics[1].at(xx, y), bg, 3) != 0;
-                const bool same = std::memcmp(pics[1].at(xx, y), pics[0].at(xx, y), 3) == 0;
-                figure += ink;
-                lost += ink && !same;
-                added += !ink && !same;
-            }
-        EXPECT_GT(figure, 500);
-        EXPECT_EQ(lost, 0) << "of " << figure << " pixels of the figures";
-        EXPECT_GT(added, 200) << "the values";
     }
 }
 

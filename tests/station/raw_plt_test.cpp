@@ -943,6 +943,82 @@ TEST_F(RawDrawn, TextOnTheStationPointGoesBesideItsFigures) {
     EXPECT_NEAR(v.pts.at(0).second, t.y, 1e-4);
 }
 
+// Texts that would stand on the point of a station with a sky-cover
+// circle: two of them never share a place (nor a third), and none is set
+// on the circle of a station beside it, which stands just where the first
+// would go, where a free place is left. The drawing sets each text where
+// the measuring did, in whatever order the texts come.
+TEST_F(RawDrawn, TextsSetBesideTakeFreePlaces) {
+    ASSERT_EQ(RAW_plot_init(nullptr, 1), 0);
+    float x, y;
+    MAP_tran(40, -100, &x, &y);
+    auto data = [](float px, float py, int type, float v0, const char* text) {
+        RAW_data d;
+        d.type = 1;
+        RAW_data_init(&d);
+        float v[2] = {v0, M};
+        RAW_set(&d, px, py, type, "", text, v);
+        return d;
+    };
+    auto apart = [](const Glim& a, const Glim& b) {
+        return a.x_max <= b.x_min || b.x_max <= a.x_min || a.y_max <= b.y_min || b.y_max <= a.y_min;
+    };
+    const float values[] = {47, 12, 5};
+    // Where each text goes with the circle of its station alone.
+    auto measure = [&](const std::vector<Gpt>& circles, int n, std::vector<Glim>* circle_boxes) {
+        RAW_point_figures(-1);
+        RAW_measure(1);
+        RAW_point_figures(1);
+        circle_boxes->clear();
+        for (const Gpt& c : circles) {
+            RAW_data d = data(c.x, c.y, 31, M, "4");
+            Glim b;
+            EXPECT_EQ(RAW_item_room(&d, &b), 1);
+            circle_boxes->push_back(b);
+        }
+        RAW_point_figures(0);
+        std::vector<Glim> boxes;
+        for (int k = 0; k < n; k++) {
+            RAW_data t = data(x, y, 2, values[k], "");
+            Glim b;
+            EXPECT_EQ(RAW_item_room(&t, &b), 2);
+            boxes.push_back(b);
+        }
+        RAW_measure(0);
+        return boxes;
+    };
+    std::vector<Glim> circles;
+    const std::vector<Glim> own = measure({{x, y}}, 3, &circles);
+    for (size_t i = 0; i < own.size(); i++) {
+        EXPECT_TRUE(apart(own[i], circles[0])) << i;
+        for (size_t j = 0; j < i; j++) EXPECT_TRUE(apart(own[i], own[j])) << i << " on " << j;
+    }
+    // A station beside it whose circle stands where the first text went.
+    const Glim first = own[0];
+    const Gpt other{(first.x_min + first.x_max) / 2, (first.y_min + first.y_max) / 2};
+    const std::vector<Glim> two = measure({{x, y}, other}, 2, &circles);
+    for (const Glim& t : two) {
+        EXPECT_TRUE(apart(t, circles[0]));
+        EXPECT_TRUE(apart(t, circles[1])) << "on the circle of the station beside";
+    }
+    EXPECT_TRUE(apart(two[0], two[1]));
+    // Drawn last text first: each where it was measured.
+    for (int k = 1; k >= 0; k--) {
+        gmessage(1, ("value" + std::to_string(k)).c_str());
+        RAW_data t = data(x, y, 2, values[k], "");
+        RAW_plot_data(&t);
+    }
+    auto recs = records();
+    for (int k = 0; k < 2; k++) {
+        SCOPED_TRACE(k);
+        const auto& v = recs["value" + std::to_string(k)];
+        ASSERT_EQ(v.size(), 1u);
+        const float at = v[0].hor == 3 ? two[k].x_max : two[k].x_min;
+        EXPECT_NEAR(v[0].pts.at(0).first, at, 0.2 * (two[k].y_max - two[k].y_min));
+        EXPECT_NEAR(v[0].pts.at(0).second, (two[k].y_min + two[k].y_max) / 2, 0.2 * (two[k].y_max - two[k].y_min));
+    }
+}
+
 // Which items may draw a mark at their station (the figures a value on
 // the station's point keeps clear of): by plot type, by the words of
 // their format, and for every item where the plot's parameters draw a

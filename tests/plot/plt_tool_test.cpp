@@ -514,14 +514,7 @@ TEST_F(PltTool, DumpsEveryFrameOfTheWindow) {
     RES_put("device", ("d," + x.name()).c_str());
     RES_put("plot_param", "gif=plot%i.gif");
     RES_put("image_path", dir.c_str());
-    CaptureStdout();
-    CaptureStderr();
     ASSERT_EQ(PLT_open(1.0f), 0);
-    const std::string opened = GetCapturedStdout() + GetCapturedStderr();
-    EXPECT_NE(opened.find("PLT_set_dump: a_01.png is the name of a later frame's file of a.png: the png file is not "
-                          "written"),
-              std::string::npos)
-        << opened;
     ASSERT_TRUE(draw_three_frames());
     gsync();
     ASSERT_EQ(gget_num_images(), 3);

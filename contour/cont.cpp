@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -1059,6 +1060,10 @@ bool cont_regular_levels(float max, float min, float base, double iv, double* co
         const double b = base != ZOR_MISS_F ? base : 0.0;
         lo = b + iv * std::floor((min - b) / iv);
         hi = b + iv * std::floor((max - b) / iv + 1);
+        // The levels are floats: a lowest level past the largest one moves
+        // an interval in (the values below it lie within that interval and
+        // are filled as the band above); the highest is held at it.
+        if (lo < -FLT_MAX) lo += iv;
     }
     // The count is taken relative to the interval, so that a field of any
     // magnitude gets its levels.
@@ -1066,7 +1071,7 @@ bool cont_regular_levels(float max, float min, float base, double iv, double* co
     // An interval far too small for the range would make a walk without end.
     if (!(n >= 0) || n > 1e6) return false;
     *conlo = lo;
-    *conhi = hi;
+    *conhi = std::min(hi, static_cast<double>(FLT_MAX));
     *num = static_cast<int>(n);
     return true;
 }

@@ -3,6 +3,7 @@
 // to the kernel once the walk is done, with the wrap of whole-world maps;
 // the grid-value plot; the line labels and the highs and lows.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -93,10 +94,20 @@ Gpt side_point(int s, float d) {
     return p;
 }
 
-float side_frac(int s, float level) {
-    float a = cz[side_a[s]], b = cz[side_b[s]];
-    return (level - a) / (b - a);
+// The fraction of the way from value a to value b at which `level` lies,
+// worked out in double: the difference of values far apart (-3e38 and
+// 3e38) lies beyond the largest float.
+float level_frac(float level, float a, float b) {
+    return static_cast<float>((static_cast<double>(level) - a) / (static_cast<double>(b) - a));
 }
+
+// A level of the regular walk as a float: one past the largest float (the
+// band above the highest value) is held at it.
+float level_at(double v) {
+    return static_cast<float>(std::clamp(v, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
+}
+
+float side_frac(int s, float level) { return level_frac(level, cz[side_a[s]], cz[side_b[s]]); }
 
 // ---------------------------------------------------------- band polygons
 
@@ -353,7 +364,7 @@ void walk_cell(int type, float zmin, float zmax, int first_band) {
     // Level k of the walk; the band width stays local.
     auto level_of = [&](int k) -> float {
         if (expl) return k < st.num_cont ? st.cont_value[k] : st.cont_value[st.num_cont - 1] + 1e6f;
-        return static_cast<float>(st.conlo + k * iv0);
+        return level_at(st.conlo + k * iv0);
     };
     for (int k = kstart; k < st.num_cont; k++) {
         if (tracing) std::printf("Loop %d\n", k);
@@ -538,7 +549,7 @@ bool quiet_cell(float zmin, float zmax, bool fill_pass) {
         const double f = std::floor((static_cast<double>(zmin) - st.conlo) / iv);
         if (!(f >= 0 && f < st.num_cont)) return false;
         const int k = static_cast<int>(f);
-        const float lo = static_cast<float>(st.conlo + k * iv), hi = static_cast<float>(st.conlo + (k + 1) * iv);
+        const float lo = level_at(st.conlo + k * iv), hi = level_at(st.conlo + (k + 1) * iv);
         if (!(lo < zmin && zmax < hi)) return false;
         quiet.lo = lo;
         quiet.hi = hi;
@@ -637,7 +648,7 @@ int compute_dz(float level) {
             dz[s] = -3;
             continue;
         }
-        float d = (level - a) / (b - a);
+        float d = level_frac(level, a, b);
         if (cz[excluded[s]] == level)
             d = -1;
         else if (d < 0 || d > 1)
@@ -1091,7 +1102,7 @@ int CONT_draw_labels(GRD_report* grid) {
             float sx = cx[1] - cx[0], sy = cy[1] - cy[0];
             if (static_cast<double>(size) * size > (static_cast<double>(sx) * sx + static_cast<double>(sy) * sy) * xs * ys)
                 continue;
-            if (!expl && (zmax - zmin) / iv > density) continue;
+            if (!expl && (static_cast<double>(zmax) - zmin) / iv > density) continue;
             double level = first;
             for (int k = k0; k < st.num_cont; k += st.label_skip) {
                 if (expl) {
@@ -1112,7 +1123,7 @@ int CONT_draw_labels(GRD_report* grid) {
                         d[s] = -3;
                         continue;
                     }
-                    d[s] = (lv - a) / (b - a);
+                    d[s] = level_frac(lv, a, b);
                     if (d[s] == edge[s])
                         d[s] = -1;
                     else if (d[s] < 0 || d[s] > 1)

@@ -4,6 +4,9 @@
 // and viewports of any size, with the picture's cover of filled areas and
 // the boxes lines keep off, on a PostScript, HP-GL or metafile page.
 //
+// Every polyline and fill area is also cut at the kernel's far rectangle
+// on its own and the cut held to what it must be (see far_cut_oracle).
+//
 // Input: one byte choosing the device (PostScript, HP-GL, metafile), then
 // operations: a byte choosing the call and the numbers it takes (points:
 // a count byte and that many pairs of 4-byte floats).
@@ -12,6 +15,9 @@
 // a frame of their figures alone and the same frame with their values in
 // the places the input chooses, on the metafile; every figure record of
 // the first frame must be in the second (values never cut a figure).
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -22,17 +28,18 @@
 #include "foundation/flag.h"
 #include "foundation/resrc.h"
 #include "fuzz/common.h"
-#include "map/maptran.h"
-#include "map/region.h"
-#include "station/data_plt.h"
-#include "variables/var_tool.h"
+#include "graphics/gks_far.h"
 #include "graphics/gks_fill.h"
 #include "graphics/gks_line.h"
 #include "graphics/gks_mark.h"
 #include "graphics/gks_text.h"
 #include "graphics/gks_tran.h"
 #include "graphics/gks_ws.h"
+#include "map/maptran.h"
+#include "map/region.h"
 #include "plot/plt_tool.h"
+#include "station/data_plt.h"
+#include "variables/var_tool.h"
 
 namespace {
 
@@ -68,16 +75,146 @@ struct Reader {
     }
 };
 
+// ---- the far-cut oracle
+
+// The exact sum of a few doubles as a non-overlapping expansion (each
+// step adds a term with an error-free sum), then its value rounded once.
+double exact_sum(const double* t, int n) {
+    double e[16];
+    int m = 0;
+    for (int i = 0; i < n; i++) {
+        double q = t[i];
+        int k = 0;
+        for (int j = 0; j < m; j++) {
+            const double s = q + e[j], bv = s - q, err = (q - (s - bv)) + (e[j] - bv);
+            if (err != 0) e[k++] = err;
+            q = s;
+        }
+        e[k++] = q;
+        m = k;
+    }
+    double v = 0;
+    for (int j = 0; j < m; j++) v += e[j];
+    return v;
+}
+
+// Twice the signed area of the triangle a, b, p, exactly up to one
+// rounding: six products of floats, each exact in double, summed exactly.
+double orient(const Gpt& a, const Gpt& b, const Gpt& p) {
+    const double t[6] = {(double)a.x * b.y, -(double)a.y * b.x, (double)b.x * p.y,
+                         -(double)b.y * p.x, (double)p.x * a.y,  -(double)p.y * a.x};
+    return exact_sum(t, 6);
+}
+
+std::vector<std::vector<Gpt>> cut_parts;
+Gint keep_part(Gint n, Gpt* p) {
+    cut_parts.emplace_back(p, p + n);
+    return 0;
+}
+
+// The cut of every segment of a polyline and of a fill area at the far
+// rectangle f: each part lies in the rectangle and on its segment's line;
+// an end inside the rectangle is kept as it is, and a cut one lies on the
+// rectangle's edge; a segment reaching across the rectangle is kept. The
+// fill's corners are its own or lie on the rectangle's edge. Within a
+// small part of the rectangle's width in x and of its height in y (the
+// points are floats).
+void far_cut_oracle(const std::vector<Gpt>& pts, bool fill) {
+    const Glim f = gfar_win();
+    const double w = (double)f.x_max - f.x_min, h = (double)f.y_max - f.y_min;
+    if (!(w > 0 && h > 0) || !std::isfinite(w) || !std::isfinite(h)) return;
+    for (const Gpt& p : pts)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+    auto tx = [&](const Gpt& p) { return 1e-4 * w + 1e-6 * std::fabs(p.x); };
+    auto ty = [&](const Gpt& p) { return 1e-4 * h + 1e-6 * std::fabs(p.y); };
+    auto in_box = [&](const Gpt& p, double sx, double sy) {
+        return p.x >= f.x_min - sx && p.x <= f.x_max + sx && p.y >= f.y_min - sy && p.y <= f.y_max + sy;
+    };
+    auto on_edge = [&](const Gpt& p) {
+        return in_box(p, tx(p), ty(p)) && (std::fabs(p.x - f.x_min) <= tx(p) || std::fabs(p.x - f.x_max) <= tx(p) ||
+                                           std::fabs(p.y - f.y_min) <= ty(p) || std::fabs(p.y - f.y_max) <= ty(p));
+    };
+    if (fill) {
+        cut_parts.clear();
+        gks_far_fill_area((int)pts.size(), pts.data(), keep_part);
+        if (cut_parts.size() > 1) fz::fail("fill cut into %zu parts", cut_parts.size());
+        for (const auto& part : cut_parts)
+            for (const Gpt& p : part) {
+                const bool own = std::find_if(pts.begin(), pts.end(), [&](const Gpt& q) {
+                                     return q.x == p.x && q.y == p.y;
+                                 }) != pts.end();
+                if (!in_box(p, tx(p), ty(p)) || (!own && !on_edge(p)))
+                    fz::fail("fill corner %g,%g neither its own nor on the far rectangle %g..%g x %g..%g", p.x, p.y,
+                             f.x_min, f.x_max, f.y_min, f.y_max);
+            }
+        return;
+    }
+    // The rectangle shrunk by a margin: what lies in it is surely inside.
+    const double ix = 2e-4 * w, iy = 2e-4 * h;
+    for (size_t i = 0; i + 1 < pts.size(); i++) {
+        const Gpt a = pts[i], b = pts[i + 1];
+        const double dx = std::fabs((double)b.x - a.x), dy = std::fabs((double)b.y - a.y);
+        Gpt seg[2] = {a, b};
+        cut_parts.clear();
+        gks_far_polyline(2, seg, keep_part);
+        const bool a_in = in_box(a, -ix, -iy), b_in = in_box(b, -ix, -iy);
+        if (cut_parts.empty()) {
+            bool across = false;
+            if (dx > 0 || dy > 0) {
+                // The line crosses the shrunk rectangle and the segment
+                // reaches past it on both sides.
+                const Gpt c[4] = {{(float)(f.x_min + ix), (float)(f.y_min + iy)},
+                                  {(float)(f.x_max - ix), (float)(f.y_min + iy)},
+                                  {(float)(f.x_max - ix), (float)(f.y_max - iy)},
+                                  {(float)(f.x_min + ix), (float)(f.y_max - iy)}};
+                int pos = 0, neg = 0;
+                for (const Gpt& q : c) {
+                    const double o = orient(a, b, q);
+                    pos += o > 0;
+                    neg += o < 0;
+                }
+                const bool spans_x = std::min(a.x, b.x) < f.x_min && std::max(a.x, b.x) > f.x_max;
+                const bool spans_y = std::min(a.y, b.y) < f.y_min && std::max(a.y, b.y) > f.y_max;
+                across = pos > 0 && neg > 0 && (spans_x || spans_y);
+            }
+            if (a_in || b_in || across)
+                fz::fail("segment %g,%g %g,%g lost at the far rectangle %g..%g x %g..%g", a.x, a.y, b.x, b.y,
+                         f.x_min, f.x_max, f.y_min, f.y_max);
+            continue;
+        }
+        if (cut_parts.size() != 1 || cut_parts[0].size() != 2)
+            fz::fail("segment %g,%g %g,%g cut into %zu parts", a.x, a.y, b.x, b.y, cut_parts.size());
+        const Gpt ends[2] = {cut_parts[0][0], cut_parts[0][1]};
+        for (int e = 0; e < 2; e++) {
+            const Gpt& p = ends[e];
+            const Gpt& own = e == 0 ? a : b;
+            const bool inside = e == 0 ? a_in : b_in;
+            if (inside && (p.x != own.x || p.y != own.y))
+                fz::fail("end %g,%g inside the far rectangle moved to %g,%g", own.x, own.y, p.x, p.y);
+            if (!in_box(p, tx(p), ty(p))) fz::fail("cut point %g,%g outside the far rectangle", p.x, p.y);
+            // On the line: within the tolerance across it in y or in x.
+            const double o = std::fabs(orient(a, b, p));
+            if ((dx > 0 || dy > 0) && !(o <= ty(p) * dx) && !(o <= tx(p) * dy))
+                fz::fail("cut point %g,%g off the line %g,%g %g,%g", p.x, p.y, a.x, a.y, b.x, b.y);
+            if ((p.x != own.x || p.y != own.y) && !on_edge(p))
+                fz::fail("segment %g,%g %g,%g cut short at %g,%g inside the far rectangle", a.x, a.y, b.x, b.y, p.x,
+                         p.y);
+        }
+    }
+}
+
 void operation(Reader& r) {
     switch (r.in.take() % 16) {
     case 0: {
         std::vector<Gpt> p = r.points();
         gpolyline((Gint)p.size(), p.data());
+        far_cut_oracle(p, false);
         break;
     }
     case 1: {
         std::vector<Gpt> p = r.points();
         gfill_area((Gint)p.size(), p.data());
+        far_cut_oracle(p, true);
         break;
     }
     case 2: {

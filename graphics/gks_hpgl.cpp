@@ -17,6 +17,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "foundation/files.h"
 #include "foundation/mess.h"
@@ -120,13 +121,54 @@ int hp_polyline(int num_pt, const Gpt* pts) {
     return 0;
 }
 
+// The input window hp_clip() sets, in plotter units.
+bool input_window(double* x0, double* y0, double* x1, double* y1) {
+    int tran = 0;
+    ginq_cur_norm_tran_num(nullptr, &tran);
+    Gtran t;
+    if (ginq_norm_tran(tran, nullptr, &t) != 0) return false;
+    *x0 = xNDC_ps(t.vp.x_min) - 0.1f, *y0 = yNDC_ps(t.vp.y_min) - 0.1f;
+    *x1 = xNDC_ps(t.vp.x_max) + 0.1f, *y1 = yNDC_ps(t.vp.y_max) + 0.1f;
+    return true;
+}
+
+// A fill area in plotter units, cut at the input window: a plotter (and
+// hp2xx) leaves a polygon that reaches past it unfilled.
+std::vector<Gpt> fill_in_window(int num_pt, const Gpt* pts) {
+    std::vector<Gpt> poly, next;
+    for (int i = 0; i < num_pt; i++) poly.push_back({xW_ps(pts[i].x), yW_ps(pts[i].y)});
+    double x0, y0, x1, y1;
+    if (!input_window(&x0, &y0, &x1, &y1)) return poly;
+    // One side at a time: `in` gives a point's signed distance inside.
+    auto cut = [&](auto in) {
+        next.clear();
+        for (size_t i = 0; i < poly.size(); i++) {
+            const Gpt a = poly[i], b = poly[(i + 1) % poly.size()];
+            const double da = in(a), db = in(b);
+            if (da >= 0) next.push_back(a);
+            if ((da >= 0) != (db >= 0)) {
+                const double t = da / (da - db);
+                next.push_back({(float)(a.x + t * ((double)b.x - a.x)), (float)(a.y + t * ((double)b.y - a.y))});
+            }
+        }
+        poly.swap(next);
+    };
+    cut([&](const Gpt& p) { return p.x - x0; });
+    cut([&](const Gpt& p) { return x1 - p.x; });
+    cut([&](const Gpt& p) { return p.y - y0; });
+    cut([&](const Gpt& p) { return y1 - p.y; });
+    return poly;
+}
+
 // Fills of every style are shaded in the fill colour.
 int hp_fill_area(int num_pt, const Gpt* pts) {
+    const std::vector<Gpt> poly = fill_in_window(num_pt, pts);
+    if (poly.size() < 3) return 0;
     start_drawing();
     ghpgl_set_fill_color(gget_fill_colr());
-    ghpgl_move(pts[0].x, pts[0].y);
+    ghpgl_move_abs(poly[0].x, poly[0].y);
     put("PM0;");
-    for (int i = 1; i < num_pt; i++) ghpgl_line(pts[i].x, pts[i].y);
+    for (size_t i = 1; i < poly.size(); i++) ghpgl_line_abs(poly[i].x, poly[i].y);
     put("PM1;PM2;FP;\n");
     return 0;
 }

@@ -5,12 +5,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <set>
 #include <string>
 #include <strings.h>
+#include <sys/stat.h>
 #include <vector>
 
 #include "bulletins/cty_tool.h"
@@ -67,14 +68,18 @@ struct State {
     };
     std::vector<Dump> dumps;
     // The files the dumps of this plot have written (or tried to), by
-    // resolved path (so that "t.png" and "./t.png" are one file), with the
-    // frame and the kind each holds: a name that another frame would write
-    // again is numbered after it.
+    // resolved path (so that "t.png" and "./t.png" are one file) and by
+    // device and inode of the file there before and after the write (so
+    // that a hard link to one is that file too), with the frame and the
+    // kind each holds: a name that another frame would write again is
+    // numbered after it.
     struct Written {
+        std::string path;
+        std::vector<std::pair<dev_t, ino_t>> ids;
         int frame;
         int kind;
     };
-    std::map<std::string, Written> written;
+    std::vector<Written> written;
     int full_lab = 0;
     int bar = 0;
 };
@@ -269,17 +274,77 @@ bool dump_name(const Date& date, const char* key_i, const char* file, char* full
     return true;
 }
 
+// Where a frame's number goes in a file name: before the extension.
+size_t number_at(const std::string& name) {
+    const size_t slash = name.rfind('/');
+    const size_t base = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot <= base ? name.size() : dot;
+}
+
 // The name of frame `frame`'s file of a dump named `name` that an earlier
 // frame of the plot took: "_NN" before the extension, as the pictures of
 // an EPS file are numbered.
 std::string frame_name(const std::string& name, int frame) {
-    const size_t slash = name.rfind('/');
-    const size_t base = slash == std::string::npos ? 0 : slash + 1;
-    size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot <= base) dot = name.size();
+    const size_t at = number_at(name);
     char num[16];
     std::snprintf(num, sizeof num, "_%02d", frame);
-    return name.substr(0, dot) + num + name.substr(dot);
+    return name.substr(0, at) + num + name.substr(at);
+}
+
+// The path a file name resolves to: absolute, without "." and ".." steps
+// and with the links of the folders that exist followed. The name is made
+// absolute first, so that it resolves to the same path before its file
+// (or its folder) exists as after.
+std::string resolved(const std::string& name) {
+    std::error_code ec;
+    const std::filesystem::path a = std::filesystem::absolute(name, ec);
+    if (ec) return name;
+    const std::filesystem::path p = std::filesystem::weakly_canonical(a, ec);
+    return ec ? a.lexically_normal().string() : p.string();
+}
+
+// Whether `later` is a name that a later frame's file of `name` would take
+// ("t_01.png" of "t.png", "t_07" of "t"), both resolved alike. Names with
+// a template ("%i") are numbered by their frames instead.
+bool numbered_after(const std::string& name, const std::string& later) {
+    if (name.find('%') != std::string::npos || later.find('%') != std::string::npos) return false;
+    const std::string a = resolved(name), b = resolved(later);
+    const size_t at = number_at(a);
+    const std::string head = a.substr(0, at) + "_", tail = a.substr(at);
+    if (b.size() < head.size() + 2 + tail.size() || b.compare(0, head.size(), head) != 0 ||
+        b.compare(b.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    const std::string digits = b.substr(head.size(), b.size() - head.size() - tail.size());
+    return digits.find_first_not_of("0123456789") == std::string::npos &&
+           digits.find_first_not_of('0') != std::string::npos;
+}
+
+// The device and inode of the file `name` names, when there is one.
+bool file_id(const std::string& name, std::pair<dev_t, ino_t>* id) {
+    struct stat s;
+    if (::stat(name.c_str(), &s) != 0) return false;
+    *id = {s.st_dev, s.st_ino};
+    return true;
+}
+
+// The file written already that `name` would be: the same path, or the
+// file that stands there now.
+State::Written* taken(const std::string& name) {
+    const std::string path = resolved(name);
+    std::pair<dev_t, ino_t> id;
+    const bool exists = file_id(name, &id);
+    for (State::Written& w : st.written) {
+        if (w.path == path) return &w;
+        if (exists && std::find(w.ids.begin(), w.ids.end(), id) != w.ids.end()) return &w;
+    }
+    return nullptr;
+}
+
+// Adds the file that stands at `name` now, if any, to those `w` is.
+void add_id(State::Written* w, const std::string& name) {
+    std::pair<dev_t, ino_t> id;
+    if (file_id(name, &id) && std::find(w->ids.begin(), w->ids.end(), id) == w->ids.end()) w->ids.push_back(id);
 }
 
 // The file that dump kind `kind` of frame `frame` goes to when its name
@@ -287,42 +352,42 @@ std::string frame_name(const std::string& name, int frame) {
 // the name numbered by the frame; "" (with a message, and the run's
 // failure) where that is too long or taken too, or another kind of the
 // same frame took the name.
-// The path a file name resolves to: absolute, without "." and ".." steps
-// and with the links of the folders that exist followed.
-std::string resolved(const std::string& name) {
-    std::error_code ec;
-    const std::filesystem::path p = std::filesystem::weakly_canonical(name, ec);
-    if (!ec) return p.string();
-    const std::filesystem::path a = std::filesystem::absolute(name, ec);
-    return ec ? name : a.lexically_normal().string();
-}
-
 std::string frame_file(const std::string& full, int frame, int kind) {
     std::string name = full;
-    auto at = st.written.find(resolved(name));
-    if (at != st.written.end() && at->second.frame != frame) {
+    State::Written* at = taken(name);
+    if (at != nullptr && at->frame != frame) {
         name = frame_name(full, frame);
-        at = st.written.find(resolved(name));
+        at = taken(name);
     }
     if (name.size() >= FILE_NAME_LEN) {
         MESS_print(M_WARN, "PLT_dump: File name too long: %s\n", name.c_str());
         ZOR_set_status(ZOR_EXIT_OUTPUT);
         return "";
     }
-    if (at != st.written.end() && at->second.frame == frame && at->second.kind != kind) {
+    if (at != nullptr && at->frame == frame && at->kind != kind) {
         MESS_print(M_WARN, "PLT_dump: %s is the %s file of frame %d already: its %s file is not written; name them "
-                   "apart\n", name.c_str(), dump_word_of(at->second.kind), frame, dump_word_of(kind));
+                   "apart\n", name.c_str(), dump_word_of(at->kind), frame, dump_word_of(kind));
         ZOR_set_status(ZOR_EXIT_OUTPUT);
         return "";
     }
-    if (at != st.written.end() && at->second.frame != frame) {
+    if (at != nullptr && at->frame != frame) {
         MESS_print(M_WARN, "PLT_dump: %s is written already for another picture of the plot: the %s file of frame "
                    "%d is not written; name the files with %%i\n", name.c_str(), dump_word_of(kind), frame);
         ZOR_set_status(ZOR_EXIT_OUTPUT);
         return "";
     }
-    st.written[resolved(name)] = State::Written{frame, kind};
+    if (at == nullptr) {
+        st.written.push_back({resolved(name), {}, frame, kind});
+        at = &st.written.back();
+    }
+    add_id(at, name);
     return name;
+}
+
+// After the write: the file that now stands at `name` is the one written.
+void note_written(const std::string& name) {
+    State::Written* w = taken(name);
+    if (w != nullptr) add_id(w, name);
 }
 
 // Writes one file of dump kind `kind` and reports it.
@@ -508,6 +573,15 @@ int PLT_set_dump(int type, const char* filename) {
     // Two spellings of one name ("t.png", "./t.png") are one file.
     const std::filesystem::path same = std::filesystem::path(file).lexically_normal();
     for (const State::Dump& d : st.dumps) {
+        // A name that a later frame of the other takes (t.png, t_01.png):
+        // the later name is not written, and the run ends with the failure.
+        if (numbered_after(d.file, file) || numbered_after(file, d.file)) {
+            MESS_print(M_WARN, "PLT_set_dump: %s is the name of a later frame's file of %s: the %s file is not "
+                       "written; name them apart\n", numbered_after(d.file, file) ? file.c_str() : d.file.c_str(),
+                       numbered_after(d.file, file) ? d.file.c_str() : file.c_str(), dump_word_of(type));
+            ZOR_set_status(ZOR_EXIT_OUTPUT);
+            return -1;
+        }
         if (std::filesystem::path(d.file).lexically_normal() != same) continue;
         if (d.kind == type) return 0;  // asked for again
         // Two kinds of image would be one file: the later one is not
@@ -545,7 +619,10 @@ int PLT_dump(int frame) {
         for (const State::Dump& d : st.dumps) {
             if (!dump_name(date, k, d.file.c_str(), full)) continue;
             const std::string name = frame_file(full, n, d.kind);
-            if (!name.empty() && done.insert(resolved(name)).second) write_dump(d.kind, name.c_str());
+            if (!name.empty() && done.insert(resolved(name)).second) {
+                write_dump(d.kind, name.c_str());
+                note_written(name);
+            }
         }
     };
     if (frame == -4 && frames > 1) {

@@ -13,6 +13,7 @@
 #include "station/object.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -1198,6 +1199,67 @@ int run_passes(Analysis& a) {
 
 }  // namespace
 
+namespace {
+
+// Fields whose values reach past this are analysed scaled down by a power
+// of two: the weighted sums of single precision then stay far below the
+// largest float (a sum over a million stations of twice the largest value
+// fits), and the scale loses no digit.
+constexpr int kScaleExp = 100;
+
+// The power of two each field is divided by (0: not scaled), and the
+// scaled copies of the fields that are, in place of the caller's values.
+struct Scaled {
+    std::vector<int> exp;
+    std::vector<std::vector<float>> values;
+    std::vector<float*> z;
+};
+
+bool scale_fields(float** z, int num_fields, const std::vector<int>& fields, int numdata, Scaled* sc) {
+    sc->exp.assign((size_t)num_fields, 0);
+    sc->values.resize((size_t)num_fields);
+    sc->z.assign(z, z + num_fields);
+    try {
+        for (int f : fields) {
+            float most = 0;
+            for (int s = 0; s < numdata; s++)
+                if (z[f][s] != ZOR_MISS_F) most = std::max(most, std::fabs(z[f][s]));
+            if (most < std::ldexp(1.0f, kScaleExp)) continue;
+            const int e = std::ilogb(most) - kScaleExp;
+            std::vector<float>& v = sc->values[(size_t)f];
+            v.resize((size_t)numdata);
+            for (int s = 0; s < numdata; s++) {
+                float x = z[f][s] == ZOR_MISS_F ? ZOR_MISS_F : std::ldexp(z[f][s], -e);
+                if (x == ZOR_MISS_F && z[f][s] != ZOR_MISS_F) x = std::nextafter(ZOR_MISS_F, 0.0f);  // a value
+                v[(size_t)s] = x;
+            }
+            sc->exp[(size_t)f] = e;
+            sc->z[(size_t)f] = v.data();
+        }
+    } catch (const std::bad_alloc&) {
+        MESS_print(M_WARN, "OBJ_analyze: No memory for station data\n");
+        return false;
+    }
+    return true;
+}
+
+// The analysed grids of the scaled fields brought back to the values'
+// scale; an analysis that overshoots past the largest float is held at it.
+void unscale_grids(const Scaled& sc, const std::vector<int>& fields, GRD_report* grid, size_t npts) {
+    for (int f : fields) {
+        const int e = sc.exp[(size_t)f];
+        if (e == 0) continue;
+        float* g = grid[f].grid;
+        for (size_t k = 0; k < npts; k++) {
+            if (g[k] == ZOR_MISS_F) continue;
+            const double v = std::ldexp((double)g[k], e);
+            g[k] = (float)std::clamp(v, -(double)FLT_MAX, (double)FLT_MAX);
+        }
+    }
+}
+
+}  // namespace
+
 int OBJ_analyze(float* x, float* y, float** z, int numdata, int num_fields, GRD_report* grid) {
     if (z == nullptr || grid == nullptr || num_fields <= 0) return -1;
     if (num_fields > kMaxFields) {
@@ -1222,12 +1284,17 @@ int OBJ_analyze(float* x, float* y, float** z, int numdata, int num_fields, GRD_
     print_setup(grid, a.fields, numdata);
     stations_to_grid(x, y, numdata, mesh);
     prepare_fields(z, grid, a.fields, numdata);
+    Scaled sc;
+    if (!scale_fields(z, num_fields, a.fields, numdata, &sc)) return -1;
+    a.z = sc.z.data();
 
     a.dx = mesh.dx;
     const double radius = (double)rad_inf * a.dx;
     a.r2 = radius * radius;
     if (!make_geometry(a)) return -1;
-    return run_passes(a);
+    const int status = run_passes(a);
+    unscale_grids(sc, a.fields, grid, (size_t)a.nx * a.ny);
+    return status;
 }
 OBJ_params OBJ_get_params() { return {filter, rad_inf, num_pass, converg, miss_val, min_sta, grid_factor}; }
 

@@ -1673,3 +1673,83 @@ TEST_F(Cont, DegenerateGridsDrawSafely) {
 }
 
 }  // namespace
+
+// Fields whose values reach the largest float: a ramp from -3e38 to 3e38
+// and a checkerboard of the two, with the interval from the data and set:
+// every band is filled in a colour of its own, side by side across the
+// ramp, and no point of a band is no number.
+TEST_F(ContPlot, ValuesNearTheFloatLimitFillEveryBand) {
+    const struct {
+        const char* name;
+        bool checker;
+        const char* interval;
+        int bands;  // across the ramp
+    } cases[] = {
+        {"ramp", false, "0", 3},       {"ramp", false, "1e38", 6},   {"ramp", false, "2e38", 3},
+        {"checker", true, "0", 0}, {"checker", true, "5e37", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " by " + c.interval);
+        const std::string file = dir + "/" + c.name + ".zor", ps = dir + "/far.ps";
+        {
+            std::ofstream f(file);
+            f << "ZORGRID\n12Z 15 JAN 24\n2-Ramp (m)\n1 2 7 2 100 500 0 7:m\n"
+                 "LL 40.000000 -100.000000 1.000000 1.000000 21 11\n";
+            for (int j = 0; j < 11; j++)
+                for (int i = 0; i < 21; i++) f << (c.checker ? ((i + j) % 2 ? 3e38 : -3e38) : (i - 10) * 3e37) << "\n";
+        }
+        std::string out;
+        ASSERT_EQ(zor_test::run_command("cd " + dir + " && export zorps_param=color,land; " + tool() +
+                                            " -file_path " ZOR_SOURCE_DIR "/etc -device p," + ps +
+                                            " -plot_type cf -con_interval " + c.interval +
+                                            " -color_fill red,green,blue,yellow,cyan,magenta " + file + " </dev/null 2>&1",
+                                        &out),
+                  0);
+        EXPECT_EQ(out.find("nan"), std::string::npos) << out;
+        EXPECT_EQ(out.find("invalid"), std::string::npos) << out;
+        EXPECT_EQ(out.find("too small"), std::string::npos) << out;
+        zor_test::Picture pic;
+        ASSERT_TRUE(zor_test::read_ppm("/usr/bin/gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=ppmraw -r50 -sOutputFile=- " +
+                                           ps + " | /usr/bin/convert ppm:- -rotate 90 ppm:-",
+                                       &pic));
+        // A fill's pixel: neither the white page nor a black line or text.
+        auto fill = [&](int x, int y) {
+            const unsigned char* p = pic.at(x, y);
+            const int sum = p[0] + p[1] + p[2];
+            return sum != 3 * 255 && sum != 0;
+        };
+        // The row most covered by fills.
+        int best = -1, most = -1;
+        for (int y = 0; y < pic.h; y++) {
+            int n = 0;
+            for (int x = 0; x < pic.w; x++) n += fill(x, y);
+            if (n > most) most = n, best = y;
+        }
+        ASSERT_GT(most, pic.w / 3);
+        // Along it: no white between the first fill and the last, and
+        // across the ramp one run of each band's colour.
+        int first = -1, last = -1, white = 0;
+        std::vector<std::array<int, 3>> runs;
+        std::array<int, 3> prev = {-1, -1, -1};
+        int run = 0;
+        for (int x = 0; x < pic.w; x++) {
+            const unsigned char* p = pic.at(x, best);
+            if (!fill(x, best)) {
+                if (first >= 0 && p[0] == 255 && p[1] == 255 && p[2] == 255) white = x;
+                run = 0;
+                continue;
+            }
+            if (first < 0) first = x;
+            last = x;
+            const std::array<int, 3> rgb = {p[0], p[1], p[2]};
+            run = run > 0 && rgb == prev ? run + 1 : 1;
+            prev = rgb;
+            if (run == 4 && (runs.empty() || runs.back() != rgb)) runs.push_back(rgb);
+        }
+        EXPECT_FALSE(white > first && white < last) << "white at " << white << " between " << first << " and " << last;
+        if (c.checker) continue;
+        EXPECT_EQ((int)runs.size(), c.bands);
+        for (size_t k = 0; k < runs.size(); k++)
+            for (size_t m = 0; m < k; m++) EXPECT_NE(runs[k], runs[m]) << "bands " << m << " and " << k << " alike";
+    }
+}

@@ -304,3 +304,177 @@ TEST_F(GksFar, LinesToFarPointsLeaveTheWayThePointLies) {
         for (int k = 0; k < 4; k++) EXPECT_NEAR(got[k], want[k], 1) << k;
     }
 }
+
+namespace {
+
+// The part inside `f` of the line through p with direction u, for the line
+// parameters s (p + s*u) from s0 to s1: false when none is. All in small
+// numbers, so that double is exact enough.
+bool chord(const Glim& f, double px, double py, double ux, double uy, double s0, double s1, double* x0, double* y0,
+           double* x1, double* y1) {
+    double lo = std::min(s0, s1), hi = std::max(s0, s1);
+    const double p[4] = {-ux, ux, -uy, uy};
+    const double q[4] = {px - f.x_min, f.x_max - px, py - f.y_min, f.y_max - py};
+    for (int k = 0; k < 4; k++) {
+        if (p[k] == 0) {
+            if (q[k] < 0) return false;
+            continue;
+        }
+        const double r = q[k] / p[k];
+        if (p[k] < 0) lo = std::max(lo, r);
+        else hi = std::min(hi, r);
+    }
+    if (lo > hi) return false;
+    *x0 = px + lo * ux, *y0 = py + lo * uy, *x1 = px + hi * ux, *y1 = py + hi * uy;
+    return true;
+}
+
+// What part of the far rectangle a fill covers.
+enum class Part { kAll, kBand, kBelowDiagonal };
+
+double area(const std::vector<std::pair<double, double>>& pts) {
+    double a = 0;
+    for (size_t i = 0; i < pts.size(); i++) {
+        const auto& [x0, y0] = pts[i];
+        const auto& [x1, y1] = pts[(i + 1) % pts.size()];
+        a += x0 * y1 - x1 * y0;
+    }
+    return std::fabs(a) / 2;
+}
+
+}  // namespace
+
+// Lines and fills whose ends lie anywhere up to the largest float are cut
+// where their lines cross the far rectangle, to within a small part of the
+// picture: a line reaching from one far side to the other keeps its place
+// and slope, and a fill that covers the picture covers the rectangle.
+TEST_F(GksFar, FarEndsAreCutWhereTheirLinesLie) {
+    const float M = FLT_MAX;
+    // Ends a and b, and the line through them: a point p and direction u
+    // in small numbers (the ends lie on it exactly).
+    const struct {
+        Gpt a, b;
+        double px, py, ux, uy;
+    } lines[] = {
+        {{-1e20f, 0.1f}, {1e20f, 0.1f}, 0, 0.1f, 1, 0},
+        {{1e30f, 40}, {-1e30f, 40}, 0, 40, -1, 0},
+        {{40, -M}, {40, M}, 40, 0, 0, 1},
+        {{-M, -M}, {M, M}, 0, 0, 1, 1},
+        {{M, M / 2}, {-M, -M / 2}, 0, 0, -2, -1},
+        {{-1e38f, -2e38f}, {1e38f, 2e38f}, 0, 0, 1, 2},
+        {{-1e20f, 1e20f}, {1e20f, -1e20f}, 0, 0, 1, -1},
+        {{50, 40}, {-1e20f, 40}, 50, 40, -1, 0},
+        {{-M, 70}, {M, 70}, 0, 70, 1, 0},
+        {{-1e12f, 10}, {1e25f, 10}, 0, 10, 1, 0},
+    };
+    const float m = FLT_MAX;
+    const struct {
+        std::vector<Gpt> pts;
+        // The fill's part of the rectangle: all of it, a band of the given
+        // height, or the part below y = x.
+        Part part;
+        double band;
+    } fills[] = {
+        {{{-m, -m}, {m, -m}, {0.5f, m}}, Part::kAll, 0},
+        {{{-m, -m}, {m, -m}, {m, m}, {-m, m}}, Part::kAll, 0},
+        {{{-1e20f, 10}, {1e20f, 10}, {1e20f, 20}, {-1e20f, 20}}, Part::kBand, 10},
+        {{{-m, 30}, {m, 30}, {m, 30.5f}, {-m, 30.5f}}, Part::kBand, 0.5},
+        {{{-m, -m}, {m, m}, {m, -m}}, Part::kBelowDiagonal, 0},
+    };
+    const Device meta = {"metafile", DEV_METAFILE, "cut.meta", ""};
+    Glim f{};
+    on(meta, [&] {
+        f = gfar_win();
+        for (const auto& l : lines) {
+            Gpt p[2] = {l.a, l.b};
+            EXPECT_EQ(gpolyline(2, p), 0);
+        }
+        for (const auto& fl : fills) {
+            std::vector<Gpt> p = fl.pts;
+            EXPECT_EQ(gfill_area((Gint)p.size(), p.data()), 0);
+        }
+    });
+    const zor_test::MetaFile file = zor_test::read_meta(slurp(path(meta.file)));
+    ASSERT_EQ(file.error, "");
+    const auto pl = file.all("PL"), fa = file.all("FA");
+    ASSERT_EQ(pl.size(), std::size(lines));
+    ASSERT_EQ(fa.size(), std::size(fills));
+    // A small part of the picture: the metafile writes some digits only.
+    const double tol = 1e-3 * (f.x_max - f.x_min);
+    for (size_t i = 0; i < std::size(lines); i++) {
+        const auto& l = lines[i];
+        SCOPED_TRACE("line " + std::to_string(i));
+        const double uu = l.ux * l.ux + l.uy * l.uy;
+        const double sa = ((l.a.x - l.px) * l.ux + (l.a.y - l.py) * l.uy) / uu;
+        const double sb = ((l.b.x - l.px) * l.ux + (l.b.y - l.py) * l.uy) / uu;
+        double x0, y0, x1, y1;
+        ASSERT_TRUE(chord(f, l.px, l.py, l.ux, l.uy, sa, sb, &x0, &y0, &x1, &y1));
+        if (sa > sb) std::swap(x0, x1), std::swap(y0, y1);
+        ASSERT_EQ(pl[i].points.size(), 2u);
+        EXPECT_NEAR(pl[i].points[0].first, x0, tol);
+        EXPECT_NEAR(pl[i].points[0].second, y0, tol);
+        EXPECT_NEAR(pl[i].points[1].first, x1, tol);
+        EXPECT_NEAR(pl[i].points[1].second, y1, tol);
+    }
+    const double w = f.x_max - f.x_min, h = f.y_max - f.y_min;
+    for (size_t i = 0; i < std::size(fills); i++) {
+        SCOPED_TRACE("fill " + std::to_string(i));
+        for (const auto& [x, y] : fa[i].points) {
+            EXPECT_TRUE(x >= f.x_min - tol && x <= f.x_max + tol && y >= f.y_min - tol && y <= f.y_max + tol)
+                << x << "," << y;
+        }
+        double want = w * h;
+        if (fills[i].part == Part::kBand) want = w * fills[i].band;
+        if (fills[i].part == Part::kBelowDiagonal) {
+            // The rectangle's part with y <= x, summed over thin columns.
+            want = 0;
+            const int n = 100000;
+            for (int k = 0; k < n; k++) {
+                const double x = f.x_min + (k + 0.5) * w / n;
+                want += std::clamp(x - f.y_min, 0.0, h) * w / n;
+            }
+        }
+        EXPECT_NEAR(area(fa[i].points), want, 1e-3 * w * h);
+    }
+}
+
+// On the paper devices the line from far left to far right at 0.1 crosses
+// the whole picture along its foot, and the triangle that covers the page
+// fills it.
+TEST_F(GksFar, FarLinesAndFillsOnPaper) {
+    const Device devices[] = {{"PostScript", DEV_POSTSCRIPT, "cross.ps", ",color"},
+                              {"HPGL", DEV_HPGL, "cross.hpgl", ",nopcl"}};
+    for (const Device& d : devices) {
+        SCOPED_TRACE(d.name);
+        if (d.type == DEV_HPGL && access("/usr/bin/hp2xx", X_OK) != 0) continue;
+        const std::string render =
+            d.type == DEV_POSTSCRIPT
+                ? "gs -q -dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=letter -r36 -sDEVICE=ppmraw -sOutputFile=- " +
+                      path(d.file)
+                : "/usr/bin/hp2xx -q -m png -f " + path("cross.png") + " " + path(d.file) +
+                      " >/dev/null 2>&1 && /usr/bin/convert " + path("cross.png") + " -flatten ppm:-";
+        auto ink = [&](const std::function<void()>& draw) {
+            on(d, draw);
+            zor_test::Picture pic;
+            EXPECT_TRUE(zor_test::read_ppm(render, &pic));
+            return ink_box(pic);
+        };
+        // The same line and the same fill drawn with their ends on the window.
+        const auto want_line = ink([] { line(0, 40, 100, 40); });
+        const auto got_line = ink([] { line(-1e20f, 40, 1e20f, 40); });
+        const auto want_diag = ink([] { line(0, 0, 80, 80); });
+        const auto got_diag = ink([] { line(-FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX); });
+        const auto want_fill = ink([] { fill(0, 0, 100, 80); });
+        const auto got_fill = ink([] {
+            Gpt t[3] = {{-FLT_MAX, -FLT_MAX}, {FLT_MAX, -FLT_MAX}, {0.5f, FLT_MAX}};
+            gfill_area(3, t);
+        });
+        ASSERT_GE(want_line[2], 0);
+        ASSERT_GE(want_fill[2], 0);
+        for (int k = 0; k < 4; k++) {
+            EXPECT_NEAR(got_line[k], want_line[k], 1) << k;
+            EXPECT_NEAR(got_diag[k], want_diag[k], 1) << k;
+            EXPECT_NEAR(got_fill[k], want_fill[k], 1) << k;
+        }
+    }
+}

@@ -566,8 +566,8 @@ TEST_F(PltTool, DumpsEveryFrameOfTheWindow) {
 // %i): the first frame's file takes the name, the later frames' are
 // numbered after it, as the frames are shown and dumped one by one; the
 // bare xwd word likewise. A redraw of the plot writes the same files
-// again. A numbered name that another frame's file took already is
-// refused, with a message and the run's failure.
+// again. A name that a later frame's file of another name takes is
+// refused when it is set, with a message and the run's failure.
 TEST_F(PltTool, EveryFrameKeepsItsFile) {
     zor_test::Xvfb x;
     ASSERT_TRUE(x.start()) << "Xvfb did not start";
@@ -577,7 +577,14 @@ TEST_F(PltTool, EveryFrameKeepsItsFile) {
     RES_put("device", ("d," + x.name()).c_str());
     RES_put("plot_param", "png=one.png,xwd,png=two_%i.png,png=a.png,png=a_01.png");
     RES_put("image_path", dir.c_str());
+    CaptureStdout();
+    CaptureStderr();
     ASSERT_EQ(PLT_open(1.0f), 0);
+    const std::string opened = GetCapturedStdout() + GetCapturedStderr();
+    EXPECT_NE(opened.find("PLT_set_dump: a_01.png is the name of a later frame's file of a.png: the png file is not "
+                          "written"),
+              std::string::npos)
+        << opened;
     ASSERT_TRUE(draw_three_frames());
     gsync();
     MESS_set(0, 0xFC0);
@@ -597,6 +604,7 @@ TEST_F(PltTool, EveryFrameKeepsItsFile) {
     } files[] = {
         {"one.png", 0}, {"one_01.png", 1}, {"one_02.png", 2}, {"zor.xwd", 0}, {"zor_01.xwd", 1},
         {"zor_02.xwd", 2}, {"two_00.png", 0}, {"two_01.png", 1}, {"two_02.png", 2},
+        {"a.png", 0},      {"a_01.png", 1},   {"a_02.png", 2},
     };
     std::string tool_out;
     for (const auto& f : files) {
@@ -607,11 +615,7 @@ TEST_F(PltTool, EveryFrameKeepsItsFile) {
     }
     EXPECT_FALSE(std::filesystem::exists(dir + "/one_00.png"));
     EXPECT_FALSE(std::filesystem::exists(dir + "/two_00_01.png"));
-    // a.png's second frame would take a_01.png, which the first took.
-    EXPECT_NE(out.find("PLT_dump: " + dir + "/a_01.png is written already for another picture of the plot: the "
-                       "png file of frame 1 is not written"),
-              std::string::npos)
-        << out;
+    EXPECT_EQ(out.find("is written already"), std::string::npos) << out;
     EXPECT_EQ(ZOR_get_status(), ZOR_EXIT_OUTPUT);
     // The same plot drawn again (a zoom) writes the same files.
     ASSERT_EQ(PLT_reset(1.0f), 0);

@@ -842,6 +842,81 @@ TEST_F(Program, WindowFramesAsImages) {
     EXPECT_GT(zor_test::image_diff(dir + "/t_00.png", dir + "/t_01.png"), 100);
 }
 
+// Names without a frame number: every frame its own file, the first
+// frame's taking the name and the later ones numbered after it, for every
+// picture word and name form (a folder the run makes, a bare word, two
+// words). A name that a later frame of another takes, or a hard link to
+// another's file, is refused and the run ends with the output status.
+TEST_F(Program, EveryFrameItsOwnFile) {
+    namespace fs = std::filesystem;
+    zor_test::Xvfb x;
+    if (!x.start("1280x1024x24")) GTEST_SKIP() << "no Xvfb";
+    const struct {
+        std::string param;
+        std::vector<std::string> frames;  // frame 0's file of each kind, the others numbered after it
+        int status;
+        const char* said;
+    } cases[] = {
+        {"png=t.png", {"t.png"}, 0, ""},
+        {"gif=g.gif", {"g.gif"}, 0, ""},
+        {"png=t", {"t"}, 0, ""},
+        {"xwd", {"zor.xwd"}, 0, ""},
+        {"img", {"zor.xwd"}, 0, ""},
+        {"png=new/t.png", {"new/t.png"}, 0, ""},
+        {"png=t.png,xwd", {"t.png", "zor.xwd"}, 0, ""},
+        {"png=t.png,png=t_01.png", {"t.png"}, 5, "t_01.png is the name of a later frame's file of t.png"},
+        {"gif=./t_02.gif,gif=t.gif", {"t_02.gif"}, 5, "t_02.gif is the name of a later frame's file of t.gif"},
+        {"png=./t.png,gif=./l.gif", {"t.png"}, 5, "is the png file of frame 0 already: its gif file is not written"},
+    };
+    const std::string magic[][2] = {{".png", "\x89PNG"}, {".gif", "GIF8"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.param);
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        const bool linked = c.param.find("l.gif") != std::string::npos;
+        if (linked) {
+            std::ofstream(dir + "/t.png") << "old";
+            fs::create_hard_link(dir + "/t.png", dir + "/l.gif");
+        }
+        RunResult r = zormos(dir, {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h12,h24,h36", "-va", "temp::value",
+                                   "-de", "x", "-ge", "400x300", "-me", "mess", "-pp", c.param, kSample},
+                             x.name());
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        const std::string said = r.out + r.err;
+        if (c.said[0] != '\0') {
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        }
+        for (const std::string& first : c.frames) {
+            const size_t base = first.rfind('/') == std::string::npos ? 0 : first.rfind('/') + 1;
+            size_t dot = first.rfind('.');
+            if (dot == std::string::npos || dot <= base) dot = first.size();
+            const std::string files[3] = {first, first.substr(0, dot) + "_01" + first.substr(dot),
+                                          first.substr(0, dot) + "_02" + first.substr(dot)};
+            for (int f = 0; f < 3; f++) {
+                SCOPED_TRACE(files[f]);
+                ASSERT_TRUE(zor_test::exists(dir + "/" + files[f])) << said;
+                for (const auto& [ext, m] : magic)
+                    if (files[f].size() > ext.size() && files[f].compare(files[f].size() - ext.size(), ext.size(), ext) == 0) {
+                        EXPECT_EQ(zor_test::slurp(dir + "/" + files[f]).substr(0, m.size()), m);
+                    }
+            }
+            // The frames differ: none written over another.
+            if (first.find(".xwd") == std::string::npos) {
+                EXPECT_GT(zor_test::image_diff(dir + "/" + files[0], dir + "/" + files[1]), 100) << said;
+                EXPECT_GT(zor_test::image_diff(dir + "/" + files[1], dir + "/" + files[2]), 100) << said;
+            }
+            // Each written once.
+            for (const std::string& f : files) {
+                int told = 0;
+                for (const std::string line : {"file: " + f + "\n", "file: ./" + f + "\n"})
+                    for (size_t at = said.find(line); at != std::string::npos; at = said.find(line, at + 1)) told++;
+                EXPECT_EQ(told, 1) << f << "\n" << said;
+            }
+        }
+        if (linked) EXPECT_NE(zor_test::slurp(dir + "/t.png").substr(0, 4), "GIF8");
+    }
+}
+
 // zormos on its own window of an X server, as a user meets it: started in
 // the background in `dir` with a clean environment, its answers from
 // in.txt when there is one, its output in out.txt and err.txt; ended

@@ -262,6 +262,55 @@ TEST_F(RawPlotFile, DriverDrawsEachFile) {
     EXPECT_FALSE(m.all("PL").empty() && m.all("FA").empty()) << out;
 }
 
+// The analysis is linear in the values: stations whose values are those
+// of a small field times 1e37 (up to the largest float, of both signs)
+// give that field's grid times 1e37, with no value that is no number.
+TEST_F(RawPlotFile, ValuesNearTheFloatLimitAnalysedAsSmallOnes) {
+    auto grid_of = [&](const std::string& name, const std::vector<std::string>& values) {
+        std::string text = "ZORRAW\n12Z  5 MAR 24\n!surface\nid lat lon\ntemp:Temperature:\n$\n";
+        const char* at[] = {"40 -100", "39 -99", "42 -98", "38 -102", "40.5 -97", "41.5 -103"};
+        for (size_t k = 0; k < values.size(); k++)
+            text += "K00" + std::to_string(k + 1) + " " + at[k] + " " + values[k] + "\n";
+        put(name, text);
+        const std::string out = run("grid " + name + "-temp domain=" + std::string(kDomain));
+        EXPECT_EQ(out.find("nan"), std::string::npos) << out;
+        std::istringstream in(out);
+        std::vector<double> grid;
+        for (std::string l; std::getline(in, l);) {
+            int nx = 0, ny = 0;
+            if (l.rfind("grid ", 0) != 0 || std::sscanf(l.c_str(), "grid %d %d", &nx, &ny) != 2) continue;
+            for (int j = 0; j < ny && std::getline(in, l); j++) {
+                std::istringstream row(l);
+                for (double v; row >> v;) grid.push_back(v);
+            }
+        }
+        return grid;
+    };
+    const struct {
+        std::vector<std::string> small, big;
+    } cases[] = {
+        {{"21", "15", "30", "12", "18", "25"}, {"2.1e38", "1.5e38", "3e38", "1.2e38", "1.8e38", "2.5e38"}},
+        {{"10", "-10", "34", "-34", "0", "5"}, {"1e38", "-1e38", "3.4e38", "-3.4e38", "0", "5e37"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.big[0]);
+        const std::vector<double> small = grid_of("small.raw", c.small), big = grid_of("big.raw", c.big);
+        ASSERT_FALSE(small.empty());
+        ASSERT_EQ(big.size(), small.size());
+        int present = 0;
+        for (size_t i = 0; i < small.size(); i++) {
+            if (small[i] == -9999) {
+                EXPECT_EQ(big[i], -9999) << i;
+                continue;
+            }
+            present++;
+            ASSERT_TRUE(std::isfinite(big[i])) << i;
+            EXPECT_NEAR(big[i] / 1e37, small[i], 1e-3 * (1 + std::fabs(small[i]))) << i;
+        }
+        EXPECT_GT(present, 0);
+    }
+}
+
 }  // namespace
 
 namespace {

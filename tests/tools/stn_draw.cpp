@@ -128,8 +128,11 @@ int main(int argc, char** argv) {
             if (RAW_plot_data(&item) == 0) drawn++;
         }
     }
-    gclose_ws(1);
+    // A page that could not be written whole is told by the close and
+    // fails the run.
+    const bool written = gclose_ws(1) == 0;
     gclose_gks();
+    if (!written) return 1;
     if (cities)
         std::printf("drawn the city database\n");
     else

@@ -52,9 +52,13 @@ int copy(int type, const char* out, const char* in) {
     }
     for (int i = 0; i < num; i++) {
         int statnum = i;  // the record number of the netCDF types
-        if (UPA_write(fd, &reports[i], 30, &statnum) != 0) return 1;
+        if (UPA_write(fd, &reports[i], 30, &statnum) != 0) {
+            // The file is left unfinished: the run's end removes it.
+            std::fprintf(stderr, "Unable to write %s: station %d was not written\n", out, i + 1);
+            return 1;
+        }
     }
-    UPA_close(fd);
+    if (UPA_close(fd) != 0) return 1;  // told, and no cut file left
     std::printf("%d stations written to %s\n", num, out);
     return 0;
 }

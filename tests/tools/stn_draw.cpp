@@ -16,7 +16,8 @@
 // missing value or an empty text; blank lines and lines that begin with
 // '#' are passed over. Prints "drawn N" (the items drawn), or "drawn the
 // city database", at the end; exit status 1 for bad arguments or a file
-// (the items or the city database) that cannot be read.
+// (the items or the city database) that cannot be read, or an output that
+// cannot be written whole.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

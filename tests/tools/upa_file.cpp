@@ -56,9 +56,12 @@ int copy(int type, const char* out, const char* in) {
     }
     for (int i = 0; i < num; i++) {
         int statnum = i;  // the record number of the netCDF types
+        errno = 0;
         if (UPA_write(fd, &reports[i], 30, &statnum) != 0) {
             // The file is left unfinished: the run's end removes it.
-            std::fprintf(stderr, "Unable to write %s: station %d was not written\n", out, i + 1);
+            const int err = errno;
+            std::fprintf(stderr, "Unable to write %s: station %d was not written%s%s\n", out, i + 1,
+                         err != 0 ? ": " : "", err != 0 ? std::strerror(err) : "");
             return 1;
         }
     }

@@ -552,6 +552,18 @@ int CDF_close() {
     return FILE_stage_end(slot, rc != -1, "CDF_close", why) == 0 ? rc : -1;
 }
 
+int CDF_close_failed() {
+    lib_ready();
+    record_limits.erase(cur.fd);
+    const int rc = zor_ncclose(cur.fd);
+    const auto out = staged_out.find(cur.fd);
+    if (out != staged_out.end()) {
+        FILE_stage_end(out->second, 0, nullptr, nullptr);
+        staged_out.erase(out);
+    }
+    return rc;
+}
+
 // ---- definitions ----
 
 int CDF_def_dim(const char* name, int size) {

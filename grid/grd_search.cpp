@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation.h"
+#include "foundation/cdf.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/grid_kind.h"
@@ -165,6 +166,11 @@ bool write_and_close(int fd, GRD_report* grid, GRD_info* info) {
         if (gf != nullptr && gf->file != nullptr && FILE_is_out(gf->file)) {
             FILE_close_out(gf->file, "GRD_write", 0);
             gf->file = nullptr;
+        } else if (gf != nullptr && gf->type == GRD_TYPE_CDF && gf->fd >= 0) {
+            CDF_set_fd(gf->fd);
+            CDF_close_failed();
+            CDF_set_fd(-1);
+            gf->fd = -1;
         }
     }
     if (GRD_close(fd) != 0) ok = false;

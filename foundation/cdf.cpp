@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -55,6 +56,9 @@ struct RecordLimit {
     bool told;
 };
 std::map<int, RecordLimit> record_limits;
+// The files written, by id: each is written under a temporary name (its
+// slot of the file layer) and put in place when it is closed whole.
+std::map<int, int> staged_out;
 
 // The library's default error mode ends the process on the first failure.
 // Every entry point clears the fatal bit before it reaches the library, so
@@ -464,6 +468,8 @@ std::string header_fault(const char* filename, unsigned long long* records, unsi
 void CDF_reset_module() {
     cur = Current{};
     record_limits.clear();
+    for (const auto& [id, slot] : staged_out) FILE_stage_end(slot, 0, nullptr, nullptr);
+    staged_out.clear();
 }
 
 // ---- file and error mode ----
@@ -488,9 +494,27 @@ int CDF_open(const char* filename, int access) {
     }
     // A file written goes into its folder, made when missing, as every
     // output file of the system does.
-    if (access == 1) FILE_make_dir(filename, 1);
-    int id = access == 0 ? zor_ncopen(filename, NC_NOWRITE) : zor_nccreate(filename, NC_CLOBBER);
+    // It is written under a temporary name and put in place when closed
+    // whole, so that a failure (which the library answers by removing the
+    // file it made) leaves what the name held, and a device named as the
+    // output is never removed.
+    int slot = -1;
+    int id = -1;
+    if (access == 0) {
+        id = zor_ncopen(filename, NC_NOWRITE);
+    } else {
+        char temp[1024];
+        slot = FILE_stage(filename, temp, sizeof temp);
+        if (slot < 0) {
+            if (zor_ncopts_get() & NC_VERBOSE)
+                MESS_print(M_ERROR, "CDF_open: Unable to create %s: %s\n", filename, FILE_why(errno));
+        } else {
+            id = zor_nccreate(temp, NC_CLOBBER);
+            if (id < 0) FILE_stage_end(slot, 0, nullptr, nullptr);
+        }
+    }
     cur.fd = id < 0 ? -1 : id;
+    if (cur.fd >= 0 && slot >= 0) staged_out[cur.fd] = slot;
     if (cur.fd >= 0) record_limits.erase(cur.fd);
     // The records past the file's end would read as fill values, one after
     // the other, as many as a damaged count says.
@@ -516,7 +540,28 @@ int CDF_end_def() {
 int CDF_close() {
     lib_ready();
     record_limits.erase(cur.fd);
-    return zor_ncclose(cur.fd);
+    errno = 0;
+    const int rc = zor_ncclose(cur.fd);
+    const auto out = staged_out.find(cur.fd);
+    if (out == staged_out.end()) return rc;
+    const int slot = out->second;
+    staged_out.erase(out);
+    // The library's own words are printed only while errors are on: the
+    // failure is told with the file's name in any case.
+    const char* why = rc == -1 && errno != 0 ? std::strerror(errno) : "the netCDF library could not write it";
+    return FILE_stage_end(slot, rc != -1, "CDF_close", why) == 0 ? rc : -1;
+}
+
+int CDF_close_failed() {
+    lib_ready();
+    record_limits.erase(cur.fd);
+    const int rc = zor_ncclose(cur.fd);
+    const auto out = staged_out.find(cur.fd);
+    if (out != staged_out.end()) {
+        FILE_stage_end(out->second, 0, nullptr, nullptr);
+        staged_out.erase(out);
+    }
+    return rc;
 }
 
 // ---- definitions ----

@@ -20,7 +20,13 @@ int CDF_open(const char* filename, int access);
 int CDF_set_fd(int val);
 int CDF_print_errors(int val);
 int CDF_end_def();
+// Closes the current file; a file written is put in place (it was written
+// under a temporary name) and -1 returned, with a message naming it, when
+// it could not be written whole.
 int CDF_close();
+// Closes the current file as one whose writer gave up on it: a file being
+// written is not put in place, and what its name held stays.
+int CDF_close_failed();
 
 // Definitions.
 int CDF_def_dim(const char* name, int size);

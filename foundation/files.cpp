@@ -6,6 +6,7 @@
 #include "foundation/files_internal.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -17,7 +18,9 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -53,6 +56,7 @@ struct OutStream {
     bool made = false;       // a regular file this stream created or emptied
     bool appended = false;   // a regular file appended to ...
     off_t start = 0;         // ... from this size on
+    int stage = -1;          // its slot in the table of unfinished outputs
 };
 constinit std::vector<OutStream> outs;
 // Folders that could not be made: each is told of once, whatever number
@@ -171,12 +175,226 @@ bool stat_file(const char* file, struct stat* st) {
     return stat(name.c_str(), st) == 0;
 }
 
+// ---- outputs written whole or not at all ----
+// The outputs the run has begun and not finished, in a fixed table that a
+// signal handler may walk: a regular file is written under a temporary
+// name beside it (or, for a netCDF file bound for a device or FIFO, in the
+// temporary folder) and renamed onto its name once whole; an append is
+// cut back to its size before; a file that had to be emptied in place is
+// removed. An interrupted or ended run undoes each of its own entries.
+enum StageKind : int { kStageTemp = 1, kStageCopy, kStageAppend, kStageMade };
+constexpr int kStageSlots = 64;
+constexpr size_t kStageName = 512;
+struct Staged {
+    volatile sig_atomic_t kind;  // 0: free
+    pid_t owner;                 // the process that began it
+    off_t start;                 // kStageAppend: the size to cut back to
+    char temp[kStageName];       // the file written (temporary or the output itself)
+    char target[kStageName];     // the output's own file
+    char shown[kStageName];      // the output as the user named it
+};
+Staged staged[kStageSlots];
+
+// Signals that interrupt a run, blocked while the table changes.
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+class BlockInterrupts {
+   public:
+    BlockInterrupts() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int s : kInterrupts) sigaddset(&set, s);
+        sigprocmask(SIG_BLOCK, &set, &old_);
+    }
+    ~BlockInterrupts() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+    BlockInterrupts(const BlockInterrupts&) = delete;
+    BlockInterrupts& operator=(const BlockInterrupts&) = delete;
+
+   private:
+    sigset_t old_;
+};
+
+void say(const char* text) {
+    ssize_t n = write(STDERR_FILENO, text, std::strlen(text));
+    (void)n;
+}
+
+// Undoes every output of this process still in the table; `why` leads
+// each line told. Async-signal-safe.
+void undo_staged(const char* why) {
+    const pid_t me = getpid();
+    for (Staged& e : staged) {
+        const int kind = e.kind;
+        if (kind == 0 || e.owner != me) continue;
+        if (kind == kStageAppend) {
+            const int fd = open(e.target, O_WRONLY);
+            if (fd >= 0) {
+                int r = ftruncate(fd, e.start);
+                (void)r;
+                close(fd);
+            }
+        } else {
+            unlink(e.temp);
+        }
+        e.kind = 0;
+        say(why);
+        say(": the unfinished output ");
+        say(e.shown);
+        say(kind == kStageAppend ? " is cut back to its size before\n" : " is not written\n");
+    }
+}
+
+extern "C" void on_interrupt(int sig) {
+    char why[48] = "Interrupted by signal ";
+    char digits[12];
+    int n = 0;
+    for (int v = sig; n == 0 || v > 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+    size_t at = std::strlen(why);
+    while (n > 0) why[at++] = digits[--n];
+    why[at] = '\0';
+    bool any = false;
+    const pid_t me = getpid();
+    for (const Staged& e : staged) any = any || (e.kind != 0 && e.owner == me);
+    if (any) {
+        undo_staged(why);
+    } else {
+        say(why);
+        say("\n");
+    }
+    _exit(128 + sig);
+}
+
+void undo_at_exit() { undo_staged("At the end of the run"); }
+
+// The handlers and the end-of-run undo, set once, when the first output
+// begins. A signal that the run was started to ignore stays ignored.
+void guard_outputs() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    std::atexit(undo_at_exit);
+    for (int s : kInterrupts) {
+        struct sigaction old;
+        if (sigaction(s, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+        struct sigaction sa{};
+        sa.sa_handler = on_interrupt;
+        sigemptyset(&sa.sa_mask);
+        for (int b : kInterrupts) sigaddset(&sa.sa_mask, b);
+        sigaction(s, &sa, nullptr);
+    }
+}
+
+bool fits(const std::string& s) { return s.size() < kStageName; }
+
+// Enters an output in the table; its slot, or -1 (errno ENFILE) when the
+// table is full, ENAMETOOLONG when a name does not fit.
+int stage_entry(StageKind kind, const std::string& temp, const std::string& target, const char* shown, off_t start) {
+    if (!fits(temp) || !fits(target)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    guard_outputs();
+    BlockInterrupts block;
+    for (int i = 0; i < kStageSlots; i++) {
+        Staged& e = staged[i];
+        if (e.kind != 0) continue;
+        e.owner = getpid();
+        e.start = start;
+        std::memcpy(e.temp, temp.c_str(), temp.size() + 1);
+        std::memcpy(e.target, target.c_str(), target.size() + 1);
+        std::snprintf(e.shown, sizeof e.shown, "%s", shown != nullptr ? shown : target.c_str());
+        e.kind = kind;
+        return i;
+    }
+    errno = ENFILE;
+    return -1;
+}
+
+void stage_free(int slot) {
+    if (slot < 0 || slot >= kStageSlots) return;
+    BlockInterrupts block;
+    staged[slot].kind = 0;
+}
+
+// The file a name stands for: a symbolic link's target (an output written
+// through a link replaces what the link leads to, and the link stays).
+std::string resolve_link(const std::string& name) {
+    struct stat st;
+    if (lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
+    char real[PATH_MAX];
+    return realpath(name.c_str(), real) != nullptr ? std::string(real) : name;
+}
+
+// A new empty temporary file for the output `target` in `dir`, with the
+// mode (and, where allowed, the owner) that the output has or would get.
+// Its name in *temp; -1 with errno set when none can be made.
+int make_temp(const std::string& dir, const std::string& target, std::string* temp) {
+    size_t slash = target.rfind('/');
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    // A temporary name that fits however long the output's own name is.
+    if (base.size() > 64) base.resize(64);
+    std::string pattern = (dir.empty() ? std::string() : dir + "/") + "." + base + ".XXXXXX";
+    if (!fits(pattern)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    const int fd = mkstemp(buf.data());
+    if (fd < 0) return -1;
+    struct stat st;
+    if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+            // Another owner's file, replaced by a user who cannot give it
+            // back: the file becomes the user's, as a file made anew.
+        }
+        fchmod(fd, st.st_mode & 07777);
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+    }
+    *temp = buf.data();
+    return fd;
+}
+
+// The folder of a path, "" for a bare name.
+std::string folder_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return "";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Copies the file `from` to the output `to` (a device or FIFO) as
+// FILE_open writes it; "" when every byte reached it, else why not.
+std::string copy_to(const char* from, const char* to);
+
+// Ends the table's entry `slot`: kept (renamed onto its output, copied
+// into it) when `ok`, else undone. "" when it ended as asked, else why
+// not (the output then stays as it was before the run).
+std::string stage_end(int slot, bool ok) {
+    if (slot < 0 || slot >= kStageSlots || staged[slot].kind == 0) return "";
+    const Staged e = staged[slot];
+    std::string why;
+    if (e.kind == kStageTemp) {
+        if (ok && rename(e.temp, e.target) != 0) why = std::string("cannot be put in place: ") + std::strerror(errno);
+        if (!ok || !why.empty()) unlink(e.temp);
+    } else if (e.kind == kStageCopy) {
+        if (ok) why = copy_to(e.temp, e.target);
+        unlink(e.temp);
+    }
+    stage_free(slot);
+    return why;
+}
+
 }  // namespace
 
 void FILE_reset_module() {
     shared = 1;
     fifo_wait_ms = kFifoWaitSeconds * 1000;
     fifo_fault.clear();
+    for (int i = 0; i < kStageSlots; i++)
+        if (staged[i].kind != 0 && staged[i].owner == getpid()) stage_end(i, false);
     outs.clear();
     unmade.clear();
     written.clear();
@@ -497,6 +715,170 @@ ZOR_START_PATH FILE* FILE_open(const char* file, const char* access) {
     return f;
 }
 
+namespace {
+
+std::string copy_to(const char* from, const char* to) {
+    FILE* in = std::fopen(from, "rb");
+    if (in == nullptr) return std::string("its temporary copy cannot be read: ") + std::strerror(errno);
+    errno = 0;
+    FILE* out = FILE_open(to, "wb");
+    if (out == nullptr) {
+        const int err = errno;
+        std::fclose(in);
+        return err != 0 ? FILE_why(err) : "the name cannot be opened";
+    }
+    forget_out(out);
+    std::string why;
+    char buf[65536];
+    size_t n;
+    errno = 0;
+    while (why.empty() && (n = std::fread(buf, 1, sizeof buf, in)) > 0)
+        if (std::fwrite(buf, 1, n, out) != n) why = std::strerror(errno != 0 ? errno : EIO);
+    if (why.empty() && std::ferror(in)) why = "its temporary copy cannot be read";
+    errno = 0;
+    if (std::fflush(out) != 0 && why.empty()) why = std::strerror(errno != 0 ? errno : EIO);
+    if (std::fclose(out) != 0 && why.empty()) why = std::strerror(errno != 0 ? errno : EIO);
+    std::fclose(in);
+    return why;
+}
+
+// The output `file` expanded as FILE_open expands a name it writes, its
+// folder made; false (errno set) when the name does not fit.
+bool output_name(const char* file, std::string* path) {
+    char name[FILE_NAME_LEN];
+    if (FILE_add_user_path(file, name) != 0) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    for (char* p = name; *p; ++p)
+        if (*p == '\\') *p = '/';
+    FILE_make_dir(name, 1);
+    *path = resolve_link(name);
+    return true;
+}
+
+}  // namespace
+
+FILE* FILE_open_out(const char* file, const char* access) {
+    if (file == nullptr || access == nullptr) return nullptr;
+    const bool append = access[0] == 'a';
+    const bool anew = access[0] == 'w' && std::strchr(access, '+') == nullptr;
+    if (FILE_is_stdio(file) || file[0] == '|' || (!append && !anew)) return FILE_open(file, access);
+    std::string path;
+    if (!output_name(file, &path)) return nullptr;
+    struct stat st;
+    const bool exists = stat(path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return nullptr;
+    }
+    if (exists && !S_ISREG(st.st_mode)) return FILE_open(file, access);  // a device, FIFO or socket
+    if (append) {
+        FILE* f = FILE_open(file, access);
+        if (f == nullptr) return nullptr;
+        if (OutStream* o = out_of(f); o != nullptr && o->appended) {
+            o->stage = stage_entry(kStageAppend, path, path, file, o->start);
+            if (o->stage < 0) {
+                const int err = errno;
+                FILE_close_out(f, nullptr, 1);
+                errno = err;
+                return nullptr;
+            }
+        }
+        return f;
+    }
+    std::string temp;
+    const int fd = make_temp(folder_of(path), path, &temp);
+    if (fd < 0) {
+        // A file that may be written where no new file can be made beside
+        // it (a folder closed to the user) is written in place, as before:
+        // a failure then removes it.
+        const int err = errno;
+        if (!exists || ::access(path.c_str(), W_OK) != 0) {
+            errno = err;
+            return nullptr;
+        }
+        FILE* f = FILE_open(file, access);
+        if (f == nullptr) return nullptr;
+        if (OutStream* o = out_of(f)) {
+            o->stage = stage_entry(kStageMade, path, path, file, 0);
+            if (o->stage < 0) {
+                const int e = errno;
+                FILE_close_out(f, nullptr, 0);
+                errno = e;
+                return nullptr;
+            }
+        }
+        return f;
+    }
+    const int slot = stage_entry(kStageTemp, temp, path, file, 0);
+    FILE* f = slot >= 0 ? fdopen(fd, access) : nullptr;
+    if (f == nullptr) {
+        const int err = errno;
+        if (slot >= 0) stage_end(slot, false);
+        close(fd);
+        unlink(temp.c_str());
+        errno = err;
+        return nullptr;
+    }
+    note_out(f, file, path.c_str(), false, false);
+    if (OutStream* o = out_of(f)) {
+        o->made = false;
+        o->stage = slot;
+    }
+    return f;
+}
+
+int FILE_stage(const char* file, char* write_name, int size) {
+    if (file == nullptr || write_name == nullptr || size <= 0) return -1;
+    write_name[0] = '\0';
+    std::string path;
+    if (!output_name(file, &path)) return -1;
+    struct stat st;
+    const bool exists = stat(path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return -1;
+    }
+    const bool direct = exists && !S_ISREG(st.st_mode);
+    std::string dir = folder_of(path);
+    if (direct) {
+        const char* tmp = std::getenv("TMPDIR");
+        dir = tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp";
+    }
+    std::string temp;
+    const int fd = make_temp(dir, path, &temp);
+    if (fd < 0) return -1;
+    close(fd);
+    if (static_cast<int>(temp.size()) >= size) {
+        unlink(temp.c_str());
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    const int slot = stage_entry(direct ? kStageCopy : kStageTemp, temp, path, file, 0);
+    if (slot < 0) {
+        const int err = errno;
+        unlink(temp.c_str());
+        errno = err;
+        return -1;
+    }
+    std::memcpy(write_name, temp.c_str(), temp.size() + 1);
+    return slot;
+}
+
+int FILE_stage_end(int slot, int ok, const char* who, const char* reason) {
+    if (slot < 0 || slot >= kStageSlots || staged[slot].kind == 0) return -1;
+    const std::string shown = staged[slot].shown;
+    std::string why = stage_end(slot, ok != 0);
+    if (why.empty() && ok) return 0;
+    if (who == nullptr) return -1;
+    if (why.empty()) why = reason != nullptr ? reason : "not written whole";
+    MESS_print(M_ERROR, "%s: Unable to write %s: %s\n", who != nullptr ? who : "FILE_stage_end", shown.c_str(),
+               why.c_str());
+    ZOR_set_status(ZOR_EXIT_OUTPUT);
+    return -1;
+}
+
 const char* FILE_lookup_fault(FILE* f) {
     if (f == nullptr) return "does not open";
     struct stat sb;
@@ -547,7 +929,7 @@ int FILE_close_command(FILE* f) {
 FILE* FILE_create(const char* file, const char* access, const char* who) {
     const bool command = file != nullptr && file[0] == '|';
     errno = 0;
-    FILE* f = command ? nullptr : FILE_open(file, access);
+    FILE* f = command ? nullptr : FILE_open_out(file, access);
     if (f == nullptr) {
         const char* why = command    ? "a file name is never run as a command"
                           : errno != 0 ? FILE_why(errno)
@@ -599,6 +981,12 @@ int FILE_close_out(FILE* f, const char* who, int ok) {
         if (std::fclose(f) != 0) fail(std::strerror(errno != 0 ? errno : EIO));
     }
     if (!command.empty()) why = command;
+    // A file written under a temporary name is put in its place now, or
+    // removed: what the name held before stays as it was.
+    if (o.stage >= 0) {
+        const std::string left = stage_end(o.stage, why.empty() && ok);
+        if (why.empty()) why = left;
+    }
     if (why.empty() && ok) return 0;
     if (why.empty()) why = "not written whole";
     // Nothing is left that looks whole: a file the stream made goes, one

@@ -71,7 +71,35 @@ FILE* FILE_open_command(const char* file, const char* access);
 // status, 128 + the signal that ended it, or -1 when it cannot be waited
 // for.
 int FILE_close_command(FILE* f);
-// FILE_open for writing an output (access "w", "wb", "a" ...); when it
+// FILE_open for an output that is written whole or not at all. Written
+// anew ("w", "wb"), a regular file or a new name is written under a
+// temporary name in its own folder (through a symbolic link: in the
+// folder of the file it leads to) and FILE_close_out renames it onto its
+// name once everything written reached it; a write that fails, a run
+// that ends first or is interrupted (SIGINT, SIGTERM, SIGHUP) removes it,
+// and what the name held before stays as it was. An append ("a") is cut
+// back to its size before on failure. A device, FIFO, socket, standard
+// stream or a command is written directly and never removed. Where no
+// file can be made beside an existing one that may be written, that file
+// is written in place (and removed on failure). The first output begun
+// sets the handlers of those signals (one the run ignores stays ignored):
+// they undo this process's unfinished outputs, say so on standard error,
+// and end the run with 128 + the signal.
+FILE* FILE_open_out(const char* file, const char* access);
+// The name under which a library that writes a file by its name (netCDF)
+// writes the output `file`, as FILE_open_out would: a new temporary file
+// in the output's folder, or in the temporary folder for a device or FIFO;
+// the name (at most size - 1 characters) goes into write_name. Returns
+// the output's slot for FILE_stage_end, or -1 (errno set) when no such
+// file can be made.
+int FILE_stage(const char* file, char* write_name, int size);
+// Ends the output of FILE_stage: once written whole (`ok`) the temporary
+// file is renamed onto the output (copied into a device or FIFO); else it
+// is removed. 0, or -1 after the message "who: Unable to write NAME: WHY"
+// (`reason` for a write that was not `ok`; none when `who` is NULL) and
+// the failure kept for the exit status.
+int FILE_stage_end(int slot, int ok, const char* who, const char* reason);
+// FILE_open_out for writing an output (access "w", "wb", "a" ...); when it
 // fails (a name beginning with "|" among others), the message "who: Unable to create NAME: REASON" and the failure
 // kept for the program's exit status (ZOR_set_status).
 FILE* FILE_create(const char* file, const char* access, const char* who);

@@ -48,7 +48,7 @@ public:
             return nullptr;
         }
         errno = 0;
-        FILE* fp = FILE_open(filename, append ? "a" : "w");
+        FILE* fp = FILE_open_out(filename, append ? "a" : "w");
         note(fp);
         track(fp);
         return fp;

@@ -169,16 +169,17 @@ int cdf_open(GRD_file* gf, const char* filename, int access) {
 }
 
 int cdf_close(GRD_file* gf) {
+    int rc = 0;
     if (gf->fd >= 0) {
         GRD_cdf_quiet quiet;
         CDF_set_fd(gf->fd);
-        CDF_close();
+        rc = CDF_close() == -1 ? -1 : 0;
         CDF_set_fd(-1);
     }
     gf->fd = -1;
     delete state_of(gf);
     gf->priv = nullptr;
-    return 0;
+    return rc;
 }
 
 int cdf_rewind(GRD_file* gf) {

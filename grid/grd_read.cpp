@@ -157,7 +157,7 @@ int GRD_open(const char* filename, int f_access, int* f_type) {
     zor_strlcpy(gf->name, name, sizeof gf->name);
 
     if (b->stream) {
-        gf->file = FILE_open(name, f_access == 0 ? "r" : "w");
+        gf->file = f_access == 0 ? FILE_open(name, "r") : FILE_open_out(name, "w");
         if (gf->file == nullptr) {
             delete gf;
             return -1;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation.h"
+#include "foundation/cdf.h"
 #include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/grid_kind.h"
@@ -129,9 +130,8 @@ int open_output(const char* who, const char* full, int type) {
     return fd;
 }
 
-// The regular file an output handle writes, as the file layer resolved
-// its name; empty for standard streams, pipes and devices, which a failed
-// save must not remove.
+// The file an output handle writes, as the file layer resolved its name;
+// empty for the standard streams.
 std::string written_file(int fd) {
     const GRD_file* gf = GRD_get_gfile(fd);
     if (gf == nullptr || FILE_is_stdio(gf->name)) return "";
@@ -142,14 +142,14 @@ std::string written_file(int fd) {
         if (FILE_add_user_path(gf->name, full) != 0) return "";
         name = full;
     }
-    struct stat st;
-    return stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? name : "";
+    return name;
 }
 
 // Writes the header and the grid as record 0 and closes the handle. The
 // file holds this one grid, so the header written takes the grid's size
 // (a header read from another file, as the calculator hands on, may hold
-// none). A file that could not be written whole is removed.
+// none). A file that could not be written whole is not put in place (the
+// file layer wrote it under a temporary name): what the name held stays.
 bool write_and_close(int fd, GRD_report* grid, GRD_info* info) {
     GRD_info head{};
     if (info != nullptr) head = *info;
@@ -160,8 +160,20 @@ bool write_and_close(int fd, GRD_report* grid, GRD_info* info) {
     const std::string file = written_file(fd);
     int k = 0;
     bool ok = GRD_putinfo(fd, &head) == 0 && GRD_write(fd, grid, 0, &k) == 0;
+    if (!ok) {
+        // Ended as incomplete, so that no part of the grid takes the name.
+        GRD_file* gf = GRD_get_gfile(fd);
+        if (gf != nullptr && gf->file != nullptr && FILE_is_out(gf->file)) {
+            FILE_close_out(gf->file, "GRD_write", 0);
+            gf->file = nullptr;
+        } else if (gf != nullptr && gf->type == GRD_TYPE_CDF && gf->fd >= 0) {
+            CDF_set_fd(gf->fd);
+            CDF_close_failed();
+            CDF_set_fd(-1);
+            gf->fd = -1;
+        }
+    }
     if (GRD_close(fd) != 0) ok = false;
-    if (!ok && !file.empty()) std::remove(file.c_str());
     // The file as the run leaves it is its own output from now on.
     if (ok && !file.empty()) FILE_note_written(file.c_str());
     return ok;

@@ -616,7 +616,7 @@ int RAW_open(char* filename, int f_access, int* f_type) {
     if (f_access == 2 && !std_name && RAW_chktype(filename) != 1) return -1;
 
     const char* mode = f_access == 0 ? "r" : f_access == 1 ? "w" : "a";
-    FILE* file = FILE_open(filename, mode);
+    FILE* file = f_access == 0 ? FILE_open(filename, mode) : FILE_open_out(filename, mode);
     if (file == nullptr) return -1;
     if (*type == 0) {
         int c = std::getc(file);

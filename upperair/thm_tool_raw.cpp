@@ -60,7 +60,7 @@ int THERM_out_raw() {
     char name[FILE_NAME_LEN] = "";
     Date date = *THERM_get_date();
     FILE_set_date(&date, name);
-    FILE* out = FILE_open(name, "w");
+    FILE* out = FILE_open_out(name, "w");
     if (out == nullptr) {
         MESS_print(M_WARN, "THERM_out_raw: Unable to open output file: %s\n", name);
         return 0;
@@ -88,12 +88,8 @@ int THERM_out_raw() {
     if (known(THERM_get_trop()->p)) write_row(out, "TROP ", *THERM_get_trop());
     if (known(THERM_get_mwnd()->p)) write_row(out, "MWND ", *THERM_get_mwnd());
     std::fputc('\n', out);
-    bool failed = std::ferror(out) != 0;
-    if (out != stdout && out != stderr) failed = std::fclose(out) != 0 || failed;
-    if (failed) {
-        MESS_print(M_WARN, "THERM_out_raw: Unable to write output file: %s\n", name);
-        return 0;
-    }
+    // A file that did not take every byte is told and left as it was.
+    if (FILE_close_out(out, "THERM_out_raw", 1) != 0) return 0;
     MESS_print(M_MESS_B, "Written raw file to: %s\n", name);
     return 1;
 }

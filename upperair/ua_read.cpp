@@ -944,18 +944,26 @@ bool id_writable(int type, const char* id) {
     return true;
 }
 
-void close_stream() {
-    if (uf.stream == nullptr) return;
-    switch (uf.stream_kind) {
-    case StreamKind::std_stream:
-        std::fflush(uf.stream);
-        break;
-    case StreamKind::file:
-        std::fclose(uf.stream);
-        break;
+// Closes the stream; false when a written one did not reach its end
+// (FILE_close_out has told why, and left no cut file).
+bool close_stream() {
+    if (uf.stream == nullptr) return true;
+    bool ok = true;
+    if (FILE_is_out(uf.stream)) {
+        ok = FILE_close_out(uf.stream, "UPA_close", 1) == 0;
+    } else {
+        switch (uf.stream_kind) {
+        case StreamKind::std_stream:
+            std::fflush(uf.stream);
+            break;
+        case StreamKind::file:
+            std::fclose(uf.stream);
+            break;
+        }
     }
     uf.stream = nullptr;
     uf.lines.attach(nullptr);
+    return ok;
 }
 
 }  // namespace
@@ -1081,7 +1089,7 @@ int UPA_open(const char* filename, int f_access, int* f_type) {
         if (handle < 0) return -1;
     } else {
         const char* mode = text ? (f_access == 0 ? "r" : "w") : (f_access == 0 ? "rb" : "wb");
-        f = FILE_open(filename, mode);
+        f = f_access == 0 ? FILE_open(filename, mode) : FILE_open_out(filename, mode);
         if (f == nullptr) return -1;
         handle = fileno(f);
     }
@@ -1205,17 +1213,18 @@ int UPA_write(int cvt_fd, UPA_report* report, int rep_type, int* statnum) {
 int UPA_close(int cvt_fd) {
     if (uf.file_type == 0) return -1;
     (void)cvt_fd;
+    bool ok = true;
     if (is_cdf(uf.file_type)) {
-        UPA_cdf_close(uf.cdf_handle);
+        ok = UPA_cdf_close(uf.cdf_handle) == 0;
         uf.cdf_handle = -1;
     } else {
         if (uf.file_type == 51 && uf.file_access == 1) UPA_xml_close(uf.stream);
-        close_stream();
+        ok = close_stream();
     }
     uf.file_type = 0;
     uf.stat_num = 0;
     uf.cur_pos = -1;
     uf.in_step = true;
     forget_faults();
-    return 0;
+    return ok ? 0 : -1;
 }

@@ -58,6 +58,8 @@ int UPA_read(int cvt_fd, UPA_report* report, int rep_type, const int* statnum);
 // read no further (no record after it could be told from data).
 int UPA_read_fault(char* id, int size);
 int UPA_write(int cvt_fd, UPA_report* report, int rep_type, int* statnum);
+// Closes the open file; -1 when a written one did not reach its end (told,
+// and no cut file left).
 int UPA_close(int cvt_fd);
 
 #endif

@@ -400,5 +400,8 @@ int UPA_cdf_write(int cdf_fd, int type, const UPA_report* r, int n) {
 
 int UPA_cdf_close(int cdf_fd) {
     forget_file();
-    return zor_ncclose(cdf_fd) == -1 ? -1 : 0;
+    CDF_set_fd(cdf_fd);
+    const int rc = CDF_close();
+    CDF_set_fd(-1);
+    return rc == -1 ? -1 : 0;
 }

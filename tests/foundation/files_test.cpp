@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -422,6 +426,162 @@ TEST_F(FilesTest, OutputsThatFailAreToldAndUndone) {
     EXPECT_EQ(FILE_create("plain/x.png", "wb", "PNG_write"), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "PNG_write: Unable to create plain/x.png: Not a directory\n");
     EXPECT_EQ(ZOR_get_status(), ZOR_EXIT_OUTPUT);
+}
+
+// The temporary files left in the current folder (names beginning with
+// ".").
+int temporaries() {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        if (e.path().filename().string()[0] == '.') n++;
+    return n;
+}
+
+// An output is written under a temporary name beside it and takes its
+// name only once written whole: a failure leaves what the name held (or
+// nothing), never a cut file or a temporary; a device is written directly
+// and stays a device; an output through a link replaces what the link
+// leads to.
+TEST_F(FilesTest, OutputsTakeTheirNameOnlyWhole) {
+    struct {
+        const char* name;
+        const char* access;
+        int ok;
+        int result;
+        const char* left;  // what the name holds afterwards; NULL: nothing
+    } cases[] = {
+        {"new.txt", "w", 1, 0, "text"},
+        {"new.txt", "w", 0, -1, nullptr},
+        {"old.txt", "w", 1, 0, "text"},
+        {"old.txt", "w", 0, -1, "kept\n"},
+        {"old.txt", "a", 0, -1, "kept\n"},
+        {"old.txt", "a", 1, 0, "kept\ntext"},
+        {"link.txt", "w", 1, 0, "text"},
+        {"sub/dir/new.txt", "wb", 1, 0, "text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.access + " " + std::to_string(c.ok));
+        ZOR_reset_all();
+        write("old.txt", "kept\n");
+        chmod("old.txt", 0640);
+        std::filesystem::remove("new.txt");
+        std::filesystem::remove("link.txt");
+        ASSERT_EQ(symlink("old.txt", "link.txt"), 0);
+        FILE* f = FILE_open_out(c.name, c.access);
+        ASSERT_NE(f, nullptr);
+        std::fputs("text", f);
+        std::fflush(f);
+        // Until it is closed the name holds what it held.
+        if (std::string(c.access) != "a") {
+            EXPECT_EQ(read(c.name), c.name == std::string("old.txt") || c.name == std::string("link.txt") ? "kept\n" : "");
+        }
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(FILE_close_out(f, "t", c.ok), c.result);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, c.result == 0 ? "" : std::string("t: Unable to write ") + c.name + ": not written whole\n");
+        if (c.left != nullptr) {
+            EXPECT_EQ(read(c.name), c.left);
+        } else {
+            EXPECT_FALSE(zor_test::exists(c.name));
+        }
+        EXPECT_EQ(temporaries(), 0);
+        struct stat st;
+        ASSERT_EQ(lstat("link.txt", &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        ASSERT_EQ(stat("old.txt", &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u);
+    }
+    // A new file gets the mode the user's mask gives.
+    FILE* f = FILE_open_out("fresh.txt", "w");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(FILE_close_out(f, "t", 1), 0);
+    const mode_t mask = umask(0);
+    umask(mask);
+    struct stat st;
+    ASSERT_EQ(stat("fresh.txt", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+// A failed write on a device, under a file-size limit or into a folder
+// that cannot be written is told with the name and the reason: the device
+// stays, the file that was there keeps its bytes, no temporary is left.
+TEST_F(FilesTest, FailedWritesLeaveEverythingAsItWas) {
+    std::string big(100000, 'x');
+    // The full device.
+    testing::internal::CaptureStderr();
+    FILE* f = FILE_open_out("/dev/full", "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(big.c_str(), f);
+    EXPECT_EQ(FILE_close_out(f, "t", 1), -1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("t: Unable to write /dev/full: No space left on device"),
+              std::string::npos);
+    EXPECT_TRUE(FILE_is_device("/dev/full"));
+
+    // A file-size limit, in a child that the limit binds alone.
+    write("old.txt", "kept\n");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim = {4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &lim);
+        FILE* out = FILE_open_out("old.txt", "w");
+        if (out == nullptr) _exit(2);
+        std::fputs(big.c_str(), out);
+        _exit(FILE_close_out(out, "t", 1) == -1 ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_TRUE(zor_test::wait_child(pid, &status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(read("old.txt"), "kept\n");
+    EXPECT_EQ(temporaries(), 0);
+
+    // A folder where nothing can be made (a name under a plain file, as a
+    // closed folder binds no superuser).
+    write("plain", "x");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(FILE_create("plain/x.ps", "w", "gopen_ws"), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "gopen_ws: Unable to create plain/x.ps: Not a directory\n");
+    EXPECT_EQ(read("plain"), "x");
+}
+
+// An interrupted run removes the outputs it had not finished, says so and
+// ends with 128 + the signal; what the names held before stays.
+TEST_F(FilesTest, InterruptedRunsLeaveNoCutFile) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        write("old.txt", "kept\n");
+        std::filesystem::remove("new.txt");
+        int err[2];
+        ASSERT_EQ(pipe(err), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            dup2(err[1], STDERR_FILENO);
+            FILE* a = FILE_open_out("old.txt", "w");
+            FILE* b = FILE_open_out("new.txt", "wb");
+            if (a == nullptr || b == nullptr) _exit(2);
+            std::fputs("cut", a);
+            std::fputs("cut", b);
+            std::fflush(nullptr);
+            raise(sig);
+            _exit(3);
+        }
+        close(err[1]);
+        int status = 0;
+        ASSERT_TRUE(zor_test::wait_child(pid, &status));
+        char buf[512] = "";
+        const ssize_t n = ::read(err[0], buf, sizeof buf - 1);
+        close(err[0]);
+        const std::string said(buf, n > 0 ? static_cast<size_t>(n) : 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + sig) << status;
+        const std::string why = "Interrupted by signal " + std::to_string(sig);
+        EXPECT_EQ(said, why + ": the unfinished output old.txt is not written\n" + why +
+                            ": the unfinished output new.txt is not written\n");
+        EXPECT_EQ(read("old.txt"), "kept\n");
+        EXPECT_FALSE(zor_test::exists("new.txt"));
+        EXPECT_EQ(temporaries(), 0);
+    }
 }
 
 // The common opener opens files and standard streams only: a name

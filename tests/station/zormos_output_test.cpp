@@ -4,16 +4,23 @@
 // are made as needed, each directory only once, and a directory given as a
 // "|command" runs nothing.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/common/realdata.h"
 #include "tests/common/test_util.h"
 #include "tests/common/x_fixture.h"
 
@@ -924,6 +931,220 @@ TEST_F(ZormosOutput, WindowDumpsThatFail) {
                        "", x.name());
         EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_TRUE(zor_test::exists(path(folder + "/t_win." + kind))) << r.out;
+    }
+}
+
+// One output form: a program, its output's name in the test's folder, its
+// arguments ("@" stands for the output's name, "@DIR" for its folder) and
+// its status when the output cannot be written.
+struct Form {
+    std::string program;
+    std::string out;
+    std::vector<std::string> args;
+    int status;
+    bool picture = false;  // drawn in a window on the test's X server
+};
+
+class WholeOutputs : public ZormosOutput {
+protected:
+    void SetUp() override {
+        ZormosOutput::SetUp();
+        if (IsSkipped()) return;
+        nodes = geteuid() == 0;
+        // A test that runs as the superuser makes its own full device.
+        if (!nodes) std::printf("not the superuser: no device node made, the full-device forms are not tried\n");
+        std::ofstream(path("plain")) << "x\n";
+    }
+    // Each form named as a full device node, written under a file-size
+    // limit over a file that holds something, and named in a folder that
+    // cannot be made: a failure status, a message naming the output (and
+    // the reason); the node stays a device, the file keeps what it held,
+    // and no temporary or cut file is left.
+    void check(const std::vector<Form>& forms, const std::string& display = "") {
+        for (const Form& f : forms) {
+            SCOPED_TRACE(f.program + " " + f.out + " " + (f.args.size() > 13 ? f.args[13] : f.args[0]));
+            fs::create_directory(path("o"));
+            const std::string out = path("o/" + f.out);
+            if (nodes) {
+                ASSERT_EQ(mknod(out.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0) << std::strerror(errno);
+                Result r = run_form(f, out, "", display);
+                EXPECT_EQ(r.status, f.status) << r.out;
+                EXPECT_NE(r.out.find(out), std::string::npos) << r.out;
+                EXPECT_NE(r.out.find("No space left on device"), std::string::npos) << r.out;
+                struct stat st;
+                ASSERT_EQ(lstat(out.c_str(), &st), 0);
+                EXPECT_TRUE(S_ISCHR(st.st_mode));
+                fs::remove(out);
+            }
+            {
+                std::ofstream(out) << "held\n";
+                Result r = run_form(f, out, "trap '' XFSZ; ulimit -f 0;", display);
+                EXPECT_EQ(r.status, f.status) << r.out;
+                EXPECT_NE(r.out.find(out), std::string::npos) << r.out;
+                EXPECT_EQ(zor_test::slurp(out), "held\n") << r.out;
+            }
+            {
+                const std::string blocked = path("plain/" + f.out);
+                Result r = run_form(f, blocked, "", display);
+                EXPECT_NE(r.status, 0) << r.out;
+                EXPECT_NE(r.out.find(blocked), std::string::npos) << r.out;
+                EXPECT_EQ(zor_test::slurp(path("plain")), "x\n");
+            }
+            std::vector<std::string> left;
+            for (const auto& e : fs::recursive_directory_iterator(dir))
+                if (e.path().filename().string()[0] == '.') left.push_back(e.path().string());
+            EXPECT_EQ(left, std::vector<std::string>{});
+            fs::remove_all(path("o"));
+        }
+    }
+
+private:
+    bool nodes = false;
+    // The arguments with the output named `out` (its folder for "@DIR",
+    // where the file there is to be replaced).
+    static std::vector<std::string> named(const Form& f, const std::string& out) {
+        std::vector<std::string> a = f.args;
+        if (std::find(a.begin(), a.end(), "@DIR") != a.end()) a.insert(a.begin(), {"-pf", "over"});
+        for (std::string& w : a) {
+            if (w == "@DIR") {
+                w = out.substr(0, out.rfind('/'));
+                continue;
+            }
+            const size_t at = w.find('@');
+            if (at != std::string::npos) w.replace(at, 1, out);
+        }
+        return a;
+    }
+    Result run_form(const Form& f, const std::string& out, const std::string& prefix, const std::string& display) {
+        Result r;
+        r.status = zor_test::run_command(
+            command(dir, f.program, named(f, out), prefix, "", f.picture ? display : "") + " 2>&1", &r.out);
+        return r;
+    }
+};
+
+// Every page, picture, grid and raw file form of the program.
+TEST_F(WholeOutputs, ProgramOutputs) {
+    const std::string grd = "gfs26121000_24_temp.grd", raw = "gfs26121000_24_temp.raw";
+    std::vector<Form> forms = {
+        {"zormos", "t.ps", plot({"-ba", "-de", "p,@"}), kOutputFailed},
+        {"zormos", "t.eps", plot({"-ba", "-de", "p,@,eps"}), kOutputFailed},
+        {"zormos", "t.meta", plot({"-ba", "-de", "m,@"}), kOutputFailed},
+        {"zormos", "t.cgm", plot({"-ba", "-de", "m,@,cgm"}), kOutputFailed},
+        {"zormos", "t.hpgl", plot({"-ba", "-de", "h,@"}), kOutputFailed},
+        {"zormos", grd, plot({"-ba", "-de", "p,/dev/null", "-of", "zor", "-gp", "@DIR"}), kOutputFailed},
+        {"zormos", grd, plot({"-ba", "-de", "p,/dev/null", "-of", "cdf", "-gp", "@DIR"}), kOutputFailed},
+        {"zormos", raw, plot({"-ba", "-de", "p,/dev/null", "-of", "zor", "-rp", "@DIR"}), kOutputFailed},
+    };
+    check(forms);
+    zor_test::Xvfb x;
+    if (!x.start("1280x1024x24")) GTEST_SKIP() << "no Xvfb: the picture forms are not tried";
+    std::vector<Form> pictures;
+    for (const std::string kind : {"png", "gif", "xwd", "img"})
+        pictures.push_back({"zormos", "t." + kind, plot({"-de", "x", "-ge", "400x300", "-pp", kind + "=@"}),
+                            kOutputFailed, true});
+    check(pictures, x.name());
+}
+
+// Every output of the tools that write one.
+TEST_F(WholeOutputs, ToolOutputs) {
+    std::ofstream(path("in.t4")) << zor_test::slurp(ZOR_SOURCE_DIR "/tests/data/upperair/rich.t4");
+    std::ofstream(path("items")) << "40 -100 temp 50 - - -\n";
+    std::ofstream(path("in.raw")) << "ZORRAW\n12Z 10 DEC 26\n!values\nID  TEMP $\nKOKC 45\n";
+    const std::string grid = ZOR_SOURCE_DIR "/tests/data/grid/heights.zor";
+    std::vector<Form> forms = {
+        {"stn_draw", "s.ps", {"ps", "@", "items", "file_path=" + kEtc}, 1},
+        {"stn_draw", "s.meta", {"meta", "@", "items", "file_path=" + kEtc}, 1},
+        {"wx_sheet", "w.ps", {"-device", "p,@", "-file_path", kEtc}, 4},
+        {"gks_draw", "g.cgm", {"-device", "m,@,cgm", "-file_path", kEtc}, 4},
+        {"map_plot", "m.hpgl", {"-device", "h,@", "-region", "us", "-file_path", kEtc}, kOutputFailed},
+        {"cont_plot", "c.ps", {"-device", "p,@", "-file_path", kEtc, "-plot_type", "cf", "-con_interval", "50", grid}, 1},
+        {"vect_plot", "v.ps", {"-r", "device=p,@", "-r", "file_path=" + kEtc, "-r", "plot_type=barb", grid, grid}, 1},
+        {"raw_map", "r.meta", {"@", "plot", "in.raw", "file_path=" + kEtc}, 1},
+    };
+    for (const char* type : {"1", "2", "3", "4", "5", "11", "12", "41", "51"})
+        forms.push_back({"upa_file", "u." + std::string(type), {"-to", type, "@", "in.t4"}, 1});
+    // The values file of grib_dump: from a real GRIB file, where there is one.
+    const std::string grib = zor_test::realdata() + "/grib/pygrib_regular_latlon_surface.grib1";
+    if (zor_test::exists(grib))
+        forms.push_back({"grib_dump", "values", {"-o", "@", grib}, 1});
+    else
+        std::printf("no real GRIB file (%s): the values file of grib_dump is not tried\n", grib.c_str());
+    check(forms);
+}
+
+// A run that SIGINT, SIGTERM or SIGHUP interrupts at a prompt, with its
+// page open: the page is not left cut (the page that was there stays), the
+// run says so and ends with 128 + the signal.
+TEST_F(ZormosOutput, InterruptedRunsLeaveNoCutPage) {
+    const std::string raw = "gfs26121000_24_temp.raw", grd = "gfs26121000_24_temp.grd";
+    const struct {
+        std::vector<std::string> args;
+        std::string prompt;
+        int sig;
+    } cases[] = {
+        {{"-va", "temp::cf"}, "Enter the contour interval: ", SIGINT},
+        {{"-in", "5", "-va", "temp::value", "-of", "zor", "-rp", dir}, raw + ": exists overwrite", SIGINT},
+        {{"-in", "5", "-va", "temp::cf,temp::value", "-of", "zor", "-rp", dir, "-gp", dir}, "grd: exists overwrite",
+         SIGINT},
+        {{"-va", "temp::cf"}, "Enter the contour interval: ", SIGTERM},
+        {{"-va", "temp::cf"}, "Enter the contour interval: ", SIGHUP},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prompt + " " + std::to_string(c.sig));
+        std::ofstream(path("zor.ps")) << "the page before\n";
+        std::ofstream(path(raw)) << "ZORRAW\n";
+        std::ofstream(path(grd)) << "ZORGRID\n";
+        std::vector<std::string> args = {"-fp", kEtc, "-mo", "gfs", "-pr", "7", "-ft", "h24", "-de", "p,zor.ps"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back(kSample);
+        int in[2];
+        ASSERT_EQ(pipe(in), 0);
+        const std::string said = path("said.txt");
+        fs::remove(said);  // the prompt of the run before is no prompt of this one
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // The run's input stays open and silent: it waits at the prompt.
+            const int out = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || chdir(dir.c_str()) != 0) _exit(127);
+            dup2(in[0], STDIN_FILENO);
+            dup2(out, STDOUT_FILENO);
+            dup2(out, STDERR_FILENO);
+            close(in[1]);
+            unsetenv("DISPLAY");
+            std::vector<std::string> own;
+            for (char** e = environ; *e != nullptr; ++e)
+                if (std::strncmp(*e, "zor", 3) == 0) own.emplace_back(*e, std::strcspn(*e, "="));
+            for (const std::string& name : own) unsetenv(name.c_str());
+            const std::string prog = zor_test::binary_dir() + "/zormos";
+            std::vector<char*> argv = {const_cast<char*>(prog.c_str())};
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(prog.c_str(), argv.data());
+            _exit(127);
+        }
+        close(in[0]);
+        const bool asked =
+            zor_test::wait_until([&] { return zor_test::slurp(said).find(c.prompt) != std::string::npos; });
+        EXPECT_TRUE(asked) << zor_test::slurp(said);
+        kill(pid, c.sig);
+        int status = 0;
+        const bool ended = zor_test::wait_child(pid, &status);
+        close(in[1]);
+        if (!ended) zor_test::end_child(pid);
+        ASSERT_TRUE(ended);
+        const std::string text = zor_test::slurp(said);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + c.sig) << status << "\n" << text;
+        EXPECT_NE(text.find("Interrupted by signal " + std::to_string(c.sig) +
+                            ": the unfinished output zor.ps is not written"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(zor_test::slurp(path("zor.ps")), "the page before\n");
+        EXPECT_EQ(zor_test::slurp(path(raw)), "ZORRAW\n");
+        EXPECT_EQ(zor_test::slurp(path(grd)), "ZORGRID\n");
+        for (const auto& e : fs::directory_iterator(dir))
+            EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
     }
 }
 

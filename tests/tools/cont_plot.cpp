@@ -14,7 +14,8 @@
 // "output.grd" under grid_path).
 //
 // Prints "plotted N x M" after the plot. Exit status 0; 1 when the grid
-// cannot be read; 2 for a usage error.
+// cannot be read or an output cannot be written whole; 2 for a usage
+// error.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
+#include "foundation/system.h"
 #include "grid/grd_read.h"
 #include "grid/grd_tool.h"
 #include "map/region.h"
@@ -87,5 +89,7 @@ int main(int argc, char** argv) {
     std::printf("plotted %d x %d\n", grid->domain.nx, grid->domain.ny);
     std::fflush(stdout);
     GRD_free(grid);
-    return 0;
+    // A page that could not be written whole (told as it was closed) fails
+    // the run.
+    return ZOR_get_status() == 0 ? 0 : 1;
 }

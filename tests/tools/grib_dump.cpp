@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "driver/zor_init.h"
+#include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
@@ -105,13 +106,12 @@ int main(int argc, char** argv) {
             files.push_back(argv[i]);
     }
     if (files.empty()) return usage();
+    // The values file is written whole or not at all (the file layer's
+    // output: a failed write is told and leaves no cut file).
     FILE* values = nullptr;
-    if (out != nullptr && (values = std::fopen(out, "wb")) == nullptr) {
-        MESS_print(192, "grib_dump: Unable to write %s\n", out);
-        return 1;
-    }
+    if (out != nullptr && (values = FILE_create(out, "wb", "grib_dump")) == nullptr) return 1;
     bool ok = true;
     for (const char* f : files) ok = dump_file(f, rep_type, values) && ok;
-    if (values != nullptr) std::fclose(values);
+    if (values != nullptr && FILE_close_out(values, "grib_dump", 1) != 0) ok = false;
     return ok ? 0 : 1;
 }

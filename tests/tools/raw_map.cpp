@@ -10,7 +10,8 @@
 // map domain (default "ll,40,-100,41,21,0.5,0.5"). Prints the corner
 // labels and the range of the values drawn ("range MAX MIN"), and for
 // "grid" the grid ("grid NX NY" then one line of values per row, from the
-// first row). Runs in batch mode. Exit status 1 for bad arguments.
+// first row). Runs in batch mode. Exit status 1 for bad arguments or an
+// output that could not be written whole.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -113,9 +114,12 @@ int main(int argc, char** argv) {
     float mx, mn;
     RAW_get_range(&mx, &mn);
     std::printf("range %g %g\n", mx, mn);
+    // A metafile that could not be written whole is told by the close and
+    // fails the run.
+    bool written = true;
     if (gchk_graphics() != 0) {
-        gclose_ws(1);
+        written = gclose_ws(1) == 0;
         gclose_gks();
     }
-    return 0;
+    return written ? 0 : 1;
 }

@@ -16,7 +16,8 @@
 // missing value or an empty text; blank lines and lines that begin with
 // '#' are passed over. Prints "drawn N" (the items drawn), or "drawn the
 // city database", at the end; exit status 1 for bad arguments or a file
-// (the items or the city database) that cannot be read.
+// (the items or the city database) that cannot be read, or an output that
+// cannot be written whole.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -128,8 +129,11 @@ int main(int argc, char** argv) {
             if (RAW_plot_data(&item) == 0) drawn++;
         }
     }
-    gclose_ws(1);
+    // A page that could not be written whole is told by the close and
+    // fails the run.
+    const bool written = gclose_ws(1) == 0;
     gclose_gks();
+    if (!written) return 1;
     if (cities)
         std::printf("drawn the city database\n");
     else

@@ -9,6 +9,7 @@
 // The type of FILE is detected. The exit status is 0 when done, 1 when the
 // file does not open or is of no known layout or the station is not found,
 // 2 for a usage error.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,16 +46,26 @@ int copy(int type, const char* out, const char* in) {
     }
     UPA_close_file();
     int t = type;
+    errno = 0;
     int fd = UPA_open(out, 1, &t);
     if (fd < 0 || UPA_putinfo(fd, &info) != 0) {
-        std::fprintf(stderr, "Unable to write %s as type %d\n", out, type);
+        const int err = errno;
+        std::fprintf(stderr, "Unable to write %s as type %d%s%s\n", out, type, err != 0 ? ": " : "",
+                     err != 0 ? std::strerror(err) : "");
         return 1;
     }
     for (int i = 0; i < num; i++) {
         int statnum = i;  // the record number of the netCDF types
-        if (UPA_write(fd, &reports[i], 30, &statnum) != 0) return 1;
+        errno = 0;
+        if (UPA_write(fd, &reports[i], 30, &statnum) != 0) {
+            // The file is left unfinished: the run's end removes it.
+            const int err = errno;
+            std::fprintf(stderr, "Unable to write %s: station %d was not written%s%s\n", out, i + 1,
+                         err != 0 ? ": " : "", err != 0 ? std::strerror(err) : "");
+            return 1;
+        }
     }
-    UPA_close(fd);
+    if (UPA_close(fd) != 0) return 1;  // told, and no cut file left
     std::printf("%d stations written to %s\n", num, out);
     return 0;
 }

@@ -8,7 +8,7 @@
 // plot_domain, ...); -f gives the vector format. The first grid of each
 // file is plotted. The plot type must be given when standard input holds
 // no answer to the type prompt. Exit status 0, 1 when a file cannot be
-// read, 2 for a usage error.
+// read or an output cannot be written whole, 2 for a usage error.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,6 +18,7 @@
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
+#include "foundation/system.h"
 #include "grid/grd_read.h"
 #include "grid/grd_tool.h"
 #include "map/region.h"
@@ -79,5 +80,7 @@ int main(int argc, char** argv) {
     int status = VECT_plot_grid(&u, &v, &dom, nullptr);
     GRD_free(&u);
     GRD_free(&v);
-    return status == 0 ? 0 : 1;
+    // A page that could not be written whole (told as it was closed) fails
+    // the run too.
+    return status == 0 && ZOR_get_status() == 0 ? 0 : 1;
 }

@@ -140,7 +140,8 @@ int main(int argc, char** argv) {
     std::printf("drawn %d symbols\n", drawn);
     std::fflush(stdout);
     if (hold) ghold(1);
-    gclose_ws(1);
+    // An output that could not be written whole is told by the close.
+    const bool written = gclose_ws(1) == 0;
     gclose_gks();
-    return 0;
+    return written ? 0 : 4;
 }

@@ -18,12 +18,13 @@
 #include "foundation/mess.h"
 #include "upperair/ua_read.h"
 #include "upperair/ua_tool.h"
+#include "tool_usage.h"
 
 namespace {
 
-int usage(const char* prog) {
-    std::fprintf(stderr, "usage: %s FILE [STATION]\n       %s -to TYPE OUT FILE\n", prog, prog);
-    return 2;
+int usage(const char* prog, bool asked = false) {
+    std::fprintf(asked ? stdout : stderr, "usage: %s FILE [STATION]\n       %s -to TYPE OUT FILE\n", prog, prog);
+    return asked ? 0 : 2;
 }
 
 int copy(int type, const char* out, const char* in) {
@@ -64,10 +65,11 @@ int copy(int type, const char* out, const char* in) {
 int main(int argc, char** argv) {
     ZOR_init();
     if (argc >= 2 && std::strcmp(argv[1], "-to") == 0) {
-        if (argc != 5) return usage(argv[0]);
+        if (argc != 5 || tool::option_word(argv[3]) || tool::option_word(argv[4])) return usage(argv[0]);
         return copy(std::atoi(argv[2]), argv[3], argv[4]);
     }
-    if (argc < 2 || argc > 3) return usage(argv[0]);
+    if (argc > 1 && tool::asks_help(argv[1])) return usage(argv[0], true);
+    if (argc < 2 || argc > 3 || tool::option_word(argv[1])) return usage(argv[0]);
     if (UPA_open_file(argv[1]) != 1) return 1;
     if (argc == 2) {
         UPA_list_stations();

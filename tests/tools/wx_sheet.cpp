@@ -28,6 +28,7 @@
 #include "graphics/gks_tool.h"
 #include "graphics/gks_tran.h"
 #include "graphics/gks_x11.h"
+#include "tool_usage.h"
 
 namespace {
 
@@ -121,8 +122,8 @@ int main(int argc, char** argv) {
             RES_put(argv[i] + 1, argv[i + 1]);
             i++;
         } else {
-            std::fprintf(stderr, "usage: wx_sheet [-device text] [-file_path dir] [-symbols file] [-hold]\n");
-            return 2;
+            return tool::usage("usage: wx_sheet [-device text] [-file_path dir] [-symbols file] [-hold]\n",
+                               tool::asks_help(argv[i]));
         }
     }
     const char* conn = nullptr;

@@ -60,6 +60,8 @@ struct RawGridOut {
 RawGridOut grid_out;
 int city_plot = 0;
 int city_grid = 0;
+// Whether the file of the last RAW_plot_file call opened.
+bool plot_file_opened = false;
 
 bool missing(float v) { return v == ZOR_MISS_F || !std::isfinite(v); }
 
@@ -193,6 +195,7 @@ void RAW_reset_plt_file_module() {
     info = RAW_info{};
     grid_out = RawGridOut{};
     city_plot = city_grid = 0;
+    plot_file_opened = false;
 }
 ZOR_RESET_REGISTER(825, RAW_reset_plt_file_module)
 
@@ -258,9 +261,12 @@ void plot_record(const Spec& s, const Domain& dom, int rec, RAW_report* r, int t
 
 }  // namespace
 
+int RAW_plot_file_opened() { return plot_file_opened ? 1 : 0; }
+
 int RAW_plot_file(char* file, int label) {
     Spec s(file);
-    if (!s.open()) return 0;
+    plot_file_opened = s.open();
+    if (!plot_file_opened) return 0;
 
     Gattribs attr;
     ATTRIB_init(&attr);

@@ -618,6 +618,15 @@ int RAW_open(char* filename, int f_access, int* f_type) {
     const char* mode = f_access == 0 ? "r" : f_access == 1 ? "w" : "a";
     FILE* file = FILE_open(filename, mode);
     if (file == nullptr) return -1;
+    // A folder, a device (which may never end) or an empty file holds no
+    // station file to read; a FIFO is read as it comes.
+    if (f_access == 0 && !std_name && !FILE_is_fifo(filename)) {
+        if (const char* fault = FILE_lookup_fault(file)) {
+            MESS_print(M_WARN, "RAW_open: %s %s\n", filename, fault);
+            std::fclose(file);
+            return -1;
+        }
+    }
     if (*type == 0) {
         int c = std::getc(file);
         if (c != EOF) std::ungetc(c, file);

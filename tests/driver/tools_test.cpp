@@ -83,6 +83,8 @@ TEST_F(Tools, InputsThatHoldNothing) {
     const std::vector<std::string> every = {"nosuch", "folder", "/dev/zero", "empty", "text"};
     const std::vector<std::string> raw = {"nosuch", "folder", "/dev/zero", "empty"};
     const std::vector<std::string> bulletin = {"nosuch", "folder", "empty", "text"};
+    // Lookup files are found under file_path unless the name has a folder.
+    const std::vector<std::string> lookup = {"nosuch", dir + "/folder", "/dev/zero", dir + "/empty", dir + "/text"};
     const struct {
         std::string before, after;
         const std::vector<std::string>& inputs;
@@ -98,6 +100,7 @@ TEST_F(Tools, InputsThatHoldNothing) {
         {tool("map_plot") + " -file_path " + kEtc + " -device m,out.meta -region us ", "", raw},
         {tool("mos_dump") + " gfs ", "", bulletin},
         {tool("mos_table") + " ", " KABQ", bulletin},
+        {tool("wx_sheet") + " -file_path " + kEtc + " -device m,out.meta -symbols ", "", lookup},
     };
     for (const auto& c : commands) {
         for (const std::string& in : c.inputs) {

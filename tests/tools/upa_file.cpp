@@ -7,12 +7,13 @@
 //                                 file of TYPE (1 to 5, 11, 12, 41 or 51)
 //
 // The type of FILE is detected. The exit status is 0 when done, 1 when the
-// file does not open or is of no known layout or the station is not found,
-// 2 for a usage error.
+// file does not open, is of no known layout or holds no station, or the
+// station is not found, 2 for a usage error.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "driver/zor_init.h"
 #include "foundation/mess.h"
@@ -37,14 +38,19 @@ int copy(int type, const char* out, const char* in) {
         std::snprintf(info.file, sizeof info.file, "%02d%02d%02d%02d", info.date.year % 100, info.date.month,
                       info.date.day, info.date.hour);
     // Read all first: the layer holds one file at a time.
-    auto reports = std::make_unique<UPA_report[]>(1000);
-    int num = 0;
-    while (num < 1000) {
-        reports[num].type = 0;
-        if (UPA_read_station(&reports[num]) != 0) break;
-        num++;
+    std::vector<std::unique_ptr<UPA_report>> reports;
+    for (;;) {
+        auto r = std::make_unique<UPA_report>();
+        r->type = 0;
+        if (UPA_read_station(r.get()) != 0) break;
+        reports.push_back(std::move(r));
     }
     UPA_close_file();
+    const int num = static_cast<int>(reports.size());
+    if (num == 0) {
+        std::fprintf(stderr, "upa_file: %s holds no station; %s is not written\n", in, out);
+        return 1;
+    }
     int t = type;
     int fd = UPA_open(out, 1, &t);
     if (fd < 0 || UPA_putinfo(fd, &info) != 0) {
@@ -53,7 +59,7 @@ int copy(int type, const char* out, const char* in) {
     }
     for (int i = 0; i < num; i++) {
         int statnum = i;  // the record number of the netCDF types
-        if (UPA_write(fd, &reports[i], 30, &statnum) != 0) return 1;
+        if (UPA_write(fd, reports[i].get(), 30, &statnum) != 0) return 1;
     }
     UPA_close(fd);
     std::printf("%d stations written to %s\n", num, out);
@@ -73,8 +79,14 @@ int main(int argc, char** argv) {
     if (UPA_open_file(argv[1]) != 1) return 1;
     if (argc == 2) {
         UPA_list_stations();
+        // A file without one station that can be read is empty.
+        UPA_rewind_file();
+        auto first = std::make_unique<UPA_report>();
+        first->type = 0;
+        const bool any = UPA_read_station(first.get()) == 0;
         UPA_close_file();
-        return 0;
+        if (!any) std::fprintf(stderr, "%s: %s holds no station\n", argv[0], argv[1]);
+        return any ? 0 : 1;
     }
     auto report = std::make_unique<UPA_report>();
     report->type = 0;

@@ -36,7 +36,8 @@
 
 namespace {
 
-// The data items of the current call whose file could not be read.
+// The data items of the current call whose file could not be read or
+// held no station.
 int unread = 0;
 
 // Kilometres in a nautical mile: range rings are given in miles.
@@ -147,7 +148,9 @@ void data_item(const char* item, Domain* domain) {
     }
     if (kind != FILE_KIND_RAW) MESS_print(M_WARN, "File may not be in raw format, trying anyway!\n");
     RAW_plot_file(spec.data(), 1);
-    if (RAW_plot_file_opened() == 0) unread++;
+    const int read = RAW_plot_file_read();
+    if (read == 0) MESS_print(M_WARN, "MAP_plot: %s holds no station\n", item);
+    if (read <= 0) unread++;
 }
 
 // Whether an item names a data file: no corner label, text, marker, ring

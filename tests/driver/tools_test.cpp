@@ -116,6 +116,25 @@ TEST_F(Tools, InputsThatHoldNothing) {
     std::string out;
     EXPECT_EQ(run(tool("raw_list") + " none.raw", &out), 1) << out;
     EXPECT_NE(out.find("none.raw holds no station"), std::string::npos) << out;
+    // So is an upper-air file with its date and no station; it is listed
+    // or copied with a failure, and one of many stations is copied whole.
+    put("none.upa", "ZORUPA\n12Z 15 MAY 24\n");
+    EXPECT_EQ(run(tool("upa_file") + " none.upa", &out), 1) << out;
+    EXPECT_NE(out.find("none.upa holds no station"), std::string::npos) << out;
+    EXPECT_EQ(run(tool("upa_file") + " -to 1 copy.upa none.upa", &out), 1) << out;
+    EXPECT_FALSE(zor_test::exists(path("copy.upa")));
+    std::ifstream rich(ZOR_TEST_DATA "/upperair/rich.t3");
+    std::string head, line, record;
+    for (int i = 0; i < 2 && std::getline(rich, line); i++) head += line + "\n";
+    while (std::getline(rich, line))
+        if (!line.empty()) record += line + "\n";
+    ASSERT_EQ(record.compare(0, 4, "ABQ "), 0);
+    std::string many = head;
+    for (int i = 0; i < 1001; i++)
+        many += std::string{char('A' + i / 676), char('A' + i / 26 % 26), char('A' + i % 26)} + record.substr(3);
+    put("many.upa", many);
+    EXPECT_EQ(run(tool("upa_file") + " -to 1 copy.upa many.upa", &out), 0) << out;
+    EXPECT_NE(out.find("1001 stations written"), std::string::npos) << out;
 }
 
 // Three intact edition-1 products after a first one whose magic is

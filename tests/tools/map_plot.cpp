@@ -20,6 +20,7 @@
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
 #include "foundation/system.h"
+#include "tool_usage.h"
 #include "driver/map_plot.h"
 #include "plot/map.h"
 #include "map/region.h"
@@ -38,9 +39,9 @@ int main(int argc, char** argv) {
     if (RES_init(argc, argv, res_key, res_pos) != 1) ZOR_exit(1);
     char prog[30];
     RES_get_progname(prog);
-    // An option the tool does not know is refused with the list of those
-    // it knows.
-    const char* unknown = RES_unknown_option(0);
+    // An option that names no resource is refused with the list of the
+    // tool's options.
+    const char* unknown = tool::unknown_resource_option();
     if (FLAG_help() || unknown != nullptr) {
         if (unknown != nullptr) MESS_print(M_ERROR, "%s: Unknown option -%s\n", prog, unknown);
         MESS_print(M_PRINT, "%s: This program draws a map with labels, texts, marks and range rings\n", prog);

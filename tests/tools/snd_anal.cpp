@@ -31,6 +31,7 @@
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
 #include "foundation/system.h"
+#include "tool_usage.h"
 #include "station/raw_sound.h"
 #include "upperair/thm_tool.h"
 #include "upperair/ua_tool.h"
@@ -86,9 +87,9 @@ bool from_upper_air(const char* file) {
 int main(int argc, char** argv) {
     ZOR_init();
     if (RES_init(argc, argv, res_key, res_pos) != 1) ZOR_exit(1);
-    // An option the tool does not know is refused with the list of those
-    // it knows.
-    const char* unknown = RES_unknown_option(0);
+    // An option that names no resource is refused with the list of the
+    // tool's options.
+    const char* unknown = tool::unknown_resource_option();
     if (FLAG_help() || unknown != nullptr) {
         if (unknown != nullptr) MESS_print(M_ERROR, "%s: Unknown option -%s\n", argv[0], unknown);
         MESS_print(15, "%s: analyses a sounding of an upper-air file or a sounding raw file\n", argv[0]);

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/resrc.h"
+
 namespace tool {
 
 // Whether the word asks for the usage.
@@ -26,6 +28,16 @@ inline bool option_word(const char* a) {
 inline int usage(const char* text, bool asked, int status = 2) {
     std::fputs(text, asked ? stdout : stderr);
     return asked ? 0 : status;
+}
+
+// The first option of the command line read by RES_init that names no
+// resource at all, NULL when none. An option that names a resource outside
+// the tool's own table is kept as that resource for the layers the tool
+// calls (-con_interval for a contour plot), and is no unknown option.
+inline const char* unknown_resource_option() {
+    for (int i = 0; const char* o = RES_unknown_option(i); i++)
+        if (RES_option_text(o) == nullptr) return o;
+    return nullptr;
 }
 
 }  // namespace tool

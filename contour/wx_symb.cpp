@@ -294,12 +294,14 @@ int WX_symb_file(const char* file) {
     char full[FILE_NAME_LEN];
     const char* path = FILE_add_path(RES_get("file_path"), name, full);
     close_file();
-    // Only a plain file serves: never a command, a standard stream or a
-    // directory.
+    // Only a plain file serves: never a command, a standard stream, a
+    // directory or a device.
     FILE* f = nullptr;
     const char* why = nullptr;
     if (path != nullptr && FILE_is_dir(full))
         why = "is a directory";
+    else if (path != nullptr && FILE_is_device(full))
+        why = "is a device, not a file";  // which may never end
     else if (path != nullptr && !FILE_is_stdio(full))
         f = FILE_open(full, "r");
     if (f == nullptr) {

@@ -36,6 +36,10 @@
 
 namespace {
 
+// The data items of the current call whose file could not be read or
+// held no station.
+int unread = 0;
+
 // Kilometres in a nautical mile: range rings are given in miles.
 constexpr float KM_PER_NM = 1.852f;
 // Longest text of a "xy:" or "text:" item.
@@ -121,7 +125,10 @@ void data_item(const char* item, Domain* domain) {
     if (grid_type()) {
         // Filled bands cover the map drawn under them: its lines are drawn
         // again on top, as the raw-file driver draws them.
-        if (RAW_grid_draw_file(spec.data(), 1, domain, MAP_callback) == 0) return;
+        if (RAW_grid_draw_file(spec.data(), 1, domain, MAP_callback) == 0) {
+            unread++;
+            return;
+        }
         const int t = CONT_get_type();
         if (t == 15 || t == 16 || t == 52) {
             MAP_fill_cont(1);
@@ -136,11 +143,14 @@ void data_item(const char* item, Domain* domain) {
         return;
     }
     if (kind == FILE_KIND_META) {
-        gread_metafile(full);
+        if (gread_metafile(full) != 0) unread++;
         return;
     }
     if (kind != FILE_KIND_RAW) MESS_print(M_WARN, "File may not be in raw format, trying anyway!\n");
     RAW_plot_file(spec.data(), 1);
+    const int read = RAW_plot_file_read();
+    if (read == 0) MESS_print(M_WARN, "MAP_plot: %s holds no station\n", item);
+    if (read <= 0) unread++;
 }
 
 // Whether an item names a data file: no corner label, text, marker, ring
@@ -262,7 +272,10 @@ void draw_item(const char* item, Gattribs* attr, float scale, Domain* domain) {
 
 }  // namespace
 
+int MAP_plot_unread() { return unread; }
+
 int MAP_plot(Domain* domain) {
+    unread = 0;
     if (domain == nullptr) return 0;
     const bool replot = gchk_graphics() != 0;
     int nitems = 0;

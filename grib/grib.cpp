@@ -634,6 +634,20 @@ int GRIB_search(int grd_fd) {
     return read_indicator(f);
 }
 
+long GRIB_find_product(int grd_fd, long at) {
+    GRIB_stream* gf = grib_fetch(grd_fd);
+    if (gf == nullptr) return -1;
+    // The size of this file, not of one closed before at the same address.
+    st.size_of = nullptr;
+    FILE* f = gf->file;
+    long found = -1;
+    unsigned char b[4];
+    for (long p = magic_at(f, at); p >= 0 && found < 0; p = magic_at(f, p + 1))
+        if (read_at(f, p, b, 4) && !magic_is(b, "BUFR") && frames_at(f, p)) found = p;
+    st.size_of = nullptr;
+    return found;
+}
+
 // The probes below read a header from the stream's position and then
 // search for the product's magic. A header that would take bytes of a
 // product the decoder can frame (a malformed one right before its magic)

@@ -43,6 +43,11 @@ int GRIB_header_old_zor(int grd_fd);
 // Scans to the next magic and reads the indicator; the byte count of the
 // last read (0 at the end of the file).
 int GRIB_search(int grd_fd);
+// The offset of the first GRIB product (magic "GRIB" or "GRID") that the
+// decoder can frame in the stream of grid-file handle grd_fd, at offset
+// `at` or after it, whatever comes before it; -1 when none. BUFR products
+// are passed over. The stream is left anywhere.
+long GRIB_find_product(int grd_fd, long at);
 // Where the product after the current one begins (called right after
 // GRIB_header); seeks there when `where` is non-zero. 0 for a product
 // length that does not fit the file, -1 at the end of the input.

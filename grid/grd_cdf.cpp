@@ -566,4 +566,4 @@ int cdf_identify(const unsigned char* b, size_t n) { return GRD_head_starts(b, n
 }  // namespace
 
 const GRD_backend GRD_backend_cdf = {GRD_TYPE_CDF, 0, 1, cdf_identify, cdf_open, cdf_getinfo, cdf_putinfo,
-                                     cdf_read, cdf_write, cdf_rewind, cdf_close, nullptr};
+                                     cdf_read, cdf_write, cdf_rewind, cdf_close, nullptr, nullptr};

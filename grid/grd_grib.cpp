@@ -14,6 +14,7 @@
 // even be framed (its end marker missing or damaged) is no product: the
 // walk passes it with one message and searches on right after its magic.
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -183,11 +184,24 @@ void tell_passed(const GRD_file* gf, Walk* w, bool found) {
                file_name(gf), from, to - from, found ? "the next product" : "the end of the file", marker, more);
 }
 
+// Whether the magic at offset `at` begins the size line of an old own
+// header ("GRIB: 1234" and a line end), which the search after a product
+// that cannot be framed meets before the next product: no product.
+bool size_line_at(FILE* f, long at) {
+    char b[24];
+    const ssize_t n = pread(fileno(f), b, sizeof b, at);
+    if (n < 8 || std::memcmp(b, "GRIB: ", 6) != 0) return false;
+    ssize_t i = 6;
+    while (i < n && std::isdigit(static_cast<unsigned char>(b[i]))) i++;
+    return i > 6 && i < n && (b[i] == '\n' || b[i] == '\r');
+}
+
 // Says once why the product just framed at *at (its magic at `magic`)
 // cannot be framed, or that its stated length disagrees with its sections.
 void tell_framing(const GRD_file* gf, Walk* w, int fd, long at, long magic) {
     const long stated = GRIB_get_stated_len();
     const bool unframed = GRIB_get_unframed();
+    if (unframed && size_line_at(gf->file, magic)) return;
     // Said once, whether read or passed, however often the walk comes by
     // again.
     if ((stated == -1 && !unframed) || at <= w->told || (unframed && magic <= w->told_magic)) return;
@@ -853,7 +867,20 @@ int grib_identify(const unsigned char* b, size_t n) {
     return 0;
 }
 
+// A file whose first bytes show no product is GRIB when a product can be
+// framed anywhere in it (a damaged first product, or bytes of another kind
+// before it): its reading passes what comes before, with a warning.
+int grib_find(const char* filename) {
+    int type = GRD_TYPE_GRIB;
+    const int fd = GRD_open(filename, 0, &type);
+    if (fd < 0) return 0;
+    const long at = GRD_is_sequential(GRD_get_gfile(fd)) ? -1 : GRIB_find_product(fd, 0);
+    GRD_close(fd);
+    return at >= 0 ? 1 : 0;
+}
+
 }  // namespace
 
 const GRD_backend GRD_backend_grib = {GRD_TYPE_GRIB, 1, 1, grib_identify, nullptr, grib_getinfo, nullptr,
-                                      grib_read, grib_write, grib_rewind, grib_close, grib_refused};
+                                      grib_read, grib_write, grib_rewind, grib_close, grib_refused,
+                                      grib_find};

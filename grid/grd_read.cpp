@@ -122,12 +122,53 @@ int GRD_chktype(const char* filename) {
     std::fclose(f);
     if (n == 0) return -1;
     // A kind whose mark begins the file, else one whose mark follows a
-    // header.
+    // header, else one whose records may stand anywhere in the file.
     for (int sure : {2, 1})
         for (const GRD_backend* b : backends)
             if (b->identify != nullptr && b->identify(head, n) == sure) return b->type;
+    for (const GRD_backend* b : backends)
+        if (b->find != nullptr && b->find(filename) == 1) return b->type;
     return -1;
 }
+
+namespace {
+
+// Says why a file that opens is of no grid kind: what it is, when that
+// can be told from its first bytes.
+void tell_no_kind(const char* filename) {
+    struct stat st;
+    char name[FILE_NAME_LEN];
+    if (FILE_add_user_path(filename, name) == 0 && stat(name, &st) == 0 && is_stream_kind(st.st_mode)) {
+        MESS_print(M_WARN, "GRD_open: %s is no file but a stream (a device or FIFO): grid files are read from files\n",
+                   filename);
+        return;
+    }
+    FILE* f = FILE_open(filename, "r");
+    if (f == nullptr) return;  // the caller says that it does not open
+    if (const char* fault = FILE_lookup_fault(f)) {
+        std::fclose(f);
+        MESS_print(M_WARN, "GRD_open: %s %s\n", filename, fault);
+        return;
+    }
+    unsigned char head[200];
+    const size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    bool bufr = false, text = true;
+    for (size_t i = 0; i < n; i++) {
+        if (i + 4 <= n && std::memcmp(head + i, "BUFR", 4) == 0) bufr = true;
+        if (!std::isprint(head[i]) && !std::isspace(head[i])) text = false;
+    }
+    const char* what = "is of no grid file kind this program reads";
+    if (GRD_head_starts(head, n, "\x89HDF\r\n\x1a\n"))
+        what = "is a netCDF-4 (HDF5) file: netCDF grid files are read in the classic and 64-bit offset forms";
+    else if (bufr)
+        what = "holds BUFR products and no GRIB product that can be framed";
+    else if (text)
+        what = "is a text file of no grid file kind";
+    MESS_print(M_WARN, "GRD_open: %s %s\n", filename, what);
+}
+
+}  // namespace
 
 int GRD_open(const char* filename, int f_access, int* f_type) {
     if (f_type == nullptr || (f_access != 0 && f_access != 1)) return -1;
@@ -141,7 +182,10 @@ int GRD_open(const char* filename, int f_access, int* f_type) {
     if (*f_type == GRD_TYPE_SNIFF) {
         if (f_access != 0) return -1;
         int t = GRD_chktype(name);
-        if (t < 0) return -1;
+        if (t < 0) {
+            if (!FILE_is_stdio(name)) tell_no_kind(name);
+            return -1;
+        }
         *f_type = t;
     }
     const GRD_backend* b = backend_of(*f_type);

@@ -36,6 +36,10 @@ struct GRD_backend {
     // the end of the file. NULL: a failed read ends the file (the records
     // of the kind are not read apart).
     int (*refused)(const GRD_file* gf, int k);
+    // Whether a file whose first bytes no kind claims holds a record of
+    // this kind further on (a kind whose records may follow anything): 1
+    // or 0. NULL: the first bytes decide.
+    int (*find)(const char* filename);
 };
 
 // The own text and binary formats, types 1 to 4.

@@ -386,4 +386,4 @@ int wmo_identify(const unsigned char* b, size_t n) { return GRD_head_grid_code(b
 }  // namespace
 
 const GRD_backend GRD_backend_wmo = {GRD_TYPE_WMO, 1, 0, wmo_identify, nullptr, wmo_getinfo, nullptr,
-                                     wmo_read, nullptr, wmo_rewind, nullptr, nullptr};
+                                     wmo_read, nullptr, wmo_rewind, nullptr, nullptr, nullptr};

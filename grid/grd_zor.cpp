@@ -802,10 +802,10 @@ int zor4_identify(const unsigned char* b, size_t n) { return GRD_head_starts(b, 
 // Binary files carry the text mark "ZORGRID": they are found as type 2 and
 // read by the text reader, which knows them by their header.
 const GRD_backend GRD_backend_old = {GRD_TYPE_OLD, 1, 1, old_identify, nullptr, zor_getinfo, zor_putinfo,
-                                     zor_read, zor_write, zor_rewind, zor_close, nullptr};
+                                     zor_read, zor_write, zor_rewind, zor_close, nullptr, nullptr};
 const GRD_backend GRD_backend_zor = {GRD_TYPE_ZOR, 1, 1, zor_identify, nullptr, zor_getinfo, zor_putinfo,
-                                     zor_read, zor_write, zor_rewind, zor_close, nullptr};
+                                     zor_read, zor_write, zor_rewind, zor_close, nullptr, nullptr};
 const GRD_backend GRD_backend_zorb = {GRD_TYPE_ZORB, 1, 1, nullptr, nullptr, zor_getinfo, zor_putinfo,
-                                      zor_read, zor_write, zor_rewind, zor_close, nullptr};
+                                      zor_read, zor_write, zor_rewind, zor_close, nullptr, nullptr};
 const GRD_backend GRD_backend_zor4 = {GRD_TYPE_ZOR4, 1, 0, zor4_identify, nullptr, zor_getinfo, nullptr,
-                                      zor_read, nullptr, zor_rewind, zor_close, nullptr};
+                                      zor_read, nullptr, zor_rewind, zor_close, nullptr, nullptr};

@@ -60,6 +60,9 @@ struct RawGridOut {
 RawGridOut grid_out;
 int city_plot = 0;
 int city_grid = 0;
+// The station records the last RAW_plot_file call read; -1 when its file
+// did not open.
+int plot_file_read = -1;
 
 bool missing(float v) { return v == ZOR_MISS_F || !std::isfinite(v); }
 
@@ -193,6 +196,7 @@ void RAW_reset_plt_file_module() {
     info = RAW_info{};
     grid_out = RawGridOut{};
     city_plot = city_grid = 0;
+    plot_file_read = -1;
 }
 ZOR_RESET_REGISTER(825, RAW_reset_plt_file_module)
 
@@ -258,8 +262,11 @@ void plot_record(const Spec& s, const Domain& dom, int rec, RAW_report* r, int t
 
 }  // namespace
 
+int RAW_plot_file_read() { return plot_file_read; }
+
 int RAW_plot_file(char* file, int label) {
     Spec s(file);
+    plot_file_read = -1;
     if (!s.open()) return 0;
 
     Gattribs attr;
@@ -298,6 +305,7 @@ int RAW_plot_file(char* file, int label) {
         plot_record(s, dom, rec, &r, type, label);
         if (!s.by_value()) rec++;
     }
+    plot_file_read = rec;
     return 0;
 }
 

@@ -15,6 +15,9 @@
 
 // Both return 0, also when the file cannot be opened (which only warns).
 int RAW_plot_file(char* file, int label);
+// The station records the last RAW_plot_file call read (drawn or not);
+// -1 when its file did not open (its reader told why).
+int RAW_plot_file_read();
 int RAW_grid_file(char* file, int label);
 // RAW_grid_file, then the analysis contoured on the current map with the
 // plot callback `call` (window events on the picture); 1 when a grid was

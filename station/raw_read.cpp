@@ -616,6 +616,13 @@ int RAW_open(char* filename, int f_access, int* f_type) {
     if (f_access == 2 && !std_name && RAW_chktype(filename) != 1) return -1;
 
     const char* mode = f_access == 0 ? "r" : f_access == 1 ? "w" : "a";
+    // A folder or a device (which may never end) holds no station file to
+    // read; a FIFO is read as it comes.
+    if (f_access == 0 && !std_name && (FILE_is_dir(filename) || FILE_is_device(filename))) {
+        MESS_print(M_WARN, "RAW_open: %s %s\n", filename,
+                   FILE_is_dir(filename) ? "is a directory" : "is a device, not a file");
+        return -1;
+    }
     FILE* file = f_access == 0 ? FILE_open(filename, mode) : FILE_open_out(filename, mode);
     if (file == nullptr) return -1;
     if (*type == 0) {

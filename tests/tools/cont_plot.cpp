@@ -29,12 +29,12 @@
 #include "grid/grd_read.h"
 #include "grid/grd_tool.h"
 #include "map/region.h"
+#include "tool_usage.h"
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr, "usage: cont_plot [-n record] [-resource value ...] file\n");
-    return 2;
+int usage(bool asked = false) {
+    return tool::usage("usage: cont_plot [-n record] [-resource value ...] file\n", asked);
 }
 
 }  // namespace
@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
     int record = 0;
     FLAG_reset(-9999);
     for (int i = 1; i < argc; i++) {
+        if (tool::asks_help(argv[i])) return usage(true);
         if (argv[i][0] == '-' && argv[i][1] != '\0') {
             if (i + 1 >= argc) return usage();
             if (std::strcmp(argv[i], "-n") == 0) {

@@ -49,6 +49,7 @@
 #include "graphics/gks_tool.h"
 #include "graphics/gks_tran.h"
 #include "graphics/gks_x11.h"
+#include "tool_usage.h"
 
 namespace {
 
@@ -215,11 +216,10 @@ int main(int argc, char** argv) {
             RES_put(argv[i] + 1, argv[i + 1]);
             i++;
         } else {
-            std::fprintf(stderr,
-                         "usage: gks_draw [-device text] [-geometry text] [-background text] [-file_path dir] "
-                         "[-hold] [--gph] [--frames N] [--events] [--publish file] [--pix-mode N] "
-                         "[--redraw]\n");
-            return 2;
+            return tool::usage("usage: gks_draw [-device text] [-geometry text] [-background text] [-file_path dir] "
+                               "[-hold] [--gph] [--frames N] [--events] [--publish file] [--pix-mode N] "
+                               "[--redraw]\n",
+                               tool::asks_help(argv[i]));
         }
     }
     if (gph) {

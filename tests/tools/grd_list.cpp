@@ -21,6 +21,13 @@
 #include "grid/grd_read.h"
 #include "grid/grd_tool.h"
 #include "map/region.h"
+#include "tool_usage.h"
+
+namespace {
+
+constexpr const char* kUsage = "usage: grd_list [-p file_path] [-t type] file\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
     ZOR_init();
@@ -32,17 +39,13 @@ int main(int argc, char** argv) {
             RES_put("file_path", argv[++i]);
         } else if (std::strcmp(argv[i], "-t") == 0 && i + 1 < argc) {
             type = std::atoi(argv[++i]);
-        } else if (file == nullptr) {
+        } else if (file == nullptr && !tool::option_word(argv[i])) {
             file = argv[i];
         } else {
-            std::fprintf(stderr, "usage: grd_list [-p file_path] [-t type] file\n");
-            return 2;
+            return tool::usage(kUsage, tool::asks_help(argv[i]));
         }
     }
-    if (file == nullptr) {
-        std::fprintf(stderr, "usage: grd_list [-p file_path] [-t type] file\n");
-        return 2;
-    }
+    if (file == nullptr) return tool::usage(kUsage, false);
     int fd = GRD_open(file, 0, &type);
     if (fd < 0) {
         MESS_print(M_WARN, "grd_list: Unable to open grid file: %s\n", file);

@@ -19,12 +19,12 @@
 #include "foundation/resrc.h"
 #include "grid/grd_command.h"
 #include "grid/grd_model.h"
+#include "tool_usage.h"
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr, "usage: grd_math [-r name=value]... [-l level] [--] word...\n");
-    return 2;
+int usage(bool asked = false) {
+    return tool::usage("usage: grd_math [-r name=value]... [-l level] [--] word...\n", asked);
 }
 
 }  // namespace
@@ -45,6 +45,10 @@ int main(int argc, char** argv) {
             RES_put(setting.substr(0, eq).c_str(), setting.substr(eq + 1).c_str());
         } else if (std::strcmp(argv[i], "-l") == 0 && i + 1 < argc) {
             MESS_set_str(argv[++i]);
+        } else if (tool::option_word(argv[i])) {
+            // Words of the command that begin with a letter after a dash
+            // follow "--".
+            return usage(tool::asks_help(argv[i]));
         } else {
             break;
         }

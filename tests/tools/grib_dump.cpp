@@ -23,12 +23,12 @@
 #include "grid/grd_read.h"
 #include "grid/grd_tool.h"
 #include "map/region.h"
+#include "tool_usage.h"
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr, "usage: grib_dump [-p file_path] [-i] [-m max_bad] [-o values_file] file...\n");
-    return 2;
+int usage(bool asked = false) {
+    return tool::usage("usage: grib_dump [-p file_path] [-i] [-m max_bad] [-o values_file] file...\n", asked);
 }
 
 void print_product(int k, long pos, const GRD_report& g) {
@@ -102,6 +102,8 @@ int main(int argc, char** argv) {
             GRIB_set_max_bad(std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "-i") == 0)
             rep_type = 1;
+        else if (tool::option_word(argv[i]))
+            return usage(tool::asks_help(argv[i]));
         else
             files.push_back(argv[i]);
     }

@@ -13,13 +13,14 @@
 //
 //   map_plot [-device p,FILE] [-region us] [-plot_param lalo=10] [items...]
 //
-// Exits with status 1 when the options cannot be read or no plot domain is
-// given.
+// Exits with status 1 when the options cannot be read, one is unknown, no
+// plot domain is given or a data file cannot be read.
 #include "driver/zor_init.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
 #include "foundation/system.h"
+#include "tool_usage.h"
 #include "driver/map_plot.h"
 #include "plot/map.h"
 #include "map/region.h"
@@ -36,12 +37,16 @@ static res_type res_pos[] = {RES_filenames, RES_null};
 int main(int argc, char** argv) {
     ZOR_init();
     if (RES_init(argc, argv, res_key, res_pos) != 1) ZOR_exit(1);
-    if (FLAG_help()) {
-        char prog[30];
-        RES_get_progname(prog);
+    char prog[30];
+    RES_get_progname(prog);
+    // An option that names no resource is refused with the list of the
+    // tool's options.
+    const char* unknown = tool::unknown_resource_option();
+    if (FLAG_help() || unknown != nullptr) {
+        if (unknown != nullptr) MESS_print(M_ERROR, "%s: Unknown option -%s\n", prog, unknown);
         MESS_print(M_PRINT, "%s: This program draws a map with labels, texts, marks and range rings\n", prog);
         RES_help_print(prog, res_key, res_pos);
-        ZOR_exit(0);
+        ZOR_exit(unknown != nullptr ? 1 : 0);
     }
     Domain domain;
     if (DOM_get_region(&domain, 4) <= 0) {
@@ -49,5 +54,6 @@ int main(int argc, char** argv) {
         ZOR_exit(1);
     }
     MAP_plot(&domain);
-    ZOR_exit(0);
+    // A data file that could not be read fails the run (the map is drawn).
+    ZOR_exit(MAP_plot_unread() > 0 ? 1 : 0);
 }

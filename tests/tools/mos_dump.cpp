@@ -6,7 +6,8 @@
 // "-", the standard input. Each station
 // prints its id and forecast hours, then one line per quantity with the
 // value of every forecast column ("." where the bulletin gives none;
-// letter codes as their letter).
+// letter codes as their letter). Exit status 0, 1 when the file cannot be
+// read or holds no report of the model, 2 for a usage error.
 
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/zstring.h"
+#include "tool_usage.h"
 
 namespace {
 
@@ -69,9 +71,10 @@ void print_report(const MOS_report& r) {
 
 int main(int argc, char** argv) {
     ZOR_init();
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s MODEL FILE\n", argv[0]);
-        return 2;
+    const bool help = argc > 1 && tool::asks_help(argv[1]);
+    if (help || argc != 3 || tool::option_word(argv[1]) || tool::option_word(argv[2])) {
+        std::fprintf(help ? stdout : stderr, "usage: %s MODEL FILE\n", argv[0]);
+        return help ? 0 : 2;
     }
     const MOS_model* model = MOS_model_of_word(argv[1]);
     if (model == nullptr || model->kind != MOS_KIND_SURFACE) {
@@ -101,5 +104,11 @@ int main(int argc, char** argv) {
     }
     MOS_close(ind);
     std::printf("%d stations\n", count);
+    if (count == 0) {
+        // Said as the plotting program says it.
+        std::fprintf(stderr, "%s holds no report of the model %s (%s)\n", MOS_input_shown(argv[2]), model->word,
+                     model->product);
+        return 1;
+    }
     return 0;
 }

@@ -28,12 +28,13 @@
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
 #include "foundation/zstring.h"
+#include "tool_usage.h"
 
 namespace {
 
-int usage(const char* prog) {
-    std::fprintf(stderr, "usage: %s [-full] [-dash] FILE STATION [MODEL [YYYYMMDDHH]]\n", prog);
-    return 2;
+int usage(const char* prog, bool asked = false) {
+    std::fprintf(asked ? stdout : stderr, "usage: %s [-full] [-dash] FILE STATION [MODEL [YYYYMMDDHH]]\n", prog);
+    return asked ? 0 : 2;
 }
 
 // The date of the station's guidance line, as "MM/DD/YY[YY] HHMM". Lines
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[a], "-dash") == 0)
             dash = true;
         else
-            return usage(argv[0]);
+            return usage(argv[0], tool::asks_help(argv[a]));
     }
     if (argc - a < 2 || argc - a > 4) return usage(argv[0]);
     const char* given = argv[a];

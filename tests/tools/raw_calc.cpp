@@ -15,6 +15,13 @@
 #include "foundation/flag.h"
 #include "foundation/resrc.h"
 #include "station/raw_math.h"
+#include "tool_usage.h"
+
+namespace {
+
+constexpr const char* kUsage = "usage: raw_calc [-p raw_path] [-r name=value]... word...\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
     ZOR_init();
@@ -31,14 +38,13 @@ int main(int argc, char** argv) {
                 return 2;
             }
             RES_put(set.substr(0, eq).c_str(), set.substr(eq + 1).c_str());
+        } else if (tool::option_word(argv[i])) {
+            return tool::usage(kUsage, tool::asks_help(argv[i]));
         } else {
             break;
         }
     }
-    if (i >= argc) {
-        std::fprintf(stderr, "usage: raw_calc [-p raw_path] [-r name=value]... word...\n");
-        return 2;
-    }
+    if (i >= argc) return tool::usage(kUsage, false);
     std::vector<char*> words(argv + i, argv + argc);
     return RAW_math_command(static_cast<int>(words.size()), words.data()) == 1 ? 0 : 1;
 }

@@ -7,7 +7,8 @@
 // spec is a raw-file text: a file name, optionally "-" and a
 // field (a name or a value column number from 0) and ":" and plot-format
 // words. With a field only that field of each station is listed. Exit
-// status 0, 1 when the file cannot be opened, 2 for a usage error.
+// status 0, 1 when the file cannot be opened or holds no station, 2 for a
+// usage error.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,8 +20,11 @@
 #include "foundation/resrc.h"
 #include "station/raw_read.h"
 #include "station/raw_tool.h"
+#include "tool_usage.h"
 
 namespace {
+
+constexpr const char* kUsage = "usage: raw_list [-p raw_path] spec\n";
 
 std::string value_text(const RAW_report& r) {
     std::string s = r.data[0] != '\0' ? r.data : "-";
@@ -37,17 +41,13 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "-p") == 0 && i + 1 < argc) {
             RES_put("raw_path", argv[++i]);
-        } else if (spec == nullptr) {
+        } else if (spec == nullptr && !tool::option_word(argv[i])) {
             spec = argv[i];
         } else {
-            spec = nullptr;
-            break;
+            return tool::usage(kUsage, tool::asks_help(argv[i]));
         }
     }
-    if (spec == nullptr) {
-        std::fprintf(stderr, "usage: raw_list [-p raw_path] spec\n");
-        return 2;
-    }
+    if (spec == nullptr) return tool::usage(kUsage, false);
     std::vector<char> text(spec, spec + std::strlen(spec) + 1);
     char* field = nullptr;
     char* fmt = nullptr;
@@ -89,5 +89,9 @@ int main(int argc, char** argv) {
         n++;
     }
     RAW_close(fd);
+    if (n == 0) {
+        MESS_print(M_WARN, "raw_list: %s holds no station\n", spec);
+        return 1;
+    }
     return 0;
 }

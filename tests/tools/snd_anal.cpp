@@ -20,7 +20,7 @@
 // Between pages the analysis waits for Return unless "nopage" or -batch is
 // given. The exit status is 0 when done and 1 for a file or station that
 // cannot be read, a report without levels or a raw file that cannot be
-// written.
+// written, 2 for a usage error (no file, an unknown option).
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -31,6 +31,7 @@
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
 #include "foundation/system.h"
+#include "tool_usage.h"
 #include "station/raw_sound.h"
 #include "upperair/thm_tool.h"
 #include "upperair/ua_tool.h"
@@ -86,10 +87,14 @@ bool from_upper_air(const char* file) {
 int main(int argc, char** argv) {
     ZOR_init();
     if (RES_init(argc, argv, res_key, res_pos) != 1) ZOR_exit(1);
-    if (FLAG_help()) {
+    // An option that names no resource is refused with the list of the
+    // tool's options.
+    const char* unknown = tool::unknown_resource_option();
+    if (FLAG_help() || unknown != nullptr) {
+        if (unknown != nullptr) MESS_print(M_ERROR, "%s: Unknown option -%s\n", argv[0], unknown);
         MESS_print(15, "%s: analyses a sounding of an upper-air file or a sounding raw file\n", argv[0]);
         RES_help_print(argv[0], res_key, res_pos);
-        ZOR_exit(0);
+        ZOR_exit(unknown != nullptr ? 2 : 0);
     }
     // The input naming convention (resource in_file) starts the file-name
     // keys that the station's key joins later.

@@ -16,8 +16,8 @@
 // missing value or an empty text; blank lines and lines that begin with
 // '#' are passed over. Prints "drawn N" (the items drawn), or "drawn the
 // city database", at the end; exit status 1 for bad arguments or a file
-// (the items or the city database) that cannot be read, or an output that
-// cannot be written whole.
+// (the items or the city database) that cannot be read or holds no item,
+// or an output that cannot be written whole.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +26,7 @@
 #include <string>
 
 #include "driver/zor_init.h"
+#include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/resrc.h"
 #include "graphics/gks_tool.h"
@@ -39,12 +40,12 @@
 #include "station/raw_plt.h"
 #include "station/raw_tool.h"
 #include "variables/var_tool.h"
+#include "tool_usage.h"
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr, "usage: stn_draw meta|ps OUTPUT cities|ITEMS [name=value ...]\n");
-    return 1;
+int usage(bool asked = false) {
+    return tool::usage("usage: stn_draw meta|ps OUTPUT cities|ITEMS [name=value ...]\n", asked, 1);
 }
 
 float number(const std::string& s) { return s == "-" ? -9999.0f : std::strtof(s.c_str(), nullptr); }
@@ -54,7 +55,8 @@ std::string text(const std::string& s) { return s == "-" ? "" : s; }
 
 int main(int argc, char** argv) {
     ZOR_init();
-    if (argc < 4) return usage();
+    if (argc > 1 && tool::asks_help(argv[1])) return usage(true);
+    if (argc < 4 || tool::option_word(argv[2]) || tool::option_word(argv[3])) return usage();
     std::string dev = argv[1];
     if (dev != "meta" && dev != "ps") return usage();
     for (int i = 4; i < argc; i++) {
@@ -96,9 +98,17 @@ int main(int argc, char** argv) {
         CTY_close(fd);
         CTY_plot();
     } else {
-        std::ifstream in(argv[3]);
-        if (!in) {
-            std::fprintf(stderr, "stn_draw: cannot read %s\n", argv[3]);
+        // A folder, a device or an empty file holds no items.
+        const char* fault = nullptr;
+        if (!FILE_is_fifo(argv[3])) {
+            FILE* f = FILE_open(argv[3], "r");
+            fault = FILE_lookup_fault(f);
+            if (f != nullptr) std::fclose(f);
+        }
+        std::ifstream in;
+        if (fault == nullptr) in.open(argv[3]);
+        if (fault != nullptr || !in) {
+            std::fprintf(stderr, "stn_draw: cannot read %s: %s\n", argv[3], fault != nullptr ? fault : "it does not open");
             gclose_ws(1);
             gclose_gks();
             return 1;
@@ -109,6 +119,7 @@ int main(int argc, char** argv) {
         const char* sc = RES_get("plot_scale");
         RAW_plot_init(&attr, sc != nullptr ? std::strtof(sc, nullptr) : 1);
         std::string line;
+        int items = 0;
         while (std::getline(in, line)) {
             if (line.empty() || line[0] == '#') continue;
             std::istringstream ws(line);
@@ -127,6 +138,13 @@ int main(int argc, char** argv) {
             RAW_set(&item, x, y, code >= 0 ? code : std::atoi(type.c_str()), text(fmt).c_str(), text(txt).c_str(),
                     v);
             if (RAW_plot_data(&item) == 0) drawn++;
+            items++;
+        }
+        if (items == 0) {
+            std::fprintf(stderr, "stn_draw: %s holds no station item\n", argv[3]);
+            gclose_ws(1);
+            gclose_gks();
+            return 1;
         }
     }
     // A page that could not be written whole is told by the close and

@@ -22,12 +22,12 @@
 #include "grid/grd_read.h"
 #include "grid/grd_tool.h"
 #include "map/region.h"
+#include "tool_usage.h"
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr, "usage: vect_plot [-r name=value]... [-f format] ufile vfile\n");
-    return 2;
+int usage(bool asked = false) {
+    return tool::usage("usage: vect_plot [-r name=value]... [-f format] ufile vfile\n", asked);
 }
 
 bool read_first(const char* file, GRD_report* grid) {
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
         } else if (argv[i][0] != '-' && nfiles < 2) {
             files[nfiles++] = argv[i];
         } else {
-            return usage();
+            return usage(tool::asks_help(argv[i]));
         }
     }
     if (nfiles != 2) return usage();

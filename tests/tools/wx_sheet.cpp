@@ -7,7 +7,9 @@
 //
 //   wx_sheet [-device text] [-file_path dir] [-symbols file] [-hold]
 //
-// The symbol file is "wx.smb" under file_path unless -symbols names another.
+// The symbol file is "wx.smb" under file_path unless -symbols names another;
+// one named that cannot be read, or holds no symbol that can be drawn,
+// ends the run with status 1.
 // It prints "drawn N symbols" when the sheet is complete; with -hold the own
 // window then waits until Return is pressed in it.
 #include <cstdio>
@@ -28,6 +30,7 @@
 #include "graphics/gks_tool.h"
 #include "graphics/gks_tran.h"
 #include "graphics/gks_x11.h"
+#include "tool_usage.h"
 
 namespace {
 
@@ -42,7 +45,7 @@ void label(float x, float y, const std::string& text) {
     gtext(&p, text.c_str());
 }
 
-int draw(const char* symbols) {
+int draw() {
     // Background 0 and foreground 1: black and white, the other way round
     // on an inverse device (paper).
     const float colours[][3] = {{0, 0, 0}, {1, 1, 1}, {1, 0.85f, 0.2f}, {0.5f, 0.8f, 1}};
@@ -62,7 +65,6 @@ int draw(const char* symbols) {
     gset_fill_int_style(GSOLID);
     gset_char_ht(2.2f);
 
-    if (symbols != nullptr) WX_symb_file(symbols);
     std::vector<std::string> keys = wx_symb_keys();
     const float cell = kWidth / kSymbolColumns, size = 7;
     int drawn = 0;
@@ -121,10 +123,14 @@ int main(int argc, char** argv) {
             RES_put(argv[i] + 1, argv[i + 1]);
             i++;
         } else {
-            std::fprintf(stderr, "usage: wx_sheet [-device text] [-file_path dir] [-symbols file] [-hold]\n");
-            return 2;
+            return tool::usage("usage: wx_sheet [-device text] [-file_path dir] [-symbols file] [-hold]\n",
+                               tool::asks_help(argv[i]));
         }
     }
+    // A symbol file named that cannot be read (its reader says why) fails
+    // the run before anything is drawn.
+    const char* symbols = RES_get("symbols");
+    if (symbols != nullptr && WX_symb_file(symbols) != 0) return 1;
     const char* conn = nullptr;
     int type = DEV_DISPLAY;
     if (RES_getval("device", (char*)&conn, CV_device) == 1) type = FLAG_get(FL_ws_type);
@@ -136,12 +142,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "wx_sheet: unable to open the workstation\n");
         return 4;
     }
-    int drawn = draw(RES_get("symbols"));
+    int drawn = draw();
     std::printf("drawn %d symbols\n", drawn);
     std::fflush(stdout);
+    // A symbol file without one symbol that can be drawn fails the run.
+    if (drawn == 0) std::fprintf(stderr, "wx_sheet: no symbol could be drawn\n");
     if (hold) ghold(1);
     // An output that could not be written whole is told by the close.
     const bool written = gclose_ws(1) == 0;
     gclose_gks();
-    return written ? 0 : 4;
+    if (!written) return 4;
+    return drawn > 0 ? 0 : 1;
 }

@@ -1,0 +1,202 @@
+// The tools of tests/tools as a user meets them: -h and an unknown option,
+// inputs that cannot be read or hold nothing of their kind, and GRIB files
+// whose first product is damaged or follows bytes of another kind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/common/test_util.h"
+
+namespace {
+
+const std::string kEtc = ZOR_SOURCE_DIR "/etc";
+
+std::string tool(const std::string& name) { return zor_test::binary_dir() + "/tests/" + name; }
+
+class Tools : public ::testing::Test {
+  protected:
+    static std::string dir;
+
+    // The hand-made GRIB products and a few inputs of every kind, made once.
+    static void SetUpTestSuite() {
+        dir = zor_test::make_temp_dir("zor_tools_");
+        std::string out;
+        ASSERT_EQ(zor_test::run_command("/usr/bin/python3 " ZOR_SOURCE_DIR "/tests/data/grib/make_grib.py " + dir +
+                                            " 2>&1",
+                                        &out),
+                  0)
+            << out;
+        put("empty", "");
+        put("text", "a line of text\n");
+        std::filesystem::create_directory(dir + "/folder");
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(dir); }
+
+    static std::string path(const std::string& name) { return dir + "/" + name; }
+    static void put(const std::string& name, const std::string& bytes) {
+        std::ofstream(path(name), std::ios::binary) << bytes;
+    }
+    // Runs a command in the folder, standard error with standard output
+    // and nothing on standard input; its status.
+    static int run(const std::string& cmd, std::string* out) {
+        return zor_test::run_command("cd " + dir + " && " + cmd + " </dev/null 2>&1", out);
+    }
+};
+
+std::string Tools::dir;
+
+// Every tool answers -h with its usage on standard output and status 0,
+// and an option it does not know with its usage and a failure status,
+// before it reads, draws or asks anything.
+TEST_F(Tools, HelpAndUnknownOptions) {
+    const char* tools[] = {"gks_draw", "grd_list",  "grd_math", "grib_dump", "map_plot",  "mos_dump", "mos_table",
+                           "raw_list", "snd_anal",  "stn_draw", "upa_file",  "wx_sheet",  "cont_plot", "vect_plot"};
+    for (const char* t : tools) {
+        SCOPED_TRACE(t);
+        std::string out;
+        EXPECT_EQ(zor_test::run_command(tool(t) + " -h </dev/null 2>/dev/null", &out), 0);
+        EXPECT_NE(out.find(t), std::string::npos) << out;
+        EXPECT_TRUE(out.find("usage") != std::string::npos || out.find("syntax") != std::string::npos) << out;
+        // Alone, and in front of a file name that it would otherwise take
+        // as its own.
+        for (const std::string& args : {std::string(" -Z"), std::string(" -Z text")}) {
+            const int status = run(tool(t) + args, &out);
+            EXPECT_NE(status, 0) << args << ": " << out;
+            EXPECT_NE(status, -1) << args << ": " << out;
+            EXPECT_TRUE(out.find("usage") != std::string::npos || out.find("syntax") != std::string::npos)
+                << args << ": " << out;
+            EXPECT_EQ(out.find("Display (D)"), std::string::npos) << out;
+        }
+    }
+}
+
+// An input that cannot be opened, a folder, a device that never ends, an
+// empty file and a text of no kind the tool reads: a message naming it
+// and a failure status, in every tool that reads a file. (A line of text
+// is a station of a raw file without header; the bulletin readers take up
+// to 256 MB of a device before they give up, which is not tried here.)
+TEST_F(Tools, InputsThatHoldNothing) {
+    const std::vector<std::string> every = {"nosuch", "folder", "/dev/zero", "empty", "text"};
+    const std::vector<std::string> raw = {"nosuch", "folder", "/dev/zero", "empty"};
+    const std::vector<std::string> bulletin = {"nosuch", "folder", "empty", "text"};
+    // Lookup files are found under file_path unless the name has a folder.
+    const std::vector<std::string> lookup = {"nosuch", dir + "/folder", "/dev/zero", dir + "/empty", dir + "/text"};
+    const struct {
+        std::string before, after;
+        const std::vector<std::string>& inputs;
+    } commands[] = {
+        {tool("grd_list") + " ", "", every},
+        {tool("grib_dump") + " ", "", every},
+        {tool("cont_plot") + " ", "", every},
+        {tool("grd_math") + " -r file_path=" + kEtc + " -l warn maxmin ", "", every},
+        {tool("upa_file") + " ", "", every},
+        {tool("snd_anal") + " -batch -file_path " + kEtc + " -identifier abq ", "", every},
+        {tool("stn_draw") + " meta out.meta ", " file_path=" + kEtc, every},
+        {tool("raw_list") + " ", "", raw},
+        {tool("map_plot") + " -file_path " + kEtc + " -device m,out.meta -region us ", "", raw},
+        {tool("mos_dump") + " gfs ", "", bulletin},
+        {tool("mos_table") + " ", " KABQ", bulletin},
+        {tool("wx_sheet") + " -file_path " + kEtc + " -device m,out.meta -symbols ", "", lookup},
+    };
+    for (const auto& c : commands) {
+        for (const std::string& in : c.inputs) {
+            SCOPED_TRACE(c.before + in);
+            std::string out;
+            const int status = run(c.before + in + c.after, &out);
+            EXPECT_GT(status, 0) << out;
+            EXPECT_NE(out.find(in), std::string::npos) << out;
+        }
+    }
+    // A raw file with its header and no station is empty too.
+    put("none.raw", "ZORRAW\n12Z  5 MAR 24\n!no stations\nid lat lon\ntemp:air_temp:value\n");
+    std::string out;
+    EXPECT_EQ(run(tool("raw_list") + " none.raw", &out), 1) << out;
+    EXPECT_NE(out.find("none.raw holds no station"), std::string::npos) << out;
+    // So is an upper-air file with its date and no station; it is listed
+    // or copied with a failure, and one of many stations is copied whole.
+    put("none.upa", "ZORUPA\n12Z 15 MAY 24\n");
+    EXPECT_EQ(run(tool("upa_file") + " none.upa", &out), 1) << out;
+    EXPECT_NE(out.find("none.upa holds no station"), std::string::npos) << out;
+    EXPECT_EQ(run(tool("upa_file") + " -to 1 copy.upa none.upa", &out), 1) << out;
+    EXPECT_FALSE(zor_test::exists(path("copy.upa")));
+    std::ifstream rich(ZOR_TEST_DATA "/upperair/rich.t3");
+    std::string head, line, record;
+    for (int i = 0; i < 2 && std::getline(rich, line); i++) head += line + "\n";
+    while (std::getline(rich, line))
+        if (!line.empty()) record += line + "\n";
+    ASSERT_EQ(record.compare(0, 4, "ABQ "), 0);
+    std::string many = head;
+    for (int i = 0; i < 1001; i++)
+        many += std::string{char('A' + i / 676), char('A' + i / 26 % 26), char('A' + i % 26)} + record.substr(3);
+    put("many.upa", many);
+    EXPECT_EQ(run(tool("upa_file") + " -to 1 copy.upa many.upa", &out), 0) << out;
+    EXPECT_NE(out.find("1001 stations written"), std::string::npos) << out;
+}
+
+// Three intact edition-1 products after a first one whose magic is
+// damaged, or after 300 bytes of another kind: every grid tool reads the
+// intact ones (ecCodes finds the same), with one warning for what it
+// passed. Files of other kinds are named.
+TEST_F(Tools, GribAfterADamagedStart) {
+    const std::string g = zor_test::slurp(path("g21.grb"));
+    ASSERT_GT(g.size(), 200u);
+    ASSERT_EQ(g.compare(0, 4, "GRIB"), 0);
+    put("grix.grb", "GRIX" + g.substr(4) + g + g);
+    put("ff.grb", std::string(300, '\xff') + g + g + g);
+    put("zero.grb", std::string(300, '\0') + g + g + g);
+    // Old own headers ("GRIB: size" lines) with the first product's end
+    // marker lost: the size line after it is no second loss.
+    const std::string p = zor_test::slurp(path("v3x2.grb"));
+    const std::string size_line = "GRIB: " + std::to_string(p.size()) + "\n";
+    put("lost.grb", size_line + p.substr(0, p.size() - 4) + "XXXX\n" + size_line + p + "\n" + size_line + p + "\n");
+    const struct {
+        const char* file;
+        int products;
+        size_t warnings;
+        const char* size;
+    } files[] = {{"grix.grb", 2, 1, "37 x 37"},
+                 {"ff.grb", 3, 0, "37 x 37"},
+                 {"zero.grb", 3, 0, "37 x 37"},
+                 {"lost.grb", 2, 1, "3 x 2"}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.file);
+        std::string out;
+        ASSERT_EQ(run(tool("grd_list") + " -p " + kEtc + " " + f.file, &out), 0) << out;
+        EXPECT_NE(out.find("Grids: " + std::to_string(f.products) + "\n"), std::string::npos) << out;
+        size_t warnings = 0;
+        for (size_t at = out.find("GRD_read: "); at != std::string::npos; at = out.find("GRD_read: ", at + 1))
+            warnings++;
+        EXPECT_EQ(warnings, f.warnings) << out;
+        EXPECT_EQ(run(tool("cont_plot") + " -file_path " + kEtc + " -device m,c.meta -plot_type lcf -con_interval 0.5 " + f.file, &out),
+                  0)
+            << out;
+        EXPECT_NE(out.find(std::string("plotted ") + f.size), std::string::npos) << out;
+        EXPECT_EQ(run(tool("grd_math") + " -r file_path=" + kEtc + " -l warn copy " + std::string(f.file) +
+                          "#0 = copy.zor",
+                      &out),
+                  0)
+            << out;
+        EXPECT_TRUE(zor_test::exists(path("copy.zor"))) << out;
+        std::filesystem::remove(path("copy.zor"));
+    }
+
+    put("hdf5.nc", std::string("\x89HDF\r\n\x1a\n", 8) + std::string(300, '\0'));
+    put("bufr.bin", std::string("BUFR\x00\x00\x24\x04", 8) + std::string(28, '\0') + "7777");
+    put("words.txt", "no grid here\n");
+    const struct {
+        const char* file;
+        const char* named;
+    } others[] = {{"hdf5.nc", "netCDF-4"}, {"bufr.bin", "BUFR"}, {"words.txt", "text"}};
+    for (const auto& o : others) {
+        SCOPED_TRACE(o.file);
+        std::string out;
+        EXPECT_EQ(run(tool("grd_list") + " " + o.file, &out), 1) << out;
+        EXPECT_NE(out.find(o.named), std::string::npos) << out;
+    }
+}
+
+}  // namespace

@@ -691,6 +691,18 @@ int MOS_item_has_text(int item) {
     return found ? 1 : 0;
 }
 
+int MOS_item_has_wind(int item) {
+    const int kind = current_kind();
+    if (!st.checked || !station_table() || MOS_open_file(nullptr) != 1) {
+        MOS_close_file();
+        return 1;
+    }
+    VAR_data var = *VAR_get_var(item);
+    const bool found = any_hour(kind, var, [](bool, const RAW_data& v) { return v.value[1] != ZOR_MISS; });
+    MOS_close_file();
+    return found ? 1 : 0;
+}
+
 int MOS_check_values() {
     if (!st.checked) return 1;
     const int kind = current_kind();
@@ -700,8 +712,8 @@ int MOS_check_values() {
     // at with its own, and the first one's is made again at the end.
     std::string variable = MOS_get_variable();
     if (!station_table()) return 1;
-    int ok = 1;
-    for (int p = 0; p < ntimes && ok; p++) {
+    std::vector<int> empty;  // frames without any value
+    for (int p = 0; p < ntimes; p++) {
         if (ntimes > 1) {
             int h = ZOR_MISS;
             VAR_dec_time(MOS_get_time(p), &h);
@@ -721,7 +733,7 @@ int MOS_check_values() {
             // with a warning for each one it lacks.
             bool any = false;
             for (const Wanted& w : wanted) any = any || w.held;
-            if (!any) ok = 0;
+            if (!any) empty.push_back(p);
             for (const Wanted& w : wanted) {
                 if (w.held) continue;
                 MESS_print(any ? M_WARN : M_ERROR, "No station plotted from %s has a value of %s at the forecast "
@@ -735,7 +747,24 @@ int MOS_check_values() {
         FLAG_setl(FL_fhour, hour);
         VAR_setup(nullptr, variable.c_str());
     }
-    return ok;
+    if (empty.empty()) return 1;
+    if ((int)empty.size() == ntimes) return 0;
+    // The frames that have values are drawn; those without any are told by
+    // their time and left out, and a batch run fails at its end.
+    std::string left;
+    for (int p : empty) left += std::string(left.empty() ? "" : ", ") + MOS_get_time(p);
+    MESS_print(M_ERROR, "No frame is drawn at the forecast time%s %s, which no plotted station has a value of; the "
+               "other frames are drawn\n", empty.size() > 1 ? "s" : "", left.c_str());
+    for (auto p = empty.rbegin(); p != empty.rend(); ++p) MOS_drop_time(*p);
+    if (FLAG_batch()) ZOR_set_status(MOS_EXIT_NO_VALUE);
+    if (empty.front() == 0) {
+        int first = ZOR_MISS;
+        VAR_dec_time(MOS_get_time(0), &first);
+        VAR_set_time_str(MOS_get_time(0));
+        FLAG_setl(FL_fhour, first);
+        VAR_setup(nullptr, variable.c_str());
+    }
+    return 1;
 }
 
 // ---- the files a plot writes ----

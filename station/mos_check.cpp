@@ -86,6 +86,8 @@ struct Tally {
     int priority = 0;
     int outside = 0;  // in the station list, not in the table of the domain
     int unknown = 0;  // not in the station list at all
+    // The ids of those outside that `identifier` selects.
+    std::vector<std::string> outside_ids;
     // The ids of those not in the list, in the order of their first report.
     std::vector<std::string> unknown_ids;
     // Of those, the ones `identifier` selects, and the number of their reports.
@@ -180,6 +182,7 @@ void count_missing(const std::vector<Missing>& missing, Tally* t) {
     for (const Missing& m : missing) {
         if (listed.count(m.id) != 0 || (m.k_prefix && listed.count("K" + m.id) != 0)) {
             t->outside++;
+            if (selected(m) && named.insert(m.id).second) t->outside_ids.push_back(m.id);
             continue;
         }
         t->unknown++;
@@ -275,6 +278,16 @@ void no_station(const Tally& t) {
 
 // Reports of stations that the station list lacks are never drawn: said
 // once for the run, naming the first of them. The raw files keep them.
+// Reports of stations the list places outside the plot domain, when others
+// are drawn: told, so that none is dropped unseen.
+void tell_outside(const Tally& t) {
+    if (t.outside_ids.empty()) return;
+    const bool one = t.outside_ids.size() == 1;
+    MESS_print(M_WARN, "%d station%s of the bulletin lie%s outside the plot domain and %s not drawn: %s; choose a "
+               "region that holds %s with -re or a domain with -pd\n", (int)t.outside_ids.size(), one ? "" : "s",
+               one ? "s" : "", one ? "is" : "are", first_ids(t.outside_ids).c_str(), one ? "it" : "them");
+}
+
 void tell_unplaced(const Tally& t) {
     if (t.unplaced == 0) return;
     const bool raw = MOS_raw_out_conv(nullptr) != 0;
@@ -618,6 +631,7 @@ int MOS_check_file(Domain* domain) {
     note_held_text();
     if (!missing.empty()) count_missing(missing, &t);
     if (t.used == 0) no_station(t);
+    tell_outside(t);
     tell_unplaced(t);
     st.unplaced = t.unplaced_ids;
     std::sort(st.unplaced.begin(), st.unplaced.end());

@@ -332,6 +332,7 @@ TEST_F(ZormosInput, FailuresSayWhyAndEndWithAStatus) {
     copy("pyiem_METNC1.txt", "met.txt");
     copy("pyiem_LAVUSA.txt", "lamp.txt");
     copy("pyiem_MEXNC1.txt", "mex.txt");
+    copy("pyiem_MET_empty.txt", "met_pacific.txt");
     const struct {
         std::vector<std::string> args;
         const char* file;
@@ -398,6 +399,13 @@ TEST_F(ZormosInput, FailuresSayWhyAndEndWithAStatus) {
          {"value of pop12 at the forecast time h30", "value of maxt at the forecast time h30",
           "No frame is drawn at the forecast time h30"},
          {},
+         true},
+        // A station outside the region is told when the others are drawn,
+        // and the station search does not call it unknown.
+        {{"-mo", "nam", "-pr", "7", "-re", "hi", "-me", "debug"}, "met_pacific.txt", 0,
+         {"1 station of the bulletin lies outside the plot domain and is not drawn: PMDY; choose a region that "
+          "holds it with -re"},
+         {"Not in database"},
          true},
         {{"-pr", "7", "-cf", "nosuch.cty"}, "kjfk.txt", 13,
          {"The station list " + kEtc + "/nosuch.cty does not open", "-fp", "-cf"}},

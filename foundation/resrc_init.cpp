@@ -507,9 +507,19 @@ void command_line_option(const LoopWindow& w, int argc, char** argv, int* i, con
         return;
     }
     const RES_defobj& d = def_table[found];
-    if ((d.cvt == CV_bool || d.cvt == CV_batch || d.cvt == CV_help) && from_next) {
+    const bool is_switch = d.cvt == CV_bool || d.cvt == CV_batch || d.cvt == CV_help;
+    if (is_switch && from_next) {
         (*i)--;  // the argument is handled next on its own
         has = false;
+    }
+    // An option that takes a value and has none (the last word of the line,
+    // or one followed by another option) is refused: taken as empty, it
+    // would put the resource back to its default unseen. Only -cu takes
+    // its hour at will.
+    if (!has && !is_switch && d.cvt != CV_current) {
+        MESS_print(M_ERROR, "Option -%s (%s) needs a value, and none follows it\n", name.c_str(), d.def);
+        RES_refuse();
+        return;
     }
     RES_new(found, d.def, has ? value.c_str() : nullptr, d.cvt);
     RES_note_command_line(d.def);

@@ -32,11 +32,11 @@ bool output_units(const GRD_calc_call& c, char* units) {
             zor_strlcpy(units, f.units, UNIT_LEN);
             break;
         case GRD_U_SCALED:
-            // Units scaled from an operand without units would name a
-            // quantity the result is not ("1e-05 /m"): they stay unknown.
-            if (c.grid(f.units_op) != nullptr && c.grid(f.units_op)->units[0] != '\0')
-                return UNIT_scale(c.grid(f.units_op)->units, f.scale, f.units, units) == 0;
-            break;
+            // The scale is always told, since the values carry it; an operand
+            // that is absent or has no units leaves the scale and the row's
+            // units alone ("1e-05 /m").
+            return UNIT_scale(c.grid(f.units_op) != nullptr ? c.grid(f.units_op)->units : "", f.scale, f.units,
+                              units) == 0;
         default:
             break;
     }

@@ -120,6 +120,9 @@ int GRD_calc_kinem(GRD_calc_call& c) {
     GRD_report* u = c.grid(1);
     GRD_report* v = c.grid(2);
     GRD_report* s = c.n >= 3 ? c.grid(3) : nullptr;
+    // The derivatives of a wind are per second only with the wind in m/s:
+    // a wind in other units is converted, one without units refused.
+    if (!GRD_calc_units(c, 1, "m/s") || !GRD_calc_units(c, 2, "m/s")) return finish(c, -1);
     int r = -1;
     switch (c.func->op) {
         case GRD_OP_CONV:
@@ -134,6 +137,7 @@ int GRD_calc_kinem(GRD_calc_call& c) {
             if (own_label(c)) GRD_make_devtype(o, s, "Convergence");
             r = GRD_converge(u, v, s, o);
             break;
+        // Labelled by their own variable and units (by the preparation).
         case GRD_OP_RVORT: r = GRD_vorticity(u, v, o); break;
         case GRD_OP_AVORT:
             r = GRD_vorticity(u, v, o);

@@ -147,14 +147,16 @@ const GRD_calc_func GRD_calc_table[] = {
     grids(scaled(fn("lapl", GRD_FAM_DERIV, 1, 1, 10, GRD_calc_deriv, GRD_OP_LAPL), 1, 1e-10f, "/m^2"), ALL),
     two_outputs(grids(scaled(fn("grad", GRD_FAM_DERIV, 1, 1, 0, GRD_calc_deriv, GRD_OP_GRAD), 1, 1e-5f, "/m"), ALL)),
 
-    // Kinematics of a wind u, v [, scalar].
-    grids(scaled(fn("conv", GRD_FAM_KINEM, 2, 3, 10, GRD_calc_kinem, GRD_OP_CONV), 1, 1e-5f, "/m"), ALL),
-    grids(scaled(fn("diverg", GRD_FAM_KINEM, 2, 3, 10, GRD_calc_kinem, GRD_OP_DIVERG), 1, 1e-5f, "/m"), ALL),
-    grids(scaled(fn("vconv", GRD_FAM_KINEM, 3, 3, 10, GRD_calc_kinem, GRD_OP_VCONV), 1, 1e-5f, "/m"), ALL),
-    grids(scaled(fn("rvort", GRD_FAM_KINEM, 2, 2, 10, GRD_calc_kinem, GRD_OP_RVORT), 1, 1e-5f, "/m"), ALL),
-    grids(scaled(fn("avort", GRD_FAM_KINEM, 2, 2, 10, GRD_calc_kinem, GRD_OP_AVORT), 1, 1e-5f, "/m"), ALL),
-    grids(scaled(fn("def1", GRD_FAM_KINEM, 2, 2, 10, GRD_calc_kinem, GRD_OP_DEF1), 1, 1e-5f, "/m"), ALL),
-    grids(scaled(fn("def2", GRD_FAM_KINEM, 2, 2, 10, GRD_calc_kinem, GRD_OP_DEF2), 1, 1e-5f, "/m"), ALL),
+    // Kinematics of a wind u, v [, scalar]: the wind is taken in m/s, so
+    // that the results are per second (times the scalar's units when there
+    // is one), in multiples of 1e-5.
+    grids(scaled(fn("conv", GRD_FAM_KINEM, 2, 3, 10, GRD_calc_kinem, GRD_OP_CONV), 3, 1e-5f, "/s"), ALL),
+    grids(scaled(fn("diverg", GRD_FAM_KINEM, 2, 3, 10, GRD_calc_kinem, GRD_OP_DIVERG), 3, 1e-5f, "/s"), ALL),
+    grids(scaled(fn("vconv", GRD_FAM_KINEM, 3, 3, 10, GRD_calc_kinem, GRD_OP_VCONV), 3, 1e-5f, "/s"), ALL),
+    grids(units(fn("rvort", GRD_FAM_KINEM, 2, 2, 10, GRD_calc_kinem, GRD_OP_RVORT), "1e-05 /s"), ALL),
+    grids(units(fn("avort", GRD_FAM_KINEM, 2, 2, 10, GRD_calc_kinem, GRD_OP_AVORT), "1e-05 /s"), ALL),
+    grids(units(fn("def1", GRD_FAM_KINEM, 2, 2, 10, GRD_calc_kinem, GRD_OP_DEF1), "1e-05 /s"), ALL),
+    grids(units(fn("def2", GRD_FAM_KINEM, 2, 2, 10, GRD_calc_kinem, GRD_OP_DEF2), "1e-05 /s"), ALL),
     grids(scaled(fn("adv", GRD_FAM_KINEM, 3, 3, 10, GRD_calc_kinem, GRD_OP_ADV), 3, 1e-5f, "/s"), ALL),
 
     // Geostrophic wind and Q-vector (the Q-vector on an isobaric output).

@@ -293,6 +293,17 @@ void get_text(int id, long dim_len, int num, char* out, size_t size) {
     zor_strlcpy(out, buf, static_cast<int>(size));
 }
 
+// Blanks around a text (units written padded, "  K  ") are no part of it:
+// the unit is the word they surround.
+void trim_blanks(char* text) {
+    const size_t n = std::strlen(text);
+    size_t b = 0, e = n;
+    while (b < e && (text[b] == ' ' || text[b] == '\t')) b++;
+    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) e--;
+    std::memmove(text, text + b, e - b);
+    text[e - b] = '\0';
+}
+
 // The projection parameters and earth figure of record num; a file
 // without them (written before they were kept) gives the defaults that its
 // writer meant: no parameters, a sphere. false when the file holds them
@@ -323,6 +334,7 @@ int own_read(GRD_file* gf, GRD_cdf_state* st, GRD_report* grd, int rep_type, int
     get_text(st->desc_id, st->desc_len, num, grd->info, sizeof grd->info);
     if (grd->info[0] == '\0') get_text(st->info_id, st->str_len, num, grd->info, sizeof grd->info);
     get_text(st->units_id, st->units_len, num, grd->units, sizeof grd->units);
+    trim_blanks(grd->units);
     CDF_set_pos(1, num);
     Domain& d = grd->domain;
     if (gf->grid != 1) {

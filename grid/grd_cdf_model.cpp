@@ -21,6 +21,7 @@
 #include "grid/grd_cdf_internal.h"
 #include "grid/grd_read.h"
 #include "grid/grd_read_internal.h"
+#include "grid/grd_tool_internal.h"
 #include "map/region.h"
 #include "variables/var_tool.h"
 
@@ -524,7 +525,7 @@ void label_grid(int values_id, int code, long secs, GRD_report* grd) {
         CDF_get_att_text(values_id, "long_name", long_name, sizeof long_name);
         CDF_get_att_text(values_id, "units", units, sizeof units);
         std::string text = std::string(long_name).append(" (").append(units).append(")");
-        zor_strlcpy(grd->info, text.c_str(), sizeof grd->info);
+        GRD_fit_info(grd, text.c_str(), "GRD_read");
     } else {
         VAR_make_datatype(grd->time, grd->ltype, grd->level, grd->var, grd->units, label);
         zor_strlcpy(grd->info, label, sizeof grd->info);

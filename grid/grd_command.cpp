@@ -23,6 +23,7 @@
 #include "grid/grd_read.h"
 #include "grid/grd_read_internal.h"
 #include "grid/grd_tool.h"
+#include "grid/grd_tool_internal.h"
 #include "map/maptran.h"
 #include "map/region.h"
 #include "variables/var_tool.h"
@@ -608,10 +609,7 @@ int GRD_set_math_info(GRD_report* grid, const char* const* cmd, int num, int ind
                 GRD_make_datatype(grid);
             }
         } else {
-            if (std::strlen(w) >= sizeof grid->info)
-                MESS_print(M_WARN_C, "GRD_set_math_info: Description longer than %d characters, cut: %s\n",
-                           (int)sizeof grid->info - 1, w);
-            zor_strlcpy(grid->info, w, sizeof grid->info);
+            GRD_fit_info(grid, w, "GRD_set_math_info");
         }
     }
     if (given(ind + 1)) {

@@ -190,7 +190,7 @@ int GRD_set_grid(int ind, GRD_report* grd) {
 int GRD_set_grid_info(int ind, const char* str) {
     GRD_report* g = slot(ind);
     if (g == nullptr) return -1;
-    zor_strlcpy(g->info, str != nullptr ? str : "", sizeof g->info);
+    GRD_fit_info(g, str != nullptr ? str : "", "GRD_set_grid_info");
     return 0;
 }
 

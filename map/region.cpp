@@ -294,13 +294,18 @@ static int read_float(const char* item, float* out) {
     return 0;
 }
 // Numbers of points beyond a million fit no plot (and the most negative
-// ints would overflow in the sizes worked out from them): no match.
+// ints would overflow in the sizes worked out from them): no match. So is
+// an item that is no whole number ("2.5", "12abc"): read as its first
+// digits it would be another size. A whole number may be written with an
+// exponent ("1e3").
 static int read_int(const char* item, int* out) {
     if (item[0] == '\0') return 0;
     char* end = nullptr;
     errno = 0;
-    long v = strtol(item, &end, 10);
-    if (end == item || errno != 0 || v < -1000000 || v > 1000000) return -1;
+    const double v = strtod(item, &end);
+    while (end != nullptr && (*end == ' ' || *end == '\t')) end++;
+    if (end == item || *end != '\0' || errno != 0 || !(v >= -1000000 && v <= 1000000) || v != std::floor(v))
+        return -1;
     *out = (int)v;
     return 0;
 }

@@ -2,6 +2,8 @@
 // parameters and the image dumps of finished frames.
 #include "plot/plt_tool.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -113,6 +115,39 @@ void set_dump_item(int kind, const char* item) {
 
 // Words of the frame, its labels and the map: offsets, paging, station
 // identifiers, time zone, overlays, latitude/longitude lines, panels.
+// "lalo=DLAT[:DLON[:DOT[:LABEL]]]": the spacings of the latitude and
+// longitude lines in degrees (0 none), of their dots and of their labels.
+// A word with a field that is no number, or a spacing wider than the earth,
+// is told and sets nothing.
+void lalo_word(const char* item, const char* rest) {
+    double v[4] = {0, 0, 0, 0};
+    int n = 0;
+    bool ok = rest[0] != '\0' && std::count(rest, rest + std::strlen(rest), ':') < 4;
+    for (const char* p = rest; ok && n < 4; n++) {
+        char* end = nullptr;
+        v[n] = std::strtod(p, &end);
+        ok = end != p && std::isfinite(v[n]) && (*end == ':' || *end == '\0');
+        if (!ok || *end == '\0') {
+            n++;
+            break;
+        }
+        p = end + 1;
+    }
+    if (!ok) {
+        MESS_print(M_WARN, "Plot parameter \"%s\" is refused: give the spacing of the latitude and longitude lines "
+                   "in degrees, as in lalo=10 or lalo=10:20 (then the dot and label spacings); no lines are set\n",
+                   item);
+        return;
+    }
+    const double dlat = v[0], dlon = n >= 2 ? v[1] : v[0];
+    if (dlat > 180 || dlon > 360) {
+        MESS_print(M_WARN, "Plot parameter \"%s\" is refused: a spacing wider than the earth (at most 180 degrees "
+                   "of latitude and 360 of longitude); no lines are set\n", item);
+        return;
+    }
+    MAP_latlon((float)dlat, (float)dlon, n >= 3 ? (int)v[2] : 0, n >= 4 ? (int)v[3] : 0);
+}
+
 // False for any other word.
 bool frame_word(const char* item) {
     size_t len = std::strlen(item);
@@ -141,15 +176,7 @@ bool frame_word(const char* item) {
         if (n >= 1) PLT_set_overlay_base(base);
         if (n >= 2) PLT_set_num_overlay(count);
     } else if (starts(item, "lalo")) {
-        float dlat, dlon;
-        int dot = 0, lab = 0;
-        int n = std::sscanf(from(item, 5), "%f:%f:%d:%d", &dlat, &dlon, &dot, &lab);
-        if (n >= 1) {
-            if (n < 2) dlon = dlat;
-            if (n < 3) dot = 0;
-            if (n < 4) lab = 0;
-            MAP_latlon(dlat, dlon, dot, lab);
-        }
+        lalo_word(item, from(item, 5));
     } else if (starts(item, "plt_grid")) {
         MAP_set_plot_limit(len > 8 ? std::atoi(from(item, 9)) : 1);
     } else if (starts(item, "loc_pr")) {

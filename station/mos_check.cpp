@@ -86,6 +86,8 @@ struct Tally {
     int priority = 0;
     int outside = 0;  // in the station list, not in the table of the domain
     int unknown = 0;  // not in the station list at all
+    // The ids of those outside that `identifier` selects.
+    std::vector<std::string> outside_ids;
     // The ids of those not in the list, in the order of their first report.
     std::vector<std::string> unknown_ids;
     // Of those, the ones `identifier` selects, and the number of their reports.
@@ -180,6 +182,7 @@ void count_missing(const std::vector<Missing>& missing, Tally* t) {
     for (const Missing& m : missing) {
         if (listed.count(m.id) != 0 || (m.k_prefix && listed.count("K" + m.id) != 0)) {
             t->outside++;
+            if (selected(m) && named.insert(m.id).second) t->outside_ids.push_back(m.id);
             continue;
         }
         t->unknown++;
@@ -275,6 +278,16 @@ void no_station(const Tally& t) {
 
 // Reports of stations that the station list lacks are never drawn: said
 // once for the run, naming the first of them. The raw files keep them.
+// Reports of stations the list places outside the plot domain, when others
+// are drawn: told, so that none is dropped unseen.
+void tell_outside(const Tally& t) {
+    if (t.outside_ids.empty()) return;
+    const bool one = t.outside_ids.size() == 1;
+    MESS_print(M_WARN, "%d station%s of the bulletin lie%s outside the plot domain and %s not drawn: %s; choose a "
+               "region that holds %s with -re or a domain with -pd\n", (int)t.outside_ids.size(), one ? "" : "s",
+               one ? "s" : "", one ? "is" : "are", first_ids(t.outside_ids).c_str(), one ? "it" : "them");
+}
+
 void tell_unplaced(const Tally& t) {
     if (t.unplaced == 0) return;
     const bool raw = MOS_raw_out_conv(nullptr) != 0;
@@ -618,6 +631,7 @@ int MOS_check_file(Domain* domain) {
     note_held_text();
     if (!missing.empty()) count_missing(missing, &t);
     if (t.used == 0) no_station(t);
+    tell_outside(t);
     tell_unplaced(t);
     st.unplaced = t.unplaced_ids;
     std::sort(st.unplaced.begin(), st.unplaced.end());
@@ -691,6 +705,18 @@ int MOS_item_has_text(int item) {
     return found ? 1 : 0;
 }
 
+int MOS_item_has_wind(int item) {
+    const int kind = current_kind();
+    if (!st.checked || !station_table() || MOS_open_file(nullptr) != 1) {
+        MOS_close_file();
+        return 1;
+    }
+    VAR_data var = *VAR_get_var(item);
+    const bool found = any_hour(kind, var, [](bool, const RAW_data& v) { return v.value[1] != ZOR_MISS; });
+    MOS_close_file();
+    return found ? 1 : 0;
+}
+
 int MOS_check_values() {
     if (!st.checked) return 1;
     const int kind = current_kind();
@@ -700,8 +726,8 @@ int MOS_check_values() {
     // at with its own, and the first one's is made again at the end.
     std::string variable = MOS_get_variable();
     if (!station_table()) return 1;
-    int ok = 1;
-    for (int p = 0; p < ntimes && ok; p++) {
+    std::vector<int> empty;  // frames without any value
+    for (int p = 0; p < ntimes; p++) {
         if (ntimes > 1) {
             int h = ZOR_MISS;
             VAR_dec_time(MOS_get_time(p), &h);
@@ -721,7 +747,7 @@ int MOS_check_values() {
             // with a warning for each one it lacks.
             bool any = false;
             for (const Wanted& w : wanted) any = any || w.held;
-            if (!any) ok = 0;
+            if (!any) empty.push_back(p);
             for (const Wanted& w : wanted) {
                 if (w.held) continue;
                 MESS_print(any ? M_WARN : M_ERROR, "No station plotted from %s has a value of %s at the forecast "
@@ -735,7 +761,24 @@ int MOS_check_values() {
         FLAG_setl(FL_fhour, hour);
         VAR_setup(nullptr, variable.c_str());
     }
-    return ok;
+    if (empty.empty()) return 1;
+    if ((int)empty.size() == ntimes) return 0;
+    // The frames that have values are drawn; those without any are told by
+    // their time and left out, and a batch run fails at its end.
+    std::string left;
+    for (int p : empty) left += std::string(left.empty() ? "" : ", ") + MOS_get_time(p);
+    MESS_print(M_ERROR, "No frame is drawn at the forecast time%s %s, which no plotted station has a value of; the "
+               "other frames are drawn\n", empty.size() > 1 ? "s" : "", left.c_str());
+    for (auto p = empty.rbegin(); p != empty.rend(); ++p) MOS_drop_time(*p);
+    if (FLAG_batch()) ZOR_set_status(MOS_EXIT_NO_VALUE);
+    if (empty.front() == 0) {
+        int first = ZOR_MISS;
+        VAR_dec_time(MOS_get_time(0), &first);
+        VAR_set_time_str(MOS_get_time(0));
+        FLAG_setl(FL_fhour, first);
+        VAR_setup(nullptr, variable.c_str());
+    }
+    return 1;
 }
 
 // ---- the files a plot writes ----

@@ -863,7 +863,8 @@ int MOS_read_report(MOS_report* report, CTY_locate* data) {
     note_search(report->id, mos_plt::model == MOS_NGM);
     const bool found = locate_station(report, data);
     if (!found) {
-        MESS_print(M_DEBUG_A, "Not in database: %s\n", report->id);
+        MESS_print(M_DEBUG_A, "Not among the stations of the plot domain (the list or the domain lacks it): "
+                   "%s\n", report->id);
         return not_placed(report->id, data);
     }
     report->elev = data->el;
@@ -917,7 +918,8 @@ int MOSU_read_report(MOSU_report* report, CTY_locate* data) {
     char kid[16];
     std::snprintf(kid, sizeof kid, "K%s", report->id);
     if (CTY_search(kid, data) != 1) {
-        MESS_print(M_DEBUG, "Not in database: %s\n", kid);
+        MESS_print(M_DEBUG, "Not among the stations of the plot domain (the list or the domain lacks it): "
+                   "%s\n", kid);
         return not_placed(report->id, data);
     }
     return by_priority(data);
@@ -1009,7 +1011,8 @@ int MOSM_read_report(MOSM_report* report, CTY_locate* data) {
     mos_plt::stat_num++;
     note_search(report->id, false);
     if (CTY_search(report->id, data) != 1) {
-        MESS_print(M_DEBUG, "Not in database: %s\n", report->id);
+        MESS_print(M_DEBUG, "Not among the stations of the plot domain (the list or the domain lacks it): "
+                   "%s\n", report->id);
         return not_placed(report->id, data);
     }
     return by_priority(data);

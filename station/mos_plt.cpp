@@ -511,6 +511,7 @@ std::string grid_text() {
 }  // namespace
 
 int MOS_grid_data(DATA_info* d) {
+    bool analysed = true;
     if (DATA_setup_grid(d)) {
         OBJ_set_filter(1);
         if (!(reach.grid_dx > 0)) reach.grid_dx = d->grd_domain.dx;
@@ -529,9 +530,28 @@ int MOS_grid_data(DATA_info* d) {
             MESS_print(M_ERROR, "The stations could not be analysed onto the grid; not drawn, and no grid file "
                        "written, of: %s\n", items.c_str());
             ZOR_set_status(MOS_EXIT_ANALYSIS);
+            analysed = false;
         }
     }
     GRD_calc_var();
+    // A function item that the calculator refused (it said why) holds no
+    // grid: it is not drawn, its grid file not written, and the run fails.
+    // After a failed analysis its operands were missing, which is told.
+    std::string refused;
+    for (int i = 0; analysed && i < VAR_get_num(); i++) {
+        const GRD_report* slot = GRD_get_grid(i);
+        if (!VAR_is_FUNC(i) || !VAR_is_calc_GRID(i) || VAR_get_flag(i) / 10 != 0 || slot == nullptr ||
+            slot->grid != nullptr)
+            continue;
+        refused += refused.empty() ? "" : ", ";
+        refused += VAR_get_name(i);
+    }
+    if (!refused.empty()) {
+        const char* time = MOS_get_time(d->plot);
+        MESS_print(M_ERROR, "Not computed%s%s, so not drawn and no grid file written: %s\n",
+                   time != nullptr ? " at the forecast time " : "", time != nullptr ? time : "", refused.c_str());
+        ZOR_set_status(MOS_EXIT_ANALYSIS);
+    }
     // A grid that no station with a value reaches holds no value: drawn, it
     // would show nothing, and its grid file would hold only missing values.
     // A zoom into a part of the map that no station reaches draws its bands

@@ -125,6 +125,10 @@ int MOS_held_var_names(char* out, int size);
 // bulletin's columns, rather than numbers only: 1, or 0; 1 when the file
 // was not checked.
 int MOS_item_has_text(int i);
+// Whether a plotted station of the file gives item i a wind (a speed,
+// with or without its direction) at some forecast hour of the bulletin's
+// columns: 1, or 0; 1 when the file was not checked.
+int MOS_item_has_wind(int i);
 // The first function of the variable table that the grid calculator
 // computes from an operand drawn as station values (which leaves its grid
 // empty); -1 when there is none.

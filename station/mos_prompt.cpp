@@ -24,6 +24,7 @@
 #include "station/data.h"
 #include "station/mos_plt.h"
 #include "station/mos_prompt_internal.h"
+#include "station/raw_plt.h"
 #include "variables/var_tool.h"
 
 namespace {
@@ -260,6 +261,45 @@ bool mark_has_figure(int i) {
     return false;
 }
 
+// The marker word ("mk=...") of a format text, without its key; false when
+// the text has none.
+bool marker_word(const char* text, std::string* word) {
+    if (text == nullptr) return false;
+    for (const char* w = text; *w != '\0';) {
+        while (*w == ' ' || *w == ':' || *w == ',') w++;
+        const size_t len = std::strcspn(w, ":,");
+        if (strnicmp(w, "mk=", 3) == 0) {
+            word->assign(w + 3, len - 3);
+            return true;
+        }
+        w += len;
+    }
+    return false;
+}
+
+// Whether the marker word names a marker the plot draws.
+bool known_marker(const std::string& word) {
+    RAW_attribs a;
+    RAW_init_attrib(&a);
+    RAW_parse_format(&a, ("mk=" + word).c_str());
+    return a.marker >= 1;
+}
+
+// Tells a marker word of item i (its format or plot_format) that names no
+// marker; true when there is one.
+bool unknown_marker(int i) {
+    bool unknown = false;
+    for (const char* text : {VAR_get_format(i), RES_get("plot_format")}) {
+        std::string word;
+        if (!marker_word(text, &word) || known_marker(word)) continue;
+        MESS_print(M_ERROR, "MOS_prompt_variable: the marker \"mk=%s\" of the item %s of \"%s\" names no marker: "
+                   "name one of dot, pnt, plus, star, crcl, x, sqr, tri, itri (or a number from 1 to 9)\n",
+                   word.c_str(), VAR_get_name(i), MOS_get_variable());
+        unknown = true;
+    }
+    return unknown;
+}
+
 // The first item of the variable table that the MOS plot cannot draw from
 // station values, after a message saying why and what draws it; -1 when it
 // can draw every one. Vectors, streamlines and barbs of a grid are drawn
@@ -278,7 +318,25 @@ int undrawable_item() {
                        name, MOS_get_variable(), VAR_print_type(type));
             return i;
         }
-        if (type == VT_MARK && !mark_has_figure(i) && MOS_item_has_text(i) == 0) {
+        // A marker that is named but not known draws nothing in its place.
+        if (unknown_marker(i)) return i;
+        // A constant text, a marker, a line or a bar of the format draws
+        // whatever the values are; otherwise the kind needs its values.
+        if (mark_has_figure(i)) continue;
+        if (type >= VT_WBARB && type <= VT_VBARB && MOS_item_has_wind(i) == 0) {
+            MESS_print(M_ERROR, "MOS_prompt_variable: the item %s::%s of \"%s\" draws a wind's direction and speed "
+                       "at each station, and %s gives no wind; the stations' winds are drawn by wind::%s\n",
+                       name, VAR_print_type(type), MOS_get_variable(), name, VAR_print_type(type));
+            return i;
+        }
+        if ((type == VT_TEXT || type == VT_SYMB) && MOS_item_has_text(i) == 0) {
+            MESS_print(M_ERROR, "MOS_prompt_variable: the item %s::%s of \"%s\" draws %s at each station, and %s "
+                       "gives numbers only: plot them with %s::value\n",
+                       name, VAR_print_type(type), MOS_get_variable(),
+                       type == VT_TEXT ? "the station's text" : "the weather symbol its text names", name, name);
+            return i;
+        }
+        if (type == VT_MARK && MOS_item_has_text(i) == 0) {
             MESS_print(M_ERROR, "MOS_prompt_variable: the item %s::mark of \"%s\" draws at each station the marker "
                        "that its format names, and none is named: give one with mk=, as in %s::mark:mk=crcl (dot, "
                        "pnt, plus, star, crcl, x, sqr, tri, itri)\n",
@@ -352,6 +410,10 @@ int MOS_set_prompt_variable(int val) {
 int MOS_get_num_times() { return (int)times.size(); }
 
 const char* MOS_get_time(int p) { return p >= 0 && p < (int)times.size() ? times[p].c_str() : nullptr; }
+
+void MOS_drop_time(int p) {
+    if (p >= 0 && p < (int)times.size()) times.erase(times.begin() + p);
+}
 
 const char* MOS_get_variable() { return variable; }
 

@@ -18,6 +18,8 @@ int MOS_set_prompt_variable(int val);
 // the variable text the plot driver draws.
 int MOS_get_num_times();
 const char* MOS_get_time(int p);  // NULL past the list
+// Leaves forecast time p out of the list (a frame that cannot be drawn).
+void MOS_drop_time(int p);
 const char* MOS_get_variable();
 // The answer of the forecast-time menu that gives forecast hour `hour`:
 // the abbreviation of a built-in row of that hour, one the model's menu

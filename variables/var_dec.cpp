@@ -761,10 +761,12 @@ int VAR_dec_var(const char* str, VAR_data* data) {
     std::string name = name_part(word);
     const Ensemble ens = read_ensemble(name);
 
+    // A code is digits alone: a word that only begins with them ("1e99",
+    // "4lftx") is a name, never the code of its first digits.
     int number = 0;
     if (ens.kind == Ensemble::NONE && !name.empty() && std::isdigit(static_cast<unsigned char>(name[0]))) {
         size_t pos = 0;
-        read_int(name, pos, number);
+        if (!read_int(name, pos, number) || pos != name.size()) number = 0;
     }
     data->var[0] = number;
     look_up_variable(name, number, data);

@@ -132,6 +132,38 @@ TEST_F(ResInit, OptionSearchPasses) {
     EXPECT_EQ(FLAG_getplot(PL_data), 0);
 }
 
+// An option that takes a value and is left without one (the last word, or
+// one followed by another option) is refused with a message: taken as empty,
+// it would put its resource back to the default unseen. Switches stand alone.
+TEST_F(ResInit, OptionWithoutItsValueIsRefused) {
+    const struct {
+        std::vector<std::string> args;
+        const char* told;  // NULL: taken
+    } cases[] = {
+        {{"-ft", "h24", "-in"}, "Option -in (con_interval) needs a value"},
+        {{"-ft"}, "Option -ft (time) needs a value"},
+        {{"-pl", "-ba"}, "Option -pl (plot_type) needs a value"},
+        {{"x", "-me"}, "Option -me (message) needs a value"},
+        {{"-dr", "-ft", "h24"}, "Option -dr (draw) needs a value"},
+        {{"-pf"}, "Option -pf (file_param) needs a value"},
+        {{"-fp"}, "Option -fp (file_path) needs a value"},
+        {{"-ft", "h24", "-ba"}, nullptr},
+        {{"-ic"}, nullptr},
+        {{"-in="}, nullptr},  // given, empty
+        {{"-in", "-5"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        ZOR_reset_all();
+        testing::internal::CaptureStderr();
+        const int r = init(c.args, mos_keys, mos_pos);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(r, c.told == nullptr ? 1 : 0) << err;
+        if (c.told != nullptr) EXPECT_EQ(occurrences(err, c.told), 1) << err;
+    }
+    EXPECT_EQ(val("con_interval"), "-5");
+}
+
 TEST_F(ResInit, InputAndConIntervalShareIn) {
     res_type a[] = {RES_input, RES_con_interval, RES_null};
     init({"-in", "grib"}, a, nullptr);

@@ -389,6 +389,11 @@ TEST_F(GrdCdf, UnitsAndDescriptionsOfEveryLayoutRead) {
                                                    "Temperature of the whole analysis (F)\", \"\" ;\n"),
          {"Surface Temperature of the whole analysis (F)", "Surface Dew point"},
          {"F", "1e-05 K/m"}},
+        // Units written with blanks around them are the unit they surround.
+        {"padded", own_cdl(dims, base + both, data + " units = \"  K  \", \"\t1e-05 K/m \" ;\n description = "
+                                                      "\"\", \"\" ;\n"),
+         {"Surface Temperature (F)", "Surface Dew point"},
+         {"K", "1e-05 K/m"}},
     };
     for (const auto& c : cases) {
         const std::string f = from_cdl(c.name, c.cdl);

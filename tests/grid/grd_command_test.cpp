@@ -243,6 +243,21 @@ TEST_F(GrdCommand, OutputWordsAndInformation) {
     g = read_back(path("o.zor"));
     EXPECT_STREQ(g.info, "Sum_of_two");
     std::free(g.grid);
+    // One longer than a description holds loses its last words whole, told.
+    std::string words;
+    for (int k = 0; words.size() < 140; k++) words += (k > 0 ? "_" : "") + std::string("word") + std::to_string(k);
+    std::string spaced = words;
+    for (char& ch : spaced)
+        if (ch == '_') ch = ' ';
+    r = run("f1.zor add f2.zor = o.zor '" + spaced + "'");
+    EXPECT_EQ(r.rc, 0) << r.err;
+    g = read_back(path("o.zor"));
+    const std::string kept = g.info;
+    EXPECT_LE(kept.size(), 127u);
+    EXPECT_EQ(spaced.compare(0, kept.size() + 1, kept + " "), 0) << kept;
+    EXPECT_NE(r.err.find("Description of " + std::to_string(spaced.size()) + " characters cut"), std::string::npos)
+        << r.err;
+    std::free(g.grid);
 
     // The value format of text grid files from the parameter "grdfmt".
     r = run("f1.zor add '#0' = o.zor", "-r parameter=grdfmt=%8.2f");

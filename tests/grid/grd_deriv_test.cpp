@@ -392,24 +392,57 @@ TEST_F(Deriv, ResultsAgreeWithNumpy) {
         const size_t n = (size_t)d.nx * d.ny;
         const std::vector<float> want = read_f32(dir + "/" + c.file, n);
         ASSERT_EQ(want.size(), n) << c.file;
-        std::vector<Opd> ops;
-        for (const std::string& op : c.ops) ops.push_back(G(fields.at(c.grid + op)));
-        GRD_report* o2 = empty();
-        GRD_report* r = run(c.func.c_str(), ops, nullptr, nullptr, o2);
-        const std::string what = c.grid + " " + c.func + " " + std::to_string(c.component);
-        ASSERT_NE(r, nullptr) << what;
-        const float* got = c.component == 2 ? o2->grid : r->grid;
-        double top = 0;
-        for (float x : want)
-            if (x != M) top = std::max(top, std::fabs((double)x));
-        int bad = 0;
-        for (size_t p = 0; p < n && bad < 5; p++) {
-            const bool ok = want[p] == M ? got[p] == M
-                                         : got[p] != M && std::fabs((double)got[p] - want[p]) <=
-                                                              1e-6 * top + 1e-5 * std::fabs((double)want[p]);
-            if (!ok) {
-                ADD_FAILURE() << what << " point " << p << ": " << got[p] << " numpy " << want[p];
-                bad++;
+        // The kinematic functions also take the wind in knots, which they
+        // convert, and refuse a wind without units; the other operands are
+        // given as they are.
+        const bool kinematic = GRD_calc_lookup(c.func.c_str())->family == GRD_FAM_KINEM;
+        for (const auto& [wind_units, factor] :
+             {std::pair{"m/s", 1.0f}, {"knt", 1.943844f}, {"", 1.0f}}) {
+            if (!kinematic && wind_units[0] != 'm') continue;
+            std::vector<Opd> ops;
+            for (size_t k = 0; k < c.ops.size(); k++) {
+                const GRD_report* f = fields.at(c.grid + c.ops[k]);
+                if (k >= 2 || !kinematic) {
+                    ops.push_back(G(const_cast<GRD_report*>(f)));
+                    continue;
+                }
+                ops.push_back(G(on(d, [f, factor, nx = d.nx](int i, int j) { return f->grid[j * nx + i] * factor; },
+                                   wind_units)));
+            }
+            GRD_report* o2 = empty();
+            std::string err;
+            GRD_report* r = run(c.func.c_str(), ops, &err, nullptr, o2);
+            const std::string what = c.grid + " " + c.func + " " + std::to_string(c.component) + " wind in " +
+                                     (wind_units[0] != '\0' ? wind_units : "no units");
+            if (wind_units[0] == '\0') {
+                EXPECT_EQ(r, nullptr) << what;
+                EXPECT_NE(err.find(c.func + ": grid operand 1"), std::string::npos) << what << ": " << err;
+                EXPECT_NE(err.find("has no units"), std::string::npos) << what << ": " << err;
+                continue;
+            }
+            ASSERT_NE(r, nullptr) << what << ": " << err;
+            if (kinematic) {
+                // Per second, whatever the wind's units; times the scalar's.
+                const std::string units = c.ops.size() == 3 ? "1e-05 m/s/s" : "1e-05 /s";
+                EXPECT_EQ(std::string(r->units), units) << what;
+            }
+            const float* got = c.component == 2 ? o2->grid : r->grid;
+            double top = 0;
+            for (float x : want)
+                if (x != M) top = std::max(top, std::fabs((double)x));
+            // A wind converted from knots differs from numpy's by the
+            // rounding of the conversion, which the differences magnify
+            // near the poles (a wind left in knots would be 94% off).
+            const double near = wind_units[0] == 'k' ? 1e-3 : 1e-6;
+            int bad = 0;
+            for (size_t p = 0; p < n && bad < 5; p++) {
+                const bool ok = want[p] == M ? got[p] == M
+                                             : got[p] != M && std::fabs((double)got[p] - want[p]) <=
+                                                                  near * top + 1e-5 * std::fabs((double)want[p]);
+                if (!ok) {
+                    ADD_FAILURE() << what << " point " << p << ": " << got[p] << " numpy " << want[p];
+                    bad++;
+                }
             }
         }
     }
@@ -463,11 +496,24 @@ TEST_F(Deriv, UnitsDescriptionsAndSigns) {
     for (const auto& [func, ops, word] :
          {std::tuple{"vconv", std::vector<Opd>{G(u), G(v), G(tt)}, "Temperature Convergence"},
           {"def1", {G(u), G(v)}, "u-component of wind Stretching Deformation"},
-          {"def2", {G(u), G(v)}, "u-component of wind Shearing Deformation"}}) {
+          {"def2", {G(u), G(v)}, "u-component of wind Shearing Deformation"},
+          {"rvort", {G(u), G(v)}, "Relative vorticity (1e-05 /s)"},
+          {"avort", {G(u), G(v)}, "Absolute vorticity (1e-05 /s)"}}) {
         GRD_report* k = run(func, ops);
         ASSERT_NE(k, nullptr) << func;
         EXPECT_NE(std::string(k->info).find(word), std::string::npos) << k->info;
     }
+    // The absolute vorticity of a wind in knots is that of the same wind in
+    // m/s: the Coriolis parameter is added to a vorticity per second.
+    GRD_report* av = run("avort", {G(u), G(v)});
+    GRD_report* uk = on(d, [u](int i, int j) { return u->grid[j * 6 + i] * 1.943844f; }, "knt", "uwnd");
+    GRD_report* vk = on(d, [v](int i, int j) { return v->grid[j * 6 + i] == M ? M : v->grid[j * 6 + i] * 1.943844f; },
+                        "knt", "vwnd");
+    GRD_report* avk = run("avort", {G(uk), G(vk)});
+    ASSERT_NE(av, nullptr);
+    ASSERT_NE(avk, nullptr);
+    EXPECT_STREQ(avk->units, "1e-05 /s");
+    expect_all(avk, [av](int i, int j) { return av->grid[j * 6 + i]; }, 1e-4, "avort in knots");
     int present = 0;
     for (int p = 0; p < 30; p++) {
         EXPECT_EQ(cv->grid[p] == M, dv->grid[p] == M) << p;
@@ -477,16 +523,15 @@ TEST_F(Deriv, UnitsDescriptionsAndSigns) {
     }
     EXPECT_GT(present, 10);
     EXPECT_LT(present, 30);
-    EXPECT_STREQ(cv->units, "1e-05 m/s/m");
+    EXPECT_STREQ(cv->units, "1e-05 /s");
 
     // Units and descriptions are whole, every power of m in them: a
-    // Laplacian of precipitable water, a deformation of a long name.
+    // Laplacian of precipitable water, its advection and convergence.
     GRD_report* pw = on(d, [](int i, int j) { return (float)(20 + i * j); }, "kg/m^2", "t");
-    GRD_report* pv = on(d, [](int i, int j) { return (float)(10 + i - j); }, "kg/m^2", "t");
     for (const auto& [func, ops, units] :
          {std::tuple{"lapl", std::vector<Opd>{G(pw)}, "1e-10 kg/m^2/m^2"},
-          {"def1", {G(pw), G(pv)}, "1e-05 kg/m^2/m"},
-          {"def2", {G(pw), G(pv)}, "1e-05 kg/m^2/m"}}) {
+          {"adv", {G(u), G(v), G(pw)}, "1e-05 kg/m^2/s"},
+          {"vconv", {G(u), G(v), G(pw)}, "1e-05 kg/m^2/s"}}) {
         GRD_report* k = run(func, ops);
         ASSERT_NE(k, nullptr) << func;
         EXPECT_STREQ(k->units, units) << func;
@@ -500,13 +545,15 @@ TEST_F(Deriv, UnitsDescriptionsAndSigns) {
     const GRD_report* refused = run("lapl", {G(deep)}, &err);
     EXPECT_TRUE(refused == nullptr);
     EXPECT_NE(err.find("Unit text too long"), std::string::npos) << err;
-    // A grid without units gives a derivative without units: its units are
-    // not known, and "1e-05 /m" would name a quantity it is not.
+    // A grid without units gives a derivative labelled by its scale, which
+    // its values carry.
     GRD_report* bare = on(d, [](int i, int j) { return (float)(i + j); }, "", "t");
-    for (const char* func : {"dx", "lapl"}) {
+    for (const auto& [func, units] : {std::pair{"dx", "1e-05 /m"}, {"dy", "1e-05 /m"}, {"lapl", "1e-10 /m^2"}}) {
         GRD_report* k = run(func, {G(bare)});
         ASSERT_NE(k, nullptr) << func;
-        EXPECT_STREQ(k->units, "") << func;
+        EXPECT_STREQ(k->units, units) << func;
+        const std::string info = k->info, tail = std::string(" (") + units + ")";
+        EXPECT_EQ(info.substr(info.size() - std::min(info.size(), tail.size())), tail) << info;
     }
 }
 

@@ -534,6 +534,9 @@ TEST_F(Region, PlotAndGridDomainFromResources) {
         {"ll,40,-100,41,21,0.5,-0.5", "a spacing of 0, below 0 or no number"},
         {"40,-100,25,17,1e30", "a spacing wider than the earth"},
         {"ll,40,-100,25,17,361", "a spacing wider than the earth"},
+        // Sizes are whole numbers: never their first digits.
+        {"40,-100,25.5,17,1,1", nullptr},
+        {"40,-100,25,17abc,1,1", nullptr},
         {"merc,89.9,-100,25,17,1.2,1.2", "no map of the projection around its centre",
          merc + "89.9: it ends at 89.9 degrees\n"},
         {"merc,-90,-100", "no map of the projection around its centre", merc + "-90: it ends at 89.9 degrees\n"},

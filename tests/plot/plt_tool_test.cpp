@@ -190,6 +190,39 @@ TEST_F(PltTool, PlotParametersTable) {
     }
 }
 
+// A latitude/longitude spacing that is no number, or wider than the earth,
+// is told and sets no lines; a good one is taken without a word.
+TEST_F(PltTool, LatLonSpacingsThatCannotBeTakenAreTold) {
+    const Settings start = read_settings();
+    const struct {
+        const char* param;
+        float dlat;  // 0: as it was
+        const char* told;
+    } cases[] = {
+        {"lalo=abc", 0, "Plot parameter \"lalo=abc\" is refused: give the spacing"},
+        {"lalo=10x", 0, "\"lalo=10x\" is refused"},
+        {"lalo=10:", 0, "\"lalo=10:\" is refused"},
+        {"lalo=1:2:3:4:5", 0, "\"lalo=1:2:3:4:5\" is refused"},
+        {"lalo=nan", 0, "\"lalo=nan\" is refused"},
+        {"lalo=1e30", 0, "\"lalo=1e30\" is refused: a spacing wider than the earth"},
+        {"lalo=10:400", 0, "a spacing wider than the earth"},
+        {"lalo=15:30:2:3", 15, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.param);
+        ZOR_reset_all();
+        RES_put("plot_param", c.param);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(PLT_param_decode(), 0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(read_settings().dlat, c.dlat != 0 ? c.dlat : start.dlat);
+        if (c.told == nullptr)
+            EXPECT_EQ(err, "");
+        else
+            EXPECT_NE(err.find(c.told), std::string::npos) << err;
+    }
+}
+
 TEST_F(PltTool, OutFileItemsSetDumps) {
     RES_put("out_file", "ps,gif=a.gif");
     PLT_param_decode();

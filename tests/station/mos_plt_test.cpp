@@ -2679,6 +2679,7 @@ TEST_F(Program, FailureStatuses) {
         {plot({"-gd", "40,-100,25,17,-1"}), 43,
          "the grid domain -gd \"40,-100,25,17,-1\" cannot be analysed: a spacing of 0, below 0 or no number"},
         {plot({"-gd", "40,-100,1,1,1"}), 43, "cannot be analysed: fewer than 2 points a side"},
+        {plot({"-gd", "40,-100,1e6,1e6,1,1"}), 43, "cannot be analysed: more points than a grid holds"},
         {plot({"-gd", "40,-100,25,17,1e30"}), 43, "cannot be analysed: a spacing wider than the earth"},
         // The region gives the grid when the plot domain is given apart,
         // and is refused at start as the grid domain is.

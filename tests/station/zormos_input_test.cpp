@@ -332,12 +332,14 @@ TEST_F(ZormosInput, FailuresSayWhyAndEndWithAStatus) {
     copy("pyiem_METNC1.txt", "met.txt");
     copy("pyiem_LAVUSA.txt", "lamp.txt");
     copy("pyiem_MEXNC1.txt", "mex.txt");
+    copy("pyiem_MET_empty.txt", "met_pacific.txt");
     const struct {
         std::vector<std::string> args;
         const char* file;
         int status;
         std::vector<std::string> said;
         std::vector<std::string> unsaid = {};
+        bool page = false;  // frames of it are drawn
     } cases[] = {
         {{}, "nosuch.txt", 10, {"File not found: ./nosuch.txt"}},
         {{"-mo", "ecmx"}, "mav.txt", 11, {"Unknown model word: ecmx", "gfsx    GFSX MOS: MEX", "nam     NAM MOS: MET"}},
@@ -394,7 +396,17 @@ TEST_F(ZormosInput, FailuresSayWhyAndEndWithAStatus) {
          {"No station plotted from ./met.txt has a value of pop12 at the forecast time h30",
           "it has values at the forecast hours 24,36,48,60,72"}},
         {{"-mo", "nam", "-pr", "7", "-ft", "h24,h30,h36", "-va", "pop12::value,maxt::value"}, "met.txt", 16,
-         {"value of pop12 at the forecast time h30", "value of maxt at the forecast time h30"}},
+         {"value of pop12 at the forecast time h30", "value of maxt at the forecast time h30",
+          "No frame is drawn at the forecast time h30"},
+         {},
+         true},
+        // A station outside the region is told when the others are drawn,
+        // and the station search does not call it unknown.
+        {{"-mo", "nam", "-pr", "7", "-re", "hi", "-me", "debug"}, "met_pacific.txt", 0,
+         {"1 station of the bulletin lies outside the plot domain and is not drawn: PMDY; choose a region that "
+          "holds it with -re"},
+         {"Not in database"},
+         true},
         {{"-pr", "7", "-cf", "nosuch.cty"}, "kjfk.txt", 13,
          {"The station list " + kEtc + "/nosuch.cty does not open", "-fp", "-cf"}},
         {{"-pr", "7", "-fp", "."}, "kjfk.txt", 13, {"The station list ./mos.cty does not open"}},
@@ -445,7 +457,7 @@ TEST_F(ZormosInput, FailuresSayWhyAndEndWithAStatus) {
         EXPECT_EQ(r.status, c.status) << r.out;
         for (const std::string& s : c.said) EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
         for (const std::string& s : c.unsaid) EXPECT_EQ(r.out.find(s), std::string::npos) << s << "\n" << r.out;
-        EXPECT_FALSE(zor_test::exists(path("f" + std::to_string(i) + ".meta")));
+        EXPECT_EQ(zor_test::exists(path("f" + std::to_string(i) + ".meta")), c.page);
     }
     // A frame that lacks one of its variables draws the others and says
     // which one it lacks.
@@ -542,6 +554,78 @@ TEST(ZormosCycles, ExtremesOfTheOffCyclesAreAskedAsExtt) {
             << out;
         EXPECT_NE(out.find("ask for extt::value (values at the forecast hours 18,30,42,54,66)"), std::string::npos)
             << out;
+    }
+    fs::remove_all(dir);
+}
+
+// Items that draw nothing for their kind, functions the calculator refuses
+// and frames without a value, on the bundled sample: each is told and ends
+// the run with its status; the page is drawn when anything of it can be
+// (the frames that have values, the items that are computed).
+TEST(ZormosNothingDrawn, ItemsFunctionsAndFramesEndWithAStatus) {
+    const std::string dir = zor_test::make_temp_dir("zormos_nothing_");
+    ASSERT_FALSE(dir.empty());
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string said;
+        std::vector<std::string> frames;  // hours of the frames drawn; none: no page
+    } cases[] = {
+        {{"-va", "temp::wbarb"}, 15, "the item temp::wbarb of \"temp::wbarb\" draws a wind's direction and speed "
+                                     "at each station, and temp gives no wind; the stations' winds are drawn by "
+                                     "wind::wbarb"},
+        {{"-va", "cldcl::wbarb"}, 15, "cldcl gives no wind"},
+        {{"-va", "temp::symb"}, 15, "the item temp::symb of \"temp::symb\" draws the weather symbol its text names "
+                                    "at each station, and temp gives numbers only: plot them with temp::value"},
+        {{"-va", "wind::symb"}, 15, "wind gives numbers only"},
+        {{"-va", "temp::text"}, 15, "draws the station's text at each station, and temp gives numbers only"},
+        {{"-va", "temp::mark:mk="}, 15, "the marker \"mk=\" of the item temp of \"temp::mark:mk=\" names no marker"},
+        {{"-va", "temp::mark:mk=nosuch"}, 15, "the marker \"mk=nosuch\" of the item temp"},
+        {{"-va", "temp::value", "-fm", "mk=nosuch"}, 15, "the marker \"mk=nosuch\" of the item temp"},
+        {{"-va", "wind::wbarb,obvis::symb,temp::mark:mk=crcl"}, 0, "", {"24"}},
+        // A function the calculator refuses draws nothing: the rest of the
+        // page is drawn and the run fails.
+        {{"-va", "temp::value,avort(wind::cf)"}, 19, "Not computed at the forecast time h24, so not drawn and no "
+                                                      "grid file written: avort", {"24"}},
+        {{"-va", "temp::value,rvort(wind::cf)"}, 19, "written: rvort", {"24"}},
+        {{"-va", "temp::value,theta(wind::cf)"}, 19, "theta: grid operand 1 (Surface Wind (knt)) is in knt, which "
+                                                      "does not convert to K", {"24"}},
+        {{"-va", "temp::value,rhum(temp::cf,wind::cf)"}, 19, "written: rhum", {"24"}},
+        {{"-va", "temp::value,wspd(temp::cf,dewp::cf)"}, 19, "is in F, which does not convert to m/s", {"24"}},
+        // The frames that have values are drawn; the others are told.
+        {{"-ft", "h12,h15,h18", "-va", "pop6::value"}, 16, "No frame is drawn at the forecast time h15, which no "
+                                                            "plotted station has a value of", {"12", "18"}},
+        {{"-ft", "h12,h24,h36", "-va", "maxt::value"}, 16, "No frame is drawn at the forecast times h12, h36",
+         {"24"}},
+        {{"-ft", "h15", "-va", "pop6::value"}, 16, "has a value of pop6 at the forecast time h15"},
+        // An option left without its value at the end of the line.
+        {{"-va"}, 1, "Option -va (variable) needs a value, and none follows it"},
+        {{"-mo"}, 1, "Option -mo (model) needs a value"},
+        {{"-in"}, 1, "Option -in (con_interval) needs a value"},
+        {{"-fm", "-ba"}, 1, "Option -fm (plot_format) needs a value"},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+        const auto& c = cases[i];
+        const std::string meta = dir + "/f" + std::to_string(i) + ".meta";
+        std::string cmd = shell_quoted(zor_test::binary_dir() + "/zormos") + " -ba -fp " + shell_quoted(kEtc) +
+                          " -mo gfs -pr 7 -ft h24 -de m," + shell_quoted(meta) + " " +
+                          shell_quoted(ZOR_SOURCE_DIR "/data/sample/26121000.mos");
+        // Last, so that an option may stand at the end of the line.
+        for (const std::string& a : c.args) cmd += " " + shell_quoted(a);
+        SCOPED_TRACE(cmd);
+        std::string out;
+        const int status = zor_test::run_command("cd " + shell_quoted(dir) + " && " + cmd + " </dev/null 2>&1", &out);
+        EXPECT_EQ(status, c.status) << out;
+        if (!c.said.empty()) EXPECT_NE(out.find(c.said), std::string::npos) << c.said << "\n" << out;
+        ASSERT_EQ(zor_test::exists(meta), !c.frames.empty()) << out;
+        if (c.frames.empty()) continue;
+        // The frames by the hours of their labels (every item labels its frame).
+        std::vector<std::string> hours;
+        std::istringstream labels(texts(meta));
+        for (std::string l; std::getline(labels, l);)
+            if (const size_t at = l.find(" hour GFS valid"); at != std::string::npos)
+                if (hours.empty() || hours.back() != l.substr(0, at)) hours.push_back(l.substr(0, at));
+        EXPECT_EQ(hours, c.frames) << texts(meta);
     }
     fs::remove_all(dir);
 }

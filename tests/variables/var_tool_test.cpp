@@ -281,6 +281,13 @@ TEST_F(Var, VariableWordsTakeCodesFromTheVariableList) {
     VAR_data_init(&d);
     EXPECT_EQ(VAR_dec_var("11", &d), 11);
     EXPECT_STREQ(d.name, "Temperature");
+    // A word that only begins with digits is a name, never the code of
+    // its first digits (1e99 was the code 1, "Pressure").
+    for (const auto& [word, code] : {std::pair{"1e99", 0}, {"12abc", 0}, {"4lftx", 132}}) {
+        VAR_data_init(&d);
+        EXPECT_EQ(VAR_dec_var(word, &d), code) << word;
+        EXPECT_STREQ(d.name, word);
+    }
 
     VAR_data_init(&d);
     EXPECT_EQ(VAR_dec_var("avg-t", &d), 11);

@@ -159,7 +159,9 @@ TEST_F(ResInit, OptionWithoutItsValueIsRefused) {
         const int r = init(c.args, mos_keys, mos_pos);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(r, c.told == nullptr ? 1 : 0) << err;
-        if (c.told != nullptr) EXPECT_EQ(occurrences(err, c.told), 1) << err;
+        if (c.told != nullptr) {
+            EXPECT_EQ(occurrences(err, c.told), 1) << err;
+        }
     }
     EXPECT_EQ(val("con_interval"), "-5");
 }

@@ -908,12 +908,14 @@ TEST_F(Program, EveryFrameItsOwnFile) {
             // Each written once.
             for (const std::string& f : files) {
                 int told = 0;
-                for (const std::string line : {"file: " + f + "\n", "file: ./" + f + "\n"})
+                for (const std::string& line : {"file: " + f + "\n", "file: ./" + f + "\n"})
                     for (size_t at = said.find(line); at != std::string::npos; at = said.find(line, at + 1)) told++;
                 EXPECT_EQ(told, 1) << f << "\n" << said;
             }
         }
-        if (linked) EXPECT_NE(zor_test::slurp(dir + "/t.png").substr(0, 4), "GIF8");
+        if (linked) {
+            EXPECT_NE(zor_test::slurp(dir + "/t.png").substr(0, 4), "GIF8");
+        }
     }
 }
 

@@ -569,7 +569,7 @@ TEST(ZormosNothingDrawn, ItemsFunctionsAndFramesEndWithAStatus) {
         std::vector<std::string> args;
         int status;
         std::string said;
-        std::vector<std::string> frames;  // hours of the frames drawn; none: no page
+        std::vector<std::string> frames = {};  // hours of the frames drawn; none: no page
     } cases[] = {
         {{"-va", "temp::wbarb"}, 15, "the item temp::wbarb of \"temp::wbarb\" draws a wind's direction and speed "
                                      "at each station, and temp gives no wind; the stations' winds are drawn by "
@@ -597,7 +597,7 @@ TEST(ZormosNothingDrawn, ItemsFunctionsAndFramesEndWithAStatus) {
                                                             "plotted station has a value of", {"12", "18"}},
         {{"-ft", "h12,h24,h36", "-va", "maxt::value"}, 16, "No frame is drawn at the forecast times h12, h36",
          {"24"}},
-        {{"-ft", "h15", "-va", "pop6::value"}, 16, "has a value of pop6 at the forecast time h15"},
+        {{"-ft", "h15", "-va", "pop6::value"}, 16, "has a value of pop6 at the forecast time h15", {}},
         // An option left without its value at the end of the line.
         {{"-va"}, 1, "Option -va (variable) needs a value, and none follows it"},
         {{"-mo"}, 1, "Option -mo (model) needs a value"},
@@ -616,7 +616,9 @@ TEST(ZormosNothingDrawn, ItemsFunctionsAndFramesEndWithAStatus) {
         std::string out;
         const int status = zor_test::run_command("cd " + shell_quoted(dir) + " && " + cmd + " </dev/null 2>&1", &out);
         EXPECT_EQ(status, c.status) << out;
-        if (!c.said.empty()) EXPECT_NE(out.find(c.said), std::string::npos) << c.said << "\n" << out;
+        if (!c.said.empty()) {
+            EXPECT_NE(out.find(c.said), std::string::npos) << c.said << "\n" << out;
+        }
         ASSERT_EQ(zor_test::exists(meta), !c.frames.empty()) << out;
         if (c.frames.empty()) continue;
         // The frames by the hours of their labels (every item labels its frame).
